@@ -1,0 +1,24 @@
+// The fatal-message and assertion sink.
+#pragma once
+
+namespace host {
+
+// Shows `text` under `caption` on standard error, hands it to the log hook,
+// and ends the process with a non-zero exit code. Never returns.
+[[noreturn]] void fatal(const char* caption, const char* text);
+
+// Reports a failed assertion (expression, file, line) through the fatal path.
+[[noreturn]] void assert_failed(const char* expr, const char* file, int line);
+
+// Receives every fatal text and failed assertion before the process ends;
+// the runtime's log installs one.
+using FatalLogHook = void (*)(const char* line);
+void set_fatal_log_hook(FatalLogHook hook);
+
+// Exit code of the process after a fatal error.
+constexpr int kFatalExitCode = 3;
+
+}  // namespace host
+
+#define HOST_ASSERT(expr) \
+    ((expr) ? static_cast<void>(0) : ::host::assert_failed(#expr, __FILE__, __LINE__))

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the emulator and starts it from the build tree's run directory.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+cmake --preset default
+cmake --build --preset default -j "$(nproc)"
+
+run=build/run
+if [ -x "$run/Dorvcon" ]; then
+  exec "$run/Dorvcon" "$@"
+fi
+echo "Built into $run. The launchers are not part of this build yet:"
+ls -1 "$run"

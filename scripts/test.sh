@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the whole tree with AddressSanitizer and
+# UndefinedBehaviorSanitizer, then the runtime's tests with ThreadSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+jobs=$(nproc)
+
+cmake --preset asan
+cmake --build --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs"
+
+# The threaded runtime under ThreadSanitizer.
+TSAN_TARGETS=(host_tests simlib_os_tests simlib_config_tests)
+cmake --preset tsan
+cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
+labels=$(IFS='|'; echo "${TSAN_TARGETS[*]}")
+ctest --preset tsan -j "$jobs" -L "^($labels)\$"

@@ -1,0 +1,9 @@
+#include "SimStartup.h"
+
+#include "SimOS.h"
+
+void SimStartupRun() {
+    SimTaskStarterStart();
+    SimTaskSetMainStarted();
+    SimTaskStarterSignal();
+}
