@@ -39,12 +39,12 @@ bool Semaphore::try_wait() {
     return true;
 }
 
+// Notifications are given under the lock: a woken waiter may destroy the
+// object as soon as it can take the lock.
 bool Semaphore::post() {
-    {
-        std::lock_guard<std::mutex> lock(m_);
-        if (count_ >= max_) return false;
-        ++count_;
-    }
+    std::lock_guard<std::mutex> lock(m_);
+    if (count_ >= max_) return false;
+    ++count_;
     cv_.notify_one();
     return true;
 }
@@ -57,10 +57,8 @@ std::uint32_t Semaphore::count() const {
 Event::Event(bool manual_reset, bool initially_set) : manual_(manual_reset), set_(initially_set) {}
 
 void Event::set() {
-    {
-        std::lock_guard<std::mutex> lock(m_);
-        set_ = true;
-    }
+    std::lock_guard<std::mutex> lock(m_);
+    set_ = true;
     if (manual_)
         cv_.notify_all();
     else
@@ -73,11 +71,9 @@ void Event::reset() {
 }
 
 void Event::pulse() {
-    {
-        std::lock_guard<std::mutex> lock(m_);
-        ++generation_;
-        set_ = false;
-    }
+    std::lock_guard<std::mutex> lock(m_);
+    ++generation_;
+    set_ = false;
     cv_.notify_all();
 }
 
@@ -110,12 +106,10 @@ bool OwnedMutex::lock(std::uint32_t ms) {
 }
 
 bool OwnedMutex::unlock() {
-    {
-        std::lock_guard<std::mutex> lock(m_);
-        if (owner_ != current_thread_id()) return false;
-        if (--depth_ > 0) return true;
-        owner_ = 0;
-    }
+    std::lock_guard<std::mutex> lock(m_);
+    if (owner_ != current_thread_id()) return false;
+    if (--depth_ > 0) return true;
+    owner_ = 0;
     cv_.notify_one();
     return true;
 }
