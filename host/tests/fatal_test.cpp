@@ -18,6 +18,18 @@ TEST(HostFatalDeathTest, AssertionReportsExpressionFileAndLine) {
                 "Assertion failed: handle != 0, file .*fatal_test.cpp, line [0-9]+");
 }
 
+TEST(HostAssert, CheckReportsCountsAndContinues) {
+    const unsigned long before = host::assert_report_count();
+    int handle = 0;
+    ::testing::internal::CaptureStderr();
+    const bool ok = HOST_CHECK(handle != 0);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(HOST_CHECK(handle == 0));
+    EXPECT_EQ(host::assert_report_count(), before + 1);
+    EXPECT_NE(err.find("Assertion failed: handle != 0, file "), std::string::npos) << err;
+}
+
 void log_hook(const char* line) { std::fprintf(stderr, "HOOK<%s>\n", line); }
 
 TEST(HostFatalDeathTest, LogHookSeesTheText) {
