@@ -56,7 +56,9 @@ private:
             }
             auto first = queue_.begin();
             if (Clock::now() < first->first) {
-                cv_.wait_until(lock, first->first);
+                // A copy: a cancel during the wait frees the entry.
+                const Clock::time_point due = first->first;
+                cv_.wait_until(lock, due);
                 continue;
             }
             std::function<void()> fn = std::move(first->second.fn);

@@ -52,4 +52,16 @@ TEST(HostTimer, CancelledTimerDoesNotFire) {
     EXPECT_FALSE(fired.try_wait());
 }
 
+TEST(HostTimer, CancellingTheTimerTheServiceWaitsForKeepsItRunning) {
+    // The service thread sleeps until the earliest due time; cancelling that
+    // very entry must neither break the wait nor stop later timers.
+    host::Semaphore fired(0, 2);
+    const host::TimerId first = host::timer_schedule(200, [&] { fired.post(); });
+    host::Semaphore later(0, 1);
+    host::timer_schedule(250, [&] { later.post(); });
+    EXPECT_TRUE(host::timer_cancel(first));
+    ASSERT_TRUE(later.wait(10000));
+    EXPECT_FALSE(fired.try_wait());
+}
+
 }  // namespace

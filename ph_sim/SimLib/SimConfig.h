@@ -1,0 +1,84 @@
+// The phone configuration (40 named, typed properties), the command line and
+// the runtime's settings file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Property kinds as numbered by PhoneConfig::Add and TypeOf.
+enum SimPropertyKind : int { SIM_PROP_INT = 0, SIM_PROP_TEXT = 1, SIM_PROP_BOOL = 2 };
+
+class PhoneConfigEntry;
+
+class PhoneConfig {
+public:
+    PhoneConfig();
+    ~PhoneConfig();
+    PhoneConfig(const PhoneConfig&) = delete;
+    PhoneConfig& operator=(const PhoneConfig&) = delete;
+
+    int GetBool(const char* name, std::uint8_t* value) const;
+    int GetInt(const char* name, std::int32_t* value) const;
+    // Copies the text form into `buffer` of `size` bytes; a text that does
+    // not fit is cut (with a warning in the trace) and the result is still 0.
+    int GetString(const char* name, char* buffer, std::size_t size) const;
+    std::string GetString(const char* name) const;
+    int SetProperty(const char* name, const char* text);
+    int SetBool(const char* name, std::uint8_t value, std::uint8_t readOnly);
+    int SetInt(const char* name, std::int32_t value, std::uint8_t readOnly);
+    int SetString(const char* name, const char* text, std::uint8_t readOnly);
+    int Add(const char* name, const char* text, int kind, std::uint8_t readOnly);
+    int TypeOf(const char* name) const;
+    void SetAllKvmTraces();
+    std::size_t Count() const;
+    // Name of the entry at `index` in creation order (null past the end).
+    const char* NameAt(std::size_t index) const;
+
+private:
+    PhoneConfigEntry* Find(const char* name) const;
+    std::vector<PhoneConfigEntry*> entries_;
+    std::size_t tableRows_;
+};
+
+PhoneConfig* SimConfigGet();
+int SimConfigSetProperty(const char* name, const char* text);
+bool SimLanguageKnown(const char* name);
+void SimLanguageApply(const char* name);
+
+struct SimCommandLine {
+    std::uint8_t help = 0;
+    std::uint8_t stop = 0;
+    std::uint16_t reserved1 = 0;
+    std::uint16_t reserved2 = 0;
+    char* uiStartUrl = nullptr;
+    char* startUrl = nullptr;
+    char peerAddress[16] = "127.0.0.1";
+};
+
+SimCommandLine* SimCommandLineGet();
+std::uint8_t SimCommandLineStopRequested();
+// Writes the usage text into `buffer` of `size` bytes (cut to fit).
+void SimUsageText(char* buffer, std::size_t size);
+
+void SimIniSettingsRead();
+int SimIniIsOn(const char* text);
+
+// Runtime switches read from the settings file.
+bool SimUIUseStandard();
+bool SimUIUseNative();
+bool SimSimulateLight();
+bool SimSimulateVibration();
+
+// Path of the runtime's settings file (simulation.ini in the configuration
+// folder); tests may point it elsewhere. An empty path means no file.
+std::string SimIniFilePath();
+void SimIniSetFilePath(const std::string& path);
+
+// Test hook: the arguments the next parse works on (argument 0 is the
+// program's path), in place of the process's own. Resets the parsed object.
+void SimCommandLineSetArgs(const std::vector<std::string>& args);
+// Test hook: drops the configuration and the command line so that the next
+// use starts from the defaults.
+void SimConfigResetForTest();

@@ -1,0 +1,120 @@
+// The runtime's operating-system objects: tasks, semaphores, mailboxes,
+// hardware ports, interrupt vectors and one-shot timers.
+#pragma once
+
+#include "SimTypes.h"
+
+// ---- Tasks ----
+SimResult OSTaskCreate(const char* name, SimTaskEntry entry, std::uint16_t priority,
+                       std::uint16_t stackSize, std::uint16_t status, SimHandle* handle);
+SimResult OSTaskCreateWithParameter(const char* name, SimTaskEntry entry, std::uint16_t priority,
+                                    std::uint16_t stackSize, std::uint16_t status, SimWord parameter,
+                                    SimHandle* handle);
+SimResult OSTaskSleep(std::uint32_t ms);
+SimResult OSTaskResume(SimHandle task);
+SimResult OSTaskSuspend(SimHandle task);
+SimResult OSTaskTerminate(SimHandle task);
+SimResult OSTaskQueryStatus(SimHandle task, std::uint16_t* status, std::uint16_t* priority);
+SimResult OSTaskQueryOwnStatus(SimHandle* task, std::uint16_t* status, std::uint16_t* priority);
+SimResult OSTaskSetPriority(SimHandle task, std::uint16_t priority);
+SimResult OSTaskStartNotify();
+SimResult OSThreadAdopt(const char* name, std::uint16_t type, SimHandle* handle);
+
+// ---- Semaphores and mutexes ----
+SimResult OSSemCreate(const char* name, std::uint16_t type, SimHandle* handle);
+SimResult OSSemReserve(SimHandle sem, std::uint32_t ms);
+SimResult OSSemRelease(SimHandle sem);
+SimResult OSSemSignalExclSync(SimHandle sem, std::uint8_t pendingFlag);
+SimResult OSSemWaitExclSync(SimHandle sem, std::uint32_t ms);
+SimResult OSSemDelete(SimHandle sem);
+
+// ---- Mailboxes ----
+SimResult OSMboxCreate(const char* name, std::uint8_t type, SimHandle* handle);
+SimResult OSMboxWrite(SimHandle mbox, SimWord location, std::uint16_t length, std::uint16_t priority);
+SimResult InternalMboxWrite(SimHandle mbox, SimWord location, std::uint16_t length,
+                            std::uint16_t priority, std::uint8_t code, std::uint16_t sender);
+SimResult OSMboxRead(SimHandle mbox, std::uint32_t ms, SimWord* location, std::uint16_t* length,
+                     std::uint32_t* timeStamp, std::uint16_t* priority, std::uint16_t* code,
+                     std::uint16_t* sender);
+SimResult OSMboxReadSelect(SimHandle mbox, std::uint32_t ms, std::uint16_t leastPriority,
+                           SimWord* location, std::uint16_t* length, std::uint32_t* timeStamp,
+                           std::uint16_t* priority, std::uint16_t* code, std::uint16_t* sender);
+SimResult OSMboxPeek(SimHandle mbox, std::uint16_t position, SimWord* location,
+                     std::uint16_t* length, std::uint32_t* timeStamp, std::uint16_t* priority,
+                     std::uint16_t* code, std::uint16_t* sender);
+SimResult OSMboxPurge(SimHandle mbox);
+SimResult OSMboxDelete(SimHandle mbox);
+
+// ---- User parameters ----
+SimResult OSResourceSetParameter(std::uint16_t type, SimHandle handle, SimWord value);
+SimResult OSResourceQueryParameter(std::uint16_t type, SimHandle handle, SimWord* value);
+
+// ---- Test-tool objects (accepted and ignored) ----
+SimResult KavoObjectCreate(const char* name, std::uint32_t type, SimHandle* handle);
+SimResult KavoObjectCreateSubtype(const char* name, std::uint32_t type, std::uint32_t subtype,
+                                  SimHandle* handle);
+SimResult KavoObjectAddEvent(SimHandle object, const char* event, std::uint32_t type);
+SimResult KavoObjectDelete(SimHandle object);
+SimResult KavoObjectFindObject(const char* name, SimHandle* handle);
+SimResult KavoObjectQueryData(SimHandle object, void* data, std::uint32_t* length);
+SimResult KavoObjectSendActionReport(SimHandle object, const char* event, const void* data,
+                                     std::uint32_t length);
+SimResult KavoObjectSetData(SimHandle object, const void* data, std::uint32_t length);
+SimResult OSKavoReserve();
+SimResult OSKavoRelease();
+
+// ---- Task start ----
+// Calls `function` with `argument` and passes its result back: the call slot
+// through which host threads run phone code.
+SimWord SimCallTrampoline(SimCallFunction function, SimWord argument);
+// Starts the task-starter thread (once).
+void SimTaskStarterStart();
+// Sets the main-started flag: from now on every task creation wakes the
+// task starter at once.
+void SimTaskSetMainStarted();
+// Wakes the task starter so it creates the threads of all registered tasks.
+void SimTaskStarterSignal();
+// Kernel thread id of the task starter; 0 before it runs.
+std::uint32_t SimTaskStarterThreadId();
+// Copies the name of the runtime task whose host thread has `threadId` into
+// `buffer` (size bytes); false when no task has that thread.
+bool SimTaskNameOfThread(std::uint32_t threadId, char* buffer, std::size_t size);
+// Numbers of objects created so far.
+unsigned SimTaskCount();
+unsigned SimSemaphoreCount();
+unsigned SimMailboxCount();
+unsigned SimHWCount();
+
+// ---- Hardware ports ----
+SimResult HWCreate(const char* name, const char* group, std::uint32_t direction,
+                   std::uint32_t width, std::uint32_t length, std::uint32_t bufferSize,
+                   std::uint32_t subPortCount, const SimHandle* subPorts, SimHandle* handle);
+SimResult HWSetInterruptVector(SimHandle port, std::uint32_t vector, std::uint32_t range,
+                               std::uint32_t value1, std::uint32_t value2, std::uint32_t value3,
+                               std::uint32_t value4, std::uint32_t triggerType);
+SimResult HWInput(SimHandle port, std::uint32_t* length, void* buffer);
+SimResult HWCheck(SimHandle port, std::uint32_t* length, void* buffer);
+SimResult HWOutput(SimHandle port, std::uint32_t length, const void* data);
+SimResult HWDelete(SimHandle port);
+
+// ---- Interrupt vectors ----
+SimResult IntVectorCreate(std::uint32_t vector);
+// Returns the previously attached function (null for none).
+SimIntFunction IntVectorAttach(std::uint32_t vector, SimIntFunction function);
+SimResult IntVectorEnable(std::uint32_t vector);
+SimResult IntVectorDisable(std::uint32_t vector);
+SimResult IntVectorSetClearType(std::uint32_t vector, std::uint32_t clearType);
+SimResult IntVectorSetPriority(std::uint32_t vector, std::uint32_t priority);
+SimResult IntVectorIRQClear(std::uint32_t vector);
+
+// ---- Runtime timers ----
+SimResult OSTimerCreate(const char* name, std::uint8_t type, std::uint32_t countTime,
+                        SimHandle target, std::uint8_t targetKind, std::uint8_t startNow,
+                        SimHandle* handle);
+SimResult OSTimerStart(SimHandle timer, std::uint32_t countTime);
+SimResult OSTimerStop(SimHandle timer);
+SimResult OSTimerRead(SimHandle timer, std::uint32_t* remaining);
+
+// ---- Time ----
+SimResult OSQueryCurrentTime(std::uint32_t* ms);
+SimResult OSSetTimerMode(std::uint32_t mode);

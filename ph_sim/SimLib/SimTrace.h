@@ -1,0 +1,55 @@
+// Call tracing, the log file, fatal messages and console output.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Call tracing: returns 0 at once while TraceSimulationCalls is off.
+int SimTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Filters, queues and writes one trace line.
+int SimTraceSubmit(const char* line);
+// Writes the oldest queued trace line to the log.
+void SimTraceLineWrite();
+// Appends one line to the log; 0 when logging is off.
+int SimTraceWrite(const char* text);
+// Forms the logs folder path and clears the settings and log file paths.
+void SimLogFolderInit();
+// Shows the message and ends the process with a non-zero exit code.
+[[noreturn]] void SimFatalMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// printf on standard output.
+int SimPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Debug and error texts of phone code: discarded.
+int SimDebugPrintf(const char* format, ...);
+int SimErrorPrintf(const char* format, ...);
+
+// True while TraceSimulationCalls is on: callers that build costly trace
+// arguments test it first.
+bool SimTraceEnabled();
+
+// Switches and filters, set from the settings file (SimIniSettingsRead) or by
+// tests.
+void SimTraceSetCallTracing(bool on);
+void SimTraceSetShowThreadName(bool on);
+void SimTraceSetLogTime(bool on);
+bool SimTraceShowThreadName();
+bool SimTraceLogTime();
+// Clears the filter list (index of the last filter -1).
+void SimTraceFiltersClear();
+// Appends one filter; false when the list is full (50) or the text is longer
+// than 19 characters.
+bool SimTraceFilterAdd(const char* filter);
+int SimTraceFilterCount();
+
+// Logging: enabled when the settings file can be opened for reading.
+void SimLogEnable(bool on);
+bool SimLogEnabled();
+// The logs folder and the log file in it.
+const std::string& SimLogFolder();
+std::string SimLogFilePath();
+// Overrides the log file (tests); an empty path returns to the default.
+void SimLogSetFilePath(const std::string& path);
+// Thread id of "sim_main_task", which labels its trace lines.
+void SimTraceSetMainTaskThreadId(std::uint32_t threadId);
+// Test hook: switches, filters, ring, log state (first-line banner included)
+// and the log file override back to their state at load.
+void SimTraceResetForTest();

@@ -1,0 +1,441 @@
+// The phone configuration, its special rules, languages and the settings file.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "SimConfig.h"
+#include "SimTrace.h"
+#include "sim_test_env.h"
+
+namespace {
+
+using ConfigTest = SimTestEnv;
+
+struct DefaultRow {
+    const char* name;
+    int kind;
+    const char* text;  // the value as GetString gives it
+};
+
+// Every property, in creation order, with its kind and default.
+const DefaultRow kDefaults[] = {
+    {"colorDepth", SIM_PROP_INT, "8"},
+    {"commandPort", SIM_PROP_INT, "0"},
+    {"provisioning", SIM_PROP_BOOL, "false"},
+    {"protocol", SIM_PROP_TEXT, ""},
+    {"HttpProxy", SIM_PROP_TEXT, ""},
+    {"UseHTTPProxy", SIM_PROP_BOOL, "false"},
+    {"WapGatewayIPAddress", SIM_PROP_TEXT, ""},
+    {"WapConnectionMode", SIM_PROP_TEXT, ""},
+    {"WapIsCacheEnabled", SIM_PROP_BOOL, "true"},
+    {"PhoneIsSoundEnabled", SIM_PROP_BOOL, "true"},
+    {"tracememoryallocation", SIM_PROP_BOOL, "false"},
+    {"tracegc", SIM_PROP_BOOL, "false"},
+    {"tracegcverbose", SIM_PROP_BOOL, "false"},
+    {"traceclassloading", SIM_PROP_BOOL, "false"},
+    {"traceclassloadingverbose", SIM_PROP_BOOL, "false"},
+    {"traceverifier", SIM_PROP_BOOL, "false"},
+    {"tracestackmaps", SIM_PROP_BOOL, "false"},
+    {"tracebytecodes", SIM_PROP_BOOL, "false"},
+    {"tracemethodcalls", SIM_PROP_BOOL, "false"},
+    {"tracemethodcallsverbose", SIM_PROP_BOOL, "false"},
+    {"tracestackchunks", SIM_PROP_BOOL, "false"},
+    {"traceframes", SIM_PROP_BOOL, "false"},
+    {"traceexceptions", SIM_PROP_BOOL, "false"},
+    {"traceevents", SIM_PROP_BOOL, "false"},
+    {"tracemonitors", SIM_PROP_BOOL, "false"},
+    {"tracethreading", SIM_PROP_BOOL, "false"},
+    {"tracenetworking", SIM_PROP_BOOL, "false"},
+    {"parent_port", SIM_PROP_INT, "0"},
+    {"vm_port", SIM_PROP_INT, "2800"},
+    {"heapsize", SIM_PROP_INT, "0"},
+    {"classpath", SIM_PROP_TEXT, ""},
+    {"debugger", SIM_PROP_BOOL, "false"},
+    {"language", SIM_PROP_TEXT, ""},
+    {"language_pack", SIM_PROP_TEXT, "mos_data.ppm"},
+    {"language_id", SIM_PROP_INT, "35"},
+    {"ontop", SIM_PROP_BOOL, "false"},
+    {"rundir", SIM_PROP_TEXT, ""},
+    {"inbox", SIM_PROP_TEXT, ""},
+    {"outbox", SIM_PROP_TEXT, ""},
+    {"title", SIM_PROP_TEXT, ""},
+};
+
+std::string Get(const char* name) { return SimConfigGet()->GetString(name); }
+
+TEST_F(ConfigTest, FortyPropertiesWithTheirDefaultsInOrder) {
+    PhoneConfig* config = SimConfigGet();
+    ASSERT_NE(config, nullptr);
+    ASSERT_EQ(config->Count(), 40u);
+    for (std::size_t i = 0; i < 40; ++i) {
+        const DefaultRow& row = kDefaults[i];
+        SCOPED_TRACE(row.name);
+        EXPECT_STREQ(config->NameAt(i), row.name);
+        EXPECT_EQ(config->TypeOf(row.name), row.kind);
+        char buf[64] = "unchanged";
+        EXPECT_EQ(config->GetString(row.name, buf, sizeof buf), 0);
+        EXPECT_STREQ(buf, row.text);
+
+        // The typed getter of the entry's own kind works; the others leave
+        // the output unchanged but still report 0.
+        std::uint8_t b = 7;
+        std::int32_t n = -7;
+        EXPECT_EQ(config->GetBool(row.name, &b), 0);
+        EXPECT_EQ(config->GetInt(row.name, &n), 0);
+        if (row.kind == SIM_PROP_BOOL) {
+            EXPECT_EQ(b, std::strcmp(row.text, "true") == 0 ? 1 : 0);
+        } else {
+            EXPECT_EQ(b, 7);
+        }
+        if (row.kind == SIM_PROP_INT) {
+            EXPECT_EQ(n, std::atoi(row.text));
+        } else {
+            EXPECT_EQ(n, -7);
+        }
+    }
+    EXPECT_EQ(config->NameAt(40), nullptr);
+}
+
+TEST_F(ConfigTest, UnknownNamesFailAndChangeNothing) {
+    PhoneConfig* config = SimConfigGet();
+    std::uint8_t b = 9;
+    std::int32_t n = 9;
+    char buf[8] = "same";
+    EXPECT_EQ(config->GetBool("nosuch", &b), -1);
+    EXPECT_EQ(config->GetInt("Heapsize", &n), -1);  // lookup is case-sensitive
+    EXPECT_EQ(config->GetString("nosuch", buf, sizeof buf), -1);
+    EXPECT_EQ(b, 9);
+    EXPECT_EQ(n, 9);
+    EXPECT_STREQ(buf, "same");
+    EXPECT_EQ(SimConfigSetProperty("nosuch", "1"), -1);
+    EXPECT_EQ(SimConfigSetProperty(nullptr, "1"), -1);
+    EXPECT_EQ(SimConfigSetProperty("heapsize", nullptr), -1);
+    EXPECT_EQ(config->Count(), 40u);
+    // TypeOf falls back to text for names that are not in the table.
+    EXPECT_EQ(config->TypeOf("traceall"), SIM_PROP_TEXT);
+    EXPECT_EQ(config->TypeOf("ONTOP"), SIM_PROP_BOOL);
+}
+
+TEST_F(ConfigTest, SetPropertyRules) {
+    struct Case {
+        const char* name;
+        const char* text;
+        int result;
+        const char* property;  // property checked afterwards
+        const char* expected;
+    };
+    const std::string title25 = "ABCDEFGHIJKLMNOPQRSTUVWXY";
+    const Case cases[] = {
+        // Set from text per kind.
+        {"ontop", "", 0, "ontop", "true"},
+        {"ontop", "TRUE", 0, "ontop", "true"},
+        {"ontop", "yes", 0, "ontop", "false"},
+        {"heapsize", "123abc", 0, "heapsize", "123"},
+        {"heapsize", "abc", 0, "heapsize", "0"},
+        {"heapsize", "-40", 0, "heapsize", "-40"},
+        {"heapsize", "99999999999", 0, "heapsize", "2147483647"},
+        {"classpath", "/a/b.jar", 0, "classpath", "/a/b.jar"},
+        // The proxy gets a port when it has none.
+        {"HttpProxy", "proxy.example", 0, "HttpProxy", "proxy.example:8080"},
+        {"HttpProxy", "proxy.example:3128", 0, "HttpProxy", "proxy.example:3128"},
+        {"HttpProxy", "", 0, "HttpProxy", ""},
+        // The title keeps 19 characters.
+        {"title", title25.c_str(), 0, "title", "ABCDEFGHIJKLMNOPQRS"},
+        {"title", "short", 0, "title", "short"},
+        // Unknown languages are refused.
+        {"language", "klingon", -1, "language", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "=" + c.text);
+        EXPECT_EQ(SimConfigSetProperty(c.name, c.text), c.result);
+        EXPECT_EQ(Get(c.property), c.expected);
+    }
+}
+
+TEST_F(ConfigTest, WapGatewayPortSelectsTheConnectionMode) {
+    struct Case {
+        const char* text;
+        const char* address;
+        const char* mode;
+    };
+    const Case cases[] = {
+        {"10.0.0.1:9200", "10.0.0.1", "unsecure_connection_less"},
+        {"10.0.0.2:9201", "10.0.0.2", "unsecure_connection_oriented"},
+        {"10.0.0.3:9202", "10.0.0.3", "secure_connection_less"},
+        {"10.0.0.4:9203", "10.0.0.4", "secure_connection_oriented"},
+        {"10.0.0.5:80", "10.0.0.5", "unsecure_connection_less"},
+        {"10.0.0.6:9203:1", "10.0.0.6", "unsecure_connection_less"},
+        // Without a port the mode stays as it was.
+        {"10.0.0.7", "10.0.0.7", "unsecure_connection_less"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(SimConfigSetProperty("WapGatewayIPAddress", c.text), 0);
+        EXPECT_EQ(Get("WapGatewayIPAddress"), c.address);
+        EXPECT_EQ(Get("WapConnectionMode"), c.mode);
+    }
+}
+
+TEST_F(ConfigTest, LanguagesSetPackAndNumber) {
+    struct Case {
+        const char* name;
+        bool known;
+        std::int32_t id;
+    };
+    const Case cases[] = {
+        {"american_english", true, 35},   {"CANADIAN_FRENCH", true, 38}, {"American_Spanish", true, 36},
+        {"brazilian_portuguese", true, 37}, {"german", false, 0},        {"", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimConfigResetForTest();
+        SimConfigSetProperty("language_pack", "other.ppm");
+        EXPECT_EQ(SimLanguageKnown(c.name), c.known);
+        EXPECT_EQ(SimConfigSetProperty("language", c.name), c.known ? 0 : -1);
+        std::int32_t id = -1;
+        SimConfigGet()->GetInt("language_id", &id);
+        EXPECT_EQ(id, c.known ? c.id : 35);
+        EXPECT_EQ(Get("language"), c.known ? c.name : "");
+        EXPECT_EQ(Get("language_pack"), c.known ? "mos_data.ppm" : "other.ppm");
+    }
+    EXPECT_FALSE(SimLanguageKnown(nullptr));
+}
+
+TEST_F(ConfigTest, TraceallSwitchesEveryVmTrace) {
+    EXPECT_EQ(SimConfigSetProperty("TRACEALL", "whatever"), 0);
+    for (std::size_t i = 10; i < 27; ++i) {
+        std::uint8_t on = 0;
+        EXPECT_EQ(SimConfigGet()->GetBool(kDefaults[i].name, &on), 0);
+        EXPECT_EQ(on, 1) << kDefaults[i].name;
+    }
+    std::uint8_t ontop = 1;
+    SimConfigGet()->GetBool("ontop", &ontop);
+    EXPECT_EQ(ontop, 0);
+}
+
+TEST_F(ConfigTest, TypedSettersAndNewEntries) {
+    PhoneConfig* config = SimConfigGet();
+    // Existing entries: only the setter of their own kind works.
+    EXPECT_EQ(config->SetInt("heapsize", 64, 0), 0);
+    EXPECT_EQ(config->SetBool("heapsize", 1, 0), -1);
+    EXPECT_EQ(config->SetString("heapsize", "1", 0), -1);
+    EXPECT_EQ(config->SetBool("debugger", 1, 0), 0);
+    EXPECT_EQ(config->SetString("inbox", "/in", 0), 0);
+    EXPECT_EQ(Get("heapsize"), "64");
+    EXPECT_EQ(Get("debugger"), "true");
+    EXPECT_EQ(Get("inbox"), "/in");
+
+    // New names are appended with their read-only flag.
+    EXPECT_EQ(config->SetInt("extraInt", 5, 1), 0);
+    EXPECT_EQ(config->SetBool("extraBool", 1, 0), 0);
+    EXPECT_EQ(config->SetString("extraText", "abc", 1), 0);
+    EXPECT_EQ(config->Count(), 43u);
+    EXPECT_STREQ(config->NameAt(40), "extraInt");
+    EXPECT_STREQ(config->NameAt(42), "extraText");
+    EXPECT_EQ(config->SetInt("extraInt", 6, 0), -1);  // read-only
+    EXPECT_EQ(SimConfigSetProperty("extraText", "x"), -1);
+    EXPECT_EQ(config->Add("extraText", "x", SIM_PROP_TEXT, 0), -1);
+    EXPECT_EQ(Get("extraInt"), "5");
+    EXPECT_EQ(Get("extraText"), "abc");
+    EXPECT_EQ(SimConfigSetProperty("extraBool", "false"), 0);
+    EXPECT_EQ(Get("extraBool"), "false");
+
+    EXPECT_EQ(config->SetBool(nullptr, 1, 0), -1);
+    EXPECT_EQ(config->SetInt(nullptr, 1, 0), -1);
+    EXPECT_EQ(config->SetString(nullptr, "x", 0), -1);
+    EXPECT_EQ(config->SetString("extraNull", nullptr, 0), -1);
+    EXPECT_EQ(config->Count(), 43u);
+}
+
+TEST_F(ConfigTest, AddByKind) {
+    PhoneConfig* config = SimConfigGet();
+    EXPECT_EQ(config->Add("addInt", "42x", SIM_PROP_INT, 0), 0);
+    EXPECT_EQ(config->Add("addText", "hello", SIM_PROP_TEXT, 0), 0);
+    EXPECT_EQ(config->Add("addBool", "true", SIM_PROP_BOOL, 0), 0);
+    EXPECT_EQ(config->Add("addBoolEmpty", "", SIM_PROP_BOOL, 0), 0);
+    EXPECT_EQ(config->Add("addOther", "1", 3, 0), -1);
+    EXPECT_EQ(Get("addInt"), "42");
+    EXPECT_EQ(Get("addText"), "hello");
+    EXPECT_EQ(Get("addBool"), "true");
+    EXPECT_EQ(Get("addBoolEmpty"), "false");  // a new boolean is true only from "true"
+    // An existing entry is set from the text, whatever the kind given.
+    EXPECT_EQ(config->Add("vm_port", "3000", SIM_PROP_TEXT, 0), 0);
+    EXPECT_EQ(Get("vm_port"), "3000");
+    EXPECT_EQ(config->Count(), 44u);
+}
+
+TEST_F(ConfigTest, GetStringCutsToTheBuffer) {
+    SimConfigSetProperty("classpath", "/a/very/long/class/path.jar");
+    char buf[8];
+    std::memset(buf, 'x', sizeof buf);
+    EXPECT_EQ(SimConfigGet()->GetString("classpath", buf, sizeof buf), 0);
+    EXPECT_STREQ(buf, "/a/very");
+    char one[1] = {'x'};
+    EXPECT_EQ(SimConfigGet()->GetString("classpath", one, sizeof one), 0);
+    EXPECT_EQ(one[0], '\0');
+    EXPECT_EQ(SimConfigGet()->GetString("classpath", nullptr, 8), -1);
+    EXPECT_EQ(SimConfigGet()->GetString("classpath", buf, 0), -1);
+}
+
+TEST_F(ConfigTest, FirstUseFromSeveralThreadsCreatesOneConfiguration) {
+    std::atomic<PhoneConfig*> seen[8] = {};
+    std::vector<std::thread> threads;
+    for (auto& slot : seen) threads.emplace_back([&slot] { slot = SimConfigGet(); });
+    for (auto& t : threads) t.join();
+    for (auto& slot : seen) EXPECT_EQ(slot.load(), SimConfigGet());
+}
+
+TEST_F(ConfigTest, TextPropertiesReadWhileAnotherThreadSetsThem) {
+    std::atomic<bool> stop{false};
+    std::thread writer([&stop] {
+        for (int i = 0; !stop; ++i) SimConfigSetProperty("inbox", (i % 2) ? "/short" : "/a/much/longer/inbox/folder/path");
+    });
+    for (int i = 0; i < 2000; ++i) {
+        char buf[64];
+        ASSERT_EQ(SimConfigGet()->GetString("inbox", buf, sizeof buf), 0);
+        const std::string v = buf;
+        EXPECT_TRUE(v.empty() || v == "/short" || v == "/a/much/longer/inbox/folder/path") << v;
+    }
+    stop = true;
+    writer.join();
+}
+
+// ---- The settings file ----
+
+struct Switches {
+    bool uiStandard, uiNative, light, vibration, logTime, threadName, traceCalls;
+};
+
+Switches ReadSwitches() {
+    return {SimUIUseStandard(), SimUIUseNative(), SimSimulateLight(), SimSimulateVibration(),
+            SimTraceLogTime(),  SimTraceShowThreadName(), SimTraceEnabled()};
+}
+
+TEST_F(ConfigTest, SettingsFileSwitches) {
+    struct Case {
+        const char* file;  // null: no file
+        Switches expected;
+        bool logging;
+    };
+    const Case cases[] = {
+        {nullptr, {false, true, true, false, false, false, false}, false},
+        {"", {false, true, true, false, false, false, false}, true},
+        {"[General]\nLogTime=ON\nShowThreadname=yes\n"
+         "[UI]\nUIUseStandard=On\nUIUseNative=OFF\nSimulateLight=no\nSimulateVibration=YES\n"
+         "[Functions]\nTraceSimulationCalls=ON\n",
+         {true, false, false, true, true, true, true},
+         true},
+        // Section and key names without regard to case; other values are off.
+        {"[ui]\nuiusenative=true\nsimulatelight=1\n[general]\nlogtime=on\n",
+         {false, false, false, false, true, false, false},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file ? c.file : "(no file)");
+        ResetRuntime();
+        std::filesystem::remove(IniPath());
+        if (c.file) WriteIni(c.file);
+        EXPECT_EQ(SimIniFilePath(), IniPath());
+        SimIniSettingsRead();
+        const Switches s = ReadSwitches();
+        EXPECT_EQ(s.uiStandard, c.expected.uiStandard);
+        EXPECT_EQ(s.uiNative, c.expected.uiNative);
+        EXPECT_EQ(s.light, c.expected.light);
+        EXPECT_EQ(s.vibration, c.expected.vibration);
+        EXPECT_EQ(s.logTime, c.expected.logTime);
+        EXPECT_EQ(s.threadName, c.expected.threadName);
+        EXPECT_EQ(s.traceCalls, c.expected.traceCalls);
+        EXPECT_EQ(SimLogEnabled(), c.logging);
+    }
+}
+
+TEST_F(ConfigTest, EmptyValueLeavesTheSwitchAsItWas) {
+    WriteIni("[UI]\nUIUseNative=OFF\nSimulateLight=OFF\n");
+    SimIniSettingsRead();
+    EXPECT_FALSE(SimUIUseNative());
+    WriteIni("[UI]\nUIUseNative=\nSimulateLight=ON\n");
+    SimIniSettingsRead();
+    EXPECT_FALSE(SimUIUseNative());
+    EXPECT_TRUE(SimSimulateLight());
+}
+
+TEST_F(ConfigTest, CommandPortForcesTheStandardUi) {
+    WriteIni("[UI]\nUIUseStandard=OFF\n");
+    SimConfigSetProperty("commandPort", "5000");
+    SimIniSettingsRead();
+    EXPECT_TRUE(SimUIUseStandard());
+}
+
+TEST_F(ConfigTest, SettingsFileElsewhere) {
+    const std::string other = Dir() + "/other.ini";
+    std::ofstream(other) << "[UI]\nSimulateVibration=ON\n";
+    SimIniSetFilePath(other);
+    EXPECT_EQ(SimIniFilePath(), other);
+    SimIniSettingsRead();
+    EXPECT_TRUE(SimSimulateVibration());
+    EXPECT_TRUE(SimLogEnabled());
+    // An empty path: no file, the defaults, no log.
+    SimIniSetFilePath("");
+    SimIniSettingsRead();
+    EXPECT_FALSE(SimSimulateVibration());
+    EXPECT_FALSE(SimLogEnabled());
+}
+
+TEST_F(ConfigTest, FunctionFilterList) {
+    struct Case {
+        const char* trace;
+        const char* list;  // null: key missing
+        int count;
+    };
+    const Case cases[] = {
+        {"ON", "OSSem OSTask", 2},
+        {"ON", "OSSem  OSTask ", 2},  // runs of spaces give no empty filter
+        {"ON", "all", 1},
+        {"ON", "x", 1},        // one character: the list is not split, "ALL" is set
+        {"ON", nullptr, 1},    // default ALL
+        {"ON", "", 1},
+        {"OFF", "OSSem OSTask", 0},
+        {"ON", "OSSem ABCDEFGHIJKLMNOPQRST OSTask", 2},  // 20 characters: dropped
+        {"ON", "ABCDEFGHIJKLMNOPQRST", 1},                // nothing left: ALL
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.trace) + " " + (c.list ? c.list : "(none)"));
+        ResetRuntime();
+        std::string text = std::string("[Functions]\nTraceSimulationCalls=") + c.trace + "\n";
+        if (c.list) text += std::string("FunctionFilterList=") + c.list + "\n";
+        WriteIni(text);
+        SimIniSettingsRead();
+        EXPECT_EQ(SimTraceFilterCount(), c.count);
+    }
+}
+
+TEST_F(ConfigTest, OnlySeventyNineCharactersOfAValueCount) {
+    // Twelve filters of six characters and a space: 84 characters. The value
+    // is cut after 79, which leaves the last filter with two characters.
+    std::string list;
+    for (int i = 0; i < 12; ++i) list += "Filt" + std::to_string(10 + i) + " ";
+    list.pop_back();
+    ASSERT_EQ(list.size(), 83u);
+    WriteIni("[Functions]\nTraceSimulationCalls=ON\nFunctionFilterList=" + list + "\n");
+    SimIniSettingsRead();
+    EXPECT_EQ(SimTraceFilterCount(), 12);
+    SimTraceSetShowThreadName(false);
+    SimTrace("call Fi");  // matches the cut last filter "Fi"
+    SimTrace("call Filt99");
+    SimTrace("call none");
+    ASSERT_EQ(TraceLines().size(), 2u);
+}
+
+TEST_F(ConfigTest, SimIniIsOn) {
+    EXPECT_EQ(SimIniIsOn("ON"), 1);
+    EXPECT_EQ(SimIniIsOn("on"), 1);
+    EXPECT_EQ(SimIniIsOn("Yes"), 1);
+    EXPECT_EQ(SimIniIsOn("true"), 0);
+    EXPECT_EQ(SimIniIsOn("ON "), 0);
+    EXPECT_EQ(SimIniIsOn(""), 0);
+    EXPECT_EQ(SimIniIsOn(nullptr), 0);
+}
+
+}  // namespace

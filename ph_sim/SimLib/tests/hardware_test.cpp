@@ -1,0 +1,198 @@
+// Hardware ports and interrupt vectors.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <stdexcept>
+
+#include "DisplayPort.h"
+#include "SimOS.h"
+#include "SimTrace.h"
+#include "host/fatal.h"
+#include "host/thread.h"
+#include "os_test_support.h"
+
+using namespace ostest;
+
+namespace {
+
+SimHandle NewPort(const char* name, std::uint32_t subCount = 0, const SimHandle* subs = nullptr) {
+    SimHandle h = 0;
+    EXPECT_EQ(HWCreate(name, "test", KAVO_HW_DIRECTION_OUTPUT, 8, KAVO_HW_LENGTH_UNKNOWN,
+                       KAVO_HW_NOT_BUFFERED, subCount, subs, &h),
+              SIM_OK);
+    return h;
+}
+
+// What the interrupt functions saw.
+std::atomic<int> g_calls{0};
+std::atomic<SimWord> g_port{0};
+std::atomic<std::uint32_t> g_thread{0};
+std::atomic<int> g_otherCalls{0};
+
+void CountingInterrupt(SimWord port) {
+    g_calls.fetch_add(1);
+    g_port.store(port);
+    g_thread.store(host::current_thread_id());
+}
+
+void OtherInterrupt(SimWord) { g_otherCalls.fetch_add(1); }
+
+void ThrowingInterrupt(SimWord) { throw std::runtime_error("interrupt failed"); }
+
+// Each test uses its own vector number.
+std::uint32_t NewVector() {
+    static std::atomic<std::uint32_t> next{700};
+    const std::uint32_t v = next.fetch_add(1);
+    EXPECT_EQ(IntVectorCreate(v), SIM_OK);
+    return v;
+}
+
+void Attach(SimHandle port, std::uint32_t vector) {
+    ASSERT_EQ(HWSetInterruptVector(port, vector, KAVO_INT_RANGE_ANY_CHANGE, 0, 0, 0, 0, KAVO_INT_TYPE_EDGE),
+              SIM_OK);
+}
+
+TEST(Port, HandlesFollowCreationOrderAndFreshPortsReadZero) {
+    const SimHandle a = NewPort("fresh_a");
+    const SimHandle b = NewPort("fresh_b");
+    EXPECT_GE(a, SIM_HW_BASE);
+    EXPECT_EQ(b, a + 1);
+    std::uint8_t value = 0xEE;
+    std::uint32_t length = 0;
+    ASSERT_EQ(HWInput(a, &length, &value), SIM_OK);
+    EXPECT_EQ(length, 1u);
+    EXPECT_EQ(value, 0);
+    value = 0xEE;
+    ASSERT_EQ(HWCheck(a, &length, &value), SIM_OK);
+    EXPECT_EQ(length, 1u);
+    EXPECT_EQ(value, 0);
+}
+
+TEST(Port, InputWithSubPortsReadsOneBytePerSubPort) {
+    SimHandle subs[3] = {NewPort("sub_0"), NewPort("sub_1"), NewPort("sub_2")};
+    const SimHandle parent = NewPort("parent", 3, subs);
+    std::memset(subs, 0, sizeof subs);  // the port keeps its own copy of the list
+    const struct {
+        std::uint32_t given;
+        std::uint32_t expected;
+    } cases[] = {{8, 3}, {2, 2}, {1, 1}, {0, 1}};
+    for (const auto& c : cases) {
+        std::uint8_t buffer[8];
+        std::memset(buffer, 0xEE, sizeof buffer);
+        std::uint32_t length = c.given;
+        ASSERT_EQ(HWInput(parent, &length, buffer), SIM_OK);
+        EXPECT_EQ(length, c.expected) << "given " << c.given;
+        for (std::uint32_t i = 0; i < 8; ++i) {
+            EXPECT_EQ(buffer[i], i < c.expected ? 0 : 0xEE) << "given " << c.given << ", byte " << i;
+        }
+    }
+}
+
+TEST(Port, OutputCallsTheEnabledVectorFunctionOnceOnTheWriter) {
+    const SimHandle port = NewPort("irq_port");
+    const std::uint32_t vector = NewVector();
+    Attach(port, vector);
+    EXPECT_EQ(IntVectorAttach(vector, &CountingInterrupt), nullptr);
+    const char data[] = "abc";
+
+    g_calls = 0;
+    ASSERT_EQ(HWOutput(port, 3, data), SIM_OK);
+    EXPECT_EQ(g_calls.load(), 0) << "a new vector is disabled";
+
+    ASSERT_EQ(IntVectorEnable(vector), SIM_OK);
+    ASSERT_EQ(HWOutput(port, 3, data), SIM_OK);
+    EXPECT_EQ(g_calls.load(), 1) << "called once, before HWOutput returned";
+    EXPECT_EQ(g_port.load(), port);
+    EXPECT_EQ(g_thread.load(), host::current_thread_id());
+
+    ASSERT_EQ(IntVectorDisable(vector), SIM_OK);
+    ASSERT_EQ(HWOutput(port, 3, data), SIM_OK);
+    EXPECT_EQ(g_calls.load(), 1);
+}
+
+TEST(Vector, AttachReturnsThePreviousFunction) {
+    const std::uint32_t vector = NewVector();
+    EXPECT_EQ(IntVectorAttach(vector, &CountingInterrupt), nullptr);
+    EXPECT_EQ(IntVectorAttach(vector, &OtherInterrupt), &CountingInterrupt);
+    EXPECT_EQ(IntVectorAttach(vector, &OtherInterrupt), &OtherInterrupt);
+    EXPECT_EQ(IntVectorAttach(0, &OtherInterrupt), nullptr) << "vector 0";
+    EXPECT_EQ(IntVectorAttach(99999, &OtherInterrupt), nullptr) << "unknown vector";
+    EXPECT_EQ(IntVectorEnable(99999), SIM_OK);
+    EXPECT_EQ(IntVectorSetClearType(vector, KAVO_INT_CLEAR_AUTOMATICALLY), SIM_OK);
+    EXPECT_EQ(IntVectorSetPriority(vector, 3), SIM_OK);
+    EXPECT_EQ(IntVectorIRQClear(vector), SIM_OK);
+}
+
+TEST(Vector, SameNumberTwiceUsesTheFirstSlot) {
+    const std::uint32_t vector = NewVector();
+    ASSERT_EQ(IntVectorCreate(vector), SIM_OK);
+    const SimHandle port = NewPort("twice_port");
+    Attach(port, vector);
+    IntVectorAttach(vector, &OtherInterrupt);
+    IntVectorEnable(vector);
+    g_otherCalls = 0;
+    ASSERT_EQ(HWOutput(port, 0, nullptr), SIM_OK);
+    EXPECT_EQ(g_otherCalls.load(), 1);
+}
+
+TEST(Port, ExceptionOfTheInterruptFunctionIsCaught) {
+    const SimHandle port = NewPort("throwing_port");
+    const std::uint32_t vector = NewVector();
+    Attach(port, vector);
+    IntVectorAttach(vector, &ThrowingInterrupt);
+    IntVectorEnable(vector);
+    EXPECT_EQ(HWOutput(port, 1, "x"), SIM_OK);
+}
+
+TEST(Port, LightIndicatorAndTracedWrites) {
+    const SimHandle light = NewPort("KBD_LIGHT_INDICATOR");
+    const std::uint8_t on = 7;
+    ASSERT_EQ(HWOutput(light, 1, &on), SIM_OK);
+    EXPECT_EQ(SimLightIndicatorGet(), 7);
+
+    // With call tracing on, a write's data is traced as text: never read
+    // beyond its length, even without a zero byte.
+    const SimHandle port = NewPort("traced_port");
+    const SimHandle display = NewPort("MatrixDisplay");
+    SimTraceSetCallTracing(true);
+    const char unterminated[4] = {'a', 'b', 'c', 'd'};
+    EXPECT_EQ(HWOutput(port, sizeof unterminated, unterminated), SIM_OK);
+    EXPECT_EQ(HWOutput(port, 0, nullptr), SIM_OK);
+    const std::uint32_t frame[2] = {1, 2};
+    EXPECT_EQ(HWOutput(display, sizeof frame, frame), SIM_OK);
+    SimTraceSetCallTracing(false);
+}
+
+TEST(Port, UnknownHandles) {
+    std::uint8_t value = 0;
+    std::uint32_t length = 1;
+    for (SimHandle h : {SimHandle(0), SimHandle(SIM_HW_BASE - 1), SimHandle(SIM_HW_BASE + SIM_HW_MAX_ENTRIES)}) {
+        EXPECT_EQ(HWInput(h, &length, &value), SIM_UNKNOWN_HANDLE) << h;
+        EXPECT_EQ(HWCheck(h, &length, &value), SIM_UNKNOWN_HANDLE) << h;
+        EXPECT_EQ(HWOutput(h, 1, &value), SIM_UNKNOWN_HANDLE) << h;
+        EXPECT_EQ(HWSetInterruptVector(h, 5, 0, 0, 0, 0, 0, 0), SIM_UNKNOWN_HANDLE) << h;
+        EXPECT_EQ(HWDelete(h), SIM_OK) << h;
+    }
+}
+
+TEST(Port, CapacityIsFatal) {
+    UseThreadsafeDeathTests();
+    EXPECT_EXIT(
+        {
+            const SimHandle first = NewPort("first");
+            ChildCheck(first == SIM_HW_BASE, "first port handle is 5000");
+            while (SimHWCount() < SIM_HW_MAX_ENTRIES) NewPort("filler");
+            NewPort("one_too_many");
+        },
+        testing::ExitedWithCode(host::kFatalExitCode),
+        "Cannot store hardware definition - increase SIM_HW_MAX_ENTRIES");
+    EXPECT_EXIT(
+        {
+            for (std::uint32_t i = 1; i <= SIM_INT_MAX_ENTRIES + 1; ++i) IntVectorCreate(i);
+        },
+        testing::ExitedWithCode(host::kFatalExitCode),
+        "Cannot store interrupt definition - increase SIM_INT_MAX_ENTRIES");
+}
+
+}  // namespace
