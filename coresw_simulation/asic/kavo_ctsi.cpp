@@ -1,0 +1,136 @@
+// Trace table of the CTSI block: the standard trace of every register, and
+// the effects that follow the trace step (interrupts raised, timer commands,
+// counter reads).
+#include <atomic>
+
+#include "IntSimulation.h"
+#include "KavoSimulationInit.h"
+#include "SimOS.h"
+#include "ctsi.h"
+#include "host/clock.h"
+#include "kavo_trace.h"
+
+namespace {
+
+constexpr auto kNames = asic_name_table<CTSI_SLOTS>(kCtsiRegisters);
+
+std::uint16_t low16(const std::uint32_t* value) { return static_cast<std::uint16_t>(*value & 0xFFFFu); }
+
+std::uint32_t real_runtime_ms() {
+    std::uint32_t ms = 0;
+    OSQueryCurrentTime(&ms);
+    return ms;
+}
+std::uint32_t real_host_ms() { return static_cast<std::uint32_t>(host::monotonic_ms()); }
+
+std::atomic<CtsiClock> runtime_clock{real_runtime_ms};
+std::atomic<CtsiClock> host_clock{real_host_ms};
+
+void timer_command(std::uint8_t command, std::uint8_t timer, std::uint16_t ticks) {
+    // A command that the mailbox refuses is lost; the timer keeps its state.
+    OSMboxWrite(MCUTimerMailbox, mcu_timer_command(command, timer), ticks, 0);
+}
+
+void raise_irq() { kavo_interrupt_raise(IRQInterruptHandle, 1); }
+
+void ctsi_trace(std::uint32_t type, AsicCell* address, std::uint32_t* value) {
+    kavo_register_trace(type, kavo_ctsi_register_name(address), value);
+}
+
+// CTSIMCUIMCR3: unmasking exactly one software interrupt source raises it.
+void ctsi_trace_mcuimcr3(std::uint32_t type, AsicCell* address, std::uint32_t* value) {
+    ctsi_trace(type, address, value);
+    if (type != ASIC_WRITE) return;
+    switch (low16(value)) {
+        case 0x0800:
+        case 0x1000:
+        case 0x2000:
+        case 0x4000: raise_irq(); break;
+        default: break;
+    }
+}
+
+// CTSIMCUCCSR1: setting the call timer bit alone starts the call timer with
+// the period of CTSICTCWCR.
+void ctsi_trace_mcuccsr1(std::uint32_t type, AsicCell* address, std::uint32_t* value) {
+    ctsi_trace(type, address, value);
+    if (type != ASIC_WRITE || low16(value) != CTSI_CALL_TIMER_BIT) return;
+    const double period = static_cast<double>(asic_cell_get(CTSICTCWCR)) / 5.0 / 1000.0;
+    timer_command(MCU_TIMER_CMD_START, MCU_TIMER_CALL, static_cast<std::uint16_t>(period));
+}
+
+// CTSIMCUCCCR1: clearing the call timer bit alone stops the call timer.
+void ctsi_trace_mcucccr1(std::uint32_t type, AsicCell* address, std::uint32_t* value) {
+    ctsi_trace(type, address, value);
+    if (type != ASIC_WRITE || low16(value) != CTSI_CALL_TIMER_BIT) return;
+    timer_command(MCU_TIMER_CMD_STOP, MCU_TIMER_CALL, 0);
+}
+
+// CTSIIIDR5: every write raises the IRQ.
+void ctsi_trace_iidr5(std::uint32_t type, AsicCell* address, std::uint32_t* value) {
+    ctsi_trace(type, address, value);
+    if (type == ASIC_WRITE) raise_irq();
+}
+
+// CTSIMTPCR: a read takes the host's tick count; the trace shows the value
+// from before.
+void ctsi_trace_mtpcr(std::uint32_t type, AsicCell* address, std::uint32_t* value) {
+    ctsi_trace(type, address, value);
+    if (type == ASIC_READ) {
+        const auto now = static_cast<std::uint16_t>(ctsi_host_ms() % 256u);
+        address->store(now);
+        *value = now;
+    } else if (type == ASIC_WRITE) {
+        HOST_CHECK(0);
+    }
+}
+
+// CTSIMTCR: a read takes the runtime time in milliseconds.
+void ctsi_trace_mtcr(std::uint32_t type, AsicCell* address, std::uint32_t* value) {
+    ctsi_trace(type, address, value);
+    if (type != ASIC_READ) return;
+    const auto now = static_cast<std::uint16_t>(ctsi_runtime_ms() % CTSI_MT_COUNTER_PERIOD_MS);
+    address->store(now);
+    *value = now;
+}
+
+// CTSIMTITR: a write arms the MCU timer for compare minus counter ticks.
+void ctsi_trace_mtitr(std::uint32_t type, AsicCell* address, std::uint32_t* value) {
+    ctsi_trace(type, address, value);
+    if (type != ASIC_WRITE) return;
+    const auto ticks = static_cast<std::uint16_t>(low16(value) - asic_cell_get(CTSIMTCR));
+    timer_command(MCU_TIMER_CMD_START, MCU_TIMER_MCU, ticks);
+}
+
+constexpr AsicRegisterHandler trace_of(const AsicRegisterInfo& row) {
+    switch (row.offset) {
+        case 0x012: return ctsi_trace_mcuimcr3;
+        case 0x030: return ctsi_trace_mcuccsr1;
+        case 0x032: return ctsi_trace_mcucccr1;
+        case 0x104: return ctsi_trace_iidr5;
+        case 0x112: return ctsi_trace_mtpcr;
+        case 0x116: return ctsi_trace_mtcr;
+        case 0x118: return ctsi_trace_mtitr;
+        default: return ctsi_trace;
+    }
+}
+
+}  // namespace
+
+constexpr std::array<AsicRegisterHandler, ASIC_ENTRY_FIRST_REGISTER + CTSI_SLOTS> kavo_ctsi_table =
+    asic_handler_table<CTSI_SLOTS>(kCtsiRegisters, asic_broadcast_empty<ASIC_INIT>,
+                                   asic_broadcast_empty<ASIC_RESET>, asic_broadcast_empty<ASIC_SHUTDOWN>,
+                                   asic_default_handler, trace_of);
+
+const char* kavo_ctsi_register_name(const AsicCell* address) {
+    const std::ptrdiff_t slot = asic_slot_of(ctsi_register(0), CTSI_SLOTS, address);
+    return slot < 0 ? nullptr : kNames[static_cast<std::size_t>(slot)];
+}
+
+void ctsi_clocks_set(CtsiClock runtime_ms, CtsiClock host_ms) {
+    runtime_clock.store(runtime_ms ? runtime_ms : real_runtime_ms);
+    host_clock.store(host_ms ? host_ms : real_host_ms);
+}
+
+std::uint32_t ctsi_runtime_ms() { return runtime_clock.load()(); }
+std::uint32_t ctsi_host_ms() { return host_clock.load()(); }
