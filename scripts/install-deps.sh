@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   openjdk-17-jdk-headless
   zlib1g-dev libssl-dev
+  bison kannel
 )
 
 missing=()
