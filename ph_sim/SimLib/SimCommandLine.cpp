@@ -12,7 +12,7 @@
 #include <iterator>
 #include <mutex>
 
-#include "DeviceNotify.h"
+#include "SimDevice.h"
 #include "SimConfig.h"
 #include "SimConfigInternal.h"
 #include "SimTrace.h"

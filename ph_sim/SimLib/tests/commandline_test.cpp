@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "DeviceNotify.h"
+#include "SimDevice.h"
 #include "SimConfig.h"
 #include "SimConfigInternal.h"
 #include "host/settings.h"

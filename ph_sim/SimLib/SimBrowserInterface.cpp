@@ -1,0 +1,247 @@
+#include "SimBrowserInterface.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "CommManager.h"
+#include "SimDevice.h"
+#include "SimHostBridge.h"
+#include "UiEventPost.h"
+#include "WapSettings.h"
+
+namespace {
+
+constexpr std::uint8_t kBrowserSettings = 0;  // settings type of the browser's sets
+constexpr std::uint8_t kGatewayField = 1;
+constexpr std::uint16_t kGatewayMax = 20;
+constexpr std::uint16_t kProxyHostMax = 255;
+constexpr std::uint16_t kStartUrlEvent = 0x5B57;
+constexpr std::int16_t kSettingsReply = 21;
+constexpr int kMirrorMessage = 26;
+
+struct SetFree {
+    void operator()(void* p) const { WapSett_Free(p); }
+};
+using Owned = std::unique_ptr<std::uint8_t, SetFree>;
+using OwnedText = std::unique_ptr<char, SetFree>;
+
+std::uint8_t ActiveSet() {
+    std::uint8_t index = 0;
+    WapSett_GetActiveSet(kBrowserSettings, &index);
+    return index;
+}
+
+std::string ReadString(std::uint16_t id) {
+    char* text = nullptr;
+    if (WapSett_ReadString(id, &text) != 0 || !text) return std::string();
+    OwnedText owned(text);
+    return owned.get();
+}
+
+// Reads the set, lets `change` edit it and writes it back.
+template <typename Change>
+void EditSet(std::uint8_t index, Change change) {
+    std::uint8_t* record = nullptr;
+    if (WapSett_ReadSet(kBrowserSettings, index, &record) != 0 || !record) return;
+    change(record);
+    WapSett_WriteSet(kBrowserSettings, index, record);
+}
+
+std::uint16_t GatewayId(std::uint8_t index) {
+    std::uint8_t* field = nullptr;
+    if (WapSett_ReadSetField(kBrowserSettings, index, kGatewayField, &field) != 0 || !field) return 0;
+    Owned owned(field);
+    return WapSettWord(field, WAPSETT_FIELD_GATEWAY_ID);
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string Narrow(const std::uint16_t* text, std::size_t maximum) {
+    char buffer[256];
+    SimUcs2ToAscii(buffer, sizeof buffer, text);
+    std::string out(buffer);
+    if (out.size() > maximum) out.resize(maximum);
+    return out;
+}
+
+}  // namespace
+
+void SimUcs2ToAscii(char* out, std::size_t size, const std::uint16_t* text) {
+    if (!out || size == 0) return;
+    std::size_t n = 0;
+    if (text)
+        for (; text[n] != 0 && text[n] < 128 && n + 1 < size; ++n) out[n] = static_cast<char>(text[n]);
+    out[n] = '\0';
+}
+
+SimRewrite SimPseudoHostRewrite(const char* url, std::string* fileUrl) {
+    const std::size_t prefix = sizeof kSimPseudoHostPrefix - 1;
+    if (!url || ::strncasecmp(url, kSimPseudoHostPrefix, prefix) != 0) return SimRewrite::NotPseudoHost;
+    std::string path;
+    for (const char* p = url + prefix; *p; ++p) {
+        if (*p == '\\') return SimRewrite::Refused;
+        if (*p == '+') {
+            path += "%20";
+        } else if (*p == '%') {
+            const int high = HexValue(p[1]);
+            const int low = high < 0 ? -1 : HexValue(p[2]);
+            if (low < 0) return SimRewrite::Refused;
+            const char byte = static_cast<char>(high * 16 + low);
+            // A zero would cut the path; a backslash or a percent sign would
+            // be read again when the file URL is opened.
+            if (byte == '\0' || byte == '\\' || byte == '%') return SimRewrite::Refused;
+            path += byte;
+            p += 2;
+        } else {
+            path += *p;
+        }
+    }
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (path.compare(start, end - start, "..") == 0) return SimRewrite::Refused;
+        start = end + 1;
+    }
+    if (fileUrl) *fileUrl = "file:///" + path;
+    return SimRewrite::Rewritten;
+}
+
+int SimTextMsgPost(const char* text) {
+    if (!text) return -1;
+    const std::size_t length = std::strlen(text);
+    auto* block = static_cast<std::uint16_t*>(ui_event_block_alloc(length * 2 + 2));
+    if (!block) return -1;
+    for (std::size_t i = 0; i <= length; ++i) block[i] = static_cast<unsigned char>(text[i]);
+    if (ui_event_post_from_host(kStartUrlEvent, reinterpret_cast<SimWord>(block), 0, 0) != 0) {
+        ui_event_block_free(block);
+        return -1;
+    }
+    return 0;
+}
+
+void SimBrowserInterface::NavigateHome() {
+    const std::uint8_t index = ActiveSet();
+    std::uint8_t* record = nullptr;
+    if (WapSett_ReadSet(kBrowserSettings, index, &record) != 0 || !record) return;
+    const std::uint16_t homeId = WapSettWord(record, WAPSETT_HOME_PAGE_ID);
+    WapSett_Free(record);
+    const std::string home = ReadString(homeId);
+    if (!home.empty()) NavigateTo(home.c_str());
+}
+
+void SimBrowserInterface::NavigateTo(const char* url) {
+    if (!url) return;
+    std::string fileUrl;
+    switch (SimPseudoHostRewrite(url, &fileUrl)) {
+    case SimRewrite::NotPseudoHost:
+        SimTextMsgPost(url);
+        break;
+    case SimRewrite::Rewritten:
+        SimTextMsgPost(fileUrl.c_str());
+        break;
+    case SimRewrite::Refused:
+        Device_Warning((std::string("Invalid local URL: ") + url).c_str());
+        break;
+    }
+}
+
+SimUiMessage* SimBrowserInterface::RequestSetting(const void* record) {
+    if (!record) return nullptr;
+    const auto* header = static_cast<const SimPhoneMessageHeader*>(record);
+    const std::uint8_t set = static_cast<std::uint8_t>(header->firstLength);
+    std::uint8_t* setRecord = nullptr;
+    if (WapSett_ReadSet(kBrowserSettings, set, &setRecord) != 0 || !setRecord) return nullptr;
+    const std::uint16_t nameId = WapSettWord(setRecord, WAPSETT_NAME_ID);
+    const std::uint16_t homeId = WapSettWord(setRecord, WAPSETT_HOME_PAGE_ID);
+    WapSett_Free(setRecord);
+    const std::string a = std::string(1, static_cast<char>('0' + ActiveSet())) + ReadString(nameId);
+    const std::string b = ReadString(homeId);
+    const std::string c = ReadString(GatewayId(set));
+    return SimUiMessageNew(kSettingsReply, a.c_str(), b.c_str(), c.c_str());
+}
+
+int SimBrowserInterface::SetProperty(const char* name, const char* value) {
+    if (!name || !value) return -1;
+    const std::uint8_t index = ActiveSet();
+    if (::strcasecmp(name, "WapGatewayIPAddress") == 0) {
+        std::uint8_t* field = nullptr;
+        if (WapSett_ReadSetField(kBrowserSettings, index, kGatewayField, &field) != 0 || !field) return -1;
+        WapSett_WriteString(WapSettWord(field, WAPSETT_FIELD_GATEWAY_ID), value, kGatewayMax);
+        WapSett_WriteSetField(kBrowserSettings, index, kGatewayField, field);
+    } else if (::strcasecmp(name, "UseHTTPProxy") == 0) {
+        const std::uint8_t proxySwitch = std::strcmp(value, "true") == 0 ? 0 : 1;
+        EditSet(index, [&](std::uint8_t* r) { r[WAPSETT_PROXY_SWITCH] = proxySwitch; });
+    } else if (::strcasecmp(name, "HttpProxy") == 0) {
+        const std::string text(value);
+        const std::size_t colon = text.rfind(':');
+        const std::string host = colon == std::string::npos ? text : text.substr(0, colon);
+        const std::string port = colon == std::string::npos ? "8080" : text.substr(colon + 1);
+        const auto portNumber = static_cast<std::uint16_t>(std::atoi(port.c_str()));
+        EditSet(index, [&](std::uint8_t* r) {
+            WapSettSetWord(r, WAPSETT_PROXY_PORT, portNumber);
+            WapSett_WriteString(WapSettWord(r, WAPSETT_PROXY_HOST_ID), host.c_str(), kProxyHostMax);
+        });
+    } else if (::strcasecmp(name, "WapIsCacheEnabled") == 0) {
+        if (::strcasecmp(value, "true") == 0) SetCache(1);
+        else if (::strcasecmp(value, "false") == 0) SetCache(0);
+    } else if (::strcasecmp(name, "WapConnectionMode") == 0) {
+        struct Mode {
+            const char* text;
+            std::uint8_t type;
+            std::uint8_t security;
+        };
+        static const Mode kModes[] = {
+            {"UNSECURE_CONNECTION_LESS", 0, 0},
+            {"SECURE_CONNECTION_LESS", 0, 1},
+            {"UNSECURE_CONNECTION_ORIENTED", 1, 0},
+            {"SECURE_CONNECTION_ORIENTED", 1, 1},
+        };
+        for (const Mode& mode : kModes) {
+            if (::strcasecmp(value, mode.text) != 0) continue;
+            EditSet(index, [&](std::uint8_t* r) { r[WAPSETT_CONNECTION_TYPE] = mode.type; });
+            EditSet(index, [&](std::uint8_t* r) { r[WAPSETT_SECURITY] = mode.security; });
+            break;
+        }
+    }
+    return 0;
+}
+
+void SimBrowserInterface::PushContent(const char* headers, std::size_t headerLength,
+                                      const std::uint8_t* content, std::size_t contentLength) {
+    SimPushContentDeliver(headers, headerLength, content, contentLength);
+}
+
+void SimSetNameMirror(int set, const std::uint16_t* text, std::size_t maximum) {
+    const std::string name = Narrow(text, maximum);
+    const std::string number = std::to_string(set);
+    CCommManager_SendSetting(kMirrorMessage, number.c_str(), "SETNAME", name.c_str());
+}
+
+void SimHomePageMirror(int, const std::uint16_t* text, std::size_t maximum) { (void)Narrow(text, maximum); }
+
+void SimGatewayMirror(int set, const std::uint16_t* text, std::size_t maximum) {
+    const std::string gateway = Narrow(text, maximum);
+    SimHost().gatewayChanged(gateway.c_str());
+    const std::string number = std::to_string(set);
+    CCommManager_SendSetting(kMirrorMessage, number.c_str(), "GATEWAY", gateway.c_str());
+}
+
+void SimProxyMirror(int, int proxySwitch, std::uint16_t port, const std::uint16_t* host, std::size_t length) {
+    std::string text;
+    for (std::size_t i = 0; host && i < length && host[i] != 0; ++i)
+        text.push_back(host[i] < 128 ? static_cast<char>(host[i]) : '?');
+    text += ':';
+    text += port == 0 ? std::string("8080") : std::to_string(port);
+    SimHost().proxySet(text.c_str());
+    SimHost().proxyEnabledSet(proxySwitch == 0 ? 1 : 0);
+}

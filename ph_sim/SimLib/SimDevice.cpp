@@ -1,0 +1,479 @@
+#include "SimDevice.h"
+
+#include <strings.h>
+
+#include <atomic>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+#include "BrowserHeap.h"
+#include "CommManager.h"
+#include "KeyMap.h"
+#include "SimBrowserInterface.h"
+#include "SimBrowserManager.h"
+#include "SimConfig.h"
+#include "SimulationStart.h"
+#include "UiEventPost.h"
+#include "UrlLoading.h"
+
+namespace {
+
+std::atomic<int> g_state{SIM_DEVICE_NONE};
+std::atomic<DeviceWarningHook> g_warningHook{nullptr};
+char g_lastLoadedUrl[SIM_LAST_URL_BYTES];
+
+constexpr std::uint16_t kPushContentEvent = 0xDB54;
+constexpr std::size_t kTypeBytes = 100;
+
+std::string Text(const char* s) { return s ? s : ""; }
+
+// Text of at most `length` bytes, ending early at a zero.
+std::string Bounded(const char* s, std::size_t length) {
+    if (!s) return std::string();
+    return std::string(s, ::strnlen(s, length));
+}
+
+std::vector<std::uint8_t> Bytes(const std::uint8_t* data, std::size_t length) {
+    if (!data || length == 0) return {};
+    return std::vector<std::uint8_t>(data, data + length);
+}
+
+void Trace(const char* operation, const char* what) {
+    const std::string line = std::string(operation) + " : Error : " + what + "\n";
+    SimHost().trace(line.c_str());
+}
+
+// Queues the record; a record that could not be queued is dropped here.
+int Queue(const char* operation, SimHostCallback callback, std::unique_ptr<SimHostRecord> record) {
+    const int result = SimJniQueuePush(callback, record.get());
+    if (result == 0) {
+        record.release();
+    } else {
+        Trace(operation, "Could not push request!");
+    }
+    return result;
+}
+
+}  // namespace
+
+// ---- Device state ----
+
+bool DeviceIsShutDown() { return g_state.load() == SIM_DEVICE_SHUT_DOWN; }
+
+int DeviceStateSet(int state) {
+    g_state.store(state);
+    return SimHost().deviceStateChanged(state);
+}
+
+int DeviceStateGet() { return g_state.load(); }
+
+void SimDeviceResetForTest() { g_state.store(SIM_DEVICE_NONE); }
+
+// ---- Host calls ----
+
+int SimDeviceInitialize() {
+    if (DeviceIsShutDown()) return 1;
+    return DeviceStateSet(SIM_DEVICE_INITIALIZED);
+}
+
+int SimDevicePowerOn() {
+    if (DeviceIsShutDown()) return 1;
+    const int started = SimHost().appInitInstance();
+    if (!started) DeviceStateSet(SIM_DEVICE_SHUT_DOWN);
+    return started;
+}
+
+int SimDeviceShutdown() {
+    if (DeviceIsShutDown()) return 1;
+    SimShutdown();
+    return DeviceStateSet(SIM_DEVICE_SHUT_DOWN);
+}
+
+int SimDeviceSetInstanceId(std::int64_t id) {
+    if (DeviceIsShutDown()) return 1;
+    return SimHost().instanceIdSet(id);
+}
+
+int SimDeviceShowSettings() {
+    if (DeviceIsShutDown()) return 1;
+    return SimHost().showSettings();
+}
+
+int SimDeviceDebugViewsShowing(int shown) {
+    if (DeviceIsShutDown()) return 1;
+    SimHost().debugViewsShowing(shown);
+    return 0;
+}
+
+int SimDeviceSetProperty(const char* name, const char* value) {
+    if (DeviceIsShutDown()) return 1;
+    return SimPropertySet(name, value);
+}
+
+int SimDeviceSetKeyState(int key, int pressed) {
+    if (SimUIUseNative()) return -1;
+    if (DeviceIsShutDown()) return 0;
+    SimKeyPost(static_cast<std::uint8_t>(key & 0xFF), pressed != 0);
+    return 0;
+}
+
+int SimLoaderPushContent(const char*, const char*, const char* headers, std::size_t headerLength,
+                         const std::uint8_t* data, std::size_t dataLength) {
+    if (DeviceIsShutDown()) return 0;
+    SimPushContent(headers, headerLength, data, dataLength);
+    return 0;
+}
+
+int SimBrowserLoad(const char* url) {
+    if (DeviceIsShutDown()) return 0;
+    SimLoadUrl(url);
+    return 0;
+}
+
+int SimBrowserBack() { return -1; }
+int SimBrowserForward() { return -1; }
+int SimBrowserReload() { return -1; }
+int SimBrowserCancel() { return -1; }
+
+// ---- Display reports ----
+
+int SimHostLcdInitialized(int width, int height) {
+    if (SimUIUseNative()) return 1;
+    SimHost().lcdInitialized(width, height);
+    return 0;
+}
+
+int SimHostLcdChanged(int format, const std::uint8_t* bytes, std::size_t length) {
+    if (SimUIUseNative()) return 1;
+    SimHost().lcdChanged(format, bytes, bytes ? length : 0);
+    return 0;
+}
+
+// ---- Notifications ----
+
+int SimJniQueuePush(SimHostCallback callback, SimHostRecord* record) {
+    return SimHost().queuePush(callback, record);
+}
+
+int Browser_Request_Sent(const char* url, const char* method, const char* headers, std::size_t headerLength,
+                         const std::uint8_t* body, std::size_t bodyLength) {
+    auto record = std::make_unique<SimRequestRecord>();
+    record->url = Text(url);
+    record->method = Text(method);
+    record->headers = Bounded(headers, headerLength);
+    record->body = Bytes(body, bodyLength);
+    return Queue("Browser_Request_Sent", SimHostCallback::BrowserRequestSent, std::move(record));
+}
+
+int Browser_Response_Received(const char* requestUrl, int status, const char* responseUrl,
+                              const char* contentType, const char* encoding, const char* headers,
+                              const std::uint8_t* body, std::size_t bodyLength, std::uint8_t flag) {
+    auto record = std::make_unique<SimResponseRecord>();
+    record->requestUrl = Text(requestUrl);
+    record->status = status & 0xFFFF;
+    record->responseUrl = Text(responseUrl);
+    record->contentType = Text(contentType);
+    record->contentEncoding = Text(encoding);
+    record->headers = Text(headers);
+    record->body = Bytes(body, bodyLength);
+    record->flag = flag;
+    return Queue("Browser_Response_Received", SimHostCallback::BrowserResponseReceived, std::move(record));
+}
+
+int Browser_Push_Received(const char* contentType, const char* encoding, const char* headers,
+                          std::size_t headerLength, const std::uint8_t* data, std::size_t dataLength,
+                          const char* messageType) {
+    auto record = std::make_unique<SimPushRecord>();
+    record->contentType = Text(contentType);
+    record->contentEncoding = Text(encoding);
+    record->headers = Bounded(headers, headerLength);
+    record->data = Bytes(data, dataLength);
+    record->messageType = Text(messageType);
+    return Queue("Browser_Push_Received", SimHostCallback::BrowserPushReceived, std::move(record));
+}
+
+int Browser_History_Backed() {
+    return Queue("Browser_History_Backed", SimHostCallback::BrowserHistoryBack, nullptr);
+}
+int Browser_History_Popped() {
+    return Queue("Browser_History_Popped", SimHostCallback::BrowserHistoryPopped, nullptr);
+}
+int Browser_History_Cleared() {
+    return Queue("Browser_History_Cleared", SimHostCallback::BrowserHistoryCleared, nullptr);
+}
+int Browser_History_Trimmed() {
+    return Queue("Browser_History_Trimmed", SimHostCallback::BrowserHistoryTrimmed, nullptr);
+}
+
+int Browser_History_Pushed(const char* url) {
+    auto record = std::make_unique<SimTextRecord>();
+    record->text = Text(url);
+    return Queue("Browser_History_Pushed", SimHostCallback::BrowserHistoryPushed, std::move(record));
+}
+
+int Browser_WML_ContextVariablesCleared() {
+    return Queue("Browser_WML_ContextVariablesCleared", SimHostCallback::ContextVariablesCleared, nullptr);
+}
+
+int Browser_WML_ContextVarChanged(const char* name, const char* value) {
+    auto record = std::make_unique<SimContextVarRecord>();
+    record->name = Text(name);
+    record->value = Text(value);
+    return Queue("Browser_WML_ContextVarChanged", SimHostCallback::ContextVariableChanged, std::move(record));
+}
+
+int Device_Warning(const char* text) {
+    if (!text) return -1;
+    if (DeviceWarningHook hook = g_warningHook.load()) hook(text);
+    auto record = std::make_unique<SimTextRecord>();
+    record->text = text;
+    return Queue("Device_Warning", SimHostCallback::DeviceWarning, std::move(record));
+}
+
+void DeviceWarningSetHook(DeviceWarningHook hook) { g_warningHook.store(hook); }
+
+int Property_Changed(const char* name, const void* value) {
+    if (!name || !value) return -1;
+    auto record = std::make_unique<SimPropertyRecord>();
+    if (std::strcmp(name, kPropertyWindowLocation) == 0) {
+        std::memcpy(&record->location, value, sizeof record->location);
+    } else if (std::strcmp(name, kPropertyWindowSize) == 0) {
+        std::memcpy(&record->size, value, sizeof record->size);
+    } else if (std::strcmp(name, kPropertyWindowTitle) == 0) {
+        record->title = static_cast<const char*>(value);
+    } else {
+        return -1;
+    }
+    record->name = name;
+    return Queue("Property_Changed", SimHostCallback::DevicePropertyChanged, std::move(record));
+}
+
+int Notify_Debug_View(std::uint8_t flag) {
+    auto record = std::make_unique<SimFlagRecord>();
+    record->flag = flag;
+    return Queue("Notify_Debug_View", SimHostCallback::NotifyDebugView, std::move(record));
+}
+
+// ---- Configuration access ----
+
+int SimPropertyGetBool(const char* name, std::uint8_t* value) {
+    PhoneConfig* config = SimConfigGet();
+    if (!config || !value) return -1;
+    return config->GetBool(name, value) == 0 ? 0 : -1;
+}
+
+int SimPropertyGetInt(const char* name, std::int32_t* value) {
+    PhoneConfig* config = SimConfigGet();
+    if (!config || !value) return -1;
+    return config->GetInt(name, value);
+}
+
+int SimPropertyGetString(const char* name, char* buffer, std::size_t size) {
+    PhoneConfig* config = SimConfigGet();
+    if (!config || !buffer) return -1;
+    return config->GetString(name, buffer, size);
+}
+
+int SimPropertySet(const char* name, const char* value) {
+    if (!name || !value || !SimConfigGet()) return -1;
+    // Applied to the running phone only once its browser is registered.
+    CBrowserManager* manager = SimBrowserManagerGet();
+    if (DeviceStateGet() == SIM_DEVICE_RUNNING && manager->HasBrowser()) manager->SetProperty(name, value);
+    return SimConfigSetProperty(name, value);
+}
+
+// ---- Browser hooks ----
+
+void SimUiMessageFree(SimUiMessage* message) {
+    if (!message) return;
+    RZ_Mem_Free(message->a);
+    RZ_Mem_Free(message->b);
+    RZ_Mem_Free(message->c);
+    delete message;
+}
+
+void SimUiMessageSendAndFree(SimUiMessage* message) {
+    if (message) CCommManager_SendUiMessage(message);
+    SimUiMessageFree(message);
+}
+
+void SimBrowserHistoryBack() { Browser_History_Backed(); }
+
+void SimBrowserHistoryCleared() {
+    SimUiMessageSendAndFree(SimBrowserManagerGet()->ClearHistory());
+    Browser_History_Cleared();
+}
+
+void SimBrowserHistoryPushed(const std::uint16_t* url) {
+    char text[512];
+    SimUcs2ToAscii(text, sizeof text, url);
+    const std::size_t size = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(RZ_Mem_Malloc(size));
+    if (copy) RZ_Mem_Memcpy(copy, text, size);
+    SimUiMessage* message = SimBrowserManagerGet()->PushHistory(copy);
+    // Without a message nobody took the copy over.
+    if (!message || message->a != copy) RZ_Mem_Free(copy);
+    SimUiMessageSendAndFree(message);
+    Browser_History_Pushed(text);
+}
+
+void SimBrowserHistoryTrimmed() {
+    SimUiMessageSendAndFree(SimBrowserManagerGet()->TrimHistory());
+    Browser_History_Trimmed();
+}
+
+void SimBrowserContextVarsCleared() {
+    SimUiMessageSendAndFree(SimBrowserManagerGet()->ClearVars());
+    Browser_WML_ContextVariablesCleared();
+}
+
+void SimBrowserContextVarChanged(const std::uint16_t* name, const std::uint16_t* value) {
+    char nameText[256];
+    char valueText[256];
+    SimUcs2ToAscii(nameText, sizeof nameText, name);
+    if (value) {
+        SimUcs2ToAscii(valueText, sizeof valueText, value);
+    } else {
+        std::strcpy(valueText, " ");
+    }
+    SimUiMessageSendAndFree(SimBrowserManagerGet()->SetVar(nameText, valueText));
+    Browser_WML_ContextVarChanged(nameText, valueText);
+}
+
+// ---- Content hooks ----
+
+const char* SimHttpMethodName(int code) {
+    switch (code) {
+    case 8: return "POST";
+    case 10: return "HEAD";
+    case 12: return "PUT";
+    case 14: return "TRACE";
+    case 16: return "OPTIONS";
+    case 18: return "DELETE";
+    default: return "GET";
+    }
+}
+
+void SimHttpRequestReport(char* url, int methodCode, const char* headers, std::size_t headerLength,
+                          const std::uint8_t* body, std::size_t bodyLength) {
+    if (!url) return;
+    for (char* p = url; *p; ++p)
+        if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F) *p = ' ';
+    const std::string headerCopy = headers ? std::string(headers, headerLength) : std::string();
+    Browser_Request_Sent(url, SimHttpMethodName(methodCode), headerCopy.c_str(), headerCopy.size() + 1, body,
+                         body ? bodyLength : 0);
+}
+
+void SimHttpResponseReport(int status, const char* url, const char*, const char* contentType,
+                           const char* charset, const char* headers, std::size_t headerLength,
+                           const std::uint8_t* body, std::size_t bodyLength, std::uint8_t flag) {
+    const std::string headerCopy = headers ? std::string(headers, headerLength) : std::string();
+    std::string type = Text(contentType);
+    if (type.size() >= kTypeBytes) type.resize(kTypeBytes - 1);
+    std::string set = charset ? charset : "ISO-8859-1";
+    if (set.size() >= kTypeBytes) set.resize(kTypeBytes - 1);
+    Browser_Response_Received(url, status, url, type.c_str(), set.c_str(), headerCopy.c_str(), body,
+                              body ? bodyLength : 0, flag);
+}
+
+void SimPushContentDeliver(const char* headers, std::size_t headerLength, const std::uint8_t* content,
+                           std::size_t contentLength) {
+    std::vector<unsigned char> encoded;
+    if (!headers || !content || contentLength == 0 || !SimHeadersEncode(headers, headerLength, &encoded)) {
+        Device_Warning("Invalid Headers or Data");
+        return;
+    }
+    SimPushContentPost(encoded.data(), encoded.size(), content, contentLength);
+}
+
+int SimPushContentPost(const std::uint8_t* headers, std::size_t headerLength, const std::uint8_t* content,
+                       std::size_t contentLength) {
+    RZ_Buffer* buffer = RZ_Buffer_New(static_cast<std::uint32_t>(headerLength));
+    void* block = buffer ? ui_event_block_alloc(contentLength) : nullptr;
+    if (!buffer || !block) {
+        RZ_Buffer_Free(buffer);
+        Device_Warning("Out of memory");
+        return -1;
+    }
+    if (headerLength) std::memcpy(buffer->data, headers, headerLength);
+    buffer->length = static_cast<std::uint32_t>(headerLength);
+    if (contentLength) std::memcpy(block, content, contentLength);
+    if (ui_event_post_from_host(kPushContentEvent, reinterpret_cast<SimWord>(buffer),
+                                reinterpret_cast<SimWord>(block), contentLength) != 0) {
+        RZ_Buffer_Free(buffer);
+        ui_event_block_free(block);
+        return -1;
+    }
+    return 0;
+}
+
+// ---- Phone and window hooks ----
+
+std::uint8_t DevicePhoneStarted() {
+    const std::uint8_t previous = SimIsPhoneStarted();
+    if (!previous) SimMarkPhoneStarted();
+    return previous;
+}
+
+void SimVibraSet(int on) {
+    if (SimIsPhoneStarted()) SimHost().vibrationSet(on);
+}
+
+std::uint8_t SimCacheIsEnabled() { return SimBrowserManagerGet()->IsCacheOn(); }
+
+void SimKeyQueue(int key, int pressed, int alsoRelease) { CCommManager_QueueKey(key, pressed, alsoRelease); }
+void SimCharQueue(int character, int flag) { CCommManager_QueueChar(character, flag); }
+
+void SimHostLocalTime(std::int32_t* fields) {
+    if (!fields) return;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    fields[0] = local.tm_year + 1900;
+    fields[1] = local.tm_mon + 1;
+    fields[2] = local.tm_mday;
+    fields[3] = local.tm_hour;
+    fields[4] = local.tm_min;
+    fields[5] = local.tm_sec;
+}
+
+char* SimLastLoadedUrl() { return g_lastLoadedUrl; }
+
+int SimHexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool SimFileUrlToPath(char* path, std::size_t size, const char* fileUrl) {
+    if (!path || size == 0) return false;
+    path[0] = '\0';
+    static const char kPrefix[] = "file://";
+    if (!fileUrl || ::strncasecmp(fileUrl, kPrefix, sizeof kPrefix - 1) != 0) return false;
+    const char* p = fileUrl + sizeof kPrefix - 1;
+    if (*p != '/') return false;
+    std::size_t n = 0;
+    for (; *p; ++p) {
+        char c = *p;
+        if (c == '%') {
+            const int high = SimHexDigitValue(p[1]);
+            const int low = high < 0 ? -1 : SimHexDigitValue(p[2]);
+            if (low < 0 || (high == 0 && low == 0)) {
+                path[0] = '\0';
+                return false;
+            }
+            c = static_cast<char>(high * 16 + low);
+            p += 2;
+        }
+        if (n + 1 >= size) {
+            path[0] = '\0';
+            return false;
+        }
+        path[n++] = c;
+    }
+    path[n] = '\0';
+    return true;
+}

@@ -1,0 +1,131 @@
+// A host bridge for tests: records what the runtime hands up and keeps the
+// queued records until the test takes them.
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "SimHostBridge.h"
+
+class FakeHostBridge {
+public:
+    struct Queued {
+        SimHostCallback callback;
+        std::unique_ptr<SimHostRecord> record;
+    };
+
+    FakeHostBridge() {
+        Self() = this;
+        SimHostBridgeRegister(&kTable);
+    }
+    ~FakeHostBridge() {
+        SimHostBridgeRegister(nullptr);
+        Self() = nullptr;
+    }
+
+    // Results the bridge gives.
+    int pushResult = 0;
+    int initInstanceResult = 1;
+
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<int> states;
+    std::vector<Queued> queued;
+    std::vector<std::string> traces;
+    std::vector<std::pair<int, int>> lcdInits;
+    std::vector<std::vector<std::uint8_t>> lcdFrames;
+    int initInstances = 0;
+    std::vector<std::int64_t> instanceIds;
+    int showSettings = 0;
+    std::vector<int> debugViews;
+    std::vector<int> vibrations;
+    std::vector<std::string> gateways;
+    std::vector<std::string> proxies;
+    std::vector<int> proxyEnabled;
+
+    // Waits until `states` holds `count` entries, up to 5 s.
+    bool WaitStates(std::size_t count) {
+        std::unique_lock<std::mutex> guard(lock);
+        return changed.wait_for(guard, std::chrono::seconds(5), [&] { return states.size() >= count; });
+    }
+
+    template <typename Record>
+    const Record* RecordAt(std::size_t i) {
+        std::lock_guard<std::mutex> guard(lock);
+        return i < queued.size() ? dynamic_cast<const Record*>(queued[i].record.get()) : nullptr;
+    }
+
+private:
+    static FakeHostBridge*& Self() {
+        static FakeHostBridge* self = nullptr;
+        return self;
+    }
+    template <typename Fn>
+    static auto With(Fn fn) {
+        FakeHostBridge& f = *Self();
+        std::lock_guard<std::mutex> guard(f.lock);
+        return fn(f);
+    }
+
+    static int Push(SimHostCallback callback, SimHostRecord* record) {
+        return With([&](FakeHostBridge& f) {
+            if (f.pushResult != 0) return f.pushResult;
+            f.queued.push_back({callback, std::unique_ptr<SimHostRecord>(record)});
+            return 0;
+        });
+    }
+    static int State(int state) {
+        With([&](FakeHostBridge& f) {
+            f.states.push_back(state);
+            f.changed.notify_all();
+            return 0;
+        });
+        return 0;
+    }
+    static int LcdInit(int w, int h) {
+        return With([&](FakeHostBridge& f) { f.lcdInits.emplace_back(w, h); return 0; });
+    }
+    static int LcdChanged(int, const std::uint8_t* bytes, std::size_t length) {
+        return With([&](FakeHostBridge& f) { f.lcdFrames.emplace_back(bytes, bytes + length); return 0; });
+    }
+    static void Trace(const char* text) {
+        With([&](FakeHostBridge& f) { f.traces.emplace_back(text); return 0; });
+    }
+    static int InitInstance() {
+        return With([&](FakeHostBridge& f) { ++f.initInstances; return f.initInstanceResult; });
+    }
+    static int InstanceId(std::int64_t id) {
+        return With([&](FakeHostBridge& f) { f.instanceIds.push_back(id); return 0; });
+    }
+    static int ShowSettings() {
+        return With([&](FakeHostBridge& f) { ++f.showSettings; return 0; });
+    }
+    static void DebugViews(int shown) {
+        With([&](FakeHostBridge& f) { f.debugViews.push_back(shown); return 0; });
+    }
+    static void Vibration(int on) {
+        With([&](FakeHostBridge& f) { f.vibrations.push_back(on); return 0; });
+    }
+    static void Gateway(const char* text) {
+        With([&](FakeHostBridge& f) { f.gateways.emplace_back(text ? text : ""); return 0; });
+    }
+    static void Proxy(const char* text) {
+        With([&](FakeHostBridge& f) { f.proxies.emplace_back(text ? text : ""); return 0; });
+    }
+    static void ProxyEnabled(int flag) {
+        With([&](FakeHostBridge& f) { f.proxyEnabled.push_back(flag); return 0; });
+    }
+    static void Size(int, int) {}
+    static void Frame(const void*, float) {}
+    static void Text(const char*) {}
+    static int Zero() { return 0; }
+
+    static constexpr SimHostBridge kTable = {
+        Push,  State, LcdInit, LcdChanged, Trace,        InitInstance, InstanceId, ShowSettings, DebugViews, Vibration,
+        Size,  Frame, Size,    Size,       Gateway,      Text,         Zero,       Proxy,        ProxyEnabled,
+    };
+};
