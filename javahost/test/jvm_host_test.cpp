@@ -88,6 +88,10 @@ void JNICALL RaiseOtherNotifications(JNIEnv*, jclass) {
         const std::uint8_t data[] = {9, 8};
         Browser_Push_Received("application/vnd.wap.sic", "ISO-8859-1", "X-Push: 1 and more", 9, data, sizeof data,
                               "Received");
+        // A received push: content type sic, then X-Wap-Application-Id 4.
+        const std::uint8_t block[] = {0xAE, 0xAF, 0x84};
+        const std::uint8_t pushed[] = {7};
+        SimPushReportReceived(block, sizeof block, pushed, sizeof pushed);
         SimBrowserHistoryBack();
         Browser_History_Popped();
         SimBrowserHistoryTrimmed();

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -10,13 +11,19 @@
 
 #include "BrowserHeap.h"
 #include "CommManager.h"
+#include "CommManagerPhoneMessages.h"
+#include "DisplayPort.h"
+#include "DisplayPortFrame.h"
 #include "KeyMap.h"
+#include "MessageStorage.h"
 #include "SimBrowserInterface.h"
 #include "SimBrowserManager.h"
 #include "SimConfig.h"
 #include "SimulationStart.h"
+#include "StatusCounters.h"
 #include "UiEventPost.h"
 #include "UrlLoading.h"
+#include "WspHeaderCodec.h"
 
 namespace {
 
@@ -26,6 +33,11 @@ char g_lastLoadedUrl[SIM_LAST_URL_BYTES];
 
 constexpr std::uint16_t kPushContentEvent = 0xDB54;
 constexpr std::size_t kTypeBytes = 100;
+constexpr std::uint8_t kWspCodePage = 0x20;
+constexpr int kMmsContentType = 62;
+constexpr int kPushCharset = 4;
+constexpr int kPushMessage = 103;
+constexpr int kMmsKind = 32;
 
 std::string Text(const char* s) { return s ? s : ""; }
 
@@ -56,7 +68,84 @@ int Queue(const char* operation, SimHostCallback callback, std::unique_ptr<SimHo
     return result;
 }
 
+bool IsHttpUrl(const char* url) { return url && ::strncasecmp(url, "http://", 7) == 0; }
+
 }  // namespace
+
+// ---- Content code tables ----
+
+const SimCodeName SimCharsetTable[SIM_CHARSET_ROWS] = {
+    {2026, "Big5"},       {4, "ISO-8859-1"},  {5, "ISO-8859-2"},        {6, "ISO-8859-3"},
+    {7, "ISO-8859-4"},    {8, "ISO-8859-5"},  {9, "ISO-8859-6"},        {10, "ISO-8859-7"},
+    {11, "ISO-8859-8"},   {12, "ISO-8859-9"}, {17, "Shift_JIS"},        {3, "US-ASCII"},
+    {106, "UTF-8"},       {1000, "ISO-10646-UCS-2"}, {253, "Undefined"}, {254, "Unknown"},
+};
+
+const SimCodeName SimContentTypeTable[SIM_CONTENT_TYPE_ROWS] = {
+    {0, "*/*"},
+    {1, "text/*"},
+    {2, "text/html"},
+    {3, "text/plain"},
+    {4, "text/x-hdml"},
+    {5, "text/x-ttml"},
+    {6, "text/x-vCalendar"},
+    {7, "text/x-vCard"},
+    {8, "text/vnd.wap.wml"},
+    {9, "text/vnd.wap.wmlscript"},
+    {11, "multipart/*"},
+    {12, "multipart/mixed"},
+    {13, "multipart/form-data"},
+    {14, "multipart/byteranges"},
+    {15, "multipart/alternative"},
+    {16, "application/*"},
+    {17, "application/java-vm"},
+    {18, "application/x-www-form-urlencoded"},
+    {19, "application/x-hdmlc"},
+    {20, "application/vnd.wap.wmlc"},
+    {21, "application/vnd.wap.wmlscriptc"},
+    {23, "application/vnd.wap.uaprof"},
+    {24, "application/vnd.wap.wtls-ca-certificate"},
+    {25, "application/vnd.wap.wtls-user-certificate"},
+    {26, "application/x-x509-ca-cert"},
+    {27, "application/x-x509-user-cert"},
+    {28, "image/*"},
+    {29, "image/gif"},
+    {30, "image/jpeg"},
+    {31, "image/tiff"},
+    {32, "image/png"},
+    {33, "image/vnd.wap.wbmp"},
+    {34, "application/vnd.wap.multipart.*"},
+    {35, "application/vnd.wap.multipart.mixed"},
+    {36, "application/vnd.wap.multipart.form-data"},
+    {37, "application/vnd.wap.multipart.byteranges"},
+    {38, "application/vnd.wap.multipart.alternative"},
+    {39, "application/xml"},
+    {40, "text/xml"},
+    {41, "application/vnd.wap.wbxml"},
+    {42, "application/x-x968-cross-cert"},
+    {43, "application/x-x968-ca-cert"},
+    {44, "application/x-x968-user-cert"},
+    {45, "text/vnd.wap.si"},
+    {46, "application/vnd.wap.sic"},
+    {47, "text/vnd.wap.sl"},
+    {48, "application/vnd.wap.slc"},
+    {49, "text/vnd.wap.co"},
+    {50, "application/vnd.wap.coc"},
+    {51, "application/vnd.wap.multipart.related"},
+    {52, "application/vnd.wap.sia"},
+    {53, "text/vnd.wap.connectivity.xml"},
+    {54, "application/vnd.wap.connectivity.wbxml"},
+    {59, "text/xml"},
+    {61, "text/css"},
+    {62, "application/vnd.wap.mms-message"},
+};
+
+const char* SimCodeTableLookup(const SimCodeName* table, int rows, int code) {
+    if (!table) return "";
+    for (int i = 0; i < rows; ++i)
+        if (table[i].code == code) return table[i].name;
+    return "";
+}
 
 // ---- Device state ----
 
@@ -364,6 +453,7 @@ void SimHttpRequestReport(char* url, int methodCode, const char* headers, std::s
     const std::string headerCopy = headers ? std::string(headers, headerLength) : std::string();
     Browser_Request_Sent(url, SimHttpMethodName(methodCode), headerCopy.c_str(), headerCopy.size() + 1, body,
                          body ? bodyLength : 0);
+    if (IsHttpUrl(url)) SimBrowserRequestCount(1);
 }
 
 void SimHttpResponseReport(int status, const char* url, const char*, const char* contentType,
@@ -376,6 +466,7 @@ void SimHttpResponseReport(int status, const char* url, const char*, const char*
     if (set.size() >= kTypeBytes) set.resize(kTypeBytes - 1);
     Browser_Response_Received(url, status, url, type.c_str(), set.c_str(), headerCopy.c_str(), body,
                               body ? bodyLength : 0, flag);
+    if (IsHttpUrl(url)) SimBrowserResponseCount(1);
 }
 
 void SimPushContentDeliver(const char* headers, std::size_t headerLength, const std::uint8_t* content,
@@ -409,6 +500,78 @@ int SimPushContentPost(const std::uint8_t* headers, std::size_t headerLength, co
     return 0;
 }
 
+void SimPushHeadersToText(const std::uint8_t* headers, std::size_t length, char* text, std::size_t size,
+                          std::size_t* textLength) {
+    if (textLength) *textLength = 0;
+    if (!text || size == 0) return;
+    text[0] = '\0';
+    if (!headers || length > UINT32_MAX) return;
+    std::vector<char> decoded(SIM_PUSH_TEXT_BYTES);
+    const auto decode = [&](std::uint32_t flags, std::uint32_t* decodedLength) {
+        *decodedLength = static_cast<std::uint32_t>(decoded.size());
+        const std::uint32_t result = HC_DecodeHeaders(headers, static_cast<std::uint32_t>(length), kWspCodePage,
+                                                      nullptr, 0, flags, decoded.data(), decodedLength);
+        return (result & 1) == 0 && *decodedLength > 0 && *decodedLength <= decoded.size();
+    };
+    // A block may or may not start with its content-type value.
+    std::uint32_t decodedLength = 0;
+    if (!decode(HC_FLAG_NO_CONTENT_TYPE, &decodedLength) && !decode(0, &decodedLength)) return;
+
+    std::size_t n = 0;
+    bool inValue = false;
+    bool valueStart = false;
+    for (std::uint32_t i = 0; i < decodedLength && n + 1 < size; ++i) {
+        const char c = decoded[i];
+        if (c == '\r') continue;
+        if (c == '\n') {
+            inValue = false;
+        } else if (!inValue) {
+            if (c == ' ') continue;
+            if (c == ':') inValue = valueStart = true;
+        } else if (valueStart) {
+            if (c == ' ') continue;
+            valueStart = false;
+        }
+        text[n++] = c;
+    }
+    text[n] = '\0';
+    if (textLength) *textLength = n;
+}
+
+int SimPushReport(int contentTypeCode, int charsetCode, const std::uint8_t* headers, std::size_t headerLength,
+                  const std::uint8_t* data, std::size_t dataLength, const char* messageType) {
+    if (dataLength == 0) data = nullptr;
+    if (!data) dataLength = 0;
+    std::vector<char> headerText(SIM_PUSH_TEXT_BYTES);
+    std::size_t headerTextLength = 0;
+    SimPushHeadersToText(headers, headerLength, headerText.data(), headerText.size(), &headerTextLength);
+    const char* typeName = SimCodeTableLookup(SimContentTypeTable, SIM_CONTENT_TYPE_ROWS, contentTypeCode);
+    const std::string typeLine =
+        std::string(typeName) + "\n" + SimCodeTableLookup(SimCharsetTable, SIM_CHARSET_ROWS, charsetCode);
+    CCommManager_SendSetting(kPushMessage, typeLine.c_str(), typeLine.size(), headerText.data(), headerTextLength,
+                             reinterpret_cast<const char*>(data), dataLength);
+    return Browser_Push_Received(typeName, SimCodeTableLookup(SimCharsetTable, SIM_CHARSET_ROWS, kPushCharset),
+                                 headerText.data(), headerTextLength, data, dataLength, messageType);
+}
+
+int SimPushReportReceived(const std::uint8_t* block, std::size_t blockLength, const std::uint8_t* data,
+                          std::size_t dataLength) {
+    // Without a content-type value there is nothing to report.
+    if (!block || blockLength == 0) return -1;
+    static const char kMms[] = "application/vnd.wap.mms-message";
+    const bool mms = blockLength == sizeof kMms && std::memcmp(block, kMms, sizeof kMms - 1) == 0;
+    const int code = mms ? kMmsContentType : (block[0] & 0x7F);
+    return SimPushReport(code, 0, block, blockLength, data, dataLength, "Received");
+}
+
+int SimMmsPushForward(std::uint8_t* pdu, std::size_t length) {
+    MessageStorage* store = MessageStorageInstance();
+    if (!store || !pdu) return 0;
+    // Delivered to the store as a retrieved message.
+    if (length >= 2 && pdu[1] == 0x80) pdu[1] = 0x84;
+    return store->Receive(kMmsKind, pdu, length);
+}
+
 // ---- Phone and window hooks ----
 
 std::uint8_t DevicePhoneStarted() {
@@ -419,6 +582,13 @@ std::uint8_t DevicePhoneStarted() {
 
 void SimVibraSet(int on) {
     if (SimIsPhoneStarted()) SimHost().vibrationSet(on);
+}
+
+void SimBacklightSet(double level) {
+    const std::uint8_t light = level < 0.1 ? 0 : 1;
+    SimLightIndicatorSet(light);
+    if (!SimIsPhoneStarted()) return;
+    if (SimFrameBitmap* frame = SimDisplayFrameGet()) CCommManager_DisplayChanged(frame, light + 1.0f);
 }
 
 std::uint8_t SimCacheIsEnabled() { return SimBrowserManagerGet()->IsCacheOn(); }

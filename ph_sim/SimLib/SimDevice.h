@@ -114,10 +114,46 @@ void SimPushContentDeliver(const char* headers, std::size_t headerLength, const 
 int SimPushContentPost(const std::uint8_t* headers, std::size_t headerLength, const std::uint8_t* content,
                        std::size_t contentLength);
 
+// Reports a received or sent push: phone message 103 to the command port's
+// peer and `Browser_Push_Received` to the host. The codes index the content
+// type and charset tables. Returns the queue's result, -1 when not queued.
+int SimPushReport(int contentTypeCode, int charsetCode, const std::uint8_t* headers, std::size_t headerLength,
+                  const std::uint8_t* data, std::size_t dataLength, const char* messageType);
+// Binary WSP headers as "Name:value" lines, each ended by a line feed, into
+// `text` of `size` bytes (zero-terminated); `textLength` receives the length,
+// 0 when the headers cannot be decoded.
+void SimPushHeadersToText(const std::uint8_t* headers, std::size_t length, char* text, std::size_t size,
+                          std::size_t* textLength);
+constexpr std::size_t SIM_PUSH_TEXT_BYTES = 16384;
+// A push as received over the air: `block` is its content-type value
+// followed by its headers.
+int SimPushReportReceived(const std::uint8_t* block, std::size_t blockLength, const std::uint8_t* data,
+                          std::size_t dataLength);
+// An MMS push for the message store (marked as a retrieved message); 0 when
+// no store is there, else the store's result.
+int SimMmsPushForward(std::uint8_t* pdu, std::size_t length);
+
+// ---- Content code tables ----
+struct SimCodeName {
+    std::int16_t code;
+    const char* name;
+};
+// IANA character set numbers.
+constexpr int SIM_CHARSET_ROWS = 16;
+extern const SimCodeName SimCharsetTable[SIM_CHARSET_ROWS];
+// WSP well-known content types.
+constexpr int SIM_CONTENT_TYPE_ROWS = 56;
+extern const SimCodeName SimContentTypeTable[SIM_CONTENT_TYPE_ROWS];
+// The name of the first row with `code`, or "" when there is none.
+const char* SimCodeTableLookup(const SimCodeName* table, int rows, int code);
+
 // ---- Phone and window hooks ----
 // Sets the phone-started flag; returns its previous value.
 std::uint8_t DevicePhoneStarted();
 void SimVibraSet(int on);
+// The phone's light level (below 0.1 is dark); once the phone has started
+// the current display frame is shown again with the new light.
+void SimBacklightSet(double level);
 std::uint8_t SimCacheIsEnabled();
 void SimKeyQueue(int key, int pressed, int alsoRelease);
 void SimCharQueue(int character, int flag);

@@ -2,13 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "CommManager.h"
+#include "CommManagerPhoneMessages.h"
+#include "DisplayPort.h"
+#include "DisplayPortFrame.h"
 #include "KeyMap.h"
+#include "MessageStorage.h"
 #include "SimBrowserManager.h"
 #include "SimDevice.h"
 #include "SimulationStart.h"
+#include "StatusCounters.h"
 #include "UrlLoading.h"
 #include "host_bridge_fake.h"
 #include "sim_test_env.h"
@@ -25,9 +31,14 @@ protected:
         CommManagerResetForTest();
         SimLoadUrlResetForTest();
         SimKeyPostResetForTest();
+        StatusCountersResetForTest();
+        CommManagerPhoneMessagesResetForTest();
+        SimDisplayFrameSetForTest(nullptr);
+        SimLightIndicatorSet(0);
         bridge_ = std::make_unique<FakeHostBridge>();
     }
     void TearDown() override {
+        SimDisplayFrameSetForTest(nullptr);
         bridge_.reset();
         SimBrowserManagerGet()->ResetForTest();
         SimTestEnv::TearDown();
@@ -248,6 +259,207 @@ TEST_F(DeviceTest, VibrationOnlyOnceThePhoneHasStarted) {
     EXPECT_EQ(DevicePhoneStarted(), 1);
     SimVibraSet(1);
     EXPECT_EQ(Bridge().vibrations, (std::vector<int>{1}));
+}
+
+TEST_F(DeviceTest, OnlyHttpTrafficIsCounted) {
+    const std::pair<const char*, int> cases[] = {{"http://example.invalid/", 1},
+                                                 {"HTTP://example.invalid/", 1},
+                                                 {"https://example.invalid/", 0},
+                                                 {"file:///tmp/a.wml", 0},
+                                                 {"http:/", 0}};
+    for (const auto& [text, counted] : cases) {
+        StatusCountersResetForTest();
+        std::string url = text;
+        SimHttpRequestReport(url.data(), 0, nullptr, 0, nullptr, 0);
+        SimHttpResponseReport(200, text, text, "text/plain", nullptr, nullptr, 0, nullptr, 0, 0);
+        EXPECT_EQ(StatusCountersBrowserRequests(), counted) << text;
+        EXPECT_EQ(StatusCountersBrowserResponses(), counted) << text;
+    }
+    SimHttpResponseReport(200, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0, 0);
+    EXPECT_EQ(StatusCountersBrowserResponses(), 0);
+}
+
+TEST(CodeTableTest, CharsetNames) {
+    const std::pair<int, const char*> cases[] = {
+        {2026, "Big5"},   {4, "ISO-8859-1"},  {12, "ISO-8859-9"},       {17, "Shift_JIS"}, {3, "US-ASCII"},
+        {106, "UTF-8"},   {1000, "ISO-10646-UCS-2"}, {253, "Undefined"}, {254, "Unknown"}, {0, ""},
+        {13, ""},         {-1, ""}};
+    for (const auto& [code, name] : cases)
+        EXPECT_STREQ(SimCodeTableLookup(SimCharsetTable, SIM_CHARSET_ROWS, code), name) << code;
+}
+
+TEST(CodeTableTest, ContentTypesAreTheWellKnownCodesWithTheirGaps) {
+    const std::set<int> absent = {10, 22, 55, 56, 57, 58, 60};
+    std::set<int> codes;
+    for (const SimCodeName& row : SimContentTypeTable) {
+        ASSERT_NE(row.name, nullptr);
+        EXPECT_NE(row.name[0], '\0') << row.code;
+        EXPECT_TRUE(codes.insert(row.code).second) << "duplicate " << row.code;
+    }
+    for (int code = 0; code <= 62; ++code) {
+        const char* name = SimCodeTableLookup(SimContentTypeTable, SIM_CONTENT_TYPE_ROWS, code);
+        EXPECT_EQ(name[0] == '\0', absent.count(code) == 1) << code;
+    }
+    const std::pair<int, const char*> cases[] = {
+        {0, "*/*"},
+        {8, "text/vnd.wap.wml"},
+        {14, "multipart/byteranges"},
+        {20, "application/vnd.wap.wmlc"},
+        {33, "image/vnd.wap.wbmp"},
+        {40, "text/xml"},
+        {46, "application/vnd.wap.sic"},
+        {52, "application/vnd.wap.sia"},
+        {53, "text/vnd.wap.connectivity.xml"},
+        {54, "application/vnd.wap.connectivity.wbxml"},
+        {59, "text/xml"},
+        {61, "text/css"},
+        {62, "application/vnd.wap.mms-message"},
+        {63, ""},
+        {-1, ""},
+    };
+    for (const auto& [code, name] : cases)
+        EXPECT_STREQ(SimCodeTableLookup(SimContentTypeTable, SIM_CONTENT_TYPE_ROWS, code), name) << code;
+    EXPECT_STREQ(SimCodeTableLookup(nullptr, 3, 0), "");
+}
+
+TEST(PushHeadersTest, BinaryHeadersBecomeCompactLines) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> block;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"headers only", {0xAF, 0x84}, "X-Wap-Application-Id:4\n"},
+        {"content type first", {0xAE, 0xAF, 0x84}, "Content-Type:application/vnd.wap.sic\nX-Wap-Application-Id:4\n"},
+        {"text field",
+         {'X', '-', 'A', 0, ' ', ' ', 'v', ' ', 'a', ':', 'b', 0},
+         "X-A:v a:b\n"},
+        {"undecodable", {0xAE, 0xFF}, ""},
+        {"truncated text", {'X', '-', 'A'}, ""},
+        {"empty", {}, ""},
+    };
+    for (const Case& c : cases) {
+        char text[256] = "untouched";
+        std::size_t length = 99;
+        SimPushHeadersToText(c.block.data(), c.block.size(), text, sizeof text, &length);
+        EXPECT_STREQ(text, c.text) << c.what;
+        EXPECT_EQ(length, std::strlen(c.text)) << c.what;
+    }
+    // A short output keeps what fits.
+    const std::uint8_t block[] = {0xAF, 0x84};
+    char small[5];
+    std::size_t length = 0;
+    SimPushHeadersToText(block, sizeof block, small, sizeof small, &length);
+    EXPECT_STREQ(small, "X-Wa");
+    EXPECT_EQ(length, 4u);
+}
+
+TEST_F(DeviceTest, ReceivedPushGoesToThePeerAndTheHost) {
+    const std::uint8_t block[] = {0xAE, 0xAF, 0x84};
+    const std::uint8_t data[] = {9, 0, 8};
+    EXPECT_EQ(SimPushReportReceived(block, sizeof block, data, sizeof data), 0);
+    const std::string headers = "Content-Type:application/vnd.wap.sic\nX-Wap-Application-Id:4\n";
+    ASSERT_EQ(CommManagerCountedMessages().size(), 1u);
+    const CountedMessage message = CommManagerCountedMessages()[0];
+    EXPECT_EQ(message.id, 103);
+    EXPECT_EQ(message.a, "application/vnd.wap.sic\n");  // charset 0 has no name
+    EXPECT_EQ(message.b, headers);
+    EXPECT_EQ(message.c, std::string("\x09\x00\x08", 3));
+    const auto* push = Bridge().RecordAt<SimPushRecord>(0);
+    ASSERT_NE(push, nullptr);
+    EXPECT_EQ(Bridge().queued[0].callback, SimHostCallback::BrowserPushReceived);
+    EXPECT_EQ(push->contentType, "application/vnd.wap.sic");
+    EXPECT_EQ(push->contentEncoding, "ISO-8859-1");
+    EXPECT_EQ(push->headers, headers);
+    EXPECT_EQ(push->data, (std::vector<std::uint8_t>{9, 0, 8}));
+    EXPECT_EQ(push->messageType, "Received");
+
+    // A push without a content-type value is not reported.
+    EXPECT_EQ(SimPushReportReceived(block, 0, data, sizeof data), -1);
+    EXPECT_EQ(Bridge().queued.size(), 1u);
+}
+
+TEST_F(DeviceTest, MmsPushIsReportedWithCodeSixtyTwo) {
+    static const char kMms[] = "application/vnd.wap.mms-message";
+    const auto* block = reinterpret_cast<const std::uint8_t*>(kMms);
+    const std::uint8_t pdu[] = {0x8C, 0x82};
+    SimPushReportReceived(block, sizeof kMms, pdu, sizeof pdu);
+    // Without its terminator the text is read as a binary content type:
+    // 'a' & 0x7F is code 97, which has no name.
+    SimPushReportReceived(block, sizeof kMms - 1, pdu, sizeof pdu);
+    ASSERT_EQ(Bridge().queued.size(), 2u);
+    EXPECT_EQ(Bridge().RecordAt<SimPushRecord>(0)->contentType, "application/vnd.wap.mms-message");
+    EXPECT_EQ(Bridge().RecordAt<SimPushRecord>(0)->headers, "Content-Type:application/vnd.wap.mms-message\n");
+    EXPECT_EQ(Bridge().RecordAt<SimPushRecord>(1)->contentType, "");
+}
+
+TEST_F(DeviceTest, SentPushDropsEmptyData) {
+    const std::uint8_t data[] = {1};
+    SimPushReport(3, 106, nullptr, 0, data, 0, "Sent");
+    SimPushReport(3, 106, nullptr, 0, nullptr, 5, "Sent");
+    ASSERT_EQ(CommManagerCountedMessages().size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(CommManagerCountedMessages()[i].a, "text/plain\nUTF-8");
+        EXPECT_EQ(CommManagerCountedMessages()[i].c, "");
+        const auto* push = Bridge().RecordAt<SimPushRecord>(i);
+        ASSERT_NE(push, nullptr);
+        EXPECT_TRUE(push->data.empty());
+        EXPECT_EQ(push->headers, "");
+        EXPECT_EQ(push->contentEncoding, "ISO-8859-1");
+        EXPECT_EQ(push->messageType, "Sent");
+    }
+}
+
+class RecordingStore : public MessageStorage {
+public:
+    int Receive(int kind, const std::uint8_t* pdu, std::size_t length) override {
+        kinds.push_back(kind);
+        pdus.emplace_back(pdu, pdu + length);
+        return 7;
+    }
+    std::vector<int> kinds;
+    std::vector<std::vector<std::uint8_t>> pdus;
+};
+
+TEST(MmsForwardTest, PdusReachTheStoreAsRetrievedMessages) {
+    std::uint8_t sendRequest[] = {0x8C, 0x80, 0x98};
+    EXPECT_EQ(SimMmsPushForward(sendRequest, sizeof sendRequest), 0);  // no store yet
+    EXPECT_EQ(sendRequest[1], 0x80);
+    RecordingStore store;
+    std::uint8_t notification[] = {0x8C, 0x82};
+    std::uint8_t single[] = {0x80};
+    EXPECT_EQ(SimMmsPushForward(sendRequest, sizeof sendRequest), 7);
+    EXPECT_EQ(SimMmsPushForward(notification, sizeof notification), 7);
+    EXPECT_EQ(SimMmsPushForward(single, sizeof single), 7);
+    EXPECT_EQ(store.kinds, (std::vector<int>{32, 32, 32}));
+    ASSERT_EQ(store.pdus.size(), 3u);
+    EXPECT_EQ(store.pdus[0], (std::vector<std::uint8_t>{0x8C, 0x84, 0x98}));
+    EXPECT_EQ(sendRequest[1], 0x84);
+    EXPECT_EQ(store.pdus[1], (std::vector<std::uint8_t>{0x8C, 0x82}));
+    EXPECT_EQ(store.pdus[2], (std::vector<std::uint8_t>{0x80}));
+}
+
+TEST_F(DeviceTest, BacklightReshowsTheFrameOnceThePhoneHasStarted) {
+    auto* frame = reinterpret_cast<SimFrameBitmap*>(0x1000);
+    SimDisplayFrameSetForTest(frame);
+    SimBacklightSet(1.0);
+    EXPECT_EQ(SimLightIndicatorGet(), 1);  // the light is kept before the start
+    EXPECT_TRUE(CommManagerDisplayReports().empty());
+    DevicePhoneStarted();
+    SimDisplayFrameSetForTest(nullptr);
+    SimBacklightSet(0.0);
+    EXPECT_EQ(SimLightIndicatorGet(), 0);
+    EXPECT_TRUE(CommManagerDisplayReports().empty());  // no frame yet
+    SimDisplayFrameSetForTest(frame);
+    const std::pair<double, float> cases[] = {{0.5, 2.0f}, {0.09, 1.0f}, {0.1, 2.0f}, {-1.0, 1.0f}};
+    for (const auto& [level, light] : cases) {
+        SimBacklightSet(level);
+        ASSERT_FALSE(CommManagerDisplayReports().empty());
+        EXPECT_EQ(CommManagerDisplayReports().back().frame, frame);
+        EXPECT_EQ(CommManagerDisplayReports().back().light, light) << level;
+        EXPECT_EQ(SimLightIndicatorGet(), light > 1.5f ? 1 : 0) << level;
+    }
+    EXPECT_EQ(CommManagerDisplayReports().size(), 4u);
 }
 
 TEST(FileUrlTest, MapsFileUrlsToPaths) {

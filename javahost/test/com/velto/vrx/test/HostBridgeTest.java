@@ -238,6 +238,10 @@ public final class HostBridgeTest {
         e = expect("pushReceived");
         check(e != null && new PushData("application/vnd.wap.sic", "ISO-8859-1", "X-Push: 1", "Received",
                                         new byte[] {9, 8}).equals(e.value), "an equal PushData: " + e);
+        e = expect("pushReceived");
+        check(e != null && new PushData("application/vnd.wap.sic", "ISO-8859-1",
+                                        "Content-Type:application/vnd.wap.sic\nX-Wap-Application-Id:4\n", "Received",
+                                        new byte[] {7}).equals(e.value), "a received push as PushData: " + e);
         check(expect("historyBack") != null, "historyBack");
         check(expect("historyPopped") != null, "historyPopped");
         check(expect("historyTrimmed") != null, "historyTrimmed");
