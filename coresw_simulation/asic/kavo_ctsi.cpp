@@ -3,7 +3,7 @@
 // counter reads).
 #include <atomic>
 
-#include "IntSimulation.h"
+#include "kavo_interrupt.h"
 #include "KavoSimulationInit.h"
 #include "SimOS.h"
 #include "ctsi.h"

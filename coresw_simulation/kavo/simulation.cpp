@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "IntSimulation.h"
+#include "kavo_interrupt.h"
 #include "KavoSimulationInit.h"
 #include "host/fatal.h"
 

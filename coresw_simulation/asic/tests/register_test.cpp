@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "IntSimulation.h"
+#include "kavo_interrupt.h"
 #include "KavoSimulationInit.h"
 #include "SimOS.h"
 #include "TestButtons.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "IntSimulation.h"
+#include "kavo_interrupt.h"
 #include "KavoSimulationInit.h"
 #include "ctsi.h"
 #include "host/fatal.h"

@@ -1,21 +1,32 @@
-#include "IntSimulation.h"
-
+// The two interrupt lines: a raise is one message to the line's mailbox.
 #include <atomic>
 
 #include "KavoSimulationInit.h"
+#include "SimOS.h"
 #include "host/fatal.h"
+#include "kavo_interrupt.h"
+
+SimHandle IRQMailbox;
+SimHandle FIQMailbox;
 
 namespace {
 std::atomic<unsigned long> irq_raised{0};
 std::atomic<unsigned long> fiq_raised{0};
 std::atomic<KavoInterruptRaiseHook> raise_hook{nullptr};
+// Set by kavo_threads_init once the mailboxes exist.
+std::atomic<bool> lines_ready{false};
 }  // namespace
 
+void kavo_interrupt_lines_ready() { lines_ready.store(true, std::memory_order_release); }
+
 void kavo_interrupt_raise(SimHandle port, int) {
+    const bool ready = lines_ready.load(std::memory_order_acquire);
     if (port != 0 && port == IRQInterruptHandle) {
         irq_raised.fetch_add(1);
+        if (ready) HOST_ASSERT(SIM_OK==OSMboxWrite(IRQMailbox, 0, 0, 0 ));
     } else if (port != 0 && port == FIQInterruptHandle) {
         fiq_raised.fetch_add(1);
+        if (ready) HOST_ASSERT(SIM_OK==OSMboxWrite(FIQMailbox, 0, 0, 0 ));
     } else {
         HOST_CHECK(0);
         return;

@@ -1,0 +1,854 @@
+// Phone memory: block sets, heaps, the live-block set and the error counters.
+#include "os_mem.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <mutex>
+#include <unordered_set>
+#include <vector>
+
+#include "MonitorTraces.h"
+#include "host/fatal.h"
+#include "os.h"
+
+const os_block_set_row os_block_set_table[OS_BLOCK_SET_COUNT] = {
+    {787, 12},  {214, 16}, {346, 28}, {454, 40}, {153, 64}, {60, 88},
+    {97, 120},  {136, 156}, {92, 200}, {51, 280}, {13, 332}, {19, 512},
+    {19, 628},  {24, 800}, {8, 1008}, {6, 1516}, {5, 2052},
+};
+
+namespace {
+
+constexpr std::uint32_t kHeapCounterTrace = 0x1004A;
+constexpr std::uint32_t kMinHeapBlockWords = 7;
+constexpr std::uint8_t kNoTask = 255;
+
+void* default_host_alloc(std::size_t bytes) {
+    return std::aligned_alloc(16, (bytes + 15) & ~static_cast<std::size_t>(15));
+}
+void default_host_free(void* p) { std::free(p); }
+
+std::atomic<void* (*)(std::size_t)> g_host_alloc{default_host_alloc};
+std::atomic<void (*)(void*)> g_host_free{default_host_free};
+
+bool caller_is_class_1() { return os_task_class_get(os_current_task_get()) == 1; }
+
+// A count that nothing increments; reported with the others.
+std::uint16_t g_unused_count = 0;
+
+// ---- Pool and heap state (allocator lock) ----
+
+std::mutex g_lock;
+
+struct SetRecord {
+    std::uint16_t free_count = 0;
+    std::uintptr_t head = OS_BLOCK_LINK_END;
+    std::uintptr_t waiting = 0;  // tasks waiting for a block: never used
+    os_block* first = nullptr;
+    os_block* last = nullptr;
+    std::uint32_t size = 0;
+    std::uint32_t count = 0;
+    std::uint16_t allocated = 0;
+    std::uint16_t allocated_peak = 0;
+};
+
+SetRecord g_sets[OS_BLOCK_SET_COUNT];
+std::vector<os_block> g_pool;
+
+struct Heap {
+    std::uintptr_t* words = nullptr;
+    std::uint32_t nwords = 0;
+    std::uintptr_t* head = nullptr;
+    std::uintptr_t* tail = nullptr;
+    std::uintptr_t* end_block = nullptr;
+    std::uint32_t big_threshold = OS_HEAP_BIG_BLOCK_WORDS;
+    std::uint32_t free_bytes = 0;
+    std::uint32_t free_bytes_min = 0;
+    std::uint32_t free_blocks = 0;
+    std::uint32_t allocated_bytes = 0;
+    std::uint32_t allocated_bytes_peak = 0;
+    std::uint32_t allocations = 0;
+    std::uint32_t allocations_peak = 0;
+    std::uint32_t largest_block_bytes = 0;
+    std::uint32_t longest_search = 0;
+    std::uint32_t zero_length_requests = 0;
+    std::uint32_t double_releases = 0;
+    std::uint32_t damaged_headers = 0;
+    std::uint32_t damaged_guards = 0;
+    os_task_list waiting = os_task_list_end();  // tasks waiting for memory
+};
+
+constexpr int kHeapA = 0;
+constexpr int kHeapB = 1;
+Heap g_heaps[2];
+
+// Live caller pointers of both kinds.
+std::unordered_set<const void*> g_live;
+
+// Work done after the allocator lock is released.
+struct After {
+    int notices[OS_BLOCK_SET_COUNT + 2];
+    int notice_count = 0;
+    int error = 0;
+    bool woken = false;
+    bool double_free = false;
+    std::uint32_t double_free_caller = 0;
+    std::uint32_t double_free_word = 0;
+    void* host_free = nullptr;
+
+    void notice(int code) {
+        if (notice_count < static_cast<int>(std::size(notices))) notices[notice_count++] = code;
+    }
+    void fail(int code) {
+        if (error == 0) error = code;
+    }
+    void run() {
+        if (host_free) g_host_free.load(std::memory_order_acquire)(host_free);
+        for (int i = 0; i < notice_count; ++i) os_error_notice(notices[i]);
+        if (double_free) os_double_free_record(double_free_caller, double_free_word);
+        if (error != 0) os_error(error);
+        if (woken) os_wake_reschedule();
+    }
+};
+
+// ---- Host blocks ----
+
+void* host_block_alloc(std::size_t user_bytes, std::uintptr_t shadow_address) {
+    auto* raw = static_cast<unsigned char*>(
+        g_host_alloc.load(std::memory_order_acquire)(OS_BLOCK_HOST_HEADER + user_bytes));
+    if (!raw) return nullptr;
+    std::memcpy(raw, &shadow_address, sizeof shadow_address);
+    return raw + OS_BLOCK_HOST_HEADER;
+}
+
+void* host_block_of(const void* p) {
+    return const_cast<unsigned char*>(static_cast<const unsigned char*>(p)) - OS_BLOCK_HOST_HEADER;
+}
+
+std::uintptr_t shadow_address_of(const void* p) {
+    std::uintptr_t a;
+    std::memcpy(&a, host_block_of(p), sizeof a);
+    return a;
+}
+
+std::uintptr_t complement(const void* p) { return ~reinterpret_cast<std::uintptr_t>(p); }
+
+// ---- Pool helpers ----
+
+bool in_pool(std::uintptr_t a) {
+    if (g_pool.empty()) return false;
+    const auto lo = reinterpret_cast<std::uintptr_t>(g_pool.data());
+    const auto hi = reinterpret_cast<std::uintptr_t>(g_pool.data() + g_pool.size());
+    return a >= lo && a < hi;
+}
+
+std::uint8_t block_mark(const os_block* b) {
+    return static_cast<std::uint8_t>(b->link >> OS_BLOCK_MARK_SHIFT);
+}
+
+bool block_allocated(const os_block* b) {
+    const std::uint8_t m = block_mark(b);
+    return m >= OS_BLOCK_MARK_ALLOCATED && m < OS_BLOCK_MARK_ALLOCATED + OS_BLOCK_SET_COUNT;
+}
+
+bool pool_shadow_live(std::uintptr_t shadow_address, const void* p) {
+    if (!in_pool(shadow_address)) return false;
+    const auto base = reinterpret_cast<std::uintptr_t>(g_pool.data());
+    const std::uintptr_t off = shadow_address - base;
+    if (off % sizeof(os_block) != offsetof(os_block, shadow)) return false;
+    return g_pool[off / sizeof(os_block)].shadow == complement(p);
+}
+
+int first_fitting_set(std::uint32_t length) {
+    for (int i = 0; i < OS_BLOCK_SET_COUNT; ++i)
+        if (g_sets[i].count > 0 && g_sets[i].size >= length) return i;
+    return -1;
+}
+
+// Takes a block for `length` bytes; null when every fitting set is empty (or
+// the host refused). `fits` tells whether a block was found or any set fits.
+void* pool_take_locked(std::uint32_t length, bool no_wait, std::uint8_t owner, After& after,
+                       bool& fits) {
+    const int first = first_fitting_set(length);
+    fits = first >= 0;
+    if (!fits) return nullptr;
+    for (int i = first; i < OS_BLOCK_SET_COUNT; ++i) {
+        SetRecord& set = g_sets[i];
+        if (set.count == 0) continue;
+        if (set.head == OS_BLOCK_LINK_END) {
+            if (!no_wait || i < OS_BLOCK_SET_COUNT - 1) after.notice(-108);
+            continue;
+        }
+        auto* b = reinterpret_cast<os_block*>(set.head);
+        void* p = host_block_alloc(set.size, reinterpret_cast<std::uintptr_t>(&b->shadow));
+        if (!p) return nullptr;  // nothing phone-side taken yet
+        set.head = b->link;
+        --set.free_count;
+        b->link = static_cast<std::uintptr_t>(OS_BLOCK_MARK_ALLOCATED + i) << OS_BLOCK_MARK_SHIFT;
+        b->owner = owner;
+        b->shadow = complement(p);
+        ++set.allocated;
+        set.allocated_peak = std::max(set.allocated_peak, set.allocated);
+        g_live.insert(p);
+        if (i != first) after.notice(-95);
+        return p;
+    }
+    fits = false;
+    return nullptr;
+}
+
+// ---- Heap helpers ----
+
+std::intptr_t hsize(const std::uintptr_t* b) { return static_cast<std::intptr_t>(b[OS_HEAP_W_SIZE]); }
+void set_hsize(std::uintptr_t* b, std::intptr_t s) { b[OS_HEAP_W_SIZE] = static_cast<std::uintptr_t>(s); }
+std::uintptr_t* as_block(std::uintptr_t w) { return reinterpret_cast<std::uintptr_t*>(w); }
+std::uintptr_t as_word(const std::uintptr_t* b) { return reinterpret_cast<std::uintptr_t>(b); }
+
+bool in_heap(const Heap& h, std::uintptr_t a) {
+    if (!h.words) return false;
+    const auto lo = as_word(h.words);
+    const auto hi = as_word(h.words + h.nwords);
+    return a >= lo && a < hi && (a - lo) % sizeof(std::uintptr_t) == 0;
+}
+
+int heap_of(std::uintptr_t a) {
+    if (in_heap(g_heaps[kHeapA], a)) return kHeapA;
+    if (in_heap(g_heaps[kHeapB], a)) return kHeapB;
+    return -1;
+}
+
+// A block's physical successor, or null past the end.
+std::uintptr_t* heap_next_phys(const Heap& h, std::uintptr_t* b) {
+    const std::intptr_t s = hsize(b);
+    const std::uintptr_t n = s < 0 ? -s : s;
+    if (n == 0 || b + n >= h.words + h.nwords) return nullptr;
+    return b + n;
+}
+
+std::uintptr_t* heap_guard_of(std::uintptr_t* b) {
+    const std::intptr_t s = hsize(b);
+    return b + ((s < 0 ? -s : s) - 1);
+}
+
+void list_remove(Heap& h, std::uintptr_t* b) {
+    auto* prev = as_block(b[OS_HEAP_W_PREV_FREE]);
+    auto* next = as_block(b[OS_HEAP_W_NEXT_FREE]);
+    if (prev) prev[OS_HEAP_W_NEXT_FREE] = as_word(next); else h.head = next;
+    if (next) next[OS_HEAP_W_PREV_FREE] = as_word(prev); else h.tail = prev;
+    b[OS_HEAP_W_PREV_FREE] = 0;
+    b[OS_HEAP_W_NEXT_FREE] = 0;
+}
+
+void list_push_front(Heap& h, std::uintptr_t* b) {
+    b[OS_HEAP_W_PREV_FREE] = 0;
+    b[OS_HEAP_W_NEXT_FREE] = as_word(h.head);
+    if (h.head) h.head[OS_HEAP_W_PREV_FREE] = as_word(b); else h.tail = b;
+    h.head = b;
+}
+
+void list_push_back(Heap& h, std::uintptr_t* b) {
+    b[OS_HEAP_W_NEXT_FREE] = 0;
+    b[OS_HEAP_W_PREV_FREE] = as_word(h.tail);
+    if (h.tail) h.tail[OS_HEAP_W_NEXT_FREE] = as_word(b); else h.head = b;
+    h.tail = b;
+}
+
+void list_insert_before(Heap& h, std::uintptr_t* pos, std::uintptr_t* b) {
+    auto* prev = as_block(pos[OS_HEAP_W_PREV_FREE]);
+    b[OS_HEAP_W_PREV_FREE] = as_word(prev);
+    b[OS_HEAP_W_NEXT_FREE] = as_word(pos);
+    pos[OS_HEAP_W_PREV_FREE] = as_word(b);
+    if (prev) prev[OS_HEAP_W_NEXT_FREE] = as_word(b); else h.head = b;
+}
+
+// `b` takes `old`'s place in the free list.
+void list_replace(Heap& h, std::uintptr_t* old, std::uintptr_t* b) {
+    auto* prev = as_block(old[OS_HEAP_W_PREV_FREE]);
+    auto* next = as_block(old[OS_HEAP_W_NEXT_FREE]);
+    b[OS_HEAP_W_PREV_FREE] = as_word(prev);
+    b[OS_HEAP_W_NEXT_FREE] = as_word(next);
+    if (prev) prev[OS_HEAP_W_NEXT_FREE] = as_word(b); else h.head = b;
+    if (next) next[OS_HEAP_W_PREV_FREE] = as_word(b); else h.tail = b;
+}
+
+std::uint32_t heap_words_for(std::uint64_t length) {
+    const std::uint64_t n = std::max<std::uint64_t>(length, 8);
+    const std::uint64_t words = (n + 3) / 4 + 5;
+    return words > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(words);
+}
+
+// Takes a heap block for `length` bytes; null when none fits (after.error set
+// when the walk met a damaged list) or the host refused (`host_refused`).
+void* heap_take_locked(int which, std::uint64_t length, After& after, bool& host_refused) {
+    Heap& h = g_heaps[which];
+    host_refused = false;
+    if (length == 0) ++h.zero_length_requests;
+    const std::uint32_t words = heap_words_for(length);
+    std::uint32_t visited = 0;
+    std::uintptr_t* found = nullptr;
+    for (std::uintptr_t* b = h.head; b; b = as_block(b[OS_HEAP_W_NEXT_FREE])) {
+        ++visited;
+        if (heap_of(as_word(b)) < 0 || hsize(b) <= 0) {
+            ++h.damaged_headers;
+            after.fail(-104);
+            break;
+        }
+        if (static_cast<std::uintptr_t>(hsize(b)) >= words && b[OS_HEAP_W_MARK] == OS_HEAP_MARK) {
+            found = b;
+            break;
+        }
+    }
+    h.longest_search = std::max(h.longest_search, visited);
+    if (!found) return nullptr;
+
+    const std::uint32_t user_bytes = (words - 5) * 4;
+    auto* host = static_cast<unsigned char*>(
+        g_host_alloc.load(std::memory_order_acquire)(OS_BLOCK_HOST_HEADER + user_bytes));
+    if (!host) {
+        host_refused = true;
+        return nullptr;
+    }
+
+    const auto size = static_cast<std::uint32_t>(hsize(found));
+    std::uintptr_t* nb;
+    std::uint32_t taken;
+    if (size - words < kMinHeapBlockWords) {
+        list_remove(h, found);
+        --h.free_blocks;
+        nb = found;
+        taken = size;
+    } else {
+        const std::uint32_t rest = size - words;
+        set_hsize(found, rest);
+        found[rest - 1] = OS_HEAP_GUARD;
+        nb = found + rest;
+        nb[OS_HEAP_W_MARK] = OS_HEAP_MARK;
+        nb[OS_HEAP_W_PREV_PHYS] = as_word(found);
+        taken = words;
+    }
+    set_hsize(nb, -static_cast<std::intptr_t>(taken));
+    nb[OS_HEAP_W_OWNER] = os_current_task_get();
+    nb[OS_HEAP_W_NEXT_FREE] = 0;
+    nb[taken - 1] = OS_HEAP_GUARD;
+    if (std::uintptr_t* next = heap_next_phys(h, nb)) next[OS_HEAP_W_PREV_PHYS] = as_word(nb);
+
+    h.free_bytes -= taken * 4;
+    h.free_bytes_min = std::min(h.free_bytes_min, h.free_bytes);
+    h.allocated_bytes += taken * 4;
+    h.allocated_bytes_peak = std::max(h.allocated_bytes_peak, h.allocated_bytes);
+    ++h.allocations;
+    h.allocations_peak = std::max(h.allocations_peak, h.allocations);
+    h.largest_block_bytes = std::max(h.largest_block_bytes, taken * 4);
+
+    std::uintptr_t shadow_address = as_word(&nb[OS_HEAP_W_PREV_FREE]);
+    std::memcpy(host, &shadow_address, sizeof shadow_address);
+    void* p = host + OS_BLOCK_HOST_HEADER;
+    nb[OS_HEAP_W_PREV_FREE] = complement(p);
+    g_live.insert(p);
+    return p;
+}
+
+std::uintptr_t* heap_block_from_shadow(std::uintptr_t shadow_address) {
+    return as_block(shadow_address) - OS_HEAP_W_PREV_FREE;
+}
+
+bool heap_shadow_live(std::uintptr_t shadow_address, const void* p) {
+    if (heap_of(shadow_address) < 0) return false;
+    std::uintptr_t* b = heap_block_from_shadow(shadow_address);
+    if (heap_of(as_word(b)) < 0) return false;
+    return b[OS_HEAP_W_MARK] == OS_HEAP_MARK && hsize(b) < 0 &&
+           b[OS_HEAP_W_PREV_FREE] == complement(p);
+}
+
+// Releases a live heap pointer whose shadow lies in a heap.
+void heap_release_locked(const void* p, std::uintptr_t shadow_address, After& after) {
+    const int which = heap_of(shadow_address);
+    Heap& h = g_heaps[which];
+    std::uintptr_t* b = heap_block_from_shadow(shadow_address);
+    if (heap_of(as_word(b)) != which || b[OS_HEAP_W_MARK] != OS_HEAP_MARK) {
+        ++h.damaged_headers;
+        after.fail(-105);
+        return;
+    }
+    if (hsize(b) > 0) {
+        ++h.double_releases;
+        after.fail(-118);
+        return;
+    }
+    const auto s = static_cast<std::uint32_t>(-hsize(b));
+    if (s < kMinHeapBlockWords || b + s > h.words + h.nwords || b[s - 1] != OS_HEAP_GUARD) {
+        ++h.damaged_guards;
+        after.fail(-110);
+        return;
+    }
+    if (b[OS_HEAP_W_PREV_FREE] != complement(p)) {
+        ++h.damaged_headers;
+        after.fail(-105);
+        return;
+    }
+
+    g_live.erase(p);
+    after.host_free = host_block_of(p);
+    h.allocated_bytes -= s * 4;
+    --h.allocations;
+    h.free_bytes += s * 4;
+    set_hsize(b, s);
+
+    auto is_free_neighbour = [&](std::uintptr_t* n) {
+        if (!n) return false;
+        if (n[OS_HEAP_W_MARK] != OS_HEAP_MARK) {
+            ++h.damaged_guards;
+            after.fail(-113);
+            return false;
+        }
+        if (hsize(n) <= 0) return false;
+        if (*heap_guard_of(n) != OS_HEAP_GUARD) {
+            ++h.damaged_guards;
+            after.fail(-110);
+            return false;
+        }
+        return true;
+    };
+
+    std::uintptr_t* prev = as_block(b[OS_HEAP_W_PREV_PHYS]);
+    if (prev && heap_of(as_word(prev)) != which) prev = nullptr;
+    std::uintptr_t* next = heap_next_phys(h, b);
+    const bool prev_free = is_free_neighbour(prev);
+    const bool next_free = is_free_neighbour(next);
+
+    std::uintptr_t* merged;
+    if (prev_free) {
+        merged = prev;
+        set_hsize(prev, hsize(prev) + s);
+        if (next_free) {
+            list_remove(h, next);
+            set_hsize(prev, hsize(prev) + hsize(next));
+            --h.free_blocks;
+        }
+    } else if (next_free) {
+        merged = b;
+        list_replace(h, next, b);
+        set_hsize(b, s + hsize(next));
+    } else {
+        merged = b;
+        list_push_front(h, b);
+        ++h.free_blocks;
+    }
+    *heap_guard_of(merged) = OS_HEAP_GUARD;
+    if (std::uintptr_t* after_merged = heap_next_phys(h, merged))
+        after_merged[OS_HEAP_W_PREV_PHYS] = as_word(merged);
+
+    // Small free blocks at the head, large areas at the end.
+    std::uintptr_t* first = h.words;
+    if (hsize(first) > 0 && first != h.tail) {
+        list_remove(h, first);
+        list_push_back(h, first);
+    }
+    if (static_cast<std::uint32_t>(hsize(merged)) >= h.big_threshold + 5 && merged != h.tail &&
+        h.tail) {
+        list_remove(h, merged);
+        list_insert_before(h, h.tail, merged);
+    }
+
+    if (!os_task_list_empty(&h.waiting)) {
+        os_irq_disable();
+        after.woken = os_task_list_wake_first(&h.waiting);
+        os_irq_enable();
+    }
+}
+
+// Releases the live pointer p of either kind. `heap_only`: a pool pointer is
+// left alone.
+void release(const void* p, bool heap_only, std::uint32_t caller) {
+    After after;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        if (!p || g_live.find(p) == g_live.end()) return;
+        const std::uintptr_t shadow_address = shadow_address_of(p);
+        if (heap_of(shadow_address) >= 0) {
+            heap_release_locked(p, shadow_address, after);
+        } else if (heap_only) {
+            return;
+        } else if (!in_pool(shadow_address)) {
+            after.fail(-113);  // the word in front of the block is damaged
+        } else {
+            const auto base = reinterpret_cast<std::uintptr_t>(g_pool.data());
+            const std::uintptr_t off = shadow_address - base;
+            os_block* b = &g_pool[off / sizeof(os_block)];
+            if (off % sizeof(os_block) != offsetof(os_block, shadow)) {
+                after.fail(-106);
+            } else if (block_allocated(b) && b->shadow == complement(p)) {
+                SetRecord& rec = g_sets[block_mark(b) - OS_BLOCK_MARK_ALLOCATED];
+                g_live.erase(p);
+                after.host_free = host_block_of(p);
+                b->shadow = 0;
+                b->link = rec.head;
+                rec.head = reinterpret_cast<std::uintptr_t>(b);
+                ++rec.free_count;
+                if (rec.allocated == 0) {
+                    after.fail(-119);
+                } else {
+                    --rec.allocated;
+                }
+            } else if (b->link == OS_BLOCK_LINK_END || in_pool(b->link)) {
+                // Free on the phone side while the pointer is live: stale.
+                after.double_free = true;
+                after.double_free_caller = caller;
+                after.double_free_word = static_cast<std::uint32_t>(b->shadow);
+                after.fail(-118);
+            } else {
+                after.fail(-113);
+            }
+        }
+    }
+    after.run();
+}
+
+// Heap allocation with the waiting rules: heap A alone, or heap B then heap A.
+void* heap_alloc(bool use_b, std::uint64_t length, bool may_wait) {
+    for (;;) {
+        After after;
+        void* p = nullptr;
+        bool waiting = false;
+        {
+            std::lock_guard<std::mutex> lock(g_lock);
+            bool refused = false;
+            if (use_b) {
+                p = heap_take_locked(kHeapB, length, after, refused);
+                if (!p && !refused && after.error == 0) {
+                    after.notice(-107);
+                    p = heap_take_locked(kHeapA, length, after, refused);
+                    if (!p && !refused && after.error == 0) after.notice(-107);
+                }
+            } else {
+                p = heap_take_locked(kHeapA, length, after, refused);
+                if (!p && !refused && after.error == 0) after.notice(-107);
+            }
+            const os_task_id self = os_current_task_get();
+            if (!p && !refused && after.error == 0 && may_wait && self < OS_TASK_AMOUNT) {
+                // Blocked on the heap's list before the allocator lock goes,
+                // so that a release in between finds and wakes this task.
+                os_int_lock();
+                os_task_record* task = &os_task_records[self];
+                task->state = OS_TASK_BLOCKED;
+                os_task_list_insert(&g_heaps[use_b ? kHeapB : kHeapA].waiting, task);
+                os_int_unlock();
+                waiting = true;
+            }
+        }
+        after.run();
+        if (!waiting) return p;
+        os_schedule();
+    }
+}
+
+void* block_alloc(std::uint32_t length, bool no_wait) {
+    os_fiq_mode_check();
+    if (caller_is_class_1()) {
+        os_error(OS_ERR_CLASS);
+        return nullptr;
+    }
+    After after;
+    void* p;
+    bool fits;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        p = pool_take_locked(length, no_wait, os_current_task_get(), after, fits);
+    }
+    after.run();
+    if (p || fits) return p;  // fits without a block: the host refused
+    return heap_alloc(false, length, !no_wait);
+}
+
+void drop_live_locked(bool (*belongs)(std::uintptr_t)) {
+    for (auto it = g_live.begin(); it != g_live.end();) {
+        if (belongs(shadow_address_of(*it))) {
+            g_host_free.load(std::memory_order_acquire)(host_block_of(*it));
+            it = g_live.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void heap_build_locked(int which, std::uint32_t nwords) {
+    drop_live_locked(which == kHeapA ? +[](std::uintptr_t a) { return in_heap(g_heaps[kHeapA], a); }
+                                     : +[](std::uintptr_t a) { return in_heap(g_heaps[kHeapB], a); });
+    Heap& h = g_heaps[which];
+    std::uintptr_t* words = h.words;
+    if (!words) {
+        words = static_cast<std::uintptr_t*>(std::calloc(nwords, sizeof(std::uintptr_t)));
+        HOST_ASSERT(words != nullptr);
+    }
+    h = Heap{};
+    h.words = words;
+    h.nwords = nwords;
+    const std::uint32_t free_words = nwords - OS_HEAP_END_BLOCK_WORDS;
+    std::uintptr_t* b = words;
+    b[OS_HEAP_W_MARK] = OS_HEAP_MARK;
+    set_hsize(b, free_words);
+    b[OS_HEAP_W_OWNER] = 0;
+    b[OS_HEAP_W_PREV_PHYS] = 0;
+    b[free_words - 1] = OS_HEAP_GUARD;
+    h.head = h.tail = nullptr;
+    list_push_back(h, b);
+    std::uintptr_t* e = words + free_words;
+    e[OS_HEAP_W_MARK] = OS_HEAP_MARK;
+    set_hsize(e, -static_cast<std::intptr_t>(OS_HEAP_END_BLOCK_WORDS));
+    e[OS_HEAP_W_OWNER] = kNoTask;
+    e[OS_HEAP_W_PREV_PHYS] = as_word(b);
+    e[OS_HEAP_W_PREV_FREE] = 0;
+    e[OS_HEAP_W_NEXT_FREE] = 0;
+    e[OS_HEAP_END_BLOCK_WORDS - 1] = OS_HEAP_GUARD;
+    h.end_block = e;
+    h.free_bytes = h.free_bytes_min = free_words * 4;
+    h.free_blocks = 1;
+}
+
+}  // namespace
+
+// ---- Host memory ----
+
+void os_mem_host_heap_set(const os_mem_host_heap* heap) {
+    g_host_alloc.store(heap && heap->alloc ? heap->alloc : default_host_alloc,
+                       std::memory_order_release);
+    g_host_free.store(heap && heap->free ? heap->free : default_host_free,
+                      std::memory_order_release);
+}
+
+// ---- Initialisation ----
+
+void os_block_init(const os_block_set_row* table) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    drop_live_locked(+[](std::uintptr_t a) { return in_pool(a); });
+    std::size_t total = 0;
+    for (int i = 0; i < OS_BLOCK_SET_COUNT; ++i) total += table[i].count;
+    g_pool.assign(total, os_block{});
+    std::size_t at = 0;
+    for (int i = 0; i < OS_BLOCK_SET_COUNT; ++i) {
+        SetRecord& set = g_sets[i];
+        set = SetRecord{};
+        set.size = table[i].size;
+        set.count = table[i].count;
+        set.free_count = static_cast<std::uint16_t>(table[i].count);
+        if (set.count == 0) continue;
+        set.first = &g_pool[at];
+        set.last = &g_pool[at + set.count - 1];
+        set.head = reinterpret_cast<std::uintptr_t>(set.first);
+        for (std::uint32_t k = 0; k < set.count; ++k) {
+            os_block& b = g_pool[at + k];
+            b.link = k + 1 < set.count ? reinterpret_cast<std::uintptr_t>(&g_pool[at + k + 1])
+                                       : OS_BLOCK_LINK_END;
+        }
+        at += set.count;
+    }
+}
+
+void os_heap_init() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    heap_build_locked(kHeapA, OS_HEAP_A_WORDS);
+}
+
+void os_heap_b_init() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    heap_build_locked(kHeapB, OS_HEAP_B_WORDS);
+}
+
+// ---- Pool operations ----
+
+void* os_block_alloc(std::uint32_t length) { return block_alloc(length, false); }
+
+void* os_block_alloc_no_wait(std::uint32_t length) { return block_alloc(length, true); }
+
+void os_block_dealloc(void* p) {
+    os_fiq_mode_check();
+    if (caller_is_class_1()) {
+        os_error(OS_ERR_CLASS);
+        return;
+    }
+    std::uint32_t caller[1];
+    os_caller_trace(1, caller);
+    release(p, false, caller[0]);
+}
+
+std::uint16_t os_block_count_read(std::uint32_t length) {
+    os_fiq_mode_check();
+    if (caller_is_class_1()) {
+        os_error(OS_ERR_CLASS);
+        return 0;
+    }
+    std::uint32_t n = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        const int first = first_fitting_set(length);
+        if (first >= 0)
+            for (int i = first; i < OS_BLOCK_SET_COUNT; ++i) n += g_sets[i].free_count;
+    }
+    n += os_heap_block_count(length);
+    return static_cast<std::uint16_t>(std::min<std::uint32_t>(n, 0xFFFF));
+}
+
+void block_alloc_status_get(std::uint8_t* allocated, std::uint8_t* free) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    for (int i = 0; i < OS_BLOCK_SET_COUNT; ++i) {
+        const SetRecord& s = g_sets[i];
+        allocated[i] = static_cast<std::uint8_t>(std::min<std::uint32_t>(s.allocated, 255));
+        const std::uint32_t f = s.count >= s.allocated ? s.count - s.allocated : 0;
+        free[i] = static_cast<std::uint8_t>(std::min<std::uint32_t>(f, 255));
+    }
+}
+
+os_block_set_stats os_block_set_stats_get(int set) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    if (set < 0 || set >= OS_BLOCK_SET_COUNT) return {};
+    const SetRecord& s = g_sets[set];
+    return {s.free_count, s.allocated, s.allocated_peak};
+}
+
+int os_block_live(const void* p) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    if (!p || g_live.find(p) == g_live.end()) return 0;
+    return pool_shadow_live(shadow_address_of(p), p) ? 1 : 0;
+}
+
+bool os_block_known(const void* p) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return p && g_live.find(p) != g_live.end();
+}
+
+int os_block_pointer_valid(const void* p) {
+    if ((reinterpret_cast<std::uintptr_t>(p) & 3) != 0) return 0;
+    std::lock_guard<std::mutex> lock(g_lock);
+    if (!p || g_live.find(p) == g_live.end()) return 0;
+    const std::uintptr_t a = shadow_address_of(p);
+    return pool_shadow_live(a, p) || heap_shadow_live(a, p) ? 1 : 0;
+}
+
+// ---- Heap operations ----
+
+void* os_heap_alloc(std::int32_t length) {
+    const bool no_wait = length < 0;
+    const std::uint64_t n = no_wait ? -static_cast<std::int64_t>(length) : length;
+    return heap_alloc(false, n, !no_wait);
+}
+
+void* os_heap_alloc_wait(std::int32_t length) {
+    const bool no_wait = length < 0;
+    const std::uint64_t n = no_wait ? -static_cast<std::int64_t>(length) : length;
+    return heap_alloc(true, n, !no_wait);
+}
+
+void os_heap_free(void* p) {
+    std::uint32_t caller[1];
+    os_caller_trace(1, caller);
+    release(p, true, caller[0]);
+}
+
+std::uint32_t os_heap_block_count(std::uint32_t length) {
+    const std::uint32_t words = heap_words_for(length);
+    std::lock_guard<std::mutex> lock(g_lock);
+    std::uint32_t n = 0;
+    const Heap& h = g_heaps[kHeapA];
+    for (std::uintptr_t* b = h.head; b; b = as_block(b[OS_HEAP_W_NEXT_FREE])) {
+        if (heap_of(as_word(b)) < 0 || hsize(b) <= 0) break;
+        n += static_cast<std::uint32_t>(hsize(b)) / words;
+    }
+    return n;
+}
+
+void os_heap_task_block_count(std::uint8_t n, std::uint8_t* counts) {
+    std::memset(counts, 0, n);
+    std::lock_guard<std::mutex> lock(g_lock);
+    const Heap& h = g_heaps[kHeapA];
+    if (!h.words) return;
+    for (std::uintptr_t* b = h.words; b && b < h.words + h.nwords; b = heap_next_phys(h, b)) {
+        if (b[OS_HEAP_W_MARK] != OS_HEAP_MARK || hsize(b) == 0) break;
+        if (b == h.end_block || hsize(b) > 0) continue;
+        const std::uintptr_t owner = b[OS_HEAP_W_OWNER];
+        if (owner < n && counts[owner] < 255) ++counts[owner];
+    }
+}
+
+os_heap_statistics os_heap_statistics_get() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    const Heap& h = g_heaps[kHeapA];
+    os_heap_statistics r{};
+    r.free_bytes = h.free_bytes;
+    r.free_bytes_min = h.free_bytes_min;
+    r.free_blocks = h.free_blocks;
+    r.allocated_bytes = h.allocated_bytes;
+    r.allocated_bytes_peak = h.allocated_bytes_peak;
+    r.allocations = h.allocations;
+    r.allocations_peak = h.allocations_peak;
+    r.largest_block_bytes = h.largest_block_bytes;
+    r.longest_search = h.longest_search;
+    r.zero_length_requests = h.zero_length_requests;
+    r.double_releases = h.double_releases;
+    r.damaged_headers = h.damaged_headers;
+    r.damaged_guards = h.damaged_guards;
+    if (!h.words) return r;
+
+    auto link_ok = [](std::uintptr_t w) { return w == 0 || heap_of(w) >= 0; };
+    std::uint32_t allocated = 0, free_blocks = 0;
+    std::uintptr_t* prev = nullptr;
+    std::uintptr_t* b = h.words;
+    while (b && b < h.words + h.nwords) {
+        if (b[OS_HEAP_W_MARK] != OS_HEAP_MARK) {
+            ++r.bad_marks;
+            break;  // sizes past a broken header cannot be trusted
+        }
+        const std::intptr_t s = hsize(b);
+        const std::uintptr_t n = s < 0 ? -s : s;
+        if (n < kMinHeapBlockWords || b + n > h.words + h.nwords) {
+            ++r.bad_marks;
+            break;
+        }
+        if (b[OS_HEAP_W_PREV_PHYS] != as_word(prev)) ++r.bad_prev_links;
+        if (b[n - 1] != OS_HEAP_GUARD) ++r.bad_guards;
+        if (s > 0) {
+            ++free_blocks;
+            if (!link_ok(b[OS_HEAP_W_PREV_FREE]) || !link_ok(b[OS_HEAP_W_NEXT_FREE]))
+                ++r.bad_free_links;
+        } else if (b != h.end_block) {
+            ++allocated;
+        }
+        prev = b;
+        b += n;
+    }
+    if (allocated != h.allocations || free_blocks != h.free_blocks) ++r.inconsistencies;
+    return r;
+}
+
+// ---- Error counters ----
+
+void os_heap_counters_clear() {
+    os_irq_disable();
+    os_error_counts = os_error_counters{};
+    g_unused_count = 0;
+    os_irq_enable();
+}
+
+void os_heap_counters_report() {
+    os_irq_disable();
+    const os_error_counters c = os_error_counts;
+    const std::uint16_t unused = g_unused_count;
+    os_error_counts = os_error_counters{};
+    g_unused_count = 0;
+    os_irq_enable();
+    mon_trace_send(kHeapCounterTrace);
+    auto put16 = [](std::uint16_t item, std::uint16_t value) {
+        if (value != 0) mon_ppc_item_write(item, 2, &value);
+    };
+    put16(3854, c.code_94);
+    put16(3852, c.count_below_zero);
+    put16(116, c.double_free);
+    put16(3850, c.block_damaged);
+    put16(115, unused);
+    put16(27, c.heap_full);
+    put16(3851, c.heap_full);
+    if (c.larger_set != 0) mon_ppc_item_write(28, 1, &c.larger_set);
+    put16(3853, c.boundary);
+}

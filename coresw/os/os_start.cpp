@@ -1,0 +1,79 @@
+// The kernel's start (os_init) and the idle task.
+#include "KavoOsReady.h"
+#include "MtcIdleAlive.h"
+#include "PmmIdleErase.h"
+#include "host/thread.h"
+#include "kavo_interrupt.h"
+#include "os.h"
+#include "os_cpu.h"
+#include "os_mem.h"
+
+void os_started_set();
+void os_running_task_set(os_task_id id);
+
+namespace {
+
+// The tasks that the idle task resumes at start, in this order.
+constexpr os_task_id kStartResumeOrder[] = {
+    12 /* ZN_TASK */,        3 /* RS232_TASK */,         11 /* TERMINAL_ADAPTER_TASK */, 2 /* YBUS_TASK */,
+    5 /* MDI_SEND_TASK */,   4 /* MDI_RCV_TASK */,       7 /* STI_SEND_TASK */,          6 /* STI_RECEIVE_TASK */,
+    8 /* IRDA_TASK */,       9 /* IRDA_MGR_TASK */,      10 /* IRDA_ZN_TASK */,          14 /* AUDIO_TASK */,
+    23 /* ENERGY_TASK */,    17 /* CORE_HI_TASK */,      16 /* ACCESSORY_TASK */,        18 /* CORE_LO_TASK */,
+    13 /* MONITOR_TASK */,   19 /* OBEX_TASK */,         20 /* VERSIT_TASK */,           25 /* PMM_WRITE_BACK_TASK */,
+    21 /* FILE_TASK */,      22 /* MIDI_TASK */,         43 /* LCD_LIBRARY_TASK */,
+};
+constexpr os_task_id kMtcCtrlTask = 15;
+constexpr os_task_id kPmmCleanUpTask = 24;
+constexpr std::uint32_t kIdleStartDelayMs = 100;
+
+}  // namespace
+
+void os_init() {
+    os_started_set();
+    // Handed over with the processor; the first task's first os_schedule
+    // (or lock release) gives it back.
+    os_int_lock();
+    os_reschedule_pending_take();
+    kavo_interrupt_context.store(0);
+    os_hw_mode_stacks_init(0);
+
+    const os_kernel_tables& tables = os_kernel_tables_get();
+    os_task_init(tables.tasks);
+    os_msg_init(tables.tasks);
+    os_timer_init(tables.timers);
+    os_block_init(os_block_set_table);
+    os_heap_init();
+    os_heap_b_init();
+    os_sem_init(tables.sems);
+
+    os_hw_start();
+
+    os_running_task_set(OS_IDLE_TASK);
+    const os_task_id from = OS_THREAD_ROWS;  // the start thread has no task id
+    const os_task_id to = OS_IDLE_TASK;
+    os_context_switch(&from, &to);
+    os_eternal_loop();
+}
+
+void os_idle_task() {
+    host::sleep_ms(kIdleStartDelayMs);
+    cpu_power_counters_clear();
+    // The drivers' interrupt service, the permanent memory, the start-up mode
+    // decision, the link protocol and the product's start steps join here
+    // with the boot.
+    hw_idle_task_hook();
+    os_timer_sleep_mode_set();
+    for (os_task_id id : kStartResumeOrder) os_task_resume(id);
+    os_task_resume(kMtcCtrlTask);
+    os_task_resume(kPmmCleanUpTask);
+    os_idle_loop();
+}
+
+void os_idle_loop() {
+    for (;;) {
+        mtc_idle_task_alive_set();
+        pmm_idle_erase_step();
+        kavo_idle_wait();
+        hw_idle_loop_hook();
+    }
+}

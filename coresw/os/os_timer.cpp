@@ -1,0 +1,517 @@
+// Kernel timers: two delta lists on the MCU timer (the normal one and, in
+// sleep mode, the low-power one), delivery through the owner's expired-timer
+// list, and the two dynamic timer slots.
+#include <atomic>
+#include <cstring>
+
+#include "host/fatal.h"
+#include "os.h"
+#include "os_internal.h"
+
+os_timer_record os_timer_records[OS_TIMER_AMOUNT];
+
+namespace {
+
+os_timer_record* normal_head = os_timer_list_end();
+os_timer_record* low_power_head = os_timer_list_end();
+std::atomic<std::uint8_t> sleep_mode{0};
+
+struct DynamicTimer {
+    const char* name;  // null: free
+    os_task_id creator;
+    SimWord word;
+};
+DynamicTimer dynamic_timers[OS_DYNAMIC_TASK_AMOUNT];
+
+// Owners' expired-timer lists, oldest first.
+os_timer_record* expired_heads[OS_TASK_AMOUNT];
+
+os_timer_record* const kEnd = os_timer_list_end();
+
+const os_timer_table_entry& table_row(os_timer_id id) { return os_kernel_tables_get().timers[id - OS_FIRST_STATIC_TIMER]; }
+
+bool in_low_power_list(const os_timer_record& t) {
+    return (t.flags & OS_TIMER_FLAG_LOW_POWER) && (sleep_mode.load() & OS_SLEEP_MODE);
+}
+
+os_timer_record** list_of(const os_timer_record& t) { return in_low_power_list(t) ? &low_power_head : &normal_head; }
+
+void delta_insert(os_timer_record** head, os_timer_record* t, std::uint16_t ticks) {
+    if (*head == kEnd) {
+        t->delta = ticks;
+        t->next = kEnd;
+        *head = t;
+        return;
+    }
+    if (ticks < (*head)->delta) {
+        t->delta = ticks;
+        t->next = *head;
+        (*head)->delta = static_cast<std::uint16_t>((*head)->delta - ticks);
+        *head = t;
+        return;
+    }
+    os_timer_record* prev = *head;
+    std::uint32_t sum = prev->delta;
+    while (prev->next != kEnd && sum + prev->next->delta <= ticks) {
+        prev = prev->next;
+        sum += prev->delta;
+    }
+    t->delta = static_cast<std::uint16_t>(ticks - sum);
+    t->next = prev->next;
+    if (t->next != kEnd) t->next->delta = static_cast<std::uint16_t>(t->next->delta - t->delta);
+    prev->next = t;
+}
+
+// Unlinks a running timer; its successor takes over its delta. Returns the
+// timer's remaining ticks (the sum through it).
+std::uint32_t delta_unlink(os_timer_record** head, os_timer_record* t) {
+    std::uint32_t sum = 0;
+    os_timer_record** p = head;
+    while (*p != kEnd && *p != t) {
+        sum += (*p)->delta;
+        p = &(*p)->next;
+    }
+    if (*p != t) return 0;
+    sum += t->delta;
+    *p = t->next;
+    if (t->next != kEnd) t->next->delta = static_cast<std::uint16_t>(t->next->delta + t->delta);
+    t->next = kEnd;
+    return sum;
+}
+
+std::uint32_t sum_through(os_timer_record* head, const os_timer_record* t) {
+    std::uint32_t sum = 0;
+    for (os_timer_record* p = head; p != kEnd; p = p->next) {
+        sum += p->delta;
+        if (p == t) return sum;
+    }
+    return 0;
+}
+
+// Brings the normal list's head up to date and programs the hardware for it.
+void normal_head_update() {
+    if (sleep_mode.load() != 0 && normal_head != kEnd) {
+        os_hw_timer_elapsed(&normal_head->delta);
+        os_hw_timer_program(normal_head->delta);
+    }
+}
+
+// Takes a pending expiry out of the owner's list. A periodic timer stays in
+// its running list with its delta (its successors count from it), so it
+// goes back to running; any other timer becomes idle with delta 0.
+void pending_remove(os_timer_record* t) {
+    if (t->owner < OS_TASK_AMOUNT) os_expired_timer_unlink(t->owner, t);
+    t->next_expired = kEnd;
+    if (t->flags & OS_TIMER_FLAG_PERIODIC) {
+        t->state = OS_TIMER_RUNNING;
+    } else {
+        t->state = OS_TIMER_IDLE;
+        t->delta = 0;
+    }
+}
+
+// The checks shared by start, stop and read; false when the call ends.
+bool timer_id_usable(os_timer_id id, bool unknown_first) {
+    const bool unknown = id < OS_DYNAMIC_TASK_AMOUNT && dynamic_timers[id].name == nullptr;
+    const bool class_refused = os_caller_class() == 1 && id >= OS_DYNAMIC_TASK_AMOUNT;
+    if (!HOST_CHECK(id < OS_TIMER_AMOUNT)) return false;
+    if (unknown_first && unknown) {
+        os_error_notice(OS_ERR_UNKNOWN_ID);
+        return false;
+    }
+    if (class_refused) {
+        os_error(OS_ERR_CLASS);
+        return false;
+    }
+    if (unknown) {
+        os_error_notice(OS_ERR_UNKNOWN_ID);
+        return false;
+    }
+    return true;
+}
+
+void record_reset(os_timer_record& t, os_timer_id id, std::uint8_t owner, std::uint8_t flags) {
+    t.next = kEnd;
+    t.next_expired = kEnd;
+    t.delta = 0;
+    t.reload = 0;
+    t.owner = owner;
+    t.flags = flags;
+    t.state = OS_TIMER_IDLE;
+    t.id = id;
+}
+
+}  // namespace
+
+// ---- Expired-timer lists ----
+
+void os_expired_timer_append(os_task_id task, os_timer_record* timer) {
+    os_timer_record** p = &expired_heads[task];
+    while (*p != kEnd) p = &(*p)->next_expired;
+    timer->next_expired = kEnd;
+    *p = timer;
+}
+
+bool os_expired_timer_unlink(os_task_id task, os_timer_record* timer) {
+    os_timer_record** p = &expired_heads[task];
+    while (*p != kEnd && *p != timer) p = &(*p)->next_expired;
+    if (*p != timer) return false;
+    *p = timer->next_expired;
+    timer->next_expired = kEnd;
+    return true;
+}
+
+void os_expired_timers_clear(os_task_id task) { expired_heads[task] = kEnd; }
+
+os_timer_record* os_expired_timer_take(os_task_id task) {
+    os_timer_record* t = expired_heads[task];
+    if (t == kEnd) return nullptr;
+    expired_heads[task] = t->next_expired;
+    t->next_expired = kEnd;
+    return t;
+}
+
+std::uint8_t os_expired_timer_count(os_task_id task) {
+    unsigned n = 0;
+    for (os_timer_record* t = expired_heads[task]; t != kEnd; t = t->next_expired) ++n;
+    return static_cast<std::uint8_t>(n > 255 ? 255 : n);
+}
+
+// ---- Init ----
+
+void os_timer_init(const os_timer_table_entry* table) {
+    for (os_timer_id id = 0; id < OS_TIMER_AMOUNT; ++id) {
+        if (id < OS_FIRST_STATIC_TIMER) {
+            record_reset(os_timer_records[id], id, 255, 255);
+        } else {
+            const os_timer_table_entry& row = table[id - OS_FIRST_STATIC_TIMER];
+            record_reset(os_timer_records[id], id, row.owner, row.flags);
+        }
+    }
+    for (DynamicTimer& d : dynamic_timers) d = {nullptr, 255, ~static_cast<SimWord>(0)};
+    normal_head = kEnd;
+    low_power_head = kEnd;
+    for (os_timer_record*& head : expired_heads) head = kEnd;
+    sleep_mode.store(0);
+    os_hw_timer_init();
+    if (sleep_mode.load() & OS_SLEEP_HW_TIMER) os_hw_timer_reprogram_max();
+}
+
+std::uint8_t os_timer_sleep_mode_get() { return sleep_mode.load(); }
+void os_timer_sleep_mode_bits_set(std::uint8_t bits) { sleep_mode.fetch_or(bits); }
+
+// ---- Lists ----
+
+void os_timer_list_insert(os_timer_record* timer, std::uint16_t ticks) {
+    os_timer_record** head = list_of(*timer);
+    delta_insert(head, timer, ticks);
+    if (head == &normal_head && normal_head == timer && (sleep_mode.load() & OS_SLEEP_HW_TIMER)) {
+        os_hw_timer_program(timer->delta);
+    }
+}
+
+// ---- Operations ----
+
+void os_timer_start(os_timer_id id, std::uint16_t ticks) {
+    os_fiq_mode_check();
+    os_irq_disable();
+    if (!timer_id_usable(id, false)) {
+        os_irq_enable();
+        return;
+    }
+    if (ticks == 0) ticks = 1;
+    os_timer_record* t = &os_timer_records[id];
+    if (in_low_power_list(*t)) {
+        const std::uint32_t extended = static_cast<std::uint32_t>(ticks) + os_hw_lp_elapsed_ticks();
+        ticks = static_cast<std::uint16_t>(extended > 0xFFFF ? 0xFFFF : extended);
+    }
+    for (;;) {
+        if (!in_low_power_list(*t)) normal_head_update();
+        if (t->state == OS_TIMER_RUNNING) {
+            delta_unlink(list_of(*t), t);
+            t->state = OS_TIMER_IDLE;
+            os_irq_enable();
+            os_irq_disable();
+            continue;
+        }
+        if (t->state == OS_TIMER_EXPIRED) {
+            if (t->flags & OS_TIMER_FLAG_MESSAGE) {
+                pending_remove(t);
+            } else {
+                t->state = OS_TIMER_IDLE;
+            }
+            os_irq_enable();
+            os_irq_disable();
+            continue;
+        }
+        break;
+    }
+    if (t->flags & OS_TIMER_FLAG_PERIODIC) t->reload = ticks;
+    os_timer_list_insert(t, ticks);
+    t->state = OS_TIMER_RUNNING;
+    os_irq_enable();
+}
+
+std::uint16_t os_timer_stop(os_timer_id id) {
+    os_fiq_mode_check();
+    os_irq_disable();
+    if (!timer_id_usable(id, false)) {
+        os_irq_enable();
+        return 0;
+    }
+    normal_head_update();
+    os_timer_record* t = &os_timer_records[id];
+    std::uint32_t result = 0;
+    bool normal_stopped = false;
+    if (t->state == OS_TIMER_EXPIRED && (t->flags & OS_TIMER_FLAG_MESSAGE)) pending_remove(t);
+    switch (t->state) {
+        case OS_TIMER_RUNNING:
+            normal_stopped = !in_low_power_list(*t);
+            result = delta_unlink(list_of(*t), t);
+            t->delta = 0;
+            break;
+        case OS_TIMER_EXPIRED:
+        case OS_TIMER_IDLE: result = t->delta; break;
+        default: result = 0; break;
+    }
+    t->state = OS_TIMER_IDLE;
+    t->next = kEnd;
+    if (normal_stopped && (sleep_mode.load() & OS_SLEEP_HW_TIMER) && normal_head == kEnd) {
+        os_hw_timer_reprogram_max();
+    }
+    os_irq_enable();
+    return static_cast<std::uint16_t>(result > 0xFFFF ? 0xFFFF : result);
+}
+
+std::uint16_t os_timer_read(os_timer_id id) {
+    os_fiq_mode_check();
+    os_irq_disable();
+    if (!timer_id_usable(id, true)) {
+        os_irq_enable();
+        return 0;
+    }
+    const os_timer_record* t = &os_timer_records[id];
+    std::uint16_t result = t->delta;
+    if (t->state == OS_TIMER_RUNNING) {
+        const bool low_power = in_low_power_list(*t);
+        const std::uint32_t sum = sum_through(low_power ? low_power_head : normal_head, t);
+        std::uint16_t left = static_cast<std::uint16_t>(sum > 0xFFFF ? 0xFFFF : sum);
+        if (low_power) {
+            const std::uint16_t elapsed = os_hw_lp_elapsed_ticks();
+            left = elapsed >= left ? 0 : static_cast<std::uint16_t>(left - elapsed);
+        } else if (sleep_mode.load() != 0) {
+            os_hw_timer_elapsed(&left);
+        }
+        result = left;
+    }
+    os_irq_enable();
+    return result;
+}
+
+void os_timermsg_remove(os_timer_id id) {
+    if (!HOST_CHECK(id < OS_TIMER_AMOUNT)) return;
+    os_timer_record* t = &os_timer_records[id];
+    if (t->state == OS_TIMER_EXPIRED && (t->flags & OS_TIMER_FLAG_MESSAGE)) pending_remove(t);
+}
+
+void os_timer_expired(os_timer_record* timer) {
+    if (timer->flags & OS_TIMER_FLAG_MESSAGE) {
+        timer->next = kEnd;
+        const bool periodic = timer->flags & OS_TIMER_FLAG_PERIODIC;
+        const bool pending = timer->state == OS_TIMER_EXPIRED;
+        if (timer->owner < OS_TASK_AMOUNT && !(periodic && pending)) os_expired_timer_append(timer->owner, timer);
+        if (periodic) os_timer_list_insert(timer, timer->reload);
+        if (timer->owner < OS_TASK_AMOUNT) {
+            os_task_record& owner = os_task_records[timer->owner];
+            if (owner.state == OS_TASK_WAIT_MSG) {
+                owner.state = OS_TASK_READY;
+                os_task_list_insert(&os_ready_list, &owner);
+                os_reschedule_pending_set();
+            }
+        }
+    }
+    timer->state = OS_TIMER_EXPIRED;
+}
+
+void os_timer_tick() {
+    if (normal_head != kEnd) {
+        os_hw_timer_elapsed(&normal_head->delta);
+        while (normal_head != kEnd && normal_head->delta == 0) {
+            os_timer_record* t = normal_head;
+            normal_head = t->next;
+            t->next = kEnd;
+            os_timer_expired(t);
+        }
+    }
+    if (sleep_mode.load() != 0 && normal_head != kEnd) os_hw_timer_program(normal_head->delta);
+}
+
+void os_timer_tick_sleep() {
+    if (low_power_head != kEnd) {
+        const std::uint32_t elapsed = os_hw_lp_elapsed_ticks();
+        std::uint32_t sum = 0;
+        while (low_power_head != kEnd) {
+            os_timer_record* t = low_power_head;
+            sum += t->delta;
+            if (sum > elapsed + 125) {
+                t->delta = static_cast<std::uint16_t>(sum - elapsed);
+                break;
+            }
+            low_power_head = t->next;
+            t->next = kEnd;
+            t->delta = 0;
+            os_timer_expired(t);
+        }
+    }
+    os_hw_lp_offset_reset();
+}
+
+void os_timer_sleep_mode_set() {
+    os_irq_disable();
+    sleep_mode.fetch_or(OS_SLEEP_MODE);
+    if (normal_head != kEnd) os_hw_timer_elapsed(&normal_head->delta);
+    // Split in order, keeping every timer's remaining time.
+    os_timer_record* old = normal_head;
+    normal_head = kEnd;
+    low_power_head = kEnd;
+    os_timer_record** normal_tail = &normal_head;
+    os_timer_record** lp_tail = &low_power_head;
+    std::uint32_t sum = 0;
+    std::uint32_t normal_sum = 0;
+    std::uint32_t lp_sum = 0;
+    for (os_timer_record* t = old; t != kEnd;) {
+        os_timer_record* next = t->next;
+        sum += t->delta;
+        t->next = kEnd;
+        if (t->flags & OS_TIMER_FLAG_LOW_POWER) {
+            t->delta = static_cast<std::uint16_t>(sum - lp_sum);
+            lp_sum = sum;
+            *lp_tail = t;
+            lp_tail = &t->next;
+        } else {
+            t->delta = static_cast<std::uint16_t>(sum - normal_sum);
+            normal_sum = sum;
+            *normal_tail = t;
+            normal_tail = &t->next;
+        }
+        t = next;
+    }
+    if (normal_head != kEnd) {
+        os_hw_timer_program(normal_head->delta);
+    } else {
+        os_hw_timer_reprogram_max();
+    }
+    os_hw_lp_offset_reset();
+    os_hw_sleep_timer_init();
+    os_irq_enable();
+}
+
+SimWord os_timeoutmsg_ptr(os_timer_id id) {
+    if (id < OS_DYNAMIC_TASK_AMOUNT) return dynamic_timers[id].word;
+    if (id < OS_TIMER_AMOUNT) return table_row(id).msg;
+    return ~static_cast<SimWord>(0);
+}
+
+int os_timer_id_get(const char* name) {
+    os_fiq_mode_check();
+    if (name) {
+        const char* const* names = os_kernel_tables_get().timer_names;
+        for (os_timer_id id = OS_FIRST_STATIC_TIMER; id < OS_TIMER_AMOUNT; ++id) {
+            const char* n = names[id - OS_FIRST_STATIC_TIMER];
+            if (n && std::strcmp(n, name) == 0) return id;
+        }
+        for (os_timer_id id = 0; id < OS_DYNAMIC_TASK_AMOUNT; ++id) {
+            if (dynamic_timers[id].name && std::strcmp(dynamic_timers[id].name, name) == 0) return id;
+        }
+    }
+    return os_error_notice(OS_ERR_UNKNOWN_ID);
+}
+
+const char* os_timer_name_get(os_timer_id id) {
+    os_fiq_mode_check();
+    if (id < OS_DYNAMIC_TASK_AMOUNT) return dynamic_timers[id].name;
+    if (id < OS_TIMER_AMOUNT) return os_kernel_tables_get().timer_names[id - OS_FIRST_STATIC_TIMER];
+    os_error_notice(OS_ERR_UNKNOWN_ID);
+    return nullptr;
+}
+
+int os_dynamic_timer_create(const char* name, std::uint8_t flags, os_task_id owner) {
+    os_fiq_mode_check();
+    if (!name || !*name) {
+        os_error(OS_ERR_NO_NAME);
+        return OS_ERR_NO_NAME;
+    }
+    const os_task_id caller = os_current_task_get();
+    for (os_timer_id id = 0; id < OS_DYNAMIC_TASK_AMOUNT; ++id) {
+        const DynamicTimer& d = dynamic_timers[id];
+        if (d.name && std::strcmp(d.name, name) == 0) {
+            const os_timer_record& t = os_timer_records[id];
+            if (t.flags == flags && t.owner == owner && d.creator == caller) return id;
+            os_error(OS_ERR_NAME_IN_USE);
+            return OS_ERR_NAME_IN_USE;
+        }
+    }
+    if ((owner > 2 && caller < OS_DYNAMIC_TASK_AMOUNT) ||
+        (os_caller_class() == 1 && os_task_class_get(owner) != 1)) {
+        os_error(OS_ERR_TIMER_OWNER);
+        return OS_ERR_TIMER_OWNER;
+    }
+    switch (flags) {
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 5:
+        case 7: break;
+        default: os_error(OS_ERR_TIMER_TYPE); return OS_ERR_TIMER_TYPE;
+    }
+    os_irq_disable();
+    for (os_timer_id id = 0; id < OS_DYNAMIC_TASK_AMOUNT; ++id) {
+        DynamicTimer& d = dynamic_timers[id];
+        if (d.name) continue;
+        d.name = name;
+        d.creator = caller;
+        d.word = OS_TIMER_MSG_BASE + id;
+        record_reset(os_timer_records[id], id, owner, flags);
+        os_irq_enable();
+        return id;
+    }
+    os_irq_enable();
+    return OS_ERR_NO_DYNAMIC_SLOT;
+}
+
+int os_dynamic_timer_delete(os_timer_id id) {
+    os_fiq_mode_check();
+    if (id >= OS_DYNAMIC_TASK_AMOUNT) {
+        os_error(OS_ERR_TIMER_SLOT);
+        return OS_ERR_TIMER_SLOT;
+    }
+    if (!dynamic_timers[id].name) {
+        os_error(OS_ERR_UNKNOWN_ID);
+        return OS_ERR_UNKNOWN_ID;
+    }
+    if (os_caller_class() == 1 && os_task_class_get(os_timer_records[id].owner) != 1) {
+        os_error(OS_ERR_CLASS);
+        return OS_ERR_CLASS;
+    }
+    os_timer_stop(id);
+    os_irq_disable();
+    dynamic_timers[id] = {nullptr, 255, ~static_cast<SimWord>(0)};
+    record_reset(os_timer_records[id], id, 255, 255);
+    os_irq_enable();
+    return id;
+}
+
+void os_dynamic_timers_of_task_delete(os_task_id task) {
+    for (os_timer_id id = 0; id < OS_DYNAMIC_TASK_AMOUNT; ++id) {
+        const DynamicTimer& d = dynamic_timers[id];
+        if (!d.name || (d.creator != task && os_timer_records[id].owner != task)) continue;
+        os_timer_record& t = os_timer_records[id];
+        if (t.state == OS_TIMER_RUNNING || (t.flags & OS_TIMER_FLAG_PERIODIC && t.state == OS_TIMER_EXPIRED)) {
+            delta_unlink(list_of(t), &t);
+        }
+        if (t.owner < OS_TASK_AMOUNT) os_expired_timer_unlink(t.owner, &t);
+        dynamic_timers[id] = {nullptr, 255, ~static_cast<SimWord>(0)};
+        record_reset(t, id, 255, 255);
+    }
+}

@@ -1,0 +1,54 @@
+// Runs a phone scenario: a small task table of the test's own, the kernel
+// started on it in a child process, and the scenario's tasks doing the
+// checks. The child ends when a task calls kt::finish() (or at a time-out)
+// and reports through its exit code.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "os.h"
+
+namespace kt {
+
+struct Tables {
+    os_task_table_entry tasks[OS_STATIC_TASK_AMOUNT]{};
+    const char* task_names[OS_STATIC_TASK_AMOUNT]{};
+    os_timer_table_entry timers[OS_STATIC_TIMER_AMOUNT]{};
+    const char* timer_names[OS_STATIC_TIMER_AMOUNT]{};
+    os_sem_table_entry sems[OS_SEM_AMOUNT]{};
+    os_kernel_tables view{};
+
+    // Every timer without owner, semaphores binary and free but 2 and 3, the
+    // idle task resuming `resume` in order before its loop.
+    Tables();
+    void task(os_task_id id, const char* name, void (*entry)(), std::uint8_t priority, std::uint8_t normal = 8,
+              std::uint8_t fast = 4, std::uint8_t start_msg = 0);
+    void timer(os_timer_id id, const char* name, os_task_id owner, std::uint8_t flags = OS_TIMER_FLAG_MESSAGE);
+    const os_kernel_tables* get();
+};
+
+// The ids the test idle task resumes, in order, before its loop.
+void resume_order(std::initializer_list<os_task_id> ids);
+
+// Ends the scenario (from a phone task or a handler).
+void finish();
+
+// Runs the scenario in a child process; returns its exit code: 0 when every
+// check passed, 1 when one failed, 2 at the time-out, hw_reset_exit_code(r)
+// after a reset, 128 + signal after a crash.
+int run_phone(Tables& tables, std::uint32_t timeout_ms = 20000);
+
+// Microseconds on the steady clock.
+std::int64_t now_us();
+
+// Waits (bounded, yielding) until `done` returns true; false at the limit.
+template <class Pred>
+bool wait_until(Pred done, std::uint32_t limit_ms = 5000);
+
+}  // namespace kt
+
+#include "kernel_harness_impl.h"

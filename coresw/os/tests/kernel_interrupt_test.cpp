@@ -1,0 +1,186 @@
+// Simulated interrupts on a running kernel: delivery at scheduling points,
+// after register accesses and nesting levels, from device threads, and the
+// interrupt context the handler sees.
+#include <atomic>
+#include <thread>
+
+#include "KavoSimulationInit.h"
+#include "MonitorServices.h"
+#include "ctsi.h"
+#include "hw_irq.h"
+#include "kavo_interrupt.h"
+#include "kernel_harness.h"
+#include "os_cpu.h"
+#include "simulation.h"
+
+namespace {
+
+constexpr int kTimerSource = 1032;
+constexpr int kTimerSlot = 11;
+constexpr os_task_id kTask = 2;
+
+std::atomic<int> handler_runs{0};
+std::atomic<os_task_id> task_seen_in_handler{0};
+std::atomic<std::uint32_t> mode_seen_in_handler{0};
+
+void test_handler() {
+    ++handler_runs;
+    task_seen_in_handler = os_current_task_get();
+    mode_seen_in_handler = cpu_mode_get() & HW_ARM_MODE_CLEAR_MASK;
+    hw_irq_clear(kTimerSource);
+}
+
+// Puts the test handler in the timer's slot (the kernel timer is idle).
+void take_timer_slot() {
+    hw_irq_handler_register(kTimerSlot, test_handler, kTimerSource);
+    hw_irq_enable(kTimerSource);
+}
+
+void raise_timer_source() {
+    asic_cell_set_bits(CTSIIIDR3, CTSI_IIDR3_MCU_TIMER);
+    kavo_interrupt_raise(IRQInterruptHandle, 1);
+}
+
+bool request_queued() {
+    return kt::wait_until([] { return kavo_interrupt_requests_waiting() == 1; });
+}
+
+kt::Tables one_task(void (*entry)()) {
+    kt::Tables tables;
+    tables.task(kTask, "TEST_TASK", entry, 10);
+    kt::resume_order({kTask});
+    return tables;
+}
+
+// ---- Scenarios ----
+
+void runs_once_at_scheduling_point() {
+    take_timer_slot();
+    EXPECT_EQ(os_current_task_get(), kTask);
+    EXPECT_EQ(cpu_mode_get() & HW_ARM_MODE_CLEAR_MASK, 0u);
+    raise_timer_source();
+    ASSERT_TRUE(request_queued());
+    EXPECT_EQ(handler_runs.load(), 0);  // the running task is not interrupted
+    os_schedule();
+    EXPECT_EQ(handler_runs.load(), 1);
+    EXPECT_EQ(task_seen_in_handler.load(), OS_TASK_ID_INTERRUPT);
+    EXPECT_EQ(mode_seen_in_handler.load(), HW_ARM_MODE_IRQ);
+    EXPECT_EQ(asic_cell_get(CTSIIIDR3) & CTSI_IIDR3_MCU_TIMER, 0);
+    os_schedule();  // the cleared bit does not fire again
+    EXPECT_EQ(handler_runs.load(), 1);
+    EXPECT_EQ(os_current_task_get(), kTask);
+    kt::finish();
+}
+
+void held_during_register_access() {
+    take_timer_slot();
+    kavo_register_access_begin();
+    raise_timer_source();
+    ASSERT_TRUE(kt::wait_until([] { return kavo_irq_pending.load() == 1; }));
+    EXPECT_EQ(kavo_interrupt_requests_waiting(), 0);
+    kavo_register_access_end();  // raises the pending IRQ again
+    ASSERT_TRUE(request_queued());
+    os_schedule();
+    EXPECT_EQ(handler_runs.load(), 1);
+    kt::finish();
+}
+
+void held_by_nesting_levels() {
+    take_timer_slot();
+    os_int_lock();
+    os_int_lock();
+    raise_timer_source();
+    ASSERT_TRUE(kt::wait_until([] { return kavo_irq_pending.load() == 1; }));
+    os_irq_enable();  // level 1: raised again at the access end, held again
+    ASSERT_TRUE(kt::wait_until([] { return kavo_irq_pending.load() == 1; }));
+    EXPECT_EQ(kavo_interrupt_requests_waiting(), 0);
+    EXPECT_EQ(asic_cell_get(CTSIMCUIMMCVR), 1);
+    os_int_unlock();  // level 0: let in
+    ASSERT_TRUE(request_queued());
+    EXPECT_EQ(handler_runs.load(), 0);
+    os_schedule();
+    EXPECT_EQ(handler_runs.load(), 1);
+    kt::finish();
+}
+
+void raised_by_device_thread() {
+    take_timer_slot();
+    std::thread device(raise_timer_source);
+    device.join();
+    ASSERT_TRUE(request_queued());
+    EXPECT_EQ(handler_runs.load(), 0);
+    os_schedule();
+    EXPECT_EQ(handler_runs.load(), 1);
+    kt::finish();
+}
+
+std::atomic<int> fiq_runs{0};
+void on_fiq() { ++fiq_runs; }
+
+void irq_and_fiq_together() {
+    take_timer_slot();
+    hw_fiq_dispatch_hook_set(on_fiq);
+    raise_timer_source();
+    kavo_interrupt_raise(FIQInterruptHandle, 1);
+    ASSERT_TRUE(kt::wait_until([] { return kavo_interrupt_requests_waiting() == 2; }));
+    os_schedule();
+    EXPECT_EQ(handler_runs.load(), 1);
+    EXPECT_EQ(fiq_runs.load(), 1);
+    kt::finish();
+}
+
+// A handler that wakes a task: the task runs at the next scheduling point
+// after the handler, never inside it.
+constexpr os_task_id kReceiver = 3;
+void posting_handler() {
+    hw_irq_clear(kTimerSource);
+    EXPECT_TRUE(os_msg_send_no_wait(kReceiver, 0x55));
+    EXPECT_EQ(os_current_task_get(), OS_TASK_ID_INTERRUPT);
+}
+void receiver() {
+    EXPECT_EQ(os_msg_receive(), 0x55u);
+    kt::finish();
+}
+void wakes_task_from_handler() {
+    hw_irq_handler_register(kTimerSlot, posting_handler, kTimerSource);
+    hw_irq_enable(kTimerSource);
+    os_task_resume(kReceiver);  // runs and waits for its message
+    raise_timer_source();
+    ASSERT_TRUE(request_queued());
+    os_msg_receive();  // its scheduling point lets the handler run first
+}
+
+}  // namespace
+
+TEST(KernelInterrupts, HandlerRunsOnceAtTheNextSchedulingPoint) {
+    auto tables = one_task(runs_once_at_scheduling_point);
+    EXPECT_EQ(kt::run_phone(tables), 0);
+}
+
+TEST(KernelInterrupts, RaisedInsideARegisterAccessIsDeliveredWhenItEnds) {
+    auto tables = one_task(held_during_register_access);
+    EXPECT_EQ(kt::run_phone(tables), 0);
+}
+
+TEST(KernelInterrupts, NestingLevelsHoldTheIrqUntilTheyAllowIt) {
+    auto tables = one_task(held_by_nesting_levels);
+    EXPECT_EQ(kt::run_phone(tables), 0);
+}
+
+TEST(KernelInterrupts, DeviceThreadIrqRunsAtTheNextSchedulingPoint) {
+    auto tables = one_task(raised_by_device_thread);
+    EXPECT_EQ(kt::run_phone(tables), 0);
+}
+
+TEST(KernelInterrupts, IrqAndFiqRequestedTogetherBothRunBeforeTheTaskGoesOn) {
+    auto tables = one_task(irq_and_fiq_together);
+    EXPECT_EQ(kt::run_phone(tables), 0);
+}
+
+TEST(KernelInterrupts, HandlerWakesATaskThatRunsAfterTheHandler) {
+    kt::Tables tables;
+    tables.task(kTask, "TEST_TASK", wakes_task_from_handler, 20);
+    tables.task(kReceiver, "RECEIVER", receiver, 10);
+    kt::resume_order({kTask});
+    EXPECT_EQ(kt::run_phone(tables), 0);
+}

@@ -1,0 +1,386 @@
+// Kernel services on a small task table: messages, timers, semaphores,
+// priorities, the FIQ deferral queues, the snapshot and the fatal path.
+#include <atomic>
+#include <vector>
+
+#include "ResetGenerate.h"
+#include "host/fatal.h"
+#include "kernel_harness.h"
+#include "os_fiqueue.h"
+#include "os_snapshot.h"
+
+namespace {
+
+constexpr os_task_id kA = 2;
+constexpr os_task_id kB = 3;
+constexpr os_task_id kC = 4;
+constexpr os_timer_id kTimerA = 2;
+constexpr os_timer_id kTimerB = 3;
+constexpr os_timer_id kTimerOther = 4;
+constexpr os_timer_id kTimerPeriodic = 5;
+constexpr os_sem_id kSem = 10;
+
+std::vector<SimWord> received;
+std::vector<char> order;
+
+// ---- Message order: timer expiry, then fast, then normal; FIFO in each ----
+
+void order_receiver() {
+    os_task_suspend(kA);  // until the sender has queued everything
+    for (int i = 0; i < 6; ++i) received.push_back(os_msg_receive());
+    EXPECT_EQ(received, (std::vector<SimWord>{OS_TIMER_MSG_BASE + kTimerA, 10, 11, 1, 2, 3}));
+    EXPECT_EQ(os_msg_count_read(), 0);
+    kt::finish();
+}
+
+void order_sender() {
+    for (SimWord w : {1, 2, 3}) EXPECT_TRUE(os_msg_send_no_wait(kA, w));
+    for (SimWord w : {10, 11}) EXPECT_TRUE(os_fastmsg_send_no_wait(kA, w));
+    os_timer_start(kTimerA, 1);
+    os_timer_start(kTimerB, 4);
+    EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kTimerB);  // kTimerA has expired by now
+    os_task_resume(kA);
+    os_msg_receive();
+}
+
+TEST(KernelMessages, TimerExpiryFirstThenFastThenNormalEachInOrder) {
+    kt::Tables t;
+    t.task(kA, "RECEIVER", order_receiver, 10);
+    t.task(kB, "SENDER", order_sender, 5);
+    t.timer(kTimerA, "TIMER_A", kA);
+    t.timer(kTimerB, "TIMER_B", kB);
+    kt::resume_order({kA, kB});
+    EXPECT_EQ(kt::run_phone(t), 0);
+}
+
+// ---- A full ring blocks its sender until a receive ----
+
+std::atomic<int> sent{0};
+
+void full_receiver() {
+    if (sent.load() == 0) {
+        os_task_suspend(kA);  // first run: wait for the sender to fill the ring
+    }
+    EXPECT_EQ(sent.load(), 3);  // the sender is blocked on its fourth message
+    for (int i = 0; i < 5; ++i) received.push_back(os_msg_receive());
+    EXPECT_EQ(received, (std::vector<SimWord>{1, 2, 3, 4, 5}));
+    kt::finish();
+}
+
+void full_sender() {
+    for (SimWord w : {1, 2, 3}) {
+        os_msg_send_wait(kA, w);
+        ++sent;
+    }
+    EXPECT_FALSE(os_msg_send_no_wait(kA, 99));  // a ring of 4 holds 3
+    os_msg_send_wait(kA, 4);
+    ++sent;
+    os_msg_send_wait(kA, 5);
+    os_msg_receive();
+}
+
+TEST(KernelMessages, FullRingBlocksTheSenderUntilAReceive) {
+    kt::Tables t;
+    t.task(kA, "RECEIVER", full_receiver, 10, 4);
+    t.task(kB, "SENDER", full_sender, 20);
+    kt::resume_order({kA, kB, kA});
+    EXPECT_EQ(kt::run_phone(t), 0);
+}
+
+// ---- Start message, priorities ----
+
+void start_message_task() {
+    EXPECT_EQ(os_msg_receive(), OS_START_MSG);
+    const std::uint8_t prior = os_task_change_prior(0);
+    EXPECT_EQ(prior, 10);
+    EXPECT_EQ(os_task_change_prior(255), 10);
+    EXPECT_EQ(os_task_change_prior(12), 10);
+    EXPECT_EQ(os_task_change_prior(10), 12);
+    EXPECT_EQ(os_task_id_get("START_TASK"), kA);
+    EXPECT_EQ(os_task_id_get("NO_SUCH_TASK"), OS_ERR_UNKNOWN_ID);
+    EXPECT_STREQ(os_task_name_get(kA), "START_TASK");
+    kt::finish();
+}
+
+TEST(KernelTasks, StartMessageComesFirstAndBadPrioritiesAreRefused) {
+    kt::Tables t;
+    t.task(kA, "START_TASK", start_message_task, 10, 8, 4, 1);
+    kt::resume_order({kA});
+    EXPECT_EQ(kt::run_phone(t), 0);
+}
+
+// Two ready tasks of equal priority alternate at each scheduling point.
+void equal_a() {
+    for (int i = 0; i < 3; ++i) {
+        order.push_back('a');
+        os_schedule();
+    }
+    os_msg_receive();
+}
+void equal_b() {
+    for (int i = 0; i < 3; ++i) {
+        order.push_back('b');
+        os_schedule();
+    }
+    EXPECT_EQ(order, (std::vector<char>{'a', 'b', 'a', 'b', 'a', 'b'}));
+    kt::finish();
+}
+void equal_starter() {
+    os_task_resume(kA);  // both become ready behind this more urgent task
+    os_task_resume(kB);
+    os_msg_receive();
+}
+
+TEST(KernelTasks, EqualPrioritiesAlternateAtSchedulingPoints) {
+    kt::Tables t;
+    t.task(kA, "EQUAL_A", equal_a, 30);
+    t.task(kB, "EQUAL_B", equal_b, 30);
+    t.task(kC, "STARTER", equal_starter, 5);
+    kt::resume_order({kC});
+    EXPECT_EQ(kt::run_phone(t), 0);
+}
+
+// ---- Timers ----
+
+void two_tick_timer() {
+    for (int round = 0; round < 5; ++round) {
+        const std::int64_t start = kt::now_us();
+        os_timer_start(kTimerA, 2);
+        EXPECT_LE(os_timer_read(kTimerA), 2);
+        EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kTimerA);
+        EXPECT_GE(kt::now_us() - start, 10000) << "round " << round;
+        EXPECT_EQ(os_timer_read(kTimerA), 0);
+    }
+    kt::finish();
+}
+
+TEST(KernelTimers, TwoTickTimerArrivesAsItsWordAndNeverEarly) {
+    kt::Tables t;
+    t.task(kA, "TIMER_TASK", two_tick_timer, 10);
+    t.timer(kTimerA, "TIMER_A", kA);
+    kt::resume_order({kA});
+    EXPECT_EQ(kt::run_phone(t), 0);
+}
+
+void busy_other_timers() {
+    for (int round = 0; round < 5; ++round) {
+        const std::int64_t start = kt::now_us();
+        os_timer_start(kTimerA, 2);
+        // Work on other timers while time passes: none of it may shorten kTimerA.
+        while (kt::now_us() - start < 12000) {
+            os_timer_start(kTimerOther, 40);
+            EXPECT_LE(os_timer_read(kTimerOther), 40);
+            EXPECT_LE(os_timer_read(kTimerA), 2);
+            EXPECT_LE(os_timer_stop(kTimerOther), 40);
+            os_timer_start(kTimerOther, 1000);
+        }
+        EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kTimerA);
+        EXPECT_GE(kt::now_us() - start, 10000);
+        EXPECT_EQ(os_timer_stop(kTimerOther) > 0, true);
+    }
+    EXPECT_EQ(os_timer_stop(kTimerOther), 0);  // idle
+    kt::finish();
+}
+
+void sleepy_other_timers() {
+    // The same while the task lets the idle task sleep between the operations.
+    for (int round = 0; round < 5; ++round) {
+        const std::int64_t start = kt::now_us();
+        os_timer_start(kTimerA, 4);
+        os_timer_start(kTimerB, 1);
+        EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kTimerB);
+        os_timer_start(kTimerOther, 1);
+        EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kTimerOther);
+        os_timer_start(kTimerOther, 100);
+        os_timer_read(kTimerOther);
+        os_timer_stop(kTimerOther);
+        EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kTimerA);
+        EXPECT_GE(kt::now_us() - start, 20000);
+    }
+    kt::finish();
+}
+
+TEST(KernelTimers, OtherTimersDoNotShortenARunningTimer) {
+    kt::Tables t;
+    t.task(kA, "TIMER_TASK", busy_other_timers, 10);
+    t.timer(kTimerA, "TIMER_A", kA);
+    t.timer(kTimerOther, "TIMER_OTHER", kA);
+    kt::resume_order({kA});
+    EXPECT_EQ(kt::run_phone(t), 0);
+
+    kt::Tables s;
+    s.task(kA, "TIMER_TASK", sleepy_other_timers, 10);
+    s.timer(kTimerA, "TIMER_A", kA);
+    s.timer(kTimerB, "TIMER_B", kA);
+    s.timer(kTimerOther, "TIMER_OTHER", kA);
+    kt::resume_order({kA});
+    EXPECT_EQ(kt::run_phone(s), 0);
+}
+
+// The helper task releases semaphore 2 when its own timer expires, so that
+// the timer task can wait without receiving (its expiries stay pending).
+void release_on_timer() {
+    for (;;) {
+        EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kTimerOther);
+        os_sem_release(2);
+    }
+}
+
+void wait_pending(std::uint16_t ticks) {
+    os_timer_start(kTimerOther, ticks);
+    os_sem_reserve(2);  // semaphore 2 starts taken: blocks until the helper releases it
+}
+
+void timer_order_and_restart() {
+    // Two timers due at the same tick expire in the order they were started.
+    os_timer_start(kTimerB, 2);
+    os_timer_start(kTimerA, 2);
+    EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kTimerB);
+    EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kTimerA);
+    // Restarting a timer whose expiry is pending removes the pending expiry.
+    os_timer_start(kTimerA, 1);
+    wait_pending(3);
+    EXPECT_EQ(os_msg_count_read(), 1);
+    os_timer_start(kTimerA, 2);
+    EXPECT_EQ(os_msg_count_read(), 0);
+    EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kTimerA);
+    // A periodic timer whose expiry is unread is queued once and keeps running.
+    os_timer_start(kTimerPeriodic, 1);
+    wait_pending(6);
+    EXPECT_EQ(os_msg_count_read(), 1);
+    EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kTimerPeriodic);
+    EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kTimerPeriodic);
+    EXPECT_LE(os_timer_stop(kTimerPeriodic), 1);
+    EXPECT_EQ(os_timer_stop(kTimerA), 0);  // expired and received: idle
+    kt::finish();
+}
+
+TEST(KernelTimers, SameTickOrderRestartAndPeriodicDelivery) {
+    kt::Tables t;
+    t.task(kA, "TIMER_TASK", timer_order_and_restart, 10);
+    t.task(kB, "HELPER", release_on_timer, 5);
+    t.timer(kTimerA, "TIMER_A", kA);
+    t.timer(kTimerB, "TIMER_B", kA);
+    t.timer(kTimerOther, "TIMER_OTHER", kB);
+    t.timer(kTimerPeriodic, "TIMER_P", kA, OS_TIMER_FLAG_MESSAGE | OS_TIMER_FLAG_PERIODIC);
+    kt::resume_order({kB, kA});
+    EXPECT_EQ(kt::run_phone(t), 0);
+}
+
+// ---- Semaphores ----
+
+void sem_holder() {
+    os_sem_reserve(kSem);
+    os_task_suspend(kA);
+    os_sem_release(kSem);  // wakes the best waiter; this more urgent task goes on
+    EXPECT_TRUE(order.empty());
+    os_msg_receive();
+}
+void sem_low() {
+    os_sem_reserve(kSem);
+    order.push_back('L');
+    EXPECT_EQ(order, (std::vector<char>{'H', 'L'}));
+    os_sem_release(kSem);
+    kt::finish();
+}
+void sem_high() {
+    os_sem_reserve(kSem);
+    order.push_back('H');
+    os_sem_release(kSem);
+    os_msg_receive();
+}
+
+TEST(KernelSemaphores, BinarySemaphoreHandsOverByPriority) {
+    kt::Tables t;
+    t.task(kA, "HOLDER", sem_holder, 5);
+    t.task(kB, "LOW", sem_low, 20);
+    t.task(kC, "HIGH", sem_high, 10);
+    kt::resume_order({kA, kB, kC, kA});
+    EXPECT_EQ(kt::run_phone(t), 0);
+}
+
+void sem_release_free() {
+    os_sem_release(kSem);  // fatal: a binary semaphore released while free
+    ADD_FAILURE() << "os_error returned";
+    kt::finish();
+}
+
+TEST(KernelSemaphores, ReleasingAFreeBinarySemaphoreResetsThePhone) {
+    kt::Tables t;
+    t.task(kA, "TASK", sem_release_free, 10);
+    kt::resume_order({kA});
+    EXPECT_EQ(kt::run_phone(t), hw_reset_exit_code(22));
+}
+
+// ---- FIQ deferral ----
+
+void fiq_receiver() {
+    for (int i = 0; i < 32; ++i) received.push_back(os_msg_receive());
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(received[i], static_cast<SimWord>(1000 + i));
+    kt::finish();
+}
+void fiq_poster() {
+    const unsigned long refused = fiqueue_refused_count();
+    for (int i = 0; i < 32; ++i) EXPECT_TRUE(fiqueue_post_msg(kA, 1000 + i));
+    EXPECT_FALSE(fiqueue_post_msg(kA, 9999));  // a full ring refuses
+    EXPECT_EQ(fiqueue_refused_count(), refused + 1);
+    os_msg_receive();  // the handler runs at this scheduling point
+}
+
+TEST(KernelFiqQueues, DeferredMessagesArriveInOrderAndAFullRingRefuses) {
+    kt::Tables t;
+    t.task(kA, "RECEIVER", fiq_receiver, 20, 40);
+    t.task(kB, "POSTER", fiq_poster, 10);
+    kt::resume_order({kA, kB});
+    EXPECT_EQ(kt::run_phone(t), 0);
+}
+
+// ---- Snapshot ----
+
+bool bit(const std::uint8_t* bits, unsigned index) { return bits[index / 8] & (0x80u >> (index % 8)); }
+
+void snapshot_task() {
+    os_timer_start(kTimerA, 100);
+    os_sem_reserve(kSem);
+    os_state_snapshot_take();
+    const os_state_snapshot& s = os_state_snapshot_get();
+    for (unsigned id = 0; id < OS_TIMER_AMOUNT; ++id) EXPECT_EQ(bit(s.timers, id), id == kTimerA) << id;
+    EXPECT_EQ(s.task_states[kA], OS_TASK_RUNNING);
+    EXPECT_EQ(s.task_states[OS_IDLE_TASK], OS_TASK_READY);
+    EXPECT_EQ(s.task_states[kB], OS_TASK_SUSPENDED);
+    for (unsigned id = 0; id < OS_SEM_AMOUNT; ++id) {
+        EXPECT_EQ(bit(s.semaphores, id), id != kSem && id != 2 && id != 3) << id;
+    }
+    for (int set = 0; set < OS_BLOCK_SET_COUNT; ++set) {
+        EXPECT_EQ(s.block_sets[set], os_block_set_table[set].count) << set;
+    }
+    std::uint8_t running = 0;
+    std::uint8_t stacks[51];
+    std::uint16_t sets[OS_BLOCK_SET_COUNT];
+    os_block_statistics_get(stacks, sets, &running);
+    EXPECT_EQ(running, kA);
+    for (std::uint8_t f : stacks) EXPECT_EQ(f, 0);
+    // Monitor records: set, rotate, read back; a bad selector asserts.
+    os_mon_record2_set(1, 2, 3, 4, 5, 6);
+    EXPECT_EQ(os_mon_record2_get(1)->value32[2], 6u);
+    os_mon_records_rotate();
+    EXPECT_EQ(os_mon_record2_get(0)->value8[1], 2);
+    EXPECT_EQ(os_mon_record2_get(1)->value8[1], 0);
+    const unsigned long asserts = host::assert_report_count();
+    EXPECT_EQ(os_mon_record1_get(2), nullptr);
+    EXPECT_EQ(host::assert_report_count(), asserts + 1);
+    os_timer_stop(kTimerA);
+    os_sem_release(kSem);
+    kt::finish();
+}
+
+TEST(KernelSnapshot, RecordsMatchTheState) {
+    kt::Tables t;
+    t.task(kA, "SNAPSHOT", snapshot_task, 10);
+    t.task(kB, "SLEEPER", snapshot_task, 20);
+    t.timer(kTimerA, "TIMER_A", kA);
+    kt::resume_order({kA});
+    EXPECT_EQ(kt::run_phone(t), 0);
+}
+
+}  // namespace

@@ -1,0 +1,364 @@
+// Block sets and heaps: where requests are served, releases, damage, the
+// statistics and the counters, and concurrent use from host threads.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+#include "MonitorTraces.h"
+#include "ResetGenerate.h"
+#include "host/thread.h"
+#include "os.h"
+#include "os_mem.h"
+
+namespace {
+
+constexpr int kResetExit = hw_reset_exit_code(22);
+
+void reset_memory() {
+    os_mem_host_heap_set(nullptr);
+    os_block_init(os_block_set_table);
+    os_heap_init();
+    os_heap_b_init();
+    os_heap_counters_clear();
+}
+
+class MemTest : public ::testing::Test {
+protected:
+    void SetUp() override { reset_memory(); }
+    void TearDown() override { reset_memory(); }
+};
+
+os_block* record_of(const void* p) {
+    std::uintptr_t shadow;
+    std::memcpy(&shadow, static_cast<const unsigned char*>(p) - OS_BLOCK_HOST_HEADER, sizeof shadow);
+    return reinterpret_cast<os_block*>(shadow - offsetof(os_block, shadow));
+}
+
+int set_of(const void* p) {
+    return static_cast<int>(record_of(p)->link >> OS_BLOCK_MARK_SHIFT) - OS_BLOCK_MARK_ALLOCATED;
+}
+
+std::uintptr_t* heap_block_of(const void* p) {
+    std::uintptr_t shadow;
+    std::memcpy(&shadow, static_cast<const unsigned char*>(p) - OS_BLOCK_HOST_HEADER, sizeof shadow);
+    return reinterpret_cast<std::uintptr_t*>(shadow) - OS_HEAP_W_PREV_FREE;
+}
+
+TEST_F(MemTest, RequestsComeFromTheFirstFittingSetOrHeapA) {
+    struct Case {
+        std::uint32_t length;
+        int set;  // -1: heap A
+    };
+    const Case cases[] = {{0, 0},    {1, 0},     {12, 0},    {13, 1},   {16, 1},   {17, 2},
+                          {64, 4},   {65, 5},    {1008, 14}, {1009, 15}, {2052, 16}, {2053, -1},
+                          {5000, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        const os_heap_statistics before = os_heap_statistics_get();
+        void* p = os_block_alloc(c.length);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 16, 0u);
+        EXPECT_EQ(os_block_pointer_valid(p), 1);
+        EXPECT_TRUE(os_block_known(p));
+        if (c.set >= 0) {
+            EXPECT_EQ(set_of(p), c.set);
+            EXPECT_EQ(os_block_live(p), 1);
+            EXPECT_EQ(os_block_set_stats_get(c.set).allocated, 1);
+            // The whole block is the caller's, not just the request.
+            std::memset(p, 0xA5, os_block_set_table[c.set].size);
+        } else {
+            EXPECT_EQ(os_block_live(p), 0);
+            EXPECT_EQ(os_heap_statistics_get().allocations, before.allocations + 1);
+            std::memset(p, 0xA5, c.length);
+        }
+        os_block_dealloc(p);
+        EXPECT_FALSE(os_block_known(p));
+        EXPECT_EQ(os_block_pointer_valid(p), 0);
+        if (c.set >= 0) {
+            EXPECT_EQ(os_block_set_stats_get(c.set).allocated, 0);
+            EXPECT_EQ(os_block_set_stats_get(c.set).allocated_peak, 1);
+        }
+    }
+    const os_heap_statistics s = os_heap_statistics_get();
+    EXPECT_EQ(s.allocations, 0u);
+    EXPECT_EQ(s.allocations_peak, 1u);
+    EXPECT_EQ(s.free_blocks, 1u);
+    EXPECT_EQ(s.free_bytes, (OS_HEAP_A_WORDS - OS_HEAP_END_BLOCK_WORDS) * 4);
+}
+
+TEST_F(MemTest, FullSetOverflowsIntoTheNextWithANotice) {
+    std::vector<void*> blocks;
+    for (std::uint32_t i = 0; i < os_block_set_table[0].count; ++i) {
+        blocks.push_back(os_block_alloc(10));
+        ASSERT_EQ(set_of(blocks.back()), 0);
+    }
+    EXPECT_EQ(os_error_counts.larger_set, 0);
+    void* p = os_block_alloc(10);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(set_of(p), 1);
+    EXPECT_EQ(os_error_counts.larger_set, 1);
+
+    std::uint8_t allocated[OS_BLOCK_SET_COUNT];
+    std::uint8_t free[OS_BLOCK_SET_COUNT];
+    block_alloc_status_get(allocated, free);
+    EXPECT_EQ(allocated[0], 255);  // 787, capped
+    EXPECT_EQ(free[0], 0);
+    EXPECT_EQ(allocated[1], 1);
+    EXPECT_EQ(free[1], 213);
+    EXPECT_EQ(allocated[16], 0);
+    EXPECT_EQ(free[16], 5);
+
+    os_block_dealloc(p);
+    for (void* b : blocks) os_block_dealloc(b);
+    EXPECT_EQ(os_block_set_stats_get(0).free_count, os_block_set_table[0].count);
+    EXPECT_EQ(os_block_set_stats_get(0).allocated_peak, os_block_set_table[0].count);
+}
+
+TEST_F(MemTest, CountReadAddsHeapAToTheFreeBlocksOfFittingSets) {
+    const std::uint32_t heap_3000 = os_heap_block_count(3000);
+    // (786425 - 7) / ((3000 + 3) / 4 + 5)
+    EXPECT_EQ(heap_3000, (OS_HEAP_A_WORDS - 7) / (750 + 5));
+    EXPECT_EQ(os_block_count_read(3000), heap_3000);
+    EXPECT_EQ(os_block_count_read(2052), 5 + os_heap_block_count(2052));
+    void* p = os_block_alloc(2052);
+    EXPECT_EQ(os_block_count_read(2052), 4 + os_heap_block_count(2052));
+    os_block_dealloc(p);
+    // Many small requests: the 16-bit result saturates.
+    EXPECT_EQ(os_block_count_read(12), 0xFFFF);
+}
+
+TEST_F(MemTest, SecondReleaseNullAndConstantsAreIgnored) {
+    static const char constant_event[16] = {1};
+    void* pool = os_block_alloc(40);
+    void* heap = os_block_alloc(3000);
+    void* heap_b = os_heap_alloc_wait(100);
+    os_block_dealloc(pool);
+    os_block_dealloc(heap);
+    os_heap_free(heap_b);
+    os_block_dealloc(pool);
+    os_block_dealloc(heap);
+    os_block_dealloc(heap_b);
+    os_heap_free(heap);
+    os_block_dealloc(nullptr);
+    os_block_dealloc(const_cast<char*>(constant_event));
+    os_heap_free(const_cast<char*>(constant_event));
+    EXPECT_EQ(os_block_set_stats_get(3).allocated, 0);
+    EXPECT_EQ(os_block_set_stats_get(3).free_count, os_block_set_table[3].count);
+    EXPECT_EQ(os_heap_statistics_get().allocations, 0u);
+    EXPECT_EQ(os_error_counts.double_free, 0);
+    std::uint8_t task;
+    std::uint32_t caller;
+    EXPECT_EQ(os_double_free_info_get(&task, &caller), 0);
+}
+
+TEST_F(MemTest, HeapFreeLeavesPoolBlocksAlone) {
+    void* p = os_block_alloc(12);
+    os_heap_free(p);
+    EXPECT_TRUE(os_block_known(p));
+    EXPECT_EQ(os_block_live(p), 1);
+    os_block_dealloc(p);
+}
+
+using MemDeathTest = MemTest;
+
+TEST_F(MemDeathTest, DamagedOrStaleBlocksTakeTheResetPath) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* what;
+        void (*damage)(void* p);
+        std::uint32_t length;
+    };
+    const Case cases[] = {
+        {"pool link neither allocated nor free",
+         [](void* p) { record_of(p)->link = 0x1234; }, 40},
+        {"pool block already free on the phone side",
+         [](void* p) { record_of(p)->link = OS_BLOCK_LINK_END; }, 40},
+        {"pool shadow word overwritten",
+         [](void* p) { record_of(p)->shadow = 0; }, 40},
+        {"word in front of the block points between pool blocks",
+         [](void* p) {
+             const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(record_of(p)) + 1;
+             std::memcpy(static_cast<unsigned char*>(p) - OS_BLOCK_HOST_HEADER, &a, sizeof a);
+         },
+         40},
+        {"word in front of the block points nowhere",
+         [](void* p) { std::memset(static_cast<unsigned char*>(p) - OS_BLOCK_HOST_HEADER, 0x5A, 8); },
+         40},
+        {"heap mark damaged",
+         [](void* p) { heap_block_of(p)[OS_HEAP_W_MARK] = 0; }, 3000},
+        {"heap guard damaged",
+         [](void* p) {
+             std::uintptr_t* b = heap_block_of(p);
+             b[-static_cast<std::intptr_t>(b[OS_HEAP_W_SIZE]) - 1] = 0;
+         },
+         3000},
+        {"heap block already free on the phone side",
+         [](void* p) {
+             std::uintptr_t* b = heap_block_of(p);
+             b[OS_HEAP_W_SIZE] = static_cast<std::uintptr_t>(-static_cast<std::intptr_t>(b[OS_HEAP_W_SIZE]));
+         },
+         3000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(
+            {
+                void* p = os_block_alloc(c.length);
+                c.damage(p);
+                os_block_dealloc(p);
+            },
+            ::testing::ExitedWithCode(kResetExit), "hw_reset_generate: reason 22");
+    }
+}
+
+// The host heap refuses: nothing is taken on the phone side and no block is
+// returned.
+std::atomic<bool> refuse{false};
+void* refusing_alloc(std::size_t bytes) {
+    if (refuse.load()) return nullptr;
+    return std::aligned_alloc(16, (bytes + 15) & ~static_cast<std::size_t>(15));
+}
+
+TEST_F(MemTest, RefusedHostAllocationTakesNothing) {
+    const os_mem_host_heap heap{refusing_alloc, std::free};
+    os_mem_host_heap_set(&heap);
+    refuse = true;
+    const os_heap_statistics before = os_heap_statistics_get();
+    EXPECT_EQ(os_block_alloc(12), nullptr);
+    EXPECT_EQ(os_block_alloc_no_wait(500), nullptr);
+    EXPECT_EQ(os_block_alloc(3000), nullptr);
+    EXPECT_EQ(os_heap_alloc_wait(100), nullptr);
+    EXPECT_EQ(os_block_set_stats_get(0).free_count, os_block_set_table[0].count);
+    EXPECT_EQ(os_block_set_stats_get(0).allocated, 0);
+    EXPECT_EQ(os_block_set_stats_get(11).allocated, 0);
+    const os_heap_statistics after = os_heap_statistics_get();
+    EXPECT_EQ(after.allocations, before.allocations);
+    EXPECT_EQ(after.free_bytes, before.free_bytes);
+    refuse = false;
+    void* p = os_block_alloc(12);
+    EXPECT_NE(p, nullptr);
+    os_block_dealloc(p);
+}
+
+TEST_F(MemTest, HeapReleasesMergeNeighboursAndKeepTheHeapConsistent) {
+    const os_heap_statistics empty = os_heap_statistics_get();
+    void* a = os_heap_alloc(4000);
+    void* b = os_heap_alloc(4000);
+    void* c = os_heap_alloc(4000);
+    void* zero = os_heap_alloc(0);
+    ASSERT_TRUE(a && b && c && zero);
+    os_heap_statistics s = os_heap_statistics_get();
+    EXPECT_EQ(s.allocations, 4u);
+    EXPECT_EQ(s.zero_length_requests, 1u);
+    EXPECT_EQ(s.largest_block_bytes, (1000 + 5) * 4u);
+    // Zero length is served as 8 bytes: 2 user words + 5.
+    EXPECT_EQ(s.allocated_bytes, (3 * 1005 + 7) * 4u);
+
+    const struct {
+        void* p;
+        std::uint32_t free_blocks;
+    } steps[] = {{b, 2}, {a, 2}, {zero, 2}, {c, 1}};  // blocks are cut from the end
+    for (const auto& step : steps) {
+        os_heap_free(step.p);
+        s = os_heap_statistics_get();
+        EXPECT_EQ(s.free_blocks, step.free_blocks);
+        EXPECT_EQ(s.bad_marks + s.bad_free_links + s.bad_prev_links + s.bad_guards + s.inconsistencies, 0);
+    }
+    EXPECT_EQ(s.free_bytes, empty.free_bytes);
+    EXPECT_EQ(s.allocated_bytes, 0u);
+    EXPECT_EQ(s.allocated_bytes_peak, (3 * 1005 + 7) * 4u);
+    EXPECT_EQ(s.free_bytes_min, empty.free_bytes - (3 * 1005 + 7) * 4u);
+    EXPECT_EQ(os_heap_block_count(3000), empty.free_bytes / 4 / 755);
+}
+
+TEST_F(MemTest, HeapBFallsBackToHeapAAndNoWaitGivesNoneWhenFull) {
+    // Heap B holds 17993 - 7 words; a request of 80000 bytes cannot fit it.
+    void* big = os_heap_alloc_wait(80000);
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(os_heap_statistics_get().allocations, 1u);  // from heap A
+    void* small = os_heap_alloc_wait(-100);
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(os_heap_statistics_get().allocations, 1u);  // from heap B
+    os_heap_free(big);
+    os_heap_free(small);
+
+    const std::uint16_t full_before = os_error_counts.heap_full;
+    EXPECT_EQ(os_block_alloc_no_wait(4000000), nullptr);
+    EXPECT_EQ(os_heap_alloc(-4000000), nullptr);
+    EXPECT_EQ(os_error_counts.heap_full, full_before + 2);
+    // Outside a phone task the waiting forms cannot wait.
+    EXPECT_EQ(os_block_alloc(4000000), nullptr);
+}
+
+std::vector<std::pair<std::uint16_t, std::uint32_t>> items;
+std::vector<std::uint32_t> traces;
+
+TEST_F(MemTest, CounterReportWritesNonZeroCountersInOrderAndClears) {
+    items.clear();
+    traces.clear();
+    mon_ppc_item_hook_set([](std::uint16_t item, std::uint8_t width, std::uint32_t value) {
+        items.emplace_back(item, value);
+        EXPECT_EQ(width, item == 28 ? 1 : 2);
+    });
+    mon_trace_hook_set([](std::uint32_t, std::uint32_t id, const void*) { traces.push_back(id); });
+    mon_trace_enabled_set(0x1004A, true);
+    os_error_counts.code_94 = 1;
+    os_error_counts.double_free = 2;
+    os_error_counts.heap_full = 3;
+    os_error_counts.larger_set = 4;
+    os_error_counts.boundary = 5;
+    os_heap_counters_report();
+    const std::vector<std::pair<std::uint16_t, std::uint32_t>> want = {
+        {3854, 1}, {116, 2}, {27, 3}, {3851, 3}, {28, 4}, {3853, 5}};
+    EXPECT_EQ(items, want);
+    EXPECT_EQ(traces, std::vector<std::uint32_t>{0x1004A});
+    items.clear();
+    os_heap_counters_report();
+    EXPECT_TRUE(items.empty());
+    mon_ppc_item_hook_set(nullptr);
+    mon_trace_hook_set(nullptr);
+    mon_trace_enabled_clear_all();
+}
+
+TEST_F(MemTest, HostThreadsAllocateAndReleaseConcurrently) {
+    constexpr int kThreads = 6;
+    constexpr int kRounds = 3000;
+    static const std::uint32_t lengths[] = {0, 10, 12, 30, 64, 150, 500, 1000, 2052, 2100, 6000};
+    std::atomic<int> failures{0};
+    std::vector<host::Thread> threads(kThreads);
+    for (int t = 0; t < kThreads; ++t) {
+        threads[t].start("mem_test", [t, &failures] {
+            std::vector<void*> held;
+            unsigned seed = 12345u + t;
+            for (int i = 0; i < kRounds; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                const std::uint32_t len = lengths[(seed >> 8) % std::size(lengths)];
+                void* p = (seed >> 4) & 1 ? os_block_alloc_no_wait(len) : os_heap_alloc_wait(-static_cast<std::int32_t>(len));
+                if (!p) {
+                    failures.fetch_add(1);
+                    continue;
+                }
+                std::memset(p, t, len);
+                held.push_back(p);
+                if (held.size() > 8 || (seed >> 12) % 3 == 0) {
+                    const std::size_t k = (seed >> 16) % held.size();
+                    os_block_dealloc(held[k]);
+                    os_block_dealloc(held[k]);  // ignored
+                    held.erase(held.begin() + static_cast<std::ptrdiff_t>(k));
+                }
+            }
+            for (void* p : held) os_block_dealloc(p);
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(failures.load(), 0);
+    for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) EXPECT_EQ(os_block_set_stats_get(s).allocated, 0) << s;
+    const os_heap_statistics st = os_heap_statistics_get();
+    EXPECT_EQ(st.allocations, 0u);
+    EXPECT_EQ(st.free_blocks, 1u);
+    EXPECT_EQ(st.bad_marks + st.bad_free_links + st.bad_prev_links + st.bad_guards + st.inconsistencies, 0);
+}
+
+}  // namespace

@@ -1,0 +1,283 @@
+// The scheduler task, the interrupt threads, the scheduling point and the
+// idle wait.
+#include <atomic>
+#include <chrono>
+
+#include "KavoSimulationInit.h"
+#include "MonitorServices.h"
+#include "SimOS.h"
+#include "ctsi.h"
+#include "host/fatal.h"
+#include "hw_irq.h"
+#include "kavo_interrupt.h"
+#include "os.h"
+#include "os_cpu.h"
+#include "simulation.h"
+
+SimHandle InterruptMailbox;
+SimHandle KAVOSchedulerMailbox;
+SimHandle KAVONOSSchedulerMailbox;
+SimHandle IRQTaskHandle;
+SimHandle FIQTaskHandle;
+SimHandle KAVOSchedulerTask;
+SimHandle idle_sleeping_semaphore;
+
+std::atomic<std::uint8_t> kavo_interrupt_context{0};
+
+void kavo_interrupt_lines_ready();
+
+namespace {
+
+// Set by the idle wait while the idle task sleeps; cleared by the scheduler.
+// Changed under the idle mutex.
+std::atomic<bool> idle_sleeping{false};
+// Interrupt requests not yet granted (at most one per interrupt thread).
+std::atomic<int> interrupts_waiting{0};
+
+void mbox_send(SimHandle mailbox, SimWord type) {
+    HOST_ASSERT(SIM_OK==OSMboxWrite(mailbox, (SimWord)type, 0, 0 ));
+}
+
+SimWord kavo_schedule_message_receive(SimHandle mailbox) {
+    SimWord location = 0;
+    std::uint16_t length = 0;
+    std::uint32_t stamp = 0;
+    std::uint16_t priority = 0;
+    std::uint16_t code = 0;
+    std::uint16_t sender = 0;
+    const SimResult status = OSMboxRead(mailbox, KAVO_FOREVER, &location, &length, &stamp, &priority, &code, &sender);
+    HOST_ASSERT(status==SIM_OK);
+    return location;
+}
+
+void idle_mutex_take() { OSSemReserve(idle_sleeping_semaphore, KAVO_FOREVER); }
+void idle_mutex_give() { OSSemRelease(idle_sleeping_semaphore); }
+
+void timer_command_send(std::uint8_t command) {
+    HOST_ASSERT(SIM_OK==OSMboxWrite(MCUTimerMailbox, mcu_timer_command(command, 0), 0, 0 ));
+}
+
+// What keeps an interrupt of the line out now.
+bool interrupt_blocked(std::uint32_t mask) {
+    return asic_cell_get(CTSIMCUIMMCVR) != 0 || (cpu_mode_get() & mask) != 0 ||
+           kavo_register_access_flag.load() != 0;
+}
+
+void kavo_interrupt_run(std::atomic<std::uint16_t>& pending, std::uint32_t mode, std::uint32_t mask,
+                        void (*dispatcher)()) {
+    if (interrupt_blocked(mask)) {
+        pending.store(1);
+        // The blocking side may have ended meanwhile and found no pending
+        // flag: then take it back and run now; otherwise it raises it again.
+        if (interrupt_blocked(mask) || pending.exchange(0) == 0) return;
+    }
+    mbox_send(KAVOSchedulerMailbox, KAVO_INTERRUPT_REQUEST);
+    const SimWord grant = kavo_schedule_message_receive(InterruptMailbox);
+    HOST_ASSERT(grant==KAVO_INTERRUPT_GRANT);
+    const std::uint32_t saved = cpu_mode_get();
+    cpu_mode_set((saved & ~HW_ARM_MODE_CLEAR_MASK) | mode);
+    kavo_interrupt_context.fetch_add(1);
+    dispatcher();
+    cpu_mode_set(saved);
+    kavo_interrupt_context.fetch_sub(1);
+    mbox_send(KAVOSchedulerMailbox, KAVO_INTERRUPT_DONE);
+}
+
+void mailbox_create(const char* name, SimHandle* handle) {
+    HOST_ASSERT(SIM_OK == OSMboxCreate(name, MBOX_TYPE_FIFO, handle));
+}
+
+// ---- Simulated MCU timers of the idle wait ----
+//
+// Deadlines are kept on the steady clock in microseconds, so that a timer
+// never fires before its whole interval has passed (the runtime's
+// millisecond time would let it fire up to 1 ms early).
+
+using Clock = std::chrono::steady_clock;
+
+struct McuTimer {
+    bool active = false;
+    Clock::time_point deadline{};
+    std::chrono::microseconds interval{0};
+};
+McuTimer mcu_timers[2];  // only the idle task's thread touches them
+
+void timers_fire() {
+    const Clock::time_point now = Clock::now();
+    if (mcu_timers[MCU_TIMER_MCU].active && now >= mcu_timers[MCU_TIMER_MCU].deadline) {
+        mcu_timers[MCU_TIMER_MCU].active = false;
+        asic_cell_set_bits(CTSIIIDR3, CTSI_IIDR3_MCU_TIMER);
+        kavo_interrupt_raise(IRQInterruptHandle, 1);
+    }
+    if (mcu_timers[MCU_TIMER_CALL].active && now >= mcu_timers[MCU_TIMER_CALL].deadline) {
+        asic_cell_set_bits(CTSIIIDR3, CTSI_IIDR3_CALL_TIMER);
+        kavo_interrupt_raise(IRQInterruptHandle, 1);
+        mcu_timers[MCU_TIMER_CALL].deadline = now + mcu_timers[MCU_TIMER_CALL].interval;
+    }
+}
+
+// The mailbox wait in whole milliseconds, rounded up.
+std::uint32_t wait_time(bool timing) {
+    if (!timing) return KAVO_FOREVER;
+    const Clock::time_point now = Clock::now();
+    std::uint32_t wait = KAVO_FOREVER;
+    for (const McuTimer& t : mcu_timers) {
+        if (!t.active) continue;
+        std::uint32_t left = 0;
+        if (t.deadline > now) {
+            const auto us = std::chrono::duration_cast<std::chrono::microseconds>(t.deadline - now).count();
+            left = static_cast<std::uint32_t>((us + 999) / 1000);
+        }
+        if (left < wait) wait = left;
+    }
+    return wait;
+}
+
+}  // namespace
+
+void kavo_threads_init() {
+    static std::atomic<bool> done{false};
+    if (done.exchange(true)) return;
+    mailbox_create("IRQMailbox", &IRQMailbox);
+    mailbox_create("FIQMailbox", &FIQMailbox);
+    mailbox_create("InterruptMailbox", &InterruptMailbox);
+    mailbox_create("KAVOSchedulerMailbox", &KAVOSchedulerMailbox);
+    mailbox_create("KAVONOSSchedulerMailbox", &KAVONOSSchedulerMailbox);
+    kavo_interrupt_lines_ready();
+    HOST_ASSERT(SIM_OK == OSTaskCreate("IRQTaskHandle", kavo_irq_handler, 8, 16384, TASK_STATUS_READY, &IRQTaskHandle));
+    HOST_ASSERT(SIM_OK == OSTaskCreate("FIQTaskHandle", kavo_fiq_handler, 8, 16384, TASK_STATUS_READY, &FIQTaskHandle));
+    HOST_ASSERT(SIM_OK == OSTaskCreate("KAVOSchedulerTask", kavo_task_scheduler, 5, 16384, TASK_STATUS_READY,
+                                       &KAVOSchedulerTask));
+    OSSemCreate("idle_sleeping_semaphore", SEM_TYPE_RESERVE, &idle_sleeping_semaphore);
+}
+
+void kavo_irq_handler(SimWord) {
+    for (;;) {
+        kavo_schedule_message_receive(IRQMailbox);
+        kavo_interrupt_run(kavo_irq_pending, HW_ARM_MODE_IRQ, HW_ARM_IRQ_MASK, hw_irq_dispatch);
+    }
+}
+
+void kavo_fiq_handler(SimWord) {
+    for (;;) {
+        kavo_schedule_message_receive(FIQMailbox);
+        kavo_interrupt_run(kavo_fiq_pending, HW_ARM_MODE_FIQ, HW_ARM_FIQ_MASK, hw_fiq_dispatch);
+    }
+}
+
+void kavo_task_scheduler(SimWord) {
+    bool running = false;      // an interrupt has been granted and is not done
+    bool task_held = false;    // a schedule point was answered with a grant
+    for (;;) {
+        const SimWord message = kavo_schedule_message_receive(KAVOSchedulerMailbox);
+        switch (message) {
+            case KAVO_SCHEDULE_POINT:
+                if (interrupts_waiting.load() == 0 || running) {
+                    mbox_send(KAVONOSSchedulerMailbox, KAVO_CONTINUE_SCHEDULE);
+                } else {
+                    interrupts_waiting.fetch_sub(1);
+                    running = true;
+                    task_held = true;
+                    mbox_send(InterruptMailbox, KAVO_INTERRUPT_GRANT);
+                }
+                break;
+            case KAVO_INTERRUPT_REQUEST:
+                idle_mutex_take();
+                if (idle_sleeping.load()) {
+                    timer_command_send(MCU_TIMER_CMD_NO_TIMING);
+                    if (!running) {
+                        running = true;
+                        idle_mutex_give();
+                        mbox_send(InterruptMailbox, KAVO_INTERRUPT_GRANT);
+                    } else {
+                        interrupts_waiting.fetch_add(1);
+                        idle_mutex_give();
+                    }
+                } else {
+                    interrupts_waiting.fetch_add(1);
+                    idle_mutex_give();
+                }
+                break;
+            case KAVO_INTERRUPT_DONE:
+                idle_mutex_take();
+                running = false;
+                if (interrupts_waiting.load() > 0) {
+                    interrupts_waiting.fetch_sub(1);
+                    running = true;
+                    idle_mutex_give();
+                    mbox_send(InterruptMailbox, KAVO_INTERRUPT_GRANT);
+                } else if (idle_sleeping.load()) {
+                    timer_command_send(MCU_TIMER_CMD_END_WAIT);
+                    idle_sleeping.store(false);
+                    idle_mutex_give();
+                } else {
+                    idle_mutex_give();
+                    if (task_held) {
+                        task_held = false;
+                        mbox_send(KAVONOSSchedulerMailbox, KAVO_CONTINUE_SCHEDULE);
+                    }
+                }
+                break;
+            default: HOST_ASSERT(0); break;
+        }
+    }
+}
+
+void kavo_schedule_point() {
+    mbox_send(KAVOSchedulerMailbox, KAVO_SCHEDULE_POINT);
+    HOST_ASSERT(kavo_schedule_message_receive(KAVONOSSchedulerMailbox)==KAVO_CONTINUE_SCHEDULE);
+}
+
+void kavo_idle_wait() {
+    if (asic_cell_get(CTSIMCUIMMCVR) != 0 || os_running_task_get() != OS_IDLE_TASK) return;
+    idle_mutex_take();
+    if (os_reschedule_pending_take() || interrupts_waiting.load() > 0) {
+        idle_mutex_give();
+        os_schedule();
+        return;
+    }
+    if (asic_cell_get(CTSIMCUIMMCVR) != 0 || os_running_task_get() != OS_IDLE_TASK) {
+        idle_mutex_give();
+        return;
+    }
+    idle_sleeping.store(true);
+    idle_mutex_give();
+
+    bool timing = true;
+    for (;;) {
+        SimWord location = 0;
+        std::uint16_t length = 0;
+        std::uint32_t stamp = 0;
+        std::uint16_t priority = 0;
+        std::uint16_t code = 0;
+        std::uint16_t sender = 0;
+        const SimResult status =
+            OSMboxRead(MCUTimerMailbox, wait_time(timing), &location, &length, &stamp, &priority, &code, &sender);
+        if (status == SIM_TIMEOUT) {
+            timers_fire();
+            continue;
+        }
+        HOST_ASSERT(status==SIM_OK);
+        const auto command = static_cast<std::uint8_t>(location & 0xFF);
+        const auto index = static_cast<std::uint8_t>((location >> 8) & 0xFF);
+        switch (command) {
+            case MCU_TIMER_CMD_END_WAIT: return;
+            case MCU_TIMER_CMD_START:
+                if (index < 2) {
+                    McuTimer& t = mcu_timers[index];
+                    t.interval = std::chrono::milliseconds(
+                        length == 0 ? 1 : static_cast<std::uint32_t>(length) * MCU_TIMER_TICK_MS);
+                    t.deadline = Clock::now() + t.interval;
+                    t.active = true;
+                }
+                break;
+            case MCU_TIMER_CMD_NO_TIMING: timing = false; break;
+            case MCU_TIMER_CMD_STOP:
+                if (index < 2) mcu_timers[index].active = false;
+                break;
+            default: break;
+        }
+    }
+}
+
+int kavo_interrupt_requests_waiting() { return interrupts_waiting.load(); }
