@@ -9,6 +9,7 @@ PACKAGES=(
   openjdk-17-jdk-headless
   zlib1g-dev libssl-dev
   bison kannel
+  libosmocore-dev
 )
 
 missing=()

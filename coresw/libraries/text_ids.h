@@ -1,0 +1,27 @@
+// Text ids of texts that have no id of their own elsewhere: the clock and
+// date formats, the separators and the am/pm words, and later such texts of
+// other subsystems.
+//
+// They come from one project-wide range, 3227 to 3237 (0x0C9B to 0x0CA5),
+// which is clear of every id the phone software names. The language pack
+// generator (tools/ppmgen) owns the range and holds the texts; take the next
+// free id here and add its English text there.
+#pragma once
+
+#include <cstdint>
+
+constexpr std::uint16_t TEXT_OWN_RANGE_FIRST = 3227;
+constexpr std::uint16_t TEXT_OWN_RANGE_LAST = 3237;
+
+// Clock format of the language: 'h' as its second character selects the
+// 12-hour clock.
+constexpr std::uint16_t TXT_CLOCK_FORMAT = 3227;
+// Hour form: beginning with 'h' or 'H', hours are written with two digits.
+constexpr std::uint16_t TXT_HOUR_FORMAT = 3228;
+constexpr std::uint16_t TXT_TIME_SEPARATOR = 3229;
+constexpr std::uint16_t TXT_TIME_AM = 3230;
+constexpr std::uint16_t TXT_TIME_PM = 3231;
+// Date format of the language, e.g. "MM/DD/YYYY": the order of its fields
+// and its separator give the default date order and separator.
+constexpr std::uint16_t TXT_DATE_FORMAT = 3232;
+// Next free id: 3233.

@@ -1,0 +1,15 @@
+// The English texts of the language pack.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ppmgen {
+
+// Texts by text id (0 to 3431); ids without a text of ours hold a
+// placeholder that names the id.
+std::vector<std::u16string> english_texts();
+// The placeholder of a text id without a text.
+std::u16string placeholder_text(unsigned id);
+
+}  // namespace ppmgen
