@@ -184,9 +184,11 @@ void busy_other_timers() {
 
 void sleepy_other_timers() {
     // The same while the task lets the idle task sleep between the operations.
+    // kTimerA runs long enough that a loaded machine cannot make it due
+    // before the short timers' steps are through.
     for (int round = 0; round < 5; ++round) {
         const std::int64_t start = kt::now_us();
-        os_timer_start(kTimerA, 4);
+        os_timer_start(kTimerA, 40);
         os_timer_start(kTimerB, 1);
         EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kTimerB);
         os_timer_start(kTimerOther, 1);
@@ -195,7 +197,7 @@ void sleepy_other_timers() {
         os_timer_read(kTimerOther);
         os_timer_stop(kTimerOther);
         EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kTimerA);
-        EXPECT_GE(kt::now_us() - start, 20000);
+        EXPECT_GE(kt::now_us() - start, 200000);
     }
     kt::finish();
 }
