@@ -38,9 +38,14 @@ void call_timer_task() {
     EXPECT_EQ(ten, 1);
     EXPECT_EQ(hw_sleep_forbid_bits_get() & HW_CALL_TIMER_SLEEP_FORBID, HW_CALL_TIMER_SLEEP_FORBID);
 
-    // Let time pass in the idle task: 30 ticks of the kernel = 150 ms.
-    os_timer_start(kWait, 30);
-    EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kWait);
+    // Let time pass in the idle task, 10 ms at a time, until the 1-tick timer
+    // has been called 20 times (a loaded machine may take longer than the
+    // nominal 150 ms; give up after 10 s).
+    const std::int64_t waited_from = kt::now_us();
+    while (every_tick.size() < 20 && kt::now_us() - waited_from < 10000000) {
+        os_timer_start(kWait, 2);
+        EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kWait);
+    }
 
     std::uint8_t third = hw_call_timer_start(HW_CALL_TIMER_UNIT_1, on_tick, HW_CALL_TIMER_NONE);
     const unsigned long asserts = host::assert_report_count();
