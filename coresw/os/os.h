@@ -76,7 +76,9 @@ std::uint8_t os_double_free_info_get(os_task_id* task, std::uint32_t* caller);
 void os_double_free_info_clear();
 // Recorded by the memory code before os_error(-118).
 void os_double_free_record(std::uint32_t caller, std::uint32_t first_word);
-// The kernel's error counters, read and cleared by the memory report.
+// The kernel's error counters, read and cleared by the memory report. Any
+// thread counts (phone tasks, handlers, host threads); the counters are kept
+// atomically and handed out as copies.
 struct os_error_counters {
     std::uint16_t count_below_zero;  // -119
     std::uint16_t double_free;       // -118
@@ -86,7 +88,10 @@ struct os_error_counters {
     std::uint16_t heap_full;         // -107 (notice)
     std::uint8_t larger_set;         // -95 (notice)
 };
-extern os_error_counters os_error_counts;
+os_error_counters os_error_counts_get();
+// Returns the counters and clears them.
+os_error_counters os_error_counts_take();
+void os_error_counts_set(const os_error_counters& counts);
 
 // The kernel's assertion on every operation: never called in fast-interrupt mode.
 void os_fiq_mode_check();

@@ -37,7 +37,7 @@ std::atomic<void (*)(void*)> g_host_free{default_host_free};
 bool caller_is_class_1() { return os_task_class_get(os_current_task_get()) == 1; }
 
 // A count that nothing increments; reported with the others.
-std::uint16_t g_unused_count = 0;
+std::atomic<std::uint16_t> g_unused_count{0};
 
 // ---- Pool and heap state (allocator lock) ----
 
@@ -701,6 +701,23 @@ void block_alloc_status_get(std::uint8_t* allocated, std::uint8_t* free) {
     }
 }
 
+std::uint16_t os_block_free_list_count(int set) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    if (set < 0 || set >= OS_BLOCK_SET_COUNT) return 0;
+    const SetRecord& s = g_sets[set];
+    if (s.count == 0) return 0;
+    const auto first = reinterpret_cast<std::uintptr_t>(s.first);
+    const auto last = reinterpret_cast<std::uintptr_t>(s.last);
+    std::uint32_t n = 0;
+    // At most `count` blocks: a list that loops ends there.
+    for (std::uintptr_t link = s.head; link != OS_BLOCK_LINK_END && n < s.count; ++n) {
+        if (link < first || link > last || (link - first) % sizeof(os_block) != 0)
+            return static_cast<std::uint16_t>(~n);
+        link = reinterpret_cast<const os_block*>(link)->link;
+    }
+    return static_cast<std::uint16_t>(n);
+}
+
 os_block_set_stats os_block_set_stats_get(int set) {
     std::lock_guard<std::mutex> lock(g_lock);
     if (set < 0 || set >= OS_BLOCK_SET_COUNT) return {};
@@ -825,19 +842,13 @@ os_heap_statistics os_heap_statistics_get() {
 // ---- Error counters ----
 
 void os_heap_counters_clear() {
-    os_irq_disable();
-    os_error_counts = os_error_counters{};
-    g_unused_count = 0;
-    os_irq_enable();
+    os_error_counts_set(os_error_counters{});
+    g_unused_count.store(0);
 }
 
 void os_heap_counters_report() {
-    os_irq_disable();
-    const os_error_counters c = os_error_counts;
-    const std::uint16_t unused = g_unused_count;
-    os_error_counts = os_error_counters{};
-    g_unused_count = 0;
-    os_irq_enable();
+    const os_error_counters c = os_error_counts_take();
+    const std::uint16_t unused = g_unused_count.exchange(0);
     mon_trace_send(kHeapCounterTrace);
     auto put16 = [](std::uint16_t item, std::uint16_t value) {
         if (value != 0) mon_ppc_item_write(item, 2, &value);

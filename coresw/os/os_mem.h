@@ -141,6 +141,10 @@ struct os_block_set_stats {
     std::uint16_t allocated_peak;
 };
 os_block_set_stats os_block_set_stats_get(int set);
+// Walks a set's free list: the blocks on it, counted up to the set's block
+// count; when a link (the head included) points anywhere but at one of the
+// set's blocks, the complement of the number counted so far.
+std::uint16_t os_block_free_list_count(int set);
 
 // Host memory behind the blocks; tests swap it to provoke a refusal. Null
 // restores the process heap. `alloc` returns 16-aligned memory or null.

@@ -42,12 +42,7 @@ void os_state_snapshot_take() {
     for (unsigned id = 0; id < OS_SEM_AMOUNT; ++id) {
         if (os_sem_count_get(static_cast<os_sem_id>(id)) != 0) bit_set(snapshot.semaphores, id);
     }
-    // The memory module keeps its free lists consistent with its counts.
-    for (int set = 0; set < OS_BLOCK_SET_COUNT; ++set) {
-        const std::uint16_t free_count = os_block_set_stats_get(set).free_count;
-        const std::uint32_t limit = os_block_set_table[set].count;
-        snapshot.block_sets[set] = static_cast<std::uint16_t>(free_count > limit ? limit : free_count);
-    }
+    for (int set = 0; set < OS_BLOCK_SET_COUNT; ++set) snapshot.block_sets[set] = os_block_free_list_count(set);
     for (unsigned area = 0; area < OS_STACK_AREAS; ++area) {
         if (os_hw_stack_area_first_word(area) != static_cast<std::uint16_t>(OS_STACK_FILL)) {
             bit_set(snapshot.stacks, area);

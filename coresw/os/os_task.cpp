@@ -1,6 +1,7 @@
 // Tasks, the ready list, the scheduler, dynamic tasks and the error reports.
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "MonitorServices.h"
 #include "ResetGenerate.h"
@@ -12,7 +13,6 @@
 
 os_task_record os_task_records[OS_TASK_AMOUNT];
 os_task_list os_ready_list = os_task_list_end();
-os_error_counters os_error_counts;
 
 namespace {
 
@@ -38,6 +38,25 @@ struct DoubleFree {
 DoubleFree double_free;
 // The monitor's copy made by os_error(-118).
 DoubleFree double_free_monitor;
+// Releases and reports come from any thread.
+std::mutex double_free_lock;
+
+// The error counters: counted from any thread, read and cleared by the report.
+struct ErrorCounters {
+    std::atomic<std::uint16_t> count_below_zero{0};
+    std::atomic<std::uint16_t> double_free{0};
+    std::atomic<std::uint16_t> block_damaged{0};
+    std::atomic<std::uint16_t> boundary{0};
+    std::atomic<std::uint16_t> code_94{0};
+    std::atomic<std::uint16_t> heap_full{0};
+    std::atomic<std::uint8_t> larger_set{0};
+};
+ErrorCounters error_counts;
+
+template <class T>
+void count(std::atomic<T>& counter) {
+    counter.fetch_add(1, std::memory_order_relaxed);
+}
 
 const os_task_table_entry* task_table() { return os_kernel_tables_get().tasks; }
 
@@ -81,35 +100,68 @@ void os_fiq_mode_check() {
 
 void os_error(int code) {
     switch (code) {
-        case OS_ERR_COUNT_BELOW_ZERO: ++os_error_counts.count_below_zero; break;
-        case OS_ERR_DOUBLE_FREE:
-            ++os_error_counts.double_free;
+        case OS_ERR_COUNT_BELOW_ZERO: count(error_counts.count_below_zero); break;
+        case OS_ERR_DOUBLE_FREE: {
+            count(error_counts.double_free);
+            std::lock_guard<std::mutex> lock(double_free_lock);
             double_free_monitor = double_free;
             break;
+        }
         case OS_ERR_BLOCK_STATE:
         case OS_ERR_HEAP_GUARD:
-        case -102: ++os_error_counts.block_damaged; break;
-        case OS_ERR_BLOCK_BOUNDARY: ++os_error_counts.boundary; break;
-        case -94: ++os_error_counts.code_94; break;
+        case -102: count(error_counts.block_damaged); break;
+        case OS_ERR_BLOCK_BOUNDARY: count(error_counts.boundary); break;
+        case -94: count(error_counts.code_94); break;
         default: break;
     }
     if (mon_error_action_get(1) & 4) hw_reset_generate(22);
 }
 
 int os_error_notice(int code) {
-    if (code == OS_ERR_HEAP_FULL) ++os_error_counts.heap_full;
-    if (code == OS_ERR_BLOCK_SET_LARGER) ++os_error_counts.larger_set;
+    if (code == OS_ERR_HEAP_FULL) count(error_counts.heap_full);
+    if (code == OS_ERR_BLOCK_SET_LARGER) count(error_counts.larger_set);
     return code;
 }
 
+os_error_counters os_error_counts_get() {
+    const ErrorCounters& c = error_counts;
+    return {c.count_below_zero.load(std::memory_order_relaxed), c.double_free.load(std::memory_order_relaxed),
+            c.block_damaged.load(std::memory_order_relaxed),    c.boundary.load(std::memory_order_relaxed),
+            c.code_94.load(std::memory_order_relaxed),          c.heap_full.load(std::memory_order_relaxed),
+            c.larger_set.load(std::memory_order_relaxed)};
+}
+
+os_error_counters os_error_counts_take() {
+    ErrorCounters& c = error_counts;
+    // Each counter is taken on its own: a count that comes in meanwhile lands
+    // either in this report or in the next one, never in neither.
+    return {c.count_below_zero.exchange(0), c.double_free.exchange(0), c.block_damaged.exchange(0),
+            c.boundary.exchange(0),         c.code_94.exchange(0),     c.heap_full.exchange(0),
+            c.larger_set.exchange(0)};
+}
+
+void os_error_counts_set(const os_error_counters& counts) {
+    ErrorCounters& c = error_counts;
+    c.count_below_zero.store(counts.count_below_zero);
+    c.double_free.store(counts.double_free);
+    c.block_damaged.store(counts.block_damaged);
+    c.boundary.store(counts.boundary);
+    c.code_94.store(counts.code_94);
+    c.heap_full.store(counts.heap_full);
+    c.larger_set.store(counts.larger_set);
+}
+
 void os_double_free_record(std::uint32_t caller, std::uint32_t first_word) {
-    double_free.task = os_current_task_get();
+    const os_task_id task = os_current_task_get();
+    std::lock_guard<std::mutex> lock(double_free_lock);
+    double_free.task = task;
     if (double_free.count < 255) ++double_free.count;
     double_free.caller = caller;
     double_free.first_word = first_word;
 }
 
 std::uint8_t os_double_free_info_get(os_task_id* task, std::uint32_t* caller) {
+    std::lock_guard<std::mutex> lock(double_free_lock);
     if (double_free.count != 0) {
         if (task) *task = double_free.task;
         if (caller) *caller = double_free.caller;
@@ -117,7 +169,10 @@ std::uint8_t os_double_free_info_get(os_task_id* task, std::uint32_t* caller) {
     return double_free.count;
 }
 
-void os_double_free_info_clear() { double_free_monitor = {}; }
+void os_double_free_info_clear() {
+    std::lock_guard<std::mutex> lock(double_free_lock);
+    double_free_monitor = {};
+}
 
 // ---- Lists ----
 

@@ -1,6 +1,8 @@
 // Kernel services on a small task table: messages, timers, semaphores,
 // priorities, the FIQ deferral queues, the snapshot and the fatal path.
 #include <atomic>
+#include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "ResetGenerate.h"
@@ -362,6 +364,21 @@ void snapshot_task() {
     os_block_statistics_get(stacks, sets, &running);
     EXPECT_EQ(running, kA);
     for (std::uint8_t f : stacks) EXPECT_EQ(f, 0);
+    // A free block of set 3 whose link leaves the set: the walk stops there
+    // and the set's word is the complement of the one block counted.
+    void* p = os_block_alloc(40);
+    std::uintptr_t shadow;
+    std::memcpy(&shadow, static_cast<unsigned char*>(p) - OS_BLOCK_HOST_HEADER, sizeof shadow);
+    auto* head = reinterpret_cast<os_block*>(shadow - offsetof(os_block, shadow));
+    os_block_dealloc(p);  // now the head of the set's free list
+    const std::uintptr_t link = head->link;
+    head->link = 0x1000;
+    os_state_snapshot_take();
+    for (int set = 0; set < OS_BLOCK_SET_COUNT; ++set) {
+        EXPECT_EQ(s.block_sets[set], set == 3 ? static_cast<std::uint16_t>(~1u) : os_block_set_table[set].count)
+            << set;
+    }
+    head->link = link;
     // Monitor records: set, rotate, read back; a bad selector asserts.
     os_mon_record2_set(1, 2, 3, 4, 5, 6);
     EXPECT_EQ(os_mon_record2_get(1)->value32[2], 6u);

@@ -2,7 +2,9 @@
 // statistics and the counters, and concurrent use from host threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -94,11 +96,11 @@ TEST_F(MemTest, FullSetOverflowsIntoTheNextWithANotice) {
         blocks.push_back(os_block_alloc(10));
         ASSERT_EQ(set_of(blocks.back()), 0);
     }
-    EXPECT_EQ(os_error_counts.larger_set, 0);
+    EXPECT_EQ(os_error_counts_get().larger_set, 0);
     void* p = os_block_alloc(10);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(set_of(p), 1);
-    EXPECT_EQ(os_error_counts.larger_set, 1);
+    EXPECT_EQ(os_error_counts_get().larger_set, 1);
 
     std::uint8_t allocated[OS_BLOCK_SET_COUNT];
     std::uint8_t free[OS_BLOCK_SET_COUNT];
@@ -114,6 +116,52 @@ TEST_F(MemTest, FullSetOverflowsIntoTheNextWithANotice) {
     for (void* b : blocks) os_block_dealloc(b);
     EXPECT_EQ(os_block_set_stats_get(0).free_count, os_block_set_table[0].count);
     EXPECT_EQ(os_block_set_stats_get(0).allocated_peak, os_block_set_table[0].count);
+}
+
+TEST_F(MemTest, FreeListWalkCountsTheListAndComplementsAtALinkOutsideTheSet) {
+    void* held = os_block_alloc(40);  // set 3
+    for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) {
+        EXPECT_EQ(os_block_free_list_count(s), os_block_set_stats_get(s).free_count) << s;
+    }
+    const std::uint16_t healthy = static_cast<std::uint16_t>(os_block_set_table[3].count - 1);
+    EXPECT_EQ(os_block_free_list_count(3), healthy);
+
+    // A released block heads its set's list: damage its link.
+    void* p = os_block_alloc(40);
+    os_block* head = record_of(p);
+    os_block_dealloc(p);
+    const std::uintptr_t good = head->link;
+    void* below = os_block_alloc(28);  // set 2, just below set 3 in the pool
+    void* above = os_block_alloc(64);  // set 4, just above
+    const auto address = [](const void* q) { return reinterpret_cast<std::uintptr_t>(record_of(q)); };
+    struct Case {
+        const char* what;
+        std::uintptr_t link;
+        std::uint16_t want;
+    };
+    const Case cases[] = {
+        {"outside the pool", 0x1000, static_cast<std::uint16_t>(~1u)},
+        {"a block of the set below", address(below), static_cast<std::uint16_t>(~1u)},
+        {"a block of the set above", address(above), static_cast<std::uint16_t>(~1u)},
+        {"inside a block of the set", good + offsetof(os_block, shadow), static_cast<std::uint16_t>(~1u)},
+        {"the block itself (a loop)", reinterpret_cast<std::uintptr_t>(head),
+         static_cast<std::uint16_t>(os_block_set_table[3].count)},
+    };
+    for (const Case& c : cases) {
+        head->link = c.link;
+        EXPECT_EQ(os_block_free_list_count(3), c.want) << c.what;
+    }
+    head->link = good;
+    EXPECT_EQ(os_block_free_list_count(3), healthy);
+    EXPECT_EQ(os_block_free_list_count(-1), 0);
+    EXPECT_EQ(os_block_free_list_count(OS_BLOCK_SET_COUNT), 0);
+
+    // An exhausted set has an empty list.
+    std::vector<void*> all;
+    for (std::uint32_t i = 0; i < os_block_set_table[16].count; ++i) all.push_back(os_block_alloc(2052));
+    EXPECT_EQ(os_block_free_list_count(16), 0);
+    for (void* b : all) os_block_dealloc(b);
+    for (void* b : {held, below, above}) os_block_dealloc(b);
 }
 
 TEST_F(MemTest, CountReadAddsHeapAToTheFreeBlocksOfFittingSets) {
@@ -147,7 +195,7 @@ TEST_F(MemTest, SecondReleaseNullAndConstantsAreIgnored) {
     EXPECT_EQ(os_block_set_stats_get(3).allocated, 0);
     EXPECT_EQ(os_block_set_stats_get(3).free_count, os_block_set_table[3].count);
     EXPECT_EQ(os_heap_statistics_get().allocations, 0u);
-    EXPECT_EQ(os_error_counts.double_free, 0);
+    EXPECT_EQ(os_error_counts_get().double_free, 0);
     std::uint8_t task;
     std::uint32_t caller;
     EXPECT_EQ(os_double_free_info_get(&task, &caller), 0);
@@ -284,10 +332,10 @@ TEST_F(MemTest, HeapBFallsBackToHeapAAndNoWaitGivesNoneWhenFull) {
     os_heap_free(big);
     os_heap_free(small);
 
-    const std::uint16_t full_before = os_error_counts.heap_full;
+    const std::uint16_t full_before = os_error_counts_get().heap_full;
     EXPECT_EQ(os_block_alloc_no_wait(4000000), nullptr);
     EXPECT_EQ(os_heap_alloc(-4000000), nullptr);
-    EXPECT_EQ(os_error_counts.heap_full, full_before + 2);
+    EXPECT_EQ(os_error_counts_get().heap_full, full_before + 2);
     // Outside a phone task the waiting forms cannot wait.
     EXPECT_EQ(os_block_alloc(4000000), nullptr);
 }
@@ -304,11 +352,13 @@ TEST_F(MemTest, CounterReportWritesNonZeroCountersInOrderAndClears) {
     });
     mon_trace_hook_set([](std::uint32_t, std::uint32_t id, const void*) { traces.push_back(id); });
     mon_trace_enabled_set(0x1004A, true);
-    os_error_counts.code_94 = 1;
-    os_error_counts.double_free = 2;
-    os_error_counts.heap_full = 3;
-    os_error_counts.larger_set = 4;
-    os_error_counts.boundary = 5;
+    os_error_counters counts{};
+    counts.code_94 = 1;
+    counts.double_free = 2;
+    counts.heap_full = 3;
+    counts.larger_set = 4;
+    counts.boundary = 5;
+    os_error_counts_set(counts);
     os_heap_counters_report();
     const std::vector<std::pair<std::uint16_t, std::uint32_t>> want = {
         {3854, 1}, {116, 2}, {27, 3}, {3851, 3}, {28, 4}, {3853, 5}};
@@ -320,6 +370,53 @@ TEST_F(MemTest, CounterReportWritesNonZeroCountersInOrderAndClears) {
     mon_ppc_item_hook_set(nullptr);
     mon_trace_hook_set(nullptr);
     mon_trace_enabled_clear_all();
+}
+
+std::atomic<std::uint32_t> reported_heap_full{0};
+std::atomic<std::uint32_t> reported_larger_set{0};
+
+TEST_F(MemTest, NoticesFromManyHostThreadsAreCountedOnceEach) {
+    // Workers raise notices and record double releases while a reporter takes
+    // and clears the counters: every count lands in exactly one report.
+    constexpr int kThreads = 6;
+    constexpr std::uint32_t kHeapFull = 2000;
+    constexpr std::uint32_t kLargerSet = 40;  // the 8-bit counter holds 6 * 40
+    constexpr std::uint32_t kDoubleFree = 20;
+    reported_heap_full = 0;
+    reported_larger_set = 0;
+    mon_ppc_item_hook_set([](std::uint16_t item, std::uint8_t, std::uint32_t value) {
+        if (item == 27) reported_heap_full += value;
+        if (item == 28) reported_larger_set += value;
+    });
+    const unsigned double_free_before = os_double_free_info_get(nullptr, nullptr);
+    std::atomic<bool> workers_done{false};
+    host::Thread reporter;
+    reporter.start("mem_report", [&workers_done] {
+        while (!workers_done.load()) os_heap_counters_report();
+    });
+    std::vector<host::Thread> workers(kThreads);
+    for (int t = 0; t < kThreads; ++t) {
+        workers[t].start("mem_notice", [] {
+            for (std::uint32_t i = 0; i < kHeapFull; ++i) {
+                EXPECT_EQ(os_error_notice(OS_ERR_HEAP_FULL), OS_ERR_HEAP_FULL);
+                if (i < kLargerSet) os_error_notice(OS_ERR_BLOCK_SET_LARGER);
+                if (i < kDoubleFree) os_double_free_record(i, 0);
+                os_error_notice(OS_ERR_UNKNOWN_ID);  // counted nowhere
+            }
+        });
+    }
+    for (auto& w : workers) w.join();
+    workers_done = true;
+    reporter.join();
+    os_heap_counters_report();
+    mon_ppc_item_hook_set(nullptr);
+    EXPECT_EQ(reported_heap_full.load(), kThreads * kHeapFull);
+    EXPECT_EQ(reported_larger_set.load(), kThreads * kLargerSet);
+    const os_error_counters left = os_error_counts_get();
+    EXPECT_EQ(left.heap_full, 0);
+    EXPECT_EQ(left.larger_set, 0);
+    EXPECT_EQ(os_double_free_info_get(nullptr, nullptr),
+              std::min(255u, double_free_before + kThreads * kDoubleFree));
 }
 
 TEST_F(MemTest, HostThreadsAllocateAndReleaseConcurrently) {
