@@ -7,6 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   openjdk-17-jdk-headless
+  qt6-base-dev fonts-dejavu-core
   zlib1g-dev libssl-dev
   bison kannel
   libosmocore-dev

@@ -9,8 +9,4 @@ cmake --preset default
 cmake --build --preset default -j "$(nproc)"
 
 run=build/run
-if [ -x "$run/Dorvcon" ]; then
-  exec "$run/Dorvcon" "$@"
-fi
-echo "Built into $run. The launchers are not part of this build yet:"
-ls -1 "$run"
+exec "$run/Dorvane" "$@"

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "SimBrowserManager.h"
+#include "SimCommManager.h"
 #include "SimConfig.h"
 #include "SimDevice.h"
 #include "SimTrace.h"
@@ -28,7 +29,7 @@ void SimulationThread() {
 
 void SimShutdown() {
     g_shutdowns.fetch_add(1);
-    DeviceStateSet(SIM_DEVICE_SHUT_DOWN);
+    CCommManager_Shutdown();
 }
 
 unsigned SimShutdownCount() { return g_shutdowns.load(); }

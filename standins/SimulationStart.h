@@ -10,7 +10,8 @@ std::uint8_t SimulationInit();
 // The simulation thread's body: registers the browser with the browser
 // manager, marks the phone as started and reports device state 2.
 void SimulationThread();
-// The shutdown step: counts the call and reports device state 3.
+// The shutdown step: counts the call and shuts the command manager down
+// (messages to the UI process, device state 3).
 void SimShutdown();
 unsigned SimShutdownCount();
 

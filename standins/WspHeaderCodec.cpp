@@ -146,3 +146,11 @@ std::uint32_t HC_DecodeHeaders(const std::uint8_t* headers, std::uint32_t length
     *outputSize = static_cast<std::uint32_t>(text.size());
     return 0;
 }
+
+std::uint32_t HC_EncodeHeaders(const char* text, std::uint32_t length, std::uint8_t, std::uint8_t* output,
+                               std::uint32_t* outputSize) {
+    if (!text || !output || !outputSize || length > *outputSize) return 1;
+    std::memcpy(output, text, length);
+    *outputSize = length;
+    return 0;
+}

@@ -15,3 +15,9 @@ std::uint32_t HC_DecodeHeaders(const std::uint8_t* headers, std::uint32_t length
                                char* output, std::uint32_t* outputSize);
 
 constexpr std::uint32_t HC_FLAG_NO_CONTENT_TYPE = 1;
+
+// Encodes "Name: value" lines ended by CR LF into binary WSP headers.
+// `outputSize` holds the output's capacity and receives the encoded length.
+// A result with bit 0 set is a failure. The stand-in copies the text.
+std::uint32_t HC_EncodeHeaders(const char* text, std::uint32_t length, std::uint8_t codePage, std::uint8_t* output,
+                               std::uint32_t* outputSize);

@@ -1,7 +1,7 @@
 // The kernel's start (os_init) and the idle task.
 #include "KavoOsReady.h"
 #include "MtcIdleAlive.h"
-#include "PmmIdleErase.h"
+#include "pmm.h"
 #include "host/thread.h"
 #include "kavo_interrupt.h"
 #include "os.h"

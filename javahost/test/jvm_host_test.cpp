@@ -17,14 +17,14 @@
 #include <thread>
 #include <vector>
 
-#include "CommManager.h"
 #include "JNIManager.h"
 #include "JniCallbacks.h"
-#include "KeyMap.h"
+#include "SimCommManager.h"
 #include "SimConfig.h"
+#include "SimDisplayPort.h"
+#include "SimOS.h"
 #include "SimDevice.h"
 #include "SimulationStart.h"
-#include "UrlLoading.h"
 #include "WapSettings.h"
 
 namespace {
@@ -151,9 +151,21 @@ jstring JNICALL ConfigString(JNIEnv* env, jclass, jstring name) {
     return env->NewStringUTF(buffer);
 }
 
-jint JNICALL LoadCalls(JNIEnv*, jclass) { return static_cast<jint>(SimLoadUrlCalls().size()); }
-jint JNICALL KeyPosts(JNIEnv*, jclass) { return static_cast<jint>(SimKeyPostCount()); }
-jint JNICALL ContentPushes(JNIEnv*, jclass) { return static_cast<jint>(CommManagerPushes().size()); }
+// Nothing carries out the command manager's queue here: loads and pushes
+// wait in it as packets, keys in the keyboard mailbox.
+jint JNICALL LoadCalls(JNIEnv*, jclass) {
+    return static_cast<jint>(CCommManager_QueuedPhoneMessages(PHMSG_NAVIGATE_TO));
+}
+jint JNICALL KeyPosts(JNIEnv*, jclass) {
+    std::uint16_t position = 0;
+    while (OSMboxPeek(SimKeyboardMailboxCreate(), position, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) ==
+           SIM_OK)
+        ++position;
+    return position;
+}
+jint JNICALL ContentPushes(JNIEnv*, jclass) {
+    return static_cast<jint>(CCommManager_QueuedPhoneMessages(PHMSG_PUSH_CONTENT));
+}
 jint JNICALL Shutdowns(JNIEnv*, jclass) { return static_cast<jint>(SimShutdownCount()); }
 
 std::string ReadString(std::uint16_t id) {

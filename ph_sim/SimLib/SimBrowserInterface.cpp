@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "CommManager.h"
+#include "SimCommManager.h"
 #include "SimDevice.h"
 #include "SimHostBridge.h"
 #include "UiEventPost.h"

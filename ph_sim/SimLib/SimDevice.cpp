@@ -1,8 +1,11 @@
 #include "SimDevice.h"
 
+#include "host/instance.h"
+
 #include <strings.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -10,19 +13,16 @@
 #include <vector>
 
 #include "BrowserHeap.h"
-#include "CommManager.h"
-#include "CommManagerPhoneMessages.h"
-#include "DisplayPort.h"
-#include "DisplayPortFrame.h"
-#include "KeyMap.h"
 #include "MessageStorage.h"
 #include "SimBrowserInterface.h"
 #include "SimBrowserManager.h"
+#include "SimCommManager.h"
 #include "SimConfig.h"
+#include "SimDisplayPort.h"
+#include "SimStatusCounters.h"
+#include "SimUrlLoading.h"
 #include "SimulationStart.h"
-#include "StatusCounters.h"
 #include "UiEventPost.h"
-#include "UrlLoading.h"
 #include "WspHeaderCodec.h"
 
 namespace {
@@ -182,6 +182,8 @@ int SimDeviceShutdown() {
 
 int SimDeviceSetInstanceId(std::int64_t id) {
     if (DeviceIsShutDown()) return 1;
+    // The permanent memory keeps one data folder per instance.
+    host::instance_id_set(id);
     return SimHost().instanceIdSet(id);
 }
 
@@ -211,7 +213,7 @@ int SimDeviceSetKeyState(int key, int pressed) {
 int SimLoaderPushContent(const char*, const char*, const char* headers, std::size_t headerLength,
                          const std::uint8_t* data, std::size_t dataLength) {
     if (DeviceIsShutDown()) return 0;
-    SimPushContent(headers, headerLength, data, dataLength);
+    SimPushContentPacketQueue(headers, headerLength, data, dataLength);
     return 0;
 }
 
@@ -471,12 +473,15 @@ void SimHttpResponseReport(int status, const char* url, const char*, const char*
 
 void SimPushContentDeliver(const char* headers, std::size_t headerLength, const std::uint8_t* content,
                            std::size_t contentLength) {
-    std::vector<unsigned char> encoded;
-    if (!headers || !content || contentLength == 0 || !SimHeadersEncode(headers, headerLength, &encoded)) {
+    std::size_t encodedLength = 0;
+    std::uint8_t* encoded =
+        headers && content && contentLength ? SimHeadersToWsp(headers, headerLength, &encodedLength) : nullptr;
+    if (!encoded) {
         Device_Warning("Invalid Headers or Data");
         return;
     }
-    SimPushContentPost(encoded.data(), encoded.size(), content, contentLength);
+    SimPushContentPost(encoded, encodedLength, content, contentLength);
+    std::free(encoded);
 }
 
 int SimPushContentPost(const std::uint8_t* headers, std::size_t headerLength, const std::uint8_t* content,
@@ -588,7 +593,7 @@ void SimBacklightSet(double level) {
     const std::uint8_t light = level < 0.1 ? 0 : 1;
     SimLightIndicatorSet(light);
     if (!SimIsPhoneStarted()) return;
-    if (SimFrameBitmap* frame = SimDisplayFrameGet()) CCommManager_DisplayChanged(frame, light + 1.0f);
+    SimDisplayFrameReshow(light + 1.0f);
 }
 
 std::uint8_t SimCacheIsEnabled() { return SimBrowserManagerGet()->IsCacheOn(); }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "DisplayPort.h"
+#include "SimDisplayPort.h"
 #include "SimOS.h"
 #include "SimOSInternal.h"
 #include "SimTrace.h"

@@ -5,14 +5,13 @@
 #include <string>
 
 #include "BrowserHeap.h"
-#include "CommManager.h"
 #include "SimBrowserInterface.h"
 #include "SimBrowserManager.h"
 #include "SimDevice.h"
 #include "UiEventPost.h"
 #include "WapSettings.h"
+#include "command_port_env.h"
 #include "host_bridge_fake.h"
-#include "sim_test_env.h"
 
 namespace {
 
@@ -21,21 +20,22 @@ std::string Str(const char* s) { return s ? s : "(null)"; }
 // A browser that answers with no message.
 class SilentBrowser : public SimBrowserInterface {};
 
-class BrowserTest : public SimTestEnv {
+class BrowserTest : public CommandPortEnv {
 protected:
     void SetUp() override {
-        SimTestEnv::SetUp();
+        CommandPortEnv::SetUp();
         SimBrowserManagerGet()->ResetForTest();
         WapSettResetForTest();
         UiEventsResetForTest();
-        CommManagerResetForTest();
         bridge_ = std::make_unique<FakeHostBridge>();
+        StartCommandPort();
     }
     void TearDown() override {
         bridge_.reset();
         DeviceWarningSetHook(nullptr);
+        ResetCommandPort();
         SimBrowserManagerGet()->ResetForTest();
-        SimTestEnv::TearDown();
+        CommandPortEnv::TearDown();
     }
     FakeHostBridge& Bridge() { return *bridge_; }
 
@@ -258,8 +258,9 @@ TEST_F(BrowserTest, SettingsMirrorTellsThePeerAndTheWindow) {
     SimSetNameMirror(2, reinterpret_cast<const std::uint16_t*>(u"A long set name"), 6);
     SimGatewayMirror(2, reinterpret_cast<const std::uint16_t*>(u"10.0.0.9"), 20);
     SimHomePageMirror(2, reinterpret_cast<const std::uint16_t*>(u"http://x.invalid/"), 20);
-    const auto settings = CommManagerSettings();
-    ASSERT_EQ(settings.size(), 2u);
+    std::vector<PhoneMessageSeen> settings(2);
+    ASSERT_TRUE(NextPhoneMessage(Peer(), &settings[0]));
+    ASSERT_TRUE(NextPhoneMessage(Peer(), &settings[1]));
     EXPECT_EQ(settings[0].id, 26);
     EXPECT_EQ(settings[0].a, "2");
     EXPECT_EQ(settings[0].b, "SETNAME");
@@ -285,7 +286,11 @@ TEST_F(BrowserTest, PushedContentGoesToThePhone) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].word, 0xDB54);
     auto* buffer = reinterpret_cast<RZ_Buffer*>(events[0].args[0]);
-    EXPECT_EQ(buffer->length, 24u);
+    // The headers as the WSP encoder gets them: a space after each colon and
+    // CR LF line ends (the encoder stand-in copies them).
+    const std::string encoded = "Content-Type:  text/plain\r\n";
+    ASSERT_EQ(buffer->length, encoded.size());
+    EXPECT_EQ(std::memcmp(buffer->data, encoded.data(), encoded.size()), 0);
     EXPECT_EQ(events[0].args[2], 3u);
     EXPECT_EQ(std::memcmp(reinterpret_cast<void*>(events[0].args[1]), content, 3), 0);
     RZ_Buffer_Free(buffer);

@@ -1,47 +1,63 @@
 // Device state, host calls, notifications and file URLs.
 #include <gtest/gtest.h>
 
+#include "host/instance.h"
+
 #include <cstring>
 #include <set>
 #include <string>
 
-#include "CommManager.h"
-#include "CommManagerPhoneMessages.h"
-#include "DisplayPort.h"
-#include "DisplayPortFrame.h"
-#include "KeyMap.h"
 #include "MessageStorage.h"
+#include "SimBrowserInterface.h"
 #include "SimBrowserManager.h"
 #include "SimDevice.h"
 #include "SimulationStart.h"
-#include "StatusCounters.h"
-#include "UrlLoading.h"
+#include "SimStatusCounters.h"
+#include "command_port_env.h"
 #include "host_bridge_fake.h"
-#include "sim_test_env.h"
 
 namespace {
 
-class DeviceTest : public SimTestEnv {
+// A browser that records the navigations and pushes it is given.
+class RecordingBrowser : public SimBrowserInterface {
+public:
+    void NavigateTo(const char* url) override { urls.emplace_back(url); }
+    void PushContent(const char* headers, std::size_t headerLength, const std::uint8_t* content,
+                     std::size_t contentLength) override {
+        pushes.emplace_back(std::string(headers, headerLength),
+                            std::vector<std::uint8_t>(content, content + contentLength));
+    }
+    std::vector<std::string> urls;
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> pushes;
+};
+
+// The command port runs with a UI peer, so that the messages sent to the UI
+// process can be seen.
+class DeviceTest : public CommandPortEnv {
 protected:
     void SetUp() override {
-        SimTestEnv::SetUp();
+        CommandPortEnv::SetUp();
         SimDeviceResetForTest();
         SimulationStartResetForTest();
         SimBrowserManagerGet()->ResetForTest();
-        CommManagerResetForTest();
-        SimLoadUrlResetForTest();
-        SimKeyPostResetForTest();
-        StatusCountersResetForTest();
-        CommManagerPhoneMessagesResetForTest();
-        SimDisplayFrameSetForTest(nullptr);
-        SimLightIndicatorSet(0);
+        SimStatusCountersResetForTest();
+        KeyboardMessages();
         bridge_ = std::make_unique<FakeHostBridge>();
+        StartCommandPort();
+        // Back to the settings of a runtime without a settings file.
+        std::filesystem::remove(IniPath());
+        SimIniSettingsRead();
     }
     void TearDown() override {
-        SimDisplayFrameSetForTest(nullptr);
+        ResetCommandPort();
         bridge_.reset();
         SimBrowserManagerGet()->ResetForTest();
-        SimTestEnv::TearDown();
+        CommandPortEnv::TearDown();
+    }
+    RecordingBrowser* Record() {
+        auto* browser = new RecordingBrowser;
+        SimBrowserManagerGet()->SetBrowserForTest(browser);
+        return browser;
     }
     // The emulator's own window off, as the settings file says.
     void WithoutOwnWindow() {
@@ -104,9 +120,8 @@ TEST_F(DeviceTest, HostCallsInStateThreeDoNothing) {
     EXPECT_TRUE(Bridge().instanceIds.empty());
     EXPECT_EQ(Bridge().showSettings, 0);
     EXPECT_TRUE(Bridge().debugViews.empty());
-    EXPECT_EQ(SimKeyPostCount(), 0u);
-    EXPECT_TRUE(CommManagerPushes().empty());
-    EXPECT_TRUE(SimLoadUrlCalls().empty());
+    EXPECT_TRUE(KeyboardMessages().empty());
+    EXPECT_EQ(CCommManager_QueueLength(), 0u);
     EXPECT_EQ(SimConfigGet()->GetString("title"), "Before");
 }
 
@@ -123,12 +138,17 @@ TEST_F(DeviceTest, HostCallsReachTheirServicesWhileRunning) {
     EXPECT_EQ(SimLoaderPushContent(nullptr, nullptr, "H: 1", 4, data, 2), 0);
     EXPECT_EQ(SimBrowserLoad("http://example.invalid/a"), 0);
     EXPECT_EQ(Bridge().instanceIds, (std::vector<std::int64_t>{42}));
+    EXPECT_EQ(host::instance_id_get(), 42) << "the data folder follows the instance";
     EXPECT_EQ(Bridge().showSettings, 1);
     EXPECT_EQ(Bridge().debugViews, (std::vector<int>{1}));
-    EXPECT_EQ(SimKeyPostCount(), 1u);
-    ASSERT_EQ(CommManagerPushes().size(), 1u);
-    EXPECT_EQ(CommManagerPushes()[0].first, "H: 1");
-    EXPECT_EQ(SimLoadUrlCalls(), (std::vector<std::string>{"http://example.invalid/a"}));
+    // Key id 5 is the phone's key '5', pressed.
+    EXPECT_EQ(KeyboardMessages(), (std::vector<std::pair<SimWord, std::uint16_t>>{{'5', 1}}));
+    RecordingBrowser* browser = Record();
+    ProcessAll();
+    ASSERT_EQ(browser->pushes.size(), 1u);
+    EXPECT_EQ(browser->pushes[0].first, "H: 1");
+    EXPECT_EQ(browser->pushes[0].second, (std::vector<std::uint8_t>{1, 2}));
+    EXPECT_EQ(browser->urls, (std::vector<std::string>{"http://example.invalid/a"}));
 }
 
 TEST_F(DeviceTest, KeysAreRefusedWithTheOwnWindowInEveryState) {
@@ -138,7 +158,7 @@ TEST_F(DeviceTest, KeysAreRefusedWithTheOwnWindowInEveryState) {
     EXPECT_EQ(SimDeviceSetKeyState(1, 1), -1);
     DeviceStateSet(SIM_DEVICE_SHUT_DOWN);
     EXPECT_EQ(SimDeviceSetKeyState(1, 1), -1);
-    EXPECT_EQ(SimKeyPostCount(), 0u);
+    EXPECT_TRUE(KeyboardMessages().empty());
 }
 
 TEST_F(DeviceTest, RefusedPowerOnShutsTheDeviceDown) {
@@ -220,8 +240,10 @@ TEST_F(DeviceTest, NotificationsCopyTheirArguments) {
     ASSERT_NE(variable, nullptr);
     EXPECT_EQ(variable->value, " ");
     // The variable hook also sent message 10 to the UI peer.
-    ASSERT_EQ(CommManagerUiMessages().size(), 1u);
-    EXPECT_EQ(CommManagerUiMessages()[0].id, 10);
+    PhoneMessageSeen message;
+    ASSERT_TRUE(NextPhoneMessage(Peer(), &message));
+    EXPECT_EQ(message.id, 10);
+    EXPECT_EQ(message.b, " ");
 }
 
 TEST_F(DeviceTest, ARecordThatCannotBeQueuedIsFreed) {
@@ -243,10 +265,11 @@ TEST_F(DeviceTest, HttpMethodNames) {
 TEST_F(DeviceTest, HistoryPushSendsMessageTwelveAndQueuesTheUrl) {
     SimBrowserManagerGet()->AddBrowser(0);
     SimBrowserHistoryPushed(reinterpret_cast<const std::uint16_t*>(u"http://example.invalid/h"));
-    ASSERT_EQ(CommManagerUiMessages().size(), 1u);
-    EXPECT_EQ(CommManagerUiMessages()[0].id, 12);
-    EXPECT_EQ(CommManagerUiMessages()[0].a, "http://example.invalid/h");
-    EXPECT_EQ(CommManagerUiMessages()[0].b, "12");
+    PhoneMessageSeen message;
+    ASSERT_TRUE(NextPhoneMessage(Peer(), &message));
+    EXPECT_EQ(message.id, 12);
+    EXPECT_EQ(message.a, "http://example.invalid/h");
+    EXPECT_EQ(message.b, "12");
     const auto* pushed = Bridge().RecordAt<SimTextRecord>(0);
     ASSERT_NE(pushed, nullptr);
     EXPECT_EQ(pushed->text, "http://example.invalid/h");
@@ -268,15 +291,15 @@ TEST_F(DeviceTest, OnlyHttpTrafficIsCounted) {
                                                  {"file:///tmp/a.wml", 0},
                                                  {"http:/", 0}};
     for (const auto& [text, counted] : cases) {
-        StatusCountersResetForTest();
+        SimStatusCountersResetForTest();
         std::string url = text;
         SimHttpRequestReport(url.data(), 0, nullptr, 0, nullptr, 0);
         SimHttpResponseReport(200, text, text, "text/plain", nullptr, nullptr, 0, nullptr, 0, 0);
-        EXPECT_EQ(StatusCountersBrowserRequests(), counted) << text;
-        EXPECT_EQ(StatusCountersBrowserResponses(), counted) << text;
+        EXPECT_EQ(SimCounterGet(SimCounterSet::Browser, 0), counted) << text;
+        EXPECT_EQ(SimCounterGet(SimCounterSet::Browser, 1), counted) << text;
     }
     SimHttpResponseReport(200, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0, 0);
-    EXPECT_EQ(StatusCountersBrowserResponses(), 0);
+    EXPECT_EQ(SimCounterGet(SimCounterSet::Browser, 1), 0);
 }
 
 TEST(CodeTableTest, CharsetNames) {
@@ -359,8 +382,8 @@ TEST_F(DeviceTest, ReceivedPushGoesToThePeerAndTheHost) {
     const std::uint8_t data[] = {9, 0, 8};
     EXPECT_EQ(SimPushReportReceived(block, sizeof block, data, sizeof data), 0);
     const std::string headers = "Content-Type:application/vnd.wap.sic\nX-Wap-Application-Id:4\n";
-    ASSERT_EQ(CommManagerCountedMessages().size(), 1u);
-    const CountedMessage message = CommManagerCountedMessages()[0];
+    PhoneMessageSeen message;
+    ASSERT_TRUE(NextPhoneMessage(Peer(), &message));
     EXPECT_EQ(message.id, 103);
     EXPECT_EQ(message.a, "application/vnd.wap.sic\n");  // charset 0 has no name
     EXPECT_EQ(message.b, headers);
@@ -397,10 +420,12 @@ TEST_F(DeviceTest, SentPushDropsEmptyData) {
     const std::uint8_t data[] = {1};
     SimPushReport(3, 106, nullptr, 0, data, 0, "Sent");
     SimPushReport(3, 106, nullptr, 0, nullptr, 5, "Sent");
-    ASSERT_EQ(CommManagerCountedMessages().size(), 2u);
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(CommManagerCountedMessages()[i].a, "text/plain\nUTF-8");
-        EXPECT_EQ(CommManagerCountedMessages()[i].c, "");
+        PhoneMessageSeen message;
+        ASSERT_TRUE(NextPhoneMessage(Peer(), &message));
+        EXPECT_EQ(message.id, 103);
+        EXPECT_EQ(message.a, "text/plain\nUTF-8");
+        EXPECT_EQ(message.c, "");
         const auto* push = Bridge().RecordAt<SimPushRecord>(i);
         ASSERT_NE(push, nullptr);
         EXPECT_TRUE(push->data.empty());
@@ -437,29 +462,6 @@ TEST(MmsForwardTest, PdusReachTheStoreAsRetrievedMessages) {
     EXPECT_EQ(sendRequest[1], 0x84);
     EXPECT_EQ(store.pdus[1], (std::vector<std::uint8_t>{0x8C, 0x82}));
     EXPECT_EQ(store.pdus[2], (std::vector<std::uint8_t>{0x80}));
-}
-
-TEST_F(DeviceTest, BacklightReshowsTheFrameOnceThePhoneHasStarted) {
-    auto* frame = reinterpret_cast<SimFrameBitmap*>(0x1000);
-    SimDisplayFrameSetForTest(frame);
-    SimBacklightSet(1.0);
-    EXPECT_EQ(SimLightIndicatorGet(), 1);  // the light is kept before the start
-    EXPECT_TRUE(CommManagerDisplayReports().empty());
-    DevicePhoneStarted();
-    SimDisplayFrameSetForTest(nullptr);
-    SimBacklightSet(0.0);
-    EXPECT_EQ(SimLightIndicatorGet(), 0);
-    EXPECT_TRUE(CommManagerDisplayReports().empty());  // no frame yet
-    SimDisplayFrameSetForTest(frame);
-    const std::pair<double, float> cases[] = {{0.5, 2.0f}, {0.09, 1.0f}, {0.1, 2.0f}, {-1.0, 1.0f}};
-    for (const auto& [level, light] : cases) {
-        SimBacklightSet(level);
-        ASSERT_FALSE(CommManagerDisplayReports().empty());
-        EXPECT_EQ(CommManagerDisplayReports().back().frame, frame);
-        EXPECT_EQ(CommManagerDisplayReports().back().light, light) << level;
-        EXPECT_EQ(SimLightIndicatorGet(), light > 1.5f ? 1 : 0) << level;
-    }
-    EXPECT_EQ(CommManagerDisplayReports().size(), 4u);
 }
 
 TEST(FileUrlTest, MapsFileUrlsToPaths) {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "DisplayPort.h"
+#include "SimDisplayPort.h"
 #include "SimOS.h"
 #include "SimTrace.h"
 #include "host/fatal.h"

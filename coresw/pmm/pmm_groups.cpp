@@ -1,0 +1,124 @@
+#include "pmm_groups.h"
+
+#include <array>
+
+namespace {
+
+// Categories: 0 manager and system data, 1 settings, 2 application stores,
+// 3 large stores. Reservations include the 12-byte header of each record.
+constexpr std::uint32_t kSmall = 4096;
+constexpr std::uint32_t kSettings = 16384;
+constexpr std::uint32_t kStore = 65536;
+
+constexpr pmm_group_def S(std::uint8_t id, std::uint8_t cat, std::uint16_t max, std::uint32_t bytes) {
+    return {id, cat, max, 0, max, max, bytes};
+}
+
+// Ordered by id; the table index is the position.
+constexpr pmm_group_def kGroups[] = {
+    S(0, 0, 16, kSmall),          // the manager's own records
+    S(3, 1, 4, kSmall),           // accessory settings
+    S(4, 1, 16, kSettings),       // user, variant and product data
+    S(5, 0, 4, kSmall),           // warranty record
+    S(7, 0, 64, kSettings),       // A/D calibration
+    S(8, 1, 64, kSettings),       // time server
+    S(9, 2, 16, kStore),          // stored tunes
+    S(10, 1, 32, kSmall),         // tone type settings
+    S(11, 0, 96, kSettings),      // monitor items and counters
+    S(12, 1, 4, kSmall),          // SMS server settings
+    S(13, 1, 64, kSettings),      // general settings items
+    S(19, 2, 64, kSmall),         // message folders
+    S(24, 1, 64, kSmall),         // countdown and interval timers
+    S(33, 1, 4, 64),              // AVC settings
+    S(34, 2, 64, kSettings),      // browser data
+    S(35, 0, 1, 22),              // security code
+    S(36, 2, 64, kSettings),
+    S(37, 2, 64, kSettings),
+    S(38, 2, 64, kSettings),
+    S(39, 2, 64, kSettings),
+    S(41, 1, 2, 64),              // help setting
+    S(43, 0, 4, 64),              // start-up mode, watchdog flags
+    S(44, 1, 8, kSmall),          // GPRS settings
+    S(48, 1, 2, 64),              // thermometer
+    S(50, 1, 32, kSmall),         // network server
+    S(51, 2, 512, kStore),        // calendar notes
+    S(53, 1, 2, 64),
+    S(54, 0, 4, 256),             // energy management
+    S(55, 1, 4, kSmall),          // date and time settings
+    S(56, 1, 4, kSmall),          // calendar settings
+    S(58, 2, 512, kStore),        // phonebook
+    S(66, 2, 512, kStore),        // phonebook
+    S(76, 1, 1, 1024),            // environment settings
+    S(77, 2, 64, kSettings),
+    S(83, 2, 64, kSettings),      // certificate store
+    S(84, 2, 128, kSettings),     // bookmarks
+    S(87, 1, 1, 16),              // waiting flags
+    S(88, 1, 1, 256),             // emergency list
+    S(91, 2, 1, 2100),            // predictive input
+    S(92, 1, 1, 64),              // light settings
+    S(94, 0, 1, 62),              // SIM identities
+    S(95, 0, 2, 26),               // security level, power-on lock
+    S(96, 1, 16, kSmall),         // time settings
+    S(97, 1, 4, 256),             // calorie counter
+    S(101, 1, 4, 256),            // timed profiles
+    S(106, 2, 64, kSettings),     // application settings
+    S(107, 1, 26, kSmall),        // FM radio presets
+    S(108, 1, 1, 16),             // sound level meter
+    S(109, 1, 2, 64),             // flashlight
+    S(110, 1, 1, 32),             // writing language
+    S(117, 1, 8, 1024),           // SIM server
+    S(118, 0, 1, 13),              // wrong security code count
+    S(123, 1, 8, 256),            // accessory application
+    S(127, 2, 25, kStore),        // Java download links
+    S(140, 2, 256, kStore),       // message stores
+    S(142, 2, 64, kSettings),
+    S(143, 2, 64, kSettings),
+    S(145, 2, 64, kSettings),
+    S(146, 2, 64, kSettings),
+    S(147, 2, 64, kSettings),
+    S(150, 2, 64, kSettings),
+    S(161, 1, 20, 1024),          // cell broadcast topics
+    S(162, 1, 75, 8192),          // cell broadcast pages
+    S(163, 1, 1, 32),             // cell broadcast settings
+    S(165, 1, 2, 64),             // GPRS counters
+    S(180, 1, 1, 1200),           // stopwatch results
+    S(181, 1, 16, kSmall),        // profile server
+    S(190, 1, 1, 300),            // SS application settings
+    S(191, 1, 2, 64),             // engine options
+    S(193, 0, 8, kSmall),         // trace configuration
+    S(195, 1, 2, 300),            // engine strings
+    S(197, 1, 1, 16),             // two-choice setting
+    S(203, 1, 3, 64),             // keyguard
+    S(205, 2, 64, kSettings),     // certificate store
+    S(206, 2, 64, kSettings),     // certificate store
+    S(207, 1, 2, 200),            // WIM manager
+    S(208, 0, 1, 64),             // flash identification backup
+    S(213, 1, 1, 64),             // screen saver
+    S(217, 0, 1, 64),             // random seed
+    S(218, 1, 2, 64),             // contrast, colour scheme
+    S(224, 2, 64, kSettings),
+    S(225, 1, 3, 64),             // fixed-folder language, media list sort
+    S(228, 1, 8, kSmall),         // SMS settings set
+    {230, 3, 256, 768, 1024, 256, 102400},  // HTTP persistent storage
+    S(231, 1, 1, 64),             // screen saver and operator logo option
+};
+
+constexpr std::array<std::uint8_t, 256> build_index() {
+    std::array<std::uint8_t, 256> index{};
+    for (auto& v : index) v = PMM_GROUP_INDEX_NONE;
+    for (std::size_t i = 0; i < sizeof kGroups / sizeof kGroups[0]; ++i) index[kGroups[i].id] = static_cast<std::uint8_t>(i);
+    return index;
+}
+constexpr std::array<std::uint8_t, 256> kIndex = build_index();
+
+static_assert(sizeof kGroups / sizeof kGroups[0] < PMM_GROUP_INDEX_NONE);
+
+}  // namespace
+
+std::uint8_t pmm_group_index(std::uint8_t group) { return kIndex[group]; }
+
+const pmm_group_def* pmm_group_at(std::uint8_t index) {
+    return index < pmm_group_count() ? &kGroups[index] : nullptr;
+}
+
+std::uint8_t pmm_group_count() { return static_cast<std::uint8_t>(sizeof kGroups / sizeof kGroups[0]); }

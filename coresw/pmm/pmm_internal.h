@@ -1,0 +1,23 @@
+// Shared between the manager's parts (not for other subsystems).
+#pragma once
+
+#include <cstdint>
+
+// Holds OS semaphore 26 and the manager's host lock; sets the flash access
+// flag meanwhile. Not re-entrant.
+class PmmGuard {
+public:
+    PmmGuard();
+    ~PmmGuard();
+    PmmGuard(const PmmGuard&) = delete;
+    PmmGuard& operator=(const PmmGuard&) = delete;
+};
+
+// Frees a write call's buffer when it is a phone memory block.
+void pmm_buffer_take(void* buffer);
+
+// The tasks' work: bring the image up to date (group 0xFF: all), and clean up
+// a group. PMM_OK, PMM_UNKNOWN_GROUP, PMM_STOPPED or PMM_BUSY (image write
+// failed).
+std::uint8_t pmm_write_back(std::uint8_t group);
+std::uint8_t pmm_group_clean_up(std::uint8_t group);

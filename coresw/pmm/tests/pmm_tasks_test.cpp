@@ -1,0 +1,81 @@
+// The clean-up and write-back tasks under the kernel: requests in our
+// formats are served and answered; stray messages are dropped.
+#include <atomic>
+
+#include "kernel_harness.h"
+#include "os_mem.h"
+#include "pmm.h"
+#include "pmm_test_folder.h"
+
+namespace {
+
+constexpr os_task_id kClient = 2;
+constexpr os_timer_id kPause = 3;
+constexpr SimWord kCleanedWord = 0x51;
+constexpr SimWord kWrittenWord = 0x52;
+
+void client() {
+    pmm_init();
+    EXPECT_TRUE(pmm_started());
+    std::uint8_t data[3] = {1, 2, 3};
+    EXPECT_EQ(pmm_record_write(13, 1, data, 3), PMM_OK);
+
+    // Stray words: a plain number and the erasure time-out are dropped.
+    os_msg_send_wait(PMM_CLEAN_UP_TASK, 5);
+    os_msg_send_wait(PMM_CLEAN_UP_TASK, os_timeoutmsg_ptr(PMM_WAIT_FOR_ERASURE_TIMER));
+    // A block with a foreign opcode is dropped and released.
+    auto* foreign = static_cast<pmm_cleanup_request*>(os_block_alloc(sizeof(pmm_cleanup_request)));
+    *foreign = {0x1234, 13, kClient, 0x99};
+    os_msg_send_wait(PMM_CLEAN_UP_TASK, reinterpret_cast<SimWord>(foreign));
+
+    auto* cleanup = static_cast<pmm_cleanup_request*>(os_block_alloc(sizeof(pmm_cleanup_request)));
+    *cleanup = {BACKGROUND_CLEANUP, 13, kClient, kCleanedWord};
+    os_msg_send_wait(PMM_CLEAN_UP_TASK, reinterpret_cast<SimWord>(cleanup));
+    EXPECT_EQ(os_msg_receive(), kCleanedWord);
+    EXPECT_FALSE(os_block_known(cleanup));
+    EXPECT_FALSE(os_block_known(foreign));
+    EXPECT_EQ(pmm_cleanups_done(), 1u);
+    EXPECT_EQ(pmm_idle_erase_pending(), 1);
+
+    auto* back = static_cast<pmm_write_back_request*>(os_block_alloc(sizeof(pmm_write_back_request)));
+    *back = {PMM_WRITE_BACK, 13, kClient, kWrittenWord, 0xEE};
+    os_msg_send_wait(PMM_WRITE_BACK_TASK, reinterpret_cast<SimWord>(back));
+    EXPECT_EQ(os_msg_receive(), kWrittenWord);
+    EXPECT_EQ(back->status, PMM_OK);
+    back->opcode = PMM_WRITE_BACK;
+    back->group = 1;  // no such group
+    os_msg_send_wait(PMM_WRITE_BACK_TASK, reinterpret_cast<SimWord>(back));
+    EXPECT_EQ(os_msg_receive(), kWrittenWord);
+    EXPECT_EQ(back->status, PMM_UNKNOWN_GROUP);
+    os_block_dealloc(back);
+    EXPECT_EQ(pmm_write_backs_done(), 2u);
+
+    // The idle loop erases what the clean-up left pending.
+    EXPECT_EQ(pmm_idle_erase_flag_get(), 1);
+    for (int i = 0; i < 100 && pmm_idle_erase_pending(); ++i) {
+        os_timer_start(kPause, 1);  // lets the idle task run
+        EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kPause);
+    }
+    EXPECT_EQ(pmm_idle_erase_pending(), 0);
+    EXPECT_EQ(pmm_idle_erase_flag_get(), 0);
+
+    std::uint8_t back_bytes[3] = {};
+    EXPECT_EQ(pmm_record_read(13, 1, 0, 3, back_bytes), PMM_OK);
+    EXPECT_EQ(back_bytes[2], 3);
+    pmm_stop();
+    kt::finish();
+}
+
+TEST(PmmTasks, CleanUpAndWriteBackRequestsAreServed) {
+    PmmTestFolder folder;
+    kt::Tables t;
+    t.task(kClient, "PMM_CLIENT", client, 100);
+    t.task(PMM_CLEAN_UP_TASK, "PMM_CLEAN_UP_TASK", PMM_CLEAN_UP_TASK_entry, 210, 32, 0);
+    t.task(PMM_WRITE_BACK_TASK, "PMM_WRITE_BACK_TASK", PMM_WRITE_BACK_TASK_entry, 200, 32, 0);
+    t.timer(kPause, "PAUSE", kClient);
+    t.timer(PMM_WAIT_FOR_ERASURE_TIMER, "PMM_WAIT_FOR_ERASURE_TIMER", PMM_CLEAN_UP_TASK);
+    kt::resume_order({PMM_CLEAN_UP_TASK, PMM_WRITE_BACK_TASK, kClient});
+    EXPECT_EQ(kt::run_phone(t), 0);
+}
+
+}  // namespace

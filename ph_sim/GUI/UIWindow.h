@@ -1,0 +1,42 @@
+// The emulator's own window: the main frame with the phone view, started by
+// the power-on through CUIApp_SetWindowRun when the library loads. The message
+// loop runs on the thread that calls devicePowerOn.
+#pragma once
+
+#include <cstdint>
+
+// What the window needs of a display frame: colour depth, size and the
+// colour image (width x height x 3 bytes, blue green red, rows bottom-up).
+struct UIFrameInfo {
+    int depth = 0;
+    int width = 0;
+    int height = 0;
+    const std::uint8_t* image = nullptr;
+};
+// Reads a frame handed to UIDisplayFrame; false when it cannot be read.
+using UIFrameReader = bool (*)(const void* frame, UIFrameInfo* info);
+// Null puts back the runtime's frame bitmap reader.
+void UIFrameReaderSet(UIFrameReader reader);
+
+// Where the window's key and character events go (null: the runtime's key
+// queue, SimKeyQueue and SimCharQueue).
+using UIKeySink = void (*)(int key, int pressed);
+void UIKeySinkSet(UIKeySink keys, UIKeySink chars);
+
+// Runs once on the window's thread after the window has been shown.
+using UIWindowHook = void (*)();
+void UIWindowSetStartHook(UIWindowHook hook);
+
+// Whether this process can open a window: not when R740_WINDOW is "off",
+// nor without a Qt platform (QT_QPA_PLATFORM, DISPLAY or WAYLAND_DISPLAY).
+bool UIWindowWanted();
+
+// The window's run: from the start to the window's close on the calling
+// thread. Installed as the application's window when the library loads.
+bool UIWindowStart();
+
+class MainFrame;
+class PhoneView;
+// The window's parts while it is open (window thread only), else null.
+MainFrame* UIWindowFrame();
+PhoneView* UIWindowView();

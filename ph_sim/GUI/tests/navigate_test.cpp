@@ -1,0 +1,74 @@
+// The navigate dialog's URL rule and history, under the offscreen platform.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+
+#include "UIApp.h"
+#include "UINavigate.h"
+#include "sim_test_env.h"
+
+namespace {
+
+TEST(NavigateRule, TextsBecomeUrls) {
+    const struct {
+        const char* text;
+        const char* url;
+    } cases[] = {
+        {"www.example.org", "http://www.example.org"},
+        {"  WWW.Example.org  ", "http://WWW.Example.org"},
+        {"HTTP://A.B/c", "HTTP://A.B/c"},
+        {"https://a.b", "https://a.b"},
+        {"file:///tmp/x.wml", "file:///tmp/x.wml"},
+        {"/home/a/b.wml", "file:///home/a/b.wml"},
+        {"C:\\My Files\\a.wml", "file:///C:/My%20Files/a.wml"},
+        {"/tmp/{x}", "file:///tmp/%7Bx%7D"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NavigateNormalise(c.text), c.url) << c.text;
+}
+
+class NavigateDialogTest : public SimTestEnv {
+protected:
+    void SetUp() override {
+        SimTestEnv::SetUp();
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        static int argc = 1;
+        static char name[] = "navigate_test";
+        static char* argv[] = {name, nullptr};
+        if (!qApp) new QApplication(argc, argv);
+    }
+    // Opens the dialog, types `text` and presses OK.
+    std::string Open(const std::string& text) {
+        NavigateDialog dialog(nullptr);
+        dialog.Combo()->setEditText(QString::fromStdString(text));
+        dialog.accept();
+        return dialog.Url();
+    }
+    std::string History(int i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "URLHistory%02d", i);
+        return CUIApp_RegistryRead(name, "DummyURLDefault");
+    }
+};
+
+TEST_F(NavigateDialogTest, OkNormalisesAndKeepsTenInTheHistory) {
+    EXPECT_EQ(Open("www.example.org"), "http://www.example.org");
+    EXPECT_EQ(History(0), "http://www.example.org");
+    EXPECT_EQ(History(1), "DummyURLDefault");
+
+    for (int i = 1; i <= 10; ++i) Open("http://h" + std::to_string(i) + ".invalid/");
+    // Eleven different URLs: the oldest is gone, the newest first.
+    EXPECT_EQ(History(0), "http://h10.invalid/");
+    EXPECT_EQ(History(9), "http://h1.invalid/");
+    EXPECT_EQ(History(10), "DummyURLDefault");
+
+    // An entry already there moves to the top without a duplicate.
+    Open("http://H5.invalid/");
+    EXPECT_EQ(History(0), "http://H5.invalid/");
+    NavigateDialog dialog(nullptr);
+    EXPECT_EQ(dialog.Combo()->count(), 10);
+    EXPECT_EQ(dialog.Combo()->findText("http://h5.invalid/", Qt::MatchFixedString), 0);
+    for (int i = 1; i < 10; ++i) EXPECT_NE(History(i), "http://h5.invalid/") << i;
+}
+
+}  // namespace

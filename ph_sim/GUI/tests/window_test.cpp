@@ -1,0 +1,435 @@
+// The emulator window under the offscreen platform. Every power-on runs in a
+// child process of its own (one window per process); the checks run on the
+// window's thread once the window is shown, then close it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QWheelEvent>
+#include <QRadioButton>
+
+#include <cstdio>
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "SimDevice.h"
+#include "SimFrameBitmap.h"
+#include "SimulationStart.h"
+#include "UIApp.h"
+#include "UISettings.h"
+#include "UIStatus.h"
+#include "UIView.h"
+#include "UIWindow.h"
+#include "host_bridge_fake.h"
+#include "sim_test_env.h"
+
+// Qt and fontconfig keep caches until the process ends.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
+namespace {
+
+// ---- a depth-12 frame and its reader ----
+struct TestFrame {
+    int depth = 12;
+    int width = 128;
+    int height = 128;
+    std::vector<std::uint8_t> image;  // blue green red, rows bottom-up
+};
+
+// The 12-bit pixel at (x, y), top-down: 4 bits each of red, green, blue.
+int Pixel12(int x, int y) { return (((x * 7 + y) & 0xF) << 8) | (((x + y * 3) & 0xF) << 4) | ((x ^ y) & 0xF); }
+
+TestFrame MakeFrame() {
+    TestFrame frame;
+    frame.image.resize(128 * 128 * 3);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            const int p = Pixel12(x, y);
+            std::uint8_t* out = &frame.image[static_cast<std::size_t>(((127 - y) * 128 + x) * 3)];
+            out[0] = static_cast<std::uint8_t>((p & 0xF) * 17);
+            out[1] = static_cast<std::uint8_t>(((p >> 4) & 0xF) * 17);
+            out[2] = static_cast<std::uint8_t>(((p >> 8) & 0xF) * 17);
+        }
+    return frame;
+}
+
+bool ReadTestFrame(const void* frame, UIFrameInfo* info) {
+    const auto* f = static_cast<const TestFrame*>(frame);
+    info->depth = f->depth;
+    info->width = f->width;
+    info->height = f->height;
+    info->image = f->image.data();
+    return true;
+}
+
+// The expected colour of frame pixel (x, y) at a light factor.
+// The same picture as the runtime's frame bitmap holds it: the phone's raw
+// depth-12 frame, converted by the bitmap.
+struct RuntimeFrame {
+    SimFrameBitmap* bitmap = SimFrameBitmapCreate(128, 128, 12);
+    RuntimeFrame() {
+        std::vector<std::uint8_t> raw(128 * 128 * 2);
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x) {
+                const int p = Pixel12(x, y);
+                raw[static_cast<std::size_t>((y * 128 + x) * 2)] = static_cast<std::uint8_t>(p & 0xFF);
+                raw[static_cast<std::size_t>((y * 128 + x) * 2 + 1)] = static_cast<std::uint8_t>(p >> 8);
+            }
+        SimFrameBitmapStore(bitmap, raw.data());
+    }
+    ~RuntimeFrame() { SimFrameBitmapDestroy(bitmap); }
+};
+
+QRgb Expected(int x, int y, double factor) {
+    const int p = Pixel12(x, y);
+    const auto c = [&](int v) { return static_cast<int>(v * 17 * factor); };
+    return qRgb(c((p >> 8) & 0xF), c((p >> 4) & 0xF), c(p & 0xF));
+}
+
+// ---- recorded keys ----
+std::mutex g_keyLock;
+std::vector<std::pair<int, int>> g_keys, g_chars;
+void RecordKey(int key, int pressed) {
+    std::lock_guard<std::mutex> lock(g_keyLock);
+    g_keys.emplace_back(key, pressed);
+}
+void RecordChar(int code, int pressed) {
+    std::lock_guard<std::mutex> lock(g_keyLock);
+    g_chars.emplace_back(code, pressed);
+}
+std::vector<std::pair<int, int>> TakeKeys() {
+    std::lock_guard<std::mutex> lock(g_keyLock);
+    return std::exchange(g_keys, {});
+}
+std::vector<std::pair<int, int>> TakeChars() {
+    std::lock_guard<std::mutex> lock(g_keyLock);
+    return std::exchange(g_chars, {});
+}
+
+// ---- the child's scenario ----
+std::vector<std::string> g_failures;
+std::function<void()> g_scenario;
+FakeHostBridge* g_bridge = nullptr;
+
+#define CHECK_THAT(cond, what)                                                      \
+    do {                                                                            \
+        if (!(cond)) {                                                              \
+            std::ostringstream text;                                                \
+            text << __LINE__ << ": " << what;                                       \
+            g_failures.push_back(text.str());                                       \
+        }                                                                           \
+    } while (0)
+
+std::string Hex(QRgb c) {
+    char text[16];
+    std::snprintf(text, sizeof text, "#%06x", c & 0xFFFFFF);
+    return text;
+}
+
+void RunScenarioHook() {
+    g_scenario();
+    UIWindowFrame()->close();
+}
+
+// Runs on a thread of its own, as the runtime's tasks do.
+template <typename Fn>
+void OnRuntimeThread(Fn fn) {
+    std::thread(fn).join();
+}
+
+// A host thread whose call waits for the window's thread: the window keeps
+// handling events until the call has returned (up to 10 s).
+template <typename Fn>
+bool OnHostThreadPumping(Fn fn) {
+    std::atomic<bool> done{false};
+    std::thread thread([&] {
+        fn();
+        done.store(true);
+    });
+    QDeadlineTimer deadline(10000);
+    while (!done.load() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    thread.join();
+    return done.load();
+}
+
+void Click(QWidget* view, QPoint at) {
+    QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(view, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(view, &release);
+}
+
+void Key(QWidget* view, int key, Qt::KeyboardModifiers modifiers, const QString& text = QString()) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(view, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(view, &release);
+}
+
+// Powers on with the window, runs `scenario` in it, and checks that the
+// close shut the simulation down once. Exits the child with 0 on success.
+void PowerOnChild(std::function<void()> scenario) {
+    FakeHostBridge bridge;
+    g_bridge = &bridge;
+    SimDeviceResetForTest();
+    SimulationStartResetForTest();
+    UIKeySinkSet(RecordKey, RecordChar);
+    UIFrameReaderSet(ReadTestFrame);
+    g_scenario = std::move(scenario);
+    UIWindowSetStartHook(RunScenarioHook);
+
+    const bool started = CUIApp_InitInstance();
+    CHECK_THAT(started, "the start with the window returns true after the close");
+    CHECK_THAT(SimShutdownCount() == 1, "one shutdown, got " << SimShutdownCount());
+    CHECK_THAT(DeviceStateGet() == SIM_DEVICE_SHUT_DOWN, "device state 3 after the close");
+    {
+        std::lock_guard<std::mutex> lock(bridge.lock);
+        int threes = 0;
+        for (int s : bridge.states) threes += s == SIM_DEVICE_SHUT_DOWN;
+        CHECK_THAT(threes == 1, "state 3 reported once, got " << threes);
+    }
+    // After the close the services do nothing.
+    TestFrame frame = MakeFrame();
+    UIDisplayFrame(&frame, 2.0f);
+    UIVibrationSet(1);
+    for (const std::string& f : g_failures) std::fprintf(stderr, "FAILED %s\n", f.c_str());
+    std::fflush(stderr);
+    ::_exit(g_failures.empty() ? 0 : 1);
+}
+
+class WindowTest : public SimTestEnv {
+protected:
+    void SetUp() override {
+        SimTestEnv::SetUp();
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        ::unsetenv("R740_WINDOW");
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+    }
+};
+
+TEST_F(WindowTest, ViewSizeAndDisplayPainting) {
+    EXPECT_EXIT(PowerOnChild([] {
+        PhoneView* view = UIWindowView();
+        CHECK_THAT(view->size() == QSize(262, 534), "client area 262 x 534, got " << view->width() << "x"
+                                                                                 << view->height());
+        CHECK_THAT(UIWindowFrame()->centralWidget()->size() == QSize(262, 534), "frame's client area");
+        const QImage clean = view->Clean();
+
+        // The loading text shows on the LCD until the display is initialised.
+        bool text = false;
+        const QImage loading = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int x = 67; x < 195 && !text; ++x) text = loading.pixel(x, 178) != clean.pixel(x, 178);
+        CHECK_THAT(text, "loading text on the LCD");
+
+        // The runtime's own frame bitmap, read by the window's default reader.
+        UIFrameReaderSet(nullptr);
+        RuntimeFrame runtimeFrame;
+        OnRuntimeThread([&] {
+            UIDisplayInit(128, 128);
+            UIDisplayFrame(runtimeFrame.bitmap, 1.0f);
+        });
+        QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int bad = 0;
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x)
+                if (shown.pixel(67 + x, 114 + y) != Expected(x, y, 0.7)) ++bad;
+        CHECK_THAT(bad == 0, bad << " LCD pixels differ from frame x 0.7; (0,0) " << Hex(shown.pixel(67, 114))
+                                 << " expected " << Hex(Expected(0, 0, 0.7)));
+        // Around the LCD: the skin darkened by 179/256; outside the surround untouched.
+        const QPoint around(63, 178), outside(20, 20);
+        CHECK_THAT(shown.pixel(around) == uiskin::ScalePixel(clean.pixel(around), 179),
+                   "surround at 1.0: " << Hex(shown.pixel(around)) << " expected "
+                                       << Hex(uiskin::ScalePixel(clean.pixel(around), 179)));
+        CHECK_THAT(shown.pixel(around) != clean.pixel(around), "the surround darkens");
+        CHECK_THAT(shown.pixel(outside) == clean.pixel(outside), "outside the surround untouched");
+
+        OnRuntimeThread([&] { UIDisplayFrame(runtimeFrame.bitmap, 2.0f); });
+        shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        bad = 0;
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x)
+                if (shown.pixel(67 + x, 114 + y) != Expected(x, y, 1.0)) ++bad;
+        CHECK_THAT(bad == 0, bad << " LCD pixels differ from the frame at 2.0");
+        CHECK_THAT(shown.pixel(around) == clean.pixel(around), "surround at 2.0 is the skin");
+        if (const char* snapshot = std::getenv("R740_TEST_SNAPSHOT")) UIWindowFrame()->grab().save(snapshot);
+
+        // A frame of another depth keeps the picture.
+        UIFrameReaderSet(ReadTestFrame);
+        TestFrame frame = MakeFrame();
+        TestFrame other = MakeFrame();
+        other.depth = 1;
+        std::fill(other.image.begin(), other.image.end(), 0);
+        OnRuntimeThread([&] { UIDisplayFrame(&other, 2.0f); });
+        CHECK_THAT(view->grab().toImage().convertToFormat(QImage::Format_RGB32).pixel(67 + 5, 114 + 9) ==
+                       Expected(5, 9, 1.0),
+                   "depth 1 keeps the picture");
+
+        // The large view: 524 x 1068, the display stretched 2x without smoothing.
+        view->ToggleSize();
+        CHECK_THAT(view->size() == QSize(524, 1068), "large size 524 x 1068");
+        OnRuntimeThread([&] { UIDisplayFrame(&frame, 2.0f); });
+        shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        bad = 0;
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x)
+                for (int d = 0; d < 4; ++d)
+                    if (shown.pixel(134 + 2 * x + (d & 1), 228 + 2 * y + (d >> 1)) != Expected(x, y, 1.0)) ++bad;
+        CHECK_THAT(bad == 0, bad << " pixels of the 2x display are not plain copies of the frame's");
+        view->ToggleSize();
+        CHECK_THAT(view->size() == QSize(262, 534), "back to the small size");
+    }),
+                ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(WindowTest, MouseAndKeyboardReachTheKeyQueue) {
+    EXPECT_EXIT(PowerOnChild([] {
+        PhoneView* view = UIWindowView();
+        Click(view, QPoint(132, 412));
+        auto keys = TakeKeys();
+        CHECK_THAT((keys == std::vector<std::pair<int, int>>{{5, 1}, {5, 0}}),
+                   "key 5 pressed and released, got " << keys.size() << " events");
+        CHECK_THAT(view->KeyState(6) == 1, "key 5 hovered after the release");
+        const QRect five = view->KeyRect(6);
+        const QImage composed = view->Composed(), clean = view->Clean();
+        const QPoint c = five.center();
+        CHECK_THAT(composed.pixel(c) == uiskin::ScalePixel(clean.pixel(c), 307), "hovered key lighter (1.2)");
+
+        Click(view, QPoint(10, 10));
+        CHECK_THAT(TakeKeys().empty(), "a click outside every key sends nothing");
+
+        Key(view, Qt::Key_Up, Qt::NoModifier);
+        keys = TakeKeys();
+        CHECK_THAT((keys == std::vector<std::pair<int, int>>{{23, 1}, {23, 0}}), "Up sends key 23");
+        Key(view, Qt::Key_Up, Qt::ShiftModifier);
+        CHECK_THAT(TakeKeys().empty(), "Shift+Up sends nothing");
+        Key(view, Qt::Key_5, Qt::KeypadModifier, "5");
+        keys = TakeKeys();
+        CHECK_THAT((keys == std::vector<std::pair<int, int>>{{5, 1}, {5, 0}}), "keypad 5 sends key 5");
+        auto chars = TakeChars();
+        CHECK_THAT((chars == std::vector<std::pair<int, int>>{{0xA035, 1}, {0xA035, 0}}), "keypad 5 types 0xA035");
+        Key(view, Qt::Key_A, Qt::NoModifier, "a");
+        chars = TakeChars();
+        CHECK_THAT((chars == std::vector<std::pair<int, int>>{{0xA061, 1}, {0xA061, 0}}), "a types 0xA061");
+        CHECK_THAT(TakeKeys().empty(), "a is no key");
+
+        // One wheel notch up presses and releases key 1, one down key 2.
+        for (const int delta : {120, -120}) {
+            QWheelEvent wheel(QPointF(10, 10), view->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, delta),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view, &wheel);
+        }
+        keys = TakeKeys();
+        CHECK_THAT((keys == std::vector<std::pair<int, int>>{{1, 1}, {1, 0}, {2, 1}, {2, 0}}), "wheel keys 1 and 2");
+
+        // The status window shows beside the frame and hides again.
+        view->ToggleStatusWindow();
+        CHECK_THAT(view->Status()->isVisible(), "status window shown");
+        CHECK_THAT(CUIApp_RegistryRead("StatusWindow", "") == "On", "StatusWindow On");
+        view->ToggleStatusWindow();
+        CHECK_THAT(!view->Status()->isVisible(), "status window hidden");
+        CHECK_THAT(CUIApp_RegistryRead("StatusWindow", "") == "Off", "StatusWindow Off");
+    }),
+                ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(WindowTest, SettingsSheetApplyReportsTheNewSize) {
+    EXPECT_EXIT(PowerOnChild([] {
+        PhoneView* view = UIWindowView();
+        // The proxy services set the record as the runtime mirrors it.
+        OnRuntimeThread([] {
+            UIProxySet("10.0.0.1");
+            UIProxyEnabledSet(1);
+        });
+        SettingsSheet* sheet = view->Settings();
+        QDialog* dialog = sheet->Build();
+        dialog->show();
+        CHECK_THAT(dialog->findChild<QCheckBox*>("useProxy")->isChecked(), "the proxy shows as used");
+        CHECK_THAT(dialog->findChild<QLineEdit*>("address")->text() == "10.0.0.1", "proxy address");
+        CHECK_THAT(dialog->findChild<QLineEdit*>("port")->text() == "8080", "port 8080 without a colon");
+        {
+            std::lock_guard<std::mutex> lock(g_bridge->lock);
+            g_bridge->queued.clear();
+        }
+        dialog->findChild<QRadioButton*>("sizeLarge")->setChecked(true);
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply)->click();
+        CHECK_THAT(view->size() == QSize(524, 1068), "laid out large");
+        const QRect frame = UIWindowFrame()->frameGeometry();
+        int sizes = 0;
+        {
+            std::lock_guard<std::mutex> lock(g_bridge->lock);
+            for (const auto& q : g_bridge->queued) {
+                const auto* p = dynamic_cast<const SimPropertyRecord*>(q.record.get());
+                if (p && p->name == kPropertyWindowSize) {
+                    ++sizes;
+                    CHECK_THAT(p->size.width == frame.width() && p->size.height == frame.height(),
+                               "reported size " << p->size.width << "x" << p->size.height);
+                }
+            }
+        }
+        CHECK_THAT(sizes == 1, "one device.window.size report, got " << sizes);
+        CHECK_THAT(CUIApp_RegistryRead("ScaleMultX_str", "") == "1.000000", "scale stored");
+        dialog->close();
+    }),
+                ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(WindowTest, StatusItemsTitleAndASingleShutdown) {
+    EXPECT_EXIT(PowerOnChild([] {
+        PhoneView* view = UIWindowView();
+        StatusWin* status = view->Status();
+        TestFrame frame = MakeFrame();
+        bool running = g_bridge->WaitStates(1);
+        OnRuntimeThread([&] {
+            UIDisplayInit(128, 128);
+            UIDisplayFrame(&frame, 2.0f);
+            UIStatusItemUpdate(13, 2048);
+        });
+        CHECK_THAT(running, "the simulation thread reported state 2");
+        QCoreApplication::processEvents();
+        CHECK_THAT(status->ItemText(1) == "Backlight: On", "backlight item: " << status->ItemText(1));
+        status->Refresh();
+        CHECK_THAT(status->ItemText(13) == "Used: 2048", "status item: " << status->ItemText(13));
+        status->SetItemText(99, "x");  // ids without a row change nothing
+
+        // The host's instance id, from the host's thread, prefixes the title.
+        CHECK_THAT(OnHostThreadPumping([] { UIInstanceIdSet(12); }), "instance id set returns");
+        CHECK_THAT(UIWindowFrame()->windowTitle() == "(12) Velto R740 SDK",
+                   "title " << UIWindowFrame()->windowTitle().toStdString());
+
+        // Closing twice shuts the simulation down once.
+        view->Close();
+        view->Close();
+    }),
+                ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(WindowTest, WithoutADisplayThePowerOnRunsWithoutTheWindow) {
+    EXPECT_EXIT(
+        {
+            ::setenv("R740_WINDOW", "off", 1);
+            FakeHostBridge bridge;
+            SimDeviceResetForTest();
+            SimulationStartResetForTest();
+            const bool started = CUIApp_InitInstance();
+            const bool running = bridge.WaitStates(1) && bridge.states[0] == SIM_DEVICE_RUNNING;
+            ::_exit(started && running && !UIWindowFrame() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

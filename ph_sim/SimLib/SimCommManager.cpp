@@ -1,0 +1,782 @@
+#include "SimCommManager.h"
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "SimBrowserInterface.h"
+#include "SimCommUdp.h"
+#include "SimConfig.h"
+#include "SimDevice.h"
+#include "SimDisplayPort.h"
+#include "SimFrameBitmap.h"
+#include "SimOS.h"
+#include "SimStatusCounters.h"
+#include "SimTrace.h"
+#include "SimUiManager.h"
+#include "UiEventPost.h"
+#include "host/settings.h"
+#include "host/sync.h"
+#include "host/thread.h"
+
+namespace {
+
+constexpr std::size_t kReceiveBytes = 35000;
+constexpr std::uint32_t kQueueWaitMs = 50;
+constexpr std::uint32_t kReadyPollMs = 10;
+constexpr int kReceivePollMs = 100;
+constexpr std::uint16_t kJavaInstallEvent = 0xDB55;
+constexpr std::size_t kMaxPacketData = 0xFFFF;
+
+struct Packet {
+    std::vector<std::uint8_t> bytes;  // followed by one zero byte, not counted
+    bool internal = false;
+    std::size_t length() const { return bytes.size() - 1; }
+};
+
+struct Manager {
+    std::atomic<bool> udpEnabled{false};
+    // The process's managers unless the start-up names others.
+    std::atomic<CUIManager*> ui{SimUiManagerGet()};
+    std::atomic<CBrowserManager*> browser{SimBrowserManagerGet()};
+    CCommUDP udp;
+
+    std::mutex peerLock;
+    std::string peerAddress = "127.0.0.1";
+    std::atomic<std::uint16_t> uiPort{SIM_DEFAULT_UI_PORT};
+    std::atomic<std::uint16_t> commandPort{SIM_DEFAULT_COMMAND_PORT};
+    std::mutex startUrlLock;
+    std::string uiStartUrl;
+    bool hasStartUrl = false;
+
+    std::mutex queueLock;
+    std::deque<Packet> queue;
+    host::Event queueEvent{true, false};
+
+    std::atomic<bool> exitFlag{false};
+    std::atomic<int> receiveState{static_cast<int>(SimReceiveState::Waiting)};
+    std::atomic<std::uint16_t> receivePort{0};
+    std::atomic<bool> stopReceive{false};
+    std::mutex threadLock;
+    host::Thread receiveThread;
+
+    std::atomic<SimMidiReplyHandler> midiHandler{nullptr};
+    std::atomic<void (*)()> exitHook{nullptr};
+};
+
+Manager& M() {
+    static Manager manager;
+    return manager;
+}
+
+void TraceLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void TraceLine(const char* format, ...) {
+    char line[1200];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    SimTraceWrite(line);
+}
+
+std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::int16_t GetId(const std::uint8_t* p) {
+    std::int16_t id;
+    std::memcpy(&id, p, sizeof id);
+    return id;
+}
+void Put16(std::uint8_t* p, std::size_t v) {
+    p[0] = static_cast<std::uint8_t>(v & 0xFF);
+    p[1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
+}
+
+void Enqueue(Packet packet) {
+    packet.bytes.push_back(0);
+    Manager& m = M();
+    {
+        std::lock_guard<std::mutex> guard(m.queueLock);
+        m.queue.push_back(std::move(packet));
+    }
+    m.queueEvent.pulse();
+}
+
+// A phone message packet: header and data. False when the lengths do not
+// fit the header's 16-bit fields.
+bool PhoneMessage(std::uint8_t type, std::int16_t id, const std::uint8_t* first, std::size_t firstLength,
+                  const std::uint8_t* rest, std::size_t restLength, bool internal, Packet* out) {
+    if (firstLength > kMaxPacketData || firstLength + restLength > kMaxPacketData) return false;
+    out->internal = internal;
+    out->bytes.assign(SIM_PHONE_HEADER_BYTES, 0);
+    out->bytes[0] = type;
+    std::memcpy(&out->bytes[2], &id, sizeof id);
+    Put16(&out->bytes[4], firstLength);
+    Put16(&out->bytes[6], firstLength + restLength);
+    if (firstLength) out->bytes.insert(out->bytes.end(), first, first + firstLength);
+    if (restLength) out->bytes.insert(out->bytes.end(), rest, rest + restLength);
+    return true;
+}
+
+int QueueInternal(std::int16_t sub, const void* data, std::size_t length) {
+    Packet packet;
+    if (!PhoneMessage(PCKT_INTERNAL, sub, nullptr, 0, static_cast<const std::uint8_t*>(data), length, true, &packet))
+        return -1;
+    Enqueue(std::move(packet));
+    return 0;
+}
+
+int QueuePointer(std::uint8_t type, std::int16_t id, void* pointer) {
+    const SimWord word = reinterpret_cast<SimWord>(pointer);
+    Packet packet;
+    PhoneMessage(type, id, nullptr, 0, reinterpret_cast<const std::uint8_t*>(&word), sizeof word, true, &packet);
+    Enqueue(std::move(packet));
+    return 0;
+}
+
+SimWord PointerOf(const Packet& packet) {
+    SimWord word = 0;
+    if (packet.length() >= SIM_PHONE_HEADER_BYTES + sizeof word)
+        std::memcpy(&word, packet.bytes.data() + SIM_PHONE_HEADER_BYTES, sizeof word);
+    return word;
+}
+
+bool WaitReceiveReady() {
+    Manager& m = M();
+    for (;;) {
+        const int state = m.receiveState.load();
+        if (state == static_cast<int>(SimReceiveState::Ready)) return true;
+        if (state == static_cast<int>(SimReceiveState::Failed)) return false;
+        host::sleep_ms(kReadyPollMs);
+    }
+}
+
+void NavigateToStartUrl() {
+    Manager& m = M();
+    std::string url;
+    {
+        std::lock_guard<std::mutex> guard(m.startUrlLock);
+        if (!m.hasStartUrl) return;
+        url = m.uiStartUrl;
+        m.uiStartUrl.clear();
+        m.hasStartUrl = false;
+    }
+    if (CBrowserManager* browser = m.browser.load()) browser->NavigateTo(url.c_str());
+}
+
+// ---- Dispatch ----
+
+void PhoneMessageDispatch(const Packet& packet) {
+    Manager& m = M();
+    const std::uint8_t* p = packet.bytes.data();
+    const std::uint8_t type = p[0];
+    const std::int16_t id = GetId(p + 2);
+    const std::uint16_t first = Get16(p + 4);
+    const std::uint16_t total = Get16(p + 6);
+    const std::uint8_t* data = p + SIM_PHONE_HEADER_BYTES;
+    CBrowserManager* browser = m.browser.load();
+    switch (id) {
+    case PHMSG_SETTINGS_REQ: {
+        TraceLine("PCKT_PHONE_MESSGE(%d): PHMSG_SETTINGS_REQ(%d)\n", type, id);
+        if (!browser) return;
+        const SimPhoneMessageHeader header{type, 0, id, first, total, data};
+        SimUiMessage* message = browser->RequestSetting(&header);
+        if (message && message->id != -1 && m.udpEnabled.load()) CCommManager_SendUiMessage(message);
+        SimUiMessageListFree(message);
+        return;
+    }
+    case PHMSG_NAVIGATE_HOME:
+        TraceLine("PCKT_PHONE_MESSGE(%d): NAVIGATE_HOME(%d)\n", type, id);
+        if (browser) browser->NavigateHome();
+        return;
+    case PHMSG_NAVIGATE_TO: {
+        const char* text = reinterpret_cast<const char*>(data);
+        const std::string url(text, ::strnlen(text, total));
+        TraceLine("PCKT_PHONE_MESSGE(%d): PHMSG_NAVIGATE_TO(%d) %s\n", type, id, url.c_str());
+        if (browser) browser->NavigateTo(url.c_str());
+        // Wakes the own command port: the bound one when any free port was asked for.
+        CCommManager_SendLocal(m.receivePort.load() ? m.receivePort.load() : m.commandPort.load());
+        return;
+    }
+    case PHMSG_SHUT_DOWN:
+        TraceLine("PCKT_PHONE_MESSGE(%d): PHMSG_SHUT_DOWN(%d) Bye bye...\n", type, id);
+        m.exitFlag.store(true);
+        return;
+    case PHMSG_PUSH_CONTENT:
+        TraceLine("PCKT_PHONE_MESSGE(%d): PHMSG_PUSH_CONTENT(%d)\n", type, id);
+        if (browser)
+            browser->PushContent(reinterpret_cast<const char*>(data), first, data + first,
+                                 static_cast<std::size_t>(total - first));
+        return;
+    case PHMSG_MIDI_REPLY:
+        if (packet.internal) {
+            if (SimMidiReplyHandler handler = m.midiHandler.load()) handler(PointerOf(packet));
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    TraceLine(" Unknown phone message received(%d)\n", id);
+}
+
+void InternalDispatch(const Packet& packet) {
+    const std::uint8_t* p = packet.bytes.data();
+    const std::int16_t sub = GetId(p + 2);
+    const std::uint16_t total = Get16(p + 6);
+    const char* data = reinterpret_cast<const char*>(p + SIM_PHONE_HEADER_BYTES);
+    switch (sub) {
+    case SIM_INTERNAL_JAVA_INSTALL:
+        ui_event_post_from_host(kJavaInstallEvent, 0, 0, 0);
+        break;
+    case SIM_INTERNAL_CANCEL_APP:
+        QLNSDK_CancelApp();
+        break;
+    case SIM_INTERNAL_STATUS:
+        SimDeviceInfoEventPost(reinterpret_cast<void*>(PointerOf(packet)));
+        break;
+    case SIM_INTERNAL_PROPERTY: {
+        const std::size_t nameLength = ::strnlen(data, total);
+        if (nameLength < total) SimPropertySet(data, data + nameLength + 1);
+        break;
+    }
+    default:
+        break;
+    }
+    PhoneMessageDispatch(packet);
+}
+
+void ChangeUiPeer(const Packet& packet) {
+    Manager& m = M();
+    const std::string text(reinterpret_cast<const char*>(packet.bytes.data() + 1),
+                           ::strnlen(reinterpret_cast<const char*>(packet.bytes.data() + 1), packet.length() - 1));
+    std::vector<std::string> tokens;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t start = text.find_first_not_of(' ', at);
+        if (start == std::string::npos) break;
+        const std::size_t end = text.find(' ', start);
+        tokens.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        at = end == std::string::npos ? text.size() : end;
+    }
+    const std::uint16_t oldPort = m.uiPort.load();
+    const std::uint16_t newPort =
+        tokens.empty() ? 0 : static_cast<std::uint16_t>(std::strtoul(tokens[0].c_str(), nullptr, 10));
+    std::string oldAddress;
+    std::string newAddress;
+    {
+        std::lock_guard<std::mutex> guard(m.peerLock);
+        newAddress = m.peerAddress;
+    }
+    if (tokens.size() > 1 && tokens[1].size() > 5) {
+        in_addr address{};
+        if (!SimResolveHost(tokens[1].c_str(), &address) || !SimIsLoopback(address)) {
+            TraceLine("PCKT_CHANGE_wUIPort(%d): %s is not a loopback address; UI peer not changed\n",
+                      PCKT_CHANGE_wUIPort, tokens[1].c_str());
+            return;
+        }
+        oldAddress = newAddress;
+        newAddress = tokens[1];
+    }
+    if (m.udpEnabled.load() && !m.udp.SetSocketAddress(newAddress.c_str(), newPort)) return;
+    {
+        std::lock_guard<std::mutex> guard(m.peerLock);
+        m.peerAddress = newAddress;
+    }
+    m.uiPort.store(newPort);
+    TraceLine("PCKT_CHANGE_wUIPort(%d): UI address changed from %s:%d to %s:%d\n", PCKT_CHANGE_wUIPort,
+              oldAddress.c_str(), oldPort, newAddress.c_str(), newPort);
+}
+
+void ProcessMessage(const Packet& packet) {
+    const std::uint8_t* p = packet.bytes.data();
+    const std::size_t length = packet.length();
+    if (length == 0) return;
+    switch (p[0]) {
+    case PCKT_KEY_EVENT:
+        if (length < 3) return;
+        TraceLine("PCKT_KEY_EVENT (%d): Key %d %s\n", p[0], p[1], p[2] ? "Pressed" : "Released");
+        SimKeyPost(p[1], p[2] != 0);
+        return;
+    case PCKT_TIMER_EVENT:
+        if (length < 3) return;
+        TraceLine("PCKT_TIMER_EVENT (%d): TimeOut event on handle %d\n", p[0], Get16(p + 1));
+        return;
+    case PCKT_PHONE_MESSGE:
+        if (length >= SIM_PHONE_HEADER_BYTES) PhoneMessageDispatch(packet);
+        return;
+    case PCKT_LCD_REQUEST:
+        TraceLine("PCKT_LCD_REQUEST (%d)\n", p[0]);
+        return;
+    case PCKT_CHANGE_wUIPort:
+        ChangeUiPeer(packet);
+        return;
+    case PCKT_WAKE_UP:
+        return;
+    case PCKT_WINDOW_COMMAND:
+        // Opens the settings pages of the emulator's own window, if there is one.
+        if (SimUIUseNative()) SimHost().showSettings();
+        return;
+    case PCKT_CHARACTER:
+        if (length < 4) return;
+        OSMboxWrite(SimKeyboardMailboxCreate(), Get16(p + 1), p[3] != 0 ? 1 : 0, 0);
+        return;
+    case PCKT_INTERNAL:
+        if (packet.internal && length >= SIM_PHONE_HEADER_BYTES) {
+            InternalDispatch(packet);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    TraceLine("Unknown Packet message (%d)\n", p[0]);
+}
+
+// Why a datagram from the socket is refused, or null when it is accepted.
+const char* DatagramFault(const std::uint8_t* p, std::size_t length) {
+    if (length == 0) return "empty";
+    switch (p[0]) {
+    case PCKT_KEY_EVENT:
+    case PCKT_TIMER_EVENT:
+        return length < 3 ? "too short" : nullptr;
+    case PCKT_CHARACTER:
+        return length < 4 ? "too short" : nullptr;
+    case PCKT_PHONE_MESSGE: {
+        if (length < SIM_PHONE_HEADER_BYTES) return "too short";
+        const std::int16_t id = GetId(p + 2);
+        if (id == PHMSG_MIDI_REPLY) return "in-process message";
+        const std::uint16_t first = Get16(p + 4);
+        const std::uint16_t total = Get16(p + 6);
+        if (SIM_PHONE_HEADER_BYTES + total > length) return "lengths exceed the datagram";
+        // Only a push's first-part field is a length; a settings request
+        // carries its set number there.
+        if (id == PHMSG_PUSH_CONTENT && first > total) return "first part exceeds the data";
+        return nullptr;
+    }
+    case PCKT_INTERNAL:
+        return "in-process packet type";
+    default:
+        return nullptr;
+    }
+}
+
+void ReceiveLoop(int fd) {
+    Manager& m = M();
+    std::vector<std::uint8_t> buffer(kReceiveBytes);
+    while (!m.stopReceive.load()) {
+        pollfd waiting{fd, POLLIN, 0};
+        const int ready = ::poll(&waiting, 1, kReceivePollMs);
+        if (ready <= 0) continue;
+        sockaddr_in from{};
+        socklen_t fromLength = sizeof from;
+        const ssize_t got = ::recvfrom(fd, buffer.data(), buffer.size(), MSG_TRUNC,
+                                       reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (got < 0) {
+            if (errno != EINTR && errno != EAGAIN)
+                TraceLine("CCommManager::ReceiveThread(): Winsock exception: %s\n", std::strerror(errno));
+            continue;
+        }
+        if (from.sin_family != AF_INET || !SimIsLoopback(from.sin_addr)) {
+            TraceLine("CCommManager::ReceiveThread(): datagram from a non-local peer dropped\n");
+            continue;
+        }
+        if (static_cast<std::size_t>(got) > buffer.size()) {
+            TraceLine("CCommManager::ReceiveThread(): datagram of %zd bytes dropped: too long\n", got);
+            continue;
+        }
+        CCommManager_AcceptDatagram(buffer.data(), static_cast<std::size_t>(got));
+    }
+}
+
+}  // namespace
+
+// ---- Start-up ----
+
+void CCommManager_Configure(bool udpEnabled, CUIManager* uiManager, CBrowserManager* browserManager) {
+    Manager& m = M();
+    m.udpEnabled.store(udpEnabled);
+    m.ui.store(uiManager);
+    m.browser.store(browserManager);
+}
+
+void CCommManager_Start() {
+    Manager& m = M();
+    if (m.receiveState.load() != static_cast<int>(SimReceiveState::Ready) && m.udpEnabled.load()) {
+        std::int32_t port = 0;
+        if (PhoneConfig* config = SimConfigGet()) config->GetInt("commandPort", &port);
+        m.commandPort.store(static_cast<std::uint16_t>(port));
+        host::IniFile ini(SimIniFilePath());
+        if (ini.load()) {
+            const std::string text = ini.get("UI", "UIPort");
+            char* end = nullptr;
+            const unsigned long value = std::strtoul(text.c_str(), &end, 10);
+            if (!text.empty() && end && *end == '\0' && value > 0 && value <= 0xFFFF)
+                m.uiPort.store(static_cast<std::uint16_t>(value));
+        }
+        if (SimCommandLine* line = SimCommandLineGet()) {
+            if (line->uiStartUrl) {
+                std::lock_guard<std::mutex> guard(m.startUrlLock);
+                m.uiStartUrl = line->uiStartUrl;
+                m.hasStartUrl = true;
+            }
+            if (line->peerAddress[0]) {
+                std::lock_guard<std::mutex> guard(m.peerLock);
+                m.peerAddress.assign(line->peerAddress, ::strnlen(line->peerAddress, sizeof line->peerAddress));
+            }
+        }
+    }
+    if (m.udpEnabled.load()) {
+        std::string address;
+        {
+            std::lock_guard<std::mutex> guard(m.peerLock);
+            address = m.peerAddress;
+        }
+        m.udp.SetSocketAddress(address.c_str(), m.uiPort.load());
+    }
+}
+
+bool CCommManager_StartReceiveThread(std::uint16_t port) {
+    Manager& m = M();
+    TraceLine("CCommManager::ReceiveThread(): Using port %d for receiving packets\n", port);
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    local.sin_port = htons(port);
+    socklen_t localLength = sizeof local;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0) {
+        TraceLine("CCommManager::ReceiveThread(): Winsock initialize exception: %s\n", std::strerror(errno));
+        if (fd >= 0) ::close(fd);
+        // Senders stop waiting for the socket and drop what they would send.
+        m.receiveState.store(static_cast<int>(SimReceiveState::Failed));
+        return false;
+    }
+    m.receivePort.store(ntohs(local.sin_port));
+    std::lock_guard<std::mutex> guard(m.threadLock);
+    m.stopReceive.store(false);
+    if (!m.receiveThread.start("sim_receive", [fd] {
+            ReceiveLoop(fd);
+            ::close(fd);
+        })) {
+        ::close(fd);
+        TraceLine("CCommManager::ReceiveThread(): Initialize exception\n");
+        m.receiveState.store(static_cast<int>(SimReceiveState::Failed));
+        return false;
+    }
+    m.receiveState.store(static_cast<int>(SimReceiveState::Ready));
+    return true;
+}
+
+SimReceiveState CCommManager_ReceiveState() { return static_cast<SimReceiveState>(M().receiveState.load()); }
+std::uint16_t CCommManager_ReceivePort() { return M().receivePort.load(); }
+std::uint16_t CCommManager_CommandPort() { return M().commandPort.load(); }
+std::uint16_t CCommManager_UiPort() { return M().uiPort.load(); }
+
+bool CCommManager_AcceptDatagram(const std::uint8_t* data, std::size_t length) {
+    if (!data) return false;
+    if (const char* fault = DatagramFault(data, length)) {
+        TraceLine("CCommManager::ReceiveThread(): datagram of %zu bytes (type %d) dropped: %s\n", length,
+                  length ? data[0] : -1, fault);
+        return false;
+    }
+    SimPhoneMsgTrace(0, data, length);
+    if (data[0] == PCKT_PHONE_MESSGE && GetId(data + 2) == PHMSG_NAVIGATE_TO) SimCancelAppPacketQueue();
+    Packet packet;
+    packet.bytes.assign(data, data + length);
+    Enqueue(std::move(packet));
+    return true;
+}
+
+// ---- Processing ----
+
+int CCommManager_ProcessPending(std::uint32_t waitMs) {
+    Manager& m = M();
+    m.queueEvent.wait(waitMs);
+    int done = 0;
+    for (;;) {
+        Packet packet;
+        {
+            std::lock_guard<std::mutex> guard(m.queueLock);
+            if (m.queue.empty()) break;
+            packet = std::move(m.queue.front());
+            m.queue.pop_front();
+        }
+        try {
+            ProcessMessage(packet);
+        } catch (...) {
+            TraceLine("ProcessMessage(): General exception \n");
+        }
+        ++done;
+        if (m.exitFlag.load()) {
+            if (auto hook = m.exitHook.load()) {
+                m.exitFlag.store(false);
+                hook();
+                break;
+            }
+            std::exit(0);
+        }
+    }
+    return done;
+}
+
+void CCommManager_ProcessMessagesThread(SimWord) {
+    for (;;) CCommManager_ProcessPending(kQueueWaitMs);
+}
+
+std::size_t CCommManager_QueueLength() {
+    Manager& m = M();
+    std::lock_guard<std::mutex> guard(m.queueLock);
+    return m.queue.size();
+}
+
+std::size_t CCommManager_QueuedPhoneMessages(std::int16_t id) {
+    Manager& m = M();
+    std::lock_guard<std::mutex> guard(m.queueLock);
+    std::size_t count = 0;
+    for (const Packet& packet : m.queue)
+        if (packet.length() >= SIM_PHONE_HEADER_BYTES && packet.bytes[0] == PCKT_PHONE_MESSGE &&
+            GetId(packet.bytes.data() + 2) == id)
+            ++count;
+    return count;
+}
+
+void CCommManager_QueueKey(int key, int pressed, int alsoRelease) {
+    Manager& m = M();
+    {
+        std::lock_guard<std::mutex> guard(m.queueLock);
+        m.queue.push_back({{PCKT_KEY_EVENT, static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(pressed != 0), 0},
+                           true});
+        if (alsoRelease) m.queue.push_back({{PCKT_KEY_EVENT, static_cast<std::uint8_t>(key), 0, 0}, true});
+    }
+    m.queueEvent.pulse();
+}
+
+void CCommManager_QueueChar(int character, int flag) {
+    Manager& m = M();
+    {
+        std::lock_guard<std::mutex> guard(m.queueLock);
+        m.queue.push_back({{PCKT_CHARACTER, static_cast<std::uint8_t>(character & 0xFF),
+                            static_cast<std::uint8_t>((character >> 8) & 0xFF),
+                            static_cast<std::uint8_t>(flag != 0), 0},
+                           true});
+    }
+    m.queueEvent.pulse();
+}
+
+int CCommManager_EnqueueInternal(const std::uint8_t* packet, std::size_t length) {
+    if (!packet || length == 0) return -1;
+    Packet node;
+    node.bytes.assign(packet, packet + length);
+    node.internal = true;
+    Enqueue(std::move(node));
+    return 0;
+}
+
+// ---- Display and life cycle ----
+
+void CCommManager_DisplayInit(int width, int height) {
+    if (CUIManager* ui = M().ui.load()) CCommManager_SendUiMessageList(ui->UiDisplayInit(width, height));
+    SimHostLcdInitialized(width, height);
+}
+
+void CCommManager_DisplayChanged(SimFrameBitmap* frame, float light) {
+    CUIManager* ui = M().ui.load();
+    if (!ui || !frame) return;
+    SimUiMessage* list = ui->UiDisplayChanged(frame, light);
+    if (!list) return;
+    // The host gets the frame with its own length: depth 12 raw, the other
+    // depths as their compact copy.
+    const std::uint16_t depth = SimFrameBitmapDepth(frame);
+    if (depth == 12)
+        SimHostLcdChanged(depth, SimFrameBitmapRaw(frame), SimFrameBitmapRawSize(frame));
+    else
+        SimHostLcdChanged(depth, SimFrameBitmapCompact(frame), SimFrameBitmapCompactSize(frame));
+    CCommManager_SendUiMessageList(list);
+}
+
+void CCommManager_PhoneStarting() {
+    if (CUIManager* ui = M().ui.load()) CCommManager_SendUiMessageList(ui->UiPhoneStarting());
+}
+
+void CCommManager_PhoneStarted() {
+    if (CUIManager* ui = M().ui.load()) CCommManager_SendUiMessageList(ui->UiPhoneStarted());
+    DeviceStateSet(SIM_DEVICE_RUNNING);
+}
+
+void CCommManager_Shutdown() {
+    if (CUIManager* ui = M().ui.load()) CCommManager_SendUiMessageList(ui->UiShutdown());
+    CCommManager_SendPhoneMessage(92, nullptr, nullptr, nullptr);
+    DeviceStateSet(SIM_DEVICE_SHUT_DOWN);
+}
+
+// ---- Sending ----
+
+void CCommManager_SendPhoneMessage(int id, const char* a, const char* b, const char* c) {
+    Manager& m = M();
+    if (!m.udpEnabled.load() || !WaitReceiveReady()) return;
+    m.udp.SendMessage(id, a, b, c);
+    if (id == 91) NavigateToStartUrl();
+}
+
+void CCommManager_SendUiMessage(const SimUiMessage* message) {
+    if (message) CCommManager_SendPhoneMessage(message->id, message->a, message->b, message->c);
+}
+
+void CCommManager_SendSetting(int id, const char* a, std::size_t aLength, const char* b, std::size_t bLength,
+                              const char* c, std::size_t cLength) {
+    Manager& m = M();
+    if (!m.udpEnabled.load() || !WaitReceiveReady()) return;
+    m.udp.SendCounted(id, a, aLength, b, bLength, c, cLength);
+}
+
+void CCommManager_SendSetting(int id, const char* a, const char* b, const char* c) {
+    CCommManager_SendSetting(id, a, a ? std::strlen(a) : 0, b, b ? std::strlen(b) : 0, c, c ? std::strlen(c) : 0);
+}
+
+void CCommManager_SendLocal(std::uint16_t port) {
+    Manager& m = M();
+    if (m.udpEnabled.load()) m.udp.SendLocal(port);
+}
+
+void CCommManager_SendUiMessageList(SimUiMessage* list) {
+    Manager& m = M();
+    while (list) {
+        SimUiMessage* next = list->next;
+        if (list->id != -1 && m.udpEnabled.load() &&
+            m.receiveState.load() != static_cast<int>(SimReceiveState::Failed)) {
+            m.udp.SendMessage(list->id, list->a, list->b, list->c);
+            if (list->id == 91) NavigateToStartUrl();
+        }
+        SimUiMessageFree(list);
+        list = next;
+    }
+}
+
+// ---- Packet builders ----
+
+int SimNavigatePacketQueue(const char* url) {
+    if (!url || !*url) {
+        Device_Warning("Empty URL");
+        return -1;
+    }
+    Packet packet;
+    if (!PhoneMessage(PCKT_PHONE_MESSGE, PHMSG_NAVIGATE_TO, nullptr, 0, reinterpret_cast<const std::uint8_t*>(url),
+                      std::strlen(url) + 1, true, &packet)) {
+        Device_Warning("Exceeded maximum size limit");
+        return -1;
+    }
+    Enqueue(std::move(packet));
+    return 0;
+}
+
+int SimJavaInstallPacketQueue() { return QueueInternal(SIM_INTERNAL_JAVA_INSTALL, nullptr, 0); }
+int SimCancelAppPacketQueue() { return QueueInternal(SIM_INTERNAL_CANCEL_APP, nullptr, 0); }
+int SimStatusPacketQueue(void* record) { return QueuePointer(PCKT_INTERNAL, SIM_INTERNAL_STATUS, record); }
+int SimMidiReplyPacketQueue(void* message) { return QueuePointer(PCKT_PHONE_MESSGE, PHMSG_MIDI_REPLY, message); }
+
+int SimPropertyPacketQueue(const char* name, const char* value) {
+    if (!name || !value) return -1;
+    std::string both(name);
+    both.push_back('\0');
+    both += value;
+    both.push_back('\0');
+    return QueueInternal(SIM_INTERNAL_PROPERTY, both.data(), both.size());
+}
+
+int SimFilePushPacketQueue(const char* path, const char* contentType) {
+    if (!path || !contentType) return -1;
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) {
+        Device_Warning(errno == ENOENT ? "The filename or path could not be found" : "The file was not opened");
+        return -1;
+    }
+    std::vector<std::uint8_t> content;
+    std::uint8_t chunk[4096];
+    bool tooLarge = false;
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
+        content.insert(content.end(), chunk, chunk + got);
+        if (content.size() > SIM_FILE_PUSH_MAX) {
+            tooLarge = true;
+            break;
+        }
+    }
+    std::fclose(file);
+    if (tooLarge) {
+        Device_Warning("Exceeded maximum size limit");
+        return -1;
+    }
+    const std::string first = std::string("Content-Type:") + contentType + "\n";
+    Packet packet;
+    if (!PhoneMessage(PCKT_PHONE_MESSGE, PHMSG_PUSH_CONTENT, reinterpret_cast<const std::uint8_t*>(first.data()),
+                      first.size(), content.data(), content.size(), true, &packet)) {
+        Device_Warning("Exceeded maximum size limit");
+        return -1;
+    }
+    Enqueue(std::move(packet));
+    return 0;
+}
+
+int SimPushContentPacketQueue(const char* headers, std::size_t headerLength, const std::uint8_t* data,
+                              std::size_t dataLength) {
+    if (!headers) headerLength = 0;
+    if (!data) dataLength = 0;
+    Packet packet;
+    if (!PhoneMessage(PCKT_PHONE_MESSGE, PHMSG_PUSH_CONTENT, reinterpret_cast<const std::uint8_t*>(headers),
+                      headerLength, data, dataLength, true, &packet)) {
+        Device_Warning("Exceeded maximum size limit");
+        return -1;
+    }
+    Enqueue(std::move(packet));
+    return 0;
+}
+
+void CCommManager_SetMidiReplyHandler(SimMidiReplyHandler handler) { M().midiHandler.store(handler); }
+
+// ---- Test hooks ----
+
+void CCommManagerSetExitForTest(void (*onExit)()) { M().exitHook.store(onExit); }
+
+void CCommManagerResetForTest() {
+    Manager& m = M();
+    {
+        std::lock_guard<std::mutex> guard(m.threadLock);
+        m.stopReceive.store(true);
+        if (m.receiveThread.started()) m.receiveThread.join();
+        m.receiveThread = host::Thread();
+        m.stopReceive.store(false);
+    }
+    {
+        std::lock_guard<std::mutex> guard(m.queueLock);
+        m.queue.clear();
+    }
+    m.udpEnabled.store(false);
+    m.ui.store(SimUiManagerGet());
+    m.browser.store(SimBrowserManagerGet());
+    m.exitFlag.store(false);
+    m.receiveState.store(static_cast<int>(SimReceiveState::Waiting));
+    m.receivePort.store(0);
+    m.uiPort.store(SIM_DEFAULT_UI_PORT);
+    m.commandPort.store(SIM_DEFAULT_COMMAND_PORT);
+    {
+        std::lock_guard<std::mutex> guard(m.peerLock);
+        m.peerAddress = "127.0.0.1";
+    }
+    {
+        std::lock_guard<std::mutex> guard(m.startUrlLock);
+        m.uiStartUrl.clear();
+        m.hasStartUrl = false;
+    }
+    m.midiHandler.store(nullptr);
+    m.exitHook.store(nullptr);
+}

@@ -1,0 +1,53 @@
+// Live figures of the emulated phone for the window's status and diagnostics
+// views (browser and Java traffic counters, Java heap), the device
+// information request, the MIDP paint delay and the application cancel.
+#pragma once
+
+#include <cstdint>
+
+// Status items of the window.
+constexpr int SIM_ITEM_JAVA_HEAP_SIZE = 11;
+constexpr int SIM_ITEM_JAVA_HEAP_FREE = 12;
+constexpr int SIM_ITEM_JAVA_HEAP_USED = 13;
+constexpr int SIM_ITEM_JAVA_HTTP_REQUESTS = 15;
+constexpr int SIM_ITEM_JAVA_HTTP_RESPONSES = 16;
+constexpr int SIM_ITEM_JAVA_BYTES_WRITTEN = 17;
+constexpr int SIM_ITEM_JAVA_BYTES_READ = 18;
+constexpr int SIM_ITEM_BROWSER_REQUESTS = 20;
+constexpr int SIM_ITEM_BROWSER_RESPONSES = 21;
+
+// Counter records: browser (0 requests, 1 responses) and Java (0 HTTP
+// requests, 1 HTTP responses, 2 bytes written, 3 bytes read).
+enum class SimCounterSet { Browser, Java };
+void SimCountersClear(SimCounterSet set);
+void SimCounterAdd(SimCounterSet set, int index, std::int32_t n);
+std::int32_t SimCounterGet(SimCounterSet set, int index);
+
+void SimBrowserRequestCount(int n);
+void SimBrowserResponseCount(int n);
+void SimJavaHttpRequestCount(int n);
+void SimJavaHttpResponseCount(int n);
+void SimJavaBytesWritten(int n);
+void SimJavaBytesRead(int n);
+// The Java heap's size as the Java VM set it up.
+void SimJavaHeapSizeSet(std::int32_t size);
+void SimJavaHeapReport(std::int32_t freeBytes);
+
+// Device information record of the window (13 words; word 12 the filled flag).
+constexpr int SIM_DEVICE_INFO_WORDS = 13;
+// Queues the request; on the command thread the record goes to the phone's
+// UI task (event 0xDB56).
+void SimDeviceInfoRequest(void* record);
+void SimDeviceInfoEventPost(void* record);
+
+void SimPaintDelaySet(std::int32_t ms);
+std::int32_t SimPaintDelayGet();
+void SimPaintDelay();
+
+void SimSetPhoneIdle(std::int32_t value);
+std::int32_t SimPhoneIdle();
+// Brings the phone back to its idle screen with the clear key; returns 0.
+int QLNSDK_CancelApp();
+
+// Test hook: counters, delay and idle flag back to their state at load.
+void SimStatusCountersResetForTest();

@@ -1,0 +1,353 @@
+// The command manager over the UDP command port: datagrams from the UI
+// process, packets carried out by the processing task, messages sent back.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "SimBrowserInterface.h"
+#include "SimCommUdp.h"
+#include "SimDevice.h"
+#include "SimulationStart.h"
+#include "UiEventPost.h"
+#include "command_port_env.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Keys = std::vector<std::pair<SimWord, std::uint16_t>>;
+
+class NavigationRecorder : public SimBrowserInterface {
+public:
+    void NavigateTo(const char* url) override {
+        std::lock_guard<std::mutex> guard(lock);
+        urls.emplace_back(url);
+    }
+    std::vector<std::string> Urls() {
+        std::lock_guard<std::mutex> guard(lock);
+        return urls;
+    }
+    std::mutex lock;
+    std::vector<std::string> urls;
+};
+
+std::atomic<int> g_midiReplies{0};
+void CountMidiReply(SimWord) { g_midiReplies.fetch_add(1); }
+
+// A phone message datagram: header with the given lengths, then the data.
+Bytes PhoneMessage(std::int16_t id, std::uint16_t first, std::uint16_t total, const std::string& data) {
+    Bytes d = {4, 0, static_cast<std::uint8_t>(id & 0xFF), static_cast<std::uint8_t>((id >> 8) & 0xFF),
+               static_cast<std::uint8_t>(first & 0xFF), static_cast<std::uint8_t>(first >> 8),
+               static_cast<std::uint8_t>(total & 0xFF), static_cast<std::uint8_t>(total >> 8)};
+    d.insert(d.end(), data.begin(), data.end());
+    return d;
+}
+
+class CommandTest : public CommandPortEnv {
+protected:
+    void SetUp() override {
+        CommandPortEnv::SetUp();
+        SimBrowserManagerGet()->ResetForTest();
+        UiEventsResetForTest();
+        SimDeviceResetForTest();
+        KeyboardMessages();
+        g_midiReplies.store(0);
+    }
+    void TearDown() override {
+        ResetCommandPort();
+        SimBrowserManagerGet()->ResetForTest();
+        UiEventsResetForTest();
+        CommandPortEnv::TearDown();
+    }
+    NavigationRecorder* Recorder() {
+        auto* browser = new NavigationRecorder;
+        SimBrowserManagerGet()->SetBrowserForTest(browser);
+        return browser;
+    }
+    void Send(const Bytes& datagram) { Peer().SendTo(CCommManager_ReceivePort(), datagram); }
+    // Keyboard messages once `count` have arrived (processing the queue).
+    Keys WaitKeys(std::size_t count) {
+        Keys keys;
+        ProcessUntil([&] {
+            const Keys more = KeyboardMessages();
+            keys.insert(keys.end(), more.begin(), more.end());
+            return keys.size() >= count;
+        });
+        return keys;
+    }
+};
+
+TEST_F(CommandTest, KeyDatagramsReachTheKeyboardMailbox) {
+    StartCommandPort();
+    ASSERT_EQ(CCommManager_ReceiveState(), SimReceiveState::Ready);
+    ASSERT_NE(CCommManager_ReceivePort(), 0);
+    Send({1, 15, 1});
+    Send({1, 15, 0});
+    Send({1, 13, 1});  // no phone key: nothing posted
+    Send({1, 1, 7});   // any non-zero state is pressed
+    EXPECT_EQ(WaitKeys(3), (Keys{{0xE006, 1}, {0xE006, 0}, {'1', 1}}));
+    // The window's key queue and characters take the same path.
+    CCommManager_QueueKey(10, 1, 1);
+    CCommManager_QueueChar(0x20AC, 1);
+    EXPECT_EQ(WaitKeys(3), (Keys{{'0', 1}, {'0', 0}, {0x20AC, 1}}));
+}
+
+TEST_F(CommandTest, BadDatagramsAreDroppedWithATraceLine) {
+    StartCommandPort();
+    NavigationRecorder* browser = Recorder();
+    CCommManager_SetMidiReplyHandler(CountMidiReply);
+    struct Case {
+        const char* what;
+        Bytes datagram;
+    };
+    const Case cases[] = {
+        {"short key", {1, 5}},
+        {"short character", {9, 0x41, 0}},
+        {"short phone message", {4, 0, 31, 0, 0, 0}},
+        {"total beyond the datagram", PhoneMessage(31, 0, 60, "http://a.invalid/")},
+        {"first part beyond the total", PhoneMessage(106, 9, 4, "abcd")},
+        {"internal install packet", {254, 0, 250, 0, 0, 0, 0, 0}},
+        {"internal status packet", {254, 0, 253, 0, 0, 0, 8, 0, 1, 2, 3, 4, 5, 6, 7, 8}},
+        {"MIDI reply", PhoneMessage(252, 0, 8, std::string(8, '\x11'))},
+    };
+    for (const Case& c : cases)
+        EXPECT_FALSE(CCommManager_AcceptDatagram(c.datagram.data(), c.datagram.size())) << c.what;
+    EXPECT_EQ(CCommManager_QueueLength(), 0u);
+
+    // Over the socket: only the key behind them has an effect.
+    for (const Case& c : cases) Send(c.datagram);
+    Send({1, 2, 1});
+    EXPECT_EQ(WaitKeys(1), (Keys{{'2', 1}}));
+    ProcessAll();
+    EXPECT_TRUE(browser->Urls().empty());
+    EXPECT_TRUE(UiEventsPosted().empty());
+    EXPECT_EQ(g_midiReplies.load(), 0);
+    int dropped = 0;
+    for (const std::string& line : ReadLines(LogPath()))
+        if (line.find("dropped") != std::string::npos) ++dropped;
+    EXPECT_EQ(dropped, 2 * static_cast<int>(std::size(cases)));
+
+    // Made inside the process, the same packets are carried out.
+    int word = 0;
+    SimMidiReplyPacketQueue(&word);
+    SimJavaInstallPacketQueue();
+    ProcessAll();
+    EXPECT_EQ(g_midiReplies.load(), 1);
+    ASSERT_EQ(UiEventsPosted().size(), 1u);
+    EXPECT_EQ(UiEventsPosted()[0].word, 0xDB55);
+}
+
+TEST_F(CommandTest, NavigateDatagramCancelsTheApplicationFirst) {
+    StartCommandPort();
+    NavigationRecorder* browser = Recorder();
+    const std::string url = "http://a.invalid/page";
+    const Bytes datagram = PhoneMessage(31, 0, static_cast<std::uint16_t>(url.size() + 1), url + '\0');
+    ASSERT_TRUE(CCommManager_AcceptDatagram(datagram.data(), datagram.size()));
+    EXPECT_EQ(CCommManager_QueueLength(), 2u);
+    EXPECT_EQ(CCommManager_QueuedPhoneMessages(PHMSG_NAVIGATE_TO), 1u);
+    // A URL without its terminator ends at the message's end.
+    const Bytes bare = PhoneMessage(31, 0, 5, "http:more");
+    Send(bare);
+    ASSERT_TRUE(ProcessUntil([&] { return browser->Urls().size() == 2; }));
+    EXPECT_EQ(browser->Urls(), (std::vector<std::string>{url, "http:"}));
+}
+
+// Records every browser operation the packets lead to.
+class OperationRecorder : public SimBrowserInterface {
+public:
+    void NavigateHome() override { Add("home"); }
+    SimUiMessage* RequestSetting(const void* record) override {
+        const auto* header = static_cast<const SimPhoneMessageHeader*>(record);
+        Add("settings " + std::to_string(header->firstLength));
+        return SimUiMessageNew(21, "\x01Office", "http://h.invalid/", "10.0.0.1");
+    }
+    void PushContent(const char* headers, std::size_t headerLength, const std::uint8_t* content,
+                     std::size_t contentLength) override {
+        Add("push " + std::string(headers, headerLength) + "|" +
+            std::string(reinterpret_cast<const char*>(content), contentLength));
+    }
+    void Add(const std::string& text) {
+        std::lock_guard<std::mutex> guard(lock);
+        seen.push_back(text);
+    }
+    std::vector<std::string> Seen() {
+        std::lock_guard<std::mutex> guard(lock);
+        return seen;
+    }
+    std::mutex lock;
+    std::vector<std::string> seen;
+};
+
+TEST_F(CommandTest, PhoneMessagesAndInternalPackets) {
+    StartCommandPort(true, false, "UIUseNative=OFF\n");
+    auto* browser = new OperationRecorder;
+    SimBrowserManagerGet()->SetBrowserForTest(browser);
+    Send(PhoneMessage(20, 2, 0, ""));
+    Send(PhoneMessage(30, 0, 0, ""));
+    Send(PhoneMessage(106, 4, 7, "H: 1abc"));
+    Send({8});     // no window: nothing
+    Send({5});     // nothing to send
+    Send({2, 1, 0});
+    Send({77});    // unknown type: traced
+    Send(PhoneMessage(55, 0, 0, ""));
+    ASSERT_TRUE(ProcessUntil([&] { return browser->Seen().size() == 3; }));
+    EXPECT_EQ(browser->Seen(), (std::vector<std::string>{"settings 2", "home", "push H: 1|abc"}));
+    PhoneMessageSeen reply;
+    ASSERT_TRUE(NextPhoneMessage(Peer(), &reply));
+    EXPECT_EQ(reply.id, 21);
+    EXPECT_EQ(reply.a, "\x01Office");
+    EXPECT_EQ(reply.c, "10.0.0.1");
+
+    int record = 0;
+    SimStatusPacketQueue(&record);
+    SimPropertyPacketQueue("title", "Queued");
+    ProcessAll();
+    ASSERT_EQ(UiEventsPosted().size(), 1u);
+    EXPECT_EQ(UiEventsPosted()[0].word, 0xDB56);
+    EXPECT_EQ(UiEventsPosted()[0].args[0], reinterpret_cast<SimWord>(&record));
+    EXPECT_EQ(SimConfigGet()->GetString("title"), "Queued");
+    const std::string log = ReadFile(LogPath());
+    EXPECT_NE(log.find("Unknown Packet message (77)"), std::string::npos);
+    EXPECT_NE(log.find(" Unknown phone message received(55)"), std::string::npos);
+    EXPECT_NE(log.find("PCKT_TIMER_EVENT (2): TimeOut event on handle 1"), std::string::npos);
+}
+
+TEST_F(CommandTest, ThePeerMovesOnlyToLoopbackAddresses) {
+    StartCommandPort();
+    UiPeer second;
+    const auto move = [&](const std::string& text) {
+        Bytes d = {6};
+        d.insert(d.end(), text.begin(), text.end());
+        Send(d);
+    };
+    const auto receiver = [&](int id) -> int {
+        CCommManager_SendPhoneMessage(id, nullptr, nullptr, nullptr);
+        PhoneMessageSeen seen;
+        if (NextPhoneMessage(second, &seen, 300) && seen.id == id) return 2;
+        if (NextPhoneMessage(Peer(), &seen, 300) && seen.id == id) return 1;
+        return 0;
+    };
+    move(std::to_string(second.Port()) + " 10.20.30.40");
+    move(std::to_string(second.Port()) + " name.does-not-resolve.invalid");
+    ProcessAll();
+    ASSERT_TRUE(ProcessUntil([] { return CCommManager_QueueLength() == 0; }));
+    EXPECT_EQ(receiver(11), 1);
+    move(std::to_string(second.Port()) + " 127.0.0.1");
+    ASSERT_TRUE(ProcessUntil([] { return CCommManager_UiPort() != 0 && CCommManager_QueueLength() == 0; }));
+    ASSERT_TRUE(ProcessUntil([&] { return CCommManager_UiPort() == second.Port(); }));
+    EXPECT_EQ(receiver(13), 2);
+}
+
+TEST_F(CommandTest, ShutdownSendsTheShutdownMessages) {
+    StartCommandPort();
+    CCommManager_PhoneStarting();
+    CCommManager_DisplayInit(128, 128);
+    CCommManager_PhoneStarted();
+    Bytes d;
+    const Bytes expected[] = {{4, 90, 0, 0, 0, 0, 0, 0, 0}, {4, 94, 0, 2, 0, 0, 0, 0, 0, 128, 128},
+                              {4, 91, 0, 0, 0, 0, 0, 0, 0}};
+    for (const Bytes& e : expected) {
+        ASSERT_TRUE(Peer().Receive(&d));
+        EXPECT_EQ(d, e);
+    }
+    SimulationStartResetForTest();
+    SimDeviceShutdown();
+    ASSERT_TRUE(Peer().Receive(&d));
+    EXPECT_EQ(d, (Bytes{255, 0, 0}));
+    ASSERT_TRUE(Peer().Receive(&d));
+    EXPECT_EQ(d, (Bytes{4, 92, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(SimShutdownCount(), 1u);
+    EXPECT_TRUE(DeviceIsShutDown());
+}
+
+TEST_F(CommandTest, RunningStateOpensTheUiStartUrl) {
+    // No option sets it; the window's start does.
+    SimCommandLineGet()->uiStartUrl = ::strdup("http://start.invalid/");
+    NavigationRecorder* browser = Recorder();
+    StartCommandPort();
+    CCommManager_PhoneStarted();
+    PhoneMessageSeen seen;
+    ASSERT_TRUE(NextPhoneMessage(Peer(), &seen));
+    EXPECT_EQ(seen.id, 91);
+    EXPECT_EQ(browser->Urls(), (std::vector<std::string>{"http://start.invalid/"}));
+    CCommManager_PhoneStarted();  // only once
+    EXPECT_EQ(browser->Urls().size(), 1u);
+}
+
+TEST_F(CommandTest, ShutDownMessageEndsTheProcessingAfterItsPacket) {
+    StartCommandPort();
+    static std::atomic<int> exits{0};
+    exits.store(0);
+    CCommManagerSetExitForTest([] { exits.fetch_add(1); });
+    Send(PhoneMessage(96, 0, 0, ""));
+    Send({1, 3, 1});
+    ASSERT_TRUE(ProcessUntil([] { return exits.load() == 1; }));
+    EXPECT_TRUE(KeyboardMessages().empty());
+}
+
+TEST_F(CommandTest, AFailedBindLeavesSendersFree) {
+    const int holder = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof local;
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&local), &length), 0);
+    WriteUiIni("");
+    CCommManager_Configure(true, SimUiManagerGet(), SimBrowserManagerGet());
+    EXPECT_FALSE(CCommManager_StartReceiveThread(ntohs(local.sin_port)));
+    EXPECT_EQ(CCommManager_ReceiveState(), SimReceiveState::Failed);
+    CCommManager_Start();
+    // Would wait for the socket for ever; now returns and sends nothing.
+    CCommManager_SendPhoneMessage(11, nullptr, nullptr, nullptr);
+    CCommManager_SendSetting(26, "1", "GATEWAY", "x");
+    EXPECT_TRUE(Peer().Quiet());
+    ::close(holder);
+}
+
+TEST(CommUdpTest, DatagramFormats) {
+    UiPeer peer;
+    CCommUDP udp;
+    EXPECT_FALSE(udp.SetSocketAddress("192.0.2.1", peer.Port()));
+    ASSERT_TRUE(udp.SetSocketAddress("127.0.0.1", peer.Port()));
+    const std::string frame(16384, '\x5A');
+    udp.SendMessage(7, frame.c_str(), "16384", "8");
+    udp.SendMessage(3, frame.c_str(), "16384", nullptr);
+    udp.SendMessage(255, nullptr, nullptr, nullptr);
+    udp.SendMessage(10, "name", "value", nullptr);
+    udp.SendCounted(103, "a\0b", 3, nullptr, 0, "c", 1);
+    Bytes d;
+    ASSERT_TRUE(peer.Receive(&d));
+    EXPECT_EQ(d.size(), 16386u);
+    EXPECT_EQ(d[0], 7);
+    EXPECT_EQ(d[1], 8);
+    ASSERT_TRUE(peer.Receive(&d));
+    EXPECT_EQ(d.size(), 16385u);
+    EXPECT_EQ(d[0], 3);
+    ASSERT_TRUE(peer.Receive(&d));
+    EXPECT_EQ(d, (Bytes{255, 0, 0}));
+    ASSERT_TRUE(peer.Receive(&d));
+    PhoneMessageSeen seen;
+    ASSERT_TRUE(ParsePhoneMessage(d, &seen));
+    EXPECT_EQ(seen.id, 10);
+    EXPECT_EQ(seen.a, "name");
+    EXPECT_EQ(seen.b, "value");
+    ASSERT_TRUE(peer.Receive(&d));
+    EXPECT_EQ(d, (Bytes{4, 103, 0, 3, 0, 0, 0, 1, 0, 'a', 0, 'b', 'c'}));
+    // The wake-up datagram: 32 bytes, twice.
+    udp.SendLocal(peer.Port());
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(peer.Receive(&d));
+        Bytes wake(32, 0);
+        wake[0] = 7;
+        EXPECT_EQ(d, wake);
+    }
+}
+
+}  // namespace
