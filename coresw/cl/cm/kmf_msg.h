@@ -32,9 +32,27 @@ inline KMF_HEADER* CM_KMFMes_Header(std::uint8_t* payload) {
 std::uint8_t* CM_KMFMes_Alloc(std::uint32_t n);
 // The same without waiting for memory; null when no block is free.
 std::uint8_t* CM_KMFMes_AllocNoWait(std::uint32_t n);
-// Frees the message's block; null is ignored.
+// Frees the message's block; null and the indication that the running task
+// is delivering at this moment are ignored.
 void CM_KMFMes_Free(std::uint8_t* payload);
+// A copy of the indication being delivered (the caller owns it); any other
+// message is returned unchanged.
+std::uint8_t* CM_KMFMes_Keep(std::uint8_t* payload);
 // Sets the length field to n + 2 (the block is not resized); returns n + 2.
 std::uint16_t CM_KMFMes_SetLength(std::uint8_t* payload, std::uint16_t n);
 // The length field - 2.
 std::uint16_t CM_KMFMes_GetLength(const std::uint8_t* payload);
+
+// ---- Message blocks as the link layer sees them (header pointers) ----
+
+// Every block made here records the requested size, so that the real length
+// of a message is known whatever its header claims.
+std::uint8_t* kmf_block_alloc(std::uint32_t total_bytes, bool wait);
+void kmf_block_free(void* header);
+// Bytes the block was allocated with; 0 when the block was not made here.
+std::uint32_t kmf_block_size(const void* header);
+// True when the header's length field fits in the block (or the block's size
+// is unknown); payload_bytes gets the payload length the header claims.
+bool kmf_length_valid(const void* header);
+// Payload bytes that may be read (header length, bounded by the real size).
+std::uint32_t kmf_payload_available(const std::uint8_t* payload);

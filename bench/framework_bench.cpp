@@ -1,0 +1,202 @@
+// The object framework: request/reply round trips between objects of two
+// phone tasks (through the router, the mailboxes and both communication
+// managers), and synchronous event sends within one task.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+
+#include "KavoSimulationInit.h"
+#include "SimStartup.h"
+#include "cm_commgr.h"
+#include "cm_taskloop.h"
+#include "ctsi.h"
+#include "host/sync.h"
+#include "host/thread.h"
+#include "hw_irq.h"
+#include "kavo_interrupt.h"
+#include "os.h"
+#include "simulation.h"
+
+namespace {
+
+constexpr os_task_id kX = 2;
+constexpr os_task_id kY = 3;
+constexpr int kRounds = 1000;  // round trips per iteration
+constexpr std::uint8_t kResB = 0x90;
+
+host::Semaphore rounds_done(0, 1);
+
+// The benchmark thread wakes task X through a software interrupt.
+constexpr int kRequestSource = 1028;
+constexpr int kRequestSlot = 20;
+constexpr std::uint16_t kRequestBit = 0x0800;
+constexpr SimWord kGo = 1;
+
+void request_handler() {
+    hw_irq_clear(kRequestSource);
+    os_msg_send_no_wait(kX, kGo);
+}
+
+struct Obj {
+    ConnLayer cl;
+    void* server;  // A: the proxy of B
+    int left;
+};
+
+OocWord MessageInA(void* o, std::uint16_t, OocWord, OocWord a2, OocWord) {
+    auto* a = static_cast<Obj*>(o);
+    CM_KMFMes_Free(ooc_as<std::uint8_t>(a2));
+    if (--a->left == 0) {
+        rounds_done.post();
+        return 0;
+    }
+    std::uint8_t* m = CM_KMFMes_Alloc(4);
+    m[1] = 1;
+    ConnLayer_SendRequest(a->server, a, m);
+    return 0;
+}
+
+OocWord MessageInB(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
+    auto* p = ooc_as<std::uint8_t>(a2);
+    p[1] = 2;
+    ConnLayer_SendResponse(ooc_as<void>(a1), o, p);
+    return 0;
+}
+
+const OocEvent kEventsA[] = {{CL_MESSAGE_IN, MessageInA}, {0, nullptr}};
+const OocEvent kEventsB[] = {{CL_MESSAGE_IN, MessageInB}, {0, nullptr}};
+const OocClass ClassA = {&ClassA, &ConnLayer_Class, kEventsA, 1, sizeof(Obj), "BenchA"};
+const OocClass ClassB = {&ClassB, &ConnLayer_Class, kEventsB, 1, sizeof(Obj), "BenchB"};
+
+Obj a{&ClassA, 0, 0, COMMMGR_NOT_REGISTERED_INDEX, nullptr, 0};
+Obj b{&ClassB, 0, 0, COMMMGR_NOT_REGISTERED_INDEX, nullptr, 0};
+
+CM_ComMgrDyn dyn_x, dyn_y;
+CM_ComMgrRecord rec_x[4], rec_y[4];
+const CM_StartEntry kStart[] = {{0, 0, nullptr}};
+const CM_ComMgrInstance kInstX = {&dyn_x, rec_x, kStart, nullptr, "CM_BX", 4, 0, 2};
+const CM_ComMgrInstance kInstY = {&dyn_y, rec_y, kStart, nullptr, "CM_BY", 4, 0, 3};
+const CM_TaskLoopConfig kLoopX = {&kInstX, nullptr, 0, nullptr, nullptr, nullptr};
+const CM_TaskLoopConfig kLoopY = {&kInstY, nullptr, 0, nullptr, nullptr, nullptr};
+
+std::uint8_t routes[64];
+
+void task_x() {
+    CM_TaskLoop_Init(kLoopX);
+    CM_ComMgr_Register(&a, 0x21, 0x91);
+    CM_ComMgr_SetReady(&a);
+    for (;;) {
+        const SimWord w = os_msg_receive();
+        if (w == kGo) {
+            if (!a.server) a.server = CM_ComMgr_FindServer(kResB);
+            a.left = kRounds;
+            std::uint8_t* m = CM_KMFMes_Alloc(4);
+            m[1] = 1;
+            ConnLayer_SendRequest(a.server, &a, m);
+        }
+        CM_TaskLoop_Handle(kLoopX, w);
+    }
+}
+
+void task_y() {
+    CM_TaskLoop_Init(kLoopY);
+    CM_ComMgr_Register(&b, 0x31, kResB);
+    CM_ComMgr_SetReady(&b);
+    for (;;) CM_TaskLoop_Handle(kLoopY, os_msg_receive());
+}
+
+void idle_entry() {
+    for (std::uint8_t& r : routes) r = ZN_TASK_NONE;
+    routes[2] = kX;
+    routes[3] = kY;
+    routes[0x21] = kX;
+    routes[0x31] = kY;
+    zn_object_table_use(routes, sizeof routes);
+    zn_init();
+    hw_irq_handler_register(kRequestSlot, request_handler, kRequestSource);
+    hw_irq_enable(kRequestSource);
+    os_task_resume(kY);
+    os_task_resume(kX);
+    os_idle_loop();
+}
+
+os_task_table_entry tasks[OS_STATIC_TASK_AMOUNT];
+const char* task_names[OS_STATIC_TASK_AMOUNT];
+os_timer_table_entry timers[OS_STATIC_TIMER_AMOUNT];
+const char* timer_names[OS_STATIC_TIMER_AMOUNT];
+os_sem_table_entry sems[OS_SEM_AMOUNT];
+os_kernel_tables tables;
+
+void StartKernelOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        auto row = [](os_task_id id, const char* name, void (*entry)(), std::uint8_t prio) {
+            tasks[id - OS_FIRST_STATIC_TASK] = {entry, 65536, prio, 16, 4, 0};
+            task_names[id - OS_FIRST_STATIC_TASK] = name;
+        };
+        row(kX, "BENCH_X", task_x, 10);
+        row(kY, "BENCH_Y", task_y, 10);
+        row(OS_IDLE_TASK, "OS_IDLE_TASK", idle_entry, 255);
+        for (unsigned i = 0; i < OS_STATIC_TIMER_AMOUNT; ++i) {
+            timers[i] = {0, 255, {0, 0}, OS_TIMER_MSG_BASE + OS_FIRST_STATIC_TIMER + i};
+        }
+        for (os_sem_table_entry& s : sems) s = {1, 1};
+        tables = {tasks, task_names, timers, timer_names, sems};
+
+        kavo_simulation_init();
+        simulation_block_table_sort();
+        simulation_access(ASIC_RESET, nullptr, 0);
+        SimStartupRun();
+        kavo_threads_init();
+        os_kernel_tables_use(&tables);
+        host::Thread start;
+        start.start("phone_start", [] { os_init(); });
+        start.detach();
+    });
+}
+
+void BM_RequestReplyBetweenTwoTasks(benchmark::State& state) {
+    StartKernelOnce();
+    for (auto _ : state) {
+        asic_cell_set_bits(CTSIIIDR3, kRequestBit);
+        kavo_interrupt_raise(IRQInterruptHandle, 1);
+        rounds_done.wait();
+    }
+    state.SetItemsProcessed(state.iterations() * kRounds);
+    state.SetLabel("items = round trips");
+}
+BENCHMARK(BM_RequestReplyBetweenTwoTasks)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- Synchronous sends: a handler found two class levels up ----
+
+OocWord Count(void*, std::uint16_t, OocWord a1, OocWord, OocWord) { return a1 + 1; }
+const OocEvent kBaseEvents[] = {{0x7001, Count}, {0, nullptr}};
+const OocEvent kMidEvents[] = {{0x7002, Count}, {0x7003, Count}, {0, nullptr}};
+const OocEvent kLeafEvents[] = {{0x7004, Count}, {0x7005, Count}, {OOC_DEFAULT, Count}, {0, nullptr}};
+const OocClass Base = {&Base, &Object_Class, kBaseEvents, 1, sizeof(OocObject), "Base"};
+const OocClass Mid = {&Mid, &Base, kMidEvents, 2, sizeof(OocObject), "Mid"};
+const OocClass Leaf = {&Leaf, &Mid, kLeafEvents, 3, sizeof(OocObject), "Leaf"};
+
+void BM_SynchronousEventSend(benchmark::State& state) {
+    OocObject obj{&Leaf};
+    OocWord v = 0;
+    for (auto _ : state) {
+        v = ooc_send1(&obj, 0x7001, v);
+        benchmark::DoNotOptimize(v);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel("items = sends");
+}
+BENCHMARK(BM_SynchronousEventSend);
+
+}  // namespace
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The phone's threads run for the life of the process.
+    std::_Exit(0);
+}

@@ -1,0 +1,635 @@
+#include "cm_commgr.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "host/fatal.h"
+#include "os.h"
+#include "os_fast_trace.h"
+#include "os_mem.h"
+
+#define CM_CHECK(expr, text) ((expr) ? true : (::host::assert_report(text, __FILE__, __LINE__), false))
+
+struct CM_QueueNode {
+    std::uint8_t* header;
+    CM_QueueNode* next;
+};
+
+namespace {
+
+const CM_ComMgrInstance* g_bound[OS_TASK_AMOUNT];
+
+// ---- Queue node pool, shared by all tasks ----
+
+constexpr unsigned kPoolNodes = 50;
+CM_QueueNode g_nodes[kPoolNodes];
+CM_QueueNode* g_free_nodes = nullptr;
+bool g_pool_ready = false;
+std::uint16_t g_nodes_in_use = 0;
+
+bool FromPool(const CM_QueueNode* n) { return n >= g_nodes && n < g_nodes + kPoolNodes; }
+
+CM_QueueNode* NodeTake() {
+    os_int_lock();
+    if (!g_pool_ready) {
+        for (unsigned i = 0; i < kPoolNodes; ++i) g_nodes[i].next = i + 1 < kPoolNodes ? &g_nodes[i + 1] : nullptr;
+        g_free_nodes = g_nodes;
+        g_pool_ready = true;
+    }
+    CM_QueueNode* n = g_free_nodes;
+    if (n) g_free_nodes = n->next;
+    const std::uint16_t in_use = ++g_nodes_in_use;
+    os_int_unlock();
+    if (!n) n = static_cast<CM_QueueNode*>(os_block_alloc(sizeof(CM_QueueNode)));
+    fast_mon_raw_trace(2, 33, &in_use);
+    return n;
+}
+
+void NodeGive(CM_QueueNode* n) {
+    if (!FromPool(n)) {
+        os_block_dealloc(n);
+        os_int_lock();
+        --g_nodes_in_use;
+        os_int_unlock();
+        return;
+    }
+    os_int_lock();
+    n->next = g_free_nodes;
+    g_free_nodes = n;
+    --g_nodes_in_use;
+    os_int_unlock();
+}
+
+const CM_ComMgrInstance* Inst() {
+    const os_task_id t = os_running_task_get();
+    return t < OS_TASK_AMOUNT ? g_bound[t] : nullptr;
+}
+
+const CM_ComMgrInstance& CheckedInst() {
+    const CM_ComMgrInstance* inst = Inst();
+    HOST_ASSERT(inst != nullptr && "cm_inst != NULL");
+    return *inst;
+}
+
+std::uint16_t GetIndex(const std::uint8_t* h, int at) {
+    std::uint16_t v;
+    std::memcpy(&v, h + at, 2);
+    return v;
+}
+void PutIndex(std::uint8_t* h, int at, std::uint16_t v) { std::memcpy(h + at, &v, 2); }
+
+OocWord Placeholder(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
+
+OocHandler MessageInHandler(void* obj) {
+    return reinterpret_cast<OocHandler>(ooc_send1(obj, OOC_FIND_METHOD, CL_MESSAGE_IN));
+}
+
+bool ListHas(const std::uint16_t* list, std::uint16_t key) {
+    for (const std::uint16_t* p = list; *p; ++p) {
+        if (*p == key) return true;
+    }
+    return false;
+}
+
+// Whether the record's indication lists (those beginning with 0xFFFF) name the key.
+bool Subscribed(const CM_ComMgrRecord& rec, std::uint16_t key) {
+    if (!rec.subscriptions) return false;
+    for (const std::uint16_t* const* l = rec.subscriptions; *l; ++l) {
+        if ((*l)[0] == 0xFFFF && ListHas(*l + 1, key)) return true;
+    }
+    return false;
+}
+
+void Enqueue(const CM_ComMgrInstance& inst, std::uint8_t* h) {
+    CM_QueueNode* n = NodeTake();
+    if (!n) {
+        kmf_block_free(h);
+        return;
+    }
+    n->header = h;
+    CM_ComMgrDyn& d = *inst.dyn;
+    if (!d.queue_tail) {
+        n->next = n;
+    } else {
+        n->next = d.queue_tail->next;
+        d.queue_tail->next = n;
+    }
+    d.queue_tail = n;
+}
+
+std::uint8_t* Dequeue(const CM_ComMgrInstance& inst) {
+    CM_ComMgrDyn& d = *inst.dyn;
+    if (!d.queue_tail) return nullptr;
+    CM_QueueNode* head = d.queue_tail->next;
+    if (head == d.queue_tail) {
+        d.queue_tail = nullptr;
+    } else {
+        d.queue_tail->next = head->next;
+    }
+    std::uint8_t* h = head->header;
+    NodeGive(head);
+    return h;
+}
+
+std::uint8_t DevByte(const CM_ComMgrInstance& inst, std::uint16_t number) {
+    return static_cast<std::uint8_t>((inst.ComMgr_Dev & 0xFC) | (number >> 8 & 3));
+}
+
+}  // namespace
+
+// ---- Binding and registration ----
+
+void CM_ComMgr_Init(const CM_ComMgrInstance* instance) {
+    const os_task_id t = os_running_task_get();
+    HOST_ASSERT(t < OS_TASK_AMOUNT);
+    g_bound[t] = instance;
+    CM_ComMgrDyn& d = *instance->dyn;
+    while (Dequeue(*instance)) {
+    }
+    d = CM_ComMgrDyn{};
+}
+
+const CM_ComMgrInstance* CM_ComMgr_Instance() { return Inst(); }
+
+std::uint8_t* CM_ComMgr_CurrentIndication() {
+    const CM_ComMgrInstance* inst = Inst();
+    return inst ? inst->dyn->current_indication : nullptr;
+}
+
+std::uint16_t CM_ComMgr_Register(void* object, std::uint16_t number, std::uint8_t resource) {
+    const CM_ComMgrInstance& inst = CheckedInst();
+    CM_ComMgrDyn& d = *inst.dyn;
+    auto* cl = static_cast<ConnLayer*>(object);
+    if (resource != 0 && zn_name_add(resource, inst.ComMgr_Dev, number, 0) != 0) return 0;
+    cl->app_index = COMMMGR_NOT_REGISTERED_INDEX;
+    std::uint16_t* taken = nullptr;
+    if (number == 0) {
+        for (std::uint16_t* p = inst.numbers; p && *p; ++p) {
+            if ((*p & 0xFC00) == 0) {
+                taken = p;
+                break;
+            }
+        }
+        if (!taken) return 0;
+        *taken |= 0x8000;
+        number = *taken & 0x3FF;
+        // The resource's name follows the number actually taken.
+        if (resource != 0) zn_name_add(resource, inst.ComMgr_Dev, number, 0);
+    }
+    if (!CM_CHECK(d.ComMgr_Count < inst.ComMgr_Max, "cm_dynData->ComMgr_Count < cm_inst->ComMgr_Max")) return 0;
+    unsigned j = COMMMGR_NOT_REGISTERED_INDEX;
+    for (unsigned i = 0; i < inst.ComMgr_Max; ++i) {
+        const CM_ComMgrRecord& r = inst.list[i];
+        if (r.appl) {
+            if (r.appl == object) {
+                cl->app_index = static_cast<std::uint8_t>(i);
+                CM_CHECK(false, "object registered twice");
+                return 0;
+            }
+            if (number != 0 && r.object == number) {
+                CM_CHECK(false, "duplicate object number");
+                return 0;
+            }
+        } else if (j == COMMMGR_NOT_REGISTERED_INDEX) {
+            j = i;
+        }
+    }
+    if (!CM_CHECK(j != COMMMGR_NOT_REGISTERED_INDEX, "j!=COMMMGR_NOT_REGISTERED_INDEX")) return 0;
+    CM_ComMgrRecord& rec = inst.list[j];
+    rec.appl = object;
+    rec.subscriptions = nullptr;
+    rec.state = CM_ConnLayer_Stopped;
+    rec.object = number;
+    if (d.current_indication) {
+        rec.msg_in = Placeholder;
+        d.flags |= 2;
+    } else {
+        rec.msg_in = MessageInHandler(object);
+    }
+    cl->object = number;
+    cl->resource = resource;
+    cl->app_index = static_cast<std::uint8_t>(j);
+    ++d.ComMgr_Count;
+    return number;
+}
+
+CM_ComMgrRecord* CM_ComMgr_Record(void* object) {
+    const CM_ComMgrInstance* inst = Inst();
+    if (!inst) return nullptr;
+    const std::uint8_t i = static_cast<ConnLayer*>(object)->app_index;
+    if (i == COMMMGR_NOT_REGISTERED_INDEX || i >= inst->ComMgr_Max || inst->list[i].appl != object) return nullptr;
+    return &inst->list[i];
+}
+
+std::uint16_t CM_ComMgr_Unregister(void* object) {
+    const CM_ComMgrInstance& inst = CheckedInst();
+    CM_ComMgrRecord* rec = CM_ComMgr_Record(object);
+    if (!CM_CHECK(rec != nullptr, "unregistering an object that is not registered")) return 0;
+    const std::uint16_t index = static_cast<ConnLayer*>(object)->app_index;
+    // Drop the object's waiting local messages.
+    CM_ComMgrDyn& d = *inst.dyn;
+    if (d.queue_tail) {
+        CM_QueueNode* prev = d.queue_tail;
+        CM_QueueNode* n = prev->next;
+        const CM_QueueNode* stop = d.queue_tail;
+        bool last;
+        do {
+            last = n == stop;
+            CM_QueueNode* next = n->next;
+            if (GetIndex(n->header, 0) == index) {
+                kmf_block_free(n->header);
+                if (n == prev) {
+                    d.queue_tail = nullptr;
+                    NodeGive(n);
+                    break;
+                }
+                prev->next = next;
+                if (n == d.queue_tail) d.queue_tail = prev;
+                NodeGive(n);
+            } else {
+                prev = n;
+            }
+            n = next;
+        } while (!last);
+    }
+    for (std::uint16_t* p = inst.numbers; p && *p; ++p) {
+        if ((*p & 0x3FF) == rec->object) {
+            *p &= 0x3FF;
+            break;
+        }
+    }
+    if (rec->subscriptions) d.flags |= 1;
+    *rec = CM_ComMgrRecord{};
+    --d.ComMgr_Count;
+    static_cast<ConnLayer*>(object)->app_index = COMMMGR_NOT_REGISTERED_INDEX;
+    return 0;
+}
+
+void CM_ComMgr_SetSubscriptions(void* object, const std::uint16_t* const* lists) {
+    CM_ComMgrRecord* rec = CM_ComMgr_Record(object);
+    if (!CM_CHECK(rec != nullptr, "rec->appl == appl")) return;
+    rec->subscriptions = lists;
+    CheckedInst().dyn->flags |= 1;
+}
+
+void CM_ComMgr_SetReady(void* object) {
+    CM_ComMgrRecord* rec = CM_ComMgr_Record(object);
+    if (!CM_CHECK(rec != nullptr, "rec->appl == entity")) return;
+    rec->state = CM_ConnLayer_Ready;
+}
+
+// ---- Finding objects ----
+
+CM_ComMgrRecord* cm_record_find(std::uint16_t number) {
+    const CM_ComMgrInstance& inst = CheckedInst();
+    for (unsigned i = 0; i < inst.ComMgr_Max; ++i) {
+        if (inst.list[i].appl && inst.list[i].object == number) return &inst.list[i];
+    }
+    if (zn_object_task(zn_address_make(DevByte(inst, number), static_cast<std::uint8_t>(number))) !=
+        os_running_task_get()) {
+        return nullptr;
+    }
+    if (!CM_CHECK(number != 0, "obj") || !CM_CHECK(inst.start != nullptr, "list!=NULL")) return nullptr;
+    const CM_StartEntry* e = inst.start;
+    for (; e->create; ++e) {
+        if (e->object == number && (e->flags & 1)) break;
+    }
+    if (!e->create) return nullptr;
+    e->create(number);
+    for (unsigned i = 0; i < inst.ComMgr_Max; ++i) {
+        CM_ComMgrRecord& r = inst.list[i];
+        if (!r.appl || r.object != number) continue;
+        CM_CHECK(r.state != CM_ConnLayer_StoppedWait, "pClient->state != CM_ConnLayer_StoppedWait");
+        r.state = CM_ConnLayer_Ready;
+        ooc_send0(r.appl, CL_START);
+        CM_CHECK(r.state == CM_ConnLayer_Ready, "pClient->state == CM_ConnLayer_Ready");
+        return &r;
+    }
+    return nullptr;
+}
+
+void* CM_ComMgr_ObjectByAddress(zn_address address) {
+    const std::uint8_t device = static_cast<std::uint8_t>(address >> 8 & 0xFC);
+    const std::uint16_t number = address & 0x3FF;
+    if (device == ZN_DEV_OWN) {
+        const CM_ComMgrInstance* inst = Inst();
+        if (inst) {
+            for (unsigned i = 0; i < inst->ComMgr_Max; ++i) {
+                if (inst->list[i].appl && inst->list[i].object == number) return inst->list[i].appl;
+            }
+            if (zn_object_task(address) == os_running_task_get()) {
+                if (CM_ComMgrRecord* r = cm_record_find(number)) return r->appl;
+            }
+        }
+    }
+    auto* p = static_cast<CLProxy*>(os_block_alloc(sizeof(CLProxy)));
+    if (!p) return nullptr;
+    CLProxy_Init(p, &CLProxy_Class, number, 0, 0, device);
+    return p;
+}
+
+void* CM_ComMgr_FindServer(std::uint8_t resource) {
+    const zn_address a = zn_name_query(resource);
+    if (a == 0) return nullptr;
+    void* obj = CM_ComMgr_ObjectByAddress(a);
+    if (obj && CL_IsProxy(obj)) static_cast<CLProxy*>(obj)->resource = resource;
+    return obj;
+}
+
+void* CM_ComMgr_NewProxy(std::uint8_t device, std::uint8_t resource) {
+    auto* p = static_cast<CLProxy*>(os_block_alloc(sizeof(CLProxy)));
+    if (p) CLProxy_Init(p, &CLProxy_Class, 0, resource, 0, device);
+    return p;
+}
+
+// ---- Sending ----
+
+void cm_trace(std::uint8_t code, const std::uint8_t* h) {
+    const CM_ComMgrInstance* inst = Inst();
+    if (inst && inst->dyn->trace && (inst->dyn->trace_mask & code)) inst->dyn->trace(code, h, h + KMF_HEADER_SIZE);
+}
+
+void CM_ComMgr_TraceSend(const std::uint8_t* h, const std::uint8_t*) { cm_trace(0x15, h); }
+void CM_ComMgr_SetTraceCallback(CM_TraceCallback cb) { CheckedInst().dyn->trace = cb; }
+void CM_ComMgr_SetTraceFlags(std::uint8_t mask) { CheckedInst().dyn->trace_mask = mask; }
+
+void CM_ComMgr_PostLocal(std::uint8_t* h) { Enqueue(CheckedInst(), h); }
+
+std::uint8_t CM_ComMgr_ZnSend(std::uint8_t* h) {
+    cm_trace(0x19, h);
+    const std::uint8_t cc = zn_send(h);
+    if (const CM_ComMgrInstance* inst = Inst()) inst->dyn->last_zn_result = cc;
+    CM_CHECK(cc != ZN_FAIL_ROUTER_OVERLOAD, "cc != ZN_FAIL_ROUTER_OVERLOAD");
+    if (cc != ZN_OK) kmf_block_free(h);
+    return cc;
+}
+
+std::uint8_t CM_ComMgr_LastZNError() { return CheckedInst().dyn->last_zn_result; }
+
+int CM_ComMgr_SendToAddress(zn_address address, void* sender, std::uint8_t resource, std::uint8_t* msg) {
+    const CM_ComMgrInstance& inst = CheckedInst();
+    std::uint8_t* h = msg - KMF_HEADER_SIZE;
+    const std::uint16_t s = sender ? static_cast<ConnLayer*>(sender)->object : 0;
+    h[0] = 0;
+    h[1] = static_cast<std::uint8_t>(address >> 8);
+    h[6] = static_cast<std::uint8_t>(address);
+    h[2] = DevByte(inst, s);
+    h[7] = static_cast<std::uint8_t>(s);
+    h[3] = resource;
+    if (((address >> 8) & 0xFC) == (inst.ComMgr_Dev & 0xFC) && zn_object_task(address) == os_running_task_get()) {
+        CM_ComMgrRecord* rec = cm_record_find(address & 0x3FF);
+        if (!rec) {
+            kmf_block_free(h);
+            return -6;
+        }
+        cm_trace(0x15, h);
+        PutIndex(h, 0, static_cast<std::uint16_t>(rec - inst.list));
+        const std::uint16_t si =
+            sender && !CL_IsProxy(sender) ? static_cast<ConnLayer*>(sender)->app_index : COMMMGR_NOT_REGISTERED_INDEX;
+        PutIndex(h, 6, si);
+        Enqueue(inst, h);
+        return 0;
+    }
+    return CM_ComMgr_ZnSend(h) == ZN_OK ? 0 : -6;
+}
+
+int CM_ComMgr_SendToResource(std::uint8_t resource, void* sender, std::uint8_t* msg) {
+    const zn_address a = zn_name_query(resource);
+    if (a == 0) {
+        CM_KMFMes_Free(msg);
+        return -6;
+    }
+    return CM_ComMgr_SendToAddress(a, sender, resource, msg);
+}
+
+int CM_ComMgr_SendToDevice(std::uint8_t device, std::uint8_t resource, void* sender, std::uint8_t* msg) {
+    void* p = CM_ComMgr_NewProxy(device, resource);
+    if (!p) {
+        CM_KMFMes_Free(msg);
+        return 6;
+    }
+    const auto cc = static_cast<int>(ooc_send2(p, CL_SEND_REQUEST, ooc_ptr(sender), ooc_ptr(msg)));
+    ooc_send0(p, CL_RELEASE);
+    return cc;
+}
+
+void CM_ComMgr_SendIndWithResource(void* sender, std::uint8_t resource, std::uint8_t* msg) {
+    const CM_ComMgrInstance& inst = CheckedInst();
+    std::uint8_t* h = msg - KMF_HEADER_SIZE;
+    auto* s = static_cast<ConnLayer*>(sender);
+    h[0] = 0;
+    h[1] = inst.ComMgr_Dev & 0xFC;
+    h[6] = 0;
+    h[2] = DevByte(inst, s->object);
+    h[7] = static_cast<std::uint8_t>(s->object);
+    h[3] = resource;
+    cm_trace(0x25, h);
+    std::uint8_t* back = zn_event_distribute(h, zn_address_make(inst.ComMgr_Dev & 0xFC, inst.ComMgr_Obj));
+    if (!back) return;
+    PutIndex(back, 0, 0xFF);
+    PutIndex(back, 6, s->app_index);
+    Enqueue(inst, back);
+}
+
+void CM_ComMgr_SendInd(void* sender, std::uint8_t* msg) {
+    CM_ComMgr_SendIndWithResource(sender, static_cast<ConnLayer*>(sender)->resource, msg);
+}
+
+int CM_ComMgr_Forward(void* receiver, void* sender, std::uint8_t resource, std::uint8_t* msg) {
+    if (!CL_IsProxy(sender)) {
+        return static_cast<int>(ooc_send(receiver, CL_SEND_WITH_RESOURCE, ooc_ptr(sender), resource, ooc_ptr(msg)));
+    }
+    const CM_ComMgrInstance& inst = CheckedInst();
+    auto* sp = static_cast<CLProxy*>(sender);
+    std::uint8_t* h = msg - KMF_HEADER_SIZE;
+    const std::uint16_t r = static_cast<ConnLayer*>(receiver)->object;
+    const std::uint8_t rdev = CL_IsProxy(receiver) ? static_cast<CLProxy*>(receiver)->zolari_device : inst.ComMgr_Dev;
+    h[0] = static_cast<std::uint8_t>(sp->media | 0x80);
+    h[1] = static_cast<std::uint8_t>((rdev & 0xFC) | (r >> 8 & 3));
+    h[6] = static_cast<std::uint8_t>(r);
+    h[2] = static_cast<std::uint8_t>((sp->zolari_device & 0xFC) | (sp->object >> 8 & 3));
+    h[7] = static_cast<std::uint8_t>(sp->object);
+    h[3] = resource;
+    return CM_ComMgr_ZnSend(h);
+}
+
+OocWord CM_ComMgr_BroadcastEvent(std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    const CM_ComMgrInstance& inst = CheckedInst();
+    for (unsigned i = 0; i < inst.ComMgr_Max; ++i) {
+        const CM_ComMgrRecord& r = inst.list[i];
+        if (!r.appl || !r.subscriptions) continue;
+        for (const std::uint16_t* const* l = r.subscriptions; *l; ++l) {
+            if ((*l)[0] != 0xFFFF && ListHas(*l, id)) {
+                ooc_send(r.appl, id, a1, a2, a3);
+                break;
+            }
+        }
+    }
+    return 0;
+}
+
+// ---- Delivery ----
+
+void cm_undeliverable(std::uint8_t* h) {
+    cm_trace(0x40, h);
+    const std::uint32_t avail = kmf_payload_available(h + KMF_HEADER_SIZE);
+    if (avail >= 3 && h[9] == 0xF0 && h[10] == 0x14) return;
+    std::uint8_t* p = CM_KMFMes_Alloc(8);
+    if (!p) return;
+    std::uint8_t* n = p - KMF_HEADER_SIZE;
+    n[0] = 0;
+    n[1] = h[2];
+    n[6] = h[7];
+    n[2] = h[1];
+    n[7] = h[6];
+    n[3] = h[3];
+    p[0] = avail >= 1 ? h[8] : 0;
+    p[1] = 0xF0;
+    p[2] = 0x14;
+    p[3] = avail >= 2 ? h[9] : 0;
+    p[4] = 0;
+    p[5] = p[6] = p[7] = 0;
+    CM_ComMgr_ZnSend(n);
+}
+
+void cm_deliver(CM_ComMgrRecord* rec, void* sender, std::uint8_t* h) {
+    if (rec->state == CM_ConnLayer_Stopped) {
+        cm_undeliverable(h);
+        kmf_block_free(h);
+        return;
+    }
+    cm_trace(0x1A, h);
+    std::uint8_t* payload = h + KMF_HEADER_SIZE;
+    const std::uint32_t avail = kmf_payload_available(payload);
+    const std::uint8_t id = avail >= 2 ? payload[1] : 0;
+    if (avail >= 5 && id == 0xF0 && payload[2] == 0x14) {
+        ooc_send(rec->appl, CL_UNDELIVERABLE, ooc_ptr(sender), payload[4],
+                 static_cast<OocWord>(h[3] << 8 | payload[3]));
+        kmf_block_free(h);
+        return;
+    }
+    rec->msg_in(rec->appl, CL_MESSAGE_IN, ooc_ptr(sender), ooc_ptr(payload), static_cast<OocWord>(h[3] << 8 | id));
+}
+
+void cm_fan_out(void* sender, std::uint8_t* h) {
+    const CM_ComMgrInstance& inst = CheckedInst();
+    CM_ComMgrDyn& d = *inst.dyn;
+    std::uint8_t* payload = h + KMF_HEADER_SIZE;
+    const std::uint8_t id = kmf_payload_available(payload) >= 2 ? payload[1] : 0;
+    const auto key = static_cast<std::uint16_t>(h[3] << 8 | id);
+    d.current_indication = payload;
+    const unsigned count = d.ComMgr_Count;
+    unsigned passed = 0;
+    for (unsigned i = 0; i < inst.ComMgr_Max && passed < count; ++i) {
+        CM_ComMgrRecord& r = inst.list[i];
+        if (!r.appl || r.state == CM_ConnLayer_Stopped) continue;
+        ++passed;
+        if (!Subscribed(r, key)) continue;
+        h[1] = DevByte(inst, r.object);
+        h[6] = static_cast<std::uint8_t>(r.object);
+        cm_trace(0x2A, h);
+        r.msg_in(r.appl, CL_MESSAGE_IN, ooc_ptr(sender), ooc_ptr(payload), key);
+    }
+    d.current_indication = nullptr;
+    kmf_block_free(h);
+    if (d.flags & 2) {
+        d.flags &= static_cast<std::uint8_t>(~2);
+        for (unsigned i = 0; i < inst.ComMgr_Max; ++i) {
+            CM_ComMgrRecord& r = inst.list[i];
+            if (r.appl && r.msg_in == Placeholder) r.msg_in = MessageInHandler(r.appl);
+        }
+    }
+}
+
+void CM_ComMgr_Dispatch(std::uint8_t* h) {
+    const CM_ComMgrInstance& inst = CheckedInst();
+    if (!kmf_length_valid(h)) {
+        std::fprintf(stderr, "%s: message with a length beyond its block dropped\n", inst.name);
+        kmf_block_free(h);
+        return;
+    }
+    const std::uint16_t receiver = zn_robj(h);
+    if (h[3] == ZN_RES_COMMGR && cm_group_handle(h)) return;
+    CLProxy sender;
+    CLProxy_Init(&sender, &CLProxyAuto_Class, zn_sobj(h), h[3], h[0], h[2]);
+    if (receiver == inst.ComMgr_Obj) {
+        cm_fan_out(&sender, h);
+        return;
+    }
+    CM_ComMgrRecord* rec = cm_record_find(receiver);
+    if (!rec) {
+        cm_undeliverable(h);
+        kmf_block_free(h);
+        return;
+    }
+    if (static_cast<ConnLayer*>(rec->appl)->resource == h[3]) sender.resource = 0;
+    cm_deliver(rec, &sender, h);
+}
+
+unsigned CM_ComMgr_DrainLocalQueue() {
+    const CM_ComMgrInstance& inst = CheckedInst();
+    unsigned taken = 0;
+    while (std::uint8_t* h = Dequeue(inst)) {
+        ++taken;
+        const std::uint16_t ri = GetIndex(h, 0);
+        const std::uint16_t si = GetIndex(h, 6);
+        CLProxy bucket;
+        void* sender;
+        std::uint16_t snum = 0;
+        if (si < inst.ComMgr_Max && inst.list[si].appl) {
+            sender = inst.list[si].appl;
+            snum = inst.list[si].object;
+        } else {
+            CLProxy_Init(&bucket, &CLProxyBitBucket_Class, 0, 0, 0, ZN_DEV_OWN);
+            sender = &bucket;
+        }
+        h[2] = DevByte(inst, snum);
+        h[7] = static_cast<std::uint8_t>(snum);
+        if (ri == 0xFF) {
+            h[0] = 0;
+            h[1] = inst.ComMgr_Dev & 0xFC;
+            h[6] = 0;
+            cm_fan_out(sender, h);
+            continue;
+        }
+        if (ri >= inst.ComMgr_Max || !inst.list[ri].appl) {
+            kmf_block_free(h);
+            continue;
+        }
+        CM_ComMgrRecord& rec = inst.list[ri];
+        h[0] = 0;
+        h[1] = DevByte(inst, rec.object);
+        h[6] = static_cast<std::uint8_t>(rec.object);
+        cm_deliver(&rec, sender, h);
+    }
+    return taken;
+}
+
+void CM_ComMgr_UpdateSubscriptions() {
+    const CM_ComMgrInstance& inst = CheckedInst();
+    CM_ComMgrDyn& d = *inst.dyn;
+    if (d.flags & 1) {
+        d.flags &= static_cast<std::uint8_t>(~1);
+        std::uint32_t now[8] = {};
+        for (unsigned i = 0; i < inst.ComMgr_Max; ++i) {
+            const CM_ComMgrRecord& r = inst.list[i];
+            if (!r.appl || !r.subscriptions) continue;
+            for (const std::uint16_t* const* l = r.subscriptions; *l; ++l) {
+                if ((*l)[0] != 0xFFFF) continue;
+                for (const std::uint16_t* k = *l + 1; *k; ++k) now[*k >> 13] |= 1u << (*k >> 8 & 31);
+            }
+        }
+        if (std::memcmp(now, d.subscribed, sizeof now) != 0) {
+            std::uint32_t removed[8], added[8];
+            for (int w = 0; w < 8; ++w) {
+                removed[w] = d.subscribed[w] & ~now[w];
+                added[w] = now[w] & ~d.subscribed[w];
+                d.subscribed[w] = now[w];
+            }
+            const zn_address self = zn_address_make(inst.ComMgr_Dev & 0xFC, inst.ComMgr_Obj);
+            zn_event_unsubscribe_mask(removed, self);
+            zn_event_subscribe_mask(added, self);
+        }
+    }
+    cm_group_check();
+}

@@ -1,0 +1,86 @@
+#include "fw_test_support.h"
+
+#include <array>
+
+namespace fwt {
+
+namespace {
+
+OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
+    auto* self = static_cast<TestObj*>(o);
+    auto* payload = ooc_as<std::uint8_t>(a2);
+    void* sender = ooc_as<void>(a1);
+    Seen s{static_cast<std::uint16_t>(a3), 0, 0, 0, 0, payload[2], payload};
+    if (CL_IsProxy(sender)) {
+        auto* p = static_cast<CLProxy*>(sender);
+        s.sender_object = p->object;
+        s.sender_resource = p->resource;
+        s.sender_media = p->media;
+        s.sender_device = p->zolari_device;
+    } else {
+        s.sender_object = static_cast<ConnLayer*>(sender)->object;
+        s.sender_resource = static_cast<ConnLayer*>(sender)->resource;
+    }
+    if (self->seen) self->seen->push_back(s);
+    if (self->hook) {
+        self->hook(self, sender, payload, static_cast<std::uint16_t>(a3));
+    } else {
+        CM_KMFMes_Free(payload);
+    }
+    return 0;
+}
+
+OocWord Undeliverable(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
+    auto* self = static_cast<TestObj*>(o);
+    if (self->events) self->events->push_back(static_cast<std::uint32_t>(0xC0160000u | a2 << 16 | a3));
+    return 0;
+}
+
+OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    ooc_send_super(&TestObj_Class, o, id, a1, a2, a3);
+    auto* self = static_cast<TestObj*>(o);
+    self->seen = nullptr;
+    self->hook = nullptr;
+    self->events = nullptr;
+    const auto number = static_cast<std::uint16_t>(a2 & 0xFFFF);
+    const auto resource = static_cast<std::uint8_t>(a3);
+    CM_ComMgr_Register(o, number, resource);
+    return ooc_ptr(o);
+}
+
+const OocEvent kEvents[] = {
+    {OOC_CONSTRUCT, Construct}, {CL_MESSAGE_IN, MessageIn}, {CL_UNDELIVERABLE, Undeliverable}, {0, nullptr}};
+
+}  // namespace
+
+const OocClass TestObj_Class = {&TestObj_Class, &ConnLayer_Class, kEvents, 3, sizeof(TestObj), "TestObj"};
+
+TestObj* make_obj(TestObj* memory, std::uint16_t number, std::uint8_t resource, std::vector<Seen>* seen) {
+    auto* o = static_cast<TestObj*>(ooc_new(&TestObj_Class, memory, number, resource));
+    o->seen = seen;
+    return o;
+}
+
+std::uint8_t* msg(std::uint8_t id, std::uint8_t data, std::uint8_t tid) {
+    std::uint8_t* p = CM_KMFMes_Alloc(3);
+    p[0] = tid;
+    p[1] = id;
+    p[2] = data;
+    return p;
+}
+
+void use_test_routes() {
+    static const std::array<std::uint8_t, 64> table = [] {
+        std::array<std::uint8_t, 64> t{};
+        t.fill(ZN_TASK_NONE);
+        t[kCmX] = kTaskX;
+        t[kCmY] = kTaskY;
+        t[15] = 15;
+        for (int o = 0x20; o < 0x30; ++o) t[o] = kTaskX;
+        for (int o = 0x30; o < 0x40; ++o) t[o] = kTaskY;
+        return t;
+    }();
+    zn_object_table_use(table.data(), static_cast<std::uint16_t>(table.size()));
+}
+
+}  // namespace fwt

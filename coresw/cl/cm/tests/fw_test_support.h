@@ -1,0 +1,59 @@
+// Shared pieces of the framework scenarios: a test object class that records
+// what reaches it, two test tasks with their own instances and routes, and
+// the live-block count of the phone memory.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "cm_commgr.h"
+#include "cm_taskloop.h"
+#include "kernel_harness.h"
+#include "os_mem.h"
+
+namespace fwt {
+
+constexpr os_task_id kTaskX = 2;
+constexpr os_task_id kTaskY = 3;
+constexpr std::uint8_t kCmX = 2;  // comm-manager objects of X and Y
+constexpr std::uint8_t kCmY = 3;
+
+// Phone memory blocks in use (pool and heap).
+inline std::uint32_t live_blocks() {
+    std::uint32_t n = 0;
+    for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) n += os_block_set_stats_get(s).allocated;
+    return n + os_heap_statistics_get().allocations;
+}
+
+struct Seen {
+    std::uint16_t key;
+    std::uint16_t sender_object;
+    std::uint8_t sender_resource;
+    std::uint8_t sender_media;
+    std::uint8_t sender_device;
+    std::uint8_t data;      // payload byte 2
+    const void* payload;
+};
+
+// A ConnLayer object whose message-in handler records what it sees and hands
+// the message to a hook (which then owns it), or frees it.
+struct TestObj {
+    ConnLayer cl;
+    std::vector<Seen>* seen;
+    void (*hook)(TestObj* self, void* sender, std::uint8_t* payload, std::uint16_t key);
+    std::vector<std::uint32_t>* events;  // undeliverable notices and timer expiries
+};
+
+extern const OocClass TestObj_Class;
+
+// Constructs in `memory` and registers (number, resource).
+TestObj* make_obj(TestObj* memory, std::uint16_t number, std::uint8_t resource, std::vector<Seen>* seen);
+
+// A small message: payload {tid, id, data}.
+std::uint8_t* msg(std::uint8_t id, std::uint8_t data, std::uint8_t tid = 0);
+
+// Object-to-task table of the scenarios: 2 and 0x20..0x2F in X, 3 and
+// 0x30..0x3F in Y, 15 in task 15, everything else no route.
+void use_test_routes();
+
+}  // namespace fwt

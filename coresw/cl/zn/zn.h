@@ -1,0 +1,168 @@
+// The link protocol: router, name service, device registry, indication
+// subscriptions and media control. Messages are header pointers here (the
+// 8-byte KMF header followed by the payload, in one phone memory block).
+#pragma once
+
+#include <cstdint>
+
+#include "SimTypes.h"
+
+using zn_address = std::uint16_t;
+
+// Link result codes.
+constexpr std::uint8_t ZN_OK = 0;
+constexpr std::uint8_t ZN_FAIL_NO_MEMORY = 1;
+constexpr std::uint8_t ZN_FAIL_ROUTER_OVERLOAD = 2;
+constexpr std::uint8_t ZN_FAIL_QUEUE_FULL = 3;
+constexpr std::uint8_t ZN_FAIL_NO_SERVER = 5;
+constexpr std::uint8_t ZN_FAIL_NO_ROUTE = 6;
+constexpr std::uint8_t ZN_FAIL_DEVICE = 8;
+constexpr std::uint8_t ZN_FAIL_NO_MEDIA = 9;
+constexpr std::uint8_t ZN_FAIL_REFUSED = 10;
+
+constexpr std::uint8_t ZN_DEV_OWN = 0;
+constexpr std::uint8_t ZN_DEV_BY_MEDIA = 0xFD;
+constexpr std::uint8_t ZN_DEV_NO_ADDRESS = 0xFE;
+constexpr std::uint8_t ZN_DEV_BROADCAST = 0xFF;
+constexpr std::uint8_t ZN_DEV_PEER = 0x74;
+constexpr std::uint8_t ZN_DEVICE_LIMIT = 0xA8;  // valid device bytes lie below
+constexpr unsigned ZN_DEVICE_COUNT = 42;
+
+constexpr std::uint8_t ZN_MEDIA_YBUS = 0x1E;
+constexpr std::uint8_t ZN_MEDIA_IRDA = 0x14;
+constexpr std::uint8_t ZN_MEDIA_MDI = 0x12;
+constexpr std::uint8_t ZN_MEDIA_STI = 0x10;
+constexpr std::uint8_t ZN_MEDIA_RS232 = 0x04;
+constexpr std::uint8_t ZN_MEDIA_SOCKET = 0x1D;
+constexpr std::uint8_t ZN_MEDIA_CONTROL_BYTE = 2;
+
+constexpr std::uint8_t ZN_OBJ_ROUTER = 0;
+constexpr std::uint8_t ZN_TASK_FUNCTION = 254;  // object served by a link-layer function
+constexpr std::uint8_t ZN_TASK_NONE = 255;      // no route
+
+constexpr std::uint8_t ZN_RES_COMMGR = 0x10;
+constexpr std::uint8_t ZN_RES_DEVICE = 0xD0;
+constexpr std::uint8_t ZN_RES_FUNCTION = 0xD1;
+constexpr std::uint8_t ZN_RES_FUNCTION_REPLY = 0xD2;
+constexpr std::uint8_t ZN_RES_DEVICE_LOST = 0xD4;
+constexpr std::uint8_t ZN_MEDIA_CONTROL = 0xD7;
+constexpr std::uint8_t ZN_RES_PIPE = 0xD9;
+constexpr std::uint8_t ZN_RES_RESET = 0xDA;
+constexpr std::uint8_t ZN_RES_NAME = 0xDB;
+constexpr std::uint8_t ZN_RES_COMMON = 0xDC;
+constexpr std::uint8_t ZN_MTC = 0x15;
+constexpr std::uint8_t OS_TASK_ID_ZN = 12;  // ZN_TASK
+
+// OS semaphores of the link layer.
+constexpr std::uint8_t ZN_DYNAMIC_DEVICE_RESOURCE = 12;
+constexpr std::uint8_t ZN_NAMESERVICE_RESOURCE = 13;
+constexpr std::uint8_t ZN_MCTRL_HW_RESOURCE = 15;
+constexpr std::uint8_t ZN_EVENT_TABLE_RESOURCE = 16;
+
+// Header field access (the message is its header pointer).
+inline std::uint8_t zn_media(const std::uint8_t* m) { return m[0]; }
+inline std::uint8_t zn_rdev(const std::uint8_t* m) { return m[1]; }
+inline std::uint8_t zn_sdev(const std::uint8_t* m) { return m[2]; }
+inline std::uint8_t zn_resource(const std::uint8_t* m) { return m[3]; }
+std::uint16_t zn_length(const std::uint8_t* m);
+void zn_length_set(std::uint8_t* m, std::uint16_t length);
+inline std::uint16_t zn_robj(const std::uint8_t* m) { return static_cast<std::uint16_t>((m[1] & 3) << 8 | m[6]); }
+inline std::uint16_t zn_sobj(const std::uint8_t* m) { return static_cast<std::uint16_t>((m[2] & 3) << 8 | m[7]); }
+inline std::uint8_t zn_msg_id(const std::uint8_t* m) { return m[9]; }
+inline zn_address zn_address_make(std::uint8_t device_byte, std::uint16_t object) {
+    return static_cast<zn_address>(device_byte << 8 | object);
+}
+
+// ---- Media modules ----
+
+constexpr std::uint8_t ZN_MM_IF_VER_1 = 1;
+struct zn_media_module {
+    std::uint8_t media_id;
+    std::uint8_t if_version;
+    void (*init)();
+    std::uint8_t (*send)(std::uint8_t* message);  // 0: taken over
+    bool (*ready)();
+    void* reserved;
+    void (*hook_a)();
+    void (*hook_b)();
+};
+constexpr unsigned ZN_MEDIA_COUNT = 6;
+// The media modules, in table order (YBUS, IrDA, MDI, STI, RS232, socket);
+// a slot is null while its module is not part of the program.
+extern const zn_media_module* zn_media_table[ZN_MEDIA_COUNT];
+
+// ---- Router ----
+
+void zn_init();
+std::uint8_t zn_send(std::uint8_t* message);
+std::uint8_t zn_send_checked(std::uint8_t* message);
+std::uint8_t zn_router_route(std::uint8_t* message);
+std::uint8_t zn_router_route_mode(std::uint8_t* message, int mode);
+std::uint8_t zn_media_send(std::uint8_t* message, std::uint8_t media_id);
+std::uint8_t zn_object_task(zn_address address);
+bool zn_media_exists(std::uint8_t media_id);
+std::uint8_t* zn_routing_table_get(std::uint8_t resource);
+using zn_trace_hook = void (*)(std::uint8_t* message);
+void zn_set_trace_hook(zn_trace_hook hook);
+bool zn_media_all_ready();
+void zn_media_hook_a_all();
+void zn_media_hook_b_all();
+void zn_task();
+
+// Test seam: an object-to-task table of the caller's in place of the
+// built-in one (null restores it).
+void zn_object_table_use(const std::uint8_t* table, std::uint16_t size);
+bool zn_resource_accepted(std::uint8_t resource);
+
+// ---- Name service ----
+
+std::uint8_t zn_name_add(std::uint32_t name, std::uint8_t device, std::uint16_t object, std::uint8_t flags);
+std::uint8_t zn_name_remove(std::uint32_t name);
+zn_address zn_name_query(std::uint32_t name);
+int zn_name_search(std::uint32_t name, std::uint32_t mask, std::uint8_t device, int after);
+std::uint8_t zn_name_drop_device(std::uint8_t device);
+std::uint8_t zn_name_service_msg(std::uint8_t* message);
+void zn_name_init();
+
+// ---- Device registry ----
+
+void zn_device_init();
+std::uint8_t zn_device_check_sender(std::uint8_t* message);
+std::uint8_t zn_device_to_media(std::uint8_t* message);
+bool zn_device_known(std::uint8_t device);
+std::uint8_t zn_device_is_known(std::uint8_t device);
+void zn_device_learn(std::uint8_t device, std::uint8_t media);
+void zn_device_lost(std::uint8_t device, std::uint8_t media);
+void zn_device_unreachable(std::uint8_t* message);
+std::uint8_t zn_device_alloc(std::uint8_t media, std::uint8_t kind, std::uint8_t requested, std::uint16_t identifier);
+void zn_device_msg(std::uint8_t* message);  // resource 0xD0 in ZN_TASK
+void zn_reset_notify_send(std::uint8_t media, std::uint8_t device, std::uint8_t value);
+
+// ---- Indications ----
+
+void zn_event_init();
+void zn_event_subscribe(std::uint8_t resource, zn_address address);
+void zn_event_subscribe_list(std::uint8_t count, const std::uint8_t* resources, zn_address address);
+void zn_event_subscribe_mask(const std::uint32_t* bitmap, zn_address address);
+void zn_event_unsubscribe(std::uint8_t resource, std::uint16_t value, std::uint16_t mask);
+void zn_event_unsubscribe_mask(const std::uint32_t* bitmap, zn_address address);
+void zn_event_unsubscribe_all(zn_address address);
+void zn_event_unsubscribe_device(std::uint8_t device);
+const std::uint16_t* zn_event_list(std::uint8_t resource);
+std::uint8_t* zn_event_distribute(std::uint8_t* message, zn_address kept);
+std::uint8_t zn_event_send(std::uint8_t* message);
+std::uint8_t zn_commgr_msg(std::uint8_t* message);
+std::uint8_t zn_common_version_reply(std::uint8_t* request);
+std::uint8_t zn_commgr_version_reply(std::uint8_t* request);
+
+// ---- Media control ----
+
+std::uint8_t zn_mctrl_msg(std::uint8_t* message);
+void zn_mctrl_init();
+
+// ---- Link pipes (served elsewhere) ----
+
+void zn_pipe_init();
+std::uint8_t zn_pipe_router(std::uint8_t* message);
+void zn_pipe_timer(std::uint16_t os_timer);
+void zn_pipe_device_lost(std::uint8_t device);

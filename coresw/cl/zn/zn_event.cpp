@@ -1,0 +1,453 @@
+// Device registry, indication subscriptions and distribution, and the
+// comm-manager resource as the link layer serves it.
+#include <cstring>
+
+#include "host/fatal.h"
+#include "kmf_msg.h"
+#include "os.h"
+#include "zn.h"
+
+namespace {
+
+std::uint8_t g_device_media[ZN_DEVICE_COUNT];
+
+struct DynamicDevice {
+    std::uint8_t kind;
+    std::uint8_t reserved;
+    std::uint16_t identifier;
+};
+constexpr unsigned kDynamicDevices = 10;
+DynamicDevice g_dynamic[kDynamicDevices];
+
+bool InUse(unsigned i) { return g_device_media[(0x80 >> 2) + i] != 0; }
+
+constexpr unsigned kPoolSize = 512;  // ZN_EVENT_SUBSCRIBER_POOL_SIZE
+constexpr unsigned kBlockUnit = 4;
+constexpr unsigned kExpandUnit = 3;
+std::uint16_t g_index[256];
+std::uint16_t g_pool[kPoolSize];
+std::uint16_t g_free = 1;
+
+struct EventSem {
+    EventSem() { os_sem_reserve(ZN_EVENT_TABLE_RESOURCE); }
+    ~EventSem() { os_sem_release(ZN_EVENT_TABLE_RESOURCE); }
+};
+
+// A device-added (1) or device-removed (2) indication.
+void DeviceIndicate(std::uint8_t event, std::uint8_t device, std::uint8_t media) {
+    std::uint8_t* m = kmf_block_alloc(13, false);
+    if (!m) return;
+    std::memset(m, 0, 13);
+    m[0] = ZN_MEDIA_CONTROL_BYTE;
+    m[3] = ZN_RES_COMMON;
+    zn_length_set(m, 7);
+    m[9] = event;
+    m[10] = device;
+    m[11] = device == ZN_DEV_PEER ? 0 : device;
+    m[12] = media;
+    zn_event_send(m);
+}
+
+void UnsubscribeLocked(std::uint8_t resource, std::uint16_t value, std::uint16_t mask) {
+    const std::uint16_t start = g_index[resource];
+    if (start == 0) return;
+    unsigned i = start;
+    while (g_pool[i] != 0) {
+        if ((g_pool[i] & mask) == value) {
+            unsigned j = i;
+            for (; g_pool[j] != 0; ++j) g_pool[j] = g_pool[j + 1];
+        } else {
+            ++i;
+        }
+    }
+    if (g_pool[start] != 0) return;
+    // The list is empty: cut its block out of the pool.
+    unsigned next = start;
+    while (next < g_free && g_pool[next] == 0) ++next;
+    const unsigned size = next - start;
+    std::memmove(&g_pool[start], &g_pool[next], (g_free + 1u - next) * sizeof(std::uint16_t));
+    for (unsigned k = g_free + 1u - size; k <= g_free; ++k) g_pool[k] = 0;
+    g_free = static_cast<std::uint16_t>(g_free - size);
+    g_index[resource] = 0;
+    for (std::uint16_t& x : g_index) {
+        if (x > start) x = static_cast<std::uint16_t>(x - size);
+    }
+}
+
+}  // namespace
+
+// ---- Devices ----
+
+void zn_device_init() {
+    std::memset(g_device_media, 0, sizeof g_device_media);
+    std::memset(g_dynamic, 0, sizeof g_dynamic);
+}
+
+std::uint8_t zn_device_alloc(std::uint8_t media, std::uint8_t kind, std::uint8_t requested, std::uint16_t identifier) {
+    os_sem_reserve(ZN_DYNAMIC_DEVICE_RESOURCE);
+    requested &= 0xFC;
+    int slot = -1;
+    for (unsigned i = 0; i < kDynamicDevices && slot < 0; ++i) {
+        if (InUse(i) && g_dynamic[i].identifier == identifier && g_dynamic[i].kind == kind) slot = static_cast<int>(i);
+    }
+    if (slot < 0 && requested >= 0x80 && requested <= 0xA4 && !InUse((requested - 0x80) / 4)) {
+        slot = (requested - 0x80) / 4;
+    }
+    for (unsigned i = 0; i < kDynamicDevices && slot < 0; ++i) {
+        if (!InUse(i)) slot = static_cast<int>(i);
+    }
+    if (slot < 0) {
+        os_sem_release(ZN_DYNAMIC_DEVICE_RESOURCE);
+        return 0;
+    }
+    g_dynamic[slot].kind = kind;
+    g_dynamic[slot].identifier = identifier;
+    const auto device = static_cast<std::uint8_t>(0x80 + 4 * slot);
+    const bool fresh = g_device_media[device >> 2] == 0;
+    g_device_media[device >> 2] = media;
+    os_sem_release(ZN_DYNAMIC_DEVICE_RESOURCE);
+    if (fresh) DeviceIndicate(1, device, media);
+    return device;
+}
+
+// Device messages of resource 0xD0 (ZN_TASK); takes the message over.
+void zn_device_msg(std::uint8_t* m) {
+    const std::uint32_t have = kmf_payload_available(m + 8) + 8;
+    const std::uint8_t media = m[0] & 0x7F;
+    const std::uint16_t length = zn_length(m);
+    switch (have >= 7 ? m[6] : 0) {
+        case 2:  // dynamic device request
+            if (m[2] == ZN_DEV_NO_ADDRESS && have >= 12) {
+                const auto id = static_cast<std::uint16_t>(m[8] << 8 | m[9]);
+                const std::uint8_t device = zn_device_alloc(media, m[10], m[11], id);
+                if (device != 0) {
+                    m[6] = 3;
+                    m[1] = ZN_DEV_NO_ADDRESS;
+                    m[2] = ZN_DEV_OWN;
+                    m[11] = device;
+                    m[0] = media;
+                    if (zn_media_send(m, media) == ZN_OK) return;
+                }
+            }
+            break;
+        case 4:  // announce
+            if (m[2] <= 0x7F) {
+                zn_device_learn(m[2] & 0xFC, media);
+                m[6] = 5;
+                m[1] = m[2] & 0xFC;
+                m[2] = ZN_DEV_OWN;
+                if (length >= 4 && have >= 10 && m[7] == 4) {
+                    m[7] = 5;
+                    m[8] = 1;
+                    m[9] = 1;
+                    zn_length_set(m, 4);
+                }
+                if (zn_router_route(m) == ZN_OK) return;
+            }
+            break;
+        case 5:  // announce answer
+            if (length >= 2 && have >= 8 && m[7] == 5) zn_device_learn(m[2] & 0xFC, media);
+            break;
+        case 8:  // device lost
+            if (have >= 8 && m[7] == 0) {
+                zn_device_lost(m[2], media);
+            } else {
+                for (unsigned d = 1; d < ZN_DEVICE_COUNT; ++d) {
+                    if (g_device_media[d] == media) zn_device_lost(static_cast<std::uint8_t>(d * 4), media);
+                }
+            }
+            break;
+        default: break;
+    }
+    kmf_block_free(m);
+}
+
+bool zn_device_known(std::uint8_t device) {
+    return device < ZN_DEVICE_LIMIT && g_device_media[device >> 2] != 0;
+}
+
+std::uint8_t zn_device_is_known(std::uint8_t device) {
+    if ((device & 0xFC) == ZN_DEV_OWN || device >= ZN_DEVICE_LIMIT) return 255;
+    return zn_device_known(device) ? 1 : 0;
+}
+
+std::uint8_t zn_device_to_media(std::uint8_t* m) {
+    if (m[1] == ZN_DEV_BY_MEDIA) return ZN_OK;
+    const std::uint8_t device = m[1] & 0xFC;
+    if (device >= ZN_DEVICE_LIMIT || g_device_media[device >> 2] == 0) return ZN_FAIL_DEVICE;
+    m[0] = g_device_media[device >> 2];
+    return ZN_OK;
+}
+
+void zn_device_learn(std::uint8_t device, std::uint8_t media) {
+    if (device & 0x80) return;
+    device &= 0xFC;
+    if (g_device_media[device >> 2] == 0) DeviceIndicate(1, device, media);
+    g_device_media[device >> 2] = media;
+}
+
+void zn_device_lost(std::uint8_t device, std::uint8_t) {
+    device &= 0xFC;
+    if (device >= ZN_DEVICE_LIMIT || g_device_media[device >> 2] == 0) return;
+    DeviceIndicate(2, device, g_device_media[device >> 2]);
+    g_device_media[device >> 2] = 0;
+    zn_event_unsubscribe_device(device);
+    zn_name_drop_device(device);
+    zn_pipe_device_lost(device);
+}
+
+void zn_device_unreachable(std::uint8_t* m) { zn_device_lost(m[1], m[0]); }
+
+std::uint8_t zn_device_check_sender(std::uint8_t* m) {
+    const std::uint8_t sdev = m[2] & 0xFC;
+    if (sdev == ZN_DEV_OWN) return ZN_FAIL_REFUSED;
+    if (m[3] == ZN_RES_DEVICE) return ZN_OK;
+    if (m[2] <= 0x7F) {
+        zn_device_learn(sdev, m[0] & 0x7F);
+        return ZN_OK;
+    }
+    if (m[2] >= 0x80 && m[2] <= 0xA7) {
+        if (zn_device_known(sdev)) return ZN_OK;
+        // An unknown dynamic device is asked who it is.
+        std::uint8_t* q = kmf_block_alloc(7, false);
+        if (q) {
+            std::memset(q, 0, 7);
+            q[0] = m[0] & 0x7F;
+            q[1] = sdev;
+            q[3] = ZN_RES_DEVICE;
+            zn_length_set(q, 1);
+            q[6] = 1;
+            if (zn_media_send(q, q[0]) != ZN_OK) kmf_block_free(q);
+        }
+        return ZN_FAIL_REFUSED;
+    }
+    return ZN_FAIL_REFUSED;
+}
+
+// ---- Indication subscriptions ----
+
+void zn_event_init() {
+    std::memset(g_index, 0, sizeof g_index);
+    std::memset(g_pool, 0, sizeof g_pool);
+    g_free = 1;
+}
+
+void zn_event_subscribe(std::uint8_t resource, zn_address address) {
+    const std::uint16_t start = g_index[resource];
+    if (start == 0) {
+        const unsigned p = g_free;
+        HOST_ASSERT(p + kBlockUnit < kPoolSize);
+        g_index[resource] = static_cast<std::uint16_t>(p);
+        g_pool[p] = address;
+        g_pool[p + 1] = g_pool[p + 2] = g_pool[p + 3] = 0;
+        g_free = static_cast<std::uint16_t>(p + kBlockUnit);
+        g_pool[g_free] = 0xFFFF;
+        return;
+    }
+    unsigned j = start;
+    for (; g_pool[j] != 0; ++j) {
+        if (g_pool[j] == address) return;
+    }
+    if (g_pool[j + 1] == 0) {
+        g_pool[j] = address;
+        return;
+    }
+    HOST_ASSERT(g_free + kExpandUnit < kPoolSize);
+    std::memmove(&g_pool[j + 1 + kExpandUnit], &g_pool[j + 1], (g_free - j) * sizeof(std::uint16_t));
+    g_pool[j] = address;
+    for (unsigned k = 1; k <= kExpandUnit; ++k) g_pool[j + k] = 0;
+    g_free = static_cast<std::uint16_t>(g_free + kExpandUnit);
+    for (std::uint16_t& x : g_index) {
+        if (x > j) x = static_cast<std::uint16_t>(x + kExpandUnit);
+    }
+}
+
+void zn_event_unsubscribe(std::uint8_t resource, std::uint16_t value, std::uint16_t mask) {
+    UnsubscribeLocked(resource, value, mask);
+}
+
+void zn_event_subscribe_list(std::uint8_t count, const std::uint8_t* resources, zn_address address) {
+    EventSem s;
+    for (unsigned i = 0; i < count; ++i) zn_event_subscribe(resources[i], address);
+}
+
+void zn_event_subscribe_mask(const std::uint32_t* bitmap, zn_address address) {
+    EventSem s;
+    for (unsigned r = 0; r < 256; ++r) {
+        if (bitmap[r / 32] >> (r % 32) & 1u) zn_event_subscribe(static_cast<std::uint8_t>(r), address);
+    }
+}
+
+void zn_event_unsubscribe_mask(const std::uint32_t* bitmap, zn_address address) {
+    EventSem s;
+    for (unsigned r = 0; r < 256; ++r) {
+        if (bitmap[r / 32] >> (r % 32) & 1u) UnsubscribeLocked(static_cast<std::uint8_t>(r), address, 0xFFFF);
+    }
+}
+
+void zn_event_unsubscribe_all(zn_address address) {
+    EventSem s;
+    for (unsigned r = 0; r < 256; ++r) UnsubscribeLocked(static_cast<std::uint8_t>(r), address, 0xFFFF);
+}
+
+void zn_event_unsubscribe_device(std::uint8_t device) {
+    EventSem s;
+    for (unsigned r = 0; r < 256; ++r) {
+        if (g_index[r]) UnsubscribeLocked(static_cast<std::uint8_t>(r), static_cast<std::uint16_t>(device << 8), 0xFC00);
+    }
+}
+
+const std::uint16_t* zn_event_list(std::uint8_t resource) {
+    return g_index[resource] ? &g_pool[g_index[resource]] : nullptr;
+}
+
+std::uint8_t* zn_event_distribute(std::uint8_t* m, zn_address kept) {
+    EventSem s;
+    const std::uint16_t start = g_index[m[3]];
+    if (start == 0) {
+        kmf_block_free(m);
+        return nullptr;
+    }
+    std::uint8_t* set_aside = nullptr;
+    bool message_used = false;
+    const std::uint8_t from = m[2] & 0xFC;
+    const std::uint32_t total = zn_length(m) + 6u;
+    std::uint8_t old_prio = OS_PRIORITY_NONE;
+    bool raised = false;
+    for (unsigned i = start; g_pool[i] != 0; ++i) {
+        const std::uint16_t sub = g_pool[i];
+        if (sub == kept) {
+            set_aside = m;
+            continue;
+        }
+        const bool last = g_pool[i + 1] == 0;
+        std::uint8_t* c;
+        if (last && !set_aside) {
+            c = m;
+            message_used = true;
+        } else {
+            c = kmf_block_alloc(total, false);
+            if (!c) continue;
+            std::memcpy(c, m, total);
+        }
+        if (from != ZN_DEV_OWN && ((sub >> 8) & 0xFC) == from) {
+            if (c != m || !set_aside) kmf_block_free(c);
+            continue;
+        }
+        if (!raised && os_running_task_get() < OS_TASK_AMOUNT && !os_interrupt_context()) {
+            old_prio = os_task_change_prior(20);
+            raised = true;
+        }
+        c[0] = 0;
+        c[1] = static_cast<std::uint8_t>(sub >> 8);
+        c[6] = static_cast<std::uint8_t>(sub);
+        if (zn_router_route(c) != ZN_OK) kmf_block_free(c);
+    }
+    if (raised) os_task_change_prior(old_prio);
+    if (!set_aside && !message_used) kmf_block_free(m);
+    return set_aside;
+}
+
+std::uint8_t zn_event_send(std::uint8_t* m) {
+    zn_event_distribute(m, 0);
+    return ZN_OK;
+}
+
+// ---- Version replies ----
+
+namespace {
+std::uint8_t* VersionReply(const std::uint8_t* req) {
+    std::uint8_t* r = kmf_block_alloc(18, true);
+    if (!r) return nullptr;
+    r[0] = 0;
+    r[1] = req[2];
+    r[6] = req[7];
+    r[2] = req[1];
+    r[7] = req[6];
+    r[3] = req[3];
+    zn_length_set(r, 12);
+    r[8] = req[8];
+    r[9] = 0xF0;
+    const std::uint8_t data[8] = {3, 5, 22, 0, 3, 1, 5, 0};
+    std::memcpy(r + 10, data, 8);
+    return r;
+}
+}  // namespace
+
+std::uint8_t zn_common_version_reply(std::uint8_t* req) {
+    std::uint8_t* r = VersionReply(req);
+    if (!r) return ZN_FAIL_NO_MEMORY;
+    const std::uint8_t cc = zn_router_route(r);
+    if (cc != ZN_OK) kmf_block_free(r);
+    return cc;
+}
+
+std::uint8_t zn_commgr_version_reply(std::uint8_t* req) {
+    std::uint8_t* r = VersionReply(req);
+    if (!r) return ZN_FAIL_NO_MEMORY;
+    const std::uint8_t cc = zn_send(r);
+    if (cc != ZN_OK) kmf_block_free(r);
+    return cc;
+}
+
+// ---- The comm-manager resource ----
+
+std::uint8_t zn_commgr_msg(std::uint8_t* m) {
+    if (zn_robj(m) != 0) return zn_router_route(m);
+    const std::uint32_t avail = kmf_payload_available(m + 8) + 8;
+    const std::uint8_t id = avail > 9 ? m[9] : 0;
+    if (id == 0x10) {
+        const zn_address a = static_cast<zn_address>(m[2] << 8 | m[7]);
+        zn_event_unsubscribe_all(a);
+        if (avail > 10) {
+            std::uint32_t count = m[10];
+            if (count > avail - 11) count = avail - 11;  // only what the message holds
+            zn_event_subscribe_list(static_cast<std::uint8_t>(count), m + 11, a);
+        }
+        kmf_block_free(m);
+        return ZN_OK;
+    }
+    if (id == 0xF0) {
+        if (avail > 10 && m[10] == 2) {
+            const std::uint8_t cc = zn_commgr_version_reply(m);
+            if (cc != ZN_OK) return cc;
+        }
+        kmf_block_free(m);
+        return ZN_OK;
+    }
+    static const std::uint8_t kManagers[] = {0x02, 0x03, 0x05, 0x06, 0x07, 0x09, 0x0A, 0x0B, 0x0C, 0x0D,
+                                             0x0E, 0x0F, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17,
+                                             0x18, 0x19};
+    const std::uint32_t total = zn_length(m) + 6u;
+    const unsigned n = sizeof kManagers;
+    for (unsigned i = 0; i + 1 < n; ++i) {
+        std::uint8_t* c = kmf_block_alloc(total, true);
+        if (!c) continue;
+        std::memcpy(c, m, total);
+        c[1] = ZN_DEV_OWN;
+        c[6] = kManagers[i];
+        const std::uint8_t cc = zn_router_route(c);
+        if (cc != ZN_OK) {
+            kmf_block_free(c);
+            return cc;
+        }
+    }
+    m[1] = ZN_DEV_OWN;
+    m[6] = kManagers[n - 1];
+    return zn_router_route(m);
+}
+
+// ---- Reset notice ----
+
+void zn_reset_notify_send(std::uint8_t media, std::uint8_t device, std::uint8_t value) {
+    if ((device & 0xFC) == ZN_DEV_OWN) return;
+    std::uint8_t* m = kmf_block_alloc(10, false);
+    if (!m) return;
+    std::memset(m, 0, 10);
+    m[0] = media;
+    m[1] = device;
+    m[3] = ZN_RES_RESET;
+    zn_length_set(m, 4);
+    m[7] = value;
+    if (zn_router_route(m) != ZN_OK) kmf_block_free(m);
+}

@@ -1,0 +1,157 @@
+#include "zn_function.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "kmf_msg.h"
+#include "os_mem.h"
+#include "zn.h"
+
+namespace {
+
+zn_function_entry g_table[256];
+
+std::uint32_t Be16(const std::uint8_t* p) { return std::uint32_t{p[0]} << 8 | p[1]; }
+std::uint32_t Be32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+// Bytes of [p, p + n) inside the entry's readable range.
+bool Readable(const zn_function_entry& e, SimWord p, std::uint32_t n) {
+    const auto base = reinterpret_cast<SimWord>(e.readable);
+    return e.readable && p >= base && n <= e.readable_length && p - base <= e.readable_length - n;
+}
+
+std::size_t TextLength(const zn_function_entry& e, SimWord p) {
+    const auto base = reinterpret_cast<SimWord>(e.readable);
+    if (!e.readable || p < base || p - base >= e.readable_length) return SIZE_MAX;
+    const std::size_t room = e.readable_length - (p - base);
+    const void* end = std::memchr(reinterpret_cast<const void*>(p), 0, room);
+    return end ? static_cast<const char*>(end) - reinterpret_cast<const char*>(p) : SIZE_MAX;
+}
+
+}  // namespace
+
+void zn_function_register(std::uint8_t number, const zn_function_entry& entry) { g_table[number] = entry; }
+void zn_function_clear() {
+    for (zn_function_entry& e : g_table) e = zn_function_entry{};
+}
+
+void zn_function_call(std::uint8_t* m) {
+    // Arguments the message really holds: the header's count, bounded by its block.
+    const std::uint32_t have = kmf_payload_available(m + 8) + 8;
+    if (have < 11) {
+        kmf_block_free(m);
+        return;
+    }
+    const std::uint8_t sender_obj = m[7], number = m[8], result_form = m[9], arg_form = m[10];
+    const zn_function_entry entry = g_table[number];
+    if (sender_obj == 0 || !entry.function) {
+        kmf_block_free(m);
+        return;
+    }
+    const std::uint32_t n = have - 11;
+    const std::uint8_t* b = m + 11;
+    auto ptr = [](const std::uint8_t* p) { return reinterpret_cast<SimWord>(p); };
+    static const std::uint8_t kNeeded[15] = {0, 1, 2, 1, 2, 3, 2, 3, 4, 3, 0, 0, 0, 4, 8};
+    SimWord result = 0;
+    bool called = true;
+    if (arg_form < 10 || arg_form == 13 || arg_form == 14) {
+        if (n < kNeeded[arg_form]) {
+            std::fprintf(stderr, "zn: function call %u with %u argument bytes dropped\n", number, n);
+            kmf_block_free(m);
+            return;
+        }
+    }
+    const std::size_t text = arg_form >= 10 && arg_form <= 12 ? strnlen(reinterpret_cast<const char*>(b), n) : 0;
+    switch (arg_form) {
+        case 0: result = entry.function(0, 0); break;
+        case 1: result = entry.function(b[0], 0); break;
+        case 2: result = entry.function(Be16(b), 0); break;
+        case 3: result = entry.function(ptr(b), 0); break;
+        case 4: result = entry.function(b[0], b[1]); break;
+        case 5: result = entry.function(b[0], Be16(b + 1)); break;
+        case 6: result = entry.function(b[0], ptr(b + 1)); break;
+        case 7: result = entry.function(Be16(b), b[2]); break;
+        case 8: result = entry.function(Be16(b), Be16(b + 2)); break;
+        case 9: result = entry.function(Be16(b), ptr(b + 2)); break;
+        case 10:
+            called = text + 2 <= n;
+            if (called) result = entry.function(ptr(b), b[text + 1]);
+            break;
+        case 11:
+            called = text + 3 <= n;
+            if (called) result = entry.function(ptr(b), Be16(b + text + 1));
+            break;
+        case 12: {
+            const std::size_t second = text < n ? strnlen(reinterpret_cast<const char*>(b + text + 1), n - text - 1) : n;
+            called = text < n && text + 1 + second < n;
+            if (called) result = entry.function(ptr(b), ptr(b + text + 1));
+            break;
+        }
+        case 13: result = entry.function(Be32(b), 0); break;
+        case 14: result = entry.function(Be32(b), Be32(b + 4)); break;
+        default: called = false; break;
+    }
+    if (!called) result = 0;
+    const std::uint8_t media = m[0], sdev = m[2];
+    kmf_block_free(m);
+
+    // The reply.
+    static const std::uint8_t kNull[] = {0xAB, 0xCD, 0xEF, 0xAB, 0xCD, 0xEF};
+    const std::uint8_t* data = nullptr;
+    std::uint32_t size = 0;
+    std::uint8_t form = result_form;
+    std::uint8_t word[4];
+    switch (result_form) {
+        case 0: break;
+        case 1: word[0] = static_cast<std::uint8_t>(result); data = word; size = 1; break;
+        case 2: word[0] = static_cast<std::uint8_t>(result >> 8); word[1] = static_cast<std::uint8_t>(result);
+            data = word; size = 2; break;
+        case 3: {
+            const std::size_t len = result ? TextLength(entry, result) : SIZE_MAX;
+            if (len == SIZE_MAX || len > 0xFFF0) {
+                data = reinterpret_cast<const std::uint8_t*>("ZN_NULL");
+                size = 8;
+            } else {
+                data = reinterpret_cast<const std::uint8_t*>(result);
+                size = static_cast<std::uint32_t>(len + 1);
+            }
+            break;
+        }
+        case 4:
+            for (int i = 0; i < 4; ++i) word[i] = static_cast<std::uint8_t>(result >> (24 - 8 * i));
+            data = word;
+            size = 4;
+            break;
+        default:
+            if (result && Readable(entry, result, result_form)) {
+                data = reinterpret_cast<const std::uint8_t*>(result);
+                size = result_form;
+            } else {
+                data = kNull;
+                size = 6;
+                form = 6;
+            }
+            break;
+    }
+    std::uint8_t* r = result_form == 255 || result_form > 4 ? kmf_block_alloc(10 + size, true)
+                                                             : kmf_block_alloc(10 + size, false);
+    if (r) {
+        std::memset(r, 0, 10);
+        r[0] = media;
+        r[1] = sdev;
+        r[3] = ZN_RES_FUNCTION_REPLY;
+        zn_length_set(r, static_cast<std::uint16_t>(size + 4));
+        r[6] = sender_obj;
+        r[8] = number;
+        r[9] = form;
+        if (size) std::memcpy(r + 10, data, size);
+        if (zn_router_route(r) != ZN_OK) kmf_block_free(r);
+    }
+    // Only a block the function says it hands over is freed.
+    if (entry.result_is_block && result && (result_form == 3 || result_form >= 5) &&
+        os_block_known(reinterpret_cast<void*>(result))) {
+        os_block_dealloc(reinterpret_cast<void*>(result));
+    }
+}

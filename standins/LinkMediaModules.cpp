@@ -1,0 +1,52 @@
+// Stand-in media modules (the real YBUS, MDI and STI media come later).
+#include "LinkMediaModules.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "kmf_msg.h"
+#include "zn.h"
+
+namespace {
+
+std::mutex g_lock;
+std::vector<LinkMediaStandinEntry> g_log;
+
+std::uint8_t Send(std::uint8_t media, std::uint8_t* m) {
+    {
+        std::lock_guard<std::mutex> g(g_lock);
+        g_log.push_back({media, m[0], m[3], m[9]});
+    }
+    if (m[0] == ZN_MEDIA_CONTROL_BYTE && m[3] == ZN_MEDIA_CONTROL && (m[9] == 3 || m[9] == 5)) {
+        // Answer on the same block: addresses swapped, status 0.
+        std::swap(m[1], m[2]);
+        std::swap(m[6], m[7]);
+        m[9] = static_cast<std::uint8_t>(m[9] + 1);
+        m[11] = 0;
+        zn_length_set(m, 6);
+        if (zn_send(m) != ZN_OK) kmf_block_free(m);
+        return ZN_OK;
+    }
+    kmf_block_free(m);
+    return ZN_OK;
+}
+
+std::uint8_t SendYbus(std::uint8_t* m) { return Send(ZN_MEDIA_YBUS, m); }
+std::uint8_t SendMdi(std::uint8_t* m) { return Send(ZN_MEDIA_MDI, m); }
+std::uint8_t SendSti(std::uint8_t* m) { return Send(ZN_MEDIA_STI, m); }
+
+}  // namespace
+
+extern const zn_media_module zn_media_ybus = {ZN_MEDIA_YBUS, 3, nullptr, SendYbus, nullptr, nullptr, nullptr, nullptr};
+extern const zn_media_module zn_media_mdi = {ZN_MEDIA_MDI, 3, nullptr, SendMdi, nullptr, nullptr, nullptr, nullptr};
+extern const zn_media_module zn_media_sti = {ZN_MEDIA_STI, 3, nullptr, SendSti, nullptr, nullptr, nullptr, nullptr};
+
+std::vector<LinkMediaStandinEntry> link_media_standin_log() {
+    std::lock_guard<std::mutex> g(g_lock);
+    return g_log;
+}
+
+void link_media_standin_clear() {
+    std::lock_guard<std::mutex> g(g_lock);
+    g_log.clear();
+}

@@ -1,0 +1,15 @@
+// Stand-in link media modules for YBUS (0x1E), MDI (0x12) and STI (0x10):
+// they answer media-control activation and deactivation at once with status
+// 0 and swallow every other message, keeping a log of what they received.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+struct LinkMediaStandinEntry {
+    std::uint8_t media;       // the module
+    std::uint8_t media_byte;  // header byte 0 as received
+    std::uint8_t resource;
+    std::uint8_t message_id;  // byte 9
+};
+std::vector<LinkMediaStandinEntry> link_media_standin_log();
+void link_media_standin_clear();

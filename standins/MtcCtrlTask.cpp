@@ -1,0 +1,34 @@
+// Stand-in for the state-control task (the core device servers come later).
+#include "MtcCtrlTask.h"
+
+#include <vector>
+
+#include "cm_group.h"
+#include "kmf_msg.h"
+#include "os.h"
+#include "os_mem.h"
+
+namespace {
+
+MtcStandinConfig g_config{};
+
+int Foreign(SimWord w) { return g_config.other ? g_config.other(w) : 0; }
+
+}  // namespace
+
+void mtc_standin_configure(const MtcStandinConfig& config) { g_config = config; }
+
+void MTC_CTRL_TASK_entry() {
+    CM_Group_SetForeignHandler(Foreign);
+    std::vector<int> results;
+    for (unsigned i = 0; i < g_config.count; ++i) {
+        CM_Group* g = CM_Group_Create(nullptr, g_config.groups[i]);
+        results.push_back(g ? CM_Group_Activate(g) : -1);
+    }
+    if (g_config.done) g_config.done(results.data(), static_cast<unsigned>(results.size()));
+    for (;;) {
+        const SimWord w = os_msg_receive();
+        if (Foreign(w)) continue;
+        if (w > 355 && os_block_known(reinterpret_cast<void*>(w))) kmf_block_free(reinterpret_cast<void*>(w));
+    }
+}

@@ -1,0 +1,19 @@
+// Stand-in for the state-control task (OS task 15): at start it creates and
+// activates the configured groups in order, reports the results, and then
+// receives forever, handing timer words and other messages to an optional
+// handler (freed when it does not take them).
+#pragma once
+#include <cstdint>
+
+#include "SimTypes.h"
+
+struct MtcStandinConfig {
+    const std::uint32_t* groups;  // group ids to create and activate
+    unsigned count;
+    // Called with the activation result of each group (-1: creation aborted).
+    void (*done)(const int* results, unsigned count);
+    // Messages outside a group operation; non-zero when taken.
+    int (*other)(SimWord word);
+};
+void mtc_standin_configure(const MtcStandinConfig& config);
+void MTC_CTRL_TASK_entry();
