@@ -10,7 +10,10 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
+#include "SimUrlLoading.h"
 #include "UIApp.h"
 
 namespace {
@@ -34,30 +37,24 @@ const char kFilter[] =
     "Message Files (*.mms *.sic *.slc);;Image Files (*.gif *.png *.wbmp *.jpg *.jpeg);;"
     "Audio Files (*.midi *.mid *.rng *.nrt *.ott)";
 
-}  // namespace
-
-std::string NavigatePathToUrl(const std::string& path) {
-    std::string url = "file:///";
-    for (const char ch : path) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c == '\\') url += '/';
-        else if (c < '!' || c > 'z') {
-            char escape[4];
-            std::snprintf(escape, sizeof escape, "%%%02X", c);
-            url += escape;
-        } else url += ch;
-    }
-    return url;
+// The runtime's file URL of a path; the buffer always has room for it (three
+// bytes for each path byte), so a path too long for a URL reaches the load,
+// which refuses it with its own warning.
+std::string PathToUrl(const std::string& path) {
+    std::vector<char> url(path.size() * 3 + 16);
+    SimPathToFileUrl(url.data(), url.size(), path.c_str());
+    return url.data();
 }
+
+}  // namespace
 
 std::string NavigateNormalise(const std::string& raw) {
     const std::size_t first = raw.find_first_not_of(' ');
-    if (first == std::string::npos) return NavigatePathToUrl("");
+    if (first == std::string::npos) return PathToUrl("");
     const std::string text = raw.substr(first, raw.find_last_not_of(' ') - first + 1);
     if (StartsWith(text, "http://") || StartsWith(text, "file://") || StartsWith(text, "https://")) return text;
     if (StartsWith(text, "www.")) return "http://" + text;
-    // A path that is already absolute keeps a single leading slash.
-    return NavigatePathToUrl(!text.empty() && text[0] == '/' ? text.substr(1) : text);
+    return PathToUrl(text);
 }
 
 NavigateDialog::NavigateDialog(QWidget* parent) : QDialog(parent) {
@@ -88,7 +85,7 @@ NavigateDialog::NavigateDialog(QWidget* parent) : QDialog(parent) {
 void NavigateDialog::Browse() {
     const QString path = QFileDialog::getOpenFileName(this, "Open", QString(), kFilter);
     if (path.isEmpty()) return;
-    combo_->setEditText(QString::fromStdString(NavigatePathToUrl(path.toStdString().substr(path.startsWith('/') ? 1 : 0))));
+    combo_->setEditText(QString::fromStdString(PathToUrl(path.toStdString())));
 }
 
 void NavigateDialog::accept() {
@@ -108,5 +105,13 @@ bool UINavigateRun(QWidget* parent, std::string* url) {
     NavigateDialog dialog(parent);
     if (dialog.exec() != QDialog::Accepted) return false;
     *url = dialog.Url();
+    return true;
+}
+
+bool UINavigateOpen(QWidget* parent, bool (*stillOpen)()) {
+    std::string url;
+    if (!UINavigateRun(parent, &url)) return false;
+    if (stillOpen && !stillOpen()) return false;
+    SimLoadUrl(url.c_str());
     return true;
 }

@@ -8,11 +8,9 @@
 
 class QComboBox;
 
-// "file:///" and the path: a backslash becomes a slash, a byte outside "!"
-// to "z" becomes "%" and two upper-case hexadecimal digits.
-std::string NavigatePathToUrl(const std::string& path);
 // The dialog's rule: http://, https:// and file:// texts stay, "www." gets
-// "http://" in front, anything else is a file path.
+// "http://" in front, anything else is a file path made into a file URL by
+// the runtime (SimPathToFileUrl).
 std::string NavigateNormalise(const std::string& text);
 
 class NavigateDialog : public QDialog {
@@ -30,3 +28,7 @@ private:
 
 // Runs the dialog modally; true with the URL when it ends with OK.
 bool UINavigateRun(QWidget* parent, std::string* url);
+// The view's Open command: runs the dialog and, when it ends with OK and
+// `stillOpen` (if given) allows it, hands the URL to the runtime's
+// SimLoadUrl. True when a URL was handed over.
+bool UINavigateOpen(QWidget* parent, bool (*stillOpen)() = nullptr);

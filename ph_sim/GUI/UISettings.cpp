@@ -21,6 +21,7 @@
 
 #include "SimConfig.h"
 #include "SimDevice.h"
+#include "SimStatusCounters.h"
 #include "SimTrace.h"
 #include "UIApp.h"
 #include "UIView.h"
@@ -29,7 +30,6 @@ namespace {
 
 const char* const kLanguages[] = {"American_English", "Canadian_French", "American_Spanish", "Brazilian_Portuguese"};
 std::atomic<bool> g_sheetOpen{false};
-std::atomic<int> g_paintDelay{0};
 
 std::string Property(const char* name) {
     char value[kUIAppValueBytes] = "";
@@ -49,9 +49,6 @@ void SplitProxy(const std::string& proxy, std::string* address, std::string* por
 }
 
 }  // namespace
-
-int UIMidpPaintDelayGet() { return g_paintDelay.load(); }
-void UIMidpPaintDelaySet(int ms) { g_paintDelay.store(ms < 0 ? 0 : ms > 100 ? 100 : ms); }
 
 SettingsSheet::SettingsSheet(PhoneView* view) : view_(view) {
     current_.displaySize = view_ && view_->ScaleX() != 0.5 ? 1 : 0;
@@ -101,7 +98,7 @@ void SettingsSheet::LoadPages() {
     // The proxy services keep the record's proxy fields.
     current_.useProxy = UIProxyEnabledGet();
     current_.proxy = UIProxyGet();
-    current_.paintDelay = UIMidpPaintDelayGet();
+    current_.paintDelay = SimPaintDelayGet();
     applied_ = current_;
     if (!dialog_) return;
     auto* large = dialog_->findChild<QRadioButton*>("sizeLarge");
@@ -180,7 +177,8 @@ void SettingsSheet::Apply() {
         CUIApp_RegistryWrite("HttpProxy", c.proxy.c_str());
         UIProxySet(c.proxy.c_str());
     }
-    UIMidpPaintDelaySet(c.paintDelay);
+    // The runtime's value, which the Java display's repaints wait for.
+    SimPaintDelaySet(c.paintDelay < 0 ? 0 : c.paintDelay > 100 ? 100 : c.paintDelay);
     applied_ = current_;
 }
 

@@ -44,7 +44,3 @@ private:
     SettingsRecord applied_;
     QDialog* dialog_ = nullptr;
 };
-
-// The MIDP canvas paint delay in milliseconds (0..100).
-int UIMidpPaintDelayGet();
-void UIMidpPaintDelaySet(int ms);

@@ -14,10 +14,13 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
 #include "SimDevice.h"
+#include "SimStatusCounters.h"
 #include "UIApp.h"
 #include "UIView.h"
 #include "host/fatal.h"
@@ -38,6 +41,19 @@ constexpr StatusRow kRows[10] = {
 constexpr int kShowOrder[] = {0, 1, 3, 4, 5, 7, 6, 9, 8, 10, 11};
 constexpr int kWordId[12] = {4, 5, -1, 8, 9, 11, 12, 13, 17, 18, 15, 16};
 constexpr int kReady = 12;
+// Passes without an answer after which the refresher stops waiting for the
+// runtime: it shows the window's own words and asks again.
+constexpr int kPatiencePasses = 5;
+
+// The device-information record; see StatusWin::block_.
+alignas(8) std::int32_t g_deviceRecord[SIM_DEVICE_INFO_WORDS];
+
+std::int32_t ReadyFlag(std::int32_t* block) {
+    return std::atomic_ref<std::int32_t>(block[kReady]).load(std::memory_order_acquire);
+}
+void SetReadyFlag(std::int32_t* block, std::int32_t value) {
+    std::atomic_ref<std::int32_t>(block[kReady]).store(value, std::memory_order_release);
+}
 
 int RowOf(int id) {
     for (int i = 0; i < 10; ++i)
@@ -53,7 +69,7 @@ int WordOf(int id) {
 
 }  // namespace
 
-StatusWin::StatusWin(PhoneView* view) : QDialog(view, Qt::Tool), view_(view) {
+StatusWin::StatusWin(PhoneView* view) : QDialog(view, Qt::Tool), view_(view), block_(g_deviceRecord) {
     setWindowTitle("MIDP Status");
     auto* layout = new QVBoxLayout(this);
     tree_ = new QTreeWidget(this);
@@ -91,9 +107,12 @@ StatusWin::StatusWin(PhoneView* view) : QDialog(view, Qt::Tool), view_(view) {
     connect(tree_, &QTreeWidget::itemExpanded, this, [this] { SaveTreeState(); });
     connect(tree_, &QTreeWidget::itemCollapsed, this, [this] { SaveTreeState(); });
     for (int id : {4, 5, 8, 9, 11, 12, 13, 15, 16, 17, 18, 20, 21, 22, 23}) SetItemText(id, "0");
-    current_.fill(-1);
+    {
+        std::lock_guard<std::mutex> lock(blockLock_);
+        for (int w = 0; w < kReady; ++w) block_[w] = -1;
+    }
     shown_.fill(-1);
-    current_[kReady] = 1;
+    SetReadyFlag(block_, 1);
 
     refresher_ = new QTimer(this);
     refresher_->setInterval(1000);
@@ -134,7 +153,7 @@ void StatusWin::ItemUpdate(int id, int value) {
     const int word = WordOf(id);
     if (!HOST_CHECK(word >= 0 && "UpdateStatusItem bad item")) return;
     std::lock_guard<std::mutex> lock(blockLock_);
-    current_[static_cast<std::size_t>(word)] = value;
+    block_[word] = value;
 }
 
 void StatusWin::NumberSet(int id, int number) {
@@ -143,11 +162,17 @@ void StatusWin::NumberSet(int id, int number) {
 
 void StatusWin::Refresh() {
     if (DeviceStateGet() != SIM_DEVICE_RUNNING) return;
-    std::array<int, 13> values;
+    // Words 0..4 count once the runtime has set the ready flag. A request
+    // that stays unanswered (no phone to fill it) does not stop the window's
+    // own words from showing.
+    const bool ready = ReadyFlag(block_) != 0;
+    if (!ready && ++unanswered_ < kPatiencePasses) return;
+    unanswered_ = 0;
+    std::array<std::int32_t, 13> values = shown_;
+    if (ready) std::copy(block_, block_ + 5, values.begin());
     {
         std::lock_guard<std::mutex> lock(blockLock_);
-        if (!current_[kReady]) return;
-        values = current_;
+        std::copy(block_ + 5, block_ + kReady, values.begin() + 5);
     }
     for (int word : kShowOrder) {
         const auto w = static_cast<std::size_t>(word);
@@ -155,8 +180,9 @@ void StatusWin::Refresh() {
         SetItemText(kWordId[w], std::to_string(values[w]));
         shown_[w] = values[w];
     }
-    // The runtime's status request fills words 0..4 once it exists; until
-    // then the block counts as filled at once.
+    tree_->viewport()->update();
+    SetReadyFlag(block_, 0);
+    SimDeviceInfoRequest(block_);
 }
 
 void StatusWin::Start(QAction* menuItem) {

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include <array>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -32,8 +33,11 @@ public:
     void Follow(int dx, int dy);
     void AfterLayout(const QRect& oldFrame);
     bool Linked() const;
-    // One refresher pass (the timer runs it once a second).
+    // One refresher pass (the timer runs it once a second): shows what
+    // changed and asks the runtime for fresh device information.
     void Refresh();
+    // The device-information record the runtime fills (13 words).
+    const void* DeviceRecord() const { return block_; }
     std::string TreeState() const;
 
 protected:
@@ -50,9 +54,14 @@ private:
     std::array<QTreeWidgetItem*, 10> items_{};
     bool shownOnce_ = false;
     bool treeReady_ = false;
+    // The current block is the record that the runtime's device-information
+    // request fills (words 0..4, then the ready flag, word 12); the window
+    // keeps words 5..11 under blockLock_. It lives as long as the process,
+    // since a request may still be pending when the window goes.
+    std::int32_t* block_;
     mutable std::mutex blockLock_;
-    std::array<int, 13> current_{};
-    std::array<int, 13> shown_{};
+    std::array<std::int32_t, 13> shown_{};
+    int unanswered_ = 0;
 };
 
 // The modal About box.

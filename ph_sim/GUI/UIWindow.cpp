@@ -39,15 +39,6 @@
 #include "UIView.h"
 #include "host/thread.h"
 
-// The runtime's URL loading.
-void SimLoadUrl(const char* url);
-
-// The runtime's frame bitmap, once it is part of the library.
-__attribute__((weak)) std::uint32_t SimFrameBitmapWidth(const SimFrameBitmap* frame);
-__attribute__((weak)) std::uint32_t SimFrameBitmapHeight(const SimFrameBitmap* frame);
-__attribute__((weak)) std::uint16_t SimFrameBitmapDepth(const SimFrameBitmap* frame);
-__attribute__((weak)) const std::uint8_t* SimFrameBitmapColourImage(const SimFrameBitmap* frame);
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -128,9 +119,9 @@ struct PaintGuard {
     }
 };
 
+// The runtime's frame bitmap. Called by the display port while it holds its
+// own lock: nothing here may call back into the display port.
 bool RuntimeFrameReader(const void* frame, UIFrameInfo* info) {
-    if (!SimFrameBitmapColourImage || !SimFrameBitmapWidth || !SimFrameBitmapHeight || !SimFrameBitmapDepth)
-        return false;
     const auto* bitmap = static_cast<const SimFrameBitmap*>(frame);
     info->depth = SimFrameBitmapDepth(bitmap);
     info->width = static_cast<int>(SimFrameBitmapWidth(bitmap));
@@ -878,8 +869,7 @@ int PhoneView::ShowSettings() { return sheet_->Show(); }
 void PhoneView::OnOpen() {
     ViewEntryGuard guard;
     if (!guard) return;
-    std::string url;
-    if (UINavigateRun(this, &url) && !g_closing.load()) SimLoadUrl(url.c_str());
+    UINavigateOpen(this, [] { return !g_closing.load(); });
 }
 
 void PhoneView::ToggleStatusWindow() {

@@ -3,7 +3,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QTimer>
 
+#include <cstring>
+
+#include "SimCommManager.h"
+#include "SimDevice.h"
 #include "UIApp.h"
 #include "UINavigate.h"
 #include "sim_test_env.h"
@@ -23,6 +28,7 @@ TEST(NavigateRule, TextsBecomeUrls) {
         {"/home/a/b.wml", "file:///home/a/b.wml"},
         {"C:\\My Files\\a.wml", "file:///C:/My%20Files/a.wml"},
         {"/tmp/{x}", "file:///tmp/%7Bx%7D"},
+        {"/tmp/50%.wml", "file:///tmp/50%25.wml"},
     };
     for (const auto& c : cases) EXPECT_EQ(NavigateNormalise(c.text), c.url) << c.text;
 }
@@ -69,6 +75,61 @@ TEST_F(NavigateDialogTest, OkNormalisesAndKeepsTenInTheHistory) {
     EXPECT_EQ(dialog.Combo()->count(), 10);
     EXPECT_EQ(dialog.Combo()->findText("http://h5.invalid/", Qt::MatchFixedString), 0);
     for (int i = 1; i < 10; ++i) EXPECT_NE(History(i), "http://h5.invalid/") << i;
+}
+
+// Answers the next modal Open dialog: types `text` and presses OK (or
+// Cancel), as the user does.
+void AnswerDialog(const std::string& text, bool ok) {
+    QTimer::singleShot(0, [text, ok] {
+        auto* dialog = dynamic_cast<NavigateDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return AnswerDialog(text, ok);
+        dialog->Combo()->setEditText(QString::fromStdString(text));
+        if (ok) dialog->accept();
+        else dialog->reject();
+    });
+}
+
+class NavigateOpenTest : public NavigateDialogTest {
+protected:
+    void SetUp() override {
+        NavigateDialogTest::SetUp();
+        CCommManagerResetForTest();
+        std::strcpy(SimLastLoadedUrl(), "");
+    }
+    void TearDown() override {
+        CCommManagerResetForTest();
+        NavigateDialogTest::TearDown();
+    }
+};
+
+// OK hands the normalised text to the runtime's load: a web URL and a local
+// file both become a navigate packet for the phone's browser.
+TEST_F(NavigateOpenTest, OkLoadsTheUrlThroughTheRuntime) {
+    const struct {
+        const char* typed;
+        const char* loaded;  // what the runtime remembers as loaded
+    } cases[] = {
+        {"www.example.org", "http://www.example.org"},
+        {"  /tmp/r740 pages/a.wml ", "/tmp/r740 pages/a.wml"},
+    };
+    std::size_t navigates = 0;
+    for (const auto& c : cases) {
+        AnswerDialog(c.typed, true);
+        EXPECT_TRUE(UINavigateOpen(nullptr)) << c.typed;
+        EXPECT_STREQ(SimLastLoadedUrl(), c.loaded);
+        EXPECT_EQ(CCommManager_QueuedPhoneMessages(PHMSG_NAVIGATE_TO), ++navigates) << c.typed;
+    }
+    EXPECT_EQ(History(0), "file:///tmp/r740%20pages/a.wml");
+    EXPECT_EQ(History(1), "http://www.example.org");
+}
+
+TEST_F(NavigateOpenTest, CancelOrAClosingViewLoadsNothing) {
+    AnswerDialog("www.example.org", false);
+    EXPECT_FALSE(UINavigateOpen(nullptr));
+    AnswerDialog("www.example.org", true);
+    EXPECT_FALSE(UINavigateOpen(nullptr, [] { return false; }));
+    EXPECT_STREQ(SimLastLoadedUrl(), "");
+    EXPECT_EQ(CCommManager_QueueLength(), 0u);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QWheelEvent>
 #include <QRadioButton>
+#include <QSlider>
 
 #include <cstdio>
 #include <atomic>
@@ -25,14 +26,17 @@
 #include <utility>
 #include <vector>
 
+#include "SimCommManager.h"
 #include "SimDevice.h"
 #include "SimFrameBitmap.h"
+#include "SimStatusCounters.h"
 #include "SimulationStart.h"
 #include "UIApp.h"
 #include "UISettings.h"
 #include "UIStatus.h"
 #include "UIView.h"
 #include "UIWindow.h"
+#include "UiEventPost.h"
 #include "host_bridge_fake.h"
 #include "sim_test_env.h"
 
@@ -383,6 +387,15 @@ TEST_F(WindowTest, SettingsSheetApplyReportsTheNewSize) {
         }
         CHECK_THAT(sizes == 1, "one device.window.size report, got " << sizes);
         CHECK_THAT(CUIApp_RegistryRead("ScaleMultX_str", "") == "1.000000", "scale stored");
+
+        // The MIDP page sets the runtime's paint delay and shows it.
+        auto* delay = dialog->findChild<QSlider*>("paintDelay");
+        delay->setValue(40);
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply)->click();
+        CHECK_THAT(SimPaintDelayGet() == 40, "runtime paint delay " << SimPaintDelayGet());
+        SimPaintDelaySet(7);
+        sheet->LoadPages();
+        CHECK_THAT(delay->value() == 7, "the page shows the runtime's delay, got " << delay->value());
         dialog->close();
     }),
                 ::testing::ExitedWithCode(0), "");
@@ -404,6 +417,37 @@ TEST_F(WindowTest, StatusItemsTitleAndASingleShutdown) {
         CHECK_THAT(status->ItemText(1) == "Backlight: On", "backlight item: " << status->ItemText(1));
         status->Refresh();
         CHECK_THAT(status->ItemText(13) == "Used: 2048", "status item: " << status->ItemText(13));
+
+        // The pass asked for device information: the command thread hands
+        // the window's record to the phone's UI task.
+        const auto record = reinterpret_cast<SimWord>(status->DeviceRecord());
+        const auto requested = [record] {
+            for (const UiEventRecord& e : UiEventsPosted())
+                if (e.word == 0xDB56 && e.args[0] == record) return true;
+            return false;
+        };
+        for (int round = 0; round < 20 && !requested(); ++round) CCommManager_ProcessPending(50);
+        CHECK_THAT(requested(), "device information requested for the status block");
+        // The phone fills words 0..4 and sets the ready flag last.
+        OnRuntimeThread([record] {
+            auto* words = reinterpret_cast<std::int32_t*>(record);
+            words[3] = 4096;
+            words[4] = 512;
+            std::atomic_ref<std::int32_t>(words[12]).store(1, std::memory_order_release);
+            UIStatusItemUpdate(13, 3000);
+        });
+        status->Refresh();
+        CHECK_THAT(status->ItemText(8) == "Used by Applications: 4096", "item 8: " << status->ItemText(8));
+        CHECK_THAT(status->ItemText(9) == "Used by Games: 512", "item 9: " << status->ItemText(9));
+        CHECK_THAT(status->ItemText(13) == "Used: 3000", "item 13: " << status->ItemText(13));
+        // Unanswered, the refresher waits a few passes, then shows the
+        // window's own values anyway.
+        OnRuntimeThread([] { UIStatusItemUpdate(13, 1000); });
+        status->Refresh();
+        CHECK_THAT(status->ItemText(13) == "Used: 3000", "waits for the answer: " << status->ItemText(13));
+        for (int pass = 0; pass < 4; ++pass) status->Refresh();
+        CHECK_THAT(status->ItemText(13) == "Used: 1000", "not waiting for ever: " << status->ItemText(13));
+        CHECK_THAT(status->ItemText(8) == "Used by Applications: 4096", "item 8 kept: " << status->ItemText(8));
         status->SetItemText(99, "x");  // ids without a row change nothing
 
         // The host's instance id, from the host's thread, prefixes the title.
