@@ -5,19 +5,12 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <mutex>
 
-#include "KavoSimulationInit.h"
-#include "SimStartup.h"
+#include "bench_kernel_tables.h"
 #include "cm_commgr.h"
 #include "cm_taskloop.h"
-#include "ctsi.h"
 #include "host/sync.h"
-#include "host/thread.h"
-#include "hw_irq.h"
-#include "kavo_interrupt.h"
 #include "os.h"
-#include "simulation.h"
 
 namespace {
 
@@ -27,17 +20,6 @@ constexpr int kRounds = 1000;  // round trips per iteration
 constexpr std::uint8_t kResB = 0x90;
 
 host::Semaphore rounds_done(0, 1);
-
-// The benchmark thread wakes task X through a software interrupt.
-constexpr int kRequestSource = 1028;
-constexpr int kRequestSlot = 20;
-constexpr std::uint16_t kRequestBit = 0x0800;
-constexpr SimWord kGo = 1;
-
-void request_handler() {
-    hw_irq_clear(kRequestSource);
-    os_msg_send_no_wait(kX, kGo);
-}
 
 struct Obj {
     ConnLayer cl;
@@ -89,7 +71,7 @@ void task_x() {
     CM_ComMgr_SetReady(&a);
     for (;;) {
         const SimWord w = os_msg_receive();
-        if (w == kGo) {
+        if (w == bench::kRequestWord) {
             if (!a.server) a.server = CM_ComMgr_FindServer(kResB);
             a.left = kRounds;
             std::uint8_t* m = CM_KMFMes_Alloc(4);
@@ -115,53 +97,24 @@ void idle_entry() {
     routes[0x31] = kY;
     zn_object_table_use(routes, sizeof routes);
     zn_init();
-    hw_irq_handler_register(kRequestSlot, request_handler, kRequestSource);
-    hw_irq_enable(kRequestSource);
+    bench::RequestInterruptInstall();
     os_task_resume(kY);
     os_task_resume(kX);
     os_idle_loop();
 }
 
-os_task_table_entry tasks[OS_STATIC_TASK_AMOUNT];
-const char* task_names[OS_STATIC_TASK_AMOUNT];
-os_timer_table_entry timers[OS_STATIC_TIMER_AMOUNT];
-const char* timer_names[OS_STATIC_TIMER_AMOUNT];
-os_sem_table_entry sems[OS_SEM_AMOUNT];
-os_kernel_tables tables;
-
 void StartKernelOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        auto row = [](os_task_id id, const char* name, void (*entry)(), std::uint8_t prio) {
-            tasks[id - OS_FIRST_STATIC_TASK] = {entry, 65536, prio, 16, 4, 0};
-            task_names[id - OS_FIRST_STATIC_TASK] = name;
-        };
-        row(kX, "BENCH_X", task_x, 10);
-        row(kY, "BENCH_Y", task_y, 10);
-        row(OS_IDLE_TASK, "OS_IDLE_TASK", idle_entry, 255);
-        for (unsigned i = 0; i < OS_STATIC_TIMER_AMOUNT; ++i) {
-            timers[i] = {0, 255, {0, 0}, OS_TIMER_MSG_BASE + OS_FIRST_STATIC_TIMER + i};
-        }
-        for (os_sem_table_entry& s : sems) s = {1, 1};
-        tables = {tasks, task_names, timers, timer_names, sems};
-
-        kavo_simulation_init();
-        simulation_block_table_sort();
-        simulation_access(ASIC_RESET, nullptr, 0);
-        SimStartupRun();
-        kavo_threads_init();
-        os_kernel_tables_use(&tables);
-        host::Thread start;
-        start.start("phone_start", [] { os_init(); });
-        start.detach();
+    bench::StartKernelOnce(65536, 16, [](bench::KernelTables& t) {
+        t.task(kX, "BENCH_X", task_x, 10);
+        t.task(kY, "BENCH_Y", task_y, 10);
+        t.task(OS_IDLE_TASK, "OS_IDLE_TASK", idle_entry, 255);
     });
 }
 
 void BM_RequestReplyBetweenTwoTasks(benchmark::State& state) {
     StartKernelOnce();
     for (auto _ : state) {
-        asic_cell_set_bits(CTSIIIDR3, kRequestBit);
-        kavo_interrupt_raise(IRQInterruptHandle, 1);
+        bench::Request(kX);
         rounds_done.wait();
     }
     state.SetItemsProcessed(state.iterations() * kRounds);

@@ -8,20 +8,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <mutex>
 #include <thread>
 #include <vector>
 
-#include "KavoSimulationInit.h"
 #include "SimOS.h"
-#include "SimStartup.h"
+#include "bench_kernel_tables.h"
 #include "host/sync.h"
-#include "host/thread.h"
-#include "ctsi.h"
-#include "hw_irq.h"
-#include "kavo_interrupt.h"
 #include "os.h"
-#include "simulation.h"
 
 namespace {
 
@@ -35,24 +28,6 @@ constexpr int kSamples = 50;    // timer samples per iteration
 host::Semaphore ping_done(0, 1);
 host::Semaphore timer_done(0, 1);
 
-// The benchmark thread starts a phone task the way a device does: it sets
-// the status bit of a software interrupt source and raises the IRQ; the
-// handler posts a message to the task named in `request_target`.
-constexpr int kRequestSource = 1028;  // group 2, bit 0x0800
-constexpr int kRequestSlot = 20;
-constexpr std::uint16_t kRequestBit = 0x0800;
-std::atomic<os_task_id> request_target{0};
-
-void request_handler() {
-    hw_irq_clear(kRequestSource);
-    os_msg_send_no_wait(request_target.load(), 1);
-}
-
-void request(os_task_id task) {
-    request_target.store(task);
-    asic_cell_set_bits(CTSIIIDR3, kRequestBit);
-    kavo_interrupt_raise(IRQInterruptHandle, 1);
-}
 std::vector<std::int64_t> lateness_us;  // written by the timer task between go and done
 
 std::int64_t now_us() {
@@ -90,55 +65,27 @@ void timer_task() {
 }
 
 void idle_entry() {
-    hw_irq_handler_register(kRequestSlot, request_handler, kRequestSource);
-    hw_irq_enable(kRequestSource);
+    bench::RequestInterruptInstall();
     os_task_resume(kPing);
     os_task_resume(kPong);
     os_task_resume(kTimerTask);
     os_idle_loop();
 }
 
-os_task_table_entry tasks[OS_STATIC_TASK_AMOUNT];
-const char* task_names[OS_STATIC_TASK_AMOUNT];
-os_timer_table_entry timers[OS_STATIC_TIMER_AMOUNT];
-const char* timer_names[OS_STATIC_TIMER_AMOUNT];
-os_sem_table_entry sems[OS_SEM_AMOUNT];
-os_kernel_tables tables;
-
 void StartKernelOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        auto row = [](os_task_id id, const char* name, void (*entry)(), std::uint8_t prio) {
-            tasks[id - OS_FIRST_STATIC_TASK] = {entry, 16384, prio, 8, 4, 0};
-            task_names[id - OS_FIRST_STATIC_TASK] = name;
-        };
-        row(kPing, "PING_TASK", ping_task, 10);
-        row(kPong, "PONG_TASK", pong_task, 10);
-        row(kTimerTask, "TIMER_TASK", timer_task, 10);
-        row(OS_IDLE_TASK, "OS_IDLE_TASK", idle_entry, 255);
-        for (unsigned i = 0; i < OS_STATIC_TIMER_AMOUNT; ++i) {
-            timers[i] = {0, 255, {0, 0}, OS_TIMER_MSG_BASE + OS_FIRST_STATIC_TIMER + i};
-        }
-        timers[kTimer - OS_FIRST_STATIC_TIMER] = {OS_TIMER_FLAG_MESSAGE, kTimerTask, {0, 0}, OS_TIMER_MSG_BASE + kTimer};
-        for (os_sem_table_entry& s : sems) s = {1, 1};
-        tables = {tasks, task_names, timers, timer_names, sems};
-
-        kavo_simulation_init();
-        simulation_block_table_sort();
-        simulation_access(ASIC_RESET, nullptr, 0);
-        SimStartupRun();
-        kavo_threads_init();
-        os_kernel_tables_use(&tables);
-        host::Thread start;
-        start.start("phone_start", [] { os_init(); });
-        start.detach();
+    bench::StartKernelOnce(16384, 8, [](bench::KernelTables& t) {
+        t.task(kPing, "PING_TASK", ping_task, 10);
+        t.task(kPong, "PONG_TASK", pong_task, 10);
+        t.task(kTimerTask, "TIMER_TASK", timer_task, 10);
+        t.task(OS_IDLE_TASK, "OS_IDLE_TASK", idle_entry, 255);
+        t.timer(kTimer) = {OS_TIMER_FLAG_MESSAGE, kTimerTask, {0, 0}, OS_TIMER_MSG_BASE + kTimer};
     });
 }
 
 void BM_PhoneTaskMessagePingPong(benchmark::State& state) {
     StartKernelOnce();
     for (auto _ : state) {
-        request(kPing);
+        bench::Request(kPing);
         ping_done.wait();
     }
     // Each round is two task switches (ping to pong and back).
@@ -183,7 +130,7 @@ void BM_TwoTickTimerLateness(benchmark::State& state) {
     StartKernelOnce();
     std::vector<std::int64_t> all;
     for (auto _ : state) {
-        request(kTimerTask);
+        bench::Request(kTimerTask);
         timer_done.wait();
         all.insert(all.end(), lateness_us.begin(), lateness_us.end());
     }

@@ -421,6 +421,22 @@ constexpr int kPositions = 10;
 
 bool IsConversionLetter(ucs2_char c) { return c == 'N' || c == 'D' || c == 'S' || c == 'U'; }
 
+// Reads a conversion from its '%' at `p` (not "%%"): an optional position
+// digit, else the position is `counter`; leaves `p` on the letter. False when
+// the format ends first.
+bool ReadConversion(const ucs2_char*& p, int counter, int& position) {
+    if (p[1] == 0) return false;
+    position = counter;
+    const std::uint8_t digit = ucs2_digit_value(p[1]);
+    if (digit != 255) {
+        position = digit;
+        ++p;
+    }
+    if (p[1] == 0) return false;
+    ++p;
+    return true;
+}
+
 void PutNumber(BufferWriter& out, std::uint32_t value, bool grouped, int width) {
     std::uint8_t digits[10];
     const int n = DecimalDigits(value, digits);
@@ -449,15 +465,8 @@ const ucs2_char* text_format_args(const ucs2_char* format_in, const text_arg* ar
             ++p;
             continue;
         }
-        if (p[1] == 0) break;
-        int position = counter;
-        const std::uint8_t digit = ucs2_digit_value(p[1]);
-        if (digit != 255) {
-            position = digit;
-            ++p;
-        }
-        if (p[1] == 0) break;
-        ++p;
+        int position = 0;
+        if (!ReadConversion(p, counter, position)) break;
         if (position < kPositions && IsConversionLetter(*p)) letters[position] = *p;
         counter = position + 1;
         ++conversions;
@@ -485,15 +494,9 @@ const ucs2_char* text_format_args(const ucs2_char* format_in, const text_arg* ar
             ++p;
             continue;
         }
-        if (p[1] == 0) break;
-        int position = counter;
-        const std::uint8_t digit = ucs2_digit_value(p[1]);
-        if (digit != 255) {
-            position = digit;
-            ++p;
-        }
-        if (p[1] == 0) break;
-        const ucs2_char letter = *++p;
+        int position = 0;
+        if (!ReadConversion(p, counter, position)) break;
+        const ucs2_char letter = *p;
         counter = position + 1;
         const bool numeric = letter == 'N' || letter == 'D';
         int width = 0;

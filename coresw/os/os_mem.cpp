@@ -34,7 +34,13 @@ void default_host_free(void* p) { std::free(p); }
 std::atomic<void* (*)(std::size_t)> g_host_alloc{default_host_alloc};
 std::atomic<void (*)(void*)> g_host_free{default_host_free};
 
-bool caller_is_class_1() { return os_task_class_get(os_current_task_get()) == 1; }
+// The start of a pool call: a class-1 task may not make one (OS_ERR_CLASS).
+bool pool_call_refused() {
+    os_fiq_mode_check();
+    if (os_task_class_get(os_current_task_get()) != 1) return false;
+    os_error(OS_ERR_CLASS);
+    return true;
+}
 
 // A count that nothing increments; reported with the others.
 std::atomic<std::uint16_t> g_unused_count{0};
@@ -546,11 +552,7 @@ void* heap_alloc(bool use_b, std::uint64_t length, bool may_wait) {
 }
 
 void* block_alloc(std::uint32_t length, bool no_wait) {
-    os_fiq_mode_check();
-    if (caller_is_class_1()) {
-        os_error(OS_ERR_CLASS);
-        return nullptr;
-    }
+    if (pool_call_refused()) return nullptr;
     After after;
     void* p;
     bool fits;
@@ -664,22 +666,14 @@ void* os_block_alloc(std::uint32_t length) { return block_alloc(length, false); 
 void* os_block_alloc_no_wait(std::uint32_t length) { return block_alloc(length, true); }
 
 void os_block_dealloc(void* p) {
-    os_fiq_mode_check();
-    if (caller_is_class_1()) {
-        os_error(OS_ERR_CLASS);
-        return;
-    }
+    if (pool_call_refused()) return;
     std::uint32_t caller[1];
     os_caller_trace(1, caller);
     release(p, false, caller[0]);
 }
 
 std::uint16_t os_block_count_read(std::uint32_t length) {
-    os_fiq_mode_check();
-    if (caller_is_class_1()) {
-        os_error(OS_ERR_CLASS);
-        return 0;
-    }
+    if (pool_call_refused()) return 0;
     std::uint32_t n = 0;
     {
         std::lock_guard<std::mutex> lock(g_lock);
@@ -746,17 +740,20 @@ int os_block_pointer_valid(const void* p) {
 
 // ---- Heap operations ----
 
-void* os_heap_alloc(std::int32_t length) {
+namespace {
+
+// A negative length asks for -length bytes without waiting.
+void* heap_alloc_signed(bool use_b, std::int32_t length) {
     const bool no_wait = length < 0;
     const std::uint64_t n = no_wait ? -static_cast<std::int64_t>(length) : length;
-    return heap_alloc(false, n, !no_wait);
+    return heap_alloc(use_b, n, !no_wait);
 }
 
-void* os_heap_alloc_wait(std::int32_t length) {
-    const bool no_wait = length < 0;
-    const std::uint64_t n = no_wait ? -static_cast<std::int64_t>(length) : length;
-    return heap_alloc(true, n, !no_wait);
-}
+}  // namespace
+
+void* os_heap_alloc(std::int32_t length) { return heap_alloc_signed(false, length); }
+
+void* os_heap_alloc_wait(std::int32_t length) { return heap_alloc_signed(true, length); }
 
 void os_heap_free(void* p) {
     std::uint32_t caller[1];

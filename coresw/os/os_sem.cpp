@@ -13,6 +13,19 @@ struct SemRecord {
 };
 SemRecord sems[OS_SEM_AMOUNT];
 
+// The checks of a reserve or release: false before the kernel runs, for a
+// bad id (asserted) and for a class-1 caller (OS_ERR_CLASS).
+bool sem_call_allowed(os_sem_id id) {
+    os_fiq_mode_check();
+    if (!os_started_get()) return false;
+    if (!HOST_CHECK(id < OS_SEM_AMOUNT)) return false;
+    if (os_caller_class() == 1) {
+        os_error(OS_ERR_CLASS);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void os_sem_init(const os_sem_table_entry* table) {
@@ -24,13 +37,7 @@ void os_sem_init(const os_sem_table_entry* table) {
 }
 
 void os_sem_reserve(os_sem_id id) {
-    os_fiq_mode_check();
-    if (!os_started_get()) return;
-    if (!HOST_CHECK(id < OS_SEM_AMOUNT)) return;
-    if (os_caller_class() == 1) {
-        os_error(OS_ERR_CLASS);
-        return;
-    }
+    if (!sem_call_allowed(id)) return;
     for (;;) {
         os_int_lock();
         SemRecord& sem = sems[id];
@@ -48,13 +55,7 @@ void os_sem_reserve(os_sem_id id) {
 }
 
 void os_sem_release(os_sem_id id) {
-    os_fiq_mode_check();
-    if (!os_started_get()) return;
-    if (!HOST_CHECK(id < OS_SEM_AMOUNT)) return;
-    if (os_caller_class() == 1) {
-        os_error(OS_ERR_CLASS);
-        return;
-    }
+    if (!sem_call_allowed(id)) return;
     os_irq_disable();
     SemRecord& sem = sems[id];
     ++sem.count;

@@ -299,6 +299,29 @@ void os_task_init(const os_task_table_entry* table) {
 
 // ---- Tasks ----
 
+namespace {
+
+// Checks a resume or suspend of `id` and takes the interrupt lock for it:
+// false (the lock released, the error reported) when the caller may not
+// control the task or there is no such task.
+bool task_control_locked(os_task_id id) {
+    os_fiq_mode_check();
+    os_int_lock();
+    if (os_caller_class() == 1 && os_task_class_get(id) == 2) {
+        os_int_unlock();
+        os_error(OS_ERR_CLASS);
+        return false;
+    }
+    if (!os_task_id_valid(id) || (id < OS_DYNAMIC_TASK_AMOUNT && !dynamic_slot_used(id))) {
+        os_int_unlock();
+        os_error_notice(OS_ERR_UNKNOWN_ID);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::uint8_t os_task_change_prior(std::uint8_t priority) {
     os_fiq_mode_check();
     const os_task_id id = running_task.load();
@@ -316,18 +339,7 @@ std::uint8_t os_task_change_prior(std::uint8_t priority) {
 }
 
 void os_task_resume(os_task_id id) {
-    os_fiq_mode_check();
-    os_int_lock();
-    if (os_caller_class() == 1 && os_task_class_get(id) == 2) {
-        os_int_unlock();
-        os_error(OS_ERR_CLASS);
-        return;
-    }
-    if (!os_task_id_valid(id) || (id < OS_DYNAMIC_TASK_AMOUNT && !dynamic_slot_used(id))) {
-        os_int_unlock();
-        os_error_notice(OS_ERR_UNKNOWN_ID);
-        return;
-    }
+    if (!task_control_locked(id)) return;
     os_task_record& rec = os_task_records[id];
     if (rec.state == OS_TASK_SUSPENDED && task_has_thread(id)) {
         rec.state = OS_TASK_READY;
@@ -340,18 +352,7 @@ void os_task_resume(os_task_id id) {
 }
 
 void os_task_suspend(os_task_id id) {
-    os_fiq_mode_check();
-    os_int_lock();
-    if (os_caller_class() == 1 && os_task_class_get(id) == 2) {
-        os_int_unlock();
-        os_error(OS_ERR_CLASS);
-        return;
-    }
-    if (!os_task_id_valid(id) || (id < OS_DYNAMIC_TASK_AMOUNT && !dynamic_slot_used(id))) {
-        os_int_unlock();
-        os_error_notice(OS_ERR_UNKNOWN_ID);
-        return;
-    }
+    if (!task_control_locked(id)) return;
     os_task_record& rec = os_task_records[id];
     if (rec.state == OS_TASK_READY || rec.state == OS_TASK_BLOCKED) os_task_list_remove(&rec);
     if (rec.state >= OS_TASK_RUNNING && rec.state <= OS_TASK_WAIT_MSG) rec.state = OS_TASK_SUSPENDED;

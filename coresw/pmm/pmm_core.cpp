@@ -111,6 +111,30 @@ std::uint8_t change_locked(State& s, Change change, std::uint8_t fail) {
     return fail;
 }
 
+// Stores `length` bytes of `data` as the whole record `key`.
+std::uint8_t store_locked(State& s, std::uint32_t key, const void* data, std::int32_t length) {
+    return change_locked(s, [&] {
+        Record r;
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        r.data.assign(p, p + length);
+        s.records[key] = std::move(r);
+    }, PMM_NO_SPACE);
+}
+
+// Whether `length` bytes of `data` make a whole record.
+bool whole_record_fits(const void* data, std::int32_t length) {
+    return length >= 0 && static_cast<std::uint32_t>(length) <= PMM_RECORD_MAX_LENGTH && (length == 0 || data);
+}
+
+// The first unused index of a group: plain groups number from 0 in creation
+// order, groups with creatable records from their first creatable index.
+// max_records when the group is full.
+std::uint32_t first_free_index(const State& s, std::uint8_t group, const pmm_group_def& g) {
+    std::uint32_t index = g.creatable_records ? g.first_creatable : 0;
+    while (index < g.max_records && s.records.count(key_of(group, static_cast<std::uint16_t>(index)))) ++index;
+    return index;
+}
+
 // Hands a write call's buffer back: freed when it is a phone memory block.
 void take(void* buffer) {
     if (buffer && os_block_known(buffer)) os_block_dealloc(buffer);
@@ -262,8 +286,7 @@ std::uint8_t pmm_record_write(std::uint8_t group, std::uint16_t record, void* da
         State& s = g_state;
         const pmm_group_def* g = nullptr;
         st = check_locked(s, group, record, &g);
-        if (st == PMM_OK && (length < 0 || static_cast<std::uint32_t>(length) > PMM_RECORD_MAX_LENGTH ||
-                             (length > 0 && !data)))
+        if (st == PMM_OK && !whole_record_fits(data, length))
             st = PMM_RANGE;
         if (st == PMM_OK) {
             const std::uint32_t key = key_of(group, record);
@@ -273,12 +296,7 @@ std::uint8_t pmm_record_write(std::uint8_t group, std::uint16_t record, void* da
             if (group_used(s, group) - old_cost + new_cost > g->reserved_bytes) {
                 st = PMM_NO_SPACE;
             } else {
-                st = change_locked(s, [&] {
-                    Record r;
-                    const auto* p = static_cast<const std::uint8_t*>(data);
-                    r.data.assign(p, p + length);
-                    s.records[key] = std::move(r);
-                }, PMM_NO_SPACE);
+                st = store_locked(s, key, data, length);
             }
         }
     }
@@ -294,25 +312,16 @@ std::uint8_t pmm_record_create(std::uint8_t group, void* data, std::int32_t leng
         State& s = g_state;
         const pmm_group_def* g = nullptr;
         st = check_locked(s, group, 0, &g);
-        if (st == PMM_OK && (length < 0 || static_cast<std::uint32_t>(length) > PMM_RECORD_MAX_LENGTH ||
-                             (length > 0 && !data)))
+        if (st == PMM_OK && !whole_record_fits(data, length))
             st = PMM_RANGE;
         if (st == PMM_OK) {
-            // Plain groups number from 0 in creation order; groups with
-            // creatable records from their first creatable index.
-            std::uint32_t index = g->creatable_records ? g->first_creatable : 0;
-            while (index < g->max_records && s.records.count(key_of(group, static_cast<std::uint16_t>(index)))) ++index;
+            const std::uint32_t index = first_free_index(s, group, *g);
             if (index >= g->max_records) {
                 st = PMM_INDEX_RANGE;
             } else if (group_used(s, group) + PMM_HEADER_SIZE + static_cast<std::uint32_t>(length) > g->reserved_bytes) {
                 st = PMM_NO_SPACE;
             } else {
-                st = change_locked(s, [&] {
-                    Record r;
-                    const auto* p = static_cast<const std::uint8_t*>(data);
-                    r.data.assign(p, p + length);
-                    s.records[key_of(group, static_cast<std::uint16_t>(index))] = std::move(r);
-                }, PMM_NO_SPACE);
+                st = store_locked(s, key_of(group, static_cast<std::uint16_t>(index)), data, length);
                 if (st == PMM_OK && record_out) *record_out = static_cast<std::uint16_t>(index);
             }
         }
@@ -381,8 +390,7 @@ std::uint8_t pmm_record_alloc(std::uint8_t group, std::uint32_t size, std::uint1
     State& s = g_state;
     const pmm_group_def* g = nullptr;
     if (const std::uint8_t st = check_locked(s, group, 0, &g)) return st;
-    std::uint32_t index = g->creatable_records ? g->first_creatable : 0;
-    while (index < g->max_records && s.records.count(key_of(group, static_cast<std::uint16_t>(index)))) ++index;
+    const std::uint32_t index = first_free_index(s, group, *g);
     if (index >= g->max_records) return PMM_INDEX_RANGE;
     const std::uint8_t st = open_locked(s, group, static_cast<std::uint16_t>(index), size);
     if (st == PMM_OK && record_out) *record_out = static_cast<std::uint16_t>(index);

@@ -115,9 +115,11 @@ void stamp(fs_entry& rec) {
     rec.time = static_cast<std::uint32_t>(t.tm_hour << 16 | t.tm_min << 8 | t.tm_sec);
 }
 
+bool valid_id(fs_id id) { return drive_of(id) <= FS_DRIVE_FLASH && (id >> 24) == 0; }
+
 Entry* find(State& s, fs_id id) {
+    if (!valid_id(id)) return nullptr;
     const std::uint8_t drive = drive_of(id);
-    if (drive > FS_DRIVE_FLASH || (id >> 24) != 0) return nullptr;
     const auto it = s.drives[drive].entries.find(index_of(id));
     return it == s.drives[drive].entries.end() ? nullptr : &it->second;
 }
@@ -360,7 +362,7 @@ bool new_index(Drive& d, std::uint16_t* index) {
 
 // Checks a folder id for a create or list: FS_OK, FS_BAD_ID or FS_NOT_FOLDER.
 std::uint8_t folder_check(State& s, fs_id folder) {
-    if (drive_of(folder) > FS_DRIVE_FLASH || (folder >> 24) != 0) return FS_BAD_ID;
+    if (!valid_id(folder)) return FS_BAD_ID;
     const Entry* e = find(s, folder);
     return e && is_folder(*e) ? FS_OK : FS_NOT_FOLDER;
 }
@@ -398,12 +400,34 @@ std::uint8_t create_locked(State& s, fs_id* id_out, fs_id folder, const fs_entry
     return FS_OK;
 }
 
+// Looks up an entry: FS_OK, FS_BAD_ID or FS_NOT_FOUND.
+std::uint8_t entry_of(State& s, fs_id id, Entry** out) {
+    if (!valid_id(id)) return FS_BAD_ID;
+    *out = find(s, id);
+    return *out ? FS_OK : FS_NOT_FOUND;
+}
+
 // Looks up a file (not a folder): FS_OK, FS_BAD_ID or FS_NO_ENTRY.
 std::uint8_t file_of(State& s, fs_id id, Entry** out) {
-    if (drive_of(id) > FS_DRIVE_FLASH || (id >> 24) != 0) return FS_BAD_ID;
+    if (!valid_id(id)) return FS_BAD_ID;
     Entry* e = find(s, id);
     if (!e || is_folder(*e)) return FS_NO_ENTRY;
     *out = e;
+    return FS_OK;
+}
+
+// Hands the caller a copy of `size` bytes in a phone memory block (freed
+// again when `block_out` is null): FS_OK or FS_NO_MEMORY.
+std::uint8_t hand_out_copy(const std::uint8_t* bytes, std::size_t size, void** block_out, std::uint32_t* size_out) {
+    void* block = os_block_alloc(static_cast<std::uint32_t>(size));
+    if (!block) return FS_NO_MEMORY;
+    if (size) std::memcpy(block, bytes, size);
+    if (size_out) *size_out = static_cast<std::uint32_t>(size);
+    if (block_out) {
+        *block_out = block;
+    } else {
+        os_block_dealloc(block);
+    }
     return FS_OK;
 }
 
@@ -614,23 +638,13 @@ std::uint8_t fs_entry_info_get(fs_id id, std::uint32_t* size_out, void** data_ou
     FS_STATE();
     Entry* e = nullptr;
     if (const std::uint8_t r = file_of(s, id, &e); r != FS_OK) return r;
-    void* block = os_block_alloc(static_cast<std::uint32_t>(e->data.size()));
-    if (!block) return FS_NO_MEMORY;
-    if (!e->data.empty()) std::memcpy(block, e->data.data(), e->data.size());
-    if (size_out) *size_out = static_cast<std::uint32_t>(e->data.size());
-    if (data_out) {
-        *data_out = block;
-    } else {
-        os_block_dealloc(block);
-    }
-    return FS_OK;
+    return hand_out_copy(e->data.data(), e->data.size(), data_out, size_out);
 }
 
 std::uint8_t fs_record_read(fs_id id, std::uint8_t type, void** block_out, std::uint32_t* size_out) {
     FS_STATE();
-    if (drive_of(id) > FS_DRIVE_FLASH || (id >> 24) != 0) return FS_BAD_ID;
-    Entry* e = find(s, id);
-    if (!e) return FS_NOT_FOUND;
+    Entry* e = nullptr;
+    if (const std::uint8_t r = entry_of(s, id, &e); r != FS_OK) return r;
     const std::uint8_t* bytes = nullptr;
     std::size_t size = 0;
     if (type == FS_RECORD_ENTRY) {
@@ -642,27 +656,17 @@ std::uint8_t fs_record_read(fs_id id, std::uint8_t type, void** block_out, std::
         bytes = it->second.data();
         size = it->second.size();
     }
-    void* block = os_block_alloc(static_cast<std::uint32_t>(size));
-    if (!block) return FS_NO_MEMORY;
-    if (size) std::memcpy(block, bytes, size);
-    if (size_out) *size_out = static_cast<std::uint32_t>(size);
-    if (block_out) {
-        *block_out = block;
-    } else {
-        os_block_dealloc(block);
-    }
-    return FS_OK;
+    return hand_out_copy(bytes, size, block_out, size_out);
 }
 
 std::uint8_t fs_entry_info_set(fs_id id, std::uint8_t type, void* block, std::uint32_t size) {
     std::uint8_t r = FS_FAILED;
     {
         FS_STATE();
-        Entry* e = find(s, id);
-        if (drive_of(id) > FS_DRIVE_FLASH || (id >> 24) != 0) {
-            r = FS_BAD_ID;
-        } else if (!e) {
-            r = FS_NOT_FOUND;
+        Entry* e = nullptr;
+        r = entry_of(s, id, &e);
+        if (r != FS_OK) {
+            // r: a bad id or no such entry
         } else if (!block || type == FS_RECORD_DATA) {
             r = FS_FAILED;
         } else if (type == FS_RECORD_ENTRY) {
@@ -703,9 +707,8 @@ std::uint8_t fs_entry_info_set(fs_id id, std::uint8_t type, void* block, std::ui
 
 std::uint8_t fs_entry_delete(fs_id id) {
     FS_STATE();
-    if (drive_of(id) > FS_DRIVE_FLASH || (id >> 24) != 0) return FS_BAD_ID;
-    Entry* e = find(s, id);
-    if (!e) return FS_NOT_FOUND;
+    Entry* e = nullptr;
+    if (const std::uint8_t r = entry_of(s, id, &e); r != FS_OK) return r;
     std::vector<fs_id> doomed{id};
     if (is_folder(*e)) tree_of(s, id, doomed);
     // Nothing is deleted when any part may not be.
@@ -729,11 +732,10 @@ std::uint8_t fs_entry_rename(fs_id id, std::uint16_t* name) {
     std::uint8_t r = FS_FAILED;
     {
         FS_STATE();
-        Entry* e = find(s, id);
-        if (drive_of(id) > FS_DRIVE_FLASH || (id >> 24) != 0) {
-            r = FS_BAD_ID;
-        } else if (!e) {
-            r = FS_NOT_FOUND;
+        Entry* e = nullptr;
+        r = entry_of(s, id, &e);
+        if (r != FS_OK) {
+            // r: a bad id or no such entry
         } else if (!name || name_length(name) == 0 || name_used(s, e->rec.parent, name, id)) {
             r = FS_BAD_NAME;
         } else if (e->fixed || e->rec.read_only || e->rec.in_use) {
@@ -752,8 +754,6 @@ std::uint8_t fs_entry_rename(fs_id id, std::uint16_t* name) {
 }
 
 namespace {
-
-bool valid_id(fs_id id) { return drive_of(id) <= FS_DRIVE_FLASH && (id >> 24) == 0; }
 
 // Whether `folder` is `id` or lies below it.
 bool within(State& s, fs_id folder, fs_id id) {
@@ -974,7 +974,7 @@ std::uint8_t fs_drive_free_get(std::uint8_t drive, std::uint32_t* bytes_out) {
 
 std::uint8_t fs_free_get(fs_id id, std::uint32_t* bytes_out) {
     FS_STATE();
-    if (drive_of(id) > FS_DRIVE_FLASH || (id >> 24) != 0 || !find(s, id)) return FS_BAD_ID;
+    if (!find(s, id)) return FS_BAD_ID;
     if (bytes_out) *bytes_out = free_of(s.drives[drive_of(id)]);
     return FS_OK;
 }

@@ -51,6 +51,17 @@ std::string Cut(const char* s, std::size_t length) {
 
 unsigned Get16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
 
+// "> Sending PhoneMsg 90, text"; an id without a text of its own is
+// "Sending Unknown PhoneMsg 90, ".
+std::string PhoneMsgLine(const char* arrow, const char* verb, int id, const char* text) {
+    char head[64];
+    if (text[0])
+        std::snprintf(head, sizeof head, "%s %s PhoneMsg %d, ", arrow, verb, id);
+    else
+        std::snprintf(head, sizeof head, "%s Unknown PhoneMsg %d, ", verb, id);
+    return std::string(head) + text;
+}
+
 }  // namespace
 
 bool SimIsLoopback(const in_addr& address) { return (ntohl(address.s_addr) >> 24) == 127; }
@@ -245,12 +256,7 @@ void SimPhoneMsgTrace(int direction, const std::uint8_t* p, std::size_t length) 
             break;
         default: text[0] = '\0'; break;
         }
-        char head[64];
-        if (text[0])
-            std::snprintf(head, sizeof head, "> Sending PhoneMsg %d, ", id);
-        else
-            std::snprintf(head, sizeof head, "Sending Unknown PhoneMsg %d, ", id);
-        line = std::string(head) + text;
+        line = PhoneMsgLine(">", "Sending", id, text);
     } else if (p[0] == 4 && direction == 0 && length >= 8) {
         std::int16_t id;
         std::memcpy(&id, p + 2, sizeof id);
@@ -263,12 +269,7 @@ void SimPhoneMsgTrace(int direction, const std::uint8_t* p, std::size_t length) 
         case 96: std::snprintf(text, sizeof text, "Shut down."); break;
         default: text[0] = '\0'; break;
         }
-        char head[64];
-        if (text[0])
-            std::snprintf(head, sizeof head, "< Received PhoneMsg %d, ", id);
-        else
-            std::snprintf(head, sizeof head, "Received Unknown PhoneMsg %d, ", id);
-        line = std::string(head) + text;
+        line = PhoneMsgLine("<", "Received", id, text);
     }
     line += "\n";
     SimTraceWrite(line.c_str());

@@ -13,28 +13,46 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// A number, the field it codes into (and the coder's answer) and the text
+// read back from that field.
+struct NumberCase {
+    const char* text;
+    Bytes field;
+    int result;
+    const char* back;
+};
+
+// Codes each case's number and reads the field back. `decode` returns the
+// end of the text it wrote, or null when the reader does not give one.
+template <class Encode, class Decode>
+void CheckNumberFields(const std::vector<NumberCase>& cases, Encode encode, Decode decode) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::uint8_t field[16] = {};
+        EXPECT_EQ(encode(field, c.text), c.result);
+        EXPECT_EQ(Bytes(field, field + c.field.size()), c.field);
+        char back[32];
+        const char* end = decode(back, field);
+        EXPECT_STREQ(back, c.back);
+        if (end) {
+            EXPECT_EQ(*end, 0);
+            EXPECT_EQ(end - back, static_cast<long>(std::strlen(c.back)));
+        }
+    }
+}
+
 TEST(CodingNumbers, AddressFields) {
-    const struct {
-        const char* text;
-        Bytes field;
-        int result;
-        const char* back;
-    } cases[] = {
+    const std::vector<NumberCase> cases = {
         {"+97531", {0x05, 0x91, 0x79, 0x35, 0xF1}, 5, "+97531"},
         {"", {0x00, 0x81}, 2, ""},
         {"1234", {0x04, 0x81, 0x21, 0x43}, 4, "1234"},
         {"123456789012345678901234", {20, 0x81, 0x21, 0x43, 0x65, 0x87, 0x09, 0x21, 0x43, 0x65, 0x87, 0x09}, 12,
          "12345678901234567890"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        std::uint8_t field[16] = {};
-        EXPECT_EQ(code_number_to_address(field, c.text), c.result);
-        EXPECT_EQ(Bytes(field, field + c.field.size()), c.field);
-        char back[32];
+    CheckNumberFields(cases, code_number_to_address, [](char* back, const std::uint8_t* field) -> const char* {
         code_address_to_number(back, field);
-        EXPECT_STREQ(back, c.back);
-    }
+        return nullptr;
+    });
     // A count above 20 reads only 20 digits; a type without its top bit still
     // counts as international.
     std::uint8_t long_field[16] = {25, 0x11};
@@ -45,12 +63,7 @@ TEST(CodingNumbers, AddressFields) {
 }
 
 TEST(CodingNumbers, DialNumberFields) {
-    const struct {
-        const char* text;
-        Bytes field;
-        int result;
-        const char* back;
-    } cases[] = {
+    const std::vector<NumberCase> cases = {
         {"*#1", {0x03, 0x81, 0xBA, 0xF1}, 4, "*#1"},
         {"+12", {0x02, 0x91, 0x21}, 3, "+12"},
         {"", {0x00}, 1, ""},
@@ -58,17 +71,7 @@ TEST(CodingNumbers, DialNumberFields) {
         {"0123456789012345678901", {0x0B, 0x81, 0x10, 0x32, 0x54, 0x76, 0x98, 0x10, 0x32, 0x54, 0x76, 0x98}, 12,
          "01234567890123456789"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        std::uint8_t field[16] = {};
-        EXPECT_EQ(code_number_to_bcd(field, c.text), c.result);
-        EXPECT_EQ(Bytes(field, field + c.field.size()), c.field);
-        char back[32];
-        char* end = code_bcd_to_number(back, field);
-        EXPECT_STREQ(back, c.back);
-        EXPECT_EQ(*end, 0);
-        EXPECT_EQ(end - back, static_cast<long>(std::strlen(c.back)));
-    }
+    CheckNumberFields(cases, code_number_to_bcd, code_bcd_to_number);
     const std::uint8_t plus12[] = {0x02, 0x91, 0x21};
     char text[8];
     code_bcd_to_number(text, plus12);

@@ -1,7 +1,7 @@
 package com.velto.vrx.cli;
 
+import com.velto.vrx.emulator.ConsoleDevice;
 import com.velto.vrx.emulator.EmulatorBrowser;
-import com.velto.vrx.emulator.EmulatorDevice;
 
 import java.io.BufferedReader;
 import java.io.InputStreamReader;
@@ -13,37 +13,8 @@ import java.nio.charset.StandardCharsets;
 public final class BCLI {
     private BCLI() {}
 
-    static final class Device extends EmulatorDevice {
-        private int state;
-
-        @Override
-        public void deviceStateChanged(int newState) {
-            synchronized (this) {
-                state = newState;
-                notifyAll();
-            }
-            System.out.println("Device state: " + newState);
-            System.out.flush();
-        }
-
-        @Override
-        public void deviceWarning(String text) {
-            System.err.println("Warning: " + text);
-        }
-
-        synchronized boolean awaitState(int wanted, long millis) throws InterruptedException {
-            final long end = System.currentTimeMillis() + millis;
-            while (state < wanted) {
-                final long left = end - System.currentTimeMillis();
-                if (left <= 0) return false;
-                wait(left);
-            }
-            return true;
-        }
-    }
-
     public static void main(String[] args) throws Exception {
-        final Device device = new Device();
+        final ConsoleDevice device = new ConsoleDevice();
         device.registerDeviceListener();
         device.registerDeviceLogListener();
         device.deviceInitialize();

@@ -6,44 +6,20 @@ package com.velto.vrx.emulator;
 public final class Emulator {
     private Emulator() {}
 
-    /** The device, printing its state changes and warnings. */
-    static final class Device extends EmulatorDevice {
-        private int state;
+    /** The console device, noting the thread that shut it down. */
+    static final class Device extends ConsoleDevice {
         private Thread shutDownOn;
 
         @Override
         public void deviceStateChanged(int newState) {
             synchronized (this) {
-                state = newState;
                 if (newState == 3 && shutDownOn == null) shutDownOn = Thread.currentThread();
-                notifyAll();
             }
-            System.out.println("Device state: " + newState);
-            System.out.flush();
-        }
-
-        @Override
-        public void deviceWarning(String text) {
-            System.err.println("Warning: " + text);
+            super.deviceStateChanged(newState);
         }
 
         synchronized Thread shutDownOn() {
             return shutDownOn;
-        }
-
-        synchronized int state() {
-            return state;
-        }
-
-        /** Waits until the state is at least `wanted`, up to `millis`. */
-        synchronized boolean awaitState(int wanted, long millis) throws InterruptedException {
-            final long end = System.currentTimeMillis() + millis;
-            while (state < wanted) {
-                final long left = end - System.currentTimeMillis();
-                if (left <= 0) return false;
-                wait(left);
-            }
-            return true;
         }
     }
 
