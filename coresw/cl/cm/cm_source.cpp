@@ -392,6 +392,25 @@ void CM_Source_EndOfData(CM_Source* s) {
     Notify(s);
 }
 
+// The consumer closes: queued data is dropped and further writes are
+// refused (4). The producer answers by ending the data, which reaches the
+// completion callback through the one-shot notify path; a producer that has
+// already finished completes the close at once.
+void CM_Source_Close(CM_Source* s, SimWord consumer_data, CM_SourceNotify done) {
+    if (!CM_CHECK(s->status != CM_SOURCE_CLOSING, "this->status != CM_SOURCE_CLOSING")) return;
+    const bool finished = s->status == CM_SOURCE_PASSIVE || s->status == CM_SOURCE_EOF;
+    CM_Source_Flush(s);
+    s->notify = nullptr;
+    if (finished) {
+        s->status = CM_SOURCE_EOF;
+        if (done) done(consumer_data);
+        return;
+    }
+    s->status = CM_SOURCE_CLOSING;
+    s->consumer_data = consumer_data;
+    s->notify = done;
+}
+
 void CM_Source_PostRequest(CM_Source* s, std::uint32_t key, SimWord data) {
     CM_Request r{key, data, nullptr, 0, nullptr};
     if (os_block_known(reinterpret_cast<void*>(data))) r.release = [](SimWord d) { os_block_dealloc(reinterpret_cast<void*>(d)); };
@@ -429,6 +448,12 @@ CM_Source* CM_Source_Create(const CM_SourceId* id) {
     }
     const OocClass* cls = g_categories[id->category];
     return cls ? static_cast<CM_Source*>(ooc_new(cls, nullptr, 0, ooc_ptr(id))) : nullptr;
+}
+
+void CM_Source_ParkedTableFree() {
+    if (g_parked) os_block_dealloc(g_parked);
+    g_parked = nullptr;
+    g_parked_slots = 0;
 }
 
 const CM_SourceId* CM_Source_Park(CM_Source* s) {

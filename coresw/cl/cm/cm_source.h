@@ -101,12 +101,17 @@ void CM_Source_SetStartPos(CM_Source* s, std::uint32_t position);
 void CM_Source_Flush(CM_Source* s);
 std::uint8_t CM_Source_Write(CM_Source* s, CM_Fragment* f);
 void CM_Source_EndOfData(CM_Source* s);
+// Closes the source for its consumer; `done` (consumer_data) runs once the
+// producer has ended the data (at once when it already has).
+void CM_Source_Close(CM_Source* s, SimWord consumer_data, CM_SourceNotify done);
 void CM_Source_PostRequest(CM_Source* s, std::uint32_t key, SimWord data);
 SimWord CM_Source_GetRequest(CM_Source* s, std::uint32_t key);
 
 void CM_Source_RegisterCategory(std::uint32_t category, const OocClass* cls);
 CM_Source* CM_Source_Create(const CM_SourceId* id);
 const CM_SourceId* CM_Source_Park(CM_Source* s);
+// Test seam: frees the (empty) parked table before phone memory is set up anew.
+void CM_Source_ParkedTableFree();
 
 // The optional producer object of a source: it registers with a dynamic
 // object number, asks the source's producer callback for data on 0xE102 and

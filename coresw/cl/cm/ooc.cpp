@@ -1,5 +1,7 @@
 #include "ooc.h"
 
+#include <cstring>
+
 #include "host/fatal.h"
 #include "os_mem.h"
 
@@ -40,6 +42,9 @@ OocWord Object_New(void* desc, std::uint16_t, OocWord memory, OocWord a2, OocWor
     auto* cls = static_cast<const OocClass*>(desc);
     void* obj = memory ? reinterpret_cast<void*>(memory) : os_block_alloc(cls->size);
     if (!obj) return 0;
+    // A fresh block holds whatever its last owner left; constructors set only
+    // the fields they know, so the rest starts at zero.
+    if (!memory) std::memset(obj, 0, cls->size);
     static_cast<OocObject*>(obj)->cls = cls->classSelf;
     ooc_send(obj, OOC_CONSTRUCT, memory, a2, a3);
     return ooc_ptr(obj);

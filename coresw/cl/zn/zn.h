@@ -114,6 +114,11 @@ void zn_task();
 void zn_object_table_use(const std::uint8_t* table, std::uint16_t size);
 bool zn_resource_accepted(std::uint8_t resource);
 
+// Power-off register steps: bit 0 reloads the system watchdog, bit 1 sets
+// the energy-management shutdown field; the release switches the watchdog off.
+void mtc_hw_shutdown_set(std::uint8_t flags);
+void mtc_hw_control_release();
+
 // ---- Name service ----
 
 std::uint8_t zn_name_add(std::uint32_t name, std::uint8_t device, std::uint16_t object, std::uint8_t flags);
@@ -137,6 +142,13 @@ void zn_device_unreachable(std::uint8_t* message);
 std::uint8_t zn_device_alloc(std::uint8_t media, std::uint8_t kind, std::uint8_t requested, std::uint16_t identifier);
 void zn_device_msg(std::uint8_t* message);  // resource 0xD0 in ZN_TASK
 void zn_reset_notify_send(std::uint8_t media, std::uint8_t device, std::uint8_t value);
+// A device query to every device behind a medium, and this device's announce
+// to the peer behind it; the result is the medium's send result.
+std::uint8_t zn_device_query_send(std::uint8_t media);
+std::uint8_t zn_device_announce_send(std::uint8_t media);
+// The send operation of the medium that reaches a device, or null.
+using zn_media_send_fn = std::uint8_t (*)(std::uint8_t* message);
+zn_media_send_fn zn_device_send_fn(std::uint8_t device);
 
 // ---- Indications ----
 

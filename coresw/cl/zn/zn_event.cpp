@@ -74,6 +74,21 @@ void UnsubscribeLocked(std::uint8_t resource, std::uint16_t value, std::uint16_t
     }
 }
 
+// A device query (type 1) to `device` through a medium; a refused one is freed.
+std::uint8_t DeviceQuery(std::uint8_t media, std::uint8_t device) {
+    std::uint8_t* q = kmf_block_alloc(7, false);
+    if (!q) return ZN_FAIL_NO_MEMORY;
+    std::memset(q, 0, 7);
+    q[0] = media;
+    q[1] = device;
+    q[3] = ZN_RES_DEVICE;
+    zn_length_set(q, 1);
+    q[6] = 1;
+    const std::uint8_t cc = zn_media_send(q, media);
+    if (cc != ZN_OK) kmf_block_free(q);
+    return cc;
+}
+
 }  // namespace
 
 // ---- Devices ----
@@ -198,6 +213,35 @@ void zn_device_lost(std::uint8_t device, std::uint8_t) {
 
 void zn_device_unreachable(std::uint8_t* m) { zn_device_lost(m[1], m[0]); }
 
+std::uint8_t zn_device_query_send(std::uint8_t media) { return DeviceQuery(media, ZN_DEV_BROADCAST); }
+
+// Announces this device to the peer device behind a medium.
+std::uint8_t zn_device_announce_send(std::uint8_t media) {
+    std::uint8_t* a = kmf_block_alloc(10, false);
+    if (!a) return ZN_FAIL_NO_MEMORY;
+    std::memset(a, 0, 10);
+    a[0] = media;
+    a[1] = ZN_DEV_PEER;
+    a[3] = ZN_RES_DEVICE;
+    zn_length_set(a, 4);
+    a[6] = 4;
+    a[7] = 4;
+    a[8] = 1;
+    a[9] = 1;
+    const std::uint8_t cc = zn_media_send(a, media);
+    if (cc != ZN_OK) kmf_block_free(a);
+    return cc;
+}
+
+zn_media_send_fn zn_device_send_fn(std::uint8_t device) {
+    HOST_ASSERT(device < ZN_DEVICE_LIMIT && "ZN_DEVICE_COUNT");
+    const std::uint8_t media = g_device_media[device >> 2];
+    for (const zn_media_module* mm : zn_media_table) {
+        if (mm && media != 0 && mm->media_id == media) return mm->send;
+    }
+    return nullptr;
+}
+
 std::uint8_t zn_device_check_sender(std::uint8_t* m) {
     const std::uint8_t sdev = m[2] & 0xFC;
     if (sdev == ZN_DEV_OWN) return ZN_FAIL_REFUSED;
@@ -208,17 +252,7 @@ std::uint8_t zn_device_check_sender(std::uint8_t* m) {
     }
     if (m[2] >= 0x80 && m[2] <= 0xA7) {
         if (zn_device_known(sdev)) return ZN_OK;
-        // An unknown dynamic device is asked who it is.
-        std::uint8_t* q = kmf_block_alloc(7, false);
-        if (q) {
-            std::memset(q, 0, 7);
-            q[0] = m[0] & 0x7F;
-            q[1] = sdev;
-            q[3] = ZN_RES_DEVICE;
-            zn_length_set(q, 1);
-            q[6] = 1;
-            if (zn_media_send(q, q[0]) != ZN_OK) kmf_block_free(q);
-        }
+        DeviceQuery(m[0] & 0x7F, sdev);  // an unknown dynamic device is asked who it is
         return ZN_FAIL_REFUSED;
     }
     return ZN_FAIL_REFUSED;

@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "HwKxpBitsWrite.h"
+#include "ctsi.h"
 #include "host/fatal.h"
 #include "kmf_msg.h"
 #include "os.h"
 #include "os_mem.h"
+#include "simulation.h"
 #include "zn.h"
 #include "zn_function.h"
 
@@ -354,3 +357,12 @@ void zn_task() {
         }
     }
 }
+
+// ---- Power-off register steps ----
+
+void mtc_hw_shutdown_set(std::uint8_t flags) {
+    if (flags & 1) simulation_reg_write16(CTSISWDCR, 0x28);
+    if (flags & 2) hw_kxp_bits_write(0x12u << 16 | 0x3F, 32);
+}
+
+void mtc_hw_control_release() { simulation_reg_write16(CTSISWDCR, 0xFF); }

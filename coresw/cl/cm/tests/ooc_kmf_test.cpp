@@ -1,6 +1,8 @@
 // The object system's lookup and root events, and the KMF message rules.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "kmf_msg.h"
@@ -59,6 +61,18 @@ TEST_F(OocKmf, NewUsesTheSubclassSizeAndDescriptor) {
     EXPECT_TRUE(os_block_known(o));
     EXPECT_EQ(ooc_send0(o, OOC_DELETE), 0u);
     EXPECT_FALSE(os_block_known(o));
+}
+
+TEST_F(OocKmf, NewObjectsStartZeroedWhateverTheBlockHeld) {
+    // The block sets hand a released block out again: leave junk in one.
+    auto* junk = static_cast<unsigned char*>(os_block_alloc(Sub.size));
+    ASSERT_NE(junk, nullptr);
+    std::memset(junk, 0xA5, Sub.size);
+    os_block_dealloc(junk);
+    auto* o = static_cast<unsigned char*>(ooc_new(&Sub, nullptr, 0, 0));
+    ASSERT_NE(o, nullptr);
+    for (std::uint32_t i = sizeof(OocObject); i < Sub.size; ++i) EXPECT_EQ(o[i], 0) << "byte " << i;
+    ooc_send0(o, OOC_DELETE);
 }
 
 TEST_F(OocKmf, BrokenDescriptorIsFatal) {

@@ -21,7 +21,10 @@ protected:
         const CM_SourceId id{7, 5};
         s = CM_Source_New(nullptr, 0, &id);
     }
-    void TearDown() override { ooc_send0(s, OOC_DELETE); }
+    void TearDown() override {
+        ooc_send0(s, OOC_DELETE);
+        CM_Source_ParkedTableFree();  // the next test sets phone memory up anew
+    }
 
     // Appends a fragment holding `text`.
     void Put(const char* text) {

@@ -1,6 +1,7 @@
 // A registered source in a framework task: a read with nothing queued asks
 // the producer object, whose callback ends the data; the consumer's one-shot
-// callback then arrives through the producer's message.
+// callback then arrives through the producer's message; so does the
+// completion of a close.
 #include "cm_source.h"
 #include "fw_test_support.h"
 
@@ -53,6 +54,22 @@ void SourceTask() {
     EXPECT_NE(s->cl.app_index, COMMMGR_NOT_REGISTERED_INDEX);
     EXPECT_EQ(s->cl.object, 0x24);  // the freed number comes back
     // Deleting the source deletes its producer too.
+    ooc_send0(s, OOC_DELETE);
+    CM_ComMgr_DrainLocalQueue();
+    EXPECT_EQ(dyn.ComMgr_Count, 0);
+    // Closing a source with a producer object: the completion comes through
+    // the producer's message once the producer ends the data.
+    s = CM_Source_New(nullptr, 0, &id);
+    CM_ComMgr_Register(s, 0, 0);
+    CM_ComMgr_SetReady(s);
+    CM_Source_MakeProducer(s);
+    CM_Source_Close(s, 55, Notified);
+    EXPECT_EQ(CM_Source_GetStatus(s), CM_SOURCE_CLOSING);
+    CM_Source_EndOfData(s);
+    EXPECT_EQ(notified, 1);
+    CM_ComMgr_DrainLocalQueue();
+    EXPECT_EQ(notified, 2);
+    EXPECT_TRUE(CM_Source_IsEOF(s));
     ooc_send0(s, OOC_DELETE);
     CM_ComMgr_DrainLocalQueue();
     EXPECT_EQ(dyn.ComMgr_Count, 0);
