@@ -6,6 +6,7 @@
 #include "SimCommManager.h"
 #include "SimConfig.h"
 #include "SimDevice.h"
+#include "SimEncoders.h"
 #include "SimTrace.h"
 
 namespace {
@@ -14,6 +15,7 @@ std::atomic<unsigned> g_shutdowns{0};
 }  // namespace
 
 std::uint8_t SimulationInit() {
+    SimEncodersStart();
     SimLogFolderInit();
     SimIniSettingsRead();
     SimTrace("SimulationInit");

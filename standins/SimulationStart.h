@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-// Reads the runtime's settings file and answers whether the emulator's own
-// window is used (1) or not (0).
+// Starts the encoders, reads the runtime's settings file and answers
+// whether the emulator's own window is used (1) or not (0).
 std::uint8_t SimulationInit();
 // The simulation thread's body: registers the browser with the browser
 // manager, marks the phone as started and reports device state 2.
