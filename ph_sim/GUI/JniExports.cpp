@@ -344,6 +344,17 @@ const Record* As(const SimHostRecord* record) {
     return dynamic_cast<const Record*>(record);
 }
 
+// Hands a data object the callback has just built to the listener's method;
+// a failed construction (null, with its Java exception described) fails.
+int DeliverObject(JNIEnv* env, const JniTarget& t, jmethodID method, jobject object) {
+    if (!object) {
+        if (env->ExceptionCheck()) env->ExceptionDescribe();
+        return -1;
+    }
+    if (method) env->CallVoidMethod(t.obj, method, object);
+    return 0;
+}
+
 int CallRequestSent(JNIEnv* env, const JniTarget& t, const SimHostRecord* data) {
     const auto* r = As<SimRequestRecord>(data);
     const jmethodID method = t.methods[kBrowserRequestSent];
@@ -356,12 +367,7 @@ int CallRequestSent(JNIEnv* env, const JniTarget& t, const SimHostRecord* data) 
     jbyteArray body = locals.Add(JavaBytes(env, r->body));
     if (!url || !httpMethod || !headers || !body) return -1;
     jobject request = locals.Add(env->NewObject(cls, t.constructors[kBrowserRequestClass], url, httpMethod, headers, body));
-    if (!request) {
-        if (env->ExceptionCheck()) env->ExceptionDescribe();
-        return -1;
-    }
-    if (method) env->CallVoidMethod(t.obj, method, request);
-    return 0;
+    return DeliverObject(env, t, method, request);
 }
 
 int CallResponseReceived(JNIEnv* env, const JniTarget& t, const SimHostRecord* data) {
@@ -379,12 +385,7 @@ int CallResponseReceived(JNIEnv* env, const JniTarget& t, const SimHostRecord* d
     jobject response = locals.Add(env->NewObject(cls, t.constructors[kBrowserResponseClass], requestUrl,
                                                  static_cast<jint>(r->status), responseUrl, type, encoding,
                                                  headers, body, static_cast<jboolean>(r->flag != 0)));
-    if (!response) {
-        if (env->ExceptionCheck()) env->ExceptionDescribe();
-        return -1;
-    }
-    if (t.methods[kBrowserResponseReceived]) env->CallVoidMethod(t.obj, t.methods[kBrowserResponseReceived], response);
-    return 0;
+    return DeliverObject(env, t, t.methods[kBrowserResponseReceived], response);
 }
 
 int CallPushReceived(JNIEnv* env, const JniTarget& t, const SimHostRecord* data) {
@@ -400,12 +401,7 @@ int CallPushReceived(JNIEnv* env, const JniTarget& t, const SimHostRecord* data)
     if (!type || !encoding || !headers || !messageType || !bytes) return -1;
     jobject push = locals.Add(env->NewObject(cls, t.constructors[kPushDataClass], type, encoding, headers,
                                              messageType, bytes));
-    if (!push) {
-        if (env->ExceptionCheck()) env->ExceptionDescribe();
-        return -1;
-    }
-    if (t.methods[kPushReceived]) env->CallVoidMethod(t.obj, t.methods[kPushReceived], push);
-    return 0;
+    return DeliverObject(env, t, t.methods[kPushReceived], push);
 }
 
 // A method with one string argument.
