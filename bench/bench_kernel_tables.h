@@ -8,8 +8,8 @@
 #include <functional>
 #include <mutex>
 
-#include "KavoSimulationInit.h"
-#include "SimStartup.h"
+#include "kavo_ports.h"
+#include "SimulationStart.h"
 #include "ctsi.h"
 #include "host/thread.h"
 #include "hw_irq.h"
@@ -53,7 +53,7 @@ inline void StartKernelOnce(std::uint32_t stack_size, std::uint8_t normal_length
         fill(t);
         t.view = {t.tasks, t.task_names, t.timers, t.timer_names, t.sems};
 
-        kavo_simulation_init();
+        kavo_simulation_ports_init();
         simulation_block_table_sort();
         simulation_access(ASIC_RESET, nullptr, 0);
         SimStartupRun();

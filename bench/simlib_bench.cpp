@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "SimOS.h"
-#include "SimStartup.h"
+#include "SimulationStart.h"
 
 namespace {
 

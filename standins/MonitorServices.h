@@ -14,3 +14,15 @@ void hw_fiq_dispatch();
 using FiqDispatchHook = void (*)();
 void hw_fiq_dispatch_hook_set(FiqDispatchHook hook);
 unsigned long hw_fiq_dispatch_count();
+
+// The monitor's start (state restore) and its start-up data check.
+void mon_start();
+void mon_data_restore();
+// Persistent product-parameter counter items (8-bit counters here): add 1
+// saturating at 255, subtract 1 never below 0; 0 ok.
+std::uint8_t mon_ppc_item_reset(std::uint8_t item);
+std::uint8_t mon_ppc_item_decrement(std::uint8_t item);
+// Test hooks: read and set an item; clear all items.
+std::uint8_t mon_ppc_item_value(std::uint8_t item);
+void mon_ppc_item_set_for_test(std::uint8_t item, std::uint8_t value);
+void mon_ppc_items_clear_for_test();

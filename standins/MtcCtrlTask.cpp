@@ -1,6 +1,8 @@
 // Stand-in for the state-control task (the core device servers come later).
 #include "MtcCtrlTask.h"
 
+#include "PowerOnApp.h"
+
 #include <vector>
 
 #include "cm_group.h"
@@ -10,7 +12,10 @@
 
 namespace {
 
-MtcStandinConfig g_config{};
+// The phone's own start: the basic group, then the power-on application.
+const std::uint32_t kBootGroups[] = {1};
+void BootDone(const int*, unsigned) { power_on_app_run(); }
+MtcStandinConfig g_config{kBootGroups, 1, BootDone, nullptr};
 
 int Foreign(SimWord w) { return g_config.other ? g_config.other(w) : 0; }
 

@@ -17,3 +17,4 @@ void hw_reset_generate(std::uint8_t reason) {
 }
 
 std::uint8_t hw_reset_reason_get() { return stored_reason.load(); }
+void hw_reset_reason_set_for_test(std::uint8_t reason) { stored_reason.store(reason); }

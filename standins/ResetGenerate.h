@@ -11,3 +11,5 @@ constexpr int hw_reset_exit_code(std::uint8_t reason) { return 64 + (reason & 63
 // The reason of the last hw_reset_generate (0: none); for the reset path's
 // own tests.
 std::uint8_t hw_reset_reason_get();
+// Test hook: the reason that hw_reset_reason_get reports, as after a reset.
+void hw_reset_reason_set_for_test(std::uint8_t reason);

@@ -2,16 +2,19 @@
 
 #include <atomic>
 
-#include "RtcCounter.h"
+#include "kavo_rtc.h"
 
 TimeServerRecord time_srv_clock_record{};
 std::uint8_t time_srv_time_flags = 0;
+std::uint8_t time_srv_state_flags = 0;
 
 namespace {
 std::atomic<bool> g_rtc_present{true};
 unsigned g_writes = 0;
 TimeServerRecord g_written{};
 }  // namespace
+
+std::int32_t time_srv_base_seconds() { return static_cast<std::int32_t>(time_srv_clock_record.day_base); }
 
 bool time_srv_rtc_present() { return g_rtc_present.load(); }
 
@@ -29,6 +32,7 @@ TimeServerRecord time_srv_record_written() { return g_written; }
 void time_srv_reset_for_test() {
     g_rtc_present.store(true);
     time_srv_time_flags = 0;
+    time_srv_state_flags = 0;
     time_srv_clock_record = TimeServerRecord{};
     g_writes = 0;
     g_written = TimeServerRecord{};

@@ -1,7 +1,7 @@
 // Call timer driver.
 #include "hw_call_timer.h"
 
-#include "ClockMode.h"
+#include "kavo_ports.h"
 #include "SleepForbid.h"
 #include "VexoTraces.h"
 #include "ctsi.h"

@@ -1,6 +1,6 @@
 #include "time_lib.h"
 
-#include "RtcCounter.h"
+#include "kavo_rtc.h"
 #include "TimeServer.h"
 
 namespace {

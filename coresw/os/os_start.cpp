@@ -1,7 +1,13 @@
-// The kernel's start (os_init) and the idle task.
-#include "KavoOsReady.h"
+// The phone software's start, the kernel's start (os_init) and the idle task.
+#include "BoardDrivers.h"
+#include "MonitorServices.h"
 #include "MtcIdleAlive.h"
+#include "kavo_ports.h"
+#include "os_startup.h"
 #include "pmm.h"
+#include "product_config.h"
+#include "st_server.h"
+#include "zn.h"
 #include "host/thread.h"
 #include "kavo_interrupt.h"
 #include "os.h"
@@ -27,6 +33,15 @@ constexpr os_task_id kPmmCleanUpTask = 24;
 constexpr std::uint32_t kIdleStartDelayMs = 100;
 
 }  // namespace
+
+void phone_sw_start() {
+    hw_init(0);
+    hw_startup_confirm();
+    hw_delay_calibrate();
+    mon_start();
+    product_start_hook();
+    os_init();
+}
 
 void os_init() {
     os_started_set();
@@ -58,14 +73,22 @@ void os_init() {
 void os_idle_task() {
     host::sleep_ms(kIdleStartDelayMs);
     cpu_power_counters_clear();
-    // The drivers' interrupt service, the permanent memory, the start-up mode
-    // decision, the link protocol and the product's start steps join here
-    // with the boot.
+    hw_irq_service_start();
+    pmm_idle_erase_prepare();
+    pmm_init();
+    hw_power_key_poll_start();
+    startup_mode_decide();
     hw_idle_task_hook();
+    hw_init(1);
     os_timer_sleep_mode_set();
+    zn_init();
+    product_service_start();
+    product_start_steps();
     for (os_task_id id : kStartResumeOrder) os_task_resume(id);
+    product_tasks_start();
     os_task_resume(kMtcCtrlTask);
     os_task_resume(kPmmCleanUpTask);
+    st_startup_run();
     os_idle_loop();
 }
 

@@ -1,58 +1,64 @@
 // The kernel's built-in constant tables: tasks, timers and semaphores.
 #include "os.h"
 
+#include "MtcCtrlTask.h"
+#include "TaskEntries.h"
+#include "kavo_rpc.h"
+#include "kavo_rtc.h"
+#include "pmm.h"
+#include "tasks.h"
+
 namespace {
 
-// Task entries come with the subsystems that own them; until then a row
-// has no entry and its task gets no thread.
+// Task entries; a row without one (26) has no task and gets no thread.
 constexpr os_task_table_entry kTasks[OS_STATIC_TASK_AMOUNT] = {
-    {nullptr, 50000, 25, 30, 10, 1},  // 2 YBUS_TASK
-    {nullptr, 20000, 40, 40, 20, 0},  // 3 RS232_TASK
-    {nullptr, 24000, 10, 2, 2, 0},  // 4 MDI_RCV_TASK
-    {nullptr, 24000, 15, 20, 5, 1},  // 5 MDI_SEND_TASK
-    {nullptr, 32000, 48, 40, 10, 0},  // 6 STI_RECEIVE_TASK
-    {nullptr, 32000, 44, 40, 10, 1},  // 7 STI_SEND_TASK
-    {nullptr, 24000, 26, 20, 10, 1},  // 8 IRDA_TASK
-    {nullptr, 30000, 78, 20, 5, 0},  // 9 IRDA_MGR_TASK
-    {nullptr, 30000, 76, 20, 5, 0},  // 10 IRDA_ZN_TASK
-    {nullptr, 20000, 75, 40, 20, 1},  // 11 TERMINAL_ADAPTER_TASK
-    {nullptr, 30000, 20, 20, 10, 0},  // 12 ZN_TASK
-    {nullptr, 24000, 55, 32, 5, 0},  // 13 MONITOR_TASK
-    {nullptr, 30000, 56, 32, 5, 0},  // 14 AUDIO_TASK
-    {nullptr, 30000, 54, 32, 5, 1},  // 15 MTC_CTRL_TASK
-    {nullptr, 30000, 120, 32, 5, 0},  // 16 ACCESSORY_TASK
-    {nullptr, 48000, 130, 32, 5, 0},  // 17 CORE_HI_TASK
-    {nullptr, 40000, 135, 32, 5, 0},  // 18 CORE_LO_TASK
-    {nullptr, 40000, 240, 32, 10, 0},  // 19 OBEX_TASK
-    {nullptr, 50000, 79, 30, 5, 0},  // 20 VERSIT_TASK
-    {nullptr, 70000, 198, 32, 5, 0},  // 21 FILE_TASK
-    {nullptr, 80000, 74, 32, 5, 0},  // 22 MIDI_TASK
-    {nullptr, 27200, 125, 50, 10, 0},  // 23 ENERGY_TASK
-    {nullptr, 40000, 210, 32, 0, 0},  // 24 PMM_CLEAN_UP_TASK
-    {nullptr, 40000, 200, 32, 0, 0},  // 25 PMM_WRITE_BACK_TASK
+    {YBUS_TASK_entry, 50000, 25, 30, 10, 1},  // 2 YBUS_TASK
+    {RS232_TASK_entry, 20000, 40, 40, 20, 0},  // 3 RS232_TASK
+    {MDI_RCV_TASK_entry, 24000, 10, 2, 2, 0},  // 4 MDI_RCV_TASK
+    {MDI_SEND_TASK_entry, 24000, 15, 20, 5, 1},  // 5 MDI_SEND_TASK
+    {STI_RECEIVE_TASK_entry, 32000, 48, 40, 10, 0},  // 6 STI_RECEIVE_TASK
+    {STI_SEND_TASK_entry, 32000, 44, 40, 10, 1},  // 7 STI_SEND_TASK
+    {IRDA_TASK_entry, 24000, 26, 20, 10, 1},  // 8 IRDA_TASK
+    {IRDA_MGR_TASK_entry, 30000, 78, 20, 5, 0},  // 9 IRDA_MGR_TASK
+    {IRDA_ZN_TASK_entry, 30000, 76, 20, 5, 0},  // 10 IRDA_ZN_TASK
+    {TERMINAL_ADAPTER_TASK_entry, 20000, 75, 40, 20, 1},  // 11 TERMINAL_ADAPTER_TASK
+    {ZN_TASK_entry, 30000, 20, 20, 10, 0},  // 12 ZN_TASK
+    {MONITOR_TASK_entry, 24000, 55, 32, 5, 0},  // 13 MONITOR_TASK
+    {AUDIO_TASK_entry, 30000, 56, 32, 5, 0},  // 14 AUDIO_TASK
+    {MTC_CTRL_TASK_entry, 30000, 54, 32, 5, 1},  // 15 MTC_CTRL_TASK
+    {ACCESSORY_TASK_entry, 30000, 120, 32, 5, 0},  // 16 ACCESSORY_TASK
+    {CORE_HI_TASK_entry, 48000, 130, 32, 5, 0},  // 17 CORE_HI_TASK
+    {CORE_LO_TASK_entry, 40000, 135, 32, 5, 0},  // 18 CORE_LO_TASK
+    {OBEX_TASK_entry, 40000, 240, 32, 10, 0},  // 19 OBEX_TASK
+    {VERSIT_TASK_entry, 50000, 79, 30, 5, 0},  // 20 VERSIT_TASK
+    {FILE_TASK_entry, 70000, 198, 32, 5, 0},  // 21 FILE_TASK
+    {MIDI_TASK_entry, 80000, 74, 32, 5, 0},  // 22 MIDI_TASK
+    {ENERGY_TASK_entry, 27200, 125, 50, 10, 0},  // 23 ENERGY_TASK
+    {PMM_CLEAN_UP_TASK_entry, 40000, 210, 32, 0, 0},  // 24 PMM_CLEAN_UP_TASK
+    {PMM_WRITE_BACK_TASK_entry, 40000, 200, 32, 0, 0},  // 25 PMM_WRITE_BACK_TASK
     {nullptr, 0, 0, 0, 0, 0},  // 26: no task
-    {nullptr, 60000, 145, 80, 10, 0},  // 27 PND_TASK
-    {nullptr, 160000, 157, 100, 10, 0},  // 28 UI_TASK
-    {nullptr, 40000, 57, 50, 15, 0},  // 29 TUNECONTROL_TASK
-    {nullptr, 8000, 233, 20, 0, 0},  // 30 KAVORPC_TASK
-    {nullptr, 8000, 234, 20, 0, 0},  // 31 SIMULATION_SIM_SIMULATOR_TASK
-    {nullptr, 9280, 82, 32, 0, 0},  // 32 RM_CONTROL_TASK
-    {nullptr, 8800, 80, 32, 2, 0},  // 33 SMS_TASK
-    {nullptr, 10000, 83, 32, 0, 0},  // 34 CS_MAIN_TASK
-    {nullptr, 8000, 100, 20, 0, 0},  // 35 RTC_TASK
-    {nullptr, 24000, 230, 100, 0, 0},  // 36 MTI32_TASK
-    {nullptr, 140000, 140, 32, 5, 0},  // 37 APPL_PROT_TASK
-    {nullptr, 30080, 86, 20, 0, 0},  // 38 BCS_TASK
-    {nullptr, 4000, 126, 15, 5, 0},  // 39 QN_WAE1_TASK
-    {nullptr, 1000, 127, 15, 5, 0},  // 40 QN_TIMER1_TASK
-    {nullptr, 36000, 71, 50, 50, 0},  // 41 GPDS_TASK
-    {nullptr, 40000, 87, 40, 20, 0},  // 42 MESSAGING_TASK
-    {nullptr, 12000, 244, 2, 0, 1},  // 43 LCD_LIBRARY_TASK
-    {nullptr, 31040, 90, 30, 5, 0},  // 44 SIM_UPL_TASK
-    {nullptr, 22720, 91, 30, 5, 0},  // 45 SIM_L2_TASK
-    {nullptr, 22720, 92, 30, 5, 0},  // 46 SIM_SERVER_TASK
-    {nullptr, 7000, 245, 50, 10, 0},  // 47 JAVA_TASK
-    {nullptr, 21120, 255, 0, 0, 0},  // 48 OS_IDLE_TASK
+    {PND_TASK_entry, 60000, 145, 80, 10, 0},  // 27 PND_TASK
+    {UI_TASK_entry, 160000, 157, 100, 10, 0},  // 28 UI_TASK
+    {TUNECONTROL_TASK_entry, 40000, 57, 50, 15, 0},  // 29 TUNECONTROL_TASK
+    {kavo_rpc_task_entry, 8000, 233, 20, 0, 0},  // 30 KAVORPC_TASK
+    {SIMULATION_SIM_SIMULATOR_TASK_entry, 8000, 234, 20, 0, 0},  // 31 SIMULATION_SIM_SIMULATOR_TASK
+    {RM_CONTROL_TASK_entry, 9280, 82, 32, 0, 0},  // 32 RM_CONTROL_TASK
+    {SMS_TASK_entry, 8800, 80, 32, 2, 0},  // 33 SMS_TASK
+    {CS_MAIN_TASK_entry, 10000, 83, 32, 0, 0},  // 34 CS_MAIN_TASK
+    {kavo_rtc_task, 8000, 100, 20, 0, 0},  // 35 RTC_TASK
+    {MTI32_TASK_entry, 24000, 230, 100, 0, 0},  // 36 MTI32_TASK
+    {APPL_PROT_TASK_entry, 140000, 140, 32, 5, 0},  // 37 APPL_PROT_TASK
+    {BCS_TASK_entry, 30080, 86, 20, 0, 0},  // 38 BCS_TASK
+    {QN_WAE1_TASK_entry, 4000, 126, 15, 5, 0},  // 39 QN_WAE1_TASK
+    {QN_TIMER1_TASK_entry, 1000, 127, 15, 5, 0},  // 40 QN_TIMER1_TASK
+    {GPDS_TASK_entry, 36000, 71, 50, 50, 0},  // 41 GPDS_TASK
+    {MESSAGING_TASK_entry, 40000, 87, 40, 20, 0},  // 42 MESSAGING_TASK
+    {LCD_LIBRARY_TASK_entry, 12000, 244, 2, 0, 1},  // 43 LCD_LIBRARY_TASK
+    {SIM_UPL_TASK_entry, 31040, 90, 30, 5, 0},  // 44 SIM_UPL_TASK
+    {SIM_L2_TASK_entry, 22720, 91, 30, 5, 0},  // 45 SIM_L2_TASK
+    {SIM_SERVER_TASK_entry, 22720, 92, 30, 5, 0},  // 46 SIM_SERVER_TASK
+    {JAVA_TASK_entry, 7000, 245, 50, 10, 0},  // 47 JAVA_TASK
+    {os_idle_task, 21120, 255, 0, 0, 0},  // 48 OS_IDLE_TASK
 };
 
 constexpr const char* kTaskNames[OS_STATIC_TASK_AMOUNT] = {

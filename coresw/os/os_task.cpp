@@ -8,6 +8,7 @@
 #include "host/fatal.h"
 #include "kavo_interrupt.h"
 #include "os.h"
+#include "SimTrace.h"
 #include "os_cpu.h"
 #include "os_internal.h"
 
@@ -342,6 +343,7 @@ void os_task_resume(os_task_id id) {
     if (!task_control_locked(id)) return;
     os_task_record& rec = os_task_records[id];
     if (rec.state == OS_TASK_SUSPENDED && task_has_thread(id)) {
+        SimTrace("os_task_resume: %s", os_task_name_lookup(id));
         rec.state = OS_TASK_READY;
         os_task_list_insert(&os_ready_list, &rec);
         os_int_unlock();

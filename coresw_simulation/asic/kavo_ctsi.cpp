@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "kavo_interrupt.h"
-#include "KavoSimulationInit.h"
+#include "kavo_ports.h"
 #include "SimOS.h"
 #include "ctsi.h"
 #include "host/clock.h"

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "KavoSimulationInit.h"
+#include "kavo_ports.h"
 #include "asic.h"
 #include "SimOS.h"
-#include "TestButtons.h"
+#include "kavo_ports.h"
 #include "host/fatal.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The two interrupt lines: a raise is one message to the line's mailbox.
 #include <atomic>
 
-#include "KavoSimulationInit.h"
+#include "kavo_ports.h"
 #include "SimOS.h"
 #include "host/fatal.h"
 #include "kavo_interrupt.h"

@@ -3,12 +3,13 @@
 #include <atomic>
 #include <chrono>
 
-#include "KavoSimulationInit.h"
+#include "kavo_ports.h"
 #include "MonitorServices.h"
 #include "SimOS.h"
 #include "ctsi.h"
 #include "host/fatal.h"
 #include "hw_irq.h"
+#include "simulation_ext_if.h"
 #include "kavo_interrupt.h"
 #include "os.h"
 #include "os_cpu.h"
@@ -83,6 +84,15 @@ void kavo_interrupt_run(std::atomic<std::uint16_t>& pending, std::uint32_t mode,
     mbox_send(KAVOSchedulerMailbox, KAVO_INTERRUPT_DONE);
 }
 
+// An IRQ run serves a waiting request of a host thread instead of the
+// interrupt sources; those get the next run.
+void irq_run() {
+    if (simulation_ext_if_pending())
+        simulation_ext_if_serve();
+    else
+        hw_irq_dispatch();
+}
+
 void mailbox_create(const char* name, SimHandle* handle) {
     HOST_ASSERT(SIM_OK == OSMboxCreate(name, MBOX_TYPE_FIFO, handle));
 }
@@ -154,7 +164,7 @@ void kavo_threads_init() {
 void kavo_irq_handler(SimWord) {
     for (;;) {
         kavo_schedule_message_receive(IRQMailbox);
-        kavo_interrupt_run(kavo_irq_pending, HW_ARM_MODE_IRQ, HW_ARM_IRQ_MASK, hw_irq_dispatch);
+        kavo_interrupt_run(kavo_irq_pending, HW_ARM_MODE_IRQ, HW_ARM_IRQ_MASK, irq_run);
     }
 }
 

@@ -6,9 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "KavoOsReady.h"
+#include "kavo_ports.h"
 #include "MdiStart.h"
 #include "SimOS.h"
+#include "SimTrace.h"
 #include "ctsi.h"
 #include "host/fatal.h"
 #include "hw_irq.h"
@@ -109,8 +110,10 @@ void os_enter_task(SimWord parameter) {
     const char* name = os_get_task_name(ind);
     std::snprintf(semaphore_name, sizeof semaphore_name, "%s_semaphore", name ? name : "");
     HOST_ASSERT(SIM_OK == (OSSemCreate(semaphore_name, SEM_TYPE_EXCL, &os_thread_tbl[ind].wait_os_resource_hnd)));
+    SimTrace("os_enter_task: %s waits on %s", name ? name : "", semaphore_name);
     HOST_ASSERT(SIM_OK == OSSemSignalExclSync(enter_semaphore.load(), 1));
     HOST_ASSERT(SIM_OK == OSSemWaitExclSync(os_thread_tbl[ind].wait_os_resource_hnd, KAVO_FOREVER));
+    SimTrace("os_enter_task: %s runs", name ? name : "");
     // Switched in for the first time: the lock that the switching task took
     // in os_schedule is released here, as os_schedule releases it for a
     // task that resumes there.

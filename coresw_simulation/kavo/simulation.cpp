@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "kavo_interrupt.h"
-#include "KavoSimulationInit.h"
+#include "kavo_ports.h"
 #include "host/fatal.h"
 
 std::atomic<std::uint16_t> kavo_register_access_flag{0};

@@ -76,6 +76,8 @@ void SimTaskSetMainStarted();
 void SimTaskStarterSignal();
 // Kernel thread id of the task starter; 0 before it runs.
 std::uint32_t SimTaskStarterThreadId();
+// Kernel thread id of a task's host thread; 0 while it has none.
+std::uint32_t SimTaskThreadId(SimHandle task);
 // Copies the name of the runtime task whose host thread has `threadId` into
 // `buffer` (size bytes); false when no task has that thread.
 bool SimTaskNameOfThread(std::uint32_t threadId, char* buffer, std::size_t size);

@@ -297,6 +297,11 @@ void SimTaskStarterSignal() {
 
 std::uint32_t SimTaskStarterThreadId() { return TheStarter().threadId.load(); }
 
+std::uint32_t SimTaskThreadId(SimHandle task) {
+    SimTaskRecord* rec = FindTask(task);
+    return rec ? rec->threadId.load() : 0;
+}
+
 bool SimTaskNameOfThread(std::uint32_t threadId, char* buffer, std::size_t size) {
     if (threadId == 0) return false;
     TaskTable& table = Tasks();

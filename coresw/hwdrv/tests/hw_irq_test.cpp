@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "KavoSimulationInit.h"
+#include "kavo_ports.h"
 #include "VexoTraces.h"
 #include "ctsi.h"
 #include "hw_irq.h"
@@ -23,7 +23,7 @@ void on_puts(const char* text, std::uint8_t channel) {
 class IrqDriver : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        kavo_simulation_init();
+        kavo_simulation_ports_init();
         simulation_block_table_sort();
     }
     void SetUp() override {

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "RtcCounter.h"
+#include "kavo_rtc.h"
 #include "TimeServer.h"
 #include "dial.h"
 #include "time_lib.h"

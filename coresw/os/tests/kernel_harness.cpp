@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "KavoSimulationInit.h"
-#include "SimStartup.h"
+#include "kavo_ports.h"
+#include "SimulationStart.h"
 #include "host/sync.h"
 #include "host/thread.h"
 #include "kavo_interrupt.h"
@@ -75,7 +75,7 @@ int run_phone(Tables& tables, std::uint32_t timeout_ms) {
     if (pid < 0) return -1;
     if (pid == 0) {
         EXPECT_EQ(os_current_task_get(), OS_TASK_ID_NOT_STARTED);
-        kavo_simulation_init();
+        kavo_simulation_ports_init();
         simulation_block_table_sort();
         simulation_access(ASIC_RESET, nullptr, 0);
         SimStartupRun();

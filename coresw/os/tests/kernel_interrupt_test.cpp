@@ -4,7 +4,7 @@
 #include <atomic>
 #include <thread>
 
-#include "KavoSimulationInit.h"
+#include "kavo_ports.h"
 #include "MonitorServices.h"
 #include "ctsi.h"
 #include "hw_irq.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "kavo_interrupt.h"
-#include "KavoSimulationInit.h"
+#include "kavo_ports.h"
 #include "SimOS.h"
-#include "TestButtons.h"
+#include "kavo_ports.h"
 #include "ctsi.h"
 #include "host/fatal.h"
 #include "kavo_trace.h"
@@ -86,7 +86,7 @@ void watch_trace_ports() {
 class Registers : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        kavo_simulation_init();
+        kavo_simulation_ports_init();
         simulation_block_table_sort();
         watch_trace_ports();
     }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "kavo_interrupt.h"
-#include "KavoSimulationInit.h"
+#include "kavo_ports.h"
 #include "ctsi.h"
 #include "host/fatal.h"
 #include "simulation.h"
@@ -55,7 +55,7 @@ void on_raise(SimHandle port) { raises.push_back(port); }
 
 class Access : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { kavo_simulation_init(); }
+    static void SetUpTestSuite() { kavo_simulation_ports_init(); }
     void SetUp() override {
         // Defined out of address order.
         test_table[0] = {kHigh, kHigh + 3, kBehaviour<'H'>, kTrace<'H'>};
@@ -236,7 +236,7 @@ TEST_F(Access, InterruptsHeldDuringAnAccessAreRaisedAfterItFiqFirst) {
 }
 
 TEST(RegisterFile, BlocksAreSortedAndGapsHoldNoRegister) {
-    kavo_simulation_init();
+    kavo_simulation_ports_init();
     simulation_block_table_sort();
     for (std::size_t i = 0; i + 1 < simulation_block_count; ++i) {
         EXPECT_LT(reinterpret_cast<std::uintptr_t>(simulation_block_table[i].last),

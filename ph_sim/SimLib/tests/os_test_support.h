@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "SimOS.h"
-#include "SimStartup.h"
+#include "SimulationStart.h"
 #include "host/fatal.h"
 #include "host/sync.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "HwKxpBitsWrite.h"
-#include "KavoSimulationInit.h"
+#include "kavo_ports.h"
 #include "LinkMediaModules.h"
 #include "ctsi.h"
 #include "simulation.h"
@@ -236,7 +236,7 @@ TEST(LinkServices, DeviceQueryAnnounceAndSendOperation) {
 namespace {
 
 TEST(LinkServices, PowerOffRegisterSteps) {
-    kavo_simulation_init();
+    kavo_simulation_ports_init();
     simulation_block_table_sort();
     simulation_access(ASIC_RESET, nullptr, 0);
     hw_kxp_standin_clear();

@@ -191,10 +191,9 @@ public final class HostBridgeTest {
         e = expect("deviceStateChanged");
         check(e != null && Integer.valueOf(2).equals(e.value) && e.thread != Thread.currentThread(),
               "deviceStateChanged(2) from the simulation thread: " + e);
-        if (e != null) {
-            e.thread.join(WAIT_MS);
-            check(!e.thread.isAlive(), "the simulation thread is detached when it ends");
-        }
+        // The simulation thread runs for the life of the process: attached as
+        // a daemon, it never holds the VM's shutdown up.
+        check(e != null && e.thread.isDaemon(), "the simulation thread is attached as a daemon");
 
         // A request and a history push, in order, on the worker.
         byte[] body = "a=1&b=2".getBytes("US-ASCII");

@@ -1,0 +1,306 @@
+// The start-up mode decision, the flash identification check and the idle
+// task's start-up, each run under the kernel with the neighbours' stand-ins
+// steered by the case.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "BoardDrivers.h"
+#include "EnergyManagement.h"
+#include "MonitorServices.h"
+#include "MtcIdleAlive.h"
+#include "MtcStartFlags.h"
+#include "ResetGenerate.h"
+#include "SelfTestServer.h"
+#include "kernel_harness.h"
+#include "os_startup.h"
+#include "pmm.h"
+#include "pmm_test_folder.h"
+#include "product_config.h"
+
+namespace {
+
+constexpr os_task_id kClient = 2;
+constexpr int kNone = -1;
+
+struct Item {
+    std::uint8_t id;
+    std::uint8_t value;
+};
+
+struct DecideCase {
+    const char* name;
+    std::uint16_t flags;
+    std::uint8_t acc = 0;
+    int stored_mode = kNone;   // group 43 record 0
+    int start_flags = kNone;   // group 43 record 1
+    std::uint8_t reset_reason = 0;
+    std::vector<std::uint8_t> battery = {};
+    std::uint8_t selftest = 0;
+    int prior_restarts = 0;
+    bool power_off_request = false;
+    std::uint8_t cell_a = 0;
+    std::uint8_t cell_b = 0;
+    // Expected:
+    int result = kNone;        // kNone: the decision powers off
+    std::uint8_t mode = 0;
+    int power_off = kNone;     // the mode given to the board's power-off
+    int initial = kNone;       // the mode stored as this start's, kNone: as mode
+    std::vector<Item> items = {};
+    unsigned battery_checks = 1;
+    std::uint8_t mtc_flags = 15;
+};
+
+DecideCase g_case;
+
+void write_byte(std::uint8_t group, std::uint16_t record, int value) {
+    if (value == kNone) return;
+    std::uint8_t byte = static_cast<std::uint8_t>(value);
+    ASSERT_EQ(pmm_record_write(group, record, &byte, 1), PMM_OK);
+}
+
+void check_after_decision() {
+    const DecideCase& c = g_case;
+    EXPECT_EQ(startup_mode_get(), c.mode);
+    for (const Item& item : c.items) EXPECT_EQ(mon_ppc_item_value(item.id), item.value) << "item " << +item.id;
+    EXPECT_EQ(em_standin_battery_checks(), c.battery_checks);
+}
+
+void on_power_off(std::uint8_t mode) {
+    EXPECT_EQ(g_case.result, kNone) << "unexpected power-off";
+    EXPECT_EQ(mode, g_case.power_off);
+    check_after_decision();
+    kt::finish();
+}
+
+void decide_client() {
+    pmm_init();
+    write_byte(STARTUP_PMM_GROUP, 0, g_case.stored_mode);
+    write_byte(STARTUP_PMM_GROUP, 1, g_case.start_flags);
+    for (int i = 0; i < g_case.prior_restarts; ++i) EXPECT_TRUE(startup_restart_allowed());
+    if (g_case.power_off_request) startup_power_off_request();
+    startup_cell_a_set(g_case.cell_a);
+    startup_cell_b_set(g_case.cell_b);
+    board_power_off_hook_set(on_power_off);
+
+    const std::uint8_t result = startup_mode_decide();
+    EXPECT_EQ(int{result}, g_case.result);
+    check_after_decision();
+    const bool decided_here = g_case.mode != 13;
+    EXPECT_EQ(startup_fresh_get(), decided_here);
+    const int initial = g_case.initial == kNone ? g_case.mode : g_case.initial;
+    EXPECT_EQ(startup_initial_mode_get(), decided_here ? initial : 0);
+    if (decided_here) EXPECT_EQ(startup_restart_count_get(), 0);
+    EXPECT_EQ(mtc_start_flags_get(), g_case.mtc_flags);
+    kt::finish();
+}
+
+void prepare_standins() {
+    board_standin_reset();
+    em_standin_reset();
+    mtc_start_standin_reset();
+    mon_ppc_items_clear_for_test();
+    st_standin_reset();
+    hw_reset_reason_set_for_test(0);
+}
+
+int run_client(void (*client)()) {
+    kt::Tables t;
+    t.task(kClient, "STARTUP_CLIENT", client, 100);
+    kt::resume_order({kClient});
+    return kt::run_phone(t);
+}
+
+TEST(StartupModeDecide, DecisionTable) {
+    const std::vector<DecideCase> cases = {
+        {.name = "normal start", .flags = 1, .result = 0, .mode = 1, .items = {{64, 1}}},
+        {.name = "stored mode overrides the flags", .flags = 1 | 0x08, .stored_mode = 2, .result = 0, .mode = 2},
+        {.name = "stored mode 5 skips the battery", .flags = 1, .stored_mode = 5, .result = 5, .mode = 5,
+         .battery_checks = 0},
+        {.name = "charging start", .flags = 0x40, .result = 13, .mode = 13, .items = {{64, 0}}},
+        {.name = "restart flag", .flags = 0x100, .result = 13, .mode = 13, .items = {{64, 1}, {33, 1}}},
+        {.name = "reset reason 2", .flags = 0x80, .reset_reason = 2, .result = 0, .mode = 2},
+        {.name = "reset reason 3", .flags = 0x80, .reset_reason = 3, .result = 0, .mode = 1},
+        {.name = "reset reason 21", .flags = 0x80, .reset_reason = 21, .result = 0, .mode = 3},
+        {.name = "reset reason 9", .flags = 0x80, .reset_reason = 9, .result = 13, .mode = 13, .items = {{31, 1}}},
+        {.name = "watchdog reset", .flags = 0x80, .reset_reason = 25, .result = 13, .mode = 13, .items = {{31, 0}}},
+        {.name = "accessory byte 1", .flags = 0x201, .acc = 1, .result = 5, .mode = 5, .battery_checks = 0},
+        {.name = "accessory byte 2", .flags = 0x201, .acc = 2, .result = 4, .mode = 4, .battery_checks = 0},
+        {.name = "accessory byte without its flag", .flags = 1, .acc = 1, .result = 0, .mode = 1},
+        {.name = "flag 5 gives mode 4", .flags = 0x20, .result = 4, .mode = 4, .battery_checks = 0},
+        {.name = "flag 2 gives mode 2", .flags = 0x04, .result = 0, .mode = 2},
+        {.name = "flag 1 gives mode 3", .flags = 0x02, .result = 0, .mode = 3},
+        {.name = "low battery on the charger waits", .flags = 1, .battery = {4, 4, 1}, .result = 0, .mode = 1,
+         .battery_checks = 3},
+        {.name = "start flags from permanent memory", .flags = 1, .start_flags = 0x30, .result = 0, .mode = 1,
+         .mtc_flags = 0x30},
+        {.name = "self test 1 selects mode 8", .flags = 1, .selftest = 1, .result = 1, .mode = 8, .initial = 1},
+        {.name = "self test 12 selects mode 8", .flags = 1, .selftest = 12, .result = 12, .mode = 8, .initial = 1},
+        {.name = "self test 10 is returned", .flags = 1, .selftest = 10, .result = 10, .mode = 1},
+        {.name = "mode 13 ignores the self test", .flags = 0x40, .selftest = 7, .result = 13, .mode = 13},
+        {.name = "cells without the test flag clear", .flags = 0x44, .cell_a = 1, .cell_b = 2, .result = 13,
+         .mode = 13},
+        // Power-offs.
+        {.name = "bad battery", .flags = 1, .battery = {2}, .mode = 0, .power_off = 0},
+        {.name = "bad battery after waiting", .flags = 1, .battery = {4, 2}, .mode = 0, .power_off = 0,
+         .battery_checks = 2},
+        {.name = "restart limit", .flags = 0x100, .prior_restarts = 3, .mode = 0, .power_off = 0,
+         .items = {{33, 1}, {34, 1}}, .battery_checks = 0},
+        {.name = "no mode flag", .flags = 0, .mode = 0, .power_off = 1, .items = {{32, 1}, {64, 0}},
+         .battery_checks = 0},
+        {.name = "power-off request in mode 13", .flags = 0x40, .power_off_request = true, .mode = 13,
+         .power_off = 0, .battery_checks = 0},
+        {.name = "cells A 1 and B 2 in mode 13", .flags = 0x40, .cell_a = 1, .cell_b = 2, .mode = 13,
+         .power_off = 0, .battery_checks = 0},
+        {.name = "failing self test", .flags = 1, .selftest = 5, .mode = 1, .power_off = 0},
+    };
+    for (const DecideCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PmmTestFolder folder;
+        prepare_standins();
+        g_case = c;
+        board_startup_flags_set(c.flags);
+        board_acc_start_byte_set(c.acc);
+        hw_reset_reason_set_for_test(c.reset_reason);
+        em_standin_battery_answers(c.battery);
+        st_standin_stored_results_set(c.selftest, 0);
+        EXPECT_EQ(run_client(decide_client), 0);
+    }
+}
+
+// startup_power_off resets instead of powering off when the board flags ask
+// for a local or test start.
+TEST(StartupModeDecide, PowerOffOfALocalStartResets) {
+    PmmTestFolder folder;
+    prepare_standins();
+    g_case = {.name = "local", .flags = 0x42, .power_off_request = true, .mode = 13, .power_off = 0};
+    board_startup_flags_set(0x42);
+    EXPECT_EQ(run_client(decide_client), hw_reset_exit_code(21));
+}
+
+// ---- Flash identification check ----
+
+struct FlashCase {
+    const char* name;
+    std::uint8_t answer;      // of the block read
+    bool backup;              // group 208 record 0 holds a copy
+    bool block_equal;         // the block holds the copy's bytes
+    int result;               // kNone: powers off
+    std::uint8_t mismatch;
+};
+FlashCase g_flash;
+
+std::vector<std::uint8_t> pattern(std::uint8_t seed) {
+    std::vector<std::uint8_t> bytes(HW_PMM_ID_BLOCK_SIZE);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(seed + i);
+    return bytes;
+}
+
+void on_flash_power_off(std::uint8_t mode) {
+    EXPECT_EQ(g_flash.result, kNone) << "unexpected power-off";
+    EXPECT_EQ(mode, 0);
+    EXPECT_EQ(board_id_block_written(), pattern(7));
+    kt::finish();
+}
+
+void flash_client() {
+    pmm_init();
+    if (g_flash.backup) {
+        auto bytes = pattern(7);
+        ASSERT_EQ(pmm_record_write(STARTUP_ID_BACKUP_GROUP, 0, bytes.data(), HW_PMM_ID_BLOCK_SIZE), PMM_OK);
+    }
+    mtc_id_mismatch_set(1);  // the check starts by clearing it
+    board_power_off_hook_set(on_flash_power_off);
+    EXPECT_EQ(int{startup_flash_id_check()}, g_flash.result);
+    EXPECT_EQ(mtc_id_mismatch_get(), g_flash.mismatch);
+    EXPECT_EQ(board_id_block_write_count(), 0u);
+    kt::finish();
+}
+
+TEST(StartupFlashId, BlockAgainstItsStoredCopy) {
+    const FlashCase cases[] = {
+        {"blank block with a copy is written, then power-off", 1, true, false, kNone, 0},
+        {"blank block without a copy", 1, false, false, 1, 0},
+        {"equal block", 0, true, true, 0, 0},
+        {"differing block", 0, true, false, 0, 1},
+        {"block without a copy", 0, false, false, 0, 1},
+        {"unreadable block", 2, true, false, 2, 0},
+    };
+    for (const FlashCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PmmTestFolder folder;
+        prepare_standins();
+        g_flash = c;
+        const auto bytes = c.block_equal ? pattern(7) : pattern(50);
+        board_id_block_set(c.answer, bytes.data());
+        EXPECT_EQ(run_client(flash_client), 0);
+    }
+}
+
+TEST(StartupFlashId, FailedWriteOfABlankBlockResets) {
+    PmmTestFolder folder;
+    prepare_standins();
+    g_flash = {"write fails", 1, true, false, kNone, 0};
+    board_id_block_set(1, nullptr);
+    board_id_block_write_answer_set(2);
+    EXPECT_EQ(run_client(flash_client), hw_reset_exit_code(19));
+}
+
+// ---- The idle task's start-up ----
+
+constexpr os_task_id kStartOrder[] = {12, 3, 11, 2, 5, 4, 7, 6, 8, 9, 10, 14, 23, 17, 16, 18, 13, 19, 20, 25, 21, 22, 43};
+constexpr os_task_id kMtcCtrlTask = 15;
+constexpr os_task_id kPmmCleanUpTask = 24;
+constexpr os_task_id kBcsTask = 38;
+constexpr os_timer_id kPause = 3;
+
+std::vector<os_task_id> g_started;
+
+[[noreturn]] void recorder() {
+    g_started.push_back(os_current_task_get());
+    for (;;) os_msg_receive();
+}
+
+// The state-control task's place: checks the start, then lets the idle task
+// reach its loop.
+void mtc_checker() {
+    std::vector<os_task_id> expected(std::begin(kStartOrder), std::end(kStartOrder));
+    expected.insert(expected.end(), std::begin(product_task_order), std::end(product_task_order));
+    EXPECT_EQ(g_started, expected);
+    EXPECT_EQ(std::count(g_started.begin(), g_started.end(), kBcsTask), 0);
+
+    const std::vector<std::string> log = board_call_log_get();
+    const std::vector<std::string> expected_log = {
+        "hw_irq_service_start", "hw_power_key_poll_start", "mon_data_restore", "em_adc_init",
+        "em_battery_startup_precharge", "hw_init(1)", "sim_simulator_data_locate", "kavo_display_setup",
+    };
+    EXPECT_EQ(log, expected_log);
+    EXPECT_EQ(startup_mode_get(), 1);
+    EXPECT_EQ(board_power_off_mode(), kNone);
+
+    const unsigned long alive = mtc_idle_task_alive_count();
+    for (int i = 0; i < 100 && mtc_idle_task_alive_count() == alive; ++i) {
+        os_timer_start(kPause, 1);
+        os_msg_receive();
+    }
+    EXPECT_GT(mtc_idle_task_alive_count(), alive);
+    kt::finish();
+    for (;;) os_msg_receive();
+}
+
+TEST(IdleTaskStart, NormalBootResumesTheTasksInOrder) {
+    PmmTestFolder folder;
+    prepare_standins();
+    kt::Tables t;
+    t.task(OS_IDLE_TASK, "OS_IDLE_TASK", os_idle_task, 255, 0, 0);
+    for (os_task_id id : kStartOrder) t.task(id, "START_TASK", recorder, 100);
+    for (os_task_id id : product_task_order) t.task(id, "PRODUCT_TASK", recorder, 100);
+    t.task(kBcsTask, "BCS_TASK", recorder, 100);
+    t.task(kPmmCleanUpTask, "PMM_CLEAN_UP_TASK", recorder, 100);
+    t.task(kMtcCtrlTask, "MTC_CTRL_TASK", mtc_checker, 90);
+    t.timer(kPause, "PAUSE", kMtcCtrlTask);
+    EXPECT_EQ(kt::run_phone(t), 0);
+}
+
+}  // namespace

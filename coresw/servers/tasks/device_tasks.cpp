@@ -1,0 +1,93 @@
+// The audio and accessory tasks: their own timer routing and event blocks.
+#include "AccessoryDriver.h"
+#include "ToneService.h"
+#include "host/fatal.h"
+#include "os_mem.h"
+#include "task_support.h"
+#include "tasks.h"
+
+TASK_COMMGR_INSTANCE(g_audio_commgr, "CM_AUDIO", 13, 2, 0)
+TASK_COMMGR_INSTANCE(g_accessory_commgr, "CM_ACCESSORY", 12, 1, 0)
+
+namespace {
+
+constexpr os_timer_id kAudioCmTimer = 67;     // AUDIO_CM_TIMER_1
+constexpr os_timer_id kToneTimerFirst = 68;   // TONE_TIMER
+constexpr os_timer_id kToneTimerLast = 70;    // LRS_TIMER
+constexpr os_timer_id kAccCmTimer = 75;       // ACCESSORY_CM_TIMER_1
+constexpr os_timer_id kAccHookPoll = 77;      // ACC_HOOK_POLL_TIMER
+constexpr os_timer_id kAccHookPollStrict = 78;  // ACC_HOOK_POLL_STRICT_TIMER
+
+const CM_TimerPair kAudioTimers[] = {{kAudioCmTimer, 1}};
+const CM_TimerPair kAccTimers[] = {{kAccCmTimer, 1}};
+
+// The tone service keeps what it answers 1 for; a 0 lets the loop free it.
+int AudioEvent(CM_SimpleEvent* e) { return tone_event_handle(e); }
+
+int AudioTimer(std::uint16_t os_timer) {
+    if (os_timer == kAudioCmTimer) return 0;
+    if (os_timer >= kToneTimerFirst && os_timer <= kToneTimerLast) {
+        // Delivered as a number: the timer's block, when it has one, goes to
+        // the tone service like the block itself would.
+        const SimWord block = os_timeoutmsg_ptr(os_timer);
+        if (block > CM_TIMER_WORD_LAST) tone_event_handle(reinterpret_cast<void*>(block));
+        return 1;
+    }
+    host::assert_report("0", __FILE__, __LINE__);
+    return 1;
+}
+
+int AccessoryTimer(std::uint16_t os_timer) {
+    if (os_timer == kAccCmTimer) return 0;
+    if (os_timer == kAccHookPoll || os_timer == kAccHookPollStrict) {
+        acc_hook_poll();
+        return 1;
+    }
+    host::assert_report("0", __FILE__, __LINE__);
+    return 1;
+}
+
+// By the kind in byte 1; kinds 3 and 5 also carry a block in argument 1 that
+// ends with them. The event block itself is freed by the loop.
+int AccessoryEvent(CM_SimpleEvent* e) {
+    switch (e->flags) {
+    case 2: acc_thwk_event_2(e); break;
+    case 3:
+        acc_thwk_event_3(e);
+        os_block_dealloc(reinterpret_cast<void*>(e->args[0]));
+        break;
+    case 4: acc_thwk_event_4(e); break;
+    case 5:
+        acc_thwk_event_5(e);
+        os_block_dealloc(reinterpret_cast<void*>(e->args[0]));
+        break;
+    default: host::assert_report("0", __FILE__, __LINE__); break;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void AUDIO_TASK_entry() {
+    static const CM_TaskLoopConfig config = {&g_audio_commgr, kAudioTimers, 1, AudioTimer, AudioEvent,
+                                             tasks::commgr_trace};
+    CM_TaskLoop_Init(config);
+    for (;;) {
+        const SimWord word = os_msg_receive();
+        // TONE_TIMER, ASCENDING_RINGING_VOLUME_TIMER and LRS_TIMER deliver
+        // the kernel's constant blocks: they go to the tone service as they are.
+        if (tasks::timer_of_block_word(word, kToneTimerFirst, kToneTimerLast) >= 0) {
+            tone_event_handle(reinterpret_cast<void*>(word));
+            CM_ComMgr_DrainLocalQueue();
+            CM_ComMgr_UpdateSubscriptions();
+        } else {
+            CM_TaskLoop_Handle(config, word);
+        }
+    }
+}
+
+void ACCESSORY_TASK_entry() {
+    static const CM_TaskLoopConfig config = {&g_accessory_commgr, kAccTimers, 1, AccessoryTimer, AccessoryEvent,
+                                             tasks::commgr_trace};
+    CM_TaskLoop_Run(config);
+}

@@ -1,0 +1,35 @@
+// The phonebook task: PND_MEM_RELEASE_TIMER asks the phonebook server to
+// release memory.
+#include "PhonebookServer.h"
+#include "kmf_params.h"
+#include "task_support.h"
+#include "tasks.h"
+
+TASK_COMMGR_INSTANCE(g_pnd_commgr, "CM_PND", 18, 1, 0)
+
+namespace {
+
+constexpr os_timer_id kMemReleaseTimer = 111;  // PND_MEM_RELEASE_TIMER
+constexpr std::uint8_t kMemReleaseMessage = 55;
+
+void MemoryRelease() {
+    kmf_msg_node* node = kmf_msg_node_new(kMemReleaseMessage);
+    if (!node) return;
+    std::uint8_t* msg = nullptr;
+    const int built = kmf_msg_build(node, &msg);
+    kmf_msg_node_free(node);
+    if (!built || !msg) return;
+    ooc_send(pnd_server_object_get(), PND_SERVER_MEMORY_RELEASE, 3, ooc_ptr(msg), static_cast<OocWord>(-1));
+}
+
+int PndTimer(std::uint16_t os_timer) {
+    if (os_timer == kMemReleaseTimer) MemoryRelease();
+    return 1;
+}
+
+}  // namespace
+
+void PND_TASK_entry() {
+    static const CM_TaskLoopConfig config = {&g_pnd_commgr, nullptr, 0, PndTimer, nullptr, tasks::commgr_trace};
+    CM_TaskLoop_Run(config);
+}

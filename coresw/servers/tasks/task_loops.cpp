@@ -1,0 +1,131 @@
+// The framework tasks that differ from the plain loop in small ways only:
+// file, core, monitor, tune control, versit, MIDI and Java.
+#include "JavaTask.h"
+#include "TimeServer.h"
+#include "os_fast_trace.h"
+#include "os_mem.h"
+#include "task_support.h"
+#include "tasks.h"
+
+TASK_COMMGR_INSTANCE(g_file_commgr, "CM_FILE", 2, 1, 0)
+TASK_COMMGR_INSTANCE(g_midi_commgr, "CM_MIDI", 3, 1, 0)
+TASK_COMMGR_INSTANCE(g_versit_commgr, "CM_VERSIT", 6, 1, 0)
+TASK_COMMGR_INSTANCE(g_monitor_commgr, "CM_MONITOR", 9, 1, 0)
+TASK_COMMGR_INSTANCE(g_core_lo_commgr, "CM_CORE_LO", 10, 7, 0)
+// The time server (object 29 of the basic group) is a stand-in until the
+// core device servers come.
+namespace {
+CM_ComMgrDyn g_core_hi_commgr_dyn;
+CM_ComMgrRecord g_core_hi_commgr_list[6];
+const CM_StartEntry g_core_hi_commgr_start[] = {{TIME_SERVER_STANDIN_OBJECT, 0, time_server_standin_create},
+                                                {0, 0, nullptr}};
+const CM_ComMgrInstance g_core_hi_commgr = {&g_core_hi_commgr_dyn, g_core_hi_commgr_list, g_core_hi_commgr_start,
+                                            nullptr, "CM_CORE_HI", 6, 0, 14};
+}  // namespace
+TASK_COMMGR_INSTANCE(g_tunecontrol_commgr, "CM_TUNECONTROL", 19, 11, 296, 297, 298, 299, 300, 301, 302, 303, 304,
+                     305, 0)
+TASK_COMMGR_INSTANCE(g_java_commgr, "CM_JAVA", 25, 6, 314, 315, 316, 317, 318, 0)
+
+namespace {
+
+const CM_TimerPair kMonitorTimers[] = {{66, 1}};       // MONITOR_CM_TIMER_1
+const CM_TimerPair kCoreHiTimers[] = {{79, 1}};        // CORE_HI_CM_TIMER_1
+const CM_TimerPair kCoreLoTimers[] = {{80, 1}};        // CORE_LO_CM_TIMER_1
+const CM_TimerPair kFileTimers[] = {{86, 1}};          // FILE_CM_TIMER_1
+const CM_TimerPair kMidiTimers[] = {{87, 1}};          // MIDI_CM_TIMER_1
+const CM_TimerPair kTunecontrolTimers[] = {{129, 1}};  // TUNECONTROL_CM_TIMER_1
+const CM_TimerPair kJavaTimers[] = {{161, 1}};         // JAVA_CM_TIMER_1
+
+constexpr std::uint32_t kVersitStartTrace = 0x460024;
+constexpr SimWord kJavaIdleTimerWord = OS_TIMER_MSG_BASE + 160;  // JAVA_IDLE_TIMER
+constexpr std::uint8_t kMidiResource = 0xE9;
+
+// Event blocks that a task leaves to their sender.
+int KeepEvent(CM_SimpleEvent*) { return 1; }
+
+int MidiTimer(std::uint16_t) {
+    trace_task_text("MIDI handle timeout");
+    return 0;
+}
+
+// A block whose byte 2 is 0xFF asks for a message to the object in argument
+// 2 carrying the 16-bit value of argument 3. The block stays its sender's.
+int MidiEvent(CM_SimpleEvent* e) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(e);
+    if (bytes[2] == 0xFF && e->args[1] != 0) {
+        if (std::uint8_t* msg = CM_KMFMes_Alloc(6)) {
+            const auto value = static_cast<std::uint16_t>(e->args[2]);
+            msg[0] = 0;
+            msg[1] = 0x14;
+            msg[2] = 0;
+            msg[3] = 8;
+            msg[4] = static_cast<std::uint8_t>(value >> 8);
+            msg[5] = static_cast<std::uint8_t>(value);
+            ConnLayer_SendWithResource(reinterpret_cast<void*>(e->args[1]), nullptr, kMidiResource, msg);
+        }
+    }
+    trace_task_text("MIDI unrecognised messages");
+    return 1;
+}
+
+int JavaTimer(std::uint16_t os_timer) {
+    const SimWord word = OS_TIMER_MSG_BASE + os_timer;
+    if (word == kJavaIdleTimerWord) return 1;
+    return jam_java_timer_expired(word);
+}
+
+}  // namespace
+
+void FILE_TASK_entry() {
+    static const CM_TaskLoopConfig config = {&g_file_commgr, kFileTimers, 1, nullptr, KeepEvent, nullptr};
+    CM_TaskLoop_Run(config);
+}
+
+void CORE_LO_TASK_entry() {
+    static const CM_TaskLoopConfig config = {&g_core_lo_commgr, kCoreLoTimers, 1, nullptr, nullptr,
+                                             tasks::commgr_trace};
+    CM_TaskLoop_Run(config);
+}
+
+void CORE_HI_TASK_entry() {
+    static const CM_TaskLoopConfig config = {&g_core_hi_commgr, kCoreHiTimers, 1, nullptr, nullptr,
+                                             tasks::commgr_trace};
+    CM_TaskLoop_Run(config);
+}
+
+void MONITOR_TASK_entry() {
+    static const CM_TaskLoopConfig config = {&g_monitor_commgr, kMonitorTimers, 1, nullptr, nullptr, nullptr};
+    CM_TaskLoop_Run(config);
+}
+
+void TUNECONTROL_TASK_entry() {
+    static const CM_TaskLoopConfig config = {&g_tunecontrol_commgr, kTunecontrolTimers, 1, nullptr, nullptr,
+                                             nullptr};
+    CM_TaskLoop_Run(config);
+}
+
+void VERSIT_TASK_entry() {
+    static const CM_TaskLoopConfig config = {&g_versit_commgr, nullptr, 0, tasks::drop_timer, nullptr, nullptr};
+    mon_trace_point(kVersitStartTrace);
+    CM_TaskLoop_Run(config);
+}
+
+void MIDI_TASK_entry() {
+    static const CM_TaskLoopConfig config = {&g_midi_commgr, kMidiTimers, 1, MidiTimer, MidiEvent,
+                                             tasks::commgr_trace};
+    CM_TaskLoop_Run(config);
+}
+
+void JAVA_TASK_entry() {
+    static const CM_TaskLoopConfig config = {&g_java_commgr, kJavaTimers, 1, JavaTimer, KeepEvent, nullptr};
+    CM_TaskLoop_Init(config);
+    jam_event_setup();
+    for (;;) {
+        const SimWord word = os_msg_receive();
+        if (word == 0) continue;
+        CM_TaskLoop_Handle(config, word);
+        while (CM_ComMgr_DrainLocalQueue() != 0) {
+        }
+        if (os_msg_count_read() == 0) jam_run_vm_slice();
+    }
+}

@@ -1,0 +1,27 @@
+#include "task_support.h"
+
+#include <algorithm>
+
+#include "cm_commgr.h"
+#include "os_fast_trace.h"
+#include "os_mem.h"
+
+namespace tasks {
+
+void commgr_trace(std::uint8_t, const std::uint8_t* header, const std::uint8_t* payload) {
+    if (!header || !payload) return;
+    const std::uint32_t n = std::min<std::uint32_t>(kmf_payload_available(payload), 2000 - KMF_HEADER_SIZE);
+    fast_mon_spy_trace(static_cast<std::uint32_t>(KMF_HEADER_SIZE + n), HW_VEXO_MSG_UJX_CL_SPY_DATA, header);
+}
+
+int timer_of_block_word(SimWord word, os_timer_id first, os_timer_id last) {
+    if (word <= CM_TIMER_WORD_LAST) return -1;
+    for (os_timer_id t = first; t <= last; ++t) {
+        if (os_timeoutmsg_ptr(t) == word) return t;
+    }
+    return -1;
+}
+
+int drop_timer(std::uint16_t) { return 1; }
+
+}  // namespace tasks

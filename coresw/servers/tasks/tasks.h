@@ -1,0 +1,54 @@
+// Entries of the generic server tasks of the kernel's task table, and the few
+// services that belong with them: posting simple events to the UI task,
+// dialling numbers as address bytes, the messaging task's object and the
+// GPDS stub's create function.
+#pragma once
+
+#include <cstdint>
+
+#include "SimTypes.h"
+
+// Task entries (never return).
+void FILE_TASK_entry();
+void CORE_LO_TASK_entry();
+void CORE_HI_TASK_entry();
+void MONITOR_TASK_entry();
+void TUNECONTROL_TASK_entry();
+void AUDIO_TASK_entry();
+void ACCESSORY_TASK_entry();
+void MIDI_TASK_entry();
+void OBEX_TASK_entry();
+void VERSIT_TASK_entry();
+void PND_TASK_entry();
+void UI_TASK_entry();
+void SIM_SERVER_TASK_entry();
+void JAVA_TASK_entry();
+void MESSAGING_TASK_entry();
+
+// Posts a simple event to UI_TASK from phone code: `word` holds the argument
+// count in bits 15..14 and the event id in bits 12..0; only the arguments the
+// count asks for are stored. 1 when posted, 0 when the UI task's queue was
+// full (the block is freed then) or no memory could be had.
+int ui_event_post(std::uint16_t word, SimWord a1 = 0, SimWord a2 = 0, SimWord a3 = 0);
+
+// Writes a dialling number as address bytes {length, type, packed digits}:
+// type 0x91 after a leading '+', else 0x81; at most 20 digits, two per byte,
+// the first in the low half, an odd count ending with 0xF. Returns the bytes
+// written (2 to 12).
+int number_to_address(std::uint8_t* out, const char* text);
+
+class C_TaskRunner;
+// The messaging task's object.
+C_TaskRunner* messaging_task_object_get();
+
+// Start-table create function of the GPDS stub (object 0x4D).
+void gpds_stub_create(std::uint16_t object);
+
+// Simple event ids the UI task acts on itself.
+constexpr std::uint16_t UI_EVENT_TIMER_FIRST = 2300;   // DUNMOR_UI_TIMER_1
+constexpr std::uint16_t UI_EVENT_TIMER_LAST = 2308;    // DUNMOR_UI_REGEVE_TIMER
+constexpr std::uint16_t UI_EVENT_KEY_A = 200;
+constexpr std::uint16_t UI_EVENT_KEY_B = 201;
+constexpr std::uint16_t UI_EVENT_IGNORED = 900;
+constexpr std::uint16_t UI_EVENT_KEY_C = 920;
+constexpr std::uint16_t UI_EVENT_KEY_D = 921;

@@ -1,0 +1,348 @@
+// The task entries in small phone scenarios: UI events and timers, the posting
+// of UI events, the audio and accessory routing, the phonebook timer and a
+// stand-in entry; and the dialling-number conversion.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "AccessoryDriver.h"
+#include "PanelServer.h"
+#include "PhonebookServer.h"
+#include "TaskEntries.h"
+#include "ToneService.h"
+#include "cm_commgr.h"
+#include "cm_taskloop.h"
+#include "cm_timer.h"
+#include "host/fatal.h"
+#include "kernel_harness.h"
+#include "os_mem.h"
+#include "tasks.h"
+
+namespace {
+
+constexpr os_task_id kDriver = 2;
+constexpr os_timer_id kDriverTimer = 10;
+constexpr SimWord kNotify = 1000;
+
+std::uint32_t live_blocks() {
+    std::uint32_t n = 0;
+    for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) n += os_block_set_stats_get(s).allocated;
+    return n + os_heap_statistics_get().allocations;
+}
+
+// Blocks the driver until its own timer has run `ticks`; the tasks under test
+// are more urgent and have handled whatever expired before.
+void settle(std::uint16_t ticks = 4) {
+    os_timer_start(kDriverTimer, ticks);
+    EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kDriverTimer);
+}
+
+CM_SimpleEvent* event_block(std::uint16_t word, std::uint8_t kind_byte = 0, SimWord a1 = 0, SimWord a2 = 0,
+                            SimWord a3 = 0) {
+    auto* e = static_cast<CM_SimpleEvent*>(os_block_alloc(sizeof(CM_SimpleEvent)));
+    *e = CM_SimpleEvent{CM_SIMPLE_EVENT_KIND, kind_byte, word, {a1, a2, a3}};
+    return e;
+}
+
+// ---- UI task ----
+
+constexpr os_task_id kUi = 28;
+constexpr std::uint16_t kEvA = 77, kEvB = 78, kCallCharge1 = 2310;
+
+struct Broadcast {
+    std::uint16_t id;
+    SimWord a1, a2, a3;
+    bool block_live;  // the posted block was still live when the event arrived
+};
+std::vector<Broadcast> g_broadcasts;
+std::vector<std::uint8_t> g_expired;  // user bytes of framework timer expiries
+const void* g_watched_block = nullptr;
+
+OocWord OnBroadcast(void*, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    g_broadcasts.push_back({id, a1, a2, a3, g_watched_block && os_block_known(g_watched_block)});
+    os_msg_send_no_wait(kDriver, kNotify);
+    return 0;
+}
+OocWord OnExpiry(void*, std::uint16_t, OocWord, OocWord user, OocWord) {
+    g_expired.push_back(static_cast<std::uint8_t>(user));
+    return 0;
+}
+const OocEvent kListenerEvents[] = {{kEvA, OnBroadcast},
+                                    {kEvB, OnBroadcast},
+                                    {kCallCharge1, OnBroadcast},
+                                    {CM_TIMER_EXPIRY, OnExpiry},
+                                    {0, nullptr}};
+const OocClass kListenerClass = {&kListenerClass, &ConnLayer_Class, kListenerEvents, 4, sizeof(ConnLayer),
+                                 "UiListener"};
+ConnLayer g_listener{&kListenerClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+const std::uint16_t kListened[] = {kEvA, kEvB, kCallCharge1, 0};
+const std::uint16_t* const kSubscriptions[] = {kListened, nullptr};
+std::uint32_t g_short, g_medium, g_long;
+
+// The kernel's layout of a timer's constant event block.
+struct ConstBlock {
+    std::uint8_t one, zero;
+    std::uint16_t word;
+    std::uint32_t args[3];
+};
+const ConstBlock kCallChargeBlock = {1, 0, kCallCharge1, {}};
+
+// Runs once in the UI task: a registered listener and one framework timer on
+// each of the UI task's three lists; CALL_CHARGE_TIMER_1 soon expires.
+void UiSetUp() {
+    panel_idle_hook_set(nullptr);
+    CM_ComMgr_Register(&g_listener, 0x60, 0);
+    CM_ComMgr_SetSubscriptions(&g_listener, kSubscriptions);
+    g_short = CM_Timer_Create(CM_TIMER_ONESHOT, 1, &g_listener);
+    g_medium = CM_Timer_Create(CM_TIMER_ONESHOT, 2, &g_listener);
+    g_long = CM_Timer_Create(CM_TIMER_ONESHOT_LONG, 3, &g_listener);
+    CM_Timer_Start(g_short, 199);
+    CM_Timer_Start(g_medium, 3000);
+    CM_Timer_Start(g_long, 3000);
+    os_timer_start(121, 2);
+}
+
+void UiDriver() {
+    // An ignored event makes the UI task idle once: the set-up runs.
+    panel_idle_hook_set(UiSetUp);
+    ASSERT_EQ(ui_event_post(UI_EVENT_IGNORED), 1);
+    EXPECT_GE(panel_idle_step_count(), 1u);
+    EXPECT_EQ(CM_Timer_OsTimerOf(g_short), 112);
+    EXPECT_EQ(CM_Timer_OsTimerOf(g_medium), 113);
+    EXPECT_EQ(CM_Timer_OsTimerOf(g_long), 120);
+
+    // The constant block of CALL_CHARGE_TIMER_1 is broadcast as its id.
+    EXPECT_EQ(os_msg_receive(), kNotify);
+    ASSERT_EQ(g_broadcasts.size(), 1u);
+    EXPECT_EQ(g_broadcasts[0].id, kCallCharge1);
+
+    // Timer events reach the framework timers of OS timer 112 + (id - 2300).
+    const std::uint32_t base = live_blocks();
+    const struct {
+        std::uint16_t id;
+        std::uint8_t user;
+    } timer_events[] = {{2300, 1}, {2301, 2}, {2308, 3}};
+    for (const auto& t : timer_events) {
+        g_expired.clear();
+        ASSERT_EQ(ui_event_post(t.id), 1);
+        ASSERT_EQ(g_expired.size(), 1u) << t.id;
+        EXPECT_EQ(g_expired[0], t.user) << t.id;
+    }
+
+    // The key events reach the key sender with their arguments.
+    const struct {
+        std::uint16_t id;
+        PanelKeySent key;
+    } keys[] = {{200, {1, 3, 0x1000}}, {201, {1, 6, 0x800}}, {920, {0xF002, 0, 0}}, {921, {0xE802, 0, 0}}};
+    for (const auto& k : keys) {
+        ASSERT_EQ(ui_event_post(k.id), 1);
+        const auto sent = panel_keys_sent();
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.back().code, k.key.code) << k.id;
+        EXPECT_EQ(sent.back().kind, k.key.kind) << k.id;
+        EXPECT_EQ(sent.back().flags, k.key.flags) << k.id;
+    }
+    EXPECT_EQ(panel_keys_sent().size(), 4u);
+
+    // Other ids are broadcast with the arguments the count provides; the
+    // block is gone before the listener sees the event.
+    const struct {
+        std::uint16_t word;
+        SimWord a1, a2, a3;
+    } posted[] = {{kEvA, 0, 0, 0}, {0x4000 | kEvB, 11, 0, 0}, {0xC000 | kEvA, 11, 22, 33}};
+    for (const auto& p : posted) {
+        g_broadcasts.clear();
+        CM_SimpleEvent* e = event_block(p.word, 0, 11, 22, 33);
+        g_watched_block = e;
+        ASSERT_TRUE(os_msg_send_no_wait(kUi, reinterpret_cast<SimWord>(e)));
+        EXPECT_EQ(os_msg_receive(), kNotify);
+        ASSERT_EQ(g_broadcasts.size(), 1u);
+        const Broadcast& b = g_broadcasts[0];
+        EXPECT_EQ(b.id, p.word & 0x1FFF);
+        EXPECT_EQ(b.a1, p.a1);
+        EXPECT_EQ(b.a2, p.a2);
+        EXPECT_EQ(b.a3, p.a3);
+        EXPECT_FALSE(b.block_live) << "block freed after the event was acted on";
+    }
+    g_watched_block = nullptr;
+    // ui_event_post stores what the count asks for.
+    g_broadcasts.clear();
+    ASSERT_EQ(ui_event_post(0x8000 | kEvB, 5, 6, 7), 1);
+    EXPECT_EQ(os_msg_receive(), kNotify);
+    ASSERT_EQ(g_broadcasts.size(), 1u);
+    EXPECT_EQ(g_broadcasts[0].a1, 5u);
+    EXPECT_EQ(g_broadcasts[0].a2, 6u);
+    EXPECT_EQ(g_broadcasts[0].a3, 0u);
+    EXPECT_EQ(live_blocks(), base);
+
+    // A full UI queue (ring of 8 holds 7): the post fails and frees its block.
+    os_task_change_prior(5);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(ui_event_post(UI_EVENT_IGNORED), 1);
+    const std::uint32_t queued = live_blocks();
+    EXPECT_EQ(ui_event_post(UI_EVENT_IGNORED), 0);
+    EXPECT_EQ(live_blocks(), queued);
+    os_task_change_prior(100);
+    settle();
+    EXPECT_EQ(live_blocks(), base);
+    kt::finish();
+}
+
+TEST(UiTask, EventsTimersKeysBroadcastsAndFullQueue) {
+    kt::Tables t;
+    t.task(kUi, "UI_TASK", UI_TASK_entry, 50, 8, 4);
+    t.task(kDriver, "DRIVER", UiDriver, 100, 8, 4);
+    t.timer(kDriverTimer, "DRIVER_TIMER", kDriver);
+    static const char* names[17] = {"DUNMOR_UI_TIMER_1", "DUNMOR_UI_TIMER_2", "DUNMOR_UI_TIMER_3",
+                                    "DUNMOR_UI_TIMER_4", "DUNMOR_UI_TIMER_5", "DUNMOR_UI_TIMER_6",
+                                    "DUNMOR_UI_TIMER_7", "DUNMOR_UI_TIMER_8", "DUNMOR_UI_REGEVE_TIMER",
+                                    "CALL_CHARGE_TIMER_1", "CALL_CHARGE_TIMER_2", "CALL_CHARGE_TIMER_3",
+                                    "CALL_CHARGE_TIMER_4", "CALL_CHARGE_TIMER_5", "CALL_CHARGE_TIMER_6",
+                                    "CALL_CHARGE_TIMER_7", "CALL_CHARGE_TIMER_8"};
+    for (os_timer_id id = 112; id <= 128; ++id) t.timer(id, names[id - 112], kUi);
+    t.timers[121 - OS_FIRST_STATIC_TIMER].msg = reinterpret_cast<SimWord>(&kCallChargeBlock);
+    kt::resume_order({kUi, kDriver});
+    EXPECT_EQ(kt::run_phone(t), 0);
+}
+
+// ---- Audio and accessory tasks ----
+
+constexpr os_task_id kAudio = 14, kAccessory = 16;
+const std::uint8_t kToneBlock[2] = {1, 0xC0};
+
+void DeviceDriver() {
+    const unsigned long asserts = host::assert_report_count();
+    const std::uint32_t base = live_blocks();
+
+    // Audio: its framework timer and the tone timer's block pass quietly,
+    // another timer of the task is an assertion and the loop goes on.
+    os_timer_start(67, 1);
+    os_timer_start(68, 1);
+    settle();
+    EXPECT_EQ(host::assert_report_count(), asserts);
+    ASSERT_EQ(tone_events_seen().size(), 1u);
+    EXPECT_EQ(tone_events_seen()[0], static_cast<const void*>(kToneBlock));
+    os_timer_start(71, 1);
+    settle();
+    EXPECT_EQ(host::assert_report_count(), asserts + 1);
+    // An event block goes to the tone service, which keeps it.
+    CM_SimpleEvent* e = event_block(5);
+    ASSERT_TRUE(os_msg_send_no_wait(kAudio, reinterpret_cast<SimWord>(e)));
+    ASSERT_EQ(tone_events_seen().size(), 2u);
+    EXPECT_EQ(tone_events_seen()[1], static_cast<const void*>(e));
+    EXPECT_TRUE(os_block_known(e));
+    os_block_dealloc(e);
+
+    // Accessory: both hook-poll timers poll, its framework timer is quiet,
+    // ACC_DELAY_TIMER is an assertion.
+    os_timer_start(75, 1);
+    os_timer_start(77, 1);
+    os_timer_start(78, 1);
+    settle();
+    EXPECT_EQ(acc_hook_poll_count(), 2u);
+    EXPECT_EQ(host::assert_report_count(), asserts + 1);
+    os_timer_start(76, 1);
+    settle();
+    EXPECT_EQ(host::assert_report_count(), asserts + 2);
+
+    // Event kinds 2 to 5 reach their handlers; 3 and 5 end the block of
+    // argument 1 too; every event block is freed; an unknown kind asserts.
+    for (std::uint8_t kind = 2; kind <= 5; ++kind) {
+        void* inner = kind == 3 || kind == 5 ? os_block_alloc(24) : nullptr;
+        CM_SimpleEvent* ev = event_block(0x4000 | 9, kind, reinterpret_cast<SimWord>(inner));
+        ASSERT_TRUE(os_msg_send_no_wait(kAccessory, reinterpret_cast<SimWord>(ev)));
+        const auto seen = acc_events_seen();
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back().kind, kind);
+        EXPECT_EQ(seen.back().block, static_cast<const void*>(ev));
+        EXPECT_EQ(live_blocks(), base) << "kind " << int(kind);
+    }
+    ASSERT_TRUE(os_msg_send_no_wait(kAccessory, reinterpret_cast<SimWord>(event_block(9, 7))));
+    EXPECT_EQ(acc_events_seen().size(), 4u);
+    EXPECT_EQ(host::assert_report_count(), asserts + 3);
+    EXPECT_EQ(live_blocks(), base);
+    kt::finish();
+}
+
+TEST(DeviceTasks, AudioAndAccessoryTimerAndEventRouting) {
+    kt::Tables t;
+    t.task(kAudio, "AUDIO_TASK", AUDIO_TASK_entry, 40, 8, 4);
+    t.task(kAccessory, "ACCESSORY_TASK", ACCESSORY_TASK_entry, 45, 8, 4);
+    t.task(kDriver, "DRIVER", DeviceDriver, 100, 8, 4);
+    t.timer(kDriverTimer, "DRIVER_TIMER", kDriver);
+    t.timer(67, "AUDIO_CM_TIMER_1", kAudio);
+    t.timer(68, "TONE_TIMER", kAudio);
+    t.timers[68 - OS_FIRST_STATIC_TIMER].msg = reinterpret_cast<SimWord>(kToneBlock);
+    t.timer(71, "MTC_SHUTDOWN_TIMER", kAudio);  // a timer the audio loop does not know
+    t.timer(75, "ACCESSORY_CM_TIMER_1", kAccessory);
+    t.timer(76, "ACC_DELAY_TIMER", kAccessory);
+    t.timer(77, "ACC_HOOK_POLL_TIMER", kAccessory);
+    t.timer(78, "ACC_HOOK_POLL_STRICT_TIMER", kAccessory);
+    kt::resume_order({kAudio, kAccessory, kDriver});
+    EXPECT_EQ(kt::run_phone(t), 0);
+}
+
+// ---- Phonebook task and a stand-in entry ----
+
+constexpr os_task_id kPnd = 27, kStandin = 3;
+
+void OtherDriver() {
+    const std::uint32_t base = live_blocks();
+    // PND_MEM_RELEASE_TIMER: a message of type 55 to the phonebook server.
+    os_timer_start(111, 1);
+    settle();
+    const PndReleaseSeen seen = pnd_release_seen();
+    EXPECT_EQ(seen.count, 1u);
+    EXPECT_EQ(seen.last_message_id, 55);
+    EXPECT_EQ(seen.last_a1, 3);
+    EXPECT_EQ(seen.last_a3, -1);
+    EXPECT_EQ(live_blocks(), base);
+
+    // The stand-in took the start message; a timer word, a stray number and
+    // an event block pass without harm, and the block is freed.
+    ASSERT_TRUE(os_msg_send_no_wait(kStandin, OS_TIMER_MSG_BASE + 5));
+    ASSERT_TRUE(os_msg_send_no_wait(kStandin, 4711));
+    ASSERT_TRUE(os_msg_send_no_wait(kStandin, reinterpret_cast<SimWord>(event_block(0xC000 | 3, 0, 1, 2, 3))));
+    settle();
+    EXPECT_EQ(live_blocks(), base);
+    kt::finish();
+}
+
+TEST(OtherTasks, PhonebookReleaseTimerAndStandinEntry) {
+    kt::Tables t;
+    t.task(kPnd, "PND_TASK", PND_TASK_entry, 40, 8, 4);
+    t.task(kStandin, "YBUS_TASK", YBUS_TASK_entry, 45, 8, 4, 1);
+    t.task(kDriver, "DRIVER", OtherDriver, 100, 8, 4);
+    t.timer(kDriverTimer, "DRIVER_TIMER", kDriver);
+    t.timer(111, "PND_MEM_RELEASE_TIMER", kPnd);
+    kt::resume_order({kPnd, kStandin, kDriver});
+    EXPECT_EQ(kt::run_phone(t), 0);
+}
+
+// ---- Dialling numbers ----
+
+TEST(NumberToAddress, LengthTypeDigitsAndResult) {
+    const struct {
+        const char* text;
+        int result;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {
+        {"", 2, {0, 0x81}},
+        {"+", 2, {0, 0x91}},
+        {"+12345", 5, {5, 0x91, 0x21, 0x43, 0xF5}},
+        {"1234", 4, {4, 0x81, 0x21, 0x43}},
+        {"7", 3, {1, 0x81, 0xF7}},
+        // 21 characters looked at, capped at 20 digits.
+        {"1234567890123456789012345", 12, {20, 0x81, 0x21, 0x43, 0x65, 0x87, 0x09, 0x21, 0x43, 0x65, 0x87, 0x09}},
+        {"+123456789012345678901", 12, {20, 0x91, 0x21, 0x43, 0x65, 0x87, 0x09, 0x21, 0x43, 0x65, 0x87, 0x09}},
+    };
+    for (const auto& c : cases) {
+        std::uint8_t out[16];
+        std::memset(out, 0xEE, sizeof out);
+        EXPECT_EQ(number_to_address(out, c.text), c.result) << c.text;
+        EXPECT_EQ(std::vector<std::uint8_t>(out, out + c.bytes.size()), c.bytes) << c.text;
+        EXPECT_EQ(out[c.bytes.size()], 0xEE) << "wrote past the address: " << c.text;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// The UI task and the SIM server task: simple events, the UI timers and the
+// panel server's idle work.
+#include <cstring>
+#include <iterator>
+
+#include "PanelServer.h"
+#include "cm_commgr.h"
+#include "os_cpu.h"
+#include "os_mem.h"
+#include "task_support.h"
+#include "tasks.h"
+
+TASK_COMMGR_INSTANCE(g_ui_commgr, "CM_UI", 17, 206,
+                     246, 247, 248, 249, 250, 251, 252, 253, 254, 255, 256, 257, 258, 259, 260, 261, 262,
+                     263, 264, 265, 266, 267, 268, 269, 270, 271, 272, 273, 274, 275, 276, 277, 278, 279,
+                     280, 281, 282, 283, 284, 285, 286, 287, 288, 289, 290, 291, 292, 293, 294, 295, 0)
+TASK_COMMGR_INSTANCE(g_sim_server_commgr, "CM_SIM_SERVER", 5, 1, 0)
+
+namespace {
+
+constexpr os_timer_id kUiTimerFirst = 112;  // DUNMOR_UI_TIMER_1
+constexpr os_timer_id kUiRegeveTimer = 120;  // DUNMOR_UI_REGEVE_TIMER
+constexpr os_timer_id kUiTimerLast = 128;   // CALL_CHARGE_TIMER_8
+
+// The UI task's OS timers: DUNMOR_UI_TIMER_1 to 8, the low-power
+// DUNMOR_UI_REGEVE_TIMER and CALL_CHARGE_TIMER_1 to 8.
+constexpr CM_TimerPair kUiTimers[] = {
+    {112, 1}, {113, 1}, {114, 1}, {115, 1}, {116, 1}, {117, 1}, {118, 1}, {119, 1}, {120, 3},
+    {121, 1}, {122, 1}, {123, 1}, {124, 1}, {125, 1}, {126, 1}, {127, 1}, {128, 1},
+};
+
+// Reads a live block's id, count and arguments, frees it and acts on it.
+int UiEvent(CM_SimpleEvent* e) {
+    const std::uint16_t id = CM_SimpleEvent_Id(e);
+    const unsigned count = CM_SimpleEvent_Count(e);
+    const SimWord args[3] = {e->args[0], e->args[1], e->args[2]};
+    os_block_dealloc(e);
+    tasks::ui_event_act(id, count, args, true);
+    return 1;
+}
+
+// A UI timer that delivers a number instead of its constant block acts like
+// the block: the DUNMOR timers go to the framework timers, the others are
+// dropped (among them QN_TIMER0, which nothing here starts).
+int UiTimer(std::uint16_t os_timer) {
+    if (os_timer >= kUiTimerFirst && os_timer <= kUiRegeveTimer) return 0;
+    return 1;
+}
+
+int SimServerEvent(CM_SimpleEvent* e) {
+    const std::uint16_t id = CM_SimpleEvent_Id(e);
+    const unsigned count = CM_SimpleEvent_Count(e);
+    const SimWord args[3] = {e->args[0], e->args[1], e->args[2]};
+    os_block_dealloc(e);
+    tasks::ui_event_act(id, count, args, false);
+    return 1;
+}
+
+}  // namespace
+
+namespace tasks {
+
+void ui_event_act(std::uint16_t id, unsigned count, const SimWord* args, bool special_ids) {
+    if (special_ids) {
+        if (id >= UI_EVENT_TIMER_FIRST && id <= UI_EVENT_TIMER_LAST) {
+            CM_Timer_Expired(static_cast<std::uint16_t>(id - UI_EVENT_TIMER_FIRST + kUiTimerFirst));
+            return;
+        }
+        switch (id) {
+        case UI_EVENT_KEY_A: MessageParser_SendKey(1, 3, 0x1000); return;
+        case UI_EVENT_KEY_B: MessageParser_SendKey(1, 6, 0x800); return;
+        case UI_EVENT_KEY_C: MessageParser_SendKey(0xF002, 0, 0); return;
+        case UI_EVENT_KEY_D: MessageParser_SendKey(0xE802, 0, 0); return;
+        case UI_EVENT_IGNORED: return;
+        default: break;
+        }
+    }
+    if (count > 3) return;
+    CM_ComMgr_BroadcastEvent(id, count > 0 ? args[0] : 0, count > 1 ? args[1] : 0, count > 2 ? args[2] : 0);
+}
+
+}  // namespace tasks
+
+void UI_TASK_entry() {
+    static const CM_TaskLoopConfig config = {&g_ui_commgr, kUiTimers, std::size(kUiTimers), UiTimer, UiEvent,
+                                             tasks::commgr_trace};
+    CM_TaskLoop_Init(config);
+    for (;;) {
+        const SimWord word = os_msg_receive();
+        // The UI timers deliver the kernel's constant event blocks (no
+        // arguments): acted on like posted events, nothing to free.
+        if (tasks::timer_of_block_word(word, kUiTimerFirst, kUiTimerLast) >= 0) {
+            const auto* block = reinterpret_cast<const std::uint8_t*>(word);
+            std::uint16_t w;
+            std::memcpy(&w, block + 2, sizeof w);
+            const SimWord none[3] = {0, 0, 0};
+            tasks::ui_event_act(static_cast<std::uint16_t>(w & 0x1FFF), 0, none, true);
+            CM_ComMgr_DrainLocalQueue();
+            CM_ComMgr_UpdateSubscriptions();
+        } else {
+            CM_TaskLoop_Handle(config, word);
+        }
+        if (os_msg_count_read() == 0) {
+            do {
+                panel_idle_step();
+            } while (CM_ComMgr_DrainLocalQueue() != 0);
+        }
+    }
+}
+
+void SIM_SERVER_TASK_entry() {
+    static const CM_TaskLoopConfig config = {&g_sim_server_commgr, nullptr, 0, tasks::drop_timer, SimServerEvent,
+                                             tasks::commgr_trace};
+    CM_TaskLoop_Init(config);
+    interrupt_nest_enter();
+    for (;;) {
+        interrupt_nest_leave();
+        const SimWord word = os_msg_receive();
+        interrupt_nest_enter();
+        CM_TaskLoop_Handle(config, word);
+    }
+}

@@ -1,0 +1,219 @@
+// Boots the phone through the Java host in a Java VM of its own, on a fresh
+// configuration, state and data folder, without the emulator window. The
+// Java driver checks the device states; the natives here check the running
+// phone: every phone task got its thread and waited on its own semaphore
+// until the idle task resumed it, in the start-up's order; a host thread runs
+// a function inside the phone OS through the RPC gateway; the real-time
+// clock's minute event reaches the time server.
+#include <jni.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SimTrace.h"
+#include "TimeServer.h"
+#include "kavo_rpc.h"
+#include "kavo_rtc.h"
+#include "os.h"
+
+namespace {
+
+// The tasks the idle task resumes, then the product's task start, then the
+// state-control and clean-up tasks.
+const char* const kResumeOrder[] = {
+    "ZN_TASK", "RS232_TASK", "TERMINAL_ADAPTER_TASK", "YBUS_TASK", "MDI_SEND_TASK", "MDI_RCV_TASK",
+    "STI_SEND_TASK", "STI_RECEIVE_TASK", "IRDA_TASK", "IRDA_MGR_TASK", "IRDA_ZN_TASK", "AUDIO_TASK",
+    "ENERGY_TASK", "CORE_HI_TASK", "ACCESSORY_TASK", "CORE_LO_TASK", "MONITOR_TASK", "OBEX_TASK",
+    "VERSIT_TASK", "PMM_WRITE_BACK_TASK", "FILE_TASK", "MIDI_TASK", "LCD_LIBRARY_TASK",
+    "MTI32_TASK", "SIM_L2_TASK", "SIM_UPL_TASK", "SIM_SERVER_TASK", "APPL_PROT_TASK", "UI_TASK",
+    "TUNECONTROL_TASK", "PND_TASK", "KAVORPC_TASK", "GPDS_TASK", "SIMULATION_SIM_SIMULATOR_TASK", "RTC_TASK",
+    "RM_CONTROL_TASK", "SMS_TASK", "CS_MAIN_TASK", "QN_WAE1_TASK", "QN_TIMER1_TASK", "JAVA_TASK",
+    "MESSAGING_TASK", "MTC_CTRL_TASK", "PMM_CLEAN_UP_TASK",
+};
+
+std::vector<std::string> LogLines() {
+    std::vector<std::string> lines;
+    std::ifstream in(SimLogFilePath());
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The text after `marker` in a line, up to the end or the next space.
+bool After(const std::string& line, const std::string& marker, std::string* word, std::string* rest) {
+    const std::size_t at = line.find(marker);
+    if (at == std::string::npos) return false;
+    std::string tail = line.substr(at + marker.size());
+    while (!tail.empty() && (tail.back() == ' ' || tail.back() == '\r')) tail.pop_back();
+    const std::size_t space = tail.find(' ');
+    *word = tail.substr(0, space);
+    *rest = space == std::string::npos ? std::string() : tail.substr(space + 1);
+    return true;
+}
+
+void CheckTaskStart(std::ostringstream& problems) {
+    std::map<std::string, std::size_t> waits, resumes, runs;
+    std::vector<std::string> resumed;
+    const std::vector<std::string> lines = LogLines();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string task, rest;
+        if (After(lines[i], "os_task_resume: ", &task, &rest)) {
+            resumes.emplace(task, i);
+            resumed.push_back(task);
+        } else if (After(lines[i], "os_enter_task: ", &task, &rest)) {
+            if (rest == "runs") {
+                runs.emplace(task, i);
+            } else if (rest == "waits on " + task + "_semaphore") {
+                waits.emplace(task, i);
+            } else {
+                problems << "unexpected line: " << lines[i] << "\n";
+            }
+        }
+    }
+    const std::vector<std::string> expected(std::begin(kResumeOrder), std::end(kResumeOrder));
+    if (resumed != expected) {
+        problems << "resume order:";
+        for (const std::string& t : resumed) problems << " " << t;
+        problems << "\n";
+    }
+    // Every task of the table got its thread, which waited on its own
+    // semaphore; a resumed task ran only after its resume.
+    unsigned tasks = 0;
+    for (os_task_id id = OS_FIRST_STATIC_TASK; id <= OS_IDLE_TASK; ++id) {
+        const char* name = os_task_name_lookup(id);
+        if (!name) continue;
+        ++tasks;
+        const auto wait = waits.find(name);
+        if (wait == waits.end()) {
+            problems << name << ": no thread waiting on " << name << "_semaphore\n";
+            continue;
+        }
+        const auto resume = resumes.find(name);
+        const auto run = runs.find(name);
+        if (resume != resumes.end() && (resume->second < wait->second)) problems << name << ": resumed before it waited\n";
+        if (resume != resumes.end() && run != runs.end() && run->second < resume->second)
+            problems << name << ": ran before its resume\n";
+    }
+    if (tasks != 46) problems << "task table has " << tasks << " tasks, not 46\n";
+    if (runs.find("OS_IDLE_TASK") == runs.end()) problems << "OS_IDLE_TASK never ran\n";
+    if (runs.find("BCS_TASK") != runs.end()) problems << "BCS_TASK ran without a resume\n";
+}
+
+std::uint16_t TimesSix(KavoNOS_RPCMsg* message) {
+    // Runs on KAVORPC_TASK: anything else spoils the answer.
+    const std::uint16_t offset = os_running_task_get() == KAVORPC_TASK ? 0 : 1000;
+    return static_cast<std::uint16_t>(message->argument1 * 6 + offset);
+}
+
+std::uint16_t ClockSet(KavoNOS_RPCMsg* message) {
+    return static_cast<std::uint16_t>(kavo_rtc_seconds_set(static_cast<std::int32_t>(message->argument1)));
+}
+
+template <class Pred>
+bool WaitFor(Pred done, int limit_ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+void CheckRpcAndClock(std::ostringstream& problems) {
+    std::uint16_t answer = 0;
+    // From a host thread that is not attached to the VM.
+    std::thread caller([&] { answer = KavoNOS_RPC(TimesSix, 7, 0, 0); });
+    caller.join();
+    if (answer != 42) problems << "KavoNOS_RPC answered " << answer << ", not 42\n";
+
+    const unsigned minutes = time_server_standin_count(RTC_MSG_MINUTE);
+    if (KavoNOS_RPC(ClockSet, 59, 0, 0) != 1) problems << "kavo_rtc_seconds_set through the gateway failed\n";
+    if (!WaitFor([&] { return time_server_standin_count(RTC_MSG_MINUTE) > minutes; }, 5000))
+        problems << "no minute event at the time server within 5 s of setting the clock to 59 (seconds seen: "
+                 << time_server_standin_count(RTC_MSG_SECOND) << ", clock at " << kavo_rtc_seconds_get() << ")\n";
+}
+
+jstring JNICALL PhoneChecks(JNIEnv* env, jclass) {
+    std::ostringstream problems;
+    CheckTaskStart(problems);
+    CheckRpcAndClock(problems);
+    return env->NewStringUTF(problems.str().c_str());
+}
+
+const JNINativeMethod kNatives[] = {
+    {const_cast<char*>("phoneChecks"), const_cast<char*>("()Ljava/lang/String;"),
+     reinterpret_cast<void*>(PhoneChecks)},
+};
+
+// Fresh configuration, state and data folders: no window, the start-up's
+// task lines traced into the log in the scratch folder.
+std::string PrepareScratch() {
+    char pattern[] = "/tmp/r740-boottest-XXXXXX";
+    if (!::mkdtemp(pattern)) return std::string();
+    const std::string dir = pattern;
+    std::filesystem::create_directories(dir + "/config/r740");
+    std::ofstream(dir + "/config/r740/simulation.ini")
+        << "[UI]\nUIUseNative=OFF\n[Functions]\nTraceSimulationCalls=ON\n"
+           "FunctionFilterList=os_task_resume,os_enter_task\n";
+    ::setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
+    ::setenv("R740_WINDOW", "off", 1);
+    ::unsetenv("R740_OPTIONS");
+    if (::chdir(dir.c_str()) != 0) return std::string();
+    return dir;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s CLASSPATH LIBRARY\n", argv[0]);
+        return 2;
+    }
+    const std::string scratch = PrepareScratch();
+    if (scratch.empty()) return 2;
+    std::string classPath = std::string("-Djava.class.path=") + argv[1];
+    std::string library = std::string("-Dr740.library=") + argv[2];
+    JavaVMOption options[] = {
+        {const_cast<char*>(classPath.c_str()), nullptr},
+        {const_cast<char*>(library.c_str()), nullptr},
+        {const_cast<char*>("-Xcheck:jni"), nullptr},
+        {const_cast<char*>("-Djava.awt.headless=true"), nullptr},
+    };
+    JavaVMInitArgs args{};
+    args.version = JNI_VERSION_10;
+    args.nOptions = static_cast<jint>(std::size(options));
+    args.options = options;
+    args.ignoreUnrecognized = JNI_FALSE;
+    JavaVM* jvm = nullptr;
+    JNIEnv* env = nullptr;
+    if (JNI_CreateJavaVM(&jvm, reinterpret_cast<void**>(&env), &args) != JNI_OK) {
+        std::fprintf(stderr, "cannot create the Java VM\n");
+        return 2;
+    }
+    int failures = 1;
+    jclass driver = env->FindClass("com/velto/vrx/test/BootTest");
+    jmethodID run = driver ? env->GetStaticMethodID(driver, "run", "()I") : nullptr;
+    if (run && env->RegisterNatives(driver, kNatives, static_cast<jint>(std::size(kNatives))) == JNI_OK)
+        failures = env->CallStaticIntMethod(driver, run);
+    if (env->ExceptionCheck()) {
+        env->ExceptionDescribe();
+        failures = failures ? failures : 1;
+    }
+    std::fflush(stdout);
+    std::error_code ec;
+    std::filesystem::remove_all(scratch, ec);
+    // The phone's threads run for the life of the process: end it here
+    // rather than tear the VM down under them.
+    std::_Exit(failures == 0 ? 0 : 1);
+}

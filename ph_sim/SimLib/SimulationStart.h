@@ -1,0 +1,63 @@
+// The host side of the emulator's start: the runtime is prepared, the
+// simulation thread enters the phone software, which binds itself to the
+// runtime (KavoDLLInit) and hands over to KavoMain; KavoMain builds the host
+// side (keyboard mailbox, UI managers, browser, command manager and its task,
+// parent-port watchdog), wakes every phone-side task, waits for the phone's
+// start notice and then reports the device running. Also the one shutdown
+// step.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "SimTypes.h"
+
+// The phone side's call-back table: fourteen words of the phone's data. The
+// runtime reads only the call slot and the init list; words that carry
+// pointers are pointer-sized on this host.
+struct SimCallbackTable {
+    SimWord words[14];
+};
+constexpr unsigned SIM_CALLBACK_CALL_SLOT = 11;  // written with SimCallTrampoline
+constexpr unsigned SIM_CALLBACK_INIT_LIST = 13;  // points at the cell of the first init function
+using SimCallSlot = SimWord (*)(SimCallFunction function, SimWord argument);
+
+// The phone software's entry, run by the simulation thread; never returns.
+using SimPhoneEntry = void (*)(int argc, char** argv);
+// Registers the phone software's entry (the emulator library does so at
+// load). Without one the simulation thread runs the host side only: it marks
+// the phone started and reports the device running at once.
+void SimPhoneEntrySet(SimPhoneEntry entry);
+
+std::uint8_t SimulationInit();
+void SimulationThread();
+int KavoDLLInit(SimCallbackTable* table);
+[[noreturn]] void KavoMain();
+void SimMainSetup();
+void SimMainTask(SimWord parameter);
+// The table handed to KavoDLLInit (null before).
+SimCallbackTable* SimCallbackTableGet();
+
+// Calls `function` through the call slot of the phone's table.
+SimWord SimPhoneCall(SimCallFunction function, SimWord argument);
+
+// The shutdown step: the command manager's shutdown messages. Stops no thread.
+void SimShutdown();
+unsigned SimShutdownCount();
+
+std::uint8_t SimIsPhoneStarted();
+void SimMarkPhoneStarted();
+std::uint8_t SimIsOnTop();
+char* SimModelNameCopy(char* buffer);
+
+// The start URL as opened: http, https and file URLs as they are, "www." as
+// http, any other text as a file path turned into a file URL. False when it
+// does not fit into `size` bytes.
+bool SimStartUrlForm(const char* url, char* out, std::size_t size);
+
+// Starts the task starter with every creation starting its thread at once:
+// for tools and tests that run runtime tasks without the phone software.
+void SimStartupRun();
+
+// Test hook: phone-started flag and shutdown count back to 0.
+void SimulationStartResetForTest();

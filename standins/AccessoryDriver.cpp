@@ -1,0 +1,34 @@
+#include "AccessoryDriver.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+std::mutex g_lock;
+std::vector<AccEventSeen> g_events;
+std::atomic<unsigned long> g_polls{0};
+
+void Record(std::uint8_t kind, const void* block) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_events.push_back({kind, block});
+}
+}  // namespace
+
+void acc_hook_poll() { g_polls.fetch_add(1); }
+void acc_thwk_event_2(void* block) { Record(2, block); }
+void acc_thwk_event_3(void* block) { Record(3, block); }
+void acc_thwk_event_4(void* block) { Record(4, block); }
+void acc_thwk_event_5(void* block) { Record(5, block); }
+
+std::vector<AccEventSeen> acc_events_seen() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_events;
+}
+
+unsigned long acc_hook_poll_count() { return g_polls.load(); }
+
+void acc_standin_reset() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_events.clear();
+    g_polls.store(0);
+}

@@ -1,0 +1,10 @@
+// Stand-in for the SIM card simulator: its start-up and its data preparation
+// are counted only.
+#pragma once
+
+// Locates the SIM card simulator's data block.
+void sim_simulator_data_locate();
+
+// The simulator's start-up (its task, mailbox and semaphores).
+void kavo_sim_simulator_init();
+unsigned kavo_sim_simulator_init_count();

@@ -1,9 +1,0 @@
-#include "SimStartup.h"
-
-#include "SimOS.h"
-
-void SimStartupRun() {
-    SimTaskStarterStart();
-    SimTaskSetMainStarted();
-    SimTaskStarterSignal();
-}

@@ -1,0 +1,52 @@
+#include "TaskEntries.h"
+
+#include "cm_taskloop.h"
+
+namespace {
+
+const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
+
+// Timer words of a task without framework timers are dropped.
+int DropTimer(std::uint16_t) { return 1; }
+
+}  // namespace
+
+// One instance (dynamic data, object records, numbers) and one entry per task.
+#define STANDIN_TASK(task, cm_name, cm_obj, cm_max, ...)                                                     \
+    namespace {                                                                                            \
+    CM_ComMgrDyn task##_dyn;                                                                               \
+    CM_ComMgrRecord task##_list[cm_max];                                                                   \
+    std::uint16_t task##_numbers[] = {__VA_ARGS__};                                                        \
+    const CM_ComMgrInstance task##_instance = {&task##_dyn, task##_list, kNoStart, task##_numbers, cm_name, \
+                                               cm_max, 0, cm_obj};                                         \
+    }                                                                                                      \
+    void task##_entry() {                                                                                  \
+        static const CM_TaskLoopConfig config = {&task##_instance, nullptr, 0, DropTimer, nullptr, nullptr}; \
+        CM_TaskLoop_Run(config);                                                                           \
+    }
+
+STANDIN_TASK(YBUS_TASK, "CM_YBUS", 0, 1, 0)
+STANDIN_TASK(RS232_TASK, "CM_RS232", 0, 1, 0)
+STANDIN_TASK(MDI_RCV_TASK, "CM_MDI_RCV", 0, 1, 0)
+STANDIN_TASK(MDI_SEND_TASK, "CM_MDI_SEND", 0, 1, 0)
+STANDIN_TASK(STI_RECEIVE_TASK, "CM_STI_RECEIVE", 0, 1, 0)
+STANDIN_TASK(STI_SEND_TASK, "CM_STI_SEND", 0, 1, 0)
+STANDIN_TASK(IRDA_TASK, "CM_IRDA", 0, 1, 0)
+STANDIN_TASK(IRDA_MGR_TASK, "CM_IRDA_MGR", 0, 1, 0)
+STANDIN_TASK(IRDA_ZN_TASK, "CM_IRDA_ZN", 0, 1, 0)
+STANDIN_TASK(TERMINAL_ADAPTER_TASK, "CM_TERMINAL_ADAPTER", 0, 1, 0)
+STANDIN_TASK(ZN_TASK, "CM_ZN", 0, 1, 0)
+STANDIN_TASK(ENERGY_TASK, "CM_ENERGY", 11, 1, 0)
+STANDIN_TASK(SIMULATION_SIM_SIMULATOR_TASK, "CM_SIMULATION_SIM_SIMULATOR", 0, 1, 0)
+STANDIN_TASK(RM_CONTROL_TASK, "CM_RM_CONTROL", 0, 1, 0)
+STANDIN_TASK(SMS_TASK, "CM_SMS", 0, 1, 0)
+STANDIN_TASK(CS_MAIN_TASK, "CM_CS_MAIN", 24, 7, 309, 310, 311, 312, 313, 0)
+STANDIN_TASK(MTI32_TASK, "CM_MTI32", 0, 1, 0)
+STANDIN_TASK(APPL_PROT_TASK, "CM_APPL_PROT", 15, 16, 229, 230, 231, 232, 233, 234, 235, 236, 237, 243, 0)
+STANDIN_TASK(BCS_TASK, "CM_BCS", 0, 1, 0)
+STANDIN_TASK(QN_WAE1_TASK, "CM_QN_WAE1", 16, 3, 244, 245, 0)
+STANDIN_TASK(QN_TIMER1_TASK, "CM_QN_TIMER1", 0, 1, 0)
+STANDIN_TASK(GPDS_TASK, "CM_GPDS", 21, 1, 0)
+STANDIN_TASK(LCD_LIBRARY_TASK, "CM_LCD_LIBRARY", 0, 1, 0)
+STANDIN_TASK(SIM_UPL_TASK, "CM_SIM_UPL", 0, 1, 0)
+STANDIN_TASK(SIM_L2_TASK, "CM_SIM_L2", 0, 1, 0)

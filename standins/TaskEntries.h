@@ -1,0 +1,31 @@
+// Stand-in entries of the tasks whose subsystems are not built yet. Each runs
+// the framework task loop with a communication manager of its own and an
+// empty start table: no framework timers (timer words are dropped), simple
+// event blocks freed, other messages dispatched.
+#pragma once
+
+void YBUS_TASK_entry();
+void RS232_TASK_entry();
+void MDI_RCV_TASK_entry();
+void MDI_SEND_TASK_entry();
+void STI_RECEIVE_TASK_entry();
+void STI_SEND_TASK_entry();
+void IRDA_TASK_entry();
+void IRDA_MGR_TASK_entry();
+void IRDA_ZN_TASK_entry();
+void TERMINAL_ADAPTER_TASK_entry();
+void ZN_TASK_entry();
+void ENERGY_TASK_entry();
+void SIMULATION_SIM_SIMULATOR_TASK_entry();
+void RM_CONTROL_TASK_entry();
+void SMS_TASK_entry();
+void CS_MAIN_TASK_entry();
+void MTI32_TASK_entry();
+void APPL_PROT_TASK_entry();
+void BCS_TASK_entry();
+void QN_WAE1_TASK_entry();
+void QN_TIMER1_TASK_entry();
+void GPDS_TASK_entry();
+void LCD_LIBRARY_TASK_entry();
+void SIM_UPL_TASK_entry();
+void SIM_L2_TASK_entry();
