@@ -1,6 +1,6 @@
 // Stand-in for the start-ups of the device simulations and of the runtime's
-// trace-flag, monitor-link and UI function-key parts that the
-// phone-side start runs: each is counted only.
+// trace-flag, monitor-link and UI function-key parts that the phone-side
+// start runs: they do nothing yet.
 #pragma once
 
 void kavo_hook_states_init();
@@ -8,6 +8,3 @@ void kavo_media_module_init();
 void kavo_lights_init();
 void kavo_vexo_link_init();
 void kavo_ui_functionkey_init();
-
-// Start-ups run so far, in order, as their names joined by ' '.
-const char* hw_simulation_starts();

@@ -4,7 +4,6 @@
 
 namespace {
 std::atomic<unsigned> runs[KAVO_FUNCTION_KEYS];
-std::atomic<unsigned> init_count{0};
 
 template <unsigned N>
 void count_run() {
@@ -19,9 +18,8 @@ const KavoFunctionKeyAction kavo_functionkey_table[KAVO_FUNCTION_KEYS] = {
 };
 #undef K4
 
-void kavo_common_sim_init() { init_count.fetch_add(1); }
+void kavo_common_sim_init() {}
 void kavo_common_sim_start() {}
 void kavo_common_sim_phone_ready() {}
 
 unsigned kavo_functionkey_runs(unsigned key) { return key < KAVO_FUNCTION_KEYS ? runs[key].load() : 0; }
-unsigned kavo_common_sim_init_count() { return init_count.load(); }

@@ -1,5 +1,5 @@
 // Stand-in for the common simulation start-up and the remote-party function
-// keys: the start steps are counted, and the 52-entry function-key table
+// keys: the start steps do nothing yet, and the 52-entry function-key table
 // holds counting actions (entries 50 and 51 hold none).
 #pragma once
 
@@ -13,4 +13,3 @@ void kavo_common_sim_phone_ready();
 
 // How often the action of key n ran (0 for a key without action).
 unsigned kavo_functionkey_runs(unsigned key);
-unsigned kavo_common_sim_init_count();

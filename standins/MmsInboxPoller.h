@@ -1,6 +1,5 @@
-// Stand-in for the MMS inbox poller: the start-up's start of the poller
-// thread is counted only.
+// Stand-in for the MMS inbox poller: the start-up starts its thread, which
+// ends at once.
 #pragma once
 
 void SimMmsInboxPoller();
-unsigned SimMmsInboxPollerStarts();

@@ -3,4 +3,3 @@
 #pragma once
 
 void power_on_app_run();
-unsigned power_on_app_runs();

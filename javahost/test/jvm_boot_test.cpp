@@ -6,8 +6,6 @@
 // a function inside the phone OS through the RPC gateway; the real-time
 // clock's minute event reaches the time server.
 #include <jni.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -23,6 +21,7 @@
 #include "TimeServer.h"
 #include "kavo_rpc.h"
 #include "kavo_rtc.h"
+#include "jvm_driver.h"
 #include "os.h"
 
 namespace {
@@ -154,66 +153,19 @@ const JNINativeMethod kNatives[] = {
      reinterpret_cast<void*>(PhoneChecks)},
 };
 
-// Fresh configuration, state and data folders: no window, the start-up's
-// task lines traced into the log in the scratch folder.
-std::string PrepareScratch() {
-    char pattern[] = "/tmp/r740-boottest-XXXXXX";
-    if (!::mkdtemp(pattern)) return std::string();
-    const std::string dir = pattern;
-    std::filesystem::create_directories(dir + "/config/r740");
-    std::ofstream(dir + "/config/r740/simulation.ini")
-        << "[UI]\nUIUseNative=OFF\n[Functions]\nTraceSimulationCalls=ON\n"
-           "FunctionFilterList=os_task_resume,os_enter_task\n";
-    ::setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
-    ::setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
-    ::setenv("R740_WINDOW", "off", 1);
-    ::unsetenv("R740_OPTIONS");
-    if (::chdir(dir.c_str()) != 0) return std::string();
-    return dir;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s CLASSPATH LIBRARY\n", argv[0]);
-        return 2;
-    }
-    const std::string scratch = PrepareScratch();
+    // The start-up's task lines traced into the log in the scratch folder.
+    const std::string scratch = JvmTestScratch("r740-boottest",
+                                               "[UI]\nUIUseNative=OFF\n[Functions]\nTraceSimulationCalls=ON\n"
+                                               "FunctionFilterList=os_task_resume,os_enter_task\n");
     if (scratch.empty()) return 2;
-    std::string classPath = std::string("-Djava.class.path=") + argv[1];
-    std::string library = std::string("-Dr740.library=") + argv[2];
-    JavaVMOption options[] = {
-        {const_cast<char*>(classPath.c_str()), nullptr},
-        {const_cast<char*>(library.c_str()), nullptr},
-        {const_cast<char*>("-Xcheck:jni"), nullptr},
-        {const_cast<char*>("-Djava.awt.headless=true"), nullptr},
-    };
-    JavaVMInitArgs args{};
-    args.version = JNI_VERSION_10;
-    args.nOptions = static_cast<jint>(std::size(options));
-    args.options = options;
-    args.ignoreUnrecognized = JNI_FALSE;
-    JavaVM* jvm = nullptr;
-    JNIEnv* env = nullptr;
-    if (JNI_CreateJavaVM(&jvm, reinterpret_cast<void**>(&env), &args) != JNI_OK) {
-        std::fprintf(stderr, "cannot create the Java VM\n");
-        return 2;
-    }
-    int failures = 1;
-    jclass driver = env->FindClass("com/velto/vrx/test/BootTest");
-    jmethodID run = driver ? env->GetStaticMethodID(driver, "run", "()I") : nullptr;
-    if (run && env->RegisterNatives(driver, kNatives, static_cast<jint>(std::size(kNatives))) == JNI_OK)
-        failures = env->CallStaticIntMethod(driver, run);
-    if (env->ExceptionCheck()) {
-        env->ExceptionDescribe();
-        failures = failures ? failures : 1;
-    }
-    std::fflush(stdout);
+    const JvmDriverRun run = JvmRunDriver(argc, argv, "com/velto/vrx/test/BootTest", kNatives,
+                                          static_cast<int>(std::size(kNatives)), "com/velto/vrx/test/BootTest");
     std::error_code ec;
     std::filesystem::remove_all(scratch, ec);
     // The phone's threads run for the life of the process: end it here
     // rather than tear the VM down under them.
-    std::_Exit(failures == 0 ? 0 : 1);
+    std::_Exit(!run.jvm ? 2 : run.failures == 0 ? 0 : 1);
 }

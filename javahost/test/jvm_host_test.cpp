@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -26,6 +25,7 @@
 #include "SimDevice.h"
 #include "SimulationStart.h"
 #include "WapSettings.h"
+#include "jvm_driver.h"
 
 namespace {
 
@@ -220,64 +220,17 @@ const JNINativeMethod kProbe[] = {
     {const_cast<char*>("shutdowns"), const_cast<char*>("()I"), reinterpret_cast<void*>(Shutdowns)},
 };
 
-// A scratch configuration folder whose runtime settings turn the emulator's
-// own window off.
-std::string PrepareScratch() {
-    char pattern[] = "/tmp/r740-jvmtest-XXXXXX";
-    if (!::mkdtemp(pattern)) return std::string();
-    const std::string dir = pattern;
-    std::filesystem::create_directories(dir + "/config/r740");
-    std::ofstream(dir + "/config/r740/simulation.ini") << "[UI]\nUIUseNative=OFF\n";
-    ::setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
-    ::setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
-    ::unsetenv("R740_OPTIONS");
-    return dir;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s CLASSPATH LIBRARY\n", argv[0]);
-        return 2;
-    }
-    const std::string scratch = PrepareScratch();
+    const std::string scratch = JvmTestScratch("r740-jvmtest", "[UI]\nUIUseNative=OFF\n");
     if (scratch.empty()) return 2;
-
-    std::string classPath = std::string("-Djava.class.path=") + argv[1];
-    std::string library = std::string("-Dr740.library=") + argv[2];
-    JavaVMOption options[] = {
-        {const_cast<char*>(classPath.c_str()), nullptr},
-        {const_cast<char*>(library.c_str()), nullptr},
-        {const_cast<char*>("-Xcheck:jni"), nullptr},
-        {const_cast<char*>("-Djava.awt.headless=true"), nullptr},
-    };
-    JavaVMInitArgs args{};
-    args.version = JNI_VERSION_10;
-    args.nOptions = static_cast<jint>(std::size(options));
-    args.options = options;
-    args.ignoreUnrecognized = JNI_FALSE;
-    JavaVM* jvm = nullptr;
-    JNIEnv* env = nullptr;
-    if (JNI_CreateJavaVM(&jvm, reinterpret_cast<void**>(&env), &args) != JNI_OK) {
-        std::fprintf(stderr, "cannot create the Java VM\n");
-        return 2;
-    }
-
-    int failures = 1;
-    jclass probe = env->FindClass("com/velto/vrx/test/RuntimeProbe");
-    jclass driver = probe ? env->FindClass("com/velto/vrx/test/HostBridgeTest") : nullptr;
-    jmethodID run = driver ? env->GetStaticMethodID(driver, "run", "()I") : nullptr;
-    if (run && env->RegisterNatives(probe, kProbe, static_cast<jint>(std::size(kProbe))) == JNI_OK) {
-        failures = env->CallStaticIntMethod(driver, run);
-    }
-    if (env->ExceptionCheck()) {
-        env->ExceptionDescribe();
-        failures = failures ? failures : 1;
-    }
+    const JvmDriverRun run = JvmRunDriver(argc, argv, "com/velto/vrx/test/RuntimeProbe", kProbe,
+                                          static_cast<int>(std::size(kProbe)), "com/velto/vrx/test/HostBridgeTest");
     for (std::thread& thread : g_threads) thread.join();
-    jvm->DestroyJavaVM();
+    if (run.jvm) run.jvm->DestroyJavaVM();
     std::error_code ec;
     std::filesystem::remove_all(scratch, ec);
-    return failures == 0 ? 0 : 1;
+    if (!run.jvm) return 2;
+    return run.failures == 0 ? 0 : 1;
 }

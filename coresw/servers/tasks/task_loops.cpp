@@ -15,13 +15,9 @@ TASK_COMMGR_INSTANCE(g_core_lo_commgr, "CM_CORE_LO", 10, 7, 0)
 // The time server (object 29 of the basic group) is a stand-in until the
 // core device servers come.
 namespace {
-CM_ComMgrDyn g_core_hi_commgr_dyn;
-CM_ComMgrRecord g_core_hi_commgr_list[6];
-const CM_StartEntry g_core_hi_commgr_start[] = {{TIME_SERVER_STANDIN_OBJECT, 0, time_server_standin_create},
-                                                {0, 0, nullptr}};
-const CM_ComMgrInstance g_core_hi_commgr = {&g_core_hi_commgr_dyn, g_core_hi_commgr_list, g_core_hi_commgr_start,
-                                            nullptr, "CM_CORE_HI", 6, 0, 14};
-}  // namespace
+const CM_StartEntry kCoreHiStart[] = {{TIME_SERVER_STANDIN_OBJECT, 0, time_server_standin_create}, {0, 0, nullptr}};
+}
+TASK_COMMGR_INSTANCE_START(g_core_hi_commgr, "CM_CORE_HI", 14, 6, kCoreHiStart, 0)
 TASK_COMMGR_INSTANCE(g_tunecontrol_commgr, "CM_TUNECONTROL", 19, 11, 296, 297, 298, 299, 300, 301, 302, 303, 304,
                      305, 0)
 TASK_COMMGR_INSTANCE(g_java_commgr, "CM_JAVA", 25, 6, 314, 315, 316, 317, 318, 0)

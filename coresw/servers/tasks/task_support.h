@@ -23,12 +23,21 @@ void ui_event_act(std::uint16_t id, unsigned count, const SimWord* args, bool sp
 
 }  // namespace tasks
 
-// Defines a task's communication-manager instance `var` with its own storage.
-#define TASK_COMMGR_INSTANCE(var, name, obj, max, ...)                                                  \
-    namespace {                                                                                         \
-    CM_ComMgrDyn var##_dyn;                                                                             \
-    CM_ComMgrRecord var##_list[max];                                                                    \
-    const CM_StartEntry var##_start[] = {{0, 0, nullptr}};                                              \
-    std::uint16_t var##_numbers[] = {__VA_ARGS__};                                                      \
-    const CM_ComMgrInstance var = {&var##_dyn, var##_list, var##_start, var##_numbers, name, max, 0, obj}; \
+// Defines a task's communication-manager instance `var` with its own storage
+// and the start table `start` (ended by an entry without a create function).
+#define TASK_COMMGR_INSTANCE_START(var, name, obj, max, start, ...)                              \
+    namespace {                                                                                  \
+    CM_ComMgrDyn var##_dyn;                                                                      \
+    CM_ComMgrRecord var##_list[max];                                                             \
+    std::uint16_t var##_numbers[] = {__VA_ARGS__};                                               \
+    const CM_ComMgrInstance var = {&var##_dyn, var##_list, start, var##_numbers, name, max, 0, obj}; \
     }
+
+namespace tasks {
+// The start table of a task whose objects are not built yet.
+inline constexpr CM_StartEntry kNoStartEntries[] = {{0, 0, nullptr}};
+}  // namespace tasks
+
+// The same with an empty start table.
+#define TASK_COMMGR_INSTANCE(var, name, obj, max, ...) \
+    TASK_COMMGR_INSTANCE_START(var, name, obj, max, tasks::kNoStartEntries, __VA_ARGS__)

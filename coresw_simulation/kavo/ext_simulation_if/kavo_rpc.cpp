@@ -5,7 +5,7 @@
 
 #include "SimOS.h"
 #include "SimTrace.h"
-#include "cm_commgr.h"
+#include "cm_taskloop.h"
 #include "host/fatal.h"
 #include "os.h"
 #include "os_mem.h"
@@ -25,9 +25,18 @@ CM_ComMgrRecord rpc_records[1];
 const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
 std::uint16_t rpc_numbers[] = {308, 0};
 const CM_ComMgrInstance CM_KAVORPC = {&rpc_dyn, rpc_records, kNoStart, rpc_numbers, "CM_KAVORPC", 1, 0, 23};
+// The task has no framework timers: a timer word is dropped.
+const CM_TaskLoopConfig kRpcLoop = {&CM_KAVORPC, nullptr, 0, [](std::uint16_t) { return 1; }, nullptr, nullptr};
 
 // Words below this are numbers (the start message, timer words), never blocks.
 constexpr SimWord kFirstAddress = 0x1000;
+
+// A call of a host thread: its message lives on the caller's stack or the host
+// heap, never in phone memory, and starts with the call kind.
+bool rpc_call(SimWord word) {
+    return word >= kFirstAddress && !os_block_known(reinterpret_cast<void*>(word)) &&
+           reinterpret_cast<const std::uint8_t*>(word)[0] == KAVO_RPC_KIND_CALL;
+}
 
 }  // namespace
 
@@ -92,24 +101,18 @@ void kavo_rpc_gateway_task(SimWord) {
 }
 
 void kavo_rpc_task_entry() {
-    CM_ComMgr_Init(&CM_KAVORPC);
+    CM_TaskLoop_Init(kRpcLoop);
     for (;;) {
-        const SimWord word = os_msg_receive();
+        SimWord word = os_msg_receive();
         HOST_ASSERT(word != 0);
-        if (word >= kFirstAddress) {
-            auto* bytes = reinterpret_cast<std::uint8_t*>(word);
-            if (bytes[0] == 1) {
-                os_block_dealloc(bytes);
-            } else if (bytes[0] == KAVO_RPC_KIND_CALL) {
-                auto* message = reinterpret_cast<KavoNOS_RPCMsg*>(bytes);
-                HOST_ASSERT(message->function != nullptr);
-                if (message->function) message->result = message->function(message);
-                HOST_ASSERT(SIM_OK == OSSemSignalExclSync(done_semaphore, 1));
-            } else if (os_block_known(bytes)) {
-                CM_ComMgr_Dispatch(bytes);
-            }
+        if (rpc_call(word)) {
+            auto* message = reinterpret_cast<KavoNOS_RPCMsg*>(word);
+            HOST_ASSERT(message->function != nullptr);
+            if (message->function) message->result = message->function(message);
+            HOST_ASSERT(SIM_OK == OSSemSignalExclSync(done_semaphore, 1));
+            word = 0;  // the loop only drains the local queue and updates the subscriptions
         }
-        CM_ComMgr_DrainLocalQueue();
-        CM_ComMgr_UpdateSubscriptions();
+        // Simple event blocks are freed there, framework messages dispatched.
+        CM_TaskLoop_Handle(kRpcLoop, word);
     }
 }

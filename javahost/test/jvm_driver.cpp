@@ -1,0 +1,62 @@
+#include "jvm_driver.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+std::string JvmTestScratch(const char* prefix, const char* ini) {
+    std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
+    if (!::mkdtemp(pattern.data())) return std::string();
+    const std::string dir = pattern;
+    std::filesystem::create_directories(dir + "/config/r740");
+    std::ofstream(dir + "/config/r740/simulation.ini") << ini;
+    ::setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
+    ::setenv("R740_WINDOW", "off", 1);
+    ::unsetenv("R740_OPTIONS");
+    if (::chdir(dir.c_str()) != 0) return std::string();
+    return dir;
+}
+
+JvmDriverRun JvmRunDriver(int argc, char** argv, const char* nativeClass, const JNINativeMethod* natives,
+                          int count, const char* driverClass) {
+    JvmDriverRun result;
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s CLASSPATH LIBRARY\n", argv[0]);
+        return result;
+    }
+    std::string classPath = std::string("-Djava.class.path=") + argv[1];
+    std::string library = std::string("-Dr740.library=") + argv[2];
+    JavaVMOption options[] = {
+        {classPath.data(), nullptr},
+        {library.data(), nullptr},
+        {const_cast<char*>("-Xcheck:jni"), nullptr},
+        {const_cast<char*>("-Djava.awt.headless=true"), nullptr},
+    };
+    JavaVMInitArgs args{};
+    args.version = JNI_VERSION_10;
+    args.nOptions = static_cast<jint>(std::size(options));
+    args.options = options;
+    args.ignoreUnrecognized = JNI_FALSE;
+    JNIEnv* env = nullptr;
+    if (JNI_CreateJavaVM(&result.jvm, reinterpret_cast<void**>(&env), &args) != JNI_OK) {
+        std::fprintf(stderr, "cannot create the Java VM\n");
+        result.jvm = nullptr;
+        return result;
+    }
+    jclass holder = env->FindClass(nativeClass);
+    jclass driver = holder ? env->FindClass(driverClass) : nullptr;
+    jmethodID run = driver ? env->GetStaticMethodID(driver, "run", "()I") : nullptr;
+    if (run && env->RegisterNatives(holder, natives, count) == JNI_OK) result.failures = env->CallStaticIntMethod(driver, run);
+    if (env->ExceptionCheck()) {
+        env->ExceptionDescribe();
+        if (result.failures == 0) result.failures = 1;
+    }
+    std::fflush(stdout);
+    return result;
+}
