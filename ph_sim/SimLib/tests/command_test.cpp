@@ -337,6 +337,22 @@ TEST_F(CommandTest, PortTextOutsideOneTo65535IsRefused) {
     EXPECT_EQ(CCommManager_UiPort(), port);
 }
 
+TEST_F(CommandTest, ACommandPortPropertyOutsideThePortsIsRefused) {
+    WriteUiIni("");
+    CCommManager_Configure(true, SimUiManagerGet(), SimBrowserManagerGet());
+    for (const char* text : {"-1", "65536", "99999999"}) {
+        ASSERT_EQ(SimConfigGet()->SetProperty("commandPort", text), 0) << text;
+        CCommManager_Start();
+        EXPECT_EQ(CCommManager_CommandPort(), SIM_DEFAULT_COMMAND_PORT) << text;
+    }
+    EXPECT_NE(ReadFile(LogPath()).find("commandPort 99999999 is not a port number; port 4445 used"),
+              std::string::npos);
+    // 0 asks for any free port.
+    ASSERT_EQ(SimConfigGet()->SetProperty("commandPort", "0"), 0);
+    CCommManager_Start();
+    EXPECT_EQ(CCommManager_CommandPort(), 0);
+}
+
 TEST_F(CommandTest, LengthChecksCountTheHeaderAndStopAtTheirLimits) {
     StartCommandPort();
     const std::string url = "http://a.invalid/";
