@@ -181,7 +181,9 @@ bool Enqueue(Packet* packets, std::size_t count) {
 
 bool Enqueue(Packet packet) { return Enqueue(&packet, 1); }
 
-void CancelPacket(Packet* out) { PhoneMessage(PCKT_INTERNAL, SIM_INTERNAL_CANCEL_APP, nullptr, 0, nullptr, 0, true, out); }
+void CancelPacket(Packet* out) {
+    PhoneMessage(PCKT_INTERNAL, SIM_INTERNAL_CANCEL_APP, nullptr, 0, nullptr, 0, true, out);
+}
 
 int QueueInternal(std::int16_t sub, const void* data, std::size_t length) {
     Packet packet;

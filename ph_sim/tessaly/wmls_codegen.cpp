@@ -290,7 +290,9 @@ Node* nodeFor(CompileContext* ctx, Node* init, Node* g, Node* inc, Node* s) {
     return finish(ctx, n);
 }
 
-Node* nodeJump(CompileContext* ctx, bool isBreak) { return finish(ctx, newNode(ctx, isBreak ? kNodeBreak : kNodeContinue)); }
+Node* nodeJump(CompileContext* ctx, bool isBreak) {
+    return finish(ctx, newNode(ctx, isBreak ? kNodeBreak : kNodeContinue));
+}
 
 Node* nodeReturn(CompileContext* ctx, Node* e) {
     Node* n = newNode(ctx, e ? kNodeReturn : kNodeReturnEmpty);
