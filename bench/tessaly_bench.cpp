@@ -1,11 +1,13 @@
 // Compile speed of the WMLScript compiler (source bytes per second) on
-// generated sources whose units fit the format's limits.
+// generated sources whose units fit the format's limits, and how compile
+// time grows with the source.
 //
 //   tessaly_bench --write-sources=DIR   writes the generated sources as
 //                                       DIR/gen_<functions>.wmls and exits
 //                                       (used by tessaly_vs_wmlsc.sh)
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -40,6 +42,50 @@ std::string generate(int functions) {
 }
 
 const int kSizes[] = {4, 32, 96};
+
+// One function of `statements` statements, one per line: "a = b + 1;" writes
+// four bytes of code each, so the unit passes its size limit after about
+// 8,000 of them; "a;" writes none, so the whole source is read.
+std::string statements(int statements, bool withCode) {
+    std::string s = "extern function f(a, b) {\n";
+    const std::string line = withCode ? "    a = b + 1;\n" : "    a;\n";
+    s.reserve(s.size() + line.size() * static_cast<size_t>(statements) + 2);
+    for (int i = 0; i < statements; ++i) s += line;
+    return s + "}\n";
+}
+
+double compileSeconds(const std::string& src, int expected, benchmark::State& state) {
+    int unitLength = 0;
+    unsigned char* unit = nullptr;
+    const auto start = std::chrono::steady_clock::now();
+    const int rc = WMLS_Encode(static_cast<int>(src.size()), src.data(), &unitLength, &unit, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, nullptr);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (rc != expected) state.SkipWithError("unexpected result code");
+    WMLS_FreeBuffers(&unit, nullptr, nullptr);
+    return seconds;
+}
+
+// Compile time against the source's length: 160,000 statements against
+// 20,000 in the same run. The goal is a ratio of at most 10 ("ratio" below):
+// time linear in the source, and a source that passes the size limit
+// stopping there (argument 1: statements with code; 0: without).
+void BM_StatementsRatio160kTo20k(benchmark::State& state) {
+    WMLS_Startup();
+    const bool withCode = state.range(0) != 0;
+    const int expected = withCode ? WMLS_ERR_MEMORY : WMLS_OK;
+    const std::string small = statements(20000, withCode);
+    const std::string large = statements(160000, withCode);
+    double smallSeconds = 0, largeSeconds = 0;
+    for (auto _ : state) {
+        smallSeconds += compileSeconds(small, expected, state);
+        largeSeconds += compileSeconds(large, expected, state);
+    }
+    const double ratio = smallSeconds > 0 ? largeSeconds / smallSeconds : 0;
+    state.counters["ratio"] = ratio;
+    state.counters["within_goal"] = ratio <= 10.0 ? 1 : 0;
+}
+BENCHMARK(BM_StatementsRatio160kTo20k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_Compile(benchmark::State& state) {
     WMLS_Startup();

@@ -27,6 +27,7 @@
 #include "SimStatusCounters.h"
 #include "SimTrace.h"
 #include "SimUiManager.h"
+#include "host/fatal.h"
 #include "host/settings.h"
 #include "host/sync.h"
 #include "host/thread.h"
@@ -63,8 +64,11 @@ struct Manager {
 
     std::mutex queueLock;
     std::deque<Packet> queue;
+    std::size_t queuedCancels = 0;  // cancel packets in the queue
+    SimCommandQueueStats stats;     // length and bytes: the queue's
     host::Event queueEvent{true, false};
 
+    // Set by the shut-down message: no packet is carried out after it.
     std::atomic<bool> exitFlag{false};
     std::atomic<int> receiveState{static_cast<int>(SimReceiveState::Waiting)};
     std::atomic<std::uint16_t> receivePort{0};
@@ -73,7 +77,6 @@ struct Manager {
     host::Thread receiveThread;
 
     std::atomic<SimMidiReplyHandler> midiHandler{nullptr};
-    std::atomic<void (*)()> exitHook{nullptr};
 };
 
 Manager& M() {
@@ -102,16 +105,6 @@ void Put16(std::uint8_t* p, std::size_t v) {
     p[1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
 }
 
-void Enqueue(Packet packet) {
-    packet.bytes.push_back(0);
-    Manager& m = M();
-    {
-        std::lock_guard<std::mutex> guard(m.queueLock);
-        m.queue.push_back(std::move(packet));
-    }
-    m.queueEvent.pulse();
-}
-
 // A phone message packet: header and data. False when the lengths do not
 // fit the header's 16-bit fields.
 bool PhoneMessage(std::uint8_t type, std::int16_t id, const std::uint8_t* first, std::size_t firstLength,
@@ -128,20 +121,95 @@ bool PhoneMessage(std::uint8_t type, std::int16_t id, const std::uint8_t* first,
     return true;
 }
 
+bool IsCancel(const Packet& packet) {
+    return packet.internal && packet.length() >= SIM_PHONE_HEADER_BYTES && packet.bytes[0] == PCKT_INTERNAL &&
+           GetId(packet.bytes.data() + 2) == SIM_INTERNAL_CANCEL_APP;
+}
+
+// Under the queue lock: appends the packets (all or none) when the bounds
+// leave room for them. A cancel request while one is queued is folded into
+// that one: it would cancel the same application before the same packets.
+bool AppendLocked(Manager& m, Packet* packets, std::size_t count) {
+    bool skip[2] = {false, false};
+    std::size_t more = 0, bytes = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        skip[i] = IsCancel(packets[i]) && m.queuedCancels > 0;
+        if (skip[i]) continue;
+        ++more;
+        bytes += packets[i].bytes.size();
+    }
+    if (m.stats.length + more > SIM_COMMAND_QUEUE_PACKETS || m.stats.bytes + bytes > SIM_COMMAND_QUEUE_BYTES) {
+        m.stats.dropped += more;
+        return false;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (skip[i]) {
+            ++m.stats.coalesced;
+            continue;
+        }
+        if (IsCancel(packets[i])) ++m.queuedCancels;
+        m.queue.push_back(std::move(packets[i]));
+    }
+    m.stats.length += more;
+    m.stats.bytes += bytes;
+    m.stats.peakLength = std::max(m.stats.peakLength, m.stats.length);
+    m.stats.peakBytes = std::max(m.stats.peakBytes, m.stats.bytes);
+    return true;
+}
+
+// Queues one or two packets (each gets its terminating zero byte) and wakes
+// the processing task; false, with a trace line, when the queue is full.
+bool Enqueue(Packet* packets, std::size_t count) {
+    if (!HOST_CHECK(count >= 1 && count <= 2)) return false;
+    for (std::size_t i = 0; i < count; ++i) packets[i].bytes.push_back(0);
+    Manager& m = M();
+    bool queued = false;
+    std::uint64_t dropped = 0;
+    {
+        std::lock_guard<std::mutex> guard(m.queueLock);
+        queued = AppendLocked(m, packets, count);
+        dropped = m.stats.dropped;
+    }
+    if (!queued) {
+        TraceLine("CCommManager: command queue full; packet of type %d dropped (%llu dropped)\n",
+                  packets[count - 1].bytes[0], static_cast<unsigned long long>(dropped));
+        return false;
+    }
+    m.queueEvent.pulse();
+    return true;
+}
+
+bool Enqueue(Packet packet) { return Enqueue(&packet, 1); }
+
+void CancelPacket(Packet* out) {
+    PhoneMessage(PCKT_INTERNAL, SIM_INTERNAL_CANCEL_APP, nullptr, 0, nullptr, 0, true, out);
+}
+
 int QueueInternal(std::int16_t sub, const void* data, std::size_t length) {
     Packet packet;
     if (!PhoneMessage(PCKT_INTERNAL, sub, nullptr, 0, static_cast<const std::uint8_t*>(data), length, true, &packet))
         return -1;
-    Enqueue(std::move(packet));
-    return 0;
+    return Enqueue(std::move(packet)) ? 0 : -1;
 }
 
 int QueuePointer(std::uint8_t type, std::int16_t id, void* pointer) {
     const SimWord word = reinterpret_cast<SimWord>(pointer);
     Packet packet;
     PhoneMessage(type, id, nullptr, 0, reinterpret_cast<const std::uint8_t*>(&word), sizeof word, true, &packet);
-    Enqueue(std::move(packet));
-    return 0;
+    return Enqueue(std::move(packet)) ? 0 : -1;
+}
+
+// A port number as text: decimal digits only, 1 to 65535.
+bool ParsePort(const std::string& text, std::uint16_t* port) {
+    if (text.empty() || text.size() > 10) return false;
+    unsigned long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<unsigned long>(c - '0');
+    }
+    if (value < 1 || value > 0xFFFF) return false;
+    *port = static_cast<std::uint16_t>(value);
+    return true;
 }
 
 SimWord PointerOf(const Packet& packet) {
@@ -210,7 +278,11 @@ void PhoneMessageDispatch(const Packet& packet) {
     }
     case PHMSG_SHUT_DOWN:
         TraceLine("PCKT_PHONE_MESSGE(%d): PHMSG_SHUT_DOWN(%d) Bye bye...\n", type, id);
+        // The device shuts down as the host's shutdown call does it (the UI
+        // managers' and the UI process's shut-down messages, state 3); the
+        // host ends the process. No later packet is carried out.
         m.exitFlag.store(true);
+        SimDeviceShutdown();
         return;
     case PHMSG_PUSH_CONTENT:
         TraceLine("PCKT_PHONE_MESSGE(%d): PHMSG_PUSH_CONTENT(%d)\n", type, id);
@@ -269,8 +341,12 @@ void ChangeUiPeer(const Packet& packet) {
         at = end == std::string::npos ? text.size() : end;
     }
     const std::uint16_t oldPort = m.uiPort.load();
-    const std::uint16_t newPort =
-        tokens.empty() ? 0 : static_cast<std::uint16_t>(std::strtoul(tokens[0].c_str(), nullptr, 10));
+    std::uint16_t newPort = 0;
+    if (tokens.empty() || !ParsePort(tokens[0], &newPort)) {
+        TraceLine("PCKT_CHANGE_wUIPort(%d): port \"%s\" is not a number from 1 to 65535; UI peer not changed\n",
+                  PCKT_CHANGE_wUIPort, tokens.empty() ? "" : tokens[0].c_str());
+        return;
+    }
     std::string oldAddress;
     std::string newAddress;
     {
@@ -388,13 +464,13 @@ void ReceiveLoop(int fd) {
         }
         if (from.sin_family != AF_INET || !SimIsLoopback(from.sin_addr)) {
             TraceLine("CCommManager::ReceiveThread(): datagram from a non-local peer dropped\n");
-            continue;
-        }
-        if (static_cast<std::size_t>(got) > buffer.size()) {
+        } else if (static_cast<std::size_t>(got) > buffer.size()) {
             TraceLine("CCommManager::ReceiveThread(): datagram of %zd bytes dropped: too long\n", got);
-            continue;
+        } else {
+            CCommManager_AcceptDatagram(buffer.data(), static_cast<std::size_t>(got));
         }
-        CCommManager_AcceptDatagram(buffer.data(), static_cast<std::size_t>(got));
+        std::lock_guard<std::mutex> guard(m.queueLock);
+        ++m.stats.received;
     }
 }
 
@@ -414,15 +490,15 @@ void CCommManager_Start() {
     if (m.receiveState.load() != static_cast<int>(SimReceiveState::Ready) && m.udpEnabled.load()) {
         std::int32_t port = 0;
         if (PhoneConfig* config = SimConfigGet()) config->GetInt("commandPort", &port);
-        m.commandPort.store(static_cast<std::uint16_t>(port));
+        // 0 asks for any free port.
+        if (port >= 0 && port <= 0xFFFF)
+            m.commandPort.store(static_cast<std::uint16_t>(port));
+        else
+            TraceLine("CCommManager: commandPort %d is not a port number; port %d used\n", static_cast<int>(port),
+                      m.commandPort.load());
         host::IniFile ini(SimIniFilePath());
-        if (ini.load()) {
-            const std::string text = ini.get("UI", "UIPort");
-            char* end = nullptr;
-            const unsigned long value = std::strtoul(text.c_str(), &end, 10);
-            if (!text.empty() && end && *end == '\0' && value > 0 && value <= 0xFFFF)
-                m.uiPort.store(static_cast<std::uint16_t>(value));
-        }
+        std::uint16_t uiPort = 0;
+        if (ini.load() && ParsePort(ini.get("UI", "UIPort"), &uiPort)) m.uiPort.store(uiPort);
         if (SimCommandLine* line = SimCommandLineGet()) {
             if (line->uiStartUrl) {
                 std::lock_guard<std::mutex> guard(m.startUrlLock);
@@ -491,11 +567,13 @@ bool CCommManager_AcceptDatagram(const std::uint8_t* data, std::size_t length) {
         return false;
     }
     SimPhoneMsgTrace(0, data, length);
-    if (data[0] == PCKT_PHONE_MESSGE && GetId(data + 2) == PHMSG_NAVIGATE_TO) SimCancelAppPacketQueue();
-    Packet packet;
+    // A navigation cancels the running application first.
+    Packet packets[2];
+    const bool navigate = data[0] == PCKT_PHONE_MESSGE && GetId(data + 2) == PHMSG_NAVIGATE_TO;
+    if (navigate) CancelPacket(&packets[0]);
+    Packet& packet = packets[navigate ? 1 : 0];
     packet.bytes.assign(data, data + length);
-    Enqueue(std::move(packet));
-    return true;
+    return Enqueue(packets, navigate ? 2 : 1);
 }
 
 // ---- Processing ----
@@ -511,21 +589,18 @@ int CCommManager_ProcessPending(std::uint32_t waitMs) {
             if (m.queue.empty()) break;
             packet = std::move(m.queue.front());
             m.queue.pop_front();
+            m.stats.length -= 1;
+            m.stats.bytes -= packet.bytes.size();
+            if (IsCancel(packet)) m.queuedCancels -= 1;
         }
+        // After the shut-down message the packets are taken out unused.
+        if (m.exitFlag.load()) continue;
         try {
             ProcessMessage(packet);
         } catch (...) {
             TraceLine("ProcessMessage(): General exception \n");
         }
         ++done;
-        if (m.exitFlag.load()) {
-            if (auto hook = m.exitHook.load()) {
-                m.exitFlag.store(false);
-                hook();
-                break;
-            }
-            std::exit(0);
-        }
     }
     return done;
 }
@@ -540,6 +615,12 @@ std::size_t CCommManager_QueueLength() {
     return m.queue.size();
 }
 
+SimCommandQueueStats CCommManager_QueueStats() {
+    Manager& m = M();
+    std::lock_guard<std::mutex> guard(m.queueLock);
+    return m.stats;
+}
+
 std::size_t CCommManager_QueuedPhoneMessages(std::int16_t id) {
     Manager& m = M();
     std::lock_guard<std::mutex> guard(m.queueLock);
@@ -552,26 +633,18 @@ std::size_t CCommManager_QueuedPhoneMessages(std::int16_t id) {
 }
 
 void CCommManager_QueueKey(int key, int pressed, int alsoRelease) {
-    Manager& m = M();
-    {
-        std::lock_guard<std::mutex> guard(m.queueLock);
-        m.queue.push_back({{PCKT_KEY_EVENT, static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(pressed != 0), 0},
-                           true});
-        if (alsoRelease) m.queue.push_back({{PCKT_KEY_EVENT, static_cast<std::uint8_t>(key), 0, 0}, true});
-    }
-    m.queueEvent.pulse();
+    // Press and release go in together or not at all.
+    Packet packets[2] = {
+        {{PCKT_KEY_EVENT, static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(pressed != 0)}, true},
+        {{PCKT_KEY_EVENT, static_cast<std::uint8_t>(key), 0}, true},
+    };
+    Enqueue(packets, alsoRelease ? 2 : 1);
 }
 
 void CCommManager_QueueChar(int character, int flag) {
-    Manager& m = M();
-    {
-        std::lock_guard<std::mutex> guard(m.queueLock);
-        m.queue.push_back({{PCKT_CHARACTER, static_cast<std::uint8_t>(character & 0xFF),
-                            static_cast<std::uint8_t>((character >> 8) & 0xFF),
-                            static_cast<std::uint8_t>(flag != 0), 0},
-                           true});
-    }
-    m.queueEvent.pulse();
+    Enqueue(Packet{{PCKT_CHARACTER, static_cast<std::uint8_t>(character & 0xFF),
+                    static_cast<std::uint8_t>((character >> 8) & 0xFF), static_cast<std::uint8_t>(flag != 0)},
+                   true});
 }
 
 int CCommManager_EnqueueInternal(const std::uint8_t* packet, std::size_t length) {
@@ -579,8 +652,7 @@ int CCommManager_EnqueueInternal(const std::uint8_t* packet, std::size_t length)
     Packet node;
     node.bytes.assign(packet, packet + length);
     node.internal = true;
-    Enqueue(std::move(node));
-    return 0;
+    return Enqueue(std::move(node)) ? 0 : -1;
 }
 
 // ---- Display and life cycle ----
@@ -676,12 +748,15 @@ int SimNavigatePacketQueue(const char* url) {
         Device_Warning("Exceeded maximum size limit");
         return -1;
     }
-    Enqueue(std::move(packet));
-    return 0;
+    return Enqueue(std::move(packet)) ? 0 : -1;
 }
 
 int SimJavaInstallPacketQueue() { return QueueInternal(SIM_INTERNAL_JAVA_INSTALL, nullptr, 0); }
-int SimCancelAppPacketQueue() { return QueueInternal(SIM_INTERNAL_CANCEL_APP, nullptr, 0); }
+int SimCancelAppPacketQueue() {
+    Packet packet;
+    CancelPacket(&packet);
+    return Enqueue(std::move(packet)) ? 0 : -1;
+}
 int SimStatusPacketQueue(void* record) { return QueuePointer(PCKT_INTERNAL, SIM_INTERNAL_STATUS, record); }
 int SimMidiReplyPacketQueue(void* message) { return QueuePointer(PCKT_PHONE_MESSGE, PHMSG_MIDI_REPLY, message); }
 
@@ -723,8 +798,7 @@ int SimFilePushPacketQueue(const char* path, const char* contentType) {
         Device_Warning("Exceeded maximum size limit");
         return -1;
     }
-    Enqueue(std::move(packet));
-    return 0;
+    return Enqueue(std::move(packet)) ? 0 : -1;
 }
 
 int SimPushContentPacketQueue(const char* headers, std::size_t headerLength, const std::uint8_t* data,
@@ -737,15 +811,12 @@ int SimPushContentPacketQueue(const char* headers, std::size_t headerLength, con
         Device_Warning("Exceeded maximum size limit");
         return -1;
     }
-    Enqueue(std::move(packet));
-    return 0;
+    return Enqueue(std::move(packet)) ? 0 : -1;
 }
 
 void CCommManager_SetMidiReplyHandler(SimMidiReplyHandler handler) { M().midiHandler.store(handler); }
 
 // ---- Test hooks ----
-
-void CCommManagerSetExitForTest(void (*onExit)()) { M().exitHook.store(onExit); }
 
 void CCommManagerResetForTest() {
     Manager& m = M();
@@ -759,6 +830,8 @@ void CCommManagerResetForTest() {
     {
         std::lock_guard<std::mutex> guard(m.queueLock);
         m.queue.clear();
+        m.queuedCancels = 0;
+        m.stats = SimCommandQueueStats{};
     }
     m.udpEnabled.store(false);
     m.ui.store(SimUiManagerGet());
@@ -778,5 +851,4 @@ void CCommManagerResetForTest() {
         m.hasStartUrl = false;
     }
     m.midiHandler.store(nullptr);
-    m.exitHook.store(nullptr);
 }

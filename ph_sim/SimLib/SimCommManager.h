@@ -46,6 +46,22 @@ constexpr std::uint16_t SIM_DEFAULT_COMMAND_PORT = 4445;
 // Largest local file that a file push carries.
 constexpr std::size_t SIM_FILE_PUSH_MAX = 46080;
 
+// The command queue's bounds. A packet that would pass either of them is
+// dropped with a trace line and counted; a key or other small packet still
+// finds room while bulky datagrams fill the bytes.
+constexpr std::size_t SIM_COMMAND_QUEUE_PACKETS = 256;
+constexpr std::size_t SIM_COMMAND_QUEUE_BYTES = 2 * 1024 * 1024;
+
+struct SimCommandQueueStats {
+    std::size_t length = 0;        // packets queued now
+    std::size_t bytes = 0;         // their bytes
+    std::size_t peakLength = 0;    // the most packets queued at once
+    std::size_t peakBytes = 0;     // the most bytes queued at once
+    std::uint64_t dropped = 0;     // packets dropped because the queue was full
+    std::uint64_t coalesced = 0;   // cancel requests folded into one already queued
+    std::uint64_t received = 0;    // datagrams the receive thread has taken in
+};
+
 // Receive side: waiting for the socket, bound, or failed to bind.
 enum class SimReceiveState : int { Waiting = 0, Ready = 1, Failed = 2 };
 
@@ -74,6 +90,7 @@ void CCommManager_ProcessMessagesThread(SimWord parameter);
 // and carries out every queued packet; the number carried out.
 int CCommManager_ProcessPending(std::uint32_t waitMs);
 std::size_t CCommManager_QueueLength();
+SimCommandQueueStats CCommManager_QueueStats();
 // Queued phone messages (type 4) with `id`, not yet carried out.
 std::size_t CCommManager_QueuedPhoneMessages(std::int16_t id);
 
@@ -98,7 +115,8 @@ void CCommManager_SendLocal(std::uint16_t port);
 // Sends every message of the list that has an id other than -1, and frees it.
 void CCommManager_SendUiMessageList(SimUiMessage* list);
 
-// Packet builders: 0 when queued, -1 when not.
+// Packet builders: 0 when queued, -1 when not. A cancel request while one is
+// still queued is folded into it (0: it will be carried out).
 int SimNavigatePacketQueue(const char* url);
 int SimJavaInstallPacketQueue();
 int SimCancelAppPacketQueue();
@@ -116,7 +134,6 @@ int CCommManager_EnqueueInternal(const std::uint8_t* packet, std::size_t length)
 using SimMidiReplyHandler = void (*)(SimWord message);
 void CCommManager_SetMidiReplyHandler(SimMidiReplyHandler handler);
 
-// Test hooks: stops the receive thread, empties the queue and returns to the
-// state at load; the exit on a shut-down message becomes a call of `onExit`.
+// Test hook: stops the receive thread, empties the queue and returns to the
+// state at load.
 void CCommManagerResetForTest();
-void CCommManagerSetExitForTest(void (*onExit)());

@@ -27,6 +27,21 @@ bool fail(CompileContext* ctx, int code, int line) {
     return false;
 }
 
+uint32_t unitBytes(uint32_t poolBytes) {
+    return 1 + static_cast<uint32_t>(mbLength(poolBytes)) + poolBytes;
+}
+
+bool unitRoom(CompileContext* ctx, uint32_t pendingCode) {
+    // Pool headers: constant count and character set; pragma count;
+    // function count and extern count.
+    const uint64_t pools = uint64_t(mbLength(static_cast<uint32_t>(ctx->consts.count))) + 1 + ctx->constBytes +
+                           mbLength(static_cast<uint32_t>(ctx->pragmaCount)) + ctx->pragmaBytes + 2 +
+                           ctx->funcBytes + pendingCode;
+    if (pools < kBufferLimit && unitBytes(static_cast<uint32_t>(pools)) <= static_cast<uint32_t>(kBufferLimit))
+        return true;
+    return fail(ctx, WMLS_ERR_MEMORY);
+}
+
 namespace {
 
 // The mutex is created by the first WMLS_Startup and kept for the life of
@@ -67,7 +82,8 @@ bool assemble(CompileContext* ctx, unsigned char** unit, int* unitLength) {
     if (!writeConstPool(ctx) || !writePragmaPool(ctx) || !writeFuncPool(ctx)) return false;
     const int codeSize = ctx->constPool.used + ctx->pragmaPool.used + ctx->funcPool.used;
     ByteBuffer u;
-    if (!bufInit(&u, 1 + mbLength(static_cast<uint32_t>(codeSize)) + codeSize + 10, 50)) return fail(ctx, WMLS_ERR_MEMORY);
+    if (!bufInit(&u, static_cast<int>(unitBytes(static_cast<uint32_t>(codeSize))) + 10, 50))
+        return fail(ctx, WMLS_ERR_MEMORY);
     bufPut8(&u, 0x01);
     bufPutMb(&u, static_cast<uint32_t>(codeSize));
     bufPutBytes(&u, ctx->constPool.data, ctx->constPool.used);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Tessaly.h"
+#include "wmls_funcpool.h"
 
 namespace tessaly {
 
@@ -22,6 +23,7 @@ uint32_t w(uint32_t n) { return n < 32 ? 1 : n < 256 ? 2 : 3; }
 uint32_t constSize(int32_t ref) { return ref <= 15 ? 1 : ref <= 255 ? 2 : 3; }
 uint32_t loadSize(int32_t i) { return i <= 31 ? 1 : 2; }
 uint32_t cnt(const Node* n) { return n ? n->count : 0; }
+uint32_t low(const Node* n) { return n ? n->least : 0; }
 uint32_t sat(uint64_t v) { return v > kCountCap ? kCountCap : static_cast<uint32_t>(v); }
 
 void recount(Node* n) {
@@ -88,6 +90,21 @@ void recount(Node* n) {
         default: break;
     }
     n->count = sat(c);
+
+    // The least: a loaded constant or variable exactly; otherwise the parts'
+    // least and one byte of the node's own for every node that writes an
+    // instruction whatever its context.
+    uint64_t l = 0;
+    switch (n->kind) {
+        case kNodeEmpty: case kNodeVarDecl: break;
+        case kNodeConst: case kNodeVar: l = n->discarded ? 0 : c; break;
+        case kNodeComma: l = uint64_t(low(n->a)) + low(n->b); break;
+        case kNodeList:
+            for (Node* i = n->a; i; i = i->next) l += i->least;
+            break;
+        default: l = uint64_t(low(n->a)) + low(n->b) + low(n->c) + low(n->d) + 1; break;
+    }
+    n->least = sat(l);
 }
 
 Node* newNode(CompileContext* ctx, uint8_t kind) {
@@ -101,33 +118,36 @@ Node* newNode(CompileContext* ctx, uint8_t kind) {
     return n;
 }
 
-Node* finish(Node* n) {
-    if (n) recount(n);
-    return n;
+// Counts the node; null (error 1 set) when the code it stands for can no
+// longer fit the unit, so that the parse stops there.
+Node* finish(CompileContext* ctx, Node* n) {
+    if (!n) return nullptr;
+    recount(n);
+    return unitRoom(ctx, n->least) ? n : nullptr;
 }
 
 }  // namespace
 
 // ------------------------------------------------------------ builders
 
-Node* nodeEmpty(CompileContext* ctx) { return finish(newNode(ctx, kNodeEmpty)); }
+Node* nodeEmpty(CompileContext* ctx) { return finish(ctx, newNode(ctx, kNodeEmpty)); }
 
 Node* nodeConst(CompileContext* ctx, ConstRef ref) {
     Node* n = newNode(ctx, kNodeConst);
     if (n) n->value = ref;
-    return finish(n);
+    return finish(ctx, n);
 }
 
 Node* nodeVar(CompileContext* ctx, int index) {
     Node* n = newNode(ctx, kNodeVar);
     if (n) n->value = index;
-    return finish(n);
+    return finish(ctx, n);
 }
 
 Node* nodeVarDecl(CompileContext* ctx, int index) {
     Node* n = newNode(ctx, kNodeVarDecl);
     if (n) n->value = index;
-    return finish(n);
+    return finish(ctx, n);
 }
 
 Node* nodeBinary(CompileContext* ctx, uint8_t op, Node* a, Node* b) {
@@ -136,7 +156,7 @@ Node* nodeBinary(CompileContext* ctx, uint8_t op, Node* a, Node* b) {
     n->op = op;
     n->a = a;
     n->b = b;
-    return finish(n);
+    return finish(ctx, n);
 }
 
 Node* nodeUnary(CompileContext* ctx, uint8_t op, Node* a) {
@@ -144,7 +164,7 @@ Node* nodeUnary(CompileContext* ctx, uint8_t op, Node* a) {
     if (!n) return nullptr;
     n->op = op;
     n->a = a;
-    return finish(n);
+    return finish(ctx, n);
 }
 
 Node* nodeLogical(CompileContext* ctx, bool isOr, Node* a, Node* b) {
@@ -153,7 +173,7 @@ Node* nodeLogical(CompileContext* ctx, bool isOr, Node* a, Node* b) {
     n->op = isOr ? OP_SCOR : OP_SCAND;
     n->a = a;
     n->b = b;
-    return finish(n);
+    return finish(ctx, n);
 }
 
 Node* nodeCond(CompileContext* ctx, Node* g, Node* a, Node* b) {
@@ -162,7 +182,7 @@ Node* nodeCond(CompileContext* ctx, Node* g, Node* a, Node* b) {
     n->a = g;
     n->b = a;
     n->c = b;
-    return finish(n);
+    return finish(ctx, n);
 }
 
 Node* nodeComma(CompileContext* ctx, Node* a, Node* b) {
@@ -171,7 +191,7 @@ Node* nodeComma(CompileContext* ctx, Node* a, Node* b) {
     markDiscarded(a);
     n->a = a;
     n->b = b;
-    return finish(n);
+    return finish(ctx, n);
 }
 
 Node* nodeAssign(CompileContext* ctx, int index, uint8_t op, Node* e) {
@@ -181,13 +201,13 @@ Node* nodeAssign(CompileContext* ctx, int index, uint8_t op, Node* e) {
     n->value = index;
     n->op = op;
     n->a = e;
-    return finish(n);
+    return finish(ctx, n);
 }
 
 Node* nodeIncDec(CompileContext* ctx, int index, bool pre, bool inc) {
     Node* n = newNode(ctx, pre ? (inc ? kNodePreInc : kNodePreDec) : (inc ? kNodePostInc : kNodePostDec));
     if (n) n->value = index;
-    return finish(n);
+    return finish(ctx, n);
 }
 
 Node* nodeList(CompileContext* ctx, Node* first) {
@@ -197,16 +217,17 @@ Node* nodeList(CompileContext* ctx, Node* first) {
         n->a = n->last = first;
         n->value = 1;
     }
-    return finish(n);
+    return finish(ctx, n);
 }
 
-Node* listAppend(CompileContext*, Node* list, Node* item) {
+Node* listAppend(CompileContext* ctx, Node* list, Node* item) {
     if (list->last) list->last->next = item;
     else list->a = item;
     list->last = item;
     list->value++;
     list->count = sat(uint64_t(list->count) + item->count);
-    return list;
+    list->least = sat(uint64_t(list->least) + item->least);
+    return unitRoom(ctx, list->least) ? list : nullptr;
 }
 
 int listLength(const Node* list) { return list ? list->value : 0; }
@@ -216,7 +237,7 @@ Node* nodeLocalCall(CompileContext* ctx, int function, Node* args) {
     if (!n) return nullptr;
     n->value = function;
     n->a = args;
-    return finish(n);
+    return finish(ctx, n);
 }
 
 Node* nodeLibCall(CompileContext* ctx, int libraryId, int function, int expectedArgs, Node* args) {
@@ -226,7 +247,7 @@ Node* nodeLibCall(CompileContext* ctx, int libraryId, int function, int expected
     n->value2 = libraryId;
     n->value3 = expectedArgs;
     n->a = args;
-    return finish(n);
+    return finish(ctx, n);
 }
 
 Node* nodeExtCall(CompileContext* ctx, ConstRef script, ConstRef url, ConstRef name, Node* args) {
@@ -236,7 +257,7 @@ Node* nodeExtCall(CompileContext* ctx, ConstRef script, ConstRef url, ConstRef n
     n->value2 = name;
     n->value3 = script;
     n->a = args;
-    return finish(n);
+    return finish(ctx, n);
 }
 
 Node* nodeIf(CompileContext* ctx, Node* g, Node* s, Node* t) {
@@ -246,7 +267,7 @@ Node* nodeIf(CompileContext* ctx, Node* g, Node* s, Node* t) {
     n->b = s;
     n->c = t;
     n->hasElse = t != nullptr;
-    return finish(n);
+    return finish(ctx, n);
 }
 
 Node* nodeWhile(CompileContext* ctx, Node* g, Node* s) {
@@ -254,7 +275,7 @@ Node* nodeWhile(CompileContext* ctx, Node* g, Node* s) {
     if (!n) return nullptr;
     n->b = g;
     n->d = s;
-    return finish(n);
+    return finish(ctx, n);
 }
 
 Node* nodeFor(CompileContext* ctx, Node* init, Node* g, Node* inc, Node* s) {
@@ -266,15 +287,17 @@ Node* nodeFor(CompileContext* ctx, Node* init, Node* g, Node* inc, Node* s) {
     n->b = g;
     n->c = inc;
     n->d = s;
-    return finish(n);
+    return finish(ctx, n);
 }
 
-Node* nodeJump(CompileContext* ctx, bool isBreak) { return finish(newNode(ctx, isBreak ? kNodeBreak : kNodeContinue)); }
+Node* nodeJump(CompileContext* ctx, bool isBreak) {
+    return finish(ctx, newNode(ctx, isBreak ? kNodeBreak : kNodeContinue));
+}
 
 Node* nodeReturn(CompileContext* ctx, Node* e) {
     Node* n = newNode(ctx, e ? kNodeReturn : kNodeReturnEmpty);
     if (n) n->a = e;
-    return finish(n);
+    return finish(ctx, n);
 }
 
 void markDiscarded(Node* root) {
@@ -798,6 +821,11 @@ bool emitFunction(CompileContext* ctx, Node* body) {
                 memFree(fn->code);
                 fn->code = bufRelease(&code, &fn->codeLen);
                 fn->word = static_cast<uint16_t>(fn->codeLen);
+                // Its entry in the function pool, and its name when extern.
+                ctx->funcBytes += 2 + static_cast<uint32_t>(mbLength(static_cast<uint32_t>(fn->codeLen))) +
+                                  static_cast<uint32_t>(fn->codeLen);
+                if (fn->kind == kFuncExtern) ctx->funcBytes += 2 + externNameLength(fn);
+                ok = unitRoom(ctx, 0);
             } else {
                 bufFree(&code);
             }

@@ -77,6 +77,7 @@ struct Node {
     int32_t value2;  // library id, function-name constant index
     int32_t value3;  // argument count of a library function, script-name constant
     uint32_t count;  // bytes the node's code takes at most
+    uint32_t least;  // bytes it takes at least
     int line;
     uint8_t kind;
     uint8_t op;
@@ -89,7 +90,8 @@ struct Node {
     Node* outer;
 };
 
-// Node builders; each returns null (with error 1 set) when memory runs out.
+// Node builders; each returns null (with error 1 set) when memory runs out
+// or when the code the node stands for can no longer fit the unit.
 Node* nodeEmpty(CompileContext* ctx);
 Node* nodeConst(CompileContext* ctx, ConstRef ref);
 Node* nodeVar(CompileContext* ctx, int index);
@@ -104,6 +106,7 @@ Node* nodeComma(CompileContext* ctx, Node* a, Node* b);
 Node* nodeAssign(CompileContext* ctx, int index, uint8_t op, Node* e);
 Node* nodeIncDec(CompileContext* ctx, int index, bool pre, bool inc);
 Node* nodeList(CompileContext* ctx, Node* first);
+// Null (error 1 set) when the list can no longer fit the unit.
 Node* listAppend(CompileContext* ctx, Node* list, Node* item);
 int listLength(const Node* list);
 Node* nodeLocalCall(CompileContext* ctx, int function, Node* args);

@@ -17,11 +17,16 @@ ConstRef special(const char* text, size_t len) {
     return 0;
 }
 
+int entrySize(const Symbol* s);
+
 bool enter(CompileContext* ctx, const char* text, size_t len, int32_t key, ConstRef* out) {
+    const int32_t before = ctx->consts.count;
     Symbol* s = symInsert(&ctx->consts, text, len, key, false);
     if (!s) return fail(ctx, WMLS_ERR_MEMORY);
     *out = s->index;
-    return true;
+    if (ctx->consts.count == before) return true;
+    ctx->constBytes += static_cast<uint32_t>(entrySize(s));
+    return unitRoom(ctx, 0);
 }
 
 // A decimal integer text: the special or a numeric entry keyed by the text.
@@ -58,6 +63,45 @@ bool parseFloat(const char* p, const char* end, double* v) {
     if (p < end && *p == '+') ++p;
     auto r = std::from_chars(p, end, *v, std::chars_format::general);
     return r.ec == std::errc() && r.ptr == end;
+}
+
+// A numeric constant as the pool holds it: type 0, 1 or 2 with an integer,
+// or type 3 with a single-precision value.
+struct NumericForm {
+    int type;
+    int64_t integer;
+    float real;
+};
+
+NumericForm numericForm(const char* t, int len) {
+    NumericForm f{0, 0, 0.0f};
+    const char* p = t;
+    bool neg = false;
+    if (len > 0 && (*p == '-' || *p == '+')) neg = *p++ == '-';
+    if (std::memchr(t, '.', len) || std::memchr(t, 'e', len) || std::memchr(t, 'E', len)) {
+        double v = 0;
+        parseFloat(p, t + len, &v);
+        f.type = 3;
+        f.real = static_cast<float>(neg ? -v : v);
+        return f;
+    }
+    int64_t v = 0;
+    for (; p < t + len; ++p) v = v * 10 + (*p - '0');
+    f.integer = neg ? -v : v;
+    f.type = f.integer >= -128 && f.integer <= 127 ? 0 : f.integer >= -32768 && f.integer <= 32767 ? 1 : 2;
+    return f;
+}
+
+// Bytes of the constant's pool entry.
+int entrySize(const Symbol* s) {
+    const int len = static_cast<int>(s->nameLen);
+    if (s->key == kKeyNumber) {
+        static const int kBytes[] = {2, 3, 5, 5};
+        return kBytes[numericForm(s->name, len).type];
+    }
+    if (len == 0) return 1;
+    const int n = decodeEscapes(s->name, len, nullptr);
+    return 1 + mbLength(static_cast<uint32_t>(n)) + n;
 }
 
 }  // namespace
@@ -133,31 +177,35 @@ bool constName(CompileContext* ctx, const char* name, int len, int keywordKind, 
 
 int decodeEscapes(const char* text, int len, unsigned char* out) {
     int o = 0;
+    auto put = [&](unsigned b) {
+        if (out) out[o] = static_cast<unsigned char>(b);
+        ++o;
+    };
     auto utf8 = [&](unsigned c) {
         if (c < 0x80) {
-            out[o++] = static_cast<unsigned char>(c);
+            put(c);
         } else if (c < 0x800) {
-            out[o++] = static_cast<unsigned char>(0xC0 | (c >> 6));
-            out[o++] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            put(0xC0 | (c >> 6));
+            put(0x80 | (c & 0x3F));
         } else {
-            out[o++] = static_cast<unsigned char>(0xE0 | (c >> 12));
-            out[o++] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-            out[o++] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            put(0xE0 | (c >> 12));
+            put(0x80 | ((c >> 6) & 0x3F));
+            put(0x80 | (c & 0x3F));
         }
     };
     for (int i = 0; i < len;) {
         char c = text[i++];
         if (c != '\\' || i >= len) {
-            out[o++] = static_cast<unsigned char>(c);
+            put(static_cast<unsigned char>(c));
             continue;
         }
         c = text[i++];
         switch (c) {
-            case 'b': out[o++] = 8; break;
-            case 'f': out[o++] = 12; break;
-            case 'n': out[o++] = 10; break;
-            case 'r': out[o++] = 13; break;
-            case 't': out[o++] = 9; break;
+            case 'b': put(8); break;
+            case 'f': put(12); break;
+            case 'n': put(10); break;
+            case 'r': put(13); break;
+            case 't': put(9); break;
             case 'x': case 'u': {
                 int n = c == 'x' ? 2 : 4;
                 unsigned v = 0;
@@ -171,7 +219,7 @@ int decodeEscapes(const char* text, int len, unsigned char* out) {
                     for (int k = 1; k < 3 && i < len && text[i] >= '0' && text[i] <= '7'; ++k) v = v * 8 + static_cast<unsigned>(text[i++] - '0');
                     utf8(v);
                 } else {
-                    out[o++] = static_cast<unsigned char>(c);  // " ' / and the backslash
+                    put(static_cast<unsigned char>(c));  // " ' / and the backslash
                 }
                 break;
         }
@@ -193,32 +241,12 @@ bool writeConstPool(CompileContext* ctx) {
         const char* t = s->name;
         const int len = static_cast<int>(s->nameLen);
         if (s->key == kKeyNumber) {
-            if (std::memchr(t, '.', len) || std::memchr(t, 'e', len) || std::memchr(t, 'E', len)) {
-                double v = 0;
-                const char* p = t;
-                bool neg = false;
-                if (*p == '-' || *p == '+') neg = *p++ == '-';
-                parseFloat(p, t + len, &v);
-                bufPut8(b, 3);
-                bufPutFloat(b, static_cast<float>(neg ? -v : v));
-            } else {
-                int64_t v = 0;
-                const char* p = t;
-                bool neg = false;
-                if (*p == '-' || *p == '+') neg = *p++ == '-';
-                for (; p < t + len; ++p) v = v * 10 + (*p - '0');
-                if (neg) v = -v;
-                if (v >= -128 && v <= 127) {
-                    bufPut8(b, 0);
-                    bufPut8(b, static_cast<unsigned>(v) & 0xFF);
-                } else if (v >= -32768 && v <= 32767) {
-                    bufPut8(b, 1);
-                    bufPut16(b, static_cast<unsigned>(v) & 0xFFFF);
-                } else {
-                    bufPut8(b, 2);
-                    bufPut32(b, static_cast<uint32_t>(v));
-                }
-            }
+            const NumericForm f = numericForm(t, len);
+            bufPut8(b, static_cast<unsigned>(f.type));
+            if (f.type == 0) bufPut8(b, static_cast<unsigned>(f.integer) & 0xFF);
+            if (f.type == 1) bufPut16(b, static_cast<unsigned>(f.integer) & 0xFFFF);
+            if (f.type == 2) bufPut32(b, static_cast<uint32_t>(f.integer));
+            if (f.type == 3) bufPutFloat(b, f.real);
         } else if (len == 0) {
             bufPut8(b, 5);
         } else {

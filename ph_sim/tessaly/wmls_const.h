@@ -19,7 +19,8 @@ bool constName(CompileContext* ctx, const char* name, int len, int keywordKind, 
 bool writeConstPool(CompileContext* ctx);
 
 // Decodes the escapes of a string constant's raw text into UTF-8; `out`
-// must hold `len` bytes. Returns the decoded length.
+// must hold `len` bytes, or be null to count only. Returns the decoded
+// length.
 int decodeEscapes(const char* text, int len, unsigned char* out);
 
 }  // namespace tessaly

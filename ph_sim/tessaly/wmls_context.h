@@ -88,6 +88,12 @@ struct CompileContext {
     PendingCall* pendHead = nullptr;
     PendingCall* pendTail = nullptr;
 
+    // The entries of the constant, pragma and function pools as far as the
+    // source has been read (functions: those generated so far).
+    uint32_t constBytes = 0;
+    uint32_t pragmaBytes = 0;
+    uint32_t funcBytes = 0;
+
     int error = 0;
     int warning = 0;
     int errorLine = 0;
@@ -99,6 +105,13 @@ struct CompileContext {
 // callers can write `return fail(ctx, code, line);`.
 bool fail(CompileContext* ctx, int code, int line);
 inline bool fail(CompileContext* ctx, int code) { return fail(ctx, code, ctx->lex.line); }
+
+// The unit's length for pools of `poolBytes` bytes together.
+uint32_t unitBytes(uint32_t poolBytes);
+// False (error 1 set) when the unit, with what the source has given so far
+// and `pendingCode` more bytes of code, passes the unit's size limit: the
+// compilation stops where that happens, not at the end of the source.
+bool unitRoom(CompileContext* ctx, uint32_t pendingCode);
 
 // Parses the whole source; 0 accepted, 1 stopped on an error, 2 stack limit.
 int parseUnit(CompileContext* ctx);

@@ -40,6 +40,8 @@ bool callFunction(CompileContext* ctx, const Tok& name, int line, int* index) {
     return true;
 }
 
+uint32_t externNameLength(const Symbol* f) { return f->nameLen > 255 ? 255 : f->nameLen; }
+
 bool writeFuncPool(CompileContext* ctx) {
     bool ok = true;
     Symbol** all = symEnumerate(&ctx->funcs, &ok);
@@ -57,11 +59,8 @@ bool writeFuncPool(CompileContext* ctx) {
     for (int i = 0; i < count; ++i) {
         Symbol* f = all[i];
         if (f->kind != kFuncExtern) continue;
-        uint32_t len = f->nameLen;
-        if (len > 255) {
-            len = 255;
-            ctx->warning = WMLS_WARN_NAME_CUT;
-        }
+        const uint32_t len = externNameLength(f);
+        if (len < f->nameLen) ctx->warning = WMLS_WARN_NAME_CUT;
         bufPut8(b, static_cast<unsigned>(i));
         bufPut8(b, len);
         bufPutBytes(b, f->name, static_cast<int>(len));

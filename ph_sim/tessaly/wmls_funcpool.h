@@ -11,6 +11,8 @@ bool defineFunction(CompileContext* ctx, const Tok& name, bool isExtern);
 // `line`: the line of the call, kept while the function is undefined.
 bool callFunction(CompileContext* ctx, const Tok& name, int line, int* index);
 bool writeFuncPool(CompileContext* ctx);
+// Bytes of an extern function's name in the pool: at most 255.
+uint32_t externNameLength(const Symbol* f);
 // Frees the code still held by the function table.
 void freeFunctionCode(CompileContext* ctx);
 

@@ -161,7 +161,7 @@ block
 
 statements
     : statement                             { NODE($$, nodeList(ctx, $1)); }
-    | statements statement                  { $$ = listAppend(ctx, $1, $2); }
+    | statements statement                  { NODE($$, listAppend(ctx, $1, $2)); }
     ;
 
 statement
@@ -184,7 +184,7 @@ var_statement
 
 var_decls
     : var_decl                              { NODE($$, nodeList(ctx, $1)); }
-    | var_decls ',' var_decl                { $$ = listAppend(ctx, $1, $3); }
+    | var_decls ',' var_decl                { NODE($$, listAppend(ctx, $1, $3)); }
     ;
 
 var_decl
@@ -391,7 +391,7 @@ arguments
 
 argument_list
     : assignment                            { NODE($$, nodeList(ctx, $1)); }
-    | argument_list ',' assignment          { $$ = listAppend(ctx, $1, $3); }
+    | argument_list ',' assignment          { NODE($$, listAppend(ctx, $1, $3)); }
     ;
 
 %%

@@ -52,12 +52,16 @@ bool append(CompileContext* ctx, int32_t type, const ConstRef* idx, int n) {
     auto* p = static_cast<Pragma*>(arenaAlloc(&ctx->unitArena, sizeof(Pragma)));
     if (!p) return fail(ctx, WMLS_ERR_MEMORY);
     p->type = type;
-    for (int i = 0; i < n; ++i) p->index[i] = static_cast<uint16_t>(idx[i]);
+    ctx->pragmaBytes += 1;  // the type
+    for (int i = 0; i < n; ++i) {
+        p->index[i] = static_cast<uint16_t>(idx[i]);
+        ctx->pragmaBytes += static_cast<uint32_t>(mbLength(p->index[i]));
+    }
     if (ctx->pragmaTail) ctx->pragmaTail->next = p;
     else ctx->pragmaHead = p;
     ctx->pragmaTail = p;
     ++ctx->pragmaCount;
-    return true;
+    return unitRoom(ctx, 0);
 }
 
 bool metaAppend(CompileContext* ctx, MetaList* l, const char* p, int n) {

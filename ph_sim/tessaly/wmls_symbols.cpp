@@ -40,16 +40,17 @@ bool arenaInit(Arena* a, size_t blockSize) {
 void* arenaAlloc(Arena* a, size_t n) {
     if (!a->first || n > (size_t(1) << 30)) return nullptr;
     const size_t need = n + kAlign;
-    ArenaBlock* blk = a->first;
-    for (; blk; blk = blk->next) {
-        if (blk->size - blk->used >= need) break;
-    }
-    if (!blk) {
-        size_t size = a->last->size > need ? a->last->size : need;
-        blk = newBlock(size);
+    ArenaBlock* blk = a->last;
+    if (blk->size - blk->used < need) {
+        // Allocation goes on in the current block only; the blocks before it
+        // are kept for freeing. A request larger than a block gets a block of
+        // its own beside the current one, which stays current.
+        const bool own = need > a->blockSize;
+        blk = newBlock(own ? need : a->blockSize);
         if (!blk) return nullptr;
+        blk->next = a->last->next;
         a->last->next = blk;
-        a->last = blk;
+        if (!own) a->last = blk;
     }
     uintptr_t base = reinterpret_cast<uintptr_t>(blk->data + blk->used);
     uintptr_t aligned = (base + kAlign - 1) & ~(uintptr_t(kAlign) - 1);

@@ -11,6 +11,8 @@ void* memAlloc(size_t n);
 void memFree(void* p);
 
 // ---- Arena: a chain of blocks, freed all at once ----
+// Allocation takes from the current block only, so its cost does not grow
+// with the number of blocks; the chain is walked only to free them.
 struct ArenaBlock {
     unsigned char* data;
     ArenaBlock* next;
@@ -20,7 +22,7 @@ struct ArenaBlock {
 
 struct Arena {
     ArenaBlock* first = nullptr;
-    ArenaBlock* last = nullptr;
+    ArenaBlock* last = nullptr;  // the current block
     size_t blockSize = 0;
 };
 

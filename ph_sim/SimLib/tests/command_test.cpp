@@ -9,14 +9,17 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SimBrowserInterface.h"
 #include "SimCommUdp.h"
 #include "SimDevice.h"
 #include "SimulationStart.h"
+#include "SimStatusCounters.h"
 #include "UiEventPost.h"
 #include "command_port_env.h"
+#include "host_bridge_fake.h"
 
 namespace {
 
@@ -280,15 +283,195 @@ TEST_F(CommandTest, RunningStateOpensTheUiStartUrl) {
     EXPECT_EQ(browser->Urls().size(), 1u);
 }
 
-TEST_F(CommandTest, ShutDownMessageEndsTheProcessingAfterItsPacket) {
+TEST_F(CommandTest, ShutDownDatagramShutsTheDeviceDownAndNothingRunsAfterIt) {
+    FakeHostBridge bridge;
     StartCommandPort();
-    static std::atomic<int> exits{0};
-    exits.store(0);
-    CCommManagerSetExitForTest([] { exits.fetch_add(1); });
+    SimulationStartResetForTest();
     Send(PhoneMessage(96, 0, 0, ""));
     Send({1, 3, 1});
-    ASSERT_TRUE(ProcessUntil([] { return exits.load() == 1; }));
+    ASSERT_TRUE(ProcessUntil([] { return DeviceIsShutDown() && CCommManager_QueueLength() == 0; }));
+    // The host's shutdown path: the UI process hears message 92, the host
+    // state 3.
+    PhoneMessageSeen seen;
+    ASSERT_TRUE(NextPhoneMessage(Peer(), &seen));
+    EXPECT_EQ(seen.id, 92);
+    EXPECT_EQ(SimShutdownCount(), 1u);
+    {
+        std::lock_guard<std::mutex> guard(bridge.lock);
+        ASSERT_FALSE(bridge.states.empty());
+        EXPECT_EQ(bridge.states.back(), 3);
+    }
+    // Neither the key behind it nor a later one is carried out.
+    Send({1, 4, 1});
+    ASSERT_TRUE(ProcessUntil([] { return CCommManager_QueueStats().received >= 3; }));
+    ProcessAll();
     EXPECT_TRUE(KeyboardMessages().empty());
+    EXPECT_EQ(SimShutdownCount(), 1u);
+}
+
+TEST_F(CommandTest, PortTextOutsideOneTo65535IsRefused) {
+    StartCommandPort();
+    const std::uint16_t port = Peer().Port();
+    const auto move = [&](const std::string& text) {
+        Bytes d = {6};
+        d.insert(d.end(), text.begin(), text.end());
+        ASSERT_TRUE(CCommManager_AcceptDatagram(d.data(), d.size())) << text;
+        ProcessAll();
+    };
+    for (const char* text : {"0", "-1", "99999999", "65536", "4294967297", "+80", "8o", "x", "", "00000000000001"}) {
+        move(text);
+        EXPECT_EQ(CCommManager_UiPort(), port) << text;
+    }
+    // The UI process still gets what is sent.
+    CCommManager_SendPhoneMessage(11, nullptr, nullptr, nullptr);
+    PhoneMessageSeen seen;
+    ASSERT_TRUE(NextPhoneMessage(Peer(), &seen));
+    EXPECT_EQ(seen.id, 11);
+    EXPECT_NE(ReadFile(LogPath()).find("PCKT_CHANGE_wUIPort(6): port \"99999999\" is not a number from 1 to 65535"),
+              std::string::npos);
+    for (const std::uint16_t limit : {1, 65535}) {
+        move(std::to_string(limit));
+        EXPECT_EQ(CCommManager_UiPort(), limit);
+    }
+    move("0" + std::to_string(port));  // leading zeros are digits like others
+    EXPECT_EQ(CCommManager_UiPort(), port);
+}
+
+TEST_F(CommandTest, ACommandPortPropertyOutsideThePortsIsRefused) {
+    WriteUiIni("");
+    CCommManager_Configure(true, SimUiManagerGet(), SimBrowserManagerGet());
+    for (const char* text : {"-1", "65536", "99999999"}) {
+        ASSERT_EQ(SimConfigGet()->SetProperty("commandPort", text), 0) << text;
+        CCommManager_Start();
+        EXPECT_EQ(CCommManager_CommandPort(), SIM_DEFAULT_COMMAND_PORT) << text;
+    }
+    EXPECT_NE(ReadFile(LogPath()).find("commandPort 99999999 is not a port number; port 4445 used"),
+              std::string::npos);
+    // 0 asks for any free port.
+    ASSERT_EQ(SimConfigGet()->SetProperty("commandPort", "0"), 0);
+    CCommManager_Start();
+    EXPECT_EQ(CCommManager_CommandPort(), 0);
+}
+
+TEST_F(CommandTest, LengthChecksCountTheHeaderAndStopAtTheirLimits) {
+    StartCommandPort();
+    const std::string url = "http://a.invalid/";
+    struct Case {
+        const char* what;
+        Bytes datagram;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"key of three bytes", {1, 5, 1}, true},
+        {"key of two bytes", {1, 5}, false},
+        {"character of four bytes", {9, 0x41, 0, 1}, true},
+        {"character of three bytes", {9, 0x41, 0}, false},
+        {"header alone", PhoneMessage(30, 0, 0, ""), true},
+        {"header short by one", {4, 0, 30, 0, 0, 0, 0}, false},
+        {"total that ends at the datagram's end", PhoneMessage(31, 0, static_cast<std::uint16_t>(url.size()), url),
+         true},
+        {"total one past the datagram's end", PhoneMessage(31, 0, static_cast<std::uint16_t>(url.size() + 1), url),
+         false},
+        {"first part equal to the total", PhoneMessage(106, 4, 4, "abcd"), true},
+        {"first part one past the total", PhoneMessage(106, 5, 4, "abcd"), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CCommManager_AcceptDatagram(c.datagram.data(), c.datagram.size()), c.accepted) << c.what;
+}
+
+// A navigate datagram of `bytes` bytes.
+Bytes NavigateDatagram(std::size_t bytes, int serial) {
+    std::string url = "http://flood.invalid/" + std::to_string(serial) + "/";
+    url.resize(bytes - 8 - 1, 'p');
+    return PhoneMessage(31, 0, static_cast<std::uint16_t>(url.size() + 1), url + '\0');
+}
+
+TEST_F(CommandTest, TheQueueIsBoundedAndCancelRequestsCoalesce) {
+    StartCommandPort();
+    Recorder();
+    // Bulky navigations fill the bytes: the rest are dropped and counted,
+    // and all that are queued share one cancel request.
+    int accepted = 0;
+    for (int i = 0; i < 200; ++i) {
+        const Bytes d = NavigateDatagram(34000, i);
+        if (CCommManager_AcceptDatagram(d.data(), d.size())) ++accepted;
+    }
+    const std::size_t fit = (SIM_COMMAND_QUEUE_BYTES - 9) / 34001;  // each packet keeps a zero byte
+    EXPECT_EQ(static_cast<std::size_t>(accepted), fit);
+    SimCommandQueueStats stats = CCommManager_QueueStats();
+    EXPECT_EQ(stats.length, fit + 1);
+    EXPECT_EQ(CCommManager_QueuedPhoneMessages(PHMSG_NAVIGATE_TO), fit);
+    EXPECT_EQ(stats.dropped, 200 - fit);
+    EXPECT_EQ(stats.coalesced, fit - 1);
+    EXPECT_LE(stats.peakBytes, SIM_COMMAND_QUEUE_BYTES);
+    EXPECT_EQ(SimCancelAppPacketQueue(), 0);  // folded into the queued one
+    EXPECT_EQ(CCommManager_QueueStats().length, fit + 1);
+    EXPECT_NE(ReadFile(LogPath()).find("command queue full; packet of type 4 dropped"), std::string::npos);
+
+    // Small packets still fit, up to the number of packets.
+    std::size_t keys = 0;
+    for (int i = 0; i < 400; ++i) {
+        const Bytes key = {1, 5, 1};
+        if (CCommManager_AcceptDatagram(key.data(), key.size())) ++keys;
+    }
+    EXPECT_EQ(keys, SIM_COMMAND_QUEUE_PACKETS - fit - 1);
+    stats = CCommManager_QueueStats();
+    EXPECT_EQ(stats.peakLength, SIM_COMMAND_QUEUE_PACKETS);
+    // The window's press and release go in together or not at all.
+    CCommManager_QueueKey(5, 1, 1);
+    EXPECT_EQ(CCommManager_QueueStats().length, SIM_COMMAND_QUEUE_PACKETS);
+    ProcessAll();
+    EXPECT_EQ(WaitKeys(keys).size(), keys);
+    stats = CCommManager_QueueStats();
+    EXPECT_EQ(stats.length, 0u);
+    EXPECT_EQ(stats.bytes, 0u);
+    // With the queue empty, the next navigation brings its own cancel request.
+    const Bytes d = NavigateDatagram(100, 0);
+    ASSERT_TRUE(CCommManager_AcceptDatagram(d.data(), d.size()));
+    EXPECT_EQ(CCommManager_QueueStats().length, 2u);
+}
+
+TEST_F(CommandTest, AKeyAfterANavigationFloodIsCarriedOutSoon) {
+    StartCommandPort();
+    NavigationRecorder* browser = Recorder();
+    // The processing task, as "sim_main_task" runs it.
+    std::atomic<bool> stop{false};
+    std::thread processing([&] {
+        while (!stop.load()) CCommManager_ProcessPending(50);
+    });
+    // The phone stays busy while the flood comes: each cancel request would
+    // press the clear key for five seconds.
+    SimSetPhoneIdle(0);
+    constexpr int kFlood = 1500;
+    for (int i = 0; i < kFlood; ++i) {
+        const std::uint64_t before = CCommManager_QueueStats().received;
+        Send(NavigateDatagram(34000, i));
+        // One at a time, so that the socket's buffer does not drop them.
+        for (int spin = 0; spin < 100000 && CCommManager_QueueStats().received == before; ++spin)
+            std::this_thread::yield();
+    }
+    SimSetPhoneIdle(1);
+    const SimCommandQueueStats flood = CCommManager_QueueStats();
+    EXPECT_GT(flood.dropped, 0u);
+    EXPECT_LE(flood.peakLength, SIM_COMMAND_QUEUE_PACKETS);
+    EXPECT_LE(flood.peakBytes, SIM_COMMAND_QUEUE_BYTES);
+    EXPECT_GT(flood.coalesced, 0u);
+
+    Send({1, 5, 1});
+    bool seen = false;
+    for (int round = 0; round < 60 && !seen; ++round) {
+        SimWord location = 0;
+        std::uint16_t length = 0;
+        // Waits up to a second for the next key; the clear key of the
+        // cancel requests comes too.
+        while (!seen && OSMboxRead(SimKeyboardMailboxCreate(), 1000, &location, &length, nullptr, nullptr, nullptr,
+                                   nullptr) == SIM_OK)
+            seen = location == '5';
+    }
+    stop.store(true);
+    processing.join();
+    EXPECT_TRUE(seen) << "the key was not carried out within a minute";
+    EXPECT_LT(browser->Urls().size(), static_cast<std::size_t>(kFlood));
 }
 
 TEST_F(CommandTest, AFailedBindLeavesSendersFree) {
@@ -309,6 +492,22 @@ TEST_F(CommandTest, AFailedBindLeavesSendersFree) {
     CCommManager_SendSetting(26, "1", "GATEWAY", "x");
     EXPECT_TRUE(Peer().Quiet());
     ::close(holder);
+}
+
+TEST(CommUdpTest, OnlyTheLoopbackNetworkCounts) {
+    // 127.0.0.0/8 by its first byte; a last byte of 127 is any host.
+    const std::pair<const char*, bool> cases[] = {
+        {"127.0.0.1", true},    {"127.255.255.254", true}, {"127.0.0.0", true},
+        {"10.0.0.127", false},  {"192.168.1.127", false},  {"126.255.255.255", false},
+        {"128.0.0.1", false},   {"0.0.0.127", false},      {"255.0.0.127", false},
+    };
+    CCommUDP udp;
+    for (const auto& [text, loopback] : cases) {
+        in_addr address{};
+        ASSERT_EQ(::inet_pton(AF_INET, text, &address), 1) << text;
+        EXPECT_EQ(SimIsLoopback(address), loopback) << text;
+        EXPECT_EQ(udp.SetSocketAddress(text, 4444), loopback) << text;
+    }
 }
 
 TEST(CommUdpTest, DatagramFormats) {

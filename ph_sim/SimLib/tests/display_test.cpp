@@ -156,11 +156,18 @@ TEST_F(DisplayTest, FramesReachTheUiProcessOnlyWhenTheyChange) {
     for (std::size_t x : {0u, 5u, 127u})
         for (std::size_t y : {0u, 64u, 127u}) EXPECT_EQ(d[2 + x * 128 + y], eight[4 + y * 128 + x]) << x << "," << y;
 
-    // Messages of other lengths are dropped; nothing is read past them.
+    // Messages of other lengths are dropped, one byte off each frame size
+    // included; nothing is read past them.
     Bytes shortFrame(100, 0);
     shortFrame[0] = 137;
     Write(shortFrame);
     Write(Bytes{137, 0});
+    for (const std::uint32_t length : {SIM_FRAME_MESSAGE_DEPTH8 - 1, SIM_FRAME_MESSAGE_DEPTH8 + 1,
+                                       SIM_FRAME_MESSAGE_DEPTH12 - 1, SIM_FRAME_MESSAGE_DEPTH12 + 1}) {
+        Bytes offByOne = Frame(length > SIM_FRAME_MESSAGE_DEPTH8 + 1 ? 12 : 8, 9);
+        offByOne.resize(length, 0x21);
+        Write(offByOne);
+    }
     ExpectNextIsMessage(16);
 
     // The host saw each frame with its full length.

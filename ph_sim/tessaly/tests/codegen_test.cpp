@@ -210,6 +210,38 @@ TEST_F(TessalyCodegen, ConstantTypesZeroToFive) {
     EXPECT_NE(std::search(unit.begin(), unit.end(), onePointFive.begin(), onePointFive.end()), unit.end());
 }
 
+TEST_F(TessalyCodegen, IntegerConstantsTakeTheSmallestTypeThatHoldsThem) {
+    // One step inside and one step outside each width.
+    struct {
+        const char* lit;
+        Bytes entry;  // type and big-endian value
+    } cases[] = {
+        {"127", {0x00, 0x7F}},
+        {"128", {0x01, 0x00, 0x80}},
+        {"-128", {0x00, 0x80}},
+        {"-129", {0x01, 0xFF, 0x7F}},
+        {"32767", {0x01, 0x7F, 0xFF}},
+        {"32768", {0x02, 0x00, 0x00, 0x80, 0x00}},
+        {"-32768", {0x01, 0x80, 0x00}},
+        {"-32769", {0x02, 0xFF, 0xFF, 0x7F, 0xFF}},
+        {"2", {0x00, 0x02}},
+        {"-2", {0x00, 0xFE}},
+        {"0x7f", {0x00, 0x7F}},
+        {"0200", {0x01, 0x00, 0x80}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lit);
+        Result r = compile(std::string("extern function f() { return ") + c.lit + "; }");
+        ASSERT_EQ(r.rc, 0);
+        // Version, unit size (one byte here), then the constant pool: one
+        // entry in character set 106.
+        Bytes pool = {0x01, 0x6A};
+        pool.insert(pool.end(), c.entry.begin(), c.entry.end());
+        ASSERT_GT(r.unit.size(), 2 + pool.size());
+        EXPECT_EQ(Bytes(r.unit.begin() + 2, r.unit.begin() + 2 + static_cast<long>(pool.size())), pool);
+    }
+}
+
 TEST_F(TessalyCodegen, ConstantsAreKeyedByText) {
     Result r = compile(
         "extern function f() { var a; a = 16; a = 0x10; a = 5; a = +5; a = 'q'; a = \"q\"; a = \"\\x41\"; a = \"A\";"
@@ -430,6 +462,55 @@ TEST_F(TessalyCodegen, SizeLimits) {
     EXPECT_EQ(compile("extern function f(" + params + ") {" + locals + " var extra; }").rc, WMLS_ERR_LOCALS);
     // Code above 32766 bytes is refused.
     EXPECT_EQ(compile("extern function f(a, b) { " + repeat("a = b; ", 16400) + "}").rc, WMLS_ERR_MEMORY);
+}
+
+TEST_F(TessalyCodegen, AUnitOf32766BytesIsTheLargest) {
+    // The unit: version, three-byte size, then 17 + n bytes of pools for a
+    // returned string of n bytes.
+    Result r = compile("extern function f() { return \"" + std::string(32745, 's') + "\"; }");
+    ASSERT_EQ(r.rc, 0);
+    EXPECT_EQ(r.unit.size(), 32766u);
+    EXPECT_EQ(compile("extern function f() { return \"" + std::string(32746, 's') + "\"; }").rc, WMLS_ERR_MEMORY);
+}
+
+// Lines 1 to `lines` of a source, with the given ending.
+std::string firstLines(const std::string& src, int lines, const std::string& ending) {
+    size_t at = 0;
+    for (int i = 0; i < lines && at != std::string::npos; ++i) at = src.find('\n', at) + 1;
+    return src.substr(0, at) + ending;
+}
+
+TEST_F(TessalyCodegen, ASourcePastTheUnitLimitStopsWhereItPassesIt) {
+    // A line adds over 100 bytes to the unit: the compilation stops where the
+    // unit passes 32766 bytes, long before the source ends. The error is
+    // reported at the token after the line that passed the limit, and the
+    // function's own entry (a few bytes) is counted only once it is complete:
+    // the source up to the line before the one that passed it compiles.
+    struct Shape {
+        const char* what;
+        std::string head;
+        std::string (*line)(int);
+        std::string ending;
+    };
+    const Shape shapes[] = {
+        {"string constants", "extern function f(a) {\n",
+         [](int i) { return "  a = \"" + std::to_string(i) + std::string(100, 'c') + "\";\n"; }, "}\n"},
+        {"code of many functions", "extern function f() {}\n",
+         [](int i) { return "function g" + std::to_string(i) + "(a) {" + repeat(" a = a + a;", 40) + " }\n"; },
+         ""},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        std::string src = shape.head;
+        const int lines = 1000;
+        for (int i = 0; i < lines; ++i) src += shape.line(i);
+        src += shape.ending;
+        Result r = compile(src);
+        ASSERT_EQ(r.rc, WMLS_ERR_MEMORY);
+        EXPECT_GT(r.line, 100);
+        EXPECT_LT(r.line, 400);
+        EXPECT_EQ(compile(firstLines(src, r.line - 3, shape.ending)).rc, 0);
+    }
 }
 
 TEST_F(TessalyCodegen, DeepButBoundedNestingCompiles) {

@@ -37,8 +37,10 @@ std::string names(const char* prefix, int n) {
 std::vector<ErrorCase> cases() {
     const std::string f = "extern function f() ";
     return {
-        {"code of one function above 32766 bytes", "extern function f(a, b) {" + repeat(" a = b;", 16400) + " }",
-         WMLS_ERR_MEMORY, 1, 114828, "b"},
+        // Each statement takes two bytes: the compilation stops at the 16379th,
+        // where the unit passes 32766 bytes, not at the end of the source.
+        {"code of one function above 32766 bytes", "extern function f(a, b) {" + repeat(" a = b;", 20000) + " }",
+         WMLS_ERR_MEMORY, 1, 25 + 16379 * 7 + 3, "a"},
         {"256 functions", "extern function f() {}" + [] {
              std::string s;
              for (int i = 0; i < 255; ++i) s += " function g" + std::to_string(i) + "() {}";

@@ -3,7 +3,11 @@
 //   wmlsc-r740 [-o OUTPUT] SOURCE
 //
 // Without -o the unit is written beside the source with the extension
-// .wmlsc. Errors are printed as SOURCE:LINE:COLUMN: message.
+// .wmlsc; an output that is the source file itself is refused. Errors are
+// printed as SOURCE:LINE:COLUMN: message (SOURCE: message when they have no
+// place), and files that cannot be read or written with the system's reason.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -54,6 +58,52 @@ int usage() {
     return 2;
 }
 
+// True when `output` names the file `input` names (through any path or link).
+bool sameFile(const std::string& input, const std::string& output) {
+    struct stat in {}, out {};
+    return ::stat(input.c_str(), &in) == 0 && ::stat(output.c_str(), &out) == 0 && in.st_dev == out.st_dev &&
+           in.st_ino == out.st_ino;
+}
+
+// The whole file; false with the system's reason in `reason`.
+bool readFile(const std::string& path, std::vector<char>* data, std::string* reason) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        *reason = std::strerror(errno);
+        return false;
+    }
+    char chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) data->insert(data->end(), chunk, chunk + n);
+    const bool failed = std::ferror(f) != 0;
+    const int error = errno;
+    std::fclose(f);
+    if (failed) *reason = std::strerror(error);
+    return !failed;
+}
+
+// Writes the unit; on a failure a partial regular file is removed and
+// `reason` holds the system's reason.
+bool writeFile(const std::string& path, const unsigned char* data, size_t length, std::string* reason) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        *reason = std::strerror(errno);
+        return false;
+    }
+    bool ok = std::fwrite(data, 1, length, f) == length;
+    int error = errno;
+    if (std::fclose(f) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        *reason = std::strerror(error);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(path.c_str());
+    }
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,17 +128,17 @@ int main(int argc, char** argv) {
         else
             output += ".wmlsc";
     }
-
-    std::FILE* f = std::fopen(input.c_str(), "rb");
-    if (!f) {
-        std::fprintf(stderr, "%s: %s\n", input.c_str(), std::strerror(errno));
+    if (sameFile(input, output)) {
+        std::fprintf(stderr, "%s: the output is the source file; nothing written\n", output.c_str());
         return 2;
     }
+
     std::vector<char> source;
-    char chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) source.insert(source.end(), chunk, chunk + n);
-    std::fclose(f);
+    std::string reason;
+    if (!readFile(input, &source, &reason)) {
+        std::fprintf(stderr, "%s: cannot read: %s\n", input.c_str(), reason.c_str());
+        return 2;
+    }
     if (source.size() > 0x7FFFFFFF) {
         std::fprintf(stderr, "%s: file too large\n", input.c_str());
         return 2;
@@ -104,22 +154,24 @@ int main(int argc, char** argv) {
     char* meta = nullptr;
     char* equiv = nullptr;
     char name[33] = {0};
-    rc = WMLS_Encode(static_cast<int>(source.size()), source.data(), &unitLength, &unit, &metaCount, &meta,
-                     &equivCount, &equiv, &line, &column, name);
+    // An empty file is still a source: the compiler says it is empty.
+    char none = 0;
+    rc = WMLS_Encode(static_cast<int>(source.size()), source.empty() ? &none : source.data(), &unitLength, &unit,
+                     &metaCount, &meta, &equivCount, &equiv, &line, &column, name);
     int status = 0;
     if (rc == WMLS_OK || rc == WMLS_WARN_NAME_CUT) {
         if (rc == WMLS_WARN_NAME_CUT) std::fprintf(stderr, "%s: warning: %s\n", input.c_str(), message(rc));
-        std::FILE* out = std::fopen(output.c_str(), "wb");
-        if (!out || std::fwrite(unit, 1, static_cast<size_t>(unitLength), out) != static_cast<size_t>(unitLength) ||
-            std::fclose(out) != 0) {
-            std::fprintf(stderr, "%s: cannot write\n", output.c_str());
+        if (!writeFile(output, unit, static_cast<size_t>(unitLength), &reason)) {
+            std::fprintf(stderr, "%s: cannot write: %s\n", output.c_str(), reason.c_str());
             status = 2;
         }
     } else {
+        std::string where = input;
+        if (column > 0) where += ":" + std::to_string(line) + ":" + std::to_string(column);
         if (name[0])
-            std::fprintf(stderr, "%s:%d:%d: %s (near '%s')\n", input.c_str(), line, column, message(rc), name);
+            std::fprintf(stderr, "%s: %s (near '%s')\n", where.c_str(), message(rc), name);
         else
-            std::fprintf(stderr, "%s:%d:%d: %s\n", input.c_str(), line, column, message(rc));
+            std::fprintf(stderr, "%s: %s\n", where.c_str(), message(rc));
         status = 1;
     }
     WMLS_FreeBuffers(&unit, &meta, &equiv);
