@@ -12,7 +12,7 @@ std::atomic<std::uint16_t> kavo_irq_pending{0};
 
 namespace {
 
-AsicBlock* table = simulation_block_table;
+AsicBlock* table = simulation_block_table.data();
 std::size_t table_rows = simulation_block_count;
 
 std::uintptr_t address_of(const AsicCell* cell) { return reinterpret_cast<std::uintptr_t>(cell); }
@@ -60,7 +60,7 @@ void simulation_block_table_use(AsicBlock* rows, std::size_t count) {
         table = rows;
         table_rows = count;
     } else {
-        table = simulation_block_table;
+        table = simulation_block_table.data();
         table_rows = simulation_block_count;
     }
 }
