@@ -69,8 +69,11 @@ void kavo_register_access_begin() { kavo_register_access_flag.store(1); }
 
 void kavo_register_access_end() {
     kavo_register_access_flag.store(0);
-    if (kavo_fiq_pending.exchange(0)) kavo_interrupt_raise(FIQInterruptHandle, 1);
-    if (kavo_irq_pending.exchange(0)) kavo_interrupt_raise(IRQInterruptHandle, 1);
+    // Nothing pending is the rule: a plain load keeps that path free of
+    // locked instructions. A flag set after the load is taken back by the
+    // interrupt side, which tests the access flag again after setting it.
+    if (kavo_fiq_pending.load() && kavo_fiq_pending.exchange(0)) kavo_interrupt_raise(FIQInterruptHandle, 1);
+    if (kavo_irq_pending.load() && kavo_irq_pending.exchange(0)) kavo_interrupt_raise(IRQInterruptHandle, 1);
 }
 
 std::uint16_t simulation_access(std::uint32_t type, AsicCell* address, std::uint32_t value) {
