@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -699,27 +701,41 @@ TEST_F(Blocks, YbusReceiveAndTransmitShareTheStatusCell) {
     // receive bit. The phone's side: transmit writes, and each received value
     // taken and acknowledged by writing its bit back.
     constexpr std::uint16_t kValues = 2000;
-    std::thread injection([] {
+    std::atomic<bool> sent{false};
+    std::thread injection([&sent] {
         for (std::uint16_t v = 1; v <= kValues; ++v) {
             while (asic_cell_get(CTSIIIDR2) & CTSI_IIDR2_YBUS_RX) std::this_thread::yield();
             asic_cell_put(accif::ACCIFFRXR, static_cast<std::uint16_t>(v << 4));
             asic_cell_set_bits(CTSIIIDR2, CTSI_IIDR2_YBUS_RX);
         }
+        sent = true;
     });
     std::vector<std::uint16_t> received;
     std::uint16_t transmitted = 0;
-    while (received.size() < kValues) {
+    bool tx_lost = false;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    // Until every value has come, or the injection has sent its last one and
+    // none waits (a receive bit was lost), or a minute has passed.
+    while (received.size() < kValues && std::chrono::steady_clock::now() < limit) {
+        const bool last_sent = sent.load();
         simulation_reg_write16(accif::ACCIFFTXR, ++transmitted);
         if (simulation_reg_read16(CTSIIIDR2) & CTSI_IIDR2_YBUS_RX) {
             received.push_back(simulation_reg_read16(accif::ACCIFFRXR));
             simulation_reg_write16(CTSIIIDR2, CTSI_IIDR2_YBUS_RX);
+        } else if (last_sent) {
+            break;
         }
-        // No transmit status bit is lost to a receive update, nor the
-        // receive bit to a transmit update.
-        ASSERT_TRUE(asic_cell_get(CTSIIIDR2) & CTSI_IIDR2_YBUS_TX);
+        if (!(asic_cell_get(CTSIIIDR2) & CTSI_IIDR2_YBUS_TX)) tx_lost = true;
         simulation_reg_write16(CTSIIIDR2, CTSI_IIDR2_YBUS_TX);
     }
+    // Release an injection that still waits, then check what came.
+    while (!sent.load()) {
+        simulation_reg_write16(CTSIIIDR2, CTSI_IIDR2_YBUS_RX);
+        std::this_thread::yield();
+    }
     injection.join();
+    EXPECT_FALSE(tx_lost) << "a transmit status bit was lost";
+    ASSERT_EQ(received.size(), kValues) << "receive status bits were lost";
     for (std::uint16_t i = 0; i < kValues; ++i) ASSERT_EQ(received[i], static_cast<std::uint16_t>((i + 1) << 4)) << i;
     EXPECT_EQ(asic_cell_get(accif::ACCIFFSSR) & accif::ACCIF_FSSR_TX_EMPTY, accif::ACCIF_FSSR_TX_EMPTY);
 }
