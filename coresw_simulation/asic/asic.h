@@ -353,8 +353,21 @@ constexpr void asic_fill_registers(AsicHandlerTable<Block::kSlots>& table, const
     }
 }
 
+// True when a map's rows lie in offset order, each on its own slots inside
+// the block.
+template <class Block>
+constexpr bool asic_map_fits() {
+    std::size_t next = 0;
+    for (const AsicRegisterInfo& row : Block::kRegisters) {
+        if (row.offset % 2 != 0 || row.offset / 2u < next || row.slots == 0) return false;
+        next = row.offset / 2u + row.slots;
+    }
+    return next <= Block::kSlots;
+}
+
 template <class Block, std::size_t... I>
 constexpr AsicHandlerTable<Block::kSlots> asic_behaviour_table(std::index_sequence<I...>) {
+    static_assert(asic_map_fits<Block>(), "the map's rows must lie in offset order inside the block");
     constexpr AsicRegisterHandler handlers[] = {
         asic_word_handler<Block::kRegisters[I].behaviour, Block::kRegisters[I].mask, Block::kRegisters[I].shift,
                           Block::kFirstCell + Block::kRegisters[I].offset / 2>()...};
