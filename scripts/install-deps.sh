@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need on Debian 12 (run as root, or
-# with sudo available). Packages already present are skipped quickly.
+# Installs what the build and the tests need on Debian 12. Run it as root, or
+# as a user who may use sudo. Packages already present are skipped quickly.
 set -euo pipefail
 
 PACKAGES=(
@@ -9,21 +9,58 @@ PACKAGES=(
   openjdk-17-jdk-headless
   qt6-base-dev fonts-dejavu-core
   zlib1g-dev libssl-dev
-  bison kannel
+  bison
+  stress-ng
   libosmocore-dev
 )
+# Installed only as comparison oracles for tests; none of their services may
+# keep running afterwards.
+ORACLE_PACKAGES=(kannel)
+ORACLE_SERVICES=(kannel)
 
 missing=()
-for p in "${PACKAGES[@]}"; do
+for p in "${PACKAGES[@]}" "${ORACLE_PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$p")
   fi
 done
+((${#missing[@]})) || exit 0
 
-if ((${#missing[@]})); then
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -q
-  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+SUDO=()
+if [ "$(id -u)" -ne 0 ]; then
+  if command -v sudo >/dev/null 2>&1; then
+    SUDO=(sudo)
+  else
+    echo "install-deps: these packages are missing: ${missing[*]}" >&2
+    echo "install-deps: run this script as root (su -c 'bash scripts/install-deps.sh')," >&2
+    echo "install-deps: or install sudo and give this user the right to use it." >&2
+    exit 1
+  fi
 fi
+
+# Keep the package scripts from starting services while installing; an
+# existing policy (as in containers) is left as it is.
+policy=/usr/sbin/policy-rc.d
+own_policy=0
+if [ ! -e "$policy" ]; then
+  "${SUDO[@]}" sh -c "printf '#!/bin/sh\nexit 101\n' > $policy && chmod 755 $policy"
+  own_policy=1
+fi
+cleanup() {
+  if [ "$own_policy" = 1 ]; then "${SUDO[@]}" rm -f "$policy"; fi
+}
+trap cleanup EXIT
+
+export DEBIAN_FRONTEND=noninteractive
+"${SUDO[@]}" apt-get update -q
+"${SUDO[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+
+# The oracles' services stay off, also across reboots.
+for s in "${ORACLE_SERVICES[@]}"; do
+  if command -v systemctl >/dev/null 2>&1 && [ -d /run/systemd/system ]; then
+    "${SUDO[@]}" systemctl disable --now "$s" >/dev/null 2>&1 || true
+  elif [ -x "/etc/init.d/$s" ]; then
+    "${SUDO[@]}" "/etc/init.d/$s" stop >/dev/null 2>&1 || true
+    "${SUDO[@]}" update-rc.d "$s" disable >/dev/null 2>&1 || true
+  fi
+done

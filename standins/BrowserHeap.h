@@ -4,14 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "SimPhoneServices.h"  // RZ_Buffer
+
 void* RZ_Mem_Malloc(std::size_t size);
 void RZ_Mem_Free(void* pointer);
 void RZ_Mem_Memcpy(void* destination, const void* source, std::size_t length);
 
-struct RZ_Buffer {
-    std::uint32_t length;
-    std::uint32_t capacity;
-    std::uint8_t* data;
-};
 RZ_Buffer* RZ_Buffer_New(std::uint32_t capacity);
 void RZ_Buffer_Free(RZ_Buffer* buffer);

@@ -46,16 +46,6 @@ std::uint8_t* Copy(const std::uint8_t* from, std::size_t size) {
 
 }  // namespace
 
-std::uint16_t WapSettWord(const std::uint8_t* record, std::size_t index) {
-    std::uint16_t value;
-    std::memcpy(&value, record + 2 * index, 2);
-    return value;
-}
-
-void WapSettSetWord(std::uint8_t* record, std::size_t index, std::uint16_t value) {
-    std::memcpy(record + 2 * index, &value, 2);
-}
-
 int WapSett_GetActiveSet(std::uint8_t type, std::uint8_t* index) {
     if (type != 0 || !index) return -1;
     std::lock_guard<std::mutex> lock(g_lock);

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "SimPhoneServices.h"  // HC_FLAG_NO_CONTENT_TYPE
+
 // Decodes binary WSP headers into "Name: value" lines ended by CR LF.
 // `flags` bit 0: the block has no leading content-type value. `outputSize`
 // holds the output's capacity and receives the text's length (the text is
@@ -13,8 +15,6 @@
 std::uint32_t HC_DecodeHeaders(const std::uint8_t* headers, std::uint32_t length, std::uint8_t codePage,
                                const void* codePages, std::uint32_t codePageCount, std::uint32_t flags,
                                char* output, std::uint32_t* outputSize);
-
-constexpr std::uint32_t HC_FLAG_NO_CONTENT_TYPE = 1;
 
 // Encodes "Name: value" lines ended by CR LF into binary WSP headers.
 // `outputSize` holds the output's capacity and receives the encoded length.

@@ -25,6 +25,7 @@ SimCallbackTable kavo_callback_table = {{
 }};
 
 void kavo_phone_init() {
+    kavo_phone_services_register();
     if (KavoDLLInit(&kavo_callback_table) != 0) std::exit(1);
 }
 

@@ -8,8 +8,10 @@
 // The phone side's call-back table (the runtime writes its call slot).
 extern SimCallbackTable kavo_callback_table;
 
-// Binds the phone side to the runtime; ends the process with exit code 1 when
-// the runtime refuses.
+// Registers the phone's services with the runtime (SimPhoneServices.h).
+void kavo_phone_services_register();
+// Registers the phone's services and binds the phone side to the runtime;
+// ends the process with exit code 1 when the runtime refuses.
 void kavo_phone_init();
 // The entry run by the simulation thread; the arguments are not used. Does
 // not return.

@@ -269,10 +269,13 @@ struct os_kernel_tables {
     const char* const* timer_names;      // same order; null for no timer
     const os_sem_table_entry* sems;      // OS_SEM_AMOUNT rows
 };
+// The phone's own table set, which its start puts in place.
 extern const os_kernel_tables os_builtin_tables;
-// Puts a table set of the caller's in place of the built-in one (tests);
-// null restores it. Only before os_init.
+// Puts the table set the kernel starts from in place: the phone's start its
+// built-in set, a test a set of its own; null takes it away. Only before
+// os_init.
 void os_kernel_tables_use(const os_kernel_tables* tables);
+// The set in place; without one a set with no task and no timer.
 const os_kernel_tables& os_kernel_tables_get();
 
 // ---- Init functions, called by os_init in this order ----

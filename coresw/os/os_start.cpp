@@ -35,6 +35,7 @@ constexpr std::uint32_t kIdleStartDelayMs = 100;
 }  // namespace
 
 void phone_sw_start() {
+    os_kernel_tables_use(&os_builtin_tables);
     hw_init(0);
     hw_startup_confirm();
     hw_delay_calibrate();

@@ -476,12 +476,6 @@ struct SemTable {
 };
 constexpr SemTable kSems;
 
-const os_kernel_tables* active_tables = nullptr;
-
 }  // namespace
 
 const os_kernel_tables os_builtin_tables = {kTasks, kTaskNames, kTimers, kTimerNames, kSems.rows};
-
-void os_kernel_tables_use(const os_kernel_tables* tables) { active_tables = tables; }
-
-const os_kernel_tables& os_kernel_tables_get() { return active_tables ? *active_tables : os_builtin_tables; }

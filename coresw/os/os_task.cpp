@@ -59,6 +59,16 @@ void count(std::atomic<T>& counter) {
     counter.fetch_add(1, std::memory_order_relaxed);
 }
 
+// The tables the kernel starts from; empty ones until the start puts a set
+// in place.
+const os_task_table_entry kNoTasks[OS_STATIC_TASK_AMOUNT] = {};
+const char* const kNoTaskNames[OS_STATIC_TASK_AMOUNT] = {};
+const os_timer_table_entry kNoTimers[OS_STATIC_TIMER_AMOUNT] = {};
+const char* const kNoTimerNames[OS_STATIC_TIMER_AMOUNT] = {};
+const os_sem_table_entry kNoSems[OS_SEM_AMOUNT] = {};
+const os_kernel_tables kNoTables = {kNoTasks, kNoTaskNames, kNoTimers, kNoTimerNames, kNoSems};
+const os_kernel_tables* active_tables = nullptr;
+
 const os_task_table_entry* task_table() { return os_kernel_tables_get().tasks; }
 
 void record_reset(os_task_record& rec, os_task_id id) {
@@ -91,6 +101,10 @@ void switch_to_head(os_task_record& current) {
 }
 
 }  // namespace
+
+void os_kernel_tables_use(const os_kernel_tables* tables) { active_tables = tables; }
+
+const os_kernel_tables& os_kernel_tables_get() { return active_tables ? *active_tables : kNoTables; }
 
 // ---- Errors ----
 

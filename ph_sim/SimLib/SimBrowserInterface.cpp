@@ -10,8 +10,7 @@
 #include "SimCommManager.h"
 #include "SimDevice.h"
 #include "SimHostBridge.h"
-#include "UiEventPost.h"
-#include "WapSettings.h"
+#include "SimPhoneServices.h"
 
 namespace {
 
@@ -24,20 +23,20 @@ constexpr std::int16_t kSettingsReply = 21;
 constexpr int kMirrorMessage = 26;
 
 struct SetFree {
-    void operator()(void* p) const { WapSett_Free(p); }
+    void operator()(void* p) const { SimPhone().wapFree(p); }
 };
 using Owned = std::unique_ptr<std::uint8_t, SetFree>;
 using OwnedText = std::unique_ptr<char, SetFree>;
 
 std::uint8_t ActiveSet() {
     std::uint8_t index = 0;
-    WapSett_GetActiveSet(kBrowserSettings, &index);
+    SimPhone().wapActiveSet(kBrowserSettings, &index);
     return index;
 }
 
 std::string ReadString(std::uint16_t id) {
     char* text = nullptr;
-    if (WapSett_ReadString(id, &text) != 0 || !text) return std::string();
+    if (SimPhone().wapReadString(id, &text) != 0 || !text) return std::string();
     OwnedText owned(text);
     return owned.get();
 }
@@ -46,14 +45,14 @@ std::string ReadString(std::uint16_t id) {
 template <typename Change>
 void EditSet(std::uint8_t index, Change change) {
     std::uint8_t* record = nullptr;
-    if (WapSett_ReadSet(kBrowserSettings, index, &record) != 0 || !record) return;
+    if (SimPhone().wapReadSet(kBrowserSettings, index, &record) != 0 || !record) return;
     change(record);
-    WapSett_WriteSet(kBrowserSettings, index, record);
+    SimPhone().wapWriteSet(kBrowserSettings, index, record);
 }
 
 std::uint16_t GatewayId(std::uint8_t index) {
     std::uint8_t* field = nullptr;
-    if (WapSett_ReadSetField(kBrowserSettings, index, kGatewayField, &field) != 0 || !field) return 0;
+    if (SimPhone().wapReadSetField(kBrowserSettings, index, kGatewayField, &field) != 0 || !field) return 0;
     Owned owned(field);
     return WapSettWord(field, WAPSETT_FIELD_GATEWAY_ID);
 }
@@ -119,11 +118,11 @@ SimRewrite SimPseudoHostRewrite(const char* url, std::string* fileUrl) {
 int SimTextMsgPost(const char* text) {
     if (!text) return -1;
     const std::size_t length = std::strlen(text);
-    auto* block = static_cast<std::uint16_t*>(ui_event_block_alloc(length * 2 + 2));
+    auto* block = static_cast<std::uint16_t*>(SimPhone().uiEventBlockAlloc(length * 2 + 2));
     if (!block) return -1;
     for (std::size_t i = 0; i <= length; ++i) block[i] = static_cast<unsigned char>(text[i]);
-    if (ui_event_post_from_host(kStartUrlEvent, reinterpret_cast<SimWord>(block), 0, 0) != 0) {
-        ui_event_block_free(block);
+    if (SimPhone().uiEventPost(kStartUrlEvent, reinterpret_cast<SimWord>(block), 0, 0) != 0) {
+        SimPhone().uiEventBlockFree(block);
         return -1;
     }
     return 0;
@@ -132,9 +131,9 @@ int SimTextMsgPost(const char* text) {
 void SimBrowserInterface::NavigateHome() {
     const std::uint8_t index = ActiveSet();
     std::uint8_t* record = nullptr;
-    if (WapSett_ReadSet(kBrowserSettings, index, &record) != 0 || !record) return;
+    if (SimPhone().wapReadSet(kBrowserSettings, index, &record) != 0 || !record) return;
     const std::uint16_t homeId = WapSettWord(record, WAPSETT_HOME_PAGE_ID);
-    WapSett_Free(record);
+    SimPhone().wapFree(record);
     const std::string home = ReadString(homeId);
     if (!home.empty()) NavigateTo(home.c_str());
 }
@@ -160,10 +159,10 @@ SimUiMessage* SimBrowserInterface::RequestSetting(const void* record) {
     const auto* header = static_cast<const SimPhoneMessageHeader*>(record);
     const std::uint8_t set = static_cast<std::uint8_t>(header->firstLength);
     std::uint8_t* setRecord = nullptr;
-    if (WapSett_ReadSet(kBrowserSettings, set, &setRecord) != 0 || !setRecord) return nullptr;
+    if (SimPhone().wapReadSet(kBrowserSettings, set, &setRecord) != 0 || !setRecord) return nullptr;
     const std::uint16_t nameId = WapSettWord(setRecord, WAPSETT_NAME_ID);
     const std::uint16_t homeId = WapSettWord(setRecord, WAPSETT_HOME_PAGE_ID);
-    WapSett_Free(setRecord);
+    SimPhone().wapFree(setRecord);
     const std::string a = std::string(1, static_cast<char>('0' + ActiveSet())) + ReadString(nameId);
     const std::string b = ReadString(homeId);
     const std::string c = ReadString(GatewayId(set));
@@ -175,9 +174,9 @@ int SimBrowserInterface::SetProperty(const char* name, const char* value) {
     const std::uint8_t index = ActiveSet();
     if (::strcasecmp(name, "WapGatewayIPAddress") == 0) {
         std::uint8_t* field = nullptr;
-        if (WapSett_ReadSetField(kBrowserSettings, index, kGatewayField, &field) != 0 || !field) return -1;
-        WapSett_WriteString(WapSettWord(field, WAPSETT_FIELD_GATEWAY_ID), value, kGatewayMax);
-        WapSett_WriteSetField(kBrowserSettings, index, kGatewayField, field);
+        if (SimPhone().wapReadSetField(kBrowserSettings, index, kGatewayField, &field) != 0 || !field) return -1;
+        SimPhone().wapWriteString(WapSettWord(field, WAPSETT_FIELD_GATEWAY_ID), value, kGatewayMax);
+        SimPhone().wapWriteSetField(kBrowserSettings, index, kGatewayField, field);
     } else if (::strcasecmp(name, "UseHTTPProxy") == 0) {
         const std::uint8_t proxySwitch = std::strcmp(value, "true") == 0 ? 0 : 1;
         EditSet(index, [&](std::uint8_t* r) { r[WAPSETT_PROXY_SWITCH] = proxySwitch; });
@@ -189,7 +188,7 @@ int SimBrowserInterface::SetProperty(const char* name, const char* value) {
         const auto portNumber = static_cast<std::uint16_t>(std::atoi(port.c_str()));
         EditSet(index, [&](std::uint8_t* r) {
             WapSettSetWord(r, WAPSETT_PROXY_PORT, portNumber);
-            WapSett_WriteString(WapSettWord(r, WAPSETT_PROXY_HOST_ID), host.c_str(), kProxyHostMax);
+            SimPhone().wapWriteString(WapSettWord(r, WAPSETT_PROXY_HOST_ID), host.c_str(), kProxyHostMax);
         });
     } else if (::strcasecmp(name, "WapIsCacheEnabled") == 0) {
         if (::strcasecmp(value, "true") == 0) SetCache(1);

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "BrowserHeap.h"
 #include "SimBrowserInterface.h"
+#include "SimPhoneServices.h"
 #include "SimTrace.h"
 
 namespace {
@@ -12,8 +12,8 @@ namespace {
 char* HeapCopy(const char* text) {
     if (!text) return nullptr;
     const std::size_t size = std::strlen(text) + 1;
-    char* copy = static_cast<char*>(RZ_Mem_Malloc(size));
-    if (copy) RZ_Mem_Memcpy(copy, text, size);
+    char* copy = static_cast<char*>(SimPhone().heapAlloc(size));
+    if (copy) SimPhone().heapCopy(copy, text, size);
     return copy;
 }
 

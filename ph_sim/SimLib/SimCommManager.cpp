@@ -23,10 +23,10 @@
 #include "SimDisplayPort.h"
 #include "SimFrameBitmap.h"
 #include "SimOS.h"
+#include "SimPhoneServices.h"
 #include "SimStatusCounters.h"
 #include "SimTrace.h"
 #include "SimUiManager.h"
-#include "UiEventPost.h"
 #include "host/settings.h"
 #include "host/sync.h"
 #include "host/thread.h"
@@ -237,7 +237,7 @@ void InternalDispatch(const Packet& packet) {
     const char* data = reinterpret_cast<const char*>(p + SIM_PHONE_HEADER_BYTES);
     switch (sub) {
     case SIM_INTERNAL_JAVA_INSTALL:
-        ui_event_post_from_host(kJavaInstallEvent, 0, 0, 0);
+        SimPhone().uiEventPost(kJavaInstallEvent, 0, 0, 0);
         break;
     case SIM_INTERNAL_CANCEL_APP:
         QLNSDK_CancelApp();

@@ -12,18 +12,15 @@
 #include <memory>
 #include <vector>
 
-#include "BrowserHeap.h"
-#include "MessageStorage.h"
 #include "SimBrowserInterface.h"
 #include "SimBrowserManager.h"
 #include "SimCommManager.h"
 #include "SimConfig.h"
 #include "SimDisplayPort.h"
+#include "SimPhoneServices.h"
 #include "SimStatusCounters.h"
 #include "SimUrlLoading.h"
 #include "SimulationStart.h"
-#include "UiEventPost.h"
-#include "WspHeaderCodec.h"
 
 namespace {
 
@@ -379,9 +376,9 @@ int SimPropertySet(const char* name, const char* value) {
 
 void SimUiMessageFree(SimUiMessage* message) {
     if (!message) return;
-    RZ_Mem_Free(message->a);
-    RZ_Mem_Free(message->b);
-    RZ_Mem_Free(message->c);
+    SimPhone().heapFree(message->a);
+    SimPhone().heapFree(message->b);
+    SimPhone().heapFree(message->c);
     delete message;
 }
 
@@ -401,11 +398,11 @@ void SimBrowserHistoryPushed(const std::uint16_t* url) {
     char text[512];
     SimUcs2ToAscii(text, sizeof text, url);
     const std::size_t size = std::strlen(text) + 1;
-    char* copy = static_cast<char*>(RZ_Mem_Malloc(size));
-    if (copy) RZ_Mem_Memcpy(copy, text, size);
+    char* copy = static_cast<char*>(SimPhone().heapAlloc(size));
+    if (copy) SimPhone().heapCopy(copy, text, size);
     SimUiMessage* message = SimBrowserManagerGet()->PushHistory(copy);
     // Without a message nobody took the copy over.
-    if (!message || message->a != copy) RZ_Mem_Free(copy);
+    if (!message || message->a != copy) SimPhone().heapFree(copy);
     SimUiMessageSendAndFree(message);
     Browser_History_Pushed(text);
 }
@@ -486,20 +483,20 @@ void SimPushContentDeliver(const char* headers, std::size_t headerLength, const 
 
 int SimPushContentPost(const std::uint8_t* headers, std::size_t headerLength, const std::uint8_t* content,
                        std::size_t contentLength) {
-    RZ_Buffer* buffer = RZ_Buffer_New(static_cast<std::uint32_t>(headerLength));
-    void* block = buffer ? ui_event_block_alloc(contentLength) : nullptr;
+    RZ_Buffer* buffer = SimPhone().bufferNew(static_cast<std::uint32_t>(headerLength));
+    void* block = buffer ? SimPhone().uiEventBlockAlloc(contentLength) : nullptr;
     if (!buffer || !block) {
-        RZ_Buffer_Free(buffer);
+        SimPhone().bufferFree(buffer);
         Device_Warning("Out of memory");
         return -1;
     }
     if (headerLength) std::memcpy(buffer->data, headers, headerLength);
     buffer->length = static_cast<std::uint32_t>(headerLength);
     if (contentLength) std::memcpy(block, content, contentLength);
-    if (ui_event_post_from_host(kPushContentEvent, reinterpret_cast<SimWord>(buffer),
-                                reinterpret_cast<SimWord>(block), contentLength) != 0) {
-        RZ_Buffer_Free(buffer);
-        ui_event_block_free(block);
+    if (SimPhone().uiEventPost(kPushContentEvent, reinterpret_cast<SimWord>(buffer), reinterpret_cast<SimWord>(block),
+                               contentLength) != 0) {
+        SimPhone().bufferFree(buffer);
+        SimPhone().uiEventBlockFree(block);
         return -1;
     }
     return 0;
@@ -514,8 +511,9 @@ void SimPushHeadersToText(const std::uint8_t* headers, std::size_t length, char*
     std::vector<char> decoded(SIM_PUSH_TEXT_BYTES);
     const auto decode = [&](std::uint32_t flags, std::uint32_t* decodedLength) {
         *decodedLength = static_cast<std::uint32_t>(decoded.size());
-        const std::uint32_t result = HC_DecodeHeaders(headers, static_cast<std::uint32_t>(length), kWspCodePage,
-                                                      nullptr, 0, flags, decoded.data(), decodedLength);
+        const std::uint32_t result = SimPhone().headersDecode(headers, static_cast<std::uint32_t>(length),
+                                                              kWspCodePage, nullptr, 0, flags, decoded.data(),
+                                                              decodedLength);
         return (result & 1) == 0 && *decodedLength > 0 && *decodedLength <= decoded.size();
     };
     // A block may or may not start with its content-type value.
@@ -570,11 +568,10 @@ int SimPushReportReceived(const std::uint8_t* block, std::size_t blockLength, co
 }
 
 int SimMmsPushForward(std::uint8_t* pdu, std::size_t length) {
-    MessageStorage* store = MessageStorageInstance();
-    if (!store || !pdu) return 0;
+    if (!pdu || !SimPhone().messageStoreOpen()) return 0;
     // Delivered to the store as a retrieved message.
     if (length >= 2 && pdu[1] == 0x80) pdu[1] = 0x84;
-    return store->Receive(kMmsKind, pdu, length);
+    return SimPhone().messageStoreReceive(kMmsKind, pdu, length);
 }
 
 // ---- Phone and window hooks ----

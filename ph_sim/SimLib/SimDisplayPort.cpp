@@ -68,7 +68,20 @@ void FrameUpdate(DisplayState& d, std::uint16_t depth, const std::uint8_t* pixel
     d.lastFactor = factor;
 }
 
+// A write to the light indicator port: its first byte.
+void LightIndicatorWrite(SimHandle, std::uint32_t length, const void* data) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    const std::uint8_t value = (bytes && length > 0) ? bytes[0] : 0;
+    SimTrace("Keyboard light indicator - value %d", value);
+    SimLightIndicatorSet(value);
+}
+
 }  // namespace
+
+void SimDisplayPortHandlersSet() {
+    HWOutputHandlerSet("MatrixDisplay", SimDisplayPortWrite);
+    HWOutputHandlerSet("KBD_LIGHT_INDICATOR", LightIndicatorWrite);
+}
 
 void SimDisplayPortWrite(SimHandle port, std::uint32_t length, const void* data) {
     const auto* bytes = static_cast<const std::uint8_t*>(data);

@@ -19,6 +19,10 @@ constexpr std::uint32_t SIM_DISPLAY_FRAME = 137;  // code, frame
 constexpr std::uint32_t SIM_FRAME_MESSAGE_DEPTH8 = 4 + 128 * 128;
 constexpr std::uint32_t SIM_FRAME_MESSAGE_DEPTH12 = 4 + 128 * 128 * 2;
 
+// Serves the ports "MatrixDisplay" (SimDisplayPortWrite) and
+// "KBD_LIGHT_INDICATOR" (the light indicator): the simulation start sets
+// these output handlers.
+void SimDisplayPortHandlersSet();
 // A write to the display port.
 void SimDisplayPortWrite(SimHandle port, std::uint32_t length, const void* data);
 // The phone's display flush: 32768 bytes of 12-bit pixels.

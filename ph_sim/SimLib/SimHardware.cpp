@@ -4,10 +4,10 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
-#include "SimDisplayPort.h"
 #include "SimOS.h"
 #include "SimOSInternal.h"
 #include "SimTrace.h"
@@ -28,9 +28,9 @@ struct PortRecord {
     std::unique_ptr<std::uint8_t[]> buffer;  // nothing writes it after creation
     std::vector<SimHandle> subPorts;
     std::uint16_t ownIndex = 0;
-    bool display = false;
-    bool lightIndicator = false;
     SimWord userParameter = 0;  // under the task-table lock
+    // Takes the port's writes; none: they are traced.
+    std::atomic<SimPortOutput> output{nullptr};
 
     // Set by HWSetInterruptVector, possibly while other threads write.
     std::atomic<std::uint16_t> parent{kNoParent};
@@ -49,11 +49,20 @@ struct VectorRecord {
     const char* functionName = "";  // no call sets it
 };
 
+struct OutputHandler {
+    std::string portName;
+    SimPortOutput output;
+};
+
 struct HWTables {
     PortRecord ports[SIM_HW_MAX_ENTRIES];
     std::atomic<unsigned> nextPort{0};
     VectorRecord vectors[SIM_INT_MAX_ENTRIES];
     std::atomic<unsigned> nextVector{0};
+    // Output handlers by port name; the lock also orders a port's creation
+    // against a handler's registration, so that neither misses the other.
+    std::mutex handlerLock;
+    std::vector<OutputHandler> handlers;
 };
 
 HWTables& Tables() {
@@ -161,9 +170,12 @@ SimResult HWCreate(const char* name, const char* group, std::uint32_t direction,
     // The handles are copied: the caller's array need not outlive the call.
     if (subPorts && subPortCount > 0) rec.subPorts.assign(subPorts, subPorts + subPortCount);
     rec.ownIndex = static_cast<std::uint16_t>(index);
-    rec.display = rec.name == "MatrixDisplay";
-    rec.lightIndicator = rec.name == "KBD_LIGHT_INDICATOR";
-    rec.ready.store(true, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> lock(t.handlerLock);
+        for (const OutputHandler& h : t.handlers)
+            if (h.portName == rec.name) rec.output.store(h.output);
+        rec.ready.store(true, std::memory_order_release);
+    }
     if (handle) *handle = h;
     SimTrace("HWCreate: Name=%s, Handle=%d, Type=%s, BufferSize=%u, SubHWs=%u", rec.name.c_str(), h,
              direction == KAVO_HW_DIRECTION_INPUT ? "INPUT" : "OUTPUT", bufferSize,
@@ -246,12 +258,8 @@ SimResult HWOutput(SimHandle port, std::uint32_t length, const void* data) {
     }
     SimTrace("HWOutput: Name=%s, Handle=%d", rec->name.c_str(), port);
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    if (rec->display) {
-        SimDisplayPortWrite(port, length, data);
-    } else if (rec->lightIndicator) {
-        const std::uint8_t value = (bytes && length > 0) ? bytes[0] : 0;
-        SimTrace("Keyboard light indicator - value %d", value);
-        SimLightIndicatorSet(value);
+    if (const SimPortOutput output = rec->output.load()) {
+        output(port, length, data);
     } else if (SimTraceEnabled()) {
         // The data as text: up to its first zero byte, at most 999 bytes, never
         // beyond the given length.
@@ -268,6 +276,23 @@ SimResult HWOutput(SimHandle port, std::uint32_t length, const void* data) {
         SimTrace("-> Writing %u bytes to port %s: %s", length, rec->name.c_str(), text);
     }
     RaiseVector(*rec, port);
+    return SIM_OK;
+}
+
+SimResult HWOutputHandlerSet(const char* portName, SimPortOutput output) {
+    if (!portName || !*portName) return SIM_UNKNOWN_HANDLE;
+    HWTables& t = Tables();
+    std::lock_guard<std::mutex> lock(t.handlerLock);
+    auto known = std::find_if(t.handlers.begin(), t.handlers.end(),
+                              [portName](const OutputHandler& h) { return h.portName == portName; });
+    if (known != t.handlers.end()) known->output = output;
+    else t.handlers.push_back({portName, output});
+    const unsigned count = std::min<unsigned>(t.nextPort.load(), SIM_HW_MAX_ENTRIES);
+    for (unsigned i = 0; i < count; ++i) {
+        PortRecord& rec = t.ports[i];
+        if (rec.ready.load(std::memory_order_acquire) && rec.name == portName) rec.output.store(output);
+    }
+    SimTrace("HWOutputHandlerSet: Name=%s, Function=%p", portName, reinterpret_cast<void*>(output));
     return SIM_OK;
 }
 

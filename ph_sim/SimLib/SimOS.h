@@ -98,6 +98,12 @@ SimResult HWInput(SimHandle port, std::uint32_t* length, void* buffer);
 SimResult HWCheck(SimHandle port, std::uint32_t* length, void* buffer);
 SimResult HWOutput(SimHandle port, std::uint32_t length, const void* data);
 SimResult HWDelete(SimHandle port);
+// Hands every write to the ports named `portName`, created before or after,
+// to `output` (on the writer's thread, before the port's vector is raised);
+// null takes the handler away. Without a handler a write is traced. Set at
+// start-up by whoever serves the port; SIM_UNKNOWN_HANDLE for no name.
+using SimPortOutput = void (*)(SimHandle port, std::uint32_t length, const void* data);
+SimResult HWOutputHandlerSet(const char* portName, SimPortOutput output);
 
 // ---- Interrupt vectors ----
 SimResult IntVectorCreate(std::uint32_t vector);

@@ -5,8 +5,8 @@
 #include "SimCommManager.h"
 #include "SimDisplayPort.h"
 #include "SimHostBridge.h"
+#include "SimPhoneServices.h"
 #include "SimTrace.h"
-#include "UiEventPost.h"
 #include "host/thread.h"
 
 namespace {
@@ -71,7 +71,7 @@ void SimDeviceInfoRequest(void* record) {
 }
 
 void SimDeviceInfoEventPost(void* record) {
-    if (record) ui_event_post_from_host(kDeviceInfoEvent, reinterpret_cast<SimWord>(record), 0, 0);
+    if (record) SimPhone().uiEventPost(kDeviceInfoEvent, reinterpret_cast<SimWord>(record), 0, 0);
 }
 
 void SimPaintDelaySet(std::int32_t ms) { g_paintDelay.store(ms); }

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <new>
 
-#include "BrowserHeap.h"
 #include "SimConfig.h"
 #include "SimDevice.h"
 #include "SimFrameBitmap.h"
+#include "SimPhoneServices.h"
 #include "SimTrace.h"
 #include "host/thread.h"
 
@@ -85,8 +85,8 @@ public:
         const char size[3] = {static_cast<char>(width), static_cast<char>(height), 0};
         SimUiMessage* message = SimUiMessageNew(94, nullptr, nullptr, nullptr);
         if (!message) return nullptr;
-        message->a = static_cast<char*>(RZ_Mem_Malloc(sizeof size));
-        if (message->a) RZ_Mem_Memcpy(message->a, size, sizeof size);
+        message->a = static_cast<char*>(SimPhone().heapAlloc(sizeof size));
+        if (message->a) SimPhone().heapCopy(message->a, size, sizeof size);
         return message;
     }
 
@@ -100,12 +100,12 @@ private:
         SimUiMessage* message =
             SimUiMessageNew(depth == 1 ? 3 : 7, nullptr, lengthText, depth == 1 ? nullptr : depthText);
         if (!message) return nullptr;
-        message->a = static_cast<char*>(RZ_Mem_Malloc(length));
+        message->a = static_cast<char*>(SimPhone().heapAlloc(length));
         if (!message->a) {
             SimUiMessageFree(message);
             return nullptr;
         }
-        RZ_Mem_Memcpy(message->a, data, length);
+        SimPhone().heapCopy(message->a, data, length);
         return message;
     }
     Geometry geometry_;

@@ -15,8 +15,7 @@
 #include "SimBrowserInterface.h"
 #include "SimCommManager.h"
 #include "SimDevice.h"
-#include "UiEventPost.h"
-#include "WspHeaderCodec.h"
+#include "SimPhoneServices.h"
 
 namespace {
 
@@ -224,18 +223,18 @@ std::uint8_t QLNSDK_LoadFile(const std::uint16_t* url, std::uint16_t* length, st
     *mediaType = nullptr;
     if (type) {
         const std::size_t typeSize = std::strlen(type) + 1;
-        *mediaType = static_cast<char*>(ui_event_block_alloc(typeSize));
+        *mediaType = static_cast<char*>(SimPhone().uiEventBlockAlloc(typeSize));
         if (*mediaType) std::memcpy(*mediaType, type, typeSize);
     }
     if (found == SIM_NO_CONTENT_CODE && !type) return SIM_LOAD_UNSUPPORTED;
 
     std::FILE* file = std::fopen(path, "rb");
-    auto* block = file ? static_cast<std::uint8_t*>(ui_event_block_alloc(size)) : nullptr;
+    auto* block = file ? static_cast<std::uint8_t*>(SimPhone().uiEventBlockAlloc(size)) : nullptr;
     const std::size_t got = block ? std::fread(block, 1, size, file) : 0;
     if (file) std::fclose(file);
     if (!block || got != size) {
-        ui_event_block_free(block);
-        ui_event_block_free(*mediaType);
+        SimPhone().uiEventBlockFree(block);
+        SimPhone().uiEventBlockFree(*mediaType);
         *mediaType = nullptr;
         return SIM_LOAD_NOT_FOUND;
     }
@@ -271,7 +270,8 @@ std::uint8_t* SimHeadersToWsp(const char* text, std::size_t length, std::size_t*
     auto* encoded = static_cast<std::uint8_t*>(std::malloc(SIM_WSP_HEADER_BYTES));
     if (!encoded) return nullptr;
     std::uint32_t size = SIM_WSP_HEADER_BYTES;
-    if (HC_EncodeHeaders(expanded.data(), static_cast<std::uint32_t>(expanded.size()), 0x20, encoded, &size) & 1) {
+    if (SimPhone().headersEncode(expanded.data(), static_cast<std::uint32_t>(expanded.size()), 0x20, encoded,
+                                 &size) & 1) {
         std::free(encoded);
         return nullptr;
     }

@@ -30,7 +30,7 @@ void SimContentTypeByExtension(const char* extension, std::uint8_t* code, const 
 // The browser's load of a file URL (UCS-2). On 0x20 the outputs hold the
 // file's length and bytes, its content code, a copy of its media type (or
 // null) and the character set 4; data and media type are phone memory blocks
-// (ui_event_block_free) that the caller frees.
+// (SimPhone().uiEventBlockFree) that the caller frees.
 std::uint8_t QLNSDK_LoadFile(const std::uint16_t* url, std::uint16_t* length, std::uint8_t** data,
                              std::uint8_t* code, char** mediaType, std::uint16_t* charset);
 

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "MmsInboxPoller.h"
 #include "SimBrowserManager.h"
 #include "SimCommManager.h"
 #include "SimConfig.h"
@@ -14,6 +13,7 @@
 #include "SimDisplayPort.h"
 #include "SimEncoders.h"
 #include "SimOS.h"
+#include "SimPhoneServices.h"
 #include "SimTrace.h"
 #include "SimUiManager.h"
 #include "SimUrlLoading.h"
@@ -81,6 +81,7 @@ void WaitForPhone() {
 void SimPhoneEntrySet(SimPhoneEntry entry) { g_phoneEntry.store(entry); }
 
 std::uint8_t SimulationInit() {
+    SimDisplayPortHandlersSet();
     SimEncodersStart();
     SimLogFolderInit();
     SimIniSettingsRead();
@@ -154,7 +155,7 @@ void SimMainSetup() {
     ApplyBrowserSettings();
     OpenStartUrl();
     host::Thread poller;
-    if (poller.start("SimMmsInboxPoller", [] { SimMmsInboxPoller(); })) poller.detach();
+    if (poller.start("SimMmsInboxPoller", [] { SimPhone().mmsInboxPoller(); })) poller.detach();
 }
 
 void SimMainTask(SimWord parameter) { CCommManager_ProcessMessagesThread(parameter); }

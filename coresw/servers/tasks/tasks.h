@@ -1,7 +1,6 @@
 // Entries of the generic server tasks of the kernel's task table, and the few
 // services that belong with them: posting simple events to the UI task,
-// dialling numbers as address bytes, the messaging task's object and the
-// GPDS stub's create function.
+// dialling numbers as address bytes and the messaging task's object.
 #pragma once
 
 #include <cstdint>
@@ -40,9 +39,6 @@ int number_to_address(std::uint8_t* out, const char* text);
 class C_TaskRunner;
 // The messaging task's object.
 C_TaskRunner* messaging_task_object_get();
-
-// Start-table create function of the GPDS stub (object 0x4D).
-void gpds_stub_create(std::uint16_t object);
 
 // Simple event ids the UI task acts on itself.
 constexpr std::uint16_t UI_EVENT_TIMER_FIRST = 2300;   // DUNMOR_UI_TIMER_1

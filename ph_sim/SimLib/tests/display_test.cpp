@@ -75,6 +75,7 @@ protected:
     void SetUp() override {
         CommandPortEnv::SetUp();
         SimulationStartResetForTest();
+        SimDisplayPortHandlersSet();
         display_ = NewDisplay();
     }
     void TearDown() override {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 #include "SimDisplayPort.h"
 #include "SimOS.h"
@@ -145,7 +146,67 @@ TEST(Port, ExceptionOfTheInterruptFunctionIsCaught) {
     EXPECT_EQ(HWOutput(port, 1, "x"), SIM_OK);
 }
 
+// What an output handler saw.
+struct OutputSeen {
+    SimHandle port;
+    std::vector<std::uint8_t> bytes;
+};
+std::vector<OutputSeen> g_outputs;
+std::vector<OutputSeen> g_otherOutputs;
+void RecordOutput(SimHandle port, std::uint32_t length, const void* data) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    g_outputs.push_back({port, std::vector<std::uint8_t>(bytes, bytes + length)});
+}
+void RecordOtherOutput(SimHandle port, std::uint32_t length, const void* data) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    g_otherOutputs.push_back({port, std::vector<std::uint8_t>(bytes, bytes + length)});
+}
+
+// A handler serves the ports of its name, created before or after it is
+// set, and no other port; the port's vector is still raised after it; a new
+// handler replaces the old one and null takes it away.
+TEST(Port, OutputHandlersServeThePortsOfTheirName) {
+    g_outputs.clear();
+    g_otherOutputs.clear();
+    const SimHandle before = NewPort("handled_port");
+    const SimHandle other = NewPort("handled_port_2");
+    EXPECT_EQ(HWOutputHandlerSet("handled_port", RecordOutput), SIM_OK);
+    const SimHandle after = NewPort("handled_port");
+    const std::uint32_t vector = NewVector();
+    Attach(after, vector);
+    IntVectorAttach(vector, &CountingInterrupt);
+    IntVectorEnable(vector);
+    g_calls = 0;
+
+    const std::uint8_t one[] = {1, 2};
+    const std::uint8_t two[] = {3};
+    ASSERT_EQ(HWOutput(before, sizeof one, one), SIM_OK);
+    ASSERT_EQ(HWOutput(other, sizeof one, one), SIM_OK);
+    ASSERT_EQ(HWOutput(after, sizeof two, two), SIM_OK);
+    ASSERT_EQ(g_outputs.size(), 2u);
+    EXPECT_EQ(g_outputs[0].port, before);
+    EXPECT_EQ(g_outputs[0].bytes, (std::vector<std::uint8_t>{1, 2}));
+    EXPECT_EQ(g_outputs[1].port, after);
+    EXPECT_EQ(g_outputs[1].bytes, (std::vector<std::uint8_t>{3}));
+    EXPECT_EQ(g_calls.load(), 1);
+
+    EXPECT_EQ(HWOutputHandlerSet("handled_port", RecordOtherOutput), SIM_OK);
+    ASSERT_EQ(HWOutput(before, sizeof two, two), SIM_OK);
+    EXPECT_EQ(g_outputs.size(), 2u);
+    ASSERT_EQ(g_otherOutputs.size(), 1u);
+    EXPECT_EQ(g_otherOutputs[0].port, before);
+
+    EXPECT_EQ(HWOutputHandlerSet("handled_port", nullptr), SIM_OK);
+    ASSERT_EQ(HWOutput(after, sizeof two, two), SIM_OK);
+    EXPECT_EQ(g_outputs.size() + g_otherOutputs.size(), 3u);
+    EXPECT_EQ(g_calls.load(), 2);
+
+    EXPECT_EQ(HWOutputHandlerSet(nullptr, RecordOutput), SIM_UNKNOWN_HANDLE);
+    EXPECT_EQ(HWOutputHandlerSet("", RecordOutput), SIM_UNKNOWN_HANDLE);
+}
+
 TEST(Port, LightIndicatorAndTracedWrites) {
+    SimDisplayPortHandlersSet();
     const SimHandle light = NewPort("KBD_LIGHT_INDICATOR");
     const std::uint8_t on = 7;
     ASSERT_EQ(HWOutput(light, 1, &on), SIM_OK);

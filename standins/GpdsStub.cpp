@@ -1,7 +1,6 @@
-// The GPDS stub: a connection-layer object in static memory, created from a
-// start table as object 0x4D.
+#include "GpdsStub.h"
+
 #include "cm_connlayer.h"
-#include "tasks.h"
 
 namespace {
 

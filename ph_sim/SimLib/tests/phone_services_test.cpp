@@ -1,0 +1,148 @@
+// The runtime's calls up into the phone's services: without a service it
+// logs once and answers as if the service were not there; a table fills the
+// entries it sets and leaves the others absent.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "SimBrowserInterface.h"
+#include "SimBrowserManager.h"
+#include "SimDevice.h"
+#include "SimPhoneServices.h"
+#include "kavo_phone_main.h"
+#include "sim_test_env.h"
+
+namespace {
+
+std::vector<std::string> g_warnings;
+void RecordWarning(const char* text) { g_warnings.emplace_back(text); }
+
+class PhoneServicesTest : public SimTestEnv {
+protected:
+    void SetUp() override {
+        SimTestEnv::SetUp();
+        SimLogEnable(true);
+        SimPhoneServicesResetForTest();
+        g_warnings.clear();
+        DeviceWarningSetHook(RecordWarning);
+    }
+    void TearDown() override {
+        DeviceWarningSetHook(nullptr);
+        // Back to the phone's table, as the other tests of the program have it.
+        kavo_phone_services_register();
+        SimTestEnv::TearDown();
+    }
+    int LogLinesWith(const std::string& text) const {
+        const std::vector<std::string> lines = ReadLines(LogPath());
+        return static_cast<int>(
+            std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != l.npos; }));
+    }
+};
+
+// Each runtime path that reaches a service, with nothing registered.
+TEST_F(PhoneServicesTest, WithoutServicesTheRuntimeAnswersAsWithoutThem) {
+    SimPhoneServicesRegister(nullptr);
+    const std::uint8_t headers[] = {0x83};
+    const std::uint8_t content[] = {1, 2, 3};
+
+    // Twice each: the second call logs nothing more.
+    for (int round = 0; round < 2; ++round) {
+        // UI events: no argument block, nothing posted.
+        EXPECT_EQ(SimTextMsgPost("http://example.invalid/"), -1);
+
+        // Browser heap: a push finds no buffer; a message keeps no texts.
+        EXPECT_EQ(SimPushContentPost(headers, sizeof headers, content, sizeof content), -1);
+        SimUiMessage* message = SimUiMessageNew(21, "a", "b", "c");
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(message->a, nullptr);
+        EXPECT_EQ(message->c, nullptr);
+        SimUiMessageFree(message);
+
+        // Message store: none, the PDU stays as it was.
+        std::uint8_t pdu[] = {0x8C, 0x80};
+        EXPECT_EQ(SimMmsPushForward(pdu, sizeof pdu), 0);
+        EXPECT_EQ(pdu[1], 0x80);
+
+        // Header codec: nothing decodes.
+        char text[64] = "untouched";
+        std::size_t textLength = 99;
+        const std::uint8_t wsp[] = {0x83, 0x8D, 0x81};
+        SimPushHeadersToText(wsp, sizeof wsp, text, sizeof text, &textLength);
+        EXPECT_EQ(textLength, 0u);
+        EXPECT_STREQ(text, "");
+
+        // WAP settings: no set to read, edit or report.
+        SimBrowserInterface browser;
+        const SimPhoneMessageHeader request{0, 0, 0, 1, 0, nullptr};
+        EXPECT_EQ(browser.RequestSetting(&request), nullptr);
+        EXPECT_EQ(browser.SetProperty("WapGatewayIPAddress", "10.0.0.1"), -1);
+        browser.SetProperty("HttpProxy", "proxy.invalid:3128");
+        browser.NavigateHome();
+
+        // The MMS inbox poller ends at once.
+        SimPhone().mmsInboxPoller();
+    }
+    EXPECT_EQ(g_warnings, (std::vector<std::string>{"Out of memory", "Out of memory"}));
+    for (const char* service : {"browser heap", "WAP settings store", "message store", "WSP header codec",
+                                "UI event post", "MMS inbox poller"})
+        EXPECT_EQ(LogLinesWith(std::string("no ") + service + " registered"), 1) << service;
+}
+
+struct Posted {
+    std::uint16_t word;
+    std::vector<std::uint16_t> text;
+};
+std::vector<Posted> g_posted;
+int g_blocks = 0;
+
+void* CountedAlloc(std::size_t length) {
+    ++g_blocks;
+    return std::malloc(length);
+}
+void CountedFree(void* block) {
+    if (block) --g_blocks;
+    std::free(block);
+}
+int RecordPost(std::uint16_t word, SimWord a1, SimWord, SimWord) {
+    const auto* text = reinterpret_cast<const std::uint16_t*>(a1);
+    Posted p{word, {}};
+    for (; *text; ++text) p.text.push_back(*text);
+    g_posted.push_back(p);
+    CountedFree(reinterpret_cast<void*>(a1));
+    return 0;
+}
+
+// A table with the UI event entries only: they are used, every other entry
+// answers as absent, and a later table replaces it whole.
+TEST_F(PhoneServicesTest, ATableFillsTheEntriesItSets) {
+    g_posted.clear();
+    g_blocks = 0;
+    SimPhoneServices events{};
+    events.uiEventBlockAlloc = CountedAlloc;
+    events.uiEventBlockFree = CountedFree;
+    events.uiEventPost = RecordPost;
+    SimPhoneServicesRegister(&events);
+
+    EXPECT_EQ(SimTextMsgPost("ab"), 0);
+    ASSERT_EQ(g_posted.size(), 1u);
+    EXPECT_EQ(g_posted[0].word, 0x5B57);
+    EXPECT_EQ(g_posted[0].text, (std::vector<std::uint16_t>{'a', 'b'}));
+    EXPECT_EQ(g_blocks, 0);
+
+    // No browser heap: the push stops before it takes a block.
+    const std::uint8_t content[] = {1};
+    EXPECT_EQ(SimPushContentPost(content, 1, content, 1), -1);
+    EXPECT_EQ(g_blocks, 0);
+    EXPECT_EQ(LogLinesWith("no browser heap registered"), 1);
+    EXPECT_EQ(LogLinesWith("no UI event post registered"), 0);
+
+    SimPhoneServicesRegister(nullptr);
+    EXPECT_EQ(SimTextMsgPost("ab"), -1);
+    EXPECT_EQ(g_posted.size(), 1u);
+}
+
+}  // namespace
