@@ -126,10 +126,15 @@ inline constexpr AsicRegisterInfo kCtsiRegisters[] = {
 };
 inline constexpr std::size_t kCtsiRegisterCount = sizeof kCtsiRegisters / sizeof kCtsiRegisters[0];
 
+struct CtsiBlock {
+    static constexpr const char* kName = "CTSI";
+    static constexpr std::size_t kFirstCell = CTSI_FIRST_CELL;
+    static constexpr std::size_t kSlots = CTSI_SLOTS;
+    static constexpr const auto& kRegisters = kCtsiRegisters;
+};
+
 // The cell of the register at `offset` (bytes from the block's first register).
-constexpr AsicCell* ctsi_register(std::uint16_t offset) {
-    return &asic_register_file[CTSI_FIRST_CELL + offset / 2];
-}
+constexpr AsicCell* ctsi_register(std::uint16_t offset) { return asic_block_cell<CtsiBlock>(offset); }
 
 // Register addresses.
 inline constexpr AsicCell* CTSIARR = ctsi_register(0x000);
@@ -248,10 +253,8 @@ inline constexpr AsicCell* CTSISCFMR = ctsi_register(0x122);
 inline constexpr AsicCell* CTSISCFMTR = ctsi_register(0x124);
 
 // The block's handler tables (4 + CTSI_SLOTS entries each).
-extern const std::array<AsicRegisterHandler, ASIC_ENTRY_FIRST_REGISTER + CTSI_SLOTS> simulation_ctsi_table;
-extern const std::array<AsicRegisterHandler, ASIC_ENTRY_FIRST_REGISTER + CTSI_SLOTS> kavo_ctsi_table;
-// Register name of a CTSI cell, or null.
-const char* kavo_ctsi_register_name(const AsicCell* address);
+extern const AsicHandlerTable<CTSI_SLOTS> simulation_ctsi_table;
+extern const AsicHandlerTable<CTSI_SLOTS> kavo_ctsi_table;
 
 // ---- Interrupt status bits that the simulation sets ----
 
@@ -262,6 +265,9 @@ constexpr std::uint16_t CTSI_IIDR3_DSP_ACK0 = 0x0200;     // source 1030
 constexpr std::uint16_t CTSI_IIDR3_DSP_ACK1 = 0x0400;     // source 1029
 constexpr std::uint16_t CTSI_IIDR3_SOFTWARE = 0x7800;     // sources 1028 down to 1025
 constexpr std::uint16_t CTSI_IIDR3_POWER = 0x8000;        // source 1024
+constexpr std::uint16_t CTSI_IIDR2_YBUS_RX = 0x0001;     // source 23: a received value waits
+constexpr std::uint16_t CTSI_IIDR2_YBUS_TX = 0x0002;     // source 22: the transmitter takes more
+constexpr std::uint16_t CTSI_IIDR2_YBUS_FRAME = 0x0004;  // source 21: a received frame starts
 constexpr std::uint16_t CTSI_IIDR5_MCU_ACK0 = 0x0001;     // source 1064
 constexpr std::uint16_t CTSI_IIDR5_MCU_ACK1 = 0x0002;     // source 1063
 // Bit 5 of a nesting command register: a value outside the command list was written.

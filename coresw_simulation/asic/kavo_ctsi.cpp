@@ -12,10 +12,6 @@
 
 namespace {
 
-constexpr auto kNames = asic_name_table<CTSI_SLOTS>(kCtsiRegisters);
-
-std::uint16_t low16(const std::uint32_t* value) { return static_cast<std::uint16_t>(*value & 0xFFFFu); }
-
 std::uint32_t real_runtime_ms() {
     std::uint32_t ms = 0;
     OSQueryCurrentTime(&ms);
@@ -33,15 +29,13 @@ void timer_command(std::uint8_t command, std::uint8_t timer, std::uint16_t ticks
 
 void raise_irq() { kavo_interrupt_raise(IRQInterruptHandle, 1); }
 
-void ctsi_trace(std::uint32_t type, AsicCell* address, std::uint32_t* value) {
-    kavo_register_trace(type, kavo_ctsi_register_name(address), value);
-}
+constexpr AsicRegisterHandler ctsi_trace = asic_standard_trace<CtsiBlock>;
 
 // CTSIMCUIMCR3: unmasking exactly one software interrupt source raises it.
 void ctsi_trace_mcuimcr3(std::uint32_t type, AsicCell* address, std::uint32_t* value) {
     ctsi_trace(type, address, value);
     if (type != ASIC_WRITE) return;
-    switch (low16(value)) {
+    switch (asic_low16(value)) {
         case 0x0800:
         case 0x1000:
         case 0x2000:
@@ -54,7 +48,7 @@ void ctsi_trace_mcuimcr3(std::uint32_t type, AsicCell* address, std::uint32_t* v
 // the period of CTSICTCWCR.
 void ctsi_trace_mcuccsr1(std::uint32_t type, AsicCell* address, std::uint32_t* value) {
     ctsi_trace(type, address, value);
-    if (type != ASIC_WRITE || low16(value) != CTSI_CALL_TIMER_BIT) return;
+    if (type != ASIC_WRITE || asic_low16(value) != CTSI_CALL_TIMER_BIT) return;
     const double period = static_cast<double>(asic_cell_get(CTSICTCWCR)) / 5.0 / 1000.0;
     timer_command(MCU_TIMER_CMD_START, MCU_TIMER_CALL, static_cast<std::uint16_t>(period));
 }
@@ -62,7 +56,7 @@ void ctsi_trace_mcuccsr1(std::uint32_t type, AsicCell* address, std::uint32_t* v
 // CTSIMCUCCCR1: clearing the call timer bit alone stops the call timer.
 void ctsi_trace_mcucccr1(std::uint32_t type, AsicCell* address, std::uint32_t* value) {
     ctsi_trace(type, address, value);
-    if (type != ASIC_WRITE || low16(value) != CTSI_CALL_TIMER_BIT) return;
+    if (type != ASIC_WRITE || asic_low16(value) != CTSI_CALL_TIMER_BIT) return;
     timer_command(MCU_TIMER_CMD_STOP, MCU_TIMER_CALL, 0);
 }
 
@@ -81,7 +75,7 @@ void ctsi_trace_mtpcr(std::uint32_t type, AsicCell* address, std::uint32_t* valu
         address->store(now);
         *value = now;
     } else if (type == ASIC_WRITE) {
-        HOST_CHECK(0);
+        asic_refuse(type, address, value);
     }
 }
 
@@ -98,34 +92,23 @@ void ctsi_trace_mtcr(std::uint32_t type, AsicCell* address, std::uint32_t* value
 void ctsi_trace_mtitr(std::uint32_t type, AsicCell* address, std::uint32_t* value) {
     ctsi_trace(type, address, value);
     if (type != ASIC_WRITE) return;
-    const auto ticks = static_cast<std::uint16_t>(low16(value) - asic_cell_get(CTSIMTCR));
+    const auto ticks = static_cast<std::uint16_t>(asic_low16(value) - asic_cell_get(CTSIMTCR));
     timer_command(MCU_TIMER_CMD_START, MCU_TIMER_MCU, ticks);
-}
-
-constexpr AsicRegisterHandler trace_of(const AsicRegisterInfo& row) {
-    switch (row.offset) {
-        case 0x012: return ctsi_trace_mcuimcr3;
-        case 0x030: return ctsi_trace_mcuccsr1;
-        case 0x032: return ctsi_trace_mcucccr1;
-        case 0x104: return ctsi_trace_iidr5;
-        case 0x112: return ctsi_trace_mtpcr;
-        case 0x116: return ctsi_trace_mtcr;
-        case 0x118: return ctsi_trace_mtitr;
-        default: return ctsi_trace;
-    }
 }
 
 }  // namespace
 
-constexpr std::array<AsicRegisterHandler, ASIC_ENTRY_FIRST_REGISTER + CTSI_SLOTS> kavo_ctsi_table =
-    asic_handler_table<CTSI_SLOTS>(kCtsiRegisters, asic_broadcast_empty<ASIC_INIT>,
-                                   asic_broadcast_empty<ASIC_RESET>, asic_broadcast_empty<ASIC_SHUTDOWN>,
-                                   asic_default_handler, trace_of);
-
-const char* kavo_ctsi_register_name(const AsicCell* address) {
-    const std::ptrdiff_t slot = asic_slot_of(ctsi_register(0), CTSI_SLOTS, address);
-    return slot < 0 ? nullptr : kNames[static_cast<std::size_t>(slot)];
-}
+constexpr AsicHandlerTable<CTSI_SLOTS> kavo_ctsi_table = [] {
+    AsicHandlerTable<CTSI_SLOTS> table = asic_trace_table<CtsiBlock>();
+    table[asic_entry(0x012)] = ctsi_trace_mcuimcr3;
+    table[asic_entry(0x030)] = ctsi_trace_mcuccsr1;
+    table[asic_entry(0x032)] = ctsi_trace_mcucccr1;
+    table[asic_entry(0x104)] = ctsi_trace_iidr5;
+    table[asic_entry(0x112)] = ctsi_trace_mtpcr;
+    table[asic_entry(0x116)] = ctsi_trace_mtcr;
+    table[asic_entry(0x118)] = ctsi_trace_mtitr;
+    return table;
+}();
 
 void ctsi_clocks_set(CtsiClock runtime_ms, CtsiClock host_ms) {
     runtime_clock.store(runtime_ms ? runtime_ms : real_runtime_ms);

@@ -5,25 +5,17 @@
 
 namespace {
 
-void uif_reset(std::uint32_t type, AsicCell*, std::uint32_t*) {
-    if (type != ASIC_RESET) {
-        HOST_CHECK(0);
-        return;
-    }
-    asic_load_reset_values(uif_register(0), kUifRegisters);
-}
-
 // UIFLCDCR: a write goes to the LCD controller's command input; the cell
 // keeps its value.
 void uif_lcdcr(std::uint32_t type, AsicCell* address, std::uint32_t* value) {
-    if (!asic_check_access_type(type)) return;
+    if (!asic_check_access_type(type, address, value)) return;
     if (type == ASIC_READ) *value = address->load();
 }
 
 // UIFCBAR: bit 10 (transaction done) is cleared when the write addresses the
 // energy-management ASIC (device 1 in bits 5 to 7), set otherwise.
 void uif_cbar(std::uint32_t type, AsicCell* address, std::uint32_t* value) {
-    if (!asic_check_access_type(type)) return;
+    if (!asic_check_access_type(type, address, value)) return;
     if (type == ASIC_READ) {
         *value = address->load();
         return;
@@ -34,16 +26,11 @@ void uif_cbar(std::uint32_t type, AsicCell* address, std::uint32_t* value) {
     address->store(v);
 }
 
-constexpr AsicRegisterHandler behaviour_of(const AsicRegisterInfo& row) {
-    switch (row.offset) {
-        case 0x1A: return uif_lcdcr;
-        case 0x22: return uif_cbar;
-        default: return asic_pattern_handler(row.behaviour);
-    }
-}
-
 }  // namespace
 
-constexpr std::array<AsicRegisterHandler, ASIC_ENTRY_FIRST_REGISTER + UIF_SLOTS> simulation_uif_table =
-    asic_handler_table<UIF_SLOTS>(kUifRegisters, asic_broadcast_empty<ASIC_INIT>, uif_reset,
-                                  asic_broadcast_empty<ASIC_SHUTDOWN>, asic_default_handler, behaviour_of);
+constexpr AsicHandlerTable<UIF_SLOTS> simulation_uif_table = [] {
+    AsicHandlerTable<UIF_SLOTS> table = asic_behaviour_table<UifBlock>();
+    table[asic_entry(0x1A)] = uif_lcdcr;
+    table[asic_entry(0x22)] = uif_cbar;
+    return table;
+}();

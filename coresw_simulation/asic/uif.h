@@ -44,10 +44,15 @@ inline constexpr AsicRegisterInfo kUifRegisters[] = {
 };
 inline constexpr std::size_t kUifRegisterCount = sizeof kUifRegisters / sizeof kUifRegisters[0];
 
+struct UifBlock {
+    static constexpr const char* kName = "UIF";
+    static constexpr std::size_t kFirstCell = UIF_FIRST_CELL;
+    static constexpr std::size_t kSlots = UIF_SLOTS;
+    static constexpr const auto& kRegisters = kUifRegisters;
+};
+
 // The cell of the register at `offset` (bytes from the block's first register).
-constexpr AsicCell* uif_register(std::uint16_t offset) {
-    return &asic_register_file[UIF_FIRST_CELL + offset / 2];
-}
+constexpr AsicCell* uif_register(std::uint16_t offset) { return asic_block_cell<UifBlock>(offset); }
 
 // Register addresses.
 inline constexpr AsicCell* UIFP0DR = uif_register(0x00);
@@ -84,10 +89,8 @@ inline constexpr AsicCell* UIFCSER = uif_register(0x3C);
 inline constexpr AsicCell* UIFCSTR = uif_register(0x3E);
 
 // The block's handler tables (4 + UIF_SLOTS entries each).
-extern const std::array<AsicRegisterHandler, ASIC_ENTRY_FIRST_REGISTER + UIF_SLOTS> simulation_uif_table;
-extern const std::array<AsicRegisterHandler, ASIC_ENTRY_FIRST_REGISTER + UIF_SLOTS> kavo_uif_table;
-// Register name of a UIF cell, or null.
-const char* kavo_uif_register_name(const AsicCell* address);
+extern const AsicHandlerTable<UIF_SLOTS> simulation_uif_table;
+extern const AsicHandlerTable<UIF_SLOTS> kavo_uif_table;
 
 // Keyboard status bits of UIFP0ISR and UIFP1ISR.
 constexpr std::uint16_t UIF_ISR_KEYS = 0x001F;

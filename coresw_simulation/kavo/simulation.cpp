@@ -12,7 +12,7 @@ std::atomic<std::uint16_t> kavo_irq_pending{0};
 
 namespace {
 
-AsicBlock* table = simulation_block_table;
+AsicBlock* table = simulation_block_table.data();
 std::size_t table_rows = simulation_block_count;
 
 std::uintptr_t address_of(const AsicCell* cell) { return reinterpret_cast<std::uintptr_t>(cell); }
@@ -60,7 +60,7 @@ void simulation_block_table_use(AsicBlock* rows, std::size_t count) {
         table = rows;
         table_rows = count;
     } else {
-        table = simulation_block_table;
+        table = simulation_block_table.data();
         table_rows = simulation_block_count;
     }
 }
@@ -69,8 +69,11 @@ void kavo_register_access_begin() { kavo_register_access_flag.store(1); }
 
 void kavo_register_access_end() {
     kavo_register_access_flag.store(0);
-    if (kavo_fiq_pending.exchange(0)) kavo_interrupt_raise(FIQInterruptHandle, 1);
-    if (kavo_irq_pending.exchange(0)) kavo_interrupt_raise(IRQInterruptHandle, 1);
+    // Nothing pending is the rule: a plain load keeps that path free of
+    // locked instructions. A flag set after the load is taken back by the
+    // interrupt side, which tests the access flag again after setting it.
+    if (kavo_fiq_pending.load() && kavo_fiq_pending.exchange(0)) kavo_interrupt_raise(FIQInterruptHandle, 1);
+    if (kavo_irq_pending.load() && kavo_irq_pending.exchange(0)) kavo_interrupt_raise(IRQInterruptHandle, 1);
 }
 
 std::uint16_t simulation_access(std::uint32_t type, AsicCell* address, std::uint32_t value) {

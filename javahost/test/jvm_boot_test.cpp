@@ -4,7 +4,8 @@
 // phone: every phone task got its thread and waited on its own semaphore
 // until the idle task resumed it, in the start-up's order; a host thread runs
 // a function inside the phone OS through the RPC gateway; the real-time
-// clock's minute event reaches the time server.
+// clock's minute event reaches the time server; no register access of the
+// boot was refused.
 #include <jni.h>
 
 #include <chrono>
@@ -106,6 +107,14 @@ void CheckTaskStart(std::ostringstream& problems) {
     if (runs.find("BCS_TASK") != runs.end()) problems << "BCS_TASK ran without a resume\n";
 }
 
+// A refused register access is reported to the assertion sink, which the
+// log receives.
+void CheckRegisterAccesses(std::ostringstream& problems) {
+    for (const std::string& line : LogLines()) {
+        if (line.find("Assertion failed: 0 [register ") != std::string::npos) problems << line << "\n";
+    }
+}
+
 std::uint16_t TimesSix(KavoNOS_RPCMsg* message) {
     // Runs on KAVORPC_TASK: anything else spoils the answer.
     const std::uint16_t offset = os_running_task_get() == KAVORPC_TASK ? 0 : 1000;
@@ -145,6 +154,7 @@ jstring JNICALL PhoneChecks(JNIEnv* env, jclass) {
     std::ostringstream problems;
     CheckTaskStart(problems);
     CheckRpcAndClock(problems);
+    CheckRegisterAccesses(problems);
     return env->NewStringUTF(problems.str().c_str());
 }
 

@@ -15,6 +15,7 @@
 #include "host/fatal.h"
 #include "kavo_trace.h"
 #include "simulation.h"
+#include "trace_capture.h"
 #include "uif.h"
 
 namespace {
@@ -45,42 +46,6 @@ std::vector<TimerMsg> timer_messages() {
     return out;
 }
 
-void release_buttons() {
-    for (unsigned i = 0; i < KAVO_TEST_BUTTON_COUNT; ++i) {
-        if (kavo_test_button_state(i) != 0) kavo_test_button_press(i, 0);
-    }
-}
-
-// What reaches the two trace ports: the port, the shared message and its
-// length at the time of the output.
-struct TraceLine {
-    SimHandle port;
-    std::string text;
-    std::uint16_t length;
-};
-std::vector<TraceLine>* trace_lines = nullptr;
-
-void capture_trace(SimWord port) {
-    if (trace_lines) {
-        trace_lines->push_back(
-            {static_cast<SimHandle>(port), std::string(kavo_trace_message()), kavo_trace_length()});
-    }
-}
-
-void watch_trace_ports() {
-    constexpr std::uint32_t kVector = 201;
-    static bool done = false;
-    if (done) return;
-    done = true;
-    ASSERT_EQ(IntVectorCreate(kVector), SIM_OK);
-    IntVectorAttach(kVector, capture_trace);
-    ASSERT_EQ(IntVectorEnable(kVector), SIM_OK);
-    for (SimHandle port : {ASICTraceWrite, ASICTraceRead}) {
-        ASSERT_EQ(HWSetInterruptVector(port, kVector, KAVO_INT_RANGE_ANY_CHANGE, 0, 0, 0, 0, KAVO_INT_TYPE_EDGE),
-                  SIM_OK);
-    }
-}
-
 // Every test starts from the state after the reset broadcast, with both
 // trace switches off.
 class Registers : public ::testing::Test {
@@ -88,19 +53,18 @@ protected:
     static void SetUpTestSuite() {
         kavo_simulation_ports_init();
         simulation_block_table_sort();
-        watch_trace_ports();
     }
     void SetUp() override {
-        release_buttons();
+        trace_buttons_release();
         ctsi_clocks_set(fake_runtime_clock, nullptr);
         fake_runtime_ms = 0;
         simulation_access(ASIC_RESET, nullptr, 0);
         drain_timer_mailbox();
-        trace_lines = &lines;
+        trace_capture_start(&lines);
     }
     void TearDown() override {
-        trace_lines = nullptr;
-        release_buttons();
+        trace_capture_stop();
+        trace_buttons_release();
         ctsi_clocks_set(nullptr, nullptr);
     }
     std::vector<TraceLine> lines;
@@ -131,7 +95,7 @@ TEST_F(Registers, ResetLoadsEveryRegisterAndLeavesOtherCells) {
     EXPECT_EQ(kavo_interrupt_raise_count(IRQInterruptHandle), irqs);
     EXPECT_EQ(asserts, host::assert_report_count());
     EXPECT_TRUE(timer_messages().empty());
-    for (AsicCell& cell : asic_register_file) cell.store(0);
+    asic_register_file_clear();
     simulation_access(ASIC_RESET, nullptr, 0);
 }
 
@@ -173,9 +137,9 @@ TEST_F(Registers, MapShapeAndResetValuesTheDriversRelyOn) {
                          CTSIMCUIMSR7, CTSIDSPIMSR1, CTSIDSPIMSR7}) {
         EXPECT_EQ(simulation_reg_read16(sr), 0xFFFF);
     }
-    EXPECT_STREQ(kavo_ctsi_register_name(CTSIMFICLKOFFTXTR), "CTSIMFICLKOFFTXTR");
-    EXPECT_EQ(kavo_ctsi_register_name(ctsi_register(0x110)), nullptr);
-    EXPECT_STREQ(kavo_uif_register_name(UIFCSTR), "UIFCSTR");
+    EXPECT_STREQ(asic_register_name(CTSIMFICLKOFFTXTR), "CTSIMFICLKOFFTXTR");
+    EXPECT_EQ(asic_register_name(ctsi_register(0x110)), nullptr);
+    EXPECT_STREQ(asic_register_name(UIFCSTR), "UIFCSTR");
 }
 
 // ---- Register behaviour, interrupts and timer commands: one table ----
@@ -388,17 +352,14 @@ TEST_P(EdgeCases, Run) {
         }
     }
     for (const Cell& cell : c.cells) {
-        const char* name = kavo_ctsi_register_name(cell.reg);
-        if (!name) name = kavo_uif_register_name(cell.reg);
+        const char* name = asic_register_name(cell.reg);
         EXPECT_EQ(asic_cell_get(cell.reg), cell.value) << (name ? name : "(no register)");
     }
     EXPECT_EQ(host::assert_report_count() - asserts, c.asserts);
     EXPECT_EQ(kavo_interrupt_raise_count(IRQInterruptHandle) - irqs, c.irqs);
     EXPECT_EQ(timer_messages(), c.timer);
     std::vector<std::string> trace;
-    for (const TraceLine& line : lines) {
-        trace.push_back((line.port == ASICTraceWrite ? "W:" : "R:") + line.text + ":" + std::to_string(line.length));
-    }
+    for (const TraceLine& line : lines) trace.push_back(line.brief());
     EXPECT_EQ(trace, c.trace);
 }
 
