@@ -5,9 +5,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include "kavo_ports.h"
+#include "SimOS.h"
 #include "SimulationStart.h"
+#include "ctsi.h"
 #include "host/sync.h"
 #include "host/thread.h"
 #include "kavo_interrupt.h"
@@ -66,6 +69,40 @@ void finish() {
 std::int64_t now_us() {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+namespace {
+
+// The phone's clock: the runtime time less the time it stood held.
+std::mutex g_clock_lock;
+bool g_clock_held = false;
+std::uint32_t g_clock_held_at = 0;
+std::uint32_t g_clock_lost = 0;
+
+std::uint32_t runtime_ms() {
+    std::uint32_t ms = 0;
+    OSQueryCurrentTime(&ms);
+    return ms;
+}
+
+std::uint32_t held_clock() {
+    std::lock_guard<std::mutex> lock(g_clock_lock);
+    return g_clock_held ? g_clock_held_at : runtime_ms() - g_clock_lost;
+}
+
+}  // namespace
+
+ClockHold::ClockHold() {
+    std::lock_guard<std::mutex> lock(g_clock_lock);
+    g_clock_held_at = runtime_ms() - g_clock_lost;
+    g_clock_held = true;
+    ctsi_clocks_set(held_clock, nullptr);
+}
+
+ClockHold::~ClockHold() {
+    std::lock_guard<std::mutex> lock(g_clock_lock);
+    g_clock_lost = runtime_ms() - g_clock_held_at;
+    g_clock_held = false;
 }
 
 int run_phone(Tables& tables, std::uint32_t timeout_ms) {

@@ -55,6 +55,44 @@ TEST(KernelMessages, TimerExpiryFirstThenFastThenNormalEachInOrder) {
     EXPECT_EQ(kt::run_phone(t), 0);
 }
 
+// ---- A fast-only receive waits for a fast message or a timer expiry ----
+
+void select_receiver() {
+    EXPECT_TRUE(os_msg_send_no_wait(kA, 1));
+    os_fastmsg_select();
+    EXPECT_EQ(os_msg_count_read(), 1);  // the normal message still counts
+    // Blocks with the normal message waiting; the sender's fast one ends it.
+    EXPECT_EQ(os_msg_receive(), 10u);
+    // Receiving it cleared the selection: the normal message is next.
+    EXPECT_EQ(os_msg_receive(), 1u);
+    // A timer expiry also ends the wait and clears the selection.
+    EXPECT_TRUE(os_msg_send_no_wait(kA, 2));
+    os_fastmsg_select();
+    os_timer_start(kTimerA, 1);
+    EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kTimerA);
+    EXPECT_EQ(os_msg_receive(), 2u);
+    // Without a selection a normal message is taken as usual.
+    EXPECT_TRUE(os_msg_send_no_wait(kA, 3));
+    EXPECT_EQ(os_msg_receive(), 3u);
+    EXPECT_EQ(os_msg_count_read(), 0);
+    kt::finish();
+}
+
+void select_sender() {
+    // Runs only once the receiver waits: it is the less urgent task.
+    EXPECT_TRUE(os_fastmsg_send_no_wait(kA, 10));
+    os_msg_receive();
+}
+
+TEST(KernelMessages, FastOnlyReceiveWaitsForAFastMessageOrATimer) {
+    kt::Tables t;
+    t.task(kA, "RECEIVER", select_receiver, 10);
+    t.task(kB, "SENDER", select_sender, 20);
+    t.timer(kTimerA, "TIMER_A", kA);
+    kt::resume_order({kA, kB});
+    EXPECT_EQ(kt::run_phone(t), 0);
+}
+
 // ---- A full ring blocks its sender until a receive ----
 
 std::atomic<int> sent{0};
@@ -219,6 +257,55 @@ TEST(KernelTimers, OtherTimersDoNotShortenARunningTimer) {
     s.timer(kTimerOther, "TIMER_OTHER", kA);
     kt::resume_order({kA});
     EXPECT_EQ(kt::run_phone(s), 0);
+}
+
+// A stopped timer's remaining ticks go to the timer behind it, so that the
+// later timer keeps its own expiry. Checked on the kernel's clock: an expiry
+// may come late on a busy machine, never early.
+void stop_hands_on() {
+    struct Step {
+        const char* what;
+        std::uint16_t stopped_ticks;
+        std::uint16_t kept_ticks;
+        bool stopped_first;  // started first (behind) or second (ahead)
+    };
+    const Step steps[] = {
+        {"head of the list", 20, 40, false},
+        {"middle of the list", 40, 60, true},
+    };
+    for (const Step& s : steps) {
+        const std::uint32_t start = os_hw_time_ms_get();
+        if (s.stopped_first) {
+            os_timer_start(kTimerOther, 20);  // the head in front of both
+            os_timer_start(kTimerA, s.stopped_ticks);
+            os_timer_start(kTimerB, s.kept_ticks);
+        } else {
+            os_timer_start(kTimerB, s.kept_ticks);
+            os_timer_start(kTimerA, s.stopped_ticks);
+        }
+        const std::uint16_t left = os_timer_stop(kTimerA);
+        EXPECT_LE(left, s.stopped_ticks) << s.what;
+        EXPECT_LE(os_timer_read(kTimerB), s.kept_ticks) << s.what;
+        if (s.stopped_first) {
+            EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kTimerOther) << s.what;
+            EXPECT_GE(os_hw_time_ms_get() - start, 20 * OS_TICK_MS) << s.what;
+        }
+        EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kTimerB) << s.what;
+        EXPECT_GE(os_hw_time_ms_get() - start, s.kept_ticks * OS_TICK_MS) << s.what << ": the later timer came early";
+        EXPECT_EQ(os_timer_stop(kTimerA), 0) << s.what;
+    }
+    EXPECT_EQ(os_msg_count_read(), 0);
+    kt::finish();
+}
+
+TEST(KernelTimers, AStoppedTimerHandsItsTicksToTheNext) {
+    kt::Tables t;
+    t.task(kA, "TIMER_TASK", stop_hands_on, 10);
+    t.timer(kTimerA, "TIMER_A", kA);
+    t.timer(kTimerB, "TIMER_B", kA);
+    t.timer(kTimerOther, "TIMER_OTHER", kA);
+    kt::resume_order({kA});
+    EXPECT_EQ(kt::run_phone(t), 0);
 }
 
 // The helper task releases semaphore 2 when its own timer expires, so that

@@ -321,6 +321,36 @@ TEST_F(MemTest, HeapReleasesMergeNeighboursAndKeepTheHeapConsistent) {
     EXPECT_EQ(os_heap_block_count(3000), empty.free_bytes / 4 / 755);
 }
 
+TEST_F(MemTest, HeapSplitsABlockOnlyWhenTheRestHoldsAWholeBlock) {
+    // Heap A starts as one free block; a request leaving `rest` words of it
+    // splits it when the rest can be a block of its own (7 words), and
+    // otherwise takes the whole block.
+    constexpr std::uint32_t kFree = OS_HEAP_A_WORDS - OS_HEAP_END_BLOCK_WORDS;
+    const struct {
+        std::uint32_t rest;
+        bool split;
+    } cases[] = {{8, true}, {7, true}, {6, false}, {1, false}, {0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rest);
+        const std::uint32_t words = kFree - c.rest;
+        void* p = os_heap_alloc(static_cast<std::int32_t>((words - 5) * 4));
+        ASSERT_NE(p, nullptr);
+        const os_heap_statistics s = os_heap_statistics_get();
+        const std::uint32_t taken = c.split ? words : kFree;
+        EXPECT_EQ(s.allocated_bytes, taken * 4);
+        EXPECT_EQ(s.largest_block_bytes, taken * 4);
+        EXPECT_EQ(s.free_bytes, (kFree - taken) * 4);
+        EXPECT_EQ(s.free_blocks, c.split ? 1u : 0u);
+        EXPECT_EQ(s.bad_marks + s.bad_free_links + s.bad_prev_links + s.bad_guards + s.inconsistencies, 0);
+        // What is left serves exactly the requests that fit it.
+        EXPECT_EQ(os_heap_block_count(8), c.split ? 1u : 0u);
+        os_heap_free(p);
+        EXPECT_EQ(os_heap_statistics_get().free_blocks, 1u);
+        EXPECT_EQ(os_heap_statistics_get().free_bytes, kFree * 4);
+        reset_memory();
+    }
+}
+
 TEST_F(MemTest, HeapBFallsBackToHeapAAndNoWaitGivesNoneWhenFull) {
     // Heap B holds 17993 - 7 words; a request of 80000 bytes cannot fit it.
     void* big = os_heap_alloc_wait(80000);
