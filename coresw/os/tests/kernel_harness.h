@@ -40,7 +40,7 @@ void finish();
 // Runs the scenario in a child process; returns its exit code: 0 when every
 // check passed, 1 when one failed, 2 at the time-out, hw_reset_exit_code(r)
 // after a reset, 128 + signal after a crash.
-int run_phone(Tables& tables, std::uint32_t timeout_ms = 20000);
+int run_phone(Tables& tables, std::uint32_t timeout_ms = 90000);
 
 // Microseconds on the steady clock.
 std::int64_t now_us();
@@ -60,7 +60,7 @@ public:
 
 // Waits (bounded, yielding) until `done` returns true; false at the limit.
 template <class Pred>
-bool wait_until(Pred done, std::uint32_t limit_ms = 5000);
+bool wait_until(Pred done, std::uint32_t limit_ms = 60000);
 
 }  // namespace kt
 

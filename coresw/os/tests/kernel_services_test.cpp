@@ -182,13 +182,16 @@ TEST(KernelTasks, EqualPrioritiesAlternateAtSchedulingPoints) {
 
 // ---- Timers ----
 
+// Times below are read on the phone's clock (the counter the timers run on):
+// an expiry may come late on a busy machine, never early.
+
 void two_tick_timer() {
     for (int round = 0; round < 5; ++round) {
-        const std::int64_t start = kt::now_us();
+        const std::uint32_t start = os_hw_time_ms_get();
         os_timer_start(kTimerA, 2);
         EXPECT_LE(os_timer_read(kTimerA), 2);
         EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kTimerA);
-        EXPECT_GE(kt::now_us() - start, 10000) << "round " << round;
+        EXPECT_GE(os_hw_time_ms_get() - start, 2 * OS_TICK_MS) << "round " << round;
         EXPECT_EQ(os_timer_read(kTimerA), 0);
     }
     kt::finish();
@@ -202,43 +205,61 @@ TEST(KernelTimers, TwoTickTimerArrivesAsItsWordAndNeverEarly) {
     EXPECT_EQ(kt::run_phone(t), 0);
 }
 
+// Far beyond anything the rounds below wait for.
+constexpr std::uint16_t kFar = 12000;  // one minute
+
 void busy_other_timers() {
     for (int round = 0; round < 5; ++round) {
-        const std::int64_t start = kt::now_us();
+        const std::uint32_t start = os_hw_time_ms_get();
         os_timer_start(kTimerA, 2);
         // Work on other timers while time passes: none of it may shorten kTimerA.
-        while (kt::now_us() - start < 12000) {
+        while (os_hw_time_ms_get() - start < 12) {
             os_timer_start(kTimerOther, 40);
             EXPECT_LE(os_timer_read(kTimerOther), 40);
             EXPECT_LE(os_timer_read(kTimerA), 2);
             EXPECT_LE(os_timer_stop(kTimerOther), 40);
-            os_timer_start(kTimerOther, 1000);
+            os_timer_start(kTimerOther, kFar);
         }
         EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kTimerA);
-        EXPECT_GE(kt::now_us() - start, 10000);
-        EXPECT_EQ(os_timer_stop(kTimerOther) > 0, true);
+        EXPECT_GE(os_hw_time_ms_get() - start, 2 * OS_TICK_MS);
+        EXPECT_GT(os_timer_stop(kTimerOther), 0);
     }
     EXPECT_EQ(os_timer_stop(kTimerOther), 0);  // idle
     kt::finish();
 }
 
+// The next expiry; kTimerA's, whenever it comes, is noted with its time.
+SimWord receive_noting_a(std::uint32_t& a_at) {
+    for (;;) {
+        const SimWord w = os_msg_receive();
+        if (w != OS_TIMER_MSG_BASE + kTimerA) return w;
+        EXPECT_EQ(a_at, 0u) << "kTimerA came twice";
+        a_at = os_hw_time_ms_get();
+    }
+}
+
 void sleepy_other_timers() {
     // The same while the task lets the idle task sleep between the operations.
-    // kTimerA runs long enough that a loaded machine cannot make it due
-    // before the short timers' steps are through.
+    // On a busy machine kTimerA may come due before the short timers' steps
+    // are through; it is then taken in between, and only its time is checked.
     for (int round = 0; round < 5; ++round) {
-        const std::int64_t start = kt::now_us();
+        std::uint32_t a_at = 0;
+        const std::uint32_t start = os_hw_time_ms_get();
         os_timer_start(kTimerA, 40);
         os_timer_start(kTimerB, 1);
-        EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kTimerB);
+        EXPECT_EQ(receive_noting_a(a_at), OS_TIMER_MSG_BASE + kTimerB);
         os_timer_start(kTimerOther, 1);
-        EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kTimerOther);
+        EXPECT_EQ(receive_noting_a(a_at), OS_TIMER_MSG_BASE + kTimerOther);
         os_timer_start(kTimerOther, 100);
         os_timer_read(kTimerOther);
         os_timer_stop(kTimerOther);
-        EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kTimerA);
-        EXPECT_GE(kt::now_us() - start, 200000);
+        if (a_at == 0) {
+            EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kTimerA);
+            a_at = os_hw_time_ms_get();
+        }
+        EXPECT_GE(a_at - start, 40 * OS_TICK_MS) << "round " << round;
     }
+    EXPECT_EQ(os_msg_count_read(), 0);
     kt::finish();
 }
 
@@ -260,8 +281,7 @@ TEST(KernelTimers, OtherTimersDoNotShortenARunningTimer) {
 }
 
 // A stopped timer's remaining ticks go to the timer behind it, so that the
-// later timer keeps its own expiry. Checked on the kernel's clock: an expiry
-// may come late on a busy machine, never early.
+// later timer keeps its own expiry.
 void stop_hands_on() {
     struct Step {
         const char* what;

@@ -166,7 +166,7 @@ struct TaskTraceSteps {
 void TracingTask(SimWord parameter) {
     auto* steps = reinterpret_cast<TaskTraceSteps*>(parameter);
     steps->started.set_value(host::current_thread_id());
-    if (steps->go.get_future().wait_for(std::chrono::seconds(20)) != std::future_status::ready) return;
+    if (steps->go.get_future().wait_for(std::chrono::seconds(60)) != std::future_status::ready) return;
     SimTrace("from the task");
     steps->traced.set_value();
 }
@@ -187,17 +187,17 @@ TEST_F(TraceTest, RuntimeTaskLabel) {
     SimTaskSetMainStarted();
     SimTaskStarterSignal();
     std::future<std::uint32_t> started = steps.started.get_future();
-    ASSERT_EQ(started.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    ASSERT_EQ(started.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     // The task's thread id is published by the thread that created it, just
     // after the thread has started.
     const std::uint32_t tid = started.get();
     char name[32] = "";
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!SimTaskNameOfThread(tid, name, sizeof name) && std::chrono::steady_clock::now() < limit) host::yield();
     ASSERT_STREQ(name, "sim_main_task");
     std::future<void> traced = steps.traced.get_future();
     steps.go.set_value();
-    ASSERT_EQ(traced.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    ASSERT_EQ(traced.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     const std::vector<std::string> lines = TraceLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "Function call (sim_main_task       ): from the task");

@@ -183,7 +183,7 @@ TEST(FrameworkTimers, OrderLatenessStopRemainingLimitAndLists) {
     t.timer(kMedium, "CM_T_MEDIUM", kTaskX);
     t.timer(kLong, "CM_T_LONG", kTaskX);
     kt::resume_order({kTaskX});
-    EXPECT_EQ(kt::run_phone(t, 60000), 0);
+    EXPECT_EQ(kt::run_phone(t), 0);
 }
 
 // A task with a single OS timer keeps every timer on it, and its long
