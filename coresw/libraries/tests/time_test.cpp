@@ -201,7 +201,9 @@ TEST(DialStrings, PackAndUnpack) {
         packed[26] = 0xEE;
         EXPECT_EQ(dial_string_to_bcd(c.text.c_str(), packed), 0);
         EXPECT_EQ(packed[26], 0xEE);  // never more than 25 digit bytes
-        if (!c.packed.empty()) EXPECT_EQ(std::vector<std::uint8_t>(packed, packed + c.packed.size()), c.packed);
+        if (!c.packed.empty()) {
+            EXPECT_EQ(std::vector<std::uint8_t>(packed, packed + c.packed.size()), c.packed);
+        }
         char text[52];
         bcd_to_dial_string(packed, text);
         EXPECT_EQ(std::string(text), c.back);
