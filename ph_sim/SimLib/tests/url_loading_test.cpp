@@ -226,6 +226,31 @@ TEST(UrlTextTest, PathsBecomeFileUrlsAndBack) {
     char small[10];
     EXPECT_EQ(SimPathToFileUrl(small, sizeof small, "/home/a/b.wml"), nullptr);
     EXPECT_STREQ(small, "");
+    // A buffer holds the text and its terminator, or nothing is written.
+    const std::string path = "/home/a/b.wml", url = "file:///home/a/b.wml";
+    std::vector<char> exact(url.size() + 1, 'x'), short_one(url.size(), 'x');
+    EXPECT_EQ(SimPathToFileUrl(exact.data(), exact.size(), path.c_str()), exact.data() + url.size());
+    EXPECT_STREQ(exact.data(), url.c_str());
+    EXPECT_EQ(SimPathToFileUrl(short_one.data(), short_one.size(), path.c_str()), nullptr);
+    EXPECT_EQ(short_one[0], '\0');
+    std::vector<char> fits(path.size() + 1, 'x'), too_small(path.size(), 'x');
+    EXPECT_TRUE(SimFileUrlToPath(fits.data(), fits.size(), url.c_str()));
+    EXPECT_STREQ(fits.data(), path.c_str());
+    EXPECT_FALSE(SimFileUrlToPath(too_small.data(), too_small.size(), url.c_str()));
+    EXPECT_EQ(too_small[0], '\0');
+    // Escapes: two hex digits of either case, never the zero byte.
+    const struct {
+        const char* url;
+        const char* path;  // null: refused
+    } escapes[] = {{"file:///a%7e%7E", "/a~~"}, {"file:///a%01", "/a\x01"}, {"file:///a%00", nullptr},
+                   {"file:///a%7", nullptr},     {"file:///a%", nullptr},     {"file:///a%g1", nullptr}};
+    for (const auto& e : escapes) {
+        char out[32];
+        EXPECT_EQ(SimFileUrlToPath(out, sizeof out, e.url), e.path != nullptr) << e.url;
+        if (e.path) {
+            EXPECT_STREQ(out, e.path) << e.url;
+        }
+    }
 }
 
 TEST(UrlTextTest, ContentTypesAndHeaders) {
