@@ -105,12 +105,28 @@ ClockHold::~ClockHold() {
     g_clock_held = false;
 }
 
+namespace {
+
+// Failed checks of the running test so far (a child inherits the parent's).
+int failed_checks() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!test) return 0;
+    const ::testing::TestResult* result = test->result();
+    int n = 0;
+    for (int i = 0; i < result->total_part_count(); ++i) n += result->GetTestPartResult(i).failed() ? 1 : 0;
+    return n;
+}
+
+}  // namespace
+
 int run_phone(Tables& tables, std::uint32_t timeout_ms) {
     std::fflush(stdout);
     std::fflush(stderr);
     const pid_t pid = fork();
     if (pid < 0) return -1;
     if (pid == 0) {
+        // Only this scenario's own checks count for its exit code.
+        const int failed_before = failed_checks();
         EXPECT_EQ(os_current_task_get(), OS_TASK_ID_NOT_STARTED);
         kavo_simulation_ports_init();
         simulation_block_table_sort();
@@ -125,7 +141,7 @@ int run_phone(Tables& tables, std::uint32_t timeout_ms) {
         start.detach();
         const bool finished = done.wait(timeout_ms);
         if (!finished) std::fprintf(stderr, "phone scenario timed out\n");
-        const int code = !finished ? 2 : (::testing::Test::HasFailure() ? 1 : 0);
+        const int code = !finished ? 2 : (failed_checks() > failed_before ? 1 : 0);
         std::fflush(stdout);
         std::fflush(stderr);
         _exit(code);

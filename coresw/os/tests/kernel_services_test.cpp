@@ -212,14 +212,16 @@ void busy_other_timers() {
     for (int round = 0; round < 5; ++round) {
         const std::uint32_t start = os_hw_time_ms_get();
         os_timer_start(kTimerA, 2);
-        // Work on other timers while time passes: none of it may shorten kTimerA.
-        while (os_hw_time_ms_get() - start < 12) {
+        // Work on other timers while time passes (at least once, however
+        // much time a busy machine let pass already): none of it may shorten
+        // kTimerA.
+        do {
             os_timer_start(kTimerOther, 40);
             EXPECT_LE(os_timer_read(kTimerOther), 40);
             EXPECT_LE(os_timer_read(kTimerA), 2);
             EXPECT_LE(os_timer_stop(kTimerOther), 40);
             os_timer_start(kTimerOther, kFar);
-        }
+        } while (os_hw_time_ms_get() - start < 12);
         EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kTimerA);
         EXPECT_GE(os_hw_time_ms_get() - start, 2 * OS_TICK_MS);
         EXPECT_GT(os_timer_stop(kTimerOther), 0);
