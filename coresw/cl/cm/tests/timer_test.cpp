@@ -225,4 +225,28 @@ TEST(FrameworkTimers, OneOsTimerCarriesAllLists) {
     EXPECT_EQ(kt::run_phone(t), 0);
 }
 
+// The task loop takes the words 192 to 355 as timer expiries, the words
+// next to them for nothing.
+std::vector<std::uint16_t> timer_words;
+
+void LoopWordsTask() {
+    static const CM_TaskLoopConfig cfg = {&kInst, nullptr, 0,
+                                          [](std::uint16_t os_timer) {
+                                              timer_words.push_back(os_timer);
+                                              return 1;
+                                          },
+                                          nullptr, nullptr};
+    CM_TaskLoop_Init(cfg);
+    for (const SimWord word : {191, 192, 355, 356}) CM_TaskLoop_Handle(cfg, word);
+    EXPECT_EQ(timer_words, (std::vector<std::uint16_t>{0, 163}));
+    kt::finish();
+}
+
+TEST(FrameworkTimers, TheTaskLoopsTimerWords) {
+    kt::Tables t;
+    t.task(kTaskX, "TASK_T", LoopWordsTask, 10, 16, 4);
+    kt::resume_order({kTaskX});
+    EXPECT_EQ(kt::run_phone(t), 0);
+}
+
 }  // namespace
