@@ -19,6 +19,14 @@ constexpr os_task_id kA = 2;
 constexpr os_task_id kB = 3;
 constexpr int kReset = hw_reset_exit_code(22);
 
+// Runs `entry` as the one test task of a fresh phone; the scenario's exit code.
+int run_alone(const char* name, void (*entry)()) {
+    kt::Tables t;
+    t.task(kA, name, entry, 10);
+    kt::resume_order({kA});
+    return kt::run_phone(t);
+}
+
 // ---- Priorities ----
 
 // What the dynamic task saw: the result of each priority change.
@@ -57,12 +65,7 @@ void prior_task() {
     kt::finish();
 }
 
-TEST(KernelLimits, PrioritiesOfStaticAndDynamicTasks) {
-    kt::Tables t;
-    t.task(kA, "PRIOR", prior_task, 10);
-    kt::resume_order({kA});
-    EXPECT_EQ(kt::run_phone(t), 0);
-}
+TEST(KernelLimits, PrioritiesOfStaticAndDynamicTasks) { EXPECT_EQ(run_alone("PRIOR", prior_task), 0); }
 
 // ---- Dynamic task creation ----
 
@@ -101,10 +104,7 @@ TEST(KernelLimits, DynamicTaskArguments) {
     for (const CreateCase& c : cases) {
         SCOPED_TRACE(c.what);
         create_case = c;
-        kt::Tables t;
-        t.task(kA, "CREATE", create_task, 10);
-        kt::resume_order({kA});
-        EXPECT_EQ(kt::run_phone(t), c.fatal ? kReset : 0);
+        EXPECT_EQ(run_alone("CREATE", create_task), c.fatal ? kReset : 0);
     }
 }
 
@@ -127,10 +127,7 @@ TEST(KernelLimits, TwoDynamicTaskSlots) {
     for (int c : {0, 1, 2}) {
         SCOPED_TRACE(c);
         slots_case = c;
-        kt::Tables t;
-        t.task(kA, "SLOTS", slots_task, 10);
-        kt::resume_order({kA});
-        EXPECT_EQ(kt::run_phone(t), c == 0 ? 0 : kReset);
+        EXPECT_EQ(run_alone("SLOTS", slots_task), c == 0 ? 0 : kReset);
     }
 }
 
@@ -177,10 +174,7 @@ TEST(KernelLimits, DynamicTimerFlagsSlotsAndIds) {
     for (int c = 0; c <= 6; ++c) {
         SCOPED_TRACE(c);
         timer_case = c;
-        kt::Tables t;
-        t.task(kA, "TIMERS", dynamic_timer_task, 10);
-        kt::resume_order({kA});
-        EXPECT_EQ(kt::run_phone(t), c == 0 ? 0 : kReset);
+        EXPECT_EQ(run_alone("TIMERS", dynamic_timer_task), c == 0 ? 0 : kReset);
     }
 }
 
@@ -205,10 +199,7 @@ TEST(KernelLimits, DynamicTaskTimerOwners) {
     for (int c : {0, 1}) {
         SCOPED_TRACE(c);
         owner_case = c;
-        kt::Tables t;
-        t.task(kA, "OWNERS", owner_task, 10);
-        kt::resume_order({kA});
-        EXPECT_EQ(kt::run_phone(t), c == 0 ? 0 : kReset);
+        EXPECT_EQ(run_alone("OWNERS", owner_task), c == 0 ? 0 : kReset);
     }
 }
 

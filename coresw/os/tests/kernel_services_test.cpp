@@ -185,6 +185,17 @@ TEST(KernelTasks, EqualPrioritiesAlternateAtSchedulingPoints) {
 // Times below are read on the phone's clock (the counter the timers run on):
 // an expiry may come late on a busy machine, never early.
 
+// Runs `entry` as the one task, owning kTimerA, kTimerB and kTimerOther.
+int run_timer_task(void (*entry)()) {
+    kt::Tables t;
+    t.task(kA, "TIMER_TASK", entry, 10);
+    t.timer(kTimerA, "TIMER_A", kA);
+    t.timer(kTimerB, "TIMER_B", kA);
+    t.timer(kTimerOther, "TIMER_OTHER", kA);
+    kt::resume_order({kA});
+    return kt::run_phone(t);
+}
+
 void two_tick_timer() {
     for (int round = 0; round < 5; ++round) {
         const std::uint32_t start = os_hw_time_ms_get();
@@ -197,13 +208,7 @@ void two_tick_timer() {
     kt::finish();
 }
 
-TEST(KernelTimers, TwoTickTimerArrivesAsItsWordAndNeverEarly) {
-    kt::Tables t;
-    t.task(kA, "TIMER_TASK", two_tick_timer, 10);
-    t.timer(kTimerA, "TIMER_A", kA);
-    kt::resume_order({kA});
-    EXPECT_EQ(kt::run_phone(t), 0);
-}
+TEST(KernelTimers, TwoTickTimerArrivesAsItsWordAndNeverEarly) { EXPECT_EQ(run_timer_task(two_tick_timer), 0); }
 
 // Far beyond anything the rounds below wait for.
 constexpr std::uint16_t kFar = 12000;  // one minute
@@ -266,20 +271,8 @@ void sleepy_other_timers() {
 }
 
 TEST(KernelTimers, OtherTimersDoNotShortenARunningTimer) {
-    kt::Tables t;
-    t.task(kA, "TIMER_TASK", busy_other_timers, 10);
-    t.timer(kTimerA, "TIMER_A", kA);
-    t.timer(kTimerOther, "TIMER_OTHER", kA);
-    kt::resume_order({kA});
-    EXPECT_EQ(kt::run_phone(t), 0);
-
-    kt::Tables s;
-    s.task(kA, "TIMER_TASK", sleepy_other_timers, 10);
-    s.timer(kTimerA, "TIMER_A", kA);
-    s.timer(kTimerB, "TIMER_B", kA);
-    s.timer(kTimerOther, "TIMER_OTHER", kA);
-    kt::resume_order({kA});
-    EXPECT_EQ(kt::run_phone(s), 0);
+    EXPECT_EQ(run_timer_task(busy_other_timers), 0);
+    EXPECT_EQ(run_timer_task(sleepy_other_timers), 0);
 }
 
 // A stopped timer's remaining ticks go to the timer behind it, so that the
@@ -320,15 +313,7 @@ void stop_hands_on() {
     kt::finish();
 }
 
-TEST(KernelTimers, AStoppedTimerHandsItsTicksToTheNext) {
-    kt::Tables t;
-    t.task(kA, "TIMER_TASK", stop_hands_on, 10);
-    t.timer(kTimerA, "TIMER_A", kA);
-    t.timer(kTimerB, "TIMER_B", kA);
-    t.timer(kTimerOther, "TIMER_OTHER", kA);
-    kt::resume_order({kA});
-    EXPECT_EQ(kt::run_phone(t), 0);
-}
+TEST(KernelTimers, AStoppedTimerHandsItsTicksToTheNext) { EXPECT_EQ(run_timer_task(stop_hands_on), 0); }
 
 // The helper task releases semaphore 2 when its own timer expires, so that
 // the timer task can wait without receiving (its expiries stay pending).
