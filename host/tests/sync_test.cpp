@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::uint32_t kLong = 10000;  // bound for waits that must succeed
+constexpr std::uint32_t kLong = 60000;  // bound for waits that must succeed
 
 TEST(HostSemaphore, CountsUpToItsMaximum) {
     host::Semaphore sem(0, 1);

@@ -176,7 +176,12 @@ std::uint16_t CM_ComMgr_Register(void* object, std::uint16_t number, std::uint8_
         // The resource's name follows the number actually taken.
         if (resource != 0) zn_name_add(resource, inst.ComMgr_Dev, number, 0);
     }
-    if (!CM_CHECK(d.ComMgr_Count < inst.ComMgr_Max, "cm_dynData->ComMgr_Count < cm_inst->ComMgr_Max")) return 0;
+    // A refused registration gives back the dynamic number it took.
+    const auto refuse = [taken] {
+        if (taken) *taken &= 0x3FF;
+        return std::uint16_t{0};
+    };
+    if (!CM_CHECK(d.ComMgr_Count < inst.ComMgr_Max, "cm_dynData->ComMgr_Count < cm_inst->ComMgr_Max")) return refuse();
     unsigned j = COMMMGR_NOT_REGISTERED_INDEX;
     for (unsigned i = 0; i < inst.ComMgr_Max; ++i) {
         const CM_ComMgrRecord& r = inst.list[i];
@@ -184,17 +189,17 @@ std::uint16_t CM_ComMgr_Register(void* object, std::uint16_t number, std::uint8_
             if (r.appl == object) {
                 cl->app_index = static_cast<std::uint8_t>(i);
                 CM_CHECK(false, "object registered twice");
-                return 0;
+                return refuse();
             }
             if (number != 0 && r.object == number) {
                 CM_CHECK(false, "duplicate object number");
-                return 0;
+                return refuse();
             }
         } else if (j == COMMMGR_NOT_REGISTERED_INDEX) {
             j = i;
         }
     }
-    if (!CM_CHECK(j != COMMMGR_NOT_REGISTERED_INDEX, "j!=COMMMGR_NOT_REGISTERED_INDEX")) return 0;
+    if (!CM_CHECK(j != COMMMGR_NOT_REGISTERED_INDEX, "j!=COMMMGR_NOT_REGISTERED_INDEX")) return refuse();
     CM_ComMgrRecord& rec = inst.list[j];
     rec.appl = object;
     rec.subscriptions = nullptr;

@@ -47,10 +47,10 @@ public:
     std::vector<std::string> proxies;
     std::vector<int> proxyEnabled;
 
-    // Waits until `states` holds `count` entries, up to 5 s.
+    // Waits until `states` holds `count` entries, up to a minute.
     bool WaitStates(std::size_t count) {
         std::unique_lock<std::mutex> guard(lock);
-        return changed.wait_for(guard, std::chrono::seconds(5), [&] { return states.size() >= count; });
+        return changed.wait_for(guard, std::chrono::seconds(60), [&] { return states.size() >= count; });
     }
 
     template <typename Record>

@@ -121,7 +121,14 @@ TEST(Task, HandlesFollowCreationOrderAndStatusIsReported) {
 }
 
 TEST(Task, UnknownHandlesGiveFour) {
-    for (SimHandle h : {SimHandle(0), SimHandle(SIM_TASK_BASE - 1), SimHandle(SIM_TASK_BASE + SIM_MAX_TASKS)}) {
+    // The last task made is known, the next handle not yet.
+    StartRuntime();
+    SimHandle last = 0;
+    ASSERT_EQ(OSTaskCreate("last_made", &Noop, 3, 0, TASK_STATUS_SUSPENDED, &last), SIM_OK);
+    std::uint16_t last_status = 0, last_priority = 0;
+    EXPECT_EQ(OSTaskQueryStatus(last, &last_status, &last_priority), SIM_OK);
+    for (SimHandle h : {SimHandle(0), SimHandle(SIM_TASK_BASE - 1), SimHandle(SIM_TASK_BASE + SIM_MAX_TASKS),
+                        SimHandle(last + 1)}) {
         std::uint16_t status = 0, priority = 0;
         EXPECT_EQ(OSTaskResume(h), SIM_UNKNOWN_HANDLE) << h;
         EXPECT_EQ(OSTaskSuspend(h), SIM_UNKNOWN_HANDLE) << h;

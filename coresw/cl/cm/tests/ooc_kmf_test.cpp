@@ -95,9 +95,18 @@ TEST_F(OocKmf, MessagesRecordTheirLengthAndKeepCopiesOnlyIndications) {
     EXPECT_EQ(CM_KMFMes_GetLength(p), 7);
     EXPECT_TRUE(kmf_length_valid(p - KMF_HEADER_SIZE));
     EXPECT_EQ(kmf_payload_available(p), 7u);
+    CM_KMFMes_SetLength(p, 10);  // exactly what the block holds
+    EXPECT_TRUE(kmf_length_valid(p - KMF_HEADER_SIZE));
+    EXPECT_EQ(kmf_payload_available(p), 10u);
     CM_KMFMes_SetLength(p, 11);  // claims more than the block holds
     EXPECT_FALSE(kmf_length_valid(p - KMF_HEADER_SIZE));
     EXPECT_EQ(kmf_payload_available(p), 10u);
+    // A length field below 2 (the payload's own length) is no message.
+    for (const std::uint16_t field : {2, 1, 0}) {
+        std::memcpy(p - KMF_HEADER_SIZE + 4, &field, sizeof field);
+        EXPECT_EQ(kmf_length_valid(p - KMF_HEADER_SIZE), field == 2) << field;
+        EXPECT_EQ(kmf_payload_available(p), 0u) << field;
+    }
     CM_KMFMes_Free(p);
 }
 
