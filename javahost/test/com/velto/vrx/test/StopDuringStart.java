@@ -1,49 +1,21 @@
 package com.velto.vrx.test;
 
-import com.velto.vrx.emulator.EmulatorDevice;
+import com.velto.vrx.emulator.ConsoleDevice;
 
 /** A host that stops the emulator while it starts, run by a launcher in a
  *  process of its own. Arguments: "close" (the window closes itself, after
  *  the time that R740_WINDOW_CLOSE_MS gives) or "shutdown" followed by the
  *  milliseconds after the start of devicePowerOn at which another thread
- *  calls deviceShutdown. Prints every device state; main returns once state
- *  3 has been reported, and the process must then end. */
+ *  calls deviceShutdown. Prints every device state (the console front end's
+ *  device); main returns once state 3 has been reported, and the process
+ *  must then end. Runs on the front ends' class path. */
 public final class StopDuringStart {
     private static final long STATE_WAIT_MS = 60000;
 
     private StopDuringStart() {}
 
-    /** Prints each state as it comes and lets main wait for one. */
-    static final class Device extends EmulatorDevice {
-        private int state;
-
-        @Override
-        public void deviceStateChanged(int newState) {
-            synchronized (this) {
-                state = newState;
-                notifyAll();
-            }
-            System.out.println("Device state: " + newState);
-        }
-
-        @Override
-        public void deviceWarning(String text) {
-            System.err.println("Warning: " + text);
-        }
-
-        synchronized boolean awaitState(int wanted, long millis) throws InterruptedException {
-            final long end = System.nanoTime() + millis * 1000000;
-            while (state < wanted) {
-                final long left = (end - System.nanoTime()) / 1000000;
-                if (left <= 0) return false;
-                wait(left);
-            }
-            return true;
-        }
-    }
-
     public static void main(String[] args) throws Exception {
-        final Device device = new Device();
+        final ConsoleDevice device = new ConsoleDevice();
         device.registerDeviceListener();
         device.registerDeviceLogListener();
         device.deviceInitialize();
