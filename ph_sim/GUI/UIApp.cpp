@@ -13,6 +13,7 @@
 #include "SimDevice.h"
 #include "SimTrace.h"
 #include "SimulationStart.h"
+#include "UIWindow.h"
 #include "host/fatal.h"
 #include "host/settings.h"
 #include "host/thread.h"
@@ -55,6 +56,7 @@ void OpenDocument(const char* relative) {
 void CUIApp_SetView(UIView* view) { g_view.store(view); }
 UIView* CUIApp_GetView() { return g_view.load(); }
 void CUIApp_SetWindowRun(UIWindowRun run) { g_windowRun.store(run); }
+bool CUIApp_WindowUsed() { return g_windowRun.load() && UIWindowWanted(); }
 
 bool CUIApp_InitInstance() {
     SimCommandLine* commandLine = SimCommandLineGet();

@@ -324,6 +324,18 @@ bool UIWindowWanted() {
     return false;
 }
 
+void UIWindowCloseRequest() {
+    // Always queued: the caller may be inside a handler of the window.
+    std::lock_guard<std::mutex> lock(g_appLock);
+    if (!g_app || g_closing.load()) return;
+    QMetaObject::invokeMethod(
+        g_app,
+        [] {
+            if (g_frame) g_frame->close();
+        },
+        Qt::QueuedConnection);
+}
+
 bool UIWindowStart() {
     if (!UIWindowWanted()) {
         SimTrace("UIWindowStart: no display for the window, running without it");
@@ -365,8 +377,10 @@ bool UIWindowStart() {
         StartSimulationThread();
         if (UIWindowHook hook = g_startHook.load()) QTimer::singleShot(0, frame, hook);
         // Scripted runs (smoke tests) close the window after a while.
-        if (const char* after = std::getenv("R740_WINDOW_CLOSE_MS"); after && std::atoi(after) > 0)
+        if (const char* after = std::getenv("R740_WINDOW_CLOSE_MS"); after && *after && std::atoi(after) >= 0)
             QTimer::singleShot(std::atoi(after), frame, [frame] { frame->close(); });
+        // A shutdown that came before the window could take it closes it now.
+        if (DeviceIsShutDown()) QTimer::singleShot(0, frame, [frame] { frame->close(); });
         app.exec();
         {
             ViewEntryGuard guard(true);

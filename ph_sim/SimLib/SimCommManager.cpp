@@ -302,6 +302,8 @@ void PhoneMessageDispatch(const Packet& packet) {
     TraceLine(" Unknown phone message received(%d)\n", id);
 }
 
+// An internal packet carries out its own action; only the MIDI reply goes
+// on as the phone message of the same id.
 void InternalDispatch(const Packet& packet) {
     const std::uint8_t* p = packet.bytes.data();
     const std::int16_t sub = GetId(p + 2);
@@ -310,17 +312,17 @@ void InternalDispatch(const Packet& packet) {
     switch (sub) {
     case SIM_INTERNAL_JAVA_INSTALL:
         SimPhone().uiEventPost(kJavaInstallEvent, 0, 0, 0);
-        break;
+        return;
     case SIM_INTERNAL_CANCEL_APP:
         QLNSDK_CancelApp();
-        break;
+        return;
     case SIM_INTERNAL_STATUS:
         SimDeviceInfoEventPost(reinterpret_cast<void*>(PointerOf(packet)));
-        break;
+        return;
     case SIM_INTERNAL_PROPERTY: {
         const std::size_t nameLength = ::strnlen(data, total);
         if (nameLength < total) SimPropertySet(data, data + nameLength + 1);
-        break;
+        return;
     }
     default:
         break;

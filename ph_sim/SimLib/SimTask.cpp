@@ -60,6 +60,8 @@ struct Starter {
     std::mutex m;
     std::condition_variable cv;
     std::uint64_t signals = 0;  // guarded by m; a signal is never lost
+    std::uint64_t scanned = 0;  // guarded by m: the signals whose scan has ended
+    std::condition_variable scanDone;
     std::atomic<std::uint32_t> threadId{0};
     std::atomic<bool> mainStarted{false};
 };
@@ -208,6 +210,11 @@ void StarterLoop() {
             seen = s.signals;
         }
         StarterScan();
+        {
+            std::lock_guard<std::mutex> lock(s.m);
+            s.scanned = seen;
+        }
+        s.scanDone.notify_all();
     }
 }
 
@@ -293,6 +300,13 @@ void SimTaskStarterSignal() {
         ++s.signals;
     }
     s.cv.notify_all();
+}
+
+bool SimTaskStarterWaitCreated(std::uint32_t ms) {
+    Starter& s = TheStarter();
+    std::unique_lock<std::mutex> lock(s.m);
+    const std::uint64_t wanted = s.signals;
+    return s.scanDone.wait_for(lock, std::chrono::milliseconds(ms), [&] { return s.scanned >= wanted; });
 }
 
 std::uint32_t SimTaskStarterThreadId() { return TheStarter().threadId.load(); }

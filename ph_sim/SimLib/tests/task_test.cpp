@@ -66,6 +66,13 @@ TEST(TaskStart, TasksGetThreadsFromTheStarterOnlyAfterMainStart) {
                                       reinterpret_cast<SimWord>(&late), &lateHandle);
             ChildCheck(lateHandle == earlyHandle + 1, "next handle");
             ChildCheck(late.ran.wait(), "late task runs at once");
+
+            // The start waits for the starter to have made the threads; a
+            // suspended task's thread exists though its entry has not run.
+            SimHandle parked = 0;
+            OSTaskCreate("parked_task", &Noop, 4, 4096, TASK_STATUS_SUSPENDED, &parked);
+            ChildCheck(SimTaskStarterWaitCreated(60000), "the starter reports the threads made");
+            ChildCheck(SimTaskThreadId(parked) != 0, "the parked task has its thread");
             ChildPass();
         },
         testing::ExitedWithCode(0), "");

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -127,6 +128,9 @@ TEST_F(UrlLoadingTest, TheBrowserLoadsLocalFiles) {
 
 TEST_F(UrlLoadingTest, FileUrlsGoByTheirExtension) {
     WriteFile("a.jar", "PK");
+    WriteFile("a.zzz", "x");
+    WriteFile("a.wml", "<wml/>");
+    std::filesystem::create_directories(Dir() + "/folder.wml");
     struct Case {
         const char* what;
         std::string url;
@@ -149,7 +153,14 @@ TEST_F(UrlLoadingTest, FileUrlsGoByTheirExtension) {
         {"java suite", dir + "/a.jar", 0, 2, nullptr},
         {"web page", "http://a.invalid/x.wml", 1, 2, nullptr},
         {"web MMS", "http://a.invalid/x.mms", 1, 1, nullptr},
-        {"other scheme", "ftp://a.invalid/x", 0, 1, nullptr},
+        {"other scheme", "ftp://a.invalid/x", 0, 1, "Unsupported URL: ftp://a.invalid/x"},
+        {"missing page", dir + "/none.wml", 0, 1, "The filename or path could not be found: file:///"},
+        {"missing suite", dir + "/none.jar", 0, 1, "The filename or path could not be found: file:///"},
+        {"folder", dir + "/folder.wml", 0, 1, "The filename or path could not be found: file:///"},
+        {"plain path", Dir() + "/a.wml", 1, 2, nullptr},
+        {"missing plain path", Dir() + "/none.wml", 0, 1, "The filename or path could not be found: file:///"},
+        {"web address", "www.example.invalid", 1, 2, nullptr},
+        {"empty", "", 0, 0, "Empty URL"},
     };
     for (const Case& c : cases) {
         CCommManagerResetForTest();
@@ -176,6 +187,10 @@ TEST_F(UrlLoadingTest, FileUrlsGoByTheirExtension) {
         ASSERT_EQ(g_warnings.size(), 1u);
         EXPECT_EQ(g_warnings[0], (prefix + url).substr(0, 255)) << url_length;
     }
+    // A plain path becomes the file URL that is navigated to.
+    CCommManagerResetForTest();
+    SimLoadUrl((Dir() + "/a.wml").c_str());
+    EXPECT_STREQ(SimLastLoadedUrl(), (Dir() + "/a.wml").c_str());
 }
 
 TEST_F(UrlLoadingTest, PushFilesReachTheBrowser) {
