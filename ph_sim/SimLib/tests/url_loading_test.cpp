@@ -180,7 +180,9 @@ TEST_F(UrlLoadingTest, FileUrlsGoByTheirExtension) {
     // The warning about an unsupported type is cut after 255 characters.
     const std::string prefix = "Unsupported content type: ";
     for (const std::size_t url_length : {255 - prefix.size(), 256 - prefix.size()}) {
-        const std::string url = dir + "/" + std::string(url_length - dir.size() - 5, 'n') + ".zzz";
+        const std::string name = std::string(url_length - dir.size() - 5, 'n') + ".zzz";
+        WriteFile(name, "x");
+        const std::string url = dir + "/" + name;
         ASSERT_EQ(url.size(), url_length);
         g_warnings.clear();
         SimLoadUrl(url.c_str());
