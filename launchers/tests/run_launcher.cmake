@@ -5,9 +5,12 @@
 get_filename_component(dir ${PROGRAM} DIRECTORY)
 set(scratch ${dir}/../launcher-test-${MODE})
 file(REMOVE_RECURSE ${scratch})
-file(MAKE_DIRECTORY ${scratch}/config ${scratch}/state)
+file(MAKE_DIRECTORY ${scratch}/config ${scratch}/state ${scratch}/data)
 set(ENV{XDG_CONFIG_HOME} ${scratch}/config)
 set(ENV{XDG_STATE_HOME} ${scratch}/state)
+# A data folder of its own: the user's is never touched, and the two
+# launcher runs do not share one (a data folder takes one emulator at a time).
+set(ENV{XDG_DATA_HOME} ${scratch}/data)
 unset(ENV{R740_OPTIONS})
 if(MODE STREQUAL "console")
   # No Qt platform at all.

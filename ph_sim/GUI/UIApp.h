@@ -37,6 +37,9 @@ bool CUIApp_InitInstance();
 // without a window.
 using UIWindowRun = bool (*)();
 void CUIApp_SetWindowRun(UIWindowRun run);
+// Tells the user, in the window's place, why the emulator does not start.
+using UIWindowNotice = void (*)(const char* text);
+void CUIApp_SetWindowNotice(UIWindowNotice notice);
 
 // ---- Settings store: string values under the emulator's key ----
 inline constexpr char kUIAppRegistryKey[] = "HKCU\\Software\\Velto\\R740 SDK";

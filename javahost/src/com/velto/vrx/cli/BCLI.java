@@ -19,7 +19,8 @@ public final class BCLI {
         device.registerDeviceLogListener();
         device.deviceInitialize();
         device.devicePowerOn();
-        if (!device.awaitState(2, 30000)) {
+        // A refused start (its reason is on standard error) ends in state 3.
+        if (!device.awaitState(2, 30000) || device.state() != 2) {
             System.err.println("The device did not start");
             device.deviceShutdown();
             System.exit(1);
