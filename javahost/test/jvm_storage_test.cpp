@@ -6,6 +6,7 @@
 //            it then holds the folder while
 //   refused  tries to start on the same folder: its start is refused (state
 //            3, never 2) with the reason on standard error and in the log;
+//            Dorvcon and Dorvane, started on the folder then, say so and end;
 //   nopack   boots with a damaged language pack: the process ends with exit
 //            code 1, the reason on standard error and in the log.
 // There is no settings file: logging is off, and the reports reach the log
@@ -27,6 +28,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "fs.h"
@@ -142,23 +144,44 @@ struct Run {
     std::string err;
 };
 
-// Starts one run in a child process (no Java VM exists in this one).
-Run Start(int argc, char** argv, const std::string& scratch, const char* phase, int readyFd = -1, int goFd = -1,
-          const std::string& home = std::string()) {
+using EnvChanges = std::vector<std::pair<const char*, const char*>>;
+
+// Forks a child whose standard input is empty and whose output and errors
+// go to files in the scratch folder, with the environment changed as given
+// (a null value removes the variable). In the child the run's pid is 0.
+Run Fork(const std::string& scratch, const char* name, const EnvChanges& env) {
     Run run;
-    run.out = scratch + "/" + phase + ".out";
-    run.err = scratch + "/" + phase + ".err";
+    run.out = scratch + "/" + name + ".out";
+    run.err = scratch + "/" + name + ".err";
     std::fflush(stdout);
     std::fflush(stderr);
     run.pid = ::fork();
     if (run.pid != 0) return run;
+    const int in = ::open("/dev/null", O_RDONLY);
     const int out = ::open(run.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = ::open(run.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0 || err < 0) std::_Exit(90);
+    if (in < 0 || out < 0 || err < 0) std::_Exit(90);
+    ::dup2(in, STDIN_FILENO);
     ::dup2(out, STDOUT_FILENO);
     ::dup2(err, STDERR_FILENO);
-    ::setenv("R740_STORAGE_PHASE", phase, 1);
-    if (!home.empty()) ::setenv("R740_HOME", home.c_str(), 1);
+    for (const auto& [key, value] : env) {
+        if (value) {
+            ::setenv(key, value, 1);
+        } else {
+            ::unsetenv(key);
+        }
+    }
+    return run;
+}
+
+// Starts one run of the Java driver in a child process (no Java VM exists
+// in this one).
+Run Start(int argc, char** argv, const std::string& scratch, const char* phase, int readyFd = -1, int goFd = -1,
+          const char* home = nullptr) {
+    EnvChanges env = {{"R740_STORAGE_PHASE", phase}};
+    if (home) env.emplace_back("R740_HOME", home);
+    const Run run = Fork(scratch, phase, env);
+    if (run.pid != 0) return run;
     g_readyFd = readyFd;
     g_goFd = goFd;
     const JvmDriverRun result = JvmRunDriver(argc, argv, "com/velto/vrx/test/StorageTest", kNatives,
@@ -166,6 +189,14 @@ Run Start(int argc, char** argv, const std::string& scratch, const char* phase, 
     std::fflush(stdout);
     // The phone's threads run for the life of the process.
     std::_Exit(!result.jvm ? 2 : result.failures == 0 ? 0 : 1);
+}
+
+// Starts a launcher program in a child process.
+Run StartProgram(const std::string& program, const std::string& scratch, const char* name, const EnvChanges& env) {
+    const Run run = Fork(scratch, name, env);
+    if (run.pid != 0) return run;
+    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    std::_Exit(91);
 }
 
 // The run's exit code; -1 when it did not end within the limit (it is then
@@ -237,6 +268,24 @@ int main(int argc, char** argv) {
                                      " is in use by another emulator";
         Check(Contains(ReadFile(refused.err), expected), "the refusal on standard error", &refused);
         Check(Contains(ReadFile(log), expected), "the refusal in the log");
+        // The front ends say so: Dorvcon on the console, Dorvane in a message
+        // box in the window's place (closed by the script after a moment).
+        if (const char* dorvcon = std::getenv("R740_DORVCON")) {
+            Run console = StartProgram(dorvcon, scratch, "dorvcon", {});
+            Check(Finish(console) == 1, "Dorvcon on the data folder in use ends with exit code 1", &console);
+            Check(Contains(ReadFile(console.err), expected) && Contains(ReadFile(console.err), "The device did not start"),
+                  "Dorvcon says why it did not start", &console);
+            Check(!Contains(ReadFile(console.out), "Device state: 2"), "Dorvcon's device never ran", &console);
+        }
+        if (const char* dorvane = std::getenv("R740_DORVANE")) {
+            Run window = StartProgram(dorvane, scratch, "dorvane",
+                                      {{"R740_WINDOW", nullptr}, {"QT_QPA_PLATFORM", "offscreen"},
+                                       {"R740_WINDOW_CLOSE_MS", "500"}});
+            Check(Finish(window) == 1, "Dorvane on the data folder in use ends with exit code 1", &window);
+            Check(Contains(ReadFile(window.err), expected) &&
+                      Contains(ReadFile(window.err), "The emulator did not start."),
+                  "Dorvane says why it did not start", &window);
+        }
     }
     const char byte = 'g';
     Check(::write(go[1], &byte, 1) == 1, "the second run let go");
@@ -253,7 +302,7 @@ int main(int argc, char** argv) {
     if (pack.size() > 100) {
         pack[70] = static_cast<char>(pack[70] ^ 0x01);
         std::ofstream(home + "/mos_data.ppm", std::ios::binary) << pack;
-        Run nopack = Start(argc, argv, scratch, "nopack", -1, -1, home);
+        Run nopack = Start(argc, argv, scratch, "nopack", -1, -1, home.c_str());
         Check(Finish(nopack) == 1, "a damaged language pack ends the emulator with exit code 1", &nopack);
         const std::string message = "ERROR: the language definition file is damaged";
         Check(Contains(ReadFile(nopack.err), message), "the damaged pack on standard error", &nopack);

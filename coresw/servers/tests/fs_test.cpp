@@ -371,6 +371,13 @@ void file_write(const std::string& path, const std::vector<std::uint8_t>& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// Changes one bit of the file's byte `at`; the length stays.
+void flip_bit(const std::string& path, std::size_t at) {
+    std::vector<std::uint8_t> b = file_bytes(path);
+    b.at(at) ^= 0x01;
+    file_write(path, b);
+}
+
 // The names in `folder` that start with `prefix`.
 std::vector<std::string> named(const std::string& folder, const std::string& prefix) {
     std::vector<std::string> out;
@@ -398,13 +405,7 @@ TEST_F(FsTest, ADamagedDataFileLeavesItsFileEmptyAndIsKeptAside) {
         bool kept;  // the damaged data file is kept aside
     };
     const Case cases[] = {
-        {"one byte changed",
-         [](const std::string& path) {
-             std::vector<std::uint8_t> b = file_bytes(path);
-             b[17] ^= 0x01;
-             file_write(path, b);
-         },
-         true},
+        {"one byte changed", [](const std::string& path) { flip_bit(path, 17); }, true},
         {"cut short", [](const std::string& path) { std::filesystem::resize_file(path, 10); }, true},
         {"longer", [](const std::string& path) { std::ofstream(path, std::ios::app) << "x"; }, true},
         {"missing", [](const std::string& path) { std::filesystem::remove(path); }, false},
@@ -465,13 +466,7 @@ TEST_F(FsTest, ADamagedDriveImageKeepsEveryDataFile) {
         int files_kept;  // of the three files, those that keep their data
     };
     const Case cases[] = {
-        {"one byte of the magic changed",
-         [](const std::string& image) {
-             std::vector<std::uint8_t> b = file_bytes(image);
-             b[0] ^= 0x01;
-             file_write(image, b);
-         },
-         3},
+        {"one byte of the magic changed", [](const std::string& image) { flip_bit(image, 0); }, 3},
         {"the last record cut",
          [](const std::string& image) {
              std::filesystem::resize_file(image, std::filesystem::file_size(image) - 5);
