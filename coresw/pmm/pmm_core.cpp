@@ -144,11 +144,13 @@ void stop_locked(State& s) {
 }
 
 // Takes the image's records into the manager; false for a record that fits
-// no group, index or length (it counts as damage).
+// no group, index or length, or repeats one already taken (it counts as
+// damage, and the image is kept).
 bool accept_locked(State& s, pmm_image_record& r) {
     const pmm_group_def* g = pmm_group_at(pmm_group_index(static_cast<std::uint8_t>(r.key)));
-    if (r.key > 0xFF || !g || r.sub >= g->max_records || r.data.size() > PMM_RECORD_MAX_LENGTH + 4u) {
-        SimTrace("*** permanent memory: stored record %u/%u fits no group or index\n", r.key, r.sub);
+    if (r.key > 0xFF || !g || r.sub >= g->max_records || r.data.size() > PMM_RECORD_MAX_LENGTH + 4u ||
+        s.records.count(key_of(static_cast<std::uint8_t>(r.key), r.sub))) {
+        SimTrace("*** permanent memory: stored record %u/%u fits no group or index, or repeats\n", r.key, r.sub);
         return false;
     }
     Record rec;
@@ -220,16 +222,12 @@ void pmm_init() {
     }
     // A damaged image is kept aside, never written over; what could be read
     // goes into a new one.
-    if (loaded.damaged()) {
-        if (!pmm_image_set_aside(s.image, "permanent memory", loaded, recovered)) {
-            stop_locked(s);
-            return;
-        }
-        s.started = true;
-        save_locked(s);
+    if (loaded.damaged() && !pmm_image_set_aside(s.image, "permanent memory", loaded, recovered)) {
+        stop_locked(s);
         return;
     }
     s.started = true;
+    if (loaded.damaged()) save_locked(s);
 }
 
 void pmm_stop() {

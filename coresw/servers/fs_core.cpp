@@ -315,7 +315,8 @@ bool load_locked(State& s) {
     std::size_t recovered = 0;
     for (const auto& r : rows) {
         if (r.sub != FS_RECORD_ENTRY) continue;
-        if (drive_of(r.key) != FS_DRIVE_FLASH || (r.key >> 24) != 0 || r.data.size() != sizeof(fs_entry)) {
+        if (drive_of(r.key) != FS_DRIVE_FLASH || (r.key >> 24) != 0 || r.data.size() != sizeof(fs_entry) ||
+            d.entries.count(index_of(r.key))) {
             SimTrace("*** file services: dropped stored entry %#x\n", r.key);
             ++loaded.dropped;
             continue;

@@ -3,7 +3,9 @@
 //   first    boots, finds the flash drive stored by the start, makes a file;
 //   second   boots again: the start read the drive (a stray data file left
 //            between the runs is gone) and the file is there with its data;
-//            it then holds the folder while
+//            a permanent memory image damaged between the runs is kept aside
+//            with a warning and its record recovered; it then holds the
+//            folder while
 //   refused  tries to start on the same folder: its start is refused (state
 //            3, never 2) with the reason on standard error and in the log;
 //            Dorvcon and Dorvane, started on the folder then, say so and end;
@@ -35,6 +37,7 @@
 #include "jvm_driver.h"
 #include "kavo_rpc.h"
 #include "pmm.h"
+#include "pmm_image.h"
 
 namespace {
 
@@ -65,6 +68,21 @@ std::string EntryName(fs_id id) {
     std::string name;
     for (unsigned i = 0; i < FS_NAME_UNITS && entry.name[i]; ++i) name += static_cast<char>(entry.name[i]);
     return name;
+}
+
+// The record the test plants in a damaged permanent memory image.
+constexpr std::uint8_t kGroup = 13;
+constexpr std::uint16_t kRecord = 1;
+constexpr std::size_t kRecordBytes = 12;
+constexpr std::uint8_t kRecordByte = 0x5A;
+
+// On KAVORPC_TASK: 1 when the planted record reads back.
+std::uint16_t ReadRecord(KavoNOS_RPCMsg*) {
+    std::vector<std::uint8_t> bytes(kRecordBytes);
+    return pmm_record_read(kGroup, kRecord, 0, static_cast<std::int32_t>(bytes.size()), bytes.data()) == PMM_OK &&
+                   bytes == std::vector<std::uint8_t>(kRecordBytes, kRecordByte)
+               ? 1
+               : 0;
 }
 
 // On KAVORPC_TASK: makes the file in "Received".
@@ -119,6 +137,8 @@ jstring JNICALL PhoneChecks(JNIEnv* env, jclass, jstring phaseText) {
         if (fsys::exists(folder + "/" + FS_DATA_FOLDER + "/" + kStray))
             problems << "the start did not read the flash drive: the stray data file is still there\n";
         if (KavoNOS_RPC(FindFile, 0, 0, 0) != 1) problems << "the file made by the first run is not there\n";
+        if (KavoNOS_RPC(ReadRecord, 0, 0, 0) != 1)
+            problems << "the record of the damaged permanent memory image was not recovered\n";
     }
     return env->NewStringUTF(problems.str().c_str());
 }
@@ -252,6 +272,16 @@ int main(int argc, char** argv) {
     // A data file no entry holds, as a crash between a data file and the
     // image leaves: the start's read of the drive removes it.
     std::ofstream(folder + "/" + FS_DATA_FOLDER + "/" + kStray) << "stray";
+    // A permanent memory image with one record and a damaged magic: the
+    // start keeps the image aside, says so and recovers the record.
+    const pmm_image_record record{kGroup, kRecord, 0, std::vector<std::uint8_t>(kRecordBytes, kRecordByte)};
+    const std::string image = folder + "/" + PMM_IMAGE_NAME;
+    Check(pmm_image_save(image, "R740PMM1", {&record}), "a permanent memory image written");
+    {
+        std::fstream f(image, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(1);
+        f.put('?');
+    }
 
     int ready[2], go[2];
     if (::pipe(ready) != 0 || ::pipe(go) != 0) return 2;
@@ -291,6 +321,13 @@ int main(int argc, char** argv) {
     Check(::write(go[1], &byte, 1) == 1, "the second run let go");
     ::close(go[1]);
     Check(Finish(second) == 0, "second run: shuts down", &second);
+    const std::string damage = "warning: permanent memory: " + image + " has no valid header; 1 record recovered";
+    Check(Contains(ReadFile(second.err), damage), "the damaged permanent memory image on standard error", &second);
+    Check(Contains(ReadFile(log), "*** Warning: permanent memory: " + image), "the damaged image in the log");
+    bool aside = false;
+    for (const auto& e : fsys::directory_iterator(folder))
+        aside |= e.path().filename().string().rfind(std::string(PMM_IMAGE_NAME) + ".damaged-", 0) == 0;
+    Check(aside, "the damaged image kept aside");
     ::close(ready[0]);
 
     // A language pack with one changed byte in a section.

@@ -125,6 +125,12 @@ TEST(PmmImage, ADamagedImageIsKeptAsideAndItsIntactRecordsRecovered) {
         {"cut inside the file header", [](std::vector<std::uint8_t>& b, std::size_t, std::size_t) { b.resize(10); },
          {}},
         {"empty", [](std::vector<std::uint8_t>& b, std::size_t, std::size_t) { b.clear(); }, {}},
+        {"a record stored twice",
+         [](std::vector<std::uint8_t>& b, std::size_t second, std::size_t) {
+             const std::vector<std::uint8_t> first(b.begin() + PMM_IMAGE_FILE_HEADER, b.begin() + second);
+             b.insert(b.end(), first.begin(), first.end());
+         },
+         {1, 2, 3}},
         {"bytes after the last record",
          [](std::vector<std::uint8_t>& b, std::size_t, std::size_t) { b.insert(b.end(), 7, 0xEE); },
          {1, 2, 3}},
