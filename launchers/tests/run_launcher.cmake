@@ -15,6 +15,8 @@ file(MAKE_DIRECTORY ${scratch}/config ${scratch}/state ${scratch}/data)
 get_filename_component(scratch ${scratch} REALPATH)
 set(ENV{XDG_CONFIG_HOME} ${scratch}/config)
 set(ENV{XDG_STATE_HOME} ${scratch}/state)
+# A data folder of its own: the user's is never touched, and the two
+# launcher runs do not share one (a data folder takes one emulator at a time).
 set(ENV{XDG_DATA_HOME} ${scratch}/data)
 unset(ENV{R740_OPTIONS})
 set(input /dev/null)

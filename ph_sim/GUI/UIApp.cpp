@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "SimConfig.h"
+#include "SimDataFolder.h"
 #include "SimDevice.h"
 #include "SimTrace.h"
 #include "SimulationStart.h"
@@ -24,6 +25,7 @@ namespace {
 
 std::atomic<UIView*> g_view{nullptr};
 std::atomic<UIWindowRun> g_windowRun{nullptr};
+std::atomic<UIWindowNotice> g_windowNotice{nullptr};
 
 // The settings sheet's proxy fields, until the sheet exists.
 std::mutex g_settingsLock;
@@ -57,6 +59,7 @@ void CUIApp_SetView(UIView* view) { g_view.store(view); }
 UIView* CUIApp_GetView() { return g_view.load(); }
 void CUIApp_SetWindowRun(UIWindowRun run) { g_windowRun.store(run); }
 bool CUIApp_WindowUsed() { return g_windowRun.load() && UIWindowWanted(); }
+void CUIApp_SetWindowNotice(UIWindowNotice notice) { g_windowNotice.store(notice); }
 
 bool CUIApp_InitInstance() {
     SimCommandLine* commandLine = SimCommandLineGet();
@@ -68,6 +71,14 @@ bool CUIApp_InitInstance() {
     }
     if (SimCommandLineStopRequested()) return false;
     const bool native = SimulationInit() != 0;
+    // One emulator per data folder: a second one on a folder in use does not
+    // start (the check says why on standard error, in the log and to the host).
+    std::string refusal;
+    if (!SimStartDataFolderCheck(&refusal)) {
+        UIWindowNotice notice = g_windowNotice.load();
+        if (native && notice) notice(refusal.c_str());
+        return false;
+    }
     if (native) {
         if (UIWindowRun run = g_windowRun.load()) return run();
         SimTrace("CUIApp_InitInstance: no emulator window in this build, running without it");

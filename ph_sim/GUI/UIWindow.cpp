@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -291,8 +292,26 @@ void StartSimulationThread() {
     if (thread.start("SimulationThread", [] { SimulationThread(); })) thread.detach();
 }
 
+// A message box in the window's place when the emulator does not start.
+void UIWindowNoticeShow(const char* text) {
+    if (!UIWindowWanted()) return;
+    static int argc = 1;
+    static char name[] = "R740";
+    static char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(CUIApp_WindowTitle().c_str()), QString::fromUtf8(text),
+                    QMessageBox::Ok);
+    // Scripted runs close it after a while, as they close the window.
+    if (const char* after = std::getenv("R740_WINDOW_CLOSE_MS"); after && std::atoi(after) > 0)
+        QTimer::singleShot(std::atoi(after), &box, [&box] { box.accept(); });
+    box.exec();
+}
+
 struct Install {
-    Install() { CUIApp_SetWindowRun(UIWindowStart); }
+    Install() {
+        CUIApp_SetWindowRun(UIWindowStart);
+        CUIApp_SetWindowNotice(UIWindowNoticeShow);
+    }
 };
 Install g_install;
 

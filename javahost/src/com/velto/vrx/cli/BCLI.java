@@ -27,7 +27,8 @@ public final class BCLI {
         boolean started = false;
         try {
             device.devicePowerOn();
-            started = device.awaitState(2, START_WAIT_MS);
+            // A refused start (its reason is on standard error) ends in state 3.
+            started = device.awaitState(2, START_WAIT_MS) && device.state() == 2;
             if (started) {
                 commands(device);
             } else {
