@@ -18,7 +18,7 @@ struct NameRecord {
 constexpr std::uint8_t kHidden = 1, kPermanent = 2, kOwnOnly = 4;
 constexpr int kRunTimeMax = 10;
 
-#define FIXED(n, o) {n, 0, o, kOwnOnly, 0}
+#define FIXED(n, o) {n, 0, o, kPermanent, 0}
 const NameRecord kFixed[] = {
     {0x000104D9, 0, 0x4D, 0, 0},
     FIXED(0x38, 0x1A), FIXED(0x0C, 0x1B), FIXED(0x43, 0x1C), FIXED(0x19, 0x1D), FIXED(0x23, 0x1E),
