@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "SimTrace.h"
+#include "host/byte_reader.h"
 
 namespace {
 
@@ -18,11 +19,6 @@ void put16(std::uint8_t* p, std::uint16_t v) {
     p[0] = static_cast<std::uint8_t>(v);
     p[1] = static_cast<std::uint8_t>(v >> 8);
 }
-std::uint32_t get32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
 bool read_file(const std::string& path, std::vector<std::uint8_t>& bytes, bool& found) {
     found = false;
@@ -58,8 +54,8 @@ bool write_all(int fd, const std::uint8_t* p, std::size_t n) {
 // Whether a valid record header starts at `pos`.
 bool header_ok(const std::vector<std::uint8_t>& b, std::size_t pos) {
     if (pos + PMM_IMAGE_RECORD_HEADER > b.size()) return false;
-    const std::uint8_t* h = b.data() + pos;
-    return get32(h) == PMM_IMAGE_RECORD_TAG && get32(h + 20) == pmm_crc32(h, 20);
+    host::ByteReader in(b);
+    return in.le32(pos) == PMM_IMAGE_RECORD_TAG && in.le32(pos + 20) == pmm_crc32(b.data() + pos, 20);
 }
 
 }  // namespace
@@ -89,8 +85,9 @@ pmm_image_load_result pmm_image_load(const std::string& path, const char* magic,
         return result;
     }
     if (!result.found) return result;
+    host::ByteReader in(b);
     if (b.size() < PMM_IMAGE_FILE_HEADER || std::memcmp(b.data(), magic, 8) != 0 ||
-        get32(b.data() + 8) != PMM_IMAGE_VERSION) {
+        in.le32(8) != PMM_IMAGE_VERSION) {
         SimTrace("*** permanent memory: %s is no image of this version; starting empty\n", path.c_str());
         result.bad_header = true;
         return result;
@@ -106,8 +103,7 @@ pmm_image_load_result pmm_image_load(const std::string& path, const char* magic,
             pos = next;
             continue;
         }
-        const std::uint8_t* h = b.data() + pos;
-        const std::uint32_t length = get32(h + 12);
+        const std::uint32_t length = in.le32(pos + 12);
         const std::size_t data_at = pos + PMM_IMAGE_RECORD_HEADER;
         if (length > b.size() - data_at) {
             ++result.dropped;
@@ -117,16 +113,16 @@ pmm_image_load_result pmm_image_load(const std::string& path, const char* magic,
             pos = next;
             continue;
         }
-        if (pmm_crc32(b.data() + data_at, length) != get32(h + 16)) {
+        if (pmm_crc32(b.data() + data_at, length) != in.le32(pos + 16)) {
             ++result.dropped;
             SimTrace("*** permanent memory: record at byte %zu of %s fails its check\n", pos, path.c_str());
             pos = data_at + length;
             continue;
         }
         pmm_image_record r;
-        r.key = get32(h + 4);
-        r.sub = get16(h + 8);
-        r.flags = get16(h + 10);
+        r.key = in.le32(pos + 4);
+        r.sub = in.le16(pos + 8);
+        r.flags = in.le16(pos + 10);
         r.data.assign(b.begin() + static_cast<std::ptrdiff_t>(data_at),
                       b.begin() + static_cast<std::ptrdiff_t>(data_at + length));
         out.push_back(std::move(r));

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include "SimTrace.h"
 #include "SimUiManager.h"
 #include "UiEventPost.h"
+#include "host/byte_reader.h"
 #include "host/settings.h"
 #include "host/sync.h"
 #include "host/thread.h"
@@ -91,12 +93,9 @@ void TraceLine(const char* format, ...) {
     SimTraceWrite(line);
 }
 
-std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::int16_t GetId(const std::uint8_t* p) {
-    std::int16_t id;
-    std::memcpy(&id, p, sizeof id);
-    return id;
-}
+// A phone message's id: the signed 16-bit field at byte 2 (host order, which is little-endian here).
+static_assert(std::endian::native == std::endian::little);
+std::int16_t IdOf(host::ByteReader packet) { return static_cast<std::int16_t>(packet.le16(2)); }
 void Put16(std::uint8_t* p, std::size_t v) {
     p[0] = static_cast<std::uint8_t>(v & 0xFF);
     p[1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
@@ -178,12 +177,12 @@ void NavigateToStartUrl() {
 
 void PhoneMessageDispatch(const Packet& packet) {
     Manager& m = M();
-    const std::uint8_t* p = packet.bytes.data();
-    const std::uint8_t type = p[0];
-    const std::int16_t id = GetId(p + 2);
-    const std::uint16_t first = Get16(p + 4);
-    const std::uint16_t total = Get16(p + 6);
-    const std::uint8_t* data = p + SIM_PHONE_HEADER_BYTES;
+    host::ByteReader in(packet.bytes.data(), packet.length());
+    const std::uint8_t type = in.u8(0);
+    const std::int16_t id = IdOf(in);
+    const std::uint16_t first = in.le16(4);
+    const std::uint16_t total = in.le16(6);
+    const std::uint8_t* data = packet.bytes.data() + SIM_PHONE_HEADER_BYTES;
     CBrowserManager* browser = m.browser.load();
     switch (id) {
     case PHMSG_SETTINGS_REQ: {
@@ -231,10 +230,10 @@ void PhoneMessageDispatch(const Packet& packet) {
 }
 
 void InternalDispatch(const Packet& packet) {
-    const std::uint8_t* p = packet.bytes.data();
-    const std::int16_t sub = GetId(p + 2);
-    const std::uint16_t total = Get16(p + 6);
-    const char* data = reinterpret_cast<const char*>(p + SIM_PHONE_HEADER_BYTES);
+    host::ByteReader in(packet.bytes.data(), packet.length());
+    const std::int16_t sub = IdOf(in);
+    const std::uint16_t total = in.le16(6);
+    const char* data = reinterpret_cast<const char*>(packet.bytes.data() + SIM_PHONE_HEADER_BYTES);
     switch (sub) {
     case SIM_INTERNAL_JAVA_INSTALL:
         ui_event_post_from_host(kJavaInstallEvent, 0, 0, 0);
@@ -309,7 +308,7 @@ void ProcessMessage(const Packet& packet) {
         return;
     case PCKT_TIMER_EVENT:
         if (length < 3) return;
-        TraceLine("PCKT_TIMER_EVENT (%d): TimeOut event on handle %d\n", p[0], Get16(p + 1));
+        TraceLine("PCKT_TIMER_EVENT (%d): TimeOut event on handle %d\n", p[0], host::ByteReader(p, length).le16(1));
         return;
     case PCKT_PHONE_MESSGE:
         if (length >= SIM_PHONE_HEADER_BYTES) PhoneMessageDispatch(packet);
@@ -328,7 +327,7 @@ void ProcessMessage(const Packet& packet) {
         return;
     case PCKT_CHARACTER:
         if (length < 4) return;
-        OSMboxWrite(SimKeyboardMailboxCreate(), Get16(p + 1), p[3] != 0 ? 1 : 0, 0);
+        OSMboxWrite(SimKeyboardMailboxCreate(), host::ByteReader(p, length).le16(1), p[3] != 0 ? 1 : 0, 0);
         return;
     case PCKT_INTERNAL:
         if (packet.internal && length >= SIM_PHONE_HEADER_BYTES) {
@@ -353,10 +352,11 @@ const char* DatagramFault(const std::uint8_t* p, std::size_t length) {
         return length < 4 ? "too short" : nullptr;
     case PCKT_PHONE_MESSGE: {
         if (length < SIM_PHONE_HEADER_BYTES) return "too short";
-        const std::int16_t id = GetId(p + 2);
+        host::ByteReader in(p, length);
+        const std::int16_t id = IdOf(in);
         if (id == PHMSG_MIDI_REPLY) return "in-process message";
-        const std::uint16_t first = Get16(p + 4);
-        const std::uint16_t total = Get16(p + 6);
+        const std::uint16_t first = in.le16(4);
+        const std::uint16_t total = in.le16(6);
         if (SIM_PHONE_HEADER_BYTES + total > length) return "lengths exceed the datagram";
         // Only a push's first-part field is a length; a settings request
         // carries its set number there.
@@ -491,7 +491,8 @@ bool CCommManager_AcceptDatagram(const std::uint8_t* data, std::size_t length) {
         return false;
     }
     SimPhoneMsgTrace(0, data, length);
-    if (data[0] == PCKT_PHONE_MESSGE && GetId(data + 2) == PHMSG_NAVIGATE_TO) SimCancelAppPacketQueue();
+    if (data[0] == PCKT_PHONE_MESSGE && IdOf(host::ByteReader(data, length)) == PHMSG_NAVIGATE_TO)
+        SimCancelAppPacketQueue();
     Packet packet;
     packet.bytes.assign(data, data + length);
     Enqueue(std::move(packet));
@@ -546,7 +547,7 @@ std::size_t CCommManager_QueuedPhoneMessages(std::int16_t id) {
     std::size_t count = 0;
     for (const Packet& packet : m.queue)
         if (packet.length() >= SIM_PHONE_HEADER_BYTES && packet.bytes[0] == PCKT_PHONE_MESSGE &&
-            GetId(packet.bytes.data() + 2) == id)
+            IdOf(host::ByteReader(packet.bytes.data(), packet.length())) == id)
             ++count;
     return count;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/byte_reader.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "zn.h"
@@ -10,11 +11,6 @@
 namespace {
 
 zn_function_entry g_table[256];
-
-std::uint32_t Be16(const std::uint8_t* p) { return std::uint32_t{p[0]} << 8 | p[1]; }
-std::uint32_t Be32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
-}
 
 // Bytes of [p, p + n) inside the entry's readable range.
 bool Readable(const zn_function_entry& e, SimWord p, std::uint32_t n) {
@@ -52,6 +48,7 @@ void zn_function_call(std::uint8_t* m) {
     }
     const std::uint32_t n = have - 11;
     const std::uint8_t* b = m + 11;
+    host::ByteReader in(b, n);
     auto ptr = [](const std::uint8_t* p) { return reinterpret_cast<SimWord>(p); };
     static const std::uint8_t kNeeded[15] = {0, 1, 2, 1, 2, 3, 2, 3, 4, 3, 0, 0, 0, 4, 8};
     SimWord result = 0;
@@ -66,22 +63,22 @@ void zn_function_call(std::uint8_t* m) {
     const std::size_t text = arg_form >= 10 && arg_form <= 12 ? strnlen(reinterpret_cast<const char*>(b), n) : 0;
     switch (arg_form) {
         case 0: result = entry.function(0, 0); break;
-        case 1: result = entry.function(b[0], 0); break;
-        case 2: result = entry.function(Be16(b), 0); break;
+        case 1: result = entry.function(in.u8(0), 0); break;
+        case 2: result = entry.function(in.be16(0), 0); break;
         case 3: result = entry.function(ptr(b), 0); break;
-        case 4: result = entry.function(b[0], b[1]); break;
-        case 5: result = entry.function(b[0], Be16(b + 1)); break;
-        case 6: result = entry.function(b[0], ptr(b + 1)); break;
-        case 7: result = entry.function(Be16(b), b[2]); break;
-        case 8: result = entry.function(Be16(b), Be16(b + 2)); break;
-        case 9: result = entry.function(Be16(b), ptr(b + 2)); break;
+        case 4: result = entry.function(in.u8(0), in.u8(1)); break;
+        case 5: result = entry.function(in.u8(0), in.be16(1)); break;
+        case 6: result = entry.function(in.u8(0), ptr(b + 1)); break;
+        case 7: result = entry.function(in.be16(0), in.u8(2)); break;
+        case 8: result = entry.function(in.be16(0), in.be16(2)); break;
+        case 9: result = entry.function(in.be16(0), ptr(b + 2)); break;
         case 10:
             called = text + 2 <= n;
-            if (called) result = entry.function(ptr(b), b[text + 1]);
+            if (called) result = entry.function(ptr(b), in.u8(text + 1));
             break;
         case 11:
             called = text + 3 <= n;
-            if (called) result = entry.function(ptr(b), Be16(b + text + 1));
+            if (called) result = entry.function(ptr(b), in.be16(text + 1));
             break;
         case 12: {
             const std::size_t second = text < n ? strnlen(reinterpret_cast<const char*>(b + text + 1), n - text - 1) : n;
@@ -89,8 +86,8 @@ void zn_function_call(std::uint8_t* m) {
             if (called) result = entry.function(ptr(b), ptr(b + text + 1));
             break;
         }
-        case 13: result = entry.function(Be32(b), 0); break;
-        case 14: result = entry.function(Be32(b), Be32(b + 4)); break;
+        case 13: result = entry.function(in.be32(0), 0); break;
+        case 14: result = entry.function(in.be32(0), in.be32(4)); break;
         default: called = false; break;
     }
     if (!called) result = 0;
