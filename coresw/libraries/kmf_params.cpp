@@ -385,7 +385,7 @@ int kmf_sb_seq_read(const std::uint8_t** pos, const std::uint8_t* end, kmf_sb_no
 
 int kmf_msg_parse(const std::uint8_t* payload, kmf_msg_node** out) {
     *out = nullptr;
-    const std::uint16_t field = CM_KMFMes_Header(const_cast<std::uint8_t*>(payload))->length;
+    const std::uint16_t field = zn_length(payload - KMF_HEADER_SIZE);
     if (field < 2 + KMF_MESSAGE_ID + 1) return 0;
     const std::uint32_t length = field - 2u;
     const std::uint8_t* end = payload + length;

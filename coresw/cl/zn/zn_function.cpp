@@ -12,6 +12,11 @@ namespace {
 
 zn_function_entry g_table[256];
 
+// A call: after the header, the function number, the result form, the
+// argument form and the arguments; the reply carries the number, the result
+// form and the result.
+constexpr std::size_t kNumberAt = 8, kResultFormAt = 9, kArgFormAt = 10, kArgsAt = 11, kResultAt = 10;
+
 // Bytes of [p, p + n) inside the entry's readable range.
 bool Readable(const zn_function_entry& e, SimWord p, std::uint32_t n) {
     const auto base = reinterpret_cast<SimWord>(e.readable);
@@ -35,19 +40,18 @@ void zn_function_clear() {
 
 void zn_function_call(std::uint8_t* m) {
     // Arguments the message really holds: the header's count, bounded by its block.
-    const std::uint32_t have = kmf_payload_available(m + 8) + 8;
-    if (have < 11) {
-        kmf_block_free(m);
-        return;
-    }
-    const std::uint8_t sender_obj = m[7], number = m[8], result_form = m[9], arg_form = m[10];
+    const std::uint32_t have = kmf_payload_available(m + KMF_HEADER_SIZE) + KMF_HEADER_SIZE;
+    host::ByteReader call(m, have);
+    const std::uint8_t number = call.u8(kNumberAt), result_form = call.u8(kResultFormAt),
+                       arg_form = call.u8(kArgFormAt);
+    const zn_address caller = zn_sender(m);
     const zn_function_entry entry = g_table[number];
-    if (sender_obj == 0 || !entry.function) {
+    if (!call.ok() || (caller & 0xFF) == 0 || !entry.function) {
         kmf_block_free(m);
         return;
     }
-    const std::uint32_t n = have - 11;
-    const std::uint8_t* b = m + 11;
+    const std::uint32_t n = have - kArgsAt;
+    const std::uint8_t* b = m + kArgsAt;
     host::ByteReader in(b, n);
     auto ptr = [](const std::uint8_t* p) { return reinterpret_cast<SimWord>(p); };
     static const std::uint8_t kNeeded[15] = {0, 1, 2, 1, 2, 3, 2, 3, 4, 3, 0, 0, 0, 4, 8};
@@ -91,7 +95,7 @@ void zn_function_call(std::uint8_t* m) {
         default: called = false; break;
     }
     if (!called) result = 0;
-    const std::uint8_t media = m[0], sdev = m[2];
+    const std::uint8_t media = zn_media(m);
     kmf_block_free(m);
 
     // The reply.
@@ -132,18 +136,16 @@ void zn_function_call(std::uint8_t* m) {
             }
             break;
     }
-    std::uint8_t* r = result_form == 255 || result_form > 4 ? kmf_block_alloc(10 + size, true)
-                                                             : kmf_block_alloc(10 + size, false);
+    std::uint8_t* r = kmf_block_alloc(kResultAt + size, result_form > 4);
     if (r) {
-        std::memset(r, 0, 10);
-        r[0] = media;
-        r[1] = sdev;
-        r[3] = ZN_RES_FUNCTION_REPLY;
-        zn_length_set(r, static_cast<std::uint16_t>(size + 4));
-        r[6] = sender_obj;
-        r[8] = number;
-        r[9] = form;
-        if (size) std::memcpy(r + 10, data, size);
+        std::memset(r, 0, kResultAt);
+        zn_media_set(r, media);
+        zn_receiver_set(r, caller);
+        zn_resource_set(r, ZN_RES_FUNCTION_REPLY);
+        zn_size_set(r, kResultAt + size);
+        r[kNumberAt] = number;
+        r[kResultFormAt] = form;
+        if (size) std::memcpy(r + kResultAt, data, size);
         if (zn_router_route(r) != ZN_OK) kmf_block_free(r);
     }
     // Only a block the function says it hands over is freed.

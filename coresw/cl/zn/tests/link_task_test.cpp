@@ -353,6 +353,17 @@ void RoutingTask() {
         EXPECT_EQ(Send(Msg(0, rdev, 0, 0x77, robj, kSelf, {0x63, 0x64})), ZN_FAIL_NO_ROUTE);
         EXPECT_EQ(Receive(), (Bytes{0, 0, rdev, 0x77, 10, 0, kSelf, robj, 0x63, 0xF0, 0x14, 0x64, 1, 0, 0, 0}));
     }
+    // A function's routing table: its server, then an unused entry.
+    zn_routing_entry* table = zn_routing_table_get(ZN_MTC);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(Bytes(reinterpret_cast<std::uint8_t*>(table), reinterpret_cast<std::uint8_t*>(table + 2)),
+              (Bytes{0x15, 0x00, 0x28, 0, 0xFF, 0, 0, 0}));
+    os_block_dealloc(table);
+    table = zn_routing_table_get(0x77);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table[0].function, 0xFF);
+    EXPECT_EQ(table[1].function, 0xFF);
+    os_block_dealloc(table);
     // Object 0 of a resource nobody registered: 5, nothing sent.
     EXPECT_EQ(Send(Msg(0, 0, 0, 0x77, 0, kSelf, {0x65, 0x66})), ZN_FAIL_NO_SERVER);
     // Object 0x20 is served by a function: the indication distribution.
