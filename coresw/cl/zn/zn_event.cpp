@@ -271,7 +271,8 @@ void zn_event_subscribe(std::uint8_t resource, zn_address address) {
     const std::uint16_t start = g_index[resource];
     if (start == 0) {
         const unsigned p = g_free;
-        HOST_ASSERT(p + kBlockUnit < kPoolSize);
+        // A full pool (other devices subscribe too) refuses the subscription.
+        if (!HOST_CHECK(p + kBlockUnit < kPoolSize)) return;
         g_index[resource] = static_cast<std::uint16_t>(p);
         g_pool[p] = address;
         g_pool[p + 1] = g_pool[p + 2] = g_pool[p + 3] = 0;
@@ -287,7 +288,7 @@ void zn_event_subscribe(std::uint8_t resource, zn_address address) {
         g_pool[j] = address;
         return;
     }
-    HOST_ASSERT(g_free + kExpandUnit < kPoolSize);
+    if (!HOST_CHECK(g_free + kExpandUnit < kPoolSize)) return;
     std::memmove(&g_pool[j + 1 + kExpandUnit], &g_pool[j + 1], (g_free - j) * sizeof(std::uint16_t));
     g_pool[j] = address;
     for (unsigned k = 1; k <= kExpandUnit; ++k) g_pool[j + k] = 0;

@@ -1,5 +1,6 @@
 // Media control: media instances per (device, medium), the shared hardware
 // channels, and the activation and deactivation protocol with the modules.
+#include <cstdio>
 #include <cstring>
 
 #include "clist.h"
@@ -346,14 +347,36 @@ std::uint8_t zn_mctrl_msg(std::uint8_t* m) {
     host::ByteReader body(zn_body(m), payload - 2);
     const std::uint8_t id = zn_msg_id(m);
     const std::uint8_t medium = body.u8(kMediumAt);
+    // Requests and responses may come from other devices: a request for an
+    // instance that has one pending, and a response the instance does not
+    // wait for, are dropped.
+    auto pending = [&](const zn_mctrl_instance* mi) {
+        if (!mi->client) return false;
+        std::fprintf(stderr, "zn: media control request %u for medium 0x%02X dropped: another is pending\n", id,
+                     medium);
+        return true;
+    };
     switch (id) {
-        case kActivate: zn_mctrl_activate(zn_mctrl_instance_get(zn_rdev(m), medium), m); return ZN_OK;
+        case kActivate: {
+            zn_mctrl_instance* mi = zn_mctrl_instance_get(zn_rdev(m), medium);
+            if (pending(mi)) return ZN_FAIL_REFUSED;
+            zn_mctrl_activate(mi, m);
+            return ZN_OK;
+        }
         case kActivated:
         case kDeactivated: {
             zn_mctrl_instance* mi = zn_mctrl_instance_find(zn_sdev(m), medium);
             const std::uint8_t status = body.u8(kStatusAt);  // 0 when missing
             kmf_block_free(m);
             if (!mi) return ZN_OK;
+            const bool awaited = id == kActivated
+                                     ? mi->state == ZN_MCTRL_ACTIVATING || mi->state == ZN_MCTRL_REACTIVATING
+                                     : mi->state == ZN_MCTRL_DEACTIVATING;
+            if (!awaited) {
+                std::fprintf(stderr, "zn: media control response %u for medium 0x%02X in state %u dropped\n", id,
+                             medium, mi->state);
+                return ZN_OK;
+            }
             if (id == kActivated) {
                 ActivateResponse(mi, status);
             } else {
@@ -361,7 +384,12 @@ std::uint8_t zn_mctrl_msg(std::uint8_t* m) {
             }
             return ZN_OK;
         }
-        case kDeactivate: zn_mctrl_deactivate(zn_mctrl_instance_get(zn_rdev(m), medium), m); return ZN_OK;
+        case kDeactivate: {
+            zn_mctrl_instance* mi = zn_mctrl_instance_get(zn_rdev(m), medium);
+            if (pending(mi)) return ZN_FAIL_REFUSED;
+            zn_mctrl_deactivate(mi, m);
+            return ZN_OK;
+        }
         case 7: case 9: case 24: case 26: case 28:
             if ((zn_rdev(m) & 0xFC) != ZN_DEV_OWN) return zn_router_route(m);
             zn_media_set(m, ZN_MEDIA_CONTROL_BYTE);
@@ -372,7 +400,7 @@ std::uint8_t zn_mctrl_msg(std::uint8_t* m) {
             const std::uint8_t device = body.u8(kDeviceAt);
             if (!body.ok()) return ZN_FAIL_REFUSED;
             zn_mctrl_instance* mi = zn_mctrl_instance_get(device, medium);
-            HOST_ASSERT(mi->client == nullptr && "mm_instance->ClientMsg == NULL");
+            if (pending(mi)) return ZN_FAIL_REFUSED;
             if (mi->state == ZN_MCTRL_INACTIVE && !(mi->device == ZN_DEV_OWN && !zn_media_exists(mi->media))) {
                 mi->state = ZN_MCTRL_ACTIVATING;
                 mi->client = m;

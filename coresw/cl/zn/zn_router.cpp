@@ -208,7 +208,8 @@ std::uint8_t zn_send(std::uint8_t* message) {
         std::memcpy(m, message, total);
         copied = true;
     }
-    if (zn_media(m) & 0x80) {
+    const bool arrived = zn_media(m) & 0x80;  // from another device, through zn_send_checked
+    if (arrived) {
         zn_media_set(m, zn_media(m) & 0x7F);
     } else {
         zn_sdev_set(m, static_cast<std::uint8_t>(ZN_DEV_OWN | (zn_sdev(m) & 3)));
@@ -222,6 +223,13 @@ std::uint8_t zn_send(std::uint8_t* message) {
             case ZN_RES_COMMGR: cc = zn_commgr_msg(m); break;
             case ZN_RES_DEVICE: cc = os_fastmsg_send_no_wait(OS_TASK_ID_ZN, w) ? ZN_OK : ZN_FAIL_ROUTER_OVERLOAD; break;
             case ZN_RES_FUNCTION_REPLY:
+                // A reply names its caller; one from another device that does not is dropped.
+                if (arrived && zn_robj(m) == 0) {
+                    std::fprintf(stderr, "zn: function reply without receiver from device 0x%02X dropped\n",
+                                 zn_sdev(m));
+                    cc = ZN_FAIL_REFUSED;
+                    break;
+                }
                 HOST_ASSERT(zn_robj(m) != 0);
                 cc = zn_router_route(m);
                 break;

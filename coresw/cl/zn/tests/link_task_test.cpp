@@ -299,6 +299,49 @@ TEST(LinkTask, LinkServiceResourcesAndAcceptedResources) {
     EXPECT_EQ(kt::run_phone(t, kLimitMs), 0);
 }
 
+// What another device sends may not stop the phone: requests it would have
+// ended with a fatal error are dropped.
+void OutsideTask() {
+    zn_init();
+    zn_set_trace_hook(TraceOut);
+    zn_device_learn(0x10, ZN_MEDIA_YBUS);
+    const std::uint32_t live = fwt::live_blocks();
+    // A function reply that names no caller.
+    EXPECT_EQ(Arrive(Msg(ZN_MEDIA_YBUS, 0, 0x10, 0xD2, 0, 0x21, {0x40, 4})), ZN_FAIL_REFUSED);
+
+    // A force activation of IrDA on device 0x10 waits for that device's answer;
+    // a second one meanwhile, and a deactivation response nobody waits for,
+    // are dropped; the activation response then answers the first.
+    const Bytes force = Msg(ZN_MEDIA_YBUS, 0, 0x10, 0xD7, 0, 0x21, {0x71, 18, ZN_MEDIA_IRDA, 0x10});
+    EXPECT_EQ(Arrive(force), ZN_OK);
+    EXPECT_EQ(Arrive(force), ZN_FAIL_REFUSED);
+    EXPECT_EQ(Arrive(Msg(ZN_MEDIA_YBUS, 0, 0x10, 0xD7, 0, 0, {0, 6, ZN_MEDIA_IRDA, 0})), ZN_OK);
+    g_out.clear();
+    EXPECT_EQ(Arrive(Msg(ZN_MEDIA_YBUS, 0, 0x10, 0xD7, 0, 0, {0, 4, ZN_MEDIA_IRDA, 0})), ZN_OK);
+    ASSERT_FALSE(g_out.empty());
+    EXPECT_EQ(g_out[0], (Bytes{ZN_MEDIA_YBUS, 0x10, 0, 0xD7, 8, 0, 0x21, 0, 0x71, 19, ZN_MEDIA_IRDA, 0x10, 0, 0}));
+
+    // Subscriptions of another device fill the pool of 512 slots, four for
+    // each new list from slot 1: 127 lists fit, the 128th is refused.
+    Bytes subscribe = Msg(ZN_MEDIA_YBUS, 0, 0x10, 0x10, 0, 0x21, {0, 0x10, 128});
+    for (unsigned r = 0; r < 128; ++r) subscribe.push_back(static_cast<std::uint8_t>(r));
+    subscribe[4] = static_cast<std::uint8_t>(subscribe.size() - 6);
+    EXPECT_EQ(Arrive(subscribe), ZN_OK);
+    EXPECT_NE(zn_event_list(126), nullptr);
+    EXPECT_EQ(zn_event_list(127), nullptr);
+    Barrier(0x72);  // ZN_TASK still serves
+    zn_set_trace_hook(nullptr);
+    zn_event_unsubscribe_device(0x10);
+    EXPECT_EQ(fwt::live_blocks(), live + 1);  // the IrDA instance of device 0x10, now active
+    kt::finish();
+}
+
+TEST(LinkTask, RequestsFromOtherDevicesDoNotStopThePhone) {
+    kt::Tables t;
+    PhoneTables(t, OutsideTask);
+    EXPECT_EQ(kt::run_phone(t, kLimitMs), 0);
+}
+
 // ZN_TASK's rings have 20 and 10 slots (fast for device messages) and hold
 // one message less; the next one is refused with 2 and stays the sender's.
 void QueuesTask() {
