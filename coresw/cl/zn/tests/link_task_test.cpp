@@ -151,6 +151,14 @@ void ServicesTask() {
         answer(0x35, 8, result);
     }
 
+    // Ten run-time names fit: the tenth add request is done, the eleventh
+    // finds the table full.
+    for (std::uint8_t i = 0; i <= 10; ++i) {
+        ASSERT_EQ(Send(Msg(0, 0, 0, 0xDB, 0, kSelf, {0x36, 5, 0, 0, 0, 0, 0xE0, i, 0, 0x1A, 0})), ZN_OK);
+        answer(0x36, 6, i < 10 ? 0 : 2);
+    }
+    for (std::uint8_t i = 0; i < 10; ++i) ASSERT_EQ(zn_name_remove(0xE000u | i), ZN_OK);
+
     // An answer carries at most 10 entries. Names 0x00 to 0x0F: nine fixed
     // ones, and the run-time ones added here (searched first).
     const Bytes fixed_low = {0x0C, 0x1B, 0x0B, 0x33, 0x0E, 0x40, 0x03, 0x45, 0x01,
@@ -289,6 +297,17 @@ void ResourcesTask() {
     EXPECT_EQ(Arrive(Msg(ZN_MEDIA_YBUS, 0, 0x10, 0xDD, 0, 0x21, {0, 1})), ZN_FAIL_REFUSED);
     EXPECT_EQ(Arrive(Msg(ZN_MEDIA_YBUS, 0, 0x10, 0xFD, 0, 0x21, {0, 1})), ZN_FAIL_NO_SERVER);
     EXPECT_EQ(Arrive(Msg(ZN_MEDIA_YBUS, 0, 0x10, 0xFE, 0, 0x21, {0, 1})), ZN_FAIL_REFUSED);
+
+    // Device bytes up to 0x7F are learned from their first message; from
+    // 0x80 on they are assigned, and an unknown one is asked who it is.
+    zn_set_trace_hook(TraceOut);
+    EXPECT_EQ(Arrive(Msg(ZN_MEDIA_MDI, 0, 0x7C, 0x77, kSelf, 0x21, {0x52, 0x53})), ZN_OK);
+    EXPECT_EQ(Receive(), (Bytes{ZN_MEDIA_MDI, 0, 0x7C, 0x77, 4, 0, kSelf, 0x21, 0x52, 0x53}));  // the medium it came by
+    EXPECT_TRUE(zn_device_known(0x7C));
+    EXPECT_EQ(Arrive(Msg(ZN_MEDIA_MDI, 0, 0x80, 0x77, kSelf, 0x21, {0x52, 0x53})), ZN_FAIL_REFUSED);
+    ASSERT_EQ(g_out.size(), 1u);
+    EXPECT_EQ(g_out[0], (Bytes{ZN_MEDIA_MDI, 0x80, 0, 0xD0, 1, 0, 1}));
+    zn_set_trace_hook(nullptr);
     EXPECT_EQ(fwt::live_blocks(), live);
     kt::finish();
 }
