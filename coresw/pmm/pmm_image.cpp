@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "SimTrace.h"
+#include "host/byte_reader.h"
 
 namespace {
 
@@ -20,11 +21,6 @@ void put16(std::uint8_t* p, std::uint16_t v) {
     p[0] = static_cast<std::uint8_t>(v);
     p[1] = static_cast<std::uint8_t>(v >> 8);
 }
-std::uint32_t get32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
 // Reads the whole file; false with `error` set when something stands at the
 // path but cannot be read (a folder, no permission, an I/O error).
@@ -68,8 +64,8 @@ bool write_all(int fd, const std::uint8_t* p, std::size_t n) {
 // Whether a valid record header starts at `pos`.
 bool header_ok(const std::uint8_t* b, std::size_t size, std::size_t pos) {
     if (pos > size || size - pos < PMM_IMAGE_RECORD_HEADER) return false;
-    const std::uint8_t* h = b + pos;
-    return get32(h) == PMM_IMAGE_RECORD_TAG && get32(h + 20) == pmm_crc32(h, 20);
+    host::ByteReader in(b + pos, PMM_IMAGE_RECORD_HEADER);
+    return in.le32(0) == PMM_IMAGE_RECORD_TAG && in.le32(20) == pmm_crc32(b + pos, 20);
 }
 
 // The next intact record header at or after `pos` (`size` when none).
@@ -111,8 +107,9 @@ pmm_image_load_result pmm_image_parse(const std::uint8_t* b, std::size_t size, c
                                       std::vector<pmm_image_record>& out) {
     pmm_image_load_result result;
     result.found = true;
+    host::ByteReader in(b, size);
     std::size_t pos = PMM_IMAGE_FILE_HEADER;
-    if (size < PMM_IMAGE_FILE_HEADER || std::memcmp(b, magic, 8) != 0 || get32(b + 8) != PMM_IMAGE_VERSION) {
+    if (size < PMM_IMAGE_FILE_HEADER || std::memcmp(b, magic, 8) != 0 || in.le32(8) != PMM_IMAGE_VERSION) {
         // Records may still stand behind a damaged header.
         result.bad_header = true;
         pos = next_header(b, size, 0);
@@ -125,8 +122,7 @@ pmm_image_load_result pmm_image_parse(const std::uint8_t* b, std::size_t size, c
             pos = next_header(b, size, pos + 1);
             continue;
         }
-        const std::uint8_t* h = b + pos;
-        const std::uint32_t length = get32(h + 12);
+        const std::uint32_t length = in.le32(pos + 12);
         const std::size_t data_at = pos + PMM_IMAGE_RECORD_HEADER;
         if (length > size - data_at) {
             ++result.dropped;
@@ -134,16 +130,16 @@ pmm_image_load_result pmm_image_parse(const std::uint8_t* b, std::size_t size, c
             pos = next_header(b, size, pos + 1);
             continue;
         }
-        if (pmm_crc32(b + data_at, length) != get32(h + 16)) {
+        if (pmm_crc32(b + data_at, length) != in.le32(pos + 16)) {
             ++result.dropped;
             SimTrace("*** image: record at byte %zu fails its check\n", pos);
             pos = data_at + length;
             continue;
         }
         pmm_image_record r;
-        r.key = get32(h + 4);
-        r.sub = get16(h + 8);
-        r.flags = get16(h + 10);
+        r.key = in.le32(pos + 4);
+        r.sub = in.le16(pos + 8);
+        r.flags = in.le16(pos + 10);
         r.data.assign(b + data_at, b + data_at + length);
         out.push_back(std::move(r));
         pos = data_at + length;

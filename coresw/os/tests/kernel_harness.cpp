@@ -119,6 +119,18 @@ int failed_checks() {
 
 }  // namespace
 
+void boot(Tables& tables) {
+    kavo_simulation_ports_init();
+    simulation_block_table_sort();
+    simulation_access(ASIC_RESET, nullptr, 0);
+    SimStartupRun();
+    kavo_threads_init();
+    os_kernel_tables_use(tables.get());
+    host::Thread start;
+    start.start("phone_start", [] { os_init(); });
+    start.detach();
+}
+
 int run_phone(Tables& tables, std::uint32_t timeout_ms) {
     std::fflush(stdout);
     std::fflush(stderr);
@@ -128,17 +140,9 @@ int run_phone(Tables& tables, std::uint32_t timeout_ms) {
         // Only this scenario's own checks count for its exit code.
         const int failed_before = failed_checks();
         EXPECT_EQ(os_current_task_get(), OS_TASK_ID_NOT_STARTED);
-        kavo_simulation_ports_init();
-        simulation_block_table_sort();
-        simulation_access(ASIC_RESET, nullptr, 0);
-        SimStartupRun();
-        kavo_threads_init();
-        os_kernel_tables_use(tables.get());
         static host::Event done(true);
         g_done = &done;
-        host::Thread start;
-        start.start("phone_start", [] { os_init(); });
-        start.detach();
+        boot(tables);
         const bool finished = done.wait(timeout_ms);
         if (!finished) std::fprintf(stderr, "phone scenario timed out\n");
         const int code = !finished ? 2 : (failed_checks() > failed_before ? 1 : 0);

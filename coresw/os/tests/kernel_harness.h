@@ -37,6 +37,10 @@ void resume_order(std::initializer_list<os_task_id> ids);
 // Ends the scenario (from a phone task or a handler).
 void finish();
 
+// Starts the kernel on `tables` in this process and returns; the phone runs
+// on its own threads from then on. Once per process.
+void boot(Tables& tables);
+
 // Runs the scenario in a child process; returns its exit code: 0 when every
 // check passed, 1 when one failed, 2 at the time-out, hw_reset_exit_code(r)
 // after a reset, 128 + signal after a crash.
