@@ -48,6 +48,8 @@ public:
     // Ends every wait on a ticket taken before; true when a sleeping thread
     // may have been woken.
     bool notify_all();
+    // Threads asleep on the point now (they have spun without a notify).
+    std::uint32_t sleepers() const { return sleepers_.load(std::memory_order_acquire); }
 
 private:
     std::atomic<std::uint32_t> seq_{0};
