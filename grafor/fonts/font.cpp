@@ -20,21 +20,21 @@ std::uint32_t U32(const std::uint8_t* p) {
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-// The built-in font, in the pack's own format: a space and a box, the box
+// The built-in font, in the pack's own format (chunk tags little-endian): a space and a box, the box
 // also standing for every character it lacks. Cell 12, ascent 10.
 constexpr std::uint8_t kBuiltinHeader[8 + kHeaderSize] = {
-    0, 0, 0, 0, 8 + kHeaderSize, 0, 0, 0,
+    'R', 'D', 'H', 'F', 8 + kHeaderSize, 0, 0, 0,
     kFormat, 1, 2, 12, 10, 0, 0, 0, 0, 0, 0x20, 0, 0, 0, 0xFD, 0xFF,
     'b', 'u', 'i', 'l', 't', '-', 'i', 'n', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     'n', 'o', 'r', 'm', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 constexpr std::uint8_t kBuiltinGlyphs[8 + 4 + 2 * kGlyphEntrySize + 12] = {
-    0, 0, 0, 0, sizeof kBuiltinGlyphs, 0, 0, 0,
+    'F', 'Y', 'L', 'G', sizeof kBuiltinGlyphs, 0, 0, 0,
     2, 0, 0, 0,
     20, 0, 0, 0, 0, 0, 4, 0,    // space: no ink, advance 4
     20, 0, 0, 0, 6, 1, 1, 0,    // box: 6 wide
     0x00, 0x00, 0xFC, 0x84, 0x84, 0x84, 0x84, 0x84, 0x84, 0xFC, 0x00, 0x00};
 constexpr std::uint8_t kBuiltinRanges[8 + 4 + 2 * kRangeEntrySize] = {
-    0, 0, 0, 0, sizeof kBuiltinRanges, 0, 0, 0,
+    'G', 'N', 'R', 'C', sizeof kBuiltinRanges, 0, 0, 0,
     2, 0, 0, 0,
     0x20, 0, 0x20, 0, 0, 0, 0, 0,
     0xFD, 0xFF, 0xFD, 0xFF, 1, 0, 0, 0};
@@ -255,7 +255,7 @@ int font_find_by_name(const char* family, const char* style, const gdi_font_reco
 
 int font_get_glyph(const gdi_font_record* font, GDI_GLYPH* glyph, std::uint16_t ch) {
     if (!font) font = font_at(0);
-    if (FindInChain(font, ch, glyph)) return 0;
-    if (!FindInChain(font, font->substitute_char, glyph)) FindInChain(&g_builtin, 0xFFFD, glyph);
+    if (font && FindInChain(font, ch, glyph)) return 0;
+    if (!font || !FindInChain(font, font->substitute_char, glyph)) FindInChain(&g_builtin, 0xFFFD, glyph);
     return 1;
 }
