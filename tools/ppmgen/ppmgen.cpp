@@ -14,6 +14,7 @@
 #include "font_gen.h"
 #include "ppm_writer.h"
 #include "texts_en.h"
+#include "ui_resources.h"
 
 namespace {
 
@@ -49,6 +50,8 @@ ppmgen::Bytes build_pack() {
     for (const FontBuild& font : build_fonts(FontSources{}))
         for (const Bytes& chunk : font_chunks(font)) pack.add_raw_chunk(chunk);
     pack.begin_section(fourcc('K', 'E', 'R', 'N'), "KERNING");
+    add_palettes(pack);
+    add_animations(pack);
 
     return pack.finish();
 }
