@@ -32,9 +32,7 @@ const UILAYOUT_RECORD* FindLayout(std::uint16_t id) {
 
 void Fill(const UILAYOUT_ITER* it, std::uint8_t index, UILAYOUT_ZONE_REC* rec) {
     const UILAYOUT_ZONE& z = it->record->zones[index - 1];
-    if (rec)
-        *rec = UILAYOUT_ZONE_REC{z.id,     z.flags, z.x, z.y, z.height, z.width,
-                                 static_cast<std::uint8_t>(index <= 32 && (it->used_mask >> (index - 1)) & 1)};
+    if (rec) *rec = UILAYOUT_ZONE_REC{z, static_cast<std::uint8_t>(index <= 32 && (it->used_mask >> (index - 1)) & 1)};
 }
 
 // The pictures a record names lie inside the table.

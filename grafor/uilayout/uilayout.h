@@ -68,13 +68,7 @@ struct UILAYOUT_ITER {
 };
 
 // A zone as the iterator gives it, with its used mark.
-struct UILAYOUT_ZONE_REC {
-    std::uint16_t id;
-    std::uint8_t flags;
-    std::uint8_t x;
-    std::uint8_t y;
-    std::uint8_t height;
-    std::uint8_t width;
+struct UILAYOUT_ZONE_REC : UILAYOUT_ZONE {
     std::uint8_t used;
 };
 

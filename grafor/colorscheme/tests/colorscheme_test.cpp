@@ -88,9 +88,7 @@ TEST_F(ColourSchemes, PalettesOfTheCurrentSchemeAndNames) {
 
 TEST_F(ColourSchemes, DamagedChunksAreNotUsed) {
     Bytes pack = RunDirectoryPack();
-    std::size_t pale = 0;
-    for (std::size_t at : SectionOffsets(pack))
-        if (U32(pack, at + 8) == pale_format::kSectionId) pale = at;
+    const std::size_t pale = SectionOffset(pack, pale_format::kSectionId);
     ASSERT_NE(pale, 0u);
     // The third scheme's chunk: its type-3 palette runs past the chunk; the
     // fourth loses its name (its entry stays empty).

@@ -138,9 +138,7 @@ TEST_F(Fonts, BaseFontsCarryEveryScriptAndChainsReachTheRest) {
 TEST_F(Fonts, DamagedFontIsSkippedAndTheOthersLoad) {
     Bytes pack = RunDirectoryPack();
     ASSERT_FALSE(pack.empty());
-    std::size_t font_section = 0;
-    for (std::size_t at : SectionOffsets(pack))
-        if (U32(pack, at + 8) == ppm_fourcc('F', 'O', 'N', 'T')) font_section = at;
+    const std::size_t font_section = SectionOffset(pack, ppm_fourcc('F', 'O', 'N', 'T'));
     ASSERT_NE(font_section, 0u);
     // The second font's glyph chunk: its last bitmap offset past the chunk.
     std::size_t at = font_section + PPM_SECTION_HEADER_SIZE;

@@ -154,9 +154,7 @@ TEST_F(Animations, TablesOfTheGeneratedPack) {
 
 TEST_F(Animations, DamagedTableIsNotUsed) {
     Bytes pack = RunDirectoryPack();
-    std::size_t anim = 0;
-    for (std::size_t at : SectionOffsets(pack))
-        if (U32(pack, at + 8) == anim_format::kSectionId) anim = at;
+    const std::size_t anim = SectionOffset(pack, anim_format::kSectionId);
     ASSERT_NE(anim, 0u);
     const std::size_t data = anim + PPM_SECTION_HEADER_SIZE + PPM_CHUNK_HEADER_SIZE;
     // The first animation's record points past the chunk.

@@ -76,6 +76,13 @@ inline std::vector<std::size_t> SectionOffsets(const Bytes& b) {
     return out;
 }
 
+// The offset of the first section with the id, 0 when there is none.
+inline std::size_t SectionOffset(const Bytes& b, std::uint32_t id) {
+    for (std::size_t at : SectionOffsets(b))
+        if (U32(b, at + 8) == id) return at;
+    return 0;
+}
+
 // The bytes of the run directory's pack.
 inline Bytes RunDirectoryPack() {
     const char* home = std::getenv("R740_HOME");
