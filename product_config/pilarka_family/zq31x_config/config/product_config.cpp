@@ -3,12 +3,13 @@
 #include <cstring>
 
 #include "BoardDrivers.h"
-#include "DisplaySimulation.h"
+#include "GdiLcd.h"
 #include "ResetGenerate.h"
 #include "SelfTestServer.h"
 #include "SimCardSimulator.h"
 #include "host/fatal.h"
 #include "hw_irq.h"
+#include "kavo_lcd_color.h"
 #include "os.h"
 #include "services.h"
 #include "simulation.h"
@@ -67,7 +68,7 @@ std::uint8_t product_service_start() { return service_table_start(); }
 void product_start_steps() {
     st_data_hook();
     sim_simulator_data_locate();
-    kavo_display_setup();
+    gdi_wrapper_startup();
 }
 
 void product_tasks_start() {
@@ -91,8 +92,8 @@ void product_deactivate_4() { send_constant(product_msg_18_on); }
 void product_deactivate_5() { send_constant(product_msg_18_on); }
 
 void product_lights_on() {
-    kavo_lcd_step(1);
-    kavo_lcd_step(8);
+    kavo_lcd_test_pattern(1);
+    kavo_lcd_test_pattern(8);
     hw_light_set(50);
 }
 
