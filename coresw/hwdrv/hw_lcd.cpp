@@ -116,7 +116,18 @@ constexpr std::uint8_t kSedGamma[] = {0x00, 0xEE, 0xE0, 0x00, 0x00, 0x16, 0x18,
 
 void sed_contrast_send(const Driver& d) { cmd(0x81, {static_cast<std::uint8_t>(d.contrast & 0x3F), 3}); }
 
-void lds_setup_start(const Driver&) {
+// The SED15G10ITO's supply, contrast and gamma settings of the power-on and
+// the resume.
+void sed_supply_setup(const Driver& d) {
+    cmd(0xBB, {1});
+    cmd(0x94);
+    cmd(0xD1);
+    sed_contrast_send(d);
+    lcd_if_command_write(0x82);
+    for (std::uint8_t b : kSedGamma) lcd_if_data_write(b, 2);
+}
+
+void lds_setup_start() {
     cmd(0x0E);
     cmd(0xBA, {7, 21});
 }
@@ -300,12 +311,7 @@ std::uint8_t op_abort(Driver& d) {
 void power_on(Driver& d) {
     if (d.sed()) {
         cmd(0xCA, {12, 32, 12});
-        cmd(0xBB, {1});
-        cmd(0x94);
-        cmd(0xD1);
-        sed_contrast_send(d);
-        lcd_if_command_write(0x82);
-        for (std::uint8_t b : kSedGamma) lcd_if_data_write(b, 2);
+        sed_supply_setup(d);
         cmd(0x20, {8});
         hw_delay_us(100000);
         cmd(0x20, {15});
@@ -321,7 +327,7 @@ void power_on(Driver& d) {
         cmd(0xAF);
         cmd(0x5C);
     } else {
-        lds_setup_start(d);
+        lds_setup_start();
         cmd(0x25, {static_cast<std::uint8_t>(d.contrast & 0x7F)});
         cmd(0x23);
         lds_drive_levels();
@@ -355,12 +361,7 @@ void resume(Driver& d) {
     const std::uint8_t s = d.partial_start;
     const bool partial = d.partialmode != HW_LCD_OFF;
     if (d.sed()) {
-        cmd(0xBB, {1});
-        cmd(0x94);
-        cmd(0xD1);
-        sed_contrast_send(d);
-        lcd_if_command_write(0x82);
-        for (std::uint8_t b : kSedGamma) lcd_if_data_write(b, 2);
+        sed_supply_setup(d);
         cmd(0x20, {15});
         cmd(0xA7);
         cmd(0xAA, {2, 34, 34, 3});
@@ -372,7 +373,7 @@ void resume(Driver& d) {
         if (partial) cmd(0xA8, {s, static_cast<std::uint8_t>(s + 7)});
         else cmd(0xA9);
     } else {
-        lds_setup_start(d);
+        lds_setup_start();
         cmd(0x11);
         cmd(0x25, {static_cast<std::uint8_t>(d.contrast & 0x7F)});
         cmd(0x21);

@@ -26,6 +26,15 @@ bool key_down(unsigned column, unsigned row) {
     return simulator_key_status != 0;
 }
 
+// The 5-bit mask of one driven line: a 0 bit for every pressed key on it.
+template <class Down>
+std::uint16_t line_mask(Down down) {
+    std::uint16_t mask = HW_KBD_NONE_PRESSED;
+    for (unsigned i = 0; i < 5; ++i)
+        if (down(i)) mask = static_cast<std::uint16_t>(mask & ~(1u << i));
+    return mask;
+}
+
 // The lowest 0 bit among bits 0 to 4; -1 when they are all 1.
 int driven_line(std::uint16_t written) {
     for (int line = 0; line < 5; ++line)
@@ -66,19 +75,13 @@ void kavo_kbd_interrupt(SimWord) {
 }
 
 std::uint16_t kavo_kbd_column_read(unsigned column) {
-    std::uint16_t mask = HW_KBD_NONE_PRESSED;
-    if (column >= HW_KBD_COLUMNS) return mask;
-    for (unsigned row = 0; row < HW_KBD_ROWS; ++row)
-        if (key_down(column, row)) mask = static_cast<std::uint16_t>(mask & ~(1u << row));
-    return mask;
+    if (column >= HW_KBD_COLUMNS) return HW_KBD_NONE_PRESSED;
+    return line_mask([column](unsigned row) { return key_down(column, row); });
 }
 
 std::uint16_t kavo_kbd_row_read(unsigned row) {
-    std::uint16_t mask = HW_KBD_NONE_PRESSED;
-    if (row >= HW_KBD_ROWS) return mask;
-    for (unsigned column = 0; column < HW_KBD_COLUMNS; ++column)
-        if (key_down(column, row)) mask = static_cast<std::uint16_t>(mask & ~(1u << column));
-    return mask;
+    if (row >= HW_KBD_ROWS) return HW_KBD_NONE_PRESSED;
+    return line_mask([row](unsigned column) { return key_down(column, row); });
 }
 
 void kavo_kbd_column_scan(std::uint16_t written) {

@@ -9,7 +9,7 @@
 #include "SleepForbid.h"
 #include "VexoTraces.h"
 #include "ctsi.h"
-#include "kavo_interrupt.h"
+#include "hw_irq.h"
 #include "kavo_lcd_color.h"
 #include "kavo_ports.h"
 #include "kernel_harness.h"
@@ -60,18 +60,22 @@ const hw_lcd_image kInFrame = {HW_LCD_IMAGE_IN_FRAME, 128, nullptr};
 
 // The whole frame: two DMA starts; the first completes (source 1033), the
 // second never does, and after 8 call-timer periods the refresh is aborted.
+// The first completion runs while interrupts are held, before any period can
+// pass.
 void timeout_task() {
     hw_vexo_puts_hook_set(on_puts);
     hw_graphics_objects_create();
     EXPECT_EQ(kavo_lcd_detect(), 1);
     hw_lcd_sed15g10ito_driver.blit(&kInFrame, 0, 0, 127, 127, 0, 0);
+    hw_int_disable();
     EXPECT_EQ(kavo_lcd_refresh(on_done, 0), 1);
     EXPECT_EQ(asic_cell_get(kestle::MIfCh0SizeR), 0x3FFF);
     EXPECT_EQ(hw_sleep_forbid_bits_get() & HW_LCD_SLEEP_FORBID, HW_LCD_SLEEP_FORBID);
-
     asic_cell_set_bits(CTSIIIDR3, 0x0040);
-    kavo_interrupt_raise(IRQInterruptHandle, 1);
-    EXPECT_TRUE(idle_until([] { return asic_cell_get(kestle::MIfCh0SizeR) == 0x1FFF; })) << "the second start";
+    hw_irq_dispatch();
+    EXPECT_EQ(asic_cell_get(kestle::MIfCh0SizeR), 0x1FFF) << "the second start";
+    hw_int_enable();
+
     EXPECT_TRUE(idle_until([] { return text_seen("LCD DMA TIMEOUT!!!"); }));
     EXPECT_EQ(hw_sleep_forbid_bits_get() & HW_LCD_SLEEP_FORBID, 0u);
     EXPECT_EQ(g_done.load(), 1);
