@@ -88,7 +88,7 @@ IME_RESULT frame_op(IME_GIF_DECODER* d, std::uint32_t kind, const std::uint8_t* 
     auto* op = static_cast<IME_FRAME_OP*>(ime_calloc(sizeof(IME_FRAME_OP)));
     if (!op) return fail(d, IME_REASON_NO_MEMORY);
     op->kind = kind;
-    std::memcpy(op->data, data, n);
+    if (n) std::memcpy(op->data, data, n);
     return result(IME_STEP_FRAME_OP, reinterpret_cast<std::uintptr_t>(op));
 }
 
