@@ -93,13 +93,16 @@ IME_STAGE* stage_new(std::uint32_t type, IME_GLOBAL* global) {
 IME_RESULT plan(IME_SESSION* s, IME_TAGLIST* list, std::uint32_t source_kind) {
     std::uint32_t types[4];
     int n = 0;
+    const std::uintptr_t target = ime_taglist_get(list, IME_TAG_TARGET_KIND);
     if (s->operation != IME_OP_CONVERT_RAW) {
         if (source_kind > IME_SRC_OTA) return result(0, IME_REASON_BAD_ARGUMENT);
         types[n++] = source_kind;
-        if (!s->no_scaling) types[n++] = IME_STAGE_SCALER;
+        // Pixels at the target size come from a scaler already: a second
+        // one would scale the scaled image again.
+        const bool target_scales = s->operation == IME_OP_CONVERT && target == 6;
+        if (!s->no_scaling && !target_scales) types[n++] = IME_STAGE_SCALER;
     }
     if (s->operation != IME_OP_DECODE) {
-        const std::uintptr_t target = ime_taglist_get(list, IME_TAG_TARGET_KIND);
         if (target == 1)
             types[n++] = IME_STAGE_JPEG_ENCODER;
         else if (target == 6)
@@ -286,6 +289,8 @@ IME_RESULT remove_stage(IME_SESSION* s, IME_NODE* node, IME_NODE** successor) {
     ime_stream_free(st->io->out);
     st->io->in = st->io->out = nullptr;
     ime_stage_release(st);
+    if (s->first == node) s->first = next;
+    if (s->current == node) s->current = next;
     ime_list_unlink(node);
     *successor = next;
     if (!prev || ime_stage_of(prev)->type != IME_STAGE_CONVERT) return kOk;
@@ -301,6 +306,7 @@ IME_RESULT remove_stage(IME_SESSION* s, IME_NODE* node, IME_NODE** successor) {
         nst->io->in = conv->io->in;
         s->first = next;
     }
+    if (s->current == prev) s->current = next;
     ime_stream_free(conv->io->out);
     conv->io->in = conv->io->out = nullptr;
     ime_stage_release(conv);
@@ -459,7 +465,8 @@ IME_RESULT ime_header_loop(IME_SESSION* s) {
             st->units = units;
             const bool bottom_up = st->global->flags & IME_GLOBAL_BOTTOM_UP;
             if (units->in == 0) {
-                if (!node->prev || !node->next) return ime_fault(kFile, __LINE__);
+                // (A first stage with nothing to do hands its input on.)
+                if (!node->next) return ime_fault(kFile, __LINE__);
                 r = remove_stage(s, node, &node);
                 if (!r.step) return r;
             } else {
