@@ -5,8 +5,7 @@
 
 #include <cstdint>
 
-#include "ime.h"
-#include "ime_stream.h"
+#include "ime_stage.h"
 
 enum : std::uint32_t {
     IME_EFFECT_LEVELS = 0,
