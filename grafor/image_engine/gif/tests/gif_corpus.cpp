@@ -366,6 +366,7 @@ std::vector<Named> corpus() {
         f2.interlaced = true;
         s.frames.push_back(f2);
         Frame outside = frame(30, 5, 30, 10, 16, 9);
+        outside.local_palette = palette(16, 9);
         outside.comment = true;
         outside.unknown_extension = true;
         s.frames.push_back(outside);
