@@ -29,9 +29,11 @@ struct Run {
 // Decodes `file` fed in chunks of `chunk` bytes (0: whole) into a bitmap of
 // width x height and the pixmap type (8 or 9) prefilled with `prefill`,
 // through a caller-built list (operation 0x8000) holding tags 7 = 1 and
-// 8 = 1, or `list` when given.
+// 8 = 1, or `list` when given. At most `max_calls` calls of ime_process;
+// the frames are kept unless `keep_frames` is false.
 Run decode(const Bytes& file, std::size_t chunk, int width, int height, std::uint8_t type, std::uint16_t prefill,
-           std::uint32_t source_kind = IME_SRC_DETECT, IME_TAGLIST* list = nullptr);
+           std::uint32_t source_kind = IME_SRC_DETECT, IME_TAGLIST* list = nullptr, long max_calls = 50000000,
+           bool keep_frames = true);
 
 // A caller-built list for operation 0 with output kind 2 and the extra
 // (tag, value) pairs; release it with list_free.

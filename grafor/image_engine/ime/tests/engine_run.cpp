@@ -42,7 +42,7 @@ void list_free(IME_TAGLIST* list) {
 }
 
 Run decode(const Bytes& file, std::size_t chunk, int width, int height, std::uint8_t type, std::uint16_t prefill,
-           std::uint32_t source_kind, IME_TAGLIST* list) {
+           std::uint32_t source_kind, IME_TAGLIST* list, long max_calls, bool keep_frames) {
     Run run;
     const bool own_list = list == nullptr;
     if (own_list) list = list_new();
@@ -73,7 +73,7 @@ Run decode(const Bytes& file, std::size_t chunk, int width, int height, std::uin
     if (r.step == IME_STEP_DONE) {
         run.opened = true;
         r = ime_process(nullptr, session);
-        for (long calls = 0; calls < 50000000; ++calls) {
+        for (long calls = 0; calls < max_calls; ++calls) {
             run.most_steps = std::max(run.most_steps, session->call_steps);
             const IME_CHUNK* feed = nullptr;
             if (r.step == IME_STEP_NEED_INPUT) {
@@ -89,7 +89,7 @@ Run decode(const Bytes& file, std::size_t chunk, int width, int height, std::uin
                 pos += n;
                 feed = &in;
             } else if (r.step == IME_STEP_IMAGE || r.step == IME_STEP_FRAME || r.step == IME_STEP_LAST_FRAME) {
-                run.frames.push_back(pixels);
+                if (keep_frames) run.frames.push_back(pixels);
             } else if (r.step == IME_STEP_STOPPED) {
                 run.stops.push_back(r.value);
             } else if (r.step != IME_STEP_SLICE) {
