@@ -131,6 +131,8 @@ IME_RESULT on_screen(IME_GIF_DECODER* d) {
         return kContinue;
     }
     if (decoding(d)) {
+        // A screen without pixels has no rows to ask units for.
+        if (!w || !h) return fail(d, IME_REASON_CORRUPT);
         d->frame_width = w;
         d->frame_height = h;
         go(d, S_SCREEN_UNITS);

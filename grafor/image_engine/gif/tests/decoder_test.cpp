@@ -202,6 +202,11 @@ TEST(GifStage, BadDataFails) {
     }
     {
         Bytes f = good;
+        f[6] = 0;  // a logical screen of zero width
+        cases.push_back({"a screen without pixels", f, "0:6 ", ""});
+    }
+    {
+        Bytes f = good;
         f[10] &= 0x7F;  // no global palette, and the frame has none
         f.erase(f.begin() + 13, f.begin() + 19);
         cases.push_back({"no colour table at all", f, "9 132:16 ", "0:6 "});
