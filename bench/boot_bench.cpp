@@ -36,6 +36,8 @@ void PrepareFolders() {
     ::setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
     ::setenv("R740_WINDOW", "off", 1);
+    // The start reads the language pack from the run folder.
+    ::setenv("R740_HOME", R740_BUILD_RUN_DIR, 0);
     if (::chdir(dir.c_str()) != 0) std::perror("chdir");
 }
 

@@ -13,16 +13,18 @@ std::mutex g_lock;
 std::vector<LinkMediaStandinEntry> g_log;
 
 std::uint8_t Send(std::uint8_t media, std::uint8_t* m) {
+    const std::uint8_t id = zn_msg_id(m);
     {
         std::lock_guard<std::mutex> g(g_lock);
-        g_log.push_back({media, m[0], m[3], m[9]});
+        g_log.push_back({media, zn_media(m), zn_resource(m), id});
     }
-    if (m[0] == ZN_MEDIA_CONTROL_BYTE && m[3] == ZN_MEDIA_CONTROL && (m[9] == 3 || m[9] == 5)) {
+    if (zn_media(m) == ZN_MEDIA_CONTROL_BYTE && zn_resource(m) == ZN_MEDIA_CONTROL && (id == 3 || id == 5)) {
         // Answer on the same block: addresses swapped, status 0.
-        std::swap(m[1], m[2]);
-        std::swap(m[6], m[7]);
-        m[9] = static_cast<std::uint8_t>(m[9] + 1);
-        m[11] = 0;
+        const zn_address receiver = zn_receiver(m);
+        zn_receiver_set(m, zn_sender(m));
+        zn_sender_set(m, receiver);
+        zn_msg_id_set(m, static_cast<std::uint8_t>(id + 1));
+        zn_body(m)[1] = 0;
         zn_length_set(m, 6);
         if (zn_send(m) != ZN_OK) kmf_block_free(m);
         return ZN_OK;

@@ -1,8 +1,10 @@
 #include "kmf_params.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
+#include "host/byte_reader.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
 
@@ -37,10 +39,12 @@ std::uint16_t LargestCopy(std::uint8_t sb_id) {
     return kmf_sb_table_size(sb_id);
 }
 
-std::uint16_t Get16(const std::uint8_t* p) {
-    std::uint16_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
+// Sub-block length fields are in host order, which is little-endian here.
+static_assert(std::endian::native == std::endian::little);
+
+// The bytes from p to end (none when p lies beyond end).
+host::ByteReader Rest(const std::uint8_t* p, const std::uint8_t* end) {
+    return host::ByteReader(p, p <= end ? static_cast<std::size_t>(end - p) : 0);
 }
 
 void Set16(std::uint8_t* p, std::uint16_t v) { std::memcpy(p, &v, sizeof v); }
@@ -94,7 +98,7 @@ std::uint16_t kmf_sb_table_size(std::uint8_t sb_id) {
     return 0;
 }
 
-std::uint16_t kmf_sb_length_field(const std::uint8_t* bytes) { return Get16(bytes + 2); }
+std::uint16_t kmf_sb_length_field(const std::uint8_t* bytes) { return host::ByteReader(bytes, 4).le16(2); }
 
 kmf_sb_node* kmf_sb_seq_first(const kmf_sb_node* seq) {
     kmf_sb_node* first;
@@ -274,7 +278,7 @@ std::uint16_t kmf_sb_size_get(kmf_sb_node* node) {
                             Ucs2TextBytes(b + fixed, capacity > fixed ? capacity - fixed : 0), 0xFE));
         size = Pad4(fixed + data);
     } else if (id == 27) {
-        std::uint16_t data = Get16(b + 8);
+        std::uint16_t data = host::ByteReader(b, capacity).le16(8);
         if (data == 0) {
             Set16(b + 8, 126);
             size = capacity;
@@ -284,7 +288,7 @@ std::uint16_t kmf_sb_size_get(kmf_sb_node* node) {
     } else if (id == 38) {
         size = Pad4(8u + 4u * b[7]);
     } else if (id == 42 || id == 43) {
-        std::uint16_t data = Get16(b + 4);
+        std::uint16_t data = host::ByteReader(b, capacity).le16(4);
         if (data == 0) {
             data = static_cast<std::uint16_t>(Text8Bytes(b + 6, capacity - 6u));
             Set16(b + 4, data);
@@ -313,7 +317,7 @@ std::uint32_t kmf_msg_size_get(kmf_msg_node* msg) {
 
 void kmf_sb_write(std::uint8_t** pos, const kmf_sb_node* node) {
     const std::uint8_t* b = kmf_sb_bytes(node);
-    const std::uint16_t length = Get16(b + 2);
+    const std::uint16_t length = kmf_sb_length_field(b);
     const std::uint16_t have = std::min(length, kmf_sb_table_size(b[0]));
     std::memcpy(*pos, b, have);
     std::memset(*pos + have, 0, length - have);
@@ -322,9 +326,9 @@ void kmf_sb_write(std::uint8_t** pos, const kmf_sb_node* node) {
 
 bool kmf_sb_read(kmf_sb_node* node, const std::uint8_t** pos, const std::uint8_t* end) {
     const std::uint8_t* p = *pos;
-    if (p > end || end - p < 4) return false;
-    const std::uint16_t length = Get16(p + 2);
-    if (length > end - p) return false;
+    host::ByteReader in = Rest(p, end);
+    const std::uint16_t length = in.le16(2);
+    if (!in.ok() || length > in.size()) return false;
     const std::uint8_t id = kmf_sb_id(node);
     const std::uint16_t copy = std::min(length, LargestCopy(id));
     std::memcpy(kmf_sb_bytes(node), p, copy);
@@ -353,9 +357,9 @@ bool ReadSequence(const std::uint8_t** pos, const std::uint8_t* end, std::uint32
     bytes[15] = 0;
     for (std::uint8_t i = 0; i < k; ++i) {
         const std::uint8_t* p = *pos;
-        if (p > end || end - p < 4) return false;
-        const std::uint16_t length = Get16(p + 2);
-        if (*r < length) return false;
+        host::ByteReader in = Rest(p, end);
+        const std::uint16_t length = in.le16(2);
+        if (!in.ok() || *r < length) return false;
         *r -= length;
         kmf_sb_node* element = kmf_sb_new(p[0]);
         if (!element) return false;
@@ -381,7 +385,7 @@ int kmf_sb_seq_read(const std::uint8_t** pos, const std::uint8_t* end, kmf_sb_no
 
 int kmf_msg_parse(const std::uint8_t* payload, kmf_msg_node** out) {
     *out = nullptr;
-    const std::uint16_t field = CM_KMFMes_Header(const_cast<std::uint8_t*>(payload))->length;
+    const std::uint16_t field = zn_length(payload - KMF_HEADER_SIZE);
     if (field < 2 + KMF_MESSAGE_ID + 1) return 0;
     const std::uint32_t length = field - 2u;
     const std::uint8_t* end = payload + length;
@@ -399,7 +403,8 @@ int kmf_msg_parse(const std::uint8_t* payload, kmf_msg_node** out) {
     kmf_msg_sb_count_set(msg, 0);
     const std::uint8_t* p = payload + h;
     for (std::uint8_t i = 0; i < n; ++i) {
-        if (p > end || end - p < 4) return 0;
+        host::ByteReader in = Rest(p, end);
+        if (!in.has(0, 4)) return 0;
         kmf_sb_node* node = kmf_sb_new(p[0]);
         if (!node) return 0;
         if (kmf_sb_id(node) == KMF_SB_SEQUENCE) {
@@ -407,7 +412,7 @@ int kmf_msg_parse(const std::uint8_t* payload, kmf_msg_node** out) {
             if (!ReadSequence(&p, end, &r, node)) return 0;
             continue;
         }
-        const std::uint16_t sb_length = Get16(p + 2);
+        const std::uint16_t sb_length = in.le16(2);
         if (r < sb_length) {
             kmf_sb_free(node);
             return 0;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 
+#include "SimDataFolder.h"
 #include "os.h"
 
 // ---- Statuses ----
@@ -43,9 +44,12 @@ constexpr std::uint8_t PMM_SEMAPHORE = 26;
 // ---- Start and stop ----
 
 // Idle-erase preparation and the manager's start; called by the idle task in
-// this order before the start-up mode is decided. pmm_init fixes the data
+// this order before the start-up mode is decided. pmm_init claims the data
 // folder (see pmm_data_folder) and reads the image; a missing image starts
-// empty, a damaged one keeps every record that passes its checks.
+// empty. A damaged one is moved aside ("pmm.img.damaged-<time>", with a
+// warning on standard error and in the log) and every record that passes its
+// checks goes into a new image. A folder in use by another emulator, or one
+// that cannot be written, leaves the manager stopped (with a warning).
 void pmm_idle_erase_prepare();
 void pmm_init();
 // Ends the manager (the image is already current) and forgets its state;
@@ -55,9 +59,10 @@ bool pmm_started();
 
 // The folder of this instance's permanent data, fixed at pmm_init: the
 // "PermanentMemoryFolder" property when it names one, else
-// data_dir()/<instance id>. Empty before pmm_init.
+// data_dir()/<instance id> (SimDataFolder). Empty before pmm_init and while
+// the manager is stopped.
 std::string pmm_data_folder();
-constexpr const char* PMM_FOLDER_PROPERTY = "PermanentMemoryFolder";
+constexpr const char* PMM_FOLDER_PROPERTY = SIM_DATA_FOLDER_PROPERTY;
 constexpr const char* PMM_IMAGE_NAME = "pmm.img";
 
 // ---- Records ----

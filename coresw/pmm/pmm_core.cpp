@@ -1,19 +1,14 @@
 // The permanent memory manager's record core: the records of every group in
 // memory, written through to the image file at each change.
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
 
-#include "SimConfig.h"
+#include "SimDataFolder.h"
 #include "SimTrace.h"
 #include "host/instance.h"
-#include "host/settings.h"
 #include "os_mem.h"
 #include "pmm.h"
 #include "pmm_flash.h"
@@ -36,7 +31,6 @@ struct State {
     bool started = false;
     std::string folder;
     std::string image;
-    int lock_fd = -1;
     std::map<std::uint32_t, Record> records;  // key: group << 16 | record
     bool dirty = false;                       // the image is behind (a write failed)
 };
@@ -145,16 +139,32 @@ std::uint8_t out(std::uint8_t status, std::uint8_t* status_out) {
     return status;
 }
 
-std::string resolve_folder() {
-    std::string folder;
-    if (PhoneConfig* config = SimConfigGet()) folder = config->GetString(PMM_FOLDER_PROPERTY);
-    if (folder.empty()) folder = host::data_dir() + "/" + std::to_string(host::instance_id_get());
-    return folder;
+void stop_locked(State& s) {
+    s = State{};
 }
 
-void stop_locked(State& s) {
-    if (s.lock_fd >= 0) ::close(s.lock_fd);
-    s = State{};
+// Takes the image's records into the manager; false for a record that fits
+// no group, index or length, or repeats one already taken (it counts as
+// damage, and the image is kept).
+bool accept_locked(State& s, pmm_image_record& r) {
+    const pmm_group_def* g = pmm_group_at(pmm_group_index(static_cast<std::uint8_t>(r.key)));
+    if (r.key > 0xFF || !g || r.sub >= g->max_records || r.data.size() > PMM_RECORD_MAX_LENGTH + 4u ||
+        s.records.count(key_of(static_cast<std::uint8_t>(r.key), r.sub))) {
+        SimTrace("*** permanent memory: stored record %u/%u fits no group or index, or repeats\n", r.key, r.sub);
+        return false;
+    }
+    Record rec;
+    if (r.flags & kFlagOpen) {
+        if (r.data.size() < 4) return false;
+        rec.open = true;
+        rec.reserved = static_cast<std::uint32_t>(r.data[0] | r.data[1] << 8 | r.data[2] << 16 |
+                                                  static_cast<std::uint32_t>(r.data[3]) << 24);
+        rec.data.assign(r.data.begin() + 4, r.data.end());
+    } else {
+        rec.data = std::move(r.data);
+    }
+    s.records[key_of(static_cast<std::uint8_t>(r.key), r.sub)] = std::move(rec);
+    return true;
 }
 
 // Validates group and record; PMM_OK or the status to answer.
@@ -195,49 +205,36 @@ void pmm_init() {
     PmmGuard guard;
     State& s = g_state;
     stop_locked(s);
-    s.folder = resolve_folder();
-    if (!host::make_dirs(s.folder)) {
-        SimTrace("*** permanent memory: cannot create %s; the manager stays stopped\n", s.folder.c_str());
-        return;
+    // The folder is this process's, or the manager stays stopped (the claim
+    // reports why: in use by another emulator, or not writable).
+    if (SimDataFolderClaim() != host::FolderClaim::ok) return;
+    s.folder = SimDataFolder();
+    s.image = s.folder + "/" + PMM_IMAGE_NAME;
+    std::vector<pmm_image_record> rows;
+    pmm_image_load_result loaded = pmm_image_load(s.image, kMagic, rows);
+    std::size_t recovered = 0;
+    for (pmm_image_record& r : rows) {
+        if (accept_locked(s, r)) {
+            ++recovered;
+        } else {
+            ++loaded.dropped;
+        }
     }
-    const std::string lock_path = s.folder + "/pmm.lock";
-    s.lock_fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (s.lock_fd < 0 || ::flock(s.lock_fd, LOCK_EX | LOCK_NB) != 0) {
-        SimTrace("*** permanent memory: %s is in use by another emulator; the manager stays stopped\n",
-                 s.folder.c_str());
+    // A damaged image is kept aside, never written over; what could be read
+    // goes into a new one.
+    if (loaded.damaged() && !pmm_image_set_aside(s.image, "permanent memory", loaded, recovered)) {
         stop_locked(s);
         return;
     }
-    s.image = s.folder + "/" + PMM_IMAGE_NAME;
-    std::vector<pmm_image_record> rows;
-    const pmm_image_load_result loaded = pmm_image_load(s.image, kMagic, rows);
-    for (pmm_image_record& r : rows) {
-        const pmm_group_def* g = pmm_group_at(pmm_group_index(static_cast<std::uint8_t>(r.key)));
-        if (r.key > 0xFF || !g || r.sub >= g->max_records || r.data.size() > PMM_RECORD_MAX_LENGTH + 4u) {
-            SimTrace("*** permanent memory: dropped stored record %u/%u (no such group or index)\n", r.key, r.sub);
-            continue;
-        }
-        Record rec;
-        if (r.flags & kFlagOpen) {
-            if (r.data.size() < 4) continue;
-            rec.open = true;
-            rec.reserved = static_cast<std::uint32_t>(r.data[0] | r.data[1] << 8 | r.data[2] << 16 |
-                                                      static_cast<std::uint32_t>(r.data[3]) << 24);
-            rec.data.assign(r.data.begin() + 4, r.data.end());
-        } else {
-            rec.data = std::move(r.data);
-        }
-        s.records[key_of(static_cast<std::uint8_t>(r.key), r.sub)] = std::move(rec);
-    }
     s.started = true;
-    // A damaged image is rewritten with what could be read.
-    if (loaded.dropped > 0 || loaded.bad_header) save_locked(s);
+    if (loaded.damaged()) save_locked(s);
 }
 
 void pmm_stop() {
     PmmGuard guard;
     if (g_state.dirty) save_locked(g_state);
     stop_locked(g_state);
+    host::folder_release();
 }
 
 bool pmm_started() {

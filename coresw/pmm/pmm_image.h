@@ -9,8 +9,11 @@
 //
 // A new image is written as "<name>.new", synced, and renamed over the old
 // one, so a crash keeps either image whole. A damaged image is read record by
-// record: a record whose header or data fails its checks is dropped and
-// logged, and reading goes on at the next intact record header.
+// record: a record whose header or data fails its checks is dropped, and
+// reading goes on at the next intact record header; an image with a wrong
+// magic or version is searched for intact records the same way. An image that
+// is not whole is never written over: its owner moves it aside (keeping every
+// byte) and stores what could be read in a new one.
 #pragma once
 
 #include <cstdint>
@@ -30,13 +33,36 @@ constexpr std::size_t PMM_IMAGE_FILE_HEADER = 16;
 constexpr std::size_t PMM_IMAGE_RECORD_HEADER = 24;
 
 struct pmm_image_load_result {
-    bool found = false;        // the file existed
-    unsigned dropped = 0;      // damaged records skipped
-    bool bad_header = false;   // wrong magic or version: nothing read
+    bool found = false;       // something stands at the path
+    bool unreadable = false;  // it could not be read (a folder, an I/O error): nothing read
+    int error = 0;            // the system's error when unreadable
+    bool bad_header = false;  // short, wrong magic or wrong version
+    unsigned dropped = 0;     // damaged records or stretches skipped
+    // The file was read and every byte of it belongs to intact records.
+    bool whole() const { return found && !unreadable && !bad_header && dropped == 0; }
+    bool damaged() const { return found && !whole(); }
 };
 
-// `magic`: 8 characters. Reads every intact record into `out`.
+// `magic`: 8 characters. Appends every intact record of the image bytes to
+// `out` (found is set: the bytes are there).
+pmm_image_load_result pmm_image_parse(const std::uint8_t* bytes, std::size_t size, const char* magic,
+                                      std::vector<pmm_image_record>& out);
+// Reads the file at `path` and parses it.
 pmm_image_load_result pmm_image_load(const std::string& path, const char* magic, std::vector<pmm_image_record>& out);
+// What is wrong with a damaged image, for a warning ("cannot be read (Is a
+// directory)", "has no valid header, 3 damaged records").
+std::string pmm_image_damage_text(const pmm_image_load_result& result);
+
+// Moves whatever stands at `path` (a damaged file or a folder) aside as
+// "<path>.<label>-<YYYYmmdd-HHMMSS>", with "-2", "-3" ... when that name is
+// taken. The new path, or empty (errno set) when it could not be moved.
+std::string pmm_set_aside(const std::string& path, const char* label = "damaged");
+// The image at `path` was damaged as `result` says and `recovered` records
+// were read from it: moves it aside and warns (standard error and the log).
+// False when it could not be moved: the caller must then leave it alone.
+bool pmm_image_set_aside(const std::string& path, const char* owner, const pmm_image_load_result& result,
+                         std::size_t recovered);
+
 // Writes a whole new image and renames it over `path`; false on any failure
 // (the old image is then unchanged).
 bool pmm_image_save(const std::string& path, const char* magic, const std::vector<const pmm_image_record*>& records);

@@ -135,7 +135,12 @@ constexpr std::uint32_t FS_SORT_STORED = 11;
 
 // Starts the file services on the permanent memory's data folder (pmm_init
 // first): the flash drive from its image, an empty RAM drive, every fixed
-// folder present. The calls below start them on first use.
+// folder present. The start-up does it through the service table
+// (fs_content_preload); the calls below start them on first use otherwise.
+// A damaged image is moved aside (with a warning) and what could be read of
+// it is stored anew; data files that no entry holds are removed only when
+// the image was read whole, else kept aside; a damaged data file leaves its
+// file empty and is kept aside.
 void fs_start();
 void fs_stop();
 // The flash drive: an image of entry records (and small records) beside a

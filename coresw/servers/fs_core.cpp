@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "SimTrace.h"
@@ -229,79 +230,160 @@ std::uint8_t commit(State& s, std::uint8_t drive) {
     return store_locked(s) ? FS_OK : FS_DRIVE_FULL;
 }
 
-void load_locked(State& s) {
+// The entry id of a data file's name ("0001002a.dat"); false for any other name.
+bool data_file_id(const std::string& name, fs_id* id) {
+    if (name.size() != 12 || name.compare(8, 4, ".dat") != 0) return false;
+    fs_id value = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        const char c = name[i];
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0) return false;
+        value = value << 4 | static_cast<fs_id>(digit);
+    }
+    *id = value;
+    return true;
+}
+
+bool ends_with(const std::string& text, const char* tail) {
+    const std::size_t n = std::strlen(tail);
+    return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
+}
+
+// Data files that no entry holds. They are removed as strays (left by a
+// crash between a data file and the image) only when the image that lists
+// the drive was read whole; otherwise they may belong to entries the image
+// lost, and are kept aside. Half-written new files always go.
+void sweep_locked(State& s, bool image_whole) {
+    DIR* dir = ::opendir(s.files.c_str());
+    if (!dir) return;
+    std::vector<std::string> names;
+    while (const dirent* de = ::readdir(dir)) names.emplace_back(de->d_name);
+    ::closedir(dir);
+    unsigned kept = 0;
+    for (const std::string& name : names) {
+        const std::string path = s.files + "/" + name;
+        fs_id id = 0;
+        if (ends_with(name, ".new")) {
+            ::unlink(path.c_str());
+        } else if (data_file_id(name, &id) && !s.on_disk.count(id)) {
+            if (image_whole) {
+                ::unlink(path.c_str());
+            } else if (!pmm_set_aside(path, "unlisted").empty()) {
+                ++kept;
+            }
+        }
+    }
+    if (kept > 0)
+        SimWarning("file services: %u data %s in %s belonging to no entry kept as <name>.unlisted-<time>", kept,
+                   kept == 1 ? "file" : "files", s.files.c_str());
+}
+
+// Reads a file's data as the image describes it; a data file that is
+// missing or fails its length or check leaves the file empty (the damaged
+// data file is kept aside).
+void data_load_locked(State& s, fs_id id, Entry& e, const std::vector<std::uint8_t>& record) {
+    std::uint32_t length = 0;
+    std::uint32_t crc = 0;
+    std::memcpy(&length, record.data(), 4);
+    std::memcpy(&crc, record.data() + 4, 4);
+    const std::string path = data_path(s, id);
+    std::vector<std::uint8_t> bytes;
+    const bool read = pmm_file_read(path, bytes);
+    if (read && bytes.size() == length && pmm_crc32(bytes.data(), length) == crc) {
+        e.data = std::move(bytes);
+        e.crc = crc;
+        s.on_disk.insert(id);
+        return;
+    }
+    struct stat st{};
+    if (!read && ::lstat(path.c_str(), &st) != 0) {
+        SimWarning("file services: the data file %s of entry %#x is missing; the file is empty", path.c_str(), id);
+        return;
+    }
+    const std::string aside = pmm_set_aside(path);
+    SimWarning("file services: the data file %s of entry %#x is damaged; the file is empty%s%s", path.c_str(), id,
+               aside.empty() ? "" : ", the damaged data is kept as ", aside.c_str());
+}
+
+// Reads the flash drive's image and data files. True when the drive must be
+// stored at once: the image was damaged, has been moved aside, and a new one
+// holds what could be read.
+bool load_locked(State& s) {
     std::vector<pmm_image_record> rows;
-    pmm_image_load(s.image, kMagic, rows);
+    pmm_image_load_result loaded = pmm_image_load(s.image, kMagic, rows);
     Drive& d = s.drives[FS_DRIVE_FLASH];
+    std::size_t recovered = 0;
     for (const auto& r : rows) {
         if (r.sub != FS_RECORD_ENTRY) continue;
-        if (drive_of(r.key) != FS_DRIVE_FLASH || (r.key >> 24) != 0 || r.data.size() != sizeof(fs_entry)) {
+        if (drive_of(r.key) != FS_DRIVE_FLASH || (r.key >> 24) != 0 || r.data.size() != sizeof(fs_entry) ||
+            d.entries.count(index_of(r.key))) {
             SimTrace("*** file services: dropped stored entry %#x\n", r.key);
+            ++loaded.dropped;
             continue;
         }
         Entry e;
         std::memcpy(&e.rec, r.data.data(), sizeof e.rec);
         d.entries[index_of(r.key)] = std::move(e);
+        ++recovered;
     }
     for (const auto& r : rows) {
         if (r.sub == FS_RECORD_ENTRY) continue;
         Entry* e = find(s, r.key);
-        if (!e) continue;
+        if (!e) continue;  // its entry was damaged
         if (r.sub != FS_RECORD_DATA) {
             if (r.sub <= 0xFF) e->records[static_cast<std::uint8_t>(r.sub)] = r.data;
             continue;
         }
-        if (r.data.size() != 8) continue;
-        std::uint32_t length = 0;
-        std::uint32_t crc = 0;
-        std::memcpy(&length, r.data.data(), 4);
-        std::memcpy(&crc, r.data.data() + 4, 4);
-        std::vector<std::uint8_t> bytes;
-        if (pmm_file_read(data_path(s, r.key), bytes) && bytes.size() == length && pmm_crc32(bytes.data(), length) == crc) {
-            e->data = std::move(bytes);
-            e->crc = crc;
-            s.on_disk.insert(r.key);
-        } else {
-            SimTrace("*** file services: data of %#x is missing or damaged; the file is empty\n", r.key);
+        if (r.data.size() != 8) {
+            ++loaded.dropped;
+            continue;
         }
+        data_load_locked(s, r.key, *e, r.data);
     }
     for (auto& [index, e] : d.entries) e.rec.size = static_cast<std::uint32_t>(e.data.size());
-    // Data files that belong to no entry (a crash between data and image).
-    if (DIR* dir = ::opendir(s.files.c_str())) {
-        while (const dirent* de = ::readdir(dir)) {
-            unsigned id = 0;
-            char tail[8] = {};
-            if (std::sscanf(de->d_name, "%8x.%4s", &id, tail) == 2 && std::string(tail) == "dat" &&
-                !s.on_disk.count(id)) {
-                ::unlink((s.files + "/" + de->d_name).c_str());
-            } else if (std::string(de->d_name).size() > 4 &&
-                       std::string(de->d_name).compare(std::string(de->d_name).size() - 4, 4, ".new") == 0) {
-                ::unlink((s.files + "/" + de->d_name).c_str());
-            }
+    bool store_now = false;
+    if (loaded.damaged()) {
+        if (pmm_image_set_aside(s.image, "file services", loaded, recovered)) {
+            store_now = true;
+        } else {
+            s.image.clear();  // never written over: the drive is not kept this run
         }
-        ::closedir(dir);
     }
+    sweep_locked(s, loaded.whole());
+    return store_now;
 }
 
-// Entries whose parent chain does not reach the drive's root are dropped.
+// Whether the entry's parent chain reaches a fixed folder of its drive
+// through folders (a chain that loops never does).
+bool rooted(State& s, std::uint8_t drive, std::uint16_t index) {
+    const Drive& d = s.drives[drive];
+    fs_id at = fs_make_id(drive, index);
+    for (std::size_t steps = 0; steps <= d.entries.size(); ++steps) {
+        const Entry* e = find(s, at);
+        if (!e || drive_of(at) != drive) return false;
+        if (e->fixed) return true;
+        if (steps > 0 && !is_folder(*e)) return false;
+        at = e->rec.parent;
+    }
+    return false;
+}
+
+// Entries whose parent chain does not reach the drive's root are dropped;
+// a dropped entry's data file is kept aside.
 void prune_locked(State& s, std::uint8_t drive) {
     Drive& d = s.drives[drive];
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (auto it = d.entries.begin(); it != d.entries.end();) {
-            const Entry& e = it->second;
-            const Entry* parent = e.fixed ? nullptr : find(s, e.rec.parent);
-            const bool ok = e.fixed || (parent && is_folder(*parent) && drive_of(e.rec.parent) == drive &&
-                                        e.rec.parent != fs_make_id(drive, it->first));
-            if (!ok) {
-                SimTrace("*** file services: dropped entry %#x without a folder\n", fs_make_id(drive, it->first));
-                it = d.entries.erase(it);
-                changed = true;
-            } else {
-                ++it;
-            }
-        }
+    std::vector<std::uint16_t> dropped;
+    for (const auto& [index, e] : d.entries)
+        if (!rooted(s, drive, index)) dropped.push_back(index);
+    for (std::uint16_t index : dropped) {
+        const fs_id id = fs_make_id(drive, index);
+        SimTrace("*** file services: dropped entry %#x without a folder\n", id);
+        if (s.on_disk.erase(id)) pmm_set_aside(data_path(s, id), "unlisted");
+        d.entries.erase(index);
     }
+    if (!dropped.empty())
+        SimWarning("file services: %zu stored %s in no folder dropped", dropped.size(),
+                   dropped.size() == 1 ? "entry" : "entries");
 }
 
 void start_locked(State& s) {
@@ -316,9 +398,9 @@ void start_locked(State& s) {
         s.image = folder + "/" + FS_IMAGE_NAME;
         s.files = folder + "/" + FS_DATA_FOLDER;
         if (!host::make_dirs(s.files)) SimTrace("*** file services: cannot create %s\n", s.files.c_str());
-        load_locked(s);
     }
-    bool added = false;
+    // Stored at once when the image was damaged or a fixed folder was added.
+    bool store = !s.image.empty() && load_locked(s);
     for (unsigned i = 0; i < fs_folder_def_count; ++i) {
         const fs_folder_def& def = fs_folder_defs[i];
         Drive& d = s.drives[drive_of(def.id)];
@@ -332,7 +414,7 @@ void start_locked(State& s) {
             stamp(e.rec);
             d.entries[index_of(def.id)] = std::move(e);
             it = d.entries.find(index_of(def.id));
-            added = true;
+            store = true;
         }
         it->second.fixed = true;
         it->second.rec.parent = def.parent ? def.parent : FS_NO_FILE;
@@ -344,7 +426,7 @@ void start_locked(State& s) {
         if (!d.entries.empty()) d.next = std::max<std::uint32_t>(FS_FIRST_FREE_INDEX, d.entries.rbegin()->first + 1u) & 0xFFFF;
     }
     s.started = true;
-    if (added) store_locked(s);
+    if (store) store_locked(s);
 }
 
 bool new_index(Drive& d, std::uint16_t* index) {

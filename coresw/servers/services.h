@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-// Creates and starts each service of the product's service table; 1 when all
-// started.
+// Creates and starts each service of the product's service table (the file
+// services, which load the flash drive); 1 when all started.
 std::uint8_t service_table_start();
 // The two registered service checks (index 0 or 1); the product
 // configuration acts when one answers 1.

@@ -110,9 +110,12 @@ void os_enter_task(SimWord parameter) {
     const char* name = os_get_task_name(ind);
     std::snprintf(semaphore_name, sizeof semaphore_name, "%s_semaphore", name ? name : "");
     HOST_ASSERT(SIM_OK == (OSSemCreate(semaphore_name, SEM_TYPE_EXCL, &os_thread_tbl[ind].wait_os_resource_hnd)));
+    // Once the creator goes on, the row is its own (a dynamic task may be
+    // deleted before it first runs): the wait takes the handle read before.
+    const SimHandle own = os_thread_tbl[ind].wait_os_resource_hnd;
     SimTrace("os_enter_task: %s waits on %s", name ? name : "", semaphore_name);
     HOST_ASSERT(SIM_OK == OSSemSignalExclSync(enter_semaphore.load(), 1));
-    HOST_ASSERT(SIM_OK == OSSemWaitExclSync(os_thread_tbl[ind].wait_os_resource_hnd, KAVO_FOREVER));
+    HOST_ASSERT(SIM_OK == OSSemWaitExclSync(own, KAVO_FOREVER));
     SimTrace("os_enter_task: %s runs", name ? name : "");
     // Switched in for the first time: the lock that the switching task took
     // in os_schedule is released here, as os_schedule releases it for a
@@ -123,9 +126,13 @@ void os_enter_task(SimWord parameter) {
 
 void os_context_switch(const os_task_id* from, const os_task_id* to) {
     const os_task_id task = *to;
+    // Read before the next task runs: it may delete this (dynamic) task and
+    // clear its row.
+    const bool waits = *from < OS_THREAD_ROWS;
+    const SimHandle own = waits ? os_thread_tbl[*from].wait_os_resource_hnd : 0;
     HOST_ASSERT(SIM_OK==(OSSemSignalExclSync(os_thread_tbl[task].wait_os_resource_hnd, TRUE)));
-    if (*from < OS_THREAD_ROWS) {
-        HOST_ASSERT(SIM_OK==(OSSemWaitExclSync(os_thread_tbl[*from].wait_os_resource_hnd, KAVO_FOREVER)));
+    if (waits) {
+        HOST_ASSERT(SIM_OK==(OSSemWaitExclSync(own, KAVO_FOREVER)));
     }
 }
 

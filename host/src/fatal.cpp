@@ -18,7 +18,7 @@ void format_assertion(char* text, std::size_t size, const char* expr, const char
 
 void set_fatal_log_hook(FatalLogHook hook) { g_hook.store(hook); }
 
-void fatal(const char* caption, const char* text) {
+void fatal(const char* caption, const char* text, int exit_code) {
     if (!caption) caption = "";
     if (!text) text = "";
     std::fprintf(stderr, "%s: %s\n", caption, text);
@@ -29,7 +29,7 @@ void fatal(const char* caption, const char* text) {
         hook(line);
     }
     // Other threads may still run: end without running static destructors.
-    std::_Exit(kFatalExitCode);
+    std::_Exit(exit_code != 0 ? exit_code : kFatalExitCode);
 }
 
 void assert_failed(const char* expr, const char* file, int line) {

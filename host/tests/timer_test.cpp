@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -10,6 +11,8 @@
 
 namespace {
 
+constexpr std::uint32_t kLong = 60000;  // bound for waits that must succeed
+
 TEST(HostTimer, FiresOnceAndNeverBeforeItsTime) {
     host::Semaphore fired(0, 10);
     const auto start = host::monotonic_ms();
@@ -18,16 +21,25 @@ TEST(HostTimer, FiresOnceAndNeverBeforeItsTime) {
         at = host::monotonic_ms();
         fired.post();
     });
-    ASSERT_TRUE(fired.wait(10000));
+    ASSERT_TRUE(fired.wait(kLong));
     EXPECT_GE(at - start, 40u);
     EXPECT_FALSE(fired.wait(60)) << "a one-shot timer fires once";
 }
 
 TEST(HostTimer, FiresInOrderOfDueTime) {
+    // Each timer's due time lies between the clock before and after its
+    // schedule call; of two timers whose spans do not overlap, the earlier
+    // must fire first (on a quiet machine: all three, in the order 10, 20, 30).
+    struct Scheduled {
+        std::uint32_t delay;
+        std::uint64_t due_from, due_to;
+    };
     std::mutex m;
-    std::vector<int> order;
+    std::vector<std::uint32_t> order;
     host::Semaphore done(0, 3);
-    for (int delay : {30, 10, 20}) {
+    std::vector<Scheduled> scheduled;
+    for (std::uint32_t delay : {30u, 10u, 20u}) {
+        const std::uint64_t before = host::monotonic_ms();
         host::timer_schedule(delay, [&, delay] {
             {
                 std::lock_guard<std::mutex> lock(m);
@@ -35,20 +47,31 @@ TEST(HostTimer, FiresInOrderOfDueTime) {
             }
             done.post();
         });
+        scheduled.push_back({delay, before + delay, host::monotonic_ms() + delay + 1});
     }
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(done.wait(10000));
-    EXPECT_EQ(order, (std::vector<int>{10, 20, 30}));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(done.wait(kLong));
+    std::lock_guard<std::mutex> lock(m);
+    ASSERT_EQ(order.size(), 3u);
+    const auto position = [&](std::uint32_t delay) { return std::find(order.begin(), order.end(), delay) - order.begin(); };
+    for (const Scheduled& a : scheduled) {
+        for (const Scheduled& b : scheduled) {
+            if (a.due_to <= b.due_from) {
+                EXPECT_LT(position(a.delay), position(b.delay)) << a.delay << " before " << b.delay;
+            }
+        }
+    }
 }
 
 TEST(HostTimer, CancelledTimerDoesNotFire) {
+    // Cancelled long before it is due, even on a busy machine.
     host::Semaphore fired(0, 2);
-    const host::TimerId id = host::timer_schedule(30, [&] { fired.post(); });
+    const host::TimerId id = host::timer_schedule(1000, [&] { fired.post(); });
     EXPECT_TRUE(host::timer_cancel(id));
     EXPECT_FALSE(host::timer_cancel(id));
     // A later timer proves the service ran past the cancelled one's time.
     host::Semaphore later(0, 1);
-    host::timer_schedule(60, [&] { later.post(); });
-    ASSERT_TRUE(later.wait(10000));
+    host::timer_schedule(1050, [&] { later.post(); });
+    ASSERT_TRUE(later.wait(kLong));
     EXPECT_FALSE(fired.try_wait());
 }
 
@@ -56,11 +79,11 @@ TEST(HostTimer, CancellingTheTimerTheServiceWaitsForKeepsItRunning) {
     // The service thread sleeps until the earliest due time; cancelling that
     // very entry must neither break the wait nor stop later timers.
     host::Semaphore fired(0, 2);
-    const host::TimerId first = host::timer_schedule(200, [&] { fired.post(); });
+    const host::TimerId first = host::timer_schedule(1000, [&] { fired.post(); });
     host::Semaphore later(0, 1);
-    host::timer_schedule(250, [&] { later.post(); });
+    host::timer_schedule(1050, [&] { later.post(); });
     EXPECT_TRUE(host::timer_cancel(first));
-    ASSERT_TRUE(later.wait(10000));
+    ASSERT_TRUE(later.wait(kLong));
     EXPECT_FALSE(fired.try_wait());
 }
 

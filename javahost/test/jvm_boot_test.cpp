@@ -27,6 +27,9 @@
 
 namespace {
 
+// How long the checks wait for what they look for.
+constexpr int kWaitMs = 60000;
+
 // The tasks the idle task resumes, then the product's task start, then the
 // state-control and clean-up tasks.
 const char* const kResumeOrder[] = {
@@ -59,7 +62,26 @@ bool After(const std::string& line, const std::string& marker, std::string* word
     return true;
 }
 
+template <class Pred>
+bool WaitFor(Pred done, int limit_ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+std::size_t ResumeLines() {
+    std::size_t count = 0;
+    for (const std::string& line : LogLines()) count += line.find("os_task_resume: ") != std::string::npos;
+    return count;
+}
+
 void CheckTaskStart(std::ostringstream& problems) {
+    // The device runs once the state-control task has reported the start;
+    // the idle task, the lowest of all, resumes the last task after that.
+    WaitFor([] { return ResumeLines() >= std::size(kResumeOrder); }, kWaitMs);
     std::map<std::string, std::size_t> waits, resumes, runs;
     std::vector<std::string> resumed;
     const std::vector<std::string> lines = LogLines();
@@ -125,17 +147,6 @@ std::uint16_t ClockSet(KavoNOS_RPCMsg* message) {
     return static_cast<std::uint16_t>(kavo_rtc_seconds_set(static_cast<std::int32_t>(message->argument1)));
 }
 
-template <class Pred>
-bool WaitFor(Pred done, int limit_ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::yield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 void CheckRpcAndClock(std::ostringstream& problems) {
     std::uint16_t answer = 0;
     // From a host thread that is not attached to the VM.
@@ -145,8 +156,8 @@ void CheckRpcAndClock(std::ostringstream& problems) {
 
     const unsigned minutes = time_server_standin_count(RTC_MSG_MINUTE);
     if (KavoNOS_RPC(ClockSet, 59, 0, 0) != 1) problems << "kavo_rtc_seconds_set through the gateway failed\n";
-    if (!WaitFor([&] { return time_server_standin_count(RTC_MSG_MINUTE) > minutes; }, 5000))
-        problems << "no minute event at the time server within 5 s of setting the clock to 59 (seconds seen: "
+    if (!WaitFor([&] { return time_server_standin_count(RTC_MSG_MINUTE) > minutes; }, kWaitMs))
+        problems << "no minute event at the time server within a minute of setting the clock to 59 (seconds seen: "
                  << time_server_standin_count(RTC_MSG_SECOND) << ", clock at " << kavo_rtc_seconds_get() << ")\n";
 }
 

@@ -33,6 +33,7 @@ namespace {
 std::mutex g_pushLock;
 std::condition_variable g_pushed;
 int g_pushCount = 0;
+int g_pushRound = 0;
 std::vector<std::thread> g_threads;
 
 std::string Utf(JNIEnv* env, jstring text) {
@@ -120,14 +121,19 @@ void JNICALL RaiseDirectCallbacks(JNIEnv*, jclass, jint frameBytes) {
 }
 
 void JNICALL StartWarnings(JNIEnv*, jclass, jint count) {
+    int round = 0;
     {
         std::lock_guard<std::mutex> lock(g_pushLock);
         g_pushCount = 0;
+        round = ++g_pushRound;
     }
-    g_threads.emplace_back([count] {
+    // Only this round's pushes count: an earlier round's thread may still be
+    // between its last push and its count.
+    g_threads.emplace_back([count, round] {
         for (int i = 0; i < count; ++i) {
             Device_Warning("queued warning");
             std::lock_guard<std::mutex> lock(g_pushLock);
+            if (g_pushRound != round) continue;
             ++g_pushCount;
             g_pushed.notify_all();
         }

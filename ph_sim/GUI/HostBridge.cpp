@@ -4,6 +4,7 @@
 #include "JniCallbacks.h"
 #include "SimHostBridge.h"
 #include "UIApp.h"
+#include "UIWindow.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ int QueuePush(SimHostCallback callback, SimHostRecord* record) {
 }
 
 int AppInitInstance() { return CUIApp_InitInstance() ? 1 : 0; }
+int WindowUsed() { return CUIApp_WindowUsed() ? 1 : 0; }
 
 const SimHostBridge kBridge = {
     QueuePush,
@@ -34,6 +36,8 @@ const SimHostBridge kBridge = {
     UIProxyEnabledGet,
     UIProxySet,
     UIProxyEnabledSet,
+    WindowUsed,
+    UIWindowCloseRequest,
 };
 
 struct LibraryLoad {

@@ -24,7 +24,10 @@ Manager& Get() {
 
 constexpr std::uint32_t kEndWaitMs = 2000;
 
+thread_local bool t_onWorker = false;
+
 void Run(Manager& manager) {
+    t_onWorker = true;
     JniQueueItem item{};
     while (manager.queue.Pop(&item) == 0) {
         std::unique_ptr<SimHostRecord> data(item.data);
@@ -73,4 +76,8 @@ int JNIManager_Push(const JniFunc* func, SimHostRecord* data) {
     return manager.queue.Push(JniQueueItem{func, data});
 }
 
-bool JNIManager_WaitIdle(std::uint32_t ms) { return Get().queue.WaitIdle(ms); }
+bool JNIManager_WaitIdle(std::uint32_t ms) {
+    // The worker never waits for itself.
+    if (t_onWorker) return false;
+    return Get().queue.WaitIdle(ms);
+}

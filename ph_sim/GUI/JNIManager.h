@@ -24,5 +24,5 @@ void JNIManager_Terminate();
 // caller's).
 int JNIManager_Push(const JniFunc* func, SimHostRecord* data);
 // Waits until every queued item has been handled, up to `ms`; false on
-// time-out.
+// time-out, and at once on the worker itself.
 bool JNIManager_WaitIdle(std::uint32_t ms);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "JniCallbacks.h"
+#include "JNIManager.h"
 #include "JniCommon.h"
 #include "SimDevice.h"
 
@@ -98,63 +99,63 @@ private:
 // ---------------------------------------------------------------------------
 // Registration
 
-struct MethodSpec {
+struct ListenerMethod {
     const char* name;
     const char* signature;
     bool checked;  // a missing method reaches the host as IllegalArgumentException
 };
 
-const MethodSpec kDeviceMethods[] = {{"deviceStateChanged", "(I)V", false},
+const ListenerMethod kDeviceMethods[] = {{"deviceStateChanged", "(I)V", false},
                                      {"deviceShowDebugViews", "(Z)V", false}};
-const MethodSpec kLogMethods[] = {{"deviceError", "(Ljava/lang/String;)V", true},
+const ListenerMethod kLogMethods[] = {{"deviceError", "(Ljava/lang/String;)V", true},
                                   {"deviceWarning", "(Ljava/lang/String;)V", true},
                                   {"deviceDebug", "(Ljava/lang/String;)V", true}};
-const MethodSpec kPropertyMethods[] = {
+const ListenerMethod kPropertyMethods[] = {
     {"devicePropertyChanged", "(Ljava/lang/String;Ljava/io/Serializable;)V", false}};
-const MethodSpec kGuiMethods[] = {{"deviceLCDInitialized", "(II)V", true},
+const ListenerMethod kGuiMethods[] = {{"deviceLCDInitialized", "(II)V", true},
                                   {"deviceLCDChanged", "(I[B)V", true},
                                   {"deviceBackLightChanged", "(F)V", true},
                                   {"deviceVibrationChanged", "(Z)V", false}};
-const MethodSpec kContentMethods[] = {
+const ListenerMethod kContentMethods[] = {
     {"browserRequestSent", "(Lcom/velto/vrx/data/BrowserRequest;)V", true},
     {"browserResponseReceived", "(Lcom/velto/vrx/data/BrowserResponse;)V", true},
     {"pushReceived", "(Lcom/velto/vrx/data/PushData;)V", true}};
-const MethodSpec kHistoryMethods[] = {
+const ListenerMethod kHistoryMethods[] = {
     {"historyPushed", "(Ljava/lang/String;)V", true}, {"historyRefreshed", "(Ljava/lang/String;)V", true},
     {"historyPopped", "()V", true},                   {"historyBack", "()V", true},
     {"historyForward", "()V", true},                  {"historyCleared", "()V", true},
     {"historyTrimmed", "()V", false}};
-const MethodSpec kCacheMethods[] = {{"cacheItemChanged", "(Ljava/lang/String;)V", true},
+const ListenerMethod kCacheMethods[] = {{"cacheItemChanged", "(Ljava/lang/String;)V", true},
                                     {"cacheItemAdded", "(Ljava/lang/String;)V", true},
                                     {"cacheItemRemoved", "(Ljava/lang/String;)V", true}};
-const MethodSpec kCookieMethods[] = {{"cookiesCleared", "()V", true},
+const ListenerMethod kCookieMethods[] = {{"cookiesCleared", "()V", true},
                                      {"cookieChanged", "(Ljava/lang/String;[Ljava/lang/String;)V", true},
                                      {"cookieAdded", "(Ljava/lang/String;[Ljava/lang/String;)V", true},
                                      {"cookieRemoved", "([Ljava/lang/String;)V", true}};
-const MethodSpec kWmlMethods[] = {{"contextVariableChanged", "(Ljava/lang/String;Ljava/lang/String;)V", false},
+const ListenerMethod kWmlMethods[] = {{"contextVariableChanged", "(Ljava/lang/String;Ljava/lang/String;)V", false},
                                   {"contextVariablesCleared", "()V", false}};
 
-struct ClassSpec {
+struct DataClass {
     const char* name;
     const char* constructor;
 };
-const ClassSpec kContentClasses[] = {
+const DataClass kContentClasses[] = {
     {"com/velto/vrx/data/BrowserRequest", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;[B)V"},
     {"com/velto/vrx/data/BrowserResponse",
      "(Ljava/lang/String;ILjava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;[BZ)V"},
     {"com/velto/vrx/data/PushData", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;[B)V"}};
-const ClassSpec kPropertyClasses[] = {{"java/awt/Point", "(II)V"}, {"java/awt/Dimension", "(II)V"}};
+const DataClass kPropertyClasses[] = {{"java/awt/Point", "(II)V"}, {"java/awt/Dimension", "(II)V"}};
 
-struct KindSpec {
-    const MethodSpec* methods;
+struct ListenerLayout {
+    const ListenerMethod* methods;
     std::size_t methodCount;
-    const ClassSpec* classes;  // looked up after the methods (content) ...
+    const DataClass* classes;  // looked up after the methods (content) ...
     std::size_t classCount;
     bool classesFirst;  // ... or before them (property)
 };
 
-const KindSpec& Spec(JniListenerKind kind) {
-    static const KindSpec kSpecs[] = {
+const ListenerLayout& LayoutOf(JniListenerKind kind) {
+    static const ListenerLayout kLayouts[] = {
         {kDeviceMethods, std::size(kDeviceMethods), nullptr, 0, false},
         {kLogMethods, std::size(kLogMethods), nullptr, 0, false},
         {kPropertyMethods, std::size(kPropertyMethods), kPropertyClasses, std::size(kPropertyClasses), true},
@@ -165,7 +166,7 @@ const KindSpec& Spec(JniListenerKind kind) {
         {kCookieMethods, std::size(kCookieMethods), nullptr, 0, false},
         {kWmlMethods, std::size(kWmlMethods), nullptr, 0, false},
     };
-    return kSpecs[static_cast<int>(kind)];
+    return kLayouts[static_cast<int>(kind)];
 }
 
 // The first failure of a registration, thrown when the registration ends
@@ -217,17 +218,17 @@ private:
 
 // Looks the classes up into `classes`/`constructors`; false at the first
 // that is missing.
-bool FindClasses(JNIEnv* env, const KindSpec& spec, RegistrationError& error, jclass* classes,
+bool FindClasses(JNIEnv* env, const ListenerLayout& layout, RegistrationError& error, jclass* classes,
                  jmethodID* constructors) {
-    for (std::size_t i = 0; i < spec.classCount; ++i) {
-        jclass local = env->FindClass(spec.classes[i].name);
+    for (std::size_t i = 0; i < layout.classCount; ++i) {
+        jclass local = env->FindClass(layout.classes[i].name);
         if (!local) {
             error.Capture(false);
             return false;
         }
         classes[i] = static_cast<jclass>(env->NewGlobalRef(local));
         env->DeleteLocalRef(local);
-        constructors[i] = env->GetMethodID(classes[i], "<init>", spec.classes[i].constructor);
+        constructors[i] = env->GetMethodID(classes[i], "<init>", layout.classes[i].constructor);
         if (!constructors[i]) {
             error.Capture(false);
             return false;
@@ -238,7 +239,7 @@ bool FindClasses(JNIEnv* env, const KindSpec& spec, RegistrationError& error, jc
 
 void Register(JNIEnv* env, jobject thiz, JniListenerKind kind, const char* what) {
     JniTrace((std::string(what) + " : entering ....").c_str());
-    const KindSpec& spec = Spec(kind);
+    const ListenerLayout& layout = LayoutOf(kind);
     JavaVM* jvm = nullptr;
     if (env->GetJavaVM(&jvm) != 0 || !jvm) {
         JniTrace((std::string("ERROR : ") + what + " : GetJavaVM failed!!!").c_str());
@@ -256,17 +257,17 @@ void Register(JNIEnv* env, jobject thiz, JniListenerKind kind, const char* what)
     if (local) {
         cls = static_cast<jclass>(env->NewGlobalRef(local));
         env->DeleteLocalRef(local);
-        if (spec.classesFirst) classesFound = FindClasses(env, spec, error, classes, constructors);
-        for (std::size_t i = 0; i < spec.methodCount; ++i) {
+        if (layout.classesFirst) classesFound = FindClasses(env, layout, error, classes, constructors);
+        for (std::size_t i = 0; i < layout.methodCount; ++i) {
             // Without its data classes the property method stays unset.
-            if (spec.classesFirst && !classesFound) break;
-            methods[i] = env->GetMethodID(cls, spec.methods[i].name, spec.methods[i].signature);
-            if (!methods[i]) error.Capture(spec.methods[i].checked);
+            if (layout.classesFirst && !classesFound) break;
+            methods[i] = env->GetMethodID(cls, layout.methods[i].name, layout.methods[i].signature);
+            if (!methods[i]) error.Capture(layout.methods[i].checked);
         }
-        if (!spec.classesFirst && spec.classCount) {
+        if (!layout.classesFirst && layout.classCount) {
             bool all = true;
-            for (std::size_t i = 0; i < spec.methodCount; ++i) all = all && methods[i];
-            if (all) FindClasses(env, spec, error, classes, constructors);
+            for (std::size_t i = 0; i < layout.methodCount; ++i) all = all && methods[i];
+            if (all) FindClasses(env, layout, error, classes, constructors);
         }
     } else {
         JniTrace((std::string("ERROR : ") + what + " : GetObjectClass failed!!!").c_str());
@@ -283,7 +284,7 @@ void Register(JNIEnv* env, jobject thiz, JniListenerKind kind, const char* what)
         listener.obj = obj;
         listener.cls = cls;
         for (std::size_t i = 0; i < kJniMaxMethods; ++i) listener.methods[i] = methods[i];
-        for (std::size_t i = 0; i < spec.classCount; ++i) {
+        for (std::size_t i = 0; i < layout.classCount; ++i) {
             if (!classes[i]) continue;
             old.push_back(listener.classes[i]);
             listener.classes[i] = classes[i];
@@ -580,6 +581,9 @@ int BrowserHistoryRefreshed(const char* url) {
 // ---------------------------------------------------------------------------
 // EmulatorDevice
 
+// How long a shutdown waits for the notifications queued before it.
+constexpr std::uint32_t kShutdownDrainMs = 10000;
+
 #define DEVICE(name) Java_com_velto_vrx_emulator_EmulatorDevice_##name
 #define BROWSER(name) Java_com_velto_vrx_emulator_EmulatorBrowser_##name
 #define LOADER(name) Java_com_velto_vrx_emulator_EmulatorHTTPLoader_##name
@@ -587,7 +591,11 @@ int BrowserHistoryRefreshed(const char* url) {
 
 JNI_EXPORT void JNICALL DEVICE(deviceInitialize)(JNIEnv*, jobject) { SimDeviceInitialize(); }
 JNI_EXPORT void JNICALL DEVICE(devicePowerOn)(JNIEnv*, jobject) { SimDevicePowerOn(); }
-JNI_EXPORT void JNICALL DEVICE(deviceShutdown)(JNIEnv*, jobject) { SimDeviceShutdown(); }
+JNI_EXPORT void JNICALL DEVICE(deviceShutdown)(JNIEnv*, jobject) {
+    // What the host was told before the shutdown reaches it before state 3.
+    JNIManager_WaitIdle(kShutdownDrainMs);
+    SimDeviceShutdown();
+}
 JNI_EXPORT void JNICALL DEVICE(deviceSetInstanceID)(JNIEnv*, jobject, jlong id) { SimDeviceSetInstanceId(id); }
 
 JNI_EXPORT void JNICALL DEVICE(deviceSetProperty)(JNIEnv* env, jobject, jstring name, jstring value) {

@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "SimConfig.h"
+#include "SimDataFolder.h"
 #include "SimDevice.h"
 #include "SimTrace.h"
+#include "JniCallbacks.h"
 #include "SimulationStart.h"
+#include "UIWindow.h"
 #include "host/fatal.h"
 #include "host/settings.h"
 #include "host/thread.h"
@@ -23,6 +26,7 @@ namespace {
 
 std::atomic<UIView*> g_view{nullptr};
 std::atomic<UIWindowRun> g_windowRun{nullptr};
+std::atomic<UIWindowNotice> g_windowNotice{nullptr};
 
 // The settings sheet's proxy fields, until the sheet exists.
 std::mutex g_settingsLock;
@@ -55,6 +59,8 @@ void OpenDocument(const char* relative) {
 void CUIApp_SetView(UIView* view) { g_view.store(view); }
 UIView* CUIApp_GetView() { return g_view.load(); }
 void CUIApp_SetWindowRun(UIWindowRun run) { g_windowRun.store(run); }
+bool CUIApp_WindowUsed() { return g_windowRun.load() && UIWindowWanted(); }
+void CUIApp_SetWindowNotice(UIWindowNotice notice) { g_windowNotice.store(notice); }
 
 bool CUIApp_InitInstance() {
     SimCommandLine* commandLine = SimCommandLineGet();
@@ -66,6 +72,16 @@ bool CUIApp_InitInstance() {
     }
     if (SimCommandLineStopRequested()) return false;
     const bool native = SimulationInit() != 0;
+    // One emulator per data folder: a second one on a folder in use does not
+    // start (the check says why on standard error and in the log; the host
+    // hears it as an error before the power-on returns).
+    std::string refusal;
+    if (!SimStartDataFolderCheck(&refusal)) {
+        DeviceError(refusal.c_str());
+        UIWindowNotice notice = g_windowNotice.load();
+        if (native && notice) notice(refusal.c_str());
+        return false;
+    }
     if (native) {
         if (UIWindowRun run = g_windowRun.load()) return run();
         SimTrace("CUIApp_InitInstance: no emulator window in this build, running without it");

@@ -37,6 +37,12 @@ bool CUIApp_InitInstance();
 // without a window.
 using UIWindowRun = bool (*)();
 void CUIApp_SetWindowRun(UIWindowRun run);
+// Whether the start with the native UI shows the emulator's own window: a
+// window is installed and this process can open one.
+bool CUIApp_WindowUsed();
+// Tells the user, in the window's place, why the emulator does not start.
+using UIWindowNotice = void (*)(const char* text);
+void CUIApp_SetWindowNotice(UIWindowNotice notice);
 
 // ---- Settings store: string values under the emulator's key ----
 inline constexpr char kUIAppRegistryKey[] = "HKCU\\Software\\Velto\\R740 SDK";

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -291,8 +292,26 @@ void StartSimulationThread() {
     if (thread.start("SimulationThread", [] { SimulationThread(); })) thread.detach();
 }
 
+// A message box in the window's place when the emulator does not start.
+void UIWindowNoticeShow(const char* text) {
+    if (!UIWindowWanted()) return;
+    static int argc = 1;
+    static char name[] = "R740";
+    static char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(CUIApp_WindowTitle().c_str()), QString::fromUtf8(text),
+                    QMessageBox::Ok);
+    // Scripted runs close it after a while, as they close the window.
+    if (const char* after = std::getenv("R740_WINDOW_CLOSE_MS"); after && std::atoi(after) > 0)
+        QTimer::singleShot(std::atoi(after), &box, [&box] { box.accept(); });
+    box.exec();
+}
+
 struct Install {
-    Install() { CUIApp_SetWindowRun(UIWindowStart); }
+    Install() {
+        CUIApp_SetWindowRun(UIWindowStart);
+        CUIApp_SetWindowNotice(UIWindowNoticeShow);
+    }
 };
 Install g_install;
 
@@ -322,6 +341,18 @@ bool UIWindowWanted() {
         if (value && *value) return true;
     }
     return false;
+}
+
+void UIWindowCloseRequest() {
+    // Always queued: the caller may be inside a handler of the window.
+    std::lock_guard<std::mutex> lock(g_appLock);
+    if (!g_app || g_closing.load()) return;
+    QMetaObject::invokeMethod(
+        g_app,
+        [] {
+            if (g_frame) g_frame->close();
+        },
+        Qt::QueuedConnection);
 }
 
 bool UIWindowStart() {
@@ -365,8 +396,10 @@ bool UIWindowStart() {
         StartSimulationThread();
         if (UIWindowHook hook = g_startHook.load()) QTimer::singleShot(0, frame, hook);
         // Scripted runs (smoke tests) close the window after a while.
-        if (const char* after = std::getenv("R740_WINDOW_CLOSE_MS"); after && std::atoi(after) > 0)
+        if (const char* after = std::getenv("R740_WINDOW_CLOSE_MS"); after && *after && std::atoi(after) >= 0)
             QTimer::singleShot(std::atoi(after), frame, [frame] { frame->close(); });
+        // A shutdown that came before the window could take it closes it now.
+        if (DeviceIsShutDown()) QTimer::singleShot(0, frame, [frame] { frame->close(); });
         app.exec();
         {
             ViewEntryGuard guard(true);

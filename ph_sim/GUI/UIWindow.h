@@ -34,6 +34,9 @@ bool UIWindowWanted();
 // The window's run: from the start to the window's close on the calling
 // thread. Installed as the application's window when the library loads.
 bool UIWindowStart();
+// Closes the window if it is open or about to open (its run then ends);
+// returns at once. The runtime's shutdown calls it.
+void UIWindowCloseRequest();
 
 class MainFrame;
 class PhoneView;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include "SimStatusCounters.h"
 #include "SimTrace.h"
 #include "SimUiManager.h"
+#include "host/byte_reader.h"
 #include "host/fatal.h"
 #include "host/settings.h"
 #include "host/sync.h"
@@ -94,12 +96,9 @@ void TraceLine(const char* format, ...) {
     SimTraceWrite(line);
 }
 
-std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::int16_t GetId(const std::uint8_t* p) {
-    std::int16_t id;
-    std::memcpy(&id, p, sizeof id);
-    return id;
-}
+// A phone message's id: the signed 16-bit field at byte 2 (host order, which is little-endian here).
+static_assert(std::endian::native == std::endian::little);
+std::int16_t IdOf(host::ByteReader packet) { return static_cast<std::int16_t>(packet.le16(2)); }
 void Put16(std::uint8_t* p, std::size_t v) {
     p[0] = static_cast<std::uint8_t>(v & 0xFF);
     p[1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
@@ -123,7 +122,7 @@ bool PhoneMessage(std::uint8_t type, std::int16_t id, const std::uint8_t* first,
 
 bool IsCancel(const Packet& packet) {
     return packet.internal && packet.length() >= SIM_PHONE_HEADER_BYTES && packet.bytes[0] == PCKT_INTERNAL &&
-           GetId(packet.bytes.data() + 2) == SIM_INTERNAL_CANCEL_APP;
+           IdOf(host::ByteReader(packet.bytes.data(), packet.length())) == SIM_INTERNAL_CANCEL_APP;
 }
 
 // Under the queue lock: appends the packets (all or none) when the bounds
@@ -246,12 +245,12 @@ void NavigateToStartUrl() {
 
 void PhoneMessageDispatch(const Packet& packet) {
     Manager& m = M();
-    const std::uint8_t* p = packet.bytes.data();
-    const std::uint8_t type = p[0];
-    const std::int16_t id = GetId(p + 2);
-    const std::uint16_t first = Get16(p + 4);
-    const std::uint16_t total = Get16(p + 6);
-    const std::uint8_t* data = p + SIM_PHONE_HEADER_BYTES;
+    host::ByteReader in(packet.bytes.data(), packet.length());
+    const std::uint8_t type = in.u8(0);
+    const std::int16_t id = IdOf(in);
+    const std::uint16_t first = in.le16(4);
+    const std::uint16_t total = in.le16(6);
+    const std::uint8_t* data = packet.bytes.data() + SIM_PHONE_HEADER_BYTES;
     CBrowserManager* browser = m.browser.load();
     switch (id) {
     case PHMSG_SETTINGS_REQ: {
@@ -302,25 +301,27 @@ void PhoneMessageDispatch(const Packet& packet) {
     TraceLine(" Unknown phone message received(%d)\n", id);
 }
 
+// An internal packet carries out its own action; only the MIDI reply goes
+// on as the phone message of the same id.
 void InternalDispatch(const Packet& packet) {
-    const std::uint8_t* p = packet.bytes.data();
-    const std::int16_t sub = GetId(p + 2);
-    const std::uint16_t total = Get16(p + 6);
-    const char* data = reinterpret_cast<const char*>(p + SIM_PHONE_HEADER_BYTES);
+    host::ByteReader in(packet.bytes.data(), packet.length());
+    const std::int16_t sub = IdOf(in);
+    const std::uint16_t total = in.le16(6);
+    const char* data = reinterpret_cast<const char*>(packet.bytes.data() + SIM_PHONE_HEADER_BYTES);
     switch (sub) {
     case SIM_INTERNAL_JAVA_INSTALL:
         SimPhone().uiEventPost(kJavaInstallEvent, 0, 0, 0);
-        break;
+        return;
     case SIM_INTERNAL_CANCEL_APP:
         QLNSDK_CancelApp();
-        break;
+        return;
     case SIM_INTERNAL_STATUS:
         SimDeviceInfoEventPost(reinterpret_cast<void*>(PointerOf(packet)));
-        break;
+        return;
     case SIM_INTERNAL_PROPERTY: {
         const std::size_t nameLength = ::strnlen(data, total);
         if (nameLength < total) SimPropertySet(data, data + nameLength + 1);
-        break;
+        return;
     }
     default:
         break;
@@ -385,7 +386,7 @@ void ProcessMessage(const Packet& packet) {
         return;
     case PCKT_TIMER_EVENT:
         if (length < 3) return;
-        TraceLine("PCKT_TIMER_EVENT (%d): TimeOut event on handle %d\n", p[0], Get16(p + 1));
+        TraceLine("PCKT_TIMER_EVENT (%d): TimeOut event on handle %d\n", p[0], host::ByteReader(p, length).le16(1));
         return;
     case PCKT_PHONE_MESSGE:
         if (length >= SIM_PHONE_HEADER_BYTES) PhoneMessageDispatch(packet);
@@ -404,7 +405,7 @@ void ProcessMessage(const Packet& packet) {
         return;
     case PCKT_CHARACTER:
         if (length < 4) return;
-        OSMboxWrite(SimKeyboardMailboxCreate(), Get16(p + 1), p[3] != 0 ? 1 : 0, 0);
+        OSMboxWrite(SimKeyboardMailboxCreate(), host::ByteReader(p, length).le16(1), p[3] != 0 ? 1 : 0, 0);
         return;
     case PCKT_INTERNAL:
         if (packet.internal && length >= SIM_PHONE_HEADER_BYTES) {
@@ -429,10 +430,11 @@ const char* DatagramFault(const std::uint8_t* p, std::size_t length) {
         return length < 4 ? "too short" : nullptr;
     case PCKT_PHONE_MESSGE: {
         if (length < SIM_PHONE_HEADER_BYTES) return "too short";
-        const std::int16_t id = GetId(p + 2);
+        host::ByteReader in(p, length);
+        const std::int16_t id = IdOf(in);
         if (id == PHMSG_MIDI_REPLY) return "in-process message";
-        const std::uint16_t first = Get16(p + 4);
-        const std::uint16_t total = Get16(p + 6);
+        const std::uint16_t first = in.le16(4);
+        const std::uint16_t total = in.le16(6);
         if (SIM_PHONE_HEADER_BYTES + total > length) return "lengths exceed the datagram";
         // Only a push's first-part field is a length; a settings request
         // carries its set number there.
@@ -569,7 +571,7 @@ bool CCommManager_AcceptDatagram(const std::uint8_t* data, std::size_t length) {
     SimPhoneMsgTrace(0, data, length);
     // A navigation cancels the running application first.
     Packet packets[2];
-    const bool navigate = data[0] == PCKT_PHONE_MESSGE && GetId(data + 2) == PHMSG_NAVIGATE_TO;
+    const bool navigate = data[0] == PCKT_PHONE_MESSGE && IdOf(host::ByteReader(data, length)) == PHMSG_NAVIGATE_TO;
     if (navigate) CancelPacket(&packets[0]);
     Packet& packet = packets[navigate ? 1 : 0];
     packet.bytes.assign(data, data + length);
@@ -627,7 +629,7 @@ std::size_t CCommManager_QueuedPhoneMessages(std::int16_t id) {
     std::size_t count = 0;
     for (const Packet& packet : m.queue)
         if (packet.length() >= SIM_PHONE_HEADER_BYTES && packet.bytes[0] == PCKT_PHONE_MESSGE &&
-            GetId(packet.bytes.data() + 2) == id)
+            IdOf(host::ByteReader(packet.bytes.data(), packet.length())) == id)
             ++count;
     return count;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "SimTrace.h"
+#include "host/byte_reader.h"
 
 namespace {
 
@@ -48,8 +49,6 @@ std::string Cut(const char* s, std::size_t length) {
     if (!s) return std::string();
     return std::string(s, std::min<std::size_t>(length, 255));
 }
-
-unsigned Get16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
 
 // "> Sending PhoneMsg 90, text"; an id without a text of its own is
 // "Sending Unknown PhoneMsg 90, ".
@@ -217,12 +216,13 @@ void SimPhoneMsgTrace(int direction, const std::uint8_t* p, std::size_t length) 
     }
     std::string line;
     char text[1200];
+    host::ByteReader in(p, length);
     if (p[0] == 1 && length >= 3) {
         std::snprintf(text, sizeof text, "< Received event, key %d was %s.", p[1], p[2] ? "pressed" : "released");
         line = text;
     } else if (p[0] == 4 && direction == 1 && length >= 9) {
         const int id = p[1];
-        std::size_t la = Get16(p + 3), lb = Get16(p + 5), lc = Get16(p + 7);
+        std::size_t la = in.le16(3), lb = in.le16(5), lc = in.le16(7);
         la = std::min(la, length - 9);
         lb = std::min(lb, length - 9 - la);
         lc = std::min(lc, length - 9 - la - lb);
@@ -258,12 +258,11 @@ void SimPhoneMsgTrace(int direction, const std::uint8_t* p, std::size_t length) 
         }
         line = PhoneMsgLine(">", "Sending", id, text);
     } else if (p[0] == 4 && direction == 0 && length >= 8) {
-        std::int16_t id;
-        std::memcpy(&id, p + 2, sizeof id);
+        const auto id = static_cast<std::int16_t>(in.le16(2));
         const std::uint8_t* data = p + 8;
         const std::size_t rest = length - 8;
         switch (id) {
-        case 20: std::snprintf(text, sizeof text, "Request for settings %u.", Get16(p + 4)); break;
+        case 20: std::snprintf(text, sizeof text, "Request for settings %u.", unsigned{in.le16(4)}); break;
         case 30: std::snprintf(text, sizeof text, "Navigate Home."); break;
         case 31: std::snprintf(text, sizeof text, "Navigate To %s.", Field(data, rest).c_str()); break;
         case 96: std::snprintf(text, sizeof text, "Shut down."); break;

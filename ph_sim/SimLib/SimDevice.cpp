@@ -149,7 +149,12 @@ const char* SimCodeTableLookup(const SimCodeName* table, int rows, int code) {
 bool DeviceIsShutDown() { return g_state.load() == SIM_DEVICE_SHUT_DOWN; }
 
 int DeviceStateSet(int state) {
-    g_state.store(state);
+    // State 3 is final: nothing after it is stored or reported, not even a
+    // second 3.
+    int current = g_state.load();
+    do {
+        if (current == SIM_DEVICE_SHUT_DOWN) return 0;
+    } while (!g_state.compare_exchange_weak(current, state));
     return SimHost().deviceStateChanged(state);
 }
 
@@ -174,6 +179,7 @@ int SimDevicePowerOn() {
 int SimDeviceShutdown() {
     if (DeviceIsShutDown()) return 1;
     SimShutdown();
+    // Reported by the shutdown; stored here as well should it have given up.
     return DeviceStateSet(SIM_DEVICE_SHUT_DOWN);
 }
 
@@ -201,9 +207,15 @@ int SimDeviceSetProperty(const char* name, const char* value) {
 }
 
 int SimDeviceSetKeyState(int key, int pressed) {
-    if (SimUIUseNative()) return -1;
+    // The emulator's own window takes the keys itself.
+    const bool native = SimUIUseNative();
+    if (native && SimHost().windowUsed()) return -1;
     if (DeviceIsShutDown()) return 0;
-    SimKeyPost(static_cast<std::uint8_t>(key & 0xFF), pressed != 0);
+    const std::uint8_t id = static_cast<std::uint8_t>(key & 0xFF);
+    // With the native UI but no window to show it, the host's keys go the
+    // way the window's keys go: through the command queue.
+    if (native) SimKeyQueue(id, pressed != 0, 0);
+    else SimKeyPost(id, pressed != 0);
     return 0;
 }
 

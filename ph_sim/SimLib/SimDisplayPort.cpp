@@ -1,7 +1,7 @@
 #include "SimDisplayPort.h"
 
 #include <atomic>
-#include <cstring>
+#include <bit>
 #include <mutex>
 
 #include "SimCommManager.h"
@@ -9,6 +9,7 @@
 #include "SimFrameBitmap.h"
 #include "SimOS.h"
 #include "SimTrace.h"
+#include "host/byte_reader.h"
 #include "host/fatal.h"
 
 namespace {
@@ -33,12 +34,6 @@ DisplayState& Display() {
 std::atomic<std::uint8_t> g_light{0};
 std::atomic<SimHandle> g_keyboard{0};
 std::once_flag g_keyboardOnce;
-
-std::uint32_t Read32(const std::uint8_t* p) {
-    std::uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 float BrightnessFactor() {
     const float light = SimSimulateLight() ? static_cast<float>(g_light.load()) / kLightMaximum : 0.0f;
@@ -89,15 +84,18 @@ void SimDisplayPortWrite(SimHandle port, std::uint32_t length, const void* data)
         SimTrace("-> Display write of %u bytes dropped", length);
         return;
     }
-    const std::uint32_t code = Read32(bytes);
+    // The phone writes its words in host order, which is little-endian here.
+    static_assert(std::endian::native == std::endian::little);
+    host::ByteReader in(bytes, length);
+    const std::uint32_t code = in.le32(0);
     DisplayState& d = Display();
     if (code == SIM_DISPLAY_INIT) {
         if (length < 12) {
             SimTrace("-> Display initialisation of %u bytes dropped", length);
             return;
         }
-        const std::uint32_t width = Read32(bytes + 4);
-        const std::uint32_t height = Read32(bytes + 8);
+        const std::uint32_t width = in.le32(4);
+        const std::uint32_t height = in.le32(8);
         SimTrace("-> Initializing display: Width %d, Height %d", static_cast<int>(width), static_cast<int>(height));
         HOST_ASSERT(width != 0);
         HOST_ASSERT(height != 0);

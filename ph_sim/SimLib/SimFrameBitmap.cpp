@@ -4,6 +4,8 @@
 #include <new>
 #include <vector>
 
+#include "host/byte_reader.h"
+
 struct SimFrameBitmap {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -57,11 +59,12 @@ void Convert8(SimFrameBitmap& f) {
 
 void Convert12(SimFrameBitmap& f) {
     std::uint8_t* out = f.image.data() + kImageHeader;
+    host::ByteReader raw(f.raw);
     for (std::uint32_t y = 0; y < f.height; ++y) {
         const std::uint32_t source = f.height - 1 - y;
         for (std::uint32_t x = 0; x < f.width; ++x) {
             const std::size_t at = (static_cast<std::size_t>(source) * f.width + x) * 2;
-            const unsigned word = f.raw[at] | (f.raw[at + 1] << 8);
+            const unsigned word = raw.le16(at);
             std::uint8_t* o = out + (x + y * f.width) * 3;
             o[0] = static_cast<std::uint8_t>((word & 0xFu) * 17u);
             o[1] = static_cast<std::uint8_t>(((word >> 4) & 0xFu) * 17u);

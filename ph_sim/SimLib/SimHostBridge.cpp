@@ -19,12 +19,15 @@ void NoSize(int, int) {}
 void NoFrame(const void*, float) {}
 void NoText(const char*) {}
 int NoProxyEnabled() { return 0; }
+int NoWindow() { return 0; }
+void NoClose() {}
 
 const SimHostBridge kEmptyBridge = {
     NoPush,       NoStateChanged, NoLcdInitialized, NoLcdChanged, NoTrace,
     NoInitInstance, NoInstanceId, NoShowSettings,   NoFlag,       NoFlag,
     NoSize,       NoFrame,        NoSize,           NoSize,       NoText,
-    NoText,       NoProxyEnabled, NoText,           NoFlag,
+    NoText,       NoProxyEnabled, NoText,           NoFlag,       NoWindow,
+    NoClose,
 };
 
 std::atomic<const SimHostBridge*> g_bridge{&kEmptyBridge};

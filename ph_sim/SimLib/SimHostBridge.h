@@ -131,6 +131,12 @@ struct SimHostBridge {
     int (*proxyEnabledGet)();
     void (*proxySet)(const char* hostPort);
     void (*proxyEnabledSet)(int flag);
+    // Whether this process shows the emulator's own window when the native
+    // UI is on (1) or runs without one (0).
+    int (*windowUsed)();
+    // Closes the emulator's own window if it is open or opening; returns at
+    // once (the close runs on the window's thread).
+    void (*windowClose)();
 };
 
 // Installs the bridge (null: back to the empty one). The table must live as

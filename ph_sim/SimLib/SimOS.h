@@ -74,6 +74,9 @@ void SimTaskStarterStart();
 void SimTaskSetMainStarted();
 // Wakes the task starter so it creates the threads of all registered tasks.
 void SimTaskStarterSignal();
+// Waits until the task starter has created the threads of every task
+// registered before the last signal, up to `ms`; false on time-out.
+bool SimTaskStarterWaitCreated(std::uint32_t ms);
 // Kernel thread id of the task starter; 0 before it runs.
 std::uint32_t SimTaskStarterThreadId();
 // Kernel thread id of a task's host thread; 0 while it has none.

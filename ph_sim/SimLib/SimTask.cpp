@@ -1,6 +1,7 @@
 // Runtime tasks: one host thread per task, created by the task starter;
 // cooperative suspend and terminate; user parameters; test-tool objects.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -33,10 +34,8 @@ struct SimTaskRecord {
     std::atomic<bool> terminateRequested{false};
     std::mutex parkMutex;
     std::condition_variable parkCv;
-    // The blocking wait the task is in, if any (guarded by waitLock).
-    std::mutex waitLock;
-    std::mutex* waitMutex = nullptr;
-    std::condition_variable* waitCv = nullptr;
+    // The wait point of the blocking wait the task is in, if any.
+    std::atomic<host::WaitPoint*> waitPoint{nullptr};
 };
 
 thread_local SimTaskRecord* t_simCurrentTask = nullptr;
@@ -60,6 +59,8 @@ struct Starter {
     std::mutex m;
     std::condition_variable cv;
     std::uint64_t signals = 0;  // guarded by m; a signal is never lost
+    std::uint64_t scanned = 0;  // guarded by m: the signals whose scan has ended
+    std::condition_variable scanDone;
     std::atomic<std::uint32_t> threadId{0};
     std::atomic<bool> mainStarted{false};
 };
@@ -208,17 +209,22 @@ void StarterLoop() {
             seen = s.signals;
         }
         StarterScan();
+        {
+            std::lock_guard<std::mutex> lock(s.m);
+            s.scanned = seen;
+        }
+        s.scanDone.notify_all();
     }
 }
 
+// Called after terminateRequested is set. A wait point registered later
+// sees the request before it sleeps (SimWaitFor); one seen here is notified.
+// Wait points belong to objects that are never destroyed, so a point the
+// task has left meanwhile only gets a spurious wake-up.
 void WakeTask(SimTaskRecord& rec) {
     { std::lock_guard<std::mutex> lock(rec.parkMutex); }
     rec.parkCv.notify_all();
-    std::lock_guard<std::mutex> lock(rec.waitLock);
-    if (rec.waitMutex) {
-        std::lock_guard<std::mutex> objectLock(*rec.waitMutex);
-        rec.waitCv->notify_all();
-    }
+    if (host::WaitPoint* point = rec.waitPoint.load()) point->notify_all();
 }
 
 }  // namespace
@@ -229,9 +235,10 @@ std::mutex& SimTaskTableLock() { return Tasks().lock; }
 
 void SimTaskCheckpointSlow() {
     SimTaskRecord* rec = t_simCurrentTask;
+    if (!rec || (!rec->terminateRequested.load() && !rec->suspendRequested.load())) return;
     // A runtime call made while the task unwinds (from a destructor) must
     // neither park nor throw again.
-    if (!rec || std::uncaught_exceptions() > 0) return;
+    if (std::uncaught_exceptions() > 0) return;
     if (rec->terminateRequested.load()) throw SimTaskTerminateUnwind{};
     if (rec->suspendRequested.load()) {
         std::unique_lock<std::mutex> lock(rec->parkMutex);
@@ -248,19 +255,12 @@ bool SimTaskTerminating() {
     return rec && rec->terminateRequested.load();
 }
 
-SimTaskWaitScope::SimTaskWaitScope(std::mutex* mutex, std::condition_variable* cv)
-    : task_(t_simCurrentTask) {
-    if (!task_) return;
-    std::lock_guard<std::mutex> lock(task_->waitLock);
-    task_->waitMutex = mutex;
-    task_->waitCv = cv;
+SimTaskWaitScope::SimTaskWaitScope(host::WaitPoint* point) : task_(t_simCurrentTask) {
+    if (task_) task_->waitPoint.store(point);
 }
 
 SimTaskWaitScope::~SimTaskWaitScope() {
-    if (!task_) return;
-    std::lock_guard<std::mutex> lock(task_->waitLock);
-    task_->waitMutex = nullptr;
-    task_->waitCv = nullptr;
+    if (task_) task_->waitPoint.store(nullptr);
 }
 
 std::uint64_t SimTaskEnterMarkerGeneration() {
@@ -293,6 +293,13 @@ void SimTaskStarterSignal() {
         ++s.signals;
     }
     s.cv.notify_all();
+}
+
+bool SimTaskStarterWaitCreated(std::uint32_t ms) {
+    Starter& s = TheStarter();
+    std::unique_lock<std::mutex> lock(s.m);
+    const std::uint64_t wanted = s.signals;
+    return s.scanDone.wait_for(lock, std::chrono::milliseconds(ms), [&] { return s.scanned >= wanted; });
 }
 
 std::uint32_t SimTaskStarterThreadId() { return TheStarter().threadId.load(); }

@@ -88,9 +88,12 @@ void LocalTimeText(char* out, std::size_t size) {
     std::snprintf(out, size, "%s", text);
 }
 
+int LogAppend(const char* text);
+
+// Fatal errors reach the log whatever the settings.
 void FatalToLog(const char* line) {
     if (t_inLogWrite) return;
-    SimTraceWrite(line);
+    LogAppend(line);
 }
 
 void InstallFatalHook() { host::set_fatal_log_hook(&FatalToLog); }
@@ -224,7 +227,15 @@ void SimLogFolderInit() {
 }
 
 int SimTraceWrite(const char* text) {
-    if (!g_logEnabled.load() || !text) return 0;
+    if (!g_logEnabled.load()) return 0;
+    return LogAppend(text);
+}
+
+namespace {
+
+// Appends one line to the log file, whether logging is on or not.
+int LogAppend(const char* text) {
+    if (!text) return 0;
     std::lock_guard<std::mutex> lock(g_logLock);
     t_inLogWrite = true;
     const std::string path = LogFilePathLocked();
@@ -250,6 +261,22 @@ int SimTraceWrite(const char* text) {
     return written;
 }
 
+}  // namespace
+
+void SimWarning(const char* format, ...) {
+    if (!format) return;
+    char text[kLineBytes];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::fprintf(stderr, "R740: warning: %s\n", text);
+    std::fflush(stderr);
+    char line[kLineBytes + 16];
+    std::snprintf(line, sizeof line, "*** Warning: %s", text);
+    if (!t_inLogWrite) LogAppend(line);
+}
+
 void SimTraceResetForTest() {
     g_traceCalls = false;
     g_showThreadName = false;
@@ -271,17 +298,35 @@ void SimTraceResetForTest() {
 // ---------------------------------------------------------------------------
 // Fatal messages and console output
 
-void SimFatalMessage(const char* format, ...) {
-    char text[kFatalBytes] = "";
-    if (format) {
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(text, sizeof text, format, args);
-        va_end(args);
-    }
+namespace {
+
+[[noreturn]] void FatalText(int exitCode, const char* text) {
     InstallFatalHook();
-    host::fatal("Velto Phone software", text);
+    host::fatal("Velto Phone software", text, exitCode);
 }
+
+}  // namespace
+
+#define SIM_FORMAT_FATAL(text, format)                   \
+    char text[kFatalBytes] = "";                         \
+    if (format) {                                        \
+        va_list args;                                    \
+        va_start(args, format);                          \
+        std::vsnprintf(text, sizeof text, format, args); \
+        va_end(args);                                    \
+    }
+
+void SimFatalMessage(const char* format, ...) {
+    SIM_FORMAT_FATAL(text, format);
+    FatalText(host::kFatalExitCode, text);
+}
+
+void SimFatalExit(int exitCode, const char* format, ...) {
+    SIM_FORMAT_FATAL(text, format);
+    FatalText(exitCode, text);
+}
+
+#undef SIM_FORMAT_FATAL
 
 int SimPrintf(const char* format, ...) {
     if (!format) return 0;

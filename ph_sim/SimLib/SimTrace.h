@@ -14,8 +14,15 @@ void SimTraceLineWrite();
 int SimTraceWrite(const char* text);
 // Forms the logs folder path and clears the settings and log file paths.
 void SimLogFolderInit();
-// Shows the message and ends the process with a non-zero exit code.
+// Shows the message (standard error and the log, whatever the settings) and
+// ends the process with a non-zero exit code.
 [[noreturn]] void SimFatalMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same with the given exit code.
+[[noreturn]] void SimFatalExit(int exitCode, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// A problem the user must learn of whatever the settings (damaged stored
+// data, a data folder that cannot be used): one line on standard error and in
+// the log, also while logging is off.
+void SimWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // printf on standard output.
 int SimPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Debug and error texts of phone code: discarded.

@@ -16,6 +16,7 @@
 #include "SimCommManager.h"
 #include "SimDevice.h"
 #include "SimPhoneServices.h"
+#include "SimulationStart.h"
 
 namespace {
 
@@ -62,10 +63,34 @@ constexpr int kFileMethod = 6;
 
 bool EqualNoCase(const char* a, const char* b) { return ::strcasecmp(a, b) == 0; }
 
-void WarnUnsupported(const char* url) {
-    std::string text = std::string("Unsupported content type: ") + url;
+// "what: url", cut to 255 characters.
+void WarnAbout(const char* what, const char* url) {
+    std::string text = std::string(what) + ": " + url;
     if (text.size() > 255) text.resize(255);
     Device_Warning(text.c_str());
+}
+
+bool FileSize(const char* path, std::size_t* size) {
+    struct stat info {};
+    if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    *size = static_cast<std::size_t>(info.st_size);
+    return true;
+}
+
+// The file that the browser will read: the path without its fragment.
+bool FileExists(const char* path) {
+    std::string file(path);
+    if (const std::size_t hash = file.rfind('#'); hash != std::string::npos && hash != 0) file.resize(hash);
+    std::size_t size = 0;
+    return FileSize(file.c_str(), &size);
+}
+
+// A scheme of letters, digits, '+', '-' and '.' followed by "://".
+bool HasScheme(const char* url) {
+    if (!std::isalpha(static_cast<unsigned char>(url[0]))) return false;
+    const char* p = url + 1;
+    while (std::isalnum(static_cast<unsigned char>(*p)) || *p == '+' || *p == '-' || *p == '.') ++p;
+    return std::strncmp(p, "://", 3) == 0;
 }
 
 void RememberLoaded(const char* text) {
@@ -88,6 +113,13 @@ void LoadFileUrl(const char* url) {
         return;
     }
     const char* extension = dot + 1;
+    // The push files say themselves what is wrong with them.
+    const bool push = EqualNoCase(extension, "mms") || EqualNoCase(extension, "sic") ||
+                      EqualNoCase(extension, "slc") || EqualNoCase(extension, "http");
+    if (!push && !FileExists(path)) {
+        WarnAbout("The filename or path could not be found", url);
+        return;
+    }
     if (EqualNoCase(extension, "mms")) {
         SimFilePushPacketQueue(path, "application/vnd.wap.mms-message");
     } else if (EqualNoCase(extension, "sic")) {
@@ -108,15 +140,8 @@ void LoadFileUrl(const char* url) {
         const char* type = nullptr;
         SimContentTypeByExtension(extension, &code, &type);
         SimNavigatePacketQueue(url);
-        if (code == SIM_NO_CONTENT_CODE && !type) WarnUnsupported(url);
+        if (code == SIM_NO_CONTENT_CODE && !type) WarnAbout("Unsupported content type", url);
     }
-}
-
-bool FileSize(const char* path, std::size_t* size) {
-    struct stat info {};
-    if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    *size = static_cast<std::size_t>(info.st_size);
-    return true;
 }
 
 char* HeapText(const std::string& text) {
@@ -128,7 +153,7 @@ char* HeapText(const std::string& text) {
 }  // namespace
 
 void SimLoadUrl(const char* url) {
-    if (!url) {
+    if (!url || !*url) {
         Device_Warning("Empty URL");
         return;
     }
@@ -136,13 +161,26 @@ void SimLoadUrl(const char* url) {
         Device_Warning("The URL is too long");
         return;
     }
+    // A text without a scheme is a path (or a "www." address), opened as the
+    // start URL is.
+    char formed[SIM_URL_BYTES];
+    if (!HasScheme(url)) {
+        if (!SimStartUrlForm(url, formed, sizeof formed)) {
+            Device_Warning("The URL is too long");
+            return;
+        }
+        url = formed;
+    }
     if (const char* dot = std::strrchr(url, '.'); dot && !EqualNoCase(dot + 1, "mms")) SimCancelAppPacketQueue();
     if (::strncasecmp(url, "http://", 7) == 0 || ::strncasecmp(url, "https://", 8) == 0) {
         RememberLoaded(url);
         SimNavigatePacketQueue(url);
         return;
     }
-    if (::strncasecmp(url, "file://", 7) != 0) return;
+    if (::strncasecmp(url, "file://", 7) != 0) {
+        WarnAbout("Unsupported URL", url);
+        return;
+    }
     LoadFileUrl(url);
 }
 

@@ -1,10 +1,16 @@
 #include "SimulationStart.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <string>
 
 #include "SimBrowserManager.h"
 #include "SimCommManager.h"
@@ -23,18 +29,102 @@
 namespace {
 
 std::atomic<std::uint8_t> g_phoneStarted{0};
-std::atomic<unsigned> g_shutdowns{0};
 std::atomic<SimPhoneEntry> g_phoneEntry{nullptr};
 std::atomic<SimCallbackTable*> g_table{nullptr};
 
-constexpr std::uint32_t kStarterPauseMs = 1000;
-constexpr std::uint32_t kMainTaskPauseMs = 50;
-constexpr std::uint32_t kStartPollMs = 100;
+// Bounds of the start's waits: each logs when it runs out and goes on.
+constexpr std::uint32_t kThreadsWaitMs = 30000;
 constexpr std::uint32_t kStartWarnMs = 10000;
+// How long a shutdown waits for the start to reach a point where it can stop.
+constexpr std::uint32_t kStopWaitMs = 30000;
 constexpr std::size_t kPropertyBytes = 256;
+
+// Where the start and the shutdown meet. The start runs from SimulationInit
+// to the end of SimMainSetup (or of the host-only start); a shutdown asked
+// for meanwhile stops it at the next point where it can stop and waits for
+// that, so that no state is reported after the shutdown's state 3.
+struct StartControl {
+    std::mutex m;
+    std::condition_variable changed;
+    bool starting = false;
+    bool stopRequested = false;
+    bool shutDown = false;  // a shutdown has been taken on ...
+    bool shutdownDone = false;  // ... and has ended
+    unsigned shutdowns = 0;
+};
+
+// Never destroyed: the phone's threads may still start or stop at exit.
+StartControl& Control() {
+    static StartControl* control = new StartControl;
+    return *control;
+}
+
+// The simulation thread, and a thread inside the shutdown.
+thread_local bool t_startThread = false;
+thread_local bool t_inShutdown = false;
+
+void StartBegin() {
+    StartControl& c = Control();
+    std::lock_guard<std::mutex> lock(c.m);
+    if (!c.shutDown) c.starting = true;
+}
+
+void StartEnd() {
+    StartControl& c = Control();
+    {
+        std::lock_guard<std::mutex> lock(c.m);
+        c.starting = false;
+    }
+    c.changed.notify_all();
+}
+
+// Every way out of the start ends it.
+struct StartScope {
+    StartScope() = default;
+    StartScope(const StartScope&) = delete;
+    StartScope& operator=(const StartScope&) = delete;
+    ~StartScope() { StartEnd(); }
+};
+
+// A point where the start can stop: true when a shutdown asks it to.
+bool StopHere(const char* where) {
+    if (!SimStopRequested()) return false;
+    SimTraceWrite((std::string("SimMainSetup: the start stops for the shutdown ") + where + "\n").c_str());
+    return true;
+}
+
+// Waits until the task starter has created the threads of the tasks
+// registered so far; a starter that takes too long is logged and the start
+// goes on.
+void WaitForThreads(const char* what) {
+    if (SimTaskStarterWaitCreated(kThreadsWaitMs)) return;
+    std::fprintf(stderr, "R740: the threads of %s were not created within %u s; the start goes on\n", what,
+                 kThreadsWaitMs / 1000);
+    SimTraceWrite((std::string("SimMainSetup: threads of ") + what + " not created in time\n").c_str());
+}
+
+// Waits for the phone's start notice; false when a shutdown stopped the wait.
+// A phone that keeps us waiting is logged every 10 s.
+bool WaitForPhone() {
+    StartControl& c = Control();
+    std::uint32_t waited = 0;
+    std::unique_lock<std::mutex> lock(c.m);
+    for (;;) {
+        const bool ended = c.changed.wait_for(lock, std::chrono::milliseconds(kStartWarnMs),
+                                              [&] { return c.stopRequested || SimIsPhoneStarted(); });
+        if (ended) return !c.stopRequested;
+        waited += kStartWarnMs;
+        lock.unlock();
+        std::fprintf(stderr, "R740: still waiting for the phone to start (%u s)\n", waited / 1000);
+        SimTraceWrite("SimMainSetup: still waiting for the phone to start\n");
+        lock.lock();
+    }
+}
 
 // Without the phone software: the host side alone reports the device running.
 void HostOnlyStart() {
+    StartScope scope;
+    if (StopHere("before the host-only start")) return;
     CBrowserManager* manager = SimBrowserManagerGet();
     if (!manager->HasBrowser()) manager->AddBrowser(0);
     SimMarkPhoneStarted();
@@ -64,24 +154,13 @@ void OpenStartUrl() {
     SimLoadUrl(url);
 }
 
-void WaitForPhone() {
-    std::uint32_t waited = 0;
-    while (!SimIsPhoneStarted()) {
-        host::sleep_ms(kStartPollMs);
-        waited += kStartPollMs;
-        if (waited % kStartWarnMs == 0) {
-            std::fprintf(stderr, "R740: still waiting for the phone to start (%u s)\n", waited / 1000);
-            SimTraceWrite("SimMainSetup: still waiting for the phone to start");
-        }
-    }
-}
-
 }  // namespace
 
 void SimPhoneEntrySet(SimPhoneEntry entry) { g_phoneEntry.store(entry); }
 
 std::uint8_t SimulationInit() {
     SimDisplayPortHandlersSet();
+    StartBegin();
     SimEncodersStart();
     SimLogFolderInit();
     SimIniSettingsRead();
@@ -90,6 +169,7 @@ std::uint8_t SimulationInit() {
 }
 
 void SimulationThread() {
+    t_startThread = true;
     SimPhoneEntry entry = g_phoneEntry.load();
     if (!entry) {
         HostOnlyStart();
@@ -128,6 +208,7 @@ void KavoMain() {
 }
 
 void SimMainSetup() {
+    StartScope scope;
     SimKeyboardMailboxCreate();
     const bool standard = SimUIUseStandard();
     if (standard) SimUiManagerGet()->AddUI(SIM_UI_STANDARD);
@@ -137,18 +218,25 @@ void SimMainSetup() {
     CCommManager_Start();
     if (standard) CCommManager_StartReceiveThread(CCommManager_CommandPort());
     SimParentWatchdogStart(SimParentWatchdogGet());
+    // Up to here nothing of the phone runs: a shutdown stops the start before
+    // the phone's tasks get their threads.
+    if (StopHere("before the phone's tasks start")) return;
 
     SimTaskStarterSignal();
-    host::sleep_ms(kStarterPauseMs);
+    WaitForThreads("the phone-side tasks");
     SimHandle mainTask = 0;
     const SimResult ret = OSTaskCreate("sim_main_task", SimMainTask, 6, 60000, TASK_STATUS_READY, &mainTask);
     HOST_ASSERT(ret == SIM_OK);
-    host::sleep_ms(kMainTaskPauseMs);
+    WaitForThreads("sim_main_task");
     SimTraceSetMainTaskThreadId(SimTaskThreadId(mainTask));
 
     CCommManager_PhoneStarting();
-    WaitForPhone();
+    if (!WaitForPhone()) {
+        StopHere("while the phone starts");
+        return;
+    }
     CCommManager_PhoneStarted();
+    if (StopHere("after the device runs")) return;
     std::setvbuf(stdin, nullptr, _IONBF, 0);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::setvbuf(stderr, nullptr, _IONBF, 0);
@@ -171,18 +259,78 @@ bool SimStartUrlForm(const char* url, char* out, std::size_t size) {
         const int n = std::snprintf(out, size, "http://%s", url);
         return n >= 0 && static_cast<std::size_t>(n) < size;
     }
+    // A relative path names a file of the current folder; a drive path
+    // (C:\...) is kept as it is.
+    const bool drive = std::isalpha(static_cast<unsigned char>(url[0])) && url[1] == ':';
+    if (url[0] != '/' && !drive) {
+        char folder[SIM_URL_BYTES];
+        if (!::getcwd(folder, sizeof folder)) return false;
+        const std::string path = std::string(folder) + "/" + url;
+        return SimPathToFileUrl(out, size, path.c_str()) != nullptr;
+    }
     return SimPathToFileUrl(out, size, url) != nullptr;
 }
 
 void SimShutdown() {
-    g_shutdowns.fetch_add(1);
+    StartControl& c = Control();
+    // A shutdown re-entered from its own reports (a listener that shuts down).
+    if (t_inShutdown) return;
+    bool late = false;
+    {
+        std::unique_lock<std::mutex> lock(c.m);
+        if (!c.shutDown) {
+            c.stopRequested = true;
+            c.changed.notify_all();
+            // The start's own thread cannot wait for itself.
+            if (!t_startThread)
+                late = !c.changed.wait_for(lock, std::chrono::milliseconds(kStopWaitMs),
+                                           [&] { return !c.starting || c.shutDown; });
+        }
+        if (c.shutDown) {
+            // Another thread has taken it on: returns once it is done.
+            c.changed.wait_for(lock, std::chrono::milliseconds(kStopWaitMs), [&] { return c.shutdownDone; });
+            return;
+        }
+        c.shutDown = true;
+        ++c.shutdowns;
+    }
+    if (late) {
+        std::fprintf(stderr, "R740: the start did not stop within %u s; shutting down anyway\n",
+                     kStopWaitMs / 1000);
+        SimTraceWrite("SimShutdown: the start did not stop in time\n");
+    }
+    t_inShutdown = true;
     CCommManager_Shutdown();
+    SimHost().windowClose();
+    t_inShutdown = false;
+    {
+        std::lock_guard<std::mutex> lock(c.m);
+        c.shutdownDone = true;
+    }
+    c.changed.notify_all();
 }
 
-unsigned SimShutdownCount() { return g_shutdowns.load(); }
+bool SimStopRequested() {
+    StartControl& c = Control();
+    std::lock_guard<std::mutex> lock(c.m);
+    return c.stopRequested;
+}
+
+unsigned SimShutdownCount() {
+    StartControl& c = Control();
+    std::lock_guard<std::mutex> lock(c.m);
+    return c.shutdowns;
+}
 
 std::uint8_t SimIsPhoneStarted() { return g_phoneStarted.load(); }
-void SimMarkPhoneStarted() { g_phoneStarted.store(1); }
+void SimMarkPhoneStarted() {
+    StartControl& c = Control();
+    {
+        std::lock_guard<std::mutex> lock(c.m);
+        g_phoneStarted.store(1);
+    }
+    c.changed.notify_all();
+}
 
 std::uint8_t SimIsOnTop() {
     std::uint8_t onTop = 0;
@@ -203,5 +351,11 @@ void SimStartupRun() {
 
 void SimulationStartResetForTest() {
     g_phoneStarted.store(0);
-    g_shutdowns.store(0);
+    StartControl& c = Control();
+    std::lock_guard<std::mutex> lock(c.m);
+    c.starting = false;
+    c.stopRequested = false;
+    c.shutDown = false;
+    c.shutdownDone = false;
+    c.shutdowns = 0;
 }

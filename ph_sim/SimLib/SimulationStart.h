@@ -41,9 +41,17 @@ SimCallbackTable* SimCallbackTableGet();
 // Calls `function` through the call slot of the phone's table.
 SimWord SimPhoneCall(SimCallFunction function, SimWord argument);
 
-// The shutdown step: the command manager's shutdown messages. Stops no thread.
+// The shutdown, safe from any thread at any moment: a start still under way
+// is stopped at its next point where it can stop (the wait is bounded), then
+// the command manager's shutdown messages and device state 3 follow, and the
+// emulator's window, if open, is closed. Runs once; a later or concurrent
+// call returns when the first has ended. Stops no phone thread.
 void SimShutdown();
+// Shutdowns carried out (0 or 1).
 unsigned SimShutdownCount();
+// True once a shutdown has been asked for: the start reports no running
+// device after it.
+bool SimStopRequested();
 
 std::uint8_t SimIsPhoneStarted();
 void SimMarkPhoneStarted();
@@ -51,13 +59,13 @@ std::uint8_t SimIsOnTop();
 char* SimModelNameCopy(char* buffer);
 
 // The start URL as opened: http, https and file URLs as they are, "www." as
-// http, any other text as a file path turned into a file URL. False when it
-// does not fit into `size` bytes.
+// http, any other text as a file path turned into a file URL (a relative path
+// from the current folder). False when it does not fit into `size` bytes.
 bool SimStartUrlForm(const char* url, char* out, std::size_t size);
 
 // Starts the task starter with every creation starting its thread at once:
 // for tools and tests that run runtime tasks without the phone software.
 void SimStartupRun();
 
-// Test hook: phone-started flag and shutdown count back to 0.
+// Test hook: phone-started flag, start and shutdown back to the beginning.
 void SimulationStartResetForTest();

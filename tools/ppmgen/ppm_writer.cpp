@@ -110,10 +110,12 @@ struct PairCoder {
     std::vector<std::uint8_t> free_codes;
 
     // Repeatedly replaces the most frequent pair of neighbouring codes by a
-    // new code while codes are free and a pair repeats.
+    // new code while codes are free and a pair repeats; of pairs equally
+    // frequent, the one with the lowest (left, right) value.
     void run(std::vector<TokenText>& texts) {
+        std::vector<int> counts(0x10000);
         while (!free_codes.empty()) {
-            std::map<std::uint16_t, int> counts;
+            std::fill(counts.begin(), counts.end(), 0);
             for (const TokenText& t : texts)
                 for (std::size_t i = 0; i + 1 < t.size(); ++i) {
                     if (t[i].escape || t[i + 1].escape) continue;
@@ -122,10 +124,10 @@ struct PairCoder {
                 }
             std::uint16_t best = 0;
             int best_count = 2;
-            for (const auto& [pair, count] : counts)
-                if (count > best_count) {
-                    best = pair;
-                    best_count = count;
+            for (std::size_t pair = 0; pair < counts.size(); ++pair)
+                if (counts[pair] > best_count) {
+                    best = static_cast<std::uint16_t>(pair);
+                    best_count = counts[pair];
                 }
             if (best_count <= 2) break;
             const std::uint8_t code = free_codes.back();
@@ -135,18 +137,19 @@ struct PairCoder {
             table[2 * code] = left;
             table[2 * code + 1] = right;
             depth[code] = std::max(depth[left], depth[right]) + 1;
+            // Left to right, in place: a replaced pair is not looked at again.
             for (TokenText& t : texts) {
-                TokenText out;
+                std::size_t out = 0;
                 for (std::size_t i = 0; i < t.size(); ++i) {
                     if (i + 1 < t.size() && !t[i].escape && !t[i + 1].escape && t[i].code == left &&
                         t[i + 1].code == right) {
-                        out.push_back(Token{code});
+                        t[out++] = Token{code};
                         ++i;
                     } else {
-                        out.push_back(t[i]);
+                        t[out++] = t[i];
                     }
                 }
-                t.swap(out);
+                t.resize(out);
             }
         }
     }

@@ -71,13 +71,6 @@ const CM_ComMgrInstance& CheckedInst() {
     return *inst;
 }
 
-std::uint16_t GetIndex(const std::uint8_t* h, int at) {
-    std::uint16_t v;
-    std::memcpy(&v, h + at, 2);
-    return v;
-}
-void PutIndex(std::uint8_t* h, int at, std::uint16_t v) { std::memcpy(h + at, &v, 2); }
-
 OocWord Placeholder(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
 
 OocHandler MessageInHandler(void* obj) {
@@ -131,10 +124,6 @@ std::uint8_t* Dequeue(const CM_ComMgrInstance& inst) {
     return h;
 }
 
-std::uint8_t DevByte(const CM_ComMgrInstance& inst, std::uint16_t number) {
-    return static_cast<std::uint8_t>((inst.ComMgr_Dev & 0xFC) | (number >> 8 & 3));
-}
-
 }  // namespace
 
 // ---- Binding and registration ----
@@ -176,7 +165,12 @@ std::uint16_t CM_ComMgr_Register(void* object, std::uint16_t number, std::uint8_
         // The resource's name follows the number actually taken.
         if (resource != 0) zn_name_add(resource, inst.ComMgr_Dev, number, 0);
     }
-    if (!CM_CHECK(d.ComMgr_Count < inst.ComMgr_Max, "cm_dynData->ComMgr_Count < cm_inst->ComMgr_Max")) return 0;
+    // A refused registration gives back the dynamic number it took.
+    const auto refuse = [taken] {
+        if (taken) *taken &= 0x3FF;
+        return std::uint16_t{0};
+    };
+    if (!CM_CHECK(d.ComMgr_Count < inst.ComMgr_Max, "cm_dynData->ComMgr_Count < cm_inst->ComMgr_Max")) return refuse();
     unsigned j = COMMMGR_NOT_REGISTERED_INDEX;
     for (unsigned i = 0; i < inst.ComMgr_Max; ++i) {
         const CM_ComMgrRecord& r = inst.list[i];
@@ -184,17 +178,17 @@ std::uint16_t CM_ComMgr_Register(void* object, std::uint16_t number, std::uint8_
             if (r.appl == object) {
                 cl->app_index = static_cast<std::uint8_t>(i);
                 CM_CHECK(false, "object registered twice");
-                return 0;
+                return refuse();
             }
             if (number != 0 && r.object == number) {
                 CM_CHECK(false, "duplicate object number");
-                return 0;
+                return refuse();
             }
         } else if (j == COMMMGR_NOT_REGISTERED_INDEX) {
             j = i;
         }
     }
-    if (!CM_CHECK(j != COMMMGR_NOT_REGISTERED_INDEX, "j!=COMMMGR_NOT_REGISTERED_INDEX")) return 0;
+    if (!CM_CHECK(j != COMMMGR_NOT_REGISTERED_INDEX, "j!=COMMMGR_NOT_REGISTERED_INDEX")) return refuse();
     CM_ComMgrRecord& rec = inst.list[j];
     rec.appl = object;
     rec.subscriptions = nullptr;
@@ -236,7 +230,7 @@ std::uint16_t CM_ComMgr_Unregister(void* object) {
         do {
             last = n == stop;
             CM_QueueNode* next = n->next;
-            if (GetIndex(n->header, 0) == index) {
+            if (kmf_queue_receiver(n->header) == index) {
                 kmf_block_free(n->header);
                 if (n == prev) {
                     d.queue_tail = nullptr;
@@ -285,7 +279,7 @@ CM_ComMgrRecord* cm_record_find(std::uint16_t number) {
     for (unsigned i = 0; i < inst.ComMgr_Max; ++i) {
         if (inst.list[i].appl && inst.list[i].object == number) return &inst.list[i];
     }
-    if (zn_object_task(zn_address_make(DevByte(inst, number), static_cast<std::uint8_t>(number))) !=
+    if (zn_object_task(zn_address_make(inst.ComMgr_Dev & 0xFC, number & 0x3FF)) !=
         os_running_task_get()) {
         return nullptr;
     }
@@ -370,12 +364,10 @@ int CM_ComMgr_SendToAddress(zn_address address, void* sender, std::uint8_t resou
     const CM_ComMgrInstance& inst = CheckedInst();
     std::uint8_t* h = msg - KMF_HEADER_SIZE;
     const std::uint16_t s = sender ? static_cast<ConnLayer*>(sender)->object : 0;
-    h[0] = 0;
-    h[1] = static_cast<std::uint8_t>(address >> 8);
-    h[6] = static_cast<std::uint8_t>(address);
-    h[2] = DevByte(inst, s);
-    h[7] = static_cast<std::uint8_t>(s);
-    h[3] = resource;
+    zn_media_set(h, 0);
+    zn_receiver_set(h, address);
+    zn_sender_set(h, zn_address_make(inst.ComMgr_Dev & 0xFC, s & 0x3FF));
+    zn_resource_set(h, resource);
     if (((address >> 8) & 0xFC) == (inst.ComMgr_Dev & 0xFC) && zn_object_task(address) == os_running_task_get()) {
         CM_ComMgrRecord* rec = cm_record_find(address & 0x3FF);
         if (!rec) {
@@ -383,10 +375,10 @@ int CM_ComMgr_SendToAddress(zn_address address, void* sender, std::uint8_t resou
             return -6;
         }
         cm_trace(0x15, h);
-        PutIndex(h, 0, static_cast<std::uint16_t>(rec - inst.list));
+        kmf_queue_receiver_set(h, static_cast<std::uint16_t>(rec - inst.list));
         const std::uint16_t si =
             sender && !CL_IsProxy(sender) ? static_cast<ConnLayer*>(sender)->app_index : COMMMGR_NOT_REGISTERED_INDEX;
-        PutIndex(h, 6, si);
+        kmf_queue_sender_set(h, si);
         Enqueue(inst, h);
         return 0;
     }
@@ -417,17 +409,15 @@ void CM_ComMgr_SendIndWithResource(void* sender, std::uint8_t resource, std::uin
     const CM_ComMgrInstance& inst = CheckedInst();
     std::uint8_t* h = msg - KMF_HEADER_SIZE;
     auto* s = static_cast<ConnLayer*>(sender);
-    h[0] = 0;
-    h[1] = inst.ComMgr_Dev & 0xFC;
-    h[6] = 0;
-    h[2] = DevByte(inst, s->object);
-    h[7] = static_cast<std::uint8_t>(s->object);
-    h[3] = resource;
+    zn_media_set(h, 0);
+    zn_receiver_set(h, zn_address_make(inst.ComMgr_Dev & 0xFC, 0));
+    zn_sender_set(h, zn_address_make(inst.ComMgr_Dev & 0xFC, s->object & 0x3FF));
+    zn_resource_set(h, resource);
     cm_trace(0x25, h);
     std::uint8_t* back = zn_event_distribute(h, zn_address_make(inst.ComMgr_Dev & 0xFC, inst.ComMgr_Obj));
     if (!back) return;
-    PutIndex(back, 0, 0xFF);
-    PutIndex(back, 6, s->app_index);
+    kmf_queue_receiver_set(back, 0xFF);
+    kmf_queue_sender_set(back, s->app_index);
     Enqueue(inst, back);
 }
 
@@ -444,12 +434,10 @@ int CM_ComMgr_Forward(void* receiver, void* sender, std::uint8_t resource, std::
     std::uint8_t* h = msg - KMF_HEADER_SIZE;
     const std::uint16_t r = static_cast<ConnLayer*>(receiver)->object;
     const std::uint8_t rdev = CL_IsProxy(receiver) ? static_cast<CLProxy*>(receiver)->zolari_device : inst.ComMgr_Dev;
-    h[0] = static_cast<std::uint8_t>(sp->media | 0x80);
-    h[1] = static_cast<std::uint8_t>((rdev & 0xFC) | (r >> 8 & 3));
-    h[6] = static_cast<std::uint8_t>(r);
-    h[2] = static_cast<std::uint8_t>((sp->zolari_device & 0xFC) | (sp->object >> 8 & 3));
-    h[7] = static_cast<std::uint8_t>(sp->object);
-    h[3] = resource;
+    zn_media_set(h, static_cast<std::uint8_t>(sp->media | 0x80));
+    zn_receiver_set(h, zn_address_make(rdev & 0xFC, r & 0x3FF));
+    zn_sender_set(h, zn_address_make(sp->zolari_device & 0xFC, sp->object & 0x3FF));
+    zn_resource_set(h, resource);
     return CM_ComMgr_ZnSend(h);
 }
 
@@ -472,24 +460,8 @@ OocWord CM_ComMgr_BroadcastEvent(std::uint16_t id, OocWord a1, OocWord a2, OocWo
 
 void cm_undeliverable(std::uint8_t* h) {
     cm_trace(0x40, h);
-    const std::uint32_t avail = kmf_payload_available(h + KMF_HEADER_SIZE);
-    if (avail >= 3 && h[9] == 0xF0 && h[10] == 0x14) return;
-    std::uint8_t* p = CM_KMFMes_Alloc(8);
-    if (!p) return;
-    std::uint8_t* n = p - KMF_HEADER_SIZE;
-    n[0] = 0;
-    n[1] = h[2];
-    n[6] = h[7];
-    n[2] = h[1];
-    n[7] = h[6];
-    n[3] = h[3];
-    p[0] = avail >= 1 ? h[8] : 0;
-    p[1] = 0xF0;
-    p[2] = 0x14;
-    p[3] = avail >= 2 ? h[9] : 0;
-    p[4] = 0;
-    p[5] = p[6] = p[7] = 0;
-    CM_ComMgr_ZnSend(n);
+    if (kmf_undeliverable_is(h)) return;
+    if (std::uint8_t* n = kmf_undeliverable_make(h, 0)) CM_ComMgr_ZnSend(n);
 }
 
 void cm_deliver(CM_ComMgrRecord* rec, void* sender, std::uint8_t* h) {
@@ -500,23 +472,20 @@ void cm_deliver(CM_ComMgrRecord* rec, void* sender, std::uint8_t* h) {
     }
     cm_trace(0x1A, h);
     std::uint8_t* payload = h + KMF_HEADER_SIZE;
-    const std::uint32_t avail = kmf_payload_available(payload);
-    const std::uint8_t id = avail >= 2 ? payload[1] : 0;
-    if (avail >= 5 && id == 0xF0 && payload[2] == 0x14) {
-        ooc_send(rec->appl, CL_UNDELIVERABLE, ooc_ptr(sender), payload[4],
-                 static_cast<OocWord>(h[3] << 8 | payload[3]));
+    if (kmf_undeliverable_is(h, KMF_NOTICE_REASON)) {
+        ooc_send(rec->appl, CL_UNDELIVERABLE, ooc_ptr(sender), zn_body(h)[KMF_NOTICE_REASON],
+                 static_cast<OocWord>(zn_resource(h) << 8 | zn_body(h)[KMF_NOTICE_MESSAGE_ID]));
         kmf_block_free(h);
         return;
     }
-    rec->msg_in(rec->appl, CL_MESSAGE_IN, ooc_ptr(sender), ooc_ptr(payload), static_cast<OocWord>(h[3] << 8 | id));
+    rec->msg_in(rec->appl, CL_MESSAGE_IN, ooc_ptr(sender), ooc_ptr(payload), kmf_message_key(h));
 }
 
 void cm_fan_out(void* sender, std::uint8_t* h) {
     const CM_ComMgrInstance& inst = CheckedInst();
     CM_ComMgrDyn& d = *inst.dyn;
     std::uint8_t* payload = h + KMF_HEADER_SIZE;
-    const std::uint8_t id = kmf_payload_available(payload) >= 2 ? payload[1] : 0;
-    const auto key = static_cast<std::uint16_t>(h[3] << 8 | id);
+    const std::uint16_t key = kmf_message_key(h);
     d.current_indication = payload;
     const unsigned count = d.ComMgr_Count;
     unsigned passed = 0;
@@ -525,8 +494,7 @@ void cm_fan_out(void* sender, std::uint8_t* h) {
         if (!r.appl || r.state == CM_ConnLayer_Stopped) continue;
         ++passed;
         if (!Subscribed(r, key)) continue;
-        h[1] = DevByte(inst, r.object);
-        h[6] = static_cast<std::uint8_t>(r.object);
+        zn_receiver_set(h, zn_address_make(inst.ComMgr_Dev & 0xFC, r.object & 0x3FF));
         cm_trace(0x2A, h);
         r.msg_in(r.appl, CL_MESSAGE_IN, ooc_ptr(sender), ooc_ptr(payload), key);
     }
@@ -549,9 +517,9 @@ void CM_ComMgr_Dispatch(std::uint8_t* h) {
         return;
     }
     const std::uint16_t receiver = zn_robj(h);
-    if (h[3] == ZN_RES_COMMGR && cm_group_handle(h)) return;
+    if (zn_resource(h) == ZN_RES_COMMGR && cm_group_handle(h)) return;
     CLProxy sender;
-    CLProxy_Init(&sender, &CLProxyAuto_Class, zn_sobj(h), h[3], h[0], h[2]);
+    CLProxy_Init(&sender, &CLProxyAuto_Class, zn_sobj(h), zn_resource(h), zn_media(h), zn_sdev(h));
     if (receiver == inst.ComMgr_Obj) {
         cm_fan_out(&sender, h);
         return;
@@ -562,7 +530,7 @@ void CM_ComMgr_Dispatch(std::uint8_t* h) {
         kmf_block_free(h);
         return;
     }
-    if (static_cast<ConnLayer*>(rec->appl)->resource == h[3]) sender.resource = 0;
+    if (static_cast<ConnLayer*>(rec->appl)->resource == zn_resource(h)) sender.resource = 0;
     cm_deliver(rec, &sender, h);
 }
 
@@ -571,8 +539,8 @@ unsigned CM_ComMgr_DrainLocalQueue() {
     unsigned taken = 0;
     while (std::uint8_t* h = Dequeue(inst)) {
         ++taken;
-        const std::uint16_t ri = GetIndex(h, 0);
-        const std::uint16_t si = GetIndex(h, 6);
+        const std::uint16_t ri = kmf_queue_receiver(h);
+        const std::uint16_t si = kmf_queue_sender(h);
         CLProxy bucket;
         void* sender;
         std::uint16_t snum = 0;
@@ -583,12 +551,10 @@ unsigned CM_ComMgr_DrainLocalQueue() {
             CLProxy_Init(&bucket, &CLProxyBitBucket_Class, 0, 0, 0, ZN_DEV_OWN);
             sender = &bucket;
         }
-        h[2] = DevByte(inst, snum);
-        h[7] = static_cast<std::uint8_t>(snum);
+        zn_sender_set(h, zn_address_make(inst.ComMgr_Dev & 0xFC, snum & 0x3FF));
         if (ri == 0xFF) {
-            h[0] = 0;
-            h[1] = inst.ComMgr_Dev & 0xFC;
-            h[6] = 0;
+            zn_media_set(h, 0);
+            zn_receiver_set(h, zn_address_make(inst.ComMgr_Dev & 0xFC, 0));
             cm_fan_out(sender, h);
             continue;
         }
@@ -597,9 +563,8 @@ unsigned CM_ComMgr_DrainLocalQueue() {
             continue;
         }
         CM_ComMgrRecord& rec = inst.list[ri];
-        h[0] = 0;
-        h[1] = DevByte(inst, rec.object);
-        h[6] = static_cast<std::uint8_t>(rec.object);
+        zn_media_set(h, 0);
+        zn_receiver_set(h, zn_address_make(inst.ComMgr_Dev & 0xFC, rec.object & 0x3FF));
         cm_deliver(&rec, sender, h);
     }
     return taken;

@@ -9,8 +9,9 @@
 
 namespace {
 
-std::uint8_t DevBits(std::uint8_t device, std::uint16_t number) {
-    return static_cast<std::uint8_t>((device & 0xFC) | (number >> 8 & 3));
+// The link address of object `number` on `device`.
+zn_address AddressOf(std::uint8_t device, std::uint16_t number) {
+    return zn_address_make(device & 0xFC, number & 0x3FF);
 }
 
 std::uint8_t ResourceOf(const void* obj) { return static_cast<const ConnLayer*>(obj)->resource; }
@@ -21,11 +22,9 @@ std::uint16_t NumberOf(const void* obj) { return static_cast<const ConnLayer*>(o
 OocWord LocalSend(ConnLayer* self, void* sender, std::uint8_t resource, std::uint8_t* msg) {
     std::uint8_t* h = msg - KMF_HEADER_SIZE;
     const std::uint16_t s = sender ? NumberOf(sender) : 0;
-    h[1] = DevBits(ZN_DEV_OWN, self->object);
-    h[2] = DevBits(ZN_DEV_OWN, s);
-    h[6] = static_cast<std::uint8_t>(self->object);
-    h[7] = static_cast<std::uint8_t>(s);
-    h[3] = resource;
+    zn_receiver_set(h, AddressOf(ZN_DEV_OWN, self->object));
+    zn_sender_set(h, AddressOf(ZN_DEV_OWN, s));
+    zn_resource_set(h, resource);
     CM_ComMgr_TraceSend(h, msg);
     if (!HOST_CHECK(self->app_index != COMMMGR_NOT_REGISTERED_INDEX)) {
         CM_KMFMes_Free(msg);
@@ -34,8 +33,8 @@ OocWord LocalSend(ConnLayer* self, void* sender, std::uint8_t resource, std::uin
     // The sender must be registered here: its index travels in the header.
     const std::uint16_t ri = self->app_index;
     const std::uint16_t si = sender && !CL_IsProxy(sender) ? static_cast<ConnLayer*>(sender)->app_index : 0xFF;
-    std::memcpy(h + 0, &ri, 2);
-    std::memcpy(h + 6, &si, 2);
+    kmf_queue_receiver_set(h, ri);
+    kmf_queue_sender_set(h, si);
     CM_ComMgr_PostLocal(h);
     return 0;
 }
@@ -95,12 +94,10 @@ const OocEvent kConnLayerEvents[] = {
 OocWord ProxySend(CLProxy* p, void* sender, std::uint8_t resource, std::uint8_t* msg) {
     std::uint8_t* h = msg - KMF_HEADER_SIZE;
     const std::uint16_t s = sender ? NumberOf(sender) : 0;
-    h[0] = p->media;
-    h[1] = DevBits(p->zolari_device, p->object);
-    h[2] = DevBits(ZN_DEV_OWN, s);
-    h[3] = resource;
-    h[6] = static_cast<std::uint8_t>(p->object);
-    h[7] = static_cast<std::uint8_t>(s);
+    zn_media_set(h, p->media);
+    zn_receiver_set(h, AddressOf(p->zolari_device, p->object));
+    zn_sender_set(h, AddressOf(ZN_DEV_OWN, s));
+    zn_resource_set(h, resource);
     return CM_ComMgr_ZnSend(h);
 }
 OocWord P_SendRequest(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
@@ -132,7 +129,7 @@ OocWord P_IsLocal(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 }
 OocWord P_Address(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     auto* p = static_cast<CLProxy*>(o);
-    return static_cast<zn_address>(p->zolari_device << 8 | p->object);
+    return zn_address_make(p->zolari_device, p->object);
 }
 OocWord Auto_Release(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
 

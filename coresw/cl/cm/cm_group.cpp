@@ -93,6 +93,12 @@ constexpr std::uint8_t kCreate = 0x80, kCreateResp = 0x81, kActivate = 0x82, kAc
                        kActComplete = 0x84, kDeactivate = 0x85, kDeactivateResp = 0x86, kDelete = 0x87,
                        kDeleteResp = 0x88, kCreateObject = 0x89, kCreateObjectResp = 0x8A;
 
+// Group requests and their answers: {tid, id, result (0 in requests),
+// count, that many 16-bit object numbers}; the activate answer carries
+// {tid, id, result, 0, reason (32-bit), failed object (16-bit)} instead.
+constexpr std::size_t kResultAt = 2, kCountAt = 3, kListAt = 4, kReasonAt = 4, kFailedAt = 8;
+constexpr std::size_t kActivateAnswerSize = 12;
+
 // 0x89: {0, 0x89, 2 reserved, requester, class, argument}.
 struct CreateObjectReq {
     std::uint8_t tid, id, reserved[2];
@@ -109,16 +115,16 @@ struct CreateObjectResp {
 
 std::uint16_t Member(const std::uint8_t* p, unsigned i) {
     std::uint16_t v;
-    std::memcpy(&v, p + 4 + 2 * i, 2);
+    std::memcpy(&v, p + kListAt + 2 * i, 2);
     return v;
 }
 
 // Members a request really carries: its count, bounded by its length.
 unsigned MemberCount(const std::uint8_t* payload) {
     const std::uint32_t avail = kmf_payload_available(payload);
-    if (avail < 4) return 0;
-    const unsigned fit = (avail - 4) / 2;
-    return payload[3] < fit ? payload[3] : fit;
+    if (avail < kListAt) return 0;
+    const unsigned fit = (avail - kListAt) / 2;
+    return payload[kCountAt] < fit ? payload[kCountAt] : fit;
 }
 
 bool IsTimerWord(SimWord w) { return w >= OS_TIMER_MSG_BASE && w <= OS_TIMER_MSG_BASE + 163; }
@@ -133,19 +139,17 @@ void SendRequests(CM_Group* g, std::uint8_t id) {
     const CM_GroupInfo* info = g->m_groupInfo;
     for (unsigned i = 0; i < info->m_nCm; ++i) {
         const CM_GroupCm& cm = info->cms[i];
-        std::uint8_t* p = CM_KMFMes_Alloc(4 + 2u * cm.count);
+        std::uint8_t* p = CM_KMFMes_Alloc(kListAt + 2u * cm.count);
         std::uint8_t* h = p - KMF_HEADER_SIZE;
-        h[0] = 0;
-        h[1] = static_cast<std::uint8_t>(ZN_DEV_OWN | (cm.cm_object >> 8 & 3));
-        h[2] = ZN_DEV_OWN;
-        h[3] = ZN_RES_COMMGR;
-        h[6] = static_cast<std::uint8_t>(cm.cm_object);
-        h[7] = 0;
-        p[0] = static_cast<std::uint8_t>(i);
-        p[1] = id;
-        p[2] = 0;
-        p[3] = cm.count;
-        std::memcpy(p + 4, cm.members, 2u * cm.count);
+        zn_media_set(h, 0);
+        zn_receiver_set(h, zn_address_make(ZN_DEV_OWN, cm.cm_object & 0x3FF));
+        zn_sender_set(h, zn_address_make(ZN_DEV_OWN, 0));
+        zn_resource_set(h, ZN_RES_COMMGR);
+        zn_tid_set(h, static_cast<std::uint8_t>(i));
+        zn_msg_id_set(h, id);
+        p[kResultAt] = 0;
+        p[kCountAt] = cm.count;
+        std::memcpy(p + kListAt, cm.members, 2u * cm.count);
         g->wait[i] = 4;
         const std::uint8_t zn_result = zn_send(h);
         if (!CM_CHECK(zn_result == ZN_OK, "zn_result == ZN_OK")) kmf_block_free(h);
@@ -164,8 +168,8 @@ int Wait(CM_Group* g, std::uint8_t target, bool activating) {
     for (;;) {
         const SimWord w = os_msg_receive();
         auto* h = reinterpret_cast<std::uint8_t*>(w);
-        const bool answer = !IsTimerWord(w) && os_block_known(h) && h[0] == 0 && h[3] == ZN_RES_COMMGR &&
-                            kmf_payload_available(h + 8) >= 3;
+        const bool answer = !IsTimerWord(w) && os_block_known(h) && zn_media(h) == 0 &&
+                            zn_resource(h) == ZN_RES_COMMGR && kmf_payload_available(h + KMF_HEADER_SIZE) > kResultAt;
         if (!answer) {
             if (g_foreign && g_foreign(w)) continue;
             FreeWord(g->held);
@@ -173,21 +177,21 @@ int Wait(CM_Group* g, std::uint8_t target, bool activating) {
             return 2;
         }
         const std::uint8_t* p = h + KMF_HEADER_SIZE;
-        const std::uint8_t tid = p[0];
+        const std::uint8_t tid = zn_tid(h);
         if (activating) {
-            CM_CHECK(p[1] == kActivateResp, "pResp->message_id == COMMGR_GROUP_ACTIVATE_RESP");
-            if (p[2] == 1) {
-                if (kmf_payload_available(p) >= 10) {
-                    std::memcpy(&g->reason, p + 4, 4);
-                    std::memcpy(&g->failed_object, p + 8, 2);
+            CM_CHECK(zn_msg_id(h) == kActivateResp, "pResp->message_id == COMMGR_GROUP_ACTIVATE_RESP");
+            if (p[kResultAt] == 1) {
+                if (kmf_payload_available(p) >= kFailedAt + 2) {
+                    std::memcpy(&g->reason, p + kReasonAt, 4);
+                    std::memcpy(&g->failed_object, p + kFailedAt, 2);
                 }
                 kmf_block_free(h);
                 return 1;
             }
         }
-        CM_CHECK(p[2] == 0, "pResp->result == CM_MTC_OK");
+        CM_CHECK(p[kResultAt] == 0, "pResp->result == CM_MTC_OK");
         if (tid < n) {
-            switch (p[1]) {
+            switch (zn_msg_id(h)) {
                 case kCreateResp: g->wait[tid] = 1; break;
                 case kActivateResp: g->wait[tid] = 2; break;
                 case kDeactivateResp: g->wait[tid] = 3; break;
@@ -212,12 +216,10 @@ void Repost(CM_Group* g) {
 std::uint8_t* Answer(const CM_ComMgrInstance& inst, std::uint32_t n) {
     std::uint8_t* p = CM_KMFMes_Alloc(n);
     std::uint8_t* h = p - KMF_HEADER_SIZE;
-    h[0] = 0;
-    h[1] = 0;
-    h[6] = 0;
-    h[2] = static_cast<std::uint8_t>((inst.ComMgr_Dev & 0xFC) | (inst.ComMgr_Obj >> 8 & 3));
-    h[7] = inst.ComMgr_Obj;
-    h[3] = ZN_RES_COMMGR;
+    zn_media_set(h, 0);
+    zn_receiver_set(h, zn_address_make(ZN_DEV_OWN, 0));
+    zn_sender_set(h, zn_address_make(inst.ComMgr_Dev & 0xFC, inst.ComMgr_Obj));
+    zn_resource_set(h, ZN_RES_COMMGR);
     return p;
 }
 
@@ -227,21 +229,21 @@ void Post(std::uint8_t* p) {
 }
 
 void AnswerActivate(const CM_ComMgrInstance& inst, std::uint8_t result, std::uint32_t reason, std::uint16_t obj) {
-    std::uint8_t* p = Answer(inst, 12);
-    std::memset(p, 0, 12);
-    p[0] = inst.dyn->group_transaction;
-    p[1] = kActivateResp;
-    p[2] = result;
-    std::memcpy(p + 4, &reason, 4);
-    std::memcpy(p + 8, &obj, 2);
+    std::uint8_t* p = Answer(inst, kActivateAnswerSize);
+    std::memset(p, 0, kActivateAnswerSize);
+    p[KMF_TRANSACTION_ID] = inst.dyn->group_transaction;
+    p[KMF_MESSAGE_ID] = kActivateResp;
+    p[kResultAt] = result;
+    std::memcpy(p + kReasonAt, &reason, 4);
+    std::memcpy(p + kFailedAt, &obj, 2);
     Post(p);
 }
 
 void AnswerSimple(const CM_ComMgrInstance& inst, std::uint8_t id) {
-    std::uint8_t* p = Answer(inst, 3);
-    p[0] = inst.dyn->group_transaction;
-    p[1] = id;
-    p[2] = 0;
+    std::uint8_t* p = Answer(inst, kResultAt + 1);
+    p[KMF_TRANSACTION_ID] = inst.dyn->group_transaction;
+    p[KMF_MESSAGE_ID] = id;
+    p[kResultAt] = 0;
     Post(p);
 }
 
@@ -256,7 +258,7 @@ CM_ComMgrRecord* RecordOf(const CM_ComMgrInstance& inst, std::uint16_t number, b
 void Create(const CM_ComMgrInstance& inst, const std::uint8_t* h) {
     CM_ComMgrDyn& d = *inst.dyn;
     CM_CHECK(d.ComMgr_MTCState == CM_MTC_IDLE, "cm_dynData->ComMgr_MTCState == CM_MTC_IDLE");
-    CM_CHECK(inst.ComMgr_Obj == h[6], "cm_inst->ComMgr_Obj == zn->receiver_obj");
+    CM_CHECK(inst.ComMgr_Obj == (zn_receiver(h) & 0xFF), "cm_inst->ComMgr_Obj == zn->receiver_obj");
     CM_CHECK((inst.ComMgr_Dev & 0xFC) == ZN_DEV_OWN, "(cm_inst->ComMgr_Dev & 0xfc) == ZN_DEV_OWN");
     const std::uint8_t* p = h + KMF_HEADER_SIZE;
     const unsigned n = MemberCount(p);
@@ -275,14 +277,14 @@ void Create(const CM_ComMgrInstance& inst, const std::uint8_t* h) {
         }
         if (!RecordOf(inst, member)) missing[m++] = member;
     }
-    d.group_transaction = p[0];
+    d.group_transaction = zn_tid(h);
     CM_ComMgr_UpdateSubscriptions();
-    std::uint8_t* a = Answer(inst, 4 + 2 * m);
-    a[0] = p[0];
-    a[1] = kCreateResp;
-    a[2] = m ? 1 : 0;
-    a[3] = static_cast<std::uint8_t>(m);
-    std::memcpy(a + 4, missing, 2u * m);
+    std::uint8_t* a = Answer(inst, kListAt + 2 * m);
+    a[KMF_TRANSACTION_ID] = zn_tid(h);
+    a[KMF_MESSAGE_ID] = kCreateResp;
+    a[kResultAt] = m ? 1 : 0;
+    a[kCountAt] = static_cast<std::uint8_t>(m);
+    std::memcpy(a + kListAt, missing, 2u * m);
     Post(a);
 }
 
@@ -292,7 +294,7 @@ void Activate(const CM_ComMgrInstance& inst, const std::uint8_t* h) {
     const std::uint8_t* p = h + KMF_HEADER_SIZE;
     const unsigned n = MemberCount(p);
     d.ComMgr_MTCState = 1;
-    d.group_transaction = p[0];
+    d.group_transaction = zn_tid(h);
     unsigned ok = 0, complete = 0;
     for (unsigned i = 0; i < n; ++i) {
         const std::uint16_t member = Member(p, i);
@@ -337,7 +339,7 @@ void Deactivate(const CM_ComMgrInstance& inst, const std::uint8_t* h) {
     const std::uint8_t* p = h + KMF_HEADER_SIZE;
     const unsigned n = MemberCount(p);
     d.ComMgr_MTCState = 4;
-    d.group_transaction = p[0];
+    d.group_transaction = zn_tid(h);
     unsigned pending = 0;
     for (unsigned i = 0; i < n; ++i) {
         CM_ComMgrRecord* r = RecordOf(inst, Member(p, i) & 0x3FF, true);
@@ -357,7 +359,7 @@ void Delete(const CM_ComMgrInstance& inst, const std::uint8_t* h) {
     CM_CHECK(d.ComMgr_MTCState == CM_MTC_IDLE, "cm_dynData->ComMgr_MTCState == CM_MTC_IDLE");
     const std::uint8_t* p = h + KMF_HEADER_SIZE;
     const unsigned n = MemberCount(p);
-    d.group_transaction = p[0];
+    d.group_transaction = zn_tid(h);
     for (unsigned i = 0; i < n; ++i) {
         CM_ComMgrRecord* r = RecordOf(inst, Member(p, i) & 0x3FF);
         if (!r) continue;
@@ -377,7 +379,7 @@ void CreateObject(const CM_ComMgrInstance& inst, const std::uint8_t* h) {
     void* created = ooc_new(req.cls, nullptr, ooc_ptr(&proxy), req.argument);
     CM_CHECK(created != nullptr, "created_entity");
     CreateObjectResp resp{};
-    resp.tid = h[8];
+    resp.tid = zn_tid(h);
     resp.id = kCreateObjectResp;
     resp.requester = req.requester;
     if (created && static_cast<ConnLayer*>(created)->app_index == COMMMGR_NOT_REGISTERED_INDEX) {
@@ -389,11 +391,9 @@ void CreateObject(const CM_ComMgrInstance& inst, const std::uint8_t* h) {
     std::uint8_t* p = CM_KMFMes_Alloc(sizeof resp);
     std::memcpy(p, &resp, sizeof resp);
     std::uint8_t* a = p - KMF_HEADER_SIZE;
-    a[1] = h[2];
-    a[6] = h[7];
-    a[2] = static_cast<std::uint8_t>((inst.ComMgr_Dev & 0xFC) | (inst.ComMgr_Obj >> 8 & 3));
-    a[7] = inst.ComMgr_Obj;
-    a[3] = ZN_RES_COMMGR;
+    zn_receiver_set(a, zn_sender(h));
+    zn_sender_set(a, zn_address_make(inst.ComMgr_Dev & 0xFC, inst.ComMgr_Obj));
+    zn_resource_set(a, ZN_RES_COMMGR);
     const std::uint8_t zn_result = CM_ComMgr_ZnSend(a);
     CM_CHECK(zn_result == ZN_OK, "zn_result == ZN_OK");
 }
@@ -499,11 +499,9 @@ void CM_ComMgr_RemoteCreate(void* requester, const OocClass* cls, std::uint32_t 
     std::uint8_t* p = CM_KMFMes_Alloc(sizeof req);
     std::memcpy(p, &req, sizeof req);
     std::uint8_t* h = p - KMF_HEADER_SIZE;
-    h[1] = static_cast<std::uint8_t>(ZN_DEV_OWN | (target >> 8 & 3));
-    h[6] = static_cast<std::uint8_t>(target);
-    h[2] = static_cast<std::uint8_t>((inst->ComMgr_Dev & 0xFC) | (inst->ComMgr_Obj >> 8 & 3));
-    h[7] = inst->ComMgr_Obj;
-    h[3] = ZN_RES_COMMGR;
+    zn_receiver_set(h, zn_address_make(ZN_DEV_OWN, target & 0x3FF));
+    zn_sender_set(h, zn_address_make(inst->ComMgr_Dev & 0xFC, inst->ComMgr_Obj));
+    zn_resource_set(h, ZN_RES_COMMGR);
     if (CM_ComMgr_ZnSend(h) != ZN_OK) ooc_send2(requester, CL_REMOTE_CREATED, 0, 0);
 }
 
@@ -511,16 +509,15 @@ void CM_ComMgr_RemoteCreate(void* requester, const OocClass* cls, std::uint32_t 
 
 bool cm_group_handle(std::uint8_t* h) {
     const CM_ComMgrInstance& inst = *CM_ComMgr_Instance();
-    const std::uint8_t* p = h + KMF_HEADER_SIZE;
-    const std::uint32_t avail = kmf_payload_available(p);
-    const std::uint8_t id = avail >= 2 ? p[1] : 0;
-    if (id == 0xF0) {
-        if (h[6] != inst.ComMgr_Obj) return false;
+    const std::uint8_t id = kmf_payload_available(h + KMF_HEADER_SIZE) >= 2 ? zn_msg_id(h) : 0;
+    if (id == KMF_COMMON_MESSAGE) {
+        if ((zn_receiver(h) & 0xFF) != inst.ComMgr_Obj) return false;
         kmf_block_free(h);
         return true;
     }
-    if (id >= kCreate && id <= kCreateObjectResp && (h[2] & 0xFC) != ZN_DEV_OWN) {
-        std::fprintf(stderr, "%s: control message 0x%02X from device 0x%02X refused\n", inst.name, id, h[2] & 0xFC);
+    const std::uint8_t from = zn_sdev(h) & 0xFC;
+    if (id >= kCreate && id <= kCreateObjectResp && from != ZN_DEV_OWN) {
+        std::fprintf(stderr, "%s: control message 0x%02X from device 0x%02X refused\n", inst.name, id, from);
         kmf_block_free(h);
         return true;
     }

@@ -79,7 +79,7 @@ void Notify(CM_Source* s) {
     if (!s->notify) return;
     if (s->prod_appl) {
         std::uint8_t* m = CM_KMFMes_Alloc(2);
-        m[1] = 1;
+        m[KMF_MESSAGE_ID] = 1;
         CM_ComMgr_SendToAddress(zn_address_make(ZN_DEV_OWN, s->cl.object), s->prod_appl, 0xE1, m);
         return;
     }
@@ -92,7 +92,7 @@ void Notify(CM_Source* s) {
 int DefaultWanted(CM_Source* s) {
     if (!s->tail && s->prod_appl && s->producer_cb) {
         std::uint8_t* m = CM_KMFMes_Alloc(2);
-        m[1] = 2;
+        m[KMF_MESSAGE_ID] = 2;
         ConnLayer_SendWithResource(s->prod_appl, s, 0xE1, m);
     }
     return 0;
@@ -139,7 +139,7 @@ OocWord Finalize(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     if (s->cl.app_index != COMMMGR_NOT_REGISTERED_INDEX) {
         if (s->prod_appl) {
             std::uint8_t* m = CM_KMFMes_Alloc(2);
-            m[1] = 3;
+            m[KMF_MESSAGE_ID] = 3;
             auto* producer = static_cast<CM_Source_Producer*>(s->prod_appl);
             producer->source = nullptr;
             s->prod_appl = nullptr;

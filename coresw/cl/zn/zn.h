@@ -6,8 +6,7 @@
 #include <cstdint>
 
 #include "SimTypes.h"
-
-using zn_address = std::uint16_t;
+#include "kmf_msg.h"
 
 // Link result codes.
 constexpr std::uint8_t ZN_OK = 0;
@@ -51,6 +50,8 @@ constexpr std::uint8_t ZN_RES_RESET = 0xDA;
 constexpr std::uint8_t ZN_RES_NAME = 0xDB;
 constexpr std::uint8_t ZN_RES_COMMON = 0xDC;
 constexpr std::uint8_t ZN_MTC = 0x15;
+// The sub-id (byte 10) of a common message that asks for the version reply.
+constexpr std::uint8_t ZN_COMMON_VERSION = 2;
 constexpr std::uint8_t OS_TASK_ID_ZN = 12;  // ZN_TASK
 
 // OS semaphores of the link layer.
@@ -58,20 +59,6 @@ constexpr std::uint8_t ZN_DYNAMIC_DEVICE_RESOURCE = 12;
 constexpr std::uint8_t ZN_NAMESERVICE_RESOURCE = 13;
 constexpr std::uint8_t ZN_MCTRL_HW_RESOURCE = 15;
 constexpr std::uint8_t ZN_EVENT_TABLE_RESOURCE = 16;
-
-// Header field access (the message is its header pointer).
-inline std::uint8_t zn_media(const std::uint8_t* m) { return m[0]; }
-inline std::uint8_t zn_rdev(const std::uint8_t* m) { return m[1]; }
-inline std::uint8_t zn_sdev(const std::uint8_t* m) { return m[2]; }
-inline std::uint8_t zn_resource(const std::uint8_t* m) { return m[3]; }
-std::uint16_t zn_length(const std::uint8_t* m);
-void zn_length_set(std::uint8_t* m, std::uint16_t length);
-inline std::uint16_t zn_robj(const std::uint8_t* m) { return static_cast<std::uint16_t>((m[1] & 3) << 8 | m[6]); }
-inline std::uint16_t zn_sobj(const std::uint8_t* m) { return static_cast<std::uint16_t>((m[2] & 3) << 8 | m[7]); }
-inline std::uint8_t zn_msg_id(const std::uint8_t* m) { return m[9]; }
-inline zn_address zn_address_make(std::uint8_t device_byte, std::uint16_t object) {
-    return static_cast<zn_address>(device_byte << 8 | object);
-}
 
 // ---- Media modules ----
 
@@ -101,7 +88,18 @@ std::uint8_t zn_router_route_mode(std::uint8_t* message, int mode);
 std::uint8_t zn_media_send(std::uint8_t* message, std::uint8_t media_id);
 std::uint8_t zn_object_task(zn_address address);
 bool zn_media_exists(std::uint8_t media_id);
-std::uint8_t* zn_routing_table_get(std::uint8_t resource);
+// One entry of a function's routing table; the table has two, the unused
+// ones with function 0xFF.
+struct zn_routing_entry {
+    std::uint8_t function;
+    std::uint8_t device;
+    std::uint8_t object;
+    std::uint8_t reserved;
+};
+static_assert(sizeof(zn_routing_entry) == 4);
+// A two-entry table in a memory block (no waiting; null when none is free);
+// the caller frees it.
+zn_routing_entry* zn_routing_table_get(std::uint8_t resource);
 using zn_trace_hook = void (*)(std::uint8_t* message);
 void zn_set_trace_hook(zn_trace_hook hook);
 bool zn_media_all_ready();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/fatal.h"
+#include "host/byte_reader.h"
 #include "kmf_msg.h"
 #include "os.h"
 #include "zn.h"
@@ -33,18 +34,25 @@ struct EventSem {
     ~EventSem() { os_sem_release(ZN_EVENT_TABLE_RESOURCE); }
 };
 
-// A device-added (1) or device-removed (2) indication.
+// Device messages (resource 0xD0) have a layout of their own: the type in
+// byte 6, where other messages carry the receiver object, then data.
+constexpr std::size_t kTypeAt = 6, kDataAt = 7;
+// Dynamic device request and response: identifier, kind, requested or assigned device.
+constexpr std::size_t kIdentifierAt = 8, kKindAt = 10, kDeviceAt = 11;
+constexpr std::uint8_t kQuery = 1, kRequest = 2, kResponse = 3, kAnnounce = 4, kAnnounceAnswer = 5, kLost = 8;
+// The data of an announce and of its answer.
+constexpr std::uint8_t kAnnounceData[] = {kAnnounce, 1, 1};
+constexpr std::uint8_t kAnswerData[] = {kAnnounceAnswer, 1, 1};
+
+// A device-added (1) or device-removed (2) indication: the event, the device
+// byte, its kind and the medium.
 void DeviceIndicate(std::uint8_t event, std::uint8_t device, std::uint8_t media) {
-    std::uint8_t* m = kmf_block_alloc(13, false);
+    const std::uint8_t body[] = {device, device == ZN_DEV_PEER ? std::uint8_t{0} : device, media};
+    constexpr std::uint32_t kBytes = KMF_HEADER_SIZE + 2 + sizeof body;
+    std::uint8_t* m = kmf_message_new(kBytes, false, ZN_RES_COMMON, ZN_MEDIA_CONTROL_BYTE);
     if (!m) return;
-    std::memset(m, 0, 13);
-    m[0] = ZN_MEDIA_CONTROL_BYTE;
-    m[3] = ZN_RES_COMMON;
-    zn_length_set(m, 7);
-    m[9] = event;
-    m[10] = device;
-    m[11] = device == ZN_DEV_PEER ? 0 : device;
-    m[12] = media;
+    zn_msg_id_set(m, event);
+    std::memcpy(zn_body(m), body, sizeof body);
     zn_event_send(m);
 }
 
@@ -74,19 +82,24 @@ void UnsubscribeLocked(std::uint8_t resource, std::uint16_t value, std::uint16_t
     }
 }
 
-// A device query (type 1) to `device` through a medium; a refused one is freed.
-std::uint8_t DeviceQuery(std::uint8_t media, std::uint8_t device) {
-    std::uint8_t* q = kmf_block_alloc(7, false);
+// A device message of `type` with `data`, for `device` through a medium; a
+// refused one is freed.
+std::uint8_t DeviceSend(std::uint8_t media, std::uint8_t device, std::uint8_t type, const std::uint8_t* data,
+                        std::size_t size) {
+    const auto bytes = static_cast<std::uint32_t>(kDataAt + size);
+    std::uint8_t* q = kmf_message_new(bytes, false, ZN_RES_DEVICE, media);
     if (!q) return ZN_FAIL_NO_MEMORY;
-    std::memset(q, 0, 7);
-    q[0] = media;
-    q[1] = device;
-    q[3] = ZN_RES_DEVICE;
-    zn_length_set(q, 1);
-    q[6] = 1;
+    zn_rdev_set(q, device);
+    q[kTypeAt] = type;
+    if (size) std::memcpy(q + kDataAt, data, size);
     const std::uint8_t cc = zn_media_send(q, media);
     if (cc != ZN_OK) kmf_block_free(q);
     return cc;
+}
+
+// A device query to `device` through a medium.
+std::uint8_t DeviceQuery(std::uint8_t media, std::uint8_t device) {
+    return DeviceSend(media, device, kQuery, nullptr, 0);
 }
 
 }  // namespace
@@ -127,45 +140,45 @@ std::uint8_t zn_device_alloc(std::uint8_t media, std::uint8_t kind, std::uint8_t
 
 // Device messages of resource 0xD0 (ZN_TASK); takes the message over.
 void zn_device_msg(std::uint8_t* m) {
-    const std::uint32_t have = kmf_payload_available(m + 8) + 8;
-    const std::uint8_t media = m[0] & 0x7F;
+    host::ByteReader in(m, kmf_payload_available(m + KMF_HEADER_SIZE) + KMF_HEADER_SIZE);
+    const std::uint8_t media = zn_media(m) & 0x7F;
+    const std::uint8_t sender = zn_sdev(m);
     const std::uint16_t length = zn_length(m);
-    switch (have >= 7 ? m[6] : 0) {
-        case 2:  // dynamic device request
-            if (m[2] == ZN_DEV_NO_ADDRESS && have >= 12) {
-                const auto id = static_cast<std::uint16_t>(m[8] << 8 | m[9]);
-                const std::uint8_t device = zn_device_alloc(media, m[10], m[11], id);
-                if (device != 0) {
-                    m[6] = 3;
-                    m[1] = ZN_DEV_NO_ADDRESS;
-                    m[2] = ZN_DEV_OWN;
-                    m[11] = device;
-                    m[0] = media;
-                    if (zn_media_send(m, media) == ZN_OK) return;
-                }
-            }
+    switch (in.u8(kTypeAt)) {
+        case kRequest: {
+            const std::uint16_t identifier = in.be16(kIdentifierAt);
+            const std::uint8_t kind = in.u8(kKindAt), requested = in.u8(kDeviceAt);
+            if (sender != ZN_DEV_NO_ADDRESS || !in.ok()) break;
+            const std::uint8_t device = zn_device_alloc(media, kind, requested, identifier);
+            if (device == 0) break;
+            // The request block answers on the arriving medium.
+            m[kTypeAt] = kResponse;
+            zn_rdev_set(m, ZN_DEV_NO_ADDRESS);
+            zn_sdev_set(m, ZN_DEV_OWN);
+            m[kDeviceAt] = device;
+            zn_media_set(m, media);
+            if (zn_media_send(m, media) == ZN_OK) return;
             break;
-        case 4:  // announce
-            if (m[2] <= 0x7F) {
-                zn_device_learn(m[2] & 0xFC, media);
-                m[6] = 5;
-                m[1] = m[2] & 0xFC;
-                m[2] = ZN_DEV_OWN;
-                if (length >= 4 && have >= 10 && m[7] == 4) {
-                    m[7] = 5;
-                    m[8] = 1;
-                    m[9] = 1;
+        }
+        case kAnnounce:
+            if (sender <= 0x7F) {
+                zn_device_learn(sender & 0xFC, media);
+                m[kTypeAt] = kAnnounceAnswer;
+                zn_rdev_set(m, sender & 0xFC);
+                zn_sdev_set(m, ZN_DEV_OWN);
+                if (length >= 4 && in.has(kDataAt, sizeof kAnswerData) && in.u8(kDataAt) == kAnnounce) {
+                    std::memcpy(m + kDataAt, kAnswerData, sizeof kAnswerData);
                     zn_length_set(m, 4);
                 }
                 if (zn_router_route(m) == ZN_OK) return;
             }
             break;
-        case 5:  // announce answer
-            if (length >= 2 && have >= 8 && m[7] == 5) zn_device_learn(m[2] & 0xFC, media);
+        case kAnnounceAnswer:
+            if (length >= 2 && in.u8(kDataAt) == kAnnounceAnswer && in.ok()) zn_device_learn(sender & 0xFC, media);
             break;
-        case 8:  // device lost
-            if (have >= 8 && m[7] == 0) {
-                zn_device_lost(m[2], media);
+        case kLost:
+            if (in.u8(kDataAt) == 0 && in.ok()) {
+                zn_device_lost(sender, media);
             } else {
                 for (unsigned d = 1; d < ZN_DEVICE_COUNT; ++d) {
                     if (g_device_media[d] == media) zn_device_lost(static_cast<std::uint8_t>(d * 4), media);
@@ -187,10 +200,10 @@ std::uint8_t zn_device_is_known(std::uint8_t device) {
 }
 
 std::uint8_t zn_device_to_media(std::uint8_t* m) {
-    if (m[1] == ZN_DEV_BY_MEDIA) return ZN_OK;
-    const std::uint8_t device = m[1] & 0xFC;
+    if (zn_rdev(m) == ZN_DEV_BY_MEDIA) return ZN_OK;
+    const std::uint8_t device = zn_rdev(m) & 0xFC;
     if (device >= ZN_DEVICE_LIMIT || g_device_media[device >> 2] == 0) return ZN_FAIL_DEVICE;
-    m[0] = g_device_media[device >> 2];
+    zn_media_set(m, g_device_media[device >> 2]);
     return ZN_OK;
 }
 
@@ -211,26 +224,13 @@ void zn_device_lost(std::uint8_t device, std::uint8_t) {
     zn_pipe_device_lost(device);
 }
 
-void zn_device_unreachable(std::uint8_t* m) { zn_device_lost(m[1], m[0]); }
+void zn_device_unreachable(std::uint8_t* m) { zn_device_lost(zn_rdev(m), zn_media(m)); }
 
 std::uint8_t zn_device_query_send(std::uint8_t media) { return DeviceQuery(media, ZN_DEV_BROADCAST); }
 
 // Announces this device to the peer device behind a medium.
 std::uint8_t zn_device_announce_send(std::uint8_t media) {
-    std::uint8_t* a = kmf_block_alloc(10, false);
-    if (!a) return ZN_FAIL_NO_MEMORY;
-    std::memset(a, 0, 10);
-    a[0] = media;
-    a[1] = ZN_DEV_PEER;
-    a[3] = ZN_RES_DEVICE;
-    zn_length_set(a, 4);
-    a[6] = 4;
-    a[7] = 4;
-    a[8] = 1;
-    a[9] = 1;
-    const std::uint8_t cc = zn_media_send(a, media);
-    if (cc != ZN_OK) kmf_block_free(a);
-    return cc;
+    return DeviceSend(media, ZN_DEV_PEER, kAnnounce, kAnnounceData, sizeof kAnnounceData);
 }
 
 zn_media_send_fn zn_device_send_fn(std::uint8_t device) {
@@ -243,16 +243,17 @@ zn_media_send_fn zn_device_send_fn(std::uint8_t device) {
 }
 
 std::uint8_t zn_device_check_sender(std::uint8_t* m) {
-    const std::uint8_t sdev = m[2] & 0xFC;
+    const std::uint8_t sender = zn_sdev(m);
+    const std::uint8_t sdev = sender & 0xFC;
     if (sdev == ZN_DEV_OWN) return ZN_FAIL_REFUSED;
-    if (m[3] == ZN_RES_DEVICE) return ZN_OK;
-    if (m[2] <= 0x7F) {
-        zn_device_learn(sdev, m[0] & 0x7F);
+    if (zn_resource(m) == ZN_RES_DEVICE) return ZN_OK;
+    if (sender <= 0x7F) {
+        zn_device_learn(sdev, zn_media(m) & 0x7F);
         return ZN_OK;
     }
-    if (m[2] >= 0x80 && m[2] <= 0xA7) {
+    if (sender >= 0x80 && sender <= 0xA7) {
         if (zn_device_known(sdev)) return ZN_OK;
-        DeviceQuery(m[0] & 0x7F, sdev);  // an unknown dynamic device is asked who it is
+        DeviceQuery(zn_media(m) & 0x7F, sdev);  // an unknown dynamic device is asked who it is
         return ZN_FAIL_REFUSED;
     }
     return ZN_FAIL_REFUSED;
@@ -270,7 +271,8 @@ void zn_event_subscribe(std::uint8_t resource, zn_address address) {
     const std::uint16_t start = g_index[resource];
     if (start == 0) {
         const unsigned p = g_free;
-        HOST_ASSERT(p + kBlockUnit < kPoolSize);
+        // A full pool (other devices subscribe too) refuses the subscription.
+        if (!HOST_CHECK(p + kBlockUnit < kPoolSize)) return;
         g_index[resource] = static_cast<std::uint16_t>(p);
         g_pool[p] = address;
         g_pool[p + 1] = g_pool[p + 2] = g_pool[p + 3] = 0;
@@ -286,7 +288,7 @@ void zn_event_subscribe(std::uint8_t resource, zn_address address) {
         g_pool[j] = address;
         return;
     }
-    HOST_ASSERT(g_free + kExpandUnit < kPoolSize);
+    if (!HOST_CHECK(g_free + kExpandUnit < kPoolSize)) return;
     std::memmove(&g_pool[j + 1 + kExpandUnit], &g_pool[j + 1], (g_free - j) * sizeof(std::uint16_t));
     g_pool[j] = address;
     for (unsigned k = 1; k <= kExpandUnit; ++k) g_pool[j + k] = 0;
@@ -337,15 +339,15 @@ const std::uint16_t* zn_event_list(std::uint8_t resource) {
 
 std::uint8_t* zn_event_distribute(std::uint8_t* m, zn_address kept) {
     EventSem s;
-    const std::uint16_t start = g_index[m[3]];
+    const std::uint16_t start = g_index[zn_resource(m)];
     if (start == 0) {
         kmf_block_free(m);
         return nullptr;
     }
     std::uint8_t* set_aside = nullptr;
     bool message_used = false;
-    const std::uint8_t from = m[2] & 0xFC;
-    const std::uint32_t total = zn_length(m) + 6u;
+    const std::uint8_t from = zn_sdev(m) & 0xFC;
+    const std::uint32_t total = zn_size(m);
     std::uint8_t old_prio = OS_PRIORITY_NONE;
     bool raised = false;
     for (unsigned i = start; g_pool[i] != 0; ++i) {
@@ -372,9 +374,8 @@ std::uint8_t* zn_event_distribute(std::uint8_t* m, zn_address kept) {
             old_prio = os_task_change_prior(20);
             raised = true;
         }
-        c[0] = 0;
-        c[1] = static_cast<std::uint8_t>(sub >> 8);
-        c[6] = static_cast<std::uint8_t>(sub);
+        zn_media_set(c, 0);
+        zn_receiver_set(c, sub);
         if (zn_router_route(c) != ZN_OK) kmf_block_free(c);
     }
     if (raised) os_task_change_prior(old_prio);
@@ -390,20 +391,17 @@ std::uint8_t zn_event_send(std::uint8_t* m) {
 // ---- Version replies ----
 
 namespace {
+// A common message answering the request's sender with the version data.
 std::uint8_t* VersionReply(const std::uint8_t* req) {
-    std::uint8_t* r = kmf_block_alloc(18, true);
+    constexpr std::uint8_t kData[] = {3, 5, 22, 0, 3, 1, 5, 0};
+    constexpr std::uint32_t kBytes = KMF_HEADER_SIZE + 2 + sizeof kData;
+    std::uint8_t* r = kmf_message_new(kBytes, true, zn_resource(req));
     if (!r) return nullptr;
-    r[0] = 0;
-    r[1] = req[2];
-    r[6] = req[7];
-    r[2] = req[1];
-    r[7] = req[6];
-    r[3] = req[3];
-    zn_length_set(r, 12);
-    r[8] = req[8];
-    r[9] = 0xF0;
-    const std::uint8_t data[8] = {3, 5, 22, 0, 3, 1, 5, 0};
-    std::memcpy(r + 10, data, 8);
+    zn_receiver_set(r, zn_sender(req));
+    zn_sender_set(r, zn_receiver(req));
+    zn_tid_set(r, zn_tid(req));
+    zn_msg_id_set(r, KMF_COMMON_MESSAGE);
+    std::memcpy(zn_body(r), kData, sizeof kData);
     return r;
 }
 }  // namespace
@@ -428,21 +426,24 @@ std::uint8_t zn_commgr_version_reply(std::uint8_t* req) {
 
 std::uint8_t zn_commgr_msg(std::uint8_t* m) {
     if (zn_robj(m) != 0) return zn_router_route(m);
-    const std::uint32_t avail = kmf_payload_available(m + 8) + 8;
-    const std::uint8_t id = avail > 9 ? m[9] : 0;
+    // Subscription request: byte 10 the count, then the resources.
+    // Common message: byte 10 the sub-id.
+    const std::uint32_t payload = kmf_payload_available(m + KMF_HEADER_SIZE);
+    host::ByteReader body(zn_body(m), payload > 2 ? payload - 2 : 0);
+    const std::uint8_t id = payload >= 2 ? zn_msg_id(m) : 0;
     if (id == 0x10) {
-        const zn_address a = static_cast<zn_address>(m[2] << 8 | m[7]);
+        const zn_address a = zn_sender(m);
         zn_event_unsubscribe_all(a);
-        if (avail > 10) {
-            std::uint32_t count = m[10];
-            if (count > avail - 11) count = avail - 11;  // only what the message holds
-            zn_event_subscribe_list(static_cast<std::uint8_t>(count), m + 11, a);
+        if (body.has(0, 1)) {
+            std::uint32_t count = body.u8(0);
+            if (count > body.size() - 1) count = static_cast<std::uint32_t>(body.size() - 1);  // only what is there
+            zn_event_subscribe_list(static_cast<std::uint8_t>(count), zn_body(m) + 1, a);
         }
         kmf_block_free(m);
         return ZN_OK;
     }
-    if (id == 0xF0) {
-        if (avail > 10 && m[10] == 2) {
+    if (id == KMF_COMMON_MESSAGE) {
+        if (body.u8(0) == ZN_COMMON_VERSION && body.ok()) {
             const std::uint8_t cc = zn_commgr_version_reply(m);
             if (cc != ZN_OK) return cc;
         }
@@ -452,22 +453,20 @@ std::uint8_t zn_commgr_msg(std::uint8_t* m) {
     static const std::uint8_t kManagers[] = {0x02, 0x03, 0x05, 0x06, 0x07, 0x09, 0x0A, 0x0B, 0x0C, 0x0D,
                                              0x0E, 0x0F, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17,
                                              0x18, 0x19};
-    const std::uint32_t total = zn_length(m) + 6u;
+    const std::uint32_t total = zn_size(m);
     const unsigned n = sizeof kManagers;
     for (unsigned i = 0; i + 1 < n; ++i) {
         std::uint8_t* c = kmf_block_alloc(total, true);
         if (!c) continue;
         std::memcpy(c, m, total);
-        c[1] = ZN_DEV_OWN;
-        c[6] = kManagers[i];
+        zn_receiver_set(c, zn_address_make(ZN_DEV_OWN, kManagers[i]));
         const std::uint8_t cc = zn_router_route(c);
         if (cc != ZN_OK) {
             kmf_block_free(c);
             return cc;
         }
     }
-    m[1] = ZN_DEV_OWN;
-    m[6] = kManagers[n - 1];
+    zn_receiver_set(m, zn_address_make(ZN_DEV_OWN, kManagers[n - 1]));
     return zn_router_route(m);
 }
 
@@ -475,13 +474,11 @@ std::uint8_t zn_commgr_msg(std::uint8_t* m) {
 
 void zn_reset_notify_send(std::uint8_t media, std::uint8_t device, std::uint8_t value) {
     if ((device & 0xFC) == ZN_DEV_OWN) return;
-    std::uint8_t* m = kmf_block_alloc(10, false);
+    // The value travels in byte 7, where other messages carry the sender object.
+    constexpr std::uint32_t kBytes = KMF_HEADER_SIZE + 2;
+    std::uint8_t* m = kmf_message_new(kBytes, false, ZN_RES_RESET, media);
     if (!m) return;
-    std::memset(m, 0, 10);
-    m[0] = media;
-    m[1] = device;
-    m[3] = ZN_RES_RESET;
-    zn_length_set(m, 4);
-    m[7] = value;
+    zn_rdev_set(m, device);
+    zn_sender_set(m, zn_address_make(ZN_DEV_OWN, value));
     if (zn_router_route(m) != ZN_OK) kmf_block_free(m);
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/byte_reader.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "zn.h"
@@ -11,10 +12,10 @@ namespace {
 
 zn_function_entry g_table[256];
 
-std::uint32_t Be16(const std::uint8_t* p) { return std::uint32_t{p[0]} << 8 | p[1]; }
-std::uint32_t Be32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
-}
+// A call: after the header, the function number, the result form, the
+// argument form and the arguments; the reply carries the number, the result
+// form and the result.
+constexpr std::size_t kNumberAt = 8, kResultFormAt = 9, kArgFormAt = 10, kArgsAt = 11, kResultAt = 10;
 
 // Bytes of [p, p + n) inside the entry's readable range.
 bool Readable(const zn_function_entry& e, SimWord p, std::uint32_t n) {
@@ -39,19 +40,19 @@ void zn_function_clear() {
 
 void zn_function_call(std::uint8_t* m) {
     // Arguments the message really holds: the header's count, bounded by its block.
-    const std::uint32_t have = kmf_payload_available(m + 8) + 8;
-    if (have < 11) {
-        kmf_block_free(m);
-        return;
-    }
-    const std::uint8_t sender_obj = m[7], number = m[8], result_form = m[9], arg_form = m[10];
+    const std::uint32_t have = kmf_payload_available(m + KMF_HEADER_SIZE) + KMF_HEADER_SIZE;
+    host::ByteReader call(m, have);
+    const std::uint8_t number = call.u8(kNumberAt), result_form = call.u8(kResultFormAt),
+                       arg_form = call.u8(kArgFormAt);
+    const zn_address caller = zn_sender(m);
     const zn_function_entry entry = g_table[number];
-    if (sender_obj == 0 || !entry.function) {
+    if (!call.ok() || (caller & 0xFF) == 0 || !entry.function) {
         kmf_block_free(m);
         return;
     }
-    const std::uint32_t n = have - 11;
-    const std::uint8_t* b = m + 11;
+    const std::uint32_t n = have - kArgsAt;
+    const std::uint8_t* b = m + kArgsAt;
+    host::ByteReader in(b, n);
     auto ptr = [](const std::uint8_t* p) { return reinterpret_cast<SimWord>(p); };
     static const std::uint8_t kNeeded[15] = {0, 1, 2, 1, 2, 3, 2, 3, 4, 3, 0, 0, 0, 4, 8};
     SimWord result = 0;
@@ -66,22 +67,22 @@ void zn_function_call(std::uint8_t* m) {
     const std::size_t text = arg_form >= 10 && arg_form <= 12 ? strnlen(reinterpret_cast<const char*>(b), n) : 0;
     switch (arg_form) {
         case 0: result = entry.function(0, 0); break;
-        case 1: result = entry.function(b[0], 0); break;
-        case 2: result = entry.function(Be16(b), 0); break;
+        case 1: result = entry.function(in.u8(0), 0); break;
+        case 2: result = entry.function(in.be16(0), 0); break;
         case 3: result = entry.function(ptr(b), 0); break;
-        case 4: result = entry.function(b[0], b[1]); break;
-        case 5: result = entry.function(b[0], Be16(b + 1)); break;
-        case 6: result = entry.function(b[0], ptr(b + 1)); break;
-        case 7: result = entry.function(Be16(b), b[2]); break;
-        case 8: result = entry.function(Be16(b), Be16(b + 2)); break;
-        case 9: result = entry.function(Be16(b), ptr(b + 2)); break;
+        case 4: result = entry.function(in.u8(0), in.u8(1)); break;
+        case 5: result = entry.function(in.u8(0), in.be16(1)); break;
+        case 6: result = entry.function(in.u8(0), ptr(b + 1)); break;
+        case 7: result = entry.function(in.be16(0), in.u8(2)); break;
+        case 8: result = entry.function(in.be16(0), in.be16(2)); break;
+        case 9: result = entry.function(in.be16(0), ptr(b + 2)); break;
         case 10:
             called = text + 2 <= n;
-            if (called) result = entry.function(ptr(b), b[text + 1]);
+            if (called) result = entry.function(ptr(b), in.u8(text + 1));
             break;
         case 11:
             called = text + 3 <= n;
-            if (called) result = entry.function(ptr(b), Be16(b + text + 1));
+            if (called) result = entry.function(ptr(b), in.be16(text + 1));
             break;
         case 12: {
             const std::size_t second = text < n ? strnlen(reinterpret_cast<const char*>(b + text + 1), n - text - 1) : n;
@@ -89,12 +90,12 @@ void zn_function_call(std::uint8_t* m) {
             if (called) result = entry.function(ptr(b), ptr(b + text + 1));
             break;
         }
-        case 13: result = entry.function(Be32(b), 0); break;
-        case 14: result = entry.function(Be32(b), Be32(b + 4)); break;
+        case 13: result = entry.function(in.be32(0), 0); break;
+        case 14: result = entry.function(in.be32(0), in.be32(4)); break;
         default: called = false; break;
     }
     if (!called) result = 0;
-    const std::uint8_t media = m[0], sdev = m[2];
+    const std::uint8_t media = zn_media(m);
     kmf_block_free(m);
 
     // The reply.
@@ -135,18 +136,16 @@ void zn_function_call(std::uint8_t* m) {
             }
             break;
     }
-    std::uint8_t* r = result_form == 255 || result_form > 4 ? kmf_block_alloc(10 + size, true)
-                                                             : kmf_block_alloc(10 + size, false);
+    std::uint8_t* r = kmf_block_alloc(kResultAt + size, result_form > 4);
     if (r) {
-        std::memset(r, 0, 10);
-        r[0] = media;
-        r[1] = sdev;
-        r[3] = ZN_RES_FUNCTION_REPLY;
-        zn_length_set(r, static_cast<std::uint16_t>(size + 4));
-        r[6] = sender_obj;
-        r[8] = number;
-        r[9] = form;
-        if (size) std::memcpy(r + 10, data, size);
+        std::memset(r, 0, kResultAt);
+        zn_media_set(r, media);
+        zn_receiver_set(r, caller);
+        zn_resource_set(r, ZN_RES_FUNCTION_REPLY);
+        zn_size_set(r, kResultAt + size);
+        r[kNumberAt] = number;
+        r[kResultFormAt] = form;
+        if (size) std::memcpy(r + kResultAt, data, size);
         if (zn_router_route(r) != ZN_OK) kmf_block_free(r);
     }
     // Only a block the function says it hands over is freed.

@@ -1,9 +1,11 @@
 // Media control: media instances per (device, medium), the shared hardware
 // channels, and the activation and deactivation protocol with the modules.
+#include <cstdio>
 #include <cstring>
 
 #include "clist.h"
 #include "host/fatal.h"
+#include "host/byte_reader.h"
 #include "kmf_msg.h"
 #include "os.h"
 #include "os_mem.h"
@@ -33,6 +35,31 @@ struct Channel {
 clist_head g_instances;
 Channel g_channels[kChannels];
 bool g_force = false;
+
+// Media-control message bodies (from byte 10): the medium; then the status
+// (responses 4 and 6) or a device byte (force activation, state indication);
+// then the status of a force activation or the state.
+constexpr std::size_t kMediumAt = 0, kStatusAt = 1, kDeviceAt = 1, kForceStatusAt = 2, kStateAt = 2;
+constexpr std::uint8_t kActivate = 3, kActivated = 4, kDeactivate = 5, kDeactivated = 6, kState = 11,
+                       kForceActivate = 18, kForceActivated = 19, kForce = 30, kForced = 31;
+
+// A media-control message of `bytes` bytes, cleared but for the header's
+// media byte, resource and length and the message id.
+std::uint8_t* ControlMessage(std::uint32_t bytes, std::uint8_t id) {
+    std::uint8_t* m = kmf_message_new(bytes, true, ZN_MEDIA_CONTROL, ZN_MEDIA_CONTROL_BYTE);
+    if (m) zn_msg_id_set(m, id);
+    return m;
+}
+
+// A response addressed back to the request's sender.
+std::uint8_t* ControlResponse(const std::uint8_t* req, std::uint32_t bytes, std::uint8_t id) {
+    std::uint8_t* r = ControlMessage(bytes, id);
+    if (!r) return nullptr;
+    zn_receiver_set(r, zn_sender(req));
+    zn_sender_set(r, zn_receiver(req));
+    zn_tid_set(r, zn_tid(req));
+    return r;
+}
 
 struct McSem {
     McSem() { os_sem_reserve(ZN_MCTRL_HW_RESOURCE); }
@@ -71,15 +98,10 @@ bool HardwareFree(const zn_mctrl_instance* mi) {
 }
 
 void ModuleRequest(zn_mctrl_instance* mi, std::uint8_t id) {
-    std::uint8_t* m = kmf_block_alloc(12, true);
+    std::uint8_t* m = ControlMessage(12, id);
     if (!m) return;
-    std::memset(m, 0, 12);
-    m[0] = ZN_MEDIA_CONTROL_BYTE;
-    m[1] = mi->device;
-    m[3] = ZN_MEDIA_CONTROL;
-    zn_length_set(m, 6);
-    m[9] = id;
-    m[10] = mi->media;
+    zn_rdev_set(m, mi->device);
+    zn_body(m)[kMediumAt] = mi->media;
     std::uint8_t cc;
     if (mi->device != ZN_DEV_OWN) {
         cc = zn_router_route(m);
@@ -97,7 +119,7 @@ void ModuleRequest(zn_mctrl_instance* mi, std::uint8_t id) {
 
 int StartActivation(zn_mctrl_instance* mi) {
     if (g_force || mi->channels[0] == kEndOfList) {
-        ModuleRequest(mi, 3);
+        ModuleRequest(mi, kActivate);
         return 1;
     }
     bool asked = false;
@@ -120,7 +142,7 @@ int StartActivation(zn_mctrl_instance* mi) {
         asked = true;
         zn_mctrl_deactivate(h, nullptr);
     }
-    if (!asked) ModuleRequest(mi, 3);
+    if (!asked) ModuleRequest(mi, kActivate);
     return 1;
 }
 
@@ -128,32 +150,22 @@ void ClientResponse(zn_mctrl_instance* mi, std::uint8_t status) {
     std::uint8_t* req = mi->client;
     if (!req) return;
     mi->client = nullptr;
-    const bool force = req[9] == 18;
-    const std::uint32_t size = force ? 14 : 12;
-    std::uint8_t* r = kmf_block_alloc(size, true);
+    const bool force = zn_msg_id(req) == kForceActivate;
+    const std::uint8_t id = force ? kForceActivated : zn_msg_id(req) == kActivate ? kActivated : kDeactivated;
+    std::uint8_t* r = ControlResponse(req, force ? 14 : 12, id);
     if (r) {
-        std::memset(r, 0, size);
-        r[0] = ZN_MEDIA_CONTROL_BYTE;
-        r[1] = req[2];
-        r[6] = req[7];
-        r[2] = req[1];
-        r[7] = req[6];
-        r[3] = ZN_MEDIA_CONTROL;
-        r[8] = req[8];
-        r[10] = req[10];
+        std::uint8_t* body = zn_body(r);
+        const std::uint8_t* asked = zn_body(req);
+        body[kMediumAt] = asked[kMediumAt];
         if (force) {
-            zn_length_set(r, 8);
-            r[9] = 19;
-            r[11] = req[11];
-            r[12] = status;
+            body[kDeviceAt] = asked[kDeviceAt];
+            body[kForceStatusAt] = status;
         } else {
-            zn_length_set(r, 6);
-            r[9] = req[9] == 3 ? 4 : 6;
-            r[11] = status;
+            body[kStatusAt] = status;
         }
         std::uint8_t cc;
-        if (r[9] == 6 && (r[1] & 0xFC) == 0 && (r[2] & 0xFC) == 0 && zn_robj(r) == 0 && zn_sobj(r) == 0 &&
-            r[10] == ZN_MEDIA_IRDA) {
+        if (id == kDeactivated && (zn_rdev(r) & 0xFC) == 0 && (zn_sdev(r) & 0xFC) == 0 && zn_robj(r) == 0 &&
+            zn_sobj(r) == 0 && body[kMediumAt] == ZN_MEDIA_IRDA) {
             cc = zn_media_send(r, ZN_MEDIA_IRDA);
         } else {
             cc = zn_router_route(r);
@@ -164,16 +176,11 @@ void ClientResponse(zn_mctrl_instance* mi, std::uint8_t status) {
 }
 
 void StateIndication(const zn_mctrl_instance* mi, bool active) {
-    std::uint8_t* m = kmf_block_alloc(13, true);
+    std::uint8_t* m = ControlMessage(KMF_HEADER_SIZE + 2 + 3, kState);
     if (!m) return;
-    std::memset(m, 0, 13);
-    m[0] = ZN_MEDIA_CONTROL_BYTE;
-    m[3] = ZN_MEDIA_CONTROL;
-    zn_length_set(m, 7);
-    m[9] = 11;
-    m[10] = mi->media;
-    m[11] = mi->device;
-    m[12] = active ? 7 : 6;
+    zn_body(m)[kMediumAt] = mi->media;
+    zn_body(m)[kDeviceAt] = mi->device;
+    zn_body(m)[kStateAt] = active ? 7 : 6;
     zn_event_send(m);
 }
 
@@ -314,7 +321,7 @@ void zn_mctrl_deactivate(zn_mctrl_instance* mi, std::uint8_t* client) {
     if (mi->state == ZN_MCTRL_ACTIVE) {
         mi->state = ZN_MCTRL_DEACTIVATING;
         mi->client = client;
-        ModuleRequest(mi, 5);
+        ModuleRequest(mi, kDeactivate);
         return;
     }
     if (client) {
@@ -335,35 +342,65 @@ void zn_mctrl_init() {
 }
 
 std::uint8_t zn_mctrl_msg(std::uint8_t* m) {
-    const std::uint32_t avail = kmf_payload_available(m + 8) + 8;
-    if (avail < 11) return ZN_FAIL_REFUSED;
-    const std::uint8_t id = m[9];
+    const std::uint32_t payload = kmf_payload_available(m + KMF_HEADER_SIZE);
+    if (payload < 3) return ZN_FAIL_REFUSED;
+    host::ByteReader body(zn_body(m), payload - 2);
+    const std::uint8_t id = zn_msg_id(m);
+    const std::uint8_t medium = body.u8(kMediumAt);
+    // Requests and responses may come from other devices: a request for an
+    // instance that has one pending, and a response the instance does not
+    // wait for, are dropped.
+    auto pending = [&](const zn_mctrl_instance* mi) {
+        if (!mi->client) return false;
+        std::fprintf(stderr, "zn: media control request %u for medium 0x%02X dropped: another is pending\n", id,
+                     medium);
+        return true;
+    };
     switch (id) {
-        case 3: zn_mctrl_activate(zn_mctrl_instance_get(m[1], m[10]), m); return ZN_OK;
-        case 4:
-        case 6: {
-            zn_mctrl_instance* mi = zn_mctrl_instance_find(m[2], m[10]);
-            const std::uint8_t status = avail >= 12 ? m[11] : 0;
+        case kActivate: {
+            zn_mctrl_instance* mi = zn_mctrl_instance_get(zn_rdev(m), medium);
+            if (pending(mi)) return ZN_FAIL_REFUSED;
+            zn_mctrl_activate(mi, m);
+            return ZN_OK;
+        }
+        case kActivated:
+        case kDeactivated: {
+            zn_mctrl_instance* mi = zn_mctrl_instance_find(zn_sdev(m), medium);
+            const std::uint8_t status = body.u8(kStatusAt);  // 0 when missing
             kmf_block_free(m);
             if (!mi) return ZN_OK;
-            if (id == 4) {
+            const bool awaited = id == kActivated
+                                     ? mi->state == ZN_MCTRL_ACTIVATING || mi->state == ZN_MCTRL_REACTIVATING
+                                     : mi->state == ZN_MCTRL_DEACTIVATING;
+            if (!awaited) {
+                std::fprintf(stderr, "zn: media control response %u for medium 0x%02X in state %u dropped\n", id,
+                             medium, mi->state);
+                return ZN_OK;
+            }
+            if (id == kActivated) {
                 ActivateResponse(mi, status);
             } else {
                 DeactivateResponse(mi, status);
             }
             return ZN_OK;
         }
-        case 5: zn_mctrl_deactivate(zn_mctrl_instance_get(m[1], m[10]), m); return ZN_OK;
+        case kDeactivate: {
+            zn_mctrl_instance* mi = zn_mctrl_instance_get(zn_rdev(m), medium);
+            if (pending(mi)) return ZN_FAIL_REFUSED;
+            zn_mctrl_deactivate(mi, m);
+            return ZN_OK;
+        }
         case 7: case 9: case 24: case 26: case 28:
-            if ((m[1] & 0xFC) != ZN_DEV_OWN) return zn_router_route(m);
-            m[0] = ZN_MEDIA_CONTROL_BYTE;
-            return zn_media_send(m, m[10]);
+            if ((zn_rdev(m) & 0xFC) != ZN_DEV_OWN) return zn_router_route(m);
+            zn_media_set(m, ZN_MEDIA_CONTROL_BYTE);
+            return zn_media_send(m, medium);
         case 8: case 10: case 25: case 27: case 29: return zn_router_route(m);
-        case 12: case 13: case 19: return ZN_FAIL_REFUSED;
-        case 18: {
-            if (avail < 12) return ZN_FAIL_REFUSED;
-            zn_mctrl_instance* mi = zn_mctrl_instance_get(m[11], m[10]);
-            HOST_ASSERT(mi->client == nullptr && "mm_instance->ClientMsg == NULL");
+        case 12: case 13: case kForceActivated: return ZN_FAIL_REFUSED;
+        case kForceActivate: {
+            const std::uint8_t device = body.u8(kDeviceAt);
+            if (!body.ok()) return ZN_FAIL_REFUSED;
+            zn_mctrl_instance* mi = zn_mctrl_instance_get(device, medium);
+            if (pending(mi)) return ZN_FAIL_REFUSED;
             if (mi->state == ZN_MCTRL_INACTIVE && !(mi->device == ZN_DEV_OWN && !zn_media_exists(mi->media))) {
                 mi->state = ZN_MCTRL_ACTIVATING;
                 mi->client = m;
@@ -377,21 +414,9 @@ std::uint8_t zn_mctrl_msg(std::uint8_t* m) {
             }
             return ZN_OK;
         }
-        case 30: {
-            std::uint8_t* r = kmf_block_alloc(12, true);
-            if (r) {
-                std::memset(r, 0, 12);
-                r[0] = ZN_MEDIA_CONTROL_BYTE;
-                r[1] = m[2];
-                r[6] = m[7];
-                r[2] = m[1];
-                r[7] = m[6];
-                r[3] = ZN_MEDIA_CONTROL;
-                zn_length_set(r, 6);
-                r[8] = m[8];
-                r[9] = 31;
-                if (zn_router_route(r) != ZN_OK) kmf_block_free(r);
-            }
+        case kForce: {
+            std::uint8_t* r = ControlResponse(m, 12, kForced);
+            if (r && zn_router_route(r) != ZN_OK) kmf_block_free(r);
             g_force = true;
             kmf_block_free(m);
             return ZN_OK;

@@ -1,6 +1,7 @@
 // The name service: resource names to link addresses.
 #include <cstring>
 
+#include "host/byte_reader.h"
 #include "kmf_msg.h"
 #include "os.h"
 #include "zn.h"
@@ -18,7 +19,7 @@ struct NameRecord {
 constexpr std::uint8_t kHidden = 1, kPermanent = 2, kOwnOnly = 4;
 constexpr int kRunTimeMax = 10;
 
-#define FIXED(n, o) {n, 0, o, kOwnOnly, 0}
+#define FIXED(n, o) {n, 0, o, kPermanent, 0}
 const NameRecord kFixed[] = {
     {0x000104D9, 0, 0x4D, 0, 0},
     FIXED(0x38, 0x1A), FIXED(0x0C, 0x1B), FIXED(0x43, 0x1C), FIXED(0x19, 0x1D), FIXED(0x23, 0x1E),
@@ -48,34 +49,63 @@ struct SemGuard {
     ~SemGuard() { os_sem_release(ZN_NAMESERVICE_RESOURCE); }
 };
 
+// Name-service message bodies (from byte 10), big-endian fields. Names
+// messages (responses 2, indications 3 and 4): matches left, entries here,
+// two zero bytes, the entries. Requests: the name, then the mask (query) or
+// device, object and flags (add). Add and remove responses: the result.
+constexpr std::size_t kLeftAt = 0, kCountAt = 2, kEntriesAt = 6, kEntrySize = 8;
+constexpr std::size_t kNameAt = 2, kMaskAt = 6, kDeviceAt = 6, kObjectAt = 7, kFlagsAt = 8;
+constexpr std::size_t kResultAt = 0;
+constexpr std::uint8_t kQuery = 1, kNames = 2, kAdded = 3, kRemoved = 4, kAdd = 5, kAddResult = 6, kRemove = 7,
+                       kRemoveResult = 8;
+
+void PutBe16(std::uint8_t* p, unsigned v) {
+    p[0] = static_cast<std::uint8_t>(v >> 8);
+    p[1] = static_cast<std::uint8_t>(v);
+}
 void PutBe32(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v >> 24);
-    p[1] = static_cast<std::uint8_t>(v >> 16);
-    p[2] = static_cast<std::uint8_t>(v >> 8);
-    p[3] = static_cast<std::uint8_t>(v);
+    PutBe16(p, v >> 16);
+    PutBe16(p + 2, v & 0xFFFF);
 }
 
-// An added (3) or removed (4) names indication for one entry.
+// A message of the name service with a body of `body` bytes, cleared.
+std::uint8_t* NameMessage(std::uint8_t id, std::size_t body) {
+    std::uint8_t* m = kmf_message_new(static_cast<std::uint32_t>(KMF_HEADER_SIZE + 2 + body), false, ZN_RES_NAME);
+    if (m) zn_msg_id_set(m, id);
+    return m;
+}
+
+// A names message: `left` matches not yet reported, room for `count` entries.
+std::uint8_t* NamesMessage(std::uint8_t id, unsigned left, unsigned count) {
+    std::uint8_t* m = NameMessage(id, kEntriesAt + kEntrySize * count);
+    if (m) {
+        PutBe16(zn_body(m) + kLeftAt, left);
+        PutBe16(zn_body(m) + kCountAt, count);
+    }
+    return m;
+}
+
+void PutEntry(std::uint8_t* m, unsigned i, const NameRecord& e) {
+    std::uint8_t* at = zn_body(m) + kEntriesAt + kEntrySize * i;
+    PutBe32(at, e.name);
+    at[4] = e.device;
+    at[5] = e.object;
+    at[6] = e.flags;
+    at[7] = e.reserved;
+}
+
+// An added or removed names indication for one entry.
 void Indicate(std::uint8_t id, const NameRecord& e) {
-    std::uint8_t* m = kmf_block_alloc(24, false);
+    std::uint8_t* m = NamesMessage(id, 1, 1);
     if (!m) return;
-    std::memset(m, 0, 24);
-    m[3] = ZN_RES_NAME;
-    zn_length_set(m, 18);
-    m[9] = id;
-    m[11] = 1;
-    m[13] = 1;
-    PutBe32(m + 16, e.name);
-    m[20] = e.device;
-    m[21] = e.object;
-    m[22] = e.flags;
+    PutEntry(m, 0, e);
     zn_event_send(m);
 }
 
 std::uint8_t RemoveKey(int key) {
     if (key > g_run_last) return 1;
     if (g_run[key].flags & kPermanent) return 1;
-    Indicate(4, g_run[key]);
+    Indicate(kRemoved, g_run[key]);
     for (int k = key; k < g_run_last; ++k) g_run[k] = g_run[k + 1];
     --g_run_last;
     return 0;
@@ -90,7 +120,7 @@ std::uint8_t AddLocked(std::uint32_t name, std::uint8_t device, std::uint8_t obj
     }
     if (g_run_last + 1 >= kRunTimeMax) return 2;
     g_run[++g_run_last] = {name, device, object, flags, 0};
-    Indicate(3, g_run[g_run_last]);
+    Indicate(kAdded, g_run[g_run_last]);
     return 0;
 }
 
@@ -141,72 +171,58 @@ std::uint8_t zn_name_drop_device(std::uint8_t device) {
 
 // Name-service requests of other devices (resource 0xDB, in ZN_TASK).
 std::uint8_t zn_name_service_msg(std::uint8_t* m) {
-    const std::uint32_t avail = kmf_payload_available(m + 8) + 8;
-    if (avail < 10) return 1;
-    auto be32 = [&](int at) {
-        return std::uint32_t{m[at]} << 24 | std::uint32_t{m[at + 1]} << 16 | std::uint32_t{m[at + 2]} << 8 | m[at + 3];
-    };
-    auto reply = [&](std::uint32_t bytes, std::uint8_t id) {
-        std::uint8_t* r = kmf_block_alloc(bytes, false);
-        if (!r) return r;
-        std::memset(r, 0, bytes);
-        r[1] = m[2];
-        r[3] = ZN_RES_NAME;
-        zn_length_set(r, static_cast<std::uint16_t>(bytes - 6));
-        r[6] = m[7];
-        r[8] = m[8];
-        r[9] = id;
-        return r;
+    const std::uint32_t payload = kmf_payload_available(m + KMF_HEADER_SIZE);
+    if (payload < 2) return 1;
+    host::ByteReader body(zn_body(m), payload - 2);
+    const std::uint8_t requester = zn_sdev(m) & 0xFC;
+    // An answer goes back to the requesting object.
+    auto address = [m](std::uint8_t* r) {
+        zn_receiver_set(r, zn_sender(m));
+        zn_tid_set(r, zn_tid(m));
     };
     auto send = [](std::uint8_t* r) {
         if (r && zn_router_route(r) != ZN_OK) kmf_block_free(r);
     };
+    auto result = [&](std::uint8_t id, std::uint8_t cc) {
+        std::uint8_t* r = NameMessage(id, 2);
+        if (!r) return;
+        address(r);
+        zn_body(r)[kResultAt] = cc;
+        send(r);
+    };
+    const std::uint32_t name = body.be32(kNameAt);
     SemGuard g;
-    switch (m[9]) {
-        case 1: {  // query
-            if (avail < 20) break;
+    switch (zn_msg_id(m)) {
+        case kQuery: {
+            const std::uint32_t mask = body.be32(kMaskAt);
+            if (!body.ok()) break;
             int keys[64];
             int n = 0;
-            for (int k = zn_name_search(be32(12), be32(16), m[2] & 0xFC, -1); k >= 0 && n < 64;
-                 k = zn_name_search(be32(12), be32(16), m[2] & 0xFC, k)) {
+            for (int k = zn_name_search(name, mask, requester, -1); k >= 0 && n < 64;
+                 k = zn_name_search(name, mask, requester, k)) {
                 keys[n++] = k;
             }
             int done = 0;
             do {
                 const int count = n - done < 10 ? n - done : 10;
-                std::uint8_t* r = reply(16 + 8 * count, 2);
+                std::uint8_t* r = NamesMessage(kNames, static_cast<unsigned>(n - done), static_cast<unsigned>(count));
                 if (!r) break;
-                r[10] = static_cast<std::uint8_t>((n - done) >> 8);
-                r[11] = static_cast<std::uint8_t>(n - done);
-                r[13] = static_cast<std::uint8_t>(count);
-                for (int i = 0; i < count; ++i) {
-                    const NameRecord& e = Entry(keys[done + i]);
-                    std::uint8_t* p = r + 16 + 8 * i;
-                    PutBe32(p, e.name);
-                    p[4] = e.device;
-                    p[5] = e.object;
-                    p[6] = e.flags;
-                }
+                address(r);
+                for (int i = 0; i < count; ++i) PutEntry(r, static_cast<unsigned>(i), Entry(keys[done + i]));
                 done += count;
                 send(r);
             } while (done < n);
             break;
         }
-        case 5:  // add
-            if (avail >= 19) {
-                const std::uint8_t cc = AddLocked(be32(12), m[16], m[17], m[18]);
-                std::uint8_t* r = reply(12, 6);
-                if (r) r[10] = cc;
-                send(r);
-            }
+        case kAdd: {
+            const std::uint8_t device = body.u8(kDeviceAt), object = body.u8(kObjectAt), flags = body.u8(kFlagsAt);
+            if (body.ok()) result(kAddResult, AddLocked(name, device, object, flags));
             break;
-        case 7:  // remove
-            if (avail >= 16) {
-                const int key = zn_name_search(be32(12), 0xFFFFFFFFu, m[2] & 0xFC, -1);
-                const std::uint8_t cc = key < 0 ? 3 : RemoveKey(key);
-                std::uint8_t* r = reply(12, 8);
-                if (r) r[10] = cc;
-                send(r);
+        }
+        case kRemove:
+            if (body.ok()) {
+                const int key = zn_name_search(name, 0xFFFFFFFFu, requester, -1);
+                result(kRemoveResult, key < 0 ? 3 : RemoveKey(key));
             }
             break;
         default: break;

@@ -86,23 +86,8 @@ void Trace(std::uint8_t* m) {
 
 // Tells the sender of an unroutable message that its receiver is unreachable.
 void UnreachableReply(const std::uint8_t* m) {
-    std::uint8_t* r = kmf_block_alloc(16, true);
-    if (!r) return;
-    r[0] = 0;
-    r[1] = m[2];
-    r[6] = m[7];
-    r[2] = m[1];
-    r[7] = m[6];
-    r[3] = m[3];
-    zn_length_set(r, 10);
-    const bool has_ids = zn_length(m) >= 4 && kmf_length_valid(m);
-    r[8] = has_ids ? m[8] : 0;
-    r[9] = 0xF0;
-    r[10] = 0x14;
-    r[11] = has_ids ? m[9] : 0;
-    r[12] = 1;
-    r[13] = r[14] = r[15] = 0;
-    if (zn_send(r) != ZN_OK) kmf_block_free(r);
+    std::uint8_t* r = kmf_undeliverable_make(m, 1);
+    if (r && zn_send(r) != ZN_OK) kmf_block_free(r);
 }
 
 std::uint8_t RouterLocal(std::uint8_t* m, int mode) {
@@ -133,29 +118,29 @@ const zn_media_module* FindModule(std::uint8_t id) {
 }
 
 std::uint8_t RouterOtherDevice(std::uint8_t* m) {
-    if (m[1] == ZN_DEV_BROADCAST) {
+    if (zn_rdev(m) == ZN_DEV_BROADCAST) {
         const zn_media_module* mods[ZN_MEDIA_COUNT];
         unsigned n = 0;
         for (const zn_media_module* mm : zn_media_table) {
             if (mm) mods[n++] = mm;
         }
         if (n == 0) return ZN_FAIL_NO_MEDIA;
-        const std::uint32_t total = zn_length(m) + 6u;
+        const std::uint32_t total = zn_size(m);
         for (unsigned i = 0; i + 1 < n; ++i) {
             std::uint8_t* copy = kmf_block_alloc(total, false);
             if (!copy) continue;
             std::memcpy(copy, m, total);
-            copy[0] = mods[i]->media_id;
+            zn_media_set(copy, mods[i]->media_id);
             Trace(copy);
             if (mods[i]->send(copy) != ZN_OK) kmf_block_free(copy);
         }
-        m[0] = mods[n - 1]->media_id;
+        zn_media_set(m, mods[n - 1]->media_id);
         Trace(m);
         return mods[n - 1]->send(m);
     }
     const std::uint8_t cc = zn_device_to_media(m);
     if (cc != ZN_OK) return cc;
-    return zn_media_send(m, m[0]);
+    return zn_media_send(m, zn_media(m));
 }
 
 }  // namespace
@@ -167,13 +152,6 @@ extern const zn_media_module zn_media_mdi;
 extern const zn_media_module zn_media_sti;
 const zn_media_module* zn_media_table[ZN_MEDIA_COUNT] = {&zn_media_ybus, nullptr, &zn_media_mdi, &zn_media_sti,
                                                          nullptr, nullptr};
-
-std::uint16_t zn_length(const std::uint8_t* m) {
-    std::uint16_t v;
-    std::memcpy(&v, m + 4, 2);
-    return v;
-}
-void zn_length_set(std::uint8_t* m, std::uint16_t length) { std::memcpy(m + 4, &length, 2); }
 
 void zn_object_table_use(const std::uint8_t* table, std::uint16_t size) {
     g_object_table = table ? table : kObjectTable.data();
@@ -208,13 +186,12 @@ bool zn_media_exists(std::uint8_t media_id) { return FindModule(media_id) != nul
 
 std::uint8_t zn_router_route_mode(std::uint8_t* m, int mode) {
     for (int hop = 0; hop < 2; ++hop) {
-        if ((m[1] & 0xFC) != ZN_DEV_OWN) return RouterOtherDevice(m);
+        if ((zn_rdev(m) & 0xFC) != ZN_DEV_OWN) return RouterOtherDevice(m);
         if (zn_robj(m) != 0) return RouterLocal(m, mode);
-        const zn_address a = zn_name_query(m[3]);
+        const zn_address a = zn_name_query(zn_resource(m));
         if (a == 0) return ZN_FAIL_NO_SERVER;
         HOST_ASSERT(a != (ZN_DEV_OWN << 8) && "handle != (ZN_DEV_OWN << 8)");
-        m[1] = static_cast<std::uint8_t>(a >> 8);
-        m[6] = static_cast<std::uint8_t>(a);
+        zn_receiver_set(m, a);
     }
     return ZN_FAIL_NO_SERVER;
 }
@@ -225,26 +202,34 @@ std::uint8_t zn_send(std::uint8_t* message) {
     std::uint8_t* m = message;
     bool copied = false;
     if (!os_block_known(m)) {
-        const std::uint32_t total = zn_length(m) + 6u;
+        const std::uint32_t total = zn_size(m);
         m = kmf_block_alloc(total, false);
         if (!m) return ZN_FAIL_NO_MEMORY;
         std::memcpy(m, message, total);
         copied = true;
     }
-    if (m[0] & 0x80) {
-        m[0] &= 0x7F;
+    const bool arrived = zn_media(m) & 0x80;  // from another device, through zn_send_checked
+    if (arrived) {
+        zn_media_set(m, zn_media(m) & 0x7F);
     } else {
-        m[2] = static_cast<std::uint8_t>(ZN_DEV_OWN | (m[2] & 3));
+        zn_sdev_set(m, static_cast<std::uint8_t>(ZN_DEV_OWN | (zn_sdev(m) & 3)));
     }
     std::uint8_t cc;
-    const std::uint8_t r = m[3];
-    if ((m[1] & 0xFC) == ZN_DEV_OWN && (r == ZN_RES_COMMGR || (r >= 0xD0 && r <= 0xDF))) {
+    const std::uint8_t r = zn_resource(m);
+    if ((zn_rdev(m) & 0xFC) == ZN_DEV_OWN && (r == ZN_RES_COMMGR || (r >= 0xD0 && r <= 0xDF))) {
         Trace(m);
         const SimWord w = reinterpret_cast<SimWord>(m);
         switch (r) {
             case ZN_RES_COMMGR: cc = zn_commgr_msg(m); break;
             case ZN_RES_DEVICE: cc = os_fastmsg_send_no_wait(OS_TASK_ID_ZN, w) ? ZN_OK : ZN_FAIL_ROUTER_OVERLOAD; break;
             case ZN_RES_FUNCTION_REPLY:
+                // A reply names its caller; one from another device that does not is dropped.
+                if (arrived && zn_robj(m) == 0) {
+                    std::fprintf(stderr, "zn: function reply without receiver from device 0x%02X dropped\n",
+                                 zn_sdev(m));
+                    cc = ZN_FAIL_REFUSED;
+                    break;
+                }
                 HOST_ASSERT(zn_robj(m) != 0);
                 cc = zn_router_route(m);
                 break;
@@ -252,7 +237,8 @@ std::uint8_t zn_send(std::uint8_t* message) {
             case ZN_RES_PIPE: cc = zn_pipe_router(m); break;
             case ZN_RES_COMMON:
                 cc = ZN_OK;
-                if (zn_length(m) >= 5 && kmf_length_valid(m) && m[9] == 0xF0 && m[10] == 2) {
+                if (zn_length(m) >= 5 && kmf_length_valid(m) && zn_msg_id(m) == KMF_COMMON_MESSAGE &&
+                    zn_body(m)[0] == ZN_COMMON_VERSION) {
                     cc = zn_common_version_reply(m);
                 }
                 if (cc == ZN_OK) kmf_block_free(m);
@@ -269,44 +255,39 @@ std::uint8_t zn_send(std::uint8_t* message) {
 std::uint8_t zn_send_checked(std::uint8_t* m) {
     // A header whose length runs past the block it came in is not routed.
     if (!kmf_length_valid(m)) {
-        std::fprintf(stderr, "zn: message from media 0x%02X dropped: length %u exceeds its block\n", m[0],
+        std::fprintf(stderr, "zn: message from media 0x%02X dropped: length %u exceeds its block\n", zn_media(m),
                      zn_length(m));
         return ZN_FAIL_REFUSED;
     }
     const std::uint8_t cc = zn_device_check_sender(m);
     if (cc != ZN_OK) return cc;
-    if (zn_robj(m) == 0 && !zn_resource_accepted(m[3])) return ZN_FAIL_REFUSED;
-    m[0] |= 0x80;
+    if (zn_robj(m) == 0 && !zn_resource_accepted(zn_resource(m))) return ZN_FAIL_REFUSED;
+    zn_media_set(m, zn_media(m) | 0x80);
     return zn_send(m);
 }
 
 std::uint8_t zn_media_send(std::uint8_t* m, std::uint8_t media_id) {
     const zn_media_module* mm = FindModule(media_id);
     if (!mm) return ZN_FAIL_NO_MEDIA;
-    if ((m[1] & 0xFC) == ZN_DEV_PEER) {
-        m[1] &= 3;
-        m[2] = static_cast<std::uint8_t>(ZN_DEV_PEER | (m[2] & 3));
+    if ((zn_rdev(m) & 0xFC) == ZN_DEV_PEER) {
+        zn_rdev_set(m, zn_rdev(m) & 3);
+        zn_sdev_set(m, static_cast<std::uint8_t>(ZN_DEV_PEER | (zn_sdev(m) & 3)));
     }
     Trace(m);
     const std::uint8_t cc = mm->send(m);
-    if (cc != ZN_OK && (m[2] & 0xFC) == ZN_DEV_PEER && (m[1] & 0xFC) == 0) {
-        m[2] = static_cast<std::uint8_t>(ZN_DEV_PEER | (m[2] & 3));
-        m[1] = static_cast<std::uint8_t>(ZN_DEV_OWN | (m[1] & 3));
+    if (cc != ZN_OK && (zn_sdev(m) & 0xFC) == ZN_DEV_PEER && (zn_rdev(m) & 0xFC) == 0) {
+        zn_sdev_set(m, static_cast<std::uint8_t>(ZN_DEV_PEER | (zn_sdev(m) & 3)));
+        zn_rdev_set(m, static_cast<std::uint8_t>(ZN_DEV_OWN | (zn_rdev(m) & 3)));
     }
     return cc;
 }
 
-std::uint8_t* zn_routing_table_get(std::uint8_t resource) {
-    std::uint8_t* t = static_cast<std::uint8_t*>(os_block_alloc_no_wait(8));
+zn_routing_entry* zn_routing_table_get(std::uint8_t resource) {
+    auto* t = static_cast<zn_routing_entry*>(os_block_alloc_no_wait(2 * sizeof(zn_routing_entry)));
     if (!t) return nullptr;
-    std::memset(t, 0, 8);
-    t[0] = t[4] = 0xFF;
+    t[0] = t[1] = {0xFF, 0, 0, 0};
     const zn_address a = zn_name_query(resource);
-    if (a != 0) {
-        t[0] = resource;
-        t[1] = static_cast<std::uint8_t>(a >> 8);
-        t[2] = static_cast<std::uint8_t>(a);
-    }
+    if (a != 0) t[0] = {resource, static_cast<std::uint8_t>(a >> 8), static_cast<std::uint8_t>(a), 0};
     return t;
 }
 
@@ -337,11 +318,11 @@ void zn_task() {
             continue;
         }
         auto* m = reinterpret_cast<std::uint8_t*>(w);
-        switch (m[3]) {
+        switch (zn_resource(m)) {
             case ZN_RES_DEVICE: zn_device_msg(m); break;
             case ZN_RES_FUNCTION: zn_function_call(m); break;
             case ZN_RES_DEVICE_LOST:
-                zn_device_lost(m[2], m[0]);
+                zn_device_lost(zn_sdev(m), zn_media(m));
                 kmf_block_free(m);
                 break;
             case ZN_RES_PIPE:

@@ -46,6 +46,10 @@ TEST(CodingNumbers, AddressFields) {
         {"+97531", {0x05, 0x91, 0x79, 0x35, 0xF1}, 5, "+97531"},
         {"", {0x00, 0x81}, 2, ""},
         {"1234", {0x04, 0x81, 0x21, 0x43}, 4, "1234"},
+        {"12345678901234567890", {20, 0x81, 0x21, 0x43, 0x65, 0x87, 0x09, 0x21, 0x43, 0x65, 0x87, 0x09}, 12,
+         "12345678901234567890"},
+        {"123456789012345678901", {20, 0x81, 0x21, 0x43, 0x65, 0x87, 0x09, 0x21, 0x43, 0x65, 0x87, 0x09}, 12,
+         "12345678901234567890"},
         {"123456789012345678901234", {20, 0x81, 0x21, 0x43, 0x65, 0x87, 0x09, 0x21, 0x43, 0x65, 0x87, 0x09}, 12,
          "12345678901234567890"},
     };
@@ -55,11 +59,13 @@ TEST(CodingNumbers, AddressFields) {
     });
     // A count above 20 reads only 20 digits; a type without its top bit still
     // counts as international.
-    std::uint8_t long_field[16] = {25, 0x11};
-    std::memset(long_field + 2, 0x11, 14);
-    char text[40];
-    code_address_to_number(text, long_field);
-    EXPECT_STREQ(text, "+11111111111111111111");
+    for (const std::uint8_t count : {20, 21, 25}) {
+        std::uint8_t long_field[16] = {count, 0x11};
+        std::memset(long_field + 2, 0x11, 14);
+        char text[40];
+        code_address_to_number(text, long_field);
+        EXPECT_STREQ(text, "+11111111111111111111") << int(count);
+    }
 }
 
 TEST(CodingNumbers, DialNumberFields) {
@@ -68,6 +74,10 @@ TEST(CodingNumbers, DialNumberFields) {
         {"+12", {0x02, 0x91, 0x21}, 3, "+12"},
         {"", {0x00}, 1, ""},
         {"a9x", {0x03, 0x81, 0x9C, 0xFF}, 4, "a9"},  // other characters are fillers
+        {"01234567890123456789", {0x0B, 0x81, 0x10, 0x32, 0x54, 0x76, 0x98, 0x10, 0x32, 0x54, 0x76, 0x98}, 12,
+         "01234567890123456789"},
+        {"012345678901234567890", {0x0B, 0x81, 0x10, 0x32, 0x54, 0x76, 0x98, 0x10, 0x32, 0x54, 0x76, 0x98}, 12,
+         "01234567890123456789"},
         {"0123456789012345678901", {0x0B, 0x81, 0x10, 0x32, 0x54, 0x76, 0x98, 0x10, 0x32, 0x54, 0x76, 0x98}, 12,
          "01234567890123456789"},
     };

@@ -120,13 +120,16 @@ TEST(Dates, ValidityAndLeapYears) {
         bool valid;
     } dates[] = {{{2002, 1, 1}, true},  {{2101, 12, 31}, true}, {{2001, 12, 31}, false}, {{2102, 1, 1}, false},
                  {{2004, 2, 29}, true}, {{2003, 2, 29}, false}, {{2002, 0, 1}, false},   {{2002, 13, 1}, false},
-                 {{2002, 1, 0}, false}, {{2002, 4, 31}, false}};
+                 {{2002, 1, 0}, false}, {{2002, 4, 31}, false}, {{2002, 4, 30}, true},  {{2002, 12, 31}, true},
+                 {{2002, 12, 32}, false}, {{2100, 2, 29}, false}, {{2100, 2, 28}, true}};
     for (const auto& c : dates) EXPECT_EQ(time_date_is_valid(&c.date), c.valid) << c.date.year << "-" << int(c.date.month);
     EXPECT_EQ(time_is_leap_year(2100), 0);
     EXPECT_EQ(time_is_leap_year(2000), 1);
     EXPECT_EQ(date_is_leap_year(2004), 1);
-    const time_of_day bad{24, 0, 0}, good{23, 59, 59};
-    EXPECT_FALSE(time_time_is_valid(&bad));
+    for (const time_of_day bad : {time_of_day{24, 0, 0}, time_of_day{23, 60, 0}, time_of_day{23, 59, 60}}) {
+        EXPECT_FALSE(time_time_is_valid(&bad)) << int(bad.hours) << ":" << int(bad.minutes) << ":" << int(bad.seconds);
+    }
+    const time_of_day good{23, 59, 59};
     EXPECT_TRUE(time_time_is_valid(&good));
     time_of_day t{};
     time_secs_to_time(90061, &t);
@@ -198,7 +201,9 @@ TEST(DialStrings, PackAndUnpack) {
         packed[26] = 0xEE;
         EXPECT_EQ(dial_string_to_bcd(c.text.c_str(), packed), 0);
         EXPECT_EQ(packed[26], 0xEE);  // never more than 25 digit bytes
-        if (!c.packed.empty()) EXPECT_EQ(std::vector<std::uint8_t>(packed, packed + c.packed.size()), c.packed);
+        if (!c.packed.empty()) {
+            EXPECT_EQ(std::vector<std::uint8_t>(packed, packed + c.packed.size()), c.packed);
+        }
         char text[52];
         bcd_to_dial_string(packed, text);
         EXPECT_EQ(std::string(text), c.back);
@@ -217,7 +222,8 @@ TEST(NumberTexts, SixteenBitValues) {
         std::uint16_t value;
         const char* padded;
         const char* trimmed;
-    } cases[] = {{0, "00", "0"}, {7, "07", "7"}, {42, "42", "42"}, {100, "100", "100"}, {9999, "9999", "9999"},
+    } cases[] = {{0, "00", "0"}, {7, "07", "7"}, {42, "42", "42"}, {99, "99", "99"}, {100, "100", "100"}, {999, "999", "999"},
+                 {1000, "1000", "1000"}, {9999, "9999", "9999"},
                  {10000, "10000", "10000"}, {65535, "65535", "65535"}};
     for (const auto& c : cases) {
         char a[8], b[8];

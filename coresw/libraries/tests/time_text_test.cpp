@@ -73,7 +73,9 @@ TEST_F(TimeTextTest, TimesInTheLanguagesFormat) {
     EXPECT_EQ(Time(PackedTime(0, 30, 0), TIME_CLOCK_DEFAULT, false, true), u"12:30 am");
     EXPECT_EQ(Time(PackedTime(13, 0, 0), TIME_CLOCK_12, false, true), u"01:00 pm");
     EXPECT_EQ(Time(PackedTime(12, 5, 0), TIME_CLOCK_12, false, true), u"12:05 pm");
+    EXPECT_EQ(Time(PackedTime(11, 59, 0), TIME_CLOCK_12, false, true), u"11:59 am");
     EXPECT_EQ(Time(PackedTime(13, 5, 9), TIME_CLOCK_24, true, true), u"13:05:09");
+    EXPECT_EQ(Time(PackedTime(23, 59, 59), TIME_CLOCK_24, true, true), u"23:59:59");
     EXPECT_EQ(Time(PackedTime(25, 0, 0), TIME_CLOCK_24, false, false), u"--:--");
     EXPECT_EQ(Time(PackedTime(25, 0, 0), TIME_CLOCK_24, true, false), u"--:--:--");
     UseFormats(u"H:mm", u"-", u"DD.MM.YYYY");
@@ -97,6 +99,7 @@ TEST_F(TimeTextTest, DatesInEveryOrder) {
     EXPECT_EQ(Date(leap, DATE_ORDER_DMY_NAMED, DATE_SEP_SLASH), u"29/02/2004");
     EXPECT_EQ(Date(leap, DATE_ORDER_MDY_NAMED, DATE_SEP_SLASH), u"02/29/2004");
     EXPECT_EQ(Date(leap, DATE_ORDER_DEFAULT, DATE_SEP_DOT), u"02/29/2004");  // our MM/DD/YYYY
+    EXPECT_EQ(Date(PackedDate(9999, 12, 31), DATE_ORDER_YMD, DATE_SEP_DASH), u"9999-12-31");
     EXPECT_EQ(Date(PackedDate(10000, 1, 1), DATE_ORDER_YMD, DATE_SEP_DASH), u"----------");
     EXPECT_EQ(Date(PackedDate(10000, 1, 1), DATE_ORDER_DMY, DATE_SEP_DOT), u"--.--.----");
     EXPECT_EQ(Date(PackedDate(2004, 13, 1), DATE_ORDER_DMY, DATE_SEP_DOT), u"2004");

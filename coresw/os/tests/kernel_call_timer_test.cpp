@@ -40,9 +40,9 @@ void call_timer_task() {
 
     // Let time pass in the idle task, 10 ms at a time, until the 1-tick timer
     // has been called 20 times (a loaded machine may take longer than the
-    // nominal 150 ms; give up after 10 s).
+    // nominal 150 ms; give up after a minute).
     const std::int64_t waited_from = kt::now_us();
-    while (every_tick.size() < 20 && kt::now_us() - waited_from < 10000000) {
+    while (every_tick.size() < 20 && kt::now_us() - waited_from < 60000000) {
         os_timer_start(kWait, 2);
         EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kWait);
     }

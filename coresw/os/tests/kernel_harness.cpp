@@ -5,9 +5,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include "kavo_ports.h"
+#include "SimOS.h"
 #include "SimulationStart.h"
+#include "ctsi.h"
 #include "host/sync.h"
 #include "host/thread.h"
 #include "kavo_interrupt.h"
@@ -68,27 +71,81 @@ std::int64_t now_us() {
         .count();
 }
 
+namespace {
+
+// The phone's clock: the runtime time less the time it stood held.
+std::mutex g_clock_lock;
+bool g_clock_held = false;
+std::uint32_t g_clock_held_at = 0;
+std::uint32_t g_clock_lost = 0;
+
+std::uint32_t runtime_ms() {
+    std::uint32_t ms = 0;
+    OSQueryCurrentTime(&ms);
+    return ms;
+}
+
+std::uint32_t held_clock() {
+    std::lock_guard<std::mutex> lock(g_clock_lock);
+    return g_clock_held ? g_clock_held_at : runtime_ms() - g_clock_lost;
+}
+
+}  // namespace
+
+ClockHold::ClockHold() {
+    std::lock_guard<std::mutex> lock(g_clock_lock);
+    g_clock_held_at = runtime_ms() - g_clock_lost;
+    g_clock_held = true;
+    ctsi_clocks_set(held_clock, nullptr);
+}
+
+ClockHold::~ClockHold() {
+    std::lock_guard<std::mutex> lock(g_clock_lock);
+    g_clock_lost = runtime_ms() - g_clock_held_at;
+    g_clock_held = false;
+}
+
+namespace {
+
+// Failed checks of the running test so far (a child inherits the parent's).
+int failed_checks() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!test) return 0;
+    const ::testing::TestResult* result = test->result();
+    int n = 0;
+    for (int i = 0; i < result->total_part_count(); ++i) n += result->GetTestPartResult(i).failed() ? 1 : 0;
+    return n;
+}
+
+}  // namespace
+
+void boot(Tables& tables) {
+    kavo_simulation_ports_init();
+    simulation_block_table_sort();
+    simulation_access(ASIC_RESET, nullptr, 0);
+    SimStartupRun();
+    kavo_threads_init();
+    os_kernel_tables_use(tables.get());
+    host::Thread start;
+    start.start("phone_start", [] { os_init(); });
+    start.detach();
+}
+
 int run_phone(Tables& tables, std::uint32_t timeout_ms) {
     std::fflush(stdout);
     std::fflush(stderr);
     const pid_t pid = fork();
     if (pid < 0) return -1;
     if (pid == 0) {
+        // Only this scenario's own checks count for its exit code.
+        const int failed_before = failed_checks();
         EXPECT_EQ(os_current_task_get(), OS_TASK_ID_NOT_STARTED);
-        kavo_simulation_ports_init();
-        simulation_block_table_sort();
-        simulation_access(ASIC_RESET, nullptr, 0);
-        SimStartupRun();
-        kavo_threads_init();
-        os_kernel_tables_use(tables.get());
         static host::Event done(true);
         g_done = &done;
-        host::Thread start;
-        start.start("phone_start", [] { os_init(); });
-        start.detach();
+        boot(tables);
         const bool finished = done.wait(timeout_ms);
         if (!finished) std::fprintf(stderr, "phone scenario timed out\n");
-        const int code = !finished ? 2 : (::testing::Test::HasFailure() ? 1 : 0);
+        const int code = !finished ? 2 : (failed_checks() > failed_before ? 1 : 0);
         std::fflush(stdout);
         std::fflush(stderr);
         _exit(code);

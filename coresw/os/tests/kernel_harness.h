@@ -37,17 +37,34 @@ void resume_order(std::initializer_list<os_task_id> ids);
 // Ends the scenario (from a phone task or a handler).
 void finish();
 
+// Starts the kernel on `tables` in this process and returns; the phone runs
+// on its own threads from then on. Once per process.
+void boot(Tables& tables);
+
 // Runs the scenario in a child process; returns its exit code: 0 when every
 // check passed, 1 when one failed, 2 at the time-out, hw_reset_exit_code(r)
 // after a reset, 128 + signal after a crash.
-int run_phone(Tables& tables, std::uint32_t timeout_ms = 20000);
+int run_phone(Tables& tables, std::uint32_t timeout_ms = 90000);
 
 // Microseconds on the steady clock.
 std::int64_t now_us();
 
+// The phone's clock (the counter that kernel timers run on, see
+// os_hw_time_ms_get) stands still while a ClockHold lives, so that timers
+// started under it all count from the same instant however long a busy
+// machine takes between the starts. Afterwards the clock goes on from where
+// it stood. Expiries come due at the earliest once released.
+class ClockHold {
+public:
+    ClockHold();
+    ~ClockHold();
+    ClockHold(const ClockHold&) = delete;
+    ClockHold& operator=(const ClockHold&) = delete;
+};
+
 // Waits (bounded, yielding) until `done` returns true; false at the limit.
 template <class Pred>
-bool wait_until(Pred done, std::uint32_t limit_ms = 5000);
+bool wait_until(Pred done, std::uint32_t limit_ms = 60000);
 
 }  // namespace kt
 

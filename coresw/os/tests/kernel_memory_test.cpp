@@ -43,7 +43,9 @@ void waiter() {
     void* p = os_block_alloc(kLength);
     ASSERT_NE(p, nullptr);
     // The host allocator may hand the released memory straight back.
-    if (p != hog) EXPECT_EQ(os_block_known(hog), false);
+    if (p != hog) {
+        EXPECT_EQ(os_block_known(hog), false);
+    }
     EXPECT_EQ(os_block_pointer_valid(p), 1);
     EXPECT_EQ(os_heap_statistics_get().allocations, heap_a_allocations);  // one out, one in
     std::memset(p, 0x5A, kLength);
@@ -59,7 +61,9 @@ void waiter() {
     release_when_waiting(hog_b);
     p = os_heap_alloc_wait(kLength);
     ASSERT_NE(p, nullptr);
-    if (p != hog_b) EXPECT_EQ(os_block_known(hog_b), false);
+    if (p != hog_b) {
+        EXPECT_EQ(os_block_known(hog_b), false);
+    }
     EXPECT_EQ(os_heap_statistics_get().allocations, allocations);  // not heap A
     std::memset(p, 0x5A, kLength);
     os_heap_free(p);

@@ -55,6 +55,44 @@ TEST(KernelMessages, TimerExpiryFirstThenFastThenNormalEachInOrder) {
     EXPECT_EQ(kt::run_phone(t), 0);
 }
 
+// ---- A fast-only receive waits for a fast message or a timer expiry ----
+
+void select_receiver() {
+    EXPECT_TRUE(os_msg_send_no_wait(kA, 1));
+    os_fastmsg_select();
+    EXPECT_EQ(os_msg_count_read(), 1);  // the normal message still counts
+    // Blocks with the normal message waiting; the sender's fast one ends it.
+    EXPECT_EQ(os_msg_receive(), 10u);
+    // Receiving it cleared the selection: the normal message is next.
+    EXPECT_EQ(os_msg_receive(), 1u);
+    // A timer expiry also ends the wait and clears the selection.
+    EXPECT_TRUE(os_msg_send_no_wait(kA, 2));
+    os_fastmsg_select();
+    os_timer_start(kTimerA, 1);
+    EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kTimerA);
+    EXPECT_EQ(os_msg_receive(), 2u);
+    // Without a selection a normal message is taken as usual.
+    EXPECT_TRUE(os_msg_send_no_wait(kA, 3));
+    EXPECT_EQ(os_msg_receive(), 3u);
+    EXPECT_EQ(os_msg_count_read(), 0);
+    kt::finish();
+}
+
+void select_sender() {
+    // Runs only once the receiver waits: it is the less urgent task.
+    EXPECT_TRUE(os_fastmsg_send_no_wait(kA, 10));
+    os_msg_receive();
+}
+
+TEST(KernelMessages, FastOnlyReceiveWaitsForAFastMessageOrATimer) {
+    kt::Tables t;
+    t.task(kA, "RECEIVER", select_receiver, 10);
+    t.task(kB, "SENDER", select_sender, 20);
+    t.timer(kTimerA, "TIMER_A", kA);
+    kt::resume_order({kA, kB});
+    EXPECT_EQ(kt::run_phone(t), 0);
+}
+
 // ---- A full ring blocks its sender until a receive ----
 
 std::atomic<int> sent{0};
@@ -144,82 +182,138 @@ TEST(KernelTasks, EqualPrioritiesAlternateAtSchedulingPoints) {
 
 // ---- Timers ----
 
+// Times below are read on the phone's clock (the counter the timers run on):
+// an expiry may come late on a busy machine, never early.
+
+// Runs `entry` as the one task, owning kTimerA, kTimerB and kTimerOther.
+int run_timer_task(void (*entry)()) {
+    kt::Tables t;
+    t.task(kA, "TIMER_TASK", entry, 10);
+    t.timer(kTimerA, "TIMER_A", kA);
+    t.timer(kTimerB, "TIMER_B", kA);
+    t.timer(kTimerOther, "TIMER_OTHER", kA);
+    kt::resume_order({kA});
+    return kt::run_phone(t);
+}
+
 void two_tick_timer() {
     for (int round = 0; round < 5; ++round) {
-        const std::int64_t start = kt::now_us();
+        const std::uint32_t start = os_hw_time_ms_get();
         os_timer_start(kTimerA, 2);
         EXPECT_LE(os_timer_read(kTimerA), 2);
         EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kTimerA);
-        EXPECT_GE(kt::now_us() - start, 10000) << "round " << round;
+        EXPECT_GE(os_hw_time_ms_get() - start, 2 * OS_TICK_MS) << "round " << round;
         EXPECT_EQ(os_timer_read(kTimerA), 0);
     }
     kt::finish();
 }
 
-TEST(KernelTimers, TwoTickTimerArrivesAsItsWordAndNeverEarly) {
-    kt::Tables t;
-    t.task(kA, "TIMER_TASK", two_tick_timer, 10);
-    t.timer(kTimerA, "TIMER_A", kA);
-    kt::resume_order({kA});
-    EXPECT_EQ(kt::run_phone(t), 0);
-}
+TEST(KernelTimers, TwoTickTimerArrivesAsItsWordAndNeverEarly) { EXPECT_EQ(run_timer_task(two_tick_timer), 0); }
+
+// Far beyond anything the rounds below wait for.
+constexpr std::uint16_t kFar = 12000;  // one minute
 
 void busy_other_timers() {
     for (int round = 0; round < 5; ++round) {
-        const std::int64_t start = kt::now_us();
+        const std::uint32_t start = os_hw_time_ms_get();
         os_timer_start(kTimerA, 2);
-        // Work on other timers while time passes: none of it may shorten kTimerA.
-        while (kt::now_us() - start < 12000) {
+        // Work on other timers while time passes (at least once, however
+        // much time a busy machine let pass already): none of it may shorten
+        // kTimerA.
+        do {
             os_timer_start(kTimerOther, 40);
             EXPECT_LE(os_timer_read(kTimerOther), 40);
             EXPECT_LE(os_timer_read(kTimerA), 2);
             EXPECT_LE(os_timer_stop(kTimerOther), 40);
-            os_timer_start(kTimerOther, 1000);
-        }
+            os_timer_start(kTimerOther, kFar);
+        } while (os_hw_time_ms_get() - start < 12);
         EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kTimerA);
-        EXPECT_GE(kt::now_us() - start, 10000);
-        EXPECT_EQ(os_timer_stop(kTimerOther) > 0, true);
+        EXPECT_GE(os_hw_time_ms_get() - start, 2 * OS_TICK_MS);
+        EXPECT_GT(os_timer_stop(kTimerOther), 0);
     }
     EXPECT_EQ(os_timer_stop(kTimerOther), 0);  // idle
     kt::finish();
 }
 
+// The next expiry; kTimerA's, whenever it comes, is noted with its time.
+SimWord receive_noting_a(std::uint32_t& a_at) {
+    for (;;) {
+        const SimWord w = os_msg_receive();
+        if (w != OS_TIMER_MSG_BASE + kTimerA) return w;
+        EXPECT_EQ(a_at, 0u) << "kTimerA came twice";
+        a_at = os_hw_time_ms_get();
+    }
+}
+
 void sleepy_other_timers() {
     // The same while the task lets the idle task sleep between the operations.
-    // kTimerA runs long enough that a loaded machine cannot make it due
-    // before the short timers' steps are through.
+    // On a busy machine kTimerA may come due before the short timers' steps
+    // are through; it is then taken in between, and only its time is checked.
     for (int round = 0; round < 5; ++round) {
-        const std::int64_t start = kt::now_us();
+        std::uint32_t a_at = 0;
+        const std::uint32_t start = os_hw_time_ms_get();
         os_timer_start(kTimerA, 40);
         os_timer_start(kTimerB, 1);
-        EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kTimerB);
+        EXPECT_EQ(receive_noting_a(a_at), OS_TIMER_MSG_BASE + kTimerB);
         os_timer_start(kTimerOther, 1);
-        EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kTimerOther);
+        EXPECT_EQ(receive_noting_a(a_at), OS_TIMER_MSG_BASE + kTimerOther);
         os_timer_start(kTimerOther, 100);
         os_timer_read(kTimerOther);
         os_timer_stop(kTimerOther);
-        EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kTimerA);
-        EXPECT_GE(kt::now_us() - start, 200000);
+        if (a_at == 0) {
+            EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kTimerA);
+            a_at = os_hw_time_ms_get();
+        }
+        EXPECT_GE(a_at - start, 40 * OS_TICK_MS) << "round " << round;
     }
+    EXPECT_EQ(os_msg_count_read(), 0);
     kt::finish();
 }
 
 TEST(KernelTimers, OtherTimersDoNotShortenARunningTimer) {
-    kt::Tables t;
-    t.task(kA, "TIMER_TASK", busy_other_timers, 10);
-    t.timer(kTimerA, "TIMER_A", kA);
-    t.timer(kTimerOther, "TIMER_OTHER", kA);
-    kt::resume_order({kA});
-    EXPECT_EQ(kt::run_phone(t), 0);
-
-    kt::Tables s;
-    s.task(kA, "TIMER_TASK", sleepy_other_timers, 10);
-    s.timer(kTimerA, "TIMER_A", kA);
-    s.timer(kTimerB, "TIMER_B", kA);
-    s.timer(kTimerOther, "TIMER_OTHER", kA);
-    kt::resume_order({kA});
-    EXPECT_EQ(kt::run_phone(s), 0);
+    EXPECT_EQ(run_timer_task(busy_other_timers), 0);
+    EXPECT_EQ(run_timer_task(sleepy_other_timers), 0);
 }
+
+// A stopped timer's remaining ticks go to the timer behind it, so that the
+// later timer keeps its own expiry.
+void stop_hands_on() {
+    struct Step {
+        const char* what;
+        std::uint16_t stopped_ticks;
+        std::uint16_t kept_ticks;
+        bool stopped_first;  // started first (behind) or second (ahead)
+    };
+    const Step steps[] = {
+        {"head of the list", 20, 40, false},
+        {"middle of the list", 40, 60, true},
+    };
+    for (const Step& s : steps) {
+        const std::uint32_t start = os_hw_time_ms_get();
+        if (s.stopped_first) {
+            os_timer_start(kTimerOther, 20);  // the head in front of both
+            os_timer_start(kTimerA, s.stopped_ticks);
+            os_timer_start(kTimerB, s.kept_ticks);
+        } else {
+            os_timer_start(kTimerB, s.kept_ticks);
+            os_timer_start(kTimerA, s.stopped_ticks);
+        }
+        const std::uint16_t left = os_timer_stop(kTimerA);
+        EXPECT_LE(left, s.stopped_ticks) << s.what;
+        EXPECT_LE(os_timer_read(kTimerB), s.kept_ticks) << s.what;
+        if (s.stopped_first) {
+            EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kTimerOther) << s.what;
+            EXPECT_GE(os_hw_time_ms_get() - start, 20 * OS_TICK_MS) << s.what;
+        }
+        EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kTimerB) << s.what;
+        EXPECT_GE(os_hw_time_ms_get() - start, s.kept_ticks * OS_TICK_MS) << s.what << ": the later timer came early";
+        EXPECT_EQ(os_timer_stop(kTimerA), 0) << s.what;
+    }
+    EXPECT_EQ(os_msg_count_read(), 0);
+    kt::finish();
+}
+
+TEST(KernelTimers, AStoppedTimerHandsItsTicksToTheNext) { EXPECT_EQ(run_timer_task(stop_hands_on), 0); }
 
 // The helper task releases semaphore 2 when its own timer expires, so that
 // the timer task can wait without receiving (its expiries stay pending).

@@ -64,6 +64,7 @@ TEST_F(MemTest, RequestsComeFromTheFirstFittingSetOrHeapA) {
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 16, 0u);
         EXPECT_EQ(os_block_pointer_valid(p), 1);
         EXPECT_TRUE(os_block_known(p));
+        EXPECT_EQ(os_block_requested_size(p), c.length) << "the request, not the block";
         if (c.set >= 0) {
             EXPECT_EQ(set_of(p), c.set);
             EXPECT_EQ(os_block_live(p), 1);
@@ -77,6 +78,7 @@ TEST_F(MemTest, RequestsComeFromTheFirstFittingSetOrHeapA) {
         }
         os_block_dealloc(p);
         EXPECT_FALSE(os_block_known(p));
+        EXPECT_EQ(os_block_requested_size(p), 0u);
         EXPECT_EQ(os_block_pointer_valid(p), 0);
         if (c.set >= 0) {
             EXPECT_EQ(os_block_set_stats_get(c.set).allocated, 0);
@@ -319,6 +321,96 @@ TEST_F(MemTest, HeapReleasesMergeNeighboursAndKeepTheHeapConsistent) {
     EXPECT_EQ(s.allocated_bytes_peak, (3 * 1005 + 7) * 4u);
     EXPECT_EQ(s.free_bytes_min, empty.free_bytes - (3 * 1005 + 7) * 4u);
     EXPECT_EQ(os_heap_block_count(3000), empty.free_bytes / 4 / 755);
+}
+
+TEST_F(MemTest, HeapSplitsABlockOnlyWhenTheRestHoldsAWholeBlock) {
+    // Heap A starts as one free block; a request leaving `rest` words of it
+    // splits it when the rest can be a block of its own (7 words), and
+    // otherwise takes the whole block.
+    constexpr std::uint32_t kFree = OS_HEAP_A_WORDS - OS_HEAP_END_BLOCK_WORDS;
+    const struct {
+        std::uint32_t rest;
+        bool split;
+    } cases[] = {{8, true}, {7, true}, {6, false}, {1, false}, {0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rest);
+        const std::uint32_t words = kFree - c.rest;
+        void* p = os_heap_alloc(static_cast<std::int32_t>((words - 5) * 4));
+        ASSERT_NE(p, nullptr);
+        const os_heap_statistics s = os_heap_statistics_get();
+        const std::uint32_t taken = c.split ? words : kFree;
+        EXPECT_EQ(s.allocated_bytes, taken * 4);
+        EXPECT_EQ(s.largest_block_bytes, taken * 4);
+        EXPECT_EQ(s.free_bytes, (kFree - taken) * 4);
+        EXPECT_EQ(s.free_blocks, c.split ? 1u : 0u);
+        EXPECT_EQ(s.bad_marks + s.bad_free_links + s.bad_prev_links + s.bad_guards + s.inconsistencies, 0);
+        // What is left serves exactly the requests that fit it.
+        EXPECT_EQ(os_heap_block_count(8), c.split ? 1u : 0u);
+        os_heap_free(p);
+        EXPECT_EQ(os_heap_statistics_get().free_blocks, 1u);
+        EXPECT_EQ(os_heap_statistics_get().free_bytes, kFree * 4);
+        reset_memory();
+    }
+}
+
+TEST_F(MemTest, HeapRequestsAreRoundedUpToWholeWordsOfAtLeastEightBytes) {
+    // Four header words and the guard beside the user words.
+    const struct {
+        std::int32_t length;
+        std::uint32_t words;
+    } cases[] = {{0, 7}, {1, 7}, {8, 7}, {9, 8}, {12, 8}, {13, 9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        void* p = os_heap_alloc(c.length);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(os_heap_statistics_get().allocated_bytes, c.words * 4);
+        std::memset(p, 0x5A, static_cast<std::size_t>(c.length));
+        os_heap_free(p);
+    }
+}
+
+TEST_F(MemTest, HeapBServesWhatFitsItsFreeBlockAndHeapATheRest) {
+    // Heap B starts as one free block of 17993 - 7 words.
+    constexpr std::uint32_t kFreeB = OS_HEAP_B_WORDS - OS_HEAP_END_BLOCK_WORDS;
+    const std::int32_t fits = static_cast<std::int32_t>((kFreeB - 5) * 4);
+    void* in_b = os_heap_alloc_wait(-fits);
+    ASSERT_NE(in_b, nullptr);
+    EXPECT_EQ(os_heap_statistics_get().allocations, 0u) << "heap A served what heap B holds";
+    os_heap_free(in_b);
+    void* in_a = os_heap_alloc_wait(-(fits + 1));
+    ASSERT_NE(in_a, nullptr);
+    EXPECT_EQ(os_heap_statistics_get().allocations, 1u) << "heap B served more than it holds";
+    os_heap_free(in_a);
+    EXPECT_EQ(os_heap_statistics_get().allocations, 0u);
+}
+
+TEST_F(MemTest, ReleasedBlocksOfAtLeast4101WordsGoToTheEndOfTheFreeList) {
+    // Blocks are cut from the end of the free area, so the order of requests
+    // gives the layout: [free][sep2][small][sep1][released][top]. The small
+    // block is released first (head of the list), then the one under test:
+    // at the head too when small, else moved behind the small one. The next
+    // small request comes from whichever is first.
+    for (const std::uint32_t words : {4100u, 4101u}) {
+        SCOPED_TRACE(words);
+        void* top = os_heap_alloc(100);
+        void* released = os_heap_alloc(static_cast<std::int32_t>((words - 5) * 4));
+        void* sep1 = os_heap_alloc(100);
+        void* small = os_heap_alloc(200);
+        void* sep2 = os_heap_alloc(100);
+        ASSERT_TRUE(top && released && sep1 && small && sep2);
+        const std::uintptr_t* block = heap_block_of(released);
+        os_heap_free(small);
+        os_heap_free(released);
+        EXPECT_EQ(os_heap_statistics_get().free_blocks, 3u);
+        void* next = os_heap_alloc(8);
+        const std::uintptr_t* at = heap_block_of(next);
+        const bool from_released = at > block && at < block + words;
+        EXPECT_EQ(from_released, words < 4101) << "served from the wrong free block";
+        for (void* p : {next, top, sep1, sep2}) os_heap_free(p);
+        const os_heap_statistics s = os_heap_statistics_get();
+        EXPECT_EQ(s.free_blocks, 1u);
+        EXPECT_EQ(s.bad_marks + s.bad_free_links + s.bad_prev_links + s.bad_guards + s.inconsistencies, 0);
+    }
 }
 
 TEST_F(MemTest, HeapBFallsBackToHeapAAndNoWaitGivesNoneWhenFull) {

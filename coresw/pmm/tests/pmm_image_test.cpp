@@ -1,10 +1,13 @@
 // Persistence: records survive a restart and a process ended right after the
-// write call; a damaged image keeps every intact record; one instance per
-// folder.
+// write call; a damaged image is kept aside and every intact record of it
+// recovered; a write cut short leaves the stored image whole; one instance
+// per folder, told apart from a folder that cannot be written.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -87,7 +90,15 @@ TEST(PmmImage, AWriteIsOnDiskWhenTheCallReturns) {
     pmm_stop();
 }
 
-TEST(PmmImage, DamagedImagesLoseOnlyTheDamagedRecord) {
+// The paths in `folder` whose names start with `prefix`.
+std::vector<std::string> named(const std::string& folder, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path().string());
+    return out;
+}
+
+TEST(PmmImage, ADamagedImageIsKeptAsideAndItsIntactRecordsRecovered) {
     struct Case {
         const char* name;
         void (*damage)(std::vector<std::uint8_t>& image, std::size_t second, std::size_t third);
@@ -102,12 +113,27 @@ TEST(PmmImage, DamagedImagesLoseOnlyTheDamagedRecord) {
         {"cut in the middle of a record header",
          [](std::vector<std::uint8_t>& b, std::size_t, std::size_t third) { b.resize(third + 10); },
          {1, 2}},
-        {"data of the middle record changed",
-         [](std::vector<std::uint8_t>& b, std::size_t second, std::size_t) { b[second + 24 + 5] ^= 0xFF; },
+        {"one byte of the middle record's data changed",
+         [](std::vector<std::uint8_t>& b, std::size_t second, std::size_t) { b[second + 24 + 5] ^= 0x01; },
          {1, 3}},
-        {"header of the middle record changed",
+        {"one byte of the middle record's header changed",
          [](std::vector<std::uint8_t>& b, std::size_t second, std::size_t) { b[second + 12] ^= 0x40; },
          {1, 3}},
+        {"one byte of the magic changed", [](std::vector<std::uint8_t>& b, std::size_t, std::size_t) { b[3] ^= 0x01; },
+         {1, 2, 3}},
+        {"version 2", [](std::vector<std::uint8_t>& b, std::size_t, std::size_t) { b[8] = 2; }, {1, 2, 3}},
+        {"cut inside the file header", [](std::vector<std::uint8_t>& b, std::size_t, std::size_t) { b.resize(10); },
+         {}},
+        {"empty", [](std::vector<std::uint8_t>& b, std::size_t, std::size_t) { b.clear(); }, {}},
+        {"a record stored twice",
+         [](std::vector<std::uint8_t>& b, std::size_t second, std::size_t) {
+             const std::vector<std::uint8_t> first(b.begin() + PMM_IMAGE_FILE_HEADER, b.begin() + second);
+             b.insert(b.end(), first.begin(), first.end());
+         },
+         {1, 2, 3}},
+        {"bytes after the last record",
+         [](std::vector<std::uint8_t>& b, std::size_t, std::size_t) { b.insert(b.end(), 7, 0xEE); },
+         {1, 2, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,33 +147,65 @@ TEST(PmmImage, DamagedImagesLoseOnlyTheDamagedRecord) {
         c.damage(image, PMM_IMAGE_FILE_HEADER + record, PMM_IMAGE_FILE_HEADER + 2 * record);
         file_write(folder.image(), image);
 
+        ::testing::internal::CaptureStderr();
         pmm_init();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(pmm_started());
         EXPECT_EQ(stored_records(), c.kept);
         for (std::uint16_t r : c.kept) {
             std::uint8_t buf[40] = {};
             EXPECT_EQ(pmm_record_read(kGroup, r, 0, 40, buf), PMM_OK);
             EXPECT_EQ(buf[39], r);
         }
-        // Writing goes on normally over the repaired image.
+        // The damaged image is kept byte for byte, and the user is told.
+        const std::vector<std::string> aside = named(folder.path, std::string(PMM_IMAGE_NAME) + ".damaged-");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(file_bytes(aside[0]), image);
+        EXPECT_NE(err.find("warning: permanent memory: " + folder.image()), std::string::npos) << err;
+        EXPECT_NE(err.find(aside[0]), std::string::npos) << err;
+        EXPECT_NE(folder.log_text().find("*** Warning: permanent memory: " + folder.image()), std::string::npos);
+        // The new image holds what was recovered, and writing goes on.
         EXPECT_EQ(put(5, {5}), PMM_OK);
         pmm_stop();
+        ::testing::internal::CaptureStderr();
         pmm_init();
-        EXPECT_EQ(stored_records().back(), 5);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        std::vector<std::uint16_t> now = c.kept;
+        now.push_back(5);
+        EXPECT_EQ(stored_records(), now);
+        EXPECT_EQ(named(folder.path, std::string(PMM_IMAGE_NAME) + ".damaged-").size(), 1u);
         pmm_stop();
     }
 }
 
-TEST(PmmImage, MissingOrForeignImageStartsEmpty) {
+TEST(PmmImage, AnImageThatCannotBeReadIsMovedAsideNotReplaced) {
     PmmTestFolder folder;
+    // A folder where the image should be, with something in it.
+    ASSERT_TRUE(std::filesystem::create_directory(folder.image()));
+    file_write(folder.image() + "/keep", {1, 2, 3});
+    ::testing::internal::CaptureStderr();
     pmm_init();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(pmm_started());
     EXPECT_TRUE(stored_records().empty());
+    EXPECT_NE(err.find("cannot be read"), std::string::npos) << err;
+    const std::vector<std::string> aside = named(folder.path, std::string(PMM_IMAGE_NAME) + ".damaged-");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(file_bytes(aside[0] + "/keep"), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(put(0, {1}), PMM_OK);
     pmm_stop();
-    file_write(folder.image(), {'N', 'O', 'T', 'A', 'N', 'I', 'M', 'G', 1, 0, 0, 0, 0, 0, 0, 0});
+}
+
+TEST(PmmImage, MissingImageStartsEmptyWithoutAWarning) {
+    PmmTestFolder folder;
+    ::testing::internal::CaptureStderr();
     pmm_init();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(pmm_started());
     EXPECT_TRUE(stored_records().empty());
     EXPECT_EQ(put(0, {1}), PMM_OK);
     pmm_stop();
+    EXPECT_TRUE(named(folder.path, std::string(PMM_IMAGE_NAME) + ".damaged-").empty());
 }
 
 TEST(PmmImage, ASecondInstanceOnTheSameFolderStaysStopped) {
@@ -156,14 +214,97 @@ TEST(PmmImage, ASecondInstanceOnTheSameFolderStaysStopped) {
     ASSERT_TRUE(pmm_started());
     EXPECT_EQ(pmm_data_folder(), folder.path);
     std::fflush(stdout);
+    std::fflush(stderr);
+    int err_pipe[2];
+    ASSERT_EQ(::pipe(err_pipe), 0);
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+        ::dup2(err_pipe[1], STDERR_FILENO);
         pmm_init();  // the parent still holds the folder
         std::uint8_t byte = 0;
         _exit(!pmm_started() && pmm_record_read(kGroup, 0, 0, 1, &byte) == PMM_STOPPED ? 0 : 1);
     }
+    ::close(err_pipe[1]);
+    std::string err;
+    char chunk[256];
+    for (ssize_t n; (n = ::read(err_pipe[0], chunk, sizeof chunk)) > 0;) err.append(chunk, static_cast<std::size_t>(n));
+    ::close(err_pipe[0]);
     EXPECT_EQ(child_exit_code(pid), 0);
+    EXPECT_NE(err.find("the data folder " + folder.path + " is in use by another emulator"), std::string::npos) << err;
+    EXPECT_EQ(err.find("cannot write"), std::string::npos) << err;
+    pmm_stop();
+}
+
+TEST(PmmImage, AFolderThatCannotBeWrittenIsNotCalledInUse) {
+    // Ways a folder fails whoever runs the test (root included).
+    struct Case {
+        const char* name;
+        void (*prepare)(const std::string& base, std::string* folder);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a file on the folder's path",
+         [](const std::string& base, std::string* folder) {
+             file_write(base + "/file", {1});
+             *folder = base + "/file/data";
+         },
+         "Not a directory"},
+        {"the folder is a file",
+         [](const std::string& base, std::string* folder) {
+             file_write(base + "/data", {1});
+             *folder = base + "/data";
+         },
+         "Not a directory"},
+        {"a folder where the lock file goes",
+         [](const std::string& base, std::string* folder) {
+             *folder = base + "/data";
+             std::filesystem::create_directories(*folder + "/" + host::kFolderLockName);
+         },
+         "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PmmTestFolder base;
+        std::string folder;
+        c.prepare(base.path, &folder);
+        SimConfigGet()->SetString(PMM_FOLDER_PROPERTY, folder.c_str(), 0);
+        ::testing::internal::CaptureStderr();
+        pmm_init();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(pmm_started());
+        EXPECT_EQ(pmm_data_folder(), "");
+        EXPECT_NE(err.find("cannot write the data folder " + folder + " (" + c.reason + ")"), std::string::npos) << err;
+        EXPECT_EQ(err.find("in use"), std::string::npos) << err;
+        EXPECT_NE(base.log_text().find("cannot write the data folder " + folder), std::string::npos);
+        pmm_stop();
+    }
+}
+
+// A write that fails part-way (here: the file size limit) must leave the
+// stored image as it was: the new image is written in full before it
+// replaces the old one.
+TEST(PmmImage, AWriteCutShortLeavesTheStoredImageAsItWas) {
+    PmmTestFolder folder;
+    pmm_init();
+    for (std::uint16_t r : {0, 1, 2}) ASSERT_EQ(put(r, std::vector<std::uint8_t>(100, static_cast<std::uint8_t>(r))), PMM_OK);
+    const std::vector<std::uint8_t> before = file_bytes(folder.image());
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit cut = old;
+    cut.rlim_cur = before.size() + 1000;  // the next image needs more
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &cut), 0);
+    const std::uint8_t st = put(3, std::vector<std::uint8_t>(4000, 3));
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(st, PMM_NO_SPACE);
+    EXPECT_EQ(file_bytes(folder.image()), before);
+    EXPECT_EQ(stored_records(), (std::vector<std::uint16_t>{0, 1, 2}));
+    pmm_stop();
+    pmm_init();
+    EXPECT_EQ(stored_records(), (std::vector<std::uint16_t>{0, 1, 2}));
+    EXPECT_TRUE(named(folder.path, std::string(PMM_IMAGE_NAME) + ".damaged-").empty());
     pmm_stop();
 }
 

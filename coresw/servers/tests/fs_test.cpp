@@ -5,10 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fs.h"
@@ -351,28 +354,233 @@ TEST_F(FsTest, MoveCopyAndClear) {
 
 namespace {
 
-TEST_F(FsTest, DamagedOrMissingDataFilesLeaveTheEntryEmptyAndStrayFilesGo) {
+std::string data_name(fs_id id) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%08x.dat", id);
+    return name;
+}
+
+std::vector<std::uint8_t> file_bytes(const std::string& path) {
+    if (!std::filesystem::is_regular_file(path)) return {};
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void file_write(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Changes one bit of the file's byte `at`; the length stays.
+void flip_bit(const std::string& path, std::size_t at) {
+    std::vector<std::uint8_t> b = file_bytes(path);
+    b.at(at) ^= 0x01;
+    file_write(path, b);
+}
+
+// The names in `folder` that start with `prefix`.
+std::vector<std::string> named(const std::string& folder, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(prefix, 0) == 0) out.push_back(name);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::uint8_t> data_of(fs_id id) {
+    std::uint32_t size = 0;
+    void* block = nullptr;
+    if (fs_entry_info_get(id, &size, &block) != FS_OK) return {};
+    std::vector<std::uint8_t> out(static_cast<std::uint8_t*>(block), static_cast<std::uint8_t*>(block) + size);
+    fs_free(block);
+    return out;
+}
+
+TEST_F(FsTest, ADamagedDataFileLeavesItsFileEmptyAndIsKeptAside) {
+    struct Case {
+        const char* name;
+        void (*damage)(const std::string& path);
+        bool kept;  // the damaged data file is kept aside
+    };
+    const Case cases[] = {
+        {"one byte changed", [](const std::string& path) { flip_bit(path, 17); }, true},
+        {"cut short", [](const std::string& path) { std::filesystem::resize_file(path, 10); }, true},
+        {"longer", [](const std::string& path) { std::ofstream(path, std::ios::app) << "x"; }, true},
+        {"missing", [](const std::string& path) { std::filesystem::remove(path); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs_id a = make_file(FS_TONES, "a", FS_TYPE_SOUND | 1, 30);
+        const fs_id b = make_file(FS_TONES, "b", FS_TYPE_SOUND | 1, 40);
+        fs_stop();
+        pmm_stop();
+        const std::string files = folder.path + "/" + FS_DATA_FOLDER;
+        c.damage(files + "/" + data_name(a));
+        const std::vector<std::uint8_t> damaged_bytes = file_bytes(files + "/" + data_name(a));
+        ::testing::internal::CaptureStderr();
+        pmm_init();
+        fs_start();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        std::uint32_t size = 99;
+        EXPECT_EQ(fs_file_size_get(a, &size), FS_OK);
+        EXPECT_EQ(size, 0u);
+        EXPECT_EQ(data_of(b), std::vector<std::uint8_t>(40, 40));
+        EXPECT_NE(err.find("data file " + files + "/" + data_name(a)), std::string::npos) << err;
+        const std::vector<std::string> aside = named(files, data_name(a) + ".damaged-");
+        if (c.kept) {
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(file_bytes(files + "/" + aside[0]), damaged_bytes);
+        } else {
+            EXPECT_TRUE(aside.empty());
+        }
+        EXPECT_EQ(fs_entry_delete(a), FS_OK);
+        EXPECT_EQ(fs_entry_delete(b), FS_OK);
+        for (const std::string& name : aside) std::filesystem::remove(files + "/" + name);
+    }
+}
+
+TEST_F(FsTest, StrayDataFilesGoOnlyWhenTheImageWasReadWhole) {
     const fs_id a = make_file(FS_TONES, "a", FS_TYPE_SOUND | 1, 30);
-    const fs_id b = make_file(FS_TONES, "b", FS_TYPE_SOUND | 1, 40);
-    const fs_id c = make_file(FS_TONES, "c", FS_TYPE_SOUND | 1, 50);
-    ASSERT_EQ(fs_entry_delete(c), FS_OK);
     fs_stop();
     pmm_stop();
     const std::string files = folder.path + "/" + FS_DATA_FOLDER + "/";
-    char name[16];
-    std::snprintf(name, sizeof name, "%08x.dat", a);
-    std::filesystem::resize_file(files + name, 10);  // cut
-    std::snprintf(name, sizeof name, "%08x.dat", c);
-    EXPECT_FALSE(std::filesystem::exists(files + name));  // deleted with its entry
     std::ofstream(files + "0001ffff.dat") << "stray";
+    std::ofstream(files + "0001fffe.dat.new") << "half";
+    std::ofstream(files + "notes.txt") << "not ours";
     pmm_init();
     fs_start();
-    std::uint32_t size = 99;
-    EXPECT_EQ(fs_file_size_get(a, &size), FS_OK);
-    EXPECT_EQ(size, 0u);
-    EXPECT_EQ(fs_file_size_get(b, &size), FS_OK);
-    EXPECT_EQ(size, 40u);
+    EXPECT_EQ(data_of(a), std::vector<std::uint8_t>(30, 30));
     EXPECT_FALSE(std::filesystem::exists(files + "0001ffff.dat"));
+    EXPECT_FALSE(std::filesystem::exists(files + "0001fffe.dat.new"));
+    EXPECT_TRUE(std::filesystem::exists(files + "notes.txt"));
+}
+
+// The flash drive's image damaged in the ways a user meets: no data file is
+// ever deleted, the image is kept aside, and what it still holds is used.
+TEST_F(FsTest, ADamagedDriveImageKeepsEveryDataFile) {
+    struct Case {
+        const char* name;
+        void (*damage)(const std::string& image);
+        int files_kept;  // of the three files, those that keep their data
+    };
+    const Case cases[] = {
+        {"one byte of the magic changed", [](const std::string& image) { flip_bit(image, 0); }, 3},
+        {"the last record cut",
+         [](const std::string& image) {
+             std::filesystem::resize_file(image, std::filesystem::file_size(image) - 5);
+         },
+         2},
+        {"a folder in its place",
+         [](const std::string& image) {
+             std::filesystem::remove(image);
+             std::filesystem::create_directory(image);
+         },
+         0},
+        {"missing", [](const std::string& image) { std::filesystem::remove(image); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        std::vector<fs_id> ids;
+        for (const char* name : {"a", "b", "c"}) ids.push_back(make_file(FS_TONES, name, FS_TYPE_SOUND | 1, 50));
+        fs_stop();
+        pmm_stop();
+        const std::string image = folder.path + "/" + FS_IMAGE_NAME;
+        const std::string files = folder.path + "/" + FS_DATA_FOLDER;
+        c.damage(image);
+        const std::vector<std::uint8_t> damaged = file_bytes(image);
+        ::testing::internal::CaptureStderr();
+        pmm_init();
+        fs_start();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("warning: file services: "), std::string::npos) << err;
+
+        int with_data = 0;
+        for (fs_id id : ids) with_data += data_of(id) == std::vector<std::uint8_t>(50, 50);
+        EXPECT_EQ(with_data, c.files_kept);
+        // Every data file is still there: in use, or kept aside.
+        for (fs_id id : ids) {
+            const std::vector<std::string> any = named(files, data_name(id));
+            EXPECT_EQ(any.size(), 1u) << data_name(id);
+            for (const std::string& name : any) EXPECT_EQ(file_bytes(files + "/" + name), std::vector<std::uint8_t>(50, 50));
+        }
+        const std::vector<std::string> aside = named(folder.path, std::string(FS_IMAGE_NAME) + ".damaged-");
+        if (std::string(c.name) == "missing") {
+            EXPECT_TRUE(aside.empty());
+        } else {
+            ASSERT_EQ(aside.size(), 1u);
+            if (std::filesystem::is_regular_file(folder.path + "/" + aside[0]))
+                EXPECT_EQ(file_bytes(folder.path + "/" + aside[0]), damaged);
+        }
+        // The drive was stored anew: another restart reads it whole and keeps
+        // the same files (those kept aside stay aside).
+        fs_stop();
+        pmm_stop();
+        ::testing::internal::CaptureStderr();
+        pmm_init();
+        fs_start();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        int again = 0;
+        for (fs_id id : ids) {
+            again += data_of(id) == std::vector<std::uint8_t>(50, 50);
+            EXPECT_EQ(named(files, data_name(id)).size(), 1u) << data_name(id);
+        }
+        EXPECT_EQ(again, c.files_kept);
+        // A clean slate for the next case.
+        fs_stop();
+        pmm_stop();
+        std::filesystem::remove_all(files);
+        for (const std::string& name : named(folder.path, FS_IMAGE_NAME)) std::filesystem::remove_all(folder.path + "/" + name);
+    }
+}
+
+// Two tasks on the file services at once, on both drives: every call is
+// whole (the services serialise them), so no entry is lost, doubled or torn,
+// in memory or on disk.
+TEST_F(FsTest, TwoThreadsUseTheFileServicesAtOnce) {
+    constexpr int kFiles = 40;
+    struct Made {
+        fs_id folder;
+        int tag;
+        std::vector<fs_id> ids;
+    };
+    auto work = [](Made* m) {
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string name = std::to_string(m->tag) + "-" + std::to_string(i);
+            fs_entry e = entry_named(name, 0x80001);
+            std::vector<std::uint8_t> data(2000, static_cast<std::uint8_t>(m->tag));
+            fs_id id = FS_NO_FILE;
+            if (fs_file_create(&id, m->folder, &e, static_cast<std::uint32_t>(data.size()), data.data()) != FS_OK) return;
+            m->ids.push_back(id);
+            std::uint32_t count = 0;
+            fs_child_count(m->folder, 0, &count);
+            // Every other file goes again.
+            if (i % 2 == 1 && fs_entry_delete(m->ids[m->ids.size() - 2]) == FS_OK) m->ids.erase(m->ids.end() - 2);
+        }
+    };
+    std::vector<Made> made = {{make_folder(FS_RECEIVED, "one"), 1, {}}, {make_folder(FS_TEMP_MEMORY, "two"), 2, {}},
+                              {make_folder(FS_RECEIVED, "three"), 3, {}}};
+    std::vector<std::thread> threads;
+    for (Made& m : made) threads.emplace_back(work, &m);
+    for (std::thread& t : threads) t.join();
+    auto check = [&](bool after_restart) {
+        std::vector<fs_id> all;
+        for (const Made& m : made) {
+            SCOPED_TRACE(m.tag);
+            if (after_restart && m.folder >> 16 == FS_DRIVE_RAM) continue;
+            EXPECT_EQ(m.ids.size(), static_cast<std::size_t>(kFiles / 2));
+            EXPECT_EQ(list(m.folder, 0, {}), m.ids);
+            for (fs_id id : m.ids) EXPECT_EQ(data_of(id), std::vector<std::uint8_t>(2000, static_cast<std::uint8_t>(m.tag)));
+            all.insert(all.end(), m.ids.begin(), m.ids.end());
+        }
+        std::sort(all.begin(), all.end());
+        EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());  // no id twice
+    };
+    check(false);
+    restart();
+    check(true);
 }
 
 }  // namespace

@@ -151,6 +151,10 @@ TEST(TestButtons, CaptureWinsOverLogCommands) {
     EXPECT_EQ(kavo_diagnostics_calls(), calls + 2);
     kavo_test_button_press(3, 0);
     kavo_test_button_press(6, 0);
+    // Buttons 0 to 11 exist.
+    EXPECT_TRUE(kavo_test_button_press(11, 0));
+    EXPECT_FALSE(kavo_test_button_press(12, 1));
+    EXPECT_EQ(kavo_test_button_state(12), 0);
 }
 
 TEST(ClockMode, FromTheClockControlRegisterAndTheStoredSystem) {

@@ -3,9 +3,12 @@
 
 namespace host {
 
+// Exit code of the process after a fatal error.
+constexpr int kFatalExitCode = 3;
+
 // Shows `text` under `caption` on standard error, hands it to the log hook,
-// and ends the process with a non-zero exit code. Never returns.
-[[noreturn]] void fatal(const char* caption, const char* text);
+// and ends the process with `exit_code` (non-zero). Never returns.
+[[noreturn]] void fatal(const char* caption, const char* text, int exit_code = kFatalExitCode);
 
 // Reports a failed assertion (expression, file, line) through the fatal path.
 [[noreturn]] void assert_failed(const char* expr, const char* file, int line);
@@ -21,9 +24,6 @@ unsigned long assert_report_count();
 // the runtime's log installs one.
 using FatalLogHook = void (*)(const char* line);
 void set_fatal_log_hook(FatalLogHook hook);
-
-// Exit code of the process after a fatal error.
-constexpr int kFatalExitCode = 3;
 
 }  // namespace host
 

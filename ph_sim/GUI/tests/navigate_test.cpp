@@ -6,6 +6,9 @@
 #include <QTimer>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "SimCommManager.h"
 #include "SimDevice.h"
@@ -105,21 +108,27 @@ protected:
 // OK hands the normalised text to the runtime's load: a web URL and a local
 // file both become a navigate packet for the phone's browser.
 TEST_F(NavigateOpenTest, OkLoadsTheUrlThroughTheRuntime) {
+    const std::string folder = Dir() + "/r740 pages";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/a.wml") << "<wml/>";
+    const std::string typed = "  " + folder + "/a.wml ";
+    const std::string path = folder + "/a.wml";
     const struct {
-        const char* typed;
-        const char* loaded;  // what the runtime remembers as loaded
+        std::string typed;
+        std::string loaded;  // what the runtime remembers as loaded
     } cases[] = {
         {"www.example.org", "http://www.example.org"},
-        {"  /tmp/r740 pages/a.wml ", "/tmp/r740 pages/a.wml"},
+        {typed, path},
     };
     std::size_t navigates = 0;
     for (const auto& c : cases) {
-        AnswerDialog(c.typed, true);
+        AnswerDialog(c.typed.c_str(), true);
         EXPECT_TRUE(UINavigateOpen(nullptr)) << c.typed;
-        EXPECT_STREQ(SimLastLoadedUrl(), c.loaded);
+        EXPECT_EQ(SimLastLoadedUrl(), c.loaded);
         EXPECT_EQ(CCommManager_QueuedPhoneMessages(PHMSG_NAVIGATE_TO), ++navigates) << c.typed;
     }
-    EXPECT_EQ(History(0), "file:///tmp/r740%20pages/a.wml");
+    EXPECT_EQ(History(0), NavigateNormalise(path.c_str()));
+    EXPECT_NE(History(0).find("r740%20pages/a.wml"), std::string::npos) << History(0);
     EXPECT_EQ(History(1), "http://www.example.org");
 }
 

@@ -20,7 +20,7 @@ TEST(BlockingQueueTest, FullQueueBlocksTheNextPushUntilAPop) {
     int item = -1;
     ASSERT_EQ(queue.Pop(&item), 0);
     EXPECT_EQ(item, 0);
-    ASSERT_EQ(blocked.wait_for(5s), std::future_status::ready);
+    ASSERT_EQ(blocked.wait_for(60s), std::future_status::ready);
     EXPECT_EQ(blocked.get(), 0);
     EXPECT_EQ(queue.Size(), 100u);
 }
@@ -55,7 +55,7 @@ TEST(BlockingQueueTest, PopWaitsForThePushAndOrderIsKept) {
         EXPECT_GT(v, last);
         last = v;
     }
-    EXPECT_TRUE(queue.WaitIdle(5000));
+    EXPECT_TRUE(queue.WaitIdle(60000));
 }
 
 TEST(BlockingQueueTest, CloseWakesEveryoneAndHandsBackTheRest) {

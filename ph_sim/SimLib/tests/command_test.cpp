@@ -210,14 +210,20 @@ TEST_F(CommandTest, PhoneMessagesAndInternalPackets) {
     int record = 0;
     SimStatusPacketQueue(&record);
     SimPropertyPacketQueue("title", "Queued");
+    SimCancelAppPacketQueue();
+    SimJavaInstallPacketQueue();
     ProcessAll();
-    ASSERT_EQ(UiEventsPosted().size(), 1u);
+    ASSERT_EQ(UiEventsPosted().size(), 2u);
     EXPECT_EQ(UiEventsPosted()[0].word, 0xDB56);
     EXPECT_EQ(UiEventsPosted()[0].args[0], reinterpret_cast<SimWord>(&record));
+    EXPECT_EQ(UiEventsPosted()[1].word, 0xDB55);
     EXPECT_EQ(SimConfigGet()->GetString("title"), "Queued");
     const std::string log = ReadFile(LogPath());
     EXPECT_NE(log.find("Unknown Packet message (77)"), std::string::npos);
     EXPECT_NE(log.find(" Unknown phone message received(55)"), std::string::npos);
+    // The internal packets carried out their own action and nothing else.
+    for (int sub : {250, 251, 253, 254})
+        EXPECT_EQ(log.find(" Unknown phone message received(" + std::to_string(sub) + ")"), std::string::npos) << sub;
     EXPECT_NE(log.find("PCKT_TIMER_EVENT (2): TimeOut event on handle 1"), std::string::npos);
 }
 

@@ -127,6 +127,7 @@ TEST_F(ConfigTest, SetPropertyRules) {
         const char* expected;
     };
     const std::string title25 = "ABCDEFGHIJKLMNOPQRSTUVWXY";
+    const std::string title20 = title25.substr(0, 20), title19 = title25.substr(0, 19), title18 = title25.substr(0, 18);
     const Case cases[] = {
         // Set from text per kind.
         {"ontop", "", 0, "ontop", "true"},
@@ -135,7 +136,11 @@ TEST_F(ConfigTest, SetPropertyRules) {
         {"heapsize", "123abc", 0, "heapsize", "123"},
         {"heapsize", "abc", 0, "heapsize", "0"},
         {"heapsize", "-40", 0, "heapsize", "-40"},
+        {"heapsize", "2147483647", 0, "heapsize", "2147483647"},
+        {"heapsize", "2147483648", 0, "heapsize", "2147483647"},
         {"heapsize", "99999999999", 0, "heapsize", "2147483647"},
+        {"heapsize", "-2147483648", 0, "heapsize", "-2147483648"},
+        {"heapsize", "-2147483649", 0, "heapsize", "-2147483648"},
         {"classpath", "/a/b.jar", 0, "classpath", "/a/b.jar"},
         // The proxy gets a port when it has none.
         {"HttpProxy", "proxy.example", 0, "HttpProxy", "proxy.example:8080"},
@@ -143,6 +148,9 @@ TEST_F(ConfigTest, SetPropertyRules) {
         {"HttpProxy", "", 0, "HttpProxy", ""},
         // The title keeps 19 characters.
         {"title", title25.c_str(), 0, "title", "ABCDEFGHIJKLMNOPQRS"},
+        {"title", title20.c_str(), 0, "title", "ABCDEFGHIJKLMNOPQRS"},
+        {"title", title19.c_str(), 0, "title", "ABCDEFGHIJKLMNOPQRS"},
+        {"title", title18.c_str(), 0, "title", "ABCDEFGHIJKLMNOPQR"},
         {"title", "short", 0, "title", "short"},
         // Unknown languages are refused.
         {"language", "klingon", -1, "language", ""},

@@ -76,13 +76,17 @@ TEST_F(DeviceTest, EveryStateWriteIsReportedAndStateThreeIsFinal) {
     SimDeviceInitialize();
     SimDeviceInitialize();
     SimDeviceShutdown();
-    // The runtime's shutdown reports 3 and the host call reports it again.
-    EXPECT_EQ(Bridge().states, (std::vector<int>{1, 1, 3, 3}));
+    // Reported once, though both the runtime's shutdown and the host call
+    // set it; nothing moves the state away from 3.
+    EXPECT_EQ(Bridge().states, (std::vector<int>{1, 1, 3}));
     EXPECT_EQ(SimShutdownCount(), 1u);
     EXPECT_EQ(SimDeviceInitialize(), 1);
     EXPECT_EQ(SimDevicePowerOn(), 1);
     EXPECT_EQ(SimDeviceShutdown(), 1);
-    EXPECT_EQ(Bridge().states.size(), 4u);
+    DeviceStateSet(SIM_DEVICE_RUNNING);
+    DeviceStateSet(SIM_DEVICE_SHUT_DOWN);
+    SimShutdown();
+    EXPECT_EQ(Bridge().states.size(), 3u);
     EXPECT_EQ(Bridge().initInstances, 0);
     EXPECT_EQ(SimShutdownCount(), 1u);
     EXPECT_TRUE(DeviceIsShutDown());
@@ -153,12 +157,29 @@ TEST_F(DeviceTest, HostCallsReachTheirServicesWhileRunning) {
 
 TEST_F(DeviceTest, KeysAreRefusedWithTheOwnWindowInEveryState) {
     ASSERT_TRUE(SimUIUseNative());
+    Bridge().windowUsedResult = 1;
     EXPECT_EQ(SimDeviceSetKeyState(1, 1), -1);
     SimDeviceInitialize();
     EXPECT_EQ(SimDeviceSetKeyState(1, 1), -1);
     DeviceStateSet(SIM_DEVICE_SHUT_DOWN);
     EXPECT_EQ(SimDeviceSetKeyState(1, 1), -1);
     EXPECT_TRUE(KeyboardMessages().empty());
+}
+
+// The native UI on, but no window in this process (a console front end):
+// the host's keys take the window's way through the command queue.
+TEST_F(DeviceTest, KeysWithoutTheWindowGoTheWindowsWay) {
+    ASSERT_TRUE(SimUIUseNative());
+    SimDeviceInitialize();
+    EXPECT_EQ(SimDeviceSetKeyState(0x105, 1), 0);
+    EXPECT_EQ(SimDeviceSetKeyState(5, 0), 0);
+    EXPECT_TRUE(KeyboardMessages().empty()) << "queued, not posted directly";
+    EXPECT_EQ(CCommManager_QueueLength(), 2u);
+    ProcessAll();
+    EXPECT_EQ(KeyboardMessages(), (std::vector<std::pair<SimWord, std::uint16_t>>{{'5', 1}, {'5', 0}}));
+    DeviceStateSet(SIM_DEVICE_SHUT_DOWN);
+    EXPECT_EQ(SimDeviceSetKeyState(5, 1), 0);
+    EXPECT_EQ(CCommManager_QueueLength(), 0u);
 }
 
 TEST_F(DeviceTest, RefusedPowerOnShutsTheDeviceDown) {

@@ -228,7 +228,11 @@ TEST(Port, LightIndicatorAndTracedWrites) {
 TEST(Port, UnknownHandles) {
     std::uint8_t value = 0;
     std::uint32_t length = 1;
-    for (SimHandle h : {SimHandle(0), SimHandle(SIM_HW_BASE - 1), SimHandle(SIM_HW_BASE + SIM_HW_MAX_ENTRIES)}) {
+    // The last port made is known, the next handle not yet.
+    const SimHandle last = NewPort("last_made");
+    EXPECT_EQ(HWInput(last, &length, &value), SIM_OK);
+    for (SimHandle h : {SimHandle(0), SimHandle(SIM_HW_BASE - 1), SimHandle(SIM_HW_BASE + SIM_HW_MAX_ENTRIES),
+                        SimHandle(last + 1)}) {
         EXPECT_EQ(HWInput(h, &length, &value), SIM_UNKNOWN_HANDLE) << h;
         EXPECT_EQ(HWCheck(h, &length, &value), SIM_UNKNOWN_HANDLE) << h;
         EXPECT_EQ(HWOutput(h, 1, &value), SIM_UNKNOWN_HANDLE) << h;

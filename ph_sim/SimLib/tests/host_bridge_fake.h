@@ -30,6 +30,7 @@ public:
     // Results the bridge gives.
     int pushResult = 0;
     int initInstanceResult = 1;
+    int windowUsedResult = 0;
 
     std::mutex lock;
     std::condition_variable changed;
@@ -46,11 +47,12 @@ public:
     std::vector<std::string> gateways;
     std::vector<std::string> proxies;
     std::vector<int> proxyEnabled;
+    int windowCloses = 0;
 
-    // Waits until `states` holds `count` entries, up to 5 s.
+    // Waits until `states` holds `count` entries, up to a minute.
     bool WaitStates(std::size_t count) {
         std::unique_lock<std::mutex> guard(lock);
-        return changed.wait_for(guard, std::chrono::seconds(5), [&] { return states.size() >= count; });
+        return changed.wait_for(guard, std::chrono::seconds(60), [&] { return states.size() >= count; });
     }
 
     template <typename Record>
@@ -119,6 +121,12 @@ private:
     static void ProxyEnabled(int flag) {
         With([&](FakeHostBridge& f) { f.proxyEnabled.push_back(flag); return 0; });
     }
+    static int WindowUsed() {
+        return With([&](FakeHostBridge& f) { return f.windowUsedResult; });
+    }
+    static void WindowClose() {
+        With([&](FakeHostBridge& f) { ++f.windowCloses; return 0; });
+    }
     static void Size(int, int) {}
     static void Frame(const void*, float) {}
     static void Text(const char*) {}
@@ -126,6 +134,7 @@ private:
 
     static constexpr SimHostBridge kTable = {
         Push,  State, LcdInit, LcdChanged, Trace,        InitInstance, InstanceId, ShowSettings, DebugViews, Vibration,
-        Size,  Frame, Size,    Size,       Gateway,      Text,         Zero,       Proxy,        ProxyEnabled,
+        Size,  Frame, Size,    Size,       Gateway,      Text,         Zero,       Proxy,        ProxyEnabled, WindowUsed,
+        WindowClose,
     };
 };

@@ -120,10 +120,15 @@ TEST(Mailbox, TimedReadOfAnEmptyMailboxTimesOut) {
 TEST(Mailbox, ReadSelectWaitsForAMessageOfEnoughPriority) {
     const SimHandle mbox = NewMailbox("select_mbox");
     ASSERT_EQ(OSMboxWrite(mbox, 1, 0, 0), SIM_OK);
+    ASSERT_EQ(OSMboxWrite(mbox, 3, 0, 4), SIM_OK);
     SimWord location = 0;
     std::uint16_t priority = 0;
     EXPECT_EQ(OSMboxReadSelect(mbox, 20, 5, &location, nullptr, nullptr, &priority, nullptr, nullptr),
               SIM_TIMEOUT);
+    // Exactly the least priority is enough.
+    EXPECT_EQ(OSMboxReadSelect(mbox, 0, 4, &location, nullptr, nullptr, &priority, nullptr, nullptr), SIM_OK);
+    EXPECT_EQ(location, 3u);
+    EXPECT_EQ(priority, 4);
     host::Thread writer;
     ASSERT_TRUE(writer.start("writer", [mbox] { OSMboxWrite(mbox, 2, 0, 6); }));
     EXPECT_EQ(OSMboxReadSelect(mbox, kMustHappenMs, 5, &location, nullptr, nullptr, &priority, nullptr,
@@ -187,8 +192,11 @@ TEST(Mailbox, DeletingWakesAWaitingReader) {
 TEST(Mailbox, UnknownNullAndDeletedHandlesGiveFour) {
     const SimHandle deleted = NewMailbox("gone_mbox");
     ASSERT_EQ(OSMboxDelete(deleted), SIM_OK);
+    // The last mailbox made is known, the next handle not yet.
+    const SimHandle last = NewMailbox("last_made");
+    EXPECT_EQ(Read(last, 0).result, SIM_TIMEOUT);
     for (SimHandle h : {SimHandle(0), SimHandle(SIM_MBOX_BASE - 1),
-                        SimHandle(SIM_MBOX_BASE + SIM_MAX_MAILBOXES), deleted}) {
+                        SimHandle(SIM_MBOX_BASE + SIM_MAX_MAILBOXES), deleted, SimHandle(last + 1)}) {
         EXPECT_EQ(OSMboxWrite(h, 1, 0, 0), SIM_UNKNOWN_HANDLE) << h;
         EXPECT_EQ(InternalMboxWrite(h, 1, 0, 0, 0, 0), SIM_UNKNOWN_HANDLE) << h;
         EXPECT_EQ(Read(h, 0).result, SIM_UNKNOWN_HANDLE) << h;

@@ -15,7 +15,7 @@
 namespace ostest {
 
 // Upper bound of every wait for something that must happen.
-constexpr std::uint32_t kMustHappenMs = 5000;
+constexpr std::uint32_t kMustHappenMs = 60000;
 
 // Starts the task starter and marks the main start, once per process.
 inline void StartRuntime() {

@@ -123,7 +123,11 @@ TEST(Semaphore, DeletedObjectDoesNothingAndFreesItsWaiter) {
 }
 
 TEST(Semaphore, UnknownHandles) {
-    for (SimHandle h : {SimHandle(0), SimHandle(SIM_SEM_BASE - 1), SimHandle(SIM_SEM_BASE + SIM_MAX_SEMAPHORES)}) {
+    // The last semaphore made is known, the next handle not yet.
+    const SimHandle last = TakenExcl("last_made");
+    EXPECT_EQ(OSSemSignalExclSync(last, 1), SIM_OK);
+    for (SimHandle h : {SimHandle(0), SimHandle(SIM_SEM_BASE - 1), SimHandle(SIM_SEM_BASE + SIM_MAX_SEMAPHORES),
+                        SimHandle(last + 1)}) {
         EXPECT_EQ(OSSemReserve(h, 0), SIM_UNKNOWN_HANDLE) << h;
         EXPECT_EQ(OSSemRelease(h), SIM_UNKNOWN_HANDLE) << h;
         EXPECT_EQ(OSSemSignalExclSync(h, 1), SIM_UNKNOWN_HANDLE) << h;

@@ -1,5 +1,5 @@
-// A scratch folder per test, with the configuration, state and log paths of
-// the runtime pointed into it, and the runtime's configuration and trace
+// A scratch folder per test, with the configuration, state, data and log
+// paths of the runtime pointed into it, and the runtime's configuration and trace
 // state back at their defaults.
 #pragma once
 
@@ -29,6 +29,8 @@ protected:
         }
         ::setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
         ::setenv("XDG_STATE_HOME", (dir_ + "/state").c_str(), 1);
+        // The data folder too: a start claims it, one process at a time.
+        ::setenv("XDG_DATA_HOME", (dir_ + "/data").c_str(), 1);
         ::unsetenv("R740_OPTIONS");
         ResetRuntime();
     }

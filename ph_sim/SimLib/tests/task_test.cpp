@@ -66,6 +66,13 @@ TEST(TaskStart, TasksGetThreadsFromTheStarterOnlyAfterMainStart) {
                                       reinterpret_cast<SimWord>(&late), &lateHandle);
             ChildCheck(lateHandle == earlyHandle + 1, "next handle");
             ChildCheck(late.ran.wait(), "late task runs at once");
+
+            // The start waits for the starter to have made the threads; a
+            // suspended task's thread exists though its entry has not run.
+            SimHandle parked = 0;
+            OSTaskCreate("parked_task", &Noop, 4, 4096, TASK_STATUS_SUSPENDED, &parked);
+            ChildCheck(SimTaskStarterWaitCreated(60000), "the starter reports the threads made");
+            ChildCheck(SimTaskThreadId(parked) != 0, "the parked task has its thread");
             ChildPass();
         },
         testing::ExitedWithCode(0), "");
@@ -121,7 +128,14 @@ TEST(Task, HandlesFollowCreationOrderAndStatusIsReported) {
 }
 
 TEST(Task, UnknownHandlesGiveFour) {
-    for (SimHandle h : {SimHandle(0), SimHandle(SIM_TASK_BASE - 1), SimHandle(SIM_TASK_BASE + SIM_MAX_TASKS)}) {
+    // The last task made is known, the next handle not yet.
+    StartRuntime();
+    SimHandle last = 0;
+    ASSERT_EQ(OSTaskCreate("last_made", &Noop, 3, 0, TASK_STATUS_SUSPENDED, &last), SIM_OK);
+    std::uint16_t last_status = 0, last_priority = 0;
+    EXPECT_EQ(OSTaskQueryStatus(last, &last_status, &last_priority), SIM_OK);
+    for (SimHandle h : {SimHandle(0), SimHandle(SIM_TASK_BASE - 1), SimHandle(SIM_TASK_BASE + SIM_MAX_TASKS),
+                        SimHandle(last + 1)}) {
         std::uint16_t status = 0, priority = 0;
         EXPECT_EQ(OSTaskResume(h), SIM_UNKNOWN_HANDLE) << h;
         EXPECT_EQ(OSTaskSuspend(h), SIM_UNKNOWN_HANDLE) << h;

@@ -101,7 +101,13 @@ TEST(Timer, ReadAndStop) {
 }
 
 TEST(Timer, UnknownHandles) {
-    for (SimHandle h : {SimHandle(0), SimHandle(SIM_TIMER_BASE - 1), SimHandle(SIM_TIMER_BASE + SIM_MAX_TIMERS)}) {
+    // The last timer made is known, the next handle not yet.
+    SimHandle last = 0;
+    ASSERT_EQ(OSTimerCreate("last_made", SIM_TIMER_TYPE_ONESHOT, 0, 0, SIM_TIMER_TARGET_MAILBOX, 0, &last), SIM_OK);
+    std::uint32_t left = 5;
+    EXPECT_EQ(OSTimerRead(last, &left), SIM_TIMER_NOT_RUNNING);
+    for (SimHandle h : {SimHandle(0), SimHandle(SIM_TIMER_BASE - 1), SimHandle(SIM_TIMER_BASE + SIM_MAX_TIMERS),
+                        SimHandle(last + 1)}) {
         std::uint32_t remaining = 5;
         EXPECT_EQ(OSTimerRead(h, &remaining), SIM_UNKNOWN_HANDLE) << h;
         EXPECT_EQ(remaining, 0u);

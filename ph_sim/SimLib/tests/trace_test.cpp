@@ -1,5 +1,7 @@
 // Call tracing, the log file, fatal messages and console output.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -164,7 +166,7 @@ struct TaskTraceSteps {
 void TracingTask(SimWord parameter) {
     auto* steps = reinterpret_cast<TaskTraceSteps*>(parameter);
     steps->started.set_value(host::current_thread_id());
-    if (steps->go.get_future().wait_for(std::chrono::seconds(20)) != std::future_status::ready) return;
+    if (steps->go.get_future().wait_for(std::chrono::seconds(60)) != std::future_status::ready) return;
     SimTrace("from the task");
     steps->traced.set_value();
 }
@@ -185,17 +187,17 @@ TEST_F(TraceTest, RuntimeTaskLabel) {
     SimTaskSetMainStarted();
     SimTaskStarterSignal();
     std::future<std::uint32_t> started = steps.started.get_future();
-    ASSERT_EQ(started.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    ASSERT_EQ(started.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     // The task's thread id is published by the thread that created it, just
     // after the thread has started.
     const std::uint32_t tid = started.get();
     char name[32] = "";
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!SimTaskNameOfThread(tid, name, sizeof name) && std::chrono::steady_clock::now() < limit) host::yield();
     ASSERT_STREQ(name, "sim_main_task");
     std::future<void> traced = steps.traced.get_future();
     steps.go.set_value();
-    ASSERT_EQ(traced.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    ASSERT_EQ(traced.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     const std::vector<std::string> lines = TraceLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "Function call (sim_main_task       ): from the task");
@@ -287,17 +289,41 @@ TEST_F(TraceTest, LogFolderInTheStateFolderWhenTheCurrentOneCannotBeUsed) {
     EXPECT_EQ(ReadLines(Dir() + "/state/r740/LogsAndTraces/emulator.log").back(), "line");
 }
 
+// Takes from the calling thread (capabilities are per thread on Linux) the
+// right to write where the permission bits forbid it, which root has; the
+// folder checks then see the bits as any user does. Root keeps the right in
+// its permitted set, which is what access() consults, so both sets lose it.
+bool DropWriteOverride() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+    if (::syscall(SYS_capget, &header, data) != 0) return false;
+    data[CAP_TO_INDEX(CAP_DAC_OVERRIDE)].effective &= ~CAP_TO_MASK(CAP_DAC_OVERRIDE);
+    data[CAP_TO_INDEX(CAP_DAC_OVERRIDE)].permitted &= ~CAP_TO_MASK(CAP_DAC_OVERRIDE);
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
 TEST_F(TraceTest, LogFolderInTheStateFolderWhenTheCurrentOneIsReadOnly) {
-    if (::geteuid() == 0) GTEST_SKIP() << "every folder is writable for root";
     const std::filesystem::path saved = std::filesystem::current_path();
     const std::string readOnly = Dir() + "/ro";
     std::filesystem::create_directories(readOnly);
     std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     std::filesystem::current_path(readOnly);
-    SimLogSetFilePath("");
-    SimLogFolderInit();
+    // On a thread without the override, so that the case holds as root too
+    // (and the rest of the test program keeps its rights).
+    bool dropped = false;
+    bool writable = true;
+    host::Thread plain;
+    ASSERT_TRUE(plain.start("plain_rights", [&] {
+        dropped = DropWriteOverride();
+        writable = ::access(readOnly.c_str(), W_OK) == 0;
+        SimLogSetFilePath("");
+        SimLogFolderInit();
+    }));
+    plain.join();
     std::filesystem::current_path(saved);
     std::filesystem::permissions(readOnly, std::filesystem::perms::owner_all);
+    ASSERT_TRUE(dropped);
+    ASSERT_FALSE(writable) << "the folder stayed writable";
     EXPECT_EQ(SimLogFolder(), Dir() + "/state/r740/LogsAndTraces");
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -77,6 +78,8 @@ TEST_F(UrlLoadingTest, TheBrowserLoadsLocalFiles) {
     const std::string page = "<wml><card id=\"card2\"/></wml>";
     const std::string path = WriteFile("a.wml", page);
     WriteFile("big.wml", std::string(65536, 'x'));
+    const std::string largest(65535, 'y');
+    WriteFile("largest.wml", largest);
     WriteFile("a.js", "x");
     WriteFile("a.zzz", "x");
     WriteFile("p.png", "PNG");
@@ -91,6 +94,7 @@ TEST_F(UrlLoadingTest, TheBrowserLoadsLocalFiles) {
         {"page", FileUrl(path), 0x20, 8, "text/vnd.wap.wml"},
         {"fragment", FileUrl(path) + "#card2", 0x20, 8, "text/vnd.wap.wml"},
         {"image", FileUrl(Dir() + "/p.png"), 0x20, 32, "image/png"},
+        {"largest", FileUrl(Dir() + "/largest.wml"), 0x20, 8, "text/vnd.wap.wml"},
         {"too large", FileUrl(Dir() + "/big.wml"), 0x4D, 0, nullptr},
         {"short extension", FileUrl(Dir() + "/a.js"), 0x4F, 0, nullptr},
         {"unknown extension", FileUrl(Dir() + "/a.zzz"), 0x4F, 0, nullptr},
@@ -110,7 +114,7 @@ TEST_F(UrlLoadingTest, TheBrowserLoadsLocalFiles) {
             << c.what;
         if (c.status != 0x20) continue;
         ASSERT_NE(data, nullptr) << c.what;
-        const std::string expected = c.code == 8 ? page : "PNG";
+        const std::string expected = c.code != 8 ? "PNG" : c.url.find("largest") != std::string::npos ? largest : page;
         EXPECT_EQ(std::string(reinterpret_cast<char*>(data), length), expected) << c.what;
         EXPECT_EQ(code, c.code) << c.what;
         ASSERT_NE(type, nullptr) << c.what;
@@ -124,6 +128,9 @@ TEST_F(UrlLoadingTest, TheBrowserLoadsLocalFiles) {
 
 TEST_F(UrlLoadingTest, FileUrlsGoByTheirExtension) {
     WriteFile("a.jar", "PK");
+    WriteFile("a.zzz", "x");
+    WriteFile("a.wml", "<wml/>");
+    std::filesystem::create_directories(Dir() + "/folder.wml");
     struct Case {
         const char* what;
         std::string url;
@@ -132,7 +139,13 @@ TEST_F(UrlLoadingTest, FileUrlsGoByTheirExtension) {
         const char* warning;
     };
     const std::string dir = FileUrl(Dir());
+    // URLs of 1023 characters are taken, of 1024 not.
+    const std::string web = "http://a.invalid/";
+    const std::string longest = web + std::string(SIM_URL_BYTES - 1 - web.size(), 'u');
+    const std::string too_long = longest + "u";
     const Case cases[] = {
+        {"longest URL", longest, 1, 2, nullptr},
+        {"URL one too long", too_long, 0, 0, "The URL is too long"},
         {"no extension", dir + "/folder.d/page", 0, 1, "File extension is missing"},
         {"unknown extension", dir + "/a.zzz", 1, 2, "Unsupported content type: "},
         {"fragment in the extension", dir + "/a.wml#card2", 1, 2, "Unsupported content type: "},
@@ -140,7 +153,14 @@ TEST_F(UrlLoadingTest, FileUrlsGoByTheirExtension) {
         {"java suite", dir + "/a.jar", 0, 2, nullptr},
         {"web page", "http://a.invalid/x.wml", 1, 2, nullptr},
         {"web MMS", "http://a.invalid/x.mms", 1, 1, nullptr},
-        {"other scheme", "ftp://a.invalid/x", 0, 1, nullptr},
+        {"other scheme", "ftp://a.invalid/x", 0, 1, "Unsupported URL: ftp://a.invalid/x"},
+        {"missing page", dir + "/none.wml", 0, 1, "The filename or path could not be found: file:///"},
+        {"missing suite", dir + "/none.jar", 0, 1, "The filename or path could not be found: file:///"},
+        {"folder", dir + "/folder.wml", 0, 1, "The filename or path could not be found: file:///"},
+        {"plain path", Dir() + "/a.wml", 1, 2, nullptr},
+        {"missing plain path", Dir() + "/none.wml", 0, 1, "The filename or path could not be found: file:///"},
+        {"web address", "www.example.invalid", 1, 2, nullptr},
+        {"empty", "", 0, 0, "Empty URL"},
     };
     for (const Case& c : cases) {
         CCommManagerResetForTest();
@@ -157,6 +177,22 @@ TEST_F(UrlLoadingTest, FileUrlsGoByTheirExtension) {
     }
     SimLoadUrl(nullptr);
     EXPECT_EQ(g_warnings.back(), "Empty URL");
+    // The warning about an unsupported type is cut after 255 characters.
+    const std::string prefix = "Unsupported content type: ";
+    for (const std::size_t url_length : {255 - prefix.size(), 256 - prefix.size()}) {
+        const std::string name = std::string(url_length - dir.size() - 5, 'n') + ".zzz";
+        WriteFile(name, "x");
+        const std::string url = dir + "/" + name;
+        ASSERT_EQ(url.size(), url_length);
+        g_warnings.clear();
+        SimLoadUrl(url.c_str());
+        ASSERT_EQ(g_warnings.size(), 1u);
+        EXPECT_EQ(g_warnings[0], (prefix + url).substr(0, 255)) << url_length;
+    }
+    // A plain path becomes the file URL that is navigated to.
+    CCommManagerResetForTest();
+    SimLoadUrl((Dir() + "/a.wml").c_str());
+    EXPECT_STREQ(SimLastLoadedUrl(), (Dir() + "/a.wml").c_str());
 }
 
 TEST_F(UrlLoadingTest, PushFilesReachTheBrowser) {
@@ -171,15 +207,23 @@ TEST_F(UrlLoadingTest, PushFilesReachTheBrowser) {
     const std::string http = WriteFile("p.http", "POST / HTTP/1.1\nContent-Type:  application/vnd.wap.sic \r\nBODY");
     WriteFile("bad.http", "first\nContent-Type: text/plain\r\nBODY");
     WriteFile("m.mms", std::string("\x8C\x80", 2));
+    // The largest push file is 65535 bytes.
+    const std::string head = "POST / HTTP/1.1\nContent-Type: application/vnd.wap.sic\r\n";
+    const std::string largest_body(65535 - head.size(), 'b');
+    WriteFile("largest.http", head + largest_body);
+    WriteFile("big.http", head + largest_body + "b");
     SimLoadUrl(FileUrl(http).c_str());
     SimLoadUrl(FileUrl(Dir() + "/bad.http").c_str());
     SimLoadUrl(FileUrl(Dir() + "/m.mms").c_str());
-    EXPECT_EQ(g_warnings, (std::vector<std::string>{"Unsupported content type"}));
-    ASSERT_TRUE(ProcessUntil([&] { return browser->pushes.size() == 2; }));
+    SimLoadUrl(FileUrl(Dir() + "/largest.http").c_str());
+    SimLoadUrl(FileUrl(Dir() + "/big.http").c_str());
+    EXPECT_EQ(g_warnings, (std::vector<std::string>{"Unsupported content type", "Exceeded maximum size limit"}));
+    ASSERT_TRUE(ProcessUntil([&] { return browser->pushes.size() == 3; }));
     EXPECT_EQ(browser->pushes[0].first, "Content-Type:  application/vnd.wap.sic \r\n");
     EXPECT_EQ(browser->pushes[0].second, "BODY");
     EXPECT_EQ(browser->pushes[1].first, "Content-Type:application/vnd.wap.mms-message\n");
     EXPECT_EQ(browser->pushes[1].second, std::string("\x8C\x80", 2));
+    EXPECT_EQ(browser->pushes[2].second, largest_body);
 }
 
 TEST(UrlTextTest, PathsBecomeFileUrlsAndBack) {
@@ -199,6 +243,31 @@ TEST(UrlTextTest, PathsBecomeFileUrlsAndBack) {
     char small[10];
     EXPECT_EQ(SimPathToFileUrl(small, sizeof small, "/home/a/b.wml"), nullptr);
     EXPECT_STREQ(small, "");
+    // A buffer holds the text and its terminator, or nothing is written.
+    const std::string path = "/home/a/b.wml", url = "file:///home/a/b.wml";
+    std::vector<char> exact(url.size() + 1, 'x'), short_one(url.size(), 'x');
+    EXPECT_EQ(SimPathToFileUrl(exact.data(), exact.size(), path.c_str()), exact.data() + url.size());
+    EXPECT_STREQ(exact.data(), url.c_str());
+    EXPECT_EQ(SimPathToFileUrl(short_one.data(), short_one.size(), path.c_str()), nullptr);
+    EXPECT_EQ(short_one[0], '\0');
+    std::vector<char> fits(path.size() + 1, 'x'), too_small(path.size(), 'x');
+    EXPECT_TRUE(SimFileUrlToPath(fits.data(), fits.size(), url.c_str()));
+    EXPECT_STREQ(fits.data(), path.c_str());
+    EXPECT_FALSE(SimFileUrlToPath(too_small.data(), too_small.size(), url.c_str()));
+    EXPECT_EQ(too_small[0], '\0');
+    // Escapes: two hex digits of either case, never the zero byte.
+    const struct {
+        const char* url;
+        const char* path;  // null: refused
+    } escapes[] = {{"file:///a%7e%7E", "/a~~"}, {"file:///a%01", "/a\x01"}, {"file:///a%00", nullptr},
+                   {"file:///a%7", nullptr},     {"file:///a%", nullptr},     {"file:///a%g1", nullptr}};
+    for (const auto& e : escapes) {
+        char out[32];
+        EXPECT_EQ(SimFileUrlToPath(out, sizeof out, e.url), e.path != nullptr) << e.url;
+        if (e.path) {
+            EXPECT_STREQ(out, e.path) << e.url;
+        }
+    }
 }
 
 TEST(UrlTextTest, ContentTypesAndHeaders) {

@@ -1,7 +1,5 @@
 #include "language_pack.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -32,25 +30,16 @@ constexpr std::uint8_t kEndSection[PPM_END_SECTION_SIZE] = {
     0, 0, 0, 0, 36, 0, 0, 0, 0, 0, 0, 0, 'D', 'U', 'M', 'F', 'I', 'L', 'E', 0,
     0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
-// Messages go to the simulation's debug output and, since that discards
-// them, to the error output as well.
-void Report(const char* text) {
-    SimDebugPrintf("%s", text);
-    std::fputs(text, stderr);
-}
-
-[[noreturn]] void WaitAndExit() {
-    Report("Press enter\n");
-    if (::isatty(STDIN_FILENO)) (void)std::getchar();
-    std::exit(1);
-}
+// Why the last load failed: the system's text first, then the file and the
+// reason; empty when it did not fail.
+std::string g_failure;
 
 std::string Property(const char* name) {
     PhoneConfig* config = SimConfigGet();
     return config ? config->GetString(name) : std::string();
 }
 
-void Load() {
+std::string PackPath() {
     std::string name = Property("language_pack");
     if (name.empty()) name = kDefaultPackName;
     std::string dir = Property("rundir");
@@ -60,26 +49,38 @@ void Load() {
         SimCommandLineGet();
         dir = Property("rundir");
     }
-    const std::string path = dir + name;
+    return dir + name;
+}
+
+// Loads the file into the buffer. A file that cannot be opened, read or
+// held whole leaves no pack; the reason is kept for the start-up's check,
+// which ends the emulator with it.
+void Load() {
+    g_failure.clear();
+    g_pack = PackEntry{};
+    const std::string path = PackPath();
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
-        Report("ERROR: can not open the language definition file\n");
-        std::exit(1);
+        g_failure = std::string("ERROR: can not open the language definition file\n") + path + ": " +
+                    std::strerror(errno);
+        SimTrace("*** language pack: %s cannot be opened\n", path.c_str());
+        return;
     }
     const std::size_t got = std::fread(g_buffer, 1, PPM_BUFFER_SIZE, file);
-    if (std::ferror(file)) {
-        const int error = errno;
-        std::fprintf(stderr, "ERROR: %s\n", std::strerror(error));
-        std::fclose(file);
-        WaitAndExit();
-    }
+    const int error = std::ferror(file) ? errno : 0;
     // The read stops at the buffer's end; a file that fills it is too long.
-    if (got == PPM_BUFFER_SIZE || !std::feof(file)) {
-        std::fclose(file);
-        Report("ERROR: whole file not loaded!\n");
-        WaitAndExit();
-    }
+    const bool whole = error == 0 && got < PPM_BUFFER_SIZE && std::feof(file);
     std::fclose(file);
+    if (error != 0) {
+        g_failure = std::string("ERROR: ") + std::strerror(error) + "\n" + path;
+    } else if (!whole) {
+        g_failure = "ERROR: whole file not loaded!\n" + path + ": longer than " +
+                    std::to_string(PPM_BUFFER_SIZE - 1) + " bytes";
+    }
+    if (!g_failure.empty()) {
+        SimTrace("*** language pack: %s cannot be loaded\n", path.c_str());
+        return;
+    }
     std::memset(g_buffer + got, 0, PPM_BUFFER_SIZE - got);
     g_pack.start = g_buffer;
     g_pack.end = g_buffer + got;
@@ -223,6 +224,8 @@ const char* ppm_get_entry_data(int index) {
 }
 
 std::int32_t ppm_verify() {
+    // No pack (none loaded, too short, a wrong magic) is no sound pack.
+    if (!ppm_load_language_pack(nullptr)) return -1;
     PPM_CURSOR cursor{};
     std::int32_t result = 0;
     bool saw_end = false;
@@ -248,6 +251,35 @@ std::int32_t ppm_verify() {
     return result;
 }
 
+void ppm_start_load() {
+    const PPM_FILE* pack = ppm_load_language_pack(nullptr);
+    std::string problem;
+    {
+        std::lock_guard<std::mutex> lock(g_load_lock);
+        problem = g_failure;
+    }
+    if (problem.empty() && !pack) problem = "ERROR: the language definition file is damaged\n" + PackPath() +
+                                            ": not a language pack (too short or a wrong magic)";
+    if (problem.empty()) {
+        const std::int32_t verdict = ppm_verify();
+        if (verdict == -1) {
+            problem = "ERROR: the language definition file is damaged\n" + PackPath() +
+                      ": its sections are broken or its end section is missing";
+        } else if (verdict != 0) {
+            const auto id = static_cast<std::uint32_t>(verdict);
+            char code[5] = {};
+            for (int i = 0; i < 4; ++i) {
+                const char c = static_cast<char>(id >> (24 - 8 * i));
+                code[i] = c >= 0x20 && c < 0x7F ? c : '?';
+            }
+            char text[160];
+            std::snprintf(text, sizeof text, ": section %#x (%s) fails its checksum", id, code);
+            problem = "ERROR: the language definition file is damaged\n" + PackPath() + text;
+        }
+    }
+    if (!problem.empty()) SimFatalExit(1, "%s", problem.c_str());
+}
+
 std::size_t ppm_loaded_size() {
     return PackStart() ? static_cast<std::size_t>(g_pack.end - g_pack.start) : 0;
 }
@@ -256,4 +288,5 @@ void ppm_unload_for_test() {
     std::lock_guard<std::mutex> lock(g_load_lock);
     g_loaded.store(false, std::memory_order_release);
     g_pack = PackEntry{};
+    g_failure.clear();
 }

@@ -12,6 +12,10 @@
 // Every length and offset is checked against the loaded pack: a walk that
 // meets a zero or oversized length or an offset outside the pack ends there
 // (returns none), and ppm_verify reports such a pack as broken (-1).
+//
+// The pack is loaded on the first walk. A file that cannot be opened, read or
+// held whole leaves no pack (every walk returns none); the start-up's load
+// (ppm_start_load) ends the emulator with the reason.
 #pragma once
 
 #include <cstddef>
@@ -67,9 +71,17 @@ const std::uint8_t* ppm_find_chunk(PPM_CURSOR* cursor, const std::uint8_t** sect
 const char* ppm_get_entry(int index);
 const char* ppm_get_entry_data(int index);
 // 0 when the pack is sound, the id of the first section whose checksum is
-// wrong, or -1 when the pack is structurally broken or its end section is not
-// the fixed one.
+// wrong, or -1 when there is no pack (none loaded, too short, a wrong magic),
+// the pack is structurally broken or its end section is not the fixed one.
 std::int32_t ppm_verify();
+
+// The start-up's load: reads and verifies the pack. A pack that cannot be
+// opened, read or held whole, or that fails its verification, ends the
+// emulator through the runtime's fatal path (message on standard error and in
+// the log, exit code 1); the message begins with the system's text ("ERROR:
+// can not open the language definition file", "ERROR: whole file not
+// loaded!") and names the file and the reason.
+void ppm_start_load();
 
 // Field access (little-endian numbers).
 std::uint32_t ppm_u32(const std::uint8_t* p);

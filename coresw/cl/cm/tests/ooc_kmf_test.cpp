@@ -95,10 +95,34 @@ TEST_F(OocKmf, MessagesRecordTheirLengthAndKeepCopiesOnlyIndications) {
     EXPECT_EQ(CM_KMFMes_GetLength(p), 7);
     EXPECT_TRUE(kmf_length_valid(p - KMF_HEADER_SIZE));
     EXPECT_EQ(kmf_payload_available(p), 7u);
+    CM_KMFMes_SetLength(p, 10);  // exactly what the block holds
+    EXPECT_TRUE(kmf_length_valid(p - KMF_HEADER_SIZE));
+    EXPECT_EQ(kmf_payload_available(p), 10u);
     CM_KMFMes_SetLength(p, 11);  // claims more than the block holds
     EXPECT_FALSE(kmf_length_valid(p - KMF_HEADER_SIZE));
     EXPECT_EQ(kmf_payload_available(p), 10u);
+    // A length field below 2 (the payload's own length) is no message.
+    for (const std::uint16_t field : {2, 1, 0}) {
+        std::memcpy(p - KMF_HEADER_SIZE + 4, &field, sizeof field);
+        EXPECT_EQ(kmf_length_valid(p - KMF_HEADER_SIZE), field == 2) << field;
+        EXPECT_EQ(kmf_payload_available(p), 0u) << field;
+    }
     CM_KMFMes_Free(p);
+
+    // A message built in a block of the kernel's own calls is measured the
+    // same way, pool block or heap block.
+    for (std::uint8_t* h : {static_cast<std::uint8_t*>(os_block_alloc(KMF_HEADER_SIZE + 4)),
+                            static_cast<std::uint8_t*>(os_heap_alloc(KMF_HEADER_SIZE + 4))}) {
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(kmf_block_size(h), KMF_HEADER_SIZE + 4);
+        CM_KMFMes_SetLength(h + KMF_HEADER_SIZE, 4);
+        EXPECT_TRUE(kmf_length_valid(h));
+        CM_KMFMes_SetLength(h + KMF_HEADER_SIZE, 5);
+        EXPECT_FALSE(kmf_length_valid(h));
+        EXPECT_EQ(kmf_payload_available(h + KMF_HEADER_SIZE), 4u);
+        kmf_block_free(h);
+        EXPECT_EQ(kmf_block_size(h), 0u);
+    }
 }
 
 TEST_F(OocKmf, ProxyReferencesAndAddresses) {

@@ -1,5 +1,7 @@
 // Framework timers in a test task: order and lateness, stop, remaining time,
-// the store's limit and the list choice.
+// periodic timers on each list, the store's limit and the list choice. Times
+// are read on the phone's clock; timers that must count from one instant are
+// started while it is held.
 #include <algorithm>
 #include <functional>
 
@@ -11,27 +13,32 @@ namespace {
 using namespace fwt;
 
 constexpr os_timer_id kShort = 2, kMedium = 3, kLong = 4;
-constexpr std::int64_t kTickUs = 5000;
 
 CM_ComMgrDyn dyn;
 CM_ComMgrRecord recs[4];
 const CM_StartEntry kStart[] = {{0, 0, nullptr}};
 const CM_ComMgrInstance kInst = {&dyn, recs, kStart, nullptr, "CM_T", 4, 0, kCmX};
 
+std::uint32_t now_ms() { return os_hw_time_ms_get(); }
+
 struct Fired {
     std::uint32_t handle;
     std::uint8_t user;
-    std::int64_t at_us;
+    std::uint32_t at_ms;
 };
 std::vector<Fired> fired;
-std::uint32_t stop_inside = 0;  // a periodic timer stopped in its own expiry
+std::uint32_t stop_inside = 0;   // a periodic timer stopped in its own expiry
+std::uint32_t start_inside = 0;  // started by that same expiry
+
+long Count(std::uint8_t user) {
+    return std::count_if(fired.begin(), fired.end(), [user](const Fired& f) { return f.user == user; });
+}
 
 OocWord Expiry(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
-    fired.push_back({static_cast<std::uint32_t>(a1), static_cast<std::uint8_t>(a2), kt::now_us()});
-    if (a1 == stop_inside && std::count_if(fired.begin(), fired.end(), [](const Fired& f) {
-                                 return f.handle == stop_inside;
-                             }) == 3) {
+    fired.push_back({static_cast<std::uint32_t>(a1), static_cast<std::uint8_t>(a2), now_ms()});
+    if (a1 == stop_inside && Count(static_cast<std::uint8_t>(a2)) == 3) {
         CM_Timer_Stop(stop_inside);
+        CM_Timer_Start(start_inside, 20);
     }
     return 0;
 }
@@ -42,6 +49,20 @@ OocObject other{&kClientClass};
 
 void RunUntil(const CM_TaskLoopConfig& cfg, const std::function<bool()>& done) {
     while (!done()) CM_TaskLoop_Handle(cfg, os_msg_receive());
+}
+
+// Expiries of `user`, each at least `ticks` after the one before (the first
+// after `start`): a periodic timer is armed again at every expiry.
+void ExpectPeriodic(std::uint8_t user, std::uint32_t start, std::uint16_t ticks, long count) {
+    std::uint32_t before = start;
+    long n = 0;
+    for (const Fired& f : fired) {
+        if (f.user != user) continue;
+        EXPECT_GE(f.at_ms - before, ticks * OS_TICK_MS) << "expiry " << n << " of timer " << int(user) << " early";
+        before = f.at_ms;
+        ++n;
+    }
+    EXPECT_EQ(n, count) << "expiries of timer " << int(user);
 }
 
 void TimersTask() {
@@ -59,44 +80,75 @@ void TimersTask() {
     const std::uint32_t stopped = CM_Timer_Create(CM_TIMER_ONESHOT, 9, &client);
 
     // Expiry in order, never early; equal times in start order; a stopped timer never fires.
-    const std::int64_t t0 = kt::now_us();
-    CM_Timer_Start(h3, 12);
-    CM_Timer_Start(h1, 4);
-    CM_Timer_Start(stopped, 6);
-    CM_Timer_Start(h2, 8);
-    CM_Timer_Start(h4, 8);
-    EXPECT_NEAR(static_cast<double>(CM_Timer_Remaining(h2)), 8.0, 1.0);
-    EXPECT_NEAR(static_cast<double>(CM_Timer_Remaining(h3)), 12.0, 1.0);
-    CM_Timer_Stop(stopped);
-    EXPECT_EQ(CM_Timer_Remaining(stopped), 0u);
+    std::uint32_t t0;
+    {
+        kt::ClockHold hold;
+        t0 = now_ms();
+        CM_Timer_Start(h3, 12);
+        CM_Timer_Start(h1, 4);
+        CM_Timer_Start(stopped, 6);
+        CM_Timer_Start(h2, 8);
+        CM_Timer_Start(h4, 8);
+        EXPECT_EQ(CM_Timer_Remaining(h2), 8u);
+        EXPECT_EQ(CM_Timer_Remaining(h3), 12u);
+        CM_Timer_Stop(stopped);
+        EXPECT_EQ(CM_Timer_Remaining(stopped), 0u);
+    }
     RunUntil(cfg, [] { return fired.size() >= 4; });
     ASSERT_EQ(fired.size(), 4u);
     const std::uint8_t order[] = {1, 2, 4, 3};
     const std::uint16_t ticks[] = {4, 8, 8, 12};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(fired[i].user, order[i]);
-        EXPECT_GE(fired[i].at_us - t0, (ticks[i] - 1) * kTickUs) << "timer " << int(order[i]) << " fired early";
+        EXPECT_GE(fired[i].at_ms - t0, ticks[i] * OS_TICK_MS) << "timer " << int(order[i]) << " fired early";
     }
-    // Remaining while running, read again after some ticks.
+    // Remaining while running, read again after the other timer's expiry:
+    // no more than is left after it, no less than is left on the clock.
     fired.clear();
-    CM_Timer_Start(h1, 40);
-    CM_Timer_Start(h2, 10);
+    {
+        kt::ClockHold hold;
+        t0 = now_ms();
+        CM_Timer_Start(h1, 40);
+        CM_Timer_Start(h2, 10);
+    }
     RunUntil(cfg, [] { return !fired.empty(); });
-    const std::uint32_t left = CM_Timer_Remaining(h1);
-    EXPECT_GE(left, 29u);
-    EXPECT_LE(left, 31u);
-    CM_Timer_Stop(h1);
+    {
+        kt::ClockHold hold;
+        const std::uint32_t left = CM_Timer_Remaining(h1);
+        EXPECT_LE(left, 30u);
+        EXPECT_GE(left + (now_ms() - t0) / OS_TICK_MS, 40u);
+        CM_Timer_Stop(h1);
+    }
 
-    // Start (h, 0) counts as one tick; a periodic timer stopped in its third expiry.
+    // Start (h, 0) counts as one tick.
     fired.clear();
+    t0 = now_ms();
     CM_Timer_Start(h2, 0);
     RunUntil(cfg, [] { return fired.size() == 1; });
+    EXPECT_GE(fired[0].at_ms - t0, OS_TICK_MS);
+
+    // A periodic timer expires again and again; stopped in its third expiry
+    // it comes no more: the timer started there expires after it would have.
     fired.clear();
     stop_inside = CM_Timer_Create(CM_TIMER_PERIODIC, 7, &client);
+    start_inside = h4;
+    t0 = now_ms();
     CM_Timer_Start(stop_inside, 2);
-    CM_Timer_Start(h4, 20);
-    RunUntil(cfg, [] { return std::any_of(fired.begin(), fired.end(), [](const Fired& f) { return f.user == 4; }); });
-    EXPECT_EQ(std::count_if(fired.begin(), fired.end(), [](const Fired& f) { return f.user == 7; }), 3);
+    // (A periodic timer found stopped before its third expiry ends the wait.)
+    RunUntil(cfg, [] { return Count(4) == 1 || (Count(7) < 3 && CM_Timer_OsTimerOf(stop_inside) == TIMER_NOT_USED); });
+    ExpectPeriodic(7, t0, 2, 3);
+
+    // A periodic timer of the long type runs on the long list and is armed
+    // again at each expiry like the others.
+    fired.clear();
+    const std::uint32_t long_periodic = CM_Timer_Create(CM_TIMER_PERIODIC_LONG, 8, &client);
+    t0 = now_ms();
+    CM_Timer_Start(long_periodic, 3);
+    EXPECT_EQ(CM_Timer_OsTimerOf(long_periodic), kLong);
+    RunUntil(cfg, [long_periodic] { return Count(8) == 3 || CM_Timer_OsTimerOf(long_periodic) != kLong; });
+    CM_Timer_Stop(long_periodic);
+    ExpectPeriodic(8, t0, 3, 3);
+    EXPECT_EQ(CM_Timer_Remaining(long_periodic), 0u);
 
     // The lists: 199 ticks short, 200 medium, the long types on the long list.
     const std::uint32_t l = CM_Timer_Create(CM_TIMER_ONESHOT_LONG, 5, &client);
@@ -131,22 +183,37 @@ TEST(FrameworkTimers, OrderLatenessStopRemainingLimitAndLists) {
     t.timer(kMedium, "CM_T_MEDIUM", kTaskX);
     t.timer(kLong, "CM_T_LONG", kTaskX);
     kt::resume_order({kTaskX});
-    EXPECT_EQ(kt::run_phone(t, 60000), 0);
+    EXPECT_EQ(kt::run_phone(t), 0);
 }
 
-// A task with a single OS timer keeps every timer on it.
+// A task with a single OS timer keeps every timer on it, and its long
+// periodic timer there expires again and again.
 void SingleTask() {
     static const CM_TimerPair pairs[] = {{kShort, 1}};
     static const CM_TaskLoopConfig cfg = {&kInst, pairs, 1, nullptr, nullptr, nullptr};
     CM_TaskLoop_Init(cfg);
     const std::uint32_t a = CM_Timer_Create(CM_TIMER_ONESHOT, 1, &client);
     const std::uint32_t b = CM_Timer_Create(CM_TIMER_PERIODIC_LONG, 2, &client);
-    CM_Timer_Start(a, 250);
-    CM_Timer_Start(b, 3);
+    std::uint32_t t0;
+    {
+        kt::ClockHold hold;
+        t0 = now_ms();
+        CM_Timer_Start(a, 250);
+        CM_Timer_Start(b, 3);
+    }
     EXPECT_EQ(CM_Timer_OsTimerOf(a), kShort);
     EXPECT_EQ(CM_Timer_OsTimerOf(b), kShort);
-    RunUntil(cfg, [] { return !fired.empty(); });
-    EXPECT_EQ(fired[0].user, 2);
+    RunUntil(cfg, [b] { return Count(2) == 3 || CM_Timer_OsTimerOf(b) != kShort; });
+    CM_Timer_Stop(b);
+    ExpectPeriodic(2, t0, 3, 3);
+    // The one-shot timer behind it on the same list keeps its own time.
+    {
+        kt::ClockHold hold;
+        EXPECT_EQ(Count(1), 0);
+        EXPECT_GE(CM_Timer_Remaining(a) + (now_ms() - t0) / OS_TICK_MS, 250u);
+        EXPECT_LE(CM_Timer_Remaining(a), 250u - 9);
+    }
+    CM_Timer_Stop(a);
     kt::finish();
 }
 
@@ -154,6 +221,30 @@ TEST(FrameworkTimers, OneOsTimerCarriesAllLists) {
     kt::Tables t;
     t.task(kTaskX, "TASK_T", SingleTask, 10, 16, 4);
     t.timer(kShort, "CM_T_SHORT", kTaskX);
+    kt::resume_order({kTaskX});
+    EXPECT_EQ(kt::run_phone(t), 0);
+}
+
+// The task loop takes the words 192 to 355 as timer expiries, the words
+// next to them for nothing.
+std::vector<std::uint16_t> timer_words;
+
+void LoopWordsTask() {
+    static const CM_TaskLoopConfig cfg = {&kInst, nullptr, 0,
+                                          [](std::uint16_t os_timer) {
+                                              timer_words.push_back(os_timer);
+                                              return 1;
+                                          },
+                                          nullptr, nullptr};
+    CM_TaskLoop_Init(cfg);
+    for (const SimWord word : {191, 192, 355, 356}) CM_TaskLoop_Handle(cfg, word);
+    EXPECT_EQ(timer_words, (std::vector<std::uint16_t>{0, 163}));
+    kt::finish();
+}
+
+TEST(FrameworkTimers, TheTaskLoopsTimerWords) {
+    kt::Tables t;
+    t.task(kTaskX, "TASK_T", LoopWordsTask, 10, 16, 4);
     kt::resume_order({kTaskX});
     EXPECT_EQ(kt::run_phone(t), 0);
 }

@@ -64,9 +64,12 @@ void NamesTask() {
     EXPECT_EQ(zn_name_add(0xA3, 0, 0x103, 0), 0);  // unchanged
     EXPECT_EQ(zn_name_remove(0xA3), 0);
     EXPECT_EQ(zn_name_query(0xA3), 0);
-    // Own-device-only entries are hidden from other devices' searches.
-    EXPECT_GE(zn_name_search(0x38, 0xFFFFFFFF, 0, -1), 0);
-    EXPECT_EQ(zn_name_search(0x38, 0xFFFFFFFF, 0x10, -1), -1);
+    // Own-device-only entries are hidden from other devices' searches; the
+    // fixed entries are permanent, not hidden.
+    EXPECT_EQ(zn_name_add(0xB1, 0, 0x151, 4), 0);
+    EXPECT_GE(zn_name_search(0xB1, 0xFFFFFFFF, 0, -1), 0);
+    EXPECT_EQ(zn_name_search(0xB1, 0xFFFFFFFF, 0x10, -1), -1);
+    EXPECT_GE(zn_name_search(0x38, 0xFFFFFFFF, 0x10, -1), 0);
 
     // Subscriber pool: a list starts in a block of 4 slots that keeps its
     // ending 0 inside, so the fourth subscriber grows the block by 3 and

@@ -9,6 +9,7 @@
 #include "SimCardSimulator.h"
 #include "host/fatal.h"
 #include "hw_irq.h"
+#include "language_pack.h"
 #include "os.h"
 #include "services.h"
 #include "simulation.h"
@@ -67,6 +68,10 @@ std::uint8_t product_service_start() { return service_table_start(); }
 void product_start_steps() {
     st_data_hook();
     sim_simulator_data_locate();
+    // The display's graphics start-up is the first reader of the language
+    // pack: it is loaded and verified here, and the emulator does not go on
+    // without a sound one.
+    ppm_start_load();
     kavo_display_setup();
 }
 

@@ -1,68 +1,28 @@
 // The language pack reader: the generated pack, walks, verification of
-// damaged packs and the load failures.
+// damaged packs and of no pack, the load failures and the start-up's load.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SimConfig.h"
+#include "SimTrace.h"
 #include "language_pack.h"
+#include "pack_file.h"
 #include "ppm_writer.h"
 
 namespace {
 
 using ppmgen::Bytes;
+using namespace pack_test;
 namespace fs = std::filesystem;
-
-// Points the reader at a pack of the test's own, or back at the run
-// directory's pack.
-class PackFile {
-public:
-    PackFile() : dir_(fs::temp_directory_path() / ("ppm_test_" + std::to_string(::getpid()))) {
-        fs::create_directories(dir_);
-    }
-    ~PackFile() {
-        UseRunDirectoryPack();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    void Use(const Bytes& pack, const char* name = "test.ppm") {
-        const fs::path path = dir_ / name;
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(std::fwrite(pack.data(), 1, pack.size(), f), pack.size());
-        std::fclose(f);
-        SimConfigSetProperty("rundir", (dir_.string() + "/").c_str());
-        SimConfigSetProperty("language_pack", name);
-        ppm_unload_for_test();
-    }
-    static void UseRunDirectoryPack() {
-        const char* home = std::getenv("R740_HOME");
-        SimConfigSetProperty("rundir", home ? (std::string(home) + "/").c_str() : "");
-        SimConfigSetProperty("language_pack", "mos_data.ppm");
-        ppm_unload_for_test();
-    }
-    fs::path dir() const { return dir_; }
-
-private:
-    fs::path dir_;
-};
-
-std::uint32_t U32(const Bytes& b, std::size_t at) { return ppmgen::get_u32(&b[at]); }
-void SetU32(Bytes& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-// Recomputes a section's checksum after a deliberate change.
-void FixChecksum(Bytes& b, std::size_t section) {
-    const std::uint32_t length = U32(b, section + 4);
-    std::uint32_t sum = 0;
-    for (std::uint32_t i = 0; i < (length - 4) / 4; ++i) sum += U32(b, section + 4 + 4 * i);
-    SetU32(b, section, sum);
-}
 
 constexpr std::uint32_t FONT = ppm_fourcc('F', 'O', 'N', 'T');
 constexpr std::uint32_t KERN = ppm_fourcc('K', 'E', 'R', 'N');
@@ -79,16 +39,6 @@ Bytes SamplePack(const std::string& version = "test pack", const std::string& va
     w.begin_section(FONT, "FONT2");
     w.add_chunk(4, Bytes(4, 0x44));
     return w.finish();
-}
-
-// Offsets of the sections of a pack written by PackWriter.
-std::vector<std::size_t> SectionOffsets(const Bytes& b) {
-    std::vector<std::size_t> out;
-    for (std::size_t at = PPM_HEADER_SIZE; at + 20 <= b.size(); at += U32(b, at + 4)) {
-        out.push_back(at);
-        if (U32(b, at + 8) == 0) break;
-    }
-    return out;
 }
 
 std::vector<std::uint32_t> WalkTags(std::uint32_t section_id, std::uint32_t flags) {
@@ -296,30 +246,105 @@ TEST_F(LanguagePackTest, BrokenStructureIsReportedAsMinusOne) {
     }
 }
 
-// ---- Load failures end the process ----
+// ---- Load failures ----
 
-using LanguagePackDeathTest = LanguagePackTest;
-
-TEST_F(LanguagePackDeathTest, FileFillingTheBufferIsRefused) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+TEST_F(LanguagePackTest, AFileThatCannotBeLoadedLeavesNoPackAndEndsNothing) {
     PackFile file;
+    SimConfigSetProperty("rundir", (file.dir().string() + "/").c_str());
+    SimConfigSetProperty("language_pack", "absent.ppm");
+    ppm_unload_for_test();
+    EXPECT_EQ(ppm_load_language_pack(nullptr), nullptr);
+    EXPECT_TRUE(WalkTags(FONT, PPM_NEXT_SECTION).empty());
+    EXPECT_EQ(ppm_verify(), -1);
+
+    // One byte more than a pack may have; one byte less loads.
     Bytes b = SamplePack();
     b.resize(PPM_BUFFER_SIZE, 0);
     file.Use(b);
-    EXPECT_EXIT(ppm_load_language_pack(nullptr), ::testing::ExitedWithCode(1), "ERROR: whole file not loaded!\n");
+    EXPECT_EQ(ppm_load_language_pack(nullptr), nullptr);
+    EXPECT_EQ(ppm_verify(), -1);
     b.resize(PPM_BUFFER_SIZE - 1);
     file.Use(b);
     EXPECT_NE(ppm_load_language_pack(nullptr), nullptr);
 }
 
-TEST_F(LanguagePackDeathTest, MissingFileIsRefused) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+TEST_F(LanguagePackTest, NoPackIsNeverSound) {
     PackFile file;
-    SimConfigSetProperty("rundir", (file.dir().string() + "/").c_str());
-    SimConfigSetProperty("language_pack", "absent.ppm");
-    ppm_unload_for_test();
-    EXPECT_EXIT(ppm_load_language_pack(nullptr), ::testing::ExitedWithCode(1),
-                "ERROR: can not open the language definition file");
+    const Bytes pack = SamplePack();
+    Bytes wrong_magic = pack;
+    SetU32(wrong_magic, 0, 0x12345678);
+    const std::vector<std::pair<const char*, Bytes>> cases = {
+        {"empty file", {}},
+        {"shorter than the header", Bytes(pack.begin(), pack.begin() + 10)},
+        {"the header alone", Bytes(pack.begin(), pack.begin() + PPM_HEADER_SIZE)},
+        {"a wrong magic", wrong_magic},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        file.Use(bytes);
+        EXPECT_EQ(ppm_verify(), -1);
+    }
+    file.Use(pack);
+    EXPECT_EQ(ppm_verify(), 0);
+}
+
+// The start-up's load ends the emulator through the runtime's fatal path:
+// exit code 1, the reason on standard error and in the log; never a prompt.
+using LanguagePackDeathTest = LanguagePackTest;
+
+TEST_F(LanguagePackDeathTest, TheStartEndsOnAPackThatIsMissingTooLongOrDamaged) {
+    // Forked children share the test's folder (no other thread runs here).
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const Bytes pack = SamplePack();
+    const std::vector<std::size_t> sections = SectionOffsets(pack);
+    Bytes too_long = pack;
+    too_long.resize(PPM_BUFFER_SIZE, 0);
+    Bytes changed = pack;
+    changed[sections[1] + 24] ^= 0x01;  // inside the KERN section
+    Bytes wrong_magic = pack;
+    SetU32(wrong_magic, 0, 0x12345678);
+    Bytes cut = pack;
+    cut.resize(sections.back() + 10);
+    struct Case {
+        const char* name;
+        const Bytes* bytes;  // null: no file
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing", nullptr, "ERROR: can not open the language definition file\n.*absent.ppm: No such file"},
+        {"too long", &too_long, "ERROR: whole file not loaded!\n.*test.ppm: longer than 720895 bytes"},
+        {"a changed byte", &changed, "ERROR: the language definition file is damaged\n.*section 0x4b45524e \\(KERN\\)"},
+        {"a wrong magic", &wrong_magic, "ERROR: the language definition file is damaged\n.*not a language pack"},
+        {"cut short", &cut, "ERROR: the language definition file is damaged\n.*broken"},
+        {"empty", nullptr, ""},
+    };
+    PackFile file;
+    const std::string log = (file.dir() / "emulator.log").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "empty") {
+            file.Use({});
+        } else if (c.bytes) {
+            file.Use(*c.bytes);
+        } else {
+            SimConfigSetProperty("rundir", (file.dir().string() + "/").c_str());
+            SimConfigSetProperty("language_pack", "absent.ppm");
+            ppm_unload_for_test();
+        }
+        std::remove(log.c_str());
+        SimLogSetFilePath(log);
+        // Standard input stays open: the start must not wait for it.
+        EXPECT_EXIT(ppm_start_load(), ::testing::ExitedWithCode(1),
+                    std::string("Velto Phone software: ") + (c.message[0] ? c.message : "ERROR: the language"));
+        SimLogSetFilePath("");
+        std::ifstream in(log);
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_NE(text.find("Velto Phone software: ERROR: "), std::string::npos) << text;
+    }
+    // A sound pack starts.
+    file.Use(pack);
+    ppm_start_load();
+    EXPECT_EQ(ppm_verify(), 0);
 }
 
 }  // namespace

@@ -9,8 +9,14 @@ import java.nio.charset.StandardCharsets;
 
 /** The command-line front end: boots the emulator without its window, prints
  *  the device states and takes commands from standard input until "quit" or
- *  the end of the input. */
+ *  the end of the input. A command that fails says why; the emulator runs
+ *  on. */
 public final class BCLI {
+    private static final long START_WAIT_MS = 120000;
+    private static final long SHUTDOWN_WAIT_MS = 60000;
+    private static final String USAGE =
+        "Commands: open URL (or a file path), key ID (0 to 255, pressed and released), quit";
+
     private BCLI() {}
 
     public static void main(String[] args) throws Exception {
@@ -18,29 +24,79 @@ public final class BCLI {
         device.registerDeviceListener();
         device.registerDeviceLogListener();
         device.deviceInitialize();
-        device.devicePowerOn();
-        if (!device.awaitState(2, 30000)) {
-            System.err.println("The device did not start");
+        boolean started = false;
+        try {
+            device.devicePowerOn();
+            // A refused start (its reason is on standard error) ends in state 3.
+            started = device.awaitState(2, START_WAIT_MS) && device.state() == 2;
+            if (started) {
+                commands(device);
+            } else {
+                System.err.println("The device did not start");
+            }
+        } finally {
             device.deviceShutdown();
-            System.exit(1);
+            device.awaitState(3, SHUTDOWN_WAIT_MS);
         }
+        if (!started) System.exit(1);
+    }
+
+    /** Reads and runs the commands until "quit", the end of the input or the
+     *  device's shutdown. */
+    private static void commands(ConsoleDevice device) throws Exception {
         final EmulatorBrowser browser = new EmulatorBrowser();
         final BufferedReader in = new BufferedReader(new InputStreamReader(System.in, StandardCharsets.UTF_8));
         String line;
-        while ((line = in.readLine()) != null) {
+        while (device.state() != 3 && (line = in.readLine()) != null) {
             line = line.trim();
-            if (line.equals("quit") || line.equals("exit")) break;
-            if (line.startsWith("open ")) {
-                browser.browserLoad(line.substring(5).trim(), 0);
-            } else if (line.startsWith("key ")) {
-                final int key = Integer.parseInt(line.substring(4).trim());
-                device.deviceSetKeyState(key, true);
-                device.deviceSetKeyState(key, false);
-            } else if (!line.isEmpty()) {
-                System.out.println("Commands: open URL, key ID, quit");
+            if (line.equals("quit") || line.equals("exit")) return;
+            try {
+                run(device, browser, line);
+            } catch (RuntimeException e) {
+                System.err.println("Command failed: " + line + ": " + e.getMessage());
             }
         }
-        device.deviceShutdown();
-        device.awaitState(3, 5000);
+    }
+
+    private static void run(ConsoleDevice device, EmulatorBrowser browser, String line) {
+        final int space = line.indexOf(' ');
+        final String command = space < 0 ? line : line.substring(0, space);
+        final String argument = space < 0 ? "" : line.substring(space + 1).trim();
+        switch (command) {
+            case "":
+                return;
+            case "open":
+                if (argument.isEmpty()) {
+                    System.err.println("open needs a URL or a file path");
+                    return;
+                }
+                browser.browserLoad(argument, 0);
+                return;
+            case "key": {
+                final Integer key = keyId(argument);
+                if (key == null) return;
+                device.deviceSetKeyState(key, true);
+                device.deviceSetKeyState(key, false);
+                return;
+            }
+            default:
+                System.out.println(USAGE);
+        }
+    }
+
+    /** The key id, or null (and a message) when the text is not one. */
+    private static Integer keyId(String text) {
+        final int key;
+        try {
+            key = Integer.parseInt(text);
+        } catch (NumberFormatException e) {
+            System.err.println("Not a key number: " + text);
+            return null;
+        }
+        if (key < 0 || key > 255) {
+            System.err.println("Key numbers are 0 to 255: " + text);
+            return null;
+        }
+        return key;
     }
 }

@@ -9,10 +9,12 @@ public final class Emulator {
     /** The console device, noting the thread that shut it down. */
     static final class Device extends ConsoleDevice {
         private Thread shutDownOn;
+        private boolean ran;
 
         @Override
         public void deviceStateChanged(int newState) {
             synchronized (this) {
+                if (newState == 2) ran = true;
                 if (newState == 3 && shutDownOn == null) shutDownOn = Thread.currentThread();
             }
             super.deviceStateChanged(newState);
@@ -20,6 +22,10 @@ public final class Emulator {
 
         synchronized Thread shutDownOn() {
             return shutDownOn;
+        }
+
+        synchronized boolean ran() {
+            return ran;
         }
     }
 
@@ -32,6 +38,13 @@ public final class Emulator {
         }));
         device.deviceInitialize();
         device.devicePowerOn();
+        // A refused start (its reason is on standard error) ends in state 3
+        // without the device having run; a window closed while the device
+        // was starting ends there too, but as the user asked.
+        if (device.state() == 3 && !device.ran() && device.startRefused()) {
+            System.err.println("The emulator did not start.");
+            System.exit(1);
+        }
         // The window's message loop runs inside devicePowerOn: its close
         // shuts the device down on this thread.
         if (device.state() == 3 && device.shutDownOn() == Thread.currentThread()) {

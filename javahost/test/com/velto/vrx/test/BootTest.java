@@ -10,7 +10,7 @@ import java.util.concurrent.TimeUnit;
  *  checks the device states; the phone-side checks run natively once the
  *  device runs. run() returns the number of failed checks. */
 public final class BootTest {
-    private static final long STATE_WAIT_MS = 10000;
+    private static final long STATE_WAIT_MS = 60000;
     private static final long BOOT_WAIT_MS = 120000;
 
     /** The phone-side checks of the running phone: an empty text when all

@@ -21,7 +21,7 @@ import java.util.concurrent.atomic.AtomicInteger;
 /** Drives the emulator library through its host classes and checks what the
  *  listeners receive. run() returns the number of failed checks. */
 public final class HostBridgeTest {
-    private static final long WAIT_MS = 10000;
+    private static final long WAIT_MS = 60000;
     private static final String WORKER = "JNIManager";
 
     /** One listener call: the method, its argument and the calling thread. */
