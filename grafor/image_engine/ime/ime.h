@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "gdi.h"
 #include "ime_taglist.h"
 
 struct IME_RESULT {
@@ -128,20 +129,14 @@ struct IME_DESCRIPTION {
 
 // ---- Output descriptions (fifth argument of ime_open) ----
 
-// Output kind 2: the caller's bitmap, laid out as the graphics library's
-// display record. Pixmap type 8 is a canvas the image is blended into,
-// type 9 takes the image's alpha as it comes; both 16-bit, 4 bits each of
-// alpha, red, green and blue, little-endian, rows `width` pixels apart.
-struct IME_BITMAP_DESC {
-    std::uint8_t* pixels;
-    std::uint16_t mem_width;   // not read
-    std::uint16_t mem_height;  // not read
-    std::uint16_t width;
-    std::uint16_t height;
-    std::uint8_t type;
-};
-constexpr std::uint8_t IME_PIXMAP_TYPE_CANVAS = 8;
-constexpr std::uint8_t IME_PIXMAP_TYPE_ALPHA = 9;
+// Output kind 2: the caller's bitmap, the graphics library's display record
+// (its memory width and height are not read). Pixmap type 8 is a canvas the
+// image is blended into, type 9 takes the image's alpha as it comes; both
+// 16-bit, 4 bits each of alpha, red, green and blue, little-endian, rows
+// `width` pixels apart.
+using IME_BITMAP_DESC = GDI_DISPLAY;
+constexpr std::uint8_t IME_PIXMAP_TYPE_CANVAS = GDI_TYPE_RGB444;
+constexpr std::uint8_t IME_PIXMAP_TYPE_ALPHA = GDI_TYPE_ARGB4444;
 constexpr std::uint32_t IME_OUTPUT_BITMAP = 2;
 
 // Bitmap formats of the output stage.
