@@ -5,6 +5,7 @@
 #include <gif_lib.h>
 
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "engine_run.h"
@@ -348,6 +349,74 @@ TEST(GifStage, AControlExtensionOfAnotherSizeChangesNothing) {
     const engine_run::Run run = engine_run::decode(file, 7, 6, 6, 8, 0x0123);
     EXPECT_EQ(run.end.step, IME_STEP_ENDED);
     EXPECT_EQ(run.frames, want.frames);
+}
+
+// The offset of the n-th image descriptor (0x2C) of a file without
+// extensions, after its global palette of `colours` entries.
+std::size_t descriptor_at(const Bytes& file, std::size_t colours, int n) {
+    std::size_t at = 13 + 3 * colours;
+    for (int i = 0; i < n; ++i) {
+        const bool local = file.at(at + 9) & 0x80;
+        at += 10 + (local ? 3u << ((file[at + 9] & 7) + 1) : 0) + 1;  // descriptor, palette, code size
+        while (file.at(at)) at += 1 + file[at];                     // the data sub-blocks
+        ++at;
+    }
+    if (file.at(at) != 0x2C) throw std::runtime_error("no descriptor there");
+    return at;
+}
+
+void put16(Bytes& file, std::size_t at, std::uint16_t v) {
+    file.at(at) = static_cast<std::uint8_t>(v);
+    file.at(at + 1) = static_cast<std::uint8_t>(v >> 8);
+}
+
+TEST(GifStage, FrameEdgesAreTestedIn32Bits) {
+    // A GIF89a frame at 65500 of a 100-wide screen: in 16 bits its right
+    // edge would be 64, inside the screen; it is skipped.
+    gif_corpus::Spec s;
+    s.width = 100;
+    s.height = 100;
+    s.global_palette = gif_corpus::palette(2, 11);
+    s.frames = {solid(0, 0, 100, 100, 2, 11), solid(0, 0, 100, 10, 2, 12)};
+    Bytes file = gif_corpus::encode(s);
+    put16(file, descriptor_at(file, 2, 1) + 1, 65500);
+    StageRun run = run_stage(file, nullptr);
+    EXPECT_EQ(run.last.step, IME_STEP_ENDED);
+    EXPECT_EQ(run.frames.size(), 1u);
+
+    // A GIF87a takes its canvas from its first frame: an edge beyond 65535
+    // is corrupt.
+    s.gif89 = false;
+    s.frames = {solid(0, 0, 100, 10, 2, 13)};
+    file = gif_corpus::encode(s);
+    put16(file, descriptor_at(file, 2, 0) + 1, 65500);
+    run = run_stage(file, nullptr);
+    EXPECT_EQ(run.created, "0:6 ");
+}
+
+TEST(GifStage, AFramesUnitsAreSizedWithoutWrapping) {
+    // A GIF87a canvas of 65535 x 65535 (its first frame: 1 x 1 at 65534,
+    // 65534) and an interlaced frame of 32768 x 32768, whose whole-frame
+    // unit of 4 x 32768 x 32768 bytes would be 0 in 32 bits: the link it
+    // needs is too large.
+    gif_corpus::Spec s;
+    s.gif89 = false;
+    s.width = 100;
+    s.height = 100;
+    s.global_palette = gif_corpus::palette(2, 14);
+    gif_corpus::Frame big = solid(0, 0, 2, 2, 2, 15);
+    big.interlaced = true;
+    s.frames = {solid(0, 0, 1, 1, 2, 14), big};
+    Bytes file = gif_corpus::encode(s);
+    const std::size_t first = descriptor_at(file, 2, 0), second = descriptor_at(file, 2, 1);
+    put16(file, first + 1, 65534);
+    put16(file, first + 3, 65534);
+    put16(file, second + 5, 32768);
+    put16(file, second + 7, 32768);
+    const engine_run::Run run = engine_run::decode(file, 2048, 1, 1, 9, 0, IME_SRC_GIF);
+    EXPECT_EQ(run.frames.size(), 1u);
+    EXPECT_EQ(run.end.step, IME_STEP_FAILED);
+    EXPECT_EQ(run.end.value, IME_REASON_TOO_LARGE);
 }
 
 }  // namespace

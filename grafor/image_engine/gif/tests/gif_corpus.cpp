@@ -97,7 +97,11 @@ Bytes encode(const Spec& spec) {
         check(EGifPutExtensionTrailer(gif), "loop trailer");
     }
     for (const Frame& f : spec.frames) {
-        if (f.comment) check(EGifPutComment(gif, "written by the image engine's tests"), "comment");
+        if (f.comment) {
+            const std::string text =
+                f.comment_bytes ? std::string(static_cast<std::size_t>(f.comment_bytes), 'c') : "written by the image engine's tests";
+            check(EGifPutComment(gif, text.c_str()), "comment");
+        }
         if (f.unknown_extension) {
             const char body[] = "unknown";
             check(EGifPutExtensionLeader(gif, 0x77), "unknown leader");

@@ -21,6 +21,7 @@ struct Frame {
     int delay = 0;
     int transparent = -1;
     bool comment = false;        // a comment extension before the frame
+    int comment_bytes = 0;       // its length (0: a short one)
     bool unknown_extension = false;  // an extension with an unknown label before the frame
 };
 

@@ -223,6 +223,61 @@ TEST(Open, StagesNotBuiltYetAndOutputsWithoutAFormatAreRefused) {
     engine_run::list_free(kind4);
 }
 
+// The raster of the first frame as opaque 16-bit pixels.
+std::vector<std::uint16_t> opaque(const gif_corpus::FrameFacts& f) {
+    std::vector<std::uint16_t> px;
+    for (std::uint8_t index : f.raster) {
+        const std::uint8_t* c = f.palette.data() + 3 * index;
+        px.push_back(static_cast<std::uint16_t>(0xF000 | (c[0] >> 4) << 8 | (c[1] & 0xF0) | c[2] >> 4));
+    }
+    return px;
+}
+
+TEST(Session, HeadersLongerThanTheInputStreamGoOnInTheFirstProcessCall) {
+    // A GIF87a takes its size from its first frame, behind a comment of
+    // 6000 bytes here: the first chunk (5000 bytes) does not fit the input
+    // stream, the rest of it goes in when the stream has room again, and
+    // ime_process creates the stages ime_open could not create yet.
+    gif_corpus::Spec s;
+    s.gif89 = false;
+    s.width = 10;
+    s.height = 10;
+    s.global_palette = gif_corpus::palette(16, 8);
+    gif_corpus::Frame f;
+    f.width = 24;
+    f.height = 12;
+    f.pixels = gif_corpus::pattern(24, 12, 16, 8);
+    f.comment = true;
+    f.comment_bytes = 6000;
+    s.frames.push_back(f);
+    const Bytes gif = gif_corpus::encode(s);
+    ASSERT_EQ(std::memcmp(gif.data(), "GIF87a", 6), 0);
+    const std::vector<std::uint16_t> image = opaque(gif_corpus::slurp(gif).frames.at(0));
+    for (std::size_t chunk : {std::size_t{5000}, std::size_t{2048}}) {
+        SCOPED_TRACE(chunk);
+        const engine_run::Run run = engine_run::decode(gif, chunk, 24, 12, 9, 0);
+        EXPECT_EQ(run.end.step, IME_STEP_ENDED);
+        ASSERT_EQ(run.frames.size(), 1u);
+        EXPECT_EQ(run.frames[0], image);
+    }
+}
+
+TEST(Session, AChunkThatDoesNotFitTheInputStreamFailsWithReason0) {
+    // The image and 5000 bytes behind its trailer, which nothing reads.
+    Bytes gif = still(40, 30, 9);
+    gif.insert(gif.end(), 5000, 0x21);
+    Bitmap bitmap(40, 30);
+    IME_TAGLIST* list = engine_run::list_new();
+    IME_SESSION* slot = nullptr;
+    ASSERT_EQ(open_once(IME_OP_LIST, list, gif, IME_SRC_GIF, &bitmap.desc, &slot, 20).step, IME_STEP_DONE);
+    const IME_CHUNK in{static_cast<std::uint32_t>(gif.size() - 20), gif.data() + 20};
+    const IME_RESULT r = ime_process(&in, slot);
+    EXPECT_EQ(r.step, IME_STEP_FAILED);
+    EXPECT_EQ(r.value, IME_REASON_UNSPECIFIED);
+    ime_close(&slot);
+    engine_run::list_free(list);
+}
+
 TEST(Session, ProcessAndCloseWithoutASession) {
     EXPECT_EQ(ime_process(nullptr, nullptr).step, IME_STEP_FAILED);
     EXPECT_EQ(ime_close(nullptr).value, IME_REASON_BAD_ARGUMENT);
@@ -271,16 +326,6 @@ TEST(Session, MemoryShortAnywhereWhileOpeningFailsWithReason1AndLeavesNothing) {
     }
     EXPECT_GT(failures, 5);
     engine_run::list_free(list);
-}
-
-// The raster of the first frame as opaque 16-bit pixels.
-std::vector<std::uint16_t> opaque(const gif_corpus::FrameFacts& f) {
-    std::vector<std::uint16_t> px;
-    for (std::uint8_t index : f.raster) {
-        const std::uint8_t* c = f.palette.data() + 3 * index;
-        px.push_back(static_cast<std::uint16_t>(0xF000 | (c[0] >> 4) << 8 | (c[1] & 0xF0) | c[2] >> 4));
-    }
-    return px;
 }
 
 // A 40 x 30 image scaled to sw x sh and centred in a bw x bh bitmap

@@ -280,6 +280,19 @@ TEST(Output, ARestoreAfterASavePutsBackExactlyThePixelsUnderTheFrame) {
     EXPECT_EQ(rig.ctx()->saved_area, nullptr);
 }
 
+TEST(Output, ARestoreForAnotherRectangleThanTheSavedOneRestoresNothing) {
+    Rig rig(8, 8, 8, 8, IME_FMT_RGB | IME_FMT_ALPHA, 8, 0x0ABC);
+    ASSERT_EQ(rig.create().step, IME_STEP_UNITS);
+    post(rig, op(IME_FRAME_OP_PREVIOUS, 0));
+    frame(rig, 2, 3, 4, 2, 0xF0);  // saves 4 x 2
+    frame(rig, 0, 0, 8, 8, 0x10);  // no restore after the first frame
+    const std::vector<std::uint16_t> before = rig.pixels;
+    post(rig, op(IME_FRAME_OP_PREVIOUS, 1));  // a restore of 8 x 8
+    frame(rig, 7, 7, 1, 1, 0x10);
+    EXPECT_EQ(rig.pixels, before);
+    EXPECT_EQ(rig.ctx()->saved_area, nullptr);
+}
+
 TEST(Output, BackgroundAndReplayFillsUseTheKeyColourOfACanvas) {
     for (std::uint8_t type : {std::uint8_t{8}, std::uint8_t{9}}) {
         SCOPED_TRACE(type);
