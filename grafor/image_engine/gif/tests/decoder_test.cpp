@@ -96,7 +96,7 @@ StageRun run_stage(const Bytes& file, const IME_GIF_PARAMS* params, std::uint32_
 }
 
 TEST(GifStage, AnAnimationsResultsComeInTheDecodersOrder) {
-    gif_corpus::Spec s;
+    gif_corpus::Recipe s;
     s.width = 8;
     s.height = 6;
     s.global_palette = gif_corpus::palette(4, 1);
@@ -125,7 +125,7 @@ TEST(GifStage, AnAnimationsResultsComeInTheDecodersOrder) {
 }
 
 TEST(GifStage, AGif87aReportsItsFirstFramesRectangleTwice) {
-    gif_corpus::Spec s;
+    gif_corpus::Recipe s;
     s.gif89 = false;
     s.width = 50;
     s.height = 50;
@@ -155,7 +155,7 @@ TEST(GifStage, LoopCountsAndTheReplayLimit) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        gif_corpus::Spec s;
+        gif_corpus::Recipe s;
         s.width = 4;
         s.height = 4;
         s.global_palette = gif_corpus::palette(2, 5);
@@ -178,7 +178,7 @@ TEST(GifStage, LoopCountsAndTheReplayLimit) {
 
 // Patches of a giflib file: 4 x 4, global palette of 2, one frame.
 Bytes still4() {
-    gif_corpus::Spec s;
+    gif_corpus::Recipe s;
     s.width = 4;
     s.height = 4;
     s.global_palette = gif_corpus::palette(2, 6);
@@ -256,7 +256,7 @@ TEST(GifStage, BadDataFails) {
 }
 
 TEST(GifStage, AFullOutputWindowKeepsTheInputInPlaceAndLosesNothing) {
-    gif_corpus::Spec s;
+    gif_corpus::Recipe s;
     s.width = 30;
     s.height = 20;
     s.global_palette = gif_corpus::palette(64, 7);
@@ -373,7 +373,7 @@ void put16(Bytes& file, std::size_t at, std::uint16_t v) {
 TEST(GifStage, FrameEdgesAreTestedIn32Bits) {
     // A GIF89a frame at 65500 of a 100-wide screen: in 16 bits its right
     // edge would be 64, inside the screen; it is skipped.
-    gif_corpus::Spec s;
+    gif_corpus::Recipe s;
     s.width = 100;
     s.height = 100;
     s.global_palette = gif_corpus::palette(2, 11);
@@ -399,7 +399,7 @@ TEST(GifStage, AFramesUnitsAreSizedWithoutWrapping) {
     // 65534) and an interlaced frame of 32768 x 32768, whose whole-frame
     // unit of 4 x 32768 x 32768 bytes would be 0 in 32 bits: the link it
     // needs is too large.
-    gif_corpus::Spec s;
+    gif_corpus::Recipe s;
     s.gif89 = false;
     s.width = 100;
     s.height = 100;

@@ -20,7 +20,7 @@ std::vector<Bytes> files() {
     std::vector<Bytes> out;
     for (const gif_corpus::Named& named : gif_corpus::corpus()) out.push_back(named.file);
     out.push_back(gif_corpus::early_end().file);
-    gif_corpus::Spec large;
+    gif_corpus::Recipe large;
     large.width = 6000;
     large.height = 10;
     large.global_palette = gif_corpus::palette(2, 1);

@@ -79,24 +79,24 @@ Frame with_control(Frame f, int disposal, int delay, int transparent = -1) {
 
 }  // namespace
 
-Bytes encode(const Spec& spec) {
+Bytes encode(const Recipe& recipe) {
     Bytes out;
     int error = 0;
     GifFileType* gif = EGifOpen(&out, write_bytes, &error);
     if (!gif) throw std::runtime_error("EGifOpen failed");
-    EGifSetGifVersion(gif, spec.gif89);
-    ColorMapObject* global = map_of(spec.global_palette);
-    check(EGifPutScreenDesc(gif, spec.width, spec.height, 8, spec.background, global), "screen");
+    EGifSetGifVersion(gif, recipe.gif89);
+    ColorMapObject* global = map_of(recipe.global_palette);
+    check(EGifPutScreenDesc(gif, recipe.width, recipe.height, 8, recipe.background, global), "screen");
     GifFreeMapObject(global);
-    if (spec.loops >= 0) {
-        const std::uint8_t loops[3] = {1, static_cast<std::uint8_t>(spec.loops & 0xFF),
-                                       static_cast<std::uint8_t>(spec.loops >> 8)};
+    if (recipe.loops >= 0) {
+        const std::uint8_t loops[3] = {1, static_cast<std::uint8_t>(recipe.loops & 0xFF),
+                                       static_cast<std::uint8_t>(recipe.loops >> 8)};
         check(EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE), "loop leader");
         check(EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0"), "loop id");
         check(EGifPutExtensionBlock(gif, 3, loops), "loop count");
         check(EGifPutExtensionTrailer(gif), "loop trailer");
     }
-    for (const Frame& f : spec.frames) {
+    for (const Frame& f : recipe.frames) {
         if (f.comment) {
             const std::string text =
                 f.comment_bytes ? std::string(static_cast<std::size_t>(f.comment_bytes), 'c') : "written by the image engine's tests";
@@ -319,7 +319,7 @@ Shown compose(const Slurped& gif, int W, int H, int type, std::uint16_t key, int
 std::vector<Named> corpus() {
     std::vector<Named> out;
     {
-        Spec s;
+        Recipe s;
         s.width = 40;
         s.height = 30;
         s.global_palette = palette(16, 1);
@@ -327,7 +327,7 @@ std::vector<Named> corpus() {
         out.push_back({"still89", encode(s), false});
     }
     {
-        Spec s;
+        Recipe s;
         s.gif89 = false;
         s.width = 99;
         s.height = 99;
@@ -337,7 +337,7 @@ std::vector<Named> corpus() {
         out.push_back({"still87_local", encode(s), false});
     }
     {
-        Spec s;
+        Recipe s;
         s.width = 60;
         s.height = 45;
         s.global_palette = palette(4, 3);
@@ -348,7 +348,7 @@ std::vector<Named> corpus() {
         out.push_back({"still89_interlaced", encode(s), false});
     }
     {
-        Spec s;
+        Recipe s;
         s.width = 32;
         s.height = 24;
         s.global_palette = palette(8, 5);
@@ -356,7 +356,7 @@ std::vector<Named> corpus() {
         out.push_back({"still89_transparent", encode(s), false});
     }
     {
-        Spec s;
+        Recipe s;
         s.width = 48;
         s.height = 40;
         s.global_palette = palette(16, 6);
@@ -386,7 +386,7 @@ std::vector<Named> corpus() {
         out.push_back({"anim89_disposals", encode(s), true});
     }
     {
-        Spec s;
+        Recipe s;
         s.gif89 = false;
         s.width = 20;
         s.height = 20;
@@ -399,7 +399,7 @@ std::vector<Named> corpus() {
         out.push_back({"anim87", encode(s), true});
     }
     for (int loops : {0, 20}) {
-        Spec s;
+        Recipe s;
         s.width = 16;
         s.height = 12;
         s.global_palette = palette(4, 15 + loops);
@@ -409,7 +409,7 @@ std::vector<Named> corpus() {
         out.push_back({"anim89_loops" + std::to_string(loops), encode(s), true});
     }
     {
-        Spec s;
+        Recipe s;
         s.width = 96;
         s.height = 64;
         s.global_palette = palette(64, 17);
@@ -424,7 +424,7 @@ std::vector<Named> corpus() {
 }
 
 Truncated early_end() {
-    Spec s;
+    Recipe s;
     s.width = 30;
     s.height = 20;
     s.global_palette = palette(8, 21);

@@ -25,7 +25,7 @@ struct Frame {
     bool unknown_extension = false;  // an extension with an unknown label before the frame
 };
 
-struct Spec {
+struct Recipe {
     bool gif89 = true;
     int width = 0, height = 0;
     Bytes global_palette;  // empty: none
@@ -35,7 +35,7 @@ struct Spec {
 };
 
 // The file as giflib writes it.
-Bytes encode(const Spec& spec);
+Bytes encode(const Recipe& recipe);
 
 // A palette of `count` colours, distinct and spread over the cube.
 Bytes palette(int count, int seed);

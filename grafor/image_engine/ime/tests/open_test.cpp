@@ -17,7 +17,7 @@ namespace {
 using gif_corpus::Bytes;
 
 Bytes still(int w, int h, int seed = 1) {
-    gif_corpus::Spec s;
+    gif_corpus::Recipe s;
     s.width = w;
     s.height = h;
     s.global_palette = gif_corpus::palette(16, seed);
@@ -238,7 +238,7 @@ TEST(Session, HeadersLongerThanTheInputStreamGoOnInTheFirstProcessCall) {
     // 6000 bytes here: the first chunk (5000 bytes) does not fit the input
     // stream, the rest of it goes in when the stream has room again, and
     // ime_process creates the stages ime_open could not create yet.
-    gif_corpus::Spec s;
+    gif_corpus::Recipe s;
     s.gif89 = false;
     s.width = 10;
     s.height = 10;
