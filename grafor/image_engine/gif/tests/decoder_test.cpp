@@ -17,16 +17,6 @@ namespace {
 
 using gif_corpus::Bytes;
 
-gif_corpus::Frame solid(int x, int y, int w, int h, int colours, int seed) {
-    gif_corpus::Frame f;
-    f.left = x;
-    f.top = y;
-    f.width = w;
-    f.height = h;
-    f.pixels = gif_corpus::pattern(w, h, colours, seed);
-    return f;
-}
-
 // The stage over a whole file: what create and process answer, in order
 // ("132:out unit", "134:kind/byte", "4:delay"), rewinding on 8.
 struct StageRun {
@@ -96,17 +86,14 @@ StageRun run_stage(const Bytes& file, const IME_GIF_PARAMS* params, std::uint32_
 }
 
 TEST(GifStage, AnAnimationsResultsComeInTheDecodersOrder) {
-    gif_corpus::Recipe s;
-    s.width = 8;
-    s.height = 6;
-    s.global_palette = gif_corpus::palette(4, 1);
+    gif_corpus::Recipe s = gif_corpus::recipe(true, 8, 6, 4, 1, {});
     s.background = 1;
     s.loops = 1;
-    gif_corpus::Frame a = solid(0, 0, 8, 6, 4, 1);
+    gif_corpus::Frame a = gif_corpus::frame(0, 0, 8, 6, 4, 1);
     a.control = true;
     a.disposal = 3;
     a.delay = 10;
-    gif_corpus::Frame b = solid(2, 1, 4, 4, 4, 2);
+    gif_corpus::Frame b = gif_corpus::frame(2, 1, 4, 4, 4, 2);
     b.control = true;
     b.disposal = 2;
     b.delay = 3;
@@ -125,12 +112,8 @@ TEST(GifStage, AnAnimationsResultsComeInTheDecodersOrder) {
 }
 
 TEST(GifStage, AGif87aReportsItsFirstFramesRectangleTwice) {
-    gif_corpus::Recipe s;
-    s.gif89 = false;
-    s.width = 50;
-    s.height = 50;
-    s.global_palette = gif_corpus::palette(2, 3);
-    s.frames = {solid(0, 0, 5, 3, 2, 3), solid(1, 1, 2, 2, 2, 4)};
+    const gif_corpus::Recipe s =
+        gif_corpus::recipe(false, 50, 50, 2, 3, {gif_corpus::frame(0, 0, 5, 3, 2, 3), gif_corpus::frame(1, 1, 2, 2, 2, 4)});
     const StageRun run = run_stage(gif_corpus::encode(s), nullptr);
     EXPECT_EQ(run.created, "9 132:20 ");
     EXPECT_EQ(run.processed, "9 5 9 132:8 4:0 5 6 ");
@@ -155,12 +138,8 @@ TEST(GifStage, LoopCountsAndTheReplayLimit) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        gif_corpus::Recipe s;
-        s.width = 4;
-        s.height = 4;
-        s.global_palette = gif_corpus::palette(2, 5);
+        gif_corpus::Recipe s = gif_corpus::recipe(true, 4, 4, 2, 5, {gif_corpus::frame(0, 0, 4, 4, 2, 5)});
         s.loops = c.loops;
-        s.frames = {solid(0, 0, 4, 4, 2, 5)};
         Bytes file = gif_corpus::encode(s);
         if (c.second_loops >= 0) {
             // A second looping extension after the first frame.
@@ -178,12 +157,7 @@ TEST(GifStage, LoopCountsAndTheReplayLimit) {
 
 // Patches of a giflib file: 4 x 4, global palette of 2, one frame.
 Bytes still4() {
-    gif_corpus::Recipe s;
-    s.width = 4;
-    s.height = 4;
-    s.global_palette = gif_corpus::palette(2, 6);
-    s.frames = {solid(0, 0, 4, 4, 2, 6)};
-    return gif_corpus::encode(s);
+    return gif_corpus::encode(gif_corpus::recipe(true, 4, 4, 2, 6, {gif_corpus::frame(0, 0, 4, 4, 2, 6)}));
 }
 
 TEST(GifStage, BadDataFails) {
@@ -256,15 +230,9 @@ TEST(GifStage, BadDataFails) {
 }
 
 TEST(GifStage, AFullOutputWindowKeepsTheInputInPlaceAndLosesNothing) {
-    gif_corpus::Recipe s;
-    s.width = 30;
-    s.height = 20;
-    s.global_palette = gif_corpus::palette(64, 7);
-    gif_corpus::Frame f = solid(0, 0, 30, 20, 64, 7);
-    gif_corpus::Frame g = solid(3, 3, 9, 11, 64, 8);
+    gif_corpus::Frame g = gif_corpus::frame(3, 3, 9, 11, 64, 8);
     g.interlaced = true;
-    s.frames = {f, g};
-    const Bytes file = gif_corpus::encode(s);
+    const Bytes file = gif_corpus::encode(gif_corpus::recipe(true, 30, 20, 64, 7, {gif_corpus::frame(0, 0, 30, 20, 64, 7), g}));
     const StageRun roomy = run_stage(file, nullptr);
     // Room for one row, and for the interlaced frame exactly.
     const StageRun tight = run_stage(file, nullptr, 4 * 9 * 11);
@@ -373,11 +341,8 @@ void put16(Bytes& file, std::size_t at, std::uint16_t v) {
 TEST(GifStage, FrameEdgesAreTestedIn32Bits) {
     // A GIF89a frame at 65500 of a 100-wide screen: in 16 bits its right
     // edge would be 64, inside the screen; it is skipped.
-    gif_corpus::Recipe s;
-    s.width = 100;
-    s.height = 100;
-    s.global_palette = gif_corpus::palette(2, 11);
-    s.frames = {solid(0, 0, 100, 100, 2, 11), solid(0, 0, 100, 10, 2, 12)};
+    gif_corpus::Recipe s = gif_corpus::recipe(
+        true, 100, 100, 2, 11, {gif_corpus::frame(0, 0, 100, 100, 2, 11), gif_corpus::frame(0, 0, 100, 10, 2, 12)});
     Bytes file = gif_corpus::encode(s);
     put16(file, descriptor_at(file, 2, 1) + 1, 65500);
     StageRun run = run_stage(file, nullptr);
@@ -387,7 +352,7 @@ TEST(GifStage, FrameEdgesAreTestedIn32Bits) {
     // A GIF87a takes its canvas from its first frame: an edge beyond 65535
     // is corrupt.
     s.gif89 = false;
-    s.frames = {solid(0, 0, 100, 10, 2, 13)};
+    s.frames = {gif_corpus::frame(0, 0, 100, 10, 2, 13)};
     file = gif_corpus::encode(s);
     put16(file, descriptor_at(file, 2, 0) + 1, 65500);
     run = run_stage(file, nullptr);
@@ -399,15 +364,9 @@ TEST(GifStage, AFramesUnitsAreSizedWithoutWrapping) {
     // 65534) and an interlaced frame of 32768 x 32768, whose whole-frame
     // unit of 4 x 32768 x 32768 bytes would be 0 in 32 bits: the link it
     // needs is too large.
-    gif_corpus::Recipe s;
-    s.gif89 = false;
-    s.width = 100;
-    s.height = 100;
-    s.global_palette = gif_corpus::palette(2, 14);
-    gif_corpus::Frame big = solid(0, 0, 2, 2, 2, 15);
+    gif_corpus::Frame big = gif_corpus::frame(0, 0, 2, 2, 2, 15);
     big.interlaced = true;
-    s.frames = {solid(0, 0, 1, 1, 2, 14), big};
-    Bytes file = gif_corpus::encode(s);
+    Bytes file = gif_corpus::encode(gif_corpus::recipe(false, 100, 100, 2, 14, {gif_corpus::frame(0, 0, 1, 1, 2, 14), big}));
     const std::size_t first = descriptor_at(file, 2, 0), second = descriptor_at(file, 2, 1);
     put16(file, first + 1, 65534);
     put16(file, first + 3, 65534);

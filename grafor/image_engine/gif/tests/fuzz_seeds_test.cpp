@@ -20,16 +20,7 @@ std::vector<Bytes> files() {
     std::vector<Bytes> out;
     for (const gif_corpus::Named& named : gif_corpus::corpus()) out.push_back(named.file);
     out.push_back(gif_corpus::early_end().file);
-    gif_corpus::Recipe large;
-    large.width = 6000;
-    large.height = 10;
-    large.global_palette = gif_corpus::palette(2, 1);
-    gif_corpus::Frame f;
-    f.width = 4;
-    f.height = 4;
-    f.pixels = gif_corpus::pattern(4, 4, 2, 1);
-    large.frames = {f};
-    out.push_back(gif_corpus::encode(large));
+    out.push_back(gif_corpus::encode(gif_corpus::recipe(true, 6000, 10, 2, 1, {gif_corpus::frame(0, 0, 4, 4, 2, 1)})));
     return out;
 }
 

@@ -59,16 +59,6 @@ std::uint16_t rgb12(const std::uint8_t* c) {
     return static_cast<std::uint16_t>((c[0] >> 4) << 8 | (c[1] & 0xF0) | c[2] >> 4);
 }
 
-Frame frame(int left, int top, int width, int height, int colours, int seed) {
-    Frame f;
-    f.left = left;
-    f.top = top;
-    f.width = width;
-    f.height = height;
-    f.pixels = pattern(width, height, colours, seed);
-    return f;
-}
-
 Frame with_control(Frame f, int disposal, int delay, int transparent = -1) {
     f.control = true;
     f.disposal = disposal;
@@ -129,6 +119,26 @@ Bytes encode(const Recipe& recipe) {
     }
     if (EGifCloseFile(gif, &error) != GIF_OK) throw std::runtime_error("EGifCloseFile failed");
     return out;
+}
+
+Frame frame(int left, int top, int width, int height, int colours, int seed) {
+    Frame f;
+    f.left = left;
+    f.top = top;
+    f.width = width;
+    f.height = height;
+    f.pixels = pattern(width, height, colours, seed);
+    return f;
+}
+
+Recipe recipe(bool gif89, int width, int height, int colours, int seed, std::vector<Frame> frames) {
+    Recipe r;
+    r.gif89 = gif89;
+    r.width = width;
+    r.height = height;
+    if (colours) r.global_palette = palette(colours, seed);
+    r.frames = std::move(frames);
+    return r;
 }
 
 Bytes palette(int count, int seed) {
@@ -238,6 +248,11 @@ Shown compose(const Slurped& gif, int W, int H, int type, std::uint16_t key, int
     std::vector<std::uint16_t> saved;
     int saved_w = -1, saved_h = -1;
     int rx = 0, ry = 0, rw = 0, rh = 0;  // the last frame's rectangle in the bitmap
+    // Copies the last frame's rectangle (rw x rh pixels) between rows of
+    // the given strides.
+    auto copy_rect = [&](const std::uint16_t* from, int from_stride, std::uint16_t* to, int to_stride) {
+        for (int j = 0; j < rh; ++j) std::copy_n(from + j * from_stride, rw, to + j * to_stride);
+    };
     auto fill_rect = [&](int x, int y, int w, int h, std::uint16_t v) {
         for (int j = 0; j < h; ++j)
             for (int i = 0; i < w; ++i) bitmap[static_cast<std::size_t>(y + j) * W + x + i] = v;
@@ -263,10 +278,7 @@ Shown compose(const Slurped& gif, int W, int H, int type, std::uint16_t key, int
                 if (op.kind == 2) fill_rect(rx, ry, rw, rh, canvas_type ? fill : op.colour);
                 if (op.kind == 4) fill_rect(0, 0, W, H, fill);
                 if (op.kind == 3) {
-                    if (!saved.empty() && saved_w == rw && saved_h == rh)
-                        for (int j = 0; j < rh; ++j)
-                            std::copy_n(saved.begin() + static_cast<std::ptrdiff_t>(j) * rw, rw,
-                                        bitmap.begin() + static_cast<std::ptrdiff_t>(ry + j) * W + rx);
+                    if (!saved.empty() && saved_w == rw && saved_h == rh) copy_rect(saved.data(), rw, &bitmap[0] + ry * W + rx, W);
                     saved.clear();
                     saved_w = saved_h = -1;
                 }
@@ -283,9 +295,7 @@ Shown compose(const Slurped& gif, int W, int H, int type, std::uint16_t key, int
             if (!rw || !rh) rw = rh = 0;
             if (save_pending) {
                 saved.assign(static_cast<std::size_t>(rw) * rh, 0);
-                for (int j = 0; j < rh; ++j)
-                    std::copy_n(bitmap.begin() + static_cast<std::ptrdiff_t>(ry + j) * W + rx, rw,
-                                saved.begin() + static_cast<std::ptrdiff_t>(j) * rw);
+                copy_rect(&bitmap[0] + ry * W + rx, W, saved.data(), rw);
                 saved_w = rw;
                 saved_h = rh;
                 save_pending = false;
@@ -318,119 +328,69 @@ Shown compose(const Slurped& gif, int W, int H, int type, std::uint16_t key, int
 
 std::vector<Named> corpus() {
     std::vector<Named> out;
+    out.push_back({"still89", encode(recipe(true, 40, 30, 16, 1, {frame(0, 0, 40, 30, 16, 1)})), false});
     {
-        Recipe s;
-        s.width = 40;
-        s.height = 30;
-        s.global_palette = palette(16, 1);
-        s.frames.push_back(frame(0, 0, 40, 30, 16, 1));
-        out.push_back({"still89", encode(s), false});
-    }
-    {
-        Recipe s;
-        s.gif89 = false;
-        s.width = 99;
-        s.height = 99;
         Frame f = frame(0, 0, 33, 17, 8, 2);
         f.local_palette = palette(8, 2);
-        s.frames.push_back(f);
-        out.push_back({"still87_local", encode(s), false});
+        Recipe r = recipe(false, 99, 99, 0, 2, {f});
+        out.push_back({"still87_local", encode(r), false});
     }
     {
-        Recipe s;
-        s.width = 60;
-        s.height = 45;
-        s.global_palette = palette(4, 3);
         Frame f = frame(0, 0, 60, 45, 256, 3);
         f.local_palette = palette(256, 4);
         f.interlaced = true;
-        s.frames.push_back(f);
-        out.push_back({"still89_interlaced", encode(s), false});
+        out.push_back({"still89_interlaced", encode(recipe(true, 60, 45, 4, 3, {f})), false});
     }
+    out.push_back({"still89_transparent",
+                   encode(recipe(true, 32, 24, 8, 5, {with_control(frame(0, 0, 32, 24, 8, 5), 0, 0, 3)})), false});
     {
-        Recipe s;
-        s.width = 32;
-        s.height = 24;
-        s.global_palette = palette(8, 5);
-        s.frames.push_back(with_control(frame(0, 0, 32, 24, 8, 5), 0, 0, 3));
-        out.push_back({"still89_transparent", encode(s), false});
-    }
-    {
-        Recipe s;
-        s.width = 48;
-        s.height = 40;
-        s.global_palette = palette(16, 6);
-        s.background = 5;
-        s.loops = 3;
-        s.frames.push_back(with_control(frame(0, 0, 48, 40, 16, 6), 1, 10));
         Frame f1 = with_control(frame(4, 6, 20, 16, 4, 7), 2, 30, 2);
         f1.local_palette = palette(4, 7);
-        s.frames.push_back(f1);
         Frame f2 = with_control(frame(20, 15, 24, 20, 16, 8), 3, 7);
         f2.interlaced = true;
-        s.frames.push_back(f2);
-        Frame outside = frame(30, 5, 30, 10, 16, 9);
+        Frame outside = frame(30, 5, 30, 10, 16, 9);  // beyond the screen's right edge
         outside.local_palette = palette(16, 9);
         outside.comment = true;
         outside.unknown_extension = true;
-        s.frames.push_back(outside);
         Frame f4 = frame(0, 24, 16, 16, 16, 10);
         f4.comment = true;
-        s.frames.push_back(f4);
         Frame f5 = with_control(frame(1, 1, 10, 1, 16, 11), 2, 12, 0);
         f5.interlaced = true;
-        s.frames.push_back(f5);
         Frame f6 = with_control(frame(0, 0, 48, 40, 16, 12), 0, 0);
         f6.unknown_extension = true;
-        s.frames.push_back(f6);
-        out.push_back({"anim89_disposals", encode(s), true});
+        Recipe r = recipe(true, 48, 40, 16, 6,
+                          {with_control(frame(0, 0, 48, 40, 16, 6), 1, 10), f1, f2, outside, f4, f5, f6});
+        r.background = 5;
+        r.loops = 3;
+        out.push_back({"anim89_disposals", encode(r), true});
     }
     {
-        Recipe s;
-        s.gif89 = false;
-        s.width = 20;
-        s.height = 20;
-        s.global_palette = palette(32, 13);
-        s.frames.push_back(frame(0, 0, 20, 20, 32, 13));
         Frame f = frame(5, 5, 10, 9, 2, 14);
         f.local_palette = palette(2, 14);
         f.interlaced = true;
-        s.frames.push_back(f);
-        out.push_back({"anim87", encode(s), true});
+        out.push_back({"anim87", encode(recipe(false, 20, 20, 32, 13, {frame(0, 0, 20, 20, 32, 13), f})), true});
     }
     for (int loops : {0, 20}) {
-        Recipe s;
-        s.width = 16;
-        s.height = 12;
-        s.global_palette = palette(4, 15 + loops);
-        s.loops = loops;
-        s.frames.push_back(with_control(frame(0, 0, 16, 12, 4, 15), 1, 5));
-        s.frames.push_back(with_control(frame(2, 2, 8, 8, 4, 16), 2, 20, 1));
-        out.push_back({"anim89_loops" + std::to_string(loops), encode(s), true});
+        Recipe r = recipe(true, 16, 12, 4, 15 + loops,
+                          {with_control(frame(0, 0, 16, 12, 4, 15), 1, 5), with_control(frame(2, 2, 8, 8, 4, 16), 2, 20, 1)});
+        r.loops = loops;
+        out.push_back({"anim89_loops" + std::to_string(loops), encode(r), true});
     }
     {
-        Recipe s;
-        s.width = 96;
-        s.height = 64;
-        s.global_palette = palette(64, 17);
+        Recipe r = recipe(true, 96, 64, 64, 17, {});
         for (int i = 0; i < 6; ++i) {
             Frame f = with_control(frame(i * 6, i * 4, 96 - i * 12, 64 - i * 8, 64, 17 + i), i % 4, 4 * i);
             f.interlaced = i % 2 == 1;
-            s.frames.push_back(f);
+            r.frames.push_back(f);
         }
-        out.push_back({"anim89_large", encode(s), true});
+        out.push_back({"anim89_large", encode(r), true});
     }
     return out;
 }
 
 Truncated early_end() {
-    Recipe s;
-    s.width = 30;
-    s.height = 20;
-    s.global_palette = palette(8, 21);
-    s.frames.push_back(frame(0, 0, 30, 8, 8, 21));
     Truncated t;
-    t.file = encode(s);
+    t.file = encode(recipe(true, 30, 20, 8, 21, {frame(0, 0, 30, 8, 8, 21)}));
     t.facts = slurp(t.file);
     // The descriptor follows the screen and the global palette: its height
     // says 20 rows, the code stream holds 8.

@@ -37,6 +37,11 @@ struct Recipe {
 // The file as giflib writes it.
 Bytes encode(const Recipe& recipe);
 
+// A frame of width x height at left, top, of a pattern of `colours` indexes.
+Frame frame(int left, int top, int width, int height, int colours, int seed);
+// A file of the given version and screen with a global palette of `colours`.
+Recipe recipe(bool gif89, int width, int height, int colours, int seed, std::vector<Frame> frames);
+
 // A palette of `count` colours, distinct and spread over the cube.
 Bytes palette(int count, int seed);
 // Indexes width * height in 0..colours-1, a pattern that compresses badly.

@@ -17,16 +17,8 @@ namespace {
 using gif_corpus::Bytes;
 
 Bytes still(int w, int h, int seed = 1) {
-    gif_corpus::Recipe s;
-    s.width = w;
-    s.height = h;
-    s.global_palette = gif_corpus::palette(16, seed);
-    gif_corpus::Frame f;
-    f.width = std::min(w, 40);
-    f.height = std::min(h, 30);
-    f.pixels = gif_corpus::pattern(f.width, f.height, 16, seed);
-    s.frames.push_back(f);
-    return gif_corpus::encode(s);
+    return gif_corpus::encode(
+        gif_corpus::recipe(true, w, h, 16, seed, {gif_corpus::frame(0, 0, std::min(w, 40), std::min(h, 30), 16, seed)}));
 }
 
 struct Bitmap {
@@ -238,19 +230,10 @@ TEST(Session, HeadersLongerThanTheInputStreamGoOnInTheFirstProcessCall) {
     // 6000 bytes here: the first chunk (5000 bytes) does not fit the input
     // stream, the rest of it goes in when the stream has room again, and
     // ime_process creates the stages ime_open could not create yet.
-    gif_corpus::Recipe s;
-    s.gif89 = false;
-    s.width = 10;
-    s.height = 10;
-    s.global_palette = gif_corpus::palette(16, 8);
-    gif_corpus::Frame f;
-    f.width = 24;
-    f.height = 12;
-    f.pixels = gif_corpus::pattern(24, 12, 16, 8);
+    gif_corpus::Frame f = gif_corpus::frame(0, 0, 24, 12, 16, 8);
     f.comment = true;
     f.comment_bytes = 6000;
-    s.frames.push_back(f);
-    const Bytes gif = gif_corpus::encode(s);
+    const Bytes gif = gif_corpus::encode(gif_corpus::recipe(false, 10, 10, 16, 8, {f}));
     ASSERT_EQ(std::memcmp(gif.data(), "GIF87a", 6), 0);
     const std::vector<std::uint16_t> image = opaque(gif_corpus::slurp(gif).frames.at(0));
     for (std::size_t chunk : {std::size_t{5000}, std::size_t{2048}}) {
