@@ -39,9 +39,11 @@ std::int32_t ScrollTowardsEnd(txl_view* v, std::int32_t most) {
     txl_line_ctrl* c = v->ctrl;
     std::int32_t n = 0;
     while (n < most && !EndInside(v)) {
-        const std::uint16_t top = c->top;
+        txl_line_info before{}, after{};
+        TextOrderLine(v, 0, &before);
         c->ops->scroll(c, 1);
-        if (c->top == top) break;
+        TextOrderLine(v, 0, &after);
+        if (after.start == before.start) break;
         ++n;
     }
     return n;
@@ -74,13 +76,14 @@ std::uint32_t PageUp(txl_view* v) {
     c->ops->get_line(c, 0, &first);
     for (std::int32_t guard = 0; guard < kLoopGuard; ++guard) {
         txl_window_grow(c, 1);
-        const std::uint16_t top = c->top;
+        txl_line_info was{};
+        c->ops->get_line(c, 0, &was);
         c->ops->scroll(c, -1);
         txl_line_info now{};
         c->ops->get_line(c, 0, &now);
         std::int16_t line = 0;
         if (!(c->ops->find_line(c, first.start, &line, nullptr) & TXL_LINE_INSIDE)) break;
-        if (now.start == 0 || c->top == top) break;
+        if (now.start == 0 || now.start == was.start) break;
     }
     CursorToWindowLine(v, 0);
     return 40;
