@@ -13,6 +13,7 @@ PACKAGES=(
   bison
   stress-ng
   libosmocore-dev
+  unicode-data libicu-dev libthai-dev
 )
 # Installed only as comparison oracles for tests; none of their services may
 # keep running afterwards.
