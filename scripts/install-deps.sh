@@ -14,6 +14,7 @@ PACKAGES=(
   stress-ng
   libosmocore-dev
   libgif-dev
+  unicode-data libicu-dev libthai-dev
 )
 # Installed only as comparison oracles for tests; none of their services may
 # keep running afterwards.
