@@ -516,6 +516,7 @@ struct txl_run_node {
     std::uint16_t* glyphs;       // glyph_count + 1 entries (0 ends), in the block
     std::uint16_t* attrs;        // class 1 only
     std::uint32_t style;         // the rich text's style word (TXL_STYLE_UNDERLINE is drawn)
+    std::uint8_t level;          // embedding level of a run of the rich text
 };
 constexpr std::uint8_t TXL_RUN_FIRST = 0x20;
 constexpr std::uint8_t TXL_RUN_REVERSED = 0x01;  // the glyphs stand in display order of a right-to-left run

@@ -170,28 +170,30 @@ void Run(std::uint8_t* t, std::uint8_t* lv, const std::uint16_t* idx, int m, std
 
 namespace txl_detail {
 
-bool BidiLevels(const std::uint8_t* types, std::uint8_t* levels, int n, int para, bool no_wait) {
-    if (n <= 0) return true;
-    para &= 1;
-    auto* t = static_cast<std::uint8_t*>(AllocMode(static_cast<std::size_t>(n), no_wait));
+namespace {
+
+bool ParagraphLevels(const std::uint8_t* types, std::uint8_t* levels, int n, int para, bool no_wait) {
+    auto* t = static_cast<std::uint8_t*>(AllocMode(static_cast<std::size_t>(n) * 2, no_wait));
     auto* idx = static_cast<std::uint16_t*>(AllocMode(static_cast<std::size_t>(n) * sizeof(std::uint16_t), no_wait));
     if (!t || !idx) {
         os_block_dealloc(t);
         os_block_dealloc(idx);
         return false;
     }
+    std::uint8_t* embedding = t + n;  // the explicit levels, kept while the runs resolve
     std::memcpy(t, types, static_cast<std::size_t>(n));
     Explicit(t, levels, n, para);
+    std::memcpy(embedding, levels, static_cast<std::size_t>(n));
     // The retained characters in order; level runs among them (X9, X10).
     int m = 0;
     for (int i = 0; i < n; ++i)
         if (!Removed(types[i])) idx[m++] = static_cast<std::uint16_t>(i);
     for (int a = 0; a < m;) {
         int b = a;
-        while (b < m && levels[idx[b]] == levels[idx[a]]) ++b;
-        const int level = levels[idx[a]];
-        const int before = a > 0 ? levels[idx[a - 1]] : para;
-        const int after = b < m ? levels[idx[b]] : para;
+        while (b < m && embedding[idx[b]] == embedding[idx[a]]) ++b;
+        const int level = embedding[idx[a]];
+        const int before = a > 0 ? embedding[idx[a - 1]] : para;
+        const int after = b < m ? embedding[idx[b]] : para;
         Run(t, levels, idx + a, b - a, Embedding(std::max(level, before)), Embedding(std::max(level, after)));
         a = b;
     }
@@ -217,6 +219,19 @@ bool BidiLevels(const std::uint8_t* types, std::uint8_t* levels, int n, int para
     }
     os_block_dealloc(t);
     os_block_dealloc(idx);
+    return true;
+}
+
+}  // namespace
+
+bool BidiLevels(const std::uint8_t* types, std::uint8_t* levels, int n, int para, bool no_wait) {
+    // Each paragraph separator ends a paragraph of its own.
+    for (int a = 0; a < n;) {
+        int b = a;
+        while (b < n - 1 && types[b] != TXL_BIDI_B) ++b;
+        if (!ParagraphLevels(types + a, levels + a, b - a + 1, para & 1, no_wait)) return false;
+        a = b + 1;
+    }
     return true;
 }
 

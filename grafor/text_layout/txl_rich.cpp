@@ -314,6 +314,7 @@ txl_run_node* BuildDisplayNode(txl_text* t, const txl_bidi_run& run, std::int32_
         cur += node->length;
         left -= node->width;
         node->direction = run.direction == 4 ? 4 : 1;
+        node->level = run.level;
         node->style = r->style;
         node->extra_height = r->extra_height;
         if (node->direction == 4) {
@@ -601,17 +602,29 @@ std::int32_t Stops(const txl_line_info* line, std::uint16_t* out, std::int32_t r
         if (n < room) out[n++] = static_cast<std::uint16_t>(p);
     };
     if (line->start == 0) add(0);
-    txl_run_node* runs[256];
+    // Runs of one level stand together on screen; each is one stretch of
+    // the text, however many glyph runs it took.
+    struct Group {
+        std::int32_t from, to;
+    };
+    Group groups[256];
     std::int32_t count = 0;
     std::int32_t last = line->start == 0 ? 0 : line->start - 1;
-    for (txl_run_node* r = line->runs; r && count < 256; r = r->next) {
-        runs[count++] = r;
-        last = std::max<std::int32_t>(last, r->start + r->length - 1);
+    const txl_run_node* prev = nullptr;
+    for (const txl_run_node* r = line->runs; r; prev = r, r = r->next) {
+        const std::int32_t a = r->start, b = r->start + r->length - 1;
+        last = std::max(last, b);
+        if (prev && prev->level == r->level && count > 0) {
+            groups[count - 1].from = std::min(groups[count - 1].from, a);
+            groups[count - 1].to = std::max(groups[count - 1].to, b);
+        } else if (count < 256) {
+            groups[count++] = {a, b};
+        }
     }
     const bool rtl = line->direction == 4;
     for (std::int32_t i = 0; i < count; ++i) {
-        const txl_run_node* r = runs[rtl ? count - 1 - i : i];
-        for (std::int32_t p = r->start; p < r->start + r->length; ++p) add(p);
+        const Group& g = groups[rtl ? count - 1 - i : i];
+        for (std::int32_t p = g.from; p <= g.to; ++p) add(p);
     }
     for (std::int32_t p = last + 1; p <= LineLast(line); ++p) add(p);
     return n;
