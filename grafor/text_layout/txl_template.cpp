@@ -161,7 +161,10 @@ txl_char PrevChar(txl_text* base, txl_char current) {
 txl_char NextChar(txl_text* base, txl_char current) {
     txl_template_text* t = T(base);
     if (L(t) == 0) return BaseNextChar(base, current);
+    // Only the tail placeholder takes more than one character; past the
+    // last template character a template whose tail stands earlier ends.
     if (t->index <= L(t) - t->tail) ++t->index;
+    else if (TemplateChar(t, t->index) != TXL_TEMPLATE_TAIL) return 0;
     if (t->index > L(t)) return 0;
     if (IsPlaceholder(TemplateChar(t, t->index)) && base->source) {
         const std::uint8_t r = StepWithHandlerOf(current, base->source, TXL_STEP_FORWARD);

@@ -235,6 +235,23 @@ TEST_F(Layout, TemplateShowsPlaceholdersAndTranslatesPositions) {
     txl_source_destroy(s);
 }
 
+TEST_F(Layout, ATailPlaceholderBeforeTheTemplatesEndStillEndsTheText) {
+    // U+FF8E takes the rest of the typed characters; placeholders after it
+    // once ran the line breaking forever.
+    const txl_char chars[] = {0, 0xFF8F, 0xFF8E, '-', 0xFF8F};
+    const txl_template templ{4, 3, chars};
+    txl_source* s = Source(u"12345");
+    const txl_geometry g{2, 100, 0};
+    txl_view* v = txl_view_new_template(font_, 0, s, &g, 0, &templ);
+    txl_view_layout(v, 0);
+    const std::vector<U16> lines = Lines(v);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].substr(0, 1), u"1");
+    EXPECT_LE(lines[0].size(), 9u);
+    txl_view_destroy(v);
+    txl_source_destroy(s);
+}
+
 TEST_F(Layout, ATemplateOfLengthZeroPassesPositionsThrough) {
     const txl_template templ{0, 0, nullptr};
     txl_source* s = Source(u"ab");
