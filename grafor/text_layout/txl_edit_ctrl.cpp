@@ -20,8 +20,9 @@ bool Known(const txl_edit_line& l) { return l.width < TXL_WIDTH_BREAK_AGAIN; }
 bool IsEnd(const txl_edit_line& l) { return l.width == TXL_WIDTH_END; }
 bool Carries(const txl_edit_line& l) { return Known(l) && (l.count & TXL_COUNT_CARRY) != 0; }
 // A laid-out line: its runs are made (a line without characters to draw
-// has an empty chain).
-bool HasRuns(const txl_edit_line& l) { return Known(l); }
+// has an empty chain) and it has a height. The record after the last line
+// broken holds only the next line's start.
+bool HasRuns(const txl_edit_line& l) { return Known(l) && (l.runs || l.height != 0); }
 bool Usable(const txl_line_ctrl* c) { return !(c->flags & TXL_CTRL_VOID) && c->top < c->capacity; }
 
 std::int32_t Nominal(const txl_line_ctrl* c) { return c->text->line_height; }

@@ -416,7 +416,8 @@ std::uint32_t RichBreakLine(txl_text* t, void* record, std::uint32_t* word, std:
         txl_edit_line_reset(N, static_cast<std::uint16_t>(len + 1), TXL_WIDTH_END);
         return TXL_BREAK_END;
     }
-    txl_edit_line_reset(N, span.next, TXL_WIDTH_NONE);
+    // The next record holds the next line's start, not laid out yet.
+    txl_edit_line_reset(N, span.next, 0);
     return 0;
 }
 

@@ -221,6 +221,8 @@ void Destroy(txl_line_ctrl* c) {
 
 std::uint8_t Invalidate(txl_line_ctrl* c, std::uint16_t) {
     Fresh(c);
+    // The window cannot stay below the one record left.
+    if (c->top != TXL_NO_POSITION) c->top = 0;
     return TXL_SCROLL_NONE;
 }
 
@@ -266,7 +268,7 @@ std::uint16_t GetLine(txl_line_ctrl* c, std::int16_t index, txl_line_info* info)
     info->direction = (l.flags & TXL_LINE_EX_RTL) ? 4 : 1;
     if (status & TXL_LINE_AFTER) {
         const std::int32_t v = c->top + c->visible - 1;
-        const std::int32_t from = c->visible == 0 ? c->top : std::min(v, Last(c));
+        const std::int32_t from = std::min<std::int32_t>(c->visible == 0 ? c->top : v, Last(c));
         info->start = static_cast<std::uint16_t>(Rec(c, from).end + 1);
         info->count = 0;
     } else if (Broken(l)) {

@@ -349,4 +349,71 @@ TEST_F(Rich, ControlFifteenTellsWhatIsShown) {
     EXPECT_TRUE(rec.calls.empty());
 }
 
+// The window's lines as {start, count}.
+std::vector<std::pair<int, int>> WindowLines(txl_line_ctrl* c) {
+    std::vector<std::pair<int, int>> out;
+    for (std::int16_t i = 0; i < c->visible; ++i) {
+        txl_line_info info{};
+        const std::uint16_t st = c->ops->get_line(c, i, &info);
+        if (!(st & TXL_LINE_INSIDE) || (st & TXL_LINE_NONE)) break;
+        out.push_back({info.start, info.count});
+    }
+    return out;
+}
+
+TEST_F(Rich, TypingKeepsTheWindowOnTheCursorAndAsAFreshLayoutHasIt) {
+    const U16 text = u"The quick \u05D0\u05D1\u05D2 fox 12 jumps \u0628\u064A\u062A over the lazy dog\n"
+                     u"and \u05D3\u05D4 again, once more, with feeling and a long tail of words";
+    View e = Editing(u"", 60, 36);
+    e.Format();
+    for (char16_t ch : text) {
+        e.s->ops->insert_advance(e.s, ch);
+        e.Format();
+        std::int16_t line = 0;
+        ASSERT_TRUE(e.c()->ops->find_line(e.c(), e.Cursor(), &line, nullptr) & TXL_LINE_INSIDE);
+        const auto lines = WindowLines(e.c());
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            const int first = lines[i - 1].first == 0 ? 1 : lines[i - 1].first;
+            ASSERT_EQ(lines[i].first, first + lines[i - 1].second) << "lines follow each other";
+        }
+    }
+    View fresh = Editing(text, 60, 36);
+    fresh.Format();
+    EXPECT_EQ(WindowLines(e.c()), WindowLines(fresh.c()));
+    // And back: deleting the last character until none is left.
+    while (e.s->length > 0) {
+        e.s->ops->position(e.s, TXL_SRC_POS_END, nullptr);
+        const std::uint16_t before = e.s->length;
+        e.s->ops->remove(e.s);
+        ASSERT_EQ(e.s->length, before - 1);
+        e.Format();
+        std::int16_t line = 0;
+        ASSERT_TRUE(e.c()->ops->find_line(e.c(), e.Cursor(), &line, nullptr) & TXL_LINE_INSIDE);
+    }
+    EXPECT_EQ(WindowLines(e.c()), (std::vector<std::pair<int, int>>{{0, 0}}));
+}
+
+TEST_F(Rich, ViewsWithoutTextAreEmptyUntilTheyGetOne) {
+    const txl_geometry g{0, 80, 30};
+    txl_view* s = txl_view_new_static(font_, 0, nullptr, &g, 3);
+    txl_view* e = txl_view_new_editing(font_, 0, nullptr, &g, 0);
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(e, nullptr);
+    Recorder rec;
+    for (txl_view* v : {s, e}) {
+        txl_view_layout(v, 0);
+        txl_view_draw(v, &gdi_lcd_disp, &gdi_default_context, 0, 0, 30);
+        txl_view_command(v, 39);
+        txl_view_control(v, 21, 43, nullptr);
+    }
+    EXPECT_TRUE(rec.Of('c').empty());
+    txl_source* text = Source(u"now");
+    EXPECT_EQ(txl_view_control(s, 7, 0, text), 1u);
+    txl_view_draw(s, &gdi_lcd_disp, &gdi_default_context, 0, 0, 30);
+    EXPECT_EQ(rec.Glyphs(), u"now");
+    txl_view_destroy(s);
+    txl_view_destroy(e);
+    txl_source_destroy(text);
+}
+
 }  // namespace
