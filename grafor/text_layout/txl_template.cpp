@@ -167,7 +167,11 @@ txl_char NextChar(txl_text* base, txl_char current) {
     else if (TemplateChar(t, t->index) != TXL_TEMPLATE_TAIL) return 0;
     if (t->index > L(t)) return 0;
     if (IsPlaceholder(TemplateChar(t, t->index)) && base->source) {
-        const std::uint8_t r = StepWithHandlerOf(current, base->source, TXL_STEP_FORWARD);
+        // A handler may answer done at the end of the text without moving
+        // (the Thai cluster step does): no progress is the end too.
+        const std::uint16_t from = SrcPosition(base->source);
+        std::uint8_t r = StepWithHandlerOf(current, base->source, TXL_STEP_FORWARD);
+        if (r < TXL_REFUSED && SrcPosition(base->source) == from) r = TXL_NO_NEXT;
         if (r >= TXL_REFUSED && TemplateChar(t, t->index) == TXL_TEMPLATE_TAIL) return 0;
         return AfterStep(base, r);
     }

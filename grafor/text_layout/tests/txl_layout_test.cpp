@@ -252,6 +252,35 @@ TEST_F(Layout, ATailPlaceholderBeforeTheTemplatesEndStillEndsTheText) {
     txl_source_destroy(s);
 }
 
+TEST_F(Layout, PlaceholdersAfterTheLastTypedClusterStayEmpty) {
+    // The Thai cluster step answers done at the end of the text without
+    // moving; the template must still see the end there.
+    struct Case {
+        std::vector<txl_char> chars;
+        std::uint8_t placeholders;
+        U16 typed;
+        U16 shown;
+    };
+    const Case cases[] = {
+        {{0, 0xFF8F, 0xFF8E}, 2, u"\u0E01", u"\u0E01"},
+        {{0, 0xFF8F, 0xFF8E}, 2, u"\u0E01\u0E02\u0E03", u"\u0E01\u0E02\u0E03"},
+        {{0, 0xFF8F, 0xFF8F, '/', 0xFF8F}, 3, u"\u0E01", u"\u0E01 / "},
+        {{0, 0xFF8F, 0xFF8F, '/', 0xFF8F}, 3, u"a", u"a / "},
+    };
+    for (const Case& k : cases) {
+        const txl_template templ{static_cast<std::uint8_t>(k.chars.size() - 1), k.placeholders, k.chars.data()};
+        txl_source* s = Source(k.typed);
+        const txl_geometry g{2, 120, 0};
+        txl_view* v = txl_view_new_template(font_, 0, s, &g, 0, &templ);
+        txl_view_layout(v, 0);
+        const std::vector<U16> lines = Lines(v);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], k.shown);
+        txl_view_destroy(v);
+        txl_source_destroy(s);
+    }
+}
+
 TEST_F(Layout, ATemplateOfLengthZeroPassesPositionsThrough) {
     const txl_template templ{0, 0, nullptr};
     txl_source* s = Source(u"ab");
