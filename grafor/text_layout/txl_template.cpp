@@ -72,9 +72,15 @@ txl_text* Create(const gdi_font_record* font, std::uint8_t spacing, void* value,
         return nullptr;
     }
     auto* chars = reinterpret_cast<txl_char*>(t->templ + 1);
-    for (std::uint32_t i = 1; i <= len; ++i) chars[i] = record->chars[i];
+    std::uint8_t placeholders = 0;
+    for (std::uint32_t i = 1; i <= len; ++i) {
+        chars[i] = record->chars[i];
+        if (IsPlaceholder(chars[i])) ++placeholders;
+    }
     t->templ->length = len;
-    t->templ->placeholders = record ? record->placeholders : 0;
+    // The count is the template's own: a record whose count disagrees with
+    // its characters would map positions past the text and never end a line.
+    t->templ->placeholders = placeholders;
     t->templ->chars = chars;
     return base;
 }

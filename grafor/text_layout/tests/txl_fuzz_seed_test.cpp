@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -70,6 +72,19 @@ TEST_F(FuzzSeeds, ReplayWithoutFault) {
         }
     }
     SUCCEED();
+}
+
+// Inputs the fuzzer once found faults with.
+TEST_F(FuzzSeeds, FoundInputsReplayWithoutFault) {
+    const std::filesystem::path dir = std::filesystem::path(R740_TXL_TEST_DIR) / "fuzz_regressions";
+    std::size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        std::ifstream f(entry.path(), std::ios::binary);
+        const std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        txl_fuzz_one(data.data(), data.size());
+        ++n;
+    }
+    EXPECT_GT(n, 0u);
 }
 
 }  // namespace

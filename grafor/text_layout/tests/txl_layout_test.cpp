@@ -252,7 +252,7 @@ TEST_F(Layout, ATailPlaceholderBeforeTheTemplatesEndStillEndsTheText) {
     txl_source_destroy(s);
 }
 
-TEST_F(Layout, PlaceholdersAfterTheLastTypedClusterStayEmpty) {
+TEST_F(Layout, PlaceholdersAfterTheLastTypedTextStayEmpty) {
     // The Thai cluster step answers done at the end of the text without
     // moving; the template must still see the end there.
     struct Case {
@@ -266,6 +266,9 @@ TEST_F(Layout, PlaceholdersAfterTheLastTypedClusterStayEmpty) {
         {{0, 0xFF8F, 0xFF8E}, 2, u"\u0E01\u0E02\u0E03", u"\u0E01\u0E02\u0E03"},
         {{0, 0xFF8F, 0xFF8F, '/', 0xFF8F}, 3, u"\u0E01", u"\u0E01 / "},
         {{0, 0xFF8F, 0xFF8F, '/', 0xFF8F}, 3, u"a", u"a / "},
+        // A count that disagrees with the characters: theirs holds.
+        {{0, 0xFF8F, 0xFF8E}, 11, u"0123456789", u"0123456789"},
+        {{0, 0xFF8F, 0xFF8F, '/', 0xFF8F}, 0, u"12", u"12/ "},
     };
     for (const Case& k : cases) {
         const txl_template templ{static_cast<std::uint8_t>(k.chars.size() - 1), k.placeholders, k.chars.data()};
