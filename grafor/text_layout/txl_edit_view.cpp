@@ -165,37 +165,7 @@ std::uint32_t EditFormat(txl_view* v, std::uint16_t flags) {
         }
     }
     c->ops->fill(c, 0);
-    std::int16_t line = 0;
-    txl_line_info info{};
-    std::uint16_t st = c->ops->find_line(c, cursor, &line, &info);
-    bool inside = (st & TXL_LINE_INSIDE) != 0;
-    if (st & (TXL_LINE_BEFORE | TXL_LINE_AFTER)) {
-        if (st & TXL_LINE_BEFORE) {
-            c->ops->scroll_up_to(c, cursor);
-            inside = mark != TXL_NO_POSITION && mark < cursor;
-        } else {
-            c->ops->scroll_down_to(c, cursor);
-            inside = mark == TXL_NO_POSITION || cursor < mark;
-        }
-        c->ops->fill(c, 0);
-        c->ops->find_line(c, cursor, &line, &info);
-    }
-    if (mark != TXL_NO_POSITION && inside) {
-        for (std::int32_t guard = 0; guard < c->capacity; ++guard) {
-            std::int16_t mline = 0;
-            const std::uint16_t ms = c->ops->find_line(c, mark, &mline, nullptr);
-            if (ms & TXL_LINE_INSIDE) break;
-            if ((ms & TXL_LINE_BEFORE) && line != c->visible - 1) {
-                c->ops->scroll(c, -1);
-                ++line;
-            } else if ((ms & TXL_LINE_AFTER) && line != 0) {
-                c->ops->scroll(c, 1);
-                --line;
-            } else {
-                break;
-            }
-        }
-    }
+    std::int16_t line = CursorIntoWindow(v, cursor, mark);
     // A page-break line above the cursor starts the window.
     for (std::int16_t i = line; i > 0; --i) {
         txl_line_info pinfo{};

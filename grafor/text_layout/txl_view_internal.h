@@ -33,6 +33,10 @@ std::uint16_t ResolvePosition(txl_view* v, std::uint16_t p);
 std::int32_t LineTop(txl_view* v, std::int16_t line);
 std::int32_t RangeSegments(txl_view* v, std::uint16_t start, std::uint16_t end, Segment* out, std::int32_t room);
 
+// The cursor's line into the window, then the window towards the mark
+// while the cursor stays inside (a format's last steps): the cursor's line.
+std::int16_t CursorIntoWindow(txl_view* v, std::uint16_t cursor, std::uint16_t mark);
+
 void ViewDestroy(txl_view* v);
 void ViewClearFrame(txl_view* v, GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, std::uint8_t x, std::uint8_t y,
                     std::uint8_t height, const txl_frame_rect* frame);
