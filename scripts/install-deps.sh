@@ -13,7 +13,7 @@ PACKAGES=(
   bison
   stress-ng
   libosmocore-dev
-  libgif-dev
+  libgif-dev python3-pil
   unicode-data libicu-dev libthai-dev
 )
 # Installed only as comparison oracles for tests; none of their services may
