@@ -1,6 +1,7 @@
 #include "engine_run.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "ime_stage.h"
 #include "os_mem.h"
@@ -102,6 +103,34 @@ Run decode(const Bytes& file, std::size_t chunk, int width, int height, std::uin
     ime_close(&session);
     if (own_list) list_free(list);
     return run;
+}
+
+void write_ppm(const std::string& path, const std::vector<std::uint16_t>& pixels, int width, int height) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    std::fprintf(f, "P6\n%d %d\n255\n", width, height);
+    for (std::uint16_t p : pixels) {
+        const std::uint8_t rgb[3] = {static_cast<std::uint8_t>(((p >> 8) & 0xF) * 17),
+                                     static_cast<std::uint8_t>(((p >> 4) & 0xF) * 17),
+                                     static_cast<std::uint8_t>((p & 0xF) * 17)};
+        std::fwrite(rgb, 1, 3, f);
+    }
+    std::fclose(f);
+}
+
+std::string compare(const std::string& folder, const std::string& label, const std::vector<std::uint16_t>& got,
+                    const std::vector<std::uint16_t>& want, int width, int height) {
+    if (got == want) return "";
+    if (got.size() != want.size() || width <= 0) return label + ": " + std::to_string(got.size()) + " pixels instead of " + std::to_string(want.size());
+    const auto diff = std::mismatch(got.begin(), got.end(), want.begin());
+    const std::size_t at = static_cast<std::size_t>(diff.first - got.begin());
+    const std::string base = folder + label;
+    write_ppm(base + "_actual.ppm", got, width, height);
+    write_ppm(base + "_expected.ppm", want, width, height);
+    char text[160];
+    std::snprintf(text, sizeof text, ": first difference at x %zu, y %zu: %04x instead of %04x; images written to ",
+                  at % static_cast<std::size_t>(width), at / static_cast<std::size_t>(width), *diff.first, *diff.second);
+    return label + text + base + "_*.ppm";
 }
 
 }  // namespace engine_run
