@@ -171,8 +171,9 @@ IME_RESULT ime_convert_create(IME_GLOBAL* global, void* params, IME_STAGE_IO* io
     ctx->alpha_mode = p->alpha_mode;
     ime_stream_set_format(io->out, kTargetFormat[p->target] | (p->alpha_mode == IME_ALPHA_CARRY ? IME_FMT_ALPHA : 0));
     if (!source_of(have, ctx)) return fail(ctx);
-    ctx->converter = converter_for(ctx);
-    if (!ctx->converter) return fail(ctx);
+    // Nothing to convert: the layout removes the stage.
+    const bool same = ctx->source_layout == ctx->target_layout && ctx->alpha_mode != IME_ALPHA_DROP;
+    if (!same && !(ctx->converter = converter_for(ctx))) return fail(ctx);
     return ime_convert_layout(global, io);
 }
 
