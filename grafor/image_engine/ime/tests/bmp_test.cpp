@@ -6,6 +6,7 @@
 
 #include "bmp_files.h"
 #include "engine_run.h"
+#include "fuzz_seeds.h"
 #include "ime_bmp.h"
 #include "ime_codecs.h"
 #include "ime_heap.h"
@@ -237,6 +238,14 @@ TEST(BmpHeader, DetectionReadsTheHeaderOnly) {
     r = ime_bmp_parse_header(&in, IME_DETECT_SIZE, &state);
     EXPECT_EQ(r.step, IME_STEP_FAILED);
     EXPECT_EQ(state, nullptr);
+}
+
+// The fuzz target's seeds: the corpus and its truncations.
+TEST(BmpFuzzSeeds, TheCorpusAndItsTruncationsPassTheFuzzTarget) {
+    std::vector<Bytes> files;
+    for (const bmp_files::Named& named : oracle().files) files.push_back(named.file);
+    files.push_back(bmp_files::file(header(2, -2, 24), {}, Bytes(16, 0)));
+    EXPECT_GT(fuzz_seeds::replay(files, IME_SRC_BMP, "bmp", {0x0F, 0x00, 0x3A, 0x5D, 0xF6, 0x97}), 1000);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "engine_run.h"
+#include "fuzz_seeds.h"
 #include "ime_codecs.h"
 #include "ime_heap.h"
 #include "ime_wbmp_ota.h"
@@ -268,5 +269,16 @@ TEST_P(MonoCorpus, EveryFeedShowsTheBits) {
 
 INSTANTIATE_TEST_SUITE_P(Mono, MonoCorpus, ::testing::Range<std::size_t>(0, corpus().size()),
                          [](const ::testing::TestParamInfo<std::size_t>& info) { return corpus()[info.param].name; });
+
+// The fuzz targets' seeds: the corpus and its truncations.
+TEST(MonoFuzzSeeds, TheCorpusAndItsTruncationsPassTheFuzzTargets) {
+    for (std::uint32_t kind : {IME_SRC_WBMP, IME_SRC_OTA}) {
+        std::vector<Bytes> files;
+        for (const MonoFile& f : corpus())
+            if (f.kind == kind) files.push_back(f.file);
+        const char* prefix = kind == IME_SRC_WBMP ? "wbmp" : "ota";
+        EXPECT_GT(fuzz_seeds::replay(files, kind, prefix, {0x0F, 0x00, 0x3A, 0x5D, 0xF6, 0x97}), 300);
+    }
+}
 
 }  // namespace
