@@ -240,6 +240,20 @@ TEST(BmpHeader, DetectionReadsTheHeaderOnly) {
     EXPECT_EQ(state, nullptr);
 }
 
+// With the scaler in the chain (tag 7 unset), rows that arrive bottom-up
+// fill a bitmap twice the image's size the right way up.
+TEST(BmpPixels, BottomUpRowsGoThroughTheScaler) {
+    // Two rows: the bottom one (first in the file) entry 1, the top entry 2.
+    const Bytes file = bmp_files::file(header(2, 2, 8, 0, 3), {0, 0, 0, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60},
+                                       {1, 1, 0, 0, 2, 2, 0, 0});
+    IME_TAGLIST* list = engine_run::list_new({{IME_TAG_NO_SCALING, 0}});
+    const engine_run::Run run = engine_run::decode(file, 0, 4, 4, 9, 0x1234, IME_SRC_BMP, list);
+    engine_run::list_free(list);
+    ASSERT_EQ(run.end.step, IME_STEP_ENDED) << run.end.value;
+    ASSERT_EQ(run.frames.size(), 1u);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(run.frames[0][i], i < 8 ? 0xF456 : 0xF123) << i;
+}
+
 // The fuzz target's seeds: the corpus and its truncations.
 TEST(BmpFuzzSeeds, TheCorpusAndItsTruncationsPassTheFuzzTarget) {
     std::vector<Bytes> files;

@@ -281,4 +281,20 @@ TEST(MonoFuzzSeeds, TheCorpusAndItsTruncationsPassTheFuzzTargets) {
     }
 }
 
+// With the scaler in the chain (tag 7 unset): grey and grey with alpha reach
+// a bitmap twice the image's size.
+TEST(MonoRows, GreyAndAlphaGoThroughTheScaler) {
+    const Bits set(12, true);
+    IME_TAGLIST* list = engine_run::list_new({{IME_TAG_NO_SCALING, 0}});
+    for (std::uint32_t kind : {IME_SRC_WBMP, IME_SRC_OTA}) {
+        SCOPED_TRACE(kind);
+        const Bytes file = kind == IME_SRC_WBMP ? wbmp(4, 3, set) : ota(4, 3, set);
+        const engine_run::Run run = engine_run::decode(file, 0, 8, 6, 9, 0x1234, kind, list);
+        ASSERT_EQ(run.end.step, IME_STEP_ENDED) << run.end.value;
+        ASSERT_EQ(run.frames.size(), 1u);
+        for (std::uint16_t p : run.frames[0]) EXPECT_EQ(p, kind == IME_SRC_WBMP ? 0xFFFF : 0xF000);
+    }
+    engine_run::list_free(list);
+}
+
 }  // namespace

@@ -389,4 +389,38 @@ TEST(PngStage, UnitsFormatsAndTheLinkOfAnInterlacedImage) {
     EXPECT_EQ(shown(file_of(big), 160, 160, 2048).end.step, IME_STEP_ENDED);
 }
 
+// With the scaler in the chain (tag 7 unset), every output layout of the
+// decoder reaches the bitmap: a picture of one colour fills a bitmap twice
+// its size with that colour.
+TEST(PngStage, EveryLayoutGoesThroughTheScaler) {
+    struct Case {
+        const char* what;
+        png_corpus::Image im;
+        std::uint16_t pixel;
+    };
+    png_corpus::Image grey_alpha = image(3, 2, 4, 8, {0x80, 0xFF, 0x80, 0xFF, 0x80, 0xFF, 0x80, 0xFF, 0x80, 0xFF, 0x80, 0xFF});
+    png_corpus::Image palette = image(3, 2, 3, 2, std::vector<std::uint16_t>(6, 1));
+    palette.palette = {0, 0, 0, 0x20, 0x40, 0x60};
+    png_corpus::Image rgba = image(3, 2, 6, 8, {});
+    for (int i = 0; i < 6; ++i) rgba.samples.insert(rgba.samples.end(), {0x10, 0x20, 0x30, 0xFF});
+    const Case cases[] = {
+        {"grey", image(3, 2, 0, 8, std::vector<std::uint16_t>(6, 0x50)), 0xF555},
+        {"grey with alpha", grey_alpha, 0xF888},
+        {"RGB", image(3, 2, 2, 8, {0x10, 0x20, 0x30, 0x10, 0x20, 0x30, 0x10, 0x20, 0x30, 0x10, 0x20, 0x30, 0x10, 0x20,
+                                   0x30, 0x10, 0x20, 0x30}),
+         0xF123},
+        {"RGB with alpha", rgba, 0xF123},
+        {"palette", palette, 0xF246},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IME_TAGLIST* list = engine_run::list_new({{IME_TAG_NO_SCALING, 0}});
+        const engine_run::Run run = engine_run::decode(file_of(c.im), 0, 6, 4, 9, 0x1234, IME_SRC_PNG, list);
+        engine_run::list_free(list);
+        ASSERT_EQ(run.end.step, IME_STEP_ENDED) << run.end.value;
+        ASSERT_EQ(run.frames.size(), 1u);
+        for (std::uint16_t p : run.frames[0]) EXPECT_EQ(p, c.pixel);
+    }
+}
+
 }  // namespace
