@@ -176,6 +176,9 @@ struct PNG_STEP {
 PNG_DECODER* png_decoder_new();
 void png_decoder_free(PNG_DECODER* d);
 
+// The failure a step's status stands for: (0, 6) corrupt, (0, 1) out of
+// memory, (0, 13) too large, else (0, 0).
+IME_RESULT png_failure(std::int32_t status);
 // One step of the chunk state machine over the unread bytes.
 PNG_STEP png_chunk_step(PNG_DECODER* d, const std::uint8_t* data, std::uint32_t count, PNG_WINDOW* out);
 // The header pass: from the signature to the first byte of image data.

@@ -235,7 +235,9 @@ PNG_STEP other_step(PNG_DECODER* d, const std::uint8_t* p, std::uint32_t n) {
     return step(PNG_STEP_DONE, take);
 }
 
-IME_RESULT failure_of(std::int32_t status) {
+}  // namespace
+
+IME_RESULT png_failure(std::int32_t status) {
     switch (status) {
     case PNG_STEP_CORRUPT: return result(0, IME_REASON_CORRUPT);
     case PNG_STEP_NO_MEMORY: return result(0, IME_REASON_NO_MEMORY);
@@ -243,8 +245,6 @@ IME_RESULT failure_of(std::int32_t status) {
     default: return result(0, 0);
     }
 }
-
-}  // namespace
 
 PNG_DECODER* png_decoder_new() {
     auto* d = record_new<PNG_DECODER>();
@@ -319,7 +319,7 @@ IME_RESULT png_read_header(IME_STREAM* in, PNG_DECODER* d) {
     if (total) ime_stream_read(in, total);
     if (status == PNG_STEP_DONE) return result(1, 0);
     if (status == PNG_STEP_MORE) return result(IME_STEP_NEED_INPUT, 0);
-    return failure_of(status);
+    return png_failure(status);
 }
 
 IME_RESULT png_read_data(IME_STREAM* in, IME_STREAM* out, PNG_DECODER* d) {
@@ -373,6 +373,6 @@ IME_RESULT png_read_data(IME_STREAM* in, IME_STREAM* out, PNG_DECODER* d) {
         return result(IME_STEP_IMAGE, 0);
     }
     default:
-        return failure_of(status);
+        return png_failure(status);
     }
 }

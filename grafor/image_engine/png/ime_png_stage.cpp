@@ -34,15 +34,10 @@ IME_RESULT header_step(IME_STREAM* window, void* state) {
         if (status != PNG_STEP_DONE) break;
     }
     if (total) ime_stream_read(window, total);
-    switch (status) {
-    case PNG_STEP_DONE: return ime_image_info(d->ihdr->width, d->ihdr->height);
-    case PNG_STEP_MORE:
+    if (status == PNG_STEP_DONE) return ime_image_info(d->ihdr->width, d->ihdr->height);
+    if (status == PNG_STEP_MORE)
         return result(d->chunk_state == PNG_STATE_SIGNATURE ? IME_STEP_NEED_INPUT : IME_STEP_AGAIN, 0);
-    case PNG_STEP_CORRUPT: return result(0, IME_REASON_CORRUPT);
-    case PNG_STEP_NO_MEMORY: return result(0, IME_REASON_NO_MEMORY);
-    case PNG_STEP_TOO_LARGE: return result(0, IME_REASON_TOO_LARGE);
-    default: return result(0, 0);
-    }
+    return png_failure(status);
 }
 
 void record_drop(IME_STAGE_IO* io) {

@@ -1,9 +1,5 @@
 #include "ime_decoder_fuzz.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-
 #include "engine_run.h"
 #include "ime_heap.h"
 
@@ -18,34 +14,14 @@ int ime_decoder_fuzz_one(const std::uint8_t* data, std::size_t size, std::uint32
     const bool signed_format = source_kind == IME_SRC_PNG || source_kind == IME_SRC_BMP;
     const std::uint32_t kind = signed_format && (mode & 0x08) ? IME_SRC_DETECT : source_kind;
     const engine_run::Bytes file(data + 1, data + size);
-    const std::size_t step = piece ? piece : std::max<std::size_t>(file.size(), 1);
     const long live = ime_heap_live();
-
-    static const std::uint8_t kNothing = 0;
-    for (std::uint32_t call = IME_DETECT_SIZE; call <= IME_DETECT_HEADER; ++call) {
-        std::uint32_t found = kind;
-        void* state = nullptr;
-        IME_RESULT r{IME_STEP_NEED_INPUT, 0};
-        std::size_t at = 0;
-        do {
-            const std::size_t n = std::min(step, file.size() - at);
-            const IME_CHUNK in{static_cast<std::uint32_t>(n), n ? file.data() + at : &kNothing};
-            r = ime_detect_format(&in, call, &found, &state);
-            at += n;
-        } while (r.step == IME_STEP_NEED_INPUT && at < file.size());
-        if (state) ime_detect_format(nullptr, IME_DETECT_FREE, &found, &state);
-        if (r.step == IME_STEP_INFO) ime_free(reinterpret_cast<void*>(r.value));
-        if (state) std::abort();
-    }
+    engine_run::detect_in_pieces(file, piece, kind, IME_DETECT_SIZE, IME_DETECT_HEADER);
 
     IME_TAGLIST* list = engine_run::list_new({{IME_TAG_NO_SCALING, mode & 0x10 ? 0u : 1u},
                                               {IME_TAG_KEEP_ALPHA, mode & 0x20 ? 1u : 0u},
                                               {IME_TAG_NO_DITHER, mode & 0x80 ? 0u : 1u}});
     engine_run::decode(file, piece, 48, 32, mode & 0x40 ? 8 : 9, 0x0ABC, kind, list, 20000, false);
     engine_run::list_free(list);
-    if (ime_heap_live() != live) {
-        std::fprintf(stderr, "engine blocks left: %ld\n", ime_heap_live() - live);
-        std::abort();
-    }
+    engine_run::abort_on_blocks_left(live);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "bmp_files.h"
 #include "engine_run.h"
 #include "fuzz_seeds.h"
+#include "ime_decoder_fuzz.h"
 #include "ime_bmp.h"
 #include "ime_codecs.h"
 #include "ime_heap.h"
@@ -259,7 +260,9 @@ TEST(BmpFuzzSeeds, TheCorpusAndItsTruncationsPassTheFuzzTarget) {
     std::vector<Bytes> files;
     for (const bmp_files::Named& named : oracle().files) files.push_back(named.file);
     files.push_back(bmp_files::file(header(2, -2, 24), {}, Bytes(16, 0)));
-    EXPECT_GT(fuzz_seeds::replay(files, IME_SRC_BMP, "bmp", {0x0F, 0x00, 0x3A, 0x5D, 0xF6, 0x97}), 1000);
+    EXPECT_GT(fuzz_seeds::replay(files, "bmp", {0x0F, 0x00, 0x3A, 0x5D, 0xF6, 0x97},
+                                 [](const fuzz_seeds::Bytes& seed) { ime_decoder_fuzz_one(seed.data(), seed.size(), IME_SRC_BMP); }),
+              1000);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
+#include "ime_heap.h"
 #include "ime_stage.h"
 #include "os_mem.h"
 
@@ -103,6 +105,33 @@ Run decode(const Bytes& file, std::size_t chunk, int width, int height, std::uin
     ime_close(&session);
     if (own_list) list_free(list);
     return run;
+}
+
+void detect_in_pieces(const Bytes& file, std::size_t piece, std::uint32_t source_kind, std::uint32_t first_call,
+                      std::uint32_t last_call) {
+    static const std::uint8_t kNothing = 0;
+    const std::size_t step = piece ? piece : std::max<std::size_t>(file.size(), 1);
+    for (std::uint32_t call = first_call; call <= last_call; ++call) {
+        std::uint32_t found = source_kind;
+        void* state = nullptr;
+        IME_RESULT r{IME_STEP_NEED_INPUT, 0};
+        std::size_t at = 0;
+        do {
+            const std::size_t n = std::min(step, file.size() - at);
+            const IME_CHUNK in{static_cast<std::uint32_t>(n), n ? file.data() + at : &kNothing};
+            r = ime_detect_format(&in, call, &found, &state);
+            at += n;
+        } while (r.step == IME_STEP_NEED_INPUT && at < file.size());
+        if (state) ime_detect_format(nullptr, IME_DETECT_FREE, &found, &state);
+        if (r.step == IME_STEP_INFO) ime_free(reinterpret_cast<void*>(r.value));
+        if (state) std::abort();
+    }
+}
+
+void abort_on_blocks_left(long live) {
+    if (ime_heap_live() == live) return;
+    std::fprintf(stderr, "engine blocks left: %ld\n", ime_heap_live() - live);
+    std::abort();
 }
 
 void write_ppm(const std::string& path, const std::vector<std::uint16_t>& pixels, int width, int height) {

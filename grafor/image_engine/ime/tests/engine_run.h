@@ -41,6 +41,15 @@ Run decode(const Bytes& file, std::size_t chunk, int width, int height, std::uin
 IME_TAGLIST* list_new(std::initializer_list<IME_TAG_PAIR> extra = {});
 void list_free(IME_TAGLIST* list);
 
+// The fuzz targets' detection: ime_detect_format with each call kind from
+// `first_call` to `last_call` over the file in pieces of `piece` bytes (0:
+// whole) as long as it asks for more, its state freed at the end. Aborts
+// when a state is left.
+void detect_in_pieces(const Bytes& file, std::size_t piece, std::uint32_t source_kind, std::uint32_t first_call,
+                      std::uint32_t last_call);
+// Aborts when the engine holds more blocks than `live`.
+void abort_on_blocks_left(long live);
+
 // Writes 16-bit pixels (4 bits each of alpha, red, green and blue) as a
 // binary PPM of their colours.
 void write_ppm(const std::string& path, const std::vector<std::uint16_t>& pixels, int width, int height);

@@ -7,6 +7,7 @@
 
 #include "engine_run.h"
 #include "fuzz_seeds.h"
+#include "ime_decoder_fuzz.h"
 #include "ime_codecs.h"
 #include "ime_heap.h"
 #include "ime_wbmp_ota.h"
@@ -277,7 +278,11 @@ TEST(MonoFuzzSeeds, TheCorpusAndItsTruncationsPassTheFuzzTargets) {
         for (const MonoFile& f : corpus())
             if (f.kind == kind) files.push_back(f.file);
         const char* prefix = kind == IME_SRC_WBMP ? "wbmp" : "ota";
-        EXPECT_GT(fuzz_seeds::replay(files, kind, prefix, {0x0F, 0x00, 0x3A, 0x5D, 0xF6, 0x97}), 300);
+        EXPECT_GT(fuzz_seeds::replay(files, prefix, {0x0F, 0x00, 0x3A, 0x5D, 0xF6, 0x97},
+                                     [kind](const fuzz_seeds::Bytes& seed) {
+                                         ime_decoder_fuzz_one(seed.data(), seed.size(), kind);
+                                     }),
+                  300);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fuzz_seeds.h"
+#include "ime_decoder_fuzz.h"
 #include "ime.h"
 #include "png_corpus.h"
 
@@ -22,7 +23,9 @@ TEST(PngFuzzSeeds, TheCorpusAndItsTruncationsPassTheFuzzTarget) {
     std::vector<png_corpus::Chunk> wide = png_corpus::chunks_of(file);
     wide[0] = png_corpus::ihdr(70000, 7, 4, 3, 1);
     files.push_back(png_corpus::assemble(wide));
-    EXPECT_GT(fuzz_seeds::replay(files, IME_SRC_PNG, "png", {0x0F, 0x00, 0x3A, 0x5D, 0xB6}), 2000);
+    EXPECT_GT(fuzz_seeds::replay(files, "png", {0x0F, 0x00, 0x3A, 0x5D, 0xB6},
+                                 [](const fuzz_seeds::Bytes& seed) { ime_decoder_fuzz_one(seed.data(), seed.size(), IME_SRC_PNG); }),
+              2000);
 }
 
 }  // namespace
