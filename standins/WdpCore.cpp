@@ -17,7 +17,12 @@ bool g_retry = false;
 std::uint32_t g_timer = 0;
 
 void Answer(void* client, std::uint8_t* m) {
-    if (client && m) ooc_send2(client, CL_SEND_RESPONSE, ooc_ptr(WDPServer_Get()), ooc_ptr(m));
+    if (!m) return;
+    if (!client) {
+        CM_KMFMes_Free(m);
+        return;
+    }
+    ooc_send2(client, CL_SEND_RESPONSE, ooc_ptr(WDPServer_Get()), ooc_ptr(m));
 }
 }  // namespace
 
@@ -26,25 +31,31 @@ bool WDP_Core_HandleExists(std::uint8_t handle) {
 }
 
 void WDP_Core_Event(WDP_CoreEvent* e) {
-    WdpCoreSeen seen{e->kind, 0, 0, e->remote};
+    // Everything is recorded and freed before the answer goes out: a client
+    // of a better priority runs as soon as it is sent.
+    WdpCoreSeen seen{e->kind, 0, {0, 0}, 0, e->remote};
+    std::uint8_t* answer = nullptr;
     if (e->kind == 1) {
         auto* r = static_cast<WDP_HandleReqRecord*>(e->record);
         seen.mode = r->mode;
+        seen.port[0] = r->params[3];
+        seen.port[1] = r->params[4];
         WDP_HandleRespRecord ok{r->tid, static_cast<std::uint8_t>(g_open.size() + 1), r->mode, 0, 0};
         g_open.push_back(ok.b2);
-        Answer(e->client, wdp_handle_ok_resp_pack(WDP_HANDLE_OK_RESP, &ok));
+        answer = wdp_handle_ok_resp_pack(WDP_HANDLE_OK_RESP, &ok);
         wdp_handle_req_free(r);
     } else if (e->kind == 3) {
         auto* r = static_cast<WDP_SendRecord*>(e->record);
         seen.handle = r->form;
         WDP_UnitdataRespRecord ok{r->tid, r->form, 0, 0, 1};
-        Answer(e->client, wdp_unitdata_ok_resp_pack(WDP_UNITDATA_OK_RESP, &ok));
+        answer = wdp_unitdata_ok_resp_pack(WDP_UNITDATA_OK_RESP, &ok);
         if (r->data) os_block_dealloc(r->data);
         if (g_retry) CM_Timer_Start(g_timer, 400);
     }
     g_seen.push_back(seen);
-    if (e->client) ooc_send0(e->client, CL_RELEASE);
     if (e->record) os_block_dealloc(e->record);
+    Answer(e->client, answer);
+    if (e->client) ooc_send0(e->client, CL_RELEASE);
 }
 
 void WDP_Core_ModulesInit(std::uint32_t timer) { g_timer = timer; }

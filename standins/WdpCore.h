@@ -25,6 +25,7 @@ void WDP_Core_SmsMessage(std::uint16_t key, void* sender, std::uint8_t* payload)
 struct WdpCoreSeen {
     std::uint8_t kind;
     std::uint8_t mode;    // event 1: the request's mode byte
+    std::uint8_t port[2];  // event 1: parameter bytes 3 and 4 (the port)
     std::uint8_t handle;  // the request's handle byte
     std::uint8_t remote;
 };
