@@ -9,7 +9,8 @@
 
 namespace {
 
-constexpr std::uint16_t kRetryTicks = 2000;
+std::uint16_t g_retry_ticks = 2000;
+std::vector<HttpDelegateSecretsAtFree> g_freed;
 constexpr std::uint8_t kMaxRetries = 3;
 
 void Request(HTTPLoaderDelegate* d, std::uint8_t id, std::uint32_t size, std::uint8_t byte2 = 0) {
@@ -30,7 +31,7 @@ void Failed(HTTPLoaderDelegate* d, std::uint8_t reason) {
     if (reason != WAP_CONN_REASON_BUSY) {
         http_delegate_wap_conn_reset(d);
     } else if (d->retryCount < kMaxRetries) {
-        CM_Timer_Start(d->retryTimer, kRetryTicks);
+        CM_Timer_Start(d->retryTimer, g_retry_ticks);
     }
 }
 
@@ -168,7 +169,11 @@ void http_delegate_send_wap_conn_unregister_req(HTTPLoaderDelegate* d) { Request
 void http_delegate_settings_free(HttpDelegateSettings** settings) {
     if (!settings || !*settings) return;
     HttpDelegateSettings* s = *settings;
+    g_freed.push_back({s->userName ? s->userName : "", s->password ? s->password : ""});
     char* texts[] = {s->proxyAddress[0], s->proxyAddress[1], s->dialString, s->accessPoint, s->userName, s->password};
     for (char* t : texts) HTTP_Str_Free(t);
     HTTP_Mem_Free(settings);
 }
+
+void http_delegate_settings_standin_retry_ticks(std::uint16_t ticks) { g_retry_ticks = ticks; }
+std::vector<HttpDelegateSecretsAtFree>& http_delegate_settings_standin_freed() { return g_freed; }

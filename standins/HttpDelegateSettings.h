@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct HTTPLoaderDelegate;
 
@@ -39,3 +41,11 @@ void http_delegate_wap_conn_reset(HTTPLoaderDelegate* d);
 void http_delegate_send_wap_conn_unregister_req(HTTPLoaderDelegate* d);
 // Frees the texts and the record and clears the caller's reference.
 void http_delegate_settings_free(HttpDelegateSettings** settings);
+
+// Tests: the retry interval in ticks (2000 by default), and the user name
+// and password as they were when the record was freed.
+void http_delegate_settings_standin_retry_ticks(std::uint16_t ticks);
+struct HttpDelegateSecretsAtFree {
+    std::string userName, password;
+};
+std::vector<HttpDelegateSecretsAtFree>& http_delegate_settings_standin_freed();

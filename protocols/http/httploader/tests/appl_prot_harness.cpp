@@ -8,6 +8,7 @@
 #include "cm_commgr.h"
 #include "cm_group.h"
 #include "cm_taskloop.h"
+#include "cm_timer.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "task_support.h"
@@ -38,14 +39,24 @@ std::uint16_t g_numbers[] = {0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67,
                              0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0};
 const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
 const CM_ComMgrInstance kInstance = {&g_dyn, g_list, kNoStart, g_numbers, "CM_TEST_CLIENT", 16, 0, 0x11};
-const CM_TaskLoopConfig kLoop = {&kInstance, nullptr, 0, tasks::drop_timer, nullptr, nullptr};
+constexpr os_timer_id kClientTimers = 136;  // the framework timers of the client task
+const CM_TimerPair kTimers[] = {{kClientTimers, CM_TIMER_KIND_SHORT}};
+const CM_TaskLoopConfig kLoop = {&kInstance, kTimers, 1, nullptr, nullptr, nullptr};
 
 void (*g_scenario)() = nullptr;
+std::vector<std::uint16_t> g_sent;
+
+// Records what leaves the task through the link layer.
+void Traced(std::uint8_t code, const std::uint8_t* header, const std::uint8_t*) {
+    if (code == 0x19) g_sent.push_back(static_cast<std::uint16_t>(zn_resource(header) << 8 | zn_msg_id(header)));
+}
 std::map<std::uint8_t, void*> g_servers;  // found once: each look-up makes a proxy
 
 void ClientTask() {
     zn_init();
     CM_TaskLoop_Init(kLoop);
+    CM_ComMgr_SetTraceCallback(Traced);
+    CM_ComMgr_SetTraceFlags(0x7F);
     for (Client* c : {&c1, &c2}) {
         ooc_new(&kClientClass, c, 0, 0);
         CM_ComMgr_Register(c, 0, 0);
@@ -69,7 +80,7 @@ Client c1, c2;
 
 bool pump_until(bool (*done)(void*), void* context) {
     os_timer_start(kGuardTimer, 12000);
-    while (!done(context)) {
+    for (deliver(); !done(context); deliver()) {
         const SimWord w = os_msg_receive();
         if (w == CM_TIMER_WORD_FIRST + kGuardTimer) return false;
         CM_TaskLoop_Handle(kLoop, w);
@@ -81,7 +92,7 @@ bool pump_until(bool (*done)(void*), void* context) {
 bool poll_until(bool (*done)(void*), void* context) {
     os_timer_start(kGuardTimer, 12000);
     os_timer_start(kPollTimer, 10);
-    while (!done(context)) {
+    for (deliver(); !done(context); deliver()) {
         const SimWord w = os_msg_receive();
         if (w == CM_TIMER_WORD_FIRST + kGuardTimer) {
             os_timer_stop(kPollTimer);
@@ -97,6 +108,8 @@ bool poll_until(bool (*done)(void*), void* context) {
     os_timer_stop(kGuardTimer);
     return true;
 }
+
+void deliver() { CM_ComMgr_DrainLocalQueue(); }
 
 bool settle() {
     // The WSP server runs in APPL_PROT_TASK and answers an unknown message
@@ -122,6 +135,8 @@ void send_as(void* from, std::uint8_t to, std::uint8_t as, std::uint8_t* m) {
     ConnLayer_SendWithResource(server, from, as, m);
 }
 
+std::vector<std::uint16_t>& sent_keys() { return g_sent; }
+
 std::size_t key_count(const std::vector<Got>& got, std::uint16_t key) {
     return static_cast<std::size_t>(std::count_if(got.begin(), got.end(), [key](const Got& g) { return g.key == key; }));
 }
@@ -142,6 +157,7 @@ int run(void (*scenario)()) {
     t.timer(134, "APPL_PROT_CM_TIMER_1", kApplProt);
     t.timer(kGuardTimer, "GUARD", kClientTask);
     t.timer(kPollTimer, "POLL", kClientTask);
+    t.timer(kClientTimers, "UI_CM_TIMER", kClientTask);
     kt::resume_order({kClientTask, kApplProt, CM_MTC_TASK});
     return kt::run_phone(t);
 }

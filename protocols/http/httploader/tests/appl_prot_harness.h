@@ -31,8 +31,8 @@ struct Client {
 };
 extern Client c1, c2;
 
-// Handles the client task's messages until `done` holds; false when a
-// minute of phone time passes first.
+// Handles the client task's messages (its own queue first) until `done`
+// holds; false when a minute of phone time passes first.
 bool pump_until(bool (*done)(void*), void* context);
 template <class Pred>
 bool pump(Pred done) {
@@ -47,6 +47,10 @@ bool poll(Pred done) {
     return poll_until([](void* p) { return (*static_cast<Pred*>(p))(); }, &done);
 }
 
+// Delivers the messages waiting in the client task's own queue (those sent
+// to objects of the task itself).
+void deliver();
+
 // Returns once APPL_PROT_TASK has handled everything sent to it so far.
 bool settle();
 
@@ -55,6 +59,8 @@ std::uint8_t* msg(std::uint8_t id, std::initializer_list<std::uint8_t> rest = {}
 // Sends `m` to the server of resource `to` as a message of resource `as`.
 void send_as(void* from, std::uint8_t to, std::uint8_t as, std::uint8_t* m);
 inline void send(void* from, std::uint8_t resource, std::uint8_t* m) { send_as(from, resource, resource, m); }
+// The keys of the messages the client task sent to other tasks, in order.
+std::vector<std::uint16_t>& sent_keys();
 std::size_t key_count(const std::vector<Got>& got, std::uint16_t key);
 // Phone memory blocks in use.
 std::uint32_t live_blocks();
