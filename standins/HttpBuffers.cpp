@@ -12,14 +12,9 @@ void HTTP_Mem_Free(void** block) {
     *block = nullptr;
 }
 
-HTTP_Buffer* HTTP_Buffer_New(const void* data, std::uint32_t length) {
+HTTP_Buffer* HTTP_Buffer_New(void* data, std::uint32_t length, std::uint8_t owned) {
     auto* b = static_cast<HTTP_Buffer*>(HTTP_Mem_Alloc(sizeof(HTTP_Buffer)));
-    if (!b) return nullptr;
-    *b = HTTP_Buffer{nullptr, 0, 1};
-    if (length && HTTP_Buffer_Append(b, data, length) != 1) {
-        HTTP_Mem_Free(&b);
-        return nullptr;
-    }
+    if (b) *b = HTTP_Buffer{static_cast<std::uint8_t*>(data), length, owned};
     return b;
 }
 
@@ -31,10 +26,11 @@ void HTTP_Buffer_Delete(HTTP_Buffer* buffer) {
 
 std::uint32_t HTTP_Buffer_Append(HTTP_Buffer* buffer, const void* data, std::uint32_t length) {
     if (!buffer) return 5;
+    if (!data || length == 0) return 1;
     auto* grown = static_cast<std::uint8_t*>(HTTP_Mem_Alloc(buffer->length + length + 1));
     if (!grown) return 3;
     if (buffer->length) std::memcpy(grown, buffer->data, buffer->length);
-    if (length && data) std::memcpy(grown + buffer->length, data, length);
+    std::memcpy(grown + buffer->length, data, length);
     grown[buffer->length + length] = 0;
     if (buffer->owned) HTTP_Mem_Free(&buffer->data);
     buffer->data = grown;
@@ -44,7 +40,16 @@ std::uint32_t HTTP_Buffer_Append(HTTP_Buffer* buffer, const void* data, std::uin
 }
 
 HTTP_Buffer* HTTP_Buffer_Clone(const HTTP_Buffer* buffer) {
-    return buffer ? HTTP_Buffer_New(buffer->data, buffer->length) : nullptr;
+    if (!buffer) return nullptr;
+    void* copy = nullptr;
+    if (buffer->data && buffer->length) {
+        copy = HTTP_Mem_Alloc(buffer->length);
+        if (!copy) return nullptr;
+        std::memcpy(copy, buffer->data, buffer->length);
+    }
+    HTTP_Buffer* b = HTTP_Buffer_New(copy, buffer->length, 1);
+    if (!b) HTTP_Mem_Free(&copy);
+    return b;
 }
 
 char* HTTP_Str_DupN(const char* text, std::uint32_t n) {
@@ -60,4 +65,6 @@ char* HTTP_Str_Dup(const char* text) {
     return text ? HTTP_Str_DupN(text, static_cast<std::uint32_t>(std::strlen(text))) : nullptr;
 }
 
-void HTTP_Str_Free(char* text) { HTTP_Mem_Free(&text); }
+void HTTP_Str_Free(char** text) {
+    if (text) HTTP_Mem_Free(text);
+}

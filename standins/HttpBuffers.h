@@ -22,14 +22,17 @@ struct HTTP_Buffer {
     std::uint8_t owned;
 };
 
-// A buffer holding a copy of `length` bytes (none: empty); null when out of memory.
-HTTP_Buffer* HTTP_Buffer_New(const void* data, std::uint32_t length);
+// A record over `length` bytes at `data` (no copy); `owned` when the buffer
+// frees them. Null when out of memory.
+HTTP_Buffer* HTTP_Buffer_New(void* data, std::uint32_t length, std::uint8_t owned);
 void HTTP_Buffer_Delete(HTTP_Buffer* buffer);
-// 1, or 3 when out of memory.
+// A new owned block with the old bytes and the new ones; 1, or 3 when out of
+// memory (the buffer unchanged). No data or length 0: nothing, 1.
 std::uint32_t HTTP_Buffer_Append(HTTP_Buffer* buffer, const void* data, std::uint32_t length);
 HTTP_Buffer* HTTP_Buffer_Clone(const HTTP_Buffer* buffer);
 
 char* HTTP_Str_Dup(const char* text);
 // A copy of `n` bytes with a terminator added.
 char* HTTP_Str_DupN(const char* text, std::uint32_t n);
-void HTTP_Str_Free(char* text);
+// Frees the text and clears the caller's reference.
+void HTTP_Str_Free(char** text);

@@ -170,8 +170,10 @@ void http_delegate_settings_free(HttpDelegateSettings** settings) {
     if (!settings || !*settings) return;
     HttpDelegateSettings* s = *settings;
     g_freed.push_back({s->userName ? s->userName : "", s->password ? s->password : ""});
-    char* texts[] = {s->proxyAddress[0], s->proxyAddress[1], s->dialString, s->accessPoint, s->userName, s->password};
-    for (char* t : texts) HTTP_Str_Free(t);
+    for (char** t : {&s->proxyAddress[0], &s->proxyAddress[1], &s->dialString, &s->accessPoint, &s->userName,
+                     &s->password}) {
+        HTTP_Str_Free(t);
+    }
     HTTP_Mem_Free(settings);
 }
 

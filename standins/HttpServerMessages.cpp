@@ -140,7 +140,7 @@ void http_msg_send_req(void* sender, std::uint8_t* p) {
     HTTP_SrvTrans* t = c ? http_srv_trans_new() : nullptr;
     auto* options = static_cast<HTTP_LoadOptions*>(HTTP_Mem_Alloc(sizeof(HTTP_LoadOptions)));
     if (!t || !options) {
-        HTTP_Str_Free(req.url);
+        HTTP_Str_Free(&req.url);
         HTTP_Headers_Delete(req.headers);
         HTTP_Mem_Free(&req.body);
         HTTP_Mem_Free(&options);
@@ -195,8 +195,8 @@ void http_msg_getadvancedopt_req(void*, std::uint8_t* p) { Note(HTTP_GETADVANCED
 
 void http_msg_settings_release(HTTP_ConnSettings* settings) {
     if (!settings) return;
-    HTTP_Str_Free(settings->proxyHost[0]);
-    HTTP_Str_Free(settings->proxyHost[1]);
+    HTTP_Str_Free(&settings->proxyHost[0]);
+    HTTP_Str_Free(&settings->proxyHost[1]);
     HTTP_Mem_Free(&settings);
 }
 

@@ -26,11 +26,11 @@ void Destroy(HTTP_Trans* t) {
         }
     }
     HTTP_CM_TransCancel(t);
-    HTTP_Str_Free(t->request.url);
+    HTTP_Str_Free(&t->request.url);
     HTTP_Headers_Delete(t->request.headers);
     HTTP_Mem_Free(&t->request.body);
     HTTP_Mem_Free(&t->options);
-    HTTP_Str_Free(t->host);
+    HTTP_Str_Free(&t->host);
     HTTP_Mem_Free(&t);
 }
 }  // namespace

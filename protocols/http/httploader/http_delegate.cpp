@@ -108,7 +108,7 @@ void ToClient(HTTPLoaderDelegate* d, std::uint16_t id, OocWord a1 = 0, OocWord a
 // ---- Loads ----
 
 void FreeRequest(HTTP_Delegate_LoadRecord& r) {
-    HTTP_Str_Free(r.url);
+    HTTP_Str_Free(&r.url);
     r.url = nullptr;
     HTTP_Headers_Delete(r.headers);
     r.headers = nullptr;
@@ -227,7 +227,7 @@ void ContextAnswered(HTTPLoaderDelegate* d, const std::uint8_t* p) {
 // ---- Responses of the HTTP server ----
 
 char* TakeText(char*& field, char* text) {
-    HTTP_Str_Free(field);
+    HTTP_Str_Free(&field);
     return field = text;
 }
 
@@ -311,8 +311,8 @@ void SendAnswered(HTTPLoaderDelegate* d, const std::uint8_t* p) {
 void FreeReferences(std::uint16_t key, std::uint8_t* p) {
     if (key == (ZN_HTTP << 8 | HTTP_RECVHEAD_NTF)) {
         auto* m = reinterpret_cast<HttpRecvHeadNtf*>(p);
-        HTTP_Str_Free(std::exchange(m->reason, nullptr));
-        HTTP_Str_Free(std::exchange(m->finalUrl, nullptr));
+        HTTP_Str_Free(&m->reason);
+        HTTP_Str_Free(&m->finalUrl);
         HTTP_Headers_Delete(std::exchange(m->headers, nullptr));
     } else if (key == (ZN_HTTP << 8 | HTTP_RECVBODY_RESP)) {
         HTTP_Mem_Free(&reinterpret_cast<HttpRecvBodyResp*>(p)->body);
@@ -729,8 +729,8 @@ std::uint32_t http_delegate_next_load_id() { return g_load_counter + 1; }
 
 void http_delegate_response_free(HTTP_Delegate_Response* r) {
     if (!r) return;
-    HTTP_Str_Free(r->finalUrl);
-    HTTP_Str_Free(r->reason);
+    HTTP_Str_Free(&r->finalUrl);
+    HTTP_Str_Free(&r->reason);
     HTTP_Headers_Delete(r->headers);
     FreeSecurity(r->security);
     HTTP_Mem_Free(&r->body);

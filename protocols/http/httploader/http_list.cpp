@@ -115,7 +115,7 @@ bool NameIs(const HTTP_Buffer* line, const char* name) {
     char* field = HTTP_Header_GetName(line);
     if (!field) return false;
     const bool same = name && strcasecmp(field, name) == 0;
-    HTTP_Str_Free(field);
+    HTTP_Str_Free(&field);
     return same;
 }
 

@@ -72,7 +72,7 @@ bool UseProxy(HTTP_Trans* t, int which) {
     const HTTP_ConnSettings* s = SettingsOf(t);
     char* host = s ? HTTP_Str_Dup(s->proxyHost[which]) : nullptr;
     if (!host) return false;
-    HTTP_Str_Free(t->host);
+    HTTP_Str_Free(&t->host);
     t->host = host;
     t->port = s->proxyPort[which];
     t->routeMode = which + 1;
@@ -185,7 +185,7 @@ std::uint32_t HTTP_Core_StartTrans(std::uint32_t contextId, HTTP_Trans** transOu
     HTTP_Trans* t = ctx ? HTTP_Core_Trans_Create(ctx) : nullptr;
     if (!t) {
         // The request was not taken over: it is freed here.
-        HTTP_Str_Free(request->url);
+        HTTP_Str_Free(&request->url);
         HTTP_Headers_Delete(request->headers);
         HTTP_Mem_Free(&request->body);
         *request = HTTP_LoadRequest{};
@@ -210,7 +210,7 @@ std::uint32_t HTTP_Core_StartTrans(std::uint32_t contextId, HTTP_Trans** transOu
     if (!HTTP_Url_HasPath(t->request.url)) {
         char* rooted = HTTP_Url_WithRootPath(t->request.url);
         if (!rooted) return End(t, CORE_FAIL(HTTP_STATUS_NO_MEMORY));
-        HTTP_Str_Free(t->request.url);
+        HTTP_Str_Free(&t->request.url);
         t->request.url = rooted;
     }
     const HTTP_ConnSettings* s = ctx->settings;

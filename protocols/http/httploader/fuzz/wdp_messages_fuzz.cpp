@@ -3,20 +3,24 @@
 // allocates is freed again.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "kmf_msg.h"
 #include "os_mem.h"
 #include "wdp_messages.h"
 
-namespace {
-
-bool Init() {
-    os_block_init(os_block_set_table);
-    os_heap_init();
-    os_heap_b_init();
-    return true;
+// The codec's blocks come from the plain heap here, each of its exact size.
+void* os_block_alloc(std::uint32_t size) { return std::malloc(size ? size : 1); }
+void os_block_dealloc(void* block) { std::free(block); }
+std::uint8_t* CM_KMFMes_Alloc(std::uint32_t n) {
+    auto* h = static_cast<std::uint8_t*>(std::calloc(1, KMF_HEADER_SIZE + n));
+    return h + KMF_HEADER_SIZE;
 }
+std::uint16_t CM_KMFMes_SetLength(std::uint8_t*, std::uint16_t n) { return n; }
+
+namespace {
 
 template <class Rec>
 void Run(wdp_pos (*unpack)(const std::uint8_t*, std::size_t, Rec*), const std::uint8_t* p, std::size_t n) {
@@ -27,8 +31,6 @@ void Run(wdp_pos (*unpack)(const std::uint8_t*, std::size_t, Rec*), const std::u
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool ready = Init();
-    (void)ready;
     if (size < 1) return 0;
     const std::vector<std::uint8_t> payload(data + 1, data + size);  // exactly the received bytes
     const std::uint8_t* p = payload.empty() ? nullptr : payload.data();

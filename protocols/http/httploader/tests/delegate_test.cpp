@@ -44,6 +44,14 @@ struct LoaderClient {
 
 std::string Text(const char* s) { return s ? s : "-"; }
 
+// A header line in a buffer of its own.
+HTTP_Buffer* Line(const char* text) {
+    const auto n = static_cast<std::uint32_t>(std::strlen(text));
+    void* copy = HTTP_Mem_Alloc(n);
+    std::memcpy(copy, text, n);
+    return HTTP_Buffer_New(copy, n, 1);
+}
+
 OocWord ClientEvent(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     auto* c = static_cast<LoaderClient*>(o);
     Event e;
@@ -96,7 +104,7 @@ std::uint32_t Load(LoaderClient& c, const char* url, SimWord handle) {
     HTTP_Delegate_LoadRecord r{};
     r.url = HTTP_Str_Dup(url);
     r.headers = HTTP_List_New();
-    HTTP_Headers_Add(r.headers, HTTP_Buffer_New("Accept: */*", 11));
+    HTTP_Headers_Add(r.headers, Line("Accept: */*"));
     std::uint32_t id = 0;
     ooc_send(c.delegate, PM_HTTPDELEGATE_LOAD, ooc_ptr(&r), handle, ooc_ptr(&id));
     EXPECT_EQ(r.url, nullptr);  // moved into the delegate
@@ -155,7 +163,7 @@ std::uint8_t* Head(std::uint8_t status, std::uint32_t load, std::uint16_t httpSt
     h->reason = Dup("OK");
     h->finalUrl = Dup("http://h/2");
     h->headers = HTTP_List_New();
-    HTTP_Headers_Add(h->headers, HTTP_Buffer_New("Content-Type: text/html", 23));
+    HTTP_Headers_Add(h->headers, Line("Content-Type: text/html"));
     h->subBlockCount = 1;
     std::memcpy(h->subBlocks, sb, sizeof sb);
     return m;

@@ -24,7 +24,12 @@ protected:
 using ListTest = Heap;
 using WdpCodec = Heap;
 
-HTTP_Buffer* Line(const char* text) { return HTTP_Buffer_New(text, static_cast<std::uint32_t>(std::strlen(text))); }
+HTTP_Buffer* Line(const char* text) {
+    const auto n = static_cast<std::uint32_t>(std::strlen(text));
+    void* copy = HTTP_Mem_Alloc(n);
+    std::memcpy(copy, text, n);
+    return HTTP_Buffer_New(copy, n, 1);
+}
 std::string Text(const HTTP_Buffer* b) { return b ? std::string(reinterpret_cast<char*>(b->data), b->length) : "-"; }
 
 TEST_F(ListTest, RemoveKeepsHeadTailAndCount) {
