@@ -1,14 +1,15 @@
 #include "HttpContexts.h"
 
+#include <strings.h>
+
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "HttpBuffers.h"
 #include "HttpTransactions.h"
 
 namespace {
-std::vector<HTTP_Ctx*> g_contexts;
+HttpCoreCtx* g_contexts = nullptr;
 std::uint32_t g_next_id = 0;
 
 // The part of a URL after "scheme://".
@@ -17,20 +18,26 @@ const char* Rest(const char* url) {
     return s ? s + 3 : nullptr;
 }
 std::size_t HostLength(const char* rest) { return std::strcspn(rest, ":/?#"); }
+std::size_t AuthorityLength(const char* rest) { return std::strcspn(rest, "/?#"); }
 }  // namespace
 
-HTTP_Ctx* HTTP_Core_Ctx_Create(HTTP_ConnSettings* settings, SimWord a, SimWord b) {
-    auto* ctx = static_cast<HTTP_Ctx*>(HTTP_Mem_Alloc(sizeof(HTTP_Ctx)));
+HttpCoreCtx* HTTP_Core_Ctx_Create(HttpCoreCtxSettings* settings, SimWord user1, SimWord user2) {
+    auto* ctx = static_cast<HttpCoreCtx*>(HTTP_Mem_Alloc(sizeof(HttpCoreCtx)));
     if (!ctx) return nullptr;
-    if (settings->word4 == 0) settings->word4 = 100;
-    if (settings->word3 == 0) settings->word3 = 1200;
-    if (settings->proxyPort[0] == 0) settings->proxyPort[0] = 8080;
-    *ctx = HTTP_Ctx{++g_next_id, settings, nullptr, a, b};
-    g_contexts.push_back(ctx);
+    if (settings->transLimit == 0) settings->transLimit = 100;
+    if (settings->receiveSize == 0) settings->receiveSize = 1200;
+    if (settings->proxyPort1 == 0) settings->proxyPort1 = 8080;
+    if (settings->proxyPort2 == 0) settings->proxyPort2 = 8080;
+    *ctx = HttpCoreCtx{nullptr, nullptr, nullptr, settings, ++g_next_id, user1, user2, 0, 0};
+    HttpCoreCtx** tail = &g_contexts;
+    while (*tail) tail = &(*tail)->next;
+    *tail = ctx;
     return ctx;
 }
 
-void HTTP_Core_Ctx_CancelAll(HTTP_Ctx* ctx, std::uint32_t status) {
+void HTTP_Core_Ctx_CancelAll(HttpCoreCtx* ctx, std::uint32_t status) {
+    if (!ctx || ctx->cancelAll) return;
+    ctx->cancelAll = 1;
     HTTP_Trans* live[256];
     const unsigned n = HTTP_Core_Trans_Live(live, 256);
     for (unsigned i = 0; i < n; ++i) {
@@ -38,70 +45,88 @@ void HTTP_Core_Ctx_CancelAll(HTTP_Ctx* ctx, std::uint32_t status) {
             HTTP_Core_Trans_Dispose(live[i], status);
         }
     }
+    ctx->cancelAll = 0;
 }
 
-void HTTP_Core_Ctx_Destroy(HTTP_Ctx* ctx) {
-    for (auto it = g_contexts.begin(); it != g_contexts.end(); ++it) {
-        if (*it != ctx) continue;
-        g_contexts.erase(it);
+void HTTP_Core_Ctx_Destroy(HttpCoreCtx* ctx) {
+    if (!ctx) {
+        while (g_contexts) HTTP_Core_Ctx_Destroy(g_contexts);
+        return;
+    }
+    for (HttpCoreCtx** at = &g_contexts; *at; at = &(*at)->next) {
+        if (*at != ctx) continue;
+        *at = ctx->next;
+        if (ctx->settings) {
+            HTTP_Str_Free(&ctx->settings->proxyHost1);
+            HTTP_Str_Free(&ctx->settings->proxyHost2);
+            HTTP_Mem_Free(&ctx->settings);
+        }
         HTTP_Mem_Free(&ctx);
         return;
     }
 }
 
-HTTP_Ctx* HTTP_Core_Ctx_Find(std::uint32_t id) {
-    for (HTTP_Ctx* c : g_contexts) {
+HttpCoreCtx* HTTP_Core_Ctx_Find(std::uint32_t id) {
+    for (HttpCoreCtx* c = g_contexts; c; c = c->next) {
         if (c->id == id) return c;
     }
     return nullptr;
 }
 
-void HTTP_Core_Ctx_DestroyAll() {
-    while (!g_contexts.empty()) HTTP_Core_Ctx_Destroy(g_contexts.back());
-}
+std::uint32_t HTTP_Url_IsValid(const char* url) { return Rest(url) && *Rest(url) ? 1 : 0; }
 
-std::uint32_t HTTP_Url_Check(const char* url) { return Rest(url) && *Rest(url) ? 1 : 5; }
-
-int HTTP_Url_Scheme(const char* url) {
+std::uint32_t HTTP_Url_GetSchemeCode(const char* url, std::uint32_t* code) {
     static const struct {
         const char* name;
-        int code;
-    } kSchemes[] = {{"http://", 5}, {"https://", 2}, {"mailto:", 3}, {"file://", 4}, {"wtai://", 6}};
+        std::uint32_t code;
+    } kSchemes[] = {{"http:", 5}, {"https:", 2}, {"mailto:", 3}, {"file:", 4}, {"wtai:", 6}, {"tel:", 7}};
+    if (!url || !code) return 5;
+    *code = std::strchr(url, ':') ? HTTP_SCHEME_OTHER : HTTP_SCHEME_NONE;
     for (const auto& s : kSchemes) {
-        if (url && std::strncmp(url, s.name, std::strlen(s.name)) == 0) return s.code;
+        if (strncasecmp(url, s.name, std::strlen(s.name)) == 0) *code = s.code;
     }
-    return 0;
+    return 1;
 }
 
-bool HTTP_Url_HasPath(const char* url) {
-    const char* r = Rest(url);
-    return r && r[HostLength(r) + std::strcspn(r + HostLength(r), "/?#")] == '/';
-}
-
-char* HTTP_Url_WithRootPath(const char* url) {
-    const char* r = Rest(url);
-    if (!r) return nullptr;
-    const std::size_t authority = static_cast<std::size_t>(r - url) + std::strcspn(r, "/?#");
-    std::string s(url, authority);
-    s += "/";
-    s += url + authority;
-    return HTTP_Str_Dup(s.c_str());
-}
-
-char* HTTP_Url_Host(const char* url) {
+std::uint32_t HTTP_Url_GetHost(const char* url, char** out) {
+    *out = nullptr;
     const char* r = Rest(url);
     const std::size_t n = r ? HostLength(r) : 0;
-    return n ? HTTP_Str_DupN(r, static_cast<std::uint32_t>(n)) : nullptr;
+    if (!n) return 0;
+    *out = HTTP_Str_DupN(r, static_cast<std::uint32_t>(n));
+    return *out ? 1 : 3;
 }
 
-std::uint32_t HTTP_Url_Port(const char* url, std::uint16_t* port) {
+std::uint32_t HTTP_Url_GetPort(const char* url, std::int32_t* port) {
+    *port = -1;
     const char* r = Rest(url);
-    if (!r || r[HostLength(r)] != ':') return 0;
-    unsigned long v = 0;
+    if (!r) return 7;
+    if (r[HostLength(r)] != ':') return 1;
+    long v = 0;
     const char* p = r + HostLength(r) + 1;
-    if (*p < '0' || *p > '9') return 5;
-    for (; *p >= '0' && *p <= '9'; ++p) v = v * 10 + static_cast<unsigned long>(*p - '0');
-    if (v == 0 || v > 0xFFFF) return 5;
-    *port = static_cast<std::uint16_t>(v);
+    if (*p < '0' || *p > '9') return 7;
+    for (; *p >= '0' && *p <= '9' && v <= 0xFFFF; ++p) v = v * 10 + (*p - '0');
+    if (v > 0xFFFF) return 7;
+    *port = static_cast<std::int32_t>(v);
     return 1;
+}
+
+std::uint32_t HTTP_Url_GetPathNoParams(const char* url, char** out) {
+    *out = nullptr;
+    const char* r = Rest(url);
+    if (!r || r[AuthorityLength(r)] != '/') return 0;
+    const char* path = r + AuthorityLength(r);
+    *out = HTTP_Str_DupN(path, static_cast<std::uint32_t>(std::strcspn(path, "?#;")));
+    return *out ? 1 : 3;
+}
+
+std::uint32_t HTTP_Url_Resolve(const char* base, const char* reference, char** out) {
+    // Only what the core asks of it: an absolute path against a base.
+    *out = nullptr;
+    const char* r = Rest(base);
+    if (!r || !reference || reference[0] != '/') return 7;
+    std::string s(base, static_cast<std::size_t>(r - base) + AuthorityLength(r));
+    s += reference;
+    *out = HTTP_Str_Dup(s.c_str());
+    return *out ? 1 : 3;
 }

@@ -36,18 +36,20 @@ void Answer(void* to, std::uint8_t tid, std::uint8_t id, std::uint8_t b2, std::u
 
 HTTP_SrvContext* Ctx(const std::uint8_t* p) { return http_srv_ctx_find(http_be32_get(p + 4), nullptr); }
 
-HTTP_ConnSettings* SettingsFrom(const std::uint8_t* p, std::uint32_t n) {
-    auto* s = static_cast<HTTP_ConnSettings*>(HTTP_Mem_Alloc(sizeof(HTTP_ConnSettings)));
+// The core's settings of a new context: its proxies.
+HttpCoreCtxSettings* SettingsFrom(const std::uint8_t* p, std::uint32_t n) {
+    auto* s = static_cast<HttpCoreCtxSettings*>(HTTP_Mem_Alloc(sizeof(HttpCoreCtxSettings)));
     if (!s) return nullptr;
-    *s = HTTP_ConnSettings{};
+    *s = HttpCoreCtxSettings{};
     std::uint32_t at = HTTP_NEWCONTEXT_SUBBLOCKS;
     unsigned proxies = 0;
     for (unsigned i = 0; n >= 20 && i < p[19] && at + 4 <= n; ++i) {
         const std::uint16_t id = http_be16_get(p + at), len = http_be16_get(p + at + 2);
         if (len < 4 || at + len > n) break;
         if (id == HTTP_SB_PROXY && proxies < 2 && len >= 8u + p[at + 5]) {
-            s->proxyHost[proxies] = HTTP_Str_DupN(reinterpret_cast<const char*>(p + at + 8), p[at + 5]);
-            s->proxyPort[proxies] = http_be16_get(p + at + 6);
+            (proxies == 0 ? s->proxyHost1 : s->proxyHost2) =
+                HTTP_Str_DupN(reinterpret_cast<const char*>(p + at + 8), p[at + 5]);
+            (proxies == 0 ? s->proxyPort1 : s->proxyPort2) = http_be16_get(p + at + 6);
             ++proxies;
         }
         at += len;
@@ -98,8 +100,20 @@ void http_msg_newcontext_req(void* sender, std::uint8_t* p) {
     if (!c) {
         status = 2;
     } else if (status == 1) {
-        c->settings = SettingsFrom(p, n);
-        if (HTTP_Core_Api_CreateContext(c->settings, 0, 0, &id) != 1) status = 5;
+        c->settings = static_cast<HttpConnSettings*>(HTTP_Mem_Alloc(sizeof(HttpConnSettings)));
+        HttpCoreCtxSettings* core = SettingsFrom(p, n);
+        if (c->settings) *c->settings = HttpConnSettings{};
+        if (core) core->connSettings = c->settings;
+        if (!c->settings || !core) {
+            status = 2;
+        } else if (HTTP_Core_Api_CreateContext(core, 0, 0, &id) != 1) {
+            status = 5;
+        }
+        if (status != 1 && core) {  // the core did not take them
+            HTTP_Str_Free(&core->proxyHost1);
+            HTTP_Str_Free(&core->proxyHost2);
+            HTTP_Mem_Free(&core);
+        }
     }
     if (status == 1) {
         c->coreContextId = id;
@@ -193,12 +207,7 @@ void http_msg_setadvancedopt_req(void* sender, std::uint8_t* p) {
 void http_msg_user_interaction_result_req(void*, std::uint8_t* p) { Note(HTTP_USER_INTERACTION_RESULT_REQ, p); }
 void http_msg_getadvancedopt_req(void*, std::uint8_t* p) { Note(HTTP_GETADVANCEDOPT_REQ, p); }
 
-void http_msg_settings_release(HTTP_ConnSettings* settings) {
-    if (!settings) return;
-    HTTP_Str_Free(&settings->proxyHost[0]);
-    HTTP_Str_Free(&settings->proxyHost[1]);
-    HTTP_Mem_Free(&settings);
-}
+void http_msg_settings_release(HttpConnSettings* settings) { HTTP_Mem_Free(&settings); }
 
 void HTTP_NIF_RecvMessage(std::uint16_t key, void*, std::uint8_t* payload) {
     g_seen.nifKeys.push_back(key);

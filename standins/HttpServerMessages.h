@@ -9,7 +9,13 @@
 
 #include "http_core.h"
 
-struct HTTP_ConnSettings;
+struct HttpCoreCtxSettings;
+
+// The connection settings of a context, as the network interface layer will
+// read them (nothing here yet).
+struct HttpConnSettings {
+    std::uint8_t bearerKind;
+};
 
 void http_msg_newcontext_req(void* sender, std::uint8_t* payload);
 void http_msg_destroycontext_req(void* sender, std::uint8_t* payload);
@@ -29,7 +35,7 @@ void http_msg_getadvancedopt_req(void* sender, std::uint8_t* payload);
 // The nine core callbacks of the server-message layer.
 extern const HTTP_Core_Callbacks HTTP_Srv_CoreCallbacks;
 
-void http_msg_settings_release(HTTP_ConnSettings* settings);
+void http_msg_settings_release(HttpConnSettings* settings);
 
 // Takes over the socket and SSL servers' answers and indications.
 void HTTP_NIF_RecvMessage(std::uint16_t key, void* sender, std::uint8_t* payload);

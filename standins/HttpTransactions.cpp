@@ -35,7 +35,7 @@ void Destroy(HTTP_Trans* t) {
 }
 }  // namespace
 
-HTTP_Trans* HTTP_Core_Trans_Create(HTTP_Ctx* ctx) {
+HTTP_Trans* HTTP_Core_Trans_Create(HttpCoreCtx* ctx) {
     auto* t = static_cast<HTTP_Trans*>(HTTP_Mem_Alloc(sizeof(HTTP_Trans)));
     if (!t) return nullptr;
     *t = HTTP_Trans{};

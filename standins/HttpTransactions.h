@@ -30,7 +30,7 @@ struct HTTP_Trans {
     HTTP_LoadOptions* options;
 };
 
-HTTP_Trans* HTTP_Core_Trans_Create(HTTP_Ctx* ctx);
+HTTP_Trans* HTTP_Core_Trans_Create(HttpCoreCtx* ctx);
 // The transaction when it is live, else none.
 HTTP_Trans* HTTP_Core_Trans_Find(const void* trans);
 // Live transactions in list order (a copy of the list's references).

@@ -57,31 +57,31 @@ std::uint32_t Waiting(HTTP_Trans* t, std::uint32_t status) {
     return HTTP_STATUS_OK;
 }
 
-const HTTP_ConnSettings* SettingsOf(const HTTP_Trans* t) {
-    const HTTP_Ctx* ctx = HTTP_Core_Ctx_Find(t->ctxId);
+const HttpCoreCtxSettings* SettingsOf(const HTTP_Trans* t) {
+    const HttpCoreCtx* ctx = HTTP_Core_Ctx_Find(t->ctxId);
     return ctx ? ctx->settings : nullptr;
 }
 
 bool HasSecondProxy(const HTTP_Trans* t) {
-    const HTTP_ConnSettings* s = SettingsOf(t);
-    return s && s->proxyHost[1];
+    const HttpCoreCtxSettings* s = SettingsOf(t);
+    return s && s->proxyHost2;
 }
 
 // Next hop through proxy `which` (0 first, 1 second): false when out of memory.
 bool UseProxy(HTTP_Trans* t, int which) {
-    const HTTP_ConnSettings* s = SettingsOf(t);
-    char* host = s ? HTTP_Str_Dup(s->proxyHost[which]) : nullptr;
+    const HttpCoreCtxSettings* s = SettingsOf(t);
+    char* host = s ? HTTP_Str_Dup(which == 0 ? s->proxyHost1 : s->proxyHost2) : nullptr;
     if (!host) return false;
     HTTP_Str_Free(&t->host);
     t->host = host;
-    t->port = s->proxyPort[which];
+    t->port = which == 0 ? s->proxyPort1 : s->proxyPort2;
     t->routeMode = which + 1;
     return true;
 }
 
 void* LinkSettings(const HTTP_Trans* t) {
-    const HTTP_ConnSettings* s = SettingsOf(t);
-    return s ? s->linkSettings : nullptr;
+    const HttpCoreCtxSettings* s = SettingsOf(t);
+    return s ? s->connSettings : nullptr;
 }
 
 bool SecondProxyStatus(std::uint32_t s) { return (s >= 41 && s <= 43) || (s >= 50 && s <= 52); }
@@ -132,7 +132,7 @@ std::uint32_t HTTP_Core_Init(const HTTP_Core_Callbacks* callbacks) {
 
 std::uint32_t HTTP_Core_Done() {
     HTTP_Trace(0, "HTTP.Core.Done()\n");
-    HTTP_Core_Ctx_DestroyAll();
+    HTTP_Core_Ctx_Destroy(nullptr);
     if (g_default_filters) HTTP_Filters_Free(g_default_filters);
     g_default_filters = nullptr;
     HTTP_CookieMgr_Done();
@@ -162,17 +162,17 @@ std::uint32_t HTTP_Core_TimerTick() {
 
 // ---- Application interface ----
 
-std::uint32_t HTTP_Core_Api_CreateContext(HTTP_ConnSettings* settings, SimWord a, SimWord b, std::uint32_t* out) {
+std::uint32_t HTTP_Core_Api_CreateContext(HttpCoreCtxSettings* settings, SimWord a, SimWord b,
+                                          std::uint32_t* out) {
     if (!out || !settings) return CORE_FAIL(HTTP_STATUS_BAD_ARGUMENT);
-    HTTP_Ctx* ctx = HTTP_Core_Ctx_Create(settings, a, b);
+    HttpCoreCtx* ctx = HTTP_Core_Ctx_Create(settings, a, b);
     if (!ctx) return CORE_FAIL(HTTP_STATUS_NO_MEMORY);
-    ctx->filters = g_default_filters;
     *out = ctx->id;
     return HTTP_STATUS_OK;
 }
 
 std::uint32_t HTTP_Core_Api_DestroyContext(std::uint32_t contextId) {
-    if (HTTP_Ctx* ctx = HTTP_Core_Ctx_Find(contextId)) HTTP_Core_Ctx_Destroy(ctx);
+    if (HttpCoreCtx* ctx = HTTP_Core_Ctx_Find(contextId)) HTTP_Core_Ctx_Destroy(ctx);
     return HTTP_STATUS_OK;
 }
 
@@ -181,7 +181,7 @@ std::uint32_t HTTP_Core_Api_LoadHeadReq(const HTTP_Core_LoadArgs* args) { return
 
 std::uint32_t HTTP_Core_StartTrans(std::uint32_t contextId, HTTP_Trans** transOut, HTTP_LoadRequest* request,
                                    int kind, HTTP_LoadOptions* options) {
-    HTTP_Ctx* ctx = HTTP_Core_Ctx_Find(contextId);
+    HttpCoreCtx* ctx = HTTP_Core_Ctx_Find(contextId);
     HTTP_Trans* t = ctx ? HTTP_Core_Trans_Create(ctx) : nullptr;
     if (!t) {
         // The request was not taken over: it is freed here.
@@ -203,31 +203,36 @@ std::uint32_t HTTP_Core_StartTrans(std::uint32_t contextId, HTTP_Trans** transOu
     }
     *transOut = t;
 
-    std::uint32_t status = HTTP_Url_Check(t->request.url);
+    if (HTTP_Url_IsValid(t->request.url) != 1) return End(t, CORE_FAIL(HTTP_STATUS_NOT_LOADABLE));
+    std::uint32_t scheme = HTTP_SCHEME_NONE;
+    std::uint32_t status = HTTP_Url_GetSchemeCode(t->request.url, &scheme);
     if (status != HTTP_STATUS_OK) return End(t, CORE_FAIL(status));
-    t->scheme = HTTP_Url_Scheme(t->request.url);
-    if (t->scheme != HTTP_SCHEME_HTTP) return End(t, CORE_FAIL(HTTP_STATUS_NOT_LOADABLE));
-    if (!HTTP_Url_HasPath(t->request.url)) {
-        char* rooted = HTTP_Url_WithRootPath(t->request.url);
-        if (!rooted) return End(t, CORE_FAIL(HTTP_STATUS_NO_MEMORY));
+    t->scheme = static_cast<int>(scheme);
+    if (scheme != HTTP_SCHEME_HTTP) return End(t, CORE_FAIL(HTTP_STATUS_NOT_LOADABLE));
+    char* path = nullptr;
+    status = HTTP_Url_GetPathNoParams(t->request.url, &path);
+    HTTP_Str_Free(&path);
+    if (status == 0) {  // no path: the same URL with the path "/"
+        char* rooted = nullptr;
+        status = HTTP_Url_Resolve(t->request.url, "/", &rooted);
+        if (status != HTTP_STATUS_OK) return End(t, CORE_FAIL(status));
         HTTP_Str_Free(&t->request.url);
         t->request.url = rooted;
+    } else if (status != HTTP_STATUS_OK) {
+        return End(t, CORE_FAIL(status));
     }
-    const HTTP_ConnSettings* s = ctx->settings;
-    if (s && s->proxyHost[0]) {
+    const HttpCoreCtxSettings* s = ctx->settings;
+    if (s && s->proxyHost1) {
         if (!UseProxy(t, 0)) return End(t, CORE_FAIL(HTTP_STATUS_NO_MEMORY));
     } else {
         t->routeMode = 0;
-        t->host = HTTP_Url_Host(t->request.url);
-        if (!t->host) return End(t, CORE_FAIL(HTTP_STATUS_NOT_LOADABLE));
-        std::uint16_t port = 80;
-        status = HTTP_Url_Port(t->request.url, &port);
-        if (status == 0) {
-            port = 80;
-        } else if (status != HTTP_STATUS_OK) {
-            return End(t, CORE_FAIL(status));
-        }
-        t->port = port;
+        status = HTTP_Url_GetHost(t->request.url, &t->host);
+        if (status == 0) return End(t, CORE_FAIL(HTTP_STATUS_NOT_LOADABLE));
+        if (status != HTTP_STATUS_OK) return End(t, CORE_FAIL(status));
+        std::int32_t port = -1;
+        status = HTTP_Url_GetPort(t->request.url, &port);
+        if (status != HTTP_STATUS_OK) return End(t, CORE_FAIL(status));
+        t->port = static_cast<std::uint16_t>(port < 0 ? 80 : port);
     }
     return HTTP_Core_Trans_SendReq(t);
 }
@@ -267,7 +272,7 @@ std::uint32_t HTTP_Core_Api_Cancel(HTTP_Trans* trans) {
 }
 
 std::uint32_t HTTP_Core_Api_cancelAllCB(std::uint32_t contextId) {
-    HTTP_Ctx* ctx = HTTP_Core_Ctx_Find(contextId);
+    HttpCoreCtx* ctx = HTTP_Core_Ctx_Find(contextId);
     if (!ctx) return CORE_FAIL(HTTP_STATUS_BAD_ARGUMENT);
     HTTP_Core_Ctx_CancelAll(ctx, HTTP_STATUS_CANCELLED);
     HTTP_Trace(0, "HTTP.Core.Api.cancelAllCB(ctx=%d)\n", static_cast<int>(contextId));

@@ -9,7 +9,7 @@
 #include "SimTypes.h"
 
 struct HTTP_Trans;
-struct HTTP_ConnSettings;
+struct HttpCoreCtxSettings;
 struct HTTP_List;
 struct HTTP_Buffer;
 
@@ -35,10 +35,6 @@ enum : int {
     HTTP_TS_SECURE = 8,
     HTTP_TS_TUNNEL = 9,
 };
-
-// Scheme codes.
-constexpr int HTTP_SCHEME_HTTPS = 2;
-constexpr int HTTP_SCHEME_HTTP = 5;
 
 // The nine callbacks to the server-message layer, in slot order.
 struct HTTP_Core_Callbacks {
@@ -83,7 +79,7 @@ std::uint32_t HTTP_Core_TimerTick();
 const HTTP_Core_Callbacks* HTTP_Core_GetCallbacks();
 void* HTTP_Core_DefaultFilters();
 
-std::uint32_t HTTP_Core_Api_CreateContext(HTTP_ConnSettings* settings, SimWord a, SimWord b, std::uint32_t* out);
+std::uint32_t HTTP_Core_Api_CreateContext(HttpCoreCtxSettings* settings, SimWord a, SimWord b, std::uint32_t* out);
 std::uint32_t HTTP_Core_Api_DestroyContext(std::uint32_t contextId);
 std::uint32_t HTTP_Core_Api_LoadReq(const HTTP_Core_LoadArgs* args);
 std::uint32_t HTTP_Core_Api_LoadHeadReq(const HTTP_Core_LoadArgs* args);

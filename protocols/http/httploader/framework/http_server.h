@@ -13,7 +13,7 @@
 
 struct HTTP_Buffer;
 struct HTTP_Trans;
-struct HTTP_ConnSettings;
+struct HttpConnSettings;
 
 using HTTP_InteractionHandler = void (*)(void* sender, std::uint8_t* payload);
 
@@ -31,7 +31,7 @@ struct HTTP_SrvContext {
     std::uint16_t linkAddress;
     std::uint8_t linkMode;
     std::uint8_t clientTid;
-    HTTP_ConnSettings* settings;
+    HttpConnSettings* settings;  // the connection settings
     char* profile;
     std::uint8_t bearerSuspended;
 };

@@ -42,12 +42,14 @@ protected:
     void TearDown() override { HTTP_Core_Done(); }
 
     std::uint32_t Context(const char* proxy1 = nullptr, const char* proxy2 = nullptr) {
-        settings_ = HTTP_ConnSettings{};
-        settings_.proxyHost[0] = proxy1 ? HTTP_Str_Dup(proxy1) : nullptr;
-        settings_.proxyHost[1] = proxy2 ? HTTP_Str_Dup(proxy2) : nullptr;
-        settings_.proxyPort[1] = 9201;
+        // The context takes the settings over.
+        auto* s = static_cast<HttpCoreCtxSettings*>(HTTP_Mem_Alloc(sizeof(HttpCoreCtxSettings)));
+        *s = HttpCoreCtxSettings{};
+        s->proxyHost1 = proxy1 ? HTTP_Str_Dup(proxy1) : nullptr;
+        s->proxyHost2 = proxy2 ? HTTP_Str_Dup(proxy2) : nullptr;
+        s->proxyPort2 = 9201;
         std::uint32_t id = 0;
-        EXPECT_EQ(HTTP_Core_Api_CreateContext(&settings_, 0, 0, &id), 1u);
+        EXPECT_EQ(HTTP_Core_Api_CreateContext(s, 0, 0, &id), 1u);
         return id;
     }
     std::uint32_t Load(std::uint32_t ctx, const char* url, HTTP_Trans** t) {
@@ -57,7 +59,6 @@ protected:
         HTTP_Core_LoadArgs args{ctx, t, &req, options};
         return HTTP_Core_Api_LoadReq(&args);
     }
-    HTTP_ConnSettings settings_{};
 };
 
 TEST_F(Core, NextHopPathAndScheme) {
@@ -72,7 +73,7 @@ TEST_F(Core, NextHopPathAndScheme) {
         {"http://example.org", 1, "example.org", 80, "http://example.org/"},
         {"http://example.org:8081/a?b", 1, "example.org", 8081, "http://example.org:8081/a?b"},
         {"https://example.org/", 7, nullptr, 0, nullptr},
-        {"mailto:someone", 5, nullptr, 0, nullptr},
+        {"mailto:someone", 7, nullptr, 0, nullptr},
     };
     for (const auto& c : cases) {
         http_cm_standin_calls().clear();
