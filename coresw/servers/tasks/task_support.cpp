@@ -14,9 +14,8 @@ void commgr_trace(std::uint8_t, const std::uint8_t* header, const std::uint8_t* 
     if (!header || !payload) return;
     const std::uint32_t n = std::min<std::uint32_t>(kmf_payload_available(payload), 2000 - KMF_HEADER_SIZE);
     const std::uint32_t bytes = static_cast<std::uint32_t>(KMF_HEADER_SIZE + n);
-    if (zn_resource(header) == ZN_HTTP && zn_msg_id(header) == HTTP_NEWCONTEXT_REQ) {
-        // The context request carries the connection's credentials: the
-        // trace gets a copy with them blanked.
+    if (http_msg_trace_secret(header)) {
+        // Credentials go to the trace only blanked, in a copy.
         static std::uint8_t copy[2000];
         std::memcpy(copy, header, KMF_HEADER_SIZE);
         std::memcpy(copy + KMF_HEADER_SIZE, payload, n);

@@ -185,7 +185,8 @@ void SendNewContext(HTTPLoaderDelegate* d) {
     std::uint8_t flag = 0;
     char* profile = nullptr;
     if (EnvSett_GetOptionFlag(&flag) == 0 && flag == 1) EnvSett_GetOptionString(&profile);
-    std::uint8_t* m = http_delegate_newcontext_build(d->clientSettings, d->settings, profile && *profile ? profile : nullptr);
+    if (profile && !*profile) os_block_dealloc(std::exchange(profile, nullptr));
+    std::uint8_t* m = http_delegate_newcontext_build(d->clientSettings, d->settings, profile);
     if (profile) os_block_dealloc(profile);
     FreeSettings(d);
     if (!m) {

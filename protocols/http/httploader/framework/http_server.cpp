@@ -261,13 +261,25 @@ std::uint8_t http_srv_status_to_msg(std::uint32_t status) {
     }
 }
 
+bool http_msg_trace_secret(const std::uint8_t* header) {
+    if (!header || zn_resource(header) != ZN_HTTP) return false;
+    return zn_msg_id(header) == HTTP_NEWCONTEXT_REQ || zn_msg_id(header) == HTTP_USER_INTERACTION_RESULT_REQ;
+}
+
 void http_msg_trace_blank(std::uint8_t* header, std::uint32_t bytes) {
-    if (!header || bytes < KMF_HEADER_SIZE + HTTP_NEWCONTEXT_SUBBLOCKS) return;
-    if (zn_resource(header) != ZN_HTTP || zn_msg_id(header) != HTTP_NEWCONTEXT_REQ) return;
+    if (!http_msg_trace_secret(header) || bytes < KMF_HEADER_SIZE) return;
     std::uint8_t* p = header + KMF_HEADER_SIZE;
     const std::uint32_t n = bytes - KMF_HEADER_SIZE;
+    if (zn_msg_id(header) == HTTP_USER_INTERACTION_RESULT_REQ) {
+        // Credentials (kind 8): user name and password from byte 23.
+        constexpr std::uint32_t kSecrets = 23;
+        if (n > kSecrets && http_be16_get(p + 16) == 8) {
+            std::memset(p + kSecrets, 0, std::min<std::uint32_t>(p[21] + p[22], n - kSecrets));
+        }
+        return;
+    }
     std::uint32_t at = HTTP_NEWCONTEXT_SUBBLOCKS;
-    for (unsigned i = 0; i < p[19] && at + 4 <= n; ++i) {
+    for (unsigned i = 0; n >= HTTP_NEWCONTEXT_SUBBLOCKS && i < p[19] && at + 4 <= n; ++i) {
         const std::uint16_t sb = http_be16_get(p + at), len = http_be16_get(p + at + 2);
         if (len < 4) break;
         if (sb == HTTP_SB_AUTHENTICATION && at + 12 <= n) {

@@ -64,7 +64,10 @@ HTTP_SrvTrans* http_srv_trans_find_by_id(HTTP_List* list, std::uint32_t clientLo
 HTTP_SrvTrans* http_srv_trans_find(HTTP_List* list, const HTTP_Trans* coreTrans, HTTP_ListNode** node);
 std::uint8_t http_srv_status_to_msg(std::uint32_t status);
 
-// Blanks the credentials of an HTTP_NEWCONTEXT_REQ in a copy of a message
-// made for a trace (header first): the user name and password of its
-// authentication sub-block. Other messages are left as they are.
+// Messages that carry credentials: HTTP_NEWCONTEXT_REQ (the authentication
+// sub-block's user name and password) and HTTP_USER_INTERACTION_RESULT_REQ
+// (the credentials a user gave).
+bool http_msg_trace_secret(const std::uint8_t* header);
+// Blanks those credentials in a copy of such a message made for a trace
+// (header first). Other messages are left as they are.
 void http_msg_trace_blank(std::uint8_t* header, std::uint32_t bytes);

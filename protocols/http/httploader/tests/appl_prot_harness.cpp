@@ -138,7 +138,8 @@ void send_as(void* from, std::uint8_t to, std::uint8_t as, std::uint8_t* m) {
 std::vector<std::uint16_t>& sent_keys() { return g_sent; }
 
 std::size_t key_count(const std::vector<Got>& got, std::uint16_t key) {
-    return static_cast<std::size_t>(std::count_if(got.begin(), got.end(), [key](const Got& g) { return g.key == key; }));
+    return static_cast<std::size_t>(
+        std::count_if(got.begin(), got.end(), [key](const Got& g) { return g.key == key; }));
 }
 
 std::uint32_t live_blocks() {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "HttpServerMessages.h"
@@ -12,6 +13,7 @@
 #include "cm_commgr.h"
 #include "cm_timer.h"
 #include "http_server.h"
+#include "kmf_msg.h"
 #include "os_mem.h"
 #include "wdp_messages.h"
 #include "wdp_server.h"
@@ -200,6 +202,29 @@ TEST(HttpServer, StatusToMessage) {
                  {42, 52}, {43, 53}, {44, 51}, {45, 0},  {46, 28}, {48, 30}, {50, 40}, {53, 43}, {55, 19},
                  {63, 27}, {64, 0},  {65, 60}, {66, 61}, {70, 70}, {73, 73}, {74, 0}};
     for (const auto& c : cases) EXPECT_EQ(http_srv_status_to_msg(c.status), c.byte) << c.status;
+}
+
+// The credentials of a user's answer reach a trace blanked; other answers
+// and short messages of the same id stay as they are.
+TEST(HttpServer, TraceBlanksInteractionCredentials) {
+    auto traced = [](std::uint16_t kind, std::size_t size) {
+        std::vector<std::uint8_t> m(KMF_HEADER_SIZE + size, 0);
+        m[3] = ZN_HTTP;
+        std::uint8_t* p = m.data() + KMF_HEADER_SIZE;
+        p[1] = HTTP_USER_INTERACTION_RESULT_REQ;
+        if (size >= 23) {
+            http_be16_put(p + 16, kind);
+            p[21] = 2;
+            p[22] = 3;
+            std::memcpy(p + 23, "abxyz", std::min<std::size_t>(5, size - 23));
+        }
+        http_msg_trace_blank(m.data(), static_cast<std::uint32_t>(m.size()));
+        return std::string(m.begin() + KMF_HEADER_SIZE + std::min<std::size_t>(23, size), m.end());
+    };
+    EXPECT_EQ(traced(8, 28), std::string(5, '\0'));
+    EXPECT_EQ(traced(8, 26), std::string(3, '\0'));  // cut short: what is there
+    EXPECT_EQ(traced(9, 26), "abx");
+    EXPECT_EQ(traced(8, 4), "");
 }
 
 TEST(HttpServer, BookkeepingFinds) {
