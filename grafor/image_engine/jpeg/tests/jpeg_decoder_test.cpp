@@ -91,6 +91,10 @@ Records expected_records(const RawImage& raw, int width, int height, int denom) 
     return out;
 }
 
+Bytes kSoiLossless() {
+    return Bytes{0xFF, 0xD8, 0xFF, 0xC3, 0x00, 0x0B, 8, 0, 8, 0, 8, 1, 1, 0x11, 0};
+}
+
 uint32_t reduction_of(int denom) { return denom == 1 ? 0 : static_cast<uint32_t>(denom); }
 
 struct CorpusCase {
@@ -110,7 +114,7 @@ const CorpusCase kCorpus[] = {
     {"grey_q95", 101, 51, 1, {1}, {1}, 95, 0},
     {"420_q10_restart", 101, 51, 3, {2, 1, 1}, {2, 1, 1}, 10, 3},
     {"one_pixel", 1, 1, 3, {2, 1, 1}, {2, 1, 1}, 75, 0},
-    {"17x9_420", 17, 9, 3, {2, 1, 1}, {2, 1, 1}, 80, 1},
+    {"17x9_420_restart2", 17, 9, 3, {2, 1, 1}, {2, 1, 1}, 80, 2},
     {"640x480_420", 640, 480, 3, {2, 1, 1}, {2, 1, 1}, 75, 0},
 };
 
@@ -138,6 +142,9 @@ TEST_P(DecoderCorpus, RecordsEqualTheOraclesPlanesAtEveryScale) {
         const Layout layout = layout_of(raw);
         if (layout != Layout::B && layout != Layout::Grey) width += width & 1;
         EXPECT_EQ(run.global.height, raw.output_height);
+        const uint32_t formats[] = {IME_FMT_YUV420, IME_FMT_YUV444, IME_FMT_YUV422,
+                                    IME_FMT_YUV422, IME_FMT_YUV422, IME_FMT_GREY};
+        EXPECT_EQ(run.format, formats[static_cast<int>(layout)]);
         EXPECT_EQ(run.units.in, static_cast<uint32_t>(width));
         EXPECT_EQ(run.units.out, 4u * width);
         const Records expected = expected_records(raw, width, raw.output_height, denom);
@@ -151,6 +158,210 @@ TEST_P(DecoderCorpus, RecordsEqualTheOraclesPlanesAtEveryScale) {
 
 INSTANTIATE_TEST_SUITE_P(Corpus, DecoderCorpus, ::testing::ValuesIn(kCorpus),
                          [](const auto& info) { return std::string(info.param.name); });
+
+Bytes file_with(int width, int height, int components, int yh, int yv, int restart = 0) {
+    EncodeOptions o;
+    o.components = components;
+    o.h[0] = yh;
+    o.v[0] = yv;
+    o.restart_interval = restart;
+    o.comment = "made for the decoder's tests";
+    o.app_segment = 3;
+    o.app_length = 5000;
+    o.adobe = components == 3;
+    return encode(make_picture(width, height, components, 4), width, height, o);
+}
+
+TEST(DecoderStage, AnySplitOfTheInputGivesTheSameRecords) {
+    const Bytes file = file_with(61, 37, 3, 2, 2, 2);
+    StageOptions whole;
+    whole.chunk = file.size();
+    const StageRun reference = run_stage(ime_jpeg_dec_stage_ops, 1, file, whole);
+    ASSERT_TRUE(reference.complete);
+    for (size_t chunk : {1, 2, 7, 100, 1024, 2048}) {
+        SCOPED_TRACE(chunk);
+        StageOptions o;
+        o.chunk = chunk;
+        const StageRun run = run_stage(ime_jpeg_dec_stage_ops, 1, file, o);
+        ASSERT_TRUE(run.complete) << run.last.step << "," << run.last.value;
+        EXPECT_EQ(run.output, reference.output);
+    }
+}
+
+TEST(DecoderStage, RowRoomOfOneRecordAndOfTwo) {
+    // 4:2:0 records are 3W: a stream of 3W takes one record a call.
+    const Bytes file420 = file_with(16, 16, 3, 2, 2);
+    StageOptions o;
+    const StageRun roomy = run_stage(ime_jpeg_dec_stage_ops, 1, file420, o);
+    ASSERT_TRUE(roomy.complete);
+    EXPECT_EQ(roomy.output.size(), 8u * 48u);  // 8 records of 48 bytes
+    o.output_capacity = 48;
+    const StageRun tight = run_stage(ime_jpeg_dec_stage_ops, 1, file420, o);
+    ASSERT_TRUE(tight.complete);
+    EXPECT_EQ(tight.output, roomy.output);
+    // Y 1 x 2 writes two records of 2W a call: 3W of room is not enough.
+    const Bytes file440 = file_with(16, 16, 3, 1, 2);
+    o.output_capacity = 3 * 16;
+    const StageRun short_room = run_stage(ime_jpeg_dec_stage_ops, 1, file440, o);
+    EXPECT_FALSE(short_room.complete);
+    EXPECT_EQ(short_room.last.step, 10u);
+    EXPECT_TRUE(short_room.output.empty());
+    o.output_capacity = 4 * 16;
+    const StageRun room = run_stage(ime_jpeg_dec_stage_ops, 1, file440, o);
+    EXPECT_TRUE(room.complete);
+    EXPECT_EQ(room.format, IME_FMT_YUV422);
+}
+
+TEST(DecoderStage, ReducedSizeIsReportedBeforeDecoding) {
+    EncodeOptions eo;
+    eo.quality = 20;
+    const Bytes big = encode(make_picture(1600, 1200, 3, 5), 1600, 1200, eo);
+    StageOptions o;
+    o.reduction = 8;
+    const StageRun run = run_stage(ime_jpeg_dec_stage_ops, 1, big, o);
+    ASSERT_TRUE(run.complete);
+    EXPECT_EQ(run.global.width, 200);
+    EXPECT_EQ(run.global.height, 150);
+    EXPECT_EQ(run.global.out_width, 200);
+    EXPECT_EQ(run.units.in, 200u);
+}
+
+TEST(DecoderStage, RefusedFramesAndTheirReasons) {
+    struct Case {
+        const char* name;
+        EncodeOptions options;
+        uint32_t reason;
+    };
+    EncodeOptions progressive, arithmetic, cmyk_like;
+    progressive.progressive = true;
+    arithmetic.arithmetic = true;
+    for (const auto& [name, options] : {std::pair{"progressive", progressive}, std::pair{"arithmetic", arithmetic}}) {
+        SCOPED_TRACE(name);
+        const Bytes file = encode(make_picture(40, 30, 3, 6), 40, 30, options);
+        StageOptions o;
+        const StageRun run = run_stage(ime_jpeg_dec_stage_ops, 1, file, o);
+        EXPECT_EQ(run.last.step, 0u);
+        EXPECT_EQ(run.last.value, 7u);
+        // Detection reads its header and reports its size.
+        void* state = nullptr;
+        const IME_CHUNK chunk{static_cast<uint32_t>(file.size()), file.data()};
+        const IME_RESULT r = ime_jpeg_header_parse(&chunk, IME_DETECT_SIZE, &state);
+        ASSERT_EQ(r.step, 129u);
+        auto* info = reinterpret_cast<IME_IMAGE_INFO*>(r.value);
+        EXPECT_EQ(info->width, 40);
+        EXPECT_EQ(info->height, 30);
+        ime_free(info);
+        EXPECT_EQ(state, nullptr);
+    }
+    // Sampling outside the record layouts: Y 4 x 1.
+    EncodeOptions wide;
+    wide.h[0] = 4;
+    wide.v[0] = 1;
+    const StageRun run = run_stage(ime_jpeg_dec_stage_ops, 1, encode(make_picture(40, 30, 3, 6), 40, 30, wide),
+                                   StageOptions{});
+    EXPECT_EQ(run.last.step, 0u);
+    EXPECT_EQ(run.last.value, 3u);
+}
+
+TEST(DecoderStage, SourceDepthMessage) {
+    EncodeOptions grey;
+    grey.components = 1;
+    const Bytes file = encode(make_picture(16, 16, 1, 4), 16, 16, grey);
+    IME_MSGQ* queue = nullptr;
+    ime_msgq_new(&queue);
+    IME_STAGE_IO io{};
+    ime_stream_new(&io.in, 4096, 2048, IME_FMT_ENCODED);
+    ime_stream_new(&io.out, 0, 0, 0x1E0);
+    ime_stream_write(io.in, file.data(), static_cast<uint32_t>(std::min<size_t>(file.size(), 4096)));
+    IME_GLOBAL global{};
+    global.messages = &queue;
+    JPEG_STAGE_PARAMS params{1, 0, 0, 0};
+    EXPECT_EQ(ime_jpeg_dec_stage_ops.create(&global, &params, &io).step, 9u);
+    const IME_RESULT units = ime_jpeg_dec_stage_ops.create(&global, &params, &io);
+    ASSERT_EQ(units.step, 132u);
+    ime_free(reinterpret_cast<void*>(units.value));
+    ASSERT_TRUE(ime_msgq_has(&queue, 0x4001));
+    IME_NODE* first = queue->first;
+    EXPECT_EQ(static_cast<IME_MSG*>(first->data)->kind, 3u);
+    EXPECT_EQ(static_cast<IME_MSG*>(first->data)->value, 24u);
+    EXPECT_EQ(first->next, nullptr);
+    ime_jpeg_dec_stage_ops.destroy(&io);
+    ime_stream_free(io.in);
+    ime_stream_free(io.out);
+    ime_msgq_free(&queue);
+}
+
+TEST(DecoderStage, Arguments) {
+    IME_GLOBAL global{};
+    IME_STAGE_IO io{};
+    JPEG_STAGE_PARAMS params{1, 0, 0, 0};
+    EXPECT_EQ(ime_jpeg_dec_stage_ops.create(nullptr, &params, &io).value, 3u);
+    EXPECT_EQ(ime_jpeg_dec_stage_ops.create(&global, &params, &io).value, 3u);  // no streams
+    ime_stream_new(&io.in, 64, 64, IME_FMT_ENCODED);
+    ime_stream_new(&io.out, 0, 0, 0);
+    EXPECT_EQ(ime_jpeg_dec_stage_ops.create(&global, &params, &io).step, 3u);  // no input yet
+    ime_stream_write(io.in, "\xFF\xD8", 2);
+    for (JPEG_STAGE_PARAMS bad : {JPEG_STAGE_PARAMS{0, 0, 0, 0}, JPEG_STAGE_PARAMS{1, 3, 0, 0},
+                                  JPEG_STAGE_PARAMS{1, 0, 5, 0}, JPEG_STAGE_PARAMS{1, 0, 0, 7}}) {
+        const IME_RESULT r = ime_jpeg_dec_stage_ops.create(&global, &bad, &io);
+        EXPECT_EQ(r.step, 0u);
+        EXPECT_EQ(r.value, 3u);
+    }
+    EXPECT_EQ(ime_jpeg_dec_stage_ops.process(&global, &io).value, 3u);  // no holder
+    EXPECT_EQ(ime_jpeg_dec_stage_ops.destroy(nullptr).value, 3u);
+    EXPECT_EQ(ime_jpeg_dec_stage_ops.destroy(&io).step, 1u);
+    const IME_RESULT caps = ime_jpeg_dec_stage_ops.capabilities();
+    ASSERT_EQ(caps.step, 133u);
+    EXPECT_EQ(reinterpret_cast<IME_CAPS*>(caps.value)->accept, 0x1u);
+    EXPECT_EQ(reinterpret_cast<IME_CAPS*>(caps.value)->produce, 0x1E0u);
+    ime_free(reinterpret_cast<void*>(caps.value));
+    ime_stream_free(io.in);
+    ime_stream_free(io.out);
+}
+
+TEST(HeaderParser, SignatureSizeAndSplitHeaders) {
+    const Bytes file = file_with(77, 33, 3, 2, 2);
+    void* state = nullptr;
+    const IME_CHUNK two{2, file.data()};
+    EXPECT_EQ(ime_jpeg_header_parse(&two, IME_DETECT_SIGNATURE, &state).step, 3u);
+    const IME_CHUNK three{3, file.data()};
+    EXPECT_EQ(ime_jpeg_header_parse(&three, IME_DETECT_SIGNATURE, &state).step, 1u);
+    const uint8_t png[3] = {0x89, 'P', 'N'};
+    const IME_CHUNK other{3, png};
+    const IME_RESULT mismatch = ime_jpeg_header_parse(&other, IME_DETECT_SIGNATURE, &state);
+    EXPECT_EQ(mismatch.step, 0u);
+    EXPECT_EQ(mismatch.value, 0u);
+    EXPECT_EQ(state, nullptr);
+    // One byte a call: 8 until the header is complete (the APP3 segment of
+    // 5,000 bytes is skipped through the window), then the size.
+    IME_RESULT r{};
+    size_t i = 0;
+    for (; i < file.size(); ++i) {
+        const IME_CHUNK one{1, file.data() + i};
+        r = ime_jpeg_header_parse(&one, IME_DETECT_HEADER, &state);
+        if (r.step != 8 && r.step != 3) break;
+    }
+    ASSERT_EQ(r.step, 129u);
+    auto* info = reinterpret_cast<IME_IMAGE_INFO*>(r.value);
+    EXPECT_EQ(info->width, 77);
+    EXPECT_EQ(info->height, 33);
+    EXPECT_EQ(info->animation, 2u);
+    ime_free(info);
+    EXPECT_EQ(state, nullptr);
+    // A lossless frame is not a format this engine reads.
+    const Bytes lossless = kSoiLossless();
+    const IME_CHUNK l{static_cast<uint32_t>(lossless.size()), lossless.data()};
+    r = ime_jpeg_header_parse(&l, IME_DETECT_SIZE, &state);
+    EXPECT_EQ(r.step, 0u);
+    EXPECT_EQ(r.value, 7u);
+    EXPECT_EQ(state, nullptr);
+    // Kind 3 frees a state half-way.
+    const IME_CHUNK part{20, file.data()};
+    EXPECT_EQ(ime_jpeg_header_parse(&part, IME_DETECT_SIZE, &state).step, 8u);
+    EXPECT_NE(state, nullptr);
+    EXPECT_EQ(ime_jpeg_header_parse(nullptr, IME_DETECT_FREE, &state).step, 1u);
+    EXPECT_EQ(state, nullptr);
+}
 
 }  // namespace
 }  // namespace jpeg_test
