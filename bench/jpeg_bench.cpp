@@ -1,0 +1,136 @@
+// The JPEG codec beside libjpeg-turbo in the same run: a 640 x 480 4:2:0
+// picture decoded at 1/1 and 1/4 into planar rows (the stage contract)
+// beside libjpeg-turbo's raw-plane decode at the same scale, and the same
+// planes encoded at quality 70 beside libjpeg-turbo's raw-plane encode. Both
+// run the fast integer transforms with libjpeg-turbo's SIMD paths off, so
+// the figure compares the same arithmetic. The counter "vs_libjpeg" is our
+// time over libjpeg-turbo's.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "jpeg_oracle.h"
+#include "jpeg_stage_driver.h"
+
+namespace {
+
+using jpeg_test::Bytes;
+
+const Bytes& picture_file() {
+    static const Bytes file = [] {
+        jpeg_test::EncodeOptions o;
+        o.quality = 75;
+        return jpeg_test::encode(jpeg_test::make_picture(640, 480, 3, 21), 640, 480, o);
+    }();
+    return file;
+}
+
+template <typename F>
+double seconds_of(F&& f) {
+    double best = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        f();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+jpeg_test::StageRun decode_ours(int denom) {
+    jpeg_test::StageOptions o;
+    o.chunk = 2048;
+    o.reduction = denom == 1 ? 0 : static_cast<uint32_t>(denom);
+    return jpeg_test::run_stage(ime_jpeg_dec_stage_ops, 1, picture_file(), o);
+}
+
+void BM_DecodeOurs(benchmark::State& state) {
+    const int denom = static_cast<int>(state.range(0));
+    const double peer = seconds_of([&] { benchmark::DoNotOptimize(jpeg_test::decode_raw(picture_file(), denom)); });
+    double ours = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const jpeg_test::StageRun run = decode_ours(denom);
+        ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!run.complete) state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(run.output.data());
+    }
+    state.counters["vs_libjpeg"] = ours / static_cast<double>(state.iterations()) / peer;
+}
+BENCHMARK(BM_DecodeOurs)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeLibjpegTurbo(benchmark::State& state) {
+    const int denom = static_cast<int>(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(jpeg_test::decode_raw(picture_file(), denom));
+}
+BENCHMARK(BM_DecodeLibjpegTurbo)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// 4:2:0 records of the picture and its planes padded to whole MCUs.
+struct Planes {
+    Bytes records;
+    std::vector<jpeg_test::Plane> planes;
+};
+
+const Planes& picture_planes() {
+    static const Planes p = [] {
+        const Bytes rgb = jpeg_test::make_picture(640, 480, 3, 22);
+        Planes out;
+        jpeg_test::Plane y, cb, cr;
+        y.width = 640, y.height = 480;
+        cb.width = cr.width = 320;
+        cb.height = cr.height = 240;
+        for (int i = 0; i < 640 * 480; ++i) y.samples.push_back(rgb[3 * i]);
+        for (int r = 0; r < 240; ++r)
+            for (int x = 0; x < 320; ++x) {
+                cb.samples.push_back(rgb[(2 * r * 640 + 2 * x) * 3 + 1]);
+                cr.samples.push_back(rgb[(2 * r * 640 + 2 * x) * 3 + 2]);
+            }
+        for (int g = 0; g < 240; ++g) {
+            out.records.insert(out.records.end(), y.row(2 * g), y.row(2 * g) + 1280);
+            out.records.insert(out.records.end(), cb.row(g), cb.row(g) + 320);
+            out.records.insert(out.records.end(), cr.row(g), cr.row(g) + 320);
+        }
+        out.planes = {y, cb, cr};
+        return out;
+    }();
+    return p;
+}
+
+jpeg_test::StageRun encode_ours() {
+    jpeg_test::StageOptions o;
+    o.input_format = IME_FMT_YUV420;
+    o.width = 640;
+    o.height = 480;
+    o.quality = 70;
+    return jpeg_test::run_stage(ime_jpeg_enc_stage_ops, 0, picture_planes().records, o);
+}
+
+Bytes encode_peer(const std::vector<uint16_t>& lum, const std::vector<uint16_t>& chrom) {
+    static const int h[3] = {2, 1, 1}, v[3] = {2, 1, 1};
+    return jpeg_test::encode_raw(picture_planes().planes, 640, 480, h, v, lum.data(), chrom.data());
+}
+
+void BM_EncodeOurs(benchmark::State& state) {
+    const jpeg_test::Coefficients tables = jpeg_test::read_coefficients(encode_ours().output);
+    const double peer = seconds_of([&] { benchmark::DoNotOptimize(encode_peer(tables.quant[0], tables.quant[1])); });
+    double ours = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const jpeg_test::StageRun run = encode_ours();
+        ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!run.complete) state.SkipWithError("encode failed");
+        benchmark::DoNotOptimize(run.output.data());
+    }
+    state.counters["vs_libjpeg"] = ours / static_cast<double>(state.iterations()) / peer;
+}
+BENCHMARK(BM_EncodeOurs)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeLibjpegTurbo(benchmark::State& state) {
+    const jpeg_test::Coefficients tables = jpeg_test::read_coefficients(encode_ours().output);
+    for (auto _ : state) benchmark::DoNotOptimize(encode_peer(tables.quant[0], tables.quant[1]));
+}
+BENCHMARK(BM_EncodeLibjpegTurbo)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
