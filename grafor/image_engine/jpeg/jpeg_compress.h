@@ -81,6 +81,7 @@ struct JPEG_FORWARD_CONTROL {
                     int first_column, int count);
     void (*transform)(int16_t* work);
     int32_t* divisors[4];
+    uint64_t* reciprocals[4];  // 2^32 / divisor + 1: t / d = (t x r) >> 32 while t x d < 2^32
 };
 
 struct JPEG_MARKER_WRITER {

@@ -39,13 +39,13 @@ void transform_line(int16_t* p, int stride) {
     p[7 * stride] = static_cast<int16_t>(z11 - z4);
 }
 
-inline int16_t quantise(int16_t x, int32_t d) {
-    if (x >= 0) {
-        const int32_t t = x + (d >> 1);
-        return static_cast<int16_t>(t >= d ? t / d : 0);
-    }
-    const int32_t t = -x + (d >> 1);
-    return static_cast<int16_t>(t >= d ? -(t / d) : 0);
+// Rounds |x| / d to the nearest, the sign kept. The division is a product
+// with the divisor's reciprocal, exact while t x d < 2^32 (t below 2^17):
+// for divisors up to 65,535, which baseline tables never exceed.
+inline int16_t quantise(int16_t x, int32_t d, uint64_t r) {
+    const uint64_t t = static_cast<uint64_t>(x < 0 ? -x : x) + static_cast<uint64_t>(d >> 1);
+    const auto q = static_cast<int32_t>(d <= 0xFFFF ? (t * r) >> 32 : t / static_cast<uint64_t>(d));
+    return static_cast<int16_t>(x < 0 ? -q : q);
 }
 
 void forward_start(JPEG_COMPRESS* c) {
@@ -60,10 +60,14 @@ void forward_start(JPEG_COMPRESS* c) {
         if (!f->divisors[n]) {
             f->divisors[n] = jpeg_new<int32_t>(c, JPEG_POOL_IMAGE, 64);
             if (c->status) return;
+            f->reciprocals[n] = jpeg_new<uint64_t>(c, JPEG_POOL_IMAGE, 64);
+            if (c->status) return;
         }
-        for (int i = 0; i < 64; ++i)
-            f->divisors[n][i] =
-                static_cast<int32_t>((static_cast<int64_t>(c->quant_tables[n]->values[i]) * jpeg_aan_scales[i] + 1024) >> 11);
+        for (int i = 0; i < 64; ++i) {
+            const int64_t d = (static_cast<int64_t>(c->quant_tables[n]->values[i]) * jpeg_aan_scales[i] + 1024) >> 11;
+            f->divisors[n][i] = static_cast<int32_t>(d);
+            f->reciprocals[n][i] = (uint64_t{1} << 32) / static_cast<uint64_t>(d) + 1;
+        }
     }
 }
 
@@ -71,6 +75,7 @@ void forward(JPEG_COMPRESS* c, JPEG_COMPONENT* comp, JSAMPARRAY rows, int16_t* c
              int first_column, int count) {
     JPEG_FORWARD_CONTROL* f = c->forward_control;
     const int32_t* divisors = f->divisors[comp->quant_table_no];
+    const uint64_t* reciprocals = f->reciprocals[comp->quant_table_no];
     for (int i = 0; i < count; ++i) {
         int16_t work[64];
         const int x = first_column + 8 * i;
@@ -80,7 +85,7 @@ void forward(JPEG_COMPRESS* c, JPEG_COMPONENT* comp, JSAMPARRAY rows, int16_t* c
         }
         f->transform(work);
         int16_t* out = blocks[i];
-        for (int k = 0; k < 64; ++k) out[k] = quantise(work[k], divisors[k]);
+        for (int k = 0; k < 64; ++k) out[k] = quantise(work[k], divisors[k], reciprocals[k]);
     }
 }
 

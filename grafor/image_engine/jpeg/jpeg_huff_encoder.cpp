@@ -3,6 +3,7 @@
 // written into the output window of the destination record. The encoder
 // never flushes: each marker segment and each MCU goes out whole or not at
 // all, and without room it stops with status 8 to be called again later.
+#include <bit>
 #include <cstring>
 
 #include "jpeg_compress.h"
@@ -234,11 +235,7 @@ struct Out {
     }
 };
 
-int bit_count(int v) {
-    int n = 0;
-    for (unsigned a = static_cast<unsigned>(v < 0 ? -v : v); a; a >>= 1) ++n;
-    return n;
-}
+int bit_count(int v) { return std::bit_width(static_cast<unsigned>(v < 0 ? -v : v)); }
 
 bool encode_block(Out& o, const int16_t* block, int last_dc, const JPEG_ENC_TABLE* dc, const JPEG_ENC_TABLE* ac) {
     int d = block[0] - last_dc;

@@ -372,7 +372,7 @@ StageRun encode_records(const Bytes& records, int width, int height, uint32_t fo
 }
 
 TEST(EncoderStage, CoefficientsEqualThoseOfTheOracleForTheSamePlanes) {
-    for (int quality : {10, 70, 95}) {
+    for (int quality : {1, 10, 70, 95, 100}) {
         SCOPED_TRACE(quality);
         const Planes420 p = make_planes(102, 52, 3);
         const StageRun run = encode_records(records_of(p), 101, 51, IME_FMT_YUV420, static_cast<uint8_t>(quality));
