@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "jpeg_decompress.h"
+#include "jpeg_geometry.h"
 
 namespace {
 
@@ -87,71 +88,10 @@ void jpeg_frame_setup(JPEG_DECOMPRESS* d) {
         d->status = JPEG_STATUS_BAD_DATA;
         return;
     }
-    d->max_h_factor = 1;
-    d->max_v_factor = 1;
-    for (int i = 0; i < d->component_count; ++i) {
-        const JPEG_COMPONENT& c = d->components[i];
-        if (c.h_factor < 1 || c.h_factor > 4 || c.v_factor < 1 || c.v_factor > 4) {
-            d->status = JPEG_STATUS_BAD_DATA;
-            return;
-        }
-        if (c.h_factor > d->max_h_factor) d->max_h_factor = static_cast<int16_t>(c.h_factor);
-        if (c.v_factor > d->max_v_factor) d->max_v_factor = static_cast<int16_t>(c.v_factor);
-    }
+    if (!jpeg_frame_geometry(d)) return;
     d->min_scaled_size = 8;
-    const uint32_t x = d->image_width, y = d->image_height;
-    const uint32_t mh = d->max_h_factor, mv = d->max_v_factor;
-    for (int i = 0; i < d->component_count; ++i) {
-        JPEG_COMPONENT& c = d->components[i];
-        c.scaled_size = 8;
-        c.width_in_blocks = static_cast<uint16_t>(jpeg_ceil_div(x * c.h_factor, mh * 8));
-        c.height_in_blocks = static_cast<uint16_t>(jpeg_ceil_div(y * c.v_factor, mv * 8));
-        c.scaled_width = static_cast<uint16_t>(jpeg_ceil_div(x * c.h_factor, mh));
-        c.scaled_height = static_cast<uint16_t>(jpeg_ceil_div(y * c.v_factor, mv));
-        c.needed = 1;
-        c.quant_table = nullptr;
-    }
-    d->total_mcu_rows = static_cast<uint16_t>(jpeg_ceil_div(y, mv * 8));
+    for (int i = 0; i < d->component_count; ++i) d->components[i].quant_table = nullptr;
     d->input_control->has_multiple_scans = d->scan_component_count < d->component_count || d->progressive ? 1 : 0;
 }
 
-void jpeg_scan_setup(JPEG_DECOMPRESS* d) {
-    if (d->scan_component_count == 1) {
-        JPEG_COMPONENT* c = d->scan_components[0];
-        d->mcus_per_row = c->width_in_blocks;
-        d->mcu_rows_in_scan = c->height_in_blocks;
-        c->mcu_width = 1;
-        c->mcu_height = 1;
-        c->mcu_blocks = 1;
-        c->mcu_sample_width = static_cast<uint16_t>(c->scaled_size);
-        c->last_col_width = 1;
-        const int rest = c->height_in_blocks % c->v_factor;
-        c->last_row_height = static_cast<int16_t>(rest ? rest : c->v_factor);
-        d->blocks_in_mcu = 1;
-        d->block_component[0] = 0;
-        return;
-    }
-    if (d->scan_component_count < 1 || d->scan_component_count > JPEG_MAX_SCAN_COMPONENTS) {
-        d->status = JPEG_STATUS_BAD_DATA;
-        return;
-    }
-    d->mcus_per_row = static_cast<uint16_t>(jpeg_ceil_div(d->image_width, d->max_h_factor * 8u));
-    d->mcu_rows_in_scan = static_cast<uint16_t>(jpeg_ceil_div(d->image_height, d->max_v_factor * 8u));
-    d->blocks_in_mcu = 0;
-    for (int i = 0; i < d->scan_component_count; ++i) {
-        JPEG_COMPONENT* c = d->scan_components[i];
-        c->mcu_width = c->h_factor;
-        c->mcu_height = c->v_factor;
-        c->mcu_blocks = static_cast<uint16_t>(c->h_factor * c->v_factor);
-        c->mcu_sample_width = static_cast<uint16_t>(c->h_factor * c->scaled_size);
-        int rest = c->width_in_blocks % c->mcu_width;
-        c->last_col_width = static_cast<int16_t>(rest ? rest : c->mcu_width);
-        rest = c->height_in_blocks % c->mcu_height;
-        c->last_row_height = static_cast<int16_t>(rest ? rest : c->mcu_height);
-        if (d->blocks_in_mcu + c->mcu_blocks > JPEG_MAX_BLOCKS_IN_MCU) {
-            d->status = JPEG_STATUS_BAD_DATA;
-            return;
-        }
-        for (int b = 0; b < c->mcu_blocks; ++b) d->block_component[d->blocks_in_mcu++] = static_cast<int16_t>(i);
-    }
-}
+void jpeg_scan_setup(JPEG_DECOMPRESS* d) { jpeg_scan_geometry(d); }

@@ -36,6 +36,20 @@ void set_errors(jpeg_error_mgr* base) {
     base->output_message = on_message;
 }
 
+// Reads the header and starts decoding at 1/denom with the fast integer
+// transform and no fancy upsampling.
+void start_decode(jpeg_decompress_struct* cinfo, const Bytes& file, int denom, bool raw) {
+    jpeg_create_decompress(cinfo);
+    jpeg_mem_src(cinfo, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(cinfo, TRUE);
+    cinfo->scale_num = 1;
+    cinfo->scale_denom = static_cast<unsigned int>(denom);
+    cinfo->raw_data_out = raw ? TRUE : FALSE;
+    cinfo->dct_method = JDCT_IFAST;
+    cinfo->do_fancy_upsampling = FALSE;
+    jpeg_start_decompress(cinfo);
+}
+
 }  // namespace
 
 Bytes make_picture(int width, int height, int channels, uint32_t seed) {
@@ -124,15 +138,7 @@ RawImage decode_raw(const Bytes& file, int denom) {
         jpeg_destroy_decompress(&cinfo);
         return RawImage{};
     }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.scale_num = 1;
-    cinfo.scale_denom = static_cast<unsigned int>(denom);
-    cinfo.raw_data_out = TRUE;
-    cinfo.dct_method = JDCT_IFAST;
-    cinfo.do_fancy_upsampling = FALSE;
-    jpeg_start_decompress(&cinfo);
+    start_decode(&cinfo, file, denom, true);
     out.output_width = static_cast<int>(cinfo.output_width);
     out.output_height = static_cast<int>(cinfo.output_height);
     const int n = cinfo.num_components;
@@ -176,14 +182,7 @@ Bytes decode_pixels(const Bytes& file, int denom, int* width, int* height, int* 
         jpeg_destroy_decompress(&cinfo);
         return Bytes{};
     }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.scale_num = 1;
-    cinfo.scale_denom = static_cast<unsigned int>(denom);
-    cinfo.dct_method = JDCT_IFAST;
-    cinfo.do_fancy_upsampling = FALSE;
-    jpeg_start_decompress(&cinfo);
+    start_decode(&cinfo, file, denom, false);
     *width = static_cast<int>(cinfo.output_width);
     *height = static_cast<int>(cinfo.output_height);
     *components = cinfo.output_components;
