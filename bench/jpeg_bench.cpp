@@ -4,7 +4,7 @@
 // planes encoded at quality 70 beside libjpeg-turbo's raw-plane encode. Both
 // run the fast integer transforms with libjpeg-turbo's SIMD paths off, so
 // the figure compares the same arithmetic. The counter "vs_libjpeg" is our
-// time over libjpeg-turbo's.
+// time over libjpeg-turbo's; run it with JSIMD_FORCENONE=1.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,13 +28,23 @@ const Bytes& picture_file() {
 
 template <typename F>
 double seconds_of(F&& f) {
-    double best = 1e9;
-    for (int i = 0; i < 5; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Each iteration runs ours and the peer one after the other, so that both
+// see the same load; the counter is the ratio of their summed times.
+template <typename Ours, typename Peer>
+void side_by_side(benchmark::State& state, Ours&& ours, Peer&& peer) {
+    double ours_total = 0, peer_total = 0;
+    for (auto _ : state) {
+        ours_total += seconds_of(ours);
+        peer_total += seconds_of(peer);
     }
-    return best;
+    state.counters["vs_libjpeg"] = ours_total / peer_total;
+    state.counters["ours_ms"] = 1000 * ours_total / static_cast<double>(state.iterations());
+    state.counters["libjpeg_ms"] = 1000 * peer_total / static_cast<double>(state.iterations());
 }
 
 jpeg_test::StageRun decode_ours(int denom) {
@@ -44,26 +54,17 @@ jpeg_test::StageRun decode_ours(int denom) {
     return jpeg_test::run_stage(ime_jpeg_dec_stage_ops, 1, picture_file(), o);
 }
 
-void BM_DecodeOurs(benchmark::State& state) {
+void BM_Decode(benchmark::State& state) {
     const int denom = static_cast<int>(state.range(0));
-    const double peer = seconds_of([&] { benchmark::DoNotOptimize(jpeg_test::decode_raw(picture_file(), denom)); });
-    double ours = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const jpeg_test::StageRun run = decode_ours(denom);
-        ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!run.complete) state.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(run.output.data());
-    }
-    state.counters["vs_libjpeg"] = ours / static_cast<double>(state.iterations()) / peer;
+    side_by_side(
+        state,
+        [&] {
+            const jpeg_test::StageRun run = decode_ours(denom);
+            if (!run.complete) state.SkipWithError("decode failed");
+        },
+        [&] { benchmark::DoNotOptimize(jpeg_test::decode_raw(picture_file(), denom)); });
 }
-BENCHMARK(BM_DecodeOurs)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
-
-void BM_DecodeLibjpegTurbo(benchmark::State& state) {
-    const int denom = static_cast<int>(state.range(0));
-    for (auto _ : state) benchmark::DoNotOptimize(jpeg_test::decode_raw(picture_file(), denom));
-}
-BENCHMARK(BM_DecodeLibjpegTurbo)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 // 4:2:0 records of the picture and its planes padded to whole MCUs.
 struct Planes {
@@ -110,26 +111,17 @@ Bytes encode_peer(const std::vector<uint16_t>& lum, const std::vector<uint16_t>&
     return jpeg_test::encode_raw(picture_planes().planes, 640, 480, h, v, lum.data(), chrom.data());
 }
 
-void BM_EncodeOurs(benchmark::State& state) {
+void BM_Encode(benchmark::State& state) {
     const jpeg_test::Coefficients tables = jpeg_test::read_coefficients(encode_ours().output);
-    const double peer = seconds_of([&] { benchmark::DoNotOptimize(encode_peer(tables.quant[0], tables.quant[1])); });
-    double ours = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const jpeg_test::StageRun run = encode_ours();
-        ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!run.complete) state.SkipWithError("encode failed");
-        benchmark::DoNotOptimize(run.output.data());
-    }
-    state.counters["vs_libjpeg"] = ours / static_cast<double>(state.iterations()) / peer;
+    side_by_side(
+        state,
+        [&] {
+            const jpeg_test::StageRun run = encode_ours();
+            if (!run.complete) state.SkipWithError("encode failed");
+        },
+        [&] { benchmark::DoNotOptimize(encode_peer(tables.quant[0], tables.quant[1])); });
 }
-BENCHMARK(BM_EncodeOurs)->Unit(benchmark::kMillisecond);
-
-void BM_EncodeLibjpegTurbo(benchmark::State& state) {
-    const jpeg_test::Coefficients tables = jpeg_test::read_coefficients(encode_ours().output);
-    for (auto _ : state) benchmark::DoNotOptimize(encode_peer(tables.quant[0], tables.quant[1]));
-}
-BENCHMARK(BM_EncodeLibjpegTurbo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Encode)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
