@@ -1,7 +1,8 @@
 // The phone kernel's task switch and timer precision: a message ping-pong
 // between two phone tasks (task switches per second) beside a bare
-// ping-pong of two host threads on the runtime's exclusive semaphores, and
-// how late 2-tick kernel timers arrive (median and 99th percentile).
+// ping-pong of two host threads on the runtime's exclusive semaphores and the
+// plain baseline of two threads on C++20 binary semaphores, and how late
+// 2-tick kernel timers arrive (median and 99th percentile).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "SimOS.h"
+#include "bench_baseline.h"
 #include "bench_kernel_tables.h"
 #include "host/sync.h"
 #include "os.h"
@@ -125,6 +127,9 @@ void BM_BareSemaphorePingPong(benchmark::State& state) {
     state.SetLabel("items = hand-overs");
 }
 BENCHMARK(BM_BareSemaphorePingPong)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PlainBinarySemaphoreHandOver(benchmark::State& state) { bench::PlainBinarySemaphoreHandOver(state, kRounds); }
+BENCHMARK(BM_PlainBinarySemaphoreHandOver)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TwoTickTimerLateness(benchmark::State& state) {
     StartKernelOnce();

@@ -1,11 +1,13 @@
 // Hand-over rates between two runtime tasks: mailbox write to read, and the
-// exclusive semaphore hand-over (ping-pong).
+// exclusive semaphore hand-over (ping-pong), beside the plain baseline of two
+// threads on C++20 binary semaphores.
 #include <benchmark/benchmark.h>
 
 #include <mutex>
 
 #include "SimOS.h"
 #include "SimulationStart.h"
+#include "bench_baseline.h"
 
 namespace {
 
@@ -122,6 +124,11 @@ void BM_ExclSemaphoreHandOver(benchmark::State& state) { RunRounds(state, Semaph
 
 BENCHMARK(BM_MailboxHandOver)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExclSemaphoreHandOver)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_PlainBinarySemaphoreHandOver(benchmark::State& state) {
+    bench::PlainBinarySemaphoreHandOver(state, static_cast<int>(kRounds));
+}
+BENCHMARK(BM_PlainBinarySemaphoreHandOver)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,17 +7,20 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
+# Parallel tests; R740_TEST_JOBS sets another count (e.g. twice the cores for a
+# run on an oversubscribed machine).
+test_jobs=${R740_TEST_JOBS:-$jobs}
 
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
-ctest --preset asan -j "$jobs"
+ctest --preset asan -j "$test_jobs"
 
 # The threaded runtime, kernel and compiler under ThreadSanitizer.
 TSAN_TARGETS=(host_tests simlib_os_tests simlib_config_tests simlib_device_tests simlib_command_tests simgui_tests
   asicsim_tests asic_blocks_tests kavo_access_tests os_kernel_tests os_mem_tests hwdrv_tests tessaly_tests
   pmm_tests pmm_task_tests fileserv_tests framework_tests kavo_start_tests kavo_rtc_tests os_startup_tests
-  phone_tasks_tests corelibs_server_tests)
+  phone_tasks_tests corelibs_server_tests grafor_gdi_tests grafor_colorscheme_tests)
 cmake --preset tsan
 cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
 labels=$(IFS='|'; echo "${TSAN_TARGETS[*]}")
-ctest --preset tsan -j "$jobs" -L "^($labels)\$"
+ctest --preset tsan -j "$test_jobs" -L "^($labels)\$"

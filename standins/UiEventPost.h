@@ -1,6 +1,7 @@
 // Stand-in for posting simple events from a host thread to the phone's UI
 // task, and for the phone memory blocks that carry their arguments. Posted
-// events are recorded; the stand-in takes over their blocks.
+// events are recorded (the most recent 256); the stand-in takes over their
+// blocks and releases those of events it no longer keeps.
 #pragma once
 
 #include <cstddef>

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <iterator>
 #include <mutex>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "MonitorTraces.h"
@@ -91,8 +91,10 @@ constexpr int kHeapA = 0;
 constexpr int kHeapB = 1;
 Heap g_heaps[2];
 
-// Live caller pointers of both kinds.
-std::unordered_set<const void*> g_live;
+// The registry of live blocks: every live caller pointer of both kinds, with
+// the bytes its caller asked for. The kernel and the message layer
+// (os_block_requested_size) share it: one lookup under the allocator lock.
+std::unordered_map<const void*, std::uint32_t> g_live;
 
 // Work done after the allocator lock is released.
 struct After {
@@ -198,7 +200,7 @@ void* pool_take_locked(std::uint32_t length, bool no_wait, std::uint8_t owner, A
         b->shadow = complement(p);
         ++set.allocated;
         set.allocated_peak = std::max(set.allocated_peak, set.allocated);
-        g_live.insert(p);
+        g_live.emplace(p, length);
         if (i != first) after.notice(-95);
         return p;
     }
@@ -353,7 +355,7 @@ void* heap_take_locked(int which, std::uint64_t length, After& after, bool& host
     std::memcpy(host, &shadow_address, sizeof shadow_address);
     void* p = host + OS_BLOCK_HOST_HEADER;
     nb[OS_HEAP_W_PREV_FREE] = complement(p);
-    g_live.insert(p);
+    g_live.emplace(p, static_cast<std::uint32_t>(length));
     return p;
 }
 
@@ -567,8 +569,8 @@ void* block_alloc(std::uint32_t length, bool no_wait) {
 
 void drop_live_locked(bool (*belongs)(std::uintptr_t)) {
     for (auto it = g_live.begin(); it != g_live.end();) {
-        if (belongs(shadow_address_of(*it))) {
-            g_host_free.load(std::memory_order_acquire)(host_block_of(*it));
+        if (belongs(shadow_address_of(it->first))) {
+            g_host_free.load(std::memory_order_acquire)(host_block_of(it->first));
             it = g_live.erase(it);
         } else {
             ++it;
@@ -728,6 +730,13 @@ int os_block_live(const void* p) {
 bool os_block_known(const void* p) {
     std::lock_guard<std::mutex> lock(g_lock);
     return p && g_live.find(p) != g_live.end();
+}
+
+std::uint32_t os_block_requested_size(const void* p) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    if (!p) return 0;
+    const auto it = g_live.find(p);
+    return it == g_live.end() ? 0 : it->second;
 }
 
 int os_block_pointer_valid(const void* p) {

@@ -110,6 +110,9 @@ int os_block_pointer_valid(const void* p);
 int os_block_live(const void* p);
 // Whether p is a live phone memory block of either kind (exact; no walk).
 bool os_block_known(const void* p);
+// The bytes asked for when the live block p was allocated (a pool block may
+// hold more); 0 when p is no live block.
+std::uint32_t os_block_requested_size(const void* p);
 
 // Heap A; a negative length asks for the no-wait form with -length.
 void* os_heap_alloc(std::int32_t length);

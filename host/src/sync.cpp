@@ -1,6 +1,11 @@
 #include "host/sync.h"
 
-#include <chrono>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <climits>
+#include <ctime>
 
 #include "host/thread.h"
 
@@ -8,26 +13,103 @@ namespace host {
 
 namespace {
 
-// Waits on `cv` until `pred` holds or `ms` have passed; kWaitForever waits
-// without limit.
-template <typename Pred>
-bool wait_for(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, std::uint32_t ms,
-              Pred pred) {
-    if (ms == kWaitForever) {
-        cv.wait(lock, pred);
-        return true;
+// Spinning before sleeping: the processor is paused for a few microseconds,
+// then yielded, up to a bound. A phone task switch passes control through
+// three host threads (the two tasks and the scheduler task), each waiting
+// some microseconds for its turn; waits that end within the bound need no
+// system call to sleep or wake, and a waiter that does sleep has spent at
+// most the bound.
+constexpr std::chrono::microseconds kSpinPause{5};
+constexpr std::chrono::microseconds kSpinBound{20};
+
+void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Sleeps while *word == expected, up to the absolute monotonic time `at`
+// (null: no limit). Returns early on a wake, a signal or a changed word.
+void futex_wait(std::atomic<std::uint32_t>& word, std::uint32_t expected, const timespec* at) {
+    static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
+    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_BITSET_PRIVATE, expected, at,
+              nullptr, FUTEX_BITSET_MATCH_ANY);
+}
+
+void futex_wake_all(std::atomic<std::uint32_t>& word) {
+    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr,
+              nullptr, 0);
+}
+
+timespec to_timespec(std::chrono::steady_clock::time_point t) {
+    // The steady clock is CLOCK_MONOTONIC, the clock of the futex deadline.
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+    timespec ts{};
+    if (ns > 0) {
+        ts.tv_sec = static_cast<time_t>(ns / 1000000000);
+        ts.tv_nsec = static_cast<long>(ns % 1000000000);
     }
-    return cv.wait_for(lock, std::chrono::milliseconds(ms), pred);
+    return ts;
+}
+
+// Waits on `point` until `pred` holds (checked with `lock` held) or the
+// deadline passes; false on time-out.
+template <typename Pred>
+bool wait_until(WaitPoint& point, std::unique_lock<std::mutex>& lock, const Deadline& deadline, Pred pred) {
+    for (;;) {
+        if (pred()) return true;
+        const WaitPoint::Ticket ticket = point.ticket();
+        lock.unlock();
+        const bool in_time = point.wait(ticket, deadline);
+        lock.lock();
+        if (!in_time) return pred();
+    }
 }
 
 }  // namespace
+
+bool WaitPoint::wait(Ticket ticket, const Deadline& deadline) {
+    if (deadline.passed()) return seq_.load(std::memory_order_acquire) != ticket;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0;; ++i) {
+        if (seq_.load(std::memory_order_acquire) != ticket) return true;
+        cpu_relax();
+        if ((i & 15) == 15 && std::chrono::steady_clock::now() - start >= kSpinPause) break;
+    }
+    while (std::chrono::steady_clock::now() - start < kSpinBound) {
+        if (seq_.load(std::memory_order_acquire) != ticket) return true;
+        yield();
+    }
+    // Counted as a sleeper before the last look at the sequence, so that a
+    // notify either is seen here or sees the sleeper (both sequentially
+    // consistent).
+    sleepers_.fetch_add(1, std::memory_order_seq_cst);
+    if (seq_.load(std::memory_order_seq_cst) == ticket) {
+        if (deadline.forever) {
+            futex_wait(seq_, ticket, nullptr);
+        } else {
+            const timespec at = to_timespec(deadline.at);
+            futex_wait(seq_, ticket, &at);
+        }
+    }
+    sleepers_.fetch_sub(1, std::memory_order_relaxed);
+    return seq_.load(std::memory_order_acquire) != ticket || !deadline.passed();
+}
+
+bool WaitPoint::notify_all() {
+    seq_.fetch_add(1, std::memory_order_seq_cst);
+    if (sleepers_.load(std::memory_order_seq_cst) == 0) return false;
+    futex_wake_all(seq_);
+    return true;
+}
 
 Semaphore::Semaphore(std::uint32_t initial, std::uint32_t max)
     : count_(initial > max ? max : initial), max_(max) {}
 
 bool Semaphore::wait(std::uint32_t ms) {
+    const Deadline deadline = Deadline::after(ms);
     std::unique_lock<std::mutex> lock(m_);
-    if (!wait_for(cv_, lock, ms, [this] { return count_ > 0; })) return false;
+    if (!wait_until(point_, lock, deadline, [this] { return count_ > 0; })) return false;
     --count_;
     return true;
 }
@@ -45,7 +127,7 @@ bool Semaphore::post() {
     std::lock_guard<std::mutex> lock(m_);
     if (count_ >= max_) return false;
     ++count_;
-    cv_.notify_one();
+    point_.notify_all();
     return true;
 }
 
@@ -59,10 +141,7 @@ Event::Event(bool manual_reset, bool initially_set) : manual_(manual_reset), set
 void Event::set() {
     std::lock_guard<std::mutex> lock(m_);
     set_ = true;
-    if (manual_)
-        cv_.notify_all();
-    else
-        cv_.notify_one();
+    point_.notify_all();
 }
 
 void Event::reset() {
@@ -74,15 +153,16 @@ void Event::pulse() {
     std::lock_guard<std::mutex> lock(m_);
     ++generation_;
     set_ = false;
-    cv_.notify_all();
+    point_.notify_all();
 }
 
 bool Event::wait(std::uint32_t ms) {
+    const Deadline deadline = Deadline::after(ms);
     std::unique_lock<std::mutex> lock(m_);
     const std::uint64_t start = generation_;
     // A pulse wakes everybody who waited when it came: the generation moves
     // on even though the event stays reset.
-    if (!wait_for(cv_, lock, ms, [&] { return set_ || generation_ != start; })) return false;
+    if (!wait_until(point_, lock, deadline, [&] { return set_ || generation_ != start; })) return false;
     if (!manual_) set_ = false;
     return true;
 }
@@ -94,12 +174,13 @@ bool Event::is_set() const {
 
 bool OwnedMutex::lock(std::uint32_t ms) {
     const std::uint32_t me = current_thread_id();
+    const Deadline deadline = Deadline::after(ms);
     std::unique_lock<std::mutex> lock(m_);
     if (owner_ == me) {
         ++depth_;
         return true;
     }
-    if (!wait_for(cv_, lock, ms, [this] { return owner_ == 0; })) return false;
+    if (!wait_until(point_, lock, deadline, [this] { return owner_ == 0; })) return false;
     owner_ = me;
     depth_ = 1;
     return true;
@@ -110,7 +191,7 @@ bool OwnedMutex::unlock() {
     if (owner_ != current_thread_id()) return false;
     if (--depth_ > 0) return true;
     owner_ = 0;
-    cv_.notify_one();
+    point_.notify_all();
     return true;
 }
 

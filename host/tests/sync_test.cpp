@@ -41,6 +41,41 @@ TEST(HostSemaphore, WakesAWaiterOnAnotherThread) {
     EXPECT_TRUE(passed);
 }
 
+TEST(HostWaitPoint, ANotifyAfterTheTicketEndsTheWaitAtOnce) {
+    host::WaitPoint point;
+    const auto ticket = point.ticket();
+    EXPECT_FALSE(point.notify_all()) << "nobody sleeps: no wake-up call";
+    EXPECT_TRUE(point.wait(ticket, host::Deadline::after(host::kWaitForever)));
+    EXPECT_NE(point.ticket(), ticket);
+}
+
+TEST(HostWaitPoint, AWaitWithoutANotifyEndsAtItsDeadline) {
+    host::WaitPoint point;
+    const auto before = host::monotonic_ms();
+    EXPECT_FALSE(point.wait(point.ticket(), host::Deadline::after(30)));
+    EXPECT_GE(host::monotonic_ms() - before, 30u);
+    EXPECT_FALSE(point.wait(point.ticket(), host::Deadline::after(0)));
+}
+
+TEST(HostWaitPoint, ASleepingWaiterIsWoken) {
+    host::WaitPoint point;
+    std::atomic<bool> woke{false};
+    const auto ticket = point.ticket();
+    host::Thread t;
+    ASSERT_TRUE(t.start("wp_sleeper", [&] {
+        // A wait may also end spuriously: only a notify moves the ticket on.
+        while (point.ticket() == ticket) point.wait(ticket, host::Deadline::after(host::kWaitForever));
+        woke = true;
+    }));
+    const auto deadline = host::monotonic_ms() + kLong;
+    while (point.sleepers() == 0 && host::monotonic_ms() < deadline) host::yield();
+    ASSERT_EQ(point.sleepers(), 1u) << "the waiter never went to sleep";
+    EXPECT_TRUE(point.notify_all()) << "a sleeper needs the wake-up call";
+    t.join();
+    EXPECT_TRUE(woke);
+    EXPECT_EQ(point.sleepers(), 0u);
+}
+
 TEST(HostEvent, AutoResetEventLetsOneWaitPass) {
     host::Event ev(false);
     ev.set();

@@ -1,11 +1,10 @@
 // Runtime mailboxes: rings of 1024 messages ordered by priority.
 //
-// Readers wait on a condition variable and re-check the mailbox under its
+// Readers wait on the mailbox's wait point and re-check the mailbox under its
 // lock after every wake-up, so a message written while a reader waits is
 // always read: a reader with a time limit returns 7 only when its time has
 // run out with nothing (suitable) to read.
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,7 +25,7 @@ struct MboxRecord {
     SimWord userParameter = 0;  // under the task-table lock
 
     std::mutex m;  // guards everything below
-    std::condition_variable cv;
+    host::WaitPoint point;  // notified after every write and the delete, outside m
     bool deleted = false;
     std::unique_ptr<SimMboxMessage[]> ring;
     unsigned readIndex = 0;
@@ -83,9 +82,8 @@ SimResult Read(const char* call, SimHandle mbox, std::uint32_t ms, bool select,
     unsigned left = 0;
     SimResult result;
     {
-        SimTaskWaitScope scope(&rec->m, &rec->cv);
         std::unique_lock<std::mutex> lock(rec->m);
-        const SimWaitResult waited = SimWaitFor(lock, rec->cv, ms, [&] {
+        const SimWaitResult waited = SimWaitFor(lock, rec->point, ms, [&] {
             return rec->deleted ||
                    (rec->count > 0 && (!select || rec->ring[rec->readIndex].priority >= leastPriority));
         });
@@ -168,9 +166,11 @@ SimResult SimMboxWriteInternal(SimHandle mbox, SimWord location, std::uint16_t l
             ring[pos] = SimMboxMessage{location, SimCurrentTimeMs(), length, priority, sender, code};
             rec->writeIndex = (rec->writeIndex + 1) & kRingMask;
             ++rec->count;
-            rec->cv.notify_all();
         }
     }
+    // A reader that slept is woken and let run; one that was spinning runs
+    // already and needs no yield.
+    if (result == SIM_OK && !rec->point.notify_all()) return result;
     host::yield();
     return result;
 }
@@ -273,9 +273,11 @@ SimResult OSMboxDelete(SimHandle mbox) {
         return SIM_UNKNOWN_HANDLE;
     }
     SimTrace("OSMboxDelete: Name=%s, Handle=%d", rec->name.c_str(), mbox);
-    std::lock_guard<std::mutex> lock(rec->m);
-    if (rec->deleted) return SIM_UNKNOWN_HANDLE;
-    rec->deleted = true;
-    rec->cv.notify_all();  // waiting readers return 4
+    {
+        std::lock_guard<std::mutex> lock(rec->m);
+        if (rec->deleted) return SIM_UNKNOWN_HANDLE;
+        rec->deleted = true;
+    }
+    rec->point.notify_all();  // waiting readers return 4
     return SIM_OK;
 }

@@ -2,12 +2,11 @@
 // mailboxes, ports, timers). Not for callers outside SimLib.
 #pragma once
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
 #include "SimTypes.h"
+#include "host/sync.h"
 
 // ---- Cooperative task control ----
 //
@@ -36,13 +35,12 @@ inline void SimTaskCheckpoint() {
 // waits end early so that the task can unwind.
 bool SimTaskTerminating();
 
-// Registers a blocking wait of the calling task on (mutex, cv) for the
-// lifetime of the object, so that OSTaskTerminate can wake it. Construct it
-// before locking `mutex`, and let it go after unlocking. No effect on threads
+// Registers a blocking wait of the calling task on `point` for the lifetime
+// of the object, so that OSTaskTerminate can wake it. No effect on threads
 // that are no task.
 class SimTaskWaitScope {
 public:
-    SimTaskWaitScope(std::mutex* mutex, std::condition_variable* cv);
+    explicit SimTaskWaitScope(host::WaitPoint* point);
     ~SimTaskWaitScope();
     SimTaskWaitScope(const SimTaskWaitScope&) = delete;
     SimTaskWaitScope& operator=(const SimTaskWaitScope&) = delete;
@@ -54,24 +52,30 @@ private:
 // Outcome of SimWaitFor.
 enum class SimWaitResult { kReady, kTimeout, kTerminated };
 
-// Waits on `cv` (with `lock` held) until `ready()` is true, `ms` have passed
-// (KAVO_FOREVER: no limit) or the calling task is terminated. The condition is
-// re-checked after every wake-up, so no signal given under the lock is lost.
+// Waits on `point` (with `lock` held) until `ready()` is true, `ms` have
+// passed (KAVO_FOREVER: no limit) or the calling task is terminated. The
+// condition is re-checked under the lock after every wake-up; whoever makes
+// it true does so under the lock and notifies `point` afterwards, so no
+// signal is lost. The runtime's objects are never destroyed, so they are
+// notified after their lock is released.
+static_assert(KAVO_FOREVER == host::kWaitForever);
+
 template <class Pred>
-SimWaitResult SimWaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
-                         std::uint32_t ms, Pred ready) {
-    using Clock = std::chrono::steady_clock;
-    const bool forever = ms == KAVO_FOREVER;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : ms);
+SimWaitResult SimWaitFor(std::unique_lock<std::mutex>& lock, host::WaitPoint& point, std::uint32_t ms,
+                         Pred ready) {
+    if (ready()) return SimWaitResult::kReady;
+    const host::Deadline deadline = host::Deadline::after(ms);
+    SimTaskWaitScope scope(&point);
     for (;;) {
-        if (ready()) return SimWaitResult::kReady;
+        // The ticket comes before the termination check: a terminate given
+        // after the check notifies the point and ends the wait below.
+        const host::WaitPoint::Ticket ticket = point.ticket();
         if (SimTaskTerminating()) return SimWaitResult::kTerminated;
-        if (forever) {
-            cv.wait(lock);
-        } else if (cv.wait_until(lock, deadline) == std::cv_status::timeout) {
-            if (ready()) return SimWaitResult::kReady;
-            return SimWaitResult::kTimeout;
-        }
+        lock.unlock();
+        const bool in_time = point.wait(ticket, deadline);
+        lock.lock();
+        if (ready()) return SimWaitResult::kReady;
+        if (!in_time) return SimWaitResult::kTimeout;
     }
 }
 

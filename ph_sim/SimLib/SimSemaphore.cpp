@@ -1,7 +1,6 @@
 // Runtime semaphores and mutexes, the exclusive hand-over and the enter-task
 // marker.
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -21,7 +20,7 @@ struct SemRecord {
     SimWord userParameter = 0;  // under the task-table lock
 
     std::mutex m;  // guards everything below
-    std::condition_variable cv;
+    host::WaitPoint point;  // notified after every give-back, outside m
     bool deleted = false;
     bool available = true;  // nobody holds the object or waits on it
     bool pending = false;   // an early hand-over signal
@@ -108,27 +107,30 @@ void ObjectTake(SemRecord& rec, std::uint32_t me) {
 // Waits for the object (rec.m held); true when it was had.
 SimWaitResult ObjectAcquire(SemRecord& rec, std::unique_lock<std::mutex>& lock, std::uint32_t ms) {
     const std::uint32_t me = host::current_thread_id();
-    const SimWaitResult result = SimWaitFor(lock, rec.cv, ms, [&] { return ObjectFree(rec, me); });
+    const SimWaitResult result = SimWaitFor(lock, rec.point, ms, [&] { return ObjectFree(rec, me); });
     if (result == SimWaitResult::kReady) ObjectTake(rec, me);
     return result;
 }
 
 // Gives a mutex back (rec.m held); false when the caller does not hold it.
+// The caller notifies rec.point once it has released rec.m.
 bool MutexRelease(SemRecord& rec) {
     if (rec.owner != host::current_thread_id() || rec.depth == 0) return false;
-    if (--rec.depth == 0) {
-        rec.owner = 0;
-        rec.cv.notify_all();
-    }
+    if (--rec.depth == 0) rec.owner = 0;
     return true;
 }
 
 // Raises a binary semaphore's count (rec.m held); false when it is already 1.
+// The caller notifies rec.point once it has released rec.m.
 bool ExclPost(SemRecord& rec) {
     if (rec.count >= 1) return false;
     rec.count = 1;
-    rec.cv.notify_all();
     return true;
+}
+
+// After a give-back: wakes the waiters and, when one slept, lets it run.
+void WakeWaiters(SemRecord& rec) {
+    if (rec.point.notify_all()) host::yield();
 }
 
 // A wait cut short because the task was terminated did not get the object.
@@ -208,7 +210,6 @@ SimResult OSSemReserve(SimHandle sem, std::uint32_t ms) {
     SimTrace("OSSemReserve: Name=%s, Handle=%d", rec->name.c_str(), sem);
     SimWaitResult result;
     {
-        SimTaskWaitScope scope(&rec->m, &rec->cv);
         std::unique_lock<std::mutex> lock(rec->m);
         if (rec->deleted) return SIM_OK;
         rec->available = false;
@@ -242,7 +243,7 @@ SimResult OSSemRelease(SimHandle sem) {
     }
     // Only the holder may give a mutex back.
     if (!released) host::assert_failed("nReturnValue != 0", __FILE__, __LINE__);
-    host::yield();
+    WakeWaiters(*rec);
     return SIM_OK;
 }
 
@@ -257,6 +258,7 @@ SimResult SimSemSignalInternal(SimHandle sem, std::uint8_t pendingFlag) {
              pendingFlag);
     bool posted = true;
     bool released = true;
+    bool gaveBack = false;
     {
         std::lock_guard<std::mutex> lock(rec->m);
         if (rec->deleted) return SIM_OK;
@@ -264,6 +266,7 @@ SimResult SimSemSignalInternal(SimHandle sem, std::uint8_t pendingFlag) {
             // Nobody waits: remember the signal for the next wait (once).
             rec->pending = true;
         } else {
+            gaveBack = true;
             if (rec->type == SEM_TYPE_EXCL) {
                 posted = ExclPost(*rec);
             } else {
@@ -278,7 +281,7 @@ SimResult SimSemSignalInternal(SimHandle sem, std::uint8_t pendingFlag) {
                  rec->name.c_str(), sem, pendingFlag, 0);
     }
     if (!released) host::assert_failed("nReturnValue != 0", __FILE__, __LINE__);
-    host::yield();
+    if (gaveBack) WakeWaiters(*rec);
     return SIM_OK;
 }
 
@@ -298,7 +301,6 @@ SimResult OSSemWaitExclSync(SimHandle sem, std::uint32_t ms) {
              static_cast<int>(ms));
     SimWaitResult result;
     {
-        SimTaskWaitScope scope(&rec->m, &rec->cv);
         std::unique_lock<std::mutex> lock(rec->m);
         if (rec->deleted) return SIM_OK;
         if (rec->pending) {
@@ -319,17 +321,20 @@ SimResult OSSemDelete(SimHandle sem) {
     if (!rec) return SIM_OK;
     SimTrace("OSSemDelete: Name=%s, Handle=%d", rec->name.c_str(), sem);
     MarkerClear();
-    std::lock_guard<std::mutex> lock(rec->m);
-    if (rec->deleted) return SIM_OK;
-    if (!rec->available) {
-        // Give the object back once, so that a waiter gets it.
-        if (rec->type == SEM_TYPE_EXCL) {
-            ExclPost(*rec);
-        } else {
-            MutexRelease(*rec);
+    {
+        std::lock_guard<std::mutex> lock(rec->m);
+        if (rec->deleted) return SIM_OK;
+        if (!rec->available) {
+            // Give the object back once, so that a waiter gets it.
+            if (rec->type == SEM_TYPE_EXCL) {
+                ExclPost(*rec);
+            } else {
+                MutexRelease(*rec);
+            }
         }
+        rec->deleted = true;
+        rec->available = true;
     }
-    rec->deleted = true;
-    rec->available = true;
+    rec->point.notify_all();
     return SIM_OK;
 }

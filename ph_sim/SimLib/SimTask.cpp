@@ -1,6 +1,7 @@
 // Runtime tasks: one host thread per task, created by the task starter;
 // cooperative suspend and terminate; user parameters; test-tool objects.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -33,10 +34,8 @@ struct SimTaskRecord {
     std::atomic<bool> terminateRequested{false};
     std::mutex parkMutex;
     std::condition_variable parkCv;
-    // The blocking wait the task is in, if any (guarded by waitLock).
-    std::mutex waitLock;
-    std::mutex* waitMutex = nullptr;
-    std::condition_variable* waitCv = nullptr;
+    // The wait point of the blocking wait the task is in, if any.
+    std::atomic<host::WaitPoint*> waitPoint{nullptr};
 };
 
 thread_local SimTaskRecord* t_simCurrentTask = nullptr;
@@ -218,14 +217,14 @@ void StarterLoop() {
     }
 }
 
+// Called after terminateRequested is set. A wait point registered later
+// sees the request before it sleeps (SimWaitFor); one seen here is notified.
+// Wait points belong to objects that are never destroyed, so a point the
+// task has left meanwhile only gets a spurious wake-up.
 void WakeTask(SimTaskRecord& rec) {
     { std::lock_guard<std::mutex> lock(rec.parkMutex); }
     rec.parkCv.notify_all();
-    std::lock_guard<std::mutex> lock(rec.waitLock);
-    if (rec.waitMutex) {
-        std::lock_guard<std::mutex> objectLock(*rec.waitMutex);
-        rec.waitCv->notify_all();
-    }
+    if (host::WaitPoint* point = rec.waitPoint.load()) point->notify_all();
 }
 
 }  // namespace
@@ -236,9 +235,10 @@ std::mutex& SimTaskTableLock() { return Tasks().lock; }
 
 void SimTaskCheckpointSlow() {
     SimTaskRecord* rec = t_simCurrentTask;
+    if (!rec || (!rec->terminateRequested.load() && !rec->suspendRequested.load())) return;
     // A runtime call made while the task unwinds (from a destructor) must
     // neither park nor throw again.
-    if (!rec || std::uncaught_exceptions() > 0) return;
+    if (std::uncaught_exceptions() > 0) return;
     if (rec->terminateRequested.load()) throw SimTaskTerminateUnwind{};
     if (rec->suspendRequested.load()) {
         std::unique_lock<std::mutex> lock(rec->parkMutex);
@@ -255,19 +255,12 @@ bool SimTaskTerminating() {
     return rec && rec->terminateRequested.load();
 }
 
-SimTaskWaitScope::SimTaskWaitScope(std::mutex* mutex, std::condition_variable* cv)
-    : task_(t_simCurrentTask) {
-    if (!task_) return;
-    std::lock_guard<std::mutex> lock(task_->waitLock);
-    task_->waitMutex = mutex;
-    task_->waitCv = cv;
+SimTaskWaitScope::SimTaskWaitScope(host::WaitPoint* point) : task_(t_simCurrentTask) {
+    if (task_) task_->waitPoint.store(point);
 }
 
 SimTaskWaitScope::~SimTaskWaitScope() {
-    if (!task_) return;
-    std::lock_guard<std::mutex> lock(task_->waitLock);
-    task_->waitMutex = nullptr;
-    task_->waitCv = nullptr;
+    if (task_) task_->waitPoint.store(nullptr);
 }
 
 std::uint64_t SimTaskEnterMarkerGeneration() {

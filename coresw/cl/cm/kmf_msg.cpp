@@ -1,19 +1,11 @@
 #include "kmf_msg.h"
 
-#include <mutex>
-#include <unordered_map>
+#include <algorithm>
 
 #include "cm_commgr.h"
 #include "os_mem.h"
 
 namespace {
-
-// Requested sizes of the live message blocks made here.
-std::mutex g_sizes_lock;
-std::unordered_map<const void*, std::uint32_t>& Sizes() {
-    static auto* sizes = new std::unordered_map<const void*, std::uint32_t>;
-    return *sizes;
-}
 
 std::uint8_t* InitMessage(std::uint8_t* block, std::uint32_t n) {
     if (!block) return nullptr;
@@ -26,29 +18,17 @@ std::uint8_t* InitMessage(std::uint8_t* block, std::uint32_t n) {
 
 }  // namespace
 
+// The kernel's registry of live blocks keeps each block's requested size.
 std::uint8_t* kmf_block_alloc(std::uint32_t total_bytes, bool wait) {
     void* block = wait ? os_block_alloc(total_bytes) : os_block_alloc_no_wait(total_bytes);
-    if (block) {
-        std::lock_guard<std::mutex> g(g_sizes_lock);
-        Sizes()[block] = total_bytes;
-    }
     return static_cast<std::uint8_t*>(block);
 }
 
 void kmf_block_free(void* header) {
-    if (!header) return;
-    {
-        std::lock_guard<std::mutex> g(g_sizes_lock);
-        Sizes().erase(header);
-    }
-    os_block_dealloc(header);
+    if (header) os_block_dealloc(header);
 }
 
-std::uint32_t kmf_block_size(const void* header) {
-    std::lock_guard<std::mutex> g(g_sizes_lock);
-    auto it = Sizes().find(header);
-    return it == Sizes().end() ? 0 : it->second;
-}
+std::uint32_t kmf_block_size(const void* header) { return os_block_requested_size(header); }
 
 bool kmf_length_valid(const void* header) {
     const auto* h = static_cast<const std::uint8_t*>(header);

@@ -157,11 +157,11 @@ std::uint16_t CM_KMFMes_GetLength(const std::uint8_t* payload);
 // resource and the length field; null when no memory could be had.
 std::uint8_t* kmf_message_new(std::uint32_t bytes, bool wait, std::uint8_t resource, std::uint8_t media = 0);
 
-// Every block made here records the requested size, so that the real length
-// of a message is known whatever its header claims.
+// Every phone memory block records the size it was asked for, so that the
+// real length of a message is known whatever its header claims.
 std::uint8_t* kmf_block_alloc(std::uint32_t total_bytes, bool wait);
 void kmf_block_free(void* header);
-// Bytes the block was allocated with; 0 when the block was not made here.
+// Bytes the block was allocated with; 0 when it is no live memory block.
 std::uint32_t kmf_block_size(const void* header);
 // True when the header's length field fits in the block (or the block's size
 // is unknown); payload_bytes gets the payload length the header claims.

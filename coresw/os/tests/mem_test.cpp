@@ -64,6 +64,7 @@ TEST_F(MemTest, RequestsComeFromTheFirstFittingSetOrHeapA) {
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 16, 0u);
         EXPECT_EQ(os_block_pointer_valid(p), 1);
         EXPECT_TRUE(os_block_known(p));
+        EXPECT_EQ(os_block_requested_size(p), c.length) << "the request, not the block";
         if (c.set >= 0) {
             EXPECT_EQ(set_of(p), c.set);
             EXPECT_EQ(os_block_live(p), 1);
@@ -77,6 +78,7 @@ TEST_F(MemTest, RequestsComeFromTheFirstFittingSetOrHeapA) {
         }
         os_block_dealloc(p);
         EXPECT_FALSE(os_block_known(p));
+        EXPECT_EQ(os_block_requested_size(p), 0u);
         EXPECT_EQ(os_block_pointer_valid(p), 0);
         if (c.set >= 0) {
             EXPECT_EQ(os_block_set_stats_get(c.set).allocated, 0);

@@ -1,7 +1,9 @@
-// Semaphores, events and mutexes with timed waits.
+// Semaphores, events and mutexes with timed waits, and the wait point they
+// sleep on.
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 
@@ -9,6 +11,50 @@ namespace host {
 
 // Wait without limit.
 constexpr std::uint32_t kWaitForever = 0xFFFFFFFFu;
+
+// The end of a wait: a point on the steady clock, or none.
+struct Deadline {
+    bool forever = true;
+    std::chrono::steady_clock::time_point at{};
+
+    // `ms` from now; kWaitForever gives no end.
+    static Deadline after(std::uint32_t ms) {
+        if (ms == kWaitForever) return {};
+        return {false, std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)};
+    }
+    bool passed() const { return !forever && std::chrono::steady_clock::now() >= at; }
+};
+
+// Where threads sleep until another thread announces a change: the partner
+// of a condition guarded by a mutex of the caller's (a condition variable
+// without a lock of its own). A waiter takes a ticket while it holds the
+// lock that guards its condition, releases the lock and waits with the
+// ticket; a notify given after the ticket was taken ends the wait. A waiter
+// spins briefly before it sleeps, so that a hand-over between two running
+// threads needs no system call, and a notify makes one only when somebody
+// sleeps.
+//
+// notify_all may run after the guarding lock is released only while the
+// object stays alive; an object that a woken waiter may destroy is notified
+// under the lock.
+class WaitPoint {
+public:
+    using Ticket = std::uint32_t;
+
+    Ticket ticket() const { return seq_.load(std::memory_order_acquire); }
+    // Returns after a notify that followed `ticket`, at the deadline, or
+    // spuriously; false only when the deadline has passed without a notify.
+    bool wait(Ticket ticket, const Deadline& deadline);
+    // Ends every wait on a ticket taken before; true when a sleeping thread
+    // may have been woken.
+    bool notify_all();
+    // Threads asleep on the point now (they have spun without a notify).
+    std::uint32_t sleepers() const { return sleepers_.load(std::memory_order_acquire); }
+
+private:
+    std::atomic<std::uint32_t> seq_{0};
+    std::atomic<std::uint32_t> sleepers_{0};
+};
 
 // Counting semaphore with a maximum count; a binary semaphore has max 1.
 class Semaphore {
@@ -23,7 +69,7 @@ public:
 
 private:
     mutable std::mutex m_;
-    std::condition_variable cv_;
+    WaitPoint point_;
     std::uint32_t count_;
     std::uint32_t max_;
 };
@@ -43,7 +89,7 @@ public:
 
 private:
     mutable std::mutex m_;
-    std::condition_variable cv_;
+    WaitPoint point_;
     bool manual_;
     bool set_;
     std::uint64_t generation_ = 0;  // counts pulses
@@ -60,7 +106,7 @@ public:
 
 private:
     mutable std::mutex m_;
-    std::condition_variable cv_;
+    WaitPoint point_;
     std::uint32_t owner_ = 0;
     std::uint32_t depth_ = 0;
 };

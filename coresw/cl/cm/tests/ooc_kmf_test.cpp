@@ -108,6 +108,21 @@ TEST_F(OocKmf, MessagesRecordTheirLengthAndKeepCopiesOnlyIndications) {
         EXPECT_EQ(kmf_payload_available(p), 0u) << field;
     }
     CM_KMFMes_Free(p);
+
+    // A message built in a block of the kernel's own calls is measured the
+    // same way, pool block or heap block.
+    for (std::uint8_t* h : {static_cast<std::uint8_t*>(os_block_alloc(KMF_HEADER_SIZE + 4)),
+                            static_cast<std::uint8_t*>(os_heap_alloc(KMF_HEADER_SIZE + 4))}) {
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(kmf_block_size(h), KMF_HEADER_SIZE + 4);
+        CM_KMFMes_SetLength(h + KMF_HEADER_SIZE, 4);
+        EXPECT_TRUE(kmf_length_valid(h));
+        CM_KMFMes_SetLength(h + KMF_HEADER_SIZE, 5);
+        EXPECT_FALSE(kmf_length_valid(h));
+        EXPECT_EQ(kmf_payload_available(h + KMF_HEADER_SIZE), 4u);
+        kmf_block_free(h);
+        EXPECT_EQ(kmf_block_size(h), 0u);
+    }
 }
 
 TEST_F(OocKmf, ProxyReferencesAndAddresses) {
