@@ -36,10 +36,11 @@ IME_RESULT enc_setup(JPEG_CODEC* holder, IME_GLOBAL* global, const JPEG_STAGE_PA
     const uint32_t format = ime_stream_format(io->in);
     uint32_t width = static_cast<uint16_t>(global->out_width);
     uint32_t height = static_cast<uint16_t>(global->out_height);
-    if (format & (IME_FMT_YUV422 | IME_FMT_YUV420)) {
-        width = jpeg_round_up(width, 2);
-        height = jpeg_round_up(height, 2);
-    }
+    // Chroma halves the width of 4:2:2 and 4:2:0 rows and the height of
+    // 4:2:0 ones only: a 4:2:2 unit is one row, and an odd number of them is
+    // all the input there is.
+    if (format & (IME_FMT_YUV422 | IME_FMT_YUV420)) width = jpeg_round_up(width, 2);
+    if (format & IME_FMT_YUV420) height = jpeg_round_up(height, 2);
     s->width = static_cast<uint16_t>(width);
     s->height = static_cast<uint16_t>(height);
     if (format & IME_FMT_GREY) {

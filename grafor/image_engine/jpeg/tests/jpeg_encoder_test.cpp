@@ -416,12 +416,12 @@ TEST(EncoderStage, UnitsAndSizes) {
         {IME_FMT_GREY, 10, 5, 10, 700, 10, 5},
         {IME_FMT_YUV420, 101, 51, 306, 700, 102, 52},
         {IME_FMT_YUV444, 300, 3, 900, 900, 300, 3},
-        {IME_FMT_YUV422, 33, 4, 68, 700, 34, 4},
+        {IME_FMT_YUV422, 33, 5, 68, 700, 34, 5},  // one row a unit: the height stays odd
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.format);
         const int w = (k.format & (IME_FMT_YUV420 | IME_FMT_YUV422)) ? k.width + (k.width & 1) : k.width;
-        const int h = (k.format & (IME_FMT_YUV420 | IME_FMT_YUV422)) ? k.height + (k.height & 1) : k.height;
+        const int h = k.format == IME_FMT_YUV420 ? k.height + (k.height & 1) : k.height;
         const int unit_rows = k.format == IME_FMT_YUV420 ? 2 : 1;
         const Bytes input(static_cast<size_t>(k.in) * (h / unit_rows), 128);
         const StageRun run = encode_records(input, k.width, k.height, k.format, 70);
