@@ -226,6 +226,21 @@ TEST(DecoderStage, ReducedSizeIsReportedBeforeDecoding) {
     EXPECT_EQ(run.units.in, 200u);
 }
 
+TEST(DecoderStage, TheMemoryBudgetBoundsTheRowWidth) {
+    // One MCU row of three full-resolution components, 3,000 samples wide,
+    // needs 72,000 bytes: more than a codec object's 64 KiB. At 1/2 it fits.
+    EncodeOptions o;
+    o.h[0] = o.v[0] = 1;
+    o.quality = 10;
+    const Bytes file = encode(make_picture(3000, 16, 3, 9), 3000, 16, o);
+    const StageRun full = run_stage(ime_jpeg_dec_stage_ops, 1, file, StageOptions{});
+    EXPECT_EQ(full.last.step, 0u);
+    EXPECT_EQ(full.last.value, 1u);
+    StageOptions half;
+    half.reduction = 2;
+    EXPECT_TRUE(run_stage(ime_jpeg_dec_stage_ops, 1, file, half).complete);
+}
+
 TEST(DecoderStage, RefusedFramesAndTheirReasons) {
     struct Case {
         const char* name;
