@@ -3,6 +3,8 @@
 // detection, and the encoder stage (type 9).
 #pragma once
 
+#include <cstddef>
+
 #include "jpeg_engine.h"
 
 struct JPEG_DECOMPRESS;
@@ -17,6 +19,15 @@ struct JPEG_STAGE_PARAMS {
     uint8_t quality;     // 0..100 (encode; 0 means 80)
     uint32_t target_size;
 };
+
+// The pipeline builds the record as its own parameter records of the two
+// JPEG stages, field for field.
+static_assert(sizeof(JPEG_STAGE_PARAMS) == sizeof(IME_JPEG_PARAMS) &&
+              offsetof(JPEG_STAGE_PARAMS, reduction) == offsetof(IME_JPEG_PARAMS, reduction) &&
+              offsetof(JPEG_STAGE_PARAMS, quality) == offsetof(IME_JPEG_PARAMS, spare) &&
+              offsetof(JPEG_STAGE_PARAMS, target_size) == offsetof(IME_JPEG_PARAMS, spare2));
+static_assert(sizeof(JPEG_STAGE_PARAMS) == sizeof(IME_JPEG_ENCODER_PARAMS) &&
+              offsetof(JPEG_STAGE_PARAMS, quality) == offsetof(IME_JPEG_ENCODER_PARAMS, quality));
 
 // The stage's working settings (the holder's settings).
 struct JPEG_STAGE_SETTINGS {

@@ -1,5 +1,7 @@
 // What the JPEG codec and its stages use of the image engine core: streams,
-// stage records, messages and the header feed.
+// stage records, messages, the engine's heap and the header feed.
 #pragma once
 
-#include "ImageEngine.h"
+#include "ime_detect.h"
+#include "ime_heap.h"
+#include "ime_stage.h"

@@ -1,5 +1,10 @@
-// libFuzzer target: arbitrary bytes through the JPEG header parser and the
-// decoder stage.
+// libFuzzer target: arbitrary bytes through the JPEG decoder (see
+// jpeg_fuzz_entry.h).
+#include "engine_run.h"
 #include "jpeg_fuzz_entry.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return jpeg_fuzz_one(data, size); }
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool started = (engine_run::phone_memory_start(), true);
+    (void)started;
+    return jpeg_fuzz_one(data, size);
+}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine_run.h"
 #include "ime_jpeg.h"
 
 namespace {
@@ -10,15 +11,22 @@ namespace {
 constexpr uint32_t kMaxEdge = 5000;
 constexpr uint32_t kMaxPixels = 10000000;
 
-void detect(const uint8_t* data, size_t size, size_t chunk) {
-    void* state = nullptr;
-    for (size_t at = 0; at < size; at += chunk) {
-        const IME_CHUNK piece{static_cast<uint32_t>(std::min(chunk, size - at)), data + at};
-        const IME_RESULT r = ime_jpeg_header_parse(&piece, IME_DETECT_SIZE, &state);
-        if (r.step == 129) ime_free(reinterpret_cast<void*>(r.value));
-        if (r.step != 3 && r.step != 8) return;
+void detect(const uint8_t* data, size_t size, size_t chunk, uint32_t kind) {
+    static const uint8_t nothing = 0;
+    for (uint32_t call = IME_DETECT_SIZE; call <= IME_DETECT_HEADER; ++call) {
+        uint32_t found = kind;
+        void* state = nullptr;
+        IME_RESULT r{IME_STEP_NEED_INPUT, 0};
+        size_t at = 0;
+        do {
+            const size_t n = std::min(chunk, size - at);
+            const IME_CHUNK piece{static_cast<uint32_t>(n), n ? data + at : &nothing};
+            r = ime_detect_format(&piece, call, &found, &state);
+            at += n;
+        } while (r.step == IME_STEP_NEED_INPUT && at < size);
+        if (state) ime_detect_format(nullptr, IME_DETECT_FREE, &found, &state);
+        if (r.step == IME_STEP_INFO) ime_free(reinterpret_cast<void*>(r.value));
     }
-    ime_jpeg_header_parse(nullptr, IME_DETECT_FREE, &state);
 }
 
 void decode(const uint8_t* data, size_t size, size_t chunk, uint32_t reduction) {
@@ -80,13 +88,18 @@ void decode(const uint8_t* data, size_t size, size_t chunk, uint32_t reduction) 
 
 int jpeg_fuzz_one(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    // First byte: chunk size (low six bits, 0 meaning the whole input) and
-    // the reduction (high two bits).
-    const size_t chunk = (data[0] & 63) ? static_cast<size_t>(data[0] & 63) * 37 - 36 : size;
+    // First byte: chunk size (low five bits, 0 meaning the whole input),
+    // source kind 1 or 6 (bit 5) and the reduction (high two bits).
+    const size_t chunk = (data[0] & 31) ? static_cast<size_t>(data[0] & 31) * 67 - 66 : std::max<size_t>(size, 2) - 1;
+    const uint32_t kind = data[0] & 32 ? IME_SRC_DETECT : IME_SRC_JPEG;
     const uint32_t reduction = (data[0] >> 6) ? 1u << (data[0] >> 6) : 0;
     ++data;
     --size;
-    detect(data, size, chunk);
+    detect(data, size, chunk, kind);
+    const engine_run::Bytes file(data, data + size);
+    IME_TAGLIST* list = engine_run::list_new({{IME_TAG_NO_SCALING, reduction ? 0u : 1u}});
+    engine_run::decode(file, chunk, 48, 32, 9, 0, kind, list, 20000, false);
+    engine_run::list_free(list);
     decode(data, size, chunk, reduction);
     return 0;
 }
