@@ -1,7 +1,8 @@
 // The JPEG codec beside libjpeg-turbo in the same run: a 640 x 480 4:2:0
 // picture decoded at 1/1 and 1/4 into planar rows (the stage contract)
 // beside libjpeg-turbo's raw-plane decode at the same scale, and the same
-// planes encoded at quality 70 beside libjpeg-turbo's raw-plane encode. Both
+// planes encoded at quality 70, through the stage and through the engine's
+// operation 5 as a raw pixmap, beside libjpeg-turbo's raw-plane encode. Both
 // run the fast integer transforms with libjpeg-turbo's SIMD paths off, so
 // the figure compares the same arithmetic. The counter "vs_libjpeg" is our
 // time over libjpeg-turbo's; run it with JSIMD_FORCENONE=1.
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "engine_run.h"
+#include "ime_heap.h"
 #include "jpeg_oracle.h"
 #include "jpeg_stage_driver.h"
 
@@ -122,6 +125,47 @@ void BM_Encode(benchmark::State& state) {
         [&] { benchmark::DoNotOptimize(encode_peer(tables.quant[0], tables.quant[1])); });
 }
 BENCHMARK(BM_Encode)->Unit(benchmark::kMillisecond);
+
+// The same picture as a caller's raw 4:2:0 pixmap (raw format 9) through
+// operation 5 of the engine, handed out in chunks of 500 bytes.
+Bytes encode_operation5() {
+    static const bool started = (engine_run::phone_memory_start(), true);
+    (void)started;
+    IME_RAW_PIXMAP raw{9, 640, 480, const_cast<std::uint8_t*>(picture_planes().records.data())};
+    IME_DESCRIPTION d{};
+    d.output_kind = 0x201;
+    d.second = IME_RECT16{0, 0, 640, 480};
+    d.convert.target_kind = 1;
+    d.convert.raw = &raw;
+    d.convert.chunk_size = 500;
+    d.convert.target_option = 70;
+    Bytes file;
+    IME_SESSION* session = nullptr;
+    IME_RESULT r = ime_open(IME_OP_CONVERT_RAW, &d, nullptr, IME_SRC_RAW, nullptr, &session);
+    while (r.step == IME_STEP_DONE || r.step == IME_STEP_CHUNK || r.step == IME_STEP_SLICE) {
+        if (r.step == IME_STEP_CHUNK) {
+            auto* chunk = reinterpret_cast<IME_ENCODED_CHUNK*>(r.value);
+            file.insert(file.end(), chunk->bytes, chunk->bytes + chunk->length);
+            ime_free(chunk->bytes);
+            ime_free(chunk);
+        }
+        r = ime_process(nullptr, session);
+    }
+    ime_close(&session);
+    return file;
+}
+
+void BM_EncodeOperation5(benchmark::State& state) {
+    const jpeg_test::Coefficients tables = jpeg_test::read_coefficients(encode_operation5());
+    if (tables.quant.size() < 2) {
+        state.SkipWithError("operation 5 failed");
+        return;
+    }
+    side_by_side(
+        state, [&] { benchmark::DoNotOptimize(encode_operation5()); },
+        [&] { benchmark::DoNotOptimize(encode_peer(tables.quant[0], tables.quant[1])); });
+}
+BENCHMARK(BM_EncodeOperation5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -138,5 +138,22 @@ TEST(JpegThroughTheEngine, RawPixmapsInTheEncodersLayoutsBecomeJpegFiles) {
     }
 }
 
+TEST(JpegThroughTheEngine, RawPixmapsTheConversionCannotReadAreRefused) {
+    // A caller's own pixmap layouts (2, 4, 5), the second 4:2:0 layout (12)
+    // and 1-bit data (15).
+    struct Case {
+        std::uint32_t format;
+        std::size_t bytes;
+    };
+    for (const Case& c : {Case{2, 4 * 16 * 8}, Case{4, 2 * 16 * 8}, Case{5, 2 * 16 * 8}, Case{12, 3 * 16 * 8 / 2},
+                          Case{15, 16}}) {
+        SCOPED_TRACE(c.format);
+        const Conversion conv = convert_raw(c.format, 16, 8, Bytes(c.bytes, 0x55), 70, 500);
+        EXPECT_EQ(conv.end.step, IME_STEP_FAILED);
+        EXPECT_EQ(conv.end.value, IME_REASON_BAD_ARGUMENT);
+        EXPECT_TRUE(conv.chunks.empty());
+    }
+}
+
 }  // namespace
 }  // namespace jpeg_test
