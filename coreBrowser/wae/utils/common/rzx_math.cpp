@@ -37,24 +37,25 @@ int DigitCount(double magnitude) {
     return digits;
 }
 
-// Digit decomposition of a non-negative value: from the most significant
-// position down, the largest digit whose contribution keeps the accumulated
-// sum within the value. Returns the integral part in the value's own
-// arithmetic and, when asked, as an integer (the value below 2^31).
-template <class F>
-F PeelIntegral(F magnitude, RZ_Int32* integer) {
+// Digit decomposition of a non-negative value below 2^31: from the most
+// significant position down, the largest digit whose contribution keeps the
+// accumulated sum within the value. The sums are exact in double arithmetic
+// (float steps lose the low digits above 2^24, and scaling the value down
+// first drifts), so the integral part is exact. Also returned as an integer
+// when asked.
+double PeelIntegral(double magnitude, RZ_Int32* integer) {
     const int digits = DigitCount(magnitude);
-    F accumulated = 0;
+    double accumulated = 0;
     RZ_Int32 result = 0;
     for (int p = digits - 1; p >= 0; --p) {
-        F scale = 1;
+        double scale = 1;
         for (int i = 0; i < p; ++i) scale *= 10;
         int chosen = 0;
         for (int d = 1; d <= 9; ++d) {
-            if (accumulated + static_cast<F>(d) * scale > magnitude) break;
+            if (accumulated + d * scale > magnitude) break;
             chosen = d;
         }
-        accumulated += static_cast<F>(chosen) * scale;
+        accumulated += chosen * scale;
         if (integer) result += chosen * RZ_Math_IntPow(10, p);
     }
     if (integer) *integer = result;
@@ -98,7 +99,7 @@ RZ_Int32 RZ_Math_FloatTrunc(float value) {
 float RZ_Math_Floor(float value) {
     const float magnitude = value < 0 ? -value : value;
     if (!(magnitude < kFloatIntegral)) return value;  // integral (or not finite)
-    const float sum = PeelIntegral(magnitude, nullptr);
+    const auto sum = static_cast<float>(PeelIntegral(magnitude, nullptr));
     if (value >= 0) return sum;
     return magnitude == sum ? -sum : -sum - 1.0f;
 }
