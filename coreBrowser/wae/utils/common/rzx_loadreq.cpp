@@ -74,11 +74,17 @@ RZ_Uint64 EscapedLength(const RZ_Ucs2* s, RZ_Uint32 charset) {
     return n;
 }
 
+constexpr char kHex[] = "0123456789ABCDEF";
+
 RZ_Ucs2* EscapeInto(const RZ_Ucs2* s, RZ_Uint32 charset, RZ_Ucs2* at) {
     ForEachByte(s, charset, [&at](RZ_Uint32 b) {
-        const RZ_Ucs2 unit[2] = {static_cast<RZ_Ucs2>(b), 0};
-        RZ_Url_Escape(unit, at);
-        at += RZ_Url_NeedsEscape(unit[0], true) ? 3 : 1;
+        if (RZ_Url_NeedsEscape(static_cast<RZ_Ucs2>(b), true)) {
+            *at++ = '%';
+            *at++ = static_cast<RZ_Ucs2>(kHex[b >> 4]);
+            *at++ = static_cast<RZ_Ucs2>(kHex[b & 0xF]);
+        } else {
+            *at++ = static_cast<RZ_Ucs2>(b);
+        }
     });
     return at;
 }
@@ -97,7 +103,6 @@ RZ_Uint8* Bytes(const RZ_Ucs2* s, RZ_Uint32 charset, RZ_Uint32* length, bool fie
     RZ_Uint8* at = bytes;
     ForEachByte(s, charset, [&at, fieldName](RZ_Uint32 b) {
         if (fieldName && (b == '"' || b == '\r' || b == '\n')) {
-            static const char kHex[] = "0123456789ABCDEF";
             *at++ = '%';
             *at++ = static_cast<RZ_Uint8>(kHex[b >> 4]);
             *at++ = static_cast<RZ_Uint8>(kHex[b & 0xF]);
