@@ -158,6 +158,10 @@ RZ_Status_t Utf16Read(const RZ_Text_Abstract_t* text, RZ_Int32 offset, RZ_Uint32
         *numBytes = 2;
         return RZ_STAT_SUCCESS;
     }
+    // A pair starts with a high surrogate; a low one on its own is as
+    // malformed as a high one without its partner (and walking backwards
+    // could not find where such "pairs" start).
+    if (!IsHighSurrogate(u0)) return RZ_STAT_NOT_FOUND;
     const RZ_Uint16 u1 = UnitAt(p + 2);
     if (!IsLowSurrogate(u1)) return RZ_STAT_NOT_FOUND;
     *character = 0x10000u + ((u0 & 0x3FFu) << 10) + (u1 & 0x3FFu);

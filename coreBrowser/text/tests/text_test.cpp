@@ -139,6 +139,7 @@ TEST_F(BrowserText, Decoders) {
         {RZ_TEXT_MIB_UTF8, "\x80", 20},                   {RZ_TEXT_MIB_UTF8, "\xC3", 20},
         {RZ_TEXT_MIB_UTF16, Bytes("\x3D\xD8\x00\xDE", 4), 1, 0x1F600, 4},
         {RZ_TEXT_MIB_UTF16, Bytes("\x3D\xD8\x41\x00", 4), 20},
+        {RZ_TEXT_MIB_UTF16, Bytes("\x00\xDE\x00\xDE", 4), 20},  // a pair starts high
         {RZ_TEXT_MIB_UTF16, Bytes("\xAC\x20", 2), 1, 0x20AC, 2},
     };
     for (const Case& c : cases) {
