@@ -8,11 +8,14 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   openjdk-17-jdk-headless
   qt6-base-dev fonts-dejavu-core
+  libfreetype-dev fonts-dejavu-extra fonts-tlwg-loma-otf unifont libpng-dev
   zlib1g-dev libssl-dev
   bison
   stress-ng
   libosmocore-dev
-  python3 unicode-data
+  libgif-dev
+  unicode-data libicu-dev libthai-dev
+  python3
 )
 # Installed only as comparison oracles for tests; none of their services may
 # keep running afterwards.
