@@ -77,15 +77,7 @@ RZ_Uint64 EscapedLength(const RZ_Ucs2* s, RZ_Uint32 charset) {
 constexpr char kHex[] = "0123456789ABCDEF";
 
 RZ_Ucs2* EscapeInto(const RZ_Ucs2* s, RZ_Uint32 charset, RZ_Ucs2* at) {
-    ForEachByte(s, charset, [&at](RZ_Uint32 b) {
-        if (RZ_Url_NeedsEscape(static_cast<RZ_Ucs2>(b), true)) {
-            *at++ = '%';
-            *at++ = static_cast<RZ_Ucs2>(kHex[b >> 4]);
-            *at++ = static_cast<RZ_Ucs2>(kHex[b & 0xF]);
-        } else {
-            *at++ = static_cast<RZ_Ucs2>(b);
-        }
-    });
+    ForEachByte(s, charset, [&at](RZ_Uint32 b) { at = RZ_Url_EscapeUnit(static_cast<RZ_Ucs2>(b), true, at); });
     return at;
 }
 

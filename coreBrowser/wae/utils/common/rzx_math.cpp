@@ -62,6 +62,16 @@ double PeelIntegral(double magnitude, RZ_Int32* integer) {
     return accumulated;
 }
 
+// x^n as |n| multiplications by x (by 1/x for negative n) in F arithmetic.
+template <class F>
+F RepeatedProduct(F x, RZ_Int32 n) {
+    F result = 1;
+    const F factor = n < 0 ? F(1) / x : x;
+    const RZ_Int64 times = n < 0 ? -static_cast<RZ_Int64>(n) : n;
+    for (RZ_Int64 i = 0; i < times; ++i) result *= factor;
+    return result;
+}
+
 // Floats from 2^23 up have no fraction.
 constexpr float kFloatIntegral = 8388608.0f;
 
@@ -124,21 +134,9 @@ RZ_Int32 RZ_Math_IntPow(RZ_Int32 base, RZ_Int32 exponent) {
     return static_cast<RZ_Int32>(result);
 }
 
-float RZ_Math_FloatPowInt(float x, RZ_Int32 n) {
-    float result = 1.0f;
-    const float factor = n < 0 ? 1.0f / x : x;
-    const RZ_Int64 times = n < 0 ? -static_cast<RZ_Int64>(n) : n;
-    for (RZ_Int64 i = 0; i < times; ++i) result *= factor;
-    return result;
-}
+float RZ_Math_FloatPowInt(float x, RZ_Int32 n) { return RepeatedProduct<float>(x, n); }
 
-double RZ_Math_PowInt(float x, RZ_Int32 n) {
-    double result = 1.0;
-    const double factor = n < 0 ? 1.0 / x : x;
-    const RZ_Int64 times = n < 0 ? -static_cast<RZ_Int64>(n) : n;
-    for (RZ_Int64 i = 0; i < times; ++i) result *= factor;
-    return result;
-}
+double RZ_Math_PowInt(float x, RZ_Int32 n) { return RepeatedProduct<double>(x, n); }
 
 float RZ_Math_Pow(float x, float y) {
     if (x <= 0.0f) return 0.0f;

@@ -187,20 +187,12 @@ RZ_Uint32 EscapedLength(const RZ_Ucs2* s, bool full) {
 }
 
 bool EscapeInto(const RZ_Ucs2* src, RZ_Ucs2* dest, bool full) {
-    static const char kHex[] = "0123456789ABCDEF";
     RZ_ASSERT(dest);
     bool ascii = true;
     if (src)
         for (; *src; ++src) {
-            const RZ_Ucs2 c = *src;
-            if (c >= 128) ascii = false;
-            if (RZ_Url_NeedsEscape(c, full)) {
-                *dest++ = '%';
-                *dest++ = static_cast<RZ_Ucs2>(kHex[(c >> 4) & 0xF]);
-                *dest++ = static_cast<RZ_Ucs2>(kHex[c & 0xF]);
-            } else {
-                *dest++ = c;
-            }
+            if (*src >= 128) ascii = false;
+            dest = RZ_Url_EscapeUnit(*src, full, dest);
         }
     *dest = 0;
     return ascii;
@@ -252,6 +244,18 @@ bool RZ_Url_NeedsEscape(RZ_Ucs2 c, bool fullSet) {
         default:
             return false;
     }
+}
+
+RZ_Ucs2* RZ_Url_EscapeUnit(RZ_Ucs2 c, bool fullSet, RZ_Ucs2* dest) {
+    static const char kHex[] = "0123456789ABCDEF";
+    if (!RZ_Url_NeedsEscape(c, fullSet)) {
+        *dest++ = c;
+        return dest;
+    }
+    *dest++ = '%';
+    *dest++ = static_cast<RZ_Ucs2>(kHex[(c >> 4) & 0xF]);
+    *dest++ = static_cast<RZ_Ucs2>(kHex[c & 0xF]);
+    return dest;
 }
 
 bool RZ_Url_IsValidEscaping(const RZ_Ucs2* string) {

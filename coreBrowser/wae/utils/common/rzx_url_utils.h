@@ -61,6 +61,9 @@ bool RZ_Url_IsEscape(const RZ_Ucs2* at);
 bool RZ_Url_IsUrlChar(const RZ_Ucs2* at);
 bool RZ_Url_NeedsEscape(RZ_Ucs2 c, bool fullSet);
 bool RZ_Url_IsValidEscaping(const RZ_Ucs2* string);
+// Writes one code unit at dest, escaped as '%' and two upper-case hex digits
+// when the set asks for it; returns the position after it.
+RZ_Ucs2* RZ_Url_EscapeUnit(RZ_Ucs2 c, bool fullSet, RZ_Ucs2* dest);
 
 // ---- Parsing and tests ----
 bool RZ_Url_Parse(const RZ_Ucs2* url, RZ_Url_Parts* parts);
