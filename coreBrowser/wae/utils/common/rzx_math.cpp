@@ -98,13 +98,8 @@ RZ_Int32 RZ_Math_Random() {
     return next;
 }
 
-RZ_Int32 RZ_Math_FloatTrunc(float value) {
-    const float magnitude = value < 0 ? -value : value;
-    if (!RZ_CHECK(magnitude < 2147483648.0f)) return 0;
-    RZ_Int32 result = 0;
-    PeelIntegral(magnitude, &result);
-    return value < 0 ? -result : result;
-}
+// Exact for every float: the digit decomposition runs in double arithmetic.
+RZ_Int32 RZ_Math_FloatTrunc(float value) { return RZ_Math_IntPart(value); }
 
 float RZ_Math_Floor(float value) {
     const float magnitude = value < 0 ? -value : value;
