@@ -179,9 +179,8 @@ TEST(Open, AFailedCallClosesTheSessionItContinued) {
     EXPECT_EQ(slot, nullptr);
 }
 
-TEST(Open, StagesNotBuiltYetAndOutputsWithoutAFormatAreRefused) {
+TEST(Open, OutputsWithoutAFormatAreRefused) {
     const Bytes gif = still(40, 30);
-    const Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0};
     Bitmap bitmap(40, 30);
     Bitmap type7(40, 30, 7);
     IME_TAGLIST* plain = engine_run::list_new();
@@ -195,7 +194,6 @@ TEST(Open, StagesNotBuiltYetAndOutputsWithoutAFormatAreRefused) {
         std::uint32_t reason;
     };
     const Case cases[] = {
-        {"a JPEG", &jpeg, IME_SRC_DETECT, plain, &bitmap.desc, IME_REASON_BAD_ARGUMENT},
         {"tag 2 = 4", &gif, IME_SRC_GIF, kind4, &bitmap.desc, IME_REASON_NO_COMMON_FORMAT},
         {"pixmap type 7", &gif, IME_SRC_GIF, plain, &type7.desc, IME_REASON_BAD_ARGUMENT},
     };
