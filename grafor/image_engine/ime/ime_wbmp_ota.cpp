@@ -281,7 +281,7 @@ IME_RESULT ime_ota_stage_process(IME_GLOBAL* global, IME_STAGE_IO* io) {
         // Rows are packed: the next one starts inside the first unread byte.
         std::uint64_t bit = (std::uint64_t{h->rows_done} * w) % 8;
         const std::uint64_t bits = std::uint64_t{ime_stream_available(io->in)} * 8;
-        while (h->rows_done < h->height && bits - bit >= w && ime_stream_space(io->out) >= 2 * w) {
+        while (h->rows_done < h->height && bit + w <= bits && ime_stream_space(io->out) >= 2 * w) {
             std::uint8_t* grey = ime_stream_write_ptr(io->out);
             std::uint8_t* alpha = grey + w;
             for (std::uint32_t x = 0; x < w; ++x, ++bit) {

@@ -3,6 +3,7 @@
 // over the stage's input stream.
 #include <cstring>
 
+#include "ime_decoder.h"
 #include "ime_heap.h"
 #include "ime_png.h"
 
@@ -114,7 +115,7 @@ PNG_STEP ihdr_step(PNG_DECODER* d, const std::uint8_t* p, std::uint32_t n) {
         h->filter != 0 || h->interlace > 1)
         return step(PNG_STEP_FORMAT);
     // Nothing is sized from a width or height beyond 16 bits.
-    if (h->width > 0xFFFF || h->height > 0xFFFF) return step(PNG_STEP_TOO_LARGE);
+    if (h->width >= IME_HEADER_EDGE_LIMIT || h->height >= IME_HEADER_EDGE_LIMIT) return step(PNG_STEP_TOO_LARGE);
     static const std::uint8_t kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
     d->channels = kChannels[type];
     d->bits_per_pixel = static_cast<std::uint8_t>(depth * d->channels);
