@@ -35,37 +35,36 @@ const Oracle& oracle() {
     return o;
 }
 
-class BmpCorpus : public ::testing::TestWithParam<std::size_t> {};
-
-TEST_P(BmpCorpus, EveryFeedShowsPilsPixels) {
-    const bmp_files::Named& named = oracle().files[GetParam()];
-    const bmp_files::Picture& want = oracle().pictures[GetParam()];
-    ASSERT_GT(want.width, 0) << named.name << ": python3-pil did not read it";
-    std::vector<std::size_t> chunks = {2048, 1024, 1};
-    if (named.file.size() <= IME_INPUT_CAPACITY) chunks.push_back(0);
-    for (std::size_t chunk : chunks) {
-        const std::string label = named.name + "_chunk" + std::to_string(chunk);
-        const long live = ime_heap_live();
-        const engine_run::Run run = engine_run::decode(named.file, chunk, want.width, want.height, 9, 0x1234,
-                                                       chunk == 1024 ? IME_SRC_DETECT : IME_SRC_BMP);
-        EXPECT_EQ(ime_heap_live(), live) << label;
-        ASSERT_EQ(run.end.step, IME_STEP_ENDED) << label << " ended with reason " << run.end.value;
-        ASSERT_EQ(run.frames.size(), 1u) << label;
-        EXPECT_EQ(engine_run::compare(::testing::TempDir(), "bmp_" + label, run.frames[0], want.pixels, want.width,
-                                      want.height),
-                  "");
-    }
-    if (named.file.size() > IME_INPUT_CAPACITY) {
-        const engine_run::Run run = engine_run::decode(named.file, 0, want.width, want.height, 9, 0x1234, IME_SRC_BMP);
-        EXPECT_EQ(run.end.step, IME_STEP_FAILED);
-        EXPECT_EQ(run.end.value, IME_REASON_UNSPECIFIED);
+// (One test for the whole corpus: python3-pil writes and reads it once.)
+TEST(BmpCorpus, EveryFeedShowsPilsPixels) {
+    ASSERT_GT(oracle().files.size(), 20u);
+    for (std::size_t i = 0; i < oracle().files.size(); ++i) {
+        const bmp_files::Named& named = oracle().files[i];
+        const bmp_files::Picture& want = oracle().pictures[i];
+        SCOPED_TRACE(named.name);
+        ASSERT_GT(want.width, 0) << "python3-pil did not read it";
+        std::vector<std::size_t> chunks = {2048, 1024, 1};
+        if (named.file.size() <= IME_INPUT_CAPACITY) chunks.push_back(0);
+        for (std::size_t chunk : chunks) {
+            const std::string label = named.name + "_chunk" + std::to_string(chunk);
+            const long live = ime_heap_live();
+            const engine_run::Run run = engine_run::decode(named.file, chunk, want.width, want.height, 9, 0x1234,
+                                                           chunk == 1024 ? IME_SRC_DETECT : IME_SRC_BMP);
+            EXPECT_EQ(ime_heap_live(), live) << label;
+            ASSERT_EQ(run.end.step, IME_STEP_ENDED) << label << " ended with reason " << run.end.value;
+            ASSERT_EQ(run.frames.size(), 1u) << label;
+            EXPECT_EQ(engine_run::compare(::testing::TempDir(), "bmp_" + label, run.frames[0], want.pixels,
+                                          want.width, want.height),
+                      "");
+        }
+        if (named.file.size() > IME_INPUT_CAPACITY) {
+            const engine_run::Run run =
+                engine_run::decode(named.file, 0, want.width, want.height, 9, 0x1234, IME_SRC_BMP);
+            EXPECT_EQ(run.end.step, IME_STEP_FAILED);
+            EXPECT_EQ(run.end.value, IME_REASON_UNSPECIFIED);
+        }
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(Bmp, BmpCorpus, ::testing::Range<std::size_t>(0, oracle().files.size()),
-                         [](const ::testing::TestParamInfo<std::size_t>& info) {
-                             return oracle().files[info.param].name;
-                         });
 
 // The stage alone over a file: its RGB rows, bottom row first.
 stage_run::Output stage(const Bytes& file, std::size_t chunk = 0) {

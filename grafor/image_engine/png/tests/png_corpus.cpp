@@ -441,7 +441,7 @@ std::vector<Named> corpus() {
                 const std::string base = "type" + std::to_string(k.type) + "_depth" + std::to_string(k.depth) +
                                          (interlaced ? "_interlaced" : "") + "_" + std::to_string(w) + "x" +
                                          std::to_string(h);
-                out.push_back(Named{base, write(im)});
+                out.push_back(Named{base, im});
                 if (w * h < 4 || large) continue;
                 // Transparency, and a background to composite onto.
                 const std::uint32_t top = (1u << k.depth) - 1;
@@ -454,14 +454,14 @@ std::vector<Named> corpus() {
                     for (int i = 0; i < entries / 2 + 1 && i < entries; ++i)
                         t.trns_alpha.push_back(static_cast<std::uint8_t>(i == 0 ? 0 : i == 1 ? 255 : (i * 37) % 256));
                 }
-                if (t.trns) out.push_back(Named{base + "_trns", write(t)});
+                if (t.trns) out.push_back(Named{base + "_trns", t});
                 Image b = t;
                 b.bkgd = true;
                 b.bkgd_index = static_cast<std::uint8_t>(entries / 2);
                 b.bkgd_value[0] = static_cast<std::uint16_t>(top / 3);
                 b.bkgd_value[1] = static_cast<std::uint16_t>(top / 2);
                 b.bkgd_value[2] = static_cast<std::uint16_t>(top);
-                out.push_back(Named{base + (t.trns ? "_trns_bkgd" : "_bkgd"), write(b)});
+                out.push_back(Named{base + (t.trns ? "_trns_bkgd" : "_bkgd"), b});
             }
         }
     }

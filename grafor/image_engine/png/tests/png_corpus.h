@@ -67,9 +67,10 @@ bool has_alpha(const Bytes& file);
 
 struct Named {
     std::string name;
-    Bytes file;
+    Image image;  // its file is write(image)
 };
-// Every colour type and bit depth, interlaced and not, with tRNS and bKGD.
+// Every colour type and bit depth, interlaced and not, with tRNS and bKGD
+// (the images only: making them costs little, writing them more).
 std::vector<Named> corpus();
 
 }  // namespace png_corpus

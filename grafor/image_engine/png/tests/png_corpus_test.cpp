@@ -54,21 +54,22 @@ class PngCorpus : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(PngCorpus, EveryFeedShowsLibpngsSamples) {
     const png_corpus::Named& named = corpus()[GetParam()];
-    const bool alpha = png_corpus::has_alpha(named.file);
+    const Bytes file = png_corpus::write(named.image);
+    const bool alpha = png_corpus::has_alpha(file);
     for (bool keep : {true, false}) {
         if (!keep && !alpha) continue;
-        const std::vector<std::uint16_t> want = png_corpus::reference(named.file, keep);
+        const std::vector<std::uint16_t> want = png_corpus::reference(file, keep);
         std::vector<std::size_t> chunks = {2048, 1024, 1};
-        if (named.file.size() <= IME_INPUT_CAPACITY) chunks.push_back(0);
+        if (file.size() <= IME_INPUT_CAPACITY) chunks.push_back(0);
         for (std::size_t chunk : chunks) {
             const std::string label = named.name + (keep ? "" : "_composited") + "_chunk" + std::to_string(chunk);
-            expect_shown(label, named.file, chunk, keep, want, chunk == 1024 ? IME_SRC_DETECT : IME_SRC_PNG);
+            expect_shown(label, file, chunk, keep, want, chunk == 1024 ? IME_SRC_DETECT : IME_SRC_PNG);
         }
     }
-    if (named.file.size() > IME_INPUT_CAPACITY) {
+    if (file.size() > IME_INPUT_CAPACITY) {
         // Whole, it does not fit the input stream.
-        const Size s = size_of(named.file);
-        const engine_run::Run run = engine_run::decode(named.file, 0, s.width, s.height, 9, kPrefill, IME_SRC_PNG);
+        const Size s = size_of(file);
+        const engine_run::Run run = engine_run::decode(file, 0, s.width, s.height, 9, kPrefill, IME_SRC_PNG);
         EXPECT_EQ(run.end.step, IME_STEP_FAILED);
         EXPECT_EQ(run.end.value, IME_REASON_UNSPECIFIED);
     }

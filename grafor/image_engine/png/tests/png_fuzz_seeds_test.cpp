@@ -12,7 +12,7 @@ namespace {
 TEST(PngFuzzSeeds, TheCorpusAndItsTruncationsPassTheFuzzTarget) {
     std::vector<png_corpus::Bytes> files;
     const std::vector<png_corpus::Named> corpus = png_corpus::corpus();
-    for (std::size_t i = 0; i < corpus.size(); i += 3) files.push_back(corpus[i].file);
+    for (std::size_t i = 0; i < corpus.size(); i += 3) files.push_back(png_corpus::write(corpus[i].image));
     const png_corpus::Image im = png_corpus::make(9, 7, 3, 4, true, 5, false, 12);
     const png_corpus::Bytes file = png_corpus::write(im);
     const png_corpus::Bytes z = png_corpus::compressed_data(file);
