@@ -195,6 +195,16 @@ TEST(PngChunks, UnknownChunksAreSkippedAndTheOrderRulesHold) {
     }
 }
 
+TEST(PngChunks, APaletteAfterTransparencyFailsInAnRgbImageToo) {
+    const Bytes raw = {0, 1, 2, 3, 4, 5, 6};
+    const Chunk head = png_corpus::ihdr(2, 1, 8, 2, 0);
+    const Chunk trns{"tRNS", {0, 1, 0, 2, 0, 3}};
+    const Chunk plte{"PLTE", {1, 2, 3}};
+    EXPECT_EQ(shown(made_of({head, plte, trns}, raw), 2, 1).end.step, IME_STEP_ENDED);
+    EXPECT_EQ(shown(made_of({head, trns, plte}, raw), 2, 1).end.step, IME_STEP_FAILED);
+    EXPECT_EQ(shown(made_of({head, trns, trns}, raw), 2, 1).end.step, IME_STEP_FAILED);
+}
+
 TEST(PngChunks, ACorruptedCrcFailsTheDecode) {
     png_corpus::Image im = png_corpus::make(6, 5, 2, 8, false, 9);
     std::vector<Chunk> chunks = chunks_of(file_of(im));
