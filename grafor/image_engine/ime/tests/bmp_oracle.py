@@ -17,13 +17,13 @@ from PIL import Image
 
 def write(folder):
     rnd = random.Random(740)
-    specs = [
+    pictures = [
         ("1", 1, 1), ("1", 9, 5), ("1", 33, 17), ("1", 70, 64),
         ("P", 1, 1), ("P", 13, 7), ("P", 64, 70),
         ("L", 21, 11),
         ("RGB", 1, 1), ("RGB", 2, 3), ("RGB", 7, 5), ("RGB", 45, 40),
     ]
-    for mode, w, h in specs:
+    for mode, w, h in pictures:
         im = Image.new(mode, (w, h))
         if mode == "1":
             im.putdata([rnd.choice((0, 255)) for _ in range(w * h)])
