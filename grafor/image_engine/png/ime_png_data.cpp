@@ -123,11 +123,45 @@ struct PixelOut {
     }
 };
 
+// A whole row of 8-bit samples whose layout is the output's: copied as it
+// is. False for any other row.
+bool copy_row(const PNG_DECODER* d, const std::uint8_t* raw, std::uint32_t count, const PixelOut& out) {
+    const PNG_IHDR* h = d->ihdr;
+    if (h->bit_depth != 8 || (d->trns && h->colour_type != 3)) return false;
+    switch (h->colour_type) {
+    case 0: std::memcpy(out.row, raw, count); return true;
+    case 2: std::memcpy(out.row, raw, 3 * count); return true;
+    case 6:
+        if (!h->keep_alpha) return false;
+        std::memcpy(out.row, raw, 4 * count);
+        return true;
+    case 3: {
+        if (!d->plte || (d->trns && !h->keep_alpha)) return false;
+        const std::uint8_t* alpha = d->trns ? d->trns->alpha : nullptr;
+        std::uint8_t* o = out.row;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint8_t index = raw[i];
+            if (index < d->plte->entries) {
+                std::memcpy(o, d->plte->data + 3 * index, 3);
+            } else {
+                o[0] = o[1] = o[2] = 0;
+            }
+            o += 3;
+            if (alpha) *o++ = alpha[index];
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 // Converts the `count` pixels of a raw row (filter byte removed); pixel i
 // goes to output column first + i × step. False when the image cannot give
 // pixels (a palette image without a palette).
 bool convert_row(const PNG_DECODER* d, const std::uint8_t* raw, std::uint32_t count, const PixelOut& out,
                  std::uint32_t first, std::uint32_t column_step) {
+    if (column_step == 1 && copy_row(d, raw, count, out)) return true;
     const PNG_IHDR* h = d->ihdr;
     const std::uint8_t depth = h->bit_depth;
     const PNG_TRNS* t = d->trns;
