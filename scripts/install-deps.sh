@@ -12,6 +12,7 @@ PACKAGES=(
   bison
   stress-ng
   libosmocore-dev
+  python3
 )
 # Installed only as comparison oracles for tests; none of their services may
 # keep running afterwards.

@@ -29,6 +29,7 @@ constexpr std::size_t kFatalBytes = 1000;  // 999 characters and the end
 std::atomic<bool> g_traceCalls{false};
 std::atomic<bool> g_showThreadName{false};
 std::atomic<bool> g_logTime{false};
+std::atomic<bool> g_traceHttpLoader{false};
 std::atomic<std::uint32_t> g_mainTaskThread{0};
 
 // The ring and the filter list, under the trace mutex.
@@ -116,6 +117,8 @@ void SimTraceSetShowThreadName(bool on) { g_showThreadName.store(on, std::memory
 void SimTraceSetLogTime(bool on) { g_logTime.store(on, std::memory_order_relaxed); }
 bool SimTraceShowThreadName() { return g_showThreadName.load(std::memory_order_relaxed); }
 bool SimTraceLogTime() { return g_logTime.load(std::memory_order_relaxed); }
+void SimTraceSetHttpLoader(bool on) { g_traceHttpLoader.store(on, std::memory_order_relaxed); }
+bool SimTraceHttpLoader() { return g_traceHttpLoader.load(std::memory_order_relaxed); }
 void SimTraceSetMainTaskThreadId(std::uint32_t threadId) { g_mainTaskThread.store(threadId); }
 
 void SimTraceFiltersClear() {
@@ -281,6 +284,7 @@ void SimTraceResetForTest() {
     g_traceCalls = false;
     g_showThreadName = false;
     g_logTime = false;
+    g_traceHttpLoader = false;
     g_mainTaskThread = 0;
     {
         std::lock_guard<std::mutex> lock(g_traceLock);

@@ -40,6 +40,10 @@ void SimTraceSetShowThreadName(bool on);
 void SimTraceSetLogTime(bool on);
 bool SimTraceShowThreadName();
 bool SimTraceLogTime();
+// The HTTP loader's debug trace ([Functions] TraceHttpLoader), off by
+// default: its lines go to the log only while it is on.
+void SimTraceSetHttpLoader(bool on);
+bool SimTraceHttpLoader();
 // Clears the filter list (index of the last filter -1).
 void SimTraceFiltersClear();
 // Appends one filter; false when the list is full (50) or the text is longer
