@@ -4,12 +4,18 @@
 // allocated.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <vector>
+
+#include "SimTrace.h"
 
 #include "http_list.h"
 #include "http_mem.h"
@@ -101,5 +107,41 @@ int EveryBudget(Operation operation, Failed failed, Undo undo, std::string* prob
     *problem = "never succeeded";
     return -1;
 }
+
+// While it lives, the loader's trace is on and the runtime's log goes to a
+// file of its own; Take() gives the lines written since the last call.
+class TraceCapture {
+public:
+    TraceCapture()
+        : path_(std::filesystem::temp_directory_path() / ("r740_http_trace_" + std::to_string(::getpid()) + ".log")) {
+        std::filesystem::remove(path_);
+        SimLogSetFilePath(path_.string());
+        SimLogEnable(true);
+        SimTraceSetHttpLoader(true);
+        // The log's banner comes with its first line: written and dropped here.
+        SimTraceWrite("");
+        std::ofstream(path_, std::ios::trunc).close();
+    }
+    ~TraceCapture() {
+        SimTraceSetHttpLoader(false);
+        SimLogEnable(false);
+        SimLogSetFilePath("");
+        std::filesystem::remove(path_);
+    }
+    TraceCapture(const TraceCapture&) = delete;
+    TraceCapture& operator=(const TraceCapture&) = delete;
+
+    std::vector<std::string> Take() {
+        std::vector<std::string> lines;
+        std::ifstream in(path_);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        in.close();
+        std::ofstream(path_, std::ios::trunc).close();
+        return lines;
+    }
+
+private:
+    std::filesystem::path path_;
+};
 
 }  // namespace http_test
