@@ -112,15 +112,14 @@ void BM_ParseChunked(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseChunked);
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The phone's block sets and heaps, ready before the first benchmark runs.
+[[maybe_unused]] const bool g_memory = [] {
     os_block_init(os_block_set_table);
     os_heap_init();
     os_heap_b_init();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+    return true;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();

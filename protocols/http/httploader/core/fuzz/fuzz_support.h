@@ -6,13 +6,17 @@
 
 namespace http_fuzz {
 
+// The libFuzzer programs take their blocks from the host (fuzz_phone_memory.cpp);
+// the corpus replays use the phone's own allocator.
 inline void PhoneMemory() {
+#ifndef HTTP_FUZZ_HOST_MEMORY
     [[maybe_unused]] static const bool ready = [] {
         os_block_init(os_block_set_table);
         os_heap_init();
         os_heap_b_init();
         return true;
     }();
+#endif
 }
 
 }  // namespace http_fuzz

@@ -5,6 +5,7 @@
 // and endings. Prefix: flags (bit 0: the transaction is a HEAD request) and a
 // 16-bit seed of the cuts.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -23,7 +24,15 @@ struct Response {
     std::vector<std::string> headers;
     std::string body;
     std::string ending;  // "complete", "error N" or "open"
-    bool operator==(const Response&) const = default;
+    // Body bytes gathered in the call that fails are not delivered, so a
+    // failed response may have given fewer of them when read in one piece.
+    bool operator==(const Response& o) const {
+        const bool sameBody = ending.rfind("error", 0) == 0
+                                  ? body.compare(0, o.body.size(), o.body) == 0 || o.body.compare(0, body.size(), body) == 0
+                                  : body == o.body;
+        return code == o.code && reason == o.reason && version == o.version && headers == o.headers &&
+               ending == o.ending && sameBody;
+    }
 };
 
 std::vector<Response>* g_out = nullptr;
@@ -130,6 +139,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::vector<Response> whole = Read(trans, stream, {n});
     const std::vector<Response> pieces = Read(trans, stream, cuts);
-    if (!(whole == pieces)) std::abort();
+    if (!(whole == pieces)) {
+        for (const auto* reading : {&whole, &pieces}) {
+            std::fprintf(stderr, "%s:\n", reading == &whole ? "whole" : "in pieces");
+            for (const Response& r : *reading) {
+                std::fprintf(stderr, "  %u [%s] [%s] %zu headers, %zu body bytes, %s\n", r.code, r.version.c_str(),
+                             r.reason.c_str(), r.headers.size(), r.body.size(), r.ending.c_str());
+            }
+        }
+        std::abort();
+    }
     return 0;
 }
