@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   openjdk-17-jdk-headless
   qt6-base-dev fonts-dejavu-core
+  libfreetype-dev fonts-dejavu-extra fonts-tlwg-loma-otf unifont libpng-dev
   zlib1g-dev libssl-dev
   bison
   stress-ng

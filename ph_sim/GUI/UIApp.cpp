@@ -13,6 +13,7 @@
 #include "SimDataFolder.h"
 #include "SimDevice.h"
 #include "SimTrace.h"
+#include "JniCallbacks.h"
 #include "SimulationStart.h"
 #include "UIWindow.h"
 #include "host/fatal.h"
@@ -72,9 +73,11 @@ bool CUIApp_InitInstance() {
     if (SimCommandLineStopRequested()) return false;
     const bool native = SimulationInit() != 0;
     // One emulator per data folder: a second one on a folder in use does not
-    // start (the check says why on standard error, in the log and to the host).
+    // start (the check says why on standard error and in the log; the host
+    // hears it as an error before the power-on returns).
     std::string refusal;
     if (!SimStartDataFolderCheck(&refusal)) {
+        DeviceError(refusal.c_str());
         UIWindowNotice notice = g_windowNotice.load();
         if (native && notice) notice(refusal.c_str());
         return false;

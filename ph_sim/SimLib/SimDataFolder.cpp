@@ -64,7 +64,6 @@ bool SimStartDataFolderCheck(std::string* refusal) {
                              " is in use by another emulator. Close that emulator, or give this one another "
                              "instance id.";
     SimWarning("%s", text.c_str());
-    Device_Warning(text.c_str());
     if (refusal) *refusal = text;
     return false;
 }

@@ -3,15 +3,18 @@
 //   ppmgen OUTPUT
 //
 // The pack holds the texts of the common table and of American English
-// (language 35) and the 8-bit code table. Later resources (fonts, palettes,
-// colour schemes, layouts) are added here as their readers arrive.
+// (language 35), the 8-bit code table, the fonts (an empty kerning section
+// beside them), the colour schemes with their pixmap palettes, and the
+// animations and pictures. It prints the size of each section.
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
 
+#include "font_gen.h"
 #include "ppm_writer.h"
 #include "texts_en.h"
+#include "ui_resources.h"
 
 namespace {
 
@@ -43,7 +46,26 @@ ppmgen::Bytes build_pack() {
     pack.begin_section(fourcc('L', 'P', 'C', 'S'), "CODES");
     pack.add_chunk(1, code_table_chunk_data(code_table));
 
+    pack.begin_section(fourcc('F', 'O', 'N', 'T'), "FONTS");
+    for (const FontBuild& font : build_fonts(FontSources{}))
+        for (const Bytes& chunk : font_chunks(font)) pack.add_raw_chunk(chunk);
+    pack.begin_section(fourcc('K', 'E', 'R', 'N'), "KERNING");
+    add_palettes(pack);
+    add_animations(pack);
+
     return pack.finish();
+}
+
+// Each section's id and size.
+void print_sections(const ppmgen::Bytes& pack) {
+    for (std::size_t at = 44; at + 20 <= pack.size();) {
+        const std::uint32_t length = ppmgen::get_u32(&pack[at + 4]);
+        const std::uint32_t id = ppmgen::get_u32(&pack[at + 8]);
+        if (id == 0 || length == 0) break;
+        std::printf("ppmgen: section %c%c%c%c %7u bytes\n", id >> 24, (id >> 16) & 0xFF, (id >> 8) & 0xFF,
+                    id & 0xFF, length);
+        at += length;
+    }
 }
 
 }  // namespace
@@ -55,6 +77,8 @@ int main(int argc, char** argv) {
     }
     try {
         const ppmgen::Bytes pack = build_pack();
+        print_sections(pack);
+        std::printf("ppmgen: pack %zu bytes of at most %zu\n", pack.size(), ppmgen::kMaxPackSize);
         if (pack.size() > ppmgen::kMaxPackSize) {
             std::fprintf(stderr, "ppmgen: pack of %zu bytes exceeds %zu\n", pack.size(), ppmgen::kMaxPackSize);
             return 1;

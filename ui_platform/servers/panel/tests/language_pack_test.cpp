@@ -15,58 +15,14 @@
 #include "SimConfig.h"
 #include "SimTrace.h"
 #include "language_pack.h"
+#include "pack_file.h"
 #include "ppm_writer.h"
 
 namespace {
 
 using ppmgen::Bytes;
+using namespace pack_test;
 namespace fs = std::filesystem;
-
-// Points the reader at a pack of the test's own, or back at the run
-// directory's pack.
-class PackFile {
-public:
-    PackFile() : dir_(fs::temp_directory_path() / ("ppm_test_" + std::to_string(::getpid()))) {
-        fs::create_directories(dir_);
-    }
-    ~PackFile() {
-        UseRunDirectoryPack();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    void Use(const Bytes& pack, const char* name = "test.ppm") {
-        const fs::path path = dir_ / name;
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        if (!pack.empty()) ASSERT_EQ(std::fwrite(pack.data(), 1, pack.size(), f), pack.size());
-        std::fclose(f);
-        SimConfigSetProperty("rundir", (dir_.string() + "/").c_str());
-        SimConfigSetProperty("language_pack", name);
-        ppm_unload_for_test();
-    }
-    static void UseRunDirectoryPack() {
-        const char* home = std::getenv("R740_HOME");
-        SimConfigSetProperty("rundir", home ? (std::string(home) + "/").c_str() : "");
-        SimConfigSetProperty("language_pack", "mos_data.ppm");
-        ppm_unload_for_test();
-    }
-    fs::path dir() const { return dir_; }
-
-private:
-    fs::path dir_;
-};
-
-std::uint32_t U32(const Bytes& b, std::size_t at) { return ppmgen::get_u32(&b[at]); }
-void SetU32(Bytes& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-// Recomputes a section's checksum after a deliberate change.
-void FixChecksum(Bytes& b, std::size_t section) {
-    const std::uint32_t length = U32(b, section + 4);
-    std::uint32_t sum = 0;
-    for (std::uint32_t i = 0; i < (length - 4) / 4; ++i) sum += U32(b, section + 4 + 4 * i);
-    SetU32(b, section, sum);
-}
 
 constexpr std::uint32_t FONT = ppm_fourcc('F', 'O', 'N', 'T');
 constexpr std::uint32_t KERN = ppm_fourcc('K', 'E', 'R', 'N');
@@ -83,16 +39,6 @@ Bytes SamplePack(const std::string& version = "test pack", const std::string& va
     w.begin_section(FONT, "FONT2");
     w.add_chunk(4, Bytes(4, 0x44));
     return w.finish();
-}
-
-// Offsets of the sections of a pack written by PackWriter.
-std::vector<std::size_t> SectionOffsets(const Bytes& b) {
-    std::vector<std::size_t> out;
-    for (std::size_t at = PPM_HEADER_SIZE; at + 20 <= b.size(); at += U32(b, at + 4)) {
-        out.push_back(at);
-        if (U32(b, at + 8) == 0) break;
-    }
-    return out;
 }
 
 std::vector<std::uint32_t> WalkTags(std::uint32_t section_id, std::uint32_t flags) {

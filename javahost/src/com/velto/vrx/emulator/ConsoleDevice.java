@@ -4,6 +4,7 @@ package com.velto.vrx.emulator;
  *  warnings and lets the front end wait for a state. */
 public class ConsoleDevice extends EmulatorDevice {
     private int state;
+    private boolean refused;
 
     @Override
     public void deviceStateChanged(int newState) {
@@ -18,6 +19,21 @@ public class ConsoleDevice extends EmulatorDevice {
     @Override
     public void deviceWarning(String text) {
         System.err.println("Warning: " + text);
+    }
+
+    /** An error of the emulator; before the device runs, it is why the
+     *  start was refused. */
+    @Override
+    public void deviceError(String text) {
+        synchronized (this) {
+            if (state < 2) refused = true;
+        }
+        System.err.println("Error: " + text);
+    }
+
+    /** Whether the emulator refused to start (it said why as an error). */
+    public synchronized boolean startRefused() {
+        return refused;
     }
 
     public synchronized int state() {

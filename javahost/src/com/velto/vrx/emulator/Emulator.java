@@ -39,8 +39,9 @@ public final class Emulator {
         device.deviceInitialize();
         device.devicePowerOn();
         // A refused start (its reason is on standard error) ends in state 3
-        // without the device having run.
-        if (device.state() == 3 && !device.ran()) {
+        // without the device having run; a window closed while the device
+        // was starting ends there too, but as the user asked.
+        if (device.state() == 3 && !device.ran() && device.startRefused()) {
             System.err.println("The emulator did not start.");
             System.exit(1);
         }

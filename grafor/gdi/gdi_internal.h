@@ -1,0 +1,58 @@
+// Pixel access and clipping shared by the library's drawing modules.
+#pragma once
+
+#include <cstdint>
+
+#include "gdi.h"
+
+// The bits a colour value of the type may hold (0x0FFF for type 8).
+std::uint32_t gdi_type_value_mask(std::uint8_t type);
+// A colour of one type as the nearest colour of another.
+std::uint32_t gdi_convert_colour(std::uint8_t from, std::uint32_t value, std::uint8_t to);
+
+namespace gdi_detail {
+
+// A clipped rectangle, [x0, x1) by [y0, y1); empty when x0 >= x1 or y0 >= y1.
+struct Box {
+    std::int32_t x0, y0, x1, y1;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+// The display's area cut by the context's clip rectangle.
+Box ClipBox(const GDI_DISPLAY& d, const GDI_CONTEXT& ctx);
+// A rectangle cut by a box.
+Box Intersect(const Box& clip, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
+
+// Raw pixel values of a buffer of the type with rows `stride` bytes apart
+// (the caller keeps x and y inside the buffer).
+std::uint32_t ReadPixel(const std::uint8_t* pixels, std::uint8_t type, std::uint32_t stride, std::uint32_t width,
+                        std::int32_t x, std::int32_t y);
+void WritePixel(std::uint8_t* pixels, std::uint8_t type, std::uint32_t stride, std::uint32_t width, std::int32_t x,
+                std::int32_t y, std::uint32_t value);
+
+// Writes colours into a display under a context's mode word.
+class Painter {
+public:
+    Painter(GDI_DISPLAY* d, const GDI_CONTEXT* ctx);
+    // Pixels of the background colour are left undrawn.
+    bool transparent() const { return transparent_; }
+    bool is_background(std::uint32_t colour) const { return (colour & mask_) == (bg_ & mask_); }
+    // One pixel inside the display.
+    void Plot(std::int32_t x, std::int32_t y, std::uint32_t colour);
+    // A box inside the display in one colour (no transparency test).
+    void Fill(const Box& box, std::uint32_t colour);
+    const GDI_DISPLAY& display() const { return *d_; }
+    std::uint32_t mask() const { return mask_; }
+
+private:
+    enum class Op { Copy, Xor, Blend };
+    GDI_DISPLAY* d_;
+    std::uint32_t stride_ = 0;
+    std::uint32_t mask_;
+    std::uint32_t bg_;
+    Op op_;
+    std::uint8_t blend_;
+    bool transparent_;
+};
+
+}  // namespace gdi_detail

@@ -1,0 +1,484 @@
+// Display types and colours, the primitives on small displays, the one-bit
+// vertical colour replacement, pixmaps and the LCD flush.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "KavoLcdColor.h"
+#include "SimDisplayPort.h"
+#include "SimFrameBitmap.h"
+#include "gdi.h"
+#include "host/fatal.h"
+#include "os_mem.h"
+#include "pixmap_data.h"
+
+namespace {
+
+// An off-screen display with its own buffer.
+struct Surface {
+    std::vector<std::uint8_t> buffer;
+    GDI_DISPLAY disp{};
+    Surface(std::uint8_t type, std::uint16_t width, std::uint16_t height, std::uint8_t fill = 0)
+        : buffer(gdi_bitmap_size(type, width, height), fill) {
+        disp = GDI_DISPLAY{buffer.data(), 0, 0, width, height, type};
+    }
+    std::uint16_t at(int x, int y) const {  // 16-bit types
+        const std::size_t i = 2 * (static_cast<std::size_t>(y) * disp.width + x);
+        return static_cast<std::uint16_t>(buffer[i] | buffer[i + 1] << 8);
+    }
+    bool bit(int x, int y) const { return (buffer[(y / 8) * disp.width + x] >> (y % 8)) & 1; }  // type 0
+};
+
+GDI_CONTEXT Context(std::uint16_t fg, std::uint16_t bg, std::uint16_t mode = GDI_ATTRIB_COPY) {
+    GDI_CONTEXT ctx = gdi_default_context;
+    ctx.fg = fg;
+    ctx.bg = bg;
+    ctx.mode = mode;
+    return ctx;
+}
+
+// The pixels of a 16-bit surface that hold `value`, as "x,y" lines.
+std::string Where(const Surface& s, std::uint16_t value) {
+    std::string out;
+    for (int y = 0; y < s.disp.height; ++y)
+        for (int x = 0; x < s.disp.width; ++x)
+            if (s.at(x, y) == value) out += std::to_string(x) + "," + std::to_string(y) + " ";
+    return out;
+}
+
+// ---- Types and colours ----
+
+TEST(GdiTypes, ColourConversionsBothWays) {
+    struct Case {
+        std::uint8_t type;
+        std::uint32_t value;
+        std::uint8_t r, g, b;  // value to rgb
+    };
+    const Case to_rgb[] = {
+        {0, 1, 0, 0, 0},         {0, 0, 255, 255, 255},     {0, 7, 255, 255, 255},
+        {3, 0xFF, 255, 255, 255}, {3, 0xE0, 255, 0, 0},      {3, 0x1C, 0, 255, 0},     {3, 0x03, 0, 0, 255},
+        {3, 0x49, 72, 72, 85},    {6, 0xF80, 255, 136, 0},   {8, 0x0FFF, 255, 255, 255}, {8, 0x0F00, 255, 0, 0},
+        {8, 0x0123, 17, 34, 51},  {8, 0xF123, 17, 34, 51},   {9, 0xF0F0, 0, 255, 0},   {9, 0x0ABC, 170, 187, 204},
+        {13, 0xF800, 255, 0, 0},  {13, 0x07E0, 0, 255, 0},   {13, 0x001F, 0, 0, 255},  {13, 0x8410, 131, 129, 131},
+    };
+    for (const Case& c : to_rgb) {
+        std::uint8_t r = 1, g = 1, b = 1;
+        gdi_color_to_rgb(c.type, c.value, &r, &g, &b);
+        EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{c.r, c.g, c.b}))
+            << "type " << int(c.type) << " value " << std::hex << c.value;
+    }
+    struct Back {
+        std::uint8_t type, r, g, b;
+        std::uint32_t value;
+    };
+    const Back to_colour[] = {
+        {0, 255, 255, 255, 1},  {0, 0, 0, 0, 0},          {0, 127, 127, 127, 0},   {3, 255, 255, 255, 0xFF},
+        {3, 255, 0, 0, 0xE0},   {3, 0, 255, 0, 0x1C},     {3, 0, 0, 255, 0x03},    {3, 100, 150, 200, 0x73},
+        {6, 255, 136, 0, 0xF80}, {8, 255, 255, 255, 0xFFF}, {8, 17, 34, 51, 0x123}, {8, 16, 33, 50, 0x012},
+        {9, 0, 255, 0, 0xF0F0}, {13, 255, 255, 255, 0xFFFF}, {13, 132, 130, 132, 0x8410},
+    };
+    for (const Back& c : to_colour)
+        EXPECT_EQ(gdi_rgb_to_color(c.type, c.r, c.g, c.b), c.value)
+            << "type " << int(c.type) << " rgb " << int(c.r) << "," << int(c.g) << "," << int(c.b);
+
+    // Every type-8 and RGB 3-3-2 colour survives a round trip.
+    for (std::uint32_t v = 0; v < 0x1000; ++v) {
+        std::uint8_t r, g, b;
+        gdi_color_to_rgb(8, v, &r, &g, &b);
+        ASSERT_EQ(gdi_rgb_to_color(8, r, g, b), v);
+    }
+    for (std::uint32_t v = 0; v < 0x100; ++v) {
+        std::uint8_t r, g, b;
+        gdi_color_to_rgb(3, v, &r, &g, &b);
+        ASSERT_EQ(gdi_rgb_to_color(3, r, g, b), v);
+    }
+    // Monochrome: the two directions invert each other (1 is black one way,
+    // white the other).
+    for (std::uint32_t v : {0u, 1u}) {
+        std::uint8_t r, g, b;
+        gdi_color_to_rgb(0, v, &r, &g, &b);
+        EXPECT_EQ(gdi_rgb_to_color(0, r, g, b), 1 - v);
+    }
+}
+
+TEST(GdiTypes, TypeOneAndUnknownTypesAreReportedAndGiveBlack) {
+    for (std::uint8_t type : {std::uint8_t{1}, std::uint8_t{14}, std::uint8_t{200}}) {
+        const unsigned long before = host::assert_report_count();
+        std::uint8_t r = 9, g = 9, b = 9;
+        gdi_color_to_rgb(type, 0xFFF, &r, &g, &b);
+        EXPECT_EQ(host::assert_report_count(), before + 1) << int(type);
+        EXPECT_EQ(r + g + b, 0) << int(type);
+    }
+}
+
+TEST(GdiTypes, GeometryCountsAndComponents) {
+    struct Case {
+        std::uint8_t type;
+        std::uint32_t row, rows;  // for 13 x 10
+        std::uint32_t count;
+    };
+    const Case cases[] = {
+        {0, 13, 2, 2},    {1, 13, 3, 4},    {2, 7, 10, 16},  {3, 13, 10, 256}, {4, 4, 10, 4},
+        {5, 2, 10, 2},    {6, 20, 10, 4096}, {7, 7, 10, 16},  {8, 26, 10, 4096}, {9, 26, 10, 4096},
+        {10, 4, 10, 2},   {11, 52, 10, 16777216}, {12, 52, 10, 16777216}, {13, 26, 10, 65536},
+    };
+    for (const Case& c : cases) {
+        std::uint32_t row = 0, rows = 0;
+        gdi_bitmap_geometry(c.type, 13, 10, &row, &rows);
+        EXPECT_EQ(row, c.row) << int(c.type);
+        EXPECT_EQ(rows, c.rows) << int(c.type);
+        EXPECT_EQ(gdi_color_count(c.type), c.count) << int(c.type);
+    }
+    std::uint32_t row = 1, rows = 1;
+    gdi_bitmap_geometry(14, 13, 10, &row, &rows);
+    EXPECT_EQ(row * rows, 0u);
+    EXPECT_EQ(gdi_color_count(14), 0u);
+
+    EXPECT_EQ(gdi_color_max(8, 0x1F3, 0x2E4), 0x2F4u);
+    EXPECT_EQ(gdi_color_min(8, 0x1F3, 0x2E4), 0x1E3u);
+    EXPECT_EQ(gdi_color_max(3, 0xE3, 0x1D), 0xFFu);
+    EXPECT_EQ(gdi_color_min(3, 0xE3, 0x1D), 0x01u);
+    EXPECT_EQ(gdi_color_max(9, 0x1234, 0x4321), 0x4334u);
+    EXPECT_EQ(gdi_color_max(13, 0xF81F, 0x07E0), 0xFFFFu);
+    EXPECT_EQ(gdi_color_min(0, 1, 0), 0u);
+
+    std::vector<std::uint8_t> buffer(64, 0xAA);
+    gdi_bitmap_clear(buffer.data(), 8, 4, 3);
+    EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 0), 24);
+    EXPECT_EQ(buffer[24], 0xAA);
+}
+
+TEST(GdiTypes, HorizontalToVerticalOneBit) {
+    os_block_init(os_block_set_table);
+    os_heap_init();
+    // 10 x 3, rows without padding: row 0 = 1000000001, row 1 = 0100000000,
+    // row 2 = 1111111111.
+    const std::uint8_t bits[] = {0x80, 0x50, 0x0F, 0xFC};
+    GDI_PICTURE picture{};
+    std::uint8_t* out = bitmap_hor_to_ver_1bit(&picture, bits, 10, 3);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(picture.bits, out);
+    EXPECT_EQ(picture.width, 10);
+    EXPECT_EQ(picture.height, 3);
+    const std::uint8_t expected[10] = {0x5, 0x6, 0x4, 0x4, 0x4, 0x4, 0x4, 0x4, 0x4, 0x5};
+    EXPECT_EQ(std::memcmp(out, expected, 10), 0);
+    os_block_dealloc(out);
+    EXPECT_EQ(bitmap_hor_to_ver_1bit(&picture, bits, 0, 3), nullptr);
+}
+
+// ---- Primitives ----
+
+TEST(GdiPrimitives, ClippingAtTheEdgesAndFarOutside) {
+    Surface s(8, 16, 12);
+    GDI_CONTEXT ctx = Context(0x0ABC, 0);
+    ctx.clip_x = -32768;
+    ctx.clip_y = -32768;
+    ctx.clip_width = 32767;
+    ctx.clip_height = 32767;
+    const std::int16_t far[] = {-32768, -32767, -1, 0, 11, 15, 16, 32767};
+    for (std::int16_t a : far)
+        for (std::int16_t b : far) {
+            gdi_fillrect(&s.disp, &ctx, a, b, 32767, 32767);
+            gdi_rect(&s.disp, &ctx, a, b, 32767, 32767);
+            gdi_pixel(&s.disp, &ctx, a, b);
+            gdi_color_replace(&s.disp, &ctx, 0x0ABC, 0x0123, a, b, 32767, 32767);
+        }
+    ctx.thickness = 3;
+    gdi_line(&s.disp, &ctx, -32768, -32768, 32767, 32767);
+    gdi_line(&s.disp, &ctx, 32767, -32768, -32768, 32767);
+    // The clip ends one short of 0: the display stays untouched.
+    EXPECT_EQ(std::count(s.buffer.begin(), s.buffer.end(), 0), static_cast<long>(s.buffer.size()));
+
+    ctx.clip_width = ctx.clip_height = 32767;
+    ctx.clip_x = ctx.clip_y = 0;
+    gdi_fillrect(&s.disp, &ctx, -32768, -32768, 32767, 32767);
+    EXPECT_EQ(Where(s, 0x0ABC), "");
+    gdi_fillrect(&s.disp, &ctx, 14, 10, 32767, 32767);
+    EXPECT_EQ(Where(s, 0x0ABC), "14,10 15,10 14,11 15,11 ");
+    gdi_fillrect(&s.disp, &ctx, 0, 0, 0, 5);
+    gdi_fillrect(&s.disp, &ctx, 0, 0, 5, -1);
+    EXPECT_EQ(Where(s, 0x0ABC), "14,10 15,10 14,11 15,11 ");
+    // A line through the whole 16-bit range crosses the display corner to corner.
+    ctx.thickness = 1;
+    Surface d(8, 12, 12);
+    gdi_line(&d.disp, &ctx, -32768, -32768, 32767, 32767);
+    EXPECT_EQ(Where(d, 0x0ABC), "0,0 1,1 2,2 3,3 4,4 5,5 6,6 7,7 8,8 9,9 10,10 11,11 ");
+}
+
+TEST(GdiPrimitives, ModeWords) {
+    struct Case {
+        std::uint16_t mode;
+        std::uint16_t fg;
+        std::uint16_t expected;  // on 0x0123, bg 0x0456
+    };
+    const Case cases[] = {
+        {1, 0x0ABC, 0x0ABC},      {0, 0x0ABC, 0x0ABC},      {1, 0xFABC, 0x0ABC},  // the top nibble never lands
+        {2, 0x0ABC, 0x0ABC},      {2, 0x0456, 0x0123},      {256, 0x0456, 0x0123},
+        {256, 0x0ABC, 0x0ABC},    {4, 0x0000, 0x0EDC},      {4, 0x0FFF, 0x0123},
+        {4, 0x0F0F, 0x01D3},      {512, 0x0FFF, 0x0123},
+    };
+    for (const Case& c : cases) {
+        Surface s(8, 4, 4);
+        GDI_CONTEXT fill = Context(0x0123, 0);
+        gdi_fillrect(&s.disp, &fill, 0, 0, 4, 4);
+        GDI_CONTEXT ctx = Context(c.fg, 0x0456, c.mode);
+        gdi_fillrect(&s.disp, &ctx, 1, 1, 2, 2);
+        EXPECT_EQ(s.at(1, 1), c.expected) << "mode " << c.mode << " fg " << std::hex << c.fg;
+        EXPECT_EQ(s.at(0, 0), 0x0123) << "mode " << c.mode;
+        gdi_pixel(&s.disp, &ctx, 3, 3);
+        EXPECT_EQ(s.at(3, 3), c.expected) << "pixel, mode " << c.mode;
+    }
+    // Blend by the factor: halfway between 0x0000 and 0x0FFF.
+    Surface s(8, 2, 1);
+    GDI_CONTEXT ctx = Context(0x0FFF, 0, GDI_ATTRIB_BLEND);
+    ctx.blend = 50;
+    gdi_fillrect(&s.disp, &ctx, 0, 0, 2, 1);
+    EXPECT_EQ(s.at(0, 0), 0x0777);
+}
+
+TEST(GdiPrimitives, InkPattern) {
+    const std::uint8_t checker[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
+    Surface s(8, 4, 2, 0x00);
+    GDI_CONTEXT ctx = Context(0x0F00, 0x000F);
+    ctx.ink = checker;
+    gdi_fillrect(&s.disp, &ctx, 0, 0, 4, 2);
+    EXPECT_EQ(Where(s, 0x0F00), "0,0 2,0 1,1 3,1 ");
+    EXPECT_EQ(Where(s, 0x000F), "1,0 3,0 0,1 2,1 ");
+    // Transparent: the clear bits leave the display as it was; the pattern
+    // is tied to display positions, not to the rectangle.
+    Surface t(8, 4, 2, 0x00);
+    ctx.mode = GDI_ATTRIB_TRANSPARENT_BG;
+    gdi_fillrect(&t.disp, &ctx, 1, 0, 3, 2);
+    EXPECT_EQ(Where(t, 0x0F00), "2,0 1,1 3,1 ");
+    EXPECT_EQ(Where(t, 0x000F), "");
+}
+
+TEST(GdiPrimitives, LineAndRectangleThickness) {
+    struct Case {
+        std::uint8_t thickness, pen;
+        const char* horizontal;  // line (1,3)-(3,3)
+        const char* vertical;    // line (4,1)-(4,2)
+    };
+    const Case cases[] = {
+        {1, 0, "1,3 2,3 3,3 ", "4,1 4,2 "},
+        {2, 0, "1,3 2,3 3,3 1,4 2,4 3,4 ", "4,1 5,1 4,2 5,2 "},
+        {3, 0, "1,2 2,2 3,2 1,3 2,3 3,3 1,4 2,4 3,4 ", "3,1 4,1 5,1 3,2 4,2 5,2 "},
+        {0, 2, "1,3 2,3 3,3 1,4 2,4 3,4 ", "4,1 5,1 4,2 5,2 "},
+    };
+    for (const Case& c : cases) {
+        GDI_CONTEXT ctx = Context(0x0FFF, 0);
+        ctx.thickness = c.thickness;
+        ctx.pen_width = c.pen;
+        Surface h(8, 8, 8), v(8, 8, 8);
+        gdi_line(&h.disp, &ctx, 1, 3, 3, 3);
+        gdi_line(&v.disp, &ctx, 4, 1, 4, 2);
+        EXPECT_EQ(Where(h, 0x0FFF), c.horizontal) << "thickness " << int(c.thickness);
+        EXPECT_EQ(Where(v, 0x0FFF), c.vertical) << "thickness " << int(c.thickness);
+    }
+    // A rectangle's outline grows inwards; too thick, it is filled.
+    for (std::uint8_t t = 1; t <= 3; ++t) {
+        GDI_CONTEXT ctx = Context(0x0FFF, 0);
+        ctx.thickness = t;
+        Surface s(8, 8, 8);
+        gdi_rect(&s.disp, &ctx, 1, 1, 6, 6);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const bool ring = x >= 1 && x < 7 && y >= 1 && y < 7 &&
+                                  (x < 1 + t || x >= 7 - t || y < 1 + t || y >= 7 - t);
+                EXPECT_EQ(s.at(x, y) == 0x0FFF, ring) << "thickness " << int(t) << " at " << x << "," << y;
+            }
+    }
+    // A dashed line: the ink word's first 32 bits along the line.
+    const std::uint8_t dashes[8] = {0x33, 0x33, 0x33, 0x33};
+    GDI_CONTEXT ctx = Context(0x0FFF, 0x0001, GDI_ATTRIB_TRANSPARENT);
+    ctx.ink = dashes;
+    Surface s(8, 8, 1);
+    gdi_line(&s.disp, &ctx, 0, 0, 7, 0);
+    EXPECT_EQ(Where(s, 0x0FFF), "0,0 1,0 4,0 5,0 ");
+}
+
+// ---- One-bit vertical displays ----
+
+TEST(GdiOneBitVertical, ColourReplacement) {
+    // Colours 0 and 1 across a byte boundary: rows 6 to 9 of columns 1 and 2
+    // are inverted in both bytes, nothing else.
+    Surface s(0, 4, 16);
+    s.buffer[1] = 0x0F;
+    GDI_CONTEXT ctx = Context(1, 0);
+    gdi_color_replace(&s.disp, &ctx, 0, 1, 1, 6, 2, 4);
+    EXPECT_EQ(s.buffer[0], 0x00);
+    EXPECT_EQ(s.buffer[1], 0xCF);
+    EXPECT_EQ(s.buffer[2], 0xC0);
+    EXPECT_EQ(s.buffer[3], 0x00);
+    EXPECT_EQ(s.buffer[4 + 1], 0x03);
+    EXPECT_EQ(s.buffer[4 + 2], 0x03);
+    EXPECT_EQ(s.buffer[4 + 3], 0x00);
+
+    // Equal context colours: unchanged.
+    const std::vector<std::uint8_t> before = s.buffer;
+    GDI_CONTEXT same = Context(1, 1);
+    gdi_color_replace(&s.disp, &same, 0, 1, 0, 0, 4, 16);
+    EXPECT_EQ(s.buffer, before);
+    // The second colour equal to the context's second colour: unchanged.
+    gdi_color_replace(&s.disp, &ctx, 0, 1, 0, 0, 4, 16);
+    EXPECT_NE(s.buffer, before);
+    s.buffer = before;
+    gdi_color_replace(&s.disp, &ctx, 1, 0, 0, 0, 4, 16);
+    EXPECT_EQ(s.buffer, before);
+    // Equal colour arguments fill with that colour.
+    gdi_color_replace(&s.disp, &ctx, 1, 1, 0, 0, 2, 3);
+    EXPECT_EQ(s.buffer[0], 0x07);
+    EXPECT_EQ(s.buffer[1], 0xCF);
+
+    // A mode other than copy is a programming error; a rectangle clipped to
+    // nothing never reaches the method.
+    GDI_CONTEXT xored = Context(1, 0, GDI_ATTRIB_XOR);
+    const unsigned long reports = host::assert_report_count();
+    gdi_color_replace(&s.disp, &xored, 0, 1, 4, 0, 2, 2);
+    gdi_color_replace(&s.disp, &xored, 0, 1, 0, 0, 0, 2);
+    EXPECT_EQ(host::assert_report_count(), reports);
+    const std::vector<std::uint8_t> kept = s.buffer;
+    gdi_color_replace(&s.disp, &xored, 0, 1, 0, 0, 2, 2);
+    EXPECT_EQ(host::assert_report_count(), reports + 1);
+    EXPECT_EQ(s.buffer, kept);
+}
+
+TEST(GdiOneBitVertical, FillMethodCopiesAndExclusiveOrs) {
+    Surface s(0, 3, 16);
+    gdi_fillrect_methods[0](0, 2, 1, 12, &s.disp, 1, 0, nullptr, 0, GDI_ATTRIB_COPY);
+    EXPECT_EQ(s.buffer[0], 0xFC);
+    EXPECT_EQ(s.buffer[3], 0x1F);
+    EXPECT_EQ(s.buffer[2], 0x00);
+    gdi_fillrect_methods[0](1, 0, 2, 3, &s.disp, 1, 0, nullptr, 0, GDI_ATTRIB_XOR);
+    EXPECT_EQ(s.buffer[1], 0xF3);
+    EXPECT_EQ(s.buffer[2], 0x0F);
+    // Colour replacement on a 16-bit display: one colour for another.
+    Surface c(8, 3, 1);
+    GDI_CONTEXT ctx = Context(0x0111, 0);
+    gdi_fillrect(&c.disp, &ctx, 0, 0, 2, 1);
+    gdi_color_replace(&c.disp, &ctx, 0x0111, 0x0222, 1, 0, 2, 1);
+    EXPECT_EQ(Where(c, 0x0222), "1,0 ");
+    EXPECT_EQ(Where(c, 0x0111), "0,0 ");
+}
+
+// ---- Pixmaps ----
+
+TEST(GdiPixmaps, TypesMaskPaletteAndTransparency) {
+    // Type 3: RGB 3-3-2, 0xFF transparent with mode 2 and bg 0xFF.
+    const std::uint8_t rgb332[4] = {0xE0, 0xFF, 0x1C, 0x03};
+    const GDI_PIXMAP p3{3, 2, 2, rgb332};
+    Surface s(8, 4, 4, 0x11);
+    GDI_CONTEXT ctx = Context(0, 0xFF, GDI_ATTRIB_TRANSPARENT);
+    gdi_pixmap(&s.disp, &ctx, &p3, 1, 1);
+    EXPECT_EQ(s.at(1, 1), 0x0F00);
+    EXPECT_EQ(s.at(2, 1), 0x1111);
+    EXPECT_EQ(s.at(1, 2), 0x00F0);
+    EXPECT_EQ(s.at(2, 2), 0x000F);
+    // Through a palette: index 1 takes the palette's colour.
+    const std::uint8_t colours[4] = {0x34, 0x02, 0x78, 0x05};
+    const GDI_PALETTE palette{2, colours};
+    const std::uint8_t indexed[2] = {1, 0};
+    const GDI_PIXMAP pi{3, 2, 1, indexed};
+    ctx = Context(0, 0xFF);
+    ctx.ptr_palette = &palette;
+    gdi_pixmap(&s.disp, &ctx, &pi, 0, 0);
+    EXPECT_EQ(s.at(0, 0), 0x0578);
+    EXPECT_EQ(s.at(1, 0), 0x0234);
+
+    // Type 8 with a one-bit mask: only the set mask bits are drawn; a set
+    // top nibble never reaches the display.
+    const std::uint8_t words[8] = {0x21, 0xF3, 0x54, 0x06, 0x87, 0x09, 0xBA, 0x0C};
+    const GDI_PIXMAP p8{8, 2, 2, words};
+    const std::uint8_t mask_bits[2] = {0x80, 0x40};
+    const GDI_PIXMAP mask{5, 2, 2, mask_bits};
+    Surface m(8, 2, 2, 0);
+    ctx = Context(0, 0);
+    ctx.mask = &mask;
+    gdi_pixmap(&m.disp, &ctx, &p8, 0, 0);
+    EXPECT_EQ(m.at(0, 0), 0x0321);
+    EXPECT_EQ(m.at(1, 0), 0x0000);
+    EXPECT_EQ(m.at(0, 1), 0x0000);
+    EXPECT_EQ(m.at(1, 1), 0x0CBA);
+
+    // One-bit types: set bits fg, clear bits bg, or nothing when transparent.
+    const std::uint8_t vertical[2] = {0x01, 0x02};   // type 0, 2 x 2
+    const std::uint8_t horizontal[2] = {0x80, 0x40};  // type 5, 2 x 2
+    for (const GDI_PIXMAP& p : {GDI_PIXMAP{0, 2, 2, vertical}, GDI_PIXMAP{5, 2, 2, horizontal}}) {
+        Surface o(8, 2, 2, 0);
+        GDI_CONTEXT c = Context(0x0F0F, 0x0070);
+        gdi_pixmap(&o.disp, &c, &p, 0, 0);
+        EXPECT_EQ(Where(o, 0x0F0F), "0,0 1,1 ") << int(p.type);
+        EXPECT_EQ(Where(o, 0x0070), "1,0 0,1 ") << int(p.type);
+        Surface t(8, 2, 2, 0);
+        c.mode = GDI_ATTRIB_TRANSPARENT;
+        gdi_pixmap(&t.disp, &c, &p, 0, 0);
+        EXPECT_EQ(Where(t, 0x0070), "") << int(p.type);
+    }
+}
+
+TEST(GdiPixmaps, ResourceHeaders) {
+    // A 2 x 1 type-3 resource drawn through the type-3 palette slot.
+    std::uint8_t resource[8 + 2] = {2, 0, 1, 0, 2, 0, 0, 3 | PIXMAP_DATA_USE_PALETTE, 0xE0, 0x03};
+    Surface s(8, 2, 1);
+    GDI_CONTEXT ctx = Context(0, 0xFF);
+    pixmap_data_palettes_clear();
+    EXPECT_EQ(pixmap_data_draw(resource, nullptr, &s.disp, ctx, 0, 0, 0), 1);
+    EXPECT_EQ(s.at(0, 0), 0x0F00);  // no palette loaded: RGB 3-3-2
+    EXPECT_TRUE(pixmap_data_sound(resource, sizeof resource));
+    EXPECT_FALSE(pixmap_data_sound(resource, sizeof resource - 1));
+    resource[6] = 1;  // compressed: no method is known
+    EXPECT_EQ(pixmap_data_draw(resource, nullptr, &s.disp, ctx, 0, 0, 0), 0);
+    EXPECT_FALSE(pixmap_data_sound(resource, sizeof resource));
+    resource[6] = 0;
+    resource[4] = 1;  // data shorter than the image
+    EXPECT_EQ(pixmap_data_draw(resource, nullptr, &s.disp, ctx, 0, 0, 0), 0);
+}
+
+// ---- The LCD ----
+
+TEST(GdiLcd, RecordTemplateAndFlush) {
+    EXPECT_EQ(&gdi_frame_bitmap, &gdi_lcd_disp);
+    EXPECT_EQ(gdi_lcd_disp.width, 128);
+    EXPECT_EQ(gdi_lcd_disp.height, 128);
+    EXPECT_EQ(gdi_lcd_disp.type, 8);
+    const GDI_CONTEXT& t = gdi_default_context;
+    EXPECT_EQ((std::vector<int>{t.clip_x, t.clip_y, t.clip_width, t.clip_height, t.fg, t.bg, t.mode, t.thickness}),
+              (std::vector<int>{0, 0, 128, 128, 0, 0xFF, 1, 1}));
+    EXPECT_EQ(t.mask, nullptr);
+    EXPECT_EQ(t.ink, nullptr);
+
+    // The display port takes frames once the display is initialised.
+    SimDisplayPortResetForTest();
+    std::uint32_t init[3] = {SIM_DISPLAY_INIT, 128, 128};
+    SimDisplayPortWrite(0, sizeof init, init);
+    GDI_CONTEXT ctx = Context(0x0F80, 0);
+    gdi_fillrect(&gdi_lcd_disp, &ctx, 0, 0, 128, 128);
+
+    const unsigned long renders = kavo_lcd_frame_render_count();
+    gdi_lcd_flush_area(&gdi_lcd_disp, 100, -5, 40, 20, nullptr);
+    ASSERT_EQ(kavo_lcd_frame_render_count(), renders + 1);
+    const KavoFrameRenderCall call = kavo_lcd_frame_render_last();
+    EXPECT_EQ(call.source, gdi_lcd_disp.pixels);
+    EXPECT_EQ((std::vector<int>(call.args, call.args + 6)), (std::vector<int>{100, 0, 128, 15, 100, 0}));
+    EXPECT_EQ(call.flag, 0u);
+    SimFrameBitmap* frame = SimDisplayFrameGet();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(SimFrameBitmapDepth(frame), 12);
+    EXPECT_EQ(std::memcmp(SimFrameBitmapRaw(frame), gdi_lcd_disp.pixels, GDI_LCD_BYTES), 0);
+
+    // Another display is refused through the assertion sink; an empty area
+    // renders nothing.
+    Surface other(8, 128, 128);
+    const unsigned long reports = host::assert_report_count();
+    gdi_lcd_flush_area(&other.disp, 0, 0, 128, 128, nullptr);
+    EXPECT_EQ(host::assert_report_count(), reports + 1);
+    gdi_lcd_flush_area(&gdi_lcd_disp, 128, 0, 10, 10, nullptr);
+    gdi_lcd_flush_area(&gdi_lcd_disp, 0, 0, 0, 10, nullptr);
+    EXPECT_EQ(kavo_lcd_frame_render_count(), renders + 1);
+    SimDisplayPortResetForTest();
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+// The language pack generator: the same bytes on every run, within the
+// loader's limit, sound for the reader, and the sections and chunks the
+// readers expect, in their order.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "font_format.h"
+#include "pack_file.h"
+
+namespace {
+
+using namespace pack_test;
+
+std::vector<std::uint32_t> Tags(std::uint32_t section_id) {
+    PPM_CURSOR cursor{};
+    const std::uint8_t* section = nullptr;
+    std::vector<std::uint32_t> tags;
+    for (const std::uint8_t* chunk = nullptr;
+         (chunk = ppm_find_chunk(&cursor, &section, section_id, chunk, PPM_ID_NEXT, 0)) != nullptr;)
+        tags.push_back(ppm_chunk_tag(chunk));
+    return tags;
+}
+
+TEST(PackGenerator, SameBytesOnASecondRunSoundAndWithinTheLimit) {
+    const Bytes built = RunDirectoryPack();
+    ASSERT_FALSE(built.empty());
+    EXPECT_LE(built.size(), 720895u);
+
+    PackFile file;
+    const std::string again = (file.dir() / "again.ppm").string();
+    const std::string command = std::string("'") + R740_PPMGEN + "' '" + again + "' > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    Bytes second;
+    if (std::FILE* f = std::fopen(again.c_str(), "rb")) {
+        std::uint8_t buffer[65536];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) second.insert(second.end(), buffer, buffer + n);
+        std::fclose(f);
+    }
+    EXPECT_TRUE(second == built) << "a second run wrote " << second.size() << " bytes, the build " << built.size();
+
+    file.Use(built);
+    EXPECT_EQ(ppm_verify(), 0);
+    // Sections in order.
+    std::vector<std::uint32_t> sections;
+    PPM_CURSOR cursor{};
+    for (const std::uint8_t* s = nullptr; (s = ppm_next_section(&cursor, s, PPM_ID_NEXT, 0)) != nullptr;)
+        sections.push_back(ppm_section_id(s));
+    const std::vector<std::uint32_t> expected = {ppm_fourcc('T', 'E', 'X', 'T'), ppm_fourcc('L', 'P', 'C', 'S'),
+                                                 ppm_fourcc('F', 'O', 'N', 'T'), ppm_fourcc('K', 'E', 'R', 'N'),
+                                                 ppm_fourcc('P', 'A', 'L', 'E'), ppm_fourcc('A', 'N', 'I', 'M'), 0};
+    EXPECT_EQ(sections, expected);
+
+    // Fonts: header, glyphs, code ranges, thirteen times; no kerning.
+    const std::vector<std::uint32_t> fonts = Tags(ppm_fourcc('F', 'O', 'N', 'T'));
+    ASSERT_EQ(fonts.size(), 13u * 3 + 1);
+    for (std::size_t i = 0; i + 1 < fonts.size(); ++i) {
+        const std::uint32_t want[] = {font_format::kHeaderTag, font_format::kGlyphTag, font_format::kRangeTag};
+        EXPECT_EQ(fonts[i], want[i % 3]) << i;
+    }
+    EXPECT_EQ(fonts.back(), 0u);
+    EXPECT_EQ(Tags(ppm_fourcc('K', 'E', 'R', 'N')), std::vector<std::uint32_t>{0});
+    // Palettes: the common chunk and seven schemes; animations: the common
+    // table.
+    const std::vector<std::uint32_t> palettes = Tags(ppm_fourcc('P', 'A', 'L', 'E'));
+    ASSERT_EQ(palettes.size(), 9u);
+    EXPECT_EQ(palettes[0], ppm_fourcc('C', 'O', 'M', 'M'));
+    EXPECT_EQ(Tags(ppm_fourcc('A', 'N', 'I', 'M')), (std::vector<std::uint32_t>{1, 0}));
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+#include "ui_resources.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "anim_format.h"
+#include "colour_table.h"
+#include "pale_format.h"
+
+namespace ppmgen {
+
+namespace {
+
+constexpr std::uint16_t kNoPicture = 0xFFFF;
+
+void set_u16(Bytes& b, std::size_t at, std::uint32_t v) {
+    if (v > 0xFFFF) throw std::runtime_error("offset beyond 16 bits in a resource table");
+    b[at] = static_cast<std::uint8_t>(v);
+    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void set_u32(Bytes& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// A resource of the type from its pixels; `palette` sets the header's bit.
+Bytes resource(std::uint8_t type, int width, int height, const Bytes& data, bool palette) {
+    Bytes out;
+    put_u16(out, static_cast<std::uint16_t>(width));
+    put_u16(out, static_cast<std::uint16_t>(height));
+    put_u16(out, static_cast<std::uint16_t>(data.size()));
+    out.push_back(0);
+    out.push_back(static_cast<std::uint8_t>(type | (palette ? 0x80 : 0)));
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+// One-bit horizontal rows of a predicate over the picture.
+template <class Inside>
+Bytes horizontal_bits(int width, int height, Inside inside) {
+    const int row = (width + 7) / 8;
+    Bytes out(static_cast<std::size_t>(row * height), 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (inside(x, y)) out[static_cast<std::size_t>(y * row + x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+    return out;
+}
+
+// A scroll-bar arrow, 7 x 4, one-bit vertical.
+Picture arrow(bool up) {
+    Bytes data(7, 0);
+    for (int x = 0; x < 7; ++x)
+        for (int y = 0; y < 4; ++y) {
+            const int row = up ? y : 3 - y;
+            if (x >= 3 - row && x <= 3 + row) data[static_cast<std::size_t>(x)] |= static_cast<std::uint8_t>(1 << y);
+        }
+    return Picture{resource(0, 7, 4, data, false), {}};
+}
+
+// An information sign, 20 x 20, in colour ids: a disc of the scheme's
+// highlight (244) with a light rim (229) and a white "i"; the mask is the
+// disc.
+Picture info_sign() {
+    const int size = 20;
+    const auto inside = [](int x, int y) {
+        const int dx = 2 * x - 19, dy = 2 * y - 19;
+        return dx * dx + dy * dy <= 19 * 19;
+    };
+    Bytes data(static_cast<std::size_t>(size * size), 0);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const int dx = 2 * x - 19, dy = 2 * y - 19;
+            std::uint8_t id = 244;
+            if (dx * dx + dy * dy > 15 * 15) id = 229;
+            if ((x >= 9 && x <= 10) && ((y >= 5 && y <= 6) || (y >= 8 && y <= 14))) id = 0;
+            data[static_cast<std::size_t>(y * size + x)] = id;
+        }
+    return Picture{resource(3, size, size, data, true), horizontal_bits(size, size, inside)};
+}
+
+// A busy frame, 16 x 16, display colours: a ring with a bright quarter.
+Picture busy_frame(int quarter) {
+    Bytes data;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const int dx = 2 * x - 15, dy = 2 * y - 15, d = dx * dx + dy * dy;
+            std::uint16_t c = 0x0FFF;
+            if (d <= 15 * 15 && d >= 8 * 8) {
+                const int q = (dx >= 0 ? 0 : 1) + (dy >= 0 ? 0 : 2);
+                c = q == quarter ? 0x0F80 : 0x0888;
+            }
+            put_u16(data, c);
+        }
+    return Picture{resource(8, 16, 16, data, false), {}};
+}
+
+void pad4(Bytes& b) {
+    while (b.size() % 4) b.push_back(0);
+}
+
+}  // namespace
+
+Bytes palette_chunk_data(unsigned scheme) {
+    using namespace pale_format;
+    Bytes out;
+    const std::string name = colour_table::kSchemeHues[scheme - 1].name;
+    for (unsigned i = 0; i < kNameUnits; ++i)
+        put_u16(out, i < name.size() ? static_cast<std::uint16_t>(static_cast<unsigned char>(name[i])) : 0);
+    put_u16(out, kSchemeColours);
+    put_u16(out, 0);  // the directory's offset, set below
+    for (unsigned k = 0; k < kSchemeColours; ++k) put_u16(out, colour_table::SchemeColour(scheme, k));
+    const std::size_t directory = out.size();
+    set_u16(out, kDirectoryOffsetOffset, static_cast<std::uint32_t>(directory));
+    out.resize(directory + kPaletteSlots * kDirectoryEntrySize, 0);
+    const auto add_palette = [&](unsigned slot, const std::vector<std::uint16_t>& colours) {
+        set_u16(out, directory + slot * kDirectoryEntrySize, static_cast<std::uint32_t>(colours.size()));
+        set_u16(out, directory + slot * kDirectoryEntrySize + 2, static_cast<std::uint32_t>(out.size()));
+        for (std::uint16_t c : colours) put_u16(out, c);
+    };
+    std::vector<std::uint16_t> ids;
+    for (unsigned id = 0; id < 256; ++id) ids.push_back(colour_table::Colour(scheme, id));
+    const std::vector<std::uint16_t> two = {colour_table::Colour(scheme, 227), colour_table::Colour(scheme, 244)};
+    add_palette(0, two);
+    add_palette(3, ids);
+    add_palette(5, two);
+    return out;
+}
+
+void add_palettes(PackWriter& pack) {
+    pack.begin_section(pale_format::kSectionId, "PALETTE");
+    pack.add_chunk(pale_format::kCommonTag, palette_chunk_data(1));
+    for (unsigned scheme = 2; scheme <= colour_table::kSchemes; ++scheme)
+        pack.add_chunk(fourcc('S', 'C', 'H', static_cast<char>('0' + scheme)), palette_chunk_data(scheme));
+}
+
+Bytes animation_table(std::vector<Animation> animations, const std::vector<Picture>& pictures) {
+    using namespace anim_format;
+    std::sort(animations.begin(), animations.end(), [](const Animation& a, const Animation& b) { return a.id < b.id; });
+    Bytes out;
+    put_u32(out, static_cast<std::uint32_t>(animations.size()));
+    out.resize(4 + animations.size() * kEntrySize, 0);
+    // The records of every animation, remembering where picture offsets go.
+    struct Patch {
+        std::size_t at;       // the record value to set
+        std::size_t record;   // the record's start
+        std::size_t picture;  // index into the picture places
+    };
+    std::vector<Patch> patches;
+    for (std::size_t i = 0; i < animations.size(); ++i) {
+        set_u32(out, 4 + i * kEntrySize, animations[i].id);
+        set_u32(out, 4 + i * kEntrySize + 4, static_cast<std::uint32_t>(out.size()));
+        for (const Record& r : animations[i].records) {
+            const std::size_t at = out.size();
+            for (std::uint16_t v : {r.op, r.a, r.b, r.c}) put_u16(out, v);
+            if (r.op == kOpEnd || r.op == kOpFrame || r.op == kOpStrip)
+                for (int k = 0; k < 2; ++k) {
+                    const std::uint16_t index = k == 0 ? r.a : r.b;
+                    if (index == kNoPicture) {
+                        set_u16(out, at + 2 + 2 * static_cast<std::size_t>(k), kNone);
+                    } else {
+                        // The mask of picture p is place 2p + 1.
+                        patches.push_back({at + 2 + 2 * static_cast<std::size_t>(k), at,
+                                           2 * static_cast<std::size_t>(index) + static_cast<std::size_t>(k)});
+                    }
+                }
+        }
+    }
+    std::vector<std::size_t> places(2 * pictures.size(), 0);
+    for (std::size_t p = 0; p < pictures.size(); ++p) {
+        pad4(out);
+        places[2 * p] = out.size();
+        out.insert(out.end(), pictures[p].resource.begin(), pictures[p].resource.end());
+        if (!pictures[p].mask.empty()) {
+            pad4(out);
+            places[2 * p + 1] = out.size();
+            out.insert(out.end(), pictures[p].mask.begin(), pictures[p].mask.end());
+        }
+    }
+    for (const Patch& patch : patches) {
+        if (patch.picture >= places.size() || places[patch.picture] == 0)
+            throw std::runtime_error("an animation names a picture or mask that is not there");
+        set_u16(out, patch.at, static_cast<std::uint32_t>(places[patch.picture] - patch.record));
+    }
+    return out;
+}
+
+void add_animations(PackWriter& pack) {
+    using namespace anim_format;
+    const std::vector<Picture> pictures = {info_sign(), arrow(true), arrow(false), busy_frame(0), busy_frame(1),
+                                           busy_frame(3), busy_frame(2)};
+    std::vector<Animation> animations = {
+        {kPictureInfo, {{kOpEnd, 0, 0, 0}}},
+        {kPictureScrollUp, {{kOpEnd, 1, kNoPicture, 0}}},
+        {kPictureScrollDown, {{kOpEnd, 2, kNoPicture, 0}}},
+        {kAnimationBusy,
+         {{kOpCommand, 1, 0xFFFF, 0},
+          {kOpFrame, 3, kNoPicture, 150},
+          {kOpFrame, 4, kNoPicture, 150},
+          {kOpFrame, 5, kNoPicture, 150},
+          {kOpFrame, 6, kNoPicture, 150},
+          {kOpCommand, 2, 0, 0},
+          {kOpEnd, 3, kNoPicture, 0}}},
+    };
+    pack.begin_section(kSectionId, "ANIMS");
+    pack.add_chunk(kCommonTag, animation_table(std::move(animations), pictures));
+}
+
+}  // namespace ppmgen

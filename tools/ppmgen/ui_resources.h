@@ -1,0 +1,47 @@
+// The palette section (colour schemes with their pixmap palettes) and the
+// animation section (animations and pictures of our own) of the language
+// pack.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "ppm_writer.h"
+
+namespace ppmgen {
+
+// A chunk of the palette section: the scheme's name, its colours and its
+// palettes (type 3: the colour ids of the scheme; types 0 and 5: the
+// scheme's background and highlight).
+Bytes palette_chunk_data(unsigned scheme);
+// Writes the PALE section: the common chunk (scheme 1), then schemes 2 to 8.
+void add_palettes(PackWriter& pack);
+
+// A picture: an 8-byte resource header and data, and its optional mask.
+struct Picture {
+    Bytes resource;
+    Bytes mask;
+};
+// An animation script: 8-byte records {op, a, b, c}; a and b of end, frame
+// and strip records are indices into `pictures` (0xFFFF: none) that become
+// offsets in the chunk.
+struct Record {
+    std::uint16_t op, a, b, c;
+};
+struct Animation {
+    std::uint32_t id;
+    std::vector<Record> records;
+};
+
+// The data of an animation table chunk.
+Bytes animation_table(std::vector<Animation> animations, const std::vector<Picture>& pictures);
+// Writes the ANIM section: the common table.
+void add_animations(PackWriter& pack);
+
+// The ids of the pictures of the common table.
+constexpr std::uint32_t kPictureInfo = 0x8000001A;     // type 3, colour ids, with a mask
+constexpr std::uint32_t kPictureScrollUp = 0x8000006C;  // type 0
+constexpr std::uint32_t kPictureScrollDown = 0x8000006D;
+constexpr std::uint32_t kAnimationBusy = 0x80000062;    // two type-8 frames in an endless loop
+
+}  // namespace ppmgen
