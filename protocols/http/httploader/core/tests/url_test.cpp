@@ -172,7 +172,7 @@ TEST(HttpUrl, ComposeAndMerge) {
 }
 
 // Every example of RFC 3986 section 5.4. Resolution follows RFC 2396 with
-// this splitter, so five of them differ from RFC 3986's results.
+// this splitter, so six of them differ from RFC 3986's results.
 TEST(HttpUrl, ResolvesTheExamplesOfRfc3986) {
     const char* base = "http://a/b/c/d;p?q";
     const struct {
