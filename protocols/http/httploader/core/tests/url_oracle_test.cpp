@@ -2,6 +2,7 @@
 // for every URL of the list the splitter accepts with its host, both give
 // the same scheme, authority, path, query and fragment.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
