@@ -13,6 +13,8 @@ PACKAGES=(
   bison
   stress-ng
   libosmocore-dev
+  libgif-dev
+  unicode-data libicu-dev libthai-dev
   python3
 )
 # Installed only as comparison oracles for tests; none of their services may

@@ -25,6 +25,5 @@ void BCS_TASK_entry();
 void QN_WAE1_TASK_entry();
 void QN_TIMER1_TASK_entry();
 void GPDS_TASK_entry();
-void LCD_LIBRARY_TASK_entry();
 void SIM_UPL_TASK_entry();
 void SIM_L2_TASK_entry();
