@@ -19,7 +19,7 @@ PACKAGES=(
 )
 # Installed only as comparison oracles for tests; none of their services may
 # keep running afterwards.
-ORACLE_PACKAGES=(kannel)
+ORACLE_PACKAGES=(kannel libjpeg62-turbo-dev)
 ORACLE_SERVICES=(kannel)
 
 missing=()
