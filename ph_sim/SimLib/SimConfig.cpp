@@ -546,11 +546,11 @@ void SimIniSettingsRead() {
     ReadSwitch(ini, "UI", "UIUseNative", "ON", g_uiUseNative);
     ReadSwitch(ini, "UI", "SimulateLight", "ON", g_simulateLight);
     ReadSwitch(ini, "UI", "SimulateVibration", "OFF", g_simulateVibration);
-    bool traceHttp = SimTraceHttpLoader();
-    ReadSwitch(ini, "Functions", "TraceHttpLoader", "OFF", traceHttp);
-    SimTraceSetHttpLoader(traceHttp);
     bool traceCalls = SimTraceEnabled();
     ReadSwitch(ini, "Functions", "TraceSimulationCalls", "OFF", traceCalls);
+    bool debugOutput = SimDebugOutputEnabled();
+    ReadSwitch(ini, "Functions", "DebugOutput", "OFF", debugOutput);
+    SimDebugOutputSetEnabled(debugOutput);
 
     std::string filters = ini.get("Functions", "FunctionFilterList", "ALL");
     if (filters.size() > kIniValueMax) filters.resize(kIniValueMax);

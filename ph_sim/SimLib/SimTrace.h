@@ -29,6 +29,14 @@ int SimPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int SimDebugPrintf(const char* format, ...);
 int SimErrorPrintf(const char* format, ...);
 
+// The phone's debugger output (the browser's logger and the HTTP loader's
+// trace): one line for the log, written only while the switch DebugOutput
+// ([Functions] in the settings file, off by default) and logging are on. A
+// trailing line end is dropped. Returns 1 when written.
+int SimDebugOutput(const char* line);
+bool SimDebugOutputEnabled();
+void SimDebugOutputSetEnabled(bool on);
+
 // True while TraceSimulationCalls is on: callers that build costly trace
 // arguments test it first.
 bool SimTraceEnabled();
@@ -40,10 +48,6 @@ void SimTraceSetShowThreadName(bool on);
 void SimTraceSetLogTime(bool on);
 bool SimTraceShowThreadName();
 bool SimTraceLogTime();
-// The HTTP loader's debug trace ([Functions] TraceHttpLoader), off by
-// default: its lines go to the log only while it is on.
-void SimTraceSetHttpLoader(bool on);
-bool SimTraceHttpLoader();
 // Clears the filter list (index of the last filter -1).
 void SimTraceFiltersClear();
 // Appends one filter; false when the list is full (50) or the text is longer

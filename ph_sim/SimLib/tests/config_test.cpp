@@ -313,12 +313,12 @@ TEST_F(ConfigTest, TextPropertiesReadWhileAnotherThreadSetsThem) {
 // ---- The settings file ----
 
 struct Switches {
-    bool uiStandard, uiNative, light, vibration, logTime, threadName, traceCalls, traceHttp;
+    bool uiStandard, uiNative, light, vibration, logTime, threadName, traceCalls;
 };
 
 Switches ReadSwitches() {
     return {SimUIUseStandard(), SimUIUseNative(), SimSimulateLight(), SimSimulateVibration(),
-            SimTraceLogTime(),  SimTraceShowThreadName(), SimTraceEnabled(), SimTraceHttpLoader()};
+            SimTraceLogTime(),  SimTraceShowThreadName(), SimTraceEnabled()};
 }
 
 TEST_F(ConfigTest, SettingsFileSwitches) {
@@ -328,16 +328,16 @@ TEST_F(ConfigTest, SettingsFileSwitches) {
         bool logging;
     };
     const Case cases[] = {
-        {nullptr, {false, true, true, false, false, false, false, false}, false},
-        {"", {false, true, true, false, false, false, false, false}, true},
+        {nullptr, {false, true, true, false, false, false, false}, false},
+        {"", {false, true, true, false, false, false, false}, true},
         {"[General]\nLogTime=ON\nShowThreadname=yes\n"
          "[UI]\nUIUseStandard=On\nUIUseNative=OFF\nSimulateLight=no\nSimulateVibration=YES\n"
-         "[Functions]\nTraceSimulationCalls=ON\nTraceHttpLoader=ON\n",
-         {true, false, false, true, true, true, true, true},
+         "[Functions]\nTraceSimulationCalls=ON\n",
+         {true, false, false, true, true, true, true},
          true},
         // Section and key names without regard to case; other values are off.
         {"[ui]\nuiusenative=true\nsimulatelight=1\n[general]\nlogtime=on\n",
-         {false, false, false, false, true, false, false, false},
+         {false, false, false, false, true, false, false},
          true},
     };
     for (const Case& c : cases) {
@@ -355,7 +355,6 @@ TEST_F(ConfigTest, SettingsFileSwitches) {
         EXPECT_EQ(s.logTime, c.expected.logTime);
         EXPECT_EQ(s.threadName, c.expected.threadName);
         EXPECT_EQ(s.traceCalls, c.expected.traceCalls);
-        EXPECT_EQ(s.traceHttp, c.expected.traceHttp);
         EXPECT_EQ(SimLogEnabled(), c.logging);
     }
 }

@@ -102,12 +102,14 @@ void HTTP_Core_Ctx_CancelAll(HttpCoreCtx* context, std::uint32_t status) {
     context->cancelAll = 1;
     // Disposing one transaction may end others: each is taken only while
     // it is still live.
-    std::vector<HttpCoreTrans*> owned;
-    for (HttpCoreTrans* t = HTTP_Core_Trans_ListHead(); t; t = t->next) {
-        if (t->context == context && t->ownedByContext) owned.push_back(t);
+    std::vector<HTTP_Trans*> live(64);
+    unsigned n;
+    while ((n = HTTP_Core_Trans_Live(live.data(), static_cast<unsigned>(live.size()))) == live.size()) {
+        live.resize(live.size() * 2);
     }
-    for (HttpCoreTrans* t : owned) {
-        if (HTTP_Core_Trans_Find(t) && t->context == context && t->ownedByContext) HTTP_Core_Trans_Dispose(t, status);
+    for (unsigned i = 0; i < n; ++i) {
+        HTTP_Trans* t = HTTP_Core_Trans_Find(live[i]);
+        if (t && t->ctxId == context->id && t->ownedByCtx) HTTP_Core_Trans_Dispose(t, status);
     }
     context->cancelAll = 0;
 }

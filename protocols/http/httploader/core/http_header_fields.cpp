@@ -29,12 +29,7 @@ bool ValueOf(const HTTP_Buffer* line, HTTP_Buffer* value) {
 
 // The value of the first line of that name.
 bool FieldValue(HTTP_Headers* list, const char* name, HTTP_Buffer* value) {
-    if (!list || !name) return false;
-    for (HTTP_ListNode* n = HTTP_List_Head(list); n; n = n->next) {
-        const auto* line = static_cast<const HTTP_Buffer*>(n->item);
-        if (HTTP_Header_NameIs(line, name)) return ValueOf(line, value);
-    }
-    return false;
+    return list && name && ValueOf(HTTP_Headers_Find(list, name), value);
 }
 
 void TokenizerInit(HTTP_ValueTokenizer* t, const HTTP_Buffer* value, std::uint8_t separator) {

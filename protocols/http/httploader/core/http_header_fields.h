@@ -108,9 +108,9 @@ HTTP_Buffer* HTTP_Headers_Serialize(HTTP_Headers* list);
 HTTP_Headers* HTTP_Headers_Merge(HTTP_Headers* a, HTTP_Headers* b);
 // The bytes before the first ":"; null when the line is empty or has none.
 char* HTTP_Header_GetName(const HTTP_Buffer* line);
-// True when the line's field name is `name` (any case). The typed readers
-// look lines up with it, allocating nothing, so that a shortage of memory
-// never makes a field read as absent (Content-Length, Transfer-Encoding).
+// True when the line's field name is `name` (any case). Header lists look
+// lines up with it, allocating nothing, so that a shortage of memory never
+// makes a field read as absent (Content-Length, Transfer-Encoding).
 int HTTP_Header_NameIs(const HTTP_Buffer* line, const char* name);
 // The bytes after the first ":", leading white space skipped.
 char* HTTP_Header_GetValue(const HTTP_Buffer* line);

@@ -67,7 +67,7 @@ std::string MaskHeaders(const std::string& line) {
 
 void WriteLineLocked() {
     if (!g_pending.empty() && g_pending.back() == '\r') g_pending.pop_back();
-    SimTraceWrite(MaskHeaders(g_pending).c_str());
+    SimDebugOutput(MaskHeaders(g_pending).c_str());
     g_pending.clear();
 }
 
@@ -102,7 +102,7 @@ std::uint32_t RateOf(const char* category) {
 }  // namespace
 
 void HTTP_Trace(int level, const char* format, ...) {
-    if (!format || level > g_level.load(std::memory_order_relaxed) || !SimTraceHttpLoader()) return;
+    if (!format || level > g_level.load(std::memory_order_relaxed) || !SimDebugOutputEnabled()) return;
     char text[kFormatBytes];
     va_list args;
     va_start(args, format);

@@ -2,9 +2,9 @@
 // persistent-storage code on top of it, and the random error injection of
 // the cache and cookie storage operations.
 //
-// Trace lines go to the runtime's log while the [Functions] TraceHttpLoader
-// switch of simulation.ini is on (off by default). Text written without a
-// line end waits for the rest of its line. Before a line is written, the
+// Trace lines are the phone's debugger output: they go to the runtime's log
+// while its DebugOutput switch is on (off by default). Text written without
+// a line end waits for the rest of its line. Before a line is written, the
 // value of every Cookie, Cookie2, Set-Cookie, Set-Cookie2, Authorization and
 // Proxy-Authorization header in it is replaced by its length; callers that
 // trace a cookie's name=value text or a password pass it through

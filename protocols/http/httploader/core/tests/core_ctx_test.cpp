@@ -25,7 +25,9 @@ HttpCoreCtxSettings* Settings(std::uint32_t limit = 0, const char* proxy = nullp
 class CoreCtx : public ::testing::Test {
 protected:
     void TearDown() override {
-        while (HttpCoreTrans* t = HTTP_Core_Trans_ListHead()) HTTP_Core_Trans_Dispose(t, 8);
+        HTTP_Trans* live[256];
+        const unsigned n = HTTP_Core_Trans_Live(live, 256);
+        for (unsigned i = 0; i < n; ++i) HTTP_Core_Trans_Dispose(live[i], 8);
         HTTP_Core_Ctx_Destroy(nullptr);
         http_cm_standin_closed_contexts().clear();
     }
@@ -70,9 +72,9 @@ TEST_F(CoreCtx, CreationFillsTheDefaultsAndCountsIdsFromOne) {
 
 TEST_F(CoreCtx, ALimitOfZeroCountsAHundredTransactions) {
     HttpCoreCtx* c = HTTP_Core_Ctx_Create(Settings(0), 0, 0);
-    std::vector<HttpCoreTrans*> live;
+    std::vector<HTTP_Trans*> live;
     for (int i = 0; i < 100; ++i) {
-        HttpCoreTrans* t = HTTP_Core_Trans_Create(c);
+        HTTP_Trans* t = HTTP_Core_Trans_Create(c);
         ASSERT_NE(t, nullptr) << i;
         live.push_back(t);
     }
@@ -89,11 +91,11 @@ TEST_F(CoreCtx, CancelAllEndsTheOwnedTransactionsOfItsContextOnly) {
     TraceCapture capture;
     HttpCoreCtx* a = HTTP_Core_Ctx_Create(Settings(), 0, 0);
     HttpCoreCtx* b = HTTP_Core_Ctx_Create(Settings(), 0, 0);
-    HttpCoreTrans* a1 = HTTP_Core_Trans_Create(a);
-    HttpCoreTrans* a2 = HTTP_Core_Trans_Create(a);
-    HttpCoreTrans* taken = HTTP_Core_Trans_Create(a);
-    taken->ownedByContext = 0;  // the client took it over
-    HttpCoreTrans* b1 = HTTP_Core_Trans_Create(b);
+    HTTP_Trans* a1 = HTTP_Core_Trans_Create(a);
+    HTTP_Trans* a2 = HTTP_Core_Trans_Create(a);
+    HTTP_Trans* taken = HTTP_Core_Trans_Create(a);
+    taken->ownedByCtx = 0;  // the client took it over
+    HTTP_Trans* b1 = HTTP_Core_Trans_Create(b);
     capture.Take();
 
     // A cancel-all already running for the context returns at once.

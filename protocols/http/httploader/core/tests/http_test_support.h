@@ -117,13 +117,13 @@ public:
         std::filesystem::remove(path_);
         SimLogSetFilePath(path_.string());
         SimLogEnable(true);
-        SimTraceSetHttpLoader(true);
+        SimDebugOutputSetEnabled(true);
         // The log's banner comes with its first line: written and dropped here.
         SimTraceWrite("");
         std::ofstream(path_, std::ios::trunc).close();
     }
     ~TraceCapture() {
-        SimTraceSetHttpLoader(false);
+        SimDebugOutputSetEnabled(false);
         SimLogEnable(false);
         SimLogSetFilePath("");
         std::filesystem::remove(path_);

@@ -23,10 +23,10 @@ TEST(HttpTrace, WrittenOnlyWhileTheSwitchIsOnAndTheLevelIsNotAboveTheThreshold) 
     HTTP_Trace(-5, "and below\n");
     HTTP_Trace_SetLevel(0);
     EXPECT_EQ(capture.Take(), (Lines{"shown at level 1", "and below"}));
-    SimTraceSetHttpLoader(false);
+    SimDebugOutputSetEnabled(false);
     HTTP_Trace(0, "switched off\n");
     EXPECT_EQ(capture.Take(), Lines{});
-    SimTraceSetHttpLoader(true);
+    SimDebugOutputSetEnabled(true);
     // Pieces of a line wait for its end; a long text is cut at 2048 bytes.
     HTTP_Trace(0, "[%s]  ", "Cat");
     EXPECT_EQ(capture.Take(), Lines{});
