@@ -6,7 +6,7 @@
 
 namespace http_fuzz {
 
-// The libFuzzer programs take their blocks from the host (fuzz_phone_memory.cpp);
+// The libFuzzer programs take their blocks from the host (fuzz_environment.cpp);
 // the corpus replays use the phone's own allocator.
 inline void PhoneMemory() {
 #ifndef HTTP_FUZZ_HOST_MEMORY
