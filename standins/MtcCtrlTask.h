@@ -18,3 +18,7 @@ struct MtcStandinConfig {
 };
 void mtc_standin_configure(const MtcStandinConfig& config);
 void MTC_CTRL_TASK_entry();
+
+// The state terminal control is switching to: 1 unless a test sets another.
+std::uint8_t mtc_target_state_get();
+void mtc_target_state_set(std::uint8_t state);
