@@ -277,6 +277,17 @@ OocWord Language(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 
 OocWord Draw(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
 
+// The item of the id among the first `words` words of the own list.
+AttrWord* OwnItem(CoreWidget* w, std::uint32_t words, std::uint16_t id) {
+    AttrWord* list = w->own_attrs;
+    for (std::uint32_t i = 1; list && i < words;) {
+        const std::uint16_t item_id = attr_id_of(list[i]);
+        if (item_id == id) return &list[i];
+        i += attr_is_short(item_id) ? 1 : 2;
+    }
+    return nullptr;
+}
+
 void SetMany(CoreWidget* w, const AttrWord* list) {
     if (!list || !HOST_CHECK(Aligned(list))) return;
     const std::uint32_t count = static_cast<std::uint32_t>(list[0] & 0xFFFF);
@@ -287,13 +298,14 @@ void SetMany(CoreWidget* w, const AttrWord* list) {
     } else if (OwnCapacity(w) < count + OwnCount(w) && !Grow(w, count, 5)) {
         return;
     }
+    // Merge: an id the list held before takes the new value in place, a
+    // declared one is appended (an id given twice is appended twice).
+    const std::uint32_t before = OwnCount(w);
     for (std::uint32_t i = 1; i < count;) {
         const std::uint16_t id = attr_id_of(list[i]);
         const bool is_short = attr_is_short(id);
         if (!is_short && i + 1 >= count) break;
-        Found f;
-        if (SearchList(w->own_attrs, id, 0, false, &f)) {
-            auto* item = const_cast<AttrWord*>(f.item);
+        if (AttrWord* item = OwnItem(w, before, id)) {
             item[0] = list[i];
             if (!is_short) item[1] = list[i + 1];
         } else if (ChainDeclares(widget_class_of(w), id, w->language_attr)) {
@@ -302,6 +314,7 @@ void SetMany(CoreWidget* w, const AttrWord* list) {
         }
         i += is_short ? 1 : 2;
     }
+    // Apply: every item through the set event, nested lists in turn.
     for (std::uint32_t i = 1; i < count;) {
         const std::uint16_t id = attr_id_of(list[i]);
         const bool is_short = attr_is_short(id);
