@@ -606,11 +606,17 @@ void vis_clear_all() {
 int border_paint_frame(int type, int flags, GDI_CONTEXT* ctx, OocWord, const WIDGET_RECT* rect, WIDGET_RECT* inner) {
     const std::uint16_t colour = ctx->fg;
     const std::uint8_t pen = ctx->pen_width;
+    // Frames are copied: a widget's text mode left in its context (256, which
+    // skips pixels of the background colour) would leave out the white lines
+    // of a frame on every paint after the first.
+    const std::uint16_t mode = ctx->mode;
+    ctx->mode = GDI_ATTRIB_COPY;
     ctx->pen_width = 1;
     Painter p{ctx, rect->x, rect->y, rect->width, rect->height};
     Steps(type, flags, p);
     ctx->fg = colour;
     ctx->pen_width = pen;
+    ctx->mode = mode;
     return border_frame_inner_rect(type, flags, ctx, rect, inner);
 }
 

@@ -276,6 +276,10 @@ struct PanelServerDrawSeen {
     WIDGET_RECT rect;
 };
 PanelServerDrawSeen PanelServer_last_draw();
+// Called in the UI task after each flush with the flushed rectangle (null:
+// none).
+using PanelServerFlushHook = void (*)(int x, int y, int width, int height);
+void PanelServer_flush_hook_set(PanelServerFlushHook hook);
 // The server's state: 0 not created, 1 constructed, 3 started.
 int PanelServer_state();
 // The blink timer's state: 0 idle, 1 wanted, 2 running, 3 expired.

@@ -30,6 +30,7 @@ void* g_io_manager = nullptr;
 
 std::atomic<unsigned long> g_cycles{0};
 std::atomic<unsigned long> g_flushes{0};
+std::atomic<PanelServerFlushHook> g_flush_hook{nullptr};
 std::atomic<int> g_last_mode{-1};
 std::atomic<int> g_last_result{0};
 std::atomic<std::uint32_t> g_last_rect{0};
@@ -182,9 +183,11 @@ void SendLog(bool force) {
 
 void Flush(MessageParser* s) {
     partial_display_apply();
-    gdi_lcd_flush_area(&gdi_lcd_disp, 0, 0, static_cast<std::int16_t>(gdi_lcd_disp.width),
-                       static_cast<std::int16_t>(gdi_lcd_disp.height), nullptr);
+    const int width = gdi_lcd_disp.width, height = gdi_lcd_disp.height;
+    gdi_lcd_flush_area(&gdi_lcd_disp, 0, 0, static_cast<std::int16_t>(width), static_cast<std::int16_t>(height),
+                       nullptr);
     g_flushes.fetch_add(1);
+    if (PanelServerFlushHook hook = g_flush_hook.load()) hook(0, 0, width, height);
     s->dirty.width = 0;
     s->dirty.height = 0;
     s->borders_drawn = 0;
@@ -430,5 +433,6 @@ PanelServerDrawSeen PanelServer_last_draw() {
                                WIDGET_RECT{static_cast<std::uint8_t>(r >> 24), static_cast<std::uint8_t>(r >> 16),
                                            static_cast<std::uint16_t>(r >> 8 & 0xFF), static_cast<std::uint8_t>(r)}};
 }
+void PanelServer_flush_hook_set(PanelServerFlushHook hook) { g_flush_hook.store(hook); }
 int PanelServer_state() { return g_state.load(); }
 int PanelServer_blink_state() { return g_blink_state.load(); }

@@ -177,6 +177,20 @@ TEST_F(Widgets, BindTakesTheFirstFreeEntryOfItsZone) {
 
 // ---- DrawableWidget ----
 
+std::uint16_t Pixel(int x, int y) {
+    std::uint16_t v;
+    std::memcpy(&v, gdi_lcd_disp.pixels + 2 * (y * 128 + x), 2);
+    return v;
+}
+std::uint16_t Colour(std::uint8_t id) { return colorscheme_get_display_color(1, id); }
+void FillDisplay(std::uint16_t colour) {
+    GDI_CONTEXT ctx = gdi_default_context;
+    ctx.fg = colour;
+    gdi_fillrect(&gdi_lcd_disp, &ctx, 0, 0, 128, 128);
+}
+void ClearDisplay() { FillDisplay(0x0FFF); }
+
+
 TEST_F(Widgets, PaintClipsMeasuresAndKeepsMargins) {
     static const AttrWord kMargins[] = {5, attr_short(ATTR_MARGIN_LEFT, 6), attr_short(ATTR_MARGIN_TOP, 5),
                                         attr_short(ATTR_MARGIN_RIGHT, 2), attr_short(ATTR_MARGIN_BOTTOM, 1)};
@@ -206,6 +220,22 @@ TEST_F(Widgets, PaintClipsMeasuresAndKeepsMargins) {
     const WIDGET_RECT corner{0, 0, 40, 30};
     r = DrawableWidget_Paint(w, &corner, nullptr, TestWidget_Class.draw);
     EXPECT_EQ((std::vector<int>{r->x, r->y, r->width, r->height}), (std::vector<int>{0, 0, 40, 10}));
+}
+
+TEST_F(Widgets, AFrameLooksTheSameOnEveryPaint) {
+    // The content leaves the text mode (256: background-coloured pixels
+    // undrawn) in the context; the white lines of frame 1 stay drawn.
+    static const AttrWord kFramed[] = {3, attr_short(ATTR_BORDER, 1), attr_short(ATTR_TEXT_MODE, 1)};
+    void* w = Make(TestWidget_Class, 1, 0, kFramed);
+    static_cast<DrawableWidget*>(w)->ctx.bg = 0x0FFF;  // colour 0, white
+    const WIDGET_RECT area{10, 10, 60, 40};
+    FillDisplay(0x0888);
+    DrawableWidget_Paint(w, &area, nullptr, TestWidget_Class.draw);
+    const std::vector<std::uint8_t> first(gdi_lcd_disp.pixels, gdi_lcd_disp.pixels + GDI_LCD_BYTES);
+    EXPECT_EQ(static_cast<DrawableWidget*>(w)->ctx.mode, GDI_ATTRIB_TRANSPARENT_BG);
+    FillDisplay(0x0888);
+    DrawableWidget_Paint(w, &area, nullptr, TestWidget_Class.draw);
+    EXPECT_EQ(std::vector<std::uint8_t>(gdi_lcd_disp.pixels, gdi_lcd_disp.pixels + GDI_LCD_BYTES), first);
 }
 
 TEST_F(Widgets, EnablingAFocusedDimmedWidgetClearsItsStyle) {
@@ -254,18 +284,6 @@ TEST_F(Widgets, FrameResultsAndInnerRectangles) {
         EXPECT_EQ(ctx.pen_width, 7) << c.type;
         EXPECT_EQ(ctx.thickness, 3) << c.type;
     }
-}
-
-std::uint16_t Pixel(int x, int y) {
-    std::uint16_t v;
-    std::memcpy(&v, gdi_lcd_disp.pixels + 2 * (y * 128 + x), 2);
-    return v;
-}
-std::uint16_t Colour(std::uint8_t id) { return colorscheme_get_display_color(1, id); }
-void ClearDisplay() {
-    GDI_CONTEXT ctx = gdi_default_context;
-    ctx.fg = 0x0FFF;
-    gdi_fillrect(&gdi_lcd_disp, &ctx, 0, 0, 128, 128);
 }
 
 TEST_F(Widgets, FrameColoursFollowTheScheme) {
