@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "AccessoryKeys.h"
@@ -19,6 +20,7 @@
 #include "kmf_msg.h"
 #include "pack_file.h"
 #include "panel.h"
+#include "panel_app.h"
 #include "panel_server.h"
 #include "test_widgets.h"
 #include "cm_timer.h"
@@ -673,5 +675,172 @@ void CycleBody() {
 }
 
 TEST(PanelServerParts, UpdateCycleChangeLogAndWatchLists) { RunParts(CycleBody); }
+
+}  // namespace
+
+// ---- PanelApp ----
+
+namespace {
+
+// In place of the panel server: keeps the messages of resource 0x0E.
+std::vector<Received> g_to_server;
+OocWord ServerIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
+    auto* p = reinterpret_cast<std::uint8_t*>(a2);
+    g_to_server.push_back({static_cast<std::uint16_t>(a3), std::vector<std::uint8_t>(p, p + kmf_payload_available(p))});
+    CM_KMFMes_Free(p);
+    return 0;
+}
+const OocEvent kServerEvents[] = {{CL_MESSAGE_IN, ServerIn}, {0, nullptr}};
+const OocClass kServerClass = {&kServerClass, &ConnLayer_Class, kServerEvents, 1, sizeof(ConnLayer), "FakeServer"};
+ConnLayer g_fake_server{&kServerClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+
+struct App {
+    PanelApp base;
+    OocWord close_answer;  // what 0x7227 answers
+    std::vector<std::uint16_t> events;
+};
+OocWord AppEvent(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    static_cast<App*>(o)->events.push_back(id);
+    const OocWord super = ooc_send_super(ooc_class_of(o), o, id, a1, a2, a3);
+    return id == PANELAPP_NOTIFIED ? static_cast<App*>(o)->close_answer : super;
+}
+const OocEvent kAppEvents[] = {{PANELAPP_OPENED, AppEvent}, {PANELAPP_NOTIFIED, AppEvent}, {PANELAPP_CLOSED, AppEvent},
+                               {0, nullptr}};
+const OocClass kAppClass = {&kAppClass, &PanelApp_Class, kAppEvents, 3, sizeof(App), "App"};
+
+// An answer of the server to the application, from `device`.
+void Answer(App* app, std::uint16_t key, std::vector<std::uint8_t> bytes, std::uint8_t device = ZN_DEV_OWN) {
+    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(bytes.size()));
+    std::memcpy(m, bytes.data(), bytes.size());
+    CLProxy sender;
+    CLProxy_Init(&sender, &CLProxyAuto_Class, PANEL_SERVER_OBJECT, PANEL_SERVER_RESOURCE, 0, device);
+    ooc_send(app, CL_MESSAGE_IN, ooc_ptr(&sender), ooc_ptr(m), key);
+}
+
+void PanelAppTask() {
+    zn_init();
+    CM_TaskLoop_Init(kLoop);
+    CM_ComMgr_Register(&g_fake_server, PANEL_SERVER_OBJECT, PANEL_SERVER_RESOURCE);
+    CM_ComMgr_SetReady(&g_fake_server);
+    auto* app = static_cast<App*>(os_block_alloc(sizeof(App)));
+    std::memset(static_cast<void*>(app), 0, sizeof(App));
+    new (&app->events) std::vector<std::uint16_t>();
+    app->base.base.cls = &kAppClass;
+    ooc_send(app, OOC_CONSTRUCT, ooc_ptr(app), 0, 0);
+    CM_ComMgr_Register(app, 0x56, 0);
+    CM_ComMgr_SetReady(app);
+    const std::uint32_t live = fwt::live_blocks();
+
+    // Without a panel: close, show and hide send nothing; a command goes to
+    // the default panel (handle 0); open sends 0x02.
+    EXPECT_EQ(ooc_send0(app, PANELAPP_CLOSE), 0u);
+    ooc_send0(app, PANELAPP_SHOW);
+    ooc_send0(app, PANELAPP_HIDE);
+    PanelApp_SendPanelCommand(app, 0x33, 1, 2, 3);
+    Drain();
+    EXPECT_TRUE(g_to_server.empty());
+    ooc_send(app, PANELAPP_COMMAND, 0x44, 5, 6);
+    static const PANEL_DEFINITION kDef = {nullptr, nullptr, 0};
+    ooc_send(app, PANELAPP_OPEN, ooc_ptr(&kDef), 1, 9);
+    Drain();
+    ASSERT_EQ(g_to_server.size(), 2u);
+    PANEL_MSG_RECORD record;
+    std::memcpy(&record, g_to_server[0].payload.data(), sizeof record);
+    EXPECT_EQ(record.id, PANEL_MSG_ID_RECORD);
+    EXPECT_EQ(ps_get32(record.handle), 0u);
+    EXPECT_EQ(ps_get16(record.code), 0x44);
+    EXPECT_EQ(ps_get16(record.kind), UI_KIND_COMMAND);
+    EXPECT_EQ((std::vector<OocWord>{record.a, record.b, record.c}), (std::vector<OocWord>{5, 6, 0}));
+    PANEL_MSG_OPEN open;
+    std::memcpy(&open, g_to_server[1].payload.data(), sizeof open);
+    EXPECT_EQ(ps_get16(open.event), PANEL_OPEN_CHILD);
+    EXPECT_EQ(ps_get32(open.parent), 9u);
+    EXPECT_EQ(open.definition, &kDef);
+    EXPECT_EQ(ps_get32(open.position), 1u);
+
+    // The answer: the handle is kept; an answer from another device is not
+    // taken.
+    std::vector<std::uint8_t> opened(sizeof(PANEL_MSG_HANDLE), 0);
+    opened[1] = PANEL_MSG_ID_OPENED;
+    ps_put32(opened.data() + 4, 0x1234);
+    Answer(app, 0x0E22, opened, 0x10);
+    EXPECT_EQ(app->base.handle, 0u);
+    Answer(app, 0x0E22, opened);
+    EXPECT_EQ(app->base.handle, 0x1234u);
+    Answer(app, 0x0E22, {0, PANEL_MSG_ID_OPENED, 0, 0});  // too short: dropped
+    EXPECT_EQ(app->base.handle, 0x1234u);
+    g_to_server.clear();
+    ooc_send(app, PANELAPP_OPEN, ooc_ptr(&kDef), 1, 0);  // open already: nothing
+    // Show and hide: event 0x7004 to the default panel with the own handle.
+    ooc_send0(app, PANELAPP_SHOW);
+    ooc_send0(app, PANELAPP_HIDE);
+    ooc_send(app, PANELAPP_ADD_WIDGET, 77, 0x88, 0x99);
+    ooc_send(app, PANELAPP_INDICATOR_2, 4, 5, 6);
+    Drain();
+    ASSERT_EQ(g_to_server.size(), 4u);
+    std::vector<std::vector<OocWord>> events;
+    for (int i = 0; i < 4; ++i) {
+        PANEL_MSG_EVENT e;
+        std::memcpy(&e, g_to_server[static_cast<std::size_t>(i)].payload.data(), sizeof e);
+        events.push_back({e.id, ps_get16(e.event), ps_get32(e.handle), e.a1, e.a2, e.a3});
+    }
+    EXPECT_EQ(events[0], (std::vector<OocWord>{0, PANEL_CHANGE_ORDER, 0, 0x1234, 1, 1}));
+    EXPECT_EQ(events[1], (std::vector<OocWord>{0, PANEL_CHANGE_ORDER, 0, 0x1234, 0, 1}));
+    EXPECT_EQ(events[2], (std::vector<OocWord>{0, PANEL_ADD_CHILD, 0x1234, 0, 0x88, 0x99}));
+    EXPECT_EQ(events[3], (std::vector<OocWord>{0x50, 2, 0, 4, 5, 0}));
+
+    // Notifications: 0x723B frees a live block only; a non-zero answer
+    // closes the panel at once.
+    std::vector<std::uint8_t> note(sizeof(PANEL_MSG_NOTIFY), 0);
+    note[1] = PANEL_MSG_ID_NOTIFY;
+    ps_put16(note.data() + 2, PANELAPP_DATA_RETURNED);
+    void* block = os_block_alloc(20);
+    PANEL_MSG_NOTIFY n;
+    std::memcpy(&n, note.data(), sizeof n);
+    n.a2 = ooc_ptr(block);
+    std::memcpy(note.data(), &n, sizeof n);
+    Answer(app, 0x0E2A, note);
+    EXPECT_FALSE(os_block_known(block));
+    static std::uint8_t not_a_block[20];
+    n.a2 = ooc_ptr(not_a_block);
+    std::memcpy(note.data(), &n, sizeof n);
+    Answer(app, 0x0E2A, note);
+    EXPECT_EQ(app->base.handle, 0x1234u);
+    g_to_server.clear();
+    app->close_answer = 1;
+    Answer(app, 0x0E2A, note);
+    EXPECT_EQ(app->base.handle, 0u);
+    Drain();
+    ASSERT_EQ(g_to_server.size(), 1u);
+    PANEL_MSG_EVENT closing;
+    std::memcpy(&closing, g_to_server[0].payload.data(), sizeof closing);
+    EXPECT_EQ(ps_get16(closing.event), PANEL_CLOSE);
+    EXPECT_EQ(ps_get32(closing.handle), 0x1234u);
+    Answer(app, 0x0E2B, opened);
+    Answer(app, 0x0E99, {0, 0x99});
+    EXPECT_EQ(app->events, (std::vector<std::uint16_t>{PANELAPP_OPENED, PANELAPP_NOTIFIED, PANELAPP_NOTIFIED,
+                                                       PANELAPP_NOTIFIED, PANELAPP_CLOSED}));
+    // The data command's block travels with command 0x723A.
+    g_to_server.clear();
+    PanelApp_SendDataCommand(app, 1, 2, 3, 4, 5);
+    Drain();
+    ASSERT_EQ(g_to_server.size(), 1u);
+    PANEL_MSG_RECORD data;
+    std::memcpy(&data, g_to_server[0].payload.data(), sizeof data);
+    EXPECT_EQ(ps_get16(data.code), PANELAPP_DATA_COMMAND);
+    const auto* sent = reinterpret_cast<const PANELAPP_DATA*>(data.b);
+    EXPECT_EQ(sent->second, 2);
+    EXPECT_EQ(sent->values[2], 5u);
+    os_block_dealloc(const_cast<PANELAPP_DATA*>(sent));
+    EXPECT_EQ(fwt::live_blocks(), live) << "every message freed once";
+    kt::finish();
+}
+
+TEST(PanelAppBase, MessagesToTheServerAndItsAnswers) {
+    kt::Tables t;
+    t.task(kUi, "UI_TASK", PanelAppTask, 50, 16, 4);
+    kt::resume_order({kUi});
+    EXPECT_EQ(kt::run_phone(t), 0);
+}
 
 }  // namespace
