@@ -12,14 +12,21 @@
 
 namespace {
 
-// The phone's own start: the basic group, the UI platform's servers (group
-// 16, "UI_BEFORE_SELKA"), then the power-on application.
-const std::uint32_t kBootGroups[] = {1, 16};
+// The phone's own start: the UI platform's servers (group 16,
+// "UI_BEFORE_SELKA"), then the power-on application. The basic group (1)
+// waits for its servers: most of its members do not exist yet, and its
+// activation would wait for them for ever.
+const std::uint32_t kBootGroups[] = {16};
 void BootDone(const int*, unsigned) { power_on_app_run(); }
-MtcStandinConfig g_config{kBootGroups, 2, BootDone, nullptr};
+MtcStandinConfig g_config{kBootGroups, 1, BootDone, nullptr};
 std::uint8_t g_target_state = 1;
 
-int Foreign(SimWord w) { return g_config.other ? g_config.other(w) : 0; }
+// The task's start message is no group answer; the rest goes to the
+// configured handler.
+int Foreign(SimWord w) {
+    if (w == OS_START_MSG) return 1;
+    return g_config.other ? g_config.other(w) : 0;
+}
 
 }  // namespace
 

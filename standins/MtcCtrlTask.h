@@ -1,8 +1,8 @@
 // Stand-in for the state-control task (OS task 15): at start it creates and
-// activates the configured groups in order (by default the basic group 1,
-// then the power-on application), reports the results, and then
-// receives forever, handing timer words and other messages to an optional
-// handler (freed when it does not take them).
+// activates the configured groups in order (by default group 16 with the UI
+// platform's servers, then the power-on application), reports the results,
+// and then receives forever, handing timer words and other messages to an
+// optional handler (freed when it does not take them).
 #pragma once
 #include <cstdint>
 

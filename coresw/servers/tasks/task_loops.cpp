@@ -18,11 +18,12 @@ namespace {
 const CM_StartEntry kCoreLoStart[] = {{58, 0, group16_member_standin_create}, {0, 0, nullptr}};
 }
 TASK_COMMGR_INSTANCE_START(g_core_lo_commgr, "CM_CORE_LO", 10, 7, kCoreLoStart, 0)
-// The time server (object 29 of the basic group) and the keyboard server
-// (object 0x1B) are stand-ins until the core device servers come.
+// The time server (object 29) and the keyboard server (object 0x1B) of the
+// basic group are stand-ins until the core device servers come; the boot
+// leaves that group out, so each is made when the first message reaches it.
 namespace {
-const CM_StartEntry kCoreHiStart[] = {{TIME_SERVER_STANDIN_OBJECT, 0, time_server_standin_create},
-                                      {KEYBOARD_STANDIN_OBJECT, 0, keyboard_standin_start},
+const CM_StartEntry kCoreHiStart[] = {{TIME_SERVER_STANDIN_OBJECT, 1, time_server_standin_create},
+                                      {KEYBOARD_STANDIN_OBJECT, 1, keyboard_standin_start},
                                       {0, 0, nullptr}};
 }
 TASK_COMMGR_INSTANCE_START(g_core_hi_commgr, "CM_CORE_HI", 14, 6, kCoreHiStart, 0)
