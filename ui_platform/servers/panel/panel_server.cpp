@@ -198,6 +198,23 @@ OocWord PanelIdOwner(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 
 // ---- Watched panels and key routes ----
 
+// Room for one more entry: a full array grows by `step` entries, the old
+// ones copied; false when there is no memory.
+template <class T>
+bool Room(T*& array, std::uint8_t count, std::uint8_t& capacity, unsigned step) {
+    if (count < capacity) return true;
+    const unsigned grown_capacity = capacity + step;
+    auto* grown = static_cast<T*>(os_block_alloc(grown_capacity * sizeof(T)));
+    if (!grown) return false;
+    if (array) {
+        std::memcpy(static_cast<void*>(grown), array, count * sizeof(T));
+        os_block_dealloc(array);
+    }
+    array = grown;
+    capacity = static_cast<std::uint8_t>(grown_capacity);
+    return true;
+}
+
 OocWord Watch(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     MessageParser* s = S(o);
     void* panel = reinterpret_cast<void*>(a1);
@@ -209,17 +226,7 @@ OocWord Watch(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         SimTraceWrite("panel server: a 64th watched panel refused\n");
         return 0;
     }
-    if (s->watched_count == s->watched_capacity) {
-        const unsigned capacity = s->watched_capacity + 1u;
-        auto* grown = static_cast<void**>(os_block_alloc(capacity * sizeof(void*)));
-        if (!grown) return 0;
-        if (s->watched) {
-            std::memcpy(grown, s->watched, s->watched_count * sizeof(void*));
-            os_block_dealloc(s->watched);
-        }
-        s->watched = grown;
-        s->watched_capacity = static_cast<std::uint8_t>(capacity);
-    }
+    if (!Room(s->watched, s->watched_count, s->watched_capacity, 1)) return 0;
     s->watched[s->watched_count++] = panel;
     return 0;
 }
@@ -236,17 +243,7 @@ OocWord Route(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
         SimTraceWrite("panel server: a 29th key route refused\n");
         return 0;
     }
-    if (s->route_count == s->route_capacity) {
-        const unsigned capacity = s->route_capacity + 4u;
-        auto* grown = static_cast<PS_KEY_ROUTE*>(os_block_alloc(capacity * sizeof(PS_KEY_ROUTE)));
-        if (!grown) return 0;
-        if (s->routes) {
-            std::memcpy(grown, s->routes, s->route_count * sizeof(PS_KEY_ROUTE));
-            os_block_dealloc(s->routes);
-        }
-        s->routes = grown;
-        s->route_capacity = static_cast<std::uint8_t>(capacity);
-    }
+    if (!Room(s->routes, s->route_count, s->route_capacity, 4)) return 0;
     s->routes[s->route_count++] = PS_KEY_ROUTE{panel, code};
     return 0;
 }
