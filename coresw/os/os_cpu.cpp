@@ -49,7 +49,6 @@ void cpu_power_counters_clear() {
     busy_count.store(0);
 }
 
-void hw_delay_us(std::uint32_t) {}
 void hw_undefined_instruction_handler() {}
 void hw_software_interrupt_handler() {}
 void hw_prefetch_abort_handler() {}

@@ -42,7 +42,6 @@ void cpu_power_counters_clear();
 
 // ---- Hardware hooks without effect in this system ----
 
-void hw_delay_us(std::uint32_t microseconds);
 void hw_undefined_instruction_handler();
 void hw_software_interrupt_handler();
 void hw_prefetch_abort_handler();

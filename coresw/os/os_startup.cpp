@@ -9,6 +9,7 @@
 #include "MonitorServices.h"
 #include "MtcStartFlags.h"
 #include "ResetGenerate.h"
+#include "hw_delay.h"
 #include "os_cpu.h"
 #include "pmm.h"
 #include "product_config.h"

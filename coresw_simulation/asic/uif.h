@@ -1,8 +1,16 @@
 // The UIF block: keyboard ports, LCD controller interface, control bus and
-// UI timing registers. Only the register cells and their plain behaviour are
-// here so far.
+// UI timing registers, and the display model the block owns.
+//
+// Behind the registers: a write of UIFP0DR scans the keyboard matrix's
+// driven column into UIFP1DR and a write of UIFP1DR the driven row into
+// UIFP0DR; every access of UIFLCDTDR signals the graphics task; a write of
+// UIFCBAR or UIFCBLDR that addresses the energy-management ASIC runs a
+// control-bus transaction. The LCD controller takes command and data bytes
+// and ignores them: the frames the window shows come from the colour LCD
+// simulation's own rendering.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "asic.h"
@@ -94,3 +102,74 @@ extern const AsicHandlerTable<UIF_SLOTS> kavo_uif_table;
 
 // Keyboard status bits of UIFP0ISR and UIFP1ISR.
 constexpr std::uint16_t UIF_ISR_KEYS = 0x001F;
+
+// UIFCBAR: the register address, the device (1 is the energy-management
+// ASIC), the read bit and the done bit.
+constexpr std::uint16_t UIF_CBAR_DEVICE_MASK = 0x00E0;
+constexpr std::uint16_t UIF_CBAR_DEVICE_KXP = 0x0020;
+constexpr std::uint16_t UIF_CBAR_READ = 0x0100;
+constexpr std::uint16_t UIF_CBAR_DONE = 0x0400;
+
+// ---- The display model ----
+
+// A palette entry: the colour and the index byte a pixel value maps to.
+struct UifPaletteEntry {
+    std::uint8_t red;
+    std::uint8_t green;
+    std::uint8_t blue;
+    std::uint8_t index;
+};
+
+// Entry i of the RGB 3:3:2 colour table: the top three bits of i are red,
+// the next three green, the last two blue, each stretched to 0..255.
+constexpr UifPaletteEntry uif_rgb332_entry(unsigned i) {
+    return {static_cast<std::uint8_t>((i & 0xE0) * 255 / 224), static_cast<std::uint8_t>(((i >> 2) & 7) * 8160 / 224),
+            static_cast<std::uint8_t>((i & 3) * 85), static_cast<std::uint8_t>(i)};
+}
+
+// The palette entries 0 to 255: one constant table, read by the colour LCD
+// simulation's render and by the graphics task on any thread.
+inline constexpr std::array<UifPaletteEntry, 256> kUifRgb332Palette = [] {
+    std::array<UifPaletteEntry, 256> t{};
+    for (unsigned i = 0; i < t.size(); ++i) t[i] = uif_rgb332_entry(i);
+    return t;
+}();
+
+// The display type of the graphics library whose pixels are 16 bits holding
+// 12-bit RGB 4:4:4.
+constexpr std::uint8_t UIF_DISPLAY_DEPTH_TYPE = 8;
+// The LCD controller's mode after the initialisation: it reads and writes no
+// pixels.
+constexpr std::uint8_t UIF_LCD_MODE_IDLE = 20;
+
+struct UifDisplayModel {
+    std::uint16_t width;   // of the controller: 130
+    std::uint16_t height;  // 130
+    // The window.
+    std::uint16_t first_row;
+    std::uint16_t last_row;
+    std::uint16_t first_column;
+    std::uint16_t last_column;
+    std::uint8_t depth;  // UIF_DISPLAY_DEPTH_TYPE
+    // The pixel source the colour LCD simulation renders from (bound on
+    // every render); none before the first.
+    const void* frame;
+    const UifPaletteEntry* palette;  // entries 0 to 255
+    // The LCD controller.
+    std::uint8_t mode;
+    std::uint16_t read_row;
+    std::uint16_t read_column;
+    std::uint8_t flags;
+    // The display driver announced a DMA transfer to UIFLCDTDR.
+    bool dma_announced;
+};
+
+// The block's one display model. Written by the broadcasts and by phone
+// tasks (one at a time); the palette pointer never changes after the
+// initialisation.
+UifDisplayModel& uif_display_model();
+
+// The display driver announces a DMA transfer to UIFLCDTDR; the next write
+// of the register ends it. The transfer has no visible effect: the
+// controller would ignore its bytes, so none are read.
+void uif_lcd_dma_announce();

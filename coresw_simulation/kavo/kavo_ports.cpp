@@ -25,17 +25,6 @@ namespace {
 
 std::atomic<bool> ready_signalled{false};
 
-// The bytes fed to input ports from outside: the runtime offers no call that
-// fills an input port, so they are kept here by port handle.
-constexpr unsigned kFedPorts = SIM_HW_MAX_ENTRIES;
-std::atomic<std::uint8_t> fed_input[kFedPorts];
-
-bool port_index(SimHandle port, unsigned* index) {
-    if (port < SIM_HW_BASE || port >= SIM_HW_BASE + kFedPorts) return false;
-    *index = port - SIM_HW_BASE;
-    return true;
-}
-
 void create_port(const char* name, const char* group, std::uint32_t width, std::uint32_t length, SimHandle* handle) {
     HOST_ASSERT(SIM_OK == HWCreate(name, group, KAVO_HW_DIRECTION_OUTPUT, width, length, KAVO_HW_NOT_BUFFERED, 0,
                                    nullptr, handle));
@@ -71,16 +60,11 @@ std::uint8_t kavo_input_port_read(SimHandle port) {
     std::uint32_t length = 1;
     std::uint8_t byte = 0;
     if (HWInput(port, &length, &byte) != SIM_OK) return 0;
-    unsigned index = 0;
-    if (port_index(port, &index)) byte = static_cast<std::uint8_t>(byte | fed_input[index].load());
     return byte;
 }
 
 bool kavo_input_port_set(SimHandle port, std::uint8_t value) {
-    unsigned index = 0;
-    if (!port_index(port, &index)) return false;
-    fed_input[index].store(value);
-    // A write to the port signals its change, as a change from outside does.
+    // The port keeps the byte, then its vector is raised.
     return HWOutput(port, 1, &value) == SIM_OK;
 }
 

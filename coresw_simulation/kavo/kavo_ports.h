@@ -46,11 +46,11 @@ void kavo_test_buttons_init(const char* prefix, KavoTestButton* buttons, unsigne
 void kavo_test_button_interrupt(SimWord port);
 std::uint8_t kavo_test_button_state(unsigned index);
 
-// Feeds an input port from outside the phone: the byte the port reads next,
-// then a change notice on the port, which runs its vector's interrupt
-// function on the calling thread. False for a port that does not exist.
+// Feeds an input port from outside the phone (tests and tools): a write of
+// one byte, which the port keeps before its vector's interrupt function runs
+// on the calling thread. False for a port that does not exist.
 bool kavo_input_port_set(SimHandle port, std::uint8_t value);
-// The byte an input port reads (fed bytes take part).
+// The first byte a port reads.
 std::uint8_t kavo_input_port_read(SimHandle port);
 // A test button pressed (1) or released (0) through kavo_input_port_set.
 bool kavo_test_button_press(unsigned index, std::uint8_t value);

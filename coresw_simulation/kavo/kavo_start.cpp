@@ -6,6 +6,7 @@
 #include "HwSimulationStart.h"
 #include "SimCardSimulator.h"
 #include "KavoCommonSim.h"
+#include "LightsSimulation.h"
 #include "SimOS.h"
 #include "asicsim.h"
 #include "BoardDrivers.h"

@@ -1,10 +1,10 @@
 // The LCD's display record, the context template, the LCD flush and the
 // graphics start-up.
-#include "KavoLcdColor.h"
 #include "SimDisplayPort.h"
 #include "gdi.h"
 #include "gdi_internal.h"
 #include "host/fatal.h"
+#include "kavo_lcd_color.h"
 #include "os_hw.h"
 #include "pale_format.h"
 #include "pixmap_data.h"

@@ -5,6 +5,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -120,5 +123,17 @@ bool thread_set_priority(std::uint32_t tid, int level) {
 void yield() { std::this_thread::yield(); }
 
 void sleep_ms(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+void exit_without_teardown() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ::on_exit(
+            [](int status, void*) {
+                std::fflush(nullptr);
+                ::_exit(status);
+            },
+            nullptr);
+    });
+}
 
 }  // namespace host

@@ -1,9 +1,11 @@
 // Hardware ports and interrupt vectors: a write to a port calls the interrupt
-// function of the port's vector on the writer's thread.
+// function of the port's vector (and of the vector of the port that lists it
+// as a sub-port) on the writer's thread. An input port keeps what is written
+// to it: its last value, or, when its length is unknown, its messages.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <memory>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,6 +18,11 @@ namespace {
 
 constexpr std::uint16_t kNoParent = 0xFFFF;
 constexpr std::size_t kByteTraceBytes = 1000;  // 999 characters and the end
+// An input port of unknown length keeps at most this many messages; a
+// further write drops the oldest.
+constexpr std::size_t kMaxMessages = 64;
+// The largest value a port of known length keeps, in bytes.
+constexpr std::uint64_t kMaxValueBytes = 65536;
 
 struct PortRecord {
     std::atomic<bool> ready{false};  // set once the fields below are filled
@@ -24,13 +31,22 @@ struct PortRecord {
     std::uint32_t direction = 0;
     std::uint32_t width = 0;   // informational
     std::uint32_t length = 0;  // informational
-    std::uint32_t bufferSize = 0;
-    std::unique_ptr<std::uint8_t[]> buffer;  // nothing writes it after creation
+    std::uint32_t bufferSize = 0;  // informational
     std::vector<SimHandle> subPorts;
     std::uint16_t ownIndex = 0;
     SimWord userParameter = 0;  // under the task-table lock
     // Takes the port's writes; none: they are traced.
     std::atomic<SimPortOutput> output{nullptr};
+
+    // What the port keeps, under valueLock. An input port of known length
+    // keeps the last value written (length x width bits, whole bytes); one
+    // of unknown length keeps the messages not read yet, oldest first. An
+    // output port keeps nothing and reads as one zero byte.
+    std::mutex valueLock;
+    std::vector<std::uint8_t> value;
+    std::deque<std::vector<std::uint8_t>> messages;
+    bool KeepsMessages() const { return direction == KAVO_HW_DIRECTION_INPUT && length == KAVO_HW_LENGTH_UNKNOWN; }
+    bool KeepsValue() const { return direction == KAVO_HW_DIRECTION_INPUT && length != KAVO_HW_LENGTH_UNKNOWN; }
 
     // Set by HWSetInterruptVector, possibly while other threads write.
     std::atomic<std::uint16_t> parent{kNoParent};
@@ -91,9 +107,36 @@ int FindVector(std::uint32_t number) {
     return -1;
 }
 
+// The first byte a port reads, without taking a message.
+std::uint8_t FirstByte(PortRecord& rec) {
+    std::lock_guard<std::mutex> lock(rec.valueLock);
+    if (rec.KeepsMessages()) return rec.messages.empty() || rec.messages.front().empty() ? 0 : rec.messages.front()[0];
+    return rec.value[0];
+}
+
 std::uint8_t FirstByte(SimHandle handle) {
     PortRecord* rec = FindPort(handle);
-    return rec ? rec->buffer[0] : 0;
+    return rec ? FirstByte(*rec) : 0;
+}
+
+// The bytes of the value a port of known length keeps.
+std::size_t ValueBytes(std::uint32_t length, std::uint32_t width) {
+    const std::uint64_t bytes = (static_cast<std::uint64_t>(length) * width + 7) / 8;
+    return static_cast<std::size_t>(std::clamp<std::uint64_t>(bytes, 1, kMaxValueBytes));
+}
+
+// An input port keeps what is written to it.
+void Keep(PortRecord& rec, std::uint32_t length, const std::uint8_t* bytes) {
+    if (!bytes) length = 0;
+    std::lock_guard<std::mutex> lock(rec.valueLock);
+    if (rec.KeepsMessages()) {
+        if (rec.messages.size() == kMaxMessages) rec.messages.pop_front();
+        rec.messages.emplace_back(bytes, bytes + length);
+    } else {
+        const std::size_t n = std::min<std::size_t>(length, rec.value.size());
+        if (n > 0) std::memcpy(rec.value.data(), bytes, n);
+        std::fill(rec.value.begin() + static_cast<std::ptrdiff_t>(n), rec.value.end(), 0);
+    }
 }
 
 // Calls an interrupt function with the port's handle through the trampoline.
@@ -166,7 +209,7 @@ SimResult HWCreate(const char* name, const char* group, std::uint32_t direction,
     rec.width = width;
     rec.length = length;
     rec.bufferSize = bufferSize;
-    rec.buffer = std::make_unique<std::uint8_t[]>(bufferSize < 1 ? 1 : bufferSize);  // zeroed
+    rec.value.assign(rec.KeepsValue() ? ValueBytes(length, width) : 1, 0);
     // The handles are copied: the caller's array need not outlive the call.
     if (subPorts && subPortCount > 0) rec.subPorts.assign(subPorts, subPorts + subPortCount);
     rec.ownIndex = static_cast<std::uint16_t>(index);
@@ -215,27 +258,48 @@ SimResult HWInput(SimHandle port, std::uint32_t* length, void* buffer) {
     }
     auto* out = static_cast<std::uint8_t*>(buffer);
     const std::uint32_t given = length ? *length : 0;
-    if (rec->subPorts.empty() || given <= 1) {
-        SimTrace("HWInput: Name=%s, Handle=%d, Length=%d", rec->name.c_str(), port, 1);
-        if (length) *length = 1;
-        if (out) out[0] = rec->buffer[0];
+    if (!rec->subPorts.empty() && given > 1) {
+        // One byte per sub-port, in list order; never more than the caller's
+        // buffer holds.
+        const std::uint32_t n = std::min<std::uint32_t>(given, rec->subPorts.size());
+        char value[SIM_HW_MAX_ENTRIES + 1];
+        std::uint32_t shown = 0;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const std::uint8_t byte = FirstByte(rec->subPorts[i]);
+            if (out) out[i] = byte;
+            if (shown < SIM_HW_MAX_ENTRIES) value[shown++] = byte ? '1' : '0';
+        }
+        value[shown] = '\0';
+        *length = n;
+        if (SimTraceEnabled()) {
+            SimTrace("HWInput: Name=%s, Handle=%d, Length=%u, Value=%s", rec->name.c_str(), port, n, value);
+        }
         return SIM_OK;
     }
-    // One byte per sub-port, in list order; never more than the caller's
-    // buffer holds.
-    const std::uint32_t n = std::min<std::uint32_t>(given, rec->subPorts.size());
-    char value[SIM_HW_MAX_ENTRIES + 1];
-    std::uint32_t shown = 0;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const std::uint8_t byte = FirstByte(rec->subPorts[i]);
-        if (out) out[i] = byte;
-        if (shown < SIM_HW_MAX_ENTRIES) value[shown++] = byte ? '1' : '0';
+    // A length below 1 reads one byte.
+    const std::uint32_t room = given == 0 ? 1 : given;
+    std::uint32_t n = 1;
+    {
+        std::lock_guard<std::mutex> lock(rec->valueLock);
+        if (rec->KeepsMessages()) {
+            // The oldest message, whole or cut to the caller's length.
+            if (rec->messages.empty()) {
+                if (length) *length = 0;
+                SimTrace("HWInput: Name=%s, Handle=%d, Length=%d", rec->name.c_str(), port, 0);
+                return SIM_WOKEN_EMPTY;
+            }
+            const std::vector<std::uint8_t>& message = rec->messages.front();
+            n = static_cast<std::uint32_t>(std::min<std::size_t>(room, message.size()));
+            if (out && n > 0) std::memcpy(out, message.data(), n);
+            rec->messages.pop_front();
+        } else {
+            // The value up to the caller's length (an output port: one zero byte).
+            n = static_cast<std::uint32_t>(std::min<std::size_t>(room, rec->value.size()));
+            if (out) std::memcpy(out, rec->value.data(), n);
+        }
     }
-    value[shown] = '\0';
-    *length = n;
-    if (SimTraceEnabled()) {
-        SimTrace("HWInput: Name=%s, Handle=%d, Length=%u, Value=%s", rec->name.c_str(), port, n, value);
-    }
+    SimTrace("HWInput: Name=%s, Handle=%d, Length=%d", rec->name.c_str(), port, static_cast<int>(n));
+    if (length) *length = n;
     return SIM_OK;
 }
 
@@ -244,8 +308,21 @@ SimResult HWCheck(SimHandle port, std::uint32_t* length, void* buffer) {
     PortRecord* rec = port == 0 ? nullptr : FindPort(port);
     if (!rec) return SIM_UNKNOWN_HANDLE;
     SimTrace("HWCheck: Name=%s, Handle=%d", rec->name.c_str(), port);
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    std::lock_guard<std::mutex> lock(rec->valueLock);
+    if (rec->KeepsMessages()) {
+        // The size of the oldest message and its first byte; nothing waits: 22.
+        if (rec->messages.empty()) {
+            if (length) *length = 0;
+            return SIM_WOKEN_EMPTY;
+        }
+        const std::vector<std::uint8_t>& message = rec->messages.front();
+        if (length) *length = static_cast<std::uint32_t>(message.size());
+        if (out && !message.empty()) out[0] = message[0];
+        return SIM_OK;
+    }
     if (length) *length = 1;
-    if (buffer) static_cast<std::uint8_t*>(buffer)[0] = rec->buffer[0];
+    if (out) out[0] = rec->value[0];
     return SIM_OK;
 }
 
@@ -258,6 +335,8 @@ SimResult HWOutput(SimHandle port, std::uint32_t length, const void* data) {
     }
     SimTrace("HWOutput: Name=%s, Handle=%d", rec->name.c_str(), port);
     const auto* bytes = static_cast<const std::uint8_t*>(data);
+    // An input port keeps the bytes before anyone hears of the change.
+    if (rec->direction == KAVO_HW_DIRECTION_INPUT) Keep(*rec, length, bytes);
     if (const SimPortOutput output = rec->output.load()) {
         output(port, length, data);
     } else if (SimTraceEnabled()) {
@@ -276,6 +355,11 @@ SimResult HWOutput(SimHandle port, std::uint32_t length, const void* data) {
         SimTrace("-> Writing %u bytes to port %s: %s", length, rec->name.c_str(), text);
     }
     RaiseVector(*rec, port);
+    // A sub-port's write is also a change of the port that lists it.
+    const std::uint16_t parent = rec->parent.load();
+    if (parent != kNoParent) {
+        if (PortRecord* listing = FindPort(static_cast<SimHandle>(SIM_HW_BASE + parent))) RaiseVector(*listing, port);
+    }
     return SIM_OK;
 }
 

@@ -97,8 +97,21 @@ SimResult HWCreate(const char* name, const char* group, std::uint32_t direction,
 SimResult HWSetInterruptVector(SimHandle port, std::uint32_t vector, std::uint32_t range,
                                std::uint32_t value1, std::uint32_t value2, std::uint32_t value3,
                                std::uint32_t value4, std::uint32_t triggerType);
+// Reads a port; `length` gives the room in bytes (below 1: one byte) and
+// returns the bytes read. A port with sub-ports and a length above 1 reads
+// one byte per sub-port. An input port of known length gives its last value
+// (length x width bits in whole bytes) up to the room; one of unknown length
+// takes its oldest message whole (cut to the room), SIM_WOKEN_EMPTY with
+// length 0 when none waits. An output port reads one zero byte.
 SimResult HWInput(SimHandle port, std::uint32_t* length, void* buffer);
+// Looks without taking: an input port of unknown length gives the size of
+// its oldest message and its first byte (SIM_WOKEN_EMPTY when none waits);
+// other ports length 1 and their first byte.
 SimResult HWCheck(SimHandle port, std::uint32_t* length, void* buffer);
+// Writes a port: an input port keeps the bytes (its value, or one more
+// message: at most 64, the oldest dropped), then the port's handler or trace
+// runs, then the port's vector and the vector of the port that lists it as a
+// sub-port are raised.
 SimResult HWOutput(SimHandle port, std::uint32_t length, const void* data);
 SimResult HWDelete(SimHandle port);
 // Hands every write to the ports named `portName`, created before or after,

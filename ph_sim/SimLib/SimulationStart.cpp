@@ -175,6 +175,9 @@ void SimulationThread() {
         HostOnlyStart();
         return;
     }
+    // The phone's threads run until the process ends; its exit must not tear
+    // down the tables they use.
+    host::exit_without_teardown();
     static char program[] = "R740_em";
     static char* argv[] = {program, nullptr};
     entry(1, argv);

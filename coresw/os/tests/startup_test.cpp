@@ -273,7 +273,7 @@ void mtc_checker() {
     const std::vector<std::string> log = board_call_log_get();
     const std::vector<std::string> expected_log = {
         "hw_irq_service_start", "hw_power_key_poll_start", "mon_data_restore", "em_adc_init",
-        "em_battery_startup_precharge", "hw_init(1)", "sim_simulator_data_locate", "kavo_display_setup",
+        "em_battery_startup_precharge", "hw_init(1)", "sim_simulator_data_locate",
     };
     EXPECT_EQ(log, expected_log);
     EXPECT_EQ(startup_mode_get(), 1);

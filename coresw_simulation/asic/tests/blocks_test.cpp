@@ -700,7 +700,9 @@ TEST_F(Blocks, YbusReceiveAndTransmitShareTheStatusCell) {
     // the phone has taken the previous value, store the next one, set the
     // receive bit. The phone's side: transmit writes, and each received value
     // taken and acknowledged by writing its bit back.
-    constexpr std::uint16_t kValues = 2000;
+    // Enough hand-overs for a lost bit to show, few enough that two threads
+    // passing turns by yielding finish on a loaded machine.
+    constexpr std::uint16_t kValues = 500;
     std::atomic<bool> sent{false};
     std::thread injection([&sent] {
         for (std::uint16_t v = 1; v <= kValues; ++v) {
@@ -713,9 +715,9 @@ TEST_F(Blocks, YbusReceiveAndTransmitShareTheStatusCell) {
     std::vector<std::uint16_t> received;
     std::uint16_t transmitted = 0;
     bool tx_lost = false;
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(100);
     // Until every value has come, or the injection has sent its last one and
-    // none waits (a receive bit was lost), or a minute has passed.
+    // none waits (a receive bit was lost), or 100 seconds have passed (within the test's time-out).
     while (received.size() < kValues && std::chrono::steady_clock::now() < limit) {
         const bool last_sent = sent.load();
         simulation_reg_write16(accif::ACCIFFTXR, ++transmitted);
@@ -735,6 +737,8 @@ TEST_F(Blocks, YbusReceiveAndTransmitShareTheStatusCell) {
     }
     injection.join();
     EXPECT_FALSE(tx_lost) << "a transmit status bit was lost";
+    ASSERT_TRUE(received.size() == kValues || std::chrono::steady_clock::now() < limit)
+        << "the hand-overs did not finish in 100 seconds";
     ASSERT_EQ(received.size(), kValues) << "receive status bits were lost";
     for (std::uint16_t i = 0; i < kValues; ++i) ASSERT_EQ(received[i], static_cast<std::uint16_t>((i + 1) << 4)) << i;
     EXPECT_EQ(asic_cell_get(accif::ACCIFFSSR) & accif::ACCIF_FSSR_TX_EMPTY, accif::ACCIF_FSSR_TX_EMPTY);

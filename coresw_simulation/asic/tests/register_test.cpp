@@ -326,7 +326,7 @@ std::vector<EdgeCase> edge_cases() {
         {"UifCommandRegisters",
          {{Op::kWrite, UIFLCDCR, 0x1234}, {Op::kWrite, UIFCBAR, 0x0040}, {Op::kRead, UIFCBAR, 0x0440},
           {Op::kWrite, UIFCBAR, 0x0120}},
-         {{UIFLCDCR, 0}, {UIFCBAR, 0x0120}},
+         {{UIFLCDCR, 0}, {UIFCBAR, 0x0520}, {UIFCBLDR, 0}},
          0, 0, {}},
     };
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "KavoLcdColor.h"
+#include "kavo_lcd_color.h"
 #include "SimDisplayPort.h"
 #include "SimFrameBitmap.h"
 #include "gdi.h"
@@ -454,16 +454,20 @@ TEST(GdiLcd, RecordTemplateAndFlush) {
     SimDisplayPortResetForTest();
     std::uint32_t init[3] = {SIM_DISPLAY_INIT, 128, 128};
     SimDisplayPortWrite(0, sizeof init, init);
-    GDI_CONTEXT ctx = Context(0x0F80, 0);
+    // A black screen first: the refresh message is all index 0.
+    GDI_CONTEXT black = Context(0x0000, 0);
+    gdi_fillrect(&gdi_lcd_disp, &black, 0, 0, 128, 128);
+    gdi_lcd_flush_area(&gdi_lcd_disp, 0, 0, 128, 128, nullptr);
+    GDI_CONTEXT ctx = Context(0x0F00, 0);
     gdi_fillrect(&gdi_lcd_disp, &ctx, 0, 0, 128, 128);
 
-    const unsigned long renders = kavo_lcd_frame_render_count();
+    // The area is clipped to (100, 0)-(128, 15); the render converts from the
+    // origin to its far corner: rows 0 to 14 of every column.
     gdi_lcd_flush_area(&gdi_lcd_disp, 100, -5, 40, 20, nullptr);
-    ASSERT_EQ(kavo_lcd_frame_render_count(), renders + 1);
-    const KavoFrameRenderCall call = kavo_lcd_frame_render_last();
-    EXPECT_EQ(call.source, gdi_lcd_disp.pixels);
-    EXPECT_EQ((std::vector<int>(call.args, call.args + 6)), (std::vector<int>{100, 0, 128, 15, 100, 0}));
-    EXPECT_EQ(call.flag, 0u);
+    const std::uint8_t* rendered = kavo_lcd_refresh_message().pixels;
+    EXPECT_EQ(rendered[0], 0xE0);
+    EXPECT_EQ(rendered[14 * 128 + 127], 0xE0);
+    EXPECT_EQ(rendered[15 * 128], 0);
     SimFrameBitmap* frame = SimDisplayFrameGet();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(SimFrameBitmapDepth(frame), 12);
@@ -475,9 +479,10 @@ TEST(GdiLcd, RecordTemplateAndFlush) {
     const unsigned long reports = host::assert_report_count();
     gdi_lcd_flush_area(&other.disp, 0, 0, 128, 128, nullptr);
     EXPECT_EQ(host::assert_report_count(), reports + 1);
+    gdi_fillrect(&gdi_lcd_disp, &black, 0, 0, 128, 128);
     gdi_lcd_flush_area(&gdi_lcd_disp, 128, 0, 10, 10, nullptr);
     gdi_lcd_flush_area(&gdi_lcd_disp, 0, 0, 0, 10, nullptr);
-    EXPECT_EQ(kavo_lcd_frame_render_count(), renders + 1);
+    EXPECT_EQ(rendered[0], 0xE0);
     SimDisplayPortResetForTest();
 }
 

@@ -48,4 +48,10 @@ bool thread_set_priority(std::uint32_t tid, int level);
 void yield();
 void sleep_ms(std::uint32_t ms);
 
+// For a process whose detached threads run until the end: from now on, an
+// exit() flushes the standard streams and ends the process at once, before
+// the destructors of static objects that those threads may still be using.
+// Exit handlers registered after this call still run first.
+void exit_without_teardown();
+
 }  // namespace host

@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QSlider>
 
+#include <algorithm>
 #include <cstdio>
 #include <atomic>
 #include <functional>
@@ -26,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "KeyboardServerIrq.h"
 #include "SimCommManager.h"
 #include "SimDevice.h"
 #include "SimFrameBitmap.h"
@@ -37,7 +39,13 @@
 #include "UIView.h"
 #include "UIWindow.h"
 #include "UiEventPost.h"
+#include "host/fatal.h"
 #include "host_bridge_fake.h"
+#include "kavo_kbd.h"
+#include "kavo_phone_main.h"
+#include "kavo_ports.h"
+#include "kavo_rpc.h"
+#include "phone_display_routines.h"
 #include "sim_test_env.h"
 
 // Qt and fontconfig keep caches until the process ends.
@@ -185,11 +193,93 @@ void Key(QWidget* view, int key, Qt::KeyboardModifiers modifiers, const QString&
     QApplication::sendEvent(view, &release);
 }
 
+// ---- the phone's display in the window ----
+
+// Keeps the window handling events until `done` holds, up to a minute.
+template <typename Pred>
+bool PumpUntil(Pred done) {
+    QDeadlineTimer deadline(60000);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// Runs a routine inside the phone (on KAVORPC_TASK) from a host thread while
+// the window keeps handling events; its result.
+std::uint16_t InPhone(KavoNOS_RPCFunction routine) {
+    std::atomic<bool> done{false};
+    std::uint16_t result = KAVO_RPC_FAILED;
+    std::thread caller([&] {
+        result = KavoNOS_RPC(routine, 0, 0, 0);
+        done.store(true);
+    });
+    PumpUntil([&] { return done.load(); });
+    caller.join();
+    return result;
+}
+
+// The LCD rectangle at the default scale.
+QImage LcdShown(PhoneView* view) {
+    return view->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(67, 114, 128, 128);
+}
+
+bool AllBlack(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) != 0) return false;
+    return true;
+}
+
+// Compares with a golden PNG pixel by pixel; a mismatch writes the image
+// shown beside it as <name>.actual.png.
+std::string GoldenMismatch(const QImage& shown, const std::string& name) {
+    const std::string path = std::string(R740_GOLDEN_DIR) + "/" + name + ".png";
+    const QImage golden = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
+    std::ostringstream why;
+    if (golden.isNull()) {
+        why << "no golden " << path;
+    } else if (golden.size() != shown.size()) {
+        why << "golden " << path << " is " << golden.width() << "x" << golden.height();
+    } else {
+        int bad = 0;
+        QPoint first;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if ((shown.pixel(x, y) & 0xFFFFFF) != (golden.pixel(x, y) & 0xFFFFFF) && bad++ == 0) first = {x, y};
+        if (bad == 0) return "";
+        why << bad << " pixels differ from " << path << ", first at (" << first.x() << "," << first.y() << "): "
+            << Hex(shown.pixel(first)) << " instead of " << Hex(golden.pixel(first));
+    }
+    const std::string actual = std::string(R740_GOLDEN_DIR) + "/" + name + ".actual.png";
+    shown.save(QString::fromStdString(actual));
+    why << "; the image shown is in " << actual;
+    return why.str();
+}
+
+bool Running() {
+    std::lock_guard<std::mutex> lock(g_bridge->lock);
+    return std::find(g_bridge->states.begin(), g_bridge->states.end(), SIM_DEVICE_RUNNING) != g_bridge->states.end();
+}
+
 // Powers on with the window, runs `scenario` in it, and checks that the
 // close shut the simulation down once. Exits the child with 0 on success.
-void PowerOnChild(std::function<void()> scenario) {
+void PowerOnChild(std::function<void()> scenario, bool phone = false) {
+    if (phone) {
+        // The phone software boots on a fresh data folder.
+        const std::string dir = std::getenv("R740_TEST_SCRATCH");
+        ::setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
+        ::setenv("R740_HOME", R740_RUN_DIR, 1);
+        if (::chdir(dir.c_str()) != 0) g_failures.push_back("no scratch folder");
+        SimPhoneEntrySet(kavo_phone_main);
+    }
     FakeHostBridge bridge;
     g_bridge = &bridge;
+    if (phone) {
+        bridge.displayInit = UIDisplayInit;
+        bridge.displayFrame = UIDisplayFrame;
+    }
     SimDeviceResetForTest();
     SimulationStartResetForTest();
     UIKeySinkSet(RecordKey, RecordChar);
@@ -234,7 +324,8 @@ TEST_F(WindowTest, ViewSizeAndDisplayPainting) {
         CHECK_THAT(UIWindowFrame()->centralWidget()->size() == QSize(262, 534), "frame's client area");
         const QImage clean = view->Clean();
 
-        // The loading text shows on the LCD until the display is initialised.
+        // The loading text shows on the LCD until the display is initialised
+        // (no phone runs here: the test initialises it).
         bool text = false;
         const QImage loading = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
         for (int x = 67; x < 195 && !text; ++x) text = loading.pixel(x, 178) != clean.pixel(x, 178);
@@ -459,6 +550,42 @@ TEST_F(WindowTest, StatusItemsTitleAndASingleShutdown) {
         view->Close();
         view->Close();
     }),
+                ::testing::ExitedWithCode(0), "");
+}
+
+// The phone's display path in the booted emulator: the graphics task's
+// initialisation turns the loading text into a black display; a flush of
+// the graphics library's screen buffer shows the 12-bit picture, a refresh
+// of the colour LCD simulation its RGB 3:3:2 rendering; a key of the matrix
+// reaches the phone's keyboard interrupt.
+TEST_F(WindowTest, PhoneDisplayAndKeyboardMatrix) {
+    EXPECT_EXIT(PowerOnChild([] {
+        UIFrameReaderSet(nullptr);
+        PhoneView* view = UIWindowView();
+        CHECK_THAT(PumpUntil(Running), "state 2 within a minute");
+        CHECK_THAT(PumpUntil([&] { return AllBlack(LcdShown(view)); }), "the LCD turns black, not the loading text");
+
+        const unsigned long asserts = host::assert_report_count();
+        SimBacklightSet(0);
+        CHECK_THAT(InPhone(DrawAndFlush) == 1, "the flush routine ran");
+        std::string mismatch = GoldenMismatch(LcdShown(view), "lcd_picture_12bit");
+        CHECK_THAT(mismatch.empty(), "flush: " << mismatch);
+        CHECK_THAT(InPhone(DetectRenderRefresh) == 1, "the refresh routine ran");
+        mismatch = GoldenMismatch(LcdShown(view), "lcd_picture_8bit");
+        CHECK_THAT(mismatch.empty(), "refresh: " << mismatch);
+        CHECK_THAT(host::assert_report_count() == asserts,
+                   host::assert_report_count() - asserts << " assertions on the display path");
+
+        CHECK_THAT(InPhone(InstallKeyHandler) == 1, "handler installed");
+        CHECK_THAT(kavo_input_port_set(SimulatorKeyHandle[2][3], 1), "Col2Row3 written");
+        CHECK_THAT(PumpUntil([] { return kbd_server_irq_last().runs >= 1; }), "the keyboard interrupt ran");
+        CHECK_THAT(InPhone(Nothing) == 1, "the phone runs on");
+        const KbdServerScan scan = kbd_server_irq_last();
+        CHECK_THAT(scan.runs == 1, "source 1037 raised once, ran " << scan.runs);
+        CHECK_THAT(scan.rows[2] == 0x0017, "column 2 reads " << std::hex << scan.rows[2]);
+        CHECK_THAT(scan.rows[0] == 0x001F, "column 0 reads " << std::hex << scan.rows[0]);
+        CHECK_THAT(scan.status_after == 0, "UIFP0ISR after the acknowledgement " << scan.status_after);
+    }, true),
                 ::testing::ExitedWithCode(0), "");
 }
 

@@ -1,8 +1,10 @@
 // Hardware ports and interrupt vectors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <stdexcept>
 #include <vector>
 
@@ -88,6 +90,138 @@ TEST(Port, InputWithSubPortsReadsOneBytePerSubPort) {
             EXPECT_EQ(buffer[i], i < c.expected ? 0 : 0xEE) << "given " << c.given << ", byte " << i;
         }
     }
+}
+
+// ---- What input ports keep ----
+
+SimHandle NewInput(const char* name, std::uint32_t width, std::uint32_t length, std::uint32_t subCount = 0,
+                   const SimHandle* subs = nullptr) {
+    SimHandle h = 0;
+    EXPECT_EQ(HWCreate(name, "test", KAVO_HW_DIRECTION_INPUT, width, length, KAVO_HW_NOT_BUFFERED, subCount, subs, &h),
+              SIM_OK);
+    return h;
+}
+
+using Bytes = std::vector<std::uint8_t>;
+
+// HWInput with room for `room` bytes: its result and the bytes it gave.
+struct Read {
+    SimResult result;
+    Bytes bytes;
+    bool operator==(const Read&) const = default;
+};
+Read ReadPort(SimHandle port, std::uint32_t room) {
+    std::uint8_t buffer[128];
+    std::memset(buffer, 0xEE, sizeof buffer);
+    std::uint32_t length = room;
+    const SimResult result = HWInput(port, &length, buffer);
+    return {result, Bytes(buffer, buffer + std::min<std::uint32_t>(length, sizeof buffer))};
+}
+
+// A port of known length keeps its last value, length x width bits in
+// whole bytes, and gives it up to the reader's room; a shorter write leaves
+// zeros behind it, a longer one is cut.
+TEST(Port, InputOfKnownLengthKeepsItsLastValue) {
+    struct Case {
+        const char* name;
+        std::uint32_t width, length;
+        Bytes before, write;
+        std::uint32_t room;
+        Read expected;
+    };
+    const Case cases[] = {
+        {"fresh key", 1, 1, {}, {}, 1, {SIM_OK, {0}}},
+        {"key pressed", 1, 1, {}, {1}, 1, {SIM_OK, {1}}},
+        {"key released", 1, 1, {1}, {0}, 1, {SIM_OK, {0}}},
+        {"key with room for more", 1, 1, {}, {1}, 8, {SIM_OK, {1}}},
+        {"longer write cut", 1, 1, {}, {7, 8}, 4, {SIM_OK, {7}}},
+        {"11 bits keep 16", 11, 1, {}, {0x34, 0x12, 0x99}, 4, {SIM_OK, {0x34, 0x12}}},
+        {"room 0 reads one byte", 11, 1, {}, {0x34, 0x12}, 0, {SIM_OK, {0x34}}},
+        {"four bytes", 8, 4, {}, {1, 2, 3, 4}, 4, {SIM_OK, {1, 2, 3, 4}}},
+        {"shorter write zero-fills", 8, 4, {5, 5, 5, 5}, {9}, 4, {SIM_OK, {9, 0, 0, 0}}},
+        {"read up to the room", 8, 4, {}, {1, 2, 3, 4}, 2, {SIM_OK, {1, 2}}},
+    };
+    for (const Case& c : cases) {
+        const SimHandle port = NewInput(c.name, c.width, c.length);
+        for (const Bytes* write : {&c.before, &c.write}) {
+            if (write->empty()) continue;
+            ASSERT_EQ(HWOutput(port, static_cast<std::uint32_t>(write->size()), write->data()), SIM_OK);
+        }
+        EXPECT_EQ(ReadPort(port, c.room), c.expected) << c.name;
+        // Reading takes nothing away.
+        EXPECT_EQ(ReadPort(port, c.room), c.expected) << c.name << ", read again";
+        std::uint8_t first = 0xEE;
+        std::uint32_t length = 0;
+        EXPECT_EQ(HWCheck(port, &length, &first), SIM_OK) << c.name;
+        EXPECT_EQ(length, 1u) << c.name;
+        EXPECT_EQ(first, c.expected.bytes[0]) << c.name;
+    }
+}
+
+// A port of unknown length keeps each write as a message, at most 64 (the
+// oldest dropped); a read takes the oldest whole or cut to the room; nothing
+// waiting gives 22.
+TEST(Port, InputOfUnknownLengthKeepsMessages) {
+    const SimHandle port = NewInput("messages", 8, KAVO_HW_LENGTH_UNKNOWN);
+    std::uint32_t length = 99;
+    std::uint8_t first = 0xEE;
+    EXPECT_EQ(HWCheck(port, &length, &first), SIM_WOKEN_EMPTY);
+    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(ReadPort(port, 8), (Read{SIM_WOKEN_EMPTY, {}}));
+
+    ASSERT_EQ(HWOutput(port, 5, "hello"), SIM_OK);
+    ASSERT_EQ(HWOutput(port, 3, "abc"), SIM_OK);
+    ASSERT_EQ(HWOutput(port, 0, nullptr), SIM_OK);
+    EXPECT_EQ(HWCheck(port, &length, &first), SIM_OK);
+    EXPECT_EQ(length, 5u);
+    EXPECT_EQ(first, 'h');
+    EXPECT_EQ(ReadPort(port, 3), (Read{SIM_OK, Bytes{'h', 'e', 'l'}}));  // the rest is gone
+    EXPECT_EQ(ReadPort(port, 64), (Read{SIM_OK, Bytes{'a', 'b', 'c'}}));
+    EXPECT_EQ(HWCheck(port, &length, &first), SIM_OK);
+    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(ReadPort(port, 8), (Read{SIM_OK, {}}));
+    EXPECT_EQ(ReadPort(port, 8), (Read{SIM_WOKEN_EMPTY, {}}));
+
+    for (std::uint8_t i = 0; i < 70; ++i) ASSERT_EQ(HWOutput(port, 1, &i), SIM_OK);
+    for (std::uint8_t i = 6; i < 70; ++i) EXPECT_EQ(ReadPort(port, 1), (Read{SIM_OK, {i}}));
+    EXPECT_EQ(ReadPort(port, 1), (Read{SIM_WOKEN_EMPTY, {}}));
+}
+
+// What the written port read when the interrupt function ran.
+std::atomic<int> g_keyCalls{0};
+std::atomic<std::uint8_t> g_keyRead{0xEE};
+void KeyInterrupt(SimWord port) {
+    std::uint8_t value = 0xEE;
+    std::uint32_t length = 1;
+    HWInput(static_cast<SimHandle>(port), &length, &value);
+    g_keyRead.store(value);
+    g_keyCalls.fetch_add(1);
+}
+
+// Output ports keep nothing. A write to a sub-port raises the vector of the
+// port that lists it, once, with the written port's handle, after the
+// sub-port kept the value; the listing port reads one byte per sub-port.
+TEST(Port, SubPortWriteRaisesTheListingPortsVector) {
+    const SimHandle output = NewPort("keeps_nothing");
+    const std::uint8_t one = 1;
+    ASSERT_EQ(HWOutput(output, 1, &one), SIM_OK);
+    EXPECT_EQ(ReadPort(output, 4), (Read{SIM_OK, {0}}));
+
+    SimHandle keys[3] = {NewInput("key_0", 1, 1), NewInput("key_1", 1, 1), NewInput("key_2", 1, 1)};
+    const SimHandle column = NewInput("key_column", 1, 1, 3, keys);
+    const std::uint32_t vector = NewVector();
+    Attach(column, vector);
+    IntVectorAttach(vector, &KeyInterrupt);
+    IntVectorEnable(vector);
+    g_keyCalls = 0;
+    ASSERT_EQ(HWOutput(keys[1], 1, &one), SIM_OK);
+    EXPECT_EQ(g_keyCalls.load(), 1);
+    EXPECT_EQ(g_keyRead.load(), 1) << "the key kept the byte before the vector was raised";
+    EXPECT_EQ(ReadPort(column, 3), (Read{SIM_OK, {0, 1, 0}}));
+    EXPECT_EQ(ReadPort(column, 1), (Read{SIM_OK, {0}})) << "the column port's own value";
+    const SimHandle lone = NewInput("lone_key", 1, 1);
+    ASSERT_EQ(HWOutput(lone, 1, &one), SIM_OK);
+    EXPECT_EQ(g_keyCalls.load(), 1) << "no vector, no listing port: nothing raised";
 }
 
 TEST(Port, OutputCallsTheEnabledVectorFunctionOnceOnTheWriter) {

@@ -48,6 +48,10 @@ public:
     std::vector<std::string> proxies;
     std::vector<int> proxyEnabled;
     int windowCloses = 0;
+    // Where the display's initialisation and frames go (none: nowhere); set
+    // before the power-on, for the window's own services.
+    void (*displayInit)(int width, int height) = nullptr;
+    void (*displayFrame)(const void* frame, float light) = nullptr;
 
     // Waits until `states` holds `count` entries, up to a minute.
     bool WaitStates(std::size_t count) {
@@ -128,13 +132,18 @@ private:
         With([&](FakeHostBridge& f) { ++f.windowCloses; return 0; });
     }
     static void Size(int, int) {}
-    static void Frame(const void*, float) {}
+    static void DisplayInit(int width, int height) {
+        if (FakeHostBridge* f = Self(); f && f->displayInit) f->displayInit(width, height);
+    }
+    static void DisplayFrame(const void* frame, float light) {
+        if (FakeHostBridge* f = Self(); f && f->displayFrame) f->displayFrame(frame, light);
+    }
     static void Text(const char*) {}
     static int Zero() { return 0; }
 
     static constexpr SimHostBridge kTable = {
         Push,  State, LcdInit, LcdChanged, Trace,        InitInstance, InstanceId, ShowSettings, DebugViews, Vibration,
-        Size,  Frame, Size,    Size,       Gateway,      Text,         Zero,       Proxy,        ProxyEnabled, WindowUsed,
+        DisplayInit, DisplayFrame, Size, Size, Gateway, Text, Zero, Proxy, ProxyEnabled, WindowUsed,
         WindowClose,
     };
 };

@@ -3,13 +3,14 @@
 #include <cstring>
 
 #include "BoardDrivers.h"
-#include "DisplaySimulation.h"
+#include "gdi.h"
 #include "ResetGenerate.h"
 #include "SelfTestServer.h"
 #include "SimCardSimulator.h"
 #include "host/fatal.h"
 #include "hw_irq.h"
 #include "language_pack.h"
+#include "kavo_lcd_color.h"
 #include "os.h"
 #include "services.h"
 #include "simulation.h"
@@ -72,7 +73,7 @@ void product_start_steps() {
     // pack: it is loaded and verified here, and the emulator does not go on
     // without a sound one.
     ppm_start_load();
-    kavo_display_setup();
+    gdi_wrapper_startup();
 }
 
 void product_tasks_start() {
@@ -96,8 +97,8 @@ void product_deactivate_4() { send_constant(product_msg_18_on); }
 void product_deactivate_5() { send_constant(product_msg_18_on); }
 
 void product_lights_on() {
-    kavo_lcd_step(1);
-    kavo_lcd_step(8);
+    kavo_lcd_test_pattern(1);
+    kavo_lcd_test_pattern(8);
     hw_light_set(50);
 }
 

@@ -6,10 +6,14 @@
 #include <mutex>
 #include <vector>
 
+#include "gdi.h"
 #include "BoardDrivers.h"
 #include "ctsi.h"
 #include "host/fatal.h"
 #include "hw_irq.h"
+#include "hw_lcd.h"
+#include "kavo_lcd_color.h"
+#include "kavo_ports.h"
 #include "kernel_harness.h"
 #include "product_config.h"
 #include "simulation.h"
@@ -123,16 +127,26 @@ TEST(ProductConfig, PowerOffAndActivationStepsSendToThePeer) {
 }
 
 TEST(ProductConfig, DisplayLightAndServiceSteps) {
+    kavo_simulation_ports_init();
+    simulation_block_table_sort();
+    simulation_access(ASIC_RESET, nullptr, 0);
     board_standin_reset();
+    kavo_lcd_reset_for_test();
+    hw_lcd_reset_for_test();
+    ASSERT_EQ(kavo_lcd_detect(), 1);
+    const unsigned long asserts = host::assert_report_count();
     product_lights_on();
     product_display_refresh_off();
+    // The graphics start-up clears the screen buffer.
+    gdi_lcd_disp.pixels[0] = 0xFF;
     product_start_steps();
-    const std::vector<std::string> expected = {
-        "kavo_lcd_step(1)", "kavo_lcd_step(8)", "hw_light_set(50)", "kavo_lcd_control(112)",
-        "sim_simulator_data_locate", "kavo_display_setup",
-    };
+    const std::vector<std::string> expected = {"hw_light_set(50)", "sim_simulator_data_locate"};
     EXPECT_EQ(board_call_log_get(), expected);
+    EXPECT_EQ(gdi_lcd_disp.pixels[0], 0);
     EXPECT_EQ(board_light_ratio(), 50);
+    // The light-on step leaves the last of its two test patterns on show.
+    EXPECT_EQ(kavo_lcd_info()->display_pattern, 8);
+    EXPECT_EQ(host::assert_report_count(), asserts);
     // The product's service table starts; its checks never ask for a restart.
     EXPECT_EQ(product_service_start(), 1);
     EXPECT_EQ(product_service_check(), 0);

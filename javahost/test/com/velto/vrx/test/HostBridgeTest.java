@@ -188,7 +188,22 @@ public final class HostBridgeTest {
         check(e != null && Integer.valueOf(1).equals(e.value) && e.thread == Thread.currentThread(),
               "deviceStateChanged(1) on the caller's thread: " + e);
         device.devicePowerOn();
-        e = expect("deviceStateChanged");
+        // While the phone starts, its graphics task initialises the display:
+        // deviceLCDInitialized(128, 128) once, before or after state 2.
+        e = null;
+        boolean lcdInitialized = false;
+        while (e == null || !lcdInitialized) {
+            Event n = next();
+            if (n != null && n.method.equals("deviceLCDInitialized") && !lcdInitialized) {
+                check(new Dimension(128, 128).equals(n.value), "deviceLCDInitialized(128, 128) at start: " + n);
+                lcdInitialized = true;
+            } else if (n != null && n.method.equals("deviceStateChanged") && e == null) {
+                e = n;
+            } else {
+                check(false, "expected deviceStateChanged and deviceLCDInitialized, got " + n);
+                break;
+            }
+        }
         check(e != null && Integer.valueOf(2).equals(e.value) && e.thread != Thread.currentThread(),
               "deviceStateChanged(2) from the simulation thread: " + e);
         // The simulation thread runs for the life of the process: attached as

@@ -1,0 +1,107 @@
+#include "engine_run.h"
+
+#include <algorithm>
+
+#include "ime_stage.h"
+#include "os_mem.h"
+
+namespace engine_run {
+
+void phone_memory_start() {
+    os_block_init(os_block_set_table);
+    os_heap_init();
+    os_heap_b_init();
+}
+
+IME_TAGLIST* list_new(std::initializer_list<IME_TAG_PAIR> extra) {
+    std::vector<IME_TAG_PAIR> pairs = {{IME_TAG_OPERATION, IME_OP_DECODE},
+                                       {IME_TAG_OUTPUT_KIND, IME_OUTPUT_BITMAP},
+                                       {IME_TAG_NO_SCALING, 1},
+                                       {IME_TAG_NO_DITHER, 1}};
+    for (const IME_TAG_PAIR& p : extra) {
+        auto same = std::find_if(pairs.begin(), pairs.end(), [&](const IME_TAG_PAIR& q) { return q.tag == p.tag; });
+        if (same != pairs.end())
+            same->value = p.value;
+        else
+            pairs.push_back(p);
+    }
+    const std::uint32_t room = ime_taglist_room(static_cast<std::uint32_t>(pairs.size())) + 1;
+    auto* block = static_cast<IME_TAG_PAIR*>(os_block_alloc(room * sizeof(IME_TAG_PAIR)));
+    std::copy(pairs.begin(), pairs.end(), block);
+    block[pairs.size()] = IME_TAG_PAIR{0, 0};
+    IME_TAGLIST* list = ime_taglist_new(nullptr, &block, &ime_tag_table);
+    ime_taglist_enter(list);
+    ime_taglist_ref(list);
+    return list;
+}
+
+void list_free(IME_TAGLIST* list) {
+    ime_taglist_leave(list);
+    ime_taglist_unref(list);
+    ime_taglist_release(list);
+}
+
+Run decode(const Bytes& file, std::size_t chunk, int width, int height, std::uint8_t type, std::uint16_t prefill,
+           std::uint32_t source_kind, IME_TAGLIST* list, long max_calls, bool keep_frames) {
+    Run run;
+    const bool own_list = list == nullptr;
+    if (own_list) list = list_new();
+    std::vector<std::uint16_t> pixels(static_cast<std::size_t>(width) * height, prefill);
+    IME_BITMAP_DESC desc{reinterpret_cast<std::uint8_t*>(pixels.data()), 0, 0, static_cast<std::uint16_t>(width),
+                         static_cast<std::uint16_t>(height), type};
+    const std::size_t size = file.size();
+    const std::size_t step = chunk ? chunk : size;
+    IME_SESSION* session = nullptr;
+
+    // The first bytes, longer while the signature cannot be checked yet.
+    std::size_t first = std::min(step, size);
+    IME_CHUNK in{static_cast<std::uint32_t>(first), file.data()};
+    IME_RESULT r = ime_open(IME_OP_LIST, list, &in, source_kind, &desc, &session);
+    while (r.step == IME_STEP_AGAIN && first < size) {
+        first = std::min(first + step, size);
+        in = IME_CHUNK{static_cast<std::uint32_t>(first), file.data()};
+        r = ime_open(IME_OP_LIST, list, &in, source_kind, &desc, &session);
+    }
+    std::size_t pos = first;
+    while (r.step == IME_STEP_NEED_INPUT && pos < size) {
+        const std::size_t n = std::min(step, size - pos);
+        in = IME_CHUNK{static_cast<std::uint32_t>(n), file.data() + pos};
+        pos += n;
+        r = ime_open(IME_OP_LIST, list, &in, source_kind, &desc, &session);
+    }
+    run.end = r;
+    if (r.step == IME_STEP_DONE) {
+        run.opened = true;
+        r = ime_process(nullptr, session);
+        for (long calls = 0; calls < max_calls; ++calls) {
+            run.most_steps = std::max(run.most_steps, session->call_steps);
+            const IME_CHUNK* feed = nullptr;
+            if (r.step == IME_STEP_NEED_INPUT) {
+                if (pos >= size) break;
+                const std::size_t n = std::min(step, size - pos);
+                in = IME_CHUNK{static_cast<std::uint32_t>(n), file.data() + pos};
+                pos += n;
+                feed = &in;
+            } else if (r.step == IME_STEP_AGAIN) {
+                pos = r.value;
+                const std::size_t n = std::min(step, size - pos);
+                in = IME_CHUNK{static_cast<std::uint32_t>(n), file.data() + pos};
+                pos += n;
+                feed = &in;
+            } else if (r.step == IME_STEP_IMAGE || r.step == IME_STEP_FRAME || r.step == IME_STEP_LAST_FRAME) {
+                if (keep_frames) run.frames.push_back(pixels);
+            } else if (r.step == IME_STEP_STOPPED) {
+                run.stops.push_back(r.value);
+            } else if (r.step != IME_STEP_SLICE) {
+                break;
+            }
+            r = ime_process(feed, session);
+        }
+        run.end = r;
+    }
+    ime_close(&session);
+    if (own_list) list_free(list);
+    return run;
+}
+
+}  // namespace engine_run

@@ -1,0 +1,42 @@
+#include "phone_display_routines.h"
+
+#include "gdi.h"
+#include "KeyboardServerIrq.h"
+#include "kavo_lcd_color.h"
+
+std::uint16_t TestPicture(int x, int y) {
+    static const std::uint16_t kBars[8] = {0xFFF, 0xFF0, 0x0FF, 0x0F0, 0xF0F, 0xF00, 0x00F, 0x000};
+    if (y < 64) return kBars[x / 16];
+    const auto step = static_cast<std::uint16_t>(x / 8);
+    switch ((y - 64) / 16) {
+        case 0: return static_cast<std::uint16_t>(step << 8);
+        case 1: return static_cast<std::uint16_t>(step << 4);
+        case 2: return step;
+        default: return static_cast<std::uint16_t>(step * 0x111);
+    }
+}
+
+std::uint16_t DrawAndFlush(KavoNOS_RPCMsg*) {
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            const std::uint16_t p = TestPicture(x, y);
+            gdi_lcd_disp.pixels[2 * (y * 128 + x)] = static_cast<std::uint8_t>(p & 0xFF);
+            gdi_lcd_disp.pixels[2 * (y * 128 + x) + 1] = static_cast<std::uint8_t>(p >> 8);
+        }
+    gdi_lcd_flush_area(&gdi_lcd_disp, 0, 0, 128, 128, 0);
+    return 1;
+}
+
+std::uint16_t DetectRenderRefresh(KavoNOS_RPCMsg*) {
+    kavo_lcd_detect();
+    kavo_lcd_frame_render(gdi_lcd_disp.pixels, 0, 0, 128, 128, 0, 0, 0);
+    kavo_lcd_refresh(nullptr, 0);
+    return 1;
+}
+
+std::uint16_t InstallKeyHandler(KavoNOS_RPCMsg*) {
+    kbd_server_irq_install(16);
+    return 1;
+}
+
+std::uint16_t Nothing(KavoNOS_RPCMsg*) { return 1; }

@@ -1,0 +1,24 @@
+// Routines the window tests run inside the phone through the RPC gateway.
+// They live apart from the window test: the hardware simulation's headers
+// and Qt's keywords do not mix.
+#pragma once
+
+#include <cstdint>
+
+#include "kavo_rpc.h"
+
+// The test picture, 12-bit RGB 4:4:4: eight colour bars (rows 0 to 63) over
+// four 16-step ramps of red, green, blue and grey (16 rows each). The
+// goldens' script draws the same.
+std::uint16_t TestPicture(int x, int y);
+
+// Draws the test picture into the graphics library's screen buffer and
+// flushes it.
+std::uint16_t DrawAndFlush(KavoNOS_RPCMsg*);
+// Detects the panel, renders the screen buffer into the colour LCD
+// simulation's refresh message and refreshes.
+std::uint16_t DetectRenderRefresh(KavoNOS_RPCMsg*);
+// Installs the keyboard interrupt's handler in IRQ slot 16.
+std::uint16_t InstallKeyHandler(KavoNOS_RPCMsg*);
+// Does nothing: a round trip through the phone.
+std::uint16_t Nothing(KavoNOS_RPCMsg*);
