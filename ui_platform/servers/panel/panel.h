@@ -156,9 +156,6 @@ extern const PANEL_MAP_ENTRY panel_default_map[];
 // The event-map machinery (panel_map.cpp), used by the panel's handlers.
 std::uint8_t panel_handle_event(Panel* panel, UI_EVENT_REC* record, OocWord a, OocWord b);
 std::uint8_t panel_run_action(Panel* panel, UI_EVENT_REC* record, const PANEL_ACTION* action);
-// The first entry of the map (from `from`) that matches; null when none.
-const PANEL_MAP_ENTRY* panel_map_match(Panel* panel, const PANEL_MAP_ENTRY* map, const UI_EVENT_REC* record,
-                                       int depth);
 void panel_decode_action(const PanelActionWord* action, const UI_EVENT_REC* record, PANEL_ACTION* out);
 // Frees a run-time map node with its map and action list.
 void panel_map_node_free(PANEL_MAP_NODE* node);

@@ -238,12 +238,6 @@ void panel_decode_action(const PanelActionWord* action, const UI_EVENT_REC* r, P
     }
 }
 
-const PANEL_MAP_ENTRY* panel_map_match(Panel* panel, const PANEL_MAP_ENTRY* map, const UI_EVENT_REC* record,
-                                       int depth) {
-    Cursor c{nullptr, true};
-    return Walk(panel, map, record, depth, c);
-}
-
 std::uint8_t panel_handle_event(Panel* p, UI_EVENT_REC* r, OocWord, OocWord) {
     if (!r) return 0;
     if (r->code == 22 || r->code == 23) {

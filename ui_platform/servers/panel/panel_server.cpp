@@ -263,7 +263,7 @@ OocWord CreateRoot(void* o, std::uint16_t, OocWord, OocWord a2, OocWord) {
     PANEL_CHILD_ENTRY entry = *reinterpret_cast<const PANEL_CHILD_ENTRY*>(a2);
     entry.zone &= static_cast<std::uint16_t>(~PANEL_ZONE_LAST);
     PANEL_CREATION creation{s, nullptr, 0, 0, 0};
-    s->root = ooc_new(&entry.cls[0], nullptr, ooc_ptr(&entry), ooc_ptr(&creation));
+    s->root = ooc_new(entry.cls, nullptr, ooc_ptr(&entry), ooc_ptr(&creation));
     ps_draw_log_create();
     return 0;
 }
@@ -657,30 +657,4 @@ void PanelServer_relayout() {
 
 void PanelServer_update_set(std::uint8_t bits) {
     if (g_server) g_server->update_flags |= bits;
-}
-
-void PanelServer_destroy_for_test() {
-    if (!g_server) return;
-    MessageParser* s = g_server;
-    if (s->root) ooc_send0(s->root, OOC_DELETE);
-    s->root = nullptr;
-    ps_blink_timer_delete();
-    ooc_send0(s, OOC_FINALIZE);
-    for (PS_OVERFLOW_NODE* n = s->overflow; n;) {
-        PS_OVERFLOW_NODE* next = n->next;
-        os_block_dealloc(n);
-        n = next;
-    }
-    ooc_send0(s, PS_FREE_PANEL_IDS);
-    for (PS_PANEL_ID_NODE* n = s->panel_ids; n;) {
-        PS_PANEL_ID_NODE* next = n->next;
-        os_block_dealloc(n);
-        n = next;
-    }
-    if (s->watched) os_block_dealloc(s->watched);
-    if (s->routes) os_block_dealloc(s->routes);
-    std::memset(s, 0, sizeof *s);
-    ps_io_manager_delete();
-    vis_clear_all();
-    g_server = nullptr;
 }

@@ -284,5 +284,3 @@ void PanelServer_flush_hook_set(PanelServerFlushHook hook);
 int PanelServer_state();
 // The blink timer's state: 0 idle, 1 wanted, 2 running, 3 expired.
 int PanelServer_blink_state();
-// Deletes the server (tests that create it more than once in a process).
-void PanelServer_destroy_for_test();

@@ -24,14 +24,12 @@ void ps_start_deferred_set(bool deferred);
 
 void ps_blink_timer_create(void* server);
 void ps_blink_timer_stop();
-void ps_blink_timer_delete();
 void ps_blink_state_set(int state);
 void ps_blink_expired(MessageParser* s);
 
 void ps_draw_log_create();
 void ps_draw_log_delete();
 void ps_io_manager_create();
-void ps_io_manager_delete();
 
 // Keys (panel_keys.cpp).
 void ps_keyboard_key(MessageParser* s, const std::uint8_t* payload, std::uint32_t length);

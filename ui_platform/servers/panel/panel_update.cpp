@@ -377,11 +377,6 @@ void ps_blink_timer_create(void* server) {
 void ps_blink_timer_stop() {
     if (g_blink_state.load() == 2) CM_Timer_Stop(g_blink_timer);
 }
-void ps_blink_timer_delete() {
-    if (g_blink_timer) CM_Timer_Delete(g_blink_timer);
-    g_blink_timer = 0;
-    g_blink_state.store(0);
-}
 void ps_blink_state_set(int state) { g_blink_state.store(state); }
 
 void ps_blink_expired(MessageParser* s) {
@@ -404,12 +399,6 @@ void ps_draw_log_delete() {
 
 void ps_io_manager_create() {
     if (!g_io_manager) g_io_manager = ooc_new(&IOMgr_Class, nullptr, 0, 0);
-}
-void ps_io_manager_delete() {
-    if (OutDev* d = OutDev_get()) ooc_send0(d, OOC_DELETE);
-    OutDev_set(nullptr);
-    if (g_io_manager) ooc_send0(g_io_manager, OOC_DELETE);
-    g_io_manager = nullptr;
 }
 
 DrawLog* PanelServer_draw_log() { return g_draw_log; }

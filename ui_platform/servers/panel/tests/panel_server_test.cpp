@@ -41,7 +41,6 @@ const CM_TimerPair kTimers[] = {{112, 1}, {113, 1}};
 const CM_TaskLoopConfig kLoop = {&kInstance, kTimers, 2, nullptr, nullptr, nullptr};
 
 MessageParser* S() { return PanelServer_get(); }
-Panel* Root() { return static_cast<Panel*>(S()->root); }
 
 // A client object of the task: it keeps the messages that reach it.
 struct Received {
@@ -189,14 +188,6 @@ void RegistryBody() {
 }
 
 TEST(PanelServerParts, RegistryPanelIdsAndLists) { RunParts(RegistryBody); }
-
-std::vector<std::uint8_t> Payload(std::size_t n, std::uint8_t id, std::initializer_list<std::uint8_t> rest = {}) {
-    std::vector<std::uint8_t> p(n, 0);
-    p[1] = id;
-    std::size_t i = 2;
-    for (std::uint8_t b : rest) p[i++] = b;
-    return p;
-}
 
 void MessagesBody() {
     // On/off: 0 and 1 answered with 0x25 and the value, others 0x26.
@@ -348,7 +339,9 @@ void KeysBody() {
         EXPECT_EQ(g_root_seen[0].kind, t.kind) << t.key << " " << int(t.event);
         EXPECT_EQ(g_root_seen[0].c, t.value) << t.key << " " << int(t.event);
         EXPECT_EQ(reinterpret_cast<const PS_KEY_INFO*>(g_root_seen[0].a)->key, t.code & 0xE7FF & ~0x1000);
-        if (t.key == 0xE002) EXPECT_EQ(s->modifier_held, t.event == 1 ? 1 : 0);
+        if (t.key == 0xE002) {
+            EXPECT_EQ(s->modifier_held, t.event == 1 ? 1 : 0);
+        }
     }
     EXPECT_EQ(s->key_down, 0);
 
