@@ -15,6 +15,7 @@ PACKAGES=(
   libosmocore-dev
   libgif-dev
   unicode-data libicu-dev libthai-dev
+  python3
 )
 # Installed only as comparison oracles for tests; none of their services may
 # keep running afterwards.
