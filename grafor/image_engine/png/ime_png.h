@@ -181,6 +181,10 @@ void png_decoder_free(PNG_DECODER* d);
 IME_RESULT png_failure(std::int32_t status);
 // One step of the chunk state machine over the unread bytes.
 PNG_STEP png_chunk_step(PNG_DECODER* d, const std::uint8_t* data, std::uint32_t count, PNG_WINDOW* out);
+// Chunk steps over the unread bytes of `in` until `stop` answers a status
+// for the reader's state (a negative one: go on) or a step answers anything
+// but done; the bytes the steps took are consumed. The last status.
+std::int32_t png_read_chunks(IME_STREAM* in, PNG_DECODER* d, std::int32_t (*stop)(const PNG_DECODER*));
 // The header pass: from the signature to the first byte of image data.
 // 1 there, 3 for more input, (0, reason).
 IME_RESULT png_read_header(IME_STREAM* in, PNG_DECODER* d);

@@ -296,20 +296,15 @@ PNG_STEP png_chunk_step(PNG_DECODER* d, const std::uint8_t* p, std::uint32_t n, 
     }
 }
 
-IME_RESULT png_read_header(IME_STREAM* in, PNG_DECODER* d) {
+std::int32_t png_read_chunks(IME_STREAM* in, PNG_DECODER* d, std::int32_t (*stop)(const PNG_DECODER*)) {
     const std::uint8_t* p = ime_stream_read(in, 0);
     const std::uint32_t n = ime_stream_available(in);
     std::uint32_t total = 0;
     std::int32_t status = PNG_STEP_DONE;
     for (;;) {
-        const std::int32_t state = d->chunk_state;
-        if (state == PNG_STATE_IDAT) break;
-        if (state == PNG_STATE_IEND_DONE) {
-            status = PNG_STEP_ENDED;
-            break;
-        }
-        if (state > PNG_STATE_OTHER) {
-            status = PNG_STEP_FORMAT;
+        const std::int32_t stopped = stop(d);
+        if (stopped >= 0) {
+            status = stopped;
             break;
         }
         const PNG_STEP s = png_chunk_step(d, p + total, n - total, nullptr);
@@ -318,6 +313,16 @@ IME_RESULT png_read_header(IME_STREAM* in, PNG_DECODER* d) {
         if (status != PNG_STEP_DONE) break;
     }
     if (total) ime_stream_read(in, total);
+    return status;
+}
+
+IME_RESULT png_read_header(IME_STREAM* in, PNG_DECODER* d) {
+    const std::int32_t status = png_read_chunks(in, d, [](const PNG_DECODER* r) -> std::int32_t {
+        if (r->chunk_state == PNG_STATE_IDAT) return PNG_STEP_DONE;
+        if (r->chunk_state == PNG_STATE_IEND_DONE) return PNG_STEP_ENDED;
+        if (r->chunk_state > PNG_STATE_OTHER) return PNG_STEP_FORMAT;
+        return -1;
+    });
     if (status == PNG_STEP_DONE) return result(1, 0);
     if (status == PNG_STEP_MORE) return result(IME_STEP_NEED_INPUT, 0);
     return png_failure(status);

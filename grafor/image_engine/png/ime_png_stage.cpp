@@ -18,22 +18,13 @@ constexpr std::uint32_t kProduces = IME_FMT_RGB | IME_FMT_GREY | IME_FMT_ALPHA;
 // chunk up to its CRC.
 IME_RESULT header_step(IME_STREAM* window, void* state) {
     auto* d = static_cast<PNG_DECODER*>(state);
-    const std::uint8_t* p = ime_stream_read(window, 0);
     const std::uint32_t n = ime_stream_available(window);
     if (d->chunk_state == PNG_STATE_SIGNATURE && n < 8) return result(IME_STEP_NEED_INPUT, 8);
-    std::uint32_t total = 0;
-    std::int32_t status = PNG_STEP_DONE;
-    while (!(d->chunk_state == PNG_STATE_LENGTH && d->chunk_kind == PNG_CHUNK_IHDR)) {
-        if (d->chunk_state > PNG_STATE_IHDR) {
-            status = PNG_STEP_FORMAT;
-            break;
-        }
-        const PNG_STEP s = png_chunk_step(d, p + total, n - total, nullptr);
-        total += s.consumed;
-        status = s.status;
-        if (status != PNG_STEP_DONE) break;
-    }
-    if (total) ime_stream_read(window, total);
+    const std::int32_t status = png_read_chunks(window, d, [](const PNG_DECODER* r) -> std::int32_t {
+        if (r->chunk_state == PNG_STATE_LENGTH && r->chunk_kind == PNG_CHUNK_IHDR) return PNG_STEP_DONE;
+        if (r->chunk_state > PNG_STATE_IHDR) return PNG_STEP_FORMAT;
+        return -1;
+    });
     if (status == PNG_STEP_DONE) return ime_image_info(d->ihdr->width, d->ihdr->height);
     if (status == PNG_STEP_MORE)
         return result(d->chunk_state == PNG_STATE_SIGNATURE ? IME_STEP_NEED_INPUT : IME_STEP_AGAIN, 0);
