@@ -209,22 +209,7 @@ IME_RESULT ime_bmp_read_palette(IME_STREAM* s, IME_BMP_DECODER** decoder) {
 }
 
 IME_RESULT ime_bmp_header_parse(const IME_CHUNK* input, std::uint32_t call_kind, void** slot) {
-    auto* d = static_cast<IME_BMP_DECODER*>(*slot);
-    if (call_kind == IME_DETECT_FREE) {
-        decoder_free(d);
-        *slot = nullptr;
-        return result(1, 0);
-    }
-    if (!d) {
-        d = decoder_new();
-        if (!d) return result(0, IME_REASON_NO_MEMORY);
-        *slot = d;
-    }
-    const IME_RESULT r = ime_header_feed(input, d, header_step, d->window);
-    if (r.step == IME_STEP_NEED_INPUT || r.step == IME_STEP_AGAIN) return r;
-    decoder_free(d);
-    *slot = nullptr;
-    return r;
+    return ime_header_parse_in_slot<IME_BMP_DECODER, decoder_new, decoder_free, header_step>(input, call_kind, slot);
 }
 
 IME_RESULT ime_bmp_stage_create(IME_GLOBAL* global, void* params, IME_STAGE_IO* io) {

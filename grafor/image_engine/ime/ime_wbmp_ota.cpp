@@ -65,28 +65,16 @@ void header_free(typename F::Header* h) {
 template <typename F>
 IME_RESULT header_step(IME_STREAM* window, void* state) {
     auto* h = static_cast<typename F::Header*>(state);
-    return F::read(window, &h);
+    const IME_RESULT r = F::read(window, &h);
+    return r.step == IME_STEP_DONE ? ime_image_info(h->width, h->height) : r;
 }
 
 template <typename F>
 IME_RESULT parse(const IME_CHUNK* input, std::uint32_t call_kind, void** slot) {
-    auto* h = static_cast<typename F::Header*>(*slot);
-    if (call_kind == IME_DETECT_FREE) {
-        header_free<F>(h);
-        *slot = nullptr;
-        return result(1, 0);
-    }
-    if (!h) {
-        h = header_new<F>();
-        if (!h) return result(0, IME_REASON_NO_MEMORY);
-        *slot = h;
-    }
-    IME_RESULT r = ime_header_feed(input, h, header_step<F>, h->window);
-    if (r.step == IME_STEP_NEED_INPUT || r.step == IME_STEP_AGAIN) return result(IME_STEP_AGAIN, r.value);
-    if (r.step == IME_STEP_DONE) r = ime_image_info(h->width, h->height);
-    header_free<F>(h);
-    *slot = nullptr;
-    return r;
+    using Header = typename F::Header;
+    const IME_RESULT r =
+        ime_header_parse_in_slot<Header, header_new<F>, header_free<F>, header_step<F>>(input, call_kind, slot);
+    return r.step == IME_STEP_NEED_INPUT ? result(IME_STEP_AGAIN, r.value) : r;
 }
 
 template <typename F>
