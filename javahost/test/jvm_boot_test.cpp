@@ -5,7 +5,9 @@
 // until the idle task resumed it, in the start-up's order; a host thread runs
 // a function inside the phone OS through the RPC gateway; the real-time
 // clock's minute event reaches the time server; no register access of the
-// boot was refused.
+// boot was refused; the board came up: panel detected and powered, the
+// power key found up, both lights fully on, the start-up's call timer
+// stopped, the low-power tick running, no assertion from the board.
 #include <jni.h>
 
 #include <chrono>
@@ -18,8 +20,15 @@
 #include <thread>
 #include <vector>
 
+#include "SimDisplayPort.h"
 #include "SimTrace.h"
 #include "TimeServer.h"
+#include "asic.h"
+#include "ctsi.h"
+#include "hw_board.h"
+#include "hw_kbd.h"
+#include "kavo_kxp.h"
+#include "kavo_lcd_color.h"
 #include "kavo_rpc.h"
 #include "kavo_rtc.h"
 #include "jvm_driver.h"
@@ -161,8 +170,49 @@ void CheckRpcAndClock(std::ostringstream& problems) {
                  << time_server_standin_count(RTC_MSG_SECOND) << ", clock at " << kavo_rtc_seconds_get() << ")\n";
 }
 
+// Read in phone context: the panel, the refresh switch, the remembered
+// power key, the interrupt lock count.
+std::uint16_t PanelAndRefresh(KavoNOS_RPCMsg*) {
+    return static_cast<std::uint16_t>(kavo_lcd_panel_get() | (kavo_lcd_refresh_enabled() ? 0x100 : 0));
+}
+std::uint16_t PowerKeyState(KavoNOS_RPCMsg*) { return hw_power_key_state_get(); }
+std::uint16_t LockCount(KavoNOS_RPCMsg*) { return asic_cell_get(CTSIMCUIMMCVR); }
+
+void CheckBoard(std::ostringstream& problems) {
+    const std::uint16_t panel = KavoNOS_RPC(PanelAndRefresh, 0, 0, 0);
+    if ((panel & 0xFF) != 20) problems << "panel " << (panel & 0xFF) << " selected, not 20\n";
+    if (!(panel & 0x100)) problems << "the panel's refreshes are off\n";
+    if (!(kavo_kxp_register(25) & 0x0400)) problems << "power hold (KXP register 25 bit 0x0400) not set\n";
+    // The power-key poll ends after two call-timer ticks; the panel's
+    // power-on transfer runs out on the same timer.
+    const bool lights = WaitFor([] { return kavo_kxp_register(16) == 0x0007 && (kavo_kxp_register(11) & 0x0020); },
+                                kWaitMs);
+    if (!lights) {
+        problems << "lights not fully on: KXP register 16 = " << kavo_kxp_register(16) << ", register 11 = "
+                 << kavo_kxp_register(11) << "\n";
+    }
+    if (KavoNOS_RPC(PowerKeyState, 0, 0, 0) != 0) problems << "the power key's kept state is not 0\n";
+    const bool stopped = WaitFor(
+        [] { return (asic_cell_get(CTSIMCUIMSR3) & 0x0001) && !(hw_sleep_forbid_bits_get() & 8); }, kWaitMs);
+    if (!stopped) {
+        problems << "call timer still running: CTSIMCUIMSR3 " << asic_cell_get(CTSIMCUIMSR3) << ", sleep-forbid bits "
+                 << hw_sleep_forbid_bits_get() << "\n";
+    }
+    if (const std::uint16_t count = KavoNOS_RPC(LockCount, 0, 0, 0); count != 0)
+        problems << "CTSIMCUIMMCVR " << count << " in a phone task\n";
+    if (asic_cell_get(CTSIMCUIMSR3) & 0x0100) problems << "source 1031 (the low-power tick) masked\n";
+    if (SimDisplayLightFactor() != 2.0f) problems << "display light factor " << SimDisplayLightFactor() << "\n";
+    for (const std::string& line : LogLines()) {
+        const bool board = line.find("hwdrv/hw_") != std::string::npos || line.find("kavo_kxp") != std::string::npos ||
+                           line.find("kavo_lights") != std::string::npos;
+        if (line.find("Assertion failed") != std::string::npos && board)
+            problems << line << "\n";
+    }
+}
+
 jstring JNICALL PhoneChecks(JNIEnv* env, jclass) {
     std::ostringstream problems;
+    CheckBoard(problems);
     CheckTaskStart(problems);
     CheckRpcAndClock(problems);
     CheckRegisterAccesses(problems);
