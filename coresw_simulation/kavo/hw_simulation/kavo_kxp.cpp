@@ -284,4 +284,9 @@ std::uint16_t kavo_ad_channel(unsigned channel) {
 
 bool kavo_accessory_connected() { return accessory.load(); }
 
+void kavo_kxp_defaults_for_test() {
+    channel_defaults();
+    accessory.store(false);
+}
+
 void kavo_cbus_observer_set(KavoCbusObserver observer) { cbus_observer.store(observer); }

@@ -86,6 +86,8 @@ void kavo_kxp_register_set(unsigned number, std::uint16_t value);
 // An A/D channel's value (1 to 13; 0 for another number).
 std::uint16_t kavo_ad_channel(unsigned channel);
 bool kavo_accessory_connected();
+// Test hook: the A/D channels at their defaults, the accessory unplugged.
+void kavo_kxp_defaults_for_test();
 // Every control-bus transaction as it ends: the bus address, the data
 // (read or written) and whether it read (null to remove).
 using KavoCbusObserver = void (*)(std::uint8_t address, std::uint16_t data, bool read);
