@@ -62,6 +62,12 @@ int matching_slot(std::uint32_t word) {
     return -1;
 }
 
+// A transaction's device, register and width code; each out of range is a
+// failed assertion.
+bool bus_arguments_valid(std::uint8_t device, std::uint8_t reg, std::uint8_t nbits) {
+    return HOST_CHECK(device < MAX_CBUS_DEVICES) && HOST_CHECK(reg < MAX_CBUS_REGS) && HOST_CHECK(nbits < MAX_CBUS_BITS);
+}
+
 void bit_set(std::uint8_t reg, std::uint16_t mask, std::uint16_t value) {
     hw_kxp_bits_write(hw_kxp_field(reg, mask), value);
 }
@@ -202,11 +208,7 @@ std::uint8_t hw_kxp_mode_set(std::uint8_t mode) {
 }
 
 std::uint8_t hw_cbus_write(std::uint8_t device, std::uint8_t reg, std::uint8_t width_code, std::uint32_t value) {
-    const std::uint8_t nbits = width_code;
-    if (!HOST_CHECK(device < MAX_CBUS_DEVICES) || !HOST_CHECK(reg < MAX_CBUS_REGS) ||
-        !HOST_CHECK(nbits < MAX_CBUS_BITS)) {
-        return 0;
-    }
+    if (!bus_arguments_valid(device, reg, width_code)) return 0;
     hw_int_disable();
     hw_cbus_wait();
     simulation_reg_write16(UIFCBDLR, static_cast<std::uint16_t>(width_code | 0xE0));
@@ -221,11 +223,7 @@ std::uint8_t hw_cbus_write(std::uint8_t device, std::uint8_t reg, std::uint8_t w
 }
 
 std::uint32_t hw_cbus_read(std::uint8_t device, std::uint8_t reg, std::uint8_t width_code) {
-    const std::uint8_t nbits = width_code;
-    if (!HOST_CHECK(device < MAX_CBUS_DEVICES) || !HOST_CHECK(reg < MAX_CBUS_REGS) ||
-        !HOST_CHECK(nbits < MAX_CBUS_BITS)) {
-        return 0;
-    }
+    if (!bus_arguments_valid(device, reg, width_code)) return 0;
     hw_int_disable();
     hw_cbus_wait();
     simulation_reg_write16(UIFCBDLR, width_code);

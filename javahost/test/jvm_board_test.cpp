@@ -8,13 +8,10 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
-#include <filesystem>
 #include <cstdint>
 #include <mutex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ChargingCounter.h"
@@ -42,13 +39,8 @@ constexpr std::uint8_t kClockSlot = 16;
 constexpr std::uint16_t kClockBit = 0x0008;
 
 template <class Pred>
-bool WaitFor(Pred done, int limit_ms = kWaitMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+bool WaitFor(Pred done) {
+    return JvmWaitFor(done, kWaitMs);
 }
 
 // ---- Handlers, in interrupt context ----
@@ -216,12 +208,6 @@ const JNINativeMethod kNatives[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string scratch = JvmTestScratch("r740-boardtest", "[UI]\nUIUseNative=OFF\n");
-    if (scratch.empty()) return 2;
-    const JvmDriverRun run = JvmRunDriver(argc, argv, "com/velto/vrx/test/BootTest", kNatives,
-                                          static_cast<int>(std::size(kNatives)), "com/velto/vrx/test/BootTest");
-    std::error_code ec;
-    std::filesystem::remove_all(scratch, ec);
-    // The phone's threads run for the life of the process.
-    std::_Exit(!run.jvm ? 2 : run.failures == 0 ? 0 : 1);
+    JvmBootTestRun(argc, argv, "r740-boardtest", "[UI]\nUIUseNative=OFF\n", kNatives,
+                   static_cast<int>(std::size(kNatives)));
 }

@@ -10,9 +10,7 @@
 // stopped, the low-power tick running, no assertion from the board.
 #include <jni.h>
 
-#include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -73,12 +71,7 @@ bool After(const std::string& line, const std::string& marker, std::string* word
 
 template <class Pred>
 bool WaitFor(Pred done, int limit_ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return JvmWaitFor(done, limit_ms);
 }
 
 std::size_t ResumeLines() {
@@ -228,15 +221,8 @@ const JNINativeMethod kNatives[] = {
 
 int main(int argc, char** argv) {
     // The start-up's task lines traced into the log in the scratch folder.
-    const std::string scratch = JvmTestScratch("r740-boottest",
-                                               "[UI]\nUIUseNative=OFF\n[Functions]\nTraceSimulationCalls=ON\n"
-                                               "FunctionFilterList=os_task_resume,os_enter_task\n");
-    if (scratch.empty()) return 2;
-    const JvmDriverRun run = JvmRunDriver(argc, argv, "com/velto/vrx/test/BootTest", kNatives,
-                                          static_cast<int>(std::size(kNatives)), "com/velto/vrx/test/BootTest");
-    std::error_code ec;
-    std::filesystem::remove_all(scratch, ec);
-    // The phone's threads run for the life of the process: end it here
-    // rather than tear the VM down under them.
-    std::_Exit(!run.jvm ? 2 : run.failures == 0 ? 0 : 1);
+    JvmBootTestRun(argc, argv, "r740-boottest",
+                   "[UI]\nUIUseNative=OFF\n[Functions]\nTraceSimulationCalls=ON\n"
+                   "FunctionFilterList=os_task_resume,os_enter_task\n",
+                   kNatives, static_cast<int>(std::size(kNatives)));
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -59,4 +60,16 @@ JvmDriverRun JvmRunDriver(int argc, char** argv, const char* nativeClass, const 
     }
     std::fflush(stdout);
     return result;
+}
+
+void JvmBootTestRun(int argc, char** argv, const char* prefix, const char* ini, const JNINativeMethod* natives,
+                    int count) {
+    const std::string scratch = JvmTestScratch(prefix, ini);
+    if (scratch.empty()) std::_Exit(2);
+    const JvmDriverRun run =
+        JvmRunDriver(argc, argv, "com/velto/vrx/test/BootTest", natives, count, "com/velto/vrx/test/BootTest");
+    std::error_code ec;
+    std::filesystem::remove_all(scratch, ec);
+    std::fflush(stdout);
+    std::_Exit(!run.jvm ? 2 : run.failures == 0 ? 0 : 1);
 }
