@@ -26,17 +26,12 @@ IME_RESULT not_recognised(const IME_CHUNK*, std::uint32_t call_kind, void** stat
 
 }  // namespace
 
-const IME_STAGE_OPS ime_jpeg_dec_stage_ops = {refuse_create, refuse_process, destroy, caps<0x1, 0x1E0>};
 const IME_STAGE_OPS ime_png_stage_ops = {refuse_create, refuse_process, destroy, caps<0x1, 0x302>};
 const IME_STAGE_OPS ime_bmp_stage_ops = {refuse_create, refuse_process, destroy, caps<0x1, 0x80002>};
 const IME_STAGE_OPS ime_wbmp_stage_ops = {refuse_create, refuse_process, destroy, caps<0x1, 0x100>};
 const IME_STAGE_OPS ime_ota_stage_ops = {refuse_create, refuse_process, destroy, caps<0x1, 0x300>};
 const IME_STAGE_OPS ime_convert_stage_ops = {refuse_create, refuse_process, destroy, caps<0xC3E2, 0x3E2>};
-const IME_STAGE_OPS ime_jpeg_enc_stage_ops = {refuse_create, refuse_process, destroy, caps<0x401E0, 0x1>};
 
-IME_RESULT ime_jpeg_header_parse(const IME_CHUNK* input, std::uint32_t call_kind, void** state) {
-    return not_recognised(input, call_kind, state);
-}
 IME_RESULT ime_png_header_parse(const IME_CHUNK* input, std::uint32_t call_kind, void** state) {
     return not_recognised(input, call_kind, state);
 }

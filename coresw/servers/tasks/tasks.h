@@ -25,6 +25,8 @@ void JAVA_TASK_entry();
 void MESSAGING_TASK_entry();
 // The link layer's own task: its device, remote-call, name and pipe services.
 void ZN_TASK_entry();
+// The application-protocol task: the servers of the WAP stack.
+void APPL_PROT_TASK_entry();
 
 // Posts a simple event to UI_TASK from phone code: `word` holds the argument
 // count in bits 15..14 and the event id in bits 12..0; only the arguments the

@@ -1,0 +1,3 @@
+#include "HttpTrace.h"
+
+void HTTP_Trace(int, const char*, ...) {}

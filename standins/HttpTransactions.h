@@ -1,0 +1,47 @@
+// Stand-in for the HTTP loader's transactions: the live list, creation,
+// reference counting, the send and receive steps and the timer step.
+#pragma once
+
+#include <cstdint>
+
+#include "HttpContexts.h"
+#include "http_core.h"
+
+struct HTTP_Trans {
+    std::uint32_t id;
+    std::uint32_t ctxId;
+    int state;
+    void* connection;
+    int routeMode;  // 0 direct, 1 first proxy, 2 second proxy
+    char* host;
+    std::uint16_t port;
+    int scheme;
+    int kind;  // 1 head only, 2 body part, 3 complete load
+    std::uint8_t lastPart;
+    int waitCounter;
+    std::uint32_t status;
+    void* secureSession;
+    std::uint8_t secure;
+    std::uint8_t ownedByCtx;
+    std::uint8_t responseReady;
+    std::uint8_t requestByte;
+    int refs;
+    HTTP_LoadRequest request;
+    HTTP_LoadOptions* options;
+};
+
+HTTP_Trans* HTTP_Core_Trans_Create(HttpCoreCtx* ctx);
+// The transaction when it is live, else none.
+HTTP_Trans* HTTP_Core_Trans_Find(const void* trans);
+// Live transactions in list order (a copy of the list's references).
+unsigned HTTP_Core_Trans_Live(HTTP_Trans** out, unsigned max);
+std::uint32_t HTTP_Core_Trans_SendReq(HTTP_Trans* trans);
+std::uint32_t HTTP_Core_Trans_SendResp(HTTP_Trans* trans);
+std::uint32_t HTTP_Core_Trans_RecvReq(HTTP_Trans* trans);
+std::uint32_t HTTP_Core_Trans_RecvResp(HTTP_Trans* trans, SimWord a, SimWord b, int flag);
+void HTTP_Core_Trans_Dispose(HTTP_Trans* trans, std::uint32_t status);
+void HTTP_Core_Trans_AddRef(HTTP_Trans* trans);
+void HTTP_Core_Trans_Release(HTTP_Trans* trans);
+void HTTP_Core_Trans_TimerEvent(HTTP_Trans* trans);
+// Drops the connection the transaction holds.
+void HTTP_Core_Trans_DropConnection(HTTP_Trans* trans);
