@@ -1,6 +1,6 @@
 // The calls of the start-up's stand-ins, in order (names such as
 // "em_adc_init"), for the tests of the start-up. Goes when the last
-// stand-in that writes it goes (issue 20 and the device servers' issues).
+// stand-in that writes it goes (issues 20, 39 and the SIM simulator's).
 #pragma once
 
 #include <string>
