@@ -80,8 +80,8 @@ void sti_ready_wait() {
 }
 
 void steps_count(unsigned steps) {
-    for (volatile unsigned i = 0; i < steps; i = i + 1) {
-    }
+    [[maybe_unused]] volatile unsigned sink = 0;
+    for (unsigned i = 0; i < steps; ++i) sink = i;
 }
 
 // The phone has ended: the calling thread waits for good without using the

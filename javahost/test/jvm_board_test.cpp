@@ -4,7 +4,6 @@
 // them; the power key reaches a handler of the energy-management ASIC's
 // interrupt; two pending ASIC interrupt bits are served in slot order; the
 // charger function key plugs and unplugs the charger.
-#include <jni.h>
 
 #include <array>
 #include <atomic>
@@ -190,24 +189,13 @@ void CheckCharger(std::ostringstream& problems) {
     if (KxpRuns(kChargerSlot) != 2) problems << "charger handler ran " << KxpRuns(kChargerSlot) << " times, not 2\n";
 }
 
-jstring JNICALL PhoneChecks(JNIEnv* env, jclass) {
-    std::ostringstream problems;
+void CheckHandlersInstalled(std::ostringstream& problems) {
     if (KavoNOS_RPC(InstallHandlers, 0, 0, 0) != 1) problems << "the handlers could not be installed\n";
-    CheckKeys(problems);
-    CheckPowerKey(problems);
-    CheckSlotOrder(problems);
-    CheckCharger(problems);
-    return env->NewStringUTF(problems.str().c_str());
 }
-
-const JNINativeMethod kNatives[] = {
-    {const_cast<char*>("phoneChecks"), const_cast<char*>("()Ljava/lang/String;"),
-     reinterpret_cast<void*>(PhoneChecks)},
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    JvmBootTestRun(argc, argv, "r740-boardtest", "[UI]\nUIUseNative=OFF\n", kNatives,
-                   static_cast<int>(std::size(kNatives)));
+    JvmBootTestRun(argc, argv, "r740-boardtest", "[UI]\nUIUseNative=OFF\n",
+                   {CheckHandlersInstalled, CheckKeys, CheckPowerKey, CheckSlotOrder, CheckCharger});
 }

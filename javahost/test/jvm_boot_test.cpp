@@ -8,7 +8,6 @@
 // boot was refused; the board came up: panel detected and powered, the
 // power key found up, both lights fully on, the start-up's call timer
 // stopped, the low-power tick running, no assertion from the board.
-#include <jni.h>
 
 #include <cstdio>
 #include <fstream>
@@ -240,21 +239,6 @@ void CheckPanelServer(std::ostringstream& problems) {
     if (PanelServer_flush_count() != 0) problems << PanelServer_flush_count() << " flushes of an empty screen\n";
 }
 
-jstring JNICALL PhoneChecks(JNIEnv* env, jclass) {
-    std::ostringstream problems;
-    CheckBoard(problems);
-    CheckTaskStart(problems);
-    CheckPanelServer(problems);
-    CheckRpcAndClock(problems);
-    CheckRegisterAccesses(problems);
-    return env->NewStringUTF(problems.str().c_str());
-}
-
-const JNINativeMethod kNatives[] = {
-    {const_cast<char*>("phoneChecks"), const_cast<char*>("()Ljava/lang/String;"),
-     reinterpret_cast<void*>(PhoneChecks)},
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -262,5 +246,5 @@ int main(int argc, char** argv) {
     JvmBootTestRun(argc, argv, "r740-boottest",
                    "[UI]\nUIUseNative=OFF\n[Functions]\nTraceSimulationCalls=ON\n"
                    "FunctionFilterList=os_task_resume,os_enter_task\n",
-                   kNatives, static_cast<int>(std::size(kNatives)));
+                   {CheckBoard, CheckTaskStart, CheckPanelServer, CheckRpcAndClock, CheckRegisterAccesses});
 }

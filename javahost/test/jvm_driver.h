@@ -7,6 +7,8 @@
 #include <jni.h>
 
 #include <chrono>
+#include <initializer_list>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -25,13 +27,16 @@ struct JvmDriverRun {
 JvmDriverRun JvmRunDriver(int argc, char** argv, const char* nativeClass, const JNINativeMethod* natives,
                           int count, const char* driverClass);
 
+// One check of the running phone: what it finds wrong goes to `problems`.
+using JvmPhoneCheck = void (*)(std::ostringstream& problems);
+
 // The whole run of a program that boots the phone with the driver BootTest
-// and checks the running phone through its native phoneChecks: the scratch
-// folder (`prefix`, `ini`), the driver with `natives`, the folder removed;
-// then the process ends (the phone's threads run for its life): 0 when every
-// check passed, 1 when one failed, 2 when no VM could run.
+// and checks the running phone through its native phoneChecks, which runs
+// `checks` in order: the scratch folder (`prefix`, `ini`), the driver, the
+// folder removed; then the process ends (the phone's threads run for its
+// life): 0 when every check passed, 1 when one failed, 2 when no VM could run.
 [[noreturn]] void JvmBootTestRun(int argc, char** argv, const char* prefix, const char* ini,
-                                 const JNINativeMethod* natives, int count);
+                                 std::initializer_list<JvmPhoneCheck> checks);
 
 // Waits in steps of 5 ms until `done` holds; false once `limit_ms` passed.
 template <class Pred>
