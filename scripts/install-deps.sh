@@ -13,12 +13,13 @@ PACKAGES=(
   bison
   stress-ng
   libosmocore-dev
-  libgif-dev
+  libgif-dev python3-pil
   unicode-data libicu-dev libthai-dev
+  python3
 )
 # Installed only as comparison oracles for tests; none of their services may
 # keep running afterwards.
-ORACLE_PACKAGES=(kannel)
+ORACLE_PACKAGES=(kannel libjpeg62-turbo-dev)
 ORACLE_SERVICES=(kannel)
 
 missing=()

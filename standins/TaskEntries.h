@@ -20,7 +20,6 @@ void RM_CONTROL_TASK_entry();
 void SMS_TASK_entry();
 void CS_MAIN_TASK_entry();
 void MTI32_TASK_entry();
-void APPL_PROT_TASK_entry();
 void BCS_TASK_entry();
 void QN_WAE1_TASK_entry();
 void QN_TIMER1_TASK_entry();

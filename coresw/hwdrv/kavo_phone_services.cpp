@@ -11,10 +11,15 @@
 #include "WapSettings.h"
 #include "WspHeaderCodec.h"
 #include "kavo_phone_main.h"
+#include "rzx_mem_ujx.h"
 
 namespace {
 
 bool MessageStoreOpen() { return MessageStorageInstance() != nullptr; }
+
+void HeapCopy(void* destination, const void* source, std::size_t length) {
+    RZ_Mem_Memcpy(destination, source, length);
+}
 
 int MessageStoreReceive(int kind, const std::uint8_t* pdu, std::size_t length) {
     MessageStorage* store = MessageStorageInstance();
@@ -24,7 +29,7 @@ int MessageStoreReceive(int kind, const std::uint8_t* pdu, std::size_t length) {
 const SimPhoneServices kServices = {
     RZ_Mem_Malloc,
     RZ_Mem_Free,
-    RZ_Mem_Memcpy,
+    HeapCopy,
     RZ_Buffer_New,
     RZ_Buffer_Free,
     WapSett_GetActiveSet,

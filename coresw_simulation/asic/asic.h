@@ -17,7 +17,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
 #include <span>
 #include <utility>
 
@@ -216,16 +215,22 @@ void asic_load_reset_values(AsicCell* first, const AsicRegisterInfo (&map)[N]) {
 
 // ---- Register faults ----
 
+// Where a refusal was decided: the caller's file and line.
+struct AsicWhere {
+    const char* file;
+    int line;
+};
+
 // A refused access (a slot without a register, a write to a read-only or a
 // read of a write-only register, an unknown access type): reports the
 // assertion "0" with the block, the register, the offset and the value to
 // the assertion sink, and returns. The caller changes no cell.
 void asic_refuse(std::uint32_t type, const AsicCell* address, const std::uint32_t* value,
-                 std::source_location where = std::source_location::current());
+                 AsicWhere where = {__builtin_FILE(), __builtin_LINE()});
 
 // True for the two register access types; refuses any other type.
 bool asic_check_access_type(std::uint32_t type, const AsicCell* address, const std::uint32_t* value,
-                            std::source_location where = std::source_location::current());
+                            AsicWhere where = {__builtin_FILE(), __builtin_LINE()});
 
 // ---- Direct cell access (no handler, no trace) ----
 

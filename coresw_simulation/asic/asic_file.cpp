@@ -103,7 +103,7 @@ const char* asic_register_name(const AsicCell* address) {
 }
 
 void asic_refuse(std::uint32_t type, const AsicCell* address, const std::uint32_t* value,
-                 std::source_location where) {
+                 AsicWhere where) {
     const AsicBlockInfo* b = address ? asic_block_of(address) : nullptr;
     const char* name = b ? b->names[address - b->first] : nullptr;
     const unsigned offset = b ? static_cast<unsigned>(address - b->first) * 2u : 0u;
@@ -124,11 +124,11 @@ void asic_refuse(std::uint32_t type, const AsicCell* address, const std::uint32_
         std::snprintf(text, sizeof text, "0 [register %s refused: no block, address %p, value 0x%X]", access,
                       static_cast<const void*>(address), v);
     }
-    host::assert_report(text, where.file_name(), static_cast<int>(where.line()));
+    host::assert_report(text, where.file, where.line);
 }
 
 bool asic_check_access_type(std::uint32_t type, const AsicCell* address, const std::uint32_t* value,
-                            std::source_location where) {
+                            AsicWhere where) {
     if (type == ASIC_WRITE || type == ASIC_READ) return true;
     asic_refuse(type, address, value, where);
     return false;

@@ -548,6 +548,9 @@ void SimIniSettingsRead() {
     ReadSwitch(ini, "UI", "SimulateVibration", "OFF", g_simulateVibration);
     bool traceCalls = SimTraceEnabled();
     ReadSwitch(ini, "Functions", "TraceSimulationCalls", "OFF", traceCalls);
+    bool debugOutput = SimDebugOutputEnabled();
+    ReadSwitch(ini, "Functions", "DebugOutput", "OFF", debugOutput);
+    SimDebugOutputSetEnabled(debugOutput);
 
     std::string filters = ini.get("Functions", "FunctionFilterList", "ALL");
     if (filters.size() > kIniValueMax) filters.resize(kIniValueMax);

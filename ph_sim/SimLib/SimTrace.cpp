@@ -29,6 +29,7 @@ constexpr std::size_t kFatalBytes = 1000;  // 999 characters and the end
 std::atomic<bool> g_traceCalls{false};
 std::atomic<bool> g_showThreadName{false};
 std::atomic<bool> g_logTime{false};
+std::atomic<bool> g_debugOutput{false};
 std::atomic<std::uint32_t> g_mainTaskThread{0};
 
 // The ring and the filter list, under the trace mutex.
@@ -279,6 +280,7 @@ void SimWarning(const char* format, ...) {
 
 void SimTraceResetForTest() {
     g_traceCalls = false;
+    g_debugOutput = false;
     g_showThreadName = false;
     g_logTime = false;
     g_mainTaskThread = 0;
@@ -338,4 +340,15 @@ int SimPrintf(const char* format, ...) {
 }
 
 int SimDebugPrintf(const char*, ...) { return 0; }
+
+int SimDebugOutput(const char* line) {
+    if (!line || !g_debugOutput.load(std::memory_order_relaxed)) return 0;
+    std::string text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return SimTraceWrite(text.c_str());
+}
+
+bool SimDebugOutputEnabled() { return g_debugOutput.load(std::memory_order_relaxed); }
+
+void SimDebugOutputSetEnabled(bool on) { g_debugOutput.store(on, std::memory_order_relaxed); }
 int SimErrorPrintf(const char*, ...) { return 0; }

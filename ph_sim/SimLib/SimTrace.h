@@ -29,6 +29,14 @@ int SimPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int SimDebugPrintf(const char* format, ...);
 int SimErrorPrintf(const char* format, ...);
 
+// The phone's debugger output (the browser's logger and the HTTP loader's
+// trace): one line for the log, written only while the switch DebugOutput
+// ([Functions] in the settings file, off by default) and logging are on. A
+// trailing line end is dropped. Returns 1 when written.
+int SimDebugOutput(const char* line);
+bool SimDebugOutputEnabled();
+void SimDebugOutputSetEnabled(bool on);
+
 // True while TraceSimulationCalls is on: callers that build costly trace
 // arguments test it first.
 bool SimTraceEnabled();

@@ -25,6 +25,8 @@ void JAVA_TASK_entry();
 void MESSAGING_TASK_entry();
 // The link layer's own task: its device, remote-call, name and pipe services.
 void ZN_TASK_entry();
+// The application-protocol task: the servers of the WAP stack.
+void APPL_PROT_TASK_entry();
 
 // Posts a simple event to UI_TASK from phone code: `word` holds the argument
 // count in bits 15..14 and the event id in bits 12..0; only the arguments the
@@ -41,6 +43,13 @@ int number_to_address(std::uint8_t* out, const char* text);
 class C_TaskRunner;
 // The messaging task's object.
 C_TaskRunner* messaging_task_object_get();
+
+struct CM_StartEntry;
+namespace tasks {
+// Test seam: the UI task's start table (null: its own); set before the task
+// starts or between groups.
+void ui_task_start_table_use(const CM_StartEntry* table);
+}  // namespace tasks
 
 // Simple event ids the UI task acts on itself.
 constexpr std::uint16_t UI_EVENT_TIMER_FIRST = 2300;   // DUNMOR_UI_TIMER_1

@@ -10,6 +10,7 @@
 #include "SimDevice.h"
 #include "UiEventPost.h"
 #include "WapSettings.h"
+#include "rzx_mem_ujx.h"
 #include "command_port_env.h"
 #include "host_bridge_fake.h"
 

@@ -1,0 +1,284 @@
+#include "rz_adt_map.h"
+
+#include "rzx_mem_ujx.h"
+
+namespace {
+
+RZ_Word NextWord(va_list* args) { return va_arg(*args, RZ_Word); }
+
+void CheckMap(const void* map) { RZ_ASSERT(RZ_Object_IsInstanceOf(map, &RZ_ADT_Map_Class)); }
+
+void CheckIterator(const void* iterator) { RZ_ASSERT(RZ_Object_IsInstanceOf(iterator, &RZ_ADT_Iterator_Class)); }
+
+const RZ_Uint8* EntryAt(const RZ_ADT_Map_t* map, RZ_ADT_Vector_Metric_t index) {
+    return static_cast<const RZ_Uint8*>(RZ_ADT_Vector_ElementAt(map->vector, index));
+}
+
+// The entry at `index` when it holds `key`.
+RZ_Uint8* Found(const RZ_ADT_Map_t* map, const void* key, RZ_ADT_Vector_Metric_t index) {
+    const RZ_Uint8* entry = EntryAt(map, index);
+    if (!entry || RZ_Mem_Memcmp(entry, key, map->keySize) != 0) return nullptr;
+    return const_cast<RZ_Uint8*>(entry);
+}
+
+RZ_ADT_Vector_Metric_t MapLookup(const RZ_ADT_Map_t* map, const void* key) {
+    RZ_Int32 lo = 0;
+    RZ_Int32 hi = static_cast<RZ_Int32>(RZ_ADT_Vector_GetSize(map->vector)) - 1;
+    RZ_Int32 mid = 0;
+    while (hi >= lo) {
+        mid = (lo + hi) / 2;
+        const int order = RZ_Mem_Memcmp(EntryAt(map, static_cast<RZ_ADT_Vector_Metric_t>(mid)), key, map->keySize);
+        if (order == 0) return static_cast<RZ_ADT_Vector_Metric_t>(mid);
+        if (order > 0)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    return static_cast<RZ_ADT_Vector_Metric_t>(lo > mid ? lo : mid);
+}
+
+RZ_Status_t MapConstruct(RZ_Object_t* object, va_list* args) {
+    auto* map = reinterpret_cast<RZ_ADT_Map_t*>(object);
+    map->keySize = static_cast<RZ_Uint32>(NextWord(args));
+    map->elementSize = static_cast<RZ_Uint32>(NextWord(args));
+    map->vector = reinterpret_cast<RZ_ADT_DynamicVector_t*>(NextWord(args));
+    if (!map->vector) return RZ_STAT_FAILURE;
+    RZ_ASSERT(RZ_Object_IsInstanceOf(map->vector, &RZ_ADT_DynamicVector_Class));
+    return RZ_STAT_SUCCESS;
+}
+
+void MapDestruct(RZ_Object_t* object) {
+    auto* map = reinterpret_cast<RZ_ADT_Map_t*>(object);
+    RZ_Object_Delete(map->vector);
+    map->vector = nullptr;
+}
+
+// ---- Iterators ----
+
+RZ_Status_t VectorIteratorConstruct(RZ_Object_t* object, va_list* args) {
+    auto* it = reinterpret_cast<RZ_ADT_VectorIterator_t*>(object);
+    it->vector = reinterpret_cast<const RZ_ADT_Vector_t*>(NextWord(args));
+    auto start = static_cast<RZ_ADT_Vector_Metric_t>(NextWord(args));
+    auto end = static_cast<RZ_ADT_Vector_Metric_t>(NextWord(args));
+    it->direction = static_cast<RZ_Int32>(NextWord(args));
+    RZ_ASSERT(RZ_Object_IsInstanceOf(it->vector, &RZ_ADT_Vector_Class));
+    const RZ_ADT_Vector_Metric_t size = RZ_ADT_Vector_GetSize(it->vector);
+    if (start == RZ_ADT_VECTOR_LAST) start = size;
+    if (end == RZ_ADT_VECTOR_LAST) end = size;
+    RZ_ASSERT(start <= size && end <= size);
+    RZ_ASSERT(it->direction == RZ_ADT_IteratorDirection_Increment ? start <= end
+                                                                   : (it->direction == RZ_ADT_IteratorDirection_Decrement && start >= end));
+    it->index = start;
+    it->end = end;
+    return RZ_STAT_SUCCESS;
+}
+
+RZ_Status_t MapIteratorConstruct(RZ_Object_t* object, va_list* args) {
+    const RZ_Status_t status = VectorIteratorConstruct(object, args);
+    if (status != RZ_STAT_SUCCESS) return status;
+    reinterpret_cast<RZ_ADT_MapIterator_t*>(object)->map = reinterpret_cast<const RZ_ADT_Map_t*>(NextWord(args));
+    return RZ_STAT_SUCCESS;
+}
+
+RZ_Bool VectorHasMore(const RZ_ADT_Iterator_t* iterator) {
+    const auto* it = reinterpret_cast<const RZ_ADT_VectorIterator_t*>(iterator);
+    return it->index != it->end;
+}
+
+void* VectorNext(RZ_ADT_Iterator_t* iterator) {
+    auto* it = reinterpret_cast<RZ_ADT_VectorIterator_t*>(iterator);
+    if (it->index == it->end) return nullptr;
+    void* element = RZ_ADT_Vector_AddressAt(it->vector, it->index);
+    it->index = static_cast<RZ_ADT_Vector_Metric_t>(it->index + it->direction);
+    return element;
+}
+
+RZ_ADT_Vector_Metric_t VectorElementSize(const RZ_ADT_Iterator_t* iterator) {
+    return RZ_ADT_Vector_GetElementSize(reinterpret_cast<const RZ_ADT_VectorIterator_t*>(iterator)->vector);
+}
+
+RZ_ADT_Vector_Metric_t MapKeySize(const RZ_ADT_Iterator_t* iterator) {
+    return static_cast<RZ_ADT_Vector_Metric_t>(reinterpret_cast<const RZ_ADT_MapIterator_t*>(iterator)->map->keySize);
+}
+
+RZ_Status_t SingleIteratorConstruct(RZ_Object_t* object, va_list* args) {
+    auto* it = reinterpret_cast<RZ_ADT_SingleIterator_t*>(object);
+    it->element = reinterpret_cast<void*>(NextWord(args));
+    it->elementSize = static_cast<RZ_ADT_Vector_Metric_t>(NextWord(args));
+    RZ_ASSERT(it->element);
+    return RZ_STAT_SUCCESS;
+}
+
+RZ_Bool SingleHasMore(const RZ_ADT_Iterator_t* iterator) {
+    return reinterpret_cast<const RZ_ADT_SingleIterator_t*>(iterator)->element != nullptr;
+}
+
+void* SingleNext(RZ_ADT_Iterator_t* iterator) {
+    auto* it = reinterpret_cast<RZ_ADT_SingleIterator_t*>(iterator);
+    void* element = it->element;
+    it->element = nullptr;
+    return element;
+}
+
+RZ_ADT_Vector_Metric_t SingleElementSize(const RZ_ADT_Iterator_t* iterator) {
+    return reinterpret_cast<const RZ_ADT_SingleIterator_t*>(iterator)->elementSize;
+}
+
+}  // namespace
+
+const RZ_ADT_Map_Class_t RZ_ADT_Map_Class = {
+    {{{RZ_Class(&RZ_Object_Dynamic_Class), RZ_Object_Core_QuerySecondary}, nullptr},
+     sizeof(RZ_ADT_Map_t),
+     MapConstruct,
+     MapDestruct},
+    MapLookup};
+
+const RZ_ADT_Iterator_Class_t RZ_ADT_Iterator_Class = {
+    {{{RZ_Class(&RZ_Object_Dynamic_Class), RZ_Object_Core_QuerySecondary}, nullptr},
+     sizeof(RZ_ADT_Iterator_t),
+     nullptr,
+     nullptr},
+    nullptr,
+    nullptr,
+    nullptr};
+
+const RZ_ADT_Iterator_Class_t RZ_ADT_VectorIterator_Class = {
+    {{{RZ_Class(&RZ_ADT_Iterator_Class), RZ_Object_Core_QuerySecondary}, nullptr},
+     sizeof(RZ_ADT_VectorIterator_t),
+     VectorIteratorConstruct,
+     nullptr},
+    VectorHasMore,
+    VectorNext,
+    VectorElementSize};
+
+const RZ_ADT_Iterator_Class_t RZ_ADT_MapIterator_Class = {
+    {{{RZ_Class(&RZ_ADT_VectorIterator_Class), RZ_Object_Core_QuerySecondary}, nullptr},
+     sizeof(RZ_ADT_MapIterator_t),
+     MapIteratorConstruct,
+     nullptr},
+    VectorHasMore,
+    VectorNext,
+    MapKeySize};
+
+const RZ_ADT_Iterator_Class_t RZ_ADT_SingleIterator_Class = {
+    {{{RZ_Class(&RZ_ADT_Iterator_Class), RZ_Object_Core_QuerySecondary}, nullptr},
+     sizeof(RZ_ADT_SingleIterator_t),
+     SingleIteratorConstruct,
+     nullptr},
+    SingleHasMore,
+    SingleNext,
+    SingleElementSize};
+
+// ---- Maps ----
+
+RZ_ADT_Map_t* RZ_ADT_ResizableMap_New(RZ_Uint32 keySize, RZ_Uint32 elementSize,
+                                      RZ_ADT_Vector_Metric_t initialCapacity,
+                                      RZ_ADT_Vector_Metric_t capacityIncrement) {
+    RZ_ASSERT(keySize && elementSize && initialCapacity && capacityIncrement);
+    if (!RZ_CHECK(keySize + elementSize <= 0xFFFF)) return nullptr;
+    RZ_ADT_ResizableVector_t* vector = RZ_ADT_ResizableVector_New(
+        static_cast<RZ_ADT_Vector_Metric_t>(keySize + elementSize), initialCapacity, capacityIncrement);
+    if (!vector) return nullptr;
+    RZ_ADT_Map_t* map = RZ_ADT_Map_New(keySize, elementSize, &vector->super);
+    if (!map) RZ_Object_Delete(vector);
+    return map;
+}
+
+RZ_ADT_Map_t* RZ_ADT_Map_New(RZ_Uint32 keySize, RZ_Uint32 elementSize, RZ_ADT_DynamicVector_t* vector) {
+    return static_cast<RZ_ADT_Map_t*>(RZ_Object_New(&RZ_ADT_Map_Class, keySize, elementSize, vector));
+}
+
+RZ_ADT_Vector_Metric_t RZ_ADT_Map_Lookup(const RZ_ADT_Map_t* map, const void* key) {
+    CheckMap(map);
+    return RZ_ClassOf<RZ_ADT_Map_Class_t>(map)->lookup(map, key);
+}
+
+RZ_Status_t RZ_ADT_Map_Set(RZ_ADT_Map_t* map, const void* key, const void* value) {
+    RZ_ASSERT(key && value);
+    const RZ_ADT_Vector_Metric_t index = RZ_ADT_Map_Lookup(map, key);
+    RZ_Uint8* entry = Found(map, key, index);
+    if (!entry) {
+        entry = static_cast<RZ_Uint8*>(RZ_ADT_DynamicVector_InsertAt(map->vector, nullptr, index));
+        if (!entry) return RZ_STAT_OUT_OF_MEMORY;
+        RZ_Mem_Memcpy(entry, key, map->keySize);
+    }
+    RZ_Mem_Memcpy(entry + map->keySize, value, map->elementSize);
+    return RZ_STAT_SUCCESS;
+}
+
+RZ_Status_t RZ_ADT_Map_Get(const RZ_ADT_Map_t* map, const void* key, void* value) {
+    RZ_ASSERT(value);
+    const void* found = RZ_ADT_Map_GetUnsafe(map, key);
+    if (!found) return RZ_STAT_NOT_FOUND;
+    RZ_Mem_Memcpy(value, found, map->elementSize);
+    return RZ_STAT_SUCCESS;
+}
+
+void* RZ_ADT_Map_GetUnsafe(const RZ_ADT_Map_t* map, const void* key) {
+    RZ_ASSERT(key);
+    RZ_Uint8* entry = Found(map, key, RZ_ADT_Map_Lookup(map, key));
+    return entry ? entry + map->keySize : nullptr;
+}
+
+RZ_Status_t RZ_ADT_Map_Remove(RZ_ADT_Map_t* map, const void* key) {
+    RZ_ASSERT(key);
+    const RZ_ADT_Vector_Metric_t index = RZ_ADT_Map_Lookup(map, key);
+    if (!Found(map, key, index)) return RZ_STAT_FAILURE;
+    return RZ_ADT_DynamicVector_RemoveAt(map->vector, index);
+}
+
+RZ_Status_t RZ_ADT_Map_Clear(RZ_ADT_Map_t* map) {
+    CheckMap(map);
+    return RZ_ADT_DynamicVector_Clear(map->vector);
+}
+
+// ---- Iterators ----
+
+RZ_Bool RZ_ADT_Iterator_HasMoreElements(const void* iterator) {
+    CheckIterator(iterator);
+    return RZ_ClassOf<RZ_ADT_Iterator_Class_t>(iterator)->hasMoreElements(
+        static_cast<const RZ_ADT_Iterator_t*>(iterator));
+}
+
+void* RZ_ADT_Iterator_NextElement(void* iterator) {
+    CheckIterator(iterator);
+    return RZ_ClassOf<RZ_ADT_Iterator_Class_t>(iterator)->nextElement(static_cast<RZ_ADT_Iterator_t*>(iterator));
+}
+
+RZ_ADT_Vector_Metric_t RZ_ADT_Iterator_GetElementSize(const void* iterator) {
+    CheckIterator(iterator);
+    return RZ_ClassOf<RZ_ADT_Iterator_Class_t>(iterator)->getElementSize(
+        static_cast<const RZ_ADT_Iterator_t*>(iterator));
+}
+
+RZ_Status_t RZ_ADT_Iterator_GetNextElement(void* iterator, void* buffer) {
+    RZ_ASSERT(buffer);
+    const void* element = RZ_ADT_Iterator_NextElement(iterator);
+    if (!element) return RZ_STAT_NOT_FOUND;
+    RZ_Mem_Memcpy(buffer, element, RZ_ADT_Iterator_GetElementSize(iterator));
+    return RZ_STAT_SUCCESS;
+}
+
+RZ_Status_t RZ_ADT_VectorIterator_Initialize(RZ_ADT_VectorIterator_t* iterator, const void* vector,
+                                             RZ_ADT_Vector_Metric_t start, RZ_ADT_Vector_Metric_t end,
+                                             RZ_Int32 direction) {
+    return RZ_Object_Initialize(&RZ_ADT_VectorIterator_Class, iterator, vector, start, end, direction);
+}
+
+RZ_ADT_MapIterator_t* RZ_ADT_MapIterator_New(const RZ_ADT_Map_t* map) {
+    CheckMap(map);
+    return static_cast<RZ_ADT_MapIterator_t*>(RZ_Object_New(&RZ_ADT_MapIterator_Class, map->vector, 0,
+                                                            RZ_ADT_VECTOR_LAST, RZ_ADT_IteratorDirection_Increment,
+                                                            map));
+}
+
+RZ_Status_t RZ_ADT_MapIterator_Initialize(RZ_ADT_MapIterator_t* iterator, const RZ_ADT_Map_t* map) {
+    CheckMap(map);
+    return RZ_Object_Initialize(&RZ_ADT_MapIterator_Class, iterator, map->vector, 0, RZ_ADT_VECTOR_LAST,
+                                RZ_ADT_IteratorDirection_Increment, map);
+}
+
+RZ_ADT_SingleIterator_t* RZ_ADT_SingleIterator_New(void* element, RZ_ADT_Vector_Metric_t elementSize) {
+    RZ_ASSERT(element);
+    return static_cast<RZ_ADT_SingleIterator_t*>(RZ_Object_New(&RZ_ADT_SingleIterator_Class, element, elementSize));
+}

@@ -1,0 +1,43 @@
+// Shared set-up of the browser library's fuzz targets: the phone OS's memory
+// once, and UCS-2 text from fuzz bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "os_mem.h"
+#include "rz_types.h"
+
+namespace browser_fuzz {
+
+inline void Start() {
+    static const bool started = [] {
+        os_block_init(os_block_set_table);
+        os_heap_init();
+        os_heap_b_init();
+        return true;
+    }();
+    (void)started;
+}
+
+// Every byte one code unit, except 0xFF, which takes the next two bytes as a
+// unit of its own (so that any unit can occur); zero-terminated.
+inline std::u16string Units(const std::uint8_t* data, std::size_t size) {
+    std::u16string out;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (data[i] == 0xFF && i + 2 < size) {
+            out += static_cast<char16_t>(data[i + 1] | (data[i + 2] << 8));
+            i += 2;
+        } else {
+            out += static_cast<char16_t>(data[i]);
+        }
+    }
+    for (char16_t& c : out)
+        if (c == 0) c = u' ';
+    return out;
+}
+
+inline const RZ_Ucs2* P(const std::u16string& s) { return reinterpret_cast<const RZ_Ucs2*>(s.c_str()); }
+
+}  // namespace browser_fuzz

@@ -1,0 +1,130 @@
+#include "wsp_server.h"
+
+#include <cstring>
+
+#include "WapStackConfig.h"
+#include "WspClLayer.h"
+#include "cm_commgr.h"
+#include "os_mem.h"
+#include "wdp_messages.h"
+
+namespace {
+
+constexpr std::uint8_t kHeld = 4;
+const std::uint8_t kVersion[6] = {2, 0, 0, 2, 10, 7};
+constexpr const char* kBanner = "WSP server, connectionless push";
+
+struct PushPort {
+    std::uint8_t kind;
+    std::uint16_t port;
+};
+const PushPort kPushPorts[] = {{1, 49999}, {1, 2948}, {0, 0}};
+
+WSPServer g_server;
+std::uint8_t g_request_counter = 0;
+
+void Release(WspRef& ref) {
+    if (ref.object && (ref.flags & kHeld)) ooc_send0(ref.object, CL_RELEASE);
+    ref = WspRef{nullptr, 0};
+}
+
+void InitPushReceive(WSPServer* self, const std::uint8_t* p, void* sender) {
+    std::uint16_t port = 0;
+    if (kmf_payload_available(p) >= 4) std::memcpy(&port, p + 2, 2);
+    Release(self->client);
+    self->client.object = sender;
+    if (CL_IsProxy(sender)) {
+        self->client.object = ooc_as<void>(ooc_send0(sender, CL_DUPLICATE));
+        self->client.flags = kHeld;
+    }
+    for (const PushPort* e = kPushPorts; e->kind; ++e) {
+        if (e->port != port || !self->wdp.object) continue;
+        WDP_HandleReqRecord r{};
+        r.tid = g_request_counter++;
+        r.mode = e->kind;
+        const std::uint8_t params[8] = {0, 0, 0x42, static_cast<std::uint8_t>(port >> 8),
+                                        static_cast<std::uint8_t>(port), 0x23, 0xF0, 0};
+        std::memcpy(r.params, params, 8);
+        if (std::uint8_t* m = wdp_handle_req_pack(WDP_HANDLE_REQ, &r)) {
+            ooc_send2(self->wdp.object, CL_SEND_REQUEST, ooc_ptr(self), ooc_ptr(m));
+        }
+    }
+    std::uint8_t* answer = CM_KMFMes_Alloc(3);
+    answer[0] = p[0];
+    answer[1] = WSP_INIT_PUSH_RECEIVE_RESP;
+    answer[2] = 0;
+    ooc_send2(sender, CL_SEND_RESPONSE, ooc_ptr(self), ooc_ptr(answer));
+}
+
+OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    ooc_send_super(&WSPServer_Class, o, id, a1, a2, a3);
+    auto* self = static_cast<WSPServer*>(o);
+    CM_ComMgr_Register(o, static_cast<std::uint16_t>(a2), WSP_RESOURCE);
+    self->client = WspRef{nullptr, 0};
+    self->wdp = WspRef{nullptr, 0};
+    if (void* wdp = CM_ComMgr_FindServer(WDP_RESOURCE)) {
+        self->wdp = WspRef{ooc_as<void>(ooc_send0(wdp, CL_DUPLICATE)), kHeld};
+    }
+    WSP_CL_Init();
+    return ooc_ptr(o);
+}
+
+OocWord Destroy(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    auto* self = static_cast<WSPServer*>(o);
+    WSP_CL_Done();
+    Release(self->client);
+    Release(self->wdp);
+    return ooc_send_super(&WSPServer_Class, o, id, a1, a2, a3);
+}
+
+OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
+    auto* self = static_cast<WSPServer*>(o);
+    void* sender = ooc_as<void>(a1);
+    auto* p = ooc_as<std::uint8_t>(a2);
+    const auto key = static_cast<std::uint16_t>(a3);
+    if (key == (WDP_RESOURCE << 8 | WDP_UNITDATA_IND)) {
+        auto* r = static_cast<WDP_UnitdataRecord*>(os_block_alloc(sizeof(WDP_UnitdataRecord)));
+        if (r && wdp_unitdata_ind_unpack(p, kmf_payload_available(p), r) && ooc_send0(sender, CL_IS_LOCAL) &&
+            (!r->data || os_block_known(r->data))) {
+            WSP_CL_HandleEvent(self, r);
+        } else if (r) {
+            os_block_dealloc(r);
+        }
+    } else if (key == (WSP_RESOURCE << 8 | WSP_INIT_PUSH_RECEIVE_REQ)) {
+        InitPushReceive(self, p, sender);
+    } else if ((key >> 8) == WSP_RESOURCE) {
+        wap_stack_common_answer(self, sender, p, kVersion, kBanner);
+    }
+    CM_KMFMes_Free(p);
+    return 0;
+}
+
+const OocEvent kEvents[] = {
+    {CL_MESSAGE_IN, MessageIn}, {OOC_CONSTRUCT, Construct}, {OOC_FINALIZE, Destroy}, {0, nullptr}};
+
+}  // namespace
+
+const OocClass WSPServer_Class = {&WSPServer_Class, &ConnLayer_Class, kEvents, 3, sizeof(WSPServer), "WSPServer"};
+
+void WSPServer_Initialize(std::uint16_t object) { ooc_new(&WSPServer_Class, &g_server, object, WSP_RESOURCE); }
+
+void WSPServer_SendMessage(void* server, WSP_Event* event) {
+    auto* self = static_cast<WSPServer*>(server);
+    if (event && event->id == WSP_PUSH_EVENT) {
+        auto* push = static_cast<WSP_PushRecord*>(event->data);
+        if (self->client.object) {
+            std::uint8_t* m = CM_KMFMes_Alloc(sizeof(WSPPushInd));
+            auto* ind = reinterpret_cast<WSPPushInd*>(m);
+            *ind = WSPPushInd{0, WSP_PUSH_IND, static_cast<std::uint16_t>(push->headersLen), push->headers,
+                              push->dataLen, push->data};
+            push->headers = nullptr;
+            push->data = nullptr;
+            ooc_send2(self->client.object, CL_SEND_RESPONSE, ooc_ptr(self), ooc_ptr(m));
+        } else {
+            if (push->headers) os_block_dealloc(push->headers);
+            if (push->data) os_block_dealloc(push->data);
+            push->headers = push->data = nullptr;
+        }
+    }
+    if (event && event->release) event->release(event);
+}

@@ -1,0 +1,40 @@
+// The application-protocol task: the servers of the WAP stack.
+#include "ProtocolServers.h"
+#include "host/fatal.h"
+#include "http_server.h"
+#include "task_support.h"
+#include "tasks.h"
+#include "wdp_server.h"
+#include "wsp_server.h"
+
+namespace {
+
+const CM_StartEntry kApplProtStart[] = {{0x34, 0, WDPServer_Create},    {0x35, 0, WSPServer_Initialize},
+                                        {0x36, 0, ssl_server_create},   {0x37, 0, http_create},
+                                        {0x3E, 0, wim_server_create},   {0x51, 0, card_reader_server_create},
+                                        {0, 0, nullptr}};
+
+}  // namespace
+
+TASK_COMMGR_INSTANCE_START(g_appl_prot_commgr, "CM_APPL_PROT", 15, 16, kApplProtStart, 229, 230, 231, 232, 233,
+                           234, 235, 236, 237, 243, 0)
+
+namespace {
+
+// One OS timer carries all three framework timer lists of the task.
+const CM_TimerPair kApplProtTimers[] = {{134, CM_TIMER_KIND_SHORT}};  // APPL_PROT_CM_TIMER_1
+
+// Any other timer of the task is an internal error.
+int OtherTimer(std::uint16_t os_timer) {
+    if (os_timer == 134) return 0;
+    host::assert_report("0", __FILE__, 256);
+    return 1;
+}
+
+}  // namespace
+
+void APPL_PROT_TASK_entry() {
+    static const CM_TaskLoopConfig config = {&g_appl_prot_commgr, kApplProtTimers, 1, OtherTimer, nullptr,
+                                             tasks::commgr_trace};
+    CM_TaskLoop_Run(config);
+}

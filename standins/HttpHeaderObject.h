@@ -1,0 +1,31 @@
+// Stand-in for the HTTP header object of load requests: a browser object
+// that keeps the Content-Type (with its parameters) and the Referer that the
+// load-request builder sets.
+#pragma once
+
+#include <cstdint>
+
+#include "rz_object.h"
+
+struct RZ_HED_HttpHeader_t {
+    RZ_Object_Core_t core;
+    void* headerList;     // as given (not used by the stand-in)
+    std::uint32_t method; // 1 POST, 0 GET
+    char* contentType;    // "type/subtype" and "; name=value" parameters
+    char* referer;
+};
+
+struct RZ_HED_HttpHeader_Class_t {
+    RZ_Object_DynamicClass_t dynamic;
+    // WSP content-type code 13 "multipart/form-data", 18
+    // "application/x-www-form-urlencoded"; success or out of memory.
+    RZ_Status_t (*setContentType)(RZ_HED_HttpHeader_t* header, std::uint32_t code);
+    RZ_Status_t (*setReferer)(RZ_HED_HttpHeader_t* header, const char* url);
+    // Appends "; name=value" to the Content-Type.
+    RZ_Status_t (*addContentTypeParameter)(RZ_HED_HttpHeader_t* header, const char* name, const char* value);
+};
+
+extern const RZ_HED_HttpHeader_Class_t RZ_HED_HttpHeader_Class;
+
+// Null when out of memory.
+RZ_HED_HttpHeader_t* RZ_HED_HttpHeader_New(void* headerList, std::uint32_t reserved, std::uint32_t method);

@@ -1,0 +1,19 @@
+// A server object of a service not built yet: it registers under its object
+// number and resource, completes its start at once and answers no message.
+#pragma once
+
+#include <cstdint>
+
+#include "cm_commgr.h"
+
+struct StandinServer {
+    ConnLayer cl;
+    std::uint16_t (*handler)(StandinServer* self, void* sender, std::uint8_t* payload, std::uint16_t key);
+};
+
+extern const OocClass StandinServer_Class;
+
+// Creates the server in `memory`; `handler` (may be null) sees each message
+// and frees it unless it returns non-zero.
+void standin_server_create(StandinServer* memory, std::uint16_t number, std::uint8_t resource,
+                           std::uint16_t (*handler)(StandinServer*, void*, std::uint8_t*, std::uint16_t));
