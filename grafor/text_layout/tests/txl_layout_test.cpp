@@ -284,6 +284,32 @@ TEST_F(Layout, PlaceholdersAfterTheLastTypedTextStayEmpty) {
     }
 }
 
+TEST_F(Layout, TypedCharactersBeyondATailPlaceholderShiftPositionsByTheFixedPart) {
+    // One placeholder, a dash, the tail: L 3, P 2, so positions after the
+    // fixed part lie L - P = 1 after the typed ones.
+    const txl_char chars[] = {0, 0xFF8F, '-', 0xFF8E};
+    const txl_template templ{3, 2, chars};
+    txl_source* s = Source(u"12345");
+    const txl_geometry g{1, 120, 0};
+    txl_view* v = txl_view_new_template(font_, 0, s, &g, 0, &templ);
+    txl_view_layout(v, 0);
+    EXPECT_EQ(Lines(v), std::vector<U16>{u"1-2345"});
+    EXPECT_EQ(v->text->ops->length(v->text), 6);
+    EXPECT_EQ(v->text->ops->position(v->text), 6) << "after the last typed character";
+    const struct {
+        std::uint16_t shown;
+        std::uint16_t typed;
+    } seeks[] = {{1, 1}, {4, 3}, {6, 5}};
+    for (const auto& k : seeks) {
+        v->text->ops->seek(v->text, k.shown);
+        std::uint16_t at = 0;
+        s->ops->position(s, TXL_SRC_POS_READ, &at);
+        EXPECT_EQ(at, k.typed) << "shown " << k.shown;
+    }
+    txl_view_destroy(v);
+    txl_source_destroy(s);
+}
+
 TEST_F(Layout, ATemplateOfLengthZeroPassesPositionsThrough) {
     const txl_template templ{0, 0, nullptr};
     txl_source* s = Source(u"ab");
