@@ -192,6 +192,28 @@ TEST_F(Layout, NumberCursorMapsBetweenCopyAndPlainText) {
     txl_source_destroy(s);
 }
 
+TEST_F(Layout, TheGroupedCopyIsRebuiltOnlyWhenTheNumberChanges) {
+    txl_source* s = Source(u"5551234");
+    const txl_geometry g{3, 120, 0};
+    txl_view* v = txl_view_new_number(font_, 0, s, &g, 0);
+    v->text->ops->control(v->text, 10, 1, nullptr);
+    txl_view_layout(v, 0);
+    txl_source* copy = v->text->source;
+    ASSERT_NE(copy, s);
+    ASSERT_EQ(Text(copy), u"555 1234");
+    // A mark in the copy that only a rebuild would wipe out.
+    copy->chars[4] = '-';
+    txl_view_layout(v, 0);
+    EXPECT_EQ(Text(v->text->source), u"555-1234") << "nothing changed: the copy stays";
+    s->ops->insert_advance(s, '5');
+    txl_view_layout(v, 0);
+    U16 digits = Text(v->text->source);
+    std::erase(digits, u' ');
+    EXPECT_EQ(digits, u"55512345") << "the number changed: built again";
+    txl_view_destroy(v);
+    txl_source_destroy(s);
+}
+
 TEST_F(Layout, NumberViewIsLaidOutFromItsEndBottomUp) {
     txl_source* s = Source(u"15557654321");
     GDI_GLYPH g{};
