@@ -31,6 +31,21 @@ constexpr Entry kEnglish[] = {
     {TXT_TIME_AM, " am"},
     {TXT_TIME_PM, " pm"},
     {TXT_DATE_FORMAT, "MM/DD/YYYY"},
+    {TXT_SECINFO_NONE, "No security information is available for this page."},
+    // Levels 1, 2 and 5, 3, 4, 6, 7 and any other.
+    {TXT_SECINFO_LEVELS,
+     "Certificate expired.|Certificate not trusted.|Certificate name mismatch.|Certificate not yet valid.|"
+     "Weak encryption.|Certificate not checked.|Not fully secure."},
+    {TXT_SECINFO_LABELS,
+     "Security information|Holder:|Issuer:|Valid from:|Valid until:|Fingerprint:|Server key:|Encryption:|"
+     "End of security information."},
+    // The dates of months 1 to 12 and of any other (%1N day, %2N year); the
+    // key strengths up to 768 bits, up to 1024 bits and above (%1N bits); the
+    // encryption of cipher suite 5 and of suites 47 and 53 (%1N key bits).
+    {TXT_SECINFO_FORMATS,
+     "Jan %1N, %2N|Feb %1N, %2N|Mar %1N, %2N|Apr %1N, %2N|May %1N, %2N|Jun %1N, %2N|Jul %1N, %2N|"
+     "Aug %1N, %2N|Sep %1N, %2N|Oct %1N, %2N|Nov %1N, %2N|Dec %1N, %2N|%1N/%2N|"
+     "%1N bits (weak)|%1N bits (medium)|%1N bits (strong)|RC4, %1N-bit key|AES, %1N-bit key"},
 };
 }  // namespace
 
