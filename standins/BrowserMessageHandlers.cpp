@@ -1,5 +1,6 @@
 #include "BrowserMessageHandlers.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "os.h"
@@ -8,8 +9,10 @@ namespace {
 
 std::mutex g_lock;
 std::vector<BrowserHandlerCall> g_calls;
+std::atomic<bool (*)(RZ_Msg_t*)> g_hook{nullptr};
 
 RZ_Status_t Record(RZ_Msg_t* msg) {
+    if (auto hook = g_hook.load(); hook && hook(msg)) return RZ_STAT_SUCCESS;
     {
         std::lock_guard<std::mutex> lock(g_lock);
         g_calls.push_back({msg->type, os_running_task_get()});
@@ -74,3 +77,5 @@ void browser_handler_calls_clear() {
     std::lock_guard<std::mutex> lock(g_lock);
     g_calls.clear();
 }
+
+void browser_handler_hook_set(bool (*hook)(RZ_Msg_t* msg)) { g_hook.store(hook); }

@@ -64,3 +64,7 @@ struct BrowserHandlerCall {
 };
 std::vector<BrowserHandlerCall> browser_handler_calls();
 void browser_handler_calls_clear();
+// Runs before each handler on the handler's task; a hook that returns true
+// has taken the message (it is then neither recorded nor deleted). Null: no
+// hook.
+void browser_handler_hook_set(bool (*hook)(RZ_Msg_t* msg));

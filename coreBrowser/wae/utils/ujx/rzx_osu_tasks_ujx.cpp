@@ -57,8 +57,9 @@ bool WaeNativeMessage(SimWord word) {
     if (header[0] == CM_SIMPLE_EVENT_KIND || !kmf_length_valid(header)) return false;
     std::uint8_t* payload = header + KMF_HEADER_SIZE;
     if (zn_robj(header) != QN_WAE1_SERVER_OBJECT || !RZ_MsgDsp_IsNativeMessage(payload)) return false;
-    if (RZ_MsgDsp_NativeReceive(payload)) mtc_idle_task_alive_set();
+    const bool dispatched = RZ_MsgDsp_NativeReceive(payload);
     CM_KMFMes_Free(payload);
+    if (dispatched) mtc_idle_task_alive_set();
     return true;
 }
 
