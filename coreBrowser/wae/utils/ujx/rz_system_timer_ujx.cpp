@@ -10,7 +10,8 @@ RZ_DS_Array_t* RZ_System_UJXTimer_AppServTimerArray = nullptr;
 namespace {
 
 constexpr RZ_Uint32 kTickMs = 5;
-constexpr RZ_Uint32 kMaxStep = 0xFFFF;
+constexpr RZ_Uint32 kLongestStep = 0xFFFF;
+RZ_Uint32 g_maxStep = kLongestStep;
 constexpr RZ_Uint16 kInitialCapacity = 5;
 
 RZ_System_UJXTimer_t* As(RZ_System_Timer_t* timer) { return reinterpret_cast<RZ_System_UJXTimer_t*>(timer); }
@@ -19,7 +20,7 @@ RZ_Uint32 TicksOf(RZ_Uint32 milliseconds) { return milliseconds >= kTickMs ? mil
 
 // Starts a run of `ticks`: its first step now, the rest as the chain.
 bool Run(RZ_System_UJXTimer_t* t, RZ_Uint32 ticks) {
-    const RZ_Uint32 step = ticks > kMaxStep ? kMaxStep : ticks;
+    const RZ_Uint32 step = ticks > g_maxStep ? g_maxStep : ticks;
     if (!CM_Timer_Start(t->handle, static_cast<std::uint16_t>(step))) return false;
     t->stepTicks = static_cast<RZ_Uint16>(step);
     t->chainTicks = ticks - step;
@@ -136,7 +137,7 @@ void RZ_System_UJXTimer_Expired(RZ_Uint8 index) {
     // The framework re-arms with the ticks it was last given: after a resume
     // or along a long run, the repeating timer is started at its period.
     const RZ_Uint32 period = TicksOf(base.period);
-    if (t->stepTicks != period || period > kMaxStep) {
+    if (t->stepTicks != period || period > g_maxStep) {
         if (!Run(t, period)) base.running = 0;
     }
 }
@@ -152,3 +153,5 @@ RZ_Status_t RZ_UJXOptionList_Show(const RZ_Ucs2* const* strings, RZ_Uint32 count
 }
 
 void RZ_System_UJXTimer_ResetForTest() { RZ_System_UJXTimer_AppServTimerArray = nullptr; }
+
+void RZ_System_UJXTimer_SetLongestStepForTest(RZ_Uint32 ticks) { g_maxStep = ticks ? ticks : kLongestStep; }

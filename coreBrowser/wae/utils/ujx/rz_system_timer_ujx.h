@@ -39,5 +39,7 @@ RZ_Status_t RZ_UJXOptionList_Show(const RZ_Ucs2* const* strings, RZ_Uint32 count
 constexpr RZ_Uint16 RZ_UJX_OPTIONS_LIST_OBJECT = 84;
 constexpr RZ_Uint16 RZ_UJX_OPTIONS_LIST_EVENT = 0x4291;
 
-// Test hook: forgets the timer array (its memory is not freed).
+// Test hooks: forgets the timer array (its memory is not freed); the
+// longest step of a run in ticks (0: 65,535).
 void RZ_System_UJXTimer_ResetForTest();
+void RZ_System_UJXTimer_SetLongestStepForTest(RZ_Uint32 ticks);
