@@ -142,6 +142,7 @@ int run(void (*scenario)(), const Options& options) {
     t.timer(kGuardTimer, "GUARD", kUiTask);
     t.timer(kPollTimer, "POLL", kUiTask);
     t.timer(kUiTestTimer, "UI_TEST", kUiTask);
+    t.timer(kUiReferenceTimer, "UI_REFERENCE", kUiTask);
     t.timer(kUiFrameworkTimer, "UI_CM_TIMER", kUiTask);
     t.timer(RZ_OSU_UI_DISPATCHER_TIMER, "QN_TIMER0", kUiTask);
     t.timer(RZ_OSU_WAE_DISPATCHER_TIMER, "QN_TIMER1", kWaeTask);

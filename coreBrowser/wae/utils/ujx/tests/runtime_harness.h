@@ -23,6 +23,8 @@ constexpr os_task_id kTestTaskA = 2;
 constexpr os_task_id kTestTaskB = 3;
 // An OS timer of the UI task a scenario may start itself.
 constexpr os_timer_id kUiTestTimer = 5;
+// A second one, never handled: a scenario reads what is left of it.
+constexpr os_timer_id kUiReferenceTimer = 6;
 
 // Handles the UI task's messages until `done` holds, looking again every 10
 // ticks; false when a minute of phone time passes first.

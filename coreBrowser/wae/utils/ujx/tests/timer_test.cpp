@@ -92,14 +92,15 @@ TEST(BrowserTimers, AStoppedTimerKeepsItsRemainderAndResumes) {
     options.uiTestTimer = TestTimerFired;
     const int rc = brt::run([] {
         StartShell();
-        std::uint32_t t0;
         RZ_System_UJXTimer_t* t;
         {
-            kt::ClockHold hold;  // the timer and the test timer count from one instant
-            t0 = os_hw_time_ms_get();
+            // The timer, the test timer and a reference OS timer of the same
+            // run count from one instant.
+            kt::ClockHold hold;
             t = RZ_System_UJXTimer_New(Fired, nullptr, 1000, false);
             g_testTimer = false;
             os_timer_start(brt::kUiTestTimer, 80);
+            os_timer_start(brt::kUiReferenceTimer, 200);
         }
         ASSERT_NE(t, nullptr);
         ASSERT_TRUE(pump_until([] { return g_testTimer; }));
@@ -107,13 +108,15 @@ TEST(BrowserTimers, AStoppedTimerKeepsItsRemainderAndResumes) {
         RZ_Uint32 kept;
         {
             kt::ClockHold hold;
-            const std::uint32_t passed = os_hw_time_ms_get() - t0;
-            ASSERT_LT(passed, 1000u);
+            const RZ_Uint32 left = os_timer_read(brt::kUiReferenceTimer) * 5u;
+            ASSERT_GT(left, 0u);
             RZ_System_Timer_Stop(&t->super);
             kept = t->super.remaining;
+            os_timer_stop(brt::kUiReferenceTimer);
             // What was left, to a tick.
-            EXPECT_LE(kept, 1000 - passed + 5);
-            EXPECT_GE(kept + 5, 1000 - passed);
+            EXPECT_LE(kept, left + 5);
+            EXPECT_GE(kept + 5, left);
+            EXPECT_LT(kept, 1000u);
             EXPECT_EQ(kept % 5, 0u);
             resumedAt = os_hw_time_ms_get();
             EXPECT_EQ(RZ_System_Timer_Start(&t->super), RZ_STAT_SUCCESS);
