@@ -19,21 +19,14 @@ namespace {
 using bt::P;
 using bt::U;
 
-// Phone memory blocks and heap blocks in use.
-std::uint32_t Live() {
-    std::uint32_t n = 0;
-    for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) n += os_block_set_stats_get(s).allocated;
-    return n + os_heap_statistics_get().allocations;
-}
-
 class BrowserDataStructures : public bt::BrowserTest {
 protected:
     void SetUp() override {
         bt::BrowserTest::SetUp();
-        before_ = Live();
+        before_ = bt::LiveBlocks();
     }
     void TearDown() override {
-        EXPECT_EQ(Live(), before_) << "memory left";
+        EXPECT_EQ(bt::LiveBlocks(), before_) << "memory left";
         bt::BrowserTest::TearDown();
     }
     std::uint32_t before_ = 0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "rz_types.h"
@@ -19,6 +20,9 @@ protected:
     void SetUp() override { ResetBrowserState(); }
     void TearDown() override { ResetBrowserState(); }
 };
+
+// Phone memory blocks and heap blocks in use.
+std::uint32_t LiveBlocks();
 
 // A UCS-2 string (zero-terminated) from UTF-8 text; characters above U+FFFF
 // become surrogate pairs.

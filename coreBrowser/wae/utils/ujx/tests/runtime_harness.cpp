@@ -10,6 +10,7 @@
 #include "cm_commgr.h"
 #include "cm_group.h"
 #include "cm_taskloop.h"
+#include "browser_test_support.h"
 #include "cm_timer.h"
 #include "os_mem.h"
 #include "rzx_msg.h"
@@ -122,11 +123,7 @@ bool run_on_wae(const std::function<void()>& work) {
     return pump_until([] { return g_waeDone.load(); });
 }
 
-std::uint32_t live_blocks() {
-    std::uint32_t n = 0;
-    for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) n += os_block_set_stats_get(s).allocated;
-    return n + os_heap_statistics_get().allocations;
-}
+std::uint32_t live_blocks() { return bt::LiveBlocks(); }
 
 int run(void (*scenario)(), const Options& options) {
     g_scenario = scenario;
