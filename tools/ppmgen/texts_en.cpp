@@ -39,13 +39,13 @@ constexpr Entry kEnglish[] = {
     {TXT_SECINFO_LABELS,
      "Security information|Holder:|Issuer:|Valid from:|Valid until:|Fingerprint:|Server key:|Encryption:|"
      "End of security information."},
-    // The dates of months 1 to 12 and of any other (%1N day, %2N year); the
-    // key strengths up to 768 bits, up to 1024 bits and above (%1N bits); the
-    // encryption of cipher suite 5 and of suites 47 and 53 (%1N key bits).
+    // The dates of months 1 to 12 and of any other (%0N day, %1N year); the
+    // key strengths up to 768 bits, up to 1024 bits and above (%0N bits); the
+    // encryption of cipher suite 5 and of suites 47 and 53 (%0N key bits).
     {TXT_SECINFO_FORMATS,
-     "Jan %1N, %2N|Feb %1N, %2N|Mar %1N, %2N|Apr %1N, %2N|May %1N, %2N|Jun %1N, %2N|Jul %1N, %2N|"
-     "Aug %1N, %2N|Sep %1N, %2N|Oct %1N, %2N|Nov %1N, %2N|Dec %1N, %2N|%1N/%2N|"
-     "%1N bits (weak)|%1N bits (medium)|%1N bits (strong)|RC4, %1N-bit key|AES, %1N-bit key"},
+     "Jan %0N, %1N|Feb %0N, %1N|Mar %0N, %1N|Apr %0N, %1N|May %0N, %1N|Jun %0N, %1N|Jul %0N, %1N|"
+     "Aug %0N, %1N|Sep %0N, %1N|Oct %0N, %1N|Nov %0N, %1N|Dec %0N, %1N|%0N/%1N|"
+     "%0N bits (weak)|%0N bits (medium)|%0N bits (strong)|RC4, %0N-bit key|AES, %0N-bit key"},
 };
 }  // namespace
 
