@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr std::size_t kSubBlockHead = 4;
 constexpr std::uint8_t kNameKind = 2;
 constexpr std::uint32_t kBitsPerByte = 8;
 
