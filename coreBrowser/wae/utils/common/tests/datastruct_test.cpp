@@ -19,18 +19,7 @@ namespace {
 using bt::P;
 using bt::U;
 
-class BrowserDataStructures : public bt::BrowserTest {
-protected:
-    void SetUp() override {
-        bt::BrowserTest::SetUp();
-        before_ = bt::LiveBlocks();
-    }
-    void TearDown() override {
-        EXPECT_EQ(bt::LiveBlocks(), before_) << "memory left";
-        bt::BrowserTest::TearDown();
-    }
-    std::uint32_t before_ = 0;
-};
+class BrowserDataStructures : public bt::BrowserLeakTest {};
 
 // An allocator that refuses once `budget` allocations were made.
 int g_budget = 0;

@@ -12,18 +12,7 @@ namespace {
 
 using bt::U;
 
-class WmlDeckAccess : public bt::BrowserTest {
-protected:
-    void SetUp() override {
-        bt::BrowserTest::SetUp();
-        before_ = bt::LiveBlocks();
-    }
-    void TearDown() override {
-        EXPECT_EQ(bt::LiveBlocks(), before_) << "memory left";
-        bt::BrowserTest::TearDown();
-    }
-    std::uint32_t before_ = 0;
-};
+class WmlDeckAccess : public bt::BrowserLeakTest {};
 
 constexpr RZ_Uint8 kTemplate = 0x3B;
 constexpr RZ_Uint8 kText = 1;

@@ -75,10 +75,10 @@ cert_object TestCertificate() {
     return c;
 }
 
-class SecurityInformation : public bt::BrowserTest {
+class SecurityInformation : public bt::BrowserLeakTest {
 protected:
     void SetUp() override {
-        bt::BrowserTest::SetUp();
+        bt::BrowserLeakTest::SetUp();
         text_current_language = 35;
         text_records_use_for_test(nullptr, 0);
         const char* home = std::getenv("R740_HOME");
@@ -89,12 +89,11 @@ protected:
         cert_ = cert_test_new(TestCertificate());
         // The text library keeps its two buffers once made.
         text_format(text_get(TEXT_ID(TXT_SECINFO_LABELS), text_current_language), 1);
-        before_ = bt::LiveBlocks();
+        TakeBaseline();
     }
     void TearDown() override {
-        EXPECT_EQ(bt::LiveBlocks(), before_) << "memory left";
         cert_release(&cert_);
-        bt::BrowserTest::TearDown();
+        bt::BrowserLeakTest::TearDown();
     }
     // The record's text, freed.
     static std::string Text(const RZ_SecInfo* info) {
@@ -104,7 +103,6 @@ protected:
         return s;
     }
     cert_object* cert_ = nullptr;
-    std::uint32_t before_ = 0;
 };
 
 TEST_F(SecurityInformation, TheWholeTextOfATestCertificate) {
