@@ -123,6 +123,13 @@ TEST(RzxMessages, AddressesAndTheTwoPathsBetweenTheTasks) {
         EXPECT_EQ(routed[1].resource, QN_WAE1_SERVER_RESOURCE);
         EXPECT_EQ(routed[1].length, 12);
 
+        // Type 501 within the UI task goes as the direct block too: its
+        // handler runs from the mailbox, after the send has returned.
+        EXPECT_EQ(RZ_Msg_Send(RZ_Msg_New(0, 1, 1, 501)), RZ_STAT_SUCCESS);
+        CM_ComMgr_DrainLocalQueue();
+        EXPECT_FALSE(Handled(501, brt::kUiTask));
+        EXPECT_TRUE(pump_until([] { return Handled(501, brt::kUiTask); }));
+
         // The UI task to QN_WAE1_TASK: handled there.
         EXPECT_EQ(RZ_Msg_Send(RZ_Msg_New(7, 1, 2, 201)), RZ_STAT_SUCCESS);
         EXPECT_TRUE(pump_until([] { return Handled(201, brt::kWaeTask); }));
