@@ -4,8 +4,8 @@
 #include <string>
 
 #include "CertificateInterface.h"
-#include "HttpBuffers.h"
 #include "SslServer.h"
+#include "http_mem.h"
 #include "rzx_mem_ujx.h"
 #include "rzx_string.h"
 #include "text.h"

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "CertificateInterface.h"
-#include "HttpBuffers.h"
 #include "SslServer.h"
 #include "browser_fuzz_support.h"
+#include "http_mem.h"
 #include "rzx_secinfo_ujx.h"
 #include "rzx_string.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "CertificateInterface.h"
-#include "HttpBuffers.h"
 #include "SimConfig.h"
 #include "SslServer.h"
 #include "browser_test_support.h"
+#include "http_mem.h"
 #include "language_pack.h"
 #include "rzx_secinfo_ujx.h"
 #include "rzx_string.h"
