@@ -33,7 +33,7 @@ constexpr RZ_Uint16 kRequest = 300;
 constexpr RZ_Uint16 kResponse = 301;
 
 host::Semaphore rzx_done(0, 1);
-host::Semaphore ping_done(0, 1);
+using PingPong = bench::PingPong<kPing, kPong, kRounds>;
 int left = 0;  // UI task only
 
 // Turns the message round: to where it came from, as the other type.
@@ -89,21 +89,6 @@ void ui_task() {
     }
 }
 
-void ping_task() {
-    for (;;) {
-        os_msg_receive();  // the request
-        for (int i = 0; i < kRounds; ++i) {
-            os_msg_send_no_wait(kPong, static_cast<SimWord>(i + 2));
-            os_msg_receive();
-        }
-        ping_done.post();
-    }
-}
-
-void pong_task() {
-    for (;;) os_msg_send_no_wait(kPing, os_msg_receive());
-}
-
 void idle_entry() {
     bench::RequestInterruptInstall();
     os_task_resume(kUi);
@@ -116,8 +101,8 @@ void StartKernelOnce() {
     bench::StartKernelOnce(16384, 16, [](bench::KernelTables& t) {
         t.task(kUi, "UI_TASK", ui_task, 100);
         t.task(kWae, "QN_WAE1_TASK", QN_WAE1_TASK_entry, 126);
-        t.task(kPing, "PING_TASK", ping_task, 10);
-        t.task(kPong, "PONG_TASK", pong_task, 10);
+        t.task(kPing, "PING_TASK", PingPong::PingEntry, 10);
+        t.task(kPong, "PONG_TASK", PingPong::PongEntry, 10);
         t.task(OS_IDLE_TASK, "OS_IDLE_TASK", idle_entry, 255);
         t.timer(RZ_OSU_UI_DISPATCHER_TIMER) = {OS_TIMER_FLAG_MESSAGE, kUi, {0, 0},
                                                OS_TIMER_MSG_BASE + RZ_OSU_UI_DISPATCHER_TIMER};
@@ -141,7 +126,7 @@ void BM_PhoneTaskMessagePingPong(benchmark::State& state) {
     StartKernelOnce();
     for (auto _ : state) {
         bench::Request(kPing);
-        ping_done.wait();
+        PingPong::done.wait();
     }
     state.SetItemsProcessed(state.iterations() * kRounds);
     state.SetLabel("items = round trips");
