@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint32_t r = HC_DecodeHeaders(input.data(), static_cast<std::uint16_t>(input.size()), 32,
                                              control & 8 ? pages : nullptr, control & 8 ? 1 : 0, control & 3,
                                              output.data(), &length);
+    if (r == HC_ERR_ARGUMENT) return 0;  // an empty input has no bytes at all
     if (r == HC_ERR_OUTPUT_SMALL) {
         if (length <= output.size()) std::abort();
     } else if (!(r & 1) && length > 0) {
