@@ -10,8 +10,9 @@
 
 struct SmsMessage;
 
-// Creates the server object in the running task (a dynamic object number
-// when `object` is 0).
+// Creates the server object in the running task. The name service ties
+// resource 0x02 to object 0x50, so `object` is 0x50 and the object table
+// must send that object to the running task.
 void sms_server_standin_create(std::uint16_t object);
 
 struct SmsStandinSeen {
