@@ -284,6 +284,41 @@ void TextHeaderAndReceiveStates() {
     EXPECT_EQ(Be16(Bind(c2, 0), 5), 64999);
 }
 
+void RemoteOnly() {
+    // A handle with option bit 3 takes datagrams only from its remote port
+    // and number; numbers match digit by digit from the end over the
+    // shorter one.
+    WDP_HandleReqRecord b{};
+    b.mode = 1;
+    const std::uint8_t params[5] = {0x23, 0xF0, WDP_OPT_REMOTE_ONLY, 0x24, 0x00};
+    std::memcpy(b.params, params, sizeof params);
+    const SmsAddress remote = Number("358401234567");
+    std::memcpy(b.field12, remote.bytes, remote.length);
+    const std::size_t bound = key_count(c2.got, kWdp | WDP_HANDLE_OK_RESP);
+    send(&c2, WDP_RESOURCE, wdp_handle_req_pack(WDP_HANDLE_REQ, &b));
+    ASSERT_TRUE(apt::pump([bound] { return key_count(c2.got, kWdp | WDP_HANDLE_OK_RESP) == bound + 1; }));
+    const struct {
+        const char* from;
+        std::uint16_t sourcePort;
+        bool delivered;
+    } cases[] = {
+        {"358401234567", 0x23F0, true},
+        {"401234567", 0x23F0, true},       // national, without the country code
+        {"358401234568", 0x23F0, false},   // another number
+        {"0401234567", 0x23F0, false},     // a trunk prefix is a digit of its own
+        {"358401234567", 0x23F1, false},   // another port
+    };
+    for (const auto& c : cases) {
+        const std::size_t before = key_count(c2.got, kWdp | WDP_UNITDATA_IND);
+        SmsMessage m = Sms8(Ports(0x2400, c.sourcePort), {'x'});
+        m.party = Number(c.from);
+        Inject(m);
+        EXPECT_EQ(Seen(kReport).back()[2], 0) << c.from;
+        ASSERT_TRUE(apt::settle());
+        EXPECT_EQ(key_count(c2.got, kWdp | WDP_UNITDATA_IND), before + (c.delivered ? 1 : 0)) << c.from;
+    }
+}
+
 void Segmentation() {
     // 133 bytes go in one message of 140 octets; 134 need two (128 and 6
     // bytes of data); 300 seven-bit characters go in 146, 146 and 8.
@@ -354,6 +389,7 @@ void Scenario() {
     UnboundPortAndWcmp();
     PushInSegments();
     TextHeaderAndReceiveStates();
+    RemoteOnly();
     Segmentation();
     Retries();
 }
