@@ -279,6 +279,14 @@ void TextHeaderAndReceiveStates() {
     EXPECT_EQ(c2.got.back().bytes[4], 0);
     EXPECT_EQ(Seen(SMS_RESOURCE << 8 | SMS_MEMORY_AVAILABLE).size(), 1u);
 
+    // A WCMP port-unreachable about a datagram sent from 0x23F4 reaches the
+    // handle's client as an error indication; it is not answered by WCMP.
+    const std::size_t errors = key_count(c2.got, kWdp | WDP_UNITDATA_ERROR_IND);
+    Inject(Sms8({0x09, 10, 51, 4, 0x0B, 0x84, 0x23, 0xF4, 0, 0, 0, 0}, {}));
+    EXPECT_TRUE(Wcmp(Seen(kReport).back()).empty());
+    ASSERT_TRUE(apt::pump([errors] { return key_count(c2.got, kWdp | WDP_UNITDATA_ERROR_IND) == errors + 1; }));
+    EXPECT_EQ(c2.got.back().bytes[6], 51);
+
     // Binds without a port get the highest free ports from 65000 down.
     EXPECT_EQ(Be16(Bind(c2, 0), 5), 65000);
     EXPECT_EQ(Be16(Bind(c2, 0), 5), 64999);
