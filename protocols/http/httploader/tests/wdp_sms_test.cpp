@@ -4,6 +4,7 @@
 // port choice and receive states.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -295,10 +296,11 @@ void TextHeaderAndReceiveStates() {
 void RemoteOnly() {
     // A handle with option bit 3 takes datagrams only from its remote port
     // and number; numbers match digit by digit from the end over the
-    // shorter one.
+    // shorter one. With option bit 1 a datagram comes with its ports,
+    // originator, service centre and time stamp.
     WDP_HandleReqRecord b{};
     b.mode = 1;
-    const std::uint8_t params[5] = {0x23, 0xF0, WDP_OPT_REMOTE_ONLY, 0x24, 0x00};
+    const std::uint8_t params[5] = {0x23, 0xF0, WDP_OPT_REMOTE_ONLY | WDP_OPT_ORIGIN, 0x24, 0x00};
     std::memcpy(b.params, params, sizeof params);
     const SmsAddress remote = Number("358401234567");
     std::memcpy(b.field12, remote.bytes, remote.length);
@@ -323,7 +325,19 @@ void RemoteOnly() {
         Inject(m);
         EXPECT_EQ(Seen(kReport).back()[2], 0) << c.from;
         ASSERT_TRUE(apt::settle());
-        EXPECT_EQ(key_count(c2.got, kWdp | WDP_UNITDATA_IND), before + (c.delivered ? 1 : 0)) << c.from;
+        ASSERT_EQ(key_count(c2.got, kWdp | WDP_UNITDATA_IND), before + (c.delivered ? 1 : 0)) << c.from;
+        if (!c.delivered) continue;
+        const auto got = std::find_if(c2.got.rbegin(), c2.got.rend(),
+                                      [](const apt::Got& g) { return g.key == (kWdp | WDP_UNITDATA_IND); });
+        WDP_UnitdataRecord u{};
+        ASSERT_NE(wdp_unitdata_ind_unpack(got->bytes.data(), got->bytes.size(), &u), nullptr);
+        EXPECT_EQ(Bytes(u.data, u.data + u.dataLength), Bytes{'x'});
+        os_block_dealloc(u.data);
+        EXPECT_EQ(u.hasAddress, 1);
+        EXPECT_EQ(Bytes(u.six, u.six + 5), (Bytes{1, 0x23, 0xF0, 0x24, 0x00}));
+        EXPECT_EQ(Bytes(u.address, u.address + u.addressLen), Bytes(m.party.bytes, m.party.bytes + m.party.length));
+        EXPECT_EQ(Bytes(u.field12, u.field12 + m.centre.length), Bytes(m.centre.bytes, m.centre.bytes + m.centre.length));
+        EXPECT_EQ(Bytes(u.extra, u.extra + u.extraLen), (Bytes{0x50, 7} + Bytes(m.timeStamp, m.timeStamp + 7)));
     }
 }
 
