@@ -293,6 +293,39 @@ void TextHeaderAndReceiveStates() {
     EXPECT_EQ(Be16(Bind(c2, 0), 5), 64999);
 }
 
+void TextHeaders() {
+    // Text headers among the leading "//" words, 8-bit ports after "//SCK",
+    // and business cards; the header word and its blank are removed.
+    Bind(c2, 0xF4);
+    Bind(c2, 5501);
+    const struct {
+        const char* text;
+        const char* delivered;  // null: no port, not delivered
+    } cases[] = {
+        {"//SCKF4 hi", "hi"},
+        {"//abc //SCKL23F4 word", "//abc word"},
+        {"//SCKL23F4", ""},
+        {"Business Card N:x", "Business Card N:x"},
+        {"//SCKL23G4 x", nullptr},   // not hexadecimal
+        {"//SCKL23F40 x", nullptr},  // five digits
+        {"hello //SCKL23F4", nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::size_t before = key_count(c2.got, kWdp | WDP_UNITDATA_IND);
+        Inject(Sms7(c.text));
+        EXPECT_TRUE(Wcmp(Seen(kReport).back()).empty()) << c.text;
+        ASSERT_TRUE(apt::settle());
+        ASSERT_EQ(key_count(c2.got, kWdp | WDP_UNITDATA_IND), before + (c.delivered ? 1 : 0)) << c.text;
+        if (!c.delivered) continue;
+        const auto got = std::find_if(c2.got.rbegin(), c2.got.rend(),
+                                      [](const apt::Got& g) { return g.key == (kWdp | WDP_UNITDATA_IND); });
+        WDP_UnitdataRecord u{};
+        ASSERT_NE(wdp_unitdata_ind_unpack(got->bytes.data(), got->bytes.size(), &u), nullptr);
+        EXPECT_EQ(u.data ? std::string(reinterpret_cast<char*>(u.data), u.dataLength) : "", c.delivered) << c.text;
+        if (u.data) os_block_dealloc(u.data);
+    }
+}
+
 void RemoteOnly() {
     // A handle with option bit 3 takes datagrams only from its remote port
     // and number; numbers match digit by digit from the end over the
@@ -411,6 +444,7 @@ void Scenario() {
     UnboundPortAndWcmp();
     PushInSegments();
     TextHeaderAndReceiveStates();
+    TextHeaders();
     RemoteOnly();
     Segmentation();
     Retries();
