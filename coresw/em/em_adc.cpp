@@ -1,0 +1,335 @@
+// A/D conversion, calibration, forced values, median filters and the phone
+// temperature.
+#include "em_adc.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "em_bytes.h"
+#include "em_timer.h"
+#include "host/fatal.h"
+#include "hw_ad.h"
+#include "os.h"
+#include "pmm.h"
+
+namespace {
+
+constexpr std::uint8_t kHardware[EM_ADC_CHANNELS] = {12, 12, 9, 10, 6, 1, 5, 13, 4, 2, 3, 7, 8};
+constexpr os_sem_id kAdSemaphore = 27;
+constexpr std::uint16_t kTemperatureTicks = 1000;
+
+const em_adc_calibration kDefaults = {
+    0,
+    13783,
+    {{2562, 19913}, {2505, 20958}, {0, 119348}, {0, 8997}, {935, -7491}},
+    1031,
+    {{2127, 4000, 298}, {2127, 4000, 298}},
+};
+
+em_adc_calibration cal = kDefaults;
+std::uint16_t forced_mask = 0;
+std::uint16_t forced[16] = {};
+std::uint16_t reference = 0;
+EmMedianFilter filters[2];
+
+bool load_record(std::uint16_t record, std::uint8_t* buffer, std::int32_t size) {
+    return pmm_record_read(EM_ADC_CAL_GROUP, record, 0, size, buffer) == PMM_OK;
+}
+
+double base_of(const em_adc_calibration& c, double raw) {
+    const double base = c.offset + raw * c.gain * 0.0001;
+    return base < 0 ? 0 : base;
+}
+
+std::uint16_t limit(double value) {
+    if (std::isnan(value)) value = 0;
+    if (value < 0) value = 0;
+    if (value > EM_ADC_LIMIT) value = EM_ADC_LIMIT;
+    return static_cast<std::uint16_t>(value);
+}
+
+std::uint16_t value_of(std::uint8_t channel, double raw) {
+    if (channel < 16 && (forced_mask & (1u << channel))) return forced[channel];
+    if (channel == EM_ADC_REFERENCE_CHANNEL) return reference;
+    if (channel >= EM_ADC_CHANNELS) return EM_ADC_INVALID;
+    return em_adc_convert(cal, channel, raw);
+}
+
+}  // namespace
+
+const std::uint8_t EM_ADC_CAL_CHANNELS[17] = {0, 1, 2, 3, 9, 4, 5, 10, 6, 7, 8, 11, 12, 13, 14, 15, 254};
+
+const em_adc_calibration& em_adc_calibration_defaults() { return kDefaults; }
+const em_adc_calibration& em_adc_calibration_get() { return cal; }
+
+void em_adc_calibration_load() {
+    em_adc_calibration loaded = kDefaults;
+    std::uint8_t r0[4], r1[40], r2[2], r3[12];
+    if (load_record(0, r0, sizeof r0) && load_record(1, r1, sizeof r1)) {
+        loaded.offset = static_cast<std::int16_t>(em_be16(r0));
+        loaded.gain = em_be16(r0 + 2);
+        for (unsigned i = 0; i < 5; ++i) {
+            loaded.linear[i].a = em_be16(r1 + i * 8);
+            loaded.linear[i].b = static_cast<std::int32_t>(em_be32(r1 + i * 8 + 4));
+        }
+    }
+    if (load_record(2, r2, sizeof r2)) loaded.pull = em_be16(r2);
+    if (load_record(3, r3, sizeof r3))
+        for (unsigned i = 0; i < 2; ++i)
+            loaded.ntc[i] = {em_be16(r3 + i * 6), em_be16(r3 + i * 6 + 2), em_be16(r3 + i * 6 + 4)};
+    cal = loaded;
+}
+
+bool em_adc_cal_kind(std::uint8_t channel, std::uint8_t* kind, std::uint8_t* entry) {
+    std::uint8_t k = EM_ADC_KIND_PLAIN, e = 0;
+    switch (channel) {
+        case 0: case 1: case 2: case 3: k = EM_ADC_KIND_LINEAR; e = channel; break;
+        case 9: k = EM_ADC_KIND_LINEAR; e = 4; break;
+        case EM_ADC_GLOBAL_CHANNEL: k = EM_ADC_KIND_LINEAR; break;
+        case 4: k = EM_ADC_KIND_RESISTOR; break;
+        case 5: k = EM_ADC_KIND_NTC; break;
+        case 10: k = EM_ADC_KIND_NTC; e = 1; break;
+        default:
+            if (channel > 15) return false;
+    }
+    if (kind) *kind = k;
+    if (entry) *entry = e;
+    return true;
+}
+
+std::uint16_t em_adc_convert(const em_adc_calibration& c, std::uint8_t channel, double raw) {
+    std::uint8_t kind = EM_ADC_KIND_PLAIN, entry = 0;
+    em_adc_cal_kind(channel, &kind, &entry);
+    const double base = base_of(c, raw);
+    const double full = c.offset + c.gain * 0.0001 * 1023;
+    double value = base;
+    switch (kind) {
+        case EM_ADC_KIND_LINEAR:
+            value = c.linear[entry].a + c.linear[entry].b * 0.0001 * base;
+            break;
+        case EM_ADC_KIND_RESISTOR:
+            if (full > base) value = base > 0 ? c.pull / (full / base - 1) : 0;
+            else value = EM_ADC_LIMIT;
+            break;
+        case EM_ADC_KIND_NTC: {
+            const em_adc_calibration::Ntc& n = c.ntc[entry];
+            if (full > base && base > 0)
+                value = 1 / (std::log(n.ratio * 0.001 / (full / base - 1)) / n.b + 1.0 / n.t0);
+            else
+                value = 0;
+            break;
+        }
+        default: break;
+    }
+    return limit(value);
+}
+
+std::uint16_t em_adc_read_raw(std::uint8_t channel) {
+    if (channel >= EM_ADC_CHANNELS) return EM_ADC_INVALID;
+    os_sem_reserve(kAdSemaphore);
+    const std::uint16_t raw = hw_ad_read(kHardware[channel]);
+    os_sem_release(kAdSemaphore);
+    return raw;
+}
+
+std::uint16_t em_adc_read(std::uint8_t channel) {
+    if (channel > 15) return EM_ADC_INVALID;
+    if (channel < EM_ADC_CHANNELS && !(forced_mask & (1u << channel))) return value_of(channel, em_adc_read_raw(channel));
+    return value_of(channel, 0);
+}
+
+std::uint16_t em_adc_average_raw(std::uint8_t channel, std::uint16_t n) {
+    if (channel >= EM_ADC_CHANNELS) return EM_ADC_INVALID;
+    if (n == 0) return 0;
+    std::uint32_t sum = 0;
+    for (unsigned i = 0; i < n; ++i) sum += em_adc_read_raw(channel);
+    return static_cast<std::uint16_t>(sum / n);
+}
+
+std::uint16_t em_adc_average(std::uint8_t channel, std::uint16_t n) {
+    if (channel > 15) return EM_ADC_INVALID;
+    if (channel >= EM_ADC_CHANNELS || (forced_mask & (1u << channel)) || n == 0) return value_of(channel, 0);
+    std::uint32_t sum = 0;
+    for (unsigned i = 0; i < n; ++i) sum += em_adc_read_raw(channel);
+    return value_of(channel, static_cast<double>(sum) / n);
+}
+
+std::uint16_t em_adc_median5_spread(std::uint8_t channel, std::uint16_t* spread) {
+    std::uint16_t values[5];
+    for (std::uint16_t& v : values) v = em_adc_read(channel);
+    std::sort(values, values + 5);
+    if (spread) *spread = static_cast<std::uint16_t>(values[4] - values[0]);
+    return values[2];
+}
+
+std::uint16_t em_adc_median5(std::uint8_t channel) { return em_adc_median5_spread(channel, nullptr); }
+
+std::uint8_t em_adc_force(std::uint8_t channel, std::uint8_t action, std::uint16_t value) {
+    if (channel > 15) return 0;
+    switch (action) {
+        case 0: forced_mask = 0; return 1;
+        case 1: forced_mask = static_cast<std::uint16_t>(forced_mask & ~(1u << channel)); return 1;
+        case 2:
+            forced[channel] = value;
+            forced_mask = static_cast<std::uint16_t>(forced_mask | (1u << channel));
+            return 1;
+        default: return 0;
+    }
+}
+
+std::uint16_t em_adc_reference() { return reference; }
+
+void em_adc_start() {
+    em_adc_calibration_load();
+    std::uint32_t sum = 0;
+    for (unsigned i = 0; i < 10; ++i) sum += em_adc_read(1);
+    reference = static_cast<std::uint16_t>(sum / 10);
+    em_adc_filter_fill(reference);
+}
+
+// ---- Median filter ----
+
+void EmMedianFilter::fill(std::uint16_t value) {
+    std::fill(std::begin(history_), std::end(history_), value);
+    std::fill(std::begin(sorted_), std::end(sorted_), value);
+    oldest_ = 0;
+}
+
+std::uint16_t EmMedianFilter::insert(std::uint16_t value) {
+    constexpr int n = ADC_MEDIAN_FILTER_ORDER;
+    const std::uint16_t old = history_[oldest_];
+    history_[oldest_] = value;
+    oldest_ = static_cast<std::uint16_t>(oldest_ + 1 == n ? 0 : oldest_ + 1);
+    int i = n / 2;
+    const int step = sorted_[i] < old ? 1 : -1;
+    while (sorted_[i] != old) {
+        i += step;
+        if (i < 0 || i >= n) {
+            host::assert_report("(int) (i>=0 && i<ADC_MEDIAN_FILTER_ORDER)", __FILE__, __LINE__);
+            return median();
+        }
+    }
+    sorted_[i] = value;
+    while (i > 0 && sorted_[i - 1] > sorted_[i]) {
+        std::swap(sorted_[i - 1], sorted_[i]);
+        --i;
+    }
+    while (i < n - 1 && sorted_[i + 1] < sorted_[i]) {
+        std::swap(sorted_[i + 1], sorted_[i]);
+        ++i;
+    }
+    return median();
+}
+
+void em_adc_filter_fill(std::uint16_t value) {
+    filters[0].fill(value);
+    filters[1].fill(value);
+}
+
+std::uint16_t em_adc_filter(std::uint16_t value) { return filters[1].insert(filters[0].insert(value)); }
+std::uint16_t em_adc_filter_output() { return filters[1].median(); }
+
+// ---- Phone temperature ----
+
+namespace {
+
+struct Sample {
+    float value;
+    std::int8_t x;
+};
+Sample samples[12];
+double filtered = 0;
+double slope = 0;
+std::uint8_t hold = 0;
+std::uint16_t reported = 0;
+bool invalid = false;
+std::uint32_t (*consumers)() = nullptr;
+void (*indicate)(std::uint16_t) = nullptr;
+
+float temperature_sample() {
+    return em_temperature_compute(em_adc_average(11, 5), em_adc_average(12, 5), &invalid);
+}
+
+void temperature_update() {
+    double sum_y = 0, sum_x = 0, sum_xy = 0, sum_xx = 0;
+    for (const Sample& s : samples) {
+        sum_y += s.value;
+        sum_x += s.x;
+        sum_xy += s.value * s.x;
+        sum_xx += static_cast<double>(s.x) * s.x;
+    }
+    const double mean = sum_y / 12;
+    const std::uint32_t mask = consumers ? consumers() : 0;
+    if (mask & 0x9) {
+        filtered = 0.95 * filtered + (1 - 0.95) * mean;
+        hold = 12;
+        return;
+    }
+    if (hold > 0) {
+        --hold;
+        return;
+    }
+    const double s = (sum_y * sum_x - 12 * sum_xy) / (sum_x * sum_x - 12 * sum_xx);
+    slope = 0.85 * slope + (1 - 0.85) * s;
+    double k = 0;
+    if (slope < -0.025) k = 545;
+    else if (slope < -0.002) k = 612;
+    else if (slope <= 0.0015) k = 0;
+    else if (slope <= 0.018) k = 898;
+    else k = 777;
+    filtered = 0.95 * filtered + (1 - 0.95) * (mean + k * slope);
+}
+
+}  // namespace
+
+float em_temperature_compute(std::uint16_t c, std::uint16_t d, bool* invalid_flag) {
+    if (c <= d) {
+        if (invalid_flag) *invalid_flag = true;
+        return 274;
+    }
+    const float r = 68000.0f * d / static_cast<float>(c - d);
+    if (r > 0) return 3380.0f / (std::log(r / 10000.0f) + 11.336575549220193f);
+    return 0;
+}
+
+void em_temperature_init() {
+    bool unused = false;
+    const float t = em_temperature_compute(em_adc_average(11, 5), em_adc_average(12, 5), &unused);
+    for (unsigned i = 0; i < 12; ++i) samples[i] = {t, static_cast<std::int8_t>(60 - 5 * i)};
+    filtered = t;
+    slope = 0;
+    invalid = false;
+    hold = 0;
+    reported = static_cast<std::uint16_t>(filtered);
+    em_timer_start(EM_TEMPERATURE_TIMER, kTemperatureTicks);
+}
+
+bool em_temperature_event(std::uint16_t code) {
+    if (code != EM_TEMPERATURE_TIMER) return false;
+    for (unsigned i = 11; i > 0; --i) samples[i].value = samples[i - 1].value;
+    samples[0].value = temperature_sample();
+    temperature_update();
+    if (static_cast<std::uint16_t>(filtered) != reported) {
+        reported = static_cast<std::uint16_t>(filtered);
+        if (indicate) indicate(reported);
+    }
+    em_timer_start(EM_TEMPERATURE_TIMER, kTemperatureTicks);
+    return true;
+}
+
+std::uint16_t em_temperature_get() { return reported; }
+bool em_temperature_invalid() { return invalid; }
+double em_temperature_filtered() { return filtered; }
+void em_temperature_consumers_hook(std::uint32_t (*mask)()) { consumers = mask; }
+void em_temperature_indication_hook(void (*hook)(std::uint16_t)) { indicate = hook; }
+
+void em_adc_reset_for_test() {
+    cal = kDefaults;
+    forced_mask = 0;
+    reference = 0;
+    em_adc_filter_fill(0);
+    filtered = slope = 0;
+    hold = 0;
+    reported = 0;
+    invalid = false;
+}
