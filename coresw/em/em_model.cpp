@@ -226,13 +226,15 @@ std::uint32_t em_model_reset(std::uint8_t radio) {
     m.last_diff = 9999;
     initial_params();
     m.last_radio = radio;
-    m.rlow = em_model_remaining(0, m.p.vlow);
-    m.qhigh = em_model_remaining(0, m.p.vhigh) * 6000.0;
     if (m.error) {
+        // The parameters of a failed initialisation are not used.
         m.error |= EM_MODEL_ERR_RESET;
         m.rlow = 0;
         trace(0x100, m.error);
+        return 0;
     }
+    m.rlow = em_model_remaining(0, m.p.vlow);
+    m.qhigh = em_model_remaining(0, m.p.vhigh) * 6000.0;
     return m.rlow;
 }
 
