@@ -11,6 +11,7 @@
 #include "hw_ad.h"
 #include "os.h"
 #include "pmm.h"
+#include "pmm_defrec.h"
 
 namespace {
 
@@ -32,7 +33,29 @@ std::uint16_t forced[16] = {};
 std::uint16_t reference = 0;
 EmMedianFilter filters[2];
 
+// The defaults as stored records (big-endian).
+constexpr std::uint8_t kDefault0[4] = {0x00, 0x00, 0x35, 0xD7};
+constexpr std::uint8_t kDefault1[40] = {
+    0x0A, 0x02, 0, 0, 0x00, 0x00, 0x4D, 0xC9,  // 2562, 19913
+    0x09, 0xC9, 0, 0, 0x00, 0x00, 0x51, 0xDE,  // 2505, 20958
+    0x00, 0x00, 0, 0, 0x00, 0x01, 0xD2, 0x34,  // 0, 119348
+    0x00, 0x00, 0, 0, 0x00, 0x00, 0x23, 0x25,  // 0, 8997
+    0x03, 0xA7, 0, 0, 0xFF, 0xFF, 0xE2, 0xBD,  // 935, -7491
+};
+constexpr std::uint8_t kDefault2[2] = {0x04, 0x07};
+constexpr std::uint8_t kDefault3[12] = {0x08, 0x4F, 0x0F, 0xA0, 0x01, 0x2A, 0x08, 0x4F, 0x0F, 0xA0, 0x01, 0x2A};
+constexpr pmm_defrec_default kStoredDefaults[4] = {
+    {kDefault0, sizeof kDefault0}, {kDefault1, sizeof kDefault1}, {kDefault2, sizeof kDefault2},
+    {kDefault3, sizeof kDefault3}};
+const pmm_defrec_set kCalibrationSet = {
+    0, nullptr, kStoredDefaults, 4, PMM_DEFREC_NO_MARKER, EM_ADC_CAL_GROUP, 0, 0, 0, 0, {0, 0}};
+
+// The stored record, or its default while it was never written.
 bool load_record(std::uint16_t record, std::uint8_t* buffer, std::int32_t size) {
+    return pmm_defrec_read(&kCalibrationSet, record, -1, size, buffer) == PMM_OK;
+}
+// The stored record only.
+bool stored_record(std::uint16_t record, std::uint8_t* buffer, std::int32_t size) {
     return pmm_record_read(EM_ADC_CAL_GROUP, record, 0, size, buffer) == PMM_OK;
 }
 
@@ -332,4 +355,121 @@ void em_adc_reset_for_test() {
     hold = 0;
     reported = 0;
     invalid = false;
+}
+
+// ---- Calibration access ----
+
+namespace {
+
+void defaults_record(std::uint16_t record, std::uint8_t* out) {
+    const pmm_defrec_default& d = kStoredDefaults[record];
+    const auto* bytes = static_cast<const std::uint8_t*>(d.data);
+    std::copy(bytes, bytes + d.size, out);
+}
+
+constexpr std::int32_t kRecordSize[4] = {4, 40, 2, 12};
+
+// The record from the store, or from the defaults when asked or when it
+// cannot be read (`or_defaults`), else zeros.
+void record_get(std::uint16_t record, bool from_defaults, bool or_defaults, std::uint8_t* out) {
+    std::fill(out, out + kRecordSize[record], 0);
+    if (!from_defaults && stored_record(record, out, kRecordSize[record])) return;
+    if (from_defaults || or_defaults) defaults_record(record, out);
+    else std::fill(out, out + kRecordSize[record], 0);
+}
+
+bool record_put(std::uint16_t record, std::uint8_t* data) {
+    return pmm_record_write(EM_ADC_CAL_GROUP, record, data, kRecordSize[record]) == PMM_OK;
+}
+
+std::int32_t signed16(std::uint16_t v) { return static_cast<std::int16_t>(v); }
+
+}  // namespace
+
+bool em_adc_cal_check(const std::uint8_t* sub) {
+    std::uint8_t kind = 0;
+    if (sub[1] != EM_ADC_SUBBLOCK_SIZE || !em_adc_cal_kind(sub[2], &kind, nullptr)) return false;
+    if (sub[0] == EM_ADC_CAL_SUBBLOCK) return (sub[3] == 1 || sub[3] == 2) && sub[3] == kind;
+    if (sub[0] == EM_ADC_NTC_SUBBLOCK) return sub[3] == EM_ADC_KIND_NTC && kind == EM_ADC_KIND_NTC;
+    return false;
+}
+
+std::uint8_t em_adc_cal_write(const std::uint8_t* sub, std::uint8_t clear) {
+    if (clear) {
+        const bool ok = pmm_defrec_reset(&kCalibrationSet) == PMM_OK;
+        em_adc_calibration_load();
+        return ok;
+    }
+    if (!em_adc_cal_check(sub)) return 0;
+    std::uint8_t kind = 0, entry = 0;
+    em_adc_cal_kind(sub[2], &kind, &entry);
+    std::uint8_t record[40];
+    bool ok = false;
+    if (sub[2] == EM_ADC_GLOBAL_CHANNEL) {
+        std::copy(sub + 6, sub + 8, record);    // low half of value1: offset
+        std::copy(sub + 10, sub + 12, record + 2);  // low half of value2: gain
+        ok = record_put(0, record);
+    } else if (kind == EM_ADC_KIND_LINEAR) {
+        record_get(1, false, true, record);
+        std::copy(sub + 6, sub + 8, record + entry * 8);
+        em_put16(record + entry * 8 + 2, 0);
+        std::copy(sub + 8, sub + 12, record + entry * 8 + 4);
+        ok = record_put(1, record);
+    } else if (kind == EM_ADC_KIND_RESISTOR) {
+        std::copy(sub + 10, sub + 12, record);
+        ok = record_put(2, record);
+    } else {
+        record_get(3, false, true, record);
+        std::uint8_t* e = record + entry * 6;
+        std::copy(sub + 6, sub + 8, e);      // ratio
+        std::copy(sub + 4, sub + 6, e + 2);  // B
+        std::copy(sub + 8, sub + 10, e + 4);  // T0
+        ok = record_put(3, record);
+    }
+    em_adc_calibration_load();
+    return ok;
+}
+
+std::uint8_t em_adc_cal_read(std::uint8_t channel, std::uint8_t defaults, std::uint8_t* out) {
+    const std::uint8_t* list = EM_ADC_CAL_CHANNELS;
+    unsigned n = 17;
+    if (channel != EM_ADC_ALL_CHANNELS) {
+        if (!em_adc_cal_kind(channel, nullptr, nullptr)) return 0;
+        list = &channel;
+        n = 1;
+    }
+    for (unsigned i = 0; i < n; ++i) {
+        std::uint8_t kind = 0, entry = 0;
+        em_adc_cal_kind(list[i], &kind, &entry);
+        std::uint8_t* sub = out + i * EM_ADC_SUBBLOCK_SIZE;
+        std::uint8_t record[40];
+        std::int32_t v1 = 0, v2 = 0;
+        sub[0] = kind == EM_ADC_KIND_NTC ? EM_ADC_NTC_SUBBLOCK : EM_ADC_CAL_SUBBLOCK;
+        sub[1] = EM_ADC_SUBBLOCK_SIZE;
+        sub[2] = list[i];
+        sub[3] = kind;
+        if (list[i] == EM_ADC_GLOBAL_CHANNEL) {
+            record_get(0, defaults != 0, false, record);
+            v1 = signed16(em_be16(record));
+            v2 = em_be16(record + 2);
+        } else if (kind == EM_ADC_KIND_LINEAR) {
+            record_get(1, defaults != 0, false, record);
+            v1 = em_be16(record + entry * 8);
+            v2 = static_cast<std::int32_t>(em_be32(record + entry * 8 + 4));
+        } else if (kind == EM_ADC_KIND_RESISTOR) {
+            record_get(2, defaults != 0, false, record);
+            v2 = em_be16(record);
+        } else if (kind == EM_ADC_KIND_NTC) {
+            record_get(3, defaults != 0, false, record);
+            const std::uint8_t* e = record + entry * 6;
+            em_put16(sub + 4, em_be16(e + 2));  // B
+            em_put16(sub + 6, em_be16(e));      // ratio
+            em_put16(sub + 8, em_be16(e + 4));  // T0
+            em_put16(sub + 10, 0);
+            continue;
+        }
+        em_put32(sub + 4, static_cast<std::uint32_t>(v1));
+        em_put32(sub + 8, static_cast<std::uint32_t>(v2));
+    }
+    return static_cast<std::uint8_t>(n);
 }

@@ -41,6 +41,22 @@ const em_adc_calibration& em_adc_calibration_get();
 // defaults (records 0 and 1 together).
 void em_adc_calibration_load();
 
+// Calibration sub-blocks of 12 bytes: 35 {35, 12, channel, kind, value1,
+// value2} and 36 {36, 12, channel, 3, B, ratio, T0, 0}.
+constexpr std::uint8_t EM_ADC_CAL_SUBBLOCK = 35;
+constexpr std::uint8_t EM_ADC_NTC_SUBBLOCK = 36;
+constexpr unsigned EM_ADC_SUBBLOCK_SIZE = 12;
+// Whether a sub-block can be written (its id, length, channel and kind agree).
+bool em_adc_cal_check(const std::uint8_t* subblock);
+// Writes one checked sub-block into group 7, or with `clear` clears the group;
+// the working copy is reloaded. 1 on success.
+std::uint8_t em_adc_cal_write(const std::uint8_t* subblock, std::uint8_t clear);
+// Writes the sub-blocks of a channel listing (255 all, 254 the global record,
+// else the channel) into `out` (room for 17 sub-blocks) from the defaults
+// (`defaults` 1) or the stored records (zeros when unreadable). The count of
+// sub-blocks, 0 when the channel is not calibratable.
+std::uint8_t em_adc_cal_read(std::uint8_t channel, std::uint8_t defaults, std::uint8_t* out);
+
 // The calibration kind of a logical channel and its entry in its record;
 // false for a channel that is not calibratable.
 bool em_adc_cal_kind(std::uint8_t channel, std::uint8_t* kind, std::uint8_t* entry);
