@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "em_bytes.h"
+#include "em_event.h"
+#include "hw_kxp.h"
 #include "em_timer.h"
 #include "host/fatal.h"
 #include "hw_ad.h"
@@ -346,16 +348,6 @@ double em_temperature_filtered() { return filtered; }
 void em_temperature_consumers_hook(std::uint32_t (*mask)()) { consumers = mask; }
 void em_temperature_indication_hook(void (*hook)(std::uint16_t)) { indicate = hook; }
 
-void em_adc_reset_for_test() {
-    cal = kDefaults;
-    forced_mask = 0;
-    reference = 0;
-    em_adc_filter_fill(0);
-    filtered = slope = 0;
-    hold = 0;
-    reported = 0;
-    invalid = false;
-}
 
 // ---- Calibration access ----
 
@@ -472,4 +464,122 @@ std::uint8_t em_adc_cal_read(std::uint8_t channel, std::uint8_t defaults, std::u
         em_put32(sub + 8, static_cast<std::uint32_t>(v2));
     }
     return static_cast<std::uint8_t>(n);
+}
+
+// ---- Battery voltage synchronised with the transmit burst ----
+
+namespace {
+
+constexpr std::uint8_t kIrqStatus = 21;
+constexpr std::uint8_t kIrqMask = 22;
+constexpr std::uint16_t kMeasureBit = 0x1000;
+
+struct TxMeasurement {
+    std::uint16_t armed = EM_VBAT_TX_NONE;
+    std::uint16_t value = EM_VBAT_TX_NONE;
+    bool hold = false;
+    bool irq_seen = false;
+    std::uint16_t spread = EM_VBAT_TX_NONE;
+    bool spread_new = false;
+};
+TxMeasurement tx;
+
+void measure_irq_disable() { hw_kxp_bits_write(hw_kxp_field(kIrqMask, kMeasureBit), 1); }
+
+void measure_irq_enable() {
+    tx.irq_seen = false;
+    hw_kxp_bits_write(hw_kxp_field(kIrqStatus, kMeasureBit), 1);
+    hw_kxp_bits_write(hw_kxp_field(kIrqMask, kMeasureBit), 0);
+}
+
+// Programs the board's setting for a delay; false when the board already
+// holds a non-zero code for another delay.
+bool program(std::uint16_t delay) {
+    if (delay != 0 && hw_ad_config_get() != 0) return false;
+    hw_ad_config(em_vbat_tx_code(delay), HW_AD_TRIG_TX);
+    return true;
+}
+
+}  // namespace
+
+std::uint8_t em_vbat_tx_code(std::uint16_t delay) {
+    if (delay == 0) return 0;
+    if (delay <= 92) return 1;
+    if (delay < 15527) return static_cast<std::uint8_t>((delay - 93) / 61 + 2);
+    return 255;
+}
+
+void em_vbat_tx_init() {
+    tx = TxMeasurement{};
+    em_vbat_tx_arm(0);
+    hw_kxp_handler_register(EM_VBAT_TX_HANDLER_SLOT, em_vbat_tx_interrupt, hw_kxp_field(kIrqStatus, kMeasureBit));
+}
+
+void em_vbat_tx_arm(std::uint16_t delay) {
+    if (tx.hold) return;
+    if (tx.armed != 0) measure_irq_disable();
+    if (delay != tx.armed && !program(delay)) {
+        program(0);
+        program(delay);
+    }
+    tx.armed = delay;
+    if (delay != 0) measure_irq_enable();
+    tx.value = EM_VBAT_TX_NONE;
+}
+
+std::uint16_t em_vbat_tx_value() { return tx.value; }
+std::uint16_t em_vbat_tx_armed() { return tx.armed; }
+
+void em_vbat_tx_hold(std::uint8_t on) {
+    if (on) {
+        em_vbat_tx_arm(0);
+        tx.hold = true;
+    } else {
+        tx.hold = false;
+    }
+}
+
+std::uint16_t em_vbat_tx_spread(std::uint8_t consume) {
+    if (consume && !tx.spread_new) return EM_VBAT_TX_NONE;
+    if (consume) tx.spread_new = false;
+    return tx.spread;
+}
+
+void em_vbat_tx_interrupt() {
+    measure_irq_disable();
+    em_event_post_static(EM_EVENT_VBAT_TX_READY);
+    tx.irq_seen = true;
+}
+
+bool em_vbat_tx_event(std::uint16_t code) {
+    if (code == 177 || code == 179) return true;
+    if (code != EM_EVENT_VBAT_TX_READY) return false;
+    if (tx.irq_seen && tx.armed != 0 && tx.armed != EM_VBAT_TX_NONE && tx.value == EM_VBAT_TX_NONE) {
+        tx.value = em_adc_median5_spread(1, &tx.spread);
+        tx.spread_new = true;
+    }
+    return true;
+}
+
+std::uint16_t em_vbat_read() {
+    measure_irq_disable();
+    hw_ad_config(0, HW_AD_TRIG_TX);
+    const std::uint16_t v = em_adc_median5(1);
+    if (tx.armed != 0 && tx.armed != EM_VBAT_TX_NONE && tx.value == EM_VBAT_TX_NONE) {
+        if (program(tx.armed)) measure_irq_enable();
+        else tx.armed = EM_VBAT_TX_NONE;
+    }
+    return v;
+}
+
+void em_adc_reset_for_test() {
+    tx = TxMeasurement{};
+    cal = kDefaults;
+    forced_mask = 0;
+    reference = 0;
+    em_adc_filter_fill(0);
+    filtered = slope = 0;
+    hold = 0;
+    reported = 0;
+    invalid = false;
 }

@@ -81,6 +81,29 @@ std::uint16_t em_adc_reference();
 // readings of channel 1), then fills both median filters with it.
 void em_adc_start();
 
+// ---- Battery voltage synchronised with the radio's transmit burst ----
+
+constexpr std::uint16_t EM_VBAT_TX_NONE = 0xFFFF;
+constexpr std::uint8_t EM_VBAT_TX_HANDLER_SLOT = 14;
+
+// All values 0xFFFF, hold and flags cleared, arm 0, the measurement
+// interrupt's handler registered.
+void em_vbat_tx_init();
+void em_vbat_tx_arm(std::uint16_t delay);
+std::uint16_t em_vbat_tx_value();
+std::uint16_t em_vbat_tx_armed();
+void em_vbat_tx_hold(std::uint8_t on);
+std::uint16_t em_vbat_tx_spread(std::uint8_t consume);
+// The measurement interrupt (KXP register 21 bit 0x1000).
+void em_vbat_tx_interrupt();
+// Claims 178 (measurement ready), 177 and 179.
+bool em_vbat_tx_event(std::uint16_t code);
+// The battery voltage: median of 5 readings of channel 1, with the
+// synchronised measurement suspended meanwhile.
+std::uint16_t em_vbat_read();
+// The board's synchronised-conversion code of a delay (0 immediate).
+std::uint8_t em_vbat_tx_code(std::uint16_t delay);
+
 // ---- Median filter ----
 
 class EmMedianFilter {

@@ -5,6 +5,7 @@
 
 #include "board_fixture.h"
 #include "em_adc.h"
+#include "em_event.h"
 #include "fake_timers.h"
 #include "host/fatal.h"
 
@@ -207,6 +208,88 @@ TEST_F(EmAdcTest, PhoneTemperatureFollowsAConsumerPause) {
     for (int i = 0; i < 20; ++i) em_temperature_event(105);
     EXPECT_NEAR(em_temperature_filtered(), 274, 1e-9);  // a flat history predicts no change
     em_temperature_consumers_hook(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::pair<std::uint16_t, bool>> posted;
+
+class EmVbatTxTest : public EmAdcTest {
+protected:
+    void SetUp() override {
+        EmAdcTest::SetUp();
+        posted.clear();
+        em_event_poster_set([](std::uint16_t code, bool is_static) { posted.emplace_back(code, is_static); });
+        em_vbat_tx_init();
+    }
+    void TearDown() override {
+        em_event_poster_set(nullptr);
+        EmAdcTest::TearDown();
+    }
+    static std::uint8_t Setting() { return static_cast<std::uint8_t>(kavo_kxp_register(9) & 0xFF); }
+    static bool IrqMasked() { return kavo_kxp_register(22) & 0x1000; }
+};
+
+TEST(EmVbatTx, DelayCodes) {
+    const std::pair<std::uint16_t, std::uint8_t> cases[] = {{0, 0},    {1, 1},       {92, 1},      {93, 2},
+                                                            {154, 3},  {200, 3},     {15526, 255}, {15527, 255},
+                                                            {65535, 255}, {15525, 254}, {15464, 253}};
+    for (const auto& [delay, code] : cases) EXPECT_EQ(em_vbat_tx_code(delay), code) << delay;
+}
+
+TEST_F(EmVbatTxTest, ArmMeasureAndConsumeTheSpread) {
+    EXPECT_EQ(em_vbat_tx_armed(), 0);
+    EXPECT_EQ(Setting(), 0);
+    em_vbat_tx_arm(200);
+    EXPECT_EQ(Setting(), 3);
+    EXPECT_FALSE(IrqMasked());
+    EXPECT_EQ(em_vbat_tx_value(), EM_VBAT_TX_NONE);
+    EXPECT_TRUE(em_vbat_tx_event(178));  // no interrupt yet: nothing measured
+    EXPECT_EQ(em_vbat_tx_value(), EM_VBAT_TX_NONE);
+    em_vbat_tx_interrupt();
+    EXPECT_TRUE(IrqMasked());
+    EXPECT_EQ(posted, (std::vector<std::pair<std::uint16_t, bool>>{{178, true}}));
+    EXPECT_TRUE(em_vbat_tx_event(178));
+    EXPECT_EQ(em_vbat_tx_value(), 3706);
+    EXPECT_EQ(em_vbat_tx_spread(1), 0);
+    EXPECT_EQ(em_vbat_tx_spread(1), EM_VBAT_TX_NONE);
+    EXPECT_EQ(em_vbat_tx_spread(0), 0);
+    EXPECT_TRUE(em_vbat_tx_event(177));
+    EXPECT_TRUE(em_vbat_tx_event(179));
+    EXPECT_FALSE(em_vbat_tx_event(180));
+}
+
+TEST_F(EmVbatTxTest, ARefusedSettingIsReprogrammed) {
+    em_vbat_tx_arm(200);
+    em_vbat_tx_arm(1000);  // the board holds code 3: reset to 0, then 16
+    EXPECT_EQ(Setting(), (1000 - 93) / 61 + 2);
+    EXPECT_EQ(em_vbat_tx_armed(), 1000);
+}
+
+TEST_F(EmVbatTxTest, ReadSuspendsAndRearms) {
+    em_vbat_tx_arm(200);
+    EXPECT_EQ(em_vbat_read(), 3706);
+    EXPECT_EQ(Setting(), 3);  // armed again: no value was taken
+    EXPECT_FALSE(IrqMasked());
+    em_vbat_tx_interrupt();
+    em_vbat_tx_event(178);
+    EXPECT_EQ(em_vbat_read(), 3706);
+    EXPECT_EQ(Setting(), 0);  // a value exists: stays immediate
+    EXPECT_TRUE(IrqMasked());
+}
+
+TEST_F(EmVbatTxTest, HoldDisarms) {
+    em_vbat_tx_arm(200);
+    em_vbat_tx_hold(1);
+    EXPECT_EQ(em_vbat_tx_armed(), 0);
+    EXPECT_EQ(Setting(), 0);
+    em_vbat_tx_arm(300);
+    EXPECT_EQ(em_vbat_tx_armed(), 0);
+    em_vbat_tx_hold(0);
+    em_vbat_tx_arm(300);
+    EXPECT_EQ(em_vbat_tx_armed(), 300);
 }
 
 }  // namespace
