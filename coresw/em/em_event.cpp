@@ -2,6 +2,9 @@
 
 #include <atomic>
 
+#include "em_adc.h"
+#include "em_psm.h"
+
 namespace {
 std::atomic<em_event_poster> poster{nullptr};
 }
@@ -13,3 +16,10 @@ void em_event_post_static(std::uint16_t code) {
     if (em_event_poster p = poster.load()) p(code, true);
 }
 void em_event_poster_set(em_event_poster p) { poster.store(p); }
+
+bool em_event_dispatch(std::uint16_t code) {
+    // Charging, charger identification, the battery monitor and the
+    // measurement sequence join this chain in their places once they run in
+    // the task.
+    return em_psm_event(code) || em_vbat_tx_event(code) || em_temperature_event(code);
+}

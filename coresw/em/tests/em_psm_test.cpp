@@ -184,3 +184,24 @@ TEST(EmPsmTexts, Table) {
 }
 
 }  // namespace
+
+#include "em_adc.h"
+#include "em_event.h"
+
+namespace {
+
+TEST_F(EmPsmTest, DispatchOrderOfTheRunningHandlers) {
+    struct Case {
+        std::uint16_t code;
+        bool claimed;
+    };
+    // 99 is the budget's; 177..179 the synchronised measurement's; 105 the
+    // temperature's; 0 and 200 nobody's.
+    const Case cases[] = {{99, true},  {175, true}, {176, true},  {177, true}, {178, true},
+                          {179, true}, {105, true}, {0, false},   {200, false}};
+    em_adc_reset_for_test();
+    for (const Case& c : cases) EXPECT_EQ(em_event_dispatch(c.code), c.claimed) << c.code;
+    EXPECT_EQ(FakeTimers::log().back(), "start 105 1000");  // the temperature restarted its timer
+}
+
+}  // namespace
