@@ -88,6 +88,17 @@ std::uint8_t apply_mode(std::uint8_t mode) {
     return 1;
 }
 
+// A consumer's new current: its mask bit, the sum, the class.
+void consumer_update(std::uint32_t bit, std::uint16_t current, std::uint16_t* stored, std::uint16_t step) {
+    if (current) b.mask |= bit;
+    else b.mask &= ~bit;
+    b.sum = static_cast<std::uint16_t>(b.sum + current - *stored);
+    *stored = current;
+    update_class();
+    trace(step, static_cast<std::int32_t>(b.mask));
+    trace(4, b.sum);
+}
+
 }  // namespace
 
 void em_psm_charging_link_set(const em_psm_charging_link* link) { charging = link; }
@@ -139,27 +150,15 @@ std::uint8_t em_psm_consumer_percent(std::uint8_t index, std::uint8_t percent) {
     if (percent > 100) return 0;
     accumulate_if_running();
     if (index > 15) return 0;
-    if (percent) b.mask |= 1u << index;
-    else b.mask &= ~(1u << index);
     const auto current = static_cast<std::uint16_t>((percent * kFullScale[index] + 50) / 100);
-    b.sum = static_cast<std::uint16_t>(b.sum + current - b.percent_current[index]);
-    b.percent_current[index] = current;
-    update_class();
-    trace(3, static_cast<std::int32_t>(b.mask));
-    trace(4, b.sum);
+    consumer_update(1u << index, current, &b.percent_current[index], 3);
     return 1;
 }
 
 std::uint8_t em_psm_consumer_current(std::uint8_t index, std::uint16_t current) {
     if (index > 3) return 0;
     accumulate_if_running();
-    if (current) b.mask |= 1u << (31 - index);
-    else b.mask &= ~(1u << (31 - index));
-    b.sum = static_cast<std::uint16_t>(b.sum + current - b.direct_current[index]);
-    b.direct_current[index] = current;
-    update_class();
-    trace(5, static_cast<std::int32_t>(b.mask));
-    trace(4, b.sum);
+    consumer_update(1u << (31 - index), current, &b.direct_current[index], 5);
     return 1;
 }
 
