@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "em_adc.h"
+#include "em_align.h"
 #include "em_bytes.h"
 #include "em_psm.h"
 
@@ -164,10 +165,10 @@ bool em_srv_request(const std::uint8_t* req, std::size_t length, Bytes* out) {
         case 0x22: calibration_write(req, length, out); break;
         case 0x24: calibration_read(req, out); break;
         case 0x26: status_only(out, req, em_adc_force(req[2], req[3], em_be16(req + 4))); break;
+        case 0x28: status_only(out, req, em_align_start(req, length) == EM_STATUS_OK); break;
         case 0x2A: temperature(req, out); break;
         default:
-            // Charger, charging, battery and measurement-sequence requests
-            // are answered once their services run in this task.
+            // Charger, charging and battery requests are answered once their services run in this task.
             status_only(out, req, false);
             break;
     }
