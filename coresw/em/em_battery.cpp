@@ -1,7 +1,11 @@
 // Battery identification and the monitor's rules.
 #include "em_battery.h"
 
+#include <cmath>
+
 #include "em_adc.h"
+#include "em_bytes.h"
+#include "pmm.h"
 #include "hw_board.h"
 
 namespace {
@@ -117,6 +121,76 @@ std::uint8_t em_monitor_level_request(em_level_request* request, std::uint16_t l
     request->level = level;
     request->pending = true;
     return 1;
+}
+
+// ---- Permanent records ----
+
+void em_records_first_start_check() {
+    std::uint8_t marker[2] = {};
+    if (pmm_record_read(EM_RECORD_GROUP, EM_RECORD_MARKER, 0, 2, marker) == PMM_OK && marker[0] == 1) return;
+    pmm_group_clear(EM_RECORD_GROUP);
+    std::uint8_t fresh[2] = {1, 0};
+    pmm_record_write(EM_RECORD_GROUP, EM_RECORD_MARKER, fresh, 2);
+}
+
+void em_records_log_start_count() {
+    std::uint8_t bytes[24];
+    if (pmm_record_read(EM_RECORD_GROUP, EM_RECORD_LOG, 0, 24, bytes) != PMM_OK) return;
+    if (bytes[22] >= EM_LOG_MAX_STARTS) return;
+    ++bytes[22];
+    pmm_record_write(EM_RECORD_GROUP, EM_RECORD_LOG, bytes, 24);
+}
+
+bool em_records_log_write(const em_empty_log& log) {
+    std::uint8_t b[24] = {};
+    for (unsigned i = 0; i < 4; ++i) em_put16(b + i * 2, log.tx[i]);
+    for (unsigned i = 0; i < 2; ++i) em_put16(b + 8 + i * 2, log.idle[i]);
+    em_put16(b + 12, log.drop);
+    em_put16(b + 14, log.temperature);
+    em_put16(b + 16, log.warnings);
+    b[18] = log.history;
+    b[19] = log.cause;
+    b[20] = log.reason;
+    b[21] = log.previous_bars;
+    b[22] = log.starts;
+    return pmm_record_write(EM_RECORD_GROUP, EM_RECORD_LOG, b, 24) == PMM_OK;
+}
+
+bool em_records_log_read(em_empty_log* log) {
+    std::uint8_t b[24];
+    if (pmm_record_read(EM_RECORD_GROUP, EM_RECORD_LOG, 0, 24, b) != PMM_OK) return false;
+    for (unsigned i = 0; i < 4; ++i) log->tx[i] = em_be16(b + i * 2);
+    for (unsigned i = 0; i < 2; ++i) log->idle[i] = em_be16(b + 8 + i * 2);
+    log->drop = em_be16(b + 12);
+    log->temperature = em_be16(b + 14);
+    log->warnings = em_be16(b + 16);
+    log->history = b[18];
+    log->cause = b[19];
+    log->reason = b[20];
+    log->previous_bars = b[21];
+    log->starts = b[22];
+    return true;
+}
+
+void em_records_remaining_save(std::uint16_t type, std::uint32_t r, std::uint16_t bsi) {
+    if (type != 2) {
+        pmm_record_delete(EM_RECORD_GROUP, EM_RECORD_REMAINING);
+        return;
+    }
+    std::uint8_t b[8] = {};
+    em_put32(b, r);
+    em_put16(b + 4, bsi);
+    pmm_record_write(EM_RECORD_GROUP, EM_RECORD_REMAINING, b, 8);
+}
+
+bool em_records_remaining_usable(std::uint16_t bsi_now, std::uint32_t* r) {
+    std::uint8_t b[8];
+    if (pmm_record_read(EM_RECORD_GROUP, EM_RECORD_REMAINING, 0, 8, b) != PMM_OK) return false;
+    const std::uint16_t stored = em_be16(b + 4);
+    if (stored == 0) return false;
+    if (std::fabs((static_cast<double>(bsi_now) - stored) / stored) > 2) return false;
+    *r = em_be32(b);
+    return true;
 }
 
 void em_battery_reset_for_test() {

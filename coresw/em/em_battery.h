@@ -70,4 +70,40 @@ struct em_level_request {
 };
 std::uint8_t em_monitor_level_request(em_level_request* request, std::uint16_t level);
 
+// ---- Permanent records (group 54) ----
+
+constexpr std::uint8_t EM_RECORD_GROUP = 54;
+constexpr std::uint16_t EM_RECORD_MARKER = 0;
+constexpr std::uint16_t EM_RECORD_REMAINING = 1;
+constexpr std::uint16_t EM_RECORD_LOG = 2;
+constexpr std::uint8_t EM_LOG_MAX_STARTS = 9;
+
+// Unless record 0 reads {1, ...}: the group is cleared and {1, 0} written.
+void em_records_first_start_check();
+// A log that exists with a start count below 9 gets its count raised.
+void em_records_log_start_count();
+
+// The empty-battery log.
+struct em_empty_log {
+    std::uint16_t tx[4];      // newest first
+    std::uint16_t idle[2];    // newest first
+    std::uint16_t drop;
+    std::uint16_t temperature;
+    std::uint16_t warnings;
+    std::uint8_t history;
+    std::uint8_t cause;
+    std::uint8_t reason;
+    std::uint8_t previous_bars;
+    std::uint8_t starts;
+};
+bool em_records_log_write(const em_empty_log& log);
+bool em_records_log_read(em_empty_log* log);
+
+// The remaining-time record: written for battery type 2, deleted otherwise.
+void em_records_remaining_save(std::uint16_t type, std::uint32_t r, std::uint16_t bsi);
+// The stored R when the record is usable for the BSI reading now (the
+// relative change of the reading at most 2; a stored reading of 0 is not
+// usable).
+bool em_records_remaining_usable(std::uint16_t bsi_now, std::uint32_t* r);
+
 void em_battery_reset_for_test();

@@ -196,3 +196,70 @@ TEST_F(EmRequestTest, AFailedSetChangesNothing) {
 }
 
 }  // namespace
+
+#include "em_battery.h"
+
+namespace {
+
+using EmRecordsTest = EmRequestTest;
+
+std::uint8_t Starts() {
+    em_empty_log log{};
+    return em_records_log_read(&log) ? log.starts : 0xFF;
+}
+
+TEST_F(EmRecordsTest, MarkerAndStartCountAcrossRestarts) {
+    std::uint8_t marker[2] = {};
+    EXPECT_NE(pmm_record_read(EM_RECORD_GROUP, EM_RECORD_MARKER, 0, 2, marker), PMM_OK);
+    em_records_first_start_check();
+    ASSERT_EQ(pmm_record_read(EM_RECORD_GROUP, EM_RECORD_MARKER, 0, 2, marker), PMM_OK);
+    EXPECT_EQ(marker[0], 1);
+    EXPECT_EQ(marker[1], 0);
+    em_records_log_start_count();  // no log yet
+    EXPECT_EQ(Starts(), 0xFF);
+    em_empty_log log{{3050, 3060, 3070, 3080}, {3200, 3210}, 150, 298, 4, 0x41, 4, 1, 2, 0};
+    ASSERT_TRUE(em_records_log_write(log));
+    for (unsigned start = 1; start <= 11; ++start) {
+        Restart();
+        em_records_first_start_check();  // the marker holds: the log stays
+        em_records_log_start_count();
+        EXPECT_EQ(Starts(), start < 9 ? start : 9) << start;
+    }
+    em_empty_log back{};
+    ASSERT_TRUE(em_records_log_read(&back));
+    EXPECT_EQ(back.tx[3], 3080);
+    EXPECT_EQ(back.idle[1], 3210);
+    EXPECT_EQ(back.drop, 150);
+    EXPECT_EQ(back.reason, 1);
+    EXPECT_EQ(back.cause, 4);
+    // A broken marker clears the group.
+    std::uint8_t broken[2] = {2, 0};
+    ASSERT_EQ(pmm_record_write(EM_RECORD_GROUP, EM_RECORD_MARKER, broken, 2), PMM_OK);
+    Restart();
+    em_records_first_start_check();
+    EXPECT_EQ(Starts(), 0xFF);
+}
+
+TEST_F(EmRecordsTest, RemainingTimeRecord) {
+    struct Case {
+        std::uint16_t type;
+        std::uint32_t r;
+        std::uint16_t stored_bsi, bsi_now;
+        bool usable;
+    };
+    const Case cases[] = {
+        {2, 5000, 600, 600, true},  {2, 5000, 600, 1800, true}, {2, 5000, 600, 1801, false},
+        {2, 5000, 0, 0, false},     {4, 5000, 600, 600, false}, {2, 7, 1000, 0, true},
+    };
+    for (const Case& c : cases) {
+        em_records_remaining_save(c.type, c.r, c.stored_bsi);
+        Restart();
+        std::uint32_t r = 0;
+        EXPECT_EQ(em_records_remaining_usable(c.bsi_now, &r), c.usable) << c.type << "/" << c.stored_bsi;
+        if (c.usable) {
+            EXPECT_EQ(r, c.r);
+        }
+    }
+}
+
+}  // namespace
