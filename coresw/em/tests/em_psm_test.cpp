@@ -205,3 +205,18 @@ TEST_F(EmPsmTest, DispatchOrderOfTheRunningHandlers) {
 }
 
 }  // namespace
+
+#include "em_start.h"
+
+namespace {
+
+TEST(EmStart, WarmOnlyAfterACompletedStartInModeThirteen) {
+    struct Case {
+        std::uint8_t mode, marker;
+        bool warm;
+    };
+    const Case cases[] = {{13, 117, true}, {13, 0, false}, {1, 117, false}, {0, 0, false}, {12, 117, false}, {13, 116, false}};
+    for (const Case& c : cases) EXPECT_EQ(em_warm_start(c.mode, c.marker), c.warm) << int(c.mode) << "/" << int(c.marker);
+}
+
+}  // namespace
