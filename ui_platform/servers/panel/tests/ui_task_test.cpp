@@ -24,6 +24,7 @@
 #include "colorscheme.h"
 #include "fw_test_support.h"
 #include "golden.h"
+#include "kavo_lcd_color.h"
 #include "kernel_harness.h"
 #include "kmf_msg.h"
 #include "pack_file.h"
@@ -247,6 +248,7 @@ void StartScenario() {
 void RunScenario(void (*scenario)(), std::uint8_t target_state) {
     PackFile::UseRunDirectoryPack();
     uilayout_set_install(&kSet);
+    kavo_lcd_detect();  // the contrast object steps the detected panel's driver
     mtc_target_state_set(target_state);
     mtc_standin_configure({kStartGroups, 1, GroupDone, nullptr});
     kt::Tables t;
