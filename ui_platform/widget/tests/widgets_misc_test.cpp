@@ -1,0 +1,239 @@
+// Widgets without a running phone: data transfer objects, the pixmap
+// drawer's placement through a static animation picture, and the icon and
+// label layout that centres them against each other.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "border_api.h"
+#include "layout.h"
+#include "os_mem.h"
+#include "pack_file.h"
+#include "test_widgets.h"
+#include "text.h"
+#include "wgt_anim.h"
+#include "wgt_dto.h"
+
+namespace {
+
+using pack_test::PackFile;
+
+// ---- Data transfer objects ----
+
+DTO* NewDto(const OocClass& cls, std::uint8_t flags, const void* data, std::uint16_t length, std::uint8_t kind = 0) {
+    const DTO_CONSTRUCT record{kind, flags, length, data, 77};
+    return static_cast<DTO*>(ooc_new(&cls, nullptr, ooc_ptr(&record), 5));
+}
+
+void* OwnedCopy(const char* text) {
+    const std::size_t n = std::strlen(text);
+    void* p = os_block_alloc(static_cast<std::uint32_t>(n));
+    std::memcpy(p, text, n);
+    return p;
+}
+
+TEST(DataTransferObjects, ClonesShareTheDataInARing) {
+    DTO* a = NewDto(DTO_Class, DTO_FLAG_OWNS, OwnedCopy("abcdef"), 6);
+    EXPECT_EQ(a->type, 0);
+    EXPECT_EQ(a->subtype, 0xFF);
+    EXPECT_EQ(a->owner, 5);
+    EXPECT_EQ(a->user, 77u);
+    EXPECT_EQ(a->header_size, sizeof(DTO));
+    EXPECT_EQ(a->ring, a);
+    auto* b = reinterpret_cast<DTO*>(ooc_send0(a, DTO_CLONE));
+    auto* c = reinterpret_cast<DTO*>(ooc_send0(a, DTO_CLONE));
+    // Each clone goes right after the object it was made from.
+    EXPECT_EQ(a->ring, c);
+    EXPECT_EQ(c->ring, b);
+    EXPECT_EQ(b->ring, a);
+    EXPECT_EQ(b->data, a->data);
+
+    // Taking the data of a member that is not alone gives a private copy
+    // and deletes that member; the others keep the shared block.
+    void* taken = nullptr;
+    EXPECT_EQ(ooc_send1(c, DTO_TAKE_DATA, ooc_ptr(&taken)), 6u);
+    ASSERT_NE(taken, nullptr);
+    EXPECT_NE(taken, a->data);
+    EXPECT_EQ(std::memcmp(taken, "abcdef", 6), 0);
+    os_block_dealloc(taken);
+    EXPECT_EQ(a->ring, b);
+    EXPECT_EQ(b->ring, a);
+
+    // Deleting one more leaves a alone; taking from it hands over the block.
+    const void* shared = a->data;
+    ooc_send0(b, OOC_DELETE);
+    EXPECT_EQ(a->ring, a);
+    EXPECT_EQ(ooc_send1(a, DTO_TAKE_DATA, ooc_ptr(&taken)), 6u);
+    EXPECT_EQ(taken, shared);
+    os_block_dealloc(taken);
+
+    // Data that the object does not own is never freed by it.
+    static const char kStatic[] = "xyz";
+    DTO* d = NewDto(DTO_Class, 0, kStatic, 3);
+    const void* read = nullptr;
+    EXPECT_EQ(ooc_send1(d, DTO_GET_DATA, ooc_ptr(&read)), 3u);
+    EXPECT_EQ(read, kStatic);
+    ooc_send0(d, OOC_DELETE);
+    // A copied record owns a copy of its own, freed by the last member.
+    DTO* e = NewDto(DTO_Class, DTO_FLAG_COPY | DTO_FLAG_OWNS, kStatic, 3);
+    EXPECT_NE(e->data, static_cast<const void*>(kStatic));
+    EXPECT_EQ(std::memcmp(e->data, kStatic, 3), 0);
+    void* copy = e->data;
+    auto* f = reinterpret_cast<DTO*>(ooc_send0(e, DTO_CLONE));
+    ooc_send0(e, OOC_DELETE);
+    EXPECT_TRUE(os_block_live(copy)) << "a member still shares it";
+    ooc_send0(f, OOC_DELETE);
+    EXPECT_FALSE(os_block_live(copy));
+}
+
+TEST(DataTransferObjects, TypeTestsSerialisingAndTheTypeName) {
+    static const char16_t kText[] = u"hello";
+    auto* t = reinterpret_cast<DTOText*>(NewDto(DTOText_Class, 0, kText, 10, 4));
+    EXPECT_EQ(t->base.type, 1);
+    EXPECT_EQ(t->kind, 4);
+    EXPECT_EQ(t->chars, 10);
+    EXPECT_EQ(t->base.header_size, sizeof(DTOText));
+    struct Case {
+        std::uint16_t event;
+        OocWord a1, a2, a3;
+        OocWord answer;
+    };
+    const Case cases[] = {
+        {DTO_CAN_DELIVER, 1, 0, 4, DTO_YES},         {DTO_CAN_DELIVER, 1, 0, 0x104, DTO_YES},
+        {DTO_CAN_DELIVER, 1, 0, 3, DTO_NO_KIND},     {DTO_CAN_DELIVER, 2, 0, 4, DTO_UNSUPPORTED},
+        {DTO_MATCH, 0, 0xFF, 0, DTO_NO},             {DTO_MATCH, 1, 0xFF, 0, DTO_YES},
+        {DTO_MATCH, 1, 3, 0, DTO_NO},                {DTO_SET_SUBTYPE, 3, 0, 0, DTO_YES},
+        {DTO_MATCH, 1, 3, 0, DTO_YES},               {DTO_MATCH, 1, 0xFF, 0, DTO_YES},
+        {DTO_SET_USER, 9, 0, 0, 0},                  {DTO_SERIAL_SIZE, 0, 0, 0, (sizeof(DTOText) + 10 + 3) / 4 * 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.event << " " << c.a1 << " " << c.a2 << " " << c.a3);
+        EXPECT_EQ(ooc_send(t, c.event, c.a1, c.a2, c.a3), c.answer);
+    }
+    EXPECT_EQ(t->base.user, 9u);
+    std::vector<std::uint8_t> buffer(ooc_send0(t, DTO_SERIAL_SIZE));
+    ooc_send1(t, DTO_SERIALISE, ooc_ptr(buffer.data()));
+    EXPECT_EQ(std::memcmp(buffer.data(), t, sizeof(DTOText)), 0);
+    EXPECT_EQ(std::memcmp(buffer.data() + sizeof(DTOText), kText, 10), 0);
+
+    DTO* plain = NewDto(DTO_Class, 0, kText, 2);
+    EXPECT_EQ(ooc_send(plain, DTO_CAN_DELIVER, 1, 0, 0), DTO_UNSUPPORTED);
+    std::uint16_t name[4] = {0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA};
+    ooc_send2(plain, DTO_TYPE_NAME, ooc_ptr(name), 4);
+    EXPECT_EQ(name[0], u'<');
+    EXPECT_EQ(name[1], u'}');
+    EXPECT_EQ(name[2], 0);
+    std::uint16_t one[2] = {0xAAAA, 0xAAAA};
+    ooc_send2(plain, DTO_TYPE_NAME, ooc_ptr(one), 1);
+    EXPECT_EQ(one[0], 0) << "capacity 1: only the terminator";
+    EXPECT_EQ(one[1], 0xAAAA);
+    ooc_send0(plain, OOC_DELETE);
+    ooc_send0(t, OOC_DELETE);
+}
+
+// ---- Pictures ----
+
+class Pictures : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PackFile::UseRunDirectoryPack();
+        uilayout_set_install(nullptr);
+        text_current_language = 1;
+    }
+    void TearDown() override {
+        border_list_clear(&borders_);
+        for (void* w : made_) ooc_send0(w, OOC_DELETE);
+        text_current_language = 1;
+    }
+    // An animation widget showing a static picture of the size.
+    void* Icon(std::uint16_t id, std::uint8_t width, std::uint8_t height, std::uint16_t h_align) {
+        pictures_.push_back({kPixels, 0, width, height});
+        auto& list = lists_.emplace_back(std::vector<AttrWord>{
+            5, attr_long(ATTR_ANIM_STATIC), ooc_ptr(&pictures_.back()), attr_short(ATTR_PIX_H_ALIGN, h_align),
+            attr_short(ATTR_PIX_V_ALIGN, 1)});
+        void* w = test_widget_new(AnimationWidget_Class, id, 0, list.data());
+        made_.push_back(w);
+        return w;
+    }
+    void* Label(std::uint16_t id, std::uint8_t width, std::uint8_t height) {
+        auto* w = static_cast<TestWidget*>(test_widget_new(TestWidget_Class, id, 0, nullptr));
+        w->reported_width = width;
+        w->reported_height = height;
+        made_.push_back(w);
+        return w;
+    }
+    static constexpr std::uint8_t kPixels[16] = {0xFF, 0x81, 0x81, 0x81, 0xFF, 0xFF, 0x81, 0x81,
+                                                 0x81, 0xFF, 0xFF, 0x81, 0x81, 0x81, 0xFF, 0xFF};
+    BORDER_LIST borders_{};
+    std::vector<void*> made_;
+    std::vector<std::vector<AttrWord>> lists_;
+    std::vector<ANIM_STATIC_PIXMAP> pictures_ = std::vector<ANIM_STATIC_PIXMAP>();
+};
+
+TEST_F(Pictures, ThePixmapDrawerAlignsThePictureInItsRectangle) {
+    pictures_.reserve(8);
+    struct Case {
+        std::uint16_t h_align;
+        int x;
+    };
+    // A 5-pixel picture in a 10-pixel rectangle at x = 20.
+    const Case cases[] = {{1, 20}, {2, 25}, {3, 20 + 5 - 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.h_align);
+        void* icon = Icon(1, 5, 8, c.h_align);
+        WIDGET_RECT in{20, 4, 10, 12}, out = in;
+        const WIDGET_RECT r = *DrawableWidget_Place(icon, &in, &out, 1, nullptr);
+        EXPECT_EQ(r.x, c.x);
+        EXPECT_EQ(r.y, 4);
+        EXPECT_EQ(r.width, 5);
+        EXPECT_EQ(r.height, 8);
+    }
+}
+
+TEST_F(Pictures, OptGroupLayoutCentresTheShorterOfIconAndLabel) {
+    pictures_.reserve(8);
+    struct Case {
+        const char* what;
+        int language;
+        std::uint8_t icon_height, label_height;
+        std::vector<int> icon, label;
+        int height;
+    };
+    // Area {0, 0, 128, 20}; icon 10 wide, label 60 wide.
+    const Case cases[] = {
+        {"icon shorter, left to right", 1, 8, 16, {0, 4, 10, 8}, {11, 0, 60, 16}, 16},
+        {"icon shorter, right to left: at the right edge", 16, 8, 16, {128 - 10 - 1, 4, 10, 8}, {0, 0, 60, 16}, 16},
+        {"label shorter, left to right", 1, 16, 8, {0, 0, 10, 16}, {11, 4, 60, 8}, 16},
+        // (the animation widget mirrors its alignment 1 in these languages)
+        {"label shorter, right to left", 25, 16, 8, {118, 0, 10, 16}, {128 - 60 - 10 - 1, 4, 60, 8}, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        made_.clear();
+        text_current_language = static_cast<std::uint8_t>(c.language);
+        void* icon = Icon(1, 10, c.icon_height, 1);
+        void* label = Label(2, 60, c.label_height);
+        void* layout = ooc_new(&OptGroupLayout_Class, nullptr, 1, 276);
+        const WIDGET_RECT record{0, 0, 128, 20};
+        const LAYOUT_ARRANGE_CONTEXT context{&borders_, ooc_ptr(&record), nullptr};
+        void* children[] = {icon, label};
+        const LAYOUT_CHILDREN list{children, 2};
+        const WIDGET_RECT area{0, 0, 128, 20};
+        const auto* r = reinterpret_cast<const WIDGET_RECT*>(
+            ooc_send(layout, LAYOUT_ARRANGE, ooc_ptr(&area), ooc_ptr(&context), ooc_ptr(&list)));
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->height, c.height);
+        std::vector<std::vector<int>> placed;
+        for (const BORDER_ENTRY* e = borders_.first; e; e = e->next) {
+            placed.push_back({e->x, e->y, e->width, e->height});
+            EXPECT_EQ(e->zone, LAYOUT_ZONE_OPTGROUP);
+        }
+        EXPECT_EQ(placed, (std::vector<std::vector<int>>{c.icon, c.label}));
+        ooc_send0(layout, OOC_DELETE);
+    }
+}
+
+}  // namespace
