@@ -16,9 +16,11 @@
 #include "KeyboardServer.h"
 #include "LinkMediaModules.h"
 #include "MtcCtrlTask.h"
+#include "NvdServer.h"
 #include "SettingsChanged.h"
 #include "UiServices.h"
 #include "cm_commgr.h"
+#include "cm_connlayer.h"
 #include "cm_group.h"
 #include "cm_taskloop.h"
 #include "colorscheme.h"
@@ -228,11 +230,13 @@ void GroupDone(const int* results, unsigned) {
 std::uint8_t g_objects[0x140];
 
 // The first steps of every scenario in the application's task.
-void StartScenario() {
+// `before_start` makes objects of the application's task that must be
+// there when the panel server starts.
+void StartScenario(void (*before_start)() = nullptr) {
     zn_init();
     std::memset(g_objects, ZN_TASK_NONE, sizeof g_objects);
     for (std::uint16_t o : {17, 0x40, 0x6E, 0x6F, 0x70, 0x71}) g_objects[o] = kUi;
-    for (std::uint16_t o : {10, 0x24, 0x27, 0x1B, 0x41}) g_objects[o] = kApp;
+    for (std::uint16_t o : {10, 0x24, 0x27, 0x1B, 0x41, 0x1C, 0x30}) g_objects[o] = kApp;
     zn_object_table_use(g_objects, sizeof g_objects);
     CM_Group_TableUse(kGroups, 1);
     CM_TaskLoop_Init(kLoop);
@@ -240,6 +244,7 @@ void StartScenario() {
     MakeApp(&g_app_b, &g_state_b, kAppB);
     ASSERT_NE(keyboard_standin_create(kKeyboard), nullptr);
     ASSERT_NE(settings_changed_standin_create(kSettings), nullptr);
+    if (before_start) before_start();
     PanelServer_flush_hook_set(OnFlush);
     Pump([] { return g_group_done; });
     ASSERT_EQ(PanelServer_state(), 3);
@@ -469,5 +474,131 @@ void ClosingScenario() {
 }
 
 TEST(PanelServerOnTheUiTask, ClosesWithoutLeaksAndRefusesForeignOpens) { RunScenario(ClosingScenario, 1); }
+
+// ---- The contrast object ----
+
+// A client of the contrast object in the application's task: it records
+// the answers (the payload bytes) that reach it.
+std::vector<std::vector<std::uint8_t>> g_contrast_answers;
+OocWord ContrastAnswer(void*, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
+    auto* p = reinterpret_cast<std::uint8_t*>(a2);
+    if ((a3 & 0xFFFF) == 0x0E05) g_contrast_answers.emplace_back(p, p + kmf_payload_available(p));
+    CM_KMFMes_Free(p);
+    return 0;
+}
+const OocEvent kClientEvents[] = {{CL_MESSAGE_IN, ContrastAnswer}, {0, nullptr}};
+const OocClass ContrastClient_Class = {&ContrastClient_Class, &ConnLayer_Class, kClientEvents, 1, sizeof(ConnLayer),
+                                       "ContrastClient"};
+ConnLayer g_client;
+
+void ContrastRequest(std::uint8_t tid, std::uint8_t operation, std::int8_t argument) {
+    std::uint8_t* m = CM_KMFMes_Alloc(4);
+    m[0] = tid;
+    m[1] = 0x05;
+    m[2] = operation;
+    m[3] = static_cast<std::uint8_t>(argument);
+    CM_ComMgr_SendToResource(PANEL_SERVER_RESOURCE, &g_client, m);
+}
+// Sends a request and waits for its answer: its bytes 2 and 3 (status and
+// first value), and the rest when `all`.
+std::vector<int> Ask(std::uint8_t tid, std::uint8_t operation, std::int8_t argument, bool all = false) {
+    const std::size_t before = g_contrast_answers.size();
+    ContrastRequest(tid, operation, argument);
+    Pump([&] { return g_contrast_answers.size() > before; });
+    const std::vector<std::uint8_t>& a = g_contrast_answers.back();
+    EXPECT_GE(a.size(), 8u);
+    EXPECT_EQ(a[0], tid);
+    EXPECT_EQ(a[1], 0x05);
+    std::vector<int> out(a.begin() + 2, a.begin() + (all ? 7 : 4));
+    return out;
+}
+std::vector<int> Item() {
+    std::uint8_t first = 0, second = 0;
+    nvd_server_standin_item(&first, &second);
+    return {first, second};
+}
+
+void ContrastServers() {
+    g_client = ConnLayer{&ContrastClient_Class, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+    ASSERT_NE(CM_ComMgr_Register(&g_client, 0x30, 0), 0);
+    CM_ComMgr_SetReady(&g_client);
+    nvd_server_standin_reset();
+    nvd_server_standin_item_set(3, 20);
+    nvd_server_standin_hold(true);
+    ASSERT_NE(nvd_server_standin_create(), nullptr);
+}
+
+void ContrastScenario() {
+    const std::uint8_t start = kavo_lcd_driver_call(0);
+    StartScenario(ContrastServers);
+
+    // The start-up read of item 218 (transaction 11); a client's read of
+    // the level overtakes its answer, which still sets base, offset and
+    // level when it comes.
+    Pump([] { return !nvd_server_standin_requests().empty(); });
+    ContrastRequest(1, 5, 0);
+    Pump([] { return nvd_server_standin_requests().size() >= 2; });
+    const auto requests = nvd_server_standin_requests();
+    ASSERT_GE(requests[0].size(), 16u);
+    EXPECT_EQ(requests[0][0], 11);
+    EXPECT_EQ(requests[0][1], 0x05);
+    EXPECT_EQ(std::vector<int>(requests[0].begin() + 4, requests[0].begin() + 14),
+              (std::vector<int>{0, 0xDA, 0, 0, 0, 0, 0, 2, 0, 0}));
+    EXPECT_EQ(requests[1][0], 0) << "the first slot";
+    nvd_server_standin_hold(false);
+    nvd_server_standin_release();
+    Pump([] { return !g_contrast_answers.empty(); });
+    EXPECT_EQ(g_contrast_answers[0], (std::vector<std::uint8_t>{1, 0x05, 0, 20, 0, 0, 0, 0}));
+    EXPECT_EQ(kavo_lcd_driver_call(0), start + 3) << "stepped by the stored offset";
+
+    struct Case {
+        const char* what;
+        std::uint8_t operation;
+        std::int8_t argument;
+        std::vector<int> answer;  // status and first value
+        std::vector<int> item;    // offset and level stored
+        int contrast;             // driver contrast - start
+    };
+    const Case cases[] = {
+        {"level 70 with base 45 stores 55", 4, 70, {0, 55}, {3, 55}, 3},
+        {"level -50 stores -45", 4, -50, {0, 0xD3}, {3, 0xD3}, 3},
+        {"a step of 5", 6, 5, {0, 8}, {8, 0xD3}, 8},
+        {"a step to 128 is refused, the driver untouched", 6, 120, {1, 0}, {8, 0xD3}, 8},
+        {"step 0 restores the start contrast", 6, 0, {0, 0}, {0, 0xD3}, 0},
+        {"an unknown operation is refused", 7, 1, {1, 0}, {0, 0xD3}, 0},
+        {"the level read", 5, 0, {0, 0xD3}, {0, 0xD3}, 0},
+    };
+    std::uint8_t tid = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Ask(tid++, c.operation, c.argument), c.answer);
+        EXPECT_EQ(Item(), c.item);
+        EXPECT_EQ(kavo_lcd_driver_call(0), start + c.contrast);
+    }
+    // Operation 3: the offset, the driver's limits and the start contrast.
+    const std::uint8_t upper = kavo_lcd_driver_call(127), lower = kavo_lcd_driver_call(-127);
+    EXPECT_EQ(Ask(tid++, 3, 0, true), (std::vector<int>{0, 0, upper, lower, start}));
+
+    // Ten requests wait for the server: an eleventh is refused at once;
+    // the ten are answered when the server answers.
+    nvd_server_standin_hold(true);
+    const std::size_t asked = nvd_server_standin_requests().size();
+    for (std::uint8_t i = 0; i < 10; ++i) ContrastRequest(static_cast<std::uint8_t>(40 + i), 5, 0);
+    Pump([&] { return nvd_server_standin_requests().size() >= asked + 10; });
+    EXPECT_EQ(Ask(50, 5, 0), (std::vector<int>{1, 0}));
+    const std::size_t answered = g_contrast_answers.size();
+    nvd_server_standin_hold(false);
+    nvd_server_standin_release();
+    Pump([&] { return g_contrast_answers.size() >= answered + 10; });
+    for (std::size_t i = answered; i < answered + 10; ++i) {
+        EXPECT_EQ(g_contrast_answers[i][0], 40 + (i - answered));
+        EXPECT_EQ(g_contrast_answers[i][2], 0);
+    }
+    nvd_server_standin_delete();
+    CM_ComMgr_Unregister(&g_client);
+    kt::finish();
+}
+
+TEST(PanelServerOnTheUiTask, ContrastRestoresAndServesItsClients) { RunScenario(ContrastScenario, 1); }
 
 }  // namespace
