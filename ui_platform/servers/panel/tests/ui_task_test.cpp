@@ -8,6 +8,7 @@
 // are refused.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "KeyboardServer.h"
 #include "LinkMediaModules.h"
 #include "MtcCtrlTask.h"
+#include "LightServer.h"
 #include "NvdServer.h"
 #include "SettingsChanged.h"
 #include "UiServices.h"
@@ -33,8 +35,12 @@
 #include "panel.h"
 #include "panel_app.h"
 #include "panel_server.h"
+#include "ToneServer.h"
 #include "tasks.h"
 #include "test_widgets.h"
+#include "wgt_anim.h"
+#include "wgt_soundlight.h"
+#include "wgt_timer.h"
 #include "zn.h"
 
 namespace {
@@ -236,7 +242,7 @@ void StartScenario(void (*before_start)() = nullptr) {
     zn_init();
     std::memset(g_objects, ZN_TASK_NONE, sizeof g_objects);
     for (std::uint16_t o : {17, 0x40, 0x6E, 0x6F, 0x70, 0x71}) g_objects[o] = kUi;
-    for (std::uint16_t o : {10, 0x24, 0x27, 0x1B, 0x41, 0x1C, 0x30}) g_objects[o] = kApp;
+    for (std::uint16_t o : {10, 0x24, 0x27, 0x1B, 0x41, 0x1C, 0x30, 0x4A, 0x2B}) g_objects[o] = kApp;
     zn_object_table_use(g_objects, sizeof g_objects);
     CM_Group_TableUse(kGroups, 1);
     CM_TaskLoop_Init(kLoop);
@@ -600,5 +606,122 @@ void ContrastScenario() {
 }
 
 TEST(PanelServerOnTheUiTask, ContrastRestoresAndServesItsClients) { RunScenario(ContrastScenario, 1); }
+
+// ---- Sound, light, timer and animation widgets ----
+
+constexpr std::uint32_t kAnimation = 0x5001;
+// An animation table of the test's own: frame A for 100 ms, frame B for
+// 200 ms, end C (no pictures).
+struct AnimTable {
+    std::uint32_t count = 1;
+    std::uint32_t id = kAnimation;
+    std::uint32_t offset = 12;
+    std::uint16_t records[12] = {3, 3, 3, 100, 3, 3, 3, 200, 2, 3, 3, 0};
+};
+const AnimTable kAnimTable;
+
+const AttrWord kAnimAttrs[] = {3, attr_long(ATTR_ANIM_ID), kAnimation};
+const AttrWord kTimerAttrs[] = {5, attr_long(ATTR_TIMER_FIRST), 1000, attr_long(ATTR_TIMER_REPEAT), 500};
+const AttrWord kDeferredAttrs[] = {6, attr_long(ATTR_TIMER_FIRST), 100, attr_long(ATTR_TIMER_REPEAT), 0,
+                                   attr_short(ATTR_TIMER_DEFERRED, 1)};
+const AttrWord kSoundAttrs[] = {5, attr_short(ATTR_TONE, 0x1234), attr_short(ATTR_TONE_BYTE, 7),
+                                attr_short(ATTR_TONE_OPTION, 9), attr_short(ATTR_TONE_OPTION_LAST, 2)};
+const AttrWord kLightAttrs[] = {2, attr_short(ATTR_LIGHT_MASK, 0x05)};
+const PANEL_CHILD_ENTRY kChildrenW[] = {
+    {1, 0, &AnimationWidget_Class.base, 1, 0, kAnimAttrs, nullptr, 0},
+    {2, 0, &TimerWidget_Class.base, 2, 0, kTimerAttrs, nullptr, 0},
+    {3, 0, &SoundWidget_Class.base, 3, 0, kSoundAttrs, nullptr, 0},
+    {4, 0, &LightWidget_Class.base, 4, 0, kLightAttrs, nullptr, 0},
+    {5, 0, &TimerWidget_Class.base, 5 | PANEL_ZONE_LAST, 0, kDeferredAttrs, nullptr, 0},
+};
+#define NOTIFY(code) const PanelActionWord kNotifyW##code[] = {pa_head(PA_NOTIFY, code, PA_LAST | 0xE000 | 0x280), 0, 0, 0};
+NOTIFY(51) NOTIFY(56) NOTIFY(57)
+#undef NOTIFY
+const PANEL_MAP_ENTRY kMapW[] = {{51, UI_KIND_EVENT, kNotifyW51}, {56, UI_KIND_EVENT, kNotifyW56},
+                                 {57, UI_KIND_EVENT | PANEL_MAP_LAST, kNotifyW57}};
+const PANEL_DEFINITION kPanelW = {kChildrenW, kMapW, kLayout};
+
+void WidgetServers() {
+    tone_server_standin_reset();
+    light_server_standin_reset();
+    ASSERT_NE(tone_server_standin_create(), nullptr);
+    ASSERT_NE(light_server_standin_create(), nullptr);
+}
+
+std::size_t Count(const AppState& s, std::uint16_t code) {
+    std::size_t n = 0;
+    for (const Note& note : s.notes) n += note.code == code;
+    return n;
+}
+
+void WidgetScenario() {
+    uilayout_animation_test_table_set(reinterpret_cast<const std::uint8_t*>(&kAnimTable));
+    anim_timer_starts_clear();
+    StartScenario(WidgetServers);
+    Open(g_app_a, kPanelW);
+    auto* panel = static_cast<Panel*>(reinterpret_cast<void*>(ooc_send1(PanelServer_get(), PS_LOOK_UP, g_app_a.base.handle)));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->count, 5);
+    // Handles for the widgets, so that the application's panel events
+    // reach them in the UI task.
+    std::uint32_t handle[6] = {};
+    for (unsigned i = 0; i < panel->count; ++i) {
+        void* w = panel->children[i];
+        ooc_send2(PanelServer_get(), PS_REGISTER, ooc_ptr(w), 0);
+        handle[static_cast<CoreWidget*>(w)->id] = PanelServer_handle_of(w);
+        ASSERT_NE(handle[static_cast<CoreWidget*>(w)->id], 0u);
+    }
+    using Clock = std::chrono::steady_clock;
+
+    // The sound widget's play request: tone, byte, 0, value 0, options.
+    SendPanelEvent(&g_app_a, SOUND_PLAY, handle[3], 0, 0, 0);
+    Pump([] { return !tone_server_standin_requests().empty(); });
+    EXPECT_EQ(tone_server_standin_requests()[0],
+              (std::vector<std::uint8_t>{0, 0x01, 0x12, 0x34, 7, 0, 0, 0, 9, 0, 0, 2, 0, 0, 0, 0}));
+
+    // The light widget masks the lights; while the lights are blocked it
+    // sends nothing (the sound request after it arrives alone).
+    SendPanelEvent(&g_app_a, LIGHT_ON, handle[4], 0x0F, 3, 4);
+    Pump([] { return !light_server_standin_requests().empty(); });
+    EXPECT_EQ(light_server_standin_requests()[0], (std::vector<std::uint8_t>{0, 0x05, 0x05, 1, 0, 0, 0, 1, 5, 4, 4, 3}));
+    PanelServer_lights_blocked_set(1);
+    SendPanelEvent(&g_app_a, LIGHT_ON, handle[4], 0x0F, 3, 4);
+    SendPanelEvent(&g_app_a, SOUND_PLAY, handle[3], 0, 0, 0);
+    Pump([] { return tone_server_standin_requests().size() >= 2; });
+    EXPECT_EQ(light_server_standin_requests().size(), 1u);
+    PanelServer_lights_blocked_set(0);
+
+    // The played script: timers of 20 and 40 ticks, then notification 51,
+    // no earlier than the delays of its frames allow.
+    const auto played = Clock::now();
+    SendPanelEvent(&g_app_a, ANIM_PLAY, handle[1], 0, 0, 0);
+    Pump([] { return HasNote(g_state_a, 51); });
+    EXPECT_GE(Clock::now() - played, std::chrono::milliseconds(300));
+    EXPECT_EQ(anim_timer_starts(), (std::vector<std::uint16_t>{20, 40}));
+
+    // The timer widget: 56 after the first period, then 57 every repeat.
+    const auto started = Clock::now();
+    SendPanelEvent(&g_app_a, TIMER_START, handle[2], 0, 0, 0);
+    Pump([] { return HasNote(g_state_a, 56); });
+    EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(1000));
+    EXPECT_EQ(Count(g_state_a, 57), 0u);
+    Pump([] { return Count(g_state_a, 57) >= 2; });
+    EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(2000));
+    SendPanelEvent(&g_app_a, TIMER_STOP, handle[2], 0, 0, 0);
+
+    // A deferred timer's expiry goes through the panel server's queue and
+    // still reaches the application once.
+    const std::size_t firsts = Count(g_state_a, 56);
+    SendPanelEvent(&g_app_a, TIMER_START, handle[5], 0, 0, 0);
+    Pump([&] { return Count(g_state_a, 56) > firsts; });
+
+    Close(g_app_a);
+    tone_server_standin_delete();
+    light_server_standin_delete();
+    uilayout_animation_test_table_set(nullptr);
+    kt::finish();
+}
+
+TEST(PanelServerOnTheUiTask, SoundLightTimerAndAnimationWidgets) { RunScenario(WidgetScenario, 1); }
 
 }  // namespace
