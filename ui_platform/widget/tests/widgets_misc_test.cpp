@@ -15,6 +15,7 @@
 #include "text.h"
 #include "wgt_anim.h"
 #include "wgt_dto.h"
+#include "wgt_misc.h"
 
 namespace {
 
@@ -234,6 +235,97 @@ TEST_F(Pictures, OptGroupLayoutCentresTheShorterOfIconAndLabel) {
         EXPECT_EQ(placed, (std::vector<std::vector<int>>{c.icon, c.label}));
         ooc_send0(layout, OOC_DELETE);
     }
+}
+
+// ---- Key detector, absorb and empty widgets ----
+
+struct KeyCase {
+    std::uint16_t code;
+    std::uint8_t replace;
+    OocWord type;
+    OocWord consumed;
+    bool reported;
+};
+
+void CheckKeys(const KEYDET_ENTRY* table, const std::vector<KeyCase>& cases) {
+    std::vector<UI_EVENT_REC> seen;
+    ReportSink sink{&ReportSink_Class, &seen};
+    void* w = test_widget_new(KeyDetectorWidget_Class, 9, 0, reinterpret_cast<const AttrWord*>(table));
+    static_cast<CoreWidget*>(w)->parent = &sink;
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.code << " replace " << int(c.replace) << " type " << c.type);
+        seen.clear();
+        const WGT_KEY_RECORD key{c.replace, 0, c.code};
+        EXPECT_EQ(ooc_send(w, WGT_KEY, ooc_ptr(&key), 0, c.type), c.consumed);
+        ASSERT_EQ(seen.size(), c.reported ? 1u : 0u);
+        if (c.reported) {
+            EXPECT_EQ(seen[0].code, KEYDET_NOTIFY);
+            EXPECT_EQ(seen[0].kind, 9);
+            EXPECT_EQ(seen[0].a, c.code);
+        }
+    }
+    ooc_send0(w, OOC_DELETE);
+}
+
+TEST(KeyDetector, ReportsAndConsumesTheKeysOfItsTable) {
+    // Every key pressed is reported and consumed, not a long press; 0xE001
+    // is silenced; '7' takes long presses and repeats without consuming.
+    static const KEYDET_ENTRY kTable[] = {{-3, 1, 0, 1, 1}, {0xE001, 1, 0, 0, 0}, {'7', 2, 1, 1, 0}, {0, 0, 0, 0, 0}};
+    CheckKeys(kTable, {{'5', 0, WGT_KEY_PRESS, 1, true},
+                       {'5', 0, WGT_KEY_LONG, 0, false},
+                       {'5', 0, WGT_KEY_REPEAT, 0, false},
+                       {'5', 0, WGT_KEY_RELEASE, 0, false},
+                       {0xE001, 0, WGT_KEY_PRESS, 0, false},
+                       {'5' | UI_KEY_OTHER, 0, WGT_KEY_PRESS, 0, false},
+                       {'7', 0, WGT_KEY_PRESS, 0, false},
+                       {'7', 0, WGT_KEY_LONG, 0, true},
+                       {'7', 0, WGT_KEY_REPEAT, 0, true}});
+    // -1: only keys whose record's first byte is 0 or 1; -2 acts as -3.
+    static const KEYDET_ENTRY kFirstByte[] = {{-1, 1, 0, 1, 0}, {0, 0, 0, 0, 0}};
+    CheckKeys(kFirstByte, {{'1', 0, WGT_KEY_PRESS, 0, true}, {'1', 1, WGT_KEY_PRESS, 0, true},
+                           {'1', 2, WGT_KEY_PRESS, 0, false}});
+    static const KEYDET_ENTRY kAny[] = {{-2, 1, 0, 1, 1}, {0, 0, 0, 0, 0}};
+    CheckKeys(kAny, {{'1', 2, WGT_KEY_PRESS, 1, true}, {0xE086, 0, WGT_KEY_PRESS, 1, true}});
+    // Another first code: that key only.
+    static const KEYDET_ENTRY kOne[] = {{'9', 1, 0, 1, 1}, {0, 0, 0, 0, 0}};
+    CheckKeys(kOne, {{'9', 0, WGT_KEY_PRESS, 1, true}, {'8', 0, WGT_KEY_PRESS, 0, false}});
+}
+
+TEST(KeyDetector, AnswersTheOptionAndTimingQueries) {
+    static const KEYDET_ENTRY kTable[] = {{-3, 1, 0, 1, 1}, {0xE001, 1, 0, 0, 0}, {'7', 2, 1, 1, 0}, {0, 0, 0, 0, 0}};
+    void* w = test_widget_new(KeyDetectorWidget_Class, 9, 0, reinterpret_cast<const AttrWord*>(kTable));
+    struct Case {
+        std::uint16_t code;
+        OocWord option;
+        std::uint8_t option_byte;
+        OocWord timing;
+        std::vector<int> timing_record;
+    };
+    const Case cases[] = {{'5', 1, 1, 0, {0, 0, 0}}, {0xE001, 0, 0, 0, {0, 0, 0}}, {'7', 0, 0, 1, {0, 40, 1}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        std::uint8_t byte = 0xAA;
+        std::uint8_t* where = &byte;
+        EXPECT_EQ(ooc_send2(w, WGT_KEY_OPTION, c.code, ooc_ptr(&where)), c.option);
+        EXPECT_EQ(byte, c.option_byte);
+        WGT_KEY_TIMING_REC timing{9, 9, 9};
+        EXPECT_EQ(ooc_send2(w, WGT_KEY_TIMING, c.code, ooc_ptr(&timing)), c.timing);
+        EXPECT_EQ((std::vector<int>{timing.flag, timing.ticks, timing.repeats}), c.timing_record);
+    }
+    ooc_send0(w, OOC_DELETE);
+}
+
+TEST(BehaviourWidgets, AbsorbFlagAndEmptyRectangle) {
+    static const AttrWord kOn[] = {2, attr_short(ATTR_ABSORB, 1)};
+    void* on = test_widget_new(AbsorbWidget_Class, 1, 0, kOn);
+    void* off = test_widget_new(AbsorbWidget_Class, 2, 0, nullptr);
+    EXPECT_EQ(ooc_send0(on, ABSORB_QUERY), 1u);
+    EXPECT_EQ(ooc_send0(off, ABSORB_QUERY), 0u);
+    EXPECT_EQ(ooc_send1(off, WGT_DECLARES, ATTR_ABSORB), 1u);
+    void* empty = test_widget_new(WidgetEmpty_Class, 3, 0, nullptr);
+    const WIDGET_RECT r{3, 4, 50, 6};
+    EXPECT_EQ(ooc_send(empty, WGT_DRAW, ooc_ptr(&r), ooc_ptr(&r), 0), ooc_ptr(&r));
+    for (void* w : {on, off, empty}) ooc_send0(w, OOC_DELETE);
 }
 
 }  // namespace
