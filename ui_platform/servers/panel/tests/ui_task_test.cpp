@@ -39,6 +39,7 @@
 #include "tasks.h"
 #include "test_widgets.h"
 #include "wgt_anim.h"
+#include "wgt_misc.h"
 #include "wgt_soundlight.h"
 #include "wgt_timer.h"
 #include "zn.h"
@@ -632,7 +633,8 @@ const PANEL_CHILD_ENTRY kChildrenW[] = {
     {2, 0, &TimerWidget_Class.base, 2, 0, kTimerAttrs, nullptr, 0},
     {3, 0, &SoundWidget_Class.base, 3, 0, kSoundAttrs, nullptr, 0},
     {4, 0, &LightWidget_Class.base, 4, 0, kLightAttrs, nullptr, 0},
-    {5, 0, &TimerWidget_Class.base, 5 | PANEL_ZONE_LAST, 0, kDeferredAttrs, nullptr, 0},
+    {5, 0, &TimerWidget_Class.base, 5, 0, kDeferredAttrs, nullptr, 0},
+    {6, 0, &WidgetLA_Class.base, 15 | PANEL_ZONE_LAST, 0, nullptr, nullptr, 0},
 };
 #define NOTIFY(code) const PanelActionWord kNotifyW##code[] = {pa_head(PA_NOTIFY, code, PA_LAST | 0xE000 | 0x280), 0, 0, 0};
 NOTIFY(51) NOTIFY(56) NOTIFY(57)
@@ -661,10 +663,10 @@ void WidgetScenario() {
     Open(g_app_a, kPanelW);
     auto* panel = static_cast<Panel*>(reinterpret_cast<void*>(ooc_send1(PanelServer_get(), PS_LOOK_UP, g_app_a.base.handle)));
     ASSERT_NE(panel, nullptr);
-    ASSERT_EQ(panel->count, 5);
+    ASSERT_EQ(panel->count, 6);
     // Handles for the widgets, so that the application's panel events
     // reach them in the UI task.
-    std::uint32_t handle[6] = {};
+    std::uint32_t handle[7] = {};
     for (unsigned i = 0; i < panel->count; ++i) {
         void* w = panel->children[i];
         ooc_send2(PanelServer_get(), PS_REGISTER, ooc_ptr(w), 0);
@@ -715,7 +717,52 @@ void WidgetScenario() {
     SendPanelEvent(&g_app_a, TIMER_START, handle[5], 0, 0, 0);
     Pump([&] { return Count(g_state_a, 56) > firsts; });
 
+    // WidgetLA in zone 15: adds and removes carry 1, updates 0; its slots
+    // grow 1, 5, 9; closing the panel removes what is left.
+    ui_services_reset();
+    auto* la = static_cast<WidgetLA*>(PanelServer_look_up(handle[6]));
+    ASSERT_NE(la, nullptr);
+    static const PANEL_CHILD_ENTRY kItems[6] = {};
+    struct Step {
+        std::uint16_t event;
+        int item;
+        unsigned slots;
+    };
+    const Step steps[] = {{WIDGETLA_ADD, 0, 1}, {WIDGETLA_ADD, 0, 1}, {WIDGETLA_ADD, 1, 5}, {WIDGETLA_UPDATE, 1, 5},
+                          {WIDGETLA_ADD, 2, 5}, {WIDGETLA_ADD, 3, 5}, {WIDGETLA_ADD, 4, 5}, {WIDGETLA_ADD, 5, 9},
+                          {WIDGETLA_REMOVE, 0, 9}};
+    for (const Step& st : steps) {
+        SendPanelEvent(&g_app_a, st.event, handle[6], ooc_ptr(&kItems[st.item]), 0x77, 0);
+        ASSERT_EQ(ui_event_post(UI_EVENT_IGNORED), 1);
+        EXPECT_EQ(la->count, st.slots);
+    }
+    std::vector<UiServiceSeen> seen = ui_services_seen();
+    ASSERT_EQ(seen.size(), std::size(steps));
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i].object, UI_SERVICE_INDICATORS);
+        EXPECT_EQ(seen[i].key, 0x0E50);
+        ASSERT_EQ(seen[i].payload.size(), sizeof(PANEL_MSG_SERVICE));
+        const auto* m = reinterpret_cast<const PANEL_MSG_SERVICE*>(seen[i].payload.data());
+        const std::uint8_t request = steps[i].event == WIDGETLA_ADD ? 1 : steps[i].event == WIDGETLA_UPDATE ? 2 : 3;
+        EXPECT_EQ(m->id, 0x50);
+        EXPECT_EQ(m->code[1], request);
+        EXPECT_EQ(m->a1, ooc_ptr(&kItems[steps[i].item]));
+        EXPECT_EQ(m->a2, request == 3 ? 0u : 0x77u);
+        EXPECT_EQ(m->a3, request == 2 ? 0u : 1u);
+    }
+    ui_services_reset();
+
     Close(g_app_a);
+    // Items 1 to 5 were still there.
+    seen = ui_services_seen();
+    std::vector<OocWord> removed;
+    for (const UiServiceSeen& x : seen) {
+        const auto* m = reinterpret_cast<const PANEL_MSG_SERVICE*>(x.payload.data());
+        if (x.key == 0x0E50 && m->code[1] == 3) removed.push_back(m->a1);
+    }
+    EXPECT_EQ(removed, (std::vector<OocWord>{ooc_ptr(&kItems[1]), ooc_ptr(&kItems[2]), ooc_ptr(&kItems[3]),
+                                             ooc_ptr(&kItems[4]), ooc_ptr(&kItems[5])}));
     tone_server_standin_delete();
     light_server_standin_delete();
     uilayout_animation_test_table_set(nullptr);
