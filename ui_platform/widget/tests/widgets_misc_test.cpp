@@ -3,7 +3,9 @@
 // label layout that centres them against each other.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,8 @@
 #include "wgt_anim.h"
 #include "wgt_dto.h"
 #include "wgt_misc.h"
+#include "wgt_phonenum.h"
+#include "user_setting.h"
 
 namespace {
 
@@ -326,6 +330,165 @@ TEST(BehaviourWidgets, AbsorbFlagAndEmptyRectangle) {
     const WIDGET_RECT r{3, 4, 50, 6};
     EXPECT_EQ(ooc_send(empty, WGT_DRAW, ooc_ptr(&r), ooc_ptr(&r), 0), ooc_ptr(&r));
     for (void* w : {on, off, empty}) ooc_send0(w, OOC_DELETE);
+}
+
+// ---- Phone number widget ----
+
+class PhoneNumbers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PackFile::UseRunDirectoryPack();
+        uilayout_set_install(nullptr);
+        text_current_language = 1;
+    }
+    void TearDown() override {
+        for (void* w : made_) ooc_send0(w, OOC_DELETE);
+        text_current_language = 1;
+    }
+    PhoneNumberWidget* Make(const std::u16string& text, std::vector<AttrWord> attributes = {}) {
+        texts_.push_back(text);
+        auto& list = lists_.emplace_back();
+        list.push_back(0);
+        list.push_back(attr_long(ATTR_TEXT));
+        list.push_back(reinterpret_cast<AttrWord>(texts_.back().c_str()));
+        list.insert(list.end(), attributes.begin(), attributes.end());
+        list[0] = static_cast<AttrWord>(list.size());
+        auto* w = static_cast<PhoneNumberWidget*>(test_widget_new(PhoneNumberWidget_Class, 7, 0, list.data()));
+        w->base.core.parent = &sink_;
+        made_.push_back(w);
+        return w;
+    }
+    WIDGET_RECT Draw(PhoneNumberWidget* w, WIDGET_RECT r) {
+        seen_.clear();
+        return *reinterpret_cast<const WIDGET_RECT*>(ooc_send(w, WGT_DRAW, ooc_ptr(&r), ooc_ptr(&r), 0));
+    }
+    std::vector<std::uint16_t> Codes() const {
+        std::vector<std::uint16_t> out;
+        for (const UI_EVENT_REC& r : seen_) out.push_back(r.code);
+        return out;
+    }
+    static std::u16string Shown(const PhoneNumberWidget* w) {
+        const txl_source* s = w->text.view->text->source;
+        return std::u16string(reinterpret_cast<const char16_t*>(s->chars + 1), s->length);
+    }
+    std::list<std::u16string> texts_;
+    std::vector<std::vector<AttrWord>> lists_;
+    std::vector<void*> made_;
+    std::vector<UI_EVENT_REC> seen_;
+    ReportSink sink_{&ReportSink_Class, &seen_};
+};
+
+TEST_F(PhoneNumbers, AttributesDefaultsAndTruncationModes) {
+    PhoneNumberWidget* w = Make(u"123");
+    struct Case {
+        std::uint16_t id;
+        OocWord value;
+    };
+    const Case defaults[] = {{ATTR_TEXT_LINE_GAP, 2}, {ATTR_TEXT_TRUNCATION, 0}, {ATTR_TEXT_ALIGN, 2},
+                             {ATTR_TEXT_BOTTOM_UP, 1}, {ATTR_TEXT_LINE_MODE, 0}, {ATTR_TEXT_VIEW_OPTION, 0},
+                             {ATTR_TEXT_BOTTOM_ALIGN, 0}, {0xC01D, 0}, {0xC01E, 0}};
+    for (const Case& c : defaults) EXPECT_EQ(widget_attribute(w, c.id), c.value) << std::hex << c.id;
+    // Flags come back as their masked bits.
+    ooc_send2(w, WGT_SET_ATTRIBUTE, ATTR_TEXT_BOTTOM_ALIGN, 1);
+    EXPECT_EQ(widget_attribute(w, ATTR_TEXT_BOTTOM_ALIGN), 0x40u);
+    ooc_send2(w, WGT_SET_ATTRIBUTE, ATTR_TEXT_REPORT_END, 1);
+    EXPECT_EQ(widget_attribute(w, ATTR_TEXT_REPORT_END), 8u);
+    // The report-end flag is cleared by a reload.
+    ooc_send0(w, WGT_RELOAD);
+    EXPECT_EQ(widget_attribute(w, ATTR_TEXT_REPORT_END), 0u);
+    // Modes 1 and 3 set the line-mode bit, 2 clears it, 0 leaves it.
+    const std::vector<std::pair<int, OocWord>> modes = {{1, 1}, {0, 1}, {2, 0}, {3, 1}};
+    for (const auto& [mode, bit] : modes) {
+        ooc_send2(w, WGT_SET_ATTRIBUTE, ATTR_TEXT_TRUNCATION, mode);
+        EXPECT_EQ(widget_attribute(w, ATTR_TEXT_LINE_MODE), bit) << mode;
+    }
+    // 0x7250 reports {id, value} as notification 49.
+    seen_.clear();
+    ooc_send1(w, WGT_REPORT_ATTRIBUTE, ATTR_TEXT_LINE_GAP);
+    ASSERT_EQ(seen_.size(), 1u);
+    EXPECT_EQ(seen_[0].code, 49);
+    EXPECT_EQ(seen_[0].a, ATTR_TEXT_LINE_GAP);
+    EXPECT_EQ(seen_[0].b, 2u);
+}
+
+TEST_F(PhoneNumbers, AlignmentMirrorsInRightToLeftLanguages) {
+    struct Case {
+        int language;
+        std::uint16_t alignment;
+        bool right;
+    };
+    const Case cases[] = {{1, 1, false}, {1, 2, true},  {16, 1, true}, {16, 2, false}, {25, 1, true},
+                          {1, 5, false}, {16, 5, false}, {1, 6, true}, {16, 6, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.language << " " << c.alignment);
+        text_current_language = static_cast<std::uint8_t>(c.language);
+        PhoneNumberWidget* w = Make(u"123", {attr_short(ATTR_TEXT_ALIGN, c.alignment)});
+        const WIDGET_RECT r = Draw(w, {10, 20, 100, 16});
+        ASSERT_GT(r.width, 0);
+        EXPECT_LT(r.width, 100);
+        EXPECT_EQ(r.x, c.right ? 110 - r.width : 10);
+    }
+}
+
+TEST_F(PhoneNumbers, ScrollCommandsReportMovesAndEnds) {
+    // A long number over three lines of a narrow rectangle.
+    PhoneNumberWidget* w = Make(u"1234567890123456789012345678901234567890123456789012345678901234567890");
+    const WIDGET_RECT rect{0, 0, 40, 40};
+    Draw(w, rect);
+    const OocWord start = widget_attribute(w, ATTR_TEXT_SCROLL);
+    struct Step {
+        std::uint16_t event;
+        std::vector<std::uint16_t> codes;
+        bool moved;
+    };
+    // Line up at the start: 36 and 39; a line down moves (38); page up
+    // back at the start moves and shows the start (36, 38), a second one
+    // cannot move (36, 39).
+    const Step steps[] = {{PHONENUM_LINE_UP, {PHONENUM_NOTIFY_START, PHONENUM_NOTIFY_AT_START}, false},
+                          {PHONENUM_LINE_DOWN, {PHONENUM_NOTIFY_MOVED}, true},
+                          {PHONENUM_PAGE_UP, {PHONENUM_NOTIFY_START, PHONENUM_NOTIFY_MOVED}, true},
+                          {PHONENUM_PAGE_UP, {PHONENUM_NOTIFY_START, PHONENUM_NOTIFY_AT_START}, false}};
+    for (const Step& st : steps) {
+        SCOPED_TRACE(testing::Message() << std::hex << st.event);
+        const OocWord before = widget_attribute(w, ATTR_TEXT_SCROLL);
+        ooc_send0(w, st.event);
+        Draw(w, rect);
+        EXPECT_EQ(Codes(), st.codes);
+        EXPECT_EQ(widget_attribute(w, ATTR_TEXT_SCROLL) != before, st.moved);
+    }
+    // Two events before a draw run only the second.
+    ooc_send0(w, PHONENUM_LINE_DOWN);
+    ooc_send0(w, PHONENUM_TO_START);
+    Draw(w, rect);
+    EXPECT_EQ(Codes(), (std::vector<std::uint16_t>{PHONENUM_NOTIFY_START}));
+    EXPECT_EQ(widget_attribute(w, ATTR_TEXT_SCROLL), start);
+    // Without 0xC013 the events are dropped.
+    ooc_send2(w, WGT_SET_ATTRIBUTE, ATTR_ACTIVE, 0);
+    ooc_send0(w, PHONENUM_LINE_DOWN);
+    Draw(w, rect);
+    EXPECT_TRUE(Codes().empty());
+}
+
+TEST_F(PhoneNumbers, ScrollPositionsPast255AreKept) {
+    std::u16string digits;
+    for (int i = 0; i < 400; ++i) digits.push_back(static_cast<char16_t>(u'0' + i % 10));
+    PhoneNumberWidget* w = Make(digits, {attr_short(ATTR_TEXT_BOTTOM_UP, 0)});
+    const WIDGET_RECT rect{0, 0, 60, 40};
+    // The number view opens at the end of the text.
+    Draw(w, rect);
+    const OocWord end = widget_attribute(w, ATTR_TEXT_SCROLL);
+    EXPECT_GT(end, 255u);
+    Draw(w, rect);
+    EXPECT_EQ(widget_attribute(w, ATTR_TEXT_SCROLL), end);
+}
+
+TEST_F(PhoneNumbers, NothingIsDrawnWithoutTextOrRoom) {
+    PhoneNumberWidget* w = Make(u"5551234");
+    const WIDGET_RECT r = Draw(w, {5, 6, 100, 3});
+    EXPECT_EQ((std::vector<int>{r.x, r.y, r.width, r.height}), (std::vector<int>{5, 6, 0, 0}));
+    ooc_send2(w, WGT_SET_ATTRIBUTE, ATTR_TEXT, 0);
+    const WIDGET_RECT none = Draw(w, {5, 6, 100, 30});
+    EXPECT_EQ(none.width, 0);
 }
 
 }  // namespace
