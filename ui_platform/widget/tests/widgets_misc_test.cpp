@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <stdlib.h>
 #include <list>
 #include <string>
 #include <vector>
@@ -19,6 +21,8 @@
 #include "wgt_dto.h"
 #include "wgt_misc.h"
 #include "wgt_phonenum.h"
+#include "SimConfig.h"
+#include "pmm.h"
 #include "user_setting.h"
 
 namespace {
@@ -480,6 +484,34 @@ TEST_F(PhoneNumbers, ScrollPositionsPast255AreKept) {
     EXPECT_GT(end, 255u);
     Draw(w, rect);
     EXPECT_EQ(widget_attribute(w, ATTR_TEXT_SCROLL), end);
+}
+
+TEST_F(PhoneNumbers, ViewOption1GroupsWhileTheSettingIsOn) {
+    struct Case {
+        std::uint16_t option;
+        std::uint8_t setting;
+        std::u16string shown;
+    };
+    // A settings store of the test's own, variant 1 selected.
+    std::string folder = (std::filesystem::temp_directory_path() / "r740-pn-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    SimConfigGet()->SetString(PMM_FOLDER_PROPERTY, folder.c_str(), 0);
+    pmm_init();
+    ASSERT_TRUE(pmm_started());
+    ASSERT_EQ(user_setting_set(1), 0);
+    const Case cases[] = {{1, 1, u"212 555 1234"}, {1, 0, u"2125551234"}, {0, 1, u"2125551234"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.option << " " << int(c.setting));
+        ASSERT_EQ(user_setting_field_set(13, 0, 0, c.setting), 0);
+        PhoneNumberWidget* w = Make(u"2125551234", {attr_short(ATTR_TEXT_VIEW_OPTION, c.option)});
+        Draw(w, {0, 0, 128, 16});
+        ASSERT_NE(w->text.view, nullptr);
+        EXPECT_EQ(Shown(w), c.shown);
+    }
+    pmm_stop();
+    SimConfigGet()->SetString(PMM_FOLDER_PROPERTY, "", 0);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
 }
 
 TEST_F(PhoneNumbers, NothingIsDrawnWithoutTextOrRoom) {
