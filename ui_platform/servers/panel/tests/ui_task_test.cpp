@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -611,17 +612,23 @@ TEST(PanelServerOnTheUiTask, ContrastRestoresAndServesItsClients) { RunScenario(
 // ---- Sound, light, timer and animation widgets ----
 
 constexpr std::uint32_t kAnimation = 0x5001;
-// An animation table of the test's own: frame A for 100 ms, frame B for
-// 200 ms, end C (no pictures).
+constexpr std::uint32_t kLongAnimation = 0x5002, kBadAnimation = 0x5003;
+// An animation table of the test's own (no pictures): frame A for 100 ms,
+// frame B for 200 ms, end C; a frame of a minute, end; a frame of 100 ms
+// followed by a record of an unknown op.
 struct AnimTable {
-    std::uint32_t count = 1;
-    std::uint32_t id = kAnimation;
-    std::uint32_t offset = 12;
+    std::uint32_t count = 3;
+    std::uint32_t entries[6] = {kAnimation, 28, kLongAnimation, 52, kBadAnimation, 68};
     std::uint16_t records[12] = {3, 3, 3, 100, 3, 3, 3, 200, 2, 3, 3, 0};
+    std::uint16_t long_records[8] = {3, 3, 3, 60000, 2, 3, 3, 0};
+    std::uint16_t bad_records[8] = {3, 3, 3, 100, 9, 0, 0, 0};
 };
+static_assert(offsetof(AnimTable, long_records) == 52 && offsetof(AnimTable, bad_records) == 68);
 const AnimTable kAnimTable;
 
 const AttrWord kAnimAttrs[] = {3, attr_long(ATTR_ANIM_ID), kAnimation};
+const AttrWord kLongAnimAttrs[] = {3, attr_long(ATTR_ANIM_ID), kLongAnimation};
+const AttrWord kBadAnimAttrs[] = {3, attr_long(ATTR_ANIM_ID), kBadAnimation};
 const AttrWord kTimerAttrs[] = {5, attr_long(ATTR_TIMER_FIRST), 1000, attr_long(ATTR_TIMER_REPEAT), 500};
 const AttrWord kDeferredAttrs[] = {6, attr_long(ATTR_TIMER_FIRST), 100, attr_long(ATTR_TIMER_REPEAT), 0,
                                    attr_short(ATTR_TIMER_DEFERRED, 1)};
@@ -634,7 +641,9 @@ const PANEL_CHILD_ENTRY kChildrenW[] = {
     {3, 0, &SoundWidget_Class.base, 3, 0, kSoundAttrs, nullptr, 0},
     {4, 0, &LightWidget_Class.base, 4, 0, kLightAttrs, nullptr, 0},
     {5, 0, &TimerWidget_Class.base, 5, 0, kDeferredAttrs, nullptr, 0},
-    {6, 0, &WidgetLA_Class.base, 15 | PANEL_ZONE_LAST, 0, nullptr, nullptr, 0},
+    {6, 0, &WidgetLA_Class.base, 15, 0, nullptr, nullptr, 0},
+    {7, 0, &AnimationWidget_Class.base, 15, 0, kLongAnimAttrs, nullptr, 0},
+    {8, 0, &AnimationWidget_Class.base, 15 | PANEL_ZONE_LAST, 0, kBadAnimAttrs, nullptr, 0},
 };
 #define NOTIFY(code) const PanelActionWord kNotifyW##code[] = {pa_head(PA_NOTIFY, code, PA_LAST | 0xE000 | 0x280), 0, 0, 0};
 NOTIFY(51) NOTIFY(56) NOTIFY(57)
@@ -663,10 +672,10 @@ void WidgetScenario() {
     Open(g_app_a, kPanelW);
     auto* panel = static_cast<Panel*>(reinterpret_cast<void*>(ooc_send1(PanelServer_get(), PS_LOOK_UP, g_app_a.base.handle)));
     ASSERT_NE(panel, nullptr);
-    ASSERT_EQ(panel->count, 6);
+    ASSERT_EQ(panel->count, 8);
     // Handles for the widgets, so that the application's panel events
     // reach them in the UI task.
-    std::uint32_t handle[7] = {};
+    std::uint32_t handle[9] = {};
     for (unsigned i = 0; i < panel->count; ++i) {
         void* w = panel->children[i];
         ooc_send2(PanelServer_get(), PS_REGISTER, ooc_ptr(w), 0);
@@ -700,6 +709,33 @@ void WidgetScenario() {
     Pump([] { return HasNote(g_state_a, 51); });
     EXPECT_GE(Clock::now() - played, std::chrono::milliseconds(300));
     EXPECT_EQ(anim_timer_starts(), (std::vector<std::uint16_t>{20, 40}));
+
+    // Pause keeps the ticks left, resume starts the timer with them; stop
+    // ends the script.
+    anim_timer_starts_clear();
+    SendPanelEvent(&g_app_a, ANIM_PLAY, handle[7], 0, 0, 0);
+    SendPanelEvent(&g_app_a, ANIM_PAUSE, handle[7], 0, 0, 0);
+    ASSERT_EQ(ui_event_post(UI_EVENT_IGNORED), 1);
+    auto* long_anim = static_cast<AnimationWidget*>(PanelServer_look_up(handle[7]));
+    EXPECT_EQ(long_anim->play_state, 3);
+    SendPanelEvent(&g_app_a, ANIM_RESUME, handle[7], 0, 0, 0);
+    ASSERT_EQ(ui_event_post(UI_EVENT_IGNORED), 1);
+    EXPECT_EQ(long_anim->play_state, 1);
+    const std::vector<std::uint16_t> starts = anim_timer_starts();
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[0], 12000);
+    EXPECT_GT(starts[1], 0);
+    EXPECT_LE(starts[1], 12000);
+    SendPanelEvent(&g_app_a, ANIM_STOP, handle[7], 0, 0, 0);
+    ASSERT_EQ(ui_event_post(UI_EVENT_IGNORED), 1);
+    EXPECT_EQ(long_anim->play_state, 2);
+    EXPECT_EQ(long_anim->base.source_kind, PIXMAP_SOURCE_RESOURCE);
+
+    // A record of an unknown op ends the script: notification 51.
+    const std::size_t ends = Count(g_state_a, 51);
+    SendPanelEvent(&g_app_a, ANIM_PLAY, handle[8], 0, 0, 0);
+    Pump([&] { return Count(g_state_a, 51) > ends; });
+    EXPECT_EQ(static_cast<AnimationWidget*>(PanelServer_look_up(handle[8]))->play_state, 2);
 
     // The timer widget: 56 after the first period, then 57 every repeat.
     const auto started = Clock::now();
