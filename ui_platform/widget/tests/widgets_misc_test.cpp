@@ -21,6 +21,7 @@
 #include "wgt_dto.h"
 #include "wgt_misc.h"
 #include "wgt_phonenum.h"
+#include "outdev.h"
 #include "SimConfig.h"
 #include "pmm.h"
 #include "user_setting.h"
@@ -521,6 +522,46 @@ TEST_F(PhoneNumbers, NothingIsDrawnWithoutTextOrRoom) {
     ooc_send2(w, WGT_SET_ATTRIBUTE, ATTR_TEXT, 0);
     const WIDGET_RECT none = Draw(w, {5, 6, 100, 30});
     EXPECT_EQ(none.width, 0);
+}
+
+// ---- OutDev ----
+
+TEST_F(PhoneNumbers, MeasureGlyphsBoxesTheFirstGlyphs) {
+    const gdi_font_record* font = nullptr;
+    ASSERT_EQ(font_find_by_name("velto_12", "light", &font), FONT_FOUND);
+    const auto advance = [&](std::uint16_t ch) {
+        GDI_GLYPH g{};
+        font_get_glyph(font, &g, ch);
+        return gdi_glyph_advance(g);
+    };
+    GDI_GLYPH space{}, five{}, q{};
+    font_get_glyph(font, &space, ' ');
+    font_get_glyph(font, &five, '5');
+    font_get_glyph(font, &q, 'q');
+    static const std::uint16_t kText[] = {'5', 'q', '5', 0};
+    static const std::uint16_t kEmpty[] = {0};
+    struct Case {
+        const std::uint16_t* text;
+        std::uint16_t count;
+        int width;
+        int ascent;
+        int descent;
+    };
+    const Case cases[] = {
+        {kText, 1, advance('5'), five.ascent, five.height - five.ascent},
+        {kText, 2, advance('5') + advance('q'), std::max(five.ascent, q.ascent),
+         std::max(five.height - five.ascent, q.height - q.ascent)},
+        {kText, 9, 2 * advance('5') + advance('q'), std::max(five.ascent, q.ascent),
+         std::max(five.height - five.ascent, q.height - q.ascent)},
+        {kText, 0, advance(' '), space.ascent, space.height - space.ascent},
+        {kEmpty, 3, advance(' '), space.ascent, space.height - space.ascent},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        OUTDEV_GLYPH_BOX box{9, 9, 9};
+        OutDev_MeasureGlyphs(font, &box, c.text, c.count);
+        EXPECT_EQ((std::vector<int>{box.width, box.ascent, box.descent}), (std::vector<int>{c.width, c.ascent, c.descent}));
+    }
 }
 
 }  // namespace
