@@ -52,6 +52,14 @@ protected:
         text_current_language = 1;
     }
 
+    // Back to no children, layout or layout data, for the next case.
+    void Reset() {
+        TearDown();
+        made_.clear();
+        lists_.clear();
+        layout_ = nullptr;
+    }
+
     void* Add(const Kid& k, const WidgetClass& cls = TestWidget_Class) {
         auto& list = lists_.emplace_back();
         list.push_back(0);
@@ -138,10 +146,7 @@ TEST_F(Layouts, ListLayoutCutsTheAreaIntoEqualCells) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TearDown();
-        made_.clear();
-        lists_.clear();
-        layout_ = nullptr;
+        Reset();
         if (c.rows) Grid(230, c.rows, c.columns);
         for (int i = 1; i <= c.children; ++i) Add({static_cast<std::uint16_t>(i), 0, 0, {}});
         EXPECT_EQ(Arrange(ListLayout_Class, 230, c.area), ooc_ptr(&area_));
@@ -181,9 +186,7 @@ TEST_F(Layouts, ListLayoutDynScrollsTheFocusedItemIntoTheWindow) {
         for (const Placed& p : Entries()) EXPECT_EQ(p.zone, kDyn);
     }
     // An empty children record gives the area with no size.
-    TearDown();
-    made_.clear();
-    layout_ = nullptr;
+    Reset();
     Grid(260, 3, 1);
     LIST_SCROLL scroll{-1, 0, 0, 0, 0};
     const auto* r = reinterpret_cast<const WIDGET_RECT*>(Arrange(ListLayoutDyn_Class, 260, {0, 0, 128, 64}, &scroll));
@@ -219,9 +222,7 @@ TEST_F(Layouts, SequenceLayoutsPlaceTheirVisibleChildrenInTurn) {
 
     // HorizontalLayout: a child that takes the whole remaining width ends
     // the row.
-    TearDown();
-    made_.clear();
-    layout_ = nullptr;
+    Reset();
     Adds({{1, 30, 0, {}}, {2, 0, 0, {}}, {3, 20, 0, {}}});
     EXPECT_EQ(Arrange(HorizontalLayout_Class, 310, {0, 0, 128, 16}), ooc_ptr(&area_));
     EXPECT_EQ(Entries(), (std::vector<Placed>{{1, LAYOUT_ZONE_HORIZONTAL, 0, 0, 30, 16},
@@ -280,10 +281,7 @@ TEST_F(Layouts, IndLayoutDropsByLevelUntilTheGroupsFit) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TearDown();
-        made_.clear();
-        lists_.clear();
-        layout_ = nullptr;
+        Reset();
         Adds(c.kids);
         EXPECT_EQ(Arrange(IndLayout_Class, 1, {0, 0, c.width, 12}), ooc_ptr(&area_));
         EXPECT_EQ(Entries(), c.placed);
@@ -298,10 +296,7 @@ TEST_F(Layouts, IndLayoutDrawsASeparatorOnlyInAWideEnoughGap) {
     const Case cases[] = {{50, {{8, kInd, 30, 20, 58, 1}}}, {58, {{8, kInd, 30, 20, 58, 1}}}, {59, {}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.smallest);
-        TearDown();
-        made_.clear();
-        lists_.clear();
-        layout_ = nullptr;
+        Reset();
         Add(Indicator(1, 1, 1, 0, 30, {attr_short(0xC02F, 20), attr_short(0xC030, c.smallest)}));
         Add(Indicator(2, 2, 2, 0, 40));
         Add({8, 0, 0, {}}, WidgetEmpty_Class);
@@ -320,10 +315,7 @@ TEST_F(Layouts, IndLayoutInARightToLeftLanguageGroupsByWherePlaced) {
     // as a left indicator, so the next one follows it.
     for (const int language : {1, 16}) {
         SCOPED_TRACE(language);
-        TearDown();
-        made_.clear();
-        lists_.clear();
-        layout_ = nullptr;
+        Reset();
         text_current_language = static_cast<std::uint8_t>(language);
         Adds({Indicator(1, 2, 1, 1, 50), Indicator(2, 2, 2, 2, 50)});
         Arrange(IndLayout_Class, 1, {0, 0, 128, 12});
@@ -352,10 +344,7 @@ TEST_F(Layouts, SoftIndLayoutPlacesByTheIdsPresent) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TearDown();
-        made_.clear();
-        lists_.clear();
-        layout_ = nullptr;
+        Reset();
         text_current_language = static_cast<std::uint8_t>(c.language);
         for (std::uint16_t id : c.ids) Add({id, 0, 0, {}});
         EXPECT_EQ(Arrange(SoftIndLayout_Class, 3, {0, 0, 128, 128}), ooc_ptr(&area_));
