@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -158,7 +159,37 @@ std::vector<std::vector<int>> g_flushed;
 std::vector<std::uint16_t> g_centre;
 constexpr int kCentreX = 30, kCentreY = 67;
 
+// With a watched rectangle: the frame of the animation tests each flush
+// shows there (1 to 3 for pictures A to C, 0 for none), and when.
+std::mutex g_frames_lock;
+const WIDGET_RECT* g_watched = nullptr;
+struct SeenFrame {
+    int frame;
+    std::chrono::steady_clock::time_point at;
+};
+std::vector<SeenFrame> g_frames;
+constexpr std::uint16_t kFrameColour[] = {0, 0x0F0F, 0x00FF, 0x0FF0};
+
+void WatchFrame() {
+    std::lock_guard<std::mutex> lock(g_frames_lock);
+    if (!g_watched) return;
+    int frame = 0;
+    for (int y = g_watched->y; y < g_watched->y + g_watched->height; ++y) {
+        for (int x = g_watched->x; x < g_watched->x + g_watched->width; ++x) {
+            std::uint16_t pixel;
+            std::memcpy(&pixel, gdi_lcd_disp.pixels + 2 * (y * 128 + x), 2);
+            for (int f = 1; f <= 3; ++f) frame = pixel == kFrameColour[f] ? f : frame;
+        }
+    }
+    g_frames.push_back({frame, std::chrono::steady_clock::now()});
+}
+std::vector<SeenFrame> FramesSeen() {
+    std::lock_guard<std::mutex> lock(g_frames_lock);
+    return g_frames;
+}
+
 void OnFlush(int x, int y, int w, int h) {
+    WatchFrame();
     g_flushed.push_back({x, y, w, h});
     std::uint16_t pixel;
     std::memcpy(&pixel, gdi_lcd_disp.pixels + 2 * (kCentreY * 128 + kCentreX), 2);
@@ -616,17 +647,28 @@ constexpr std::uint32_t kLongAnimation = 0x5002, kBadAnimation = 0x5003;
 // An animation table of the test's own (no pictures): frame A for 100 ms,
 // frame B for 200 ms, end C; a frame of a minute, end; a frame of 100 ms
 // followed by a record of an unknown op.
+// Pictures A, B and C: 4 by 4 pixels of one colour each (LCD format).
+struct Picture {
+    std::uint16_t header[4];
+    std::uint16_t pixels[16];
+    constexpr explicit Picture(std::uint16_t colour) : header{4, 4, 32, 0x0800}, pixels{} {
+        for (std::uint16_t& p : pixels) p = colour;
+    }
+};
 struct AnimTable {
     std::uint32_t count = 3;
     std::uint32_t entries[6] = {kAnimation, 28, kLongAnimation, 52, kBadAnimation, 68};
-    std::uint16_t records[12] = {3, 3, 3, 100, 3, 3, 3, 200, 2, 3, 3, 0};
+    // Each picture offset counts from its own record.
+    std::uint16_t records[12] = {3, 84 - 28, 3, 100, 3, 124 - 36, 3, 200, 2, 164 - 44, 3, 0};
     std::uint16_t long_records[8] = {3, 3, 3, 60000, 2, 3, 3, 0};
     std::uint16_t bad_records[8] = {3, 3, 3, 100, 9, 0, 0, 0};
+    Picture a{0x0F0F}, b{0x00FF}, c{0x0FF0};
 };
 static_assert(offsetof(AnimTable, long_records) == 52 && offsetof(AnimTable, bad_records) == 68);
+static_assert(offsetof(AnimTable, a) == 84 && offsetof(AnimTable, b) == 124 && offsetof(AnimTable, c) == 164);
 const AnimTable kAnimTable;
 
-const AttrWord kAnimAttrs[] = {3, attr_long(ATTR_ANIM_ID), kAnimation};
+const AttrWord kAnimAttrs[] = {4, attr_long(ATTR_ANIM_ID), kAnimation, attr_short(ATTR_ANIM_STATE, 2)};
 const AttrWord kLongAnimAttrs[] = {3, attr_long(ATTR_ANIM_ID), kLongAnimation};
 const AttrWord kBadAnimAttrs[] = {3, attr_long(ATTR_ANIM_ID), kBadAnimation};
 const AttrWord kTimerAttrs[] = {5, attr_long(ATTR_TIMER_FIRST), 1000, attr_long(ATTR_TIMER_REPEAT), 500};
@@ -702,13 +744,32 @@ void WidgetScenario() {
     EXPECT_EQ(light_server_standin_requests().size(), 1u);
     PanelServer_lights_blocked_set(0);
 
-    // The played script: timers of 20 and 40 ticks, then notification 51,
-    // no earlier than the delays of its frames allow.
+    // The played script: the stopped widget shows nothing; played, the
+    // frames show A, B and C, no earlier than the delays allow; the frame timer
+    // runs for 20 and then 40 ticks; the end is notified (51).
+    {
+        std::lock_guard<std::mutex> lock(g_frames_lock);
+        g_watched = &kZoneRect[1];
+        g_frames.clear();
+    }
+    SendPanelEvent(&g_app_a, WGT_SET_DIRTY, handle[1], 1, 0, 0);
+    Pump([] { return !FramesSeen().empty(); });
     const auto played = Clock::now();
     SendPanelEvent(&g_app_a, ANIM_PLAY, handle[1], 0, 0, 0);
-    Pump([] { return HasNote(g_state_a, 51); });
+    Pump([] { return HasNote(g_state_a, 51) && FramesSeen().back().frame == 3; });
     EXPECT_GE(Clock::now() - played, std::chrono::milliseconds(300));
     EXPECT_EQ(anim_timer_starts(), (std::vector<std::uint16_t>{20, 40}));
+    std::vector<int> shown;
+    for (const SeenFrame& f : FramesSeen()) {
+        if (shown.empty() || shown.back() != f.frame) shown.push_back(f.frame);
+        if (f.frame == 2) EXPECT_GE(f.at - played, std::chrono::milliseconds(100));
+        if (f.frame == 3) EXPECT_GE(f.at - played, std::chrono::milliseconds(300));
+    }
+    EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 3}));
+    {
+        std::lock_guard<std::mutex> lock(g_frames_lock);
+        g_watched = nullptr;
+    }
 
     // Pause keeps the ticks left, resume starts the timer with them; stop
     // ends the script.
