@@ -660,7 +660,7 @@ struct AnimTable {
     std::uint32_t entries[6] = {kAnimation, 28, kLongAnimation, 52, kBadAnimation, 68};
     // Each picture offset counts from its own record.
     std::uint16_t records[12] = {3, 84 - 28, 3, 100, 3, 124 - 36, 3, 200, 2, 164 - 44, 3, 0};
-    std::uint16_t long_records[8] = {3, 3, 3, 60000, 2, 3, 3, 0};
+    std::uint16_t long_records[8] = {3, 84 - 52, 3, 60000, 2, 164 - 60, 3, 0};
     std::uint16_t bad_records[8] = {3, 3, 3, 100, 9, 0, 0, 0};
     Picture a{0x0F0F}, b{0x00FF}, c{0x0FF0};
 };
@@ -669,7 +669,7 @@ static_assert(offsetof(AnimTable, a) == 84 && offsetof(AnimTable, b) == 124 && o
 const AnimTable kAnimTable;
 
 const AttrWord kAnimAttrs[] = {4, attr_long(ATTR_ANIM_ID), kAnimation, attr_short(ATTR_ANIM_STATE, 2)};
-const AttrWord kLongAnimAttrs[] = {3, attr_long(ATTR_ANIM_ID), kLongAnimation};
+const AttrWord kLongAnimAttrs[] = {4, attr_long(ATTR_ANIM_ID), kLongAnimation, attr_short(ATTR_ANIM_STATE, 2)};
 const AttrWord kBadAnimAttrs[] = {3, attr_long(ATTR_ANIM_ID), kBadAnimation};
 const AttrWord kTimerAttrs[] = {5, attr_long(ATTR_TIMER_FIRST), 1000, attr_long(ATTR_TIMER_REPEAT), 500};
 const AttrWord kDeferredAttrs[] = {6, attr_long(ATTR_TIMER_FIRST), 100, attr_long(ATTR_TIMER_REPEAT), 0,
@@ -680,11 +680,11 @@ const AttrWord kLightAttrs[] = {2, attr_short(ATTR_LIGHT_MASK, 0x05)};
 const PANEL_CHILD_ENTRY kChildrenW[] = {
     {1, 0, &AnimationWidget_Class.base, 1, 0, kAnimAttrs, nullptr, 0},
     {2, 0, &TimerWidget_Class.base, 2, 0, kTimerAttrs, nullptr, 0},
-    {3, 0, &SoundWidget_Class.base, 3, 0, kSoundAttrs, nullptr, 0},
+    {3, 0, &SoundWidget_Class.base, 15, 0, kSoundAttrs, nullptr, 0},
     {4, 0, &LightWidget_Class.base, 4, 0, kLightAttrs, nullptr, 0},
     {5, 0, &TimerWidget_Class.base, 5, 0, kDeferredAttrs, nullptr, 0},
     {6, 0, &WidgetLA_Class.base, 15, 0, nullptr, nullptr, 0},
-    {7, 0, &AnimationWidget_Class.base, 15, 0, kLongAnimAttrs, nullptr, 0},
+    {7, 0, &AnimationWidget_Class.base, 3, 0, kLongAnimAttrs, nullptr, 0},
     {8, 0, &AnimationWidget_Class.base, 15 | PANEL_ZONE_LAST, 0, kBadAnimAttrs, nullptr, 0},
 };
 #define NOTIFY(code) const PanelActionWord kNotifyW##code[] = {pa_head(PA_NOTIFY, code, PA_LAST | 0xE000 | 0x280), 0, 0, 0};
@@ -787,9 +787,18 @@ void WidgetScenario() {
     EXPECT_EQ(starts[0], 12000);
     EXPECT_GT(starts[1], 0);
     EXPECT_LE(starts[1], 12000);
+    {
+        std::lock_guard<std::mutex> lock(g_frames_lock);
+        g_watched = &kZoneRect[3];
+        g_frames.clear();
+    }
     SendPanelEvent(&g_app_a, ANIM_STOP, handle[7], 0, 0, 0);
-    ASSERT_EQ(ui_event_post(UI_EVENT_IGNORED), 1);
+    Pump([] { return !FramesSeen().empty() && FramesSeen().back().frame == 3; });
     EXPECT_EQ(long_anim->play_state, 2);
+    {
+        std::lock_guard<std::mutex> lock(g_frames_lock);
+        g_watched = nullptr;
+    }
     EXPECT_EQ(long_anim->base.source_kind, PIXMAP_SOURCE_RESOURCE);
 
     // A record of an unknown op ends the script: notification 51.
