@@ -877,4 +877,42 @@ void WidgetScenario() {
 
 TEST(PanelServerOnTheUiTask, SoundLightTimerAndAnimationWidgets) { RunScenario(WidgetScenario, 1); }
 
+// ---- Key detector ----
+
+const KEYDET_ENTRY kDetectAll[] = {{-3, 1, 0, 1, 1}, {0, 0, 0, 0, 0}};
+const PANEL_CHILD_ENTRY kChildrenK[] = {
+    {1, 0, &TestWidget_Class.base, 1, 0, kFramed1, nullptr, 0},
+    {2, 0, &KeyDetectorWidget_Class.base, 15 | PANEL_ZONE_LAST, 0, reinterpret_cast<const AttrWord*>(kDetectAll),
+     nullptr, 0},
+};
+#define NOTIFY(code) const PanelActionWord kNotifyK##code[] = {pa_head(PA_NOTIFY, code, PA_LAST | 0xE000 | 0x280), 0, 0, 0};
+NOTIFY(81) NOTIFY(0x1436)
+#undef NOTIFY
+// '5' pressed is left to the default map, which offers it to the children.
+const PANEL_MAP_ENTRY kMapK[] = {{81, UI_KIND_EVENT, kNotifyK81},
+                                 {0x1436, UI_KIND_EVENT | PANEL_MAP_LAST, kNotifyK0x1436}};
+const PANEL_DEFINITION kPanelK = {kChildrenK, kMapK, kLayout};
+
+void KeyDetectorScenario() {
+    StartScenario();
+    Open(g_app_a, kPanelK);
+    keyboard_standin_ready();
+    g_state_a.notes.clear();
+    // '5' pressed is offered to the children: the detector reports it
+    // (81); '6' pressed while '5' is held carries 0x0400 and goes to the
+    // panel's own map entry.
+    keyboard_standin_key('5', 1);
+    keyboard_standin_key('6', 1);
+    keyboard_standin_key('6', 0);
+    keyboard_standin_key('5', 0);
+    Pump([] { return HasNote(g_state_a, 0x1436); });
+    ASSERT_EQ(ui_event_post(UI_EVENT_IGNORED), 1);
+    std::vector<std::uint16_t> codes;
+    for (const Note& n : g_state_a.notes) codes.push_back(n.code);
+    EXPECT_EQ(codes, (std::vector<std::uint16_t>{81, 0x1436}));
+    kt::finish();
+}
+
+TEST(PanelServerOnTheUiTask, KeyDetectorTakesThePressesOfItsTable) { RunScenario(KeyDetectorScenario, 2); }
+
 }  // namespace
