@@ -732,6 +732,14 @@ void WidgetScenario() {
     EXPECT_EQ(tone_server_standin_requests()[0],
               (std::vector<std::uint8_t>{0, 0x01, 0x12, 0x34, 7, 0, 0, 0, 9, 0, 0, 2, 0, 0, 0, 0}));
 
+    // Stop: the attributes' tone, or the one the event names.
+    SendPanelEvent(&g_app_a, SOUND_STOP, handle[3], 0, 0, 0);
+    SendPanelEvent(&g_app_a, SOUND_STOP, handle[3], 0x0506, 9, 0);
+    Pump([] { return tone_server_standin_requests().size() >= 3; });
+    EXPECT_EQ(tone_server_standin_requests()[1], (std::vector<std::uint8_t>{0, 0x04, 0x12, 0x34, 7, 0, 0, 0}));
+    EXPECT_EQ(tone_server_standin_requests()[2], (std::vector<std::uint8_t>{0, 0x04, 0x05, 0x06, 9, 0, 0, 0}));
+    tone_server_standin_reset();
+
     // The light widget masks the lights; while the lights are blocked it
     // sends nothing (the sound request after it arrives alone).
     SendPanelEvent(&g_app_a, LIGHT_ON, handle[4], 0x0F, 3, 4);
@@ -740,7 +748,7 @@ void WidgetScenario() {
     PanelServer_lights_blocked_set(1);
     SendPanelEvent(&g_app_a, LIGHT_ON, handle[4], 0x0F, 3, 4);
     SendPanelEvent(&g_app_a, SOUND_PLAY, handle[3], 0, 0, 0);
-    Pump([] { return tone_server_standin_requests().size() >= 2; });
+    Pump([] { return !tone_server_standin_requests().empty(); });
     EXPECT_EQ(light_server_standin_requests().size(), 1u);
     PanelServer_lights_blocked_set(0);
 
