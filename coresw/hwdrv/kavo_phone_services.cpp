@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "BrowserHeap.h"
 #include "MessageStorage.h"
 #include "MmsInboxPoller.h"
 #include "SimPhoneServices.h"
@@ -11,6 +10,7 @@
 #include "WapSettings.h"
 #include "WspHeaderCodec.h"
 #include "kavo_phone_main.h"
+#include "rzx_buffer.h"
 #include "rzx_mem_ujx.h"
 
 namespace {
