@@ -309,6 +309,19 @@ TEST_F(Layouts, IndLayoutDrawsASeparatorOnlyInAWideEnoughGap) {
     }
 }
 
+TEST_F(Layouts, IndLayoutStretchesACentreChildBetweenTheSides) {
+    // The stretching child takes the middle left between the wider side on
+    // both edges; its 0x3004 asks for separators: the left gap (10) gets
+    // one, the right one (0) none.
+    Adds({Indicator(1, 1, 1, 0, 30, {attr_short(0xC02F, 20), attr_short(0xC030, 5)}),
+          Indicator(9, 4, 2, 0, 0, {attr_short(0xC010, 1), attr_long(0x3004), 1}), Indicator(2, 2, 3, 0, 40)});
+    Arrange(IndLayout_Class, 1, {0, 0, 128, 12});
+    EXPECT_EQ(Entries(), (std::vector<Placed>{{1, kInd, 0, 0, 30, 12},
+                                              {2, kInd, 30, 0, 40, 12},
+                                              {9, kInd, 40, 0, 48, 12},
+                                              {1, kInd, 30, 20, 10, 1}}));
+}
+
 TEST_F(Layouts, IndLayoutInARightToLeftLanguageGroupsByWherePlaced) {
     // Two right indicators share the right edge (C keeps its x); in a
     // right-to-left language the one placed at the area's left edge counts
