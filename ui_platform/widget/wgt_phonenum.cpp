@@ -129,14 +129,14 @@ OocWord SetAttribute(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord 
         case ATTR_TEXT: t->text = reinterpret_cast<const ucs2_char*>(a2); Changed(t); break;
         case ATTR_TEXT_MARKER: t->marker = reinterpret_cast<const ucs2_char*>(a2); Changed(t); break;
         case ATTR_TEXT_FONTSPEC: {
-            const auto* spec = reinterpret_cast<const FontSpec*>(a2);
-            t->primary = spec ? *spec : PHONENUM_DEFAULT_FONT;
+            const auto* pair = reinterpret_cast<const FontSpec*>(a2);
+            t->primary = pair ? *pair : PHONENUM_DEFAULT_FONT;
             ResolvePrimary(t);
             Changed(t);
             break;
         }
         case ATTR_TEXT_FALLBACK_SPEC:
-            if (const auto* spec = reinterpret_cast<const FontSpec*>(a2)) t->fallback = *spec;
+            if (const auto* pair = reinterpret_cast<const FontSpec*>(a2)) t->fallback = *pair;
             if (t->fallback.name && t->fallback.style) ResolveFallback(t);
             Changed(t);
             break;
