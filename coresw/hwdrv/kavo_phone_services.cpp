@@ -8,7 +8,7 @@
 #include "SimPhoneServices.h"
 #include "UiEventPost.h"
 #include "WapSettings.h"
-#include "WspHeaderCodec.h"
+#include "hcodec.h"
 #include "kavo_phone_main.h"
 #include "rzx_buffer.h"
 #include "rzx_mem_ujx.h"
