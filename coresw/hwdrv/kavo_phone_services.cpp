@@ -3,14 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "BrowserHeap.h"
 #include "MessageStorage.h"
 #include "MmsInboxPoller.h"
 #include "SimPhoneServices.h"
 #include "UiEventPost.h"
 #include "WapSettings.h"
-#include "WspHeaderCodec.h"
+#include "hcodec.h"
 #include "kavo_phone_main.h"
+#include "rzx_buffer.h"
 #include "rzx_mem_ujx.h"
 
 namespace {
