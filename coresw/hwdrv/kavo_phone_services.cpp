@@ -7,11 +7,11 @@
 #include "MessageStorage.h"
 #include "MmsInboxPoller.h"
 #include "SimPhoneServices.h"
-#include "UiEventPost.h"
 #include "WapSettings.h"
 #include "WspHeaderCodec.h"
 #include "kavo_phone_main.h"
 #include "rzx_mem_ujx.h"
+#include "tasks.h"
 
 namespace {
 

@@ -7,10 +7,16 @@
 #include "cm_commgr.h"
 #include "os_cpu.h"
 #include "os_mem.h"
+#include "scktws_server.h"
 #include "task_support.h"
 #include "tasks.h"
 
-TASK_COMMGR_INSTANCE(g_ui_commgr, "CM_UI", 17, 206,
+namespace {
+// The UI task's start table: the socket server first.
+const CM_StartEntry kUiStart[] = {{SCKTWS_SERVER_OBJECT, 0, ScktWs_Create}, {0, 0, nullptr}};
+}  // namespace
+
+TASK_COMMGR_INSTANCE_START(g_ui_commgr, "CM_UI", 17, 206, kUiStart,
                      246, 247, 248, 249, 250, 251, 252, 253, 254, 255, 256, 257, 258, 259, 260, 261, 262,
                      263, 264, 265, 266, 267, 268, 269, 270, 271, 272, 273, 274, 275, 276, 277, 278, 279,
                      280, 281, 282, 283, 284, 285, 286, 287, 288, 289, 290, 291, 292, 293, 294, 295, 0)
