@@ -162,6 +162,7 @@ std::uint8_t* sckt_object_msg_pack(std::uint8_t id, const ScktObjectMsg* r) {
 ScktUnpack sckt_object_msg_unpack(const std::uint8_t* p, std::size_t n, ScktObjectMsg* r) {
     host::ByteReader in(p, n);
     *r = {in.u8(0), in.u8(2)};
+    if (in.u8(1) == SCKT_PPP_AUTHENTICATION_NTF) in.u8(3);
     return Done(in);
 }
 

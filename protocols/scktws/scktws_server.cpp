@@ -808,3 +808,4 @@ void ScktWs_Create(std::uint16_t object) {
 const code_dlist* ScktWs_Sockets() { return &g_sockets; }
 const code_dlist* ScktWs_Links() { return &g_links; }
 const code_dlist* ScktWs_RxQueue() { return &g_rxq; }
+void ScktWs_PortCounterSetForTest(std::uint16_t value) { g_port = value; }

@@ -108,3 +108,5 @@ void ScktWs_Create(std::uint16_t object);
 const code_dlist* ScktWs_Sockets();
 const code_dlist* ScktWs_Links();
 const code_dlist* ScktWs_RxQueue();
+// Test hook: the local port counter (the next automatic port follows it).
+void ScktWs_PortCounterSetForTest(std::uint16_t value);

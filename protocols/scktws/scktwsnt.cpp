@@ -242,6 +242,7 @@ int SOCKET_BIND(ScktWsSocket* record, std::uint16_t port) {
     try {
         if (IsDatagram(record)) {
             auto* s = static_cast<WinSockUdpSocket*>(record->host);
+            record->local_port = port;
             s->BindPort(port);
             record->local_port = s->LocalPort();
             auto* t = new ScktWsRxThread;

@@ -256,13 +256,17 @@ TEST(SocketCodec, DataMessagesInlineAndByReference) {
         EXPECT_EQ(r.tid, 0x42) << c.name;
         EXPECT_EQ(r.flags, c.flags) << c.name;
         EXPECT_EQ(r.length, m.length) << c.name;
-        if (c.id != SCKT_SEND_REQ && c.id != SCKT_SENDTO_REQ) EXPECT_EQ(r.status, 6) << c.name;
-        if (c.id != SCKT_SEND_RESP && c.id != SCKT_SENDTO_RESP) EXPECT_EQ(r.socket, 3) << c.name;
+        if (c.id != SCKT_SEND_REQ && c.id != SCKT_SENDTO_REQ) {
+            EXPECT_EQ(r.status, 6) << c.name;
+        }
+        EXPECT_EQ(r.socket, 3) << c.name;
         if (c.id == SCKT_RECVFROM_RESP || c.id == SCKT_SENDTO_REQ) {
             EXPECT_EQ(r.address.port, 53) << c.name;
             EXPECT_EQ(r.address.address[0], 127) << c.name;
         }
-        if (c.id == SCKT_RECVFROM_RESP) EXPECT_EQ(r.link, 2) << c.name;
+        if (c.id == SCKT_RECVFROM_RESP) {
+            EXPECT_EQ(r.link, 2) << c.name;
+        }
         if (c.length == 0) {
             EXPECT_EQ(r.data, nullptr) << c.name;
         } else if (c.flags & SCKT_FLAG_REFERENCE) {
@@ -318,7 +322,7 @@ std::string IdentOf(const Bytes& sub, std::uint8_t count_a, std::uint8_t count_b
 }
 
 TEST(SocketCodec, LinkRequestsAndTheirSubBlocks) {
-    const Bytes apn = {SCKT_SB_PDP_PARAMETERS, 8, 6, 'a', 'p', 'n', '.', 'x', 'y'};
+    const Bytes apn = {SCKT_SB_PDP_PARAMETERS, 9, 6, 'a', 'p', 'n', '.', 'x', 'y'};
     const Bytes mode46 = {46, 8, 1, 2, 3, 4, 5, 6};
     Bytes skipped = mode46;
     Bytes intl = PhoneNumber(0x91, "4930123");
