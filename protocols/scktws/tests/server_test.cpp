@@ -64,12 +64,14 @@ int UdpSocket(std::uint16_t* port) {
 // echoed `pause_at` bytes, and ends when the phone closes.
 struct EchoPeer {
     int listener = -1;
+    std::atomic<int> conn{-1};
     std::uint16_t port = 0;
     host::Thread thread;
     EchoPeer(std::size_t pause_at, std::uint32_t pause_ms) {
         listener = Listen(&port);
         thread.start("echo_peer", [this, pause_at, pause_ms] {
             const int c = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            conn = c;
             std::vector<std::uint8_t> b(65536);
             std::size_t echoed = 0;
             bool paused = false;
@@ -88,10 +90,14 @@ struct EchoPeer {
                     host::sleep_ms(pause_ms);  // the peer's own pause
                 }
             }
+            conn = -1;
             ::close(c);
         });
     }
     ~EchoPeer() {
+        // A scenario that stopped early leaves the connection open.
+        ::shutdown(listener, SHUT_RDWR);
+        if (conn.load() >= 0) ::shutdown(conn.load(), SHUT_RD);
         thread.join();
         ::close(listener);
     }
@@ -117,6 +123,7 @@ struct EndingPeer {
         });
     }
     ~EndingPeer() {
+        ::shutdown(listener, SHUT_RDWR);
         end.set();
         thread.join();
         ::close(listener);
@@ -307,5 +314,346 @@ void LinksAndNumbering() {
 }
 
 TEST(SocketServer, LinksAndNumbering) { EXPECT_EQ(sh::run(LinksAndNumbering), 0); }
+
+// ---- TCP ----
+
+Bytes Lookup(const char* name) {
+    ScktHostReq r{0x31, 0, const_cast<char*>(name)};
+    sh::send(&c1, sckt_gethostbyname_req_pack(SCKT_GETHOSTBYNAME_REQ, &r));
+    return sh::next(&c1, SCKT_GETHOSTBYNAME_RESP);
+}
+
+std::uint8_t Connected(std::uint16_t port) {
+    const std::uint8_t id = sh::socket(&c1, 1);
+    EXPECT_NE(id, 0);
+    EXPECT_EQ(sh::bind(&c1, id, 0), 0);
+    EXPECT_EQ(sh::connect(&c1, id, kLoopback, port), 0);
+    return id;
+}
+
+// 1 MiB through an echo peer that pauses 6 s halfway: sends inline and by
+// reference, one receive always waiting, at most 64 KiB ahead.
+void EchoThroughAPause() {
+    const std::uint32_t start = sh::live_blocks();
+    const Bytes localhost = Lookup("localhost");
+    ASSERT_GE(localhost.size(), 9u);
+    EXPECT_EQ(localhost[2], 0);
+    EXPECT_EQ(localhost[3], SCKT_AF_INET);
+    EXPECT_EQ((Bytes{localhost[5], localhost[6], localhost[7], localhost[8]}), (Bytes{127, 0, 0, 1}));
+
+    constexpr std::size_t kTotal = 1 << 20, kChunk = 8192, kAhead = 65536;
+    EchoPeer peer(kTotal / 2, 6000);
+    const std::uint8_t id = Connected(peer.port);
+    Bytes sent(kTotal), got;
+    for (std::size_t i = 0; i < kTotal; ++i) sent[i] = static_cast<std::uint8_t>(i * 131 + (i >> 13));
+    std::size_t offset = 0;
+    bool receiving = false;
+    int chunk = 0;
+    while (got.size() < kTotal) {
+        if (offset < kTotal && offset - got.size() < kAhead) {
+            const bool by_ref = chunk++ % 2 == 1;
+            ASSERT_EQ(sh::send_data(&c1, id, sent.data() + offset, kChunk, by_ref), 0) << "at " << offset;
+            offset += kChunk;
+        }
+        if (!receiving) {
+            // Even chunks come back by reference, odd ones inline.
+            sh::recv_req(&c1, id, got.size() / kChunk % 2 == 0 ? SCKT_FLAG_REFERENCE : 0);
+            receiving = true;
+        }
+        if (offset == kTotal || offset - got.size() >= kAhead || sh::has(&c1, SCKT_RECV_RESP)) {
+            ScktDataMsg f;
+            const Bytes data = sh::data_of(sh::next(&c1, SCKT_RECV_RESP), &f);
+            ASSERT_EQ(f.status, 0);
+            ASSERT_FALSE(data.empty());
+            got.insert(got.end(), data.begin(), data.end());
+            receiving = false;
+        }
+    }
+    EXPECT_TRUE(got == sent) << "the echo differs";
+    EXPECT_EQ(sh::close(&c1, id), 0);
+    EXPECT_TRUE(sh::settle(&c1));
+    EXPECT_EQ(sh::live_blocks(), start);
+}
+
+TEST(SocketServer, OneMebibyteThroughAnEchoThatPauses) { EXPECT_EQ(sh::run(EchoThroughAPause), 0); }
+
+// ---- Failures: refused, time-out, closed and reset peers, lookups ----
+
+host::Event* g_release = nullptr;
+int Resolver(const char* name, host::HostEntry* entry) {
+    if (std::strcmp(name, "stall") == 0) {
+        g_release->wait(kLong);
+        return WSATRY_AGAIN;
+    }
+    if (std::strcmp(name, "again") == 0) return WSATRY_AGAIN;
+    if (std::strcmp(name, "localhost") == 0) {
+        entry->name = "localhost";
+        in_addr a{};
+        a.s_addr = htonl(kLoopback);
+        entry->addresses.push_back(a);
+        return 0;
+    }
+    return WSAHOST_NOT_FOUND;
+}
+
+void Failures() {
+    const std::uint32_t start = sh::live_blocks();
+    // Refused: no listener.
+    std::uint16_t closed_port;
+    ::close(Listen(&closed_port));
+    std::uint8_t id = sh::socket(&c1, 1);
+    EXPECT_EQ(sh::bind(&c1, id, 0), 0);
+    EXPECT_EQ(sh::connect(&c1, id, kLoopback, closed_port), 3);
+    const std::uint8_t x[1] = {1};
+    EXPECT_EQ(sh::send_data(&c1, id, x, 1, false), 0x13);
+    EXPECT_EQ(sh::close(&c1, id), 0);
+
+    // Time-out: a listener with backlog 0 whose queue is full.
+    std::uint16_t port;
+    const int full = Listen(&port, 0);
+    std::vector<int> fillers;
+    for (int i = 0; i < 8; ++i) {
+        const int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(f, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        fillers.push_back(f);
+    }
+    SimNetworkConnectBoundSet(300);
+    id = sh::socket(&c1, 1);
+    EXPECT_EQ(sh::bind(&c1, id, 0), 0);
+    ScktAddressMsg r{};
+    r.tid = 0x55;
+    r.socket = id;
+    r.address.port = port;
+    r.address.address[0] = 127;
+    r.address.address[3] = 1;
+    sh::send(&c1, sckt_connect_req_pack(SCKT_CONNECT_REQ, &r));
+    const Bytes timed_out = sh::next(&c1, SCKT_CONNECT_RESP, 1000);  // 5 s of phone time
+    ASSERT_EQ(timed_out.size(), 4u);
+    EXPECT_EQ(timed_out[2], 3);
+    SimNetworkConnectBoundSet(20000);
+    EXPECT_EQ(sh::close(&c1, id), 0);
+    for (int f : fillers) ::close(f);
+    ::close(full);
+
+    // The peer closes: the waiting receive gets status 0 and length 0, a
+    // later one 0x13 at once.
+    {
+        EndingPeer peer(false);
+        id = Connected(peer.port);
+        sh::recv_req(&c1, id, 0);
+        EXPECT_TRUE(sh::settle(&c1));
+        EXPECT_FALSE(sh::has(&c1, SCKT_RECV_RESP)) << "answered before any data";
+        peer.end.set();
+        Bytes a = sh::next(&c1, SCKT_RECV_RESP);
+        EXPECT_EQ(a, (Bytes{a[0], SCKT_RECV_RESP, id, 0, 0, 0, 0, 0}));
+        sh::recv_req(&c1, id, 0);
+        a = sh::next(&c1, SCKT_RECV_RESP);
+        EXPECT_EQ(a[3], 0x13);
+        EXPECT_EQ(sh::close(&c1, id), 0);
+    }
+    // The peer resets: status 6.
+    {
+        EndingPeer peer(true);
+        id = Connected(peer.port);
+        sh::recv_req(&c1, id, 0);
+        peer.end.set();
+        EXPECT_EQ(sh::next(&c1, SCKT_RECV_RESP)[3], 6);
+        EXPECT_EQ(sh::close(&c1, id), 0);
+    }
+
+    // Lookups through the resolver seam.
+    host::Event release(true);
+    g_release = &release;
+    host::resolver_set(Resolver);
+    EXPECT_EQ(Lookup("nowhere"), (Bytes{0x31, SCKT_GETHOSTBYNAME_RESP, 0x20, 0, 0, 0, 0}));
+    EXPECT_EQ(Lookup("again")[2], 0x21);
+    host::resolver_bound_set(300);
+    EXPECT_EQ(Lookup("stall")[2], 0x21);
+    release.set();
+    host::resolver_bound_set(10000);
+    host::resolver_set(nullptr);
+    EXPECT_TRUE(sh::settle(&c1));
+    EXPECT_EQ(sh::live_blocks(), start);
+}
+
+TEST(SocketServer, RefusedTimedOutClosedResetAndLookups) { EXPECT_EQ(sh::run(Failures), 0); }
+
+// ---- UDP ----
+
+std::uint8_t SendTo(std::uint8_t id, std::uint16_t port, const std::string& text) {
+    ScktDataMsg m{};
+    m.tid = 0x21;
+    m.socket = id;
+    m.address.family = SCKT_AF_INET;
+    m.address.length = 6;
+    m.address.port = port;
+    m.address.address[0] = 127;
+    m.address.address[3] = 1;
+    m.length = static_cast<std::uint16_t>(text.size());
+    m.data = const_cast<char*>(text.data());
+    sh::send(&c1, sckt_data_msg_pack(SCKT_SENDTO_REQ, &m));
+    const Bytes a = sh::next(&c1, SCKT_SENDTO_RESP);
+    return a.size() > 2 ? a[2] : 0xEE;
+}
+
+bool Queued() { return ScktWs_RxQueue()->first != nullptr; }
+
+void Datagrams() {
+    const std::uint32_t start = sh::live_blocks();
+    UdpEcho echo;
+    std::uint8_t id = sh::socket(&c1, 2);
+    EXPECT_EQ(SendTo(id, echo.port, "one"), 0);
+    sh::recv_req(&c1, id, 0, SCKT_RECVFROM_REQ);
+    ScktDataMsg f;
+    EXPECT_EQ(sh::data_of(sh::next(&c1, SCKT_RECVFROM_RESP), &f), (Bytes{'o', 'n', 'e'}));
+    EXPECT_EQ(f.status, 0);
+    EXPECT_EQ(f.address.port, echo.port);
+    EXPECT_EQ(f.address.address[0], 127);
+    EXPECT_EQ(f.address.address[3], 1);
+
+    // With no receive pending the answer is queued, and the next receive
+    // takes it at once.
+    EXPECT_EQ(SendTo(id, echo.port, "two"), 0);
+    EXPECT_TRUE(sh::poll(Queued));
+    sh::recv_req(&c1, id, SCKT_FLAG_REFERENCE, SCKT_RECVFROM_REQ);
+    EXPECT_EQ(sh::data_of(sh::next(&c1, SCKT_RECVFROM_RESP)), (Bytes{'t', 'w', 'o'}));
+    EXPECT_FALSE(Queued());
+    // Closing drops what is queued.
+    EXPECT_EQ(SendTo(id, echo.port, "three"), 0);
+    EXPECT_TRUE(sh::poll(Queued));
+    EXPECT_EQ(sh::close(&c1, id), 0);
+    EXPECT_FALSE(Queued());
+
+    // A datagram to the socket's port from a port it has not sent to is
+    // dropped; the echo's answers still arrive.
+    id = sh::socket(&c1, 2);
+    EXPECT_EQ(SendTo(id, echo.port, "first"), 0);
+    const std::uint16_t port = Port(GetSockName(&c1, id));
+    EXPECT_NE(port, 0);
+    std::uint16_t intruder_port;
+    const int intruder = UdpSocket(&intruder_port);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::sendto(intruder, "intruder", 8, 0, reinterpret_cast<sockaddr*>(&to), sizeof to), 8);
+    EXPECT_EQ(SendTo(id, echo.port, "second"), 0);
+    for (const char* expected : {"first", "second"}) {
+        sh::recv_req(&c1, id, 0, SCKT_RECVFROM_REQ);
+        const Bytes d = sh::data_of(sh::next(&c1, SCKT_RECVFROM_RESP));
+        EXPECT_EQ(std::string(d.begin(), d.end()), expected);
+    }
+    ::close(intruder);
+    EXPECT_EQ(sh::close(&c1, id), 0);
+    EXPECT_TRUE(sh::settle(&c1));
+    EXPECT_EQ(sh::live_blocks(), start);
+}
+
+TEST(SocketServer, DatagramsQueuedDroppedAndFiltered) { EXPECT_EQ(sh::run(Datagrams), 0); }
+
+// ---- Lifecycle and the checks on what comes in ----
+
+// Holds the socket task's reports back while armed.
+std::atomic<bool> g_hold{false};
+std::atomic<bool> g_have{false};
+std::atomic<SimWord> g_held[3];  // record, info, length
+int (*g_post)(std::uint16_t, SimWord, SimWord, SimWord) = nullptr;
+int HoldingPost(std::uint16_t word, SimWord a1, SimWord a2, SimWord a3) {
+    if (g_hold.load() && word == SCKTWS_DATA_RECEIVED_WORD && !g_have.load()) {
+        g_held[0] = a1;
+        g_held[1] = a2;
+        g_held[2] = a3;
+        g_have = true;
+        return 0;
+    }
+    return g_post(word, a1, a2, a3);
+}
+
+void Lifecycle() {
+    const std::uint32_t start = sh::live_blocks();
+    // Closing during a blocked read: the thread ends, no report follows.
+    {
+        EndingPeer quiet(false);
+        const std::uint8_t id = Connected(quiet.port);
+        sh::recv_req(&c1, id, 0);
+        EXPECT_TRUE(sh::settle(&c1));
+        EXPECT_EQ(sh::close(&c1, id), 0);
+        EXPECT_TRUE(sh::settle(&c1));
+        EXPECT_FALSE(sh::has(&c1, SCKT_RECV_RESP));
+    }
+
+    // A report held back for a socket that is closed, whose record then
+    // serves a new socket: it is dropped.
+    UdpEcho echo;
+    SimPhoneServices services = SimPhone();
+    g_post = services.uiEventPost;
+    services.uiEventPost = HoldingPost;
+    SimPhoneServicesRegister(&services);
+    g_hold = true;
+    std::uint8_t id = sh::socket(&c1, 2);
+    EXPECT_EQ(SendTo(id, echo.port, "late"), 0);
+    EXPECT_TRUE(sh::poll([] { return g_have.load(); }));
+    EXPECT_EQ(sh::close(&c1, id), 0);
+    // The new socket's record stands where the old one was: the report
+    // names it (as it would after the allocator handed the block out again).
+    id = sh::socket(&c1, 2);
+    EXPECT_EQ(sh::connect(&c1, id, kLoopback, echo.port), 0);
+    sh::recv_req(&c1, id, 0, SCKT_RECVFROM_REQ);
+    const auto reused = reinterpret_cast<SimWord>(ScktWs_Sockets()->first);
+    // Posted from a host thread, as the socket task posts.
+    std::atomic<int> posted{-1};
+    host::Thread poster;
+    poster.start("poster", [&] { posted = g_post(SCKTWS_DATA_RECEIVED_WORD, reused, g_held[1], g_held[2]); });
+    EXPECT_TRUE(sh::poll([&] { return posted.load() >= 0; }));
+    poster.join();
+    EXPECT_EQ(posted.load(), 0);
+    EXPECT_TRUE(sh::settle(&c1));
+    EXPECT_FALSE(sh::has(&c1, SCKT_RECVFROM_RESP));
+    EXPECT_FALSE(Queued());
+    g_hold = false;
+    services.uiEventPost = g_post;
+    SimPhoneServicesRegister(&services);
+    EXPECT_EQ(sh::close(&c1, id), 0);
+
+    // A request from another device gets nothing.
+    const std::size_t before = c1.got.size() + c2.got.size();
+    std::uint8_t* p = CM_KMFMes_Alloc(6);
+    const std::uint8_t socket_req[6] = {9, SCKT_SOCKET_REQ, 4, 1, 6, 0};
+    std::memcpy(p, socket_req, 6);
+    std::uint8_t* h = p - KMF_HEADER_SIZE;
+    h[0] = ZN_MEDIA_YBUS;
+    h[1] = 0;
+    h[6] = SCKTWS_SERVER_OBJECT;
+    h[2] = 0x10;
+    h[7] = 0xE5;
+    h[3] = SCKT_RESOURCE;
+    // As a medium hands it in once its checks passed.
+    EXPECT_EQ(zn_router_route(h), ZN_OK);
+    EXPECT_TRUE(sh::settle(&c1));
+    EXPECT_EQ(c1.got.size() + c2.got.size(), before);
+    EXPECT_EQ(ScktWs_Sockets()->first, nullptr) << "a socket was made for another device";
+
+    // A data reference that is no phone block: 0x13, nothing freed.
+    EchoPeer peer(1 << 30, 0);
+    id = Connected(peer.port);
+    std::uint8_t not_a_block[16] = {};
+    ScktDataMsg m{};
+    m.tid = 0x66;
+    m.socket = id;
+    m.flags = SCKT_FLAG_REFERENCE;
+    m.length = 16;
+    m.data = not_a_block;
+    sh::send(&c2, sckt_data_msg_pack(SCKT_SEND_REQ, &m));
+    EXPECT_EQ(sh::next(&c2, SCKT_SEND_RESP)[2], 0x13);
+    EXPECT_EQ(sh::close(&c1, id), 0);
+    EXPECT_TRUE(sh::settle(&c1));
+    EXPECT_EQ(sh::live_blocks(), start);
+}
+
+TEST(SocketServer, ClosingHeldReportsForeignSendersAndBadReferences) { EXPECT_EQ(sh::run(Lifecycle), 0); }
 
 }  // namespace

@@ -200,7 +200,8 @@ Bytes data_of(const Bytes& answer, ScktDataMsg* fields) {
     ScktDataMsg m{};
     Bytes out;
     if (answer.empty() || sckt_data_msg_unpack(answer.data(), answer.size(), &m) != SCKT_UNPACK_OK) {
-        ADD_FAILURE() << "unreadable receive answer";
+        ADD_FAILURE() << "unreadable receive answer of " << answer.size() << " bytes: "
+                      << (answer.size() > 7 ? (answer[6] << 8 | answer[7]) : -1) << " announced";
         return out;
     }
     if (m.data) {
