@@ -27,7 +27,9 @@
 struct ScktWsRxThread {
     host::Thread thread;
     std::atomic<bool> closing{false};
-    std::atomic<bool> finished{false};
+    // A stream read has its result: set before the report goes to the
+    // mailbox, so that the next receive request starts a new read.
+    std::atomic<bool> read_done{false};
     host::Event wake{true};
     // Datagram sockets: the peers whose datagrams are passed on (the
     // connect address and every destination sent to).
@@ -165,6 +167,7 @@ void StreamRead(ScktWsSocket* record, ScktWsRxThread* t, WinSockSocket* s, std::
         Free(buffer);
         return;
     }
+    t->read_done.store(true);
     Report(t, record, info, n);
 }
 
@@ -247,10 +250,7 @@ int SOCKET_BIND(ScktWsSocket* record, std::uint16_t port) {
             record->local_port = s->LocalPort();
             auto* t = new ScktWsRxThread;
             const std::uint32_t serial = record->serial;
-            if (!t->thread.start("socket_receive", [record, t, s, serial] {
-                    DatagramLoop(record, t, s, serial);
-                    t->finished.store(true);
-                })) {
+            if (!t->thread.start("socket_receive", [record, t, s, serial] { DatagramLoop(record, t, s, serial); })) {
                 delete t;
                 return 1;
             }
@@ -347,7 +347,7 @@ void scktwsnt_start_receive_thread(ScktWsSocket* record) {
     if (!record->host || IsDatagram(record)) return;
     if (ScktWsRxThread* previous = record->thread) {
         // One read at a time: a read still under way answers the request.
-        if (!previous->finished.load()) return;
+        if (!previous->read_done.load()) return;
         previous->thread.join();
         delete previous;
         record->thread = nullptr;
@@ -356,10 +356,7 @@ void scktwsnt_start_receive_thread(ScktWsSocket* record) {
     if (!t) return;
     WinSockSocket* s = record->host;
     const std::uint32_t serial = record->serial;
-    if (!t->thread.start("socket_receive", [record, t, s, serial] {
-            StreamRead(record, t, s, serial);
-            t->finished.store(true);
-        })) {
+    if (!t->thread.start("socket_receive", [record, t, s, serial] { StreamRead(record, t, s, serial); })) {
         SimTrace("scktwsnt_start_receive_thread: no thread for socket %u", record->id);
         delete t;
         return;
