@@ -12,16 +12,28 @@
 
 namespace {
 
-// The phone's own start: the basic group, then the power-on application.
-const std::uint32_t kBootGroups[] = {1};
+// The phone's own start: the UI platform's servers (group 16,
+// "UI_BEFORE_SELKA"), then the power-on application. The basic group (1)
+// waits for its servers: most of its members do not exist yet, and its
+// activation would wait for them for ever.
+const std::uint32_t kBootGroups[] = {16};
 void BootDone(const int*, unsigned) { power_on_app_run(); }
 MtcStandinConfig g_config{kBootGroups, 1, BootDone, nullptr};
+std::uint8_t g_target_state = 1;
 
-int Foreign(SimWord w) { return g_config.other ? g_config.other(w) : 0; }
+// The task's start message is no group answer; the rest goes to the
+// configured handler.
+int Foreign(SimWord w) {
+    if (w == OS_START_MSG) return 1;
+    return g_config.other ? g_config.other(w) : 0;
+}
 
 }  // namespace
 
 void mtc_standin_configure(const MtcStandinConfig& config) { g_config = config; }
+
+std::uint8_t mtc_target_state_get() { return g_target_state; }
+void mtc_target_state_set(std::uint8_t state) { g_target_state = state; }
 
 void MTC_CTRL_TASK_entry() {
     CM_Group_SetForeignHandler(Foreign);

@@ -1,8 +1,8 @@
 // Stand-in for the state-control task (OS task 15): at start it creates and
-// activates the configured groups in order (by default the basic group 1,
-// then the power-on application), reports the results, and then
-// receives forever, handing timer words and other messages to an optional
-// handler (freed when it does not take them).
+// activates the configured groups in order (by default group 16 with the UI
+// platform's servers, then the power-on application), reports the results,
+// and then receives forever, handing timer words and other messages to an
+// optional handler (freed when it does not take them).
 #pragma once
 #include <cstdint>
 
@@ -18,3 +18,7 @@ struct MtcStandinConfig {
 };
 void mtc_standin_configure(const MtcStandinConfig& config);
 void MTC_CTRL_TASK_entry();
+
+// The state terminal control is switching to: 1 unless a test sets another.
+std::uint8_t mtc_target_state_get();
+void mtc_target_state_set(std::uint8_t state);

@@ -24,6 +24,10 @@
 #include "kavo_rtc.h"
 #include "jvm_driver.h"
 #include "os.h"
+#include "cm_taskloop.h"
+#include "os_mem.h"
+#include "panel_server.h"
+#include "tasks.h"
 
 namespace {
 
@@ -161,9 +165,43 @@ void CheckRpcAndClock(std::ostringstream& problems) {
                  << time_server_standin_count(RTC_MSG_SECOND) << ", clock at " << kavo_rtc_seconds_get() << ")\n";
 }
 
+// Posts the simple event that the UI task ignores (a block as the UI events
+// are), from KAVORPC_TASK.
+std::uint16_t PostIgnoredUiEvent(KavoNOS_RPCMsg*) {
+    os_task_id ui = 0;
+    while (ui < OS_IDLE_TASK && !(os_task_name_lookup(ui) && std::string(os_task_name_lookup(ui)) == "UI_TASK")) ++ui;
+    auto* e = static_cast<CM_SimpleEvent*>(os_block_alloc(sizeof(CM_SimpleEvent)));
+    if (!e) return 0;
+    *e = CM_SimpleEvent{CM_SIMPLE_EVENT_KIND, 0, UI_EVENT_IGNORED, {0, 0, 0}};
+    if (os_msg_send_no_wait(ui, reinterpret_cast<SimWord>(e))) return 1;
+    os_block_dealloc(e);
+    return 0;
+}
+
+// Group 16 starts the panel server; its first cycle lays out the empty root,
+// whose empty border list draws nothing: no flush then, nor while idle.
+void CheckPanelServer(std::ostringstream& problems) {
+    if (!WaitFor([] { return PanelServer_state() == 3 && PanelServer_cycle_count() >= 1; }, kWaitMs)) {
+        problems << "the panel server did not start (state " << PanelServer_state() << ")\n";
+        return;
+    }
+    const PanelServerDrawSeen first = PanelServer_last_draw();
+    if (first.mode != 0 || first.result != 0) {
+        problems << "the first cycle drew in mode " << first.mode << " with result " << first.result << "\n";
+    }
+    const unsigned long cycles = PanelServer_cycle_count();
+    for (int i = 0; i < 3; ++i) {
+        if (KavoNOS_RPC(PostIgnoredUiEvent, 0, 0, 0) != 1) problems << "no UI event could be posted\n";
+    }
+    if (!WaitFor([cycles] { return PanelServer_cycle_count() >= cycles + 3; }, kWaitMs))
+        problems << "the idle UI task ran no update cycle\n";
+    if (PanelServer_flush_count() != 0) problems << PanelServer_flush_count() << " flushes of an empty screen\n";
+}
+
 jstring JNICALL PhoneChecks(JNIEnv* env, jclass) {
     std::ostringstream problems;
     CheckTaskStart(problems);
+    CheckPanelServer(problems);
     CheckRpcAndClock(problems);
     CheckRegisterAccesses(problems);
     return env->NewStringUTF(problems.str().c_str());

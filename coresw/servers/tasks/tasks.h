@@ -54,6 +54,13 @@ class C_TaskRunner;
 // The messaging task's object.
 C_TaskRunner* messaging_task_object_get();
 
+struct CM_StartEntry;
+namespace tasks {
+// Test seam: the UI task's start table (null: its own); set before the task
+// starts or between groups.
+void ui_task_start_table_use(const CM_StartEntry* table);
+}  // namespace tasks
+
 // Simple event ids the UI task acts on itself.
 constexpr std::uint16_t UI_EVENT_TIMER_FIRST = 2300;   // DUNMOR_UI_TIMER_1
 constexpr std::uint16_t UI_EVENT_TIMER_LAST = 2308;    // DUNMOR_UI_REGEVE_TIMER

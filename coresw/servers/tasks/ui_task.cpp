@@ -1,25 +1,43 @@
 // The UI task and the SIM server task: simple events, the UI timers and the
-// panel server's idle work.
+// panel server's update cycle while the task is idle.
 #include <cstring>
 #include <iterator>
 
-#include "PanelServer.h"
+#include "Group16Members.h"
+#include "UiServices.h"
 #include "cm_commgr.h"
 #include "os_cpu.h"
 #include "os_mem.h"
+#include "os_startup.h"
+#include "panel_server.h"
 #include "scktws_server.h"
 #include "task_support.h"
 #include "tasks.h"
 
+// The UI task's start table: the socket server first; the panel server and
+// the other members of group 16, "UI_BEFORE_SELKA" (stand-ins until their
+// objects are built).
 namespace {
-// The UI task's start table: the socket server first.
-const CM_StartEntry kUiStart[] = {{SCKTWS_SERVER_OBJECT, 0, ScktWs_Create}, {0, 0, nullptr}};
+const CM_StartEntry kUiStart[] = {
+    {SCKTWS_SERVER_OBJECT, 0, ScktWs_Create},
+    {PANEL_SERVER_OBJECT, 0, PanelServer_create},
+    {UI_SERVICE_SOFT_NOTIFICATIONS, 0, ui_service_standin_create},
+    {UI_SERVICE_SOFT_INDICATIONS, 0, ui_service_standin_create},
+    {UI_SERVICE_NOTES, 0, ui_service_standin_create},
+    {UI_SERVICE_INDICATORS, 0, ui_service_standin_create},
+    {115, 0, group16_member_standin_create},
+    {116, 0, group16_member_standin_create},
+    {118, 0, group16_member_standin_create},
+    {120, 0, group16_member_standin_create},
+    {0, 0, nullptr},
+};
+CM_ComMgrDyn g_ui_dyn;
+CM_ComMgrRecord g_ui_list[206];
+std::uint16_t g_ui_numbers[] = {246, 247, 248, 249, 250, 251, 252, 253, 254, 255, 256, 257, 258, 259, 260, 261, 262,
+                                263, 264, 265, 266, 267, 268, 269, 270, 271, 272, 273, 274, 275, 276, 277, 278, 279,
+                                280, 281, 282, 283, 284, 285, 286, 287, 288, 289, 290, 291, 292, 293, 294, 295, 0};
+CM_ComMgrInstance g_ui_commgr = {&g_ui_dyn, g_ui_list, kUiStart, g_ui_numbers, "CM_UI", 206, 0, 17};
 }  // namespace
-
-TASK_COMMGR_INSTANCE_START(g_ui_commgr, "CM_UI", 17, 206, kUiStart,
-                     246, 247, 248, 249, 250, 251, 252, 253, 254, 255, 256, 257, 258, 259, 260, 261, 262,
-                     263, 264, 265, 266, 267, 268, 269, 270, 271, 272, 273, 274, 275, 276, 277, 278, 279,
-                     280, 281, 282, 283, 284, 285, 286, 287, 288, 289, 290, 291, 292, 293, 294, 295, 0)
 TASK_COMMGR_INSTANCE(g_sim_server_commgr, "CM_SIM_SERVER", 5, 1, 0)
 
 namespace {
@@ -64,7 +82,14 @@ int SimServerEvent(CM_SimpleEvent* e) {
 
 }  // namespace
 
+namespace {
+// The key code of simple events 200 and 201: their first argument.
+std::uint16_t Key(unsigned count, const SimWord* args) { return count > 0 ? static_cast<std::uint16_t>(args[0]) : 0; }
+}  // namespace
+
 namespace tasks {
+
+void ui_task_start_table_use(const CM_StartEntry* table) { g_ui_commgr.start = table ? table : kUiStart; }
 
 void ui_event_act(std::uint16_t id, unsigned count, const SimWord* args, bool special_ids) {
     if (special_ids) {
@@ -73,8 +98,8 @@ void ui_event_act(std::uint16_t id, unsigned count, const SimWord* args, bool sp
             return;
         }
         switch (id) {
-        case UI_EVENT_KEY_A: MessageParser_SendKey(1, 3, 0x1000); return;
-        case UI_EVENT_KEY_B: MessageParser_SendKey(1, 6, 0x800); return;
+        case UI_EVENT_KEY_A: MessageParser_SendKey(Key(count, args), 3, UI_KEY_PRESS); return;
+        case UI_EVENT_KEY_B: MessageParser_SendKey(Key(count, args), 6, UI_KEY_RELEASE); return;
         case UI_EVENT_KEY_C: MessageParser_SendKey(0xF002, 0, 0); return;
         case UI_EVENT_KEY_D: MessageParser_SendKey(0xE802, 0, 0); return;
         case UI_EVENT_IGNORED: return;
@@ -91,6 +116,7 @@ void UI_TASK_entry() {
     static const CM_TaskLoopConfig config = {&g_ui_commgr, kUiTimers, std::size(kUiTimers), UiTimer, UiEvent,
                                              tasks::commgr_trace};
     CM_TaskLoop_Init(config);
+    PanelServer_startup_mode_use(startup_mode_get);
     for (;;) {
         const SimWord word = os_msg_receive();
         // The UI timers deliver the kernel's constant event blocks (no
@@ -108,7 +134,7 @@ void UI_TASK_entry() {
         }
         if (os_msg_count_read() == 0) {
             do {
-                panel_idle_step();
+                PanelServer_idle_update();
             } while (CM_ComMgr_DrainLocalQueue() != 0);
         }
     }

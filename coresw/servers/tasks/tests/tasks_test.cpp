@@ -3,11 +3,13 @@
 // stand-in entry; and the dialling-number conversion.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "AccessoryDriver.h"
-#include "PanelServer.h"
+#include "SimConfig.h"
 #include "PhonebookServer.h"
 #include "TaskEntries.h"
 #include "ToneService.h"
@@ -16,8 +18,11 @@
 #include "cm_timer.h"
 #include "host/fatal.h"
 #include "kernel_harness.h"
+#include "kmf_msg.h"
 #include "os_mem.h"
+#include "panel_server.h"
 #include "tasks.h"
+#include "zn.h"
 
 namespace {
 
@@ -49,6 +54,7 @@ CM_SimpleEvent* event_block(std::uint16_t word, std::uint8_t kind_byte = 0, SimW
 
 constexpr os_task_id kUi = 28;
 constexpr std::uint16_t kEvA = 77, kEvB = 78, kCallCharge1 = 2310;
+constexpr std::uint16_t kListenerObject = 0x60;  // an object of the UI task
 
 struct Broadcast {
     std::uint16_t id;
@@ -68,17 +74,40 @@ OocWord OnExpiry(void*, std::uint16_t, OocWord, OocWord user, OocWord) {
     g_expired.push_back(static_cast<std::uint8_t>(user));
     return 0;
 }
+OocWord OnMessage(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
+    CM_KMFMes_Free(reinterpret_cast<std::uint8_t*>(a2));
+    return 0;
+}
 const OocEvent kListenerEvents[] = {{kEvA, OnBroadcast},
                                     {kEvB, OnBroadcast},
                                     {kCallCharge1, OnBroadcast},
                                     {CM_TIMER_EXPIRY, OnExpiry},
+                                    {CL_MESSAGE_IN, OnMessage},
                                     {0, nullptr}};
-const OocClass kListenerClass = {&kListenerClass, &ConnLayer_Class, kListenerEvents, 4, sizeof(ConnLayer),
+const OocClass kListenerClass = {&kListenerClass, &ConnLayer_Class, kListenerEvents, 5, sizeof(ConnLayer),
                                  "UiListener"};
 ConnLayer g_listener{&kListenerClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
 const std::uint16_t kListened[] = {kEvA, kEvB, kCallCharge1, 0};
 const std::uint16_t* const kSubscriptions[] = {kListened, nullptr};
 std::uint32_t g_short, g_medium, g_long;
+
+// Objects to which the panel server routes one injected key code each; they
+// keep the key records they get.
+struct RoutedKey {
+    std::uint16_t code;
+    std::uint16_t kind;
+    SimWord count;
+};
+std::vector<RoutedKey> g_routed;
+OocWord OnRecord(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    const auto* r = reinterpret_cast<const UI_EVENT_REC*>(a1);
+    g_routed.push_back({r->code, r->kind, r->c});
+    return 0;
+}
+const OocEvent kProbeEvents[] = {{PANEL_HANDLE_EVENT, OnRecord}, {0, nullptr}};
+const OocClass kProbeClass = {&kProbeClass, &Object_Class, kProbeEvents, 1, sizeof(OocObject), "KeyProbe"};
+OocObject g_probes[4] = {{&kProbeClass}, {&kProbeClass}, {&kProbeClass}, {&kProbeClass}};
+const std::uint16_t kRoutedCodes[4] = {0x1037, 0x0837, 0xF002, 0xE802};
 
 // The kernel's layout of a timer's constant event block.
 struct ConstBlock {
@@ -88,11 +117,11 @@ struct ConstBlock {
 };
 const ConstBlock kCallChargeBlock = {1, 0, kCallCharge1, {}};
 
-// Runs once in the UI task: a registered listener and one framework timer on
-// each of the UI task's three lists; CALL_CHARGE_TIMER_1 soon expires.
-void UiSetUp() {
-    panel_idle_hook_set(nullptr);
-    CM_ComMgr_Register(&g_listener, 0x60, 0);
+// Created in the UI task when the driver's first message reaches it: a
+// registered listener and one framework timer on each of the UI task's
+// three lists (CALL_CHARGE_TIMER_1 soon expires), and the key routes.
+void UiSetUp(std::uint16_t number) {
+    CM_ComMgr_Register(&g_listener, number, 0);
     CM_ComMgr_SetSubscriptions(&g_listener, kSubscriptions);
     g_short = CM_Timer_Create(CM_TIMER_ONESHOT, 1, &g_listener);
     g_medium = CM_Timer_Create(CM_TIMER_ONESHOT, 2, &g_listener);
@@ -101,13 +130,34 @@ void UiSetUp() {
     CM_Timer_Start(g_medium, 3000);
     CM_Timer_Start(g_long, 3000);
     os_timer_start(121, 2);
+    for (int i = 0; i < 4; ++i) ooc_send(PanelServer_get(), PS_ROUTE_KEY, ooc_ptr(&g_probes[i]), kRoutedCodes[i], 0);
+}
+
+// The panel server and the listener are made when a message first reaches
+// them.
+const CM_StartEntry kUiTestStart[] = {
+    {PANEL_SERVER_OBJECT, 1, PanelServer_create}, {kListenerObject, 1, UiSetUp}, {0, 0, nullptr}};
+
+// A two-byte message {0, id} from object 0 of this device to an object.
+void SendTo(std::uint16_t object, std::uint8_t resource, std::uint8_t id) {
+    std::uint8_t* h = kmf_message_new(KMF_HEADER_SIZE + 2, true, resource);
+    ASSERT_NE(h, nullptr);
+    zn_receiver_set(h, zn_address_make(ZN_DEV_OWN, object));
+    zn_sender_set(h, zn_address_make(ZN_DEV_OWN, 0));
+    zn_msg_id_set(h, id);
+    ASSERT_EQ(zn_send(h), ZN_OK);
 }
 
 void UiDriver() {
-    // An ignored event makes the UI task idle once: the set-up runs.
-    panel_idle_hook_set(UiSetUp);
-    ASSERT_EQ(ui_event_post(UI_EVENT_IGNORED), 1);
-    EXPECT_GE(panel_idle_step_count(), 1u);
+    zn_init();
+    // The panel server starts with a message it takes without answer, then
+    // the listener's set-up runs.
+    SendTo(PANEL_SERVER_OBJECT, PANEL_SERVER_RESOURCE, 0x54);
+    ASSERT_EQ(PanelServer_state(), 3);
+    const unsigned long cycles = PanelServer_cycle_count();
+    EXPECT_GE(cycles, 1u) << "the idle task ran the server's update cycle";
+    SendTo(kListenerObject, 0, 0x01);
+    EXPECT_GT(PanelServer_cycle_count(), cycles);
     EXPECT_EQ(CM_Timer_OsTimerOf(g_short), 112);
     EXPECT_EQ(CM_Timer_OsTimerOf(g_medium), 113);
     EXPECT_EQ(CM_Timer_OsTimerOf(g_long), 120);
@@ -130,20 +180,23 @@ void UiDriver() {
         EXPECT_EQ(g_expired[0], t.user) << t.id;
     }
 
-    // The key events reach the key sender with their arguments.
+    // The key events reach the panel server as injected keys: events 200
+    // and 201 with the key code of their first argument.
     const struct {
-        std::uint16_t id;
-        PanelKeySent key;
-    } keys[] = {{200, {1, 3, 0x1000}}, {201, {1, 6, 0x800}}, {920, {0xF002, 0, 0}}, {921, {0xE802, 0, 0}}};
+        std::uint16_t word;
+        RoutedKey key;
+    } keys[] = {{0x4000 | 200, {0x1037, UI_KIND_EVENT, 3}},
+                {0x4000 | 201, {0x0837, UI_KIND_EVENT, 6}},
+                {920, {0xF002, UI_KIND_EVENT, 0}},
+                {921, {0xE802, UI_KIND_EVENT, 0}}};
     for (const auto& k : keys) {
-        ASSERT_EQ(ui_event_post(k.id), 1);
-        const auto sent = panel_keys_sent();
-        ASSERT_FALSE(sent.empty());
-        EXPECT_EQ(sent.back().code, k.key.code) << k.id;
-        EXPECT_EQ(sent.back().kind, k.key.kind) << k.id;
-        EXPECT_EQ(sent.back().flags, k.key.flags) << k.id;
+        ASSERT_EQ(ui_event_post(k.word, '7'), 1);
+        ASSERT_FALSE(g_routed.empty()) << k.word;
+        EXPECT_EQ(g_routed.back().code, k.key.code) << k.word;
+        EXPECT_EQ(g_routed.back().kind, k.key.kind) << k.word;
+        EXPECT_EQ(g_routed.back().count, k.key.count) << k.word;
     }
-    EXPECT_EQ(panel_keys_sent().size(), 4u);
+    EXPECT_EQ(g_routed.size(), 4u);
 
     // Other ids are broadcast with the arguments the count provides; the
     // block is gone before the listener sees the event.
@@ -189,6 +242,10 @@ void UiDriver() {
 }
 
 TEST(UiTask, EventsTimersKeysBroadcastsAndFullQueue) {
+    // The panel server's colour scheme object reads the run folder's pack.
+    const char* home = std::getenv("R740_HOME");
+    SimConfigSetProperty("rundir", home ? (std::string(home) + "/").c_str() : "");
+    tasks::ui_task_start_table_use(kUiTestStart);
     kt::Tables t;
     t.task(kUi, "UI_TASK", UI_TASK_entry, 50, 8, 4);
     t.task(kDriver, "DRIVER", UiDriver, 100, 8, 4);

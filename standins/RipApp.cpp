@@ -1,0 +1,83 @@
+#include "RipApp.h"
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+#include "cm_commgr.h"
+#include "cm_connlayer.h"
+#include "kmf_msg.h"
+
+namespace {
+
+struct RipAppStandin {
+    const OocClass* cls;
+    std::uint8_t changed;
+};
+
+std::mutex g_lock;
+std::vector<RipAppLog> g_logs;
+std::atomic<unsigned long> g_count{0};
+
+constexpr unsigned kEntries = 10;
+constexpr unsigned kFlags = 50;
+
+struct LogEntry {
+    OocWord owner;
+    const void* cls;
+    const void* widget;
+};
+
+OocWord Wish(void* o, std::uint16_t, OocWord, OocWord, OocWord) { return static_cast<RipAppStandin*>(o)->changed; }
+OocWord SetWish(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    static_cast<RipAppStandin*>(o)->changed = static_cast<std::uint8_t>(a1);
+    return 0;
+}
+
+OocWord MessageIn(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
+    if ((a3 & 0xFFFF) != 0x0E2F) {
+        CM_KMFMes_Free(reinterpret_cast<std::uint8_t*>(a2));
+        return 0;
+    }
+    // The change log is the panel server's list, read in place.
+    const auto* log = reinterpret_cast<const LogEntry*>(a2);
+    RipAppLog seen;
+    for (unsigned i = 0; i < kEntries && log[i].cls; ++i) seen.entries.push_back({log[i].owner, log[i].cls, log[i].widget});
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        if (g_logs.size() == 64) g_logs.erase(g_logs.begin());
+        g_logs.push_back(seen);
+    }
+    g_count.fetch_add(1);
+    // The screen areas in the panel server's name.
+    void* server = reinterpret_cast<void*>(a1);
+    if (!server || CL_IsProxy(server)) return 0;
+    std::uint8_t* m = CM_KMFMes_Alloc(2 + kFlags);
+    if (!m) return 0;
+    std::memset(m, 0, 2 + kFlags);
+    m[1] = 0x54;
+    CM_ComMgr_SendInd(server, m);
+    return 0;
+}
+
+const OocEvent kEvents[] = {{0x7400, Wish}, {0x7401, SetWish}, {CL_MESSAGE_IN, MessageIn}, {0, nullptr}};
+const OocClass RipAppStandin_Class = {&RipAppStandin_Class, &Object_Class, kEvents, 3, sizeof(RipAppStandin),
+                                      "RipApp"};
+RipAppStandin g_rip{&RipAppStandin_Class, 0};
+
+}  // namespace
+
+void* RipApp_object() { return &g_rip; }
+
+std::vector<RipAppLog> rip_app_logs() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_logs;
+}
+unsigned long rip_app_log_count() { return g_count.load(); }
+void rip_app_refresh_set(int wanted) { g_rip.changed = static_cast<std::uint8_t>(wanted); }
+void rip_app_reset() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_logs.clear();
+    g_count.store(0);
+    g_rip.changed = 0;
+}

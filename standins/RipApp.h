@@ -1,0 +1,31 @@
+// Stand-in for the screen context reporter RipApp (Tools and utility
+// applications): the panel server hands it each change log (message 0x0E2F),
+// and it answers with the screen area indication 0x0E54 in the panel
+// server's name, all 50 flags 0. Its refresh wish (events 0x7400 and 0x7401)
+// is whatever a test sets. Deleted by the issue that builds the tools
+// applications.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "ooc.h"
+
+// The static RipApp object of the UI task.
+void* RipApp_object();
+
+// ---- Test view ----
+struct RipAppLog {
+    struct Entry {
+        OocWord owner;
+        const void* cls;
+        const void* widget;
+    };
+    std::vector<Entry> entries;  // up to the first entry without a class
+};
+// Change logs received, oldest first (the most recent 64).
+std::vector<RipAppLog> rip_app_logs();
+unsigned long rip_app_log_count();
+// Sets the refresh wish that 0x7400 answers.
+void rip_app_refresh_set(int wanted);
+void rip_app_reset();

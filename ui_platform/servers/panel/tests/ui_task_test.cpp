@@ -1,0 +1,471 @@
+// The panel server on a running UI task: a test group started by the
+// state-control stand-in brings it up from the UI task's start table; an
+// application in another task opens panels of test widgets, the screen is
+// laid out, drawn and flushed when the UI task is idle, keys from the
+// keyboard stand-in and injected keys reach the front panel, a colour
+// scheme change and blinking redraw the screen, and panels close without
+// leaving memory behind. Messages that would carry pointers from outside
+// are refused.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "KeyboardServer.h"
+#include "LinkMediaModules.h"
+#include "MtcCtrlTask.h"
+#include "SettingsChanged.h"
+#include "UiServices.h"
+#include "cm_commgr.h"
+#include "cm_group.h"
+#include "cm_taskloop.h"
+#include "colorscheme.h"
+#include "fw_test_support.h"
+#include "golden.h"
+#include "kernel_harness.h"
+#include "kmf_msg.h"
+#include "pack_file.h"
+#include "panel.h"
+#include "panel_app.h"
+#include "panel_server.h"
+#include "tasks.h"
+#include "test_widgets.h"
+#include "zn.h"
+
+namespace {
+
+using pack_test::PackFile;
+
+constexpr os_task_id kUi = 28;
+constexpr os_task_id kApp = 18;
+// The keyboard server and the settings store have their fixed link names
+// (resources 0x0C and 0x7A on objects 0x1B and 0x41); here they live in the
+// application's task.
+constexpr std::uint16_t kAppA = 0x24, kAppB = 0x27, kKeyboard = 0x1B, kSettings = 0x41;
+constexpr SimWord kGroupDone = 1001, kFlushed = 1002;
+
+// ---- The screen of the tests ----
+
+constexpr std::uint16_t kLayout = 400;
+const UILAYOUT_ZONE kZones[] = {
+    {1, 1, 4, 4, 40, 56}, {2, 1, 66, 4, 40, 58}, {3, 1, 4, 50, 34, 56}, {4, 1, 66, 50, 34, 58}, {5, 1, 4, 90, 30, 120},
+};
+const UILAYOUT_RECORD kLayouts[] = {{kLayout, 0, 0, 5, kZones}};
+const UILAYOUT_SET kSet{kLayouts, 1, nullptr, 0};
+
+constexpr WIDGET_RECT kZoneRect[] = {{}, {4, 4, 56, 40}, {66, 4, 58, 40}, {4, 50, 56, 34}, {66, 50, 58, 34}};
+
+const AttrWord kFramed1[] = {3, attr_short(ATTR_BORDER, 1), attr_short(ATTR_TRANSPARENT, 0)};
+const AttrWord kFramed10[] = {3, attr_short(ATTR_BORDER, 10), attr_short(ATTR_TRANSPARENT, 0)};
+const AttrWord kFramed16[] = {3, attr_short(ATTR_BORDER, 16), attr_short(ATTR_TRANSPARENT, 0)};
+const AttrWord kText[] = {4, attr_short(ATTR_TRANSPARENT, 0), attr_long(ATTR_COLOUR_FOREGROUND), 210};
+
+// The panel notifies its application of the keys and commands the tests
+// send, with the record's c (the key event value or count) as value 1.
+#define NOTIFY(code) const PanelActionWord kNotify##code[] = {pa_head(PA_NOTIFY, code, PA_LAST | 0xE000 | 0x280), 0, 0, 0};
+NOTIFY(0x1031) NOTIFY(0x1035) NOTIFY(0x1436) NOTIFY(0x0C36) NOTIFY(0x0835) NOTIFY(0xF001) NOTIFY(0x1037)
+NOTIFY(0x1038)
+#undef NOTIFY
+// Command 0x14 is noted and then searched on, so that the default map
+// passes it to the panel's widgets.
+const PanelActionWord kNotify0x14[] = {pa_head(PA_NOTIFY, 0x14, 0xE000 | 0x280), 0, 0, 0,
+                                       pa_head(PA_SEARCH_ON, 0, PA_LAST | PA_NONE)};
+#define ENTRY(code) {code, UI_KIND_EVENT, kNotify##code}
+const PANEL_MAP_ENTRY kMapA[] = {ENTRY(0x1031), ENTRY(0x1035), ENTRY(0x1436), ENTRY(0x0C36), ENTRY(0x0835),
+                                 ENTRY(0xF001), ENTRY(0x1037), {0x14, UI_KIND_EVENT | PANEL_MAP_LAST, kNotify0x14}};
+const PANEL_MAP_ENTRY kMapB[] = {ENTRY(0x1037), {0x1038, UI_KIND_EVENT | PANEL_MAP_LAST, kNotify0x1038}};
+#undef ENTRY
+
+const PANEL_CHILD_ENTRY kChildrenA[] = {
+    {1, 0, &TestWidget_Class.base, 1, 0, kFramed1, nullptr, 0},
+    {2, 0, &TestWidget_Class.base, 2, 0, kFramed10, nullptr, 0},
+    {3, 0, &TestWidget_Class.base, 3, 0, kFramed16, nullptr, 0},
+    {4, 0, &TextTestWidget_Class.base, 4 | PANEL_ZONE_LAST, 0, kText, nullptr, 0},
+};
+const PANEL_DEFINITION kPanelA = {kChildrenA, kMapA, kLayout};
+const PANEL_CHILD_ENTRY kChildrenB[] = {{1, 0, &TestWidget_Class.base, 5 | PANEL_ZONE_LAST, 0, kFramed16, nullptr, 0}};
+const PANEL_DEFINITION kPanelB = {kChildrenB, kMapB, kLayout};
+
+// ---- The application ----
+
+struct Note {
+    std::uint16_t code;
+    OocWord value;
+};
+struct AppState {
+    int opened = 0;
+    int closed = 0;
+    std::vector<Note> notes;
+};
+struct TestApp {
+    PanelApp base;
+    AppState* state;
+};
+
+OocWord Opened(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    ++static_cast<TestApp*>(o)->state->opened;
+    return 0;
+}
+OocWord Notified(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    static_cast<TestApp*>(o)->state->notes.push_back({static_cast<std::uint16_t>(a1), a2});
+    return ooc_send_super(ooc_class_of(o), o, id, a1, a2, a3);
+}
+OocWord Closed(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    ++static_cast<TestApp*>(o)->state->closed;
+    return 0;
+}
+const OocEvent kAppEvents[] = {
+    {PANELAPP_OPENED, Opened}, {PANELAPP_NOTIFIED, Notified}, {PANELAPP_CLOSED, Closed}, {0, nullptr}};
+const OocClass TestApp_Class = {&TestApp_Class, &PanelApp_Class, kAppEvents, 3, sizeof(TestApp), "TestApp"};
+
+TestApp g_app_a, g_app_b;
+AppState g_state_a, g_state_b;
+
+void MakeApp(TestApp* app, AppState* state, std::uint16_t number) {
+    app->base.base.cls = &TestApp_Class;
+    ooc_send(app, OOC_CONSTRUCT, ooc_ptr(app), 0, 0);
+    app->state = state;
+    CM_ComMgr_Register(app, number, 0);
+    CM_ComMgr_SetReady(app);
+}
+
+// ---- The application's task ----
+
+CM_ComMgrDyn g_dyn;
+CM_ComMgrRecord g_records[8];
+const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
+const CM_ComMgrInstance kInstance = {&g_dyn, g_records, kNoStart, nullptr, "CM_APP", 8, 0, 10};
+const CM_TaskLoopConfig kLoop = {&kInstance, nullptr, 0, nullptr, nullptr, nullptr};
+
+bool g_group_done = false;
+unsigned g_flush_signals = 0;
+// Written in the UI task at each flush: the rectangle and the pixel at the
+// centre of widget 3.
+std::vector<std::vector<int>> g_flushed;
+std::vector<std::uint16_t> g_centre;
+constexpr int kCentreX = 30, kCentreY = 67;
+
+void OnFlush(int x, int y, int w, int h) {
+    g_flushed.push_back({x, y, w, h});
+    std::uint16_t pixel;
+    std::memcpy(&pixel, gdi_lcd_disp.pixels + 2 * (kCentreY * 128 + kCentreX), 2);
+    g_centre.push_back(pixel);
+    os_msg_send_no_wait(kApp, kFlushed);
+}
+
+// Handles the application task's messages until `until` holds.
+void Pump(const std::function<bool()>& until) {
+    while (!until()) {
+        const SimWord w = os_msg_receive();
+        if (w == kFlushed) {
+            ++g_flush_signals;
+        } else if (w == kGroupDone) {
+            g_group_done = true;
+        } else {
+            CM_TaskLoop_Handle(kLoop, w);
+        }
+    }
+}
+void PumpFlush() {
+    const unsigned target = g_flush_signals + 1;
+    Pump([&] { return g_flush_signals >= target; });
+}
+
+bool HasNote(const AppState& s, std::uint16_t code) {
+    for (const Note& n : s.notes) {
+        if (n.code == code) return true;
+    }
+    return false;
+}
+
+// A panel event (message 0x00) from an application.
+void SendPanelEvent(void* app, std::uint16_t event, std::uint32_t handle, OocWord a1, OocWord a2, OocWord a3) {
+    auto* m = reinterpret_cast<PANEL_MSG_EVENT*>(CM_KMFMes_Alloc(sizeof(PANEL_MSG_EVENT)));
+    std::memset(m, 0, sizeof *m);
+    ps_put16(m->event, event);
+    ps_put32(m->handle, handle);
+    m->a1 = a1, m->a2 = a2, m->a3 = a3;
+    CM_ComMgr_SendToResource(PANEL_SERVER_RESOURCE, app, reinterpret_cast<std::uint8_t*>(m));
+}
+
+void Open(TestApp& app, const PANEL_DEFINITION& def) {
+    const int before = app.state->opened;
+    ooc_send(&app, PANELAPP_OPEN, ooc_ptr(&def), 1, 0);
+    Pump([&] { return app.state->opened > before; });
+}
+void Close(TestApp& app) {
+    const int before = app.state->closed;
+    ooc_send0(&app, PANELAPP_CLOSE);
+    Pump([&] { return app.state->closed > before; });
+}
+
+std::vector<std::uint16_t> Frame() {
+    std::vector<std::uint16_t> pixels(128 * 128);
+    std::memcpy(pixels.data(), gdi_lcd_disp.pixels, pixels.size() * 2);
+    return pixels;
+}
+std::uint16_t At(const std::vector<std::uint16_t>& f, int x, int y) { return f[static_cast<std::size_t>(y * 128 + x)]; }
+bool Inside(const WIDGET_RECT& r, int x, int y) { return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height; }
+
+// ---- Shared set-up ----
+
+const std::uint16_t kGroupMembers[] = {PANEL_SERVER_OBJECT, UI_SERVICE_SOFT_NOTIFICATIONS, UI_SERVICE_SOFT_INDICATIONS,
+                                       UI_SERVICE_NOTES, UI_SERVICE_INDICATORS};
+const CM_GroupCm kGroupCms[] = {{17, kGroupMembers, 5}};
+const CM_GroupInfo kGroup = {0, kGroupCms, 1, "TEST_UI"};
+const CM_GroupInfo* const kGroups[] = {&kGroup};
+const std::uint32_t kStartGroups[] = {0};
+void GroupDone(const int* results, unsigned) {
+    EXPECT_EQ(results[0], 0);
+    os_msg_send_no_wait(kApp, kGroupDone);
+}
+
+// Objects to tasks: the UI task's comm manager (17), the panel server and
+// the UI services; the application task's comm manager (10) and objects.
+std::uint8_t g_objects[0x140];
+
+// The first steps of every scenario in the application's task.
+void StartScenario() {
+    zn_init();
+    std::memset(g_objects, ZN_TASK_NONE, sizeof g_objects);
+    for (std::uint16_t o : {17, 0x40, 0x6E, 0x6F, 0x70, 0x71}) g_objects[o] = kUi;
+    for (std::uint16_t o : {10, 0x24, 0x27, 0x1B, 0x41}) g_objects[o] = kApp;
+    zn_object_table_use(g_objects, sizeof g_objects);
+    CM_Group_TableUse(kGroups, 1);
+    CM_TaskLoop_Init(kLoop);
+    MakeApp(&g_app_a, &g_state_a, kAppA);
+    MakeApp(&g_app_b, &g_state_b, kAppB);
+    ASSERT_NE(keyboard_standin_create(kKeyboard), nullptr);
+    ASSERT_NE(settings_changed_standin_create(kSettings), nullptr);
+    PanelServer_flush_hook_set(OnFlush);
+    Pump([] { return g_group_done; });
+    ASSERT_EQ(PanelServer_state(), 3);
+}
+
+void RunScenario(void (*scenario)(), std::uint8_t target_state) {
+    PackFile::UseRunDirectoryPack();
+    uilayout_set_install(&kSet);
+    mtc_target_state_set(target_state);
+    mtc_standin_configure({kStartGroups, 1, GroupDone, nullptr});
+    kt::Tables t;
+    t.task(kUi, "UI_TASK", UI_TASK_entry, 50, 16, 4);
+    t.task(kApp, "APP_TASK", scenario, 100, 32, 4);
+    t.task(CM_MTC_TASK, "MTC_CTRL_TASK", MTC_CTRL_TASK_entry, 20, 16, 4);
+    for (os_timer_id id = 112; id <= 128; ++id) t.timer(id, "UI_TIMER", kUi);
+    kt::resume_order({kApp, kUi, CM_MTC_TASK});
+    EXPECT_EQ(kt::run_phone(t), 0);
+    uilayout_set_install(nullptr);
+}
+
+// ---- The screen ----
+
+void ScreenScenario() {
+    StartScenario();
+    const unsigned long flushes = PanelServer_flush_count();
+    EXPECT_EQ(flushes, 0u) << "the empty root's relayout draws nothing";
+    Open(g_app_a, kPanelA);
+    const std::uint32_t handle = g_app_a.base.handle;
+    ASSERT_GE(handle, 16u);
+    void* panel = reinterpret_cast<void*>(ooc_send1(PanelServer_get(), PS_LOOK_UP, handle));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel_is_panel(panel));
+    EXPECT_EQ(static_cast<Panel*>(panel)->count, 4);
+    // The UI task is idle: one flush of the whole display.
+    EXPECT_EQ(PanelServer_flush_count(), 1u);
+    ASSERT_EQ(g_flushed.size(), 1u);
+    EXPECT_EQ(g_flushed[0], (std::vector<int>{0, 0, 128, 128}));
+    EXPECT_TRUE(golden::MatchesGolden("ui_panel_scheme1", gdi_lcd_disp));
+    const std::vector<std::uint16_t> first = Frame();
+
+    // A cycle without changes flushes nothing.
+    const unsigned long cycles = PanelServer_cycle_count();
+    ASSERT_EQ(ui_event_post(UI_EVENT_IGNORED), 1);
+    EXPECT_GT(PanelServer_cycle_count(), cycles);
+    EXPECT_EQ(PanelServer_flush_count(), 1u);
+
+    // Colour scheme 2: the root gets command 0x14 and passes it on; only
+    // pixels of the scheme's own colour ids change.
+    settings_changed_standin_send(6, 2);
+    Pump([] { return HasNote(g_state_a, 0x14); });
+    PumpFlush();
+    EXPECT_EQ(colorscheme_get_current(), 2);
+    const std::vector<std::uint16_t> second = Frame();
+    int changed = 0, unexplained = 0;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            const std::uint16_t a = At(first, x, y), b = At(second, x, y);
+            if (a == b) continue;
+            ++changed;
+            bool explained = false;
+            for (int id = 226; id <= 248 && !explained; ++id)
+                explained = colorscheme_get_display_color(1, static_cast<std::uint8_t>(id)) == a &&
+                            colorscheme_get_display_color(2, static_cast<std::uint8_t>(id)) == b;
+            if (!explained && unexplained < 8)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") from " << std::hex << a << " to " << b;
+            unexplained += !explained;
+        }
+    EXPECT_GT(changed, 0);
+    EXPECT_EQ(unexplained, 0);
+
+    // New attributes for widget 1 (message 0x00, panel event 0x7009) redraw
+    // its rectangle alone, in the partial mode.
+    static const AttrWord kBlue[] = {3, attr_long(ATTR_COLOUR_FOREGROUND), 210};
+    SendPanelEvent(&g_app_a, PANEL_SEND_TO_CHILD, handle, 1, ooc_ptr(kBlue), 0);
+    PumpFlush();
+    const PanelServerDrawSeen seen = PanelServer_last_draw();
+    EXPECT_EQ(seen.mode, 1);
+    EXPECT_EQ((std::vector<int>{seen.rect.x, seen.rect.y, seen.rect.width, seen.rect.height}),
+              (std::vector<int>{4, 4, 56, 40}));
+    const std::vector<std::uint16_t> third = Frame();
+    int inside = 0, outside = 0;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            if (At(second, x, y) == At(third, x, y)) continue;
+            (Inside(kZoneRect[1], x, y) ? inside : outside)++;
+        }
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(outside, 0);
+
+    // Widget 3 blinks: it disappears and comes back on successive expiries
+    // of the blink timer, as each flush shows it; the timer stops when
+    // nothing blinks.
+    const std::uint16_t fill = At(third, kCentreX, kCentreY);
+    static const AttrWord kBlink[] = {2, attr_short(ATTR_BLINK, 1)};
+    static const AttrWord kSteady[] = {2, attr_short(ATTR_BLINK, 0)};
+    const std::size_t from = g_centre.size();
+    SendPanelEvent(&g_app_a, PANEL_SEND_TO_CHILD, handle, 3, ooc_ptr(kBlink), 0);
+    Pump([&] { return g_centre.size() >= from + 3; });
+    EXPECT_EQ((std::vector<std::uint16_t>(g_centre.begin() + from, g_centre.begin() + from + 3)),
+              (std::vector<std::uint16_t>{fill, 0x0FFF, fill}));
+    SendPanelEvent(&g_app_a, PANEL_SEND_TO_CHILD, handle, 3, ooc_ptr(kSteady), 0);
+    ASSERT_EQ(ui_event_post(UI_EVENT_IGNORED), 1);
+    EXPECT_EQ(PanelServer_blink_state(), 0);
+    EXPECT_EQ(g_centre.back(), fill);
+    kt::finish();
+}
+
+TEST(PanelServerOnTheUiTask, DrawsFlushesRecoloursAndBlinks) { RunScenario(ScreenScenario, 1); }
+
+// ---- Keys ----
+
+void KeyScenario() {
+    StartScenario();
+    Open(g_app_a, kPanelA);
+    // Before "ready" a key posts nothing, but key 0xE001 does.
+    keyboard_standin_key('1', 1);
+    keyboard_standin_key('1', 0);
+    keyboard_standin_key(0xE001, 1);
+    keyboard_standin_key(0xE001, 0);
+    Pump([] { return HasNote(g_state_a, 0xF001); });
+    EXPECT_FALSE(HasNote(g_state_a, 0x1031));
+
+    // After it: a second key held while the first is down.
+    keyboard_standin_ready();
+    g_state_a.notes.clear();
+    keyboard_standin_key('5', 1);
+    keyboard_standin_key('6', 1);
+    keyboard_standin_key('6', 0);
+    keyboard_standin_key('5', 0);
+    Pump([] { return g_state_a.notes.size() >= 4; });
+    std::vector<std::uint16_t> codes;
+    for (const Note& n : g_state_a.notes) codes.push_back(n.code);
+    EXPECT_EQ(codes, (std::vector<std::uint16_t>{0x1035, 0x1436, 0x0C36, 0x0835}));
+    EXPECT_EQ(g_state_a.notes[0].value, 3u);
+    EXPECT_EQ(g_state_a.notes[3].value, 6u);
+
+    // Simple event 200 with key '7': injected with count 3.
+    g_state_a.notes.clear();
+    ASSERT_EQ(ui_event_post(0x4000 | UI_EVENT_KEY_A, '7'), 1);
+    Pump([] { return !g_state_a.notes.empty(); });
+    EXPECT_EQ(g_state_a.notes[0].code, 0x1037);
+    EXPECT_EQ(g_state_a.notes[0].value, 3u);
+
+    // A second panel in front takes the keys; a route sends 0x1038 to it.
+    Open(g_app_b, kPanelB);
+    void* panel_b = PanelServer_look_up(g_app_b.base.handle);
+    ASSERT_NE(panel_b, nullptr);
+    ooc_send(PanelServer_get(), PS_ROUTE_KEY, ooc_ptr(panel_b), 0x1038, 0);
+    g_state_a.notes.clear();
+    ASSERT_EQ(ui_event_post(0x4000 | UI_EVENT_KEY_A, '8'), 1);
+    ASSERT_EQ(ui_event_post(0x4000 | UI_EVENT_KEY_A, '7'), 1);
+    Pump([] { return g_state_b.notes.size() >= 2; });
+    EXPECT_EQ(g_state_b.notes[0].code, 0x1038);
+    EXPECT_EQ(g_state_b.notes[1].code, 0x1037);
+    EXPECT_TRUE(g_state_a.notes.empty());
+    // Hidden, it leaves the keys to the other panel.
+    ooc_send0(&g_app_b, PANELAPP_HIDE);
+    ASSERT_EQ(ui_event_post(0x4000 | UI_EVENT_KEY_A, '7'), 1);
+    Pump([] { return !g_state_a.notes.empty(); });
+    EXPECT_EQ(g_state_a.notes[0].code, 0x1037);
+    EXPECT_EQ(g_state_b.notes.size(), 2u);
+    kt::finish();
+}
+
+TEST(PanelServerOnTheUiTask, KeysReachTheFrontPanel) { RunScenario(KeyScenario, 2); }
+
+// ---- Closing and refusals ----
+
+void ClosingScenario() {
+    StartScenario();
+    Open(g_app_a, kPanelA);
+    const std::uint32_t handle = g_app_a.base.handle;
+    Close(g_app_a);
+    EXPECT_EQ(PanelServer_look_up(handle), nullptr);
+    EXPECT_EQ(g_app_a.base.handle, 0u);
+
+    // Twenty panels opened and closed leave no memory block behind.
+    const std::uint32_t live = fwt::live_blocks();
+    for (int i = 0; i < 20; ++i) {
+        Open(g_app_a, kPanelA);
+        Close(g_app_a);
+    }
+    EXPECT_EQ(fwt::live_blocks(), live);
+
+    // An open request (0x02) from another device and a local-form one
+    // (0x03) from outside the UI task change nothing.
+    auto* parent = static_cast<Panel*>(PanelServer_look_up(0));
+    ASSERT_NE(parent, nullptr);
+    const std::uint8_t children = parent->count;
+    zn_device_learn(0x10, ZN_MEDIA_YBUS);
+    PANEL_MSG_OPEN open{};
+    open.id = PANEL_MSG_ID_OPEN;
+    ps_put16(open.event, PANEL_OPEN_CHILD);
+    open.definition = &kPanelA;
+    ps_put32(open.position, 1);
+    std::uint8_t* h = kmf_message_new(KMF_HEADER_SIZE + sizeof open, true, PANEL_SERVER_RESOURCE, ZN_MEDIA_YBUS);
+    ASSERT_NE(h, nullptr);
+    zn_receiver_set(h, zn_address_make(ZN_DEV_OWN, PANEL_SERVER_OBJECT));
+    zn_sender_set(h, zn_address_make(0x10, 0x21));
+    std::memcpy(h + KMF_HEADER_SIZE, &open, sizeof open);
+    link_media_standin_clear();
+    ASSERT_EQ(zn_send_checked(h), ZN_OK);
+    auto* local = reinterpret_cast<PANEL_MSG_OPEN_LOCAL*>(CM_KMFMes_Alloc(sizeof(PANEL_MSG_OPEN_LOCAL)));
+    std::memset(local, 0, sizeof *local);
+    local->id = PANEL_MSG_ID_OPEN_LOCAL;
+    local->cls = &Panel_Class.base;
+    local->definition = &kPanelA;
+    local->position = 1;
+    CM_ComMgr_SendToResource(PANEL_SERVER_RESOURCE, &g_app_a, reinterpret_cast<std::uint8_t*>(local));
+    ASSERT_EQ(ui_event_post(UI_EVENT_IGNORED), 1);
+    EXPECT_EQ(parent->count, children);
+    EXPECT_TRUE(link_media_standin_log().empty()) << "no answer went to the other device";
+    EXPECT_EQ(fwt::live_blocks(), live);
+
+    // The UI services' requests are forwarded to their objects.
+    ooc_send2(&g_app_a, PANELAPP_INDICATOR_1, 7, 8);
+    ooc_send(&g_app_a, PANELAPP_NOTE_1, 1, 2, 3);
+    ASSERT_EQ(ui_event_post(UI_EVENT_IGNORED), 1);
+    const std::vector<UiServiceSeen> seen = ui_services_seen();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].object, UI_SERVICE_INDICATORS);
+    EXPECT_EQ(seen[0].key, 0x0E50);
+    EXPECT_EQ(seen[1].object, UI_SERVICE_NOTES);
+    EXPECT_EQ(seen[1].key, 0x0E52);
+    kt::finish();
+}
+
+TEST(PanelServerOnTheUiTask, ClosesWithoutLeaksAndRefusesForeignOpens) { RunScenario(ClosingScenario, 1); }
+
+}  // namespace

@@ -1,0 +1,52 @@
+// OutDev: the single drawing object of the widgets, created by the panel
+// server's IOMgr. It draws lines and filled rectangles in the default
+// context, clears and flushes the display, and keeps the state of the text
+// runs (style, line gap, cutting and the ellipsis text).
+#pragma once
+
+#include <cstdint>
+
+#include "gdi.h"
+#include "ooc.h"
+
+// The text style of a text run; the caller owns it.
+struct OUTDEV_TEXT_STYLE {
+    std::uint16_t scroll;
+    std::uint32_t layout_mode;
+    std::uint32_t alignment;
+    const gdi_font_record* main_font;
+    const gdi_font_record* current_font;
+    const gdi_font_record* second_font;
+    std::uint8_t style_flags;
+    std::uint8_t cursor_shown;
+    std::uint16_t cursor_position;
+    GDI_CONTEXT* ctx;
+};
+
+struct OutDev {
+    const OocClass* cls;
+    OUTDEV_TEXT_STYLE style;
+    std::uint8_t line_gap;
+    std::uint8_t result_flags;
+    std::uint8_t cut_lines;
+    std::uint8_t cursor_flag;
+    std::uint8_t bottom_flag;
+    std::uint8_t ellipsis_first;
+    std::uint8_t no_wrap;
+    const std::uint16_t* ellipsis;
+    const void* spare;
+};
+
+extern const OocClass OutDev_Class;
+
+// The global OutDev, or null before the IOMgr made it.
+OutDev* OutDev_get();
+void OutDev_set(OutDev* device);
+
+constexpr std::uint16_t OUTDEV_LINE = 0x7010;
+constexpr std::uint16_t OUTDEV_FILL = 0x7011;
+constexpr std::uint16_t OUTDEV_FLUSH = 0x7014;
+constexpr std::uint16_t OUTDEV_CLEAR = 0x7015;
+constexpr std::uint16_t OUTDEV_BEGIN = 0x7016;
+constexpr std::uint16_t OUTDEV_END = 0x7017;
+
