@@ -119,6 +119,15 @@ void Dropped(const char* what, const std::uint8_t* p) {
 std::uint8_t* Payload(OocWord w) { return ooc_as<std::uint8_t>(w); }
 std::size_t Length(const std::uint8_t* p) { return kmf_payload_available(p); }
 
+// Unpacks a request into the caller's record; one it cannot read whole is
+// logged and dropped.
+template <class Rec>
+bool Read(const std::uint8_t* p, ScktUnpack (*unpack)(const std::uint8_t*, std::size_t, Rec*), Rec* r) {
+    if (unpack(p, Length(p), r) == SCKT_UNPACK_OK) return true;
+    Dropped("short request", p);
+    return false;
+}
+
 // ---- Received data ----
 
 // A data block handed to the server by reference must be a live phone
@@ -243,10 +252,7 @@ void FreeLink(ScktWsLink* l) {
 OocWord SocketReq(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     const std::uint8_t* p = Payload(a2);
     ScktSocketReq r;
-    if (sckt_socket_req_unpack(p, Length(p), &r) != SCKT_UNPACK_OK) {
-        Dropped("short request", p);
-        return 0;
-    }
+    if (!Read(p, sckt_socket_req_unpack, &r)) return 0;
     ScktStatusResp answer{r.tid, 0, 0};
     void* block = os_block_alloc_no_wait(sizeof(ScktWsSocket));
     std::uint8_t protocol = r.protocol;
@@ -285,10 +291,7 @@ OocWord SocketReq(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
 OocWord BindReq(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     const std::uint8_t* p = Payload(a2);
     ScktAddressMsg r;
-    if (sckt_bind_req_unpack(p, Length(p), &r) != SCKT_UNPACK_OK) {
-        Dropped("short request", p);
-        return 0;
-    }
+    if (!Read(p, sckt_bind_req_unpack, &r)) return 0;
     ScktStatusResp answer{r.tid, kUnknownSocket, r.socket};
     if (ScktWsSocket* s = FindSocket(r.socket)) {
         s->address_port = r.address.port;
@@ -302,10 +305,7 @@ OocWord BindReq(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
 OocWord ConnectReq(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     const std::uint8_t* p = Payload(a2);
     ScktAddressMsg r;
-    if (sckt_connect_req_unpack(p, Length(p), &r) != SCKT_UNPACK_OK) {
-        Dropped("short request", p);
-        return 0;
-    }
+    if (!Read(p, sckt_connect_req_unpack, &r)) return 0;
     ScktStatusResp answer{r.tid, kUnknownSocket, r.socket};
     if (ScktWsSocket* s = FindSocket(r.socket)) {
         s->last_tid = r.tid;
@@ -326,10 +326,7 @@ OocWord ConnectReq(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
 OocWord SendData(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     const std::uint8_t* p = Payload(a2);
     ScktDataMsg r;
-    if (sckt_data_msg_unpack(p, Length(p), &r) != SCKT_UNPACK_OK) {
-        Dropped("short request", p);
-        return 0;
-    }
+    if (!Read(p, sckt_data_msg_unpack, &r)) return 0;
     const bool to = p[1] == SCKT_SENDTO_REQ;
     const bool ref = r.flags & SCKT_FLAG_REFERENCE;
     std::uint8_t status = kUnknownSocket;
@@ -375,10 +372,7 @@ OocWord SendData(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
 OocWord Receive(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     const std::uint8_t* p = Payload(a2);
     ScktRecvReq r;
-    if (sckt_recv_req_unpack(p, Length(p), &r) != SCKT_UNPACK_OK) {
-        Dropped("short request", p);
-        return 0;
-    }
+    if (!Read(p, sckt_recv_req_unpack, &r)) return 0;
     const std::uint8_t kind = p[1] == SCKT_RECV_REQ ? 1 : 2;
     void* sender = ooc_as<void>(a1);
     ScktWsSocket* s = FindSocket(r.socket);
@@ -451,10 +445,7 @@ OocWord DataReceived(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
 OocWord CloseReq(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     const std::uint8_t* p = Payload(a2);
     ScktObjectMsg r;
-    if (sckt_close_req_unpack(p, Length(p), &r) != SCKT_UNPACK_OK) {
-        Dropped("short request", p);
-        return 0;
-    }
+    if (!Read(p, sckt_close_req_unpack, &r)) return 0;
     ScktWsSocket* s = FindSocket(r.object);
     if (!s) {
         const ScktStatusResp answer{r.tid, kUnknownSocket, r.object};
@@ -501,10 +492,7 @@ OocWord SetSockOptReq(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
 OocWord GetSockOptReq(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     const std::uint8_t* p = Payload(a2);
     ScktSockOpt r;
-    if (sckt_getsockopt_req_unpack(p, Length(p), &r) != SCKT_UNPACK_OK) {
-        Dropped("short request", p);
-        return 0;
-    }
+    if (!Read(p, sckt_getsockopt_req_unpack, &r)) return 0;
     r.status = FindSocket(r.socket) ? 0 : 1;
     r.value = 0;
     Send(ooc_as<void>(a1), sckt_getsockopt_resp_pack(SCKT_GETSOCKOPT_RESP, &r));
@@ -514,10 +502,7 @@ OocWord GetSockOptReq(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
 OocWord GetSockNameReq(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     const std::uint8_t* p = Payload(a2);
     ScktObjectMsg r;
-    if (sckt_getsockname_req_unpack(p, Length(p), &r) != SCKT_UNPACK_OK) {
-        Dropped("short request", p);
-        return 0;
-    }
+    if (!Read(p, sckt_getsockname_req_unpack, &r)) return 0;
     ScktAddressMsg answer{};
     answer.tid = r.tid;
     answer.socket = r.object;
