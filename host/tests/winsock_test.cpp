@@ -169,6 +169,29 @@ TEST(WinSockStream, ConnectSendReceiveAndThePeersClose) {
     s.Close();
 }
 
+// A send whose peer never reads: once no room comes within the wait, the
+// send fails with "would block" instead of reporting a short count.
+TEST(WinSockStream, ASendThatCannotFinishFails) {
+    Listener l;
+    const int small = 4096;
+    ::setsockopt(l.fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);  // taken over by the accepted socket
+    WinSockSocket s;
+    s.Create(nullptr, l.port);
+    ASSERT_EQ(s.Connect(), 0);
+    const int peer = ::accept4(l.fd, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(peer, 0);
+    std::vector<std::uint8_t> big(32 << 20, 0x5A);
+    try {
+        s.Send(big.data(), big.size());
+        ADD_FAILURE() << "a send nobody takes was reported done";
+    } catch (const IOException& e) {
+        EXPECT_STREQ(e.GetMessage(), "Error writing to socket");
+        EXPECT_EQ(host::wsa_last_error(), WSAEWOULDBLOCK);
+    }
+    ::close(peer);
+    s.Close();
+}
+
 TEST(WinSockStream, RefusedResetAndInterrupted) {
     std::uint16_t closed_port;
     {

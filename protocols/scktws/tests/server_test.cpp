@@ -465,6 +465,21 @@ void Failures() {
         EXPECT_EQ(sh::close(&c1, id), 0);
     }
 
+    // A peer that never reads: the send that finds no room is 0x13.
+    {
+        EndingPeer peer(false);
+        const int small = 4096;
+        ::setsockopt(peer.listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        id = Connected(peer.port);
+        const std::vector<std::uint8_t> block(32000, 0x3C);
+        std::uint8_t status = 0;
+        for (int i = 0; i < 2000 && status == 0; ++i) {
+            status = sh::send_data(&c1, id, block.data(), static_cast<std::uint16_t>(block.size()), false);
+        }
+        EXPECT_EQ(status, 0x13);
+        EXPECT_EQ(sh::close(&c1, id), 0);
+    }
+
     // Lookups through the resolver seam.
     host::Event release(true);
     g_release = &release;
@@ -522,6 +537,14 @@ void Datagrams() {
     sh::recv_req(&c1, id, SCKT_FLAG_REFERENCE, SCKT_RECVFROM_REQ);
     EXPECT_EQ(sh::data_of(sh::next(&c1, SCKT_RECVFROM_RESP)), (Bytes{'t', 'w', 'o'}));
     EXPECT_FALSE(Queued());
+    // Queued data goes to the client whose receive takes it, not to the
+    // socket's creator (nor to the client that asked first).
+    EXPECT_EQ(SendTo(id, echo.port, "for c2"), 0);
+    EXPECT_TRUE(sh::poll(Queued));
+    sh::recv_req(&c2, id, 0, SCKT_RECVFROM_REQ);
+    EXPECT_EQ(sh::data_of(sh::next(&c2, SCKT_RECVFROM_RESP)), (Bytes{'f', 'o', 'r', ' ', 'c', '2'}));
+    EXPECT_TRUE(sh::settle(&c1));
+    EXPECT_FALSE(sh::has(&c1, SCKT_RECVFROM_RESP));
     // Closing drops what is queued.
     EXPECT_EQ(SendTo(id, echo.port, "three"), 0);
     EXPECT_TRUE(sh::poll(Queued));
@@ -557,12 +580,18 @@ TEST(SocketServer, DatagramsQueuedDroppedAndFiltered) { EXPECT_EQ(sh::run(Datagr
 
 // ---- Lifecycle and the checks on what comes in ----
 
-// Holds the socket task's reports back while armed.
+// Holds the socket task's reports back while armed, or refuses them.
 std::atomic<bool> g_hold{false};
 std::atomic<bool> g_have{false};
 std::atomic<SimWord> g_held[3];  // record, info, length
 int (*g_post)(std::uint16_t, SimWord, SimWord, SimWord) = nullptr;
+// Refuses this many data reports (as a UI task whose queue is full would).
+std::atomic<int> g_refuse{0};
 int HoldingPost(std::uint16_t word, SimWord a1, SimWord a2, SimWord a3) {
+    if (word == SCKTWS_DATA_RECEIVED_WORD && g_refuse.load() > 0) {
+        --g_refuse;
+        return 1;
+    }
     if (g_hold.load() && word == SCKTWS_DATA_RECEIVED_WORD && !g_have.load()) {
         g_held[0] = a1;
         g_held[1] = a2;
@@ -615,9 +644,30 @@ void Lifecycle() {
     EXPECT_FALSE(sh::has(&c1, SCKT_RECVFROM_RESP));
     EXPECT_FALSE(Queued());
     g_hold = false;
+    EXPECT_EQ(sh::close(&c1, id), 0);
+
+    // Posts the UI task refuses are tried again until one is taken.
+    g_refuse = 3;
+    id = sh::socket(&c1, 2);
+    EXPECT_EQ(SendTo(id, echo.port, "retried"), 0);
+    sh::recv_req(&c1, id, 0, SCKT_RECVFROM_REQ);
+    const Bytes retried = sh::data_of(sh::next(&c1, SCKT_RECVFROM_RESP));
+    EXPECT_EQ(std::string(retried.begin(), retried.end()), "retried");
+    EXPECT_EQ(g_refuse.load(), 0);
+    EXPECT_EQ(sh::close(&c1, id), 0);
+    // A report refused until its socket closes is freed, not posted.
+    const std::uint32_t before_refused = sh::live_blocks();
+    g_refuse = 1 << 30;
+    id = sh::socket(&c1, 2);
+    EXPECT_EQ(SendTo(id, echo.port, "refused"), 0);
+    EXPECT_TRUE(sh::poll([] { return g_refuse.load() < (1 << 30); })) << "no post was tried";
+    EXPECT_EQ(sh::close(&c1, id), 0);
+    EXPECT_TRUE(sh::poll([&] { return sh::live_blocks() == before_refused; }));
+    g_refuse = 0;
+    EXPECT_TRUE(sh::settle(&c1));
+    EXPECT_FALSE(sh::has(&c1, SCKT_RECVFROM_RESP));
     services.uiEventPost = g_post;
     SimPhoneServicesRegister(&services);
-    EXPECT_EQ(sh::close(&c1, id), 0);
 
     // A request from another device gets nothing.
     const std::size_t before = c1.got.size() + c2.got.size();
