@@ -44,11 +44,13 @@ TEST(WinSockErrors, ErrnoMapsToWinSockNumbers) {
 
 std::atomic<int> g_lookups{0};
 host::Event* g_release = nullptr;
+host::Event g_stall_over(false);  // set once the stalled lookup no longer waits on g_release
 
 int Table(const char* name, host::HostEntry* entry) {
     ++g_lookups;
     if (std::strcmp(name, "stall") == 0) {
         g_release->wait(kLong);
+        g_stall_over.set();
         return WSATRY_AGAIN;
     }
     if (std::strcmp(name, "known") == 0) {
@@ -106,6 +108,9 @@ TEST_F(Lookups, AStalledLookupIsGivenUpAtItsBound) {
     host::HostEntry e;
     EXPECT_EQ(host::resolve_host("stall", &e), WSATRY_AGAIN);
     release.set();
+    // The given-up lookup goes on in its own thread: wait until it is done
+    // with the event, which lives on this stack.
+    EXPECT_TRUE(g_stall_over.wait(kLong));
     // The system's resolver knows this PC's loopback name.
     host::resolver_set(nullptr);
     host::resolver_bound_set(kLong);

@@ -380,9 +380,11 @@ TEST(SocketServer, OneMebibyteThroughAnEchoThatPauses) { EXPECT_EQ(sh::run(EchoT
 // ---- Failures: refused, time-out, closed and reset peers, lookups ----
 
 host::Event* g_release = nullptr;
+std::atomic<bool> g_stall_over{false};  // the stalled lookup no longer waits on g_release
 int Resolver(const char* name, host::HostEntry* entry) {
     if (std::strcmp(name, "stall") == 0) {
         g_release->wait(kLong);
+        g_stall_over = true;
         return WSATRY_AGAIN;
     }
     if (std::strcmp(name, "again") == 0) return WSATRY_AGAIN;
@@ -489,6 +491,9 @@ void Failures() {
     host::resolver_bound_set(300);
     EXPECT_EQ(Lookup("stall")[2], 0x21);
     release.set();
+    // The given-up lookup goes on in its own thread: wait until it is done
+    // with the event, which lives on this stack.
+    EXPECT_TRUE(sh::poll([] { return g_stall_over.load(); }));
     host::resolver_bound_set(10000);
     host::resolver_set(nullptr);
     EXPECT_TRUE(sh::settle(&c1));
