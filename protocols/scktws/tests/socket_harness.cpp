@@ -214,12 +214,6 @@ Bytes data_of(const Bytes& answer, ScktDataMsg* fields) {
     return out;
 }
 
-std::uint32_t live_blocks() {
-    std::uint32_t n = 0;
-    for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) n += os_block_set_stats_get(s).allocated;
-    return n + os_heap_statistics_get().allocations;
-}
-
 int run(void (*scenario)()) {
     g_scenario = scenario;
     mtc_standin_configure({kGroups, 1, GroupsDone, NoOther});

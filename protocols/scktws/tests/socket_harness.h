@@ -62,8 +62,7 @@ std::uint8_t close(Client* c, std::uint8_t socket);
 // The data of a receive answer (by reference: the block's bytes, freed).
 Bytes data_of(const Bytes& answer, ScktDataMsg* fields = nullptr);
 
-// Phone memory blocks in use.
-std::uint32_t live_blocks();
+using kt::live_blocks;
 
 // Runs `scenario` in the client task once the server is up; the exit code
 // of the phone (0 when every check passed).
