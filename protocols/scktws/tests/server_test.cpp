@@ -583,6 +583,36 @@ void Datagrams() {
 
 TEST(SocketServer, DatagramsQueuedDroppedAndFiltered) { EXPECT_EQ(sh::run(Datagrams), 0); }
 
+// Every datagram waits in the receive queue, in a receive buffer of phone
+// memory, until asked for: once the heap has no room for another buffer the
+// receive thread waits for memory, and nothing is lost.
+void MemoryRunsOut() {
+    const std::uint32_t start = sh::live_blocks();
+    UdpEcho echo;
+    const std::uint8_t id = sh::socket(&c1, 2);
+    std::vector<std::string> sent;
+    int more = -1;  // datagrams still to send once the heap is nearly full
+    for (int i = 0; i < 2000 && more != 0; ++i) {
+        sent.push_back("datagram " + std::to_string(i));
+        ASSERT_EQ(SendTo(id, echo.port, sent.back()), 0);
+        if (more > 0) --more;
+        if (more < 0 && os_heap_statistics_get().free_bytes < 2 * 32200) more = 20;
+    }
+    ASSERT_EQ(more, 0) << "the heap never filled";
+    EXPECT_LT(os_heap_statistics_get().free_bytes_min, 32200u);
+    for (const std::string& expected : sent) {
+        sh::recv_req(&c1, id, 0, SCKT_RECVFROM_REQ);
+        const Bytes d = sh::data_of(sh::next(&c1, SCKT_RECVFROM_RESP));
+        ASSERT_EQ(std::string(d.begin(), d.end()), expected);
+    }
+    EXPECT_FALSE(Queued());
+    EXPECT_EQ(sh::close(&c1, id), 0);
+    EXPECT_TRUE(sh::settle(&c1));
+    EXPECT_EQ(sh::live_blocks(), start);
+}
+
+TEST(SocketServer, NothingIsLostWhenPhoneMemoryRunsOut) { EXPECT_EQ(sh::run(MemoryRunsOut), 0); }
+
 // ---- Lifecycle and the checks on what comes in ----
 
 // Holds the socket task's reports back while armed, or refuses them.
