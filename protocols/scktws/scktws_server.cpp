@@ -97,6 +97,18 @@ std::uint16_t NextFreePort() {
     return 0;
 }
 
+// Binds a datagram socket to the next automatic port. A port that another
+// program of the PC holds is passed over: bound to nothing, the socket would
+// never receive.
+void AutoBind(ScktWsSocket* s) {
+    constexpr int kTries = 32;
+    for (int i = 0; i < kTries; ++i) {
+        const std::uint16_t port = NextFreePort();
+        if (port == 0 || SOCKET_BIND(s, port) == 0) return;
+        SimTrace("ScktWSServer: port %u is in use on the PC", port);
+    }
+}
+
 std::uint32_t AddressOf(const ScktAddress& a) {
     return static_cast<std::uint32_t>(a.address[0]) << 24 | a.address[1] << 16 | a.address[2] << 8 | a.address[3];
 }
@@ -313,7 +325,7 @@ OocWord ConnectReq(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
         s->address = AddressOf(r.address);
         s->state.store(SCKTWS_CONNECTING);
         answer.status = 0;
-        if (s->protocol == kUdp && s->local_port == 0) SOCKET_BIND(s, NextFreePort());
+        if (s->protocol == kUdp && s->local_port == 0) AutoBind(s);
         // A datagram socket only records its default peer.
         if (SOCKET_CONNECT(s) != 0) answer.status = 3;
         if (answer.status == 0) s->state.store(SCKTWS_CONNECTED);
@@ -340,7 +352,7 @@ OocWord SendData(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
         status = kNotConnected;  // no memory for the copy
     } else if (s && to) {
         s->last_tid = r.tid;
-        if (s->local_port == 0) SOCKET_BIND(s, NextFreePort());
+        if (s->local_port == 0) AutoBind(s);
         if (s->state.load() == SCKTWS_CREATED) {
             s->address = AddressOf(r.address);
             s->address_port = r.address.port;

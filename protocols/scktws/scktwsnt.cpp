@@ -261,6 +261,9 @@ int SOCKET_BIND(ScktWsSocket* record, std::uint16_t port) {
             record->local_port = port;
         }
     } catch (const WinSockException&) {
+        // Nothing stays bound: a later bind opens a PC socket of its own.
+        record->host->Close();
+        record->local_port = 0;
         return 1;
     }
     return 0;

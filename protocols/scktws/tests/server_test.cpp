@@ -522,8 +522,13 @@ std::uint8_t SendTo(std::uint8_t id, std::uint16_t port, const std::string& text
 
 bool Queued() { return ScktWs_RxQueue()->first != nullptr; }
 
+// The scenarios that use automatic ports start their counters apart, so that
+// scenarios running at once in other processes do not meet on the PC.
+constexpr std::uint16_t kDatagramPorts = 0xD000, kLifecyclePorts = 0xD800, kMemoryPorts = 0xE000;
+
 void Datagrams() {
     const std::uint32_t start = sh::live_blocks();
+    ScktWs_PortCounterSetForTest(kDatagramPorts);
     UdpEcho echo;
     std::uint8_t id = sh::socket(&c1, 2);
     EXPECT_EQ(SendTo(id, echo.port, "one"), 0);
@@ -577,6 +582,22 @@ void Datagrams() {
     }
     ::close(intruder);
     EXPECT_EQ(sh::close(&c1, id), 0);
+
+    // An automatic port that another program of the PC holds is passed over.
+    const std::uint16_t held = kDatagramPorts + 0x101;
+    const int holder = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_port = htons(held);
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
+    ScktWs_PortCounterSetForTest(held - 1);
+    id = sh::socket(&c1, 2);
+    EXPECT_EQ(SendTo(id, echo.port, "past"), 0);
+    EXPECT_EQ(Port(GetSockName(&c1, id)), held + 1);
+    sh::recv_req(&c1, id, 0, SCKT_RECVFROM_REQ);
+    EXPECT_EQ(sh::data_of(sh::next(&c1, SCKT_RECVFROM_RESP)), (Bytes{'p', 'a', 's', 't'}));
+    ::close(holder);
+    EXPECT_EQ(sh::close(&c1, id), 0);
     EXPECT_TRUE(sh::settle(&c1));
     EXPECT_EQ(sh::live_blocks(), start);
 }
@@ -588,6 +609,7 @@ TEST(SocketServer, DatagramsQueuedDroppedAndFiltered) { EXPECT_EQ(sh::run(Datagr
 // receive thread waits for memory, and nothing is lost.
 void MemoryRunsOut() {
     const std::uint32_t start = sh::live_blocks();
+    ScktWs_PortCounterSetForTest(kMemoryPorts);
     UdpEcho echo;
     const std::uint8_t id = sh::socket(&c1, 2);
     std::vector<std::string> sent;
@@ -639,6 +661,7 @@ int HoldingPost(std::uint16_t word, SimWord a1, SimWord a2, SimWord a3) {
 
 void Lifecycle() {
     const std::uint32_t start = sh::live_blocks();
+    ScktWs_PortCounterSetForTest(kLifecyclePorts);
     // Closing during a blocked read: the thread ends, no report follows.
     {
         EndingPeer quiet(false);
