@@ -1,7 +1,8 @@
 // The boot of the phone software, in a process of its own (one power-on per
 // process), on fresh folders and without the window: the time from the
 // power-on to the running device, then the processor time the emulator uses
-// while the phone idles for 10 seconds. Run by hand; no test.
+// while the phone idles for 10 seconds, with the low-power tick (every 625
+// ms) and beside it with the tick stopped. Run by hand; no test.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -15,6 +16,9 @@
 #include <thread>
 
 #include "SimDevice.h"
+#include "ctsi.h"
+#include "kavo_rpc.h"
+#include "simulation.h"
 
 namespace {
 
@@ -61,7 +65,7 @@ void BM_PowerOnToRunning(benchmark::State& state) {
 }
 BENCHMARK(BM_PowerOnToRunning)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_IdleCpuOver10s(benchmark::State& state) {
+void IdleCpu(benchmark::State& state) {
     if (!g_running) {
         state.SkipWithError("the device is not running");
         return;
@@ -75,7 +79,23 @@ void BM_IdleCpuOver10s(benchmark::State& state) {
     state.counters["cpu_ms_per_10s"] = used * 1000.0;
     state.counters["cpu_percent"] = used * 10.0;
 }
+
+// Source 1031 masked or unmasked in phone context: the low-power tick stops
+// or starts again.
+std::uint16_t TickMask(KavoNOS_RPCMsg* message) {
+    simulation_reg_write16(message->argument1 ? CTSIMCUIMSR3 : CTSIMCUIMCR3, CTSI_IIDR3_SLEEP_TIMER);
+    return 1;
+}
+
+void BM_IdleCpuOver10s(benchmark::State& state) { IdleCpu(state); }
 BENCHMARK(BM_IdleCpuOver10s)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_IdleCpuOver10sWithoutTheLowPowerTick(benchmark::State& state) {
+    KavoNOS_RPC(TickMask, 1, 0, 0);
+    IdleCpu(state);
+    KavoNOS_RPC(TickMask, 0, 0, 0);
+}
+BENCHMARK(BM_IdleCpuOver10sWithoutTheLowPowerTick)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

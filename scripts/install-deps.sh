@@ -13,7 +13,7 @@ PACKAGES=(
   bison
   stress-ng
   libosmocore-dev
-  libgif-dev
+  libgif-dev python3-pil
   unicode-data libicu-dev libthai-dev
   python3
 )

@@ -3,7 +3,7 @@
 #include <deque>
 #include <mutex>
 
-#include "BoardDrivers.h"
+#include "BoardCallLog.h"
 
 namespace {
 std::mutex guard;

@@ -3,8 +3,9 @@
 
 #include <cstdint>
 
-#include "HttpBuffers.h"
 #include "http_list.h"
+#include "http_mem.h"
+#include "http_str.h"
 
 // One pair of the list the writer takes: an 8-bit name (written between
 // double quotes) and the value's bytes in the announced charset.

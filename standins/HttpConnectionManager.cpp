@@ -35,7 +35,17 @@ bool HTTP_CM_IsPendingConnection() { return g_queued == 0; }
 
 void HTTP_CM_TransCancel(HTTP_Trans* trans) { g_calls.push_back({'c', trans, "", 0, 0}); }
 
+std::uint32_t HTTP_CM_CloseConnsByAppCtx(std::uint32_t appCtx) {
+    http_cm_standin_closed_contexts().push_back(appCtx);
+    return 1;
+}
+
 std::vector<HttpCmCall>& http_cm_standin_calls() { return g_calls; }
 void http_cm_standin_answer(std::uint32_t status) { g_answer = status; }
 void http_cm_standin_queued(unsigned count) { g_queued = count; }
 const HTTP_CM_Callbacks* http_cm_standin_callbacks() { return g_callbacks; }
+
+std::vector<std::uint32_t>& http_cm_standin_closed_contexts() {
+    static std::vector<std::uint32_t> closed;
+    return closed;
+}

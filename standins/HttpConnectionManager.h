@@ -1,5 +1,6 @@
 // Stand-in for the HTTP connection manager: records each request and answers
-// with the status a test sets (1, accepted, by default).
+// with the status a test sets (1, accepted, by default); records the
+// contexts whose connections it was asked to close.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,8 @@ std::uint32_t HTTP_CM_NewConnection(HTTP_Trans* trans, std::uint32_t contextId, 
 std::uint32_t HTTP_CM_Request(HTTP_Trans* trans, void* connection);
 bool HTTP_CM_IsPendingConnection();
 void HTTP_CM_TransCancel(HTTP_Trans* trans);
+// Closes every connection of the application context (the context id); 1.
+std::uint32_t HTTP_CM_CloseConnsByAppCtx(std::uint32_t appCtx);
 
 struct HttpCmCall {
     char kind;  // 'g' get, 'n' new, 'r' request, 'c' cancel
@@ -42,3 +45,5 @@ void http_cm_standin_answer(std::uint32_t status);
 // Connections queued in the manager (HTTP_CM_IsPendingConnection false while some).
 void http_cm_standin_queued(unsigned count);
 const HTTP_CM_Callbacks* http_cm_standin_callbacks();
+// The ids passed to HTTP_CM_CloseConnsByAppCtx so far.
+std::vector<std::uint32_t>& http_cm_standin_closed_contexts();

@@ -2,9 +2,10 @@
 
 #include <cstring>
 
-#include "HttpBuffers.h"
 #include "cm_timer.h"
 #include "http_delegate.h"
+#include "http_mem.h"
+#include "http_str.h"
 #include "kmf_msg.h"
 
 namespace {

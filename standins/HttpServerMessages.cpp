@@ -2,11 +2,13 @@
 
 #include <cstring>
 
-#include "HttpContexts.h"
 #include "HttpLoaderModules.h"
 #include "HttpTransactions.h"
 #include "cm_connlayer.h"
+#include "http_core_ctx.h"
 #include "http_server.h"
+#include "http_str.h"
+#include "http_url.h"
 #include "kmf_msg.h"
 
 namespace {

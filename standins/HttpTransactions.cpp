@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "HttpBuffers.h"
 #include "HttpConnectionManager.h"
 #include "http_list.h"
+#include "http_mem.h"
+#include "http_str.h"
+#include "http_url.h"
 
 namespace {
 std::vector<HTTP_Trans*> g_live;
@@ -26,6 +28,7 @@ void Destroy(HTTP_Trans* t) {
         }
     }
     HTTP_CM_TransCancel(t);
+    if (t->ownedByCtx) HTTP_Core_Ctx_RemoveTrans(HTTP_Core_Ctx_Find(t->ctxId));
     HTTP_Str_Free(&t->request.url);
     HTTP_Headers_Delete(t->request.headers);
     HTTP_Mem_Free(&t->request.body);
@@ -36,8 +39,12 @@ void Destroy(HTTP_Trans* t) {
 }  // namespace
 
 HTTP_Trans* HTTP_Core_Trans_Create(HttpCoreCtx* ctx) {
+    if (!ctx || HTTP_Core_Ctx_AddTrans(ctx) != 1) return nullptr;
     auto* t = static_cast<HTTP_Trans*>(HTTP_Mem_Alloc(sizeof(HTTP_Trans)));
-    if (!t) return nullptr;
+    if (!t) {
+        HTTP_Core_Ctx_RemoveTrans(ctx);
+        return nullptr;
+    }
     *t = HTTP_Trans{};
     t->id = ++g_counter;
     t->ctxId = ctx->id;
@@ -107,3 +114,8 @@ void HTTP_Core_Trans_TimerEvent(HTTP_Trans* t) {
 }
 
 void HTTP_Core_Trans_DropConnection(HTTP_Trans* t) { t->connection = nullptr; }
+
+std::uint32_t HTTP_Core_Trans_GetMethod(const HTTP_Trans* trans) {
+    const HTTP_Trans* live = HTTP_Core_Trans_Find(trans);
+    return live ? live->request.method : HTTP_CORE_METHOD_NULL;
+}

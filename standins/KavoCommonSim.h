@@ -1,6 +1,9 @@
 // Stand-in for the common simulation start-up and the remote-party function
-// keys: the start steps do nothing yet, and the 52-entry function-key table
-// holds counting actions (entries 50 and 51 hold none).
+// keys (the runtime periphery work, issue 22, builds them): the start runs
+// only the energy-management ASIC simulation's start; in the 52-entry
+// function-key table keys 20, 23 and 30 feed the charger, the accessory and
+// the fourth event of that simulation, key 24 does nothing, the others
+// count their runs (entries 50 and 51 hold none).
 #pragma once
 
 constexpr unsigned KAVO_FUNCTION_KEYS = 52;
@@ -11,5 +14,5 @@ void kavo_common_sim_init();
 void kavo_common_sim_start();
 void kavo_common_sim_phone_ready();
 
-// How often the action of key n ran (0 for a key without action).
+// How often the action of key n ran (0 for a key without a counting action).
 unsigned kavo_functionkey_runs(unsigned key);

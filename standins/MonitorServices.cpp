@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "BoardDrivers.h"
+#include "BoardCallLog.h"
 
 namespace {
 std::atomic<FiqDispatchHook> fiq_hook{nullptr};
@@ -29,6 +29,10 @@ unsigned long hw_fiq_dispatch_count() { return fiq_count.load(); }
 
 void mon_start() { board_call_log("mon_start"); }
 void mon_data_restore() { board_call_log("mon_data_restore"); }
+std::uint8_t mon_ppc_start() {
+    board_call_log("mon_ppc_start");
+    return 1;
+}
 
 std::uint8_t mon_ppc_item_reset(std::uint8_t item) {
     std::uint8_t value = ppc_items[item].load();

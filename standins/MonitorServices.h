@@ -18,6 +18,9 @@ unsigned long hw_fiq_dispatch_count();
 // The monitor's start (state restore) and its start-up data check.
 void mon_start();
 void mon_data_restore();
+// The production-data start of the board's start-up phase 0: answers 1
+// (issue 39 builds it).
+std::uint8_t mon_ppc_start();
 // Persistent product-parameter counter items (8-bit counters here): add 1
 // saturating at 255, subtract 1 never below 0; 0 ok.
 std::uint8_t mon_ppc_item_reset(std::uint8_t item);

@@ -1,6 +1,6 @@
 #include "SimCardSimulator.h"
 
-#include "BoardDrivers.h"
+#include "BoardCallLog.h"
 
 void sim_simulator_data_locate() { board_call_log("sim_simulator_data_locate"); }
 

@@ -2,7 +2,7 @@
 #include "hw_call_timer.h"
 
 #include "kavo_ports.h"
-#include "SleepForbid.h"
+#include "hw_board.h"
 #include "VexoTraces.h"
 #include "ctsi.h"
 #include "host/fatal.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "SleepForbid.h"
+#include "hw_board.h"
 #include "VexoTraces.h"
 #include "host/fatal.h"
 #include "hw_call_timer.h"

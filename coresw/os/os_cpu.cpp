@@ -1,5 +1,4 @@
-// The simulated processor status word, the simulated stack pointer, the two
-// power counters and the hardware hooks without effect.
+// The two power counters and the hardware hooks without effect.
 #include "os_cpu.h"
 
 #include <atomic>
@@ -7,9 +6,6 @@
 #include "hw_irq.h"
 
 namespace {
-// Read by the interrupt threads before they let an interrupt in.
-std::atomic<std::uint32_t> status_word{0};
-std::atomic<SimWord> stack_pointer{0};
 std::atomic<std::uint8_t> sleep_forbid_count{0};
 std::atomic<std::uint8_t> busy_count{0};
 
@@ -25,18 +21,6 @@ void count_down(std::atomic<std::uint8_t>& count) {
     hw_int_enable();
 }
 }  // namespace
-
-std::uint32_t cpu_mode_get() { return status_word.load(); }
-void cpu_mode_set(std::uint32_t word) { status_word.store(word); }
-void cpu_mode_reset() { status_word.store(0); }
-void cpu_interrupts_off() { status_word.fetch_or(HW_ARM_IRQ_MASK | HW_ARM_FIQ_MASK); }
-void cpu_irq_off() { status_word.fetch_or(HW_ARM_IRQ_MASK); }
-void cpu_fiq_off() { status_word.fetch_or(HW_ARM_FIQ_MASK); }
-void cpu_irq_on() { status_word.store(0); }
-void cpu_fiq_on() { status_word.store(0); }
-
-void cpu_stack_set(SimWord word) { stack_pointer.store(word); }
-SimWord cpu_stack_get() { return stack_pointer.load(); }
 
 void sleep_forbid() { count_up(sleep_forbid_count); }
 void sleep_allow() { count_down(sleep_forbid_count); }

@@ -1,5 +1,6 @@
 // The phone software's start, the kernel's start (os_init) and the idle task.
-#include "BoardDrivers.h"
+#include "hw_board.h"
+#include "hw_kbd.h"
 #include "MonitorServices.h"
 #include "MtcIdleAlive.h"
 #include "kavo_ports.h"

@@ -4,12 +4,12 @@
 #include <atomic>
 #include <cstring>
 
-#include "BoardDrivers.h"
 #include "EnergyManagement.h"
 #include "MonitorServices.h"
 #include "MtcStartFlags.h"
-#include "ResetGenerate.h"
+#include "hw_board.h"
 #include "hw_delay.h"
+#include "hw_flash.h"
 #include "os_cpu.h"
 #include "pmm.h"
 #include "product_config.h"

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "MonitorServices.h"
-#include "ResetGenerate.h"
+#include "hw_board.h"
 #include "host/fatal.h"
 #include "kavo_interrupt.h"
 #include "os.h"

@@ -261,6 +261,7 @@ extern const AsicHandlerTable<CTSI_SLOTS> kavo_ctsi_table;
 constexpr std::uint16_t CTSI_IIDR3_CALL_TIMER = 0x0001;   // source 1039
 constexpr std::uint16_t CTSI_IIDR3_KEYBOARD = 0x0004;     // source 1037
 constexpr std::uint16_t CTSI_IIDR3_MCU_TIMER = 0x0080;    // source 1032
+constexpr std::uint16_t CTSI_IIDR3_SLEEP_TIMER = 0x0100;  // source 1031, the low-power tick
 constexpr std::uint16_t CTSI_IIDR3_DSP_ACK0 = 0x0200;     // source 1030
 constexpr std::uint16_t CTSI_IIDR3_DSP_ACK1 = 0x0400;     // source 1029
 constexpr std::uint16_t CTSI_IIDR3_SOFTWARE = 0x7800;     // sources 1028 down to 1025
@@ -285,6 +286,12 @@ constexpr std::uint8_t MCU_TIMER_CMD_NO_TIMING = 2;
 constexpr std::uint8_t MCU_TIMER_CMD_STOP = 3;
 constexpr std::uint8_t MCU_TIMER_MCU = 0;   // one-shot, armed through CTSIMTITR
 constexpr std::uint8_t MCU_TIMER_CALL = 1;  // periodic, the call timer
+// Periodic, the low-power tick: started when source 1031 is unmasked
+// (CTSIMCUIMCR3), stopped when it is masked (CTSIMCUIMSR3).
+constexpr std::uint8_t MCU_TIMER_SLEEP = 2;
+constexpr unsigned MCU_TIMER_COUNT = 3;
+// The low-power tick's period: the early window of the low-power timers.
+constexpr std::uint16_t MCU_TIMER_SLEEP_TICKS = 125;
 constexpr std::uint32_t MCU_TIMER_TICK_MS = 5;
 constexpr SimWord mcu_timer_command(std::uint8_t command, std::uint8_t timer) {
     return static_cast<SimWord>(command) | (static_cast<SimWord>(timer) << 8);

@@ -31,10 +31,20 @@ void raise_irq() { kavo_interrupt_raise(IRQInterruptHandle, 1); }
 
 constexpr AsicRegisterHandler ctsi_trace = asic_standard_trace<CtsiBlock>;
 
-// CTSIMCUIMCR3: unmasking exactly one software interrupt source raises it.
+// CTSIMCUIMSR3: masking source 1031 stops the low-power tick.
+void ctsi_trace_mcuimsr3(std::uint32_t type, AsicCell* address, std::uint32_t* value) {
+    ctsi_trace(type, address, value);
+    if (type == ASIC_WRITE && (asic_low16(value) & CTSI_IIDR3_SLEEP_TIMER))
+        timer_command(MCU_TIMER_CMD_STOP, MCU_TIMER_SLEEP, 0);
+}
+
+// CTSIMCUIMCR3: unmasking exactly one software interrupt source raises it;
+// unmasking source 1031 starts the low-power tick.
 void ctsi_trace_mcuimcr3(std::uint32_t type, AsicCell* address, std::uint32_t* value) {
     ctsi_trace(type, address, value);
     if (type != ASIC_WRITE) return;
+    if (asic_low16(value) & CTSI_IIDR3_SLEEP_TIMER)
+        timer_command(MCU_TIMER_CMD_START, MCU_TIMER_SLEEP, MCU_TIMER_SLEEP_TICKS);
     switch (asic_low16(value)) {
         case 0x0800:
         case 0x1000:
@@ -100,6 +110,7 @@ void ctsi_trace_mtitr(std::uint32_t type, AsicCell* address, std::uint32_t* valu
 
 constexpr AsicHandlerTable<CTSI_SLOTS> kavo_ctsi_table = [] {
     AsicHandlerTable<CTSI_SLOTS> table = asic_trace_table<CtsiBlock>();
+    table[asic_entry(0x010)] = ctsi_trace_mcuimsr3;
     table[asic_entry(0x012)] = ctsi_trace_mcuimcr3;
     table[asic_entry(0x030)] = ctsi_trace_mcuccsr1;
     table[asic_entry(0x032)] = ctsi_trace_mcucccr1;

@@ -4,7 +4,7 @@
 // simulations.
 #include <mutex>
 
-#include "KxpSimulation.h"
+#include "kavo_kxp.h"
 #include "kavo_display.h"
 #include "kavo_kbd.h"
 #include "kavo_trace.h"

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <mutex>
 
-#include "BoardDrivers.h"
 #include "KavoCommonSim.h"
 #include "KavoDiagnostics.h"
 #include "SimOS.h"
@@ -24,6 +23,7 @@ KavoTestButton test_buttons[KAVO_TEST_BUTTON_COUNT];
 namespace {
 
 std::atomic<bool> ready_signalled{false};
+std::atomic<std::uint8_t> system_type{0};
 
 void create_port(const char* name, const char* group, std::uint32_t width, std::uint32_t length, SimHandle* handle) {
     HOST_ASSERT(SIM_OK == HWCreate(name, group, KAVO_HW_DIRECTION_OUTPUT, width, length, KAVO_HW_NOT_BUFFERED, 0,
@@ -126,8 +126,11 @@ bool kavo_os_ready_signalled() { return ready_signalled.load(); }
 
 // ---- Clock mode ----
 
+void kavo_system_type_store(std::uint8_t system) { system_type.store(system); }
+std::uint8_t kavo_system_type() { return system_type.load(); }
+
 std::uint8_t hw_misc_clock_mode_get() {
-    const std::uint8_t stored = hw_system_type_get();
+    const std::uint8_t stored = system_type.load();
     if (simulation_reg_read16(CTSISSSR) & 0x40) return stored == 5 ? 5 : 1;
     if (simulation_reg_read16(CTSISSSR) & 0x20) return 2;
     if (simulation_reg_read16(CTSISSSR) & 0x10) return stored == 6 ? 6 : 3;

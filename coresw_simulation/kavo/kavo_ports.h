@@ -64,6 +64,10 @@ bool kavo_os_ready_signalled();
 
 // ---- Clock mode ----
 
+// The system type the board driver stored (1 to 6; 0 before): one cell,
+// written by hw_system_type_set and read by hw_misc_clock_mode_get.
+void kavo_system_type_store(std::uint8_t system);
+std::uint8_t kavo_system_type();
 // The system number 1 to 6 from the clock-control register and the system
 // value the drivers stored.
 std::uint8_t hw_misc_clock_mode_get();

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "HwKxpBitsWrite.h"
+#include "hw_kxp.h"
 #include "SimOS.h"
 #include "TimeServer.h"
 #include "host/fatal.h"

@@ -110,7 +110,16 @@ struct McuTimer {
     Clock::time_point deadline{};
     std::chrono::microseconds interval{0};
 };
-McuTimer mcu_timers[2];  // only the idle task's thread touches them
+McuTimer mcu_timers[MCU_TIMER_COUNT];  // only the idle task's thread touches them
+
+// A periodic entry that has come due: its status bit, the IRQ, the next
+// expiry.
+void periodic_fire(McuTimer& t, std::uint16_t status, Clock::time_point now) {
+    if (!t.active || now < t.deadline) return;
+    asic_cell_set_bits(CTSIIIDR3, status);
+    kavo_interrupt_raise(IRQInterruptHandle, 1);
+    t.deadline = now + t.interval;
+}
 
 void timers_fire() {
     const Clock::time_point now = Clock::now();
@@ -119,11 +128,8 @@ void timers_fire() {
         asic_cell_set_bits(CTSIIIDR3, CTSI_IIDR3_MCU_TIMER);
         kavo_interrupt_raise(IRQInterruptHandle, 1);
     }
-    if (mcu_timers[MCU_TIMER_CALL].active && now >= mcu_timers[MCU_TIMER_CALL].deadline) {
-        asic_cell_set_bits(CTSIIIDR3, CTSI_IIDR3_CALL_TIMER);
-        kavo_interrupt_raise(IRQInterruptHandle, 1);
-        mcu_timers[MCU_TIMER_CALL].deadline = now + mcu_timers[MCU_TIMER_CALL].interval;
-    }
+    periodic_fire(mcu_timers[MCU_TIMER_CALL], CTSI_IIDR3_CALL_TIMER, now);
+    periodic_fire(mcu_timers[MCU_TIMER_SLEEP], CTSI_IIDR3_SLEEP_TIMER, now);
 }
 
 // The mailbox wait in whole milliseconds, rounded up.
@@ -273,7 +279,7 @@ void kavo_idle_wait() {
         switch (command) {
             case MCU_TIMER_CMD_END_WAIT: return;
             case MCU_TIMER_CMD_START:
-                if (index < 2) {
+                if (index < MCU_TIMER_COUNT) {
                     McuTimer& t = mcu_timers[index];
                     t.interval = std::chrono::milliseconds(
                         length == 0 ? 1 : static_cast<std::uint32_t>(length) * MCU_TIMER_TICK_MS);
@@ -283,7 +289,7 @@ void kavo_idle_wait() {
                 break;
             case MCU_TIMER_CMD_NO_TIMING: timing = false; break;
             case MCU_TIMER_CMD_STOP:
-                if (index < 2) mcu_timers[index].active = false;
+                if (index < MCU_TIMER_COUNT) mcu_timers[index].active = false;
                 break;
             default: break;
         }

@@ -6,13 +6,16 @@
 #include "HwSimulationStart.h"
 #include "SimCardSimulator.h"
 #include "KavoCommonSim.h"
-#include "LightsSimulation.h"
+#include "ChargingCounter.h"
 #include "SimOS.h"
 #include "asicsim.h"
-#include "BoardDrivers.h"
 #include "ext_simulation_if/kavo_rpc.h"
 #include "ext_simulation_if/simulation_ext_if.h"
 #include "host/fatal.h"
+#include "hw_board.h"
+#include "hw_light.h"
+#include "kavo_kxp.h"
+#include "kavo_lights.h"
 #include "kavo_interrupt.h"
 #include "simulation.h"
 
@@ -30,6 +33,21 @@ constexpr std::uint32_t kTaskStack = 16384;
 constexpr std::uint32_t kBlockReportMs = 500;
 }  // namespace
 
+namespace {
+
+// The light ports run on the thread that writes them; the light driver runs
+// in phone context.
+std::uint16_t display_light_run(KavoNOS_RPCMsg* message) {
+    return hw_light_ratio_set(static_cast<std::uint8_t>(message->argument1));
+}
+std::uint16_t keyboard_light_run(KavoNOS_RPCMsg* message) {
+    return hw_light_pwm_set(static_cast<std::uint8_t>(message->argument1));
+}
+void display_light_post(std::uint8_t ratio) { KavoNOS_RPC_post(display_light_run, ratio, 0, 0); }
+void keyboard_light_post(std::uint8_t value) { KavoNOS_RPC_post(keyboard_light_run, value, 0, 0); }
+
+}  // namespace
+
 SimWord simulation_start(SimWord) {
     simulation_block_table_sort();
     simulation_init_all();
@@ -37,6 +55,8 @@ SimWord simulation_start(SimWord) {
 }
 
 void simulation_init_all() {
+    kavo_lights_driver_set({display_light_post, keyboard_light_post});
+    kavo_kxp_net_charge_set_hook(em_charging_net_charge_set);
     asicsim_init();
     kavo_hook_states_init();
     kavo_simulation_init();

@@ -160,3 +160,5 @@ void kavo_lcd_reset_for_test() {
     lock_callback = nullptr;
     std::memset(&RefreshMessage, 0, sizeof RefreshMessage);
 }
+
+bool kavo_lcd_refresh_enabled() { return refresh_enabled; }

@@ -47,6 +47,8 @@ std::uint8_t kavo_lcd_partial_set(std::uint8_t on, std::uint8_t startaddress);
 std::uint8_t kavo_lcd_refresh_abort();
 std::uint8_t kavo_lcd_background_set(std::uint16_t colour);
 std::uint8_t kavo_lcd_panel_get();
+// Whether refreshes are enabled (command 111 enables them).
+bool kavo_lcd_refresh_enabled();
 
 // The refresh message the render fills (one phone task at a time).
 const KavoDisplayRefreshMessage& kavo_lcd_refresh_message();

@@ -5,12 +5,11 @@
 // until the idle task resumed it, in the start-up's order; a host thread runs
 // a function inside the phone OS through the RPC gateway; the real-time
 // clock's minute event reaches the time server; no register access of the
-// boot was refused.
-#include <jni.h>
+// boot was refused; the board came up: panel detected and powered, the
+// power key found up, both lights fully on, the start-up's call timer
+// stopped, the low-power tick running, no assertion from the board.
 
-#include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -18,8 +17,15 @@
 #include <thread>
 #include <vector>
 
+#include "SimDisplayPort.h"
 #include "SimTrace.h"
 #include "TimeServer.h"
+#include "asic.h"
+#include "ctsi.h"
+#include "hw_board.h"
+#include "hw_kbd.h"
+#include "kavo_kxp.h"
+#include "kavo_lcd_color.h"
 #include "kavo_rpc.h"
 #include "kavo_rtc.h"
 #include "jvm_driver.h"
@@ -68,12 +74,7 @@ bool After(const std::string& line, const std::string& marker, std::string* word
 
 template <class Pred>
 bool WaitFor(Pred done, int limit_ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return JvmWaitFor(done, limit_ms);
 }
 
 std::size_t ResumeLines() {
@@ -165,6 +166,46 @@ void CheckRpcAndClock(std::ostringstream& problems) {
                  << time_server_standin_count(RTC_MSG_SECOND) << ", clock at " << kavo_rtc_seconds_get() << ")\n";
 }
 
+// Read in phone context: the panel, the refresh switch, the remembered
+// power key, the interrupt lock count.
+std::uint16_t PanelAndRefresh(KavoNOS_RPCMsg*) {
+    return static_cast<std::uint16_t>(kavo_lcd_panel_get() | (kavo_lcd_refresh_enabled() ? 0x100 : 0));
+}
+std::uint16_t PowerKeyState(KavoNOS_RPCMsg*) { return hw_power_key_state_get(); }
+std::uint16_t LockCount(KavoNOS_RPCMsg*) { return asic_cell_get(CTSIMCUIMMCVR); }
+
+void CheckBoard(std::ostringstream& problems) {
+    const std::uint16_t panel = KavoNOS_RPC(PanelAndRefresh, 0, 0, 0);
+    if ((panel & 0xFF) != 20) problems << "panel " << (panel & 0xFF) << " selected, not 20\n";
+    if (!(panel & 0x100)) problems << "the panel's refreshes are off\n";
+    if (!(kavo_kxp_register(25) & 0x0400)) problems << "power hold (KXP register 25 bit 0x0400) not set\n";
+    // The power-key poll ends after two call-timer ticks; the panel's
+    // power-on transfer runs out on the same timer.
+    const bool lights = WaitFor([] { return kavo_kxp_register(16) == 0x0007 && (kavo_kxp_register(11) & 0x0020); },
+                                kWaitMs);
+    if (!lights) {
+        problems << "lights not fully on: KXP register 16 = " << kavo_kxp_register(16) << ", register 11 = "
+                 << kavo_kxp_register(11) << "\n";
+    }
+    if (KavoNOS_RPC(PowerKeyState, 0, 0, 0) != 0) problems << "the power key's kept state is not 0\n";
+    const bool stopped = WaitFor(
+        [] { return (asic_cell_get(CTSIMCUIMSR3) & 0x0001) && !(hw_sleep_forbid_bits_get() & 8); }, kWaitMs);
+    if (!stopped) {
+        problems << "call timer still running: CTSIMCUIMSR3 " << asic_cell_get(CTSIMCUIMSR3) << ", sleep-forbid bits "
+                 << hw_sleep_forbid_bits_get() << "\n";
+    }
+    if (const std::uint16_t count = KavoNOS_RPC(LockCount, 0, 0, 0); count != 0)
+        problems << "CTSIMCUIMMCVR " << count << " in a phone task\n";
+    if (asic_cell_get(CTSIMCUIMSR3) & 0x0100) problems << "source 1031 (the low-power tick) masked\n";
+    if (SimDisplayLightFactor() != 2.0f) problems << "display light factor " << SimDisplayLightFactor() << "\n";
+    for (const std::string& line : LogLines()) {
+        const bool board = line.find("hwdrv/hw_") != std::string::npos || line.find("kavo_kxp") != std::string::npos ||
+                           line.find("kavo_lights") != std::string::npos;
+        if (line.find("Assertion failed") != std::string::npos && board)
+            problems << line << "\n";
+    }
+}
+
 // Posts the simple event that the UI task ignores (a block as the UI events
 // are), from KAVORPC_TASK.
 std::uint16_t PostIgnoredUiEvent(KavoNOS_RPCMsg*) {
@@ -198,33 +239,12 @@ void CheckPanelServer(std::ostringstream& problems) {
     if (PanelServer_flush_count() != 0) problems << PanelServer_flush_count() << " flushes of an empty screen\n";
 }
 
-jstring JNICALL PhoneChecks(JNIEnv* env, jclass) {
-    std::ostringstream problems;
-    CheckTaskStart(problems);
-    CheckPanelServer(problems);
-    CheckRpcAndClock(problems);
-    CheckRegisterAccesses(problems);
-    return env->NewStringUTF(problems.str().c_str());
-}
-
-const JNINativeMethod kNatives[] = {
-    {const_cast<char*>("phoneChecks"), const_cast<char*>("()Ljava/lang/String;"),
-     reinterpret_cast<void*>(PhoneChecks)},
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     // The start-up's task lines traced into the log in the scratch folder.
-    const std::string scratch = JvmTestScratch("r740-boottest",
-                                               "[UI]\nUIUseNative=OFF\n[Functions]\nTraceSimulationCalls=ON\n"
-                                               "FunctionFilterList=os_task_resume,os_enter_task\n");
-    if (scratch.empty()) return 2;
-    const JvmDriverRun run = JvmRunDriver(argc, argv, "com/velto/vrx/test/BootTest", kNatives,
-                                          static_cast<int>(std::size(kNatives)), "com/velto/vrx/test/BootTest");
-    std::error_code ec;
-    std::filesystem::remove_all(scratch, ec);
-    // The phone's threads run for the life of the process: end it here
-    // rather than tear the VM down under them.
-    std::_Exit(!run.jvm ? 2 : run.failures == 0 ? 0 : 1);
+    JvmBootTestRun(argc, argv, "r740-boottest",
+                   "[UI]\nUIUseNative=OFF\n[Functions]\nTraceSimulationCalls=ON\n"
+                   "FunctionFilterList=os_task_resume,os_enter_task\n",
+                   {CheckBoard, CheckTaskStart, CheckPanelServer, CheckRpcAndClock, CheckRegisterAccesses});
 }

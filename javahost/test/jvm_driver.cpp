@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 std::string JvmTestScratch(const char* prefix, const char* ini) {
     std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
@@ -59,4 +61,33 @@ JvmDriverRun JvmRunDriver(int argc, char** argv, const char* nativeClass, const 
     }
     std::fflush(stdout);
     return result;
+}
+
+namespace {
+
+std::vector<JvmPhoneCheck> g_phone_checks;
+
+jstring JNICALL PhoneChecks(JNIEnv* env, jclass) {
+    std::ostringstream problems;
+    for (JvmPhoneCheck check : g_phone_checks) check(problems);
+    return env->NewStringUTF(problems.str().c_str());
+}
+
+}  // namespace
+
+void JvmBootTestRun(int argc, char** argv, const char* prefix, const char* ini,
+                    std::initializer_list<JvmPhoneCheck> checks) {
+    g_phone_checks.assign(checks);
+    const JNINativeMethod natives[] = {
+        {const_cast<char*>("phoneChecks"), const_cast<char*>("()Ljava/lang/String;"),
+         reinterpret_cast<void*>(PhoneChecks)},
+    };
+    const std::string scratch = JvmTestScratch(prefix, ini);
+    if (scratch.empty()) std::_Exit(2);
+    const JvmDriverRun run = JvmRunDriver(argc, argv, "com/velto/vrx/test/BootTest", natives,
+                                          static_cast<int>(std::size(natives)), "com/velto/vrx/test/BootTest");
+    std::error_code ec;
+    std::filesystem::remove_all(scratch, ec);
+    std::fflush(stdout);
+    std::_Exit(!run.jvm ? 2 : run.failures == 0 ? 0 : 1);
 }

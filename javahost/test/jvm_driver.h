@@ -6,7 +6,11 @@
 
 #include <jni.h>
 
+#include <chrono>
+#include <initializer_list>
+#include <sstream>
 #include <string>
+#include <thread>
 
 // Creates the scratch folder (a fresh configuration, state and data folder,
 // the runtime's settings file holding `ini`, no window, no options from the
@@ -22,3 +26,25 @@ struct JvmDriverRun {
 // calls `driverClass`.run().
 JvmDriverRun JvmRunDriver(int argc, char** argv, const char* nativeClass, const JNINativeMethod* natives,
                           int count, const char* driverClass);
+
+// One check of the running phone: what it finds wrong goes to `problems`.
+using JvmPhoneCheck = void (*)(std::ostringstream& problems);
+
+// The whole run of a program that boots the phone with the driver BootTest
+// and checks the running phone through its native phoneChecks, which runs
+// `checks` in order: the scratch folder (`prefix`, `ini`), the driver, the
+// folder removed; then the process ends (the phone's threads run for its
+// life): 0 when every check passed, 1 when one failed, 2 when no VM could run.
+[[noreturn]] void JvmBootTestRun(int argc, char** argv, const char* prefix, const char* ini,
+                                 std::initializer_list<JvmPhoneCheck> checks);
+
+// Waits in steps of 5 ms until `done` holds; false once `limit_ms` passed.
+template <class Pred>
+bool JvmWaitFor(Pred done, int limit_ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}

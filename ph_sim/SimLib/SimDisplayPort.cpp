@@ -142,6 +142,7 @@ SimFrameBitmap* SimDisplayFrameGet() {
 
 void SimLightIndicatorSet(std::uint8_t value) { g_light.store(value); }
 std::uint8_t SimLightIndicatorGet() { return g_light.load(); }
+float SimDisplayLightFactor() { return BrightnessFactor(); }
 
 SimHandle SimKeyboardMailboxCreate() {
     std::call_once(g_keyboardOnce, [] {

@@ -38,6 +38,9 @@ SimFrameBitmap* SimDisplayFrameGet();
 // level call.
 void SimLightIndicatorSet(std::uint8_t value);
 std::uint8_t SimLightIndicatorGet();
+// The factor the next frame is shown with: 2.0 while the light is on, 1.0
+// while it is off or not simulated.
+float SimDisplayLightFactor();
 
 // The keyboard mailbox "qlnsdk_keyboard_server" (created once).
 SimHandle SimKeyboardMailboxCreate();

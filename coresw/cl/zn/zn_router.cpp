@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "HwKxpBitsWrite.h"
+#include "hw_kxp.h"
 #include "ctsi.h"
 #include "host/fatal.h"
 #include "kmf_msg.h"

@@ -15,6 +15,7 @@
 #include "host/thread.h"
 #include "kavo_interrupt.h"
 #include "kernel_harness.h"
+#include "reset_exit.h"
 #include "simulation.h"
 
 // A data race or other sanitizer report in the child process ends it at
@@ -142,6 +143,7 @@ int run_phone(Tables& tables, std::uint32_t timeout_ms) {
         EXPECT_EQ(os_current_task_get(), OS_TASK_ID_NOT_STARTED);
         static host::Event done(true);
         g_done = &done;
+        reset_exit_install();
         boot(tables);
         const bool finished = done.wait(timeout_ms);
         if (!finished) std::fprintf(stderr, "phone scenario timed out\n");

@@ -43,8 +43,8 @@ void finish();
 void boot(Tables& tables);
 
 // Runs the scenario in a child process; returns its exit code: 0 when every
-// check passed, 1 when one failed, 2 at the time-out, hw_reset_exit_code(r)
-// after a reset, 128 + signal after a crash.
+// check passed, 1 when one failed, 2 at the time-out, reset_exit_code(r)
+// after a reset (reset_exit.h), 128 + signal after a crash.
 int run_phone(Tables& tables, std::uint32_t timeout_ms = 90000);
 
 // Microseconds on the steady clock.

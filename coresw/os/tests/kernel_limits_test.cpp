@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ResetGenerate.h"
+#include "reset_exit.h"
 #include "ctsi.h"
 #include "kavo_interrupt.h"
 #include "kavo_ports.h"
@@ -17,7 +17,7 @@ namespace {
 
 constexpr os_task_id kA = 2;
 constexpr os_task_id kB = 3;
-constexpr int kReset = hw_reset_exit_code(22);
+constexpr int kReset = reset_exit_code(22);
 
 // Runs `entry` as the one test task of a fresh phone; the scenario's exit code.
 int run_alone(const char* name, void (*entry)()) {

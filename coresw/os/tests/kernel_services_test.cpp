@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ResetGenerate.h"
+#include "reset_exit.h"
 #include "host/fatal.h"
 #include "kernel_harness.h"
 #include "os_fiqueue.h"
@@ -407,7 +407,7 @@ TEST(KernelSemaphores, ReleasingAFreeBinarySemaphoreResetsThePhone) {
     kt::Tables t;
     t.task(kA, "TASK", sem_release_free, 10);
     kt::resume_order({kA});
-    EXPECT_EQ(kt::run_phone(t), hw_reset_exit_code(22));
+    EXPECT_EQ(kt::run_phone(t), reset_exit_code(22));
 }
 
 // ---- FIQ deferral ----

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "MonitorTraces.h"
-#include "ResetGenerate.h"
+#include "reset_exit.h"
 #include "host/thread.h"
 #include "os.h"
 #include "os_mem.h"
 
 namespace {
 
-constexpr int kResetExit = hw_reset_exit_code(22);
+constexpr int kResetExit = reset_exit_code(22);
 
 void reset_memory() {
     os_mem_host_heap_set(nullptr);
@@ -255,11 +255,12 @@ TEST_F(MemDeathTest, DamagedOrStaleBlocksTakeTheResetPath) {
         SCOPED_TRACE(c.what);
         EXPECT_EXIT(
             {
+                reset_exit_install();
                 void* p = os_block_alloc(c.length);
                 c.damage(p);
                 os_block_dealloc(p);
             },
-            ::testing::ExitedWithCode(kResetExit), "hw_reset_generate: reason 22");
+            ::testing::ExitedWithCode(kResetExit), "reset: reason 22");
     }
 }
 

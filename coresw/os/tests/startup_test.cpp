@@ -1,23 +1,30 @@
 // The start-up mode decision, the flash identification check and the idle
-// task's start-up, each run under the kernel with the neighbours' stand-ins
-// steered by the case.
+// task's start-up, each run under the kernel with the board steered by the
+// case (start-up flags, reset reason, the simulated ASIC's registers, a
+// flash write operation of the test's) and the neighbours' stand-ins.
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "BoardDrivers.h"
+#include "BoardCallLog.h"
 #include "EnergyManagement.h"
 #include "MonitorServices.h"
 #include "MtcIdleAlive.h"
 #include "MtcStartFlags.h"
-#include "ResetGenerate.h"
 #include "SelfTestServer.h"
+#include "asic.h"
+#include "host/thread.h"
+#include "ctsi.h"
+#include "hw_board.h"
+#include "hw_flash.h"
+#include "kavo_kxp.h"
 #include "kernel_harness.h"
 #include "os_startup.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
 #include "product_config.h"
+#include "reset_exit.h"
 
 namespace {
 
@@ -72,9 +79,23 @@ void on_power_off(std::uint8_t mode) {
     EXPECT_EQ(mode, g_case.power_off);
     check_after_decision();
     kt::finish();
+    // Mode 1 would go on to reset once the key is up: the scenario ends here.
+    for (;;) host::sleep_ms(1000);
+}
+
+// The reset reason the board reports: a stored one (CTSIARR 0x0004), or
+// the watchdog's 25 (CTSIARR 0x0002).
+void reset_reason_prepare(std::uint8_t reason) {
+    if (reason == HW_RESET_WATCHDOG) {
+        asic_cell_put(CTSIARR, 0x0002);
+    } else if (reason != 0) {
+        asic_cell_put(CTSIARR, 0x0004);
+        hw_reset_reason_store_for_test(reason);
+    }
 }
 
 void decide_client() {
+    reset_reason_prepare(g_case.reset_reason);
     pmm_init();
     write_byte(STARTUP_PMM_GROUP, 0, g_case.stored_mode);
     write_byte(STARTUP_PMM_GROUP, 1, g_case.start_flags);
@@ -82,7 +103,7 @@ void decide_client() {
     if (g_case.power_off_request) startup_power_off_request();
     startup_cell_a_set(g_case.cell_a);
     startup_cell_b_set(g_case.cell_b);
-    board_power_off_hook_set(on_power_off);
+    hw_power_off_observer_set(on_power_off);
 
     const std::uint8_t result = startup_mode_decide();
     EXPECT_EQ(int{result}, g_case.result);
@@ -97,12 +118,13 @@ void decide_client() {
 }
 
 void prepare_standins() {
-    board_standin_reset();
+    board_call_log_clear();
+    hw_board_reset_for_test();
+    hw_flash_reset_for_test();
     em_standin_reset();
     mtc_start_standin_reset();
     mon_ppc_items_clear_for_test();
     st_standin_reset();
-    hw_reset_reason_set_for_test(0);
 }
 
 int run_client(void (*client)()) {
@@ -160,9 +182,8 @@ TEST(StartupModeDecide, DecisionTable) {
         PmmTestFolder folder;
         prepare_standins();
         g_case = c;
-        board_startup_flags_set(c.flags);
-        board_acc_start_byte_set(c.acc);
-        hw_reset_reason_set_for_test(c.reset_reason);
+        hw_startup_flags_set_for_test(c.flags);
+        hw_acc_start_byte_set_for_test(c.acc);
         em_standin_battery_answers(c.battery);
         st_standin_stored_results_set(c.selftest, 0);
         EXPECT_EQ(run_client(decide_client), 0);
@@ -175,21 +196,28 @@ TEST(StartupModeDecide, PowerOffOfALocalStartResets) {
     PmmTestFolder folder;
     prepare_standins();
     g_case = {.name = "local", .flags = 0x42, .power_off_request = true, .mode = 13, .power_off = 0};
-    board_startup_flags_set(0x42);
-    EXPECT_EQ(run_client(decide_client), hw_reset_exit_code(21));
+    hw_startup_flags_set_for_test(0x42);
+    EXPECT_EQ(run_client(decide_client), reset_exit_code(21));
 }
 
 // ---- Flash identification check ----
 
+// The flash holds no write operation of its own: the test installs one that
+// writes the block, or fails.
+enum class Writer { kNone, kWrites, kFails };
+
 struct FlashCase {
     const char* name;
-    std::uint8_t answer;      // of the block read
-    bool backup;              // group 208 record 0 holds a copy
-    bool block_equal;         // the block holds the copy's bytes
-    int result;               // kNone: powers off
+    int block_seed;       // the block holds pattern(seed) before the check; -1: blank
+    bool readable;        // the energy-management ASIC's registers 27 to 30 read non-zero
+    bool backup;          // group 208 record 0 holds pattern(7)
+    Writer writer;
+    int result;           // kNone: powers off
     std::uint8_t mismatch;
 };
 FlashCase g_flash;
+std::vector<std::uint8_t> g_written;
+unsigned g_writes = 0;
 
 std::vector<std::uint8_t> pattern(std::uint8_t seed) {
     std::vector<std::uint8_t> bytes(HW_PMM_ID_BLOCK_SIZE);
@@ -197,54 +225,70 @@ std::vector<std::uint8_t> pattern(std::uint8_t seed) {
     return bytes;
 }
 
+std::uint8_t block_write(hw_flash_device*, std::uint16_t* address, const std::uint16_t* words, std::uint32_t count) {
+    ++g_writes;
+    if (g_flash.writer == Writer::kFails) return 1;
+    std::memcpy(address, words, count * 2);
+    g_written.assign(reinterpret_cast<const std::uint8_t*>(words), reinterpret_cast<const std::uint8_t*>(words + count));
+    return 0;
+}
+
 void on_flash_power_off(std::uint8_t mode) {
     EXPECT_EQ(g_flash.result, kNone) << "unexpected power-off";
     EXPECT_EQ(mode, 0);
-    EXPECT_EQ(board_id_block_written(), pattern(7));
+    EXPECT_EQ(g_written, pattern(7));
     kt::finish();
 }
 
 void flash_client() {
     pmm_init();
+    if (g_flash.writer != Writer::kNone) hw_pmm_device[FLASH0].hw_pmm_write = block_write;
+    if (g_flash.block_seed >= 0) {
+        ASSERT_EQ(hw_pmm_id_block_write(pattern(static_cast<std::uint8_t>(g_flash.block_seed)).data()), 0);
+    }
+    g_writes = 0;
+    g_written.clear();
+    // Register 27 reads the ASIC's register 36; 28 to 30 read 0.
+    if (!g_flash.readable) kavo_kxp_register_set(36, 0);
     if (g_flash.backup) {
         auto bytes = pattern(7);
         ASSERT_EQ(pmm_record_write(STARTUP_ID_BACKUP_GROUP, 0, bytes.data(), HW_PMM_ID_BLOCK_SIZE), PMM_OK);
     }
     mtc_id_mismatch_set(1);  // the check starts by clearing it
-    board_power_off_hook_set(on_flash_power_off);
+    hw_power_off_observer_set(on_flash_power_off);
     EXPECT_EQ(int{startup_flash_id_check()}, g_flash.result);
     EXPECT_EQ(mtc_id_mismatch_get(), g_flash.mismatch);
-    EXPECT_EQ(board_id_block_write_count(), 0u);
+    EXPECT_EQ(g_writes, 0u);
     kt::finish();
 }
 
 TEST(StartupFlashId, BlockAgainstItsStoredCopy) {
     const FlashCase cases[] = {
-        {"blank block with a copy is written, then power-off", 1, true, false, kNone, 0},
-        {"blank block without a copy", 1, false, false, 1, 0},
-        {"equal block", 0, true, true, 0, 0},
-        {"differing block", 0, true, false, 0, 1},
-        {"block without a copy", 0, false, false, 0, 1},
-        {"unreadable block", 2, true, false, 2, 0},
+        {"blank block with a copy is written, then power-off", -1, true, true, Writer::kWrites, kNone, 0},
+        {"blank block without a copy", -1, true, false, Writer::kNone, 1, 0},
+        {"equal block", 7, true, true, Writer::kWrites, 0, 0},
+        {"differing block", 50, true, true, Writer::kWrites, 0, 1},
+        {"block without a copy", 50, true, false, Writer::kWrites, 0, 1},
+        {"unreadable block", -1, false, true, Writer::kNone, 2, 0},
     };
     for (const FlashCase& c : cases) {
         SCOPED_TRACE(c.name);
         PmmTestFolder folder;
         prepare_standins();
         g_flash = c;
-        const auto bytes = c.block_equal ? pattern(7) : pattern(50);
-        board_id_block_set(c.answer, bytes.data());
         EXPECT_EQ(run_client(flash_client), 0);
     }
 }
 
+// A blank block with a copy that cannot be written resets the phone: the
+// flash has no write operation (as in this system), or it fails.
 TEST(StartupFlashId, FailedWriteOfABlankBlockResets) {
-    PmmTestFolder folder;
-    prepare_standins();
-    g_flash = {"write fails", 1, true, false, kNone, 0};
-    board_id_block_set(1, nullptr);
-    board_id_block_write_answer_set(2);
-    EXPECT_EQ(run_client(flash_client), hw_reset_exit_code(19));
+    for (const Writer writer : {Writer::kNone, Writer::kFails}) {
+        PmmTestFolder folder;
+        prepare_standins();
+        g_flash = {"write fails", -1, true, true, writer, kNone, 0};
+        EXPECT_EQ(run_client(flash_client), reset_exit_code(19));
+    }
 }
 
 // ---- The idle task's start-up ----
@@ -256,6 +300,7 @@ constexpr os_task_id kBcsTask = 38;
 constexpr os_timer_id kPause = 3;
 
 std::vector<os_task_id> g_started;
+int g_power_offs = 0;
 
 [[noreturn]] void recorder() {
     g_started.push_back(os_current_task_get());
@@ -272,12 +317,12 @@ void mtc_checker() {
 
     const std::vector<std::string> log = board_call_log_get();
     const std::vector<std::string> expected_log = {
-        "hw_irq_service_start", "hw_power_key_poll_start", "mon_data_restore", "em_adc_init",
-        "em_battery_startup_precharge", "hw_init(1)", "sim_simulator_data_locate",
+        "mon_data_restore", "em_adc_init", "em_battery_startup_precharge", "sim_simulator_data_locate",
     };
     EXPECT_EQ(log, expected_log);
+    EXPECT_TRUE(hw_irq_service_started());
     EXPECT_EQ(startup_mode_get(), 1);
-    EXPECT_EQ(board_power_off_mode(), kNone);
+    EXPECT_EQ(g_power_offs, 0);
 
     const unsigned long alive = mtc_idle_task_alive_count();
     for (int i = 0; i < 100 && mtc_idle_task_alive_count() == alive; ++i) {
@@ -292,6 +337,7 @@ void mtc_checker() {
 TEST(IdleTaskStart, NormalBootResumesTheTasksInOrder) {
     PmmTestFolder folder;
     prepare_standins();
+    hw_power_off_observer_set([](std::uint8_t) { ++g_power_offs; });
     kt::Tables t;
     t.task(OS_IDLE_TASK, "OS_IDLE_TASK", os_idle_task, 255, 0, 0);
     for (os_task_id id : kStartOrder) t.task(id, "START_TASK", recorder, 100);

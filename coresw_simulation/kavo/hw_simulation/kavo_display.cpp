@@ -5,7 +5,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "LightsSimulation.h"
+#include "kavo_lights.h"
 #include "SimOS.h"
 #include "host/fatal.h"
 

@@ -2,6 +2,7 @@
 #include "kavo_kbd.h"
 
 #include <cstdio>
+#include <mutex>
 
 #include "SimOS.h"
 #include "ctsi.h"
@@ -44,7 +45,9 @@ int driven_line(std::uint16_t written) {
 
 }  // namespace
 
-void kavo_kbd_init() {
+namespace {
+
+void kbd_create() {
     HOST_ASSERT(SIM_OK==IntVectorCreate(KBD_INTERRUPT_NUMBER));
     IntVectorAttach(KBD_INTERRUPT_NUMBER, kavo_kbd_interrupt);
     HOST_ASSERT(SIM_OK==IntVectorEnable(KBD_INTERRUPT_NUMBER));
@@ -66,6 +69,13 @@ void kavo_kbd_init() {
                                           KAVO_INT_RANGE_ANY_CHANGE, 0, 0, 0, 0, KAVO_INT_TYPE_EDGE);
         HOST_ASSERT(sim_result==SIM_OK);
     }
+}
+
+}  // namespace
+
+void kavo_kbd_init() {
+    static std::once_flag once;
+    std::call_once(once, kbd_create);
 }
 
 void kavo_kbd_interrupt(SimWord) {

@@ -20,8 +20,8 @@ constexpr std::uint16_t HW_KBD_NONE_PRESSED = 0x001F;
 extern SimHandle SimulatorKeyHandle[HW_KBD_COLUMNS][HW_KBD_ROWS];
 extern SimHandle SimulatorColumnHandle[HW_KBD_COLUMNS];
 
-// Creates the vector and the ports and binds the column ports to it; a
-// failure is a failed assertion.
+// Creates the vector and the ports and binds the column ports to it, once
+// per process (later calls do nothing); a failure is a failed assertion.
 void kavo_kbd_init();
 // The vector's interrupt function: UIFP0ISR reads 0x001F, the keyboard's bit
 // of CTSIIIDR3 is set and the IRQ raised.

@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "BoardDrivers.h"
 #include "KavoCommonSim.h"
 #include "KavoDiagnostics.h"
 #include "asic.h"
 #include "ctsi.h"
+#include "kavo_ports.h"
 #include "kavo_rpc.h"
 #include "kavo_start.h"
 #include "kernel_harness.h"
@@ -168,7 +168,7 @@ TEST(ClockMode, FromTheClockControlRegisterAndTheStoredSystem) {
         {0x40 | 0x10, 1, 1}, {0x40, 5, 5}, {0x20, 5, 2}, {0x10, 6, 6}, {0x10, 1, 3}, {0x08, 1, 4}, {0x00, 4, 4},
     };
     for (const Case& c : cases) {
-        hw_system_type_set(c.stored);
+        kavo_system_type_store(c.stored);
         asic_cell_put(CTSISSSR, c.bits);
         EXPECT_EQ(hw_misc_clock_mode_get(), c.mode) << std::hex << c.bits << " stored " << int(c.stored);
     }

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "LightsSimulation.h"
+#include "kavo_lights.h"
 #include "SimOS.h"
 #include "SimulationStart.h"
 #include "host/fatal.h"

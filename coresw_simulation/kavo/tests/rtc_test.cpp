@@ -4,13 +4,14 @@
 // another task.
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
-#include "HwKxpBitsWrite.h"
 #include "TimeServer.h"
 #include "cm_commgr.h"
 #include "cm_taskloop.h"
+#include "kavo_kxp.h"
 #include "kavo_rtc.h"
 #include "kernel_harness.h"
 
@@ -88,11 +89,37 @@ void ServerTask() {
     for (;;) CM_TaskLoop_Handle(kServerLoop, os_msg_receive());
 }
 
-// The event masks latched in register 0x15, in order.
+// The energy-management ASIC's control-bus writes, as the simulated ASIC
+// sees them.
+struct BusWrite {
+    std::uint8_t address;
+    std::uint16_t data;
+};
+std::mutex bus_lock;
+std::vector<BusWrite> bus_writes;
+
+void OnBus(std::uint8_t address, std::uint16_t data, bool read) {
+    if (read) return;
+    std::lock_guard<std::mutex> lock(bus_lock);
+    bus_writes.push_back({address, data});
+}
+
+std::vector<BusWrite> BusWrites() {
+    std::lock_guard<std::mutex> lock(bus_lock);
+    return bus_writes;
+}
+
+void BusClear() {
+    std::lock_guard<std::mutex> lock(bus_lock);
+    bus_writes.clear();
+}
+
+// The event bits latched in register 0x15 (each write carries the bit
+// alone), in order.
 std::vector<std::uint16_t> Latched() {
     std::vector<std::uint16_t> masks;
-    for (const HwKxpWrite& w : hw_kxp_standin_log()) {
-        if (w.register_and_mask >> 16 == RTC_KXP_REG_LATCH) masks.push_back(static_cast<std::uint16_t>(w.register_and_mask));
+    for (const BusWrite& w : BusWrites()) {
+        if (w.address == RTC_KXP_REG_LATCH) masks.push_back(w.data);
     }
     return masks;
 }
@@ -101,7 +128,8 @@ void Reset() {
     kavo_rtc_alarm_set(RTC_ALARM_OFF);
     kavo_rtc_mask_set(0);
     time_srv_reset_for_test();
-    hw_kxp_standin_clear();
+    kavo_cbus_observer_set(OnBus);
+    BusClear();
     time_server_standin_clear();
 }
 
@@ -124,15 +152,16 @@ void TickDriver() {
     EXPECT_EQ(log[59], RTC_MSG_SECOND);
     EXPECT_EQ(log[60], RTC_MSG_MINUTE);
 
-    // One event's register steps: raise, latch, send, lower.
-    const std::vector<HwKxpWrite> writes = hw_kxp_standin_log();
+    // One event's register steps: raise (register 0x16 keeps its other
+    // bits), latch, send, lower.
+    const std::vector<BusWrite> writes = BusWrites();
     ASSERT_GE(writes.size(), 3u);
-    EXPECT_EQ(writes[0].register_and_mask, 0x160001u);
-    EXPECT_EQ(writes[0].value, 1);
-    EXPECT_EQ(writes[1].register_and_mask, 0x150001u);
-    EXPECT_EQ(writes[1].value, 1);
-    EXPECT_EQ(writes[2].register_and_mask, 0x160001u);
-    EXPECT_EQ(writes[2].value, 0);
+    EXPECT_EQ(writes[0].address, 0x16);
+    EXPECT_EQ(writes[0].data, 0x0001);
+    EXPECT_EQ(writes[1].address, 0x15);
+    EXPECT_EQ(writes[1].data, 0x0001);
+    EXPECT_EQ(writes[2].address, 0x16);
+    EXPECT_EQ(writes[2].data, 0x0000);
 
     // One second from a given counter, alarm and mask: the messages the time
     // server gets. An alarm always falls on a whole minute.
@@ -158,7 +187,7 @@ void TickDriver() {
         kavo_rtc_mask_set(c.mask);
         EXPECT_EQ(kavo_rtc_mask_get(), c.mask) << c.name;
         kavo_rtc_seconds_set(c.counter);
-        hw_kxp_standin_clear();
+        BusClear();
         time_server_standin_clear();
         kavo_rtc_tick();
         EXPECT_EQ(time_server_standin_log(), c.messages) << c.name;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "SleepForbid.h"
+#include "hw_board.h"
 #include "VexoTraces.h"
 #include "ctsi.h"
 #include "hw_irq.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "SimOS.h"
-#include "SleepForbid.h"
+#include "hw_board.h"
 #include "VexoTraces.h"
 #include "ctsi.h"
 #include "host/fatal.h"

@@ -9,15 +9,15 @@
 
 // Stage operations.
 extern const IME_STAGE_OPS ime_gif_stage_ops;         // type 0 (grafor/image_engine/gif)
-extern const IME_STAGE_OPS ime_jpeg_dec_stage_ops;    // type 1
-extern const IME_STAGE_OPS ime_png_stage_ops;         // type 2
-extern const IME_STAGE_OPS ime_bmp_stage_ops;         // type 3
-extern const IME_STAGE_OPS ime_wbmp_stage_ops;        // type 4
-extern const IME_STAGE_OPS ime_ota_stage_ops;         // type 5
-extern const IME_STAGE_OPS ime_convert_stage_ops;     // type 6
+extern const IME_STAGE_OPS ime_jpeg_dec_stage_ops;    // type 1 (grafor/image_engine/jpeg)
+extern const IME_STAGE_OPS ime_png_stage_ops;         // type 2 (grafor/image_engine/png)
+extern const IME_STAGE_OPS ime_bmp_stage_ops;         // type 3 (ime_bmp.cpp)
+extern const IME_STAGE_OPS ime_wbmp_stage_ops;        // type 4 (ime_wbmp_ota.cpp)
+extern const IME_STAGE_OPS ime_ota_stage_ops;         // type 5 (ime_wbmp_ota.cpp)
+extern const IME_STAGE_OPS ime_convert_stage_ops;     // type 6 (ime_convert.cpp)
 extern const IME_STAGE_OPS ime_output_stage_ops;      // type 7 (ime_output.cpp)
 extern const IME_STAGE_OPS ime_scale_stage_ops;       // type 8 (ime_scale.cpp)
-extern const IME_STAGE_OPS ime_jpeg_enc_stage_ops;    // type 9
+extern const IME_STAGE_OPS ime_jpeg_enc_stage_ops;    // type 9 (grafor/image_engine/jpeg)
 
 // Header parses, call kinds 1, 2 and 3.
 IME_RESULT ime_gif_header_parse(const IME_CHUNK* input, std::uint32_t call_kind, void** state);

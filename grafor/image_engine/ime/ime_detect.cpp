@@ -138,7 +138,9 @@ IME_RESULT ime_header_feed(const IME_CHUNK* input, void* state, IME_HEADER_STEP 
         } else if (last.step == 3) {
             window->read_pos = window->write_pos = 0;
         }
-        if (last.step != 8 || taken == input->length) return last;
+        // A step that used up all it was given (3) goes on with the rest of
+        // the piece too, so no byte of it is lost.
+        if ((last.step != 8 && last.step != 3) || taken == input->length) return last;
     }
 }
 

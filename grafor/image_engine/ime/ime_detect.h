@@ -22,3 +22,26 @@ using IME_HEADER_STEP = IME_RESULT (*)(IME_STREAM* window, void* state);
 // Feeds the piece through the window into the header step, as much at a
 // time as the window takes, for as long as the step asks for more.
 IME_RESULT ime_header_feed(const IME_CHUNK* input, void* state, IME_HEADER_STEP step, IME_STREAM* window);
+
+// A header parser over a decoder record `D` (with its `window`) kept in the
+// caller's slot: made on the first piece, fed through ime_header_feed with
+// `Step`, and freed once the parse is over or on the free call (kind 3).
+template <typename D, D* (*Make)(), void (*Drop)(D*), IME_HEADER_STEP Step>
+IME_RESULT ime_header_parse_in_slot(const IME_CHUNK* input, std::uint32_t call_kind, void** slot) {
+    auto* d = static_cast<D*>(*slot);
+    if (call_kind == IME_DETECT_FREE) {
+        Drop(d);
+        *slot = nullptr;
+        return IME_RESULT{IME_STEP_DONE, 0};
+    }
+    if (!d) {
+        d = Make();
+        if (!d) return IME_RESULT{0, IME_REASON_NO_MEMORY};
+        *slot = d;
+    }
+    const IME_RESULT r = ime_header_feed(input, d, Step, d->window);
+    if (r.step == IME_STEP_NEED_INPUT || r.step == IME_STEP_AGAIN) return r;
+    Drop(d);
+    *slot = nullptr;
+    return r;
+}

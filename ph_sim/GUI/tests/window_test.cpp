@@ -42,6 +42,8 @@
 #include "host/fatal.h"
 #include "host_bridge_fake.h"
 #include "kavo_kbd.h"
+#include "kavo_kxp.h"
+#include "kavo_lights.h"
 #include "kavo_phone_main.h"
 #include "kavo_ports.h"
 #include "kavo_rpc.h"
@@ -233,8 +235,8 @@ bool AllBlack(const QImage& image) {
 }
 
 // Compares with a golden PNG pixel by pixel; a mismatch writes the image
-// shown beside it as <name>.actual.png.
-std::string GoldenMismatch(const QImage& shown, const std::string& name) {
+// shown beside it as <name>.actual.png (unless `keep` is false).
+std::string GoldenMismatch(const QImage& shown, const std::string& name, bool keep = true) {
     const std::string path = std::string(R740_GOLDEN_DIR) + "/" + name + ".png";
     const QImage golden = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
     std::ostringstream why;
@@ -252,10 +254,18 @@ std::string GoldenMismatch(const QImage& shown, const std::string& name) {
         why << bad << " pixels differ from " << path << ", first at (" << first.x() << "," << first.y() << "): "
             << Hex(shown.pixel(first)) << " instead of " << Hex(golden.pixel(first));
     }
+    if (!keep) return why.str();
     const std::string actual = std::string(R740_GOLDEN_DIR) + "/" + name + ".actual.png";
     shown.save(QString::fromStdString(actual));
     why << "; the image shown is in " << actual;
     return why.str();
+}
+
+// Waits (a minute at most) until the LCD shows the golden picture; the
+// mismatch at the end, or "".
+std::string LcdBecomes(PhoneView* view, const std::string& name) {
+    PumpUntil([&] { return GoldenMismatch(LcdShown(view), name, false).empty(); });
+    return GoldenMismatch(LcdShown(view), name);
 }
 
 bool Running() {
@@ -554,24 +564,45 @@ TEST_F(WindowTest, StatusItemsTitleAndASingleShutdown) {
 }
 
 // The phone's display path in the booted emulator: the graphics task's
-// initialisation turns the loading text into a black display; a flush of
-// the graphics library's screen buffer shows the 12-bit picture, a refresh
-// of the colour LCD simulation its RGB 3:3:2 rendering; a key of the matrix
-// reaches the phone's keyboard interrupt.
+// initialisation turns the loading text into a black display; the boot
+// switches the lights on, so a flush of the graphics library's screen
+// buffer shows the 12-bit picture at full light; the light ports switch the
+// display light off and on again; a refresh of the colour LCD simulation
+// shows its RGB 3:3:2 rendering; a key of the matrix reaches the phone's
+// keyboard interrupt.
 TEST_F(WindowTest, PhoneDisplayAndKeyboardMatrix) {
     EXPECT_EXIT(PowerOnChild([] {
         UIFrameReaderSet(nullptr);
         PhoneView* view = UIWindowView();
         CHECK_THAT(PumpUntil(Running), "state 2 within a minute");
         CHECK_THAT(PumpUntil([&] { return AllBlack(LcdShown(view)); }), "the LCD turns black, not the loading text");
+        CHECK_THAT(PumpUntil([] { return kavo_kxp_register(16) == 0x0007; }), "the boot switches both lights on");
 
         const unsigned long asserts = host::assert_report_count();
-        SimBacklightSet(0);
         CHECK_THAT(InPhone(DrawAndFlush) == 1, "the flush routine ran");
-        std::string mismatch = GoldenMismatch(LcdShown(view), "lcd_picture_12bit");
-        CHECK_THAT(mismatch.empty(), "flush: " << mismatch);
+        std::string mismatch = LcdBecomes(view, "lcd_picture_12bit_lit");
+        CHECK_THAT(mismatch.empty(), "flush at full light: " << mismatch);
+
+        // Keyboard light off, then the display light: the supply goes off.
+        CHECK_THAT(kavo_input_port_set(KbdLightHandle, 0), "KBD_LIGHT_PORT written");
+        CHECK_THAT(kavo_input_port_set(LcdLightHandle, 0), "LCD_LIGHT_PORT written");
+        mismatch = LcdBecomes(view, "lcd_picture_12bit");
+        CHECK_THAT(mismatch.empty(), "lights off: " << mismatch);
+        CHECK_THAT((kavo_kxp_register(16) & 0x0004) == 0 && (kavo_kxp_register(11) & 0x0020) == 0,
+                   "the light supply is off: registers 16 and 11 read " << kavo_kxp_register(16) << ", "
+                                                                       << kavo_kxp_register(11));
+
+        // 1 on the display light's port means half the light: level 7.
+        CHECK_THAT(kavo_input_port_set(LcdLightHandle, 1), "LCD_LIGHT_PORT written");
+        mismatch = LcdBecomes(view, "lcd_picture_12bit_lit");
+        CHECK_THAT(mismatch.empty(), "display light at 1: " << mismatch);
+        CHECK_THAT((kavo_kxp_register(15) & 0x000F) == 8, "register 15 bits 0..3 read " << (kavo_kxp_register(15) & 0xF));
+
+        CHECK_THAT(kavo_input_port_set(LcdLightHandle, 0), "LCD_LIGHT_PORT written");
+        mismatch = LcdBecomes(view, "lcd_picture_12bit");
+        CHECK_THAT(mismatch.empty(), "display light off again: " << mismatch);
         CHECK_THAT(InPhone(DetectRenderRefresh) == 1, "the refresh routine ran");
-        mismatch = GoldenMismatch(LcdShown(view), "lcd_picture_8bit");
+        mismatch = LcdBecomes(view, "lcd_picture_8bit");
         CHECK_THAT(mismatch.empty(), "refresh: " << mismatch);
         CHECK_THAT(host::assert_report_count() == asserts,
                    host::assert_report_count() - asserts << " assertions on the display path");

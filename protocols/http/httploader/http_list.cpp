@@ -1,8 +1,6 @@
 #include "http_list.h"
 
-#include <strings.h>
-
-#include "HttpHeaderFields.h"
+#include "http_header_fields.h"
 
 HTTP_List* HTTP_List_New() {
     auto* list = static_cast<HTTP_List*>(HTTP_Mem_Alloc(sizeof(HTTP_List)));
@@ -109,17 +107,8 @@ HTTP_ListNode* HTTP_List_Tail(const HTTP_List* list) { return list ? list->tail 
 
 // ---- Header lists ----
 
-namespace {
-
-bool NameIs(const HTTP_Buffer* line, const char* name) {
-    char* field = HTTP_Header_GetName(line);
-    if (!field) return false;
-    const bool same = name && strcasecmp(field, name) == 0;
-    HTTP_Str_Free(&field);
-    return same;
-}
-
-}  // namespace
+// Field names are compared in place (HTTP_Header_NameIs): a lookup never
+// fails for want of memory.
 
 void HTTP_Headers_Delete(HTTP_List* list) {
     if (!list) return;
@@ -158,7 +147,7 @@ HTTP_Buffer* HTTP_Headers_Find(HTTP_List* list, const char* name) {
     if (!list) return nullptr;
     for (HTTP_ListNode* n = list->head; n; n = n->next) {
         auto* line = static_cast<HTTP_Buffer*>(n->item);
-        if (NameIs(line, name)) return line;
+        if (HTTP_Header_NameIs(line, name)) return line;
     }
     return nullptr;
 }
@@ -176,7 +165,7 @@ HTTP_Buffer* HTTP_Headers_Remove(HTTP_List* list, const char* name) {
     HTTP_List_IterReset(list);
     while (HTTP_ListNode* n = HTTP_List_IterNext(list)) {
         auto* line = static_cast<HTTP_Buffer*>(n->item);
-        if (!NameIs(line, name)) continue;
+        if (!HTTP_Header_NameIs(line, name)) continue;
         HTTP_List_Remove(list, n);
         HTTP_List_DeleteNode(n);
         return line;
@@ -219,7 +208,7 @@ HTTP_Buffer* HTTP_Headers_IterNext(HTTP_HeadersIter* iter) {
 
 HTTP_Buffer* HTTP_Headers_IterFind(HTTP_HeadersIter* iter, const char* name) {
     while (HTTP_Buffer* line = HTTP_Headers_IterNext(iter)) {
-        if (NameIs(line, name)) return line;
+        if (HTTP_Header_NameIs(line, name)) return line;
     }
     return nullptr;
 }

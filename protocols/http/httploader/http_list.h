@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-#include "HttpBuffers.h"
+#include "http_mem.h"
+#include "http_str.h"
 
 struct HTTP_ListNode {
     HTTP_ListNode* next;

@@ -4,7 +4,8 @@
 #include <set>
 #include <vector>
 
-#include "HwKxpBitsWrite.h"
+#include "hw_kxp.h"
+#include "kavo_kxp.h"
 #include "kavo_ports.h"
 #include "LinkMediaModules.h"
 #include "ctsi.h"
@@ -239,24 +240,24 @@ TEST(LinkServices, PowerOffRegisterSteps) {
     kavo_simulation_ports_init();
     simulation_block_table_sort();
     simulation_access(ASIC_RESET, nullptr, 0);
-    hw_kxp_standin_clear();
+    hw_kxp_reset_for_test();
+    kavo_kxp_register_set(18, 0x55);
     simulation_reg_write16(CTSISWDCR, 0x11);
     mtc_hw_shutdown_set(0);  // no flag: nothing
     EXPECT_EQ(asic_cell_get(CTSISWDCR), 0x11);
-    EXPECT_TRUE(hw_kxp_standin_log().empty());
+    EXPECT_EQ(kavo_kxp_register(18), 0x55);
     mtc_hw_shutdown_set(1);
     EXPECT_EQ(asic_cell_get(CTSISWDCR), 0x28);
-    EXPECT_TRUE(hw_kxp_standin_log().empty());
+    EXPECT_EQ(kavo_kxp_register(18), 0x55);
     simulation_reg_write16(CTSISWDCR, 0x11);
+    // Register 0x12 field 0x3F := 32, over its shadow (0).
     mtc_hw_shutdown_set(2);
     EXPECT_EQ(asic_cell_get(CTSISWDCR), 0x11);
-    auto log = hw_kxp_standin_log();
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0].register_and_mask, 0x12u << 16 | 0x3F);
-    EXPECT_EQ(log[0].value, 32);
+    EXPECT_EQ(kavo_kxp_register(18), 0x20);
+    kavo_kxp_register_set(18, 0);
     mtc_hw_shutdown_set(3);
     EXPECT_EQ(asic_cell_get(CTSISWDCR), 0x28);
-    EXPECT_EQ(hw_kxp_standin_log().size(), 2u);
+    EXPECT_EQ(kavo_kxp_register(18), 0x20);
     mtc_hw_control_release();
     EXPECT_EQ(asic_cell_get(CTSISWDCR), 0xFF);
 }

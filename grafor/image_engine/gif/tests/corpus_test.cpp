@@ -51,8 +51,8 @@ void expect_frames(const std::string& label, const gif_corpus::Shown& want, cons
         if (diff.first == a.end()) continue;
         const std::size_t at = static_cast<std::size_t>(diff.first - a.begin());
         const std::string base = ::testing::TempDir() + "ime_" + label + "_frame" + std::to_string(i);
-        gif_corpus::write_ppm(base + "_actual.ppm", a, t.width, t.height);
-        gif_corpus::write_ppm(base + "_expected.ppm", b, t.width, t.height);
+        engine_run::write_ppm(base + "_actual.ppm", a, t.width, t.height);
+        engine_run::write_ppm(base + "_expected.ppm", b, t.width, t.height);
         ADD_FAILURE() << label << ": frame " << i << " differs first at x " << at % t.width << ", y "
                       << at / t.width << ": " << std::hex << *diff.first << " instead of " << *diff.second
                       << "; images written to " << base << "_*.ppm";

@@ -4,10 +4,7 @@
 // IME_FUZZ_SEED_DIR set the seeds are written there for a fuzzing run.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-
+#include "fuzz_seeds.h"
 #include "gif_corpus.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
@@ -25,30 +22,11 @@ std::vector<Bytes> files() {
 }
 
 TEST(FuzzSeeds, TheCorpusAndItsTruncationsPassTheFuzzTarget) {
-    const char* dir = std::getenv("IME_FUZZ_SEED_DIR");
     // Piece size, source kind, scaler, dither, bitmap type and fit mode.
-    const std::uint8_t modes[] = {0x0F, 0x00, 0x3A, 0x5D, 0xF6, 0x97, 0x2B, 0x4C};
-    int seeds = 0;
-    for (const Bytes& file : files()) {
-        for (int cut = 1; cut <= 8; ++cut) {
-            const std::size_t length = file.size() * cut / 8;
-            for (std::uint8_t mode : modes) {
-                // Byte-sized pieces only for short seeds, to keep the test quick.
-                if ((mode & 7) == 0 && length > 4096) continue;
-                Bytes seed{mode};
-                seed.insert(seed.end(), file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
-                EXPECT_EQ(LLVMFuzzerTestOneInput(seed.data(), seed.size()), 0);
-                if (dir) {
-                    const std::string path = std::string(dir) + "/seed" + std::to_string(seeds);
-                    if (std::FILE* out = std::fopen(path.c_str(), "wb")) {
-                        std::fwrite(seed.data(), 1, seed.size(), out);
-                        std::fclose(out);
-                    }
-                }
-                ++seeds;
-            }
-        }
-    }
+    const int seeds = fuzz_seeds::replay(files(), "seed", {0x0F, 0x00, 0x3A, 0x5D, 0xF6, 0x97, 0x2B, 0x4C},
+                                         [](const fuzz_seeds::Bytes& seed) {
+                                             EXPECT_EQ(LLVMFuzzerTestOneInput(seed.data(), seed.size()), 0);
+                                         });
     EXPECT_GT(seeds, 500);
 }
 

@@ -404,17 +404,4 @@ Truncated early_end() {
     return t;
 }
 
-void write_ppm(const std::string& path, const std::vector<std::uint16_t>& pixels, int width, int height) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return;
-    std::fprintf(f, "P6\n%d %d\n255\n", width, height);
-    for (std::uint16_t p : pixels) {
-        const std::uint8_t rgb[3] = {static_cast<std::uint8_t>(((p >> 8) & 0xF) * 17),
-                                     static_cast<std::uint8_t>(((p >> 4) & 0xF) * 17),
-                                     static_cast<std::uint8_t>((p & 0xF) * 17)};
-        std::fwrite(rgb, 1, 3, f);
-    }
-    std::fclose(f);
-}
-
 }  // namespace gif_corpus

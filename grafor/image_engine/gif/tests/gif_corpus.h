@@ -96,7 +96,4 @@ struct Truncated {
 };
 Truncated early_end();
 
-// Writes 16-bit pixels as a binary PPM (for reports on a mismatch).
-void write_ppm(const std::string& path, const std::vector<std::uint16_t>& pixels, int width, int height);
-
 }  // namespace gif_corpus

@@ -1,7 +1,10 @@
 #include "engine_run.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
+#include "ime_heap.h"
 #include "ime_stage.h"
 #include "os_mem.h"
 
@@ -102,6 +105,61 @@ Run decode(const Bytes& file, std::size_t chunk, int width, int height, std::uin
     ime_close(&session);
     if (own_list) list_free(list);
     return run;
+}
+
+void detect_in_pieces(const Bytes& file, std::size_t piece, std::uint32_t source_kind, std::uint32_t first_call,
+                      std::uint32_t last_call) {
+    static const std::uint8_t kNothing = 0;
+    const std::size_t step = piece ? piece : std::max<std::size_t>(file.size(), 1);
+    for (std::uint32_t call = first_call; call <= last_call; ++call) {
+        std::uint32_t found = source_kind;
+        void* state = nullptr;
+        IME_RESULT r{IME_STEP_NEED_INPUT, 0};
+        std::size_t at = 0;
+        do {
+            const std::size_t n = std::min(step, file.size() - at);
+            const IME_CHUNK in{static_cast<std::uint32_t>(n), n ? file.data() + at : &kNothing};
+            r = ime_detect_format(&in, call, &found, &state);
+            at += n;
+        } while (r.step == IME_STEP_NEED_INPUT && at < file.size());
+        if (state) ime_detect_format(nullptr, IME_DETECT_FREE, &found, &state);
+        if (r.step == IME_STEP_INFO) ime_free(reinterpret_cast<void*>(r.value));
+        if (state) std::abort();
+    }
+}
+
+void abort_on_blocks_left(long live) {
+    if (ime_heap_live() == live) return;
+    std::fprintf(stderr, "engine blocks left: %ld\n", ime_heap_live() - live);
+    std::abort();
+}
+
+void write_ppm(const std::string& path, const std::vector<std::uint16_t>& pixels, int width, int height) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    std::fprintf(f, "P6\n%d %d\n255\n", width, height);
+    for (std::uint16_t p : pixels) {
+        const std::uint8_t rgb[3] = {static_cast<std::uint8_t>(((p >> 8) & 0xF) * 17),
+                                     static_cast<std::uint8_t>(((p >> 4) & 0xF) * 17),
+                                     static_cast<std::uint8_t>((p & 0xF) * 17)};
+        std::fwrite(rgb, 1, 3, f);
+    }
+    std::fclose(f);
+}
+
+std::string compare(const std::string& folder, const std::string& label, const std::vector<std::uint16_t>& got,
+                    const std::vector<std::uint16_t>& want, int width, int height) {
+    if (got == want) return "";
+    if (got.size() != want.size() || width <= 0) return label + ": " + std::to_string(got.size()) + " pixels instead of " + std::to_string(want.size());
+    const auto diff = std::mismatch(got.begin(), got.end(), want.begin());
+    const std::size_t at = static_cast<std::size_t>(diff.first - got.begin());
+    const std::string base = folder + label;
+    write_ppm(base + "_actual.ppm", got, width, height);
+    write_ppm(base + "_expected.ppm", want, width, height);
+    char text[160];
+    std::snprintf(text, sizeof text, ": first difference at x %zu, y %zu: %04x instead of %04x; images written to ",
+                  at % static_cast<std::size_t>(width), at / static_cast<std::size_t>(width), *diff.first, *diff.second);
+    return label + text + base + "_*.ppm";
 }
 
 }  // namespace engine_run

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "ime.h"
@@ -39,5 +40,23 @@ Run decode(const Bytes& file, std::size_t chunk, int width, int height, std::uin
 // (tag, value) pairs; release it with list_free.
 IME_TAGLIST* list_new(std::initializer_list<IME_TAG_PAIR> extra = {});
 void list_free(IME_TAGLIST* list);
+
+// The fuzz targets' detection: ime_detect_format with each call kind from
+// `first_call` to `last_call` over the file in pieces of `piece` bytes (0:
+// whole) as long as it asks for more, its state freed at the end. Aborts
+// when a state is left.
+void detect_in_pieces(const Bytes& file, std::size_t piece, std::uint32_t source_kind, std::uint32_t first_call,
+                      std::uint32_t last_call);
+// Aborts when the engine holds more blocks than `live`.
+void abort_on_blocks_left(long live);
+
+// Writes 16-bit pixels (4 bits each of alpha, red, green and blue) as a
+// binary PPM of their colours.
+void write_ppm(const std::string& path, const std::vector<std::uint16_t>& pixels, int width, int height);
+// Compares a decoded bitmap with its reference: "" when they are equal;
+// otherwise where they first differ, with both written as PPM files into
+// `folder` under names that start with `label`.
+std::string compare(const std::string& folder, const std::string& label, const std::vector<std::uint16_t>& got,
+                    const std::vector<std::uint16_t>& want, int width, int height);
 
 }  // namespace engine_run

@@ -179,10 +179,8 @@ TEST(Open, AFailedCallClosesTheSessionItContinued) {
     EXPECT_EQ(slot, nullptr);
 }
 
-TEST(Open, StagesNotBuiltYetAndOutputsWithoutAFormatAreRefused) {
+TEST(Open, OutputsWithoutAFormatAreRefused) {
     const Bytes gif = still(40, 30);
-    const Bytes png = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-    const Bytes bmp = {'B', 'M', 0x36, 0, 0, 0};
     Bitmap bitmap(40, 30);
     Bitmap type7(40, 30, 7);
     IME_TAGLIST* plain = engine_run::list_new();
@@ -196,8 +194,6 @@ TEST(Open, StagesNotBuiltYetAndOutputsWithoutAFormatAreRefused) {
         std::uint32_t reason;
     };
     const Case cases[] = {
-        {"a PNG", &png, IME_SRC_DETECT, plain, &bitmap.desc, IME_REASON_BAD_ARGUMENT},
-        {"a BMP", &bmp, IME_SRC_BMP, plain, &bitmap.desc, IME_REASON_BAD_ARGUMENT},
         {"tag 2 = 4", &gif, IME_SRC_GIF, kind4, &bitmap.desc, IME_REASON_NO_COMMON_FORMAT},
         {"pixmap type 7", &gif, IME_SRC_GIF, plain, &type7.desc, IME_REASON_BAD_ARGUMENT},
     };

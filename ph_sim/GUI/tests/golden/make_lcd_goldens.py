@@ -9,6 +9,9 @@ blue, grey) of 16 steps of 8 columns, step x // 8.
 lcd_picture_12bit.png: the picture as the window shows a 12-bit frame at
 light level 1.0: each component times 17, then times 0.7 (truncated).
 
+lcd_picture_12bit_lit.png: the same at light level 2.0 (the light on): each
+component times 17.
+
 lcd_picture_8bit.png: the picture after the colour LCD simulation's render
 (the top 3 bits of red and green and the top 2 of blue, as RRRGGGBB) as the
 window shows an 8-bit frame at light level 1.0: red = RRR * 8160 // 224,
@@ -42,6 +45,10 @@ def colour_12bit(p):
     return tuple(dim(((p >> s) & 0xF) * 17) for s in (8, 4, 0))
 
 
+def colour_12bit_lit(p):
+    return tuple(((p >> s) & 0xF) * 17 for s in (8, 4, 0))
+
+
 def colour_8bit(p):
     r, g, b = (p >> 8) & 0xF, (p >> 4) & 0xF, p & 0xF
     index = (r >> 1) << 5 | (g >> 1) << 2 | (b >> 2)
@@ -67,6 +74,8 @@ def write_png(path, width, height, pixel):
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     write_png(os.path.join(here, "lcd_picture_12bit.png"), 128, 128, lambda x, y: colour_12bit(picture(x, y)))
+    write_png(os.path.join(here, "lcd_picture_12bit_lit.png"), 128, 128,
+              lambda x, y: colour_12bit_lit(picture(x, y)))
     write_png(os.path.join(here, "lcd_picture_8bit.png"), 128, 128, lambda x, y: colour_8bit(picture(x, y)))
 
 

@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "BoardDrivers.h"
 #include "gdi.h"
-#include "ResetGenerate.h"
 #include "SelfTestServer.h"
 #include "SimCardSimulator.h"
 #include "host/fatal.h"
+#include "hw_board.h"
 #include "hw_irq.h"
+#include "hw_light.h"
 #include "language_pack.h"
 #include "kavo_lcd_color.h"
 #include "os.h"

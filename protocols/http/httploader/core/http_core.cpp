@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "HttpConnectionManager.h"
-#include "HttpContexts.h"
 #include "HttpLoaderModules.h"
-#include "HttpTrace.h"
 #include "HttpTransactions.h"
+#include "http_core_ctx.h"
 #include "http_list.h"
 #include "http_server.h"
+#include "http_str.h"
+#include "http_trace.h"
+#include "http_url.h"
 
 namespace {
 

@@ -4,11 +4,13 @@
 #include <cstring>
 #include <vector>
 
-#include "HttpBuffers.h"
 #include "HttpConnectionManager.h"
-#include "HttpContexts.h"
 #include "HttpTransactions.h"
 #include "http_core.h"
+#include "http_core_ctx.h"
+#include "http_mem.h"
+#include "http_str.h"
+#include "http_url.h"
 #include "os_mem.h"
 
 namespace {

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "gdi.h"
-#include "BoardDrivers.h"
+#include "BoardCallLog.h"
+#include "hw_kxp.h"
+#include "hw_light.h"
+#include "kavo_kxp.h"
 #include "ctsi.h"
 #include "host/fatal.h"
 #include "hw_irq.h"
@@ -130,7 +133,9 @@ TEST(ProductConfig, DisplayLightAndServiceSteps) {
     kavo_simulation_ports_init();
     simulation_block_table_sort();
     simulation_access(ASIC_RESET, nullptr, 0);
-    board_standin_reset();
+    board_call_log_clear();
+    hw_kxp_reset_for_test();
+    hw_light_reset_for_test();
     kavo_lcd_reset_for_test();
     hw_lcd_reset_for_test();
     ASSERT_EQ(kavo_lcd_detect(), 1);
@@ -140,10 +145,13 @@ TEST(ProductConfig, DisplayLightAndServiceSteps) {
     // The graphics start-up clears the screen buffer.
     gdi_lcd_disp.pixels[0] = 0xFF;
     product_start_steps();
-    const std::vector<std::string> expected = {"hw_light_set(50)", "sim_simulator_data_locate"};
+    const std::vector<std::string> expected = {"sim_simulator_data_locate"};
     EXPECT_EQ(board_call_log_get(), expected);
     EXPECT_EQ(gdi_lcd_disp.pixels[0], 0);
-    EXPECT_EQ(board_light_ratio(), 50);
+    // Half the display light: level 7, written as 15 - 7; the display light
+    // and the supply on.
+    EXPECT_EQ(kavo_kxp_register(15) & 0x0F, 8);
+    EXPECT_EQ(kavo_kxp_register(16) & 0x05, 0x05);
     // The light-on step leaves the last of its two test patterns on show.
     EXPECT_EQ(kavo_lcd_info()->display_pattern, 8);
     EXPECT_EQ(host::assert_report_count(), asserts);

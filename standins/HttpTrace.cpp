@@ -1,3 +1,0 @@
-#include "HttpTrace.h"
-
-void HTTP_Trace(int, const char*, ...) {}
