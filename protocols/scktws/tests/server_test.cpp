@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -634,6 +635,50 @@ void MemoryRunsOut() {
 }
 
 TEST(SocketServer, NothingIsLostWhenPhoneMemoryRunsOut) { EXPECT_EQ(sh::run(MemoryRunsOut), 0); }
+
+// ---- No memory for a request's record ----
+
+// Host memory that refuses the next block the UI task asks for, once armed.
+constexpr os_task_id kUiTask = 28;
+std::atomic<bool> g_refuse_ui_block{false};
+void* RefusingAlloc(std::size_t bytes) {
+    if (os_running_task_get() == kUiTask && g_refuse_ui_block.exchange(false)) return nullptr;
+    return std::aligned_alloc(16, (bytes + 15) & ~static_cast<std::size_t>(15));
+}
+
+void NoMemoryForARecord() {
+    const std::uint32_t start = sh::live_blocks();
+    ScktSockOpt option{0x41, 1, 0, 0xFFFF, 2, 7};
+    const ScktHostReq lookup{0x45, 0, const_cast<char*>("localhost")};
+    const struct {
+        const char* name;
+        std::uint8_t* request;
+        std::uint8_t answer_id, status;
+    } cases[] = {
+        {"SETSOCKOPT", sckt_setsockopt_req_pack(SCKT_SETSOCKOPT_REQ, &option), SCKT_SETSOCKOPT_RESP, 9},
+        {"OPENNWKLINK", OpenLink(0x42, 2, 0, 1, Apn("apn.m")), SCKT_OPENNWKLINK_RESP, 9},
+        {"CLOSENWKLINK", Raw({0x43, SCKT_CLOSENWKLINK_REQ, 1, 0, 0, 0}), SCKT_CLOSENWKLINK_RESP, 9},
+        {"PPP_AUTHENTICATION", Raw({0x44, SCKT_PPP_AUTHENTICATION_REQ, 1, 0}), SCKT_PPP_AUTHENTICATION_RESP, 9},
+        {"GETHOSTBYNAME", sckt_gethostbyname_req_pack(SCKT_GETHOSTBYNAME_REQ, &lookup), SCKT_GETHOSTBYNAME_RESP,
+         0x24},
+    };
+    const os_mem_host_heap refusing{RefusingAlloc, std::free};
+    os_mem_host_heap_set(&refusing);
+    for (const auto& c : cases) {
+        g_refuse_ui_block = true;
+        sh::send(&c1, c.request);
+        const Bytes answer = sh::next(&c1, c.answer_id);
+        ASSERT_GE(answer.size(), 3u) << c.name;
+        EXPECT_EQ(answer[2], c.status) << c.name;
+        EXPECT_FALSE(g_refuse_ui_block.load()) << c.name;
+    }
+    os_mem_host_heap_set(nullptr);
+    EXPECT_FALSE(sh::has(&c1, SCKT_NETWORKSTATUS_IND));
+    EXPECT_TRUE(sh::settle(&c1));
+    EXPECT_EQ(sh::live_blocks(), start);
+}
+
+TEST(SocketServer, ARequestWhoseRecordGetsNoMemoryIsAnsweredNine) { EXPECT_EQ(sh::run(NoMemoryForARecord), 0); }
 
 // ---- Lifecycle and the checks on what comes in ----
 
