@@ -11,6 +11,7 @@
 #include "kavo_ports.h"
 #include "SimulationStart.h"
 #include "ctsi.h"
+#include "host/sync.h"
 #include "host/thread.h"
 #include "hw_irq.h"
 #include "kavo_interrupt.h"
@@ -90,5 +91,26 @@ inline void Request(os_task_id task) {
     asic_cell_set_bits(CTSIIIDR3, kRequestBit);
     kavo_interrupt_raise(IRQInterruptHandle, 1);
 }
+
+// A message ping-pong between two phone tasks: on each request the ping task
+// sends `Rounds` words to the pong task, waiting for each to come back, and
+// then posts `done`. PingEntry and PongEntry are the tasks' entries.
+template <os_task_id PingTask, os_task_id PongTask, int Rounds>
+struct PingPong {
+    static inline host::Semaphore done{0, 1};
+    static void PingEntry() {
+        for (;;) {
+            os_msg_receive();  // the request
+            for (int i = 0; i < Rounds; ++i) {
+                os_msg_send_no_wait(PongTask, static_cast<SimWord>(i + 2));
+                os_msg_receive();
+            }
+            done.post();
+        }
+    }
+    static void PongEntry() {
+        for (;;) os_msg_send_no_wait(PingTask, os_msg_receive());
+    }
+};
 
 }  // namespace bench

@@ -27,7 +27,7 @@ constexpr os_timer_id kTimer = 2;
 constexpr int kRounds = 1000;   // ping-pong rounds per iteration
 constexpr int kSamples = 50;    // timer samples per iteration
 
-host::Semaphore ping_done(0, 1);
+using PingPong = bench::PingPong<kPing, kPong, kRounds>;
 host::Semaphore timer_done(0, 1);
 
 std::vector<std::int64_t> lateness_us;  // written by the timer task between go and done
@@ -35,21 +35,6 @@ std::vector<std::int64_t> lateness_us;  // written by the timer task between go 
 std::int64_t now_us() {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-void ping_task() {
-    for (;;) {
-        os_msg_receive();  // the request
-        for (int i = 0; i < kRounds; ++i) {
-            os_msg_send_no_wait(kPong, static_cast<SimWord>(i));
-            os_msg_receive();
-        }
-        ping_done.post();
-    }
-}
-
-void pong_task() {
-    for (;;) os_msg_send_no_wait(kPing, os_msg_receive());
 }
 
 void timer_task() {
@@ -76,8 +61,8 @@ void idle_entry() {
 
 void StartKernelOnce() {
     bench::StartKernelOnce(16384, 8, [](bench::KernelTables& t) {
-        t.task(kPing, "PING_TASK", ping_task, 10);
-        t.task(kPong, "PONG_TASK", pong_task, 10);
+        t.task(kPing, "PING_TASK", PingPong::PingEntry, 10);
+        t.task(kPong, "PONG_TASK", PingPong::PongEntry, 10);
         t.task(kTimerTask, "TIMER_TASK", timer_task, 10);
         t.task(OS_IDLE_TASK, "OS_IDLE_TASK", idle_entry, 255);
         t.timer(kTimer) = {OS_TIMER_FLAG_MESSAGE, kTimerTask, {0, 0}, OS_TIMER_MSG_BASE + kTimer};
@@ -88,7 +73,7 @@ void BM_PhoneTaskMessagePingPong(benchmark::State& state) {
     StartKernelOnce();
     for (auto _ : state) {
         bench::Request(kPing);
-        ping_done.wait();
+        PingPong::done.wait();
     }
     // Each round is two task switches (ping to pong and back).
     state.SetItemsProcessed(state.iterations() * kRounds * 2);

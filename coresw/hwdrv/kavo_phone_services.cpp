@@ -3,13 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "BrowserHeap.h"
 #include "MessageStorage.h"
 #include "MmsInboxPoller.h"
 #include "SimPhoneServices.h"
 #include "WapSettings.h"
 #include "WspHeaderCodec.h"
 #include "kavo_phone_main.h"
+#include "rzx_buffer.h"
 #include "rzx_mem_ujx.h"
 #include "tasks.h"
 

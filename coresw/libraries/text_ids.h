@@ -24,4 +24,13 @@ constexpr std::uint16_t TXT_TIME_PM = 3231;
 // Date format of the language, e.g. "MM/DD/YYYY": the order of its fields
 // and its separator give the default date order and separator.
 constexpr std::uint16_t TXT_DATE_FORMAT = 3232;
-// Next free id: 3233.
+// The security information of a page: the text for no information, and
+// three lists of the texts of the security details, their entries separated
+// by '|' (coreBrowser's rzx_secinfo_ujx.h gives their order): the texts of
+// the security levels, the labels, and the formats of the dates, key
+// strengths and encryptions.
+constexpr std::uint16_t TXT_SECINFO_NONE = 3233;
+constexpr std::uint16_t TXT_SECINFO_LEVELS = 3234;
+constexpr std::uint16_t TXT_SECINFO_LABELS = 3235;
+constexpr std::uint16_t TXT_SECINFO_FORMATS = 3236;
+// Next free id: 3237.

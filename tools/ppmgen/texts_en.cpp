@@ -31,6 +31,21 @@ constexpr Entry kEnglish[] = {
     {TXT_TIME_AM, " am"},
     {TXT_TIME_PM, " pm"},
     {TXT_DATE_FORMAT, "MM/DD/YYYY"},
+    {TXT_SECINFO_NONE, "No security information is available for this page."},
+    // Levels 1, 2 and 5, 3, 4, 6, 7 and any other.
+    {TXT_SECINFO_LEVELS,
+     "Certificate expired.|Certificate not trusted.|Certificate name mismatch.|Certificate not yet valid.|"
+     "Weak encryption.|Certificate not checked.|Not fully secure."},
+    {TXT_SECINFO_LABELS,
+     "Security information|Holder:|Issuer:|Valid from:|Valid until:|Fingerprint:|Server key:|Encryption:|"
+     "End of security information."},
+    // The dates of months 1 to 12 and of any other (%0N day, %1N year); the
+    // key strengths up to 768 bits, up to 1024 bits and above (%0N bits); the
+    // encryption of cipher suite 5 and of suites 47 and 53 (%0N key bits).
+    {TXT_SECINFO_FORMATS,
+     "Jan %0N, %1N|Feb %0N, %1N|Mar %0N, %1N|Apr %0N, %1N|May %0N, %1N|Jun %0N, %1N|Jul %0N, %1N|"
+     "Aug %0N, %1N|Sep %0N, %1N|Oct %0N, %1N|Nov %0N, %1N|Dec %0N, %1N|%0N/%1N|"
+     "%0N bits (weak)|%0N bits (medium)|%0N bits (strong)|RC4, %0N-bit key|AES, %0N-bit key"},
 };
 }  // namespace
 

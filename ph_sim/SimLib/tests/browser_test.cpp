@@ -4,13 +4,13 @@
 #include <cstring>
 #include <string>
 
-#include "BrowserHeap.h"
 #include "SimBrowserInterface.h"
 #include "SimBrowserManager.h"
 #include "SimDevice.h"
 #include "SimPhoneServices.h"
 #include "ui_event_recorder.h"
 #include "WapSettings.h"
+#include "rzx_buffer.h"
 #include "rzx_mem_ujx.h"
 #include "command_port_env.h"
 #include "host_bridge_fake.h"

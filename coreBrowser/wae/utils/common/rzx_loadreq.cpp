@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "BrowserHeap.h"
 #include "FormData.h"
 #include "HttpHeaderObject.h"
 #include "http_list.h"
+#include "rzx_buffer.h"
 #include "rzx_math.h"
 #include "rzx_mem_ujx.h"
 #include "rzx_string.h"

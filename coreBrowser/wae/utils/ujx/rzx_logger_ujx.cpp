@@ -74,6 +74,11 @@ RZ_Int32 RZ_Logger_Log(RZ_Int32 level, const char* format, ...) {
     return current;
 }
 
+RZ_Logger_Wide::RZ_Logger_Wide(const char* text) : text_{}, null_(text == nullptr) {
+    for (std::size_t i = 0; text && text[i] && i + 1 < sizeof text_ / sizeof text_[0]; ++i)
+        text_[i] = static_cast<unsigned char>(text[i]);
+}
+
 void RZ_Logger_SetLevel(RZ_Int32 level) { g_level.store(level, std::memory_order_relaxed); }
 
 RZ_Int32 RZ_Logger_GetLevel() { return g_level.load(std::memory_order_relaxed); }

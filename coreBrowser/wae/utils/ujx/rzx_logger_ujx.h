@@ -9,6 +9,18 @@
 // `format` is 8-bit text with the conversions of the browser printf ("%s"
 // takes a UCS-2 string); returns the current log level.
 RZ_Int32 RZ_Logger_Log(RZ_Int32 level, const char* format, ...);
+// An 8-bit text (at most 31 characters of it) widened for a "%s" of a log
+// line; null stays null.
+class RZ_Logger_Wide {
+public:
+    explicit RZ_Logger_Wide(const char* text);
+    const RZ_Ucs2* get() const { return null_ ? nullptr : text_; }
+
+private:
+    RZ_Ucs2 text_[32];
+    bool null_;
+};
+
 // Sets the level; lines of a higher level are not written. 0 at start.
 void RZ_Logger_SetLevel(RZ_Int32 level);
 RZ_Int32 RZ_Logger_GetLevel();

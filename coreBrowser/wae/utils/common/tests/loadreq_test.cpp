@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "BrowserHeap.h"
 #include "HttpHeaderObject.h"
 #include "browser_test_support.h"
+#include "rzx_buffer.h"
 #include "rzx_loadreq.h"
 #include "rzx_math.h"
 #include "rzx_mem_ujx.h"

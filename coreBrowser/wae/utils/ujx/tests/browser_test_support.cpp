@@ -27,6 +27,12 @@ void ResetBrowserState() {
     RZ_Logger_SetPersistentForTest(false, 1);
 }
 
+std::uint32_t LiveBlocks() {
+    std::uint32_t n = 0;
+    for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) n += os_block_set_stats_get(s).allocated;
+    return n + os_heap_statistics_get().allocations;
+}
+
 std::u16string U(const std::string& utf8) {
     std::u16string out;
     for (std::size_t i = 0; i < utf8.size();) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "rz_types.h"
@@ -14,10 +15,31 @@ namespace bt {
 // accounting, context table, memory segments and log level.
 void ResetBrowserState();
 
+// Phone memory blocks and heap blocks in use.
+std::uint32_t LiveBlocks();
+
 class BrowserTest : public ::testing::Test {
 protected:
     void SetUp() override { ResetBrowserState(); }
     void TearDown() override { ResetBrowserState(); }
+};
+
+// A browser test that ends with the phone memory in use that it began with
+// (after its set-up; TakeBaseline counts again).
+class BrowserLeakTest : public BrowserTest {
+protected:
+    void SetUp() override {
+        BrowserTest::SetUp();
+        TakeBaseline();
+    }
+    void TearDown() override {
+        EXPECT_EQ(LiveBlocks(), baseline_) << "phone memory left in use";
+        BrowserTest::TearDown();
+    }
+    void TakeBaseline() { baseline_ = LiveBlocks(); }
+
+private:
+    std::uint32_t baseline_ = 0;
 };
 
 // A UCS-2 string (zero-terminated) from UTF-8 text; characters above U+FFFF

@@ -1,0 +1,255 @@
+#include "rzx_msg_dsp.h"
+
+#include "BrowserMessageHandlers.h"
+#include "rz_msg_dispatcher.h"
+#include "rzx_ctx_ujx.h"
+#include "rzx_logger_ujx.h"
+#include "rzx_mem_ujx.h"
+#include "rzx_msg_dsp_ujx.h"
+
+namespace {
+
+constexpr std::array<RZ_MsgDsp_Entry_t, RZ_MSG_DSP_TABLE_SIZE> BuildTable() {
+    std::array<RZ_MsgDsp_Entry_t, RZ_MSG_DSP_TABLE_SIZE> table{};
+    unsigned n = 0;
+    const auto ui = [&](RZ_Uint16 type, RZ_MsgDsp_Handler_f handler) {
+        table[n++] = {0, RZ_MSG_NATIVE_DSP, RZ_MSG_KEY_UI, type, handler};
+    };
+    const auto wae = [&](RZ_Uint16 type, RZ_MsgDsp_Handler_f handler) {
+        table[n++] = {1, RZ_MSG_NATIVE_DSP, RZ_MSG_KEY_WAE, type, handler};
+    };
+    ui(301, RZ_Wml_Runresp);
+    ui(303, RZ_Wml_Abortresp);
+    ui(200, RZ_Wml_Getvarreq);
+    ui(202, RZ_Wml_Setvarreq);
+    ui(206, RZ_Wml_Prevreq);
+    ui(208, RZ_Wml_Newcontextreq);
+    ui(210, RZ_Wml_Goreq);
+    ui(212, RZ_Wml_Refreshreq);
+    wae(300, RZ_Script_runReq);
+    wae(302, RZ_Script_abortReq);
+    wae(201, RZ_Script_getVarResp);
+    wae(203, RZ_Script_setVarResp);
+    wae(207, RZ_Script_prevResp);
+    wae(209, RZ_Script_newContextResp);
+    wae(211, RZ_Script_goResp);
+    wae(213, RZ_Script_refreshResp);
+    wae(304, RZ_Script_resumeReq);
+    wae(124, RZ_Script_alertResp);
+    wae(141, RZ_Script_notifyErrorResp);
+    wae(128, RZ_Script_promptResp);
+    wae(126, RZ_Script_confirmResp);
+    wae(121, RZ_Script_finishResp);
+    wae(306, RZ_Script_continueResp);
+    ui(305, RZ_Wml_Continuereq);
+    // The WTAI requests, one handler each.
+    for (RZ_Uint16 type = 700; type <= 743; ++type) {
+        ui(type, type == 700   ? RZ_Wml_wp_makeCallReq
+                 : type == 701 ? RZ_Wml_wp_sendDtmfReq
+                 : type == 702 ? RZ_Wml_wp_addPBEntryReq
+                 : type == 743 ? RZ_Wml_velto_locationInfoReq
+                               : RZ_Wml_wtai_reservedReq);
+    }
+    for (RZ_Uint16 type = 750; type <= 793; ++type) wae(type, RZ_Script_wtaiResp);
+    ui(125, RZ_Wml_Dialogalertreq);
+    ui(130, RZ_Wml_Notifyerrorreq);
+    ui(127, RZ_Wml_Dialogconfirmreq);
+    ui(129, RZ_Wml_Dialogpromptreq);
+    ui(120, RZ_Wml_Scriptfinishedreq);
+    ui(131, RZ_Wml_Dialoglistselectreq);
+    ui(133, RZ_Wml_Dialogwaepromptreq);
+    ui(135, RZ_Wml_Dialoginputpromptreq);
+    wae(132, RZ_Script_dialogResp);
+    wae(134, RZ_Script_dialogResp);
+    wae(136, RZ_Script_dialogResp);
+    ui(500, RZ_Msg_MessageDispatcher_DispatchMessage);
+    ui(501, RZ_WaitNote_HandleMessage);
+    wae(502, RZ_Script_loaderGoneInd);
+    if (n != RZ_MSG_DSP_TABLE_SIZE) throw "the dispatch table has 126 entries";
+    return table;
+}
+
+// The dispatcher of each index, in table order.
+RZ_MsgDsp_t* DispatcherAt(RZ_MsgDsp_t* (&byIndex)[2], const RZ_MsgDsp_Entry_t& entry, RZ_Status_t* status) {
+    RZ_ASSERT(entry.index < 2);
+    if (!byIndex[entry.index]) {
+        byIndex[entry.index] = RZ_MsgDsp_New(entry.dspType);
+        if (!byIndex[entry.index]) *status = RZ_STAT_UNEXPECTED_ERROR;
+    }
+    return byIndex[entry.index];
+}
+
+// A PSQ dispatcher's queue, signal and thread; false when the queue or the
+// signal cannot be made.
+bool StartPsq(RZ_MsgDsp_t* dispatcher) {
+    dispatcher->queue = RZ_Psq_New("");
+    dispatcher->signal = RZ_Osu_CreateSignal("");
+    if (!dispatcher->queue || !dispatcher->signal) {
+        RZ_Psq_Delete(dispatcher->queue);
+        if (dispatcher->signal) RZ_Osu_DeleteSignal(dispatcher->signal);
+        return false;
+    }
+    dispatcher->threadId = RZ_Osu_CreateThread(RZ_MsgDsp_PsqThread, dispatcher);
+    RZ_Osu_WaitSignal(dispatcher->signal, -1);
+    return true;
+}
+
+}  // namespace
+
+constinit const std::array<RZ_MsgDsp_Entry_t, RZ_MSG_DSP_TABLE_SIZE> RZ_MsgDsp_Table = BuildTable();
+
+RZ_Status_t RZ_MsgDsp_InitContext() {
+    if (RZ_MsgDsp_GetContext()) return RZ_STAT_SUCCESS;
+    auto* context = static_cast<RZ_MsgDsp_Context_t*>(RZ_Mem_Malloc(sizeof(RZ_MsgDsp_Context_t)));
+    if (!context) return RZ_STAT_OUT_OF_MEMORY;
+    context->dispatchers = RZ_DS_NewList(3);
+    context->hwnd = nullptr;
+    if (!context->dispatchers || RZ_MsgDsp_SetContext(context) != RZ_STAT_SUCCESS) {
+        RZ_DS_Array_Delete(context->dispatchers);
+        RZ_Mem_Free(context);
+        return RZ_STAT_OUT_OF_MEMORY;
+    }
+    return RZ_MsgDsp_InitTable();
+}
+
+RZ_MsgDsp_Context_t* RZ_MsgDsp_GetContext() {
+    return static_cast<RZ_MsgDsp_Context_t*>(RZ_Ctx_Get(RZ_CTX_MSG_DISPATCHERS, 0));
+}
+
+RZ_Status_t RZ_MsgDsp_SetContext(RZ_MsgDsp_Context_t* context) {
+    return RZ_Ctx_Set(RZ_CTX_MSG_DISPATCHERS, 0, context);
+}
+
+RZ_Status_t RZ_MsgDsp_InitTable() {
+    RZ_MsgDsp_t* byIndex[2] = {nullptr, nullptr};
+    RZ_Status_t status = RZ_STAT_SUCCESS;
+    for (const RZ_MsgDsp_Entry_t& entry : RZ_MsgDsp_Table) {
+        RZ_MsgDsp_t* dispatcher = DispatcherAt(byIndex, entry, &status);
+        if (!dispatcher) return status;
+        status = RZ_MsgDsp_AddEntry(dispatcher, &entry);
+        if (status != RZ_STAT_SUCCESS) return status;
+    }
+    for (const RZ_MsgDsp_Entry_t& entry : RZ_MsgDsp_Table) {
+        RZ_Uint16 address = 0;
+        status = RZ_Msg_GetAddress(entry.key, &address);
+        if (status != RZ_STAT_SUCCESS) return status;
+    }
+    return RZ_STAT_SUCCESS;
+}
+
+RZ_MsgDsp_t* RZ_MsgDsp_New(RZ_Uint32 type) {
+    RZ_ASSERT(type == RZ_MSG_PSQ_DSP || type == RZ_MSG_NATIVE_DSP);
+    RZ_MsgDsp_Context_t* context = RZ_MsgDsp_GetContext();
+    if (!context) return nullptr;
+    auto* dispatcher = static_cast<RZ_MsgDsp_t*>(RZ_Mem_Malloc(sizeof(RZ_MsgDsp_t)));
+    if (!dispatcher) return nullptr;
+    *dispatcher = {type, nullptr, nullptr, nullptr, nullptr, 0, nullptr, -1};
+    const bool started = type == RZ_MSG_PSQ_DSP ? StartPsq(dispatcher)
+                                                : RZ_MsgDsp_NativeAttach(dispatcher) == RZ_STAT_SUCCESS;
+    if (!started) {
+        RZ_Mem_Free(dispatcher);
+        return nullptr;
+    }
+    if (RZ_DS_Array_Append(context->dispatchers, dispatcher) != RZ_STAT_SUCCESS) {
+        if (type == RZ_MSG_PSQ_DSP) {
+            RZ_Psq_Delete(dispatcher->queue);
+            RZ_Osu_DeleteSignal(dispatcher->signal);
+        } else {
+            RZ_MsgDsp_NativeDetach(dispatcher);
+        }
+        RZ_Mem_Free(dispatcher);
+        return nullptr;
+    }
+    return dispatcher;
+}
+
+RZ_Status_t RZ_MsgDsp_AddEntry(RZ_MsgDsp_t* dispatcher, const RZ_MsgDsp_Entry_t* entry) {
+    RZ_ASSERT(dispatcher != nullptr && entry != nullptr);
+    auto* node = static_cast<RZ_MsgDsp_HandlerNode_t*>(RZ_Mem_Malloc(sizeof(RZ_MsgDsp_HandlerNode_t)));
+    if (!node) return RZ_STAT_OUT_OF_MEMORY;
+    *node = {nullptr, entry->type, entry->key, entry->handler};
+    RZ_MsgDsp_HandlerNode_t** at = &dispatcher->handlers;
+    while (*at) at = &(*at)->next;
+    *at = node;
+    return RZ_STAT_SUCCESS;
+}
+
+RZ_Status_t RZ_MsgDsp_Send(RZ_MsgDsp_t* dispatcher, RZ_Msg_t* msg) {
+    RZ_ASSERT(dispatcher != nullptr);
+    switch (dispatcher->type) {
+        case RZ_MSG_PSQ_DSP: RZ_Psq_AddTail(dispatcher->queue, msg); return RZ_STAT_SUCCESS;
+        case RZ_MSG_NATIVE_DSP: return RZ_MsgDsp_NativeSend(dispatcher, msg);
+        default: return RZ_STAT_UNEXPECTED_ERROR;
+    }
+}
+
+RZ_MsgDsp_t* RZ_MsgDsp_FindByKey(RZ_Uint32 key) {
+    RZ_MsgDsp_Context_t* context = RZ_MsgDsp_GetContext();
+    for (RZ_Uint16 i = 0; context && i < RZ_DS_Array_GetCount(context->dispatchers); ++i) {
+        auto* dispatcher = static_cast<RZ_MsgDsp_t*>(RZ_DS_Array_ElementAt(context->dispatchers, i));
+        for (const RZ_MsgDsp_HandlerNode_t* n = dispatcher->handlers; n; n = n->next)
+            if (n->key == key) return dispatcher;
+    }
+    return nullptr;
+}
+
+RZ_MsgDsp_t* RZ_MsgDsp_GetThisDispatcher() {
+    RZ_MsgDsp_Context_t* context = RZ_MsgDsp_GetContext();
+    const RZ_Uint32 task = RZ_Osu_GetCurrentThreadId();
+    for (RZ_Uint16 i = 0; context && i < RZ_DS_Array_GetCount(context->dispatchers); ++i) {
+        auto* dispatcher = static_cast<RZ_MsgDsp_t*>(RZ_DS_Array_ElementAt(context->dispatchers, i));
+        if (dispatcher->threadId == task) return dispatcher;
+    }
+    return nullptr;
+}
+
+RZ_Status_t RZ_MsgDsp_SetIdleFunc(RZ_MsgDsp_t* dispatcher, RZ_MsgDsp_IdleFunc_f func) {
+    RZ_ASSERT(dispatcher != nullptr);
+    RZ_ASSERT(func != nullptr);
+    dispatcher->func = func;
+    return RZ_STAT_SUCCESS;
+}
+
+RZ_Status_t RZ_MsgDsp_SetTimeout(RZ_MsgDsp_t* dispatcher, RZ_Int32 timeout) {
+    RZ_ASSERT(dispatcher != nullptr);
+    switch (dispatcher->type) {
+        case RZ_MSG_PSQ_DSP: dispatcher->timeout = timeout; return RZ_STAT_SUCCESS;
+        case RZ_MSG_NATIVE_DSP: RZ_MsgDsp_NativeSetTimeout(dispatcher, timeout); return RZ_STAT_SUCCESS;
+        default: return RZ_STAT_UNEXPECTED_ERROR;
+    }
+}
+
+RZ_Status_t RZ_MsgDsp_SetWindow(void* hwnd) {
+    RZ_MsgDsp_Context_t* context = RZ_MsgDsp_GetContext();
+    if (!context) return RZ_STAT_UNEXPECTED_ERROR;
+    context->hwnd = hwnd;
+    for (RZ_Uint16 i = 0; i < RZ_DS_Array_GetCount(context->dispatchers); ++i) {
+        auto* dispatcher = static_cast<RZ_MsgDsp_t*>(RZ_DS_Array_ElementAt(context->dispatchers, i));
+        if (!dispatcher->hwnd) dispatcher->hwnd = hwnd;
+    }
+    return RZ_STAT_SUCCESS;
+}
+
+bool RZ_MsgDsp_Dispatch(RZ_MsgDsp_t* dispatcher, RZ_Msg_t* msg) {
+    for (const RZ_MsgDsp_HandlerNode_t* n = dispatcher->handlers; n; n = n->next) {
+        if (n->type != msg->type) continue;
+        n->handler(msg);
+        return true;
+    }
+    return false;
+}
+
+void RZ_MsgDsp_PsqThread(void* argument) {
+    auto* dispatcher = static_cast<RZ_MsgDsp_t*>(argument);
+    RZ_Osu_NotifySignal(dispatcher->signal);
+    for (;;) {
+        auto* msg = static_cast<RZ_Msg_t*>(RZ_Psq_RemoveHead(dispatcher->queue));
+        if (!msg) {
+            if (RZ_Psq_Wait(dispatcher->queue, dispatcher->timeout) == RZ_STAT_WAIT_TIMEOUT && dispatcher->func)
+                dispatcher->func(nullptr);
+            continue;
+        }
+        RZ_Logger_Log(5, "Dispatching message - type = %d, tid = %d\n", msg->type, msg->tid);
+        RZ_MsgDsp_Dispatch(dispatcher, msg);
+    }
+}

@@ -1,0 +1,152 @@
+#include "runtime_harness.h"
+
+#include <atomic>
+#include <iterator>
+
+#include "BrowserApplication.h"
+#include "BrowserMessageHandlers.h"
+#include "MtcCtrlTask.h"
+#include "OptionsList.h"
+#include "cm_commgr.h"
+#include "cm_group.h"
+#include "cm_taskloop.h"
+#include "browser_test_support.h"
+#include "cm_timer.h"
+#include "os_mem.h"
+#include "rzx_msg.h"
+#include "rzx_msg_dsp.h"
+#include "rzx_msg_dsp_ujx.h"
+#include "rzx_osu_ujx.h"
+#include "zn.h"
+
+namespace brt {
+
+namespace {
+
+constexpr os_timer_id kGuardTimer = 3;
+constexpr os_timer_id kPollTimer = 4;
+constexpr os_timer_id kUiFrameworkTimer = 112;
+constexpr SimWord kGroupsDone = 1000;
+constexpr std::uint16_t kWaeWorkType = 300;
+
+CM_ComMgrDyn g_dyn;
+CM_ComMgrRecord g_list[8];
+std::uint16_t g_numbers[] = {246, 247, 248, 0};
+const CM_StartEntry kUiStart[] = {{BROWSER_APPLICATION_OBJECT, 0, browser_application_create},
+                                  {84, 0, options_list_create},
+                                  {0, 0, nullptr}};
+const CM_ComMgrInstance kUiInstance = {&g_dyn, g_list, kUiStart, g_numbers, "CM_UI", 8, 0, 17};
+const CM_TimerPair kUiTimers[] = {{kUiFrameworkTimer, CM_TIMER_KIND_SHORT}};
+
+Options g_options;
+void (*g_scenario)() = nullptr;
+
+int UiTimer(std::uint16_t os_timer) {
+    if (os_timer == RZ_OSU_UI_DISPATCHER_TIMER) {
+        RZ_MsgDsp_NativeTimerExpired();
+        return 1;
+    }
+    if (os_timer == kUiTestTimer) {
+        if (g_options.uiTestTimer) g_options.uiTestTimer();
+        return 1;
+    }
+    return 0;
+}
+
+const CM_TaskLoopConfig kUiLoop = {&kUiInstance, kUiTimers, std::size(kUiTimers), UiTimer, nullptr, nullptr};
+
+std::function<void()> g_waeWork;
+std::atomic<bool> g_waeDone{false};
+
+bool WaeWork(RZ_Msg_t* msg) {
+    if (msg->type != kWaeWorkType || !g_waeWork) return false;
+    g_waeWork();
+    g_waeWork = nullptr;
+    RZ_Msg_Delete(msg);
+    g_waeDone.store(true);
+    return true;
+}
+
+void UiTask() {
+    zn_init();
+    CM_TaskLoop_Init(kUiLoop);
+    browser_application_create(BROWSER_APPLICATION_OBJECT);
+    options_list_create(84);
+    browser_handler_hook_set(WaeWork);
+    for (SimWord w; (w = os_msg_receive()) != kGroupsDone;) CM_TaskLoop_Handle(kUiLoop, w);
+    g_scenario();
+    kt::finish();
+}
+
+const std::uint32_t kGroups[] = {24};
+void GroupsDone(const int* results, unsigned n) {
+    for (unsigned i = 0; i < n; ++i) EXPECT_EQ(results[i], 0) << "group " << kGroups[i];
+    os_msg_send_no_wait(kUiTask, kGroupsDone);
+}
+int NoOther(SimWord) { return 0; }
+
+}  // namespace
+
+bool pump_until(const std::function<bool()>& done) {
+    os_timer_start(kGuardTimer, 12000);
+    os_timer_start(kPollTimer, 10);
+    bool met = true;
+    for (CM_ComMgr_DrainLocalQueue(); !done(); CM_ComMgr_DrainLocalQueue()) {
+        const SimWord w = os_msg_receive();
+        if (w == CM_TIMER_WORD_FIRST + kGuardTimer) {
+            met = false;
+            break;
+        }
+        if (w == CM_TIMER_WORD_FIRST + kPollTimer)
+            os_timer_start(kPollTimer, 10);
+        else
+            CM_TaskLoop_Handle(kUiLoop, w);
+    }
+    os_timer_stop(kPollTimer);
+    os_timer_stop(kGuardTimer);
+    return met;
+}
+
+void pump_one() {
+    CM_ComMgr_DrainLocalQueue();
+    CM_TaskLoop_Handle(kUiLoop, os_msg_receive());
+}
+
+bool run_on_wae(const std::function<void()>& work) {
+    g_waeDone.store(false);
+    g_waeWork = work;
+    RZ_Uint16 ui = 0, wae = 0;
+    RZ_Msg_GetAddress(RZ_MSG_KEY_UI, &ui);
+    RZ_Msg_GetAddress(RZ_MSG_KEY_WAE, &wae);
+    RZ_Msg_t* msg = RZ_Msg_New(0, ui, wae, kWaeWorkType);
+    if (!msg || RZ_Msg_Send(msg) != RZ_STAT_SUCCESS) return false;
+    return pump_until([] { return g_waeDone.load(); });
+}
+
+std::uint32_t live_blocks() { return bt::LiveBlocks(); }
+
+int run(void (*scenario)(), const Options& options) {
+    g_scenario = scenario;
+    g_options = options;
+    mtc_standin_configure({kGroups, 1, GroupsDone, NoOther});
+    kt::Tables t;
+    t.task(kUiTask, "UI_TASK", UiTask, 100, 32, 8);
+    t.task(kWaeTask, "QN_WAE1_TASK", QN_WAE1_TASK_entry, 126, 15, 5);
+    t.task(kTimerTask, "QN_TIMER1_TASK", QN_TIMER1_TASK_entry, 127, 15, 5);
+    t.task(CM_MTC_TASK, "MTC_CTRL_TASK", MTC_CTRL_TASK_entry, 20, 16, 4);
+    if (options.taskA) t.task(kTestTaskA, "TEST_TASK_A", options.taskA, 110, 8, 4);
+    if (options.taskB) t.task(kTestTaskB, "TEST_TASK_B", options.taskB, 120, 8, 4);
+    t.timer(kGuardTimer, "GUARD", kUiTask);
+    t.timer(kPollTimer, "POLL", kUiTask);
+    t.timer(kUiTestTimer, "UI_TEST", kUiTask);
+    t.timer(kUiReferenceTimer, "UI_REFERENCE", kUiTask);
+    t.timer(kUiFrameworkTimer, "UI_CM_TIMER", kUiTask);
+    t.timer(RZ_OSU_UI_DISPATCHER_TIMER, "QN_TIMER0", kUiTask);
+    t.timer(RZ_OSU_WAE_DISPATCHER_TIMER, "QN_TIMER1", kWaeTask);
+    for (os_timer_id id = 138; id <= 144; ++id) t.timer(id, "QN_TIMER", kTimerTask);
+    t.timer(135, "QN_MS_TIMER", 255, 0);
+    kt::resume_order({kUiTask, kTimerTask, CM_MTC_TASK});
+    return kt::run_phone(t);
+}
+
+}  // namespace brt

@@ -1,0 +1,203 @@
+// The security information of a secure page: the secure test, equality,
+// key strengths, the fingerprint and the whole text for a test certificate,
+// in the English texts of the language pack.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "CertificateInterface.h"
+#include "SimConfig.h"
+#include "SslServer.h"
+#include "browser_test_support.h"
+#include "http_mem.h"
+#include "language_pack.h"
+#include "rzx_secinfo_ujx.h"
+#include "rzx_string.h"
+#include "text.h"
+#include "text_ids.h"
+
+namespace {
+
+using bt::S;
+
+struct Connection {
+    std::uint16_t keyBytes = 16;
+    std::uint16_t modulusBytes = 128;
+    std::uint16_t suite = 5;
+    std::uint8_t level = 0;
+    std::uint16_t size = SSL_SUBBLOCK_CONNECTION_SIZE;
+};
+
+void Put16(std::uint8_t* p, std::uint16_t v) {
+    p[0] = static_cast<std::uint8_t>(v >> 8);
+    p[1] = static_cast<std::uint8_t>(v);
+}
+
+// Security parts as the loader hands them over (HTTP memory, owned by the
+// record from then on); a null certificate leaves its part out.
+HTTP_Delegate_Security* Parts(const Connection* connection, cert_object* cert) {
+    static HTTP_Delegate_Security parts[8];
+    static int next = 0;
+    HTTP_Delegate_Security* s = &parts[next++ % 8];
+    *s = {1, nullptr, nullptr, nullptr};
+    if (connection) {
+        s->subBlockFE01 = static_cast<std::uint8_t*>(HTTP_Mem_Alloc(SSL_SUBBLOCK_CONNECTION_SIZE));
+        std::memset(s->subBlockFE01, 0, SSL_SUBBLOCK_CONNECTION_SIZE);
+        Put16(s->subBlockFE01, 0xFE01);
+        Put16(s->subBlockFE01 + 2, connection->size);
+        Put16(s->subBlockFE01 + SSL_SUBBLOCK_KEY_BYTES, connection->keyBytes);
+        Put16(s->subBlockFE01 + SSL_SUBBLOCK_MODULUS_BYTES, connection->modulusBytes);
+        Put16(s->subBlockFE01 + SSL_SUBBLOCK_CIPHER_SUITE, connection->suite);
+        s->subBlockFE01[SSL_SUBBLOCK_LEVEL] = connection->level;
+    }
+    if (cert) {
+        auto* block = static_cast<SSL_SubBlockCertificate*>(HTTP_Mem_Alloc(sizeof(SSL_SubBlockCertificate)));
+        std::memset(block, 0, sizeof *block);
+        Put16(block->id, 0xFF06);
+        Put16(block->length, sizeof *block);
+        block->certificate = cert;
+        s->subBlockFF06 = reinterpret_cast<std::uint8_t*>(block);
+    }
+    return s;
+}
+
+constexpr std::int32_t kDay = 86400;
+
+cert_object TestCertificate() {
+    cert_object c;
+    c.subject = "CN=shop.example.com";
+    c.issuer = "CN=Example Test CA";
+    c.validFrom = 31 * kDay + 9 * 3600;       // Feb 1, 2002
+    c.validTo = (365 + 364) * kDay + 1;        // Dec 31, 2003
+    for (int i = 0; i < 20; ++i) c.fingerprint.push_back(static_cast<std::uint8_t>(i * 13 + 10));
+    return c;
+}
+
+class SecurityInformation : public bt::BrowserLeakTest {
+protected:
+    void SetUp() override {
+        bt::BrowserLeakTest::SetUp();
+        text_current_language = 35;
+        text_records_use_for_test(nullptr, 0);
+        const char* home = std::getenv("R740_HOME");
+        SimConfigSetProperty("rundir", home ? (std::string(home) + "/").c_str() : "");
+        SimConfigSetProperty("language_pack", "mos_data.ppm");
+        ppm_unload_for_test();
+        text_cache_reset_for_test();
+        cert_ = cert_test_new(TestCertificate());
+        // The text library keeps its two buffers once made.
+        text_format(text_get(TEXT_ID(TXT_SECINFO_LABELS), text_current_language), 1);
+        TakeBaseline();
+    }
+    void TearDown() override {
+        cert_release(&cert_);
+        bt::BrowserLeakTest::TearDown();
+    }
+    // The record's text, freed.
+    static std::string Text(const RZ_SecInfo* info) {
+        RZ_Ucs2* text = RZ_SecInfo_GetText(info);
+        const std::string s = S(text);
+        RZ_Str_Delete(text);
+        return s;
+    }
+    cert_object* cert_ = nullptr;
+};
+
+TEST_F(SecurityInformation, TheWholeTextOfATestCertificate) {
+    const Connection connection;
+    RZ_SecInfo* info = RZ_SecInfo_New(Parts(&connection, cert_));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(Text(info),
+              "\nSecurity information\n"
+              "Holder: CN=shop.example.com\n"
+              "Issuer: CN=Example Test CA\n"
+              "Valid from: Feb 1, 2002\n"
+              "Valid until: Dec 31, 2003\n"
+              "Fingerprint: 0A:17:24:31:3E:4B:58:65:72:7F:8C:99:A6:B3:C0:CD:DA:E7:F4:01\n"
+              "Server key: 1024 bits (medium)\n"
+              "Encryption: RC4, 128-bit key\n"
+              "End of security information.");
+    RZ_SecInfo_Delete(info);
+
+    RZ_SecInfo* none = RZ_SecInfo_New(nullptr);
+    EXPECT_EQ(Text(none), "No security information is available for this page.");
+    RZ_SecInfo_Delete(none);
+}
+
+TEST_F(SecurityInformation, StrengthsCiphersLevelsAndTheFingerprint) {
+    struct Case {
+        Connection connection;
+        const char* key;
+        const char* encryption;
+        const char* level;  // the first line
+    };
+    const Case cases[] = {
+        {{16, 96, 5, 0}, "768 bits (weak)", "RC4, 128-bit key", ""},
+        {{16, 128, 47, 1}, "1024 bits (medium)", "AES, 128-bit key", "Certificate expired."},
+        {{32, 256, 53, 5}, "2048 bits (strong)", "AES, 256-bit key", "Certificate not trusted."},
+        {{16, 256, 10, 9}, "2048 bits (strong)", "", "Not fully secure."},
+    };
+    for (const Case& c : cases) {
+        RZ_SecInfo* info = RZ_SecInfo_New(Parts(&c.connection, cert_));
+        const std::string text = Text(info);
+        EXPECT_EQ(text.substr(0, text.find('\n')), c.level);
+        EXPECT_NE(text.find(std::string("\nServer key: ") + c.key + "\n"), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string("\nEncryption: ") + c.encryption + "\n"), std::string::npos) << text;
+        RZ_SecInfo_Delete(info);
+    }
+    // 20 bytes as 59 characters.
+    RZ_SecInfo* info = RZ_SecInfo_New(Parts(&cases[0].connection, cert_));
+    const std::string text = Text(info);
+    const auto at = text.find("Fingerprint: ") + 13;
+    EXPECT_EQ(text.find('\n', at) - at, 59u);
+    RZ_SecInfo_Delete(info);
+}
+
+TEST_F(SecurityInformation, SecureTestsAndEquality) {
+    const Connection full, degraded{16, 128, 5, 1}, shortBlock{16, 128, 5, 0, 18};
+    struct Case {
+        const char* what;
+        const Connection* connection;
+        bool withCertificate;
+        bool secure;
+    };
+    const Case cases[] = {{"level 0 with a certificate", &full, true, true},
+                          {"degraded", &degraded, true, false},
+                          {"no certificate", &full, false, false},
+                          {"no connection part", nullptr, true, false},
+                          {"a connection part too short", &shortBlock, true, false}};
+    for (const Case& c : cases) {
+        RZ_SecInfo* info = RZ_SecInfo_New(Parts(c.connection, c.withCertificate ? cert_ : nullptr));
+        EXPECT_EQ(RZ_SecInfo_IsSecure(info), c.secure) << c.what;
+        RZ_SecInfo_Delete(info);
+    }
+    EXPECT_FALSE(RZ_SecInfo_IsSecure(nullptr));
+
+    // The flag.
+    RZ_SecInfo* a = RZ_SecInfo_New(Parts(&full, cert_));
+    EXPECT_EQ(RZ_SecInfo_GetSecure(a), 0);
+    RZ_SecInfo_SetSecure(a, 1);
+    EXPECT_EQ(RZ_SecInfo_GetSecure(a), 1);
+    EXPECT_EQ(RZ_SecInfo_GetSecure(nullptr), 0);
+
+    // Equal texts from other parts are equal; another holder is not; no
+    // parts equal only no parts.
+    cert_object otherFields = TestCertificate();
+    otherFields.subject = "CN=other.example.com";
+    cert_object* other = cert_test_new(otherFields);
+    RZ_SecInfo* b = RZ_SecInfo_New(Parts(&full, cert_));
+    RZ_SecInfo* c = RZ_SecInfo_New(Parts(&full, other));
+    RZ_SecInfo* none1 = RZ_SecInfo_New(nullptr);
+    RZ_SecInfo* none2 = RZ_SecInfo_New(nullptr);
+    EXPECT_TRUE(RZ_SecInfo_Equal(a, b));
+    EXPECT_FALSE(RZ_SecInfo_Equal(a, c));
+    EXPECT_FALSE(RZ_SecInfo_Equal(a, none1));
+    EXPECT_FALSE(RZ_SecInfo_Equal(none1, a));
+    EXPECT_TRUE(RZ_SecInfo_Equal(none1, none2));
+    for (RZ_SecInfo* each : {a, b, c, none1, none2}) RZ_SecInfo_Delete(each);
+    cert_release(&other);
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#include "BrowserMessageHandlers.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "os.h"
+
+namespace {
+
+std::mutex g_lock;
+std::vector<BrowserHandlerCall> g_calls;
+std::atomic<bool (*)(RZ_Msg_t*)> g_hook{nullptr};
+
+RZ_Status_t Record(RZ_Msg_t* msg) {
+    if (auto hook = g_hook.load(); hook && hook(msg)) return RZ_STAT_SUCCESS;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_calls.push_back({msg->type, os_running_task_get()});
+    }
+    RZ_Msg_Delete(msg);
+    return RZ_STAT_SUCCESS;
+}
+
+}  // namespace
+
+#define RECORDING_HANDLER(name) \
+    RZ_Status_t name(RZ_Msg_t* msg) { return Record(msg); }
+
+RECORDING_HANDLER(RZ_Wml_Runresp)
+RECORDING_HANDLER(RZ_Wml_Abortresp)
+RECORDING_HANDLER(RZ_Wml_Getvarreq)
+RECORDING_HANDLER(RZ_Wml_Setvarreq)
+RECORDING_HANDLER(RZ_Wml_Prevreq)
+RECORDING_HANDLER(RZ_Wml_Newcontextreq)
+RECORDING_HANDLER(RZ_Wml_Goreq)
+RECORDING_HANDLER(RZ_Wml_Refreshreq)
+RECORDING_HANDLER(RZ_Wml_Continuereq)
+RECORDING_HANDLER(RZ_Wml_wp_makeCallReq)
+RECORDING_HANDLER(RZ_Wml_wp_sendDtmfReq)
+RECORDING_HANDLER(RZ_Wml_wp_addPBEntryReq)
+RECORDING_HANDLER(RZ_Wml_wtai_reservedReq)
+RECORDING_HANDLER(RZ_Wml_velto_locationInfoReq)
+RECORDING_HANDLER(RZ_Wml_Dialogalertreq)
+RECORDING_HANDLER(RZ_Wml_Notifyerrorreq)
+RECORDING_HANDLER(RZ_Wml_Dialogconfirmreq)
+RECORDING_HANDLER(RZ_Wml_Dialogpromptreq)
+RECORDING_HANDLER(RZ_Wml_Scriptfinishedreq)
+RECORDING_HANDLER(RZ_Wml_Dialoglistselectreq)
+RECORDING_HANDLER(RZ_Wml_Dialogwaepromptreq)
+RECORDING_HANDLER(RZ_Wml_Dialoginputpromptreq)
+RECORDING_HANDLER(RZ_WaitNote_HandleMessage)
+RECORDING_HANDLER(RZ_Script_runReq)
+RECORDING_HANDLER(RZ_Script_abortReq)
+RECORDING_HANDLER(RZ_Script_getVarResp)
+RECORDING_HANDLER(RZ_Script_setVarResp)
+RECORDING_HANDLER(RZ_Script_prevResp)
+RECORDING_HANDLER(RZ_Script_newContextResp)
+RECORDING_HANDLER(RZ_Script_goResp)
+RECORDING_HANDLER(RZ_Script_refreshResp)
+RECORDING_HANDLER(RZ_Script_resumeReq)
+RECORDING_HANDLER(RZ_Script_alertResp)
+RECORDING_HANDLER(RZ_Script_notifyErrorResp)
+RECORDING_HANDLER(RZ_Script_promptResp)
+RECORDING_HANDLER(RZ_Script_confirmResp)
+RECORDING_HANDLER(RZ_Script_finishResp)
+RECORDING_HANDLER(RZ_Script_continueResp)
+RECORDING_HANDLER(RZ_Script_wtaiResp)
+RECORDING_HANDLER(RZ_Script_dialogResp)
+RECORDING_HANDLER(RZ_Script_loaderGoneInd)
+
+std::vector<BrowserHandlerCall> browser_handler_calls() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_calls;
+}
+
+void browser_handler_calls_clear() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_calls.clear();
+}
+
+void browser_handler_hook_set(bool (*hook)(RZ_Msg_t* msg)) { g_hook.store(hook); }

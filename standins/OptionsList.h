@@ -1,0 +1,18 @@
+// Stand-in for the phone's options list (the common dialogs come later):
+// object 84 of the UI task, which takes the event 0x4291 with a list of
+// UCS-2 strings, their count and a flag, and records them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The create function of its start-table entry.
+void options_list_create(std::uint16_t object);
+
+struct OptionsListShown {
+    std::vector<std::u16string> strings;
+    std::uint32_t count;
+    std::uint32_t flag;
+};
+std::vector<OptionsListShown> options_list_shown();
