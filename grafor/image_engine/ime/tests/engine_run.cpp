@@ -44,6 +44,15 @@ void list_free(IME_TAGLIST* list) {
     ime_taglist_release(list);
 }
 
+bool take_chunk(IME_RESULT r, std::vector<Bytes>& chunks) {
+    if (r.step != IME_STEP_CHUNK) return false;
+    auto* chunk = reinterpret_cast<IME_ENCODED_CHUNK*>(r.value);
+    chunks.emplace_back(chunk->bytes, chunk->bytes + chunk->length);
+    ime_free(chunk->bytes);
+    ime_free(chunk);
+    return true;
+}
+
 Run decode(const Bytes& file, std::size_t chunk, int width, int height, std::uint8_t type, std::uint16_t prefill,
            std::uint32_t source_kind, IME_TAGLIST* list, long max_calls, bool keep_frames) {
     Run run;
@@ -93,6 +102,7 @@ Run decode(const Bytes& file, std::size_t chunk, int width, int height, std::uin
                 feed = &in;
             } else if (r.step == IME_STEP_IMAGE || r.step == IME_STEP_FRAME || r.step == IME_STEP_LAST_FRAME) {
                 if (keep_frames) run.frames.push_back(pixels);
+            } else if (take_chunk(r, run.chunks)) {
             } else if (r.step == IME_STEP_STOPPED) {
                 run.stops.push_back(r.value);
             } else if (r.step != IME_STEP_SLICE) {

@@ -25,13 +25,19 @@ struct Run {
     std::vector<std::vector<std::uint16_t>> frames;
     std::vector<std::uintptr_t> stops;  // values of step 4
     std::uint32_t most_steps = 0;       // most stage steps of one ime_process call
+    std::vector<Bytes> chunks;          // encoded output of steps 135 (conversions)
 };
+
+// Takes the encoded chunk of a step 135 into `chunks` and frees it; false
+// for any other step.
+bool take_chunk(IME_RESULT r, std::vector<Bytes>& chunks);
 
 // Decodes `file` fed in chunks of `chunk` bytes (0: whole) into a bitmap of
 // width x height and the pixmap type (8 or 9) prefilled with `prefill`,
 // through a caller-built list (operation 0x8000) holding tags 7 = 1 and
 // 8 = 1, or `list` when given. At most `max_calls` calls of ime_process;
-// the frames are kept unless `keep_frames` is false.
+// the frames are kept unless `keep_frames` is false. A conversion's list
+// leaves the bitmap untouched and hands its output to `chunks`.
 Run decode(const Bytes& file, std::size_t chunk, int width, int height, std::uint8_t type, std::uint16_t prefill,
            std::uint32_t source_kind = IME_SRC_DETECT, IME_TAGLIST* list = nullptr, long max_calls = 50000000,
            bool keep_frames = true);

@@ -1,5 +1,6 @@
 #include "jpeg_oracle.h"
 
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -38,10 +39,11 @@ void set_errors(jpeg_error_mgr* base) {
 
 // Reads the header and starts decoding at 1/denom with the fast integer
 // transform and no fancy upsampling.
-void start_decode(jpeg_decompress_struct* cinfo, const Bytes& file, int denom, bool raw) {
+void start_decode(jpeg_decompress_struct* cinfo, const Bytes& file, int denom, bool raw, bool ycc = false) {
     jpeg_create_decompress(cinfo);
     jpeg_mem_src(cinfo, file.data(), static_cast<unsigned long>(file.size()));
     jpeg_read_header(cinfo, TRUE);
+    if (ycc && cinfo->jpeg_color_space == JCS_YCbCr) cinfo->out_color_space = JCS_YCbCr;
     cinfo->scale_num = 1;
     cinfo->scale_denom = static_cast<unsigned int>(denom);
     cinfo->raw_data_out = raw ? TRUE : FALSE;
@@ -52,7 +54,7 @@ void start_decode(jpeg_decompress_struct* cinfo, const Bytes& file, int denom, b
 
 }  // namespace
 
-Bytes make_picture(int width, int height, int channels, uint32_t seed) {
+Bytes make_picture(int width, int height, int channels, uint32_t seed, bool smooth_colour) {
     Bytes out(static_cast<size_t>(width) * height * channels);
     uint32_t state = seed * 2654435761u + 1;
     auto rnd = [&state] {
@@ -61,12 +63,21 @@ Bytes make_picture(int width, int height, int channels, uint32_t seed) {
     };
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
+            const bool disc =
+                (x - width / 2) * (x - width / 2) + (y - height / 3) * (y - height / 3) < width * height / 16;
+            // Edges, the disc and the noise alike in every channel.
+            const int shift = smooth_colour ? ((x / 7 + y / 5) % 4 == 0 ? 50 : 0) + (disc ? -40 : 0) +
+                                                  static_cast<int>(rnd() % 24) - 12
+                                            : 0;
             for (int c = 0; c < channels; ++c) {
                 int v = (x * (3 + c) * 255) / (width + 1) / 2 + (y * (5 - c) * 255) / (height + 1) / 3;
-                if (((x / 7) + (y / 5) + c) % 4 == 0) v = 255 - v;   // edges
-                if ((x - width / 2) * (x - width / 2) + (y - height / 3) * (y - height / 3) < width * height / 16)
-                    v = (v + 90 * c) % 256;                          // a disc
-                v += static_cast<int>(rnd() % 24) - 12;                // noise
+                if (smooth_colour) {
+                    v = 80 + x * (1 + c) * 30 / (width + 1) + y * (3 - c) * 20 / (height + 1) + shift;
+                } else {
+                    if (((x / 7) + (y / 5) + c) % 4 == 0) v = 255 - v;  // edges
+                    if (disc) v = (v + 90 * c) % 256;                   // a disc
+                    v += static_cast<int>(rnd() % 24) - 12;             // noise
+                }
                 out[(static_cast<size_t>(y) * width + x) * channels + c] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
             }
         }
@@ -92,7 +103,7 @@ Bytes encode(const Bytes& pixels, int width, int height, const EncodeOptions& o)
     cinfo.image_width = static_cast<JDIMENSION>(width);
     cinfo.image_height = static_cast<JDIMENSION>(height);
     cinfo.input_components = o.components;
-    cinfo.in_color_space = o.components == 3 ? JCS_RGB : JCS_GRAYSCALE;
+    cinfo.in_color_space = o.components == 3 ? (o.ycc ? JCS_YCbCr : JCS_RGB) : JCS_GRAYSCALE;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, o.quality, TRUE);
     cinfo.dct_method = JDCT_IFAST;
@@ -172,7 +183,8 @@ RawImage decode_raw(const Bytes& file, int denom) {
     return out;
 }
 
-Bytes decode_pixels(const Bytes& file, int denom, int* width, int* height, int* components, int* warnings) {
+Bytes decode_pixels(const Bytes& file, int denom, int* width, int* height, int* components, int* warnings,
+                    bool ycc) {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
     Bytes out;
@@ -182,7 +194,7 @@ Bytes decode_pixels(const Bytes& file, int denom, int* width, int* height, int* 
         jpeg_destroy_decompress(&cinfo);
         return Bytes{};
     }
-    start_decode(&cinfo, file, denom, false);
+    start_decode(&cinfo, file, denom, false, ycc);
     *width = static_cast<int>(cinfo.output_width);
     *height = static_cast<int>(cinfo.output_height);
     *components = cinfo.output_components;
@@ -195,6 +207,17 @@ Bytes decode_pixels(const Bytes& file, int denom, int* width, int* height, int* 
     if (warnings) *warnings = static_cast<int>(err.base.num_warnings);
     jpeg_destroy_decompress(&cinfo);
     return out;
+}
+
+double psnr(const Bytes& got, const Bytes& want) {
+    if (got.size() != want.size() || got.empty()) return 0;
+    double sum = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+        const double d = static_cast<double>(got[i]) - want[i];
+        sum += d * d;
+    }
+    if (sum == 0) return 99;
+    return 10 * std::log10(255.0 * 255.0 * static_cast<double>(got.size()) / sum);
 }
 
 Coefficients read_coefficients(const Bytes& file) {

@@ -13,8 +13,10 @@ namespace jpeg_test {
 using Bytes = std::vector<uint8_t>;
 
 // A picture with smooth gradients, edges and noise, 3 bytes a pixel (RGB),
-// or 1 byte a pixel for grey.
-Bytes make_picture(int width, int height, int channels, uint32_t seed);
+// or 1 byte a pixel for grey. With `smooth_colour` its colour changes only
+// in the gradients: the edges, a disc and the noise shift every channel of
+// a pixel alike, and no sample reaches the ends of the range.
+Bytes make_picture(int width, int height, int channels, uint32_t seed, bool smooth_colour = false);
 
 struct EncodeOptions {
     int quality = 75;
@@ -24,6 +26,7 @@ struct EncodeOptions {
     int restart_interval = 0;     // in MCUs
     bool progressive = false;
     bool arithmetic = false;
+    bool ycc = false;             // the colour pixels are Y, Cb, Cr, not RGB
     bool jfif = true;
     bool adobe = false;           // an APP14 "Adobe" segment (transform 1)
     std::string comment;          // a COM segment when not empty
@@ -53,9 +56,14 @@ struct RawImage {
 // upsampling).
 RawImage decode_raw(const Bytes& file, int denom);
 
-// libjpeg-turbo's RGB or grey output at 1/denom; empty when it refuses the
-// file. `warnings` counts its warnings.
-Bytes decode_pixels(const Bytes& file, int denom, int* width, int* height, int* components, int* warnings = nullptr);
+// libjpeg-turbo's RGB (Y, Cb, Cr with `ycc`) or grey output at 1/denom;
+// empty when it refuses the file. `warnings` counts its warnings.
+Bytes decode_pixels(const Bytes& file, int denom, int* width, int* height, int* components, int* warnings = nullptr,
+                    bool ycc = false);
+
+// Peak signal-to-noise ratio of `got` against `want` in dB (99 when they
+// are equal, 0 when their sizes differ).
+double psnr(const Bytes& got, const Bytes& want);
 
 // Quantised coefficients per component, blocks in row order, 64 values in
 // natural order each.

@@ -344,7 +344,7 @@ bool has_alpha(const Bytes& file) {
     return r.type == 4 || r.type == 6 || r.trns;
 }
 
-std::vector<std::uint16_t> reference(const Bytes& file, bool keep_alpha) {
+Bytes rgba(const Bytes& file, bool keep_alpha, bool* alpha_kept) {
     const Read r = read_with_libpng(file);
     const int depth = r.depth;
     bool background = r.bkgd;
@@ -352,6 +352,7 @@ std::vector<std::uint16_t> reference(const Bytes& file, bool keep_alpha) {
     if (r.type == 3 && background && r.bkgd_value.index >= r.palette_entries) background = false;
     const bool alpha = (r.type == 4 || r.type == 6 || r.trns) && !(background && !keep_alpha);
     const bool composite = !alpha && background;
+    if (alpha_kept) *alpha_kept = alpha;
     std::uint8_t bg[3] = {0, 0, 0};
     if (composite) {
         if (r.type == 3) {
@@ -364,7 +365,7 @@ std::vector<std::uint16_t> reference(const Bytes& file, bool keep_alpha) {
             bg[2] = to8(r.bkgd_value.blue, depth);
         }
     }
-    std::vector<std::uint16_t> out;
+    Bytes out;
     for (png_uint_32 y = 0; y < r.height; ++y) {
         const png_byte* row = r.rows[y].data();
         for (png_uint_32 x = 0; x < r.width; ++x) {
@@ -413,9 +414,18 @@ std::vector<std::uint16_t> reference(const Bytes& file, bool keep_alpha) {
                 break;
             }
             }
-            out.push_back(pixel16(c[0], c[1], c[2], c[3], alpha));
+            out.insert(out.end(), c, c + 4);
         }
     }
+    return out;
+}
+
+std::vector<std::uint16_t> reference(const Bytes& file, bool keep_alpha) {
+    bool alpha = false;
+    const Bytes pixels = rgba(file, keep_alpha, &alpha);
+    std::vector<std::uint16_t> out;
+    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4)
+        out.push_back(pixel16(pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3], alpha));
     return out;
 }
 

@@ -62,6 +62,9 @@ Bytes with_data(const Bytes& file, const Bytes& data, const std::vector<std::siz
 // the palette rule, the transparency key and the blend onto the background
 // (alpha kept unless a background is given and `keep_alpha` is false).
 std::vector<std::uint16_t> reference(const Bytes& file, bool keep_alpha);
+// The same pixels with 8 bits a sample: red, green, blue and alpha (the
+// alpha means nothing unless `alpha_kept` receives true).
+Bytes rgba(const Bytes& file, bool keep_alpha, bool* alpha_kept = nullptr);
 // Whether the file gives pixels with alpha (a tRNS, or colour type 4 or 6).
 bool has_alpha(const Bytes& file);
 
