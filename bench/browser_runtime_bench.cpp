@@ -134,12 +134,3 @@ void BM_PhoneTaskMessagePingPong(benchmark::State& state) {
 BENCHMARK(BM_PhoneTaskMessagePingPong)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    // The phone's threads run for the life of the process.
-    std::_Exit(0);
-}

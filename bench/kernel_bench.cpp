@@ -135,12 +135,3 @@ void BM_TwoTickTimerLateness(benchmark::State& state) {
 BENCHMARK(BM_TwoTickTimerLateness)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    // The phone's threads run for the life of the process.
-    std::_Exit(0);
-}

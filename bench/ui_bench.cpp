@@ -157,12 +157,3 @@ void BM_BareFlush(benchmark::State& state) {
 BENCHMARK(BM_BareFlush);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    // The phone's threads run for the life of the process.
-    std::_Exit(0);
-}
