@@ -333,12 +333,3 @@ void BM_HundredByteRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_HundredByteRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    // The phone's threads run for the life of the process.
-    std::_Exit(0);
-}
