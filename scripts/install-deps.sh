@@ -16,6 +16,7 @@ PACKAGES=(
   libgif-dev python3-pil
   unicode-data libicu-dev libthai-dev
   python3
+  tshark libi18n-charset-perl
 )
 # Installed only as comparison oracles for tests; none of their services may
 # keep running afterwards.

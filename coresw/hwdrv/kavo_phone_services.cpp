@@ -7,7 +7,7 @@
 #include "MmsInboxPoller.h"
 #include "SimPhoneServices.h"
 #include "WapSettings.h"
-#include "WspHeaderCodec.h"
+#include "hcodec.h"
 #include "kavo_phone_main.h"
 #include "rzx_buffer.h"
 #include "rzx_mem_ujx.h"

@@ -30,7 +30,10 @@ char g_lastLoadedUrl[SIM_LAST_URL_BYTES];
 
 constexpr std::uint16_t kPushContentEvent = 0xDB54;
 constexpr std::size_t kTypeBytes = 100;
-constexpr std::uint8_t kWspCodePage = 0x20;
+// The WSP header codec: a block of headers only, and the body length that
+// the push path passes (the content's own length is not used).
+constexpr std::uint32_t kHeadersOnly = 1;
+constexpr std::uint32_t kPushBodyLength = 32;
 constexpr int kMmsContentType = 62;
 constexpr int kPushCharset = 4;
 constexpr int kPushMessage = 103;
@@ -519,18 +522,20 @@ void SimPushHeadersToText(const std::uint8_t* headers, std::size_t length, char*
     if (textLength) *textLength = 0;
     if (!text || size == 0) return;
     text[0] = '\0';
-    if (!headers || length > UINT32_MAX) return;
+    if (!headers || length > UINT16_MAX) return;
     std::vector<char> decoded(SIM_PUSH_TEXT_BYTES);
+    // Even results (warnings) are success here.
     const auto decode = [&](std::uint32_t flags, std::uint32_t* decodedLength) {
         *decodedLength = static_cast<std::uint32_t>(decoded.size());
-        const std::uint32_t result = SimPhone().headersDecode(headers, static_cast<std::uint32_t>(length),
-                                                              kWspCodePage, nullptr, 0, flags, decoded.data(),
-                                                              decodedLength);
-        return (result & 1) == 0 && *decodedLength > 0 && *decodedLength <= decoded.size();
+        const std::uint32_t result =
+            SimPhone().headersDecode(headers, static_cast<std::uint16_t>(length), kPushBodyLength, nullptr, 0, flags,
+                                     decoded.data(), decodedLength);
+        if (result & 1 || *decodedLength > decoded.size()) *decodedLength = 0;
+        return *decodedLength > 0;
     };
     // A block may or may not start with its content-type value.
     std::uint32_t decodedLength = 0;
-    if (!decode(HC_FLAG_NO_CONTENT_TYPE, &decodedLength) && !decode(0, &decodedLength)) return;
+    if (!decode(kHeadersOnly, &decodedLength) && !decode(0, &decodedLength)) return;
 
     std::size_t n = 0;
     bool inValue = false;

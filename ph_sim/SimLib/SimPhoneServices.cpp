@@ -79,13 +79,14 @@ int NoStoreReceive(int, const std::uint8_t*, std::size_t) {
     return 0;
 }
 
-std::uint32_t NoDecode(const std::uint8_t*, std::uint32_t, std::uint8_t, const void*, std::uint32_t, std::uint32_t,
-                       char*, std::uint32_t* outputSize) {
+std::uint32_t NoDecode(const std::uint8_t*, std::uint16_t, std::uint32_t, const HC_CodePage*, std::uint32_t,
+                       std::uint32_t, char*, std::uint32_t* outputSize) {
     Absent(Service::HeaderCodec);
     if (outputSize) *outputSize = 0;
     return 1;
 }
-std::uint32_t NoEncode(const char*, std::uint32_t, std::uint8_t, std::uint8_t*, std::uint32_t* outputSize) {
+std::uint32_t NoEncode(const char*, const HC_CodePage*, std::uint32_t, std::uint32_t, std::uint8_t*,
+                       std::uint32_t* outputSize) {
     Absent(Service::HeaderCodec);
     if (outputSize) *outputSize = 0;
     return 1;

@@ -37,8 +37,8 @@ constexpr std::size_t WAPSETT_FIELD_GATEWAY_ID = 3; // 16-bit word index of fiel
 std::uint16_t WapSettWord(const std::uint8_t* record, std::size_t index);
 void WapSettSetWord(std::uint8_t* record, std::size_t index, std::uint16_t value);
 
-// WSP header decoding: the block has no leading content-type value.
-constexpr std::uint32_t HC_FLAG_NO_CONTENT_TYPE = 1;
+// A code page of the WSP header codec beyond its own (the runtime names none).
+struct HC_CodePage;
 
 struct SimPhoneServices {
     // The browser's heap and byte buffers (null: no memory).
@@ -69,13 +69,16 @@ struct SimPhoneServices {
     int (*messageStoreReceive)(int kind, const std::uint8_t* pdu, std::size_t length);
 
     // The WSP header codec. Decoding writes "Name: value" lines ended by
-    // CR LF; `outputSize` holds the output's capacity and receives the
-    // length. A result with bit 0 set is a failure.
-    std::uint32_t (*headersDecode)(const std::uint8_t* headers, std::uint32_t length, std::uint8_t codePage,
-                                   const void* codePages, std::uint32_t codePageCount, std::uint32_t flags,
-                                   char* output, std::uint32_t* outputSize);
-    std::uint32_t (*headersEncode)(const char* text, std::uint32_t length, std::uint8_t codePage,
-                                   std::uint8_t* output, std::uint32_t* outputSize);
+    // CR LF (flags bit 0: the block has no leading Content-Type value; bit 1:
+    // stop at the first header that fails); encoding takes NUL-terminated
+    // lines (flags bit 0: Content-Type as any header, else its value first).
+    // `outputLength` holds the output's capacity and receives the length.
+    // Results: 0 success, odd an error, even non-zero success with warnings.
+    std::uint32_t (*headersDecode)(const std::uint8_t* input, std::uint16_t inputLength, std::uint32_t bodyLength,
+                                   const HC_CodePage* pages, std::uint32_t pageCount, std::uint32_t flags,
+                                   char* output, std::uint32_t* outputLength);
+    std::uint32_t (*headersEncode)(const char* text, const HC_CodePage* pages, std::uint32_t pageCount,
+                                   std::uint32_t flags, std::uint8_t* output, std::uint32_t* outputLength);
 
     // Simple events from host threads to the UI task, and the phone memory
     // blocks that carry their arguments; a post gives 0 when posted (the UI

@@ -308,8 +308,8 @@ std::uint8_t* SimHeadersToWsp(const char* text, std::size_t length, std::size_t*
     auto* encoded = static_cast<std::uint8_t*>(std::malloc(SIM_WSP_HEADER_BYTES));
     if (!encoded) return nullptr;
     std::uint32_t size = SIM_WSP_HEADER_BYTES;
-    if (SimPhone().headersEncode(expanded.data(), static_cast<std::uint32_t>(expanded.size()), 0x20, encoded,
-                                 &size) & 1) {
+    // Any result but 0, warnings included, rejects the headers.
+    if (SimPhone().headersEncode(expanded.c_str(), nullptr, 0, 0, encoded, &size) != 0) {
         std::free(encoded);
         return nullptr;
     }

@@ -288,11 +288,9 @@ TEST_F(BrowserTest, PushedContentGoesToThePhone) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].word, 0xDB54);
     auto* buffer = reinterpret_cast<RZ_Buffer*>(events[0].args[0]);
-    // The headers as the WSP encoder gets them: a space after each colon and
-    // CR LF line ends (the encoder stand-in copies them).
-    const std::string encoded = "Content-Type:  text/plain\r\n";
-    ASSERT_EQ(buffer->length, encoded.size());
-    EXPECT_EQ(std::memcmp(buffer->data, encoded.data(), encoded.size()), 0);
+    // The headers WSP-encoded: the Content-Type value first (text/plain).
+    ASSERT_EQ(buffer->length, 1u);
+    EXPECT_EQ(buffer->data[0], 0x83);
     EXPECT_EQ(events[0].args[2], 3u);
     EXPECT_EQ(std::memcmp(reinterpret_cast<void*>(events[0].args[1]), content, 3), 0);
     RZ_Buffer_Free(buffer);

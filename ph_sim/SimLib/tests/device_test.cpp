@@ -378,7 +378,9 @@ TEST(PushHeadersTest, BinaryHeadersBecomeCompactLines) {
         {"text field",
          {'X', '-', 'A', 0, ' ', ' ', 'v', ' ', 'a', ':', 'b', 0},
          "X-A:v a:b\n"},
-        {"undecodable", {0xAE, 0xFF}, ""},
+        // Headers only, nothing converts; with its content-type value the
+        // unknown field is dropped.
+        {"undecodable", {0xAE, 0xFF}, "Content-Type:application/vnd.wap.sic\n"},
         {"truncated text", {'X', '-', 'A'}, ""},
         {"empty", {}, ""},
     };

@@ -146,4 +146,45 @@ TEST_F(PhoneServicesTest, ATableFillsTheEntriesItSets) {
     EXPECT_EQ(g_posted.size(), 1u);
 }
 
+// The push path: headers the host pushes with content reach the phone WSP-
+// encoded, and the phone's WSP headers come back to the host as text. A
+// header the codec cannot convert (a warning included) rejects the push.
+std::vector<std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>>> g_pushed;
+int RecordPush(std::uint16_t word, SimWord a1, SimWord a2, SimWord a3) {
+    EXPECT_EQ(word, 0xDB54);
+    auto* headers = reinterpret_cast<RZ_Buffer*>(a1);
+    auto* content = reinterpret_cast<std::uint8_t*>(a2);
+    g_pushed.emplace_back(std::vector<std::uint8_t>(headers->data, headers->data + headers->length),
+                          std::vector<std::uint8_t>(content, content + a3));
+    SimPhone().bufferFree(headers);
+    SimPhone().uiEventBlockFree(content);
+    return 0;
+}
+
+TEST_F(PhoneServicesTest, PushedHeadersGoEncodedAndComeBackAsText) {
+    g_pushed.clear();
+    SimPhoneServices table = SimPhone();  // the phone's own, as registered
+    table.uiEventBlockAlloc = [](std::size_t n) { return std::malloc(n); };
+    table.uiEventBlockFree = std::free;
+    table.uiEventPost = RecordPush;
+    SimPhoneServicesRegister(&table);
+
+    const std::uint8_t content[] = {0x02, 0x05, 0x6A};
+    const char headers[] = "Content-Type:application/vnd.wap.sic\nX-Wap-Application-Id:4\nContent-Length:3";
+    SimPushContentDeliver(headers, sizeof headers - 1, content, sizeof content);
+    ASSERT_EQ(g_pushed.size(), 1u);
+    EXPECT_EQ(g_pushed[0].first, (std::vector<std::uint8_t>{0xAE, 0xAF, 0x84, 0x8D, 0x83}));
+    EXPECT_EQ(g_pushed[0].second, (std::vector<std::uint8_t>(content, content + 3)));
+    char text[256];
+    std::size_t length = 0;
+    SimPushHeadersToText(g_pushed[0].first.data(), g_pushed[0].first.size(), text, sizeof text, &length);
+    EXPECT_STREQ(text, "Content-Type:application/vnd.wap.sic\nX-Wap-Application-Id:4\nContent-Length:3\n");
+
+    for (const char* bad : {"Allow:fly", "Age:soon", "no colon"}) {
+        SimPushContentDeliver(bad, std::strlen(bad), content, sizeof content);
+        EXPECT_EQ(g_pushed.size(), 1u) << bad;
+    }
+    EXPECT_EQ(std::count(g_warnings.begin(), g_warnings.end(), std::string("Invalid Headers or Data")), 3);
+}
+
 }  // namespace

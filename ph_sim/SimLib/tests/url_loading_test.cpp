@@ -297,7 +297,8 @@ TEST(UrlTextTest, ContentTypesAndHeaders) {
     std::size_t length = 0;
     std::uint8_t* wsp = SimHeadersToWsp("A:1\nB:2", 7, &length);
     ASSERT_NE(wsp, nullptr);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(wsp), length), "A: 1\r\nB: 2\r\n");
+    // No Content-Type line: a 0x00 first, then the text-named headers.
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(wsp), length), std::string("\0A\0001\0B\0002\0", 9));
     std::free(wsp);
     const std::string huge(SIM_WSP_HEADER_BYTES, ':');
     EXPECT_EQ(SimHeadersToWsp(huge.c_str(), huge.size(), &length), nullptr);

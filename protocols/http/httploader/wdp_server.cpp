@@ -4,14 +4,19 @@
 #include <cstring>
 
 #include "SimTrace.h"
-#include "WapStackConfig.h"
-#include "WdpCore.h"
 #include "cm_commgr.h"
 #include "cm_timer.h"
 #include "os_mem.h"
+#include "wap_stack_config.h"
+#include "wdp_core.h"
 #include "wdp_messages.h"
 
 namespace {
+
+constexpr char kBanner[] =
+    "R740 WDP server 1.0: WAP datagrams over GSM short messages, WAP-259-WDP with WCMP and segments";
+static_assert(sizeof kBanner == 95);
+const WapServerVersion kVersion = {{1, 0, 0, 0, 6, 9}, kBanner};
 
 WDPServer g_server;
 WDPServer* g_instance = nullptr;
@@ -162,7 +167,7 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
         case WDP_RESOURCE << 8 | WDP_HANDLE_ADDRESS_REQ:
             HandleRequest<WDP_HandleAddressRecord>(o, sender, p, n, 9, wdp_handle_address_req_unpack);
             break;
-        case WDP_RESOURCE << 8 | 0xF0: wap_stack_wdp_common(o, sender, p); break;
+        case WDP_RESOURCE << 8 | COMM_MESSAGE: WDPServer_HandleCommonMessage(o, sender, p); break;
         case 0x0203:
         case 0x0208: WDP_Core_SmsMessage(key, sender, p); return 0;  // the adapter owns it
         default:
@@ -190,4 +195,15 @@ std::uint8_t* KmfMsg_Copy(const std::uint8_t* payload) {
     std::uint8_t* m = CM_KMFMes_Alloc(n);
     if (m) std::memcpy(m, payload, n);
     return m;
+}
+
+void WDPServer_HandleCommonMessage(void* server, void* sender, const std::uint8_t* payload) {
+    switch (wap_stack_common_id(payload)) {
+        case 0x01:
+        case 0x04:
+        case 0x08: break;  // accepted without an answer
+        case COMM_SERVER_VERSION_GET_REQ: wap_stack_version_resp(server, sender, payload, kVersion); break;
+        case COMM_KMF_VERSION_GET_REQ: wap_stack_kmf_version_resp(server, sender, payload); break;
+        default: wap_stack_not_identified(server, sender, payload); break;
+    }
 }

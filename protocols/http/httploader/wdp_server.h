@@ -23,5 +23,7 @@ void WDPServer_Create(std::uint16_t object);
 WDPServer* WDPServer_Get();
 void* WDPServer_CurrentSender();
 std::uint32_t WDPServer_Timer();
+// The answer to a common message of resource 0x26.
+void WDPServer_HandleCommonMessage(void* server, void* sender, const std::uint8_t* payload);
 // A copy of a message: a new KMF message with the same payload.
 std::uint8_t* KmfMsg_Copy(const std::uint8_t* payload);

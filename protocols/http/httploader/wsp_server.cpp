@@ -2,17 +2,20 @@
 
 #include <cstring>
 
-#include "WapStackConfig.h"
-#include "WspClLayer.h"
+#include "SimTrace.h"
 #include "cm_commgr.h"
 #include "os_mem.h"
+#include "wap_event.h"
+#include "wap_stack_config.h"
 #include "wdp_messages.h"
+#include "wsp_cl.h"
 
 namespace {
 
 constexpr std::uint8_t kHeld = 4;
-const std::uint8_t kVersion[6] = {2, 0, 0, 2, 10, 7};
-constexpr const char* kBanner = "WSP server, connectionless push";
+constexpr char kBanner[] = "R740 WSP server 2.0: connectionless push over WDP (WAP-230-WSP).";
+static_assert(sizeof kBanner == 65);
+const WapServerVersion kVersion = {{2, 0, 0, 2, 10, 7}, kBanner};
 
 struct PushPort {
     std::uint8_t kind;
@@ -84,16 +87,22 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     const auto key = static_cast<std::uint16_t>(a3);
     if (key == (WDP_RESOURCE << 8 | WDP_UNITDATA_IND)) {
         auto* r = static_cast<WDP_UnitdataRecord*>(os_block_alloc(sizeof(WDP_UnitdataRecord)));
+        WAP_Event* event = nullptr;
         if (r && wdp_unitdata_ind_unpack(p, kmf_payload_available(p), r) && ooc_send0(sender, CL_IS_LOCAL) &&
             (!r->data || os_block_known(r->data))) {
-            WSP_CL_HandleEvent(self, r);
+            event = wap_event_new(WSP_CL_UNITDATA_EVENT, r);
+        }
+        if (event) {
+            event->sender = sender;
+            event->tid = p[0];
+            WSP_CL_HandleEvent(self, event);
         } else if (r) {
             os_block_dealloc(r);
         }
     } else if (key == (WSP_RESOURCE << 8 | WSP_INIT_PUSH_RECEIVE_REQ)) {
         InitPushReceive(self, p, sender);
     } else if ((key >> 8) == WSP_RESOURCE) {
-        wap_stack_common_answer(self, sender, p, kVersion, kBanner);
+        WSPServer_HandleCommonMessage(self, p, p - KMF_HEADER_SIZE, key, sender);
     }
     CM_KMFMes_Free(p);
     return 0;
@@ -108,7 +117,27 @@ const OocClass WSPServer_Class = {&WSPServer_Class, &ConnLayer_Class, kEvents, 3
 
 void WSPServer_Initialize(std::uint16_t object) { ooc_new(&WSPServer_Class, &g_server, object, WSP_RESOURCE); }
 
-void WSPServer_SendMessage(void* server, WSP_Event* event) {
+void WSPServer_HandleCommonMessage(void* server, const std::uint8_t* payload, const std::uint8_t*, std::uint16_t key,
+                                   void* sender) {
+    char line[96];
+    if (key == (WSP_RESOURCE << 8 | COMM_MESSAGE)) {
+        const std::uint8_t common = wap_stack_common_id(payload);
+        if (common == COMM_SERVER_VERSION_GET_REQ) {
+            SimDebugPrintf("Got COMM_SERVER_VERSION_GET_REQ");
+            wap_stack_version_resp(server, sender, payload, kVersion);
+            return;
+        }
+        std::snprintf(line, sizeof line, "not identified common message received, Resource and Message = %d # %d",
+                      key >> 8, common);
+    } else {
+        std::snprintf(line, sizeof line, "unknown message received, Resource and Message = %d # %d", key >> 8,
+                      key & 0xFF);
+    }
+    SimDebugPrintf("%s", line);
+    wap_stack_not_identified(server, sender, payload);
+}
+
+void WSPServer_SendMessage(void* server, WAP_Event* event) {
     auto* self = static_cast<WSPServer*>(server);
     if (event && event->id == WSP_PUSH_EVENT) {
         auto* push = static_cast<WSP_PushRecord*>(event->data);

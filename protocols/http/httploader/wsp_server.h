@@ -8,7 +8,7 @@
 
 #include "cm_connlayer.h"
 
-struct WSP_Event;
+struct WAP_Event;
 
 constexpr std::uint8_t WSP_RESOURCE = 0x29;
 constexpr std::uint16_t WSP_SERVER_OBJECT = 0x35;
@@ -40,4 +40,10 @@ struct WSPPushInd {
 extern const OocClass WSPServer_Class;
 
 void WSPServer_Initialize(std::uint16_t object);
-void WSPServer_SendMessage(void* server, WSP_Event* event);
+// Delivers a push event (0x2944) to the registered client, or frees the
+// push when none is registered; ignores other events; releases the event.
+void WSPServer_SendMessage(void* server, WAP_Event* event);
+// The answer to a common message (key 0x29F0) or any other message of the
+// server's resource it does not handle.
+void WSPServer_HandleCommonMessage(void* server, const std::uint8_t* payload, const std::uint8_t* header,
+                                   std::uint16_t key, void* sender);

@@ -11,15 +11,6 @@
 #include "os_mem.h"
 #include "wdp_messages.h"
 
-// The codec's blocks come from the plain heap here, each of its exact size.
-void* os_block_alloc(std::uint32_t size) { return std::malloc(size ? size : 1); }
-void os_block_dealloc(void* block) { std::free(block); }
-std::uint8_t* CM_KMFMes_Alloc(std::uint32_t n) {
-    auto* h = static_cast<std::uint8_t*>(std::calloc(1, KMF_HEADER_SIZE + n));
-    return h + KMF_HEADER_SIZE;
-}
-std::uint16_t CM_KMFMes_SetLength(std::uint8_t*, std::uint16_t n) { return n; }
-
 namespace {
 
 template <class Rec>

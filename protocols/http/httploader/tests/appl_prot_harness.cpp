@@ -5,6 +5,7 @@
 #include <map>
 
 #include "MtcCtrlTask.h"
+#include "SmsServer.h"
 #include "cm_commgr.h"
 #include "cm_group.h"
 #include "cm_taskloop.h"
@@ -43,6 +44,10 @@ constexpr os_timer_id kClientTimers = 136;  // the framework timers of the clien
 const CM_TimerPair kTimers[] = {{kClientTimers, CM_TIMER_KIND_SHORT}};
 const CM_TaskLoopConfig kLoop = {&kInstance, kTimers, 1, nullptr, nullptr, nullptr};
 
+// The SMS server's fixed object number, served by the client task here.
+constexpr std::uint16_t kSmsObject = 0x50;
+std::uint8_t g_objects[0x140];
+
 void (*g_scenario)() = nullptr;
 std::vector<std::uint16_t> g_sent;
 
@@ -62,6 +67,7 @@ void ClientTask() {
         CM_ComMgr_Register(c, 0, 0);
         CM_ComMgr_SetReady(c);
     }
+    sms_server_standin_create(kSmsObject);  // the WDP server's bearer
     for (SimWord w; (w = os_msg_receive()) != kGroupsDone;) CM_TaskLoop_Handle(kLoop, w);
     g_scenario();
     kt::finish();
@@ -154,7 +160,12 @@ int run(void (*scenario)()) {
     t.timer(kPollTimer, "POLL", kClientTask);
     t.timer(kClientTimers, "UI_CM_TIMER", kClientTask);
     kt::resume_order({kClientTask, kApplProt, CM_MTC_TASK});
-    return kt::run_phone(t);
+    for (std::uint16_t o = 0; o < sizeof g_objects; ++o) g_objects[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
+    g_objects[kSmsObject] = kClientTask;
+    zn_object_table_use(g_objects, sizeof g_objects);
+    const int result = kt::run_phone(t);
+    zn_object_table_use(nullptr, 0);  // the phone's own table
+    return result;
 }
 
 }  // namespace apt

@@ -1,7 +1,7 @@
 // APPL_PROT_TASK started through its groups (17 and 18) by the state-control
 // stand-in, beside a client task (the UI task's id) whose test objects play
-// the servers' clients. A scenario runs in the client task; every wait is
-// bounded by a minute of phone time.
+// the servers' clients and which hosts the SMS server stand-in. A scenario
+// runs in the client task; every wait is bounded by a minute of phone time.
 #pragma once
 
 #include <gtest/gtest.h>

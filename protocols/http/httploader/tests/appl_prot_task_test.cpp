@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "HttpServerMessages.h"
-#include "WdpCore.h"
+#include "SmsServer.h"
 #include "appl_prot_harness.h"
 #include "cm_commgr.h"
 #include "cm_timer.h"
 #include "http_server.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
+#include "wdp_core.h"
 #include "wdp_messages.h"
 #include "wdp_server.h"
 #include "wsp_server.h"
@@ -100,16 +101,11 @@ void HttpServerDispatch() {
 }
 
 void WdpServer() {
-    std::vector<WdpCoreSeen>& core = wdp_core_standin_seen();
-    core.clear();
-
-    // Mode byte 3 reaches the core as 1; the client is on this device.
+    // Mode byte 3 reaches the core as 1: the answer carries the mode.
     send(&c1, WDP_RESOURCE, msg(WDP_HANDLE_REQ, {3}, 54));
     ASSERT_TRUE(apt::pump([] { return key_count(c1.got, 0x2600 | WDP_HANDLE_OK_RESP) == 1; }));
-    ASSERT_EQ(core.size(), 1u);
-    EXPECT_EQ(core[0].kind, 1);
-    EXPECT_EQ(core[0].mode, 1);
-    EXPECT_EQ(core[0].remote, 0);
+    const std::uint8_t handle = c1.got.back().bytes[2];
+    EXPECT_EQ(c1.got.back().bytes[3], 1);
 
     // An inline send on a handle never opened: status 5, its data freed.
     ASSERT_TRUE(apt::settle());
@@ -127,35 +123,33 @@ void WdpServer() {
     EXPECT_EQ(c1.got.back().bytes[2], 1);
     EXPECT_EQ(c1.got.back().bytes[3], WDP_HANDLE_RELEASE_REQ);
 
-    // On an open handle the core's retry timer runs on OS timer 134 and
-    // comes back as event 78.
-    wdp_core_standin_retry_on_send(true);
-    wdp_core_standin_open(9);
-    send(&c1, WDP_RESOURCE, msg(WDP_UNITDATA_INLINE_REQ, {9, 0, 0, 1, 'a'}));
+    // On an open handle a failed short message starts the retry timer on
+    // OS timer 134; its expiry sends the message again, marked repeated.
+    std::vector<SmsStandinSeen>& sms = sms_standin_seen();
+    sms.clear();
+    sms_standin_fail_next(1, 1, 21);
+    send(&c1, WDP_RESOURCE, msg(WDP_UNITDATA_INLINE_REQ, {handle, 0, 0, 1, 'a'}));
     ASSERT_TRUE(apt::pump([] { return key_count(c1.got, 0x2600 | WDP_UNITDATA_OK_RESP) == 1; }));
-    EXPECT_EQ(CM_Timer_OsTimerOf(WDPServer_Timer()), 134);
-    EXPECT_TRUE(apt::poll([&core] { return !core.empty() && core.back().kind == 78; }));
-    wdp_core_standin_retry_on_send(false);
+    EXPECT_TRUE(apt::poll([] { return CM_Timer_OsTimerOf(WDPServer_Timer()) == 134; }));
+    ASSERT_TRUE(apt::pump([] { return key_count(c1.got, 0x2600 | WDP_UNITDATA_SENT_IND) == 1; }));
+    ASSERT_EQ(sms.size(), 2u);
+    EXPECT_EQ(sms[0].bytes[4], 0);
+    EXPECT_EQ(sms[1].bytes[4], 1);
 }
 
 void PushReception() {
-    std::vector<WdpCoreSeen>& core = wdp_core_standin_seen();
-    core.clear();
-
-    // Port 80: no WDP handle, but answered. Port 2948: one handle request
-    // of kind 1 with the port bytes 0x0B 0x84.
+    // Port 80: no WDP handle, but answered. Port 2948: one handle of the
+    // short-message bearer.
     send(&c1, WSP_RESOURCE, Registration(80));
     ASSERT_TRUE(apt::pump([] { return key_count(c1.got, kPushResp) == 1; }));
     ASSERT_TRUE(apt::settle());
-    EXPECT_TRUE(core.empty());
+    EXPECT_EQ(wdp_handle_for_port(80), nullptr);
     send(&c1, WSP_RESOURCE, Registration(2948));
     ASSERT_TRUE(apt::pump([] { return key_count(c1.got, kPushResp) == 2; }));
     ASSERT_TRUE(apt::settle());
-    ASSERT_EQ(core.size(), 1u);
-    EXPECT_EQ(core[0].kind, 1);
-    EXPECT_EQ(core[0].mode, 1);
-    EXPECT_EQ(core[0].port[0], 0x0B);
-    EXPECT_EQ(core[0].port[1], 0x84);
+    const WdpHandle* push = wdp_handle_for_port(2948);
+    ASSERT_NE(push, nullptr);
+    EXPECT_EQ(push->bearer, 1);
 
     // A Push PDU reaches the client as WSPPushInd with headers and body.
     Datagram({0x01, 0x06, 0x02, 0xC4, 0xAF, 'h', 'i'});
@@ -186,10 +180,48 @@ void PushReception() {
     EXPECT_EQ(apt::live_blocks(), base);
 }
 
+// The common messages of the WSP and WDP servers.
+void CommonMessages() {
+    const auto answer = [](std::uint8_t resource, std::initializer_list<std::uint8_t> rest) {
+        const std::uint16_t key = static_cast<std::uint16_t>(resource << 8 | 0xF0);
+        const std::size_t before = key_count(c1.got, key);
+        send(&c1, resource, msg(0xF0, rest));
+        EXPECT_TRUE(apt::pump([&] { return key_count(c1.got, key) == before + 1; }));
+        return c1.got.back().bytes;
+    };
+    std::vector<std::uint8_t> a = answer(WSP_RESOURCE, {0x02});
+    ASSERT_EQ(a.size(), 137u);
+    EXPECT_EQ(a[2], 0x03);
+    EXPECT_EQ(std::vector<std::uint8_t>(a.begin() + 3, a.begin() + 9), (std::vector<std::uint8_t>{2, 0, 0, 2, 10, 7}));
+    EXPECT_EQ(a[9], 65);
+    EXPECT_EQ(std::strlen(reinterpret_cast<const char*>(&a[10])), 64u);
+    a = answer(WDP_RESOURCE, {0x02});
+    EXPECT_EQ(std::vector<std::uint8_t>(a.begin() + 3, a.begin() + 9), (std::vector<std::uint8_t>{1, 0, 0, 0, 6, 9}));
+    EXPECT_EQ(a[9], 95);
+    EXPECT_EQ(std::strlen(reinterpret_cast<const char*>(&a[10])), 94u);
+    a = answer(WDP_RESOURCE, {0x12});
+    EXPECT_EQ(a, (std::vector<std::uint8_t>{0, 0xF0, 0x13, 1, 0, 0, 0, 0}));
+    a = answer(WDP_RESOURCE, {0x55});
+    EXPECT_EQ(a, (std::vector<std::uint8_t>{0, 0xF0, 0x01, 0xF0, 0, 0x55, 0, 0}));
+
+    // Common ids 1, 4 and 8 of the WDP server get no answer.
+    const std::size_t wdp = key_count(c1.got, 0x26F0);
+    for (std::uint8_t id : {0x01, 0x04, 0x08}) send(&c1, WDP_RESOURCE, msg(0xF0, {id}));
+    ASSERT_TRUE(apt::settle());
+    EXPECT_EQ(key_count(c1.got, 0x26F0), wdp);
+
+    // A message id 0xF2 followed by 0xF2 0xF2 0x05: the count 2 and 0x05.
+    const std::size_t before = key_count(c1.got, 0x29F0);
+    send(&c1, WSP_RESOURCE, msg(0xF2, {0xF2, 0xF2, 0x05}));
+    ASSERT_TRUE(apt::pump([before] { return key_count(c1.got, 0x29F0) == before + 1; }));
+    EXPECT_EQ(c1.got.back().bytes, (std::vector<std::uint8_t>{0, 0xF0, 0x01, 0xF2, 2, 0x05, 0, 0}));
+}
+
 void ServersScenario() {
     HttpServerDispatch();
     WdpServer();
     PushReception();
+    CommonMessages();
 }
 
 TEST(ApplProtTask, TimersDispatchWdpAndPush) { EXPECT_EQ(apt::run(ServersScenario), 0); }

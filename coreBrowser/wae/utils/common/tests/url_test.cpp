@@ -2,11 +2,14 @@
 // 3986's examples, making relative, the access check and escaping.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "browser_test_support.h"
 #include "rzx_string.h"
 #include "rzx_url_utils.h"
+#include "rfc3986_examples.h"
 
 namespace {
 
@@ -213,66 +216,14 @@ TEST_F(BrowserUrl, Building) {
     EXPECT_EQ(out, nullptr);
 }
 
-// RFC 3986 section 5.4 against the base "http://a/b/c/d;p?q". Where the
-// browser follows RFC 2396 (a query-only reference keeps the directory,
-// excess ".." fails, "/./" and "/../" in an absolute path stay) or refuses
-// the empty reference, the expectation says so.
+// RFC 3986 section 5.4 against the base "http://a/b/c/d;p?q", with the
+// browser's RFC 2396 results. The empty reference is a bad URL; the other
+// failures are excess "..".
 TEST_F(BrowserUrl, ResolveRelativeOverTheRfcExamples) {
-    struct Case {
-        const char* reference;
-        const char* result;  // null: the status below
-        RZ_Status_t status = RZ_STAT_SUCCESS;
-    };
-    const Case cases[] = {
-        // Normal examples.
-        {"g:h", "g:h"},
-        {"g", "http://a/b/c/g"},
-        {"./g", "http://a/b/c/g"},
-        {"g/", "http://a/b/c/g/"},
-        {"/g", "http://a/g"},
-        {"//g", "http://g"},
-        {"?y", "http://a/b/c/?y"},  // RFC 3986: http://a/b/c/d;p?y
-        {"g?y", "http://a/b/c/g?y"},
-        {"#s", "http://a/b/c/d;p?q#s"},
-        {"g#s", "http://a/b/c/g#s"},
-        {"g?y#s", "http://a/b/c/g?y#s"},
-        {";x", "http://a/b/c/;x"},
-        {"g;x", "http://a/b/c/g;x"},
-        {"g;x?y#s", "http://a/b/c/g;x?y#s"},
-        {"", nullptr, RZ_STAT_BAD_URL},  // RFC 3986: the base itself
-        {".", "http://a/b/c/"},
-        {"./", "http://a/b/c/"},
-        {"..", "http://a/b/"},
-        {"../", "http://a/b/"},
-        {"../g", "http://a/b/g"},
-        {"../..", "http://a/"},
-        {"../../", "http://a/"},
-        {"../../g", "http://a/g"},
-        // Abnormal examples.
-        {"../../../g", nullptr, RZ_STAT_FAILURE},     // RFC 3986: http://a/g
-        {"../../../../g", nullptr, RZ_STAT_FAILURE},  // RFC 3986: http://a/g
-        {"/./g", "http://a/./g"},                     // RFC 3986: http://a/g
-        {"/../g", "http://a/../g"},                   // RFC 3986: http://a/g
-        {"g.", "http://a/b/c/g."},
-        {".g", "http://a/b/c/.g"},
-        {"g..", "http://a/b/c/g.."},
-        {"..g", "http://a/b/c/..g"},
-        {"./../g", "http://a/b/g"},
-        {"./g/.", "http://a/b/c/g/"},
-        {"g/./h", "http://a/b/c/g/h"},
-        {"g/../h", "http://a/b/c/h"},
-        {"g;x=1/./y", "http://a/b/c/g;x=1/y"},
-        {"g;x=1/../y", "http://a/b/c/y"},
-        {"g?y/./x", "http://a/b/c/g?y/./x"},
-        {"g?y/../x", "http://a/b/c/g?y/../x"},
-        {"g#s/./x", "http://a/b/c/g#s/./x"},
-        {"g#s/../x", "http://a/b/c/g#s/../x"},
-        {"http:g", "http:g"},
-        // And the browser's own.
-        {"././g", "http://a/b/c/g"},
-    };
-    const std::u16string base = U("http://a/b/c/d;p?q");
-    for (const Case& c : cases) {
+    std::vector<url_examples::Resolution> cases(std::begin(url_examples::kRfc3986), std::end(url_examples::kRfc3986));
+    cases.push_back({"././g", "http://a/b/c/g"});  // and the browser's own
+    const std::u16string base = U(url_examples::kBase);
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.reference);
         RZ_Ucs2* out = reinterpret_cast<RZ_Ucs2*>(1);
         const RZ_Status_t status = RZ_Url_ResolveRelative(P(base), P(U(c.reference)), &out);
@@ -280,7 +231,7 @@ TEST_F(BrowserUrl, ResolveRelativeOverTheRfcExamples) {
             EXPECT_EQ(status, RZ_STAT_SUCCESS);
             EXPECT_EQ(S(out), c.result);
         } else {
-            EXPECT_EQ(status, c.status);
+            EXPECT_EQ(status, *c.reference ? RZ_STAT_FAILURE : RZ_STAT_BAD_URL);
             EXPECT_EQ(out, nullptr);
         }
         RZ_Str_Delete(out);

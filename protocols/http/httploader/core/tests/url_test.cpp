@@ -5,6 +5,7 @@
 
 #include "http_test_support.h"
 #include "http_url.h"
+#include "rfc3986_examples.h"
 
 namespace {
 
@@ -172,63 +173,14 @@ TEST(HttpUrl, ComposeAndMerge) {
 }
 
 // Every example of RFC 3986 section 5.4. Resolution follows RFC 2396 with
-// this splitter, so six of them differ from RFC 3986's results.
+// this splitter, so six of them differ from RFC 3986's results; a failed
+// resolution gives 7.
 TEST(HttpUrl, ResolvesTheExamplesOfRfc3986) {
-    const char* base = "http://a/b/c/d;p?q";
-    const struct {
-        const char* reference;
-        const char* expected;  // null: the resolution fails (7)
-    } cases[] = {
-        // Normal examples.
-        {"g:h", "g:h"},
-        {"g", "http://a/b/c/g"},
-        {"./g", "http://a/b/c/g"},
-        {"g/", "http://a/b/c/g/"},
-        {"/g", "http://a/g"},
-        {"//g", "http://g"},
-        {"?y", "http://a/b/c/?y"},  // RFC 3986: http://a/b/c/d;p?y
-        {"g?y", "http://a/b/c/g?y"},
-        {"#s", "http://a/b/c/d;p?q#s"},
-        {"g#s", "http://a/b/c/g#s"},
-        {"g?y#s", "http://a/b/c/g?y#s"},
-        {";x", "http://a/b/c/;x"},
-        {"g;x", "http://a/b/c/g;x"},
-        {"g;x?y#s", "http://a/b/c/g;x?y#s"},
-        {"", nullptr},  // RFC 3986: the base; an empty URL is invalid here
-        {".", "http://a/b/c/"},
-        {"./", "http://a/b/c/"},
-        {"..", "http://a/b/"},
-        {"../", "http://a/b/"},
-        {"../g", "http://a/b/g"},
-        {"../..", "http://a/"},
-        {"../../", "http://a/"},
-        {"../../g", "http://a/g"},
-        // Abnormal examples.
-        {"../../../g", nullptr},     // RFC 3986: http://a/g
-        {"../../../../g", nullptr},  // RFC 3986: http://a/g
-        {"/./g", "http://a/./g"},    // RFC 3986: http://a/g
-        {"/../g", "http://a/../g"},  // RFC 3986: http://a/g
-        {"g.", "http://a/b/c/g."},
-        {".g", "http://a/b/c/.g"},
-        {"g..", "http://a/b/c/g.."},
-        {"..g", "http://a/b/c/..g"},
-        {"./../g", "http://a/b/g"},
-        {"./g/.", "http://a/b/c/g/"},
-        {"g/./h", "http://a/b/c/g/h"},
-        {"g/../h", "http://a/b/c/h"},
-        {"g;x=1/./y", "http://a/b/c/g;x=1/y"},
-        {"g;x=1/../y", "http://a/b/c/y"},
-        {"g?y/./x", "http://a/b/c/g?y/./x"},
-        {"g?y/../x", "http://a/b/c/g?y/../x"},
-        {"g#s/./x", "http://a/b/c/g#s/./x"},
-        {"g#s/../x", "http://a/b/c/g#s/../x"},
-        {"http:g", "http:g"},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : url_examples::kRfc3986) {
         char* text = nullptr;
-        const std::uint32_t status = HTTP_Url_Resolve(base, c.reference, &text);
-        EXPECT_EQ(status, c.expected ? 1u : HTTP_URL_INVALID) << '"' << c.reference << '"';
-        EXPECT_EQ(Take(text), c.expected ? c.expected : "<null>") << '"' << c.reference << '"';
+        const std::uint32_t status = HTTP_Url_Resolve(url_examples::kBase, c.reference, &text);
+        EXPECT_EQ(status, c.result ? 1u : HTTP_URL_INVALID) << '"' << c.reference << '"';
+        EXPECT_EQ(Take(text), c.result ? c.result : "<null>") << '"' << c.reference << '"';
     }
 }
 

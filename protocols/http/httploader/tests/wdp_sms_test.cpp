@@ -1,0 +1,455 @@
+// The WDP server over short messages on running tasks, with the SMS server
+// stand-in in the client task: push reception through the WSP server,
+// reassembly, WCMP in delivery reports, text headers, segmentation, retries,
+// port choice and receive states.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "SmsServer.h"
+#include "appl_prot_harness.h"
+#include "coding.h"
+#include "hcodec.h"
+#include "kmf_msg.h"
+#include "os_mem.h"
+#include "wdp_core.h"
+#include "wdp_messages.h"
+#include "wdp_sms.h"
+#include "wsp_server.h"
+
+namespace {
+
+using apt::c1;
+using apt::c2;
+using apt::key_count;
+using apt::msg;
+using apt::send;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint16_t kPushInd = WSP_RESOURCE << 8 | WSP_PUSH_IND;
+constexpr std::uint16_t kReport = SMS_RESOURCE << 8 | SMS_DELIVERY_REPORT;
+constexpr std::uint16_t kSendReq = SMS_RESOURCE << 8 | SMS_SEND_REQ;
+constexpr std::uint16_t kWdp = WDP_RESOURCE << 8;
+
+SmsAddress Number(const char* digits) {
+    SmsAddress a{};
+    a.length = static_cast<std::uint8_t>(code_number_to_address(a.bytes, digits));
+    a.bytes[1] = CODE_TON_INTERNATIONAL;
+    return a;
+}
+
+// A received 8-bit message with the user data header elements and data.
+SmsMessage Sms8(const Bytes& header, const Bytes& data) {
+    SmsMessage m{};
+    m.firstOctet = header.empty() ? 0x04 : 0x44;
+    m.dcs = 0xF5;
+    m.party = Number("358401234567");
+    m.centre = Number("358405202000");
+    const std::uint8_t timeStamp[7] = {0x42, 0x10, 0x51, 0x21, 0x43, 0x65, 0x80};
+    std::memcpy(m.timeStamp, timeStamp, 7);
+    Bytes ud;
+    if (!header.empty()) {
+        ud.push_back(static_cast<std::uint8_t>(header.size()));
+        ud.insert(ud.end(), header.begin(), header.end());
+    }
+    ud.insert(ud.end(), data.begin(), data.end());
+    m.octets = m.characters = static_cast<std::uint8_t>(ud.size());
+    if (!ud.empty()) std::memcpy(m.userData, ud.data(), ud.size());
+    return m;
+}
+
+// A received 7-bit text without a user data header.
+SmsMessage Sms7(const std::string& text) {
+    SmsMessage m = Sms8({}, {});
+    m.firstOctet = 0x04;
+    m.dcs = 0x00;
+    m.characters = static_cast<std::uint8_t>(text.size());
+    m.octets = static_cast<std::uint8_t>(
+        code_gsm7_pack(m.userData, reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<int>(text.size())));
+    return m;
+}
+
+Bytes Ports(std::uint16_t destination, std::uint16_t source) {
+    return {0x05, 4, static_cast<std::uint8_t>(destination >> 8), static_cast<std::uint8_t>(destination),
+            static_cast<std::uint8_t>(source >> 8), static_cast<std::uint8_t>(source)};
+}
+Bytes Concat(std::uint8_t reference, std::uint8_t total, std::uint8_t sequence) {
+    return {0x00, 3, reference, total, sequence};
+}
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The messages the SMS server got of one kind.
+std::vector<Bytes> Seen(std::uint16_t key) {
+    std::vector<Bytes> out;
+    for (const SmsStandinSeen& s : sms_standin_seen()) {
+        if (s.key == key) out.push_back(s.bytes);
+    }
+    return out;
+}
+
+// The WCMP message a delivery report carries (empty: none).
+Bytes Wcmp(const Bytes& report) {
+    const std::uint8_t* data;
+    std::size_t length;
+    EXPECT_TRUE(sms_delivery_report_user_data(report.data(), report.size(), &data, &length));
+    if (length < 3) return {};
+    EXPECT_EQ(data[1], 0x09);  // the WCMP element
+    return Bytes(data + 3, data + std::min<std::size_t>(length, 3u + data[2]));
+}
+
+// Injects and waits until the WDP server has sent its delivery report.
+void Inject(const SmsMessage& m) {
+    const std::size_t before = Seen(kReport).size();
+    sms_standin_inject(m);
+    ASSERT_TRUE(apt::pump([before] { return Seen(kReport).size() == before + 1; }));
+}
+
+std::uint16_t Be16(const Bytes& b, std::size_t at) { return static_cast<std::uint16_t>(b[at] << 8 | b[at + 1]); }
+
+// Binds a handle for `client` (port 0: any); the OK answer.
+Bytes Bind(apt::Client& client, std::uint16_t port, std::uint8_t options = 0) {
+    WDP_HandleReqRecord r{};
+    r.mode = 1;
+    r.params[2] = options;
+    r.params[3] = static_cast<std::uint8_t>(port >> 8);
+    r.params[4] = static_cast<std::uint8_t>(port);
+    const std::size_t before = key_count(client.got, kWdp | WDP_HANDLE_OK_RESP);
+    send(&client, WDP_RESOURCE, wdp_handle_req_pack(WDP_HANDLE_REQ, &r));
+    EXPECT_TRUE(apt::pump([&] { return key_count(client.got, kWdp | WDP_HANDLE_OK_RESP) == before + 1; }));
+    return client.got.back().bytes;
+}
+
+// Sends a datagram from c1 on its handle to port 0x23F4 of a number,
+// from port 0xC002; the handle is bound on first use.
+void SendDatagram(std::uint8_t coding, const Bytes& data) {
+    static std::uint8_t handle = 0;
+    if (!handle) {
+        WDP_HandleReqRecord b{};
+        b.mode = 1;
+        const std::uint8_t params[5] = {0x23, 0xF4, 0, 0xC0, 0x02};
+        std::memcpy(b.params, params, sizeof params);
+        const SmsAddress destination = Number("358401234567"), centre = Number("358405202000");
+        std::memcpy(b.field12, destination.bytes, destination.length);
+        b.addressLen = centre.length;
+        std::memcpy(b.address, centre.bytes, centre.length);
+        const std::size_t before = key_count(c1.got, kWdp | WDP_HANDLE_OK_RESP);
+        send(&c1, WDP_RESOURCE, wdp_handle_req_pack(WDP_HANDLE_REQ, &b));
+        ASSERT_TRUE(apt::pump([&] { return key_count(c1.got, kWdp | WDP_HANDLE_OK_RESP) == before + 1; }));
+        handle = c1.got.back().bytes[2];
+    }
+    WDP_SendRecord r{};
+    r.form = handle;
+    r.byte3 = coding;
+    r.dataLength = static_cast<std::uint16_t>(data.size());
+    r.data = static_cast<std::uint8_t*>(os_block_alloc(static_cast<std::uint32_t>(data.size())));
+    std::memcpy(r.data, data.data(), data.size());
+    send(&c1, WDP_RESOURCE, wdp_unitdata_inline_req_pack(WDP_UNITDATA_INLINE_REQ, &r));
+}
+
+// The user data lengths (octets, characters) of the send requests.
+std::vector<std::pair<int, int>> Sizes(const std::vector<Bytes>& requests) {
+    std::vector<std::pair<int, int>> out;
+    for (const Bytes& b : requests) {
+        SmsMessage m;
+        EXPECT_TRUE(sms_send_req_unpack(b.data(), b.size(), &m));
+        out.emplace_back(m.octets, m.characters);
+    }
+    return out;
+}
+
+void PushWithoutClient() {
+    // A push while no client is registered at the WSP server is freed.
+    ASSERT_TRUE(apt::settle());
+    const std::uint32_t base = apt::live_blocks();
+    WDP_UnitdataRecord r{};
+    r.dataLength = 5;
+    r.data = static_cast<std::uint8_t*>(os_block_alloc(5));
+    const std::uint8_t pdu[5] = {1, 6, 1, 0x83, 'x'};
+    std::memcpy(r.data, pdu, 5);
+    apt::send_as(&c2, WSP_RESOURCE, WDP_RESOURCE, wdp_unitdata_ind_pack(WDP_UNITDATA_IND, &r));
+    ASSERT_TRUE(apt::settle());
+    EXPECT_EQ(key_count(c1.got, kPushInd) + key_count(c2.got, kPushInd), 0u);
+    EXPECT_EQ(apt::live_blocks(), base);
+}
+
+void UnboundPortAndWcmp() {
+    // No handle for port 2948 yet: WCMP destination unreachable (51, port
+    // unreachable 4) in the report, not again for the same message.
+    const SmsMessage m = Sms8(Ports(2948, 9200), {1, 6, 0});
+    Inject(m);
+    Bytes wcmp = Wcmp(Seen(kReport).back());
+    ASSERT_GE(wcmp.size(), 6u);
+    EXPECT_EQ(wcmp[0], 51);
+    EXPECT_EQ(wcmp[1], 4);
+    EXPECT_EQ(Be16(wcmp, 2), 2948);
+    EXPECT_EQ(Be16(wcmp, 4), 9200);
+    Inject(m);
+    EXPECT_TRUE(Wcmp(Seen(kReport).back()).empty());
+
+    // 24 segments are too many: WCMP message too big (60, 0).
+    Inject(Sms8(Ports(2948, 9200) + Concat(7, 24, 1), {1, 2, 3}));
+    wcmp = Wcmp(Seen(kReport).back());
+    ASSERT_GE(wcmp.size(), 2u);
+    EXPECT_EQ(wcmp[0], 60);
+    EXPECT_EQ(wcmp[1], 0);
+
+    // An echo request comes back as an echo reply with its identifier,
+    // sequence number and data.
+    Inject(Sms8({0x09, 9, 178, 0, 0x12, 0x34, 0x00, 0x07, 'p', 'n', 'g'}, {}));
+    EXPECT_EQ(Wcmp(Seen(kReport).back()), (Bytes{179, 0, 0x12, 0x34, 0x00, 0x07, 'p', 'n', 'g'}));
+}
+
+void PushInSegments() {
+    // The push client registers; a Push PDU arrives in three 8-bit segments,
+    // out of order, and reaches it with its headers and body.
+    std::uint8_t* reg = msg(WSP_INIT_PUSH_RECEIVE_REQ, {0, 0});
+    const std::uint16_t port = 2948;
+    std::memcpy(reg + 2, &port, 2);
+    send(&c1, WSP_RESOURCE, reg);
+    ASSERT_TRUE(apt::pump([] { return key_count(c1.got, WSP_RESOURCE << 8 | WSP_INIT_PUSH_RECEIVE_RESP) == 1; }));
+    ASSERT_TRUE(apt::settle());
+
+    std::uint8_t headers[64];
+    std::uint32_t headersLength = sizeof headers;
+    ASSERT_EQ(HC_EncodeHeaders("Content-Type: application/vnd.wap.sic\r\nX-Wap-Application-Id: 4\r\n", nullptr, 0, 0,
+                               headers, &headersLength),
+              0u);
+    Bytes pdu = {0x25, 0x06, static_cast<std::uint8_t>(headersLength)};
+    pdu.insert(pdu.end(), headers, headers + headersLength);
+    Bytes body(300);
+    for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<std::uint8_t>(i * 7);
+    pdu = pdu + body;
+    const auto part = [&](unsigned k) {
+        const std::size_t from = (k - 1) * 128;
+        return Bytes(pdu.begin() + static_cast<long>(from),
+                     pdu.begin() + static_cast<long>(std::min(pdu.size(), from + 128)));
+    };
+    for (unsigned k : {3u, 1u, 2u}) {
+        Inject(Sms8(Ports(2948, 9200) + Concat(0x41, 3, static_cast<std::uint8_t>(k)), part(k)));
+        EXPECT_TRUE(Wcmp(Seen(kReport).back()).empty());
+        EXPECT_EQ(Seen(kReport).back()[2], 0);  // positive
+    }
+    ASSERT_TRUE(apt::pump([] { return key_count(c1.got, kPushInd) == 1; }));
+    WSPPushInd ind{};
+    std::memcpy(&ind, c1.got.back().bytes.data(), sizeof ind);
+    ASSERT_EQ(ind.headersLen, headersLength);
+    ASSERT_EQ(ind.bodyLength, body.size());
+    EXPECT_EQ(Bytes(ind.body, ind.body + ind.bodyLength), body);
+    char text[256];
+    std::uint32_t textLength = sizeof text;
+    EXPECT_EQ(HC_DecodeHeaders(ind.headers, ind.headersLen, 32, nullptr, 0, 0, text, &textLength), 0u);
+    EXPECT_EQ(std::string(text, textLength),
+              "Content-Type: application/vnd.wap.sic\r\nX-Wap-Application-Id: 4\r\n");
+    os_block_dealloc(ind.headers);
+    os_block_dealloc(ind.body);
+}
+
+void TextHeaderAndReceiveStates() {
+    // "//SCKL23F4 hello" delivers "hello" to port 0x23F4.
+    const Bytes ok = Bind(c2, 0x23F4);
+    const std::uint8_t handle = ok[2];
+    EXPECT_EQ(Be16(ok, 5), 0x23F4);
+    Inject(Sms7("//SCKL23F4 hello"));
+    ASSERT_TRUE(apt::pump([] { return key_count(c2.got, kWdp | WDP_UNITDATA_IND) == 1; }));
+    WDP_UnitdataRecord u{};
+    const Bytes& ind = c2.got.back().bytes;
+    ASSERT_NE(wdp_unitdata_ind_unpack(ind.data(), ind.size(), &u), nullptr);
+    EXPECT_EQ(u.handle, handle);
+    EXPECT_EQ(u.coding, WDP_CODING_7BIT);
+    ASSERT_EQ(u.dataLength, 5);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(u.data), 5), "hello");
+    os_block_dealloc(u.data);
+
+    // Marked full: a message is refused with cause 22 (and the client told);
+    // unmarking tells the SMS server that memory is available.
+    send(&c2, WDP_RESOURCE, msg(WDP_HANDLE_MARK_REQ, {handle, WDP_RECV_FULL}));
+    ASSERT_TRUE(apt::pump([] { return key_count(c2.got, kWdp | WDP_HANDLE_MARK_RESP) == 1; }));
+    Inject(Sms7("//SCKL23F4 again"));
+    EXPECT_EQ(Seen(kReport).back()[2], 1);
+    EXPECT_EQ(Seen(kReport).back()[3], 22);
+    ASSERT_TRUE(apt::pump([] { return key_count(c2.got, kWdp | WDP_UNITDATA_ERROR_IND) == 1; }));
+    EXPECT_EQ(c2.got.back().bytes[6], 10);
+    send(&c2, WDP_RESOURCE, msg(WDP_HANDLE_UNMARK_REQ, {handle}));
+    ASSERT_TRUE(apt::pump([] { return key_count(c2.got, kWdp | WDP_HANDLE_UNMARK_RESP) == 1; }));
+    EXPECT_EQ(c2.got.back().bytes[4], 0);
+    EXPECT_EQ(Seen(SMS_RESOURCE << 8 | SMS_MEMORY_AVAILABLE).size(), 1u);
+
+    // A WCMP port-unreachable about a datagram sent from 0x23F4 reaches the
+    // handle's client as an error indication; it is not answered by WCMP.
+    const std::size_t errors = key_count(c2.got, kWdp | WDP_UNITDATA_ERROR_IND);
+    Inject(Sms8({0x09, 10, 51, 4, 0x0B, 0x84, 0x23, 0xF4, 0, 0, 0, 0}, {}));
+    EXPECT_TRUE(Wcmp(Seen(kReport).back()).empty());
+    ASSERT_TRUE(apt::pump([errors] { return key_count(c2.got, kWdp | WDP_UNITDATA_ERROR_IND) == errors + 1; }));
+    EXPECT_EQ(c2.got.back().bytes[6], 51);
+
+    // Binds without a port get the highest free ports from 65000 down.
+    EXPECT_EQ(Be16(Bind(c2, 0), 5), 65000);
+    EXPECT_EQ(Be16(Bind(c2, 0), 5), 64999);
+}
+
+void TextHeaders() {
+    // Text headers among the leading "//" words, 8-bit ports after "//SCK",
+    // and business cards; the header word and its blank are removed.
+    Bind(c2, 0xF4);
+    Bind(c2, 5501);
+    const struct {
+        const char* text;
+        const char* delivered;  // null: no port, not delivered
+    } cases[] = {
+        {"//SCKF4 hi", "hi"},
+        {"//abc //SCKL23F4 word", "//abc word"},
+        {"//SCKL23F4", ""},
+        {"Business Card N:x", "Business Card N:x"},
+        {"//SCKL23G4 x", nullptr},   // not hexadecimal
+        {"//SCKL23F40 x", nullptr},  // five digits
+        {"hello //SCKL23F4", nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::size_t before = key_count(c2.got, kWdp | WDP_UNITDATA_IND);
+        Inject(Sms7(c.text));
+        EXPECT_TRUE(Wcmp(Seen(kReport).back()).empty()) << c.text;
+        ASSERT_TRUE(apt::settle());
+        ASSERT_EQ(key_count(c2.got, kWdp | WDP_UNITDATA_IND), before + (c.delivered ? 1 : 0)) << c.text;
+        if (!c.delivered) continue;
+        const auto got = std::find_if(c2.got.rbegin(), c2.got.rend(),
+                                      [](const apt::Got& g) { return g.key == (kWdp | WDP_UNITDATA_IND); });
+        WDP_UnitdataRecord u{};
+        ASSERT_NE(wdp_unitdata_ind_unpack(got->bytes.data(), got->bytes.size(), &u), nullptr);
+        EXPECT_EQ(u.data ? std::string(reinterpret_cast<char*>(u.data), u.dataLength) : "", c.delivered) << c.text;
+        if (u.data) os_block_dealloc(u.data);
+    }
+}
+
+void RemoteOnly() {
+    // A handle with option bit 3 takes datagrams only from its remote port
+    // and number; numbers match digit by digit from the end over the
+    // shorter one. With option bit 1 a datagram comes with its ports,
+    // originator, service centre and time stamp.
+    WDP_HandleReqRecord b{};
+    b.mode = 1;
+    const std::uint8_t params[5] = {0x23, 0xF0, WDP_OPT_REMOTE_ONLY | WDP_OPT_ORIGIN, 0x24, 0x00};
+    std::memcpy(b.params, params, sizeof params);
+    const SmsAddress remote = Number("358401234567");
+    std::memcpy(b.field12, remote.bytes, remote.length);
+    const std::size_t bound = key_count(c2.got, kWdp | WDP_HANDLE_OK_RESP);
+    send(&c2, WDP_RESOURCE, wdp_handle_req_pack(WDP_HANDLE_REQ, &b));
+    ASSERT_TRUE(apt::pump([bound] { return key_count(c2.got, kWdp | WDP_HANDLE_OK_RESP) == bound + 1; }));
+    const struct {
+        const char* from;
+        std::uint16_t sourcePort;
+        bool delivered;
+    } cases[] = {
+        {"358401234567", 0x23F0, true},
+        {"401234567", 0x23F0, true},       // national, without the country code
+        {"358401234568", 0x23F0, false},   // another number
+        {"0401234567", 0x23F0, false},     // a trunk prefix is a digit of its own
+        {"358401234567", 0x23F1, false},   // another port
+    };
+    for (const auto& c : cases) {
+        const std::size_t before = key_count(c2.got, kWdp | WDP_UNITDATA_IND);
+        SmsMessage m = Sms8(Ports(0x2400, c.sourcePort), {'x'});
+        m.party = Number(c.from);
+        Inject(m);
+        EXPECT_EQ(Seen(kReport).back()[2], 0) << c.from;
+        ASSERT_TRUE(apt::settle());
+        ASSERT_EQ(key_count(c2.got, kWdp | WDP_UNITDATA_IND), before + (c.delivered ? 1 : 0)) << c.from;
+        if (!c.delivered) continue;
+        const auto got = std::find_if(c2.got.rbegin(), c2.got.rend(),
+                                      [](const apt::Got& g) { return g.key == (kWdp | WDP_UNITDATA_IND); });
+        WDP_UnitdataRecord u{};
+        ASSERT_NE(wdp_unitdata_ind_unpack(got->bytes.data(), got->bytes.size(), &u), nullptr);
+        EXPECT_EQ(Bytes(u.data, u.data + u.dataLength), Bytes{'x'});
+        os_block_dealloc(u.data);
+        EXPECT_EQ(u.hasAddress, 1);
+        EXPECT_EQ(Bytes(u.six, u.six + 5), (Bytes{1, 0x23, 0xF0, 0x24, 0x00}));
+        EXPECT_EQ(Bytes(u.address, u.address + u.addressLen), Bytes(m.party.bytes, m.party.bytes + m.party.length));
+        EXPECT_EQ(Bytes(u.field12, u.field12 + m.centre.length), Bytes(m.centre.bytes, m.centre.bytes + m.centre.length));
+        EXPECT_EQ(Bytes(u.extra, u.extra + u.extraLen), (Bytes{0x50, 7} + Bytes(m.timeStamp, m.timeStamp + 7)));
+    }
+}
+
+void Segmentation() {
+    // 133 bytes go in one message of 140 octets; 134 need two (128 and 6
+    // bytes of data); 300 seven-bit characters go in 146, 146 and 8.
+    const struct {
+        std::uint8_t coding;
+        std::size_t length;
+        std::vector<std::pair<int, int>> sizes;
+    } cases[] = {
+        {WDP_CODING_8BIT, 133, {{140, 140}}},
+        {WDP_CODING_8BIT, 134, {{140, 140}, {18, 18}}},
+        {WDP_CODING_7BIT, 300, {{140, 160}, {140, 160}, {20, 22}}},
+    };
+    for (const auto& c : cases) {
+        sms_standin_seen().clear();
+        const std::size_t sent = key_count(c1.got, kWdp | WDP_UNITDATA_SENT_IND);
+        SendDatagram(c.coding, Bytes(c.length, 'a'));
+        ASSERT_TRUE(apt::pump([sent] { return key_count(c1.got, kWdp | WDP_UNITDATA_SENT_IND) == sent + 1; }));
+        const std::vector<Bytes> requests = Seen(kSendReq);
+        EXPECT_EQ(Sizes(requests), c.sizes) << c.length;
+        for (std::size_t k = 0; k < requests.size() && c.sizes.size() > 1; ++k) {
+            SmsMessage m;
+            sms_send_req_unpack(requests[k].data(), requests[k].size(), &m);
+            EXPECT_EQ(m.firstOctet, 0x51);
+            // The header: ports 0x23F4 from 0xC002, then the segment numbers.
+            const Bytes header(m.userData, m.userData + 12);
+            EXPECT_EQ(Bytes(header.begin() + 1, header.begin() + 7), Ports(0x23F4, 0xC002));
+            EXPECT_EQ(header[10], c.sizes.size());
+            EXPECT_EQ(header[11], k + 1);
+            EXPECT_EQ(requests[k][2], k + 1 < requests.size() ? 1 : 0);  // more messages to send
+        }
+    }
+    // 2,811 bytes are refused with reason 1.
+    SendDatagram(WDP_CODING_8BIT, Bytes(2811, 'b'));
+    ASSERT_TRUE(apt::pump([] { return key_count(c1.got, kWdp | WDP_UNITDATA_FAIL_RESP) == 1; }));
+    EXPECT_EQ(c1.got.back().bytes[3], 1);
+}
+
+void Retries() {
+    // A short message failing three times, 400 ticks apart, ends the
+    // datagram with WDP_UNITDATA_ERROR_IND; the next datagram starts.
+    sms_standin_seen().clear();
+    sms_standin_fail_next(3, 1, 21);
+    SendDatagram(WDP_CODING_8BIT, {1});
+    SendDatagram(WDP_CODING_8BIT, {2});
+    const std::size_t sent = key_count(c1.got, kWdp | WDP_UNITDATA_SENT_IND);
+    ASSERT_TRUE(apt::pump([sent] { return key_count(c1.got, kWdp | WDP_UNITDATA_SENT_IND) == sent + 1; }));
+    ASSERT_EQ(key_count(c1.got, kWdp | WDP_UNITDATA_ERROR_IND), 1u);
+    std::vector<apt::Got> order;
+    for (const apt::Got& g : c1.got) {
+        if (g.key == (kWdp | WDP_UNITDATA_ERROR_IND) || g.key == (kWdp | WDP_UNITDATA_SENT_IND)) order.push_back(g);
+    }
+    ASSERT_GE(order.size(), 2u);
+    const apt::Got& error = order[order.size() - 2];
+    EXPECT_EQ(error.key, kWdp | WDP_UNITDATA_ERROR_IND);
+    EXPECT_EQ(error.bytes[6], 3);    // the failure code
+    EXPECT_EQ(error.bytes[8], 163);  // class 1, value 21
+    const std::vector<SmsStandinSeen>& seen = sms_standin_seen();
+    ASSERT_EQ(seen.size(), 4u);
+    for (int k = 1; k < 3; ++k) {
+        EXPECT_EQ(seen[k].bytes[4], 1);  // repeated
+        EXPECT_GE(seen[k].ms - seen[k - 1].ms, 2000u);
+    }
+    EXPECT_EQ(seen[3].bytes[4], 0);
+}
+
+void Scenario() {
+    PushWithoutClient();
+    UnboundPortAndWcmp();
+    PushInSegments();
+    TextHeaderAndReceiveStates();
+    TextHeaders();
+    RemoteOnly();
+    Segmentation();
+    Retries();
+}
+
+TEST(WdpOverSms, PushReassemblyWcmpSegmentationAndRetries) { EXPECT_EQ(apt::run(Scenario), 0); }
+
+}  // namespace

@@ -1,0 +1,28 @@
+// Stand-in for the SMS server (resource 0x02) as the WDP server uses it: it
+// records every send request (0x02) and answers it with its send result
+// (0x03): a message reference, or the cause class and value a test sets;
+// it records delivery reports (0x09) and memory-available messages (0x1E);
+// and it injects received messages (0x08) into the WDP server.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct SmsMessage;
+
+// Creates the server object in the running task. The name service ties
+// resource 0x02 to object 0x50, so `object` is 0x50 and the object table
+// must send that object to the running task.
+void sms_server_standin_create(std::uint16_t object);
+
+struct SmsStandinSeen {
+    std::uint16_t key;                // 0x0202, 0x0209 or 0x021E
+    std::vector<std::uint8_t> bytes;  // the payload
+    std::uint32_t ms;                 // the phone's clock when it arrived
+};
+// What the server received, in order.
+std::vector<SmsStandinSeen>& sms_standin_seen();
+// The next `count` send requests fail with the cause class and value.
+void sms_standin_fail_next(unsigned count, std::uint8_t causeClass, std::uint8_t causeValue);
+// Sends a received message to the WDP server; call it in the server's task.
+void sms_standin_inject(const SmsMessage& message);

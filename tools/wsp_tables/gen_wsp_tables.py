@@ -1,0 +1,167 @@
+#!/usr/bin/env python3
+"""Writes the WSP header codec's two large assigned-number tables.
+
+  charsets:  every registered name and alias of the IANA character-set
+             registry for the MIBenums the codec knows, preferred name first,
+             from the copy of the registry in libi18n-charset-perl
+             (I18N/Charset.pm);
+  languages: the WSP language names of codes 0x00 to 0x8C as tshark's WSP
+             dissector names them (tshark is run on a capture written here).
+
+Usage: tools/wsp_tables/gen_wsp_tables.py [output directory]
+(default: ph_sim/hcodec). The generated sources are committed; run this again
+only to refresh them.
+"""
+import os
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+
+CHARSET_PM = "/usr/share/perl5/I18N/Charset.pm"
+
+# The languages whose decoded text is the ISO 639 two-letter code.
+TWO_LETTER = {
+    0x03: "af", 0x0A: "be", 0x0B: "bg", 0x11: "ca", 0x13: "cs", 0x15: "da", 0x16: "de", 0x18: "el",
+    0x19: "en", 0x1B: "es", 0x1D: "eu", 0x1F: "fi", 0x82: "fo", 0x22: "fr", 0x24: "ga", 0x25: "gd",
+    0x26: "gl", 0x2C: "hr", 0x2D: "hu", 0x30: "id", 0x33: "is", 0x34: "it", 0x36: "ja", 0x3D: "ko",
+    0x48: "mk", 0x52: "nl", 0x53: "no", 0x58: "po", 0x5A: "pt", 0x5E: "ro", 0x5F: "ru", 0x66: "sk",
+    0x67: "sl", 0x6B: "sq", 0x6C: "sr", 0x70: "sv", 0x7B: "tr", 0x50: "uk", 0x41: "zh",
+}
+
+
+def in_range(mib):
+    return (3 <= mib <= 106 or 1000 <= mib <= 1010 or 2000 <= mib <= 2088 or mib in (2250, 2251)
+            or 2253 <= mib <= 2259)
+
+
+def charsets():
+    src = open(CHARSET_PM, encoding="latin-1").read()
+    m = re.search(r"sub _init_data\n.*?<<'(E+)';\n(.*?)\n\1\n", src, re.S)
+    rows = []
+    for rec in re.findall(r"<record>(.*?)</record>", m.group(2), re.S):
+        value = re.search(r"<value>(\d+)</value>", rec)
+        if not value or not in_range(int(value.group(1))):
+            continue
+        names = [p.strip() for p in re.findall(r"<preferred_alias>(.*?)</preferred_alias>", rec)]
+        names.append(re.search(r"<name>(.*?)</name>", rec, re.S).group(1).strip())
+        names += [a.strip() for a in re.findall(r"<alias>(.*?)</alias>", rec, re.S)]
+        seen, unique = set(), []
+        for n in names:
+            if n.lower() not in seen:
+                seen.add(n.lower())
+                unique.append(n)
+        rows.append((int(value.group(1)), unique))
+    rows.sort()
+    return rows
+
+
+def uintvar(n):
+    out = [n & 0x7F]
+    n >>= 7
+    while n:
+        out.insert(0, (n & 0x7F) | 0x80)
+        n >>= 7
+    return bytes(out)
+
+
+def tshark_languages():
+    """tshark's name of every language code, keyed by code."""
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "languages.pcap")
+        with open(path, "wb") as f:
+            f.write(struct.pack("<IHHiIII", 0xA1B2C3D4, 2, 4, 0, 0, 65535, 101))
+            for code in range(0x8D):
+                # Content type text/plain, Accept-Language of the code.
+                lang = bytes([0x80 | code]) if code < 0x80 else bytes([0x02, 0x01, code])
+                headers = bytes([0x83, 0x83]) + lang
+                pdu = bytes([1, 6]) + uintvar(len(headers)) + headers + b"x"
+                udp = struct.pack("!HHHH", 9200, 2948, 8 + len(pdu), 0) + pdu
+                ip = struct.pack("!BBHHHBBH4s4s", 0x45, 0, 20 + len(udp), code, 0, 64, 17, 0,
+                                 bytes([127, 0, 0, 1]), bytes([127, 0, 0, 1])) + udp
+                f.write(struct.pack("<IIII", code, 0, len(ip), len(ip)) + ip)
+        out = subprocess.run(["tshark", "-r", path, "-T", "fields", "-e", "wsp.header.accept_language"],
+                             check=True, capture_output=True, text=True).stdout.splitlines()
+    return dict(enumerate(out))
+
+
+def language_names(shown):
+    """(decoded text, English name or None, aliases) for each code."""
+    rows = []
+    for code in range(0x8D):
+        if code == 0x80:
+            continue
+        text = shown[code]
+        if code == 0:
+            rows.append((code, "*", None, []))
+            continue
+        m = re.fullmatch(r"(.*) \(([a-z]{2})\)", text)
+        if not m:
+            sys.exit("unexpected tshark language name %r for 0x%02X" % (text, code))
+        name, two = m.group(1), m.group(2)
+        if code in TWO_LETTER and TWO_LETTER[code] != two:
+            sys.exit("tshark names 0x%02X %s, expected %s" % (code, two, TWO_LETTER[code]))
+        aliases = []
+        name = re.sub(r" \(formerly [a-z]{2}\)$", "", name)
+        m = re.fullmatch(r"\((\w+)\) (\w+)", name)
+        if m:
+            name, aliases = m.group(2), [m.group(1) + " " + m.group(2)]
+        for sep in ("; ", ", "):
+            if sep in name:
+                name, alias = name.split(sep, 1)
+                aliases.append(alias)
+        rows.append((code, TWO_LETTER.get(code, name), name, aliases))
+    return rows
+
+
+def c_string(s):
+    return '"' + s.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+HEADER = "// Generated by tools/wsp_tables/gen_wsp_tables.py; do not edit.\n"
+
+
+def write_charsets(path, rows):
+    names = sum(len(n) for _, n in rows)
+    with open(path, "w") as f:
+        f.write(HEADER)
+        f.write("// The IANA character-set names of the MIBenums the WSP header codec knows,\n"
+                "// sorted by MIBenum, the preferred name first (%d names).\n" % names)
+        f.write('#include "hc_tables.h"\n\n')
+        f.write("const HC_Charset hc_charsets[] = {\n")
+        for mib, ns in rows:
+            for n in ns:
+                f.write("    {%d, %s},\n" % (mib, c_string(n)))
+        f.write("};\n")
+        f.write("const unsigned hc_charset_count = sizeof hc_charsets / sizeof hc_charsets[0];\n")
+
+
+def write_languages(path, rows):
+    with open(path, "w") as f:
+        f.write(HEADER)
+        f.write("// The WSP language codes 0x00 to 0x8C (0x80 is unassigned): the text the\n"
+                "// decoder writes, and the English names with their aliases that the encoder\n"
+                "// finds (lower case).\n")
+        f.write('#include "hc_tables.h"\n\n')
+        f.write("const HC_Language hc_languages[] = {\n")
+        for code, text, _, _ in rows:
+            f.write("    {0x%02X, %s},\n" % (code, c_string(text)))
+        f.write("};\n")
+        f.write("const unsigned hc_language_count = sizeof hc_languages / sizeof hc_languages[0];\n\n")
+        f.write("const HC_Language hc_language_names[] = {\n")
+        for code, _, name, aliases in rows:
+            for n in ([name] if name else []) + aliases:
+                f.write("    {0x%02X, %s},\n" % (code, c_string(n.lower())))
+        f.write("};\n")
+        f.write("const unsigned hc_language_name_count = sizeof hc_language_names / sizeof hc_language_names[0];\n")
+
+
+def main():
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "../../ph_sim/hcodec")
+    write_charsets(os.path.join(out, "hc_charset_table.cpp"), charsets())
+    write_languages(os.path.join(out, "hc_language_table.cpp"), language_names(tshark_languages()))
+
+
+if __name__ == "__main__":
+    main()
