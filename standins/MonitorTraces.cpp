@@ -8,6 +8,7 @@
 namespace {
 std::mutex enabled_lock;
 std::set<std::uint32_t> enabled_ids;
+std::set<std::uint32_t> data_ids;
 std::atomic<MonTraceHook> trace_hook{nullptr};
 std::atomic<MonItemHook> item_hook{nullptr};
 constexpr std::uint32_t kMaxTraceLength = 2000;
@@ -16,6 +17,11 @@ constexpr std::uint32_t kMaxTraceLength = 2000;
 std::uint8_t mon_trace_enabled(std::uint32_t trace_id) {
     std::lock_guard<std::mutex> lock(enabled_lock);
     return enabled_ids.count(trace_id) ? 1 : 0;
+}
+
+std::uint8_t mon_trace_data_enabled(std::uint32_t trace_id) {
+    std::lock_guard<std::mutex> lock(enabled_lock);
+    return data_ids.count(trace_id) ? 1 : 0;
 }
 
 void mon_trace_send(std::uint32_t trace_id) {
@@ -45,9 +51,15 @@ void mon_trace_enabled_set(std::uint32_t trace_id, bool enabled) {
     if (enabled) enabled_ids.insert(trace_id); else enabled_ids.erase(trace_id);
 }
 
+void mon_trace_data_enabled_set(std::uint32_t trace_id, bool enabled) {
+    std::lock_guard<std::mutex> lock(enabled_lock);
+    if (enabled) data_ids.insert(trace_id); else data_ids.erase(trace_id);
+}
+
 void mon_trace_enabled_clear_all() {
     std::lock_guard<std::mutex> lock(enabled_lock);
     enabled_ids.clear();
+    data_ids.clear();
 }
 
 void mon_trace_hook_set(MonTraceHook hook) { trace_hook.store(hook); }

@@ -7,6 +7,9 @@
 
 // 1 when the trace id is enabled (none is, until a test enables it).
 std::uint8_t mon_trace_enabled(std::uint32_t trace_id);
+// 1 when data traces of the id are enabled (none is, until a test enables
+// one).
+std::uint8_t mon_trace_data_enabled(std::uint32_t trace_id);
 // Sends the trace id without data when it is enabled.
 void mon_trace_send(std::uint32_t trace_id);
 // Hands a trace record to the output; no data sends the id alone (length 0);
@@ -18,6 +21,8 @@ std::uint8_t mon_ppc_item_write(std::uint16_t item, std::uint8_t width, const vo
 
 // ---- Test view ----
 void mon_trace_enabled_set(std::uint32_t trace_id, bool enabled);
+void mon_trace_data_enabled_set(std::uint32_t trace_id, bool enabled);
+// Clears both the enabled ids and the data-enabled ids.
 void mon_trace_enabled_clear_all();
 using MonTraceHook = void (*)(std::uint32_t length, std::uint32_t trace_id, const void* data);
 void mon_trace_hook_set(MonTraceHook hook);
