@@ -1,6 +1,7 @@
 #include "uilayout.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 
 #include "SimTrace.h"
@@ -17,9 +18,27 @@ UILAYOUT_ITER g_shared{};
 
 constexpr std::size_t kTables = 3;
 const std::uint8_t* g_tables[kTables] = {};  // chunk data of the loaded tables
+std::atomic<const std::uint8_t*> g_test_table{nullptr};
 
 std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 std::uint32_t U32(const std::uint8_t* p) { return U16(p) | static_cast<std::uint32_t>(U16(p + 2)) << 16; }
+
+// Finds an animation in one table by halving.
+const std::uint8_t* FindIn(const std::uint8_t* data, std::uint32_t id) {
+    std::uint32_t lo = 0, hi = U32(data);
+    while (lo < hi) {
+        const std::uint32_t mid = (lo + hi) / 2;
+        const std::uint8_t* e = data + 4 + mid * kEntrySize;
+        if (U32(e) < id) {
+            lo = mid + 1;
+        } else if (U32(e) > id) {
+            hi = mid;
+        } else {
+            return data + U32(e + 4);
+        }
+    }
+    return nullptr;
+}
 
 const UILAYOUT_RECORD* FindLayout(std::uint16_t id) {
     if (id == 0) return nullptr;
@@ -178,23 +197,17 @@ int uilayout_animations_load(std::uint8_t scheme) {
 }
 
 int uilayout_find_animation(const std::uint8_t** records, std::uint32_t id, std::uint8_t* table) {
-    for (std::size_t t = 0; t < kTables; ++t) {
-        const std::uint8_t* data = g_tables[t];
-        if (!data) continue;
-        std::uint32_t lo = 0, hi = U32(data);
-        while (lo < hi) {
-            const std::uint32_t mid = (lo + hi) / 2;
-            const std::uint8_t* e = data + 4 + mid * kEntrySize;
-            if (U32(e) < id) {
-                lo = mid + 1;
-            } else if (U32(e) > id) {
-                hi = mid;
-            } else {
-                if (records) *records = data + U32(e + 4);
-                if (table) *table = static_cast<std::uint8_t>(t);
-                return 1;
-            }
-        }
+    const std::uint8_t* found = nullptr;
+    std::uint8_t index = 0;
+    if (const std::uint8_t* test = g_test_table.load()) found = FindIn(test, id);
+    for (std::size_t t = 0; !found && t < kTables; ++t) {
+        if (g_tables[t]) found = FindIn(g_tables[t], id);
+        index = static_cast<std::uint8_t>(t);
     }
-    return 0;
+    if (!found) return 0;
+    if (records) *records = found;
+    if (table) *table = index;
+    return 1;
 }
+
+void uilayout_animation_test_table_set(const std::uint8_t* data) { g_test_table.store(data); }

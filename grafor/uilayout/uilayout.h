@@ -112,6 +112,9 @@ int uilayout_animations_load(std::uint8_t scheme);
 // Finds an animation: its first record in *records and the index of the
 // table that holds it in *table; 1 when found, 0 when the id is unknown.
 int uilayout_find_animation(const std::uint8_t** records, std::uint32_t id, std::uint8_t* table);
+// Test hook: a table of the test's own (chunk data as the pack holds it,
+// anim_format.h), searched before the pack's tables; null removes it.
+void uilayout_animation_test_table_set(const std::uint8_t* data);
 // Checks an animation table chunk (its 8-byte header and data): ids
 // sorted, every animation's records and pictures inside the chunk.
 bool uilayout_animation_table_sound(const std::uint8_t* chunk);

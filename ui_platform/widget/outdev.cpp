@@ -1,6 +1,8 @@
 // OutDev's primitives and state; its text runs come with the text widgets.
 #include "outdev.h"
 
+#include <algorithm>
+
 #include "TextMirrorTable.h"
 #include "ui_types.h"
 
@@ -87,5 +89,26 @@ const OocEvent kEvents[] = {
 const OocClass OutDev_Class = {&OutDev_Class, &Object_Class, kEvents, 7, sizeof(OutDev), "OutDev"};
 
 OutDev* OutDev_get() { return g_device; }
+
+void OutDev_MeasureGlyphs(const gdi_font_record* font, OUTDEV_GLYPH_BOX* box, const std::uint16_t* text,
+                          std::uint16_t count) {
+    if (!box) return;
+    *box = OUTDEV_GLYPH_BOX{0, 0, 0};
+    if (!font) return;
+    static const std::uint16_t kSpace[] = {0x20, 0};
+    if (!text || text[0] == 0 || count == 0) {
+        text = kSpace;
+        count = 1;
+    }
+    int width = 0;
+    for (std::uint16_t i = 0; i < count && text[i] != 0; ++i) {
+        GDI_GLYPH g{};
+        font_get_glyph(font, &g, text[i]);
+        width += gdi_glyph_advance(g);
+        box->ascent = std::max(box->ascent, g.ascent);
+        box->descent = std::max<std::uint8_t>(box->descent, g.height > g.ascent ? g.height - g.ascent : 0);
+    }
+    box->width = static_cast<std::uint16_t>(std::max(width, 0));
+}
 void OutDev_set(OutDev* device) { g_device = device; }
 

@@ -39,6 +39,17 @@ struct OutDev {
 
 extern const OocClass OutDev_Class;
 
+// The box that holds the first `count` glyphs of a text: the sum of their
+// advances, the largest ascent and the largest descent of the font's
+// glyphs. An empty text or a count of 0 gives the box of a space.
+struct OUTDEV_GLYPH_BOX {
+    std::uint16_t width;
+    std::uint8_t ascent;
+    std::uint8_t descent;
+};
+void OutDev_MeasureGlyphs(const gdi_font_record* font, OUTDEV_GLYPH_BOX* box, const std::uint16_t* text,
+                          std::uint16_t count);
+
 // The global OutDev, or null before the IOMgr made it.
 OutDev* OutDev_get();
 void OutDev_set(OutDev* device);

@@ -51,6 +51,9 @@ inline bool widget_rect_empty(const WIDGET_RECT& r) { return r.width == 0 || r.h
 // The smallest rectangle that holds both; an empty one takes the other.
 WIDGET_RECT widget_rect_union(const WIDGET_RECT& a, const WIDGET_RECT& b);
 
+// The current UI language is written right to left (codes 16 and 25).
+bool ui_language_rtl();
+
 // ---- Attribute lists ----
 
 // Pointer-sized words; word 0 counts the words in use, itself included.

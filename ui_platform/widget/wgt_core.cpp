@@ -359,6 +359,8 @@ WIDGET_RECT widget_rect_union(const WIDGET_RECT& a, const WIDGET_RECT& b) {
                        static_cast<std::uint16_t>(x1 - x0), static_cast<std::uint8_t>(y1 - y0)};
 }
 
+bool ui_language_rtl() { return text_current_language == 16 || text_current_language == 25; }
+
 void CoreWidget_SetDirty(void* widget, std::uint8_t flag) {
     W(widget)->dirty = flag;
     if (flag) PanelServer_update_set(PS_UPDATE_REDRAW);
@@ -379,6 +381,11 @@ const AttrWord* CoreWidget_FindInList(const AttrWord* list, std::uint16_t id) {
 std::uint32_t CoreWidget_GetAttribute(const void* widget, std::uint16_t id) {
     Found f;
     return Lookup(W(widget), id, &f) ? ValueOf(f) : ATTR_MISSING;
+}
+
+OocWord CoreWidget_GetWord(const void* widget, std::uint16_t id) {
+    Found f;
+    return Lookup(W(widget), id, &f) ? WordOf(f) : ATTR_MISSING;
 }
 
 bool CoreWidget_Declares(const void* widget, std::uint16_t id) {

@@ -58,6 +58,9 @@ const AttrWord* CoreWidget_FindInList(const AttrWord* list, std::uint16_t id);
 // The attribute as CoreWidget finds it (own, creation and layout lists, the
 // class chain's style and default lists); ATTR_MISSING when there is none.
 std::uint32_t CoreWidget_GetAttribute(const void* widget, std::uint16_t id);
+// The same with the value pointer-sized (long attributes may carry
+// pointers).
+OocWord CoreWidget_GetWord(const void* widget, std::uint16_t id);
 // Whether the class chain of the widget declares the id.
 bool CoreWidget_Declares(const void* widget, std::uint16_t id);
 // The word count of a list (0 for null).

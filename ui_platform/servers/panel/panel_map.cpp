@@ -4,12 +4,12 @@
 #include <array>
 #include <cstring>
 
-#include "SoundLightWidgets.h"
 #include "cm_connlayer.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "panel.h"
 #include "panel_server.h"
+#include "wgt_soundlight.h"
 
 namespace {
 
@@ -238,7 +238,7 @@ void panel_decode_action(const PanelActionWord* action, const UI_EVENT_REC* r, P
     }
 }
 
-std::uint8_t panel_handle_event(Panel* p, UI_EVENT_REC* r, OocWord, OocWord) {
+std::uint8_t panel_handle_event(Panel* p, UI_EVENT_REC* r, OocWord a, OocWord b) {
     if (!r) return 0;
     if (r->code == 22 || r->code == 23) {
         p->enabled = r->code == 22 ? 1 : 0;
@@ -246,9 +246,10 @@ std::uint8_t panel_handle_event(Panel* p, UI_EVENT_REC* r, OocWord, OocWord) {
         return 0;
     }
     if (r->code == WGT_FORWARD_TO_ID) {
+        // The event's own arguments name the child and the event.
         for (unsigned i = 0; i < p->count; ++i) {
             void* child = p->children[i];
-            if (static_cast<CoreWidget*>(child)->id == (r->a & 0xFF)) ooc_send0(child, static_cast<std::uint16_t>(r->b));
+            if (static_cast<CoreWidget*>(child)->id == (a & 0xFF)) ooc_send0(child, static_cast<std::uint16_t>(b));
         }
         return 0;
     }

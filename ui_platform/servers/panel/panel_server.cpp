@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Contrast.h"
+#include "contrast.h"
 #include "InCallEndKey.h"
 #include "MtcCtrlTask.h"
 #include "SimTrace.h"
@@ -394,14 +394,7 @@ void Forward(void* receiver, void* sender, std::uint8_t* payload, std::uint16_t 
 }
 
 // An object of this task registered under the number, or null.
-void* LocalObject(std::uint16_t number) {
-    const CM_ComMgrInstance* inst = CM_ComMgr_Instance();
-    if (!inst) return nullptr;
-    for (unsigned i = 0; i < inst->ComMgr_Max; ++i) {
-        if (inst->list[i].appl && inst->list[i].object == number) return inst->list[i].appl;
-    }
-    return nullptr;
-}
+void* LocalObject(std::uint16_t number) { return PanelServer_local_object(number); }
 
 void NotIdentified(MessageParser* s, void* sender, const std::uint8_t* request) {
     std::uint8_t* m = CM_KMFMes_Alloc(8);
@@ -598,6 +591,15 @@ const OocClass MessageParser_Class = {&MessageParser_Class, &ConnLayer_Class, kE
 
 MessageParser* PanelServer_get() { return g_server; }
 
+void* PanelServer_local_object(std::uint16_t number) {
+    const CM_ComMgrInstance* inst = CM_ComMgr_Instance();
+    if (!inst) return nullptr;
+    for (unsigned i = 0; i < inst->ComMgr_Max; ++i) {
+        if (inst->list[i].appl && inst->list[i].object == number) return inst->list[i].appl;
+    }
+    return nullptr;
+}
+
 void PanelServer_create(std::uint16_t object) {
     g_server = &g_instance;
     if (ps_state() != 0) return;
@@ -657,4 +659,8 @@ void PanelServer_relayout() {
 
 void PanelServer_update_set(std::uint8_t bits) {
     if (g_server) g_server->update_flags |= bits;
+}
+
+void PanelServer_lights_blocked_set(std::uint8_t blocked) {
+    if (g_server) g_server->lights_blocked = blocked;
 }

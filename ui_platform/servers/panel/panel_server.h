@@ -172,7 +172,7 @@ struct MessageParser {
     std::uint8_t key_down;
     std::uint8_t modifier_held;
     std::uint8_t borders_drawn;
-    std::uint8_t lights_blocked;  // read by the light widget; never set here
+    std::uint8_t lights_blocked;  // read by the light widget; only tests set it
     std::uint32_t next_handle;    // the next registry handle to hand out
 };
 
@@ -216,6 +216,9 @@ constexpr std::uint16_t PS_KEY_E04A = 0x0191;
 // The handle a panel message names the object with: its fixed slot, else
 // its registry handle; 0 when it is not registered.
 std::uint32_t PanelServer_handle_of(const void* object);
+// The object registered under a number with the running task's
+// communication manager, or null.
+void* PanelServer_local_object(std::uint16_t number);
 // The object of a handle (event 0x704A).
 void* PanelServer_look_up(std::uint32_t handle);
 
@@ -284,3 +287,5 @@ void PanelServer_flush_hook_set(PanelServerFlushHook hook);
 int PanelServer_state();
 // The blink timer's state: 0 idle, 1 wanted, 2 running, 3 expired.
 int PanelServer_blink_state();
+// Sets the lights-blocked flag that the light widget reads.
+void PanelServer_lights_blocked_set(std::uint8_t blocked);

@@ -15,6 +15,7 @@ OocWord Construct(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
                                  reinterpret_cast<const PANEL_CREATION*>(a3));
     TestWidget* t = T(o);
     t->reported_height = 0;
+    t->reported_width = 0;
     t->draws = 0;
     t->last_inner = t->last_clip = WIDGET_RECT{};
     t->told = nullptr;
@@ -40,6 +41,7 @@ OocWord Cross(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     gdi_line(&gdi_lcd_disp, &c, r.x, y1, x1, r.y);
     g_result = r;
     if (t->reported_height) g_result.height = t->reported_height;
+    if (t->reported_width) g_result.width = t->reported_width;
     return ooc_ptr(&g_result);
 }
 

@@ -13,6 +13,7 @@
 struct TestWidget {
     DrawableWidget base;
     std::uint8_t reported_height;  // 0: the inner rectangle's
+    std::uint8_t reported_width;   // 0: the inner rectangle's
     int draws;                     // content calls
     WIDGET_RECT last_inner;
     WIDGET_RECT last_clip;

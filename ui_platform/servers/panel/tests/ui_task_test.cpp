@@ -8,6 +8,9 @@
 // are refused.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <mutex>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -16,22 +19,31 @@
 #include "KeyboardServer.h"
 #include "LinkMediaModules.h"
 #include "MtcCtrlTask.h"
+#include "LightServer.h"
+#include "NvdServer.h"
 #include "SettingsChanged.h"
 #include "UiServices.h"
 #include "cm_commgr.h"
+#include "cm_connlayer.h"
 #include "cm_group.h"
 #include "cm_taskloop.h"
 #include "colorscheme.h"
 #include "fw_test_support.h"
 #include "golden.h"
+#include "kavo_lcd_color.h"
 #include "kernel_harness.h"
 #include "kmf_msg.h"
 #include "pack_file.h"
 #include "panel.h"
 #include "panel_app.h"
 #include "panel_server.h"
+#include "ToneServer.h"
 #include "tasks.h"
 #include "test_widgets.h"
+#include "wgt_anim.h"
+#include "wgt_misc.h"
+#include "wgt_soundlight.h"
+#include "wgt_timer.h"
 #include "zn.h"
 
 namespace {
@@ -147,7 +159,37 @@ std::vector<std::vector<int>> g_flushed;
 std::vector<std::uint16_t> g_centre;
 constexpr int kCentreX = 30, kCentreY = 67;
 
+// With a watched rectangle: the frame of the animation tests each flush
+// shows there (1 to 3 for pictures A to C, 0 for none), and when.
+std::mutex g_frames_lock;
+const WIDGET_RECT* g_watched = nullptr;
+struct SeenFrame {
+    int frame;
+    std::chrono::steady_clock::time_point at;
+};
+std::vector<SeenFrame> g_frames;
+constexpr std::uint16_t kFrameColour[] = {0, 0x0F0F, 0x00FF, 0x0FF0};
+
+void WatchFrame() {
+    std::lock_guard<std::mutex> lock(g_frames_lock);
+    if (!g_watched) return;
+    int frame = 0;
+    for (int y = g_watched->y; y < g_watched->y + g_watched->height; ++y) {
+        for (int x = g_watched->x; x < g_watched->x + g_watched->width; ++x) {
+            std::uint16_t pixel;
+            std::memcpy(&pixel, gdi_lcd_disp.pixels + 2 * (y * 128 + x), 2);
+            for (int f = 1; f <= 3; ++f) frame = pixel == kFrameColour[f] ? f : frame;
+        }
+    }
+    g_frames.push_back({frame, std::chrono::steady_clock::now()});
+}
+std::vector<SeenFrame> FramesSeen() {
+    std::lock_guard<std::mutex> lock(g_frames_lock);
+    return g_frames;
+}
+
 void OnFlush(int x, int y, int w, int h) {
+    WatchFrame();
     g_flushed.push_back({x, y, w, h});
     std::uint16_t pixel;
     std::memcpy(&pixel, gdi_lcd_disp.pixels + 2 * (kCentreY * 128 + kCentreX), 2);
@@ -227,11 +269,13 @@ void GroupDone(const int* results, unsigned) {
 std::uint8_t g_objects[0x140];
 
 // The first steps of every scenario in the application's task.
-void StartScenario() {
+// `before_start` makes objects of the application's task that must be
+// there when the panel server starts.
+void StartScenario(void (*before_start)() = nullptr) {
     zn_init();
     std::memset(g_objects, ZN_TASK_NONE, sizeof g_objects);
     for (std::uint16_t o : {17, 0x40, 0x6E, 0x6F, 0x70, 0x71}) g_objects[o] = kUi;
-    for (std::uint16_t o : {10, 0x24, 0x27, 0x1B, 0x41}) g_objects[o] = kApp;
+    for (std::uint16_t o : {10, 0x24, 0x27, 0x1B, 0x41, 0x1C, 0x30, 0x4A, 0x2B}) g_objects[o] = kApp;
     zn_object_table_use(g_objects, sizeof g_objects);
     CM_Group_TableUse(kGroups, 1);
     CM_TaskLoop_Init(kLoop);
@@ -239,6 +283,7 @@ void StartScenario() {
     MakeApp(&g_app_b, &g_state_b, kAppB);
     ASSERT_NE(keyboard_standin_create(kKeyboard), nullptr);
     ASSERT_NE(settings_changed_standin_create(kSettings), nullptr);
+    if (before_start) before_start();
     PanelServer_flush_hook_set(OnFlush);
     Pump([] { return g_group_done; });
     ASSERT_EQ(PanelServer_state(), 3);
@@ -247,6 +292,7 @@ void StartScenario() {
 void RunScenario(void (*scenario)(), std::uint8_t target_state) {
     PackFile::UseRunDirectoryPack();
     uilayout_set_install(&kSet);
+    kavo_lcd_detect();  // the contrast object steps the detected panel's driver
     mtc_target_state_set(target_state);
     mtc_standin_configure({kStartGroups, 1, GroupDone, nullptr});
     kt::Tables t;
@@ -467,5 +513,414 @@ void ClosingScenario() {
 }
 
 TEST(PanelServerOnTheUiTask, ClosesWithoutLeaksAndRefusesForeignOpens) { RunScenario(ClosingScenario, 1); }
+
+// ---- The contrast object ----
+
+// A client of the contrast object in the application's task: it records
+// the answers (the payload bytes) that reach it.
+std::vector<std::vector<std::uint8_t>> g_contrast_answers;
+OocWord ContrastAnswer(void*, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
+    auto* p = reinterpret_cast<std::uint8_t*>(a2);
+    if ((a3 & 0xFFFF) == 0x0E05) g_contrast_answers.emplace_back(p, p + kmf_payload_available(p));
+    CM_KMFMes_Free(p);
+    return 0;
+}
+const OocEvent kClientEvents[] = {{CL_MESSAGE_IN, ContrastAnswer}, {0, nullptr}};
+const OocClass ContrastClient_Class = {&ContrastClient_Class, &ConnLayer_Class, kClientEvents, 1, sizeof(ConnLayer),
+                                       "ContrastClient"};
+ConnLayer g_client;
+
+void ContrastRequest(std::uint8_t tid, std::uint8_t operation, std::int8_t argument) {
+    std::uint8_t* m = CM_KMFMes_Alloc(4);
+    m[0] = tid;
+    m[1] = 0x05;
+    m[2] = operation;
+    m[3] = static_cast<std::uint8_t>(argument);
+    CM_ComMgr_SendToResource(PANEL_SERVER_RESOURCE, &g_client, m);
+}
+// Sends a request and waits for its answer: its bytes 2 and 3 (status and
+// first value), and the rest when `all`.
+std::vector<int> Ask(std::uint8_t tid, std::uint8_t operation, std::int8_t argument, bool all = false) {
+    const std::size_t before = g_contrast_answers.size();
+    ContrastRequest(tid, operation, argument);
+    Pump([&] { return g_contrast_answers.size() > before; });
+    const std::vector<std::uint8_t>& a = g_contrast_answers.back();
+    EXPECT_GE(a.size(), 8u);
+    EXPECT_EQ(a[0], tid);
+    EXPECT_EQ(a[1], 0x05);
+    std::vector<int> out(a.begin() + 2, a.begin() + (all ? 7 : 4));
+    return out;
+}
+std::vector<int> Item() {
+    std::uint8_t first = 0, second = 0;
+    nvd_server_standin_item(&first, &second);
+    return {first, second};
+}
+
+void ContrastServers() {
+    g_client = ConnLayer{&ContrastClient_Class, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+    ASSERT_NE(CM_ComMgr_Register(&g_client, 0x30, 0), 0);
+    CM_ComMgr_SetReady(&g_client);
+    nvd_server_standin_reset();
+    nvd_server_standin_item_set(3, 20);
+    nvd_server_standin_hold(true);
+    ASSERT_NE(nvd_server_standin_create(), nullptr);
+}
+
+void ContrastScenario() {
+    const std::uint8_t start = kavo_lcd_driver_call(0);
+    StartScenario(ContrastServers);
+
+    // The start-up read of item 218 (transaction 11); a client's read of
+    // the level overtakes its answer, which still sets base, offset and
+    // level when it comes.
+    Pump([] { return !nvd_server_standin_requests().empty(); });
+    ContrastRequest(1, 5, 0);
+    Pump([] { return nvd_server_standin_requests().size() >= 2; });
+    const auto requests = nvd_server_standin_requests();
+    ASSERT_GE(requests[0].size(), 16u);
+    EXPECT_EQ(requests[0][0], 11);
+    EXPECT_EQ(requests[0][1], 0x05);
+    EXPECT_EQ(std::vector<int>(requests[0].begin() + 4, requests[0].begin() + 14),
+              (std::vector<int>{0, 0xDA, 0, 0, 0, 0, 0, 2, 0, 0}));
+    EXPECT_EQ(requests[1][0], 0) << "the first slot";
+    nvd_server_standin_hold(false);
+    nvd_server_standin_release();
+    Pump([] { return !g_contrast_answers.empty(); });
+    EXPECT_EQ(g_contrast_answers[0], (std::vector<std::uint8_t>{1, 0x05, 0, 20, 0, 0, 0, 0}));
+    EXPECT_EQ(kavo_lcd_driver_call(0), start + 3) << "stepped by the stored offset";
+
+    struct Case {
+        const char* what;
+        std::uint8_t operation;
+        std::int8_t argument;
+        std::vector<int> answer;  // status and first value
+        std::vector<int> item;    // offset and level stored
+        int contrast;             // driver contrast - start
+    };
+    const Case cases[] = {
+        {"level 70 with base 45 stores 55", 4, 70, {0, 55}, {3, 55}, 3},
+        {"level -50 stores -45", 4, -50, {0, 0xD3}, {3, 0xD3}, 3},
+        {"a step of 5", 6, 5, {0, 8}, {8, 0xD3}, 8},
+        {"a step to 128 is refused, the driver untouched", 6, 120, {1, 0}, {8, 0xD3}, 8},
+        {"step 0 restores the start contrast", 6, 0, {0, 0}, {0, 0xD3}, 0},
+        {"an unknown operation is refused", 7, 1, {1, 0}, {0, 0xD3}, 0},
+        {"the level read", 5, 0, {0, 0xD3}, {0, 0xD3}, 0},
+    };
+    std::uint8_t tid = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Ask(tid++, c.operation, c.argument), c.answer);
+        EXPECT_EQ(Item(), c.item);
+        EXPECT_EQ(kavo_lcd_driver_call(0), start + c.contrast);
+    }
+    // Operation 3: the offset, the driver's limits and the start contrast.
+    const std::uint8_t upper = kavo_lcd_driver_call(127), lower = kavo_lcd_driver_call(-127);
+    EXPECT_EQ(Ask(tid++, 3, 0, true), (std::vector<int>{0, 0, upper, lower, start}));
+
+    // Ten requests wait for the server: an eleventh is refused at once;
+    // the ten are answered when the server answers.
+    nvd_server_standin_hold(true);
+    const std::size_t asked = nvd_server_standin_requests().size();
+    for (std::uint8_t i = 0; i < 10; ++i) ContrastRequest(static_cast<std::uint8_t>(40 + i), 5, 0);
+    Pump([&] { return nvd_server_standin_requests().size() >= asked + 10; });
+    EXPECT_EQ(Ask(50, 5, 0), (std::vector<int>{1, 0}));
+    const std::size_t answered = g_contrast_answers.size();
+    nvd_server_standin_hold(false);
+    nvd_server_standin_release();
+    Pump([&] { return g_contrast_answers.size() >= answered + 10; });
+    for (std::size_t i = answered; i < answered + 10; ++i) {
+        EXPECT_EQ(g_contrast_answers[i][0], 40 + (i - answered));
+        EXPECT_EQ(g_contrast_answers[i][2], 0);
+    }
+    nvd_server_standin_delete();
+    CM_ComMgr_Unregister(&g_client);
+    kt::finish();
+}
+
+TEST(PanelServerOnTheUiTask, ContrastRestoresAndServesItsClients) { RunScenario(ContrastScenario, 1); }
+
+// ---- Sound, light, timer and animation widgets ----
+
+constexpr std::uint32_t kAnimation = 0x5001;
+constexpr std::uint32_t kLongAnimation = 0x5002, kBadAnimation = 0x5003;
+// An animation table of the test's own (no pictures): frame A for 100 ms,
+// frame B for 200 ms, end C; a frame of a minute, end; a frame of 100 ms
+// followed by a record of an unknown op.
+// Pictures A, B and C: 4 by 4 pixels of one colour each (LCD format).
+struct Picture {
+    std::uint16_t header[4];
+    std::uint16_t pixels[16];
+    constexpr explicit Picture(std::uint16_t colour) : header{4, 4, 32, 0x0800}, pixels{} {
+        for (std::uint16_t& p : pixels) p = colour;
+    }
+};
+struct AnimTable {
+    std::uint32_t count = 3;
+    std::uint32_t entries[6] = {kAnimation, 28, kLongAnimation, 52, kBadAnimation, 68};
+    // Each picture offset counts from its own record.
+    std::uint16_t records[12] = {3, 84 - 28, 3, 100, 3, 124 - 36, 3, 200, 2, 164 - 44, 3, 0};
+    std::uint16_t long_records[8] = {3, 84 - 52, 3, 60000, 2, 164 - 60, 3, 0};
+    std::uint16_t bad_records[8] = {3, 3, 3, 100, 9, 0, 0, 0};
+    Picture a{0x0F0F}, b{0x00FF}, c{0x0FF0};
+};
+static_assert(offsetof(AnimTable, long_records) == 52 && offsetof(AnimTable, bad_records) == 68);
+static_assert(offsetof(AnimTable, a) == 84 && offsetof(AnimTable, b) == 124 && offsetof(AnimTable, c) == 164);
+const AnimTable kAnimTable;
+
+const AttrWord kAnimAttrs[] = {4, attr_long(ATTR_ANIM_ID), kAnimation, attr_short(ATTR_ANIM_STATE, 2)};
+const AttrWord kLongAnimAttrs[] = {4, attr_long(ATTR_ANIM_ID), kLongAnimation, attr_short(ATTR_ANIM_STATE, 2)};
+const AttrWord kBadAnimAttrs[] = {3, attr_long(ATTR_ANIM_ID), kBadAnimation};
+const AttrWord kTimerAttrs[] = {5, attr_long(ATTR_TIMER_FIRST), 1000, attr_long(ATTR_TIMER_REPEAT), 500};
+const AttrWord kDeferredAttrs[] = {6, attr_long(ATTR_TIMER_FIRST), 100, attr_long(ATTR_TIMER_REPEAT), 0,
+                                   attr_short(ATTR_TIMER_DEFERRED, 1)};
+const AttrWord kSoundAttrs[] = {5, attr_short(ATTR_TONE, 0x1234), attr_short(ATTR_TONE_BYTE, 7),
+                                attr_short(ATTR_TONE_OPTION, 9), attr_short(ATTR_TONE_OPTION_LAST, 2)};
+const AttrWord kLightAttrs[] = {2, attr_short(ATTR_LIGHT_MASK, 0x05)};
+const PANEL_CHILD_ENTRY kChildrenW[] = {
+    {1, 0, &AnimationWidget_Class.base, 1, 0, kAnimAttrs, nullptr, 0},
+    {2, 0, &TimerWidget_Class.base, 2, 0, kTimerAttrs, nullptr, 0},
+    {3, 0, &SoundWidget_Class.base, 15, 0, kSoundAttrs, nullptr, 0},
+    {4, 0, &LightWidget_Class.base, 4, 0, kLightAttrs, nullptr, 0},
+    {5, 0, &TimerWidget_Class.base, 5, 0, kDeferredAttrs, nullptr, 0},
+    {6, 0, &WidgetLA_Class.base, 15, 0, nullptr, nullptr, 0},
+    {7, 0, &AnimationWidget_Class.base, 3, 0, kLongAnimAttrs, nullptr, 0},
+    {8, 0, &AnimationWidget_Class.base, 15 | PANEL_ZONE_LAST, 0, kBadAnimAttrs, nullptr, 0},
+};
+#define NOTIFY(code) const PanelActionWord kNotifyW##code[] = {pa_head(PA_NOTIFY, code, PA_LAST | 0xE000 | 0x280), 0, 0, 0};
+NOTIFY(51) NOTIFY(56) NOTIFY(57)
+#undef NOTIFY
+const PANEL_MAP_ENTRY kMapW[] = {{51, UI_KIND_EVENT, kNotifyW51}, {56, UI_KIND_EVENT, kNotifyW56},
+                                 {57, UI_KIND_EVENT | PANEL_MAP_LAST, kNotifyW57}};
+const PANEL_DEFINITION kPanelW = {kChildrenW, kMapW, kLayout};
+
+void WidgetServers() {
+    tone_server_standin_reset();
+    light_server_standin_reset();
+    ASSERT_NE(tone_server_standin_create(), nullptr);
+    ASSERT_NE(light_server_standin_create(), nullptr);
+}
+
+std::size_t Count(const AppState& s, std::uint16_t code) {
+    std::size_t n = 0;
+    for (const Note& note : s.notes) n += note.code == code;
+    return n;
+}
+
+void WidgetScenario() {
+    uilayout_animation_test_table_set(reinterpret_cast<const std::uint8_t*>(&kAnimTable));
+    anim_timer_starts_clear();
+    StartScenario(WidgetServers);
+    Open(g_app_a, kPanelW);
+    auto* panel = static_cast<Panel*>(reinterpret_cast<void*>(ooc_send1(PanelServer_get(), PS_LOOK_UP, g_app_a.base.handle)));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->count, 8);
+    // Handles for the widgets, so that the application's panel events
+    // reach them in the UI task.
+    std::uint32_t handle[9] = {};
+    for (unsigned i = 0; i < panel->count; ++i) {
+        void* w = panel->children[i];
+        ooc_send2(PanelServer_get(), PS_REGISTER, ooc_ptr(w), 0);
+        handle[static_cast<CoreWidget*>(w)->id] = PanelServer_handle_of(w);
+        ASSERT_NE(handle[static_cast<CoreWidget*>(w)->id], 0u);
+    }
+    using Clock = std::chrono::steady_clock;
+
+    // The sound widget's play request: tone, byte, 0, value 0, options.
+    SendPanelEvent(&g_app_a, SOUND_PLAY, handle[3], 0, 0, 0);
+    Pump([] { return !tone_server_standin_requests().empty(); });
+    EXPECT_EQ(tone_server_standin_requests()[0],
+              (std::vector<std::uint8_t>{0, 0x01, 0x12, 0x34, 7, 0, 0, 0, 9, 0, 0, 2, 0, 0, 0, 0}));
+
+    // Stop: the attributes' tone, or the one the event names.
+    SendPanelEvent(&g_app_a, SOUND_STOP, handle[3], 0, 0, 0);
+    SendPanelEvent(&g_app_a, SOUND_STOP, handle[3], 0x0506, 9, 0);
+    Pump([] { return tone_server_standin_requests().size() >= 3; });
+    EXPECT_EQ(tone_server_standin_requests()[1], (std::vector<std::uint8_t>{0, 0x04, 0x12, 0x34, 7, 0, 0, 0}));
+    EXPECT_EQ(tone_server_standin_requests()[2], (std::vector<std::uint8_t>{0, 0x04, 0x05, 0x06, 9, 0, 0, 0}));
+    tone_server_standin_reset();
+
+    // The light widget masks the lights; while the lights are blocked it
+    // sends nothing (the sound request after it arrives alone).
+    SendPanelEvent(&g_app_a, LIGHT_ON, handle[4], 0x0F, 3, 4);
+    Pump([] { return !light_server_standin_requests().empty(); });
+    EXPECT_EQ(light_server_standin_requests()[0], (std::vector<std::uint8_t>{0, 0x05, 0x05, 1, 0, 0, 0, 1, 5, 4, 4, 3}));
+    PanelServer_lights_blocked_set(1);
+    SendPanelEvent(&g_app_a, LIGHT_ON, handle[4], 0x0F, 3, 4);
+    SendPanelEvent(&g_app_a, SOUND_PLAY, handle[3], 0, 0, 0);
+    Pump([] { return !tone_server_standin_requests().empty(); });
+    EXPECT_EQ(light_server_standin_requests().size(), 1u);
+    PanelServer_lights_blocked_set(0);
+
+    // The played script: the stopped widget shows nothing; played, the
+    // frames show A, B and C, no earlier than the delays allow; the frame timer
+    // runs for 20 and then 40 ticks; the end is notified (51).
+    {
+        std::lock_guard<std::mutex> lock(g_frames_lock);
+        g_watched = &kZoneRect[1];
+        g_frames.clear();
+    }
+    SendPanelEvent(&g_app_a, WGT_SET_DIRTY, handle[1], 1, 0, 0);
+    Pump([] { return !FramesSeen().empty(); });
+    const auto played = Clock::now();
+    SendPanelEvent(&g_app_a, ANIM_PLAY, handle[1], 0, 0, 0);
+    Pump([] { return HasNote(g_state_a, 51) && FramesSeen().back().frame == 3; });
+    EXPECT_GE(Clock::now() - played, std::chrono::milliseconds(300));
+    EXPECT_EQ(anim_timer_starts(), (std::vector<std::uint16_t>{20, 40}));
+    std::vector<int> shown;
+    for (const SeenFrame& f : FramesSeen()) {
+        if (shown.empty() || shown.back() != f.frame) shown.push_back(f.frame);
+        if (f.frame == 2) EXPECT_GE(f.at - played, std::chrono::milliseconds(100));
+        if (f.frame == 3) EXPECT_GE(f.at - played, std::chrono::milliseconds(300));
+    }
+    EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 3}));
+    {
+        std::lock_guard<std::mutex> lock(g_frames_lock);
+        g_watched = nullptr;
+    }
+
+    // Pause keeps the ticks left, resume starts the timer with them; stop
+    // ends the script.
+    anim_timer_starts_clear();
+    SendPanelEvent(&g_app_a, ANIM_PLAY, handle[7], 0, 0, 0);
+    SendPanelEvent(&g_app_a, ANIM_PAUSE, handle[7], 0, 0, 0);
+    ASSERT_EQ(ui_event_post(UI_EVENT_IGNORED), 1);
+    auto* long_anim = static_cast<AnimationWidget*>(PanelServer_look_up(handle[7]));
+    EXPECT_EQ(long_anim->play_state, 3);
+    SendPanelEvent(&g_app_a, ANIM_RESUME, handle[7], 0, 0, 0);
+    ASSERT_EQ(ui_event_post(UI_EVENT_IGNORED), 1);
+    EXPECT_EQ(long_anim->play_state, 1);
+    const std::vector<std::uint16_t> starts = anim_timer_starts();
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[0], 12000);
+    EXPECT_GT(starts[1], 0);
+    EXPECT_LE(starts[1], 12000);
+    {
+        std::lock_guard<std::mutex> lock(g_frames_lock);
+        g_watched = &kZoneRect[3];
+        g_frames.clear();
+    }
+    SendPanelEvent(&g_app_a, ANIM_STOP, handle[7], 0, 0, 0);
+    Pump([] { return !FramesSeen().empty() && FramesSeen().back().frame == 3; });
+    EXPECT_EQ(long_anim->play_state, 2);
+    {
+        std::lock_guard<std::mutex> lock(g_frames_lock);
+        g_watched = nullptr;
+    }
+    EXPECT_EQ(long_anim->base.source_kind, PIXMAP_SOURCE_RESOURCE);
+
+    // A record of an unknown op ends the script: notification 51.
+    const std::size_t ends = Count(g_state_a, 51);
+    SendPanelEvent(&g_app_a, ANIM_PLAY, handle[8], 0, 0, 0);
+    Pump([&] { return Count(g_state_a, 51) > ends; });
+    EXPECT_EQ(static_cast<AnimationWidget*>(PanelServer_look_up(handle[8]))->play_state, 2);
+
+    // The timer widget: 56 after the first period, then 57 every repeat.
+    const auto started = Clock::now();
+    SendPanelEvent(&g_app_a, TIMER_START, handle[2], 0, 0, 0);
+    Pump([] { return HasNote(g_state_a, 56); });
+    EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(1000));
+    EXPECT_EQ(Count(g_state_a, 57), 0u);
+    Pump([] { return Count(g_state_a, 57) >= 2; });
+    EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(2000));
+    SendPanelEvent(&g_app_a, TIMER_STOP, handle[2], 0, 0, 0);
+
+    // A deferred timer's expiry goes through the panel server's queue and
+    // still reaches the application once.
+    const std::size_t firsts = Count(g_state_a, 56);
+    SendPanelEvent(&g_app_a, TIMER_START, handle[5], 0, 0, 0);
+    Pump([&] { return Count(g_state_a, 56) > firsts; });
+
+    // WidgetLA in zone 15: adds and removes carry 1, updates 0; its slots
+    // grow 1, 5, 9; closing the panel removes what is left.
+    ui_services_reset();
+    auto* la = static_cast<WidgetLA*>(PanelServer_look_up(handle[6]));
+    ASSERT_NE(la, nullptr);
+    static const PANEL_CHILD_ENTRY kItems[6] = {};
+    struct Step {
+        std::uint16_t event;
+        int item;
+        unsigned slots;
+    };
+    const Step steps[] = {{WIDGETLA_ADD, 0, 1}, {WIDGETLA_ADD, 0, 1}, {WIDGETLA_ADD, 1, 5}, {WIDGETLA_UPDATE, 1, 5},
+                          {WIDGETLA_ADD, 2, 5}, {WIDGETLA_ADD, 3, 5}, {WIDGETLA_ADD, 4, 5}, {WIDGETLA_ADD, 5, 9},
+                          {WIDGETLA_REMOVE, 0, 9}};
+    for (const Step& st : steps) {
+        SendPanelEvent(&g_app_a, st.event, handle[6], ooc_ptr(&kItems[st.item]), 0x77, 0);
+        ASSERT_EQ(ui_event_post(UI_EVENT_IGNORED), 1);
+        EXPECT_EQ(la->count, st.slots);
+    }
+    std::vector<UiServiceSeen> seen = ui_services_seen();
+    ASSERT_EQ(seen.size(), std::size(steps));
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i].object, UI_SERVICE_INDICATORS);
+        EXPECT_EQ(seen[i].key, 0x0E50);
+        ASSERT_EQ(seen[i].payload.size(), sizeof(PANEL_MSG_SERVICE));
+        const auto* m = reinterpret_cast<const PANEL_MSG_SERVICE*>(seen[i].payload.data());
+        const std::uint8_t request = steps[i].event == WIDGETLA_ADD ? 1 : steps[i].event == WIDGETLA_UPDATE ? 2 : 3;
+        EXPECT_EQ(m->id, 0x50);
+        EXPECT_EQ(m->code[1], request);
+        EXPECT_EQ(m->a1, ooc_ptr(&kItems[steps[i].item]));
+        EXPECT_EQ(m->a2, request == 3 ? 0u : 0x77u);
+        EXPECT_EQ(m->a3, request == 2 ? 0u : 1u);
+    }
+    ui_services_reset();
+
+    Close(g_app_a);
+    // Items 1 to 5 were still there.
+    seen = ui_services_seen();
+    std::vector<OocWord> removed;
+    for (const UiServiceSeen& x : seen) {
+        const auto* m = reinterpret_cast<const PANEL_MSG_SERVICE*>(x.payload.data());
+        if (x.key == 0x0E50 && m->code[1] == 3) removed.push_back(m->a1);
+    }
+    EXPECT_EQ(removed, (std::vector<OocWord>{ooc_ptr(&kItems[1]), ooc_ptr(&kItems[2]), ooc_ptr(&kItems[3]),
+                                             ooc_ptr(&kItems[4]), ooc_ptr(&kItems[5])}));
+    tone_server_standin_delete();
+    light_server_standin_delete();
+    uilayout_animation_test_table_set(nullptr);
+    kt::finish();
+}
+
+TEST(PanelServerOnTheUiTask, SoundLightTimerAndAnimationWidgets) { RunScenario(WidgetScenario, 1); }
+
+// ---- Key detector ----
+
+const KEYDET_ENTRY kDetectAll[] = {{-3, 1, 0, 1, 1}, {0, 0, 0, 0, 0}};
+const PANEL_CHILD_ENTRY kChildrenK[] = {
+    {1, 0, &TestWidget_Class.base, 1, 0, kFramed1, nullptr, 0},
+    {2, 0, &KeyDetectorWidget_Class.base, 15 | PANEL_ZONE_LAST, 0, reinterpret_cast<const AttrWord*>(kDetectAll),
+     nullptr, 0},
+};
+#define NOTIFY(code) const PanelActionWord kNotifyK##code[] = {pa_head(PA_NOTIFY, code, PA_LAST | 0xE000 | 0x280), 0, 0, 0};
+NOTIFY(81) NOTIFY(0x1436)
+#undef NOTIFY
+// '5' pressed is left to the default map, which offers it to the children.
+const PANEL_MAP_ENTRY kMapK[] = {{81, UI_KIND_EVENT, kNotifyK81},
+                                 {0x1436, UI_KIND_EVENT | PANEL_MAP_LAST, kNotifyK0x1436}};
+const PANEL_DEFINITION kPanelK = {kChildrenK, kMapK, kLayout};
+
+void KeyDetectorScenario() {
+    StartScenario();
+    Open(g_app_a, kPanelK);
+    keyboard_standin_ready();
+    g_state_a.notes.clear();
+    // '5' pressed is offered to the children: the detector reports it
+    // (81); '6' pressed while '5' is held carries 0x0400 and goes to the
+    // panel's own map entry.
+    keyboard_standin_key('5', 1);
+    keyboard_standin_key('6', 1);
+    keyboard_standin_key('6', 0);
+    keyboard_standin_key('5', 0);
+    Pump([] { return HasNote(g_state_a, 0x1436); });
+    ASSERT_EQ(ui_event_post(UI_EVENT_IGNORED), 1);
+    std::vector<std::uint16_t> codes;
+    for (const Note& n : g_state_a.notes) codes.push_back(n.code);
+    EXPECT_EQ(codes, (std::vector<std::uint16_t>{81, 0x1436}));
+    kt::finish();
+}
+
+TEST(PanelServerOnTheUiTask, KeyDetectorTakesThePressesOfItsTable) { RunScenario(KeyDetectorScenario, 2); }
 
 }  // namespace

@@ -1,0 +1,123 @@
+#include "NvdServer.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "cm_commgr.h"
+#include "cm_connlayer.h"
+#include "kmf_msg.h"
+
+namespace {
+
+std::mutex g_lock;
+std::vector<std::vector<std::uint8_t>> g_requests;
+std::uint8_t g_item[2] = {0, 0};
+bool g_hold = false;
+struct Held {
+    void* to;
+    std::uint8_t* answer;
+};
+std::vector<Held> g_held;
+ConnLayer g_server;
+
+std::uint32_t Key(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[4]) << 24 | static_cast<std::uint32_t>(p[5]) << 16 |
+           static_cast<std::uint32_t>(p[6]) << 8 | p[7];
+}
+
+OocWord MessageIn(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
+    auto* p = reinterpret_cast<std::uint8_t*>(a2);
+    const std::uint32_t n = kmf_payload_available(p);
+    const std::uint8_t id = n >= 2 ? p[1] : 0;
+    if (n >= 16 && (id == 0x05 || id == 0x07)) {
+        const bool item = Key(p) == NVD_ITEM_CONTRAST;
+        const unsigned length = static_cast<unsigned>(p[10] << 8 | p[11]);
+        const unsigned offset = static_cast<unsigned>(p[12] << 8 | p[13]);
+        std::uint8_t* m = nullptr;
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_requests.emplace_back(p, p + n);
+        if (id == 0x05) {
+            m = CM_KMFMes_Alloc(16 + length);
+            if (m) {
+                std::memcpy(m, p, 16);
+                std::memset(m + 16, 0, length);
+                for (unsigned i = 0; item && i < length && offset + i < 2; ++i) m[16 + i] = g_item[offset + i];
+            }
+        } else {
+            for (unsigned i = 0; item && i < length && offset + i < 2 && 16 + i < n; ++i) g_item[offset + i] = p[16 + i];
+            m = CM_KMFMes_Alloc(16);
+            if (m) std::memcpy(m, p, 16);
+        }
+        if (m) {
+            m[1] = static_cast<std::uint8_t>(id + 1);
+            m[2] = item ? 0 : 1;
+            m[3] = 0;
+            void* to = reinterpret_cast<void*>(ooc_send0(reinterpret_cast<void*>(a1), CL_DUPLICATE));
+            if (g_hold) {
+                g_held.push_back({to, m});
+            } else {
+                ConnLayer_SendResponse(to, &g_server, m);
+                ooc_send0(to, CL_RELEASE);
+            }
+        }
+    }
+    CM_KMFMes_Free(p);
+    return 0;
+}
+
+const OocEvent kEvents[] = {{CL_MESSAGE_IN, MessageIn}, {0, nullptr}};
+const OocClass NvdStandin_Class = {&NvdStandin_Class, &ConnLayer_Class, kEvents, 1, sizeof(ConnLayer),
+                                   "NvdServer"};
+
+}  // namespace
+
+void* nvd_server_standin_create(std::uint16_t object) {
+    g_server = ConnLayer{&NvdStandin_Class, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+    if (CM_ComMgr_Register(&g_server, object, NVD_STANDIN_RESOURCE) == 0) return nullptr;
+    CM_ComMgr_SetReady(&g_server);
+    return &g_server;
+}
+
+void nvd_server_standin_delete() {
+    nvd_server_standin_release();
+    if (g_server.app_index != COMMMGR_NOT_REGISTERED_INDEX) CM_ComMgr_Unregister(&g_server);
+}
+
+void nvd_server_standin_item_set(std::uint8_t first, std::uint8_t second) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_item[0] = first;
+    g_item[1] = second;
+}
+void nvd_server_standin_item(std::uint8_t* first, std::uint8_t* second) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    *first = g_item[0];
+    *second = g_item[1];
+}
+
+void nvd_server_standin_hold(bool hold) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_hold = hold;
+}
+
+void nvd_server_standin_release() {
+    std::vector<Held> held;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        held.swap(g_held);
+    }
+    for (const Held& h : held) {
+        ConnLayer_SendResponse(h.to, &g_server, h.answer);
+        ooc_send0(h.to, CL_RELEASE);
+    }
+}
+
+std::vector<std::vector<std::uint8_t>> nvd_server_standin_requests() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_requests;
+}
+void nvd_server_standin_reset() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_requests.clear();
+    g_item[0] = g_item[1] = 0;
+    g_hold = false;
+}

@@ -1,0 +1,30 @@
+// Stand-in for the non-volatile data server (resource 0x43, object 0x1C):
+// it answers a read (0x05) of item 218 with 0x06 carrying the two bytes a
+// test sets, a write (0x07) with 0x08 after storing the written bytes of
+// item 218, and records both; answers may be held until the test releases
+// them. Deleted by the issue that builds the non-volatile data server.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+constexpr std::uint8_t NVD_STANDIN_RESOURCE = 0x43;
+constexpr std::uint16_t NVD_STANDIN_OBJECT = 0x1C;
+// Item 218: group 0xDA, record 0.
+constexpr std::uint32_t NVD_ITEM_CONTRAST = 0x00DA0000;
+
+// Creates and registers the server in the running task; null when it could
+// not be registered.
+void* nvd_server_standin_create(std::uint16_t object = NVD_STANDIN_OBJECT);
+void nvd_server_standin_delete();
+// The two bytes of item 218.
+void nvd_server_standin_item_set(std::uint8_t first, std::uint8_t second);
+void nvd_server_standin_item(std::uint8_t* first, std::uint8_t* second);
+// With `hold` the answers wait for nvd_server_standin_release (from the
+// stand-in's task), which sends them in order.
+void nvd_server_standin_hold(bool hold);
+void nvd_server_standin_release();
+
+// ---- Test view ----
+std::vector<std::vector<std::uint8_t>> nvd_server_standin_requests();
+void nvd_server_standin_reset();
