@@ -25,6 +25,11 @@ std::string g_pending;  // text of the line not ended yet
 constexpr const char* kSecretHeaders[] = {"Proxy-Authorization", "Authorization", "Set-Cookie2", "Set-Cookie",
                                           "Cookie2", "Cookie"};
 
+// The loader's own messages that hold a secret header's name and a colon
+// without being that header ("Rejected cookie: Path matching failed"); what
+// follows them is still masked where it holds a header.
+constexpr const char* kOwnPhrases[] = {"Rejected cookie:"};
+
 bool TokenChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
@@ -49,6 +54,17 @@ std::string MaskHeaders(const std::string& line) {
     out.reserve(line.size());
     std::size_t i = 0;
     while (i < line.size()) {
+        bool own = false;
+        for (const char* phrase : kOwnPhrases) {
+            const std::size_t n = std::strlen(phrase);
+            if (line.compare(i, n, phrase) == 0) {
+                out.append(phrase);
+                i += n;
+                own = true;
+                break;
+            }
+        }
+        if (own) continue;
         const std::size_t name = SecretHeaderAt(line, i);
         if (name == 0) {
             out += line[i++];

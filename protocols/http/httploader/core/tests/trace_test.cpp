@@ -86,6 +86,8 @@ TEST(HttpTrace, SecretsShowOnlyTheirLength) {
     HTTP_Trace(0, "Authorization: Basic dXNlcjpwYXNz\n");
     HTTP_Trace(0, "Proxy-Authorization: Basic eA==\n");
     HTTP_Trace(0, "X-Cookie: not a secret header, Cookie-Debug neither\n");
+    HTTP_Trace(0, "Rejected cookie: a reason; Cookie: k=v\n");
+    HTTP_Trace(0, "Rejected Cookie: k=v\n");
     char block[] = "Host: a\r\nCookie: k=v\r\nCookie2: $Version=1\r\n";
     HTTP_Buffer b{reinterpret_cast<std::uint8_t*>(block), sizeof block - 1, 0};
     HTTP_Debug_LogBuffer("Cookie-Debug", &b, "Request");
@@ -100,6 +102,8 @@ TEST(HttpTrace, SecretsShowOnlyTheirLength) {
         "Authorization: <18 bytes>",
         "Proxy-Authorization: <10 bytes>",
         "X-Cookie: not a secret header, Cookie-Debug neither",
+        "Rejected cookie: a reason; Cookie: <3 bytes>",
+        "Rejected Cookie: <3 bytes>",
         "[Cookie-Debug]  Request: Host: a",
         "Cookie: <3 bytes>",
         "Cookie2: <10 bytes>",
