@@ -6,12 +6,12 @@
 #include "MessageStorage.h"
 #include "MmsInboxPoller.h"
 #include "SimPhoneServices.h"
-#include "UiEventPost.h"
 #include "WapSettings.h"
 #include "hcodec.h"
 #include "kavo_phone_main.h"
 #include "rzx_buffer.h"
 #include "rzx_mem_ujx.h"
+#include "tasks.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 #include "SimCommUdp.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 
 #include "SimTrace.h"
 #include "host/byte_reader.h"
+#include "host/winsock.h"
 
 namespace {
 
@@ -67,14 +67,9 @@ bool SimIsLoopback(const in_addr& address) { return (ntohl(address.s_addr) >> 24
 
 bool SimResolveHost(const char* host, in_addr* address) {
     if (!host || !*host || !address) return false;
-    if (::inet_pton(AF_INET, host, address) == 1) return true;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(host, nullptr, &hints, &found) != 0 || !found) return false;
-    *address = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
-    ::freeaddrinfo(found);
+    host::HostEntry entry;
+    if (host::resolve_host(host, &entry) != 0) return false;
+    *address = entry.addresses.front();
     return true;
 }
 

@@ -10,10 +10,12 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
 
 #include "SimConfigInternal.h"
 #include "SimTrace.h"
 #include "host/settings.h"
+#include "host/winsock.h"
 
 // ---------------------------------------------------------------------------
 // Entries
@@ -454,6 +456,9 @@ std::atomic<bool> g_uiUseStandard{false};
 std::atomic<bool> g_uiUseNative{true};
 std::atomic<bool> g_simulateLight{true};
 std::atomic<bool> g_simulateVibration{false};
+constexpr std::uint32_t kConnectBoundMs = 20000;
+constexpr std::uint32_t kLookupBoundMs = 10000;
+std::atomic<std::uint32_t> g_connectBoundMs{kConnectBoundMs};
 
 // The settings file's path: unset means simulation.ini in the configuration
 // folder (formed when asked, so that it follows XDG_CONFIG_HOME).
@@ -562,4 +567,16 @@ void SimIniSettingsRead() {
         if (SimTraceFilterCount() == 0) SimTraceFilterAdd("ALL");
     }
     SimTraceSetCallTracing(traceCalls);
+
+    // How long the phone's sockets may wait on the PC: a connect and a name
+    // lookup run on the UI task and hold the whole phone meanwhile.
+    const auto bound = [&](const char* key, std::uint32_t def) {
+        const long ms = std::strtol(ini.get("Network", key, std::to_string(def)).c_str(), nullptr, 10);
+        return ms > 0 ? static_cast<std::uint32_t>(ms) : def;
+    };
+    SimNetworkConnectBoundSet(bound("ConnectTimeoutMs", kConnectBoundMs));
+    host::resolver_bound_set(bound("LookupTimeoutMs", kLookupBoundMs));
 }
+
+std::uint32_t SimNetworkConnectBound() { return g_connectBoundMs.load(); }
+void SimNetworkConnectBoundSet(std::uint32_t ms) { g_connectBoundMs.store(ms); }

@@ -70,6 +70,11 @@ bool SimUIUseStandard();
 bool SimUIUseNative();
 bool SimSimulateLight();
 bool SimSimulateVibration();
+// The bound of a socket connect ([Network] ConnectTimeoutMs, 20000 ms); the
+// bound of a name lookup ([Network] LookupTimeoutMs, 10000 ms) goes to the
+// host's resolver.
+std::uint32_t SimNetworkConnectBound();
+void SimNetworkConnectBoundSet(std::uint32_t ms);
 
 // Path of the runtime's settings file (simulation.ini in the configuration
 // folder); tests may point it elsewhere. An empty path means no file.

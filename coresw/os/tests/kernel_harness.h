@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "os.h"
+#include "os_mem.h"
 
 namespace kt {
 
@@ -61,6 +62,13 @@ public:
     ClockHold(const ClockHold&) = delete;
     ClockHold& operator=(const ClockHold&) = delete;
 };
+
+// Phone memory blocks in use (pool and heap).
+inline std::uint32_t live_blocks() {
+    std::uint32_t n = 0;
+    for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) n += os_block_set_stats_get(s).allocated;
+    return n + os_heap_statistics_get().allocations;
+}
 
 // Waits (bounded, yielding) until `done` returns true; false at the limit.
 template <class Pred>

@@ -3,6 +3,7 @@
 // dialling numbers as address bytes and the messaging task's object.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "SimTypes.h"
@@ -33,6 +34,15 @@ void APPL_PROT_TASK_entry();
 // count asks for are stored. 1 when posted, 0 when the UI task's queue was
 // full (the block is freed then) or no memory could be had.
 int ui_event_post(std::uint16_t word, SimWord a1 = 0, SimWord a2 = 0, SimWord a3 = 0);
+// The same from a host thread that is no phone task, through the runtime's
+// access to the phone OS; 0 when posted (the UI task then owns the argument
+// blocks), non-zero when refused: before the phone has reported its start,
+// without memory or with the UI task's queue full.
+int ui_event_post_from_host(std::uint16_t word, SimWord a1, SimWord a2, SimWord a3);
+// Phone memory for the arguments of such posts, from a host thread; null
+// when none is left.
+void* ui_event_block_alloc(std::size_t length);
+void ui_event_block_free(void* block);
 
 // Writes a dialling number as address bytes {length, type, packed digits}:
 // type 0x91 after a leading '+', else 0x81; at most 20 digits, two per byte,

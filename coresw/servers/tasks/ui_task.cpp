@@ -10,13 +10,16 @@
 #include "os_mem.h"
 #include "os_startup.h"
 #include "panel_server.h"
+#include "scktws_server.h"
 #include "task_support.h"
 #include "tasks.h"
 
-// The UI task's start table: the panel server and the other members of
-// group 16, "UI_BEFORE_SELKA" (stand-ins until their objects are built).
+// The UI task's start table: the socket server first; the panel server and
+// the other members of group 16, "UI_BEFORE_SELKA" (stand-ins until their
+// objects are built).
 namespace {
 const CM_StartEntry kUiStart[] = {
+    {SCKTWS_SERVER_OBJECT, 0, ScktWs_Create},
     {PANEL_SERVER_OBJECT, 0, PanelServer_create},
     {UI_SERVICE_SOFT_NOTIFICATIONS, 0, ui_service_standin_create},
     {UI_SERVICE_SOFT_INDICATIONS, 0, ui_service_standin_create},

@@ -38,7 +38,7 @@
 #include "UIStatus.h"
 #include "UIView.h"
 #include "UIWindow.h"
-#include "UiEventPost.h"
+#include "ui_event_recorder.h"
 #include "host/fatal.h"
 #include "host_bridge_fake.h"
 #include "kavo_kbd.h"

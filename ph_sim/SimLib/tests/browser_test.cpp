@@ -7,7 +7,8 @@
 #include "SimBrowserInterface.h"
 #include "SimBrowserManager.h"
 #include "SimDevice.h"
-#include "UiEventPost.h"
+#include "SimPhoneServices.h"
+#include "ui_event_recorder.h"
 #include "WapSettings.h"
 #include "rzx_buffer.h"
 #include "rzx_mem_ujx.h"
@@ -72,7 +73,7 @@ protected:
         const auto* text = reinterpret_cast<const std::uint16_t*>(events.back().args[0]);
         std::string out;
         for (const std::uint16_t* p = text; *p; ++p) out.push_back(static_cast<char>(*p));
-        ui_event_block_free(const_cast<std::uint16_t*>(text));
+        SimPhone().uiEventBlockFree(const_cast<std::uint16_t*>(text));
         UiEventsResetForTest();
         return out;
     }
@@ -293,7 +294,7 @@ TEST_F(BrowserTest, PushedContentGoesToThePhone) {
     EXPECT_EQ(events[0].args[2], 3u);
     EXPECT_EQ(std::memcmp(reinterpret_cast<void*>(events[0].args[1]), content, 3), 0);
     RZ_Buffer_Free(buffer);
-    ui_event_block_free(reinterpret_cast<void*>(events[0].args[1]));
+    SimPhone().uiEventBlockFree(reinterpret_cast<void*>(events[0].args[1]));
 
     browser.PushContent("H: 1", 4, content, 0);
     EXPECT_EQ(warning, "Invalid Headers or Data");

@@ -17,7 +17,7 @@
 #include "SimDevice.h"
 #include "SimulationStart.h"
 #include "SimStatusCounters.h"
-#include "UiEventPost.h"
+#include "ui_event_recorder.h"
 #include "command_port_env.h"
 #include "host_bridge_fake.h"
 

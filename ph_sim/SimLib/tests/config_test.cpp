@@ -7,6 +7,7 @@
 
 #include "SimConfig.h"
 #include "SimTrace.h"
+#include "host/winsock.h"
 #include "sim_test_env.h"
 
 namespace {
@@ -356,6 +357,25 @@ TEST_F(ConfigTest, SettingsFileSwitches) {
         EXPECT_EQ(s.threadName, c.expected.threadName);
         EXPECT_EQ(s.traceCalls, c.expected.traceCalls);
         EXPECT_EQ(SimLogEnabled(), c.logging);
+    }
+}
+
+// How long a socket connect and a name lookup may hold the phone.
+TEST_F(ConfigTest, NetworkBoundsComeFromTheSettingsFile) {
+    const struct {
+        const char* file;
+        std::uint32_t connect_ms, lookup_ms;
+    } cases[] = {
+        {"", 20000, 10000},
+        {"[Network]\nConnectTimeoutMs=300\nLookupTimeoutMs=700\n", 300, 700},
+        {"[network]\nconnecttimeoutms=0\nlookuptimeoutms=soon\n", 20000, 10000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        WriteIni(c.file);
+        SimIniSettingsRead();
+        EXPECT_EQ(SimNetworkConnectBound(), c.connect_ms);
+        EXPECT_EQ(host::resolver_bound(), c.lookup_ms);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "SimPhoneServices.h"
 #include "kavo_phone_main.h"
 #include "sim_test_env.h"
+#include "ui_event_recorder.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ protected:
     void TearDown() override {
         DeviceWarningSetHook(nullptr);
         // Back to the phone's table, as the other tests of the program have it.
-        kavo_phone_services_register();
+        PhoneServicesRegisterForTests();
         SimTestEnv::TearDown();
     }
     int LogLinesWith(const std::string& text) const {

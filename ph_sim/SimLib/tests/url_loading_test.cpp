@@ -13,7 +13,8 @@
 #include "SimBrowserInterface.h"
 #include "SimStatusCounters.h"
 #include "SimUrlLoading.h"
-#include "UiEventPost.h"
+#include "SimPhoneServices.h"
+#include "ui_event_recorder.h"
 #include "command_port_env.h"
 
 namespace {
@@ -36,7 +37,7 @@ protected:
         DeviceWarningSetHook(nullptr);
         ResetCommandPort();
         for (const auto& e : UiEventsPosted())
-            if (e.word == 0x5B57) ui_event_block_free(reinterpret_cast<void*>(e.args[0]));
+            if (e.word == 0x5B57) SimPhone().uiEventBlockFree(reinterpret_cast<void*>(e.args[0]));
         UiEventsResetForTest();
         SimBrowserManagerGet()->ResetForTest();
         CommandPortEnv::TearDown();
@@ -120,8 +121,8 @@ TEST_F(UrlLoadingTest, TheBrowserLoadsLocalFiles) {
         ASSERT_NE(type, nullptr) << c.what;
         EXPECT_STREQ(type, c.type) << c.what;
         EXPECT_EQ(charset, 4) << c.what;
-        ui_event_block_free(data);
-        ui_event_block_free(type);
+        SimPhone().uiEventBlockFree(data);
+        SimPhone().uiEventBlockFree(type);
     }
     EXPECT_EQ(QLNSDK_LoadFile(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0x44);
 }

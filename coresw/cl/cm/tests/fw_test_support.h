@@ -18,12 +18,7 @@ constexpr os_task_id kTaskY = 3;
 constexpr std::uint8_t kCmX = 2;  // comm-manager objects of X and Y
 constexpr std::uint8_t kCmY = 3;
 
-// Phone memory blocks in use (pool and heap).
-inline std::uint32_t live_blocks() {
-    std::uint32_t n = 0;
-    for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) n += os_block_set_stats_get(s).allocated;
-    return n + os_heap_statistics_get().allocations;
-}
+using kt::live_blocks;
 
 struct Seen {
     std::uint16_t key;

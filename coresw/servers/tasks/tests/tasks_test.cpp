@@ -30,11 +30,7 @@ constexpr os_task_id kDriver = 2;
 constexpr os_timer_id kDriverTimer = 10;
 constexpr SimWord kNotify = 1000;
 
-std::uint32_t live_blocks() {
-    std::uint32_t n = 0;
-    for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) n += os_block_set_stats_get(s).allocated;
-    return n + os_heap_statistics_get().allocations;
-}
+using kt::live_blocks;
 
 // Blocks the driver until its own timer has run `ticks`; the tasks under test
 // are more urgent and have handled whatever expired before.

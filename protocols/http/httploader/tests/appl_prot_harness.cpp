@@ -148,12 +148,6 @@ std::size_t key_count(const std::vector<Got>& got, std::uint16_t key) {
         std::count_if(got.begin(), got.end(), [key](const Got& g) { return g.key == key; }));
 }
 
-std::uint32_t live_blocks() {
-    std::uint32_t n = 0;
-    for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) n += os_block_set_stats_get(s).allocated;
-    return n + os_heap_statistics_get().allocations;
-}
-
 int run(void (*scenario)()) {
     g_scenario = scenario;
     mtc_standin_configure({kGroups, 2, GroupsDone, NoOther});

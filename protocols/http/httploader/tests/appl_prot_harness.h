@@ -62,8 +62,7 @@ inline void send(void* from, std::uint8_t resource, std::uint8_t* m) { send_as(f
 // The keys of the messages the client task sent to other tasks, in order.
 std::vector<std::uint16_t>& sent_keys();
 std::size_t key_count(const std::vector<Got>& got, std::uint16_t key);
-// Phone memory blocks in use.
-std::uint32_t live_blocks();
+using kt::live_blocks;
 
 // Runs `scenario` in the client task once APPL_PROT_TASK's servers are up;
 // the exit code of the phone (0 when every check passed).
