@@ -40,6 +40,8 @@ enum : std::uint16_t {
     TXL_POS_CURSOR = 0xFFF3,
     TXL_POS_MARK = 0xFFF4,
     TXL_POS_EMPTY = 0xFFF6,  // as a range end: an empty range at the start
+    TXL_POS_CARET = 0xFFF7,  // the editing view: a slanted caret after the start's character
+    TXL_POS_BLOCK = 0xFFF8,  // the editing view: a line across the start's character
 };
 constexpr std::uint16_t TXL_NO_POSITION = 0xFFFF;
 constexpr std::uint16_t TXL_UNCHANGED = 32766;  // "changed from": nothing changed
@@ -136,11 +138,21 @@ struct txl_geometry {
     std::uint8_t height;
 };
 
+struct txl_run_node;
+
+// What find_line and get_line report of a line. The window controllers
+// fill the first four fields; the editing controller adds the line's runs
+// (in display order), its own height and ascent and its direction, the
+// static controller its height and ascent.
 struct txl_line_info {
     std::uint16_t start;
     std::uint16_t width;
     std::uint16_t count;
     std::uint16_t box_width;
+    txl_run_node* runs;
+    std::uint8_t height;
+    std::uint8_t ascent;
+    std::uint8_t direction;      // 1 left to right, 4 right to left
 };
 
 enum : std::uint16_t {
@@ -149,7 +161,8 @@ enum : std::uint16_t {
     TXL_LINE_AFTER = 0x004,
     TXL_LINE_NONE = 0x100,       // not laid out, or after the end of the text
     TXL_LINE_BEFORE_TEXT = 0x200,
-    TXL_LINE_BOTTOM_UP = 0x400,
+    TXL_LINE_BOTTOM_UP = 0x400,  // also: a right-to-left line of the rich text
+    TXL_LINE_PAGE_BREAK = 0x4000,
 };
 
 // ---- Text objects ----
@@ -249,7 +262,7 @@ struct txl_line_ctrl_ops {
     std::uint8_t (*invalidate)(txl_line_ctrl*, std::uint16_t position);                              // 2
     std::uint8_t (*scroll_up_to)(txl_line_ctrl*, std::uint16_t position);                            // 3
     std::uint8_t (*scroll_down_to)(txl_line_ctrl*, std::uint16_t position);                          // 4
-    void (*fill)(txl_line_ctrl*, std::uint8_t flag);                                                 // 5
+    void (*fill)(txl_line_ctrl*, std::uint16_t flag);                                                // 5 (the editing controller: a position)
     std::int32_t (*break_lines)(txl_line_ctrl*, std::int32_t index, std::int32_t count, std::uint16_t limit);  // 6
     std::uint32_t (*extent)(txl_line_ctrl*);                                                         // 7
     std::uint16_t (*find_line)(txl_line_ctrl*, std::uint16_t position, std::int16_t* index, txl_line_info* info);  // 8
@@ -502,8 +515,11 @@ struct txl_run_node {
     std::uint16_t glyph_count;
     std::uint16_t* glyphs;       // glyph_count + 1 entries (0 ends), in the block
     std::uint16_t* attrs;        // class 1 only
+    std::uint32_t style;         // the rich text's style word (TXL_STYLE_UNDERLINE is drawn)
+    std::uint8_t level;          // embedding level of a run of the rich text
 };
 constexpr std::uint8_t TXL_RUN_FIRST = 0x20;
+constexpr std::uint8_t TXL_RUN_REVERSED = 0x01;  // the glyphs stand in display order of a right-to-left run
 
 struct txl_pen {
     std::int16_t x;
@@ -601,3 +617,172 @@ enum : std::uint32_t {
     TXL_PROP_UPPER = 0x20000,
 };
 std::uint32_t txl_script_property(txl_char ch);
+
+
+// ---- Bidirectional runs ----
+
+// A run of characters of one line. Logical runs (as the rich text breaks
+// lines) hold characters of one bidirectional type and one script class;
+// resolved runs characters of one embedding level and one script class.
+// Arrays of runs end with a run of length 0.
+struct txl_bidi_run {
+    std::uint16_t start;         // position of the first character
+    std::uint16_t length;        // characters; 0 ends an array
+    std::uint16_t width;         // pixels, 0 when not known
+    std::uint8_t type;           // logical runs: bidirectional type of the characters
+    std::uint8_t level;          // resolved runs: embedding level
+    std::uint8_t direction;      // resolved runs: 1 left to right, 4 right to left
+    std::uint8_t script;         // script class (txl_char_class)
+};
+enum : std::uint8_t { TXL_BIDI_DISPLAY_ORDER = 0x01, TXL_BIDI_NO_WAIT = 0x80 };
+// Resolves the embedding levels of the characters of one line (paragraph
+// direction 1 or 4) and answers a new array (a phone memory block) of its
+// runs of one level and script: in display order, left to right, with
+// TXL_BIDI_DISPLAY_ORDER in `mode`, else in logical order. Null when no
+// memory could be had.
+txl_bidi_run* txl_resolve_bidi_types(const txl_bidi_run* runs, std::uint8_t direction, std::uint8_t mode);
+
+// Character queries: kind 2 asks for the mirrored partner of a character.
+struct txl_char_request {
+    txl_char ch;
+    std::uint8_t kind;
+    txl_char result;
+};
+enum : std::uint8_t { TXL_QUERY_MIRROR = 2 };
+enum : std::uint8_t { TXL_QUERY_FOUND = 1, TXL_QUERY_NONE = 2 };
+std::uint8_t txl_char_query(txl_char_request* request);
+// The mirror table is built in; kept for the callers that install it.
+void txl_mirror_table_init();
+
+// ---- Rich text ----
+
+// Line record of the editing controller. `runs` is the chain of the line's
+// glyph runs in display order (left to right), owned by the record.
+struct txl_edit_line {
+    std::uint16_t start;
+    std::uint16_t width;         // or TXL_WIDTH_*
+    std::uint16_t count;         // characters; TXL_COUNT_CARRY as txl_line
+    txl_run_node* runs;
+    std::uint8_t height;
+    std::uint8_t ascent;
+    std::uint8_t flags;          // TXL_EDIT_LINE_*
+};
+enum : std::uint8_t {
+    TXL_EDIT_LINE_LTR = 0x01,
+    TXL_EDIT_LINE_RTL = 0x02,
+    TXL_EDIT_LINE_PAGE_BREAK = 0x04,  // a line holding only a form feed
+};
+// Empties a record: its runs are destroyed; the line flags stay with the
+// marker TXL_WIDTH_BREAK_AGAIN.
+void txl_edit_line_reset(txl_edit_line* line, std::uint16_t start, std::uint16_t marker);
+
+// Extended line record of the static controller.
+struct txl_line_ex {
+    txl_bidi_run* display;       // the runs in display order, made when the line is first drawn
+    txl_bidi_run* runs;          // the logical runs, owned by the record
+    std::uint16_t start;         // 0xFFFF not broken yet, 0xFFFE end of text
+    std::uint16_t end;           // last character; before break_line_ex the position limit (0 none)
+    std::uint16_t width;
+    std::uint16_t glyphs;        // characters of the line
+    std::uint8_t height;
+    std::uint8_t ascent;
+    std::uint8_t flags;          // TXL_LINE_EX_*
+};
+enum : std::uint8_t {
+    TXL_LINE_EX_SHORT = 0x01,       // break again short of the truncation mark
+    TXL_LINE_EX_MARK = 0x02,        // the line carries the truncation mark
+    TXL_LINE_EX_RTL = 0x08,
+    TXL_LINE_EX_PAGE_BREAK = 0x20,  // takes a line of the window, never drawn; a page starts after it
+    TXL_LINE_EX_PAGE_START = 0x40,
+    TXL_LINE_EX_HYPHEN = 0x80,      // a word was cut inside by the width
+};
+constexpr std::uint16_t TXL_LINE_EX_NONE = 0xFFFF;
+constexpr std::uint16_t TXL_LINE_EX_END = 0xFFFE;
+
+// Style word of the rich text.
+enum : std::uint32_t {
+    TXL_STYLE_BOLD = 0x01,
+    TXL_STYLE_ITALIC = 0x02,
+    TXL_STYLE_PLAIN = 0x08,
+    TXL_STYLE_INVERSE = 0x80,
+    TXL_STYLE_UNDERLINE = 0x20000,
+};
+
+// The rich text: a base text with a paragraph direction, a style word and
+// a truncation mark; its lines are glyph runs of one direction each.
+struct txl_rich_text {
+    txl_text base;
+    std::uint8_t direction;      // paragraph direction: 1 left to right, 4 right to left
+    std::uint8_t edge;           // bit 0: the cursor stands at a line's edge
+    std::uint8_t extra_height;   // added to every line (underline)
+    std::uint32_t style;
+    txl_run_node* mark;          // the truncation mark's glyphs
+    const txl_char* mark_text;   // the caller's, ended by 0
+};
+extern const txl_text_ops txl_rich_text_class;
+
+// What the rich text's measure_span takes and answers about a caret on one
+// line; `span.room` must be TXL_SPAN_CARET (any other span is measured as
+// the base text measures it).
+struct txl_caret_span {
+    txl_span span;
+    const txl_line_info* line;   // the line and its runs
+    std::uint16_t position;      // mode 0: in; mode 1: out
+    std::int16_t x;              // mode 0: out; mode 1: in. From the line's left edge
+    txl_run_node* run;           // out: the run that holds the character
+    std::uint8_t mode;           // TXL_CARET_*
+    std::uint8_t flags;          // out: TXL_CARET_*
+};
+constexpr std::uint16_t TXL_SPAN_CARET = 0xFFFE;
+enum : std::uint8_t {
+    TXL_CARET_TO_X = 0,          // x after the character at `position`
+    TXL_CARET_FROM_X = 1,        // the position whose caret is nearest to `x`
+    TXL_CARET_RTL = 0x04,        // the character lies in a right-to-left run
+    TXL_CARET_RUN_EDGE = 0x08,   // the caret stands at its run's edge
+};
+// Entry modes of the visual steps (rich text control 17 and 18).
+enum : std::uint8_t {
+    TXL_ENTER_FORWARD = 5,       // from the line's start: the first step into it
+    TXL_ENTER_BACK = 6,          // at the line's end
+    TXL_ENTER_LAST_LTR = 7,      // at the end of a left-to-right last line
+    TXL_ENTER_LAST_RTL = 8,
+};
+// The kind of the character at a position: 19 when it is a paragraph
+// direction mark (U+200E or U+200F), else 0.
+std::uint8_t txl_rich_char_kind(txl_text* text, std::uint16_t position);
+constexpr std::uint8_t TXL_KIND_DIRECTION_MARK = 19;
+
+// ---- Editing and static controllers and views ----
+
+struct txl_edit_ctrl {
+    txl_line_ctrl base;          // flags, visible, top, width, capacity and box height as named there
+    std::uint16_t saved_mark;
+    std::uint16_t saved_position;
+    std::int16_t saved_ahead;
+    std::uint16_t saved_changed;
+    // `capacity` editing line records follow.
+};
+inline txl_edit_line* txl_edit_lines(txl_line_ctrl* c) {
+    return reinterpret_cast<txl_edit_line*>(reinterpret_cast<txl_edit_ctrl*>(c) + 1);
+}
+extern const txl_line_ctrl_ops txl_edit_ctrl_class;
+
+struct txl_static_ctrl {
+    txl_line_ctrl base;          // visible, top, width and box height as named there
+    txl_line_ex* lines;          // last + 1 records, the last a spare
+    std::uint16_t last;
+    std::uint16_t page_count;    // 0xFFFF not counted
+    std::uint16_t widest;        // 0xFFFF not measured
+};
+extern const txl_line_ctrl_ops txl_static_ctrl_class;
+
+extern const txl_view_ops txl_edit_view_class;
+extern const txl_view_ops txl_static_view_class;
+
+txl_view* txl_view_new_editing(const gdi_font_record* font, std::uint8_t spacing, txl_source* source,
+                               const txl_geometry* geometry, std::int32_t capacity);
+txl_view* txl_view_new_static(const gdi_font_record* font, std::uint8_t spacing, txl_source* source,
+                              const txl_geometry* geometry, std::int32_t capacity);
+// The second entry of the static factory: the same.
+txl_view* txl_view_new_static_text(const gdi_font_record* font, std::uint8_t spacing, txl_source* source,
+                                   const txl_geometry* geometry, std::int32_t capacity);

@@ -86,6 +86,13 @@ std::uint32_t BaseMeasureChar(txl_text* t, const gdi_font_record* font, txl_char
 std::uint32_t BaseControl(txl_text* t, std::uint16_t op, std::uint32_t arg, void* ptr);
 std::uint16_t BaseBreakLineEx(txl_text* t, void* record, std::uint16_t start, std::uint16_t width,
                               std::uint32_t reserved);
+// Line metrics of a line of the height and ascent given: height, ascent
+// and spacing bytes (the spacing added to the first two when asked), and
+// the two y values moved by the placement (line_metrics of the
+// controllers).
+std::uint32_t PlaceMetrics(std::int32_t height, std::int32_t ascent, std::int32_t spacing, bool with_spacing,
+                           std::uint8_t placement, std::int16_t* y1, std::int16_t* y2);
+
 // Space width, ascent and line height from the font's space glyph.
 void MeasureFont(txl_text* t);
 

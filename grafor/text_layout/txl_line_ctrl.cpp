@@ -49,7 +49,7 @@ void MarkAgain(txl_line_ctrl* c, std::int32_t i) {
     if (!Carries(Rec(c, i))) Rec(c, i).width = TXL_WIDTH_BREAK_AGAIN;
 }
 
-txl_line_info Info(const txl_line_ctrl* c, const txl_line& l) { return {l.start, l.width, static_cast<std::uint16_t>(l.count & 0x7FFF), c->width}; }
+txl_line_info Info(const txl_line_ctrl* c, const txl_line& l) { return {l.start, l.width, static_cast<std::uint16_t>(l.count & 0x7FFF), c->width, nullptr, 0, 0, 1}; }
 
 txl_line_ctrl* Create(std::int32_t capacity, std::int32_t size, const txl_geometry* geometry, txl_text* text) {
     const std::int32_t lines = std::clamp<std::int32_t>(geometry ? geometry->lines : 1, 1, 252);
@@ -164,7 +164,7 @@ std::uint8_t ScrollDownTo(txl_line_ctrl* c, std::uint16_t position) {
     return TXL_SCROLL_NONE;
 }
 
-void Fill(txl_line_ctrl* c, std::uint8_t flag) {
+void Fill(txl_line_ctrl* c, std::uint16_t flag) {
     if (!Usable(c) || !Startable(Rec(c, c->top))) return;
     std::int32_t k = c->top;
     if (Known(Rec(c, k)))
@@ -235,7 +235,7 @@ std::uint32_t Extent(txl_line_ctrl* c) {
 std::uint16_t BottomUpFlag(const txl_line_ctrl* c) { return c->flags & TXL_CTRL_BOTTOM_UP ? TXL_LINE_BOTTOM_UP : 0; }
 
 std::uint16_t FindLine(txl_line_ctrl* c, std::uint16_t position, std::int16_t* index, txl_line_info* info) {
-    txl_line_info out{0, 0, 0, c->width};
+    txl_line_info out{0, 0, 0, c->width, nullptr, 0, 0, 1};
     std::uint16_t status = TXL_LINE_BEFORE;
     std::int16_t at = 0;
     if (Usable(c)) {
@@ -277,7 +277,7 @@ std::uint16_t GetLine(txl_line_ctrl* c, std::int16_t index, txl_line_info* info)
         status = TXL_LINE_INSIDE;
         record = c->top + index;
     }
-    txl_line_info out{0, 0, 0, c->width};
+    txl_line_info out{0, 0, 0, c->width, nullptr, 0, 0, 1};
     if (!Usable(c) || record >= Cap(c)) {
         status |= TXL_LINE_NONE;
     } else {
@@ -312,27 +312,7 @@ void Scroll(txl_line_ctrl* c, std::int16_t lines) {
 // Metrics bytes of a line, with or without the spacing, and the y values
 // moved by the placement.
 std::uint32_t Metrics(txl_line_ctrl* c, bool with_spacing, std::uint8_t placement, std::int16_t* y1, std::int16_t* y2) {
-    const std::int32_t s = c->text->spacing;
-    std::int32_t h = c->text->line_height;
-    std::int32_t a = c->text->ascent;
-    if (with_spacing) {
-        h += s;
-        a += s;
-    }
-    std::int32_t d1 = 0, d2 = 0;
-    switch (placement & 0x0F) {
-    case 0: break;
-    case 1: d1 = d2 = h; break;
-    case 2: d1 = d2 = a; break;
-    case 4: d1 = d2 = s; break;
-    case 5: d1 = s; d2 = h; break;
-    case 6: d1 = s; d2 = a; break;
-    default: d1 = a; d2 = h; break;
-    }
-    if (y1) *y1 = static_cast<std::int16_t>(*y1 + d1);
-    if (y2) *y2 = static_cast<std::int16_t>(*y2 + d2);
-    return static_cast<std::uint32_t>(Byte(h)) | static_cast<std::uint32_t>(Byte(a)) << 8 |
-           static_cast<std::uint32_t>(Byte(s)) << 16;
+    return PlaceMetrics(c->text->line_height, c->text->ascent, c->text->spacing, with_spacing, placement, y1, y2);
 }
 
 std::uint32_t LineMetrics(txl_line_ctrl* c, std::int16_t index, std::uint8_t placement, std::int16_t* y1,
@@ -414,7 +394,7 @@ std::uint16_t BottomUpFindLine(txl_line_ctrl* c, std::uint16_t position, std::in
 std::uint16_t BottomUpGetLine(txl_line_ctrl* c, std::int16_t index, txl_line_info* info) {
     txl_line_info out{};
     const std::uint16_t status = GetLine(c, static_cast<std::int16_t>(c->visible - index - 1), &out);
-    if ((status & TXL_LINE_NONE) && index >= 0 && index < c->visible) out = {0, 0, 0, c->width};
+    if ((status & TXL_LINE_NONE) && index >= 0 && index < c->visible) out = {0, 0, 0, c->width, nullptr, 0, 0, 1};
     if (info) *info = out;
     return status;
 }

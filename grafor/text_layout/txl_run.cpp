@@ -77,10 +77,20 @@ txl_run_node* Create2(std::int32_t n, const txl_glyph_buffer* b, txl_run_node* r
 
 void Destroy(txl_run_node* node) { os_block_dealloc(node); }
 
+// An underlined run gets a line under its glyphs, the decoration gap
+// below the baseline.
+void Underline(const txl_run_node* node, GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, std::int16_t x0, std::int16_t x1,
+               std::int16_t baseline) {
+    if (!(node->style & TXL_STYLE_UNDERLINE) || x1 <= x0) return;
+    const std::int16_t y = static_cast<std::int16_t>(baseline + 1 + node->decoration_gap);
+    gdi_line(disp, ctx, x0, y, static_cast<std::int16_t>(x1 - 1), y);
+}
+
 void DrawPlain(txl_run_node* node, GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, txl_pen* pen) {
     if (!node || !pen) return;
     std::int16_t x = pen->x;
     for (std::uint16_t i = 0; i < node->glyph_count; ++i) x = gdi_char(disp, ctx, node->font, node->glyphs[i], x, pen->y);
+    Underline(node, disp, ctx, pen->x, x, pen->y);
     pen->x = x;
 }
 
@@ -93,13 +103,28 @@ void DrawStacked(txl_run_node* node, GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, 
         const std::int16_t after = gdi_char(disp, ctx, node->font, node->glyphs[i], x, pen->y);
         if (!(node->attrs && (node->attrs[i] & TXL_GLYPH_STACKED))) x = after;
     }
+    Underline(node, disp, ctx, pen->x, x, pen->y);
     pen->x = x;
 }
 
+// Reverses the glyphs for display right to left; a base glyph keeps the
+// glyphs stacked on it after it.
 void Reverse(txl_run_node* node) {
     if (!node || node->glyph_count < 2) return;
-    std::reverse(node->glyphs, node->glyphs + node->glyph_count);
-    if (node->attrs) std::reverse(node->attrs, node->attrs + node->glyph_count);
+    const std::uint16_t n = node->glyph_count;
+    std::reverse(node->glyphs, node->glyphs + n);
+    if (!node->attrs) return;
+    std::reverse(node->attrs, node->attrs + n);
+    // Each base now follows its stacked glyphs: turn every such group back.
+    for (std::uint16_t i = 0; i < n;) {
+        std::uint16_t j = i;
+        while (j < n && (node->attrs[j] & TXL_GLYPH_STACKED)) ++j;
+        if (j < n && j > i) {
+            std::reverse(node->glyphs + i, node->glyphs + j + 1);
+            std::reverse(node->attrs + i, node->attrs + j + 1);
+        }
+        i = j + 1;
+    }
 }
 
 }  // namespace

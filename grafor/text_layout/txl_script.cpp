@@ -186,9 +186,12 @@ std::int32_t DefaultCaretOffset(txl_run_node* node, std::uint16_t index, std::ui
     if (!node) return 0;
     std::int32_t x = 0;
     GDI_GLYPH last{};
+    // A reversed run keeps its glyphs in display order: read them back.
+    const bool reversed = (node->flags & TXL_RUN_REVERSED) != 0;
     for (std::uint16_t i = 0; i < node->glyph_count; ++i) {
         GDI_GLYPH g{};
-        font_get_glyph(node->font ? node->font : t->font, &g, node->glyphs[i]);
+        const std::uint16_t glyph = node->glyphs[reversed ? node->glyph_count - 1 - i : i];
+        font_get_glyph(node->font ? node->font : t->font, &g, glyph);
         const std::int32_t w = Advance(g);
         if (index == 0xFFFF ? x + w / 2 > width : i > index) break;
         x += w;

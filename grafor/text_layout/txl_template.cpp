@@ -72,9 +72,15 @@ txl_text* Create(const gdi_font_record* font, std::uint8_t spacing, void* value,
         return nullptr;
     }
     auto* chars = reinterpret_cast<txl_char*>(t->templ + 1);
-    for (std::uint32_t i = 1; i <= len; ++i) chars[i] = record->chars[i];
+    std::uint8_t placeholders = 0;
+    for (std::uint32_t i = 1; i <= len; ++i) {
+        chars[i] = record->chars[i];
+        if (IsPlaceholder(chars[i])) ++placeholders;
+    }
     t->templ->length = len;
-    t->templ->placeholders = record ? record->placeholders : 0;
+    // The count is the template's own: a record whose count disagrees with
+    // its characters would map positions past the text and never end a line.
+    t->templ->placeholders = placeholders;
     t->templ->chars = chars;
     return base;
 }
@@ -161,10 +167,17 @@ txl_char PrevChar(txl_text* base, txl_char current) {
 txl_char NextChar(txl_text* base, txl_char current) {
     txl_template_text* t = T(base);
     if (L(t) == 0) return BaseNextChar(base, current);
+    // Only the tail placeholder takes more than one character; past the
+    // last template character a template whose tail stands earlier ends.
     if (t->index <= L(t) - t->tail) ++t->index;
+    else if (TemplateChar(t, t->index) != TXL_TEMPLATE_TAIL) return 0;
     if (t->index > L(t)) return 0;
     if (IsPlaceholder(TemplateChar(t, t->index)) && base->source) {
-        const std::uint8_t r = StepWithHandlerOf(current, base->source, TXL_STEP_FORWARD);
+        // A handler may answer done at the end of the text without moving
+        // (the Thai cluster step does): no progress is the end too.
+        const std::uint16_t from = SrcPosition(base->source);
+        std::uint8_t r = StepWithHandlerOf(current, base->source, TXL_STEP_FORWARD);
+        if (r < TXL_REFUSED && SrcPosition(base->source) == from) r = TXL_NO_NEXT;
         if (r >= TXL_REFUSED && TemplateChar(t, t->index) == TXL_TEMPLATE_TAIL) return 0;
         return AfterStep(base, r);
     }

@@ -25,6 +25,28 @@ void MeasureFont(txl_text* t) {
     t->line_height = g.height;
 }
 
+std::uint32_t PlaceMetrics(std::int32_t h, std::int32_t a, std::int32_t s, bool with_spacing, std::uint8_t placement,
+                           std::int16_t* y1, std::int16_t* y2) {
+    if (with_spacing) {
+        h += s;
+        a += s;
+    }
+    std::int32_t d1 = 0, d2 = 0;
+    switch (placement & 0x0F) {
+    case 0: break;
+    case 1: d1 = d2 = h; break;
+    case 2: d1 = d2 = a; break;
+    case 4: d1 = d2 = s; break;
+    case 5: d1 = s; d2 = h; break;
+    case 6: d1 = s; d2 = a; break;
+    default: d1 = a; d2 = h; break;
+    }
+    if (y1) *y1 = static_cast<std::int16_t>(*y1 + d1);
+    if (y2) *y2 = static_cast<std::int16_t>(*y2 + d2);
+    return static_cast<std::uint32_t>(Byte(h)) | static_cast<std::uint32_t>(Byte(a)) << 8 |
+           static_cast<std::uint32_t>(Byte(s)) << 16;
+}
+
 txl_text* BaseCreate(const gdi_font_record* font, std::uint8_t spacing, void* source, std::int32_t size) {
     auto* t = static_cast<txl_text*>(Alloc(size, sizeof(txl_text)));
     if (!t) return nullptr;

@@ -4,6 +4,7 @@
 
 #include "txl.h"
 #include "txl_internal.h"
+#include "txl_rich_internal.h"
 #include "txl_view_internal.h"
 
 namespace txl_detail {
@@ -11,6 +12,7 @@ namespace txl_detail {
 bool BottomUp(const txl_view* v) { return (v->ctrl->flags & TXL_CTRL_BOTTOM_UP) != 0; }
 
 std::uint16_t TextOrderLine(txl_view* v, std::int16_t index, txl_line_info* info) {
+    if (!BottomUp(v)) return v->ctrl->ops->get_line(v->ctrl, index, info);
     return txl_window_ctrl_class.get_line(v->ctrl, index, info);
 }
 
@@ -36,6 +38,17 @@ std::uint16_t ResolvePosition(txl_view* v, std::uint16_t p) {
     case TXL_POS_CURSOR: return t->cursor;
     case TXL_POS_MARK: return t->ops->mark(t);
     default: return p;
+    }
+}
+
+std::int32_t AlignOffset(std::uint8_t alignment, std::int32_t box, std::int32_t w, bool right_to_left) {
+    switch (alignment) {
+    case 0:
+    case 4: return right_to_left ? box - w : 0;
+    case 2: return (box - w) / 2;
+    case 3: return box - w;
+    case 5: return right_to_left ? 0 : box - w;
+    default: return 0;
     }
 }
 
@@ -114,17 +127,6 @@ std::int32_t RangeSegments(txl_view* v, std::uint16_t start, std::uint16_t end, 
 
 namespace {
 
-std::int32_t AlignOffset(std::uint8_t alignment, std::int32_t box, std::int32_t w, bool bottom_up) {
-    switch (alignment) {
-    case 0:
-    case 4: return bottom_up ? box - w : 0;
-    case 2: return (box - w) / 2;
-    case 3: return box - w;
-    case 5: return bottom_up ? 0 : box - w;
-    default: return 0;
-    }
-}
-
 txl_view* Create(txl_text* text, txl_line_ctrl* ctrl, std::uint32_t, std::int32_t size) {
     auto* v = static_cast<txl_view*>(Alloc(size, sizeof(txl_view)));
     if (!v) return nullptr;
@@ -136,11 +138,50 @@ txl_view* Create(txl_text* text, txl_line_ctrl* ctrl, std::uint32_t, std::int32_
     return v;
 }
 
-void Destroy(txl_view* v) {
+}  // namespace
+
+void ViewDestroy(txl_view* v) {
     if (v->ctrl) v->ctrl->ops->destroy(v->ctrl);
     if (v->text) v->text->ops->destroy(v->text);
     os_block_dealloc(v);
 }
+
+std::int16_t CursorIntoWindow(txl_view* v, std::uint16_t cursor, std::uint16_t mark) {
+    txl_line_ctrl* c = v->ctrl;
+    std::int16_t line = 0;
+    const std::uint16_t st = c->ops->find_line(c, cursor, &line, nullptr);
+    bool inside = (st & TXL_LINE_INSIDE) != 0;
+    if (st & (TXL_LINE_BEFORE | TXL_LINE_AFTER)) {
+        if (st & TXL_LINE_BEFORE) {
+            c->ops->scroll_up_to(c, cursor);
+            inside = mark != TXL_NO_POSITION && mark < cursor;
+        } else {
+            c->ops->scroll_down_to(c, cursor);
+            inside = mark == TXL_NO_POSITION || cursor < mark;
+        }
+        c->ops->fill(c, 0);
+        c->ops->find_line(c, cursor, &line, nullptr);
+    }
+    if (mark != TXL_NO_POSITION && inside) {
+        for (std::int32_t guard = 0; guard < c->capacity; ++guard) {
+            std::int16_t mline = 0;
+            const std::uint16_t ms = c->ops->find_line(c, mark, &mline, nullptr);
+            if (ms & TXL_LINE_INSIDE) break;
+            if ((ms & TXL_LINE_BEFORE) && line != c->visible - 1) {
+                c->ops->scroll(c, -1);
+                ++line;
+            } else if ((ms & TXL_LINE_AFTER) && line != 0) {
+                c->ops->scroll(c, 1);
+                --line;
+            } else {
+                break;
+            }
+        }
+    }
+    return line;
+}
+
+namespace {
 
 std::uint32_t Format(txl_view* v, std::uint16_t flags) {
     txl_text* t = v->text;
@@ -168,38 +209,7 @@ std::uint32_t Format(txl_view* v, std::uint16_t flags) {
         }
     }
     c->ops->fill(c, 0);
-    std::int16_t line = 0;
-    txl_line_info info{};
-    std::uint16_t st = c->ops->find_line(c, cursor, &line, &info);
-    bool inside = (st & TXL_LINE_INSIDE) != 0;
-    if (st & (TXL_LINE_BEFORE | TXL_LINE_AFTER)) {
-        if (st & TXL_LINE_BEFORE) {
-            c->ops->scroll_up_to(c, cursor);
-            inside = mark != TXL_NO_POSITION && mark < cursor;
-        } else {
-            c->ops->scroll_down_to(c, cursor);
-            inside = mark == TXL_NO_POSITION || cursor < mark;
-        }
-        c->ops->fill(c, 0);
-        c->ops->find_line(c, cursor, &line, &info);
-    }
-    if (mark != TXL_NO_POSITION && inside) {
-        for (std::int32_t guard = 0; guard < c->capacity; ++guard) {
-            std::int16_t mline = 0;
-            txl_line_info minfo{};
-            const std::uint16_t ms = c->ops->find_line(c, mark, &mline, &minfo);
-            if (ms & TXL_LINE_INSIDE) break;
-            if ((ms & TXL_LINE_BEFORE) && line != c->visible - 1) {
-                c->ops->scroll(c, -1);
-                ++line;
-            } else if ((ms & TXL_LINE_AFTER) && line != 0) {
-                c->ops->scroll(c, 1);
-                --line;
-            } else {
-                break;
-            }
-        }
-    }
+    const std::int16_t line = CursorIntoWindow(v, cursor, mark);
     v->cursor_line = static_cast<std::uint16_t>(line);
     const txl_char* item = nullptr;
     const std::uint32_t pending = t->ops->control(t, 14, 0, &item);
@@ -365,7 +375,9 @@ void DrawHighlight(txl_view* v, GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, std::
     }
 }
 
-void ClearFrame(txl_view* v, GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, std::uint8_t x, std::uint8_t y, std::uint8_t,
+}  // namespace
+
+void ViewClearFrame(txl_view* v, GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, std::uint8_t x, std::uint8_t y, std::uint8_t,
                 const txl_frame_rect* f) {
     if (!f) return;
     txl_line_ctrl* c = v->ctrl;
@@ -380,11 +392,10 @@ void ClearFrame(txl_view* v, GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, std::uin
     gdi_rect(disp, &g, f->x, f->y, static_cast<std::int16_t>(f->width), f->height);
 }
 
-}  // namespace
 }  // namespace txl_detail
 
 const txl_view_ops txl_plain_view_class = {
-    txl_detail::Create,      txl_detail::Destroy,    txl_detail::Format,
+    txl_detail::Create,      txl_detail::ViewDestroy, txl_detail::Format,
     txl_detail::Draw,        txl_detail::DrawMarking, txl_detail::DrawHighlight,
-    txl_detail::Navigate,    txl_detail::ViewControl, txl_detail::ClearFrame,
+    txl_detail::Navigate,    txl_detail::ViewControl, txl_detail::ViewClearFrame,
 };

@@ -19,6 +19,9 @@ struct Segment {
 };
 
 bool BottomUp(const txl_view* v);
+// The x offset of a line in its box by the alignment (0 to 5); right-to-left
+// lines and bottom-up lines align alike.
+std::int32_t AlignOffset(std::uint8_t alignment, std::int32_t box, std::int32_t width, bool right_to_left);
 // Lines in text order, whatever the controller's numbering.
 std::uint16_t TextOrderLine(txl_view* v, std::int16_t index, txl_line_info* info);
 // The end of the text lies inside the window.
@@ -30,6 +33,13 @@ std::uint16_t ResolvePosition(txl_view* v, std::uint16_t p);
 std::int32_t LineTop(txl_view* v, std::int16_t line);
 std::int32_t RangeSegments(txl_view* v, std::uint16_t start, std::uint16_t end, Segment* out, std::int32_t room);
 
+// The cursor's line into the window, then the window towards the mark
+// while the cursor stays inside (a format's last steps): the cursor's line.
+std::int16_t CursorIntoWindow(txl_view* v, std::uint16_t cursor, std::uint16_t mark);
+
+void ViewDestroy(txl_view* v);
+void ViewClearFrame(txl_view* v, GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, std::uint8_t x, std::uint8_t y,
+                    std::uint8_t height, const txl_frame_rect* frame);
 std::uint32_t Navigate(txl_view* v, std::uint16_t command);
 std::uint32_t ViewControl(txl_view* v, std::uint16_t op, std::uint32_t arg, void* ptr);
 

@@ -122,6 +122,9 @@ std::uint32_t Vertical(txl_view* v, std::uint16_t command) {
     if (st & (TXL_LINE_NONE | TXL_LINE_BEFORE_TEXT)) {
         if (!(v->flags & TXL_VIEW_WRAP)) return command & 0xFF;
         const bool to_last = (st & TXL_LINE_BEFORE_TEXT) ? !bu : bu;
+        // Breaking the lines at the other end moves the text's iterator,
+        // which the format takes for a cursor move: the goal x stays.
+        const std::uint16_t goal = v->goal_x;
         if (to_last) {
             c->ops->scroll_down_to(c, t->ops->length(t));
             Reformat(v);
@@ -138,6 +141,7 @@ std::uint32_t Vertical(txl_view* v, std::uint16_t command) {
             Reformat(v);
             target = bu ? c->visible - 1 : 0;
         }
+        v->goal_x = goal;
         st = fetch(target, &info);
     }
     if (st & TXL_LINE_AFTER) {
@@ -278,14 +282,22 @@ std::uint32_t CopyWindow(txl_view* v, txl_source* dest) {
         if (s != info.start) s -= info.count;
         if (s == 0) result |= 0x200;
     }
-    txl_line_info next{};
-    const std::uint16_t st = c->ops->get_line(c, i, &next);
-    if (st & TXL_LINE_AFTER) {
-        txl_line_info probe{};
-        const std::uint16_t ps = TextOrderLine(v, static_cast<std::int16_t>(BottomUp(v) ? -1 : c->visible), &probe);
-        if ((ps & (TXL_LINE_NONE | TXL_LINE_BEFORE_TEXT)) || probe.count == 0) result |= 0x100;
-    } else if ((st & (TXL_LINE_NONE | TXL_LINE_BEFORE_TEXT)) || next.count == 0) {
-        result |= 0x100;
+    if (BottomUp(v)) {
+        // The line after the last copied one in text order lies above the
+        // box: 0x100 tells that no text is left there, the whole text fits.
+        const std::int32_t after = c->top + c->visible;
+        bool more = false;
+        if (c->top != TXL_NO_POSITION && after < c->capacity) {
+            const txl_line& l = txl_ctrl_lines(c)[after];
+            // Laid out or holding the next line's start only, both start
+            // inside the text.
+            more = l.width <= TXL_WIDTH_BREAK_AGAIN && l.start <= t->ops->length(t);
+        }
+        if (!more) result |= 0x100;
+    } else {
+        txl_line_info next{};
+        const std::uint16_t st = c->ops->get_line(c, i, &next);
+        if ((st & (TXL_LINE_NONE | TXL_LINE_BEFORE_TEXT)) || next.count == 0) result |= 0x100;
     }
     std::uint16_t zero = 0;
     dest->ops->position(dest, TXL_SRC_POS_SET, &zero);

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "TextMirrorTable.h"
+#include "txl.h"
 #include "ui_types.h"
 
 namespace {

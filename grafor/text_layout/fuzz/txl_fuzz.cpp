@@ -1,7 +1,8 @@
-// Arbitrary UCS-2 text through the number, password and template views
-// with arbitrary geometry, capacity and allocation mode, every navigation
-// command and control operation, format and draw; and the script handlers'
-// operations 4, 5, 8, 9 and 10 over the same text.
+// Arbitrary UCS-2 text through the number, password, template, editing
+// and static views with arbitrary geometry, capacity and allocation mode,
+// truncation marks, styles and directions, every navigation command, the
+// horizontal commands and every control operation, format and draw; and
+// the script handlers' operations 4, 5, 8, 9 and 10 over the same text.
 #include "txl_fuzz.h"
 
 #include <cstring>
@@ -23,7 +24,7 @@ struct Reader {
 
 void txl_fuzz_one(const std::uint8_t* data, std::size_t size) {
     Reader r{data, size};
-    const std::uint8_t kind = r.Byte() % 3;
+    const std::uint8_t kind = r.Byte() % 5;
     const txl_geometry geometry{r.Byte(), r.Word(), r.Byte()};
     const std::int32_t capacity = static_cast<std::int8_t>(r.Byte());
     const bool no_wait = r.Byte() & 1;
@@ -43,6 +44,10 @@ void txl_fuzz_one(const std::uint8_t* data, std::size_t size) {
         v = txl_view_new_number(font, r.Byte(), s, &geometry, capacity);
     } else if (kind == 1) {
         v = txl_view_new_password(font, r.Byte(), s, &geometry, capacity);
+    } else if (kind == 3) {
+        v = txl_view_new_editing(font, r.Byte(), s, &geometry, capacity);
+    } else if (kind == 4) {
+        v = txl_view_new_static(font, r.Byte(), s, &geometry, capacity);
     } else {
         templ.length = r.Byte() % 16;
         templ.placeholders = r.Byte() % 16;
@@ -56,6 +61,16 @@ void txl_fuzz_one(const std::uint8_t* data, std::size_t size) {
     }
     GDI_CONTEXT ctx = gdi_default_context;
     std::vector<txl_char> item;
+    std::vector<txl_char> mark;
+    if (v && kind >= 3) {
+        // Direction, style and a truncation mark of the rich text.
+        txl_view_control(v, 8, r.Byte() & 1, nullptr);
+        txl_view_control(v, 12, r.Byte(), nullptr);
+        mark.assign(r.Byte() % 4, r.Word());
+        mark.push_back(0);
+        if (mark.size() > 1) txl_view_control(v, 16, 1, mark.data());
+        txl_view_control(v, 28, r.Byte() & 1, nullptr);
+    }
     while (v && r.n > 0) {
         const std::uint8_t op = r.Byte();
         const std::uint16_t a = r.Word();
@@ -68,15 +83,22 @@ void txl_fuzz_one(const std::uint8_t* data, std::size_t size) {
             break;
         case 2:
             txl_view_command(v, static_cast<std::uint16_t>(a % 56));
+            if (kind >= 3) txl_view_control(v, 21, 42 + (a >> 8) % 13, nullptr);
             break;
         case 3: {
-            const std::uint16_t id = a % 36;
+            const std::uint16_t id = a % 40;
             std::uint8_t scratch[64] = {};
             txl_geometry g{r.Byte(), r.Word(), r.Byte()};
             void* ptr = scratch;
             if (id == 6) ptr = &g;
             if (id == 2) ptr = const_cast<gdi_font_record*>(font);
             if (id == 7 || id == 31) ptr = nullptr;
+            if (id == 22 || id == 23) ptr = s;
+            if (id == 13) ptr = &g;
+            if (id == 16 && kind >= 3) {
+                txl_view_control(v, id, a >> 8, mark.data());
+                break;
+            }
             if (id == 16) {
                 item.assign(r.Byte() % 8, 'x');
                 item.push_back(0);

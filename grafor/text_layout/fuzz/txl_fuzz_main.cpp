@@ -1,4 +1,5 @@
-// libFuzzer entry: phone memory and the run directory's fonts once.
+// libFuzzer entry: phone memory and the run directory's fonts once (the
+// build's, or R740_HOME's).
 #include <cstdlib>
 #include <string>
 
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         os_block_init(os_block_set_table);
         os_heap_init();
         const char* home = std::getenv("R740_HOME");
-        SimConfigSetProperty("rundir", home ? (std::string(home) + "/").c_str() : "");
+        SimConfigSetProperty("rundir", (std::string(home ? home : R740_BUILD_RUN_DIR) + "/").c_str());
         SimConfigSetProperty("language_pack", "mos_data.ppm");
         font_load_all();
         return true;

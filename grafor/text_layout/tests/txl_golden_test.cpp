@@ -1,9 +1,14 @@
 // The engine's drawing on the LCD record, compared with golden pictures:
 // a grouped number view bottom-up with a marking and a highlight, a
-// password field, a template field, and Thai and Arabic glyph runs.
+// password field, a template field, Thai and Arabic glyph runs; static
+// views (a truncated label, two pages, a right-to-left paragraph), an
+// editor line of mixed directions with its caret and a selection, and the
+// way the Java graphics text draws.
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+#include "os_mem.h"
 
 #include "golden.h"
 #include "txl.h"
@@ -105,6 +110,100 @@ TEST_F(Golden, ThaiAndArabicRuns) {
         txl_source_destroy(s);
     }
     EXPECT_TRUE(golden::MatchesGolden("txl_thai_arabic_runs", gdi_lcd_disp));
+}
+
+TEST_F(Golden, StaticViewsLabelPagesAndRightToLeftParagraph) {
+    // A label cut with "...".
+    txl_source* label = Source(u"A label that does not fit");
+    const txl_geometry one{0, 70, 14};
+    txl_view* lv = txl_view_new_static(font_, 0, label, &one, 3);
+    txl_view_control(lv, 16, 1, const_cast<char16_t*>(u"..."));
+    gdi_rect(&gdi_lcd_disp, &ctx_, 9, 5, 72, 16);
+    txl_view_draw(lv, &gdi_lcd_disp, &ctx_, 10, 6, 14);
+
+    // Two pages: the page-break line ends the first.
+    txl_source* pages = Source(u"Page one\nsecond line\fPage two\nthe end");
+    const txl_geometry box{0, 100, 40};
+    txl_view* pv = txl_view_new_static(font_, 0, pages, &box, 3);
+    gdi_rect(&gdi_lcd_disp, &ctx_, 9, 25, 102, 42);
+    txl_view_draw(pv, &gdi_lcd_disp, &ctx_, 10, 26, 40);
+    EXPECT_EQ(txl_view_command(pv, 39), 39u);
+    gdi_rect(&gdi_lcd_disp, &ctx_, 9, 69, 102, 42);
+    txl_view_draw(pv, &gdi_lcd_disp, &ctx_, 10, 70, 40);
+
+    // A right-to-left paragraph with digits, right-aligned.
+    txl_source* rtl = Source(u"\u05E9\u05DC\u05D5\u05DD 2024 \u05E2\u05D5\u05DC\u05DD \u0661\u0662");
+    const txl_geometry wide{0, 110, 14};
+    txl_view* rv = txl_view_new_static(font_, 0, rtl, &wide, 3);
+    txl_view_control(rv, 8, 1, nullptr);
+    EXPECT_EQ(txl_view_control(rv, 9, 0, nullptr), 3u);
+    gdi_rect(&gdi_lcd_disp, &ctx_, 9, 112, 112, 16);
+    txl_view_draw(rv, &gdi_lcd_disp, &ctx_, 10, 113, 14);
+    EXPECT_TRUE(golden::MatchesGolden("txl_static_views", gdi_lcd_disp));
+    txl_view_destroy(lv);
+    txl_view_destroy(pv);
+    txl_view_destroy(rv);
+    txl_source_destroy(label);
+    txl_source_destroy(pages);
+    txl_source_destroy(rtl);
+}
+
+TEST_F(Golden, EditorLineOfMixedDirectionsWithCaretAndSelection) {
+    // "abc " and an Arabic word and " xyz": the caret after the space, where
+    // the Arabic run begins; the selection from c to the Arabic word's
+    // second letter.
+    txl_source* s = Source(u"abc \u0628\u064A\u062A xyz");
+    const txl_geometry g{0, 100, 16};
+    txl_view* v = txl_view_new_editing(font_, 0, s, &g, 0);
+    std::uint16_t cursor = 4;
+    s->ops->position(s, TXL_SRC_POS_SET, &cursor);
+    txl_view_layout(v, 0);
+    gdi_rect(&gdi_lcd_disp, &ctx_, 13, 13, 102, 18);
+    txl_view_draw(v, &gdi_lcd_disp, &ctx_, 14, 14, 16);
+    const txl_highlight selection{0, nullptr, 3, 6, 7, 0, 1, 1, 0, 0, 0, 0};
+    v->ops->draw_highlight(v, &gdi_lcd_disp, &ctx_, kBlue, kWhite, &selection);
+    const txl_marking caret{nullptr, 0, TXL_POS_CURSOR, TXL_POS_CARET, 7, 0, 1, 1, 1, 0, 0, 0, 0, 0};
+    EXPECT_NE(v->ops->draw_marking(v, &gdi_lcd_disp, &ctx_, kWhite, kRed, &caret), 0u);
+    EXPECT_TRUE(golden::MatchesGolden("txl_editing_line", gdi_lcd_disp));
+    txl_view_destroy(v);
+    txl_source_destroy(s);
+}
+
+std::uint32_t LiveBlocks() {
+    std::uint32_t n = os_heap_statistics_get().allocations;
+    for (int set = 0; set < OS_BLOCK_SET_COUNT; ++set) n += os_block_set_stats_get(set).allocated;
+    return n;
+}
+
+TEST_F(Golden, JavaTextSequenceGivesExtentAndFrame) {
+    // As the Java graphics draw a string: a new text source, a static view
+    // of capacity 3, size, truncation mark, style, format, extent, draw,
+    // and everything destroyed again.
+    const std::uint32_t live = LiveBlocks();
+    const U16 text = u"Java text, underlined";
+    txl_source* s = txl_line_list_new(static_cast<std::int32_t>(text.size()));
+    for (char16_t c : text) s->ops->insert_advance(s, c);
+    std::uint16_t zero = 0;
+    s->ops->position(s, TXL_SRC_POS_SET, &zero);
+    const txl_geometry none{0, 0, 0};
+    txl_view* v = txl_view_new_static(font_, 0, s, &none, 3);
+    ASSERT_NE(v, nullptr);
+    txl_view_control(v, 5, 90u << 16 | 40u, nullptr);
+    txl_view_control(v, 16, 1, const_cast<char16_t*>(u"..."));
+    txl_view_control(v, 12, 0, nullptr);
+    txl_view_control(v, 12, 0x20, nullptr);
+    txl_view_layout(v, 0);
+    txl_geometry extent{0, 0, 0};
+    EXPECT_EQ(txl_view_control(v, 13, 0, &extent), 1u);
+    EXPECT_GT(extent.width, 0);
+    EXPECT_LE(extent.width, 90);
+    EXPECT_GT(extent.height, 0);
+    gdi_rect(&gdi_lcd_disp, &ctx_, 17, 17, static_cast<std::int16_t>(extent.width + 6), static_cast<std::int16_t>(extent.height + 6));
+    txl_view_draw(v, &gdi_lcd_disp, &ctx_, 20, 20, 40);
+    txl_view_destroy(v);
+    txl_source_destroy(s);
+    EXPECT_EQ(LiveBlocks(), live);
+    EXPECT_TRUE(golden::MatchesGolden("txl_java_text", gdi_lcd_disp));
 }
 
 }  // namespace

@@ -192,6 +192,28 @@ TEST_F(Layout, NumberCursorMapsBetweenCopyAndPlainText) {
     txl_source_destroy(s);
 }
 
+TEST_F(Layout, TheGroupedCopyIsRebuiltOnlyWhenTheNumberChanges) {
+    txl_source* s = Source(u"5551234");
+    const txl_geometry g{3, 120, 0};
+    txl_view* v = txl_view_new_number(font_, 0, s, &g, 0);
+    v->text->ops->control(v->text, 10, 1, nullptr);
+    txl_view_layout(v, 0);
+    txl_source* copy = v->text->source;
+    ASSERT_NE(copy, s);
+    ASSERT_EQ(Text(copy), u"555 1234");
+    // A mark in the copy that only a rebuild would wipe out.
+    copy->chars[4] = '-';
+    txl_view_layout(v, 0);
+    EXPECT_EQ(Text(v->text->source), u"555-1234") << "nothing changed: the copy stays";
+    s->ops->insert_advance(s, '5');
+    txl_view_layout(v, 0);
+    U16 digits = Text(v->text->source);
+    std::erase(digits, u' ');
+    EXPECT_EQ(digits, u"55512345") << "the number changed: built again";
+    txl_view_destroy(v);
+    txl_source_destroy(s);
+}
+
 TEST_F(Layout, NumberViewIsLaidOutFromItsEndBottomUp) {
     txl_source* s = Source(u"15557654321");
     GDI_GLYPH g{};
@@ -231,6 +253,81 @@ TEST_F(Layout, TemplateShowsPlaceholdersAndTranslatesPositions) {
     std::uint16_t at = 0;
     s->ops->position(s, TXL_SRC_POS_READ, &at);
     EXPECT_EQ(at, 3);
+    txl_view_destroy(v);
+    txl_source_destroy(s);
+}
+
+TEST_F(Layout, ATailPlaceholderBeforeTheTemplatesEndStillEndsTheText) {
+    // U+FF8E takes the rest of the typed characters; placeholders after it
+    // once ran the line breaking forever.
+    const txl_char chars[] = {0, 0xFF8F, 0xFF8E, '-', 0xFF8F};
+    const txl_template templ{4, 3, chars};
+    txl_source* s = Source(u"12345");
+    const txl_geometry g{2, 100, 0};
+    txl_view* v = txl_view_new_template(font_, 0, s, &g, 0, &templ);
+    txl_view_layout(v, 0);
+    const std::vector<U16> lines = Lines(v);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].substr(0, 1), u"1");
+    EXPECT_LE(lines[0].size(), 9u);
+    txl_view_destroy(v);
+    txl_source_destroy(s);
+}
+
+TEST_F(Layout, PlaceholdersAfterTheLastTypedTextStayEmpty) {
+    // The Thai cluster step answers done at the end of the text without
+    // moving; the template must still see the end there.
+    struct Case {
+        std::vector<txl_char> chars;
+        std::uint8_t placeholders;
+        U16 typed;
+        U16 shown;
+    };
+    const Case cases[] = {
+        {{0, 0xFF8F, 0xFF8E}, 2, u"\u0E01", u"\u0E01"},
+        {{0, 0xFF8F, 0xFF8E}, 2, u"\u0E01\u0E02\u0E03", u"\u0E01\u0E02\u0E03"},
+        {{0, 0xFF8F, 0xFF8F, '/', 0xFF8F}, 3, u"\u0E01", u"\u0E01 / "},
+        {{0, 0xFF8F, 0xFF8F, '/', 0xFF8F}, 3, u"a", u"a / "},
+        // A count that disagrees with the characters: theirs holds.
+        {{0, 0xFF8F, 0xFF8E}, 11, u"0123456789", u"0123456789"},
+        {{0, 0xFF8F, 0xFF8F, '/', 0xFF8F}, 0, u"12", u"12/ "},
+    };
+    for (const Case& k : cases) {
+        const txl_template templ{static_cast<std::uint8_t>(k.chars.size() - 1), k.placeholders, k.chars.data()};
+        txl_source* s = Source(k.typed);
+        const txl_geometry g{2, 120, 0};
+        txl_view* v = txl_view_new_template(font_, 0, s, &g, 0, &templ);
+        txl_view_layout(v, 0);
+        const std::vector<U16> lines = Lines(v);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], k.shown);
+        txl_view_destroy(v);
+        txl_source_destroy(s);
+    }
+}
+
+TEST_F(Layout, TypedCharactersBeyondATailPlaceholderShiftPositionsByTheFixedPart) {
+    // One placeholder, a dash, the tail: L 3, P 2, so positions after the
+    // fixed part lie L - P = 1 after the typed ones.
+    const txl_char chars[] = {0, 0xFF8F, '-', 0xFF8E};
+    const txl_template templ{3, 2, chars};
+    txl_source* s = Source(u"12345");
+    const txl_geometry g{1, 120, 0};
+    txl_view* v = txl_view_new_template(font_, 0, s, &g, 0, &templ);
+    txl_view_layout(v, 0);
+    EXPECT_EQ(Lines(v), std::vector<U16>{u"1-2345"});
+    EXPECT_EQ(v->text->ops->length(v->text), 6);
+    EXPECT_EQ(v->text->ops->position(v->text), 6) << "after the last typed character";
+    const struct {
+        std::uint16_t shown;
+        std::uint16_t typed;
+    } seeks[] = {{1, 1}, {4, 3}, {6, 5}};
+    for (const auto& k : seeks) {
+        v->text->ops->seek(v->text, k.shown);
+        std::uint16_t at = 0;
+        s->ops->position(s, TXL_SRC_POS_READ, &at);
+        EXPECT_EQ(at, k.typed) << "shown " << k.shown;
+    }
     txl_view_destroy(v);
     txl_source_destroy(s);
 }
