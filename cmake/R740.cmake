@@ -1,3 +1,20 @@
+# One precompiled GoogleTest header serves every test program of a build:
+# parsing gtest.h and gmock.h is most of a small test file's compile time.
+function(r740_test_pch)
+  if(TARGET r740_test_pch)
+    return()
+  endif()
+  set(source ${CMAKE_BINARY_DIR}/r740_test_pch.cpp)
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "// Owner of the tests' precompiled header.\nint main() { return 0; }\n")
+  endif()
+  # An executable, so that the header is compiled for position-independent
+  # executables like the test programs that use it.
+  add_executable(r740_test_pch ${source})
+  target_link_libraries(r740_test_pch PRIVATE GTest::gtest GTest::gmock)
+  target_precompile_headers(r740_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+endfunction()
+
 # r740_test(NAME name SOURCES ... LIBS ...)
 # A GoogleTest program; its cases are listed for CTest when the tests run and
 # carry the program's name as their label. Test data shared by several
@@ -9,6 +26,8 @@ function(r740_test)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  r740_test_pch()
+  target_precompile_headers(${T_NAME} REUSE_FROM r740_test_pch)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/host/tests/shared)
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 120 LABELS ${T_NAME} ENVIRONMENT "R740_HOME=${R740_RUN_DIR}")
