@@ -148,14 +148,3 @@ void BM_StdLowerBound(benchmark::State& state) {
 BENCHMARK(BM_StdLowerBound)->Arg(16)->Arg(256)->Arg(4096);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    os_block_init(os_block_set_table);
-    os_heap_init();
-    os_heap_b_init();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

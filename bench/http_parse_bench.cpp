@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "http_resp_parser.h"
-#include "os_mem.h"
 
 namespace {
 
@@ -112,14 +111,5 @@ void BM_ParseChunked(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseChunked);
 
-// The phone's block sets and heaps, ready before the first benchmark runs.
-[[maybe_unused]] const bool g_memory = [] {
-    os_block_init(os_block_set_table);
-    os_heap_init();
-    os_heap_b_init();
-    return true;
-}();
-
 }  // namespace
 
-BENCHMARK_MAIN();

@@ -39,14 +39,3 @@ BENCHMARK(BM_MixedWorkingSet);
 BENCHMARK(BM_MixedWorkingSet)->Threads(4)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    os_block_init(os_block_set_table);
-    os_heap_init();
-    os_heap_b_init();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
