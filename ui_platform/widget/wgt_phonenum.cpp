@@ -228,11 +228,7 @@ OocWord Queue(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
 }
 
 // The height of a line of the font, and how many lines the height holds.
-int LineHeight(const gdi_font_record* font, std::uint8_t gap) {
-    GDI_GLYPH g{};
-    font_get_glyph(font, &g, 0x20);
-    return g.height + font->spacing_above + font->spacing_below + gap;
-}
+int LineHeight(const gdi_font_record* font, std::uint8_t gap) { return font_line_height(font) + gap; }
 std::uint8_t Lines(const gdi_font_record* font, std::uint8_t gap, int height) {
     const int per = LineHeight(font, gap);
     return static_cast<std::uint8_t>(per > 0 ? (height + gap) / per : 0);
@@ -363,6 +359,12 @@ const OocEvent kEvents[] = {
 };
 
 }  // namespace
+
+int font_line_height(const gdi_font_record* font) {
+    GDI_GLYPH g{};
+    font_get_glyph(font, &g, 0x20);
+    return g.height + font->spacing_above + font->spacing_below;
+}
 
 void TextAttributes_SetTruncationMode(TextAttributes* t, std::uint8_t mode) {
     t->truncation = mode;

@@ -56,6 +56,10 @@ struct PhoneNumberWidget {
 
 extern const WidgetClass PhoneNumberWidget_Class;
 
+// The line height of a font: its space glyph's height and the spacing above
+// and below a line.
+int font_line_height(const gdi_font_record* font);
+
 // Sets the truncation mode: modes 1 and 3 set the line-mode bit, mode 2
 // clears it.
 void TextAttributes_SetTruncationMode(TextAttributes* t, std::uint8_t mode);
