@@ -815,21 +815,27 @@ void WidgetScenario() {
     Pump([&] { return Count(g_state_a, 51) > ends; });
     EXPECT_EQ(static_cast<AnimationWidget*>(PanelServer_look_up(handle[8]))->play_state, 2);
 
-    // The timer widget: 56 after the first period, then 57 every repeat.
+    // The timer widget: 56 after the first period, then 57 every repeat;
+    // the panel server took no message 0x00 but the start request for it.
     const auto started = Clock::now();
+    const unsigned long taken = PanelServer_event_message_count();
     SendPanelEvent(&g_app_a, TIMER_START, handle[2], 0, 0, 0);
     Pump([] { return HasNote(g_state_a, 56); });
+    EXPECT_EQ(PanelServer_event_message_count(), taken + 1);
     EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(1000));
     EXPECT_EQ(Count(g_state_a, 57), 0u);
     Pump([] { return Count(g_state_a, 57) >= 2; });
     EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(2000));
     SendPanelEvent(&g_app_a, TIMER_STOP, handle[2], 0, 0, 0);
 
-    // A deferred timer's expiry goes through the panel server's queue and
-    // still reaches the application once.
+    // A deferred timer's expiry goes through the panel server's queue: its
+    // notification arrives after the server took the expiry's message 0x00
+    // (beside the start request).
     const std::size_t firsts = Count(g_state_a, 56);
+    const unsigned long before_deferred = PanelServer_event_message_count();
     SendPanelEvent(&g_app_a, TIMER_START, handle[5], 0, 0, 0);
     Pump([&] { return Count(g_state_a, 56) > firsts; });
+    EXPECT_EQ(PanelServer_event_message_count(), before_deferred + 2);
 
     // WidgetLA in zone 15: adds and removes carry 1, updates 0; its slots
     // grow 1, 5, 9; closing the panel removes what is left.
