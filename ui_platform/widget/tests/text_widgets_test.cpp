@@ -28,6 +28,7 @@ class TextWidgets : public ::testing::Test {
 protected:
     void SetUp() override {
         PackFile::UseRunDirectoryPack();
+        ASSERT_GT(font_load_all(), 0);
         colorscheme_reset_for_test();
         uilayout_set_install(nullptr);
         text_current_language = 1;

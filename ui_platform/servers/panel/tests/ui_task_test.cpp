@@ -45,6 +45,15 @@
 #include "wgt_soundlight.h"
 #include "wgt_timer.h"
 #include "zn.h"
+#include "SimConfig.h"
+#include "pmm.h"
+#include "user_setting.h"
+#include "wgt_label.h"
+#include "wgt_phonenum.h"
+#include "wgt_text.h"
+
+#include <filesystem>
+#include <stdlib.h>
 
 namespace {
 
@@ -64,8 +73,20 @@ constexpr std::uint16_t kLayout = 400;
 const UILAYOUT_ZONE kZones[] = {
     {1, 1, 4, 4, 40, 56}, {2, 1, 66, 4, 40, 58}, {3, 1, 4, 50, 34, 56}, {4, 1, 66, 50, 34, 58}, {5, 1, 4, 90, 30, 120},
 };
-const UILAYOUT_RECORD kLayouts[] = {{kLayout, 0, 0, 5, kZones}};
-const UILAYOUT_SET kSet{kLayouts, 1, nullptr, 0};
+// The text panel: a title, a phone number, a button beside a text, the
+// indicator and list panels, an animation and the two soft keys.
+constexpr std::uint16_t kTextLayout = 402, kListLayout = 230;
+const UILAYOUT_ZONE kTextZones[] = {
+    {15, 1, 0, 0, 14, 128},  {30, 1, 0, 15, 14, 128}, {40, 1, 2, 31, 16, 60},  {41, 1, 66, 31, 30, 60},
+    {50, 1, 0, 49, 12, 64},  {60, 1, 0, 63, 45, 64},  {70, 1, 80, 70, 20, 20}, {71, 1, 0, 0, 0, 0},
+    {21, 1, 0, 110, 18, 62}, {25, 1, 66, 110, 18, 62},
+};
+const UILAYOUT_ZONE kListGrid[] = {{1, 0, 3, 1, 0, 0}};
+// Sorted by id.
+const UILAYOUT_RECORD kLayouts[] = {{kListLayout, 0, 0, 1, kListGrid},
+                                    {kLayout, 0, 0, 5, kZones},
+                                    {kTextLayout, 0, 0, 10, kTextZones}};
+const UILAYOUT_SET kSet{kLayouts, 3, nullptr, 0};
 
 constexpr WIDGET_RECT kZoneRect[] = {{}, {4, 4, 56, 40}, {66, 4, 58, 40}, {4, 50, 56, 34}, {66, 50, 58, 34}};
 
@@ -928,5 +949,129 @@ void KeyDetectorScenario() {
 }
 
 TEST(PanelServerOnTheUiTask, KeyDetectorTakesThePressesOfItsTable) { RunScenario(KeyDetectorScenario, 2); }
+
+// ---- The text widgets on a panel ----
+
+const char16_t kTitle[] = u"Messages and calls of today";
+const char16_t kNumber[] = u"2125551234";
+const char16_t kButtonText[] = u"Call";
+const char16_t kBodyText[] = u"Text widget wraps its words";
+const char16_t kSoftLeft[] = u"Options";
+const char16_t kSoftRight[] = u"Back";
+const char16_t kItem1[] = u"Inbox", kItem2[] = u"Outbox", kItem3[] = u"Drafts";
+
+const std::uint16_t* U16(const char16_t* s) { return reinterpret_cast<const std::uint16_t*>(s); }
+
+const AttrWord kTitleAttrs[] = {5, attr_long(ATTR_TEXT), reinterpret_cast<AttrWord>(kTitle),
+                                attr_short(ATTR_TEXT_TRUNCATION, 1), attr_short(ATTR_TRANSPARENT, 0)};
+const AttrWord kNumberAttrs[] = {4, attr_long(ATTR_TEXT), reinterpret_cast<AttrWord>(kNumber),
+                                 attr_short(ATTR_TEXT_VIEW_OPTION, 1)};
+const AttrWord kButtonAttrs[] = {3, attr_long(ATTR_TEXT), reinterpret_cast<AttrWord>(kButtonText)};
+const AttrWord kItem1Attrs[] = {3, attr_long(ATTR_TEXT), reinterpret_cast<AttrWord>(kItem1)};
+const AttrWord kItem2Attrs[] = {3, attr_long(ATTR_TEXT), reinterpret_cast<AttrWord>(kItem2)};
+const AttrWord kItem3Attrs[] = {3, attr_long(ATTR_TEXT), reinterpret_cast<AttrWord>(kItem3)};
+// Indicators: one group on the left, one on the right; pictures A to C.
+const AttrWord kInd1[] = {10, attr_long(ATTR_ANIM_ID), kAnimation, attr_short(ATTR_ANIM_STATE, 0),
+                          attr_short(0xC006, 1), attr_short(0xC02D, 1), attr_short(0xC02E, 1),
+                          attr_short(0xC010, 0), attr_short(0xC02F, 0), attr_short(ATTR_TRANSPARENT, 1)};
+const AttrWord kInd2[] = {10, attr_long(ATTR_ANIM_ID), kAnimation, attr_short(ATTR_ANIM_STATE, 0), attr_short(0xC006, 1), attr_short(0xC02D, 2),
+                          attr_short(0xC02E, 1), attr_short(0xC010, 0), attr_short(0xC02F, 0),
+                          attr_short(ATTR_TRANSPARENT, 1)};
+const AttrWord kInd3[] = {10, attr_long(ATTR_ANIM_ID), kAnimation, attr_short(ATTR_ANIM_STATE, 0), attr_short(0xC006, 2), attr_short(0xC02D, 3),
+                          attr_short(0xC02E, 1), attr_short(0xC010, 0), attr_short(0xC02F, 0),
+                          attr_short(ATTR_TRANSPARENT, 1)};
+const AttrWord kInd4[] = {10, attr_long(ATTR_ANIM_ID), kAnimation, attr_short(ATTR_ANIM_STATE, 0), attr_short(0xC006, 2), attr_short(0xC02D, 4),
+                          attr_short(0xC02E, 1), attr_short(0xC010, 0), attr_short(0xC02F, 0),
+                          attr_short(ATTR_TRANSPARENT, 1)};
+static_assert(std::size(kInd1) == 10 && std::size(kInd2) == 10 && std::size(kInd3) == 10 && std::size(kInd4) == 10);
+const PANEL_CHILD_ENTRY kIndicators[] = {
+    {1, 0, &AnimationWidget_Class.base, 0, 0, kInd1, nullptr, 0},
+    {2, 0, &AnimationWidget_Class.base, 0, 0, kInd2, nullptr, 0},
+    {3, 0, &AnimationWidget_Class.base, 0, 0, kInd3, nullptr, 0},
+    {4, 0, &AnimationWidget_Class.base, 0, 0, kInd4, nullptr, 0},
+    {5, 0, &WidgetEmpty_Class.base, 0 | PANEL_ZONE_LAST, 0, nullptr, nullptr, 0},
+};
+const PANEL_DEFINITION kIndicatorPanel = {kIndicators, nullptr, 1};
+const PANEL_CHILD_ENTRY kListItems[] = {
+    {1, 0, &LabelWidget_Class.base, 0, 0, kItem1Attrs, nullptr, 0},
+    {2, 0, &LabelWidget_Class.base, 0, 0, kItem2Attrs, nullptr, 0},
+    {3, 0, &LabelWidget_Class.base, 0 | PANEL_ZONE_LAST, 0, kItem3Attrs, nullptr, 0},
+};
+const PANEL_DEFINITION kListPanel = {kListItems, nullptr, kListLayout};
+const PANEL_CHILD_ENTRY kTextChildren[] = {
+    {1, 0, &LabelWidget_Class.base, 15, 0, kTitleAttrs, nullptr, 0},
+    {2, 0, &PhoneNumberWidget_Class.base, 30, 0, kNumberAttrs, nullptr, 0},
+    {3, 0, &ButtonWidget_Class.base, 40, 0, kButtonAttrs, nullptr, 0},
+    textwidget_entry(4, 41, U16(kBodyText), 1),
+    {5, 0, &Panel_Class.base, 50, 0, nullptr, &kIndicatorPanel, 0},
+    {6, 0, &Panel_Class.base, 60, 0, nullptr, &kListPanel, 0},
+    {7, 0, &AnimationWidget_Class.base, 70, 0, kAnimAttrs, nullptr, 0},
+    {8, 0, &TimerWidget_Class.base, 71, 0, kTimerAttrs, nullptr, 0},
+    softbutton_entry(9, 21, U16(kSoftLeft), 0xE003),
+    []() {
+        PANEL_CHILD_ENTRY e = softbutton_entry(10, 25, U16(kSoftRight), 0xE004);
+        e.zone |= PANEL_ZONE_LAST;
+        return e;
+    }(),
+};
+#define NOTIFY(code) const PanelActionWord kNotifyT##code[] = {pa_head(PA_NOTIFY, code, PA_LAST | 0xE000 | 0x280), 0, 0, 0};
+NOTIFY(3) NOTIFY(7)
+#undef NOTIFY
+const PANEL_MAP_ENTRY kMapT[] = {{3, UI_KIND_EVENT, kNotifyT3}, {7, UI_KIND_EVENT | PANEL_MAP_LAST, kNotifyT7}};
+const PANEL_DEFINITION kTextPanel = {kTextChildren, kMapT, kTextLayout};
+
+std::string g_settings_folder;
+
+void GroupingOn() {
+    g_settings_folder = (std::filesystem::temp_directory_path() / "r740-txt-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(g_settings_folder.data()), nullptr);
+    SimConfigGet()->SetString(PMM_FOLDER_PROPERTY, g_settings_folder.c_str(), 0);
+    pmm_init();
+    ASSERT_TRUE(pmm_started());
+    ASSERT_EQ(user_setting_set(1), 0);
+    ASSERT_EQ(user_setting_field_set(13, 0, 0, 1), 0);
+}
+
+void GroupingOff() {
+    pmm_stop();
+    SimConfigGet()->SetString(PMM_FOLDER_PROPERTY, "", 0);
+    std::error_code ec;
+    std::filesystem::remove_all(g_settings_folder, ec);
+}
+
+void TextPanelScenario() {
+    uilayout_animation_test_table_set(reinterpret_cast<const std::uint8_t*>(&kAnimTable));
+    GroupingOn();
+    StartScenario();
+    Open(g_app_a, kTextPanel);
+    auto* panel = static_cast<Panel*>(PanelServer_look_up(g_app_a.base.handle));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->count, 10);
+    // The first frame.
+    EXPECT_EQ(PanelServer_flush_count(), 1u);
+    EXPECT_TRUE(golden::MatchesGolden("text_panel_scheme1", gdi_lcd_disp));
+    auto* number = static_cast<PhoneNumberWidget*>(panel->children[1]);
+    ASSERT_NE(number->text.view, nullptr);
+    const txl_source* shown = number->text.view->text->source;
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(shown->chars + 1), shown->length), u"212 555 1234");
+
+    // 0xE004 pressed reaches its soft button: notification 3 to the
+    // application; its release is not taken.
+    keyboard_standin_ready();
+    g_state_a.notes.clear();
+    keyboard_standin_key(0xE004, 1);
+    keyboard_standin_key(0xE004, 0);
+    Pump([] { return HasNote(g_state_a, 3); });
+    ASSERT_EQ(ui_event_post(UI_EVENT_IGNORED), 1);
+    std::vector<std::uint16_t> codes;
+    for (const Note& n : g_state_a.notes) codes.push_back(n.code);
+    EXPECT_EQ(codes, (std::vector<std::uint16_t>{3}));
+    Close(g_app_a);
+    uilayout_animation_test_table_set(nullptr);
+    GroupingOff();
+    kt::finish();
+}
+
+TEST(PanelServerOnTheUiTask, TextWidgetsOnAPanelAndTheSoftKeys) { RunScenario(TextPanelScenario, 2); }
 
 }  // namespace
