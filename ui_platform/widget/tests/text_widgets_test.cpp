@@ -4,6 +4,7 @@
 // button's keys and the text widget's commands, fonts and height.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <list>
 #include <string>
 #include <vector>
@@ -306,6 +307,52 @@ TEST_F(TextWidgets, LabelTruncatesAndSpansItsRectangle) {
     EXPECT_EQ(widget_attribute(s, ATTR_LABEL_FULL_WIDTH), 0u);
     const WIDGET_RECT b = *reinterpret_cast<const WIDGET_RECT*>(ooc_send(s, WGT_DRAW, ooc_ptr(&area), ooc_ptr(&area), 0));
     EXPECT_EQ(b.width, 80);
+}
+
+// A receiver that answers notification 40 (the end shown, the command
+// could not move) by asking for the start (command 38).
+struct Rewinder {
+    const OocClass* cls;
+    std::vector<std::uint16_t>* seen;
+};
+OocWord Rewind(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    auto* rec = reinterpret_cast<UI_EVENT_REC*>(a1);
+    static_cast<Rewinder*>(o)->seen->push_back(rec->code);
+    if (rec->code == PHONENUM_NOTIFY_AT_END) reinterpret_cast<LABEL_END_REC*>(rec)->command = 38;
+    return 0;
+}
+const OocEvent kRewinderEvents[] = {{PANEL_HANDLE_EVENT, Rewind}, {0, nullptr}};
+const OocClass Rewinder_Class = {&Rewinder_Class, &Object_Class, kRewinderEvents, 1, sizeof(Rewinder), "Rewinder"};
+
+TEST_F(TextWidgets, LabelScrollsByLinesAndDrawsAgainWhenTheReceiverAsksForIt) {
+    static const std::u16string text = u"one two three four five six seven eight nine ten";
+    auto* l = Keep<LabelWidget>(test_widget_new(LabelWidget_Class, 5, 15,
+                                                List({0, attr_long(ATTR_TEXT), reinterpret_cast<AttrWord>(U(text))})));
+    std::vector<std::uint16_t> codes;
+    Rewinder rewinder{&Rewinder_Class, &codes};
+    static_cast<CoreWidget*>(static_cast<void*>(l))->parent = &rewinder;
+    const WIDGET_RECT area{0, 0, 60, static_cast<std::uint8_t>(2 * LineHeight() + 2)};
+    const auto draw = [&] {
+        codes.clear();
+        ooc_send(l, WGT_DRAW, ooc_ptr(&area), ooc_ptr(&area), 0);
+    };
+    draw();
+    EXPECT_EQ(widget_attribute(l, ATTR_TEXT_SCROLL), 0u);
+    // Line by line down to the end: 38 for each move; at the end 37 and
+    // 40, which the receiver answers with 38: the label is drawn again at
+    // once, back at the start (36, 38).
+    std::vector<std::vector<std::uint16_t>> steps;
+    for (int i = 0; i < 20; ++i) {
+        ooc_send0(l, PHONENUM_LINE_DOWN);
+        draw();
+        steps.push_back(codes);
+        if (std::find(codes.begin(), codes.end(), PHONENUM_NOTIFY_AT_END) != codes.end()) break;
+    }
+    ASSERT_GE(steps.size(), 2u);
+    EXPECT_EQ(steps.front(), (std::vector<std::uint16_t>{PHONENUM_NOTIFY_MOVED}));
+    EXPECT_EQ(steps.back(), (std::vector<std::uint16_t>{PHONENUM_NOTIFY_END, PHONENUM_NOTIFY_AT_END,
+                                                         PHONENUM_NOTIFY_START, PHONENUM_NOTIFY_MOVED}));
+    EXPECT_EQ(widget_attribute(l, ATTR_TEXT_SCROLL), 0u);
 }
 
 TEST_F(TextWidgets, LabelInBaseModeDrawsAsAPhoneNumber) {
