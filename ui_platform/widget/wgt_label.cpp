@@ -342,20 +342,6 @@ SoftButtonWidget* B(void* o) { return static_cast<SoftButtonWidget*>(o); }
 bool Missing(OocWord v) { return v == 0 || v == ATTR_MISSING; }
 const char* OrDefault(const char* s, const char* fallback) { return s ? s : fallback; }
 
-// The font from attribute 0x3006, else 0x3001 and 0x3003, each missing
-// name replaced by the default pair's.
-FontSpec FontFromAttributes(void* o) {
-    const OocWord pair = widget_attribute(o, ATTR_TEXT_FONTSPEC);
-    if (!Missing(pair)) {
-        const auto* f = reinterpret_cast<const FontSpec*>(pair);
-        return {OrDefault(f->name, PHONENUM_DEFAULT_FONT.name), OrDefault(f->style, PHONENUM_DEFAULT_FONT.style)};
-    }
-    const OocWord name = widget_attribute(o, ATTR_TEXT_FONT);
-    const OocWord style = widget_attribute(o, ATTR_TEXT_STYLE);
-    return {Missing(name) ? PHONENUM_DEFAULT_FONT.name : reinterpret_cast<const char*>(name),
-            Missing(style) ? PHONENUM_DEFAULT_FONT.style : reinterpret_cast<const char*>(style)};
-}
-
 void ResolveSoftFont(SoftButtonWidget* b) {
     const gdi_font_record* font = nullptr;
     font_find_by_name(b->font_spec.name, b->font_spec.style, &font);
@@ -368,10 +354,9 @@ void ResolveSoftFont(SoftButtonWidget* b) {
 OocWord SoftConstruct(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
     SOFTBUTTON_ENTRY e{};
     std::memcpy(&e, reinterpret_cast<const PANEL_CHILD_ENTRY*>(a2), sizeof e);
-    PANEL_CHILD_ENTRY plain{};
-    std::memcpy(&plain, &e, sizeof plain);
-    plain.attributes = nullptr;
-    DrawableWidget_ConstructFrom(&SoftButtonWidget_Class.base, o, &plain, reinterpret_cast<const PANEL_CREATION*>(a3));
+    DrawableWidget_ConstructWithoutAttributes(&SoftButtonWidget_Class.base, o,
+                                              reinterpret_cast<const PANEL_CHILD_ENTRY*>(a2),
+                                              reinterpret_cast<const PANEL_CREATION*>(a3));
     SoftButtonWidget* b = B(o);
     b->label = e.label;
     b->key = static_cast<std::uint16_t>(e.key);
@@ -385,7 +370,7 @@ OocWord SoftConstruct(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
         b->font_spec = {OrDefault(f ? f->name : nullptr, PHONENUM_DEFAULT_FONT.name),
                         OrDefault(f ? f->style : nullptr, PHONENUM_DEFAULT_FONT.style)};
     } else {
-        b->font_spec = FontFromAttributes(o);
+        b->font_spec = widget_font_pair(o);
     }
     ResolveSoftFont(b);
     return ooc_ptr(o);
@@ -393,7 +378,7 @@ OocWord SoftConstruct(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
 
 OocWord SoftDraw(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     SoftButtonWidget* b = B(o);
-    b->font_spec = FontFromAttributes(o);
+    b->font_spec = widget_font_pair(o);
     ResolveSoftFont(b);
     ooc_send2(o, WGT_SET_ATTRIBUTE, ATTR_TEXT_FONTSPEC, ooc_ptr(&b->font_spec));
     const OocWord spare = widget_attribute(o, ATTR_SPARE_TEXT);

@@ -360,6 +360,21 @@ const OocEvent kEvents[] = {
 
 }  // namespace
 
+FontSpec widget_font_pair(void* widget, bool* no_name) {
+    const auto none = [](OocWord v) { return v == 0 || v == ATTR_MISSING; };
+    if (no_name) *no_name = false;
+    const OocWord pair = widget_attribute(widget, ATTR_TEXT_FONTSPEC);
+    if (!none(pair)) {
+        const auto* f = reinterpret_cast<const FontSpec*>(pair);
+        return {NameOr(f->name, PHONENUM_DEFAULT_FONT.name), NameOr(f->style, PHONENUM_DEFAULT_FONT.style)};
+    }
+    const OocWord name = widget_attribute(widget, ATTR_TEXT_FONT);
+    const OocWord style = widget_attribute(widget, ATTR_TEXT_STYLE);
+    if (no_name) *no_name = name == ATTR_MISSING;
+    return {none(name) ? PHONENUM_DEFAULT_FONT.name : reinterpret_cast<const char*>(name),
+            none(style) ? PHONENUM_DEFAULT_FONT.style : reinterpret_cast<const char*>(style)};
+}
+
 int font_line_height(const gdi_font_record* font) {
     GDI_GLYPH g{};
     font_get_glyph(font, &g, 0x20);

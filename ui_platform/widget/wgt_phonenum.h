@@ -60,6 +60,12 @@ extern const WidgetClass PhoneNumberWidget_Class;
 // and below a line.
 int font_line_height(const gdi_font_record* font);
 
+// The font pair of a widget's attributes: the pair of 0x3006 (0 or 0xFFFF:
+// none), else the names of 0x3001 and 0x3003; a missing name or style is
+// the default pair's. `no_name` (may be null) tells that neither the pair
+// nor 0x3001 was there (0x3001 reads 0xFFFF).
+FontSpec widget_font_pair(void* widget, bool* no_name = nullptr);
+
 // Sets the truncation mode: modes 1 and 3 set the line-mode bit, mode 2
 // clears it.
 void TextAttributes_SetTruncationMode(TextAttributes* t, std::uint8_t mode);

@@ -34,32 +34,25 @@ void FromPair(TextWidget* w, const FontSpec* pair) {
     w->font_style = pair && pair->style ? pair->style : PHONENUM_DEFAULT_FONT.style;
 }
 
-// The font from attribute 0x3006, else 0x3001 and 0x3003; `keep_name`:
-// a name attribute of 0xFFFF keeps the previous pair.
+// The font from the attributes; `keep_name`: without a pair or a name
+// attribute the previous pair stays.
 void FromAttributes(TextWidget* w, bool keep_name) {
-    const OocWord pair = widget_attribute(w, ATTR_TEXT_FONTSPEC);
-    if (!Missing(pair)) {
-        FromPair(w, reinterpret_cast<const FontSpec*>(pair));
-        return;
-    }
-    const OocWord name = widget_attribute(w, ATTR_TEXT_FONT);
-    if (keep_name && name == ATTR_MISSING) {
+    bool no_name = false;
+    const FontSpec pair = widget_font_pair(w, &no_name);
+    if (keep_name && no_name) {
         if (!w->font_name) w->font_name = PHONENUM_DEFAULT_FONT.name;
         if (!w->font_style) w->font_style = PHONENUM_DEFAULT_FONT.style;
         return;
     }
-    const OocWord style = widget_attribute(w, ATTR_TEXT_STYLE);
-    w->font_name = Missing(name) ? PHONENUM_DEFAULT_FONT.name : reinterpret_cast<const char*>(name);
-    w->font_style = Missing(style) ? PHONENUM_DEFAULT_FONT.style : reinterpret_cast<const char*>(style);
+    w->font_name = pair.name;
+    w->font_style = pair.style;
 }
 
 OocWord Construct(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
     TEXTWIDGET_ENTRY e{};
     std::memcpy(&e, reinterpret_cast<const PANEL_CHILD_ENTRY*>(a2), sizeof e);
-    PANEL_CHILD_ENTRY plain{};
-    std::memcpy(&plain, &e, sizeof plain);
-    plain.attributes = nullptr;
-    DrawableWidget_ConstructFrom(&TextWidget_Class.base, o, &plain, reinterpret_cast<const PANEL_CREATION*>(a3));
+    DrawableWidget_ConstructWithoutAttributes(&TextWidget_Class.base, o, reinterpret_cast<const PANEL_CHILD_ENTRY*>(a2),
+                                              reinterpret_cast<const PANEL_CREATION*>(a3));
     TextWidget* w = X(o);
     w->text = e.text;
     w->text_layout_mode = 0;
