@@ -275,28 +275,37 @@ OocWord Draw(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     if (!t->primary_font) return ooc_ptr(&g_result);
     txl_geometry area{Lines(t->primary_font, t->line_gap, rect.height), rect.width, 0};
 
-    const ucs2_char* text = text_get(t->text, text_current_language);
-    const std::uint32_t n = text ? ucs2_strlen(text) : 0;
-    txl_source* buffer = txl_source_new(static_cast<std::int32_t>(n + 1));
-    if (!buffer) return ooc_ptr(&g_result);
-    for (std::uint32_t i = 0; i < n; ++i) buffer->ops->insert_advance(buffer, text[i]);
-    std::uint16_t last = static_cast<std::uint16_t>(n > 0 ? n - 1 : 0);
-    buffer->ops->position(buffer, TXL_SRC_POS_SET, &last);
+    // The view keeps its window between draws of an unchanged text (the
+    // same attributes and geometry): a new buffer would lay the text out
+    // again around its cursor, and scroll commands could then never move
+    // past the first line from there.
+    const bool same = t->view && t->buffer && !(t->status & TEXT_STATUS_CHANGED) && t->last_rect.width == rect.width &&
+                      t->last_rect.height == rect.height;
+    if (!same) {
+        const ucs2_char* text = text_get(t->text, text_current_language);
+        const std::uint32_t n = text ? ucs2_strlen(text) : 0;
+        txl_source* buffer = txl_source_new(static_cast<std::int32_t>(n + 1));
+        if (!buffer) return ooc_ptr(&g_result);
+        for (std::uint32_t i = 0; i < n; ++i) buffer->ops->insert_advance(buffer, text[i]);
+        std::uint16_t last = static_cast<std::uint16_t>(n > 0 ? n - 1 : 0);
+        buffer->ops->position(buffer, TXL_SRC_POS_SET, &last);
 
-    if (!t->view) {
-        t->view = txl_view_new_number(t->primary_font, t->line_gap, buffer, &area, area.lines + 3);
         if (!t->view) {
-            txl_source_destroy(buffer);
-            return ooc_ptr(&g_result);
+            t->view = txl_view_new_number(t->primary_font, t->line_gap, buffer, &area, area.lines + 3);
+            if (!t->view) {
+                txl_source_destroy(buffer);
+                return ooc_ptr(&g_result);
+            }
+        } else {
+            Control(t->view, 7, 0, buffer);
+            Control(t->view, 2, t->line_gap, t->primary_font);
+            Control(t->view, 6, t->line_gap, &area);
         }
-    } else {
-        Control(t->view, 7, 0, buffer);
-        Control(t->view, 2, t->line_gap, t->primary_font);
-        Control(t->view, 6, t->line_gap, &area);
+        // The view keeps the text it was given until the next one replaces it.
+        if (t->buffer) txl_source_destroy(t->buffer);
+        t->buffer = buffer;
+        t->last_rect = rect;
     }
-    // The view keeps the text it was given until the next one replaces it.
-    if (t->buffer) txl_source_destroy(t->buffer);
-    t->buffer = buffer;
 
     Control(t->view, 17, t->view_option);
     txl_view_layout(t->view, 0);

@@ -40,6 +40,7 @@ struct TextAttributes {
     std::uint8_t value_c01d;
     std::uint8_t line_gap;       // 0xC00F
     std::uint8_t pending;        // view command, 35 when none
+    WIDGET_RECT last_rect;       // the rectangle the buffer was laid out for
 };
 
 constexpr std::uint8_t TEXT_STATUS_BOTTOM_UP = 0x01;
