@@ -8,6 +8,7 @@
 // are refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <cstddef>
@@ -65,7 +66,7 @@ constexpr os_task_id kApp = 18;
 // (resources 0x0C and 0x7A on objects 0x1B and 0x41); here they live in the
 // application's task.
 constexpr std::uint16_t kAppA = 0x24, kAppB = 0x27, kKeyboard = 0x1B, kSettings = 0x41;
-constexpr SimWord kGroupDone = 1001, kFlushed = 1002;
+constexpr SimWord kGroupDone = 1001, kFlushed = 1002, kMarker = 1003;
 
 // ---- The screen of the tests ----
 
@@ -174,6 +175,7 @@ const CM_TaskLoopConfig kLoop = {&kInstance, nullptr, 0, nullptr, nullptr, nullp
 
 bool g_group_done = false;
 unsigned g_flush_signals = 0;
+unsigned g_markers = 0;
 // Written in the UI task at each flush: the rectangle and the pixel at the
 // centre of widget 3.
 std::vector<std::vector<int>> g_flushed;
@@ -226,6 +228,8 @@ void Pump(const std::function<bool()>& until) {
             ++g_flush_signals;
         } else if (w == kGroupDone) {
             g_group_done = true;
+        } else if (w == kMarker) {
+            ++g_markers;
         } else {
             CM_TaskLoop_Handle(kLoop, w);
         }
@@ -1073,5 +1077,63 @@ void TextPanelScenario() {
 }
 
 TEST(PanelServerOnTheUiTask, TextWidgetsOnAPanelAndTheSoftKeys) { RunScenario(TextPanelScenario, 2); }
+
+// ---- A long phone number scrolled by the application ----
+
+const char16_t kLongNumber[] = u"12345678901234567890123456789012345678901234567890";
+const AttrWord kLongNumberAttrs[] = {3, attr_long(ATTR_TEXT), reinterpret_cast<AttrWord>(kLongNumber)};
+const PANEL_CHILD_ENTRY kNumberChildren[] = {
+    {1, 0, &PhoneNumberWidget_Class.base, 1 | PANEL_ZONE_LAST, 0, kLongNumberAttrs, nullptr, 0}};
+#define NOTIFY(code) const PanelActionWord kNotifyN##code[] = {pa_head(PA_NOTIFY, code, PA_LAST | 0xE000 | 0x280), 0, 0, 0};
+NOTIFY(36) NOTIFY(37) NOTIFY(38) NOTIFY(39) NOTIFY(40)
+#undef NOTIFY
+const PANEL_MAP_ENTRY kMapN[] = {{36, UI_KIND_EVENT, kNotifyN36}, {37, UI_KIND_EVENT, kNotifyN37},
+                                 {38, UI_KIND_EVENT, kNotifyN38}, {39, UI_KIND_EVENT, kNotifyN39},
+                                 {40, UI_KIND_EVENT | PANEL_MAP_LAST, kNotifyN40}};
+const PANEL_DEFINITION kNumberPanel = {kNumberChildren, kMapN, kLayout};
+
+void LineDownScenario() {
+    StartScenario();
+    Open(g_app_a, kNumberPanel);
+    auto* panel = static_cast<Panel*>(PanelServer_look_up(g_app_a.base.handle));
+    ASSERT_NE(panel, nullptr);
+    void* number = panel->children[0];
+    ooc_send2(PanelServer_get(), PS_REGISTER, ooc_ptr(number), 0);
+    const std::uint32_t handle = PanelServer_handle_of(number);
+    ASSERT_NE(handle, 0u);
+    // Each line-down (0x7433) with a redraw: 38 while the text moves, and
+    // each flushed frame shows it moved; at the end 37, then 37 and 40.
+    std::vector<std::uint16_t> previous = Frame();
+    std::vector<std::vector<std::uint16_t>> steps;
+    for (int i = 0; i < 30; ++i) {
+        g_state_a.notes.clear();
+        const unsigned long flushes = PanelServer_flush_count();
+        SendPanelEvent(&g_app_a, PHONENUM_LINE_DOWN, handle, 0, 0, 0);
+        SendPanelEvent(&g_app_a, WGT_SET_DIRTY, handle, 1, 0, 0);
+        Pump([&] { return !g_state_a.notes.empty() && PanelServer_flush_count() > flushes; });
+        // Everything the UI task sent for this draw is queued before a
+        // marker the application sends itself after the UI task is idle.
+        ASSERT_EQ(ui_event_post(UI_EVENT_IGNORED), 1);
+        const unsigned marker = g_markers + 1;
+        os_msg_send_no_wait(kApp, kMarker);
+        Pump([&] { return g_markers >= marker; });
+        std::vector<std::uint16_t> codes;
+        for (const Note& n : g_state_a.notes) codes.push_back(n.code);
+        steps.push_back(codes);
+        const std::vector<std::uint16_t> frame = Frame();
+        const bool moved = std::find(codes.begin(), codes.end(), 38) != codes.end();
+        EXPECT_EQ(frame != previous, moved) << i;
+        previous = frame;
+        if (std::find(codes.begin(), codes.end(), 40) != codes.end()) break;
+    }
+    ASSERT_GE(steps.size(), 3u);
+    ASSERT_LT(steps.size(), 30u);
+    for (std::size_t i = 0; i + 2 < steps.size(); ++i) EXPECT_EQ(steps[i], (std::vector<std::uint16_t>{38})) << i;
+    EXPECT_EQ(steps[steps.size() - 2], (std::vector<std::uint16_t>{37, 38}));
+    EXPECT_EQ(steps.back(), (std::vector<std::uint16_t>{37, 40}));
+    kt::finish();
+}
+
+TEST(PanelServerOnTheUiTask, LineDownScrollsALongPhoneNumberToItsEnd) { RunScenario(LineDownScenario, 1); }
 
 }  // namespace
