@@ -279,11 +279,12 @@ OocWord Draw(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     // same attributes and geometry): a new buffer would lay the text out
     // again around its cursor, and scroll commands could then never move
     // past the first line from there.
+    const ucs2_char* text = text_get(t->text, text_current_language);
+    const std::uint32_t n = text ? ucs2_strlen(text) : 0;
     const bool same = t->view && t->buffer && !(t->status & TEXT_STATUS_CHANGED) && t->last_rect.width == rect.width &&
-                      t->last_rect.height == rect.height;
+                      t->last_rect.height == rect.height && t->buffer->length == n &&
+                      std::equal(text, text + n, t->buffer->chars + 1);
     if (!same) {
-        const ucs2_char* text = text_get(t->text, text_current_language);
-        const std::uint32_t n = text ? ucs2_strlen(text) : 0;
         txl_source* buffer = txl_source_new(static_cast<std::int32_t>(n + 1));
         if (!buffer) return ooc_ptr(&g_result);
         for (std::uint32_t i = 0; i < n; ++i) buffer->ops->insert_advance(buffer, text[i]);

@@ -502,6 +502,11 @@ TEST_F(PhoneNumbers, LineDownMovesToTheEndWithItsNotifications) {
     // A draw without a command keeps the window where the moves left it.
     Draw(w, rect);
     EXPECT_EQ(widget_attribute(w, ATTR_TEXT_SCROLL), positions.back());
+    // A text changed where it stands is laid out anew.
+    std::u16string& stored = texts_.back();
+    stored[stored.size() - 1] = u'9';
+    Draw(w, rect);
+    EXPECT_EQ(Shown(w), stored);
 }
 
 TEST_F(PhoneNumbers, ScrollPositionsPast255AreKept) {
