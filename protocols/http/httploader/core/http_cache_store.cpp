@@ -562,7 +562,12 @@ HTTP_Cache_Entry* HTTP_Cache_Iterator_Next(HTTP_Cache_Iterator* it) {
     if (!it) return nullptr;
     for (;;) {
         void* key = nullptr;
-        if (HTTP_PS_Iterator_Next(it->ps, &key) != 1) return nullptr;
+        const std::uint32_t r = HTTP_PS_Iterator_Next(it->ps, &key);
+        if (r == HTTP_PS_STAT_BUSY) {
+            ++it->ps->cursor;  // an entry in use is passed over
+            continue;
+        }
+        if (r != 1) return nullptr;
         char* k = static_cast<char*>(key);
         if (it->exclude == 1 && HTTP_Cache_KeyInList(it->open, k)) {
             HTTP_Str_Free(&k);

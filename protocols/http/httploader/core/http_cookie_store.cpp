@@ -575,7 +575,8 @@ void HTTP_Cookie_Reader_Delete(HTTP_Cookie_Reader* reader) { HTTP_Mem_Free(&read
 HTTP_Cookie_DomainIter* HTTP_Cookie_DomainIter_New(const char* host, HTTP_CookieMgr* owner) {
     auto* it = static_cast<HTTP_Cookie_DomainIter*>(HTTP_Mem_Alloc(sizeof(HTTP_Cookie_DomainIter)));
     if (!it) return nullptr;
-    *it = HTTP_Cookie_DomainIter{nullptr, 0, nullptr, owner};
+    *it = HTTP_Cookie_DomainIter{nullptr, 0, nullptr, owner, 0};
+    HTTP_Cookie_DomainIter_Reset(it);
     const bool ok = host ? (it->host = HTTP_Str_Dup(host)) != nullptr
                          : HTTP_PS_CreateIterator(HTTP_COOKIE_ENTRY_TYPE, &it->ps) == 1;
     if (!ok) HTTP_Mem_Free(&it);
@@ -587,8 +588,24 @@ HTTP_Cookie_DomainIter* HTTP_Cookie_GroupIter_New() { return HTTP_Cookie_DomainI
 char* HTTP_Cookie_DomainIter_Next(HTTP_Cookie_DomainIter* it) {
     if (!it) return nullptr;
     if (!it->host) {
-        void* key = nullptr;
-        return HTTP_PS_Iterator_Next(it->ps, &key) == 1 ? static_cast<char*>(key) : nullptr;
+        // The owner's open groups first: their entries are in use, so the
+        // storage's iterator passes over them.
+        std::uint32_t i = 0;
+        for (HTTP_ListNode* n = it->owner ? HTTP_List_Head(it->owner->groups) : nullptr; n; n = n->next, ++i) {
+            if (i == it->step && i < it->openCount) {
+                ++it->step;
+                return HTTP_Str_Dup(HTTP_Cookie_DomainGroup_GetDomain(static_cast<HTTP_Cookie_DomainGroup*>(n->item)));
+            }
+        }
+        for (;;) {
+            void* key = nullptr;
+            const std::uint32_t r = HTTP_PS_Iterator_Next(it->ps, &key);
+            if (r == HTTP_PS_STAT_BUSY) {
+                ++it->ps->cursor;
+                continue;
+            }
+            return r == 1 ? static_cast<char*>(key) : nullptr;
+        }
     }
     const std::uint32_t step = it->step++;
     if (step == 0) return HTTP_Str_Dup(it->host);
@@ -603,6 +620,7 @@ void HTTP_Cookie_DomainIter_Reset(HTTP_Cookie_DomainIter* it) {
     if (!it) return;
     it->step = 0;
     if (it->ps) it->ps->cursor = 0;
+    it->openCount = it->owner && it->owner->groups ? HTTP_List_Count(it->owner->groups) : 0;
 }
 
 void HTTP_Cookie_DomainIter_Delete(HTTP_Cookie_DomainIter* it) {

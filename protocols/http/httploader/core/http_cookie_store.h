@@ -112,6 +112,7 @@ struct HTTP_Cookie_DomainIter {
     std::uint32_t step;
     HTTP_PS_Iterator* ps;
     HTTP_CookieMgr* owner;
+    std::uint32_t openCount;  // the owner's open groups when the iteration started
 };
 HTTP_Cookie_DomainIter* HTTP_Cookie_DomainIter_New(const char* host, HTTP_CookieMgr* owner);
 char* HTTP_Cookie_DomainIter_Next(HTTP_Cookie_DomainIter* iter);
