@@ -305,7 +305,9 @@ std::uint32_t HTTP_CacheMgr_AddChunk(HTTP_CacheMgr* m, const void* trId, const H
     if (!e) return 1;
     Log("Adding response chunk");
     std::uint32_t r = HTTP_Cache_Entry_AppendChunk(e, chunk);
-    while (r != 1 && r != 3) {
+    // Only a full storage is worth an eviction: any other failure would
+    // empty the whole cache one entry at a time before giving up.
+    while (Full(r)) {
         Log("The cache is full, performing slimdown");
         if (HTTP_CacheMgr_Slimdown(m) != 1) {
             r = 2;

@@ -112,12 +112,8 @@ TEST_F(HttpCookieOracle, AgreesWithPythonCookiejar) {
         "        jar.add_cookie_header(req)\n"
         "        print(req.get_header(\"Cookie\") or \"\")' " +
         input.string();
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr) << command;
-    std::string text;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-    const int status = ::pclose(pipe);
+    int status = -1;
+    const std::string text = http_test::RunCommand(command, &status);
     std::filesystem::remove(input);
     ASSERT_EQ(status, 0) << "the oracle did not run: " << command;
 
