@@ -429,3 +429,48 @@ TEST_F(HttpCache, DamagedEntriesAreDroppedNotFollowed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fills the group with block records that belong to no entry, leaving room
+// for `blocks` more; returns them.
+std::vector<std::uint16_t> FillGroup(std::uint32_t blocks) {
+    std::vector<std::uint16_t> records;
+    std::uint16_t count = 0;
+    pmm_group_record_count_get(HTTP_PS_GROUP, &count);
+    for (std::uint32_t n = count; n + blocks < HTTP_PS_MAX_RECORDS; ++n) {
+        auto* copy = static_cast<std::uint8_t*>(HTTP_Mem_Alloc(1));  // the room left counts records
+        *copy = 0;
+        std::uint16_t index = 0;
+        if (pmm_record_create(HTTP_PS_GROUP, copy, 1, &index) != PMM_OK) break;
+        records.push_back(index);
+    }
+    return records;
+}
+
+TEST_F(HttpCache, AFullStorageEvictsTheLeastRecentlyUsedEntry) {
+    const std::int32_t now = HTTP_Time_Now();
+    Store("http://full.example.com/old", {"Date: " + Date(now), "Cache-Control: max-age=600"},
+          {std::string(1000, 'o')});
+    FillGroup(4);
+    Advance(10);
+    // The new entry's head fits; its body does not until the old entry goes.
+    Headers h({"Date: " + Date(now + 10), "Cache-Control: max-age=600"});
+    ASSERT_EQ(HTTP_CacheMgr_ResourceArrived(m, Tr(0), 200, "http://full.example.com/new", 3, h, "OK"), 1u);
+    HTTP_Buffer* body = Chunk(std::string(900, 'n'));
+    EXPECT_EQ(HTTP_CacheMgr_AddChunk(m, Tr(0), body), 1u);
+    HTTP_Buffer_Delete(body);
+    ASSERT_EQ(HTTP_CacheMgr_Complete(m, Tr(0), 1), 1u);
+    EXPECT_FALSE(HTTP_Cache_Storage_Exists("http://full.example.com/old"));
+    std::uint32_t result = 0;
+    EXPECT_EQ(Serve("http://full.example.com/new", &result), std::string(900, 'n'));
+    // With nothing left to evict, the append fails and the entry goes.
+    ASSERT_EQ(HTTP_CacheMgr_ResourceArrived(m, Tr(0), 200, "http://full.example.com/big", 3, h, "OK"), 1u);
+    body = Chunk(std::string(3000, 'b'));
+    EXPECT_EQ(HTTP_CacheMgr_AddChunk(m, Tr(0), body), 2u);
+    HTTP_Buffer_Delete(body);
+    EXPECT_FALSE(HTTP_Cache_Storage_Exists("http://full.example.com/big"));
+    EXPECT_FALSE(HTTP_Cache_Storage_Exists("http://full.example.com/new"));
+}
+
+}  // namespace
