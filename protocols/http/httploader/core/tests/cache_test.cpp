@@ -432,22 +432,6 @@ TEST_F(HttpCache, DamagedEntriesAreDroppedNotFollowed) {
 
 namespace {
 
-// Fills the group with block records that belong to no entry, leaving room
-// for `blocks` more; returns them.
-std::vector<std::uint16_t> FillGroup(std::uint32_t blocks) {
-    std::vector<std::uint16_t> records;
-    std::uint16_t count = 0;
-    pmm_group_record_count_get(HTTP_PS_GROUP, &count);
-    for (std::uint32_t n = count; n + blocks < HTTP_PS_MAX_RECORDS; ++n) {
-        auto* copy = static_cast<std::uint8_t*>(HTTP_Mem_Alloc(1));  // the room left counts records
-        *copy = 0;
-        std::uint16_t index = 0;
-        if (pmm_record_create(HTTP_PS_GROUP, copy, 1, &index) != PMM_OK) break;
-        records.push_back(index);
-    }
-    return records;
-}
-
 TEST_F(HttpCache, AFullStorageEvictsTheLeastRecentlyUsedEntry) {
     const std::int32_t now = HTTP_Time_Now();
     Store("http://full.example.com/old", {"Date: " + Date(now), "Cache-Control: max-age=600"},
