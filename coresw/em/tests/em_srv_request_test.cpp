@@ -27,7 +27,7 @@ protected:
         ASSERT_TRUE(pmm_started());
         FakeTimers::install();
         em_adc_reset_for_test();
-        em_adc_start();
+        em_adc_init();
         em_psm_init();
     }
     void TearDown() override {
@@ -41,7 +41,7 @@ protected:
         pmm_stop();
         pmm_init();
         ASSERT_TRUE(pmm_started());
-        em_adc_start();
+        em_adc_init();
     }
     static Bytes Ask(const Bytes& request) {
         Bytes response;

@@ -1,0 +1,146 @@
+// Boots the phone through the Java host in a Java VM of its own, on fresh
+// folders and without the window, with the energy management's real start
+// (the idle task's battery steps, the ENERGY task, the server of resource
+// 0x17 started by the basic group), then asks the running server as a client
+// of another task would: the battery query, the battery status, and finally
+// an empty battery (the A/D voltage port at its lowest level) that makes the
+// server ask terminal control to switch the phone off and leaves the
+// empty-battery log in permanent memory.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <sstream>
+#include <vector>
+
+#include "MtcServer.h"
+#include "SimOS.h"
+#include "cm_commgr.h"
+#include "cm_connlayer.h"
+#include "em_battery.h"
+#include "em_monitor.h"
+#include "jvm_driver.h"
+#include "kavo_kxp.h"
+#include "kavo_rpc.h"
+#include "kmf_msg.h"
+#include "ooc.h"
+#include "pmm.h"
+
+namespace {
+
+constexpr int kWaitMs = 60000;
+using Bytes = std::vector<std::uint8_t>;
+
+// ---- A client object in the RPC task ----
+
+struct Client {
+    ConnLayer cl;
+};
+Client g_client;
+std::mutex g_lock;
+std::vector<Bytes> g_answers;
+
+OocWord ClientIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
+    auto* p = ooc_as<std::uint8_t>(a2);
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_answers.emplace_back(p, p + kmf_payload_available(p));
+    }
+    CM_KMFMes_Free(p);
+    return 0;
+}
+const OocEvent kClientEvents[] = {{CL_MESSAGE_IN, ClientIn}, {0, nullptr}};
+const OocClass kClientClass = {&kClientClass, &ConnLayer_Class, kClientEvents, 1, sizeof(Client), "EmTestClient"};
+
+std::uint16_t ClientCreate(KavoNOS_RPCMsg*) {
+    ooc_new(&kClientClass, &g_client, 0, 0);
+    if (!CM_ComMgr_Register(&g_client, 0, 0)) return 0;
+    CM_ComMgr_SetReady(&g_client);
+    return 1;
+}
+
+Bytes g_request;
+std::uint16_t Send(KavoNOS_RPCMsg*) {
+    std::uint8_t* msg = CM_KMFMes_Alloc(static_cast<std::uint32_t>(g_request.size()));
+    std::memcpy(msg, g_request.data(), g_request.size());
+    return CM_ComMgr_SendToResource(0x17, &g_client, msg) == 0 ? 1 : 0;
+}
+
+// Sends a request to resource 0x17 and waits for the answer with its
+// transaction id.
+bool Ask(const Bytes& request, Bytes* answer) {
+    g_request = request;
+    KavoNOS_RPC(Send, 0, 0, 0);
+    return JvmWaitFor(
+        [&] {
+            std::lock_guard<std::mutex> lock(g_lock);
+            for (const Bytes& a : g_answers)
+                if (a.size() >= 2 && a[0] == request[0] && a[1] == request[1] + 1) {
+                    *answer = a;
+                    return true;
+                }
+            return false;
+        },
+        kWaitMs);
+}
+
+std::string Hex(const Bytes& b) {
+    std::ostringstream s;
+    for (std::uint8_t x : b) s << std::hex << (x < 16 ? "0" : "") << int{x} << ' ';
+    return s.str();
+}
+
+// ---- Checks ----
+
+void CheckClient(std::ostringstream& problems) {
+    if (KavoNOS_RPC(ClientCreate, 0, 0, 0) != 1) problems << "the client could not be registered\n";
+}
+
+void CheckBatteryQuery(std::ostringstream& problems) {
+    Bytes answer;
+    if (!Ask({0x31, 0x06, 0x00, 0x0F}, &answer)) {
+        problems << "no answer to the battery query\n";
+        return;
+    }
+    // Type 4, 395 mAh, 283 K, 3706 mV.
+    const Bytes expected = {0x31, 0x07, 1, 4, 10, 4, 0, 4, 11, 4, 0x01, 0x8B, 12, 4, 0x01, 0x1B, 13, 4, 0x0E, 0x7A};
+    if (answer != expected) problems << "battery query answered " << Hex(answer) << "\n";
+}
+
+std::uint16_t Warnings(KavoNOS_RPCMsg*) { return em_monitor_get().warnings; }
+
+void CheckBatteryStatus(std::ostringstream& problems) {
+    Bytes answer;
+    if (!Ask({0x32, 0x0A, 0x01}, &answer)) {
+        problems << "no answer to the battery status query\n";
+        return;
+    }
+    if (answer != Bytes{0x32, 0x0B, 1, 1, 21, 4, 1, 0}) problems << "battery status answered " << Hex(answer) << "\n";
+    if (const std::uint16_t w = KavoNOS_RPC(Warnings, 0, 0, 0); w != 0) problems << w << " warnings counted\n";
+}
+
+std::uint16_t LogExists(KavoNOS_RPCMsg*) {
+    std::uint8_t log[24];
+    return pmm_record_read(EM_RECORD_GROUP, EM_RECORD_LOG, 0, sizeof log, log) == PMM_OK ? 1 : 0;
+}
+
+void CheckEmptyBattery(std::ostringstream& problems) {
+    if (KavoNOS_RPC(LogExists, 0, 0, 0) != 0) problems << "an empty-battery log before the battery was empty\n";
+    const std::uint16_t level = 0;  // channel 12 reads 10
+    HWOutput(KavoBatVoltInHandle, sizeof level, &level);
+    if (!JvmWaitFor([] { return kavo_ad_channel(12) == 10; }, kWaitMs)) problems << "channel 12 does not read 10\n";
+    if (!mtc_server_standin_wait(0x03, kWaitMs / 1000)) {
+        problems << "no power-off request reached terminal control\n";
+        return;
+    }
+    if (KavoNOS_RPC(LogExists, 0, 0, 0) != 1) problems << "no empty-battery log (group 54 record 2)\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    JvmBootTestRun(argc, argv, "r740-energytest", "[UI]\nUIUseNative=OFF\n",
+                   {CheckClient, CheckBatteryQuery, CheckBatteryStatus, CheckEmptyBattery});
+}
