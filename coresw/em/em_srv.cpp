@@ -111,8 +111,8 @@ std::uint8_t* message(const std::vector<std::uint8_t>& bytes) {
 
 void mon_report(std::uint16_t code, std::uint8_t length, std::uint8_t type, const std::uint8_t* data) {
     const std::uint8_t route = g_state.monitor_proxy ? 0x61 : 0x60;
-    const std::size_t n = 4 + length;
-    std::uint8_t* msg = CM_KMFMes_Alloc(static_cast<std::uint32_t>(4 + n));
+    // 8 or 12 bytes: the header, the code, the length and type, the data.
+    std::uint8_t* msg = CM_KMFMes_Alloc(static_cast<std::uint32_t>(4 + length));
     msg[0] = 0;
     msg[1] = 0x0E;
     msg[2] = route;

@@ -5,7 +5,8 @@
 // of another task would: the battery query, the battery status, and finally
 // an empty battery (the A/D voltage port at its lowest level) that makes the
 // server ask terminal control to switch the phone off and leaves the
-// empty-battery log in permanent memory.
+// empty-battery log in permanent memory; on the way, terminal control's
+// "not now" to a state-change request makes the server ask again.
 
 #include <atomic>
 #include <condition_variable>
@@ -15,6 +16,7 @@
 #include <sstream>
 #include <vector>
 
+#include "MonitorServer.h"
 #include "MtcServer.h"
 #include "SimOS.h"
 #include "cm_commgr.h"
@@ -121,6 +123,25 @@ void CheckBatteryStatus(std::ostringstream& problems) {
     if (const std::uint16_t w = KavoNOS_RPC(Warnings, 0, 0, 0); w != 0) problems << w << " warnings counted\n";
 }
 
+// Terminal control answers a state-change request with status 5 (not now):
+// the server asks again.
+std::uint16_t StateChangeBusy(KavoNOS_RPCMsg*) {
+    std::uint8_t* msg = CM_KMFMes_Alloc(4);
+    const std::uint8_t answer[4] = {0, 0x64, 5, 0};
+    std::memcpy(msg, answer, sizeof answer);
+    return CM_ComMgr_SendToAddress(zn_address_make(0, 0x23), &g_client, MTC_SERVER_RESOURCE, msg) == 0 ? 1 : 0;
+}
+
+void CheckStateChangeRetried(std::ostringstream& problems) {
+    if (KavoNOS_RPC(StateChangeBusy, 0, 0, 0) != 1) problems << "the terminal-control answer could not be sent\n";
+    if (!mtc_server_standin_wait(0x01, kWaitMs / 1000)) {
+        problems << "no state-change request after the answer with status 5\n";
+        return;
+    }
+    for (const Bytes& m : mtc_server_standin_log())
+        if (m.size() >= 2 && m[1] == 0x01 && m != Bytes{0, 0x01, 2, 0}) problems << "state change " << Hex(m) << "\n";
+}
+
 std::uint16_t LogExists(KavoNOS_RPCMsg*) {
     std::uint8_t log[24];
     return pmm_record_read(EM_RECORD_GROUP, EM_RECORD_LOG, 0, sizeof log, log) == PMM_OK ? 1 : 0;
@@ -136,11 +157,20 @@ void CheckEmptyBattery(std::ostringstream& problems) {
         return;
     }
     if (KavoNOS_RPC(LogExists, 0, 0, 0) != 1) problems << "no empty-battery log (group 54 record 2)\n";
+    // Monitor event 41, sent by resource (no monitor proxy was announced).
+    if (!mon_server_standin_wait_event(41, kWaitMs / 1000)) {
+        problems << "no monitor event 41\n";
+        return;
+    }
+    for (const Bytes& m : mon_server_standin_log())
+        if (m.size() >= 6 && m[1] == 0x0E && (m[4] << 8 | m[5]) == 41 &&
+            m != Bytes{0, 0x0E, 0x60, 1, 0, 41, 8, 0, 0, 1, 0, 0})
+            problems << "event 41 reported as " << Hex(m) << "\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     JvmBootTestRun(argc, argv, "r740-energytest", "[UI]\nUIUseNative=OFF\n",
-                   {CheckClient, CheckBatteryQuery, CheckBatteryStatus, CheckEmptyBattery});
+                   {CheckClient, CheckBatteryQuery, CheckBatteryStatus, CheckStateChangeRetried, CheckEmptyBattery});
 }

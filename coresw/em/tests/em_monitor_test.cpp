@@ -232,6 +232,23 @@ TEST_F(EmMonitorTest, WarmRestartKeepsTheRemainingTime) {
     EXPECT_EQ(Value(0x13B) & 0x40, 0x40u);
 }
 
+TEST_F(EmMonitorTest, EventCodesAndTheirHandlers) {
+    em_monitor_init();
+    struct Case {
+        std::uint16_t code;
+        bool claimed;
+    };
+    // Claimed without action by charging (169, 172), the charger
+    // identification (164, 168), the monitor (173, 174), the budget (175,
+    // 176), the synchronised measurement (177, 179) and the sequence (180,
+    // 181); 200 by none.
+    const std::vector<Case> table = {{169, true}, {172, true}, {164, true}, {168, true}, {173, true}, {174, true},
+                                     {175, true}, {176, true}, {177, true}, {179, true}, {180, true}, {181, true},
+                                     {200, false}, {88, false}, {106, false}};
+    for (const Case& c : table) EXPECT_EQ(em_event_dispatch(c.code), c.claimed) << c.code;
+    EXPECT_EQ(em_monitor_get().warnings, 0);
+}
+
 TEST_F(EmMonitorTest, FieldTestItems) {
     em_monitor_init();
     ASSERT_EQ(em_ftd_item_count(), 89);
