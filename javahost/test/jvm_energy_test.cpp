@@ -70,22 +70,26 @@ std::uint16_t Send(KavoNOS_RPCMsg*) {
     return CM_ComMgr_SendToResource(0x17, &g_client, msg) == 0 ? 1 : 0;
 }
 
-// Sends a request to resource 0x17 and waits for the answer with its
-// transaction id.
-bool Ask(const Bytes& request, Bytes* answer) {
-    g_request = request;
-    KavoNOS_RPC(Send, 0, 0, 0);
+// Waits for a message to the client with the transaction and message id.
+bool Received(std::uint8_t tid, std::uint8_t id, Bytes* message) {
     return JvmWaitFor(
         [&] {
             std::lock_guard<std::mutex> lock(g_lock);
             for (const Bytes& a : g_answers)
-                if (a.size() >= 2 && a[0] == request[0] && a[1] == request[1] + 1) {
-                    *answer = a;
+                if (a.size() >= 2 && a[0] == tid && a[1] == id) {
+                    *message = a;
                     return true;
                 }
             return false;
         },
         kWaitMs);
+}
+
+// Sends a request to resource 0x17 and waits for its answer.
+bool Ask(const Bytes& request, Bytes* answer) {
+    g_request = request;
+    KavoNOS_RPC(Send, 0, 0, 0);
+    return Received(request[0], static_cast<std::uint8_t>(request[1] + 1), answer);
 }
 
 std::string Hex(const Bytes& b) {
@@ -142,6 +146,19 @@ void CheckStateChangeRetried(std::ostringstream& problems) {
         if (m.size() >= 2 && m[1] == 0x01 && m != Bytes{0, 0x01, 2, 0}) problems << "state change " << Hex(m) << "\n";
 }
 
+// The client announces itself as the monitor server would (message 0x0F of
+// resource 0x38): the server keeps its proxy and reports through it.
+std::uint16_t MonitorAnnounce(KavoNOS_RPCMsg*) {
+    std::uint8_t* msg = CM_KMFMes_Alloc(4);
+    const std::uint8_t announce[4] = {0, 0x0F, 0, 0};
+    std::memcpy(msg, announce, sizeof announce);
+    return CM_ComMgr_SendToAddress(zn_address_make(0, 0x23), &g_client, 0x38, msg) == 0 ? 1 : 0;
+}
+
+void CheckMonitorAnnounce(std::ostringstream& problems) {
+    if (KavoNOS_RPC(MonitorAnnounce, 0, 0, 0) != 1) problems << "the announcement could not be sent\n";
+}
+
 std::uint16_t LogExists(KavoNOS_RPCMsg*) {
     std::uint8_t log[24];
     return pmm_record_read(EM_RECORD_GROUP, EM_RECORD_LOG, 0, sizeof log, log) == PMM_OK ? 1 : 0;
@@ -157,20 +174,20 @@ void CheckEmptyBattery(std::ostringstream& problems) {
         return;
     }
     if (KavoNOS_RPC(LogExists, 0, 0, 0) != 1) problems << "no empty-battery log (group 54 record 2)\n";
-    // Monitor event 41, sent by resource (no monitor proxy was announced).
-    if (!mon_server_standin_wait_event(41, kWaitMs / 1000)) {
-        problems << "no monitor event 41\n";
+    // Monitor event 41 through the announced proxy: route 0x61, to the client.
+    Bytes report;
+    if (!Received(0, 0x0E, &report)) {
+        problems << "no monitor event 41 through the announced proxy\n";
         return;
     }
-    for (const Bytes& m : mon_server_standin_log())
-        if (m.size() >= 6 && m[1] == 0x0E && (m[4] << 8 | m[5]) == 41 &&
-            m != Bytes{0, 0x0E, 0x60, 1, 0, 41, 8, 0, 0, 1, 0, 0})
-            problems << "event 41 reported as " << Hex(m) << "\n";
+    if (report != Bytes{0, 0x0E, 0x61, 1, 0, 41, 8, 0, 0, 1, 0, 0}) problems << "event 41 reported as " << Hex(report) << "\n";
+    if (!mon_server_standin_log().empty()) problems << "the monitor server got a report by resource\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     JvmBootTestRun(argc, argv, "r740-energytest", "[UI]\nUIUseNative=OFF\n",
-                   {CheckClient, CheckBatteryQuery, CheckBatteryStatus, CheckStateChangeRetried, CheckEmptyBattery});
+                   {CheckClient, CheckBatteryQuery, CheckBatteryStatus, CheckStateChangeRetried, CheckMonitorAnnounce,
+                    CheckEmptyBattery});
 }
