@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "board_fixture.h"
+#include "em_fixture.h"
 #include "em_adc.h"
 #include "em_battery.h"
 #include "em_event.h"
@@ -45,18 +45,10 @@ const em_monitor_link kLink = {
     nullptr,
 };
 
-class EmMonitorTest : public BoardTest {
+class EmMonitorTest : public EmStorageTest {
 protected:
     void SetUp() override {
-        BoardTest::SetUp();
-        os_block_init(os_block_set_table);
-        os_heap_init();
-        os_heap_b_init();
-        ASSERT_FALSE(folder.path.empty());
-        pmm_init();
-        ASSERT_TRUE(pmm_started());
-        FakeTimers::install();
-        em_adc_reset_for_test();
+        EmStorageTest::SetUp();
         em_battery_reset_for_test();
         em_monitor_reset_for_test();
         g_calls = {};
@@ -70,10 +62,7 @@ protected:
     }
     void TearDown() override {
         em_monitor_link_set(nullptr);
-        FakeTimers::remove();
-        pmm_stop();
-        em_adc_reset_for_test();
-        BoardTest::TearDown();
+        EmStorageTest::TearDown();
     }
     static Bytes Ask(const Bytes& request) {
         Bytes response;
@@ -92,8 +81,6 @@ protected:
         for (unsigned i = 0; i < n; ++i) v = v << 8 | b[i];
         return v;
     }
-
-    PmmTestFolder folder;
 };
 
 TEST_F(EmMonitorTest, ColdStartOnTheSimulatedBattery) {
