@@ -205,7 +205,7 @@ const em_monitor_link kMonitorLink = {
     mtc_target_state_get,
     em_srv_warm_start,
     em_charging_vbat_update,
-    nullptr,
+    em_charging_net_charge_get,
 };
 
 const em_charge_link kChargeLink = {
