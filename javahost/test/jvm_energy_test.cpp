@@ -127,6 +127,20 @@ void CheckBatteryStatus(std::ostringstream& problems) {
     if (const std::uint16_t w = KavoNOS_RPC(Warnings, 0, 0, 0); w != 0) problems << w << " warnings counted\n";
 }
 
+// Field-test data (common service 4): the battery capacity and the warning
+// count.
+void CheckFieldTestItems(std::ostringstream& problems) {
+    g_request = {0x33, 0xF0, 4, 2, 0x01, 0x04, 0x01, 0x0D};
+    KavoNOS_RPC(Send, 0, 0, 0);
+    Bytes answer;
+    if (!Received(0x33, 0xF0, &answer)) {
+        problems << "no answer to the field-test data request\n";
+        return;
+    }
+    const Bytes expected = {0x33, 0xF0, 5, 2, 0x01, 0x04, 1, 2, 0x01, 0x8B, 0x01, 0x0D, 1, 2, 0, 0};
+    if (answer != expected) problems << "field-test data answered " << Hex(answer) << "\n";
+}
+
 // Terminal control answers a state-change request with status 5 (not now):
 // the server asks again.
 std::uint16_t StateChangeBusy(KavoNOS_RPCMsg*) {
@@ -188,6 +202,7 @@ void CheckEmptyBattery(std::ostringstream& problems) {
 
 int main(int argc, char** argv) {
     JvmBootTestRun(argc, argv, "r740-energytest", "[UI]\nUIUseNative=OFF\n",
-                   {CheckClient, CheckBatteryQuery, CheckBatteryStatus, CheckStateChangeRetried, CheckMonitorAnnounce,
+                   {CheckClient, CheckBatteryQuery, CheckBatteryStatus, CheckFieldTestItems, CheckStateChangeRetried,
+                    CheckMonitorAnnounce,
                     CheckEmptyBattery});
 }
