@@ -172,6 +172,14 @@ OocWord MessageIn(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     const auto key = static_cast<std::uint16_t>(a3);
     const std::uint32_t length = kmf_payload_available(msg);
     em_trace_value(EM_TRACE_DISPATCH | 0x09, key);
+    // Terminal control and the monitor server are objects of this phone:
+    // their answers and announcements from another device are dropped (one
+    // could make the server ask for a power-off, or take its reports).
+    const std::uint8_t resource = static_cast<std::uint8_t>(key >> 8);
+    if ((resource == kMtcResource || resource == kMonResource) && !(sender && ConnLayer_IsLocal(sender))) {
+        CM_KMFMes_Free(msg);
+        return 0;
+    }
     switch (key) {
         case kKeyStateChangeResp:
             if (length >= 3 && msg[2] == 5) em_srv_state_change_req_send();
