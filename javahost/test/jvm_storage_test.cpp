@@ -194,21 +194,33 @@ Run Fork(const std::string& scratch, const char* name, const EnvChanges& env) {
     return run;
 }
 
-// Starts one run of the Java driver in a child process (no Java VM exists
-// in this one).
-Run Start(int argc, char** argv, const std::string& scratch, const char* phase, int readyFd = -1, int goFd = -1,
-          const char* home = nullptr) {
-    EnvChanges env = {{"R740_STORAGE_PHASE", phase}};
-    if (home) env.emplace_back("R740_HOME", home);
-    const Run run = Fork(scratch, phase, env);
-    if (run.pid != 0) return run;
-    g_readyFd = readyFd;
-    g_goFd = goFd;
+// The environment variable that makes the test program one run of the Java
+// driver, and the one that hands that run its two pipe ends.
+constexpr char kChildPhase[] = "R740_STORAGE_CHILD";
+constexpr char kChildPipes[] = "R740_STORAGE_PIPES";
+
+// One run of the Java driver, in a process of its own; its exit code.
+int RunChild(int argc, char** argv) {
+    if (const char* pipes = std::getenv(kChildPipes)) std::sscanf(pipes, "%d %d", &g_readyFd, &g_goFd);
     const JvmDriverRun result = JvmRunDriver(argc, argv, "com/velto/vrx/test/StorageTest", kNatives,
                                              static_cast<int>(std::size(kNatives)), "com/velto/vrx/test/StorageTest");
     std::fflush(stdout);
     // The phone's threads run for the life of the process.
     std::_Exit(!result.jvm ? 2 : result.failures == 0 ? 0 : 1);
+}
+
+// Starts one run of the Java driver in a child process. The child runs the
+// test program again from its start: a forked copy of this process would
+// lack the library's host thread and could inherit a lock that thread held.
+Run Start(char** argv, const std::string& scratch, const char* phase, int readyFd = -1, int goFd = -1,
+          const char* home = nullptr) {
+    const std::string pipes = std::to_string(readyFd) + " " + std::to_string(goFd);
+    EnvChanges env = {{"R740_STORAGE_PHASE", phase}, {kChildPhase, phase}, {kChildPipes, pipes.c_str()}};
+    if (home) env.emplace_back("R740_HOME", home);
+    const Run run = Fork(scratch, phase, env);
+    if (run.pid != 0) return run;
+    ::execv("/proc/self/exe", argv);
+    std::_Exit(91);
 }
 
 // Starts a launcher program in a child process.
@@ -259,6 +271,7 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (std::getenv(kChildPhase)) return RunChild(argc, argv);
     const std::string scratch = JvmTestScratch("r740-storagetest", "");
     if (scratch.empty()) return 2;
     // No settings file: logging is off.
@@ -266,7 +279,7 @@ int main(int argc, char** argv) {
     const std::string folder = scratch + "/data/r740/0";
     const std::string log = scratch + "/LogsAndTraces/emulator.log";
 
-    Run first = Start(argc, argv, scratch, "first");
+    Run first = Start(argv, scratch, "first");
     Check(Finish(first) == 0, "first run: boots, the start stores the flash drive, a file is made", &first);
 
     // A data file no entry holds, as a crash between a data file and the
@@ -285,13 +298,13 @@ int main(int argc, char** argv) {
 
     int ready[2], go[2];
     if (::pipe(ready) != 0 || ::pipe(go) != 0) return 2;
-    Run second = Start(argc, argv, scratch, "second", ready[1], go[0]);
+    Run second = Start(argv, scratch, "second", ready[1], go[0]);
     ::close(ready[1]);
     ::close(go[0]);
     const bool running = AwaitByte(ready[0]);
     Check(running, "second run: the file is there after the restart, and the device runs", &second);
     if (running) {
-        Run refused = Start(argc, argv, scratch, "refused");
+        Run refused = Start(argv, scratch, "refused");
         Check(Finish(refused) == 0, "a third emulator on the data folder in use: devicePowerOn reports 3, never 2",
               &refused);
         const std::string expected = "The emulator does not start: its data folder " + folder +
@@ -339,7 +352,7 @@ int main(int argc, char** argv) {
     if (pack.size() > 100) {
         pack[70] = static_cast<char>(pack[70] ^ 0x01);
         std::ofstream(home + "/mos_data.ppm", std::ios::binary) << pack;
-        Run nopack = Start(argc, argv, scratch, "nopack", -1, -1, home.c_str());
+        Run nopack = Start(argv, scratch, "nopack", -1, -1, home.c_str());
         Check(Finish(nopack) == 1, "a damaged language pack ends the emulator with exit code 1", &nopack);
         const std::string message = "ERROR: the language definition file is damaged";
         Check(Contains(ReadFile(nopack.err), message), "the damaged pack on standard error", &nopack);
