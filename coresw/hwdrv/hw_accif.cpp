@@ -1,5 +1,6 @@
 #include "hw_accif.h"
 
+#include "SerialUart.h"
 #include "accif.h"
 #include "ctsi.h"
 #include "host/fatal.h"
@@ -65,3 +66,17 @@ std::uint8_t hw_uart_tx_threshold_set(unsigned n) {
 }
 
 std::uint16_t hw_uart_tx_count_get() { return simulation_reg_read16(accif::ACCIFRBTXCR); }
+
+void hw_ybus_speed_set(std::uint8_t code) {
+    std::uint32_t rate = 0;
+    switch (code) {
+        case 1: rate = 9600; break;
+        case 2: rate = 19200; break;
+        case 4: rate = 38400; break;
+        case 8: rate = 57600; break;
+        case 16: rate = 115200; break;
+        case 32: rate = 230400; break;
+        default: HOST_ASSERT(0); return;
+    }
+    uart_speed_set(0, rate);
+}

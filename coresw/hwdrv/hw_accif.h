@@ -19,6 +19,8 @@ constexpr std::uint8_t HW_YBUS_TX_BUFF_EMPTY = 0x08;
 
 void hw_ybus_sleep(std::uint8_t reason);
 void hw_ybus_wakeup();
+// Speed codes 1, 2, 4, 8, 16, 32: 9600 to 230400 bit/s on the serial unit 0.
+void hw_ybus_speed_set(std::uint8_t code);
 std::uint8_t hw_ybus_status_get();
 std::uint8_t hw_ybus_rx_byte_get();
 void hw_ybus_tx_byte_put(std::uint16_t value);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "SerialUart.h"
 #include "accif.h"
 #include "ctsi.h"
 #include "host/fatal.h"
@@ -279,6 +280,7 @@ void ybus_uart_setup() {
     hw_irq_clear(HW_YBUS_RX_SOURCE);
     hw_irq_clear(HW_YBUS_TX_SOURCE);
     hw_irq_clear(HW_YBUS_WAKE_SOURCE);
+    uart_speed_set(0, 115200);
 }
 
 void ybus_wake_mode() {

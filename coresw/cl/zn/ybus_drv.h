@@ -25,11 +25,15 @@ constexpr std::uint8_t YBUS_RX_RESET_INIT = 5;
 constexpr std::uint8_t YBUS_NORMAL_SLEEP = 1;
 constexpr std::uint8_t YBUS_DEACTIVATE_SLEEP = 2;
 
-// The local messages the handlers post to YBUS_TASK.
-constexpr SimWord YBUS_MSG_ACTIVITY = 0xB0;
-constexpr SimWord YBUS_MSG_FRAME_START = 0xD0;
-constexpr SimWord YBUS_MSG_FRAME_END = 0xE0;
-constexpr SimWord YBUS_MSG_TX_EMPTY = 0xF0;
+// The local messages the handlers post to YBUS_TASK: message words of
+// their own range, apart from timer expiries and message blocks.
+constexpr SimWord YBUS_LOCAL_BASE = 0x1000;
+constexpr SimWord YBUS_MSG_ACTIVITY = YBUS_LOCAL_BASE + 0xB0;
+constexpr SimWord YBUS_MSG_SLEEP_STOP = YBUS_LOCAL_BASE + 0xC0;
+constexpr SimWord YBUS_MSG_FRAME_START = YBUS_LOCAL_BASE + 0xD0;
+constexpr SimWord YBUS_MSG_FRAME_END = YBUS_LOCAL_BASE + 0xE0;
+constexpr SimWord YBUS_MSG_TX_EMPTY = YBUS_LOCAL_BASE + 0xF0;
+inline bool ybus_local_msg(SimWord w) { return w >= YBUS_LOCAL_BASE && w < YBUS_LOCAL_BASE + 0x100; }
 
 // The rings the medium allocates at activation (receive 256 bytes,
 // transmit 260 bytes); null detaches them.

@@ -22,7 +22,7 @@ void YbusTask() {
     ybus_drv_start();
     for (;;) {
         const SimWord w = os_msg_receive();
-        if (w >= 0x100) kmf_block_free(reinterpret_cast<std::uint8_t*>(w));
+        if (!ybus_local_msg(w)) kmf_block_free(reinterpret_cast<std::uint8_t*>(w));
     }
 }
 

@@ -36,7 +36,7 @@ void Start() {
 Bytes NextFrame() {
     for (;;) {
         const SimWord w = os_msg_receive();
-        if (w < 0x100) continue;
+        if (ybus_local_msg(w)) continue;
         auto* m = reinterpret_cast<std::uint8_t*>(w);
         const Bytes b(m, m + kmf_block_size(m));
         kmf_block_free(m);
