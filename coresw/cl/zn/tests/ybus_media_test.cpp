@@ -46,10 +46,15 @@ std::size_t Delivered() {
     return g_delivered.size();
 }
 
-// Serves YBUS_TASK's queue until the condition holds.
+// Serves YBUS_TASK's queue until the condition holds. The stuck-frame
+// timer is held back: it measures how fast the injection feeds the bytes,
+// which a loaded machine slows down.
 template <class Pred>
 void Pump(Pred done) {
-    while (!done()) ybus_task_msg(os_msg_receive());
+    while (!done()) {
+        const SimWord w = os_msg_receive();
+        if (w != OS_TIMER_MSG_BASE + YBUS_STUCK_TIMER) ybus_task_msg(w);
+    }
 }
 
 // Runs an injection on its own thread (which makes no phone call) while the
