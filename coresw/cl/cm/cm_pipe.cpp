@@ -37,6 +37,15 @@ std::uint8_t* Request(std::uint32_t total, std::uint16_t sender, std::uint8_t ti
     return h;
 }
 
+// The two end points of a 20-byte request, after its first four bytes.
+std::uint8_t* WithEndPoints(std::uint8_t* h, const cm_pipe_pep* a, const cm_pipe_pep* b) {
+    if (h) {
+        PutPep(h + KMF_HEADER_SIZE + 4, a);
+        PutPep(h + KMF_HEADER_SIZE + 8, b);
+    }
+    return h;
+}
+
 std::uint8_t Send(std::uint8_t* h) { return h ? CM_ComMgr_ZnSend(h) : ZN_FAIL_NO_MEMORY; }
 
 std::uint8_t ShortRequest(std::uint16_t sender, std::uint8_t tid, std::uint8_t id, std::uint8_t handle,
@@ -75,12 +84,7 @@ std::uint8_t cm_pipe_req_00(std::uint16_t sender, std::uint8_t tid, std::uint8_t
                             const cm_pipe_pep* pep2) {
     HOST_ASSERT(pep1->pep_obj < 1024);
     HOST_ASSERT(pep2->pep_obj < 1024);
-    std::uint8_t* h = Request(20, sender, tid, 0x00, state, 0);
-    if (h) {
-        PutPep(h + KMF_HEADER_SIZE + 4, pep1);
-        PutPep(h + KMF_HEADER_SIZE + 8, pep2);
-    }
-    return Send(h);
+    return Send(WithEndPoints(Request(20, sender, tid, 0x00, state, 0), pep1, pep2));
 }
 
 std::uint8_t cm_pipe_req_02(std::uint16_t sender, std::uint8_t tid, std::uint8_t handle) {
@@ -100,12 +104,7 @@ std::uint8_t cm_pipe_req_08(std::uint16_t sender, std::uint8_t tid, std::uint8_t
                             const cm_pipe_pep* new_pep) {
     HOST_ASSERT(new_pep->pep_obj < 1024);
     HOST_ASSERT(old_pep->pep_obj < 1024);
-    std::uint8_t* h = Request(20, sender, tid, 0x08, handle, 1);
-    if (h) {
-        PutPep(h + KMF_HEADER_SIZE + 4, old_pep);
-        PutPep(h + KMF_HEADER_SIZE + 8, new_pep);
-    }
-    return Send(h);
+    return Send(WithEndPoints(Request(20, sender, tid, 0x08, handle, 1), old_pep, new_pep));
 }
 
 void cm_pipe_reply_address(std::uint8_t* h) {

@@ -713,13 +713,7 @@ void zn_pipe_device_lost(std::uint8_t device) {
             continue;
         }
         p.closing_reason = kClosingLost;
-        StopTimer(h);
-        if (DisconnectConnected(h)) {
-            p.state = kClosing;
-            StartTimer(h);
-        } else {
-            CloseDone(h);
-        }
+        Close(h, p.cause);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "kavo_ybus_rx.h"
 #include "kmf_msg.h"
 #include "ybus_drv.h"
+#include "ybus_test_support.h"
 
 namespace {
 
@@ -53,15 +54,7 @@ Bytes Caller(const Bytes& payload) {
     return f;
 }
 
-// Wire bytes of a frame: the bytes, a pad byte when odd, the checksum.
-Bytes Wire(Bytes frame) {
-    if (frame.size() & 1) frame.push_back(0);
-    std::uint16_t sum = 0;
-    for (std::size_t i = 0; i < frame.size(); i += 2) sum ^= static_cast<std::uint16_t>(frame[i] << 8 | frame[i + 1]);
-    frame.push_back(static_cast<std::uint8_t>(sum >> 8));
-    frame.push_back(static_cast<std::uint8_t>(sum));
-    return frame;
-}
+using ybt::Wire;
 
 const Bytes kEmptyFrame = {0x1E, 0x00, 0x0C, 0x10, 0x00, 0x02, 0x01, 0xC1};
 const Bytes kEmptyDelivered = {0x1E, 0x00, 0x0C, 0x10, 0x02, 0x80, 0x01, 0xC1};

@@ -14,6 +14,7 @@
 #include "link_task_support.h"
 #include "ybus_drv.h"
 #include "ybus_media.h"
+#include "ybus_test_support.h"
 
 namespace {
 
@@ -92,15 +93,7 @@ bool Inject(const Bytes& tail) {
     return kavo_ybus_rx_deliver(0, f.data());
 }
 
-// Wire bytes of a raw frame: pad byte when odd, checksum.
-Bytes Wire(Bytes frame) {
-    if (frame.size() & 1) frame.push_back(0);
-    std::uint16_t sum = 0;
-    for (std::size_t i = 0; i < frame.size(); i += 2) sum ^= static_cast<std::uint16_t>(frame[i] << 8 | frame[i + 1]);
-    frame.push_back(static_cast<std::uint8_t>(sum >> 8));
-    frame.push_back(static_cast<std::uint8_t>(sum));
-    return frame;
-}
+using ybt::Wire;
 
 // A fragment frame: data, frames to go, sequence byte.
 Bytes Fragment(const Bytes& data, std::uint8_t to_go, std::uint8_t seq) {
