@@ -8,6 +8,7 @@
 
 #include "accif.h"
 #include "ctsi.h"
+#include "SimOS.h"
 #include "kavo_interrupt.h"
 #include "kavo_ports.h"
 
@@ -16,6 +17,8 @@ namespace {
 constexpr std::uint16_t kWakeBit = 0x0004;  // source 21
 constexpr std::uint16_t kRxBit = 0x0001;    // source 23
 constexpr auto kValueWait = std::chrono::seconds(10);
+
+constexpr std::uint16_t kFiqBacklog = 4;
 
 std::mutex g_turn;
 std::uint8_t g_buffer[YBUS_BUFFER_SIZE + 3];
@@ -40,10 +43,31 @@ void kavo_ybus_rx_numbering_reset() {
 
 namespace {
 
-// Raises the wake-up source, then hands the bytes over one value per FIQ.
-bool Feed(const std::uint8_t* bytes, unsigned n) {
-    asic_cell_set_bits(CTSIIIDR2, kWakeBit);
+// Raises the FIQ once fewer than a few raises wait in the FIQ line: the
+// phone may serve several values in one dispatch, and each raise is one
+// message to the line, which must never overflow.
+bool RaiseFiq() {
+    const auto deadline = std::chrono::steady_clock::now() + kValueWait;
+    SimWord location;
+    std::uint16_t length, priority, code, sender;
+    std::uint32_t stamp;
+    while (OSMboxPeek(FIQMailbox, kFiqBacklog, &location, &length, &stamp, &priority, &code, &sender) == SIM_OK) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
     kavo_interrupt_raise(FIQInterruptHandle, 1);
+    return true;
+}
+
+// Raises the wake-up source, then hands the bytes over one value per FIQ.
+// While the wake-up bit is still pending from an earlier frame (the awake
+// phone masks it), no further FIQ is raised for it: a raise per frame would
+// pile up in the FIQ line faster than the phone takes them.
+bool Feed(const std::uint8_t* bytes, unsigned n) {
+    if (!(asic_cell_get(CTSIIIDR2) & kWakeBit)) {
+        asic_cell_set_bits(CTSIIIDR2, kWakeBit);
+        if (!RaiseFiq()) return false;
+    }
     for (unsigned at = 0; at < n;) {
         if (!PhoneTookValue()) {
             std::fprintf(stderr, "ybus injection: the phone took no byte for 10 s; frame given up\n");
@@ -55,7 +79,7 @@ bool Feed(const std::uint8_t* bytes, unsigned n) {
         }
         asic_cell_put(accif::ACCIFFRXR, value);
         asic_cell_set_bits(CTSIIIDR2, kRxBit);
-        kavo_interrupt_raise(FIQInterruptHandle, 1);
+        if (!RaiseFiq()) return false;
     }
     return true;
 }

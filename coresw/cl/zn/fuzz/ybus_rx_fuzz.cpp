@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "host/fatal.h"
+#include "host/sync.h"
 #include "kavo_ybus_rx.h"
 #include "kernel_harness.h"
 #include "kmf_msg.h"
@@ -16,10 +17,12 @@ namespace {
 
 std::uint8_t g_rx_ring[YBUS_RX_RING_SIZE];
 std::uint8_t g_tx_ring[YBUS_TX_RING_SIZE];
+host::Semaphore g_started(0, 1);
 
 void YbusTask() {
     ybus_drv_rings_set(g_rx_ring, g_tx_ring);
     ybus_drv_start();
+    g_started.post();
     for (;;) {
         const SimWord w = os_msg_receive();
         if (!ybus_local_msg(w)) kmf_block_free(reinterpret_cast<std::uint8_t*>(w));
@@ -38,6 +41,11 @@ bool Boot() {
     tables.task(OS_TASK_ID_YBUS, "YBUS_TASK", YbusTask, 40, 32, 8);
     kt::resume_order({OS_TASK_ID_YBUS});
     kt::boot(tables);
+    // Bytes go in only once the driver has started and waits for activity.
+    if (!g_started.wait(60000)) {
+        std::fprintf(stderr, "YBUS_TASK did not start the driver\n");
+        std::abort();
+    }
     std::atexit([] { std::_Exit(0); });
     return true;
 }
