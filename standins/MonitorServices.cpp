@@ -5,8 +5,6 @@
 #include "BoardCallLog.h"
 
 namespace {
-std::atomic<FiqDispatchHook> fiq_hook{nullptr};
-std::atomic<unsigned long> fiq_count{0};
 std::atomic<std::uint8_t> ppc_items[256];
 }  // namespace
 
@@ -19,13 +17,6 @@ std::uint8_t mon_error_action_get(std::uint8_t key) {
     }
 }
 
-void hw_fiq_dispatch() {
-    fiq_count.fetch_add(1);
-    if (FiqDispatchHook hook = fiq_hook.load()) hook();
-}
-
-void hw_fiq_dispatch_hook_set(FiqDispatchHook hook) { fiq_hook.store(hook); }
-unsigned long hw_fiq_dispatch_count() { return fiq_count.load(); }
 
 void mon_start() { board_call_log("mon_start"); }
 void mon_data_restore() { board_call_log("mon_data_restore"); }

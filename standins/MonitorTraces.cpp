@@ -15,7 +15,18 @@ std::set<std::uint32_t> data_ids;
 std::atomic<MonTraceHook> trace_hook{nullptr};
 std::atomic<MonItemHook> item_hook{nullptr};
 constexpr std::uint32_t kMaxTraceLength = 2000;
+std::atomic<std::uint8_t> resource_filter[32] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 }  // namespace
+
+bool mon_resource_filter_passes(std::uint8_t resource) {
+    return (resource_filter[resource / 8].load() >> (7 - resource % 8)) & 1;
+}
+
+void mon_resource_filter_set(const std::uint8_t* bitmap) {
+    for (int i = 0; i < 32; ++i) resource_filter[i].store(bitmap[i]);
+}
 
 std::uint8_t mon_trace_enabled(std::uint32_t trace_id) {
     std::lock_guard<std::mutex> lock(enabled_lock);

@@ -10,6 +10,10 @@ std::uint8_t mon_trace_enabled(std::uint32_t trace_id);
 // 1 when data traces of the id are enabled (none is, until a test enables
 // one).
 std::uint8_t mon_trace_data_enabled(std::uint32_t trace_id);
+// The resource filter of link-message traces: a 32-byte bitmap, the bit of
+// resource r is bit 7 - r % 8 of byte r / 8; all set until a test sets it.
+bool mon_resource_filter_passes(std::uint8_t resource);
+void mon_resource_filter_set(const std::uint8_t* bitmap);
 // Sends the trace id without data when it is enabled.
 void mon_trace_send(std::uint32_t trace_id);
 // The same under the monitor's name for it.

@@ -2,6 +2,7 @@
 #include "hw_irq.h"
 
 #include <array>
+#include <atomic>
 
 #include "VexoTraces.h"
 #include "ctsi.h"
@@ -86,12 +87,20 @@ const hw_irq_source* hw_irq_source_get(int int_id) {
     return &kFiqSources[static_cast<std::size_t>(int_id)];
 }
 
-void hw_irq_dispatch() {
+namespace {
+
+// One dispatch over a slot table: the lowest slot whose source is pending and
+// enabled runs, then the scan starts again with every group read afresh; a
+// scan that runs nothing ends it. A group's registers are read at most once
+// per scan. Returns the number of handlers run.
+template <typename Slot, std::size_t N, typename Call>
+unsigned dispatch_slots(Slot (&slots)[N], Call call) {
+    unsigned runs = 0;
     for (;;) {
         bool read[HW_IRQ_GROUPS] = {};
         bool fired = false;
-        for (int i = 0; i < MAX_IRQ_HANDLERS && !fired; ++i) {
-            const IrqSlot& slot = irq_priorities[i];
+        for (std::size_t i = 0; i < N && !fired; ++i) {
+            const Slot& slot = slots[i];
             if (!slot.source) continue;
             const std::uint8_t g = slot.source->group;
             if (!read[g]) {
@@ -101,13 +110,29 @@ void hw_irq_dispatch() {
             }
             if (group_cache[g] & slot.source->mask) {
                 HOST_ASSERT((int)(slot.func != nullptr));
-                slot.func();
+                call(slot, static_cast<int>(i));
+                ++runs;
                 fired = true;
             }
         }
-        if (!fired) return;
+        if (!fired) return runs;
     }
 }
+
+std::atomic<std::uint32_t> fiq_dispatch_runs{0};
+
+}  // namespace
+
+void hw_irq_dispatch() {
+    dispatch_slots(irq_priorities, [](const IrqSlot& slot, int) { slot.func(); });
+}
+
+void fiq_dispatch() {
+    const unsigned runs = dispatch_slots(fiq_priorities, [](const FiqSlot& slot, int index) { slot.func(index); });
+    fiq_dispatch_runs.fetch_add(runs, std::memory_order_relaxed);
+}
+
+std::uint32_t fiq_dispatch_count() { return fiq_dispatch_runs.load(std::memory_order_relaxed); }
 
 hw_irq_handler hw_irq_handler_register(int priority, hw_irq_handler handler, int int_id) {
     HOST_ASSERT(priority >= 0 && priority < MAX_IRQ_HANDLERS);

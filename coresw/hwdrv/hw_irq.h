@@ -25,6 +25,12 @@ struct hw_irq_source {
 const hw_irq_source* hw_irq_source_get(int int_id);
 
 void hw_irq_dispatch();
+// The fast-interrupt dispatcher: runs, lowest slot first, every registered
+// FIQ handler whose source is pending and enabled (handing it its slot
+// index) until a full scan finds none. The runtime's FIQ task calls it.
+void fiq_dispatch();
+// Handler calls made by fiq_dispatch so far.
+std::uint32_t fiq_dispatch_count();
 hw_irq_handler hw_irq_handler_register(int priority, hw_irq_handler handler, int int_id);
 hw_fiq_handler hw_fiq_handler_register(int priority, hw_fiq_handler handler, int int_id);
 

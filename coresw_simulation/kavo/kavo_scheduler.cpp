@@ -177,7 +177,7 @@ void kavo_irq_handler(SimWord) {
 void kavo_fiq_handler(SimWord) {
     for (;;) {
         kavo_schedule_message_receive(FIQMailbox);
-        kavo_interrupt_run(kavo_fiq_pending, HW_ARM_MODE_FIQ, HW_ARM_FIQ_MASK, hw_fiq_dispatch);
+        kavo_interrupt_run(kavo_fiq_pending, HW_ARM_MODE_FIQ, HW_ARM_FIQ_MASK, fiq_dispatch);
     }
 }
 

@@ -170,9 +170,17 @@ std::uint8_t zn_commgr_version_reply(std::uint8_t* request);
 std::uint8_t zn_mctrl_msg(std::uint8_t* message);
 void zn_mctrl_init();
 
-// ---- Link pipes (served elsewhere) ----
+// ---- Link pipes ----
 
-void zn_pipe_init();
-std::uint8_t zn_pipe_router(std::uint8_t* message);
-void zn_pipe_timer(std::uint16_t os_timer);
+constexpr unsigned ZN_PIPE_COUNT = 10;  // handles 0..9; each owns OS timer 56 + handle
+void zn_pipe_table_init();
+// The resource-0xD9 step of zn_send: pipe data is forwarded at once, other
+// pipe messages go to ZN_TASK. ZN_OK when the message was taken over.
+std::uint8_t zn_pipe_route(std::uint8_t* message);
+// ZN_TASK's pipe work: a pipe message (freed afterwards) or a pipe timer's
+// expiry word.
+void zn_pipe_msg(SimWord word);
 void zn_pipe_device_lost(std::uint8_t device);
+// Test hooks: a pipe's state (0 free) and whether it forwards data 0x20.
+std::uint8_t zn_pipe_state_for_test(std::uint8_t handle);
+bool zn_pipe_enabled_for_test(std::uint8_t handle);

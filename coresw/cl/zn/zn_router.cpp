@@ -165,7 +165,7 @@ void zn_set_trace_hook(zn_trace_hook hook) { g_trace_hook.store(hook); }
 void zn_init() {
     zn_device_init();
     zn_event_init();
-    zn_pipe_init();
+    zn_pipe_table_init();
     zn_name_init();
     for (const zn_media_module* mm : zn_media_table) {
         if (!mm) continue;
@@ -234,7 +234,7 @@ std::uint8_t zn_send(std::uint8_t* message) {
                 cc = zn_router_route(m);
                 break;
             case ZN_MEDIA_CONTROL: cc = zn_mctrl_msg(m); break;
-            case ZN_RES_PIPE: cc = zn_pipe_router(m); break;
+            case ZN_RES_PIPE: cc = zn_pipe_route(m); break;
             case ZN_RES_COMMON:
                 cc = ZN_OK;
                 if (zn_length(m) >= 5 && kmf_length_valid(m) && zn_msg_id(m) == KMF_COMMON_MESSAGE &&
@@ -314,7 +314,7 @@ void zn_task() {
         if (w >= OS_TIMER_MSG_BASE && w <= OS_TIMER_MSG_BASE + 163) {
             const auto timer = static_cast<std::uint16_t>(w - OS_TIMER_MSG_BASE);
             HOST_ASSERT(timer >= 56 && timer <= 66);
-            zn_pipe_timer(timer);
+            zn_pipe_msg(w);
             continue;
         }
         auto* m = reinterpret_cast<std::uint8_t*>(w);
@@ -325,9 +325,7 @@ void zn_task() {
                 zn_device_lost(zn_sdev(m), zn_media(m));
                 kmf_block_free(m);
                 break;
-            case ZN_RES_PIPE:
-                if (zn_pipe_router(m) != ZN_OK) kmf_block_free(m);
-                break;
+            case ZN_RES_PIPE: zn_pipe_msg(w); break;
             case ZN_RES_NAME: {
                 const std::uint8_t cc = zn_name_service_msg(m);
                 HOST_ASSERT(cc == 1 && "cc == OK");

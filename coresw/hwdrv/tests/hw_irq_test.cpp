@@ -146,4 +146,37 @@ TEST_F(IrqDriver, HandlerThatLeavesItsBitRunsAgainUntilItClears) {
     EXPECT_EQ(runs, 3);
 }
 
+std::vector<int> fiq_slots;
+void fiq_handler_5(int slot) {
+    fiq_slots.push_back(slot);
+    hw_irq_clear(5);
+}
+void fiq_handler_8(int slot) {
+    fiq_slots.push_back(slot);
+    hw_irq_clear(8);
+}
+
+// Two sources of group 0 in slots 3 and 7 (both pending), and one of group 1
+// that is pending but masked: the lower slot runs first, each handler gets
+// its slot index, the masked source is never served.
+TEST_F(IrqDriver, FastInterruptDispatchServesPendingSlotsInOrder) {
+    fiq_slots.clear();
+    const std::uint32_t before = fiq_dispatch_count();
+    fiq_dispatch();  // nothing registered
+    EXPECT_EQ(fiq_dispatch_count(), before);
+
+    hw_fiq_handler_register(7, fiq_handler_8, 8);
+    hw_fiq_handler_register(3, fiq_handler_5, 5);
+    hw_fiq_handler_register(1, [](int slot) { fiq_slots.push_back(100 + slot); }, 14);
+    hw_irq_enable(5);
+    hw_irq_enable(8);
+    asic_cell_set_bits(CTSIIIDR1, static_cast<std::uint16_t>(hw_irq_source_get(5)->mask | hw_irq_source_get(8)->mask));
+    asic_cell_set_bits(CTSIIIDR2, static_cast<std::uint16_t>(hw_irq_source_get(14)->mask));  // masked
+    fiq_dispatch();
+    EXPECT_EQ(fiq_slots, (std::vector<int>{3, 7}));
+    EXPECT_EQ(fiq_dispatch_count(), before + 2);
+    EXPECT_EQ(asic_cell_get(CTSIIIDR1), 0);
+    EXPECT_EQ(hw_irq_pending(14), 1);
+}
+
 }  // namespace

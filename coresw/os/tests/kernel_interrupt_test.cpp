@@ -115,11 +115,17 @@ void raised_by_device_thread() {
 }
 
 std::atomic<int> fiq_runs{0};
-void on_fiq() { ++fiq_runs; }
+constexpr int kFiqSource = 4;  // group 1 bit 0x0080: an FIQ-capable source
+void on_fiq(int) {
+    ++fiq_runs;
+    hw_irq_clear(kFiqSource);
+}
 
 void irq_and_fiq_together() {
     take_timer_slot();
-    hw_fiq_dispatch_hook_set(on_fiq);
+    hw_fiq_handler_register(2, on_fiq, kFiqSource);
+    hw_irq_enable(kFiqSource);
+    asic_cell_set_bits(CTSIIIDR1, 0x0080);
     raise_timer_source();
     kavo_interrupt_raise(FIQInterruptHandle, 1);
     ASSERT_TRUE(kt::wait_until([] { return kavo_interrupt_requests_waiting() == 2; }));

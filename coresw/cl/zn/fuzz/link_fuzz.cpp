@@ -1,6 +1,7 @@
 // libFuzzer target: any bytes arrive from a link medium as one message. The
-// link layer refuses or routes them and ZN_TASK serves what is its own; no
-// input may crash the phone or stop its link task.
+// link layer refuses or routes them and ZN_TASK serves what is its own (pipe
+// requests and answers among them); no input may crash the phone or stop its
+// link task.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +78,12 @@ bool Boot() {
     const unsigned zn = kZnTask - OS_FIRST_STATIC_TASK;
     tables.tasks[zn] = os_builtin_tables.tasks[zn];
     tables.task_names[zn] = os_builtin_tables.task_names[zn];
+    // The pipe timers: pipe requests among the input start them.
+    for (os_timer_id id = 56; id <= 65; ++id) {
+        const unsigned i = id - OS_FIRST_STATIC_TIMER;
+        tables.timers[i] = os_builtin_tables.timers[i];
+        tables.timer_names[i] = os_builtin_tables.timer_names[i];
+    }
     tables.task(kDriverTask, "MONITOR_TASK", Driver, 55, 32, 5);
     kt::resume_order({kZnTask, kDriverTask});
     kt::boot(tables);
