@@ -49,4 +49,15 @@ double em_charger_ratio();
 const char* em_charger_state_text(std::uint8_t state);
 const char* em_charger_result_text(std::uint8_t result);
 
+// The voltage capture of 64 charger voltage samples (mV).
+struct em_charger_capture_result {
+    std::uint16_t first, highest, lowest, after_drop, mean;
+    bool drop;    // dropped by more than 1500 mV without recovering
+    bool pulsed;  // dropped and rose again by 1500 mV or more
+};
+em_charger_capture_result em_charger_capture_analyse(const std::uint16_t samples[64]);
+const em_charger_capture_result& em_charger_capture();
+// Four decimal digits of v (at most 9999) packed into 16 bits.
+std::uint16_t em_charger_bcd(unsigned v);
+
 void em_charger_reset_for_test();

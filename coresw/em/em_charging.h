@@ -46,6 +46,7 @@ struct em_charge_link {
     void (*monitor_battery_full)();
 };
 void em_charge_link_set(const em_charge_link* link);
+const em_charge_link* em_charge_link_get();
 
 // Start: full = not a warm start (or charging was disabled).
 void em_charging_init(bool full);
@@ -103,4 +104,24 @@ std::uint16_t em_charging_flags();             // bit n-1: flag Fn
 // Display text of a charging state ("Not" .. "CDi"); "" for others.
 const char* em_charging_state_text(std::uint8_t state);
 
+// The control record with its live bytes (over-voltage limit, the flag of
+// parameter 7, PWM mode and value) refreshed.
+void em_charging_control_record(std::uint8_t out[8]);
+bool em_charging_pulses_running();
+std::uint16_t em_charging_pulse_time();  // ticks
+
+// The regulation's rules.
+// The duty that moves the average voltage towards v from duty d.
+std::uint8_t em_charging_duty_towards(std::uint16_t v, std::uint8_t d, std::uint16_t voff, std::uint16_t vup,
+                                      std::uint16_t t);
+// The duty after an overshoot e = Voff - Vt from duty d; a large overshoot
+// sets *overshoot, which then tempers the raises.
+std::uint8_t em_charging_step_adjust(int e, std::uint8_t d, bool* overshoot);
+// The pulse time in ticks of a duty (full: a full battery).
+std::uint16_t em_charging_pulse_ticks(std::uint8_t duty, bool full);
+
+// Test hooks: the last measurements, the regulation voltages, the seconds.
+void em_charging_test_values_set(std::uint16_t t, std::uint16_t v, std::int16_t i);
+void em_charging_test_regulation_set(std::uint16_t von, std::uint16_t voff, std::uint16_t vup);
+void em_charging_test_seconds_set(std::uint32_t s);
 void em_charging_reset_for_test();
