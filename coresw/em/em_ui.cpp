@@ -4,6 +4,11 @@
 
 #include <cstring>
 
+#include "PanelRequests.h"
+#include "ToneServer.h"
+#include "cm_commgr.h"
+#include "kmf_msg.h"
+
 namespace {
 
 // Answers of the energy management server: {transaction, id, status, count,
@@ -295,3 +300,130 @@ void EmUiMachine::panel_notified(std::uint16_t notification) {
         state_ = 12;
     }
 }
+
+// ---- The PanelApp class ----
+
+struct em_app_uiApplication {
+    PanelApp base;
+    EmUiMachine* machine;
+    EmUiPort* port;
+    std::uint8_t requested;  // the panel asked for last
+};
+
+namespace {
+
+std::uint8_t (*g_startup_mode)() = nullptr;
+
+// The note records of the generated UI data: a language text each.
+struct EmUiNote {
+    std::uint16_t text;
+};
+constexpr EmUiNote kNotes[] = {{EM_UI_TEXT_CHARGING}, {EM_UI_TEXT_EMPTY}, {EM_UI_TEXT_FULL}, {EM_UI_TEXT_LOW},
+                               {EM_UI_TEXT_NOT_POSSIBLE}};
+
+class AppPort : public EmUiPort {
+public:
+    explicit AppPort(em_app_uiApplication* app) : app_(app) {}
+    void request(std::uint8_t resource, const std::uint8_t* bytes, std::size_t length) override {
+        std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(length));
+        if (!m) return;
+        std::memcpy(m, bytes, length);
+        CM_ComMgr_SendToResource(resource, app_, m);
+    }
+    void charger_tone() override {
+        const SRVTONE_PLAY_REQ r = {0, 18, 8, 0, 0, {255, 0, 0, 0}, 0, nullptr, 0};
+        if (std::uint8_t* m = srvtone_kmf_tone_play_req_pack(&r)) CM_ComMgr_SendToResource(EM_UI_RESOURCE_TONE, app_, m);
+    }
+    void note(std::uint8_t style, std::uint16_t text) override {
+        for (const EmUiNote& n : kNotes)
+            if (n.text == text) ooc_send(app_, PANELAPP_NOTE_1, style, ooc_ptr(&n), 0);
+    }
+    void panel_request(std::uint8_t panel) override {
+        app_->requested = panel;
+        SM_PanelRequest(app_, panel);
+    }
+    void panel_release() override { SM_PanelRelease(app_); }
+    void panel_command(std::uint16_t code, std::uint32_t value) override {
+        PanelApp_SendPanelCommand1(app_, code, value);
+    }
+    std::uint8_t startup_mode() override { return g_startup_mode ? g_startup_mode() : 1; }
+
+private:
+    em_app_uiApplication* app_;
+};
+
+em_app_uiApplication* U(void* o) { return static_cast<em_app_uiApplication*>(o); }
+
+const std::uint16_t kIndications[] = {0xFFFF, 0x0104, 0x0105, 0x0107, 0x0109, 0x1721, 0x15C0, 0};
+const std::uint16_t* const kSubscriptions[] = {kIndications, nullptr};
+
+OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    ooc_send_super(&em_app_uiApplication_Class, o, id, a1, a2, a3);
+    em_app_uiApplication* app = U(o);
+    app->port = new AppPort(app);
+    app->machine = new EmUiMachine(app->port);
+    app->requested = 0;
+    return ooc_ptr(o);
+}
+
+OocWord Finalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    em_app_uiApplication* app = U(o);
+    if (app->base.base.app_index != COMMMGR_NOT_REGISTERED_INDEX) CM_ComMgr_Unregister(o);
+    delete app->machine;
+    delete app->port;
+    app->machine = nullptr;
+    app->port = nullptr;
+    return ooc_send_super(&em_app_uiApplication_Class, o, id, a1, a2, a3);
+}
+
+OocWord Start(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    U(o)->machine->start();
+    return 0;
+}
+
+OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    auto* payload = reinterpret_cast<std::uint8_t*>(a2);
+    if (payload) U(o)->machine->message(static_cast<std::uint16_t>(a3), payload, kmf_payload_available(payload));
+    return ooc_send_super(&em_app_uiApplication_Class, o, id, a1, a2, a3);
+}
+
+OocWord Opened(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    U(o)->machine->panel_opened(U(o)->requested);
+    return 0;
+}
+
+OocWord Notified(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    U(o)->machine->panel_notified(static_cast<std::uint16_t>(a1));
+    return ooc_send_super(&em_app_uiApplication_Class, o, id, a1, a2, a3);
+}
+
+const OocEvent kEvents[] = {
+    {OOC_CONSTRUCT, Construct}, {OOC_FINALIZE, Finalize}, {CL_START, Start},
+    {CL_MESSAGE_IN, MessageIn}, {PANELAPP_OPENED, Opened}, {PANELAPP_NOTIFIED, Notified},
+    {0, nullptr},
+};
+
+em_app_uiApplication g_app;
+
+}  // namespace
+
+const OocClass em_app_uiApplication_Class = {&em_app_uiApplication_Class, &PanelApp_Class, kEvents, 6,
+                                             sizeof(em_app_uiApplication), "em_app_uiApplication"};
+
+em_app_uiApplication* em_ui_create(std::uint16_t object, std::uint8_t (*startup_mode)()) {
+    g_startup_mode = startup_mode;
+    g_app = em_app_uiApplication{};
+    g_app.base.base.cls = &em_app_uiApplication_Class;
+    g_app.base.base.app_index = COMMMGR_NOT_REGISTERED_INDEX;
+    ooc_send(&g_app, OOC_CONSTRUCT, ooc_ptr(&g_app), 0, 0);
+    if (CM_ComMgr_Register(&g_app, object, 0) == 0) {
+        ooc_send0(&g_app, OOC_FINALIZE);
+        return nullptr;
+    }
+    CM_ComMgr_SetSubscriptions(&g_app, kSubscriptions);
+    CM_ComMgr_SetReady(&g_app);
+    ooc_send0(&g_app, CL_START);
+    return &g_app;
+}
+
+EmUiMachine* em_ui_machine(em_app_uiApplication* app) { return app ? app->machine : nullptr; }

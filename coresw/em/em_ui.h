@@ -100,8 +100,10 @@ private:
 };
 
 // The application class (a PanelApp) and its creation in the running UI
-// task: registered, subscribed and started. Null when it could not be made.
+// task under an object number: registered, subscribed and started; the
+// start-up mode is read through `startup_mode` (null: 1). Null when it could
+// not be registered.
 struct em_app_uiApplication;
 extern const OocClass em_app_uiApplication_Class;
-em_app_uiApplication* em_ui_create();
+em_app_uiApplication* em_ui_create(std::uint16_t object, std::uint8_t (*startup_mode)());
 EmUiMachine* em_ui_machine(em_app_uiApplication* app);
