@@ -566,3 +566,99 @@ TEST_F(EmChargeTest, TheNetChargeCounterTakesThePowerSimulationsValue) {
 }
 
 }  // namespace
+
+namespace {
+
+// Full-on charging at 500 mA books the charge into the net counter, one
+// mAh per 3600 mA-seconds above the consumption.
+TEST_F(EmChargeTest, ChargingCountsTheNetCharge) {
+    Start();
+    Force(5, 300);
+    Force(1, 3700);
+    Accepted();
+    ASSERT_EQ(em_charging_mode(), 1);
+    ASSERT_EQ(em_charging_duty(), 254);
+    const std::int32_t net = 500 * 254 / 255 - em_psm_total();
+    ASSERT_GT(net, 0);
+    const std::int16_t before = em_charging_net_charge_get();
+    const int ticks = 2 * 3600 / net + 1;
+    for (int n = 0; n < ticks; ++n) Expire(EM_CHA_CHARGING_TIMER);
+    // Two hours' worth of 3600 mA-seconds, and the remainder of before.
+    const int gained = em_charging_net_charge_get() - before;
+    EXPECT_GE(gained, 2);
+    EXPECT_LE(gained, 3);
+    // The charged total follows the net counter from the plug-in on.
+    EXPECT_EQ(em_charging_charged_mah(), std::max<int>(0, em_charging_net_charge_get()));
+}
+
+// A small net current for 60 ticks ends the charge: full, then maintenance.
+TEST_F(EmChargeTest, ALowCurrentEndsTheCharge) {
+    Start();
+    Force(5, 300);
+    Force(1, 4000);
+    Accepted();
+    ASSERT_EQ(em_charging_mode(), 2);
+    // The off-voltage stands 105 mV above the target: the duty stays at 10.
+    em_charging_test_regulation_set(4300, 4300, 4400);
+    sent.clear();
+    for (int n = 0; n < 60; ++n) {
+        ASSERT_FALSE(Has("full")) << n;
+        Expire(EM_CHA_CHARGING_TIMER);
+        ASSERT_EQ(em_charging_duty(), 10);
+    }
+    EXPECT_TRUE(Has("full"));
+    EXPECT_TRUE(Has("mon 39"));
+    EXPECT_EQ(em_charging_indicator(), 4);
+    EXPECT_EQ(em_charging_state(), EM_CHA_LIC);
+    Expire(EM_CHA_CHARGING_TIMER);
+    EXPECT_EQ(em_charging_state(), EM_CHA_MAI);
+    EXPECT_EQ(em_charging_duty(), 0);
+}
+
+// In the cold state the switch follows the battery voltage every 2 ticks.
+TEST_F(EmChargeTest, ColdChargingPulsesByVoltage) {
+    Start();
+    Force(5, 260);
+    Force(1, 3900);
+    Accepted();
+    ASSERT_EQ(em_charging_state(), EM_CHA_COL);
+    EXPECT_EQ(em_charging_ovv_limit(), 1);
+    struct Case {
+        std::uint16_t v;
+        std::uint8_t duty;
+    };
+    const Case cases[] = {{3999, 254}, {4100, 254}, {4201, 0}, {4100, 0}, {3900, 254}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.v);
+        Force(1, c.v);
+        em_event_dispatch(EM_CHA_LI_COLD_CHA_FAST_TIMER);
+        EXPECT_EQ(em_charging_duty(), c.duty);
+    }
+    // Warmer than 275 K: Li-ion charging.
+    Force(5, 276);
+    Expire(EM_CHA_CHARGING_TIMER);
+    EXPECT_EQ(em_charging_state(), EM_CHA_LIC);
+    EXPECT_FALSE(FakeTimers::running(EM_CHA_LI_COLD_CHA_FAST_TIMER));
+}
+
+// Battery temperatures beyond 357 K or at 228 K and below stop charging.
+TEST_F(EmChargeTest, AnExtremeTemperatureStopsCharging) {
+    for (std::uint16_t t : {358, 228}) {
+        SCOPED_TRACE(t);
+        SetUp();
+        Start();
+        Force(5, 300);
+        Force(1, 3900);
+        Accepted();
+        ASSERT_EQ(em_charging_state(), EM_CHA_LIC);
+        Force(5, t);
+        Expire(EM_CHA_CHARGING_TIMER);
+        EXPECT_EQ(em_charging_state(), EM_CHA_DIS);
+        EXPECT_EQ(em_charging_indicator(), 5);
+        EXPECT_FALSE(FakeTimers::running(EM_CHA_CHARGING_TIMER));
+        EXPECT_EQ(em_charging_duty(), 0);
+        TearDown();
+    }
+}
+
+}  // namespace
