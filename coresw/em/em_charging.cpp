@@ -439,6 +439,20 @@ void resume() {
 
 // ---- The state handler of the chargeable battery types ----
 
+// The regulating states leave for Hot or Col; true when they did.
+bool leave_by_temperature() {
+    if (c.t > 333) {
+        stop_regulation();
+        enter_hot();
+        return true;
+    }
+    if (c.t <= 272) {
+        enter_cold();
+        return true;
+    }
+    return false;
+}
+
 void state_handler() {
     const std::uint8_t st = c.state;
     if ((c.t > 357 || c.t <= 228) && st != 1 && st != 5 && st != 7 && st != 14 && st != 15)
@@ -471,11 +485,7 @@ void state_handler() {
             }
             break;
         case EM_CHA_POW:
-            if (c.t > 333) {
-                stop_regulation();
-                enter_hot();
-            } else if (c.t <= 272) {
-                enter_cold();
+            if (leave_by_temperature()) {
             } else if (high_consumption()) {
                 ++c.pow_counter;
                 if (c.pow_counter == 30) set(F9);
@@ -535,11 +545,7 @@ void state_handler() {
             }
             break;
         case EM_CHA_LIC:
-            if (c.t > 333) {
-                stop_regulation();
-                enter_hot();
-            } else if (c.t <= 272) {
-                enter_cold();
+            if (leave_by_temperature()) {
             } else if (high_consumption()) {
                 enter_pow();
             } else if (has(F1) && has(F2)) {

@@ -94,6 +94,13 @@ protected:
         Pump();
     }
     static void Force(std::uint8_t channel, std::uint16_t value) { em_adc_force(channel, 2, value); }
+    // Started, the battery at t kelvin and v mV, a good charger plugged.
+    void Charging(std::uint16_t t, std::uint16_t v) {
+        Start();
+        Force(5, t);
+        Force(1, v);
+        Accepted();
+    }
     // A charger that passes the checks: 7000 mV, 500 mA.
     void Accepted() {
         Force(2, 7000);
@@ -341,10 +348,7 @@ TEST_F(EmChargeTest, ThirtyMinutesOfChargingIdentifyAgain) {
     for (bool maintenance : {false, true}) {
         SCOPED_TRACE(maintenance);
         SetUp();
-        Start();
-        Force(5, 300);
-        Force(1, 4150);
-        Accepted();
+        Charging(300, 4150);
         ASSERT_EQ(em_charging_state(), EM_CHA_LIC);
         if (maintenance) {
             em_event_dispatch(EM_EVENT_END_OF_CHARGE);
@@ -386,10 +390,7 @@ TEST_F(EmChargeTest, MaintenanceKeepsOrRecharges) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.t << " K " << c.v << " mV");
         SetUp();
-        Start();
-        Force(5, c.t);
-        Force(1, c.v);
-        Accepted();
+        Charging(c.t, c.v);
         for (int n = 0; n < 5; ++n) Expire(EM_CHA_CHARGING_TIMER);
         em_event_dispatch(EM_EVENT_END_OF_CHARGE);
         ASSERT_EQ(em_charging_state(), EM_CHA_MAI);
@@ -404,10 +405,7 @@ TEST_F(EmChargeTest, MaintenanceKeepsOrRecharges) {
 
 // Maintenance slows the tick to one every 10 s.
 TEST_F(EmChargeTest, MaintenanceTicksEveryTenSeconds) {
-    Start();
-    Force(5, 300);
-    Force(1, 4150);
-    Accepted();
+    Charging(300, 4150);
     em_event_dispatch(EM_EVENT_END_OF_CHARGE);
     Pump();
     ASSERT_EQ(em_charging_state(), EM_CHA_MAI);
@@ -456,10 +454,7 @@ TEST_F(EmChargeTest, ControlRequestsAreValidated) {
 }
 
 TEST_F(EmChargeTest, ControlRequestsTakeEffect) {
-    Start();
-    Force(5, 300);
-    Force(1, 3900);
-    Accepted();
+    Charging(300, 3900);
     ASSERT_EQ(em_charging_state(), EM_CHA_LIC);
     const std::uint8_t pause[8] = {0x02, 0, 1, 0, 0, 0, 0, 0};
     ASSERT_TRUE(em_charging_control(pause));
@@ -495,10 +490,7 @@ TEST_F(EmChargeTest, ControlRequestsTakeEffect) {
 // Unplugged while charging: state 7 waits for the charger, which brings
 // the regulation back; gone for good, the machine rests in state 1.
 TEST_F(EmChargeTest, DisconnectDuringCharging) {
-    Start();
-    Force(5, 300);
-    Force(1, 3900);
-    Accepted();
+    Charging(300, 3900);
     ASSERT_EQ(em_charging_state(), EM_CHA_LIC);
     Toggle();
     EXPECT_EQ(em_charging_state(), EM_CHA_DCO);
@@ -516,10 +508,7 @@ TEST_F(EmChargeTest, DisconnectDuringCharging) {
 // Plugged again in time, the charging state returns once the charger has
 // been identified again.
 TEST_F(EmChargeTest, ReconnectedInTimeChargingResumes) {
-    Start();
-    Force(5, 300);
-    Force(1, 3900);
-    Accepted();
+    Charging(300, 3900);
     ASSERT_EQ(em_charging_state(), EM_CHA_LIC);
     Toggle();
     ASSERT_EQ(em_charging_state(), EM_CHA_DCO);
@@ -572,10 +561,7 @@ namespace {
 // Full-on charging at 500 mA books the charge into the net counter, one
 // mAh per 3600 mA-seconds above the consumption.
 TEST_F(EmChargeTest, ChargingCountsTheNetCharge) {
-    Start();
-    Force(5, 300);
-    Force(1, 3700);
-    Accepted();
+    Charging(300, 3700);
     ASSERT_EQ(em_charging_mode(), 1);
     ASSERT_EQ(em_charging_duty(), 254);
     const std::int32_t net = 500 * 254 / 255 - em_psm_total();
@@ -593,10 +579,7 @@ TEST_F(EmChargeTest, ChargingCountsTheNetCharge) {
 
 // A small net current for 60 ticks ends the charge: full, then maintenance.
 TEST_F(EmChargeTest, ALowCurrentEndsTheCharge) {
-    Start();
-    Force(5, 300);
-    Force(1, 4000);
-    Accepted();
+    Charging(300, 4000);
     ASSERT_EQ(em_charging_mode(), 2);
     // The off-voltage stands 105 mV above the target: the duty stays at 10.
     em_charging_test_regulation_set(4300, 4300, 4400);
@@ -617,10 +600,7 @@ TEST_F(EmChargeTest, ALowCurrentEndsTheCharge) {
 
 // In the cold state the switch follows the battery voltage every 2 ticks.
 TEST_F(EmChargeTest, ColdChargingPulsesByVoltage) {
-    Start();
-    Force(5, 260);
-    Force(1, 3900);
-    Accepted();
+    Charging(260, 3900);
     ASSERT_EQ(em_charging_state(), EM_CHA_COL);
     EXPECT_EQ(em_charging_ovv_limit(), 1);
     struct Case {
@@ -646,10 +626,7 @@ TEST_F(EmChargeTest, AnExtremeTemperatureStopsCharging) {
     for (std::uint16_t t : {358, 228}) {
         SCOPED_TRACE(t);
         SetUp();
-        Start();
-        Force(5, 300);
-        Force(1, 3900);
-        Accepted();
+        Charging(300, 3900);
         ASSERT_EQ(em_charging_state(), EM_CHA_LIC);
         Force(5, t);
         Expire(EM_CHA_CHARGING_TIMER);
