@@ -31,6 +31,7 @@ struct Charger {
     std::uint8_t character = 32;
 };
 Charger g;
+std::uint16_t (*sample_hook)(unsigned n) = nullptr;
 
 void trace(std::uint16_t step, std::int32_t value) { em_trace_value(EM_TRACE_CHARGER_ID | step, value); }
 
@@ -72,7 +73,7 @@ void voltage_capture() {
     std::uint16_t samples[64];
     for (unsigned n = 0; n < 64; ++n) {
         if (n) hw_delay_us(kSampleGapUs);
-        samples[n] = charger_voltage();
+        samples[n] = sample_hook ? sample_hook(n) : charger_voltage();
     }
     g.capture = em_charger_capture_analyse(samples);
     trace(20, g.capture.highest);
@@ -406,6 +407,9 @@ const char* em_charger_result_text(std::uint8_t result) {
     return result <= 6 ? kTexts[result] : "";
 }
 
+void em_charger_test_samples_set(std::uint16_t (*sample)(unsigned n)) { sample_hook = sample; }
+
 void em_charger_reset_for_test() {
     g = Charger{};
+    sample_hook = nullptr;
 }

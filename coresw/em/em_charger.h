@@ -60,4 +60,7 @@ const em_charger_capture_result& em_charger_capture();
 // Four decimal digits of v (at most 9999) packed into 16 bits.
 std::uint16_t em_charger_bcd(unsigned v);
 
+// Test hook: the voltage capture takes its samples from `sample` (null: the
+// charger voltage).
+void em_charger_test_samples_set(std::uint16_t (*sample)(unsigned n));
 void em_charger_reset_for_test();

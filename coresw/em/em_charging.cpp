@@ -724,10 +724,15 @@ std::uint16_t em_charging_pulse_ticks(std::uint8_t duty, bool full) {
 // ---- Entries ----
 
 void em_charging_init(bool full) {
-    c.mode = 0;
-    c.vt = c.vo = c.tol = c.m = 0;
-    c.von = c.voff = c.voff_previous = c.rmax = c.vup = 0;
-    c.regulating = c.just_switched = c.latch2 = c.overshoot = false;
+    // A warm start keeps the regulation, which the resume after the pause
+    // restarts; cleared, a charge would run on in mode 0 with the switch
+    // off until the end-of-charge test took the battery for full.
+    if (full) {
+        c.mode = 0;
+        c.vt = c.vo = c.tol = c.m = 0;
+        c.von = c.voff = c.voff_previous = c.rmax = c.vup = 0;
+        c.regulating = c.just_switched = c.latch2 = c.overshoot = false;
+    }
     pulses = false;
     skip_pulse = false;
     set(F10);

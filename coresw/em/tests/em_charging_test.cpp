@@ -230,6 +230,39 @@ TEST_F(EmChargeTest, TheVoltageCaptureFindsDropsAndRises) {
     EXPECT_EQ(em_charger_bcd(12345), 0x9999);
 }
 
+// A pulsed charger: its voltage drops and recovers at both captures; its
+// current is taken from the highest reading, and charging starts with the
+// measured current.
+TEST_F(EmChargeTest, APulsedChargerIsAcceptedWithResult2) {
+    Start();
+    em_charger_test_samples_set([](unsigned n) -> std::uint16_t { return n < 10 ? 8000 : n < 20 ? 6000 : 7600; });
+    Force(3, 600);
+    Force(5, 300);
+    Toggle();
+    Expire(89);
+    EXPECT_EQ(em_charger_state(), EM_CHR_CKI_PULSED);
+    EXPECT_EQ(em_charging_duty(), 254);  // switched on for the current capture
+    Expire(89);
+    EXPECT_EQ(em_charger_state(), EM_CHR_CHOK);
+    EXPECT_EQ(em_charger_current(), static_cast<std::uint16_t>(2 * 600 * 0.817 / 3.14));
+    EXPECT_EQ(em_charger_ratio(), 1.0);  // a steady battery voltage
+    Expire(89);
+    EXPECT_EQ(em_charger_result(), 2);
+    EXPECT_STREQ(em_charger_result_text(em_charger_result()), "AC7");
+    EXPECT_EQ(em_charging_state(), EM_CHA_LIC);
+}
+
+// A drop without recovery fails the voltage check like a bad voltage.
+TEST_F(EmChargeTest, ADropWithoutRecoveryFailsTheVoltageCheck) {
+    Start();
+    em_charger_test_samples_set([](unsigned n) -> std::uint16_t { return n < 10 ? 8000 : n < 20 ? 6000 : 7000; });
+    Toggle();
+    Expire(89);
+    EXPECT_EQ(em_charger_state(), EM_CHR_CKV7);
+    EXPECT_EQ(em_charger_retries(), 2);
+    EXPECT_EQ(em_charging_duty(), 0);
+}
+
 // Removal passes through state 28 for 400 ticks; a charger plugged again
 // meanwhile is only marked, and identified when the time has run out.
 TEST_F(EmChargeTest, RemovalWaitsBeforeTheNextIdentification) {
@@ -636,6 +669,39 @@ TEST_F(EmChargeTest, AnExtremeTemperatureStopsCharging) {
         EXPECT_EQ(em_charging_duty(), 0);
         TearDown();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A warm restart of the server keeps a running charge: the state returns
+// through the pause and the regulation resumes at the next tick; a full
+// start forgets it.
+TEST_F(EmChargeTest, AWarmRestartKeepsCharging) {
+    Charging(300, 3900);
+    ASSERT_EQ(em_charging_state(), EM_CHA_LIC);
+    sent.clear();
+    em_charging_init(false);
+    em_charger_init(false);
+    EXPECT_EQ(em_charging_state(), EM_CHA_LIC);
+    EXPECT_TRUE(Has("active"));
+    EXPECT_FALSE(em_psm_sleep_allowed());
+    Pump();
+    EXPECT_EQ(em_charging_state(), EM_CHA_LIC);
+    EXPECT_EQ(em_charger_state(), EM_CHR_CHOK);
+    EXPECT_TRUE(em_charging_pulses_running());
+    EXPECT_EQ(em_charging_ovv_limit(), 1);
+    // The charge goes on: a minute later the battery is not taken for full.
+    for (int n = 0; n < 61; ++n) Expire(EM_CHA_CHARGING_TIMER);
+    EXPECT_FALSE(Has("full"));
+    EXPECT_EQ(em_charging_state(), EM_CHA_LIC);
+    EXPECT_NE(em_charging_duty(), 0);
+    em_charging_init(true);
+    Pump();
+    EXPECT_EQ(em_charging_state(), EM_CHA_NOT);
+    EXPECT_EQ(em_charging_indicator(), 1);
+    EXPECT_EQ(em_charging_duty(), 0);
 }
 
 }  // namespace
