@@ -705,3 +705,34 @@ TEST_F(EmChargeTest, AWarmRestartKeepsCharging) {
 }
 
 }  // namespace
+
+namespace {
+
+// A busy phone moves charging to Pow (regulation towards 4000 mV); back to
+// normal, Li-ion charging returns. The control request's flag forces it.
+TEST_F(EmChargeTest, HighConsumptionRegulatesTowards4000) {
+    Charging(300, 3900);
+    ASSERT_EQ(em_charging_state(), EM_CHA_LIC);
+    EXPECT_EQ(em_charging_not_pow(), 1);
+    em_psm_mode_set(5);
+    Expire(EM_CHA_CHARGING_TIMER);
+    EXPECT_EQ(em_charging_state(), EM_CHA_POW);
+    EXPECT_EQ(em_charging_target(), 4000);
+    EXPECT_EQ(em_charging_not_pow(), 0);
+    EXPECT_EQ(em_charging_indicator(), 2);
+    em_psm_mode_set(1);
+    Expire(EM_CHA_CHARGING_TIMER);
+    EXPECT_EQ(em_charging_state(), EM_CHA_LIC);
+    EXPECT_EQ(em_charging_target(), 4195);
+    // Flag 0: consumption override; the tick runs at once.
+    const std::uint8_t flag[8] = {0x08, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(em_charging_control(flag));
+    Pump();
+    EXPECT_EQ(em_charging_state(), EM_CHA_POW);
+    const std::uint8_t normal[8] = {0x08, 0, 0, 0, 1, 0, 0, 0};
+    ASSERT_TRUE(em_charging_control(normal));
+    Expire(EM_CHA_CHARGING_TIMER);
+    EXPECT_EQ(em_charging_state(), EM_CHA_LIC);
+}
+
+}  // namespace
