@@ -6,7 +6,7 @@
 #include "HwSimulationStart.h"
 #include "SimCardSimulator.h"
 #include "KavoCommonSim.h"
-#include "ChargingCounter.h"
+#include "em_charging.h"
 #include "SimOS.h"
 #include "asicsim.h"
 #include "ext_simulation_if/kavo_rpc.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ChargingCounter.h"
+#include "em_charging.h"
 #include "SimOS.h"
 #include "asic.h"
 #include "ctsi.h"

@@ -22,9 +22,13 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "em_battery.h"
+#include "em_charger.h"
+#include "em_charging.h"
 #include "em_monitor.h"
 #include "jvm_driver.h"
 #include "kavo_kxp.h"
+#include "kavo_ports.h"
+#include "kavo_start.h"
 #include "kavo_rpc.h"
 #include "kmf_msg.h"
 #include "ooc.h"
@@ -198,11 +202,60 @@ void CheckEmptyBattery(std::ostringstream& problems) {
     if (!mon_server_standin_log().empty()) problems << "the monitor server got a report by resource\n";
 }
 
+
+std::uint16_t ChargerState(KavoNOS_RPCMsg*) { return em_charger_state(); }
+std::uint16_t ChargerStatus(KavoNOS_RPCMsg*) { return em_charger_status(); }
+std::uint16_t ChargingState(KavoNOS_RPCMsg*) { return em_charging_state(); }
+
+void PressFunctionKey(unsigned key) {
+    kavo_input_port_set(FunctionKeyHandles[key], 1);
+    kavo_input_port_set(FunctionKeyHandles[key], 0);
+}
+
+bool Reported(const Bytes& report) {
+    return JvmWaitFor(
+        [&] {
+            std::lock_guard<std::mutex> lock(g_lock);
+            for (const Bytes& a : g_answers)
+                if (a == report) return true;
+            return false;
+        },
+        kWaitMs);
+}
+
+// Function key 20 plugs the simulated charger: its steady 5165 mV fail the
+// voltage check three times (about 2.3 s of phone time), the charger is
+// rejected and charging stops with an error; the monitor hears events 42
+// and 43 (the highest voltage / 10 in BCD) through the announced proxy.
+// Unplugged again, the identification rests.
+void CheckChargerRejected(std::ostringstream& problems) {
+    PressFunctionKey(20);
+    if (!JvmWaitFor(
+            [] {
+                return KavoNOS_RPC(ChargerState, 0, 0, 0) == EM_CHR_CHNO &&
+                       KavoNOS_RPC(ChargingState, 0, 0, 0) == EM_CHA_DIS;
+            },
+            kWaitMs)) {
+        problems << "charger state " << KavoNOS_RPC(ChargerState, 0, 0, 0) << ", charging state "
+                 << KavoNOS_RPC(ChargingState, 0, 0, 0) << " after key 20\n";
+        return;
+    }
+    if (const std::uint16_t s = KavoNOS_RPC(ChargerStatus, 0, 0, 0); s != 2) problems << "charger status " << s << "\n";
+    if (!Reported({0, 0x0E, 0x61, 1, 0, 47, 8, 0, 0, 1, 0, 0})) problems << "no monitor event 47\n";
+    if (!Reported({0, 0x0E, 0x61, 1, 0, 42, 4, 1})) problems << "no monitor event 42\n";
+    if (!Reported({0, 0x0E, 0x61, 1, 0, 43, 8, 2, 0x05, 0x16, 0, 0})) problems << "no monitor event 43 of 0x0516\n";
+    PressFunctionKey(20);
+    if (!JvmWaitFor([] { return KavoNOS_RPC(ChargerState, 0, 0, 0) == EM_CHR_NOCH; }, kWaitMs))
+        problems << "charger state " << KavoNOS_RPC(ChargerState, 0, 0, 0) << " after unplugging\n";
+    if (!Reported({0, 0x0E, 0x61, 1, 0, 48, 8, 0, 0, 1, 0, 0})) problems << "no monitor event 48\n";
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_answers.clear();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     JvmBootTestRun(argc, argv, "r740-energytest", "[UI]\nUIUseNative=OFF\n",
                    {CheckClient, CheckBatteryQuery, CheckBatteryStatus, CheckFieldTestItems, CheckStateChangeRetried,
-                    CheckMonitorAnnounce,
-                    CheckEmptyBattery});
+                    CheckMonitorAnnounce, CheckChargerRejected, CheckEmptyBattery});
 }

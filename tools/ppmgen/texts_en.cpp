@@ -25,6 +25,12 @@ struct Entry {
 };
 
 constexpr Entry kEnglish[] = {
+    // The energy management's notes.
+    {179, "Charging"},
+    {180, "Battery empty"},
+    {181, "Battery full"},
+    {182, "Battery low"},
+    {184, "Charging not possible"},
     {TXT_CLOCK_FORMAT, "hh:mm"},
     {TXT_HOUR_FORMAT, "h"},
     {TXT_TIME_SEPARATOR, ":"},
