@@ -10,6 +10,7 @@
 #include "cm_timer.h"
 #include "host/fatal.h"
 #include "http_core.h"
+#include "http_nif.h"
 #include "os_mem.h"
 
 namespace {
