@@ -171,6 +171,8 @@ void StartPending();
 void NwlDelete(CM_NWL* l, std::uint32_t stat);
 void NwlEvent(CM_NWL* l, int evt);
 HTTP_CM_Conn* FindBySocket(std::uint32_t id, CM_Sckt** out);
+void YieldIfWaiting(HTTP_CM_Conn* c);
+bool Live(const HTTP_CM_Conn* c);
 
 // ---- Transactions ----
 
@@ -546,9 +548,11 @@ void ScktReceiveCb(CM_Sckt* s, std::uint8_t* data, std::uint32_t len, std::uint3
         // The core may have ended the transaction or the socket meanwhile.
         CM_Sckt* still = nullptr;
         if (!FindBySocket(id, &still) || still != s || !InList(s->trans, t)) return;
+        HTTP_CM_Conn* c2 = s->conn;
         TransDetach(t);
         ScktDelete(s, 24);
         TransDelete(t, 20);
+        if (Live(c2)) YieldIfWaiting(c2);
         return;
     }
     HTTP_Mem_Free(&data);
