@@ -472,7 +472,7 @@ std::uint32_t HTTP_NIF_NewSocket(void* lRef, std::uint32_t, std::uint16_t localP
 std::uint32_t HTTP_NIF_GetHostByName(const char* hostName, void* lRef, void* owner) {
     auto* l = static_cast<NifLink*>(lRef);
     if (!g.lookups) return 3;
-    auto* h = NewRecord<NifLookup>();
+    auto* h = HTTP_Debug_RandomError("nif/lookup") ? nullptr : NewRecord<NifLookup>();
     if (!h || !ListAdd(g.lookups, h)) {
         OutOfMemory();
         HTTP_Mem_Free(&h);

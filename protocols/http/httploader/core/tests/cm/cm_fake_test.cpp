@@ -14,6 +14,7 @@
 #include "http_mem.h"
 #include "http_nif.h"
 #include "http_nif_internal.h"
+#include "http_trace.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "sckt_messages.h"
@@ -203,6 +204,40 @@ TEST_F(CM, LookupFailuresReachTheCoreAsNewConnWithTheirStatus) {
         EXPECT_EQ(Of("newConn")[0].status, c.status) << int{c.server};
         EXPECT_EQ(HTTP_CM_GetCensus().connections, 0u);
     }
+}
+
+TEST_F(CM, LookupThatCannotBeSentFailsTheConnectionWithThree) {
+    Open(Id(1), "h1");  // the context's link is open
+    g_events.clear();
+    HTTP_Debug_SetErrorRateForTest("nif/lookup", 1);
+    EXPECT_EQ(HTTP_CM_NewConnection(Id(2), kApp, "h2", 80, 0, settings), 1u);
+    EXPECT_EQ(HTTP_CM_GetConnection(Id(3), kApp, "h1", 80, 0), 1u);
+    HTTP_Debug_SetErrorRateForTest("nif/lookup", 0);
+    ASSERT_EQ(Of("newConn").size(), 1u);
+    EXPECT_EQ(Of("newConn")[0].status, 3u);
+    EXPECT_EQ(Of("newConn")[0].who, Id(2));
+    ASSERT_EQ(Of("getConn").size(), 1u);  // a lookup-only one finds nothing
+    EXPECT_EQ(Of("getConn")[0].conn, nullptr);
+    EXPECT_EQ(HTTP_CM_GetCensus().connections, 1u);
+    EXPECT_EQ(HTTP_CM_GetCensus().lookups, 0u);
+}
+
+TEST_F(CM, TwoConnectionsWaitingForTheLinkStartTogether) {
+    net().linkOpenStatus = 0x86;
+    HTTP_CM_NewConnection(Id(1), kApp, "h1", 80, 0, settings);
+    HTTP_CM_NewConnection(Id(2), kApp, "h2", 80, 0, settings);
+    fake_net::Pump();
+    EXPECT_EQ(net().Count(0x2B26), 1u);
+    EXPECT_EQ(net().Count(0x2B2F), 0u);
+    ScktLinkMsg* ind = sckt_link_msg_new(0);
+    ind->status = 0x80;
+    ind->link_copy = net().linkId;
+    fake_net::Inject(SCKT_RESOURCE << 8 | SCKT_NETWORKSTATUS_IND, sckt_link_msg_pack(SCKT_NETWORKSTATUS_IND, ind));
+    os_block_dealloc(ind);
+    fake_net::Pump();
+    EXPECT_EQ(net().Count(0x2B2F), 2u);
+    EXPECT_NE(ConnOf(Id(1)), nullptr);
+    EXPECT_NE(ConnOf(Id(2)), nullptr);
 }
 
 TEST_F(CM, ConnectFailureOnTheOnlySocketEndsTheConnection) {
