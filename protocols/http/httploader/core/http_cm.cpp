@@ -103,6 +103,9 @@ struct ConnMgrObj {
 };
 
 ConnMgrObj* g_mgr = nullptr;
+// While a new connection takes the place of an evicted one, the place is not
+// offered to a waiting connection.
+bool g_placeTaken = false;
 
 #define CM_TRACE(...) HTTP_Trace(0, __VA_ARGS__)
 
@@ -832,7 +835,7 @@ void ConnDelete(HTTP_CM_Conn* c, std::uint32_t stat) {
     ConnEvent(c, 5);
     HTTP_Mem_Free(&c);
     // A place among the five is free: the oldest waiting connection starts.
-    if (wasCounted && stat != 28) StartPending();
+    if (wasCounted && stat != 28 && !g_placeTaken) StartPending();
 }
 
 unsigned CountedConnections() {
@@ -1300,6 +1303,13 @@ std::uint32_t HTTP_CM_NewConnection(void* ctx, void* appCtx, const char* host, s
     if (!g_mgr) return 0;
     if (!ctx && !appCtx) {
         if (!g_mgr->pending || HTTP_List_IsEmpty(g_mgr->pending)) return 1;
+        // Never a sixth: the waiting connection takes a free or an idle place only.
+        if (CountedConnections() >= HTTP_CM_MAX_CONNECTIONS) {
+            g_placeTaken = true;
+            const bool room = EvictIdleConnection();
+            g_placeTaken = false;
+            if (!room) return 1;
+        }
         HTTP_ListNode* n = HTTP_List_RemoveHead(g_mgr->pending);
         auto* c = static_cast<HTTP_CM_Conn*>(n->item);
         HTTP_List_DeleteNode(n);
@@ -1324,7 +1334,13 @@ std::uint32_t HTTP_CM_NewConnection(void* ctx, void* appCtx, const char* host, s
         return 3;
     }
     std::uint32_t st;
-    if (CountedConnections() < HTTP_CM_MAX_CONNECTIONS || EvictIdleConnection()) {
+    bool room = CountedConnections() < HTTP_CM_MAX_CONNECTIONS;
+    if (!room) {
+        g_placeTaken = true;
+        room = EvictIdleConnection();
+        g_placeTaken = false;
+    }
+    if (room) {
         st = ListAdd(g_mgr->connections, c);
         if (st == 1) {
             StartConn(c);

@@ -264,6 +264,10 @@ TEST_F(CM, SixthBusyConnectionWaitsAndStartsWhenOneGoes) {
     EXPECT_EQ(HTTP_CM_GetCensus().connections, 5u);
     EXPECT_EQ(HTTP_CM_GetCensus().pending, 1u);
     EXPECT_EQ(ConnOf(Id(6)), nullptr);
+    // Asking for the oldest waiting one makes no sixth while all five are busy.
+    EXPECT_EQ(HTTP_CM_NewConnection(nullptr, nullptr, nullptr, 0, 0, nullptr), 1u);
+    EXPECT_EQ(HTTP_CM_GetCensus().connections, 5u);
+    EXPECT_EQ(HTTP_CM_GetCensus().pending, 1u);
     // Ending a transaction leaves its connection idle: it gives way at once.
     fake_net::Serve(fake_net::SocketWith("GET"), "x");
     HTTP_CM_Receive(Id(100), 100);
