@@ -470,9 +470,13 @@ TEST_F(CM, CloseConnsByAppCtxReportsAfterTheLinkHasClosed) {
     ASSERT_EQ(Of("closeConnsDone").size(), 1u);
     EXPECT_EQ(Of("closeConnsDone")[0].status, 1u);
     EXPECT_EQ(net().Count(0x2B28), 1u);
-    // The link closed only after the socket's close was confirmed.
+    // A plain socket closes through the SSL server first; the link closes
+    // only after the socket's close was confirmed.
     const auto& k = net().keys;
-    EXPECT_LT(std::find(k.begin(), k.end(), 0x2B03), std::find(k.begin(), k.end(), 0x2B28));
+    const auto at = [&k](std::uint16_t key) { return std::find(k.begin(), k.end(), key) - k.begin(); };
+    EXPECT_LT(at(0x6C04), at(0x2B03));
+    EXPECT_LT(at(0x2B03), at(0x2B28));
+    EXPECT_LT(at(0x2B28), static_cast<std::ptrdiff_t>(k.size()));
     EXPECT_EQ(HTTP_CM_GetCensus().links, 0u);
     // Without a link the answer comes at once.
     g_events.clear();

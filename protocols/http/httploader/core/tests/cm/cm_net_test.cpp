@@ -413,8 +413,19 @@ void KeepAliveScenario() {
     EXPECT_EQ(Of("getConn", Tr(2))[0].conn, Of("newConn")[0].conn);
     EXPECT_EQ(Received(Tr(2)), Answer("hello"));
     EXPECT_EQ(g_one.accepted.load(), 1);
-    std::lock_guard<std::mutex> g(g_one.lock);
-    EXPECT_EQ(g_one.seen, (std::vector<std::string>{Get(g_one, "/a"), Get(g_one, "/b")}));
+    {
+        std::lock_guard<std::mutex> g(g_one.lock);
+        EXPECT_EQ(g_one.seen, (std::vector<std::string>{Get(g_one, "/a"), Get(g_one, "/b")}));
+    }
+    // Until TLS exists the SSL server refuses every handshake: a tunnel's
+    // connection reports the failure and goes.
+    HTTP_CM_Conn* conn = Of("newConn")[0].conn;
+    ASSERT_TRUE(OnServer([conn] { Record({"secure", nullptr, nullptr, HTTP_CM_Secure(conn, "127.0.0.1", 443, Tr(9)), ""}); }));
+    EXPECT_EQ(Of("secure")[0].status, 1u);
+    ASSERT_TRUE(Poll([] { return !Of("secured").empty(); }));
+    EXPECT_EQ(Of("secured")[0].status, 0u);
+    EXPECT_EQ(Of("secured")[0].who, Tr(9));
+    ASSERT_TRUE(Poll([] { return g_one.open.load() == 0; }));  // and its socket is closed
 }
 
 TEST(CMNet, KeepAliveConnectionCarriesTwoLoads) {
