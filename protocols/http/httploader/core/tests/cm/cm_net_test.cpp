@@ -325,6 +325,9 @@ void ClientTask() {
             HttpConnSettings_Init(g_settings);
         })) {
         g_scenario();
+        // Every socket is closed before the phone stops (no receive thread stays behind).
+        OnServer([] { HTTP_CM_CloseConnsByAppCtx(kApp); });
+        EXPECT_TRUE(Poll([] { return !Of("closeConnsDone").empty(); }));
         OnServer([] {
             HTTP_CM_Destroy();
             HttpConnSettings_Free(g_settings);
