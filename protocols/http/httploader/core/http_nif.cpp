@@ -89,6 +89,17 @@ NifEvent* NewEvent(std::uint16_t id, std::uint8_t* msg) {
     return e;
 }
 
+// Frees every record of a list and the list.
+void ClearRecords(HTTP_List*& list, void (*release)(void*)) {
+    if (!list) return;
+    while (HTTP_ListNode* n = HTTP_List_RemoveHead(list)) {
+        release(n->item);
+        HTTP_List_DeleteNode(n);
+    }
+    HTTP_List_Delete(list);
+    list = nullptr;
+}
+
 }  // namespace
 
 NifGlobals& nif_globals() { return g; }
@@ -369,30 +380,9 @@ std::uint32_t HTTP_NIF_Init(const HTTP_NIF_Callbacks* cbSet) {
 
 std::uint32_t HTTP_NIF_Done() {
     HTTP_Trace(0, "HTTP_LOADER:nif/; ID:HTTP_NIF_Done()\n");
-    if (g.sockets) {
-        while (HTTP_ListNode* n = HTTP_List_RemoveHead(g.sockets)) {
-            nif_socket_free(static_cast<NifSocket*>(n->item));
-            HTTP_List_DeleteNode(n);
-        }
-        HTTP_List_Delete(g.sockets);
-        g.sockets = nullptr;
-    }
-    if (g.links) {
-        while (HTTP_ListNode* n = HTTP_List_RemoveHead(g.links)) {
-            nif_link_free(static_cast<NifLink*>(n->item));
-            HTTP_List_DeleteNode(n);
-        }
-        HTTP_List_Delete(g.links);
-        g.links = nullptr;
-    }
-    if (g.lookups) {
-        while (HTTP_ListNode* n = HTTP_List_RemoveHead(g.lookups)) {
-            HTTP_Mem_Free(&n->item);
-            HTTP_List_DeleteNode(n);
-        }
-        HTTP_List_Delete(g.lookups);
-        g.lookups = nullptr;
-    }
+    ClearRecords(g.sockets, [](void* r) { nif_socket_free(static_cast<NifSocket*>(r)); });
+    ClearRecords(g.links, [](void* r) { nif_link_free(static_cast<NifLink*>(r)); });
+    ClearRecords(g.lookups, [](void* r) { HTTP_Mem_Free(&r); });
     for (void** p : {&g.socketServer, &g.sslServer}) {
         if (*p) ooc_send0(*p, CL_RELEASE);
         *p = nullptr;
