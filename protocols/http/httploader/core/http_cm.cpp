@@ -90,6 +90,7 @@ struct HTTP_CM_Conn {
     std::uint8_t lookupOnly;
     std::uint8_t dying;
     std::uint32_t lastUse;
+    std::uint32_t useOrder;  // tells uses within one second of the clock apart
 };
 
 namespace {
@@ -103,6 +104,7 @@ struct ConnMgrObj {
 };
 
 ConnMgrObj* g_mgr = nullptr;
+std::uint32_t g_useCounter = 0;
 // While a new connection takes the place of an evicted one, the place is not
 // offered to a waiting connection.
 bool g_placeTaken = false;
@@ -807,6 +809,7 @@ HTTP_CM_Conn* ConnNew(void* ctx, void* appCtx, const char* host, std::uint16_t p
     c->persistent = 1;
     c->newSockets = 1;
     c->lastUse = static_cast<std::uint32_t>(HTTP_Time_Now());
+    c->useOrder = ++g_useCounter;
     CM_TRACE("HTTP_CM_Conn_New: conn=%p, host=%s, port=%d \n", static_cast<void*>(c), c->host, port);
     ConnEvent(c, 0);
     return c;
@@ -866,7 +869,11 @@ bool EvictIdleConnection() {
     for (HTTP_ListNode* x = HTTP_List_Head(g_mgr->connections); x; x = x->next) {
         auto* c = static_cast<HTTP_CM_Conn*>(x->item);
         if (!ConnIdle(c)) continue;
-        if (!victim || c->lastUse <= victim->lastUse) victim = c;
+        // The least recently used goes first, also among uses within one second.
+        if (!victim || c->lastUse < victim->lastUse ||
+            (c->lastUse == victim->lastUse && c->useOrder < victim->useOrder)) {
+            victim = c;
+        }
     }
     if (!victim) return false;
     ConnDelete(victim, 27);
@@ -1416,6 +1423,7 @@ std::uint32_t HTTP_CM_Request(HTTP_CM_Conn* conn, void* trId, const std::uint8_t
     }
     const std::uint8_t pipelining = pl && *pl ? 1 : 0;
     conn->lastUse = static_cast<std::uint32_t>(HTTP_Time_Now());
+    conn->useOrder = ++g_useCounter;
     CM_Trans* t = nullptr;
     bool queued = false;
     if (FindByTrans(trId, &t, &queued) == conn && t) {

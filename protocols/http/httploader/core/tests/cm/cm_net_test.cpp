@@ -461,6 +461,27 @@ TEST(CMNet, SixServersClosingAfterEachAnswerAllComplete) {
     EXPECT_EQ(RunPhone(SixServersScenario), 0);
 }
 
+void SixKeepAliveServersScenario() {
+    Running r({&g_six[0], &g_six[1], &g_six[2], &g_six[3], &g_six[4], &g_six[5]}, TestServer::KeepAlive);
+    for (int i = 0; i < 6; ++i) {
+        void* tr = Tr(20 + i);
+        g_requests[tr] = Get(g_six[i], "/");
+        g_expect[tr] = Answer("hello").size();
+        ASSERT_TRUE(OnServer([i, tr] { HTTP_CM_NewConnection(tr, kApp, "127.0.0.1", g_six[i].port, 0, g_settings); }));
+        ASSERT_TRUE(Poll([tr] { return !Of("done", tr).empty(); })) << i;
+    }
+    // The sixth took the place of the least recently used idle connection.
+    ASSERT_EQ(Of("connClosed").size(), 1u);
+    EXPECT_EQ(Of("connClosed")[0].conn, Of("newConn", Tr(20))[0].conn);
+    EXPECT_EQ(Of("connClosed")[0].status, 27u);
+    ASSERT_TRUE(Poll([] { return g_six[0].open.load() == 0; }));
+    EXPECT_LE(TestServer::s_maxOpen.load(), 5);
+}
+
+TEST(CMNet, SixKeepAliveServersOneAfterAnotherEvictTheLeastRecentlyUsed) {
+    EXPECT_EQ(RunPhone(SixKeepAliveServersScenario), 0);
+}
+
 void IdleCloseAndClosedPortScenario() {
     Running r({&g_one}, TestServer::CloseWhenIdle);
     g_requests[Tr(1)] = Get(g_one, "/1");
