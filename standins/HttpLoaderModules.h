@@ -1,33 +1,21 @@
 // Stand-ins for the loader modules HTTP_Core_Init starts and HTTP_Core_Done
-// stops: cookies, cache, the authentication list and the filters.
+// stops that are not built yet: the filters with their cache-off and
+// cookies-off switches.
 #pragma once
 
 #include <cstdint>
 
-// Cookies (HttpCookieManager.cpp).
+// Filters (HttpFilters.cpp): the switches and the default set over the
+// built-in table.
 void HTTP_CookieFilter_SetOff(std::uint8_t off);
 std::uint8_t HTTP_CookieFilter_Off();
-std::uint32_t HTTP_CookieMgr_Init();
-void HTTP_CookieMgr_Done();
-std::uint32_t HTTP_CookieMgr_Clear();
-
-// Cache (HttpCacheManager.cpp).
 void HTTP_CacheFilter_SetOff(std::uint8_t off);
 std::uint8_t HTTP_CacheFilter_Off();
-std::uint32_t HTTP_CacheMgr_Init();
-void HTTP_CacheMgr_Done();
-std::uint32_t HTTP_CacheMgr_Clear();
-
-// Authentication list (HttpAuthentication.cpp).
-void* HTTP_Auth_ListCreate(std::uint32_t limit);
-void HTTP_Auth_ListDestroy(void* list);
-
-// Filters (HttpFilters.cpp): the default set over the built-in table.
 void* HTTP_Filters_CreateDefault();
 void HTTP_Filters_Free(void* set);
 
-// How often each module was started and stopped (tests).
+// How often the filter set was made and freed (tests).
 struct HttpModuleCounts {
-    int cookieInit, cookieDone, cacheInit, cacheDone, authCreate, authDestroy, filtersCreate, filtersFree;
+    int filtersCreate, filtersFree;
 };
 HttpModuleCounts& http_module_counts();

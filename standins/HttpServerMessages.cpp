@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "HttpLoaderModules.h"
+#include "http_cache_mgr.h"
+#include "http_cookie_mgr.h"
 #include "HttpTransactions.h"
 #include "cm_connlayer.h"
 #include "http_core_ctx.h"
@@ -191,12 +193,12 @@ void http_msg_cancelall_req(void* sender, std::uint8_t* p) {
 
 void http_msg_clearcache_req(void* sender, std::uint8_t* p) {
     Note(HTTP_CLEARCACHE_REQ, p);
-    Answer(sender, p[0], HTTP_CLEARCACHE_RESP, 0, p[4] == 1 ? HTTP_CacheMgr_Clear() : 1, 0, 0, 4);
+    Answer(sender, p[0], HTTP_CLEARCACHE_RESP, 0, p[4] == 1 ? HTTP_CacheMgr_Clear(HTTP_CacheMgr_Get()) : 1, 0, 0, 4);
 }
 
 void http_msg_clearcookie_req(void* sender, std::uint8_t* p) {
     Note(HTTP_CLEARCOOKIE_REQ, p);
-    Answer(sender, p[0], HTTP_CLEARCOOKIE_RESP, 0, p[4] == 1 ? HTTP_CookieMgr_Clear() : 1, 0, 0, 4);
+    Answer(sender, p[0], HTTP_CLEARCOOKIE_RESP, 0, p[4] == 1 ? HTTP_CookieMgr_Clear(HTTP_CookieMgr_Get()) : 1, 0, 0, 4);
 }
 
 void http_msg_setadvancedopt_req(void* sender, std::uint8_t* p) {

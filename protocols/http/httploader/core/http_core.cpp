@@ -5,7 +5,10 @@
 
 #include "HttpLoaderModules.h"
 #include "HttpTransactions.h"
+#include "http_auth_cache.h"
+#include "http_cache_mgr.h"
 #include "http_cm.h"
+#include "http_cookie_mgr.h"
 #include "http_core_ctx.h"
 #include "http_list.h"
 #include "http_server.h"
@@ -18,7 +21,6 @@ namespace {
 HTTP_Core_Callbacks g_callbacks{};
 bool g_have_callbacks = false;
 void* g_default_filters = nullptr;
-void* g_auth_list = nullptr;
 
 // Every failure leaves a trace line with this file, the line and the status.
 std::uint32_t Fail(int line, std::uint32_t status) {
@@ -97,15 +99,13 @@ std::uint32_t HTTP_Core_Init(const HTTP_Core_Callbacks* callbacks) {
         g_callbacks = *callbacks;
         g_have_callbacks = true;
         HTTP_CookieFilter_SetOff(0);
-        status = HTTP_CookieMgr_Init();
+        if (!HTTP_CookieMgr_Create()) status = HTTP_STATUS_NO_MEMORY;
         if (status == HTTP_STATUS_OK) {
             HTTP_CacheFilter_SetOff(0);
-            status = HTTP_CacheMgr_Init();
+            status = HTTP_CacheMgr_Create();
+            if (status == 2) status = HTTP_STATUS_OK;  // made before, on demand
         }
-        if (status == HTTP_STATUS_OK) {
-            g_auth_list = HTTP_Auth_ListCreate(10);
-            if (!g_auth_list) status = HTTP_STATUS_NO_MEMORY;
-        }
+        if (status == HTTP_STATUS_OK) status = HTTP_AuthCache_Init(10);
         if (status == HTTP_STATUS_OK) status = HTTP_CM_Init(0, &kCmCallbacks);
         if (status == HTTP_STATUS_OK) {
             http_server_set_interaction_handler(InteractionResult);
@@ -125,10 +125,9 @@ std::uint32_t HTTP_Core_Done() {
     HTTP_Core_Ctx_Destroy(nullptr);
     if (g_default_filters) HTTP_Filters_Free(g_default_filters);
     g_default_filters = nullptr;
-    HTTP_CookieMgr_Done();
-    HTTP_CacheMgr_Done();
-    if (g_auth_list) HTTP_Auth_ListDestroy(g_auth_list);
-    g_auth_list = nullptr;
+    HTTP_CookieMgr_Destroy();
+    HTTP_CacheMgr_Destroy();
+    HTTP_AuthCache_Done();
     HTTP_CM_Destroy();
     g_have_callbacks = false;
     return HTTP_STATUS_OK;
