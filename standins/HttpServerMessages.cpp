@@ -106,7 +106,7 @@ void http_msg_newcontext_req(void* sender, std::uint8_t* p) {
     } else if (status == 1) {
         c->settings = static_cast<HttpConnSettings*>(HTTP_Mem_Alloc(sizeof(HttpConnSettings)));
         HttpCoreCtxSettings* core = SettingsFrom(p, n);
-        if (c->settings) *c->settings = HttpConnSettings{};
+        if (c->settings) HttpConnSettings_Init(c->settings);
         if (core) core->connSettings = c->settings;
         if (!c->settings || !core) {
             status = 2;
@@ -211,12 +211,9 @@ void http_msg_setadvancedopt_req(void* sender, std::uint8_t* p) {
 void http_msg_user_interaction_result_req(void*, std::uint8_t* p) { Note(HTTP_USER_INTERACTION_RESULT_REQ, p); }
 void http_msg_getadvancedopt_req(void*, std::uint8_t* p) { Note(HTTP_GETADVANCEDOPT_REQ, p); }
 
-void http_msg_settings_release(HttpConnSettings* settings) { HTTP_Mem_Free(&settings); }
-
-void HTTP_NIF_RecvMessage(std::uint16_t key, void*, std::uint8_t* payload) {
-    g_seen.nifKeys.push_back(key);
-    g_seen.nifData.push_back(payload[2]);
-    CM_KMFMes_Free(payload);
+void http_msg_settings_release(HttpConnSettings* settings) {
+    HttpConnSettings_Free(settings);
+    HTTP_Mem_Free(&settings);
 }
 
 HttpServerStandinSeen& http_server_standin_seen() { return g_seen; }

@@ -8,14 +8,12 @@
 #include <vector>
 
 #include "http_core.h"
+#include "http_nif.h"
 
 struct HttpCoreCtxSettings;
 
 // The connection settings of a context, as the network interface layer will
 // read them (nothing here yet).
-struct HttpConnSettings {
-    std::uint8_t bearerKind;
-};
 
 void http_msg_newcontext_req(void* sender, std::uint8_t* payload);
 void http_msg_destroycontext_req(void* sender, std::uint8_t* payload);
@@ -37,8 +35,6 @@ extern const HTTP_Core_Callbacks HTTP_Srv_CoreCallbacks;
 
 void http_msg_settings_release(HttpConnSettings* settings);
 
-// Takes over the socket and SSL servers' answers and indications.
-void HTTP_NIF_RecvMessage(std::uint16_t key, void* sender, std::uint8_t* payload);
 
 // What the stand-ins saw (tests): the keys handled, the load ids of the
 // HTTP_SEND_REQs, the bytes of the last HTTP_NEWCONTEXT_REQ, the network
@@ -48,8 +44,6 @@ struct HttpServerStandinSeen {
     std::vector<std::uint16_t> keys;
     std::vector<std::uint32_t> sendLoads;
     std::vector<std::uint8_t> newContext;
-    std::vector<std::uint16_t> nifKeys;
-    std::vector<std::uint8_t> nifData;
     std::vector<const void*> handledPayloads;
 };
 HttpServerStandinSeen& http_server_standin_seen();

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "HttpConnectionManager.h"
+#include "http_cm.h"
 #include "http_list.h"
 #include "http_mem.h"
 #include "http_str.h"
@@ -68,11 +68,15 @@ unsigned HTTP_Core_Trans_Live(HTTP_Trans** out, unsigned max) {
 }
 
 std::uint32_t HTTP_Core_Trans_SendReq(HTTP_Trans* t) {
-    if (t->connection) return HTTP_CM_Request(t, t->connection);
+    if (t->connection) {
+        // The request's bytes are the transactions' to build: an empty part stands for them here.
+        const std::uint8_t pl = 0;
+        return HTTP_CM_Request(static_cast<HTTP_CM_Conn*>(t->connection), t, nullptr, 0, 0, &pl);
+    }
     const bool secure = t->scheme == HTTP_SCHEME_HTTPS;
     t->state = secure ? HTTP_TS_NEWCONN : HTTP_TS_GETCONN;
-    const std::uint32_t s = secure ? HTTP_CM_NewConnection(t, t->ctxId, t->host, t->port, 1, nullptr)
-                                   : HTTP_CM_GetConnection(t, t->ctxId, t->host, t->port, t->secure);
+    const std::uint32_t s = secure ? HTTP_CM_NewConnection(t, HTTP_Core_AppCtx(t->ctxId), t->host, t->port, 1, nullptr)
+                                   : HTTP_CM_GetConnection(t, HTTP_Core_AppCtx(t->ctxId), t->host, t->port, t->secure);
     if (s == 1) t->waitCounter = 2;
     return s;
 }
@@ -90,7 +94,9 @@ std::uint32_t HTTP_Core_Trans_RecvReq(HTTP_Trans* t) {
     return 1;
 }
 
-std::uint32_t HTTP_Core_Trans_RecvResp(HTTP_Trans* t, SimWord, SimWord, int) {
+std::uint32_t HTTP_Core_Trans_RecvResp(HTTP_Trans* t, SimWord data, SimWord, int) {
+    auto* block = reinterpret_cast<std::uint8_t*>(data);
+    HTTP_Mem_Free(&block);  // the parser is the transactions' own
     if (const HTTP_Core_Callbacks* cb = Cb()) {
         if (cb->loadHeadRespCB) cb->loadHeadRespCB(t->ctxId, t, nullptr, 1);
     }

@@ -25,3 +25,71 @@ constexpr std::size_t SSL_SUBBLOCK_MODULUS_BYTES = 12;  // 16-bit: the server ke
 constexpr std::size_t SSL_SUBBLOCK_CIPHER_SUITE = 16;   // 16-bit, TLS numbering
 constexpr std::size_t SSL_SUBBLOCK_LEVEL = 18;          // byte: 0 fully secure, 1 to 7 degraded
 constexpr std::size_t SSL_SUBBLOCK_CONNECTION_SIZE = 19;
+
+// ---- Messages of the SSL server (resource 0x6C) ----
+// Byte 0 is the transaction id, byte 1 the message id; 16-bit fields are
+// big-endian; a data reference is pointer-sized in host order.
+enum SslMsgId : std::uint8_t {
+    SSL_INIT_REQ = 0x00,
+    SSL_INIT_RESP = 0x01,
+    SSL_HANDSHAKE_REQ = 0x02,
+    SSL_HANDSHAKE_RESP = 0x03,
+    SSL_TERMINATE_REQ = 0x04,
+    SSL_TERMINATE_RESP = 0x05,
+    SSL_TERMINATE_NTF = 0x06,
+    SSL_SEND_REQ = 0x07,
+    SSL_SEND_RESP = 0x08,
+    SSL_RECV_REQ = 0x09,
+    SSL_RECV_RESP = 0x10,
+};
+constexpr std::uint8_t SSL_RESOURCE = 0x6C;
+// The data is passed by reference: the block passes to the receiver.
+constexpr std::uint8_t SSL_FLAG_REFERENCE = 0x20;
+
+// SSL_INIT_REQ (8 bytes).
+struct SSL_InitReq {
+    std::uint8_t tid, id, socket, mode;
+    std::uint8_t param[2];
+    std::uint8_t reserved[2];
+};
+// SSL_INIT_RESP, SSL_TERMINATE_REQ (status: graceful), SSL_TERMINATE_RESP,
+// SSL_TERMINATE_NTF (4 bytes).
+struct SSL_SocketStatus {
+    std::uint8_t tid, id, socket, status;
+};
+// SSL_HANDSHAKE_REQ: this header, then the address bytes and the access
+// point identity.
+struct SSL_HandshakeReq {
+    std::uint8_t tid, id, socket, application, checkName, checkValidity, ipv6, addressLength, identityLength;
+    std::uint8_t port[2];
+};
+constexpr std::size_t SSL_HANDSHAKE_REQ_HEADER = 11;
+// SSL_HANDSHAKE_RESP: this header, then `count` sub-blocks {16-bit id,
+// 16-bit total length, data}.
+struct SSL_HandshakeResp {
+    std::uint8_t tid, id, socket, status, reserved[3], count;
+};
+// SSL_SEND_REQ.
+struct SSL_SendReq {
+    std::uint8_t tid, id, socket, flags, reserved[2];
+    std::uint8_t length[2];
+    std::uint8_t* data;
+};
+static_assert(offsetof(SSL_SendReq, data) == 8);
+// SSL_SEND_RESP.
+struct SSL_SendResp {
+    std::uint8_t tid, id, socket, status, reserved[4];
+    std::uint8_t sent[2];
+};
+// SSL_RECV_REQ (8 bytes).
+struct SSL_RecvReq {
+    std::uint8_t tid, id, socket, flags, limit[2];
+    std::uint8_t length[2];
+};
+// SSL_RECV_RESP.
+struct SSL_RecvResp {
+    std::uint8_t tid, id, socket, status, reserved[2];
+    std::uint8_t length[2];
+    std::uint8_t* data;
+};
+static_assert(offsetof(SSL_RecvResp, data) == 8);

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <vector>
 
-#include "HttpConnectionManager.h"
 #include "HttpLoaderModules.h"
 #include "HttpTransactions.h"
 #include "http_auth_cache.h"
 #include "http_cache_mgr.h"
+#include "http_cm.h"
 #include "http_cookie_mgr.h"
 #include "http_core_ctx.h"
 #include "http_list.h"
@@ -29,22 +29,10 @@ std::uint32_t Fail(int line, std::uint32_t status) {
 }
 #define CORE_FAIL(status) Fail(__LINE__, (status))
 
-std::uint32_t CM_GetConn(void* c, HTTP_Trans* t, void* conn) { return HTTP_Core_ConnMgrCB_getConn(c, t, conn); }
-std::uint32_t CM_NewConn(void* c, HTTP_Trans* t, void* conn, std::uint32_t s) {
-    return HTTP_Core_ConnMgrCB_newConn(c, t, conn, s);
-}
-std::uint32_t CM_Response(HTTP_Trans* t, std::uintptr_t a, std::uintptr_t b, int flag) {
-    return HTTP_Core_ConnMgrCB_response(t, a, b, flag);
-}
-
-const HTTP_CM_Callbacks kCmCallbacks = {CM_GetConn,
-                                        CM_NewConn,
-                                        HTTP_Core_ConnMgrCB_request,
-                                        CM_Response,
-                                        HTTP_Core_ConnMgrCB_status,
-                                        HTTP_Core_ConnMgrCB_connDone,
-                                        HTTP_Core_ConnMgrCB_secure,
-                                        HTTP_Core_ConnMgrCB_ctxClosed};
+const HTTP_CM_Callbacks kCmCallbacks = {HTTP_Core_ConnMgrCB_getConn,  HTTP_Core_ConnMgrCB_newConn,
+                                        HTTP_Core_ConnMgrCB_request,  HTTP_Core_ConnMgrCB_response,
+                                        HTTP_Core_ConnMgrCB_status,   HTTP_Core_ConnMgrCB_connDone,
+                                        HTTP_Core_ConnMgrCB_secure,   HTTP_Core_ConnMgrCB_ctxClosed};
 
 void InteractionResult(void*, std::uint8_t*) {}
 
@@ -83,7 +71,7 @@ bool UseProxy(HTTP_Trans* t, int which) {
     return true;
 }
 
-void* LinkSettings(const HTTP_Trans* t) {
+HttpConnSettings* LinkSettings(const HTTP_Trans* t) {
     const HttpCoreCtxSettings* s = SettingsOf(t);
     return s ? s->connSettings : nullptr;
 }
@@ -299,12 +287,12 @@ std::uint32_t HTTP_Core_Api_ReturnOwnership(std::uint32_t contextId, HTTP_Trans*
 
 // ---- Connection-manager callbacks ----
 
-std::uint32_t HTTP_Core_ConnMgrCB_getConn(void* connRef, HTTP_Trans* trans, void* connection) {
+std::uint32_t HTTP_Core_ConnMgrCB_getConn(HTTP_CM_Conn* connection, void* trans, void*) {
     HTTP_Trans* t = HTTP_Core_Trans_Find(trans);
     if (!t) return CORE_FAIL(HTTP_STATUS_BAD_ARGUMENT);
     t->waitCounter = 0;
     HTTP_Trace(0, "HTTP.Core.Ctx(%d).Trans(%d).ConnMgrCB.getConn(connRef=%d):state=%d\n", static_cast<int>(t->ctxId),
-               static_cast<int>(t->id), connRef ? 1 : 0, t->state);
+               static_cast<int>(t->id), connection ? 1 : 0, t->state);
     if (t->state != HTTP_TS_GETCONN) return End(t, CORE_FAIL(HTTP_STATUS_WRONG_STATE));
     if (connection) {
         t->connection = connection;
@@ -314,19 +302,19 @@ std::uint32_t HTTP_Core_ConnMgrCB_getConn(void* connRef, HTTP_Trans* trans, void
     }
     if (t->routeMode == 1 && HasSecondProxy(t)) {
         if (!UseProxy(t, 1)) return End(t, CORE_FAIL(HTTP_STATUS_NO_MEMORY));
-        return Waiting(t, HTTP_CM_GetConnection(t, t->ctxId, t->host, t->port, t->secure));
+        return Waiting(t, HTTP_CM_GetConnection(t, HTTP_Core_AppCtx(t->ctxId), t->host, t->port, t->secure));
     }
     if (t->routeMode == 2 && !UseProxy(t, 0)) return End(t, CORE_FAIL(HTTP_STATUS_NO_MEMORY));
     t->state = HTTP_TS_NEWCONN;
-    return Waiting(t, HTTP_CM_NewConnection(t, t->ctxId, t->host, t->port, 0, LinkSettings(t)));
+    return Waiting(t, HTTP_CM_NewConnection(t, HTTP_Core_AppCtx(t->ctxId), t->host, t->port, 0, LinkSettings(t)));
 }
 
-std::uint32_t HTTP_Core_ConnMgrCB_newConn(void* connRef, HTTP_Trans* trans, void* connection, std::uint32_t status) {
+std::uint32_t HTTP_Core_ConnMgrCB_newConn(HTTP_CM_Conn* connection, void* trans, void*, std::uint32_t status) {
     HTTP_Trans* t = HTTP_Core_Trans_Find(trans);
     if (!t) return CORE_FAIL(HTTP_STATUS_BAD_ARGUMENT);
     t->waitCounter = 0;
     HTTP_Trace(0, "HTTP.Core.Ctx(%d).Trans(%d).ConnMgrCB.newConn(connRef=%d,status=%d):state=%d\n",
-               static_cast<int>(t->ctxId), static_cast<int>(t->id), connRef ? 1 : 0, static_cast<int>(status),
+               static_cast<int>(t->ctxId), static_cast<int>(t->id), connection ? 1 : 0, static_cast<int>(status),
                t->state);
     if (t->state != HTTP_TS_NEWCONN) return End(t, CORE_FAIL(HTTP_STATUS_WRONG_STATE));
     if (connection && status == HTTP_STATUS_OK) {
@@ -342,13 +330,13 @@ std::uint32_t HTTP_Core_ConnMgrCB_newConn(void* connRef, HTTP_Trans* trans, void
     }
     if (t->routeMode == 1 && HasSecondProxy(t) && SecondProxyStatus(status)) {
         if (!UseProxy(t, 1)) return End(t, CORE_FAIL(HTTP_STATUS_NO_MEMORY));
-        return Waiting(t, HTTP_CM_NewConnection(t, t->ctxId, t->host, t->port, 0, LinkSettings(t)));
+        return Waiting(t, HTTP_CM_NewConnection(t, HTTP_Core_AppCtx(t->ctxId), t->host, t->port, 0, LinkSettings(t)));
     }
     HTTP_Core_Trans_DropConnection(t);
     return End(t, CORE_FAIL(status == HTTP_STATUS_OK ? HTTP_STATUS_WRONG_STATE : status));
 }
 
-std::uint32_t HTTP_Core_ConnMgrCB_request(HTTP_Trans* trans, std::uint32_t status) {
+std::uint32_t HTTP_Core_ConnMgrCB_request(void* trans, std::uint32_t status) {
     HTTP_Trans* t = HTTP_Core_Trans_Find(trans);
     if (!t) return CORE_FAIL(HTTP_STATUS_BAD_ARGUMENT);
     t->waitCounter = 0;
@@ -373,29 +361,45 @@ std::uint32_t HTTP_Core_ConnMgrCB_request(HTTP_Trans* trans, std::uint32_t statu
     return s == HTTP_STATUS_OK ? s : End(t, CORE_FAIL(s));
 }
 
-std::uint32_t HTTP_Core_ConnMgrCB_response(HTTP_Trans* trans, SimWord a, SimWord b, int flag) {
+std::uint32_t HTTP_Core_ConnMgrCB_response(void* trans, std::uint8_t* data, std::uint32_t length,
+                                          std::uint32_t status) {
     HTTP_Trans* t = HTTP_Core_Trans_Find(trans);
-    if (!t) return CORE_FAIL(HTTP_STATUS_BAD_ARGUMENT);
+    if (!t) {
+        HTTP_Mem_Free(&data);
+        return CORE_FAIL(HTTP_STATUS_BAD_ARGUMENT);
+    }
+    const auto a = reinterpret_cast<SimWord>(data);
+    const SimWord b = length;
+    const int flag = static_cast<int>(status);
     t->waitCounter = 0;
     HTTP_Trace(0, "HTTP.Core.Ctx(%d).Trans(%d).ConnMgrCB.response(connRef=%d):state=%d\n",
                static_cast<int>(t->ctxId), static_cast<int>(t->id), t->connection ? 1 : 0, t->state);
     if (flag != 1) HTTP_Core_Trans_DropConnection(t);
-    if (t->state != HTTP_TS_RECEIVING) return End(t, CORE_FAIL(HTTP_STATUS_WRONG_STATE));
+    if (t->state != HTTP_TS_RECEIVING) {
+        HTTP_Mem_Free(&data);
+        return End(t, CORE_FAIL(HTTP_STATUS_WRONG_STATE));
+    }
     t->state = HTTP_TS_WAIT_CLIENT;
     const std::uint32_t s = HTTP_Core_Trans_RecvResp(t, a, b, flag);
     return s == HTTP_STATUS_OK ? s : End(t, CORE_FAIL(s));
 }
 
-std::uint32_t HTTP_Core_ConnMgrCB_secure(void* connection, HTTP_Trans* trans, void* session, std::uint32_t status) {
-    (void)connection;
+std::uint32_t HTTP_Core_ConnMgrCB_secure(HTTP_CM_Conn*, void* trans, HTTP_NIF_SecInfo* session, std::uint32_t status) {
     HTTP_Trans* t = HTTP_Core_Trans_Find(trans);
-    if (!t) return CORE_FAIL(HTTP_STATUS_BAD_ARGUMENT);
+    if (!t) {
+        HTTP_NIF_SecInfo_Free(session);
+        return CORE_FAIL(HTTP_STATUS_BAD_ARGUMENT);
+    }
     t->waitCounter = 0;
     if (status != HTTP_STATUS_OK) {
+        HTTP_NIF_SecInfo_Free(session);
         HTTP_Core_Trans_DropConnection(t);
         return End(t, CORE_FAIL(status));
     }
-    if (t->state != HTTP_TS_SECURE) return End(t, CORE_FAIL(HTTP_STATUS_WRONG_STATE));
+    if (t->state != HTTP_TS_SECURE) {
+        HTTP_NIF_SecInfo_Free(session);
+        return End(t, CORE_FAIL(HTTP_STATUS_WRONG_STATE));
+    }
     t->secureSession = session;
     t->secure = 1;
     t->state = HTTP_TS_SENDING;
@@ -403,17 +407,17 @@ std::uint32_t HTTP_Core_ConnMgrCB_secure(void* connection, HTTP_Trans* trans, vo
     return s == HTTP_STATUS_OK ? s : End(t, CORE_FAIL(s));
 }
 
-std::uint32_t HTTP_Core_ConnMgrCB_status(std::uint32_t contextId, std::uint32_t state) {
-    if (g_have_callbacks && g_callbacks.connStateCB) g_callbacks.connStateCB(contextId, state);
+std::uint32_t HTTP_Core_ConnMgrCB_status(void* appCtx, std::uint32_t state) {
+    if (g_have_callbacks && g_callbacks.connStateCB) g_callbacks.connStateCB(HTTP_Core_AppCtxId(appCtx), state);
     return HTTP_STATUS_OK;
 }
 
-std::uint32_t HTTP_Core_ConnMgrCB_ctxClosed(std::uint32_t contextId) {
-    if (g_have_callbacks && g_callbacks.ctxClosedCB) g_callbacks.ctxClosedCB(contextId);
+std::uint32_t HTTP_Core_ConnMgrCB_ctxClosed(void* appCtx, std::uint32_t) {
+    if (g_have_callbacks && g_callbacks.ctxClosedCB) g_callbacks.ctxClosedCB(HTTP_Core_AppCtxId(appCtx));
     return HTTP_STATUS_OK;
 }
 
-std::uint32_t HTTP_Core_ConnMgrCB_connDone(void*, std::uint32_t status) {
+std::uint32_t HTTP_Core_ConnMgrCB_connDone(HTTP_CM_Conn*, std::uint32_t status) {
     if (status == HTTP_STATUS_OK && !HTTP_CM_IsPendingConnection()) {
         HTTP_CM_NewConnection(nullptr, 0, nullptr, 0, 0, nullptr);
     }

@@ -12,6 +12,8 @@ struct HTTP_Trans;
 struct HttpCoreCtxSettings;
 struct HTTP_List;
 struct HTTP_Buffer;
+struct HTTP_CM_Conn;
+struct HTTP_NIF_SecInfo;
 
 // Loader statuses.
 constexpr std::uint32_t HTTP_STATUS_WRONG_STATE = 0;
@@ -94,12 +96,18 @@ std::uint32_t HTTP_Core_Api_ReturnOwnership(std::uint32_t contextId, HTTP_Trans*
 std::uint32_t HTTP_Core_StartTrans(std::uint32_t contextId, HTTP_Trans** transOut, HTTP_LoadRequest* request,
                                    int kind, HTTP_LoadOptions* options);
 
-// The connection manager's callbacks.
-std::uint32_t HTTP_Core_ConnMgrCB_getConn(void* connRef, HTTP_Trans* trans, void* connection);
-std::uint32_t HTTP_Core_ConnMgrCB_newConn(void* connRef, HTTP_Trans* trans, void* connection, std::uint32_t status);
-std::uint32_t HTTP_Core_ConnMgrCB_request(HTTP_Trans* trans, std::uint32_t status);
-std::uint32_t HTTP_Core_ConnMgrCB_response(HTTP_Trans* trans, SimWord a, SimWord b, int flag);
-std::uint32_t HTTP_Core_ConnMgrCB_status(std::uint32_t contextId, std::uint32_t state);
-std::uint32_t HTTP_Core_ConnMgrCB_connDone(void* connection, std::uint32_t status);
-std::uint32_t HTTP_Core_ConnMgrCB_secure(void* connection, HTTP_Trans* trans, void* session, std::uint32_t status);
-std::uint32_t HTTP_Core_ConnMgrCB_ctxClosed(std::uint32_t contextId);
+// The connection manager's callbacks, in the order of its callback set. The
+// application context the manager is given is the HTTP context's id, as a
+// pointer-sized word.
+std::uint32_t HTTP_Core_ConnMgrCB_getConn(HTTP_CM_Conn* conn, void* ctx, void* appCtx);
+std::uint32_t HTTP_Core_ConnMgrCB_newConn(HTTP_CM_Conn* conn, void* ctx, void* appCtx, std::uint32_t status);
+std::uint32_t HTTP_Core_ConnMgrCB_request(void* trId, std::uint32_t status);
+std::uint32_t HTTP_Core_ConnMgrCB_response(void* trId, std::uint8_t* data, std::uint32_t length, std::uint32_t status);
+std::uint32_t HTTP_Core_ConnMgrCB_status(void* appCtx, std::uint32_t status);
+std::uint32_t HTTP_Core_ConnMgrCB_connDone(HTTP_CM_Conn* conn, std::uint32_t status);
+std::uint32_t HTTP_Core_ConnMgrCB_secure(HTTP_CM_Conn* conn, void* ctx, HTTP_NIF_SecInfo* info, std::uint32_t status);
+std::uint32_t HTTP_Core_ConnMgrCB_ctxClosed(void* appCtx, std::uint32_t status);
+inline void* HTTP_Core_AppCtx(std::uint32_t contextId) { return reinterpret_cast<void*>(std::uintptr_t{contextId}); }
+inline std::uint32_t HTTP_Core_AppCtxId(const void* appCtx) {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(appCtx));
+}

@@ -2,7 +2,8 @@
 
 #include <vector>
 
-#include "HttpConnectionManager.h"
+#include "http_cm.h"
+#include "http_core.h"
 #include "HttpTransactions.h"
 #include "host/fatal.h"
 #include "http_mem.h"
@@ -35,7 +36,7 @@ void DestroyOne(HttpCoreCtx* c) {
         c->redirects = r->next;
         FreeRedirect(r);
     }
-    HTTP_CM_CloseConnsByAppCtx(c->id);
+    HTTP_CM_CloseConnsByAppCtx(HTTP_Core_AppCtx(c->id));
     if (c->settings) {
         HTTP_Str_Free(&c->settings->proxyHost1);
         HTTP_Str_Free(&c->settings->proxyHost2);

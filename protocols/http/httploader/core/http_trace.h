@@ -49,7 +49,8 @@ std::uint32_t HTTP_Debug_LogError(const char* category, std::uint32_t status, co
 // as text and a line end (nothing of the buffer when its copy fails).
 std::uint32_t HTTP_Debug_LogBuffer(const char* category, const HTTP_Buffer* buffer, const char* label);
 
-// The guard at the start of the cache and cookie storage operations: 1 when
+// The guard at the start of the cache and cookie storage operations and of
+// the network interface's host lookups: 1 when
 // the operation must fail now (after writing "*** Random debug error" under
 // the category). The rate of every category is 0, so the guard never fires
 // unless a test sets a rate N >= 1: then it fires when the process's

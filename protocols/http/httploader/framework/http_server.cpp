@@ -10,6 +10,7 @@
 #include "cm_timer.h"
 #include "host/fatal.h"
 #include "http_core.h"
+#include "http_nif.h"
 #include "os_mem.h"
 
 namespace {
@@ -20,6 +21,7 @@ constexpr std::uint16_t kNetworkStatusInd = 0x2B2A;
 
 HTTPServer g_server;
 HTTPServer* g_instance = nullptr;
+void (*g_test_hook)(std::uint8_t* payload) = nullptr;
 
 const std::uint16_t kIndications[] = {0xFFFF, kNetworkStatusInd, 0};
 const std::uint16_t* const kSubscriptions[] = {kIndications, nullptr};
@@ -141,6 +143,8 @@ OocWord MessageIn(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
             HTTP_NIF_RecvMessage(key, sender, payload);
             return 0;
         }
+    } else if (resource == ZN_HTTP && static_cast<std::uint8_t>(key) == HTTP_TEST_CALL) {
+        if (g_test_hook && Acceptable(sender, key, payload)) g_test_hook(payload);
     } else if (resource == ZN_HTTP) {
         Handler h = RequestHandler(static_cast<std::uint8_t>(key));
         if (h && Acceptable(sender, key, payload)) h(sender, payload);
@@ -160,6 +164,8 @@ const OocClass HTTPServer_Class = {&HTTPServer_Class, &ConnLayer_Class, kEvents,
 void http_create(std::uint16_t objectNumber) { ooc_new(&HTTPServer_Class, &g_server, objectNumber, ZN_HTTP); }
 
 HTTPServer* http_server_get() { return g_instance; }
+
+void http_server_set_test_hook(void (*hook)(std::uint8_t* payload)) { g_test_hook = hook; }
 
 void http_server_set_interaction_handler(HTTP_InteractionHandler handler) {
     if (g_instance) g_instance->interaction = handler;

@@ -54,6 +54,10 @@ void http_create(std::uint16_t objectNumber);
 // The server instance (the server-message layer sends its answers from it).
 HTTPServer* http_server_get();
 void http_server_set_interaction_handler(HTTP_InteractionHandler handler);
+// Tests: messages {tid, HTTP_TEST_CALL, ...} from objects of this device go
+// to `hook` on the server's task (with no hook they are dropped).
+constexpr std::uint8_t HTTP_TEST_CALL = 0xFE;
+void http_server_set_test_hook(void (*hook)(std::uint8_t* payload));
 
 HTTP_SrvContext* http_srv_ctx_new();
 void http_srv_ctx_delete(HTTP_SrvContext* ctx);

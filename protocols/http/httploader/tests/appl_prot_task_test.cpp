@@ -64,14 +64,17 @@ void HttpServerDispatch() {
     EXPECT_EQ(CM_Timer_OsTimerOf(http->timer), 134);
     EXPECT_GT(CM_Timer_Remaining(http->timer), 0u);
 
-    // Socket and SSL answers reach the network interface with their payload.
+    // Socket and SSL answers reach the network interface, which takes them
+    // over: answers for no socket of its own are freed.
     HttpServerStandinSeen& seen = http_server_standin_seen();
+    send_as(&c1, ZN_HTTP, 0x2B, msg(0x04, {0x5A}));  // (the first look-up makes the server's proxy)
+    ASSERT_TRUE(apt::settle());
+    const std::uint32_t before = apt::live_blocks();
     send_as(&c1, ZN_HTTP, 0x2B, msg(0x04, {0x5A}));
     send_as(&c1, ZN_HTTP, 0x6C, msg(0x01, {0x5C}));
     send_as(&c1, ZN_HTTP, 0x2B, msg(0x05, {0x5D}));  // not an answer the server takes
     ASSERT_TRUE(apt::settle());
-    EXPECT_EQ(seen.nifKeys, (std::vector<std::uint16_t>{0x2B04, 0x6C01}));
-    EXPECT_EQ(seen.nifData, (std::vector<std::uint8_t>{0x5A, 0x5C}));
+    EXPECT_EQ(apt::live_blocks(), before);
 
     // An HTTP_SEND_REQ goes to its handler and is freed afterwards, with
     // everything it carried (the load fails: it names no context).

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "HttpConnectionManager.h"
+#include "fake_http_cm.h"
 #include "HttpTransactions.h"
 #include "http_core.h"
 #include "http_core_ctx.h"
@@ -37,8 +37,8 @@ protected:
         os_heap_b_init();
         g_ended.clear();
         g_cancel_all.clear();
-        http_cm_standin_calls().clear();
-        http_cm_standin_answer(1);
+        http_cm_fake_calls().clear();
+        http_cm_fake_answer(1);
         ASSERT_EQ(HTTP_Core_Init(&kCallbacks), 1u);
     }
     void TearDown() override { HTTP_Core_Done(); }
@@ -78,20 +78,20 @@ TEST_F(Core, NextHopPathAndScheme) {
         {"mailto:someone", 7, nullptr, 0, nullptr},
     };
     for (const auto& c : cases) {
-        http_cm_standin_calls().clear();
+        http_cm_fake_calls().clear();
         HTTP_Trans* t = nullptr;
         EXPECT_EQ(Load(ctx, c.url, &t), c.status) << c.url;
         if (c.status != 1) {
             // Ended before any connection was asked for, reported to the client.
-            for (const auto& call : http_cm_standin_calls()) EXPECT_EQ(call.kind, 'c') << c.url;
+            for (const auto& call : http_cm_fake_calls()) EXPECT_EQ(call.kind, 'c') << c.url;
             ASSERT_FALSE(g_ended.empty());
             EXPECT_EQ(g_ended.back().status, c.status);
             continue;
         }
-        ASSERT_EQ(http_cm_standin_calls().size(), 1u);
-        EXPECT_EQ(http_cm_standin_calls()[0].kind, 'g');
-        EXPECT_EQ(http_cm_standin_calls()[0].host, c.host);
-        EXPECT_EQ(http_cm_standin_calls()[0].port, c.port);
+        ASSERT_EQ(http_cm_fake_calls().size(), 1u);
+        EXPECT_EQ(http_cm_fake_calls()[0].kind, 'g');
+        EXPECT_EQ(http_cm_fake_calls()[0].host, c.host);
+        EXPECT_EQ(http_cm_fake_calls()[0].port, c.port);
         EXPECT_STREQ(t->request.url, c.sent);
         EXPECT_EQ(t->options->third, 0u);
         HTTP_Core_Api_Cancel(t);
@@ -101,23 +101,23 @@ TEST_F(Core, NextHopPathAndScheme) {
 TEST_F(Core, SecondProxyOnlyForConnectionFailures) {
     const std::uint32_t ctx = Context("proxy1", "proxy2");
     for (std::uint32_t failure : {51u, 44u}) {
-        http_cm_standin_calls().clear();
+        http_cm_fake_calls().clear();
         g_ended.clear();
         HTTP_Trans* t = nullptr;
         ASSERT_EQ(Load(ctx, "http://a.example/", &t), 1u);
-        EXPECT_EQ(http_cm_standin_calls()[0].host, "proxy1");
-        EXPECT_EQ(http_cm_standin_calls()[0].port, 8080);
+        EXPECT_EQ(http_cm_fake_calls()[0].host, "proxy1");
+        EXPECT_EQ(http_cm_fake_calls()[0].port, 8080);
         // No connection to reuse: a new one is asked for.
         EXPECT_EQ(HTTP_Core_ConnMgrCB_getConn(nullptr, t, nullptr), 1u);
         ASSERT_EQ(HTTP_Core_ConnMgrCB_getConn(nullptr, t, nullptr), 1u);
-        http_cm_standin_calls().clear();
+        http_cm_fake_calls().clear();
         const std::uint32_t r = HTTP_Core_ConnMgrCB_newConn(nullptr, t, nullptr, failure);
         if (failure == 51) {
             EXPECT_EQ(r, 1u);
-            ASSERT_EQ(http_cm_standin_calls().size(), 1u);
-            EXPECT_EQ(http_cm_standin_calls()[0].kind, 'n');
-            EXPECT_EQ(http_cm_standin_calls()[0].host, "proxy2");
-            EXPECT_EQ(http_cm_standin_calls()[0].port, 9201);
+            ASSERT_EQ(http_cm_fake_calls().size(), 1u);
+            EXPECT_EQ(http_cm_fake_calls()[0].kind, 'n');
+            EXPECT_EQ(http_cm_fake_calls()[0].host, "proxy2");
+            EXPECT_EQ(http_cm_fake_calls()[0].port, 9201);
             HTTP_Core_Api_Cancel(t);
         } else {
             EXPECT_EQ(r, 44u);

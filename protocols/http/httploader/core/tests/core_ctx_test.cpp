@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "HttpConnectionManager.h"
+#include "fake_http_cm.h"
 #include "HttpTransactions.h"
 #include "http_core_ctx.h"
 #include "http_test_support.h"
@@ -29,7 +29,7 @@ protected:
         const unsigned n = HTTP_Core_Trans_Live(live, 256);
         for (unsigned i = 0; i < n; ++i) HTTP_Core_Trans_Dispose(live[i], 8);
         HTTP_Core_Ctx_Destroy(nullptr);
-        http_cm_standin_closed_contexts().clear();
+        http_cm_fake_closed_contexts().clear();
     }
 };
 
@@ -60,7 +60,7 @@ TEST_F(CoreCtx, CreationFillsTheDefaultsAndCountsIdsFromOne) {
     EXPECT_EQ(c->id, idb + 1);  // ids are not reused
     HTTP_Core_Ctx_Destroy(nullptr);
     EXPECT_EQ(HTTP_Core_Ctx_Find(idb), nullptr);
-    EXPECT_EQ(http_cm_standin_closed_contexts(), (std::vector<std::uint32_t>{ida, idb, idb + 1}));
+    EXPECT_EQ(http_cm_fake_closed_contexts(), (std::vector<std::uint32_t>{ida, idb, idb + 1}));
     const auto id = [](std::uint32_t n) { return std::to_string(n); };
     EXPECT_EQ(capture.Take(),
               (std::vector<std::string>{"HTTP.Core.Ctx(" + id(ida) + ").Create()", "HTTP.Core.Ctx(" + id(idb) + ").Create()",
