@@ -10,11 +10,8 @@
 #include <cstring>
 #include <vector>
 
-#include "BoardCallLog.h"
-#include "MonitorServices.h"
 #include "MtcCtrlTask.h"
-#include "MtcStartFlags.h"
-#include "SelfTestServer.h"
+#include "boot_test_support.h"
 #include "cm_group.h"
 #include "em_adc.h"
 #include "em_battery.h"
@@ -22,14 +19,11 @@
 #include "em_srv.h"
 #include "em_start.h"
 #include "fw_test_support.h"
-#include "hw_board.h"
-#include "hw_flash.h"
 #include "kavo_kxp.h"
 #include "kmf_msg.h"
 #include "os_startup.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
-#include "product_config.h"
 #include "zn.h"
 
 namespace {
@@ -91,12 +85,7 @@ void basic_group_use() {
 }
 
 void standins_reset() {
-    board_call_log_clear();
-    hw_board_reset_for_test();
-    hw_flash_reset_for_test();
-    mtc_start_standin_reset();
-    mon_ppc_items_clear_for_test();
-    st_standin_reset();
+    boot_test::standins_reset();
     kavo_kxp_defaults_for_test();
     kavo_kxp_register_set(KXP_REG_STATUS, 0);
 }
@@ -266,10 +255,6 @@ TEST(EmServerTask, WarmOnlyInMode13AfterACompletedStart) {
 
 // ---- A booted phone ----
 
-constexpr os_task_id kStartOrder[] = {12, 3, 11, 2, 5, 4, 7, 6, 8, 9, 10, 14, 23, 17, 16, 18, 13, 19, 20, 25, 21, 22, 43};
-constexpr os_task_id kPmmCleanUpTask = 24;
-constexpr os_task_id kBcsTask = 38;
-
 [[noreturn]] void idle_recorder() {
     for (;;) os_msg_receive();
 }
@@ -310,11 +295,7 @@ TEST(EmServerBoot, TheBootStartsTheServerWhichAnswersTheBatteryQueries) {
     basic_group_use();
     mtc_standin_configure({kBootGroups, 1, groups_done, nullptr});
     kt::Tables t;
-    t.task(OS_IDLE_TASK, "OS_IDLE_TASK", os_idle_task, 255, 0, 0);
-    for (os_task_id id : kStartOrder) t.task(id, "START_TASK", idle_recorder, 100);
-    for (os_task_id id : product_task_order) t.task(id, "PRODUCT_TASK", idle_recorder, 100);
-    t.task(kBcsTask, "BCS_TASK", idle_recorder, 100);
-    t.task(kPmmCleanUpTask, "PMM_CLEAN_UP_TASK", idle_recorder, 100);
+    boot_test::idle_start_rows(t, idle_recorder);
     energy_rows(t);
     t.task(kClient, "EM_CLIENT", booted_client, 100);
     t.task(kMtc, "MTC_CTRL_TASK", MTC_CTRL_TASK_entry, 90);
