@@ -1,51 +1,103 @@
 #include "HttpConnectionManager.h"
 
+#include "http_mem.h"
+#include "kmf_msg.h"
+
 namespace {
 std::vector<HttpCmCall> g_calls;
 std::uint32_t g_answer = 1;
 unsigned g_queued = 0;
-const HTTP_CM_Callbacks* g_callbacks = nullptr;
+void* g_next = nullptr;
+const HTTP_CM_CbSet* g_callbacks = nullptr;
+
+void FreeBlock(std::uint8_t** p) { HTTP_Mem_Free(p); }
 }  // namespace
 
-std::uint32_t HTTP_CM_Init(int, const HTTP_CM_Callbacks* callbacks) {
-    g_callbacks = callbacks;
+HttpConnSettings* HttpConnSettings_Init() {
+    auto* s = static_cast<HttpConnSettings*>(HTTP_Mem_Alloc(sizeof(HttpConnSettings)));
+    if (s) *s = HttpConnSettings{};
+    if (s) s->bearerKind = 2;
+    return s;
+}
+
+void HttpConnSettings_Free(HttpConnSettings** settings) {
+    if (!settings || !*settings) return;
+    FreeBlock(&(*settings)->authentication);
+    FreeBlock(&(*settings)->packetData);
+    FreeBlock(&(*settings)->compression);
+    FreeBlock(&(*settings)->dataCall);
+    HTTP_Mem_Free(settings);
+}
+
+std::uint32_t HTTP_CM_Init(std::uint32_t, const HTTP_CM_CbSet* cbSet) {
+    if (!g_callbacks) g_callbacks = cbSet;
     return 1;
 }
 void HTTP_CM_Destroy() { g_callbacks = nullptr; }
 
-std::uint32_t HTTP_CM_GetConnection(HTTP_Trans* trans, std::uint32_t, const char* host, std::uint16_t port,
-                                    std::uint8_t secure) {
-    g_calls.push_back({'g', trans, host ? host : "", port, secure});
+std::uint32_t HTTP_CM_GetConnection(void* ctx, void*, const char* host, std::uint16_t port, std::uint8_t secure) {
+    g_calls.push_back({'g', ctx, host ? host : "", port, secure, nullptr});
     return g_answer;
 }
 
-std::uint32_t HTTP_CM_NewConnection(HTTP_Trans* trans, std::uint32_t, const char* host, std::uint16_t port,
-                                    std::uint8_t secure, void*) {
-    g_calls.push_back({'n', trans, host ? host : "", port, secure});
-    if (!trans && g_queued) --g_queued;
+std::uint32_t HTTP_CM_NewConnection(void* ctx, void*, const char* host, std::uint16_t port, std::uint8_t secure,
+                                    HttpConnSettings*) {
+    g_calls.push_back({'n', ctx, host ? host : "", port, secure, nullptr});
+    if (!ctx && g_queued) --g_queued;
     return g_answer;
 }
 
-std::uint32_t HTTP_CM_Request(HTTP_Trans* trans, void*) {
-    g_calls.push_back({'r', trans, "", 0, 0});
+std::uint32_t HTTP_CM_Secure(HTTP_CM_Conn* conn, const char* host, std::uint16_t port, void* cCtx) {
+    g_calls.push_back({'s', cCtx, host ? host : "", port, 0, conn});
+    return g_answer;
+}
+
+std::uint32_t HTTP_CM_SetAttributes(HTTP_CM_Conn* conn, std::uint32_t attr) {
+    g_calls.push_back({'a', nullptr, "", 0, attr, conn});
+    return 1;
+}
+
+std::uint32_t HTTP_CM_CloseConnection(HTTP_CM_Conn* conn, std::uint8_t graceful) {
+    g_calls.push_back({'x', nullptr, "", 0, graceful, conn});
+    return 1;
+}
+
+std::uint32_t HTTP_CM_CloseConnsByAppCtx(void* appCtx) {
+    g_calls.push_back({'X', appCtx, "", 0, 0, nullptr});
+    if (g_callbacks && g_callbacks->closeConnsDone) g_callbacks->closeConnsDone(appCtx, 1);
+    return 1;
+}
+
+std::uint32_t HTTP_CM_Request(HTTP_CM_Conn* conn, void* trId, std::uint8_t* data, std::uint32_t length,
+                              std::uint8_t cont, std::uint8_t*) {
+    g_calls.push_back({'r', trId, std::string(reinterpret_cast<char*>(data), length), 0, cont, conn});
+    HTTP_Mem_Free(&data);
+    return g_answer;
+}
+
+std::uint32_t HTTP_CM_Receive(void* trId, std::uint32_t length) {
+    g_calls.push_back({'v', trId, "", 0, length, nullptr});
+    return g_answer;
+}
+
+std::uint32_t HTTP_CM_TransactionDone(void* trId, void** nextTrId) {
+    g_calls.push_back({'d', trId, "", 0, 0, nullptr});
+    if (nextTrId) *nextTrId = g_next;
+    return 1;
+}
+
+std::uint32_t HTTP_CM_TransCancel(void* trId) {
+    g_calls.push_back({'c', trId, "", 0, 0, nullptr});
     return 1;
 }
 
 bool HTTP_CM_IsPendingConnection() { return g_queued == 0; }
+void HTTP_CM_FreePendingConnList() { g_queued = 0; }
 
-void HTTP_CM_TransCancel(HTTP_Trans* trans) { g_calls.push_back({'c', trans, "", 0, 0}); }
-
-std::uint32_t HTTP_CM_CloseConnsByAppCtx(std::uint32_t appCtx) {
-    http_cm_standin_closed_contexts().push_back(appCtx);
-    return 1;
-}
+void HTTP_NIF_RecvMessage(std::uint16_t, void*, std::uint8_t* payload) { CM_KMFMes_Free(payload); }
 
 std::vector<HttpCmCall>& http_cm_standin_calls() { return g_calls; }
 void http_cm_standin_answer(std::uint32_t status) { g_answer = status; }
 void http_cm_standin_queued(unsigned count) { g_queued = count; }
-const HTTP_CM_Callbacks* http_cm_standin_callbacks() { return g_callbacks; }
-
-std::vector<std::uint32_t>& http_cm_standin_closed_contexts() {
-    static std::vector<std::uint32_t> closed;
-    return closed;
-}
+void http_cm_standin_next(void* trId) { g_next = trId; }
+const HTTP_CM_CbSet* http_cm_standin_callbacks() { return g_callbacks; }

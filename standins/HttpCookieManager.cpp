@@ -1,14 +1,17 @@
 #include "HttpLoaderModules.h"
 
 namespace {
-std::uint8_t g_off = 0;
+int g_manager;
 }  // namespace
 
-void HTTP_CookieFilter_SetOff(std::uint8_t off) { g_off = off; }
-std::uint8_t HTTP_CookieFilter_Off() { return g_off; }
 std::uint32_t HTTP_CookieMgr_Init() {
     ++http_module_counts().cookieInit;
     return 1;
 }
 void HTTP_CookieMgr_Done() { ++http_module_counts().cookieDone; }
-std::uint32_t HTTP_CookieMgr_Clear() { return 1; }
+HTTP_CookieMgr* HTTP_CookieMgr_Get() { return reinterpret_cast<HTTP_CookieMgr*>(&g_manager); }
+std::uint32_t HTTP_CookieMgr_Lock(HTTP_CookieMgr*) { return 1; }
+std::uint32_t HTTP_CookieMgr_Unlock(HTTP_CookieMgr*) { return 1; }
+std::uint32_t HTTP_CookieMgr_AddRequestCookies(HTTP_CookieMgr*, const char*, HTTP_List*) { return 1; }
+std::uint32_t HTTP_CookieMgr_TakeResponseCookies(HTTP_CookieMgr*, const char*, HTTP_List*) { return 1; }
+std::uint32_t HTTP_CookieMgr_Clear(HTTP_CookieMgr*) { return 1; }

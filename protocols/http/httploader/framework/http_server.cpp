@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "HttpServerMessages.h"
+#include "HttpConnectionManager.h"
+#include "http_msg.h"
 #include "SimTrace.h"
 #include "cm_commgr.h"
 #include "cm_timer.h"
@@ -20,6 +21,7 @@ constexpr std::uint16_t kNetworkStatusInd = 0x2B2A;
 
 HTTPServer g_server;
 HTTPServer* g_instance = nullptr;
+HTTP_MessageHook g_hook = nullptr;
 
 const std::uint16_t kIndications[] = {0xFFFF, kNetworkStatusInd, 0};
 const std::uint16_t* const kSubscriptions[] = {kIndications, nullptr};
@@ -95,7 +97,6 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     HOST_ASSERT(ret != 0 && "ret != 0");
     CM_ComMgr_SetSubscriptions(o, kSubscriptions);
     self->contexts = HTTP_List_New();
-    self->interaction = nullptr;
     self->timer = CM_Timer_Create(CM_TIMER_ONESHOT, kSupervisionUser, o);
     g_instance = self;
     return ooc_ptr(o);
@@ -138,12 +139,16 @@ OocWord MessageIn(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     const std::uint8_t resource = static_cast<std::uint8_t>(key >> 8);
     if (IsNifKey(key)) {
         if (resource != kSslResource || Acceptable(sender, key, payload)) {
+            if (g_hook && g_hook(sender, key, payload)) {
+                CM_KMFMes_Free(payload);
+                return 0;
+            }
             HTTP_NIF_RecvMessage(key, sender, payload);
             return 0;
         }
     } else if (resource == ZN_HTTP) {
         Handler h = RequestHandler(static_cast<std::uint8_t>(key));
-        if (h && Acceptable(sender, key, payload)) h(sender, payload);
+        if (h && Acceptable(sender, key, payload) && !(g_hook && g_hook(sender, key, payload))) h(sender, payload);
     }
     CM_KMFMes_Free(payload);
     return 0;
@@ -161,9 +166,7 @@ void http_create(std::uint16_t objectNumber) { ooc_new(&HTTPServer_Class, &g_ser
 
 HTTPServer* http_server_get() { return g_instance; }
 
-void http_server_set_interaction_handler(HTTP_InteractionHandler handler) {
-    if (g_instance) g_instance->interaction = handler;
-}
+void http_server_set_message_hook(HTTP_MessageHook hook) { g_hook = hook; }
 
 // ---- Bookkeeping ----
 
@@ -233,7 +236,7 @@ HTTP_SrvTrans* http_srv_trans_find_by_id(HTTP_List* list, std::uint32_t clientLo
     return FindTrans(list, node, [&](const HTTP_SrvTrans* t) { return t->clientLoadId == clientLoadId; });
 }
 
-HTTP_SrvTrans* http_srv_trans_find(HTTP_List* list, const HTTP_Trans* coreTrans, HTTP_ListNode** node) {
+HTTP_SrvTrans* http_srv_trans_find(HTTP_List* list, const HttpCoreTrans* coreTrans, HTTP_ListNode** node) {
     return FindTrans(list, node, [&](const HTTP_SrvTrans* t) { return t->coreTrans == coreTrans; });
 }
 

@@ -12,15 +12,13 @@
 #include "http_messages.h"
 
 struct HTTP_Buffer;
-struct HTTP_Trans;
+struct HttpCoreTrans;
 struct HttpConnSettings;
 
-using HTTP_InteractionHandler = void (*)(void* sender, std::uint8_t* payload);
 
 struct HTTPServer {
     ConnLayer cl;
     HTTP_List* contexts;  // of HTTP_SrvContext
-    HTTP_InteractionHandler interaction;
     std::uint32_t timer;  // supervision timer
 };
 
@@ -38,7 +36,7 @@ struct HTTP_SrvContext {
 
 struct HTTP_SrvTrans {
     HTTP_Buffer* body;
-    HTTP_Trans* coreTrans;
+    HttpCoreTrans* coreTrans;
     std::uint32_t clientLoadId;
     std::uint8_t clientTid;
     std::uint8_t streaming;
@@ -53,7 +51,10 @@ extern const OocClass HTTPServer_Class;
 void http_create(std::uint16_t objectNumber);
 // The server instance (the server-message layer sends its answers from it).
 HTTPServer* http_server_get();
-void http_server_set_interaction_handler(HTTP_InteractionHandler handler);
+// Test seam: sees every message the server takes, before its handler; a
+// hook that returns true has dealt with it (the server frees it).
+using HTTP_MessageHook = bool (*)(void* sender, std::uint16_t key, std::uint8_t* payload);
+void http_server_set_message_hook(HTTP_MessageHook hook);
 
 HTTP_SrvContext* http_srv_ctx_new();
 void http_srv_ctx_delete(HTTP_SrvContext* ctx);
@@ -61,7 +62,7 @@ HTTP_SrvContext* http_srv_ctx_find(std::uint32_t coreContextId, HTTP_ListNode** 
 HTTP_SrvTrans* http_srv_trans_new();
 void http_srv_trans_delete(HTTP_SrvTrans* trans);
 HTTP_SrvTrans* http_srv_trans_find_by_id(HTTP_List* list, std::uint32_t clientLoadId, HTTP_ListNode** node);
-HTTP_SrvTrans* http_srv_trans_find(HTTP_List* list, const HTTP_Trans* coreTrans, HTTP_ListNode** node);
+HTTP_SrvTrans* http_srv_trans_find(HTTP_List* list, const HttpCoreTrans* coreTrans, HTTP_ListNode** node);
 std::uint8_t http_srv_status_to_msg(std::uint32_t status);
 
 // Messages that carry credentials: HTTP_NEWCONTEXT_REQ (the authentication

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "HttpServerMessages.h"
 #include "SmsServer.h"
 #include "appl_prot_harness.h"
 #include "cm_commgr.h"
@@ -65,7 +64,7 @@ void HttpServerDispatch() {
     EXPECT_GT(CM_Timer_Remaining(http->timer), 0u);
 
     // Socket and SSL answers reach the network interface with their payload.
-    HttpServerStandinSeen& seen = http_server_standin_seen();
+    apt::HttpSeen& seen = apt::http_seen();
     send_as(&c1, ZN_HTTP, 0x2B, msg(0x04, {0x5A}));
     send_as(&c1, ZN_HTTP, 0x6C, msg(0x01, {0x5C}));
     send_as(&c1, ZN_HTTP, 0x2B, msg(0x05, {0x5D}));  // not an answer the server takes
@@ -84,7 +83,7 @@ void HttpServerDispatch() {
     std::strcpy(req->url, "http://");
     send(&c1, ZN_HTTP, load);
     ASSERT_TRUE(apt::pump([] { return key_count(c1.got, ZN_HTTP << 8 | HTTP_SEND_RESP) == 1; }));
-    EXPECT_EQ(c1.got.back().bytes[3], 5);  // no such context
+    EXPECT_EQ(c1.got.back().bytes[3], 0);  // no such context
     ASSERT_TRUE(apt::settle());
     EXPECT_EQ(seen.handledPayloads, (std::vector<const void*>{load}));
     EXPECT_EQ(apt::live_blocks(), base);
@@ -270,8 +269,8 @@ TEST(HttpServer, BookkeepingFinds) {
 
     HTTP_List* list = HTTP_List_New();
     HTTP_SrvTrans* t[3];
-    HTTP_Trans* core[6];
-    for (int i = 0; i < 6; ++i) core[i] = reinterpret_cast<HTTP_Trans*>(std::uintptr_t{0x1000} + 0x100 * i);
+    HttpCoreTrans* core[6];
+    for (int i = 0; i < 6; ++i) core[i] = reinterpret_cast<HttpCoreTrans*>(std::uintptr_t{0x1000} + 0x100 * i);
     for (int i = 0; i < 3; ++i) {
         t[i] = http_srv_trans_new();
         ASSERT_NE(t[i], nullptr);

@@ -10,7 +10,7 @@
 
 #include "HttpDelegateSettings.h"
 #include "HttpLoaderModules.h"
-#include "HttpServerMessages.h"
+#include "http_filters.h"
 #include "WapConnServer.h"
 #include "appl_prot_harness.h"
 #include "cm_commgr.h"
@@ -182,7 +182,7 @@ std::uint8_t* Body(std::uint32_t load, const char* text) {
 }
 
 std::size_t HttpKeys(std::uint8_t id) {
-    const std::vector<std::uint16_t>& keys = http_server_standin_seen().keys;
+    const std::vector<std::uint16_t>& keys = apt::http_seen().keys;
     return static_cast<std::size_t>(std::count(keys.begin(), keys.end(), ZN_HTTP << 8 | id));
 }
 
@@ -225,7 +225,8 @@ void ReadyDelegate() {
     SCOPED_TRACE("ready delegate");
     wap_conn_standin_script(PacketSetWithoutProxy());
     wap_conn_standin_requests().clear();
-    HttpServerStandinSeen& seen = http_server_standin_seen();
+    apt::HttpSeen& seen = apt::http_seen();
+    seen.bodyRequestsRecorded = true;
     seen.keys.clear();
     seen.sendLoads.clear();
     static LoaderClient a;
@@ -343,7 +344,7 @@ void ReadyDelegate() {
 void EarlyCancelAndShutdown() {
     SCOPED_TRACE("early cancel and shutdown");
     wap_conn_standin_script(PacketSetWithoutProxy());
-    http_server_standin_seen().keys.clear();
+    apt::http_seen().keys.clear();
     static LoaderClient b;
     Start(b);
     Load(b, "http://h/b", 201);
@@ -356,7 +357,7 @@ void EarlyCancelAndShutdown() {
     EXPECT_EQ(Count(b, PM_HTTPDELEGATE_SHUTDOWN_RESP), 0u);
     ASSERT_TRUE(apt::pump([] { return b.delegate == nullptr; }));
     EXPECT_EQ(Count(b, PM_HTTPDELEGATE_SHUTDOWN_RESP), 1u);
-    EXPECT_EQ(http_server_standin_seen().keys, (std::vector<std::uint16_t>{0x6B00, 0x6B02}));
+    EXPECT_EQ(apt::http_seen().keys, (std::vector<std::uint16_t>{0x6B00, 0x6B02}));
 }
 
 // A settings exchange or a context that ends without a context: the queued
@@ -366,7 +367,7 @@ void NoContext(const char* name, const WapConnScript& script, std::uint8_t conte
     SCOPED_TRACE(name);
     wap_conn_standin_script(script);
     wap_conn_standin_requests().clear();
-    http_server_standin_newcontext_status(contextStatus);
+    apt::http_seen().newContextStatus = contextStatus;
     static LoaderClient c;
     Start(c);
     Load(c, "http://h/c", 301);
@@ -378,7 +379,7 @@ void NoContext(const char* name, const WapConnScript& script, std::uint8_t conte
     ooc_send0(c.delegate, PM_HTTPDELEGATE_SHUTDOWN);
     EXPECT_EQ(c.delegate, nullptr);
     if (c.delegate) ooc_send0(std::exchange(c.delegate, nullptr), OOC_DELETE);
-    http_server_standin_newcontext_status(1);
+    apt::http_seen().newContextStatus = 1;
 }
 
 void Scenario() {

@@ -12,4 +12,10 @@ void* os_block_alloc_no_wait(std::uint32_t length) { return std::malloc(length ?
 
 void os_block_dealloc(void* p) { std::free(p); }
 
-const HTTP_Core_Callbacks* HTTP_Core_GetCallbacks() { return nullptr; }
+const HttpCoreCallbacks* HTTP_Core_GetCallbacks() { return nullptr; }
+
+// No server to ask a user.
+std::uint32_t http_msg_user_interaction_needed(std::uint32_t, HttpCoreTrans*, std::uint8_t, void* record) {
+    std::free(record);
+    return 0;
+}
