@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "HttpDelegateSettings.h"
+#include "http_delegate_settings.h"
 #include "HttpLoaderModules.h"
 #include "http_filters.h"
 #include "WapConnServer.h"
@@ -181,6 +181,12 @@ std::uint8_t* Body(std::uint32_t load, const char* text) {
     return m;
 }
 
+// User name and password of each settings record as it was freed.
+std::vector<std::pair<std::string, std::string>>& FreedSecrets() {
+    static std::vector<std::pair<std::string, std::string>> freed;
+    return freed;
+}
+
 std::size_t HttpKeys(std::uint8_t id) {
     const std::vector<std::uint16_t>& keys = apt::http_seen().keys;
     return static_cast<std::size_t>(std::count(keys.begin(), keys.end(), ZN_HTTP << 8 | id));
@@ -265,9 +271,9 @@ void ReadyDelegate() {
     EXPECT_EQ(profile[5], 15);
     EXPECT_EQ(std::string(profile.begin() + 6, profile.begin() + 21), "http://p/ua.xml");
     EXPECT_EQ(d->settings, nullptr);
-    ASSERT_EQ(http_delegate_settings_standin_freed().size(), 1u);
-    EXPECT_EQ(http_delegate_settings_standin_freed()[0].userName, "");
-    EXPECT_EQ(http_delegate_settings_standin_freed()[0].password, "");
+    ASSERT_EQ(FreedSecrets().size(), 1u);
+    EXPECT_EQ(FreedSecrets()[0].first, "");
+    EXPECT_EQ(FreedSecrets()[0].second, "");
     // The trace gets the request with user name and password blanked.
     std::vector<std::uint8_t> traced(KMF_HEADER_SIZE, 0);
     traced[3] = ZN_HTTP;
@@ -388,7 +394,10 @@ void Scenario() {
     WriteEnvironment(1, 1, "http://p/ua.xml");
     wap_conn_server_create(0x3C);
     CM_ComMgr_SetReady(CM_ComMgr_FindServer(WAP_CONN_RESOURCE));  // a member of no group here
-    http_delegate_settings_standin_retry_ticks(20);
+    http_delegate_settings_set_retry_ticks(20);
+    http_delegate_settings_set_free_hook([](const HttpDelegateSettings* s) {
+        FreedSecrets().emplace_back(s->userName ? s->userName : "", s->password ? s->password : "");
+    });
 
     ReadyDelegate();
     if (::testing::Test::HasFatalFailure()) return;
