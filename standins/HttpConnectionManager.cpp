@@ -1,5 +1,7 @@
 #include "HttpConnectionManager.h"
 
+#include <cstring>
+
 #include "http_mem.h"
 #include "kmf_msg.h"
 
@@ -8,28 +10,44 @@ std::vector<HttpCmCall> g_calls;
 std::uint32_t g_answer = 1;
 unsigned g_queued = 0;
 void* g_next = nullptr;
-const HTTP_CM_CbSet* g_callbacks = nullptr;
+const HTTP_CM_Callbacks* g_callbacks = nullptr;
 
 void FreeBlock(std::uint8_t** p) { HTTP_Mem_Free(p); }
 }  // namespace
 
-HttpConnSettings* HttpConnSettings_Init() {
-    auto* s = static_cast<HttpConnSettings*>(HTTP_Mem_Alloc(sizeof(HttpConnSettings)));
-    if (s) *s = HttpConnSettings{};
-    if (s) s->bearerKind = 2;
-    return s;
+void HttpConnSettings_Init(HttpConnSettings* s) {
+    *s = HttpConnSettings{};
+    s->bearerKind = 2;
 }
 
-void HttpConnSettings_Free(HttpConnSettings** settings) {
-    if (!settings || !*settings) return;
-    FreeBlock(&(*settings)->authentication);
-    FreeBlock(&(*settings)->packetData);
-    FreeBlock(&(*settings)->compression);
-    FreeBlock(&(*settings)->dataCall);
-    HTTP_Mem_Free(settings);
+void HttpConnSettings_Free(HttpConnSettings* s) {
+    if (!s) return;
+    for (std::uint8_t*& p : s->sub) FreeBlock(&p);
+    for (std::uint16_t& n : s->subLength) n = 0;
 }
 
-std::uint32_t HTTP_CM_Init(std::uint32_t, const HTTP_CM_CbSet* cbSet) {
+std::uint32_t HttpConnSettings_SetSub(HttpConnSettings* s, HttpConnSub which, const std::uint8_t* data,
+                                      std::uint16_t length) {
+    FreeBlock(&s->sub[which]);
+    s->subLength[which] = 0;
+    if (!data || !length) return 1;
+    auto* copy = static_cast<std::uint8_t*>(HTTP_Mem_Alloc(length));
+    if (!copy) return 3;
+    std::memcpy(copy, data, length);
+    s->sub[which] = copy;
+    s->subLength[which] = length;
+    return 1;
+}
+
+void HTTP_NIF_SecInfo_Free(HTTP_NIF_SecInfo* info) {
+    if (!info) return;
+    FreeBlock(&info->connection);
+    FreeBlock(&info->certificate);
+    FreeBlock(&info->extra);
+    HTTP_Mem_Free(&info);
+}
+
+std::uint32_t HTTP_CM_Init(std::uint32_t, const HTTP_CM_Callbacks* cbSet) {
     if (!g_callbacks) g_callbacks = cbSet;
     return 1;
 }
@@ -68,10 +86,9 @@ std::uint32_t HTTP_CM_CloseConnsByAppCtx(void* appCtx) {
     return 1;
 }
 
-std::uint32_t HTTP_CM_Request(HTTP_CM_Conn* conn, void* trId, std::uint8_t* data, std::uint32_t length,
-                              std::uint8_t cont, std::uint8_t*) {
-    g_calls.push_back({'r', trId, std::string(reinterpret_cast<char*>(data), length), 0, cont, conn});
-    HTTP_Mem_Free(&data);
+std::uint32_t HTTP_CM_Request(HTTP_CM_Conn* conn, void* trId, const std::uint8_t* data, std::uint32_t length,
+                              std::uint8_t cont, const std::uint8_t*) {
+    g_calls.push_back({'r', trId, std::string(reinterpret_cast<const char*>(data), length), 0, cont, conn});
     return g_answer;
 }
 
@@ -100,4 +117,4 @@ std::vector<HttpCmCall>& http_cm_standin_calls() { return g_calls; }
 void http_cm_standin_answer(std::uint32_t status) { g_answer = status; }
 void http_cm_standin_queued(unsigned count) { g_queued = count; }
 void http_cm_standin_next(void* trId) { g_next = trId; }
-const HTTP_CM_CbSet* http_cm_standin_callbacks() { return g_callbacks; }
+const HTTP_CM_Callbacks* http_cm_standin_callbacks() { return g_callbacks; }

@@ -14,36 +14,54 @@
 struct HTTP_CM_Conn;
 
 // The connection settings of a context (built by the server's new-context
-// request, read by the network interface layer).
-struct HttpConnSettings {
-    std::uint8_t* authentication;  // copies of the sub-blocks, header included
-    std::uint8_t* packetData;
-    std::uint8_t* compression;
-    std::uint8_t* dataCall;
-    std::uint16_t value8;
-    std::uint16_t value10;
-    std::uint16_t value12;
-    std::uint8_t byte4;
-    std::uint8_t byte5;
-    std::uint8_t byte14;
-    std::uint8_t bearerKind;  // 2 packet data, 0 data call
+// request, read by the network interface layer). Each sub-block copy holds
+// the whole sub-block with its 4-byte header.
+enum HttpConnSub : int {
+    HTTP_CONNSUB_AUTH = 0,         // sub-block 20
+    HTTP_CONNSUB_PACKET = 1,       // sub-block 14
+    HTTP_CONNSUB_COMPRESSION = 2,  // sub-block 15
+    HTTP_CONNSUB_CIRCUIT = 3,      // sub-block 21
 };
-HttpConnSettings* HttpConnSettings_Init();
-void HttpConnSettings_Free(HttpConnSettings** settings);
+struct HttpConnSettings {
+    std::uint8_t* sub[4];
+    std::uint16_t subLength[4];
+    std::uint16_t promptValue;     // request bytes 8-9
+    std::uint16_t securityParam;   // request bytes 10-11
+    std::uint16_t appId;           // request bytes 12-13
+    std::uint8_t promptByte;       // request byte 4
+    std::uint8_t securityMode;     // request byte 5
+    std::uint8_t securityOptions;  // request byte 14
+    std::uint8_t bearerKind;       // 0 circuit-switched, 2 packet
+};
+void HttpConnSettings_Init(HttpConnSettings* settings);
+// Frees the sub-block copies (the record stays the caller's).
+void HttpConnSettings_Free(HttpConnSettings* settings);
+// Stores a copy of `length` bytes of a sub-block; 1, or 3 without memory.
+std::uint32_t HttpConnSettings_SetSub(HttpConnSettings* settings, HttpConnSub which, const std::uint8_t* data,
+                                      std::uint16_t length);
+
+// The security sub-blocks of a secured connection.
+struct HTTP_NIF_SecInfo {
+    std::uint8_t* connection;   // 0xFE01
+    std::uint8_t* certificate;  // 0xFF06
+    std::uint8_t* extra;        // 0xFF08
+};
+// Frees the blocks and the record.
+void HTTP_NIF_SecInfo_Free(HTTP_NIF_SecInfo* info);
 
 // The core's callbacks, in slot order.
-struct HTTP_CM_CbSet {
+struct HTTP_CM_Callbacks {
     std::uint32_t (*getConn)(HTTP_CM_Conn* conn, void* ctx, void* appCtx);
     std::uint32_t (*newConn)(HTTP_CM_Conn* conn, void* ctx, void* appCtx, std::uint32_t status);
     std::uint32_t (*request)(void* trId, std::uint32_t status);
     std::uint32_t (*response)(void* trId, std::uint8_t* data, std::uint32_t length, std::uint32_t status);
     std::uint32_t (*linkStatus)(void* appCtx, std::uint32_t status);
     std::uint32_t (*connClosed)(HTTP_CM_Conn* conn, std::uint32_t status);
-    std::uint32_t (*secured)(HTTP_CM_Conn* conn, void* ctx, void* securityInfo, std::uint32_t status);
+    std::uint32_t (*secured)(HTTP_CM_Conn* conn, void* ctx, HTTP_NIF_SecInfo* info, std::uint32_t status);
     std::uint32_t (*closeConnsDone)(void* appCtx, std::uint32_t status);
 };
 
-std::uint32_t HTTP_CM_Init(std::uint32_t options, const HTTP_CM_CbSet* cbSet);
+std::uint32_t HTTP_CM_Init(std::uint32_t options, const HTTP_CM_Callbacks* cbSet);
 void HTTP_CM_Destroy();
 std::uint32_t HTTP_CM_GetConnection(void* ctx, void* appCtx, const char* host, std::uint16_t port,
                                     std::uint8_t secure);
@@ -53,9 +71,10 @@ std::uint32_t HTTP_CM_Secure(HTTP_CM_Conn* conn, const char* host, std::uint16_t
 std::uint32_t HTTP_CM_SetAttributes(HTTP_CM_Conn* conn, std::uint32_t attr);
 std::uint32_t HTTP_CM_CloseConnection(HTTP_CM_Conn* conn, std::uint8_t graceful);
 std::uint32_t HTTP_CM_CloseConnsByAppCtx(void* appCtx);
-// `data` (a loader allocation) passes to the manager, also when refused.
-std::uint32_t HTTP_CM_Request(HTTP_CM_Conn* conn, void* trId, std::uint8_t* data, std::uint32_t length,
-                              std::uint8_t cont, std::uint8_t* pl);
+// `data` stays the caller's (the manager copies what it sends); `pl` points
+// at a byte that is non-zero when the transaction may be pipelined.
+std::uint32_t HTTP_CM_Request(HTTP_CM_Conn* conn, void* trId, const std::uint8_t* data, std::uint32_t length,
+                              std::uint8_t cont, const std::uint8_t* pl);
 std::uint32_t HTTP_CM_Receive(void* trId, std::uint32_t length);
 std::uint32_t HTTP_CM_TransactionDone(void* trId, void** nextTrId);
 std::uint32_t HTTP_CM_TransCancel(void* trId);
@@ -82,4 +101,4 @@ void http_cm_standin_answer(std::uint32_t status);
 void http_cm_standin_queued(unsigned count);
 // The transaction HTTP_CM_TransactionDone names as the next one.
 void http_cm_standin_next(void* trId);
-const HTTP_CM_CbSet* http_cm_standin_callbacks();
+const HTTP_CM_Callbacks* http_cm_standin_callbacks();

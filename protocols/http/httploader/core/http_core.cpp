@@ -28,7 +28,7 @@ std::uint32_t Fail(int line, std::uint32_t status) {
 }
 #define CORE_FAIL(status) Fail(__LINE__, (status))
 
-const HTTP_CM_CbSet kCmCallbacks = {HTTP_Core_ConnMgrCB_getConn,  HTTP_Core_ConnMgrCB_newConn,
+const HTTP_CM_Callbacks kCmCallbacks = {HTTP_Core_ConnMgrCB_getConn,  HTTP_Core_ConnMgrCB_newConn,
                                     HTTP_Core_ConnMgrCB_request,  HTTP_Core_ConnMgrCB_response,
                                     HTTP_Core_ConnMgrCB_status,   HTTP_Core_ConnMgrCB_connDone,
                                     HTTP_Core_ConnMgrCB_secure,   HTTP_Core_ConnMgrCB_ctxClosed};

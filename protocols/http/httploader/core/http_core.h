@@ -13,6 +13,7 @@ struct HttpCoreCtxSettings;
 struct HTTP_List;
 struct HTTP_Buffer;
 struct HTTP_CM_Conn;
+struct HTTP_NIF_SecInfo;
 
 // Loader statuses.
 constexpr std::uint32_t HTTP_STATUS_WRONG_STATE = 0;
@@ -66,7 +67,7 @@ std::uint32_t HTTP_Core_Api_cancelAllCB(std::uint32_t contextId);
 std::uint32_t HTTP_Core_Api_TakeOwnership(std::uint32_t contextId, HttpCoreTrans* trans);
 std::uint32_t HTTP_Core_Api_ReturnOwnership(std::uint32_t contextId, HttpCoreTrans* trans);
 
-// The connection manager's callbacks (slot order of HTTP_CM_CbSet).
+// The connection manager's callbacks (slot order of HTTP_CM_Callbacks).
 std::uint32_t HTTP_Core_ConnMgrCB_getConn(HTTP_CM_Conn* conn, void* ctx, void* appCtx);
 std::uint32_t HTTP_Core_ConnMgrCB_newConn(HTTP_CM_Conn* conn, void* ctx, void* appCtx, std::uint32_t status);
 std::uint32_t HTTP_Core_ConnMgrCB_request(void* trId, std::uint32_t status);
@@ -74,5 +75,5 @@ std::uint32_t HTTP_Core_ConnMgrCB_response(void* trId, std::uint8_t* data, std::
                                            std::uint32_t status);
 std::uint32_t HTTP_Core_ConnMgrCB_status(void* appCtx, std::uint32_t status);
 std::uint32_t HTTP_Core_ConnMgrCB_connDone(HTTP_CM_Conn* conn, std::uint32_t status);
-std::uint32_t HTTP_Core_ConnMgrCB_secure(HTTP_CM_Conn* conn, void* ctx, void* securityInfo, std::uint32_t status);
+std::uint32_t HTTP_Core_ConnMgrCB_secure(HTTP_CM_Conn* conn, void* ctx, HTTP_NIF_SecInfo* info, std::uint32_t status);
 std::uint32_t HTTP_Core_ConnMgrCB_ctxClosed(void* appCtx, std::uint32_t status);

@@ -87,19 +87,23 @@ void FreeHeadFields(HttpCoreHead* h) {
     HTTP_Str_Free(&h->reason);
     HTTP_Headers_Delete(h->headers);
     h->headers = nullptr;
+    HTTP_NIF_SecInfo_Free(h->security);
     h->security = nullptr;
 }
 
-// A copy of the head record for the upper layer.
-HttpCoreHead* CopyHead(const HttpCoreHead& h) {
+// A copy of the head record for the upper layer; the security info moves
+// to the copy.
+HttpCoreHead* CopyHead(HttpCoreHead& h) {
     auto* c = static_cast<HttpCoreHead*>(HTTP_Mem_Alloc(sizeof(HttpCoreHead)));
     if (!c) return nullptr;
     *c = HttpCoreHead{h.status, HTTP_Str_Dup(h.url), h.method, nullptr, h.security, HTTP_Str_Dup(h.reason)};
     if (h.headers) c->headers = HTTP_Headers_Clone(h.headers);
     if ((h.url && !c->url) || (h.reason && !c->reason) || (h.headers && !c->headers)) {
+        c->security = nullptr;
         HTTP_Core_Head_Free(&c);
         return nullptr;
     }
+    h.security = nullptr;
     return c;
 }
 
@@ -593,6 +597,7 @@ std::uint32_t HTTP_Core_Trans_SendReq(HttpCoreTrans* t) {
             ReportRequest(t);
             status = HTTP_CM_Request(t->connection, t, bytes, length, t->completeRequest ? 0 : 1,
                                      &t->pipeliningHint);
+            HTTP_Mem_Free(&bytes);
         }
     } else if (t->scheme == HTTP_SCHEME_HTTPS) {
         HTTP_Trace(0, "HTTP.Core.Ctx(%d).Trans(%d).newConn(%s:%d)\n", Ctx(t), Num(t), t->connectHost,
@@ -913,17 +918,24 @@ std::uint32_t HTTP_Core_ConnMgrCB_newConn(HTTP_CM_Conn* conn, void* ctx, void*, 
     return s;
 }
 
-std::uint32_t HTTP_Core_ConnMgrCB_secure(HTTP_CM_Conn*, void* ctx, void* securityInfo, std::uint32_t status) {
+std::uint32_t HTTP_Core_ConnMgrCB_secure(HTTP_CM_Conn*, void* ctx, HTTP_NIF_SecInfo* securityInfo,
+                                         std::uint32_t status) {
     HttpCoreTrans* t = HTTP_Core_Trans_Find(ctx);
-    if (!t) return HTTP_STATUS_BAD_ARGUMENT;
+    if (!t) {
+        HTTP_NIF_SecInfo_Free(securityInfo);
+        return HTTP_STATUS_BAD_ARGUMENT;
+    }
     HTTP_Core_Trans_Retain(t);
     HTTP_Core_Trans_DisarmTimer(t);
     std::uint32_t s = HTTP_STATUS_OK;
     if (status != HTTP_STATUS_OK) {
+        HTTP_NIF_SecInfo_Free(securityInfo);
         s = status;
     } else if (t->state != HTTP_TS_SECURE) {
+        HTTP_NIF_SecInfo_Free(securityInfo);
         s = HTTP_STATUS_WRONG_STATE;
     } else {
+        HTTP_NIF_SecInfo_Free(t->head.security);
         t->head.security = securityInfo;
         t->secure = 1;
         s = HTTP_Core_Trans_SendReq(t);

@@ -14,6 +14,7 @@ struct HttpFilterNode;
 struct HTTP_CM_Conn;
 struct HTTP_List;
 struct HTTP_Buffer;
+struct HTTP_NIF_SecInfo;
 
 // Core method codes; the texts are the names written on the request line.
 enum HttpCoreMethod : std::uint32_t {
@@ -87,7 +88,7 @@ struct HttpCoreHead {
     char* url;
     std::uint32_t method;
     HTTP_List* headers;
-    void* security;  // security info of the connection, or none
+    HTTP_NIF_SecInfo* security;  // security info of the connection (owned), or none
     char* reason;
 };
 

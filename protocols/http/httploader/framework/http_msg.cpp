@@ -293,12 +293,6 @@ bool FindByMessage(const std::uint8_t* p, HTTP_SrvContext** c, HTTP_SrvTrans** e
     return *e != nullptr;
 }
 
-std::uint8_t* CopyBlock(const std::uint8_t* p, std::uint32_t n) {
-    auto* b = static_cast<std::uint8_t*>(HTTP_Mem_Alloc(n));
-    if (b) std::memcpy(b, p, n);
-    return b;
-}
-
 // The sub-blocks of a new-context request, read within the payload.
 bool ReadSubBlocks(const std::uint8_t* p, std::uint32_t n, HttpCoreCtxSettings* core, HttpConnSettings* conn,
                    char** profile) {
@@ -309,7 +303,7 @@ bool ReadSubBlocks(const std::uint8_t* p, std::uint32_t n, HttpCoreCtxSettings* 
         const std::uint16_t len = http_be16_get(p + at + 2);
         if (len < 4 || at + len > n) break;
         const std::uint8_t* b = p + at;
-        std::uint8_t** copy = nullptr;
+        int copy = -1;
         switch (id) {
             case HTTP_SB_PROXY:
                 if (proxies < 2 && len >= 8 && len >= 8u + b[5]) {
@@ -321,13 +315,13 @@ bool ReadSubBlocks(const std::uint8_t* p, std::uint32_t n, HttpCoreCtxSettings* 
                 }
                 break;
             case HTTP_SB_PACKET_DATA:
-                copy = &conn->packetData;
+                copy = HTTP_CONNSUB_PACKET;
                 conn->bearerKind = 2;
                 break;
-            case HTTP_SB_COMPRESSION: copy = &conn->compression; break;
-            case HTTP_SB_AUTHENTICATION: copy = &conn->authentication; break;
+            case HTTP_SB_COMPRESSION: copy = HTTP_CONNSUB_COMPRESSION; break;
+            case HTTP_SB_AUTHENTICATION: copy = HTTP_CONNSUB_AUTH; break;
             case HTTP_SB_DATA_CALL:
-                copy = &conn->dataCall;
+                copy = HTTP_CONNSUB_CIRCUIT;
                 conn->bearerKind = 0;
                 break;
             case HTTP_SB_PROFILE:
@@ -339,11 +333,7 @@ bool ReadSubBlocks(const std::uint8_t* p, std::uint32_t n, HttpCoreCtxSettings* 
                 break;
             default: break;
         }
-        if (copy) {
-            HTTP_Mem_Free(copy);
-            *copy = CopyBlock(b, len);
-            if (!*copy) return false;
-        }
+        if (copy >= 0 && HttpConnSettings_SetSub(conn, static_cast<HttpConnSub>(copy), b, len) != 1) return false;
         at += len;
     }
     return true;
@@ -355,14 +345,25 @@ const HttpCoreCallbacks HTTP_Srv_CoreCallbacks = {LoadReqCB,    NothingCB,   Not
                                                   LoadHeadRespCB, LoadBodyRespCB, CancelCB,
                                                   CancelAllCB,  DestroyCtxCB, ConnStateCB};
 
-void http_msg_settings_release(HttpConnSettings* settings) { HttpConnSettings_Free(&settings); }
+void http_msg_settings_release(HttpConnSettings* settings) {
+    HttpConnSettings_Free(settings);
+    HTTP_Mem_Free(&settings);
+}
+
+namespace {
+HttpConnSettings* NewConnSettings() {
+    auto* s = static_cast<HttpConnSettings*>(HTTP_Mem_Alloc(sizeof(HttpConnSettings)));
+    if (s) HttpConnSettings_Init(s);
+    return s;
+}
+}  // namespace
 
 void http_msg_newcontext_req(void* sender, std::uint8_t* p) {
     Trace("received ", "HTTP_NEWCONTEXT_REQ");
     const std::uint32_t n = kmf_payload_available(p);
     std::uint8_t status = 1;
     std::uint32_t id = 0;
-    HttpConnSettings* conn = n >= HTTP_NEWCONTEXT_SUBBLOCKS ? HttpConnSettings_Init() : nullptr;
+    HttpConnSettings* conn = n >= HTTP_NEWCONTEXT_SUBBLOCKS ? NewConnSettings() : nullptr;
     auto* core = static_cast<HttpCoreCtxSettings*>(HTTP_Mem_Alloc(sizeof(HttpCoreCtxSettings)));
     HTTP_SrvContext* c = http_srv_ctx_new();
     char* profile = nullptr;
@@ -374,12 +375,12 @@ void http_msg_newcontext_req(void* sender, std::uint8_t* p) {
     } else {
         *core = HttpCoreCtxSettings{};
         core->connSettings = conn;
-        conn->value8 = http_be16_get(p + 8);
-        conn->value10 = http_be16_get(p + 10);
-        conn->value12 = http_be16_get(p + 12);
-        conn->byte4 = p[4];
-        conn->byte5 = p[5];
-        conn->byte14 = p[14];
+        conn->promptValue = http_be16_get(p + 8);
+        conn->securityParam = http_be16_get(p + 10);
+        conn->appId = http_be16_get(p + 12);
+        conn->promptByte = p[4];
+        conn->securityMode = p[5];
+        conn->securityOptions = p[14];
         if (!ReadSubBlocks(p, n, core, conn, &profile)) {
             TraceOom();
             status = 2;
@@ -403,7 +404,7 @@ void http_msg_newcontext_req(void* sender, std::uint8_t* p) {
             HTTP_Str_Free(&core->proxyHost2);
             HTTP_Mem_Free(&core);
         }
-        HttpConnSettings_Free(&conn);
+        if (conn) http_msg_settings_release(conn);
         HTTP_Str_Free(&profile);
         http_srv_ctx_delete(c);
         id = 0;
