@@ -205,6 +205,8 @@ std::uint32_t HTTP_Core_Api_CreateContext(HttpCoreCtxSettings* settings, SimWord
 std::uint32_t HTTP_Core_Api_DestroyContext(std::uint32_t contextId) {
     HttpCoreCtx* ctx = HTTP_Core_Ctx_Find(contextId);
     if (!ctx) return CORE_FAIL(HTTP_STATUS_BAD_ARGUMENT);
+    // Its loads end first: nothing would answer them afterwards.
+    HTTP_Core_Ctx_CancelAll(ctx, HTTP_STATUS_CANCELLED);
     HTTP_Core_Ctx_Destroy(ctx);
     return HTTP_STATUS_OK;
 }

@@ -120,10 +120,19 @@ void SendBody(HTTP_SrvContext* c, HTTP_SrvTrans* e, const HttpCoreTrans* t, std:
 
 // ---- Upper callbacks ----
 
+// A load the client cancelled with HTTP_RECVBODY_REQ hears its end as the
+// answer to that request, whatever step it was at.
+bool AnsweredAsCancelled(HTTP_SrvContext* c, HTTP_SrvTrans* e, const HttpCoreTrans* t, std::uint32_t status) {
+    if (status == HTTP_STATUS_OK || e->cancelKind != 1) return false;
+    SendBody(c, e, t, 8, 0, nullptr, 0);
+    RemoveEntry(c, e);
+    return true;
+}
+
 void LoadReqCB(std::uint32_t ctx, HttpCoreTrans* t, std::uint32_t status) {
     HTTP_SrvContext* c;
     HTTP_SrvTrans* e;
-    if (!Find(ctx, t, &c, &e)) return;
+    if (!Find(ctx, t, &c, &e) || AnsweredAsCancelled(c, e, t, status)) return;
     SendSmall(c->client, e->clientTid, HTTP_SEND_RESP, http_srv_status_to_msg(status), ctx, e->clientLoadId, 12,
               "HTTP_SEND_RESP");
     if (status == HTTP_STATUS_OK) {
@@ -138,7 +147,7 @@ void NothingCB(std::uint32_t, HttpCoreTrans*, std::uint32_t) {}
 void LoadHeadRespCB(std::uint32_t ctx, HttpCoreTrans* t, HttpCoreHead* head, std::uint32_t status) {
     HTTP_SrvContext* c;
     HTTP_SrvTrans* e;
-    if (!Find(ctx, t, &c, &e)) {
+    if (!Find(ctx, t, &c, &e) || AnsweredAsCancelled(c, e, t, status)) {
         HTTP_Core_Head_Free(&head);
         return;
     }

@@ -148,7 +148,7 @@ OocWord MessageIn(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
         }
     } else if (resource == ZN_HTTP) {
         Handler h = RequestHandler(static_cast<std::uint8_t>(key));
-        if (h && Acceptable(sender, key, payload) && !(g_hook && g_hook(sender, key, payload))) h(sender, payload);
+        if (Acceptable(sender, key, payload) && !(g_hook && g_hook(sender, key, payload)) && h) h(sender, payload);
     }
     CM_KMFMes_Free(payload);
     return 0;

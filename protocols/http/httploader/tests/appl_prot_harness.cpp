@@ -152,9 +152,18 @@ std::size_t key_count(const std::vector<Got>& got, std::uint16_t key) {
 }
 
 namespace {
+constexpr std::uint8_t kRunHere = 0xFE;
+void (*g_run)(void*) = nullptr;
+void* g_runContext = nullptr;
+
 // Runs in APPL_PROT_TASK, while the client task waits in settle() or pump().
 bool HttpHook(void* sender, std::uint16_t key, std::uint8_t* payload) {
     HttpSeen& seen = http_seen();
+    if (key == (ZN_HTTP << 8 | kRunHere)) {
+        if (g_run) g_run(g_runContext);
+        g_run = nullptr;
+        return true;
+    }
     if ((key >> 8) != ZN_HTTP) {
         seen.nifKeys.push_back(key);
         seen.nifData.push_back(payload[2]);
@@ -180,6 +189,14 @@ bool HttpHook(void* sender, std::uint16_t key, std::uint8_t* payload) {
     return false;
 }
 }  // namespace
+
+bool on_http_task(void (*fn)(void*), void* context) {
+    http_seen();
+    g_run = fn;
+    g_runContext = context;
+    send(&c1, ZN_HTTP, msg(kRunHere));
+    return settle() && g_run == nullptr;
+}
 
 HttpSeen& http_seen() {
     static HttpSeen seen;

@@ -83,6 +83,13 @@ struct HttpSeen {
     bool bodyRequestsRecorded = false;
 };
 HttpSeen& http_seen();
+// Runs `fn` in APPL_PROT_TASK between two of the HTTP server's messages
+// (playing the parts below the server there) and returns when it has run.
+bool on_http_task(void (*fn)(void*), void* context);
+template <class Fn>
+bool on_http_task(Fn fn) {
+    return on_http_task([](void* p) { (*static_cast<Fn*>(p))(); }, &fn);
+}
 
 // Runs `scenario` in the client task once APPL_PROT_TASK's servers are up;
 // the exit code of the phone (0 when every check passed).
