@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "http_mem.h"
-#include "kmf_msg.h"
 
 namespace {
 std::vector<HttpCmCall> g_calls;
@@ -110,8 +109,6 @@ std::uint32_t HTTP_CM_TransCancel(void* trId) {
 
 bool HTTP_CM_IsPendingConnection() { return g_queued == 0; }
 void HTTP_CM_FreePendingConnList() { g_queued = 0; }
-
-void HTTP_NIF_RecvMessage(std::uint16_t, void*, std::uint8_t* payload) { CM_KMFMes_Free(payload); }
 
 std::vector<HttpCmCall>& http_cm_standin_calls() { return g_calls; }
 void http_cm_standin_answer(std::uint32_t status) { g_answer = status; }
