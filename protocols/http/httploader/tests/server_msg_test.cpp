@@ -50,10 +50,14 @@ std::vector<std::uint8_t> ProfileSub(const std::string& url) {
     return SubBlock(22, body);
 }
 
-// A new context with the sub-blocks; its id (0 when refused).
-std::uint32_t NewContext(std::uint8_t tid, const std::vector<std::vector<std::uint8_t>>& subs) {
+// A new context with the sub-blocks; its id (0 when refused). With an
+// interaction address the handler is that object, else there is none.
+std::uint32_t NewContext(std::uint8_t tid, const std::vector<std::vector<std::uint8_t>>& subs,
+                         std::uint16_t interaction = 0) {
     std::vector<std::uint8_t> rest(18, 0);
-    rest[1] = 2;  // no interaction handler
+    rest[1] = interaction ? 0 : 2;
+    rest[4] = static_cast<std::uint8_t>(interaction >> 8);
+    rest[5] = static_cast<std::uint8_t>(interaction);
     rest[17] = static_cast<std::uint8_t>(subs.size());
     for (const auto& s : subs) rest.insert(rest.end(), s.begin(), s.end());
     std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(rest.size() + 2));
@@ -79,6 +83,7 @@ void SendLoad(std::uint8_t tid, std::uint32_t ctx, std::uint32_t req, const char
         HTTP_Headers_Add(r->headers, HTTP_Buffer_New(HTTP_Str_Dup("Accept: */*"), 11, 1));
     }
     if (body) {
+        r->method = 1;  // POST
         const std::uint32_t n = static_cast<std::uint32_t>(std::strlen(body));
         r->body = static_cast<std::uint8_t*>(HTTP_Mem_Alloc(n));
         std::memcpy(r->body, body, n);
@@ -251,6 +256,55 @@ void Scenario() {
     EXPECT_EQ(c1.got.back().bytes[2], 3);
     send(&c1, ZN_HTTP, msg(HTTP_SETADVANCEDOPT_REQ, {0}));
 
+    // A 302 to a POST asks the interaction handler (the client here):
+    // confirmed, the POST goes again with its body; refused, the 302 is
+    // delivered.
+    const std::uint16_t self = static_cast<std::uint16_t>(ooc_send0(&c1, CL_ADDRESS));
+    const std::uint32_t asking = NewContext(8, {}, self);
+    ASSERT_NE(asking, 0u);
+    NewMessages();
+    for (const bool confirm : {true, false}) {
+        SCOPED_TRACE(confirm ? "confirmed" : "refused");
+        const std::uint32_t req = confirm ? 21 : 22;
+        SendLoad(1, asking, req, "http://h.example/form", false, "x=1");
+        ASSERT_TRUE(apt::settle());
+        std::string sent = Connected(asking, req);
+        EXPECT_EQ(sent.rfind("POST /form HTTP/1.1\r\n", 0), 0u) << sent;
+        EXPECT_EQ(sent.substr(sent.size() - 7), "\r\n\r\nx=1");
+        Respond(asking, req, "HTTP/1.1 302 Found\r\nLocation: /next\r\nContent-Length: 2\r\n\r\nmv");
+        ASSERT_TRUE(apt::pump([] { return key_count(c1.got, Key(HTTP_USER_INTERACTION_NEEDED_NTF)) > 0; }));
+        std::vector<apt::Got> got = NewMessages();
+        ASSERT_EQ(got.back().key, Key(HTTP_USER_INTERACTION_NEEDED_NTF));
+        const std::vector<std::uint8_t>& ntf = got.back().bytes;
+        EXPECT_EQ(http_be32_get(&ntf[8]), req);
+        EXPECT_EQ(ntf[17], 6);
+        EXPECT_EQ(std::string(ntf.begin() + 21, ntf.begin() + 21 + ntf[20]), "http://h.example/form");
+        c1.got.clear();
+        g_seen = 0;
+        std::uint8_t* answer = msg(HTTP_USER_INTERACTION_RESULT_REQ, {}, 24);
+        http_be32_put(answer + 4, asking);
+        http_be32_put(answer + 8, req);
+        answer[17] = 9;
+        answer[20] = confirm ? 0 : 1;
+        send(&c1, ZN_HTTP, answer);
+        ASSERT_TRUE(apt::pump([] { return key_count(c1.got, Key(HTTP_USER_INTERACTION_RESULT_RESP)) == 1; }));
+        if (confirm) {
+            sent = Connected(asking, req);
+            EXPECT_EQ(sent.rfind("POST /next HTTP/1.1\r\nContent-Length: 3\r\n", 0), 0u) << sent;
+            EXPECT_EQ(sent.substr(sent.size() - 7), "\r\n\r\nx=1");
+            Respond(asking, req, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+        }
+        ASSERT_TRUE(apt::pump([] { return key_count(c1.got, Key(HTTP_RECVHEAD_NTF)) == 1; }));
+        HttpRecvHeadNtf head{};
+        for (const apt::Got& g : c1.got) {
+            if (g.key == Key(HTTP_RECVHEAD_NTF)) std::memcpy(&head, g.bytes.data(), offsetof(HttpRecvHeadNtf, subBlocks));
+        }
+        EXPECT_EQ(head.status, 1);
+        EXPECT_EQ(http_be16_get(head.httpStatus), confirm ? 200 : 302);
+        EXPECT_STREQ(head.finalUrl, confirm ? "http://h.example/next" : "http://h.example/form");
+        NewMessages();
+    }
+
     // Destroying the context ends its loads, then answers once its
     // connections are closed.
     SendLoad(6, ctx, 16, "http://h.example/pending");
@@ -266,6 +320,11 @@ void Scenario() {
     ASSERT_GE(last.size(), 2u);
     EXPECT_EQ(last[last.size() - 2].key, Key(HTTP_SEND_RESP));
     EXPECT_EQ(last[last.size() - 2].bytes[3], 0x08);
+    std::uint8_t* other = msg(HTTP_DESTROYCONTEXT_REQ, {}, 8);
+    http_be32_put(other + 4, asking);
+    send(&c1, ZN_HTTP, other);
+    ASSERT_TRUE(apt::pump([] { return key_count(c1.got, Key(HTTP_DESTROYCONTEXT_RESP)) == 2; }));
+    NewMessages();
     ASSERT_TRUE(apt::settle());
     EXPECT_EQ(apt::live_blocks(), base);
 }
