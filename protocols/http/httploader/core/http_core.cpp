@@ -33,14 +33,6 @@ const HTTP_CM_Callbacks kCmCallbacks = {HTTP_Core_ConnMgrCB_getConn,  HTTP_Core_
                                     HTTP_Core_ConnMgrCB_status,   HTTP_Core_ConnMgrCB_connDone,
                                     HTTP_Core_ConnMgrCB_secure,   HTTP_Core_ConnMgrCB_ctxClosed};
 
-const HttpRespHandlers kParserHandlers = {nullptr,
-                                          HTTP_Core_Trans_ResponseStatusLine,
-                                          HTTP_Core_Trans_ResponseConnectionHeader,
-                                          HTTP_Core_Trans_ResponseBody,
-                                          HTTP_Core_Trans_ResponseComplete,
-                                          HTTP_Core_Trans_ResponseMore,
-                                          HTTP_Core_Trans_ResponseError};
-
 std::uint32_t ContextId(void* appCtx) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(appCtx)); }
 
 void FreeLoad(HttpCoreLoadParams* request, HttpCoreLoadOptions** options) {
@@ -137,7 +129,7 @@ std::uint32_t HTTP_Core_Init(const HttpCoreCallbacks* callbacks) {
             if (!g_auth_list) status = HTTP_STATUS_NO_MEMORY;
         }
         if (status == HTTP_STATUS_OK) {
-            g_parser = HTTP_RespParser_New(&kParserHandlers, nullptr);
+            g_parser = HTTP_RespParser_New(&HTTP_Core_ParserHandlers, nullptr);
             if (!g_parser) status = HTTP_STATUS_NO_MEMORY;
             HTTP_Core_Ctx_SetParser(g_parser);
         }

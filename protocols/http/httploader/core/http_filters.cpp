@@ -650,42 +650,37 @@ void HTTP_Core_Trans_FinishFilters(HttpCoreTrans* t, std::uint32_t mask) {
     }
 }
 
-std::uint32_t HTTP_Core_Trans_RunRequestFilters(HttpCoreTrans* t, int* disposition) {
+namespace {
+// Runs one phase (bit 0 request, bit 1 response) of the filters that are
+// not done, in chain order, until a filter decides: the request phase stops
+// at an answer from the cache or a question to the user, the response phase
+// at any decision.
+std::uint32_t RunPhase(HttpCoreTrans* t, std::uint8_t phase, int* disposition) {
     *disposition = 0;
     for (HttpFilterNode* n = t->filters; n; n = n->next) {
         const HttpFilterDescriptor& d = HTTP_Core_FilterTable[n->index];
-        if (!(d.phases & 1) || n->done) continue;
+        auto run = phase == 1 ? d.request : d.response;
+        if (!(d.phases & phase) || n->done || !run) continue;
         int out = 0;
-        const std::uint32_t s = d.request(n, t, &out);
+        const std::uint32_t s = run(n, t, &out);
         if (s != HTTP_STATUS_OK) {
             HTTP_Trace(0, "%s(%d) : HTTP.Core.Error(%d)\n", __FILE_NAME__, __LINE__, static_cast<int>(s));
             return s;
         }
-        if (out != 0) {
-            *disposition = out;
-            if (out == HTTP_DISP_CACHE || out == HTTP_DISP_ASK_USER) break;
-        }
+        if (out == 0) continue;
+        *disposition = out;
+        if (phase == 2 || out == HTTP_DISP_CACHE || out == HTTP_DISP_ASK_USER) break;
     }
     return HTTP_STATUS_OK;
 }
+}  // namespace
+
+std::uint32_t HTTP_Core_Trans_RunRequestFilters(HttpCoreTrans* t, int* disposition) {
+    return RunPhase(t, 1, disposition);
+}
 
 std::uint32_t HTTP_Core_Trans_RunResponseFilters(HttpCoreTrans* t, int* disposition) {
-    *disposition = 0;
-    for (HttpFilterNode* n = t->filters; n; n = n->next) {
-        const HttpFilterDescriptor& d = HTTP_Core_FilterTable[n->index];
-        if (!(d.phases & 2) || n->done || !d.response) continue;
-        int out = 0;
-        const std::uint32_t s = d.response(n, t, &out);
-        if (s != HTTP_STATUS_OK) {
-            HTTP_Trace(0, "%s(%d) : HTTP.Core.Error(%d)\n", __FILE_NAME__, __LINE__, static_cast<int>(s));
-            return s;
-        }
-        if (out != 0) {
-            *disposition = out;
-            break;
-        }
-    }
-    return HTTP_STATUS_OK;
+    return RunPhase(t, 2, disposition);
 }
 
 void HTTP_CacheFilter_SetOff(std::uint8_t off) { g_cacheOff = off; }

@@ -53,22 +53,10 @@ int HostMethodCode(std::uint32_t m) {
     }
 }
 
-// Header lines joined, each followed by a line feed.
-std::string JoinHeaders(HTTP_List* list) {
-    std::string out;
-    if (!list) return out;
-    for (HTTP_ListNode* n = list->head; n; n = n->next) {
-        const auto* line = static_cast<const HTTP_Buffer*>(n->item);
-        if (line && line->data) out.append(reinterpret_cast<const char*>(line->data), line->length);
-        out.push_back('\n');
-    }
-    return out;
-}
-
 void ReportRequest(const HttpCoreTrans* t) {
     const char* url = HTTP_Core_Trans_GetUrl(t);
     std::string copy = url ? url : "";
-    const std::string headers = JoinHeaders(t->clientHeaders);
+    const std::string headers = HTTP_Core_JoinHeaderLines(t->clientHeaders);
     SimHttpRequestReport(copy.data(), HostMethodCode(t->method), headers.c_str(), headers.size(), t->body,
                          t->bodyLength);
 }
@@ -359,6 +347,25 @@ std::uint32_t AfterFilters(HttpCoreTrans* t, int disposition) {
 }
 
 }  // namespace
+
+const HttpRespHandlers HTTP_Core_ParserHandlers = {nullptr,
+                                                   HTTP_Core_Trans_ResponseStatusLine,
+                                                   HTTP_Core_Trans_ResponseConnectionHeader,
+                                                   HTTP_Core_Trans_ResponseBody,
+                                                   HTTP_Core_Trans_ResponseComplete,
+                                                   HTTP_Core_Trans_ResponseMore,
+                                                   HTTP_Core_Trans_ResponseError};
+
+std::string HTTP_Core_JoinHeaderLines(HTTP_List* list) {
+    std::string out;
+    if (!list) return out;
+    for (HTTP_ListNode* n = list->head; n; n = n->next) {
+        const auto* line = static_cast<const HTTP_Buffer*>(n->item);
+        if (line && line->data) out.append(reinterpret_cast<const char*>(line->data), line->length);
+        out.push_back('\n');
+    }
+    return out;
+}
 
 const char* HTTP_Core_MethodName(std::uint32_t method) { return method <= 8 ? kMethodNames[method] : nullptr; }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct HttpCoreCtx;
 struct HttpFilterNode;
@@ -15,6 +16,7 @@ struct HTTP_CM_Conn;
 struct HTTP_List;
 struct HTTP_Buffer;
 struct HTTP_NIF_SecInfo;
+struct HttpRespHandlers;
 
 // Core method codes; the texts are the names written on the request line.
 enum HttpCoreMethod : std::uint32_t {
@@ -211,6 +213,13 @@ std::uint32_t HTTP_Core_Trans_ResponseBody(HttpCoreTrans* t, std::uint8_t* data,
 std::uint32_t HTTP_Core_Trans_ResponseComplete(HttpCoreTrans* t);
 std::uint32_t HTTP_Core_Trans_ResponseMore(HttpCoreTrans* t);
 std::uint32_t HTTP_Core_Trans_ResponseError(HttpCoreTrans* t, std::uint32_t code);
+
+// The handlers the core's response parser reports to.
+extern const HttpRespHandlers HTTP_Core_ParserHandlers;
+
+// Header lines joined into one text, each followed by a line feed (as the
+// host reports take them).
+std::string HTTP_Core_JoinHeaderLines(HTTP_List* list);
 
 // Accessors.
 std::uint32_t HTTP_Core_Trans_GetMethod(const HttpCoreTrans* trans);

@@ -75,24 +75,13 @@ bool Find(std::uint32_t ctx, const HttpCoreTrans* t, HTTP_SrvContext** c, HTTP_S
     return *e != nullptr;
 }
 
-std::string JoinHeaders(HTTP_List* list) {
-    std::string out;
-    if (!list) return out;
-    for (HTTP_ListNode* n = list->head; n; n = n->next) {
-        const auto* line = static_cast<const HTTP_Buffer*>(n->item);
-        if (line && line->data) out.append(reinterpret_cast<const char*>(line->data), line->length);
-        out.push_back('\n');
-    }
-    return out;
-}
-
 // The host hears of every body answer.
 void ReportResponse(const HttpRecvBodyResp* m, const HttpCoreTrans* t) {
     if (!t) return;
     HTTP_List* headers = t->head.headers;
     char* type = HTTP_Headers_GetContentType(headers);
     char* charset = HTTP_Headers_GetCharset(headers);
-    const std::string lines = JoinHeaders(headers);
+    const std::string lines = HTTP_Core_JoinHeaderLines(headers);
     const char* url = t->head.url ? t->head.url : HTTP_Core_Trans_GetUrl(t);
     SimHttpResponseReport(static_cast<int>(t->head.status), url, url, type, charset, lines.c_str(), lines.size(),
                           m->body, http_be32_get(m->bodyLength), t->fromCache);
@@ -667,21 +656,23 @@ std::uint32_t http_msg_user_interaction_needed(std::uint32_t ctxId, HttpCoreTran
                                                void* record) {
     HTTP_SrvContext* c;
     HTTP_SrvTrans* e;
-    // Question texts by kind: host and realm, the first URL, host and
-    // certificate name.
-    const char* a = nullptr;
-    const char* b = nullptr;
+    // Question texts by kind: host and realm, the first URL (and the new
+    // one, not sent), host and certificate name.
+    char** strings[2] = {nullptr, nullptr};
     if (record) {
         if (kind == 0) {
-            a = static_cast<HttpCredentialQuestion*>(record)->host;
-            b = static_cast<HttpCredentialQuestion*>(record)->realm;
+            strings[0] = &static_cast<HttpCredentialQuestion*>(record)->host;
+            strings[1] = &static_cast<HttpCredentialQuestion*>(record)->realm;
         } else if (kind == 1) {
-            a = static_cast<HttpRedirectQuestion*>(record)->url;
+            strings[0] = &static_cast<HttpRedirectQuestion*>(record)->url;
+            strings[1] = &static_cast<HttpRedirectQuestion*>(record)->newUrl;
         } else {
-            a = static_cast<HttpCertificateQuestion*>(record)->host;
-            b = static_cast<HttpCertificateQuestion*>(record)->name;
+            strings[0] = &static_cast<HttpCertificateQuestion*>(record)->host;
+            strings[1] = &static_cast<HttpCertificateQuestion*>(record)->name;
         }
     }
+    const char* a = strings[0] ? *strings[0] : nullptr;
+    const char* b = strings[1] && kind != 1 ? *strings[1] : nullptr;
     std::uint32_t result = HTTP_STATUS_WRONG_STATE;
     HTTPServer* server = http_server_get();
     if (record && server && Find(ctxId, t, &c, &e) && c->linkMode < 2 && c->linkAddress) {
@@ -710,17 +701,6 @@ std::uint32_t http_msg_user_interaction_needed(std::uint32_t ctxId, HttpCoreTran
         }
     }
     if (record) {
-        char** strings[2] = {nullptr, nullptr};
-        if (kind == 0) {
-            strings[0] = &static_cast<HttpCredentialQuestion*>(record)->host;
-            strings[1] = &static_cast<HttpCredentialQuestion*>(record)->realm;
-        } else if (kind == 1) {
-            strings[0] = &static_cast<HttpRedirectQuestion*>(record)->url;
-            strings[1] = &static_cast<HttpRedirectQuestion*>(record)->newUrl;
-        } else {
-            strings[0] = &static_cast<HttpCertificateQuestion*>(record)->host;
-            strings[1] = &static_cast<HttpCertificateQuestion*>(record)->name;
-        }
         HTTP_Str_Free(strings[0]);
         HTTP_Str_Free(strings[1]);
         HTTP_Mem_Free(&record);

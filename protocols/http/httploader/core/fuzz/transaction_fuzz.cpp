@@ -22,21 +22,13 @@
 
 namespace {
 
-const HttpRespHandlers kHandlers = {nullptr,
-                                    HTTP_Core_Trans_ResponseStatusLine,
-                                    HTTP_Core_Trans_ResponseConnectionHeader,
-                                    HTTP_Core_Trans_ResponseBody,
-                                    HTTP_Core_Trans_ResponseComplete,
-                                    HTTP_Core_Trans_ResponseMore,
-                                    HTTP_Core_Trans_ResponseError};
-
 HTTP_CM_Conn* const kConn = reinterpret_cast<HTTP_CM_Conn*>(std::uintptr_t{0x1000});
 
 HttpCoreCtx* Context(bool proxy) {
     static HttpCoreCtx* contexts[2] = {};
     HttpCoreCtx*& c = contexts[proxy ? 1 : 0];
     if (!c) {
-        static HttpRespParser* parser = HTTP_RespParser_New(&kHandlers, nullptr);
+        static HttpRespParser* parser = HTTP_RespParser_New(&HTTP_Core_ParserHandlers, nullptr);
         HTTP_Core_Ctx_SetParser(parser);
         auto* s = static_cast<HttpCoreCtxSettings*>(HTTP_Mem_Alloc(sizeof(HttpCoreCtxSettings)));
         *s = HttpCoreCtxSettings{};
