@@ -9,6 +9,7 @@
 
 #include "HttpConnectionManager.h"
 #include "appl_prot_harness.h"
+#include "cm_timer.h"
 #include "http_core.h"
 #include "http_core_ctx.h"
 #include "http_list.h"
@@ -166,6 +167,8 @@ void Scenario() {
     ASSERT_TRUE(apt::settle());
     const std::uint32_t base = apt::live_blocks();
     g_seen = c1.got.size();
+    // The test gives the supervision ticks itself.
+    apt::on_http_task([] { CM_Timer_Stop(http_server_get()->timer); });
 
     // Three proxies: the first two are used. A profile goes into every
     // request, also one without a header list.
@@ -243,9 +246,23 @@ void Scenario() {
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got.back().bytes[3], 0x08);
 
+    // A server that stays silent: the load ends with 0x04 at the second
+    // tick of the supervision timer (the ticks are given here).
+    SendLoad(7, ctx, 17, "http://h.example/silent");
+    ASSERT_TRUE(apt::settle());
+    Connected(ctx, 17);
+    ASSERT_TRUE(apt::pump([] { return key_count(c1.got, Key(HTTP_SEND_RESP)) == 4; }));
+    apt::on_http_task([] { HTTP_Core_TimerTick(); });
+    ASSERT_TRUE(apt::settle());
+    EXPECT_EQ(key_count(c1.got, Key(HTTP_RECVHEAD_NTF)), 3u);
+    apt::on_http_task([] { HTTP_Core_TimerTick(); });
+    ASSERT_TRUE(apt::pump([] { return key_count(c1.got, Key(HTTP_RECVHEAD_NTF)) == 4; }));
+    EXPECT_EQ(c1.got.back().bytes[2], 0x04);
+    NewMessages();
+
     // A load for an unknown context: 0x00, and what it carried is freed.
     SendLoad(5, ctx + 100, 15, "http://h.example/x", true, "body");
-    ASSERT_TRUE(apt::pump([] { return key_count(c1.got, Key(HTTP_SEND_RESP)) == 4; }));
+    ASSERT_TRUE(apt::pump([] { return key_count(c1.got, Key(HTTP_SEND_RESP)) == 5; }));
     EXPECT_EQ(c1.got.back().bytes[3], 0x00);
     NewMessages();
 
@@ -325,6 +342,7 @@ void Scenario() {
     send(&c1, ZN_HTTP, other);
     ASSERT_TRUE(apt::pump([] { return key_count(c1.got, Key(HTTP_DESTROYCONTEXT_RESP)) == 2; }));
     NewMessages();
+    apt::on_http_task([] { CM_Timer_Start(http_server_get()->timer, HTTP_SUPERVISION_TICKS); });
     ASSERT_TRUE(apt::settle());
     EXPECT_EQ(apt::live_blocks(), base);
 }
