@@ -378,9 +378,10 @@ std::uint32_t RedirectResponse(HttpFilterNode* node, HttpCoreTrans* t, int* out)
             if (!q) return HTTP_STATUS_NO_MEMORY;
             q->url = HTTP_Str_Dup(t->url);
             q->newUrl = HTTP_Str_Dup(t->effectiveUrl);
-            HTTP_Mem_Free(&t->interactionRecord);
+            HTTP_Core_InteractionRecord_Free(t->interactionKind, t->interactionAnswer, &t->interactionRecord);
             t->interactionRecord = q;
             t->interactionKind = 1;
+            t->interactionAnswer = 0;
             p->confirmation = 255;
             p->waiting = 1;
             *out = HTTP_DISP_ASK_USER;
@@ -460,9 +461,10 @@ std::uint32_t ConnectionRequest(HttpFilterNode* node, HttpCoreTrans* t, int* out
         }
         q->host = host;
         q->name = HTTP_Str_Dup("");
-        HTTP_Mem_Free(&t->interactionRecord);
+        HTTP_Core_InteractionRecord_Free(t->interactionKind, t->interactionAnswer, &t->interactionRecord);
         t->interactionRecord = q;
         t->interactionKind = 2;
+        t->interactionAnswer = 0;
         p->interactionPending = 1;
         t->headReceived = 1;
         HTTP_Headers_Delete(t->requestHeaders);

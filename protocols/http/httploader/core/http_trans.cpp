@@ -206,7 +206,7 @@ void Destroy(HttpCoreTrans* t) {
     FreeHeadFields(&t->head);
     HTTP_Str_Free(&t->connectHost);
     HTTP_Str_Free(&t->tunnelHost);
-    HTTP_Mem_Free(&t->interactionRecord);
+    HTTP_Core_InteractionRecord_Free(t->interactionKind, t->interactionAnswer, &t->interactionRecord);
     HttpCoreCtx* ctx = HTTP_Core_Ctx_Find(t->ctxId);
     if (t->ownedByContext) HTTP_Core_Ctx_RemoveTrans(ctx);
     if (t->scheme == HTTP_SCHEME_HTTPS && t->connection) HTTP_CM_CloseConnection(t->connection, 1);
@@ -365,6 +365,34 @@ std::string HTTP_Core_JoinHeaderLines(HTTP_List* list) {
         out.push_back('\n');
     }
     return out;
+}
+
+void HTTP_Core_InteractionRecord_Free(std::uint8_t kind, bool answer, void** record) {
+    if (!record || !*record) return;
+    char** texts[2] = {nullptr, nullptr};
+    if (answer) {
+        if (kind == 0) {
+            auto* a = static_cast<HttpCredentialAnswer*>(*record);
+            texts[0] = &a->userName;
+            texts[1] = &a->password;
+        }
+    } else if (kind == 0) {
+        auto* q = static_cast<HttpCredentialQuestion*>(*record);
+        texts[0] = &q->host;
+        texts[1] = &q->realm;
+    } else if (kind == 1) {
+        auto* q = static_cast<HttpRedirectQuestion*>(*record);
+        texts[0] = &q->url;
+        texts[1] = &q->newUrl;
+    } else {
+        auto* q = static_cast<HttpCertificateQuestion*>(*record);
+        texts[0] = &q->host;
+        texts[1] = &q->name;
+    }
+    for (char** text : texts) {
+        if (text) HTTP_Str_Free(text);
+    }
+    HTTP_Mem_Free(record);
 }
 
 const char* HTTP_Core_MethodName(std::uint32_t method) { return method <= 8 ? kMethodNames[method] : nullptr; }
@@ -779,12 +807,14 @@ std::uint32_t HTTP_Core_Trans_AskUser(HttpCoreTrans* t, std::uint8_t kind, void*
 std::uint32_t HTTP_Core_Trans_InteractionResult(HttpCoreTrans* trans, void* answer) {
     HttpCoreTrans* t = HTTP_Core_Trans_Find(trans);
     if (!t || t->state != HTTP_TS_USER) {
-        HTTP_Mem_Free(&answer);
+        // The answer's kind is its asker's: one of credentials carries texts.
+        HTTP_Core_InteractionRecord_Free(t ? t->interactionKind : 1, true, &answer);
         return HTTP_STATUS_CANCELLED;
     }
     HTTP_Core_Trans_Retain(t);
-    HTTP_Mem_Free(&t->interactionRecord);
+    HTTP_Core_InteractionRecord_Free(t->interactionKind, t->interactionAnswer, &t->interactionRecord);
     t->interactionRecord = answer;
+    t->interactionAnswer = 1;
     t->keepRecord = 0;
     HTTP_Core_Trans_RecvResp(t, nullptr, 0, HTTP_STATUS_OK);
     HTTP_Core_Trans_Release(t);

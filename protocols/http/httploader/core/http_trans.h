@@ -153,6 +153,7 @@ struct HttpCoreTrans {
     std::uint8_t connectionClosed;
     std::uint8_t ownReleased;  // its own reference is gone
     std::uint8_t cmDone;       // the manager was told the transaction is done
+    std::uint8_t interactionAnswer;  // the interaction record is the user's answer
 };
 
 // Interaction records.
@@ -176,6 +177,10 @@ struct HttpCertificateQuestion {  // kind 2
     char* name;
 };
 // Answers of kinds 1 and 2 are one byte: non-zero accepts.
+
+// Frees an interaction record of the kind, a question or an answer, with
+// its texts; clears the place.
+void HTTP_Core_InteractionRecord_Free(std::uint8_t kind, bool answer, void** record);
 
 HttpCoreTrans* HTTP_Core_Trans_Create(HttpCoreCtx* ctx);
 HttpCoreTrans* HTTP_Core_Trans_Find(const void* trans);

@@ -648,6 +648,12 @@ void http_msg_user_interaction_result_req(void* sender, std::uint8_t* p) {
     const std::uint32_t ctx = c->coreContextId;
     const std::uint32_t req = e->clientLoadId;
     const zn_address address = c->linkAddress;
+    const HttpCoreTrans* waiting = HTTP_Core_Trans_Find(e->coreTrans);
+    if (!waiting || waiting->state != HTTP_TS_USER) {
+        HTTP_Core_InteractionRecord_Free(static_cast<std::uint8_t>(kind - 8), true, &record);
+        SendInteractionResult(nullptr, address, p[0], 0, 0);
+        return;
+    }
     const std::uint32_t r = HTTP_Core_Trans_InteractionResult(e->coreTrans, record);
     SendInteractionResult(nullptr, address, p[0], r == HTTP_STATUS_OK ? ctx : 0, r == HTTP_STATUS_OK ? req : 0);
 }
@@ -656,23 +662,21 @@ std::uint32_t http_msg_user_interaction_needed(std::uint32_t ctxId, HttpCoreTran
                                                void* record) {
     HTTP_SrvContext* c;
     HTTP_SrvTrans* e;
-    // Question texts by kind: host and realm, the first URL (and the new
-    // one, not sent), host and certificate name.
-    char** strings[2] = {nullptr, nullptr};
+    // Question texts by kind: host and realm, the first URL, host and
+    // certificate name.
+    const char* a = nullptr;
+    const char* b = nullptr;
     if (record) {
         if (kind == 0) {
-            strings[0] = &static_cast<HttpCredentialQuestion*>(record)->host;
-            strings[1] = &static_cast<HttpCredentialQuestion*>(record)->realm;
+            a = static_cast<HttpCredentialQuestion*>(record)->host;
+            b = static_cast<HttpCredentialQuestion*>(record)->realm;
         } else if (kind == 1) {
-            strings[0] = &static_cast<HttpRedirectQuestion*>(record)->url;
-            strings[1] = &static_cast<HttpRedirectQuestion*>(record)->newUrl;
+            a = static_cast<HttpRedirectQuestion*>(record)->url;
         } else {
-            strings[0] = &static_cast<HttpCertificateQuestion*>(record)->host;
-            strings[1] = &static_cast<HttpCertificateQuestion*>(record)->name;
+            a = static_cast<HttpCertificateQuestion*>(record)->host;
+            b = static_cast<HttpCertificateQuestion*>(record)->name;
         }
     }
-    const char* a = strings[0] ? *strings[0] : nullptr;
-    const char* b = strings[1] && kind != 1 ? *strings[1] : nullptr;
     std::uint32_t result = HTTP_STATUS_WRONG_STATE;
     HTTPServer* server = http_server_get();
     if (record && server && Find(ctxId, t, &c, &e) && c->linkMode < 2 && c->linkAddress) {
@@ -700,10 +704,6 @@ std::uint32_t http_msg_user_interaction_needed(std::uint32_t ctxId, HttpCoreTran
             result = HTTP_STATUS_OK;
         }
     }
-    if (record) {
-        HTTP_Str_Free(strings[0]);
-        HTTP_Str_Free(strings[1]);
-        HTTP_Mem_Free(&record);
-    }
+    HTTP_Core_InteractionRecord_Free(kind, false, &record);
     return result;
 }

@@ -66,18 +66,38 @@ void Dropped(std::uint16_t key, const char* why) {
 // live phone block.
 bool RefGood(const void* p, bool may_be_none) { return p ? os_block_known(p) : may_be_none; }
 
-// Messages that carry references are taken only from objects of this device
-// and only with references that name live blocks.
+// The bytes a request must have for its handler to read its fields.
+std::uint32_t MinimumLength(std::uint16_t key) {
+    if ((key >> 8) != ZN_HTTP) return 0;
+    switch (static_cast<std::uint8_t>(key)) {
+        case HTTP_NEWCONTEXT_REQ: return HTTP_NEWCONTEXT_SUBBLOCKS;
+        case HTTP_SEND_REQ: return sizeof(HttpSendReq);
+        case HTTP_DESTROYCONTEXT_REQ:
+        case HTTP_CANCELALL_REQ: return 8;
+        case HTTP_RECVBODY_REQ:
+        case HTTP_TAKEOWNERSHIP_REQ:
+        case HTTP_RETURNOWNERSHIP_REQ: return 12;
+        case HTTP_CLEARCACHE_REQ:
+        case HTTP_CLEARCOOKIE_REQ: return 5;
+        case HTTP_SETADVANCEDOPT_REQ: return 3;
+        case HTTP_USER_INTERACTION_RESULT_REQ: return 21;
+        default: return 2;
+    }
+}
+
+// Messages are taken only from objects of this device and only when they
+// are long enough for their fields; those that carry references only with
+// references that name live blocks.
 bool Acceptable(void* sender, std::uint16_t key, const std::uint8_t* payload) {
     if (!sender || ooc_send0(sender, CL_IS_LOCAL) != 1) {
         Dropped(key, "sender not on this device");
         return false;
     }
+    if (kmf_payload_available(payload) < MinimumLength(key)) {
+        Dropped(key, "too short");
+        return false;
+    }
     if (key == (ZN_HTTP << 8 | HTTP_SEND_REQ)) {
-        if (kmf_payload_available(payload) < sizeof(HttpSendReq)) {
-            Dropped(key, "too short");
-            return false;
-        }
         const auto* m = reinterpret_cast<const HttpSendReq*>(payload);
         if (!RefGood(m->url, false) || !RefGood(m->headers, true) || !RefGood(m->body, true)) {
             Dropped(key, "reference to no live block");
