@@ -212,18 +212,7 @@ txl_run_node* BuildRun(txl_text* t, txl_source* s, txl_run_request* req, txl_run
         --req->chars;
         if (!b.Append(glyph, 0, w, g)) return b.Fail();
         c = SrcForward(s);
-        if (c == 0) {
-            req->flags |= TXL_RUN_END_OF_TEXT;
-            break;
-        }
-        if (txl_char_class(c) != 2) {
-            req->flags |= TXL_RUN_SCRIPT_CHANGE;
-            break;
-        }
-        if (BidiOf(c) != bidi) {
-            req->flags |= TXL_RUN_DIRECTION_CHANGE;
-            break;
-        }
+        if (RunEndsBefore(req, c, 2, bidi)) break;
     }
     return b.Finish(reuse, NodeDirection(bidi));
 }

@@ -107,4 +107,22 @@ inline std::uint8_t NodeDirection(std::uint8_t bidi) {
     return 1;
 }
 
+// Whether a run of script class `klass` and bidirectional type `bidi` ends
+// before `next`; sets the reason in the request when it does.
+inline bool RunEndsBefore(txl_run_request* req, txl_char next, std::uint8_t klass, std::uint8_t bidi) {
+    if (next == 0) {
+        req->flags |= TXL_RUN_END_OF_TEXT;
+        return true;
+    }
+    if (txl_char_class(next) != klass) {
+        req->flags |= TXL_RUN_SCRIPT_CHANGE;
+        return true;
+    }
+    if (BidiOf(next) != bidi) {
+        req->flags |= TXL_RUN_DIRECTION_CHANGE;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace txl_detail

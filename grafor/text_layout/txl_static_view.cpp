@@ -189,7 +189,11 @@ std::uint16_t Draw(txl_view* v, GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, std::
         }
         if (rtl && (rec->flags & TXL_LINE_EX_HYPHEN)) pen.x = gdi_char(disp, ctx, t->font, kHyphen, pen.x, pen.y);
         for (const txl_bidi_run* d = rec->display; draw_runs && d && d->length; ++d) {
-            txl_run_node* chain = BuildDisplayNode(t, *d, d->script == 0 ? d->width : 0xFFFF);
+            std::int32_t room = d->script == 0 ? d->width : 0xFFFF;
+            // A line broken short of the mark keeps the mark's room: white
+            // space at its end that does not fit collapses.
+            if ((rec->flags & TXL_LINE_EX_SHORT) && !rtl) room = std::min(room, box - drawn - mark_width);
+            txl_run_node* chain = BuildDisplayNode(t, *d, std::max<std::int32_t>(room, 0));
             if (!chain) break;
             std::int32_t w = 0;
             for (txl_run_node* n = chain; n; n = n->next) w += n->width;

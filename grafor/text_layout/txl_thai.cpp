@@ -382,19 +382,7 @@ txl_run_node* BuildRun(txl_text* t, txl_source* s, txl_run_request* req, txl_run
         b.width += cl.advance;
         b.Raise(cl.height, cl.ascent);
         s->ops->commit(s);
-        const txl_char next = SrcCurrent(s);
-        if (next == 0) {
-            req->flags |= TXL_RUN_END_OF_TEXT;
-            break;
-        }
-        if (txl_char_class(next) != 3) {
-            req->flags |= TXL_RUN_SCRIPT_CHANGE;
-            break;
-        }
-        if (BidiOf(next) != bidi) {
-            req->flags |= TXL_RUN_DIRECTION_CHANGE;
-            break;
-        }
+        if (RunEndsBefore(req, SrcCurrent(s), 3, bidi)) break;
     }
     return b.Finish(reuse, NodeDirection(bidi));
 }

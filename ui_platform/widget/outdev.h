@@ -60,4 +60,32 @@ constexpr std::uint16_t OUTDEV_FLUSH = 0x7014;
 constexpr std::uint16_t OUTDEV_CLEAR = 0x7015;
 constexpr std::uint16_t OUTDEV_BEGIN = 0x7016;
 constexpr std::uint16_t OUTDEV_END = 0x7017;
+// Text runs: a1 text (text id or UCS-2), a2 rectangle, a3 text style; the
+// result is the extent rectangle (a static record). The last two take the
+// default style.
+constexpr std::uint16_t OUTDEV_TEXT = 0x7012;
+constexpr std::uint16_t OUTDEV_TEXT_MEASURE = 0x7013;
+constexpr std::uint16_t OUTDEV_TEXT_DEFAULT = 0x7018;
+constexpr std::uint16_t OUTDEV_TEXT_MEASURE_DEFAULT = 0x7019;
+
+// Style flags of OUTDEV_TEXT_STYLE.
+constexpr std::uint8_t OUTDEV_STYLE_XOR_LINE = 0x01;     // the line's rectangle inverted after drawing
+constexpr std::uint8_t OUTDEV_STYLE_CUT_ONE = 0x02;      // cut mode 1 on one line
+constexpr std::uint8_t OUTDEV_STYLE_KEEP_MODE = 0x04;    // clear: cut mode 2
+constexpr std::uint8_t OUTDEV_STYLE_CUT_MODE = 0x08;
+constexpr std::uint8_t OUTDEV_STYLE_WRAP = 0x10;
+constexpr std::uint8_t OUTDEV_STYLE_PREBREAK = 0x20;
+constexpr std::uint8_t OUTDEV_STYLE_BOTTOM = 0x40;
+
+// The highlight frame of the text runs (set by the scroll bitmap widget).
+struct OUTDEV_HIGHLIGHT {
+    std::uint8_t on;
+    std::uint8_t selected;
+    std::uint8_t alternate;
+};
+extern OUTDEV_HIGHLIGHT outdev_highlight;
+
+// The text run behind OUTDEV_TEXT and OUTDEV_TEXT_MEASURE (draw false).
+const struct WIDGET_RECT* OutDev_TextRun(OutDev* d, const std::uint16_t* text, struct WIDGET_RECT* rect,
+                                         OUTDEV_TEXT_STYLE* style, bool draw);
 

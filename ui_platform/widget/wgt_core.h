@@ -113,6 +113,10 @@ struct PANEL_CREATION;
 // child entry and creation record: a subclass's constructor calls it first.
 OocWord DrawableWidget_ConstructFrom(const OocClass* cls, void* widget, const PANEL_CHILD_ENTRY* entry,
                                      const PANEL_CREATION* creation);
+// The same for an entry whose attribute word carries something else (a
+// soft button's label, a text widget's text): no creation attribute list.
+OocWord DrawableWidget_ConstructWithoutAttributes(const OocClass* cls, void* widget, const PANEL_CHILD_ENTRY* entry,
+                                                  const PANEL_CREATION* creation);
 // The paint protocol (0x725B): area, clip (null: the area), content routine.
 // Returns the drawn rectangle (a static record).
 const WIDGET_RECT* DrawableWidget_Paint(void* widget, const WIDGET_RECT* area, const WIDGET_RECT* clip,

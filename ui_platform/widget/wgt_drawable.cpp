@@ -185,12 +185,25 @@ const WidgetClass DrawableWidget_Class = {
     {&DrawableWidget_Class.base, &CoreWidget_Class.base, kEvents, 9, sizeof(DrawableWidget), "DrawableWidget"},
     kDefaults, Content, 0, 4, DrawableWidget_styles};
 
-OocWord DrawableWidget_ConstructFrom(const OocClass* cls, void* widget, const PANEL_CHILD_ENTRY* entry,
-                                     const PANEL_CREATION* creation) {
-    const DRAWABLE_CONSTRUCT rec{entry->id, static_cast<std::uint16_t>(entry->zone & ~PANEL_ZONE_LAST),
-                                 entry->attributes, creation ? creation->layout_id : std::uint16_t{0}};
+namespace {
+OocWord ConstructWith(const OocClass* cls, void* widget, const PANEL_CHILD_ENTRY* entry, const AttrWord* attributes,
+                      const PANEL_CREATION* creation) {
+    const DRAWABLE_CONSTRUCT rec{entry->id, static_cast<std::uint16_t>(entry->zone & ~PANEL_ZONE_LAST), attributes,
+                                 creation ? creation->layout_id : std::uint16_t{0}};
     return ooc_send_super(cls, widget, OOC_CONSTRUCT, 0, ooc_ptr(&rec), 0);
 }
+}  // namespace
+
+OocWord DrawableWidget_ConstructFrom(const OocClass* cls, void* widget, const PANEL_CHILD_ENTRY* entry,
+                                     const PANEL_CREATION* creation) {
+    return ConstructWith(cls, widget, entry, entry->attributes, creation);
+}
+
+OocWord DrawableWidget_ConstructWithoutAttributes(const OocClass* cls, void* widget, const PANEL_CHILD_ENTRY* entry,
+                                                  const PANEL_CREATION* creation) {
+    return ConstructWith(cls, widget, entry, nullptr, creation);
+}
+
 
 const WIDGET_RECT* DrawableWidget_Paint(void* widget, const WIDGET_RECT* area, const WIDGET_RECT* clip,
                                         OocHandler content) {

@@ -228,11 +228,7 @@ OocWord Queue(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
 }
 
 // The height of a line of the font, and how many lines the height holds.
-int LineHeight(const gdi_font_record* font, std::uint8_t gap) {
-    GDI_GLYPH g{};
-    font_get_glyph(font, &g, 0x20);
-    return g.height + font->spacing_above + font->spacing_below + gap;
-}
+int LineHeight(const gdi_font_record* font, std::uint8_t gap) { return font_line_height(font) + gap; }
 std::uint8_t Lines(const gdi_font_record* font, std::uint8_t gap, int height) {
     const int per = LineHeight(font, gap);
     return static_cast<std::uint8_t>(per > 0 ? (height + gap) / per : 0);
@@ -279,28 +275,38 @@ OocWord Draw(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     if (!t->primary_font) return ooc_ptr(&g_result);
     txl_geometry area{Lines(t->primary_font, t->line_gap, rect.height), rect.width, 0};
 
+    // The view keeps its window between draws of an unchanged text (the
+    // same attributes and geometry): a new buffer would lay the text out
+    // again around its cursor, and scroll commands could then never move
+    // past the first line from there.
     const ucs2_char* text = text_get(t->text, text_current_language);
     const std::uint32_t n = text ? ucs2_strlen(text) : 0;
-    txl_source* buffer = txl_source_new(static_cast<std::int32_t>(n + 1));
-    if (!buffer) return ooc_ptr(&g_result);
-    for (std::uint32_t i = 0; i < n; ++i) buffer->ops->insert_advance(buffer, text[i]);
-    std::uint16_t last = static_cast<std::uint16_t>(n > 0 ? n - 1 : 0);
-    buffer->ops->position(buffer, TXL_SRC_POS_SET, &last);
+    const bool same = t->view && t->buffer && !(t->status & TEXT_STATUS_CHANGED) && t->last_rect.width == rect.width &&
+                      t->last_rect.height == rect.height && t->buffer->length == n &&
+                      std::equal(text, text + n, t->buffer->chars + 1);
+    if (!same) {
+        txl_source* buffer = txl_source_new(static_cast<std::int32_t>(n + 1));
+        if (!buffer) return ooc_ptr(&g_result);
+        for (std::uint32_t i = 0; i < n; ++i) buffer->ops->insert_advance(buffer, text[i]);
+        std::uint16_t last = static_cast<std::uint16_t>(n > 0 ? n - 1 : 0);
+        buffer->ops->position(buffer, TXL_SRC_POS_SET, &last);
 
-    if (!t->view) {
-        t->view = txl_view_new_number(t->primary_font, t->line_gap, buffer, &area, area.lines + 3);
         if (!t->view) {
-            txl_source_destroy(buffer);
-            return ooc_ptr(&g_result);
+            t->view = txl_view_new_number(t->primary_font, t->line_gap, buffer, &area, area.lines + 3);
+            if (!t->view) {
+                txl_source_destroy(buffer);
+                return ooc_ptr(&g_result);
+            }
+        } else {
+            Control(t->view, 7, 0, buffer);
+            Control(t->view, 2, t->line_gap, t->primary_font);
+            Control(t->view, 6, t->line_gap, &area);
         }
-    } else {
-        Control(t->view, 7, 0, buffer);
-        Control(t->view, 2, t->line_gap, t->primary_font);
-        Control(t->view, 6, t->line_gap, &area);
+        // The view keeps the text it was given until the next one replaces it.
+        if (t->buffer) txl_source_destroy(t->buffer);
+        t->buffer = buffer;
+        t->last_rect = rect;
     }
-    // The view keeps the text it was given until the next one replaces it.
-    if (t->buffer) txl_source_destroy(t->buffer);
-    t->buffer = buffer;
 
     Control(t->view, 17, t->view_option);
     txl_view_layout(t->view, 0);
@@ -363,6 +369,27 @@ const OocEvent kEvents[] = {
 };
 
 }  // namespace
+
+FontSpec widget_font_pair(void* widget, bool* no_name) {
+    const auto none = [](OocWord v) { return v == 0 || v == ATTR_MISSING; };
+    if (no_name) *no_name = false;
+    const OocWord pair = widget_attribute(widget, ATTR_TEXT_FONTSPEC);
+    if (!none(pair)) {
+        const auto* f = reinterpret_cast<const FontSpec*>(pair);
+        return {NameOr(f->name, PHONENUM_DEFAULT_FONT.name), NameOr(f->style, PHONENUM_DEFAULT_FONT.style)};
+    }
+    const OocWord name = widget_attribute(widget, ATTR_TEXT_FONT);
+    const OocWord style = widget_attribute(widget, ATTR_TEXT_STYLE);
+    if (no_name) *no_name = name == ATTR_MISSING;
+    return {none(name) ? PHONENUM_DEFAULT_FONT.name : reinterpret_cast<const char*>(name),
+            none(style) ? PHONENUM_DEFAULT_FONT.style : reinterpret_cast<const char*>(style)};
+}
+
+int font_line_height(const gdi_font_record* font) {
+    GDI_GLYPH g{};
+    font_get_glyph(font, &g, 0x20);
+    return g.height + font->spacing_above + font->spacing_below;
+}
 
 void TextAttributes_SetTruncationMode(TextAttributes* t, std::uint8_t mode) {
     t->truncation = mode;

@@ -40,6 +40,7 @@ struct TextAttributes {
     std::uint8_t value_c01d;
     std::uint8_t line_gap;       // 0xC00F
     std::uint8_t pending;        // view command, 35 when none
+    WIDGET_RECT last_rect;       // the rectangle the buffer was laid out for
 };
 
 constexpr std::uint8_t TEXT_STATUS_BOTTOM_UP = 0x01;
@@ -55,6 +56,16 @@ struct PhoneNumberWidget {
 };
 
 extern const WidgetClass PhoneNumberWidget_Class;
+
+// The line height of a font: its space glyph's height and the spacing above
+// and below a line.
+int font_line_height(const gdi_font_record* font);
+
+// The font pair of a widget's attributes: the pair of 0x3006 (0 or 0xFFFF:
+// none), else the names of 0x3001 and 0x3003; a missing name or style is
+// the default pair's. `no_name` (may be null) tells that neither the pair
+// nor 0x3001 was there (0x3001 reads 0xFFFF).
+FontSpec widget_font_pair(void* widget, bool* no_name = nullptr);
 
 // Sets the truncation mode: modes 1 and 3 set the line-mode bit, mode 2
 // clears it.

@@ -417,3 +417,25 @@ TEST_F(Rich, ViewsWithoutTextAreEmptyUntilTheyGetOne) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace txl_test;
+
+// A label line broken short of its truncation mark whose last word is
+// followed by a space that would take the mark's room: the space
+// is kept within the room or collapses: the line keeps its words and the
+// mark follows them.
+TEST_F(Rich, ALineBrokenShortOfItsMarkKeepsItsWordsBeforeASpace) {
+    txl_source* s = Source(u"Messages and calls of today");
+    const txl_geometry g{0, 128, 14};
+    txl_view* v = txl_view_new_static(font_, 0, s, &g, 3);
+    txl_view_control(v, 16, 1, const_cast<char16_t*>(u"..."));
+    Recorder rec;
+    txl_view_draw(v, &gdi_lcd_disp, &gdi_default_context, 0, 0, 14);
+    EXPECT_EQ(rec.Glyphs(), u"Messages and calls ...");
+    txl_view_destroy(v);
+    txl_source_destroy(s);
+}
+
+}  // namespace

@@ -449,6 +449,10 @@ void StartDone(MessageParser* s) {
     CM_ComMgr_StateAck(s, 0);
 }
 
+// Panel events taken from messages 0x00 (counted as they are taken, before
+// their target runs).
+std::atomic<unsigned long> g_event_messages{0};
+
 OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     MessageParser* s = S(o);
     void* sender = reinterpret_cast<void*>(a1);
@@ -464,6 +468,7 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
         case 0x0E00: {
             PANEL_MSG_EVENT m;
             if (!Take(payload, key, &m)) return 0;
+            g_event_messages.fetch_add(1);
             if (void* target = LookUp(s, ps_get32(m.handle))) ooc_send(target, ps_get16(m.event), m.a1, m.a2, m.a3);
             break;
         }
@@ -585,6 +590,8 @@ const OocEvent kEvents[] = {
 };
 
 }  // namespace
+
+unsigned long PanelServer_event_message_count() { return g_event_messages.load(); }
 
 const OocClass MessageParser_Class = {&MessageParser_Class, &ConnLayer_Class, kEvents, 23, sizeof(MessageParser),
                                       "MessageParser"};

@@ -272,6 +272,8 @@ void border_mode_request(std::uint8_t mode);
 // Update cycles run (event 0x704D past the suspension test) and LCD flushes.
 unsigned long PanelServer_cycle_count();
 unsigned long PanelServer_flush_count();
+// Panel events taken from messages 0x00.
+unsigned long PanelServer_event_message_count();
 // The last border drawing of a cycle: its mode, result and dirty rectangle.
 struct PanelServerDrawSeen {
     int mode;

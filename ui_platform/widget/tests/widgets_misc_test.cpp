@@ -474,6 +474,41 @@ TEST_F(PhoneNumbers, ScrollCommandsReportMovesAndEnds) {
     EXPECT_TRUE(Codes().empty());
 }
 
+// Line-down moves a long number one line a command (38), each move
+// shown by the next draw, until its end is shown: then 37 with the move
+// that brought it in, and 37 and 40 for a line-down that cannot move.
+TEST_F(PhoneNumbers, LineDownMovesToTheEndWithItsNotifications) {
+    PhoneNumberWidget* w = Make(u"1234567890123456789012345678901234567890123456789012345678901234567890");
+    const WIDGET_RECT rect{0, 0, 40, 40};
+    Draw(w, rect);
+    std::vector<std::vector<std::uint16_t>> steps;
+    std::vector<OocWord> positions{widget_attribute(w, ATTR_TEXT_SCROLL)};
+    for (int i = 0; i < 40; ++i) {
+        ooc_send0(w, PHONENUM_LINE_DOWN);
+        Draw(w, rect);
+        steps.push_back(Codes());
+        positions.push_back(widget_attribute(w, ATTR_TEXT_SCROLL));
+        if (positions.back() == positions[positions.size() - 2]) break;
+    }
+    ASSERT_GE(steps.size(), 4u);
+    ASSERT_LT(steps.size(), 40u);
+    for (std::size_t i = 0; i + 2 < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(steps[i], (std::vector<std::uint16_t>{PHONENUM_NOTIFY_MOVED}));
+        EXPECT_NE(positions[i + 1], positions[i]);
+    }
+    EXPECT_EQ(steps[steps.size() - 2], (std::vector<std::uint16_t>{PHONENUM_NOTIFY_END, PHONENUM_NOTIFY_MOVED}));
+    EXPECT_EQ(steps.back(), (std::vector<std::uint16_t>{PHONENUM_NOTIFY_END, PHONENUM_NOTIFY_AT_END}));
+    // A draw without a command keeps the window where the moves left it.
+    Draw(w, rect);
+    EXPECT_EQ(widget_attribute(w, ATTR_TEXT_SCROLL), positions.back());
+    // A text changed where it stands is laid out anew.
+    std::u16string& stored = texts_.back();
+    stored[stored.size() - 1] = u'9';
+    Draw(w, rect);
+    EXPECT_EQ(Shown(w), stored);
+}
+
 TEST_F(PhoneNumbers, ScrollPositionsPast255AreKept) {
     std::u16string digits;
     for (int i = 0; i < 400; ++i) digits.push_back(static_cast<char16_t>(u'0' + i % 10));

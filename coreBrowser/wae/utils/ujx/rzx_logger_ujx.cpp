@@ -25,22 +25,6 @@ std::atomic<RZ_Int32> g_level{0};
 std::atomic<bool> g_persistentOn{false};
 int g_slot = 1;
 
-void AppendUtf8(std::string& out, const RZ_Ucs2* text) {
-    for (; *text; ++text) {
-        const RZ_Ucs2 c = *text;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-}
-
 }  // namespace
 
 RZ_Int32 RZ_Logger_Log(RZ_Int32 level, const char* format, ...) {
@@ -68,8 +52,8 @@ RZ_Int32 RZ_Logger_Log(RZ_Int32 level, const char* format, ...) {
     RZ_Str_Sprintf(suffix, suffixFormat, static_cast<int>(RZ_Osu_GetCurrentThreadId()));
 
     std::string text;
-    AppendUtf8(text, line);
-    AppendUtf8(text, suffix);
+    RZ_Logger_AppendUtf8(text, line);
+    RZ_Logger_AppendUtf8(text, suffix);
     SimDebugOutput(text.c_str());
     return current;
 }
@@ -109,3 +93,19 @@ void RZ_Logger_SetPersistentForTest(bool on, int slot) {
 }
 
 int RZ_Logger_PersistentSlotForTest() { return g_slot; }
+
+void RZ_Logger_AppendUtf8(std::string& out, const RZ_Ucs2* text) {
+    for (; *text; ++text) {
+        const RZ_Ucs2 c = *text;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+}

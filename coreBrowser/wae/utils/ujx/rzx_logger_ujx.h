@@ -4,6 +4,8 @@
 // log kept in four WAP settings strings (off: nothing turns it on).
 #pragma once
 
+#include <string>
+
 #include "rz_types.h"
 
 // `format` is 8-bit text with the conversions of the browser printf ("%s"
@@ -31,3 +33,6 @@ void RZ_Logger_LogPersistent(const char* message);
 // Test hooks: the persistent log's switch and its current slot (1 to 4).
 void RZ_Logger_SetPersistentForTest(bool on, int slot);
 int RZ_Logger_PersistentSlotForTest();
+
+// Appends a terminated UCS-2 text to `out` as UTF-8 (the trace's encoding).
+void RZ_Logger_AppendUtf8(std::string& out, const RZ_Ucs2* text);

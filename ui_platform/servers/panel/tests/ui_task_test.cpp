@@ -8,6 +8,7 @@
 // are refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <cstddef>
@@ -45,6 +46,15 @@
 #include "wgt_soundlight.h"
 #include "wgt_timer.h"
 #include "zn.h"
+#include "SimConfig.h"
+#include "pmm.h"
+#include "user_setting.h"
+#include "wgt_label.h"
+#include "wgt_phonenum.h"
+#include "wgt_text.h"
+
+#include <filesystem>
+#include <stdlib.h>
 
 namespace {
 
@@ -56,7 +66,7 @@ constexpr os_task_id kApp = 18;
 // (resources 0x0C and 0x7A on objects 0x1B and 0x41); here they live in the
 // application's task.
 constexpr std::uint16_t kAppA = 0x24, kAppB = 0x27, kKeyboard = 0x1B, kSettings = 0x41;
-constexpr SimWord kGroupDone = 1001, kFlushed = 1002;
+constexpr SimWord kGroupDone = 1001, kFlushed = 1002, kMarker = 1003;
 
 // ---- The screen of the tests ----
 
@@ -64,8 +74,20 @@ constexpr std::uint16_t kLayout = 400;
 const UILAYOUT_ZONE kZones[] = {
     {1, 1, 4, 4, 40, 56}, {2, 1, 66, 4, 40, 58}, {3, 1, 4, 50, 34, 56}, {4, 1, 66, 50, 34, 58}, {5, 1, 4, 90, 30, 120},
 };
-const UILAYOUT_RECORD kLayouts[] = {{kLayout, 0, 0, 5, kZones}};
-const UILAYOUT_SET kSet{kLayouts, 1, nullptr, 0};
+// The text panel: a title, a phone number, a button beside a text, the
+// indicator and list panels, an animation and the two soft keys.
+constexpr std::uint16_t kTextLayout = 402, kListLayout = 230;
+const UILAYOUT_ZONE kTextZones[] = {
+    {15, 1, 0, 0, 14, 128},  {30, 1, 0, 15, 14, 128}, {40, 1, 2, 31, 16, 60},  {41, 1, 66, 31, 30, 60},
+    {50, 1, 0, 49, 12, 64},  {60, 1, 0, 63, 45, 64},  {70, 1, 80, 70, 20, 20}, {71, 1, 0, 0, 0, 0},
+    {21, 1, 0, 110, 18, 62}, {25, 1, 66, 110, 18, 62},
+};
+const UILAYOUT_ZONE kListGrid[] = {{1, 0, 3, 1, 0, 0}};
+// Sorted by id.
+const UILAYOUT_RECORD kLayouts[] = {{kListLayout, 0, 0, 1, kListGrid},
+                                    {kLayout, 0, 0, 5, kZones},
+                                    {kTextLayout, 0, 0, 10, kTextZones}};
+const UILAYOUT_SET kSet{kLayouts, 3, nullptr, 0};
 
 constexpr WIDGET_RECT kZoneRect[] = {{}, {4, 4, 56, 40}, {66, 4, 58, 40}, {4, 50, 56, 34}, {66, 50, 58, 34}};
 
@@ -153,6 +175,7 @@ const CM_TaskLoopConfig kLoop = {&kInstance, nullptr, 0, nullptr, nullptr, nullp
 
 bool g_group_done = false;
 unsigned g_flush_signals = 0;
+unsigned g_markers = 0;
 // Written in the UI task at each flush: the rectangle and the pixel at the
 // centre of widget 3.
 std::vector<std::vector<int>> g_flushed;
@@ -205,6 +228,8 @@ void Pump(const std::function<bool()>& until) {
             ++g_flush_signals;
         } else if (w == kGroupDone) {
             g_group_done = true;
+        } else if (w == kMarker) {
+            ++g_markers;
         } else {
             CM_TaskLoop_Handle(kLoop, w);
         }
@@ -815,21 +840,27 @@ void WidgetScenario() {
     Pump([&] { return Count(g_state_a, 51) > ends; });
     EXPECT_EQ(static_cast<AnimationWidget*>(PanelServer_look_up(handle[8]))->play_state, 2);
 
-    // The timer widget: 56 after the first period, then 57 every repeat.
+    // The timer widget: 56 after the first period, then 57 every repeat;
+    // the panel server took no message 0x00 but the start request for it.
     const auto started = Clock::now();
+    const unsigned long taken = PanelServer_event_message_count();
     SendPanelEvent(&g_app_a, TIMER_START, handle[2], 0, 0, 0);
     Pump([] { return HasNote(g_state_a, 56); });
+    EXPECT_EQ(PanelServer_event_message_count(), taken + 1);
     EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(1000));
     EXPECT_EQ(Count(g_state_a, 57), 0u);
     Pump([] { return Count(g_state_a, 57) >= 2; });
     EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(2000));
     SendPanelEvent(&g_app_a, TIMER_STOP, handle[2], 0, 0, 0);
 
-    // A deferred timer's expiry goes through the panel server's queue and
-    // still reaches the application once.
+    // A deferred timer's expiry goes through the panel server's queue: its
+    // notification arrives after the server took the expiry's message 0x00
+    // (beside the start request).
     const std::size_t firsts = Count(g_state_a, 56);
+    const unsigned long before_deferred = PanelServer_event_message_count();
     SendPanelEvent(&g_app_a, TIMER_START, handle[5], 0, 0, 0);
     Pump([&] { return Count(g_state_a, 56) > firsts; });
+    EXPECT_EQ(PanelServer_event_message_count(), before_deferred + 2);
 
     // WidgetLA in zone 15: adds and removes carry 1, updates 0; its slots
     // grow 1, 5, 9; closing the panel removes what is left.
@@ -922,5 +953,187 @@ void KeyDetectorScenario() {
 }
 
 TEST(PanelServerOnTheUiTask, KeyDetectorTakesThePressesOfItsTable) { RunScenario(KeyDetectorScenario, 2); }
+
+// ---- The text widgets on a panel ----
+
+const char16_t kTitle[] = u"Messages and calls of today";
+const char16_t kNumber[] = u"2125551234";
+const char16_t kButtonText[] = u"Call";
+const char16_t kBodyText[] = u"Text widget wraps its words";
+const char16_t kSoftLeft[] = u"Options";
+const char16_t kSoftRight[] = u"Back";
+const char16_t kItem1[] = u"Inbox", kItem2[] = u"Outbox", kItem3[] = u"Drafts";
+
+const std::uint16_t* U16(const char16_t* s) { return reinterpret_cast<const std::uint16_t*>(s); }
+
+const AttrWord kTitleAttrs[] = {5, attr_long(ATTR_TEXT), reinterpret_cast<AttrWord>(kTitle),
+                                attr_short(ATTR_TEXT_TRUNCATION, 1), attr_short(ATTR_TRANSPARENT, 0)};
+const AttrWord kNumberAttrs[] = {4, attr_long(ATTR_TEXT), reinterpret_cast<AttrWord>(kNumber),
+                                 attr_short(ATTR_TEXT_VIEW_OPTION, 1)};
+const AttrWord kButtonAttrs[] = {3, attr_long(ATTR_TEXT), reinterpret_cast<AttrWord>(kButtonText)};
+const AttrWord kItem1Attrs[] = {3, attr_long(ATTR_TEXT), reinterpret_cast<AttrWord>(kItem1)};
+const AttrWord kItem2Attrs[] = {3, attr_long(ATTR_TEXT), reinterpret_cast<AttrWord>(kItem2)};
+const AttrWord kItem3Attrs[] = {3, attr_long(ATTR_TEXT), reinterpret_cast<AttrWord>(kItem3)};
+// Indicators: one group on the left, one on the right; pictures A to C.
+const AttrWord kInd1[] = {10, attr_long(ATTR_ANIM_ID), kAnimation, attr_short(ATTR_ANIM_STATE, 0),
+                          attr_short(0xC006, 1), attr_short(0xC02D, 1), attr_short(0xC02E, 1),
+                          attr_short(0xC010, 0), attr_short(0xC02F, 0), attr_short(ATTR_TRANSPARENT, 1)};
+const AttrWord kInd2[] = {10, attr_long(ATTR_ANIM_ID), kAnimation, attr_short(ATTR_ANIM_STATE, 0), attr_short(0xC006, 1), attr_short(0xC02D, 2),
+                          attr_short(0xC02E, 1), attr_short(0xC010, 0), attr_short(0xC02F, 0),
+                          attr_short(ATTR_TRANSPARENT, 1)};
+const AttrWord kInd3[] = {10, attr_long(ATTR_ANIM_ID), kAnimation, attr_short(ATTR_ANIM_STATE, 0), attr_short(0xC006, 2), attr_short(0xC02D, 3),
+                          attr_short(0xC02E, 1), attr_short(0xC010, 0), attr_short(0xC02F, 0),
+                          attr_short(ATTR_TRANSPARENT, 1)};
+const AttrWord kInd4[] = {10, attr_long(ATTR_ANIM_ID), kAnimation, attr_short(ATTR_ANIM_STATE, 0), attr_short(0xC006, 2), attr_short(0xC02D, 4),
+                          attr_short(0xC02E, 1), attr_short(0xC010, 0), attr_short(0xC02F, 0),
+                          attr_short(ATTR_TRANSPARENT, 1)};
+static_assert(std::size(kInd1) == 10 && std::size(kInd2) == 10 && std::size(kInd3) == 10 && std::size(kInd4) == 10);
+const PANEL_CHILD_ENTRY kIndicators[] = {
+    {1, 0, &AnimationWidget_Class.base, 0, 0, kInd1, nullptr, 0},
+    {2, 0, &AnimationWidget_Class.base, 0, 0, kInd2, nullptr, 0},
+    {3, 0, &AnimationWidget_Class.base, 0, 0, kInd3, nullptr, 0},
+    {4, 0, &AnimationWidget_Class.base, 0, 0, kInd4, nullptr, 0},
+    {5, 0, &WidgetEmpty_Class.base, 0 | PANEL_ZONE_LAST, 0, nullptr, nullptr, 0},
+};
+const PANEL_DEFINITION kIndicatorPanel = {kIndicators, nullptr, 1};
+const PANEL_CHILD_ENTRY kListItems[] = {
+    {1, 0, &LabelWidget_Class.base, 0, 0, kItem1Attrs, nullptr, 0},
+    {2, 0, &LabelWidget_Class.base, 0, 0, kItem2Attrs, nullptr, 0},
+    {3, 0, &LabelWidget_Class.base, 0 | PANEL_ZONE_LAST, 0, kItem3Attrs, nullptr, 0},
+};
+const PANEL_DEFINITION kListPanel = {kListItems, nullptr, kListLayout};
+const PANEL_CHILD_ENTRY kTextChildren[] = {
+    {1, 0, &LabelWidget_Class.base, 15, 0, kTitleAttrs, nullptr, 0},
+    {2, 0, &PhoneNumberWidget_Class.base, 30, 0, kNumberAttrs, nullptr, 0},
+    {3, 0, &ButtonWidget_Class.base, 40, 0, kButtonAttrs, nullptr, 0},
+    textwidget_entry(4, 41, U16(kBodyText), 1),
+    {5, 0, &Panel_Class.base, 50, 0, nullptr, &kIndicatorPanel, 0},
+    {6, 0, &Panel_Class.base, 60, 0, nullptr, &kListPanel, 0},
+    {7, 0, &AnimationWidget_Class.base, 70, 0, kAnimAttrs, nullptr, 0},
+    {8, 0, &TimerWidget_Class.base, 71, 0, kTimerAttrs, nullptr, 0},
+    softbutton_entry(9, 21, U16(kSoftLeft), 0xE003),
+    []() {
+        PANEL_CHILD_ENTRY e = softbutton_entry(10, 25, U16(kSoftRight), 0xE004);
+        e.zone |= PANEL_ZONE_LAST;
+        return e;
+    }(),
+};
+#define NOTIFY(code) const PanelActionWord kNotifyT##code[] = {pa_head(PA_NOTIFY, code, PA_LAST | 0xE000 | 0x280), 0, 0, 0};
+NOTIFY(3) NOTIFY(7)
+#undef NOTIFY
+const PANEL_MAP_ENTRY kMapT[] = {{3, UI_KIND_EVENT, kNotifyT3}, {7, UI_KIND_EVENT | PANEL_MAP_LAST, kNotifyT7}};
+const PANEL_DEFINITION kTextPanel = {kTextChildren, kMapT, kTextLayout};
+
+std::string g_settings_folder;
+
+void GroupingOn() {
+    g_settings_folder = (std::filesystem::temp_directory_path() / "r740-txt-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(g_settings_folder.data()), nullptr);
+    SimConfigGet()->SetString(PMM_FOLDER_PROPERTY, g_settings_folder.c_str(), 0);
+    pmm_init();
+    ASSERT_TRUE(pmm_started());
+    ASSERT_EQ(user_setting_set(1), 0);
+    ASSERT_EQ(user_setting_field_set(13, 0, 0, 1), 0);
+}
+
+void GroupingOff() {
+    pmm_stop();
+    SimConfigGet()->SetString(PMM_FOLDER_PROPERTY, "", 0);
+    std::error_code ec;
+    std::filesystem::remove_all(g_settings_folder, ec);
+}
+
+void TextPanelScenario() {
+    uilayout_animation_test_table_set(reinterpret_cast<const std::uint8_t*>(&kAnimTable));
+    GroupingOn();
+    StartScenario();
+    Open(g_app_a, kTextPanel);
+    auto* panel = static_cast<Panel*>(PanelServer_look_up(g_app_a.base.handle));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->count, 10);
+    // The first frame.
+    EXPECT_EQ(PanelServer_flush_count(), 1u);
+    EXPECT_TRUE(golden::MatchesGolden("text_panel_scheme1", gdi_lcd_disp));
+    auto* number = static_cast<PhoneNumberWidget*>(panel->children[1]);
+    ASSERT_NE(number->text.view, nullptr);
+    const txl_source* shown = number->text.view->text->source;
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(shown->chars + 1), shown->length), u"212 555 1234");
+
+    // 0xE004 pressed reaches its soft button: notification 3 to the
+    // application; its release is not taken.
+    keyboard_standin_ready();
+    g_state_a.notes.clear();
+    keyboard_standin_key(0xE004, 1);
+    keyboard_standin_key(0xE004, 0);
+    Pump([] { return HasNote(g_state_a, 3); });
+    ASSERT_EQ(ui_event_post(UI_EVENT_IGNORED), 1);
+    std::vector<std::uint16_t> codes;
+    for (const Note& n : g_state_a.notes) codes.push_back(n.code);
+    EXPECT_EQ(codes, (std::vector<std::uint16_t>{3}));
+    Close(g_app_a);
+    uilayout_animation_test_table_set(nullptr);
+    GroupingOff();
+    kt::finish();
+}
+
+TEST(PanelServerOnTheUiTask, TextWidgetsOnAPanelAndTheSoftKeys) { RunScenario(TextPanelScenario, 2); }
+
+// ---- A long phone number scrolled by the application ----
+
+const char16_t kLongNumber[] = u"12345678901234567890123456789012345678901234567890";
+const AttrWord kLongNumberAttrs[] = {3, attr_long(ATTR_TEXT), reinterpret_cast<AttrWord>(kLongNumber)};
+const PANEL_CHILD_ENTRY kNumberChildren[] = {
+    {1, 0, &PhoneNumberWidget_Class.base, 1 | PANEL_ZONE_LAST, 0, kLongNumberAttrs, nullptr, 0}};
+#define NOTIFY(code) const PanelActionWord kNotifyN##code[] = {pa_head(PA_NOTIFY, code, PA_LAST | 0xE000 | 0x280), 0, 0, 0};
+NOTIFY(36) NOTIFY(37) NOTIFY(38) NOTIFY(39) NOTIFY(40)
+#undef NOTIFY
+const PANEL_MAP_ENTRY kMapN[] = {{36, UI_KIND_EVENT, kNotifyN36}, {37, UI_KIND_EVENT, kNotifyN37},
+                                 {38, UI_KIND_EVENT, kNotifyN38}, {39, UI_KIND_EVENT, kNotifyN39},
+                                 {40, UI_KIND_EVENT | PANEL_MAP_LAST, kNotifyN40}};
+const PANEL_DEFINITION kNumberPanel = {kNumberChildren, kMapN, kLayout};
+
+void LineDownScenario() {
+    StartScenario();
+    Open(g_app_a, kNumberPanel);
+    auto* panel = static_cast<Panel*>(PanelServer_look_up(g_app_a.base.handle));
+    ASSERT_NE(panel, nullptr);
+    void* number = panel->children[0];
+    ooc_send2(PanelServer_get(), PS_REGISTER, ooc_ptr(number), 0);
+    const std::uint32_t handle = PanelServer_handle_of(number);
+    ASSERT_NE(handle, 0u);
+    // Each line-down (0x7433) with a redraw: 38 while the text moves, and
+    // each flushed frame shows it moved; at the end 37, then 37 and 40.
+    std::vector<std::uint16_t> previous = Frame();
+    std::vector<std::vector<std::uint16_t>> steps;
+    for (int i = 0; i < 30; ++i) {
+        g_state_a.notes.clear();
+        const unsigned long flushes = PanelServer_flush_count();
+        SendPanelEvent(&g_app_a, PHONENUM_LINE_DOWN, handle, 0, 0, 0);
+        SendPanelEvent(&g_app_a, WGT_SET_DIRTY, handle, 1, 0, 0);
+        Pump([&] { return !g_state_a.notes.empty() && PanelServer_flush_count() > flushes; });
+        // Everything the UI task sent for this draw is queued before a
+        // marker the application sends itself after the UI task is idle.
+        ASSERT_EQ(ui_event_post(UI_EVENT_IGNORED), 1);
+        const unsigned marker = g_markers + 1;
+        os_msg_send_no_wait(kApp, kMarker);
+        Pump([&] { return g_markers >= marker; });
+        std::vector<std::uint16_t> codes;
+        for (const Note& n : g_state_a.notes) codes.push_back(n.code);
+        steps.push_back(codes);
+        const std::vector<std::uint16_t> frame = Frame();
+        const bool moved = std::find(codes.begin(), codes.end(), 38) != codes.end();
+        EXPECT_EQ(frame != previous, moved) << i;
+        previous = frame;
+        if (std::find(codes.begin(), codes.end(), 40) != codes.end()) break;
+    }
+    ASSERT_GE(steps.size(), 3u);
+    ASSERT_LT(steps.size(), 30u);
+    for (std::size_t i = 0; i + 2 < steps.size(); ++i) EXPECT_EQ(steps[i], (std::vector<std::uint16_t>{38})) << i;
+    EXPECT_EQ(steps[steps.size() - 2], (std::vector<std::uint16_t>{37, 38}));
+    EXPECT_EQ(steps.back(), (std::vector<std::uint16_t>{37, 40}));
+    kt::finish();
+}
+
+TEST(PanelServerOnTheUiTask, LineDownScrollsALongPhoneNumberToItsEnd) { RunScenario(LineDownScenario, 1); }
 
 }  // namespace

@@ -59,19 +59,7 @@ std::u16string U(const std::string& utf8) {
 std::string S(const RZ_Ucs2* text) {
     if (!text) return "<null>";
     std::string out;
-    for (; *text; ++text) {
-        const unsigned c = *text;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    RZ_Logger_AppendUtf8(out, text);
     return out;
 }
 
