@@ -167,6 +167,27 @@ void LoadHeadRespCB(std::uint32_t ctx, HttpCoreTrans* t, HttpCoreHead* head, std
     if (status != HTTP_STATUS_OK) RemoveEntry(c, e);
 }
 
+// Appends a part to the gathered body; false when memory is short.
+bool GatherPart(HTTP_SrvTrans* e, const HTTP_Buffer* part) {
+    HTTP_Buffer* b = e->body;
+    const std::uint32_t needed = b->length + part->length;
+    if (needed < b->length) return false;
+    if (!b->owned || needed > e->bodyCapacity) {
+        std::uint32_t capacity = e->bodyCapacity > 4096 ? e->bodyCapacity : 4096;
+        while (capacity < needed) capacity = capacity > UINT32_MAX / 2 ? needed : capacity * 2;
+        auto* block = static_cast<std::uint8_t*>(HTTP_Mem_Alloc(capacity));
+        if (!block) return false;
+        if (b->length) std::memcpy(block, b->data, b->length);
+        if (b->owned) HTTP_Mem_Free(&b->data);
+        b->data = block;
+        b->owned = 1;
+        e->bodyCapacity = capacity;
+    }
+    std::memcpy(b->data + b->length, part->data, part->length);
+    b->length = needed;
+    return true;
+}
+
 void LoadBodyRespCB(std::uint32_t ctx, HttpCoreTrans* t, HTTP_Buffer* part, std::uint32_t status, std::uint8_t last) {
     HTTP_SrvContext* c;
     HTTP_SrvTrans* e;
@@ -191,13 +212,14 @@ void LoadBodyRespCB(std::uint32_t ctx, HttpCoreTrans* t, HTTP_Buffer* part, std:
         if (last) RemoveEntry(c, e);
         return;
     }
-    // Gathered into one piece.
+    // Gathered into one piece, in a block that grows by doubling.
     bool oom = false;
     if (part && part->length) {
         if (!e->body) {
             e->body = part;
+            e->bodyCapacity = part->owned ? part->length : 0;
             part = nullptr;
-        } else if (HTTP_Buffer_Append(e->body, part->data, part->length) != HTTP_STATUS_OK) {
+        } else if (!GatherPart(e, part)) {
             oom = true;
         }
     }

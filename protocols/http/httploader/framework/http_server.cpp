@@ -228,7 +228,7 @@ HTTP_SrvContext* http_srv_ctx_find(std::uint32_t coreContextId, HTTP_ListNode** 
 
 HTTP_SrvTrans* http_srv_trans_new() {
     auto* t = static_cast<HTTP_SrvTrans*>(HTTP_Mem_Alloc(sizeof(HTTP_SrvTrans)));
-    if (t) *t = HTTP_SrvTrans{nullptr, nullptr, 0, 0, 1, 0};
+    if (t) *t = HTTP_SrvTrans{nullptr, nullptr, 0, 0, 1, 0, 0};
     return t;
 }
 

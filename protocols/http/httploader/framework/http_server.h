@@ -35,12 +35,13 @@ struct HTTP_SrvContext {
 };
 
 struct HTTP_SrvTrans {
-    HTTP_Buffer* body;
+    HTTP_Buffer* body;  // gathered so far (its block may hold more: bodyCapacity)
     HttpCoreTrans* coreTrans;
     std::uint32_t clientLoadId;
     std::uint8_t clientTid;
     std::uint8_t streaming;
-    std::uint8_t cancelKind;
+    std::uint8_t cancelKind;  // 0 none, 1 by HTTP_RECVBODY_REQ, 2 by HTTP_CANCELALL_REQ, 3 after out of memory
+    std::uint32_t bodyCapacity;
 };
 
 constexpr std::uint16_t HTTP_SERVER_OBJECT = 0x37;

@@ -234,6 +234,30 @@ void Scenario() {
     EXPECT_EQ(b.body, nullptr);
     NewMessages();
 
+    // A body arriving in parts, asked for in one piece: one answer with
+    // every byte.
+    std::string big;
+    for (int i = 0; big.size() < 10000; ++i) big += std::to_string(i) + ",";
+    SendLoad(8, ctx, 18, "http://h.example/big");
+    ASSERT_TRUE(apt::settle());
+    Connected(ctx, 18);
+    Respond(ctx, 18, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(big.size()) + "\r\n\r\n" +
+                         big.substr(0, 3000));
+    ASSERT_TRUE(apt::pump([] { return key_count(c1.got, Key(HTTP_RECVHEAD_NTF)) == 4; }));
+    recv = msg(HTTP_RECVBODY_REQ, {0, 0}, 12);
+    http_be32_put(recv + 4, ctx);
+    http_be32_put(recv + 8, 18);
+    send(&c1, ZN_HTTP, recv);
+    ASSERT_TRUE(apt::settle());
+    Respond(ctx, 18, big.substr(3000, 5000));
+    Respond(ctx, 18, big.substr(8000));
+    ASSERT_TRUE(apt::pump([] { return key_count(c1.got, Key(HTTP_RECVBODY_RESP)) == 2; }));
+    b = BodyOf(c1.got.back());
+    EXPECT_EQ(b.lastPart, 1);
+    ASSERT_EQ(http_be32_get(b.bodyLength), big.size());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.body), big.size()), big);
+    NewMessages();
+
     // Cancelling a load that is still connecting: RECVBODY_RESP with 0x08.
     SendLoad(4, ctx, 14, "http://h.example/slow");
     ASSERT_TRUE(apt::settle());
@@ -241,7 +265,7 @@ void Scenario() {
     http_be32_put(recv + 4, ctx);
     http_be32_put(recv + 8, 14);
     send(&c1, ZN_HTTP, recv);
-    ASSERT_TRUE(apt::pump([] { return key_count(c1.got, Key(HTTP_RECVBODY_RESP)) == 2; }));
+    ASSERT_TRUE(apt::pump([] { return key_count(c1.got, Key(HTTP_RECVBODY_RESP)) == 3; }));
     const std::vector<apt::Got> got = NewMessages();
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got.back().bytes[3], 0x08);
@@ -251,18 +275,18 @@ void Scenario() {
     SendLoad(7, ctx, 17, "http://h.example/silent");
     ASSERT_TRUE(apt::settle());
     Connected(ctx, 17);
-    ASSERT_TRUE(apt::pump([] { return key_count(c1.got, Key(HTTP_SEND_RESP)) == 4; }));
+    ASSERT_TRUE(apt::pump([] { return key_count(c1.got, Key(HTTP_SEND_RESP)) == 5; }));
     apt::on_http_task([] { HTTP_Core_TimerTick(); });
     ASSERT_TRUE(apt::settle());
-    EXPECT_EQ(key_count(c1.got, Key(HTTP_RECVHEAD_NTF)), 3u);
+    EXPECT_EQ(key_count(c1.got, Key(HTTP_RECVHEAD_NTF)), 4u);
     apt::on_http_task([] { HTTP_Core_TimerTick(); });
-    ASSERT_TRUE(apt::pump([] { return key_count(c1.got, Key(HTTP_RECVHEAD_NTF)) == 4; }));
+    ASSERT_TRUE(apt::pump([] { return key_count(c1.got, Key(HTTP_RECVHEAD_NTF)) == 5; }));
     EXPECT_EQ(c1.got.back().bytes[2], 0x04);
     NewMessages();
 
     // A load for an unknown context: 0x00, and what it carried is freed.
     SendLoad(5, ctx + 100, 15, "http://h.example/x", true, "body");
-    ASSERT_TRUE(apt::pump([] { return key_count(c1.got, Key(HTTP_SEND_RESP)) == 5; }));
+    ASSERT_TRUE(apt::pump([] { return key_count(c1.got, Key(HTTP_SEND_RESP)) == 6; }));
     EXPECT_EQ(c1.got.back().bytes[3], 0x00);
     NewMessages();
 
