@@ -11,3 +11,7 @@ std::int32_t HTTP_Time_Now();
 // move the clock with it instead of waiting.
 void HTTP_Time_SetOffsetForTest(std::int64_t seconds);
 std::int64_t HTTP_Time_OffsetForTest();
+// Test hook: stops the host clock where it stands (false lets it run
+// again), so that ages computed on the test clock do not move while a test
+// runs on a busy machine.
+void HTTP_Time_FreezeForTest(bool frozen);

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "HttpConnectionManager.h"
-#include "HttpLoaderModules.h"
+#include "http_auth_cache.h"
+#include "http_cache_mgr.h"
+#include "http_cookie_mgr.h"
 #include "http_core_ctx.h"
 #include "http_filters.h"
 #include "http_list.h"
@@ -18,7 +20,6 @@ namespace {
 
 HttpCoreCallbacks g_callbacks{};
 bool g_have_callbacks = false;
-void* g_auth_list = nullptr;
 HttpRespParser* g_parser = nullptr;
 
 // Every failure leaves a trace line with this file, the line and the status.
@@ -119,15 +120,13 @@ std::uint32_t HTTP_Core_Init(const HttpCoreCallbacks* callbacks) {
         g_callbacks = *callbacks;
         g_have_callbacks = true;
         HTTP_CookieFilter_SetOff(0);
-        status = HTTP_CookieMgr_Init();
+        if (!HTTP_CookieMgr_Create()) status = HTTP_STATUS_NO_MEMORY;
         if (status == HTTP_STATUS_OK) {
             HTTP_CacheFilter_SetOff(0);
-            status = HTTP_CacheMgr_Init();
+            status = HTTP_CacheMgr_Create();
+            if (status == 2) status = HTTP_STATUS_OK;  // made before, on demand
         }
-        if (status == HTTP_STATUS_OK) {
-            g_auth_list = HTTP_Auth_ListCreate(10);
-            if (!g_auth_list) status = HTTP_STATUS_NO_MEMORY;
-        }
+        if (status == HTTP_STATUS_OK) status = HTTP_AuthCache_Init(10);
         if (status == HTTP_STATUS_OK) {
             g_parser = HTTP_RespParser_New(&HTTP_Core_ParserHandlers, nullptr);
             if (!g_parser) status = HTTP_STATUS_NO_MEMORY;
@@ -151,10 +150,9 @@ std::uint32_t HTTP_Core_Done() {
         if (HttpCoreTrans* l = HTTP_Core_Trans_Find(t)) HTTP_Core_Trans_Dispose(l, HTTP_STATUS_CANCELLED);
     }
     HTTP_Core_Ctx_Destroy(nullptr);
-    HTTP_CookieMgr_Done();
-    HTTP_CacheMgr_Done();
-    if (g_auth_list) HTTP_Auth_ListDestroy(g_auth_list);
-    g_auth_list = nullptr;
+    HTTP_CookieMgr_Destroy();
+    HTTP_CacheMgr_Destroy();
+    HTTP_AuthCache_Done();
     HTTP_CM_Destroy();
     HTTP_Core_Ctx_SetParser(nullptr);
     HTTP_RespParser_Delete(g_parser);

@@ -2,8 +2,10 @@
 
 #include <cstring>
 
-#include "HttpLoaderModules.h"
 #include "SimDevice.h"
+#include "http_auth.h"
+#include "http_cache_mgr.h"
+#include "http_cookie_mgr.h"
 #include "http_core.h"
 #include "http_core_ctx.h"
 #include "http_header_fields.h"
@@ -43,6 +45,7 @@ struct ConnectionPrivate {
 };
 static_assert(sizeof(CachePrivate) <= sizeof(HttpFilterNode::data));
 static_assert(sizeof(RedirectPrivate) <= sizeof(HttpFilterNode::data));
+static_assert(sizeof(HTTP_Auth_FilterData) <= sizeof(HttpFilterNode::data));
 
 template <class T>
 T* Private(HttpFilterNode* node) {
@@ -270,13 +273,67 @@ std::uint32_t BodyRequest(HttpFilterNode* node, HttpCoreTrans* t, int*) {
     return HTTP_STATUS_OK;
 }
 
-// ---- Authentication (its own functions) ----
+// ---- Authentication (its own functions over a view of the transaction) ----
+
+HTTP_Auth_Trans AuthView(HttpCoreTrans* t) {
+    HTTP_Auth_Trans v{};
+    v.url = HTTP_Core_Trans_GetUrl(t);
+    if (t->proxyUse == HTTP_PROXY_FIRST || t->proxyUse == HTTP_PROXY_SECOND) {
+        const HttpCoreCtxSettings* s = HTTP_Core_Ctx_GetSettings(HTTP_Core_Ctx_Find(t->ctxId));
+        if (s) {
+            const bool first = t->proxyUse == HTTP_PROXY_FIRST;
+            v.proxyHost = first ? s->proxyHost1 : s->proxyHost2;
+            v.proxyPort = first ? s->proxyPort1 : s->proxyPort2;
+        }
+    }
+    v.requestHeaders = t->requestHeaders;
+    v.statusCode = t->statusCode;
+    v.responseComplete = t->headReceived && t->responseComplete;
+    v.responseHeaders = t->responseHeaders;
+    // The user's answer to a credentials question goes to the filter.
+    if (t->interactionAnswer && t->interactionKind == 0 && t->interactionRecord) {
+        v.interaction = t->interactionRecord;
+        t->interactionRecord = nullptr;
+        t->interactionAnswer = 0;
+    }
+    return v;
+}
+
+void AuthApply(HttpCoreTrans* t, HTTP_Auth_Trans& v) {
+    if (v.interaction) {
+        HTTP_Core_InteractionRecord_Free(t->interactionKind, t->interactionAnswer, &t->interactionRecord);
+        t->interactionRecord = v.interaction;
+        t->interactionKind = static_cast<std::uint8_t>(v.interactionKind);
+        t->interactionAnswer = 0;
+    }
+    if (v.resetResponse) HTTP_Core_Trans_ResetResponse(t);
+}
 
 std::uint32_t AuthRequest(HttpFilterNode* node, HttpCoreTrans* t, int* out) {
-    return HTTP_Auth_RequestFilter(node, t, out);
+    if (!t->requestHeaders) t->requestHeaders = HTTP_List_New();
+    if (!t->requestHeaders) return HTTP_STATUS_NO_MEMORY;
+    HTTP_Auth_Trans v = AuthView(t);
+    std::uint32_t o = 0;
+    const std::uint32_t s = HTTP_Auth_Request(Private<HTTP_Auth_FilterData>(node), &v, &o);
+    AuthApply(t, v);
+    *out = static_cast<int>(o);
+    return s;
 }
 std::uint32_t AuthResponse(HttpFilterNode* node, HttpCoreTrans* t, int* out) {
-    return HTTP_Auth_ResponseFilter(node, t, out);
+    HTTP_Auth_Trans v = AuthView(t);
+    std::uint32_t o = 0;
+    const std::uint32_t s = HTTP_Auth_Response(Private<HTTP_Auth_FilterData>(node), &v, &o);
+    AuthApply(t, v);
+    *out = static_cast<int>(o);
+    return s;
+}
+void AuthReset(HttpFilterNode* node) {
+    node->done = 0;
+    HTTP_Auth_Reset(Private<HTTP_Auth_FilterData>(node));
+}
+void AuthDestroy(HttpFilterNode* node) {
+    HTTP_Auth_Free(Private<HTTP_Auth_FilterData>(node));
+    CommonDestroy(node);
 }
 
 // ---- Redirects ----
@@ -614,7 +671,8 @@ const HttpFilterDescriptor HTTP_Core_FilterTable[6] = {
     {CommonCreate, CommonDestroy, CookieReset, CommonMarkDone, CookieRequest, CookieResponse, Id2, 3, 2,
      sizeof(CookiePrivate)},
     {CommonCreate, CommonDestroy, ResetDoneOnly, CommonMarkDone, BodyRequest, nullptr, Id4, 1, 4, 0},
-    {CommonCreate, CommonDestroy, HTTP_Auth_ResetFilter, CommonMarkDone, AuthRequest, AuthResponse, Id8, 3, 8, 12},
+    {CommonCreate, AuthDestroy, AuthReset, CommonMarkDone, AuthRequest, AuthResponse, Id8, 3, 8,
+     sizeof(HTTP_Auth_FilterData)},
     {CommonCreate, CommonDestroy, ResetDoneOnly, CommonMarkDone, RedirectRequest, RedirectResponse, Id16, 3, 16,
      sizeof(RedirectPrivate)},
     {CommonCreate, CommonDestroy, ConnectionReset, CommonMarkDone, ConnectionRequest, ConnectionResponse, Id32, 3, 32,

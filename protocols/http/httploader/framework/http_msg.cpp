@@ -5,7 +5,8 @@
 #include <string>
 
 #include "HttpConnectionManager.h"
-#include "HttpLoaderModules.h"
+#include "http_cache_mgr.h"
+#include "http_cookie_mgr.h"
 #include "SimDevice.h"
 #include "SimTrace.h"
 #include "cm_commgr.h"

@@ -7,6 +7,7 @@
 #include "HttpConnectionManager.h"
 #include "http_core.h"
 #include "http_core_ctx.h"
+#include "http_filters.h"
 #include "http_mem.h"
 #include "http_str.h"
 #include "http_url.h"
@@ -44,6 +45,9 @@ protected:
         http_cm_standin_answer(1);
         if (!SimBrowserManagerGet()->HasBrowser()) SimBrowserManagerGet()->AddBrowser(0);
         ASSERT_EQ(HTTP_Core_Init(&kCallbacks), 1u);
+        // The stores have tests of their own; these loads go past them.
+        HTTP_CacheFilter_SetOff(1);
+        HTTP_CookieFilter_SetOff(1);
     }
     void TearDown() override { HTTP_Core_Done(); }
 

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "http_delegate_settings.h"
-#include "HttpLoaderModules.h"
 #include "http_filters.h"
 #include "WapConnServer.h"
 #include "appl_prot_harness.h"

@@ -161,7 +161,9 @@ std::vector<std::uint16_t> Keys(const std::vector<apt::Got>& got) {
 
 void Scenario() {
     // The first answer of the server to this client sets up the way back,
-    // which stays.
+    // which stays. The loads here go past the cache and the cookies (their
+    // stores have tests of their own).
+    send(&c1, ZN_HTTP, msg(HTTP_SETADVANCEDOPT_REQ, {3}));
     send(&c1, ZN_HTTP, msg(HTTP_GETADVANCEDOPT_REQ));
     ASSERT_TRUE(apt::pump([] { return key_count(c1.got, Key(HTTP_GETADVANCEDOPT_RESP)) == 1; }));
     ASSERT_TRUE(apt::settle());
@@ -290,12 +292,12 @@ void Scenario() {
     EXPECT_EQ(c1.got.back().bytes[3], 0x00);
     NewMessages();
 
-    // Option switches: set 3, read 3; then clear them again.
-    send(&c1, ZN_HTTP, msg(HTTP_SETADVANCEDOPT_REQ, {3}));
+    // Option switches: set 1, read 1; set 3 again.
+    send(&c1, ZN_HTTP, msg(HTTP_SETADVANCEDOPT_REQ, {1}));
     send(&c1, ZN_HTTP, msg(HTTP_GETADVANCEDOPT_REQ));
     ASSERT_TRUE(apt::pump([] { return key_count(c1.got, Key(HTTP_GETADVANCEDOPT_RESP)) == 2; }));
-    EXPECT_EQ(c1.got.back().bytes[2], 3);
-    send(&c1, ZN_HTTP, msg(HTTP_SETADVANCEDOPT_REQ, {0}));
+    EXPECT_EQ(c1.got.back().bytes[2], 1);
+    send(&c1, ZN_HTTP, msg(HTTP_SETADVANCEDOPT_REQ, {3}));
 
     // A 302 to a POST asks the interaction handler (the client here):
     // confirmed, the POST goes again with its body; refused, the 302 is
@@ -367,6 +369,7 @@ void Scenario() {
     ASSERT_TRUE(apt::pump([] { return key_count(c1.got, Key(HTTP_DESTROYCONTEXT_RESP)) == 2; }));
     NewMessages();
     apt::on_http_task([] { CM_Timer_Start(http_server_get()->timer, HTTP_SUPERVISION_TICKS); });
+    send(&c1, ZN_HTTP, msg(HTTP_SETADVANCEDOPT_REQ, {0}));
     ASSERT_TRUE(apt::settle());
     EXPECT_EQ(apt::live_blocks(), base);
 }

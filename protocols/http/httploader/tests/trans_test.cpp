@@ -13,6 +13,7 @@
 #include "SimBrowserManager.h"
 #include "http_core.h"
 #include "http_core_ctx.h"
+#include "http_filters.h"
 #include "http_list.h"
 #include "http_mem.h"
 #include "http_str.h"
@@ -88,6 +89,9 @@ protected:
         http_cm_standin_next(nullptr);
         if (!SimBrowserManagerGet()->HasBrowser()) SimBrowserManagerGet()->AddBrowser(0);
         ASSERT_EQ(HTTP_Core_Init(&kCallbacks), 1u);
+        // The stores have tests of their own; these loads go past them.
+        HTTP_CacheFilter_SetOff(1);
+        HTTP_CookieFilter_SetOff(1);
         ctx = Context(nullptr);
     }
     void TearDown() override {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -51,6 +52,19 @@ inline std::vector<std::string> Lines(const HTTP_List* list) {
 inline std::string Take(char* s) {
     std::string text = s ? s : "<null>";
     HTTP_Str_Free(&s);
+    return text;
+}
+
+// The standard output of a shell command (an oracle program); its exit
+// status in *status (-1 when it could not be started).
+inline std::string RunCommand(const std::string& command, int* status) {
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    *status = -1;
+    if (!pipe) return "";
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+    *status = ::pclose(pipe);
     return text;
 }
 

@@ -10,32 +10,17 @@
 #include <vector>
 
 #include "http_ps.h"
+#include "http_store_fixture.h"
 #include "http_str.h"
 #include "pmm.h"
-#include "pmm_test_folder.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint8_t kGroup = HTTP_PS_GROUP;
 
-class HttpPsTest : public ::testing::Test {
+class HttpPsTest : public HttpStoreTest {
 protected:
-    void SetUp() override {
-        ASSERT_FALSE(folder.path.empty());
-        pmm_init();
-        ASSERT_TRUE(pmm_started());
-    }
-    void TearDown() override {
-        HTTP_PS_Shutdown();
-        pmm_stop();
-    }
-    void Restart() {
-        HTTP_PS_Shutdown();
-        pmm_stop();
-        pmm_init();
-        ASSERT_TRUE(pmm_started());
-    }
 
     static Bytes Pattern(std::size_t n, std::uint8_t seed = 1) {
         Bytes b(n);
@@ -92,8 +77,6 @@ protected:
         }
         *slot = 0xFFFF;
     }
-
-    PmmTestFolder folder;
 };
 
 TEST_F(HttpPsTest, FormatsOnFirstUseOnly) {

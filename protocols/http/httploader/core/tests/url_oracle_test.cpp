@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "http_str.h"
+#include "http_test_support.h"
 #include "http_url.h"
 
 namespace {
@@ -80,12 +81,8 @@ TEST(HttpUrlOracle, AgreesWithPythonUrlsplit) {
                                 "    s = u.urlsplit(line.rstrip(\"\\n\"))\n"
                                 "    print(\"\\t\".join([s.scheme, s.netloc, s.path, s.query, s.fragment]))' " +
                                 input.string();
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr) << command;
-    std::string text;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-    const int status = ::pclose(pipe);
+    int status = -1;
+    const std::string text = http_test::RunCommand(command, &status);
     std::filesystem::remove(input);
     ASSERT_EQ(status, 0) << "the oracle did not run: " << command;
 
