@@ -2,7 +2,10 @@
 // process), on fresh folders and without the window: the time from the
 // power-on to the running device, then the processor time the emulator uses
 // while the phone idles for 10 seconds, with the low-power tick (every 625
-// ms) and beside it with the tick stopped. Run by hand; no test.
+// ms) and beside it with the tick stopped; then, with the tick back, the
+// same with the energy management's periodic work stopped (its sampling,
+// reference, budget and temperature timers), as the ratio of the idle figure
+// with it to the one without. Run by hand; no test.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -18,6 +21,7 @@
 #include "SimDevice.h"
 #include "ctsi.h"
 #include "kavo_rpc.h"
+#include "os.h"
 #include "simulation.h"
 
 namespace {
@@ -65,10 +69,12 @@ void BM_PowerOnToRunning(benchmark::State& state) {
 }
 BENCHMARK(BM_PowerOnToRunning)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void IdleCpu(benchmark::State& state) {
+double g_idle_ms = 0;  // the first idle figure: the phone as it boots
+
+double IdleCpu(benchmark::State& state) {
     if (!g_running) {
         state.SkipWithError("the device is not running");
-        return;
+        return 0;
     }
     double used = 0;
     for (auto _ : state) {
@@ -78,6 +84,7 @@ void IdleCpu(benchmark::State& state) {
     }
     state.counters["cpu_ms_per_10s"] = used * 1000.0;
     state.counters["cpu_percent"] = used * 10.0;
+    return used * 1000.0;
 }
 
 // Source 1031 masked or unmasked in phone context: the low-power tick stops
@@ -87,7 +94,7 @@ std::uint16_t TickMask(KavoNOS_RPCMsg* message) {
     return 1;
 }
 
-void BM_IdleCpuOver10s(benchmark::State& state) { IdleCpu(state); }
+void BM_IdleCpuOver10s(benchmark::State& state) { g_idle_ms = IdleCpu(state); }
 BENCHMARK(BM_IdleCpuOver10s)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_IdleCpuOver10sWithoutTheLowPowerTick(benchmark::State& state) {
@@ -96,6 +103,20 @@ void BM_IdleCpuOver10sWithoutTheLowPowerTick(benchmark::State& state) {
     KavoNOS_RPC(TickMask, 0, 0, 0);
 }
 BENCHMARK(BM_IdleCpuOver10sWithoutTheLowPowerTick)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The energy management's periodic timers stopped in phone context (for the
+// rest of the run).
+std::uint16_t EnergyTimersStop(KavoNOS_RPCMsg*) {
+    for (os_timer_id id = 95; id <= 105; ++id) os_timer_stop(id);
+    return 1;
+}
+
+void BM_IdleCpuOver10sWithoutTheEnergyManagement(benchmark::State& state) {
+    KavoNOS_RPC(EnergyTimersStop, 0, 0, 0);
+    const double without = IdleCpu(state);
+    if (without > 0) state.counters["with_to_without"] = g_idle_ms / without;
+}
+BENCHMARK(BM_IdleCpuOver10sWithoutTheEnergyManagement)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

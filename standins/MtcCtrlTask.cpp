@@ -3,6 +3,7 @@
 
 #include "PowerOnApp.h"
 
+#include <atomic>
 #include <vector>
 
 #include "cm_group.h"
@@ -12,14 +13,33 @@
 
 namespace {
 
-// The phone's own start: the UI platform's servers (group 16,
-// "UI_BEFORE_SELKA"), then the power-on application. The basic group (1)
-// waits for its servers: most of its members do not exist yet, and its
-// activation would wait for them for ever.
-const std::uint32_t kBootGroups[] = {16};
+// The phone's own start: the basic group (1), then the UI platform's servers
+// (group 16, "UI_BEFORE_SELKA"), then the power-on application. Of the basic
+// group only the energy management server ("CM_ENERGY": 0x23) is built: the
+// group is created and activated with that member alone, since the others'
+// activation would be waited for for ever.
+const std::uint32_t kBootGroups[] = {1, 16};
+constexpr std::uint16_t kEnergyCm = 11;
+const std::uint16_t kBasicBuilt[] = {0x23};
+const CM_GroupCm kBasicCms[] = {{kEnergyCm, kBasicBuilt, 1}};
+const CM_GroupInfo kBasic = {1, kBasicCms, 1, "BASIC"};
 void BootDone(const int*, unsigned) { power_on_app_run(); }
-MtcStandinConfig g_config{kBootGroups, 1, BootDone, nullptr};
-std::uint8_t g_target_state = 1;
+MtcStandinConfig g_config{kBootGroups, 2, BootDone, nullptr};
+
+// Only the boot's own list gets the basic group of the built members; a
+// configuration of a test's uses the group table as it is.
+CM_Group* GroupCreate(std::uint32_t id) {
+    if (id != 1 || g_config.groups != kBootGroups) return CM_Group_Create(nullptr, id);
+    const CM_GroupInfo* table[CM_GROUP_COUNT];
+    for (unsigned i = 0; i < CM_GROUP_COUNT; ++i) table[i] = cm_group_arr[i];
+    table[1] = &kBasic;
+    CM_Group_TableUse(table, CM_GROUP_COUNT);
+    CM_Group* g = CM_Group_Create(nullptr, id);
+    CM_Group_TableUse(nullptr, 0);
+    return g;
+}
+std::atomic<std::uint8_t> g_target_state{1};
+std::atomic<std::uint8_t> g_state{1};
 
 // The task's start message is no group answer; the rest goes to the
 // configured handler.
@@ -32,6 +52,8 @@ int Foreign(SimWord w) {
 
 void mtc_standin_configure(const MtcStandinConfig& config) { g_config = config; }
 
+std::uint8_t mtc_state_get() { return g_state; }
+void mtc_state_set(std::uint8_t state) { g_state = state; }
 std::uint8_t mtc_target_state_get() { return g_target_state; }
 void mtc_target_state_set(std::uint8_t state) { g_target_state = state; }
 
@@ -39,7 +61,7 @@ void MTC_CTRL_TASK_entry() {
     CM_Group_SetForeignHandler(Foreign);
     std::vector<int> results;
     for (unsigned i = 0; i < g_config.count; ++i) {
-        CM_Group* g = CM_Group_Create(nullptr, g_config.groups[i]);
+        CM_Group* g = GroupCreate(g_config.groups[i]);
         results.push_back(g ? CM_Group_Activate(g) : -1);
     }
     if (g_config.done) g_config.done(results.data(), static_cast<unsigned>(results.size()));

@@ -19,6 +19,9 @@ struct MtcStandinConfig {
 void mtc_standin_configure(const MtcStandinConfig& config);
 void MTC_CTRL_TASK_entry();
 
+// The terminal-control state: 1 unless a test sets another.
+std::uint8_t mtc_state_get();
+void mtc_state_set(std::uint8_t state);
 // The state terminal control is switching to: 1 unless a test sets another.
 std::uint8_t mtc_target_state_get();
 void mtc_target_state_set(std::uint8_t state);

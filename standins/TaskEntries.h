@@ -14,7 +14,6 @@ void IRDA_TASK_entry();
 void IRDA_MGR_TASK_entry();
 void IRDA_ZN_TASK_entry();
 void TERMINAL_ADAPTER_TASK_entry();
-void ENERGY_TASK_entry();
 void SIMULATION_SIM_SIMULATOR_TASK_entry();
 void RM_CONTROL_TASK_entry();
 void SMS_TASK_entry();

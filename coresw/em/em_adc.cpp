@@ -204,7 +204,7 @@ std::uint8_t em_adc_force(std::uint8_t channel, std::uint8_t action, std::uint16
 
 std::uint16_t em_adc_reference() { return reference; }
 
-void em_adc_start() {
+void em_adc_init() {
     em_adc_calibration_load();
     std::uint32_t sum = 0;
     for (unsigned i = 0; i < 10; ++i) sum += em_adc_read(1);

@@ -79,7 +79,7 @@ std::uint16_t em_adc_reference();
 
 // Loads the calibration and takes the reference (mean of 10 converted
 // readings of channel 1), then fills both median filters with it.
-void em_adc_start();
+void em_adc_init();
 
 // ---- Battery voltage synchronised with the radio's transmit burst ----
 

@@ -4,6 +4,9 @@
 
 #include "em_adc.h"
 #include "em_align.h"
+#include "em_charger.h"
+#include "em_charging.h"
+#include "em_monitor.h"
 #include "em_psm.h"
 
 namespace {
@@ -19,7 +22,6 @@ void em_event_post_static(std::uint16_t code) {
 void em_event_poster_set(em_event_poster p) { poster.store(p); }
 
 bool em_event_dispatch(std::uint16_t code) {
-    // Charging, charger identification and the battery monitor join this
-    // chain in their places once they run in the task.
-    return em_psm_event(code) || em_vbat_tx_event(code) || em_align_event(code) || em_temperature_event(code);
+    return em_charging_event(code) || em_charger_event(code) || em_monitor_event(code) || em_psm_event(code) ||
+           em_vbat_tx_event(code) || em_align_event(code) || em_temperature_event(code);
 }

@@ -4,9 +4,11 @@
 #include <atomic>
 #include <cstring>
 
-#include "EnergyManagement.h"
 #include "MonitorServices.h"
 #include "MtcStartFlags.h"
+#include "em_adc.h"
+#include "em_monitor.h"
+#include "em_srv.h"
 #include "hw_board.h"
 #include "hw_delay.h"
 #include "hw_flash.h"
@@ -113,6 +115,7 @@ std::uint8_t startup_flash_id_check() {
 
 std::uint8_t startup_mode_decide() {
     mon_data_restore();
+    em_srv_startup_mode_source_set(startup_mode_get);
     em_adc_init();
     em_battery_startup_precharge();
     startup_flash_id_check();

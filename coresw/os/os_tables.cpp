@@ -3,6 +3,7 @@
 
 #include "MtcCtrlTask.h"
 #include "TaskEntries.h"
+#include "em_srv.h"
 #include "kavo_lcd_color.h"
 #include "kavo_rpc.h"
 #include "kavo_rtc.h"

@@ -32,7 +32,7 @@ bool Setup() {
     kavo_kbd_init();
     kavo_kxp_init();
     em_timer_ops_set(&kNoTimers);
-    em_adc_start();
+    em_adc_init();
     em_psm_init();
     return true;
 }

@@ -66,7 +66,7 @@ TEST(EmAdcConvert, DegenerateCalibrationsGiveNumbersInRange) {
 }
 
 TEST_F(EmAdcTest, ReadsOfTheSimulatedBoard) {
-    em_adc_start();
+    em_adc_init();
     const Conversion cases[] = {
         {1, 0, 3706}, {0, 0, 3703}, {4, 0, 557}, {5, 0, 283}, {13, 0, 3706}, {14, 0, 0x8000}, {16, 0, 0x8000},
     };

@@ -126,7 +126,7 @@ protected:
 };
 
 TEST_F(EmBatteryBoardTest, TheSimulatedBatteryAndStartUpMinimum) {
-    em_adc_start();
+    em_adc_init();
     em_battery_identify();
     EXPECT_EQ(em_battery_get().type, 4);
     EXPECT_EQ(em_battery_get().capacity, 395);

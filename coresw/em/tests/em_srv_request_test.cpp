@@ -2,7 +2,7 @@
 // with a fresh permanent memory folder per test.
 #include <vector>
 
-#include "board_fixture.h"
+#include "em_fixture.h"
 #include "em_adc.h"
 #include "em_psm.h"
 #include "em_srv_request.h"
@@ -15,41 +15,25 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class EmRequestTest : public BoardTest {
+class EmRequestTest : public EmStorageTest {
 protected:
     void SetUp() override {
-        BoardTest::SetUp();
-        os_block_init(os_block_set_table);
-        os_heap_init();
-        os_heap_b_init();
-        ASSERT_FALSE(folder.path.empty());
-        pmm_init();
-        ASSERT_TRUE(pmm_started());
-        FakeTimers::install();
-        em_adc_reset_for_test();
-        em_adc_start();
+        EmStorageTest::SetUp();
+        em_adc_init();
         em_psm_init();
-    }
-    void TearDown() override {
-        FakeTimers::remove();
-        pmm_stop();
-        em_adc_reset_for_test();
-        BoardTest::TearDown();
     }
     // The manager's teardown and a new start on the same folder.
     void Restart() {
         pmm_stop();
         pmm_init();
         ASSERT_TRUE(pmm_started());
-        em_adc_start();
+        em_adc_init();
     }
     static Bytes Ask(const Bytes& request) {
         Bytes response;
         if (!em_srv_request(request.data(), request.size(), &response)) return {0xEE};
         return response;
     }
-
-    PmmTestFolder folder;
 };
 
 struct Exchange {

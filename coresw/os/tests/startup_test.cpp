@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "BoardCallLog.h"
-#include "EnergyManagement.h"
 #include "MonitorServices.h"
 #include "MtcIdleAlive.h"
 #include "MtcStartFlags.h"
@@ -16,9 +15,12 @@
 #include "asic.h"
 #include "host/thread.h"
 #include "ctsi.h"
+#include "em_adc.h"
+#include "em_battery.h"
 #include "hw_board.h"
 #include "hw_flash.h"
 #include "kavo_kxp.h"
+#include <atomic>
 #include "kernel_harness.h"
 #include "os_startup.h"
 #include "pmm.h"
@@ -43,7 +45,11 @@ struct DecideCase {
     int stored_mode = kNone;   // group 43 record 0
     int start_flags = kNone;   // group 43 record 1
     std::uint8_t reset_reason = 0;
-    std::vector<std::uint8_t> battery = {};
+    // The battery voltage's A/D reading (channel 12): 416 is 3706 mV, 300
+    // 3371 mV, 276 3302 mV, 10 2533 mV; a charger is plugged while `charger`
+    // and unplugged at the first power-off hardware step after the pre-charge.
+    std::uint16_t battery_raw = 416;
+    bool charger = false;
     std::uint8_t selftest = 0;
     int prior_restarts = 0;
     bool power_off_request = false;
@@ -55,11 +61,21 @@ struct DecideCase {
     int power_off = kNone;     // the mode given to the board's power-off
     int initial = kNone;       // the mode stored as this start's, kNone: as mode
     std::vector<Item> items = {};
-    unsigned battery_checks = 1;
+    unsigned battery_waits = 0;  // power-off hardware steps between two checks
     std::uint8_t mtc_flags = 15;
 };
 
 DecideCase g_case;
+std::atomic<bool> g_decision_running{false};
+std::atomic<unsigned> g_waits{0};
+
+// The power-off hardware step sets field 0x3F of KXP register 18 to 32; the battery check loop
+// runs it between two checks. The first one there unplugs the charger.
+void on_cbus(std::uint8_t address, std::uint16_t data, bool read) {
+    if (read || address != 18 || (data & 0x3F) != 32 || !g_decision_running.load()) return;
+    g_waits.fetch_add(1);
+    kavo_kxp_register_set(KXP_REG_STATUS, kavo_kxp_register(KXP_REG_STATUS) & ~KXP_STATUS_CHARGER);
+}
 
 void write_byte(std::uint8_t group, std::uint16_t record, int value) {
     if (value == kNone) return;
@@ -71,12 +87,13 @@ void check_after_decision() {
     const DecideCase& c = g_case;
     EXPECT_EQ(startup_mode_get(), c.mode);
     for (const Item& item : c.items) EXPECT_EQ(mon_ppc_item_value(item.id), item.value) << "item " << +item.id;
-    EXPECT_EQ(em_standin_battery_checks(), c.battery_checks);
+    EXPECT_EQ(g_waits.load(), c.battery_waits);
 }
 
 void on_power_off(std::uint8_t mode) {
     EXPECT_EQ(g_case.result, kNone) << "unexpected power-off";
     EXPECT_EQ(mode, g_case.power_off);
+    g_decision_running.store(false);
     check_after_decision();
     kt::finish();
     // Mode 1 would go on to reset once the key is up: the scenario ends here.
@@ -104,8 +121,14 @@ void decide_client() {
     startup_cell_a_set(g_case.cell_a);
     startup_cell_b_set(g_case.cell_b);
     hw_power_off_observer_set(on_power_off);
+    kavo_ad_channel_set_for_test(12, g_case.battery_raw);
+    kavo_kxp_register_set(KXP_REG_STATUS, g_case.charger ? KXP_STATUS_CHARGER : 0);
+    g_waits.store(0);
+    kavo_cbus_observer_set(on_cbus);
+    g_decision_running.store(true);
 
     const std::uint8_t result = startup_mode_decide();
+    g_decision_running.store(false);
     EXPECT_EQ(int{result}, g_case.result);
     check_after_decision();
     const bool decided_here = g_case.mode != 13;
@@ -121,7 +144,6 @@ void prepare_standins() {
     board_call_log_clear();
     hw_board_reset_for_test();
     hw_flash_reset_for_test();
-    em_standin_reset();
     mtc_start_standin_reset();
     mon_ppc_items_clear_for_test();
     st_standin_reset();
@@ -138,8 +160,8 @@ TEST(StartupModeDecide, DecisionTable) {
     const std::vector<DecideCase> cases = {
         {.name = "normal start", .flags = 1, .result = 0, .mode = 1, .items = {{64, 1}}},
         {.name = "stored mode overrides the flags", .flags = 1 | 0x08, .stored_mode = 2, .result = 0, .mode = 2},
-        {.name = "stored mode 5 skips the battery", .flags = 1, .stored_mode = 5, .result = 5, .mode = 5,
-         .battery_checks = 0},
+        {.name = "stored mode 5 skips the battery", .flags = 1, .stored_mode = 5, .battery_raw = 10, .result = 5,
+         .mode = 5},
         {.name = "charging start", .flags = 0x40, .result = 13, .mode = 13, .items = {{64, 0}}},
         {.name = "restart flag", .flags = 0x100, .result = 13, .mode = 13, .items = {{64, 1}, {33, 1}}},
         {.name = "reset reason 2", .flags = 0x80, .reset_reason = 2, .result = 0, .mode = 2},
@@ -147,14 +169,14 @@ TEST(StartupModeDecide, DecisionTable) {
         {.name = "reset reason 21", .flags = 0x80, .reset_reason = 21, .result = 0, .mode = 3},
         {.name = "reset reason 9", .flags = 0x80, .reset_reason = 9, .result = 13, .mode = 13, .items = {{31, 1}}},
         {.name = "watchdog reset", .flags = 0x80, .reset_reason = 25, .result = 13, .mode = 13, .items = {{31, 0}}},
-        {.name = "accessory byte 1", .flags = 0x201, .acc = 1, .result = 5, .mode = 5, .battery_checks = 0},
-        {.name = "accessory byte 2", .flags = 0x201, .acc = 2, .result = 4, .mode = 4, .battery_checks = 0},
+        {.name = "accessory byte 1", .flags = 0x201, .acc = 1, .battery_raw = 10, .result = 5, .mode = 5},
+        {.name = "accessory byte 2", .flags = 0x201, .acc = 2, .battery_raw = 10, .result = 4, .mode = 4},
         {.name = "accessory byte without its flag", .flags = 1, .acc = 1, .result = 0, .mode = 1},
-        {.name = "flag 5 gives mode 4", .flags = 0x20, .result = 4, .mode = 4, .battery_checks = 0},
+        {.name = "flag 5 gives mode 4", .flags = 0x20, .battery_raw = 10, .result = 4, .mode = 4},
         {.name = "flag 2 gives mode 2", .flags = 0x04, .result = 0, .mode = 2},
         {.name = "flag 1 gives mode 3", .flags = 0x02, .result = 0, .mode = 3},
-        {.name = "low battery on the charger waits", .flags = 1, .battery = {4, 4, 1}, .result = 0, .mode = 1,
-         .battery_checks = 3},
+        {.name = "low battery on the charger waits", .flags = 1, .battery_raw = 300, .charger = true, .result = 0,
+         .mode = 1, .battery_waits = 1},
         {.name = "start flags from permanent memory", .flags = 1, .start_flags = 0x30, .result = 0, .mode = 1,
          .mtc_flags = 0x30},
         {.name = "self test 1 selects mode 8", .flags = 1, .selftest = 1, .result = 1, .mode = 8, .initial = 1},
@@ -164,17 +186,16 @@ TEST(StartupModeDecide, DecisionTable) {
         {.name = "cells without the test flag clear", .flags = 0x44, .cell_a = 1, .cell_b = 2, .result = 13,
          .mode = 13},
         // Power-offs.
-        {.name = "bad battery", .flags = 1, .battery = {2}, .mode = 0, .power_off = 0},
-        {.name = "bad battery after waiting", .flags = 1, .battery = {4, 2}, .mode = 0, .power_off = 0,
-         .battery_checks = 2},
+        {.name = "bad battery", .flags = 1, .battery_raw = 10, .mode = 0, .power_off = 0},
+        {.name = "bad battery after waiting", .flags = 1, .battery_raw = 276, .charger = true, .mode = 0,
+         .power_off = 0, .battery_waits = 1},
         {.name = "restart limit", .flags = 0x100, .prior_restarts = 3, .mode = 0, .power_off = 0,
-         .items = {{33, 1}, {34, 1}}, .battery_checks = 0},
-        {.name = "no mode flag", .flags = 0, .mode = 0, .power_off = 1, .items = {{32, 1}, {64, 0}},
-         .battery_checks = 0},
+         .items = {{33, 1}, {34, 1}}},
+        {.name = "no mode flag", .flags = 0, .mode = 0, .power_off = 1, .items = {{32, 1}, {64, 0}}},
         {.name = "power-off request in mode 13", .flags = 0x40, .power_off_request = true, .mode = 13,
-         .power_off = 0, .battery_checks = 0},
+         .power_off = 0},
         {.name = "cells A 1 and B 2 in mode 13", .flags = 0x40, .cell_a = 1, .cell_b = 2, .mode = 13,
-         .power_off = 0, .battery_checks = 0},
+         .power_off = 0},
         {.name = "failing self test", .flags = 1, .selftest = 5, .mode = 1, .power_off = 0},
     };
     for (const DecideCase& c : cases) {
@@ -184,7 +205,6 @@ TEST(StartupModeDecide, DecisionTable) {
         g_case = c;
         hw_startup_flags_set_for_test(c.flags);
         hw_acc_start_byte_set_for_test(c.acc);
-        em_standin_battery_answers(c.battery);
         st_standin_stored_results_set(c.selftest, 0);
         EXPECT_EQ(run_client(decide_client), 0);
     }
@@ -316,10 +336,12 @@ void mtc_checker() {
     EXPECT_EQ(std::count(g_started.begin(), g_started.end(), kBcsTask), 0);
 
     const std::vector<std::string> log = board_call_log_get();
-    const std::vector<std::string> expected_log = {
-        "mon_data_restore", "em_adc_init", "em_battery_startup_precharge", "sim_simulator_data_locate",
-    };
+    const std::vector<std::string> expected_log = {"mon_data_restore", "sim_simulator_data_locate"};
     EXPECT_EQ(log, expected_log);
+    // The energy management's start: the reference taken, the battery identified.
+    EXPECT_EQ(em_adc_reference(), 3706);
+    EXPECT_EQ(em_battery_get().type, EM_BATTERY_NORMAL);
+    EXPECT_EQ(em_battery_get().capacity, 395);
     EXPECT_TRUE(hw_irq_service_started());
     EXPECT_EQ(startup_mode_get(), 1);
     EXPECT_EQ(g_power_offs, 0);
@@ -338,6 +360,8 @@ TEST(IdleTaskStart, NormalBootResumesTheTasksInOrder) {
     PmmTestFolder folder;
     prepare_standins();
     hw_power_off_observer_set([](std::uint8_t) { ++g_power_offs; });
+    kavo_kxp_defaults_for_test();
+    kavo_kxp_register_set(KXP_REG_STATUS, 0);
     kt::Tables t;
     t.task(OS_IDLE_TASK, "OS_IDLE_TASK", os_idle_task, 255, 0, 0);
     for (os_task_id id : kStartOrder) t.task(id, "START_TASK", recorder, 100);

@@ -3,6 +3,8 @@
 #include "Group16Members.h"
 #include "JavaTask.h"
 #include "KeyboardServer.h"
+#include "MonitorServer.h"
+#include "MtcServer.h"
 #include "TimeServer.h"
 #include "os_fast_trace.h"
 #include "os_mem.h"
@@ -12,18 +14,25 @@
 TASK_COMMGR_INSTANCE(g_file_commgr, "CM_FILE", 2, 1, 0)
 TASK_COMMGR_INSTANCE(g_midi_commgr, "CM_MIDI", 3, 1, 0)
 TASK_COMMGR_INSTANCE(g_versit_commgr, "CM_VERSIT", 6, 1, 0)
-TASK_COMMGR_INSTANCE(g_monitor_commgr, "CM_MONITOR", 9, 1, 0)
+// The monitor server (object 0x1A) is a stand-in until the core device
+// servers come; made when the first message reaches it.
+namespace {
+const CM_StartEntry kMonitorStart[] = {{MON_SERVER_STANDIN_OBJECT, 1, mon_server_standin_create}, {0, 0, nullptr}};
+}
+TASK_COMMGR_INSTANCE_START(g_monitor_commgr, "CM_MONITOR", 9, 1, kMonitorStart, 0)
 // Object 58 of group 16 is a stand-in until its object is built.
 namespace {
 const CM_StartEntry kCoreLoStart[] = {{58, 0, group16_member_standin_create}, {0, 0, nullptr}};
 }
 TASK_COMMGR_INSTANCE_START(g_core_lo_commgr, "CM_CORE_LO", 10, 7, kCoreLoStart, 0)
-// The time server (object 29) and the keyboard server (object 0x1B) of the
+// The time server (object 29), the keyboard server (object 0x1B) and the
+// terminal-control server (object 0x28) of the
 // basic group are stand-ins until the core device servers come; the boot
 // leaves that group out, so each is made when the first message reaches it.
 namespace {
 const CM_StartEntry kCoreHiStart[] = {{TIME_SERVER_STANDIN_OBJECT, 1, time_server_standin_create},
                                       {KEYBOARD_STANDIN_OBJECT, 1, keyboard_standin_start},
+                                      {MTC_SERVER_STANDIN_OBJECT, 1, mtc_server_standin_create},
                                       {0, 0, nullptr}};
 }
 TASK_COMMGR_INSTANCE_START(g_core_hi_commgr, "CM_CORE_HI", 14, 6, kCoreHiStart, 0)

@@ -284,6 +284,10 @@ std::uint16_t kavo_ad_channel(unsigned channel) {
 
 bool kavo_accessory_connected() { return accessory.load(); }
 
+void kavo_ad_channel_set_for_test(unsigned channel, std::uint16_t value) {
+    if (channel >= 1 && channel <= KAVO_AD_CHANNELS) channels[channel].store(value);
+}
+
 void kavo_kxp_defaults_for_test() {
     channel_defaults();
     accessory.store(false);

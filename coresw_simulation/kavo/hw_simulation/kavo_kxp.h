@@ -86,6 +86,8 @@ void kavo_kxp_register_set(unsigned number, std::uint16_t value);
 // An A/D channel's value (1 to 13; 0 for another number).
 std::uint16_t kavo_ad_channel(unsigned channel);
 bool kavo_accessory_connected();
+// Test hook: an A/D channel's value (1 to 13; others are ignored).
+void kavo_ad_channel_set_for_test(unsigned channel, std::uint16_t value);
 // Test hook: the A/D channels at their defaults, the accessory unplugged.
 void kavo_kxp_defaults_for_test();
 // Every control-bus transaction as it ends: the bus address, the data

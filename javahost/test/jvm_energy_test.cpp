@@ -1,0 +1,208 @@
+// Boots the phone through the Java host in a Java VM of its own, on fresh
+// folders and without the window, with the energy management's real start
+// (the idle task's battery steps, the ENERGY task, the server of resource
+// 0x17 started by the basic group), then asks the running server as a client
+// of another task would: the battery query, the battery status, and finally
+// an empty battery (the A/D voltage port at its lowest level) that makes the
+// server ask terminal control to switch the phone off and leaves the
+// empty-battery log in permanent memory; on the way, terminal control's
+// "not now" to a state-change request makes the server ask again.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <sstream>
+#include <vector>
+
+#include "MonitorServer.h"
+#include "MtcServer.h"
+#include "SimOS.h"
+#include "cm_commgr.h"
+#include "cm_connlayer.h"
+#include "em_battery.h"
+#include "em_monitor.h"
+#include "jvm_driver.h"
+#include "kavo_kxp.h"
+#include "kavo_rpc.h"
+#include "kmf_msg.h"
+#include "ooc.h"
+#include "pmm.h"
+
+namespace {
+
+constexpr int kWaitMs = 60000;
+using Bytes = std::vector<std::uint8_t>;
+
+// ---- A client object in the RPC task ----
+
+struct Client {
+    ConnLayer cl;
+};
+Client g_client;
+std::mutex g_lock;
+std::vector<Bytes> g_answers;
+
+OocWord ClientIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
+    auto* p = ooc_as<std::uint8_t>(a2);
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_answers.emplace_back(p, p + kmf_payload_available(p));
+    }
+    CM_KMFMes_Free(p);
+    return 0;
+}
+const OocEvent kClientEvents[] = {{CL_MESSAGE_IN, ClientIn}, {0, nullptr}};
+const OocClass kClientClass = {&kClientClass, &ConnLayer_Class, kClientEvents, 1, sizeof(Client), "EmTestClient"};
+
+std::uint16_t ClientCreate(KavoNOS_RPCMsg*) {
+    ooc_new(&kClientClass, &g_client, 0, 0);
+    if (!CM_ComMgr_Register(&g_client, 0, 0)) return 0;
+    CM_ComMgr_SetReady(&g_client);
+    return 1;
+}
+
+Bytes g_request;
+std::uint16_t Send(KavoNOS_RPCMsg*) {
+    std::uint8_t* msg = CM_KMFMes_Alloc(static_cast<std::uint32_t>(g_request.size()));
+    std::memcpy(msg, g_request.data(), g_request.size());
+    return CM_ComMgr_SendToResource(0x17, &g_client, msg) == 0 ? 1 : 0;
+}
+
+// Waits for a message to the client with the transaction and message id.
+bool Received(std::uint8_t tid, std::uint8_t id, Bytes* message) {
+    return JvmWaitFor(
+        [&] {
+            std::lock_guard<std::mutex> lock(g_lock);
+            for (const Bytes& a : g_answers)
+                if (a.size() >= 2 && a[0] == tid && a[1] == id) {
+                    *message = a;
+                    return true;
+                }
+            return false;
+        },
+        kWaitMs);
+}
+
+// Sends a request to resource 0x17 and waits for its answer.
+bool Ask(const Bytes& request, Bytes* answer) {
+    g_request = request;
+    KavoNOS_RPC(Send, 0, 0, 0);
+    return Received(request[0], static_cast<std::uint8_t>(request[1] + 1), answer);
+}
+
+std::string Hex(const Bytes& b) {
+    std::ostringstream s;
+    for (std::uint8_t x : b) s << std::hex << (x < 16 ? "0" : "") << int{x} << ' ';
+    return s.str();
+}
+
+// ---- Checks ----
+
+void CheckClient(std::ostringstream& problems) {
+    if (KavoNOS_RPC(ClientCreate, 0, 0, 0) != 1) problems << "the client could not be registered\n";
+}
+
+void CheckBatteryQuery(std::ostringstream& problems) {
+    Bytes answer;
+    if (!Ask({0x31, 0x06, 0x00, 0x0F}, &answer)) {
+        problems << "no answer to the battery query\n";
+        return;
+    }
+    // Type 4, 395 mAh, 283 K, 3706 mV.
+    const Bytes expected = {0x31, 0x07, 1, 4, 10, 4, 0, 4, 11, 4, 0x01, 0x8B, 12, 4, 0x01, 0x1B, 13, 4, 0x0E, 0x7A};
+    if (answer != expected) problems << "battery query answered " << Hex(answer) << "\n";
+}
+
+std::uint16_t Warnings(KavoNOS_RPCMsg*) { return em_monitor_get().warnings; }
+
+void CheckBatteryStatus(std::ostringstream& problems) {
+    Bytes answer;
+    if (!Ask({0x32, 0x0A, 0x01}, &answer)) {
+        problems << "no answer to the battery status query\n";
+        return;
+    }
+    if (answer != Bytes{0x32, 0x0B, 1, 1, 21, 4, 1, 0}) problems << "battery status answered " << Hex(answer) << "\n";
+    if (const std::uint16_t w = KavoNOS_RPC(Warnings, 0, 0, 0); w != 0) problems << w << " warnings counted\n";
+}
+
+// Field-test data (common service 4): the battery capacity and the warning
+// count.
+void CheckFieldTestItems(std::ostringstream& problems) {
+    g_request = {0x33, 0xF0, 4, 2, 0x01, 0x04, 0x01, 0x0D};
+    KavoNOS_RPC(Send, 0, 0, 0);
+    Bytes answer;
+    if (!Received(0x33, 0xF0, &answer)) {
+        problems << "no answer to the field-test data request\n";
+        return;
+    }
+    const Bytes expected = {0x33, 0xF0, 5, 2, 0x01, 0x04, 1, 2, 0x01, 0x8B, 0x01, 0x0D, 1, 2, 0, 0};
+    if (answer != expected) problems << "field-test data answered " << Hex(answer) << "\n";
+}
+
+// Terminal control answers a state-change request with status 5 (not now):
+// the server asks again.
+std::uint16_t StateChangeBusy(KavoNOS_RPCMsg*) {
+    std::uint8_t* msg = CM_KMFMes_Alloc(4);
+    const std::uint8_t answer[4] = {0, 0x64, 5, 0};
+    std::memcpy(msg, answer, sizeof answer);
+    return CM_ComMgr_SendToAddress(zn_address_make(0, 0x23), &g_client, MTC_SERVER_RESOURCE, msg) == 0 ? 1 : 0;
+}
+
+void CheckStateChangeRetried(std::ostringstream& problems) {
+    if (KavoNOS_RPC(StateChangeBusy, 0, 0, 0) != 1) problems << "the terminal-control answer could not be sent\n";
+    if (!mtc_server_standin_wait(0x01, kWaitMs / 1000)) {
+        problems << "no state-change request after the answer with status 5\n";
+        return;
+    }
+    for (const Bytes& m : mtc_server_standin_log())
+        if (m.size() >= 2 && m[1] == 0x01 && m != Bytes{0, 0x01, 2, 0}) problems << "state change " << Hex(m) << "\n";
+}
+
+// The client announces itself as the monitor server would (message 0x0F of
+// resource 0x38): the server keeps its proxy and reports through it.
+std::uint16_t MonitorAnnounce(KavoNOS_RPCMsg*) {
+    std::uint8_t* msg = CM_KMFMes_Alloc(4);
+    const std::uint8_t announce[4] = {0, 0x0F, 0, 0};
+    std::memcpy(msg, announce, sizeof announce);
+    return CM_ComMgr_SendToAddress(zn_address_make(0, 0x23), &g_client, 0x38, msg) == 0 ? 1 : 0;
+}
+
+void CheckMonitorAnnounce(std::ostringstream& problems) {
+    if (KavoNOS_RPC(MonitorAnnounce, 0, 0, 0) != 1) problems << "the announcement could not be sent\n";
+}
+
+std::uint16_t LogExists(KavoNOS_RPCMsg*) {
+    std::uint8_t log[24];
+    return pmm_record_read(EM_RECORD_GROUP, EM_RECORD_LOG, 0, sizeof log, log) == PMM_OK ? 1 : 0;
+}
+
+void CheckEmptyBattery(std::ostringstream& problems) {
+    if (KavoNOS_RPC(LogExists, 0, 0, 0) != 0) problems << "an empty-battery log before the battery was empty\n";
+    const std::uint16_t level = 0;  // channel 12 reads 10
+    HWOutput(KavoBatVoltInHandle, sizeof level, &level);
+    if (!JvmWaitFor([] { return kavo_ad_channel(12) == 10; }, kWaitMs)) problems << "channel 12 does not read 10\n";
+    if (!mtc_server_standin_wait(0x03, kWaitMs / 1000)) {
+        problems << "no power-off request reached terminal control\n";
+        return;
+    }
+    if (KavoNOS_RPC(LogExists, 0, 0, 0) != 1) problems << "no empty-battery log (group 54 record 2)\n";
+    // Monitor event 41 through the announced proxy: route 0x61, to the client.
+    Bytes report;
+    if (!Received(0, 0x0E, &report)) {
+        problems << "no monitor event 41 through the announced proxy\n";
+        return;
+    }
+    if (report != Bytes{0, 0x0E, 0x61, 1, 0, 41, 8, 0, 0, 1, 0, 0}) problems << "event 41 reported as " << Hex(report) << "\n";
+    if (!mon_server_standin_log().empty()) problems << "the monitor server got a report by resource\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    JvmBootTestRun(argc, argv, "r740-energytest", "[UI]\nUIUseNative=OFF\n",
+                   {CheckClient, CheckBatteryQuery, CheckBatteryStatus, CheckFieldTestItems, CheckStateChangeRetried,
+                    CheckMonitorAnnounce,
+                    CheckEmptyBattery});
+}
