@@ -231,7 +231,11 @@ std::mutex g_stepLock;
 std::vector<std::function<void()>> g_steps;
 std::atomic<unsigned> g_stepsDone{0};
 
-void Hook(std::uint8_t* payload) {
+// Messages {tid, kRunStep, step number} from this test's client run their
+// step on the server's task; everything else goes on to the server.
+constexpr std::uint8_t kRunStep = 0xFE;
+bool Hook(void*, std::uint16_t key, std::uint8_t* payload) {
+    if (key != (ZN_HTTP << 8 | kRunStep)) return false;
     const unsigned i = payload[2] | payload[3] << 8;
     std::function<void()> f;
     {
@@ -240,6 +244,7 @@ void Hook(std::uint8_t* payload) {
     }
     f();
     ++g_stepsDone;
+    return true;
 }
 
 // ---- The client task ----
@@ -298,7 +303,7 @@ bool OnServer(std::function<void()> f) {
     }
     std::uint8_t* m = CM_KMFMes_Alloc(4);
     m[0] = 0;
-    m[1] = HTTP_TEST_CALL;
+    m[1] = kRunStep;
     m[2] = static_cast<std::uint8_t>(i);
     m[3] = static_cast<std::uint8_t>(i >> 8);
     ConnLayer_SendWithResource(g_http, &c1, ZN_HTTP, m);
@@ -357,7 +362,7 @@ int RunPhone(void (*scenario)()) {
     g_expect.clear();
     TestServer::s_open = 0;
     TestServer::s_maxOpen = 0;
-    http_server_set_test_hook(Hook);
+    http_server_set_message_hook(Hook);
     mtc_standin_configure({kGroups, 3, GroupsDone, NoOther});
     kt::Tables t;
     t.task(kUi, "UI_TASK", UI_TASK_entry, 10, 32, 4);
@@ -370,7 +375,7 @@ int RunPhone(void (*scenario)()) {
     t.timer(kPollTimer, "POLL", kClientTask);
     kt::resume_order({kClientTask, kUi, kApplProt, CM_MTC_TASK});
     const int result = kt::run_phone(t);
-    http_server_set_test_hook(nullptr);
+    http_server_set_message_hook(nullptr);
     return result;
 }
 
