@@ -1,5 +1,9 @@
 #include "net_phone.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -154,6 +158,19 @@ int run(void (*scenario)()) {
     const int result = kt::run_phone(t);
     http_server_set_message_hook(nullptr);
     return result;
+}
+
+int listen_on_loopback(std::uint16_t* port) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(listener, 16);
+    socklen_t n = sizeof a;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
+    *port = ntohs(a.sin_port);
+    return listener;
 }
 
 }  // namespace netphone

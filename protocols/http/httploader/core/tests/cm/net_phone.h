@@ -5,6 +5,7 @@
 // a minute of phone time.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "os_hw.h"
@@ -24,5 +25,8 @@ bool poll(const std::function<bool()>& done);
 // Runs `f` on APPL_PROT_TASK (through the HTTP server's message hook) and
 // waits for it.
 bool on_server(std::function<void()> f);
+
+// A TCP listener on 127.0.0.1 at a port the system picks (`port`).
+int listen_on_loopback(std::uint16_t* port);
 
 }  // namespace netphone
