@@ -1,6 +1,5 @@
 // Stand-in for the browser's environment-settings record (permanent memory
-// group 76, record 0, 522 bytes): its values by read id, and the user-agent
-// profile flag (byte 8) and text (from byte 9).
+// group 76, record 0, 522 bytes): its values by read id.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +11,3 @@ constexpr std::uint16_t ENV_SETT_COOKIES = 7;  // read id of the cookie option (
 // Ids 1, 3, 7 and 13 read bytes 2, 3, 4 and 7; 0xFFFF for another id or when
 // the record cannot be read.
 std::uint16_t EnvSett_GetValue(std::uint16_t id);
-// 0 with the flag (byte 8, or 0 when the text is empty); 1 when the record
-// cannot be read (the flag is then left alone).
-int EnvSett_GetOptionFlag(std::uint8_t* flag);
-// 0 with an allocated copy of the text (the caller frees it with
-// os_block_dealloc); 1 when the record cannot be read.
-int EnvSett_GetOptionString(char** text);

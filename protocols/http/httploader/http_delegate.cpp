@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "EnvironmentSettings.h"
-#include "HttpDelegateSettings.h"
+#include "http_delegate_settings.h"
 #include "SimTrace.h"
 #include "cm_commgr.h"
 #include "cm_timer.h"

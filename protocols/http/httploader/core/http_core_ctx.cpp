@@ -4,7 +4,7 @@
 
 #include "http_cm.h"
 #include "http_core.h"
-#include "HttpTransactions.h"
+#include "http_trans.h"
 #include "host/fatal.h"
 #include "http_mem.h"
 #include "http_str.h"
@@ -103,14 +103,14 @@ void HTTP_Core_Ctx_CancelAll(HttpCoreCtx* context, std::uint32_t status) {
     context->cancelAll = 1;
     // Disposing one transaction may end others: each is taken only while
     // it is still live.
-    std::vector<HTTP_Trans*> live(64);
+    std::vector<HttpCoreTrans*> live(64);
     unsigned n;
     while ((n = HTTP_Core_Trans_Live(live.data(), static_cast<unsigned>(live.size()))) == live.size()) {
         live.resize(live.size() * 2);
     }
     for (unsigned i = 0; i < n; ++i) {
-        HTTP_Trans* t = HTTP_Core_Trans_Find(live[i]);
-        if (t && t->ctxId == context->id && t->ownedByCtx) HTTP_Core_Trans_Dispose(t, status);
+        HttpCoreTrans* t = HTTP_Core_Trans_Find(live[i]);
+        if (t && t->ctxId == context->id && t->ownedByContext) HTTP_Core_Trans_Dispose(t, status);
     }
     context->cancelAll = 0;
 }

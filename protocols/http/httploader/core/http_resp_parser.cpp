@@ -1,6 +1,6 @@
 #include "http_resp_parser.h"
 
-#include "HttpTransactions.h"
+#include "http_trans.h"
 #include "host/fatal.h"
 #include "http_header_fields.h"
 #include "http_str.h"
@@ -111,14 +111,14 @@ void HTTP_RespParser_Delete(HttpRespParser* parser) {
     HTTP_Mem_Free(&parser);
 }
 
-HttpParseState* HTTP_RespParser_FindState(HttpParseState* list, HTTP_Trans* trans) {
+HttpParseState* HTTP_RespParser_FindState(HttpParseState* list, HttpCoreTrans* trans) {
     for (HttpParseState* s = list; s; s = s->next) {
         if (s->trans == trans) return s;
     }
     return nullptr;
 }
 
-void HTTP_RespParser_RemoveState(HttpParseState** list, HTTP_Trans* trans) {
+void HTTP_RespParser_RemoveState(HttpParseState** list, HttpCoreTrans* trans) {
     if (!list) return;
     for (HttpParseState** at = list; *at; at = &(*at)->next) {
         if ((*at)->trans != trans) continue;
@@ -129,7 +129,7 @@ void HTTP_RespParser_RemoveState(HttpParseState** list, HTTP_Trans* trans) {
     }
 }
 
-void HTTP_RespParser_DropTrans(HttpRespParser* parser, HTTP_Trans* trans) {
+void HTTP_RespParser_DropTrans(HttpRespParser* parser, HttpCoreTrans* trans) {
     if (!parser) return;
     HTTP_RespParser_RemoveState(&parser->states, trans);
     HTTP_RespParser_OnBegin(&parser->handlers, trans);
@@ -144,7 +144,7 @@ void HTTP_RespParser_SetFraming(HttpParseState* state, std::uint8_t chunked, std
     SetChunk(state, HTTP_CHUNK_SIZE_LINE, kSizeText);
 }
 
-std::uint32_t HTTP_RespParser_Feed(HttpRespParser* parser, HTTP_Trans* trans, HTTP_BufferReader* reader) {
+std::uint32_t HTTP_RespParser_Feed(HttpRespParser* parser, HttpCoreTrans* trans, HTTP_BufferReader* reader) {
     if (!HOST_CHECK(parser != nullptr && reader != nullptr)) return 5;
     HttpParseState* state = HTTP_RespParser_FindState(parser->states, trans);
     if (!state) {
@@ -162,7 +162,7 @@ std::uint32_t HTTP_RespParser_Feed(HttpRespParser* parser, HTTP_Trans* trans, HT
 }
 
 std::uint32_t HTTP_RespParser_Run(HttpParseState* state, HTTP_BufferReader* reader, const HttpRespHandlers* events,
-                                  HttpRespParser* parser, HTTP_Trans* trans) {
+                                  HttpRespParser* parser, HttpCoreTrans* trans) {
     if (!HOST_CHECK(state && reader && events && parser)) return 5;
     // A handler may drop the state (the transaction ended): then stop.
     auto alive = [&] { return HTTP_RespParser_FindState(parser->states, trans) == state; };
@@ -224,7 +224,7 @@ std::uint32_t HTTP_RespParser_Run(HttpParseState* state, HTTP_BufferReader* read
 
 // ---- Events ----
 
-std::uint32_t HTTP_RespParser_OnBegin(const HttpRespHandlers* events, HTTP_Trans* trans) {
+std::uint32_t HTTP_RespParser_OnBegin(const HttpRespHandlers* events, HttpCoreTrans* trans) {
     return events && events->begin ? events->begin(trans) : 1;
 }
 
@@ -259,22 +259,22 @@ std::uint32_t HTTP_Core_Trans_ResponseBodyEncoding(const HttpRespHandlers* event
     return 1;
 }
 
-std::uint32_t HTTP_RespParser_OnBody(const HttpRespHandlers* events, HTTP_Trans* trans, std::uint8_t* data,
+std::uint32_t HTTP_RespParser_OnBody(const HttpRespHandlers* events, HttpCoreTrans* trans, std::uint8_t* data,
                                      std::uint32_t length) {
     return events && events->body ? events->body(trans, data, length) : 1;
 }
 
 std::uint32_t HTTP_RespParser_OnComplete(const HttpRespHandlers* events, HttpRespParser* parser,
-                                         HTTP_Trans* trans) {
+                                         HttpCoreTrans* trans) {
     if (parser) HTTP_RespParser_RemoveState(&parser->states, trans);
     return events && events->complete ? events->complete(trans) : 1;
 }
 
-std::uint32_t HTTP_RespParser_OnMore(const HttpRespHandlers* events, HTTP_Trans* trans) {
+std::uint32_t HTTP_RespParser_OnMore(const HttpRespHandlers* events, HttpCoreTrans* trans) {
     return events && events->more ? events->more(trans) : 1;
 }
 
-std::uint32_t HTTP_RespParser_OnError(const HttpRespHandlers* events, HTTP_Trans* trans, std::uint32_t code) {
+std::uint32_t HTTP_RespParser_OnError(const HttpRespHandlers* events, HttpCoreTrans* trans, std::uint32_t code) {
     return events && events->error ? events->error(trans, code) : 1;
 }
 

@@ -17,7 +17,7 @@
 #include "http_list.h"
 #include "http_mem.h"
 
-struct HTTP_Trans;
+struct HttpCoreTrans;
 
 // Parse results.
 inline constexpr std::uint32_t HTTP_PARSE_DONE = 1;
@@ -32,16 +32,16 @@ inline constexpr std::uint32_t HTTP_CHUNK_SIZE_LINE_MAX = 1024;
 // The handlers of a parser; any slot may be empty. A status-line, headers or
 // body handler that returns other than 1 stops the run with its result.
 struct HttpRespHandlers {
-    std::uint32_t (*begin)(HTTP_Trans* trans);
+    std::uint32_t (*begin)(HttpCoreTrans* trans);
     // Takes reason and version (allocated strings).
-    std::uint32_t (*statusLine)(HTTP_Trans* trans, std::uint32_t code, char* reason, char* version);
+    std::uint32_t (*statusLine)(HttpCoreTrans* trans, std::uint32_t code, char* reason, char* version);
     // Takes the header list.
-    std::uint32_t (*headers)(HTTP_Trans* trans, HTTP_List* headers);
+    std::uint32_t (*headers)(HttpCoreTrans* trans, HTTP_List* headers);
     // A part of the body: bytes in the block being parsed.
-    std::uint32_t (*body)(HTTP_Trans* trans, std::uint8_t* data, std::uint32_t length);
-    std::uint32_t (*complete)(HTTP_Trans* trans);
-    std::uint32_t (*more)(HTTP_Trans* trans);
-    std::uint32_t (*error)(HTTP_Trans* trans, std::uint32_t code);
+    std::uint32_t (*body)(HttpCoreTrans* trans, std::uint8_t* data, std::uint32_t length);
+    std::uint32_t (*complete)(HttpCoreTrans* trans);
+    std::uint32_t (*more)(HttpCoreTrans* trans);
+    std::uint32_t (*error)(HttpCoreTrans* trans, std::uint32_t code);
 };
 
 // Chunk phases (bits 6 and 7 of `chunk`) and the line sub-state (bits 0 to 2).
@@ -52,7 +52,7 @@ inline constexpr std::uint8_t HTTP_CHUNK_TRAILER = 0x80;
 struct HttpParseState {
     HttpParseState* next;
     std::uint8_t phase;  // 0 status line, 1 header block, 2 body, 3 failed
-    HTTP_Trans* trans;
+    HttpCoreTrans* trans;
     // Status line.
     std::uint8_t lineState;  // 0 skipping empty lines, 1 collecting, 2 after CR
     char* line;
@@ -88,16 +88,16 @@ void HTTP_RespParser_Delete(HttpRespParser* parser);
 // handler), then runs the phases over the reader: 1 (message complete, or
 // more bytes needed), else the failure. After a complete message the reader
 // stands on the first byte after it.
-std::uint32_t HTTP_RespParser_Feed(HttpRespParser* parser, HTTP_Trans* trans, HTTP_BufferReader* reader);
+std::uint32_t HTTP_RespParser_Feed(HttpRespParser* parser, HttpCoreTrans* trans, HTTP_BufferReader* reader);
 // Frees the transaction's state; the second form also calls the begin
 // handler with the transaction (its connection closed).
-void HTTP_RespParser_RemoveState(HttpParseState** list, HTTP_Trans* trans);
-void HTTP_RespParser_DropTrans(HttpRespParser* parser, HTTP_Trans* trans);
-HttpParseState* HTTP_RespParser_FindState(HttpParseState* list, HTTP_Trans* trans);
+void HTTP_RespParser_RemoveState(HttpParseState** list, HttpCoreTrans* trans);
+void HTTP_RespParser_DropTrans(HttpRespParser* parser, HttpCoreTrans* trans);
+HttpParseState* HTTP_RespParser_FindState(HttpParseState* list, HttpCoreTrans* trans);
 void HTTP_RespParser_SetFraming(HttpParseState* state, std::uint8_t chunked, std::uint32_t length,
                                 std::uint8_t untilClose);
 std::uint32_t HTTP_RespParser_Run(HttpParseState* state, HTTP_BufferReader* reader, const HttpRespHandlers* events,
-                                  HttpRespParser* parser, HTTP_Trans* trans);
+                                  HttpRespParser* parser, HttpCoreTrans* trans);
 
 // The phase readers: 1 done, 100 more bytes needed, or the failure. The body
 // readers give the part they found (pointer into the block and length).
@@ -116,17 +116,17 @@ void HTTP_Body_Clear(HttpParseState* state);
 
 // The event functions between the engine and the handler table: each calls
 // its handler when the slot is set.
-std::uint32_t HTTP_RespParser_OnBegin(const HttpRespHandlers* events, HTTP_Trans* trans);
+std::uint32_t HTTP_RespParser_OnBegin(const HttpRespHandlers* events, HttpCoreTrans* trans);
 // Hands code, reason and version over; marks 1xx, 204 and 304 responses as
 // having no body.
 std::uint32_t HTTP_RespParser_OnStatusLine(const HttpRespHandlers* events, HttpParseState* state);
 // The headers event: decides the body framing, then hands the list over.
 std::uint32_t HTTP_Core_Trans_ResponseBodyEncoding(const HttpRespHandlers* events, HttpParseState* state,
                                                    HTTP_List* headers);
-std::uint32_t HTTP_RespParser_OnBody(const HttpRespHandlers* events, HTTP_Trans* trans, std::uint8_t* data,
+std::uint32_t HTTP_RespParser_OnBody(const HttpRespHandlers* events, HttpCoreTrans* trans, std::uint8_t* data,
                                      std::uint32_t length);
 // Removes the transaction's state, then calls the complete handler.
 std::uint32_t HTTP_RespParser_OnComplete(const HttpRespHandlers* events, HttpRespParser* parser,
-                                         HTTP_Trans* trans);
-std::uint32_t HTTP_RespParser_OnMore(const HttpRespHandlers* events, HTTP_Trans* trans);
-std::uint32_t HTTP_RespParser_OnError(const HttpRespHandlers* events, HTTP_Trans* trans, std::uint32_t code);
+                                         HttpCoreTrans* trans);
+std::uint32_t HTTP_RespParser_OnMore(const HttpRespHandlers* events, HttpCoreTrans* trans);
+std::uint32_t HTTP_RespParser_OnError(const HttpRespHandlers* events, HttpCoreTrans* trans, std::uint32_t code);

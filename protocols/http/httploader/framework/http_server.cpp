@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "HttpServerMessages.h"
+#include "http_msg.h"
 #include "SimTrace.h"
 #include "cm_commgr.h"
 #include "cm_timer.h"
@@ -21,7 +21,7 @@ constexpr std::uint16_t kNetworkStatusInd = 0x2B2A;
 
 HTTPServer g_server;
 HTTPServer* g_instance = nullptr;
-void (*g_test_hook)(std::uint8_t* payload) = nullptr;
+HTTP_MessageHook g_hook = nullptr;
 
 const std::uint16_t kIndications[] = {0xFFFF, kNetworkStatusInd, 0};
 const std::uint16_t* const kSubscriptions[] = {kIndications, nullptr};
@@ -66,18 +66,38 @@ void Dropped(std::uint16_t key, const char* why) {
 // live phone block.
 bool RefGood(const void* p, bool may_be_none) { return p ? os_block_known(p) : may_be_none; }
 
-// Messages that carry references are taken only from objects of this device
-// and only with references that name live blocks.
+// The bytes a request must have for its handler to read its fields.
+std::uint32_t MinimumLength(std::uint16_t key) {
+    if ((key >> 8) != ZN_HTTP) return 0;
+    switch (static_cast<std::uint8_t>(key)) {
+        case HTTP_NEWCONTEXT_REQ: return HTTP_NEWCONTEXT_SUBBLOCKS;
+        case HTTP_SEND_REQ: return sizeof(HttpSendReq);
+        case HTTP_DESTROYCONTEXT_REQ:
+        case HTTP_CANCELALL_REQ: return 8;
+        case HTTP_RECVBODY_REQ:
+        case HTTP_TAKEOWNERSHIP_REQ:
+        case HTTP_RETURNOWNERSHIP_REQ: return 12;
+        case HTTP_CLEARCACHE_REQ:
+        case HTTP_CLEARCOOKIE_REQ: return 5;
+        case HTTP_SETADVANCEDOPT_REQ: return 3;
+        case HTTP_USER_INTERACTION_RESULT_REQ: return 21;
+        default: return 2;
+    }
+}
+
+// Messages are taken only from objects of this device and only when they
+// are long enough for their fields; those that carry references only with
+// references that name live blocks.
 bool Acceptable(void* sender, std::uint16_t key, const std::uint8_t* payload) {
     if (!sender || ooc_send0(sender, CL_IS_LOCAL) != 1) {
         Dropped(key, "sender not on this device");
         return false;
     }
+    if (kmf_payload_available(payload) < MinimumLength(key)) {
+        Dropped(key, "too short");
+        return false;
+    }
     if (key == (ZN_HTTP << 8 | HTTP_SEND_REQ)) {
-        if (kmf_payload_available(payload) < sizeof(HttpSendReq)) {
-            Dropped(key, "too short");
-            return false;
-        }
         const auto* m = reinterpret_cast<const HttpSendReq*>(payload);
         if (!RefGood(m->url, false) || !RefGood(m->headers, true) || !RefGood(m->body, true)) {
             Dropped(key, "reference to no live block");
@@ -97,7 +117,6 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     HOST_ASSERT(ret != 0 && "ret != 0");
     CM_ComMgr_SetSubscriptions(o, kSubscriptions);
     self->contexts = HTTP_List_New();
-    self->interaction = nullptr;
     self->timer = CM_Timer_Create(CM_TIMER_ONESHOT, kSupervisionUser, o);
     g_instance = self;
     return ooc_ptr(o);
@@ -140,14 +159,16 @@ OocWord MessageIn(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     const std::uint8_t resource = static_cast<std::uint8_t>(key >> 8);
     if (IsNifKey(key)) {
         if (resource != kSslResource || Acceptable(sender, key, payload)) {
+            if (g_hook && g_hook(sender, key, payload)) {
+                CM_KMFMes_Free(payload);
+                return 0;
+            }
             HTTP_NIF_RecvMessage(key, sender, payload);
             return 0;
         }
-    } else if (resource == ZN_HTTP && static_cast<std::uint8_t>(key) == HTTP_TEST_CALL) {
-        if (g_test_hook && Acceptable(sender, key, payload)) g_test_hook(payload);
     } else if (resource == ZN_HTTP) {
         Handler h = RequestHandler(static_cast<std::uint8_t>(key));
-        if (h && Acceptable(sender, key, payload)) h(sender, payload);
+        if (Acceptable(sender, key, payload) && !(g_hook && g_hook(sender, key, payload)) && h) h(sender, payload);
     }
     CM_KMFMes_Free(payload);
     return 0;
@@ -165,11 +186,7 @@ void http_create(std::uint16_t objectNumber) { ooc_new(&HTTPServer_Class, &g_ser
 
 HTTPServer* http_server_get() { return g_instance; }
 
-void http_server_set_test_hook(void (*hook)(std::uint8_t* payload)) { g_test_hook = hook; }
-
-void http_server_set_interaction_handler(HTTP_InteractionHandler handler) {
-    if (g_instance) g_instance->interaction = handler;
-}
+void http_server_set_message_hook(HTTP_MessageHook hook) { g_hook = hook; }
 
 // ---- Bookkeeping ----
 
@@ -211,7 +228,7 @@ HTTP_SrvContext* http_srv_ctx_find(std::uint32_t coreContextId, HTTP_ListNode** 
 
 HTTP_SrvTrans* http_srv_trans_new() {
     auto* t = static_cast<HTTP_SrvTrans*>(HTTP_Mem_Alloc(sizeof(HTTP_SrvTrans)));
-    if (t) *t = HTTP_SrvTrans{nullptr, nullptr, 0, 0, 1, 0};
+    if (t) *t = HTTP_SrvTrans{nullptr, nullptr, 0, 0, 1, 0, 0};
     return t;
 }
 
@@ -239,7 +256,7 @@ HTTP_SrvTrans* http_srv_trans_find_by_id(HTTP_List* list, std::uint32_t clientLo
     return FindTrans(list, node, [&](const HTTP_SrvTrans* t) { return t->clientLoadId == clientLoadId; });
 }
 
-HTTP_SrvTrans* http_srv_trans_find(HTTP_List* list, const HTTP_Trans* coreTrans, HTTP_ListNode** node) {
+HTTP_SrvTrans* http_srv_trans_find(HTTP_List* list, const HttpCoreTrans* coreTrans, HTTP_ListNode** node) {
     return FindTrans(list, node, [&](const HTTP_SrvTrans* t) { return t->coreTrans == coreTrans; });
 }
 

@@ -12,15 +12,13 @@
 #include "http_messages.h"
 
 struct HTTP_Buffer;
-struct HTTP_Trans;
+struct HttpCoreTrans;
 struct HttpConnSettings;
 
-using HTTP_InteractionHandler = void (*)(void* sender, std::uint8_t* payload);
 
 struct HTTPServer {
     ConnLayer cl;
     HTTP_List* contexts;  // of HTTP_SrvContext
-    HTTP_InteractionHandler interaction;
     std::uint32_t timer;  // supervision timer
 };
 
@@ -37,12 +35,13 @@ struct HTTP_SrvContext {
 };
 
 struct HTTP_SrvTrans {
-    HTTP_Buffer* body;
-    HTTP_Trans* coreTrans;
+    HTTP_Buffer* body;  // gathered so far (its block may hold more: bodyCapacity)
+    HttpCoreTrans* coreTrans;
     std::uint32_t clientLoadId;
     std::uint8_t clientTid;
     std::uint8_t streaming;
-    std::uint8_t cancelKind;
+    std::uint8_t cancelKind;  // 0 none, 1 by HTTP_RECVBODY_REQ, 2 by HTTP_CANCELALL_REQ, 3 after out of memory
+    std::uint32_t bodyCapacity;
 };
 
 constexpr std::uint16_t HTTP_SERVER_OBJECT = 0x37;
@@ -53,11 +52,10 @@ extern const OocClass HTTPServer_Class;
 void http_create(std::uint16_t objectNumber);
 // The server instance (the server-message layer sends its answers from it).
 HTTPServer* http_server_get();
-void http_server_set_interaction_handler(HTTP_InteractionHandler handler);
-// Tests: messages {tid, HTTP_TEST_CALL, ...} from objects of this device go
-// to `hook` on the server's task (with no hook they are dropped).
-constexpr std::uint8_t HTTP_TEST_CALL = 0xFE;
-void http_server_set_test_hook(void (*hook)(std::uint8_t* payload));
+// Test seam: sees every message the server takes, before its handler; a
+// hook that returns true has dealt with it (the server frees it).
+using HTTP_MessageHook = bool (*)(void* sender, std::uint16_t key, std::uint8_t* payload);
+void http_server_set_message_hook(HTTP_MessageHook hook);
 
 HTTP_SrvContext* http_srv_ctx_new();
 void http_srv_ctx_delete(HTTP_SrvContext* ctx);
@@ -65,7 +63,7 @@ HTTP_SrvContext* http_srv_ctx_find(std::uint32_t coreContextId, HTTP_ListNode** 
 HTTP_SrvTrans* http_srv_trans_new();
 void http_srv_trans_delete(HTTP_SrvTrans* trans);
 HTTP_SrvTrans* http_srv_trans_find_by_id(HTTP_List* list, std::uint32_t clientLoadId, HTTP_ListNode** node);
-HTTP_SrvTrans* http_srv_trans_find(HTTP_List* list, const HTTP_Trans* coreTrans, HTTP_ListNode** node);
+HTTP_SrvTrans* http_srv_trans_find(HTTP_List* list, const HttpCoreTrans* coreTrans, HTTP_ListNode** node);
 std::uint8_t http_srv_status_to_msg(std::uint32_t status);
 
 // Messages that carry credentials: HTTP_NEWCONTEXT_REQ (the authentication

@@ -5,11 +5,14 @@
 #include <map>
 
 #include "MtcCtrlTask.h"
+#include "SimBrowserManager.h"
 #include "SmsServer.h"
 #include "cm_commgr.h"
 #include "cm_group.h"
 #include "cm_taskloop.h"
 #include "cm_timer.h"
+#include "http_messages.h"
+#include "http_server.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "task_support.h"
@@ -148,7 +151,65 @@ std::size_t key_count(const std::vector<Got>& got, std::uint16_t key) {
         std::count_if(got.begin(), got.end(), [key](const Got& g) { return g.key == key; }));
 }
 
+namespace {
+constexpr std::uint8_t kRunHere = 0xFE;
+void (*g_run)(void*) = nullptr;
+void* g_runContext = nullptr;
+
+// Runs in APPL_PROT_TASK, while the client task waits in settle() or pump().
+bool HttpHook(void* sender, std::uint16_t key, std::uint8_t* payload) {
+    HttpSeen& seen = http_seen();
+    if (key == (ZN_HTTP << 8 | kRunHere)) {
+        if (g_run) g_run(g_runContext);
+        g_run = nullptr;
+        return true;
+    }
+    if ((key >> 8) != ZN_HTTP) {
+        seen.nifKeys.push_back(key);
+        seen.nifData.push_back(payload[2]);
+        return false;
+    }
+    seen.keys.push_back(key);
+    seen.handledPayloads.push_back(payload);
+    const std::uint8_t id = static_cast<std::uint8_t>(key);
+    if (id == HTTP_SEND_REQ) seen.sendLoads.push_back(http_be32_get(payload + 8));
+    if (id == HTTP_RECVBODY_REQ && seen.bodyRequestsRecorded) return true;
+    if (id == HTTP_NEWCONTEXT_REQ) {
+        seen.newContext.assign(payload, payload + kmf_payload_available(payload));
+        if (seen.newContextStatus != 1) {
+            std::uint8_t* m = CM_KMFMes_Alloc(8);
+            std::memset(m, 0, 8);
+            m[0] = payload[0];
+            m[1] = HTTP_NEWCONTEXT_RESP;
+            m[3] = seen.newContextStatus;
+            ConnLayer_SendWithResource(sender, http_server_get(), ZN_HTTP, m);
+            return true;
+        }
+    }
+    return false;
+}
+}  // namespace
+
+bool on_http_task(void (*fn)(void*), void* context) {
+    http_seen();
+    g_run = fn;
+    g_runContext = context;
+    send(&c1, ZN_HTTP, msg(kRunHere));
+    return settle() && g_run == nullptr;
+}
+
+HttpSeen& http_seen() {
+    static HttpSeen seen;
+    static bool hooked = [] {
+        http_server_set_message_hook(HttpHook);
+        return true;
+    }();
+    (void)hooked;
+    return seen;
+}
+
 int run(void (*scenario)()) {
+    if (!SimBrowserManagerGet()->HasBrowser()) SimBrowserManagerGet()->AddBrowser(0);
     g_scenario = scenario;
     mtc_standin_configure({kGroups, 2, GroupsDone, NoOther});
     kt::Tables t;

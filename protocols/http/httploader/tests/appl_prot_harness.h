@@ -64,6 +64,33 @@ std::vector<std::uint16_t>& sent_keys();
 std::size_t key_count(const std::vector<Got>& got, std::uint16_t key);
 using kt::live_blocks;
 
+// What the HTTP server took (recorded through its message hook, installed
+// by the first call): the keys handled, the load ids of the HTTP_SEND_REQs,
+// the bytes of the last HTTP_NEWCONTEXT_REQ, the socket and SSL keys with
+// the first payload byte after the message id, and the payloads handled. A
+// new-context status other than 1 answers HTTP_NEWCONTEXT_REQ with it in
+// place of the server.
+struct HttpSeen {
+    std::vector<std::uint16_t> keys;
+    std::vector<std::uint32_t> sendLoads;
+    std::vector<std::uint8_t> newContext;
+    std::vector<std::uint16_t> nifKeys;
+    std::vector<std::uint8_t> nifData;
+    std::vector<const void*> handledPayloads;
+    std::uint8_t newContextStatus = 1;
+    // The test plays the server's body answers: HTTP_RECVBODY_REQ is only
+    // recorded.
+    bool bodyRequestsRecorded = false;
+};
+HttpSeen& http_seen();
+// Runs `fn` in APPL_PROT_TASK between two of the HTTP server's messages
+// (playing the parts below the server there) and returns when it has run.
+bool on_http_task(void (*fn)(void*), void* context);
+template <class Fn>
+bool on_http_task(Fn fn) {
+    return on_http_task([](void* p) { (*static_cast<Fn*>(p))(); }, &fn);
+}
+
 // Runs `scenario` in the client task once APPL_PROT_TASK's servers are up;
 // the exit code of the phone (0 when every check passed).
 int run(void (*scenario)());

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "HttpServerMessages.h"
 #include "SmsServer.h"
 #include "appl_prot_harness.h"
 #include "cm_commgr.h"
@@ -64,16 +63,20 @@ void HttpServerDispatch() {
     EXPECT_EQ(CM_Timer_OsTimerOf(http->timer), 134);
     EXPECT_GT(CM_Timer_Remaining(http->timer), 0u);
 
-    // Socket and SSL answers reach the network interface, which takes them
-    // over: answers for no socket of its own are freed.
-    HttpServerStandinSeen& seen = http_server_standin_seen();
+    // Socket and SSL answers reach the network interface with their payload,
+    // which takes them over: answers for no socket of its own are freed.
+    apt::HttpSeen& seen = apt::http_seen();
     send_as(&c1, ZN_HTTP, 0x2B, msg(0x04, {0x5A}));  // (the first look-up makes the server's proxy)
     ASSERT_TRUE(apt::settle());
     const std::uint32_t before = apt::live_blocks();
+    seen.nifKeys.clear();
+    seen.nifData.clear();
     send_as(&c1, ZN_HTTP, 0x2B, msg(0x04, {0x5A}));
     send_as(&c1, ZN_HTTP, 0x6C, msg(0x01, {0x5C}));
     send_as(&c1, ZN_HTTP, 0x2B, msg(0x05, {0x5D}));  // not an answer the server takes
     ASSERT_TRUE(apt::settle());
+    EXPECT_EQ(seen.nifKeys, (std::vector<std::uint16_t>{0x2B04, 0x6C01}));
+    EXPECT_EQ(seen.nifData, (std::vector<std::uint8_t>{0x5A, 0x5C}));
     EXPECT_EQ(apt::live_blocks(), before);
 
     // An HTTP_SEND_REQ goes to its handler and is freed afterwards, with
@@ -87,7 +90,7 @@ void HttpServerDispatch() {
     std::strcpy(req->url, "http://");
     send(&c1, ZN_HTTP, load);
     ASSERT_TRUE(apt::pump([] { return key_count(c1.got, ZN_HTTP << 8 | HTTP_SEND_RESP) == 1; }));
-    EXPECT_EQ(c1.got.back().bytes[3], 5);  // no such context
+    EXPECT_EQ(c1.got.back().bytes[3], 0);  // no such context
     ASSERT_TRUE(apt::settle());
     EXPECT_EQ(seen.handledPayloads, (std::vector<const void*>{load}));
     EXPECT_EQ(apt::live_blocks(), base);
@@ -273,8 +276,8 @@ TEST(HttpServer, BookkeepingFinds) {
 
     HTTP_List* list = HTTP_List_New();
     HTTP_SrvTrans* t[3];
-    HTTP_Trans* core[6];
-    for (int i = 0; i < 6; ++i) core[i] = reinterpret_cast<HTTP_Trans*>(std::uintptr_t{0x1000} + 0x100 * i);
+    HttpCoreTrans* core[6];
+    for (int i = 0; i < 6; ++i) core[i] = reinterpret_cast<HttpCoreTrans*>(std::uintptr_t{0x1000} + 0x100 * i);
     for (int i = 0; i < 3; ++i) {
         t[i] = http_srv_trans_new();
         ASSERT_NE(t[i], nullptr);

@@ -5,28 +5,32 @@
 #include <vector>
 
 #include "fake_http_cm.h"
-#include "HttpTransactions.h"
 #include "http_core.h"
 #include "http_core_ctx.h"
+#include "http_filters.h"
 #include "http_mem.h"
 #include "http_str.h"
 #include "http_url.h"
 #include "os_mem.h"
+#include "SimBrowserManager.h"
 
 namespace {
 
 struct Ended {
     std::uint32_t ctx;
-    HTTP_Trans* trans;
+    HttpCoreTrans* trans;
     std::uint32_t status;
 };
 std::vector<Ended> g_ended;
 std::vector<std::uint32_t> g_cancel_all;
 
-void LoadReq(std::uint32_t ctx, HTTP_Trans* t, std::uint32_t status) { g_ended.push_back({ctx, t, status}); }
-void HeadResp(std::uint32_t ctx, HTTP_Trans* t, void*, std::uint32_t status) { g_ended.push_back({ctx, t, status}); }
+void LoadReq(std::uint32_t ctx, HttpCoreTrans* t, std::uint32_t status) { g_ended.push_back({ctx, t, status}); }
+void HeadResp(std::uint32_t ctx, HttpCoreTrans* t, HttpCoreHead* head, std::uint32_t status) {
+    HTTP_Core_Head_Free(&head);
+    g_ended.push_back({ctx, t, status});
+}
 void CancelAll(std::uint32_t ctx) { g_cancel_all.push_back(ctx); }
-const HTTP_Core_Callbacks kCallbacks = {LoadReq, LoadReq, LoadReq, HeadResp, nullptr, nullptr, CancelAll, nullptr,
+const HttpCoreCallbacks kCallbacks = {LoadReq, LoadReq, LoadReq, HeadResp, nullptr, nullptr, CancelAll, nullptr,
                                         nullptr};
 
 class Core : public ::testing::Test {
@@ -39,7 +43,11 @@ protected:
         g_cancel_all.clear();
         http_cm_fake_calls().clear();
         http_cm_fake_answer(1);
+        if (!SimBrowserManagerGet()->HasBrowser()) SimBrowserManagerGet()->AddBrowser(0);
         ASSERT_EQ(HTTP_Core_Init(&kCallbacks), 1u);
+        // The stores have tests of their own; these loads go past them.
+        HTTP_CacheFilter_SetOff(1);
+        HTTP_CookieFilter_SetOff(1);
     }
     void TearDown() override { HTTP_Core_Done(); }
 
@@ -54,10 +62,10 @@ protected:
         EXPECT_EQ(HTTP_Core_Api_CreateContext(s, 0, 0, &id), 1u);
         return id;
     }
-    std::uint32_t Load(std::uint32_t ctx, const char* url, HTTP_Trans** t) {
-        HTTP_LoadRequest req{HTTP_Str_Dup(url), 0, nullptr, 0, nullptr};
-        auto* options = static_cast<HTTP_LoadOptions*>(HTTP_Mem_Alloc(sizeof(HTTP_LoadOptions)));
-        *options = HTTP_LoadOptions{0, 0, 7};
+    std::uint32_t Load(std::uint32_t ctx, const char* url, HttpCoreTrans** t) {
+        HttpCoreLoadParams req{HTTP_Str_Dup(url), HTTP_CORE_METHOD_GET, nullptr, 0, nullptr};
+        auto* options = static_cast<HttpCoreLoadOptions*>(HTTP_Mem_Alloc(sizeof(HttpCoreLoadOptions)));
+        *options = HttpCoreLoadOptions{0, 0, 0};
         HTTP_Core_LoadArgs args{ctx, t, &req, options};
         return HTTP_Core_Api_LoadReq(&args);
     }
@@ -79,21 +87,21 @@ TEST_F(Core, NextHopPathAndScheme) {
     };
     for (const auto& c : cases) {
         http_cm_fake_calls().clear();
-        HTTP_Trans* t = nullptr;
+        g_ended.clear();
+        HttpCoreTrans* t = nullptr;
         EXPECT_EQ(Load(ctx, c.url, &t), c.status) << c.url;
         if (c.status != 1) {
-            // Ended before any connection was asked for, reported to the client.
-            for (const auto& call : http_cm_fake_calls()) EXPECT_EQ(call.kind, 'c') << c.url;
-            ASSERT_FALSE(g_ended.empty());
-            EXPECT_EQ(g_ended.back().status, c.status);
+            // Ended before any connection was asked for; the status is the
+            // caller's answer, no callback tells it again.
+            EXPECT_TRUE(http_cm_fake_calls().empty()) << c.url;
+            EXPECT_TRUE(g_ended.empty()) << c.url;
             continue;
         }
         ASSERT_EQ(http_cm_fake_calls().size(), 1u);
         EXPECT_EQ(http_cm_fake_calls()[0].kind, 'g');
         EXPECT_EQ(http_cm_fake_calls()[0].host, c.host);
         EXPECT_EQ(http_cm_fake_calls()[0].port, c.port);
-        EXPECT_STREQ(t->request.url, c.sent);
-        EXPECT_EQ(t->options->third, 0u);
+        EXPECT_STREQ(t->url, c.sent);
         HTTP_Core_Api_Cancel(t);
     }
 }
@@ -103,7 +111,7 @@ TEST_F(Core, SecondProxyOnlyForConnectionFailures) {
     for (std::uint32_t failure : {51u, 44u}) {
         http_cm_fake_calls().clear();
         g_ended.clear();
-        HTTP_Trans* t = nullptr;
+        HttpCoreTrans* t = nullptr;
         ASSERT_EQ(Load(ctx, "http://a.example/", &t), 1u);
         EXPECT_EQ(http_cm_fake_calls()[0].host, "proxy1");
         EXPECT_EQ(http_cm_fake_calls()[0].port, 8080);
@@ -129,22 +137,23 @@ TEST_F(Core, SecondProxyOnlyForConnectionFailures) {
 
 TEST_F(Core, LoadRespCancelAllAndSupervision) {
     const std::uint32_t ctx = Context();
-    HTTP_Trans *a = nullptr, *b = nullptr, *c = nullptr;
+    HttpCoreTrans *a = nullptr, *b = nullptr, *c = nullptr;
     ASSERT_EQ(Load(ctx, "http://h/1", &a), 1u);
     ASSERT_EQ(Load(ctx, "http://h/2", &b), 1u);
     ASSERT_EQ(Load(ctx, "http://h/3", &c), 1u);
-    EXPECT_EQ(HTTP_Core_Api_LoadResp(0, a), 5u);  // context 0: the load ends with 5
+    // A load waiting for a connection is not waiting for the client: 0.
+    EXPECT_EQ(HTTP_Core_Api_LoadResp(ctx, a), 0u);
     ASSERT_EQ(g_ended.size(), 1u);
-    EXPECT_EQ(g_ended[0].status, 5u);
+    EXPECT_EQ(g_ended[0].status, 0u);
     // A load still receiving is not waiting for the client: 0, and it ends.
     b->state = HTTP_TS_RECEIVING;
     EXPECT_EQ(HTTP_Core_Api_LoadResp(ctx, b), 0u);
     EXPECT_EQ(HTTP_Core_Trans_Find(b), nullptr);
-    EXPECT_EQ(HTTP_Core_Api_LoadResp(ctx, b), 3u);
+    EXPECT_EQ(HTTP_Core_Api_LoadResp(ctx, b), 5u);
     g_ended.clear();
     // Cancel-all skips the load whose ownership the client took.
     ASSERT_EQ(HTTP_Core_Api_TakeOwnership(ctx, c), 1u);
-    HTTP_Trans* d = nullptr;
+    HttpCoreTrans* d = nullptr;
     ASSERT_EQ(Load(ctx, "http://h/4", &d), 1u);
     EXPECT_EQ(HTTP_Core_Api_cancelAllCB(ctx), 1u);
     ASSERT_EQ(g_ended.size(), 1u);
@@ -168,7 +177,6 @@ TEST(CoreInit, NoCallbacksEndsTheModules) {
     os_heap_b_init();
     EXPECT_EQ(HTTP_Core_Init(nullptr), 5u);
     EXPECT_EQ(HTTP_Core_GetCallbacks(), nullptr);
-    EXPECT_EQ(HTTP_Core_DefaultFilters(), nullptr);
 }
 
 }  // namespace

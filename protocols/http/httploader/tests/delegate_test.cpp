@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "HttpDelegateSettings.h"
-#include "HttpLoaderModules.h"
-#include "HttpServerMessages.h"
+#include "http_delegate_settings.h"
+#include "http_filters.h"
 #include "WapConnServer.h"
 #include "appl_prot_harness.h"
 #include "cm_commgr.h"
@@ -181,8 +180,14 @@ std::uint8_t* Body(std::uint32_t load, const char* text) {
     return m;
 }
 
+// User name and password of each settings record as it was freed.
+std::vector<std::pair<std::string, std::string>>& FreedSecrets() {
+    static std::vector<std::pair<std::string, std::string>> freed;
+    return freed;
+}
+
 std::size_t HttpKeys(std::uint8_t id) {
-    const std::vector<std::uint16_t>& keys = http_server_standin_seen().keys;
+    const std::vector<std::uint16_t>& keys = apt::http_seen().keys;
     return static_cast<std::size_t>(std::count(keys.begin(), keys.end(), ZN_HTTP << 8 | id));
 }
 
@@ -225,7 +230,8 @@ void ReadyDelegate() {
     SCOPED_TRACE("ready delegate");
     wap_conn_standin_script(PacketSetWithoutProxy());
     wap_conn_standin_requests().clear();
-    HttpServerStandinSeen& seen = http_server_standin_seen();
+    apt::HttpSeen& seen = apt::http_seen();
+    seen.bodyRequestsRecorded = true;
     seen.keys.clear();
     seen.sendLoads.clear();
     static LoaderClient a;
@@ -264,9 +270,9 @@ void ReadyDelegate() {
     EXPECT_EQ(profile[5], 15);
     EXPECT_EQ(std::string(profile.begin() + 6, profile.begin() + 21), "http://p/ua.xml");
     EXPECT_EQ(d->settings, nullptr);
-    ASSERT_EQ(http_delegate_settings_standin_freed().size(), 1u);
-    EXPECT_EQ(http_delegate_settings_standin_freed()[0].userName, "");
-    EXPECT_EQ(http_delegate_settings_standin_freed()[0].password, "");
+    ASSERT_EQ(FreedSecrets().size(), 1u);
+    EXPECT_EQ(FreedSecrets()[0].first, "");
+    EXPECT_EQ(FreedSecrets()[0].second, "");
     // The trace gets the request with user name and password blanked.
     std::vector<std::uint8_t> traced(KMF_HEADER_SIZE, 0);
     traced[3] = ZN_HTTP;
@@ -343,7 +349,7 @@ void ReadyDelegate() {
 void EarlyCancelAndShutdown() {
     SCOPED_TRACE("early cancel and shutdown");
     wap_conn_standin_script(PacketSetWithoutProxy());
-    http_server_standin_seen().keys.clear();
+    apt::http_seen().keys.clear();
     static LoaderClient b;
     Start(b);
     Load(b, "http://h/b", 201);
@@ -356,7 +362,7 @@ void EarlyCancelAndShutdown() {
     EXPECT_EQ(Count(b, PM_HTTPDELEGATE_SHUTDOWN_RESP), 0u);
     ASSERT_TRUE(apt::pump([] { return b.delegate == nullptr; }));
     EXPECT_EQ(Count(b, PM_HTTPDELEGATE_SHUTDOWN_RESP), 1u);
-    EXPECT_EQ(http_server_standin_seen().keys, (std::vector<std::uint16_t>{0x6B00, 0x6B02}));
+    EXPECT_EQ(apt::http_seen().keys, (std::vector<std::uint16_t>{0x6B00, 0x6B02}));
 }
 
 // A settings exchange or a context that ends without a context: the queued
@@ -366,7 +372,7 @@ void NoContext(const char* name, const WapConnScript& script, std::uint8_t conte
     SCOPED_TRACE(name);
     wap_conn_standin_script(script);
     wap_conn_standin_requests().clear();
-    http_server_standin_newcontext_status(contextStatus);
+    apt::http_seen().newContextStatus = contextStatus;
     static LoaderClient c;
     Start(c);
     Load(c, "http://h/c", 301);
@@ -378,7 +384,7 @@ void NoContext(const char* name, const WapConnScript& script, std::uint8_t conte
     ooc_send0(c.delegate, PM_HTTPDELEGATE_SHUTDOWN);
     EXPECT_EQ(c.delegate, nullptr);
     if (c.delegate) ooc_send0(std::exchange(c.delegate, nullptr), OOC_DELETE);
-    http_server_standin_newcontext_status(1);
+    apt::http_seen().newContextStatus = 1;
 }
 
 void Scenario() {
@@ -387,7 +393,10 @@ void Scenario() {
     WriteEnvironment(1, 1, "http://p/ua.xml");
     wap_conn_server_create(0x3C);
     CM_ComMgr_SetReady(CM_ComMgr_FindServer(WAP_CONN_RESOURCE));  // a member of no group here
-    http_delegate_settings_standin_retry_ticks(20);
+    http_delegate_settings_set_retry_ticks(20);
+    http_delegate_settings_set_free_hook([](const HttpDelegateSettings* s) {
+        FreedSecrets().emplace_back(s->userName ? s->userName : "", s->password ? s->password : "");
+    });
 
     ReadyDelegate();
     if (::testing::Test::HasFatalFailure()) return;

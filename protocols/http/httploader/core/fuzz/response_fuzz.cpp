@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "HttpTransactions.h"
+#include "http_trans.h"
 #include "fuzz_support.h"
 #include "http_core_ctx.h"
 #include "http_resp_parser.h"
@@ -44,7 +44,7 @@ Response& Current() {
     return g_out->back();
 }
 
-std::uint32_t OnStatus(HTTP_Trans*, std::uint32_t code, char* reason, char* version) {
+std::uint32_t OnStatus(HttpCoreTrans*, std::uint32_t code, char* reason, char* version) {
     Response& r = Current();
     r.code = code;
     r.reason = reason;
@@ -53,7 +53,7 @@ std::uint32_t OnStatus(HTTP_Trans*, std::uint32_t code, char* reason, char* vers
     HTTP_Str_Free(&version);
     return 1;
 }
-std::uint32_t OnHeaders(HTTP_Trans*, HTTP_List* headers) {
+std::uint32_t OnHeaders(HttpCoreTrans*, HTTP_List* headers) {
     for (HTTP_ListNode* n = HTTP_List_Head(headers); n; n = n->next) {
         const auto* line = static_cast<const HTTP_Buffer*>(n->item);
         Current().headers.emplace_back(reinterpret_cast<const char*>(line->data), line->length);
@@ -61,16 +61,16 @@ std::uint32_t OnHeaders(HTTP_Trans*, HTTP_List* headers) {
     HTTP_Headers_Delete(headers);
     return 1;
 }
-std::uint32_t OnBody(HTTP_Trans*, std::uint8_t* data, std::uint32_t length) {
+std::uint32_t OnBody(HttpCoreTrans*, std::uint8_t* data, std::uint32_t length) {
     if (length && (data < g_blockStart || data + length > g_blockEnd)) std::abort();
     if (length) Current().body.append(reinterpret_cast<const char*>(data), length);
     return 1;
 }
-std::uint32_t OnComplete(HTTP_Trans*) {
+std::uint32_t OnComplete(HttpCoreTrans*) {
     Current().ending = "complete";
     return 1;
 }
-std::uint32_t OnError(HTTP_Trans*, std::uint32_t code) {
+std::uint32_t OnError(HttpCoreTrans*, std::uint32_t code) {
     Current().ending = "error " + std::to_string(code);
     return 1;
 }
@@ -79,7 +79,7 @@ const HttpRespHandlers kHandlers{nullptr, OnStatus, OnHeaders, OnBody, OnComplet
 
 // Reads the stream in blocks cut at `cuts`; feeds each block until it is
 // used up, a new response starting after each complete one.
-std::vector<Response> Read(HTTP_Trans* trans, const std::uint8_t* data, const std::vector<std::size_t>& cuts) {
+std::vector<Response> Read(HttpCoreTrans* trans, const std::uint8_t* data, const std::vector<std::size_t>& cuts) {
     std::vector<Response> out;
     g_out = &out;
     HttpRespParser* parser = HTTP_RespParser_New(&kHandlers, nullptr);
@@ -108,12 +108,12 @@ std::vector<Response> Read(HTTP_Trans* trans, const std::uint8_t* data, const st
     return out;
 }
 
-HTTP_Trans* HeadTransaction() {
-    static HTTP_Trans* trans = [] {
+HttpCoreTrans* HeadTransaction() {
+    static HttpCoreTrans* trans = [] {
         auto* settings = static_cast<HttpCoreCtxSettings*>(HTTP_Mem_Alloc(sizeof(HttpCoreCtxSettings)));
         *settings = HttpCoreCtxSettings{};
-        HTTP_Trans* t = HTTP_Core_Trans_Create(HTTP_Core_Ctx_Create(settings, 0, 0));
-        t->request.method = HTTP_CORE_METHOD_HEAD;
+        HttpCoreTrans* t = HTTP_Core_Trans_Create(HTTP_Core_Ctx_Create(settings, 0, 0));
+        t->method = HTTP_CORE_METHOD_HEAD;
         return t;
     }();
     return trans;
@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     http_fuzz::PhoneMemory();
     if (size < 3 || size > 300000) return 0;
     static char key;
-    HTTP_Trans* trans = (data[0] & 1) ? HeadTransaction() : reinterpret_cast<HTTP_Trans*>(&key);
+    HttpCoreTrans* trans = (data[0] & 1) ? HeadTransaction() : reinterpret_cast<HttpCoreTrans*>(&key);
     std::uint32_t seed = data[1] | (data[2] << 8) | 1u;
     const std::uint8_t* stream = data + 3;
     const std::size_t n = size - 3;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "HttpTransactions.h"
+#include "http_trans.h"
 #include "http_core_ctx.h"
 #include "http_resp_parser.h"
 #include "http_test_support.h"
@@ -35,14 +35,14 @@ struct Record {
     HttpRespParser* dropOnBody = nullptr;
 };
 
-std::map<HTTP_Trans*, Record> g_records;
+std::map<HttpCoreTrans*, Record> g_records;
 
-std::uint32_t OnBegin(HTTP_Trans* t) {
+std::uint32_t OnBegin(HttpCoreTrans* t) {
     ++g_records[t].begins;
     g_records[t].order += 'b';
     return 1;
 }
-std::uint32_t OnStatus(HTTP_Trans* t, std::uint32_t code, char* reason, char* version) {
+std::uint32_t OnStatus(HttpCoreTrans* t, std::uint32_t code, char* reason, char* version) {
     Record& r = g_records[t];
     r.code = code;
     r.reason = Take(reason);
@@ -50,13 +50,13 @@ std::uint32_t OnStatus(HTTP_Trans* t, std::uint32_t code, char* reason, char* ve
     r.order += 's';
     return 1;
 }
-std::uint32_t OnHeaders(HTTP_Trans* t, HTTP_List* headers) {
+std::uint32_t OnHeaders(HttpCoreTrans* t, HTTP_List* headers) {
     g_records[t].headers = Lines(headers);
     g_records[t].order += 'h';
     HTTP_Headers_Delete(headers);
     return 1;
 }
-std::uint32_t OnBody(HTTP_Trans* t, std::uint8_t* data, std::uint32_t length) {
+std::uint32_t OnBody(HttpCoreTrans* t, std::uint8_t* data, std::uint32_t length) {
     Record& r = g_records[t];
     if (length) {
         if (data < r.blockStart || data + length > r.blockEnd) r.partsInBlock = false;
@@ -67,17 +67,17 @@ std::uint32_t OnBody(HTTP_Trans* t, std::uint8_t* data, std::uint32_t length) {
     if (r.dropOnBody) HTTP_RespParser_DropTrans(r.dropOnBody, t);
     return r.bodyResult;
 }
-std::uint32_t OnComplete(HTTP_Trans* t) {
+std::uint32_t OnComplete(HttpCoreTrans* t) {
     ++g_records[t].completes;
     g_records[t].order += 'c';
     return 1;
 }
-std::uint32_t OnMore(HTTP_Trans* t) {
+std::uint32_t OnMore(HttpCoreTrans* t) {
     ++g_records[t].mores;
     g_records[t].order += 'm';
     return 1;
 }
-std::uint32_t OnError(HTTP_Trans* t, std::uint32_t code) {
+std::uint32_t OnError(HttpCoreTrans* t, std::uint32_t code) {
     ++g_records[t].errors;
     g_records[t].error = code;
     g_records[t].order += 'e';
@@ -87,9 +87,9 @@ std::uint32_t OnError(HTTP_Trans* t, std::uint32_t code) {
 const HttpRespHandlers kHandlers{OnBegin, OnStatus, OnHeaders, OnBody, OnComplete, OnMore, OnError};
 
 // A transaction the stand-in does not know: the parser only uses it as a key.
-HTTP_Trans* Fake(int n) {
+HttpCoreTrans* Fake(int n) {
     static char keys[16];
-    return reinterpret_cast<HTTP_Trans*>(&keys[n]);
+    return reinterpret_cast<HttpCoreTrans*>(&keys[n]);
 }
 
 class RespParser : public ::testing::Test {
@@ -104,7 +104,7 @@ protected:
     // Feeds the bytes as blocks cut at the given offsets; each block is a
     // block of its own. Returns the last result; `consumed` counts the bytes
     // the parser read.
-    std::uint32_t Feed(HTTP_Trans* t, const std::string& bytes, std::vector<std::size_t> cuts = {},
+    std::uint32_t Feed(HttpCoreTrans* t, const std::string& bytes, std::vector<std::size_t> cuts = {},
                        std::size_t* consumed = nullptr) {
         cuts.push_back(bytes.size());
         std::size_t at = 0;
@@ -148,7 +148,7 @@ TEST_F(RespParser, StatusLines) {
     };
     int n = 0;
     for (const auto& c : cases) {
-        HTTP_Trans* t = Fake(n++ % 16);
+        HttpCoreTrans* t = Fake(n++ % 16);
         g_records.erase(t);
         HTTP_RespParser_RemoveState(&parser_->states, t);
         const std::uint32_t r = Feed(t, "\r\n\r\n" + c.line + "\r\nA: b\r\n\r\n");
@@ -165,7 +165,7 @@ TEST_F(RespParser, StatusLines) {
         }
     }
     // A CR in the line must be followed by LF.
-    HTTP_Trans* t = Fake(15);
+    HttpCoreTrans* t = Fake(15);
     g_records.erase(t);
     HTTP_RespParser_RemoveState(&parser_->states, t);
     EXPECT_EQ(Feed(t, "HTTP/1.1 200 OK\rX"), 102u);
@@ -178,7 +178,7 @@ const std::string kChunked =
 TEST_F(RespParser, AChunkSplitAtEveryBytePositionGivesTheSameBody) {
     for (std::size_t cut = 1; cut < kChunked.size(); ++cut) {
         g_records.clear();
-        HTTP_Trans* t = Fake(0);
+        HttpCoreTrans* t = Fake(0);
         std::size_t consumed = 0;
         EXPECT_EQ(Feed(t, kChunked, {cut}, &consumed), 1u) << cut;
         const Record& r = g_records[t];
@@ -250,14 +250,14 @@ TEST_F(RespParser, BodiesByStatusMethodAndHeaders) {
     HttpCoreCtxSettings* settings = static_cast<HttpCoreCtxSettings*>(HTTP_Mem_Alloc(sizeof(HttpCoreCtxSettings)));
     *settings = HttpCoreCtxSettings{};
     HttpCoreCtx* ctx = HTTP_Core_Ctx_Create(settings, 0, 0);
-    HTTP_Trans* head = HTTP_Core_Trans_Create(ctx);
+    HttpCoreTrans* head = HTTP_Core_Trans_Create(ctx);
     ASSERT_NE(head, nullptr);
-    head->request.method = HTTP_CORE_METHOD_HEAD;
-    HTTP_Trans* get = HTTP_Core_Trans_Create(ctx);
+    head->method = HTTP_CORE_METHOD_HEAD;
+    HttpCoreTrans* get = HTTP_Core_Trans_Create(ctx);
 
     const struct {
         const char* name;
-        HTTP_Trans* trans;
+        HttpCoreTrans* trans;
         std::string response;
         std::string body;
         int completes;

@@ -1,7 +1,7 @@
 // The connection manager on running tasks: the socket server in the UI
 // task, the HTTP server and the SSL server stand-in in APPL_PROT_TASK, and
 // servers of the test's own on 127.0.0.1. The manager's operations run on
-// APPL_PROT_TASK through the HTTP server's test hook; a client task waits,
+// APPL_PROT_TASK through the HTTP server's message hook; a client task waits,
 // bounded by a minute of phone time, for what its callbacks record.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -21,22 +21,10 @@
 #include <thread>
 #include <vector>
 
-#include "MtcCtrlTask.h"
-#include "SimulationStart.h"
-#include "cm_commgr.h"
-#include "cm_group.h"
-#include "cm_timer.h"
-#include "cm_taskloop.h"
 #include "http_cm.h"
 #include "http_mem.h"
-#include "http_server.h"
-#include "kavo_phone_main.h"
-#include "kernel_harness.h"
-#include "kmf_msg.h"
+#include "net_phone.h"
 #include "os_mem.h"
-#include "simulation_ext_if.h"
-#include "tasks.h"
-#include "zn.h"
 
 namespace {
 
@@ -58,15 +46,7 @@ struct TestServer {
 
     void Start(Mode m) {
         mode = m;
-        listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(listener, 16);
-        socklen_t n = sizeof a;
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
-        port = ntohs(a.sin_port);
+        listener = netphone::listen_on_loopback(&port);
         thread = std::thread([this] { Run(); });
     }
     void Stop() {
@@ -225,100 +205,14 @@ void* const kApp = reinterpret_cast<void*>(0xA1);
 void* Tr(std::uintptr_t n) { return reinterpret_cast<void*>(n); }
 HttpConnSettings* g_settings = nullptr;
 
-// ---- Running steps on APPL_PROT_TASK ----
+bool Poll(const std::function<bool()>& done) { return netphone::poll(done); }
+bool OnServer(std::function<void()> f) { return netphone::on_server(std::move(f)); }
 
-std::mutex g_stepLock;
-std::vector<std::function<void()>> g_steps;
-std::atomic<unsigned> g_stepsDone{0};
-
-void Hook(std::uint8_t* payload) {
-    const unsigned i = payload[2] | payload[3] << 8;
-    std::function<void()> f;
-    {
-        std::lock_guard<std::mutex> g(g_stepLock);
-        f = g_steps[i];
-    }
-    f();
-    ++g_stepsDone;
-}
-
-// ---- The client task ----
-
-constexpr os_task_id kUi = 28;
-constexpr os_task_id kApplProt = 37;
-constexpr os_task_id kClientTask = 29;  // its objects' numbers lie in 0x128..0x131
-constexpr os_timer_id kGuardTimer = 3;
-constexpr os_timer_id kPollTimer = 4;
-constexpr SimWord kGroupsDone = 1000;
-
-struct Client {
-    ConnLayer cl;
-};
-Client c1;
-OocWord ClientIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
-    CM_KMFMes_Free(ooc_as<std::uint8_t>(a2));
-    return 0;
-}
-const OocEvent kClientEvents[] = {{CL_MESSAGE_IN, ClientIn}, {0, nullptr}};
-const OocClass kClientClass = {&kClientClass, &ConnLayer_Class, kClientEvents, 1, sizeof(Client), "CmNetClient"};
-CM_ComMgrDyn g_dyn;
-CM_ComMgrRecord g_list[4];
-std::uint16_t g_numbers[] = {0x128, 0x129, 0};
-const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
-const CM_ComMgrInstance kInstance = {&g_dyn, g_list, kNoStart, g_numbers, "CM_NET_CLIENT", 4, 0, 0x12};
-const CM_TaskLoopConfig kLoop = {&kInstance, nullptr, 0, nullptr, nullptr, nullptr};
-void* g_http = nullptr;
 void (*g_scenario)() = nullptr;
 
-// Waits until `done` holds, looking again every 10 ticks; false after a minute of phone time.
-bool Poll(const std::function<bool()>& done) {
-    os_timer_start(kGuardTimer, 12000);
-    os_timer_start(kPollTimer, 10);
-    while (!done()) {
-        const SimWord w = os_msg_receive();
-        if (w == CM_TIMER_WORD_FIRST + kGuardTimer) {
-            os_timer_stop(kPollTimer);
-            return false;
-        }
-        if (w == CM_TIMER_WORD_FIRST + kPollTimer) os_timer_start(kPollTimer, 10);
-        else CM_TaskLoop_Handle(kLoop, w);
-    }
-    os_timer_stop(kPollTimer);
-    os_timer_stop(kGuardTimer);
-    return true;
-}
-
-// Runs `f` on APPL_PROT_TASK and waits for it.
-bool OnServer(std::function<void()> f) {
-    unsigned i;
-    {
-        std::lock_guard<std::mutex> g(g_stepLock);
-        i = static_cast<unsigned>(g_steps.size());
-        g_steps.push_back(std::move(f));
-    }
-    std::uint8_t* m = CM_KMFMes_Alloc(4);
-    m[0] = 0;
-    m[1] = HTTP_TEST_CALL;
-    m[2] = static_cast<std::uint8_t>(i);
-    m[3] = static_cast<std::uint8_t>(i >> 8);
-    ConnLayer_SendWithResource(g_http, &c1, ZN_HTTP, m);
-    return Poll([i] { return g_stepsDone.load() > i; });
-}
-
-void ClientTask() {
-    zn_init();
-    CM_TaskLoop_Init(kLoop);
-    ooc_new(&kClientClass, &c1, 0, 0);
-    CM_ComMgr_Register(&c1, 0, 0);
-    CM_ComMgr_SetReady(&c1);
-    kavo_phone_services_register();
-    simulation_ext_if_init();
-    SimMarkPhoneStarted();
-    for (SimWord w; (w = os_msg_receive()) != kGroupsDone;) CM_TaskLoop_Handle(kLoop, w);
-    g_http = CM_ComMgr_FindServer(ZN_HTTP);
-    EXPECT_NE(g_http, nullptr);
-    // The manager answers this test's callbacks from here on.
-    if (g_http && OnServer([] {
+// The manager answers this test's callbacks while the scenario runs.
+void WithTestCallbacks() {
+    if (OnServer([] {
             HTTP_CM_Destroy();
             HTTP_CM_Init(0, &kCallbacks);
             g_settings = static_cast<HttpConnSettings*>(HTTP_Mem_Alloc(sizeof(HttpConnSettings)));
@@ -334,16 +228,7 @@ void ClientTask() {
             HTTP_Mem_Free(&g_settings);
         });
     }
-    kt::finish();
-    for (;;) os_msg_receive();
 }
-
-const std::uint32_t kGroups[] = {17, 18, 31};
-void GroupsDone(const int* results, unsigned n) {
-    for (unsigned i = 0; i < n; ++i) EXPECT_EQ(results[i], 0) << "group " << kGroups[i];
-    os_msg_send_no_wait(kClientTask, kGroupsDone);
-}
-int NoOther(SimWord) { return 0; }
 
 int RunPhone(void (*scenario)()) {
     g_scenario = scenario;
@@ -351,27 +236,11 @@ int RunPhone(void (*scenario)()) {
         std::lock_guard<std::mutex> g(g_lock);
         g_events.clear();
     }
-    g_steps.clear();
-    g_stepsDone = 0;
     g_requests.clear();
     g_expect.clear();
     TestServer::s_open = 0;
     TestServer::s_maxOpen = 0;
-    http_server_set_test_hook(Hook);
-    mtc_standin_configure({kGroups, 3, GroupsDone, NoOther});
-    kt::Tables t;
-    t.task(kUi, "UI_TASK", UI_TASK_entry, 10, 32, 4);
-    t.task(kApplProt, "APPL_PROT_TASK", APPL_PROT_TASK_entry, 12, 32, 5);
-    t.task(kClientTask, "CM_NET_CLIENT", ClientTask, 14, 16, 4);
-    t.task(CM_MTC_TASK, "MTC_CTRL_TASK", MTC_CTRL_TASK_entry, 20, 16, 4);
-    for (os_timer_id id = 112; id <= 128; ++id) t.timer(id, "UI_TIMER", kUi);
-    t.timer(134, "APPL_PROT_CM_TIMER_1", kApplProt);
-    t.timer(kGuardTimer, "GUARD", kClientTask);
-    t.timer(kPollTimer, "POLL", kClientTask);
-    kt::resume_order({kClientTask, kUi, kApplProt, CM_MTC_TASK});
-    const int result = kt::run_phone(t);
-    http_server_set_test_hook(nullptr);
-    return result;
+    return netphone::run(WithTestCallbacks);
 }
 
 std::string Get(const TestServer& s, const std::string& path) {

@@ -1,11 +1,11 @@
-// Stand-in for the loader delegate's settings steps: the exchange with the
-// WAP connection settings server (register, read the active set number, read
-// that set, unregister), the busy retry, and the settings record it fills.
+// The HTTP loader delegate's side of the WAP connection settings exchange:
+// register, read the number of the active setting set, read that set,
+// unregister; the retry on a busy server; the reading of the set into the
+// delegate's settings record; and the two readers of the environment-settings
+// record that the context request uses.
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 struct HTTPLoaderDelegate;
 
@@ -42,10 +42,19 @@ void http_delegate_send_wap_conn_unregister_req(HTTPLoaderDelegate* d);
 // Frees the texts and the record and clears the caller's reference.
 void http_delegate_settings_free(HttpDelegateSettings** settings);
 
-// Tests: the retry interval in ticks (2000 by default), and the user name
-// and password as they were when the record was freed.
-void http_delegate_settings_standin_retry_ticks(std::uint16_t ticks);
-struct HttpDelegateSecretsAtFree {
-    std::string userName, password;
-};
-std::vector<HttpDelegateSecretsAtFree>& http_delegate_settings_standin_freed();
+// Reads a WAP_CONN_SETTING_SET_READ_OK_RESP payload of n bytes into the
+// record; false when the set runs past the payload (what was read stays).
+bool http_delegate_settings_read(HttpDelegateSettings* s, const std::uint8_t* payload, std::uint32_t n);
+
+// The environment-settings record (permanent memory group 76, record 0,
+// 522 bytes): 0 with the flag (byte 8, or 0 when the text from byte 9 is
+// empty); 1 when the record cannot be read (the flag is then left alone).
+int EnvSett_GetOptionFlag(std::uint8_t* flag);
+// 0 with an allocated copy of the text from byte 9 (the caller frees it with
+// os_block_dealloc); 1 when the record cannot be read.
+int EnvSett_GetOptionString(char** text);
+
+// Test seams: the busy-retry interval in ticks (2000 by default), and a
+// function that sees each record just before it is freed.
+void http_delegate_settings_set_retry_ticks(std::uint16_t ticks);
+void http_delegate_settings_set_free_hook(void (*hook)(const HttpDelegateSettings* settings));

@@ -1,0 +1,176 @@
+#include "net_phone.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "MtcCtrlTask.h"
+#include "SimulationStart.h"
+#include "cm_commgr.h"
+#include "cm_group.h"
+#include "cm_taskloop.h"
+#include "cm_timer.h"
+#include "http_server.h"
+#include "kavo_phone_main.h"
+#include "kernel_harness.h"
+#include "kmf_msg.h"
+#include "simulation_ext_if.h"
+#include "tasks.h"
+#include "zn.h"
+
+namespace netphone {
+namespace {
+
+// ---- Steps on APPL_PROT_TASK ----
+
+std::mutex g_stepLock;
+std::vector<std::function<void()>> g_steps;
+std::atomic<unsigned> g_stepsDone{0};
+
+// Messages {tid, kRunStep, step number} from the client run their step on
+// the server's task; everything else goes on to the server.
+constexpr std::uint8_t kRunStep = 0xFE;
+bool Hook(void*, std::uint16_t key, std::uint8_t* payload) {
+    if (key != (ZN_HTTP << 8 | kRunStep)) return false;
+    const unsigned i = payload[2] | payload[3] << 8;
+    std::function<void()> f;
+    {
+        std::lock_guard<std::mutex> g(g_stepLock);
+        f = g_steps[i];
+    }
+    f();
+    ++g_stepsDone;
+    return true;
+}
+
+// ---- The client task ----
+
+constexpr os_task_id kUi = 28;
+constexpr os_task_id kApplProt = 37;
+constexpr os_timer_id kGuardTimer = 3;
+constexpr os_timer_id kPollTimer = 4;
+constexpr SimWord kGroupsDone = 1000;
+
+struct Client {
+    ConnLayer cl;
+};
+Client c1;
+OocWord ClientIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
+    CM_KMFMes_Free(ooc_as<std::uint8_t>(a2));
+    return 0;
+}
+const OocEvent kClientEvents[] = {{CL_MESSAGE_IN, ClientIn}, {0, nullptr}};
+const OocClass kClientClass = {&kClientClass, &ConnLayer_Class, kClientEvents, 1, sizeof(Client), "NetPhoneClient"};
+CM_ComMgrDyn g_dyn;
+CM_ComMgrRecord g_list[12];
+std::uint16_t g_numbers[] = {0x128, 0x129, 0x12A, 0x12B, 0x12C, 0x12D, 0x12E, 0x12F, 0x130, 0x131, 0};
+const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
+const CM_ComMgrInstance kInstance = {&g_dyn, g_list, kNoStart, g_numbers, "CM_NET_CLIENT", 12, 0, 0x12};
+constexpr os_timer_id kClientTimers = 136;  // the framework timers of the client task
+const CM_TimerPair kTimers[] = {{kClientTimers, CM_TIMER_KIND_SHORT}};
+const CM_TaskLoopConfig kLoop = {&kInstance, kTimers, 1, nullptr, nullptr, nullptr};
+void* g_http = nullptr;
+void (*g_scenario)() = nullptr;
+
+void ClientTask() {
+    zn_init();
+    CM_TaskLoop_Init(kLoop);
+    ooc_new(&kClientClass, &c1, 0, 0);
+    CM_ComMgr_Register(&c1, 0, 0);
+    CM_ComMgr_SetReady(&c1);
+    kavo_phone_services_register();
+    simulation_ext_if_init();
+    SimMarkPhoneStarted();
+    for (SimWord w; (w = os_msg_receive()) != kGroupsDone;) CM_TaskLoop_Handle(kLoop, w);
+    g_http = CM_ComMgr_FindServer(ZN_HTTP);
+    EXPECT_NE(g_http, nullptr);
+    if (g_http) g_scenario();
+    kt::finish();
+    for (;;) os_msg_receive();
+}
+
+const std::uint32_t kGroups[] = {17, 18, 31};
+void GroupsDone(const int* results, unsigned n) {
+    for (unsigned i = 0; i < n; ++i) EXPECT_EQ(results[i], 0) << "group " << kGroups[i];
+    os_msg_send_no_wait(kClientTask, kGroupsDone);
+}
+int NoOther(SimWord) { return 0; }
+
+}  // namespace
+
+bool poll(const std::function<bool()>& done) {
+    os_timer_start(kGuardTimer, 12000);
+    os_timer_start(kPollTimer, 10);
+    // Messages between objects of this task wait in its own queue.
+    for (CM_ComMgr_DrainLocalQueue(); !done(); CM_ComMgr_DrainLocalQueue()) {
+        const SimWord w = os_msg_receive();
+        if (w == CM_TIMER_WORD_FIRST + kGuardTimer) {
+            os_timer_stop(kPollTimer);
+            return false;
+        }
+        if (w == CM_TIMER_WORD_FIRST + kPollTimer) os_timer_start(kPollTimer, 10);
+        else CM_TaskLoop_Handle(kLoop, w);
+    }
+    os_timer_stop(kPollTimer);
+    os_timer_stop(kGuardTimer);
+    return true;
+}
+
+bool on_server(std::function<void()> f) {
+    unsigned i;
+    {
+        std::lock_guard<std::mutex> g(g_stepLock);
+        i = static_cast<unsigned>(g_steps.size());
+        g_steps.push_back(std::move(f));
+    }
+    std::uint8_t* m = CM_KMFMes_Alloc(4);
+    m[0] = 0;
+    m[1] = kRunStep;
+    m[2] = static_cast<std::uint8_t>(i);
+    m[3] = static_cast<std::uint8_t>(i >> 8);
+    ConnLayer_SendWithResource(g_http, &c1, ZN_HTTP, m);
+    return poll([i] { return g_stepsDone.load() > i; });
+}
+
+int run(void (*scenario)()) {
+    g_scenario = scenario;
+    g_steps.clear();
+    g_stepsDone = 0;
+    http_server_set_message_hook(Hook);
+    mtc_standin_configure({kGroups, 3, GroupsDone, NoOther});
+    kt::Tables t;
+    t.task(kUi, "UI_TASK", UI_TASK_entry, 10, 32, 4);
+    t.task(kApplProt, "APPL_PROT_TASK", APPL_PROT_TASK_entry, 12, 32, 5);
+    t.task(kClientTask, "CM_NET_CLIENT", ClientTask, 14, 16, 4);
+    t.task(CM_MTC_TASK, "MTC_CTRL_TASK", MTC_CTRL_TASK_entry, 20, 16, 4);
+    for (os_timer_id id = 112; id <= 128; ++id) t.timer(id, "UI_TIMER", kUi);
+    t.timer(134, "APPL_PROT_CM_TIMER_1", kApplProt);
+    t.timer(kGuardTimer, "GUARD", kClientTask);
+    t.timer(kPollTimer, "POLL", kClientTask);
+    t.timer(kClientTimers, "CLIENT_CM_TIMER", kClientTask);
+    kt::resume_order({kClientTask, kUi, kApplProt, CM_MTC_TASK});
+    const int result = kt::run_phone(t);
+    http_server_set_message_hook(nullptr);
+    return result;
+}
+
+int listen_on_loopback(std::uint16_t* port) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(listener, 16);
+    socklen_t n = sizeof a;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
+    *port = ntohs(a.sin_port);
+    return listener;
+}
+
+}  // namespace netphone
