@@ -1,4 +1,4 @@
-// Stand-in media modules (the real YBUS, MDI and STI media come later).
+// Stand-in media modules (the real MDI and STI media come later).
 #include "LinkMediaModules.h"
 
 #include <cstring>
@@ -33,13 +33,11 @@ std::uint8_t Send(std::uint8_t media, std::uint8_t* m) {
     return ZN_OK;
 }
 
-std::uint8_t SendYbus(std::uint8_t* m) { return Send(ZN_MEDIA_YBUS, m); }
 std::uint8_t SendMdi(std::uint8_t* m) { return Send(ZN_MEDIA_MDI, m); }
 std::uint8_t SendSti(std::uint8_t* m) { return Send(ZN_MEDIA_STI, m); }
 
 }  // namespace
 
-extern const zn_media_module zn_media_ybus = {ZN_MEDIA_YBUS, 3, nullptr, SendYbus, nullptr, nullptr, nullptr, nullptr};
 extern const zn_media_module zn_media_mdi = {ZN_MEDIA_MDI, 3, nullptr, SendMdi, nullptr, nullptr, nullptr, nullptr};
 extern const zn_media_module zn_media_sti = {ZN_MEDIA_STI, 3, nullptr, SendSti, nullptr, nullptr, nullptr, nullptr};
 

@@ -1,4 +1,4 @@
-// Stand-in link media modules for YBUS (0x1E), MDI (0x12) and STI (0x10):
+// Stand-in link media modules for MDI (0x12) and STI (0x10):
 // they answer media-control activation and deactivation at once with status
 // 0 and swallow every other message, keeping a log of what they received.
 #pragma once

@@ -186,6 +186,9 @@ zn_media_send_fn ModuleSend(std::uint8_t media) {
 
 void DeviceTask() {
     zn_init();
+    // This task has YBUS_TASK's id: what goes out over YBUS arrives here,
+    // first the medium's activation request.
+    kmf_block_free(reinterpret_cast<std::uint8_t*>(os_msg_receive()));
     link_media_standin_clear();
     zn_set_trace_hook(TraceDevice);
     const std::uint32_t live = live_blocks();
@@ -194,11 +197,14 @@ void DeviceTask() {
     EXPECT_EQ(zn_device_query_send(ZN_MEDIA_IRDA), ZN_FAIL_NO_MEDIA);  // no such module: freed
     EXPECT_EQ(zn_device_announce_send(ZN_MEDIA_IRDA), ZN_FAIL_NO_MEDIA);
     zn_set_trace_hook(nullptr);
+    std::uint8_t* queued = reinterpret_cast<std::uint8_t*>(os_msg_receive());
+    EXPECT_EQ(zn_media(queued), ZN_MEDIA_YBUS);
+    EXPECT_EQ(zn_resource(queued), ZN_RES_DEVICE);
+    kmf_block_free(queued);
     EXPECT_EQ(live_blocks(), live);
     const auto log = link_media_standin_log();
-    ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[0].media, ZN_MEDIA_YBUS);
-    EXPECT_EQ(log[1].media, ZN_MEDIA_MDI);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].media, ZN_MEDIA_MDI);
     ASSERT_EQ(device_msgs.size(), 2u);
     // Query: to every device, type 1, length 1.
     std::vector<std::uint8_t> query = {ZN_MEDIA_YBUS, ZN_DEV_BROADCAST, 0, ZN_RES_DEVICE, 0, 0, 1};

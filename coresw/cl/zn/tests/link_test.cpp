@@ -1,5 +1,7 @@
 // The link layer on its own: media control at start against the stand-in
-// media modules, the name table, and the indication subscriber pool.
+// media modules and the YBUS medium's queue (the test task has YBUS_TASK's
+// id, so what goes out over YBUS arrives in its own queue), the name table,
+// and the indication subscriber pool.
 #include <algorithm>
 
 #include "LinkMediaModules.h"
@@ -19,21 +21,34 @@ constexpr os_task_id kTask = 2;
 void MediaTask() {
     link_media_standin_clear();
     zn_init();
+    // One activation request each for YBUS, MDI and STI; 0x1F has no module.
+    std::uint8_t* request = reinterpret_cast<std::uint8_t*>(os_msg_receive());
+    EXPECT_EQ(zn_media(request), ZN_MEDIA_CONTROL_BYTE);
+    EXPECT_EQ(zn_resource(request), ZN_MEDIA_CONTROL);
+    EXPECT_EQ(zn_msg_id(request), 3);
+    EXPECT_EQ(zn_body(request)[0], ZN_MEDIA_YBUS);
     const auto log = link_media_standin_log();
-    // One activation request each for YBUS, MDI and STI, in this order; 0x1F has no module.
-    ASSERT_EQ(log.size(), 3u);
-    const std::uint8_t media[] = {ZN_MEDIA_YBUS, ZN_MEDIA_MDI, ZN_MEDIA_STI};
-    for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(log.size(), 2u);
+    const std::uint8_t media[] = {ZN_MEDIA_MDI, ZN_MEDIA_STI};
+    for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(log[i].media, media[i]);
         EXPECT_EQ(log[i].media_byte, ZN_MEDIA_CONTROL_BYTE);
         EXPECT_EQ(log[i].resource, ZN_MEDIA_CONTROL);
         EXPECT_EQ(log[i].message_id, 3);
     }
+    // The answer a medium gives: addresses swapped, status 0.
+    const zn_address receiver = zn_receiver(request);
+    zn_receiver_set(request, zn_sender(request));
+    zn_sender_set(request, receiver);
+    zn_msg_id_set(request, 4);
+    zn_body(request)[1] = 0;
+    zn_length_set(request, 6);
+    ASSERT_EQ(zn_send(request), ZN_OK);
     zn_mctrl_instance* ybus = zn_mctrl_instance_find(0, ZN_MEDIA_YBUS);
     ASSERT_NE(ybus, nullptr);
     EXPECT_EQ(zn_mctrl_channel_default(0), ybus);
     EXPECT_EQ(zn_mctrl_channel_owner(0), ybus);
-    EXPECT_EQ(ybus->state, ZN_MCTRL_ACTIVE);  // the stand-in answered 0
+    EXPECT_EQ(ybus->state, ZN_MCTRL_ACTIVE);
     EXPECT_EQ(zn_mctrl_instance_get(0, ZN_MEDIA_YBUS), ybus);
     EXPECT_EQ(zn_mctrl_channel_owner(2), zn_mctrl_instance_find(0, ZN_MEDIA_STI));
     EXPECT_EQ(zn_mctrl_channel_owner(1), nullptr);
@@ -121,9 +136,14 @@ void DeviceTask() {
     m[10] = 7;
     m[11] = 0;
     zn_device_msg(m);
-    const auto log = link_media_standin_log();
-    ASSERT_EQ(log.size(), 1u);  // the answer left through the arriving medium
-    EXPECT_EQ(log[0].resource, ZN_RES_DEVICE);
+    // The answer left through the arriving medium (after its activation request).
+    std::uint8_t* activation = reinterpret_cast<std::uint8_t*>(os_msg_receive());
+    EXPECT_EQ(zn_resource(activation), ZN_MEDIA_CONTROL);
+    kmf_block_free(activation);
+    std::uint8_t* answer = reinterpret_cast<std::uint8_t*>(os_msg_receive());
+    EXPECT_EQ(zn_media(answer), ZN_MEDIA_YBUS);
+    EXPECT_EQ(zn_resource(answer), ZN_RES_DEVICE);
+    kmf_block_free(answer);
     EXPECT_TRUE(zn_device_known(0x80));
     // The same (identifier, kind) gets the same device; ten distinct ones fill the table.
     EXPECT_EQ(zn_device_alloc(ZN_MEDIA_YBUS, 7, 0, 0x1234), 0x80);
