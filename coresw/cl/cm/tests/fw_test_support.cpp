@@ -1,6 +1,10 @@
 #include "fw_test_support.h"
 
 #include <array>
+#include <mutex>
+
+#include "ybus_drv.h"
+#include "zn.h"
 
 namespace fwt {
 
@@ -81,6 +85,46 @@ void use_test_routes() {
         return t;
     }();
     zn_object_table_use(table.data(), static_cast<std::uint16_t>(table.size()));
+}
+
+namespace {
+
+std::mutex g_ybus_lock;
+std::vector<std::vector<std::uint8_t>> g_ybus_log;
+
+void YbusQueueTask() {
+    {
+        std::lock_guard<std::mutex> g(g_ybus_lock);
+        g_ybus_log.clear();
+    }
+    for (;;) {
+        auto* m = reinterpret_cast<std::uint8_t*>(os_msg_receive());
+        const std::uint8_t id = zn_msg_id(m);
+        if (zn_media(m) == ZN_MEDIA_CONTROL_BYTE && zn_resource(m) == ZN_MEDIA_CONTROL && (id == 3 || id == 5)) {
+            const zn_address receiver = zn_receiver(m);
+            zn_receiver_set(m, zn_sender(m));
+            zn_sender_set(m, receiver);
+            zn_msg_id_set(m, static_cast<std::uint8_t>(id + 1));
+            zn_body(m)[1] = 0;
+            zn_length_set(m, 6);
+            if (zn_send(m) != ZN_OK) kmf_block_free(m);
+            continue;
+        }
+        {
+            std::lock_guard<std::mutex> g(g_ybus_lock);
+            g_ybus_log.emplace_back(m, m + zn_size(m));
+        }
+        kmf_block_free(m);
+    }
+}
+
+}  // namespace
+
+void ybus_queue_add(kt::Tables& t) { t.task(OS_TASK_ID_YBUS, "YBUS_TASK", YbusQueueTask, 1, 32, 4); }
+
+std::vector<std::vector<std::uint8_t>> ybus_queue_log() {
+    std::lock_guard<std::mutex> g(g_ybus_lock);
+    return g_ybus_log;
 }
 
 }  // namespace fwt

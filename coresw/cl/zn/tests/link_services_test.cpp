@@ -8,6 +8,7 @@
 #include "kavo_kxp.h"
 #include "kavo_ports.h"
 #include "LinkMediaModules.h"
+#include "ybus_drv.h"
 #include "ctsi.h"
 #include "simulation.h"
 #include "fw_test_support.h"
@@ -186,9 +187,6 @@ zn_media_send_fn ModuleSend(std::uint8_t media) {
 
 void DeviceTask() {
     zn_init();
-    // This task has YBUS_TASK's id: what goes out over YBUS arrives here,
-    // first the medium's activation request.
-    kmf_block_free(reinterpret_cast<std::uint8_t*>(os_msg_receive()));
     link_media_standin_clear();
     zn_set_trace_hook(TraceDevice);
     const std::uint32_t live = live_blocks();
@@ -197,11 +195,12 @@ void DeviceTask() {
     EXPECT_EQ(zn_device_query_send(ZN_MEDIA_IRDA), ZN_FAIL_NO_MEDIA);  // no such module: freed
     EXPECT_EQ(zn_device_announce_send(ZN_MEDIA_IRDA), ZN_FAIL_NO_MEDIA);
     zn_set_trace_hook(nullptr);
-    std::uint8_t* queued = reinterpret_cast<std::uint8_t*>(os_msg_receive());
-    EXPECT_EQ(zn_media(queued), ZN_MEDIA_YBUS);
-    EXPECT_EQ(zn_resource(queued), ZN_RES_DEVICE);
-    kmf_block_free(queued);
     EXPECT_EQ(live_blocks(), live);
+    // The query went to the YBUS medium's queue, the announcement to MDI.
+    const auto queued = ybus_queue_log();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0][0], ZN_MEDIA_YBUS);
+    EXPECT_EQ(queued[0][3], ZN_RES_DEVICE);
     const auto log = link_media_standin_log();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].media, ZN_MEDIA_MDI);
@@ -232,7 +231,8 @@ void DeviceTask() {
 TEST(LinkServices, DeviceQueryAnnounceAndSendOperation) {
     kt::Tables t;
     t.task(kTaskX, "LINK", DeviceTask, 10);
-    kt::resume_order({kTaskX});
+    ybus_queue_add(t);
+    kt::resume_order({OS_TASK_ID_YBUS, kTaskX});
     EXPECT_EQ(kt::run_phone(t), 0);
 }
 

@@ -1,7 +1,6 @@
 // The link layer on its own: media control at start against the stand-in
-// media modules and the YBUS medium's queue (the test task has YBUS_TASK's
-// id, so what goes out over YBUS arrives in its own queue), the name table,
-// and the indication subscriber pool.
+// media modules and the YBUS queue task, the name table, and the indication
+// subscriber pool.
 #include <algorithm>
 
 #include "LinkMediaModules.h"
@@ -11,22 +10,20 @@
 #include "zn_function.h"
 #include "fw_test_support.h"
 #include "kmf_msg.h"
+#include "ybus_drv.h"
 #include <cstring>
 #include <string>
 
 namespace {
 
-constexpr os_task_id kTask = 2;
+constexpr os_task_id kTask = fwt::kTaskX;
 
 void MediaTask() {
     link_media_standin_clear();
     zn_init();
-    // One activation request each for YBUS, MDI and STI; 0x1F has no module.
-    std::uint8_t* request = reinterpret_cast<std::uint8_t*>(os_msg_receive());
-    EXPECT_EQ(zn_media(request), ZN_MEDIA_CONTROL_BYTE);
-    EXPECT_EQ(zn_resource(request), ZN_MEDIA_CONTROL);
-    EXPECT_EQ(zn_msg_id(request), 3);
-    EXPECT_EQ(zn_body(request)[0], ZN_MEDIA_YBUS);
+    // One activation request each for YBUS (answered by the YBUS queue task,
+    // which keeps nothing else), MDI and STI; 0x1F has no module.
+    EXPECT_TRUE(fwt::ybus_queue_log().empty());
     const auto log = link_media_standin_log();
     ASSERT_EQ(log.size(), 2u);
     const std::uint8_t media[] = {ZN_MEDIA_MDI, ZN_MEDIA_STI};
@@ -36,14 +33,6 @@ void MediaTask() {
         EXPECT_EQ(log[i].resource, ZN_MEDIA_CONTROL);
         EXPECT_EQ(log[i].message_id, 3);
     }
-    // The answer a medium gives: addresses swapped, status 0.
-    const zn_address receiver = zn_receiver(request);
-    zn_receiver_set(request, zn_sender(request));
-    zn_sender_set(request, receiver);
-    zn_msg_id_set(request, 4);
-    zn_body(request)[1] = 0;
-    zn_length_set(request, 6);
-    ASSERT_EQ(zn_send(request), ZN_OK);
     zn_mctrl_instance* ybus = zn_mctrl_instance_find(0, ZN_MEDIA_YBUS);
     ASSERT_NE(ybus, nullptr);
     EXPECT_EQ(zn_mctrl_channel_default(0), ybus);
@@ -62,7 +51,8 @@ void MediaTask() {
 TEST(LinkMediaControl, InitActivatesTheDefaultMedia) {
     kt::Tables t;
     t.task(kTask, "LINK", MediaTask, 10);
-    kt::resume_order({kTask});
+    fwt::ybus_queue_add(t);
+    kt::resume_order({OS_TASK_ID_YBUS, kTask});
     EXPECT_EQ(kt::run_phone(t), 0);
 }
 
@@ -136,14 +126,11 @@ void DeviceTask() {
     m[10] = 7;
     m[11] = 0;
     zn_device_msg(m);
-    // The answer left through the arriving medium (after its activation request).
-    std::uint8_t* activation = reinterpret_cast<std::uint8_t*>(os_msg_receive());
-    EXPECT_EQ(zn_resource(activation), ZN_MEDIA_CONTROL);
-    kmf_block_free(activation);
-    std::uint8_t* answer = reinterpret_cast<std::uint8_t*>(os_msg_receive());
-    EXPECT_EQ(zn_media(answer), ZN_MEDIA_YBUS);
-    EXPECT_EQ(zn_resource(answer), ZN_RES_DEVICE);
-    kmf_block_free(answer);
+    // The answer left through the arriving medium.
+    const auto queued = fwt::ybus_queue_log();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0][0], ZN_MEDIA_YBUS);
+    EXPECT_EQ(queued[0][3], ZN_RES_DEVICE);
     EXPECT_TRUE(zn_device_known(0x80));
     // The same (identifier, kind) gets the same device; ten distinct ones fill the table.
     EXPECT_EQ(zn_device_alloc(ZN_MEDIA_YBUS, 7, 0, 0x1234), 0x80);
@@ -170,7 +157,8 @@ void DeviceTask() {
 TEST(LinkDevices, DynamicAddressesAndLostDevices) {
     kt::Tables t;
     t.task(kTask, "LINK", DeviceTask, 10);
-    kt::resume_order({kTask});
+    fwt::ybus_queue_add(t);
+    kt::resume_order({OS_TASK_ID_YBUS, kTask});
     EXPECT_EQ(kt::run_phone(t), 0);
 }
 

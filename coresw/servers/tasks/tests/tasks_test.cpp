@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr os_task_id kDriver = 2;
+constexpr os_task_id kDriver = 26;  // the phone leaves task 26 unused
 constexpr os_timer_id kDriverTimer = 10;
 constexpr SimWord kNotify = 1000;
 
