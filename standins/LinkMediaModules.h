@@ -13,3 +13,7 @@ struct LinkMediaStandinEntry {
 };
 std::vector<LinkMediaStandinEntry> link_media_standin_log();
 void link_media_standin_clear();
+// Answers a media-control activation or deactivation on its own block as the
+// stand-ins do (addresses swapped, status 0); false, block untouched, for
+// any other message.
+bool link_media_standin_answer(std::uint8_t* m);

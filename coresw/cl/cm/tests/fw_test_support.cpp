@@ -3,6 +3,7 @@
 #include <array>
 #include <mutex>
 
+#include "LinkMediaModules.h"
 #include "ybus_drv.h"
 #include "zn.h"
 
@@ -99,17 +100,7 @@ void YbusQueueTask() {
     }
     for (;;) {
         auto* m = reinterpret_cast<std::uint8_t*>(os_msg_receive());
-        const std::uint8_t id = zn_msg_id(m);
-        if (zn_media(m) == ZN_MEDIA_CONTROL_BYTE && zn_resource(m) == ZN_MEDIA_CONTROL && (id == 3 || id == 5)) {
-            const zn_address receiver = zn_receiver(m);
-            zn_receiver_set(m, zn_sender(m));
-            zn_sender_set(m, receiver);
-            zn_msg_id_set(m, static_cast<std::uint8_t>(id + 1));
-            zn_body(m)[1] = 0;
-            zn_length_set(m, 6);
-            if (zn_send(m) != ZN_OK) kmf_block_free(m);
-            continue;
-        }
+        if (link_media_standin_answer(m)) continue;
         {
             std::lock_guard<std::mutex> g(g_ybus_lock);
             g_ybus_log.emplace_back(m, m + zn_size(m));
