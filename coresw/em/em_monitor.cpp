@@ -64,7 +64,6 @@ void state_ind(std::uint16_t mask) {
 }
 std::uint8_t target_state() { return g_link && g_link->mtc_target_state ? g_link->mtc_target_state() : 1; }
 std::uint16_t type() { return em_battery_get().type; }
-std::uint16_t capacity() { return em_battery_get().capacity; }
 std::uint8_t radio() {
     const std::uint8_t r = em_psm_radio();
     return r == 0 ? 1 : r;

@@ -13,6 +13,7 @@
 #include "MtcStartFlags.h"
 #include "SelfTestServer.h"
 #include "asic.h"
+#include "boot_test_support.h"
 #include "host/thread.h"
 #include "ctsi.h"
 #include "em_adc.h"
@@ -140,14 +141,7 @@ void decide_client() {
     kt::finish();
 }
 
-void prepare_standins() {
-    board_call_log_clear();
-    hw_board_reset_for_test();
-    hw_flash_reset_for_test();
-    mtc_start_standin_reset();
-    mon_ppc_items_clear_for_test();
-    st_standin_reset();
-}
+void prepare_standins() { boot_test::standins_reset(); }
 
 int run_client(void (*client)()) {
     kt::Tables t;
@@ -313,10 +307,9 @@ TEST(StartupFlashId, FailedWriteOfABlankBlockResets) {
 
 // ---- The idle task's start-up ----
 
-constexpr os_task_id kStartOrder[] = {12, 3, 11, 2, 5, 4, 7, 6, 8, 9, 10, 14, 23, 17, 16, 18, 13, 19, 20, 25, 21, 22, 43};
-constexpr os_task_id kMtcCtrlTask = 15;
-constexpr os_task_id kPmmCleanUpTask = 24;
-constexpr os_task_id kBcsTask = 38;
+using boot_test::kBcsTask;
+using boot_test::kMtcCtrlTask;
+using boot_test::kStartOrder;
 constexpr os_timer_id kPause = 3;
 
 std::vector<os_task_id> g_started;
@@ -363,11 +356,7 @@ TEST(IdleTaskStart, NormalBootResumesTheTasksInOrder) {
     kavo_kxp_defaults_for_test();
     kavo_kxp_register_set(KXP_REG_STATUS, 0);
     kt::Tables t;
-    t.task(OS_IDLE_TASK, "OS_IDLE_TASK", os_idle_task, 255, 0, 0);
-    for (os_task_id id : kStartOrder) t.task(id, "START_TASK", recorder, 100);
-    for (os_task_id id : product_task_order) t.task(id, "PRODUCT_TASK", recorder, 100);
-    t.task(kBcsTask, "BCS_TASK", recorder, 100);
-    t.task(kPmmCleanUpTask, "PMM_CLEAN_UP_TASK", recorder, 100);
+    boot_test::idle_start_rows(t, recorder);
     t.task(kMtcCtrlTask, "MTC_CTRL_TASK", mtc_checker, 90);
     t.timer(kPause, "PAUSE", kMtcCtrlTask);
     EXPECT_EQ(kt::run_phone(t), 0);

@@ -139,13 +139,16 @@ TEST(YbusDriver, ReceivesInjectedAndRawFrames) {
     EXPECT_EQ(kt::run_phone(t, kLimitMs), 0);
 }
 
-// One transmit FIQ: raised by the test, served at the next scheduling point.
+// One transmit FIQ: raised by the test and served at a scheduling point of
+// this task. Another interrupt (the timer's) may be granted at the first one,
+// so the task offers scheduling points until the dispatch has run.
 void TransmitInterrupt() {
     const std::uint32_t before = fiq_dispatch_count();
     kavo_interrupt_raise(FIQInterruptHandle, 1);
-    ASSERT_TRUE(kt::wait_until([] { return kavo_interrupt_requests_waiting() >= 1; }));
-    os_schedule();
-    ASSERT_TRUE(kt::wait_until([before] { return fiq_dispatch_count() > before; }));
+    ASSERT_TRUE(kt::wait_until([before] {
+        os_schedule();
+        return fiq_dispatch_count() > before;
+    }));
 }
 
 void TransmitTask() {
