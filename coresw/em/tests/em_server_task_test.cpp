@@ -32,7 +32,7 @@ using Bytes = std::vector<std::uint8_t>;
 using fwt::kCmX;
 using fwt::kTaskX;
 
-constexpr os_task_id kClient = kTaskX;
+constexpr os_task_id kClient = 8;  // IRDA_TASK's id: the idle task resumes it, no medium runs there
 constexpr os_task_id kMtc = 15;
 constexpr std::uint16_t kEnergyCm = 11;
 constexpr SimWord kGo = 1000;

@@ -26,6 +26,8 @@ void JAVA_TASK_entry();
 void MESSAGING_TASK_entry();
 // The link layer's own task: its device, remote-call, name and pipe services.
 void ZN_TASK_entry();
+// The YBUS medium's task: frames to and from the accessory bus.
+void YBUS_TASK_entry();
 // The application-protocol task: the servers of the WAP stack.
 void APPL_PROT_TASK_entry();
 

@@ -2,8 +2,8 @@
 // the name service, the router and their communication managers.
 #include <algorithm>
 
-#include "LinkMediaModules.h"
 #include "fw_test_support.h"
+#include "ybus_drv.h"
 
 namespace {
 
@@ -112,10 +112,10 @@ void Check() {
     EXPECT_EQ(remote->sender_device, 0x10);
     EXPECT_EQ(remote->sender_media, ZN_MEDIA_YBUS);
     EXPECT_EQ(remote->sender_resource, 0);
-    // B's answer to device 0x10 left through the YBUS module.
-    const auto log = link_media_standin_log();
-    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const LinkMediaStandinEntry& e) {
-        return e.media == ZN_MEDIA_YBUS && e.resource == kResB && e.message_id == 0x41;
+    // B's answer to device 0x10 left through the YBUS medium.
+    const auto log = ybus_queue_log();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::vector<std::uint8_t>& m) {
+        return m[0] == ZN_MEDIA_YBUS && m[3] == kResB && m[9] == 0x41;
     }));
 }
 
@@ -192,7 +192,8 @@ TEST(FrameworkExchange, RequestReplyIndicationUndeliverableOnDemandLocalOrderAnd
     kt::Tables t;
     t.task(kTaskX, "TASK_X", TaskX, 10, 32, 4);
     t.task(kTaskY, "TASK_Y", TaskY, 5, 32, 4);
-    kt::resume_order({kTaskX, kTaskY});
+    ybus_queue_add(t);
+    kt::resume_order({OS_TASK_ID_YBUS, kTaskX, kTaskY});
     EXPECT_EQ(kt::run_phone(t), 0);
 }
 

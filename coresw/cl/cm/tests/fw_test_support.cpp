@@ -1,6 +1,11 @@
 #include "fw_test_support.h"
 
 #include <array>
+#include <mutex>
+
+#include "LinkMediaModules.h"
+#include "ybus_drv.h"
+#include "zn.h"
 
 namespace fwt {
 
@@ -81,6 +86,36 @@ void use_test_routes() {
         return t;
     }();
     zn_object_table_use(table.data(), static_cast<std::uint16_t>(table.size()));
+}
+
+namespace {
+
+std::mutex g_ybus_lock;
+std::vector<std::vector<std::uint8_t>> g_ybus_log;
+
+void YbusQueueTask() {
+    {
+        std::lock_guard<std::mutex> g(g_ybus_lock);
+        g_ybus_log.clear();
+    }
+    for (;;) {
+        auto* m = reinterpret_cast<std::uint8_t*>(os_msg_receive());
+        if (link_media_standin_answer(m)) continue;
+        {
+            std::lock_guard<std::mutex> g(g_ybus_lock);
+            g_ybus_log.emplace_back(m, m + zn_size(m));
+        }
+        kmf_block_free(m);
+    }
+}
+
+}  // namespace
+
+void ybus_queue_add(kt::Tables& t) { t.task(OS_TASK_ID_YBUS, "YBUS_TASK", YbusQueueTask, 1, 32, 4); }
+
+std::vector<std::vector<std::uint8_t>> ybus_queue_log() {
+    std::lock_guard<std::mutex> g(g_ybus_lock);
+    return g_ybus_log;
 }
 
 }  // namespace fwt

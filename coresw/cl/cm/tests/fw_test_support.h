@@ -13,7 +13,7 @@
 
 namespace fwt {
 
-constexpr os_task_id kTaskX = 2;
+constexpr os_task_id kTaskX = 26;  // the phone leaves task 26 unused
 constexpr os_task_id kTaskY = 3;
 constexpr std::uint8_t kCmX = 2;  // comm-manager objects of X and Y
 constexpr std::uint8_t kCmY = 3;
@@ -50,5 +50,14 @@ std::uint8_t* msg(std::uint8_t id, std::uint8_t data, std::uint8_t tid = 0);
 // Object-to-task table of the scenarios: 2 and 0x20..0x2F in X, 3 and
 // 0x30..0x3F in Y, 15 in task 15, everything else no route.
 void use_test_routes();
+
+// A task in YBUS_TASK's place for scenarios that only need what goes out
+// over YBUS: it serves the queue the YBUS medium's send function fills,
+// answers media control's activation and deactivation with status 0 as the
+// medium does when idle, and keeps (and frees) every other message. It is
+// the most urgent task, so a message is kept by the time its send returns.
+// Add it with ybus_queue_add and name OS_TASK_ID_YBUS in the resume order.
+void ybus_queue_add(kt::Tables& t);
+std::vector<std::vector<std::uint8_t>> ybus_queue_log();
 
 }  // namespace fwt

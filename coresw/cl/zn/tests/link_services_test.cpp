@@ -8,6 +8,7 @@
 #include "kavo_kxp.h"
 #include "kavo_ports.h"
 #include "LinkMediaModules.h"
+#include "ybus_drv.h"
 #include "ctsi.h"
 #include "simulation.h"
 #include "fw_test_support.h"
@@ -195,10 +196,14 @@ void DeviceTask() {
     EXPECT_EQ(zn_device_announce_send(ZN_MEDIA_IRDA), ZN_FAIL_NO_MEDIA);
     zn_set_trace_hook(nullptr);
     EXPECT_EQ(live_blocks(), live);
+    // The query went to the YBUS medium's queue, the announcement to MDI.
+    const auto queued = ybus_queue_log();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0][0], ZN_MEDIA_YBUS);
+    EXPECT_EQ(queued[0][3], ZN_RES_DEVICE);
     const auto log = link_media_standin_log();
-    ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[0].media, ZN_MEDIA_YBUS);
-    EXPECT_EQ(log[1].media, ZN_MEDIA_MDI);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].media, ZN_MEDIA_MDI);
     ASSERT_EQ(device_msgs.size(), 2u);
     // Query: to every device, type 1, length 1.
     std::vector<std::uint8_t> query = {ZN_MEDIA_YBUS, ZN_DEV_BROADCAST, 0, ZN_RES_DEVICE, 0, 0, 1};
@@ -226,7 +231,8 @@ void DeviceTask() {
 TEST(LinkServices, DeviceQueryAnnounceAndSendOperation) {
     kt::Tables t;
     t.task(kTaskX, "LINK", DeviceTask, 10);
-    kt::resume_order({kTaskX});
+    ybus_queue_add(t);
+    kt::resume_order({OS_TASK_ID_YBUS, kTaskX});
     EXPECT_EQ(kt::run_phone(t), 0);
 }
 

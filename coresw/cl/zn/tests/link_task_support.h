@@ -11,6 +11,7 @@
 
 #include "fw_test_support.h"
 #include "kmf_msg.h"
+#include "ybus_drv.h"
 #include "zn.h"
 
 namespace lt {
@@ -26,7 +27,8 @@ constexpr os_task_id kJavaTask = 47;     // hosts objects 0x13A to 0x13E, the la
 constexpr std::uint8_t kSelf = 0x09;
 constexpr std::uint32_t kLimitMs = 60000;
 
-// The phone's rows for ZN_TASK and its ten pipe timers, and a test task.
+// The phone's rows for ZN_TASK and its ten pipe timers, a test task, and
+// the YBUS queue task in YBUS_TASK's place.
 inline void PhoneTables(kt::Tables& t, void (*test)(), std::uint8_t test_priority = 55) {
     const os_kernel_tables& phone = os_builtin_tables;
     const unsigned zn = kZnTask - OS_FIRST_STATIC_TASK;
@@ -38,7 +40,8 @@ inline void PhoneTables(kt::Tables& t, void (*test)(), std::uint8_t test_priorit
         t.timer_names[i] = phone.timer_names[i];
     }
     t.task(kMonitorTask, "MONITOR_TASK", test, test_priority, 32, 5);
-    kt::resume_order({kZnTask, kMonitorTask});
+    fwt::ybus_queue_add(t);
+    kt::resume_order({OS_TASK_ID_YBUS, kZnTask, kMonitorTask});
 }
 
 inline std::uint8_t* Block(const Bytes& bytes) {

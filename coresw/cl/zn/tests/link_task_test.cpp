@@ -358,7 +358,7 @@ TEST(LinkTask, LocalRoutingOnThePhonesObjectTable) {
     kt::Tables t;
     PhoneTables(t, RoutingTask);
     t.task(kJavaTask, "JAVA_TASK", JavaTask, 60, 8, 2);
-    kt::resume_order({kZnTask, kJavaTask, kMonitorTask});
+    kt::resume_order({OS_TASK_ID_YBUS, kZnTask, kJavaTask, kMonitorTask});
     EXPECT_EQ(kt::run_phone(t, kLimitMs), 0);
 }
 

@@ -1,5 +1,6 @@
 // The link layer on its own: media control at start against the stand-in
-// media modules, the name table, and the indication subscriber pool.
+// media modules and the YBUS queue task, the name table, and the indication
+// subscriber pool.
 #include <algorithm>
 
 #include "LinkMediaModules.h"
@@ -9,21 +10,24 @@
 #include "zn_function.h"
 #include "fw_test_support.h"
 #include "kmf_msg.h"
+#include "ybus_drv.h"
 #include <cstring>
 #include <string>
 
 namespace {
 
-constexpr os_task_id kTask = 2;
+constexpr os_task_id kTask = fwt::kTaskX;
 
 void MediaTask() {
     link_media_standin_clear();
     zn_init();
+    // One activation request each for YBUS (answered by the YBUS queue task,
+    // which keeps nothing else), MDI and STI; 0x1F has no module.
+    EXPECT_TRUE(fwt::ybus_queue_log().empty());
     const auto log = link_media_standin_log();
-    // One activation request each for YBUS, MDI and STI, in this order; 0x1F has no module.
-    ASSERT_EQ(log.size(), 3u);
-    const std::uint8_t media[] = {ZN_MEDIA_YBUS, ZN_MEDIA_MDI, ZN_MEDIA_STI};
-    for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(log.size(), 2u);
+    const std::uint8_t media[] = {ZN_MEDIA_MDI, ZN_MEDIA_STI};
+    for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(log[i].media, media[i]);
         EXPECT_EQ(log[i].media_byte, ZN_MEDIA_CONTROL_BYTE);
         EXPECT_EQ(log[i].resource, ZN_MEDIA_CONTROL);
@@ -33,7 +37,7 @@ void MediaTask() {
     ASSERT_NE(ybus, nullptr);
     EXPECT_EQ(zn_mctrl_channel_default(0), ybus);
     EXPECT_EQ(zn_mctrl_channel_owner(0), ybus);
-    EXPECT_EQ(ybus->state, ZN_MCTRL_ACTIVE);  // the stand-in answered 0
+    EXPECT_EQ(ybus->state, ZN_MCTRL_ACTIVE);
     EXPECT_EQ(zn_mctrl_instance_get(0, ZN_MEDIA_YBUS), ybus);
     EXPECT_EQ(zn_mctrl_channel_owner(2), zn_mctrl_instance_find(0, ZN_MEDIA_STI));
     EXPECT_EQ(zn_mctrl_channel_owner(1), nullptr);
@@ -47,7 +51,8 @@ void MediaTask() {
 TEST(LinkMediaControl, InitActivatesTheDefaultMedia) {
     kt::Tables t;
     t.task(kTask, "LINK", MediaTask, 10);
-    kt::resume_order({kTask});
+    fwt::ybus_queue_add(t);
+    kt::resume_order({OS_TASK_ID_YBUS, kTask});
     EXPECT_EQ(kt::run_phone(t), 0);
 }
 
@@ -121,9 +126,11 @@ void DeviceTask() {
     m[10] = 7;
     m[11] = 0;
     zn_device_msg(m);
-    const auto log = link_media_standin_log();
-    ASSERT_EQ(log.size(), 1u);  // the answer left through the arriving medium
-    EXPECT_EQ(log[0].resource, ZN_RES_DEVICE);
+    // The answer left through the arriving medium.
+    const auto queued = fwt::ybus_queue_log();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0][0], ZN_MEDIA_YBUS);
+    EXPECT_EQ(queued[0][3], ZN_RES_DEVICE);
     EXPECT_TRUE(zn_device_known(0x80));
     // The same (identifier, kind) gets the same device; ten distinct ones fill the table.
     EXPECT_EQ(zn_device_alloc(ZN_MEDIA_YBUS, 7, 0, 0x1234), 0x80);
@@ -150,7 +157,8 @@ void DeviceTask() {
 TEST(LinkDevices, DynamicAddressesAndLostDevices) {
     kt::Tables t;
     t.task(kTask, "LINK", DeviceTask, 10);
-    kt::resume_order({kTask});
+    fwt::ybus_queue_add(t);
+    kt::resume_order({OS_TASK_ID_YBUS, kTask});
     EXPECT_EQ(kt::run_phone(t), 0);
 }
 

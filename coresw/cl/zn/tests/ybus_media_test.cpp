@@ -120,11 +120,12 @@ void Control(std::uint8_t id, std::initializer_list<std::uint8_t> tail = {}) {
     ASSERT_EQ(ybus_media_send(Block(r)), ZN_OK);
 }
 
-// The last media-control message with message id `id`.
+// The last media-control message for YBUS with message id `id` (the other
+// media answer media control's start-up requests too).
 Bytes ControlMessage(std::uint8_t id) {
     std::lock_guard<std::mutex> g(g_lock);
     for (auto it = g_control.rbegin(); it != g_control.rend(); ++it) {
-        if ((*it)[9] == id) return *it;
+        if ((*it)[9] == id && (*it)[10] == ZN_MEDIA_YBUS) return *it;
     }
     return {};
 }
@@ -147,18 +148,32 @@ std::vector<std::uint16_t> Words(const Bytes& wire) {
 }
 
 void MediumTask() {
-    zn_init();
     zn_set_trace_hook(ControlTrace);
-    const std::uint32_t live = fwt::live_blocks();
+    zn_init();
 
-    // Activation: the driver starts asleep and the announcement is the first
-    // frame (restart, first, no acknowledgement, number 0).
-    Control(3);
+    // Activation by media control at start: the driver starts asleep and the
+    // announcement is the first frame (restart, first, no acknowledgement,
+    // number 0); media control then holds the medium active.
     Pump([] { return !ControlMessage(4).empty(); });
-    EXPECT_EQ(ControlMessage(4), (Bytes{2, 0, 0, 0xD7, 6, 0, kSelf, 0, 0x5C, 4, 0x1E, 0}));
+    const Bytes answer = ControlMessage(4);
+    ASSERT_EQ(answer.size(), 12u);
+    EXPECT_EQ(answer[3], ZN_MEDIA_CONTROL);
+    EXPECT_EQ(answer[10], ZN_MEDIA_YBUS);
+    EXPECT_EQ(answer[11], 0);
     EXPECT_TRUE(ybus_media_state_get().active);
     EXPECT_EQ(asic_cell_get(accif::ACCIFFTXR), 0x5555);
     EXPECT_EQ(SentWords(), Words(Wire({0x1E, 0xFF, 0x00, 0xD0, 0x00, 0x03, 0x01, 0x01, 0xE0})));
+    const std::uint32_t live = fwt::live_blocks();  // with the medium's two rings
+
+    // A second activation is answered "already active" (4) to its sender.
+    {
+        std::lock_guard<std::mutex> g(g_lock);
+        g_control.clear();
+    }
+    Control(3);
+    Pump([] { return !ControlMessage(4).empty(); });
+    EXPECT_EQ(ControlMessage(4), (Bytes{2, 0, 0, 0xD7, 6, 0, kSelf, 0, 0x5C, 4, 0x1E, 4}));
+    EXPECT_TRUE(ybus_media_state_get().active);
 
     // A message of 121 bytes to every device: two frames, numbers 1 and 2.
     {
@@ -263,7 +278,7 @@ void MediumTask() {
     Pump([] { return !ControlMessage(6).empty(); });
     EXPECT_EQ(ControlMessage(6)[11], 1);
     zn_set_trace_hook(nullptr);
-    EXPECT_EQ(fwt::live_blocks(), live);
+    EXPECT_EQ(fwt::live_blocks(), live - 2);  // the two rings went with deactivation
     kt::finish();
 }
 

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr os_task_id kDriver = 2;
+constexpr os_task_id kDriver = 26;  // the phone leaves task 26 unused
 constexpr os_timer_id kDriverTimer = 10;
 constexpr SimWord kNotify = 1000;
 
@@ -364,7 +364,7 @@ void OtherDriver() {
 TEST(OtherTasks, PhonebookReleaseTimerAndStandinEntry) {
     kt::Tables t;
     t.task(kPnd, "PND_TASK", PND_TASK_entry, 40, 8, 4);
-    t.task(kStandin, "YBUS_TASK", YBUS_TASK_entry, 45, 8, 4, 1);
+    t.task(kStandin, "RS232_TASK", RS232_TASK_entry, 45, 8, 4, 1);
     t.task(kDriver, "DRIVER", OtherDriver, 100, 8, 4);
     t.timer(kDriverTimer, "DRIVER_TIMER", kDriver);
     t.timer(111, "PND_MEM_RELEASE_TIMER", kPnd);

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "KeyboardServer.h"
-#include "LinkMediaModules.h"
+#include "ybus_drv.h"
 #include "MtcCtrlTask.h"
 #include "LightServer.h"
 #include "NvdServer.h"
@@ -325,7 +325,8 @@ void RunScenario(void (*scenario)(), std::uint8_t target_state) {
     t.task(kApp, "APP_TASK", scenario, 100, 32, 4);
     t.task(CM_MTC_TASK, "MTC_CTRL_TASK", MTC_CTRL_TASK_entry, 20, 16, 4);
     for (os_timer_id id = 112; id <= 128; ++id) t.timer(id, "UI_TIMER", kUi);
-    kt::resume_order({kApp, kUi, CM_MTC_TASK});
+    fwt::ybus_queue_add(t);
+    kt::resume_order({OS_TASK_ID_YBUS, kApp, kUi, CM_MTC_TASK});
     EXPECT_EQ(kt::run_phone(t), 0);
     uilayout_set_install(nullptr);
 }
@@ -510,7 +511,6 @@ void ClosingScenario() {
     zn_receiver_set(h, zn_address_make(ZN_DEV_OWN, PANEL_SERVER_OBJECT));
     zn_sender_set(h, zn_address_make(0x10, 0x21));
     std::memcpy(h + KMF_HEADER_SIZE, &open, sizeof open);
-    link_media_standin_clear();
     ASSERT_EQ(zn_send_checked(h), ZN_OK);
     auto* local = reinterpret_cast<PANEL_MSG_OPEN_LOCAL*>(CM_KMFMes_Alloc(sizeof(PANEL_MSG_OPEN_LOCAL)));
     std::memset(local, 0, sizeof *local);
@@ -521,7 +521,7 @@ void ClosingScenario() {
     CM_ComMgr_SendToResource(PANEL_SERVER_RESOURCE, &g_app_a, reinterpret_cast<std::uint8_t*>(local));
     ASSERT_EQ(ui_event_post(UI_EVENT_IGNORED), 1);
     EXPECT_EQ(parent->count, children);
-    EXPECT_TRUE(link_media_standin_log().empty()) << "no answer went to the other device";
+    EXPECT_TRUE(fwt::ybus_queue_log().empty()) << "no answer went to the other device";
     EXPECT_EQ(fwt::live_blocks(), live);
 
     // The UI services' requests are forwarded to their objects.
