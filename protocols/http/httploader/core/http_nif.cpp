@@ -165,14 +165,6 @@ void HTTP_NIF_HostResult_Free(HTTP_NIF_HostResult* r) {
     HTTP_Mem_Free(&r);
 }
 
-void HTTP_NIF_SecInfo_Free(HTTP_NIF_SecInfo* info) {
-    if (!info) return;
-    HTTP_Mem_Free(&info->connection);
-    HTTP_Mem_Free(&info->certificate);
-    HTTP_Mem_Free(&info->extra);
-    HTTP_Mem_Free(&info);
-}
-
 // ---- Helpers ----
 
 std::uint8_t HTTP_NIF_NextTid() {

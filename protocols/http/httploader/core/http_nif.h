@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "http_mem.h"
+
 // ---- Connection settings of an HTTP context ----
 // The server-message layer fills them from the client's settings; this
 // layer reads them when it opens a link and creates sockets. Each sub-block
@@ -58,7 +60,13 @@ struct HTTP_NIF_SecInfo {
     std::uint8_t* certificate;  // 0xFF06 (holds the certificate reference)
     std::uint8_t* extra;        // 0xFF08
 };
-void HTTP_NIF_SecInfo_Free(HTTP_NIF_SecInfo* info);
+inline void HTTP_NIF_SecInfo_Free(HTTP_NIF_SecInfo* info) {
+    if (!info) return;
+    HTTP_Mem_Free(&info->connection);
+    HTTP_Mem_Free(&info->certificate);
+    HTTP_Mem_Free(&info->extra);
+    HTTP_Mem_Free(&info);
+}
 
 // The owner's callback set, in this order.
 struct HTTP_NIF_Callbacks {

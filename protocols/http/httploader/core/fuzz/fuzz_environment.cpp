@@ -63,11 +63,3 @@ std::uint32_t HTTP_Auth_Response(HTTP_Auth_FilterData*, HTTP_Auth_Trans*, std::u
 void HTTP_Auth_Reset(HTTP_Auth_FilterData*) {}
 void HTTP_Auth_Free(HTTP_Auth_FilterData*) {}
 
-// Secured connections never reach these targets' transactions.
-void HTTP_NIF_SecInfo_Free(HTTP_NIF_SecInfo* info) {
-    if (!info) return;
-    HTTP_Mem_Free(&info->connection);
-    HTTP_Mem_Free(&info->certificate);
-    HTTP_Mem_Free(&info->extra);
-    HTTP_Mem_Free(&info);
-}
