@@ -281,6 +281,20 @@ void PlainGetsScenario() {
         EXPECT_TRUE(ev[1].body == c.body);
     }
 
+    // An https page ends with 7 before any connection: TLS is not there, and
+    // no byte may reach the server in plain text.
+    {
+        const int acceptedBefore = g_server.accepted.load();
+        const SimWord h = ++handle;
+        Load(g_client, "https://127.0.0.1:" + std::to_string(g_server.port) + "/secure", h);
+        ASSERT_TRUE(netphone::poll([h] { return Answered(g_client, h); }));
+        const std::vector<Event> ev = EventsOf(g_client, h);
+        ASSERT_FALSE(ev.empty());
+        EXPECT_EQ(ev.back().id, PM_HTTPDELEGATE_LOAD_RESP);
+        EXPECT_EQ(ev.back().a3, 7u);
+        EXPECT_EQ(g_server.accepted.load(), acceptedBefore);
+    }
+
     // The first two loads went over one connection; each request named the
     // server's port, the phone and kept the connection.
     {
