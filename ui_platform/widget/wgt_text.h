@@ -9,8 +9,8 @@
 #include "panel.h"
 #include "wgt_phonenum.h"
 
-// A font specification of the creation record: the pair (null: the
-// default) and the style flags of the text runs.
+// The font choice of the creation record: the pair (null: the default)
+// and the style flags of the text runs.
 struct TEXTWIDGET_FONT {
     const FontSpec* pair;
     std::uint8_t flags;
@@ -30,9 +30,8 @@ struct TextWidget {
     FontSpec written;                // the pair written back as attribute 0x3006
 };
 
-// The child entry of a text widget: its text, alignment and font
-// specification stand in the words of the attribute list, the definition
-// and the slot.
+// The child entry of a text widget: its text, alignment and font choice
+// stand in the words of the attribute list, the definition and the slot.
 struct TEXTWIDGET_ENTRY {
     std::uint16_t id;
     std::uint16_t second;
