@@ -24,6 +24,7 @@
 #include "WapConnServer.h"
 #include "cm_commgr.h"
 #include "http_delegate.h"
+#include "../../../tests/loader_test_client.h"
 #include "http_list.h"
 #include "http_mem.h"
 #include "http_str.h"
@@ -125,61 +126,11 @@ struct PageServer {
 
 // ---- The loader client ----
 
-struct Event {
-    std::uint16_t id = 0;
-    SimWord a1 = 0, a2 = 0, a3 = 0;
-    std::string reason, headers, body;
-    std::uint32_t httpStatus = 0;
-};
-
-struct LoaderClient {
-    const OocClass* cls;
-    HTTPLoaderDelegate* delegate;
-    std::vector<Event> events;
-};
-
-OocWord ClientEvent(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
-    auto* c = static_cast<LoaderClient*>(o);
-    Event e;
-    e.id = id;
-    e.a1 = a1;
-    e.a2 = a2;
-    e.a3 = a3;
-    if (id == PM_HTTPDELEGATE_LOAD_RESP) {
-        auto* r = ooc_as<HTTP_Delegate_Response>(a1);
-        e.reason = r->reason ? r->reason : "-";
-        e.httpStatus = r->httpStatus;
-        for (HTTP_ListNode* n = r->headers ? HTTP_List_Head(r->headers) : nullptr; n; n = n->next) {
-            const auto* line = static_cast<HTTP_Buffer*>(n->item);
-            e.headers.append(reinterpret_cast<const char*>(line->data), line->length).append("|");
-        }
-        if (r->body) e.body.assign(reinterpret_cast<const char*>(r->body), r->bodyLength);
-        http_delegate_response_free(r);
-    }
-    c->events.push_back(e);
-    if (id == PM_HTTPDELEGATE_SHUTDOWN_RESP && c->delegate) {
-        ooc_send0(std::exchange(c->delegate, nullptr), OOC_DELETE);
-    }
-    return 0;
-}
-
-const OocEvent kClientEvents[] = {{OOC_DEFAULT, ClientEvent}, {0, nullptr}};
-const OocClass kLoaderClientClass = {&kLoaderClientClass, &Object_Class, kClientEvents, 1, sizeof(LoaderClient),
-                                     "PageFetchClient"};
-
-// The browser's client settings.
-HTTP_Delegate_ClientSettings* BrowserSettings() {
-    auto* s = static_cast<HTTP_Delegate_ClientSettings*>(HTTP_Mem_Alloc(sizeof(HTTP_Delegate_ClientSettings)));
-    *s = HTTP_Delegate_ClientSettings{0x1234, 0, 255, 0, 0, 1, 0, 1, 0, 1, 4};
-    return s;
-}
-
-HTTP_Buffer* Line(const char* text) {
-    const auto n = static_cast<std::uint32_t>(std::strlen(text));
-    void* copy = HTTP_Mem_Alloc(n);
-    std::memcpy(copy, text, n);
-    return HTTP_Buffer_New(copy, n, 1);
-}
+using loader_test::BrowserSettings;
+using loader_test::Event;
+using loader_test::kLoaderClientClass;
+using loader_test::Line;
+using loader_test::LoaderClient;
 
 void Load(LoaderClient& c, const std::string& url, SimWord handle) {
     HTTP_Delegate_LoadRecord r{};
