@@ -3,13 +3,16 @@
 // widget's pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "colorscheme.h"
+#include "font.h"
 #include "golden.h"
 #include "pack_file.h"
 #include "test_widgets.h"
 #include "text.h"
+#include "wgt_calendar.h"
 #include "wgt_keystate.h"
 
 namespace {
@@ -20,6 +23,7 @@ class PeriphWidgets : public ::testing::Test {
 protected:
     void SetUp() override {
         PackFile::UseRunDirectoryPack();
+        ASSERT_GT(font_load_all(), 0);
         colorscheme_reset_for_test();
         text_current_language = 1;
     }
@@ -32,6 +36,11 @@ protected:
         void* w = ooc_new(&cls.base, nullptr, ooc_ptr(&entry), ooc_ptr(&creation));
         made_.push_back(w);
         return w;
+    }
+    // Deletes a widget before the data its attributes point at goes.
+    void Drop(void* w) {
+        ooc_send0(w, OOC_DELETE);
+        made_.erase(std::find(made_.begin(), made_.end(), w));
     }
     std::vector<void*> made_;
 };
@@ -71,3 +80,127 @@ TEST_F(PeriphWidgets, KeyStateAnswersWithoutAHeldKey) {
 }
 
 }  // namespace
+
+// ---- Calendar4wWidget ----
+
+namespace {
+
+struct Month {
+    std::vector<char16_t> texts;  // " 1" to "31"
+    std::vector<std::uint8_t> marks;
+    CELL_GEOMETRY geometry = CALENDAR_DEFAULT_GEOMETRY;
+    std::vector<AttrWord> attrs;
+    Month(int cells, std::uint16_t flags, std::uint16_t current) : marks(static_cast<std::size_t>(cells), 0x40) {
+        for (int i = 1; i <= cells; ++i) {
+            texts.push_back(i < 10 ? u' ' : static_cast<char16_t>(u'0' + i / 10));
+            texts.push_back(static_cast<char16_t>(u'0' + i % 10));
+        }
+        geometry.min_cell_width = 14;
+        geometry.text_margin = 0;
+        geometry.h_spacing = 2;
+        geometry.reference_char = 0;
+        marks[0] = 0x40 | 0x20;  // framed
+        marks[6] = 0x40 | 0x10;  // bold
+        marks[13] = 0;           // colour 216
+        attrs = {0,
+                 attr_long(ATTR_CAL_TEXTS), reinterpret_cast<AttrWord>(texts.data()),
+                 attr_long(ATTR_CAL_GEOMETRY), reinterpret_cast<AttrWord>(&geometry),
+                 attr_long(ATTR_CAL_CELL_ATTRS), reinterpret_cast<AttrWord>(marks.data()),
+                 attr_short(ATTR_CAL_TEXT_LENGTH, 2),
+                 attr_short(ATTR_CAL_COUNT, static_cast<std::uint16_t>(cells)),
+                 attr_short(ATTR_CAL_CURRENT, current),
+                 attr_short(ATTR_CAL_FLAGS, flags),
+                 attr_short(ATTR_CAL_ALIGN, 4),
+                 attr_short(ATTR_CAL_CUR_FILL, 244), attr_short(ATTR_CAL_CUR_TEXT, 0xFF), attr_short(ATTR_CAL_CUR_BG, 244)};
+        attrs[0] = static_cast<AttrWord>(attrs.size());
+    }
+};
+
+std::uint32_t Attr(void* w, std::uint16_t id) { return CoreWidget_GetAttribute(w, id); }
+
+}  // namespace
+
+TEST_F(PeriphWidgets, MonthGridFitsColumnsAndRowsAndMeasuringLeavesTheCurrentCell) {
+    Month m(31, 0, 9);
+    void* w = Make(Calendar4wWidget_Class, 3, m.attrs.data());
+    auto* c = static_cast<Calendar4wWidget*>(w);
+    ASSERT_EQ(c->cell_width, 14);
+    // 112 wide: 7 columns of pitch 16 and a margin of 1; room for 6 rows, 5 needed.
+    const int row_pitch = c->cell_height + 2;
+    const WIDGET_RECT rect{8, 10, 112, static_cast<std::uint8_t>(6 * row_pitch)};
+    ooc_send2(w, WGT_DRAW, ooc_ptr(&rect), ooc_ptr(&rect));
+    EXPECT_EQ(c->columns, 7);
+    EXPECT_EQ(c->rows, 5);
+    EXPECT_EQ(Attr(w, ATTR_CAL_PAGES), 1u);
+    EXPECT_EQ(Attr(w, ATTR_CAL_PAGE), 1u);
+    // A layout measures through the paint event: the current cell stays.
+    WIDGET_RECT out{};
+    DrawableWidget_Place(w, &rect, &out, 1, nullptr);
+    ooc_send(w, WGT_PAINT, ooc_ptr(&rect), ooc_ptr(&widget_rect_none), reinterpret_cast<OocWord>(Calendar4wWidget_Class.draw));
+    EXPECT_EQ(Attr(w, ATTR_CAL_CURRENT), 9u);
+    EXPECT_EQ(c->current, 9);
+    Drop(w);
+}
+
+TEST_F(PeriphWidgets, MonthGridMoves) {
+    struct Case {
+        const char* name;
+        int cells;
+        std::uint16_t flags;
+        std::uint16_t from;
+        std::uint16_t code;
+        std::uint16_t to;
+        bool centre_after;
+    };
+    // 7 columns and 2 rows a page (14 cells).
+    const Case cases[] = {
+        {"right", 31, 0, 3, CALENDAR_RIGHT, 4, false},
+        {"right at the row's end", 31, 0, 6, CALENDAR_RIGHT, 6, false},
+        {"right at the row's end, row wrap", 31, CALENDAR_WRAP_ROW, 6, CALENDAR_RIGHT, 0, false},
+        {"right at the last cell", 31, 0, 30, CALENDAR_RIGHT, 30, false},
+        {"left at the row's start, row wrap", 31, CALENDAR_WRAP_ROW, 7, CALENDAR_LEFT, 13, false},
+        {"left at the last row's start, row wrap", 31, CALENDAR_WRAP_ROW, 28, CALENDAR_LEFT, 30, false},
+        {"down", 31, 0, 3, CALENDAR_DOWN, 10, false},
+        {"down past the end", 31, 0, 26, CALENDAR_DOWN, 26, false},
+        {"down past the end, wrap", 31, CALENDAR_WRAP, 26, CALENDAR_DOWN, 5, false},
+        {"down inside the page", 31, CALENDAR_KEEP_IN_PAGE, 10, CALENDAR_DOWN, 3, false},
+        {"up", 31, 0, 10, CALENDAR_UP, 3, false},
+        {"up at the top", 31, 0, 3, CALENDAR_UP, 3, false},
+        {"up at the top, wrap", 31, CALENDAR_WRAP, 2, CALENDAR_UP, 30, false},
+        {"up at the top, wrap, short last row", 31, CALENDAR_WRAP, 5, CALENDAR_UP, 26, false},
+        {"next page", 31, 0, 3, CALENDAR_NEXT_PAGE, 14, false},
+        {"next page, centring", 31, CALENDAR_CENTRE_ENABLED, 3, CALENDAR_NEXT_PAGE, 14, true},
+        {"next page on the last", 31, CALENDAR_CENTRE_ENABLED, 29, CALENDAR_NEXT_PAGE, 29, false},
+        {"next page on the last, wrap", 31, CALENDAR_WRAP, 29, CALENDAR_NEXT_PAGE, 0, false},
+        {"previous page", 31, 0, 20, CALENDAR_PREV_PAGE, 0, false},
+        {"previous page on the first, wrap", 31, CALENDAR_WRAP, 3, CALENDAR_PREV_PAGE, 28, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Month m(k.cells, k.flags, k.from);
+        void* w = Make(Calendar4wWidget_Class, 3, m.attrs.data());
+        auto* c = static_cast<Calendar4wWidget*>(w);
+        const WIDGET_RECT rect{0, 0, 112, static_cast<std::uint8_t>(2 * (c->cell_height + 2))};
+        ooc_send2(w, WGT_DRAW, ooc_ptr(&rect), ooc_ptr(&rect));
+        ASSERT_EQ(c->columns, 7);
+        ASSERT_EQ(c->rows, 2);
+        ooc_send1(w, CALENDAR_MOVE, k.code);
+        EXPECT_EQ(Attr(w, ATTR_CAL_CURRENT), k.to);
+        EXPECT_EQ((c->flags & CALENDAR_CENTRE) != 0, k.centre_after);
+        EXPECT_EQ(Attr(w, ATTR_CAL_PAGES), 3u);
+        EXPECT_EQ(Attr(w, ATTR_CAL_PAGE), k.to / 14u + 1);
+        Drop(w);
+    }
+}
+
+TEST_F(PeriphWidgets, MonthGridPicture) {
+    Month m(31, 0, 17);
+    void* w = Make(Calendar4wWidget_Class, 3, m.attrs.data());
+    GDI_CONTEXT ctx = gdi_default_context;
+    ctx.fg = 0xFFF;
+    gdi_fillrect(&gdi_lcd_disp, &ctx, 0, 0, 128, 128);
+    const WIDGET_RECT rect{8, 10, 112, 100};
+    ooc_send2(w, WGT_DRAW, ooc_ptr(&rect), ooc_ptr(&rect));
+    EXPECT_TRUE(golden::MatchesGolden("month_grid", gdi_lcd_disp));
+    Drop(w);
+}
