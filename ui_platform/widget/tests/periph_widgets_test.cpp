@@ -14,6 +14,8 @@
 #include "text.h"
 #include "wgt_calendar.h"
 #include "wgt_keystate.h"
+#include "wgt_level.h"
+#include "uilayout.h"
 
 namespace {
 
@@ -203,4 +205,87 @@ TEST_F(PeriphWidgets, MonthGridPicture) {
     ooc_send2(w, WGT_DRAW, ooc_ptr(&rect), ooc_ptr(&rect));
     EXPECT_TRUE(golden::MatchesGolden("month_grid", gdi_lcd_disp));
     Drop(w);
+}
+
+// ---- LevelWidget ----
+
+namespace {
+
+// An animation table of one animation (0x6001) of ten 4 x 4 pictures, each
+// of its own colour: frames 0 to 4 lit, 5 to 9 unlit.
+constexpr std::uint32_t kLevelAnimation = 0x6001;
+struct LevelPicture {
+    std::uint16_t header[4] = {4, 4, 32, 0x0800};
+    std::uint16_t pixels[16] = {};
+};
+struct LevelTable {
+    std::uint32_t count = 1;
+    std::uint32_t entries[2] = {kLevelAnimation, 12};
+    std::uint16_t records[11 * 4] = {};
+    LevelPicture pictures[10];
+    LevelTable() {
+        for (int i = 0; i < 10; ++i) {
+            const std::size_t record = 12 + 8 * static_cast<std::size_t>(i);
+            const std::size_t picture = offsetof(LevelTable, pictures) + sizeof(LevelPicture) * static_cast<std::size_t>(i);
+            records[4 * i] = 3;
+            records[4 * i + 1] = static_cast<std::uint16_t>(picture - record);
+            records[4 * i + 2] = 3;
+            records[4 * i + 3] = 100;
+            for (std::uint16_t& p : pictures[i].pixels) p = Colour(i);
+        }
+        records[40] = 2;
+        records[41] = 3;
+        records[42] = 3;
+    }
+    static std::uint16_t Colour(int frame) { return static_cast<std::uint16_t>(0x100 * (frame + 3) + 0x11 * frame); }
+};
+
+std::uint16_t Pixel(int x, int y) {
+    const std::uint8_t* p = gdi_lcd_disp.pixels + (y * 128 + x) * 2;
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+}  // namespace
+
+TEST_F(PeriphWidgets, LevelWidgetPicturesAndLimits) {
+    static const LevelTable table;
+    uilayout_animation_test_table_set(reinterpret_cast<const std::uint8_t*>(&table));
+    static const AttrWord kAttrs[] = {4, attr_long(ATTR_LEVEL_ANIMATION), kLevelAnimation, attr_short(ATTR_LEVEL, 3)};
+    void* w = Make(LevelWidget_Class, 4, kAttrs);
+    // Ten frames and a maximum of 255: the maximum becomes 5.
+    EXPECT_EQ(static_cast<LevelWidget*>(w)->frame_count, 10);
+    EXPECT_EQ(CoreWidget_GetAttribute(w, ATTR_LEVEL_MAX), 5u);
+    EXPECT_EQ(ooc_send0(w, LEVEL_GET), 3u);
+
+    GDI_CONTEXT ctx = gdi_default_context;
+    ctx.fg = 0xFFF;
+    gdi_fillrect(&gdi_lcd_disp, &ctx, 0, 0, 128, 128);
+    // 60 wide: the 20 pixels of pictures centred from x 30, 10 apart.
+    const WIDGET_RECT rect{10, 20, 60, 10};
+    ooc_send2(w, WGT_DRAW, ooc_ptr(&rect), ooc_ptr(&rect));
+    const int frames[5] = {0, 1, 2, 8, 9};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Pixel(30 + 14 * i + 1, 27), LevelTable::Colour(frames[i])) << "step " << i;
+    EXPECT_TRUE(golden::MatchesGolden("level_widget", gdi_lcd_disp));
+
+    // Increase to the maximum, then no further; a level above the maximum is ignored.
+    ooc_send0(w, LEVEL_INCREASE);
+    ooc_send0(w, LEVEL_INCREASE);
+    EXPECT_EQ(ooc_send0(w, LEVEL_GET), 5u);
+    static_cast<CoreWidget*>(w)->dirty = 0;
+    ooc_send0(w, LEVEL_INCREASE);
+    EXPECT_EQ(ooc_send0(w, LEVEL_GET), 5u);
+    EXPECT_EQ(static_cast<CoreWidget*>(w)->dirty, 0);
+    ooc_send1(w, LEVEL_SET, 6);
+    EXPECT_EQ(ooc_send0(w, LEVEL_GET), 5u);
+    ooc_send1(w, LEVEL_SET, 1);
+    EXPECT_EQ(ooc_send0(w, LEVEL_GET), 1u);
+    ooc_send0(w, LEVEL_DECREASE);
+    ooc_send0(w, LEVEL_DECREASE);
+    EXPECT_EQ(ooc_send0(w, LEVEL_GET), 0u);
+    // Lowering the maximum below the level lowers the level.
+    ooc_send1(w, LEVEL_SET, 4);
+    ooc_send2(w, WGT_SET_ATTRIBUTE, ATTR_LEVEL_MAX, 2);
+    EXPECT_EQ(ooc_send0(w, LEVEL_GET), 2u);
+    Drop(w);
+    uilayout_animation_test_table_set(nullptr);
 }
