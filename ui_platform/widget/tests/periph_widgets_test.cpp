@@ -15,6 +15,7 @@
 #include "wgt_calendar.h"
 #include "wgt_keystate.h"
 #include "wgt_level.h"
+#include "wgt_progress.h"
 #include "uilayout.h"
 
 namespace {
@@ -288,4 +289,118 @@ TEST_F(PeriphWidgets, LevelWidgetPicturesAndLimits) {
     EXPECT_EQ(ooc_send0(w, LEVEL_GET), 2u);
     Drop(w);
     uilayout_animation_test_table_set(nullptr);
+}
+
+// ---- Progress bars ----
+
+namespace {
+
+// Pixels of the colour in a column of the display from y0 to y1.
+int CountInColumn(int x, int y0, int y1, std::uint16_t colour) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y) n += Pixel(x, y) == colour;
+    return n;
+}
+
+void ClearScreen() {
+    GDI_CONTEXT ctx = gdi_default_context;
+    ctx.fg = 0xFFF;
+    gdi_fillrect(&gdi_lcd_disp, &ctx, 0, 0, 128, 128);
+}
+
+}  // namespace
+
+TEST_F(PeriphWidgets, ProgressBarsFillInProportion) {
+    const std::uint16_t fill = colorscheme_get_display_color(colorscheme_get_current(), 244);
+    struct Case {
+        const char* name;
+        const WidgetClass* cls;
+        int words;  // of the creation list in use
+        std::uint16_t value, max, step;
+        int height;  // inner height 20 or 100
+        int filled;
+    };
+    const Case cases[] = {
+        {"0 of 10", &ProgressbarWidget_Class, 5, 0, 10, 1, 20, 0},
+        {"1 of 10", &ProgressbarWidget_Class, 5, 1, 10, 1, 20, 2},
+        {"10 of 10", &ProgressbarWidget_Class, 5, 10, 10, 1, 20, 20},
+        {"above the maximum", &ProgressbarWidget_Class, 5, 12, 10, 1, 20, 20},
+        {"maximum 0", &ProgressbarWidget_Class, 5, 3, 0, 1, 20, 0},
+        {"level meter 60 of 100", &SLMProgressbarWidget_Class, 7, 60, 100, 70, 100, 10},
+        {"level meter 52 of 100", &SLMProgressbarWidget_Class, 7, 52, 100, 70, 100, 4},
+        {"level meter 120 of 100", &SLMProgressbarWidget_Class, 7, 120, 100, 70, 100, 67},
+        {"no level meter without 7 words", &SLMProgressbarWidget_Class, 5, 60, 100, 70, 100, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<AttrWord> attrs = {0, attr_short(ATTR_PROGRESS_VALUE, c.value), attr_short(ATTR_PROGRESS_MAX, c.max),
+                                       attr_short(ATTR_PROGRESS_HORIZONTAL, 0), attr_short(ATTR_PROGRESS_STEP, c.step),
+                                       attr_short(ATTR_PROGRESS_MIN, 0), attr_short(0xC0A6, 0)};
+        attrs.resize(static_cast<std::size_t>(c.words));
+        attrs[0] = static_cast<AttrWord>(c.words);
+        void* w = Make(*c.cls, 5, attrs.data());
+        ClearScreen();
+        const WIDGET_RECT rect{20, 10, 12, static_cast<std::uint8_t>(c.height + 4)};
+        ooc_send2(w, WGT_DRAW, ooc_ptr(&rect), ooc_ptr(&rect));
+        const std::uint16_t colour = (c.cls == &SLMProgressbarWidget_Class && c.words == 7)
+                                         ? colorscheme_get_display_color(colorscheme_get_current(), 1)
+                                         : fill;
+        // The filled rows are at the bottom of the inner area; a level meter
+        // adds its threshold mark (step 70: 20 of 100) above them.
+        const bool meter = c.cls == &SLMProgressbarWidget_Class && c.words == 7;
+        EXPECT_EQ(CountInColumn(25, 12, 12 + c.height, colour), c.filled + (meter && c.filled < 20 ? 1 : 0));
+        if (meter) EXPECT_EQ(Pixel(25, 12 + c.height - 20), colour);
+        if (c.filled) EXPECT_EQ(Pixel(25, 12 + c.height - 1), colour);
+        Drop(w);
+    }
+}
+
+TEST_F(PeriphWidgets, ProgressBarSteps) {
+    std::vector<UI_EVENT_REC> seen;
+    ReportSink sink{&ReportSink_Class, &seen};
+    static const AttrWord kAttrs[] = {5, attr_short(ATTR_PROGRESS_VALUE, 9), attr_short(ATTR_PROGRESS_MAX, 10),
+                                      attr_short(ATTR_PROGRESS_STEP, 2), attr_short(ATTR_PROGRESS_MIN, 1)};
+    void* w = Make(ProgressbarWidget_Class, 5, kAttrs);
+    static_cast<CoreWidget*>(w)->parent = &sink;
+    struct Step {
+        std::uint16_t event;
+        OocWord result;
+        std::uint32_t value;
+        std::vector<std::uint16_t> codes;
+    };
+    const Step steps[] = {
+        {PROGRESS_STEP_UP, 0, 10, {37}},   {PROGRESS_STEP_UP, 1, 10, {38}},  {PROGRESS_STEP_DOWN, 1, 8, {}},
+        {PROGRESS_STEP_DOWN, 1, 6, {}},    {PROGRESS_STEP_DOWN, 1, 4, {}},   {PROGRESS_STEP_DOWN, 1, 2, {}},   {PROGRESS_STEP_DOWN, 0, 1, {36}},
+        {PROGRESS_STEP_DOWN, 1, 1, {39}},  {PROGRESS_STEP_UP, 1, 3, {}},
+    };
+    for (const Step& s : steps) {
+        seen.clear();
+        EXPECT_EQ(ooc_send0(w, s.event), s.result);
+        EXPECT_EQ(CoreWidget_GetAttribute(w, ATTR_PROGRESS_VALUE), s.value);
+        EXPECT_EQ(Codes(seen), s.codes);
+    }
+}
+
+TEST_F(PeriphWidgets, ProgressBarsPicture) {
+    ClearScreen();
+    static const char16_t kLabel[] = u"50%";
+    static const AttrWord kHorizontal[] = {8, attr_short(ATTR_PROGRESS_VALUE, 5), attr_short(ATTR_PROGRESS_MAX, 10),
+                                           attr_short(ATTR_PROGRESS_HORIZONTAL, 1), attr_short(0xC0A6, 1),
+                                           attr_short(ATTR_TEXT_ALIGN, 4), attr_long(ATTR_TEXT),
+                                           reinterpret_cast<AttrWord>(kLabel)};
+    void* bar = Make(ProgressbarWidget_Class, 5, kHorizontal);
+    const WIDGET_RECT r1{8, 8, 112, 20};
+    ooc_send2(bar, WGT_DRAW, ooc_ptr(&r1), ooc_ptr(&r1));
+    static const AttrWord kVertical[] = {5, attr_short(ATTR_PROGRESS_VALUE, 3), attr_short(ATTR_PROGRESS_MAX, 10),
+                                         attr_short(ATTR_PROGRESS_HORIZONTAL, 0), attr_short(0xC0A6, 1)};
+    void* column = Make(ProgressbarWidget_Class, 6, kVertical);
+    const WIDGET_RECT r2{8, 40, 16, 60};
+    ooc_send2(column, WGT_DRAW, ooc_ptr(&r2), ooc_ptr(&r2));
+    static const AttrWord kMeter[] = {7, attr_short(ATTR_PROGRESS_VALUE, 90), attr_short(ATTR_PROGRESS_MAX, 67),
+                                      attr_short(ATTR_PROGRESS_HORIZONTAL, 0), attr_short(ATTR_PROGRESS_STEP, 100),
+                                      attr_short(0xC0A6, 1), attr_short(ATTR_PROGRESS_MIN, 0)};
+    void* meter = Make(SLMProgressbarWidget_Class, 7, kMeter);
+    const WIDGET_RECT r3{40, 40, 16, 60};
+    ooc_send2(meter, WGT_DRAW, ooc_ptr(&r3), ooc_ptr(&r3));
+    EXPECT_TRUE(golden::MatchesGolden("progress_bars", gdi_lcd_disp));
 }
