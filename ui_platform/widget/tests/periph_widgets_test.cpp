@@ -16,6 +16,7 @@
 #include "wgt_keystate.h"
 #include "wgt_level.h"
 #include "wgt_progress.h"
+#include "xarray.h"
 #include "uilayout.h"
 
 namespace {
@@ -403,4 +404,59 @@ TEST_F(PeriphWidgets, ProgressBarsPicture) {
     const WIDGET_RECT r3{40, 40, 16, 60};
     ooc_send2(meter, WGT_DRAW, ooc_ptr(&r3), ooc_ptr(&r3));
     EXPECT_TRUE(golden::MatchesGolden("progress_bars", gdi_lcd_disp));
+}
+
+// ---- Xarray ----
+
+TEST(Xarray, ChunksGrowAndReads) {
+    struct Case {
+        const char* name;
+        XARRAY_DESC desc;
+        std::vector<std::uint16_t> grows;
+        int chunks;
+        std::uint16_t element_size;
+    };
+    const Case cases[] = {
+        {"4 a chunk grown by 3 and 2", {6, 4, 0, 0}, {3, 2}, 2, 6},
+        {"initial 4, then 1", {6, 4, 4, 2}, {1}, 2, 6},
+        {"aligned to 4", {5, 4, 0, 4}, {4, 4, 1}, 3, 8},
+        {"aligned to 2", {5, 3, 2, 2}, {1}, 1, 6},
+        {"nothing", {5, 3, 0, 0}, {}, 0, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Xarray* x = xarray_new(&c.desc);
+        for (std::uint16_t n : c.grows) EXPECT_EQ(ooc_send1(x, XARRAY_GROW, n), 0u);
+        int chunks = 0;
+        for (std::uint8_t* k = x->first; k; k = *reinterpret_cast<std::uint8_t**>(k)) ++chunks;
+        EXPECT_EQ(chunks, c.chunks);
+        EXPECT_EQ(x->element_size, c.element_size);
+        std::uint32_t count = c.desc.initial;
+        for (std::uint16_t n : c.grows) count += n;
+        ASSERT_EQ(x->count, count);
+        // By index: element i in chunk i / per at its place; each one written.
+        for (std::uint32_t i = 0; i < count; ++i) {
+            auto* e = reinterpret_cast<std::uint8_t*>(ooc_send1(x, XARRAY_AT, i));
+            ASSERT_NE(e, nullptr);
+            std::uint8_t* chunk = x->first;
+            for (std::uint32_t k = 0; k < i / c.desc.per_chunk; ++k) chunk = *reinterpret_cast<std::uint8_t**>(chunk);
+            EXPECT_EQ(e, chunk + XARRAY_LINK_BYTES + (i % c.desc.per_chunk) * c.element_size);
+            *e = static_cast<std::uint8_t>(i + 1);
+        }
+        // Sequentially from element 0 they come back in order, then null.
+        if (count) {
+            auto* e = reinterpret_cast<std::uint8_t*>(ooc_send1(x, XARRAY_AT, 0));
+            for (std::uint32_t i = 1; i < count; ++i) {
+                e = reinterpret_cast<std::uint8_t*>(ooc_send0(x, XARRAY_NEXT));
+                ASSERT_NE(e, nullptr);
+                EXPECT_EQ(*e, i + 1);
+            }
+            EXPECT_EQ(ooc_send0(x, XARRAY_NEXT), 0u);
+            EXPECT_EQ(x->index, count - 1);
+        }
+        // Outside the count: null, and the next read too.
+        EXPECT_EQ(ooc_send1(x, XARRAY_AT, count), 0u);
+        EXPECT_EQ(ooc_send0(x, XARRAY_NEXT), 0u);
+        ooc_send0(x, OOC_DELETE);
+    }
 }
