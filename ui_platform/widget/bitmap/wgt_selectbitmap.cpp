@@ -38,56 +38,20 @@ OocWord ListValue(void* o, std::uint16_t id) {
     return ooc_send_super(&SelectBitmapWidget_Class.base, o, WGT_GET_ATTRIBUTE, id, 0, 0);
 }
 
-void FreeImage(SelectBitmapWidget* w) {
-    os_block_dealloc(w->image);
-    w->image = nullptr;
+std::uint32_t EncodedSize(void* o) {
+    const OocWord v = ListValue(o, ATTR_BMP_SIZE);
+    return v == ATTR_MISSING ? 0 : static_cast<std::uint32_t>(v);
 }
 
+// Loads the source with the encoded size as the attribute lists hold it;
+// the decoders read no further.
 void Load(SelectBitmapWidget* w, const std::uint8_t* src) {
-    FreeImage(w);
-    if (!src) return;
-    // The encoded size as the attribute lists hold it; the decoders read no
-    // further.
-    OocWord encoded = ListValue(w, ATTR_BMP_SIZE);
-    if (encoded == ATTR_MISSING) encoded = 0;
-    const auto size = static_cast<std::uint32_t>(encoded);
-    IMAGE_DETECT_REC rec{};
-    image_detect(&rec, src, size);
-    if (!rec.recognised) return;
-    if (rec.format_class == IMAGE_CLASS_OWN) {
-        w->frame_image = 1;
-        const bool gif = size >= 3 && std::memcmp(src, "GIF", 3) == 0;
-        w->kind = gif ? BITMAP_FORMAT_GIF : BITMAP_FORMAT_WBMP;
-        const std::uint16_t frame_size = gif ? gif_frame_size(src, size) : wbmp_size(src, size);
-        if (frame_size == 0) return;
-        auto* buffer = static_cast<std::uint8_t*>(os_block_alloc_no_wait(frame_size + 1u));
-        if (!buffer) return;
-        std::memset(buffer, 0, 4);
-        std::memset(buffer + 4, GIF_UNWRITTEN, frame_size - 4u);
-        GIF_PUBLIC out{};
-        out.pBitmap = buffer;
-        const int ok = gif ? gif_decode(src, size, &out, 0) : wbmp_decode(src, size, &out);
-        if (!ok) {
-            os_block_dealloc(buffer);
-            return;
-        }
-        w->image = buffer;
-        w->source = src;
-        w->width = out.nWidth;
-        w->height = out.nHeight;
-        w->loop_count = out.loop_count;
-        w->frame_count = gif ? out.frames_decoded : 1;
-        w->data_size = frame_size;
-    } else {
-        w->frame_image = 0;
-        w->kind = BITMAP_FORMAT_ENGINE;
-        w->width = rec.width;
-        w->height = rec.height;
-        w->loop_count = rec.loop_count;
-        w->frame_count = rec.frame_count;
-        w->source = src;
-        w->image = image_convert(src, size, rec.width, rec.height, rec.detector_kind);
-    }
+    if (!bitmap_image_load(&w->image, src, EncodedSize(w))) return;
+    w->width = w->image.width;
+    w->height = w->image.height;
+    w->loop_count = w->image.loop_count;
+    w->frame_count = w->image.frame_count;
+    w->data_size = w->image.frame_size;
 }
 
 const std::uint8_t* ListSource(void* o) {
@@ -107,12 +71,10 @@ OocWord Construct(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
     DrawableWidget_ConstructFrom(&SelectBitmapWidget_Class.base, o, reinterpret_cast<const PANEL_CHILD_ENTRY*>(a2),
                                  reinterpret_cast<const PANEL_CREATION*>(a3));
     SelectBitmapWidget* w = S(o);
-    w->image = nullptr;
+    w->image = BitmapImage{};
     w->width = w->height = 0;
     w->text = nullptr;
-    w->source = nullptr;
-    w->loop_count = w->kind = w->frame_count = w->data_size = 0;
-    w->frame_image = 0;
+    w->loop_count = w->frame_count = w->data_size = 0;
     const OocWord text = ListValue(o, ATTR_TEXT);
     w->text = text == ATTR_MISSING ? nullptr : reinterpret_cast<const std::uint16_t*>(text);
     Load(w, ListSource(o));
@@ -123,7 +85,7 @@ OocWord Construct(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
     TakeIfSet(o, ATTR_BMP_HEIGHT, &w->height);
     TakeIfSet(o, ATTR_BMP_LOOPS, &w->loop_count);
     TakeIfSet(o, ATTR_BMP_FRAMES, &w->frame_count);
-    if (!w->frame_image) TakeIfSet(o, ATTR_BMP_SIZE, &w->data_size);
+    if (!w->image.own) TakeIfSet(o, ATTR_BMP_SIZE, &w->data_size);
     w->base.shown = static_cast<std::uint8_t>(ListValue(o, ATTR_BMP_SHOWN) != 0);
     w->direction = kNoDirection;
     w->timer = CM_Timer_Create(CM_TIMER_ONESHOT, 0, o);
@@ -136,7 +98,7 @@ OocWord Finalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) 
     SelectBitmapWidget* w = S(o);
     if (w->timer) CM_Timer_Delete(w->timer);
     w->timer = 0;
-    FreeImage(w);
+    bitmap_image_free(&w->image);
     return ooc_send_super(&SelectBitmapWidget_Class.base, o, id, a1, a2, a3);
 }
 
@@ -216,7 +178,7 @@ WIDGET_RECT g_result;
 OocWord Draw(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     SelectBitmapWidget* w = S(o);
     const WIDGET_RECT r = *reinterpret_cast<const WIDGET_RECT*>(a1);
-    if (!w->image && w->base.shown) {
+    if (!w->image.buffer && w->base.shown) {
         OutDev* d = OutDev_get();
         if (!d) return ooc_ptr(&widget_rect_none);
         ooc_send0(d, OUTDEV_BEGIN);
@@ -239,21 +201,19 @@ OocWord Draw(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         ScrollStep(w, r);
         return ooc_ptr(&g_result);
     }
-    if (!w->image) return ooc_ptr(&widget_rect_none);
+    if (!w->image.buffer) return ooc_ptr(&widget_rect_none);
     ScrollStep(w, r);
     w->direction = kNoDirection;
-    const IMAGE_DESC image{w->image + (w->frame_image ? 4 : 0), w->width, w->height};
+    const IMAGE_DESC image{w->image.buffer + (w->image.own ? 4 : 0), w->width, w->height};
     const int x = w->width < r.width ? r.x + (r.width - w->width) / 2 : r.x;
     const int y = w->height < r.height ? r.y + (r.height - w->height) / 2 : r.y;
-    const BITMAP_DRAW_REC rec{&image, static_cast<std::uint8_t>(w->kind), static_cast<std::uint16_t>(x),
+    const BITMAP_DRAW_REC rec{&image, w->image.kind, static_cast<std::uint16_t>(x),
                               static_cast<std::uint16_t>(y), w->x_offset, w->y_offset, w->window_width,
                               w->window_height, 1};
     bitmap_draw(&gdi_lcd_disp, &rec);
-    if (w->frame_image && w->frame_count > 1 && w->start_flag) {
+    if (w->image.own && w->frame_count > 1 && w->start_flag) {
         w->start_flag = 0;
-        std::uint16_t delay;
-        std::memcpy(&delay, w->image, sizeof delay);
-        const int bFail = !CM_Timer_Start(w->timer, static_cast<std::uint16_t>(delay * 10 / 5));
+        const int bFail = !CM_Timer_Start(w->timer, static_cast<std::uint16_t>(bitmap_image_delay(&w->image) * 10 / 5));
         if (bFail) host::assert_failed("bFail", __FILE__, __LINE__);
     }
     g_result = WIDGET_RECT{static_cast<std::uint8_t>(x), r.y, w->window_width, static_cast<std::uint8_t>(w->window_height)};
@@ -262,22 +222,8 @@ OocWord Draw(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 
 OocWord NextFrame(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     SelectBitmapWidget* w = S(o);
-    if (!w->image || w->kind != BITMAP_FORMAT_GIF || w->frame_count == 0) return 0;
-    ++w->frame;
-    bool go_on = true;
-    if (w->frame >= w->frame_count) {
-        w->frame = 0;
-        if (w->loop_count != 0) {
-            ++w->loops_done;
-            go_on = w->loops_done < w->loop_count;
-        }
-    }
-    if (!go_on) return 0;
-    GIF_PUBLIC out{};
-    out.pBitmap = w->image;
-    OocWord encoded = ListValue(o, ATTR_BMP_SIZE);
-    if (encoded == ATTR_MISSING) encoded = 0;
-    if (!gif_decode(w->source, static_cast<std::uint32_t>(encoded), &out, w->frame)) FreeImage(w);
+    if (!bitmap_image_advance(&w->image, &w->frame, &w->loops_done, w->loop_count, w->frame_count, EncodedSize(o)))
+        return 0;
     w->start_flag = 1;
     ooc_send1(o, WGT_SET_DIRTY, 1);
     return 0;
@@ -301,7 +247,7 @@ OocWord SetAttribute(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord 
 OocWord GetAttribute(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     SelectBitmapWidget* w = S(o);
     switch (static_cast<std::uint16_t>(a1)) {
-        case ATTR_BMP_SOURCE: return ooc_ptr(w->image);
+        case ATTR_BMP_SOURCE: return ooc_ptr(w->image.buffer);
         case ATTR_BMP_HEIGHT: return w->height;
         case ATTR_BMP_WIDTH: return w->width;
         case ATTR_BMP_SHOWN: return w->base.shown;

@@ -6,29 +6,27 @@
 
 #include <cstdint>
 
+#include "bitmap_image.h"
 #include "wgt_core.h"
 
 struct SelectBitmapWidget {
     DrawableWidget base;
-    std::uint8_t* image;          // owned; null: none
-    std::uint16_t width;
+    BitmapImage image;            // its buffer owned; null: none
+    std::uint16_t width;          // as shown (0xC003 may replace the decoded one)
     std::uint16_t height;
     std::uint8_t direction;       // 0 up, 1 down, 2 left, 3 right, 9 none
     std::uint16_t x_offset;
     std::uint16_t y_offset;
     std::uint16_t window_width;
     std::uint16_t window_height;
-    const std::uint8_t* source;   // 0x3019, not owned
     const std::uint16_t* text;    // 0x3004
     std::uint16_t loop_count;     // 0xC042, 0 endless
-    std::uint16_t kind;           // 0 WBMP, 1 GIF, 2 image engine
     std::uint16_t frame_count;    // 0xC043
     std::uint16_t data_size;      // 0xC044 as kept (the frame size after a GIF or WBMP load)
     std::uint16_t frame;          // current frame
     std::uint16_t loops_done;
     std::uint16_t start_flag;
     std::uint32_t timer;
-    std::uint8_t frame_image;     // 1: the buffer starts with a 4-byte frame header
 };
 
 extern const WidgetClass SelectBitmapWidget_Class;

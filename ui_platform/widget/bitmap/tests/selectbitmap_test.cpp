@@ -81,7 +81,7 @@ protected:
 TEST_F(SelectBitmap, ALargerImageScrollsByTenPixels) {
     const Bytes file = Still(200, 60, 1);
     SelectBitmapWidget* w = Make(file);
-    ASSERT_NE(w->image, nullptr);
+    ASSERT_NE(w->image.buffer, nullptr);
     EXPECT_EQ(w->width, 200);
     EXPECT_EQ(w->height, 60);
     const WIDGET_RECT r{0, 10, 128, 40};
@@ -149,15 +149,15 @@ TEST_F(SelectBitmap, DecodedValuesStayWhenTheAttributesAreZero) {
     EXPECT_EQ(v->loop_count, 5);
     // Not recognised, or cut short: no image.
     const Bytes junk = {'x', 'y', 'z', 0, 1, 2, 3, 4, 5, 6, 7, 8};
-    EXPECT_EQ(Make(junk)->image, nullptr);
+    EXPECT_EQ(Make(junk)->image.buffer, nullptr);
     const Bytes cut(file.begin(), file.begin() + static_cast<long>(file.size() / 2));
-    EXPECT_EQ(Make(cut)->image, nullptr);
+    EXPECT_EQ(Make(cut)->image.buffer, nullptr);
 }
 
 TEST_F(SelectBitmap, ThreeFramesLoopedTwiceKeepTheLastFrame) {
     const Bytes file = Animation(2);
     SelectBitmapWidget* w = Make(file);
-    ASSERT_NE(w->image, nullptr);
+    ASSERT_NE(w->image.buffer, nullptr);
     const std::uint16_t frame_size = gif_frame_size(file.data(), static_cast<std::uint32_t>(file.size()));
     auto decoded = [&](std::uint16_t k, const Bytes& before) {
         Bytes bitmap = before;
@@ -166,14 +166,14 @@ TEST_F(SelectBitmap, ThreeFramesLoopedTwiceKeepTheLastFrame) {
         EXPECT_EQ(gif_decode(file.data(), static_cast<std::uint32_t>(file.size()), &out, k), 1);
         return bitmap;
     };
-    Bytes shown(w->image, w->image + frame_size);
+    Bytes shown(w->image.buffer, w->image.buffer + frame_size);
     const std::uint16_t expected_frames[6] = {1, 2, 0, 1, 2, 0};
     for (int expiry = 0; expiry < 6; ++expiry) {
         SCOPED_TRACE(expiry + 1);
         w->start_flag = 0;
         ooc_send(w, CM_TIMER_EXPIRY, w->timer, 0, 0);
         EXPECT_EQ(w->frame, expected_frames[expiry]);
-        const Bytes now(w->image, w->image + frame_size);
+        const Bytes now(w->image.buffer, w->image.buffer + frame_size);
         if (expiry < 5) {
             EXPECT_EQ(now, decoded(expected_frames[expiry], shown));
             EXPECT_EQ(w->start_flag, 1);
