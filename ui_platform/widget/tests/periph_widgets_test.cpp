@@ -15,6 +15,7 @@
 #include "wgt_calendar.h"
 #include "wgt_keystate.h"
 #include "wgt_level.h"
+#include "wgt_mulnum.h"
 #include "wgt_progress.h"
 #include "xarray.h"
 #include "uilayout.h"
@@ -459,4 +460,117 @@ TEST(Xarray, ChunksGrowAndReads) {
         EXPECT_EQ(ooc_send0(x, XARRAY_NEXT), 0u);
         ooc_send0(x, OOC_DELETE);
     }
+}
+
+// ---- MultiNumInputWidget ----
+
+namespace {
+
+struct Clock {
+    std::u16string tmpl = u"12:34", separators = u":", min, max = u"23:59", value = u"12:34", completion;
+    std::vector<AttrWord> attrs;
+    explicit Clock(std::vector<AttrWord> extra = {}, std::u16string min_text = u"00:00",
+                   std::u16string completion_text = u"00:00")
+        : min(std::move(min_text)), completion(std::move(completion_text)) {
+        attrs = {0,
+                 attr_long(ATTR_MULNUM_TEMPLATE), reinterpret_cast<AttrWord>(tmpl.c_str()),
+                 attr_long(ATTR_MULNUM_SEPARATORS), reinterpret_cast<AttrWord>(separators.c_str()),
+                 attr_long(ATTR_MULNUM_MIN), reinterpret_cast<AttrWord>(min.c_str()),
+                 attr_long(ATTR_MULNUM_MAX), reinterpret_cast<AttrWord>(max.c_str()),
+                 attr_long(ATTR_MULNUM_VALUE), reinterpret_cast<AttrWord>(value.c_str()),
+                 attr_long(ATTR_MULNUM_COMPLETION), reinterpret_cast<AttrWord>(completion.c_str())};
+        attrs.insert(attrs.end(), extra.begin(), extra.end());
+        attrs[0] = static_cast<AttrWord>(attrs.size());
+    }
+};
+
+std::u16string ValueText(void* w) {
+    return reinterpret_cast<const char16_t*>(CoreWidget_GetWord(w, ATTR_MULNUM_VALUE));
+}
+
+}  // namespace
+
+TEST_F(PeriphWidgets, MultiNumberFieldsTypeCommitAndWrap) {
+    struct Case {
+        const char* name;
+        std::vector<OocWord> keys;  // digits as characters, other values events
+        std::u16string value;
+        int current;  // field index
+    };
+    const Case cases[] = {
+        {"5, 9 clamps to 23 and moves on", {u'5', u'9'}, u"23:34", 1},
+        {"0, 7 then 4 not yet committed", {u'0', u'7', u'4'}, u"07:34", 1},
+        {"one digit completed by the completion text", {u'7', MULNUM_COMMIT}, u"07:34", 0},
+        {"next and previous stay at the ends", {MULNUM_NEXT, MULNUM_NEXT, MULNUM_PREV, MULNUM_PREV}, u"12:34", 0},
+        {"increment", {MULNUM_INCREMENT}, u"13:34", 0},
+        {"increment at the maximum wraps to the minimum", {MULNUM_NEXT, u'5', u'9', MULNUM_PREV, MULNUM_NEXT, MULNUM_INCREMENT}, u"12:00", 1},
+        {"decrement at 0 goes to the maximum", {u'0', u'0', MULNUM_PREV, MULNUM_DECREMENT}, u"23:34", 0},
+        {"above the maximum", {MULNUM_NEXT, u'9', u'9'}, u"12:59", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Clock clock;
+        void* w = Make(MultiNumInputWidget_Class, 11, clock.attrs.data());
+        auto* m = static_cast<MultiNumInputWidget*>(w);
+        ASSERT_NE(m->first, nullptr);
+        ASSERT_EQ(m->first->length, 2);
+        ASSERT_EQ(m->first->next->length, 2);
+        for (OocWord k : c.keys) {
+            if (k >= u'0' && k <= u'9') EXPECT_EQ(ooc_send1(w, MULNUM_DIGIT, k), 1u);
+            else EXPECT_EQ(ooc_send0(w, static_cast<std::uint16_t>(k)), 1u);
+        }
+        EXPECT_EQ(ValueText(w), c.value);
+        EXPECT_EQ(m->current, c.current ? m->first->next : m->first);
+        Drop(w);
+    }
+}
+
+TEST_F(PeriphWidgets, MultiNumberCompletionRebuildsAndDisabling) {
+    // 'P' completes from the value text.
+    const Clock with_p({}, u"00:00", u"PP:PP");
+    void* w = Make(MultiNumInputWidget_Class, 11, with_p.attrs.data());
+    ooc_send0(w, MULNUM_NEXT);
+    ooc_send1(w, MULNUM_DIGIT, u'7');
+    ooc_send0(w, MULNUM_COMMIT);
+    EXPECT_EQ(ValueText(w), u"12:37");
+
+    // The widget's own commits keep the fields; a value written from outside rebuilds them.
+    auto* m = static_cast<MultiNumInputWidget*>(w);
+    EXPECT_EQ(m->current, m->first->next);
+    static const char16_t kOther[] = u"08:15";
+    ooc_send2(w, WGT_SET_ATTRIBUTE, ATTR_MULNUM_VALUE, reinterpret_cast<OocWord>(kOther));
+    EXPECT_EQ(m->current, m->first);
+    EXPECT_EQ(m->first->value, 8u);
+    EXPECT_EQ(m->first->next->value, 15u);
+    Drop(w);
+
+    // Disabled: the edit events do nothing and answer 0.
+    const Clock off({attr_short(ATTR_MULNUM_ENABLED, 0)});
+    void* d = Make(MultiNumInputWidget_Class, 12, off.attrs.data());
+    for (std::uint16_t e : {MULNUM_COMMIT, MULNUM_NEXT, MULNUM_PREV, MULNUM_INCREMENT, MULNUM_DECREMENT})
+        EXPECT_EQ(ooc_send0(d, e), 0u);
+    EXPECT_EQ(ooc_send1(d, MULNUM_DIGIT, u'5'), 0u);
+    EXPECT_EQ(ValueText(d), u"12:34");
+    Drop(d);
+
+    // Relaxed minimum: the second field keeps a value below its minimum
+    // while the first holds a non-zero value.
+    const Clock relaxed({attr_short(ATTR_MULNUM_RELAXED_MIN, 1)}, u"00:30");
+    void* r = Make(MultiNumInputWidget_Class, 13, relaxed.attrs.data());
+    ooc_send0(r, MULNUM_NEXT);
+    ooc_send1(r, MULNUM_DIGIT, u'1');
+    ooc_send1(r, MULNUM_DIGIT, u'0');
+    EXPECT_EQ(ValueText(r), u"12:10");
+    Drop(r);
+}
+
+TEST_F(PeriphWidgets, MultiNumberPicture) {
+    ClearScreen();
+    const Clock clock({attr_short(ATTR_MULNUM_HIGHLIGHT, 1), attr_short(ATTR_TEXT_ALIGN, 4)});
+    void* w = Make(MultiNumInputWidget_Class, 11, clock.attrs.data());
+    ooc_send0(w, MULNUM_NEXT);
+    const WIDGET_RECT r{4, 20, 120, 20};
+    ooc_send2(w, WGT_DRAW, ooc_ptr(&r), ooc_ptr(&r));
+    EXPECT_TRUE(golden::MatchesGolden("multi_number", gdi_lcd_disp));
+    Drop(w);
 }
