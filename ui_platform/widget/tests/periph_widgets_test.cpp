@@ -17,6 +17,8 @@
 #include "wgt_level.h"
 #include "wgt_mulnum.h"
 #include "wgt_progress.h"
+#include "wgt_wildcard.h"
+#include "outdev.h"
 #include "xarray.h"
 #include "uilayout.h"
 
@@ -573,4 +575,78 @@ TEST_F(PeriphWidgets, MultiNumberPicture) {
     ooc_send2(w, WGT_DRAW, ooc_ptr(&r), ooc_ptr(&r));
     EXPECT_TRUE(golden::MatchesGolden("multi_number", gdi_lcd_disp));
     Drop(w);
+}
+
+// ---- WildCardWidget ----
+
+namespace {
+
+const char16_t kPin[] = u"**-**";
+
+std::u16string Value(void* w) {
+    ooc_send0(w, WILDCARD_PUBLISH);
+    return reinterpret_cast<const char16_t*>(CoreWidget_GetWord(w, ATTR_WILD_VALUE));
+}
+
+}  // namespace
+
+TEST_F(PeriphWidgets, WildCardSteps) {
+    struct Case {
+        const char* name;
+        bool wrap;
+        std::vector<std::pair<std::uint16_t, OocWord>> steps;
+        int position;  // index of the current position in the template
+        bool cell;
+        std::u16string value;
+    };
+    const Case cases[] = {
+        {"at creation", true, {}, 0, true, u"0*-**"},
+        {"right over the separator", true, {{WILDCARD_RIGHT, 0}, {WILDCARD_RIGHT, 0}}, 3, true, u"00-0*"},
+        {"right from the last wraps to the first", true,
+         {{WILDCARD_RIGHT, 0}, {WILDCARD_RIGHT, 0}, {WILDCARD_RIGHT, 0}, {WILDCARD_RIGHT, 0}}, 0, true, u"00-00"},
+        {"right from the last without wrap stays at the end", false,
+         {{WILDCARD_RIGHT, 0}, {WILDCARD_RIGHT, 0}, {WILDCARD_RIGHT, 0}, {WILDCARD_RIGHT, 0}}, 5, false, u"00-00"},
+        {"nothing changes at the end", false,
+         {{WILDCARD_RIGHT, 0}, {WILDCARD_RIGHT, 0}, {WILDCARD_RIGHT, 0}, {WILDCARD_RIGHT, 0}, {WILDCARD_INCREASE, 0},
+          {WILDCARD_DECREASE, 0}, {WILDCARD_TYPE, u'5'}},
+         5, false, u"00-00"},
+        {"increase wraps from the last value", true, {{WILDCARD_DECREASE, 0}, {WILDCARD_INCREASE, 0}, {WILDCARD_INCREASE, 0}}, 0, true, u"1*-**"},
+        {"decrease from the first value gives the last", true, {{WILDCARD_DECREASE, 0}}, 0, true, u"9*-**"},
+        {"typing moves on and shows the first value", true, {{WILDCARD_TYPE, u'7'}, {WILDCARD_TYPE, u'3'}}, 3, true, u"73-0*"},
+        {"left back over the separator", true, {{WILDCARD_RIGHT, 0}, {WILDCARD_RIGHT, 0}, {WILDCARD_LEFT, 0}}, 1, true, u"00-0*"},
+        {"left at the start wraps to the last", true, {{WILDCARD_LEFT, 0}}, 4, true, u"0*-*0"},
+        {"left at the start without wrap stays", false, {{WILDCARD_LEFT, 0}}, 0, true, u"0*-**"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AttrWord attrs[] = {4, attr_long(ATTR_WILD_TEMPLATE), reinterpret_cast<AttrWord>(kPin),
+                                  attr_short(ATTR_WILD_WRAP, c.wrap ? 1 : 0)};
+        void* w = Make(WildCardWidget_Class, 14, attrs);
+        auto* wc = static_cast<WildCardWidget*>(w);
+        // The template pointer is published at creation.
+        EXPECT_EQ(reinterpret_cast<const char16_t*>(CoreWidget_GetWord(w, ATTR_WILD_VALUE)), kPin);
+        for (const auto& [event, arg] : c.steps) ooc_send1(w, event, arg);
+        EXPECT_EQ(wc->current - wc->tmpl, c.position);
+        EXPECT_EQ(wc->cell != nullptr, c.cell);
+        EXPECT_EQ(Value(w), c.value);
+        Drop(w);
+    }
+}
+
+TEST_F(PeriphWidgets, WildCardPicture) {
+    auto* device = static_cast<OutDev*>(ooc_new(&OutDev_Class, nullptr, 0, 0));
+    OutDev* previous = OutDev_get();
+    OutDev_set(device);
+    ClearScreen();
+    const AttrWord attrs[] = {3, attr_long(ATTR_WILD_TEMPLATE), reinterpret_cast<AttrWord>(kPin)};
+    void* w = Make(WildCardWidget_Class, 14, attrs);
+    ooc_send1(w, WILDCARD_TYPE, u'4');
+    ooc_send1(w, WILDCARD_TYPE, u'2');
+    const WIDGET_RECT r{10, 20, 100, 30};
+    const WIDGET_RECT d = *reinterpret_cast<const WIDGET_RECT*>(ooc_send(w, WGT_DRAW, ooc_ptr(&r), ooc_ptr(&r), 0));
+    EXPECT_EQ(d.y + d.height, r.y + r.height);  // at the rect's bottom, the rect's y included
+    EXPECT_TRUE(golden::MatchesGolden("wild_card", gdi_lcd_disp));
+    Drop(w);
+    OutDev_set(previous);
+    ooc_send0(device, OOC_DELETE);
 }
