@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "colorscheme.h"
@@ -18,6 +19,9 @@
 #include "wgt_mulnum.h"
 #include "wgt_progress.h"
 #include "wgt_wildcard.h"
+#include "wgt_media.h"
+#include "LockGDIContext.h"
+#include "MediaObjects.h"
 #include "outdev.h"
 #include "xarray.h"
 #include "uilayout.h"
@@ -649,4 +653,156 @@ TEST_F(PeriphWidgets, WildCardPicture) {
     Drop(w);
     OutDev_set(previous);
     ooc_send0(device, OOC_DELETE);
+}
+
+// ---- WindowWidget and MediaWidget ----
+
+namespace {
+
+std::vector<std::uint16_t> Events(const std::vector<LockGdiCall>& calls) {
+    std::vector<std::uint16_t> out;
+    for (const LockGdiCall& c : calls) out.push_back(c.event);
+    return out;
+}
+std::vector<std::uint16_t> Events(const std::vector<MediaCall>& calls) {
+    std::vector<std::uint16_t> out;
+    for (const MediaCall& c : calls) out.push_back(c.event);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(PeriphWidgets, WindowWidgetContextLifecycle) {
+    lockgdi_standin_reset();
+    void* w = Make(WindowWidget_Class, 20, nullptr);
+    auto* win = static_cast<WindowWidget*>(w);
+    ASSERT_NE(win->context, nullptr);
+    const auto* ctx = static_cast<const LockGDIContext*>(win->context);
+    EXPECT_EQ(ctx->owner, w);
+    EXPECT_EQ(ctx->depth, gdi_lcd_disp.type);  // depth 255: the LCD's
+    EXPECT_EQ(ctx->param1, 1u);
+    EXPECT_EQ(ctx->param2, 0u);
+    const WIDGET_RECT r{0, 0, 50, 40};
+    struct Step {
+        const char* name;
+        std::uint16_t event;
+        OocWord a1, a2;
+        std::vector<std::uint16_t> calls;
+        std::uint8_t active;
+    };
+    const Step steps[] = {
+        {"draw", WGT_DRAW, ooc_ptr(&r), ooc_ptr(&r), {LOCKGDI_ACTIVATE, LOCKGDI_DRAW}, 1},
+        {"hidden", WGT_VISIBILITY, 1, 1, {LOCKGDI_ACTIVATE}, 0},
+        {"another group", WGT_VISIBILITY, 2, 1, {}, 0},
+        {"shown", WGT_VISIBILITY, 1, 0, {}, 0},
+        {"draw again", WGT_DRAW, ooc_ptr(&r), ooc_ptr(&r), {LOCKGDI_ACTIVATE, LOCKGDI_DRAW}, 1},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        lockgdi_standin_reset();
+        ooc_send2(w, s.event, s.a1, s.a2);
+        EXPECT_EQ(Events(lockgdi_standin_calls()), s.calls);
+        EXPECT_EQ(ctx->active, s.active);
+    }
+    EXPECT_EQ(ooc_send2(w, WGT_DRAW, ooc_ptr(&r), ooc_ptr(&r)), ooc_ptr(&r));
+    lockgdi_standin_reset();
+    Drop(w);
+    EXPECT_EQ(Events(lockgdi_standin_calls()), (std::vector<std::uint16_t>{LOCKGDI_DETACH}));
+
+    // Without a context nothing is drawn and the rectangle is empty.
+    lockgdi_standin_fail_next();
+    void* none = Make(WindowWidget_Class, 21, nullptr);
+    EXPECT_EQ(static_cast<WindowWidget*>(none)->context, nullptr);
+    EXPECT_EQ(ooc_send2(none, WGT_DRAW, ooc_ptr(&r), ooc_ptr(&r)), ooc_ptr(&widget_rect_none));
+}
+
+TEST_F(PeriphWidgets, MediaWidgetObjectPropertiesDrawsAndReports) {
+    lockgdi_standin_reset();
+    mo_standin_reset();
+    static const char kSource[] = "content source";
+    static const AttrWord kAttrs[] = {5, attr_long(ATTR_MEDIA_SOURCE), reinterpret_cast<AttrWord>(kSource),
+                                      attr_short(ATTR_MEDIA_KIND, 3), attr_short(ATTR_MEDIA_BYTE_C, 9)};
+    std::vector<UI_EVENT_REC> seen;
+    ReportSink sink{&ReportSink_Class, &seen};
+    void* w = Make(MediaWidget_Class, 22, kAttrs, nullptr);
+    static_cast<CoreWidget*>(w)->parent = &sink;
+    auto* m = static_cast<MediaWidget*>(w);
+    ASSERT_NE(m->object, nullptr);
+    auto* mo = static_cast<MediaObject*>(m->object);
+    EXPECT_EQ(CoreWidget_GetAttribute(w, ATTR_MEDIA_KIND), 0x103u);  // written back
+    EXPECT_EQ(mo->byte_c08c, 9);
+    EXPECT_EQ(mo->params[1], ooc_ptr(m->base.context));
+    EXPECT_EQ(mo->client, w);
+    // The properties went in their order, each with its code.
+    std::vector<OocWord> codes;
+    for (const MediaCall& c : mo_standin_calls())
+        if (c.event == MO_SET_PROPERTY) codes.push_back(c.a1);
+    EXPECT_EQ(codes, (std::vector<OocWord>{9, 10, 11, 3, 6, 5, 12, 1, 2, 13, 14, 4}));
+    EXPECT_EQ(mo->properties[6], 3u);  // 0xC031 of the class defaults
+
+    const WIDGET_RECT r{10, 20, 60, 50};
+    const WIDGET_RECT clip{15, 25, 30, 20};
+    struct Draw {
+        const char* name;
+        bool lose, in_place;
+        OocWord full;
+        std::uint16_t draw_event;
+    };
+    const Draw draws[] = {
+        {"first draw is full", false, false, 1, MO_DRAW},
+        {"then partial", false, false, 0, MO_DRAW},
+        {"content lost: full", true, false, 1, MO_DRAW},
+        {"in place", false, true, 0, MO_DRAW_IN_PLACE},
+    };
+    for (const Draw& d : draws) {
+        SCOPED_TRACE(d.name);
+        ooc_send2(w, WGT_SET_ATTRIBUTE, ATTR_MEDIA_IN_PLACE, d.in_place ? 1 : 0);
+        if (d.lose) lockgdi_standin_lose_content();
+        mo_standin_reset();
+        EXPECT_EQ(ooc_send(w, WGT_DRAW, ooc_ptr(&r), ooc_ptr(&clip), 0), ooc_ptr(&r));
+        EXPECT_EQ(mo->params[6], d.full);
+        const std::vector<MediaCall> calls = mo_standin_calls();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back().event, d.draw_event);
+        if (d.draw_event == MO_DRAW) {
+            // A rectangle of the rect's size at 0, 0, the clip relative to it.
+            WIDGET_RECT area;
+            std::memcpy(&area, mo->drawn_area, sizeof mo->drawn_area);
+            EXPECT_EQ(area.x, 0);
+            EXPECT_EQ(area.width, 60);
+            EXPECT_EQ(area.height, 50);
+            EXPECT_EQ(mo->drawn_context.clip_x, 5);
+            EXPECT_EQ(mo->drawn_context.clip_y, 5);
+            EXPECT_EQ(mo->drawn_context.clip_width, 30);
+        }
+    }
+
+    // Reports: 40 marks the widget dirty and reaches the owner; 0x8037 reports 52.
+    static_cast<CoreWidget*>(w)->dirty = 0;
+    mo_standin_report(m->object, 40, 7, 8);
+    EXPECT_EQ(static_cast<CoreWidget*>(w)->dirty, 1);
+    ooc_send0(w, MEDIA_REPORT_OBJECT);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].code, 40);
+    EXPECT_EQ(seen[0].kind, 22);
+    EXPECT_EQ(seen[0].a, 7u);
+    EXPECT_EQ(seen[1].code, 52);
+    EXPECT_EQ(seen[1].a, ooc_ptr(m->object));
+    // Key and property queries.
+    const std::uint8_t key[4] = {0, 0, 0x35, 0};
+    EXPECT_EQ(ooc_send(w, MEDIA_KEY, ooc_ptr(key), 0, 3), 3u);
+    EXPECT_EQ(mo_standin_calls().back().a1, 0x35u);
+    EXPECT_EQ(ooc_send1(w, MEDIA_GET_PROPERTY, 0xC031), 3u);
+    EXPECT_EQ(ooc_send1(w, MEDIA_GET_PROPERTY, 0xC001), static_cast<OocWord>(-1));
+
+    // A null source deletes the owned object; nothing is drawn then.
+    const int live = mo_standin_live();
+    ooc_send2(w, WGT_SET_ATTRIBUTE, ATTR_MEDIA_SOURCE, 0);
+    EXPECT_EQ(m->object, nullptr);
+    EXPECT_EQ(mo_standin_live(), live - 1);
+    mo_standin_reset();
+    ooc_send(w, WGT_DRAW, ooc_ptr(&r), ooc_ptr(&clip), 0);
+    EXPECT_TRUE(mo_standin_calls().empty());
+    EXPECT_EQ(ooc_send1(w, MEDIA_GET_PROPERTY, 0xC031), static_cast<OocWord>(-1));
+    Drop(w);
 }
