@@ -4,6 +4,8 @@
 
 #include "gifconv.h"
 #include "os_mem.h"
+#include "outdev.h"
+#include "wgt_phonenum.h"
 
 void bitmap_image_free(BitmapImage* image) {
     os_block_dealloc(image->buffer);
@@ -74,5 +76,41 @@ bool bitmap_image_advance(BitmapImage* image, std::uint16_t* frame, std::uint16_
     GIF_PUBLIC out{};
     out.pBitmap = image->buffer;
     if (!gif_decode(image->source, encoded, &out, *frame)) bitmap_image_free(image);
+    return true;
+}
+
+const gdi_font_record* bitmap_text_font(OocWord first, OocWord second) {
+    const auto* spec = reinterpret_cast<const FontSpec*>(second != 0 && second != ATTR_MISSING ? second : first);
+    const gdi_font_record* font = nullptr;
+    if (spec && first != ATTR_MISSING && spec->name && spec->style &&
+        font_find_by_name(spec->name, spec->style, &font) != FONT_NOT_FOUND && font)
+        return font;
+    font = nullptr;
+    font_find_by_name(PHONENUM_DEFAULT_FONT.name, PHONENUM_DEFAULT_FONT.style, &font);
+    return font;
+}
+
+bool bitmap_text_line(const BITMAP_TEXT_LINE& line, const WIDGET_RECT& rect, WIDGET_RECT* measured) {
+    static const char16_t kEllipsis[] = u"...";
+    static const char16_t kSpace[] = u" ";
+    OutDev* d = OutDev_get();
+    if (!d) return false;
+    ooc_send0(d, OUTDEV_BEGIN);
+    d->cut_lines = 1;
+    d->cursor_flag = line.cursor;
+    d->ellipsis = reinterpret_cast<const std::uint16_t*>(kEllipsis);
+    d->spare = nullptr;
+    OUTDEV_TEXT_STYLE style{};
+    style.alignment = line.alignment;
+    style.style_flags = 4;
+    style.main_font = style.current_font = line.font;
+    style.ctx = line.ctx;
+    const std::uint16_t* text = line.text && line.text[0] ? line.text : reinterpret_cast<const std::uint16_t*>(kSpace);
+    WIDGET_RECT area = rect;
+    *measured = *reinterpret_cast<const WIDGET_RECT*>(
+        ooc_send(d, OUTDEV_TEXT_MEASURE, ooc_ptr(text), ooc_ptr(&area), ooc_ptr(&style)));
+    WIDGET_RECT into = *measured;
+    ooc_send(d, OUTDEV_TEXT, ooc_ptr(text), ooc_ptr(&into), ooc_ptr(&style));
+    ooc_send0(d, OUTDEV_END);
     return true;
 }

@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+#include "font.h"
+#include "gdi.h"
+#include "ui_types.h"
+
 struct BitmapImage {
     std::uint8_t* buffer;         // owned; null: no image
     const std::uint8_t* source;   // not owned
@@ -31,3 +35,25 @@ std::uint16_t bitmap_image_delay(const BitmapImage* image);
 // animation goes on.
 bool bitmap_image_advance(BitmapImage* image, std::uint16_t* frame, std::uint16_t* loops_done,
                           std::uint16_t loop_count, std::uint16_t frame_count, std::uint32_t encoded);
+
+// A value of the attribute lists replaces a decoded one only when it is
+// not 0 (creators leave them 0 when they let the decoder tell).
+template <class T>
+void bitmap_take_if_set(OocWord value, T* field) {
+    if (value != 0 && value != ATTR_MISSING) *field = static_cast<T>(value);
+}
+
+// The font of the fallback text: the FontSpec of 0x3007 when set, else of
+// 0x3006; "velto_12" in "light" when it is missing or cannot be resolved.
+const gdi_font_record* bitmap_text_font(OocWord first_spec, OocWord second_spec);
+
+// The fallback text on one line through OutDev, cut with "...": measured
+// in the rectangle, then drawn into the measured one. False without OutDev.
+struct BITMAP_TEXT_LINE {
+    const std::uint16_t* text;  // empty or null: one space
+    std::uint32_t alignment;
+    std::uint8_t cursor;
+    GDI_CONTEXT* ctx;
+    const gdi_font_record* font;
+};
+bool bitmap_text_line(const BITMAP_TEXT_LINE& line, const WIDGET_RECT& rect, WIDGET_RECT* measured);

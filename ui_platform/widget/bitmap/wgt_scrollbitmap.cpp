@@ -15,8 +15,6 @@
 namespace {
 
 const FontSpec kDefaultPair = {"velto_16", "norm"};
-const char16_t kEllipsis[] = u"...";
-const char16_t kSpace[] = u" ";
 
 const AttrWord kDefaults[] = {
     15,
@@ -63,12 +61,6 @@ const std::uint8_t* ListSource(void* o) {
     return v == ATTR_MISSING ? nullptr : reinterpret_cast<const std::uint8_t*>(v);
 }
 
-template <class T>
-void TakeIfSet(void* o, std::uint16_t id, T* field) {
-    const OocWord v = ListValue(o, id);
-    if (v != 0 && v != ATTR_MISSING) *field = static_cast<T>(v);
-}
-
 OocWord Construct(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
     DrawableWidget_ConstructFrom(&ScrollBitmapWidget_Class.base, o, reinterpret_cast<const PANEL_CHILD_ENTRY*>(a2),
                                  reinterpret_cast<const PANEL_CREATION*>(a3));
@@ -86,10 +78,10 @@ OocWord Construct(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
     w->source_size = ListShort(o, ATTR_BMP_SIZE);
     Load(w, ListSource(o));
     // A value of the lists replaces a decoded one only when it is not 0.
-    TakeIfSet(o, ATTR_BMP_WIDTH, &w->width);
-    TakeIfSet(o, ATTR_BMP_HEIGHT, &w->height);
-    TakeIfSet(o, ATTR_BMP_LOOPS, &w->loop_count);
-    TakeIfSet(o, ATTR_BMP_FRAMES, &w->image_cnt);
+    bitmap_take_if_set(ListValue(o, ATTR_BMP_WIDTH), &w->width);
+    bitmap_take_if_set(ListValue(o, ATTR_BMP_HEIGHT), &w->height);
+    bitmap_take_if_set(ListValue(o, ATTR_BMP_LOOPS), &w->loop_count);
+    bitmap_take_if_set(ListValue(o, ATTR_BMP_FRAMES), &w->image_cnt);
     w->h_align = static_cast<std::uint8_t>(ListShort(o, 0xC031));
     w->v_align = static_cast<std::uint8_t>(ListShort(o, 0xC032));
     w->base.shown = static_cast<std::uint8_t>(ListShort(o, ATTR_BMP_SHOWN) != 0);
@@ -159,19 +151,6 @@ void ScrollUpdate(ScrollBitmapWidget* w, const WIDGET_RECT& r) {
     if (last >= top && last < top + w->src_height) CoreWidget_Report(w, SCROLLBMP_NOTE_END, 0);
 }
 
-const gdi_font_record* TextFont(void* o) {
-    const OocWord second = ListValue(o, ATTR_TEXT_FALLBACK_SPEC);
-    const OocWord first = ListValue(o, ATTR_TEXT_FONTSPEC);
-    const auto* spec = reinterpret_cast<const FontSpec*>(second != 0 && second != ATTR_MISSING ? second : first);
-    const gdi_font_record* font = nullptr;
-    if (spec && first != ATTR_MISSING && spec->name && spec->style &&
-        font_find_by_name(spec->name, spec->style, &font) != FONT_NOT_FOUND && font)
-        return font;
-    font = nullptr;
-    font_find_by_name(PHONENUM_DEFAULT_FONT.name, PHONENUM_DEFAULT_FONT.style, &font);
-    return font;
-}
-
 WIDGET_RECT g_result;
 
 OocWord Draw(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
@@ -179,27 +158,13 @@ OocWord Draw(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     const WIDGET_RECT r = *reinterpret_cast<const WIDGET_RECT*>(a1);
     const bool anchor = ooc_class_of(o) == &BmpAnchorWidget_Class.base;
     if (!w->image.buffer && w->base.shown) {
-        OutDev* d = OutDev_get();
-        if (!d) return ooc_ptr(&widget_rect_none);
+        if (!OutDev_get()) return ooc_ptr(&widget_rect_none);
         outdev_highlight.on = 1;
         outdev_highlight.selected = static_cast<std::uint8_t>(w->base.core.style == 1);
         outdev_highlight.alternate = static_cast<std::uint8_t>(anchor);
-        ooc_send0(d, OUTDEV_BEGIN);
-        d->cut_lines = 1;
-        d->ellipsis = reinterpret_cast<const std::uint16_t*>(kEllipsis);
-        d->cursor_flag = static_cast<std::uint8_t>(anchor);
-        OUTDEV_TEXT_STYLE style{};
-        style.alignment = w->h_align;
-        style.style_flags = 4;
-        style.main_font = style.current_font = TextFont(o);
-        style.ctx = &w->base.ctx;
-        const std::uint16_t* text = w->fallback && w->fallback[0] ? w->fallback : reinterpret_cast<const std::uint16_t*>(kSpace);
-        WIDGET_RECT area = r;
-        g_result = *reinterpret_cast<const WIDGET_RECT*>(
-            ooc_send(d, OUTDEV_TEXT_MEASURE, ooc_ptr(text), ooc_ptr(&area), ooc_ptr(&style)));
-        WIDGET_RECT measured = g_result;
-        ooc_send(d, OUTDEV_TEXT, ooc_ptr(text), ooc_ptr(&measured), ooc_ptr(&style));
-        ooc_send0(d, OUTDEV_END);
+        const BITMAP_TEXT_LINE line{w->fallback, w->h_align, static_cast<std::uint8_t>(anchor), &w->base.ctx,
+                                    bitmap_text_font(ListValue(o, ATTR_TEXT_FONTSPEC), ListValue(o, ATTR_TEXT_FALLBACK_SPEC))};
+        bitmap_text_line(line, r, &g_result);
         ScrollUpdate(w, r);
         outdev_highlight.on = 0;
         return ooc_ptr(&g_result);

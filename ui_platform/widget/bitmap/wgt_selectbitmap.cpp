@@ -17,7 +17,6 @@ namespace {
 constexpr std::uint8_t kNoDirection = 9;
 constexpr int kStep = 10;
 const FontSpec kDefaultPair = {"velto_16", "norm"};
-const char16_t kEllipsis[] = u"...";
 const char16_t kSpace[] = u" ";
 
 const AttrWord kDefaults[] = {
@@ -59,14 +58,6 @@ const std::uint8_t* ListSource(void* o) {
     return v == ATTR_MISSING ? nullptr : reinterpret_cast<const std::uint8_t*>(v);
 }
 
-// A value of the attribute lists replaces the decoded one only when it is
-// not 0 (creators leave them 0 when they let the decoder tell).
-template <class T>
-void TakeIfSet(void* o, std::uint16_t id, T* field) {
-    const OocWord v = ListValue(o, id);
-    if (v != 0 && v != ATTR_MISSING) *field = static_cast<T>(v);
-}
-
 OocWord Construct(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
     DrawableWidget_ConstructFrom(&SelectBitmapWidget_Class.base, o, reinterpret_cast<const PANEL_CHILD_ENTRY*>(a2),
                                  reinterpret_cast<const PANEL_CREATION*>(a3));
@@ -81,11 +72,11 @@ OocWord Construct(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
     w->start_flag = 1;
     w->loops_done = 0;
     w->frame = 0;
-    TakeIfSet(o, ATTR_BMP_WIDTH, &w->width);
-    TakeIfSet(o, ATTR_BMP_HEIGHT, &w->height);
-    TakeIfSet(o, ATTR_BMP_LOOPS, &w->loop_count);
-    TakeIfSet(o, ATTR_BMP_FRAMES, &w->frame_count);
-    if (!w->image.own) TakeIfSet(o, ATTR_BMP_SIZE, &w->data_size);
+    bitmap_take_if_set(ListValue(o, ATTR_BMP_WIDTH), &w->width);
+    bitmap_take_if_set(ListValue(o, ATTR_BMP_HEIGHT), &w->height);
+    bitmap_take_if_set(ListValue(o, ATTR_BMP_LOOPS), &w->loop_count);
+    bitmap_take_if_set(ListValue(o, ATTR_BMP_FRAMES), &w->frame_count);
+    if (!w->image.own) bitmap_take_if_set(ListValue(o, ATTR_BMP_SIZE), &w->data_size);
     w->base.shown = static_cast<std::uint8_t>(ListValue(o, ATTR_BMP_SHOWN) != 0);
     w->direction = kNoDirection;
     w->timer = CM_Timer_Create(CM_TIMER_ONESHOT, 0, o);
@@ -160,44 +151,16 @@ void ScrollStep(SelectBitmapWidget* w, const WIDGET_RECT& r) {
     }
 }
 
-const gdi_font_record* TextFont(void* o) {
-    const OocWord second = ListValue(o, ATTR_TEXT_FALLBACK_SPEC);
-    const OocWord first = ListValue(o, ATTR_TEXT_FONTSPEC);
-    const auto* spec = reinterpret_cast<const FontSpec*>(second != 0 && second != ATTR_MISSING ? second : first);
-    const gdi_font_record* font = nullptr;
-    if (spec && first != ATTR_MISSING && spec->name && spec->style &&
-        font_find_by_name(spec->name, spec->style, &font) != FONT_NOT_FOUND && font)
-        return font;
-    font = nullptr;
-    font_find_by_name(PHONENUM_DEFAULT_FONT.name, PHONENUM_DEFAULT_FONT.style, &font);
-    return font;
-}
-
 WIDGET_RECT g_result;
 
 OocWord Draw(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     SelectBitmapWidget* w = S(o);
     const WIDGET_RECT r = *reinterpret_cast<const WIDGET_RECT*>(a1);
     if (!w->image.buffer && w->base.shown) {
-        OutDev* d = OutDev_get();
-        if (!d) return ooc_ptr(&widget_rect_none);
-        ooc_send0(d, OUTDEV_BEGIN);
-        d->cut_lines = 1;
-        d->cursor_flag = 0;
-        d->ellipsis = reinterpret_cast<const std::uint16_t*>(kEllipsis);
-        d->spare = nullptr;
-        OUTDEV_TEXT_STYLE style{};
-        style.alignment = 4;
-        style.style_flags = 4;
-        style.main_font = style.current_font = TextFont(o);
-        style.ctx = &w->base.ctx;
         if (!w->text || w->text[0] == 0) w->text = reinterpret_cast<const std::uint16_t*>(kSpace);
-        WIDGET_RECT area = r;
-        g_result = *reinterpret_cast<const WIDGET_RECT*>(
-            ooc_send(d, OUTDEV_TEXT_MEASURE, ooc_ptr(w->text), ooc_ptr(&area), ooc_ptr(&style)));
-        WIDGET_RECT measured = g_result;
-        ooc_send(d, OUTDEV_TEXT, ooc_ptr(w->text), ooc_ptr(&measured), ooc_ptr(&style));
-        ooc_send0(d, OUTDEV_END);
+        const BITMAP_TEXT_LINE line{w->text, 4, 0, &w->base.ctx,
+                                    bitmap_text_font(ListValue(o, ATTR_TEXT_FONTSPEC), ListValue(o, ATTR_TEXT_FALLBACK_SPEC))};
+        if (!bitmap_text_line(line, r, &g_result)) return ooc_ptr(&widget_rect_none);
         ScrollStep(w, r);
         return ooc_ptr(&g_result);
     }

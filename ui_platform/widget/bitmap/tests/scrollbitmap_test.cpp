@@ -10,7 +10,9 @@
 #include "cm_timer.h"
 #include "conv_files.h"
 #include "gif_corpus.h"
+#include "font.h"
 #include "gifconv.h"
+#include "outdev.h"
 #include "golden.h"
 #include "test_widgets.h"
 #include "text.h"
@@ -168,6 +170,38 @@ TEST_F(ScrollBitmap, Picture) {
     ScrollBitmapWidget* s = Make(small, {attr_short(0xC031, 3)});
     Draw(s, WIDGET_RECT{0, 80, 128, 40});
     EXPECT_TRUE(golden::MatchesGolden("scroll_bitmap", gdi_lcd_disp));
+}
+
+TEST_F(ScrollBitmap, FallbackTextWithoutAnImage) {
+    ASSERT_GT(font_load_all(), 0);
+    auto* device = static_cast<OutDev*>(ooc_new(&OutDev_Class, nullptr, 0, 0));
+    OutDev* previous = OutDev_get();
+    OutDev_set(device);
+    GDI_CONTEXT ctx = gdi_default_context;
+    ctx.fg = 0xFFF;
+    gdi_fillrect(&gdi_lcd_disp, &ctx, 0, 0, 128, 128);
+    static const char16_t kText[] = u"No picture here at all, it is a long text";
+    const Bytes junk = {'n', 'o', 'n', 'e', 0, 1, 2, 3, 4, 5, 6, 7};
+    // The scroll bitmap's anchor form and the select bitmap both fall back to their text.
+    auto* anchor = static_cast<ScrollBitmapWidget*>(test_widget_new(
+        BmpAnchorWidget_Class, 9, 0, lists_.emplace_back(std::vector<AttrWord>{5, attr_long(ATTR_BMP_SOURCE),
+            reinterpret_cast<AttrWord>(junk.data()), attr_long(0x3004), reinterpret_cast<AttrWord>(kText)}).data()));
+    made_.push_back(anchor);
+    ASSERT_EQ(anchor->image.buffer, nullptr);
+    const WIDGET_RECT d1 = Draw(anchor, WIDGET_RECT{4, 10, 120, 30});
+    EXPECT_GT(d1.width, 0);
+    EXPECT_LE(d1.width, 120);
+    EXPECT_EQ(outdev_highlight.on, 0);
+    auto* select = static_cast<SelectBitmapWidget*>(test_widget_new(
+        SelectBitmapWidget_Class, 10, 0, lists_.emplace_back(std::vector<AttrWord>{3, attr_long(0x3004),
+            reinterpret_cast<AttrWord>(kText)}).data()));
+    made_.push_back(select);
+    const WIDGET_RECT r2{4, 60, 120, 30};
+    const WIDGET_RECT d2 = *reinterpret_cast<const WIDGET_RECT*>(ooc_send(select, WGT_DRAW, ooc_ptr(&r2), ooc_ptr(&r2), 0));
+    EXPECT_GT(d2.width, 0);
+    EXPECT_TRUE(golden::MatchesGolden("fallback_texts", gdi_lcd_disp));
+    OutDev_set(previous);
+    ooc_send0(device, OOC_DELETE);
 }
 
 }  // namespace
