@@ -806,3 +806,51 @@ TEST_F(PeriphWidgets, MediaWidgetObjectPropertiesDrawsAndReports) {
     EXPECT_EQ(ooc_send1(w, MEDIA_GET_PROPERTY, 0xC031), static_cast<OocWord>(-1));
     Drop(w);
 }
+
+TEST_F(PeriphWidgets, MediaWidgetAttachDetachAndOwnContext) {
+    lockgdi_standin_reset();
+    mo_standin_reset();
+    mo_standin_own_context(true);
+    static const char kSource[] = "source";
+    static const AttrWord kAttrs[] = {3, attr_long(ATTR_MEDIA_SOURCE), reinterpret_cast<AttrWord>(kSource)};
+    void* w = Make(MediaWidget_Class, 23, kAttrs);
+    auto* m = static_cast<MediaWidget*>(w);
+    auto* own = static_cast<MediaObject*>(m->object);
+    ASSERT_NE(own, nullptr);
+    // An object drawing into the widget's context gets it as parameter 7 and the draw arguments.
+    const WIDGET_RECT r{0, 0, 40, 30};
+    mo_standin_reset();
+    ooc_send(w, WGT_DRAW, ooc_ptr(&r), ooc_ptr(&r), 0);
+    EXPECT_EQ(own->params[7], ooc_ptr(m->base.context));
+    EXPECT_EQ(mo_standin_calls().back().event, MO_DRAW);
+    EXPECT_EQ(mo_standin_calls().back().a1, ooc_ptr(&r));
+    mo_standin_own_context(false);
+
+    // Attaching another object deletes the owned one; the attached one is not owned.
+    std::uint32_t kind = 0;
+    auto* other = static_cast<MediaObject*>(MO_create_for_source(&kind, kSource));
+    const int live = mo_standin_live();
+    ooc_send1(w, MEDIA_ATTACH, ooc_ptr(other));
+    EXPECT_EQ(mo_standin_live(), live - 1);
+    EXPECT_EQ(m->object, other);
+    EXPECT_EQ(m->owned, 0);
+    EXPECT_EQ(other->client, w);
+    EXPECT_EQ(other->params[1], ooc_ptr(m->base.context));
+    EXPECT_EQ(m->first_draw, 1);
+    // Forwarded commands and details.
+    mo_standin_reset();
+    ooc_send(w, MEDIA_FORWARD_1, 1, 2, 3);
+    ooc_send0(w, MEDIA_COMMAND);
+    ooc_send(w, MEDIA_DETAILS, 0, 5, 6);
+    ooc_send(w, MEDIA_DETAILS, 0, 0, 0);
+    EXPECT_EQ(Events(mo_standin_calls()), (std::vector<std::uint16_t>{MO_COMMAND_1, MO_COMMAND_3, MO_DETAILS, MO_DETAILS}));
+    EXPECT_EQ(mo_standin_calls()[2].a1, ooc_ptr(w));
+    EXPECT_EQ(mo_standin_calls()[3].a1, 0u);
+    // Detaching a not owned object leaves it alive.
+    ooc_send0(w, MEDIA_DETACH);
+    EXPECT_EQ(m->object, nullptr);
+    EXPECT_EQ(other->client, nullptr);
+    EXPECT_EQ(mo_standin_live(), live - 1);
+    ooc_send0(other, OOC_DELETE);
+    Drop(w);
+}
