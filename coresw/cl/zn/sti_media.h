@@ -10,7 +10,6 @@
 #include "SimTypes.h"
 #include "zn.h"
 
-constexpr std::uint8_t OS_TASK_ID_MDI_RCV = 4;
 constexpr std::uint8_t OS_TASK_ID_STI_RECEIVE = 6;
 constexpr std::uint8_t OS_TASK_ID_STI_SEND = 7;
 constexpr std::uint8_t STI_SLEEP_TIMER = 13;
