@@ -33,6 +33,7 @@ struct Sender {
     std::uint16_t words_left = 0;
     std::uint16_t writes = 0;
     std::uint8_t* current = nullptr;
+    unsigned bytes = 0;  // of the current message (its length field turns big-endian)
 };
 Sender tx;
 
@@ -57,7 +58,7 @@ const hw_mdi_api* Api() { return hw_mdi_api_get(); }
 
 void SendStep() {
     std::uint8_t* m = tx.current;
-    const unsigned bytes = zn_size(m);
+    const unsigned bytes = tx.bytes;
     if (!tx.sending) {
         const std::uint16_t length = zn_length(m);
         m[4] = static_cast<std::uint8_t>(length >> 8);
@@ -238,6 +239,7 @@ bool mdi_send_task_msg(SimWord w) {
             tx.msg_words = static_cast<std::uint16_t>(((zn_length(m) & 0x7FFF) + 7) / 2);
             tx.words_left = tx.msg_words;
             tx.current = m;
+            tx.bytes = std::min<unsigned>(zn_size(m), kmf_block_size(m));
             tx.new_msg = true;
             SendStep();
         }

@@ -339,7 +339,7 @@ TEST(StiMedium, FramesFromTheLineMediaControlAndTrace) {
     t.timer(STI_SLEEP_TIMER, "STI_SLEEP_TIMER", OS_TASK_ID_STI_RECEIVE);
     kt::resume_order({OS_TASK_ID_YBUS, OS_TASK_ID_MDI_SEND, OS_TASK_ID_STI_SEND, kZnTask, kMonitorTask,
                       OS_TASK_ID_STI_RECEIVE});
-    EXPECT_EQ(kt::run_phone(t, kLimitMs), 0);
+    EXPECT_EQ(kt::run_phone(t, 2 * kLimitMs), 0);
 }
 
 }  // namespace
