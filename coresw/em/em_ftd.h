@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "MonitorTraces.h"
+#include "MonitorFieldTest.h"
 
 const MonFtdItem* em_ftd_items();
 std::uint16_t em_ftd_item_count();

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "MonitorTraces.h"
+#include "MonitorFieldTest.h"
+#include "mon_trace.h"
 #include "MtcCtrlTask.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
