@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "MonitorFieldTest.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cm_timer.h"
 #include "hw_board.h"
 #include "kmf_msg.h"
+#include "mon_ftd.h"
 #include "mon_ppc.h"
 #include "mon_trace.h"
 #include "ooc.h"
@@ -22,7 +22,8 @@ struct MONServer {
 };
 
 MONServer g_server;
-MonFtdContext g_ftd;
+MonFtdEngine g_ftd;
+std::uint32_t g_ftd_timer = 0;
 std::uint32_t g_config_timer = 0;
 void* g_pending_proxy = nullptr;
 constexpr std::uint16_t kPendingTicks = 2;
@@ -37,11 +38,27 @@ void Reply(void* sender, const std::vector<std::uint8_t>& bytes) {
     if (sender) ConnLayer_SendResponse(sender, &g_server, Message(bytes));
 }
 
+const MonFtdOps kFtdOps = {
+    [](void* proxy, const std::vector<std::uint8_t>& bytes) { Reply(proxy, bytes); },
+    [](void* proxy) -> void* { return proxy ? reinterpret_cast<void*>(ooc_send0(proxy, CL_DUPLICATE)) : nullptr; },
+    [](void* proxy) {
+        if (proxy) ooc_send0(proxy, CL_RELEASE);
+    },
+    [](void* a, void* b) { return a == b || (a && b && ooc_send0(a, CL_ADDRESS) == ooc_send0(b, CL_ADDRESS)); },
+    [](std::uint16_t ticks) { CM_Timer_Start(g_ftd_timer, ticks); },
+    [] { CM_Timer_Stop(g_ftd_timer); },
+    [] { return static_cast<std::uint16_t>(CM_Timer_Remaining(g_ftd_timer)); },
+};
+
 OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     ooc_send_super(&MONServer_Class, o, id, a1, a2, a3);
     mon_trace_self(0x10001);
     CM_ComMgr_Register(o, static_cast<std::uint16_t>(a2), MON_SERVER_RESOURCE);
-    mon_ftd_init(&g_ftd, o);
+    g_ftd_timer = CM_Timer_Create(CM_TIMER_ONESHOT, 1, o);
+    std::uint16_t count = 0;
+    const MonFtdItem* items = mon_ftd_table(&count);
+    mon_ftd_init(&g_ftd, items, count, &kFtdOps);
+    mon_ftd_setup();
     g_config_timer = CM_Timer_Create(CM_TIMER_PERIODIC, 2, o);
     if (hw_startup_flags_get() & 0x1C0) mon_heap_counters_flush();
     mon_ppc_init();
@@ -62,7 +79,9 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
 OocWord Finalise(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     mon_trace_self(0x10002);
     mon_ppc_ram_save();
-    mon_ftd_delete(&g_ftd);
+    mon_ftd_clear(&g_ftd);
+    if (g_ftd_timer) CM_Timer_Delete(g_ftd_timer);
+    g_ftd_timer = 0;
     if (g_config_timer) CM_Timer_Delete(g_config_timer);
     g_config_timer = 0;
     mon_server_pending_drop();
@@ -74,7 +93,7 @@ OocWord Finalise(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) 
 
 OocWord Deactivate(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     mon_trace_self(0x10003);
-    if (g_ftd.timer) CM_Timer_Stop(g_ftd.timer);
+    if (g_ftd_timer) CM_Timer_Stop(g_ftd_timer);
     if (g_config_timer) CM_Timer_Stop(g_config_timer);
     return ooc_send_super(&MONServer_Class, o, id, a1, a2, a3);
 }
@@ -82,7 +101,7 @@ OocWord Deactivate(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3
 OocWord TimerExpiry(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
     mon_trace_self(0x10003);
     const auto handle = static_cast<std::uint32_t>(a1);
-    mon_ftd_timer_expired(&g_ftd, handle);
+    if (handle == g_ftd_timer) mon_ftd_timer_expired(&g_ftd);
     if (handle != g_config_timer) return 0;
     std::vector<std::uint8_t> reply;
     if (!mon_server_change_pending()) {
@@ -104,12 +123,9 @@ OocWord MessageIn(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     auto* msg = ooc_as<std::uint8_t>(a2);
     const auto key = static_cast<std::uint16_t>(a3);
     const std::uint32_t length = kmf_payload_available(msg);
-    if ((key >> 8) == MON_SERVER_RESOURCE && key != 0x3808 && length >= 3 && msg[1] == 0xF0 &&
-        (msg[2] == 4 || msg[2] == 8)) {
-        std::uint8_t* answer =
-            msg[2] == 4 ? mon_ftd_data_req(&g_ftd, msg, length) : mon_ftd_data_ind_req(&g_ftd, msg, length);
-        if (answer && sender) ConnLayer_SendResponse(sender, &g_server, answer);
-        else if (answer) CM_KMFMes_Free(answer);
+    if (key == 0x38F0 && length >= 3 && (msg[2] == 4 || msg[2] == 8)) {
+        if (msg[2] == 4) mon_ftd_data_req(&g_ftd, msg, length, sender);
+        else mon_ftd_data_ind_req(&g_ftd, msg, length, sender);
         CM_KMFMes_Free(msg);
         return 0;
     }

@@ -374,6 +374,7 @@ MonReply mon_server_message(std::uint16_t key, const std::uint8_t* p, std::uint3
         case 0x3800: out.bytes = ConfigSet(p, length, &out.kind); break;
         case 0x3803: out.bytes = SwitchOff(p, length); break;
         case 0x3806: out.bytes = ConfigGet(p); break;
+        case 0x3808: out.bytes = {p[0], 0x09, mon_product_mode_query(1), 0}; break;
         case 0x380A: out.bytes = mon_ppc_msg_read(p, length); break;
         case 0x380C: out.bytes = mon_ppc_msg_reset(p, length); break;
         case 0x380E: out.bytes = mon_ppc_msg_write(p, length); break;
