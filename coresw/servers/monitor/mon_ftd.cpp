@@ -41,9 +41,9 @@ bool PutValue(Bytes& out, const MonFtdItem& item) {
     return true;
 }
 
-int SlotOf(const MonFtdEngine* e, void* requester) {
+int SlotOf(MonFtdEngine* e, void* requester) {
     for (unsigned j = 0; j < MON_FTD_SLOTS; ++j)
-        if (e->slot_proxy[j] && e->ops->same(e->slot_proxy[j], requester)) return static_cast<int>(j);
+        if (e->slot_proxy[j] && e->ops->same(e, e->slot_proxy[j], requester)) return static_cast<int>(j);
     return -1;
 }
 
@@ -89,17 +89,17 @@ bool Remove(MonFtdEngine* e, std::uint16_t index) {
 
 void TimerForHead(MonFtdEngine* e) {
     if (e->head == MON_FTD_NONE) {
-        e->ops->timer_stop();
+        e->ops->timer_stop(e);
         return;
     }
     const std::uint16_t h = e->state[e->head].delta;
-    const std::uint16_t r = e->ops->timer_remaining();
-    e->ops->timer_start(r != 0 && r < h ? static_cast<std::uint16_t>(h - r) : h);
+    const std::uint16_t r = e->ops->timer_remaining(e);
+    e->ops->timer_start(e, r != 0 && r < h ? static_cast<std::uint16_t>(h - r) : h);
 }
 
 void ReleaseAll(MonFtdEngine* e) {
     for (unsigned j = 0; j < MON_FTD_SLOTS; ++j) {
-        if (e->slot_kept[j]) e->ops->release(e->slot_kept[j]);
+        if (e->slot_kept[j]) e->ops->release(e, e->slot_kept[j]);
         e->slot_kept[j] = nullptr;
         e->slot_proxy[j] = nullptr;
     }
@@ -167,7 +167,7 @@ void mon_ftd_data_req(MonFtdEngine* e, const std::uint8_t* req, std::uint32_t le
                 if (e->subscribers == 0) ResetStates(e);
                 j = e->subscribers++;
                 e->slot_proxy[j] = requester;
-                e->slot_kept[j] = e->ops->keep(requester);
+                e->slot_kept[j] = e->ops->keep(e, requester);
                 e->slot_proxy[j] = e->slot_kept[j] ? e->slot_kept[j] : requester;
             }
             if (j < 0) {
@@ -180,7 +180,7 @@ void mon_ftd_data_req(MonFtdEngine* e, const std::uint8_t* req, std::uint32_t le
         if (!PutValue(out, item)) PutError(out, id, 2);
     }
     if (e->head != old_head) TimerForHead(e);
-    e->ops->send(requester, out);
+    e->ops->send(e, requester, out);
 }
 
 void mon_ftd_data_ind_req(MonFtdEngine* e, const std::uint8_t* req, std::uint32_t length, void* requester) {
@@ -191,8 +191,8 @@ void mon_ftd_data_ind_req(MonFtdEngine* e, const std::uint8_t* req, std::uint32_
     if (n >= 1 && Id(req + 4) == MON_FTD_STOP_ALL) {
         ReleaseAll(e);
         ResetStates(e);
-        e->ops->timer_stop();
-        e->ops->send(requester, out);
+        e->ops->timer_stop(e);
+        e->ops->send(e, requester, out);
         return;
     }
     const std::uint16_t old_head = e->head;
@@ -218,13 +218,13 @@ void mon_ftd_data_ind_req(MonFtdEngine* e, const std::uint8_t* req, std::uint32_
     if (e->head == MON_FTD_NONE) {
         // The proxies are released after the answer, which goes to the
         // requester's own proxy.
-        e->ops->timer_stop();
-        e->ops->send(requester, out);
+        e->ops->timer_stop(e);
+        e->ops->send(e, requester, out);
         ReleaseAll(e);
         return;
     }
     if (e->head != old_head) TimerForHead(e);
-    e->ops->send(requester, out);
+    e->ops->send(e, requester, out);
 }
 
 void mon_ftd_timer_expired(MonFtdEngine* e) {
@@ -247,7 +247,7 @@ void mon_ftd_timer_expired(MonFtdEngine* e) {
         if (count == 0) continue;
         out[0] = e->indications++;
         out[3] = count;
-        e->ops->send(e->slot_proxy[j], out);
+        e->ops->send(e, e->slot_proxy[j], out);
     }
     // The due items are taken off the head (their time has come, so the
     // next item keeps its delta) and inserted again with their periods.
@@ -256,7 +256,7 @@ void mon_ftd_timer_expired(MonFtdEngine* e) {
         e->state[i].next = MON_FTD_NONE;
     }
     for (std::uint16_t i : due) Insert(e, i);
-    e->ops->timer_start(e->state[e->head].delta);
+    e->ops->timer_start(e, e->state[e->head].delta);
 }
 
 void mon_ftd_clear(MonFtdEngine* e) {

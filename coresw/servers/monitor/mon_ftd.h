@@ -26,19 +26,23 @@ struct MonFtdItem {
     MonFtdValue value;
 };
 
+struct MonFtdEngine;
+
 // What the engine needs of its server: replies to proxies, proxies kept and
 // released, and the refresh timer.
 struct MonFtdOps {
-    void (*send)(void* proxy, const std::vector<std::uint8_t>& payload);
-    void* (*keep)(void* proxy);    // a duplicate that outlives the request
-    void (*release)(void* proxy);
-    bool (*same)(void* a, void* b);  // the same requester
-    void (*timer_start)(std::uint16_t ticks);
-    void (*timer_stop)();
-    std::uint16_t (*timer_remaining)();
+    void (*send)(MonFtdEngine* engine, void* proxy, const std::vector<std::uint8_t>& payload);
+    void* (*keep)(MonFtdEngine* engine, void* proxy);  // a duplicate that outlives the request
+    void (*release)(MonFtdEngine* engine, void* proxy);
+    bool (*same)(MonFtdEngine* engine, void* a, void* b);  // the same requester
+    void (*timer_start)(MonFtdEngine* engine, std::uint16_t ticks);
+    void (*timer_stop)(MonFtdEngine* engine);
+    std::uint16_t (*timer_remaining)(MonFtdEngine* engine);
 };
 
 struct MonFtdEngine {
+    void* server = nullptr;      // the server that answers (framework ops)
+    std::uint32_t timer = 0;     // its refresh timer (framework ops)
     const MonFtdItem* items = nullptr;
     std::uint16_t count = 0;
     const MonFtdOps* ops = nullptr;
@@ -67,6 +71,16 @@ std::uint16_t mon_ftd_item_find(const MonFtdEngine* engine, std::uint16_t id);
 std::uint8_t mon_ftd_item_kind(const MonFtdEngine* engine, std::uint16_t id);
 // Releases every subscriber (finalisation).
 void mon_ftd_clear(MonFtdEngine* engine);
+
+// ---- In a framework server ----
+// The engine of a server object: replies sent by the server, proxies
+// duplicated and released with the framework's events, a one-shot refresh
+// timer of the server's task.
+void mon_ftd_server_init(MonFtdEngine* engine, void* server, const MonFtdItem* items, std::uint16_t count);
+// A timer expiry of the server: the refresh pass when it is the engine's.
+void mon_ftd_server_timer(MonFtdEngine* engine, std::uint32_t handle);
+void mon_ftd_server_stop(MonFtdEngine* engine);
+void mon_ftd_server_delete(MonFtdEngine* engine);
 
 // ---- The monitor's items ----
 const MonFtdItem* mon_ftd_table(std::uint16_t* count);

@@ -23,7 +23,6 @@ struct MONServer {
 
 MONServer g_server;
 MonFtdEngine g_ftd;
-std::uint32_t g_ftd_timer = 0;
 std::uint32_t g_config_timer = 0;
 void* g_pending_proxy = nullptr;
 constexpr std::uint16_t kPendingTicks = 2;
@@ -38,26 +37,14 @@ void Reply(void* sender, const std::vector<std::uint8_t>& bytes) {
     if (sender) ConnLayer_SendResponse(sender, &g_server, Message(bytes));
 }
 
-const MonFtdOps kFtdOps = {
-    [](void* proxy, const std::vector<std::uint8_t>& bytes) { Reply(proxy, bytes); },
-    [](void* proxy) -> void* { return proxy ? reinterpret_cast<void*>(ooc_send0(proxy, CL_DUPLICATE)) : nullptr; },
-    [](void* proxy) {
-        if (proxy) ooc_send0(proxy, CL_RELEASE);
-    },
-    [](void* a, void* b) { return a == b || (a && b && ooc_send0(a, CL_ADDRESS) == ooc_send0(b, CL_ADDRESS)); },
-    [](std::uint16_t ticks) { CM_Timer_Start(g_ftd_timer, ticks); },
-    [] { CM_Timer_Stop(g_ftd_timer); },
-    [] { return static_cast<std::uint16_t>(CM_Timer_Remaining(g_ftd_timer)); },
-};
 
 OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     ooc_send_super(&MONServer_Class, o, id, a1, a2, a3);
     mon_trace_self(0x10001);
     CM_ComMgr_Register(o, static_cast<std::uint16_t>(a2), MON_SERVER_RESOURCE);
-    g_ftd_timer = CM_Timer_Create(CM_TIMER_ONESHOT, 1, o);
     std::uint16_t count = 0;
     const MonFtdItem* items = mon_ftd_table(&count);
-    mon_ftd_init(&g_ftd, items, count, &kFtdOps);
+    mon_ftd_server_init(&g_ftd, o, items, count);
     mon_ftd_setup();
     g_config_timer = CM_Timer_Create(CM_TIMER_PERIODIC, 2, o);
     if (hw_startup_flags_get() & 0x1C0) mon_heap_counters_flush();
@@ -79,9 +66,7 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
 OocWord Finalise(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     mon_trace_self(0x10002);
     mon_ppc_ram_save();
-    mon_ftd_clear(&g_ftd);
-    if (g_ftd_timer) CM_Timer_Delete(g_ftd_timer);
-    g_ftd_timer = 0;
+    mon_ftd_server_delete(&g_ftd);
     if (g_config_timer) CM_Timer_Delete(g_config_timer);
     g_config_timer = 0;
     mon_server_pending_drop();
@@ -93,7 +78,7 @@ OocWord Finalise(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) 
 
 OocWord Deactivate(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     mon_trace_self(0x10003);
-    if (g_ftd_timer) CM_Timer_Stop(g_ftd_timer);
+    mon_ftd_server_stop(&g_ftd);
     if (g_config_timer) CM_Timer_Stop(g_config_timer);
     return ooc_send_super(&MONServer_Class, o, id, a1, a2, a3);
 }
@@ -101,7 +86,7 @@ OocWord Deactivate(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3
 OocWord TimerExpiry(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
     mon_trace_self(0x10003);
     const auto handle = static_cast<std::uint32_t>(a1);
-    if (handle == g_ftd_timer) mon_ftd_timer_expired(&g_ftd);
+    mon_ftd_server_timer(&g_ftd, handle);
     if (handle != g_config_timer) return 0;
     std::vector<std::uint8_t> reply;
     if (!mon_server_change_pending()) {

@@ -24,13 +24,13 @@ std::uint32_t due = 0;  // 0: stopped
 unsigned released = 0;
 
 const MonFtdOps kOps = {
-    [](void* proxy, const Bytes& bytes) { sent.push_back({proxy, now, bytes}); },
-    [](void* proxy) { return proxy; },
-    [](void*) { ++released; },
-    [](void* a, void* b) { return a == b; },
-    [](std::uint16_t ticks) { due = now + ticks; },
-    [] { due = 0; },
-    [] { return static_cast<std::uint16_t>(due ? due - now : 0); },
+    [](MonFtdEngine*, void* proxy, const Bytes& bytes) { sent.push_back({proxy, now, bytes}); },
+    [](MonFtdEngine*, void* proxy) { return proxy; },
+    [](MonFtdEngine*, void*) { ++released; },
+    [](MonFtdEngine*, void* a, void* b) { return a == b; },
+    [](MonFtdEngine*, std::uint16_t ticks) { due = now + ticks; },
+    [](MonFtdEngine*) { due = 0; },
+    [](MonFtdEngine*) { return static_cast<std::uint16_t>(due ? due - now : 0); },
 };
 
 int Word(std::uint16_t id, std::uint8_t* sb, std::uint32_t) {
