@@ -142,8 +142,6 @@ std::size_t Delivered() {
 void DspTask() {
     hw_mdi_cell_access_set(&kDspCells);
     mon_capture_begin(Trace);
-    mon_capture_component(MDI_TRACE_TO_DSP >> 16, true, true);
-    mon_capture_component(MDI_TRACE_FROM_DSP >> 16, true, true);
     const std::uint32_t live = fwt::live_blocks();
 
     // Sending: a message of 249 words goes as soon as the mailbox is empty.
