@@ -22,14 +22,19 @@ OocWord Event(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     T(o)->seen->push_back(*ooc_as<const UI_EVENT_REC>(a1));
     return 0;
 }
-OocWord Other(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
+OocWord Other(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     T(o)->events->push_back({id, a1});
-    return 0;
+    if (id == WGT_SET_ATTRIBUTES) return ooc_send_super(&TestOwner_Class.base, o, id, a1, a2, a3);
+    return id == PANEL_CHANGE_ORDER ? 1 : 0;
 }
 
 const OocEvent kEvents[] = {{WGT_GET_ATTRIBUTE, Attribute}, {WGT_SET_ATTRIBUTE, SetAttribute},
                             {PANEL_HANDLE_EVENT, Event},     {PANEL_ADD_CHILD, Other},
-                            {PANEL_CHANGE_LAYOUT, Other},    {0, nullptr}};
+                            {PANEL_CHANGE_LAYOUT, Other},    {PANEL_REMOVE_CHILD, Other},
+                            {PANEL_CHANGE_ORDER, Other},     {WGT_SET_ATTRIBUTES, Other},
+                            {0, nullptr}};
+
+}  // namespace
 
 TestOwner* NewOwner(std::uint16_t id, std::map<std::uint16_t, std::uint32_t>* attributes,
                     std::vector<UI_EVENT_REC>* seen, std::vector<std::pair<std::uint16_t, OocWord>>* events) {
@@ -39,8 +44,6 @@ TestOwner* NewOwner(std::uint16_t id, std::map<std::uint16_t, std::uint32_t>* at
     o->events = events;
     return o;
 }
-
-}  // namespace
 
 const WidgetClass TestOwner_Class = {
     {&TestOwner_Class.base, &CoreWidget_Class.base, kEvents, 5, sizeof(TestOwner), "TestOwner"},

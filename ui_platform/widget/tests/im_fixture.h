@@ -23,6 +23,8 @@ struct TestOwner {
     std::vector<std::pair<std::uint16_t, OocWord>>* events;  // other events, with their first argument
 };
 extern const WidgetClass TestOwner_Class;
+TestOwner* NewOwner(std::uint16_t id, std::map<std::uint16_t, std::uint32_t>* attributes,
+                    std::vector<UI_EVENT_REC>* seen, std::vector<std::pair<std::uint16_t, OocWord>>* events);
 
 class ImFixture : public ::testing::Test {
 protected:
