@@ -183,6 +183,12 @@ OocWord Edit(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
         status = EditorEdit(im, VE_OP_DELETE, nullptr);
         if (status < TXL_NOTHING) im->room = 1;
         break;
+    case IM_OP_DELETE_MARKS:
+        // Without a layout object there are no direction marks to keep.
+        im->insertion_state = 0;
+        status = EditorEdit(im, VE_OP_DELETE, nullptr);
+        if (status < TXL_NOTHING) im->room = 1;
+        break;
     case IM_OP_SCRIPT:
         status = EditorSend(im, VE_SCRIPT_CONTROL, 2);
         break;
@@ -206,6 +212,15 @@ OocWord Navigate(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     case IM_NAV_FORWARD: status = EditorSend(im, VE_MOVE_CURSOR, VE_OP_FORWARD, a2); break;
     case IM_NAV_BACK: status = EditorSend(im, VE_MOVE_CURSOR, VE_OP_BACK, a2); break;
     case IM_NAV_END: status = EditorSend(im, VE_MOVE_CURSOR, VE_OP_END, 0); break;
+    case IM_NAV_42:
+    case IM_NAV_43:
+        // Without a layout object the cursor steps in logical order: 42
+        // forward, 43 back.
+        im->insertion_state = 0;
+        im->mark_pending = 1;
+        if (!im->layout)
+            status = EditorSend(im, VE_MOVE_CURSOR, a1 == IM_NAV_42 ? VE_OP_FORWARD : VE_OP_BACK, a2 ? a2 : 1);
+        break;
     default: break;
     }
     ooc_send0(o, IM_REFRESH);
