@@ -58,13 +58,14 @@ const KeyTextRow multitap_letters36[] = {TEXT_ROWS(129, 1, 0)};
 const KeyTextRow multitap_letters33[] = {TEXT_ROWS(2919, 2, 1)};
 const KeyTextRow roman_letters_common[] = {TEXT_ROWS(140, 2, 1)};
 
-int key_sequence(const KeyTextRow* table, std::uint16_t key, bool upper, std::uint16_t* out, int room) {
+int key_sequence(const KeyTextRow* table, std::uint16_t key, bool upper, std::uint16_t* out, int room,
+                 std::uint8_t language) {
     out[0] = 0;
     if (!table || room < 1) return 0;
     for (const KeyTextRow* r = table; r->key; ++r) {
         if (r->key != key) continue;
         const std::uint16_t* t = upper ? r->text1 : r->text2;
-        const std::uint16_t* s = t ? text_get(t, text_current_language) : nullptr;
+        const std::uint16_t* s = t ? text_get(t, language) : nullptr;
         int n = 0;
         for (; s && s[n] && n < room - 1; ++n) out[n] = s[n];
         out[n] = 0;
@@ -96,7 +97,7 @@ bool Upper(const MultilingualAlphaKEH* h) { return h->sub_mode == 33 || h->case_
 std::uint16_t CharOf(const MultilingualAlphaKEH* h, const KeyTextRow* table, std::uint16_t key, std::uint16_t* position,
                      int room) {
     std::uint16_t seq[32];
-    const int n = key_sequence(table, key, table == h->letters && Upper(h), seq, room);
+    const int n = key_sequence(table, key, table == h->letters && Upper(h), seq, room, text_current_language);
     if (n == 0) return 0;
     if (*position >= n) *position = 0;
     return seq[*position];
@@ -268,7 +269,7 @@ OocWord KehCommand(void* o, std::uint16_t, OocWord, OocWord a2, OocWord) {
         Phase(im, 1);
         std::uint16_t first = 0;
         std::uint16_t seq[30];
-        key_sequence(h->digits, k, false, seq, 30);
+        key_sequence(h->digits, k, false, seq, 30, text_current_language);
         first = seq[0];
         EditOp(im, IM_OP_REPLACE_TYPED, first);
         h->pending = 0;
@@ -638,7 +639,7 @@ OocWord CommandEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         Refresh(o);
         break;
     default:
-        im_clear_command(&m->base, a1);
+        im_clear_command(&m->base, a1, IM_OP_DELETE_MARKS);
         break;
     }
     return 0;
@@ -691,17 +692,17 @@ const OocEvent kEvents[] = {
 
 }  // namespace
 
-void im_clear_command(AbstrIM* im, OocWord command) {
+void im_clear_command(AbstrIM* im, OocWord command, std::uint8_t delete_op) {
     switch (command) {
     case MT_TIMER_CLEAR:
-        EditOp(im, IM_OP_DELETE_MARKS);
+        EditOp(im, delete_op);
         Notify(im, MT_REPEAT_START);
         Notify(im, MT_ACCEL_START);
         break;
     case MT_TIMER_REPEAT:
         Notify(im, MT_REPEAT_STOP);
         if (!EditorEmpty(im)) {
-            for (int i = 0; i <= im->sub[3]; ++i) EditOp(im, IM_OP_DELETE_MARKS);
+            for (int i = 0; i <= im->sub[3]; ++i) EditOp(im, delete_op);
             Notify(im, MT_REPEAT_START);
         } else {
             Notify(im, MT_ACCEL_STOP);

@@ -86,7 +86,8 @@ extern const KeyTextRow roman_letters_common[];
 // The sequence of `key` in the table: text 1 when `upper`, else text 2,
 // resolved in the user interface language and cut to `room` - 1 units.
 // Empty for a key without a row or without text.
-int key_sequence(const KeyTextRow* table, std::uint16_t key, bool upper, std::uint16_t* out, int room);
+int key_sequence(const KeyTextRow* table, std::uint16_t key, bool upper, std::uint16_t* out, int room,
+                 std::uint8_t language);
 
 // Key codes.
 constexpr std::uint16_t KEY_CLEAR = 0xE004;
@@ -144,7 +145,8 @@ constexpr std::uint8_t HELP_SERVER_RESOURCE = 0x2C;
 void im_help_request(void* sender);
 
 // The delete commands of the clear key (10, 22 and 27) shared by the letter
-// methods; the acceleration count is the method's last subclass byte.
-void im_clear_command(AbstrIM* im, OocWord command);
+// methods, deleting with edit operation `delete_op`; the acceleration count
+// is the method's last subclass byte.
+void im_clear_command(AbstrIM* im, OocWord command, std::uint8_t delete_op);
 // The clear soft key that follows the phase (clear handler 0x3652).
 void im_clear_soft_key(ASKEventHandler* handler, std::int32_t phase);
