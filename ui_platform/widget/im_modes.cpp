@@ -4,6 +4,7 @@
 #include "PendingInputMethod.h"
 #include "im_manager.h"
 #include "im_multitap.h"
+#include "im_numeric.h"
 #include "im_roman.h"
 
 namespace {
@@ -26,9 +27,14 @@ const PANEL_CHILD_ENTRY kRoman[] = {
      ooc_ptr(&imm_layout_value)},
 };
 
+const PANEL_CHILD_ENTRY kNalvo[] = {
+    {IM_WIDGET_ID, 0, &NalvoNumericIM_Class.base, PANEL_ZONE_LAST | IM_ZONE, 0, kMethodAttributes, nullptr,
+     ooc_ptr(&imm_layout_value)},
+};
+
 }  // namespace
 
 const PANEL_DEFINITION im_tree_pending = {kPending, nullptr, 0};
 const PANEL_DEFINITION im_tree_roman = {kRoman, nullptr, 0};
 const PANEL_DEFINITION im_tree_multi = {kMulti, nullptr, 0};
-const PANEL_DEFINITION im_tree_nalvo = {kPending, nullptr, 0};
+const PANEL_DEFINITION im_tree_nalvo = {kNalvo, nullptr, 0};
