@@ -4,12 +4,14 @@
 #include <cstring>
 
 #include "cm_timer.h"
+#include "font.h"
 #include "language_pack.h"
 #include "os_mem.h"
 #include "text.h"
 #include "wgt_editor.h"
 #include "wgt_label.h"
 #include "wgt_misc.h"
+#include "wgt_phonenum.h"
 
 namespace {
 
@@ -465,6 +467,63 @@ const OocEvent kFormatterEvents[] = {
 
 // ---- RomanIM ----
 
+void DeleteView(RomanIM* m) {
+    if (m->view) txl_view_destroy(m->view);
+    m->view = nullptr;
+}
+
+// The editing view over the editor's text in the area: the font of the
+// editor type's class (else of the owner's 0xC04E) and its line gap.
+bool MakeView(RomanIM* m, const WIDGET_RECT& area) {
+    AbstrIM* im = &m->base;
+    if (!im->editor) return false;
+    std::uint8_t font_class = Font_ClassForEditorType(im->editor_type);
+    if (font_class == 0) font_class = static_cast<std::uint8_t>(im_panel_attribute(im, 0xC04E));
+    im->font.font_class = font_class;
+    if (!im->font.font) {
+        im->font.font = "velto_16";
+        im->font.style = "norm";
+        im->font.flags = 1;
+    }
+    Font_ChooseByClass(&im->font);
+    const gdi_font_record* font = nullptr;
+    if (font_find_by_name(im->font.font, im->font.style, &font) != FONT_FOUND || !font) return false;
+    m->font = font;
+    const int per = font_line_height(font) + im->font.flags;
+    const txl_geometry geometry{static_cast<std::uint8_t>(per > 0 ? (area.height + im->font.flags) / per : 1),
+                                area.width, area.height};
+    m->view = txl_view_new_editing(font, im->font.flags, im->editor->buffer, &geometry, 8);
+    m->view_rect = area;
+    if (m->view) txl_view_control(m->view, 12, 4, nullptr);
+    return m->view != nullptr;
+}
+
+// The paint record is the widget's rectangle; the text is drawn in it less
+// the margins, the cursor after it unless a letter is composing.
+WIDGET_RECT g_drawn;
+OocWord Draw(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    RomanIM* m = R(o);
+    const auto* rect = ooc_as<const WIDGET_RECT>(a1);
+    if (!rect) return 0;
+    g_drawn = *rect;
+    const DrawableWidget& d = m->base.base;
+    WIDGET_RECT area{static_cast<std::uint8_t>(rect->x + d.margin_left), static_cast<std::uint8_t>(rect->y + d.margin_top),
+                     static_cast<std::uint16_t>(rect->width - d.margin_left - d.margin_right),
+                     static_cast<std::uint8_t>(rect->height - d.margin_top - d.margin_bottom)};
+    if (m->view && (area.width != m->view_rect.width || area.height != m->view_rect.height)) DeleteView(m);
+    if (!m->view && !MakeView(m, area)) return ooc_ptr(&g_drawn);
+    txl_view_layout(m->view, 0);
+    txl_view_draw(m->view, &gdi_lcd_disp, &d.ctx, area.x, area.y, area.height);
+    if (m->phase != 3) {
+        Notify(o, MT_BLINK_START);
+        if (m->cursor_phase && m->base.attr_c052) {
+            const txl_marking caret{nullptr, 0, TXL_POS_CURSOR, TXL_POS_CARET, 7, 0, 1, 1, 1, 0, 0, 0, 0, 0};
+            m->view->ops->draw_marking(m->view, &gdi_lcd_disp, &d.ctx, 0x0FFF, 0x0000, &caret);
+        }
+    }
+    return ooc_ptr(&g_drawn);
+}
+
 // The current case; sets the case-from-formatter flag.
 std::int32_t CurrentCase(RomanIM* m) {
     if (void* f = Formatter(m)) {
@@ -512,6 +571,8 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     m->case_from_formatter = 0;
     m->indicator_shown = 0;
     m->cursor_phase = 1;
+    m->view = nullptr;
+    m->view_rect = WIDGET_RECT{};
     return ooc_ptr(o);
 }
 
@@ -541,6 +602,7 @@ OocWord Finalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) 
     if (m->base.editor_type == 9 && m->base.base.core.parent)
         ooc_send1(m->base.base.core.parent, PANEL_REMOVE_CHILD, MT_EMPTY_CHILD_ID);
     DeleteFormatter(m);
+    DeleteView(m);
     return ooc_send_super(&RomanIM_Class.base, o, id, a1, a2, a3);
 }
 
@@ -791,7 +853,7 @@ const OocEvent kEvents[] = {
     {IM_COMMAND, CommandEvent},        {IM_EXCHANGE, ExchangeEvent},      {IM_PHASE, PhaseEvent},
     {IM_3603, LabelEvent},             {IM_ASK_185, OptionsEvent},        {IM_SPECIAL, SpecialEvent},
     {ROMAN_SET_CASE_MODE, SetCaseMode}, {MT_OPTION, OptionEvent},         {MT_PREDICTIVE_ON, PredictiveOn},
-    {IM_3612, CaseEvent},              {0, nullptr},
+    {IM_3612, CaseEvent},              {WGT_DRAW, Draw},                  {0, nullptr},
 };
 
 }  // namespace

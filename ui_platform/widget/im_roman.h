@@ -24,6 +24,8 @@ struct RomanIM {
     std::uint8_t case_from_formatter;
     std::uint8_t indicator_shown;
     std::uint8_t cursor_phase;
+    struct txl_view* view;     // the editing view over the editor's text, made at the first draw
+    WIDGET_RECT view_rect;     // the text area the view was made for
 };
 extern const WidgetClass RomanIM_Class;
 

@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+
+#include "colorscheme.h"
+#include "font.h"
+#include "golden.h"
 
 #include "im_fixture.h"
 #include "im_roman.h"
@@ -200,6 +205,48 @@ TEST_F(Roman, TheMessageStoreBillsTheTypedText) {
     EXPECT_TRUE(std::any_of(panel_seen_.begin(), panel_seen_.end(),
                             [](const UI_EVENT_REC& r) { return r.code == VE_NOTE_REFUSED; }) ||
                 im_->room == 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The method draws the editor's text with the cursor after it; golden
+// pictures of the display after "Hello" and after ". W".
+class RomanDrawing : public Roman {
+protected:
+    void SetUp() override {
+        Roman::SetUp();
+        colorscheme_reset_for_test();
+        ASSERT_GT(font_load_all(), 0);
+    }
+    void DrawFresh() {
+        for (std::size_t i = 0; i < 128u * 128u; ++i) {
+            const std::uint16_t white = 0x0FFF;
+            std::memcpy(gdi_lcd_disp.pixels + 2 * i, &white, 2);
+        }
+        const WIDGET_RECT rect{0, 20, 128, 40};
+        ooc_send1(im_, WGT_DRAW, ooc_ptr(&rect));
+    }
+};
+
+TEST_F(RomanDrawing, TheTextWithTheCursorAfterIt) {
+    MakeCase(2);
+    Type("4433555.555666.");
+    ASSERT_EQ(Text(), u"Hello");
+    DrawFresh();
+    EXPECT_TRUE(golden::MatchesGolden("roman_hello", gdi_lcd_disp));
+    Type("10.9.");
+    ASSERT_EQ(Text(), u"Hello. W");
+    DrawFresh();
+    EXPECT_TRUE(golden::MatchesGolden("roman_hello_w", gdi_lcd_disp));
+    // While a letter is composing no cursor is drawn.
+    Type("9");
+    DrawFresh();
+    const std::vector<std::uint16_t> composing = golden::FromDisplay(gdi_lcd_disp).pixels;
+    ooc_send1(im_, IM_COMMAND, MT_TIMER_KEY);
+    DrawFresh();
+    EXPECT_NE(golden::FromDisplay(gdi_lcd_disp).pixels, composing);
 }
 
 }  // namespace
