@@ -193,3 +193,25 @@ TEST_F(MultiTap, OptionsRequestModes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sequences longer than the buffers are cut: 31 characters of a letter
+// sequence, 29 of a digit text; keys without a row give nothing.
+TEST(KeySequences, LongSequencesAreCut) {
+    std::u16string long_text(40, u'x');
+    const KeyTextRow table[] = {{'2', reinterpret_cast<const std::uint16_t*>(long_text.c_str()),
+                                 reinterpret_cast<const std::uint16_t*>(u"abc")},
+                                {'*', nullptr, nullptr},
+                                {0, nullptr, nullptr}};
+    std::uint16_t out[32];
+    EXPECT_EQ(key_sequence(table, '2', true, out, 32, 35), 31);
+    EXPECT_EQ(out[31], 0);
+    EXPECT_EQ(key_sequence(table, '2', true, out, 30, 35), 29);
+    EXPECT_EQ(key_sequence(table, '2', false, out, 32, 35), 3);
+    EXPECT_EQ(key_sequence(table, '*', false, out, 32, 35), 0);
+    EXPECT_EQ(key_sequence(table, '9', false, out, 32, 35), 0);
+    EXPECT_EQ(out[0], 0);
+}
+
+}  // namespace
