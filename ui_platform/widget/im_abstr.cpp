@@ -458,3 +458,63 @@ std::uint32_t im_panel_attribute(const AbstrIM* im, std::uint16_t id) {
 bool im_is_line_feed_stand_in(std::uint16_t ch) {
     return ch == 0xE125 || ch == 0xE126 || ch == 0xF706 || ch == 0xF707;
 }
+
+// ---- Helpers of the input methods ----
+
+bool im_editor_empty(const AbstrIM* im) { return !im->editor || (ooc_send0(im->editor, VE_SIZE) & 0xFFFF) == 0; }
+
+void im_delete_handlers(void** key_handler, void** clear_handler) {
+    if (*key_handler) ooc_send0(*key_handler, OOC_DELETE);
+    if (*clear_handler) ooc_send0(*clear_handler, OOC_DELETE);
+    *key_handler = *clear_handler = nullptr;
+}
+
+namespace {
+const AttrWord kEmptyChildAttributes[] = {1};
+constexpr std::uint16_t kEmptyChildId = 31;
+constexpr std::uint16_t kEmptyChildZone = 0x10E;
+}  // namespace
+
+void im_add_empty_child(AbstrIM* im) {
+    void* panel = im->base.core.parent;
+    if (!panel) return;
+    const PANEL_CHILD_ENTRY empty{kEmptyChildId, 0, &WidgetEmpty_Class.base, kEmptyChildZone, 0, kEmptyChildAttributes,
+                                  nullptr, 0};
+    ooc_send(panel, PANEL_ADD_CHILD, 0, ooc_ptr(&empty), 0);
+}
+
+void im_remove_empty_child(AbstrIM* im) {
+    if (void* panel = im->base.core.parent) ooc_send1(panel, PANEL_REMOVE_CHILD, kEmptyChildId);
+}
+
+void im_label_text(AbstrIM* im, OocWord text_id) {
+    im->attr_302d = static_cast<std::uint32_t>(text_id);
+    if (im->layout_id == im->default_layout_id) InputLabel_Show(im, 2, static_cast<std::uint16_t>(text_id), 161);
+}
+
+void im_clear_key_event(AbstrIM* im, OocWord key, OocWord type) {
+    if (key != 0xE004 || type != KEY_EV_RELEASE) return;
+    im_notify(im, 193);
+    im_notify(im, 242);
+    im->sub[3] = 0;
+}
+
+bool im_key_record(const AbstrIM* im, OocWord record, IM_KEY_RECORD* out, OocWord* taken) {
+    *taken = 0;
+    if (!im->sub[0] || !record) return false;
+    std::memcpy(out, ooc_as<const IM_KEY_RECORD>(record), sizeof *out);
+    if (out->code & 0x0400) {
+        *taken = 1;
+        return false;
+    }
+    return true;
+}
+
+void im_predictive_on(AbstrIM* im, bool label) {
+    if (im_panel_attribute(im, 0xC05B) != 1) return;
+    const std::uint8_t slot = im_panel_attribute(im, ATTR_PREDICTIVE_SLOT) == 2 ? 2 : 1;
+    if (WritingLang_SetPredictive(slot, 1)) {
+        if (label) SoftLabel_Show(im, 1, 0);
+        im_notify(im, IM_NOTE_187, im->editor_type);
+    }
+}

@@ -152,6 +152,29 @@ std::uint32_t im_panel_attribute(const AbstrIM* im, std::uint16_t id);
 // A character at the editor's editing position that stands for a line feed.
 bool im_is_line_feed_stand_in(std::uint16_t ch);
 
+// ---- Helpers of the input methods and their handlers ----
+
+inline void im_notify(void* im, std::uint16_t code, OocWord a = 0) { ooc_send(im, IM_NOTIFY, code, a, 0); }
+inline void im_refresh(void* im) { ooc_send0(im, IM_REFRESH); }
+inline void im_phase(void* im, std::int32_t p) { ooc_send1(im, IM_PHASE, static_cast<OocWord>(p)); }
+bool im_editor_empty(const AbstrIM* im);
+// Deletes a method's key handler and clear handler.
+void im_delete_handlers(void** key_handler, void** clear_handler);
+// Adds the empty child 31 to the method's panel, or removes it.
+void im_add_empty_child(AbstrIM* im);
+void im_remove_empty_child(AbstrIM* im);
+// 0x3603: the label text id, shown on the default layout.
+void im_label_text(AbstrIM* im, OocWord text_id);
+// The release of the clear key stops the delete repeat and its
+// acceleration.
+void im_clear_key_event(AbstrIM* im, OocWord key, OocWord type);
+// The key record of 0x7245 when the method takes keys (active); a code of
+// another key is taken without effect (*taken 1, result false).
+bool im_key_record(const AbstrIM* im, OocWord record, IM_KEY_RECORD* out, OocWord* taken);
+// Predictive input on (0x360A): with the editor's switch, the predictive
+// slot's byte is set and the editor told; the label only with `label`.
+void im_predictive_on(AbstrIM* im, bool label);
+
 // ---- Indicators, labels and the writing-language list of input methods ----
 
 // The 15 image codes of the input-mode indicator.

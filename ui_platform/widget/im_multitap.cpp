@@ -81,14 +81,7 @@ MultilingualAlphaKEH* K(void* o) { return static_cast<MultilingualAlphaKEH*>(o);
 
 bool IsDigit(std::uint16_t k) { return k >= '0' && k <= '9'; }
 
-void Notify(void* im, std::uint16_t code, OocWord a = 0) { ooc_send(im, IM_NOTIFY, code, a, 0); }
-void Refresh(void* im) { ooc_send0(im, IM_REFRESH); }
-void Phase(void* im, std::int32_t p) { ooc_send1(im, IM_PHASE, static_cast<OocWord>(p)); }
 OocWord EditOp(void* im, std::uint8_t op, std::uint16_t ch = 0) { return ooc_send2(im, IM_EDIT, op, ch); }
-
-bool EditorEmpty(AbstrIM* im) {
-    return !im->editor || (ooc_send0(im->editor, VE_SIZE) & 0xFFFF) == 0;
-}
 
 // ---- The multi-tap engine ----
 
@@ -103,10 +96,10 @@ std::uint16_t CharOf(const MultilingualAlphaKEH* h, const KeyTextRow* table, std
     return seq[*position];
 }
 
-void Offer(MultilingualAlphaKEH* h) { Notify(h->base.owner, MT_KEY_TIMER_START); }
+void Offer(MultilingualAlphaKEH* h) { im_notify(h->base.owner, MT_KEY_TIMER_START); }
 
 void StartComposition(MultilingualAlphaKEH* h, std::uint16_t k) {
-    Phase(h->base.owner, 3);
+    im_phase(h->base.owner, 3);
     h->pending = k;
     h->released = 0;
     h->tap = 1;
@@ -124,24 +117,24 @@ void Press(MultilingualAlphaKEH* h, std::uint16_t k) {
     auto* abstr = static_cast<AbstrIM*>(im);
     if (k != h->pending) ooc_send0(im, IM_FIX_LINE_FEED);
     if (k == '#') {
-        if (h->tap == 1) Notify(im, MT_KEY_TIMER_STOP);
+        if (h->tap == 1) im_notify(im, MT_KEY_TIMER_STOP);
         h->pending = '#';
         h->released = 0;
         h->tap = 1;
         Offer(h);
-        Phase(im, 1);
-        Refresh(im);
+        im_phase(im, 1);
+        im_refresh(im);
     } else if (k == '*') {
-        Notify(im, MT_KEY_TIMER_STOP);
+        im_notify(im, MT_KEY_TIMER_STOP);
         h->pending = '*';
         h->released = 0;
         h->tap = 0;
-        Phase(im, 1);
-        Refresh(im);
+        im_phase(im, 1);
+        im_refresh(im);
         Offer(h);
     } else if (IsDigit(k) && h->digits_only) {
-        Phase(im, 3);
-        Notify(im, MT_KEY_TIMER_STOP);
+        im_phase(im, 3);
+        im_notify(im, MT_KEY_TIMER_STOP);
         h->pending = k;
         h->released = 0;
         h->tap = 1;
@@ -150,11 +143,11 @@ void Press(MultilingualAlphaKEH* h, std::uint16_t k) {
         Offer(h);
     } else if (IsDigit(k) && (k != h->pending || h->tap == 0)) {
         if (abstr->room == 2) abstr->room = 0;
-        Notify(im, MT_KEY_TIMER_STOP);
+        im_notify(im, MT_KEY_TIMER_STOP);
         if (h->phase != 5) StartComposition(h, k);
         Offer(h);
     } else if (IsDigit(k)) {
-        Notify(im, MT_KEY_TIMER_STOP);
+        im_notify(im, MT_KEY_TIMER_STOP);
         h->pending = k;
         h->released = 0;
         h->tap = 1;
@@ -163,11 +156,11 @@ void Press(MultilingualAlphaKEH* h, std::uint16_t k) {
         Offer(h);
     } else if (k == KEY_UP || k == KEY_DOWN || k == KEY_LEFT || k == KEY_RIGHT) {
         if (h->tap == 1) {
-            Notify(im, MT_KEY_TIMER_STOP);
+            im_notify(im, MT_KEY_TIMER_STOP);
             h->pending = k;
             h->released = 0;
             h->tap = 0;
-            Phase(im, 1);
+            im_phase(im, 1);
         } else if (k == KEY_UP) {
             ooc_send2(im, IM_NAVIGATE, IM_NAV_MODE_2, 0);
         } else if (k == KEY_DOWN) {
@@ -190,26 +183,26 @@ void Release(MultilingualAlphaKEH* h, std::uint16_t k) {
     }
     if (k == '#') {
         if (h->tap == 1) {
-            Notify(im, MT_KEY_TIMER_STOP);
+            im_notify(im, MT_KEY_TIMER_STOP);
             h->hash_deferred = 1;
             StartDeferred(h);
         }
-        Notify(im, MT_KEY_TIMER_STOP);
+        im_notify(im, MT_KEY_TIMER_STOP);
         h->pending = '#';
         h->released = 1;
         h->tap = 0;
     } else if (k == '*') {
-        Phase(im, 5);
+        im_phase(im, 5);
         h->pending = '*';
         h->released = 0;
         h->tap = 0;
         StartDeferred(h);
-        Phase(im, 1);
+        im_phase(im, 1);
     } else if (IsDigit(k)) {
         h->pending = k;
         h->released = 1;
     }
-    Refresh(im);
+    im_refresh(im);
     h->previous = h->current;
 }
 
@@ -231,7 +224,7 @@ OocWord KehState(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     h->case_mode = static_cast<std::int32_t>(a3);
     const auto* r = ooc_as<const IM_KEY_RECORD>(a2);
     if (r && r->code == KEY_CLEAR) {
-        Notify(h->base.owner, MT_KEY_TIMER_STOP);
+        im_notify(h->base.owner, MT_KEY_TIMER_STOP);
         h->pending = KEY_CLEAR;
         h->released = 1;
         h->tap = 0;
@@ -245,7 +238,7 @@ OocWord KehCommand(void* o, std::uint16_t, OocWord, OocWord a2, OocWord) {
     void* im = h->base.owner;
     if (a2 != MT_TIMER_KEY) return 0;
     if (h->released) {
-        Phase(im, 1);
+        im_phase(im, 1);
         ooc_send0(im, IM_FIX_LINE_FEED);
         h->released = 1;
         h->tap = 0;
@@ -264,9 +257,9 @@ OocWord KehCommand(void* o, std::uint16_t, OocWord, OocWord a2, OocWord) {
         h->long_done = 1;
         StartDeferred(h);
     } else if (IsDigit(k)) {
-        Notify(im, MT_KEY_TIMER_STOP);
+        im_notify(im, MT_KEY_TIMER_STOP);
         h->long_done = 1;
-        Phase(im, 1);
+        im_phase(im, 1);
         std::uint16_t first = 0;
         std::uint16_t seq[30];
         key_sequence(h->digits, k, false, seq, 30, text_current_language);
@@ -292,22 +285,22 @@ OocWord KehTimer(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     } else if (h->hash_deferred) {
         h->hash_deferred = 0;
         OocWord answer = 0;
-        Notify(im, MT_HISTORY_QUERY, ooc_ptr(&answer));
-        if (answer) Notify(im, 189, 1);
-        Notify(im, MT_NEXT_MODE);
+        im_notify(im, MT_HISTORY_QUERY, ooc_ptr(&answer));
+        if (answer) im_notify(im, 189, 1);
+        im_notify(im, MT_NEXT_MODE);
     } else {
         h->hash_deferred = 0;
         if (!h->digits_only) {
-            Notify(im, 189, 0);
-            Notify(im, MT_OPTION_REQUEST, h->sub_mode == 29 ? 21 : 22);
+            im_notify(im, 189, 0);
+            im_notify(im, MT_OPTION_REQUEST, h->sub_mode == 29 ? 21 : 22);
         } else {
             OocWord answer = 0;
-            Notify(im, MT_HISTORY_QUERY, ooc_ptr(&answer));
-            if (answer) Notify(im, MT_HISTORY_RETURN);
+            im_notify(im, MT_HISTORY_QUERY, ooc_ptr(&answer));
+            if (answer) im_notify(im, MT_HISTORY_RETURN);
             else if ((text_current_language == 40 || text_current_language == 16) && h->sub_mode == 35)
-                Notify(im, MT_PREVIOUS_MODE);
+                im_notify(im, MT_PREVIOUS_MODE);
             else
-                Notify(im, MT_NEXT_MODE);
+                im_notify(im, MT_NEXT_MODE);
         }
     }
     return 0;
@@ -369,12 +362,12 @@ OocWord ClearKey(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     void* im = C(o)->base.owner;
     if (a1 != KEY_CLEAR) return 0;
     if (a2 == KEY_EV_PRESS) {
-        Notify(im, MT_CLEAR_TIMER_STOP);
-        Notify(im, MT_CLEAR_TIMER_START);
+        im_notify(im, MT_CLEAR_TIMER_STOP);
+        im_notify(im, MT_CLEAR_TIMER_START);
         EditOp(im, IM_OP_DELETE_MARKS);
-        Phase(im, 1);
+        im_phase(im, 1);
     } else if (a2 == KEY_EV_RELEASE) {
-        Notify(im, MT_CLEAR_TIMER_STOP);
+        im_notify(im, MT_CLEAR_TIMER_STOP);
     }
     return 0;
 }
@@ -387,7 +380,7 @@ OocWord ClearState(void* o, std::uint16_t, OocWord, OocWord, OocWord a3) {
 OocWord ClearCommand(void* o, std::uint16_t, OocWord, OocWord a2, OocWord) {
     if (a2 == MT_TIMER_CLEAR) {
         EditOp(C(o)->base.owner, IM_OP_CLEAR);
-        Refresh(C(o)->base.owner);
+        im_refresh(C(o)->base.owner);
     }
     return 0;
 }
@@ -473,9 +466,7 @@ OocWord CreateHandlers(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 }
 
 OocWord DeleteHandlers(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    if (M(o)->key_handler) ooc_send0(M(o)->key_handler, OOC_DELETE);
-    if (M(o)->clear_handler) ooc_send0(M(o)->clear_handler, OOC_DELETE);
-    M(o)->key_handler = M(o)->clear_handler = nullptr;
+    im_delete_handlers(&M(o)->key_handler, &M(o)->clear_handler);
     return 0;
 }
 
@@ -484,12 +475,9 @@ OocWord Finalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) 
     if (m->base.editor) ooc_send1(m->base.editor, VE_FLAGS, static_cast<OocWord>(m->case_mode));
     if (m->indicator_shown) InputIndicator_Hide(&m->base);
     if (m->second_indicator_shown) SecondIndicator_Hide(&m->base);
-    if ((m->base.editor_type == 9 || m->base.editor_type == 29) && m->base.base.core.parent)
-        ooc_send1(m->base.base.core.parent, PANEL_REMOVE_CHILD, MT_EMPTY_CHILD_ID);
+    if (m->base.editor_type == 9 || m->base.editor_type == 29) im_remove_empty_child(&m->base);
     return ooc_send_super(&MULTILIM_Class.base, o, id, a1, a2, a3);
 }
-
-const AttrWord kEmptyChildAttributes[] = {1};
 
 OocWord Activate(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     ooc_send_super(&MULTILIM_Class.base, o, id, a1, a2, a3);
@@ -500,14 +488,10 @@ OocWord Activate(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) 
         const MULTITAP_CREATION c{&m->base, m->base.editor, s->digits, m->base.sub_mode};
         m->key_handler = ooc_new(&MultilingualAlphaKEH_Class, nullptr, ooc_ptr(&c), ooc_ptr(s->letters));
     }
-    m->phase = EditorEmpty(&m->base) ? 2 : 1;
+    m->phase = im_editor_empty(&m->base) ? 2 : 1;
     OptionsFlags(m);
     InputIndicator_Show(&m->base, 0x80000000u | s->icon, 0);
-    if (void* panel = m->base.base.core.parent) {
-        const PANEL_CHILD_ENTRY empty{MT_EMPTY_CHILD_ID, 0, &WidgetEmpty_Class.base, 0x10E, 0, kEmptyChildAttributes,
-                                      nullptr, 0};
-        ooc_send(panel, PANEL_ADD_CHILD, 0, ooc_ptr(&empty), 0);
-    }
+    im_add_empty_child(&m->base);
     SecondIndicator_Show(&m->base, m->second_indicator_shown, 2);
     m->indicator_shown = m->second_indicator_shown = 1;
     m->base.sub[0] = 1;
@@ -518,10 +502,9 @@ OocWord Activate(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) 
 
 OocWord Key(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     MULTILIM* m = M(o);
-    if (!m->base.sub[0] || !a1) return 0;
     IM_KEY_RECORD r;
-    std::memcpy(&r, ooc_as<const IM_KEY_RECORD>(a1), sizeof r);
-    if (r.code & KEY_EVENT_OTHER) return 1;
+    OocWord taken;
+    if (!im_key_record(&m->base, a1, &r, &taken)) return taken;
     if (a3 == KEY_EV_RELEASE) m->last_released = r.code;
     const std::uint16_t k = r.code;
     if (IsDigit(k) || k == '*' || k == '#' || k == KEY_SELECT || k == KEY_UP || k == KEY_DOWN || k == KEY_LEFT ||
@@ -535,11 +518,7 @@ OocWord Key(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
 OocWord ClearKeyEvent(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     MULTILIM* m = M(o);
     if (!m->base.sub[0]) return 0;
-    if (a1 == KEY_CLEAR && a2 == KEY_EV_RELEASE) {
-        Notify(o, MT_REPEAT_STOP);
-        Notify(o, MT_ACCEL_STOP);
-        m->base.sub[3] = 0;
-    }
+    im_clear_key_event(&m->base, a1, a2);
     if (m->clear_handler) ooc_send2(m->clear_handler, EH_KEY, a1, a2);
     const IM_KEY_RECORD r{0, 0, static_cast<std::uint16_t>(a1)};
     if (m->key_handler) ooc_send(m->key_handler, EH_STATE, static_cast<OocWord>(m->phase), ooc_ptr(&r),
@@ -550,7 +529,7 @@ OocWord ClearKeyEvent(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
 OocWord SoftKeyState(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     MULTILIM* m = M(o);
     if (m->clear_handler)
-        ooc_send(m->clear_handler, EH_STATE, 0, 0, EditorEmpty(&m->base) ? 2 : static_cast<OocWord>(m->phase));
+        ooc_send(m->clear_handler, EH_STATE, 0, 0, im_editor_empty(&m->base) ? 2 : static_cast<OocWord>(m->phase));
     return 0;
 }
 
@@ -571,27 +550,27 @@ OocWord RefreshEvent(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 OocWord ClearEvent(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     ooc_send_super(&MULTILIM_Class.base, o, id, a1, a2, a3);
     M(o)->phase = 2;
-    Refresh(o);
+    im_refresh(o);
     return 0;
 }
 
 OocWord SetTextEvent(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     ooc_send_super(&MULTILIM_Class.base, o, id, a1, a2, a3);
-    M(o)->phase = EditorEmpty(&M(o)->base) ? 2 : 1;
-    Refresh(o);
+    M(o)->phase = im_editor_empty(&M(o)->base) ? 2 : 1;
+    im_refresh(o);
     return 0;
 }
 
 OocWord SubmitEvent(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     ooc_send_super(&MULTILIM_Class.base, o, id, a1, a2, a3);
-    Refresh(o);
+    im_refresh(o);
     return 0;
 }
 
 OocWord EditEvent(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     M(o)->last_edit = static_cast<std::int32_t>(a1);
     const OocWord r = ooc_send_super(&MULTILIM_Class.base, o, id, a1, a2, a3);
-    if (!(a3 == 4 && M(o)->base.room != 0)) Refresh(o);
+    if (!(a3 == 4 && M(o)->base.room != 0)) im_refresh(o);
     return r;
 }
 
@@ -599,7 +578,7 @@ OocWord ExchangeEvent(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord
     M(o)->phase = 1;
     M(o)->last_edit = 0;
     ooc_send_super(&MULTILIM_Class.base, o, id, a1, a2, a3);
-    Refresh(o);
+    im_refresh(o);
     return 0;
 }
 
@@ -609,21 +588,19 @@ OocWord PhaseEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 }
 
 OocWord LabelEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
-    AbstrIM* im = &M(o)->base;
-    im->attr_302d = static_cast<std::uint32_t>(a1);
-    if (im->layout_id == im->default_layout_id) InputLabel_Show(im, 2, static_cast<std::uint16_t>(a1), 161);
+    im_label_text(&M(o)->base, a1);
     return 0;
 }
 
 OocWord OptionsEvent(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    Notify(o, 185, ooc_ptr(M(o)->options));
+    im_notify(o, 185, ooc_ptr(M(o)->options));
     return 0;
 }
 
 OocWord SpecialEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
-    Notify(o, 189);
+    im_notify(o, 189);
     if (void* panel = im_editor_panel(&M(o)->base)) ooc_send2(panel, WGT_SET_ATTRIBUTE, 0xC05F, a1);
-    Notify(o, 187, 33);
+    im_notify(o, 187, 33);
     return 0;
 }
 
@@ -635,8 +612,8 @@ OocWord CommandEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         break;
     case MT_TIMER_BLINK:
         m->cursor_phase ^= 1;
-        Notify(o, MT_BLINK_START);
-        Refresh(o);
+        im_notify(o, MT_BLINK_START);
+        im_refresh(o);
         break;
     default:
         im_clear_command(&m->base, a1, IM_OP_DELETE_MARKS);
@@ -648,14 +625,14 @@ OocWord CommandEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 OocWord OptionEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     switch (a1) {
     case 7: ooc_send2(o, IM_OPEN_OPTIONS, 0, 1); break;
-    case 9: Notify(o, MT_OPTION_REQUEST, 17); break;
-    case 10: Notify(o, MT_OPTION_REQUEST, 21); break;
-    case 11: Notify(o, MT_OPTION_REQUEST, 18); break;
-    case 12: Notify(o, MT_OPTION_REQUEST, 20); break;
-    case 13: Notify(o, MT_OPTION_REQUEST, 19); break;
-    case 14: Notify(o, MT_OPTION_REQUEST, 20); break;
-    case 15: Notify(o, MT_OPTION_REQUEST, 22); break;
-    case 16: Notify(o, MT_OPTION_REQUEST, 26); break;
+    case 9: im_notify(o, MT_OPTION_REQUEST, 17); break;
+    case 10: im_notify(o, MT_OPTION_REQUEST, 21); break;
+    case 11: im_notify(o, MT_OPTION_REQUEST, 18); break;
+    case 12: im_notify(o, MT_OPTION_REQUEST, 20); break;
+    case 13: im_notify(o, MT_OPTION_REQUEST, 19); break;
+    case 14: im_notify(o, MT_OPTION_REQUEST, 20); break;
+    case 15: im_notify(o, MT_OPTION_REQUEST, 22); break;
+    case 16: im_notify(o, MT_OPTION_REQUEST, 26); break;
     case 20: ooc_send1(o, IM_SPECIAL, 0); break;
     case 21: im_help_request(o); break;
     default: break;
@@ -664,13 +641,7 @@ OocWord OptionEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 }
 
 OocWord PredictiveOn(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    AbstrIM* im = &M(o)->base;
-    if (im_panel_attribute(im, 0xC05B) != 1) return 0;
-    const std::uint8_t slot = im_panel_attribute(im, ATTR_PREDICTIVE_SLOT) == 2 ? 2 : 1;
-    if (WritingLang_SetPredictive(slot, 1)) {
-        SoftLabel_Show(im, 1, 0);
-        Notify(o, 187, im->editor_type);
-    }
+    im_predictive_on(&M(o)->base, true);
     return 0;
 }
 
@@ -696,23 +667,23 @@ void im_clear_command(AbstrIM* im, OocWord command, std::uint8_t delete_op) {
     switch (command) {
     case MT_TIMER_CLEAR:
         EditOp(im, delete_op);
-        Notify(im, MT_REPEAT_START);
-        Notify(im, MT_ACCEL_START);
+        im_notify(im, MT_REPEAT_START);
+        im_notify(im, MT_ACCEL_START);
         break;
     case MT_TIMER_REPEAT:
-        Notify(im, MT_REPEAT_STOP);
-        if (!EditorEmpty(im)) {
+        im_notify(im, MT_REPEAT_STOP);
+        if (!im_editor_empty(im)) {
             for (int i = 0; i <= im->sub[3]; ++i) EditOp(im, delete_op);
-            Notify(im, MT_REPEAT_START);
+            im_notify(im, MT_REPEAT_START);
         } else {
-            Notify(im, MT_ACCEL_STOP);
+            im_notify(im, MT_ACCEL_STOP);
         }
         break;
     case MT_TIMER_ACCEL:
-        Notify(im, MT_ACCEL_STOP);
+        im_notify(im, MT_ACCEL_STOP);
         if (im->sub[3] < 3) {
             ++im->sub[3];
-            Notify(im, MT_ACCEL_START);
+            im_notify(im, MT_ACCEL_START);
         }
         break;
     default:
@@ -731,15 +702,15 @@ void im_clear_soft_key(ASKEventHandler* h, std::int32_t p) {
     else if (s != 3 && p == 3) show = true;
     else if ((s == 2 || s == 0) && p == 1) show = true;
     if (show && !h->shown) {
-        Notify(im, MT_SOFT_KEY_SHOWN);
+        im_notify(im, MT_SOFT_KEY_SHOWN);
         if (panel) {
             const PANEL_CHILD_ENTRY entry = softbutton_entry(MT_CLEAR_SOFT_KEY_ID, 25, TEXT_ID(kClearLabel), KEY_CLEAR);
             ooc_send(panel, PANEL_ADD_CHILD, 0, ooc_ptr(&entry), 0);
         }
         h->shown = 1;
     } else if (remove && h->shown) {
-        Notify(im, MT_CLEAR_TIMER_STOP);
-        Notify(im, MT_SOFT_KEY_REMOVED);
+        im_notify(im, MT_CLEAR_TIMER_STOP);
+        im_notify(im, MT_SOFT_KEY_REMOVED);
         if (panel) ooc_send1(panel, PANEL_REMOVE_CHILD, MT_CLEAR_SOFT_KEY_ID);
         h->shown = 0;
     }

@@ -27,9 +27,6 @@ NalvoNumericIM* N(void* o) { return static_cast<NalvoNumericIM*>(o); }
 PlainNumericKeyHandler* K(void* o) { return static_cast<PlainNumericKeyHandler*>(o); }
 PlainNumericSKEH* S(void* o) { return static_cast<PlainNumericSKEH*>(o); }
 
-void Notify(void* im, std::uint16_t code, OocWord a = 0) { ooc_send(im, IM_NOTIFY, code, a, 0); }
-void Refresh(void* im) { ooc_send0(im, IM_REFRESH); }
-bool EditorEmpty(const AbstrIM* im) { return !im->editor || (ooc_send0(im->editor, VE_SIZE) & 0xFFFF) == 0; }
 bool IsDigit(std::uint16_t k) { return k >= '0' && k <= '9'; }
 bool IsNavigation(std::uint16_t k) { return k == KEY_UP || k == KEY_DOWN || k == KEY_LEFT || k == KEY_RIGHT; }
 
@@ -86,14 +83,14 @@ OocWord KeyEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord a3) {
         h->last_key = k;
         if (k == '*' && im->sub_mode != 9) StartDeferred(h);
         if (k == '#') {
-            Notify(im, MT_KEY_TIMER_START);
+            im_notify(im, MT_KEY_TIMER_START);
             h->hash_held = 1;
         }
         if (h->phase == 1) ooc_send1(im, IM_PHASE, 4);
         const auto ch = static_cast<std::uint16_t>(ooc_send0(o, NUM_KEY_CHAR));
         if (ch) ooc_send(im, IM_EDIT, IM_OP_INSERT, ch, 0);
     } else if (a3 == KEY_EV_RELEASE && h->hash_held) {
-        Notify(im, MT_KEY_TIMER_STOP);
+        im_notify(im, MT_KEY_TIMER_STOP);
         h->hash_held = 0;
     }
     return 0;
@@ -113,7 +110,7 @@ OocWord KeyLongHash(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 OocWord KeyDeferred(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     PlainNumericKeyHandler* h = K(o);
     if (h->last_key == '*') ooc_send0(h->base.owner, IM_SPECIAL);
-    else Notify(h->base.owner, MT_NEXT_MODE);
+    else im_notify(h->base.owner, MT_NEXT_MODE);
     return 0;
 }
 
@@ -139,11 +136,11 @@ OocWord ClearKey(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     void* im = c->base.owner;
     if (a1 != KEY_CLEAR) return 0;
     if (a2 == KEY_EV_PRESS) {
-        Notify(im, MT_CLEAR_TIMER_START);
+        im_notify(im, MT_CLEAR_TIMER_START);
         c->clear_held = 1;
         ooc_send(im, IM_EDIT, IM_OP_DELETE, 0, 0);
     } else if (a2 == KEY_EV_RELEASE) {
-        Notify(im, MT_CLEAR_TIMER_STOP);
+        im_notify(im, MT_CLEAR_TIMER_STOP);
         c->clear_held = 0;
     }
     return 0;
@@ -156,16 +153,16 @@ OocWord ClearState(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     const auto s = static_cast<std::int32_t>(a1);
     const std::int32_t a = c->state;
     if (s == 2 && a != 2) {
-        Notify(im, MT_SOFT_KEY_REMOVED);
+        im_notify(im, MT_SOFT_KEY_REMOVED);
         if (c->clear_held) {
-            Notify(im, MT_CLEAR_TIMER_STOP);
+            im_notify(im, MT_CLEAR_TIMER_STOP);
             c->clear_held = 0;
         }
         if (panel && c->shown) ooc_send1(panel, PANEL_REMOVE_CHILD, MT_CLEAR_SOFT_KEY_ID);
         c->shown = 0;
     } else if ((s == 3 && a != 3) || (s == 1 && a != 1)) {
         if (!c->shown) {
-            Notify(im, MT_SOFT_KEY_SHOWN);
+            im_notify(im, MT_SOFT_KEY_SHOWN);
             if (panel) {
                 const PANEL_CHILD_ENTRY entry =
                     softbutton_entry(MT_CLEAR_SOFT_KEY_ID, 25, TEXT_ID(kClearLabel), KEY_CLEAR);
@@ -183,8 +180,6 @@ const OocEvent kClearEvents[] = {
 };
 
 // ---- The method ----
-
-const AttrWord kEmptyChildAttributes[] = {1};
 
 OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     ooc_send_super(&NalvoNumericIM_Class.base, o, id, a1, a2, a3);
@@ -204,9 +199,7 @@ OocWord CreateHandlers(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 }
 
 OocWord DeleteHandlers(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    if (N(o)->key_handler) ooc_send0(N(o)->key_handler, OOC_DELETE);
-    if (N(o)->clear_handler) ooc_send0(N(o)->clear_handler, OOC_DELETE);
-    N(o)->key_handler = N(o)->clear_handler = nullptr;
+    im_delete_handlers(&N(o)->key_handler, &N(o)->clear_handler);
     return 0;
 }
 
@@ -218,8 +211,7 @@ OocWord Finalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) 
     }
     if (m->options) os_block_dealloc(m->options);
     m->options = nullptr;
-    if (m->base.editor_type == 9 && m->base.base.core.parent)
-        ooc_send1(m->base.base.core.parent, PANEL_REMOVE_CHILD, MT_EMPTY_CHILD_ID);
+    if (m->base.editor_type == 9) im_remove_empty_child(&m->base);
     if (m->base.editor) ooc_send2(m->base.editor, VE_MOVE_CURSOR, VE_OP_WRAP_OFF, 0);
     return ooc_send_super(&NalvoNumericIM_Class.base, o, id, a1, a2, a3);
 }
@@ -234,25 +226,21 @@ OocWord Activate(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) 
     if (im->sub_mode == 10 || im->sub_mode == 12) im->font.input[0] = 0;
     InputLabel_Show(im, 1, static_cast<std::uint16_t>(im->attr_302d), 161);
     if (im_panel_attribute(im, 0xC05B) == 1) m->options[7] = 1;
-    if (im->editor_type == 9 && im->base.core.parent) {
-        const PANEL_CHILD_ENTRY empty{MT_EMPTY_CHILD_ID, 0, &WidgetEmpty_Class.base, 0x10E, 0, kEmptyChildAttributes,
-                                      nullptr, 0};
-        ooc_send(im->base.core.parent, PANEL_ADD_CHILD, 0, ooc_ptr(&empty), 0);
-    }
+    if (im->editor_type == 9) im_add_empty_child(im);
     if (widget_attribute(o, 0xC058) == 1 && im->editor) ooc_send2(im->editor, VE_MOVE_CURSOR, VE_OP_WRAP_ON, 0);
     SecondIndicator_Show(im, 0, 2);
     if (im->sub_mode != 10) InputIndicator_Show(im, 0x80000003, 1);
     m->indicators_shown = 1;
-    m->phase = EditorEmpty(im) ? 2 : 3;
+    m->phase = im_editor_empty(im) ? 2 : 3;
     im->sub[0] = 1;
-    Refresh(o);
+    im_refresh(o);
     return 0;
 }
 
 OocWord ClearEvent(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     ooc_send_super(&NalvoNumericIM_Class.base, o, id, a1, a2, a3);
     N(o)->phase = 2;
-    Refresh(o);
+    im_refresh(o);
     return 0;
 }
 
@@ -260,7 +248,7 @@ OocWord SetTextEvent(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord 
     ooc_send_super(&NalvoNumericIM_Class.base, o, id, a1, a2, a3);
     const auto* text = ooc_as<const std::uint16_t>(a1);
     if (N(o)->phase == 1 && text && text[0]) N(o)->phase = 3;
-    Refresh(o);
+    im_refresh(o);
     return 0;
 }
 
@@ -271,7 +259,7 @@ OocWord NotifyEvent(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a
 
 OocWord RefreshEvent(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     NalvoNumericIM* m = N(o);
-    m->phase = EditorEmpty(&m->base) ? 2 : 3;
+    m->phase = im_editor_empty(&m->base) ? 2 : 3;
     ooc_send0(o, IM_CURSOR_REPORT);
     if (m->key_handler) ooc_send1(m->key_handler, EH_STATE, static_cast<OocWord>(m->phase));
     if (m->clear_handler) ooc_send1(m->clear_handler, EH_STATE, static_cast<OocWord>(m->phase));
@@ -286,8 +274,8 @@ OocWord CommandEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         break;
     case MT_TIMER_BLINK:
         m->cursor_phase ^= 1;
-        Notify(o, MT_BLINK_START);
-        Refresh(o);
+        im_notify(o, MT_BLINK_START);
+        im_refresh(o);
         break;
     default:
         im_clear_command(&m->base, a1, IM_OP_DELETE);
@@ -299,7 +287,7 @@ OocWord CommandEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 OocWord ExchangeEvent(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     ooc_send1(o, IM_PHASE, 1);
     ooc_send_super(&NalvoNumericIM_Class.base, o, id, a1, a2, a3);
-    Refresh(o);
+    im_refresh(o);
     return 0;
 }
 
@@ -312,33 +300,27 @@ OocWord PhaseEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 OocWord ClearKeyEvent(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     NalvoNumericIM* m = N(o);
     if (!m->base.sub[0]) return 0;
-    if (a1 == KEY_CLEAR && a2 == KEY_EV_RELEASE) {
-        Notify(o, MT_REPEAT_STOP);
-        Notify(o, MT_ACCEL_STOP);
-        m->base.sub[3] = 0;
-    }
+    im_clear_key_event(&m->base, a1, a2);
     if (m->clear_handler) ooc_send2(m->clear_handler, EH_KEY, a1, a2);
     return 0;
 }
 
 OocWord LabelEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
-    AbstrIM* im = &N(o)->base;
-    im->attr_302d = static_cast<std::uint32_t>(a1);
-    if (im->layout_id == im->default_layout_id) InputLabel_Show(im, 2, static_cast<std::uint16_t>(a1), 161);
+    im_label_text(&N(o)->base, a1);
     return 0;
 }
 
 OocWord OptionsEvent(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    Notify(o, 185, ooc_ptr(N(o)->options));
+    im_notify(o, 185, ooc_ptr(N(o)->options));
     return 0;
 }
 
 OocWord SpecialEvent(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     AbstrIM* im = &N(o)->base;
     if (im->sub_mode == 10 || im->sub_mode == 11 || im->sub_mode == 12) return 0;
-    Notify(o, 189);
+    im_notify(o, 189);
     if (void* panel = im_editor_panel(im)) ooc_send2(panel, WGT_SET_ATTRIBUTE, 0xC05F, im->sub_mode == 14 ? 8 : 0);
-    Notify(o, 187, 33);
+    im_notify(o, 187, 33);
     return 0;
 }
 
@@ -349,10 +331,9 @@ OocWord OptionEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 
 OocWord Key(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     NalvoNumericIM* m = N(o);
-    if (!m->base.sub[0] || !a1) return 0;
     IM_KEY_RECORD r;
-    std::memcpy(&r, ooc_as<const IM_KEY_RECORD>(a1), sizeof r);
-    if (r.code & KEY_EVENT_OTHER) return 1;
+    OocWord taken;
+    if (!im_key_record(&m->base, a1, &r, &taken)) return taken;
     const std::uint16_t k = r.code;
     if (IsDigit(k) || k == '*' || k == '#') {
         if (m->key_handler) ooc_send(m->key_handler, EH_KEY, ooc_ptr(&r), a2, a3);

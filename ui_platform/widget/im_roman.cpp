@@ -24,9 +24,6 @@ bool IsDigit(std::uint16_t k) { return k >= '0' && k <= '9'; }
 bool IsNavigation(std::uint16_t k) { return k == KEY_UP || k == KEY_DOWN || k == KEY_LEFT || k == KEY_RIGHT; }
 bool IsPcKey(std::uint16_t k) { return k >= PC_KEY_FIRST && k <= PC_KEY_LAST; }
 
-void Notify(void* im, std::uint16_t code, OocWord a = 0) { ooc_send(im, IM_NOTIFY, code, a, 0); }
-void Refresh(void* im) { ooc_send0(im, IM_REFRESH); }
-void Phase(void* im, std::int32_t p) { ooc_send1(im, IM_PHASE, static_cast<OocWord>(p)); }
 // Edits of the key handler carry flag 1 (multi-tap insertion).
 OocWord Edit(void* im, std::uint8_t op, std::uint16_t ch, OocWord flag = 1) {
     return ooc_send(im, IM_EDIT, op, ch, flag);
@@ -35,7 +32,6 @@ OocWord Edit(void* im, std::uint8_t op, std::uint16_t ch, OocWord flag = 1) {
 std::uint32_t EditorSize(const AbstrIM* im) {
     return im->editor ? static_cast<std::uint32_t>(ooc_send0(im->editor, VE_SIZE)) : 0;
 }
-bool EditorEmpty(const AbstrIM* im) { return (EditorSize(im) & 0xFFFF) == 0; }
 
 void* Formatter(RomanIM* m) { return m->base.companion; }
 
@@ -69,11 +65,11 @@ std::uint16_t CharAt(RKEventHandler* h, std::uint16_t key) {
     return seq[h->position];
 }
 
-void Offer(RKEventHandler* h) { Notify(h->base.owner, ROMAN_KEY_TIMER_START); }
+void Offer(RKEventHandler* h) { im_notify(h->base.owner, ROMAN_KEY_TIMER_START); }
 
 void Press(RKEventHandler* h, std::uint16_t k) {
     auto* im = static_cast<AbstrIM*>(h->base.owner);
-    Notify(im, ROMAN_HASH_TIMER_STOP);
+    im_notify(im, ROMAN_HASH_TIMER_STOP);
     if (IsPcKey(k)) {
         if (k >= 0xA041 && k <= 0xA05A) ooc_send1(im, IM_3612, 1);
         else if (k >= 0xA061 && k <= 0xA07A) ooc_send1(im, IM_3612, 0);
@@ -82,12 +78,12 @@ void Press(RKEventHandler* h, std::uint16_t k) {
     if (k != h->pending) ooc_send0(im, IM_FIX_LINE_FEED);
     if (IsNavigation(k)) {
         if (h->tap == 1) {
-            Notify(im, ROMAN_KEY_TIMER_STOP);
+            im_notify(im, ROMAN_KEY_TIMER_STOP);
             h->tap = 0;
             h->pending = k;
             h->released = 0;
-            Phase(im, 1);
-            Refresh(im);
+            im_phase(im, 1);
+            im_refresh(im);
         } else {
             h->pending = k;
             h->released = 0;
@@ -102,12 +98,12 @@ void Press(RKEventHandler* h, std::uint16_t k) {
         h->hash_pressed = 0;
         const std::int32_t phase = h->phase;
         if (im->sub_mode == 2 && im->room == 0 && (phase == 1 || phase == 2)) {
-            if (h->tap == 1) Notify(im, ROMAN_KEY_TIMER_STOP);
+            if (h->tap == 1) im_notify(im, ROMAN_KEY_TIMER_STOP);
             return;
         }
-        if (phase == 1 || phase == 2) Phase(im, 3);
+        if (phase == 1 || phase == 2) im_phase(im, 3);
         if (phase == 1 || phase == 2 || phase == 3) {
-            if (h->tap == 1) Notify(im, ROMAN_KEY_TIMER_STOP);
+            if (h->tap == 1) im_notify(im, ROMAN_KEY_TIMER_STOP);
             Offer(h);
             h->pending = k;
             h->released = 0;
@@ -116,7 +112,7 @@ void Press(RKEventHandler* h, std::uint16_t k) {
             Edit(im, IM_OP_INSERT, CharAt(h, k));
         }
     } else if (IsDigit(k)) {
-        Notify(im, ROMAN_KEY_TIMER_STOP);
+        im_notify(im, ROMAN_KEY_TIMER_STOP);
         Offer(h);
         h->pending = k;
         h->released = 0;
@@ -126,27 +122,27 @@ void Press(RKEventHandler* h, std::uint16_t k) {
     } else if (k == '*') {
         h->hash_pressed = 0;
         if (h->phase == 1 || h->phase == 2 || h->phase == 3) {
-            if (h->phase == 3 && h->tap == 1) Notify(im, ROMAN_KEY_TIMER_STOP);
+            if (h->phase == 3 && h->tap == 1) im_notify(im, ROMAN_KEY_TIMER_STOP);
             h->pending = '*';
             h->released = 0;
             h->tap = 0;
             StartDeferred(h);
-            Refresh(im);
+            im_refresh(im);
         }
     } else if (k == '#') {
-        if (h->tap == 1) Notify(im, ROMAN_KEY_TIMER_STOP);
+        if (h->tap == 1) im_notify(im, ROMAN_KEY_TIMER_STOP);
         if (h->hash_pressed) {
             h->hash_long = 0;
             StartDeferred(h);
         }
-        if (h->phase == 3) Phase(im, 1);
+        if (h->phase == 3) im_phase(im, 1);
         Offer(h);
-        Notify(im, ROMAN_HASH_TIMER_START);
+        im_notify(im, ROMAN_HASH_TIMER_START);
         h->pending = '#';
         h->released = 0;
         h->tap = 1;
         h->hash_pressed = 1;
-        if (h->phase != 2) Refresh(im);
+        if (h->phase != 2) im_refresh(im);
     }
 }
 
@@ -154,12 +150,12 @@ void Release(RKEventHandler* h, std::uint16_t k) {
     auto* im = static_cast<AbstrIM*>(h->base.owner);
     if (k == '#' && h->tap == 1) {
         h->hash_long = 0;
-        Notify(im, ROMAN_KEY_TIMER_STOP);
+        im_notify(im, ROMAN_KEY_TIMER_STOP);
         h->pending = '#';
         h->released = 1;
         h->tap = 0;
         if (im->sub[1]) ooc_send1(im, IM_3612, h->case_mode != 1 ? 1 : 0);
-        Refresh(im);
+        im_refresh(im);
     } else if (k == '*') {
         h->pending = '*';
         h->released = 1;
@@ -179,7 +175,7 @@ OocWord KeyEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord a3) {
         h->tap = 0;
         h->pending = KEY_CLEAR;
         h->released = 0;
-        Notify(h->base.owner, ROMAN_KEY_TIMER_STOP);
+        im_notify(h->base.owner, ROMAN_KEY_TIMER_STOP);
         return 0;
     }
     if (a3 == KEY_EV_PRESS) Press(h, k);
@@ -202,11 +198,11 @@ OocWord KeyCommand(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     h->last_command = static_cast<std::uint8_t>(a1);
     if (a1 == MT_TIMER_HASH) h->hash_pressed = 0;
     if (IsDigit(h->pending)) {
-        Phase(im, 1);
+        im_phase(im, 1);
         ooc_send0(im, IM_FIX_LINE_FEED);
         if (h->released) {
             h->tap = 0;
-            Refresh(im);
+            im_refresh(im);
         } else {
             h->position = 0;
             h->released = 0;
@@ -232,9 +228,9 @@ OocWord Deferred(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
         ooc_send1(im, IM_SPECIAL, im->sub_mode == 6 ? 8 : 0);
     } else if (h->pending == '#' && h->hash_long) {
         h->hash_long = 0;
-        Phase(im, 1);
-        Refresh(im);
-        Notify(im, MT_NEXT_MODE);
+        im_phase(im, 1);
+        im_refresh(im);
+        im_notify(im, MT_NEXT_MODE);
     }
     return 0;
 }
@@ -287,14 +283,14 @@ OocWord ClearKey(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     void* im = c->base.owner;
     if (a1 != KEY_CLEAR) return 0;
     if (a2 == KEY_EV_PRESS) {
-        if (c->state != 1) Phase(im, 1);
-        if (c->running) Notify(im, MT_CLEAR_TIMER_STOP);
-        Notify(im, MT_CLEAR_TIMER_START);
+        if (c->state != 1) im_phase(im, 1);
+        if (c->running) im_notify(im, MT_CLEAR_TIMER_STOP);
+        im_notify(im, MT_CLEAR_TIMER_START);
         c->key_state = KEY_EV_PRESS;
         c->running = 1;
         Edit(im, IM_OP_DELETE, 0, 2);
     } else if (a2 == KEY_EV_RELEASE) {
-        if (c->running) Notify(im, MT_CLEAR_TIMER_STOP);
+        if (c->running) im_notify(im, MT_CLEAR_TIMER_STOP);
         c->running = 0;
         c->key_state = KEY_EV_RELEASE;
     }
@@ -312,9 +308,9 @@ OocWord ClearState(void* o, std::uint16_t, OocWord, OocWord, OocWord a3) {
     c->state = p;
     if (s != 2 && p == 2) {
         if (c->shown) {
-            Notify(im, MT_SOFT_KEY_REMOVED);
+            im_notify(im, MT_SOFT_KEY_REMOVED);
             if (c->running) {
-                Notify(im, MT_CLEAR_TIMER_STOP);
+                im_notify(im, MT_CLEAR_TIMER_STOP);
                 c->key_state = KEY_EV_RELEASE;
                 c->running = 0;
             }
@@ -327,7 +323,7 @@ OocWord ClearState(void* o, std::uint16_t, OocWord, OocWord, OocWord a3) {
             ooc_send(panel, PANEL_ADD_CHILD, 0, ooc_ptr(&entry), 0);
             c->shown = 1;
         }
-        Notify(im, MT_SOFT_KEY_SHOWN);
+        im_notify(im, MT_SOFT_KEY_SHOWN);
     }
     return 0;
 }
@@ -515,7 +511,7 @@ OocWord Draw(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     txl_view_layout(m->view, 0);
     txl_view_draw(m->view, &gdi_lcd_disp, &d.ctx, area.x, area.y, area.height);
     if (m->phase != 3) {
-        Notify(o, MT_BLINK_START);
+        im_notify(o, MT_BLINK_START);
         if (m->cursor_phase && m->base.attr_c052) {
             const txl_marking caret{nullptr, 0, TXL_POS_CURSOR, TXL_POS_CARET, 7, 0, 1, 1, 1, 0, 0, 0, 0, 0};
             m->view->ops->draw_marking(m->view, &gdi_lcd_disp, &d.ctx, 0x0FFF, 0x0000, &caret);
@@ -582,9 +578,7 @@ OocWord CreateHandlers(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 }
 
 OocWord DeleteHandlers(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    if (R(o)->key_handler) ooc_send0(R(o)->key_handler, OOC_DELETE);
-    if (R(o)->clear_handler) ooc_send0(R(o)->clear_handler, OOC_DELETE);
-    R(o)->key_handler = R(o)->clear_handler = nullptr;
+    im_delete_handlers(&R(o)->key_handler, &R(o)->clear_handler);
     return 0;
 }
 
@@ -599,14 +593,11 @@ OocWord Finalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) 
     SecondIndicator_Hide(&m->base);
     if (m->options) os_block_dealloc(m->options);
     m->options = nullptr;
-    if (m->base.editor_type == 9 && m->base.base.core.parent)
-        ooc_send1(m->base.base.core.parent, PANEL_REMOVE_CHILD, MT_EMPTY_CHILD_ID);
+    if (m->base.editor_type == 9) im_remove_empty_child(&m->base);
     DeleteFormatter(m);
     DeleteView(m);
     return ooc_send_super(&RomanIM_Class.base, o, id, a1, a2, a3);
 }
-
-const AttrWord kEmptyChildAttributes[] = {1};
 
 OocWord Activate(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     ooc_send_super(&RomanIM_Class.base, o, id, a1, a2, a3);
@@ -625,26 +616,21 @@ OocWord Activate(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) 
     }
     SecondIndicator_Show(im, 0, 2);
     if (im_panel_attribute(im, 0xC05B) == 1) m->options[7] = 1;
-    if (im->editor_type == 9 && im->base.core.parent) {
-        const PANEL_CHILD_ENTRY empty{MT_EMPTY_CHILD_ID, 0, &WidgetEmpty_Class.base, 0x10E, 0, kEmptyChildAttributes,
-                                      nullptr, 0};
-        ooc_send(im->base.core.parent, PANEL_ADD_CHILD, 0, ooc_ptr(&empty), 0);
-    }
+    if (im->editor_type == 9) im_add_empty_child(im);
     if (widget_attribute(o, ATTR_ROMAN_WRAP) == 1 && im->editor)
         ooc_send2(im->editor, VE_MOVE_CURSOR, VE_OP_WRAP_ON, 0);
-    m->phase = EditorEmpty(im) ? 2 : 1;
+    m->phase = im_editor_empty(im) ? 2 : 1;
     m->phase_at_activation = m->phase;
     im->sub[0] = 1;
-    Refresh(o);
+    im_refresh(o);
     return 0;
 }
 
 OocWord Key(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     RomanIM* m = R(o);
-    if (!m->base.sub[0] || !a1) return 0;
     IM_KEY_RECORD r;
-    std::memcpy(&r, ooc_as<const IM_KEY_RECORD>(a1), sizeof r);
-    if (r.code & KEY_EVENT_OTHER) return 1;
+    OocWord taken;
+    if (!im_key_record(&m->base, a1, &r, &taken)) return taken;
     const std::uint16_t k = r.code;
     if (IsDigit(k) || k == '*' || k == '#' || IsPcKey(k) || IsNavigation(k)) {
         if (m->key_handler) ooc_send(m->key_handler, EH_KEY, ooc_ptr(&r), a2, a3);
@@ -656,11 +642,7 @@ OocWord Key(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
 OocWord ClearKeyEvent(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     RomanIM* m = R(o);
     if (!m->base.sub[0]) return 0;
-    if (a1 == KEY_CLEAR && a2 == KEY_EV_RELEASE) {
-        Notify(o, MT_REPEAT_STOP);
-        Notify(o, MT_ACCEL_STOP);
-        m->base.sub[3] = 0;
-    }
+    im_clear_key_event(&m->base, a1, a2);
     if (m->clear_handler) ooc_send2(m->clear_handler, EH_KEY, a1, a2);
     const IM_KEY_RECORD r{0, 0, static_cast<std::uint16_t>(a1)};
     if (m->key_handler) ooc_send(m->key_handler, EH_KEY, ooc_ptr(&r), 0, a2);
@@ -681,7 +663,7 @@ OocWord RefreshEvent(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     m->indicator_shown = 1;
     const ROMAN_STATE state{m->phase, current};
     if (m->key_handler) ooc_send1(m->key_handler, EH_STATE, ooc_ptr(&state));
-    const bool empty = EditorEmpty(im);
+    const bool empty = im_editor_empty(im);
     if (m->phase == 2 && !empty) m->phase = 1;
     if (m->clear_handler) ooc_send(m->clear_handler, EH_STATE, 0, 0, empty ? 2 : static_cast<OocWord>(m->phase));
     ooc_send0(o, IM_CURSOR_REPORT);
@@ -697,9 +679,9 @@ OocWord ClearEvent(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 OocWord SetTextEvent(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     RomanIM* m = R(o);
     ooc_send_super(&RomanIM_Class.base, o, id, a1, a2, a3);
-    if (a1 == 0 || m->phase == 2) m->phase = (a1 && !EditorEmpty(&m->base)) ? 1 : 2;
+    if (a1 == 0 || m->phase == 2) m->phase = (a1 && !im_editor_empty(&m->base)) ? 1 : 2;
     if (void* f = Formatter(m)) ooc_send1(f, RCF_COMPOSING, 0);
-    Refresh(o);
+    im_refresh(o);
     return 0;
 }
 
@@ -726,11 +708,11 @@ OocWord EditEvent(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
         } else {
             status = ooc_send_super(&RomanIM_Class.base, o, id, a1, a2, a3);
         }
-        Refresh(o);
+        im_refresh(o);
     }
     if (im->room == 0) {
         m->phase = 1;
-        Refresh(o);
+        im_refresh(o);
     }
     return status;
 }
@@ -741,7 +723,7 @@ OocWord NavigateEvent(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
         ooc_send1(f, RCF_ACTIVE, 1);
         ooc_send0(f, RCF_RECOMPUTE);
     }
-    Refresh(o);
+    im_refresh(o);
     return r;
 }
 
@@ -755,8 +737,8 @@ OocWord CommandEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         break;
     case MT_TIMER_BLINK:
         m->cursor_phase ^= 1;
-        Notify(o, MT_BLINK_START);
-        Refresh(o);
+        im_notify(o, MT_BLINK_START);
+        im_refresh(o);
         break;
     default:
         im_clear_command(&m->base, a1, IM_OP_DELETE);
@@ -770,7 +752,7 @@ OocWord ExchangeEvent(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord
     R(o)->last_edit = 0;
     ooc_send_super(&RomanIM_Class.base, o, id, a1, a2, a3);
     if (void* f = Formatter(R(o))) ooc_send1(f, RCF_COMPOSING, 0);
-    Refresh(o);
+    im_refresh(o);
     return 0;
 }
 
@@ -786,24 +768,22 @@ OocWord PhaseEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 }
 
 OocWord LabelEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
-    AbstrIM* im = &R(o)->base;
-    im->attr_302d = static_cast<std::uint32_t>(a1);
-    if (im->layout_id == im->default_layout_id) InputLabel_Show(im, 2, static_cast<std::uint16_t>(a1), 161);
+    im_label_text(&R(o)->base, a1);
     return 0;
 }
 
 OocWord OptionsEvent(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    Notify(o, 185, ooc_ptr(R(o)->options));
+    im_notify(o, 185, ooc_ptr(R(o)->options));
     return 0;
 }
 
 OocWord SpecialEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     RomanIM* m = R(o);
-    Notify(o, 189);
+    im_notify(o, 189);
     OocWord selector = a1;
     if (CurrentCase(m) == 1) selector |= 0x100;
     if (void* panel = im_editor_panel(&m->base)) ooc_send2(panel, WGT_SET_ATTRIBUTE, 0xC05F, selector);
-    Notify(o, 187, 33);
+    im_notify(o, 187, 33);
     return 0;
 }
 
@@ -816,7 +796,7 @@ OocWord SetCaseMode(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     } else if (void* f = Formatter(m)) {
         ooc_send1(f, RCF_KIND, a1 == 2 ? 1 : 0);
     }
-    Refresh(o);
+    im_refresh(o);
     return 0;
 }
 
@@ -826,13 +806,7 @@ OocWord OptionEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 }
 
 OocWord PredictiveOn(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
-    AbstrIM* im = &R(o)->base;
-    if (im_panel_attribute(im, 0xC05B) != 1 || im->sub_mode == 2) return 0;
-    const std::uint8_t slot = im_panel_attribute(im, ATTR_PREDICTIVE_SLOT) == 2 ? 2 : 1;
-    if (WritingLang_SetPredictive(slot, 1)) {
-        if (a1 == 0) SoftLabel_Show(im, 1, 0);
-        Notify(o, 187, im->editor_type);
-    }
+    if (R(o)->base.sub_mode != 2) im_predictive_on(&R(o)->base, a1 == 0);
     return 0;
 }
 
