@@ -7,6 +7,7 @@
 
 #include "MonitorTraces.h"
 #include "ctsi.h"
+#include "hw_irq.h"
 #include "hw_mdi.h"
 #include "kavo_interrupt.h"
 #include "kavo_ports.h"
@@ -251,6 +252,36 @@ void DspTask() {
 
     Raise(kReadBit);
     EXPECT_EQ(fwt::live_blocks(), live);
+
+    // The DSP's FIQ: its pending bit is cleared; with the audio-control mark
+    // set, semaphores 1, 4 and 3 are released through the FIQ function ring.
+    // (Nothing in the phone unmasks the source: the DSP's audio side is not
+    // part of it.)
+    hw_irq_enable(HW_MDI_FIQ_SOURCE);
+    for (const bool mark : {false, true}) {
+        SCOPED_TRACE(mark);
+        if (mark) {
+            // The audio side holds all three (3 is taken from the start).
+            os_sem_reserve(1);
+            os_sem_reserve(4);
+        }
+        hw_mdi_link_state_get()->audio_mark = mark;
+        const std::uint8_t taken = os_sem_count_get(3);
+        const std::uint32_t served = fiq_dispatch_count();
+        asic_cell_set_bits(CTSIIIDR1, 0x0008);
+        kavo_interrupt_raise(FIQInterruptHandle, 1);
+        ASSERT_TRUE(Wait([&] { return fiq_dispatch_count() > served; }));
+        EXPECT_EQ(asic_cell_get(CTSIIIDR1) & 0x0008, 0);
+        EXPECT_FALSE(hw_mdi_link_state_get()->audio_mark);
+        if (mark) {
+            ASSERT_TRUE(Wait([&] { return os_sem_count_get(3) != taken; }));
+            EXPECT_EQ(os_sem_count_get(1), 1);
+            EXPECT_EQ(os_sem_count_get(4), 1);
+        } else {
+            EXPECT_EQ(os_sem_count_get(3), taken);
+        }
+    }
+    hw_irq_disable(HW_MDI_FIQ_SOURCE);
 
     // Media control: activation at start answered, requests 3, 5 and 7
     // answered with status 0, others not at all.
