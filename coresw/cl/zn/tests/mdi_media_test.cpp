@@ -25,7 +25,6 @@ constexpr std::uint16_t kReadBit = 0x0200;  // source 1030 in CTSIIIDR3
 constexpr std::uint16_t kDataBit = 0x0400;  // source 1029 in CTSIIIDR3
 
 std::mutex g_lock;
-std::vector<Bytes> g_delivered;
 std::vector<std::pair<std::uint32_t, Bytes>> g_traces;
 
 std::uint16_t CellRead(const std::uint16_t* c) {
@@ -37,17 +36,6 @@ void CellWrite(std::uint16_t* c, std::uint16_t v) {
     *c = v;
 }
 const hw_mdi_cell_access kDspCells = {CellRead, CellWrite};
-
-void Recorder() {
-    for (;;) {
-        auto* m = reinterpret_cast<std::uint8_t*>(os_msg_receive());
-        {
-            std::lock_guard<std::mutex> g(g_lock);
-            g_delivered.emplace_back(m, m + zn_size(m));
-        }
-        kmf_block_free(m);
-    }
-}
 
 void Trace(std::uint32_t length, std::uint32_t id, const void* data) {
     if (id != MDI_TRACE_TO_DSP && id != MDI_TRACE_FROM_DSP) return;
@@ -135,11 +123,6 @@ void Padded(Bytes& b) {
     if (b.size() % 2) b.push_back(0);
 }
 
-std::size_t Delivered() {
-    std::lock_guard<std::mutex> g(g_lock);
-    return g_delivered.size();
-}
-
 void DspTask() {
     hw_mdi_cell_access_set(&kDspCells);
     mon_trace_hook_set(Trace);
@@ -213,15 +196,15 @@ void DspTask() {
     Padded(from_dsp);
     DspRound(Bytes(from_dsp.begin(), from_dsp.begin() + 10));
     EXPECT_TRUE(mdi_media_state_get().partial);
-    EXPECT_EQ(Delivered(), 0u);
+    EXPECT_EQ(RecordedCount(), 0u);
     DspRound(Bytes(from_dsp.begin() + 10, from_dsp.end()));
-    ASSERT_TRUE(Wait([] { return Delivered() == 1; }));
+    ASSERT_TRUE(Wait([] { return RecordedCount() == 1; }));
     Bytes expect(from_dsp.begin(), from_dsp.begin() + 15);
     expect[0] = ZN_MEDIA_MDI;
     std::swap(expect[4], expect[5]);
+    EXPECT_EQ(RecordedMessages()[0], expect);
     {
         std::lock_guard<std::mutex> g(g_lock);
-        EXPECT_EQ(g_delivered[0], expect);
         ASSERT_EQ(g_traces.size(), 1u);
         EXPECT_EQ(g_traces[0].first, MDI_TRACE_FROM_DSP);
         EXPECT_EQ(Bytes(g_traces[0].second.begin() + 3, g_traces[0].second.end()),
@@ -232,7 +215,7 @@ void DspTask() {
     Bytes two = {0, 0x00, 0x7C, 0x77, 0, 4, kSelf, 0x02, 9, 9};
     two.insert(two.end(), two.begin(), two.end());
     DspRound(two);
-    ASSERT_TRUE(Wait([] { return Delivered() == 3; }));
+    ASSERT_TRUE(Wait([] { return RecordedCount() == 3; }));
 
     // The watchdog: a check after receive rounds clears the strikes; a
     // silent check counts one and tells the DSP; a round between two
@@ -321,7 +304,7 @@ void DspTask() {
 }
 
 void Tables(kt::Tables& t, void (*test)()) {
-    PhoneTables(t, Recorder, 50);
+    PhoneTables(t, RecorderTask, 50);
     t.task(OS_TASK_ID_MDI_RECEIVE, "MDI_RCV_TASK", MDI_RCV_TASK_entry, 10, 2, 2);
     t.task(OS_TASK_ID_MDI_SEND, "MDI_SEND_TASK", MDI_SEND_TASK_entry, 15, 20, 5, 1);
     // The test task waits by offering scheduling points: every other task
