@@ -56,8 +56,10 @@ std::uint16_t LineRead(AsicCell* reg) {
     if (g_line.empty()) return 0;
     const std::uint8_t b = g_line.front().value;
     g_line.pop_front();
-    // Bytes still waiting keep the source pending, as the receiver does.
-    if (!g_line.empty()) asic_cell_set_bits(CTSIIIDR6, kSourceBit);
+    // Each byte taken leaves the source pending: while bytes wait, as the
+    // receiver does, and once more after the last, so that a handler that
+    // returned at a frame's end reads the empty line and marks it drained.
+    asic_cell_set_bits(CTSIIIDR6, kSourceBit);
     return b;
 }
 
