@@ -5,7 +5,7 @@
 // recording task in MONITOR_TASK's place (object 0x09).
 #include <mutex>
 
-#include "mon_trace.h"
+#include "mon_trace_capture.h"
 #include "ctsi.h"
 #include "hw_irq.h"
 #include "hw_mdi.h"
@@ -37,24 +37,11 @@ void CellWrite(std::uint16_t* c, std::uint16_t v) {
 }
 const hw_mdi_cell_access kDspCells = {CellRead, CellWrite};
 
-// Trace indications on the monitor's fast channel: the record's 12 header
-// bytes, then the sub-block with the trace id in its bytes 4 to 7 and the
-// data from its byte 10.
-void FastBlock(std::uint32_t bytes, std::uint8_t, const std::uint8_t* block) {
-    if (bytes < 22) return;
-    const std::uint32_t id = static_cast<std::uint32_t>(block[16] << 24 | block[17] << 16 | block[18] << 8 | block[19]);
+void Trace(std::uint32_t length, std::uint32_t id, const void* data) {
     if (id != MDI_TRACE_TO_DSP && id != MDI_TRACE_FROM_DSP) return;
-    const std::uint32_t length = static_cast<std::uint32_t>(block[20] << 8 | block[21]);
+    const auto* p = static_cast<const std::uint8_t*>(data);
     std::lock_guard<std::mutex> g(g_lock);
-    g_traces.emplace_back(id, Bytes(block + 22, block + 22 + std::min(length, bytes - 22)));
-}
-
-void TracesOn(bool on) {
-    MonTraceSinks sinks;
-    if (on) sinks.fast_block = FastBlock;
-    mon_trace_sinks_set(sinks);
-    mon_trace_config_live()->extension = 0;
-    mon_output_select(on ? MON_MEDIA_FAST : MON_MEDIA_NONE);
+    g_traces.emplace_back(id, Bytes(p, p + length));
 }
 
 std::vector<Bytes> g_control;
@@ -138,7 +125,7 @@ void Padded(Bytes& b) {
 
 void DspTask() {
     hw_mdi_cell_access_set(&kDspCells);
-    TracesOn(true);
+    mon_capture_begin(Trace);
     const std::uint32_t live = fwt::live_blocks();
 
     // Sending: a message of 249 words goes as soon as the mailbox is empty.
@@ -311,7 +298,7 @@ void DspTask() {
             EXPECT_EQ(g_control[i], a) << i;
         }
     }
-    TracesOn(false);
+    mon_capture_end();
     hw_mdi_cell_access_set(nullptr);
     kt::finish();
 }
