@@ -4,7 +4,6 @@
 // event blocks freed, other messages dispatched.
 #pragma once
 
-void RS232_TASK_entry();
 void MDI_RCV_TASK_entry();
 void MDI_SEND_TASK_entry();
 void STI_RECEIVE_TASK_entry();

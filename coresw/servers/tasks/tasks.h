@@ -28,6 +28,7 @@ void MESSAGING_TASK_entry();
 void ZN_TASK_entry();
 // The YBUS medium's task: frames to and from the accessory bus.
 void YBUS_TASK_entry();
+void RS232_TASK_entry();
 // The application-protocol task: the servers of the WAP stack.
 void APPL_PROT_TASK_entry();
 
