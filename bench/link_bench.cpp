@@ -65,6 +65,8 @@ void Sender() {
 }
 
 void Idle() {
+    os_task_resume(OS_TASK_ID_YBUS);
+    os_task_resume(kZnTask);
     zn_init();
     bench::RequestInterruptInstall();
     os_task_resume(kReceiverTask);

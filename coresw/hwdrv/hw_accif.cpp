@@ -1,5 +1,7 @@
 #include "hw_accif.h"
 
+#include <atomic>
+
 #include "kavo_ports.h"
 #include "accif.h"
 #include "ctsi.h"
@@ -127,6 +129,23 @@ void hw_accif_source_clear(int source) {
 }
 
 void hw_accif_empty() {}
+
+namespace {
+std::atomic<const hw_fiq_queue_ops*> g_fiq_queues{nullptr};
+}  // namespace
+
+void hw_fiq_queue_ops_set(const hw_fiq_queue_ops* ops) { g_fiq_queues.store(ops); }
+
+bool fiq_msg_queue_put(std::uint8_t task, std::uintptr_t message) {
+    const hw_fiq_queue_ops* ops = g_fiq_queues.load();
+    return ops && ops->msg_put(task, message);
+}
+
+bool fiq_func_queue_put(hw_fiq_function function, std::uintptr_t a, std::uintptr_t b, std::uintptr_t c,
+                        std::uintptr_t d) {
+    const hw_fiq_queue_ops* ops = g_fiq_queues.load();
+    return ops && ops->func_put(function, a, b, c, d);
+}
 
 void hw_ybus_speed_set(std::uint8_t code) {
     std::uint32_t rate = 0;

@@ -56,6 +56,21 @@ void hw_uart_tx_write(const std::uint8_t* bytes, unsigned n);
 std::uint8_t hw_uart_tx_threshold_set(unsigned n);
 std::uint16_t hw_uart_tx_count_get();
 
+// The two hand-over queues from fast-interrupt handlers to interrupt level
+// (the kernel's FIQ rings, registered by the kernel at its start): a put
+// queues a message for a task or a function call and unmasks the queue's
+// interrupt source; a full ring refuses (false) and counts the entry. Without
+// the kernel's rings nothing is queued.
+using hw_fiq_function = void (*)(std::uintptr_t, std::uintptr_t, std::uintptr_t, std::uintptr_t);
+struct hw_fiq_queue_ops {
+    bool (*msg_put)(std::uint8_t task, std::uintptr_t message);
+    bool (*func_put)(hw_fiq_function function, std::uintptr_t a, std::uintptr_t b, std::uintptr_t c, std::uintptr_t d);
+};
+void hw_fiq_queue_ops_set(const hw_fiq_queue_ops* ops);
+bool fiq_msg_queue_put(std::uint8_t task, std::uintptr_t message);
+bool fiq_func_queue_put(hw_fiq_function function, std::uintptr_t a, std::uintptr_t b, std::uintptr_t c,
+                        std::uintptr_t d);
+
 // Single steps on the sources 21 to 23 of group 1: mask or unmask the
 // transmit (22) or receive (23) source, clear a source's pending bit.
 void hw_accif_tx_mask();

@@ -20,12 +20,6 @@ bool fiqueue_func_put(fiqueue_function function, SimWord a1, SimWord a2, SimWord
 // The entry points for fast-interrupt code (through the constant table).
 bool fiqueue_post_msg(os_task_id task, SimWord msg);
 bool fiqueue_post_func(fiqueue_function function, SimWord a1, SimWord a2, SimWord a3, SimWord a4);
-// The drivers' names for the two puts: a full ring refuses (false) and
-// counts the entry instead of overwriting one still pending.
-inline bool fiq_msg_queue_put(os_task_id task, SimWord message) { return fiqueue_msg_put(task, message); }
-inline bool fiq_func_queue_put(fiqueue_function function, SimWord a, SimWord b, SimWord c, SimWord d) {
-    return fiqueue_func_put(function, a, b, c, d);
-}
 void fiqueue_msg_handler();
 void fiqueue_func_handler();
 // Entries refused because a ring was full.
