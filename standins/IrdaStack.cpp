@@ -13,10 +13,9 @@ std::vector<std::pair<std::string, std::uint16_t>> g_inputs;
 }  // namespace
 
 void irda_kavo_rpc(std::uint32_t code) {
-    {
-        std::lock_guard<std::mutex> g(g_lock);
-        g_codes.push_back(code);
-    }
+    // Notified under the lock: a waiter that returns has seen the notify end.
+    std::lock_guard<std::mutex> g(g_lock);
+    g_codes.push_back(code);
     g_arrived.notify_all();
 }
 

@@ -291,15 +291,6 @@ void PipeResponse(const std::uint8_t* r, std::uint8_t id, std::uint8_t status) {
     Send(m);
 }
 
-void PipeClose() {
-    g.pipe_state = 0;
-    if (g.link_mode) {
-        NameRemove(RS232_NAME_LINK);
-        g.link_mode = false;
-    }
-    rs232_line_output_off();
-}
-
 void PendingFlush() {
     for (unsigned i = 0; i < g.pipe_pending_count; ++i) {
         if (zn_send_checked(g.pipe_pending[i]) != ZN_OK) kmf_block_free(g.pipe_pending[i]);
@@ -311,6 +302,17 @@ void PendingFlush() {
 void PendingDrop() {
     for (unsigned i = 0; i < g.pipe_pending_count; ++i) kmf_block_free(g.pipe_pending[i]);
     g.pipe_pending_count = 0;
+}
+
+void PipeClose() {
+    g.pipe_state = 0;
+    // Data kept for a pipe that is gone can never be sent.
+    PendingDrop();
+    if (g.link_mode) {
+        NameRemove(RS232_NAME_LINK);
+        g.link_mode = false;
+    }
+    rs232_line_output_off();
 }
 
 // Returns true when the message was taken over (queued for the line).

@@ -532,10 +532,17 @@ void PipeScenario() {
     Bytes short_msg = Pipe(0x60);
     Handle(short_msg);
 
-    // Close, then deactivation with the pipe open.
+    // Close, then deactivation with the pipe open; data kept for the closed
+    // pipe go with it.
+    Handle(Pipe(0x60, {5, 0, 0, 0, 1}));
+    Line({'k'});
+    Receive();
+    rs232_rx_process();
+    EXPECT_EQ(rs232_media_state_get().pipe_pending, 1u);
     Handle(Pipe(0x42));
     EXPECT_EQ(Sent(TakeSent(), ZN_RES_PIPE, 0x43)[0][11], 0);
     EXPECT_FALSE(rs232_media_state_get().link_mode);
+    EXPECT_EQ(rs232_media_state_get().pipe_pending, 0u);
     Handle(Pipe(0x40, {1}));
     Control(5);
     EXPECT_EQ(rs232_media_state_get().pipe_state, 0);
