@@ -25,10 +25,6 @@ int DropTimer(std::uint16_t) { return 1; }
         CM_TaskLoop_Run(config);                                                                           \
     }
 
-STANDIN_TASK(MDI_RCV_TASK, "CM_MDI_RCV", 0, 1, 0)
-STANDIN_TASK(MDI_SEND_TASK, "CM_MDI_SEND", 0, 1, 0)
-STANDIN_TASK(STI_RECEIVE_TASK, "CM_STI_RECEIVE", 0, 1, 0)
-STANDIN_TASK(STI_SEND_TASK, "CM_STI_SEND", 0, 1, 0)
 STANDIN_TASK(IRDA_TASK, "CM_IRDA", 0, 1, 0)
 STANDIN_TASK(IRDA_MGR_TASK, "CM_IRDA_MGR", 0, 1, 0)
 STANDIN_TASK(IRDA_ZN_TASK, "CM_IRDA_ZN", 0, 1, 0)
