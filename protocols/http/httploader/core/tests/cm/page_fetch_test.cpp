@@ -215,6 +215,7 @@ PageServer* g_server = nullptr;
 LoaderClient g_client;
 SimWord g_handle = 100;
 void (*g_body)() = nullptr;
+bool g_viaProxy = false;  // the server is also the proxy of the setting set
 
 WapConnScript PacketSetWithoutProxy() {
     WapConnScript s;
@@ -247,7 +248,13 @@ void WithClient() {
     ASSERT_TRUE(pmm_started());
     wap_conn_server_create(kWapConnObject);
     CM_ComMgr_SetReady(CM_ComMgr_FindServer(WAP_CONN_RESOURCE));  // a member of no group here
-    wap_conn_standin_script(PacketSetWithoutProxy());
+    WapConnScript settings = PacketSetWithoutProxy();
+    if (g_viaProxy) {
+        settings.set.proxyEnable = 1;
+        settings.set.proxyHost[0] = "127.0.0.1";
+        settings.set.proxyPort[0] = server.port;
+    }
+    wap_conn_standin_script(settings);
     g_client = LoaderClient{};
     g_client.cls = &kLoaderClientClass;
     g_client.delegate = http_delegate_new(&g_client, BrowserSettings());
@@ -279,7 +286,8 @@ struct SettingsServerInClientTask {
 // Runs `body` on the phone with a started server.
 class PageFetch : public ::testing::Test {
 protected:
-    void Run(void (*body)()) {
+    void Run(void (*body)(), bool viaProxy = false) {
+        g_viaProxy = viaProxy;
         PmmTestFolder folder;
         SettingsServerInClientTask objects;
         if (!SimBrowserManagerGet()->HasBrowser()) SimBrowserManagerGet()->AddBrowser(0);
@@ -536,5 +544,53 @@ void RedirectToHttps() {
 }
 
 TEST_F(PageFetch, RedirectToHttpsSendsNoPlainByte) { Run(RedirectToHttps); }
+
+}  // namespace
+
+namespace {
+
+// ---- Through a proxy ----
+
+void ThroughAProxy() {
+    const std::string target = "127.0.0.1:" + std::to_string(g_server->port + 1);
+    g_server->Answer("/via", Ok("proxied"));
+    {
+        const std::vector<Event> ev = Fetch("http://pages.example/via");
+        ASSERT_FALSE(ev.empty());
+        EXPECT_EQ(ev.back().a3, 1u);
+        EXPECT_EQ(ev.back().body, "proxied");
+    }
+    // An https target through a redirect asks the proxy for a tunnel; one the
+    // proxy opens ends at the refused handshake, a plain 200 OK is no tunnel.
+    g_server->Answer("/to-tunnel", Redirect(302, "https://" + target + "/"));
+    const char* const tunnelAnswers[] = {"HTTP/1.1 200 Connection established\r\n\r\n",
+                                         "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"};
+    for (const char* answer : tunnelAnswers) {
+        SCOPED_TRACE(answer);
+        g_server->Answer(target, answer);
+        const std::vector<Event> ev = Fetch("http://pages.example/to-tunnel");
+        ASSERT_FALSE(ev.empty());
+        EXPECT_EQ(ev.back().id, PM_HTTPDELEGATE_LOAD_RESP);
+        EXPECT_EQ(ev.back().a3, 0u);
+    }
+
+    std::lock_guard<std::mutex> g(g_server->lock);
+    ASSERT_GE(g_server->heads.size(), 3u);
+    const std::string& first = g_server->heads[0];
+    EXPECT_EQ(RequestLine(first), "GET http://pages.example/via HTTP/1.1");
+    EXPECT_EQ(HeaderValue(first, "Proxy-Connection"), "Keep-Alive");
+    EXPECT_EQ(HeaderValue(first, "Host"), "pages.example");
+    int connects = 0;
+    for (const std::string& head : g_server->heads) {
+        if (head.compare(0, 8, "CONNECT ") != 0) continue;
+        ++connects;
+        EXPECT_EQ(RequestLine(head), "CONNECT " + target + " HTTP/1.1");
+        EXPECT_EQ(HeaderValue(head, "Host"), target);
+        EXPECT_EQ(HeaderValue(head, "Content-Length"), "0");
+    }
+    EXPECT_EQ(connects, 2);
+}
+
+TEST_F(PageFetch, ThroughAProxyOfTheTestsOwn) { Run(ThroughAProxy, true); }
 
 }  // namespace
