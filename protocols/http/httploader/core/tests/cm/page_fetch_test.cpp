@@ -29,132 +29,24 @@
 #include "http_mem.h"
 #include "http_str.h"
 #include "net_phone.h"
+#include "page_client.h"
+#include "page_server.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
 #include "zn.h"
 
 namespace {
 
-// ---- A server of exact bytes: each path has its answer ----
-
-struct PageServer {
-    // What the server does with a request for a path: `answer` in one write,
-    // then the connection stays open, or closes when `close` is set (an empty
-    // answer with `close` shuts the connection before any byte).
-    struct Reply {
-        std::string answer;
-        bool close = false;
-    };
-    int listener = -1;
-    std::uint16_t port = 0;
-    std::map<std::string, Reply> replies;  // path -> what to do
-    std::atomic<int> accepted{0}, open{0};
-    std::atomic<bool> stop{false};
-    std::thread thread;
-    std::mutex lock;
-    std::vector<std::string> heads;   // the request heads, in order
-    std::vector<std::string> bodies;  // of each head: its body (by its Content-Length)
-    std::vector<int> connectionOf;    // of each head: its connection's number (1 the first accepted)
-
-    void Start() {
-        listener = netphone::listen_on_loopback(&port);
-        thread = std::thread([this] { Run(); });
-    }
-    void Stop() {
-        stop = true;
-        if (thread.joinable()) thread.join();
-        ::close(listener);
-    }
-    void Answer(const std::string& path, std::string answer, bool close = false) {
-        std::lock_guard<std::mutex> g(lock);
-        replies[path] = Reply{std::move(answer), close};
-    }
-    Reply ReplyTo(const std::string& head) {
-        const std::size_t sp = head.find(' ');
-        std::string path = head.substr(sp + 1, head.find(' ', sp + 1) - sp - 1);
-        if (path.compare(0, 7, "http://") == 0) path.erase(0, path.find('/', 7));  // through a proxy
-        std::lock_guard<std::mutex> g(lock);
-        const auto it = replies.find(path);
-        return it != replies.end() ? it->second
-                                   : Reply{"HTTP/1.1 500 No Such Path\r\nContent-Length: 0\r\n\r\n", false};
-    }
-    std::size_t HeadCount() {
-        std::lock_guard<std::mutex> g(lock);
-        return heads.size();
-    }
-    static void SendAll(int s, const std::string& bytes) {
-        for (std::size_t at = 0; at < bytes.size();) {
-            const ssize_t n = ::send(s, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
-            if (n > 0) {
-                at += static_cast<std::size_t>(n);
-            } else {
-                pollfd p{s, POLLOUT, 0};
-                if (n < 0 && errno != EAGAIN && errno != EINTR) return;
-                ::poll(&p, 1, 100);
-            }
-        }
-    }
-    static std::size_t BodyLength(const std::string& head) {
-        const std::size_t at = head.find("\r\nContent-Length: ");
-        return at == std::string::npos ? 0 : std::stoul(head.substr(at + 18));
-    }
-    struct Conn {
-        std::string pending;
-        int serial;
-    };
-    void Run() {
-        std::vector<std::pair<int, Conn>> conns;
-        while (!stop) {
-            std::vector<pollfd> fds{{listener, POLLIN, 0}};
-            for (auto& c : conns) fds.push_back({c.first, POLLIN, 0});
-            if (::poll(fds.data(), fds.size(), 20) <= 0) continue;
-            if (fds[0].revents & POLLIN) {
-                const int s = ::accept(listener, nullptr, nullptr);
-                if (s >= 0) {
-                    conns.push_back({s, Conn{"", ++accepted}});
-                    ++open;
-                }
-            }
-            for (std::size_t i = 1; i < fds.size(); ++i) {
-                if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
-                auto& c = conns[i - 1];
-                char buf[4096];
-                const ssize_t got = ::recv(c.first, buf, sizeof buf, 0);
-                if (got > 0) c.second.pending.append(buf, static_cast<std::size_t>(got));
-                bool close = got <= 0;
-                // Every whole request in one write: pipelined ones are answered together.
-                std::string out;
-                std::size_t end;
-                while (!close && (end = c.second.pending.find("\r\n\r\n")) != std::string::npos) {
-                    const std::string head = c.second.pending.substr(0, end + 4);
-                    const std::size_t bodyLength = BodyLength(head);
-                    if (c.second.pending.size() < end + 4 + bodyLength) break;
-                    {
-                        std::lock_guard<std::mutex> g(lock);
-                        heads.push_back(head);
-                        bodies.push_back(c.second.pending.substr(end + 4, bodyLength));
-                        connectionOf.push_back(c.second.serial);
-                    }
-                    c.second.pending.erase(0, end + 4 + bodyLength);
-                    const Reply r = ReplyTo(head);
-                    out += r.answer;
-                    close = r.close;
-                }
-                SendAll(c.first, out);
-                if (close) {
-                    ::close(c.first);
-                    c.first = -1;
-                    --open;
-                }
-            }
-            conns.erase(std::remove_if(conns.begin(), conns.end(), [](auto& c) { return c.first < 0; }), conns.end());
-        }
-        for (auto& c : conns) {
-            ::close(c.first);
-            --open;
-        }
-    }
-};
+using netphone::Answered;
+using netphone::EventsOf;
+using netphone::kGet;
+using netphone::kHead;
+using netphone::kPost;
+using netphone::kWapConnObject;
+using netphone::Load;
+using netphone::PacketSetWithoutProxy;
+using netphone::PageServer;
+using netphone::SettingsServerInClientTask;
 
 // ---- The loader client ----
 
@@ -163,41 +55,6 @@ using loader_test::Event;
 using loader_test::kLoaderClientClass;
 using loader_test::Line;
 using loader_test::LoaderClient;
-
-constexpr std::uint32_t kGet = 0, kPost = 1, kHead = 2;
-
-void Load(LoaderClient& c, const std::string& url, SimWord handle, std::uint32_t method = kGet,
-          const std::string& body = "") {
-    HTTP_Delegate_LoadRecord r{};
-    r.url = HTTP_Str_Dup(url.c_str());
-    r.method = method;
-    r.headers = HTTP_List_New();
-    HTTP_Headers_Add(r.headers, Line("Accept: */*"));
-    if (!body.empty()) {
-        r.body = static_cast<std::uint8_t*>(HTTP_Mem_Alloc(static_cast<std::uint32_t>(body.size())));
-        std::memcpy(r.body, body.data(), body.size());
-        r.bodyLength = static_cast<std::uint32_t>(body.size());
-        HTTP_Headers_Add(r.headers, Line("Content-Type: text/plain"));
-    }
-    std::uint32_t id = 0;
-    ooc_send(c.delegate, PM_HTTPDELEGATE_LOAD, ooc_ptr(&r), handle, ooc_ptr(&id));
-}
-
-// The events of one load (by client handle), in order.
-std::vector<Event> EventsOf(const LoaderClient& c, SimWord handle) {
-    std::vector<Event> out;
-    for (const Event& e : c.events) {
-        if ((e.id == PM_HTTPDELEGATE_LOAD_ACK && e.a1 == handle) || (e.id == PM_HTTPDELEGATE_LOAD_RESP && e.a2 == handle)) {
-            out.push_back(e);
-        }
-    }
-    return out;
-}
-
-bool Answered(const LoaderClient& c, SimWord handle) {
-    const std::vector<Event> ev = EventsOf(c, handle);
-    return std::any_of(ev.begin(), ev.end(), [](const Event& e) { return e.id == PM_HTTPDELEGATE_LOAD_RESP; });
-}
 
 std::string HeaderValue(const std::string& head, const std::string& name) {
     const std::size_t at = head.find("\r\n" + name + ": ");
@@ -210,20 +67,11 @@ std::string RequestLine(const std::string& head) { return head.substr(0, head.fi
 
 // ---- The phone with a loader client, a server and the settings of a packet bearer ----
 
-constexpr std::uint16_t kWapConnObject = 0x3C;
 PageServer* g_server = nullptr;
 LoaderClient g_client;
 SimWord g_handle = 100;
 void (*g_body)() = nullptr;
 bool g_viaProxy = false;  // the server is also the proxy of the setting set
-
-WapConnScript PacketSetWithoutProxy() {
-    WapConnScript s;
-    s.activeSet = 2;
-    s.set.bearer = 3;
-    s.set.text = "internet";
-    return s;
-}
 
 std::string Ok(const std::string& body, const std::string& extra = "") {
     return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n" + extra +
@@ -271,18 +119,6 @@ void WithClient() {
     g_server = nullptr;
 }
 
-// The phone's object table with the WAP connection settings server (the
-// stand-in) in the client task.
-struct SettingsServerInClientTask {
-    std::uint8_t objects[0x140];
-    SettingsServerInClientTask() {
-        for (std::uint16_t o = 0; o < sizeof objects; ++o) objects[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
-        objects[kWapConnObject] = netphone::kClientTask;
-        zn_object_table_use(objects, sizeof objects);
-    }
-    ~SettingsServerInClientTask() { zn_object_table_use(nullptr, 0); }  // the phone's own table
-};
-
 // Runs `body` on the phone with a started server.
 class PageFetch : public ::testing::Test {
 protected:
@@ -325,7 +161,7 @@ void PlainGets() {
     const PageCase cases[] = {
         {"/ten", Ok("0123456789"), 200, "OK", "0123456789", "Content-Length: 10|"},
         {"/empty", Ok(""), 200, "OK", "", "Content-Length: 0|"},
-        {"/big", Ok(big), 200, "OK", big, "Content-Type: text/plain|"},
+        {"/big", Ok(big, "Cache-Control: no-store\r\n"), 200, "OK", big, "Content-Type: text/plain|"},
         {"/missing", "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nX-Test: gone\r\n\r\nnot here!", 404, "Not Found",
          "not here!", "X-Test: gone|"},
         {"/after-big", Ok("next"), 200, "OK", "next", "Content-Length: 4|"},
