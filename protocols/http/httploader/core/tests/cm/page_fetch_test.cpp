@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "SimBrowserManager.h"
+#include "SimHostBridge.h"
 #include "WapConnServer.h"
 #include "cm_commgr.h"
 #include "http_delegate.h"
@@ -132,6 +133,37 @@ protected:
     }
 };
 
+// ---- What the host is told ----
+
+// The host bridge's queue, kept by the test: the reports of sent requests
+// and received responses, in order.
+struct HostReports {
+    std::mutex lock;
+    std::vector<std::string> lines;  // "request <method> <url>", "response <status> <url> <from-cache>"
+    SimHostBridge bridge;
+    static HostReports* self;
+    static int Push(SimHostCallback callback, SimHostRecord* record) {
+        std::lock_guard<std::mutex> g(self->lock);
+        if (callback == SimHostCallback::BrowserRequestSent) {
+            const auto* r = static_cast<SimRequestRecord*>(record);
+            self->lines.push_back("request " + r->method + " " + r->url);
+        } else if (callback == SimHostCallback::BrowserResponseReceived) {
+            const auto* r = static_cast<SimResponseRecord*>(record);
+            self->lines.push_back("response " + std::to_string(r->status) + " " + r->requestUrl + " " +
+                                  std::to_string(r->flag));
+        }
+        delete record;
+        return 0;
+    }
+    HostReports() : bridge(SimHost()) {
+        self = this;
+        bridge.queuePush = Push;
+        SimHostBridgeRegister(&bridge);
+    }
+    ~HostReports() { SimHostBridgeRegister(nullptr); }
+};
+HostReports* HostReports::self = nullptr;
+
 // ---- Plain pages ----
 
 struct PageCase {
@@ -167,9 +199,20 @@ void PlainGets() {
         {"/after-big", Ok("next"), 200, "OK", "next", "Content-Length: 4|"},
     };
     for (const PageCase& c : cases) g_server->Answer(c.path, c.answer);
+    HostReports host;
     for (const PageCase& c : cases) {
         SCOPED_TRACE(c.path);
         ExpectPage(Fetch(Base() + c.path), c);
+    }
+    // The host saw each request go and its answer come, none from the cache.
+    {
+        std::vector<std::string> expected;
+        for (const PageCase& c : cases) {
+            expected.push_back("request GET " + Base() + c.path);
+            expected.push_back("response " + std::to_string(c.httpStatus) + " " + Base() + c.path + " 0");
+        }
+        std::lock_guard<std::mutex> g(host.lock);
+        EXPECT_EQ(host.lines, expected);
     }
 
     // An https page ends with 7 before any connection: TLS is not there, and
