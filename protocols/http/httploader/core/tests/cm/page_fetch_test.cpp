@@ -112,7 +112,7 @@ void WithClient() {
     g_body();
 
     // The shutdown closes the context and with it the connections.
-    ooc_send0(g_client.delegate, PM_HTTPDELEGATE_SHUTDOWN);
+    if (g_client.delegate) ooc_send0(g_client.delegate, PM_HTTPDELEGATE_SHUTDOWN);
     EXPECT_TRUE(netphone::poll([] { return g_client.delegate == nullptr; }));
     EXPECT_TRUE(netphone::poll([] { return g_server->open.load() == 0; }));
     pmm_stop();
@@ -471,5 +471,78 @@ void ThroughAProxy() {
 }
 
 TEST_F(PageFetch, ThroughAProxyOfTheTestsOwn) { Run(ThroughAProxy, true); }
+
+}  // namespace
+
+namespace {
+
+// ---- Connections: failures, the server's close, the limit of five ----
+
+void ClosedPortAndIdleClose() {
+    // A port nobody listens on.
+    std::uint16_t port = 0;
+    ::close(netphone::listen_on_loopback(&port));
+    {
+        const std::vector<Event> ev = Fetch("http://127.0.0.1:" + std::to_string(port) + "/");
+        ASSERT_FALSE(ev.empty());
+        EXPECT_EQ(ev.back().id, PM_HTTPDELEGATE_LOAD_RESP);
+        EXPECT_EQ(ev.back().a3, 0u);
+    }
+    // The server closes a kept connection while it is idle: the next load
+    // takes a new one.
+    g_server->Answer("/kept", Ok("kept"));
+    EXPECT_EQ(Fetch(Base() + "/kept").back().body, "kept");
+    g_server->dropAll = true;
+    ASSERT_TRUE(netphone::poll([] { return g_server->open.load() == 0; }));
+    const std::vector<Event> ev = Fetch(Base() + "/kept");
+    EXPECT_EQ(ev.back().a3, 1u);
+    EXPECT_EQ(ev.back().body, "kept");
+    EXPECT_EQ(g_server->accepted.load(), 2);
+}
+
+TEST_F(PageFetch, ClosedPortFailsAndAnIdleCloseIsReplaced) { Run(ClosedPortAndIdleClose); }
+
+void SixServers() {
+    std::atomic<int> allOpen{0}, mostOpen{0};
+    PageServer servers[6];
+    for (PageServer& s : servers) {
+        s.allOpen = &allOpen;
+        s.mostOpen = &mostOpen;
+        s.Answer("/once", Ok("once"), true);
+        s.Answer("/kept", Ok("kept"));
+        s.Start();
+    }
+    auto url = [&](int i, const char* path) { return "http://127.0.0.1:" + std::to_string(servers[i].port) + path; };
+    // Six servers that close after each answer, loaded at once: at most five
+    // connections, and the sixth load is served when one of them goes.
+    const SimWord first = g_handle + 1;
+    for (int i = 0; i < 6; ++i) Load(g_client, url(i, "/once"), ++g_handle);
+    ASSERT_TRUE(netphone::poll([first] {
+        for (SimWord h = first; h < first + 6; ++h) {
+            if (!Answered(g_client, h)) return false;
+        }
+        return true;
+    }));
+    for (SimWord h = first; h < first + 6; ++h) {
+        EXPECT_EQ(EventsOf(g_client, h).back().a3, 1u);
+        EXPECT_EQ(EventsOf(g_client, h).back().body, "once");
+    }
+    EXPECT_LE(mostOpen.load(), 5);
+    // Six keep-alive servers one after another: the sixth load closes the
+    // least recently used idle connection, the first server's.
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Fetch(url(i, "/kept")).back().body, "kept");
+    }
+    EXPECT_TRUE(netphone::poll([&] { return servers[0].open.load() == 0; }));
+    for (int i = 1; i < 6; ++i) EXPECT_EQ(servers[i].open.load(), 1) << i;
+    // The shutdown closes them all.
+    ooc_send0(g_client.delegate, PM_HTTPDELEGATE_SHUTDOWN);
+    EXPECT_TRUE(netphone::poll([] { return g_client.delegate == nullptr; }));
+    EXPECT_TRUE(netphone::poll([&] { return allOpen.load() == 0; }));
+    for (PageServer& s : servers) s.Stop();
+}
+
+TEST_F(PageFetch, AtMostFiveConnectionsAndTheLeastRecentlyUsedGoes) { Run(SixServers); }
 
 }  // namespace

@@ -41,6 +41,11 @@ struct PageServer {
     std::vector<std::string> heads;   // the request heads, in order
     std::vector<std::string> bodies;  // of each head: its body (by its Content-Length)
     std::vector<int> connectionOf;    // of each head: its connection's number (1 the first accepted)
+    // Connections open at once over several servers (shared counters, or none).
+    std::atomic<int>* allOpen = nullptr;
+    std::atomic<int>* mostOpen = nullptr;
+    // Set: the server closes every connection it holds (then clears it).
+    std::atomic<bool> dropAll{false};
 
     void Start() {
         listener = netphone::listen_on_loopback(&port);
@@ -91,6 +96,12 @@ struct PageServer {
     void Run() {
         std::vector<std::pair<int, Conn>> conns;
         while (!stop) {
+            if (dropAll.exchange(false)) {
+                for (auto& c : conns) {
+                    if (c.first >= 0) Drop(c.first);
+                }
+            }
+            conns.erase(std::remove_if(conns.begin(), conns.end(), [](auto& c) { return c.first < 0; }), conns.end());
             std::vector<pollfd> fds{{listener, POLLIN, 0}};
             for (auto& c : conns) fds.push_back({c.first, POLLIN, 0});
             if (::poll(fds.data(), fds.size(), 20) <= 0) continue;
@@ -99,6 +110,11 @@ struct PageServer {
                 if (s >= 0) {
                     conns.push_back({s, Conn{"", ++accepted}});
                     ++open;
+                    if (allOpen) {
+                        const int now = ++*allOpen;
+                        for (int most = *mostOpen; now > most && !mostOpen->compare_exchange_weak(most, now);) {
+                        }
+                    }
                 }
             }
             for (std::size_t i = 1; i < fds.size(); ++i) {
@@ -127,18 +143,18 @@ struct PageServer {
                     close = r.close;
                 }
                 SendAll(c.first, out);
-                if (close) {
-                    ::close(c.first);
-                    c.first = -1;
-                    --open;
-                }
+                if (close) Drop(c.first);
             }
-            conns.erase(std::remove_if(conns.begin(), conns.end(), [](auto& c) { return c.first < 0; }), conns.end());
         }
         for (auto& c : conns) {
-            ::close(c.first);
-            --open;
+            if (c.first >= 0) Drop(c.first);
         }
+    }
+    void Drop(int& s) {
+        ::close(s);
+        s = -1;
+        --open;
+        if (allOpen) --*allOpen;
     }
 };
 
