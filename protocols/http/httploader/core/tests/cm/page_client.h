@@ -27,11 +27,13 @@ constexpr std::uint16_t kWapConnObject = 0x3C;
 
 inline constexpr std::uint32_t kGet = 0, kPost = 1, kHead = 2;
 
+// `pipelined`: the request may go on a connection behind others.
 inline void Load(LoaderClient& c, const std::string& url, SimWord handle, std::uint32_t method = kGet,
-          const std::string& body = "") {
+                 const std::string& body = "", bool pipelined = false) {
     HTTP_Delegate_LoadRecord r{};
     r.url = HTTP_Str_Dup(url.c_str());
     r.method = method;
+    r.secondByte = pipelined ? 1 : 0;
     r.headers = HTTP_List_New();
     HTTP_Headers_Add(r.headers, Line("Accept: */*"));
     if (!body.empty()) {

@@ -546,3 +546,54 @@ void SixServers() {
 TEST_F(PageFetch, AtMostFiveConnectionsAndTheLeastRecentlyUsedGoes) { Run(SixServers); }
 
 }  // namespace
+
+namespace {
+
+// Pipelined requests answered in one write arrive in order. The kept
+// connection's first socket came before the server was known to speak
+// HTTP/1.1: a load that finds it busy opens a socket that pipelines, and the
+// load after that goes behind it there.
+void Pipelined() {
+    g_server->Answer("/first", Ok("first"));
+    g_server->Answer("/one", Ok("one"));
+    g_server->Answer("/two", Ok("two!"));
+    g_server->Answer("/three", Ok("three"));
+    {
+        const SimWord h = ++g_handle;
+        Load(g_client, Base() + "/first", h, kGet, "", true);
+        ASSERT_TRUE(netphone::poll([h] { return Answered(g_client, h); }));
+        EXPECT_EQ(EventsOf(g_client, h).back().body, "first");
+    }
+    // The first socket stays busy with /one until /two and /three are answered.
+    g_server->heldConnection = 1;
+    g_server->pairedConnection = 2;
+    const SimWord one = ++g_handle, two = ++g_handle, three = ++g_handle;
+    Load(g_client, Base() + "/one", one, kGet, "", true);
+    ASSERT_TRUE(netphone::poll([] { return g_server->HeadCount() == 2; }));
+    Load(g_client, Base() + "/two", two, kGet, "", true);
+    Load(g_client, Base() + "/three", three, kGet, "", true);
+    const bool pair = netphone::poll([&] { return Answered(g_client, two) && Answered(g_client, three); });
+    g_server->heldConnection = 0;
+    const bool answered = pair && netphone::poll([&] { return Answered(g_client, one); });
+    std::lock_guard<std::mutex> g(g_server->lock);
+    std::vector<std::string> seen;
+    for (std::size_t i = 0; i < g_server->heads.size(); ++i) {
+        seen.push_back(std::to_string(g_server->connectionOf[i]) + " " + RequestLine(g_server->heads[i]));
+    }
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(seen, (std::vector<std::string>{"1 GET /first HTTP/1.1", "1 GET /one HTTP/1.1", "2 GET /two HTTP/1.1",
+                                              "2 GET /three HTTP/1.1"}));
+    EXPECT_EQ(EventsOf(g_client, one).back().body, "one");
+    EXPECT_EQ(EventsOf(g_client, two).back().body, "two!");
+    EXPECT_EQ(EventsOf(g_client, three).back().body, "three");
+    // The two answers of one write reached the client in order.
+    std::vector<SimWord> order;
+    for (const Event& e : g_client.events) {
+        if (e.id == PM_HTTPDELEGATE_LOAD_RESP && (e.a2 == two || e.a2 == three)) order.push_back(e.a2);
+    }
+    EXPECT_EQ(order, (std::vector<SimWord>{two, three}));
+}
+
+TEST_F(PageFetch, PipelinedAnswersInOneWriteArriveInOrder) { Run(Pipelined); }
+
+}  // namespace

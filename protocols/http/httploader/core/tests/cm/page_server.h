@@ -46,6 +46,11 @@ struct PageServer {
     std::atomic<int>* mostOpen = nullptr;
     // Set: the server closes every connection it holds (then clears it).
     std::atomic<bool> dropAll{false};
+    // The connection (by number) whose answers wait until two requests have
+    // come, then go in one write; 0 none.
+    std::atomic<int> pairedConnection{0};
+    // The connection (by number) whose answers wait while it is set.
+    std::atomic<int> heldConnection{0};
 
     void Start() {
         listener = netphone::listen_on_loopback(&port);
@@ -92,6 +97,8 @@ struct PageServer {
     struct Conn {
         std::string pending;
         int serial;
+        std::string out;  // answers not yet sent
+        int waiting = 0;  // requests answered in `out`
     };
     void Run() {
         std::vector<std::pair<int, Conn>> conns;
@@ -104,11 +111,11 @@ struct PageServer {
             conns.erase(std::remove_if(conns.begin(), conns.end(), [](auto& c) { return c.first < 0; }), conns.end());
             std::vector<pollfd> fds{{listener, POLLIN, 0}};
             for (auto& c : conns) fds.push_back({c.first, POLLIN, 0});
-            if (::poll(fds.data(), fds.size(), 20) <= 0) continue;
+            ::poll(fds.data(), fds.size(), 20);
             if (fds[0].revents & POLLIN) {
                 const int s = ::accept(listener, nullptr, nullptr);
                 if (s >= 0) {
-                    conns.push_back({s, Conn{"", ++accepted}});
+                    conns.push_back({s, Conn{"", ++accepted, "", 0}});
                     ++open;
                     if (allOpen) {
                         const int now = ++*allOpen;
@@ -125,7 +132,7 @@ struct PageServer {
                 if (got > 0) c.second.pending.append(buf, static_cast<std::size_t>(got));
                 bool close = got <= 0;
                 // Every whole request in one write: pipelined ones are answered together.
-                std::string out;
+                std::string& out = c.second.out;
                 std::size_t end;
                 while (!close && (end = c.second.pending.find("\r\n\r\n")) != std::string::npos) {
                     const std::string head = c.second.pending.substr(0, end + 4);
@@ -141,9 +148,20 @@ struct PageServer {
                     const Reply r = ReplyTo(head);
                     out += r.answer;
                     close = r.close;
+                    ++c.second.waiting;
                 }
-                SendAll(c.first, out);
-                if (close) Drop(c.first);
+                if (close) {
+                    SendAll(c.first, out);
+                    Drop(c.first);
+                }
+            }
+            for (auto& c : conns) {
+                Conn& k = c.second;
+                if (c.first < 0 || k.out.empty() || k.serial == heldConnection.load()) continue;
+                if (k.serial == pairedConnection.load() && k.waiting < 2) continue;
+                SendAll(c.first, k.out);
+                k.out.clear();
+                k.waiting = 0;
             }
         }
         for (auto& c : conns) {
