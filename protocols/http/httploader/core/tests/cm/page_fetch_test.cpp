@@ -24,6 +24,7 @@
 #include "SimHostBridge.h"
 #include "WapConnServer.h"
 #include "cm_commgr.h"
+#include "http_core.h"
 #include "http_delegate.h"
 #include "../../../tests/loader_test_client.h"
 #include "http_list.h"
@@ -595,5 +596,35 @@ void Pipelined() {
 }
 
 TEST_F(PageFetch, PipelinedAnswersInOneWriteArriveInOrder) { Run(Pipelined); }
+
+}  // namespace
+
+namespace {
+
+// A server that takes the request and stays silent: the load ends with 4
+// (timed out) on the second tick of the loader's timer after the request
+// went, and not before.
+void SilentServer() {
+    g_server->heldConnection = 1;
+    g_server->Answer("/silent", Ok("too late"));
+    const SimWord h = ++g_handle;
+    Load(g_client, Base() + "/silent", h);
+    ASSERT_TRUE(netphone::poll([] { return g_server->HeadCount() == 1; }));
+    // The receive may still be on its way when the first tick comes (and
+    // arm the timer anew): tick until the load ends.
+    int ticks = 0;
+    while (!Answered(g_client, h) && ticks < 10) {
+        ASSERT_TRUE(netphone::on_server([] { HTTP_Core_TimerTick(); }));
+        ++ticks;
+        netphone::poll([] { return true; });  // the client's messages
+        if (ticks == 1) EXPECT_FALSE(Answered(g_client, h));
+    }
+    ASSERT_TRUE(netphone::poll([h] { return Answered(g_client, h); }));
+    EXPECT_GE(ticks, 2);
+    EXPECT_EQ(EventsOf(g_client, h).back().a3, 4u) << ticks;
+    g_server->heldConnection = 0;
+}
+
+TEST_F(PageFetch, ASilentServerTimesOutOnTheSecondTick) { Run(SilentServer); }
 
 }  // namespace
