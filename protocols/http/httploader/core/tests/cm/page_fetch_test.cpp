@@ -477,7 +477,8 @@ TEST_F(PageFetch, ThroughAProxyOfTheTestsOwn) { Run(ThroughAProxy, true); }
 
 namespace {
 
-// ---- Connections: failures, the server's close, the limit of five ----
+// ---- Connections: a failure and the server's close, as the client sees them
+// (the limit of five and its evictions: the connection manager's tests) ----
 
 void ClosedPortAndIdleClose() {
     // A port nobody listens on.
@@ -503,48 +504,6 @@ void ClosedPortAndIdleClose() {
 
 TEST_F(PageFetch, ClosedPortFailsAndAnIdleCloseIsReplaced) { Run(ClosedPortAndIdleClose); }
 
-void SixServers() {
-    std::atomic<int> allOpen{0}, mostOpen{0};
-    PageServer servers[6];
-    for (PageServer& s : servers) {
-        s.allOpen = &allOpen;
-        s.mostOpen = &mostOpen;
-        s.Answer("/once", Ok("once"), true);
-        s.Answer("/kept", Ok("kept"));
-        s.Start();
-    }
-    auto url = [&](int i, const char* path) { return "http://127.0.0.1:" + std::to_string(servers[i].port) + path; };
-    // Six servers that close after each answer, loaded at once: at most five
-    // connections, and the sixth load is served when one of them goes.
-    const SimWord first = g_handle + 1;
-    for (int i = 0; i < 6; ++i) Load(g_client, url(i, "/once"), ++g_handle);
-    ASSERT_TRUE(netphone::poll([first] {
-        for (SimWord h = first; h < first + 6; ++h) {
-            if (!Answered(g_client, h)) return false;
-        }
-        return true;
-    }));
-    for (SimWord h = first; h < first + 6; ++h) {
-        EXPECT_EQ(EventsOf(g_client, h).back().a3, 1u);
-        EXPECT_EQ(EventsOf(g_client, h).back().body, "once");
-    }
-    EXPECT_LE(mostOpen.load(), 5);
-    // Six keep-alive servers one after another: the sixth load closes the
-    // least recently used idle connection, the first server's.
-    for (int i = 0; i < 6; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(Fetch(url(i, "/kept")).back().body, "kept");
-    }
-    EXPECT_TRUE(netphone::poll([&] { return servers[0].open.load() == 0; }));
-    for (int i = 1; i < 6; ++i) EXPECT_EQ(servers[i].open.load(), 1) << i;
-    // The shutdown closes them all.
-    ooc_send0(g_client.delegate, PM_HTTPDELEGATE_SHUTDOWN);
-    EXPECT_TRUE(netphone::poll([] { return g_client.delegate == nullptr; }));
-    EXPECT_TRUE(netphone::poll([&] { return allOpen.load() == 0; }));
-    for (PageServer& s : servers) s.Stop();
-}
-
-TEST_F(PageFetch, AtMostFiveConnectionsAndTheLeastRecentlyUsedGoes) { Run(SixServers); }
 
 }  // namespace
 

@@ -41,9 +41,6 @@ struct PageServer {
     std::vector<std::string> heads;   // the request heads, in order
     std::vector<std::string> bodies;  // of each head: its body (by its Content-Length)
     std::vector<int> connectionOf;    // of each head: its connection's number (1 the first accepted)
-    // Connections open at once over several servers (shared counters, or none).
-    std::atomic<int>* allOpen = nullptr;
-    std::atomic<int>* mostOpen = nullptr;
     // Set: the server closes every connection it holds (then clears it).
     std::atomic<bool> dropAll{false};
     // The connection (by number) whose answers wait until two requests have
@@ -117,11 +114,6 @@ struct PageServer {
                 if (s >= 0) {
                     conns.push_back({s, Conn{"", ++accepted, "", 0}});
                     ++open;
-                    if (allOpen) {
-                        const int now = ++*allOpen;
-                        for (int most = *mostOpen; now > most && !mostOpen->compare_exchange_weak(most, now);) {
-                        }
-                    }
                 }
             }
             for (std::size_t i = 1; i < fds.size(); ++i) {
@@ -172,7 +164,6 @@ struct PageServer {
         ::close(s);
         s = -1;
         --open;
-        if (allOpen) --*allOpen;
     }
 };
 
