@@ -138,7 +138,9 @@ bool on_server(std::function<void()> f) {
     return poll([i] { return g_stepsDone.load() > i; });
 }
 
-int run(void (*scenario)()) {
+int run(void (*scenario)()) { return run(scenario, 90000); }
+
+int run(void (*scenario)(), std::uint32_t timeoutMs) {
     g_scenario = scenario;
     g_steps.clear();
     g_stepsDone = 0;
@@ -155,7 +157,7 @@ int run(void (*scenario)()) {
     t.timer(kPollTimer, "POLL", kClientTask);
     t.timer(kClientTimers, "CLIENT_CM_TIMER", kClientTask);
     kt::resume_order({kClientTask, kUi, kApplProt, CM_MTC_TASK});
-    const int result = kt::run_phone(t);
+    const int result = kt::run_phone(t, timeoutMs);
     http_server_set_message_hook(nullptr);
     return result;
 }

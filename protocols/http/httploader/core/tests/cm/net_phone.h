@@ -17,6 +17,8 @@ constexpr os_task_id kClientTask = 29;  // its objects' numbers lie in 0x128..0x
 // Starts the phone, runs `scenario` in the client task and stops the phone;
 // 0 when the phone ran through.
 int run(void (*scenario)());
+// The same with another bound on the whole run (benchmarks run long).
+int run(void (*scenario)(), std::uint32_t timeoutMs);
 
 // Handles the client task's messages (its own queue first) until `done`
 // holds, looking again every 10 ticks; false after a minute of phone time.
