@@ -30,7 +30,7 @@ const UILAYOUT_SET kSet{kLayouts, 2, nullptr, 0};
 const AttrWord kItemAttributes[] = {3, attr_short(ATTR_BORDER, 1), attr_short(ATTR_TRANSPARENT, 0)};
 const PANEL_CHILD_ENTRY kItem{1, 0, &TestWidget_Class.base, 0, 0, kItemAttributes, nullptr, 0};
 const AttrWord kListAttributes[] = {
-    7, attr_long(LIST_ATTR_LAST_INDEX), 999, attr_short(LIST_ATTR_CACHE_SIZE, 2), attr_long(LIST_ATTR_TEMPLATE),
+    6, attr_long(LIST_ATTR_LAST_INDEX), 999, attr_short(LIST_ATTR_CACHE_SIZE, 2), attr_long(LIST_ATTR_TEMPLATE),
     reinterpret_cast<AttrWord>(&kItem)};
 const PANEL_DEFINITION kListDefinition{nullptr, nullptr, kListLayout};
 const PANEL_CHILD_ENTRY kChildren[] = {
