@@ -268,4 +268,14 @@ const OocClass KMFPrep_Class = {&KMFPrep_Class, &Object_Class, kPrepEvents, 5, s
 const OocClass EditorKSD_Class = {&EditorKSD_Class, &Object_Class, kKsdEvents, 4, sizeof(OocObject), "EditorKSD"};
 
 void editor_ksd_sender_set(void* sender) { g_sender = sender; }
+void editor_ksd_clear() {
+    while (Subscription* s = g_first) {
+        std::uint32_t status = 0;
+        ooc_send(const_cast<OocClass*>(&KMFPrep_Class), KMFPREP_REMOVE, ooc_ptr(&status), ooc_ptr(s->pattern), 0);
+        Unlink(s);
+        ooc_send0(s->subscriber, CL_RELEASE);
+        os_block_dealloc(s);
+    }
+}
+
 unsigned kmfprep_pattern_count() { return prep_list_count(g_patterns); }

@@ -30,5 +30,7 @@ extern const OocClass EditorKSD_Class;
 // The object whose name the indications and answers carry (the idle editor
 // service); set by the service before it creates EditorKSD.
 void editor_ksd_sender_set(void* sender);
+// Drops every subscription (their proxies released, records freed).
+void editor_ksd_clear();
 // Registered patterns (for tests and diagnostics).
 unsigned kmfprep_pattern_count();
