@@ -29,6 +29,7 @@ bool g_open = false;
 
 std::mutex g_lock;
 std::vector<std::string> g_calls;
+std::vector<MenuServerCommand> g_commands;
 
 void Note(const std::string& s) {
     std::lock_guard<std::mutex> lock(g_lock);
@@ -64,6 +65,10 @@ void StartFill() {
 
 OocWord Command(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     Note("command " + N(a1) + " " + N(a2) + " " + N(a3));
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_commands.push_back({static_cast<std::uint16_t>(a1), a2, a3});
+    }
     return ooc_send_super(&MenuServerStandin_Class, o, id, a1, a2, a3);
 }
 
@@ -238,5 +243,10 @@ std::vector<std::string> menu_server_standin_calls() {
 void menu_server_standin_reset() {
     std::lock_guard<std::mutex> lock(g_lock);
     g_calls.clear();
+    g_commands.clear();
+}
+std::vector<MenuServerCommand> menu_server_standin_commands() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_commands;
 }
 void menu_server_standin_input_state_set(std::uint8_t state) { g_input_state = state; }

@@ -51,5 +51,11 @@ void menu_server_standin_show(std::uint16_t id, unsigned focus);
 // "element F", "history E", "absorb", "slot S", "rebuild I",
 // "report C a b", "fill".
 std::vector<std::string> menu_server_standin_calls();
+// The panel commands sent, in order: {code, a, b}.
+struct MenuServerCommand {
+    std::uint16_t code;
+    OocWord a, b;
+};
+std::vector<MenuServerCommand> menu_server_standin_commands();
 void menu_server_standin_reset();
 void menu_server_standin_input_state_set(std::uint8_t state);

@@ -11,6 +11,7 @@
 #include "cm_connlayer.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
+#include "pnl_list.h"
 #include "srvms.h"
 
 namespace {
@@ -265,6 +266,43 @@ TEST(MenuItems, PlainSelectTakesTheDefaultOrTheFirstReportingItem) {
         EXPECT_EQ(taken, c.taken < 0 ? nullptr : &items[c.taken]);
         if (c.taken < 0) EXPECT_EQ(menu_server_standin_calls(), std::vector<std::string>{"reset"});
     }
+}
+
+TEST(MenuItems, RequestThreeRefreshesTheShownEntry) {
+    MENU_ELEMENT_STATE parent_state{};
+    parent_state.menu_set = 1;
+    const MENU_SET sets[MENU_SETS] = {{0, 1, kRows}, {1, 1, kRows}, {2, 0, kRows},
+                                      {3, 1, kRows}, {4, 1, kRows}, {5, 1, kRows}};
+    menu_server_standin_create(nullptr, sets);
+    struct Case {
+        std::uint8_t type, value_type;
+        bool stored, sent;
+    };
+    const Case cases[] = {{4, 1, true, true}, {4, 2, false, false}, {0, 2, true, true}, {0, 3, false, false}};
+    for (const Case& c : cases) {
+        MENU_ITEM_DATA data{5, 0, 0};
+        MENU_ITEM item{&data, 3, 0, menu_item_kind_byte(1, 1, true), menu_item_type_byte(c.type, 0)};
+        MENU_ELEMENT_STATE state{0, MENU_STATE_SHOWN, 0, 0, 0, 0};
+        MENU_ELEMENT e{&state, &item, menu_pack(40, 1, 0), nullptr, nullptr, nullptr, nullptr, 0};
+        MENU_ELEMENT* kids[] = {&e, nullptr};
+        MENU_ELEMENT parent{&parent_state, nullptr, menu_pack(39, 2, 0), kids, nullptr, nullptr, nullptr, 0};
+        menu_server_standin_reset();
+        EXPECT_TRUE(menu_update_item(&parent, &e, 3, 77, c.value_type, 2));
+        EXPECT_EQ(data.value, c.stored ? 77u : 5u) << int(c.type) << " " << int(c.value_type);
+        const auto commands = menu_server_standin_commands();
+        ASSERT_EQ(commands.size(), c.sent ? 1u : 0u) << int(c.type) << " " << int(c.value_type);
+        if (!c.sent) continue;
+        // The view's item-event command at the list position, with code 147
+        // (position 1) and (0x3004, the value).
+        EXPECT_EQ(commands[0].code, 199);
+        EXPECT_EQ(commands[0].a, 2u);
+        auto* event = reinterpret_cast<LIST_ITEM_EVENT*>(commands[0].b);
+        EXPECT_EQ(event->event, 147);
+        EXPECT_EQ(event->first, 0x3004u);
+        EXPECT_EQ(event->second, 77u);
+        menu_free_list_record(221, PM_PS_LIST_ITEMEVENT, event);
+    }
+    menu_sets_install(nullptr);
 }
 
 // ---- Version ----
