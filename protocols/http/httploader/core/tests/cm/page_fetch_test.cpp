@@ -192,6 +192,8 @@ void PlainGetsScenario() {
 
     std::string big(64 << 10, '\0');
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i * 7 % 26);
+    std::string huge(1 << 20, '\0');
+    for (std::size_t i = 0; i < huge.size(); ++i) huge[i] = static_cast<char>(i * 131 + i / 251);
     struct Case {
         const char* path;
         std::string answer;
@@ -204,6 +206,7 @@ void PlainGetsScenario() {
         {"/ten", Ok("0123456789"), 200, "OK", "0123456789", "Content-Length: 10|"},
         {"/empty", Ok(""), 200, "OK", "", "Content-Length: 0|"},
         {"/big", Ok(big), 200, "OK", big, "Content-Type: text/plain|"},
+        {"/huge", Ok(huge), 200, "OK", huge, "Content-Length: 1048576|"},
         {"/missing", "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nX-Test: gone\r\n\r\nnot here!", 404, "Not Found",
          "not here!", "X-Test: gone|"},
     };
