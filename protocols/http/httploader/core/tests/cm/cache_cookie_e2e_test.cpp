@@ -1,0 +1,432 @@
+// The loader's memory end to end: cookies, the cache and Basic credentials
+// over whole page fetches on running tasks, against servers of the test's
+// own on 127.0.0.1 (and Python's file server for dated files), with the
+// host's reports telling what came from the cache.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SimBrowserManager.h"
+#include "SimHostBridge.h"
+#include "WapConnServer.h"
+#include "cm_commgr.h"
+#include "cm_connlayer.h"
+#include "http_cache_store.h"
+#include "http_clock.h"
+#include "http_cookie_store.h"
+#include "http_delegate.h"
+#include "../../../tests/loader_test_client.h"
+#include "http_list.h"
+#include "http_mem.h"
+#include "http_messages.h"
+#include "http_msg.h"
+#include "http_str.h"
+#include "host_bridge_fake.h"
+#include "kmf_msg.h"
+#include "net_phone.h"
+#include "pmm.h"
+#include "pmm_test_folder.h"
+#include "zn.h"
+
+namespace {
+
+using loader_test::BrowserSettings;
+using loader_test::Event;
+using loader_test::kLoaderClientClass;
+using loader_test::Line;
+using loader_test::LoaderClient;
+
+// ---- A scripted server: each request head gets the answer its handler gives ----
+
+struct Request {
+    std::string head;
+    std::string path;
+};
+
+struct ScriptServer {
+    int listener = -1;
+    bool ownListener = true;
+    std::uint16_t port = 0;
+    std::function<std::string(const Request&)> handler;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+    std::mutex lock;
+    std::vector<Request> requests;
+
+    // On a listener of its own, or on `shared` (which it leaves open).
+    void Start(int shared = -1) {
+        if (shared >= 0) {
+            listener = shared;
+            ownListener = false;
+            sockaddr_in a{};
+            socklen_t n = sizeof a;
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
+            port = ntohs(a.sin_port);
+        } else {
+            listener = netphone::listen_on_loopback(&port);
+        }
+        thread = std::thread([this] { Run(); });
+    }
+    void Stop() {
+        stop = true;
+        if (thread.joinable()) thread.join();
+        if (ownListener) ::close(listener);
+    }
+    std::string Base() const { return "http://127.0.0.1:" + std::to_string(port); }
+    std::vector<Request> Requests() {
+        std::lock_guard<std::mutex> g(lock);
+        return requests;
+    }
+    std::size_t CountOf(const std::string& path) {
+        std::lock_guard<std::mutex> g(lock);
+        return static_cast<std::size_t>(
+            std::count_if(requests.begin(), requests.end(), [&](const Request& r) { return r.path == path; }));
+    }
+    // The last request head for `path` ("" when none came).
+    std::string LastHead(const std::string& path) {
+        std::lock_guard<std::mutex> g(lock);
+        for (auto it = requests.rbegin(); it != requests.rend(); ++it) {
+            if (it->path == path) return it->head;
+        }
+        return "";
+    }
+
+    static void SendAll(int s, const std::string& bytes) {
+        for (std::size_t at = 0; at < bytes.size();) {
+            const ssize_t n = ::send(s, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+            if (n > 0) {
+                at += static_cast<std::size_t>(n);
+            } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                return;
+            }
+        }
+    }
+    void Run() {
+        std::vector<std::pair<int, std::string>> conns;
+        while (!stop) {
+            std::vector<pollfd> fds{{listener, POLLIN, 0}};
+            for (auto& c : conns) fds.push_back({c.first, POLLIN, 0});
+            if (::poll(fds.data(), fds.size(), 20) <= 0) continue;
+            if (fds[0].revents & POLLIN) {
+                const int s = ::accept(listener, nullptr, nullptr);
+                if (s >= 0) conns.push_back({s, ""});
+            }
+            for (std::size_t i = 1; i < fds.size(); ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
+                auto& c = conns[i - 1];
+                char buf[4096];
+                const ssize_t got = ::recv(c.first, buf, sizeof buf, 0);
+                if (got > 0) c.second.append(buf, static_cast<std::size_t>(got));
+                std::size_t end;
+                while (got > 0 && (end = c.second.find("\r\n\r\n")) != std::string::npos) {
+                    Request r;
+                    r.head = c.second.substr(0, end + 4);
+                    c.second.erase(0, end + 4);
+                    const std::size_t sp = r.head.find(' ');
+                    r.path = r.head.substr(sp + 1, r.head.find(' ', sp + 1) - sp - 1);
+                    {
+                        std::lock_guard<std::mutex> g(lock);
+                        requests.push_back(r);
+                    }
+                    SendAll(c.first, handler(r));
+                }
+                if (got <= 0) {
+                    ::close(c.first);
+                    c.first = -1;
+                }
+            }
+            conns.erase(std::remove_if(conns.begin(), conns.end(), [](auto& c) { return c.first < 0; }), conns.end());
+        }
+        for (auto& c : conns) ::close(c.first);
+    }
+};
+
+std::string HeaderValue(const std::string& head, const std::string& name) {
+    const std::size_t at = head.find("\r\n" + name + ":");
+    if (at == std::string::npos) return "(none)";
+    std::size_t from = at + name.size() + 3;
+    while (from < head.size() && head[from] == ' ') ++from;
+    return head.substr(from, head.find("\r\n", from) - from);
+}
+
+std::string Answer(const std::string& status, const std::string& headers, const std::string& body) {
+    return "HTTP/1.1 " + status + "\r\n" + headers + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+           body;
+}
+
+// An HTTP date: now on the loader's test clock, moved by `offset` seconds.
+std::string HttpDate(std::int64_t offset = 0) {
+    const std::time_t t = std::time(nullptr) + HTTP_Time_OffsetForTest() + offset;
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char text[64];
+    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+    return text;
+}
+
+// ---- The loader client and the host's reports ----
+
+LoaderClient g_client;
+SimWord g_handle = 100;
+
+// Loads `url` (load type 3 reloads) and waits for its answer; the answer
+// event.
+Event Load(const std::string& url, std::uint8_t loadType = 0) {
+    HTTP_Delegate_LoadRecord r{};
+    r.url = HTTP_Str_Dup(url.c_str());
+    r.headers = HTTP_List_New();
+    r.loadType = loadType;
+    HTTP_Headers_Add(r.headers, Line("Accept: */*"));
+    std::uint32_t id = 0;
+    const SimWord h = ++g_handle;
+    ooc_send(g_client.delegate, PM_HTTPDELEGATE_LOAD, ooc_ptr(&r), h, ooc_ptr(&id));
+    const auto answered = [h] {
+        return std::any_of(g_client.events.begin(), g_client.events.end(),
+                           [h](const Event& e) { return e.id == PM_HTTPDELEGATE_LOAD_RESP && e.a2 == h; });
+    };
+    EXPECT_TRUE(netphone::poll(answered)) << url;
+    for (const Event& e : g_client.events) {
+        if (e.id == PM_HTTPDELEGATE_LOAD_RESP && e.a2 == h) return e;
+    }
+    return {};
+}
+
+// Sends a client event that the delegate answers with `answer`, and waits.
+bool Ask(std::uint16_t event, std::uint16_t answer) {
+    const std::size_t before = g_client.events.size();
+    ooc_send(g_client.delegate, event, 1, 0, 0);
+    return netphone::poll([&] {
+        return std::any_of(g_client.events.begin() + static_cast<std::ptrdiff_t>(before), g_client.events.end(),
+                           [&](const Event& e) { return e.id == answer; });
+    });
+}
+
+// The host's reports of one URL's responses: their from-cache flags, in order.
+std::vector<int> FromCacheFlags(FakeHostBridge& host, const std::string& url) {
+    std::vector<int> flags;
+    std::lock_guard<std::mutex> g(host.lock);
+    for (const auto& q : host.queued) {
+        if (const auto* r = dynamic_cast<const SimResponseRecord*>(q.record.get()); r && r->requestUrl == url) {
+            flags.push_back(r->flag);
+        }
+    }
+    return flags;
+}
+
+constexpr std::uint16_t kWapConnObject = 0x3C;
+
+// The phone's object table with the WAP connection settings server (the
+// stand-in) in the client task.
+struct SettingsServerInClientTask {
+    std::uint8_t objects[0x140];
+    SettingsServerInClientTask() {
+        for (std::uint16_t o = 0; o < sizeof objects; ++o) objects[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
+        objects[kWapConnObject] = netphone::kClientTask;
+        zn_object_table_use(objects, sizeof objects);
+    }
+    ~SettingsServerInClientTask() { zn_object_table_use(nullptr, 0); }
+};
+
+// The settings server, cookies on (the browser's environment record), the
+// loader client's delegate; false when the delegate could not be made.
+bool StartLoader(const WapConnSet& set = {}) {
+    wap_conn_server_create(kWapConnObject);
+    CM_ComMgr_SetReady(CM_ComMgr_FindServer(WAP_CONN_RESOURCE));
+    WapConnScript script;
+    script.activeSet = 2;
+    script.set = set;
+    script.set.bearer = 3;
+    script.set.text = "internet";
+    wap_conn_standin_script(script);
+    std::vector<std::uint8_t> env(522, 0);
+    env[4] = 1;  // cookies on
+    EXPECT_EQ(pmm_record_write(76, 0, env.data(), static_cast<std::int32_t>(env.size())), PMM_OK);
+    SimBrowserManagerGet()->SetProperty("WapIsCacheEnabled", "true");  // as the host's start applies it
+    g_client = LoaderClient{};
+    g_client.cls = &kLoaderClientClass;
+    g_client.delegate = http_delegate_new(&g_client, BrowserSettings());
+    return g_client.delegate != nullptr;
+}
+
+void StopLoader() {
+    ooc_send0(g_client.delegate, PM_HTTPDELEGATE_SHUTDOWN);
+    EXPECT_TRUE(netphone::poll([] { return g_client.delegate == nullptr; }));
+}
+
+// Runs `scenario` on the phone with the storage started first, in a fresh
+// data folder unless the test keeps one.
+struct Phone {
+    SettingsServerInClientTask objects;
+    Phone() {
+        if (!SimBrowserManagerGet()->HasBrowser()) SimBrowserManagerGet()->AddBrowser(0);
+    }
+};
+
+// ---- Cookies and the cache ----
+
+ScriptServer g_server;
+
+const std::string kFarFuture = "Wed, 01 Jan 2031 00:00:00 GMT";
+
+std::string CookiesAndCacheAnswer(const Request& r) {
+    static int etagVersion = 1;
+    if (r.path == "/set200") {
+        return Answer("200 OK",
+                      "Set-Cookie: first=one; path=/; expires=" + kFarFuture +
+                          "\r\nSet-Cookie: safe=hidden; path=/; secure\r\n",
+                      "set");
+    }
+    if (r.path == "/set302") {
+        return Answer("302 Found", "Location: /landing\r\nSet-Cookie: second=two; path=/\r\n", "");
+    }
+    if (r.path == "/fresh") return Answer("200 OK", "Date: " + HttpDate() + "\r\nCache-Control: max-age=600\r\n", "fresh body");
+    if (r.path == "/tagged") {
+        const std::string tag = "\"v" + std::to_string(etagVersion) + "\"";
+        if (HeaderValue(r.head, "If-None-Match") == tag) {
+            return "HTTP/1.1 304 Not Modified\r\nDate: " + HttpDate() + "\r\nETag: " + tag + "\r\n\r\n";
+        }
+        return Answer("200 OK", "Date: " + HttpDate() + "\r\nCache-Control: max-age=60\r\nETag: " + tag + "\r\n",
+                      "tagged body " + std::to_string(etagVersion));
+    }
+    if (r.path == "/tagged-change") {
+        ++etagVersion;
+        return Answer("200 OK", "", "changed");
+    }
+    return Answer("200 OK", "Cache-Control: no-cache\r\n", "plain " + r.path);
+}
+
+// Moves the loader's clock on.
+void Advance(std::int64_t seconds) { HTTP_Time_SetOffsetForTest(HTTP_Time_OffsetForTest() + seconds); }
+
+void CookiesScenario() {
+    ASSERT_TRUE(pmm_started());
+    FakeHostBridge host;
+    g_server.handler = CookiesAndCacheAnswer;
+    g_server.Start();
+    ASSERT_TRUE(StartLoader());
+    const std::string base = g_server.Base();
+
+    // A 200 and a 302 set cookies; the redirected request and the next one
+    // carry them; the secure cookie stays off plain http.
+    EXPECT_EQ(Load(base + "/set200").httpStatus, 200u);
+    const Event redirected = Load(base + "/set302");
+    EXPECT_EQ(redirected.httpStatus, 200u);
+    EXPECT_EQ(redirected.finalUrl, base + "/landing");
+    const std::string landing = HeaderValue(g_server.LastHead("/landing"), "Cookie");
+    EXPECT_NE(landing.find("first=one"), std::string::npos) << landing;
+    EXPECT_NE(landing.find("second=two"), std::string::npos) << landing;
+    EXPECT_EQ(landing.find("safe"), std::string::npos) << landing;
+    Load(base + "/next");
+    const std::string next = HeaderValue(g_server.LastHead("/next"), "Cookie");
+    EXPECT_EQ(next.rfind("$Version=\"1\"; ", 0), 0u) << next;
+    EXPECT_NE(next.find("first=one"), std::string::npos) << next;
+    EXPECT_NE(next.find("second=two"), std::string::npos) << next;
+    EXPECT_EQ(next.find("safe"), std::string::npos) << next;
+    EXPECT_EQ(HeaderValue(g_server.LastHead("/next"), "Cookie2"), "$Version=\"1\"");
+
+    // Clearing the cookies: the next request has none to carry.
+    EXPECT_TRUE(Ask(PM_HTTPDELEGATE_CLEARCOOKIE, PM_HTTPDELEGATE_CLEARCOOKIE_RESP));
+    EXPECT_TRUE(netphone::on_server([] { EXPECT_FALSE(HTTP_Cookies_Storage_Exists("127.0.0.1")); }));
+    Load(base + "/after-clear");
+    EXPECT_EQ(HeaderValue(g_server.LastHead("/after-clear"), "Cookie"), "(none)");
+
+    StopLoader();
+    g_server.Stop();
+}
+
+void CacheScenario() {
+    ASSERT_TRUE(pmm_started());
+    FakeHostBridge host;
+    g_server.handler = CookiesAndCacheAnswer;
+    g_server.Start();
+    ASSERT_TRUE(StartLoader());
+    const std::string base = g_server.Base();
+
+    // A fresh resource is answered from the cache the second time.
+    const std::string fresh = base + "/fresh";
+    for (int i = 0; i < 2; ++i) {
+        const Event e = Load(fresh);
+        EXPECT_EQ(e.httpStatus, 200u);
+        EXPECT_EQ(e.body, "fresh body");
+    }
+    EXPECT_EQ(g_server.CountOf("/fresh"), 1u);
+    EXPECT_EQ(FromCacheFlags(host, fresh), (std::vector<int>{0, 1}));
+
+    // A reload goes to the server and says so.
+    EXPECT_EQ(Load(fresh, 3).body, "fresh body");
+    ASSERT_EQ(g_server.CountOf("/fresh"), 2u);
+    const std::string reload = g_server.LastHead("/fresh");
+    EXPECT_EQ(HeaderValue(reload, "Pragma"), "no-cache") << reload;
+    EXPECT_NE(reload.find("\r\nCache-Control:no-cache,max-age=0\r\n"), std::string::npos) << reload;
+
+    // The host's cache switch off: to the server; on again: from the cache.
+    SimBrowserManagerGet()->SetProperty("WapIsCacheEnabled", "false");
+    Load(fresh);
+    EXPECT_EQ(g_server.CountOf("/fresh"), 3u);
+    SimBrowserManagerGet()->SetProperty("WapIsCacheEnabled", "true");
+    Load(fresh);
+    EXPECT_EQ(g_server.CountOf("/fresh"), 3u);
+    EXPECT_EQ(FromCacheFlags(host, fresh), (std::vector<int>{0, 1, 0, 0, 1}));
+
+    // Made stale by the clock, an entry with an ETag is revalidated: 304
+    // answers from the cache, a changed resource replaces the entry.
+    const std::string tagged = base + "/tagged";
+    EXPECT_EQ(Load(tagged).body, "tagged body 1");
+    Advance(120);
+    EXPECT_EQ(Load(tagged).body, "tagged body 1");
+    ASSERT_EQ(g_server.CountOf("/tagged"), 2u);
+    EXPECT_EQ(HeaderValue(g_server.LastHead("/tagged"), "If-None-Match"), "\"v1\"");
+    Load(base + "/tagged-change");
+    Advance(120);
+    EXPECT_EQ(Load(tagged).body, "tagged body 2");
+    EXPECT_EQ(HeaderValue(g_server.LastHead("/tagged"), "If-None-Match"), "\"v1\"");
+    EXPECT_EQ(Load(tagged).body, "tagged body 2");  // fresh again: from the cache
+    EXPECT_EQ(g_server.CountOf("/tagged"), 3u);
+    EXPECT_EQ(FromCacheFlags(host, tagged), (std::vector<int>{0, 1, 0, 1}));
+
+    // Clearing the cache: the resource comes from the server again.
+    EXPECT_TRUE(Ask(PM_HTTPDELEGATE_CLEARCACHE, PM_HTTPDELEGATE_CLEARCACHE_RESP));
+    EXPECT_TRUE(netphone::on_server([&] { EXPECT_FALSE(HTTP_Cache_Storage_Exists(fresh.c_str())); }));
+    Load(fresh);
+    EXPECT_EQ(g_server.CountOf("/fresh"), 4u);
+
+    StopLoader();
+    g_server.Stop();
+    HTTP_Time_SetOffsetForTest(0);
+}
+
+TEST(CacheCookieEndToEnd, CookiesOver200And302SecureAndClear) {
+    PmmTestFolder folder;
+    Phone phone;
+    EXPECT_EQ(netphone::run_with_storage(CookiesScenario), 0);
+}
+
+TEST(CacheCookieEndToEnd, FreshReloadSwitchRevalidationAndClear) {
+    PmmTestFolder folder;
+    Phone phone;
+    EXPECT_EQ(netphone::run_with_storage(CacheScenario), 0);
+}
+
+}  // namespace
