@@ -4,10 +4,13 @@
 // host's reports telling what came from the cache.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <spawn.h>
+#include <utime.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -185,6 +188,86 @@ std::string HttpDate(std::int64_t offset = 0) {
     std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &tm);
     return text;
 }
+
+// ---- Python's file server: Last-Modified from the file's time, 304 to an
+// If-Modified-Since not older than it; each request logged as
+// "<If-Modified-Since>|<request line> <status> <size>" ----
+
+const char kFileServer[] = R"(
+import functools, http.server, sys
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, fmt, *args):
+        sys.stderr.write("%s|%s\n" % (self.headers.get("If-Modified-Since", "-"), fmt % args))
+        sys.stderr.flush()
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=sys.argv[1]))
+print(server.server_address[1], flush=True)
+server.serve_forever()
+)";
+
+struct FileServer {
+    pid_t pid = -1;
+    std::uint16_t port = 0;
+    std::string dir, log;
+
+    bool Start(const std::string& folder) {
+        dir = folder + "/files";
+        log = folder + "/files.log";
+        std::filesystem::create_directories(dir);
+        int out[2];
+        if (::pipe(out) != 0) return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const char* argv[] = {R740_PYTHON3, "-c", kFileServer, dir.c_str(), nullptr};
+        const int r = posix_spawn(&pid, R740_PYTHON3, &actions, nullptr, const_cast<char* const*>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        if (r != 0) {
+            ::close(out[0]);
+            pid = -1;
+            return false;
+        }
+        // Its port, on its first line (a minute at most).
+        std::string line;
+        for (char c; line.find('\n') == std::string::npos;) {
+            pollfd p{out[0], POLLIN, 0};
+            if (::poll(&p, 1, 60000) <= 0 || ::read(out[0], &c, 1) != 1) break;
+            line += c;
+        }
+        ::close(out[0]);
+        port = static_cast<std::uint16_t>(std::atoi(line.c_str()));
+        return port != 0;
+    }
+    void Stop() {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+        pid = -1;
+    }
+    // Writes a file whose time lies `age` seconds back; its HTTP date.
+    std::string Put(const std::string& name, const std::string& text, std::int64_t age) const {
+        std::ofstream(dir + "/" + name, std::ios::binary) << text;
+        const std::time_t t = std::time(nullptr) - age;
+        const utimbuf times{t, t};
+        ::utime((dir + "/" + name).c_str(), &times);
+        return HttpDate(t - std::time(nullptr) - HTTP_Time_OffsetForTest());
+    }
+    // The logged requests: the If-Modified-Since sent ("-" without) and the
+    // status answered, in order.
+    std::vector<std::pair<std::string, int>> Requests() const {
+        std::vector<std::pair<std::string, int>> out;
+        std::ifstream in(log);
+        for (std::string l; std::getline(in, l);) {
+            const std::size_t bar = l.find('|'), quote = l.rfind('"');
+            if (bar == std::string::npos || quote == std::string::npos) continue;
+            out.push_back({l.substr(0, bar), std::atoi(l.c_str() + quote + 1)});
+        }
+        return out;
+    }
+};
 
 // ---- The loader client and the host's reports ----
 
@@ -415,6 +498,47 @@ void CacheScenario() {
     StopLoader();
     g_server.Stop();
     HTTP_Time_SetOffsetForTest(0);
+}
+
+// Python's file server and dated files: a file ten days old stays fresh for
+// eleven days (its age and a tenth); twelve days on, If-Modified-Since
+// brings 304 and the stored page; a newer file brings 200 and replaces the
+// entry, which, stale at once, is revalidated with its own date.
+std::string g_folder;
+
+void LastModifiedScenario() {
+    ASSERT_TRUE(pmm_started());
+    FakeHostBridge host;
+    FileServer files;
+    ASSERT_TRUE(files.Start(g_folder));
+    constexpr std::int64_t kDay = 86400;
+    const std::string oldDate = files.Put("page.txt", "old page", 10 * kDay);
+    ASSERT_TRUE(StartLoader());
+    const std::string url = "http://127.0.0.1:" + std::to_string(files.port) + "/page.txt";
+
+    EXPECT_EQ(Load(url).body, "old page");
+    EXPECT_EQ(Load(url).body, "old page");
+    Advance(12 * kDay);
+    EXPECT_EQ(Load(url).body, "old page");
+    const std::string newDate = files.Put("page.txt", "new page", kDay);
+    Advance(12 * kDay);
+    EXPECT_EQ(Load(url).body, "new page");
+    EXPECT_EQ(Load(url).body, "new page");
+    EXPECT_EQ(FromCacheFlags(host, url), (std::vector<int>{0, 1, 1, 0, 1}));
+    using Logged = std::pair<std::string, int>;
+    EXPECT_EQ(files.Requests(),
+              (std::vector<Logged>{{"-", 200}, {oldDate, 304}, {oldDate, 200}, {newDate, 304}}));
+
+    StopLoader();
+    files.Stop();
+    HTTP_Time_SetOffsetForTest(0);
+}
+
+TEST(CacheCookieEndToEnd, LastModifiedRevalidationAgainstPythonsFileServer) {
+    PmmTestFolder folder;
+    Phone phone;
+    g_folder = folder.path;
+    EXPECT_EQ(netphone::run_with_storage(LastModifiedScenario), 0);
 }
 
 TEST(CacheCookieEndToEnd, CookiesOver200And302SecureAndClear) {
