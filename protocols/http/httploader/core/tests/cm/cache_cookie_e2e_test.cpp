@@ -335,8 +335,11 @@ struct SettingsServerInClientTask {
 // The settings server, cookies on (the browser's environment record), the
 // loader client's delegate; false when the delegate could not be made.
 bool StartLoader(const WapConnSet& set = {}) {
-    wap_conn_server_create(kWapConnObject);
-    CM_ComMgr_SetReady(CM_ComMgr_FindServer(WAP_CONN_RESOURCE));
+    static bool created = false;  // once in the phone's run
+    if (!std::exchange(created, true)) {
+        wap_conn_server_create(kWapConnObject);
+        CM_ComMgr_SetReady(CM_ComMgr_FindServer(WAP_CONN_RESOURCE));  // a member of no group here
+    }
     WapConnScript script;
     script.activeSet = 2;
     script.set = set;
@@ -500,6 +503,193 @@ void CacheScenario() {
     HTTP_Time_SetOffsetForTest(0);
 }
 
+
+// ---- Basic credentials ----
+
+// The loader's interaction handler: an object of the client task, known
+// under the handler's name, that keeps every credentials question and
+// answers it with the next scripted answer.
+struct Reply {
+    bool refuse;
+    std::string user, password;
+};
+struct Question {
+    std::uint8_t kind;
+    std::string host, realm;
+};
+struct Interaction {
+    ConnLayer cl;
+    std::vector<Question>* questions;
+    std::deque<Reply>* replies;
+};
+std::vector<Question> g_questions;
+std::deque<Reply> g_replies;
+Interaction g_interaction;
+
+void AnswerQuestion(Interaction* self, const std::uint8_t* q) {
+    const Reply a = self->replies->empty() ? Reply{true, "", ""} : self->replies->front();
+    if (!self->replies->empty()) self->replies->pop_front();
+    const std::uint32_t n = 23 + static_cast<std::uint32_t>(a.user.size() + a.password.size());
+    std::uint8_t* m = CM_KMFMes_Alloc(n);
+    std::memset(m, 0, n);
+    m[1] = HTTP_USER_INTERACTION_RESULT_REQ;
+    std::memcpy(m + 4, q + 4, 8);  // context and load
+    m[17] = 8;                     // credentials
+    m[20] = a.refuse ? 1 : 0;
+    m[21] = static_cast<std::uint8_t>(a.user.size());
+    m[22] = static_cast<std::uint8_t>(a.password.size());
+    std::memcpy(m + 23, a.user.data(), a.user.size());
+    std::memcpy(m + 23 + a.user.size(), a.password.data(), a.password.size());
+    ConnLayer_SendWithResource(CM_ComMgr_FindServer(ZN_HTTP), self, ZN_HTTP, m);
+}
+
+OocWord InteractionIn(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
+    auto* self = static_cast<Interaction*>(o);
+    auto* p = ooc_as<std::uint8_t>(a2);
+    if (static_cast<std::uint16_t>(a3) == (ZN_HTTP << 8 | HTTP_USER_INTERACTION_NEEDED_NTF)) {
+        Question q{p[17], "", ""};
+        if (q.kind == 5) {
+            q.host.assign(reinterpret_cast<const char*>(p + 22), p[20]);
+            q.realm.assign(reinterpret_cast<const char*>(p + 22 + p[20]), p[21]);
+        }
+        self->questions->push_back(q);
+        AnswerQuestion(self, p);
+    }
+    CM_KMFMes_Free(p);
+    return 0;
+}
+const OocEvent kInteractionEvents[] = {{CL_MESSAGE_IN, InteractionIn}, {0, nullptr}};
+const OocClass kInteractionClass = {&kInteractionClass, &ConnLayer_Class, kInteractionEvents, 1, sizeof(Interaction),
+                                    "TestInteraction"};
+
+void StartInteraction() {
+    ooc_new(&kInteractionClass, &g_interaction, 0, 0);
+    g_interaction.questions = &g_questions;
+    g_interaction.replies = &g_replies;
+    CM_ComMgr_Register(&g_interaction, 0, 0);
+    CM_ComMgr_SetReady(&g_interaction);
+    const auto address = static_cast<std::uint16_t>(ooc_send0(&g_interaction, CL_ADDRESS));
+    EXPECT_EQ(zn_name_add(HTTP_INTERACTION_NAME, ZN_DEV_OWN, address, 0), 0);
+}
+
+// "user:secret", "other:pw" and "proxy:pass" in Base64.
+const char kUserSecret[] = "Basic dXNlcjpzZWNyZXQ=";
+const char kOtherPw[] = "Basic b3RoZXI6cHc=";
+const char kProxyPass[] = "Basic cHJveHk6cGFzcw==";
+
+// Directories and the credentials each accepts: /private/ (realm
+// "Private", Digest offered first), /wrong/ and /refuse/.
+std::string OriginAnswer(const Request& r) {
+    const std::string given = HeaderValue(r.head, "Authorization");
+    struct Dir {
+        const char* prefix;
+        const char* realm;
+        const char* accepted;
+    };
+    static const Dir kDirs[] = {{"/private/", "Private", kUserSecret}, {"/wrong/", "Wrong", kOtherPw},
+                                {"/refuse/", "Refuse", kOtherPw}};
+    for (const Dir& d : kDirs) {
+        if (r.path.rfind(d.prefix, 0) != 0) continue;
+        if (given == d.accepted) return Answer("200 OK", "", "welcome to " + r.path);
+        return Answer("401 Unauthorized",
+                      std::string("WWW-Authenticate: Digest realm=\"") + d.realm + "\", nonce=\"n1\"\r\n" +
+                          "WWW-Authenticate: Basic realm=\"" + d.realm + "\"\r\n",
+                      "");
+    }
+    return Answer("404 Not Found", "", "");
+}
+
+std::string ProxyAnswer(const Request& r) {
+    if (HeaderValue(r.head, "Proxy-Authorization") != kProxyPass) {
+        return Answer("407 Proxy Authentication Required", "Proxy-Authenticate: Basic realm=\"Proxy\"\r\n", "no");
+    }
+    return Answer("200 OK", "", "through the proxy");
+}
+
+ScriptServer g_other, g_proxy;
+
+void AuthScenario() {
+    ASSERT_TRUE(pmm_started());
+    g_server.handler = OriginAnswer;
+    g_other.handler = OriginAnswer;
+    g_proxy.handler = ProxyAnswer;
+    g_server.Start();
+    g_other.Start();
+    g_proxy.Start();
+    ASSERT_TRUE(StartLoader());
+    StartInteraction();
+    const std::string a = g_server.Base(), b = g_other.Base();
+
+    struct Case {
+        const char* name;
+        std::string url;
+        std::vector<Reply> replies;
+        std::uint32_t httpStatus;
+        std::size_t questions;  // asked during the load
+        std::size_t requests;   // that reached the server
+        const char* lastAuthorization;
+        const char* realm;
+    };
+    const Case cases[] = {
+        {"asked, answered", a + "/private/a", {{false, "user", "secret"}}, 200, 1, 2, kUserSecret, "\"Private\""},
+        {"same directory: not asked", a + "/private/b", {}, 200, 0, 1, kUserSecret, ""},
+        {"another port: asked again", b + "/private/a", {{false, "user", "secret"}}, 200, 1, 2, kUserSecret,
+         "\"Private\""},
+        {"three wrong answers: the fourth 401",
+         a + "/wrong/x",
+         {{false, "user", "bad1"}, {false, "user", "bad2"}, {false, "user", "bad3"}},
+         401,
+         3,
+         4,
+         "Basic dXNlcjpiYWQz",
+         "\"Wrong\""},
+        {"refused: the 401", a + "/refuse/x", {{true, "", ""}}, 401, 1, 1, "(none)", "\"Refuse\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_replies.assign(c.replies.begin(), c.replies.end());
+        const std::size_t asked = g_questions.size();
+        ScriptServer& server = c.url.rfind(a, 0) == 0 ? g_server : g_other;
+        const std::string path = c.url.substr(c.url.find('/', 7));
+        const std::size_t before = server.CountOf(path);
+        const Event e = Load(c.url);
+        EXPECT_EQ(e.httpStatus, c.httpStatus);
+        if (c.httpStatus == 200) EXPECT_EQ(e.body, "welcome to " + path);
+        ASSERT_EQ(g_questions.size() - asked, c.questions);
+        for (std::size_t i = asked; i < g_questions.size(); ++i) {
+            EXPECT_EQ(g_questions[i].kind, 5);
+            EXPECT_EQ(g_questions[i].host, "127.0.0.1");
+            EXPECT_EQ(g_questions[i].realm, c.realm);  // as the challenge gives it, quotes included
+        }
+        EXPECT_EQ(server.CountOf(path) - before, c.requests);
+        EXPECT_EQ(HeaderValue(server.LastHead(path), "Authorization"), c.lastAuthorization);
+        EXPECT_TRUE(g_replies.empty());
+    }
+    StopLoader();
+
+    // Through a proxy of the test's own that asks for its own credentials.
+    WapConnSet viaProxy;
+    viaProxy.proxyEnable = 1;
+    viaProxy.proxyHost[0] = "127.0.0.1";
+    viaProxy.proxyPort[0] = g_proxy.port;
+    ASSERT_TRUE(StartLoader(viaProxy));
+    g_replies.assign({{false, "proxy", "pass"}});
+    const std::size_t asked = g_questions.size();
+    const Event e = Load("http://origin.example/page");
+    EXPECT_EQ(e.httpStatus, 200u);
+    EXPECT_EQ(e.body, "through the proxy");
+    EXPECT_EQ(g_questions.size() - asked, 1u);
+    const std::vector<Request> through = g_proxy.Requests();
+    ASSERT_EQ(through.size(), 2u);
+    EXPECT_EQ(through[0].path, "http://origin.example/page");
+    EXPECT_EQ(HeaderValue(through[0].head, "Proxy-Authorization"), "(none)");
+    EXPECT_EQ(HeaderValue(through[1].head, "Proxy-Authorization"), kProxyPass);
+    EXPECT_EQ(HeaderValue(through[1].head, "Authorization"), "(none)");
+    StopLoader();
+
+    for (ScriptServer* s : {&g_server, &g_other, &g_proxy}) s->Stop();
+}
+
 // Python's file server and dated files: a file ten days old stays fresh for
 // eleven days (its age and a tenth); twelve days on, If-Modified-Since
 // brings 304 and the stored page; a newer file brings 200 and replaces the
@@ -539,6 +729,12 @@ TEST(CacheCookieEndToEnd, LastModifiedRevalidationAgainstPythonsFileServer) {
     Phone phone;
     g_folder = folder.path;
     EXPECT_EQ(netphone::run_with_storage(LastModifiedScenario), 0);
+}
+
+TEST(CacheCookieEndToEnd, BasicCredentialsAskedOnceReusedAndProxyCredentials) {
+    PmmTestFolder folder;
+    Phone phone;
+    EXPECT_EQ(netphone::run_with_storage(AuthScenario), 0);
 }
 
 TEST(CacheCookieEndToEnd, CookiesOver200And302SecureAndClear) {
