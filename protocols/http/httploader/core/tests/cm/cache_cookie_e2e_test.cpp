@@ -724,6 +724,69 @@ void LastModifiedScenario() {
     HTTP_Time_SetOffsetForTest(0);
 }
 
+// ---- A second process on the same data folder ----
+
+// The listener both runs serve on: opened by the test, so that the cached
+// URL names the same port in both.
+int g_sharedListener = -1;
+
+std::string KeptAnswer(const Request& r) {
+    if (r.path == "/login") {
+        return Answer("200 OK",
+                      "Set-Cookie: keep=2; path=/; expires=" + kFarFuture + "\r\nSet-Cookie: sess=1; path=/\r\n",
+                      "in");
+    }
+    if (r.path == "/cached") return Answer("200 OK", "Date: " + HttpDate() + "\r\nCache-Control: max-age=3600\r\n", "cached body");
+    return Answer("200 OK", "Cache-Control: no-cache\r\n", "echo");
+}
+
+// The first process stores a page and both cookies and ends without the
+// loader's shutdown (as when the emulator is killed).
+void FirstProcess() {
+    ASSERT_TRUE(pmm_started());
+    FakeHostBridge host;
+    g_server.handler = KeptAnswer;
+    g_server.Start(g_sharedListener);
+    ASSERT_TRUE(StartLoader());
+    EXPECT_EQ(Load(g_server.Base() + "/login").httpStatus, 200u);
+    EXPECT_EQ(Load(g_server.Base() + "/cached").body, "cached body");
+    Load(g_server.Base() + "/echo");
+    const std::string cookies = HeaderValue(g_server.LastHead("/echo"), "Cookie");
+    EXPECT_NE(cookies.find("keep=2"), std::string::npos) << cookies;
+    EXPECT_NE(cookies.find("sess=1"), std::string::npos) << cookies;
+    g_server.Stop();
+}
+
+// The second process serves the page from the cache and sends the
+// persistent cookie, not the session cookie.
+void SecondProcess() {
+    ASSERT_TRUE(pmm_started());
+    FakeHostBridge host;
+    g_server.handler = KeptAnswer;
+    g_server.Start(g_sharedListener);
+    ASSERT_TRUE(StartLoader());
+    const std::string cached = g_server.Base() + "/cached";
+    EXPECT_EQ(Load(cached).body, "cached body");
+    EXPECT_EQ(FromCacheFlags(host, cached), (std::vector<int>{1}));
+    EXPECT_EQ(g_server.CountOf("/cached"), 0u);
+    Load(g_server.Base() + "/echo");
+    const std::string cookies = HeaderValue(g_server.LastHead("/echo"), "Cookie");
+    EXPECT_NE(cookies.find("keep=2"), std::string::npos) << cookies;
+    EXPECT_EQ(cookies.find("sess"), std::string::npos) << cookies;
+    StopLoader();
+    g_server.Stop();
+}
+
+TEST(CacheCookieEndToEnd, ASecondProcessOnTheSameFolderKeepsPageAndPersistentCookieOnly) {
+    PmmTestFolder folder;
+    Phone phone;
+    std::uint16_t port = 0;
+    g_sharedListener = netphone::listen_on_loopback(&port);
+    EXPECT_EQ(netphone::run_with_storage(FirstProcess), 0);
+    EXPECT_EQ(netphone::run_with_storage(SecondProcess), 0);
+    ::close(g_sharedListener);
+}
+
 TEST(CacheCookieEndToEnd, LastModifiedRevalidationAgainstPythonsFileServer) {
     PmmTestFolder folder;
     Phone phone;
