@@ -2,20 +2,14 @@
 // loads answered from the cache beside the same loads answered by a server
 // on 127.0.0.1, in the same run. Items per second are loads; the ratio of
 // the two is what to read.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <stdlib.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "MtcCtrlTask.h"
@@ -33,6 +27,7 @@
 #include "http_str.h"
 #include "kavo_phone_main.h"
 #include "kmf_msg.h"
+#include "loopback_script_server.h"
 #include "pmm.h"
 #include "simulation_ext_if.h"
 #include "tasks.h"
@@ -43,64 +38,27 @@ namespace {
 constexpr int kLoads = 20;  // loads per iteration
 const std::string kBody(4096, 'b');
 
-// ---- The server: keeps connections, answers every request at once ----
+// ---- The server: the same body, to be kept a day or not at all ----
 
+loader_test::ScriptServer g_server;
 std::uint16_t g_port = 0;
 
-void Serve(int listener) {
-    std::vector<std::pair<int, std::string>> conns;
-    for (;;) {
-        std::vector<pollfd> fds{{listener, POLLIN, 0}};
-        for (auto& c : conns) fds.push_back({c.first, POLLIN, 0});
-        if (::poll(fds.data(), fds.size(), 1000) <= 0) continue;
-        if (fds[0].revents & POLLIN) {
-            const int s = ::accept(listener, nullptr, nullptr);
-            if (s >= 0) conns.push_back({s, ""});
-        }
-        for (std::size_t i = 1; i < fds.size(); ++i) {
-            if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
-            auto& c = conns[i - 1];
-            char buf[4096];
-            const ssize_t got = ::recv(c.first, buf, sizeof buf, 0);
-            if (got > 0) c.second.append(buf, static_cast<std::size_t>(got));
-            for (std::size_t end; got > 0 && (end = c.second.find("\r\n\r\n")) != std::string::npos;) {
-                const bool cached = c.second.compare(0, 12, "GET /cached ") == 0;
-                c.second.erase(0, end + 4);
-                // Freshness counts from the Date a response carries.
-                const std::time_t now = std::time(nullptr);
-                std::tm tm{};
-                gmtime_r(&now, &tm);
-                char date[64];
-                std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &tm);
-                const std::string answer = std::string("HTTP/1.1 200 OK\r\nDate: ") + date + "\r\nCache-Control: " +
-                                           (cached ? "max-age=86400" : "no-store") +
-                                           "\r\nContent-Length: " + std::to_string(kBody.size()) + "\r\n\r\n" + kBody;
-                for (std::size_t at = 0; at < answer.size();) {
-                    const ssize_t n = ::send(c.first, answer.data() + at, answer.size() - at, MSG_NOSIGNAL);
-                    if (n <= 0) break;
-                    at += static_cast<std::size_t>(n);
-                }
-            }
-            if (got <= 0) {
-                ::close(c.first);
-                c.first = -1;
-            }
-        }
-        std::erase_if(conns, [](const auto& c) { return c.first < 0; });
-    }
+std::string Answer(const loader_test::Request& r) {
+    // Freshness counts from the Date a response carries.
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char date[64];
+    std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+    return std::string("HTTP/1.1 200 OK\r\nDate: ") + date +
+           "\r\nCache-Control: " + (r.path == "/cached" ? "max-age=86400" : "no-store") +
+           "\r\nContent-Length: " + std::to_string(kBody.size()) + "\r\n\r\n" + kBody;
 }
 
 void StartServer() {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(listener, 16);
-    socklen_t n = sizeof a;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
-    g_port = ntohs(a.sin_port);
-    std::thread(Serve, listener).detach();
+    g_server.handler = Answer;
+    g_server.Start();
+    g_port = g_server.port;
 }
 
 // ---- The client task: a loader client that loads on request ----
