@@ -2,33 +2,24 @@
 // over whole page fetches on running tasks, against servers of the test's
 // own on 127.0.0.1 (and Python's file server for dated files), with the
 // host's reports telling what came from the cache.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <spawn.h>
-#include <utime.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "SimBrowserManager.h"
@@ -260,8 +251,8 @@ void StopLoader() {
     EXPECT_TRUE(netphone::poll([] { return g_client.delegate == nullptr; }));
 }
 
-// Runs `scenario` on the phone with the storage started first, in a fresh
-// data folder unless the test keeps one.
+// What every scenario's phone needs of the test process: the settings
+// server's object in the client task and the browser the host reports go to.
 struct Phone {
     SettingsServerInClientTask objects;
     Phone() {
@@ -553,7 +544,9 @@ void AuthScenario() {
         const std::size_t before = server.CountOf(path);
         const Event e = Load(c.url);
         EXPECT_EQ(e.httpStatus, c.httpStatus);
-        if (c.httpStatus == 200) EXPECT_EQ(e.body, "welcome to " + path);
+        if (c.httpStatus == 200) {
+            EXPECT_EQ(e.body, "welcome to " + path);
+        }
         ASSERT_EQ(g_questions.size() - asked, c.questions);
         for (std::size_t i = asked; i < g_questions.size(); ++i) {
             EXPECT_EQ(g_questions[i].kind, 5);
@@ -640,7 +633,7 @@ std::string KeptAnswer(const Request& r) {
 }
 
 // The first process stores a page and both cookies and ends without the
-// loader's shutdown (as when the emulator is killed).
+// HTTP server's shutdown (as when the emulator is killed).
 void FirstProcess() {
     ASSERT_TRUE(pmm_started());
     FakeHostBridge host;
@@ -653,6 +646,9 @@ void FirstProcess() {
     const std::string cookies = HeaderValue(g_server.LastHead("/echo"), "Cookie");
     EXPECT_NE(cookies.find("keep=2"), std::string::npos) << cookies;
     EXPECT_NE(cookies.find("sess=1"), std::string::npos) << cookies;
+    // The client leaves (its context and connection close); the HTTP server
+    // and its stores are not shut down.
+    StopLoader();
     g_server.Stop();
 }
 
