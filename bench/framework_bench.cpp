@@ -1,6 +1,8 @@
 // The object framework: request/reply round trips between objects of two
 // phone tasks (through the router, the mailboxes and both communication
-// managers), and synchronous event sends within one task.
+// managers), the same with the monitor's message spy as both tasks' trace
+// callback (read as a ratio against the pair without it, in the same run),
+// and synchronous event sends within one task.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -10,6 +12,7 @@
 #include "cm_commgr.h"
 #include "cm_taskloop.h"
 #include "host/sync.h"
+#include "mon_trace.h"
 #include "os.h"
 
 namespace {
@@ -54,6 +57,12 @@ const OocClass ClassB = {&ClassB, &ConnLayer_Class, kEventsB, 1, sizeof(Obj), "B
 
 Obj a{&ClassA, 0, 0, COMMMGR_NOT_REGISTERED_INDEX, nullptr, 0};
 Obj b{&ClassB, 0, 0, COMMMGR_NOT_REGISTERED_INDEX, nullptr, 0};
+// The pair with the message spy.
+Obj c{&ClassA, 0, 0, COMMMGR_NOT_REGISTERED_INDEX, nullptr, 0};
+Obj d{&ClassB, 0, 0, COMMMGR_NOT_REGISTERED_INDEX, nullptr, 0};
+constexpr os_task_id kZ = 4;
+constexpr os_task_id kW = 5;
+constexpr std::uint8_t kResD = 0x92;
 
 CM_ComMgrDyn dyn_x, dyn_y;
 CM_ComMgrRecord rec_x[4], rec_y[4];
@@ -62,6 +71,12 @@ const CM_ComMgrInstance kInstX = {&dyn_x, rec_x, kStart, nullptr, "CM_BX", 4, 0,
 const CM_ComMgrInstance kInstY = {&dyn_y, rec_y, kStart, nullptr, "CM_BY", 4, 0, 3};
 const CM_TaskLoopConfig kLoopX = {&kInstX, nullptr, 0, nullptr, nullptr, nullptr};
 const CM_TaskLoopConfig kLoopY = {&kInstY, nullptr, 0, nullptr, nullptr, nullptr};
+CM_ComMgrDyn dyn_z, dyn_w;
+CM_ComMgrRecord rec_z[4], rec_w[4];
+const CM_ComMgrInstance kInstZ = {&dyn_z, rec_z, kStart, nullptr, "CM_BZ", 4, 0, 4};
+const CM_ComMgrInstance kInstW = {&dyn_w, rec_w, kStart, nullptr, "CM_BW", 4, 0, 5};
+const CM_TaskLoopConfig kLoopZ = {&kInstZ, nullptr, 0, nullptr, nullptr, mon_msg_spy};
+const CM_TaskLoopConfig kLoopW = {&kInstW, nullptr, 0, nullptr, nullptr, mon_msg_spy};
 
 std::uint8_t routes[64];
 
@@ -89,17 +104,60 @@ void task_y() {
     for (;;) CM_TaskLoop_Handle(kLoopY, os_msg_receive());
 }
 
+void task_z() {
+    CM_TaskLoop_Init(kLoopZ);
+    CM_ComMgr_Register(&c, 0x22, 0x93);
+    CM_ComMgr_SetReady(&c);
+    for (;;) {
+        const SimWord w = os_msg_receive();
+        if (w == bench::kRequestWord) {
+            if (!c.server) c.server = CM_ComMgr_FindServer(kResD);
+            c.left = kRounds;
+            std::uint8_t* m = CM_KMFMes_Alloc(4);
+            m[1] = 1;
+            ConnLayer_SendRequest(c.server, &c, m);
+        }
+        CM_TaskLoop_Handle(kLoopZ, w);
+    }
+}
+
+void task_w() {
+    CM_TaskLoop_Init(kLoopW);
+    CM_ComMgr_Register(&d, 0x32, kResD);
+    CM_ComMgr_SetReady(&d);
+    for (;;) CM_TaskLoop_Handle(kLoopW, os_msg_receive());
+}
+
+// The trace as a phone runs it without a tool: components off but the
+// spy's header kinds (components 3 to 9 in the point bitmap), output to
+// media 1.
+void MonitorSpyConfigure() {
+    mon_trace_start(true);
+    mon_trace_config* live = mon_trace_config_live();
+    live->point_map[0] = 0x1F;  // components 3 to 7
+    live->point_map[1] = 0xC0;  // components 8 and 9
+    live->flags = MON_POINT_MAP;
+    live->checksum = mon_config_checksum(live, 152);
+    mon_spy_masks_update();
+}
+
 void idle_entry() {
     for (std::uint8_t& r : routes) r = ZN_TASK_NONE;
     routes[2] = kX;
     routes[3] = kY;
     routes[0x21] = kX;
     routes[0x31] = kY;
+    routes[4] = kZ;
+    routes[5] = kW;
+    routes[0x22] = kZ;
+    routes[0x32] = kW;
     zn_object_table_use(routes, sizeof routes);
     zn_init();
     bench::RequestInterruptInstall();
     os_task_resume(kY);
     os_task_resume(kX);
+    os_task_resume(kW);
+    os_task_resume(kZ);
     os_idle_loop();
 }
 
@@ -107,6 +165,8 @@ void StartKernelOnce() {
     bench::StartKernelOnce(65536, 16, [](bench::KernelTables& t) {
         t.task(kX, "BENCH_X", task_x, 10);
         t.task(kY, "BENCH_Y", task_y, 10);
+        t.task(kZ, "BENCH_Z", task_z, 10);
+        t.task(kW, "BENCH_W", task_w, 10);
         t.task(OS_IDLE_TASK, "OS_IDLE_TASK", idle_entry, 255);
     });
 }
@@ -121,6 +181,20 @@ void BM_RequestReplyBetweenTwoTasks(benchmark::State& state) {
     state.SetLabel("items = round trips");
 }
 BENCHMARK(BM_RequestReplyBetweenTwoTasks)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same round trips with the message spy in both tasks: read against the
+// pair above.
+void BM_RequestReplyWithMessageSpy(benchmark::State& state) {
+    StartKernelOnce();
+    MonitorSpyConfigure();
+    for (auto _ : state) {
+        bench::Request(kZ);
+        rounds_done.wait();
+    }
+    state.SetItemsProcessed(state.iterations() * kRounds);
+    state.SetLabel("items = round trips; ratio against BM_RequestReplyBetweenTwoTasks");
+}
+BENCHMARK(BM_RequestReplyWithMessageSpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- Synchronous sends: a handler found two class levels up ----
 

@@ -13,7 +13,7 @@ PACKAGES=(
   bison
   stress-ng
   libosmocore-dev
-  libgif-dev python3-pil
+  libgif-dev python3-pil netpbm
   unicode-data libicu-dev libthai-dev
   python3
   tshark libi18n-charset-perl

@@ -5,10 +5,6 @@
 #pragma once
 
 void RS232_TASK_entry();
-void MDI_RCV_TASK_entry();
-void MDI_SEND_TASK_entry();
-void STI_RECEIVE_TASK_entry();
-void STI_SEND_TASK_entry();
 void IRDA_TASK_entry();
 void IRDA_MGR_TASK_entry();
 void IRDA_ZN_TASK_entry();

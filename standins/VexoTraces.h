@@ -1,6 +1,6 @@
 // Stand-in for the monitor trace hooks of the cellular simulation. Texts are
-// kept for tests (the last one per call) and counted; the binary hooks do
-// nothing.
+// kept for tests (the last one per call) and counted; the binary records go
+// only to a test's hook.
 #pragma once
 
 #include <cstdint>
@@ -20,3 +20,6 @@ void hw_vexo_format_trace(const char* format, std::uint8_t channel, const std::u
 using VexoPutsHook = void (*)(const char* text, std::uint8_t channel);
 void hw_vexo_puts_hook_set(VexoPutsHook hook);
 unsigned long hw_vexo_puts_count();
+// Test view: records handed to hw_vexo_write (null removes the hook).
+using VexoWriteHook = void (*)(std::uint32_t length, std::uint32_t id, const void* data, std::uint8_t channel);
+void hw_vexo_write_hook_set(VexoWriteHook hook);

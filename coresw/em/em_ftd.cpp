@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "em_adc.h"
 #include "em_battery.h"
@@ -204,7 +205,7 @@ constexpr std::uint8_t B = 0, W = 1, L = 2, T = 3;
 #define I(id, type, reader) {id, type, 1, 1000, reader}
 #define S(id, type, reader) {id, type, 1, 0, reader}
 
-const MonFtdItem kItems[] = {
+const EmFtdItem kItems[] = {
     I(0x100, T, r100), S(0x101, T, r101), I(0x102, W, r102), I(0x103, W, r103), S(0x104, W, r104),
     I(0x105, B, r105), I(0x106, W, r106), I(0x107, L, r107), I(0x108, W, r108), I(0x109, L, r109),
     I(0x10A, W, r10a), I(0x10B, W, r10b), I(0x10C, W, r10c), I(0x10D, W, r10d), I(0x10E, W, r10e),
@@ -231,17 +232,47 @@ static_assert(sizeof kItems / sizeof kItems[0] == 89);
 
 }  // namespace
 
-const MonFtdItem* em_ftd_items() { return kItems; }
+// The engine's value function of every item: the reader's value in the
+// sub-block's layout of its kind.
+static int EngineValue(std::uint16_t id, std::uint8_t* sb, std::uint32_t room) {
+    const EmFtdItem* item = em_ftd_item(id);
+    if (!item) return -1;
+    std::uint8_t buffer[257];
+    const std::uint8_t n = item->reader(buffer + 1);
+    switch (item->type) {
+        case B: sb[3] = buffer[1]; return 0;
+        case W: std::memcpy(sb + 4, buffer + 1, 2); return 0;
+        case L: std::memcpy(sb + 4, buffer + 1, 4); return 0;
+        default: {
+            const std::uint32_t m = n < room ? n : room;
+            std::memcpy(sb + 4, buffer + 1, m);
+            return static_cast<int>(m);
+        }
+    }
+}
+
+const EmFtdItem* em_ftd_items() { return kItems; }
+
+const MonFtdItem* em_ftd_engine_items() {
+    static const std::vector<MonFtdItem> items = [] {
+        std::vector<MonFtdItem> v;
+        // Every mode; texts have the engine's kind 3 (its length byte at 3).
+        for (const EmFtdItem& item : kItems)
+            v.push_back({item.id, item.type == T ? std::uint8_t{3} : item.type, 7, item.refresh, EngineValue});
+        return v;
+    }();
+    return items.data();
+}
 std::uint16_t em_ftd_item_count() { return static_cast<std::uint16_t>(sizeof kItems / sizeof kItems[0]); }
 
-const MonFtdItem* em_ftd_item(std::uint16_t id) {
-    for (const MonFtdItem& item : kItems)
+const EmFtdItem* em_ftd_item(std::uint16_t id) {
+    for (const EmFtdItem& item : kItems)
         if (item.id == id) return &item;
     return nullptr;
 }
 
 std::uint8_t em_ftd_read(std::uint16_t id, std::uint8_t* out) {
-    const MonFtdItem* item = em_ftd_item(id);
+    const EmFtdItem* item = em_ftd_item(id);
     if (!item) return 0;
     std::uint8_t buffer[257];
     const std::uint8_t n = item->reader(buffer + 1);

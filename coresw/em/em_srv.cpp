@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "MonitorTraces.h"
+#include "mon_trace.h"
 #include "MtcCtrlTask.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -48,7 +48,7 @@ EmServer g_server;
 struct ServerState {
     void* monitor_proxy = nullptr;
     zn_address align_client = 0;
-    MonFtdContext ftd{};
+    MonFtdEngine ftd;
 };
 ServerState g_state;
 
@@ -153,9 +153,8 @@ void reply(void* sender, std::uint8_t* msg) {
 
 void request(void* sender, std::uint8_t* msg, std::uint32_t length) {
     if (length >= 3 && msg[1] == 0xF0 && (msg[2] == 4 || msg[2] == 8)) {
-        std::uint8_t* answer = msg[2] == 4 ? mon_ftd_data_req(&g_state.ftd, msg, length)
-                                           : mon_ftd_data_ind_req(&g_state.ftd, msg, length);
-        if (answer) reply(sender, answer);
+        if (msg[2] == 4) mon_ftd_data_req(&g_state.ftd, msg, length, sender);
+        else mon_ftd_data_ind_req(&g_state.ftd, msg, length, sender);
         return;
     }
     if (length >= 2 && msg[1] == 0x28 && sender) {
@@ -252,9 +251,7 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     em_trace(EM_TRACE_SERVER | 0x01);
     CM_ComMgr_Register(o, static_cast<std::uint16_t>(a2), EM_SRV_RESOURCE);
     CM_ComMgr_SetSubscriptions(o, kSubscriptions);
-    mon_ftd_init(&g_state.ftd, o);
-    g_state.ftd.items = em_ftd_items();
-    g_state.ftd.count = em_ftd_item_count();
+    mon_ftd_server_init(&g_state.ftd, o, em_ftd_engine_items(), em_ftd_item_count());
     return ooc_ptr(o);
 }
 
@@ -281,14 +278,14 @@ OocWord Start(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
 
 OocWord Finalise(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     if (g_server.cl.app_index != COMMMGR_NOT_REGISTERED_INDEX) CM_ComMgr_Unregister(o);
-    mon_ftd_delete(&g_state.ftd);
+    mon_ftd_server_delete(&g_state.ftd);
     if (g_state.monitor_proxy) ooc_send0(g_state.monitor_proxy, CL_RELEASE);
     g_state.monitor_proxy = nullptr;
     return ooc_send_super(&EM_SrvMgr_c_Class, o, id, a1, a2, a3);
 }
 
 OocWord TimerExpiry(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
-    mon_ftd_timer_expired(&g_state.ftd, static_cast<std::uint32_t>(a1));
+    mon_ftd_server_timer(&g_state.ftd, static_cast<std::uint32_t>(a1));
     return 0;
 }
 

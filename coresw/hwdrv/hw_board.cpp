@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "MonitorServices.h"
+#include "mon_prod.h"
 #include "SimDevice.h"
 #include "VexoTraces.h"
 #include "ctsi.h"

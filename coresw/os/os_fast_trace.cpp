@@ -1,7 +1,7 @@
 // The fast monitor traces.
 #include "os_fast_trace.h"
 
-#include "MonitorTraces.h"
+#include "mon_trace.h"
 #include "VexoTraces.h"
 #include "host/fatal.h"
 #include "os.h"

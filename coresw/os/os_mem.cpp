@@ -10,7 +10,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "MonitorTraces.h"
 #include "host/fatal.h"
 #include "os.h"
 
@@ -22,7 +21,6 @@ const os_block_set_row os_block_set_table[OS_BLOCK_SET_COUNT] = {
 
 namespace {
 
-constexpr std::uint32_t kHeapCounterTrace = 0x1004A;
 constexpr std::uint32_t kMinHeapBlockWords = 7;
 constexpr std::uint8_t kNoTask = 255;
 
@@ -852,20 +850,15 @@ void os_heap_counters_clear() {
     g_unused_count.store(0);
 }
 
-void os_heap_counters_report() {
-    const os_error_counters c = os_error_counts_take();
-    const std::uint16_t unused = g_unused_count.exchange(0);
-    mon_trace_send(kHeapCounterTrace);
-    auto put16 = [](std::uint16_t item, std::uint16_t value) {
-        if (value != 0) mon_ppc_item_write(item, 2, &value);
-    };
-    put16(3854, c.code_94);
-    put16(3852, c.count_below_zero);
-    put16(116, c.double_free);
-    put16(3850, c.block_damaged);
-    put16(115, unused);
-    put16(27, c.heap_full);
-    put16(3851, c.heap_full);
-    if (c.larger_set != 0) mon_ppc_item_write(28, 1, &c.larger_set);
-    put16(3853, c.boundary);
+std::uint16_t os_unused_count_take() { return g_unused_count.exchange(0); }
+
+namespace {
+os_error_record g_error_record;
+}  // namespace
+
+void os_error_record_clear() {
+    g_error_record = os_error_record{};
+    std::strncpy(g_error_record.source, "No File", sizeof g_error_record.source - 1);
 }
+
+os_error_record os_error_record_get() { return g_error_record; }

@@ -126,8 +126,17 @@ std::uint32_t os_heap_block_count(std::uint32_t length);
 // blocks it owns (saturating at 255).
 void os_heap_task_block_count(std::uint8_t n, std::uint8_t* counts);
 os_heap_statistics os_heap_statistics_get();
-// Sends the kernel's error counters to the monitor and clears them.
-void os_heap_counters_report();
+// The count of unused-block notices since the last take (the monitor takes
+// it with the error counters).
+std::uint16_t os_unused_count_take();
+// The record of the last fatal error: its source file name and 8 value
+// bytes; the monitor clears it at a cold start.
+struct os_error_record {
+    char source[32];
+    std::uint8_t values[8];
+};
+void os_error_record_clear();
+os_error_record os_error_record_get();
 void os_heap_counters_clear();
 
 // Start: os_block_init after the timers, then os_heap_init and os_heap_b_init.

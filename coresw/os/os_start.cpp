@@ -1,7 +1,7 @@
 // The phone software's start, the kernel's start (os_init) and the idle task.
 #include "hw_board.h"
 #include "hw_kbd.h"
-#include "MonitorServices.h"
+#include "mon_init.h"
 #include "MtcIdleAlive.h"
 #include "kavo_ports.h"
 #include "os_startup.h"
@@ -40,7 +40,7 @@ void phone_sw_start() {
     hw_init(0);
     hw_startup_confirm();
     hw_delay_calibrate();
-    mon_start();
+    mon_init();
     product_start_hook();
     os_init();
 }

@@ -4,7 +4,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "MonitorServices.h"
+#include "mon_init.h"
+#include "mon_ppc.h"
 #include "MtcStartFlags.h"
 #include "em_adc.h"
 #include "em_monitor.h"
@@ -56,11 +57,11 @@ void restart_check() {
 
 std::uint8_t decide_by_flags(std::uint16_t flags, std::uint8_t stored) {
     if (flags & kFlagCharge) {
-        mon_ppc_item_decrement(STARTUP_ITEM_STARTS);
+        mon_ppc_decrement(STARTUP_ITEM_STARTS);
         return 13;
     }
     if (flags & kFlagRestart) {
-        mon_ppc_item_reset(STARTUP_ITEM_FLAG_RESTART);
+        mon_ppc_increment(STARTUP_ITEM_FLAG_RESTART);
         restart_check();
         return 13;
     }
@@ -71,7 +72,7 @@ std::uint8_t decide_by_flags(std::uint16_t flags, std::uint8_t stored) {
             case 3: return 1;
             case 21: return 3;
             default:
-                if (reason == 9) mon_ppc_item_reset(STARTUP_ITEM_RESET_REASON_9);
+                if (reason == 9) mon_ppc_increment(STARTUP_ITEM_RESET_REASON_9);
                 restart_check();
                 return 13;
         }
@@ -82,7 +83,7 @@ std::uint8_t decide_by_flags(std::uint16_t flags, std::uint8_t stored) {
     if (flags & kFlagNormal) return 1;
     if (flags & kFlagTest) return 2;
     if (!(flags & kFlagLocal)) {
-        mon_ppc_item_reset(STARTUP_ITEM_NO_MODE);
+        mon_ppc_increment(STARTUP_ITEM_NO_MODE);
         g_mode.store(0);
         startup_power_off(1);
     }
@@ -114,12 +115,12 @@ std::uint8_t startup_flash_id_check() {
 }
 
 std::uint8_t startup_mode_decide() {
-    mon_data_restore();
+    mon_config_load();
     em_srv_startup_mode_source_set(startup_mode_get);
     em_adc_init();
     em_battery_startup_precharge();
     startup_flash_id_check();
-    mon_ppc_item_reset(STARTUP_ITEM_STARTS);
+    mon_ppc_increment(STARTUP_ITEM_STARTS);
 
     std::uint16_t flags = hw_startup_flags_get();
     std::uint8_t stored = 0;
@@ -183,14 +184,14 @@ bool startup_restart_allowed() {
         g_restart_count.store(count);
         return true;
     }
-    mon_ppc_item_reset(STARTUP_ITEM_RESTART_LIMIT);
+    mon_ppc_increment(STARTUP_ITEM_RESTART_LIMIT);
     g_restart_count.store(0);
     return false;
 }
 
 void startup_power_off(std::uint8_t mode) {
     g_power_off_request.store(false);
-    mon_ppc_item_decrement(STARTUP_ITEM_STARTS);
+    mon_ppc_decrement(STARTUP_ITEM_STARTS);
     const std::uint16_t flags = hw_startup_flags_get();
     if (flags & kFlagLocal) hw_reset_generate(21);
     if (flags & kFlagTest) hw_reset_generate(2);

@@ -39,8 +39,8 @@ std::uint8_t startup_restart_count_get();
 constexpr std::uint8_t STARTUP_PMM_GROUP = 43;          // record 0 mode, record 1 start flags
 constexpr std::uint8_t STARTUP_ID_BACKUP_GROUP = 208;   // record 0: identification block copy
 // Monitor counter items.
-constexpr std::uint8_t STARTUP_ITEM_STARTS = 64;
-constexpr std::uint8_t STARTUP_ITEM_RESET_REASON_9 = 31;
-constexpr std::uint8_t STARTUP_ITEM_NO_MODE = 32;
-constexpr std::uint8_t STARTUP_ITEM_FLAG_RESTART = 33;
-constexpr std::uint8_t STARTUP_ITEM_RESTART_LIMIT = 34;
+constexpr std::uint16_t STARTUP_ITEM_STARTS = 64;
+constexpr std::uint16_t STARTUP_ITEM_RESET_REASON_9 = 31;
+constexpr std::uint16_t STARTUP_ITEM_NO_MODE = 32;
+constexpr std::uint16_t STARTUP_ITEM_FLAG_RESTART = 33;
+constexpr std::uint16_t STARTUP_ITEM_RESTART_LIMIT = 34;

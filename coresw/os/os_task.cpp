@@ -3,7 +3,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "MonitorServices.h"
+#include "mon_prod.h"
 #include "hw_board.h"
 #include "host/fatal.h"
 #include "kavo_interrupt.h"
@@ -129,7 +129,7 @@ void os_error(int code) {
         case -94: count(error_counts.code_94); break;
         default: break;
     }
-    if (mon_error_action_get(1) & 4) hw_reset_generate(22);
+    if (mon_product_mode_query(1) & 4) hw_reset_generate(22);
 }
 
 int os_error_notice(int code) {

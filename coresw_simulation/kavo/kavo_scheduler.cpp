@@ -4,7 +4,6 @@
 #include <chrono>
 
 #include "kavo_ports.h"
-#include "MonitorServices.h"
 #include "SimOS.h"
 #include "ctsi.h"
 #include "host/fatal.h"

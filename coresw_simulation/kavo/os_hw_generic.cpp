@@ -7,12 +7,13 @@
 #include <cstring>
 
 #include "kavo_ports.h"
-#include "MdiStart.h"
 #include "SimOS.h"
 #include "SimTrace.h"
 #include "ctsi.h"
 #include "host/fatal.h"
 #include "hw_irq.h"
+#include "hw_mdi.h"
+#include "hw_sti.h"
 #include "os.h"
 #include "os_cpu.h"
 #include "os_fiqueue.h"
@@ -300,10 +301,11 @@ void os_hw_start() {
     kavo_os_ready_signal();
     fiqueue_init();
     cpu_mode_reset();
-    hw_mdi_start_step();
+    hw_mdi_clock_set(os_hw_time_get);
+    hw_mdi_dsp_signal(hw_mdi_api_get());
 }
 
-void os_hw_mon_start() { hw_sti_start_step(); }
+void os_hw_mon_start() { hw_sti_tx_release(); }
 
 void os_caller_trace(int count, std::uint32_t* out) { os_caller_trace_from(count, out, nullptr); }
 

@@ -7,7 +7,8 @@
 // clock's minute event reaches the time server; no register access of the
 // boot was refused; the board came up: panel detected and powered, the
 // power key found up, both lights fully on, the start-up's call timer
-// stopped, the low-power tick running, no assertion from the board.
+// stopped, the low-power tick running, no assertion from the board; the
+// link media of tasks 2 to 7 active.
 
 #include <cstdio>
 #include <fstream>
@@ -33,7 +34,10 @@
 #include "cm_taskloop.h"
 #include "os_mem.h"
 #include "panel_server.h"
+#include "sti_media.h"
 #include "tasks.h"
+#include "ybus_media.h"
+#include "zn_mctrl.h"
 
 namespace {
 
@@ -239,6 +243,22 @@ void CheckPanelServer(std::ostringstream& problems) {
     if (PanelServer_flush_count() != 0) problems << PanelServer_flush_count() << " flushes of an empty screen\n";
 }
 
+// Tasks 2 to 7 run the real media: media control holds YBUS, MDI and STI
+// active, and the phone runs on without a reset (no DSP answers here).
+void CheckLinkMedia(std::ostringstream& problems) {
+    const auto active = [](std::uint8_t media) {
+        const zn_mctrl_instance* i = zn_mctrl_instance_find(0, media);
+        return i && i->state == ZN_MCTRL_ACTIVE;
+    };
+    WaitFor([&] { return active(ZN_MEDIA_YBUS) && active(ZN_MEDIA_MDI) && active(ZN_MEDIA_STI); }, kWaitMs);
+    for (const std::uint8_t media : {ZN_MEDIA_YBUS, ZN_MEDIA_MDI, ZN_MEDIA_STI}) {
+        if (!active(media)) problems << "media control does not hold medium 0x" << std::hex << int(media) << std::dec
+                                     << " active\n";
+    }
+    if (!ybus_media_state_get().active) problems << "the YBUS medium is not active\n";
+    if (!sti_media_state_get().active) problems << "the STI medium does not receive\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -246,5 +266,5 @@ int main(int argc, char** argv) {
     JvmBootTestRun(argc, argv, "r740-boottest",
                    "[UI]\nUIUseNative=OFF\n[Functions]\nTraceSimulationCalls=ON\n"
                    "FunctionFilterList=os_task_resume,os_enter_task\n",
-                   {CheckBoard, CheckTaskStart, CheckPanelServer, CheckRpcAndClock, CheckRegisterAccesses});
+                   {CheckBoard, CheckTaskStart, CheckLinkMedia, CheckPanelServer, CheckRpcAndClock, CheckRegisterAccesses});
 }

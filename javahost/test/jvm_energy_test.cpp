@@ -16,7 +16,6 @@
 #include <sstream>
 #include <vector>
 
-#include "MonitorServer.h"
 #include "MtcServer.h"
 #include "SimOS.h"
 #include "cm_commgr.h"
@@ -32,6 +31,7 @@
 #include "kavo_rpc.h"
 #include "kmf_msg.h"
 #include "ooc.h"
+#include "mon_ppc.h"
 #include "pmm.h"
 
 namespace {
@@ -182,6 +182,14 @@ std::uint16_t LogExists(KavoNOS_RPCMsg*) {
     return pmm_record_read(EM_RECORD_GROUP, EM_RECORD_LOG, 0, sizeof log, log) == PMM_OK ? 1 : 0;
 }
 
+std::uint16_t MonitorEvents(KavoNOS_RPCMsg*) {
+    std::vector<std::uint8_t> bytes;
+    if (!mon_ppc_item_bytes(0x0029, bytes) || bytes.size() != 2) return 0xFFFF;
+    std::uint16_t v;
+    std::memcpy(&v, bytes.data(), 2);
+    return v;
+}
+
 void CheckEmptyBattery(std::ostringstream& problems) {
     if (KavoNOS_RPC(LogExists, 0, 0, 0) != 0) problems << "an empty-battery log before the battery was empty\n";
     const std::uint16_t level = 0;  // channel 12 reads 10
@@ -199,7 +207,9 @@ void CheckEmptyBattery(std::ostringstream& problems) {
         return;
     }
     if (report != Bytes{0, 0x0E, 0x61, 1, 0, 41, 8, 0, 0, 1, 0, 0}) problems << "event 41 reported as " << Hex(report) << "\n";
-    if (!mon_server_standin_log().empty()) problems << "the monitor server got a report by resource\n";
+    // A report by resource would have reached the monitor server, which takes
+    // it as an update of counter 41.
+    if (KavoNOS_RPC(MonitorEvents, 0, 0, 0) != 0) problems << "the monitor server got a report by resource\n";
 }
 
 

@@ -1,10 +1,10 @@
 #include "mon_link_trace.h"
 
-#include "MonitorTraces.h"
 #include "kmf_msg.h"
+#include "mon_trace.h"
 
 void mon_link_trace_filter(std::uint8_t* m) {
-    if (!mon_resource_filter_passes(zn_resource(m))) return;
+    if (!m || !mon_spy_set_has(MonSpySet::link, zn_resource(m))) return;
     if (mon_trace_data_enabled(MON_LINK_TRACE_ID)) {
         std::uint32_t length = static_cast<std::uint16_t>(zn_length(m) + 6);
         // Never past the message's own block, whatever its header claims.

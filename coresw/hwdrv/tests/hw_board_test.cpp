@@ -11,7 +11,6 @@
 #include <sstream>
 #include <thread>
 
-#include "MonitorServices.h"
 #include "VexoTraces.h"
 #include "board_fixture.h"
 #include "ctsi.h"

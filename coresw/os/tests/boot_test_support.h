@@ -4,12 +4,12 @@
 #pragma once
 
 #include "BoardCallLog.h"
-#include "MonitorServices.h"
 #include "MtcStartFlags.h"
 #include "SelfTestServer.h"
 #include "hw_board.h"
 #include "hw_flash.h"
 #include "kernel_harness.h"
+#include "mon_ppc.h"
 #include "product_config.h"
 
 namespace boot_test {
@@ -24,7 +24,7 @@ inline void standins_reset() {
     hw_board_reset_for_test();
     hw_flash_reset_for_test();
     mtc_start_standin_reset();
-    mon_ppc_items_clear_for_test();
+    mon_ppc_ram_layout();
     st_standin_reset();
 }
 

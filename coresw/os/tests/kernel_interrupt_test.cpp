@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "kavo_ports.h"
-#include "MonitorServices.h"
 #include "ctsi.h"
 #include "hw_irq.h"
 #include "kavo_interrupt.h"

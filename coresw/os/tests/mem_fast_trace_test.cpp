@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "MonitorTraces.h"
+#include "mon_trace_capture.h"
 #include "VexoTraces.h"
 #include "host/fatal.h"
 #include "os_fast_trace.h"
@@ -56,21 +56,20 @@ TEST(FastTrace, RawAndSpyIdsOutOfRangeFailTheCheckAndStillPass) {
 
 std::vector<std::uint32_t> sent;
 
-TEST(FastTrace, TracePointOnlyWhenEnabled) {
+TEST(FastTrace, TracePointOnlyWhenItsComponentIsOn) {
     sent.clear();
-    mon_trace_hook_set([](std::uint32_t length, std::uint32_t id, const void* data) {
+    mon_capture_begin([](std::uint32_t length, std::uint32_t id, const void* data) {
         EXPECT_EQ(length, 0u);
         EXPECT_EQ(data, nullptr);
         sent.push_back(id);
     });
     mon_trace_point(0x20001);
     EXPECT_TRUE(sent.empty());
-    mon_trace_enabled_set(0x20001, true);
+    mon_capture_component(2, true, false);
     mon_trace_point(0x20001);
-    mon_trace_point(0x20002);
+    mon_trace_point(0x30002);
     EXPECT_EQ(sent, std::vector<std::uint32_t>{0x20001});
-    mon_trace_enabled_clear_all();
-    mon_trace_hook_set(nullptr);
+    mon_capture_end();
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <vector>
 
-#include "MonitorTraces.h"
 #include "reset_exit.h"
 #include "host/thread.h"
 #include "os.h"
@@ -431,85 +430,6 @@ TEST_F(MemTest, HeapBFallsBackToHeapAAndNoWaitGivesNoneWhenFull) {
     EXPECT_EQ(os_error_counts_get().heap_full, full_before + 2);
     // Outside a phone task the waiting forms cannot wait.
     EXPECT_EQ(os_block_alloc(4000000), nullptr);
-}
-
-std::vector<std::pair<std::uint16_t, std::uint32_t>> items;
-std::vector<std::uint32_t> traces;
-
-TEST_F(MemTest, CounterReportWritesNonZeroCountersInOrderAndClears) {
-    items.clear();
-    traces.clear();
-    mon_ppc_item_hook_set([](std::uint16_t item, std::uint8_t width, std::uint32_t value) {
-        items.emplace_back(item, value);
-        EXPECT_EQ(width, item == 28 ? 1 : 2);
-    });
-    mon_trace_hook_set([](std::uint32_t, std::uint32_t id, const void*) { traces.push_back(id); });
-    mon_trace_enabled_set(0x1004A, true);
-    os_error_counters counts{};
-    counts.code_94 = 1;
-    counts.double_free = 2;
-    counts.heap_full = 3;
-    counts.larger_set = 4;
-    counts.boundary = 5;
-    os_error_counts_set(counts);
-    os_heap_counters_report();
-    const std::vector<std::pair<std::uint16_t, std::uint32_t>> want = {
-        {3854, 1}, {116, 2}, {27, 3}, {3851, 3}, {28, 4}, {3853, 5}};
-    EXPECT_EQ(items, want);
-    EXPECT_EQ(traces, std::vector<std::uint32_t>{0x1004A});
-    items.clear();
-    os_heap_counters_report();
-    EXPECT_TRUE(items.empty());
-    mon_ppc_item_hook_set(nullptr);
-    mon_trace_hook_set(nullptr);
-    mon_trace_enabled_clear_all();
-}
-
-std::atomic<std::uint32_t> reported_heap_full{0};
-std::atomic<std::uint32_t> reported_larger_set{0};
-
-TEST_F(MemTest, NoticesFromManyHostThreadsAreCountedOnceEach) {
-    // Workers raise notices and record double releases while a reporter takes
-    // and clears the counters: every count lands in exactly one report.
-    constexpr int kThreads = 6;
-    constexpr std::uint32_t kHeapFull = 2000;
-    constexpr std::uint32_t kLargerSet = 40;  // the 8-bit counter holds 6 * 40
-    constexpr std::uint32_t kDoubleFree = 20;
-    reported_heap_full = 0;
-    reported_larger_set = 0;
-    mon_ppc_item_hook_set([](std::uint16_t item, std::uint8_t, std::uint32_t value) {
-        if (item == 27) reported_heap_full += value;
-        if (item == 28) reported_larger_set += value;
-    });
-    const unsigned double_free_before = os_double_free_info_get(nullptr, nullptr);
-    std::atomic<bool> workers_done{false};
-    host::Thread reporter;
-    reporter.start("mem_report", [&workers_done] {
-        while (!workers_done.load()) os_heap_counters_report();
-    });
-    std::vector<host::Thread> workers(kThreads);
-    for (int t = 0; t < kThreads; ++t) {
-        workers[t].start("mem_notice", [] {
-            for (std::uint32_t i = 0; i < kHeapFull; ++i) {
-                EXPECT_EQ(os_error_notice(OS_ERR_HEAP_FULL), OS_ERR_HEAP_FULL);
-                if (i < kLargerSet) os_error_notice(OS_ERR_BLOCK_SET_LARGER);
-                if (i < kDoubleFree) os_double_free_record(i, 0);
-                os_error_notice(OS_ERR_UNKNOWN_ID);  // counted nowhere
-            }
-        });
-    }
-    for (auto& w : workers) w.join();
-    workers_done = true;
-    reporter.join();
-    os_heap_counters_report();
-    mon_ppc_item_hook_set(nullptr);
-    EXPECT_EQ(reported_heap_full.load(), kThreads * kHeapFull);
-    EXPECT_EQ(reported_larger_set.load(), kThreads * kLargerSet);
-    const os_error_counters left = os_error_counts_get();
-    EXPECT_EQ(left.heap_full, 0);
-    EXPECT_EQ(left.larger_set, 0);
-    EXPECT_EQ(os_double_free_info_get(nullptr, nullptr),
-              std::min(255u, double_free_before + kThreads * kDoubleFree));
 }
 
 TEST_F(MemTest, HostThreadsAllocateAndReleaseConcurrently) {

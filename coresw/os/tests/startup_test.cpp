@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "BoardCallLog.h"
-#include "MonitorServices.h"
 #include "MtcIdleAlive.h"
 #include "MtcStartFlags.h"
 #include "SelfTestServer.h"
@@ -25,6 +24,7 @@
 #include "kernel_harness.h"
 #include "os_startup.h"
 #include "pmm.h"
+#include "mon_ppc.h"
 #include "pmm_test_folder.h"
 #include "product_config.h"
 #include "reset_exit.h"
@@ -35,8 +35,8 @@ constexpr os_task_id kClient = 2;
 constexpr int kNone = -1;
 
 struct Item {
-    std::uint8_t id;
-    std::uint8_t value;
+    std::uint16_t id;
+    unsigned value;
 };
 
 struct DecideCase {
@@ -84,10 +84,19 @@ void write_byte(std::uint8_t group, std::uint16_t record, int value) {
     ASSERT_EQ(pmm_record_write(group, record, &byte, 1), PMM_OK);
 }
 
+// A counter of the product parameter store, in host order.
+unsigned item_value(std::uint16_t id) {
+    std::vector<std::uint8_t> bytes;
+    if (!mon_ppc_item_bytes(id, bytes)) return 0xFFFFFFFFu;
+    unsigned v = 0;
+    std::memcpy(&v, bytes.data(), std::min<std::size_t>(bytes.size(), sizeof v));
+    return v;
+}
+
 void check_after_decision() {
     const DecideCase& c = g_case;
     EXPECT_EQ(startup_mode_get(), c.mode);
-    for (const Item& item : c.items) EXPECT_EQ(mon_ppc_item_value(item.id), item.value) << "item " << +item.id;
+    for (const Item& item : c.items) EXPECT_EQ(item_value(item.id), item.value) << "item " << +item.id;
     EXPECT_EQ(g_waits.load(), c.battery_waits);
 }
 
@@ -329,7 +338,7 @@ void mtc_checker() {
     EXPECT_EQ(std::count(g_started.begin(), g_started.end(), kBcsTask), 0);
 
     const std::vector<std::string> log = board_call_log_get();
-    const std::vector<std::string> expected_log = {"mon_data_restore", "sim_simulator_data_locate"};
+    const std::vector<std::string> expected_log = {"sim_simulator_data_locate"};
     EXPECT_EQ(log, expected_log);
     // The energy management's start: the reference taken, the battery identified.
     EXPECT_EQ(em_adc_reference(), 3706);

@@ -3,7 +3,7 @@
 #include "Group16Members.h"
 #include "JavaTask.h"
 #include "KeyboardServer.h"
-#include "MonitorServer.h"
+#include "mon_server.h"
 #include "MtcServer.h"
 #include "TimeServer.h"
 #include "os_fast_trace.h"
@@ -14,10 +14,9 @@
 TASK_COMMGR_INSTANCE(g_file_commgr, "CM_FILE", 2, 1, 0)
 TASK_COMMGR_INSTANCE(g_midi_commgr, "CM_MIDI", 3, 1, 0)
 TASK_COMMGR_INSTANCE(g_versit_commgr, "CM_VERSIT", 6, 1, 0)
-// The monitor server (object 0x1A) is a stand-in until the core device
-// servers come; made when the first message reaches it.
+// The monitor server (object 0x1A).
 namespace {
-const CM_StartEntry kMonitorStart[] = {{MON_SERVER_STANDIN_OBJECT, 1, mon_server_standin_create}, {0, 0, nullptr}};
+const CM_StartEntry kMonitorStart[] = {{MON_SERVER_OBJECT, 0, MONServer_create}, {0, 0, nullptr}};
 }
 TASK_COMMGR_INSTANCE_START(g_monitor_commgr, "CM_MONITOR", 9, 1, kMonitorStart, 0)
 // Object 58 of group 16 is a stand-in until its object is built.

@@ -1,6 +1,6 @@
 #include "task_support.h"
 
-#include "MonitorMessageSpy.h"
+#include "mon_trace.h"
 #include "cm_commgr.h"
 #include "os_mem.h"
 

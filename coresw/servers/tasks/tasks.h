@@ -28,6 +28,12 @@ void MESSAGING_TASK_entry();
 void ZN_TASK_entry();
 // The YBUS medium's task: frames to and from the accessory bus.
 void YBUS_TASK_entry();
+// The MDI medium's tasks: messages to the DSP's mailbox and from it.
+void MDI_SEND_TASK_entry();
+void MDI_RCV_TASK_entry();
+// The STI medium's tasks: its media control, and frames from the trace link.
+void STI_SEND_TASK_entry();
+void STI_RECEIVE_TASK_entry();
 // The application-protocol task: the servers of the WAP stack.
 void APPL_PROT_TASK_entry();
 

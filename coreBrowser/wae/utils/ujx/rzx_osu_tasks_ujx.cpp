@@ -1,6 +1,6 @@
 // The entries of QN_WAE1_TASK and BCS_TASK and the framework object
 // QnWae1Server of QN_WAE1_TASK.
-#include "MonitorMessageSpy.h"
+#include "mon_trace.h"
 #include "MtcIdleAlive.h"
 #include "cm_taskloop.h"
 #include "os.h"

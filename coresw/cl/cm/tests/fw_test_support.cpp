@@ -1,9 +1,10 @@
 #include "fw_test_support.h"
 
 #include <array>
+#include <map>
 #include <mutex>
 
-#include "LinkMediaModules.h"
+#include "kmf_msg.h"
 #include "ybus_drv.h"
 #include "zn.h"
 
@@ -90,20 +91,23 @@ void use_test_routes() {
 
 namespace {
 
-std::mutex g_ybus_lock;
-std::vector<std::vector<std::uint8_t>> g_ybus_log;
+std::mutex g_queue_lock;
+std::map<os_task_id, std::vector<std::vector<std::uint8_t>>> g_queue_log;
 
-void YbusQueueTask() {
+void QueueTask() {
+    const os_task_id self = os_current_task_get();
     {
-        std::lock_guard<std::mutex> g(g_ybus_lock);
-        g_ybus_log.clear();
+        std::lock_guard<std::mutex> g(g_queue_lock);
+        g_queue_log[self].clear();
     }
     for (;;) {
-        auto* m = reinterpret_cast<std::uint8_t*>(os_msg_receive());
-        if (link_media_standin_answer(m)) continue;
+        const SimWord w = os_msg_receive();
+        if (w == OS_START_MSG) continue;
+        auto* m = reinterpret_cast<std::uint8_t*>(w);
+        if (media_control_answer(m)) continue;
         {
-            std::lock_guard<std::mutex> g(g_ybus_lock);
-            g_ybus_log.emplace_back(m, m + zn_size(m));
+            std::lock_guard<std::mutex> g(g_queue_lock);
+            g_queue_log[self].emplace_back(m, m + zn_size(m));
         }
         kmf_block_free(m);
     }
@@ -111,11 +115,30 @@ void YbusQueueTask() {
 
 }  // namespace
 
-void ybus_queue_add(kt::Tables& t) { t.task(OS_TASK_ID_YBUS, "YBUS_TASK", YbusQueueTask, 1, 32, 4); }
-
-std::vector<std::vector<std::uint8_t>> ybus_queue_log() {
-    std::lock_guard<std::mutex> g(g_ybus_lock);
-    return g_ybus_log;
+bool media_control_answer(std::uint8_t* m) {
+    const std::uint8_t id = zn_msg_id(m);
+    if (zn_media(m) != ZN_MEDIA_CONTROL_BYTE || zn_resource(m) != ZN_MEDIA_CONTROL || (id != 3 && id != 5)) return false;
+    // Answer on the same block: addresses swapped, status 0.
+    const zn_address receiver = zn_receiver(m);
+    zn_receiver_set(m, zn_sender(m));
+    zn_sender_set(m, receiver);
+    zn_msg_id_set(m, static_cast<std::uint8_t>(id + 1));
+    zn_body(m)[1] = 0;
+    zn_length_set(m, 6);
+    if (zn_send(m) != ZN_OK) kmf_block_free(m);
+    return true;
 }
+
+void media_queue_add(kt::Tables& t, os_task_id task, const char* name) { t.task(task, name, QueueTask, 1, 32, 4); }
+
+std::vector<std::vector<std::uint8_t>> media_queue_log(os_task_id task) {
+    std::lock_guard<std::mutex> g(g_queue_lock);
+    const auto it = g_queue_log.find(task);
+    return it == g_queue_log.end() ? std::vector<std::vector<std::uint8_t>>{} : it->second;
+}
+
+void ybus_queue_add(kt::Tables& t) { media_queue_add(t, OS_TASK_ID_YBUS, "YBUS_TASK"); }
+
+std::vector<std::vector<std::uint8_t>> ybus_queue_log() { return media_queue_log(OS_TASK_ID_YBUS); }
 
 }  // namespace fwt

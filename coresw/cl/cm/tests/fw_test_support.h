@@ -51,13 +51,20 @@ std::uint8_t* msg(std::uint8_t id, std::uint8_t data, std::uint8_t tid = 0);
 // 0x30..0x3F in Y, 15 in task 15, everything else no route.
 void use_test_routes();
 
-// A task in YBUS_TASK's place for scenarios that only need what goes out
-// over YBUS: it serves the queue the YBUS medium's send function fills,
-// answers media control's activation and deactivation with status 0 as the
-// medium does when idle, and keeps (and frees) every other message. It is
-// the most urgent task, so a message is kept by the time its send returns.
-// Add it with ybus_queue_add and name OS_TASK_ID_YBUS in the resume order.
+// A task in a medium's task's place for scenarios that only need what goes
+// out over that medium: it serves the queue the medium's send function
+// fills, answers media control's activation and deactivation with status 0
+// as the medium does when idle, and keeps (and frees) every other message.
+// It is the most urgent task, so a message is kept by the time its send
+// returns. Name the task in the resume order.
+void media_queue_add(kt::Tables& t, os_task_id task, const char* name);
+std::vector<std::vector<std::uint8_t>> media_queue_log(os_task_id task);
+// The same in YBUS_TASK's place (OS_TASK_ID_YBUS).
 void ybus_queue_add(kt::Tables& t);
 std::vector<std::vector<std::uint8_t>> ybus_queue_log();
+// Answers a media-control activation or deactivation on its own block as an
+// idle medium does (addresses swapped, status 0); false, block untouched, for
+// any other message.
+bool media_control_answer(std::uint8_t* m);
 
 }  // namespace fwt

@@ -7,7 +7,7 @@
 #include "hw_kxp.h"
 #include "kavo_kxp.h"
 #include "kavo_ports.h"
-#include "LinkMediaModules.h"
+#include "mdi_media.h"
 #include "ybus_drv.h"
 #include "ctsi.h"
 #include "simulation.h"
@@ -143,7 +143,6 @@ void TraceReset(std::uint8_t* m) {
 
 void ResetTask() {
     zn_init();
-    link_media_standin_clear();
     zn_set_trace_hook(TraceReset);
     const std::uint32_t live = live_blocks();
     zn_reset_notify_send(ZN_MEDIA_MDI, 0x01, 1);  // the own device: nothing sent
@@ -153,10 +152,10 @@ void ResetTask() {
     zn_device_learn(0x7C, ZN_MEDIA_MDI);
     zn_reset_notify_send(ZN_MEDIA_MDI, 0x7C, 0x5A);
     zn_set_trace_hook(nullptr);
-    const auto log = link_media_standin_log();
+    const auto log = fwt::media_queue_log(OS_TASK_ID_MDI_SEND);
     ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0].media, ZN_MEDIA_MDI);
-    EXPECT_EQ(log[0].resource, ZN_RES_RESET);
+    EXPECT_EQ(log[0][0], ZN_MEDIA_MDI);
+    EXPECT_EQ(log[0][3], ZN_RES_RESET);
     std::vector<std::uint8_t> expect = {ZN_MEDIA_MDI, 0x7C, 0, ZN_RES_RESET, 0, 0, 0, 0x5A, 0, 0};
     zn_length_set(expect.data(), 4);
     EXPECT_EQ(traced, expect);
@@ -167,7 +166,8 @@ void ResetTask() {
 TEST(LinkServices, ResetNoticeGoesOutOnlyToOtherDevices) {
     kt::Tables t;
     t.task(kTaskX, "LINK", ResetTask, 10);
-    kt::resume_order({kTaskX});
+    fwt::media_queue_add(t, OS_TASK_ID_MDI_SEND, "MDI_SEND_TASK");
+    kt::resume_order({OS_TASK_ID_MDI_SEND, kTaskX});
     EXPECT_EQ(kt::run_phone(t), 0);
 }
 
@@ -187,7 +187,6 @@ zn_media_send_fn ModuleSend(std::uint8_t media) {
 
 void DeviceTask() {
     zn_init();
-    link_media_standin_clear();
     zn_set_trace_hook(TraceDevice);
     const std::uint32_t live = live_blocks();
     EXPECT_EQ(zn_device_query_send(ZN_MEDIA_YBUS), ZN_OK);
@@ -201,9 +200,9 @@ void DeviceTask() {
     ASSERT_EQ(queued.size(), 1u);
     EXPECT_EQ(queued[0][0], ZN_MEDIA_YBUS);
     EXPECT_EQ(queued[0][3], ZN_RES_DEVICE);
-    const auto log = link_media_standin_log();
+    const auto log = fwt::media_queue_log(OS_TASK_ID_MDI_SEND);
     ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0].media, ZN_MEDIA_MDI);
+    EXPECT_EQ(log[0][0], ZN_MEDIA_MDI);
     ASSERT_EQ(device_msgs.size(), 2u);
     // Query: to every device, type 1, length 1.
     std::vector<std::uint8_t> query = {ZN_MEDIA_YBUS, ZN_DEV_BROADCAST, 0, ZN_RES_DEVICE, 0, 0, 1};
@@ -232,7 +231,8 @@ TEST(LinkServices, DeviceQueryAnnounceAndSendOperation) {
     kt::Tables t;
     t.task(kTaskX, "LINK", DeviceTask, 10);
     ybus_queue_add(t);
-    kt::resume_order({OS_TASK_ID_YBUS, kTaskX});
+    fwt::media_queue_add(t, OS_TASK_ID_MDI_SEND, "MDI_SEND_TASK");
+    kt::resume_order({OS_TASK_ID_YBUS, OS_TASK_ID_MDI_SEND, kTaskX});
     EXPECT_EQ(kt::run_phone(t), 0);
 }
 

@@ -1,9 +1,10 @@
-// The link layer on its own: media control at start against the stand-in
-// media modules and the YBUS queue task, the name table, and the indication
+// The link layer on its own: media control at start against queue tasks in
+// the places of the media's tasks, the name table, and the indication
 // subscriber pool.
 #include <algorithm>
 
-#include "LinkMediaModules.h"
+#include "mdi_media.h"
+#include "sti_media.h"
 #include "kernel_harness.h"
 #include "zn.h"
 #include "zn_mctrl.h"
@@ -19,20 +20,12 @@ namespace {
 constexpr os_task_id kTask = fwt::kTaskX;
 
 void MediaTask() {
-    link_media_standin_clear();
     zn_init();
-    // One activation request each for YBUS (answered by the YBUS queue task,
-    // which keeps nothing else), MDI and STI; 0x1F has no module.
+    // One activation request each for YBUS, MDI and STI, answered by the
+    // queue tasks, which keep nothing else; 0x1F has no module.
     EXPECT_TRUE(fwt::ybus_queue_log().empty());
-    const auto log = link_media_standin_log();
-    ASSERT_EQ(log.size(), 2u);
-    const std::uint8_t media[] = {ZN_MEDIA_MDI, ZN_MEDIA_STI};
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(log[i].media, media[i]);
-        EXPECT_EQ(log[i].media_byte, ZN_MEDIA_CONTROL_BYTE);
-        EXPECT_EQ(log[i].resource, ZN_MEDIA_CONTROL);
-        EXPECT_EQ(log[i].message_id, 3);
-    }
+    EXPECT_TRUE(fwt::media_queue_log(OS_TASK_ID_MDI_SEND).empty());
+    EXPECT_TRUE(fwt::media_queue_log(OS_TASK_ID_STI_SEND).empty());
     zn_mctrl_instance* ybus = zn_mctrl_instance_find(0, ZN_MEDIA_YBUS);
     ASSERT_NE(ybus, nullptr);
     EXPECT_EQ(zn_mctrl_channel_default(0), ybus);
@@ -52,7 +45,9 @@ TEST(LinkMediaControl, InitActivatesTheDefaultMedia) {
     kt::Tables t;
     t.task(kTask, "LINK", MediaTask, 10);
     fwt::ybus_queue_add(t);
-    kt::resume_order({OS_TASK_ID_YBUS, kTask});
+    fwt::media_queue_add(t, OS_TASK_ID_MDI_SEND, "MDI_SEND_TASK");
+    fwt::media_queue_add(t, OS_TASK_ID_STI_SEND, "STI_SEND_TASK");
+    kt::resume_order({OS_TASK_ID_YBUS, OS_TASK_ID_MDI_SEND, OS_TASK_ID_STI_SEND, kTask});
     EXPECT_EQ(kt::run_phone(t), 0);
 }
 
@@ -112,7 +107,6 @@ TEST(LinkNames, RunTimeTableFixedEntriesAndSubscriberPool) {
 
 void DeviceTask() {
     zn_init();
-    link_media_standin_clear();
     // A dynamic device request from a device without address, on YBUS.
     std::uint8_t* m = kmf_block_alloc(12, true);
     std::memset(m, 0, 12);

@@ -1,0 +1,18 @@
+// The monitor's start: the trace's first start before the kernel runs, the
+// stored configuration once permanent memory works, and the sinks through
+// which the trace reaches the link layer and the fast monitor channel.
+#pragma once
+
+#include <cstdint>
+
+#include "mon_trace.h"
+
+constexpr std::uint8_t MON_PMM_GROUP = 0xC1;
+constexpr std::uint16_t MON_CONFIG_RECORD = 0;
+constexpr std::uint16_t MON_MSG_SPY_RECORD = 4, MON_LINK_SPY_RECORD = 5;
+
+void mon_init();
+void mon_config_load();
+// The sinks of the phone: link messages through zn_send, the fast monitor
+// channel, the link trace hook and the hardware timer.
+void mon_trace_sinks_install();
