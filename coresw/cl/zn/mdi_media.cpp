@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "MonitorTraces.h"
+#include "mon_trace.h"
 #include "ctsi.h"
 #include "host/fatal.h"
 #include "hw_board.h"

@@ -283,7 +283,7 @@ std::string CookiesAndCacheAnswer(const Request& r) {
         if (HeaderValue(r.head, "If-None-Match") == tag) {
             return "HTTP/1.1 304 Not Modified\r\nDate: " + HttpDate() + "\r\nETag: " + tag + "\r\n\r\n";
         }
-        return Answer("200 OK", "Date: " + HttpDate() + "\r\nCache-Control: max-age=60\r\nETag: " + tag + "\r\n",
+        return Answer("200 OK", "Date: " + HttpDate() + "\r\nCache-Control: max-age=600\r\nETag: " + tag + "\r\n",
                       "tagged body " + std::to_string(etagVersion));
     }
     if (r.path == "/tagged-change") {
@@ -370,12 +370,12 @@ void CacheScenario() {
     // answers from the cache, a changed resource replaces the entry.
     const std::string tagged = base + "/tagged";
     EXPECT_EQ(Load(tagged).body, "tagged body 1");
-    Advance(120);
+    Advance(1200);
     EXPECT_EQ(Load(tagged).body, "tagged body 1");
     ASSERT_EQ(g_server.CountOf("/tagged"), 2u);
     EXPECT_EQ(HeaderValue(g_server.LastHead("/tagged"), "If-None-Match"), "\"v1\"");
     Load(base + "/tagged-change");
-    Advance(120);
+    Advance(1200);
     EXPECT_EQ(Load(tagged).body, "tagged body 2");
     EXPECT_EQ(HeaderValue(g_server.LastHead("/tagged"), "If-None-Match"), "\"v1\"");
     EXPECT_EQ(Load(tagged).body, "tagged body 2");  // fresh again: from the cache
