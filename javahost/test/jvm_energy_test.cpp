@@ -141,7 +141,8 @@ void CheckFieldTestItems(std::ostringstream& problems) {
         problems << "no answer to the field-test data request\n";
         return;
     }
-    const Bytes expected = {0x33, 0xF0, 5, 2, 0x01, 0x04, 1, 2, 0x01, 0x8B, 0x01, 0x0D, 1, 2, 0, 0};
+    // 16-bit values: sub-blocks of 8 bytes, the value at 4..5.
+    const Bytes expected = {0x33, 0xF0, 5, 2, 0x01, 0x04, 8, 0, 0x01, 0x8B, 0, 0, 0x01, 0x0D, 8, 0, 0, 0, 0, 0};
     if (answer != expected) problems << "field-test data answered " << Hex(answer) << "\n";
 }
 

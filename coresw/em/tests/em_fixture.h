@@ -13,12 +13,8 @@ class EmStorageTest : public BoardTest {
 protected:
     void SetUp() override {
         BoardTest::SetUp();
-        os_block_init(os_block_set_table);
-        os_heap_init();
-        os_heap_b_init();
         ASSERT_FALSE(folder.path.empty());
-        pmm_init();
-        ASSERT_TRUE(pmm_started());
+        ASSERT_TRUE(pmm_test_start());
         FakeTimers::install();
         em_adc_reset_for_test();
     }

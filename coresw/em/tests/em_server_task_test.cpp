@@ -43,32 +43,11 @@ constexpr std::uint16_t kPlain = 0x124;
 
 // ---- Tables ----
 
-// The energy management's task and timers as the phone has them.
-void energy_rows(kt::Tables& t) {
-    t.tasks[EM_TASK - OS_FIRST_STATIC_TASK] = os_builtin_tables.tasks[EM_TASK - OS_FIRST_STATIC_TASK];
-    t.task_names[EM_TASK - OS_FIRST_STATIC_TASK] = "ENERGY_TASK";
-    for (unsigned i = 0; i < OS_STATIC_TIMER_AMOUNT; ++i) {
-        if (os_builtin_tables.timers[i].owner != EM_TASK) continue;
-        t.timers[i] = os_builtin_tables.timers[i];
-        t.timer_names[i] = os_builtin_tables.timer_names[i];
-    }
-}
+void energy_rows(kt::Tables& t) { boot_test::builtin_task_rows(t, EM_TASK, "ENERGY_TASK"); }
 
 // The phone's object routes, with the client's communication manager and
 // objects in the client task.
-void client_routes() {
-    static const std::array<std::uint8_t, 0x400> table = [] {
-        std::array<std::uint8_t, 0x400> r{};
-        zn_object_table_use(nullptr, 0);
-        for (std::uint16_t o = 0; o < r.size(); ++o)
-            r[o] = zn_object_task(static_cast<zn_address>((ZN_DEV_OWN / 4) << 10 | o));
-        r[kCmX] = kClient;
-        r[kZeroLow] = kClient;
-        r[kPlain] = kClient;
-        return r;
-    }();
-    zn_object_table_use(table.data(), static_cast<std::uint16_t>(table.size()));
-}
+void client_routes() { boot_test::client_routes_use(kClient, {kCmX, kZeroLow, kPlain}); }
 
 // The basic group with the energy management server alone.
 const std::uint16_t kBasicMembers[] = {EM_SRV_OBJECT};

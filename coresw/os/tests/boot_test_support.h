@@ -3,6 +3,9 @@
 // task table with every task it resumes.
 #pragma once
 
+#include <array>
+#include <initializer_list>
+
 #include "BoardCallLog.h"
 #include "MtcStartFlags.h"
 #include "SelfTestServer.h"
@@ -11,6 +14,7 @@
 #include "kernel_harness.h"
 #include "mon_ppc.h"
 #include "product_config.h"
+#include "zn.h"
 
 namespace boot_test {
 
@@ -36,6 +40,27 @@ inline void idle_start_rows(kt::Tables& t, void (*entry)()) {
     for (os_task_id id : product_task_order) t.task(id, "PRODUCT_TASK", entry, 100);
     t.task(kBcsTask, "BCS_TASK", entry, 100);
     t.task(kPmmCleanUpTask, "PMM_CLEAN_UP_TASK", entry, 100);
+}
+
+// A task of the phone's own table with its timers, as the phone has them.
+inline void builtin_task_rows(kt::Tables& t, os_task_id task, const char* name) {
+    t.tasks[task - OS_FIRST_STATIC_TASK] = os_builtin_tables.tasks[task - OS_FIRST_STATIC_TASK];
+    t.task_names[task - OS_FIRST_STATIC_TASK] = name;
+    for (unsigned i = 0; i < OS_STATIC_TIMER_AMOUNT; ++i) {
+        if (os_builtin_tables.timers[i].owner != task) continue;
+        t.timers[i] = os_builtin_tables.timers[i];
+        t.timer_names[i] = os_builtin_tables.timer_names[i];
+    }
+}
+
+// The phone's object routes with some objects moved to a client task.
+inline void client_routes_use(os_task_id client, std::initializer_list<std::uint16_t> objects) {
+    static std::array<std::uint8_t, 0x400> table;
+    zn_object_table_use(nullptr, 0);
+    for (std::uint16_t o = 0; o < table.size(); ++o)
+        table[o] = zn_object_task(static_cast<zn_address>((ZN_DEV_OWN / 4) << 10 | o));
+    for (std::uint16_t o : objects) table[o] = client;
+    zn_object_table_use(table.data(), static_cast<std::uint16_t>(table.size()));
 }
 
 }  // namespace boot_test

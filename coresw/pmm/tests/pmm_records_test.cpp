@@ -18,12 +18,8 @@ constexpr std::uint8_t kHttp = 230;     // first creatable index 256
 class PmmTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        os_block_init(os_block_set_table);
-        os_heap_init();
-        os_heap_b_init();
         ASSERT_FALSE(folder.path.empty());
-        pmm_init();
-        ASSERT_TRUE(pmm_started());
+        ASSERT_TRUE(pmm_test_start());
     }
     void TearDown() override { pmm_stop(); }
 

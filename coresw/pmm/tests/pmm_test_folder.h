@@ -12,6 +12,7 @@
 
 #include "SimConfig.h"
 #include "SimTrace.h"
+#include "os_mem.h"
 #include "pmm.h"
 
 struct PmmTestFolder {
@@ -35,3 +36,13 @@ struct PmmTestFolder {
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 };
+
+// The phone's memory and the permanent memory manager started on the
+// folder, outside the kernel (tests of code that stores records).
+inline bool pmm_test_start() {
+    os_block_init(os_block_set_table);
+    os_heap_init();
+    os_heap_b_init();
+    pmm_init();
+    return pmm_started();
+}

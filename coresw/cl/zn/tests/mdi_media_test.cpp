@@ -5,7 +5,7 @@
 // recording task in MONITOR_TASK's place (object 0x09).
 #include <mutex>
 
-#include "MonitorTraces.h"
+#include "mon_trace_capture.h"
 #include "ctsi.h"
 #include "hw_mdi.h"
 #include "kavo_interrupt.h"
@@ -141,7 +141,7 @@ std::size_t Delivered() {
 
 void DspTask() {
     hw_mdi_cell_access_set(&kDspCells);
-    mon_trace_hook_set(Trace);
+    mon_capture_begin(Trace);
     const std::uint32_t live = fwt::live_blocks();
 
     // Sending: a message of 249 words goes as soon as the mailbox is empty.
@@ -284,7 +284,7 @@ void DspTask() {
             EXPECT_EQ(g_control[i], a) << i;
         }
     }
-    mon_trace_hook_set(nullptr);
+    mon_capture_end();
     hw_mdi_cell_access_set(nullptr);
     kt::finish();
 }

@@ -21,12 +21,8 @@ using Bytes = std::vector<std::uint8_t>;
 class MonServerMsg : public ::testing::Test {
 protected:
     void SetUp() override {
-        os_block_init(os_block_set_table);
-        os_heap_init();
-        os_heap_b_init();
         ASSERT_FALSE(folder.path.empty());
-        pmm_init();
-        ASSERT_TRUE(pmm_started());
+        ASSERT_TRUE(pmm_test_start());
         mon_capture_begin();
     }
     void TearDown() override {

@@ -36,28 +36,9 @@ constexpr std::uint16_t kPlain = 0x124;
 constexpr SimWord kGo = 1000;
 constexpr SimWord kDone = 1001;
 
-void monitor_rows(kt::Tables& t) {
-    t.tasks[kMonitorTask - OS_FIRST_STATIC_TASK] = os_builtin_tables.tasks[kMonitorTask - OS_FIRST_STATIC_TASK];
-    t.task_names[kMonitorTask - OS_FIRST_STATIC_TASK] = "MONITOR_TASK";
-    for (unsigned i = 0; i < OS_STATIC_TIMER_AMOUNT; ++i) {
-        if (os_builtin_tables.timers[i].owner != kMonitorTask) continue;
-        t.timers[i] = os_builtin_tables.timers[i];
-        t.timer_names[i] = os_builtin_tables.timer_names[i];
-    }
-}
+void monitor_rows(kt::Tables& t) { boot_test::builtin_task_rows(t, kMonitorTask, "MONITOR_TASK"); }
 
-void client_routes() {
-    static const std::array<std::uint8_t, 0x400> table = [] {
-        std::array<std::uint8_t, 0x400> r{};
-        zn_object_table_use(nullptr, 0);
-        for (std::uint16_t o = 0; o < r.size(); ++o)
-            r[o] = zn_object_task(static_cast<zn_address>((ZN_DEV_OWN / 4) << 10 | o));
-        r[kCmX] = kClient;
-        r[kPlain] = kClient;
-        return r;
-    }();
-    zn_object_table_use(table.data(), static_cast<std::uint16_t>(table.size()));
-}
+void client_routes() { boot_test::client_routes_use(kClient, {kCmX, kPlain}); }
 
 const std::uint16_t kMembers[] = {MON_SERVER_OBJECT};
 const CM_GroupCm kCms[] = {{kMonitorCm, kMembers, 1}};

@@ -208,12 +208,8 @@ TEST_F(MonTrace, StartKeepsAValidRecordOnlyWhenPermitted) {
 class MonConfigStore : public MonTrace {
 protected:
     void SetUp() override {
-        os_block_init(os_block_set_table);
-        os_heap_init();
-        os_heap_b_init();
         ASSERT_FALSE(folder.path.empty());
-        pmm_init();
-        ASSERT_TRUE(pmm_started());
+        ASSERT_TRUE(pmm_test_start());
         MonTrace::SetUp();
     }
     void TearDown() override {
