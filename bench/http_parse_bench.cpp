@@ -17,21 +17,21 @@ constexpr std::size_t kChunk = 4096;
 
 std::uint64_t g_sink = 0;
 
-std::uint32_t OnBody(HTTP_Trans*, std::uint8_t* data, std::uint32_t length) {
+std::uint32_t OnBody(HttpCoreTrans*, std::uint8_t* data, std::uint32_t length) {
     if (length) g_sink += data[length - 1];
     return 1;
 }
-std::uint32_t OnHeaders(HTTP_Trans*, HTTP_List* headers) {
+std::uint32_t OnHeaders(HttpCoreTrans*, HTTP_List* headers) {
     HTTP_Headers_Delete(headers);
     return 1;
 }
-std::uint32_t OnStatus(HTTP_Trans*, std::uint32_t, char* reason, char* version) {
+std::uint32_t OnStatus(HttpCoreTrans*, std::uint32_t, char* reason, char* version) {
     HTTP_Mem_Free(&reason);
     HTTP_Mem_Free(&version);
     return 1;
 }
 int g_completes = 0;
-std::uint32_t OnComplete(HTTP_Trans*) {
+std::uint32_t OnComplete(HttpCoreTrans*) {
     ++g_completes;
     return 1;
 }
@@ -46,7 +46,7 @@ std::vector<std::uint8_t> Body() {
 // Parses the response fed as the given blocks, which it leaves unchanged.
 void ParseBlocks(benchmark::State& state, std::vector<std::vector<std::uint8_t>>& blocks) {
     static char key;
-    auto* trans = reinterpret_cast<HTTP_Trans*>(&key);
+    auto* trans = reinterpret_cast<HttpCoreTrans*>(&key);
     HttpRespParser* parser = HTTP_RespParser_New(&kHandlers, nullptr);
     g_completes = 0;
     for (auto _ : state) {

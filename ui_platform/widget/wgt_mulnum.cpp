@@ -62,8 +62,6 @@ void FreeFields(MultiNumInputWidget* w) {
     w->value_text = w->display_text = nullptr;
 }
 
-std::size_t TemplateLength(void* o) { return Length(Text(o, ATTR_MULNUM_TEMPLATE)); }
-
 void Build(MultiNumInputWidget* w) {
     FreeFields(w);
     const char16_t* tmpl = Text(w, ATTR_MULNUM_TEMPLATE);

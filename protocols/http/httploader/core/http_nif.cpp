@@ -72,9 +72,6 @@ NifSocket* SocketById(std::uint32_t scktId) {
     return nullptr;
 }
 
-bool SocketLive(const NifSocket* s) {
-    return g.sockets && HTTP_List_FindItem(g.sockets, s) != nullptr;
-}
 bool LinkLive(const NifLink* l) { return g.links && HTTP_List_FindItem(g.links, l) != nullptr; }
 
 NifEvent* NewEvent(std::uint16_t id, std::uint8_t* msg) {
