@@ -55,6 +55,7 @@
 #include "JavaDisplay.h"
 #include "JavaServer.h"
 #include "wgt_java.h"
+#include "wgt_game.h"
 
 #include <filesystem>
 #include <stdlib.h>
@@ -1401,5 +1402,62 @@ void JavaScenario() {
 }
 
 TEST(PanelServerOnTheUiTask, JavaCanvasStartsKeysPausesAndEndsAMidlet) { RunScenario(JavaScenario, 1); }
+
+// ---- The game widget ----
+
+constexpr std::uint16_t kGameId = 3;
+const PANEL_CHILD_ENTRY kGameChildren[] = {
+    {1, 0, &TestWidget_Class.base, 1, 0, kFramed1, nullptr, 0},
+    {kGameId, 0, &GameWidget_Class.base, 2 | PANEL_ZONE_LAST, 0, nullptr, nullptr, 0}};
+const PanelActionWord kNotifyG50[] = {pa_head(PA_NOTIFY, 50, PA_LAST | 0xE000 | 0x280), 0, 0, 0};
+const PANEL_MAP_ENTRY kMapG[] = {{50, kGameId | PANEL_MAP_LAST, kNotifyG50}};
+const PANEL_DEFINITION kGamePanel = {kGameChildren, kMapG, kLayout};
+
+bool Routed(const MessageParser* s, const void* panel, std::uint16_t code) {
+    for (unsigned i = 0; i < s->route_count; ++i) {
+        if (s->routes[i].panel == panel && s->routes[i].code == code) return true;
+    }
+    return false;
+}
+
+void GameScenario() {
+    StartScenario();
+    g_state_a.notes.clear();
+    Open(g_app_a, kGamePanel);
+    auto* panel = static_cast<Panel*>(PanelServer_look_up(g_app_a.base.handle));
+    ASSERT_NE(panel, nullptr);
+    void* game = panel_child_by_id(panel, kGameId);
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(static_cast<CoreWidget*>(game)->zone, 2);
+    EXPECT_EQ(static_cast<CoreWidget*>(game)->creation_attrs, nullptr);
+    ooc_send2(PanelServer_get(), PS_REGISTER, ooc_ptr(game), 0);
+    const std::uint32_t handle = PanelServer_handle_of(game);
+    ASSERT_NE(handle, 0u);
+
+    // Drawn: the panel is watched and receives 0xF008 and 0xF007.
+    SendPanelEvent(&g_app_a, WGT_DRAW, handle, 0, 0, 0);
+    Settle();
+    const MessageParser* s = PanelServer_get();
+    EXPECT_TRUE(Routed(s, panel, GAME_KEY_CODE_1));
+    EXPECT_TRUE(Routed(s, panel, GAME_KEY_CODE_2));
+    EXPECT_NE(std::find(s->watched, s->watched + s->watched_count, static_cast<void*>(panel)),
+              s->watched + s->watched_count);
+
+    // A posted notification reaches the application as the panel's own,
+    // with its two values; the self report goes through the event map (50).
+    SendPanelEvent(&g_app_a, GAME_POST_NOTIFICATION, handle, 0x0321, 77, 78);
+    Pump([] { return HasNote(g_state_a, 0x0321); });
+    SendPanelEvent(&g_app_a, GAME_REPORT_SELF, handle, 0, 0, 0);
+    Pump([] { return HasNote(g_state_a, 50); });
+    Settle();
+    ASSERT_EQ(Codes(g_state_a), (std::vector<std::uint16_t>{0x0321, 50}));
+    EXPECT_EQ(g_state_a.notes[0].value, 77u);
+    EXPECT_EQ(static_cast<CoreWidget*>(game)->dirty, 0);
+    EXPECT_EQ(PanelServer_update_flags() & PS_UPDATE_REDRAW, 0);
+    Close(g_app_a);
+    kt::finish();
+}
+
+TEST(PanelServerOnTheUiTask, GameWidgetRoutesKeysFlushesAndNotifies) { RunScenario(GameScenario, 1); }
 
 }  // namespace
