@@ -56,6 +56,8 @@
 #include "JavaServer.h"
 #include "wgt_java.h"
 #include "wgt_game.h"
+#include "wgt_keystate.h"
+#include "wgt_progress.h"
 
 #include <filesystem>
 #include <stdlib.h>
@@ -1142,6 +1144,11 @@ TEST(PanelServerOnTheUiTask, LineDownScrollsALongPhoneNumberToItsEnd) { RunScena
 
 // ---- The Java canvas widget and the Java server ----
 
+// Three progress bars and a key state widget (zone 15 is not placed).
+constexpr std::uint16_t kBarsLayout = 403;
+const UILAYOUT_ZONE kBarZones[] = {
+    {1, 1, 10, 10, 24, 12}, {2, 1, 30, 10, 24, 12}, {3, 1, 50, 10, 24, 12}, {4, 1, 70, 10, 24, 12}};
+
 // The widget's zone 9 in the panel's layout and in the three layouts its
 // screen zones come from.
 constexpr std::uint16_t kJavaLayout = 401, kJavaZone = 9;
@@ -1153,10 +1160,11 @@ const UILAYOUT_RECORD kJavaLayouts[] = {{kListLayout, 0, 0, 1, kListGrid},
                                         {kLayout, 0, 0, 5, kZones},
                                         {kJavaLayout, 0, 0, 1, kJavaPanelZones},
                                         {kTextLayout, 0, 0, 10, kTextZones},
+                                        {kBarsLayout, 0, 0, 4, kBarZones},
                                         {824, 0, 0, 1, kJavaZones824},
                                         {826, 0, 0, 1, kJavaZones826},
                                         {978, 0, 0, 1, kJavaZones978}};
-const UILAYOUT_SET kJavaSet{kJavaLayouts, 7, nullptr, 0};
+const UILAYOUT_SET kJavaSet{kJavaLayouts, 8, nullptr, 0};
 
 constexpr std::uint16_t kJavaId = 6;
 const JAVA_LAUNCH kLaunch = {0x01020304, 0x55, 3};
@@ -1459,5 +1467,69 @@ void GameScenario() {
 }
 
 TEST(PanelServerOnTheUiTask, GameWidgetRoutesKeysFlushesAndNotifies) { RunScenario(GameScenario, 1); }
+
+// ---- Progress bars and the key state widget on a panel ----
+
+#define BAR(name, value) \
+    const AttrWord name[] = {5, attr_short(ATTR_PROGRESS_VALUE, value), attr_short(ATTR_PROGRESS_MAX, 10), \
+                             attr_short(ATTR_PROGRESS_HORIZONTAL, 0), attr_short(ATTR_PROGRESS_STEP, 1)};
+BAR(kBar0, 0) BAR(kBar1, 1) BAR(kBar10, 10)
+#undef BAR
+constexpr std::uint16_t kKeyStateId = 9;
+const AttrWord kKeyStateAttrs[] = {2, attr_short(ATTR_KEYSTATE_REPORT_AT_START, 1)};
+const PANEL_CHILD_ENTRY kBarChildren[] = {
+    {1, 0, &ProgressbarWidget_Class.base, 1, 0, kBar0, nullptr, 0},
+    {2, 0, &ProgressbarWidget_Class.base, 2, 0, kBar1, nullptr, 0},
+    {3, 0, &ProgressbarWidget_Class.base, 3, 0, kBar10, nullptr, 0},
+    {kKeyStateId, 0, &KeyStateWidget_Class.base, 15 | PANEL_ZONE_LAST, 0, kKeyStateAttrs, nullptr, 0}};
+#define NOTIFY(code) const PanelActionWord kNotifyB##code[] = {pa_head(PA_NOTIFY, code, PA_LAST | 0xE000 | 0x280), 0, 0, 0};
+NOTIFY(55) NOTIFY(107) NOTIFY(131)
+#undef NOTIFY
+const PANEL_MAP_ENTRY kMapB2[] = {{55, kKeyStateId, kNotifyB55},
+                                  {107, kKeyStateId, kNotifyB107},
+                                  {131, kKeyStateId | PANEL_MAP_LAST, kNotifyB131}};
+const PANEL_DEFINITION kBarPanel = {kBarChildren, kMapB2, kBarsLayout};
+
+void BarScenario() {
+    uilayout_set_install(&kJavaSet);
+    StartScenario();
+    Settle();
+    g_state_a.notes.clear();
+    Open(g_app_a, kBarPanel);
+    Settle();
+    auto* panel = static_cast<Panel*>(PanelServer_look_up(g_app_a.base.handle));
+    ASSERT_NE(panel, nullptr);
+    // Inner height 20 at 0, 1 and 10 of 10: 0, 2 and 20 filled rows, from
+    // the bottom, in the flushed frame.
+    const std::vector<std::uint16_t> frame = Frame();
+    const std::uint16_t fill = colorscheme_get_display_color(colorscheme_get_current(), 244);
+    const int filled[] = {0, 2, 20};
+    for (int i = 0; i < 3; ++i) {
+        const int x = kBarZones[i].x + kBarZones[i].width / 2;
+        int n = 0, lowest = -1;
+        for (int y = kBarZones[i].y; y < kBarZones[i].y + kBarZones[i].height; ++y) {
+            if (At(frame, x, y) == fill) {
+                ++n;
+                lowest = y;
+            }
+        }
+        EXPECT_EQ(n, filled[i]) << i;
+        if (n) EXPECT_EQ(lowest, kBarZones[i].y + kBarZones[i].height - 3) << i;
+    }
+    EXPECT_TRUE(golden::MatchesGolden("progress_panel", gdi_lcd_disp));
+
+    // The key state widget reported 107 and 131 at creation; it answers 55
+    // for a key that is not held.
+    void* key_state = panel_child_by_id(panel, kKeyStateId);
+    ASSERT_NE(key_state, nullptr);
+    ooc_send2(PanelServer_get(), PS_REGISTER, ooc_ptr(key_state), 0);
+    SendPanelEvent(&g_app_a, KEYSTATE_IS_HELD, PanelServer_handle_of(key_state), '5', 0, 0);
+    Pump([] { return HasNote(g_state_a, 55); });
+    EXPECT_EQ(Codes(g_state_a), (std::vector<std::uint16_t>{107, 131, 55}));
+    Close(g_app_a);
+    kt::finish();
+}
+
+TEST(PanelServerOnTheUiTask, ProgressBarsAndTheKeyStateWidgetOnAPanel) { RunScenario(BarScenario, 1); }
 
 }  // namespace
