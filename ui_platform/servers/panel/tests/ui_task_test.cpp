@@ -58,6 +58,7 @@
 #include "wgt_game.h"
 #include "wgt_keystate.h"
 #include "wgt_progress.h"
+#include "wgt_mulnum.h"
 
 #include <filesystem>
 #include <stdlib.h>
@@ -1147,7 +1148,8 @@ TEST(PanelServerOnTheUiTask, LineDownScrollsALongPhoneNumberToItsEnd) { RunScena
 // Three progress bars and a key state widget (zone 15 is not placed).
 constexpr std::uint16_t kBarsLayout = 403;
 const UILAYOUT_ZONE kBarZones[] = {
-    {1, 1, 10, 10, 24, 12}, {2, 1, 30, 10, 24, 12}, {3, 1, 50, 10, 24, 12}, {4, 1, 70, 10, 24, 12}};
+    {1, 1, 10, 10, 24, 12}, {2, 1, 30, 10, 24, 12}, {3, 1, 50, 10, 24, 12}, {4, 1, 70, 10, 24, 12},
+    {5, 1, 10, 40, 20, 100}};
 
 // The widget's zone 9 in the panel's layout and in the three layouts its
 // screen zones come from.
@@ -1160,7 +1162,7 @@ const UILAYOUT_RECORD kJavaLayouts[] = {{kListLayout, 0, 0, 1, kListGrid},
                                         {kLayout, 0, 0, 5, kZones},
                                         {kJavaLayout, 0, 0, 1, kJavaPanelZones},
                                         {kTextLayout, 0, 0, 10, kTextZones},
-                                        {kBarsLayout, 0, 0, 4, kBarZones},
+                                        {kBarsLayout, 0, 0, 5, kBarZones},
                                         {824, 0, 0, 1, kJavaZones824},
                                         {826, 0, 0, 1, kJavaZones826},
                                         {978, 0, 0, 1, kJavaZones978}};
@@ -1531,5 +1533,47 @@ void BarScenario() {
 }
 
 TEST(PanelServerOnTheUiTask, ProgressBarsAndTheKeyStateWidgetOnAPanel) { RunScenario(BarScenario, 1); }
+
+// ---- The multi-number widget on a panel ----
+
+const char16_t kClockTemplate[] = u"12:34", kClockSeparators[] = u":", kClockMin[] = u"00:00",
+               kClockMax[] = u"23:59", kClockCompletion[] = u"00:00";
+const AttrWord kClockAttrs[] = {
+    12, attr_long(ATTR_MULNUM_TEMPLATE), reinterpret_cast<AttrWord>(kClockTemplate),
+    attr_long(ATTR_MULNUM_SEPARATORS), reinterpret_cast<AttrWord>(kClockSeparators),
+    attr_long(ATTR_MULNUM_MIN), reinterpret_cast<AttrWord>(kClockMin),
+    attr_long(ATTR_MULNUM_MAX), reinterpret_cast<AttrWord>(kClockMax),
+    attr_long(ATTR_MULNUM_VALUE), reinterpret_cast<AttrWord>(kClockTemplate),
+    attr_long(ATTR_MULNUM_COMPLETION), reinterpret_cast<AttrWord>(kClockCompletion)};
+const PANEL_CHILD_ENTRY kClockChildren[] = {
+    {1, 0, &MultiNumInputWidget_Class.base, 5 | PANEL_ZONE_LAST, 0, kClockAttrs, nullptr, 0}};
+const PANEL_DEFINITION kClockPanel = {kClockChildren, nullptr, kBarsLayout};
+
+void ClockScenario() {
+    uilayout_set_install(&kJavaSet);
+    StartScenario();
+    Open(g_app_a, kClockPanel);
+    auto* panel = static_cast<Panel*>(PanelServer_look_up(g_app_a.base.handle));
+    ASSERT_NE(panel, nullptr);
+    auto* clock = static_cast<MultiNumInputWidget*>(panel->children[0]);
+    ooc_send2(PanelServer_get(), PS_REGISTER, ooc_ptr(clock), 0);
+    const std::uint32_t handle = PanelServer_handle_of(clock);
+    ASSERT_NE(handle, 0u);
+    Settle();
+    EXPECT_TRUE(golden::MatchesGolden("multinumber_1234", gdi_lcd_disp));
+    // 5, 9 in the hours: 23, and the minutes are current; the redrawn
+    // frame shows it.
+    SendPanelEvent(&g_app_a, MULNUM_DIGIT, handle, u'5', 0, 0);
+    SendPanelEvent(&g_app_a, MULNUM_DIGIT, handle, u'9', 0, 0);
+    Redraw(handle);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(CoreWidget_GetWord(clock, ATTR_MULNUM_VALUE))),
+              u"23:34");
+    EXPECT_EQ(clock->current, clock->first->next);
+    EXPECT_TRUE(golden::MatchesGolden("multinumber_2334", gdi_lcd_disp));
+    Close(g_app_a);
+    kt::finish();
+}
+
+TEST(PanelServerOnTheUiTask, MultiNumberTakesFiveNineAsTwentyThree) { RunScenario(ClockScenario, 1); }
 
 }  // namespace
