@@ -21,16 +21,11 @@ const AttrWord kJavaDefaults[] = {3, attr_long(ATTR_JAVA_LAUNCH), 0};
 
 JavaWidget* J(void* o) { return static_cast<JavaWidget*>(o); }
 
-std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
-std::uint32_t Get32(const std::uint8_t* p) { return static_cast<std::uint32_t>(Get16(p)) << 16 | Get16(p + 2); }
-void Put16(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v >> 8);
-    p[1] = static_cast<std::uint8_t>(v);
-}
-void Put32(std::uint8_t* p, std::uint32_t v) {
-    Put16(p, v >> 16);
-    Put16(p + 2, v);
-}
+// KMF fields are big-endian.
+constexpr auto Get16 = ps_get16;
+constexpr auto Get32 = ps_get32;
+void Put16(std::uint8_t* p, std::uint32_t v) { ps_put16(p, static_cast<std::uint16_t>(v)); }
+constexpr auto Put32 = ps_put32;
 
 // ---- JavaExec ----
 
