@@ -159,6 +159,9 @@ std::uint8_t panel_run_action(Panel* panel, UI_EVENT_REC* record, const PANEL_AC
 void panel_decode_action(const PanelActionWord* action, const UI_EVENT_REC* record, PANEL_ACTION* out);
 // Frees a run-time map node with its map and action list.
 void panel_map_node_free(PANEL_MAP_NODE* node);
+// Sends the panel's owner the panel notification 0x0E2A {code, the panel's
+// handle, a1, a2, a3} as an answer of the panel server.
+void panel_notify_owner(Panel* panel, std::uint16_t code, OocWord a1, OocWord a2, OocWord a3);
 // The key information records of the sources of key events.
 struct PS_KEY_INFO {
     std::uint8_t flag;

@@ -210,6 +210,10 @@ PS_KEY_INFO g_e001_second{};
 
 }  // namespace
 
+void panel_notify_owner(Panel* panel, std::uint16_t code, OocWord a1, OocWord a2, OocWord a3) {
+    if (panel) SendNotification(panel, code, a1, a2, a3);
+}
+
 unsigned pa_param_count(std::uint32_t flags) {
     if (flags & PA_NONE) return 0;
     if (flags & PA_ONE) return 1;

@@ -668,6 +668,12 @@ void PanelServer_update_set(std::uint8_t bits) {
     if (g_server) g_server->update_flags |= bits;
 }
 
+std::uint8_t PanelServer_update_flags() { return g_server ? g_server->update_flags : 0; }
+
+void PanelServer_update_clear(std::uint8_t bits) {
+    if (g_server) g_server->update_flags = static_cast<std::uint8_t>(g_server->update_flags & ~bits);
+}
+
 void PanelServer_lights_blocked_set(std::uint8_t blocked) {
     if (g_server) g_server->lights_blocked = blocked;
 }

@@ -229,6 +229,9 @@ void PanelServer_forget(const void* panel);
 void PanelServer_relayout();
 // Sets bits of the update flags.
 void PanelServer_update_set(std::uint8_t bits);
+// The update flags (0 without a server), and clearing some of them.
+std::uint8_t PanelServer_update_flags();
+void PanelServer_update_clear(std::uint8_t bits);
 
 // ---- The change log, the global drawing object's owner, the partial display
 // and the black border ----

@@ -52,6 +52,13 @@
 #include "wgt_label.h"
 #include "wgt_phonenum.h"
 #include "wgt_text.h"
+#include "JavaDisplay.h"
+#include "JavaServer.h"
+#include "wgt_java.h"
+#include "wgt_game.h"
+#include "wgt_keystate.h"
+#include "wgt_progress.h"
+#include "wgt_mulnum.h"
 #include "pnl_list.h"
 #include "os_mem.h"
 
@@ -1142,6 +1149,439 @@ void LineDownScenario() {
 }
 
 TEST(PanelServerOnTheUiTask, LineDownScrollsALongPhoneNumberToItsEnd) { RunScenario(LineDownScenario, 1); }
+
+// ---- The Java canvas widget and the Java server ----
+
+// Three progress bars and a key state widget (zone 15 is not placed).
+constexpr std::uint16_t kBarsLayout = 403;
+const UILAYOUT_ZONE kBarZones[] = {
+    {1, 1, 10, 10, 24, 12}, {2, 1, 30, 10, 24, 12}, {3, 1, 50, 10, 24, 12}, {4, 1, 70, 10, 24, 12},
+    {5, 1, 10, 40, 20, 100}};
+
+// The widget's zone 9 in the panel's layout and in the three layouts its
+// screen zones come from.
+constexpr std::uint16_t kJavaLayout = 401, kJavaZone = 9;
+const UILAYOUT_ZONE kJavaPanelZones[] = {{kJavaZone, 1, 0, 14, 100, 128}};
+const UILAYOUT_ZONE kJavaZones978[] = {{kJavaZone, 1, 0, 0, 128, 128}};
+const UILAYOUT_ZONE kJavaZones826[] = {{kJavaZone, 1, 0, 14, 96, 128}};
+const UILAYOUT_ZONE kJavaZones824[] = {{kJavaZone, 1, 0, 14, 114, 128}};
+const UILAYOUT_RECORD kJavaLayouts[] = {{kListLayout, 0, 0, 1, kListGrid},
+                                        {kLayout, 0, 0, 5, kZones},
+                                        {kJavaLayout, 0, 0, 1, kJavaPanelZones},
+                                        {kTextLayout, 0, 0, 10, kTextZones},
+                                        {kBarsLayout, 0, 0, 5, kBarZones},
+                                        {824, 0, 0, 1, kJavaZones824},
+                                        {826, 0, 0, 1, kJavaZones826},
+                                        {978, 0, 0, 1, kJavaZones978}};
+const UILAYOUT_SET kJavaSet{kJavaLayouts, 8, nullptr, 0};
+
+constexpr std::uint16_t kJavaId = 6;
+const JAVA_LAUNCH kLaunch = {0x01020304, 0x55, 3};
+const AttrWord kJavaAttrs[] = {3, attr_long(ATTR_JAVA_LAUNCH), reinterpret_cast<AttrWord>(&kLaunch)};
+const PANEL_CHILD_ENTRY kJavaChildren[] = {
+    {kJavaId, 0, &JavaWidget_Class.base, kJavaZone | PANEL_ZONE_LAST, 0, kJavaAttrs, nullptr, 0}};
+#define NOTIFY(code) const PanelActionWord kNotifyJ##code[] = {pa_head(PA_NOTIFY, code, PA_LAST | 0xE000 | 0x280), 0, 0, 0};
+NOTIFY(36) NOTIFY(37) NOTIFY(38) NOTIFY(39) NOTIFY(40) NOTIFY(41) NOTIFY(42) NOTIFY(43) NOTIFY(44) NOTIFY(46)
+NOTIFY(51)
+#undef NOTIFY
+// Only the widget's reports (kind: its id), not the panel server's own
+// events of the same codes.
+#define ENTRY(code) {code, kJavaId, kNotifyJ##code}
+const PANEL_MAP_ENTRY kMapJ[] = {ENTRY(36), ENTRY(37), ENTRY(38), ENTRY(39), ENTRY(40), ENTRY(41),
+                                 ENTRY(42), ENTRY(43), ENTRY(44), ENTRY(46),
+                                 {51, kJavaId | PANEL_MAP_LAST, kNotifyJ51}};
+#undef ENTRY
+const PANEL_DEFINITION kJavaPanel = {kJavaChildren, kMapJ, kJavaLayout};
+
+// The Java server lives in the application's task at its link address; the
+// UI task's dynamic object numbers are routed to the UI task.
+void JavaServer() {
+    g_objects[JAVA_SERVER_OBJECT] = kApp;
+    for (std::uint16_t o = 246; o <= 295; ++o) g_objects[o] = kUi;
+    java_server_standin_reset();
+    ASSERT_NE(java_server_standin_create(), nullptr);
+}
+
+// Everything the UI task sent so far has reached the application's task.
+void Settle() {
+    ASSERT_EQ(ui_event_post(UI_EVENT_IGNORED), 1);
+    const unsigned marker = g_markers + 1;
+    os_msg_send_no_wait(kApp, kMarker);
+    Pump([&] { return g_markers >= marker; });
+}
+
+std::vector<std::uint16_t> Codes(const AppState& s) {
+    std::vector<std::uint16_t> codes;
+    for (const Note& n : s.notes) codes.push_back(n.code);
+    return codes;
+}
+
+// A report of the Java server: message id, instance 7, then the fields.
+std::vector<std::uint8_t> Report(std::uint8_t id, std::initializer_list<std::uint32_t> words32,
+                                 std::vector<std::uint8_t> tail = {}) {
+    std::vector<std::uint8_t> b = {id, 0, 7};
+    for (std::uint32_t w : words32) {
+        for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<std::uint8_t>(w >> s));
+    }
+    b.insert(b.end(), tail.begin(), tail.end());
+    return b;
+}
+// A soft-key label of `n` characters ('A' onwards) for the index.
+std::vector<std::uint8_t> Label(std::uint32_t index, std::uint16_t n) {
+    std::vector<std::uint8_t> tail = {static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)};
+    for (std::uint16_t i = 0; i < n; ++i) {
+        const std::uint16_t c = static_cast<std::uint16_t>('A' + i);
+        std::uint8_t unit[2];
+        std::memcpy(unit, &c, 2);  // the machine's own order
+        tail.insert(tail.end(), unit, unit + 2);
+    }
+    return Report(0xA2, {index}, tail);
+}
+
+std::size_t IdCount(std::uint8_t id) {
+    const std::vector<std::uint8_t> ids = java_server_standin_ids();
+    return static_cast<std::size_t>(std::count(ids.begin(), ids.end(), id));
+}
+
+std::uint32_t OpenJava() {
+    Settle();
+    g_state_a.notes.clear();
+    Open(g_app_a, kJavaPanel);
+    auto* panel = static_cast<Panel*>(PanelServer_look_up(g_app_a.base.handle));
+    EXPECT_NE(panel, nullptr);
+    if (!panel) return 0;
+    void* w = panel->children[0];
+    ooc_send2(PanelServer_get(), PS_REGISTER, ooc_ptr(w), 0);
+    return PanelServer_handle_of(w);
+}
+
+void Redraw(std::uint32_t handle) {
+    const unsigned long flushes = PanelServer_flush_count();
+    SendPanelEvent(&g_app_a, WGT_SET_DIRTY, handle, 1, 0, 0);
+    Pump([&] { return PanelServer_flush_count() > flushes; });
+    Settle();
+}
+
+struct KeyRecord {
+    std::uint8_t replace, spare;
+    std::uint16_t code;
+};
+
+void JavaScenario() {
+    uilayout_set_install(&kJavaSet);
+    java_display_standin_reset();
+    StartScenario(JavaServer);
+
+    // The first draw: one start message and notification 36; the start
+    // answer brings the display (handle 1, zones from layouts 978, 978,
+    // 826 and 824) and display start with that handle.
+    std::uint32_t handle = OpenJava();
+    ASSERT_NE(handle, 0u);
+    Pump([] { return IdCount(0x02) == 1; });
+    Settle();
+    auto* widget = static_cast<JavaWidget*>(PanelServer_look_up(handle));
+    ASSERT_NE(widget, nullptr);
+    std::vector<std::vector<std::uint8_t>> sent = java_server_standin_requests();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], (std::vector<std::uint8_t>{1, 0x01, 0, 3, 1, 2, 3, 4, 0, 0, 0, 0}));
+    EXPECT_EQ(sent[1], (std::vector<std::uint8_t>{1, 0x02, 0, 7, 0, 1}));
+    EXPECT_EQ(Codes(g_state_a), (std::vector<std::uint16_t>{36}));
+    EXPECT_EQ(widget->state, JAVA_DISPLAY_STARTED);
+    EXPECT_EQ(widget->display, 1);
+    const std::vector<JAVA_ZONE> zones = java_display_standin_zones();
+    ASSERT_EQ(zones.size(), 4u);
+    const int expected[4][4] = {{0, 0, 128, 128}, {0, 0, 128, 128}, {0, 14, 128, 96}, {0, 14, 128, 114}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ((std::vector<int>{zones[i].x, zones[i].y, zones[i].width, zones[i].height}),
+                  (std::vector<int>(expected[i], expected[i] + 4)))
+            << i;
+    }
+    EXPECT_EQ(java_display_standin_calls().front().a, 0x55u);
+    // A later draw before the started report sends nothing.
+    Redraw(handle);
+    EXPECT_EQ(java_server_standin_requests().size(), 2u);
+
+    // A message from another sender never reaches the widget; the server's
+    // does (43).
+    {
+        std::uint8_t* m = CM_KMFMes_Alloc(8);
+        const std::uint8_t value[] = {0, 0xA6, 0, 7, 0, 0, 0, 9};
+        std::memcpy(m, value, 8);
+        CM_ComMgr_SendToAddress(java_server_standin_starter(), &g_app_a, JAVA_SERVER_RESOURCE, m);
+        // A report whose label passes the payload is dropped too.
+        std::vector<std::uint8_t> cut = Label(0, 4);
+        cut.resize(cut.size() - 3);
+        ASSERT_TRUE(java_server_standin_send(cut));
+        ASSERT_TRUE(java_server_standin_send(Report(0xA6, {9})));
+        Pump([] { return HasNote(g_state_a, 43); });
+        Settle();
+        EXPECT_EQ(Codes(g_state_a), (std::vector<std::uint16_t>{36, 43}));
+    }
+
+    // State 1: 38, then 42.
+    g_state_a.notes.clear();
+    ASSERT_TRUE(java_server_standin_send(Report(0xA1, {1, 0, 0, 0, 0})));
+    Pump([] { return HasNote(g_state_a, 42); });
+    EXPECT_EQ(Codes(g_state_a), (std::vector<std::uint16_t>{38, 42}));
+    EXPECT_EQ(widget->state, JAVA_RUNNING);
+
+    // The first draw while running shows the canvas without a
+    // to-foreground; the display is active.
+    Redraw(handle);
+    EXPECT_EQ(widget->state, JAVA_SHOWN);
+    EXPECT_EQ(java_display_standin_active(), 1u);
+    EXPECT_EQ(java_display_standin_calls().back().op, JavaDisplayOp::Refresh);
+
+    // Keys: 0xE00E pressed reaches the MIDlet as -4; an unmapped key sends
+    // nothing; '5' repeated and released keep their code.
+    const KeyRecord right{0, 0, 0xE00E}, unmapped{0, 0, 0xE00F}, five{0, 0, 0x35};
+    SendPanelEvent(&g_app_a, JAVA_KEY, handle, 0, ooc_ptr(&right), 0);
+    SendPanelEvent(&g_app_a, JAVA_KEY, handle, 0, ooc_ptr(&unmapped), 0);
+    SendPanelEvent(&g_app_a, JAVA_KEY, handle, 1, ooc_ptr(&five), 0);
+    SendPanelEvent(&g_app_a, JAVA_KEY, handle, 2, ooc_ptr(&five), 0);
+    Pump([] { return IdCount(0x07) == 1; });
+    sent = java_server_standin_requests();
+    ASSERT_EQ(sent.size(), 5u);
+    EXPECT_EQ(sent[2], (std::vector<std::uint8_t>{1, 0x05, 0, 7, 0xFF, 0xFF, 0xFF, 0xFC}));
+    EXPECT_EQ(sent[3], (std::vector<std::uint8_t>{1, 0x06, 0, 7, 0, 0, 0, 0x35}));
+    EXPECT_EQ(sent[4], (std::vector<std::uint8_t>{1, 0x07, 0, 7, 0, 0, 0, 0x35}));
+
+    // Hidden twice: one to-background; the next draw one to-foreground, the
+    // draw after it nothing.
+    SendPanelEvent(&g_app_a, WGT_VISIBILITY, handle, 1, 1, 0);
+    SendPanelEvent(&g_app_a, WGT_VISIBILITY, handle, 1, 1, 0);
+    Pump([] { return IdCount(0x08) == 1; });
+    Redraw(handle);
+    Redraw(handle);
+    EXPECT_EQ(IdCount(0x08), 1u);
+    EXPECT_EQ(IdCount(0x09), 1u);
+    sent = java_server_standin_requests();
+    EXPECT_EQ(sent.back(), (std::vector<std::uint8_t>{1, 0x09, 0, 7}));
+
+    // A label of 20 characters for index 5 is kept as 16 in label 2; a
+    // status text and a zone change.
+    g_state_a.notes.clear();
+    ASSERT_TRUE(java_server_standin_send(Label(5, 20)));
+    ASSERT_TRUE(java_server_standin_send(Report(0xA3, {2})));
+    Pump([] { return HasNote(g_state_a, 39); });
+    EXPECT_EQ(Codes(g_state_a), (std::vector<std::uint16_t>{40, 39}));
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(widget->labels[2])), u"ABCDEFGHIJKLMNOP");
+    EXPECT_EQ(java_display_standin_calls().back().op, JavaDisplayOp::Draw);
+    EXPECT_EQ(java_display_standin_calls().back().a, 2u);
+
+    // Exit information with code 3: the display goes inactive, state 5, 44;
+    // labels that follow are ignored; the end report still gives 46 and is
+    // answered with stop (transaction 0).
+    g_state_a.notes.clear();
+    ASSERT_TRUE(java_server_standin_send(Report(0xA1, {2, 1, 3, 0, 0})));
+    ASSERT_TRUE(java_server_standin_send(Label(0, 2)));
+    ASSERT_TRUE(java_server_standin_send(Report(0xA1, {0, 1, 0, 0, 0})));
+    Pump([] { return HasNote(g_state_a, 46) && IdCount(0x0A) == 1; });
+    Settle();
+    EXPECT_EQ(Codes(g_state_a), (std::vector<std::uint16_t>{44, 46}));
+    EXPECT_EQ(widget->labels[0][0], 0);
+    EXPECT_EQ(widget->state, JAVA_ENDED);
+    EXPECT_EQ(java_display_standin_active(), 0u);
+    EXPECT_EQ(java_server_standin_requests().back(), (std::vector<std::uint8_t>{0, 0x0A, 0, 7}));
+    Close(g_app_a);
+    EXPECT_FALSE(java_display_standin_exists());
+
+    // A refused start: 37 with the error value, then 46; nothing further
+    // is sent.
+    java_server_standin_reset();
+    java_server_standin_script({7, 5, 0x99, 0, 0});
+    handle = OpenJava();
+    Pump([] { return HasNote(g_state_a, 46); });
+    Settle();
+    EXPECT_EQ(Codes(g_state_a), (std::vector<std::uint16_t>{36, 37, 46}));
+    EXPECT_EQ(java_server_standin_ids(), (std::vector<std::uint8_t>{0x01}));
+    Close(g_app_a);
+
+    // Destroyed while running: the endpoint stays until the end report,
+    // which it answers with stop; nothing reaches the application.
+    java_server_standin_reset();
+    java_server_standin_script({});
+    handle = OpenJava();
+    Pump([] { return IdCount(0x02) == 1; });
+    ASSERT_TRUE(java_server_standin_send(Report(0xA1, {1, 0, 0, 0, 0})));
+    Pump([] { return HasNote(g_state_a, 42); });
+    Close(g_app_a);
+    Settle();
+    g_state_a.notes.clear();
+    ASSERT_TRUE(java_server_standin_send(Report(0xA1, {0, 1, 0, 0, 0})));
+    Pump([] { return IdCount(0x0A) == 1; });
+    Settle();
+    EXPECT_TRUE(g_state_a.notes.empty());
+    EXPECT_EQ(java_server_standin_requests().back(), (std::vector<std::uint8_t>{0, 0x0A, 0, 7}));
+
+    java_server_standin_delete();
+    kt::finish();
+}
+
+TEST(PanelServerOnTheUiTask, JavaCanvasStartsKeysPausesAndEndsAMidlet) { RunScenario(JavaScenario, 1); }
+
+// ---- The game widget ----
+
+constexpr std::uint16_t kGameId = 3;
+const PANEL_CHILD_ENTRY kGameChildren[] = {
+    {1, 0, &TestWidget_Class.base, 1, 0, kFramed1, nullptr, 0},
+    {kGameId, 0, &GameWidget_Class.base, 2 | PANEL_ZONE_LAST, 0, nullptr, nullptr, 0}};
+const PanelActionWord kNotifyG50[] = {pa_head(PA_NOTIFY, 50, PA_LAST | 0xE000 | 0x280), 0, 0, 0};
+const PANEL_MAP_ENTRY kMapG[] = {{50, kGameId | PANEL_MAP_LAST, kNotifyG50}};
+const PANEL_DEFINITION kGamePanel = {kGameChildren, kMapG, kLayout};
+
+bool Routed(const MessageParser* s, const void* panel, std::uint16_t code) {
+    for (unsigned i = 0; i < s->route_count; ++i) {
+        if (s->routes[i].panel == panel && s->routes[i].code == code) return true;
+    }
+    return false;
+}
+
+void GameScenario() {
+    StartScenario();
+    g_state_a.notes.clear();
+    Open(g_app_a, kGamePanel);
+    auto* panel = static_cast<Panel*>(PanelServer_look_up(g_app_a.base.handle));
+    ASSERT_NE(panel, nullptr);
+    void* game = panel_child_by_id(panel, kGameId);
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(static_cast<CoreWidget*>(game)->zone, 2);
+    EXPECT_EQ(static_cast<CoreWidget*>(game)->creation_attrs, nullptr);
+    ooc_send2(PanelServer_get(), PS_REGISTER, ooc_ptr(game), 0);
+    const std::uint32_t handle = PanelServer_handle_of(game);
+    ASSERT_NE(handle, 0u);
+
+    // Drawn: the panel is watched and receives 0xF008 and 0xF007.
+    SendPanelEvent(&g_app_a, WGT_DRAW, handle, 0, 0, 0);
+    Settle();
+    const MessageParser* s = PanelServer_get();
+    EXPECT_TRUE(Routed(s, panel, GAME_KEY_CODE_1));
+    EXPECT_TRUE(Routed(s, panel, GAME_KEY_CODE_2));
+    EXPECT_NE(std::find(s->watched, s->watched + s->watched_count, static_cast<void*>(panel)),
+              s->watched + s->watched_count);
+
+    // A posted notification reaches the application as the panel's own,
+    // with its two values; the self report goes through the event map (50).
+    SendPanelEvent(&g_app_a, GAME_POST_NOTIFICATION, handle, 0x0321, 77, 78);
+    Pump([] { return HasNote(g_state_a, 0x0321); });
+    SendPanelEvent(&g_app_a, GAME_REPORT_SELF, handle, 0, 0, 0);
+    Pump([] { return HasNote(g_state_a, 50); });
+    Settle();
+    ASSERT_EQ(Codes(g_state_a), (std::vector<std::uint16_t>{0x0321, 50}));
+    EXPECT_EQ(g_state_a.notes[0].value, 77u);
+    EXPECT_EQ(static_cast<CoreWidget*>(game)->dirty, 0);
+    EXPECT_EQ(PanelServer_update_flags() & PS_UPDATE_REDRAW, 0);
+    Close(g_app_a);
+    kt::finish();
+}
+
+TEST(PanelServerOnTheUiTask, GameWidgetRoutesKeysFlushesAndNotifies) { RunScenario(GameScenario, 1); }
+
+// ---- Progress bars and the key state widget on a panel ----
+
+#define BAR(name, value) \
+    const AttrWord name[] = {5, attr_short(ATTR_PROGRESS_VALUE, value), attr_short(ATTR_PROGRESS_MAX, 10), \
+                             attr_short(ATTR_PROGRESS_HORIZONTAL, 0), attr_short(ATTR_PROGRESS_STEP, 1)};
+BAR(kBar0, 0) BAR(kBar1, 1) BAR(kBar10, 10)
+#undef BAR
+constexpr std::uint16_t kKeyStateId = 9;
+const AttrWord kKeyStateAttrs[] = {2, attr_short(ATTR_KEYSTATE_REPORT_AT_START, 1)};
+const PANEL_CHILD_ENTRY kBarChildren[] = {
+    {1, 0, &ProgressbarWidget_Class.base, 1, 0, kBar0, nullptr, 0},
+    {2, 0, &ProgressbarWidget_Class.base, 2, 0, kBar1, nullptr, 0},
+    {3, 0, &ProgressbarWidget_Class.base, 3, 0, kBar10, nullptr, 0},
+    {kKeyStateId, 0, &KeyStateWidget_Class.base, 15 | PANEL_ZONE_LAST, 0, kKeyStateAttrs, nullptr, 0}};
+#define NOTIFY(code) const PanelActionWord kNotifyB##code[] = {pa_head(PA_NOTIFY, code, PA_LAST | 0xE000 | 0x280), 0, 0, 0};
+NOTIFY(55) NOTIFY(107) NOTIFY(131)
+#undef NOTIFY
+const PANEL_MAP_ENTRY kMapB2[] = {{55, kKeyStateId, kNotifyB55},
+                                  {107, kKeyStateId, kNotifyB107},
+                                  {131, kKeyStateId | PANEL_MAP_LAST, kNotifyB131}};
+const PANEL_DEFINITION kBarPanel = {kBarChildren, kMapB2, kBarsLayout};
+
+void BarScenario() {
+    uilayout_set_install(&kJavaSet);
+    StartScenario();
+    Settle();
+    g_state_a.notes.clear();
+    Open(g_app_a, kBarPanel);
+    Settle();
+    auto* panel = static_cast<Panel*>(PanelServer_look_up(g_app_a.base.handle));
+    ASSERT_NE(panel, nullptr);
+    // Inner height 20 at 0, 1 and 10 of 10: 0, 2 and 20 filled rows, from
+    // the bottom, in the flushed frame.
+    const std::vector<std::uint16_t> frame = Frame();
+    const std::uint16_t fill = colorscheme_get_display_color(colorscheme_get_current(), 244);
+    const int filled[] = {0, 2, 20};
+    for (int i = 0; i < 3; ++i) {
+        const int x = kBarZones[i].x + kBarZones[i].width / 2;
+        int n = 0, lowest = -1;
+        for (int y = kBarZones[i].y; y < kBarZones[i].y + kBarZones[i].height; ++y) {
+            if (At(frame, x, y) == fill) {
+                ++n;
+                lowest = y;
+            }
+        }
+        EXPECT_EQ(n, filled[i]) << i;
+        if (n) EXPECT_EQ(lowest, kBarZones[i].y + kBarZones[i].height - 3) << i;
+    }
+    EXPECT_TRUE(golden::MatchesGolden("progress_panel", gdi_lcd_disp));
+
+    // The key state widget reported 107 and 131 at creation; it answers 55
+    // for a key that is not held.
+    void* key_state = panel_child_by_id(panel, kKeyStateId);
+    ASSERT_NE(key_state, nullptr);
+    ooc_send2(PanelServer_get(), PS_REGISTER, ooc_ptr(key_state), 0);
+    SendPanelEvent(&g_app_a, KEYSTATE_IS_HELD, PanelServer_handle_of(key_state), '5', 0, 0);
+    Pump([] { return HasNote(g_state_a, 55); });
+    EXPECT_EQ(Codes(g_state_a), (std::vector<std::uint16_t>{107, 131, 55}));
+    Close(g_app_a);
+    kt::finish();
+}
+
+TEST(PanelServerOnTheUiTask, ProgressBarsAndTheKeyStateWidgetOnAPanel) { RunScenario(BarScenario, 1); }
+
+// ---- The multi-number widget on a panel ----
+
+const char16_t kClockTemplate[] = u"12:34", kClockSeparators[] = u":", kClockMin[] = u"00:00",
+               kClockMax[] = u"23:59", kClockCompletion[] = u"00:00";
+const AttrWord kClockAttrs[] = {
+    12, attr_long(ATTR_MULNUM_TEMPLATE), reinterpret_cast<AttrWord>(kClockTemplate),
+    attr_long(ATTR_MULNUM_SEPARATORS), reinterpret_cast<AttrWord>(kClockSeparators),
+    attr_long(ATTR_MULNUM_MIN), reinterpret_cast<AttrWord>(kClockMin),
+    attr_long(ATTR_MULNUM_MAX), reinterpret_cast<AttrWord>(kClockMax),
+    attr_long(ATTR_MULNUM_VALUE), reinterpret_cast<AttrWord>(kClockTemplate),
+    attr_long(ATTR_MULNUM_COMPLETION), reinterpret_cast<AttrWord>(kClockCompletion)};
+const PANEL_CHILD_ENTRY kClockChildren[] = {
+    {1, 0, &MultiNumInputWidget_Class.base, 5 | PANEL_ZONE_LAST, 0, kClockAttrs, nullptr, 0}};
+const PANEL_DEFINITION kClockPanel = {kClockChildren, nullptr, kBarsLayout};
+
+void ClockScenario() {
+    uilayout_set_install(&kJavaSet);
+    StartScenario();
+    Open(g_app_a, kClockPanel);
+    auto* panel = static_cast<Panel*>(PanelServer_look_up(g_app_a.base.handle));
+    ASSERT_NE(panel, nullptr);
+    auto* clock = static_cast<MultiNumInputWidget*>(panel->children[0]);
+    ooc_send2(PanelServer_get(), PS_REGISTER, ooc_ptr(clock), 0);
+    const std::uint32_t handle = PanelServer_handle_of(clock);
+    ASSERT_NE(handle, 0u);
+    Settle();
+    EXPECT_TRUE(golden::MatchesGolden("multinumber_1234", gdi_lcd_disp));
+    // 5, 9 in the hours: 23, and the minutes are current; the redrawn
+    // frame shows it.
+    SendPanelEvent(&g_app_a, MULNUM_DIGIT, handle, u'5', 0, 0);
+    SendPanelEvent(&g_app_a, MULNUM_DIGIT, handle, u'9', 0, 0);
+    Redraw(handle);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(CoreWidget_GetWord(clock, ATTR_MULNUM_VALUE))),
+              u"23:34");
+    EXPECT_EQ(clock->current, clock->first->next);
+    EXPECT_TRUE(golden::MatchesGolden("multinumber_2334", gdi_lcd_disp));
+    Close(g_app_a);
+    kt::finish();
+}
+
+TEST(PanelServerOnTheUiTask, MultiNumberTakesFiveNineAsTwentyThree) { RunScenario(ClockScenario, 1); }
 
 }  // namespace
 
