@@ -20,6 +20,7 @@
 #include "kavo_phone_main.h"
 #include "kernel_harness.h"
 #include "kmf_msg.h"
+#include "pmm.h"
 #include "simulation_ext_if.h"
 #include "tasks.h"
 #include "zn.h"
@@ -77,8 +78,10 @@ const CM_TimerPair kTimers[] = {{kClientTimers, CM_TIMER_KIND_SHORT}};
 const CM_TaskLoopConfig kLoop = {&kInstance, kTimers, 1, nullptr, nullptr, nullptr};
 void* g_http = nullptr;
 void (*g_scenario)() = nullptr;
+bool g_storageFirst = false;
 
 void ClientTask() {
+    if (g_storageFirst) pmm_init();
     zn_init();
     CM_TaskLoop_Init(kLoop);
     ooc_new(&kClientClass, &c1, 0, 0);
@@ -159,6 +162,13 @@ int run(void (*scenario)(), std::uint32_t timeoutMs) {
     kt::resume_order({kClientTask, kUi, kApplProt, CM_MTC_TASK});
     const int result = kt::run_phone(t, timeoutMs);
     http_server_set_message_hook(nullptr);
+    return result;
+}
+
+int run_with_storage(void (*scenario)()) {
+    g_storageFirst = true;
+    const int result = run(scenario);
+    g_storageFirst = false;
     return result;
 }
 

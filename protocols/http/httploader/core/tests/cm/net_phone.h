@@ -20,6 +20,12 @@ int run(void (*scenario)());
 // The same with another bound on the whole run (benchmarks run long).
 int run(void (*scenario)(), std::uint32_t timeoutMs);
 
+// As run, with the permanent memory started in the client task before any
+// other task runs (the idle task's order on the phone), so that the
+// loader's stores see it from their start; it is not stopped at the end, as
+// when the emulator is killed.
+int run_with_storage(void (*scenario)());
+
 // Handles the client task's messages (its own queue first) until `done`
 // holds, looking again every 10 ticks; false after a minute of phone time.
 bool poll(const std::function<bool()>& done);
