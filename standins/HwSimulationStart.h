@@ -4,6 +4,5 @@
 #pragma once
 
 void kavo_hook_states_init();
-void kavo_media_module_init();
 void kavo_vexo_link_init();
 void kavo_ui_functionkey_init();

@@ -25,7 +25,6 @@ int DropTimer(std::uint16_t) { return 1; }
         CM_TaskLoop_Run(config);                                                                           \
     }
 
-STANDIN_TASK(RS232_TASK, "CM_RS232", 0, 1, 0)
 STANDIN_TASK(IRDA_TASK, "CM_IRDA", 0, 1, 0)
 STANDIN_TASK(IRDA_MGR_TASK, "CM_IRDA_MGR", 0, 1, 0)
 STANDIN_TASK(IRDA_ZN_TASK, "CM_IRDA_ZN", 0, 1, 0)

@@ -19,8 +19,16 @@ constexpr std::uint16_t UI_SERVICE_INDICATORS = 0x71;
 // Start-table creation of the service of that object number.
 void ui_service_standin_create(std::uint16_t object);
 
-// The idle editor's class; messages are sent to the class itself.
+// The idle editor's class; messages are sent to the class itself. It hands
+// the key-sequence subscriptions 0x0E60 and 0x0E61 to EditorKSD and records
+// the rest.
 extern const OocClass EditorApp_Class;
+
+// Creates the idle editor service's object (0x72) in the running task, the
+// sender of the key-sequence messages, and EditorKSD with it.
+void* editor_app_standin_create();
+// A new idle text: KMFPrep checks it; the check's status.
+std::uint32_t editor_app_standin_text(const char16_t* text);
 
 // ---- Test view ----
 struct UiServiceSeen {

@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "PanelRequests.h"
 #include "ToneServer.h"
 #include "cm_commgr.h"
 #include "kmf_msg.h"
+#include "sm_runtime.h"
 
 namespace {
 
@@ -307,7 +307,10 @@ struct em_app_uiApplication {
     PanelApp base;
     EmUiMachine* machine;
     EmUiPort* port;
-    std::uint8_t requested;  // the panel asked for last
+    std::uint8_t panel_state;  // the panel life cycle (sm_runtime.h)
+    std::uint8_t wanted;       // the panel asked for last, until it is given up
+    void* saved_descriptor;
+    OocWord saved_parent;
 };
 
 namespace {
@@ -338,11 +341,16 @@ public:
         for (const EmUiNote& n : kNotes)
             if (n.text == text) ooc_send(app_, PANELAPP_NOTE_1, style, ooc_ptr(&n), 0);
     }
+    // Each panel replaces the one open; the panels carry no descriptor of
+    // their own yet.
     void panel_request(std::uint8_t panel) override {
-        app_->requested = panel;
-        SM_PanelRequest(app_, panel);
+        SM_PanelRequest(app_, SM_REQUEST_OPEN_ANEW, panel, &app_->panel_state, nullptr, 0, &app_->saved_descriptor,
+                        &app_->saved_parent, &app_->wanted);
     }
-    void panel_release() override { SM_PanelRelease(app_); }
+    void panel_release() override {
+        SM_PanelRequest(app_, SM_REQUEST_GIVE_UP, 0, &app_->panel_state, nullptr, 0, &app_->saved_descriptor,
+                        &app_->saved_parent, &app_->wanted);
+    }
     void panel_command(std::uint16_t code, std::uint32_t value) override {
         PanelApp_SendPanelCommand1(app_, code, value);
     }
@@ -362,7 +370,10 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     em_app_uiApplication* app = U(o);
     app->port = new AppPort(app);
     app->machine = new EmUiMachine(app->port);
-    app->requested = 0;
+    app->panel_state = SM_PANEL_NONE;
+    app->wanted = 0;
+    app->saved_descriptor = nullptr;
+    app->saved_parent = 0;
     return ooc_ptr(o);
 }
 
@@ -388,7 +399,18 @@ OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
 }
 
 OocWord Opened(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    U(o)->machine->panel_opened(U(o)->requested);
+    em_app_uiApplication* app = U(o);
+    if (SM_PanelOpened(o, &app->panel_state) == SM_Next::fill) {
+        app->machine->panel_opened(app->wanted);
+        app->panel_state = SM_PANEL_OPEN_REPLACEABLE;
+    }
+    return 0;
+}
+
+OocWord Closed(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    em_app_uiApplication* app = U(o);
+    ooc_send_super(&em_app_uiApplication_Class, o, id, a1, a2, a3);
+    SM_PanelClosed(o, &app->panel_state, &app->saved_descriptor, &app->saved_parent);
     return 0;
 }
 
@@ -400,15 +422,18 @@ OocWord Notified(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) 
 const OocEvent kEvents[] = {
     {OOC_CONSTRUCT, Construct}, {OOC_FINALIZE, Finalize}, {CL_START, Start},
     {CL_MESSAGE_IN, MessageIn}, {PANELAPP_OPENED, Opened}, {PANELAPP_NOTIFIED, Notified},
-    {0, nullptr},
+    {PANELAPP_CLOSED, Closed},        {0, nullptr},
 };
 
 em_app_uiApplication g_app;
 
 }  // namespace
 
-const OocClass em_app_uiApplication_Class = {&em_app_uiApplication_Class, &PanelApp_Class, kEvents, 6,
+const OocClass em_app_uiApplication_Class = {&em_app_uiApplication_Class, &PanelApp_Class, kEvents, 7,
                                              sizeof(em_app_uiApplication), "em_app_uiApplication"};
+
+std::uint8_t em_ui_panel_state(const em_app_uiApplication* app) { return app->panel_state; }
+std::uint8_t em_ui_wanted_panel(const em_app_uiApplication* app) { return app->wanted; }
 
 em_app_uiApplication* em_ui_create(std::uint16_t object, std::uint8_t (*startup_mode)()) {
     g_startup_mode = startup_mode;

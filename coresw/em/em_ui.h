@@ -107,3 +107,6 @@ struct em_app_uiApplication;
 extern const OocClass em_app_uiApplication_Class;
 em_app_uiApplication* em_ui_create(std::uint16_t object, std::uint8_t (*startup_mode)());
 EmUiMachine* em_ui_machine(em_app_uiApplication* app);
+// The panel life-cycle state (sm_runtime.h) and the panel asked for last.
+std::uint8_t em_ui_panel_state(const em_app_uiApplication* app);
+std::uint8_t em_ui_wanted_panel(const em_app_uiApplication* app);

@@ -5,6 +5,7 @@
 
 #include "ctsi.h"
 #include "host/fatal.h"
+#include "hw_accif.h"
 #include "hw_irq.h"
 #include "os.h"
 #include "os_cpu.h"
@@ -67,6 +68,9 @@ constexpr PutTable kPutTable = {fiqueue_msg_put, fiqueue_func_put};
 }  // namespace
 
 void fiqueue_init() {
+    // The drivers' puts (fiq_msg_queue_put, fiq_func_queue_put) reach the rings through these.
+    static constexpr hw_fiq_queue_ops kOps = {fiqueue_msg_put, fiqueue_func_put};
+    hw_fiq_queue_ops_set(&kOps);
     hw_irq_handler_register(MSG_IRQ_SLOT, fiqueue_msg_handler, FIQUEUE_MSG_IRQ_SOURCE);
     hw_irq_handler_register(FUNC_IRQ_SLOT, fiqueue_func_handler, FIQUEUE_FUNC_IRQ_SOURCE);
 }

@@ -16,6 +16,7 @@
 #include "hw_light.h"
 #include "kavo_kxp.h"
 #include "kavo_lights.h"
+#include "kavo_mm_simulation.h"
 #include "kavo_interrupt.h"
 #include "simulation.h"
 

@@ -425,6 +425,7 @@ OocWord DataReceived(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
         os_block_dealloc(info);
         return 0;
     }
+    if (s->protocol == kTcp) scktwsnt_end_receive_thread(s);
     std::uint8_t status;
     switch (s->state.load()) {
         case SCKTWS_CONNECTED:

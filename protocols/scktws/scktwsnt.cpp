@@ -144,8 +144,14 @@ std::uint8_t StateOfError(int error) {
     }
 }
 
-// One read of a stream socket.
+// One read of a stream socket. A read that ends without a report (the
+// socket closing, the phone stopping) is done as well: the next receive
+// request starts a new one instead of waiting for it.
 void StreamRead(ScktWsSocket* record, ScktWsRxThread* t, WinSockSocket* s, std::uint32_t serial) {
+    struct Done {
+        ScktWsRxThread* t;
+        ~Done() { t->read_done.store(true); }
+    } done{t};
     void* buffer = Alloc(t, kBufferBytes);
     if (!buffer) return;
     const int n = s->Receive(buffer, kBufferBytes);
@@ -365,6 +371,14 @@ void scktwsnt_start_receive_thread(ScktWsSocket* record) {
         return;
     }
     record->thread = t;
+}
+
+void scktwsnt_end_receive_thread(ScktWsSocket* record) {
+    ScktWsRxThread* t = record->thread;
+    if (!t || IsDatagram(record) || !t->read_done.load()) return;
+    if (t->thread.started()) t->thread.join();
+    delete t;
+    record->thread = nullptr;
 }
 
 const host::HostEntry* getHostByName(const char* name) {

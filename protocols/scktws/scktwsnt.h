@@ -29,6 +29,10 @@ std::uint8_t SOCKET_WRITE(ScktWsSocket* record, const void* data, std::uint32_t 
 void SOCKET_CLOSE(ScktWsSocket* record);
 // Starts a read on a stream socket's own thread.
 void scktwsnt_start_receive_thread(ScktWsSocket* record);
+// The report of a stream read has arrived: its thread, which ends with the
+// report, is joined, so that no finished thread waits for the next read or
+// the close.
+void scktwsnt_end_receive_thread(ScktWsSocket* record);
 // The PC's host entry for a name, valid until the next lookup of the
 // calling thread; null with the WinSock error left for scktwsnt_last_error.
 const host::HostEntry* getHostByName(const char* name);

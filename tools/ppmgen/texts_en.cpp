@@ -53,6 +53,43 @@ constexpr Entry kEnglish[] = {
      "Aug %0N, %1N|Sep %0N, %1N|Oct %0N, %1N|Nov %0N, %1N|Dec %0N, %1N|%0N/%1N|"
      "%0N bits (weak)|%0N bits (medium)|%0N bits (strong)|RC4, %0N-bit key|AES, %0N-bit key"},
 };
+
+// The keypad's letter groups by key 0 to 9, lower and upper case: key 1
+// starts with '.', key 0 with a space.
+constexpr const char* kKeyLower[10] = {" 0", ".,?!1'\"-()@/:_", "abc2", "def3", "ghi4",
+                                       "jkl5", "mno6", "pqrs7", "tuv8", "wxyz9"};
+constexpr const char* kKeyUpper[10] = {" 0", ".,?!1'\"-()@/:_", "ABC2", "DEF3", "GHI4",
+                                       "JKL5", "MNO6", "PQRS7", "TUV8", "WXYZ9"};
+
+// The language names of the writing-language list (ids 0x69 to 0x80).
+constexpr const char* kLanguageNames[] = {
+    "Hebrew",     "Swedish",   "Danish",    "German",   "English",   "French",  "Spanish", "Norwegian",
+    "Finnish",    "Russian",   "Italian",   "Dutch",    "Portuguese", "Greek",  "Polish",  "Czech",
+    "Turkish",    "Hungarian", "Arabic",    "Thai",     "Chinese",   "Indonesian", "Malay", "Estonian",
+};
+
+// Key sequences, labels and language names of the text input.
+void AddTextEntry(std::vector<std::u16string>& texts) {
+    auto put = [&](unsigned id, const std::string& t) { texts[id] = std::u16string(t.begin(), t.end()); };
+    for (unsigned k = 0; k < 10; ++k) {
+        put(64 + k, kKeyLower[k]);      // letters of sub-mode 29
+        put(84 + k, kKeyLower[k]);      // letters of sub-mode 28
+        put(129 + k, kKeyLower[k]);     // letters of sub-mode 36
+        put(140 + 2 * k, kKeyUpper[k]);
+        put(141 + 2 * k, kKeyLower[k]);
+        put(2919 + 2 * k, kKeyUpper[k]);
+        put(2920 + 2 * k, kKeyLower[k]);
+    }
+    for (unsigned i = 0; i < sizeof kLanguageNames / sizeof kLanguageNames[0]; ++i) put(0x69 + i, kLanguageNames[i]);
+    put(2734, "Clear");
+    put(2866, "Options");
+    put(2869, "Dictionary");
+    put(2871, "Spell");
+    put(2873, "Dictionary off");
+    put(2129, "Writing language");
+    put(2776, "Select");
+    put(2731, "Back");
+}
 }  // namespace
 
 std::u16string placeholder_text(unsigned id) {
@@ -67,6 +104,7 @@ std::vector<std::u16string> english_texts() {
         const std::string t = e.text;
         texts[e.id] = std::u16string(t.begin(), t.end());
     }
+    AddTextEntry(texts);
     return texts;
 }
 

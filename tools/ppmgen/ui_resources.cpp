@@ -57,6 +57,19 @@ Picture arrow(bool up) {
     return Picture{resource(0, 7, 4, data, false), {}};
 }
 
+// The horizontal scroll bar's track, 40 x 7, one-bit vertical: a line of
+// three rows between end ticks.
+Picture horizontal_track() {
+    Bytes data(40, 0);
+    for (int x = 0; x < 40; ++x) data[static_cast<std::size_t>(x)] = x == 0 || x == 39 ? 0x7F : 0x1C;
+    return Picture{resource(0, 40, 7, data, false), {}};
+}
+
+// The horizontal scroll bar's knob, 5 x 7, one-bit vertical: a block.
+Picture horizontal_knob() {
+    return Picture{resource(0, 5, 7, Bytes(5, 0x7F), false), {}};
+}
+
 // An information sign, 20 x 20, in colour ids: a disc of the scheme's
 // highlight (244) with a light rim (229) and a white "i"; the mask is the
 // disc.
@@ -187,11 +200,13 @@ Bytes animation_table(std::vector<Animation> animations, const std::vector<Pictu
 void add_animations(PackWriter& pack) {
     using namespace anim_format;
     const std::vector<Picture> pictures = {info_sign(), arrow(true), arrow(false), busy_frame(0), busy_frame(1),
-                                           busy_frame(3), busy_frame(2)};
+                                           busy_frame(3), busy_frame(2), horizontal_track(), horizontal_knob()};
     std::vector<Animation> animations = {
         {kPictureInfo, {{kOpEnd, 0, 0, 0}}},
         {kPictureScrollUp, {{kOpEnd, 1, kNoPicture, 0}}},
         {kPictureScrollDown, {{kOpEnd, 2, kNoPicture, 0}}},
+        {kPictureHorizontalTrack, {{kOpEnd, 7, kNoPicture, 0}}},
+        {kPictureHorizontalKnob, {{kOpEnd, 8, kNoPicture, 0}}},
         {kAnimationBusy,
          {{kOpCommand, 1, 0xFFFF, 0},
           {kOpFrame, 3, kNoPicture, 150},

@@ -42,6 +42,8 @@ void add_animations(PackWriter& pack);
 constexpr std::uint32_t kPictureInfo = 0x8000001A;     // type 3, colour ids, with a mask
 constexpr std::uint32_t kPictureScrollUp = 0x8000006C;  // type 0
 constexpr std::uint32_t kPictureScrollDown = 0x8000006D;
+constexpr std::uint32_t kPictureHorizontalTrack = 0x8000006E;  // type 0, the horizontal scroll bar
+constexpr std::uint32_t kPictureHorizontalKnob = 0x8000006F;
 constexpr std::uint32_t kAnimationBusy = 0x80000062;    // two type-8 frames in an endless loop
 
 }  // namespace ppmgen

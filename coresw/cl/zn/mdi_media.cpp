@@ -88,20 +88,8 @@ void SendStep() {
 }
 
 void Respond(const std::uint8_t* r, std::uint8_t id) {
-    std::uint8_t* m = kmf_block_alloc(13, false);
-    if (!m) return;
-    std::memset(m, 0, 13);
-    m[0] = r[0];
-    m[1] = r[2];
-    m[2] = r[1];
-    m[3] = zn_resource(r);
-    zn_length_set(m, 7);
-    m[6] = r[7];
-    m[7] = r[6];
-    m[8] = r[8];
-    m[9] = id;
-    m[10] = kMedia;
-    if (zn_send(m) != ZN_OK) kmf_block_free(m);
+    std::uint8_t* m = zn_mctrl_response(r, id, 13, false);
+    if (m && zn_send(m) != ZN_OK) kmf_block_free(m);
 }
 
 void Start() {

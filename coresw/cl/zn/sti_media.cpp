@@ -94,19 +94,8 @@ void Send(std::uint8_t* m) {
 }
 
 void Respond(const std::uint8_t* r, std::uint8_t id, std::uint8_t status) {
-    std::uint8_t* m = kmf_block_alloc(14, false);
+    std::uint8_t* m = zn_mctrl_response(r, id, 14, false);
     if (!m) return;
-    std::memset(m, 0, 14);
-    m[0] = r[0];
-    m[1] = r[2];
-    m[2] = r[1];
-    m[3] = zn_resource(r);
-    zn_length_set(m, 8);
-    m[6] = r[7];
-    m[7] = r[6];
-    m[8] = r[8];
-    m[9] = id;
-    m[10] = r[10];
     m[11] = status;
     Send(m);
 }

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "SerialUart.h"
 #include "accif.h"
 #include "ctsi.h"
 #include "host/fatal.h"
@@ -26,13 +25,10 @@ constexpr unsigned kMaxLength = YBUS_MSG_DATA_LENGTH + YBUS_FOOTER_SIZE;
 constexpr unsigned kHeaderBytes = 6;
 constexpr SimWord kGood = 1, kBad = 2;
 
-// The bus UART's registers by role; the ones without a role of their own in
-// the hardware simulation are plain stored ACCIF registers.
-AsicCell* const kLineStatus = accif::ACCIFFSSR;
-AsicCell* const kLineControl = accif::ACCIFFBRSR;
-AsicCell* const kControl[7] = {nullptr, nullptr, accif::ACCIFPECR, accif::ACCIFFCR, accif::ACCIFNTIMSR,
-                               accif::ACCIFIRFER, accif::ACCIFFIRCWR};
-AsicCell* const kClockSelect = accif::ACCIFNTITXR;
+using accif_uart::kClockSelect;
+using accif_uart::kControl;
+using accif_uart::kLineControl;
+using accif_uart::kLineStatus;
 
 void Mask(std::uint16_t bits) { simulation_reg_write16(CTSIMCUIMSR2, bits); }
 void Unmask(std::uint16_t bits) { simulation_reg_write16(CTSIMCUIMCR2, bits); }

@@ -385,19 +385,7 @@ void RxFrame(std::uint8_t* f) {
 
 // A response to a media-control request: addresses swapped, the given size.
 std::uint8_t* Response(const std::uint8_t* r, std::uint8_t id, unsigned size) {
-    std::uint8_t* m = kmf_block_alloc(size, true);
-    std::memset(m, 0, size);
-    m[0] = r[0];
-    m[1] = r[2];
-    m[2] = r[1];
-    m[3] = ZN_MEDIA_CONTROL;
-    zn_size_set(m, size);
-    m[6] = r[7];
-    m[7] = r[6];
-    m[8] = r[8];
-    m[9] = id;
-    m[10] = r[10];
-    return m;
+    return zn_mctrl_response(r, id, size, true);
 }
 
 void Send(std::uint8_t* m) {

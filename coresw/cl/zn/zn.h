@@ -169,6 +169,11 @@ std::uint8_t zn_commgr_version_reply(std::uint8_t* request);
 
 std::uint8_t zn_mctrl_msg(std::uint8_t* message);
 void zn_mctrl_init();
+// A medium's answer to a media-control request, `size` bytes cleared: the
+// request's media byte, its addresses swapped, resource 0xD7, the
+// transaction id, message id `id` and the request's byte 10. Null when a
+// block without waiting is not to be had.
+std::uint8_t* zn_mctrl_response(const std::uint8_t* request, std::uint8_t id, unsigned size, bool wait);
 
 // ---- Link pipes ----
 

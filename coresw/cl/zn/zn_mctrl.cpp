@@ -424,3 +424,20 @@ std::uint8_t zn_mctrl_msg(std::uint8_t* m) {
         default: return ZN_FAIL_NO_SERVER;
     }
 }
+
+std::uint8_t* zn_mctrl_response(const std::uint8_t* r, std::uint8_t id, unsigned size, bool wait) {
+    std::uint8_t* m = kmf_block_alloc(size, wait);
+    if (!m) return nullptr;
+    std::memset(m, 0, size);
+    m[0] = r[0];
+    m[1] = r[2];
+    m[2] = r[1];
+    m[3] = ZN_MEDIA_CONTROL;
+    zn_size_set(m, size);
+    m[6] = r[7];
+    m[7] = r[6];
+    m[8] = r[8];
+    m[9] = id;
+    m[10] = r[10];
+    return m;
+}

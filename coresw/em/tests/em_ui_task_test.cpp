@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "CallServer.h"
-#include "PanelRequests.h"
 #include "ToneServer.h"
 #include "em_ui.h"
+#include "sm_runtime.h"
 #include "fw_test_support.h"
 #include "kmf_msg.h"
 #include "zn.h"
@@ -95,7 +95,6 @@ void Run() {
     ASSERT_NE(tone_server_standin_create(0x4A), nullptr);
     void* call = call_server_standin_create(0x46);
     ASSERT_NE(call, nullptr);
-    sm_panel_standin_reset();
     tone_server_standin_reset();
     call_server_standin_reset();
 
@@ -106,7 +105,10 @@ void Run() {
     // Terminal-control state, charging query, battery status: panel A.
     EXPECT_EQ(m->state(), 6);
     EXPECT_EQ(m->bars(), 5);
-    EXPECT_EQ(sm_panel_standin_calls(), (std::vector<std::string>{"request 2", "request 1"}));
+    // Panel B asked for, then panel A in its place: with no panel server
+    // the open stays pending and panel A is opened anew once it answers.
+    EXPECT_EQ(em_ui_panel_state(app), SM_PANEL_OPENING_REOPEN);
+    EXPECT_EQ(em_ui_wanted_panel(app), EM_UI_PANEL_A);
     ASSERT_EQ(to_energy.size(), 2u);
     EXPECT_EQ(to_energy[0].key, 0x1708);
     EXPECT_EQ(to_energy[1].key, 0x170A);

@@ -28,6 +28,7 @@ void MESSAGING_TASK_entry();
 void ZN_TASK_entry();
 // The YBUS medium's task: frames to and from the accessory bus.
 void YBUS_TASK_entry();
+void RS232_TASK_entry();
 // The MDI medium's tasks: messages to the DSP's mailbox and from it.
 void MDI_SEND_TASK_entry();
 void MDI_RCV_TASK_entry();

@@ -14,7 +14,7 @@
 namespace fwt {
 
 constexpr os_task_id kTaskX = 26;  // the phone leaves task 26 unused
-constexpr os_task_id kTaskY = 3;
+constexpr os_task_id kTaskY = 36;  // MTI32_TASK's slot: a stand-in the scenarios do not need
 constexpr std::uint8_t kCmX = 2;  // comm-manager objects of X and Y
 constexpr std::uint8_t kCmY = 3;
 

@@ -40,7 +40,9 @@ std::uint16_t LineRead(AsicCell* reg) {
     }
     if (empty) return 0;
     const std::uint8_t b = g_line[g_at++];
-    if (g_at < g_line.size()) asic_cell_set_bits(CTSIIIDR6, 0x80);
+    // The source stays pending after each byte, also after the last: a
+    // handler that returned at a frame's end then reads the empty line.
+    asic_cell_set_bits(CTSIIIDR6, 0x80);
     return b;
 }
 

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 #include <vector>
 
 #include "fw_test_support.h"
@@ -102,6 +103,39 @@ inline void Barrier(std::uint8_t tid) {
     ASSERT_GE(r.size(), 10u);
     EXPECT_EQ(r[3], 0xDB) << "something else arrived before the barrier";
     EXPECT_EQ(r[8], tid);
+}
+
+// A task in MONITOR_TASK's place that records every message reaching it
+// (object 0x09) and frees it; the record is read and cleared from any task.
+struct Recording {
+    std::mutex lock;
+    std::vector<Bytes> messages;
+};
+inline Recording& Recorded() {
+    static Recording r;
+    return r;
+}
+inline void RecorderTask() {
+    for (;;) {
+        auto* m = reinterpret_cast<std::uint8_t*>(os_msg_receive());
+        {
+            std::lock_guard<std::mutex> g(Recorded().lock);
+            Recorded().messages.emplace_back(m, m + zn_size(m));
+        }
+        kmf_block_free(m);
+    }
+}
+inline std::vector<Bytes> RecordedMessages() {
+    std::lock_guard<std::mutex> g(Recorded().lock);
+    return Recorded().messages;
+}
+inline std::size_t RecordedCount() {
+    std::lock_guard<std::mutex> g(Recorded().lock);
+    return Recorded().messages.size();
+}
+inline void RecordedClear() {
+    std::lock_guard<std::mutex> g(Recorded().lock);
+    Recorded().messages.clear();
 }
 
 }  // namespace lt

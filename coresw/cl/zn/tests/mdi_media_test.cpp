@@ -7,6 +7,7 @@
 
 #include "mon_trace_capture.h"
 #include "ctsi.h"
+#include "hw_irq.h"
 #include "hw_mdi.h"
 #include "kavo_interrupt.h"
 #include "kavo_ports.h"
@@ -24,7 +25,6 @@ constexpr std::uint16_t kReadBit = 0x0200;  // source 1030 in CTSIIIDR3
 constexpr std::uint16_t kDataBit = 0x0400;  // source 1029 in CTSIIIDR3
 
 std::mutex g_lock;
-std::vector<Bytes> g_delivered;
 std::vector<std::pair<std::uint32_t, Bytes>> g_traces;
 
 std::uint16_t CellRead(const std::uint16_t* c) {
@@ -36,17 +36,6 @@ void CellWrite(std::uint16_t* c, std::uint16_t v) {
     *c = v;
 }
 const hw_mdi_cell_access kDspCells = {CellRead, CellWrite};
-
-void Recorder() {
-    for (;;) {
-        auto* m = reinterpret_cast<std::uint8_t*>(os_msg_receive());
-        {
-            std::lock_guard<std::mutex> g(g_lock);
-            g_delivered.emplace_back(m, m + zn_size(m));
-        }
-        kmf_block_free(m);
-    }
-}
 
 void Trace(std::uint32_t length, std::uint32_t id, const void* data) {
     if (id != MDI_TRACE_TO_DSP && id != MDI_TRACE_FROM_DSP) return;
@@ -134,11 +123,6 @@ void Padded(Bytes& b) {
     if (b.size() % 2) b.push_back(0);
 }
 
-std::size_t Delivered() {
-    std::lock_guard<std::mutex> g(g_lock);
-    return g_delivered.size();
-}
-
 void DspTask() {
     hw_mdi_cell_access_set(&kDspCells);
     mon_capture_begin(Trace);
@@ -212,15 +196,15 @@ void DspTask() {
     Padded(from_dsp);
     DspRound(Bytes(from_dsp.begin(), from_dsp.begin() + 10));
     EXPECT_TRUE(mdi_media_state_get().partial);
-    EXPECT_EQ(Delivered(), 0u);
+    EXPECT_EQ(RecordedCount(), 0u);
     DspRound(Bytes(from_dsp.begin() + 10, from_dsp.end()));
-    ASSERT_TRUE(Wait([] { return Delivered() == 1; }));
+    ASSERT_TRUE(Wait([] { return RecordedCount() == 1; }));
     Bytes expect(from_dsp.begin(), from_dsp.begin() + 15);
     expect[0] = ZN_MEDIA_MDI;
     std::swap(expect[4], expect[5]);
+    EXPECT_EQ(RecordedMessages()[0], expect);
     {
         std::lock_guard<std::mutex> g(g_lock);
-        EXPECT_EQ(g_delivered[0], expect);
         ASSERT_EQ(g_traces.size(), 1u);
         EXPECT_EQ(g_traces[0].first, MDI_TRACE_FROM_DSP);
         EXPECT_EQ(Bytes(g_traces[0].second.begin() + 3, g_traces[0].second.end()),
@@ -231,7 +215,7 @@ void DspTask() {
     Bytes two = {0, 0x00, 0x7C, 0x77, 0, 4, kSelf, 0x02, 9, 9};
     two.insert(two.end(), two.begin(), two.end());
     DspRound(two);
-    ASSERT_TRUE(Wait([] { return Delivered() == 3; }));
+    ASSERT_TRUE(Wait([] { return RecordedCount() == 3; }));
 
     // The watchdog: a check after receive rounds clears the strikes; a
     // silent check counts one and tells the DSP; a round between two
@@ -251,6 +235,36 @@ void DspTask() {
 
     Raise(kReadBit);
     EXPECT_EQ(fwt::live_blocks(), live);
+
+    // The DSP's FIQ: its pending bit is cleared; with the audio-control mark
+    // set, semaphores 1, 4 and 3 are released through the FIQ function ring.
+    // (Nothing in the phone unmasks the source: the DSP's audio side is not
+    // part of it.)
+    hw_irq_enable(HW_MDI_FIQ_SOURCE);
+    for (const bool mark : {false, true}) {
+        SCOPED_TRACE(mark);
+        if (mark) {
+            // The audio side holds all three (3 is taken from the start).
+            os_sem_reserve(1);
+            os_sem_reserve(4);
+        }
+        hw_mdi_link_state_get()->audio_mark = mark;
+        const std::uint8_t taken = os_sem_count_get(3);
+        const std::uint32_t served = fiq_dispatch_count();
+        asic_cell_set_bits(CTSIIIDR1, 0x0008);
+        kavo_interrupt_raise(FIQInterruptHandle, 1);
+        ASSERT_TRUE(Wait([&] { return fiq_dispatch_count() > served; }));
+        EXPECT_EQ(asic_cell_get(CTSIIIDR1) & 0x0008, 0);
+        EXPECT_FALSE(hw_mdi_link_state_get()->audio_mark);
+        if (mark) {
+            ASSERT_TRUE(Wait([&] { return os_sem_count_get(3) != taken; }));
+            EXPECT_EQ(os_sem_count_get(1), 1);
+            EXPECT_EQ(os_sem_count_get(4), 1);
+        } else {
+            EXPECT_EQ(os_sem_count_get(3), taken);
+        }
+    }
+    hw_irq_disable(HW_MDI_FIQ_SOURCE);
 
     // Media control: activation at start answered, requests 3, 5 and 7
     // answered with status 0, others not at all.
@@ -290,7 +304,7 @@ void DspTask() {
 }
 
 void Tables(kt::Tables& t, void (*test)()) {
-    PhoneTables(t, Recorder, 50);
+    PhoneTables(t, RecorderTask, 50);
     t.task(OS_TASK_ID_MDI_RECEIVE, "MDI_RCV_TASK", MDI_RCV_TASK_entry, 10, 2, 2);
     t.task(OS_TASK_ID_MDI_SEND, "MDI_SEND_TASK", MDI_SEND_TASK_entry, 15, 20, 5, 1);
     // The test task waits by offering scheduling points: every other task

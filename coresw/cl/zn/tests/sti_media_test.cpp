@@ -31,7 +31,6 @@ constexpr std::uint8_t kTool = 0x10;  // the test tool's device byte
 constexpr std::uint16_t kSourceBit = 0x80;  // source 1071 in CTSIIIDR6
 
 std::mutex g_lock;
-std::vector<Bytes> g_delivered;  // link messages that reached object 0x09
 std::vector<Bytes> g_control;    // media-control messages through zn_send
 std::vector<Bytes> g_spied;      // message-spy records
 std::vector<std::string> g_texts;
@@ -57,19 +56,16 @@ std::uint16_t LineRead(AsicCell* reg) {
     if (g_line.empty()) return 0;
     const std::uint8_t b = g_line.front().value;
     g_line.pop_front();
-    // Bytes still waiting keep the source pending, as the receiver does.
-    if (!g_line.empty()) asic_cell_set_bits(CTSIIIDR6, kSourceBit);
+    // Each byte taken leaves the source pending: while bytes wait, as the
+    // receiver does, and once more after the last, so that a handler that
+    // returned at a frame's end reads the empty line and marks it drained.
+    asic_cell_set_bits(CTSIIIDR6, kSourceBit);
     return b;
 }
 
 bool Drained() {
     std::lock_guard<std::mutex> g(g_lock);
     return g_drained && g_line.empty();
-}
-
-std::size_t Delivered() {
-    std::lock_guard<std::mutex> g(g_lock);
-    return g_delivered.size();
 }
 
 // Serves the test task's queue (wake markers, sleep timer, frames) until
@@ -128,17 +124,6 @@ Bytes Delivery(const Bytes& content) {
     const std::uint16_t n = static_cast<std::uint16_t>(m[4] << 8 | m[5]);
     std::memcpy(m.data() + 4, &n, 2);
     return m;
-}
-
-void Recorder() {
-    for (;;) {
-        auto* m = reinterpret_cast<std::uint8_t*>(os_msg_receive());
-        {
-            std::lock_guard<std::mutex> g(g_lock);
-            g_delivered.emplace_back(m, m + zn_size(m));
-        }
-        kmf_block_free(m);
-    }
 }
 
 void ControlTrace(std::uint8_t* m) {
@@ -238,19 +223,15 @@ void MediumTask() {
 
     for (const RxCase& c : RxCases()) {
         SCOPED_TRACE(c.name);
-        {
-            std::lock_guard<std::mutex> g(g_lock);
-            g_delivered.clear();
-        }
+        RecordedClear();
         Feed(c.line, c.error_at);
         // A frame after the case's bytes: once it is here, so is the rest.
         const Bytes marker = Content({0xEE, 0xEE, 0xEE});
         Feed(Frame(marker));
-        ASSERT_TRUE(Serve([&] { return Delivered() >= c.expect.size() + 1; }));
-        std::lock_guard<std::mutex> g(g_lock);
+        ASSERT_TRUE(Serve([&] { return RecordedCount() >= c.expect.size() + 1; }));
         std::vector<Bytes> expect = c.expect;
         expect.push_back(Delivery(marker));
-        EXPECT_EQ(g_delivered, expect);
+        EXPECT_EQ(RecordedMessages(), expect);
         EXPECT_FALSE(sti_media_state_get().in_frame);
     }
     EXPECT_EQ(fwt::live_blocks(), live);
@@ -284,12 +265,9 @@ void MediumTask() {
     EXPECT_EQ(Answer(3), std::make_pair(4, 0));
     EXPECT_EQ(Answer(7), std::make_pair(8, 0));
     // Reception runs again after the restart.
-    {
-        std::lock_guard<std::mutex> g(g_lock);
-        g_delivered.clear();
-    }
+    RecordedClear();
     Feed(Frame(Content({7, 7, 7})));
-    ASSERT_TRUE(Serve([] { return Delivered() == 1; }));
+    ASSERT_TRUE(Serve([] { return RecordedCount() == 1; }));
 
     // Request 9: a trace command; any other setup kind is refused.
     EXPECT_EQ(Answer(9, {1, 9}), std::make_pair(10, 11));
@@ -330,7 +308,7 @@ void MediumTask() {
 
 TEST(StiMedium, FramesFromTheLineMediaControlAndTrace) {
     kt::Tables t;
-    PhoneTables(t, Recorder, 50);
+    PhoneTables(t, RecorderTask, 50);
     fwt::media_queue_add(t, OS_TASK_ID_MDI_SEND, "MDI_SEND_TASK");
     t.task(OS_TASK_ID_STI_SEND, "STI_SEND_TASK", STI_SEND_TASK_entry, 44, 40, 10, 1);
     // The test task waits by offering scheduling points: every other task is

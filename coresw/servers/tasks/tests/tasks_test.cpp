@@ -364,7 +364,7 @@ void OtherDriver() {
 TEST(OtherTasks, PhonebookReleaseTimerAndStandinEntry) {
     kt::Tables t;
     t.task(kPnd, "PND_TASK", PND_TASK_entry, 40, 8, 4);
-    t.task(kStandin, "RS232_TASK", RS232_TASK_entry, 45, 8, 4, 1);
+    t.task(kStandin, "TERMINAL_ADAPTER_TASK", TERMINAL_ADAPTER_TASK_entry, 45, 8, 4, 1);
     t.task(kDriver, "DRIVER", OtherDriver, 100, 8, 4);
     t.timer(kDriverTimer, "DRIVER_TIMER", kDriver);
     t.timer(111, "PND_MEM_RELEASE_TIMER", kPnd);

@@ -183,14 +183,19 @@ std::uint32_t CacheResponse(HttpFilterNode* node, HttpCoreTrans* t, int* out) {
         }
     }
     if (!end) {
+        // A resource the cache cannot keep (too big, storage full) is not
+        // stored; the manager has dropped its entry and the load goes on.
+        std::uint32_t r = HTTP_STATUS_OK;
         if (t->responseBody && t->responseLength) {
             HTTP_Buffer chunk{t->responseBody, t->responseLength, 0};
-            status = HTTP_CacheMgr_AddChunk(m, t, &chunk);
+            r = HTTP_CacheMgr_AddChunk(m, t, &chunk);
         }
-        if (status == HTTP_STATUS_OK && t->responseComplete) {
-            status = HTTP_CacheMgr_Complete(m, t, t->status);
-            p->trans = nullptr;
+        if (r == HTTP_STATUS_OK && t->responseComplete) r = HTTP_CacheMgr_Complete(m, t, t->status);
+        if (r != HTTP_STATUS_OK) {
+            HTTP_Debug_LogError("Cache-Debug", r, "The resource is not stored");
+            node->done = 1;
         }
+        if (r != HTTP_STATUS_OK || t->responseComplete) p->trans = nullptr;
     }
     HTTP_CacheMgr_Unlock(m);
     return status;

@@ -789,7 +789,10 @@ std::uint32_t HTTP_Core_Trans_RecvResp(HttpCoreTrans* t, std::uint8_t* data, std
             if (s != HTTP_STATUS_OK) result = HTTP_Core_Trans_Fail(t, s, __LINE__);
         }
     }
-    if (!t->ownReleased && t->responseComplete && !t->connectionClosed && t->connection &&
+    // Also when the client took the last part meanwhile (released, status
+    // still OK): a kept connection goes back to the manager for the next load.
+    if ((!t->ownReleased || t->status == HTTP_STATUS_OK) && t->responseComplete && !t->connectionClosed &&
+        t->connection &&
         t->disposition != HTTP_DISP_REDIRECT && t->disposition != HTTP_DISP_SEND_AGAIN &&
         t->disposition != HTTP_DISP_SECURE_TUNNEL) {
         LeaveConnection(t);

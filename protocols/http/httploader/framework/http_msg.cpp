@@ -177,6 +177,9 @@ bool GatherPart(HTTP_SrvTrans* e, const HTTP_Buffer* part) {
         std::uint32_t capacity = e->bodyCapacity > 4096 ? e->bodyCapacity : 4096;
         while (capacity < needed) capacity = capacity > UINT32_MAX / 2 ? needed : capacity * 2;
         auto* block = static_cast<std::uint8_t*>(HTTP_Mem_Alloc(capacity));
+        // Near the end of a big body the doubled block may not fit beside the
+        // old one where the exact size still does.
+        if (!block && capacity > needed) block = static_cast<std::uint8_t*>(HTTP_Mem_Alloc(capacity = needed));
         if (!block) return false;
         if (b->length) std::memcpy(block, b->data, b->length);
         if (b->owned) HTTP_Mem_Free(&b->data);

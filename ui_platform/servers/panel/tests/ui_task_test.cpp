@@ -52,6 +52,8 @@
 #include "wgt_label.h"
 #include "wgt_phonenum.h"
 #include "wgt_text.h"
+#include "pnl_list.h"
+#include "os_mem.h"
 
 #include <filesystem>
 #include <stdlib.h>
@@ -76,18 +78,23 @@ const UILAYOUT_ZONE kZones[] = {
 };
 // The text panel: a title, a phone number, a button beside a text, the
 // indicator and list panels, an animation and the two soft keys.
-constexpr std::uint16_t kTextLayout = 402, kListLayout = 230;
+constexpr std::uint16_t kTextLayout = 402, kListLayout = 230, kListLayout4 = 231, kListPanelLayout = 403;
 const UILAYOUT_ZONE kTextZones[] = {
     {15, 1, 0, 0, 14, 128},  {30, 1, 0, 15, 14, 128}, {40, 1, 2, 31, 16, 60},  {41, 1, 66, 31, 30, 60},
     {50, 1, 0, 49, 12, 64},  {60, 1, 0, 63, 45, 64},  {70, 1, 80, 70, 20, 20}, {71, 1, 0, 0, 0, 0},
     {21, 1, 0, 110, 18, 62}, {25, 1, 66, 110, 18, 62},
 };
 const UILAYOUT_ZONE kListGrid[] = {{1, 0, 3, 1, 0, 0}};
+// A page of four rows in zone 20 of the list application's panel.
+const UILAYOUT_ZONE kListGrid4[] = {{1, 0, 4, 1, 0, 0}};
+const UILAYOUT_ZONE kListPanelZones[] = {{20, 1, 4, 4, 96, 120}};
 // Sorted by id.
 const UILAYOUT_RECORD kLayouts[] = {{kListLayout, 0, 0, 1, kListGrid},
+                                    {kListLayout4, 0, 0, 1, kListGrid4},
                                     {kLayout, 0, 0, 5, kZones},
-                                    {kTextLayout, 0, 0, 10, kTextZones}};
-const UILAYOUT_SET kSet{kLayouts, 3, nullptr, 0};
+                                    {kTextLayout, 0, 0, 10, kTextZones},
+                                    {kListPanelLayout, 0, 0, 1, kListPanelZones}};
+const UILAYOUT_SET kSet{kLayouts, 5, nullptr, 0};
 
 constexpr WIDGET_RECT kZoneRect[] = {{}, {4, 4, 56, 40}, {66, 4, 58, 40}, {4, 50, 56, 34}, {66, 50, 58, 34}};
 
@@ -1137,3 +1144,188 @@ void LineDownScenario() {
 TEST(PanelServerOnTheUiTask, LineDownScrollsALongPhoneNumberToItsEnd) { RunScenario(LineDownScenario, 1); }
 
 }  // namespace
+
+// ---- A windowed list on the UI task ----
+
+// The list (widget 3, mode 0, a page of 4, a cache of 2, 100 items) moves on
+// the up and down keys; its codes reach the application, which answers 70
+// with label records (command 300) and frees them on 69.
+constexpr std::uint32_t kFromRecord = PA_FROM_A | PA_FROM_B | PA_FROM_C;
+const PanelActionWord kListUp[] = {pa_head(3, PM_PS_LIST_MOVE, PA_LAST | PA_ONE), static_cast<OocWord>(-1)};
+const PanelActionWord kListDown[] = {pa_head(3, PM_PS_LIST_MOVE, PA_LAST | PA_ONE), 1};
+const PanelActionWord kListSet[] = {pa_head(3, PM_PS_LIST_SETITEMS, PA_LAST | kFromRecord), 0, 0, 0};
+const PanelActionWord kListShow[] = {pa_head(3, PM_PS_LIST_SHOWITEM, PA_LAST | kFromRecord), 0, 0, 0};
+const PanelActionWord kListAttr[] = {pa_head(3, WGT_SET_ATTRIBUTE, PA_LAST | kFromRecord), 0, 0, 0};
+#define LIST_NOTE(code) const PanelActionWord kListNote##code[] = {pa_head(PA_NOTIFY, code, PA_LAST | kFromRecord), 0, 0, 0};
+LIST_NOTE(68) LIST_NOTE(69) LIST_NOTE(70) LIST_NOTE(71) LIST_NOTE(72) LIST_NOTE(73)
+#undef LIST_NOTE
+const PANEL_MAP_ENTRY kListMap[] = {
+    {0xE007 | UI_KEY_PRESS, UI_KIND_EVENT, kListUp}, {0xE008 | UI_KEY_PRESS, UI_KIND_EVENT, kListDown},
+    {300, UI_KIND_COMMAND, kListSet},                {301, UI_KIND_COMMAND, kListShow},
+    {302, UI_KIND_COMMAND, kListAttr},               {68, UI_KIND_EVENT, kListNote68},
+    {69, UI_KIND_EVENT, kListNote69},                {70, UI_KIND_EVENT, kListNote70},
+    {71, UI_KIND_EVENT, kListNote71},                {72, UI_KIND_EVENT, kListNote72},
+    {73, UI_KIND_EVENT | PANEL_MAP_LAST, kListNote73},
+};
+const AttrWord kWindowedListAttrs[] = {6, attr_short(LIST_ATTR_SCROLL_MODE, 0), attr_short(LIST_ATTR_CACHE_SIZE, 2),
+                               attr_short(LIST_ATTR_WINDOWED, 1), attr_long(LIST_ATTR_LAST_INDEX), 99};
+const PANEL_DEFINITION kWindowedListDefinition = {nullptr, nullptr, kListLayout4};
+const PANEL_CHILD_ENTRY kWindowedListChildren[] = {
+    {3, 0, &ListPanel_Class.base, 20 | PANEL_ZONE_LAST, 0, kWindowedListAttrs, &kWindowedListDefinition, 0}};
+const PANEL_DEFINITION kWindowedListPanel = {kWindowedListChildren, kListMap, kListPanelLayout};
+
+// The items' texts and attribute lists, "Item 0" to "Item 99".
+struct ListTexts {
+    char16_t text[100][10];
+    AttrWord attrs[100][5];
+    PANEL_CHILD_ENTRY entries[100];
+    ListTexts() {
+        for (int i = 0; i < 100; ++i) {
+            const std::string number = std::to_string(i);
+            const std::u16string t = u"Item " + std::u16string(number.begin(), number.end());
+            std::copy(t.begin(), t.end(), text[i]);
+            text[i][t.size()] = 0;
+            attrs[i][0] = 5;
+            attrs[i][1] = attr_long(ATTR_TEXT);
+            attrs[i][2] = reinterpret_cast<AttrWord>(text[i]);
+            attrs[i][3] = attr_short(ATTR_TRANSPARENT, 0);
+            attrs[i][4] = 0;
+            entries[i] = PANEL_CHILD_ENTRY{1, 0, &LabelWidget_Class.base, 0, 0, attrs[i], nullptr, 0};
+        }
+    }
+};
+const ListTexts g_texts;
+
+struct ListCode {
+    std::uint16_t code;
+    long a, b;
+    bool operator==(const ListCode&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const ListCode& c) { return os << c.code << "{" << c.a << "," << c.b << "}"; }
+std::vector<ListCode> g_list_codes;
+int g_list_records = 0;  // records sent and not yet given back
+
+struct ListApp {
+    PanelApp base;
+};
+OocWord ListNotified(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
+    const auto code = static_cast<std::uint16_t>(a1);
+    g_list_codes.push_back({code, static_cast<long>(static_cast<std::intptr_t>(a2)),
+                            code == 69 ? 0 : static_cast<long>(static_cast<std::intptr_t>(a3))});
+    if (code == 70) {
+        const auto first = static_cast<std::int32_t>(a2);
+        const auto count = static_cast<std::uint32_t>(a3);
+        auto* items = static_cast<const PANEL_CHILD_ENTRY**>(os_block_alloc(count * sizeof(void*)));
+        for (std::uint32_t k = 0; k < count; ++k) items[k] = &g_texts.entries[(first + k) % 100];
+        auto* rec = static_cast<LIST_ITEMS_REC*>(os_block_alloc(sizeof(LIST_ITEMS_REC)));
+        *rec = LIST_ITEMS_REC{first, count, items};
+        ++g_list_records;
+        PanelApp_SendPanelCommand(o, 300, ooc_ptr(rec), 0, 0);
+    } else if (code == 69 && a2 == PM_PS_LIST_SETITEMS) {
+        auto* rec = reinterpret_cast<LIST_ITEMS_REC*>(a3);
+        os_block_dealloc(const_cast<PANEL_CHILD_ENTRY**>(rec->items));
+        os_block_dealloc(rec);
+        --g_list_records;
+    }
+    return 0;
+}
+OocWord ListOpened(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    g_state_a.opened++;
+    (void)o;
+    return 0;
+}
+const OocEvent kListAppEvents[] = {{PANELAPP_NOTIFIED, ListNotified}, {PANELAPP_OPENED, ListOpened}, {0, nullptr}};
+const OocClass ListApp_Class = {&ListApp_Class, &PanelApp_Class, kListAppEvents, 2, sizeof(ListApp), "ListApp"};
+ListApp g_list_app;
+
+std::vector<ListCode> ListCodes(std::vector<std::uint16_t> only) {
+    std::vector<ListCode> out;
+    for (const ListCode& c : g_list_codes)
+        if (std::find(only.begin(), only.end(), c.code) != only.end()) out.push_back(c);
+    g_list_codes.clear();
+    return out;
+}
+
+// Lets the UI task, the keyboard stand-in and the application answer each
+// other until nothing is outstanding: rounds of a marker through the
+// application's mailbox, and the records the list has not given back.
+void ListSettle() {
+    for (int round = 0; round < 3; ++round) {
+        const unsigned target = g_markers + 1;
+        os_msg_send_no_wait(kApp, kMarker);
+        Pump([&] { return g_markers >= target; });
+        Pump([] { return g_list_records == 0; });
+    }
+}
+
+void ListKey(std::uint16_t key) {
+    keyboard_standin_key(key, 1);
+    keyboard_standin_key(key, 0);
+    ListSettle();
+}
+
+void ListScenario() {
+    StartScenario();
+    g_list_app.base.base.cls = &ListApp_Class;
+    ooc_send(&g_list_app, OOC_CONSTRUCT, ooc_ptr(&g_list_app), 0, 0);
+    CM_ComMgr_Register(&g_list_app, 0x2B, 0);
+    CM_ComMgr_SetReady(&g_list_app);
+    const int before = g_state_a.opened;
+    ooc_send(&g_list_app, PANELAPP_OPEN, ooc_ptr(&kWindowedListPanel), 1, 0);
+    Pump([&] { return g_state_a.opened > before; });
+    auto* panel = static_cast<Panel*>(PanelServer_look_up(g_list_app.base.handle));
+    ASSERT_NE(panel, nullptr);
+    auto* list = static_cast<ListPanel*>(panel_child_by_id(panel, 3));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->visible, 4);
+
+    // The first window: items 0 to 7 asked for and given.
+    PanelApp_SendPanelCommand(&g_list_app, 301, 0, 0, 0);
+    ListSettle();
+    EXPECT_EQ(ListCodes({70, 71}), (std::vector<ListCode>{{70, 0, 8}, {71, 0, 8}}));
+    keyboard_standin_ready();
+    ListSettle();
+    EXPECT_EQ(list->top, 0);
+    EXPECT_TRUE(golden::MatchesGolden("list_top0", gdi_lcd_disp));
+
+    // Up at item 0: code 72, nothing moves.
+    ListKey(0xE007);
+    EXPECT_EQ(ListCodes({68, 70, 72, 73}), (std::vector<ListCode>{{72, 0, 0}}));
+    EXPECT_EQ(list->focus, 0);
+
+    // Down: the window stays while Top is at most 2, then each line releases
+    // one item and asks for one.
+    for (int f = 1; f <= 8; ++f) {
+        ListKey(0xE008);
+        const long top = std::max(0, f - 3);
+        EXPECT_EQ(list->top, top) << f;
+        std::vector<ListCode> want{{73, f - 1, f}};
+        if (top > 2) want = {{68, top - 3, 0}, {70, top + 5, 1}, {73, f - 1, f}};
+        EXPECT_EQ(ListCodes({68, 70, 73}), want) << f;
+    }
+    ASSERT_EQ(list->top, 5);
+    EXPECT_TRUE(golden::MatchesGolden("list_top5", gdi_lcd_disp));
+
+    // A jump of the focus: every held item released, one request {48, 8}.
+    PanelApp_SendPanelCommand(&g_list_app, 302, LIST_ATTR_FOCUS, 50, 0);
+    ListSettle();
+    const auto jump = ListCodes({68, 70});
+    ASSERT_FALSE(jump.empty());
+    EXPECT_EQ(jump.back(), (ListCode{70, 48, 8}));
+    EXPECT_EQ(std::count_if(jump.begin(), jump.end(), [](const ListCode& c) { return c.code == 70; }), 1);
+    EXPECT_EQ(list->top, 50);
+
+    // An empty list: moves change nothing and no item is drawn.
+    PanelApp_SendPanelCommand(&g_list_app, 302, LIST_ATTR_LAST_INDEX, static_cast<OocWord>(-1), 0);
+    ListSettle();
+    ListKey(0xE008);
+    EXPECT_EQ(list->focus, 0);
+    EXPECT_EQ(list->last_index, -1);
+    EXPECT_TRUE(ListCodes({70, 72, 73}).empty());
+    EXPECT_TRUE(golden::MatchesGolden("list_empty", gdi_lcd_disp));
+    ooc_send0(&g_list_app, PANELAPP_CLOSE);
+    ListSettle();
+    kt::finish();
+}
+
+TEST(PanelServerOnTheUiTask, WindowedListFollowsTheKeys) { RunScenario(ListScenario, 2); }

@@ -5,9 +5,13 @@
 // of a group.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "http_cache_mgr.h"
+#include "http_cache_store.h"
 #include "http_cookie_mgr.h"
 #include "http_cookie_store.h"
 #include "http_store_fixture.h"
@@ -284,6 +288,41 @@ TEST_F(HttpCookieStore, LockAndClear) {
     EXPECT_EQ(HTTP_CookieMgr_Clear(m), 1u);
     for (const char* d : {"a.example.com", ".example.com", "b.example.com"}) EXPECT_FALSE(HTTP_Cookie_DomainGroup_Exists(d));
     EXPECT_EQ(Cookie("http://a.example.com/"), "");
+}
+
+// A cookie that finds the storage full: the cookie slimdown has nothing to
+// give, a cached page is evicted and the cookie stored. Other data has taken
+// the group's bytes, while records are left: the room the storage reports,
+// counted in records, is not there.
+TEST_F(HttpCookieStore, AFullStorageEvictsACachedPageForACookie) {
+    ASSERT_EQ(HTTP_CacheMgr_Create(), 1u);
+    HTTP_CacheMgr* cache = HTTP_CacheMgr_Get();
+    const char* page = "http://pages.example.com/big";
+    HTTP_Headers* h = http_test::List({"Cache-Control: max-age=600"});
+    static int tr;
+    ASSERT_EQ(HTTP_CacheMgr_ResourceArrived(cache, &tr, 200, page, 3, h, "OK"), 1u);
+    HTTP_Headers_Delete(h);
+    HTTP_Buffer* body = http_test::Line(std::string(2000, 'p'));
+    EXPECT_EQ(HTTP_CacheMgr_AddChunk(cache, &tr, body), 1u);
+    HTTP_Buffer_Delete(body);
+    ASSERT_EQ(HTTP_CacheMgr_Complete(cache, &tr, 1), 1u);
+    ASSERT_TRUE(HTTP_Cache_Storage_Exists(page));
+    for (std::uint32_t free = 0; pmm_group_free_get(HTTP_PS_GROUP, &free) == PMM_OK && free > PMM_HEADER_SIZE;) {
+        const std::uint32_t n = std::min<std::uint32_t>(free - PMM_HEADER_SIZE, 60000);
+        auto* copy = static_cast<std::uint8_t*>(HTTP_Mem_Alloc(n));
+        std::memset(copy, 0, n);
+        std::uint16_t index = 0;
+        ASSERT_EQ(pmm_record_create(HTTP_PS_GROUP, copy, static_cast<std::int32_t>(n), &index), PMM_OK);
+    }
+    std::uint32_t reported = 0;
+    EXPECT_EQ(HTTP_PS_GetFreeSpace(&reported), 1u);
+    EXPECT_GT(reported, 0u);
+
+    const char* url = "http://full.example.org/";
+    Respond(url, {"Set-Cookie: kept=1; Expires=Wed, 09 Jun 2060 10:18:14 GMT"});
+    EXPECT_EQ(Cookie(url), std::string(kV) + "kept=1");
+    EXPECT_FALSE(HTTP_Cache_Storage_Exists(page));
+    HTTP_CacheMgr_Destroy();
 }
 
 }  // namespace

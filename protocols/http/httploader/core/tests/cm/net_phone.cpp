@@ -20,6 +20,7 @@
 #include "kavo_phone_main.h"
 #include "kernel_harness.h"
 #include "kmf_msg.h"
+#include "pmm.h"
 #include "simulation_ext_if.h"
 #include "tasks.h"
 #include "zn.h"
@@ -77,8 +78,10 @@ const CM_TimerPair kTimers[] = {{kClientTimers, CM_TIMER_KIND_SHORT}};
 const CM_TaskLoopConfig kLoop = {&kInstance, kTimers, 1, nullptr, nullptr, nullptr};
 void* g_http = nullptr;
 void (*g_scenario)() = nullptr;
+bool g_storageFirst = false;
 
 void ClientTask() {
+    if (g_storageFirst) pmm_init();
     zn_init();
     CM_TaskLoop_Init(kLoop);
     ooc_new(&kClientClass, &c1, 0, 0);
@@ -138,7 +141,9 @@ bool on_server(std::function<void()> f) {
     return poll([i] { return g_stepsDone.load() > i; });
 }
 
-int run(void (*scenario)()) {
+int run(void (*scenario)()) { return run(scenario, 90000); }
+
+int run(void (*scenario)(), std::uint32_t timeoutMs) {
     g_scenario = scenario;
     g_steps.clear();
     g_stepsDone = 0;
@@ -155,8 +160,15 @@ int run(void (*scenario)()) {
     t.timer(kPollTimer, "POLL", kClientTask);
     t.timer(kClientTimers, "CLIENT_CM_TIMER", kClientTask);
     kt::resume_order({kClientTask, kUi, kApplProt, CM_MTC_TASK});
-    const int result = kt::run_phone(t);
+    const int result = kt::run_phone(t, timeoutMs);
     http_server_set_message_hook(nullptr);
+    return result;
+}
+
+int run_with_storage(void (*scenario)()) {
+    g_storageFirst = true;
+    const int result = run(scenario);
+    g_storageFirst = false;
     return result;
 }
 

@@ -17,6 +17,14 @@ constexpr os_task_id kClientTask = 29;  // its objects' numbers lie in 0x128..0x
 // Starts the phone, runs `scenario` in the client task and stops the phone;
 // 0 when the phone ran through.
 int run(void (*scenario)());
+// The same with another bound on the whole run (benchmarks run long).
+int run(void (*scenario)(), std::uint32_t timeoutMs);
+
+// As run, with the permanent memory started in the client task before any
+// other task runs (the idle task's order on the phone), so that the
+// loader's stores see it from their start; it is not stopped at the end, as
+// when the emulator is killed.
+int run_with_storage(void (*scenario)());
 
 // Handles the client task's messages (its own queue first) until `done`
 // holds, looking again every 10 ticks; false after a minute of phone time.

@@ -21,108 +21,34 @@
 #include <vector>
 
 #include "SimBrowserManager.h"
+#include "SimHostBridge.h"
 #include "WapConnServer.h"
 #include "cm_commgr.h"
+#include "http_core.h"
 #include "http_delegate.h"
 #include "../../../tests/loader_test_client.h"
 #include "http_list.h"
 #include "http_mem.h"
 #include "http_str.h"
 #include "net_phone.h"
+#include "page_client.h"
+#include "page_server.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
 #include "zn.h"
 
 namespace {
 
-// ---- A server of exact bytes: each path has its answer, connections stay open ----
-
-struct PageServer {
-    int listener = -1;
-    std::uint16_t port = 0;
-    std::map<std::string, std::string> answers;  // path -> the whole answer
-    std::atomic<int> accepted{0}, open{0};
-    std::atomic<bool> stop{false};
-    std::thread thread;
-    std::mutex lock;
-    std::vector<std::string> heads;  // the request heads, in order
-    std::vector<int> connectionOf;   // of each head: its connection's number (1 the first accepted)
-
-    void Start() {
-        listener = netphone::listen_on_loopback(&port);
-        thread = std::thread([this] { Run(); });
-    }
-    void Stop() {
-        stop = true;
-        if (thread.joinable()) thread.join();
-        ::close(listener);
-    }
-    std::string AnswerTo(const std::string& head) {
-        const std::size_t sp = head.find(' ');
-        const std::string path = head.substr(sp + 1, head.find(' ', sp + 1) - sp - 1);
-        const auto it = answers.find(path);
-        return it != answers.end() ? it->second : "HTTP/1.1 500 No Such Path\r\nContent-Length: 0\r\n\r\n";
-    }
-    static void SendAll(int s, const std::string& bytes) {
-        for (std::size_t at = 0; at < bytes.size();) {
-            const ssize_t n = ::send(s, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
-            if (n > 0) {
-                at += static_cast<std::size_t>(n);
-            } else {
-                pollfd p{s, POLLOUT, 0};
-                if (n < 0 && errno != EAGAIN && errno != EINTR) return;
-                ::poll(&p, 1, 100);
-            }
-        }
-    }
-    struct Conn {
-        std::string pending;
-        int serial;
-    };
-    void Run() {
-        std::vector<std::pair<int, Conn>> conns;
-        while (!stop) {
-            std::vector<pollfd> fds{{listener, POLLIN, 0}};
-            for (auto& c : conns) fds.push_back({c.first, POLLIN, 0});
-            if (::poll(fds.data(), fds.size(), 20) <= 0) continue;
-            if (fds[0].revents & POLLIN) {
-                const int s = ::accept(listener, nullptr, nullptr);
-                if (s >= 0) {
-                    conns.push_back({s, Conn{"", ++accepted}});
-                    ++open;
-                }
-            }
-            for (std::size_t i = 1; i < fds.size(); ++i) {
-                if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
-                auto& c = conns[i - 1];
-                char buf[4096];
-                const ssize_t got = ::recv(c.first, buf, sizeof buf, 0);
-                if (got > 0) c.second.pending.append(buf, static_cast<std::size_t>(got));
-                std::size_t end;
-                while (got > 0 && (end = c.second.pending.find("\r\n\r\n")) != std::string::npos) {
-                    const std::string head = c.second.pending.substr(0, end + 4);
-                    c.second.pending.erase(0, end + 4);
-                    {
-                        std::lock_guard<std::mutex> g(lock);
-                        heads.push_back(head);
-                        connectionOf.push_back(c.second.serial);
-                    }
-                    SendAll(c.first, AnswerTo(head));
-                }
-                if (got <= 0) {
-                    ::close(c.first);
-                    c.first = -1;
-                    --open;
-                }
-            }
-            conns.erase(std::remove_if(conns.begin(), conns.end(), [](auto& c) { return c.first < 0; }), conns.end());
-        }
-        for (auto& c : conns) {
-            ::close(c.first);
-            --open;
-        }
-    }
-};
+using netphone::Answered;
+using netphone::EventsOf;
+using netphone::kGet;
+using netphone::kHead;
+using netphone::kPost;
+using netphone::kWapConnObject;
+using netphone::Load;
+using netphone::PacketSetWithoutProxy;
+using netphone::PageServer;
+using netphone::SettingsServerInClientTask;
 
 // ---- The loader client ----
 
@@ -132,31 +58,6 @@ using loader_test::kLoaderClientClass;
 using loader_test::Line;
 using loader_test::LoaderClient;
 
-void Load(LoaderClient& c, const std::string& url, SimWord handle) {
-    HTTP_Delegate_LoadRecord r{};
-    r.url = HTTP_Str_Dup(url.c_str());
-    r.headers = HTTP_List_New();
-    HTTP_Headers_Add(r.headers, Line("Accept: */*"));
-    std::uint32_t id = 0;
-    ooc_send(c.delegate, PM_HTTPDELEGATE_LOAD, ooc_ptr(&r), handle, ooc_ptr(&id));
-}
-
-// The events of one load (by client handle), in order.
-std::vector<Event> EventsOf(const LoaderClient& c, SimWord handle) {
-    std::vector<Event> out;
-    for (const Event& e : c.events) {
-        if ((e.id == PM_HTTPDELEGATE_LOAD_ACK && e.a1 == handle) || (e.id == PM_HTTPDELEGATE_LOAD_RESP && e.a2 == handle)) {
-            out.push_back(e);
-        }
-    }
-    return out;
-}
-
-bool Answered(const LoaderClient& c, SimWord handle) {
-    const std::vector<Event> ev = EventsOf(c, handle);
-    return std::any_of(ev.begin(), ev.end(), [](const Event& e) { return e.id == PM_HTTPDELEGATE_LOAD_RESP; });
-}
-
 std::string HeaderValue(const std::string& head, const std::string& name) {
     const std::size_t at = head.find("\r\n" + name + ": ");
     if (at == std::string::npos) return "(none)";
@@ -164,129 +65,525 @@ std::string HeaderValue(const std::string& head, const std::string& name) {
     return head.substr(from, head.find("\r\n", from) - from);
 }
 
-// ---- Scenarios ----
+std::string RequestLine(const std::string& head) { return head.substr(0, head.find("\r\n")); }
 
-constexpr std::uint16_t kWapConnObject = 0x3C;
-PageServer g_server;
+// ---- The phone with a loader client, a server and the settings of a packet bearer ----
+
+PageServer* g_server = nullptr;
 LoaderClient g_client;
+SimWord g_handle = 100;
+void (*g_body)() = nullptr;
+bool g_viaProxy = false;  // the server is also the proxy of the setting set
 
-WapConnScript PacketSetWithoutProxy() {
-    WapConnScript s;
-    s.activeSet = 2;
-    s.set.bearer = 3;
-    s.set.text = "internet";
-    return s;
+std::string Ok(const std::string& body, const std::string& extra = "") {
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n" + extra +
+           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-std::string Ok(const std::string& body) {
-    return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
-           "\r\n\r\n" + body;
+std::string Base() { return "http://127.0.0.1:" + std::to_string(g_server->port); }
+
+// Loads a URL and waits for its answer; its events (the last the response).
+std::vector<Event> Fetch(const std::string& url, std::uint32_t method = kGet, const std::string& body = "") {
+    const SimWord h = ++g_handle;
+    Load(g_client, url, h, method, body);
+    EXPECT_TRUE(netphone::poll([h] { return Answered(g_client, h); })) << url;
+    return EventsOf(g_client, h);
 }
 
-void PlainGetsScenario() {
+void WithClient() {
+    PageServer server;  // in the phone's own process
+    server.Start();
+    g_server = &server;
     pmm_init();
     ASSERT_TRUE(pmm_started());
     wap_conn_server_create(kWapConnObject);
     CM_ComMgr_SetReady(CM_ComMgr_FindServer(WAP_CONN_RESOURCE));  // a member of no group here
-    wap_conn_standin_script(PacketSetWithoutProxy());
-
-    std::string big(64 << 10, '\0');
-    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i * 7 % 26);
-    struct Case {
-        const char* path;
-        std::string answer;
-        std::uint32_t httpStatus;
-        const char* reason;
-        std::string body;
-        const char* header;  // a header line the client gets
-    };
-    const Case cases[] = {
-        {"/ten", Ok("0123456789"), 200, "OK", "0123456789", "Content-Length: 10|"},
-        {"/empty", Ok(""), 200, "OK", "", "Content-Length: 0|"},
-        {"/big", Ok(big), 200, "OK", big, "Content-Type: text/plain|"},
-        {"/missing", "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nX-Test: gone\r\n\r\nnot here!", 404, "Not Found",
-         "not here!", "X-Test: gone|"},
-    };
-    for (const Case& c : cases) g_server.answers[c.path] = c.answer;
-    g_server.Start();
-
+    WapConnScript settings = PacketSetWithoutProxy();
+    if (g_viaProxy) {
+        settings.set.proxyEnable = 1;
+        settings.set.proxyHost[0] = "127.0.0.1";
+        settings.set.proxyPort[0] = server.port;
+    }
+    wap_conn_standin_script(settings);
+    g_client = LoaderClient{};
     g_client.cls = &kLoaderClientClass;
     g_client.delegate = http_delegate_new(&g_client, BrowserSettings());
     ASSERT_NE(g_client.delegate, nullptr);
-    const std::string base = "http://127.0.0.1:" + std::to_string(g_server.port);
-    SimWord handle = 100;
-    for (const Case& c : cases) {
+
+    g_body();
+
+    // The shutdown closes the context and with it the connections.
+    if (g_client.delegate) ooc_send0(g_client.delegate, PM_HTTPDELEGATE_SHUTDOWN);
+    EXPECT_TRUE(netphone::poll([] { return g_client.delegate == nullptr; }));
+    EXPECT_TRUE(netphone::poll([] { return g_server->open.load() == 0; }));
+    pmm_stop();
+    server.Stop();
+    g_server = nullptr;
+}
+
+// Runs `body` on the phone with a started server.
+class PageFetch : public ::testing::Test {
+protected:
+    void Run(void (*body)(), bool viaProxy = false) {
+        g_viaProxy = viaProxy;
+        PmmTestFolder folder;
+        SettingsServerInClientTask objects;
+        if (!SimBrowserManagerGet()->HasBrowser()) SimBrowserManagerGet()->AddBrowser(0);
+        g_body = body;
+        EXPECT_EQ(netphone::run(WithClient), 0);
+    }
+};
+
+// ---- What the host is told ----
+
+// The host bridge's queue, kept by the test: the reports of sent requests
+// and received responses, in order.
+struct HostReports {
+    std::mutex lock;
+    std::vector<std::string> lines;  // "request <method> <url>", "response <status> <url> <from-cache>"
+    SimHostBridge bridge;
+    static HostReports* self;
+    static int Push(SimHostCallback callback, SimHostRecord* record) {
+        std::lock_guard<std::mutex> g(self->lock);
+        if (callback == SimHostCallback::BrowserRequestSent) {
+            const auto* r = static_cast<SimRequestRecord*>(record);
+            self->lines.push_back("request " + r->method + " " + r->url);
+        } else if (callback == SimHostCallback::BrowserResponseReceived) {
+            const auto* r = static_cast<SimResponseRecord*>(record);
+            self->lines.push_back("response " + std::to_string(r->status) + " " + r->requestUrl + " " +
+                                  std::to_string(r->flag));
+        }
+        delete record;
+        return 0;
+    }
+    HostReports() : bridge(SimHost()) {
+        self = this;
+        bridge.queuePush = Push;
+        SimHostBridgeRegister(&bridge);
+    }
+    ~HostReports() { SimHostBridgeRegister(nullptr); }
+};
+HostReports* HostReports::self = nullptr;
+
+// ---- Plain pages ----
+
+struct PageCase {
+    const char* path;
+    std::string answer;
+    std::uint32_t httpStatus;
+    const char* reason;
+    std::string body;
+    const char* header;  // a header line the client gets
+};
+
+void ExpectPage(const std::vector<Event>& ev, const PageCase& c) {
+    ASSERT_EQ(ev.size(), 2u);
+    EXPECT_EQ(ev[0].id, PM_HTTPDELEGATE_LOAD_ACK);
+    EXPECT_EQ(ev[1].id, PM_HTTPDELEGATE_LOAD_RESP);
+    EXPECT_EQ(ev[1].a3, 1u);
+    EXPECT_EQ(ev[1].httpStatus, c.httpStatus);
+    EXPECT_EQ(ev[1].reason, c.reason);
+    EXPECT_NE(ev[1].headers.find(c.header), std::string::npos) << ev[1].headers;
+    EXPECT_EQ(ev[1].body.size(), c.body.size());
+    EXPECT_TRUE(ev[1].body == c.body);
+}
+
+void PlainGets() {
+    std::string big(64 << 10, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i * 7 % 26);
+    const PageCase cases[] = {
+        {"/ten", Ok("0123456789"), 200, "OK", "0123456789", "Content-Length: 10|"},
+        {"/empty", Ok(""), 200, "OK", "", "Content-Length: 0|"},
+        {"/big", Ok(big, "Cache-Control: no-store\r\n"), 200, "OK", big, "Content-Type: text/plain|"},
+        {"/missing", "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nX-Test: gone\r\n\r\nnot here!", 404, "Not Found",
+         "not here!", "X-Test: gone|"},
+        {"/after-big", Ok("next"), 200, "OK", "next", "Content-Length: 4|"},
+    };
+    for (const PageCase& c : cases) g_server->Answer(c.path, c.answer);
+    HostReports host;
+    for (const PageCase& c : cases) {
         SCOPED_TRACE(c.path);
-        const SimWord h = ++handle;
-        Load(g_client, base + c.path, h);
-        ASSERT_TRUE(netphone::poll([h] { return Answered(g_client, h); }));
-        const std::vector<Event> ev = EventsOf(g_client, h);
-        ASSERT_EQ(ev.size(), 2u);
-        EXPECT_EQ(ev[0].id, PM_HTTPDELEGATE_LOAD_ACK);
-        EXPECT_EQ(ev[1].id, PM_HTTPDELEGATE_LOAD_RESP);
-        EXPECT_EQ(ev[1].a3, 1u);
-        EXPECT_EQ(ev[1].httpStatus, c.httpStatus);
-        EXPECT_EQ(ev[1].reason, c.reason);
-        EXPECT_NE(ev[1].headers.find(c.header), std::string::npos) << ev[1].headers;
-        EXPECT_EQ(ev[1].body.size(), c.body.size());
-        EXPECT_TRUE(ev[1].body == c.body);
+        ExpectPage(Fetch(Base() + c.path), c);
+    }
+    // The host saw each request go and its answer come, none from the cache.
+    {
+        std::vector<std::string> expected;
+        for (const PageCase& c : cases) {
+            expected.push_back("request GET " + Base() + c.path);
+            expected.push_back("response " + std::to_string(c.httpStatus) + " " + Base() + c.path + " 0");
+        }
+        std::lock_guard<std::mutex> g(host.lock);
+        EXPECT_EQ(host.lines, expected);
     }
 
     // An https page ends with 7 before any connection: TLS is not there, and
     // no byte may reach the server in plain text.
     {
-        const int acceptedBefore = g_server.accepted.load();
-        const SimWord h = ++handle;
-        Load(g_client, "https://127.0.0.1:" + std::to_string(g_server.port) + "/secure", h);
-        ASSERT_TRUE(netphone::poll([h] { return Answered(g_client, h); }));
-        const std::vector<Event> ev = EventsOf(g_client, h);
+        const int acceptedBefore = g_server->accepted.load();
+        const std::vector<Event> ev = Fetch("https://127.0.0.1:" + std::to_string(g_server->port) + "/secure");
         ASSERT_FALSE(ev.empty());
         EXPECT_EQ(ev.back().id, PM_HTTPDELEGATE_LOAD_RESP);
         EXPECT_EQ(ev.back().a3, 7u);
-        EXPECT_EQ(g_server.accepted.load(), acceptedBefore);
+        EXPECT_EQ(g_server->accepted.load(), acceptedBefore);
     }
 
-    // The first two loads went over one connection; each request named the
-    // server's port, the phone and kept the connection.
-    {
-        std::lock_guard<std::mutex> g(g_server.lock);
-        ASSERT_EQ(g_server.heads.size(), std::size(cases));
-        EXPECT_EQ(g_server.connectionOf[0], 1);
-        EXPECT_EQ(g_server.connectionOf[1], 1);
-        for (std::size_t i = 0; i < std::size(cases); ++i) {
-            const std::string& head = g_server.heads[i];
-            EXPECT_EQ(head.substr(0, head.find("\r\n")), std::string("GET ") + cases[i].path + " HTTP/1.1");
-            EXPECT_EQ(HeaderValue(head, "Host"), "127.0.0.1:" + std::to_string(g_server.port));
-            EXPECT_NE(HeaderValue(head, "User-Agent"), "(none)");
-            EXPECT_EQ(HeaderValue(head, "Connection"), "Keep-Alive");
-        }
+    // All loads went over one kept connection (also the one after 64 KiB);
+    // each request named the server's port, the phone and kept the connection.
+    std::lock_guard<std::mutex> g(g_server->lock);
+    ASSERT_EQ(g_server->heads.size(), std::size(cases));
+    EXPECT_EQ(g_server->accepted.load(), 1);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string& head = g_server->heads[i];
+        EXPECT_EQ(g_server->connectionOf[i], 1) << cases[i].path;
+        EXPECT_EQ(RequestLine(head), std::string("GET ") + cases[i].path + " HTTP/1.1");
+        EXPECT_EQ(HeaderValue(head, "Host"), "127.0.0.1:" + std::to_string(g_server->port));
+        EXPECT_NE(HeaderValue(head, "User-Agent"), "(none)");
+        EXPECT_EQ(HeaderValue(head, "Connection"), "Keep-Alive");
     }
-
-    // The shutdown closes the context and with it the connection.
-    ooc_send0(g_client.delegate, PM_HTTPDELEGATE_SHUTDOWN);
-    EXPECT_TRUE(netphone::poll([] { return g_client.delegate == nullptr; }));
-    EXPECT_TRUE(netphone::poll([] { return g_server.open.load() == 0; }));
-    g_server.Stop();
-    pmm_stop();
 }
 
-// The phone's object table with the WAP connection settings server (the
-// stand-in) in the client task.
-struct SettingsServerInClientTask {
-    std::uint8_t objects[0x140];
-    SettingsServerInClientTask() {
-        for (std::uint16_t o = 0; o < sizeof objects; ++o) objects[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
-        objects[kWapConnObject] = netphone::kClientTask;
-        zn_object_table_use(objects, sizeof objects);
-    }
-    ~SettingsServerInClientTask() { zn_object_table_use(nullptr, 0); }  // the phone's own table
+TEST_F(PageFetch, GetsThroughTheDelegateOverOneKeepAliveConnection) { Run(PlainGets); }
+
+// A page of 1 MiB arrives whole in the phone's 3 MiB loader heap. It is not
+// to be cached: storing it would save the persistent image once per part.
+void OneMebibyte() {
+    std::string huge(1 << 20, '\0');
+    for (std::size_t i = 0; i < huge.size(); ++i) huge[i] = static_cast<char>(i * 131 + i / 251);
+    const PageCase c{"/huge", Ok(huge, "Cache-Control: no-store\r\n"), 200, "OK", huge, "Content-Length: 1048576|"};
+    g_server->Answer(c.path, c.answer);
+    ExpectPage(Fetch(Base() + c.path), c);
+}
+
+TEST_F(PageFetch, OneMebibytePageArrivesWhole) { Run(OneMebibyte); }
+
+}  // namespace
+
+namespace {
+
+// ---- Answers of every shape ----
+
+struct AnswerCase {
+    const char* path;
+    std::uint32_t method;
+    std::string answer;
+    bool close;               // the server closes after answering
+    std::uint32_t status;     // of the load
+    std::uint32_t httpStatus;  // when the load succeeds
+    std::string body;
 };
 
-TEST(PageFetch, GetsThroughTheDelegateOverOneKeepAliveConnection) {
-    PmmTestFolder folder;
-    SettingsServerInClientTask objects;
-    if (!SimBrowserManagerGet()->HasBrowser()) SimBrowserManagerGet()->AddBrowser(0);
-    EXPECT_EQ(netphone::run(PlainGetsScenario), 0);
+void ExpectAnswer(const std::vector<Event>& ev, const AnswerCase& c) {
+    ASSERT_FALSE(ev.empty());
+    ASSERT_EQ(ev.back().id, PM_HTTPDELEGATE_LOAD_RESP);
+    EXPECT_EQ(ev.back().a3, c.status);
+    if (c.status != 1) return;
+    EXPECT_EQ(ev.back().httpStatus, c.httpStatus);
+    EXPECT_EQ(ev.back().body, c.body);
 }
+
+void AnswersOfEveryShape() {
+    const AnswerCase cases[] = {
+        {"/chunked", kGet,
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;name=value\r\nhello\r\n6\r\n world\r\n0\r\n"
+         "X-Trailer: end\r\n\r\n",
+         false, 1, 200, "hello world"},
+        {"/old", kGet, "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nuntil the close", true, 1, 200,
+         "until the close"},
+        {"/no-content", kGet, "HTTP/1.1 204 No Content\r\nX-Empty: yes\r\n\r\n", false, 1, 204, ""},
+        {"/continue", kGet,
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nafter", false, 1, 200, "after"},
+        {"/head", kHead, "HTTP/1.1 200 OK\r\nContent-Length: 1234\r\n\r\n", false, 1, 200, ""},
+        {"/odd", kGet, "HTTP/1.1 299 Odd\r\nContent-Length: 3\r\n\r\nodd", false, 1, 200, "odd"},
+        {"/hang-up", kGet, "", true, 0, 0, ""},
+        {"/after", kGet, Ok("still served"), false, 1, 200, "still served"},
+    };
+    for (const AnswerCase& c : cases) g_server->Answer(c.path, c.answer, c.close);
+    for (const AnswerCase& c : cases) {
+        SCOPED_TRACE(c.path);
+        ExpectAnswer(Fetch(Base() + c.path, c.method), c);
+    }
+    // The HEAD went out as one; the answers without a close kept the connection.
+    std::lock_guard<std::mutex> g(g_server->lock);
+    const auto head = std::find_if(g_server->heads.begin(), g_server->heads.end(),
+                                   [](const std::string& h) { return h.find(" /head ") != std::string::npos; });
+    ASSERT_NE(head, g_server->heads.end());
+    EXPECT_EQ(RequestLine(*head), "HEAD /head HTTP/1.1");
+}
+
+TEST_F(PageFetch, AnswersOfEveryShape) { Run(AnswersOfEveryShape); }
+
+// After a first load, five loads at once share the kept connection's sockets.
+void FiveParallelLoads() {
+    for (int i = 0; i < 6; ++i) g_server->Answer("/p" + std::to_string(i), Ok("page " + std::to_string(i)));
+    ASSERT_EQ(Fetch(Base() + "/p0").back().body, "page 0");
+    const SimWord first = g_handle + 1;
+    for (int i = 1; i <= 5; ++i) Load(g_client, Base() + "/p" + std::to_string(i), ++g_handle);
+    ASSERT_TRUE(netphone::poll([first] {
+        for (SimWord h = first; h < first + 5; ++h) {
+            if (!Answered(g_client, h)) return false;
+        }
+        return true;
+    }));
+    for (int i = 1; i <= 5; ++i) {
+        const std::vector<Event> ev = EventsOf(g_client, first + i - 1);
+        EXPECT_EQ(ev.back().a3, 1u);
+        EXPECT_EQ(ev.back().body, "page " + std::to_string(i));
+    }
+    EXPECT_LE(g_server->accepted.load(), 3);
+}
+
+TEST_F(PageFetch, FiveParallelLoadsShareTheConnection) { Run(FiveParallelLoads); }
+
+// ---- Redirects ----
+
+std::string Redirect(int code, const std::string& location) {
+    return "HTTP/1.1 " + std::to_string(code) + " Moved\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n";
+}
+
+void Redirects() {
+    // Five redirects of every kind, relative and absolute, are followed.
+    g_server->Answer("/a1", Redirect(301, "/a2"));
+    g_server->Answer("/a2", Redirect(302, Base() + "/a3"));
+    g_server->Answer("/a3", Redirect(303, "a4"));
+    g_server->Answer("/a4", Redirect(307, "/a5"));
+    g_server->Answer("/a5", Redirect(302, "/a6"));
+    g_server->Answer("/a6", Ok("five followed"));
+    g_server->Answer("/a0", Redirect(302, "/a1"));
+    {
+        const std::vector<Event> ev = Fetch(Base() + "/a1");
+        ASSERT_FALSE(ev.empty());
+        EXPECT_EQ(ev.back().a3, 1u);
+        EXPECT_EQ(ev.back().httpStatus, 200u);
+        EXPECT_EQ(ev.back().body, "five followed");
+        EXPECT_EQ(ev.back().finalUrl, Base() + "/a6");
+    }
+    // The sixth is one too many.
+    {
+        const std::vector<Event> ev = Fetch(Base() + "/a0");
+        ASSERT_FALSE(ev.empty());
+        EXPECT_EQ(ev.back().id, PM_HTTPDELEGATE_LOAD_RESP);
+        EXPECT_EQ(ev.back().a3, 0u);
+    }
+    // A 303 after a POST fetches its target with GET and without the body.
+    g_server->Answer("/form", Redirect(303, "/thanks"));
+    g_server->Answer("/thanks", Ok("thanks"));
+    {
+        const std::vector<Event> ev = Fetch(Base() + "/form", kPost, "name=value");
+        EXPECT_EQ(ev.back().body, "thanks");
+    }
+    // A 305 is delivered as it stands: no proxy named by the server is used.
+    g_server->Answer("/use-proxy", "HTTP/1.1 305 Use Proxy\r\nLocation: http://127.0.0.1:1/\r\nContent-Length: 0\r\n\r\n");
+    {
+        const std::vector<Event> ev = Fetch(Base() + "/use-proxy");
+        EXPECT_EQ(ev.back().a3, 1u);
+        EXPECT_EQ(ev.back().httpStatus, 305u);
+    }
+    // A 301 is remembered: the moved URL is not asked for again.
+    g_server->Answer("/moved", Redirect(301, "/new-home"));
+    g_server->Answer("/new-home", Ok("home"));
+    EXPECT_EQ(Fetch(Base() + "/moved").back().body, "home");
+    EXPECT_EQ(Fetch(Base() + "/moved").back().body, "home");
+
+    std::lock_guard<std::mutex> g(g_server->lock);
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < g_server->heads.size(); ++i) {
+        lines.push_back(RequestLine(g_server->heads[i]));
+        if (lines.back() == "GET /thanks HTTP/1.1") {
+            EXPECT_EQ(HeaderValue(g_server->heads[i], "Content-Length"), "(none)");
+            EXPECT_EQ(g_server->bodies[i], "");
+        }
+    }
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "GET /a6 HTTP/1.1"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "POST /form HTTP/1.1"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "GET /thanks HTTP/1.1"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "GET /moved HTTP/1.1"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "GET /new-home HTTP/1.1"), 2);
+}
+
+TEST_F(PageFetch, RedirectsAreFollowedFiveTimes) { Run(Redirects); }
+
+// An https target reached by a redirect ends at the refused handshake: the
+// listener behind it gets no byte in plain text.
+void RedirectToHttps() {
+    std::uint16_t port = 0;
+    const int secure = netphone::listen_on_loopback(&port);
+    g_server->Answer("/to-secure", Redirect(302, "https://127.0.0.1:" + std::to_string(port) + "/"));
+    const std::vector<Event> ev = Fetch(Base() + "/to-secure");
+    ASSERT_FALSE(ev.empty());
+    EXPECT_EQ(ev.back().id, PM_HTTPDELEGATE_LOAD_RESP);
+    EXPECT_EQ(ev.back().a3, 0u);
+    // Whatever connected got nothing.
+    pollfd p{secure, POLLIN, 0};
+    if (::poll(&p, 1, 0) > 0) {
+        const int s = ::accept(secure, nullptr, nullptr);
+        char byte;
+        EXPECT_LE(::recv(s, &byte, 1, MSG_DONTWAIT), 0);
+        ::close(s);
+    }
+    ::close(secure);
+}
+
+TEST_F(PageFetch, RedirectToHttpsSendsNoPlainByte) { Run(RedirectToHttps); }
+
+}  // namespace
+
+namespace {
+
+// ---- Through a proxy ----
+
+void ThroughAProxy() {
+    const std::string target = "127.0.0.1:" + std::to_string(g_server->port + 1);
+    g_server->Answer("/via", Ok("proxied"));
+    {
+        const std::vector<Event> ev = Fetch("http://pages.example/via");
+        ASSERT_FALSE(ev.empty());
+        EXPECT_EQ(ev.back().a3, 1u);
+        EXPECT_EQ(ev.back().body, "proxied");
+    }
+    // An https target through a redirect asks the proxy for a tunnel; one the
+    // proxy opens ends at the refused handshake, a plain 200 OK is no tunnel.
+    g_server->Answer("/to-tunnel", Redirect(302, "https://" + target + "/"));
+    const char* const tunnelAnswers[] = {"HTTP/1.1 200 Connection established\r\n\r\n",
+                                         "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"};
+    for (const char* answer : tunnelAnswers) {
+        SCOPED_TRACE(answer);
+        g_server->Answer(target, answer);
+        const std::vector<Event> ev = Fetch("http://pages.example/to-tunnel");
+        ASSERT_FALSE(ev.empty());
+        EXPECT_EQ(ev.back().id, PM_HTTPDELEGATE_LOAD_RESP);
+        EXPECT_EQ(ev.back().a3, 0u);
+    }
+
+    std::lock_guard<std::mutex> g(g_server->lock);
+    ASSERT_GE(g_server->heads.size(), 3u);
+    const std::string& first = g_server->heads[0];
+    EXPECT_EQ(RequestLine(first), "GET http://pages.example/via HTTP/1.1");
+    EXPECT_EQ(HeaderValue(first, "Proxy-Connection"), "Keep-Alive");
+    EXPECT_EQ(HeaderValue(first, "Host"), "pages.example");
+    int connects = 0;
+    for (const std::string& head : g_server->heads) {
+        if (head.compare(0, 8, "CONNECT ") != 0) continue;
+        ++connects;
+        EXPECT_EQ(RequestLine(head), "CONNECT " + target + " HTTP/1.1");
+        EXPECT_EQ(HeaderValue(head, "Host"), target);
+        EXPECT_EQ(HeaderValue(head, "Content-Length"), "0");
+    }
+    EXPECT_EQ(connects, 2);
+}
+
+TEST_F(PageFetch, ThroughAProxyOfTheTestsOwn) { Run(ThroughAProxy, true); }
+
+}  // namespace
+
+namespace {
+
+// ---- Connections: a failure and the server's close, as the client sees them
+// (the limit of five and its evictions: the connection manager's tests) ----
+
+void ClosedPortAndIdleClose() {
+    // A port nobody listens on.
+    std::uint16_t port = 0;
+    ::close(netphone::listen_on_loopback(&port));
+    {
+        const std::vector<Event> ev = Fetch("http://127.0.0.1:" + std::to_string(port) + "/");
+        ASSERT_FALSE(ev.empty());
+        EXPECT_EQ(ev.back().id, PM_HTTPDELEGATE_LOAD_RESP);
+        EXPECT_EQ(ev.back().a3, 0u);
+    }
+    // The server closes a kept connection while it is idle: the next load
+    // takes a new one.
+    g_server->Answer("/kept", Ok("kept"));
+    EXPECT_EQ(Fetch(Base() + "/kept").back().body, "kept");
+    g_server->dropAll = true;
+    ASSERT_TRUE(netphone::poll([] { return g_server->open.load() == 0; }));
+    const std::vector<Event> ev = Fetch(Base() + "/kept");
+    EXPECT_EQ(ev.back().a3, 1u);
+    EXPECT_EQ(ev.back().body, "kept");
+    EXPECT_EQ(g_server->accepted.load(), 2);
+}
+
+TEST_F(PageFetch, ClosedPortFailsAndAnIdleCloseIsReplaced) { Run(ClosedPortAndIdleClose); }
+
+
+}  // namespace
+
+namespace {
+
+// Pipelined requests answered in one write arrive in order. The kept
+// connection's first socket came before the server was known to speak
+// HTTP/1.1: a load that finds it busy opens a socket that pipelines, and the
+// load after that goes behind it there.
+void Pipelined() {
+    g_server->Answer("/first", Ok("first"));
+    g_server->Answer("/one", Ok("one"));
+    g_server->Answer("/two", Ok("two!"));
+    g_server->Answer("/three", Ok("three"));
+    {
+        const SimWord h = ++g_handle;
+        Load(g_client, Base() + "/first", h, kGet, "", true);
+        ASSERT_TRUE(netphone::poll([h] { return Answered(g_client, h); }));
+        EXPECT_EQ(EventsOf(g_client, h).back().body, "first");
+    }
+    // The first socket stays busy with /one until /two and /three are answered.
+    g_server->heldConnection = 1;
+    g_server->pairedConnection = 2;
+    const SimWord one = ++g_handle, two = ++g_handle, three = ++g_handle;
+    Load(g_client, Base() + "/one", one, kGet, "", true);
+    ASSERT_TRUE(netphone::poll([] { return g_server->HeadCount() == 2; }));
+    Load(g_client, Base() + "/two", two, kGet, "", true);
+    Load(g_client, Base() + "/three", three, kGet, "", true);
+    const bool pair = netphone::poll([&] { return Answered(g_client, two) && Answered(g_client, three); });
+    g_server->heldConnection = 0;
+    const bool answered = pair && netphone::poll([&] { return Answered(g_client, one); });
+    std::lock_guard<std::mutex> g(g_server->lock);
+    std::vector<std::string> seen;
+    for (std::size_t i = 0; i < g_server->heads.size(); ++i) {
+        seen.push_back(std::to_string(g_server->connectionOf[i]) + " " + RequestLine(g_server->heads[i]));
+    }
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(seen, (std::vector<std::string>{"1 GET /first HTTP/1.1", "1 GET /one HTTP/1.1", "2 GET /two HTTP/1.1",
+                                              "2 GET /three HTTP/1.1"}));
+    EXPECT_EQ(EventsOf(g_client, one).back().body, "one");
+    EXPECT_EQ(EventsOf(g_client, two).back().body, "two!");
+    EXPECT_EQ(EventsOf(g_client, three).back().body, "three");
+    // The two answers of one write reached the client in order.
+    std::vector<SimWord> order;
+    for (const Event& e : g_client.events) {
+        if (e.id == PM_HTTPDELEGATE_LOAD_RESP && (e.a2 == two || e.a2 == three)) order.push_back(e.a2);
+    }
+    EXPECT_EQ(order, (std::vector<SimWord>{two, three}));
+}
+
+TEST_F(PageFetch, PipelinedAnswersInOneWriteArriveInOrder) { Run(Pipelined); }
+
+}  // namespace
+
+namespace {
+
+// A server that takes the request and stays silent: the load ends with 4
+// (timed out) on the second tick of the loader's timer after the request
+// went, and not before.
+void SilentServer() {
+    g_server->heldConnection = 1;
+    g_server->Answer("/silent", Ok("too late"));
+    const SimWord h = ++g_handle;
+    Load(g_client, Base() + "/silent", h);
+    ASSERT_TRUE(netphone::poll([] { return g_server->HeadCount() == 1; }));
+    // The receive may still be on its way when the first tick comes (and
+    // arm the timer anew): tick until the load ends.
+    int ticks = 0;
+    while (!Answered(g_client, h) && ticks < 10) {
+        ASSERT_TRUE(netphone::on_server([] { HTTP_Core_TimerTick(); }));
+        ++ticks;
+        netphone::poll([] { return true; });  // the client's messages
+        if (ticks == 1) EXPECT_FALSE(Answered(g_client, h));
+    }
+    ASSERT_TRUE(netphone::poll([h] { return Answered(g_client, h); }));
+    EXPECT_GE(ticks, 2);
+    EXPECT_EQ(EventsOf(g_client, h).back().a3, 4u) << ticks;
+    g_server->heldConnection = 0;
+}
+
+TEST_F(PageFetch, ASilentServerTimesOutOnTheSecondTick) { Run(SilentServer); }
 
 }  // namespace

@@ -1,0 +1,576 @@
+// The RS232 medium and its serial driver on a booted kernel: the test task
+// is RS232_TASK and serves its own queue; a test UART stands in for the
+// accessory interface's FIFO, line status and transmit register; the
+// terminal adapter is its stand-in port; what the medium sends to the link
+// is seen through the router's trace hook. Transmit interrupts are raised
+// by calling the handler, as the hardware simulation raises none.
+#include <algorithm>
+#include <deque>
+#include <mutex>
+#include <string>
+
+#include "ProductInfo.h"
+#include "TerminalAdapterPort.h"
+#include "ctsi.h"
+#include "hw_accif.h"
+#include "link_task_support.h"
+#include "pup.h"
+#include "rs232_drv.h"
+#include "rs232_media.h"
+#include "simulation.h"
+
+namespace {
+
+using namespace lt;
+
+// ---- The test UART ----
+
+std::mutex g_lock;
+std::deque<std::uint8_t> g_rx;
+Bytes g_tx;
+std::uint8_t g_status = 0x0C;  // transmitter idle and empty, no line error
+std::vector<Bytes> g_sent;     // link messages of this medium
+
+unsigned UartRx(std::uint8_t* buffer) {
+    std::lock_guard<std::mutex> g(g_lock);
+    unsigned n = 0;
+    while (n < 15 && !g_rx.empty()) {
+        buffer[n++] = g_rx.front();
+        g_rx.pop_front();
+    }
+    return n;
+}
+std::uint8_t UartStatus() {
+    std::lock_guard<std::mutex> g(g_lock);
+    return g_status;
+}
+std::uint16_t UartTxPointers() { return 0; }  // an empty FIFO: 16 slots
+void UartTx(const std::uint8_t* bytes, unsigned n) {
+    std::lock_guard<std::mutex> g(g_lock);
+    g_tx.insert(g_tx.end(), bytes, bytes + n);
+}
+const rs232_uart_access kTestUart = {UartRx, UartStatus, UartTxPointers, UartTx};
+
+void Line(const Bytes& bytes) {
+    std::lock_guard<std::mutex> g(g_lock);
+    g_rx.insert(g_rx.end(), bytes.begin(), bytes.end());
+}
+std::size_t LineLeft() {
+    std::lock_guard<std::mutex> g(g_lock);
+    return g_rx.size();
+}
+Bytes TakeTx() {
+    std::lock_guard<std::mutex> g(g_lock);
+    Bytes b;
+    b.swap(g_tx);
+    return b;
+}
+void Status(std::uint8_t s) {
+    std::lock_guard<std::mutex> g(g_lock);
+    g_status = s;
+}
+
+void Trace(std::uint8_t* m) {
+    const bool ours = (zn_media(m) & 0x7F) == ZN_MEDIA_RS232 ||
+                      (zn_resource(m) == ZN_MEDIA_CONTROL && m[10] == ZN_MEDIA_RS232 && (m[9] & 1) == 0);
+    if (!ours) return;
+    std::lock_guard<std::mutex> g(g_lock);
+    g_sent.emplace_back(m, m + std::min<std::uint32_t>(zn_size(m), kmf_block_size(m)));
+}
+
+std::vector<Bytes> TakeSent() {
+    std::lock_guard<std::mutex> g(g_lock);
+    std::vector<Bytes> s;
+    s.swap(g_sent);
+    return s;
+}
+
+// Messages sent with resource `resource` and message id `id`.
+std::vector<Bytes> Sent(const std::vector<Bytes>& all, std::uint8_t resource, std::uint8_t id) {
+    std::vector<Bytes> r;
+    for (const Bytes& m : all) {
+        if (m.size() > 9 && m[3] == resource && m[9] == id) r.push_back(m);
+    }
+    return r;
+}
+
+std::vector<TaPortEvent> Events(std::uint16_t event) {
+    std::vector<TaPortEvent> r;
+    for (const TaPortEvent& e : ta_port_standin_events()) {
+        if (e.event == event) r.push_back(e);
+    }
+    return r;
+}
+
+// ---- Serving RS232_TASK's queue ----
+
+// Handles queue words until `done` holds.
+template <class Pred>
+void Pump(Pred done) {
+    while (!done()) rs232_task_msg(os_msg_receive());
+}
+
+void Handle(const Bytes& bytes) { rs232_task_msg(reinterpret_cast<SimWord>(Block(bytes))); }
+
+void Control(std::uint8_t id, std::initializer_list<std::uint8_t> tail = {}) {
+    Bytes r = {ZN_MEDIA_CONTROL_BYTE, 0, 0, ZN_MEDIA_CONTROL, 0, 0, 0, kSelf, 0x5C, id, ZN_MEDIA_RS232};
+    r.insert(r.end(), tail);
+    zn_length_set(r.data(), static_cast<std::uint16_t>(r.size() - 6));
+    Handle(r);
+}
+
+// The received bytes of the FIFO go to the work block, 15 per interrupt.
+void Receive() {
+    while (LineLeft() > 0) rs232_rx_isr(RS232_RX_SLOT);
+}
+
+// Transmit interrupts until the queue is idle; each block's completion
+// notice comes back through the FIQ message queue.
+void TxRun() {
+    for (int i = 0; i < 100000 && rs232_tx_busy(); ++i) {
+        const rs232_drv_counters c = rs232_drv_counters_get();
+        const bool block_done = c.tx_head_length != 0 && c.tx_sent >= c.tx_head_length;
+        rs232_tx_isr(RS232_TX_SLOT);
+        if (!block_done) continue;
+        const SimWord done = rs232_local_word(RS232_LOCAL_TX_DONE);
+        for (SimWord w = 0; w != done;) {
+            w = os_msg_receive();
+            rs232_task_msg(w);
+        }
+    }
+    EXPECT_FALSE(rs232_tx_busy());
+}
+
+// Line data as the terminal adapter hands it over: in a block with header room.
+std::uint8_t* Data(const std::string& text) {
+    std::uint8_t* block = kmf_block_alloc(static_cast<std::uint32_t>(RS232_HEADER_ROOM + text.size()), true);
+    std::memcpy(block + RS232_HEADER_ROOM, text.data(), text.size());
+    return block + RS232_HEADER_ROOM;
+}
+
+std::string Text(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+void Idle() {
+    for (;;) kmf_block_free(reinterpret_cast<std::uint8_t*>(os_msg_receive()));
+}
+
+void Setup() {
+    zn_set_trace_hook(Trace);
+    zn_init();
+    rs232_uart_access_use(&kTestUart);
+    ta_port_standin_reset();
+    ta_port_standin_clear();
+    ta_port_standin_flow_set(0, 0);
+    asic_cell_put(CTSISSSR, 0x08);  // clock mode 4
+}
+
+void Boot(void (*scenario)()) {
+    kt::Tables t;
+    PhoneTables(t, Idle, 60);
+    t.task(OS_TASK_ID_RS232, "RS232_TASK", scenario, 55, 40, 8);
+    for (os_timer_id id : {RS232_MM_TIMER, RS232_RX_TIMER, RS232_ACI_BUSY_TIMER}) {
+        t.timer(id, "RS232_TIMER", OS_TASK_ID_RS232);
+    }
+    kt::resume_order({kZnTask, kMonitorTask, OS_TASK_ID_RS232});
+    EXPECT_EQ(kt::run_phone(t, kLimitMs), 0);
+}
+
+// A pipe message to the medium's pipe end (object 3): tid, id, handle, then bytes from 11.
+Bytes Pipe(std::uint8_t id, std::initializer_list<std::uint8_t> tail = {}) {
+    Bytes m = Msg(ZN_MEDIA_RS232, 0, 0x0C, ZN_RES_PIPE, 3, kSelf, {0x21, id, 7});
+    m.insert(m.end(), tail);
+    zn_length_set(m.data(), static_cast<std::uint16_t>(m.size() - 6));
+    return m;
+}
+
+// ---- Media control and line signals ----
+
+void MediaControlScenario() {
+    Setup();
+    const std::uint32_t live = fwt::live_blocks();
+    struct Step {
+        std::uint8_t id;
+        std::uint8_t answer_id;
+        std::size_t status_at;
+        std::uint8_t status;
+        bool active_after;
+    };
+    const Step steps[] = {
+        {9, 10, 12, 1, false},  // query while inactive
+        {7, 8, 11, 1, false},   // reset while inactive
+        {5, 6, 11, 1, false},   // deactivate while inactive
+        {3, 4, 11, 0, true},    // activate
+        {3, 4, 11, 4, true},    // already active
+        {7, 8, 11, 0, true},    // reset
+        {9, 10, 12, 0, true},   // query
+        {5, 6, 11, 0, false},   // deactivate
+    };
+    for (const Step& s : steps) {
+        TakeSent();
+        Control(s.id, {1, 5});
+        const auto answers = Sent(TakeSent(), ZN_MEDIA_CONTROL, s.answer_id);
+        ASSERT_EQ(answers.size(), 1u) << int(s.id);
+        EXPECT_EQ(answers[0][8], 0x5C);
+        EXPECT_EQ(answers[0][10], ZN_MEDIA_RS232);
+        EXPECT_EQ(answers[0][s.status_at], s.status) << int(s.id);
+        EXPECT_EQ(rs232_media_state_get().active, s.active_after) << int(s.id);
+    }
+
+    // Activation: the PC becomes a dynamic device with its name; the UART
+    // runs at 115200 bit/s with the line output on.
+    Control(3);
+    const std::uint8_t host = rs232_media_state_get().host_device;
+    EXPECT_GE(host, 0x80);
+    const auto names = Sent(TakeSent(), ZN_RES_NAME, 5);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(Bytes(names[0].begin() + 12, names[0].begin() + 18), (Bytes{0x00, 0x02, 0x01, 0xD9, host, 2}));
+    EXPECT_EQ(zn_name_query(RS232_NAME_HOST) >> 10, host >> 2);
+    EXPECT_EQ(uart_speed_get(0), 115200u);
+    EXPECT_TRUE(asic_cell_get(pup::PUPGENIOPSR1) & 0x200);
+    const rs232_media_state st = rs232_media_state_get();
+    EXPECT_EQ((std::vector<int>{st.data_bits, st.stop_bits, st.parity, st.speed_code, st.rx_mode}),
+              (std::vector<int>{2, 1, 1, 13, 2}));
+
+    // Line signals: the first change is reported at once; one while the
+    // report is outstanding follows 2 ticks later with every bit reported.
+    rs232_signal_set(0x100, true);
+    auto reports = Sent(TakeSent(), 0x1C, 0x33);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(Bytes(reports[0].begin() + 11, reports[0].begin() + 18), (Bytes{1, 2, 8, 0x00, 0x01, 0x00, 0x01}));
+    rs232_signal_set(0x20, true);
+    rs232_signal_set(0x100, false);
+    EXPECT_TRUE(Sent(TakeSent(), 0x1C, 0x33).empty());
+    std::vector<Bytes> later;
+    Pump([&] {
+        for (const Bytes& m : Sent(TakeSent(), 0x1C, 0x33)) later.push_back(m);
+        return !later.empty();
+    });
+    EXPECT_EQ(Bytes(later[0].begin() + 14, later[0].begin() + 18), (Bytes{0x20, 0x01, 0x20, 0x00}));
+    // The answer clears the outstanding flag and asks once for the signals.
+    Handle(Msg(ZN_MEDIA_RS232, host, 0, 0x1C, 4, 0, {1, 0x34, 0}));
+    EXPECT_FALSE(rs232_media_state_get().report_outstanding);
+    EXPECT_EQ(Sent(TakeSent(), 0x1C, 0x30).size(), 1u);
+    Handle(Msg(ZN_MEDIA_RS232, host, 0, 0x1C, 4, 0, {1, 0x34, 0}));
+    EXPECT_TRUE(Sent(TakeSent(), 0x1C, 0x30).empty());
+    // A line-state message for another device or object is ignored.
+    Handle(Msg(ZN_MEDIA_RS232, host, 0, 0x1C, 5, 0, {1, 0x34, 3}));
+    Handle(Msg(ZN_MEDIA_RS232, 0x7C, 0, 0x1C, 4, 0, {1, 0x34, 3}));
+
+    Control(5);
+    EXPECT_EQ(Sent(TakeSent(), ZN_RES_NAME, 7).size(), 1u);
+    EXPECT_EQ(zn_name_query(RS232_NAME_HOST), 0u);
+    // Pending timer words of the active time pass harmlessly.
+    while (os_msg_count_read() > 0) rs232_task_msg(os_msg_receive());
+    EXPECT_EQ(fwt::live_blocks(), live);
+    zn_set_trace_hook(nullptr);
+    kt::finish();
+}
+
+TEST(Rs232Medium, MediaControlAndLineSignals) { Boot(MediaControlScenario); }
+
+// ---- Receiving ----
+
+ta_port* OpenPort() {
+    Handle(Msg(ZN_MEDIA_RS232, 0, 0x0C, ZN_RES_PIPE, 2, kSelf, {0x11, 0x40, 3, 1}));
+    EXPECT_TRUE(rs232_media_state_get().port);
+    EXPECT_EQ(Events(TA_EVENT_INIT).size(), 1u);
+    return ta_port_standin_port();
+}
+
+std::string Received() {
+    std::string all;
+    for (const TaPortEvent& e : Events(TA_EVENT_DATA)) all += Text(e.data);
+    return all;
+}
+
+void ReceiveScenario() {
+    Setup();
+    const std::uint32_t live = fwt::live_blocks();
+    Control(3);
+    OpenPort();
+
+    // 1300 bytes: the work block is drained early after 900, so nothing is lost.
+    Bytes big(1300);
+    for (unsigned i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>('0' + i % 10);
+    Line(Bytes(big.begin(), big.begin() + 915));
+    Receive();
+    Pump([] { return Events(TA_EVENT_DATA).size() >= 1; });
+    Line(Bytes(big.begin() + 915, big.end()));
+    Receive();
+    rs232_rx_process();
+    EXPECT_EQ(Received(), Text(big));
+    EXPECT_EQ(rs232_drv_counters_get().line_errors, 0u);
+
+    // Without the task draining it, the block keeps 1200; the rest are
+    // dropped and counted as line errors.
+    ta_port_standin_clear();
+    Line(big);
+    Receive();
+    EXPECT_EQ(rs232_drv_counters_get().rx_count, RS232_RX_DATA_SIZE);
+    EXPECT_EQ(rs232_drv_counters_get().line_errors, 100u);
+    rs232_rx_process();
+    EXPECT_EQ(Received(), Text(Bytes(big.begin(), big.begin() + 1200)));
+
+    // A line error leaves the bytes in the FIFO.
+    Status(0x0F);
+    Line({'z'});
+    rs232_rx_isr(RS232_RX_SLOT);
+    EXPECT_EQ(rs232_drv_counters_get().line_errors, 101u);
+    EXPECT_EQ(LineLeft(), 1u);
+    Status(0x0C);
+    Receive();
+    rs232_rx_process();
+
+    // AT detection, armed before the second block: the pair selects the format.
+    struct At {
+        Bytes first, second;
+        bool changes;
+        std::uint8_t data_bits, parity, terminator;
+    };
+    const At cases[] = {
+        {{'x', 'A'}, {'T', '\r'}, true, 2, 1, 13},                // split over two blocks
+        {{'x'}, {'a', 0xF4, '\r'}, true, 1, 2, 13},               // odd parity bits
+        {{'x'}, {'A', 0xD4}, true, 1, 3, 0x8D},                   // even
+        {{'x'}, {0xC1, 0xD4}, true, 1, 4, 0x8D},                  // mark
+        {{'x'}, {'a', 't', 'x', 0xC1, 'T'}, true, 1, 2, 13},      // the last pair wins
+        {{'x'}, {'A', 't', 'T', 'a'}, false, 0, 0, 0},            // no pair of one case
+    };
+    for (const At& c : cases) {
+        rs232_line_format_set(2, 1, 1);
+        ta_port_standin_clear();
+        asic_cell_put(accif_uart::kAtTerminator, 0);
+        Line(c.first);
+        Receive();
+        rs232_rx_process();
+        rs232_autobaud_isr(RS232_AT_SLOT);
+        EXPECT_TRUE(rs232_drv_counters_get().at_armed);
+        Line(c.second);
+        Receive();
+        rs232_rx_process();
+        EXPECT_FALSE(rs232_drv_counters_get().at_armed);
+        const auto formats = Events(TA_EVENT_LINE_FORMAT);
+        const rs232_media_state st = rs232_media_state_get();
+        if (!c.changes) {
+            EXPECT_TRUE(formats.empty());
+            EXPECT_EQ(st.data_bits, 2);
+            continue;
+        }
+        ASSERT_EQ(formats.size(), 1u) << int(c.second[0]);
+        EXPECT_EQ(formats[0].value, std::uint32_t(c.data_bits) << 24 | 1u << 16 | 13u << 8 | c.parity);
+        EXPECT_EQ(st.data_bits, c.data_bits);
+        EXPECT_EQ(st.parity, c.parity);
+        EXPECT_EQ(asic_cell_get(accif_uart::kAtTerminator), c.terminator);
+        EXPECT_EQ(uart_speed_get(0), 115200u);
+        // Seven data bits in receive mode 2: the top bits are stripped.
+        const auto data = Events(TA_EVENT_DATA);
+        ASSERT_FALSE(data.empty());
+        for (std::uint8_t b : data.back().data) EXPECT_LT(b, 0x80) << int(c.second[0]);
+    }
+    rs232_line_format_set(2, 1, 1);
+
+    // Without a port the data go nowhere; the blocks are freed.
+    Control(5);
+    Control(3);
+    ta_port_standin_reset();
+    Line({'q'});
+    Receive();
+    Control(5);
+    while (os_msg_count_read() > 0) rs232_task_msg(os_msg_receive());
+    EXPECT_EQ(fwt::live_blocks(), live);
+    zn_set_trace_hook(nullptr);
+    kt::finish();
+}
+
+TEST(Rs232Medium, ReceivedBytesAndLineFormat) { Boot(ReceiveScenario); }
+
+// ---- Sending ----
+
+void SendScenario() {
+    Setup();
+    prod_info_standin_name_set("Velto R7400 phone");
+    const std::uint32_t live = fwt::live_blocks();
+    Control(3);
+    ta_port* port = OpenPort();
+    const ta_port_callbacks* cb = ta_port_standin_callbacks();
+    ASSERT_NE(cb, nullptr);
+
+    // The identification: 65 characters on the line, then event 0xC024.
+    cb->pnp_id_send(port);
+    Pump([] { return rs232_tx_busy(); });
+    TxRun();
+    EXPECT_EQ(Text(TakeTx()), "(1.00OXQ7400\\74007400\\MODEM\\MDMGEN\\Velto Mobile Phones 7400 Data)");
+    EXPECT_EQ(Events(TA_EVENT_ID_SENT).size(), 1u);
+
+    // A single character while a block is in progress goes out before the rest.
+    cb->data_send(port, Data(std::string(40, 'b')), 40);
+    Pump([] { return rs232_tx_busy(); });
+    EXPECT_EQ(TakeTx(), Bytes(16, 'b'));
+    cb->char_send(port, 'C');
+    TxRun();
+    EXPECT_EQ(Text(TakeTx()), "C" + std::string(24, 'b'));
+
+    // Line parameters while a block is being sent take effect after it.
+    cb->data_send(port, Data(std::string(20, 'p')), 20);
+    Pump([] { return rs232_tx_busy(); });
+    cb->line_params(port, 2, 1, 7, 1);
+    EXPECT_EQ(uart_speed_get(0), 115200u);
+    TxRun();
+    EXPECT_EQ(uart_speed_get(0), 9600u);
+    EXPECT_EQ(rs232_media_state_get().speed_code, 7);
+    cb->line_params(port, 2, 1, 13, 1);
+    EXPECT_EQ(uart_speed_get(0), 115200u);
+    TakeTx();
+
+    // Seven data bits, even parity: the top bit carries the parity.
+    cb->line_params(port, 1, 1, 13, 3);
+    cb->data_send(port, Data("AC"), 2);
+    Pump([] { return rs232_tx_busy(); });
+    TxRun();
+    EXPECT_EQ(TakeTx(), (Bytes{'A' | 0x00, 'C' | 0x80}));
+    cb->line_params(port, 2, 1, 13, 1);
+
+    // 4800 bytes queued throttle the port; sent, they release it.
+    ta_port_standin_clear();
+    for (int i = 0; i < 4; ++i) cb->data_send(port, Data(std::string(1200, 't')), 1200);
+    EXPECT_TRUE(rs232_media_state_get().throttled);
+    Pump([] { return rs232_tx_busy(); });
+    TxRun();
+    EXPECT_EQ(TakeTx().size(), 4800u);
+    const auto throttle = Events(TA_EVENT_THROTTLE);
+    ASSERT_EQ(throttle.size(), 2u);
+    EXPECT_EQ(throttle[0].value, 1u);
+    EXPECT_EQ(throttle[1].value, 0u);
+    EXPECT_EQ(rs232_media_state_get().queued, 0u);
+
+    // Suspended, the fill stalls until the adapter resumes.
+    cb->tx_suspend(port);
+    cb->data_send(port, Data("xyz"), 3);
+    Pump([] { return rs232_tx_busy(); });
+    EXPECT_TRUE(TakeTx().empty());
+    cb->tx_resume(port);
+    Pump([] { return rs232_drv_counters_get().tx_sent == 3; });
+    TxRun();
+    EXPECT_EQ(Text(TakeTx()), "xyz");
+
+    Control(5);
+    while (os_msg_count_read() > 0) rs232_task_msg(os_msg_receive());
+    EXPECT_EQ(fwt::live_blocks(), live);
+    prod_info_standin_name_set(nullptr);
+    zn_set_trace_hook(nullptr);
+    kt::finish();
+}
+
+TEST(Rs232Medium, LineDataOutThrottleAndParameters) { Boot(SendScenario); }
+
+// ---- The pipe end ----
+
+void PipeScenario() {
+    Setup();
+    const std::uint32_t live = fwt::live_blocks();
+    Control(3);
+    TakeSent();
+
+    // Answers of a closed pipe, then the open.
+    struct Answer {
+        std::uint8_t id, answer, status;
+    };
+    for (const Answer& a : {Answer{0x42, 0x43, 10}, Answer{0x44, 0x45, 0}, Answer{0x46, 0x47, 4},
+                            Answer{0x4C, 0x4D, 4}, Answer{0x40, 0x41, 0}, Answer{0x40, 0x41, 5}}) {
+        Handle(Pipe(a.id, {0, 0}));
+        const auto r = Sent(TakeSent(), ZN_RES_PIPE, a.answer);
+        ASSERT_EQ(r.size(), 1u) << int(a.id);
+        EXPECT_EQ(r[0][10], 7);
+        EXPECT_EQ(r[0][11], a.status) << int(a.id);
+    }
+    EXPECT_TRUE(rs232_media_state_get().link_mode);
+    EXPECT_FALSE(rs232_media_state_get().pipe_data);
+
+    // Data while not allowed is freed and nothing reaches the line.
+    Handle(Pipe(0x20, {'n', 'o'}));
+    EXPECT_FALSE(rs232_tx_busy());
+    Handle(Pipe(0x46));
+    EXPECT_TRUE(rs232_media_state_get().pipe_data);
+    Handle(Pipe(0x20, {'o', 'k'}));
+    Pump([] { return rs232_tx_busy(); });
+    TxRun();
+    EXPECT_EQ(Text(TakeTx()), "ok");
+
+    // Received line data become pipe data messages.
+    TakeSent();
+    Line({'r', '1'});
+    Receive();
+    rs232_rx_process();
+    auto data = Sent(TakeSent(), ZN_RES_PIPE, 0x20);
+    ASSERT_EQ(data.size(), 1u);
+    EXPECT_EQ(Bytes(data[0].begin() + 4, data[0].end()), (Bytes{7, 0, 0, 3, 0x21, 0x20, 7, 'r', '1'}));
+
+    // Flow stopped: ten messages wait, the eleventh is dropped; resumed,
+    // the ten follow in order.
+    Handle(Pipe(0x60, {5, 0, 0, 0, 1}));
+    EXPECT_TRUE(rs232_media_state_get().flow_stopped);
+    for (std::uint8_t i = 0; i < 11; ++i) {
+        Line({static_cast<std::uint8_t>('a' + i)});
+        Receive();
+        rs232_rx_process();
+    }
+    EXPECT_EQ(rs232_media_state_get().pipe_pending, RS232_PIPE_PENDING);
+    EXPECT_TRUE(Sent(TakeSent(), ZN_RES_PIPE, 0x20).empty());
+    Handle(Pipe(0x60, {5, 0, 0, 0, 0}));
+    data = Sent(TakeSent(), ZN_RES_PIPE, 0x20);
+    ASSERT_EQ(data.size(), 10u);
+    for (std::uint8_t i = 0; i < 10; ++i) EXPECT_EQ(data[i][11], 'a' + i);
+    EXPECT_EQ(rs232_media_state_get().pipe_pending, 0u);
+
+    // The flow query is answered with the 217-byte flow answer.
+    Handle(Pipe(0x60, {5, 1, 0, 0, 0}));
+    const auto flow = Sent(TakeSent(), ZN_RES_PIPE, 0x60);
+    ASSERT_EQ(flow.size(), 1u);
+    EXPECT_EQ(zn_length(flow[0].data()), 211);
+    EXPECT_EQ(Bytes(flow[0].begin() + 10, flow[0].begin() + 17), (Bytes{7, 5, 1, 0, 0, 255, 255}));
+
+    // A short message for the pipe end is dropped.
+    Bytes short_msg = Pipe(0x60);
+    Handle(short_msg);
+
+    // Close, then deactivation with the pipe open; data kept for the closed
+    // pipe go with it.
+    Handle(Pipe(0x60, {5, 0, 0, 0, 1}));
+    Line({'k'});
+    Receive();
+    rs232_rx_process();
+    EXPECT_EQ(rs232_media_state_get().pipe_pending, 1u);
+    Handle(Pipe(0x42));
+    EXPECT_EQ(Sent(TakeSent(), ZN_RES_PIPE, 0x43)[0][11], 0);
+    EXPECT_FALSE(rs232_media_state_get().link_mode);
+    EXPECT_EQ(rs232_media_state_get().pipe_pending, 0u);
+    Handle(Pipe(0x40, {1}));
+    Control(5);
+    EXPECT_EQ(rs232_media_state_get().pipe_state, 0);
+    while (os_msg_count_read() > 0) rs232_task_msg(os_msg_receive());
+    EXPECT_EQ(fwt::live_blocks(), live);
+    zn_set_trace_hook(nullptr);
+    kt::finish();
+}
+
+TEST(Rs232Medium, PipeEnd) { Boot(PipeScenario); }
+
+// ---- Identification text ----
+
+TEST(Rs232Identification, ProductDigitsOrTheTemplate) {
+    const struct {
+        const char* name;
+        const char* m;
+    } cases[] = {{"Velto R7400 phone", "7400"}, {"X1234", "1234"}, {"R740", "XXXX"}, {"phone", "XXXX"}, {"", "XXXX"},
+                 {"9a b", "9a b"}};
+    for (const auto& c : cases) {
+        prod_info_standin_name_set(c.name);
+        rs232_pnp_id_prepare();
+        const std::string m = c.m;
+        EXPECT_EQ(std::string(rs232_pnp_text(), RS232_PNP_TEXT_LENGTH - 6),
+                  "OXQ" + m + "\\" + m + m + "\\MODEM\\MDMGEN\\Velto Mobile Phones " + m + " Data")
+            << c.name;
+    }
+    prod_info_standin_name_set(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+#include "kavo_mm_simulation.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string_view>
+
+#include "IrdaStack.h"
+#include "SimOS.h"
+#include "host/fatal.h"
+
+SimHandle KavoMediaMailbox;
+SimHandle PortComIrdaStateIn;
+SimHandle PortComIrdaStateOut;
+
+namespace {
+
+constexpr struct {
+    const char* text;
+    int code;
+} kIndications[] = {
+    {"ZN_MEDIA_IND_CONNECTING", 0},    {"ZN_MEDIA_IND_CONNECTED", 1},    {"ZN_MEDIA_IND_CONNECTION_QUALITY", 2},
+    {"ZN_MEDIA_IND_DISCONNECTING", 3}, {"ZN_MEDIA_IND_DISCONNECTED", 4}, {"ZN_MEDIA_IND_MEDIA_SPECIFIC", 5},
+    {"ZN_MEDIA_IND_INACTIVE", 6},      {"KAVO_IRDA_DEACTIVATE", 200},
+};
+constexpr std::uint16_t kTaskPriority = 5;
+constexpr std::uint32_t kTaskStack = 16384;
+SimHandle g_task;
+
+}  // namespace
+
+int kavo_irda_indication_code(const char* text, std::uint32_t length) {
+    const std::string_view received(text, length);
+    for (const auto& i : kIndications) {
+        if (received.find(i.text) != std::string_view::npos) return i.code;
+    }
+    return -1;
+}
+
+void kavo_mm_simulation_interrupt(SimWord) {
+    auto* indication = static_cast<kavo_irda_indication*>(std::malloc(sizeof(kavo_irda_indication)));
+    HOST_ASSERT(indication != NULL && "Indication != NULL");
+    if (!indication) return;
+    char text[KAVO_MM_TEXT_MAX];
+    std::uint32_t length = sizeof text;
+    const int code = HWInput(PortComIrdaStateIn, &length, text) == SIM_OK
+                         ? kavo_irda_indication_code(text, std::min<std::uint32_t>(length, sizeof text))
+                         : -1;
+    if (code < 0 || !KavoMediaMailbox) {
+        std::free(indication);
+        return;
+    }
+    indication->words[0] = 0;
+    indication->words[2] = static_cast<std::uint32_t>(code);
+    indication->words[3] = 0;
+    if (OSMboxWrite(KavoMediaMailbox, reinterpret_cast<SimWord>(indication), sizeof *indication, 0) != SIM_OK) {
+        std::free(indication);
+    }
+}
+
+void kavo_media_module_simulation_task(SimWord) {
+    for (;;) {
+        SimWord location = 0;
+        if (OSMboxRead(KavoMediaMailbox, KAVO_FOREVER, &location, nullptr, nullptr, nullptr, nullptr, nullptr) !=
+            SIM_OK) {
+            continue;
+        }
+        auto* indication = reinterpret_cast<kavo_irda_indication*>(location);
+        if (!indication) continue;
+        if (indication->words[0] == 0) irda_kavo_rpc(indication->words[2]);
+        std::free(indication);
+    }
+}
+
+void kavo_irda_test_text() {
+    static const char kText[] = "TESTI";
+    char* str = static_cast<char*>(std::malloc(5));
+    HOST_ASSERT(str != NULL && "str != NULL");
+    if (!str) return;
+    std::memcpy(str, kText, 5);
+    irda_data_input(str, 5, 1024);
+}
+
+void kavo_port_write_byte(SimHandle port, std::uint8_t byte) { HWOutput(port, 1, &byte); }
+
+void kavo_media_module_init() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        HOST_ASSERT(SIM_OK == OSMboxCreate("KavoMediaMailbox", MBOX_TYPE_FIFO, &KavoMediaMailbox));
+        HOST_ASSERT(SIM_OK == HWCreate("PORT_COM_IRDA_STATE_IN", "IRDA", KAVO_HW_DIRECTION_INPUT, 8,
+                                       KAVO_HW_LENGTH_UNKNOWN, 5, 0, nullptr, &PortComIrdaStateIn));
+        HOST_ASSERT(SIM_OK == HWCreate("PORT_COM_IRDA_STATE_OUT", "IRDA", KAVO_HW_DIRECTION_INPUT, 8,
+                                       KAVO_HW_LENGTH_UNKNOWN, KAVO_HW_NOT_BUFFERED, 0, nullptr,
+                                       &PortComIrdaStateOut));
+        // The vector's creation and binding results are not checked.
+        IntVectorCreate(KAVO_MM_INTERRUPT_NUMBER);
+        IntVectorSetClearType(KAVO_MM_INTERRUPT_NUMBER, KAVO_INT_CLEAR_AUTOMATICALLY);
+        IntVectorAttach(KAVO_MM_INTERRUPT_NUMBER, kavo_mm_simulation_interrupt);
+        IntVectorEnable(KAVO_MM_INTERRUPT_NUMBER);
+        HWSetInterruptVector(PortComIrdaStateIn, KAVO_MM_INTERRUPT_NUMBER, KAVO_INT_RANGE_ANY_CHANGE, 0, 0, 0, 0,
+                             KAVO_INT_TYPE_EDGE);
+        HOST_ASSERT(SIM_OK == OSTaskCreate("KavoMediaModuleSimulationTask", kavo_media_module_simulation_task,
+                                           kTaskPriority, kTaskStack, TASK_STATUS_READY, &g_task));
+    });
+}

@@ -1,0 +1,334 @@
+// The menu modules without a running phone: numbering, the search and its
+// depth limit, stepping, blank items, item values, run-time children, item
+// selection and the version answer.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "MenuServer.h"
+#include "cm_connlayer.h"
+#include "kmf_msg.h"
+#include "os_mem.h"
+#include "pnl_list.h"
+#include "srvms.h"
+
+namespace {
+
+class PhoneMemory : public ::testing::Environment {
+public:
+    void SetUp() override {
+        os_block_init(os_block_set_table);
+        os_heap_init();
+    }
+};
+const auto* const g_memory = ::testing::AddGlobalTestEnvironment(new PhoneMemory);
+
+// A sub-menu of the tests: children kept alive with their states.
+struct Tree {
+    std::vector<MENU_ELEMENT_STATE> states = std::vector<MENU_ELEMENT_STATE>(64);
+    std::vector<MENU_ELEMENT> elements = std::vector<MENU_ELEMENT>(64);
+    std::vector<std::vector<MENU_ELEMENT*>> lists;
+    unsigned used = 0;
+
+    MENU_ELEMENT* Make(std::uint16_t id, std::uint8_t type, std::uint8_t display = 0, std::uint8_t flags = 0) {
+        MENU_ELEMENT* e = &elements[used];
+        states[used] = MENU_ELEMENT_STATE{0, flags, 0, 0, 0, 0};
+        *e = MENU_ELEMENT{&states[used], nullptr, menu_pack(id, type, display), nullptr, nullptr, nullptr, nullptr, 0};
+        ++used;
+        return e;
+    }
+    void Children(MENU_ELEMENT* e, std::vector<MENU_ELEMENT*> kids) {
+        kids.push_back(nullptr);
+        lists.push_back(std::move(kids));
+        e->children = lists.back().data();
+    }
+};
+
+TEST(MenuTree, NumbersHiddenChildrenByTheDisplayFlags) {
+    struct Case {
+        std::uint8_t display;
+        std::vector<unsigned> numbers;
+        unsigned typed;
+        int result;
+        unsigned index;
+    };
+    const Case cases[] = {
+        {0x00, {1, 2, 3}, 3, 0, 3},
+        {0x00, {1, 2, 3}, 2, 2, 0},  // the number of the hidden child
+        {0x10, {1, 1, 2}, 2, 0, 3},
+        {0x30, {0, 0, 1}, 1, 0, 3},
+        {0x30, {0, 0, 1}, 7, 1, 0},
+    };
+    for (const Case& c : cases) {
+        Tree t;
+        MENU_ELEMENT* menu = t.Make(1, MENU_TYPE_SUBMENU, c.display);
+        t.Children(menu, {t.Make(2, 1), t.Make(3, 1, 0, MENU_STATE_HIDDEN), t.Make(4, 1)});
+        std::vector<unsigned> numbers;
+        for (unsigned n = 1; n <= 3; ++n) numbers.push_back(menu_number_of(menu, n));
+        EXPECT_EQ(numbers, c.numbers) << int(c.display);
+        unsigned index = 0;
+        EXPECT_EQ(menu_select_number(menu, c.typed, &index), c.result) << int(c.display) << " " << c.typed;
+        EXPECT_EQ(index, c.index);
+        EXPECT_EQ(menu_index_of_visible(menu, 1), 3u);
+        EXPECT_EQ(menu_index_of_visible(menu, 2), 4u);
+    }
+}
+
+TEST(MenuTree, SearchFindsTheTenthLevelAndStopsAtTheEleventh) {
+    struct Case {
+        unsigned levels;     // nested sub-menus, the top-level menu the first
+        std::uint16_t wanted;
+        bool found;
+    };
+    // The element sought is the child of the deepest sub-menu (id 100), or
+    // an id that is nowhere.
+    const Case cases[] = {{10, 100, true}, {11, 100, false}, {11, 999, false}, {3, 100, true}, {3, 999, false}};
+    for (const Case& c : cases) {
+        Tree t;
+        std::vector<MENU_ELEMENT*> chain;
+        for (unsigned k = 0; k < c.levels; ++k) chain.push_back(t.Make(static_cast<std::uint16_t>(10 + k), 2));
+        MENU_ELEMENT* leaf = t.Make(100, 1);
+        for (unsigned k = 0; k + 1 < c.levels; ++k) t.Children(chain[k], {t.Make(static_cast<std::uint16_t>(50 + k), 1), chain[k + 1]});
+        t.Children(chain.back(), {leaf});
+        MENU_ELEMENT* roots[] = {chain[0], nullptr};
+        MENU_STACK* path = srvms_stack_create(MENU_MAX_DEPTH);
+        MENU_ELEMENT* parent = menu_find_parent(roots, c.wanted, path);
+        EXPECT_EQ(parent, c.found ? chain.back() : nullptr) << c.levels;
+        EXPECT_LE(menu_search_depth(), MENU_MAX_DEPTH);
+        // The path holds the sub-menus above the result, from the top; a
+        // failed or refused search leaves it empty.
+        EXPECT_EQ(srvms_stack_depth(path), c.found ? c.levels - 1 : 0u);
+        if (c.found) EXPECT_EQ(srvms_stack_at(path, 0), menu_stack_entry(10, 255));
+        srvms_stack_free(&path);
+    }
+}
+
+TEST(MenuTree, StepsCyclicallyOverShownChildren) {
+    Tree t;
+    MENU_ELEMENT* menu = t.Make(1, 2);
+    t.Children(menu, {t.Make(2, 1, 0, MENU_STATE_SHOWN), t.Make(3, 1), t.Make(4, 1, 0, MENU_STATE_SHOWN)});
+    EXPECT_EQ(menu_step(menu, 8, 3), 1u);  // from the last shown to the first
+    EXPECT_EQ(menu_step(menu, 4, 1), 3u);
+    EXPECT_EQ(menu_step(menu, 8, 1), 3u);  // over the child not shown
+    EXPECT_EQ(menu_step(menu, 5, 2), 2u);  // no direction: unchanged
+    EXPECT_EQ(menu_shown_count(menu), 2u);
+    EXPECT_EQ(menu_position_of(menu, 3), 1);
+    EXPECT_EQ(menu_position_of(menu, 2), 255);
+    menu_mark_children(menu, 0);
+    EXPECT_EQ(menu_step(menu, 8, 2), 2u);  // nothing shown: one round, then unchanged
+}
+
+TEST(MenuTree, SettingFlagsKeepsTheShownAndReservedBits) {
+    Tree t;
+    MENU_ELEMENT* menu = t.Make(1, 2);
+    MENU_ELEMENT* child = t.Make(2, 1, 0, MENU_STATE_SHOWN | 0x80);
+    t.Children(menu, {child});
+    menu_set_flags(menu, 2, 0xFF & ~MENU_STATE_SHOWN & ~0x80);
+    EXPECT_EQ(child->state->flags, 0xF7);  // bit 3 is not set by requests
+    menu_set_flags(menu, 2, 0);
+    EXPECT_EQ(child->state->flags, MENU_STATE_SHOWN | 0x80);
+}
+
+// ---- Items ----
+
+const MENU_TEMPLATE kTemplates[] = {
+    {1, 1, 3, nullptr}, {1, 2, 3, nullptr}, {2, 1, 4, nullptr}, {2, 2, 5, nullptr}, {2, 3, 0, nullptr}, {0, 0, 0, nullptr},
+};
+const MENU_VIEW kViews[] = {
+    {1, 3, 0, 0, 0, 199, 198}, {0, 4, 0, 0, 21, 207, 0}, {0, 5, 0, 0, 25, 210, 0}, {0, 0, 0, 0, 0, 0, 0},
+};
+const MENU_DEF kRows[] = {{0, kTemplates, kViews, nullptr}};
+
+TEST(MenuItems, BlankItemsTakeTheFreeSlots) {
+    MENU_ITEM_DATA data[3] = {};
+    MENU_ITEM items[] = {
+        {&data[0], 0, 0, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},
+        {&data[1], 1, 0, menu_item_kind_byte(1, 2, false), menu_item_type_byte(0, 0)},
+        {&data[2], 3, 0, menu_item_kind_byte(2, 3, true), menu_item_type_byte(0, 0)},
+    };
+    MENU_ELEMENT_STATE state{};
+    MENU_ELEMENT e{&state, items, menu_pack(5, 1, 0), nullptr, nullptr, nullptr, nullptr, 0};
+    MENU_ITEM blanks[8];
+    MENU_ITEM_DATA blank_data[8];
+    ASSERT_EQ(menu_make_blanks(&e, &kRows[0], blanks, blank_data, 8), 2u);
+    EXPECT_EQ(blanks[0].slot, 2);
+    EXPECT_EQ(blanks[1].slot, 4);
+    EXPECT_EQ(menu_item_kind(&blanks[0]), 2);
+    EXPECT_EQ(menu_item_position(&blanks[0]), 1);
+    EXPECT_FALSE(menu_item_last(&blanks[0]));
+    EXPECT_TRUE(menu_item_last(&blanks[1]));
+}
+
+TEST(MenuItems, ValuesStoreByValueType) {
+    struct Case {
+        std::uint8_t type, action, value_type;
+        bool ok;
+        OocWord value, object;
+        std::uint8_t device;
+    };
+    const Case cases[] = {
+        {4, 0, 1, true, 77, 0, 0},        {4, 0, 2, true, 0, 0, 0},   {0, 0, 2, true, 77, 0, 0},
+        {0, 0, 1, true, 0, 0, 0},         {2, 0, 3, true, 0, 0, 0},   {2, 1, 5, true, 0, 0, 77},
+        {2, 1, 6, true, 0, 0x4D00, 0},    {2, 0, 5, false, 0, 0, 0},  {2, 0, 9, false, 0, 0, 0},
+        {2, 2, 1, false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        MENU_ITEM_DATA data{};
+        MENU_ITEM item{&data, 0, 0, menu_item_kind_byte(1, 1, true), menu_item_type_byte(c.type, c.action)};
+        EXPECT_EQ(menu_store_value(&item, 77, c.value_type), c.ok) << int(c.type) << " " << int(c.value_type);
+        EXPECT_EQ(data.value, c.value);
+        EXPECT_EQ(data.object, c.object);
+        EXPECT_EQ(data.device, c.device);
+    }
+}
+
+TEST(MenuItems, RuntimeChildrenReplaceAndRestore) {
+    Tree t;
+    MENU_ELEMENT* e = t.Make(100, MENU_TYPE_RUNTIME);
+    MENU_ITEM_DATA data[2] = {{5, 0, 0}, {6, 0x21, 3}};
+    MENU_ITEM items[] = {
+        {&data[0], 1, MENU_ITEM_REPORT, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},
+        {&data[1], 2, 0, menu_item_kind_byte(1, 2, true), menu_item_type_byte(2, 1)},
+    };
+    MENU_ELEMENT* templ = t.Make(150, 1, 0, MENU_STATE_DIMMED);
+    templ->items = items;
+    templ->state->definition = 2;
+    t.Children(e, {templ});
+    MENU_ELEMENT* const constant = e->children[0];
+
+    std::vector<std::uint8_t> request = {0, 0x88, 0, 100, 3, 2, 0, 102};
+    for (OocWord k = 0; k < 6; ++k) {
+        const MENU_RUNTIME_VALUE v{1000 + k, 2000 + k};
+        const auto* p = reinterpret_cast<const std::uint8_t*>(&v);
+        request.insert(request.end(), p, p + sizeof v);
+    }
+    EXPECT_EQ(menu_runtime_children(e, request.data(), request.size() - 1), 0x82);  // short payload
+    std::vector<std::uint8_t> none = request;
+    none[4] = 0;
+    EXPECT_EQ(menu_runtime_children(e, none.data(), none.size()), 0x82);
+    std::vector<std::uint8_t> many = request;
+    many[5] = 7;
+    EXPECT_EQ(menu_runtime_children(e, many.data(), many.size()), 0x102);
+    EXPECT_EQ(e->saved, nullptr);
+
+    EXPECT_EQ(menu_runtime_children(e, request.data(), request.size()), 0x8001);
+    ASSERT_EQ(menu_child_count(e), 3u);
+    EXPECT_EQ(e->state->current, 102);
+    for (unsigned i = 1; i <= 3; ++i) {
+        MENU_ELEMENT* c = menu_runtime_child_at(e, i);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(menu_id(c), 100 + i);
+        EXPECT_EQ(c->state->definition, 2);
+        EXPECT_EQ(c->state->flags, MENU_STATE_DIMMED);
+        EXPECT_EQ(c->items[0].data->value, 2000 + 2 * (i - 1));  // type 0: the second value
+        EXPECT_EQ(c->items[1].data->value, 1000 + 2 * (i - 1) + 1);  // type 2: the first value
+        EXPECT_EQ(c->items[1].data->object, 0x21);
+        EXPECT_FALSE(menu_item_last(&c->items[0]));
+        EXPECT_TRUE(menu_item_last(&c->items[1]));
+    }
+    // The search enters a type 5 element with run-time children.
+    MENU_ELEMENT* roots[] = {t.Make(1, 2), nullptr};
+    t.Children(roots[0], {e});
+    EXPECT_EQ(menu_find_parent(roots, 102, nullptr), e);
+    EXPECT_EQ(menu_restore_children(e), 0x8020);
+    EXPECT_EQ(e->children[0], constant);
+    EXPECT_EQ(menu_restore_children(e), 0x42);
+    EXPECT_EQ(menu_find_parent(roots, 102, nullptr), nullptr);
+}
+
+TEST(MenuItems, PlainSelectTakesTheDefaultOrTheFirstReportingItem) {
+    menu_server_standin_create(nullptr, nullptr);
+    struct Case {
+        std::vector<std::uint8_t> flags;
+        int taken;  // index, -1 none
+    };
+    const Case cases[] = {
+        {{0x00, 0x20, 0x02}, 1},
+        {{0x00, 0x00, 0x02}, 2},
+        {{0x00, 0x18, 0x02}, 1},  // action code 6
+        {{0x00, 0x00, 0x00}, -1},
+    };
+    for (const Case& c : cases) {
+        MENU_ITEM_DATA data[3] = {};
+        MENU_ITEM items[3];
+        for (unsigned k = 0; k < 3; ++k)
+            items[k] = MENU_ITEM{&data[k], static_cast<std::uint8_t>(k), c.flags[k],
+                                 menu_item_kind_byte(2, static_cast<std::uint8_t>(k + 1), k == 2),
+                                 menu_item_type_byte(0, 0)};
+        MENU_ELEMENT_STATE state{};
+        MENU_ELEMENT e{&state, items, menu_pack(9, 1, 0), nullptr, nullptr, nullptr, nullptr, 0};
+        MENU_SELECTION s{};
+        s.mode = 1;
+        menu_server_standin_reset();
+        const MENU_ITEM* taken = menu_select_item(&e, &s);
+        EXPECT_EQ(taken, c.taken < 0 ? nullptr : &items[c.taken]);
+        if (c.taken < 0) EXPECT_EQ(menu_server_standin_calls(), std::vector<std::string>{"reset"});
+    }
+}
+
+TEST(MenuItems, RequestThreeRefreshesTheShownEntry) {
+    MENU_ELEMENT_STATE parent_state{};
+    parent_state.menu_set = 1;
+    const MENU_SET sets[MENU_SETS] = {{0, 1, kRows}, {1, 1, kRows}, {2, 0, kRows},
+                                      {3, 1, kRows}, {4, 1, kRows}, {5, 1, kRows}};
+    menu_server_standin_create(nullptr, sets);
+    struct Case {
+        std::uint8_t type, value_type;
+        bool stored, sent;
+    };
+    const Case cases[] = {{4, 1, true, true}, {4, 2, false, false}, {0, 2, true, true}, {0, 3, false, false}};
+    for (const Case& c : cases) {
+        MENU_ITEM_DATA data{5, 0, 0};
+        MENU_ITEM item{&data, 3, 0, menu_item_kind_byte(1, 1, true), menu_item_type_byte(c.type, 0)};
+        MENU_ELEMENT_STATE state{0, MENU_STATE_SHOWN, 0, 0, 0, 0};
+        MENU_ELEMENT e{&state, &item, menu_pack(40, 1, 0), nullptr, nullptr, nullptr, nullptr, 0};
+        MENU_ELEMENT* kids[] = {&e, nullptr};
+        MENU_ELEMENT parent{&parent_state, nullptr, menu_pack(39, 2, 0), kids, nullptr, nullptr, nullptr, 0};
+        menu_server_standin_reset();
+        EXPECT_TRUE(menu_update_item(&parent, &e, 3, 77, c.value_type, 2));
+        EXPECT_EQ(data.value, c.stored ? 77u : 5u) << int(c.type) << " " << int(c.value_type);
+        const auto commands = menu_server_standin_commands();
+        ASSERT_EQ(commands.size(), c.sent ? 1u : 0u) << int(c.type) << " " << int(c.value_type);
+        if (!c.sent) continue;
+        // The view's item-event command at the list position, with code 147
+        // (position 1) and (0x3004, the value).
+        EXPECT_EQ(commands[0].code, 199);
+        EXPECT_EQ(commands[0].a, 2u);
+        auto* event = reinterpret_cast<LIST_ITEM_EVENT*>(commands[0].b);
+        EXPECT_EQ(event->event, 147);
+        EXPECT_EQ(event->first, 0x3004u);
+        EXPECT_EQ(event->second, 77u);
+        menu_free_list_record(221, PM_PS_LIST_ITEMEVENT, event);
+    }
+    menu_sets_install(nullptr);
+}
+
+// ---- Version ----
+
+std::vector<std::uint8_t> g_answer;
+OocWord Answer(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
+    auto* m = reinterpret_cast<std::uint8_t*>(a2);
+    g_answer.assign(m, m + kmf_payload_available(m));
+    CM_KMFMes_Free(m);
+    return 0;
+}
+const OocEvent kRequesterEvents[] = {{CL_SEND_RESPONSE, Answer}, {0, nullptr}};
+const OocClass kRequester = {&kRequester, &Object_Class, kRequesterEvents, 1, sizeof(OocObject), "Requester"};
+
+TEST(MenuServerModules, VersionAnswerIsThirtyOneBytes) {
+    menu_server_standin_create(nullptr, nullptr);
+    OocObject requester{&kRequester};
+    const std::uint8_t request[] = {0x5A, 0xF0, 2};
+    srvms_send_version(&requester, request);
+    ASSERT_EQ(g_answer.size(), MENU_VERSION_SIZE);
+    EXPECT_EQ((std::vector<std::uint8_t>(g_answer.begin(), g_answer.begin() + 10)),
+              (std::vector<std::uint8_t>{0x5A, 0xF0, 3, 0, 9, 9, 0, 1, 0x0F, 21}));
+    const std::string banner(reinterpret_cast<const char*>(g_answer.data() + 10));
+    EXPECT_EQ(banner.size(), 20u);
+    EXPECT_EQ(banner.rfind("Menu server", 0), 0u);
+    EXPECT_EQ(g_answer.back(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,19 @@
+#include "blank_deleg.h"
+
+#include "BlankDelegate.h"
+
+int blank_deleg_TakeStartRecord(BlankDelegate* d) {
+    if (!d || !d->start) return 0;
+    d->first = d->start->first;
+    d->second = d->start->second;
+    d->keep_on_end_key = d->start->keep_on_end_key;
+    return 0;
+}
+
+std::uint16_t blank_deleg_DigitKeyEnds(const BlankDelegate* d) {
+    return d && d->start && d->start->digit_key == 1 ? BLANK_DELEG_YES : BLANK_DELEG_NO;
+}
+
+std::uint16_t blank_deleg_EndKeyEnds(const BlankDelegate* d) {
+    return d && d->keep_on_end_key == 1 ? BLANK_DELEG_NO : BLANK_DELEG_YES;
+}

@@ -1,0 +1,40 @@
+// The mode trees.
+#include "im_modes.h"
+
+#include "PendingInputMethod.h"
+#include "im_manager.h"
+#include "im_multitap.h"
+#include "im_numeric.h"
+#include "im_roman.h"
+
+namespace {
+
+// Input methods of the modes keep the cursor at the ends of the text.
+const AttrWord kMethodAttributes[] = {2, attr_short(0xC058, 0)};
+
+const PANEL_CHILD_ENTRY kPending[] = {
+    {IM_WIDGET_ID, 0, &PendingInputMethod_Class.base, PANEL_ZONE_LAST | IM_ZONE, 0, kMethodAttributes, nullptr,
+     ooc_ptr(&imm_layout_value)},
+};
+
+const PANEL_CHILD_ENTRY kMulti[] = {
+    {IM_WIDGET_ID, 0, &MULTILIM_Class.base, PANEL_ZONE_LAST | IM_ZONE, 0, kMethodAttributes, nullptr,
+     ooc_ptr(&imm_layout_value)},
+};
+
+const PANEL_CHILD_ENTRY kRoman[] = {
+    {IM_WIDGET_ID, 0, &RomanIM_Class.base, PANEL_ZONE_LAST | IM_ZONE, 0, kMethodAttributes, nullptr,
+     ooc_ptr(&imm_layout_value)},
+};
+
+const PANEL_CHILD_ENTRY kNalvo[] = {
+    {IM_WIDGET_ID, 0, &NalvoNumericIM_Class.base, PANEL_ZONE_LAST | IM_ZONE, 0, kMethodAttributes, nullptr,
+     ooc_ptr(&imm_layout_value)},
+};
+
+}  // namespace
+
+const PANEL_DEFINITION im_tree_pending = {kPending, nullptr, 0};
+const PANEL_DEFINITION im_tree_roman = {kRoman, nullptr, 0};
+const PANEL_DEFINITION im_tree_multi = {kMulti, nullptr, 0};
+const PANEL_DEFINITION im_tree_nalvo = {kNalvo, nullptr, 0};

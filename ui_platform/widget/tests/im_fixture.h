@@ -1,0 +1,54 @@
+// An input method and its editor without a running phone: the editor panel
+// (answering attributes from a table) holds the input panel, which keeps
+// the notifications of the input method; the editor sits in the editor
+// panel.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "im_abstr.h"
+#include "os_mem.h"
+#include "wgt_editor.h"
+
+namespace im_test {
+
+struct TestOwner {
+    CoreWidget core;
+    std::map<std::uint16_t, std::uint32_t>* attributes;
+    std::vector<UI_EVENT_REC>* seen;
+    std::vector<std::pair<std::uint16_t, OocWord>>* events;  // other events, with their first argument
+};
+extern const WidgetClass TestOwner_Class;
+TestOwner* NewOwner(std::uint16_t id, std::map<std::uint16_t, std::uint32_t>* attributes,
+                    std::vector<UI_EVENT_REC>* seen, std::vector<std::pair<std::uint16_t, OocWord>>* events);
+
+class ImFixture : public ::testing::Test {
+protected:
+    // The input method of `cls` for an editor of that maximum.
+    void Make(const WidgetClass& cls, std::int16_t maximum, std::map<std::uint16_t, std::uint32_t> attributes = {});
+    void TearDown() override;
+    std::u16string Text() const;
+    std::uint16_t Cursor() const;
+    void SetCursor(std::uint16_t p);
+    // The codes of the notifications seen since the last call.
+    std::vector<std::uint16_t> Taken();
+    OocWord Edit(std::uint8_t op, char16_t ch = 0) { return ooc_send2(im_, IM_EDIT, op, ch); }
+
+    std::map<std::uint16_t, std::uint32_t> panel_attributes_;
+    std::map<std::uint16_t, std::uint32_t> no_attributes_;
+    std::vector<UI_EVENT_REC> seen_;
+    std::vector<UI_EVENT_REC> panel_seen_;
+    std::vector<std::pair<std::uint16_t, OocWord>> events_;
+    std::vector<std::pair<std::uint16_t, OocWord>> panel_events_;
+    TestOwner* panel_ = nullptr;  // the editor panel
+    TestOwner* input_ = nullptr;  // the input panel
+    VEWidget* editor_ = nullptr;
+    AbstrIM* im_ = nullptr;
+    std::uint16_t layout_id_ = 0;
+};
+
+}  // namespace im_test

@@ -1,0 +1,97 @@
+// The plain numeric method: characters by sub-mode, arrow keys, the clear
+// key and its soft key.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "im_fixture.h"
+#include "im_numeric.h"
+
+namespace {
+
+class Numeric : public im_test::ImFixture {
+protected:
+    void MakeMode(std::uint32_t sub_mode) {
+        Make(NalvoNumericIM_Class, 20, {{0xC062, sub_mode}});
+        ooc_send2(im_, WGT_SET_ATTRIBUTE, 0xC058, 0);
+        ooc_send2(editor_, VE_MOVE_CURSOR, VE_OP_WRAP_OFF, 0);
+        events_.clear();
+        seen_.clear();
+    }
+    OocWord Key(std::uint16_t code, std::uint8_t type) {
+        const IM_KEY_RECORD r{0, 0, code};
+        return ooc_send(im_, WGT_KEY, ooc_ptr(&r), 0, type);
+    }
+    void Type(const char* keys) {
+        for (const char* k = keys; *k; ++k) {
+            Key(static_cast<std::uint16_t>(*k), KEY_EV_PRESS);
+            Key(static_cast<std::uint16_t>(*k), KEY_EV_RELEASE);
+        }
+    }
+};
+
+TEST_F(Numeric, KeysInsertAtOnceBySubMode) {
+    struct Case {
+        std::uint32_t sub_mode;
+        const char* keys;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {8, "0123456789", u"0123456789"},
+        {9, "12*#", u"12*#"},
+        {8, "12#", u"12"},
+        {13, "55", u"55"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sub_mode);
+        MakeMode(c.sub_mode);
+        Type(c.keys);
+        EXPECT_EQ(Text(), c.text);
+        ImFixture::TearDown();
+    }
+}
+
+TEST_F(Numeric, ArrowKeysAreTakenAndMoveOnlyOutsideTheFixedLineModes) {
+    struct Case {
+        std::uint32_t sub_mode;
+        std::uint16_t cursor_after;
+    };
+    const Case cases[] = {{8, 1}, {9, 1}, {10, 2}, {12, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sub_mode);
+        MakeMode(c.sub_mode);
+        Type("12");
+        EXPECT_EQ(Key(KEY_LEFT, KEY_EV_PRESS), 1u);
+        EXPECT_EQ(Key(KEY_LEFT, KEY_EV_RELEASE), 1u);
+        EXPECT_EQ(Cursor(), c.cursor_after);
+        EXPECT_EQ(Key(0xE003, KEY_EV_PRESS), 0u);
+        ImFixture::TearDown();
+    }
+}
+
+TEST_F(Numeric, ClearKeyAndSoftKey) {
+    MakeMode(8);
+    Type("123");
+    auto count = [&](std::uint16_t code) {
+        return std::count_if(seen_.begin(), seen_.end(), [&](const UI_EVENT_REC& r) { return r.code == code; });
+    };
+    EXPECT_EQ(count(MT_SOFT_KEY_SHOWN), 1);
+    for (int i = 0; i < 3; ++i) {
+        ooc_send2(im_, IM_SOFT_KEY, KEY_CLEAR, KEY_EV_PRESS);
+        ooc_send2(im_, IM_SOFT_KEY, KEY_CLEAR, KEY_EV_RELEASE);
+    }
+    EXPECT_EQ(Text(), u"");
+    EXPECT_EQ(count(MT_SOFT_KEY_REMOVED), 1);
+    // Held: 1, then repeats of 1, 2, 3 and 4.
+    ooc_send1(im_, IM_SET_TEXT, ooc_ptr(u"12345678901234567890"));
+    ooc_send2(im_, IM_SOFT_KEY, KEY_CLEAR, KEY_EV_PRESS);
+    std::vector<std::size_t> lengths{Text().size()};
+    for (std::uint16_t c : {MT_TIMER_CLEAR, MT_TIMER_REPEAT, MT_TIMER_ACCEL, MT_TIMER_REPEAT, MT_TIMER_ACCEL,
+                            MT_TIMER_REPEAT, MT_TIMER_ACCEL, MT_TIMER_REPEAT}) {
+        ooc_send1(im_, IM_COMMAND, c);
+        if (c != MT_TIMER_ACCEL) lengths.push_back(Text().size());
+    }
+    EXPECT_EQ(lengths, (std::vector<std::size_t>{19, 18, 17, 15, 12, 8}));
+}
+
+}  // namespace
