@@ -1259,8 +1259,8 @@ void ListSettle() {
 }
 
 void ListKey(std::uint16_t key) {
-    keyboard_standin_key(key, 1);
-    keyboard_standin_key(key, 0);
+    kbd_server_key_event(key, 1);
+    kbd_server_key_event(key, 0);
     ListSettle();
 }
 
@@ -1283,7 +1283,7 @@ void ListScenario() {
     PanelApp_SendPanelCommand(&g_list_app, 301, 0, 0, 0);
     ListSettle();
     EXPECT_EQ(ListCodes({70, 71}), (std::vector<ListCode>{{70, 0, 8}, {71, 0, 8}}));
-    keyboard_standin_ready();
+    kbd_server_power_state_indicate(0);
     ListSettle();
     EXPECT_EQ(list->top, 0);
     EXPECT_TRUE(golden::MatchesGolden("list_top0", gdi_lcd_disp));
