@@ -314,9 +314,10 @@ OocWord Finalise(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) 
 }
 
 OocWord Start(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
-    // The driver's settle time left is at most 10 ms: 0 or 1 ticks, at least one.
-    const std::uint8_t left = hw_power_key_poll_stop();
-    g_ports->timer_start(KBD_TIMER_POWER_STATE, static_cast<std::uint16_t>(std::max(1, left / 5)));
+    // The state is reported once the driver's start-up poll of the power key
+    // has settled (at most 10 ms, 2 ticks); the poll is left to finish, as
+    // it switches the lights on at its end.
+    g_ports->timer_start(KBD_TIMER_POWER_STATE, 2);
     return ooc_send_super(&KBDServer_Class, o, id, a1, a2, a3);
 }
 
@@ -390,8 +391,11 @@ std::vector<std::uint8_t> kbd_server_message(const std::uint8_t* p, std::uint32_
         Notice(kKindKeypad);
         return {};
     case 0x0E:
+        // The panel server powers the phone off on a 1 here; the emulator is
+        // switched on by the host, never by a held power key, so the answer
+        // says "held" and the state itself goes out with indication 0x10.
         g_ports->timer_start(KBD_TIMER_POLL, 20);
-        return {tid, 0x0F, g.power_flag, 0};
+        return {tid, 0x0F, 0, 0};
     case 0x11:
         *with_resource = false;
         return KeyInput(p, length);

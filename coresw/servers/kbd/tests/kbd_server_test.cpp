@@ -109,7 +109,7 @@ TEST_F(KeyboardServer, AnswersEachRequestAsItsTableSays) {
     const MessageCase cases[] = {
         {"key state, nothing down", {5, 0x01}, {5, 0x02, 0, 0, 0, 0, 0, 0}, false, {}},
         {"fixed query", {6, 0x03}, {6, 0x04, 2, 2, 0, 0, 0, 2}, false, {}},
-        {"start key delivery", {7, 0x0E}, {7, 0x0F, 1, 0}, true, {}},
+        {"start key delivery", {7, 0x0E}, {7, 0x0F, 0, 0}, true, {}},
         {"key input without sub-blocks", {8, 0x11, 0, 0}, {8, 0x12, 1, 0}, false, {}},
         {"key input, one key", {8, 0x11, 0, 1, 1, 8, 0xE0, 0x04, 1, 0, 0, 0}, {8, 0x12, 0, 0}, false,
          {0, 0, 0, 1, 1, 8, 0xE0, 0x04, 1, 0, 0, 0}},
@@ -253,7 +253,7 @@ TEST_F(KeyboardServer, MailboxPressAndReleaseBetweenPollsArriveInOnePoll) {
     kbd_server_ports_set(&kWithMailbox);
     SimKeyboardMailboxCreate();
     OSMboxPurge(SimKeyboardMailbox());
-    EXPECT_EQ(Send({1, 0x0E}), (Bytes{1, 0x0F, 1, 0}));
+    EXPECT_EQ(Send({1, 0x0E}), (Bytes{1, 0x0F, 0, 0}));
     RunTo(20);
     EXPECT_TRUE(Events().empty());
     ASSERT_EQ(SimKeyPost(5, 1), SIM_OK);
