@@ -17,6 +17,7 @@
 #include "mon_server.h"
 #include "mon_trace.h"
 #include "os.h"
+#include "os_hw.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
 #include "tasks.h"
@@ -30,7 +31,6 @@ using fwt::kCmX;
 constexpr os_task_id kMonitorTask = 13;
 constexpr os_task_id kClient = 8;
 constexpr os_task_id kDriver = 15;
-constexpr os_timer_id kClientTimer = 10;
 constexpr std::uint16_t kMonitorCm = 9;
 constexpr std::uint16_t kPlain = 0x124;
 constexpr SimWord kGo = 1000;
@@ -64,11 +64,15 @@ const CM_TaskLoopConfig kLoop = {&kInstance, nullptr, 0, nullptr, nullptr, nullp
 fwt::TestObj g_plain_mem;
 std::vector<fwt::Seen> g_seen;
 std::vector<Bytes> g_answers;
-std::vector<std::string> g_order;  // answers, indications and the client's timer, in order
+std::vector<std::string> g_order;  // the indications, in order
+std::vector<std::uint32_t> g_indicated_at;  // the phone's tick count at each indication
 
 void keep_answer(fwt::TestObj*, void*, std::uint8_t* p, std::uint16_t) {
     Bytes b(p, p + kmf_payload_available(p));
-    if (b.size() >= 3 && b[1] == 0xF0 && b[2] == 5 && b[0] != 0x41) g_order.push_back("indication");
+    if (b.size() >= 3 && b[1] == 0xF0 && b[2] == 5 && b[0] != 0x41) {
+        g_order.push_back("indication");
+        g_indicated_at.push_back(os_hw_time_get());
+    }
     g_answers.push_back(std::move(b));
     CM_KMFMes_Free(p);
 }
@@ -82,10 +86,6 @@ void send(const Bytes& request) {
 void until_answers(std::size_t count) {
     while (g_answers.size() < count) {
         const SimWord w = os_msg_receive();
-        if (w == OS_TIMER_MSG_BASE + kClientTimer) {
-            g_order.push_back("timer");
-            continue;
-        }
         CM_TaskLoop_Handle(kLoop, w);
     }
 }
@@ -107,16 +107,20 @@ void client() {
     EXPECT_EQ(g_answers[1][1], 0x07);
     EXPECT_EQ(g_answers[1][2], 1);  // nothing to report
 
-    // Item 0x0033 (period 1000): its answer, then indications. A timer of
-    // 999 ticks started at the first indication expires before the second.
+    // Item 0x0033 (period 1000): its answer, then indications, each a whole
+    // period after the one before on the phone's clock. A busy machine only
+    // delays when the client sees them, so the bounds count from the request.
     g_order.clear();
+    g_indicated_at.clear();
+    const std::uint32_t asked_at = os_hw_time_get();
     send({0x41, 0xF0, 4, 1, 0x00, 0x33});
     until_answers(3);
     EXPECT_EQ(g_answers[2], (Bytes{0x41, 0xF0, 5, 1, 0x00, 0x33, 8, 0, 0, 0, 0, 0}));
-    until_answers(4);
-    os_timer_start(kClientTimer, 999);
     until_answers(5);
-    EXPECT_EQ(g_order, (std::vector<std::string>{"indication", "timer", "indication"}));
+    EXPECT_EQ(g_order, (std::vector<std::string>{"indication", "indication"}));
+    ASSERT_EQ(g_indicated_at.size(), 2u);
+    EXPECT_GE(g_indicated_at[0] - asked_at, 999u);   // a tick's rounding at the start
+    EXPECT_GE(g_indicated_at[1] - asked_at, 1998u);  // and at each restart
     EXPECT_EQ(g_answers[3][2], 5);
     EXPECT_EQ(g_answers[4][0], static_cast<std::uint8_t>(g_answers[3][0] + 1));
     // Stop everything.
@@ -151,7 +155,6 @@ TEST(MonitorTask, ServerAnswersAndIndicatesAfterThePeriod) {
     monitor_rows(t);
     t.task(kDriver, "MTC_CTRL_TASK", driver, 90);
     t.task(kClient, "MON_CLIENT", client, 100);
-    t.timer(kClientTimer, "CLIENT_TIMER", kClient);
     kt::resume_order({kMonitorTask, kClient, kDriver});
     EXPECT_EQ(kt::run_phone(t), 0);
     CM_Group_TableUse(nullptr, 0);
