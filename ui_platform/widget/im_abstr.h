@@ -204,6 +204,16 @@ OocWord im_options_event(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     return 0;
 }
 
+// Deletes a key handler's timer, if it has one, and forgets it.
+void im_handler_timer_delete(std::uint32_t* timer);
+
+// The finalizer of a key handler whose record holds a `timer`.
+template <class Handler>
+OocWord im_key_handler_finalize(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    im_handler_timer_delete(&static_cast<Handler*>(o)->timer);
+    return 0;
+}
+
 // The start of a method's clear-key event: false while the method takes no
 // keys; else the release handling and the clear handler have the key.
 template <class IM>

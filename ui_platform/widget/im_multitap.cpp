@@ -335,16 +335,9 @@ OocWord KehConstruct(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
     return ooc_ptr(o);
 }
 
-OocWord KehFinalize(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    if (K(o)->timer) CM_Timer_Delete(K(o)->timer);
-    K(o)->timer = 0;
-    return 0;
-}
-
 const OocEvent kKehEvents[] = {
-    {OOC_CONSTRUCT, KehConstruct}, {OOC_FINALIZE, KehFinalize}, {EH_KEY, KehKey},
-    {EH_STATE, KehState},          {EH_COMMAND, KehCommand},    {CM_TIMER_EXPIRY, KehTimer},
-    {0, nullptr},
+    {OOC_CONSTRUCT, KehConstruct}, {OOC_FINALIZE, im_key_handler_finalize<MultilingualAlphaKEH>}, {EH_KEY, KehKey},
+    {EH_STATE, KehState}, {EH_COMMAND, KehCommand}, {CM_TIMER_EXPIRY, KehTimer}, {0, nullptr},
 };
 
 // ---- The clear key ----

@@ -56,12 +56,6 @@ OocWord KeyConstruct(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
     return ooc_ptr(o);
 }
 
-OocWord KeyFinalize(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    if (K(o)->timer) CM_Timer_Delete(K(o)->timer);
-    K(o)->timer = 0;
-    return 0;
-}
-
 OocWord KeyChar(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     PlainNumericKeyHandler* h = K(o);
     for (std::uint16_t i = 0; i < h->rows; ++i) {
@@ -115,8 +109,9 @@ OocWord KeyDeferred(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 }
 
 const OocEvent kKeyEvents[] = {
-    {OOC_CONSTRUCT, KeyConstruct}, {OOC_FINALIZE, KeyFinalize}, {EH_KEY, KeyEvent},      {NUM_KEY_CHAR, KeyChar},
-    {EH_STATE, KeyState},          {EH_COMMAND, KeyLongHash},   {CM_TIMER_EXPIRY, KeyDeferred}, {0, nullptr},
+    {OOC_CONSTRUCT, KeyConstruct}, {OOC_FINALIZE, im_key_handler_finalize<PlainNumericKeyHandler>},
+    {EH_KEY, KeyEvent}, {NUM_KEY_CHAR, KeyChar}, {EH_STATE, KeyState}, {EH_COMMAND, KeyLongHash},
+    {CM_TIMER_EXPIRY, KeyDeferred}, {0, nullptr},
 };
 
 // ---- The clear key ----

@@ -255,16 +255,9 @@ OocWord KeyConstruct(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
     return ooc_ptr(o);
 }
 
-OocWord KeyFinalize(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    if (K(o)->timer) CM_Timer_Delete(K(o)->timer);
-    K(o)->timer = 0;
-    return 0;
-}
-
 const OocEvent kKeyEvents[] = {
-    {OOC_CONSTRUCT, KeyConstruct}, {OOC_FINALIZE, KeyFinalize}, {EH_KEY, KeyEvent},
-    {EH_STATE, StateEvent},        {EH_COMMAND, KeyCommand},    {CM_TIMER_EXPIRY, Deferred},
-    {0, nullptr},
+    {OOC_CONSTRUCT, KeyConstruct}, {OOC_FINALIZE, im_key_handler_finalize<RKEventHandler>}, {EH_KEY, KeyEvent},
+    {EH_STATE, StateEvent}, {EH_COMMAND, KeyCommand}, {CM_TIMER_EXPIRY, Deferred}, {0, nullptr},
 };
 
 // ---- The clear key ----
