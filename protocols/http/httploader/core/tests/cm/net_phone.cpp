@@ -1,15 +1,12 @@
 #include "net_phone.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <mutex>
 #include <vector>
 
+#include "../../../tests/loopback_script_server.h"
 #include "MtcCtrlTask.h"
 #include "SimulationStart.h"
 #include "cm_commgr.h"
@@ -172,17 +169,6 @@ int run_with_storage(void (*scenario)()) {
     return result;
 }
 
-int listen_on_loopback(std::uint16_t* port) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(listener, 16);
-    socklen_t n = sizeof a;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
-    *port = ntohs(a.sin_port);
-    return listener;
-}
+int listen_on_loopback(std::uint16_t* port) { return loader_test::ListenOnLoopback(port); }
 
 }  // namespace netphone
