@@ -2,7 +2,7 @@
 // file, core, monitor, tune control, versit, MIDI and Java.
 #include "Group16Members.h"
 #include "JavaTask.h"
-#include "KeyboardServer.h"
+#include "kbd_server.h"
 #include "mon_server.h"
 #include "MtcServer.h"
 #include "TimeServer.h"
@@ -24,13 +24,13 @@ namespace {
 const CM_StartEntry kCoreLoStart[] = {{58, 0, group16_member_standin_create}, {0, 0, nullptr}};
 }
 TASK_COMMGR_INSTANCE_START(g_core_lo_commgr, "CM_CORE_LO", 10, 7, kCoreLoStart, 0)
-// The time server (object 29), the keyboard server (object 0x1B) and the
-// terminal-control server (object 0x28) of the
-// basic group are stand-ins until the core device servers come; the boot
-// leaves that group out, so each is made when the first message reaches it.
+// The keyboard server (object 0x1B); the time server (object 29) and the
+// terminal-control server (object 0x28) of the basic group are stand-ins
+// until their servers come; the boot leaves that group out, so each is made
+// when the first message reaches it.
 namespace {
 const CM_StartEntry kCoreHiStart[] = {{TIME_SERVER_STANDIN_OBJECT, 1, time_server_standin_create},
-                                      {KEYBOARD_STANDIN_OBJECT, 1, keyboard_standin_start},
+                                      {KBD_SERVER_OBJECT, 1, KBDServer_create},
                                       {MTC_SERVER_STANDIN_OBJECT, 1, mtc_server_standin_create},
                                       {0, 0, nullptr}};
 }

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "KeyboardServer.h"
+#include "kbd_server.h"
 #include "ybus_drv.h"
 #include "MtcCtrlTask.h"
 #include "LightServer.h"
@@ -320,7 +320,7 @@ void StartScenario(void (*before_start)() = nullptr) {
     CM_TaskLoop_Init(kLoop);
     MakeApp(&g_app_a, &g_state_a, kAppA);
     MakeApp(&g_app_b, &g_state_b, kAppB);
-    ASSERT_NE(keyboard_standin_create(kKeyboard), nullptr);
+    ASSERT_NE(KBDServer_new(kKeyboard), nullptr);
     ASSERT_NE(settings_changed_standin_create(kSettings), nullptr);
     if (before_start) before_start();
     PanelServer_flush_hook_set(OnFlush);
@@ -440,20 +440,20 @@ void KeyScenario() {
     StartScenario();
     Open(g_app_a, kPanelA);
     // Before "ready" a key posts nothing, but key 0xE001 does.
-    keyboard_standin_key('1', 1);
-    keyboard_standin_key('1', 0);
-    keyboard_standin_key(0xE001, 1);
-    keyboard_standin_key(0xE001, 0);
+    kbd_server_key_event('1', 1);
+    kbd_server_key_event('1', 0);
+    kbd_server_key_event(0xE001, 1);
+    kbd_server_key_event(0xE001, 0);
     Pump([] { return HasNote(g_state_a, 0xF001); });
     EXPECT_FALSE(HasNote(g_state_a, 0x1031));
 
     // After it: a second key held while the first is down.
-    keyboard_standin_ready();
+    kbd_server_power_state_indicate(0);
     g_state_a.notes.clear();
-    keyboard_standin_key('5', 1);
-    keyboard_standin_key('6', 1);
-    keyboard_standin_key('6', 0);
-    keyboard_standin_key('5', 0);
+    kbd_server_key_event('5', 1);
+    kbd_server_key_event('6', 1);
+    kbd_server_key_event('6', 0);
+    kbd_server_key_event('5', 0);
     Pump([] { return g_state_a.notes.size() >= 4; });
     std::vector<std::uint16_t> codes;
     for (const Note& n : g_state_a.notes) codes.push_back(n.code);
@@ -949,15 +949,15 @@ const PANEL_DEFINITION kPanelK = {kChildrenK, kMapK, kLayout};
 void KeyDetectorScenario() {
     StartScenario();
     Open(g_app_a, kPanelK);
-    keyboard_standin_ready();
+    kbd_server_power_state_indicate(0);
     g_state_a.notes.clear();
     // '5' pressed is offered to the children: the detector reports it
     // (81); '6' pressed while '5' is held carries 0x0400 and goes to the
     // panel's own map entry.
-    keyboard_standin_key('5', 1);
-    keyboard_standin_key('6', 1);
-    keyboard_standin_key('6', 0);
-    keyboard_standin_key('5', 0);
+    kbd_server_key_event('5', 1);
+    kbd_server_key_event('6', 1);
+    kbd_server_key_event('6', 0);
+    kbd_server_key_event('5', 0);
     Pump([] { return HasNote(g_state_a, 0x1436); });
     ASSERT_EQ(ui_event_post(UI_EVENT_IGNORED), 1);
     std::vector<std::uint16_t> codes;
@@ -1075,10 +1075,10 @@ void TextPanelScenario() {
 
     // 0xE004 pressed reaches its soft button: notification 3 to the
     // application; its release is not taken.
-    keyboard_standin_ready();
+    kbd_server_power_state_indicate(0);
     g_state_a.notes.clear();
-    keyboard_standin_key(0xE004, 1);
-    keyboard_standin_key(0xE004, 0);
+    kbd_server_key_event(0xE004, 1);
+    kbd_server_key_event(0xE004, 0);
     Pump([] { return HasNote(g_state_a, 3); });
     ASSERT_EQ(ui_event_post(UI_EVENT_IGNORED), 1);
     std::vector<std::uint16_t> codes;
@@ -1699,8 +1699,8 @@ void ListSettle() {
 }
 
 void ListKey(std::uint16_t key) {
-    keyboard_standin_key(key, 1);
-    keyboard_standin_key(key, 0);
+    kbd_server_key_event(key, 1);
+    kbd_server_key_event(key, 0);
     ListSettle();
 }
 
@@ -1723,7 +1723,7 @@ void ListScenario() {
     PanelApp_SendPanelCommand(&g_list_app, 301, 0, 0, 0);
     ListSettle();
     EXPECT_EQ(ListCodes({70, 71}), (std::vector<ListCode>{{70, 0, 8}, {71, 0, 8}}));
-    keyboard_standin_ready();
+    kbd_server_power_state_indicate(0);
     ListSettle();
     EXPECT_EQ(list->top, 0);
     EXPECT_TRUE(golden::MatchesGolden("list_top0", gdi_lcd_disp));
