@@ -21,6 +21,7 @@
 #include "cm_commgr.h"
 #include "cm_group.h"
 #include "cm_taskloop.h"
+#include "conn_client_task.h"
 #include "http_delegate.h"
 #include "http_list.h"
 #include "http_mem.h"
@@ -69,24 +70,8 @@ constexpr os_task_id kApplProt = 37;
 constexpr SimWord kGroupsDone = 1000;
 constexpr std::uint16_t kWapConnObject = 0x3C;
 
-struct Client {
-    ConnLayer cl;
-};
-Client c1;
-OocWord ClientIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
-    CM_KMFMes_Free(ooc_as<std::uint8_t>(a2));
-    return 0;
-}
-const OocEvent kClientEvents[] = {{CL_MESSAGE_IN, ClientIn}, {0, nullptr}};
-const OocClass kClientClass = {&kClientClass, &ConnLayer_Class, kClientEvents, 1, sizeof(Client), "BenchLoadClient"};
-CM_ComMgrDyn g_dyn;
-CM_ComMgrRecord g_list[12];
-std::uint16_t g_numbers[] = {0x128, 0x129, 0x12A, 0x12B, 0x12C, 0x12D, 0x12E, 0x12F, 0x130, 0x131, 0};
-const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
-const CM_ComMgrInstance kInstance = {&g_dyn, g_list, kNoStart, g_numbers, "BENCH_CLIENT", 12, 0, 0x12};
 constexpr os_timer_id kClientTimers = 136;
-const CM_TimerPair kTimers[] = {{kClientTimers, CM_TIMER_KIND_SHORT}};
-const CM_TaskLoopConfig kLoop = {&kInstance, kTimers, 1, nullptr, nullptr, nullptr};
+loader_test::ConnClientTask g_client("BenchLoadClient", "BENCH_CLIENT", kClientTimers);
 
 // The loader client: counts the answers of its loads.
 struct Loader {
@@ -115,7 +100,7 @@ host::Semaphore g_ready(0, 1);  // the client's loop runs and its interrupt is t
 std::atomic<bool> g_failed{false};
 
 void Handle(SimWord w) {
-    CM_TaskLoop_Handle(kLoop, w);
+    g_client.Handle(w);
     CM_ComMgr_DrainLocalQueue();
 }
 
@@ -138,15 +123,7 @@ int NoOther(SimWord) { return 0; }
 
 void ClientTask() {
     pmm_init();  // before the loader's stores start, as the idle task does on the phone
-    zn_init();
-    CM_TaskLoop_Init(kLoop);
-    ooc_new(&kClientClass, &c1, 0, 0);
-    CM_ComMgr_Register(&c1, 0, 0);
-    CM_ComMgr_SetReady(&c1);
-    kavo_phone_services_register();
-    simulation_ext_if_init();
-    SimMarkPhoneStarted();
-    for (SimWord w; (w = os_msg_receive()) != kGroupsDone;) CM_TaskLoop_Handle(kLoop, w);
+    g_client.Start(kGroupsDone);
     wap_conn_server_create(kWapConnObject);
     CM_ComMgr_SetReady(CM_ComMgr_FindServer(WAP_CONN_RESOURCE));
     WapConnScript script;

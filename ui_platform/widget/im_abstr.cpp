@@ -5,6 +5,7 @@
 
 #include "OptionsList.h"
 #include "wgt_misc.h"
+#include "cm_timer.h"
 #include "kmf_msg.h"
 #include "layout_selector.h"
 #include "os_mem.h"
@@ -490,6 +491,11 @@ void im_remove_empty_child(AbstrIM* im) {
 void im_label_text(AbstrIM* im, OocWord text_id) {
     im->attr_302d = static_cast<std::uint32_t>(text_id);
     if (im->layout_id == im->default_layout_id) InputLabel_Show(im, 2, static_cast<std::uint16_t>(text_id), 161);
+}
+
+void im_handler_timer_delete(std::uint32_t* timer) {
+    if (*timer) CM_Timer_Delete(*timer);
+    *timer = 0;
 }
 
 void im_clear_key_event(AbstrIM* im, OocWord key, OocWord type) {

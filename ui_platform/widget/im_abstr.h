@@ -175,6 +175,55 @@ bool im_key_record(const AbstrIM* im, OocWord record, IM_KEY_RECORD* out, OocWor
 // slot's byte is set and the editor told; the label only with `label`.
 void im_predictive_on(AbstrIM* im, bool label);
 
+// ---- Events every concrete input method answers alike ----
+// `IM` is a method whose record starts with its AbstrIM `base` and holds a
+// `key_handler`, a `clear_handler` and a 22-byte `options` block.
+
+template <class IM, const OocClass* ClearHandlerClass>
+OocWord im_create_handlers_event(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    static_cast<IM*>(o)->clear_handler = ooc_new(ClearHandlerClass, nullptr, ooc_ptr(o), 0);
+    return 0;
+}
+
+template <class IM>
+OocWord im_delete_handlers_event(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    IM* m = static_cast<IM*>(o);
+    im_delete_handlers(&m->key_handler, &m->clear_handler);
+    return 0;
+}
+
+template <class IM>
+OocWord im_label_event(void* o, std::uint16_t, OocWord text_id, OocWord, OocWord) {
+    im_label_text(&static_cast<IM*>(o)->base, text_id);
+    return 0;
+}
+
+template <class IM>
+OocWord im_options_event(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    im_notify(o, 185, ooc_ptr(static_cast<IM*>(o)->options));
+    return 0;
+}
+
+// Deletes a key handler's timer, if it has one, and forgets it.
+void im_handler_timer_delete(std::uint32_t* timer);
+
+// The finalizer of a key handler whose record holds a `timer`.
+template <class Handler>
+OocWord im_key_handler_finalize(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    im_handler_timer_delete(&static_cast<Handler*>(o)->timer);
+    return 0;
+}
+
+// The start of a method's clear-key event: false while the method takes no
+// keys; else the release handling and the clear handler have the key.
+template <class IM>
+bool im_clear_key_start(IM* m, OocWord key, OocWord type) {
+    if (!m->base.sub[0]) return false;
+    im_clear_key_event(&m->base, key, type);
+    if (m->clear_handler) ooc_send2(m->clear_handler, EH_KEY, key, type);
+    return true;
+}
+
 // ---- Indicators, labels and the writing-language list of input methods ----
 
 // The 15 image codes of the input-mode indicator.

@@ -335,16 +335,9 @@ OocWord KehConstruct(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
     return ooc_ptr(o);
 }
 
-OocWord KehFinalize(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    if (K(o)->timer) CM_Timer_Delete(K(o)->timer);
-    K(o)->timer = 0;
-    return 0;
-}
-
 const OocEvent kKehEvents[] = {
-    {OOC_CONSTRUCT, KehConstruct}, {OOC_FINALIZE, KehFinalize}, {EH_KEY, KehKey},
-    {EH_STATE, KehState},          {EH_COMMAND, KehCommand},    {CM_TIMER_EXPIRY, KehTimer},
-    {0, nullptr},
+    {OOC_CONSTRUCT, KehConstruct}, {OOC_FINALIZE, im_key_handler_finalize<MultilingualAlphaKEH>}, {EH_KEY, KehKey},
+    {EH_STATE, KehState}, {EH_COMMAND, KehCommand}, {CM_TIMER_EXPIRY, KehTimer}, {0, nullptr},
 };
 
 // ---- The clear key ----
@@ -460,16 +453,6 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     return ooc_ptr(o);
 }
 
-OocWord CreateHandlers(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    M(o)->clear_handler = ooc_new(&ASKEventHandler_Class, nullptr, ooc_ptr(o), 0);
-    return 0;
-}
-
-OocWord DeleteHandlers(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    im_delete_handlers(&M(o)->key_handler, &M(o)->clear_handler);
-    return 0;
-}
-
 OocWord Finalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     MULTILIM* m = M(o);
     if (m->base.editor) ooc_send1(m->base.editor, VE_FLAGS, static_cast<OocWord>(m->case_mode));
@@ -517,9 +500,7 @@ OocWord Key(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
 
 OocWord ClearKeyEvent(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     MULTILIM* m = M(o);
-    if (!m->base.sub[0]) return 0;
-    im_clear_key_event(&m->base, a1, a2);
-    if (m->clear_handler) ooc_send2(m->clear_handler, EH_KEY, a1, a2);
+    if (!im_clear_key_start(m, a1, a2)) return 0;
     const IM_KEY_RECORD r{0, 0, static_cast<std::uint16_t>(a1)};
     if (m->key_handler) ooc_send(m->key_handler, EH_STATE, static_cast<OocWord>(m->phase), ooc_ptr(&r),
                                  static_cast<OocWord>(m->case_mode));
@@ -587,16 +568,6 @@ OocWord PhaseEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     return 0;
 }
 
-OocWord LabelEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
-    im_label_text(&M(o)->base, a1);
-    return 0;
-}
-
-OocWord OptionsEvent(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    im_notify(o, 185, ooc_ptr(M(o)->options));
-    return 0;
-}
-
 OocWord SpecialEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     im_notify(o, 189);
     if (void* panel = im_editor_panel(&M(o)->base)) ooc_send2(panel, WGT_SET_ATTRIBUTE, 0xC05F, a1);
@@ -610,13 +581,8 @@ OocWord CommandEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     case MT_TIMER_KEY:
         if (m->key_handler) ooc_send(m->key_handler, EH_COMMAND, 0, MT_TIMER_KEY, 0);
         break;
-    case MT_TIMER_BLINK:
-        m->cursor_phase ^= 1;
-        im_notify(o, MT_BLINK_START);
-        im_refresh(o);
-        break;
     default:
-        im_clear_command(&m->base, a1, IM_OP_DELETE_MARKS);
+        im_common_command(&m->base, &m->cursor_phase, a1, IM_OP_DELETE_MARKS);
         break;
     }
     return 0;
@@ -651,17 +617,27 @@ OocWord CaseEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 }
 
 const OocEvent kEvents[] = {
-    {OOC_CONSTRUCT, Construct},       {OOC_FINALIZE, Finalize},          {IM_CREATE_HANDLERS, CreateHandlers},
-    {IM_DELETE_HANDLERS, DeleteHandlers}, {IM_ACTIVATE, Activate},       {WGT_KEY, Key},
-    {MT_CLEAR_KEY, ClearKeyEvent},    {MT_SOFT_KEY_STATE, SoftKeyState}, {MT_CASE_UPDATE, CaseUpdate},
-    {IM_REFRESH, RefreshEvent},       {IM_CLEAR, ClearEvent},            {IM_SET_TEXT, SetTextEvent},
-    {IM_SUBMIT, SubmitEvent},         {IM_EDIT, EditEvent},              {IM_COMMAND, CommandEvent},
-    {IM_EXCHANGE, ExchangeEvent},     {IM_PHASE, PhaseEvent},            {IM_3603, LabelEvent},
-    {IM_ASK_185, OptionsEvent},       {IM_SPECIAL, SpecialEvent},        {MT_OPTION, OptionEvent},
-    {MT_PREDICTIVE_ON, PredictiveOn}, {IM_3612, CaseEvent},              {0, nullptr},
+    {OOC_CONSTRUCT, Construct}, {OOC_FINALIZE, Finalize},
+    {IM_CREATE_HANDLERS, im_create_handlers_event<MULTILIM, &ASKEventHandler_Class>},
+    {IM_DELETE_HANDLERS, im_delete_handlers_event<MULTILIM>}, {IM_ACTIVATE, Activate}, {WGT_KEY, Key},
+    {MT_CLEAR_KEY, ClearKeyEvent}, {MT_SOFT_KEY_STATE, SoftKeyState}, {MT_CASE_UPDATE, CaseUpdate},
+    {IM_REFRESH, RefreshEvent}, {IM_CLEAR, ClearEvent}, {IM_SET_TEXT, SetTextEvent}, {IM_SUBMIT, SubmitEvent},
+    {IM_EDIT, EditEvent}, {IM_COMMAND, CommandEvent}, {IM_EXCHANGE, ExchangeEvent}, {IM_PHASE, PhaseEvent},
+    {IM_3603, im_label_event<MULTILIM>}, {IM_ASK_185, im_options_event<MULTILIM>}, {IM_SPECIAL, SpecialEvent},
+    {MT_OPTION, OptionEvent}, {MT_PREDICTIVE_ON, PredictiveOn}, {IM_3612, CaseEvent}, {0, nullptr},
 };
 
 }  // namespace
+
+void im_common_command(AbstrIM* im, std::uint8_t* cursor_phase, OocWord command, std::uint8_t delete_op) {
+    if (command == MT_TIMER_BLINK) {
+        *cursor_phase ^= 1;
+        im_notify(im, MT_BLINK_START);
+        im_refresh(im);
+        return;
+    }
+    im_clear_command(im, command, delete_op);
+}
 
 void im_clear_command(AbstrIM* im, OocWord command, std::uint8_t delete_op) {
     switch (command) {

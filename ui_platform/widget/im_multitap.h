@@ -148,5 +148,8 @@ void im_help_request(void* sender);
 // methods, deleting with edit operation `delete_op`; the acceleration count
 // is the method's last subclass byte.
 void im_clear_command(AbstrIM* im, OocWord command, std::uint8_t delete_op);
+// The timer commands every method shares: the cursor blink flips
+// `cursor_phase` and redraws; the rest go to im_clear_command.
+void im_common_command(AbstrIM* im, std::uint8_t* cursor_phase, OocWord command, std::uint8_t delete_op);
 // The clear soft key that follows the phase (clear handler 0x3652).
 void im_clear_soft_key(ASKEventHandler* handler, std::int32_t phase);

@@ -56,12 +56,6 @@ OocWord KeyConstruct(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
     return ooc_ptr(o);
 }
 
-OocWord KeyFinalize(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    if (K(o)->timer) CM_Timer_Delete(K(o)->timer);
-    K(o)->timer = 0;
-    return 0;
-}
-
 OocWord KeyChar(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     PlainNumericKeyHandler* h = K(o);
     for (std::uint16_t i = 0; i < h->rows; ++i) {
@@ -115,8 +109,9 @@ OocWord KeyDeferred(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 }
 
 const OocEvent kKeyEvents[] = {
-    {OOC_CONSTRUCT, KeyConstruct}, {OOC_FINALIZE, KeyFinalize}, {EH_KEY, KeyEvent},      {NUM_KEY_CHAR, KeyChar},
-    {EH_STATE, KeyState},          {EH_COMMAND, KeyLongHash},   {CM_TIMER_EXPIRY, KeyDeferred}, {0, nullptr},
+    {OOC_CONSTRUCT, KeyConstruct}, {OOC_FINALIZE, im_key_handler_finalize<PlainNumericKeyHandler>},
+    {EH_KEY, KeyEvent}, {NUM_KEY_CHAR, KeyChar}, {EH_STATE, KeyState}, {EH_COMMAND, KeyLongHash},
+    {CM_TIMER_EXPIRY, KeyDeferred}, {0, nullptr},
 };
 
 // ---- The clear key ----
@@ -193,16 +188,6 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     return ooc_ptr(o);
 }
 
-OocWord CreateHandlers(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    N(o)->clear_handler = ooc_new(&PlainNumericSKEH_Class, nullptr, ooc_ptr(o), 0);
-    return 0;
-}
-
-OocWord DeleteHandlers(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    im_delete_handlers(&N(o)->key_handler, &N(o)->clear_handler);
-    return 0;
-}
-
 OocWord Finalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     NalvoNumericIM* m = N(o);
     if (m->indicators_shown) {
@@ -272,13 +257,8 @@ OocWord CommandEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     case MT_TIMER_KEY:
         if (m->key_handler) ooc_send0(m->key_handler, EH_COMMAND);
         break;
-    case MT_TIMER_BLINK:
-        m->cursor_phase ^= 1;
-        im_notify(o, MT_BLINK_START);
-        im_refresh(o);
-        break;
     default:
-        im_clear_command(&m->base, a1, IM_OP_DELETE);
+        im_common_command(&m->base, &m->cursor_phase, a1, IM_OP_DELETE);
         break;
     }
     return 0;
@@ -299,19 +279,7 @@ OocWord PhaseEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 
 OocWord ClearKeyEvent(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     NalvoNumericIM* m = N(o);
-    if (!m->base.sub[0]) return 0;
-    im_clear_key_event(&m->base, a1, a2);
-    if (m->clear_handler) ooc_send2(m->clear_handler, EH_KEY, a1, a2);
-    return 0;
-}
-
-OocWord LabelEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
-    im_label_text(&N(o)->base, a1);
-    return 0;
-}
-
-OocWord OptionsEvent(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    im_notify(o, 185, ooc_ptr(N(o)->options));
+    im_clear_key_start(m, a1, a2);
     return 0;
 }
 
@@ -354,13 +322,14 @@ OocWord Key(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
 OocWord PhaseQuery(void* o, std::uint16_t, OocWord, OocWord, OocWord) { return static_cast<OocWord>(N(o)->phase); }
 
 const OocEvent kEvents[] = {
-    {OOC_CONSTRUCT, Construct},     {OOC_FINALIZE, Finalize},       {IM_CREATE_HANDLERS, CreateHandlers},
-    {IM_DELETE_HANDLERS, DeleteHandlers}, {IM_CLEAR, ClearEvent},   {IM_SET_TEXT, SetTextEvent},
-    {IM_NOTIFY, NotifyEvent},       {IM_REFRESH, RefreshEvent},     {IM_COMMAND, CommandEvent},
-    {IM_ACTIVATE, Activate},        {IM_EXCHANGE, ExchangeEvent},   {IM_PHASE, PhaseEvent},
-    {IM_SOFT_KEY, ClearKeyEvent}, {IM_3603, LabelEvent},  {IM_ASK_185, OptionsEvent},
-    {IM_SPECIAL, SpecialEvent},     {MT_OPTION, OptionEvent},       {WGT_KEY, Key},
-    {NUM_PHASE_QUERY, PhaseQuery},  {0, nullptr},
+    {OOC_CONSTRUCT, Construct}, {OOC_FINALIZE, Finalize},
+    {IM_CREATE_HANDLERS, im_create_handlers_event<NalvoNumericIM, &PlainNumericSKEH_Class>},
+    {IM_DELETE_HANDLERS, im_delete_handlers_event<NalvoNumericIM>}, {IM_CLEAR, ClearEvent},
+    {IM_SET_TEXT, SetTextEvent}, {IM_NOTIFY, NotifyEvent}, {IM_REFRESH, RefreshEvent}, {IM_COMMAND, CommandEvent},
+    {IM_ACTIVATE, Activate}, {IM_EXCHANGE, ExchangeEvent}, {IM_PHASE, PhaseEvent}, {IM_SOFT_KEY, ClearKeyEvent},
+    {IM_3603, im_label_event<NalvoNumericIM>}, {IM_ASK_185, im_options_event<NalvoNumericIM>},
+    {IM_SPECIAL, SpecialEvent}, {MT_OPTION, OptionEvent}, {WGT_KEY, Key}, {NUM_PHASE_QUERY, PhaseQuery},
+    {0, nullptr},
 };
 
 }  // namespace

@@ -255,16 +255,9 @@ OocWord KeyConstruct(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
     return ooc_ptr(o);
 }
 
-OocWord KeyFinalize(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    if (K(o)->timer) CM_Timer_Delete(K(o)->timer);
-    K(o)->timer = 0;
-    return 0;
-}
-
 const OocEvent kKeyEvents[] = {
-    {OOC_CONSTRUCT, KeyConstruct}, {OOC_FINALIZE, KeyFinalize}, {EH_KEY, KeyEvent},
-    {EH_STATE, StateEvent},        {EH_COMMAND, KeyCommand},    {CM_TIMER_EXPIRY, Deferred},
-    {0, nullptr},
+    {OOC_CONSTRUCT, KeyConstruct}, {OOC_FINALIZE, im_key_handler_finalize<RKEventHandler>}, {EH_KEY, KeyEvent},
+    {EH_STATE, StateEvent}, {EH_COMMAND, KeyCommand}, {CM_TIMER_EXPIRY, Deferred}, {0, nullptr},
 };
 
 // ---- The clear key ----
@@ -572,16 +565,6 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     return ooc_ptr(o);
 }
 
-OocWord CreateHandlers(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    R(o)->clear_handler = ooc_new(&RomanSKEH_Class, nullptr, ooc_ptr(o), 0);
-    return 0;
-}
-
-OocWord DeleteHandlers(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    im_delete_handlers(&R(o)->key_handler, &R(o)->clear_handler);
-    return 0;
-}
-
 OocWord Finalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     RomanIM* m = R(o);
     if (m->base.editor) {
@@ -641,9 +624,7 @@ OocWord Key(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
 
 OocWord ClearKeyEvent(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     RomanIM* m = R(o);
-    if (!m->base.sub[0]) return 0;
-    im_clear_key_event(&m->base, a1, a2);
-    if (m->clear_handler) ooc_send2(m->clear_handler, EH_KEY, a1, a2);
+    if (!im_clear_key_start(m, a1, a2)) return 0;
     const IM_KEY_RECORD r{0, 0, static_cast<std::uint16_t>(a1)};
     if (m->key_handler) ooc_send(m->key_handler, EH_KEY, ooc_ptr(&r), 0, a2);
     return 0;
@@ -735,13 +716,8 @@ OocWord CommandEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         if (a1 == MT_TIMER_KEY && m->base.room == 2) m->base.room = 0;
         if (m->key_handler) ooc_send1(m->key_handler, EH_COMMAND, a1);
         break;
-    case MT_TIMER_BLINK:
-        m->cursor_phase ^= 1;
-        im_notify(o, MT_BLINK_START);
-        im_refresh(o);
-        break;
     default:
-        im_clear_command(&m->base, a1, IM_OP_DELETE);
+        im_common_command(&m->base, &m->cursor_phase, a1, IM_OP_DELETE);
         break;
     }
     return 0;
@@ -764,16 +740,6 @@ OocWord PhaseEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         else if (p != 3 && m->phase == 3) ooc_send1(f, RCF_COMPOSING, 0);
     }
     m->phase = p;
-    return 0;
-}
-
-OocWord LabelEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
-    im_label_text(&R(o)->base, a1);
-    return 0;
-}
-
-OocWord OptionsEvent(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    im_notify(o, 185, ooc_ptr(R(o)->options));
     return 0;
 }
 
@@ -820,14 +786,15 @@ OocWord CaseEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 }
 
 const OocEvent kEvents[] = {
-    {OOC_CONSTRUCT, Construct},        {OOC_FINALIZE, Finalize},          {IM_CREATE_HANDLERS, CreateHandlers},
-    {IM_DELETE_HANDLERS, DeleteHandlers}, {IM_ACTIVATE, Activate},        {WGT_KEY, Key},
-    {ROMAN_CLEAR_KEY, ClearKeyEvent},  {IM_REFRESH, RefreshEvent},        {IM_CLEAR, ClearEvent},
-    {IM_SET_TEXT, SetTextEvent},       {IM_EDIT, EditEvent},              {IM_NAVIGATE, NavigateEvent},
-    {IM_COMMAND, CommandEvent},        {IM_EXCHANGE, ExchangeEvent},      {IM_PHASE, PhaseEvent},
-    {IM_3603, LabelEvent},             {IM_ASK_185, OptionsEvent},        {IM_SPECIAL, SpecialEvent},
-    {ROMAN_SET_CASE_MODE, SetCaseMode}, {MT_OPTION, OptionEvent},         {MT_PREDICTIVE_ON, PredictiveOn},
-    {IM_3612, CaseEvent},              {WGT_DRAW, Draw},                  {0, nullptr},
+    {OOC_CONSTRUCT, Construct}, {OOC_FINALIZE, Finalize},
+    {IM_CREATE_HANDLERS, im_create_handlers_event<RomanIM, &RomanSKEH_Class>},
+    {IM_DELETE_HANDLERS, im_delete_handlers_event<RomanIM>}, {IM_ACTIVATE, Activate}, {WGT_KEY, Key},
+    {ROMAN_CLEAR_KEY, ClearKeyEvent}, {IM_REFRESH, RefreshEvent}, {IM_CLEAR, ClearEvent},
+    {IM_SET_TEXT, SetTextEvent}, {IM_EDIT, EditEvent}, {IM_NAVIGATE, NavigateEvent}, {IM_COMMAND, CommandEvent},
+    {IM_EXCHANGE, ExchangeEvent}, {IM_PHASE, PhaseEvent}, {IM_3603, im_label_event<RomanIM>},
+    {IM_ASK_185, im_options_event<RomanIM>}, {IM_SPECIAL, SpecialEvent}, {ROMAN_SET_CASE_MODE, SetCaseMode},
+    {MT_OPTION, OptionEvent}, {MT_PREDICTIVE_ON, PredictiveOn}, {IM_3612, CaseEvent}, {WGT_DRAW, Draw},
+    {0, nullptr},
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "im_abstr.h"
+#include "im_multitap.h"
 #include "os_mem.h"
 #include "wgt_editor.h"
 
@@ -37,6 +38,24 @@ protected:
     // The codes of the notifications seen since the last call.
     std::vector<std::uint16_t> Taken();
     OocWord Edit(std::uint8_t op, char16_t ch = 0) { return ooc_send2(im_, IM_EDIT, op, ch); }
+    OocWord Key(std::uint16_t code, std::uint8_t type) {
+        const IM_KEY_RECORD r{0, 0, code};
+        return ooc_send(im_, WGT_KEY, ooc_ptr(&r), 0, type);
+    }
+    void Tap(std::uint16_t code) {
+        Key(code, KEY_EV_PRESS);
+        Key(code, KEY_EV_RELEASE);
+    }
+    // Keys as a string: a digit, '*' or '#' is tapped, '.' is a pause (the
+    // key time-out after a release), 'R' and 'L' tap right and left.
+    void Type(const char* keys) {
+        for (const char* k = keys; *k; ++k) {
+            if (*k == '.') ooc_send1(im_, IM_COMMAND, MT_TIMER_KEY);
+            else if (*k == 'R') Tap(KEY_RIGHT);
+            else if (*k == 'L') Tap(KEY_LEFT);
+            else Tap(static_cast<std::uint16_t>(*k));
+        }
+    }
 
     std::map<std::uint16_t, std::uint32_t> panel_attributes_;
     std::map<std::uint16_t, std::uint32_t> no_attributes_;

@@ -28,24 +28,6 @@ protected:
         events_.clear();
         seen_.clear();
     }
-    void Key(std::uint16_t code, std::uint8_t type) {
-        const IM_KEY_RECORD r{0, 0, code};
-        ooc_send(im_, WGT_KEY, ooc_ptr(&r), 0, type);
-    }
-    void Tap(std::uint16_t code) {
-        Key(code, KEY_EV_PRESS);
-        Key(code, KEY_EV_RELEASE);
-    }
-    // Keys as a string: a digit, '*' or '#' is tapped, '.' is a pause (the
-    // key time-out after a release), 'R' and 'L' tap right and left.
-    void Type(const char* keys) {
-        for (const char* k = keys; *k; ++k) {
-            if (*k == '.') ooc_send1(im_, IM_COMMAND, MT_TIMER_KEY);
-            else if (*k == 'R') Tap(KEY_RIGHT);
-            else if (*k == 'L') Tap(KEY_LEFT);
-            else Tap(static_cast<std::uint16_t>(*k));
-        }
-    }
     void Command(std::uint16_t c) { ooc_send1(im_, IM_COMMAND, c); }
     int Count(std::uint16_t code) {
         return static_cast<int>(std::count_if(seen_.begin(), seen_.end(), [&](const UI_EVENT_REC& r) {

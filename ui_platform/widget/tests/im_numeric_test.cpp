@@ -18,15 +18,9 @@ protected:
         events_.clear();
         seen_.clear();
     }
-    OocWord Key(std::uint16_t code, std::uint8_t type) {
-        const IM_KEY_RECORD r{0, 0, code};
-        return ooc_send(im_, WGT_KEY, ooc_ptr(&r), 0, type);
-    }
+    // Every character is a key tapped.
     void Type(const char* keys) {
-        for (const char* k = keys; *k; ++k) {
-            Key(static_cast<std::uint16_t>(*k), KEY_EV_PRESS);
-            Key(static_cast<std::uint16_t>(*k), KEY_EV_RELEASE);
-        }
+        for (const char* k = keys; *k; ++k) Tap(static_cast<std::uint16_t>(*k));
     }
 };
 

@@ -50,24 +50,6 @@ protected:
         events_.clear();
         seen_.clear();
     }
-    void Key(std::uint16_t code, std::uint8_t type) {
-        const IM_KEY_RECORD r{0, 0, code};
-        ooc_send(im_, WGT_KEY, ooc_ptr(&r), 0, type);
-    }
-    void Tap(std::uint16_t code) {
-        Key(code, KEY_EV_PRESS);
-        Key(code, KEY_EV_RELEASE);
-    }
-    // Digits, '*' and '#' are tapped; '.' is a pause (key time-out), 'R'
-    // and 'L' tap right and left.
-    void Type(const char* keys) {
-        for (const char* k = keys; *k; ++k) {
-            if (*k == '.') ooc_send1(im_, IM_COMMAND, MT_TIMER_KEY);
-            else if (*k == 'R') Tap(KEY_RIGHT);
-            else if (*k == 'L') Tap(KEY_LEFT);
-            else Tap(static_cast<std::uint16_t>(*k));
-        }
-    }
     void Clear(std::uint8_t type) { ooc_send2(im_, ROMAN_CLEAR_KEY, KEY_CLEAR, type); }
 };
 

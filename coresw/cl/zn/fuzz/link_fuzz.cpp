@@ -6,10 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/fatal.h"
-#include "host/sync.h"
-#include "kernel_harness.h"
 #include "kmf_msg.h"
+#include "link_fuzz_boot.h"
 #include "zn.h"
 
 namespace {
@@ -20,10 +18,7 @@ constexpr zn_address kDriver = 0x0009;
 constexpr std::uint8_t kMedia[] = {ZN_MEDIA_YBUS, ZN_MEDIA_MDI, ZN_MEDIA_STI};
 constexpr std::size_t kMaxMessage = 600;
 
-host::Semaphore g_input(0, 1);
-host::Semaphore g_served(0, 1);
-const std::uint8_t* g_data = nullptr;
-std::size_t g_size = 0;
+link_fuzz::Handover g_input;
 
 // A name query of the driver through ZN_TASK: once it is answered, ZN_TASK
 // has served everything the input left in its queues.
@@ -53,27 +48,20 @@ void Barrier() {
 void Driver() {
     zn_init();
     for (;;) {
-        g_input.wait();
-        if (g_size > KMF_HEADER_SIZE) {
-            const auto size = static_cast<std::uint32_t>(g_size - 1);
+        g_input.input.wait();
+        if (g_input.size > KMF_HEADER_SIZE) {
+            const auto size = static_cast<std::uint32_t>(g_input.size - 1);
             std::uint8_t* m = kmf_block_alloc(size, true);
-            std::memcpy(m, g_data + 1, size);
-            zn_media_set(m, kMedia[g_data[0] % sizeof kMedia]);
+            std::memcpy(m, g_input.data + 1, size);
+            zn_media_set(m, kMedia[g_input.data[0] % sizeof kMedia]);
             if (zn_send_checked(m) != ZN_OK) kmf_block_free(m);
             Barrier();
         }
-        g_served.post();
+        g_input.served.post();
     }
 }
 
-// A fatal error ("caption: text") ends the run as a crash, so that the
-// fuzzer keeps the input; reported checks ("Assertion failed: ...") go on.
-void Crash(const char* line) {
-    if (std::strncmp(line, "Assertion failed:", 17) != 0) std::abort();
-}
-
 bool Boot() {
-    host::set_fatal_log_hook(Crash);
     static kt::Tables tables;
     const unsigned zn = kZnTask - OS_FIRST_STATIC_TASK;
     tables.tasks[zn] = os_builtin_tables.tasks[zn];
@@ -85,11 +73,7 @@ bool Boot() {
         tables.timer_names[i] = os_builtin_tables.timer_names[i];
     }
     tables.task(kDriverTask, "MONITOR_TASK", Driver, 55, 32, 5);
-    kt::resume_order({kZnTask, kDriverTask});
-    kt::boot(tables);
-    // The phone's threads run on: end the process without tearing them down.
-    std::atexit([] { std::_Exit(0); });
-    return true;
+    return link_fuzz::boot(tables, {kZnTask, kDriverTask});
 }
 
 }  // namespace
@@ -98,12 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool booted = Boot();
     (void)booted;
     if (size > kMaxMessage) return 0;
-    g_data = data;
-    g_size = size;
-    g_input.post();
-    if (!g_served.wait(60000)) {
-        std::fprintf(stderr, "the link layer did not serve the input\n");
-        std::abort();
-    }
+    g_input.run(data, size, "the link layer did not serve the input");
     return 0;
 }

@@ -5,16 +5,11 @@
 // data on (freed: no port, no pipe). No input may crash the phone, run past
 // the work block or leave a block behind.
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <mutex>
 
-#include "host/fatal.h"
-#include "host/sync.h"
-#include "kernel_harness.h"
 #include "kmf_msg.h"
+#include "link_fuzz_boot.h"
 #include "rs232_drv.h"
 #include "rs232_media.h"
 
@@ -41,22 +36,23 @@ std::uint16_t FuzzTxPointers() { return 0; }
 void FuzzTx(const std::uint8_t*, unsigned) {}
 const rs232_uart_access kFuzzUart = {FuzzRx, FuzzStatus, FuzzTxPointers, FuzzTx};
 
-host::Semaphore g_started(0, 1), g_go(0, 1), g_done(0, 1);
-const std::uint8_t* g_data = nullptr;
-std::size_t g_size = 0;
+host::Semaphore g_started(0, 1);
+link_fuzz::Handover g_input;
 
 // Input: byte 0 picks the chunk size (1 to 64); each chunk's bytes arrive
 // after an AT arming, and a chunk whose first byte has both low bits set
 // arrives with a line error first.
 void Feed() {
-    if (g_size == 0) return;
-    const std::size_t chunk = 1 + g_data[0] % 64;
-    for (std::size_t at = 1; at < g_size; at += chunk) {
-        const std::size_t n = std::min(chunk, g_size - at);
+    const std::uint8_t* data = g_input.data;
+    const std::size_t size = g_input.size;
+    if (size == 0) return;
+    const std::size_t chunk = 1 + data[0] % 64;
+    for (std::size_t at = 1; at < size; at += chunk) {
+        const std::size_t n = std::min(chunk, size - at);
         {
             std::lock_guard<std::mutex> g(g_lock);
-            g_fifo.insert(g_fifo.end(), g_data + at, g_data + at + n);
-            g_status = (g_data[at] & 3) == 3 ? 0x0F : 0x0C;
+            g_fifo.insert(g_fifo.end(), data + at, data + at + n);
+            g_status = (data[at] & 3) == 3 ? 0x0F : 0x0C;
         }
         rs232_autobaud_isr(RS232_AT_SLOT);
         for (int i = 0; i < 200; ++i) {
@@ -79,28 +75,16 @@ void Rs232Task() {
     rs232_drv_start();
     g_started.post();
     for (;;) {
-        g_go.wait();
+        g_input.input.wait();
         Feed();
-        g_done.post();
+        g_input.served.post();
     }
-}
-
-void Crash(const char* line) {
-    if (std::strncmp(line, "Assertion failed:", 17) != 0) std::abort();
 }
 
 bool Boot() {
-    host::set_fatal_log_hook(Crash);
     static kt::Tables tables;
     tables.task(OS_TASK_ID_RS232, "RS232_TASK", Rs232Task, 40, 32, 8);
-    kt::resume_order({OS_TASK_ID_RS232});
-    kt::boot(tables);
-    if (!g_started.wait(60000)) {
-        std::fprintf(stderr, "RS232_TASK did not start the driver\n");
-        std::abort();
-    }
-    std::atexit([] { std::_Exit(0); });
-    return true;
+    return link_fuzz::boot(tables, {OS_TASK_ID_RS232}, &g_started, "RS232_TASK did not start the driver");
 }
 
 }  // namespace
@@ -109,12 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool booted = Boot();
     (void)booted;
     if (size > 8192) return 0;
-    g_data = data;
-    g_size = size;
-    g_go.post();
-    if (!g_done.wait(60000)) {
-        std::fprintf(stderr, "RS232_TASK stopped taking line bytes\n");
-        std::abort();
-    }
+    g_input.run(data, size, "RS232_TASK stopped taking line bytes");
     return 0;
 }

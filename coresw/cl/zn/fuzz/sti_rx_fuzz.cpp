@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "ctsi.h"
-#include "host/fatal.h"
 #include "host/sync.h"
 #include "hw_irq.h"
 #include "hw_sti.h"
 #include "kavo_interrupt.h"
 #include "kavo_ports.h"
 #include "kernel_harness.h"
+#include "link_fuzz_boot.h"
 #include "kmf_msg.h"
 #include "sti.h"
 #include "sti_media.h"
@@ -59,25 +59,12 @@ void ReceiveTask() {
     }
 }
 
-// A fatal error ("caption: text") ends the run as a crash, so that the
-// fuzzer keeps the input; reported checks ("Assertion failed: ...") go on.
-void Crash(const char* line) {
-    if (std::strncmp(line, "Assertion failed:", 17) != 0) std::abort();
-}
-
 bool Boot() {
-    host::set_fatal_log_hook(Crash);
     static kt::Tables tables;
     tables.task(OS_TASK_ID_STI_RECEIVE, "STI_RECEIVE_TASK", ReceiveTask, 48, 40, 10);
     tables.timer(STI_SLEEP_TIMER, "STI_SLEEP_TIMER", OS_TASK_ID_STI_RECEIVE);
-    kt::resume_order({OS_TASK_ID_STI_RECEIVE});
-    kt::boot(tables);
-    if (!g_started.wait(60000)) {
-        std::fprintf(stderr, "STI_RECEIVE_TASK did not start reception\n");
-        std::abort();
-    }
-    std::atexit([] { std::_Exit(0); });
-    return true;
+    return link_fuzz::boot(tables, {OS_TASK_ID_STI_RECEIVE}, &g_started,
+                           "STI_RECEIVE_TASK did not start reception");
 }
 
 bool Drained() {

@@ -4,13 +4,10 @@
 // which frees it; no input may crash the phone or run past its rings.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
-#include "host/fatal.h"
-#include "host/sync.h"
 #include "kavo_ybus_rx.h"
-#include "kernel_harness.h"
 #include "kmf_msg.h"
+#include "link_fuzz_boot.h"
 #include "ybus_drv.h"
 
 namespace {
@@ -29,25 +26,11 @@ void YbusTask() {
     }
 }
 
-// A fatal error ("caption: text") ends the run as a crash, so that the
-// fuzzer keeps the input; reported checks ("Assertion failed: ...") go on.
-void Crash(const char* line) {
-    if (std::strncmp(line, "Assertion failed:", 17) != 0) std::abort();
-}
-
 bool Boot() {
-    host::set_fatal_log_hook(Crash);
     static kt::Tables tables;
     tables.task(OS_TASK_ID_YBUS, "YBUS_TASK", YbusTask, 40, 32, 8);
-    kt::resume_order({OS_TASK_ID_YBUS});
-    kt::boot(tables);
     // Bytes go in only once the driver has started and waits for activity.
-    if (!g_started.wait(60000)) {
-        std::fprintf(stderr, "YBUS_TASK did not start the driver\n");
-        std::abort();
-    }
-    std::atexit([] { std::_Exit(0); });
-    return true;
+    return link_fuzz::boot(tables, {OS_TASK_ID_YBUS}, &g_started, "YBUS_TASK did not start the driver");
 }
 
 }  // namespace

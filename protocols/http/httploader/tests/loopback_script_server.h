@@ -21,6 +21,14 @@
 
 namespace loader_test {
 
+// The port a listener is bound to.
+inline std::uint16_t PortOf(int listener) {
+    sockaddr_in a{};
+    socklen_t n = sizeof a;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
+    return ntohs(a.sin_port);
+}
+
 // A TCP listener on 127.0.0.1 at a port the system picks (`port`).
 inline int ListenOnLoopback(std::uint16_t* port) {
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -29,10 +37,52 @@ inline int ListenOnLoopback(std::uint16_t* port) {
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
     ::listen(listener, 16);
-    socklen_t n = sizeof a;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
-    *port = ntohs(a.sin_port);
+    *port = PortOf(listener);
     return listener;
+}
+
+// Serves the connections `listener` accepts until `stop` is set, each with
+// the bytes it has sent and not yet consumed. `accepted(socket)` learns of
+// each new connection; `serve(socket, bytes)` runs after each read that got
+// data, consumes the whole requests at the front of `bytes` and returns
+// false to close the connection; `closed()` learns of each connection
+// closed (by the peer, by `serve`, or when serving stops).
+template <class Accepted, class Serve, class Closed>
+void ServeConnections(int listener, const std::atomic<bool>& stop, Accepted accepted, Serve serve, Closed closed) {
+    std::vector<std::pair<int, std::string>> conns;
+    while (!stop) {
+        std::vector<pollfd> fds{{listener, POLLIN, 0}};
+        for (auto& c : conns) fds.push_back({c.first, POLLIN, 0});
+        if (::poll(fds.data(), fds.size(), 20) <= 0) continue;
+        if (fds[0].revents & POLLIN) {
+            const int s = ::accept(listener, nullptr, nullptr);
+            if (s >= 0) {
+                conns.emplace_back(s, "");
+                accepted(s);
+            }
+        }
+        for (std::size_t i = 1; i < fds.size(); ++i) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
+            auto& c = conns[i - 1];
+            char buf[4096];
+            const ssize_t got = ::recv(c.first, buf, sizeof buf, 0);
+            bool keep = got > 0;
+            if (keep) {
+                c.second.append(buf, static_cast<std::size_t>(got));
+                keep = serve(c.first, c.second);
+            }
+            if (!keep) {
+                ::close(c.first);
+                c.first = -1;
+                closed();
+            }
+        }
+        conns.erase(std::remove_if(conns.begin(), conns.end(), [](auto& c) { return c.first < 0; }), conns.end());
+    }
+    for (auto& c : conns) {
+        ::close(c.first);
+        closed();
+    }
 }
 
 
@@ -56,10 +106,7 @@ struct ScriptServer {
         if (shared >= 0) {
             listener = shared;
             ownListener = false;
-            sockaddr_in a{};
-            socklen_t n = sizeof a;
-            ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
-            port = ntohs(a.sin_port);
+            port = PortOf(listener);
         } else {
             listener = ListenOnLoopback(&port);
         }
@@ -100,42 +147,25 @@ struct ScriptServer {
         }
     }
     void Run() {
-        std::vector<std::pair<int, std::string>> conns;
-        while (!stop) {
-            std::vector<pollfd> fds{{listener, POLLIN, 0}};
-            for (auto& c : conns) fds.push_back({c.first, POLLIN, 0});
-            if (::poll(fds.data(), fds.size(), 20) <= 0) continue;
-            if (fds[0].revents & POLLIN) {
-                const int s = ::accept(listener, nullptr, nullptr);
-                if (s >= 0) conns.push_back({s, ""});
-            }
-            for (std::size_t i = 1; i < fds.size(); ++i) {
-                if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
-                auto& c = conns[i - 1];
-                char buf[4096];
-                const ssize_t got = ::recv(c.first, buf, sizeof buf, 0);
-                if (got > 0) c.second.append(buf, static_cast<std::size_t>(got));
+        ServeConnections(
+            listener, stop, [](int) {},
+            [this](int s, std::string& bytes) {
                 std::size_t end;
-                while (got > 0 && (end = c.second.find("\r\n\r\n")) != std::string::npos) {
+                while ((end = bytes.find("\r\n\r\n")) != std::string::npos) {
                     Request r;
-                    r.head = c.second.substr(0, end + 4);
-                    c.second.erase(0, end + 4);
+                    r.head = bytes.substr(0, end + 4);
+                    bytes.erase(0, end + 4);
                     const std::size_t sp = r.head.find(' ');
                     r.path = r.head.substr(sp + 1, r.head.find(' ', sp + 1) - sp - 1);
                     {
                         std::lock_guard<std::mutex> g(lock);
                         requests.push_back(r);
                     }
-                    SendAll(c.first, handler(r));
+                    SendAll(s, handler(r));
                 }
-                if (got <= 0) {
-                    ::close(c.first);
-                    c.first = -1;
-                }
-            }
-            conns.erase(std::remove_if(conns.begin(), conns.end(), [](auto& c) { return c.first < 0; }), conns.end());
-        }
-        for (auto& c : conns) ::close(c.first);
+                return true;
+            },
+            [] {});
     }
 };
 

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "bitmap_widget_fixture.h"
 #include "cm_timer.h"
 #include "conv_files.h"
 #include "gif_corpus.h"
@@ -30,36 +31,12 @@ Bytes Wbmp(int w, int h) {
     return conv_files::wbmp_by_netpbm(w, h, black);
 }
 
-class ScrollBitmap : public ::testing::Test {
+class ScrollBitmap : public BitmapWidgetTest<ScrollBitmapWidget, ScrollBitmapWidget_Class, 9> {
 protected:
     void TearDown() override {
-        for (void* w : made_) ooc_send0(w, OOC_DELETE);
+        BitmapWidgetTest::TearDown();
         text_current_language = 1;
     }
-    ScrollBitmapWidget* Make(const Bytes& file, std::vector<AttrWord> extra = {}) {
-        auto& list = lists_.emplace_back();
-        list = {0, attr_long(ATTR_BMP_SOURCE), reinterpret_cast<AttrWord>(file.data()),
-                attr_short(ATTR_BMP_SIZE, static_cast<std::uint16_t>(file.size()))};
-        list.insert(list.end(), extra.begin(), extra.end());
-        list[0] = static_cast<AttrWord>(list.size());
-        auto* w = static_cast<ScrollBitmapWidget*>(test_widget_new(ScrollBitmapWidget_Class, 9, 0, list.data()));
-        w->base.core.parent = &sink_;
-        made_.push_back(w);
-        return w;
-    }
-    WIDGET_RECT Draw(ScrollBitmapWidget* w, WIDGET_RECT r) {
-        return *reinterpret_cast<const WIDGET_RECT*>(ooc_send(w, WGT_DRAW, ooc_ptr(&r), ooc_ptr(&r), 0));
-    }
-    std::vector<std::uint16_t> Codes() {
-        std::vector<std::uint16_t> out;
-        for (const UI_EVENT_REC& r : seen_) out.push_back(r.code);
-        seen_.clear();
-        return out;
-    }
-    std::vector<std::vector<AttrWord>> lists_;
-    std::vector<void*> made_;
-    std::vector<UI_EVENT_REC> seen_;
-    ReportSink sink_{&ReportSink_Class, &seen_};
 };
 
 TEST_F(ScrollBitmap, CommandsOverATallWbmpReport) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bitmap_widget_fixture.h"
 #include "cm_timer.h"
 #include "colorscheme.h"
 #include "engine_run.h"
@@ -47,36 +48,7 @@ Bytes Animation(int loops) {
     return gif_corpus::encode(r);
 }
 
-class SelectBitmap : public ::testing::Test {
-protected:
-    void TearDown() override {
-        for (void* w : made_) ooc_send0(w, OOC_DELETE);
-    }
-    SelectBitmapWidget* Make(const Bytes& file, std::vector<AttrWord> extra = {}) {
-        auto& list = lists_.emplace_back();
-        list = {0, attr_long(ATTR_BMP_SOURCE), reinterpret_cast<AttrWord>(file.data()),
-                attr_short(ATTR_BMP_SIZE, static_cast<std::uint16_t>(file.size()))};
-        list.insert(list.end(), extra.begin(), extra.end());
-        list[0] = static_cast<AttrWord>(list.size());
-        auto* w = static_cast<SelectBitmapWidget*>(test_widget_new(SelectBitmapWidget_Class, 8, 0, list.data()));
-        w->base.core.parent = &sink_;
-        made_.push_back(w);
-        return w;
-    }
-    WIDGET_RECT Draw(SelectBitmapWidget* w, WIDGET_RECT r) {
-        return *reinterpret_cast<const WIDGET_RECT*>(ooc_send(w, WGT_DRAW, ooc_ptr(&r), ooc_ptr(&r), 0));
-    }
-    std::vector<std::uint16_t> Codes() {
-        std::vector<std::uint16_t> out;
-        for (const UI_EVENT_REC& r : seen_) out.push_back(r.code);
-        seen_.clear();
-        return out;
-    }
-    std::vector<std::vector<AttrWord>> lists_;
-    std::vector<void*> made_;
-    std::vector<UI_EVENT_REC> seen_;
-    ReportSink sink_{&ReportSink_Class, &seen_};
-};
+using SelectBitmap = BitmapWidgetTest<SelectBitmapWidget, SelectBitmapWidget_Class, 8>;
 
 TEST_F(SelectBitmap, ALargerImageScrollsByTenPixels) {
     const Bytes file = Still(200, 60, 1);

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../../tests/loopback_script_server.h"
 #include "http_cm.h"
 #include "http_mem.h"
 #include "net_phone.h"
@@ -55,58 +56,38 @@ struct TestServer {
         ::close(listener);
     }
     void Run() {
-        std::vector<std::pair<int, std::string>> conns;
-        while (!stop) {
-            std::vector<pollfd> fds{{listener, POLLIN, 0}};
-            for (auto& c : conns) fds.push_back({c.first, POLLIN, 0});
-            if (::poll(fds.data(), fds.size(), 20) <= 0) continue;
-            if (fds[0].revents & POLLIN) {
-                const int s = ::accept(listener, nullptr, nullptr);
-                if (s >= 0) {
-                    conns.emplace_back(s, "");
-                    ++accepted;
-                    ++open;
-                    const int now = ++s_open;
-                    int seen_max = s_maxOpen.load();
-                    while (now > seen_max && !s_maxOpen.compare_exchange_weak(seen_max, now)) {
-                    }
+        const auto closed = [this] {
+            --open;
+            --s_open;
+        };
+        loader_test::ServeConnections(
+            listener, stop,
+            [this](int) {
+                ++accepted;
+                ++open;
+                const int now = ++s_open;
+                int seen_max = s_maxOpen.load();
+                while (now > seen_max && !s_maxOpen.compare_exchange_weak(seen_max, now)) {
                 }
-            }
-            for (std::size_t i = 1; i < fds.size(); ++i) {
-                if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
-                auto& c = conns[i - 1];
-                char buf[4096];
-                const ssize_t got = ::recv(c.first, buf, sizeof buf, 0);
-                bool close_it = got <= 0;
-                if (got > 0) c.second.append(buf, static_cast<std::size_t>(got));
+            },
+            [this](int s, std::string& bytes) {
                 std::size_t end;
-                while (!close_it && (end = c.second.find("\r\n\r\n")) != std::string::npos) {
+                while ((end = bytes.find("\r\n\r\n")) != std::string::npos) {
                     {
                         std::lock_guard<std::mutex> g(lock);
-                        seen.push_back(c.second.substr(0, end + 4));
+                        seen.push_back(bytes.substr(0, end + 4));
                     }
-                    c.second.erase(0, end + 4);
+                    bytes.erase(0, end + 4);
                     ++requests;
                     const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
                                                (mode == CloseAfterAnswer ? "\r\nConnection: close" : "") +
                                                "\r\n\r\n" + body;
-                    ::send(c.first, answer.data(), answer.size(), MSG_NOSIGNAL);
-                    close_it = mode != KeepAlive;
+                    ::send(s, answer.data(), answer.size(), MSG_NOSIGNAL);
+                    if (mode != KeepAlive) return false;
                 }
-                if (close_it) {
-                    ::close(c.first);
-                    c.first = -1;
-                    --open;
-                    --s_open;
-                }
-            }
-            conns.erase(std::remove_if(conns.begin(), conns.end(), [](auto& c) { return c.first < 0; }), conns.end());
-        }
-        for (auto& c : conns) {
-            ::close(c.first);
-            --open;
-            --s_open;
-        }
+                return true;
+            },
+            closed);
     }
 };
 std::atomic<int> TestServer::s_open{0};

@@ -1,15 +1,13 @@
 #include "net_phone.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <mutex>
 #include <vector>
 
+#include "../../../tests/conn_client_task.h"
+#include "../../../tests/loopback_script_server.h"
 #include "MtcCtrlTask.h"
 #include "SimulationStart.h"
 #include "cm_commgr.h"
@@ -58,39 +56,15 @@ constexpr os_timer_id kGuardTimer = 3;
 constexpr os_timer_id kPollTimer = 4;
 constexpr SimWord kGroupsDone = 1000;
 
-struct Client {
-    ConnLayer cl;
-};
-Client c1;
-OocWord ClientIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
-    CM_KMFMes_Free(ooc_as<std::uint8_t>(a2));
-    return 0;
-}
-const OocEvent kClientEvents[] = {{CL_MESSAGE_IN, ClientIn}, {0, nullptr}};
-const OocClass kClientClass = {&kClientClass, &ConnLayer_Class, kClientEvents, 1, sizeof(Client), "NetPhoneClient"};
-CM_ComMgrDyn g_dyn;
-CM_ComMgrRecord g_list[12];
-std::uint16_t g_numbers[] = {0x128, 0x129, 0x12A, 0x12B, 0x12C, 0x12D, 0x12E, 0x12F, 0x130, 0x131, 0};
-const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
-const CM_ComMgrInstance kInstance = {&g_dyn, g_list, kNoStart, g_numbers, "CM_NET_CLIENT", 12, 0, 0x12};
 constexpr os_timer_id kClientTimers = 136;  // the framework timers of the client task
-const CM_TimerPair kTimers[] = {{kClientTimers, CM_TIMER_KIND_SHORT}};
-const CM_TaskLoopConfig kLoop = {&kInstance, kTimers, 1, nullptr, nullptr, nullptr};
+loader_test::ConnClientTask g_client("NetPhoneClient", "CM_NET_CLIENT", kClientTimers);
 void* g_http = nullptr;
 void (*g_scenario)() = nullptr;
 bool g_storageFirst = false;
 
 void ClientTask() {
     if (g_storageFirst) pmm_init();
-    zn_init();
-    CM_TaskLoop_Init(kLoop);
-    ooc_new(&kClientClass, &c1, 0, 0);
-    CM_ComMgr_Register(&c1, 0, 0);
-    CM_ComMgr_SetReady(&c1);
-    kavo_phone_services_register();
-    simulation_ext_if_init();
-    SimMarkPhoneStarted();
-    for (SimWord w; (w = os_msg_receive()) != kGroupsDone;) CM_TaskLoop_Handle(kLoop, w);
+    g_client.Start(kGroupsDone);
     g_http = CM_ComMgr_FindServer(ZN_HTTP);
     EXPECT_NE(g_http, nullptr);
     if (g_http) g_scenario();
@@ -118,7 +92,7 @@ bool poll(const std::function<bool()>& done) {
             return false;
         }
         if (w == CM_TIMER_WORD_FIRST + kPollTimer) os_timer_start(kPollTimer, 10);
-        else CM_TaskLoop_Handle(kLoop, w);
+        else g_client.Handle(w);
     }
     os_timer_stop(kPollTimer);
     os_timer_stop(kGuardTimer);
@@ -137,7 +111,7 @@ bool on_server(std::function<void()> f) {
     m[1] = kRunStep;
     m[2] = static_cast<std::uint8_t>(i);
     m[3] = static_cast<std::uint8_t>(i >> 8);
-    ConnLayer_SendWithResource(g_http, &c1, ZN_HTTP, m);
+    ConnLayer_SendWithResource(g_http, g_client.Self(), ZN_HTTP, m);
     return poll([i] { return g_stepsDone.load() > i; });
 }
 
@@ -172,17 +146,6 @@ int run_with_storage(void (*scenario)()) {
     return result;
 }
 
-int listen_on_loopback(std::uint16_t* port) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(listener, 16);
-    socklen_t n = sizeof a;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
-    *port = ntohs(a.sin_port);
-    return listener;
-}
+int listen_on_loopback(std::uint16_t* port) { return loader_test::ListenOnLoopback(port); }
 
 }  // namespace netphone
