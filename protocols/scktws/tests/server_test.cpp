@@ -305,11 +305,18 @@ void LinksAndNumbering() {
     EXPECT_EQ(sh::socket(&c1, 1), 4);
 
     // Automatic ports of datagram sockets: 49153 first; after 65535, 49152.
+    // They are real ports of this machine: one that another program holds
+    // is passed over for the next free one.
     EXPECT_EQ(sh::connect(&c1, 3, kLoopback, 9), 0);
-    EXPECT_EQ(Port(GetSockName(&c1, 3)), 49153);
+    const int first = Port(GetSockName(&c1, 3));
+    EXPECT_GE(first, 49153);
+    EXPECT_LT(first, 49153 + 64);
     ScktWs_PortCounterSetForTest(0xFFFF);
     EXPECT_EQ(sh::connect(&c1, 2, kLoopback, 9), 0);
-    EXPECT_EQ(Port(GetSockName(&c1, 2)), 49152);
+    const int wrapped = Port(GetSockName(&c1, 2));
+    EXPECT_GE(wrapped, 49152);
+    EXPECT_LT(wrapped, 49152 + 64);
+    EXPECT_NE(wrapped, first);
     EXPECT_EQ(GetSockName(&c1, 9)[3], 0x14);
     for (std::uint8_t id : {1, 2, 3, 4}) EXPECT_EQ(sh::close(&c1, id), 0);
 }
