@@ -4,6 +4,7 @@
 
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
+#include "editor_app.h"
 #include "editor_ksd.h"
 #include "kmf_msg.h"
 
@@ -83,3 +84,9 @@ void ui_services_reset() {
     std::lock_guard<std::mutex> lock(g_lock);
     g_seen.clear();
 }
+
+namespace {
+std::uint32_t g_soft_key_label = 0;
+}
+void editor_set_soft_key_label(std::uint32_t text) { g_soft_key_label = text; }
+std::uint32_t editor_app_standin_soft_key_label() { return g_soft_key_label; }

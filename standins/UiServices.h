@@ -30,6 +30,9 @@ void* editor_app_standin_create();
 // A new idle text: KMFPrep checks it; the check's status.
 std::uint32_t editor_app_standin_text(const char16_t* text);
 
+// The label the menu server handed over at its start.
+std::uint32_t editor_app_standin_soft_key_label();
+
 // ---- Test view ----
 struct UiServiceSeen {
     std::uint16_t object;  // 0x6E to 0x71, or 0x72 for EditorApp

@@ -6,6 +6,7 @@
 #include "Group16Members.h"
 #include "UiServices.h"
 #include "cm_commgr.h"
+#include "menu_server.h"
 #include "os_cpu.h"
 #include "os_mem.h"
 #include "os_startup.h"
@@ -21,6 +22,7 @@ namespace {
 const CM_StartEntry kUiStart[] = {
     {SCKTWS_SERVER_OBJECT, 0, ScktWs_Create},
     {PANEL_SERVER_OBJECT, 0, PanelServer_create},
+    {MENU_SERVER_OBJECT, 0, MenuServer_create},
     {UI_SERVICE_SOFT_NOTIFICATIONS, 0, ui_service_standin_create},
     {UI_SERVICE_SOFT_INDICATIONS, 0, ui_service_standin_create},
     {UI_SERVICE_NOTES, 0, ui_service_standin_create},
