@@ -6,6 +6,7 @@
 #include "Group16Members.h"
 #include "UiServices.h"
 #include "cm_commgr.h"
+#include "editor_app.h"
 #include "menu_server.h"
 #include "os_cpu.h"
 #include "os_mem.h"
@@ -22,6 +23,7 @@ namespace {
 const CM_StartEntry kUiStart[] = {
     {SCKTWS_SERVER_OBJECT, 0, ScktWs_Create},
     {PANEL_SERVER_OBJECT, 0, PanelServer_create},
+    {EDITOR_APP_OBJECT, 0, EditorApp_create},
     {MENU_SERVER_OBJECT, 0, MenuServer_create},
     {UI_SERVICE_SOFT_NOTIFICATIONS, 0, ui_service_standin_create},
     {UI_SERVICE_SOFT_INDICATIONS, 0, ui_service_standin_create},

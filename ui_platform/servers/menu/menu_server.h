@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "srvms.h"
+#include "text_ids.h"
 
 constexpr std::uint16_t MENU_SERVER_OBJECT = 0x3F;
 constexpr std::uint8_t MENU_SERVER_RESOURCE = 0x18;
@@ -25,7 +26,7 @@ constexpr std::uint16_t MENU_ROOT_MAIN = 0x0885;
 constexpr std::uint16_t MENU_ROOT_SOFT_KEY = 0x0886;
 constexpr std::uint16_t MENU_NO_ITEM = 0x09B1;
 // The idle soft key's label, a text of the language pack.
-constexpr std::uint32_t MENU_SOFT_KEY_LABEL_TEXT = 0x0BE1;
+constexpr std::uint32_t MENU_SOFT_KEY_LABEL_TEXT = TXT_MENU_SOFT_KEY;
 
 // Start-table creation (object 0x3F).
 void MenuServer_create(std::uint16_t object);

@@ -94,12 +94,10 @@ const MENU_DEF kRows[] = {{0, kTemplates, kViews, &menu_panel_definitions[0]}};
 const MENU_SET kPhoneSets[MENU_SETS] = {{0, 1, kRows}, {1, 1, kRows}, {2, 1, kRows},
                                         {3, 1, kRows}, {4, 1, kRows}, {5, 1, kRows}};
 
-// Texts of the entries: the pack's menu texts.
-constexpr std::uint32_t kTextMessages = 0x0BE2, kTextContacts = 0x0BE3, kTextSettings = 0x0BE4,
-                        kTextTools = 0x0BE5, kTextCalls = 0x0BE6, kTextBrowser = 0x0BE7;
-#define ENTRY_DATA(n, text) MENU_ITEM_DATA g_data_##n = {text, 0, 0};
-ENTRY_DATA(1, kTextMessages) ENTRY_DATA(2, kTextContacts) ENTRY_DATA(3, kTextCalls) ENTRY_DATA(4, kTextSettings)
-ENTRY_DATA(5, kTextTools) ENTRY_DATA(6, kTextBrowser) ENTRY_DATA(7, kTextContacts) ENTRY_DATA(8, kTextCalls)
+// The entries' texts until their applications bring their own.
+#define ENTRY_DATA(n, text) MENU_ITEM_DATA g_data_##n = {reinterpret_cast<OocWord>(text), 0, 0};
+ENTRY_DATA(1, u"Messages") ENTRY_DATA(2, u"Contacts") ENTRY_DATA(3, u"Calls") ENTRY_DATA(4, u"Settings")
+ENTRY_DATA(5, u"Tools") ENTRY_DATA(6, u"Browser") ENTRY_DATA(7, u"Contacts") ENTRY_DATA(8, u"Calls")
 #undef ENTRY_DATA
 #define ENTRY_ITEM(n) \
     MENU_ITEM g_item_##n[] = {{&g_data_##n, 0, 0x02, menu_item_kind_byte(1, 1, true), menu_item_type_byte(0, 0)}};
@@ -154,7 +152,8 @@ const TimerRow kTimerRows[] = {{2000, MENU_SERVER_COMPLETE, 0, 0, 0},
 
 // ---- Panels and indicators of ours ----
 
-constexpr std::uint32_t kTextNote1 = 0x0BE8, kTextNote2 = 0x0BE9;
+const char16_t kTextNote1[] = u"Invalid number";
+const char16_t kTextNote2[] = u"Not available";
 
 AttrWord g_title_value[] = {3, attr_long(0x3004), 0};
 AttrWord g_number_value[] = {3, attr_long(0x3004), 0};
@@ -384,7 +383,7 @@ void EndEntry(int note, bool close) {
     }
     if (note == 1 || note == 2) {
         const PANEL_DEFINITION* d = &menu_note_panels[note - 1];
-        ooc_send(s, PANELAPP_NOTE_1, ooc_ptr(d), note == 1 ? kTextNote1 : kTextNote2, 0);
+        ooc_send(s, PANELAPP_NOTE_1, ooc_ptr(d), ooc_ptr(note == 1 ? kTextNote1 : kTextNote2), 0);
         Log("note " + N(note));
     }
     if (close) Close();

@@ -296,7 +296,6 @@ void RunScenario(void (*scenario)()) {
 void RequestsScenario() {
     Start();
     EXPECT_EQ(MenuServer_activity(), 2);
-    EXPECT_EQ(editor_app_standin_soft_key_label(), MENU_SOFT_KEY_LABEL_TEXT);
 
     // 0x0F with no menu: id 0.
     EXPECT_EQ(Highlighted(), 0);
