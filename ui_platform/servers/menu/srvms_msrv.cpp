@@ -1612,11 +1612,16 @@ std::uint8_t MenuServer_activity() { return g_activity; }
 // ---- Constant data of ours ----
 
 namespace {
+// The idle panel takes only the select key, which opens the main menu; every
+// other key passes on to the idle screen's other panels.
+const PanelActionWord kIdleSelect[] = {pa_head(PA_NOTIFY, 181, PA_LAST | PA_TWO), 2, 1};
+const PANEL_MAP_ENTRY kIdleMap[] = {{0xE003 | UI_KEY_PRESS, UI_KIND_EVENT | PANEL_MAP_LAST, kIdleSelect},
+                                    {0, 0, nullptr}};
 const PanelActionWord kNoteClose[] = {pa_head(PA_NOTIFY, 65, PA_LAST | PA_NONE)};
 const PANEL_MAP_ENTRY kNoteMap[] = {{0xE004 | UI_KEY_PRESS, UI_KIND_EVENT | PANEL_MAP_LAST, kNoteClose}, {0, 0, nullptr}};
 }  // namespace
 
-const PANEL_DEFINITION menu_idle_panel = {nullptr, menu_panel_map, MENU_PANEL_LAYOUT};
+const PANEL_DEFINITION menu_idle_panel = {nullptr, kIdleMap, MENU_PANEL_LAYOUT};
 const PANEL_DEFINITION menu_note_panels[2] = {{nullptr, kNoteMap, MENU_PANEL_LAYOUT},
                                               {nullptr, kNoteMap, MENU_PANEL_LAYOUT}};
 const PANEL_CHILD_ENTRY menu_title_indicator = {5, 0, nullptr, 0, 0, nullptr, nullptr, 0};

@@ -14,6 +14,7 @@
 #include "panel_app.h"
 #include "panel_server.h"
 #include "ui_types.h"
+#include "text.h"
 #include "wgt_label.h"
 
 namespace {
@@ -86,6 +87,11 @@ void TellSubscribers(std::uint16_t event, OocWord a1, OocWord a2) {
     std::memcpy(list, e->subscribers, sizeof list);
     for (unsigned i = 0; i < n; ++i)
         if (list[i]) ooc_send(list[i], event, a1, a2, 0);
+}
+
+// The label goes to the panel as the text id's pointer.
+void SendLabel(void* o) {
+    PanelApp_SendPanelCommand2(o, 159, ATTR_TEXT, ooc_ptr(TEXT_ID(static_cast<std::uint16_t>(g_label))));
 }
 
 void FreeInitial() {
@@ -245,7 +251,7 @@ OocWord Closed(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 OocWord Opened(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     EditorApp* e = E();
     if (e->panel_state == 1) {
-        if (g_label) PanelApp_SendPanelCommand2(o, 159, ATTR_TEXT, g_label);
+        if (g_label) SendLabel(o);
         return 0;
     }
     if (e->panel_state != 2) return 0;
@@ -356,7 +362,7 @@ constexpr std::uint16_t kIdleLayout = 0x1F0, kEditingLayout = 0x1F1;
 const PanelActionWord kLabel[] = {pa_head(kSoftKey, WGT_SET_ATTRIBUTE, PA_LAST | kFromR), 0, 0, 0};
 const PanelActionWord kSoftKeyPressed[] = {pa_head(PA_NOTIFY, 149, PA_LAST | PA_NONE)};
 const PanelActionWord kCleared[] = {pa_head(PA_NOTIFY, 6, PA_LAST | PA_TWO), 0, 0};
-#define FIRST(name, k) const PanelActionWord kFirst##name[] = {pa_head(PA_NOTIFY, 146, PA_LAST | PA_TWO), 0, k};
+#define FIRST(name, k) const PanelActionWord kFirst##name[] = {pa_head(PA_NOTIFY, 146, PA_LAST | PA_TWO), k, 0};
 FIRST(0, '0') FIRST(1, '1') FIRST(2, '2') FIRST(3, '3') FIRST(4, '4') FIRST(5, '5') FIRST(6, '6') FIRST(7, '7')
 FIRST(8, '8') FIRST(9, '9') FIRST(Star, '*') FIRST(Hash, '#')
 #undef FIRST
@@ -380,7 +386,7 @@ const PANEL_MAP_ENTRY kEditingMap[] = {
 };
 
 const PANEL_CHILD_ENTRY kIdleChildren[] = {
-    {kSoftKey, 0, &SoftButtonWidget_Class.base, kSoftKeyZone | PANEL_ZONE_LAST, 0, nullptr, nullptr, 0},
+    {kSoftKey, 0, &LabelWidget_Class.base, kSoftKeyZone | PANEL_ZONE_LAST, 0, nullptr, nullptr, 0},
 };
 
 }  // namespace
@@ -399,7 +405,7 @@ void* EditorApp_object() { return g_created ? &g_editor : nullptr; }
 
 void editor_set_soft_key_label(std::uint32_t text) {
     g_label = text;
-    if (g_created && g_editor.panel_state == 1) PanelApp_SendPanelCommand2(&g_editor, 159, ATTR_TEXT, text);
+    if (g_created && g_editor.panel_state == 1) SendLabel(&g_editor);
 }
 
 std::uint8_t EditorApp_panel_state() { return g_editor.panel_state; }

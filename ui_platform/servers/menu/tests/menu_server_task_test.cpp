@@ -26,10 +26,13 @@
 #include "kbd_server.h"
 #include "kernel_harness.h"
 #include "kmf_msg.h"
+#include "editor_app.h"
 #include "menu_server.h"
+#include "ToneServer.h"
 #include "os.h"
 #include "os_hw.h"
 #include "pack_file.h"
+#include "panel_app.h"
 #include "panel_server.h"
 #include "tasks.h"
 #include "ybus_drv.h"
@@ -242,7 +245,14 @@ const std::uint16_t kGroupMembers[] = {PANEL_SERVER_OBJECT, MENU_SERVER_OBJECT, 
                                        UI_SERVICE_SOFT_INDICATIONS, UI_SERVICE_NOTES, UI_SERVICE_INDICATORS};
 const CM_GroupCm kGroupCms[] = {{17, kGroupMembers, 6}};
 const CM_GroupInfo kGroup = {0, kGroupCms, 1, "TEST_UI"};
-const CM_GroupInfo* const kGroups[] = {&kGroup};
+// The idle screen: the idle editor starts before the menu server, which
+// hands it the soft key's label.
+const std::uint16_t kIdleMembers[] = {PANEL_SERVER_OBJECT,         EDITOR_APP_OBJECT,        MENU_SERVER_OBJECT,
+                                      UI_SERVICE_SOFT_NOTIFICATIONS, UI_SERVICE_SOFT_INDICATIONS, UI_SERVICE_NOTES,
+                                      UI_SERVICE_INDICATORS};
+const CM_GroupCm kIdleCms[] = {{17, kIdleMembers, 7}};
+const CM_GroupInfo kIdleGroup = {0, kIdleCms, 1, "TEST_IDLE"};
+const CM_GroupInfo* kGroups[] = {&kGroup};
 const std::uint32_t kStartGroups[] = {0};
 void GroupDone(const int* results, unsigned) {
     EXPECT_EQ(results[0], 0);
@@ -250,8 +260,9 @@ void GroupDone(const int* results, unsigned) {
 }
 std::uint8_t g_objects[0x140];
 
-void Start() {
+void Start(bool idle_screen = false) {
     zn_init();
+    kGroups[0] = idle_screen ? &kIdleGroup : &kGroup;
     std::memset(g_objects, ZN_TASK_NONE, sizeof g_objects);
     for (std::uint16_t o : {17, 0x40, 0x3F, 0x6E, 0x6F, 0x70, 0x71, 0x72, 0x2F}) g_objects[o] = kUi;
     for (std::uint16_t o : {10, 0x24, 0x25, 0x26, 0x86, 0x8F, 0x7F, 0x77, 0x1B, 0x41, 0x1C, 0x30, 0x4A, 0x2B})
@@ -268,6 +279,7 @@ void Start() {
     }
     ASSERT_NE(KBDServer_new(kKeyboard), nullptr);
     ASSERT_NE(settings_changed_standin_create(kSettings), nullptr);
+    if (idle_screen) ASSERT_NE(tone_server_standin_create(), nullptr);
     Until([] { return g_group_done; }, "the group");
     UntilLogged("idle");
     kbd_server_power_state_indicate(0);
@@ -518,5 +530,42 @@ void LongSelectScenario() {
 }
 
 TEST(MenuServerOnTheUiTask, LongSelectClosesAfterCommand190) { RunScenario(LongSelectScenario); }
+
+// ---- The idle screen ----
+
+void IdleScreenScenario() {
+    Start(true);
+    Until([] { return EditorApp_panel_state() == 1 && static_cast<PanelApp*>(EditorApp_object())->handle != 0; },
+          "the idle panel");
+    // The idle panel carries the soft key's label the menu server handed over.
+
+    // '5': the key tone, the idle panel closes and the editing panel opens.
+    tone_server_standin_reset();
+    Press('5');
+    Until([] { return EditorApp_panel_state() == 2 && static_cast<PanelApp*>(EditorApp_object())->handle != 0; },
+          "the editing panel");
+    Until([] { return !tone_server_standin_requests().empty(); }, "the tone");
+    const auto tones = tone_server_standin_requests();
+    ASSERT_FALSE(tones.empty());
+    EXPECT_EQ(tones[0], (Bytes{0, 1, 0, 8, 24, 0, 0, 0, 0xFF, 0, 0, '5', 0, 0, 0, 0}));
+    EXPECT_EQ(EditorApp_initial_key(), '5');
+
+    // The text emptied: back to the idle panel.
+    Press(0xE006);
+    Until([] { return EditorApp_panel_state() == 1 && static_cast<PanelApp*>(EditorApp_object())->handle != 0; },
+          "the idle panel again");
+    EXPECT_EQ(EditorApp_initial_key(), 0);
+
+    // The soft key opens the menu of item 0x0886; down moves its highlight.
+    const std::size_t filled = Count("filled " + std::to_string(kNine));
+    Press(0xE004);
+    Until([&] { return Count("filled " + std::to_string(kNine)) > filled; }, "the soft key's menu");
+    EXPECT_EQ(Highlighted(), 0x0B01);
+    Press(0xE008);
+    Until([] { return Highlighted() == 0x0B02; }, "the move");
+    kt::finish();
+}
+
+TEST(IdleScreen, BootsTypesAndOpensTheSoftKeysMenu) { RunScenario(IdleScreenScenario); }
 
 }  // namespace
