@@ -60,6 +60,12 @@
 #include "wgt_progress.h"
 #include "wgt_mulnum.h"
 #include "pnl_list.h"
+#include "bitmap_widget_fixture.h"
+#include "periph_fixtures.h"
+#include "wgt_calendar.h"
+#include "wgt_level.h"
+#include "wgt_scrollbitmap.h"
+#include "wgt_selectbitmap.h"
 #include "os_mem.h"
 
 #include <filesystem>
@@ -1769,3 +1775,147 @@ void ListScenario() {
 }
 
 TEST(PanelServerOnTheUiTask, WindowedListFollowsTheKeys) { RunScenario(ListScenario, 2); }
+
+// ---- Image widgets, the month grid and the level widget on a panel ----
+
+namespace {
+
+using periph_test::LevelTable;
+using periph_test::Month;
+
+// Layout 404: three rows of 128 x 40 for a scroll bitmap and two select
+// bitmaps; layout 405: a month grid over a level bar; layout 406: one zone
+// of the whole screen.
+constexpr std::uint16_t kImageLayout = 404, kGridLayout = 405, kScreenLayout = 406;
+const UILAYOUT_ZONE kImageZones[] = {{1, 1, 0, 0, 40, 128}, {2, 1, 0, 42, 40, 128}, {3, 1, 0, 84, 40, 128}};
+const UILAYOUT_ZONE kGridZones[] = {{1, 1, 8, 4, 84, 112}, {2, 1, 10, 100, 10, 60}};
+const UILAYOUT_ZONE kScreenZones[] = {{1, 1, 0, 0, 128, 128}};
+const UILAYOUT_RECORD kImageLayouts[] = {{kListLayout, 0, 0, 1, kListGrid},
+                                         {kLayout, 0, 0, 5, kZones},
+                                         {kJavaLayout, 0, 0, 1, kJavaPanelZones},
+                                         {kTextLayout, 0, 0, 10, kTextZones},
+                                         {kBarsLayout, 0, 0, 5, kBarZones},
+                                         {kImageLayout, 0, 0, 3, kImageZones},
+                                         {kGridLayout, 0, 0, 2, kGridZones},
+                                         {kScreenLayout, 0, 0, 1, kScreenZones},
+                                         {824, 0, 0, 1, kJavaZones824},
+                                         {826, 0, 0, 1, kJavaZones826},
+                                         {978, 0, 0, 1, kJavaZones978}};
+const UILAYOUT_SET kImageSet{kImageLayouts, 11, nullptr, 0};
+
+// The widgets' reports, each only from its widget (kind: the widget's id).
+#define NOTIFY(code) const PanelActionWord kNotifyI##code[] = {pa_head(PA_NOTIFY, code, PA_LAST | 0xE000 | 0x280), 0, 0, 0};
+NOTIFY(36) NOTIFY(37) NOTIFY(39) NOTIFY(40) NOTIFY(143) NOTIFY(144)
+#undef NOTIFY
+const PANEL_MAP_ENTRY kImageMap[] = {{36, 1, kNotifyI36},   {37, 1, kNotifyI37},   {39, 1, kNotifyI39},
+                                     {40, 1, kNotifyI40},   {143, 2, kNotifyI143}, {144, 2, kNotifyI144},
+                                     {143, 3, kNotifyI143}, {144, 3 | PANEL_MAP_LAST, kNotifyI144}};
+
+// The attribute list of a bitmap widget showing `file`.
+std::vector<AttrWord> ImageAttrs(const std::vector<std::uint8_t>& file) {
+    return {5, attr_long(ATTR_BMP_SOURCE), reinterpret_cast<AttrWord>(file.data()),
+            attr_short(ATTR_BMP_SIZE, static_cast<std::uint16_t>(file.size())), 0};
+}
+
+// Registers a child of the application's panel for messages 0x00 and
+// answers its handle.
+std::uint32_t HandleOf(std::uint16_t id) {
+    auto* panel = static_cast<Panel*>(PanelServer_look_up(g_app_a.base.handle));
+    void* w = panel ? panel_child_by_id(panel, id) : nullptr;
+    EXPECT_NE(w, nullptr) << id;
+    if (!w) return 0;
+    ooc_send2(PanelServer_get(), PS_REGISTER, ooc_ptr(w), 0);
+    return PanelServer_handle_of(w);
+}
+
+// The bounds of the pixels in `zone` that differ from its top left one.
+std::vector<int> Drawn(const std::vector<std::uint16_t>& f, const WIDGET_RECT& zone) {
+    const std::uint16_t background = At(f, zone.x, zone.y);
+    int x0 = 128, y0 = 128, x1 = -1, y1 = -1;
+    for (int y = zone.y; y < zone.y + zone.height; ++y)
+        for (int x = zone.x; x < zone.x + zone.width; ++x) {
+            if (At(f, x, y) == background) continue;
+            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+    return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// A step of a bitmap widget: the event, a redraw and the reports it gave.
+std::vector<std::uint16_t> Step(std::uint32_t handle, std::uint16_t event) {
+    g_state_a.notes.clear();
+    if (event) SendPanelEvent(&g_app_a, event, handle, 0, 0, 0);
+    Redraw(handle);
+    return Codes(g_state_a);
+}
+
+void BitmapScenario() {
+    uilayout_set_install(&kImageSet);
+    StartScenario();
+    Settle();
+    const std::vector<std::uint8_t> wbmp = bitmap_test::Wbmp(128, 200);
+    const std::vector<std::uint8_t> wide = bitmap_test::Still(200, 60, 1);
+    const std::vector<std::uint8_t> small = bitmap_test::Still(100, 30, 2);
+    const std::vector<AttrWord> a1 = ImageAttrs(wbmp), a2 = ImageAttrs(wide), a3 = ImageAttrs(small);
+    const PANEL_CHILD_ENTRY children[] = {
+        {1, 0, &ScrollBitmapWidget_Class.base, 1, 0, a1.data(), nullptr, 0},
+        {2, 0, &SelectBitmapWidget_Class.base, 2, 0, a2.data(), nullptr, 0},
+        {3, 0, &SelectBitmapWidget_Class.base, 3 | PANEL_ZONE_LAST, 0, a3.data(), nullptr, 0}};
+    const PANEL_DEFINITION definition = {children, kImageMap, kImageLayout};
+    g_state_a.notes.clear();
+    Open(g_app_a, definition);
+    Settle();
+    // The first draw of the scroll bitmap reports its top; the small select
+    // bitmap fits and reports nothing until moved.
+    EXPECT_EQ(Codes(g_state_a), (std::vector<std::uint16_t>{36}));
+    const std::uint32_t scroll = HandleOf(1), select = HandleOf(2), centred = HandleOf(3);
+    ASSERT_TRUE(scroll && select && centred);
+    auto* s = static_cast<ScrollBitmapWidget*>(PanelServer_look_up(scroll));
+    auto* w = static_cast<SelectBitmapWidget*>(PanelServer_look_up(select));
+    auto* c = static_cast<SelectBitmapWidget*>(PanelServer_look_up(centred));
+    ASSERT_EQ(s->height, 200);
+    ASSERT_EQ(w->width, 200);
+    // The smaller select bitmap sits centred: 14 in from the zone's left, 5
+    // down from its top.
+    EXPECT_EQ(Drawn(Frame(), WIDGET_RECT{0, 84, 128, 40}), (std::vector<int>{14, 89, 100, 30}));
+    EXPECT_EQ(c->window_width, 100);
+    EXPECT_TRUE(golden::MatchesGolden("bitmaps_first", gdi_lcd_disp));
+
+    // The scroll commands over the 128 x 200 WBMP in 40 rows.
+    struct ScrollStep {
+        const char* name;
+        std::uint16_t event;
+        int top;
+        std::vector<std::uint16_t> codes;
+    };
+    const ScrollStep steps[] = {
+        {"down 1", SCROLLBMP_DOWN, 1, {}},
+        {"to the bottom", SCROLLBMP_BOTTOM, 161, {37}},
+        {"down past the end", SCROLLBMP_DOWN, 199, {40, 37}},
+        {"to the top", SCROLLBMP_TOP, 0, {36}},
+        {"up past the top", SCROLLBMP_UP, 0, {39, 36}},
+        {"page down", SCROLLBMP_PAGE_DOWN, 40, {}},
+        {"down 10", SCROLLBMP_DOWN_10, 50, {}},
+    };
+    for (const ScrollStep& st : steps) {
+        SCOPED_TRACE(st.name);
+        EXPECT_EQ(Step(scroll, st.event), st.codes);
+        EXPECT_EQ(s->src_y, st.top);
+    }
+
+    // The wider select bitmap scrolls right by 10 pixels at a time; up at
+    // the top reports 143.
+    for (int x : {10, 20, 30}) {
+        EXPECT_TRUE(Step(select, SELECTBMP_RIGHT).empty()) << x;
+        EXPECT_EQ(w->x_offset, x);
+    }
+    EXPECT_EQ(Step(select, SELECTBMP_UP), (std::vector<std::uint16_t>{143}));
+    EXPECT_EQ(w->y_offset, 0);
+    EXPECT_EQ(Step(centred, SELECTBMP_DOWN), (std::vector<std::uint16_t>{144}));
+    EXPECT_TRUE(golden::MatchesGolden("bitmaps_scrolled", gdi_lcd_disp));
+    Close(g_app_a);
+    kt::finish();
+}
+
+TEST(PanelServerOnTheUiTask, ScrollAndSelectBitmapsFollowTheirCommands) { RunScenario(BitmapScenario, 1); }
+
+}  // namespace
