@@ -64,8 +64,15 @@
 #include "periph_fixtures.h"
 #include "wgt_calendar.h"
 #include "wgt_level.h"
+#include "font.h"
+#include "text.h"
 #include "wgt_scrollbitmap.h"
 #include "wgt_selectbitmap.h"
+#include "engine_run.h"
+#include "gifconv.h"
+#include "gif_corpus.h"
+#include "jpeg_oracle.h"
+#include "png_corpus.h"
 #include "os_mem.h"
 
 #include <filesystem>
@@ -194,6 +201,9 @@ const CM_ComMgrInstance kInstance = {&g_dyn, g_records, kNoStart, nullptr, "CM_A
 const CM_TaskLoopConfig kLoop = {&kInstance, nullptr, 0, nullptr, nullptr, nullptr};
 
 bool g_group_done = false;
+// The application task's own timer: polls for what no message tells.
+constexpr os_timer_id kAppTimer = 130;
+unsigned g_app_ticks = 0;
 unsigned g_flush_signals = 0;
 unsigned g_markers = 0;
 // Written in the UI task at each flush: the rectangle and the pixel at the
@@ -250,10 +260,23 @@ void Pump(const std::function<bool()>& until) {
             g_group_done = true;
         } else if (w == kMarker) {
             ++g_markers;
+        } else if (w == OS_TIMER_MSG_BASE + kAppTimer) {
+            ++g_app_ticks;
         } else {
             CM_TaskLoop_Handle(kLoop, w);
         }
     }
+}
+// Waits a timer tick at a time, so that the other tasks run, until `until`
+// holds; false when it did not within a minute of ticks.
+bool PollUntil(const std::function<bool()>& until) {
+    for (int tick = 0; tick < 12000; ++tick) {
+        if (until()) return true;
+        const unsigned target = g_app_ticks + 1;
+        os_timer_start(kAppTimer, 1);
+        Pump([&] { return g_app_ticks >= target; });
+    }
+    return until();
 }
 void PumpFlush() {
     const unsigned target = g_flush_signals + 1;
@@ -345,6 +368,7 @@ void RunScenario(void (*scenario)(), std::uint8_t target_state) {
     t.task(kApp, "APP_TASK", scenario, 100, 32, 4);
     t.task(CM_MTC_TASK, "MTC_CTRL_TASK", MTC_CTRL_TASK_entry, 20, 16, 4);
     for (os_timer_id id = 112; id <= 128; ++id) t.timer(id, "UI_TIMER", kUi);
+    t.timer(kAppTimer, "APP_TIMER", kApp);
     fwt::ybus_queue_add(t);
     kt::resume_order({OS_TASK_ID_YBUS, kApp, kUi, CM_MTC_TASK});
     EXPECT_EQ(kt::run_phone(t), 0);
@@ -1788,7 +1812,7 @@ using periph_test::Month;
 // of the whole screen.
 constexpr std::uint16_t kImageLayout = 404, kGridLayout = 405, kScreenLayout = 406;
 const UILAYOUT_ZONE kImageZones[] = {{1, 1, 0, 0, 40, 128}, {2, 1, 0, 42, 40, 128}, {3, 1, 0, 84, 40, 128}};
-const UILAYOUT_ZONE kGridZones[] = {{1, 1, 8, 4, 84, 112}, {2, 1, 10, 100, 10, 60}};
+const UILAYOUT_ZONE kGridZones[] = {{1, 1, 8, 4, 84, 112}, {2, 1, 54, 100, 10, 20}};
 const UILAYOUT_ZONE kScreenZones[] = {{1, 1, 0, 0, 128, 128}};
 const UILAYOUT_RECORD kImageLayouts[] = {{kListLayout, 0, 0, 1, kListGrid},
                                          {kLayout, 0, 0, 5, kZones},
@@ -1917,5 +1941,169 @@ void BitmapScenario() {
 }
 
 TEST(PanelServerOnTheUiTask, ScrollAndSelectBitmapsFollowTheirCommands) { RunScenario(BitmapScenario, 1); }
+
+// ---- A GIF animation on a panel ----
+
+// Three frames of a 20 x 20 GIF, each of one colour the frame watcher tells
+// (frames 1 to 3 there), delays of 10, 20 and 30 hundredths, looped twice.
+const int kGifDelays[] = {10, 20, 30};
+std::vector<std::uint8_t> ThreeColourGif() {
+    std::vector<gif_corpus::Frame> frames;
+    for (int k = 0; k < 3; ++k) {
+        gif_corpus::Frame f = gif_corpus::frame(0, 0, 20, 20, 4, k);
+        std::fill(f.pixels.begin(), f.pixels.end(), static_cast<std::uint8_t>(k));
+        f.control = true;
+        f.delay = kGifDelays[k];
+        frames.push_back(f);
+    }
+    gif_corpus::Recipe r = gif_corpus::recipe(true, 20, 20, 4, 0, frames);
+    r.global_palette = {255, 0, 255, 0, 255, 255, 255, 255, 0, 0, 0, 0};
+    r.loops = 2;
+    return gif_corpus::encode(r);
+}
+
+void GifScenario() {
+    uilayout_set_install(&kImageSet);
+    StartScenario();
+    Settle();
+    const std::vector<std::uint8_t> gif = ThreeColourGif();
+    const std::vector<AttrWord> attrs = ImageAttrs(gif);
+    const PANEL_CHILD_ENTRY children[] = {
+        {1, 0, &ScrollBitmapWidget_Class.base, 1 | PANEL_ZONE_LAST, 0, attrs.data(), nullptr, 0}};
+    const PANEL_DEFINITION definition = {children, nullptr, kImageLayout};
+    static const WIDGET_RECT kGifRect{0, 0, 20, 20};
+    {
+        std::lock_guard<std::mutex> lock(g_frames_lock);
+        g_frames.clear();
+        g_watched = &kGifRect;
+    }
+    Open(g_app_a, definition);
+    const std::uint32_t handle = HandleOf(1);
+    auto* w = static_cast<ScrollBitmapWidget*>(PanelServer_look_up(handle));
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->image_cnt, 3);
+    ASSERT_EQ(w->loop_count, 2);
+
+    // The frames each flush showed, a change at a time.
+    auto changes = [] {
+        std::vector<SeenFrame> out;
+        for (const SeenFrame& f : FramesSeen()) {
+            if (out.empty() || out.back().frame != f.frame) out.push_back(f);
+        }
+        return out;
+    };
+    Pump([&] { return changes().size() >= 6; });
+    // The last expiry ends the second loop: the widget keeps frame 2 and
+    // starts no timer again.
+    EXPECT_TRUE(PollUntil([&] { return w->loops_done == 2; }));
+    Settle();
+    const std::vector<SeenFrame> seen = changes();
+    std::vector<int> order;
+    for (const SeenFrame& f : seen) order.push_back(f.frame);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 1, 2, 3}));
+    EXPECT_EQ(w->loops_done, 2);
+    // No frame sooner than the delay of the frame before it.
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+        const int delay = kGifDelays[(i - 1) % 3];
+        EXPECT_GE(seen[i].at - seen[i - 1].at, std::chrono::milliseconds(10 * delay)) << i;
+    }
+    const std::vector<std::uint16_t> last = Frame();
+    EXPECT_EQ(At(last, 10, 10), kFrameColour[3]);
+    {
+        std::lock_guard<std::mutex> lock(g_frames_lock);
+        g_watched = nullptr;
+    }
+    Close(g_app_a);
+    kt::finish();
+}
+
+TEST(PanelServerOnTheUiTask, GifAnimationLoopsTwiceAndKeepsItsLastFrame) { RunScenario(GifScenario, 1); }
+
+// ---- PNG and JPEG through the image engine on a panel ----
+
+void EngineImageScenario() {
+    uilayout_set_install(&kImageSet);
+    StartScenario();
+    Settle();
+    const std::vector<std::uint8_t> png = png_corpus::write(png_corpus::make(128, 128, 2, 8, false, 7, true));
+    const std::vector<std::uint8_t> jpeg =
+        jpeg_test::encode(jpeg_test::make_picture(128, 128, 3, 9), 128, 128, jpeg_test::EncodeOptions{});
+    const std::uint16_t white = static_cast<std::uint16_t>(gdi_rgb_to_color(GDI_TYPE_RGB444, 255, 255, 255));
+    const struct {
+        const char* name;
+        const std::vector<std::uint8_t>& file;
+        std::uint32_t kind;
+    } cases[] = {{"engine_png", png, IME_SRC_PNG}, {"engine_jpeg", jpeg, IME_SRC_JPEG}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.file.size(), 65536u);
+        // The engine's own decoding of the file into a white 128 x 128 bitmap.
+        IME_TAGLIST* list = engine_run::list_new({{IME_TAG_NO_SCALING, 0}, {IME_TAG_NO_DITHER, 0}});
+        const engine_run::Run run = engine_run::decode(c.file, 2048, 128, 128, GDI_TYPE_RGB444, white, c.kind, list);
+        engine_run::list_free(list);
+        ASSERT_FALSE(run.frames.empty());
+
+        const std::vector<AttrWord> attrs = ImageAttrs(c.file);
+        const PANEL_CHILD_ENTRY children[] = {
+            {1, 0, &ScrollBitmapWidget_Class.base, 1 | PANEL_ZONE_LAST, 0, attrs.data(), nullptr, 0}};
+        const PANEL_DEFINITION definition = {children, nullptr, kScreenLayout};
+        Open(g_app_a, definition);
+        Settle();
+        auto* w = static_cast<ScrollBitmapWidget*>(PanelServer_look_up(HandleOf(1)));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->image.kind, BITMAP_FORMAT_ENGINE);
+        EXPECT_EQ(w->width, 128);
+        EXPECT_EQ(w->height, 128);
+        // The engine's pixels carry an opaque alpha nibble; the display has none.
+        std::vector<std::uint16_t> want = run.frames.back();
+        for (std::uint16_t& p : want) p &= 0x0FFF;
+        EXPECT_EQ(Frame(), want);
+        EXPECT_TRUE(golden::MatchesGolden(c.name, gdi_lcd_disp));
+        Close(g_app_a);
+    }
+    kt::finish();
+}
+
+TEST(PanelServerOnTheUiTask, PngAndJpegShowAsTheEngineDecodesThem) { RunScenario(EngineImageScenario, 1); }
+
+// ---- The month grid and the level widget on a panel ----
+
+void GridScenario() {
+    uilayout_set_install(&kImageSet);
+    static const LevelTable table;
+    uilayout_animation_test_table_set(reinterpret_cast<const std::uint8_t*>(&table));
+    StartScenario();
+    Settle();
+    const Month month(31, 0, 9);
+    static const AttrWord kLevelAttrs[] = {4, attr_long(ATTR_LEVEL_ANIMATION), periph_test::kLevelAnimation,
+                                           attr_short(ATTR_LEVEL, 3)};
+    const PANEL_CHILD_ENTRY children[] = {
+        {1, 0, &Calendar4wWidget_Class.base, 1, 0, month.attrs.data(), nullptr, 0},
+        {2, 0, &LevelWidget_Class.base, 2 | PANEL_ZONE_LAST, 0, kLevelAttrs, nullptr, 0}};
+    const PANEL_DEFINITION definition = {children, nullptr, kGridLayout};
+    Open(g_app_a, definition);
+    Settle();
+    auto* grid = static_cast<Calendar4wWidget*>(PanelServer_look_up(HandleOf(1)));
+    ASSERT_NE(grid, nullptr);
+    // 31 cells of 14 with spacing 2 in 112: 7 columns, a margin of 1; the
+    // layout measured the grid and its current cell stayed.
+    EXPECT_EQ(grid->columns, 7);
+    EXPECT_EQ(grid->cell_width, 14);
+    EXPECT_EQ(grid->current, 9);
+    EXPECT_EQ(CoreWidget_GetAttribute(grid, ATTR_CAL_CURRENT), 9u);
+    // Level 3 of 5 (ten frames, maximum 255): frames 0, 1, 2, 8 and 9.
+    auto* level = static_cast<LevelWidget*>(PanelServer_look_up(HandleOf(2)));
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(CoreWidget_GetAttribute(level, ATTR_LEVEL_MAX), 5u);
+    const std::vector<std::uint16_t> frame = Frame();
+    const int frames[5] = {0, 1, 2, 8, 9};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(At(frame, 54 + 4 * i + 1, 107), LevelTable::Colour(frames[i])) << i;
+    EXPECT_TRUE(golden::MatchesGolden("grid_and_level", gdi_lcd_disp));
+    Close(g_app_a);
+    uilayout_animation_test_table_set(nullptr);
+    kt::finish();
+}
+
+TEST(PanelServerOnTheUiTask, MonthGridAndLevelWidgetOnAPanel) { RunScenario(GridScenario, 1); }
 
 }  // namespace
