@@ -1501,6 +1501,25 @@ void GameScenario() {
     EXPECT_EQ(g_state_a.notes[0].value, 77u);
     EXPECT_EQ(static_cast<CoreWidget*>(game)->dirty, 0);
     EXPECT_EQ(PanelServer_update_flags() & PS_UPDATE_REDRAW, 0);
+
+    // The game draws into the display itself; its flush copies the whole
+    // display to the screen without an update cycle of the panel server.
+    GDI_CONTEXT ctx = gdi_default_context;
+    ctx.fg = 0x0A5C;
+    ctx.mode = GDI_ATTRIB_COPY;
+    gdi_fillrect(&gdi_lcd_disp, &ctx, 20, 30, 40, 50);
+    const unsigned long panel_flushes = PanelServer_flush_count();
+    SendPanelEvent(&g_app_a, GAME_FLUSH, handle, 0, 0, 0);
+    Settle();
+    // The panel's refresh message holds RGB 3-3-2 indexes: 0xAB inside the
+    // game's rectangle, the panel's own pixels outside it.
+    const std::uint8_t* shown = kavo_lcd_refresh_message().pixels;
+    EXPECT_EQ(shown[40 * 128 + 30], 0xAB);
+    EXPECT_EQ(shown[79 * 128 + 59], 0xAB);
+    EXPECT_NE(shown[29 * 128 + 20], 0xAB);
+    EXPECT_NE(shown[79 * 128 + 60], 0xAB);
+    EXPECT_EQ(PanelServer_flush_count(), panel_flushes);
+    EXPECT_EQ(PanelServer_update_flags() & PS_UPDATE_REDRAW, 0);
     Close(g_app_a);
     kt::finish();
 }
@@ -2105,5 +2124,50 @@ void GridScenario() {
 }
 
 TEST(PanelServerOnTheUiTask, MonthGridAndLevelWidgetOnAPanel) { RunScenario(GridScenario, 1); }
+
+// ---- A running MIDlet's panel covered by another application's ----
+
+// Application B's panel over the whole screen.
+const UILAYOUT_ZONE kCoverZones[] = {{1, 1, 0, 0, 128, 128}};
+const PANEL_CHILD_ENTRY kCoverChildren[] = {{1, 0, &TestWidget_Class.base, 1 | PANEL_ZONE_LAST, 0, kFramed1, nullptr, 0}};
+const PANEL_DEFINITION kCoverPanel = {kCoverChildren, nullptr, kScreenLayout};
+
+void JavaCoveredScenario() {
+    uilayout_set_install(&kImageSet);
+    java_display_standin_reset();
+    StartScenario(JavaServer);
+    const std::uint32_t handle = OpenJava();
+    ASSERT_NE(handle, 0u);
+    Pump([] { return IdCount(0x02) == 1; });
+    ASSERT_TRUE(java_server_standin_send(Report(0xA1, {1, 0, 0, 0, 0})));
+    Pump([] { return HasNote(g_state_a, 42); });
+    Redraw(handle);
+    ASSERT_EQ(java_display_standin_active(), 1u);
+    EXPECT_EQ(IdCount(0x08), 0u);
+
+    // Application B opens a panel in front: the panel server tells the
+    // widget that its panel is no longer shown, and the MIDlet goes to the
+    // background once.
+    Open(g_app_b, kCoverPanel);
+    Settle();
+    EXPECT_TRUE(PollUntil([] { return IdCount(0x08) == 1; }));
+    EXPECT_EQ(java_display_standin_active(), 0u);
+    EXPECT_EQ(java_server_standin_requests().back(), (std::vector<std::uint8_t>{1, 0x08, 0, 7}));
+
+    // B closes: the MIDlet's panel is drawn again and the MIDlet comes to
+    // the foreground once.
+    Close(g_app_b);
+    Settle();
+    EXPECT_TRUE(PollUntil([] { return IdCount(0x09) == 1; }));
+    Settle();
+    EXPECT_EQ(IdCount(0x08), 1u);
+    EXPECT_EQ(IdCount(0x09), 1u);
+    EXPECT_EQ(java_display_standin_active(), 1u);
+    Close(g_app_a);
+    java_server_standin_delete();
+    kt::finish();
+}
+
+TEST(PanelServerOnTheUiTask, CoveringAMidletsPanelSendsItToTheBackground) { RunScenario(JavaCoveredScenario, 1); }
 
 }  // namespace
