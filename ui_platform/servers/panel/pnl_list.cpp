@@ -367,6 +367,9 @@ void Rebuild(ListPanel* l) {
 
 // ---- Moves ----
 
+// A move that stays on the page with variable heights: the drawn range
+// follows the focus, or (modes 1 and 2) the page turns by changing `Top`,
+// which the caller then lays out as a full page.
 void VariableMove(ListPanel* l, std::int32_t old_focus, std::int32_t s) {
     const std::int32_t v = PageSize(l);
     if (l->shown >= v && l->relayout_pending != 1) return;
@@ -376,6 +379,24 @@ void VariableMove(ListPanel* l, std::int32_t old_focus, std::int32_t s) {
     const std::int32_t first = Mod(l->top + l->draw_offset, n);
     const std::int32_t pos = Mod(l->focus - l->top, n), old_pos = Mod(old_focus - l->top, n);
     const std::int32_t drawn_end = l->draw_offset + l->shown - 1;
+    if (l->mode == 2) {
+        if (s < 0 && l->focus == Mod(first - 1, n))
+            l->top = Mod(l->focus - v + 1, n);
+        else if (s > 0 && old_pos == drawn_end)
+            l->top = l->focus;
+        return;
+    }
+    if (l->mode == 1 && l->visible >= n) {
+        // The whole list fits: moves across the page's ends turn it.
+        if (s < 0 && (old_focus == first || -s > old_pos)) {
+            l->top = l->focus;
+            return;
+        }
+        if (s > 0 && (old_pos == v - 1 || old_pos + s > v - 1)) {
+            l->top = Mod(l->focus - v + 1, n);
+            return;
+        }
+    }
     if (s < 0) {
         if (l->focus == l->top) {
             l->shown = static_cast<std::uint16_t>(v);
@@ -443,6 +464,7 @@ OocWord Move(ListPanel* l, std::int32_t s) {
             break;
         }
     }
+    if (l->top == old_top && l->variable_height && l->focus != old_focus) VariableMove(l, old_focus, s);
     if (l->top != old_top) {
         l->shown = static_cast<std::uint16_t>(v);
         l->draw_offset = 0;
@@ -451,8 +473,6 @@ OocWord Move(ListPanel* l, std::int32_t s) {
             PlaceWindow(l, l->top, s < 0 ? -1 : 1);
             AdjustHeld(l, old_start, old_count, s < 0 ? -1 : 1);
         }
-    } else if (l->variable_height && l->focus != old_focus) {
-        VariableMove(l, old_focus, s);
     }
     FocusMoved(l, old_focus, old_widget);
     PanelServer_relayout();
