@@ -578,14 +578,19 @@ OocWord SetItems(ListPanel* l, const LIST_ITEMS_REC* rec) {
     const std::int32_t n = Items(l);
     const std::int32_t k = static_cast<std::int32_t>(rec->count);
     const std::int32_t f = rec->first;
-    if (!Usable(l) || k <= 0 || n == 0 || (!Held(l, Mod(f, n)) && !Held(l, Mod(f + k - 1, n)))) {
+    // A non-windowed list whose count follows its widgets (`LastIndex` -1)
+    // also takes the item just past its last one, and so grows entry by
+    // entry as it is filled.
+    const bool grows = !l->windowed && l->last_index == -1;
+    const auto takes = [&](std::int32_t j) { return grows ? j >= 0 && j <= InUse(l) : Held(l, Mod(j, n)); };
+    if (!Usable(l) || k <= 0 || (n == 0 && !grows) || (!takes(f) && !takes(f + k - 1))) {
         if (report_done) Report(l, LIST_CODE_DONE, PM_PS_LIST_SETITEMS, ooc_ptr(rec));
         return 0;
     }
     std::int32_t first_taken = -1, taken = 0;
     for (std::int32_t j = f; j < f + k; ++j) {
-        const std::int32_t i = Mod(j, n);
-        if (!Held(l, i)) {
+        const std::int32_t i = grows ? j : Mod(j, n);
+        if (!takes(j)) {
             Report(l, LIST_CODE_RELEASED, Index(i), 0);
             continue;
         }
@@ -599,6 +604,7 @@ OocWord SetItems(ListPanel* l, const LIST_ITEMS_REC* rec) {
             }
         }
     }
+    if (grows) l->valid.count = static_cast<std::uint16_t>(InUse(l));
     if (report_done) Report(l, LIST_CODE_DONE, PM_PS_LIST_SETITEMS, ooc_ptr(rec));
     Report(l, LIST_CODE_TAKEN, Index(first_taken), Index(taken));
     l->shown = static_cast<std::uint16_t>(std::min<std::int32_t>(InUse(l), l->visible));

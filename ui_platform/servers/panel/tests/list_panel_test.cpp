@@ -265,6 +265,28 @@ TEST_F(ListPanels, RefusedAttributesAndEmptyLists) {
     EXPECT_EQ(Send(PM_PS_LIST_REPORTROWS), 0u);
 }
 
+// A non-windowed list whose count follows its widgets (the menu's list)
+// grows by setting the item just past its last one; an index further on is
+// refused with 68.
+TEST_F(ListPanels, NonWindowedListGrowsByItemsSetPastItsEnd) {
+    Make({.last = -1, .windowed = false, .use_template = false});
+    const PANEL_CHILD_ENTRY* one[] = {&kItem};
+    for (std::int32_t i = 0; i < 3; ++i) {
+        LIST_ITEMS_REC rec{i, 1, one};
+        EXPECT_EQ(Send(PM_PS_LIST_SETITEMS, ooc_ptr(&rec)), 1u) << i;
+        EXPECT_EQ(Codes({68, 71}), (std::vector<Code>{{71, i, 1}})) << i;
+    }
+    EXPECT_EQ(list_->base.count, 3);
+    EXPECT_EQ(list_->last_index, -1);
+    LIST_ITEMS_REC far{5, 1, one};
+    EXPECT_EQ(Send(PM_PS_LIST_SETITEMS, ooc_ptr(&far)), 0u);
+    EXPECT_EQ(list_->base.count, 3);
+    for (int s = 0; s < 3; ++s) EXPECT_EQ(list_->slots[s].index, s);
+    Send(PM_PS_LIST_MOVE, 2);
+    EXPECT_EQ(list_->focus, 2);
+    EXPECT_TRUE(Focused(2));
+}
+
 TEST_F(ListPanels, NonWindowedListGrowsAndPacksOnRemoval) {
     Make({.last = -1, .windowed = false, .use_template = false});
     for (int i = 0; i < 5; ++i) Send(PM_PS_LIST_CREATEITEM, i, ooc_ptr(&kItem), 0);
