@@ -1195,15 +1195,26 @@ const UILAYOUT_ZONE kJavaPanelZones[] = {{kJavaZone, 1, 0, 14, 100, 128}};
 const UILAYOUT_ZONE kJavaZones978[] = {{kJavaZone, 1, 0, 0, 128, 128}};
 const UILAYOUT_ZONE kJavaZones826[] = {{kJavaZone, 1, 0, 14, 96, 128}};
 const UILAYOUT_ZONE kJavaZones824[] = {{kJavaZone, 1, 0, 14, 114, 128}};
+// Layout 404: three rows of 128 x 40 for a scroll bitmap and two select
+// bitmaps; layout 405: a month grid over a level bar; layout 406: one zone
+// of the whole screen.
+constexpr std::uint16_t kImageLayout = 404, kGridLayout = 405, kScreenLayout = 406;
+const UILAYOUT_ZONE kImageZones[] = {{1, 1, 0, 0, 40, 128}, {2, 1, 0, 42, 40, 128}, {3, 1, 0, 84, 40, 128}};
+const UILAYOUT_ZONE kGridZones[] = {{1, 1, 8, 4, 84, 112}, {2, 1, 54, 100, 10, 20}};
+const UILAYOUT_ZONE kScreenZones[] = {{1, 1, 0, 0, 128, 128}};
+// The layouts of the Java, bar, image and grid panels, sorted by id.
 const UILAYOUT_RECORD kJavaLayouts[] = {{kListLayout, 0, 0, 1, kListGrid},
                                         {kLayout, 0, 0, 5, kZones},
                                         {kJavaLayout, 0, 0, 1, kJavaPanelZones},
                                         {kTextLayout, 0, 0, 10, kTextZones},
                                         {kBarsLayout, 0, 0, 5, kBarZones},
+                                        {kImageLayout, 0, 0, 3, kImageZones},
+                                        {kGridLayout, 0, 0, 2, kGridZones},
+                                        {kScreenLayout, 0, 0, 1, kScreenZones},
                                         {824, 0, 0, 1, kJavaZones824},
                                         {826, 0, 0, 1, kJavaZones826},
                                         {978, 0, 0, 1, kJavaZones978}};
-const UILAYOUT_SET kJavaSet{kJavaLayouts, 8, nullptr, 0};
+const UILAYOUT_SET kJavaSet{kJavaLayouts, 11, nullptr, 0};
 
 constexpr std::uint16_t kJavaId = 6;
 const JAVA_LAUNCH kLaunch = {0x01020304, 0x55, 3};
@@ -1826,25 +1837,6 @@ namespace {
 using periph_test::LevelTable;
 using periph_test::Month;
 
-// Layout 404: three rows of 128 x 40 for a scroll bitmap and two select
-// bitmaps; layout 405: a month grid over a level bar; layout 406: one zone
-// of the whole screen.
-constexpr std::uint16_t kImageLayout = 404, kGridLayout = 405, kScreenLayout = 406;
-const UILAYOUT_ZONE kImageZones[] = {{1, 1, 0, 0, 40, 128}, {2, 1, 0, 42, 40, 128}, {3, 1, 0, 84, 40, 128}};
-const UILAYOUT_ZONE kGridZones[] = {{1, 1, 8, 4, 84, 112}, {2, 1, 54, 100, 10, 20}};
-const UILAYOUT_ZONE kScreenZones[] = {{1, 1, 0, 0, 128, 128}};
-const UILAYOUT_RECORD kImageLayouts[] = {{kListLayout, 0, 0, 1, kListGrid},
-                                         {kLayout, 0, 0, 5, kZones},
-                                         {kJavaLayout, 0, 0, 1, kJavaPanelZones},
-                                         {kTextLayout, 0, 0, 10, kTextZones},
-                                         {kBarsLayout, 0, 0, 5, kBarZones},
-                                         {kImageLayout, 0, 0, 3, kImageZones},
-                                         {kGridLayout, 0, 0, 2, kGridZones},
-                                         {kScreenLayout, 0, 0, 1, kScreenZones},
-                                         {824, 0, 0, 1, kJavaZones824},
-                                         {826, 0, 0, 1, kJavaZones826},
-                                         {978, 0, 0, 1, kJavaZones978}};
-const UILAYOUT_SET kImageSet{kImageLayouts, 11, nullptr, 0};
 
 // The widgets' reports, each only from its widget (kind: the widget's id).
 #define NOTIFY(code) const PanelActionWord kNotifyI##code[] = {pa_head(PA_NOTIFY, code, PA_LAST | 0xE000 | 0x280), 0, 0, 0};
@@ -1892,7 +1884,7 @@ std::vector<std::uint16_t> Step(std::uint32_t handle, std::uint16_t event) {
 }
 
 void BitmapScenario() {
-    uilayout_set_install(&kImageSet);
+    uilayout_set_install(&kJavaSet);
     StartScenario();
     Settle();
     const std::vector<std::uint8_t> wbmp = bitmap_test::Wbmp(128, 200);
@@ -1982,7 +1974,7 @@ std::vector<std::uint8_t> ThreeColourGif() {
 }
 
 void GifScenario() {
-    uilayout_set_install(&kImageSet);
+    uilayout_set_install(&kJavaSet);
     StartScenario();
     Settle();
     const std::vector<std::uint8_t> gif = ThreeColourGif();
@@ -2041,7 +2033,7 @@ TEST(PanelServerOnTheUiTask, GifAnimationLoopsTwiceAndKeepsItsLastFrame) { RunSc
 // ---- PNG and JPEG through the image engine on a panel ----
 
 void EngineImageScenario() {
-    uilayout_set_install(&kImageSet);
+    uilayout_set_install(&kJavaSet);
     StartScenario();
     Settle();
     const std::vector<std::uint8_t> png = png_corpus::write(png_corpus::make(128, 128, 2, 8, false, 7, true));
@@ -2088,7 +2080,7 @@ TEST(PanelServerOnTheUiTask, PngAndJpegShowAsTheEngineDecodesThem) { RunScenario
 // ---- The month grid and the level widget on a panel ----
 
 void GridScenario() {
-    uilayout_set_install(&kImageSet);
+    uilayout_set_install(&kJavaSet);
     static const LevelTable table;
     uilayout_animation_test_table_set(reinterpret_cast<const std::uint8_t*>(&table));
     StartScenario();
@@ -2133,7 +2125,7 @@ const PANEL_CHILD_ENTRY kCoverChildren[] = {{1, 0, &TestWidget_Class.base, 1 | P
 const PANEL_DEFINITION kCoverPanel = {kCoverChildren, nullptr, kScreenLayout};
 
 void JavaCoveredScenario() {
-    uilayout_set_install(&kImageSet);
+    uilayout_set_install(&kJavaSet);
     java_display_standin_reset();
     StartScenario(JavaServer);
     const std::uint32_t handle = OpenJava();
