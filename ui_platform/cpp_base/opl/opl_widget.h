@@ -11,6 +11,7 @@
 #include "opl_string.h"
 #include "panel.h"
 #include "ui_types.h"
+#include "wgt_phonenum.h"  // ATTR_TEXT
 
 class C_PanelApp;
 class C_IPCPanel;
@@ -18,7 +19,6 @@ class C_IPCPanel;
 // The framework class of a wrapper's embedded object (a timer client).
 extern const OocClass C_IWidget_Class;
 
-constexpr std::uint16_t ATTR_TEXT = 0x3004;
 
 // One packed attribute.
 class C_TextRef {

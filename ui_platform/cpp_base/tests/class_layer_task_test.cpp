@@ -12,6 +12,8 @@
 
 #include "cl_application.h"
 #include "cl_synctask.h"
+#include "opl_dialog.h"
+#include "text.h"
 #include "fw_test_support.h"
 #include "host/fatal.h"
 #include "kmf_msg.h"
@@ -694,5 +696,148 @@ void WorkerScenario() {
 }
 
 TEST(ClassLayerOnTasks, WorkerTasksRunCallsForTheApplication) { RunScenario(WorkerScenario); }
+
+// ---- Dialogs ----
+
+namespace dialogs {
+
+struct Notified {
+    const C_IPCPanel* panel;
+    std::uint16_t event;
+    std::int16_t selection;
+};
+std::vector<Notified> g_notified;
+std::vector<std::string> g_closed;
+
+class ListApp : public C_PanelApp {
+public:
+    ListApp() : C_PanelApp(kAppObject, true) { CM_ComMgr_SetReady(&m_Framework); }
+    void OnPanelNotification(C_IPCPanel* panel, std::uint16_t event, OocWord, OocWord) override {
+        auto* list = dynamic_cast<C_ListDialog*>(panel);
+        g_notified.push_back({panel, event, list ? list->Model()->m_Selection : std::int16_t{-99}});
+    }
+    void OnPanelClosed(C_IPCPanel* panel, std::uint8_t) override {
+        g_closed.push_back(dynamic_cast<C_NoteDialog*>(panel) ? "note" : "list");
+    }
+};
+
+// A panel notification as the panel server sends it.
+void Notify(C_PanelApp* app, const C_IPCPanel& panel, std::uint16_t event, OocWord v1 = 0, OocWord v2 = 0) {
+    auto* m = reinterpret_cast<PANEL_MSG_NOTIFY*>(CM_KMFMes_Alloc(sizeof(PANEL_MSG_NOTIFY)));
+    std::memset(m, 0, sizeof *m);
+    m->id = PANEL_MSG_ID_NOTIFY;
+    ps_put16(m->code, event);
+    ps_put32(m->handle, panel.m_Handle);
+    m->a1 = v1, m->a2 = v2;
+    CM_ComMgr_SendToAddress(zn_address_make(ZN_DEV_OWN, kAppObject), app->Framework(), PANEL_SERVER_RESOURCE,
+                            reinterpret_cast<std::uint8_t*>(m));
+    Settle();
+}
+
+const ucs2_char* T(const char16_t* s) { return reinterpret_cast<const ucs2_char*>(s); }
+
+void DialogScenario() {
+    StartX();
+    g_answer_opens = true;
+    auto* app = new ListApp;
+    // Twelve entries, the second hidden, value 7 on the third, the fourth
+    // with value -1.
+    static C_ListEntry entries[13];
+    static const char16_t* const kTexts[12] = {u"one", u"two", u"three", u"four", u"five", u"six",
+                                               u"seven", u"eight", u"nine", u"ten", u"eleven", u"twelve"};
+    for (int i = 0; i < 12; ++i) entries[i] = {T(kTexts[i]), static_cast<std::int16_t>(100 + i), 1};
+    entries[1].shown = 0;
+    entries[2].value = 7;
+    entries[3].value = -1;
+    entries[12] = {nullptr, 0, 0};
+
+    auto* dialog = new C_ListDialog(app, entries, 7);
+    dialog->SetLeftText(C_String(TEXT_ID(2776)));
+    EXPECT_EQ(dialog->m_PnlDescriptor, C_ListDialog::DescriptorFor(1));
+    EXPECT_EQ(dialog->m_PnlDescriptor->layout_id, 0x143);
+    ASSERT_TRUE(dialog->Open());
+    Pump([&] { return dialog->m_State == IPCPNL_STATE_OPEN; });
+    EXPECT_EQ(dialog->Model()->m_Selection, 1) << "value 7 is at position 1 among the shown entries";
+    EXPECT_EQ(dialog->ItemCount(), 11);
+
+    // The left soft key: 565 with the chosen entry's value.
+    Notify(app, *dialog, DLG_EVENT_LEFT);
+    ASSERT_EQ(g_notified.size(), 1u);
+    EXPECT_EQ(g_notified[0].event, DLG_RESULT_SELECTED);
+    EXPECT_EQ(g_notified[0].selection, 7);
+    EXPECT_EQ(g_notified[0].panel, dialog);
+    // The focus on position 2 (the fourth entry, value -1): its index.
+    Notify(app, *dialog, DLG_EVENT_FOCUS, 1, 2);
+    EXPECT_EQ(g_notified.size(), 1u) << "list events are taken";
+    Notify(app, *dialog, DLG_EVENT_LEFT);
+    ASSERT_EQ(g_notified.size(), 2u);
+    EXPECT_EQ(g_notified[1].selection, 3);
+    // Keep-open: the dialog stays and nothing arrives.
+    dialog->SetKeepOpen(true);
+    Notify(app, *dialog, DLG_EVENT_FOCUS, 2, 4);
+    Notify(app, *dialog, DLG_EVENT_LEFT);
+    EXPECT_EQ(g_notified.size(), 2u);
+    EXPECT_FALSE(dialog->Close());
+    EXPECT_EQ(dialog->Result(), DLG_RESULT_REFUSED_CLOSE);
+    EXPECT_EQ(dialog->m_State, IPCPNL_STATE_OPEN);
+    // Back: 567, and the panels close once the message is handled.
+    dialog->SetKeepOpen(false);
+    Notify(app, *dialog, DLG_EVENT_BACK);
+    ASSERT_EQ(g_notified.size(), 3u);
+    EXPECT_EQ(g_notified[2].event, DLG_RESULT_BACK);
+    EXPECT_FALSE(app->CloseAllWhenIdle());
+    Pump([] { return !g_closed.empty(); });
+    EXPECT_EQ(g_closed, (std::vector<std::string>{"list"}));
+    EXPECT_EQ(dialog->m_State, IPCPNL_STATE_STOPPED);
+    delete dialog;
+
+    // The note dialog: 573 on back, 572 on its soft key when it has a text.
+    {
+    C_NoteDialog note(app, C_String("Saved"), C_String(TEXT_ID(2776)));
+    EXPECT_EQ(C_NoteDialog::Descriptor()->layout_id, 0x180);
+    ASSERT_TRUE(note.Open());
+    Pump([&] { return note.m_State == IPCPNL_STATE_OPEN; });
+    Notify(app, note, NOTE_EVENT_BACK);
+    ASSERT_EQ(g_notified.size(), 4u);
+    EXPECT_EQ(g_notified[3].event, NOTE_RESULT_BACK);
+    Pump([&] { return note.m_State == IPCPNL_STATE_STOPPED; });
+    ASSERT_TRUE(note.Open());
+    Pump([&] { return note.m_State == IPCPNL_STATE_OPEN; });
+    Notify(app, note, NOTE_EVENT_KEY);
+    ASSERT_EQ(g_notified.size(), 5u);
+    EXPECT_EQ(g_notified[4].event, NOTE_RESULT_KEY);
+    Pump([&] { return note.m_State == IPCPNL_STATE_STOPPED; });
+    C_NoteDialog bare(app, C_String("Saved"), C_String());
+    ASSERT_TRUE(bare.Open());
+    Pump([&] { return bare.m_State == IPCPNL_STATE_OPEN; });
+    Notify(app, bare, NOTE_EVENT_KEY);
+    EXPECT_EQ(g_notified.size(), 5u) << "without a soft-key text the click is taken";
+    Pump([&] { return bare.m_State == IPCPNL_STATE_STOPPED; });
+    }
+
+    // AddString copies a caller's array into one of the dialog's own, keeps
+    // text ids as they are and never frees the caller's texts.
+    {
+        const ucs2_char* caller[] = {T(u"a"), TEXT_ID(2731), nullptr};
+        C_ListDialog texts(app, caller, -1);
+        texts.AddString(T(u"b"));
+        texts.AddString(TEXT_ID(2776));
+        const ucs2_char** own = texts.Model()->m_Texts;
+        ASSERT_NE(own, caller);
+        EXPECT_NE(own[0], caller[0]);
+        EXPECT_EQ(own[1], TEXT_ID(2731));
+        EXPECT_EQ(own[3], TEXT_ID(2776));
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(own[2])), u"b");
+        EXPECT_EQ(own[4], nullptr);
+        EXPECT_EQ(caller[0], T(u"a"));
+    }
+    delete app;
+    Settle();
+    kt::finish();
+}
+
+TEST(ClassLayerOnTasks, ListAndNoteDialogsReportTheirResults) { RunScenario(DialogScenario); }
+
+}  // namespace dialogs
 
 }  // namespace
