@@ -2,6 +2,8 @@
 #include "cl_application.h"
 
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "SimTrace.h"
 #include "cm_commgr.h"
@@ -85,9 +87,26 @@ void C_Application::OnMessage(C_EntityRef& sender, std::uint8_t* message) {
 
 // ---- C_PanelApp ----
 
-C_PanelApp::C_PanelApp(std::uint16_t object, bool register_it) : C_Application(object, register_it) {}
+namespace {
+std::mutex g_apps_lock;
+std::set<const C_PanelApp*> g_apps;
+}  // namespace
+
+bool C_PanelApp::Alive(const C_PanelApp* application) {
+    std::lock_guard<std::mutex> lock(g_apps_lock);
+    return application && g_apps.count(application) != 0;
+}
+
+C_PanelApp::C_PanelApp(std::uint16_t object, bool register_it) : C_Application(object, register_it) {
+    std::lock_guard<std::mutex> lock(g_apps_lock);
+    g_apps.insert(this);
+}
 
 C_PanelApp::~C_PanelApp() {
+    {
+        std::lock_guard<std::mutex> lock(g_apps_lock);
+        g_apps.erase(this);
+    }
     for (int i = m_PanelStackCount - 1; i >= 0; --i) {
         C_IPCPanel* p = m_Panels[i];
         if (p && p->m_Handle != 0 && p->m_State == IPCPNL_STATE_OPEN) ClosePanel(p);

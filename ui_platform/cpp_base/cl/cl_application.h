@@ -88,6 +88,8 @@ public:
     void SetCloseAllWhenIdle() { m_CloseAllWhenIdle = 1; }
     bool CloseAllWhenIdle() const { return m_CloseAllWhenIdle != 0; }
     std::uint8_t PanelCount() const { return m_PanelStackCount; }
+    // Whether the application still exists (wrappers may outlive it).
+    static bool Alive(const C_PanelApp* application);
     C_IPCPanel* PanelAt(unsigned slot) const { return slot < PANELAPP_MAX_PANELS ? m_Panels[slot] : nullptr; }
 
 protected:

@@ -359,7 +359,7 @@ C_ListDialog::~C_ListDialog() {
     for (C_IPCWidget* w : m_Items) delete w;
     FreeOwnTexts();
     // The list member is not this dialog's to close: it leaves the stack.
-    if (m_Application) m_Application->ForgetPanel(&m_ListPanel);
+    if (C_PanelApp::Alive(m_Application)) m_Application->ForgetPanel(&m_ListPanel);
     m_ListPanel.m_Application = nullptr;
 }
 

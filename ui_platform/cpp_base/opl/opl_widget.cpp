@@ -219,6 +219,8 @@ void C_IPCPanel::FreeDynamic() {
 }
 
 C_IPCPanel::~C_IPCPanel() {
+    // A wrapper that outlives its application leaves it alone.
+    if (!C_PanelApp::Alive(m_Application)) m_Application = nullptr;
     if (m_Application && m_Application->IsPanelInStack(this)) {
         if (m_Handle != 0 && m_State == IPCPNL_STATE_OPEN) {
             CL_CHECK(!m_Dynamic, "!m_Dynamic");
