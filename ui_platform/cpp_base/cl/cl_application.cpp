@@ -89,6 +89,9 @@ void C_Application::OnMessage(C_EntityRef& sender, std::uint8_t* message) {
 
 namespace {
 std::mutex g_apps_lock;
+// A child panel attached to a panel of the stack: the panel server knows it
+// by no handle of its own, and it closes with its parent.
+bool AttachedChild(const C_IPCPanel* p) { return p->m_Handle == 0 && p->m_ParentPnl && p->m_cPanel; }
 std::set<const C_PanelApp*> g_apps;
 }  // namespace
 
@@ -266,6 +269,7 @@ void C_PanelApp::CloseAllPanels() {
     for (int i = m_PanelStackCount - 1; i >= 0; --i) {
         C_IPCPanel* p = m_Panels[i];
         if (!p) break;
+        if (AttachedChild(p)) continue;
         if (p->m_State >= IPCPNL_STATE_OPENING && p->m_State <= 3) p->Close();
     }
 }
@@ -398,7 +402,7 @@ void C_PanelApp::OnMessage(C_EntityRef& sender, std::uint8_t* message) {
     if (--m_Nesting == 0 && m_CloseAllWhenIdle) {
         for (int i = m_PanelStackCount - 1; i >= 0; --i) {
             C_IPCPanel* p = m_Panels[i];
-            if (!p || p->m_State < IPCPNL_STATE_OPENING || p->m_State > 3) continue;
+            if (!p || p->m_State < IPCPNL_STATE_OPENING || p->m_State > 3 || AttachedChild(p)) continue;
             if (p->m_cPanel) {
                 const void* layout = static_cast<const Panel*>(p->m_cPanel)->layout;
                 if (layout && ooc_class_of(layout) == &ZoneLayout_Class &&

@@ -453,21 +453,26 @@ void C_ListDialog::AddChild(int position, C_IPCPanel* item) {
         item->m_Creation.id = static_cast<std::uint16_t>(position + 1);
         PANEL_CHILD_ENTRY entry = item->m_Creation;
         entry.slot = 0;
-        const PANEL_CHILD_ENTRY* items[] = {&entry};
-        const LIST_ITEMS_REC rec = {position, 1, items};
         void* list = m_ListPanel.m_cPanel;
         const auto* l = static_cast<const ListPanel*>(list);
         const std::uint8_t before = l->base.count;
-        const OocWord ret = ooc_send1(list, PM_PS_LIST_SETITEMS, ooc_ptr(&rec));
-        if (!CL_CHECK(ret != 0, "ret")) return;
+        if (m_InsideRequest) {
+            const PANEL_CHILD_ENTRY* items[] = {&entry};
+            const LIST_ITEMS_REC rec = {position, 1, items};
+            if (!CL_CHECK(ooc_send1(list, PM_PS_LIST_SETITEMS, ooc_ptr(&rec)) != 0, "ret")) return;
+        } else {
+            // The list holds no item beyond its last one yet: each new item
+            // is created at its index.
+            ooc_send(list, PM_PS_LIST_CREATEITEM, static_cast<OocWord>(position), ooc_ptr(&entry), 0);
+            if (!CL_CHECK(l->base.count > before, "ret")) return;
+        }
         ooc_send2(list, PM_PS_LIST_SETITEMDATA, static_cast<OocWord>(position), ooc_ptr(item));
-        // The new framework child: the one the list added.
+        // The new framework child: the one holding the item's index.
         void* child = nullptr;
         for (unsigned i = 0; i < l->base.count && !child; ++i) {
             void* c = l->base.children[i];
-            if (c && !list_slot_empty(c) && l->slots && l->slots[i].index == position) child = c;
+            if (c && !list_slot_empty(c) && l->slots && i < l->slot_records && l->slots[i].index == position) child = c;
         }
-        if (!child && l->base.count > before) child = l->base.children[l->base.count - 1];
         if (child) {
             item->SetCoreWidget(child);
             item->m_State = IPCPNL_STATE_OPEN;
