@@ -56,16 +56,21 @@ OocWord C_Application::HandleRPC(DelegRPC& record) {
     return OnUnhandledRPC(record);
 }
 
-OocWord C_Application::OnEvent(std::uint16_t event, OocWord a1, OocWord a2, OocWord a3) {
+OocWord C_Application::DispatchEvent(std::uint16_t event, OocWord a1, OocWord a2, OocWord a3, std::uint32_t kind,
+                                     bool may_delete) {
     DelegRPC record{};
     record.event = event;
     record.arg1 = a1, record.arg2 = a2, record.arg3 = a3;
     record.Instance = &m_Framework;
-    record.kind = DELEGRPC_KIND_EVENT;
+    record.kind = kind;
     DeathWatch watch(this);
     const OocWord result = HandleRPC(record);
-    if (!watch.Dead() && m_DeleteWhenHandled) delete this;
+    if (!watch.Dead() && m_DeleteWhenHandled && may_delete) delete this;
     return result;
+}
+
+OocWord C_Application::OnEvent(std::uint16_t event, OocWord a1, OocWord a2, OocWord a3) {
+    return DispatchEvent(event, a1, a2, a3, DELEGRPC_KIND_EVENT, true);
 }
 
 void C_Application::OnMessage(C_EntityRef& sender, std::uint8_t* message) {
@@ -476,15 +481,7 @@ OocWord C_DelegateApp::CallOwner(std::uint16_t event, OocWord a1, OocWord a2, Oo
 
 OocWord C_DelegateApp::OnEvent(std::uint16_t event, OocWord a1, OocWord a2, OocWord a3) {
     if (event < DELEGATE_START || event > DELEGATE_CALL_LAST) return C_Application::OnEvent(event, a1, a2, a3);
-    DelegRPC record{};
-    record.event = event;
-    record.arg1 = a1, record.arg2 = a2, record.arg3 = a3;
-    record.Instance = &m_Framework;
-    record.kind = DELEGRPC_KIND_CALL;
-    DeathWatch watch(this);
-    const OocWord result = HandleRPC(record);
-    if (!watch.Dead() && m_DeleteWhenHandled && m_CallNesting < 2) delete this;
-    return result;
+    return DispatchEvent(event, a1, a2, a3, DELEGRPC_KIND_CALL, m_CallNesting < 2);
 }
 
 OocWord C_DelegateApp::OnDelegateClose(DelegRPC&) {

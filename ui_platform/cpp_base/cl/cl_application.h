@@ -45,6 +45,11 @@ public:
     void PushEventTable(const C_EventTableEntry* table);
 
 protected:
+    // The event as a record (own framework part as Instance) through the
+    // tables; afterwards the application deletes itself when it is to be
+    // deleted once handled and `may_delete` allows it.
+    OocWord DispatchEvent(std::uint16_t event, OocWord a1, OocWord a2, OocWord a3, std::uint32_t kind,
+                          bool may_delete);
     const C_EventTableEntry* m_Tables[C_APP_MAX_TABLES] = {};
     std::uint8_t m_TableCount = 0;
 };

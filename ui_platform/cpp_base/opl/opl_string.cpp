@@ -317,27 +317,28 @@ int C_String::SetFixed(double value, int decimals, bool trim, char separator) {
     return m_Length;
 }
 
-int C_String::Format(const ucs2_char* format, ...) {
-    // A text id is resolved; the format is copied out of the shared buffer.
-    const ucs2_char* f = format ? text_get(format, text_current_language) : nullptr;
-    const std::u16string copy(f ? reinterpret_cast<const char16_t*>(f) : u"");
+int C_String::FormatList(const std::u16string& format, va_list args) {
     ucs2_char buffer[kFormatUnits];
-    va_list args;
-    va_start(args, format);
-    const int n = ucs2_vformat(buffer, kFormatUnits, Units(copy), args);
-    va_end(args);
+    const int n = ucs2_vformat(buffer, kFormatUnits, Units(format), args);
     Assign(buffer);
     return n;
 }
 
-int C_String::Format(const char* format, ...) {
-    const std::u16string wide = Widened(format);
-    ucs2_char buffer[kFormatUnits];
+int C_String::Format(const ucs2_char* format, ...) {
+    // A text id is resolved; the format is copied out of the shared buffer.
+    const ucs2_char* f = format ? text_get(format, text_current_language) : nullptr;
     va_list args;
     va_start(args, format);
-    const int n = ucs2_vformat(buffer, kFormatUnits, Units(wide), args);
+    const int n = FormatList(std::u16string(f ? reinterpret_cast<const char16_t*>(f) : u""), args);
     va_end(args);
-    Assign(buffer);
+    return n;
+}
+
+int C_String::Format(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const int n = FormatList(Widened(format), args);
+    va_end(args);
     return n;
 }
 

@@ -4,7 +4,9 @@
 // is used.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
+#include <string>
 
 #include "ucs2.h"
 
@@ -91,6 +93,7 @@ public:
     int Format(const char* format, ...);
 
 private:
+    int FormatList(const std::u16string& format, va_list args);
     void Clear();
     // Room for `length` units and the terminator; keeps the first `keep` units.
     void Reserve(std::int32_t length, std::int32_t keep);

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "opl_string.h"
-#include "os_mem.h"
 #include "pack_file.h"
 #include "text.h"
 
@@ -16,17 +15,6 @@ namespace {
 const ucs2_char* U(const char16_t* s) { return reinterpret_cast<const ucs2_char*>(s); }
 std::u16string S(const ucs2_char* s) { return s ? std::u16string(reinterpret_cast<const char16_t*>(s)) : u"<null>"; }
 std::u16string S(const C_String& s) { return S(s.Text()); }
-
-// Texts are read into phone memory.
-class MemoryEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        os_block_init(os_block_set_table);
-        os_heap_init();
-        os_heap_b_init();
-    }
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new MemoryEnvironment);
 
 class StringTest : public ::testing::Test {
 protected:
