@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "KavoCommonSim.h"
+#include "kavo_common_sim.h"
 #include "KavoDiagnostics.h"
 #include "SimOS.h"
 #include "ctsi.h"

@@ -5,7 +5,7 @@
 
 #include "HwSimulationStart.h"
 #include "SimCardSimulator.h"
-#include "KavoCommonSim.h"
+#include "kavo_common_sim.h"
 #include "em_charging.h"
 #include "SimOS.h"
 #include "asicsim.h"
@@ -138,7 +138,7 @@ void kavo_functionkey_button_interrupt(SimWord port) {
 
 std::uint16_t kavo_functionkey_run(KavoNOS_RPCMsg* message) {
     const SimWord key = message->argument2;
-    if (key < KAVO_FUNCTIONKEY_COUNT && kavo_functionkey_table[key]) kavo_functionkey_table[key]();
+    if (key < KAVO_FUNCTIONKEY_COUNT && kavo_function_key_table[key]) kavo_function_key_table[key]();
     return 1;
 }
 

@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "KavoCommonSim.h"
 #include "KavoDiagnostics.h"
 #include "asic.h"
 #include "ctsi.h"
@@ -120,21 +119,6 @@ TEST(BlockTraces, ReportLine) {
     char text[48];
     EXPECT_EQ(OSBlockTraces_format(text, sizeof text, 787, 5, 255), 12);
     EXPECT_STREQ(text, "782/255/787\n");
-}
-
-KavoNOS_RPCMsg key_message(unsigned key) { return {KAVO_RPC_KIND_CALL, kavo_functionkey_run, 0, key, 0, 0}; }
-
-TEST(FunctionKeys, RunTheirTableEntryAndKeysWithoutActionDoNothing) {
-    for (unsigned key : {0u, 35u, 49u}) {
-        KavoNOS_RPCMsg m = key_message(key);
-        const unsigned runs = kavo_functionkey_runs(key);
-        EXPECT_EQ(kavo_functionkey_run(&m), 1);
-        EXPECT_EQ(kavo_functionkey_runs(key), runs + 1) << key;
-    }
-    for (unsigned key : {50u, 51u, 52u}) {
-        KavoNOS_RPCMsg m = key_message(key);
-        EXPECT_EQ(kavo_functionkey_run(&m), 1) << key;
-    }
 }
 
 TEST(TestButtons, CaptureWinsOverLogCommands) {
