@@ -19,6 +19,7 @@
 #include "SimOS.h"
 #include "SimTrace.h"
 #include "host/fatal.h"
+#include "host/settings.h"
 #include "host/winsock.h"
 #include "kmf_msg.h"
 #include "os.h"
@@ -391,7 +392,8 @@ void trace_task(SimWord) {
         previous = now;
         first = false;
         const std::string line = kavo_tool_trace_line(m->data(), m->size(), static_cast<std::uint32_t>(std::min<long long>(ms, 99999)));
-        const std::string path = SimLogFolder() + "/" + KAVO_TOOL_TRACE_FILE;
+        const std::string path = kavo_tool_trace_path();
+        host::make_dirs(SimLogFolder());
         if (std::FILE* f = std::fopen(path.c_str(), "a")) {
             std::fputs(line.c_str(), f);
             std::fclose(f);
@@ -466,8 +468,6 @@ std::string kavo_tool_trace_line(const std::uint8_t* m, std::size_t size, std::u
     std::size_t n = std::min<std::size_t>(l + kZnHeader, kTraceMax);
     const bool ack = m[0] == 0x1F && m[3] == 0x7F;
     if (ack) n = 4;
-    // Never past the copy.
-    n = std::min(n, size);
     char part[64];
     std::string line;
     if (ack) {
@@ -481,6 +481,10 @@ std::string kavo_tool_trace_line(const std::uint8_t* m, std::size_t size, std::u
         std::snprintf(part, sizeof part, ":%2.2x %2.2x %2.2x (%2.2x) (%2.2x%2.2x) ", m[0], m[1], m[2], m[3], m[5], m[4]);
         line = part;
     }
+    // The length field may name more than the copy holds: nothing past the
+    // copy is read.
+    // The length field may name more than the copy holds: nothing past the
+    // copy is read.
     auto bytes = [&](std::size_t count) {
         for (std::size_t p = 0; p < count && kZnHeader + p < size; ++p) {
             std::snprintf(part, sizeof part, p == 3 ? "(%2.2x) " : "%2.2x ", m[kZnHeader + p]);
@@ -497,7 +501,7 @@ std::string kavo_tool_trace_line(const std::uint8_t* m, std::size_t size, std::u
         }
     } else {
         bytes(n >= 7 ? n - 7 : 0);
-        if (m[3] != 0x7F && n >= 1) {
+        if (m[3] != 0x7F && n >= 1 && n - 1 < size) {
             std::snprintf(part, sizeof part, "[%2.2x]", m[n - 1]);
             line += part;
         }
@@ -626,6 +630,8 @@ void kavo_tool_link_init() {
 }
 
 // ---- Views for tests ----
+
+std::string kavo_tool_trace_path() { return SimLogFolder() + "/" + KAVO_TOOL_TRACE_FILE; }
 
 std::vector<std::string> kavo_tool_link_texts() {
     std::lock_guard<std::mutex> guard(g_text_lock);

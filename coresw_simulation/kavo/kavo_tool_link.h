@@ -60,6 +60,9 @@ std::string kavo_tool_trace_line(const std::uint8_t* message, std::size_t size, 
 
 // ---- Views for tests ----
 
+// The trace file's path.
+std::string kavo_tool_trace_path();
+
 // The status texts written so far.
 std::vector<std::string> kavo_tool_link_texts();
 // The TCP port a slot listens on (0 while it has no listening socket).
