@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "SimJavaSuite.h"
 #include "SimStatusCounters.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -34,7 +35,12 @@ OocWord OnUrl(void*, std::uint16_t, OocWord text, OocWord, OocWord) {
     return 0;
 }
 
+// The installed suite's folder goes to the Java installer, which is not
+// built: it is kept.
+std::atomic<std::uint32_t> g_folder{0};
+
 OocWord OnInstall(void*, std::uint16_t, OocWord, OocWord, OocWord) {
+    g_folder.store(SimMidletInstall());
     g_installs.fetch_add(1);
     return 0;
 }

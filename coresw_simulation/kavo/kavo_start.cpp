@@ -5,6 +5,7 @@
 
 #include "HwSimulationStart.h"
 #include "SimCardSimulator.h"
+#include "kavo_capture.h"
 #include "kavo_common_sim.h"
 #include "em_charging.h"
 #include "SimOS.h"
@@ -57,6 +58,7 @@ SimWord simulation_start(SimWord) {
 
 void simulation_init_all() {
     kavo_lights_driver_set({display_light_post, keyboard_light_post});
+    kavo_capture_buttons_install();
     kavo_kxp_net_charge_set_hook(em_charging_net_charge_set);
     asicsim_init();
     kavo_hook_states_init();
