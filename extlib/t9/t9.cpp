@@ -142,15 +142,20 @@ bool known(const Candidates& c, int from, const char16_t* letters, int n) {
     return false;
 }
 
-// Fills `c` for the sequence; false when the database cannot be read.
-bool find_candidates(T9EngineField* f, const Work& w, const std::uint8_t* seq, int n, Candidates& c) {
+// Fills `c` for the sequence; false when the database cannot be read. Key
+// 1 after other keys puts each punctuation mark after `prefix` (the
+// letters of the shorter sequence's word).
+bool find_candidates(T9EngineField* f, const Work& w, const std::uint8_t* seq, int n, Candidates& c,
+                     const char16_t* prefix = nullptr) {
     c = Candidates{};
     if (n == 0) return true;
-    if (n == 1 && seq[0] == 1) {
+    if (seq[n - 1] == 1 && (n == 1 || prefix)) {
         c.punctuation = true;
         for (char16_t p : kPunctuation) {
-            c.words[c.count].length = 1;
-            c.words[c.count++].letters[0] = p;
+            Word& word = c.words[c.count++];
+            word.length = static_cast<std::uint8_t>(n);
+            for (int i = 0; i + 1 < n; ++i) word.letters[i] = prefix[i];
+            word.letters[n - 1] = p;
         }
         c.learnt = c.count;
         return true;
@@ -347,13 +352,13 @@ std::uint16_t key_request(T9EngineField* f, const Work& w, std::uint16_t paramet
     if (parameter <= 9) {
         if (n >= T9_MAX_LETTERS || !field_sequence(f, n, seq)) return T9_NO_MATCH;
         seq[n] = static_cast<std::uint8_t>(parameter);
-        if (!find_candidates(f, w, seq, static_cast<int>(n + 1), c) || c.count == 0) return T9_NO_MATCH;
+        if (!find_candidates(f, w, seq, static_cast<int>(n + 1), c, f->word) || c.count == 0) return T9_NO_MATCH;
         show(f, c, 1, n + 1);
         return T9_OK;
     }
     if (parameter == T9_KEY_NEXT || parameter == T9_KEY_PREVIOUS) {
         if (n == 0) return T9_NOTHING;
-        if (!field_sequence(f, n, seq) || !find_candidates(f, w, seq, static_cast<int>(n), c) || c.count == 0)
+        if (!field_sequence(f, n, seq) || !find_candidates(f, w, seq, static_cast<int>(n), c, f->word) || c.count == 0)
             return T9_NO_MATCH;
         const std::uint32_t count = static_cast<std::uint32_t>(c.count);
         std::uint32_t number = f->candidate;
@@ -370,7 +375,8 @@ std::uint16_t key_request(T9EngineField* f, const Work& w, std::uint16_t paramet
             f->length = f->keys = f->candidate = f->candidates_a = f->candidates_b = 0;
             return T9_OK;
         }
-        if (field_sequence(f, n - 1, seq) && find_candidates(f, w, seq, static_cast<int>(n - 1), c) && c.count > 0) {
+        if (field_sequence(f, n - 1, seq) && find_candidates(f, w, seq, static_cast<int>(n - 1), c, f->word) &&
+            c.count > 0) {
             show(f, c, 1, n - 1);
         } else {
             // A word not of the database: it only gets shorter.
@@ -394,7 +400,7 @@ std::uint16_t select_request(T9EngineField* f, const Work& w, std::uint16_t para
     if (parameter != T9_SELECT_CURRENT) return T9_BAD_REQUEST;
     const std::uint32_t n = f->keys;
     if (n == 0) return T9_NOTHING;
-    if (!field_sequence(f, n, seq) || !find_candidates(f, w, seq, static_cast<int>(n), c) || c.count == 0)
+    if (!field_sequence(f, n, seq) || !find_candidates(f, w, seq, static_cast<int>(n), c, f->word) || c.count == 0)
         return T9_NO_MATCH;
     const std::uint32_t count = static_cast<std::uint32_t>(c.count);
     for (std::uint32_t i = 0; i < count; ++i)

@@ -27,7 +27,7 @@ constexpr AttrWord kA0[] = IMM_ATTRS(0), kA1[] = IMM_ATTRS(1), kA2[] = IMM_ATTRS
                    kA34[] = IMM_ATTRS(34), kA35[] = IMM_ATTRS(35), kA36[] = IMM_ATTRS(36);
 
 constexpr IMM_MODE kM1{1, kA0, &im_tree_roman}, kM2{2, kA8, &im_tree_nalvo}, kM3{3, kA17, &im_tree_pending},
-    kM7{7, kA25, &im_tree_pending}, kM11{11, kA18, &im_tree_pending}, kM13{13, kA10, &im_tree_nalvo},
+    kM7{7, kA25, &im_tree_t9}, kM11{11, kA18, &im_tree_pending}, kM13{13, kA10, &im_tree_nalvo},
     kM14{14, kA15, &im_tree_pending}, kM15{15, kA9, &im_tree_nalvo}, kM16{16, kA1, &im_tree_roman},
     kM17{17, kA29, &im_tree_multi}, kM18{18, kA28, &im_tree_multi}, kM19{19, kA33, &im_tree_multi},
     kM20{20, kA34, &im_tree_multi}, kM21{21, kA30, &im_tree_multi}, kM22{22, kA35, &im_tree_multi},

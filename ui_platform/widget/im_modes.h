@@ -9,6 +9,7 @@ extern const PANEL_DEFINITION im_tree_roman;
 extern const PANEL_DEFINITION im_tree_multi;
 extern const PANEL_DEFINITION im_tree_nalvo;
 extern const PANEL_DEFINITION im_tree_pending;
+extern const PANEL_DEFINITION im_tree_t9;
 
 constexpr std::uint16_t IM_WIDGET_ID = 1;
 constexpr std::uint16_t IM_ZONE = 0xA5;

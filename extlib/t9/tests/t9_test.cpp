@@ -92,7 +92,7 @@ TEST_F(T9, NoMatchLeavesTheFieldAsItIs) {
     e.Keys("43556");
     const T9EngineField before = e.field;
     const std::u16string word = e.Word();
-    for (char k : std::string("61")) {
+    for (char k : std::string("62")) {
         SCOPED_TRACE(k);
         EXPECT_EQ(e.Request(T9_REQ_KEY, static_cast<std::uint16_t>(k - '0')), T9_NO_MATCH);
         EXPECT_EQ(e.Word(), word);
@@ -135,6 +135,16 @@ TEST_F(T9, Punctuation) {
     EXPECT_EQ(e.field.candidate, 1u);
     // A letter key after the mark finds nothing.
     EXPECT_EQ(e.Keys("4"), T9_NO_MATCH);
+    // Key 1 after a word puts the marks after it.
+    Engine f{Db()};
+    ASSERT_EQ(f.Request(T9_REQ_INIT), T9_OK);
+    ASSERT_EQ(f.Keys("435561"), T9_OK);
+    EXPECT_EQ(f.Word(), u"hello.");
+    EXPECT_EQ(f.field.candidates_a + f.field.candidates_b, T9_PUNCTUATION_COUNT);
+    f.Request(T9_REQ_KEY, T9_KEY_NEXT);
+    EXPECT_EQ(f.Word(), u"hello,");
+    f.Request(T9_REQ_KEY, T9_KEY_BACK);
+    EXPECT_EQ(f.Word(), u"hello");
 }
 
 TEST_F(T9, ShiftValuesAndTheWordsCase) {
