@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "t9_db.h"
 #include "t9_engine.h"
 #include "wordlist.h"
 
