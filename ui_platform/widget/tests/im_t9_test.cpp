@@ -48,12 +48,7 @@ protected:
         ASSERT_TRUE(pmm_started());
         // The key handler's one-tick timer needs the task's timer set; the
         // tests deliver its expiry themselves.
-        static const bool timers = [] {
-            static const CM_TimerPair pair{0, CM_TIMER_KIND_SHORT};
-            CM_Timer_TaskInit(&pair, 1);
-            return true;
-        }();
-        (void)timers;
+        im_test::UseTaskTimers();
         pack_test::PackFile::UseRunDirectoryPack();
         text_current_language = 35;
         g_tones = 0;
