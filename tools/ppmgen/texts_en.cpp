@@ -100,6 +100,11 @@ void AddTextEntry(std::vector<std::u16string>& texts) {
     put(2868, "Edit word:");
     put(2872, "?");
     put(2877, "Spell word:");
+    // Standard numbers: the phone rows of the language and the separator.
+    put(1191, "#");
+    put(1192, "*");
+    put(1193, "*+pw");
+    put(1546, ".");
 }
 }  // namespace
 
