@@ -16,15 +16,6 @@
 
 namespace {
 
-class PhoneMemory : public ::testing::Environment {
-public:
-    void SetUp() override {
-        os_block_init(os_block_set_table);
-        os_heap_init();
-    }
-};
-const auto* const g_memory = ::testing::AddGlobalTestEnvironment(new PhoneMemory);
-
 // A sub-menu of the tests: children kept alive with their states.
 struct Tree {
     std::vector<MENU_ELEMENT_STATE> states = std::vector<MENU_ELEMENT_STATE>(64);

@@ -15,15 +15,6 @@
 
 namespace {
 
-class PhoneMemory : public ::testing::Environment {
-public:
-    void SetUp() override {
-        os_block_init(os_block_set_table);
-        os_heap_init();
-    }
-};
-const auto* const g_memory = ::testing::AddGlobalTestEnvironment(new PhoneMemory);
-
 const PANEL_CHILD_ENTRY kItem{1, 0, &TestWidget_Class.base, 0, 0, nullptr, nullptr, 0};
 
 struct Code {
