@@ -1584,6 +1584,7 @@ void MenuServer_set_absorb_flags() {
 }
 void MenuServer_last_slot_set(std::uint8_t slot) { g_server.last_slot = slot; }
 void MenuServer_rebuild(MENU_ELEMENT*, unsigned index) {
+    if (!g_activity) return;
     ListEnd();
     g_server.position = static_cast<std::uint8_t>(index);
     g_server.current_item = HighlightedId();
