@@ -3,6 +3,7 @@
 #include "opl_dialog.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 #include "WidgetRIP.h"
@@ -512,6 +513,49 @@ void C_ListDialog::UpdateCounter(int value) {
     la.SendEvent(WIDGETLA_ADD, ooc_ptr(&kCounterLabel), ooc_ptr(m_CounterRef.GetPacked()));
 }
 
+void* C_ListDialog::ListChildOf(int index) {
+    const auto* l = static_cast<const ListPanel*>(m_ListPanel.m_cPanel);
+    if (!l || !l->slots) return nullptr;
+    for (unsigned i = 0; i < l->base.count && i < l->slot_records; ++i) {
+        void* c = l->base.children[i];
+        if (c && !list_slot_empty(c) && l->slots[i].index == index) return c;
+    }
+    return nullptr;
+}
+
+C_IPCWidget* C_ListDialog::ItemData(int index) {
+    if (!m_ListPanel.m_cPanel) return nullptr;
+    auto* item = reinterpret_cast<C_IPCWidget*>(
+        ooc_send1(m_ListPanel.m_cPanel, PM_PS_LIST_GETITEMDATA, static_cast<OocWord>(index)));
+    // Only wrappers of this dialog are taken for items.
+    return std::find(m_Items.begin(), m_Items.end(), item) != m_Items.end() ? item : nullptr;
+}
+
+void C_ListDialog::ShowItem() {
+    if (!m_ListPanel.m_cPanel) return;
+    const auto* l = static_cast<const ListPanel*>(m_ListPanel.m_cPanel);
+    ooc_send2(m_ListPanel.m_cPanel, PM_PS_LIST_SHOWITEM, static_cast<OocWord>(l->focus), static_cast<OocWord>(l->top));
+}
+
+void C_ListDialog::Move(int step) {
+    if (m_ListPanel.m_cPanel) ooc_send1(m_ListPanel.m_cPanel, PM_PS_LIST_MOVE, static_cast<OocWord>(step));
+}
+
+void C_ListDialog::SetWindowed(bool windowed) {
+    if (!m_ListPanel.m_cPanel) return;
+    m_ListPanel.SetAttribute(LIST_ATTR_WINDOWED, windowed ? 1 : 0);
+    ShowItem();
+}
+
+void C_ListDialog::ResetList(int last_index, int focus, std::uint16_t flags) {
+    if (!CL_CHECK(m_ListPanel.m_cPanel != nullptr, "m_ListPanel.m_cPanel")) return;
+    const auto* l = static_cast<const ListPanel*>(m_ListPanel.m_cPanel);
+    int top = 0;
+    if ((flags & 0x8000) && focus >= l->rows - 1) top = l->top;
+    ooc_send(m_ListPanel.m_cPanel, PM_PS_LIST_RESET, static_cast<OocWord>(last_index), static_cast<OocWord>(focus),
+             static_cast<OocWord>(top));
+}
+
 void C_ListDialog::ShowCounter(bool on) {
     UpdateCounter(on ? ItemCount() : -1);
     m_ShowCounter = on ? 1 : 0;
@@ -601,10 +645,26 @@ bool C_ListDialog::OnNotification(std::uint16_t* event, OocWord* value1, OocWord
             m_InsideRequest = 0;
             *event = 572;
             break;
-        case DLG_EVENT_TAKEN:
+        case DLG_EVENT_TAKEN: {
+            const auto first = static_cast<std::int32_t>(*value1);
+            const auto count = static_cast<std::int32_t>(*value2);
+            for (std::int32_t i = first; first >= 0 && i < first + count; ++i) {
+                C_IPCWidget* item = ItemData(i);
+                void* child = ListChildOf(i);
+                if (!item || !child) continue;
+                if (auto* panel = dynamic_cast<C_IPCPanel*>(item)) {
+                    panel->SetCoreWidget(child);
+                    panel->m_State = IPCPNL_STATE_OPEN;
+                    panel->OnOpened();
+                } else {
+                    item->SetCoreWidget(child);
+                    if (item->m_Pending) item->SendEvent(WGT_SET_ATTRIBUTES, ooc_ptr(item->m_Pending->GetPacked()));
+                }
+            }
             OnItemsTaken(*value1, *value2);
             *event = 576;
             break;
+        }
         case DLG_EVENT_DONE:
             OnRequestDone(*value1, *value2);
             *event = 573;
@@ -623,10 +683,19 @@ bool C_ListDialog::OnNotification(std::uint16_t* event, OocWord* value1, OocWord
             *event = 575;
             break;
         }
-        case DLG_EVENT_RELEASED:
+        case DLG_EVENT_RELEASED: {
+            auto* item = reinterpret_cast<C_IPCWidget*>(*value2);
+            const auto it = std::find(m_Items.begin(), m_Items.end(), item);
+            if (m_OwnsItems && item && it != m_Items.end() && m_ListPanel.m_Children == 0) {
+                m_Items.erase(it);
+                if (m_Focused == item) m_Focused = nullptr;
+                delete item;
+                *value2 = 0;
+            }
             OnItemReleased(*value1, *value2);
             *event = 574;
             break;
+        }
         default: list_event = false; break;
     }
     if (list_event) {

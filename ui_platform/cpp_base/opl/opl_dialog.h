@@ -171,6 +171,15 @@ public:
     void SetPassKeys(bool pass);
     int ItemCount();
     C_ListDialogModel* Model() { return m_Model; }
+    // The list's reset with a new last index and focus; with bit 15 of
+    // flags the list keeps its first item when the focus is on its last row
+    // or after it, else starts at 0.
+    void ResetList(int last_index, int focus, std::uint16_t flags);
+    // The item wrapper the list keeps for an index (null when none).
+    C_IPCWidget* ItemData(int index);
+    void ShowItem();
+    void Move(int step);
+    void SetWindowed(bool windowed);
     // The first of the two fixed descriptors for kinds 0, 1 and others,
     // the second for kinds 2 to 4.
     static const PANEL_DEFINITION* DescriptorFor(std::int32_t kind);
@@ -179,6 +188,8 @@ protected:
     void BuildItems();
     C_IPCPanel* MakeItem(int index);
     void UpdateCounter(int value);
+    // The list's child that holds the item of an index, or null.
+    void* ListChildOf(int index);
     void FreeOwnTexts();
 
     std::uint8_t m_ScrollBarShown = 1;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -159,6 +160,8 @@ struct Request {
     std::uint8_t id;
     std::uint16_t event;
     std::uint32_t word;
+    std::uint8_t tid;
+    OocWord a1;
 };
 std::vector<Request> g_requests;
 std::uint32_t g_next_handle = 0x100;
@@ -177,7 +180,9 @@ OocWord PanelDoubleIn(void* o, std::uint16_t, OocWord, OocWord a2, OocWord) {
     auto* m = ooc_as<std::uint8_t>(a2);
     const std::uint16_t event = ps_get16(m + 2);
     const std::uint32_t word = ps_get32(m + 4);
-    g_requests.push_back({m[1], event, word});
+    OocWord a1 = 0;
+    if (kmf_payload_available(m) >= sizeof(PANEL_MSG_SERVICE)) std::memcpy(&a1, m + offsetof(PANEL_MSG_SERVICE, a1), sizeof a1);
+    g_requests.push_back({m[1], event, word, m[0], a1});
     if (m[1] == PANEL_MSG_ID_OPEN && g_answer_opens) Answer(o, PANEL_MSG_ID_OPENED, g_next_handle++);
     if (m[1] == PANEL_MSG_ID_EVENT && event == PANEL_CLOSE) Answer(o, PANEL_MSG_ID_CLOSED, word);
     CM_KMFMes_Free(m);
@@ -542,6 +547,34 @@ void ApplicationScenario() {
     EXPECT_EQ(g_requests[2].word, 0x52u);
     EXPECT_EQ(g_requests[0].id, PANEL_MSG_ID_OPEN);
     EXPECT_EQ(g_requests[0].event, PANEL_OPEN_CHILD);
+    // Requests of an open panel: raise, a record, the title and a service
+    // request through the panel server; a panel's own request carries its
+    // stack slot in the transaction's high bits.
+    g_requests.clear();
+    app->RaisePanel(&first);
+    app->SendPanelRecord(&first, 0x1234, 5, 6);
+    app->SetTitle(0x77, TEXT_ID(2731));
+    app->SendService(0x50, 3, 9);
+    ReplyPanel pushed(app, &kFixed);
+    app->PushPanel(&pushed, false);
+    auto* request = reinterpret_cast<PANEL_MSG_SERVICE*>(CM_KMFMes_Alloc(sizeof(PANEL_MSG_SERVICE)));
+    std::memset(request, 0, sizeof *request);
+    request->tid = 3;
+    request->id = 0x53;
+    pushed.SendRequest(PANEL_SERVER_RESOURCE, reinterpret_cast<std::uint8_t*>(request));
+    Pump([] { return g_requests.size() >= 5; });
+    ASSERT_EQ(g_requests.size(), 5u);
+    EXPECT_EQ((std::vector<int>{g_requests[0].id, g_requests[0].event, static_cast<int>(g_requests[0].word)}),
+              (std::vector<int>{PANEL_MSG_ID_EVENT, PANEL_CHANGE_ORDER, 0}));
+    EXPECT_EQ(g_requests[0].a1, 0x51u) << "the raised panel";
+    EXPECT_EQ((std::vector<int>{g_requests[1].id, g_requests[1].event, static_cast<int>(g_requests[1].word)}),
+              (std::vector<int>{PANEL_MSG_ID_RECORD, PANEL_HANDLE_EVENT, 0x51}));
+    EXPECT_EQ((std::vector<int>{g_requests[2].id, g_requests[2].event}), (std::vector<int>{0x52, 1}));
+    EXPECT_EQ(g_requests[2].a1, 0x77u);
+    EXPECT_EQ((std::vector<int>{g_requests[3].id, g_requests[3].event}), (std::vector<int>{0x50, 3}));
+    EXPECT_EQ(g_requests[4].id, 0x53);
+    EXPECT_EQ(g_requests[4].tid, 0x13) << "stack slot 1, transaction 3";
+    app->ForgetPanel(&pushed);
     EXPECT_TRUE(first.Close());
     Pump([&] { return app->PanelCount() == 0; });
     EXPECT_EQ(g_log.notes, (std::vector<std::string>{"opened", "closed", "closed", "all closed"}));

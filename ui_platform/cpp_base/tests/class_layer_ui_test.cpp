@@ -53,6 +53,7 @@ std::mutex g_lock;
 std::vector<Seen> g_seen;
 int g_closed = 0;
 int g_opened = 0;
+int g_item_data = 0;
 C_ListDialog* g_dialog = nullptr;
 
 const ucs2_char* T(const char16_t* s) { return reinterpret_cast<const ucs2_char*>(s); }
@@ -67,6 +68,14 @@ public:
     void HandleMessage(C_EntityRef&, std::uint8_t* m) override {
         if (m[1] == 1) OpenList(m[2] != 0);
         if (m[1] == 2) OpenNote(m[2] != 0);
+        if (m[1] == 3 && m_List) {
+            // The item wrappers the list keeps, and a move of the list.
+            int items = 0;
+            for (int i = 0; i < 11; ++i) items += m_List->ItemData(i) != nullptr ? 1 : 0;
+            const bool panels = dynamic_cast<C_ListItemPanel*>(m_List->ItemData(0)) != nullptr;
+            m_List->Move(static_cast<std::int8_t>(m[2]));
+            Signal([&] { g_item_data = panels ? items : -items; });
+        }
     }
     void OpenList(bool keep_open) {
         for (int i = 0; i < 12; ++i) g_entries[i] = {T(kTexts[i]), static_cast<std::int16_t>(100 + i), 1};
@@ -274,6 +283,17 @@ void ListDialogScenario() {
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(CoreWidget_GetAttribute(bar, ATTR_SCROLL_POSITION), 3u) << "the scroll bar follows: focus + 1";
     EXPECT_TRUE(golden::MatchesGolden("class_list_dialog_down", gdi_lcd_disp));
+
+    // The list keeps every item's wrapper as its user value; a move from
+    // the application goes down a row.
+    ToClassApp(3, 1);
+    Pump([] { return g_item_data != 0; });
+    Settle();
+    EXPECT_EQ(g_item_data, 11);
+    EXPECT_EQ(list->focus, 3);
+    ToClassApp(3, static_cast<std::uint8_t>(-1));
+    Settle();
+    EXPECT_EQ(list->focus, 2);
 
     // The left soft key: 565 with the entry's value (position 2 is the
     // fourth entry, value 103).
