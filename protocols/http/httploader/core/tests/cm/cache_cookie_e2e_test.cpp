@@ -37,6 +37,8 @@
 #include "http_mem.h"
 #include "http_messages.h"
 #include "http_msg.h"
+#include "http_ps.h"
+#include "../http_store_fixture.h"
 #include "http_str.h"
 #include "host_bridge_fake.h"
 #include "interaction_handler.h"
@@ -395,6 +397,64 @@ void CacheScenario() {
 }
 
 
+// ---- A full cache ----
+
+// Pages of 1500 bytes in a storage whose group other data has filled but
+// for about 4400 bytes: two pages fit, the third makes room by evicting the
+// least recently used one, and a page larger than the whole room is still
+// delivered whole, stored nowhere, every entry having gone while trying.
+std::string FullCacheBody(const std::string& path) {
+    std::string body(path == "/huge" ? 10000 : 1500, '\0');
+    for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(path[1] + i * 7 % 251);
+    return body;
+}
+
+std::string FullCacheAnswer(const Request& r) {
+    return Answer("200 OK", "Date: " + HttpDate() + "\r\nCache-Control: max-age=600\r\n", FullCacheBody(r.path));
+}
+
+void FullCacheScenario() {
+    ASSERT_TRUE(pmm_started());
+    FakeHostBridge host;
+    g_server.handler = FullCacheAnswer;
+    g_server.Start();
+    ASSERT_TRUE(StartLoader());
+    bool filled = false;
+    ASSERT_TRUE(netphone::on_server([&] { filled = FillGroupBytes(4400); }));
+    ASSERT_TRUE(filled);
+    const std::string base = g_server.Base();
+    const auto load = [&](const char* path) {
+        const Event e = Load(base + path);
+        EXPECT_EQ(e.httpStatus, 200u) << path;
+        EXPECT_TRUE(e.body == FullCacheBody(path)) << path << ": " << e.body.size() << " bytes";
+    };
+    for (const char* path : {"/a", "/b"}) {
+        load(path);
+        Advance(10);  // /a is the least recently used
+    }
+    load("/c");
+    // /a made room for /c; /b and /c come from the cache, whole.
+    load("/c");
+    load("/b");
+    EXPECT_EQ(g_server.CountOf("/b"), 1u);
+    EXPECT_EQ(g_server.CountOf("/c"), 1u);
+    EXPECT_EQ(FromCacheFlags(host, base + "/c"), (std::vector<int>{0, 1}));
+    EXPECT_TRUE(netphone::on_server([&] { EXPECT_FALSE(HTTP_Cache_Storage_Exists((base + "/a").c_str())); }));
+
+    // Larger than the room: delivered whole each time, never stored.
+    load("/huge");
+    load("/huge");
+    EXPECT_EQ(g_server.CountOf("/huge"), 2u);
+    EXPECT_TRUE(netphone::on_server([&] {
+        for (const char* path : {"/a", "/b", "/c", "/huge"}) {
+            EXPECT_FALSE(HTTP_Cache_Storage_Exists((base + path).c_str())) << path;
+        }
+    }));
+    StopLoader();
+    g_server.Stop();
+    HTTP_Time_SetOffsetForTest(0);
+}
+
 // ---- Basic credentials ----
 
 using Reply = netphone::InteractionReply;
@@ -641,6 +701,12 @@ TEST(CacheCookieEndToEnd, CookiesOver200And302SecureAndClear) {
     PmmTestFolder folder;
     Phone phone;
     EXPECT_EQ(netphone::run_with_storage(CookiesScenario), 0);
+}
+
+TEST(CacheCookieEndToEnd, AFullCacheEvictsTheLeastRecentlyUsedAndStillDeliversWhatCannotBeStored) {
+    PmmTestFolder folder;
+    Phone phone;
+    EXPECT_EQ(netphone::run_with_storage(FullCacheScenario), 0);
 }
 
 TEST(CacheCookieEndToEnd, FreshReloadSwitchRevalidationAndClear) {
