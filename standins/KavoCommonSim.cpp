@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "atk_test_scripts.h"
 #include "kavo_kxp.h"
 
 namespace {
@@ -17,7 +18,9 @@ void nothing() {}
 
 #define K4(n) &count_run<n>, &count_run<n + 1>, &count_run<n + 2>, &count_run<n + 3>
 const KavoFunctionKeyAction kavo_functionkey_table[KAVO_FUNCTION_KEYS] = {
-    K4(0),  K4(4),  K4(8),  K4(12), K4(16),
+    K4(0),
+    &count_run<4>, atk_test_key_next_folder, atk_test_key_next_script, &count_run<7>,
+    K4(8),  K4(12), K4(16),
     kavo_charger_toggle, &count_run<21>, &count_run<22>, kavo_accessory_toggle,
     nothing, &count_run<25>, &count_run<26>, &count_run<27>,
     &count_run<28>, &count_run<29>, kavo_kxp_event4_toggle, &count_run<31>,

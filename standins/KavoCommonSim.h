@@ -2,8 +2,9 @@
 // keys (the runtime periphery work, issue 22, builds them): the start runs
 // only the energy-management ASIC simulation's start; in the 52-entry
 // function-key table keys 20, 23 and 30 feed the charger, the accessory and
-// the fourth event of that simulation, key 24 does nothing, the others
-// count their runs (entries 50 and 51 hold none).
+// the fourth event of that simulation, keys 5 and 6 step the SIM toolkit
+// test scripts, key 24 does nothing, the others count their runs (entries
+// 50 and 51 hold none).
 #pragma once
 
 constexpr unsigned KAVO_FUNCTION_KEYS = 52;

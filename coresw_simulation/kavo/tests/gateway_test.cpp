@@ -6,12 +6,15 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "KavoCommonSim.h"
 #include "KavoDiagnostics.h"
+#include "SimCardSimulator.h"
 #include "asic.h"
+#include "atk_test_scripts.h"
 #include "ctsi.h"
 #include "kavo_ports.h"
 #include "kavo_rpc.h"
@@ -135,6 +138,24 @@ TEST(FunctionKeys, RunTheirTableEntryAndKeysWithoutActionDoNothing) {
         KavoNOS_RPCMsg m = key_message(key);
         EXPECT_EQ(kavo_functionkey_run(&m), 1) << key;
     }
+}
+
+// Function key 6 steps the SIM toolkit test scripts to the next one, key 5
+// to the first of the next folder; the SIM card simulator is asked to load
+// each new current script.
+TEST(FunctionKeys, SimToolkitScriptKeysLoadTheNewCurrentScript) {
+    sim_atktest_standin_clear();
+    atk_test_cursor_set(14);
+    for (unsigned key : {6u, 5u, 6u, 5u}) {
+        KavoNOS_RPCMsg m = key_message(key);
+        EXPECT_EQ(kavo_functionkey_run(&m), 1) << key;
+    }
+    const std::vector<std::string> expected = {atk_test_script_path(15), atk_test_script_path(16),
+                                               atk_test_script_path(17), atk_test_script_path(32)};
+    EXPECT_EQ(sim_atktest_standin_loads(), expected);
+    EXPECT_EQ(atk_test_cursor_get(), 32u);
+    atk_test_cursor_set(0);
+    sim_atktest_standin_clear();
 }
 
 TEST(TestButtons, CaptureWinsOverLogCommands) {
