@@ -1,7 +1,5 @@
 #include "atk_test_scripts.h"
 
-#include "SimCardSimulator.h"
-
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -83,7 +81,3 @@ const char* atk_test_folder_next() {
 
 std::uint32_t atk_test_cursor_get() { return g_cursor; }
 void atk_test_cursor_set(std::uint32_t index) { g_cursor = index % ATK_TEST_SCRIPT_COUNT; }
-
-void atk_test_key_next_script() { sim_atktest_script_load(atk_test_script_next()); }
-
-void atk_test_key_next_folder() { sim_atktest_script_load(atk_test_folder_next()); }

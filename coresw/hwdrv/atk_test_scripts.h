@@ -17,11 +17,3 @@ const char* atk_test_folder_name(std::uint32_t index);
 std::uint32_t atk_test_cursor_get();
 // Test hook: puts the cursor on an entry.
 void atk_test_cursor_set(std::uint32_t index);
-
-// The tester's function keys: 6 steps to the next script, 5 to the first
-// script of the next folder; the SIM card simulator then loads the script
-// of the entry that has become current in place of the one it holds.
-constexpr unsigned ATK_TEST_KEY_NEXT_FOLDER = 5;
-constexpr unsigned ATK_TEST_KEY_NEXT_SCRIPT = 6;
-void atk_test_key_next_script();
-void atk_test_key_next_folder();
