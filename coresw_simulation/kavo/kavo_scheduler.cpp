@@ -2,11 +2,13 @@
 // idle wait.
 #include <atomic>
 #include <chrono>
+#include <utility>
 
 #include "kavo_ports.h"
 #include "SimOS.h"
 #include "ctsi.h"
 #include "host/fatal.h"
+#include "host/thread.h"
 #include "hw_irq.h"
 #include "simulation_ext_if.h"
 #include "kavo_interrupt.h"
@@ -53,8 +55,20 @@ SimWord kavo_schedule_message_receive(SimHandle mailbox) {
 void idle_mutex_take() { OSSemReserve(idle_sleeping_semaphore, KAVO_FOREVER); }
 void idle_mutex_give() { OSSemRelease(idle_sleeping_semaphore); }
 
+// Sent while the idle task sleeps, so its thread reads the mailbox. The
+// timer commands of the register traces share it: when that thread gets no
+// turn for a while (a loaded machine, a run of interrupts), they can fill
+// it, and the command then waits for room rather than being lost (an end of
+// the wait lost would leave the idle task asleep for good).
 void timer_command_send(std::uint8_t command) {
-    HOST_ASSERT(SIM_OK==OSMboxWrite(MCUTimerMailbox, mcu_timer_command(command, 0), 0, 0 ));
+    for (;;) {
+        const SimResult r = OSMboxWrite(MCUTimerMailbox, mcu_timer_command(command, 0), 0, 0);
+        if (r != SIM_MBOX_FULL) {
+            HOST_ASSERT(r==SIM_OK);
+            return;
+        }
+        host::yield();
+    }
 }
 
 // What keeps an interrupt of the line out now.
@@ -183,6 +197,9 @@ void kavo_fiq_handler(SimWord) {
 void kavo_task_scheduler(SimWord) {
     bool running = false;      // an interrupt has been granted and is not done
     bool task_held = false;    // a schedule point was answered with a grant
+    // The idle wait has been told to stop timing in this sleep: one command
+    // does it, more would only fill its mailbox.
+    bool timing_stopped = false;
     for (;;) {
         const SimWord message = kavo_schedule_message_receive(KAVOSchedulerMailbox);
         switch (message) {
@@ -199,7 +216,7 @@ void kavo_task_scheduler(SimWord) {
             case KAVO_INTERRUPT_REQUEST:
                 idle_mutex_take();
                 if (idle_sleeping.load()) {
-                    timer_command_send(MCU_TIMER_CMD_NO_TIMING);
+                    if (!std::exchange(timing_stopped, true)) timer_command_send(MCU_TIMER_CMD_NO_TIMING);
                     if (!running) {
                         running = true;
                         idle_mutex_give();
@@ -223,6 +240,7 @@ void kavo_task_scheduler(SimWord) {
                     mbox_send(InterruptMailbox, KAVO_INTERRUPT_GRANT);
                 } else if (idle_sleeping.load()) {
                     timer_command_send(MCU_TIMER_CMD_END_WAIT);
+                    timing_stopped = false;
                     idle_sleeping.store(false);
                     idle_mutex_give();
                 } else {

@@ -89,5 +89,6 @@ void AUDIO_TASK_entry() {
 void ACCESSORY_TASK_entry() {
     static const CM_TaskLoopConfig config = {&g_accessory_commgr, kAccTimers, 1, AccessoryTimer, AccessoryEvent,
                                              tasks::commgr_trace};
+    acc_interrupt_install();
     CM_TaskLoop_Run(config);
 }

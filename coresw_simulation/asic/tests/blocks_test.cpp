@@ -382,6 +382,7 @@ std::vector<const AsicCell*> cells_of_row(const AsicBlockInfo& b, const AsicRegi
         default: break;
     }
     if (own == accif::ACCIFFTXR) cells.insert(cells.end(), {accif::ACCIFFSSR, accif::ACCIFFSCR, CTSIIIDR2});
+    if (own == accif::ACCIFRBTXR) cells.push_back(CTSIIIDR2);
     return cells;
 }
 
@@ -390,6 +391,25 @@ Snapshot snapshot() {
     Snapshot s;
     for (std::size_t i = 0; i < ASIC_REGISTER_CELLS; ++i) s[i] = asic_register_file[i].load();
     return s;
+}
+
+// The serial UART's transmit register: each byte written leaves at once and
+// the transmit interrupt (source 22) asks for the next; reading it does not.
+TEST_F(Blocks, SerialTransmitAsksForMoreThroughItsFastInterrupt) {
+    const unsigned long fiqs = kavo_interrupt_raise_count(FIQInterruptHandle);
+    const unsigned long irqs = kavo_interrupt_raise_count(IRQInterruptHandle);
+    simulation_reg_read16(accif::ACCIFRBTXR);
+    EXPECT_EQ(asic_cell_get(CTSIIIDR2) & CTSI_IIDR2_YBUS_TX, 0);
+    EXPECT_EQ(kavo_interrupt_raise_count(FIQInterruptHandle), fiqs);
+    for (std::uint16_t byte : {0x4100, 0x5400}) {
+        simulation_reg_write16(accif::ACCIFRBTXR, byte);
+        EXPECT_EQ(asic_cell_get(CTSIIIDR2) & CTSI_IIDR2_YBUS_TX, CTSI_IIDR2_YBUS_TX);
+        simulation_reg_write16(CTSIIIDR2, CTSI_IIDR2_YBUS_TX);  // the handler's acknowledgement
+        EXPECT_EQ(asic_cell_get(CTSIIIDR2) & CTSI_IIDR2_YBUS_TX, 0);
+    }
+    EXPECT_EQ(kavo_interrupt_raise_count(FIQInterruptHandle) - fiqs, 2u);
+    EXPECT_EQ(kavo_interrupt_raise_count(IRQInterruptHandle), irqs);
+    EXPECT_EQ(asic_cell_get(accif::ACCIFRBTXCR), 0);  // the FIFO stays empty
 }
 
 class Sweep : public Blocks, public ::testing::WithParamInterface<const char*> {};

@@ -9,10 +9,15 @@
 #include <mutex>
 #include <string>
 
+#include "AccessoryDriver.h"
 #include "ProductInfo.h"
 #include "TerminalAdapterPort.h"
 #include "ctsi.h"
+#include "accif.h"
 #include "hw_accif.h"
+#include "kavo_interrupt.h"
+#include "kavo_kxp.h"
+#include "kavo_ports.h"
 #include "link_task_support.h"
 #include "pup.h"
 #include "rs232_drv.h"
@@ -461,6 +466,72 @@ void SendScenario() {
 }
 
 TEST(Rs232Medium, LineDataOutThrottleAndParameters) { Boot(SendScenario); }
+
+// Through the accessory interface's own registers: each byte written to the
+// UART's transmit register brings its transmit interrupt, whose handler
+// fills the FIFO again and, after the block's last byte, tells the task the
+// block went. The identification and a longer block complete with nothing
+// but the task waiting for its messages.
+void SimulatedUartScenario() {
+    Setup();
+    rs232_uart_access_use(nullptr);
+    prod_info_standin_name_set("Velto R7400 phone");
+    const std::uint32_t live = fwt::live_blocks();
+    Control(3);
+    ta_port* port = OpenPort();
+    const ta_port_callbacks* cb = ta_port_standin_callbacks();
+    ASSERT_NE(cb, nullptr);
+    const unsigned long fiqs = kavo_interrupt_raise_count(FIQInterruptHandle);
+    cb->pnp_id_send(port);
+    Pump([] { return rs232_tx_busy(); });
+    Pump([] { return !rs232_tx_busy(); });
+    EXPECT_EQ(Events(TA_EVENT_ID_SENT).size(), 1u);
+    EXPECT_EQ(asic_cell_get(accif::ACCIFRBTXR), ')' << 8);
+    cb->data_send(port, Data(std::string(99, 'd') + "e"), 100);
+    Pump([] { return rs232_tx_busy(); });
+    Pump([] { return !rs232_tx_busy(); });
+    EXPECT_EQ(asic_cell_get(accif::ACCIFRBTXR), 'e' << 8);
+    EXPECT_EQ(rs232_media_state_get().queued, 0u);
+    // One interrupt per byte: 65 of the identification, 100 of the block.
+    EXPECT_GE(kavo_interrupt_raise_count(FIQInterruptHandle) - fiqs, 165u);
+    Control(5);
+    while (os_msg_count_read() > 0) rs232_task_msg(os_msg_receive());
+    EXPECT_EQ(fwt::live_blocks(), live);
+    rs232_uart_access_use(&kTestUart);
+    prod_info_standin_name_set(nullptr);
+    zn_set_trace_hook(nullptr);
+    kt::finish();
+}
+
+TEST(Rs232Medium, TransmitCompletesThroughTheSimulatedUart) { Boot(SimulatedUartScenario); }
+
+// The data cable's accessory interrupt: while the medium is active its hook
+// asks the line signals and tells the terminal adapter port; once the
+// medium is deactivated the interrupt finds no hook.
+void AccessoryInterruptScenario() {
+    Setup();
+    acc_interrupt_install();
+    Control(3);
+    OpenPort();
+    const unsigned long served = acc_interrupt_count();
+    kavo_accessory_toggle();
+    Pump([] { return !Events(TA_EVENT_SIGNAL_A).empty(); });
+    EXPECT_EQ(acc_interrupt_count(), served + 1);
+    EXPECT_EQ(Events(TA_EVENT_SIGNAL_A).size(), 1u);
+    Control(5);
+    while (os_msg_count_read() > 0) rs232_task_msg(os_msg_receive());
+    kavo_accessory_toggle();
+    ASSERT_TRUE(kt::wait_until([served] {
+        os_schedule();
+        return acc_interrupt_count() == served + 2;
+    }));
+    while (os_msg_count_read() > 0) rs232_task_msg(os_msg_receive());
+    EXPECT_EQ(Events(TA_EVENT_SIGNAL_A).size(), 1u);
+    zn_set_trace_hook(nullptr);
+    kt::finish();
+}
+
+TEST(Rs232Medium, TheDataCablesAccessoryInterruptCallsTheMediumsHook) { Boot(AccessoryInterruptScenario); }
 
 // ---- The pipe end ----
 

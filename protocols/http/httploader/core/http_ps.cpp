@@ -702,6 +702,14 @@ std::uint32_t HTTP_PS_GetFreeSpace(std::uint32_t* bytes) {
         return 2;
     }
     *bytes = count >= HTTP_PS_MAX_RECORDS ? 0 : (HTTP_PS_MAX_RECORDS - count) * HTTP_PS_BLOCK_DATA;
+    // The group's bytes run out before its records: each block record costs
+    // its size and the record header. Counting records alone would let a
+    // write start that runs out half-way and leaves the entry's stream
+    // longer than what is stored.
+    std::uint32_t free = 0;
+    if (pmm_group_free_get(HTTP_PS_GROUP, &free) != PMM_OK) return 2;
+    const std::uint32_t byBytes = free / (HTTP_PS_BLOCK_SIZE + PMM_HEADER_SIZE) * HTTP_PS_BLOCK_DATA;
+    if (byBytes < *bytes) *bytes = byBytes;
     HTTP_Trace(1, "HTTP PS Storage Space Left: %d\n", static_cast<int>(*bytes));
     return 1;
 }

@@ -106,7 +106,8 @@ std::uint32_t HTTP_PS_CreateIterator(std::uint16_t type, HTTP_PS_Iterator** iter
 std::uint32_t HTTP_PS_DestroyIterator(HTTP_PS_Iterator* iterator);
 // The next entry's key (allocated); 88 after the last.
 std::uint32_t HTTP_PS_Iterator_Next(HTTP_PS_Iterator* iterator, void** key);
-// (1024 - records in the group) x 126.
+// (1024 - records in the group) x 126, or less when the group's bytes
+// leave room for fewer block records.
 std::uint32_t HTTP_PS_GetFreeSpace(std::uint32_t* bytes);
 // Forgets the slot table and the open uses (the loader's shutdown; tests
 // restarting the permanent memory). The next operation loads them again.

@@ -292,8 +292,7 @@ TEST_F(HttpCookieStore, LockAndClear) {
 
 // A cookie that finds the storage full: the cookie slimdown has nothing to
 // give, a cached page is evicted and the cookie stored. Other data has taken
-// the group's bytes, while records are left: the room the storage reports,
-// counted in records, is not there.
+// the group's bytes while records are left: the storage reports no room.
 TEST_F(HttpCookieStore, AFullStorageEvictsACachedPageForACookie) {
     ASSERT_EQ(HTTP_CacheMgr_Create(), 1u);
     HTTP_CacheMgr* cache = HTTP_CacheMgr_Get();
@@ -307,16 +306,10 @@ TEST_F(HttpCookieStore, AFullStorageEvictsACachedPageForACookie) {
     HTTP_Buffer_Delete(body);
     ASSERT_EQ(HTTP_CacheMgr_Complete(cache, &tr, 1), 1u);
     ASSERT_TRUE(HTTP_Cache_Storage_Exists(page));
-    for (std::uint32_t free = 0; pmm_group_free_get(HTTP_PS_GROUP, &free) == PMM_OK && free > PMM_HEADER_SIZE;) {
-        const std::uint32_t n = std::min<std::uint32_t>(free - PMM_HEADER_SIZE, 60000);
-        auto* copy = static_cast<std::uint8_t*>(HTTP_Mem_Alloc(n));
-        std::memset(copy, 0, n);
-        std::uint16_t index = 0;
-        ASSERT_EQ(pmm_record_create(HTTP_PS_GROUP, copy, static_cast<std::int32_t>(n), &index), PMM_OK);
-    }
+    ASSERT_TRUE(FillGroupBytes(0));
     std::uint32_t reported = 0;
     EXPECT_EQ(HTTP_PS_GetFreeSpace(&reported), 1u);
-    EXPECT_GT(reported, 0u);
+    EXPECT_EQ(reported, 0u);
 
     const char* url = "http://full.example.org/";
     Respond(url, {"Set-Cookie: kept=1; Expires=Wed, 09 Jun 2060 10:18:14 GMT"});

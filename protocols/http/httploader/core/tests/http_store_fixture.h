@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "http_clock.h"
@@ -81,4 +82,17 @@ inline std::vector<std::uint16_t> FillGroup(std::uint32_t blocks) {
         records.push_back(index);
     }
     return records;
+}
+
+// Fills the group with records of other data until at most `room` bytes
+// are left, its records not used up; false when a record could not be made.
+inline bool FillGroupBytes(std::uint32_t room) {
+    for (std::uint32_t free = 0; pmm_group_free_get(HTTP_PS_GROUP, &free) == PMM_OK && free > room + PMM_HEADER_SIZE;) {
+        const std::uint32_t n = free - room - PMM_HEADER_SIZE < 60000 ? free - room - PMM_HEADER_SIZE : 60000;
+        auto* copy = static_cast<std::uint8_t*>(HTTP_Mem_Alloc(n));
+        std::memset(copy, 0, n);
+        std::uint16_t index = 0;
+        if (pmm_record_create(HTTP_PS_GROUP, copy, static_cast<std::int32_t>(n), &index) != PMM_OK) return false;
+    }
+    return true;
 }

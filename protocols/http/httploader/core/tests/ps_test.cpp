@@ -5,6 +5,8 @@
 // on the same folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -142,6 +144,34 @@ TEST_F(HttpPsTest, AppendingBehindAFullLastBlock) {
     EXPECT_EQ(Link(Record(Link(Record(second)))), 0x800A);
 }
 
+// Other data has taken the group's bytes while records are left: the room
+// reported is what the bytes hold, a write beyond it is refused before any
+// byte is stored, and one within it is stored whole.
+TEST_F(HttpPsTest, TheGroupsBytesBoundTheRoom) {
+    Put("k", Pattern(50));
+    ASSERT_TRUE(FillGroupBytes(5 * 140));
+    std::uint32_t free = 0;
+    ASSERT_EQ(HTTP_PS_GetFreeSpace(&free), 1u);
+    EXPECT_EQ(free, 5u * 126u);
+    EXPECT_LT(Count(), 300u);  // of 1024 records: plenty
+    HTTP_PS_Stream* s = nullptr;
+    ASSERT_EQ(HTTP_PS_OpenStream(0, "k", HTTP_PS_MODE_WRITE, &s), 1u);
+    std::uint32_t n = 100;
+    Bytes buffer(100);
+    ASSERT_EQ(HTTP_PS_Stream_Read(s, buffer.data(), &n), HTTP_PS_STAT_END);
+    const std::uint32_t total = s->total;
+    const Bytes tooMuch = Pattern(7 * 126, 3);
+    EXPECT_EQ(HTTP_PS_Stream_Write(s, tooMuch.data(), static_cast<std::uint32_t>(tooMuch.size())), HTTP_PS_STAT_FULL);
+    EXPECT_EQ(s->total, total);
+    const Bytes fits = Pattern(4 * 126, 5);
+    EXPECT_EQ(HTTP_PS_Stream_Write(s, fits.data(), static_cast<std::uint32_t>(fits.size())), 1u);
+    ASSERT_EQ(HTTP_PS_CloseStream(s), 1u);
+    Bytes all = Pattern(50);
+    all.insert(all.end(), fits.begin(), fits.end());
+    std::uint32_t status = 0;
+    EXPECT_EQ(Get("k", &status), all);
+}
+
 TEST_F(HttpPsTest, ReadsAndWritesAtTheLimits) {
     Put("k", Pattern(50));
     HTTP_PS_Stream* s = nullptr;
@@ -156,7 +186,9 @@ TEST_F(HttpPsTest, ReadsAndWritesAtTheLimits) {
     // Beyond the free bytes plus the slack of the last block: nothing written.
     std::uint32_t free = 0;
     ASSERT_EQ(HTTP_PS_GetFreeSpace(&free), 1u);
-    EXPECT_EQ(free, (1024u - Count()) * 126u);
+    std::uint32_t freeBytes = 0;
+    ASSERT_EQ(pmm_group_free_get(HTTP_PS_GROUP, &freeBytes), PMM_OK);
+    EXPECT_EQ(free, std::min((1024u - Count()) * 126u, freeBytes / 140u * 126u));
     const std::uint32_t slack = 126 - 50;  // of the data area's own length
     const std::uint32_t total = s->total, position = s->position;
     Bytes huge(free + slack + 1);

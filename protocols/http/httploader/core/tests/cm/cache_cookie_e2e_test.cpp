@@ -37,8 +37,11 @@
 #include "http_mem.h"
 #include "http_messages.h"
 #include "http_msg.h"
+#include "http_ps.h"
+#include "../http_store_fixture.h"
 #include "http_str.h"
 #include "host_bridge_fake.h"
+#include "interaction_handler.h"
 #include "kmf_msg.h"
 #include "net_phone.h"
 #include "pmm.h"
@@ -394,73 +397,72 @@ void CacheScenario() {
 }
 
 
+// ---- A full cache ----
+
+// Pages of 1500 bytes in a storage whose group other data has filled but
+// for about 4400 bytes: two pages fit, the third makes room by evicting the
+// least recently used one, and a page larger than the whole room is still
+// delivered whole, stored nowhere, every entry having gone while trying.
+std::string FullCacheBody(const std::string& path) {
+    std::string body(path == "/huge" ? 10000 : 1500, '\0');
+    for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(path[1] + i * 7 % 251);
+    return body;
+}
+
+std::string FullCacheAnswer(const Request& r) {
+    return Answer("200 OK", "Date: " + HttpDate() + "\r\nCache-Control: max-age=600\r\n", FullCacheBody(r.path));
+}
+
+void FullCacheScenario() {
+    ASSERT_TRUE(pmm_started());
+    FakeHostBridge host;
+    g_server.handler = FullCacheAnswer;
+    g_server.Start();
+    ASSERT_TRUE(StartLoader());
+    bool filled = false;
+    ASSERT_TRUE(netphone::on_server([&] { filled = FillGroupBytes(4400); }));
+    ASSERT_TRUE(filled);
+    const std::string base = g_server.Base();
+    const auto load = [&](const char* path) {
+        const Event e = Load(base + path);
+        EXPECT_EQ(e.httpStatus, 200u) << path;
+        EXPECT_TRUE(e.body == FullCacheBody(path)) << path << ": " << e.body.size() << " bytes";
+    };
+    for (const char* path : {"/a", "/b"}) {
+        load(path);
+        Advance(10);  // /a is the least recently used
+    }
+    load("/c");
+    // /a made room for /c; /b and /c come from the cache, whole.
+    load("/c");
+    load("/b");
+    EXPECT_EQ(g_server.CountOf("/b"), 1u);
+    EXPECT_EQ(g_server.CountOf("/c"), 1u);
+    EXPECT_EQ(FromCacheFlags(host, base + "/c"), (std::vector<int>{0, 1}));
+    EXPECT_TRUE(netphone::on_server([&] { EXPECT_FALSE(HTTP_Cache_Storage_Exists((base + "/a").c_str())); }));
+
+    // Larger than the room: delivered whole each time, never stored.
+    load("/huge");
+    load("/huge");
+    EXPECT_EQ(g_server.CountOf("/huge"), 2u);
+    EXPECT_TRUE(netphone::on_server([&] {
+        for (const char* path : {"/a", "/b", "/c", "/huge"}) {
+            EXPECT_FALSE(HTTP_Cache_Storage_Exists((base + path).c_str())) << path;
+        }
+    }));
+    StopLoader();
+    g_server.Stop();
+    HTTP_Time_SetOffsetForTest(0);
+}
+
 // ---- Basic credentials ----
 
-// The loader's interaction handler: an object of the client task, known
-// under the handler's name, that keeps every credentials question and
-// answers it with the next scripted answer.
-struct Reply {
-    bool refuse;
-    std::string user, password;
-};
-struct Question {
-    std::uint8_t kind;
-    std::string host, realm;
-};
-struct Interaction {
-    ConnLayer cl;
-    std::vector<Question>* questions;
-    std::deque<Reply>* replies;
-};
-std::vector<Question> g_questions;
+using Reply = netphone::InteractionReply;
+std::vector<netphone::InteractionQuestion> g_questions;
 std::deque<Reply> g_replies;
-Interaction g_interaction;
+netphone::InteractionHandler g_interaction;
 
-void AnswerQuestion(Interaction* self, const std::uint8_t* q) {
-    const Reply a = self->replies->empty() ? Reply{true, "", ""} : self->replies->front();
-    if (!self->replies->empty()) self->replies->pop_front();
-    const std::uint32_t n = 23 + static_cast<std::uint32_t>(a.user.size() + a.password.size());
-    std::uint8_t* m = CM_KMFMes_Alloc(n);
-    std::memset(m, 0, n);
-    m[1] = HTTP_USER_INTERACTION_RESULT_REQ;
-    std::memcpy(m + 4, q + 4, 8);  // context and load
-    m[17] = 8;                     // credentials
-    m[20] = a.refuse ? 1 : 0;
-    m[21] = static_cast<std::uint8_t>(a.user.size());
-    m[22] = static_cast<std::uint8_t>(a.password.size());
-    std::memcpy(m + 23, a.user.data(), a.user.size());
-    std::memcpy(m + 23 + a.user.size(), a.password.data(), a.password.size());
-    ConnLayer_SendWithResource(CM_ComMgr_FindServer(ZN_HTTP), self, ZN_HTTP, m);
-}
-
-OocWord InteractionIn(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
-    auto* self = static_cast<Interaction*>(o);
-    auto* p = ooc_as<std::uint8_t>(a2);
-    if (static_cast<std::uint16_t>(a3) == (ZN_HTTP << 8 | HTTP_USER_INTERACTION_NEEDED_NTF)) {
-        Question q{p[17], "", ""};
-        if (q.kind == 5) {
-            q.host.assign(reinterpret_cast<const char*>(p + 22), p[20]);
-            q.realm.assign(reinterpret_cast<const char*>(p + 22 + p[20]), p[21]);
-        }
-        self->questions->push_back(q);
-        AnswerQuestion(self, p);
-    }
-    CM_KMFMes_Free(p);
-    return 0;
-}
-const OocEvent kInteractionEvents[] = {{CL_MESSAGE_IN, InteractionIn}, {0, nullptr}};
-const OocClass kInteractionClass = {&kInteractionClass, &ConnLayer_Class, kInteractionEvents, 1, sizeof(Interaction),
-                                    "TestInteraction"};
-
-void StartInteraction() {
-    ooc_new(&kInteractionClass, &g_interaction, 0, 0);
-    g_interaction.questions = &g_questions;
-    g_interaction.replies = &g_replies;
-    CM_ComMgr_Register(&g_interaction, 0, 0);
-    CM_ComMgr_SetReady(&g_interaction);
-    const auto address = static_cast<std::uint16_t>(ooc_send0(&g_interaction, CL_ADDRESS));
-    EXPECT_EQ(zn_name_add(HTTP_INTERACTION_NAME, ZN_DEV_OWN, address, 0), 0);
-}
+void StartInteraction() { netphone::StartInteraction(&g_interaction, &g_questions, &g_replies); }
 
 // "user:secret", "other:pw" and "proxy:pass" in Base64.
 const char kUserSecret[] = "Basic dXNlcjpzZWNyZXQ=";
@@ -550,8 +552,8 @@ void AuthScenario() {
         ASSERT_EQ(g_questions.size() - asked, c.questions);
         for (std::size_t i = asked; i < g_questions.size(); ++i) {
             EXPECT_EQ(g_questions[i].kind, 5);
-            EXPECT_EQ(g_questions[i].host, "127.0.0.1");
-            EXPECT_EQ(g_questions[i].realm, c.realm);  // as the challenge gives it, quotes included
+            EXPECT_EQ(g_questions[i].first, "127.0.0.1");
+            EXPECT_EQ(g_questions[i].second, c.realm);  // as the challenge gives it, quotes included
         }
         EXPECT_EQ(server.CountOf(path) - before, c.requests);
         EXPECT_EQ(HeaderValue(server.LastHead(path), "Authorization"), c.lastAuthorization);
@@ -699,6 +701,12 @@ TEST(CacheCookieEndToEnd, CookiesOver200And302SecureAndClear) {
     PmmTestFolder folder;
     Phone phone;
     EXPECT_EQ(netphone::run_with_storage(CookiesScenario), 0);
+}
+
+TEST(CacheCookieEndToEnd, AFullCacheEvictsTheLeastRecentlyUsedAndStillDeliversWhatCannotBeStored) {
+    PmmTestFolder folder;
+    Phone phone;
+    EXPECT_EQ(netphone::run_with_storage(FullCacheScenario), 0);
 }
 
 TEST(CacheCookieEndToEnd, FreshReloadSwitchRevalidationAndClear) {

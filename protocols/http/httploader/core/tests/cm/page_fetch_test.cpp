@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -30,6 +31,7 @@
 #include "http_list.h"
 #include "http_mem.h"
 #include "http_str.h"
+#include "interaction_handler.h"
 #include "net_phone.h"
 #include "page_client.h"
 #include "page_server.h"
@@ -402,6 +404,55 @@ void Redirects() {
 
 TEST_F(PageFetch, RedirectsAreFollowedFiveTimes) { Run(Redirects); }
 
+// A 302 after a POST asks the interaction handler whether to send the form
+// again: refused, the 302 itself is delivered; confirmed, the POST goes to
+// the new place with its body.
+std::vector<netphone::InteractionQuestion> g_questions;
+std::deque<netphone::InteractionReply> g_replies;
+netphone::InteractionHandler g_interaction;
+
+void RedirectAfterPost() {
+    netphone::StartInteraction(&g_interaction, &g_questions, &g_replies);
+    g_server->Answer("/order", Redirect(302, "/ordered"));
+    g_server->Answer("/ordered", Ok("ordered"));
+    struct Case {
+        const char* name;
+        bool refuse;
+        std::uint32_t httpStatus;
+        const char* body;
+        int postsToNewPlace;
+    };
+    const Case cases[] = {{"refused", true, 302, "", 0}, {"confirmed", false, 200, "ordered", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_questions.clear();
+        g_replies.assign({{c.refuse, "", ""}});
+        const std::string form = std::string("item=") + c.name;
+        const std::vector<Event> ev = Fetch(Base() + "/order", kPost, form);
+        ASSERT_FALSE(ev.empty());
+        EXPECT_EQ(ev.back().a3, 1u);
+        EXPECT_EQ(ev.back().httpStatus, c.httpStatus);
+        EXPECT_EQ(ev.back().body, c.body);
+        ASSERT_EQ(g_questions.size(), 1u);
+        EXPECT_EQ(g_questions[0].kind, 6);
+        EXPECT_EQ(g_questions[0].first, Base() + "/order");
+        std::lock_guard<std::mutex> g(g_server->lock);
+        int posted = 0;
+        for (std::size_t i = 0; i < g_server->heads.size(); ++i) {
+            if (RequestLine(g_server->heads[i]) != "POST /ordered HTTP/1.1" || g_server->bodies[i] != form) continue;
+            ++posted;
+            EXPECT_EQ(HeaderValue(g_server->heads[i], "Content-Length"), std::to_string(form.size()));
+        }
+        EXPECT_EQ(posted, c.postsToNewPlace);
+    }
+    std::lock_guard<std::mutex> g(g_server->lock);
+    EXPECT_EQ(std::count_if(g_server->heads.begin(), g_server->heads.end(),
+                            [](const std::string& h) { return RequestLine(h) == "GET /ordered HTTP/1.1"; }),
+              0);
+}
+
+TEST_F(PageFetch, RedirectAfterPostAsksTheUser) { Run(RedirectAfterPost); }
+
 // An https target reached by a redirect ends at the refused handshake: the
 // listener behind it gets no byte in plain text.
 void RedirectToHttps() {
@@ -503,6 +554,7 @@ void ClosedPortAndIdleClose() {
 }
 
 TEST_F(PageFetch, ClosedPortFailsAndAnIdleCloseIsReplaced) { Run(ClosedPortAndIdleClose); }
+
 
 
 }  // namespace
