@@ -233,25 +233,9 @@ OocWord ClearConstruct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWor
 
 OocWord ClearState(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     auto* c = static_cast<PlainNumericSKEH*>(o);
-    auto* im = static_cast<AbstrIM*>(c->base.owner);
-    void* panel = im->base.core.parent;
     const auto s = static_cast<std::int32_t>(a1);
-    if (c->state != 1 && s == 1) {
-        im_notify(im, MT_SOFT_KEY_REMOVED);
-        if (c->clear_held) {
-            im_notify(im, MT_CLEAR_TIMER_STOP);
-            c->clear_held = 0;
-        }
-        if (panel && c->shown) ooc_send1(panel, PANEL_REMOVE_CHILD, MT_CLEAR_SOFT_KEY_ID);
-        c->shown = 0;
-    } else if (c->state == 1 && s != 1 && !c->shown) {
-        im_notify(im, MT_SOFT_KEY_SHOWN);
-        if (panel) {
-            const PANEL_CHILD_ENTRY entry = softbutton_entry(MT_CLEAR_SOFT_KEY_ID, 25, TEXT_ID(2734), KEY_CLEAR);
-            ooc_send(panel, PANEL_ADD_CHILD, 0, ooc_ptr(&entry), 0);
-        }
-        c->shown = 1;
-    }
+    if (c->state != 1 && s == 1) plain_numeric_clear_key_remove(c);
+    else if (c->state == 1 && s != 1) plain_numeric_clear_key_show(c);
     c->state = s;
     return 0;
 }
@@ -408,13 +392,6 @@ OocWord CommandEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     return 0;
 }
 
-OocWord ExchangeEvent(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
-    ooc_send1(o, IM_PHASE, 1);
-    ooc_send_super(&StandNumericIM_Class.base, o, id, a1, a2, a3);
-    im_refresh(o);
-    return 0;
-}
-
 OocWord PhaseEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     N(o)->phase = static_cast<std::int32_t>(a1);
     return 0;
@@ -493,7 +470,7 @@ const OocEvent kEvents[] = {
     {IM_REFRESH, RefreshEvent},
     {IM_COMMAND, CommandEvent},
     {IM_ACTIVATE, Activate},
-    {IM_EXCHANGE, ExchangeEvent},
+    {IM_EXCHANGE, im_exchange_event<&StandNumericIM_Class>},
     {IM_PHASE, PhaseEvent},
     {IM_SOFT_KEY, ClearKeyEvent},
     {IM_3603, im_label_event<StandNumericIM>},
