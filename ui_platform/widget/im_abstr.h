@@ -224,6 +224,14 @@ OocWord im_exchange_event(void* o, std::uint16_t id, OocWord a1, OocWord a2, Ooc
     return 0;
 }
 
+// The end of a numeric method's refresh: the cursor report, then the phase
+// to the key handler and the clear handler.
+inline void im_report_phase(void* im, void* key_handler, void* clear_handler, std::int32_t phase) {
+    ooc_send0(im, IM_CURSOR_REPORT);
+    if (key_handler) ooc_send1(key_handler, EH_STATE, static_cast<OocWord>(phase));
+    if (clear_handler) ooc_send1(clear_handler, EH_STATE, static_cast<OocWord>(phase));
+}
+
 // Deletes a key handler's timer, if it has one, and forgets it.
 void im_handler_timer_delete(std::uint32_t* timer);
 

@@ -226,9 +226,7 @@ OocWord NotifyEvent(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a
 OocWord RefreshEvent(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     NalvoNumericIM* m = N(o);
     m->phase = im_editor_empty(&m->base) ? 2 : 3;
-    ooc_send0(o, IM_CURSOR_REPORT);
-    if (m->key_handler) ooc_send1(m->key_handler, EH_STATE, static_cast<OocWord>(m->phase));
-    if (m->clear_handler) ooc_send1(m->clear_handler, EH_STATE, static_cast<OocWord>(m->phase));
+    im_report_phase(o, m->key_handler, m->clear_handler, m->phase);
     return 0;
 }
 

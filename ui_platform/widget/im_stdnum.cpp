@@ -362,9 +362,7 @@ OocWord RefreshEvent(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     StandNumericIM* m = N(o);
     if (im_editor_empty(&m->base)) m->phase = 1;
     else if (m->phase == 1) m->phase = 3;
-    ooc_send0(o, IM_CURSOR_REPORT);
-    if (m->key_handler) ooc_send1(m->key_handler, EH_STATE, static_cast<OocWord>(m->phase));
-    if (m->clear_handler) ooc_send1(m->clear_handler, EH_STATE, static_cast<OocWord>(m->phase));
+    im_report_phase(o, m->key_handler, m->clear_handler, m->phase);
     return 0;
 }
 
