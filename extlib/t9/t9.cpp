@@ -65,11 +65,13 @@ bool db_entry(T9EngineField* f, const Work& w, std::uint32_t index, std::uint32_
     std::uint8_t at[2];
     if (!read_db(f, static_cast<std::uint32_t>(T9_DB_HEADER_SIZE + 2 * index), at, 2)) return false;
     offset = static_cast<std::uint32_t>(at[0] | at[1] << 8);
+    // The length byte and the letters in one read, within the area.
     std::uint8_t bytes[1 + T9_MAX_LETTERS];
-    if (offset >= w.area_length || !read_db(f, w.area_at + offset, bytes, 1)) return false;
+    if (offset >= w.area_length) return false;
+    const std::uint32_t room = w.area_length - offset < sizeof bytes ? w.area_length - offset : sizeof bytes;
+    if (!read_db(f, w.area_at + offset, bytes, room)) return false;
     const std::uint8_t length = bytes[0];
-    if (length == 0 || length > T9_MAX_LETTERS || offset + 1u + length > w.area_length) return false;
-    if (!read_db(f, w.area_at + offset + 1, bytes + 1, length)) return false;
+    if (length == 0 || length > T9_MAX_LETTERS || 1u + length > room) return false;
     word.length = length;
     for (int i = 0; i < length; ++i) word.letters[i] = bytes[1 + i];
     return true;
@@ -147,7 +149,8 @@ bool known(const Candidates& c, int from, const char16_t* letters, int n) {
 // letters of the shorter sequence's word).
 bool find_candidates(T9EngineField* f, const Work& w, const std::uint8_t* seq, int n, Candidates& c,
                      const char16_t* prefix = nullptr) {
-    c = Candidates{};
+    c.count = c.learnt = 0;
+    c.punctuation = false;
     if (n == 0) return true;
     if (seq[n - 1] == 1 && (n == 1 || prefix)) {
         c.punctuation = true;

@@ -14,6 +14,8 @@
 
 struct OptListDelegStart;
 struct VEWidget;
+struct txl_view;
+struct gdi_font_record;
 
 struct AbstrIM {
     DrawableWidget base;
@@ -175,6 +177,14 @@ bool im_key_record(const AbstrIM* im, OocWord record, IM_KEY_RECORD* out, OocWor
 // slot's byte is set and the editor told; the label only with `label`.
 void im_predictive_on(AbstrIM* im, bool label);
 
+// The editing view of a method over its editor's text in `area`: the font
+// of the editor type's class (else of the owner's 0xC04E) and its line gap;
+// the font it resolved goes to *font. Null without an editor or a font.
+txl_view* im_editing_view_new(AbstrIM* im, const WIDGET_RECT& area, const gdi_font_record** font);
+// Draws the cursor of a method's editing view: a slanted caret after the
+// character at the cursor.
+void im_draw_caret(AbstrIM* im, txl_view* view);
+
 // ---- Events every concrete input method answers alike ----
 // `IM` is a method whose record starts with its AbstrIM `base` and holds a
 // `key_handler`, a `clear_handler` and a 22-byte `options` block.
@@ -202,6 +212,24 @@ template <class IM>
 OocWord im_options_event(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     im_notify(o, 185, ooc_ptr(static_cast<IM*>(o)->options));
     return 0;
+}
+
+// An exchange (0x35FE) of a numeric method: back to phase 1, the base's
+// handling, a refresh.
+template <const WidgetClass* Cls>
+OocWord im_exchange_event(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    ooc_send1(o, IM_PHASE, 1);
+    ooc_send_super(&Cls->base, o, id, a1, a2, a3);
+    im_refresh(o);
+    return 0;
+}
+
+// The end of a numeric method's refresh: the cursor report, then the phase
+// to the key handler and the clear handler.
+inline void im_report_phase(void* im, void* key_handler, void* clear_handler, std::int32_t phase) {
+    ooc_send0(im, IM_CURSOR_REPORT);
+    if (key_handler) ooc_send1(key_handler, EH_STATE, static_cast<OocWord>(phase));
+    if (clear_handler) ooc_send1(clear_handler, EH_STATE, static_cast<OocWord>(phase));
 }
 
 // Deletes a key handler's timer, if it has one, and forgets it.

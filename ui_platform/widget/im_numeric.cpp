@@ -143,29 +143,10 @@ OocWord ClearKey(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
 
 OocWord ClearState(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     PlainNumericSKEH* c = S(o);
-    auto* im = static_cast<AbstrIM*>(c->base.owner);
-    void* panel = im->base.core.parent;
     const auto s = static_cast<std::int32_t>(a1);
     const std::int32_t a = c->state;
-    if (s == 2 && a != 2) {
-        im_notify(im, MT_SOFT_KEY_REMOVED);
-        if (c->clear_held) {
-            im_notify(im, MT_CLEAR_TIMER_STOP);
-            c->clear_held = 0;
-        }
-        if (panel && c->shown) ooc_send1(panel, PANEL_REMOVE_CHILD, MT_CLEAR_SOFT_KEY_ID);
-        c->shown = 0;
-    } else if ((s == 3 && a != 3) || (s == 1 && a != 1)) {
-        if (!c->shown) {
-            im_notify(im, MT_SOFT_KEY_SHOWN);
-            if (panel) {
-                const PANEL_CHILD_ENTRY entry =
-                    softbutton_entry(MT_CLEAR_SOFT_KEY_ID, 25, TEXT_ID(kClearLabel), KEY_CLEAR);
-                ooc_send(panel, PANEL_ADD_CHILD, 0, ooc_ptr(&entry), 0);
-            }
-            c->shown = 1;
-        }
-    }
+    if (s == 2 && a != 2) plain_numeric_clear_key_remove(c);
+    else if ((s == 3 && a != 3) || (s == 1 && a != 1)) plain_numeric_clear_key_show(c);
     c->state = s;
     return 0;
 }
@@ -245,9 +226,7 @@ OocWord NotifyEvent(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a
 OocWord RefreshEvent(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     NalvoNumericIM* m = N(o);
     m->phase = im_editor_empty(&m->base) ? 2 : 3;
-    ooc_send0(o, IM_CURSOR_REPORT);
-    if (m->key_handler) ooc_send1(m->key_handler, EH_STATE, static_cast<OocWord>(m->phase));
-    if (m->clear_handler) ooc_send1(m->clear_handler, EH_STATE, static_cast<OocWord>(m->phase));
+    im_report_phase(o, m->key_handler, m->clear_handler, m->phase);
     return 0;
 }
 
@@ -261,13 +240,6 @@ OocWord CommandEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         im_common_command(&m->base, &m->cursor_phase, a1, IM_OP_DELETE);
         break;
     }
-    return 0;
-}
-
-OocWord ExchangeEvent(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
-    ooc_send1(o, IM_PHASE, 1);
-    ooc_send_super(&NalvoNumericIM_Class.base, o, id, a1, a2, a3);
-    im_refresh(o);
     return 0;
 }
 
@@ -326,13 +298,37 @@ const OocEvent kEvents[] = {
     {IM_CREATE_HANDLERS, im_create_handlers_event<NalvoNumericIM, &PlainNumericSKEH_Class>},
     {IM_DELETE_HANDLERS, im_delete_handlers_event<NalvoNumericIM>}, {IM_CLEAR, ClearEvent},
     {IM_SET_TEXT, SetTextEvent}, {IM_NOTIFY, NotifyEvent}, {IM_REFRESH, RefreshEvent}, {IM_COMMAND, CommandEvent},
-    {IM_ACTIVATE, Activate}, {IM_EXCHANGE, ExchangeEvent}, {IM_PHASE, PhaseEvent}, {IM_SOFT_KEY, ClearKeyEvent},
+    {IM_ACTIVATE, Activate}, {IM_EXCHANGE, im_exchange_event<&NalvoNumericIM_Class>}, {IM_PHASE, PhaseEvent}, {IM_SOFT_KEY, ClearKeyEvent},
     {IM_3603, im_label_event<NalvoNumericIM>}, {IM_ASK_185, im_options_event<NalvoNumericIM>},
     {IM_SPECIAL, SpecialEvent}, {MT_OPTION, OptionEvent}, {WGT_KEY, Key}, {NUM_PHASE_QUERY, PhaseQuery},
     {0, nullptr},
 };
 
 }  // namespace
+
+void plain_numeric_clear_key_remove(PlainNumericSKEH* c) {
+    auto* im = static_cast<AbstrIM*>(c->base.owner);
+    void* panel = im->base.core.parent;
+    im_notify(im, MT_SOFT_KEY_REMOVED);
+    if (c->clear_held) {
+        im_notify(im, MT_CLEAR_TIMER_STOP);
+        c->clear_held = 0;
+    }
+    if (panel && c->shown) ooc_send1(panel, PANEL_REMOVE_CHILD, MT_CLEAR_SOFT_KEY_ID);
+    c->shown = 0;
+}
+
+void plain_numeric_clear_key_show(PlainNumericSKEH* c) {
+    if (c->shown) return;
+    auto* im = static_cast<AbstrIM*>(c->base.owner);
+    void* panel = im->base.core.parent;
+    im_notify(im, MT_SOFT_KEY_SHOWN);
+    if (panel) {
+        const PANEL_CHILD_ENTRY entry = softbutton_entry(MT_CLEAR_SOFT_KEY_ID, 25, TEXT_ID(kClearLabel), KEY_CLEAR);
+        ooc_send(panel, PANEL_ADD_CHILD, 0, ooc_ptr(&entry), 0);
+    }
+    c->shown = 1;
+}
 
 const KeyTextRow numeric_digits[] = {NUM_DIGIT_ROWS, {0, nullptr, nullptr}};
 const KeyTextRow numeric_phone[] = {NUM_DIGIT_ROWS, {'*', kStarPhone, nullptr}, {'#', kHash, nullptr},

@@ -39,6 +39,10 @@ struct PlainNumericSKEH {
     std::uint8_t shown;
 };
 extern const OocClass PlainNumericSKEH_Class;
+// The clear soft key of the numeric methods leaves the panel (with the
+// notifications and the end of a held clear key) or comes into it.
+void plain_numeric_clear_key_remove(PlainNumericSKEH* c);
+void plain_numeric_clear_key_show(PlainNumericSKEH* c);
 
 extern const KeyTextRow numeric_digits[];
 extern const KeyTextRow numeric_phone[];

@@ -461,29 +461,11 @@ void DeleteView(RomanIM* m) {
     m->view = nullptr;
 }
 
-// The editing view over the editor's text in the area: the font of the
-// editor type's class (else of the owner's 0xC04E) and its line gap.
 bool MakeView(RomanIM* m, const WIDGET_RECT& area) {
-    AbstrIM* im = &m->base;
-    if (!im->editor) return false;
-    std::uint8_t font_class = Font_ClassForEditorType(im->editor_type);
-    if (font_class == 0) font_class = static_cast<std::uint8_t>(im_panel_attribute(im, 0xC04E));
-    im->font.font_class = font_class;
-    if (!im->font.font) {
-        im->font.font = "velto_16";
-        im->font.style = "norm";
-        im->font.flags = 1;
-    }
-    Font_ChooseByClass(&im->font);
     const gdi_font_record* font = nullptr;
-    if (font_find_by_name(im->font.font, im->font.style, &font) != FONT_FOUND || !font) return false;
-    m->font = font;
-    const int per = font_line_height(font) + im->font.flags;
-    const txl_geometry geometry{static_cast<std::uint8_t>(per > 0 ? (area.height + im->font.flags) / per : 1),
-                                area.width, area.height};
-    m->view = txl_view_new_editing(font, im->font.flags, im->editor->buffer, &geometry, 8);
+    m->view = im_editing_view_new(&m->base, area, &font);
+    if (font) m->font = font;
     m->view_rect = area;
-    if (m->view) txl_view_control(m->view, 12, 4, nullptr);
     return m->view != nullptr;
 }
 
@@ -505,10 +487,7 @@ OocWord Draw(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     txl_view_draw(m->view, &gdi_lcd_disp, &d.ctx, area.x, area.y, area.height);
     if (m->phase != 3) {
         im_notify(o, MT_BLINK_START);
-        if (m->cursor_phase && m->base.attr_c052) {
-            const txl_marking caret{nullptr, 0, TXL_POS_CURSOR, TXL_POS_CARET, 7, 0, 1, 1, 1, 0, 0, 0, 0, 0};
-            m->view->ops->draw_marking(m->view, &gdi_lcd_disp, &d.ctx, 0x0FFF, 0x0000, &caret);
-        }
+        if (m->cursor_phase && m->base.attr_c052) im_draw_caret(&m->base, m->view);
     }
     return ooc_ptr(&g_drawn);
 }

@@ -233,25 +233,9 @@ OocWord ClearConstruct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWor
 
 OocWord ClearState(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     auto* c = static_cast<PlainNumericSKEH*>(o);
-    auto* im = static_cast<AbstrIM*>(c->base.owner);
-    void* panel = im->base.core.parent;
     const auto s = static_cast<std::int32_t>(a1);
-    if (c->state != 1 && s == 1) {
-        im_notify(im, MT_SOFT_KEY_REMOVED);
-        if (c->clear_held) {
-            im_notify(im, MT_CLEAR_TIMER_STOP);
-            c->clear_held = 0;
-        }
-        if (panel && c->shown) ooc_send1(panel, PANEL_REMOVE_CHILD, MT_CLEAR_SOFT_KEY_ID);
-        c->shown = 0;
-    } else if (c->state == 1 && s != 1 && !c->shown) {
-        im_notify(im, MT_SOFT_KEY_SHOWN);
-        if (panel) {
-            const PANEL_CHILD_ENTRY entry = softbutton_entry(MT_CLEAR_SOFT_KEY_ID, 25, TEXT_ID(2734), KEY_CLEAR);
-            ooc_send(panel, PANEL_ADD_CHILD, 0, ooc_ptr(&entry), 0);
-        }
-        c->shown = 1;
-    }
+    if (c->state != 1 && s == 1) plain_numeric_clear_key_remove(c);
+    else if (c->state == 1 && s != 1) plain_numeric_clear_key_show(c);
     c->state = s;
     return 0;
 }
@@ -378,9 +362,7 @@ OocWord RefreshEvent(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     StandNumericIM* m = N(o);
     if (im_editor_empty(&m->base)) m->phase = 1;
     else if (m->phase == 1) m->phase = 3;
-    ooc_send0(o, IM_CURSOR_REPORT);
-    if (m->key_handler) ooc_send1(m->key_handler, EH_STATE, static_cast<OocWord>(m->phase));
-    if (m->clear_handler) ooc_send1(m->clear_handler, EH_STATE, static_cast<OocWord>(m->phase));
+    im_report_phase(o, m->key_handler, m->clear_handler, m->phase);
     return 0;
 }
 
@@ -405,13 +387,6 @@ OocWord CommandEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         im_common_command(&m->base, &m->cursor_phase, a1, IM_OP_DELETE);
         break;
     }
-    return 0;
-}
-
-OocWord ExchangeEvent(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
-    ooc_send1(o, IM_PHASE, 1);
-    ooc_send_super(&StandNumericIM_Class.base, o, id, a1, a2, a3);
-    im_refresh(o);
     return 0;
 }
 
@@ -493,7 +468,7 @@ const OocEvent kEvents[] = {
     {IM_REFRESH, RefreshEvent},
     {IM_COMMAND, CommandEvent},
     {IM_ACTIVATE, Activate},
-    {IM_EXCHANGE, ExchangeEvent},
+    {IM_EXCHANGE, im_exchange_event<&StandNumericIM_Class>},
     {IM_PHASE, PhaseEvent},
     {IM_SOFT_KEY, ClearKeyEvent},
     {IM_3603, im_label_event<StandNumericIM>},

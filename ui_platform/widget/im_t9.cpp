@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "OptionsList.h"
 #include "QueryDialog.h"
 #include "ToneServer.h"
 #include "cm_commgr.h"
@@ -892,9 +893,46 @@ OocWord OnSpelt(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     return 0;
 }
 
+constexpr std::uint32_t kMatchItems = 20;
+
+// The match list's items: the candidates of the word shown, from the
+// first, at most 20.
+void FillMatchList(T9KEventHandler* h, OptListDelegStart* r) {
+    h->saved_candidate = h->field->candidate;
+    CopyIn(h);
+    Length(h);
+    Request(h, T9_REQ_SELECT, T9_SELECT_CURRENT);
+    const std::uint32_t n = Count(h);
+    r->count = static_cast<std::uint8_t>(n < 255 ? n : 255);
+    r->selected = static_cast<std::uint8_t>(h->field->candidate < n ? h->field->candidate : 0);
+    if (n == 0) return;
+    const std::uint32_t items = n < kMatchItems ? n : kMatchItems;
+    if (h->match_texts) os_block_dealloc(h->match_texts);
+    h->match_texts = static_cast<char16_t*>(os_block_alloc(items * T9_WORD_PLACES * sizeof(char16_t)));
+    std::memset(h->match_texts, 0, items * T9_WORD_PLACES * sizeof(char16_t));
+    for (int guard = 0; guard < 256 && h->field->candidate != 1; ++guard)
+        if (Request(h, T9_REQ_KEY, T9_KEY_NEXT) != T9_OK) break;
+    std::uint32_t made = 0;
+    auto add = [&](bool word) {
+        char16_t* item = h->match_texts + made * T9_WORD_PLACES;
+        for (std::uint32_t i = 0; word && i < h->field->length && i < kPlaces; ++i) item[i] = h->field->word[i];
+        r->items[made++] = item;
+    };
+    add(true);
+    while (made < items && h->field->candidate != n) {
+        const std::uint16_t s = Request(h, T9_REQ_KEY, T9_KEY_NEXT);
+        if (h->field->candidate == 1) break;
+        add(s == T9_OK);
+    }
+    r->count = static_cast<std::uint8_t>(made);
+}
+
 OocWord OnMatchList(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     T9KEventHandler* h = K(o);
     switch (a1) {
+    case 1:
+        if (auto* r = ooc_as<OptListDelegStart>(a2)) FillMatchList(h, r);
+        break;
     case 2: {
         CopyIn(h);
         const std::uint32_t n = Length(h);
@@ -1188,7 +1226,10 @@ OocWord Finalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) 
     DeleteView(m);
     if (m->spell_dialog) ooc_send0(m->spell_dialog, QUERY_DELEG_CLOSE);
     m->spell_dialog = nullptr;
-    return ooc_send_super(&PT9IM_Class.base, o, id, a1, a2, a3);
+    const OocWord r = ooc_send_super(&PT9IM_Class.base, o, id, m->match_list_open, a2, a3);
+    if (m->match_list) os_block_dealloc(m->match_list);
+    m->match_list = nullptr;
+    return r;
 }
 
 OocWord CreateHandlers(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
@@ -1435,14 +1476,60 @@ OocWord Option(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         ooc_send0(o, IM_SPECIAL);
         break;
     case 7: ooc_send2(o, IM_OPEN_OPTIONS, 0, 1); break;
+    case 8: {
+        auto* r = static_cast<OptListDelegStart*>(os_block_alloc(sizeof(OptListDelegStart)));
+        std::memset(r, 0, sizeof *r);
+        if (m->key_handler) ooc_send2(m->key_handler, T9K_MATCH_LIST, 1, ooc_ptr(r));
+        if (r->count > 1) {
+            r->title = TEXT_ID(706);
+            r->texts[0] = TEXT_ID(2788);
+            r->texts[1] = TEXT_ID(2731);
+            r->flags = OPT_LIST_FLAGS;
+            m->match_list = r;
+            m->match_list_open = 1;
+            ooc_send2(o, IM_OPEN_OPTIONS, ooc_ptr(r), 0);
+        } else {
+            SoftLabel_Show(&m->base, 2, 2);
+            if (m->key_handler) ooc_send1(m->key_handler, T9K_MATCH_LIST, 4);
+            os_block_dealloc(r);
+        }
+        break;
+    }
     case 10: im_notify(o, MT_OPTION_REQUEST, 21); break;
     case 13: im_notify(o, MT_OPTION_REQUEST, 19); break;
     case 14: im_notify(o, MT_OPTION_REQUEST, 20); break;
     case 15: im_notify(o, MT_OPTION_REQUEST, 22); break;
     default: break;
     }
-    (void)m;
     return 0;
+}
+
+// The match list ends: its record goes.
+void CloseMatchList(PT9IM* m) {
+    m->match_list_open = 0;
+    if (m->match_list) os_block_dealloc(m->match_list);
+    m->match_list = nullptr;
+}
+
+OocWord ApplyItem(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    PT9IM* m = M(o);
+    if (m->key_handler) {
+        ooc_send2(m->key_handler, T9K_MATCH_LIST, 2, a1 + 1);
+        ooc_send1(m->key_handler, T9K_MATCH_LIST, 3);
+    }
+    CloseMatchList(m);
+    return 0;
+}
+
+OocWord ListEnded(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    PT9IM* m = M(o);
+    if (m->match_list_open) {
+        if (m->key_handler) ooc_send1(m->key_handler, T9K_MATCH_LIST, id == OPT_DELEG_CLOSED ? 4 : 3);
+        m->match_list_open = 0;
+    }
+    const OocWord r = ooc_send_super(&PT9IM_Class.base, o, id, a1, a2, a3);
+    if (!m->match_list_open) CloseMatchList(m);
+    return r;
 }
 
 OocWord PredictiveOff(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
@@ -1529,25 +1616,8 @@ OocWord LabelEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 }
 
 bool MakeView(PT9IM* m, const WIDGET_RECT& area) {
-    AbstrIM* im = &m->base;
-    if (!im->editor) return false;
-    std::uint8_t font_class = Font_ClassForEditorType(im->editor_type);
-    if (font_class == 0) font_class = static_cast<std::uint8_t>(im_panel_attribute(im, 0xC04E));
-    im->font.font_class = font_class;
-    if (!im->font.font) {
-        im->font.font = "velto_16";
-        im->font.style = "norm";
-        im->font.flags = 1;
-    }
-    Font_ChooseByClass(&im->font);
-    const gdi_font_record* font = nullptr;
-    if (font_find_by_name(im->font.font, im->font.style, &font) != FONT_FOUND || !font) return false;
-    const int per = font_line_height(font) + im->font.flags;
-    const txl_geometry geometry{static_cast<std::uint8_t>(per > 0 ? (area.height + im->font.flags) / per : 1),
-                                area.width, area.height};
-    m->view = txl_view_new_editing(font, im->font.flags, im->editor->buffer, &geometry, 8);
+    m->view = im_editing_view_new(&m->base, area, nullptr);
     m->view_rect = area;
-    if (m->view) txl_view_control(m->view, 12, 4, nullptr);
     return m->view != nullptr;
 }
 
@@ -1577,10 +1647,7 @@ OocWord Draw(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     if (h && h->composing) drawn = m->view->ops->draw_marking(m->view, &gdi_lcd_disp, &d.ctx, 0x0FFF, 0x0000, &word);
     if (!drawn) {
         im_notify(o, MT_BLINK_START);
-        if (m->cursor_phase && m->base.attr_c052) {
-            const txl_marking caret{nullptr, 0, TXL_POS_CURSOR, TXL_POS_CARET, 7, 0, 1, 1, 1, 0, 0, 0, 0, 0};
-            m->view->ops->draw_marking(m->view, &gdi_lcd_disp, &d.ctx, 0x0FFF, 0x0000, &caret);
-        }
+        if (m->cursor_phase && m->base.attr_c052) im_draw_caret(&m->base, m->view);
     }
     return ooc_ptr(&g_drawn);
 }
@@ -1612,6 +1679,9 @@ const OocEvent kEvents[] = {
     {T9_IM_HANDLER_STATE, HandlerState},
     {T9_IM_ERROR_TONE, ErrorTone},
     {T9_IM_SPELL, Spell},
+    {IM_APPLY_ITEM, ApplyItem},
+    {OPT_DELEG_CLOSED, ListEnded},
+    {OPT_DELEG_CANCELLED, ListEnded},
     {QUERY_DELEG_NO_WORD, SpellNoWord},
     {QUERY_DELEG_WORD, SpellWord},
     {0, nullptr},

@@ -1,6 +1,9 @@
 #include "im_fixture.h"
 
+#include <cstring>
+
 #include "cm_timer.h"
+#include "gdi.h"
 #include "panel.h"
 
 namespace im_test {
@@ -53,6 +56,17 @@ void UseTaskTimers() {
         return true;
     }();
     (void)ready;
+}
+
+void DrawOnWhite(void* im) {
+    for (std::size_t i = 0; i < 128u * 128u; ++i) {
+        const std::uint16_t white = 0x0FFF;
+        std::memcpy(gdi_lcd_disp.pixels + 2 * i, &white, 2);
+    }
+    ooc_send2(im, WGT_SET_ATTRIBUTE, ATTR_COLOUR_FOREGROUND, 215);
+    ooc_send2(im, WGT_SET_ATTRIBUTE, ATTR_COLOUR_SECOND, 0);
+    const WIDGET_RECT rect{0, 20, 128, 40};
+    ooc_send1(im, WGT_DRAW, ooc_ptr(&rect));
 }
 
 const WidgetClass TestOwner_Class = {

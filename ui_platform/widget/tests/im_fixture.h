@@ -31,6 +31,11 @@ TestOwner* NewOwner(std::uint16_t id, std::map<std::uint16_t, std::uint32_t>* at
 // framework timers; the tests deliver the expiries themselves.
 void UseTaskTimers();
 
+// Draws the method on a white display in the colours of the normal style,
+// as a running panel gives them (black text in white cells), into the
+// rectangle (0, 20, 128, 40).
+void DrawOnWhite(void* im);
+
 class ImFixture : public ::testing::Test {
 protected:
     // The input method of `cls` for an editor of that maximum.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "OptionsList.h"
 #include "QueryDialog.h"
 #include "cm_timer.h"
 #include "font.h"
@@ -288,17 +289,7 @@ protected:
         Predictive::SetUp();
         ASSERT_GT(font_load_all(), 0);
     }
-    void DrawFresh() {
-        for (std::size_t i = 0; i < 128u * 128u; ++i) {
-            const std::uint16_t white = 0x0FFF;
-            std::memcpy(gdi_lcd_disp.pixels + 2 * i, &white, 2);
-        }
-        // The colours of the normal style: black on white.
-        ooc_send2(im_, WGT_SET_ATTRIBUTE, ATTR_COLOUR_FOREGROUND, 215);
-        ooc_send2(im_, WGT_SET_ATTRIBUTE, ATTR_COLOUR_SECOND, 0);
-        const WIDGET_RECT rect{0, 20, 128, 40};
-        ooc_send1(im_, WGT_DRAW, ooc_ptr(&rect));
-    }
+    void DrawFresh() { im_test::DrawOnWhite(im_); }
 };
 
 TEST_F(PredictiveDrawing, TheComposingWordIsUnderlined) {
@@ -309,6 +300,43 @@ TEST_F(PredictiveDrawing, TheComposingWordIsUnderlined) {
     Type("0");
     DrawFresh();
     EXPECT_TRUE(golden::MatchesGolden("t9_hello_committed", gdi_lcd_disp));
+}
+
+}  // namespace
+
+namespace {
+
+// The match list: the candidates in an options list; a choice shows it, a
+// cancel keeps the word.
+TEST_F(Predictive, TheMatchList) {
+    opt_deleg_reset();
+    MakeT9();
+    Type("4663");
+    ooc_send1(im_, MT_OPTION, 8);
+    const auto seen = opt_deleg_seen();
+    ASSERT_EQ(seen.size(), 1u);
+    const OptListDelegStart& r = seen.back().record;
+    ASSERT_GE(r.count, 3);
+    EXPECT_EQ(std::u16string(static_cast<const char16_t*>(r.items[0])), u"Good");
+    EXPECT_EQ(std::u16string(static_cast<const char16_t*>(r.items[2])), u"Gone");
+    EXPECT_EQ(r.flags, OPT_LIST_FLAGS);
+    ASSERT_TRUE(opt_deleg_answer(OPT_DELEG_CHOSEN, 2));
+    EXPECT_EQ(Text(), u"Gone");
+    EXPECT_EQ(M()->match_list, nullptr);
+    // Cancelled: the word stays.
+    ImFixture::TearDown();
+    MakeT9();
+    Type("4663");
+    ooc_send1(im_, MT_OPTION, 8);
+    ASSERT_TRUE(opt_deleg_answer(OPT_DELEG_CANCELLED));
+    EXPECT_EQ(Text(), u"Good");
+    // One candidate: no list.
+    ImFixture::TearDown();
+    opt_deleg_reset();
+    MakeT9();
+    Type("43556");
+    ooc_send1(im_, MT_OPTION, 8);
+    EXPECT_TRUE(opt_deleg_seen().empty());
 }
 
 }  // namespace
