@@ -5,6 +5,7 @@
 #include <map>
 
 #include "light_server.h"
+#include "sim_timers.h"
 
 namespace {
 
@@ -64,19 +65,7 @@ protected:
         b.insert(b.end(), blocks.begin(), blocks.end());
         return Send(b);
     }
-    void RunTo(std::uint64_t until) {
-        for (;;) {
-            auto next = fake.due.end();
-            for (auto it = fake.due.begin(); it != fake.due.end(); ++it)
-                if (it->second <= until && (next == fake.due.end() || it->second < next->second)) next = it;
-            if (next == fake.due.end()) break;
-            const std::uint8_t user = next->first;
-            fake.ticks = next->second;
-            fake.due.erase(next);
-            light_server_timer(user);
-        }
-        fake.ticks = until;
-    }
+    void RunTo(std::uint64_t until) { sim_timers_run(fake.ticks, fake.due, until, light_server_timer); }
     Fake fake;
 };
 

@@ -25,11 +25,15 @@
 #include "SimConfig.h"
 #include "time_lib.h"
 #include "time_server.h"
+#include "time_test_support.h"
 #include "zn.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using time_test::Secs;
+using time_test::StampSecs;
+using time_test::TimeRequest;
 
 constexpr os_task_id kClient = 8;  // IRDA_TASK's id: no medium runs there in this test
 constexpr os_task_id kMtc = 15;
@@ -40,14 +44,6 @@ constexpr SimWord kGo = 1000;
 constexpr SimWord kDone = 1001;
 constexpr std::uint32_t kDay = 86400;
 
-std::uint32_t Secs(std::uint16_t y, std::uint8_t mo, std::uint8_t d, std::uint8_t h = 0, std::uint8_t mi = 0,
-                   std::uint8_t s = 0) {
-    const time_date date{y, mo, d};
-    const time_of_day time{h, mi, s};
-    std::uint32_t secs = 0;
-    time_date_time_to_secs(&time, &date, &secs);
-    return secs;
-}
 const std::uint32_t kD = Secs(2026, 12, 18);
 
 // ---- Tables ----
@@ -55,15 +51,7 @@ const std::uint32_t kD = Secs(2026, 12, 18);
 const std::uint16_t kBasicMembers[] = {TIME_SERVER_OBJECT};
 const CM_GroupCm kBasicCms[] = {{kCoreHiCm, kBasicMembers, 1}};
 const CM_GroupInfo kBasic = {1, kBasicCms, 1, "BASIC"};
-void basic_group_use() {
-    static const std::array<const CM_GroupInfo*, CM_GROUP_COUNT> table = [] {
-        std::array<const CM_GroupInfo*, CM_GROUP_COUNT> g{};
-        for (unsigned i = 0; i < CM_GROUP_COUNT; ++i) g[i] = cm_group_arr[i];
-        g[1] = &kBasic;
-        return g;
-    }();
-    CM_Group_TableUse(table.data(), CM_GROUP_COUNT);
-}
+void basic_group_use() { boot_test::basic_group_use(&kBasic); }
 
 // ---- The client ----
 
@@ -114,21 +102,6 @@ Got Until(std::uint16_t key) {
 Bytes Ask(const Bytes& request) {
     Send(request);
     return Until(static_cast<std::uint16_t>(TIME_RESOURCE << 8 | (request[1] + 1))).payload;
-}
-
-Bytes TimeRequest(std::uint8_t id, std::uint8_t kind, std::uint8_t format, std::uint32_t secs) {
-    time_of_day t{};
-    time_date d{};
-    time_secs_to_date_time(secs, &t, &d);
-    if (format == TIME_FMT_TIME) d = {0, 0, 0};
-    Bytes b = {7, id, 0, 1};
-    time_put_stamp(b, TIME_SB_TIME, {kind, format, d.year, d.month, d.day, t.hours, t.minutes, t.seconds});
-    return b;
-}
-
-std::uint32_t StampSecs(const Bytes& b, std::size_t at) {
-    return Secs(static_cast<std::uint16_t>(b[at + 4] << 8 | b[at + 5]), b[at + 6], b[at + 7], b[at + 8], b[at + 9],
-                b[at + 10]);
 }
 
 // Sets the clock and waits until a second tick reports it valid (the

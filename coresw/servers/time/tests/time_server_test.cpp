@@ -9,11 +9,15 @@
 
 #include "kavo_rtc.h"
 #include "time_lib.h"
+#include "sim_timers.h"
 #include "time_server.h"
+#include "time_test_support.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using time_test::Secs;
+using time_test::TimeRequest;
 
 struct Fake {
     std::uint64_t ticks = 0;
@@ -54,26 +58,6 @@ void Write(std::uint8_t group, std::uint16_t record, const void* data, std::uint
 }
 const TimeStorePorts kStore = {Read, Write};
 
-std::uint32_t Secs(std::uint16_t y, std::uint8_t mo, std::uint8_t d, std::uint8_t h = 0, std::uint8_t mi = 0,
-                   std::uint8_t s = 0) {
-    const time_date date{y, mo, d};
-    const time_of_day time{h, mi, s};
-    std::uint32_t secs = 0;
-    time_date_time_to_secs(&time, &date, &secs);
-    return secs;
-}
-
-// A request carrying one time sub-block.
-Bytes TimeRequest(std::uint8_t id, std::uint8_t kind, std::uint8_t format, std::uint32_t secs, std::uint8_t block = 1) {
-    time_of_day t{};
-    time_date d{};
-    time_secs_to_date_time(secs, &t, &d);
-    if (format == TIME_FMT_TIME) d = {0, 0, 0};
-    Bytes b = {7, id, 0, 1};
-    time_put_stamp(b, block, {kind, format, d.year, d.month, d.day, t.hours, t.minutes, t.seconds});
-    return b;
-}
-
 constexpr std::uint32_t kDay = 86400;
 const std::uint32_t kD = Secs(2026, 12, 18);  // day D
 
@@ -112,19 +96,7 @@ protected:
         return fake.replies.empty() ? Bytes{} : fake.replies.back();
     }
     // Runs the timers due by `ticks`.
-    void RunTimers(std::uint64_t until) {
-        for (;;) {
-            auto next = fake.due.end();
-            for (auto it = fake.due.begin(); it != fake.due.end(); ++it)
-                if (it->second <= until && (next == fake.due.end() || it->second < next->second)) next = it;
-            if (next == fake.due.end()) break;
-            const std::uint8_t user = next->first;
-            fake.ticks = next->second;
-            fake.due.erase(next);
-            time_server_timer(user);
-        }
-        fake.ticks = until;
-    }
+    void RunTimers(std::uint64_t until) { sim_timers_run(fake.ticks, fake.due, until, time_server_timer); }
     // One second of the clock: the timers of the second, then the counter
     // moves and its messages arrive as the RTC sends them.
     void Second() {
