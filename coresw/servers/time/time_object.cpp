@@ -1,5 +1,6 @@
 // The time server's framework object and the phone's own ports.
 #include <array>
+#include <atomic>
 #include <cstring>
 
 #include "cm_commgr.h"
@@ -8,7 +9,6 @@
 #include "kavo_ports.h"
 #include "kmf_msg.h"
 #include "ooc.h"
-#include "os_startup.h"
 #include "time_server.h"
 #include "time_srv.h"
 
@@ -60,10 +60,15 @@ void FwRelease(void* sender) {
 }
 void FwAck(int ack) { CM_ComMgr_StateAck(&g_server, ack); }
 void FwFail(std::uint32_t reason) { CM_ComMgr_ActivateFail(&g_server, reason); }
+std::atomic<std::uint8_t (*)()> g_startup_mode{nullptr};
+std::uint8_t StartupMode() {
+    std::uint8_t (*query)() = g_startup_mode.load();
+    return query ? query() : 1;
+}
 
 const TimeServerPorts kPhonePorts = {FwTimerStart, FwTimerStop, FwIndicate, FwReply, FwSend,
                                      FwKeep,       FwRelease,   FwAck,      FwFail,  hw_misc_clock_mode_get,
-                                     mtc_target_state_get, startup_mode_get};
+                                     mtc_target_state_get, StartupMode};
 
 const std::uint16_t kSubscribed[] = {0xFFFF, 0x0A27, 0x15C0, 0x4309, 0};
 const std::uint16_t* const kSubscriptions[] = {kSubscribed, nullptr};
@@ -139,3 +144,5 @@ void* TimeServer_new(std::uint16_t object) {
 }
 
 void TimeServer_create(std::uint16_t object) { TimeServer_new(object); }
+
+void time_server_startup_mode_use(std::uint8_t (*query)()) { g_startup_mode.store(query); }

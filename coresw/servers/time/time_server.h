@@ -28,6 +28,9 @@ constexpr std::uint8_t TIME_TERMINAL_DOWN = 32;
 // The start-table entry of CORE_HI_TASK.
 void TimeServer_create(std::uint16_t object);
 void* TimeServer_new(std::uint16_t object);
+// The phone's start-up mode as the server reads it at its start (null, the
+// default: 1, a normal start); the phone's start installs its own.
+void time_server_startup_mode_use(std::uint8_t (*query)());
 
 // What the server reaches outside itself. The defaults are the phone's own:
 // framework timers, indications to the subscribers of resource 0x19, replies
