@@ -15,14 +15,17 @@ namespace {
 
 // The phone's own start: the basic group (1), then the UI platform's servers
 // (group 16, "UI_BEFORE_SELKA"), then the power-on application. Of the basic
-// group only the energy management server ("CM_ENERGY": 0x23) is built: the
-// group is created and activated with that member alone, since the others'
-// activation would be waited for for ever.
+// group only the energy management server ("CM_ENERGY": 0x23) and the time
+// server ("CM_CORE_HI": 0x1D) are built: the group is created and activated
+// with those members alone, since the others' activation would be waited for
+// for ever.
 const std::uint32_t kBootGroups[] = {1, 16};
 constexpr std::uint16_t kEnergyCm = 11;
 const std::uint16_t kBasicBuilt[] = {0x23};
-const CM_GroupCm kBasicCms[] = {{kEnergyCm, kBasicBuilt, 1}};
-const CM_GroupInfo kBasic = {1, kBasicCms, 1, "BASIC"};
+constexpr std::uint16_t kCoreHiCm = 14;
+const std::uint16_t kCoreHiBuilt[] = {0x1D};
+const CM_GroupCm kBasicCms[] = {{kEnergyCm, kBasicBuilt, 1}, {kCoreHiCm, kCoreHiBuilt, 1}};
+const CM_GroupInfo kBasic = {1, kBasicCms, 2, "BASIC"};
 void BootDone(const int*, unsigned) { power_on_app_run(); }
 MtcStandinConfig g_config{kBootGroups, 2, BootDone, nullptr};
 

@@ -1,7 +1,7 @@
 #include "time_lib.h"
 
 #include "kavo_rtc.h"
-#include "TimeServer.h"
+#include "time_srv.h"
 
 namespace {
 
@@ -154,20 +154,19 @@ std::int32_t time_time_diff_secs(const time_of_day* from, const time_of_day* to)
 
 std::uint32_t time_current_secs_get() {
     if (!time_srv_rtc_present()) return TIME_SECS_YEAR;  // 2003-01-01 00:00:00
-    static std::uint32_t kept_seconds = 0;
-    TimeServerRecord& record = time_srv_clock_record;
-    if (!(time_srv_time_flags & TIME_SRV_FROZEN)) {
+    TimeClockRecord& record = time_srv_clock_record;
+    if (!(time_srv_time_flags & TIME_FLAG_RTC_SET)) {
         const std::int32_t counter = kavo_rtc_seconds_get();
         if (static_cast<std::uint32_t>(counter) == TIME_SECS_INVALID) return TIME_SECS_INVALID;
         const auto value = static_cast<std::uint32_t>(counter);
-        if (value >= TIME_SECS_PER_DAY && !(time_srv_time_flags & TIME_SRV_KEEP_BASE)) {
-            record.day_base += value / TIME_SECS_PER_DAY * TIME_SECS_PER_DAY;
+        if (value >= TIME_SECS_PER_DAY && !(time_srv_time_flags & TIME_FLAG_ROLLOVER)) {
+            record.date += value / TIME_SECS_PER_DAY * TIME_SECS_PER_DAY;
             time_srv_clock_record_write();
             time_srv_rtc_day_restart();
         }
-        kept_seconds = value % TIME_SECS_PER_DAY;
+        time_srv_work_seconds = value % TIME_SECS_PER_DAY;
     }
-    return kept_seconds + record.day_base;
+    return time_srv_work_seconds + record.date;
 }
 
 // ---- Signed forms ----

@@ -17,6 +17,7 @@
 #include "pmm.h"
 #include "product_config.h"
 #include "st_server.h"
+#include "time_server.h"
 #include "zn.h"
 
 namespace {
@@ -117,6 +118,7 @@ std::uint8_t startup_flash_id_check() {
 std::uint8_t startup_mode_decide() {
     mon_config_load();
     em_srv_startup_mode_source_set(startup_mode_get);
+    time_server_startup_mode_use(startup_mode_get);
     em_adc_init();
     em_battery_startup_precharge();
     startup_flash_id_check();

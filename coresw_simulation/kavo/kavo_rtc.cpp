@@ -8,11 +8,11 @@
 
 #include "hw_kxp.h"
 #include "SimOS.h"
-#include "TimeServer.h"
 #include "host/fatal.h"
 #include "os.h"
 #include "os_mem.h"
 #include "time_lib.h"
+#include "time_srv.h"
 #include "zn.h"
 
 namespace {
@@ -94,7 +94,13 @@ bool kavo_rtc_flag_read() { return false; }
 bool kavo_rtc_ready_read() { return true; }
 void kavo_rtc_events_clear(std::uint8_t) {}
 
-void kavo_rtc_pending_clear() { time_srv_state_flags = static_cast<std::uint8_t>(time_srv_state_flags & ~0x01u); }
+void kavo_rtc_pending_clear() {
+    // The whole days leave the counter, so that a reader that has added them
+    // to its date does not add them again.
+    const auto counter = static_cast<std::uint32_t>(kavo_rtc_seconds_get());
+    kavo_rtc_seconds_set(static_cast<std::int32_t>(counter % kSecondsPerDay));
+    time_srv_state_flags = static_cast<std::uint8_t>(time_srv_state_flags & ~0x01u);
+}
 
 // ---- The clock ----
 
@@ -113,7 +119,9 @@ void kavo_rtc_tick() {
     if (counter % 60 == 0) kavo_rtc_minute_event();
     if (counter % static_cast<std::int32_t>(kSecondsPerDay) == 0) kavo_rtc_day_event();
     if (g_alarm_enabled.load(std::memory_order_relaxed) == 1 &&
-        counter == static_cast<std::int32_t>(kavo_rtc_alarm_get())) {
+        static_cast<std::uint32_t>(counter) % kSecondsPerDay == kavo_rtc_alarm_get()) {
+        // The alarm holds a time of day; the counter may already hold whole
+        // days (midnight is 86400 until the days are dropped).
         kavo_rtc_alarm_event();
     }
 }
@@ -156,6 +164,7 @@ void kavo_rtc_display_port_init() {
 
 // ---- Test seams ----
 
+bool kavo_rtc_alarm_on() { return g_alarm_enabled.load(std::memory_order_relaxed) == 1; }
 std::uint8_t kavo_rtc_enable_flag_get() { return g_enabled.load(std::memory_order_relaxed); }
 SimHandle kavo_rtc_display_port_get() { return g_display_port.load(std::memory_order_acquire); }
 void kavo_rtc_display_observer_set(KavoRtcDisplayObserver observer) {

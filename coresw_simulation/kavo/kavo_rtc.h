@@ -58,7 +58,8 @@ int kavo_rtc_setting_write(std::uint32_t value);
 bool kavo_rtc_flag_read();   // always false
 bool kavo_rtc_ready_read();  // always true
 void kavo_rtc_events_clear(std::uint8_t mask);
-// Clears bit 0 of the time server's state flags.
+// Takes the whole days out of the counter and clears bit 0 of the time
+// server's state flags.
 void kavo_rtc_pending_clear();
 
 // ---- The clock itself ----
@@ -80,6 +81,8 @@ void kavo_rtc_display_port_init();
 
 // ---- Test seams ----
 
+// Whether the alarm is on (a value other than RTC_ALARM_OFF was set last).
+bool kavo_rtc_alarm_on();
 // The enable flag (1 after kavo_rtc_enable, 0 after kavo_rtc_disable).
 std::uint8_t kavo_rtc_enable_flag_get();
 // The display port; 0 until it is created.

@@ -20,7 +20,8 @@
 
 #include "SimDisplayPort.h"
 #include "SimTrace.h"
-#include "TimeServer.h"
+#include "time_lib.h"
+#include "time_srv.h"
 #include "asic.h"
 #include "ctsi.h"
 #include "hw_board.h"
@@ -156,6 +157,13 @@ std::uint16_t ClockSet(KavoNOS_RPCMsg* message) {
     return static_cast<std::uint16_t>(kavo_rtc_seconds_set(static_cast<std::int32_t>(message->argument1)));
 }
 
+// 0 while the time server has not started, 1 when the date library reads
+// the clock past its first minute, 2 otherwise.
+std::uint16_t ClockRead(KavoNOS_RPCMsg*) {
+    if (!time_srv_rtc_present()) return 0;
+    return time_current_secs_get() % 86400 >= 61 ? 1 : 2;
+}
+
 void CheckRpcAndClock(std::ostringstream& problems) {
     std::uint16_t answer = 0;
     // From a host thread that is not attached to the VM.
@@ -163,11 +171,13 @@ void CheckRpcAndClock(std::ostringstream& problems) {
     caller.join();
     if (answer != 42) problems << "KavoNOS_RPC answered " << answer << ", not 42\n";
 
-    const unsigned minutes = time_server_standin_count(RTC_MSG_MINUTE);
     if (KavoNOS_RPC(ClockSet, 59, 0, 0) != 1) problems << "kavo_rtc_seconds_set through the gateway failed\n";
-    if (!WaitFor([&] { return time_server_standin_count(RTC_MSG_MINUTE) > minutes; }, kWaitMs))
-        problems << "no minute event at the time server within a minute of setting the clock to 59 (seconds seen: "
-                 << time_server_standin_count(RTC_MSG_SECOND) << ", clock at " << kavo_rtc_seconds_get() << ")\n";
+    if (!WaitFor([&] { return kavo_rtc_seconds_get() >= 61; }, kWaitMs))
+        problems << "the clock did not pass the minute within a minute of setting it to 59 (clock at "
+                 << kavo_rtc_seconds_get() << ")\n";
+    // The started time server lets the date library read the clock.
+    const std::uint16_t clock = KavoNOS_RPC(ClockRead, 0, 0, 0);
+    if (clock != 1) problems << "the date library did not follow the clock past the minute (answer " << clock << ")\n";
 }
 
 // Read in phone context: the panel, the refresh switch, the remembered

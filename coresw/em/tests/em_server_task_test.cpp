@@ -53,15 +53,7 @@ void client_routes() { boot_test::client_routes_use(kClient, {kCmX, kZeroLow, kP
 const std::uint16_t kBasicMembers[] = {EM_SRV_OBJECT};
 const CM_GroupCm kBasicCms[] = {{kEnergyCm, kBasicMembers, 1}};
 const CM_GroupInfo kBasic = {1, kBasicCms, 1, "BASIC"};
-void basic_group_use() {
-    static const std::array<const CM_GroupInfo*, CM_GROUP_COUNT> table = [] {
-        std::array<const CM_GroupInfo*, CM_GROUP_COUNT> g{};
-        for (unsigned i = 0; i < CM_GROUP_COUNT; ++i) g[i] = cm_group_arr[i];
-        g[1] = &kBasic;
-        return g;
-    }();
-    CM_Group_TableUse(table.data(), CM_GROUP_COUNT);
-}
+void basic_group_use() { boot_test::basic_group_use(&kBasic); }
 
 void standins_reset() {
     boot_test::standins_reset();

@@ -1,5 +1,5 @@
 // Dates and times against the <chrono> calendar, the current time through
-// the clock stand-ins, and dial strings and number texts.
+// the time server's clock data, and dial strings and number texts.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "kavo_rtc.h"
-#include "TimeServer.h"
+#include "time_srv.h"
 #include "dial.h"
 #include "time_lib.h"
 
@@ -143,34 +143,68 @@ TEST(Dates, ValidityAndLeapYears) {
     EXPECT_EQ(second_zero.year, 2003);
 }
 
+// The clock record writes of the date library, kept in memory.
+struct RecordWrites {
+    unsigned count = 0;
+    TimeClockRecord last{};
+};
+RecordWrites record_writes;
+bool NoRecord(std::uint8_t, std::uint16_t, std::vector<std::uint8_t>*) { return false; }
+void KeepRecord(std::uint8_t group, std::uint16_t record, const void* data, std::uint32_t length) {
+    if (group != TIME_GROUP || record != 0 || length != sizeof(TimeClockRecord)) return;
+    ++record_writes.count;
+    std::memcpy(&record_writes.last, data, length);
+}
+const TimeStorePorts kMemoryStore = {NoRecord, KeepRecord};
+
 class CurrentTime : public ::testing::Test {
 protected:
-    void SetUp() override { time_srv_reset_for_test(); }
-    void TearDown() override { time_srv_reset_for_test(); }
+    void SetUp() override {
+        Clear();
+        time_store_ports_set(&kMemoryStore);
+        time_srv_rtc_present_set(true);
+    }
+    void TearDown() override {
+        Clear();
+        time_store_ports_set(nullptr);
+        time_srv_rtc_present_set(false);
+    }
+    static void Clear() {
+        time_srv_time_flags = 0;
+        time_srv_clock_record = TimeClockRecord{};
+        time_srv_work_seconds = 0;
+        record_writes = RecordWrites{};
+        kavo_rtc_seconds_set(0);
+    }
 };
 
-TEST_F(CurrentTime, WithoutRtcIsTheStartOf2003) {
+TEST_F(CurrentTime, BeforeTheTimeServerStartsIsTheStartOf2003) {
     time_srv_rtc_present_set(false);
     EXPECT_EQ(time_current_secs_get(), 31536000u);
 }
 
-TEST_F(CurrentTime, CounterPlusDayBaseFoldingWholeDays) {
-    time_srv_clock_record.day_base = 10 * 86400;
+TEST_F(CurrentTime, CounterPlusDateFoldingWholeDays) {
+    time_srv_clock_record.date = 10 * 86400;
     kavo_rtc_seconds_set(100);
     EXPECT_EQ(time_current_secs_get(), 10u * 86400 + 100);
-    EXPECT_EQ(time_srv_record_writes(), 0u);
+    EXPECT_EQ(record_writes.count, 0u);
     kavo_rtc_seconds_set(2 * 86400 + 5);
     EXPECT_EQ(time_current_secs_get(), 12u * 86400 + 5);
-    EXPECT_EQ(time_srv_record_writes(), 1u);
-    EXPECT_EQ(time_srv_record_written().day_base, 12u * 86400);
-    EXPECT_EQ(kavo_rtc_seconds_get(), 5);  // day counting restarted
-    // Keep-base: whole days are not folded.
-    time_srv_time_flags = TIME_SRV_KEEP_BASE;
+    EXPECT_EQ(record_writes.count, 1u);
+    EXPECT_EQ(record_writes.last.date, 12u * 86400);
+    EXPECT_EQ(kavo_rtc_seconds_get(), 5);  // the days left the counter
+    // The rollover flag stays clear once the days are dropped; a second read
+    // adds nothing more.
+    EXPECT_EQ(time_srv_time_flags & TIME_FLAG_ROLLOVER, 0);
+    EXPECT_EQ(time_current_secs_get(), 12u * 86400 + 5);
+    EXPECT_EQ(record_writes.count, 1u);
+    // While a rollover is pending whole days are not folded.
+    time_srv_time_flags = TIME_FLAG_ROLLOVER;
     kavo_rtc_seconds_set(86400 + 7);
     EXPECT_EQ(time_current_secs_get(), 12u * 86400 + 7);
-    EXPECT_EQ(time_srv_record_writes(), 1u);
-    // Frozen: the counter is not read.
-    time_srv_time_flags = TIME_SRV_FROZEN;
+    EXPECT_EQ(record_writes.count, 1u);
+    // While the counter is being written it is not read.
+    time_srv_time_flags = TIME_FLAG_RTC_SET;
     kavo_rtc_seconds_set(500);
     EXPECT_EQ(time_current_secs_get(), 12u * 86400 + 7);
     time_srv_time_flags = 0;

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "BoardCallLog.h"
+#include "cm_group.h"
 #include "MtcStartFlags.h"
 #include "SelfTestServer.h"
 #include "hw_board.h"
@@ -51,6 +52,15 @@ inline void builtin_task_rows(kt::Tables& t, os_task_id task, const char* name) 
         t.timers[i] = os_builtin_tables.timers[i];
         t.timer_names[i] = os_builtin_tables.timer_names[i];
     }
+}
+
+// The phone's group table with `basic` in place of the basic group (1),
+// until CM_Group_TableUse(nullptr, 0).
+inline void basic_group_use(const CM_GroupInfo* basic) {
+    static std::array<const CM_GroupInfo*, CM_GROUP_COUNT> table;
+    for (unsigned i = 0; i < CM_GROUP_COUNT; ++i) table[i] = cm_group_arr[i];
+    table[1] = basic;
+    CM_Group_TableUse(table.data(), CM_GROUP_COUNT);
 }
 
 // The phone's object routes with some objects moved to a client task.

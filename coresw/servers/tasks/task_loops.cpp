@@ -3,9 +3,10 @@
 #include "Group16Members.h"
 #include "JavaTask.h"
 #include "kbd_server.h"
+#include "light_server.h"
 #include "mon_server.h"
 #include "MtcServer.h"
-#include "TimeServer.h"
+#include "time_server.h"
 #include "os_fast_trace.h"
 #include "os_mem.h"
 #include "task_support.h"
@@ -19,17 +20,19 @@ namespace {
 const CM_StartEntry kMonitorStart[] = {{MON_SERVER_OBJECT, 0, MONServer_create}, {0, 0, nullptr}};
 }
 TASK_COMMGR_INSTANCE_START(g_monitor_commgr, "CM_MONITOR", 9, 1, kMonitorStart, 0)
-// Object 58 of group 16 is a stand-in until its object is built.
+// The light server (object 0x2B); object 58 of group 16 is a stand-in until
+// its object is built.
 namespace {
-const CM_StartEntry kCoreLoStart[] = {{58, 0, group16_member_standin_create}, {0, 0, nullptr}};
+const CM_StartEntry kCoreLoStart[] = {{58, 0, group16_member_standin_create},
+                                      {LIGHT_SERVER_OBJECT, 1, LightServer_create},
+                                      {0, 0, nullptr}};
 }
 TASK_COMMGR_INSTANCE_START(g_core_lo_commgr, "CM_CORE_LO", 10, 7, kCoreLoStart, 0)
-// The keyboard server (object 0x1B); the time server (object 29) and the
-// terminal-control server (object 0x28) of the basic group are stand-ins
-// until their servers come; the boot leaves that group out, so each is made
-// when the first message reaches it.
+// The time server (object 0x1D) and the keyboard server (object 0x1B); the
+// terminal-control server (object 0x28) of the basic group is a stand-in
+// until its server comes, made when the first message reaches it.
 namespace {
-const CM_StartEntry kCoreHiStart[] = {{TIME_SERVER_STANDIN_OBJECT, 1, time_server_standin_create},
+const CM_StartEntry kCoreHiStart[] = {{TIME_SERVER_OBJECT, 1, TimeServer_create},
                                       {KBD_SERVER_OBJECT, 1, KBDServer_create},
                                       {MTC_SERVER_STANDIN_OBJECT, 1, mtc_server_standin_create},
                                       {0, 0, nullptr}};

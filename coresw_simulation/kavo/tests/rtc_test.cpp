@@ -4,11 +4,16 @@
 // another task.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "TimeServer.h"
+#include "cm_connlayer.h"
+#include "kmf_msg.h"
+#include "ooc.h"
+#include "time_srv.h"
 #include "cm_commgr.h"
 #include "cm_taskloop.h"
 #include "kavo_kxp.h"
@@ -54,23 +59,81 @@ TEST(RtcCalls, StatusCallsAndTheTimeServersPendingFlag) {
     EXPECT_EQ(kavo_rtc_mask_set(0x0B), 0x0B);
     EXPECT_EQ(kavo_rtc_mask_get(), 0x0B);
     kavo_rtc_mask_set(0);
-    // Only bit 0 of the time server's state flags is cleared.
+    // Dropping the days: only bit 0 of the time server's state flags is
+    // cleared, and the counter keeps the seconds of its day.
     time_srv_state_flags = 0x83;
     kavo_rtc_events_clear(15);
     EXPECT_EQ(time_srv_state_flags, 0x83);
+    kavo_rtc_seconds_set(2 * 86400 + 5);
     kavo_rtc_pending_clear();
     EXPECT_EQ(time_srv_state_flags, 0x82);
+    EXPECT_EQ(kavo_rtc_seconds_get(), 5);
+    kavo_rtc_pending_clear();
+    EXPECT_EQ(kavo_rtc_seconds_get(), 5);
+    kavo_rtc_seconds_set(0);
     time_srv_state_flags = 0;
 }
 
 // ---- On a running phone ----
+
+// ---- A sink for the clock's messages on resource 0x19 ----
+//
+// Counts the clock's interrupt messages (0x21..0x24) in the order received
+// and hands each id to an optional hook on its task.
+constexpr std::uint16_t kSinkObject = 0x1D;
+constexpr std::uint8_t kFirst = RTC_MSG_SECOND, kLast = RTC_MSG_ALARM;
+std::array<std::atomic<unsigned>, kLast - kFirst + 1> sink_counts{};
+std::atomic<void (*)(std::uint8_t)> sink_hook{nullptr};
+std::mutex sink_lock;
+std::vector<std::uint8_t> sink_log_ids;
+
+struct ClockSink {
+    ConnLayer cl;
+};
+extern const OocClass ClockSink_Class;
+
+OocWord SinkMessageIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
+    CM_KMFMes_Free(ooc_as<std::uint8_t>(a2));
+    const auto resource = static_cast<std::uint8_t>(a3 >> 8);
+    const auto id = static_cast<std::uint8_t>(a3);
+    if (resource != RTC_RESOURCE || id < kFirst || id > kLast) return 0;
+    sink_counts[id - kFirst].fetch_add(1);
+    {
+        std::lock_guard<std::mutex> g(sink_lock);
+        sink_log_ids.push_back(id);
+    }
+    if (auto hook = sink_hook.load()) hook(id);
+    return 0;
+}
+OocWord SinkConstruct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    ooc_send_super(&ClockSink_Class, o, id, a1, a2, a3);
+    CM_ComMgr_Register(o, static_cast<std::uint16_t>(a2), static_cast<std::uint8_t>(a3));
+    return ooc_ptr(o);
+}
+const OocEvent kSinkEvents[] = {{OOC_CONSTRUCT, SinkConstruct}, {CL_MESSAGE_IN, SinkMessageIn}, {0, nullptr}};
+const OocClass ClockSink_Class = {&ClockSink_Class, &ConnLayer_Class, kSinkEvents, 2, sizeof(ClockSink), "ClockSink"};
+
+void sink_create(std::uint16_t object) {
+    void* server = ooc_new(&ClockSink_Class, nullptr, object, RTC_RESOURCE);
+    if (server && CM_ComMgr_Record(server)) CM_ComMgr_SetReady(server);
+}
+unsigned sink_count(std::uint8_t id) { return sink_counts[id - kFirst].load(); }
+std::vector<std::uint8_t> sink_log() {
+    std::lock_guard<std::mutex> g(sink_lock);
+    return sink_log_ids;
+}
+void sink_clear() {
+    for (auto& c : sink_counts) c.store(0);
+    std::lock_guard<std::mutex> g(sink_lock);
+    sink_log_ids.clear();
+}
 
 constexpr os_task_id kServerTask = 17;  // CORE_HI_TASK: the stand-in's route
 constexpr std::uint8_t kServerCm = 0x0E;  // its comm-manager object
 
 CM_ComMgrDyn server_dyn;
 CM_ComMgrRecord server_recs[4];
-const CM_StartEntry kServerStart[] = {{TIME_SERVER_STANDIN_OBJECT, 0, time_server_standin_create}, {0, 0, nullptr}};
+const CM_StartEntry kServerStart[] = {{kSinkObject, 0, sink_create}, {0, 0, nullptr}};
 const CM_ComMgrInstance kServerInst = {&server_dyn, server_recs, kServerStart, nullptr, "CM_CORE_HI", 4, 0, kServerCm};
 const CM_TaskLoopConfig kServerLoop = {&kServerInst, nullptr, 0, nullptr, nullptr, nullptr};
 
@@ -81,8 +144,8 @@ void (*server_ready)() = nullptr;
 void ServerTask() {
     zn_init();
     CM_TaskLoop_Init(kServerLoop);
-    time_server_standin_create(TIME_SERVER_STANDIN_OBJECT);
-    void* server = CM_ComMgr_ObjectByAddress(zn_address_make(ZN_DEV_OWN, TIME_SERVER_STANDIN_OBJECT));
+    sink_create(kSinkObject);
+    void* server = CM_ComMgr_ObjectByAddress(zn_address_make(ZN_DEV_OWN, kSinkObject));
     EXPECT_NE(server, nullptr);
     if (server) CM_ComMgr_SetReady(server);
     if (server_ready) server_ready();
@@ -127,10 +190,12 @@ std::vector<std::uint16_t> Latched() {
 void Reset() {
     kavo_rtc_alarm_set(RTC_ALARM_OFF);
     kavo_rtc_mask_set(0);
-    time_srv_reset_for_test();
+    time_srv_time_flags = 0;
+    time_srv_clock_record = TimeClockRecord{};
+    kavo_rtc_seconds_set(0);
     kavo_cbus_observer_set(OnBus);
     BusClear();
-    time_server_standin_clear();
+    sink_clear();
 }
 
 // The server task is the more urgent one: each message is handled before the
@@ -145,9 +210,9 @@ void TickDriver() {
     ASSERT_EQ(latched.size(), 61u);
     for (std::size_t i = 0; i < 60; ++i) EXPECT_EQ(latched[i], RTC_EVENT_SECOND) << "latch " << i;
     EXPECT_EQ(latched[60], RTC_EVENT_MINUTE);
-    EXPECT_EQ(time_server_standin_count(RTC_MSG_SECOND), 60u);
-    EXPECT_EQ(time_server_standin_count(RTC_MSG_MINUTE), 1u);
-    const std::vector<std::uint8_t> log = time_server_standin_log();
+    EXPECT_EQ(sink_count(RTC_MSG_SECOND), 60u);
+    EXPECT_EQ(sink_count(RTC_MSG_MINUTE), 1u);
+    const std::vector<std::uint8_t> log = sink_log();
     ASSERT_EQ(log.size(), 61u);
     EXPECT_EQ(log[59], RTC_MSG_SECOND);
     EXPECT_EQ(log[60], RTC_MSG_MINUTE);
@@ -180,6 +245,7 @@ void TickDriver() {
         {"second before the alarm", 3718, kAlarm, 0, {RTC_MSG_SECOND}},
         {"mask stops nothing", 59, RTC_ALARM_OFF, 0x0F, {RTC_MSG_SECOND, RTC_MSG_MINUTE}},
         {"mask stops no alarm", 3719, kAlarm, 0x0F, {RTC_MSG_SECOND, RTC_MSG_MINUTE, RTC_MSG_ALARM}},
+        {"alarm on a counter holding a day", 86400 + 3719, kAlarm, 0, {RTC_MSG_SECOND, RTC_MSG_MINUTE, RTC_MSG_ALARM}},
     };
     for (const auto& c : cases) {
         kavo_rtc_alarm_set(c.alarm);
@@ -188,13 +254,20 @@ void TickDriver() {
         EXPECT_EQ(kavo_rtc_mask_get(), c.mask) << c.name;
         kavo_rtc_seconds_set(c.counter);
         BusClear();
-        time_server_standin_clear();
+        sink_clear();
         kavo_rtc_tick();
-        EXPECT_EQ(time_server_standin_log(), c.messages) << c.name;
+        EXPECT_EQ(sink_log(), c.messages) << c.name;
         std::vector<std::uint16_t> masks;
         for (std::uint8_t m : c.messages) masks.push_back(static_cast<std::uint16_t>(1u << (m - RTC_MSG_SECOND)));
         EXPECT_EQ(Latched(), masks) << c.name;
     }
+    // A midnight alarm matches the counter reaching 86400.
+    kavo_rtc_alarm_set(0);
+    kavo_rtc_seconds_set(86399);
+    sink_clear();
+    kavo_rtc_tick();
+    EXPECT_EQ(sink_log(), (std::vector<std::uint8_t>{RTC_MSG_SECOND, RTC_MSG_MINUTE, RTC_MSG_DAY, RTC_MSG_ALARM}));
+    kavo_rtc_alarm_set(RTC_ALARM_OFF);
     kt::finish();
 }
 
@@ -220,7 +293,7 @@ void DisplayDriver() {
     EXPECT_NE(kavo_rtc_display_port_get(), 0);
     kavo_rtc_display_observer_set(OnText);
     kavo_rtc_tick();
-    time_srv_clock_record.day_base = 365 * 86400;  // 2003-01-01
+    time_srv_clock_record.date = 365 * 86400;  // 2003-01-01
     kavo_rtc_seconds_set(3599);
     kavo_rtc_tick();
     kavo_rtc_display_observer_set(nullptr);
@@ -241,10 +314,10 @@ TEST(RtcPhone, ShowsTheCounterPlusTheBaseTime) {
 void SetNearTheMinute() {
     Reset();
     EXPECT_EQ(kavo_rtc_seconds_set(59), 1);
-    time_server_standin_hook_set([](std::uint8_t id) {
+    sink_hook.store([](std::uint8_t id) {
         if (id != RTC_MSG_MINUTE) return;
         EXPECT_EQ(kavo_rtc_seconds_get(), 60);
-        EXPECT_EQ(time_server_standin_log(), (std::vector<std::uint8_t>{RTC_MSG_SECOND, RTC_MSG_MINUTE}));
+        EXPECT_EQ(sink_log(), (std::vector<std::uint8_t>{RTC_MSG_SECOND, RTC_MSG_MINUTE}));
         kt::finish();
     });
 }

@@ -10,6 +10,7 @@
 #include "SimDisplayPort.h"
 #include "SimOS.h"
 #include "kbd_server.h"
+#include "sim_timers.h"
 
 namespace {
 
@@ -65,19 +66,7 @@ protected:
         f = nullptr;
     }
     // Runs the due timers in tick order up to `until`.
-    void RunTo(std::uint32_t until) {
-        for (;;) {
-            auto next = fake.due.end();
-            for (auto it = fake.due.begin(); it != fake.due.end(); ++it)
-                if (it->second <= until && (next == fake.due.end() || it->second < next->second)) next = it;
-            if (next == fake.due.end()) break;
-            const std::uint8_t user = next->first;
-            fake.now = next->second;
-            fake.due.erase(next);
-            kbd_server_timer(user);
-        }
-        fake.now = until;
-    }
+    void RunTo(std::uint32_t until) { sim_timers_run(fake.now, fake.due, until, kbd_server_timer); }
     Bytes Send(const Bytes& m, bool* with_resource = nullptr) {
         bool w = false;
         Bytes r = kbd_server_message(m.data(), static_cast<std::uint32_t>(m.size()), &w);

@@ -20,7 +20,7 @@
 #include "kbd_server.h"
 #include "ybus_drv.h"
 #include "MtcCtrlTask.h"
-#include "LightServer.h"
+#include "light_server.h"
 #include "NvdServer.h"
 #include "SettingsChanged.h"
 #include "UiServices.h"
@@ -763,11 +763,28 @@ const PANEL_MAP_ENTRY kMapW[] = {{51, UI_KIND_EVENT, kNotifyW51}, {56, UI_KIND_E
                                  {57, UI_KIND_EVENT | PANEL_MAP_LAST, kNotifyW57}};
 const PANEL_DEFINITION kPanelW = {kChildrenW, kMapW, kLayout};
 
+// The light server's control requests, as it received them.
+std::mutex g_light_lock;
+std::vector<std::vector<std::uint8_t>> g_light_requests;
+void OnLightMessage(std::uint16_t key, const std::uint8_t* payload, std::uint32_t length) {
+    if (key != (LIGHT_SERVER_RESOURCE << 8 | LIGHT_CONTROL_REQ)) return;
+    std::lock_guard<std::mutex> lock(g_light_lock);
+    g_light_requests.emplace_back(payload, payload + length);
+}
+std::vector<std::vector<std::uint8_t>> LightRequests() {
+    std::lock_guard<std::mutex> lock(g_light_lock);
+    return g_light_requests;
+}
+
 void WidgetServers() {
     tone_server_standin_reset();
-    light_server_standin_reset();
+    {
+        std::lock_guard<std::mutex> lock(g_light_lock);
+        g_light_requests.clear();
+    }
+    light_server_observer_set(OnLightMessage);
     ASSERT_NE(tone_server_standin_create(), nullptr);
-    ASSERT_NE(light_server_standin_create(), nullptr);
+    ASSERT_NE(LightServer_new(LIGHT_SERVER_OBJECT), nullptr);
 }
 
 std::size_t Count(const AppState& s, std::uint16_t code) {
@@ -812,13 +829,13 @@ void WidgetScenario() {
     // The light widget masks the lights; while the lights are blocked it
     // sends nothing (the sound request after it arrives alone).
     SendPanelEvent(&g_app_a, LIGHT_ON, handle[4], 0x0F, 3, 4);
-    Pump([] { return !light_server_standin_requests().empty(); });
-    EXPECT_EQ(light_server_standin_requests()[0], (std::vector<std::uint8_t>{0, 0x05, 0x05, 1, 0, 0, 0, 1, 5, 4, 4, 3}));
+    Pump([] { return !LightRequests().empty(); });
+    EXPECT_EQ(LightRequests()[0], (std::vector<std::uint8_t>{0, 0x05, 0x05, 1, 0, 0, 0, 1, 5, 4, 4, 3}));
     PanelServer_lights_blocked_set(1);
     SendPanelEvent(&g_app_a, LIGHT_ON, handle[4], 0x0F, 3, 4);
     SendPanelEvent(&g_app_a, SOUND_PLAY, handle[3], 0, 0, 0);
     Pump([] { return !tone_server_standin_requests().empty(); });
-    EXPECT_EQ(light_server_standin_requests().size(), 1u);
+    EXPECT_EQ(LightRequests().size(), 1u);
     PanelServer_lights_blocked_set(0);
 
     // The played script: the stopped widget shows nothing; played, the
@@ -953,7 +970,8 @@ void WidgetScenario() {
     EXPECT_EQ(removed, (std::vector<OocWord>{ooc_ptr(&kItems[1]), ooc_ptr(&kItems[2]), ooc_ptr(&kItems[3]),
                                              ooc_ptr(&kItems[4]), ooc_ptr(&kItems[5])}));
     tone_server_standin_delete();
-    light_server_standin_delete();
+    LightServer_delete();
+    light_server_observer_set(nullptr);
     uilayout_animation_test_table_set(nullptr);
     kt::finish();
 }
