@@ -176,6 +176,17 @@ int wait_readable(const std::vector<int>& sockets, int ms) {
     return -1;
 }
 
+// Waits on a copy of a socket set, taken under the lock: true when one of
+// its sockets is readable.
+bool wait_on_copy(const std::vector<int>& set, int ms) {
+    std::vector<int> copy;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        copy = set;
+    }
+    return wait_readable(copy, ms) >= 0;
+}
+
 // Reads exactly `size` bytes, each wait bounded by the stall limit.
 bool read_exact(int fd, std::uint8_t* out, std::size_t size) {
     std::size_t got = 0;
@@ -228,13 +239,8 @@ void trace_task(SimWord);
 void state_check_task(SimWord) {
     for (;;) {
         OSTaskStartNotify();
-        std::vector<int> listening;
-        {
-            std::lock_guard<std::mutex> guard(g_lock);
-            listening = g_listening;
-        }
         // With nothing listening the wait still lasts its time-out.
-        if (wait_readable(listening, kCheckWaitMs) < 0) continue;
+        if (!wait_on_copy(g_listening, kCheckWaitMs)) continue;
         bool found = false;
         {
             std::lock_guard<std::mutex> guard(g_lock);
@@ -269,12 +275,7 @@ void state_check_task(SimWord) {
 void receive_task(SimWord) {
     for (;;) {
         OSTaskStartNotify();
-        std::vector<int> connected;
-        {
-            std::lock_guard<std::mutex> guard(g_lock);
-            connected = g_connected;
-        }
-        if (wait_readable(connected, kReceiveWaitMs) < 0) continue;
+        if (!wait_on_copy(g_connected, kReceiveWaitMs)) continue;
         int taken = -1;
         int fd = -1;
         std::uint8_t first = 0;

@@ -44,10 +44,7 @@ struct Stored {
 class JavaSuiteTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        os_block_init(os_block_set_table);
-        os_heap_init();
-        os_heap_b_init();
-        pmm_init();
+        ASSERT_TRUE(pmm_test_start());
         fs_content_preload();
         host_ = folder_.path + "/suites";
         std::filesystem::create_directories(host_);
@@ -72,49 +69,48 @@ protected:
     static void Loaded(const std::string& path) {
         std::snprintf(SimLastLoadedUrl(), SIM_LAST_URL_BYTES, "%s", path.c_str());
     }
-    static std::vector<Stored> Files(std::uint32_t folder) {
-        std::vector<Stored> out;
+    // The entry record of an id.
+    static fs_entry Entry(fs_id id) {
+        fs_entry e{};
+        void* block = nullptr;
+        std::uint32_t size = 0;
+        EXPECT_EQ(fs_record_read(id, FS_RECORD_ENTRY, &block, &size), FS_OK);
+        if (block) std::memcpy(&e, block, sizeof e);
+        fs_free(block);
+        return e;
+    }
+    static std::string NameOf(const fs_entry& e) {
+        std::string name;
+        for (unsigned u = 0; u < FS_NAME_UNITS && e.name[u]; ++u) name += static_cast<char>(e.name[u]);
+        return name;
+    }
+    static std::vector<fs_id> Children(fs_id folder, std::uint32_t sort) {
         std::uint32_t count = 0;
         fs_id* ids = nullptr;
-        EXPECT_EQ(fs_folder_list(folder, 0, 0, nullptr, FS_SORT_NAME_UP, nullptr, &count, &ids), FS_OK);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            void* block = nullptr;
-            std::uint32_t size = 0;
-            EXPECT_EQ(fs_record_read(ids[i], FS_RECORD_ENTRY, &block, &size), FS_OK);
-            fs_entry e;
-            std::memcpy(&e, block, sizeof e);
-            fs_free(block);
-            Stored s;
-            for (unsigned u = 0; u < FS_NAME_UNITS && e.name[u]; ++u) s.name += static_cast<char>(e.name[u]);
-            s.type = e.type;
+        EXPECT_EQ(fs_folder_list(folder, 0, 0, nullptr, sort, nullptr, &count, &ids), FS_OK);
+        std::vector<fs_id> out(ids, ids + (ids ? count : 0));
+        if (ids) fs_free(ids);
+        return out;
+    }
+    static std::vector<Stored> Files(std::uint32_t folder) {
+        std::vector<Stored> out;
+        for (fs_id id : Children(folder, FS_SORT_NAME_UP)) {
+            const fs_entry e = Entry(id);
+            Stored s{NameOf(e), e.type, {}};
             void* data = nullptr;
             std::uint32_t length = 0;
-            if (fs_entry_info_get(ids[i], &length, &data) == FS_OK && data) {
+            if (fs_entry_info_get(id, &length, &data) == FS_OK && data) {
                 s.data.assign(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + length);
                 fs_free(data);
             }
             out.push_back(s);
         }
-        if (ids) fs_free(ids);
         return out;
     }
     static std::vector<std::uint32_t> MidletFolders() {
         std::vector<std::uint32_t> out;
-        std::uint32_t count = 0;
-        fs_id* ids = nullptr;
-        EXPECT_EQ(fs_folder_list(FS_TEMP_MEMORY, 0, 0, nullptr, FS_SORT_STORED, nullptr, &count, &ids), FS_OK);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            void* block = nullptr;
-            std::uint32_t size = 0;
-            fs_record_read(ids[i], FS_RECORD_ENTRY, &block, &size);
-            fs_entry e;
-            std::memcpy(&e, block, sizeof e);
-            fs_free(block);
-            std::string name;
-            for (unsigned u = 0; u < FS_NAME_UNITS && e.name[u]; ++u) name += static_cast<char>(e.name[u]);
-            if (name == "MIDLET") out.push_back(ids[i]);
-        }
-        if (ids) fs_free(ids);
+        for (fs_id id : Children(FS_TEMP_MEMORY, FS_SORT_STORED))
+            if (NameOf(Entry(id)) == "MIDLET") out.push_back(id);
         return out;
     }
     static std::vector<std::string> Warnings() {
