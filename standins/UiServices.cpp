@@ -4,7 +4,6 @@
 
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
-#include "editor_ksd.h"
 #include "kmf_msg.h"
 
 namespace {
@@ -32,47 +31,13 @@ const OocClass UiServiceStandin_Class = {&UiServiceStandin_Class, &ConnLayer_Cla
                                          sizeof(ConnLayer), "UiServiceStandin"};
 ConnLayer g_services[4];
 
-OocWord EditorMessageIn(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
-    const auto key = static_cast<std::uint16_t>(a3);
-    if (key == 0x0E60 || key == 0x0E61) {
-        auto* payload = reinterpret_cast<std::uint8_t*>(a2);
-        ooc_send(const_cast<OocClass*>(&EditorKSD_Class), key == 0x0E60 ? EDITORKSD_SUBSCRIBE : EDITORKSD_UNSUBSCRIBE,
-                 a2, a1, 0);
-        CM_KMFMes_Free(payload);
-        return 0;
-    }
-    Record(0x72, a2, a3);
-    return 0;
-}
-ConnLayer g_editor;
-const OocEvent kEditorEvents[] = {{CL_MESSAGE_IN, EditorMessageIn}, {0, nullptr}};
-
 }  // namespace
-
-const OocClass EditorApp_Class = {&EditorApp_Class, &ConnLayer_Class, kEditorEvents, 1, sizeof(ConnLayer),
-                                  "EditorApp"};
 
 void ui_service_standin_create(std::uint16_t object) {
     if (object < UI_SERVICE_SOFT_NOTIFICATIONS || object > UI_SERVICE_INDICATORS) return;
     ConnLayer* s = &g_services[object - UI_SERVICE_SOFT_NOTIFICATIONS];
     *s = ConnLayer{&UiServiceStandin_Class, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
     CM_ComMgr_Register(s, object, 0);
-}
-
-void* editor_app_standin_create() {
-    g_editor = ConnLayer{&EditorApp_Class, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
-    CM_ComMgr_Register(&g_editor, 0x72, 0);
-    editor_ksd_sender_set(&g_editor);
-    ooc_send(const_cast<OocClass*>(&EditorKSD_Class), OOC_CONSTRUCT, 0, 0, 0);
-    return &g_editor;
-}
-
-std::uint32_t editor_app_standin_text(const char16_t* text) {
-    std::uint32_t length = 0;
-    while (text && text[length]) ++length;
-    std::uint32_t status = 0;
-    ooc_send(const_cast<OocClass*>(&KMFPrep_Class), KMFPREP_CHECK, ooc_ptr(&status), ooc_ptr(text), length);
-    return status;
 }
 
 std::vector<UiServiceSeen> ui_services_seen() {
@@ -83,3 +48,4 @@ void ui_services_reset() {
     std::lock_guard<std::mutex> lock(g_lock);
     g_seen.clear();
 }
+

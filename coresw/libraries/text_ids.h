@@ -33,4 +33,6 @@ constexpr std::uint16_t TXT_SECINFO_NONE = 3233;
 constexpr std::uint16_t TXT_SECINFO_LEVELS = 3234;
 constexpr std::uint16_t TXT_SECINFO_LABELS = 3235;
 constexpr std::uint16_t TXT_SECINFO_FORMATS = 3236;
-// Next free id: 3237.
+// The idle screen's soft key that opens the menu of item 0x0886.
+constexpr std::uint16_t TXT_MENU_SOFT_KEY = 3237;
+// The range is used up.

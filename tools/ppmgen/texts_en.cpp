@@ -37,6 +37,7 @@ constexpr Entry kEnglish[] = {
     {TXT_TIME_AM, " am"},
     {TXT_TIME_PM, " pm"},
     {TXT_DATE_FORMAT, "MM/DD/YYYY"},
+    {TXT_MENU_SOFT_KEY, "Menu"},
     {TXT_SECINFO_NONE, "No security information is available for this page."},
     // Levels 1, 2 and 5, 3, 4, 6, 7 and any other.
     {TXT_SECINFO_LEVELS,

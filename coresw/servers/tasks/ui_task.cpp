@@ -7,6 +7,8 @@
 #include "StartUrlApp.h"
 #include "UiServices.h"
 #include "cm_commgr.h"
+#include "editor_app.h"
+#include "menu_server.h"
 #include "os_cpu.h"
 #include "os_mem.h"
 #include "os_startup.h"
@@ -22,6 +24,8 @@ namespace {
 const CM_StartEntry kUiStart[] = {
     {SCKTWS_SERVER_OBJECT, 0, ScktWs_Create},
     {PANEL_SERVER_OBJECT, 0, PanelServer_create},
+    {EDITOR_APP_OBJECT, 0, EditorApp_create},
+    {MENU_SERVER_OBJECT, 0, MenuServer_create},
     {UI_SERVICE_SOFT_NOTIFICATIONS, 0, ui_service_standin_create},
     {UI_SERVICE_SOFT_INDICATIONS, 0, ui_service_standin_create},
     {UI_SERVICE_NOTES, 0, ui_service_standin_create},

@@ -165,6 +165,12 @@ void srvms_stack_push(MENU_STACK* stack, std::uint32_t entry);
 std::uint32_t srvms_stack_pop(MENU_STACK* stack);
 unsigned srvms_stack_depth(const MENU_STACK* stack);
 std::uint32_t srvms_stack_at(const MENU_STACK* stack, unsigned i);
+void srvms_stack_set(MENU_STACK* stack, unsigned i, std::uint32_t entry);
+// Pointer-sized entries (saved path stacks); a push onto a full stack is
+// refused after the assertion and answers false.
+bool srvms_stack_push_word(MENU_STACK* stack, OocWord entry);
+OocWord srvms_stack_pop_word(MENU_STACK* stack);
+OocWord srvms_stack_word_at(const MENU_STACK* stack, unsigned i);
 constexpr std::uint32_t menu_stack_entry(std::uint16_t id, std::uint8_t position) {
     return id | static_cast<std::uint32_t>(position) << 16;
 }

@@ -3,7 +3,7 @@
 // messages, and the records the menu panel hands back.
 #include <cstring>
 
-#include "MenuServer.h"
+#include "menu_server.h"
 #include "host/fatal.h"
 #include "os_mem.h"
 #include "panel.h"

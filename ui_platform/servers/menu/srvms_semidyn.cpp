@@ -2,7 +2,7 @@
 // element (request 8) and give the constant ones back (request 9).
 #include <cstring>
 
-#include "MenuServer.h"
+#include "menu_server.h"
 #include "host/fatal.h"
 #include "os_mem.h"
 #include "srvms.h"

@@ -1,6 +1,6 @@
 // Static item actions: the value store of request 3 and the action a taken
 // item runs before its owner is told.
-#include "MenuServer.h"
+#include "menu_server.h"
 #include "host/fatal.h"
 #include "srvms.h"
 

@@ -3,7 +3,7 @@
 // the observers, and the version answer.
 #include <cstring>
 
-#include "MenuServer.h"
+#include "menu_server.h"
 #include "cm_connlayer.h"
 #include "host/fatal.h"
 #include "kmf_msg.h"
@@ -13,14 +13,15 @@
 
 // ---- Path stack ----
 
+// Entries are pointer-sized: the history stack holds path stacks.
 struct MENU_STACK {
     unsigned capacity;
     unsigned depth;
-    std::uint32_t entries[1];
+    OocWord entries[1];
 };
 
 MENU_STACK* srvms_stack_create(unsigned capacity) {
-    const auto bytes = static_cast<std::uint32_t>(sizeof(MENU_STACK) + capacity * sizeof(std::uint32_t));
+    const auto bytes = static_cast<std::uint32_t>(sizeof(MENU_STACK) + capacity * sizeof(OocWord));
     auto* s = static_cast<MENU_STACK*>(os_block_alloc(bytes));
     if (!s) return nullptr;
     s->capacity = capacity;
@@ -37,22 +38,35 @@ void srvms_stack_free(MENU_STACK** stack) {
     *stack = nullptr;
 }
 
-void srvms_stack_push(MENU_STACK* s, std::uint32_t entry) {
-    if (!s) return;
+bool srvms_stack_push_word(MENU_STACK* s, OocWord entry) {
+    if (!s) return false;
+    // A full stack refuses the push: nothing saved is overwritten.
     if (s->depth >= s->capacity) {
         host::assert_report("0 & !\"Menu element stack overflow\"", __FILE__, __LINE__);
-        return;
+        return false;
     }
     s->entries[s->depth++] = entry;
+    return true;
 }
+void srvms_stack_push(MENU_STACK* s, std::uint32_t entry) { srvms_stack_push_word(s, entry); }
 
+OocWord srvms_stack_pop_word(MENU_STACK* s) {
+    if (!s || s->depth == 0) return 0;
+    const OocWord w = s->entries[--s->depth];
+    s->entries[s->depth] = 0;
+    return w;
+}
 std::uint32_t srvms_stack_pop(MENU_STACK* s) {
     if (!s || s->depth == 0) return menu_stack_entry(0, 255);
-    return s->entries[--s->depth];
+    return static_cast<std::uint32_t>(srvms_stack_pop_word(s));
 }
 
 unsigned srvms_stack_depth(const MENU_STACK* s) { return s ? s->depth : 0; }
-std::uint32_t srvms_stack_at(const MENU_STACK* s, unsigned i) { return s && i < s->depth ? s->entries[i] : 0; }
+OocWord srvms_stack_word_at(const MENU_STACK* s, unsigned i) { return s && i < s->depth ? s->entries[i] : 0; }
+std::uint32_t srvms_stack_at(const MENU_STACK* s, unsigned i) { return static_cast<std::uint32_t>(srvms_stack_word_at(s, i)); }
+void srvms_stack_set(MENU_STACK* s, unsigned i, std::uint32_t entry) {
+    if (s && i < s->depth) s->entries[i] = entry;
+}
 
 // ---- Menu sets ----
 

@@ -519,7 +519,7 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
         case 0x0E54: break;
         case 0x0E55: Forward(incall_endkey_app_get(), sender, payload, key); return 0;
         case 0x0E60:
-        case 0x0E61: Forward(const_cast<OocClass*>(&EditorApp_Class), sender, payload, key); return 0;
+        case 0x0E61: Forward(LocalObject(0x72), sender, payload, key); return 0;
         case 0x0EF0:
             if (length < 3) break;
             if (payload[2] == ZN_COMMON_VERSION) {

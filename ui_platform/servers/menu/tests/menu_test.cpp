@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "MenuServer.h"
+#include "menu_server.h"
 #include "cm_connlayer.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
@@ -262,8 +262,16 @@ TEST(MenuItems, RuntimeChildrenReplaceAndRestore) {
     EXPECT_EQ(menu_find_parent(roots, 102, nullptr), nullptr);
 }
 
+// The menu server's object, outside a running task.
+void ServerCreate(const MENU_SET* sets) {
+    MenuServer_tree_use(nullptr, sets);
+    if (!MenuServer_object()) MenuServer_create(MENU_SERVER_OBJECT);
+    menu_sets_install(sets);
+    MenuServer_log_clear();
+}
+
 TEST(MenuItems, PlainSelectTakesTheDefaultOrTheFirstReportingItem) {
-    menu_server_standin_create(nullptr, nullptr);
+    ServerCreate(nullptr);
     struct Case {
         std::vector<std::uint8_t> flags;
         int taken;  // index, -1 none
@@ -285,10 +293,10 @@ TEST(MenuItems, PlainSelectTakesTheDefaultOrTheFirstReportingItem) {
         MENU_ELEMENT e{&state, items, menu_pack(9, 1, 0), nullptr, nullptr, nullptr, nullptr, 0};
         MENU_SELECTION s{};
         s.mode = 1;
-        menu_server_standin_reset();
+        MenuServer_log_clear();
         const MENU_ITEM* taken = menu_select_item(&e, &s);
         EXPECT_EQ(taken, c.taken < 0 ? nullptr : &items[c.taken]);
-        if (c.taken < 0) EXPECT_EQ(menu_server_standin_calls(), std::vector<std::string>{"reset"});
+        if (c.taken < 0) EXPECT_EQ(MenuServer_log(), std::vector<std::string>{"reset"});
     }
 }
 
@@ -297,7 +305,7 @@ TEST(MenuItems, RequestThreeRefreshesTheShownEntry) {
     parent_state.menu_set = 1;
     const MENU_SET sets[MENU_SETS] = {{0, 1, kRows}, {1, 1, kRows}, {2, 0, kRows},
                                       {3, 1, kRows}, {4, 1, kRows}, {5, 1, kRows}};
-    menu_server_standin_create(nullptr, sets);
+    ServerCreate(sets);
     struct Case {
         std::uint8_t type, value_type;
         bool stored, sent;
@@ -310,10 +318,10 @@ TEST(MenuItems, RequestThreeRefreshesTheShownEntry) {
         MENU_ELEMENT e{&state, &item, menu_pack(40, 1, 0), nullptr, nullptr, nullptr, nullptr, 0};
         MENU_ELEMENT* kids[] = {&e, nullptr};
         MENU_ELEMENT parent{&parent_state, nullptr, menu_pack(39, 2, 0), kids, nullptr, nullptr, nullptr, 0};
-        menu_server_standin_reset();
+        MenuServer_log_clear();
         EXPECT_TRUE(menu_update_item(&parent, &e, 3, 77, c.value_type, 2));
         EXPECT_EQ(data.value, c.stored ? 77u : 5u) << int(c.type) << " " << int(c.value_type);
-        const auto commands = menu_server_standin_commands();
+        const auto commands = MenuServer_commands();
         ASSERT_EQ(commands.size(), c.sent ? 1u : 0u) << int(c.type) << " " << int(c.value_type);
         if (!c.sent) continue;
         // The view's item-event command at the list position, with code 147
@@ -342,7 +350,7 @@ const OocEvent kRequesterEvents[] = {{CL_SEND_RESPONSE, Answer}, {0, nullptr}};
 const OocClass kRequester = {&kRequester, &Object_Class, kRequesterEvents, 1, sizeof(OocObject), "Requester"};
 
 TEST(MenuServerModules, VersionAnswerIsThirtyOneBytes) {
-    menu_server_standin_create(nullptr, nullptr);
+    ServerCreate(nullptr);
     OocObject requester{&kRequester};
     const std::uint8_t request[] = {0x5A, 0xF0, 2};
     srvms_send_version(&requester, request);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "UiServices.h"
+#include "editor_app.h"
 #include "cm_connlayer.h"
 #include "editor_ksd.h"
 #include "fw_test_support.h"
@@ -92,6 +92,15 @@ void Request(std::uint16_t from, std::uint8_t id, std::uint8_t transaction, std:
     Settle();
 }
 
+// KMFPrep's check of a new idle text; the check's status.
+std::uint32_t CheckText(const char16_t* text) {
+    std::uint32_t length = 0;
+    while (text && text[length]) ++length;
+    std::uint32_t status = 0;
+    ooc_send(const_cast<OocClass*>(&KMFPrep_Class), KMFPREP_CHECK, ooc_ptr(&status), ooc_ptr(text), length);
+    return status;
+}
+
 TestObj g_objs[8];
 std::vector<Seen> g_seen;
 
@@ -105,7 +114,8 @@ void Run() {
         o->hook = Keep;
         CM_ComMgr_SetReady(o);
     }
-    ASSERT_NE(editor_app_standin_create(), nullptr);
+    EditorApp_create(EDITOR_APP_OBJECT);
+    ASSERT_NE(EditorApp_object(), nullptr);
     EXPECT_EQ(kmfprep_pattern_count(), 16u);
     Take();
 
@@ -123,7 +133,7 @@ void Run() {
         {u"**04*1", 0, {}},
     };
     for (const Typed& t : typed) {
-        EXPECT_EQ(editor_app_standin_text(t.text), t.status);
+        EXPECT_EQ(CheckText(t.text), t.status);
         EXPECT_EQ(Take(), t.got);
     }
 
@@ -139,7 +149,7 @@ void Run() {
     // A pattern without its terminator in the message.
     Request(0x24, 0x60, 10, 41, u"*#79#", false);
     EXPECT_EQ(Take(), (std::vector<Got>{{0x24, 10, 0x63, 41, 2}}));
-    EXPECT_EQ(editor_app_standin_text(u"*#77#"), 2u);
+    EXPECT_EQ(CheckText(u"*#77#"), 2u);
     EXPECT_EQ(Take(), (std::vector<Got>{{0x24, 134, 0x66, 40, 0}}));
     // Unsubscribing.
     Request(0x24, 0x61, 11, 99, u"");
@@ -151,13 +161,13 @@ void Run() {
     // The counter wraps: the 128th indication after the start uses 128.
     unsigned sent = 6;
     while (sent < 127) {
-        editor_app_standin_text(u"*#0");
+        CheckText(u"*#0");
         ++sent;
     }
     Take();
-    editor_app_standin_text(u"*#0");
+    CheckText(u"*#0");
     EXPECT_EQ(Take(), (std::vector<Got>{{0x8E, 128, 0x67, 2, 0}}));
-    editor_app_standin_text(u"*#0");
+    CheckText(u"*#0");
     EXPECT_EQ(Take(), (std::vector<Got>{{0x8E, 129, 0x67, 2, 0}}));
 }
 

@@ -1,0 +1,87 @@
+// The menu server (MenuServer, object 0x3F, resource 0x18): the single
+// PanelApp of the UI task that shows one menu of the phone's menu tree at a
+// time in a list panel, takes the applications' menu requests one at a time
+// in arrival order, moves the highlight, enters and leaves sub-menus and
+// turns typed numbers into jumps. The menu modules (srvms_*) reach it
+// through the operations below.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "srvms.h"
+#include "text_ids.h"
+
+constexpr std::uint16_t MENU_SERVER_OBJECT = 0x3F;
+constexpr std::uint8_t MENU_SERVER_RESOURCE = 0x18;
+
+// Events of the menu server: the key timer's steps.
+constexpr std::uint16_t MENU_SERVER_RESET_ENTRY = 0x87EE;   // number entry back to idle
+constexpr std::uint16_t MENU_SERVER_STEP_NOTHING = 0x87EF;  // no effect
+constexpr std::uint16_t MENU_SERVER_COMPLETE = 0x87F0;      // complete the typed number
+
+// The phone's root menus: opened by select and by the idle soft key.
+constexpr std::uint16_t MENU_ROOT_MAIN = 0x0885;
+constexpr std::uint16_t MENU_ROOT_SOFT_KEY = 0x0886;
+constexpr std::uint16_t MENU_NO_ITEM = 0x09B1;
+// The idle soft key's label, a text of the language pack.
+constexpr std::uint32_t MENU_SOFT_KEY_LABEL_TEXT = TXT_MENU_SOFT_KEY;
+
+// Start-table creation (object 0x3F).
+void MenuServer_create(std::uint16_t object);
+// The menu tree and menu sets the server shows from its next construction
+// on; null restores the phone's own.
+void MenuServer_tree_use(MENU_ELEMENT* const* roots, const MENU_SET* sets);
+
+// Request 0x11 (open flags 0) for the item, to resource 0x18.
+void srvms_open_menu_request(std::uint16_t item, std::uint16_t flags);
+// The idle soft key 0xE004 opens the menu of item 0x0886; other keys nothing.
+void srvms_soft_key_pressed(std::uint16_t key);
+
+// ---- Operations the menu modules call ----
+void* MenuServer_object();
+// The sub-menu whose children are shown, or null.
+MENU_ELEMENT* MenuServer_current();
+// Whether the menu panel is open.
+bool MenuServer_open();
+// 1 while no number is being typed.
+std::uint8_t MenuServer_input_state();
+// The highlighted child's index (1-based) and list position (0-based).
+std::uint8_t MenuServer_focused_index();
+std::uint8_t MenuServer_focused_position();
+void MenuServer_focus_move(std::uint8_t index, std::uint8_t position);
+// Stops the key timer and clears its chaining.
+void MenuServer_timer_stop();
+// Performs an item's action code (item flag bits 2 to 4) on an element.
+int MenuServer_handle_element(MENU_ELEMENT* e, std::uint8_t item_flags);
+void MenuServer_history_push(std::uint32_t entry);
+// Sets the absorb flags of the menu panel's widgets 1 and 21.
+void MenuServer_set_absorb_flags();
+void MenuServer_last_slot_set(std::uint8_t slot);
+// The list of the current menu ends; the panel reopens at the child.
+void MenuServer_rebuild(MENU_ELEMENT* parent, unsigned index);
+
+// ---- Test view ----
+// What the server did, in order: "command C a b", "reset", "note N", "title T",
+// "number T", "closed", "open M I", "reopen F", "fill M", "filled M",
+// "idle", "activate I", "shortcut O".
+std::vector<std::string> MenuServer_log();
+// The commands to the menu panel, in order: {code, a, b}.
+struct MenuServerCommand {
+    std::uint16_t code;
+    OocWord a, b;
+};
+std::vector<MenuServerCommand> MenuServer_commands();
+void MenuServer_log_clear();
+// Called after each line is logged, in the server's task.
+void MenuServer_log_hook_set(void (*hook)());
+std::uint8_t MenuServer_entry_state();
+std::uint8_t MenuServer_activity();
+// The constant data of ours other services show on the menu server's behalf.
+struct PANEL_DEFINITION;
+struct PANEL_CHILD_ENTRY;
+extern const PANEL_DEFINITION menu_idle_panel;
+extern const PANEL_DEFINITION menu_note_panels[2];
+extern const PANEL_CHILD_ENTRY menu_title_indicator;
+extern const PANEL_CHILD_ENTRY menu_number_indicator;

@@ -1,0 +1,1629 @@
+// The menu server: requests of resource 0x18 with their queue and replies,
+// subscriber notifications, the shown menu with its list, navigation,
+// number entry, the key and long-press timers and the title.
+#include <cstring>
+#include <mutex>
+
+#include "cm_commgr.h"
+#include "cm_connlayer.h"
+#include "cm_timer.h"
+#include "editor_app.h"
+#include "host/fatal.h"
+#include "kmf_msg.h"
+#include "menu_server.h"
+#include "os_mem.h"
+#include "panel_app.h"
+#include "panel_server.h"
+#include "srvms_panel.h"
+#include "zn.h"
+
+extern const OocClass MenuServer_Class;
+
+namespace {
+
+// ---- Instance ----
+
+struct QueueNode {
+    std::uint8_t* payload;
+    void* sender;
+    std::uint16_t key;
+    QueueNode* next;
+};
+
+struct MenuServer {
+    PanelApp base;
+    MENU_ELEMENT* current;
+    MENU_ELEMENT* const* roots;
+    QueueNode* queue;
+    char16_t title[46];
+    MENU_STACK* numbers;
+    MENU_STACK* displays;
+    MENU_STACK* history;
+    MENU_STACK* path;
+    std::uint32_t key_timer;
+    std::uint32_t long_timer;
+    std::uint16_t fill_mode;
+    std::uint16_t current_item;
+    std::uint8_t remembered;
+    std::uint8_t timer_step;
+    std::uint8_t entry_state;
+    std::uint8_t typed;
+    std::uint8_t select_typed;
+    std::uint8_t moved;
+    std::uint8_t flags;
+    std::uint8_t position;  // 1-based child index of the highlighted child
+    std::uint8_t index;     // 0-based listed index of the highlighted child
+    std::uint8_t pending;
+    std::uint8_t open_flags;
+    std::uint8_t drop;
+    std::uint8_t chaining;
+    std::uint8_t last_slot;
+    std::uint8_t type2_sent;
+    std::uint8_t busy;  // a panel change or list fill is under way
+};
+
+constexpr std::uint8_t kShown = 0x01;
+constexpr std::uint8_t kReady = 0x80;
+constexpr unsigned kPathDepth = 10, kNumberDepth = 15, kHistoryDepth = 18;
+
+MenuServer g_server;
+std::uint8_t g_activity = 0;
+MENU_ELEMENT* const* g_roots_override = nullptr;
+const MENU_SET* g_sets_override = nullptr;
+
+std::mutex g_log_lock;
+std::vector<std::string> g_log;
+std::vector<MenuServerCommand> g_commands;
+void (*g_log_hook)() = nullptr;
+void Log(const std::string& s) {
+    {
+        std::lock_guard<std::mutex> lock(g_log_lock);
+        g_log.push_back(s);
+    }
+    if (g_log_hook) g_log_hook();
+}
+std::string N(OocWord v) { return std::to_string(static_cast<long long>(static_cast<std::intptr_t>(v))); }
+
+MenuServer* M() { return &g_server; }
+
+// ---- The phone's own menu tree ----
+
+const MENU_TEMPLATE kTemplates[] = {{1, 1, 1, nullptr}, {0, 0, 0, nullptr}};
+const MENU_VIEW kViews[] = {{1, 1, 0, 0, 0, 199, 198}, {0, 0, 0, 0, 0, 0, 0}};
+const MENU_DEF kRows[] = {{0, kTemplates, kViews, &menu_panel_definitions[0]}};
+const MENU_SET kPhoneSets[MENU_SETS] = {{0, 1, kRows}, {1, 1, kRows}, {2, 1, kRows},
+                                        {3, 1, kRows}, {4, 1, kRows}, {5, 1, kRows}};
+
+// The entries' texts until their applications bring their own.
+#define ENTRY_DATA(n, text) MENU_ITEM_DATA g_data_##n = {reinterpret_cast<OocWord>(text), 0, 0};
+ENTRY_DATA(1, u"Messages") ENTRY_DATA(2, u"Contacts") ENTRY_DATA(3, u"Calls") ENTRY_DATA(4, u"Settings")
+ENTRY_DATA(5, u"Tools") ENTRY_DATA(6, u"Browser") ENTRY_DATA(7, u"Contacts") ENTRY_DATA(8, u"Calls")
+#undef ENTRY_DATA
+#define ENTRY_ITEM(n) \
+    MENU_ITEM g_item_##n[] = {{&g_data_##n, 0, 0x02, menu_item_kind_byte(1, 1, true), menu_item_type_byte(0, 0)}};
+ENTRY_ITEM(1) ENTRY_ITEM(2) ENTRY_ITEM(3) ENTRY_ITEM(4) ENTRY_ITEM(5) ENTRY_ITEM(6) ENTRY_ITEM(7) ENTRY_ITEM(8)
+#undef ENTRY_ITEM
+MENU_ELEMENT_STATE g_states[10];
+MENU_ELEMENT g_entries[8] = {
+    {&g_states[0], g_item_1, menu_pack(0x0890, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr, nullptr, 0},
+    {&g_states[1], g_item_2, menu_pack(0x0891, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr, nullptr, 0},
+    {&g_states[2], g_item_3, menu_pack(0x0892, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr, nullptr, 0},
+    {&g_states[3], g_item_4, menu_pack(0x0893, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr, nullptr, 0},
+    {&g_states[4], g_item_5, menu_pack(0x0894, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr, nullptr, 0},
+    {&g_states[5], g_item_6, menu_pack(0x0895, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr, nullptr, 0},
+    {&g_states[6], g_item_7, menu_pack(0x0896, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr, nullptr, 0},
+    {&g_states[7], g_item_8, menu_pack(0x0897, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr, nullptr, 0},
+};
+MENU_ELEMENT* g_main_children[] = {&g_entries[0], &g_entries[1], &g_entries[2], &g_entries[3],
+                                   &g_entries[4], &g_entries[5], nullptr};
+MENU_ELEMENT* g_soft_children[] = {&g_entries[6], &g_entries[7], nullptr};
+MENU_ELEMENT g_phone_roots[2] = {
+    {&g_states[8], nullptr, menu_pack(MENU_ROOT_MAIN, MENU_TYPE_SUBMENU, 0), g_main_children, nullptr, nullptr, nullptr,
+     0},
+    {&g_states[9], nullptr, menu_pack(MENU_ROOT_SOFT_KEY, MENU_TYPE_SUBMENU, 0), g_soft_children, nullptr, nullptr,
+     nullptr, 0},
+};
+MENU_ELEMENT* const g_phone_root_list[] = {&g_phone_roots[0], &g_phone_roots[1], nullptr};
+
+// The server-wide subscribers.
+const MENU_OBSERVER kServerSubscribers[] = {
+    {0, 0, 8, 0x7F, 0, 0}, {0, 0, 8, 0x8F, 0, 0}, {0, 0, 8, 0x77, 0, 0}, {0, 0, 3, 0x8F, 0, 0}, {0, 0, 2, 0x8F, 0, 2},
+};
+
+// The star key reaches the keyguard.
+struct Shortcut {
+    std::uint32_t key;
+    std::uint16_t object;
+    std::uint8_t device;
+    std::uint8_t flags;
+};
+const Shortcut kShortcuts[] = {{0x2A, 0x86, 0, 1}, {0, 0, 0, 0}};
+
+// The key timer's steps.
+struct TimerRow {
+    std::uint16_t time;
+    std::uint16_t event;
+    OocWord a1, a2, a3;
+};
+const TimerRow kTimerRows[] = {{2000, MENU_SERVER_COMPLETE, 0, 0, 0},
+                               {3500, MENU_SERVER_RESET_ENTRY, 0, 0, 0},
+                               {14000, MENU_SERVER_STEP_NOTHING, 0, 0x43, 0},
+                               {0, 0, 0, 0, 0}};
+
+// ---- Panels and indicators of ours ----
+
+const char16_t kTextNote1[] = u"Invalid number";
+const char16_t kTextNote2[] = u"Not available";
+
+AttrWord g_title_value[] = {3, attr_long(0x3004), 0};
+AttrWord g_number_value[] = {3, attr_long(0x3004), 0};
+
+// ---- Helpers ----
+
+MENU_ELEMENT* Child(unsigned index) { return menu_child_at(M()->current, index); }
+MENU_ELEMENT* Highlighted() { return Child(M()->position); }
+std::uint16_t HighlightedId() {
+    const MENU_ELEMENT* h = Highlighted();
+    return h ? menu_id(h) : 0;
+}
+bool IsShown() { return (M()->flags & kShown) != 0; }
+void Command(std::uint16_t code, OocWord a = 0, OocWord b = 0) { menu_command(M(), code, a, b); }
+// Command 197 carries three arguments.
+void CommandPosition(OocWord last, OocWord index, OocWord position) {
+    Log("command 197 " + N(last) + " " + N(index) + " " + N(position));
+    PanelApp_SendPanelCommand(M(), 197, last, index, position);
+}
+const PANEL_DEFINITION* PanelOf(const MENU_ELEMENT* menu, const MENU_ELEMENT* child) {
+    const MENU_DEF* row = menu_definition(menu, child);
+    return row && row->panel ? row->panel : &menu_panel_definitions[0];
+}
+bool Hidden(const MENU_ELEMENT* e) { return e && e->state && (e->state->flags & MENU_STATE_HIDDEN); }
+
+void ProcessQueue();
+void Close();
+// A panel change or fill has ended: the next request may run.
+void Settled() {
+    M()->busy = 0;
+    M()->flags |= kReady;
+    ProcessQueue();
+}
+// The end of a handler: ready unless a panel change is under way.
+void HandlerDone() {
+    if (!M()->busy) M()->flags |= kReady;
+}
+void KeyTimerRestart();
+
+// A message to a subscriber: {0, 2, id, qualifier, type, data}.
+void NotifyTable(const MENU_OBSERVER* table, std::uint8_t type, std::uint16_t id, std::uint16_t data) {
+    for (const MENU_OBSERVER* o = table; o; ++o) {
+        if (o->code == type && (o->element == 0 || o->element == id) && o->slot == 0)
+            menu_send_owner(o->object, o->device, 0x02, id, 0, type, data);
+        if (o->end == MENU_OBSERVER_LAST) break;
+    }
+}
+
+// Notification of a type to the shown menu's list, the item's list and the
+// server-wide table, as the type asks.
+void Notify(std::uint8_t type, const MENU_ELEMENT* item, std::uint16_t data = 0) {
+    MenuServer* s = M();
+    const std::uint16_t menu_id_shown = s->current ? menu_id(s->current) : 0;
+    const std::uint16_t item_id = item ? menu_id(item) : 0;
+    switch (type) {
+        case 1: menu_notify(s->current, 1, menu_id_shown, 0, 0, true); break;
+        case 3: NotifyTable(kServerSubscribers, 3, 0, 0); break;
+        case 6:
+        case 8:
+            menu_notify(s->current, type, menu_id_shown, 0, 0, true);
+            if (item) menu_notify(item, type, menu_id_shown, 0, 0, false);
+            NotifyTable(kServerSubscribers, type, menu_id_shown, 0);
+            break;
+        case 7:
+            menu_notify(s->current, 7, item_id, 0, 0, true);
+            if (item) menu_notify(item, 7, item_id, 0, 0, false);
+            NotifyTable(kServerSubscribers, 7, item_id, 0);
+            break;
+        case 10:
+        case 11: menu_notify(s->current, type, item_id, 0, 0, true); break;
+        case 24:
+        case 25:
+            menu_notify(s->current, type, menu_id_shown, 0, data, true);
+            if (item) menu_notify(item, type, menu_id_shown, 0, data, false);
+            break;
+        default: break;
+    }
+}
+
+// Type 2: once per open (the item-specific branch and the final step of an
+// open go out once together).
+void NotifyOpened(std::uint16_t item_id) {
+    MenuServer* s = M();
+    if (s->type2_sent) return;
+    s->type2_sent = 1;
+    menu_notify(s->current, 2, item_id, 0, 0, true);
+    if (MENU_ELEMENT* item = menu_child_by_id(s->current, item_id)) menu_notify(item, 2, item_id, 0, 0, false);
+    NotifyTable(kServerSubscribers, 2, s->current ? menu_id(s->current) : 0, 0);
+}
+
+// ---- Title ----
+
+void TitleRemove() {
+    ooc_send(M(), PANELAPP_INDICATOR_3, ooc_ptr(&menu_title_indicator), 0, 0);
+    ooc_send(M(), PANELAPP_INDICATOR_3, ooc_ptr(&menu_number_indicator), 0, 0);
+}
+
+std::uint8_t DisplayBits() {
+    MenuServer* s = M();
+    std::uint8_t bits = s->current ? menu_display(s->current) : 0;
+    if ((bits & 0x0C) == 0 && srvms_stack_depth(s->displays) > 0) {
+        const auto top = static_cast<std::uint8_t>(srvms_stack_at(s->displays, srvms_stack_depth(s->displays) - 1));
+        bits = static_cast<std::uint8_t>((bits & ~0x0C) | (top & 0x0C));
+    }
+    return bits;
+}
+
+unsigned ItemNumber(unsigned index) { return menu_number_of(M()->current, index); }
+
+void AppendNumber(std::u16string& t, unsigned n) {
+    const std::string d = std::to_string(n);
+    for (char c : d) t.push_back(static_cast<char16_t>(c));
+}
+
+void TitleRefresh() {
+    MenuServer* s = M();
+    if (!IsShown() || !s->current) return;
+    const std::uint8_t bits = DisplayBits();
+    std::memset(s->title, 0, sizeof s->title);
+    const OocWord text = s->current->state ? s->current->state->value : 0;
+    if (!text || (bits & 0x01)) {
+        ooc_send(s, PANELAPP_INDICATOR_3, ooc_ptr(&menu_title_indicator), 0, 0);
+        Log("title -");
+    } else {
+        g_title_value[2] = text;
+        ooc_send(s, PANELAPP_INDICATOR_1, ooc_ptr(&menu_title_indicator), ooc_ptr(g_title_value), 0);
+        Log("title " + N(text));
+    }
+    if ((bits & 0x0C) == 8) return;
+    std::u16string t;
+    if (s->entry_state == 1) {
+        AppendNumber(t, ItemNumber(s->position));
+    } else if (!(s->entry_state & 0x40)) {
+        AppendNumber(t, s->typed == 0 ? 0 : ItemNumber(s->position));
+    }
+    if (s->entry_state & 0xC0) t += u"...";
+    t = t.substr(0, 45);
+    std::memcpy(s->title, t.data(), t.size() * 2);
+    g_number_value[2] = ooc_ptr(s->title);
+    ooc_send(s, PANELAPP_INDICATOR_1, ooc_ptr(&menu_number_indicator), ooc_ptr(g_number_value), 0);
+    Log("number " + std::string(t.begin(), t.end()));
+}
+
+// ---- Stacks ----
+
+void StacksCreate() {
+    MenuServer* s = M();
+    if (!s->numbers) s->numbers = srvms_stack_create(kNumberDepth);
+    if (!s->displays) s->displays = srvms_stack_create(kNumberDepth);
+    if (!s->history) s->history = srvms_stack_create(kHistoryDepth);
+}
+
+void HistoryDelete() {
+    MenuServer* s = M();
+    if (!s->history) return;
+    while (srvms_stack_depth(s->history) > 0) {
+        auto* saved = reinterpret_cast<MENU_STACK*>(srvms_stack_pop_word(s->history));
+        if (saved) srvms_stack_free(&saved);
+    }
+    srvms_stack_free(&s->history);
+}
+
+void StacksDelete() {
+    MenuServer* s = M();
+    HistoryDelete();
+    if (s->numbers) srvms_stack_free(&s->numbers);
+    if (s->displays) srvms_stack_free(&s->displays);
+    if (s->path) srvms_stack_free(&s->path);
+}
+
+void PathReplace(MENU_STACK* path) {
+    MenuServer* s = M();
+    if (s->path == path) return;
+    if (s->path) srvms_stack_free(&s->path);
+    s->path = path;
+}
+
+// ---- Timers ----
+
+void KeyTimerSchedule() {
+    MenuServer* s = M();
+    const TimerRow& row = kTimerRows[s->timer_step];
+    if (row.time == 0) {
+        if (s->key_timer) CM_Timer_Delete(s->key_timer);
+        s->key_timer = 0;
+        return;
+    }
+    const unsigned delay = s->timer_step == 0 ? row.time : row.time - kTimerRows[s->timer_step - 1].time;
+    if (!s->key_timer || CM_Timer_Start(s->key_timer, static_cast<std::uint16_t>(delay / 5)) == 0)
+        s->entry_state = 1;
+}
+
+void KeyTimerRestart() {
+    MenuServer* s = M();
+    if (!s->key_timer)
+        s->key_timer = CM_Timer_Create(CM_TIMER_ONESHOT, 1, s);
+    else
+        CM_Timer_Stop(s->key_timer);
+    s->timer_step = 0;
+    s->chaining = 1;
+    KeyTimerSchedule();
+}
+
+void KeyTimerDelete() {
+    MenuServer* s = M();
+    if (s->key_timer) CM_Timer_Delete(s->key_timer);
+    s->key_timer = 0;
+}
+
+void LongTimerDelete() {
+    MenuServer* s = M();
+    if (s->long_timer) CM_Timer_Delete(s->long_timer);
+    s->long_timer = 0;
+}
+
+// ---- Soft keys and number entry ----
+
+void SoftKeys() { MenuServer_set_absorb_flags(); }
+
+void EndEntry(int note, bool close) {
+    MenuServer* s = M();
+    s->pending = 255;
+    if (s->entry_state != 1) {
+        s->entry_state = 1;
+        SoftKeys();
+        if (IsShown()) TitleRefresh();
+    }
+    if (note == 1 || note == 2) {
+        const PANEL_DEFINITION* d = &menu_note_panels[note - 1];
+        ooc_send(s, PANELAPP_NOTE_1, ooc_ptr(d), ooc_ptr(note == 1 ? kTextNote1 : kTextNote2), 0);
+        Log("note " + N(note));
+    }
+    if (close) Close();
+}
+
+// ---- The list ----
+
+// Finds the wanted child's position and listed index; sends the focus.
+void ListPosition(std::uint16_t item) {
+    MenuServer* s = M();
+    const unsigned n = menu_child_count(s->current);
+    unsigned first = 0, first_listed = 0, listed = 0, found = 0, found_listed = 0;
+    const std::uint16_t wanted =
+        item ? item : (s->pending == 255 && s->current && s->current->state ? s->current->state->current : 0);
+    for (unsigned i = 1; i <= n; ++i) {
+        MENU_ELEMENT* c = Child(i);
+        if (Hidden(c)) continue;
+        if (!first) first = i, first_listed = listed;
+        if (!found && wanted && menu_id(c) == wanted) found = i, found_listed = listed;
+        ++listed;
+    }
+    if (!found) found = first, found_listed = first_listed;
+    s->position = static_cast<std::uint8_t>(found);
+    s->index = static_cast<std::uint8_t>(found_listed);
+    s->current_item = HighlightedId();
+    Command(177, 0xC005, s->index);
+}
+
+unsigned ListedCount() {
+    unsigned k = 0;
+    for (unsigned i = 1; i <= menu_child_count(M()->current); ++i) k += Hidden(Child(i)) ? 0 : 1;
+    return k;
+}
+
+void ListEnd() {
+    MenuServer* s = M();
+    if (!s->current) return;
+    menu_mark_children(s->current, 0);
+    Command(177, 0xC070, 0);
+}
+
+void Fill(std::uint16_t item, std::uint8_t flags) {
+    MenuServer* s = M();
+    s->flags &= static_cast<std::uint8_t>(~kReady);
+    s->busy = 1;
+    s->moved = 0;
+    s->open_flags = flags;
+    if (flags & 1) Notify(1, nullptr);
+    ListEnd();
+    Command(177, 0xC06F);
+    ListPosition(item);
+    SoftKeys();
+    const MENU_SET* set = menu_set_of(s->current);
+    static PANEL_CHILD_ENTRY list_entry;
+    if (!set || set->list == 1) {
+        list_entry = menu_list_entry(MENU_LIST_ID, MENU_LIST_ZONE);
+        ooc_send(s, PANELAPP_ADD_WIDGET, 0, ooc_ptr(&list_entry), 0);
+        Command(177, 0xC06F);
+        if (flags & 2) {
+            const std::uint8_t position = s->remembered == 255 ? 0 : s->remembered;
+            CommandPosition(ListedCount() ? ListedCount() - 1 : 0, s->index, position);
+        } else if (flags & 4) {
+            CommandPosition(ListedCount() ? ListedCount() - 1 : 0, s->index, s->index);
+        }
+    }
+    MENU_FILL fill{};
+    fill.id = MENU_MSG_FILL;
+    fill.focus_id = s->current_item;
+    fill.parent = s->current;
+    fill.focus_index = s->position;
+    fill.focus_position = s->index;
+    fill.next = static_cast<std::uint8_t>(menu_index_of_visible(s->current, 0));
+    fill.count = static_cast<std::uint8_t>(menu_child_count(s->current));
+    fill.flags = flags;
+    Log("fill " + N(s->current ? menu_id(s->current) : 0));
+    menu_fill_step(&fill);
+}
+
+void Key(std::uint16_t key, std::uint8_t flag);
+
+void RebuildNumbers() {
+    MenuServer* s = M();
+    while (srvms_stack_depth(s->numbers) > 0) srvms_stack_pop(s->numbers);
+    while (srvms_stack_depth(s->displays) > 0) srvms_stack_pop(s->displays);
+    const unsigned depth = srvms_stack_depth(s->path);
+    if (depth == 0 || !s->roots) return;
+    MENU_ELEMENT* level = nullptr;
+    const auto first = static_cast<std::uint16_t>(srvms_stack_at(s->path, 0));
+    for (MENU_ELEMENT* const* r = s->roots; *r; ++r)
+        if (menu_id(*r) == first) level = *r;
+    std::uint8_t inherited = level ? menu_display(level) & 0x0C : 0;
+    for (unsigned i = 1; i < depth && level; ++i) {
+        const auto id = static_cast<std::uint16_t>(srvms_stack_at(s->path, i));
+        const unsigned index = menu_index_of_child(level, id);
+        MENU_ELEMENT* child = menu_child_at(level, index);
+        if (!child) break;
+        std::uint8_t display = menu_display(child);
+        if ((display & 0x0C) == 0) display |= inherited;
+        inherited = display & 0x0C;
+        srvms_stack_push(s->numbers, menu_number_of(level, index));
+        srvms_stack_push(s->displays, display);
+        level = child;
+    }
+}
+
+void ListFilled() {
+    MenuServer* s = M();
+    if (!IsShown()) return;
+    s->typed = s->position;
+    bool stop = false;
+    if (s->entry_state == 3 && s->pending != 255) {
+        const std::uint8_t digit = s->pending;
+        s->pending = 255;
+        s->entry_state = 0;
+        Key(static_cast<std::uint16_t>('0' + digit), 255);
+        stop = !IsShown();
+    }
+    switch (s->fill_mode) {
+        case 0: RebuildNumbers(); break;
+        case 0x0400:
+            while (srvms_stack_depth(s->numbers) > 0) srvms_stack_pop(s->numbers);
+            break;
+        case 0x4000:
+            for (unsigned k = 0; k + 1 < s->drop; ++k) {
+                srvms_stack_pop(s->numbers);
+                srvms_stack_pop(s->displays);
+            }
+            break;
+        default: break;
+    }
+    s->fill_mode = 0x0800;
+    if (!stop) TitleRefresh();
+    Log("filled " + N(s->current ? menu_id(s->current) : 0));
+    Settled();
+}
+
+// ---- Panel changes ----
+
+void CloseReopen(std::uint8_t flags) {
+    MenuServer* s = M();
+    Log("reopen " + N(flags));
+    s->open_flags = flags;
+    s->flags &= static_cast<std::uint8_t>(~kReady);
+    s->busy = 1;
+    if (s->base.handle == 0) {
+        ooc_send0(s, PANELAPP_CLOSED);
+        return;
+    }
+    ooc_send0(s, PANELAPP_CLOSE);
+}
+
+void OpenIdle() { ooc_send(M(), PANELAPP_OPEN, ooc_ptr(&menu_idle_panel), 9, 0); }
+
+void Close() {
+    MenuServer* s = M();
+    if (!IsShown()) {
+        KeyTimerDelete();
+        return;
+    }
+    if (s->current && (menu_display(s->current) & 0x02)) return;
+    Notify(7, Highlighted());
+    Notify(6, Highlighted());
+    Notify(8, Highlighted());
+    ListEnd();
+    s->flags = 0;
+    s->current = nullptr;
+    KeyTimerDelete();
+    LongTimerDelete();
+    StacksDelete();
+    Log("closed");
+    CloseReopen(0);
+}
+
+// Opens a menu: flags, item id, value, menu or none, digit, option flags,
+// path stack (taken over).
+void Open(std::uint16_t flags, std::uint16_t item, std::uint8_t value, MENU_ELEMENT* menu, std::uint8_t digit,
+          std::uint8_t options, MENU_STACK* path) {
+    MenuServer* s = M();
+    if (!menu) {
+        if (path) srvms_stack_free(&path);
+        path = srvms_stack_create(kPathDepth);
+        menu = menu_find_parent(s->roots, item, path);
+        if (!menu) {
+            srvms_stack_free(&path);
+                return;
+        }
+    } else if (!path) {
+        path = srvms_stack_create(kPathDepth);
+    }
+    if (menu_id(menu) == item) menu_set_current(menu, item);
+    if (flags & 0x1000) {
+        MENU_ELEMENT* c = menu_child_by_id(menu, item);
+        const std::uint8_t type = c ? menu_type(c) : 0;
+        if (type == 2 || type == 5 || type == 3) {
+            srvms_stack_push(path, menu_stack_entry(menu_id(menu), 255));
+            menu = c;
+            item = c->state ? c->state->current : 0;
+        }
+    }
+    const bool was_shown = IsShown();
+    if (!was_shown) StacksCreate();
+    if (flags & 0x41) {
+        const std::uint16_t id = was_shown ? HighlightedId() : MENU_NO_ITEM;
+        if ((flags & 0x40) && id != MENU_NO_ITEM && s->path) {
+            srvms_stack_push(s->path, menu_stack_entry(menu_id(s->current), s->remembered));
+            srvms_stack_push(s->path, menu_stack_entry(id, 255));
+            if (srvms_stack_push_word(s->history, ooc_ptr(s->path)))
+                s->path = nullptr;
+        }
+        if ((flags & 0x01) && id != MENU_NO_ITEM && was_shown) menu_set_current(s->current, id);
+    }
+    PathReplace(path);
+    switch ((flags >> 8) & 3) {
+        case 2: EndEntry(0, false); break;
+        case 1:
+            s->entry_state = static_cast<std::uint8_t>(was_shown ? 0 : 0x40);
+            s->select_typed = 0;
+            break;
+        default: break;
+    }
+    if (flags & 0x4000) s->drop = value;
+    if ((flags & 0x4C00) == 0x0800 && was_shown) {
+        srvms_stack_push(s->numbers, ItemNumber(s->position));
+        srvms_stack_push(s->displays, DisplayBits());
+    }
+    MENU_ELEMENT* old = s->current;
+    const PANEL_DEFINITION* old_panel = old ? PanelOf(old, Highlighted()) : nullptr;
+    s->current = menu;
+    s->current_item = item;
+    s->type2_sent = 0;
+    Log("open " + N(menu_id(menu)) + " " + N(item));
+    std::uint8_t open = (flags & 0x2000) && (options & 1) ? 2 : (menu_display(menu) & 0x40) ? 4 : 0;
+    if (!was_shown) {
+        s->flags |= kShown;
+        s->flags &= static_cast<std::uint8_t>(~kReady);
+        CloseReopen(open | 1);
+        NotifyTable(kServerSubscribers, 3, 0, 0);
+    } else {
+        if (old != menu) open |= 1;
+        ListPosition(item);
+        const PANEL_DEFINITION* new_panel = PanelOf(menu, Highlighted());
+        if (old_panel == new_panel && !((flags & 0x2000) && (options & 2))) {
+            Fill(item, open);
+        } else {
+            CloseReopen(open);
+        }
+    }
+    s->fill_mode = flags & 0x4C00;
+    KeyTimerRestart();
+    NotifyOpened(item);
+    if (flags & 0x8000) {
+        s->entry_state = 3;
+        s->pending = digit;
+    }
+}
+
+// Applies a new highlight: the rows follow, or the panel reopens.
+void HighlightApply(unsigned old_position) {
+    MenuServer* s = M();
+    if (old_position == s->position) return;
+    MENU_ELEMENT* was = Child(old_position);
+    MENU_ELEMENT* now = Highlighted();
+    Notify(7, was);
+    if (PanelOf(s->current, was) == PanelOf(s->current, now)) {
+        menu_remove_views(s->current, old_position, true, false);
+        if (now) menu_show_items(s->current, now, s->index, menu_id(now), true, false, true);
+    } else {
+        ListEnd();
+        s->current_item = now ? menu_id(now) : 0;
+        CloseReopen(0);
+    }
+    TitleRefresh();
+}
+
+void Activate(std::uint8_t kind, std::uint8_t position, std::uint8_t mode) {
+    MENU_ELEMENT* h = Highlighted();
+    if (!h) {
+        return;
+    }
+    Log("activate " + N(menu_id(h)));
+    MENU_SELECTION sel{};
+    sel.kind = kind;
+    sel.position = position;
+    sel.mode = mode;
+    menu_select_item(h, &sel);
+}
+
+// Back n levels along the path stack.
+void BackLevels(unsigned n) {
+    MenuServer* s = M();
+    const PANEL_DEFINITION* old_panel = PanelOf(s->current, Highlighted());
+    std::uint8_t position = 255;
+    for (unsigned k = 0; k < n; ++k) {
+        const unsigned depth = srvms_stack_depth(s->path);
+        if (depth == 0) {
+            Close();
+            return;
+        }
+        MENU_ELEMENT* level = nullptr;
+        const auto first = static_cast<std::uint16_t>(srvms_stack_at(s->path, 0));
+        for (MENU_ELEMENT* const* r = s->roots; *r; ++r)
+            if (menu_id(*r) == first) level = *r;
+        for (unsigned i = 1; i < depth && level; ++i)
+            level = menu_child_by_id(level, static_cast<std::uint16_t>(srvms_stack_at(s->path, i)));
+        const std::uint32_t last = srvms_stack_pop(s->path);
+        if (!level) {
+            Close();
+            return;
+        }
+        position = static_cast<std::uint8_t>(last >> 16);
+        Notify(7, Highlighted());
+        Notify(6, Highlighted());
+        const std::uint16_t left = menu_id(s->current);
+        if (k + 1 < n) ListEnd();
+        s->current = level;
+        srvms_stack_pop(s->numbers);
+        srvms_stack_pop(s->displays);
+        s->current_item = left;
+    }
+    s->remembered = position;
+    ListPosition(s->current_item);
+    if (PanelOf(s->current, Highlighted()) == old_panel) {
+        Fill(s->current_item, 3);
+    } else {
+        ListEnd();
+        CloseReopen(3);
+    }
+}
+
+void Navigate(unsigned code, MENU_ELEMENT* element, unsigned count) {
+    MenuServer* s = M();
+    KeyTimerRestart();
+    switch (code) {
+        case 1:
+        case 2: return;
+        case 4:
+        case 8: {
+            const unsigned old = s->position;
+            const unsigned next = menu_step(s->current, static_cast<int>(code), old);
+            s->moved = 1;
+                if (next == old) return;
+            s->position = static_cast<std::uint8_t>(next);
+            s->index = menu_position_of(s->current, next);
+            if (s->index == 255) s->index = 0;
+            Command(177, 0xC005, s->index);
+            Command(code == 4 ? 147 : 148);
+            Notify(code == 4 ? 10 : 11, Highlighted());
+            HighlightApply(old);
+            return;
+        }
+        case 12:
+            if (count) BackLevels(count);
+            return;
+        case 16: {
+            if (!IsShown()) {
+                KeyTimerDelete();
+                        return;
+            }
+            auto* saved = reinterpret_cast<MENU_STACK*>(srvms_stack_pop_word(s->history));
+            if (!saved) {
+                BackLevels(1);
+                return;
+            }
+            const std::uint32_t top = srvms_stack_pop(saved);
+            const auto id = static_cast<std::uint16_t>(top);
+            if (id == MENU_NO_ITEM) {
+                PathReplace(saved);
+                Close();
+                return;
+            }
+            Notify(7, Highlighted());
+            Open(0x6000, id, 2, nullptr, 0, 1, nullptr);
+            PathReplace(saved);
+            return;
+        }
+        case 24: {
+            if (!element) {
+                        return;
+            }
+            Notify(7, Highlighted());
+            Notify(6, Highlighted());
+            const PANEL_DEFINITION* old_panel = PanelOf(s->current, Highlighted());
+            srvms_stack_push(s->path, menu_stack_entry(menu_id(s->current), s->remembered));
+            srvms_stack_push(s->numbers, ItemNumber(s->position));
+            std::uint8_t display = menu_display(element);
+            if ((display & 0x0C) == 0) display |= DisplayBits() & 0x0C;
+            srvms_stack_push(s->displays, display);
+            ListEnd();
+            s->current = element;
+            s->current_item = element->state ? element->state->current : 0;
+            ListPosition(s->current_item);
+            const std::uint8_t open = static_cast<std::uint8_t>(1 | ((menu_display(element) & 0x40) ? 4 : 0));
+            if (PanelOf(s->current, Highlighted()) == old_panel)
+                Fill(s->current_item, open);
+            else
+                CloseReopen(open);
+            return;
+        }
+        case 28:
+            if (!IsShown()) {
+                KeyTimerDelete();
+                        return;
+            }
+            Close();
+            return;
+        default: return;
+    }
+}
+
+// ---- Keys and number entry ----
+
+void JumpOutcome(unsigned number) {
+    MenuServer* s = M();
+    bool not_shown = false;
+    unsigned index = 0;
+    const int found = menu_select_number(s->current, number, &index);
+    MENU_ELEMENT* item = nullptr;
+    if (found == 0 && number != 0) item = menu_goto_number(s->current, number, &not_shown);
+    if (item) {
+        if (!(s->entry_state & 0x80) && !menu_has_active_item(item)) EndEntry(0, false);
+    } else if (!(s->entry_state & 0x80) && number != 0) {
+        EndEntry(found == 2 ? 2 : 1, true);
+        return;
+    }
+    TitleRefresh();
+}
+
+void Key(std::uint16_t key, std::uint8_t flag) {
+    MenuServer* s = M();
+    KeyTimerRestart();
+    std::uint8_t digit = 255;
+    bool select = false;
+    if (key >= '0' && key <= '9') digit = static_cast<std::uint8_t>(key - '0');
+    if (key == 0xE003) digit = 1, select = true;
+    if (s->entry_state == 1) {
+        MENU_ELEMENT* h = Highlighted();
+        const bool own_digits = h && h->state && (h->state->flags & MENU_STATE_DIGITS);
+        if (own_digits && digit != 255 && !select) {
+            Notify(25, h, key);
+            Notify(24, h, key);
+            return;
+        }
+        if (digit != 255 && !select) Notify(24, h, key);
+        Close();
+        return;
+    }
+    for (const Shortcut* r = kShortcuts; r->key; ++r) {
+        if (r->key != key) continue;
+        if ((r->flags & 1) && !(s->entry_state & 0x40) && digit == 255) {
+            EndEntry(1, true);
+            return;
+        }
+        std::uint8_t* m = CM_KMFMes_Alloc(6);
+        if (m) {
+            const std::uint8_t body[6] = {0, 0, 0, 0, 0, 1};
+            std::memcpy(m, body, 6);
+            CLProxy proxy{};
+            CLProxy_Init(&proxy, &CLProxyMenu_Class, r->object, MENU_SERVER_RESOURCE, 0, r->device);
+            ConnLayer_SendResponse(&proxy, s, m);
+            Log("shortcut " + N(r->object));
+        }
+        Close();
+        return;
+    }
+    const unsigned count = (menu_display(s->current) & MENU_DISPLAY_HIDDEN_UNNUMBERED) ? ListedCount()
+                                                                                        : menu_child_count(s->current);
+    const bool from_zero = (menu_display(s->current) & MENU_DISPLAY_FROM_ZERO) != 0;
+    std::uint8_t state = s->entry_state & 0x3F;
+    if (state == 3) {
+        s->entry_state = 0;
+        s->pending = digit;
+        if (flag != 255) return;
+        state = 0;
+    }
+    if (digit == 255) {
+        EndEntry(1, true);
+        return;
+    }
+    if (state == 0) {
+        if (from_zero ? digit >= count : digit > count) {
+            EndEntry(1, true);
+            return;
+        }
+        s->typed = digit;
+        s->entry_state = 2;
+        if (select) {
+            s->entry_state = 0;
+            s->select_typed = 1;
+            Activate(0, 0, 1);
+            EndEntry(0, false);
+            return;
+        }
+        if (from_zero ? digit * 10u < count : digit * 10u <= count) s->entry_state |= 0x80;
+        JumpOutcome(digit);
+        return;
+    }
+    if (state == 2) {
+        const unsigned typed = s->typed;
+        if ((from_zero && count > typed * 10) || (!from_zero && count >= typed * 10)) {
+            s->typed = static_cast<std::uint8_t>(typed * 10 + digit);
+            s->entry_state = 4;
+            JumpOutcome(s->typed);
+            return;
+        }
+        if (typed == 0 && menu_select_number(s->current, digit, nullptr) != 0) {
+            EndEntry(1, true);
+            return;
+        }
+        state = 4;
+    }
+    if (state == 4) {
+        s->entry_state = 3;
+        s->pending = digit;
+        Activate(0, 0, 4);
+    }
+}
+
+// The 2 s step: a typed number is completed.
+void Complete() {
+    MenuServer* s = M();
+    const std::uint8_t state = s->entry_state & 0x3F;
+    if (s->entry_state == 1 || (s->entry_state & 0x40)) {
+        if (s->select_typed) EndEntry(0, false);
+        return;
+    }
+    if (state == 2 || state == 4) {
+        unsigned index = 0;
+        const int found = menu_select_number(s->current, s->typed, &index);
+        if (found == 0) {
+            s->entry_state = 0;
+            s->pending = 255;
+            Activate(0, 0, 4);
+            EndEntry(0, false);
+        } else {
+            EndEntry(found == 2 ? 2 : 1, true);
+        }
+    }
+}
+
+// ---- Requests ----
+
+void Reply(void* to, std::uint8_t* m) { ConnLayer_SendResponse(to, M(), m); }
+
+void ErrorReply(void* to, const std::uint8_t* request, std::uint8_t id) {
+    std::uint8_t* m = CM_KMFMes_Alloc(8);
+    if (!m) return;
+    const std::uint8_t body[8] = {request[0], 0xF0, 0x01, id, 0, static_cast<std::uint8_t>(id == 0xF0 ? request[2] : 0),
+                                  0, 0};
+    std::memcpy(m, body, 8);
+    Reply(to, m);
+}
+
+void Acknowledge(void* to, const std::uint8_t* request, std::uint16_t status) {
+    std::uint8_t* m = CM_KMFMes_Alloc(6);
+    if (!m) return;
+    const std::uint8_t body[6] = {request[0], 0x0A, request[2], request[3], static_cast<std::uint8_t>(status),
+                                  static_cast<std::uint8_t>(status >> 8)};
+    std::memcpy(m, body, 6);
+    Reply(to, m);
+}
+
+std::uint16_t Be16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
+std::uint32_t Le32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24);
+}
+OocWord LeWord(const std::uint8_t* p) {
+    OocWord w = 0;
+    for (unsigned k = 0; k < sizeof(OocWord); ++k) w |= static_cast<OocWord>(p[k]) << (8 * k);
+    return w;
+}
+bool FromThisDevice(void* sender) {
+    return sender && (!CL_IsProxy(sender) || (static_cast<CLProxy*>(sender)->zolari_device & 0xFC) == ZN_DEV_OWN);
+}
+
+// Request lengths: the bytes each id reads.
+std::uint32_t NeededLength(std::uint8_t id) {
+    switch (id) {
+        case 0x03: return 8 + sizeof(OocWord) + 1;
+        case 0x05: return 5;
+        case 0x0C: return 6;
+        case 0x0D: return 8;
+        case 0x11: return 12;
+        case 0x12: return 4 + sizeof(OocWord);
+        case 0x14: return 6;
+        case 0x15: return 5;
+        case 0x1D: return 4;
+        default: return 4;
+    }
+}
+
+void PanelNotification(const PANEL_MSG_NOTIFY& m);
+
+void ProcessOne(QueueNode* node) {
+    MenuServer* s = M();
+    s->flags &= static_cast<std::uint8_t>(~kReady);
+    std::uint8_t* p = node->payload;
+    if (node->key == 0x0E2A) {
+        PANEL_MSG_NOTIFY m;
+        std::memcpy(&m, p, sizeof m);
+        CM_KMFMes_Free(p);
+        PanelNotification(m);
+        return;
+    }
+    const std::uint32_t length = kmf_payload_available(p);
+    const bool ack = (p[1] & 0x80) != 0;
+    const std::uint8_t id = p[1] & 0x7F;
+    p[1] = id;
+    std::uint8_t request[4] = {p[0], p[1], length > 2 ? p[2] : std::uint8_t{0}, length > 3 ? p[3] : std::uint8_t{0}};
+    std::uint16_t status = 0;
+    if (length < NeededLength(id)) {
+        // A request shorter than its fields: dropped with the error reply.
+        ErrorReply(node->sender, request, id);
+        CM_KMFMes_Free(p);
+        HandlerDone();
+        return;
+    }
+    // 0x87, 0x8B and 0x8F go through the item lookup below and change
+    // nothing; 0x86, 0x93 and 0x9D act as without bit 7.
+    const bool direct = id == 0x06 || id == 0x13 || id == 0x1D || ((id == 0x0B || id == 0x0F) && !ack);
+    switch (direct ? id : 0) {
+        case 0x06:
+        case 0x0B:
+        case 0x0F:
+        case 0x13:
+        case 0x1D: {
+            if (id == 0x06) {
+                Close();
+            } else if (id == 0x0B) {
+                if (IsShown())
+                    for (unsigned k = 0; k < p[2]; ++k) {
+                        auto* saved = reinterpret_cast<MENU_STACK*>(srvms_stack_pop_word(s->history));
+                        if (!saved) break;
+                        srvms_stack_free(&saved);
+                    }
+            } else if (id == 0x0F) {
+                std::uint8_t* m = CM_KMFMes_Alloc(4);
+                if (m) {
+                    const std::uint16_t h = IsShown() ? HighlightedId() : 0;
+                    m[0] = p[0], m[1] = 0x10, m[2] = static_cast<std::uint8_t>(h), m[3] = static_cast<std::uint8_t>(h >> 8);
+                    Reply(node->sender, m);
+                }
+            } else if (id == 0x13) {
+                if (IsShown()) Navigate(16, nullptr, 0);
+            } else if (IsShown() && p[2] == 12 && p[3] != 0) {
+                EndEntry(0, false);
+                Navigate(12, nullptr, p[3]);
+            }
+            HandlerDone();
+            if (ack) Acknowledge(node->sender, request, 0x8000);
+            CM_KMFMes_Free(p);
+            return;
+        }
+        default: break;
+    }
+    const std::uint16_t item = Be16(p + 2);
+    MENU_STACK* path = srvms_stack_create(kPathDepth);
+    MENU_ELEMENT* menu = nullptr;
+    if (IsShown() && menu_child_by_id(s->current, item)) {
+        menu = menu_find_parent(s->roots, item, path);
+        if (menu != s->current) {
+            while (srvms_stack_depth(path) > 0) srvms_stack_pop(path);
+            menu = menu_find_parent(s->roots, menu_id(s->current), path);
+            if (menu && menu != s->current) srvms_stack_push(path, menu_stack_entry(menu_id(menu), 255));
+            menu = s->current;
+        }
+    } else {
+        menu = menu_find_parent(s->roots, item, path);
+    }
+    if (!menu) {
+        switch (id) {
+            case 0x03:
+            case 0x04:
+            case 0x05:
+            case 0x0C:
+            case 0x0D:
+            case 0x11:
+            case 0x12: status = 0x0008; break;
+            case 0x08: status = 0x000A; break;
+            case 0x09: status = 0x0048; break;
+            default: ErrorReply(node->sender, request, id); break;
+        }
+    } else {
+        MENU_ELEMENT* child = menu_id(menu) == item ? menu : menu_child_by_id(menu, item);
+        switch (id) {
+            case 0x03:
+                if (child) {
+                    const unsigned n = menu_index_of_child(menu, item);
+                    menu_update_item(menu, child, p[4], LeWord(p + 8), p[8 + sizeof(OocWord)],
+                                     menu_position_of(menu, n));
+                }
+                status = 0x8000;
+                break;
+            case 0x04:
+                Open(0, item, 0, menu, 0, 0, path);
+                path = nullptr;
+                status = 0x8000;
+                break;
+            case 0x05: {
+                menu_set_flags(menu, item, p[4]);
+                for (unsigned i = 0; i < srvms_stack_depth(s->path); ++i) {
+                    const std::uint32_t e = srvms_stack_at(s->path, i);
+                    MENU_ELEMENT* parent = menu_find_parent(s->roots, static_cast<std::uint16_t>(e), nullptr);
+                    MENU_ELEMENT* level = parent && menu_id(parent) == static_cast<std::uint16_t>(e)
+                                              ? parent
+                                              : menu_child_by_id(parent, static_cast<std::uint16_t>(e));
+                    if (level && menu_child_by_id(level, item)) srvms_stack_set(s->path, i, e | 0xFF0000u);
+                }
+                if (IsShown() && menu == s->current) {
+                    const std::uint16_t keep = Hidden(Highlighted()) ? 0 : HighlightedId();
+                    Fill(keep, 0);
+                    }
+                status = 0x8000;
+                break;
+            }
+            case 0x08: {
+                status = menu_runtime_children(child ? child : menu, p, length);
+                p = nullptr;  // taken over
+                break;
+            }
+            case 0x09: status = menu_restore_children(child ? child : menu); break;
+            case 0x0C: {
+                const std::uint16_t sub = Be16(p + 4);
+                MENU_ELEMENT* target = menu;
+                if (sub) {
+                    MENU_ELEMENT* parent = menu_find_parent(s->roots, sub, nullptr);
+                    target = parent && menu_id(parent) == sub ? parent : menu_child_by_id(parent, sub);
+                }
+                if (target && (item == 0 || menu_child_by_id(target, item))) menu_set_current(target, item);
+                status = 0;
+                break;
+            }
+            case 0x0D:
+            case 0x12: {
+                MENU_ELEMENT* target = child && child != menu ? child : menu;
+                if (id == 0x12 && !FromThisDevice(node->sender)) break;
+                menu_set_value(target, id == 0x0D ? Le32(p + 4) : LeWord(p + 4), id == 0x12 ? 1 : 0);
+                if (target == s->current && IsShown()) TitleRefresh();
+                status = 0x8000;
+                break;
+            }
+            case 0x11: {
+                const std::uint16_t flags = Be16(p + 4);
+                Open(flags, item, p[6], menu, p[9], p[11], path);
+                path = nullptr;
+                status = 0x8000;
+                break;
+            }
+            case 0x14: {
+                if (child && child != menu) {
+                    MENU_SELECTION sel{};
+                    sel.mode = 5;
+                    sel.slot = p[4];
+                    sel.request_flags = p[5];
+                    MENU_ELEMENT* shown = s->current;
+                    s->current = nullptr;
+                    menu_select_item(child, &sel);
+                    s->current = shown;
+                }
+                status = 0x8000;
+                break;
+            }
+            case 0x15: {
+                if (child && child != menu && menu_type(child) == MENU_TYPE_SUBMENU && child->state) {
+                    const std::uint8_t before = child->state->menu_set;
+                    child->state->menu_set = static_cast<std::uint8_t>(p[4] % MENU_SETS);
+                    if (child == s->current && IsShown() && (before & 0x0F) != (child->state->menu_set & 0x0F)) {
+                        ListEnd();
+                        s->current_item = HighlightedId();
+                        CloseReopen(0);
+                            }
+                }
+                status = 0x8000;
+                break;
+            }
+            default: break;  // 0x07, 0x0B and 0x0F with bit 7: looked up, nothing changes
+        }
+    }
+    if (p) CM_KMFMes_Free(p);
+    if (path) srvms_stack_free(&path);
+    HandlerDone();
+    if (ack) Acknowledge(node->sender, request, status);
+}
+
+void ProcessQueue() {
+    MenuServer* s = M();
+    while ((s->flags & kReady) && s->queue) {
+        QueueNode* node = s->queue;
+        s->queue = node->next;
+        ProcessOne(node);
+        if (node->sender) ooc_send0(node->sender, CL_RELEASE);
+        os_block_dealloc(node);
+    }
+}
+
+void Enqueue(void* sender, std::uint8_t* payload, std::uint16_t key) {
+    MenuServer* s = M();
+    auto* node = static_cast<QueueNode*>(os_block_alloc(sizeof(QueueNode)));
+    if (!node) {
+        CM_KMFMes_Free(payload);
+        return;
+    }
+    node->payload = payload;
+    node->sender = sender ? reinterpret_cast<void*>(ooc_send0(sender, CL_DUPLICATE)) : nullptr;
+    node->key = key;
+    node->next = nullptr;
+    QueueNode** tail = &s->queue;
+    while (*tail) tail = &(*tail)->next;
+    *tail = node;
+    ProcessQueue();
+}
+
+// ---- Panel notifications (queued) ----
+
+void PanelNotificationBody(const PANEL_MSG_NOTIFY& m) {
+    MenuServer* s = M();
+    const std::uint16_t code = ps_get16(m.code);
+    const bool shown = IsShown();
+    switch (code) {
+        case 181: {
+            const auto a2 = static_cast<std::uint8_t>(m.a2);
+            if (a2 == 1) {
+                if (!shown) {
+                    Open(0, MENU_ROOT_MAIN, 0, nullptr, 0, 0, nullptr);
+                    s->entry_state = 0x40;
+                    s->select_typed = 0;
+                    return;
+                }
+                if (s->entry_state == 0x40) {
+                    Key(0xE003, 0);
+                    return;
+                }
+                EndEntry(0, false);
+                Activate(static_cast<std::uint8_t>(m.a1), static_cast<std::uint8_t>(m.a3), 0);
+                return;
+            }
+            if (!shown) break;
+            if (a2 == 2) {
+                LongTimerDelete();
+                s->long_timer = CM_Timer_Create(CM_TIMER_ONESHOT, 2, s);
+                if (s->long_timer) CM_Timer_Start(s->long_timer, 160);
+            }
+            EndEntry(0, false);
+            Activate(static_cast<std::uint8_t>(m.a1), a2, 0);
+            return;
+        }
+        case 182:
+            if (!shown) break;
+            {
+                const unsigned nav = static_cast<unsigned>(m.a2) & 0x1F;
+                if ((nav == 4 || nav == 8) && (s->entry_state & 0x06) && s->entry_state != 1) {
+                    Complete();
+                    EndEntry(0, false);
+                    return;
+                }
+                if (nav == 4 || nav == 8) EndEntry(0, false);
+                Navigate(nav, nullptr, 0);
+            }
+            return;
+        case 183:
+            if (!shown) break;
+            Key(static_cast<std::uint16_t>(m.a1), static_cast<std::uint8_t>(m.a2));
+            return;
+        case 184:
+        case 185:
+            Open(static_cast<std::uint16_t>(m.a1), static_cast<std::uint16_t>(m.a2), static_cast<std::uint8_t>(m.a3),
+                 nullptr, 0, 0, nullptr);
+            return;
+        case 189: LongTimerDelete(); break;
+        case 191:
+            if (shown && s->entry_state == 1) {
+                Close();
+                if (!IsShown()) return;
+            }
+            break;
+        case 192:
+            if (!shown) break;
+            if (s->current && s->current->state && s->current->state->menu_set == 4) {
+                if (s->entry_state == 1) {
+                    Close();
+                    return;
+                }
+                break;
+            }
+            Key(static_cast<std::uint16_t>(m.a1), static_cast<std::uint8_t>(m.a2));
+            return;
+        default: break;
+    }
+}
+
+void PanelNotification(const PANEL_MSG_NOTIFY& m) {
+    PanelNotificationBody(m);
+    HandlerDone();
+}
+
+// ---- Events ----
+
+OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    MenuServer* s = M();
+    const OocClass* cls = s->base.base.cls;
+    std::memset(s, 0, sizeof *s);
+    s->base.base.cls = cls;
+    ooc_send_super(&MenuServer_Class, o, id, a1, a2, a3);
+    if (CM_ComMgr_Instance()) {
+        CM_ComMgr_Register(o, static_cast<std::uint16_t>(a2), MENU_SERVER_RESOURCE);
+        CM_ComMgr_SetReady(o);
+    }
+    s->entry_state = 1;
+    s->pending = 255;
+    s->fill_mode = 0x0800;
+    s->remembered = 255;
+    s->chaining = 1;
+    s->roots = g_roots_override ? g_roots_override : g_phone_root_list;
+    menu_sets_install(g_sets_override ? g_sets_override : kPhoneSets);
+    g_activity = 1;
+    return ooc_ptr(o);
+}
+
+OocWord Start(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    MenuServer* s = M();
+    g_activity = 2;
+    s->flags = kReady;
+    editor_set_soft_key_label(MENU_SOFT_KEY_LABEL_TEXT);
+    OpenIdle();
+    std::uint8_t* m = CM_KMFMes_Alloc(4);
+    if (m) {
+        m[0] = 0, m[1] = 0x0E, m[2] = 0, m[3] = 0;
+        CM_ComMgr_SendIndWithResource(o, MENU_SERVER_RESOURCE, m);
+    }
+    return 0;
+}
+
+OocWord Deactivate(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    MenuServer* s = M();
+    CM_ComMgr_StateAck(o, 2);
+    g_activity = 3;
+    if (IsShown()) {
+        s->current && (menu_display(s->current) & 0x02) ? s->current->packed &= ~(0x02u << 24) : 0u;
+        Close();
+    } else {
+        ooc_send0(o, PANELAPP_CLOSE);
+    }
+    return 0;
+}
+
+OocWord Finalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    KeyTimerDelete();
+    LongTimerDelete();
+    g_activity = 0;
+    return ooc_send_super(&MenuServer_Class, o, id, a1, a2, a3);
+}
+
+OocWord Delete(void* o, std::uint16_t, OocWord, OocWord, OocWord) { return ooc_send0(o, OOC_FINALIZE); }
+
+OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    MenuServer* s = M();
+    void* sender = reinterpret_cast<void*>(a1);
+    auto* payload = reinterpret_cast<std::uint8_t*>(a2);
+    const auto key = static_cast<std::uint16_t>(a3);
+    if (!payload) return 0;
+    const std::uint32_t length = kmf_payload_available(payload);
+    if ((key >> 8) == MENU_SERVER_RESOURCE) {
+        if (length < 2) {
+            CM_KMFMes_Free(payload);
+            return 0;
+        }
+        const std::uint8_t mid = payload[1] & 0x7F;
+        if ((key & 0xFF) == MENU_MSG_FILL) {
+            // The fill state carries a pointer: taken only from ourselves.
+            const bool own = sender == o || (sender && CL_IsProxy(sender) &&
+                                             static_cast<CLProxy*>(sender)->object == MENU_SERVER_OBJECT &&
+                                             (static_cast<CLProxy*>(sender)->zolari_device & 0xFC) == ZN_DEV_OWN);
+            MENU_FILL fill{};
+            const bool whole = length >= sizeof fill;
+            if (whole) std::memcpy(&fill, payload, sizeof fill);
+            CM_KMFMes_Free(payload);
+            if (own && whole && IsShown() && fill.parent == s->current) menu_fill_step(&fill);
+            return 0;
+        }
+        if ((key & 0xFF) == 0xF0) {
+            const std::uint8_t sub = length > 2 ? payload[2] : 0;
+            if (sub == 2)
+                srvms_send_version(sender, payload);
+            else if (sub != 1) {
+                const std::uint8_t r[4] = {payload[0], 0xF0, sub, 0};
+                ErrorReply(sender, r, 0xF0);
+            }
+            CM_KMFMes_Free(payload);
+            return 0;
+        }
+        if ((mid >= 0x16 && mid <= 0x1C) || mid >= 0x1E) {
+            const std::uint8_t r[4] = {payload[0], payload[1], 0, 0};
+            ErrorReply(sender, r, payload[1]);
+            CM_KMFMes_Free(payload);
+            return 0;
+        }
+        Enqueue(sender, payload, key);
+        return 0;
+    }
+    if (key == 0x0E2A && length >= sizeof(PANEL_MSG_NOTIFY) && FromThisDevice(sender)) {
+        const std::uint16_t code = ps_get16(payload + 2);
+        if ((code >= 181 && code <= 185) || code == 188 || code == 189 || code == 191 || code == 192) {
+            Enqueue(sender, payload, key);
+            return 0;
+        }
+    }
+    return ooc_send_super(&MenuServer_Class, o, id, a1, a2, a3);
+}
+
+OocWord Notified(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    MenuServer* s = M();
+    const auto code = static_cast<std::uint16_t>(a1);
+    switch (code) {
+        case 73: s->moved = 0; break;
+        case 153: ListFilled(); break;
+        case 221:
+        case 222: menu_free_list_record(code, static_cast<std::uint16_t>(a2), reinterpret_cast<void*>(a3)); break;
+        case 223:
+            if (IsShown()) {
+                MENU_FILL fill{};
+                fill.focus_id = s->current_item;
+                fill.parent = s->current;
+                fill.focus_index = s->position;
+                fill.focus_position = s->index;
+                fill.next = static_cast<std::uint8_t>(menu_index_of_visible(s->current, 0));
+                fill.count = static_cast<std::uint8_t>(menu_child_count(s->current));
+                menu_fill_step(&fill);
+            }
+            break;
+        case 224:
+            if (IsShown() && static_cast<std::uint32_t>(a2) == 0x300B) s->remembered = static_cast<std::uint8_t>(a3);
+            break;
+        default: break;
+    }
+    return ooc_send_super(&MenuServer_Class, o, id, a1, a2, a3);
+}
+
+OocWord Opened(void*, std::uint16_t, OocWord, OocWord, OocWord) {
+    MenuServer* s = M();
+    if (!IsShown()) {
+        s->entry_state = 1;
+        TitleRemove();
+        Log("idle");
+        Settled();
+        return 0;
+    }
+    Fill(s->current_item, s->open_flags);
+    return 0;
+}
+
+OocWord Closed(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    MenuServer* s = M();
+    if (g_activity == 3) {
+        CM_ComMgr_StateAck(o, 0);
+        ooc_send0(o, OOC_FINALIZE);
+        return 0;
+    }
+    if (IsShown())
+        ooc_send(s, PANELAPP_OPEN, ooc_ptr(PanelOf(s->current, Highlighted())), 1, 1);
+    else
+        OpenIdle();
+    return 0;
+}
+
+OocWord Expiry(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    MenuServer* s = M();
+    const auto handle = static_cast<std::uint32_t>(a1);
+    if (handle && handle == s->long_timer) {
+        LongTimerDelete();
+        Command(190);
+        PanelServer_post_event(24, 0, 0, 0);
+        Close();
+        return 0;
+    }
+    if (!handle || handle != s->key_timer) return 0;
+    const std::uint16_t time = kTimerRows[s->timer_step].time;
+    while (kTimerRows[s->timer_step].time != 0 && kTimerRows[s->timer_step].time == time) {
+        const TimerRow& row = kTimerRows[s->timer_step];
+        ++s->timer_step;
+        ooc_send(s, row.event, row.a1, row.a2, row.a3);
+    }
+    if (s->key_timer) KeyTimerSchedule();
+    return 0;
+}
+
+OocWord CompleteEvent(void*, std::uint16_t, OocWord, OocWord, OocWord) {
+    if (IsShown()) Complete();
+    return 0;
+}
+
+OocWord ResetEntry(void*, std::uint16_t, OocWord, OocWord, OocWord) {
+    MenuServer* s = M();
+    Log("reset");
+    s->pending = 255;
+    if (s->entry_state != 1) {
+        s->entry_state = 1;
+        SoftKeys();
+        TitleRefresh();
+    }
+    return 0;
+}
+
+OocWord Nothing(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
+
+// Commands to the menu panel: nothing goes out while no panel is open.
+OocWord PanelCommand(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    Log("command " + N(a1) + " " + N(a2) + " " + N(a3));
+    {
+        std::lock_guard<std::mutex> lock(g_log_lock);
+        g_commands.push_back({static_cast<std::uint16_t>(a1), a2, a3});
+    }
+    if (M()->base.handle == 0) return 0;
+    return ooc_send_super(&MenuServer_Class, o, id, a1, a2, a3);
+}
+
+const OocEvent kEvents[] = {
+    {CL_MESSAGE_IN, MessageIn},     {PANELAPP_NOTIFIED, Notified},
+    {PANELAPP_CLOSED, Closed},      {PANELAPP_OPENED, Opened},
+    {CM_TIMER_EXPIRY, Expiry},      {MENU_SERVER_RESET_ENTRY, ResetEntry},
+    {MENU_SERVER_STEP_NOTHING, Nothing}, {MENU_SERVER_COMPLETE, CompleteEvent},
+    {OOC_DELETE, Delete},           {CL_DEACTIVATE, Deactivate},
+    {OOC_FINALIZE, Finalize},       {CL_START, Start},
+    {OOC_CONSTRUCT, Construct},     {PANELAPP_COMMAND, PanelCommand},
+    {0, nullptr},
+};
+
+}  // namespace
+
+const OocClass MenuServer_Class = {&MenuServer_Class, &PanelApp_Class, kEvents, 14, sizeof(MenuServer), "MenuServer"};
+
+// ---- Creation and requests of others ----
+
+void MenuServer_create(std::uint16_t object) {
+    if (g_activity != 0) return;
+    ooc_new(&MenuServer_Class, &g_server, object, 0);
+}
+
+void MenuServer_tree_use(MENU_ELEMENT* const* roots, const MENU_SET* sets) {
+    g_roots_override = roots;
+    g_sets_override = sets;
+}
+
+void srvms_open_menu_request(std::uint16_t item, std::uint16_t flags) {
+    std::uint8_t* m = CM_KMFMes_Alloc(12);
+    if (!m) return;
+    std::memset(m, 0, 12);
+    m[1] = 0x11;
+    m[2] = static_cast<std::uint8_t>(item >> 8), m[3] = static_cast<std::uint8_t>(item);
+    m[4] = static_cast<std::uint8_t>(flags >> 8), m[5] = static_cast<std::uint8_t>(flags);
+    CM_ComMgr_SendToResource(MENU_SERVER_RESOURCE, g_activity ? static_cast<void*>(&g_server) : nullptr, m);
+}
+
+void srvms_soft_key_pressed(std::uint16_t key) {
+    if (key == 0xE004) srvms_open_menu_request(MENU_ROOT_SOFT_KEY, 0);
+}
+
+// ---- Operations of the menu modules ----
+
+void* MenuServer_object() { return g_activity ? &g_server : nullptr; }
+MENU_ELEMENT* MenuServer_current() { return g_server.current; }
+bool MenuServer_open() { return IsShown() && g_server.base.handle != 0; }
+std::uint8_t MenuServer_input_state() { return g_server.entry_state == 1 ? 1 : 0; }
+std::uint8_t MenuServer_focused_index() { return g_server.position; }
+std::uint8_t MenuServer_focused_position() { return g_server.index; }
+void MenuServer_focus_move(std::uint8_t index, std::uint8_t position) {
+    g_server.position = index;
+    g_server.index = position;
+}
+void MenuServer_timer_stop() {
+    if (g_server.key_timer) CM_Timer_Stop(g_server.key_timer);
+    g_server.chaining = 0;
+}
+int MenuServer_handle_element(MENU_ELEMENT* e, std::uint8_t item_flags) {
+    if (!IsShown()) return -1;
+    Navigate(item_flags & 0x1C, e, 1);
+    return 0;
+}
+void MenuServer_history_push(std::uint32_t entry) {
+    MenuServer* s = M();
+    if (!s->history) return;
+    // Each saved place is a path stack of its own.
+    MENU_STACK* saved = srvms_stack_create(kPathDepth);
+    if (!saved) return;
+    for (unsigned i = 0; i < srvms_stack_depth(s->path); ++i) srvms_stack_push(saved, srvms_stack_at(s->path, i));
+    srvms_stack_push(saved, entry);
+    if (!srvms_stack_push_word(s->history, ooc_ptr(saved))) srvms_stack_free(&saved);
+}
+void MenuServer_set_absorb_flags() {
+    if (!g_activity) return;
+    if (g_server.entry_state != 1) {
+        Command(173);
+        Command(193);
+        return;
+    }
+    const MENU_ELEMENT* f = Highlighted();
+    const bool digits = f && f->state && (f->state->flags & MENU_STATE_DIGITS);
+    Command(digits ? 173 : 174);
+    Command(194);
+}
+void MenuServer_last_slot_set(std::uint8_t slot) { g_server.last_slot = slot; }
+void MenuServer_rebuild(MENU_ELEMENT*, unsigned index) {
+    if (!g_activity) return;
+    ListEnd();
+    g_server.position = static_cast<std::uint8_t>(index);
+    g_server.current_item = HighlightedId();
+    CloseReopen(0);
+}
+
+// ---- Test view ----
+
+std::vector<std::string> MenuServer_log() {
+    std::lock_guard<std::mutex> lock(g_log_lock);
+    return g_log;
+}
+void MenuServer_log_clear() {
+    std::lock_guard<std::mutex> lock(g_log_lock);
+    g_log.clear();
+    g_commands.clear();
+}
+std::vector<MenuServerCommand> MenuServer_commands() {
+    std::lock_guard<std::mutex> lock(g_log_lock);
+    return g_commands;
+}
+void MenuServer_log_hook_set(void (*hook)()) { g_log_hook = hook; }
+std::uint8_t MenuServer_entry_state() { return g_server.entry_state; }
+std::uint8_t MenuServer_activity() { return g_activity; }
+
+// ---- Constant data of ours ----
+
+namespace {
+// The idle panel takes only the select key, which opens the main menu; every
+// other key passes on to the idle screen's other panels.
+const PanelActionWord kIdleSelect[] = {pa_head(PA_NOTIFY, 181, PA_LAST | PA_TWO), 2, 1};
+const PANEL_MAP_ENTRY kIdleMap[] = {{0xE003 | UI_KEY_PRESS, UI_KIND_EVENT | PANEL_MAP_LAST, kIdleSelect},
+                                    {0, 0, nullptr}};
+const PanelActionWord kNoteClose[] = {pa_head(PA_NOTIFY, 65, PA_LAST | PA_NONE)};
+const PANEL_MAP_ENTRY kNoteMap[] = {{0xE004 | UI_KEY_PRESS, UI_KIND_EVENT | PANEL_MAP_LAST, kNoteClose}, {0, 0, nullptr}};
+}  // namespace
+
+const PANEL_DEFINITION menu_idle_panel = {nullptr, kIdleMap, MENU_PANEL_LAYOUT};
+const PANEL_DEFINITION menu_note_panels[2] = {{nullptr, kNoteMap, MENU_PANEL_LAYOUT},
+                                              {nullptr, kNoteMap, MENU_PANEL_LAYOUT}};
+const PANEL_CHILD_ENTRY menu_title_indicator = {5, 0, nullptr, 0, 0, nullptr, nullptr, 0};
+const PANEL_CHILD_ENTRY menu_number_indicator = {0x21, 0, nullptr, 0, 0, nullptr, nullptr, 0};

@@ -1,0 +1,571 @@
+// The menu server on a running UI task: the state-control stand-in starts
+// the panel server and the menu server; a client in another task sends menu
+// requests and gets the replies, a watcher subscribes to the test menus'
+// notifications, an owner is told of activated entries, and keys come from
+// the keyboard server. The key timer's steps run on the phone's clock,
+// which the tests hold while a sequence of keys must land within one step.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "MtcCtrlTask.h"
+#include "SettingsChanged.h"
+#include "UiServices.h"
+#include "cm_commgr.h"
+#include "cm_connlayer.h"
+#include "cm_group.h"
+#include "cm_taskloop.h"
+#include "fw_test_support.h"
+#include "kavo_lcd_color.h"
+#include "kbd_server.h"
+#include "kernel_harness.h"
+#include "kmf_msg.h"
+#include "editor_app.h"
+#include "menu_server.h"
+#include "ToneServer.h"
+#include "os.h"
+#include "os_hw.h"
+#include "pack_file.h"
+#include "panel_app.h"
+#include "panel_server.h"
+#include "tasks.h"
+#include "ybus_drv.h"
+#include "zn.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr os_task_id kUi = 28;
+constexpr os_task_id kApp = 18;
+constexpr std::uint16_t kClient = 0x24, kWatcher = 0x25, kOwner = 0x26, kKeyguard = 0x86, kServerWide = 0x8F;
+constexpr std::uint16_t kKeyboard = 0x1B, kSettings = 0x41;
+constexpr SimWord kGroupDone = 1001, kLogged = 1002;
+
+// ---- The test menus: 0x0885 with 12 entries, 0x0886 with 9, 0x0887 with 5 ----
+
+constexpr std::uint16_t kMain = MENU_ROOT_MAIN, kNine = MENU_ROOT_SOFT_KEY, kFive = 0x0887;
+constexpr unsigned kEntries = 12 + 9 + 5;
+
+const MENU_OBSERVER kWatch[] = {
+    {0, 0, 1, kWatcher, 0, 0},  {0, 0, 2, kWatcher, 0, 0},  {0, 0, 6, kWatcher, 0, 0},  {0, 0, 7, kWatcher, 0, 0},
+    {0, 0, 8, kWatcher, 0, 0},  {0, 0, 10, kWatcher, 0, 0}, {0, 0, 11, kWatcher, 0, 0}, {0, 0, 24, kWatcher, 0, 0},
+    {0, 0, 25, kWatcher, 0, 2},
+};
+
+struct TestTree {
+    MENU_ELEMENT_STATE states[kEntries + 3] = {};
+    MENU_ITEM_DATA data[kEntries] = {};
+    MENU_ITEM items[kEntries] = {};
+    MENU_ELEMENT entries[kEntries] = {};
+    MENU_ELEMENT* children[3][13] = {};
+    MENU_ELEMENT menus[3] = {};
+    MENU_ELEMENT* roots[4] = {};
+    char16_t texts[kEntries][8] = {};
+
+    TestTree() {
+        const std::uint16_t ids[3] = {kMain, kNine, kFive};
+        const unsigned counts[3] = {12, 9, 5};
+        const std::uint16_t first[3] = {0x0A01, 0x0B01, 0x0C01};
+        unsigned e = 0;
+        for (unsigned m = 0; m < 3; ++m) {
+            for (unsigned k = 0; k < counts[m]; ++k, ++e) {
+                const std::u16string t = u"Entry " + std::u16string(1, static_cast<char16_t>(u'A' + e));
+                std::memcpy(texts[e], t.c_str(), (t.size() + 1) * 2);
+                data[e] = MENU_ITEM_DATA{reinterpret_cast<OocWord>(texts[e]), kOwner, 0};
+                items[e] = MENU_ITEM{&data[e], 0, MENU_ITEM_REPORT, menu_item_kind_byte(1, 1, true),
+                                     menu_item_type_byte(0, 1)};
+                entries[e] = MENU_ELEMENT{&states[e],  &items[e], menu_pack(first[m] + k, MENU_TYPE_ENTRY, 0),
+                                          nullptr,     nullptr,   nullptr,
+                                          nullptr,     0};
+                children[m][k] = &entries[e];
+            }
+            menus[m] = MENU_ELEMENT{&states[kEntries + m], nullptr,
+                                    menu_pack(ids[m], MENU_TYPE_SUBMENU | MENU_TYPE_LIST_B, 0), children[m],
+                                    nullptr,               nullptr,
+                                    kWatch,                0};
+            roots[m] = &menus[m];
+        }
+    }
+};
+TestTree* g_tree = nullptr;
+
+// ---- What reaches the application task's objects ----
+
+struct Got {
+    std::uint16_t object;
+    Bytes payload;
+};
+std::vector<Got> g_got;
+bool g_group_done = false;
+std::atomic<bool> g_wake_pending{false};
+
+std::mutex g_got_lock;
+void Keep(fwt::TestObj* self, void*, std::uint8_t* p, std::uint16_t) {
+    {
+        std::lock_guard<std::mutex> lock(g_got_lock);
+        g_got.push_back({self->cl.object, Bytes(p, p + kmf_payload_available(p))});
+    }
+    CM_KMFMes_Free(p);
+}
+void GotClear() {
+    std::lock_guard<std::mutex> lock(g_got_lock);
+    g_got.clear();
+}
+
+CM_ComMgrDyn g_dyn;
+CM_ComMgrRecord g_records[12];
+const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
+const CM_ComMgrInstance kInstance = {&g_dyn, g_records, kNoStart, nullptr, "CM_APP", 12, 0, 10};
+const CM_TaskLoopConfig kLoop = {&kInstance, nullptr, 0, nullptr, nullptr, nullptr};
+
+// Handles this task's messages until `done` holds; every line the menu
+// server logs wakes this task. The scenario's time-out bounds the wait.
+void Until(const std::function<bool()>& done, const char* what) {
+    SCOPED_TRACE(what);
+    const auto one = [] {
+        const SimWord w = os_msg_receive();
+        if (w == kGroupDone)
+            g_group_done = true;
+        else if (w == kLogged)
+            g_wake_pending = false;
+        else
+            CM_TaskLoop_Handle(kLoop, w);
+    };
+    while (!done()) one();
+    // What was sent before the awaited line is in the mailbox already.
+    while (os_msg_count_read() > 0) one();
+}
+// Requests the UI task sends on the client's behalf when the menu panel
+// starts to reopen, so that they arrive while it is under way.
+std::vector<Bytes> g_inject;
+void Request(Bytes bytes);
+fwt::TestObj g_local;  // a client in the UI task
+std::vector<fwt::Seen> g_local_seen;
+constexpr std::uint16_t kLocal = 0x2F;
+
+// One wake-up at a time in the mailbox, so that it never fills.
+void OnLogged() {
+    {
+        const auto log = MenuServer_log();
+        if (!g_inject.empty() && !log.empty() && log.back().rfind("reopen", 0) == 0) {
+            const std::vector<Bytes> inject = std::move(g_inject);
+            g_inject.clear();
+            if (g_local.cl.object != kLocal) {
+                fwt::make_obj(&g_local, kLocal, 0, &g_local_seen)->hook = Keep;
+                CM_ComMgr_SetReady(&g_local);
+            }
+            for (const Bytes& b : inject) {
+                std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(b.size()));
+                std::memcpy(m, b.data(), b.size());
+                CM_ComMgr_SendToResource(MENU_SERVER_RESOURCE, &g_local, m);
+            }
+        }
+    }
+    if (!g_wake_pending.exchange(true)) os_msg_send_no_wait(kApp, kLogged);
+}
+
+std::vector<std::string> Log() { return MenuServer_log(); }
+bool Logged(const std::string& line) {
+    const auto log = Log();
+    return std::find(log.begin(), log.end(), line) != log.end();
+}
+std::size_t Count(const std::string& line) {
+    const auto log = Log();
+    return static_cast<std::size_t>(std::count(log.begin(), log.end(), line));
+}
+void UntilLogged(const std::string& line) {
+    Until([&] { return Logged(line); }, line.c_str());
+}
+std::vector<Bytes> To(std::uint16_t object) {
+    std::lock_guard<std::mutex> lock(g_got_lock);
+    std::vector<Bytes> out;
+    for (const Got& g : g_got)
+        if (g.object == object) out.push_back(g.payload);
+    return out;
+}
+
+fwt::TestObj g_objs[6];
+std::vector<fwt::Seen> g_seen;
+
+void Request(Bytes bytes) {
+    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(bytes.size()));
+    std::memcpy(m, bytes.data(), bytes.size());
+    CM_ComMgr_SendToResource(MENU_SERVER_RESOURCE, &g_objs[0], m);
+}
+
+
+void Press(std::uint16_t key) {
+    kbd_server_key_event(key, 1);
+    kbd_server_key_event(key, 0);
+}
+
+// The highlighted entry by query 0x0F.
+std::uint16_t Highlighted() {
+    const std::size_t before = To(kClient).size();
+    Request({0x33, 0x0F, 0, 0});
+    std::uint16_t id = 0xFFFF;
+    Until([&] { return To(kClient).size() > before; }, "the 0x10 reply");
+    const Bytes r = To(kClient).back();
+    if (r.size() == 4 && r[1] == 0x10) id = static_cast<std::uint16_t>(r[2] | r[3] << 8);
+    return id;
+}
+
+// Closes the shown menu and waits for the idle panel.
+void CloseMenu() {
+    const std::size_t idle = Count("idle");
+    Request({0x01, 0x06, 0, 0});
+    Until([&] { return Count("idle") > idle; }, "the idle panel");
+}
+
+// Opens a menu by request 0x11 with the flags and waits for its list.
+void OpenByRequest(std::uint16_t menu, std::uint16_t flags) {
+    const std::size_t filled = Count("filled " + std::to_string(menu));
+    Request({0x02, 0x11, static_cast<std::uint8_t>(menu >> 8), static_cast<std::uint8_t>(menu),
+             static_cast<std::uint8_t>(flags >> 8), static_cast<std::uint8_t>(flags), 0, 0, 0, 0, 0, 0});
+    Until([&] { return Count("filled " + std::to_string(menu)) > filled; }, "the list");
+}
+
+// The main menu by select on the idle screen.
+void OpenMainBySelect() {
+    const std::size_t filled = Count("filled " + std::to_string(kMain));
+    Press(0xE003);
+    Until([&] { return Count("filled " + std::to_string(kMain)) > filled; }, "the main menu");
+}
+
+// ---- Start ----
+
+const std::uint16_t kGroupMembers[] = {PANEL_SERVER_OBJECT, MENU_SERVER_OBJECT, UI_SERVICE_SOFT_NOTIFICATIONS,
+                                       UI_SERVICE_SOFT_INDICATIONS, UI_SERVICE_NOTES, UI_SERVICE_INDICATORS};
+const CM_GroupCm kGroupCms[] = {{17, kGroupMembers, 6}};
+const CM_GroupInfo kGroup = {0, kGroupCms, 1, "TEST_UI"};
+// The idle screen: the idle editor starts before the menu server, which
+// hands it the soft key's label.
+const std::uint16_t kIdleMembers[] = {PANEL_SERVER_OBJECT,         EDITOR_APP_OBJECT,        MENU_SERVER_OBJECT,
+                                      UI_SERVICE_SOFT_NOTIFICATIONS, UI_SERVICE_SOFT_INDICATIONS, UI_SERVICE_NOTES,
+                                      UI_SERVICE_INDICATORS};
+const CM_GroupCm kIdleCms[] = {{17, kIdleMembers, 7}};
+const CM_GroupInfo kIdleGroup = {0, kIdleCms, 1, "TEST_IDLE"};
+const CM_GroupInfo* kGroups[] = {&kGroup};
+const std::uint32_t kStartGroups[] = {0};
+void GroupDone(const int* results, unsigned) {
+    EXPECT_EQ(results[0], 0);
+    os_msg_send_no_wait(kApp, kGroupDone);
+}
+std::uint8_t g_objects[0x140];
+
+void Start(bool idle_screen = false) {
+    zn_init();
+    kGroups[0] = idle_screen ? &kIdleGroup : &kGroup;
+    std::memset(g_objects, ZN_TASK_NONE, sizeof g_objects);
+    for (std::uint16_t o : {17, 0x40, 0x3F, 0x6E, 0x6F, 0x70, 0x71, 0x72, 0x2F}) g_objects[o] = kUi;
+    for (std::uint16_t o : {10, 0x24, 0x25, 0x26, 0x86, 0x8F, 0x7F, 0x77, 0x1B, 0x41, 0x1C, 0x30, 0x4A, 0x2B})
+        g_objects[o] = kApp;
+    zn_object_table_use(g_objects, sizeof g_objects);
+    MenuServer_log_hook_set(OnLogged);
+    CM_Group_TableUse(kGroups, 1);
+    CM_TaskLoop_Init(kLoop);
+    const std::uint16_t objects[] = {kClient, kWatcher, kOwner, kKeyguard, kServerWide, 0x7F};
+    for (unsigned k = 0; k < 6; ++k) {
+        fwt::TestObj* o = fwt::make_obj(&g_objs[k], objects[k], 0, &g_seen);
+        o->hook = Keep;
+        CM_ComMgr_SetReady(o);
+    }
+    ASSERT_NE(KBDServer_new(kKeyboard), nullptr);
+    ASSERT_NE(settings_changed_standin_create(kSettings), nullptr);
+    if (idle_screen) ASSERT_NE(tone_server_standin_create(), nullptr);
+    Until([] { return g_group_done; }, "the group");
+    UntilLogged("idle");
+    kbd_server_power_state_indicate(0);
+}
+
+void RunScenario(void (*scenario)()) {
+    static TestTree tree;
+    g_tree = &tree;
+    MenuServer_tree_use(tree.roots, nullptr);
+    pack_test::PackFile::UseRunDirectoryPack();
+    kavo_lcd_detect();
+    mtc_target_state_set(1);
+    mtc_standin_configure({kStartGroups, 1, GroupDone, nullptr});
+    kt::Tables t;
+    t.task(kUi, "UI_TASK", UI_TASK_entry, 50, 16, 4);
+    t.task(kApp, "APP_TASK", scenario, 100, 32, 4);
+    t.task(CM_MTC_TASK, "MTC_CTRL_TASK", MTC_CTRL_TASK_entry, 20, 16, 4);
+    for (os_timer_id id = 112; id <= 128; ++id) t.timer(id, "UI_TIMER", kUi);
+    fwt::ybus_queue_add(t);
+    kt::resume_order({OS_TASK_ID_YBUS, kApp, kUi, CM_MTC_TASK});
+    EXPECT_EQ(kt::run_phone(t), 0);
+}
+
+// ---- Requests ----
+
+void RequestsScenario() {
+    Start();
+    EXPECT_EQ(MenuServer_activity(), 2);
+
+    // 0x0F with no menu: id 0.
+    EXPECT_EQ(Highlighted(), 0);
+
+    struct Case {
+        const char* what;
+        Bytes request;
+        std::vector<Bytes> replies;
+    };
+    const Case cases[] = {
+        // An unknown id: acknowledged with 0x0008, least significant byte
+        // first; the echoed id keeps its order.
+        {"0x84 unknown", {0x41, 0x84, 0x77, 0x66}, {{0x41, 0x0A, 0x77, 0x66, 0x08, 0x00}}},
+        {"0x04 unknown", {0x42, 0x04, 0x77, 0x66}, {}},
+        {"0x16", {0x43, 0x16, 0, 0}, {{0x43, 0xF0, 0x01, 0x16, 0, 0, 0, 0}}},
+        {"0x9E", {0x44, 0x9E, 0, 0}, {{0x44, 0xF0, 0x01, 0x9E, 0, 0, 0, 0}}},
+        {"0x8F unknown", {0x45, 0x8F, 0x77, 0x66},
+         {{0x45, 0xF0, 0x01, 0x0F, 0, 0, 0, 0}, {0x45, 0x0A, 0x77, 0x66, 0, 0}}},
+        {"0xF0 sub 7", {0x46, 0xF0, 7, 0}, {{0x46, 0xF0, 0x01, 0xF0, 0, 7, 0, 0}}},
+        {"0x86 without a menu", {0x47, 0x86, 0, 0}, {{0x47, 0x0A, 0, 0, 0x00, 0x80}}},
+    };
+    for (const Case& c : cases) {
+        GotClear();
+        Request(c.request);
+        // A query after it: its reply ends what this request could give.
+        Request({0x99, 0x0F, 0, 0});
+        Until([] { return !To(kClient).empty() && To(kClient).back()[0] == 0x99; }, c.what);
+        std::vector<Bytes> replies = To(kClient);
+        replies.pop_back();
+        EXPECT_EQ(replies, c.replies) << c.what;
+    }
+
+    // Two requests that arrive while the menu panel opens run after the
+    // fill, in order; 0x16 sent after them is answered at once.
+    GotClear();
+    MenuServer_log_clear();
+    g_inject = {{0x51, 0x0F, 0, 0}, {0x52, 0x84, 0x0A, 0x07}, {0x53, 0x0F, 0, 0}, {0x54, 0x16, 0, 0}};
+    Request({0x50, 0x04, 0x0A, 0x03});
+    Until([] { return To(kLocal).size() >= 4; }, "the four replies");
+    const std::vector<Bytes> replies = To(kLocal);
+    ASSERT_EQ(replies.size(), 4u);
+    EXPECT_EQ(replies[0], (Bytes{0x54, 0xF0, 0x01, 0x16, 0, 0, 0, 0}));
+    EXPECT_EQ(replies[1], (Bytes{0x51, 0x10, 0x03, 0x0A}));
+    EXPECT_EQ(replies[2], (Bytes{0x52, 0x0A, 0x0A, 0x07, 0x00, 0x80}));
+    EXPECT_EQ(replies[3], (Bytes{0x53, 0x10, 0x07, 0x0A}));
+    EXPECT_TRUE(Logged("filled " + std::to_string(kMain)));
+
+    // A request with bit 7 is acknowledged once, after its effect; one
+    // without is not.
+    GotClear();
+    MENU_ELEMENT_STATE* fifth = g_tree->entries[4].state;
+    Request({0x60, 0x85, 0x0A, 0x05, MENU_STATE_HIDDEN});
+    Until([] { return !To(kClient).empty(); }, "the acknowledgement");
+    EXPECT_TRUE(fifth->flags & MENU_STATE_HIDDEN);
+    Request({0x61, 0x05, 0x0A, 0x05, 0});
+    Request({0x62, 0x0F, 0, 0});
+    Until([] { return To(kClient).size() >= 2; }, "the query");
+    EXPECT_EQ(To(kClient), (std::vector<Bytes>{{0x60, 0x0A, 0x0A, 0x05, 0x00, 0x80}, {0x62, 0x10, 0x07, 0x0A}}));
+    EXPECT_FALSE(fifth->flags & MENU_STATE_HIDDEN);
+
+    // Type 2 goes out once per open; type 3 to the server-wide table when
+    // no menu was shown.
+    CloseMenu();
+    GotClear();
+    OpenByRequest(kNine, 0);
+    const std::vector<Bytes> watched = To(kWatcher);
+    const auto type2 = std::count_if(watched.begin(), watched.end(), [](const Bytes& b) { return b.size() == 8 && b[5] == 2; });
+    EXPECT_EQ(type2, 1);
+    const std::vector<Bytes> wide = To(kServerWide);
+    EXPECT_TRUE(std::any_of(wide.begin(), wide.end(), [](const Bytes& b) { return b == Bytes{0, 2, 0, 0, 0, 3, 0, 0}; }));
+    kt::finish();
+}
+
+TEST(MenuServerOnTheUiTask, RequestsRepliesAndTheirOrder) { RunScenario(RequestsScenario); }
+
+// ---- Numbers ----
+
+bool OwnerTold(std::uint16_t element, std::uint8_t mode) {
+    for (const Bytes& b : To(kOwner))
+        if (b.size() == 8 && b[1] == 0x00 && (b[2] << 8 | b[3]) == element && b[5] == mode) return true;
+    return false;
+}
+
+void NumbersScenario() {
+    Start();
+
+    // 12 entries from the idle screen: "1" then "2" highlights entry 12.
+    OpenMainBySelect();
+    UntilLogged("number ...");
+    {
+        kt::ClockHold hold;
+        Press('1');
+        UntilLogged("number 1...");
+        Press('2');
+        UntilLogged("number 12");
+        EXPECT_EQ(Highlighted(), 0x0A0C);
+    }
+    CloseMenu();
+
+    // "1" alone: the 2 s step activates entry 1 (mode 4), not earlier.
+    OpenMainBySelect();
+    GotClear();
+    std::uint32_t sent = 0;
+    {
+        kt::ClockHold hold;
+        sent = os_hw_time_ms_get();
+        Press('1');
+        UntilLogged("number 1...");
+    }
+    Until([] { return OwnerTold(0x0A01, 4); }, "the activation of entry 1");
+    EXPECT_GE(os_hw_time_ms_get() - sent, 2000u);
+    CloseMenu();
+
+    // "3" in a menu of 9 jumps at once and leaves no "...".
+    {
+        kt::ClockHold hold;
+        OpenByRequest(kNine, 0x0100);
+        Press('3');
+        UntilLogged("number 3");
+        EXPECT_EQ(Highlighted(), 0x0B03);
+    }
+    CloseMenu();
+
+    // "9" in a menu of 5: note 1 and the menu closes.
+    {
+        kt::ClockHold hold;
+        OpenByRequest(kFive, 0x0100);
+        const std::size_t idle = Count("idle");
+        Press('9');
+        Until([&] { return Count("idle") > idle; }, "the close");
+        EXPECT_TRUE(Logged("note 1"));
+    }
+    const auto notes = ui_services_seen();
+    EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [](const UiServiceSeen& s) { return s.object == 0x70; }));
+
+    // After the 3.5 s step a digit goes to the subscribers as notification
+    // 24, and the menu closes without a note.
+    {
+        kt::ClockHold hold;
+        OpenByRequest(kFive, 0x0100);
+        MenuServer_log_clear();
+    }
+    Until([] { return Logged("reset"); }, "the 3.5 s step");
+    GotClear();
+    const std::size_t idle = Count("idle");
+    Press('4');
+    Until([&] { return Count("idle") > idle; }, "the close");
+    EXPECT_FALSE(Logged("note 1"));
+    const std::vector<Bytes> watched = To(kWatcher);
+    EXPECT_TRUE(std::any_of(watched.begin(), watched.end(), [](const Bytes& b) {
+        return b.size() == 8 && b[5] == 24 && b[6] == 0 && b[7] == '4';
+    })) << watched.size();
+    kt::finish();
+}
+
+TEST(MenuServerOnTheUiTask, TypedNumbersJumpActivateAndEnd) { RunScenario(NumbersScenario); }
+
+// ---- Navigation ----
+
+void NavigationScenario() {
+    Start();
+    kt::ClockHold hold;
+
+    // Down on the last entry wraps to the first; the watcher hears 11.
+    OpenByRequest(kMain, 0);
+    Request({0x10, 0x04, 0x0A, 0x0C});
+    Until([] { return Highlighted() == 0x0A0C; }, "entry 12");
+    GotClear();
+    Press(0xE008);
+    Until([] { return Highlighted() == 0x0A01; }, "the wrap");
+    const std::vector<Bytes> watched = To(kWatcher);
+    EXPECT_TRUE(std::any_of(watched.begin(), watched.end(), [](const Bytes& b) {
+        return b.size() == 8 && b[5] == 11 && (b[2] << 8 | b[3]) == 0x0A01;
+    }));
+
+    // Back at the top level closes.
+    {
+        const std::size_t idle = Count("idle");
+        Request({0x11, 0x93, 0, 0});
+        Until([&] { return Count("idle") > idle; }, "the close");
+    }
+
+    // The star key right after opening from the idle screen reaches the
+    // keyguard and closes the menu.
+    OpenMainBySelect();
+    GotClear();
+    {
+        const std::size_t idle = Count("idle");
+        Press('*');
+        Until([&] { return Count("idle") > idle; }, "the close");
+    }
+    EXPECT_EQ(To(kKeyguard), (std::vector<Bytes>{{0, 0, 0, 0, 0, 1}}));
+    kt::finish();
+}
+
+TEST(MenuServerOnTheUiTask, DownWrapsBackClosesStarReachesTheKeyguard) { RunScenario(NavigationScenario); }
+
+void LongSelectScenario() {
+    Start();
+    OpenByRequest(kMain, 0);
+    MenuServer_log_clear();
+    // The right soft key held: the long-press timer closes the menu after
+    // command 190, 800 ms after the press at the earliest.
+    std::uint32_t sent = 0;
+    {
+        kt::ClockHold hold;
+        sent = os_hw_time_ms_get();
+        kbd_server_key_event(0xE004, 1);
+        UntilLogged("activate " + std::to_string(0x0A01));
+    }
+    UntilLogged("idle");
+    EXPECT_GE(os_hw_time_ms_get() - sent, 800u);
+    const auto log = Log();
+    const auto command = std::find(log.begin(), log.end(), "command 190 0 0");
+    const auto closed = std::find(log.begin(), log.end(), "closed");
+    EXPECT_NE(command, log.end());
+    EXPECT_LT(command - log.begin(), closed - log.begin());
+    kbd_server_key_event(0xE004, 0);
+    kt::finish();
+}
+
+TEST(MenuServerOnTheUiTask, LongSelectClosesAfterCommand190) { RunScenario(LongSelectScenario); }
+
+// ---- The idle screen ----
+
+void IdleScreenScenario() {
+    Start(true);
+    Until([] { return EditorApp_panel_state() == 1 && static_cast<PanelApp*>(EditorApp_object())->handle != 0; },
+          "the idle panel");
+    // The idle panel carries the soft key's label the menu server handed over.
+
+    // '5': the key tone, the idle panel closes and the editing panel opens.
+    tone_server_standin_reset();
+    Press('5');
+    Until([] { return EditorApp_panel_state() == 2 && static_cast<PanelApp*>(EditorApp_object())->handle != 0; },
+          "the editing panel");
+    Until([] { return !tone_server_standin_requests().empty(); }, "the tone");
+    const auto tones = tone_server_standin_requests();
+    ASSERT_FALSE(tones.empty());
+    EXPECT_EQ(tones[0], (Bytes{0, 1, 0, 8, 24, 0, 0, 0, 0xFF, 0, 0, '5', 0, 0, 0, 0}));
+    EXPECT_EQ(EditorApp_initial_key(), '5');
+
+    // The text emptied: back to the idle panel.
+    Press(0xE006);
+    Until([] { return EditorApp_panel_state() == 1 && static_cast<PanelApp*>(EditorApp_object())->handle != 0; },
+          "the idle panel again");
+    EXPECT_EQ(EditorApp_initial_key(), 0);
+
+    // The soft key opens the menu of item 0x0886; down moves its highlight.
+    const std::size_t filled = Count("filled " + std::to_string(kNine));
+    Press(0xE004);
+    Until([&] { return Count("filled " + std::to_string(kNine)) > filled; }, "the soft key's menu");
+    EXPECT_EQ(Highlighted(), 0x0B01);
+    Press(0xE008);
+    Until([] { return Highlighted() == 0x0B02; }, "the move");
+    kt::finish();
+}
+
+TEST(IdleScreen, BootsTypesAndOpensTheSoftKeysMenu) { RunScenario(IdleScreenScenario); }
+
+}  // namespace

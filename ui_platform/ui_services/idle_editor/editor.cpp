@@ -1,0 +1,415 @@
+// The idle editor service: the idle panel with the menu's soft key, the
+// editing panel, key tones, key subscribers and the typed text.
+#include <cstring>
+
+#include "cm_commgr.h"
+#include "cm_connlayer.h"
+#include "editor_app.h"
+#include "editor_ksd.h"
+#include "host/fatal.h"
+#include "kmf_msg.h"
+#include "menu_server.h"
+#include "os_mem.h"
+#include "panel.h"
+#include "panel_app.h"
+#include "panel_server.h"
+#include "ui_types.h"
+#include "text.h"
+#include "wgt_label.h"
+
+namespace {
+
+struct KeyRecord {
+    std::uint16_t zero;
+    std::uint16_t key;
+    std::uint32_t reserved;
+};
+
+struct EditorApp {
+    PanelApp base;
+    void* subscribers[EDITOR_APP_MAX_SUBSCR];
+    void* long_subscribers[EDITOR_APP_MAX_LSKPSUBSCR];
+    char16_t text[EDITOR_APP_TEXT_MAX + 2];
+    UI_EVENT_REC* initial_command;
+    KeyRecord* initial_record;
+    std::uint16_t initial_key;
+    std::uint8_t panel_state;  // 0 not started, 1 idle panel, 2 editing panel
+    std::uint8_t subscriber_count;
+    std::uint8_t long_subscriber_count;
+    std::uint8_t ready;
+    std::uint8_t key_down;
+};
+
+EditorApp g_editor;
+bool g_created = false;
+std::uint32_t g_label = 0;
+
+constexpr std::uint16_t kToneResource = 0x1F;
+constexpr std::uint16_t kReadyIndication = 0x15C0;
+const std::uint16_t kNoEvents[] = {0};
+const std::uint16_t kIndications[] = {kReadyIndication, 0};
+const std::uint16_t* const kSubscriptions[] = {kNoEvents, kIndications, nullptr};
+
+EditorApp* E() { return &g_editor; }
+
+unsigned Length(const char16_t* t, unsigned max) {
+    unsigned n = 0;
+    while (t && n < max && t[n]) ++n;
+    return n;
+}
+
+void StoreText(const char16_t* t) {
+    std::memset(E()->text, 0, sizeof E()->text);
+    const unsigned n = Length(t, EDITOR_APP_TEXT_MAX);
+    if (n) std::memcpy(E()->text, t, n * 2);
+}
+
+// Tone request {0, 1, tone, byte 4, 0, 0, 0xFF, 0, 0, byte 11, 0, 0, 0, 0}.
+void Tone(std::uint16_t tone, std::uint8_t volume, std::uint8_t key) {
+    std::uint8_t* m = CM_KMFMes_Alloc(16);
+    if (!m) return;
+    std::memset(m, 0, 16);
+    m[1] = 0x01;
+    m[2] = static_cast<std::uint8_t>(tone >> 8), m[3] = static_cast<std::uint8_t>(tone);
+    m[4] = volume;
+    m[8] = 0xFF;
+    m[11] = key;
+    CM_ComMgr_SendToResource(kToneResource, E(), m);
+}
+void PressTone(std::uint16_t key) { Tone(8, 24, static_cast<std::uint8_t>(key)); }
+void ReleaseTone() { Tone(8, 24, 255); }
+
+void TellSubscribers(std::uint16_t event, OocWord a1, OocWord a2) {
+    EditorApp* e = E();
+    // A copy: a subscriber may change the list while it is told.
+    void* list[EDITOR_APP_MAX_SUBSCR];
+    const unsigned n = e->subscriber_count;
+    std::memcpy(list, e->subscribers, sizeof list);
+    for (unsigned i = 0; i < n; ++i)
+        if (list[i]) ooc_send(list[i], event, a1, a2, 0);
+}
+
+// The label goes to the panel as the text id's pointer.
+void SendLabel(void* o) {
+    PanelApp_SendPanelCommand2(o, 159, ATTR_TEXT, ooc_ptr(TEXT_ID(static_cast<std::uint16_t>(g_label))));
+}
+
+void FreeInitial() {
+    EditorApp* e = E();
+    if (e->initial_command) os_block_dealloc(e->initial_command);
+    if (e->initial_record) os_block_dealloc(e->initial_record);
+    e->initial_command = nullptr;
+    e->initial_record = nullptr;
+}
+
+void SwitchTo(std::uint8_t state, std::uint16_t initial_key) {
+    EditorApp* e = E();
+    e->panel_state = state;
+    e->initial_key = initial_key;
+    ooc_send0(e, PANELAPP_CLOSE);
+}
+
+void CheckText() {
+    std::uint32_t status = 0;
+    const unsigned n = Length(E()->text, EDITOR_APP_TEXT_MAX);
+    ooc_send(const_cast<OocClass*>(&KMFPrep_Class), KMFPREP_CHECK, ooc_ptr(&status), ooc_ptr(E()->text), n);
+    if (status == KMFPREP_CLOSE_EDITOR) ReleaseTone();
+}
+
+// ---- Events ----
+
+OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    EditorApp* e = E();
+    const OocClass* cls = e->base.base.cls;
+    std::memset(e, 0, sizeof *e);
+    e->base.base.cls = cls;
+    ooc_send_super(&EditorApp_Class, o, id, a1, a2, a3);
+    editor_ksd_sender_set(o);
+    ooc_send(const_cast<OocClass*>(&EditorKSD_Class), OOC_CONSTRUCT, 0, 0, 0);
+    if (CM_ComMgr_Instance()) {
+        CM_ComMgr_Register(o, static_cast<std::uint16_t>(a2), 0);
+        CM_ComMgr_SetSubscriptions(o, kSubscriptions);
+        CM_ComMgr_SetReady(o);
+    }
+    g_created = true;
+    return ooc_ptr(o);
+}
+
+OocWord Start(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    EditorApp* e = E();
+    std::memset(e->text, 0, sizeof e->text);
+    e->subscriber_count = 0;
+    std::memset(e->subscribers, 0, sizeof e->subscribers);
+    e->ready = 0;
+    e->panel_state = 1;
+    e->initial_key = 0;
+    FreeInitial();
+    e->key_down = 0;
+    g_label = 0;
+    ooc_send(o, PANELAPP_OPEN, ooc_ptr(&editor_idle_panel), 9, 0);
+    return 0;
+}
+
+OocWord Finalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    FreeInitial();
+    g_created = false;
+    return ooc_send_super(&EditorApp_Class, o, id, a1, a2, a3);
+}
+
+OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    const auto key = static_cast<std::uint16_t>(a3);
+    auto* payload = reinterpret_cast<std::uint8_t*>(a2);
+    if (key == 0x0E60 || key == 0x0E61) {
+        ooc_send(const_cast<OocClass*>(&EditorKSD_Class), key == 0x0E60 ? EDITORKSD_SUBSCRIBE : EDITORKSD_UNSUBSCRIBE,
+                 a2, a1, 0);
+        CM_KMFMes_Free(payload);
+        return 0;
+    }
+    if (key == kReadyIndication) {
+        E()->ready = 1;
+        if (E()->panel_state == 2) PanelApp_SendPanelCommand0(E(), 153);
+        CM_KMFMes_Free(payload);
+        return 0;
+    }
+    // Messages to the class itself carry no instance: they are the key
+    // sequences' only.
+    if (o != E()) {
+        CM_KMFMes_Free(payload);
+        return 0;
+    }
+    return ooc_send_super(&EditorApp_Class, o, id, a1, a2, a3);
+}
+
+void KeyEvent(std::uint16_t code, std::uint16_t raw) {
+    const auto key = static_cast<std::uint16_t>(raw & ~0x0400);
+    if (code == 15) {
+        PressTone(key);
+        E()->key_down = 1;
+    } else {
+        ReleaseTone();
+        E()->key_down = 0;
+    }
+    TellSubscribers(PANELAPP_NOTIFIED, code, key);
+}
+
+OocWord Notified(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    EditorApp* e = E();
+    const auto code = static_cast<std::uint16_t>(a1);
+    switch (code) {
+        case 6: {
+            if (a2 == 0)
+                StoreText(nullptr);
+            else
+                StoreText(reinterpret_cast<const char16_t*>(a3));
+            TellSubscribers(EDITOR_TEXT_CHANGED, 0, a2);
+            if (a2 == 0)
+                SwitchTo(1, 0);
+            else if (e->panel_state == 1)
+                SwitchTo(2, e->initial_key);
+            CheckText();
+            break;
+        }
+        case 15:
+        case 16:
+        case 148: KeyEvent(code == 148 ? 15 : code, static_cast<std::uint16_t>(a2)); break;
+        case 17: TellSubscribers(PANELAPP_NOTIFIED, 17, 0); break;
+        case 146: {
+            const auto key = static_cast<std::uint16_t>(a2);
+            if (key & 0x0400) {
+                Tone(2, 0, 4);
+                break;
+            }
+            PressTone(key);
+            FreeInitial();
+            e->initial_record = static_cast<KeyRecord*>(os_block_alloc(sizeof(KeyRecord)));
+            if (e->initial_record) *e->initial_record = KeyRecord{0, key, 0};
+            SwitchTo(2, key);
+            break;
+        }
+        case 147:
+            StoreText(nullptr);
+            TellSubscribers(EDITOR_TEXT_CHANGED, 0, a2);
+            SwitchTo(1, 0);
+            break;
+        case 149: srvms_soft_key_pressed(0xE004); break;
+        default: break;
+    }
+    return ooc_send_super(&EditorApp_Class, o, id, a1, a2, a3);
+}
+
+OocWord Closed(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    EditorApp* e = E();
+    if (e->panel_state == 1) {
+        FreeInitial();
+        ooc_send(o, PANELAPP_OPEN, ooc_ptr(&editor_idle_panel), 9, 0);
+    } else if (e->panel_state == 2) {
+        ooc_send(o, PANELAPP_OPEN, ooc_ptr(&editor_editing_panel), 11, 0);
+    }
+    return 0;
+}
+
+OocWord Opened(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    EditorApp* e = E();
+    if (e->panel_state == 1) {
+        if (g_label) SendLabel(o);
+        return 0;
+    }
+    if (e->panel_state != 2) return 0;
+    if (e->initial_key == 0 || !e->initial_record) {
+        PanelApp_SendPanelCommand1(o, 145, ooc_ptr(e->text));
+    } else {
+        if (!e->initial_command) e->initial_command = static_cast<UI_EVENT_REC*>(os_block_alloc(sizeof(UI_EVENT_REC)));
+        if (e->initial_command) {
+            *e->initial_command = UI_EVENT_REC{static_cast<std::uint16_t>(e->initial_key | 0x1000), UI_KIND_EVENT,
+                                               ooc_ptr(e->initial_record), 0, 3};
+            PanelApp_SendPanelCommand1(o, 148, ooc_ptr(e->initial_command));
+        }
+    }
+    if (!e->ready) PanelApp_SendPanelCommand0(o, 152);
+    return 0;
+}
+
+// A full list refuses the new entry after the assertion.
+OocWord AddSubscriber(void*, std::uint16_t id, OocWord a1, OocWord, OocWord) {
+    EditorApp* e = E();
+    const bool key_list = id == EDITOR_ADD_SUBSCRIBER;
+    void** list = key_list ? e->subscribers : e->long_subscribers;
+    std::uint8_t& count = key_list ? e->subscriber_count : e->long_subscriber_count;
+    const unsigned max = key_list ? EDITOR_APP_MAX_SUBSCR : EDITOR_APP_MAX_LSKPSUBSCR;
+    if (count >= max) {
+        host::assert_report(key_list ? "this->SubscriberCount < EDITOR_APP_MAX_SUBSCR"
+                                     : "this->LongSKPressSubscriberCount < EDITOR_APP_MAX_LSKPSUBSCR",
+                            __FILE__, __LINE__);
+        return 0;
+    }
+    list[count++] = reinterpret_cast<void*>(a1);
+    return 0;
+}
+
+OocWord RemoveSubscriber(void*, std::uint16_t id, OocWord a1, OocWord, OocWord) {
+    EditorApp* e = E();
+    const bool key_list = id == EDITOR_REMOVE_SUBSCRIBER;
+    void** list = key_list ? e->subscribers : e->long_subscribers;
+    std::uint8_t& count = key_list ? e->subscriber_count : e->long_subscriber_count;
+    unsigned kept = 0;
+    for (unsigned i = 0; i < count; ++i)
+        if (list[i] != reinterpret_cast<void*>(a1)) list[kept++] = list[i];
+    for (unsigned i = kept; i < count; ++i) list[i] = nullptr;
+    count = static_cast<std::uint8_t>(kept);
+    return 0;
+}
+
+OocWord SetText(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
+    if (a1 != 0) return 0;
+    StoreText(reinterpret_cast<const char16_t*>(a2));
+    if (E()->panel_state == 1)
+        SwitchTo(2, 0);
+    else if (E()->panel_state == 2)
+        PanelApp_SendPanelCommand1(o, 145, ooc_ptr(E()->text));
+    return 0;
+}
+
+OocWord GetText(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
+    if (a1 != 0 || !a2) return 0;
+    const unsigned n = Length(E()->text, static_cast<unsigned>(a3));
+    std::memcpy(reinterpret_cast<char16_t*>(a2), E()->text, n * 2);
+    return n;
+}
+
+OocWord ClearText(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    if (a1 != 0) return 0;
+    StoreText(nullptr);
+    if (E()->panel_state == 2) PanelApp_SendPanelCommand0(o, 144);
+    return 0;
+}
+
+OocWord StartEditing(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    if (E()->panel_state != 0) return 0;
+    E()->panel_state = 2;
+    E()->initial_key = static_cast<std::uint16_t>(a1);
+    ooc_send(o, PANELAPP_OPEN, ooc_ptr(&editor_editing_panel), 11, 0);
+    return 0;
+}
+
+OocWord Nothing(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
+
+const OocEvent kEvents[] = {
+    {CL_MESSAGE_IN, MessageIn},
+    {PANELAPP_NOTIFIED, Notified},
+    {EDITOR_ADD_SUBSCRIBER, AddSubscriber},
+    {EDITOR_REMOVE_SUBSCRIBER, RemoveSubscriber},
+    {EDITOR_SET_TEXT, SetText},
+    {EDITOR_GET_TEXT, GetText},
+    {EDITOR_CLEAR_TEXT, ClearText},
+    {PANELAPP_CLOSED, Closed},
+    {PANELAPP_OPENED, Opened},
+    {EDITOR_START_EDITING, StartEditing},
+    {OOC_CONSTRUCT, Construct},
+    {CL_START, Start},
+    {CL_ACTIVATION_COMPLETE, Nothing},
+    {OOC_FINALIZE, Finalize},
+    {EDITOR_ADD_LONG_SUBSCRIBER, AddSubscriber},
+    {EDITOR_REMOVE_LONG_SUBSCRIBER, RemoveSubscriber},
+    {0, nullptr},
+};
+
+// ---- The panels ----
+
+constexpr std::uint32_t kFromR = PA_FROM_A | PA_FROM_B | PA_FROM_C;
+constexpr std::uint16_t kSoftKey = 1, kSoftKeyZone = 0x19;
+constexpr std::uint16_t kIdleLayout = 0x1F0, kEditingLayout = 0x1F1;
+
+const PanelActionWord kLabel[] = {pa_head(kSoftKey, WGT_SET_ATTRIBUTE, PA_LAST | kFromR), 0, 0, 0};
+const PanelActionWord kSoftKeyPressed[] = {pa_head(PA_NOTIFY, 149, PA_LAST | PA_NONE)};
+const PanelActionWord kCleared[] = {pa_head(PA_NOTIFY, 6, PA_LAST | PA_TWO), 0, 0};
+#define FIRST(name, k) const PanelActionWord kFirst##name[] = {pa_head(PA_NOTIFY, 146, PA_LAST | PA_TWO), k, 0};
+FIRST(0, '0') FIRST(1, '1') FIRST(2, '2') FIRST(3, '3') FIRST(4, '4') FIRST(5, '5') FIRST(6, '6') FIRST(7, '7')
+FIRST(8, '8') FIRST(9, '9') FIRST(Star, '*') FIRST(Hash, '#')
+#undef FIRST
+
+constexpr std::uint16_t kPressed = UI_KEY_PRESS;
+#define KEY(name, k) {static_cast<std::uint16_t>(k | kPressed), UI_KIND_EVENT, kFirst##name}
+const PANEL_MAP_ENTRY kIdleMap[] = {
+    {159, UI_KIND_COMMAND, kLabel},
+    {0xE004 | kPressed, UI_KIND_EVENT, kSoftKeyPressed},
+    KEY(0, '0'), KEY(1, '1'), KEY(2, '2'), KEY(3, '3'), KEY(4, '4'), KEY(5, '5'), KEY(6, '6'), KEY(7, '7'),
+    KEY(8, '8'), KEY(9, '9'), KEY(Star, '*'),
+    {'#' | kPressed, UI_KIND_EVENT | PANEL_MAP_LAST, kFirstHash},
+    {0, 0, nullptr},
+};
+#undef KEY
+// Until the editing field comes: the clear key empties the text.
+const PANEL_MAP_ENTRY kEditingMap[] = {
+    {159, UI_KIND_COMMAND, kLabel},
+    {0xE006 | kPressed, UI_KIND_EVENT | PANEL_MAP_LAST, kCleared},
+    {0, 0, nullptr},
+};
+
+const PANEL_CHILD_ENTRY kIdleChildren[] = {
+    {kSoftKey, 0, &LabelWidget_Class.base, kSoftKeyZone | PANEL_ZONE_LAST, 0, nullptr, nullptr, 0},
+};
+
+}  // namespace
+
+const OocClass EditorApp_Class = {&EditorApp_Class, &PanelApp_Class, kEvents, 16, sizeof(EditorApp), "EditorApp"};
+
+const PANEL_DEFINITION editor_idle_panel = {kIdleChildren, kIdleMap, kIdleLayout};
+const PANEL_DEFINITION editor_editing_panel = {nullptr, kEditingMap, kEditingLayout};
+
+void EditorApp_create(std::uint16_t object) {
+    if (g_created) return;
+    ooc_new(&EditorApp_Class, &g_editor, object, 0);
+}
+
+void* EditorApp_object() { return g_created ? &g_editor : nullptr; }
+
+void editor_set_soft_key_label(std::uint32_t text) {
+    g_label = text;
+    if (g_created && g_editor.panel_state == 1) SendLabel(&g_editor);
+}
+
+std::uint8_t EditorApp_panel_state() { return g_editor.panel_state; }
+std::u16string EditorApp_text() { return std::u16string(g_editor.text, Length(g_editor.text, EDITOR_APP_TEXT_MAX)); }
+unsigned EditorApp_subscriber_count() { return g_editor.subscriber_count; }
+unsigned EditorApp_long_subscriber_count() { return g_editor.long_subscriber_count; }
+std::uint16_t EditorApp_initial_key() { return g_editor.initial_key; }
