@@ -2118,6 +2118,8 @@ void GridScenario() {
     // layout measured the grid and its current cell stayed.
     EXPECT_EQ(grid->columns, 7);
     EXPECT_EQ(grid->cell_width, 14);
+    // The framed first cell starts one pixel into the grid's rectangle.
+    EXPECT_EQ(Drawn(Frame(), WIDGET_RECT{8, 4, 112, 84})[0], 8 + 1);
     EXPECT_EQ(grid->current, 9);
     EXPECT_EQ(CoreWidget_GetAttribute(grid, ATTR_CAL_CURRENT), 9u);
     // Level 3 of 5 (ten frames, maximum 255): frames 0, 1, 2, 8 and 9.
