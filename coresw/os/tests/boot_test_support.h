@@ -7,7 +7,7 @@
 #include <initializer_list>
 
 #include "BoardCallLog.h"
-#include "MtcStartFlags.h"
+#include "mtc.h"
 #include "SelfTestServer.h"
 #include "hw_board.h"
 #include "hw_flash.h"
@@ -27,7 +27,8 @@ inline void standins_reset() {
     board_call_log_clear();
     hw_board_reset_for_test();
     hw_flash_reset_for_test();
-    mtc_start_standin_reset();
+    mtc_watchdog_flags_init(0);
+    mtc_id_backup_arm(0);
     mon_ppc_ram_layout();
     st_standin_reset();
 }
