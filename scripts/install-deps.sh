@@ -15,7 +15,7 @@ PACKAGES=(
   libosmocore-dev
   libgif-dev python3-pil netpbm
   unicode-data libicu-dev libthai-dev
-  python3
+  python3 wamerican
   tshark libi18n-charset-perl
 )
 # Installed only as comparison oracles for tests; none of their services may

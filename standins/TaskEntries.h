@@ -12,7 +12,6 @@ void SIMULATION_SIM_SIMULATOR_TASK_entry();
 void RM_CONTROL_TASK_entry();
 void SMS_TASK_entry();
 void CS_MAIN_TASK_entry();
-void MTI32_TASK_entry();
 void GPDS_TASK_entry();
 void SIM_UPL_TASK_entry();
 void SIM_L2_TASK_entry();

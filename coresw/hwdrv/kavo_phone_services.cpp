@@ -8,7 +8,9 @@
 #include "SimPhoneServices.h"
 #include "WapSettings.h"
 #include "hcodec.h"
+#include "fs.h"
 #include "kavo_phone_main.h"
+#include "os_mem.h"
 #include "rzx_buffer.h"
 #include "rzx_mem_ujx.h"
 #include "tasks.h"
@@ -25,6 +27,16 @@ int MessageStoreReceive(int kind, const std::uint8_t* pdu, std::size_t length) {
     MessageStorage* store = MessageStorageInstance();
     return store ? store->Receive(kind, pdu, length) : 0;
 }
+
+void HeapFigures(std::uint32_t* allocated, std::uint32_t* free) {
+    const os_heap_statistics heap = os_heap_statistics_get();
+    *allocated = heap.allocated_bytes;
+    *free = heap.free_bytes;
+}
+
+bool FlashFree(std::uint32_t* bytes) { return fs_drive_free_get(FS_DRIVE_FLASH, bytes) == FS_OK; }
+
+bool FolderSize(std::uint32_t folder, std::uint32_t* bytes) { return fs_tree_size_get(folder, 1, bytes) == FS_OK; }
 
 const SimPhoneServices kServices = {
     RZ_Mem_Malloc,
@@ -48,6 +60,9 @@ const SimPhoneServices kServices = {
     ui_event_block_free,
     ui_event_post_from_host,
     SimMmsInboxPoller,
+    HeapFigures,
+    FlashFree,
+    FolderSize,
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "kavo_lcd_color.h"
 #include "kavo_rpc.h"
 #include "kavo_rtc.h"
+#include "kavo_tool_link.h"
 #include "pmm.h"
 #include "rzx_osu_ujx.h"
 #include "tasks.h"

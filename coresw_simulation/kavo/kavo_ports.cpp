@@ -3,8 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "KavoCommonSim.h"
-#include "KavoDiagnostics.h"
+#include "kavo_common_sim.h"
 #include "SimOS.h"
 #include "ctsi.h"
 #include "host/fatal.h"
@@ -23,6 +22,8 @@ KavoTestButton test_buttons[KAVO_TEST_BUTTON_COUNT];
 namespace {
 
 std::atomic<bool> ready_signalled{false};
+std::atomic<void (*)()> capture_action{nullptr};
+std::atomic<void (*)(std::uint8_t)> log_action{nullptr};
 std::atomic<std::uint8_t> system_type{0};
 
 void create_port(const char* name, const char* group, std::uint32_t width, std::uint32_t length, SimHandle* handle) {
@@ -90,17 +91,22 @@ void kavo_test_button_interrupt(SimWord) {
     for (KavoTestButton& button : test_buttons) button.state.store(kavo_input_port_read(button.port));
     auto pressed = [](unsigned index) { return test_buttons[index].state.load() == 1; };
     if (pressed(KAVO_TEST_BUTTON_CAPTURE)) {
-        kavo_lcd_bmp_write("capture.bmp");
+        if (auto capture = capture_action.load()) capture();
         return;
     }
     if (pressed(KAVO_TEST_BUTTON_LEAK_REPORT)) return;  // no memory checker is attached
     static constexpr std::uint8_t kLogCommands[] = {0, 1, 3, 4, 5, 6};
     for (unsigned i = 0; i < sizeof kLogCommands; ++i) {
         if (pressed(KAVO_TEST_BUTTON_LOG_FIRST + i)) {
-            kavo_art_log(kLogCommands[i]);
+            if (auto log = log_action.load()) log(kLogCommands[i]);
             return;
         }
     }
+}
+
+void kavo_test_button_actions_set(const KavoTestButtonActions& actions) {
+    capture_action.store(actions.capture);
+    log_action.store(actions.log);
 }
 
 std::uint8_t kavo_test_button_state(unsigned index) {

@@ -38,6 +38,14 @@ struct KavoTestButton {
     std::atomic<std::uint8_t> state;  // 1 pressed; read on any thread
 };
 extern KavoTestButton test_buttons[KAVO_TEST_BUTTON_COUNT];
+// What the capture button and the log buttons run: the display capture to
+// "capture.bmp" and the regression-test log commands, installed by the
+// phone side (nothing runs before).
+struct KavoTestButtonActions {
+    void (*capture)();
+    void (*log)(std::uint8_t command);
+};
+void kavo_test_button_actions_set(const KavoTestButtonActions& actions);
 
 void kavo_test_buttons_init(const char* prefix, KavoTestButton* buttons, unsigned count, std::uint32_t vector,
                             SimIntFunction function);

@@ -5,7 +5,8 @@
 
 #include "HwSimulationStart.h"
 #include "SimCardSimulator.h"
-#include "KavoCommonSim.h"
+#include "kavo_capture.h"
+#include "kavo_common_sim.h"
 #include "em_charging.h"
 #include "SimOS.h"
 #include "asicsim.h"
@@ -57,6 +58,7 @@ SimWord simulation_start(SimWord) {
 
 void simulation_init_all() {
     kavo_lights_driver_set({display_light_post, keyboard_light_post});
+    kavo_capture_buttons_install();
     kavo_kxp_net_charge_set_hook(em_charging_net_charge_set);
     asicsim_init();
     kavo_hook_states_init();
@@ -138,7 +140,7 @@ void kavo_functionkey_button_interrupt(SimWord port) {
 
 std::uint16_t kavo_functionkey_run(KavoNOS_RPCMsg* message) {
     const SimWord key = message->argument2;
-    if (key < KAVO_FUNCTIONKEY_COUNT && kavo_functionkey_table[key]) kavo_functionkey_table[key]();
+    if (key < KAVO_FUNCTIONKEY_COUNT && kavo_function_key_table[key]) kavo_function_key_table[key]();
     return 1;
 }
 

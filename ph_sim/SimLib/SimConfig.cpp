@@ -459,6 +459,8 @@ std::atomic<bool> g_simulateVibration{false};
 constexpr std::uint32_t kConnectBoundMs = 20000;
 constexpr std::uint32_t kLookupBoundMs = 10000;
 std::atomic<std::uint32_t> g_connectBoundMs{kConnectBoundMs};
+constexpr std::uint16_t kToolLinkBasePort = 10000;
+std::atomic<std::uint16_t> g_toolLinkBasePort{kToolLinkBasePort};
 
 // The settings file's path: unset means simulation.ini in the configuration
 // folder (formed when asked, so that it follows XDG_CONFIG_HOME).
@@ -576,7 +578,13 @@ void SimIniSettingsRead() {
     };
     SimNetworkConnectBoundSet(bound("ConnectTimeoutMs", kConnectBoundMs));
     host::resolver_bound_set(bound("LookupTimeoutMs", kLookupBoundMs));
+    const long base = std::strtol(ini.get("Network", "ToolLinkBasePort", std::to_string(kToolLinkBasePort)).c_str(),
+                                  nullptr, 10);
+    SimToolLinkBasePortSet(base > 0 && base <= 65535 - 4 ? static_cast<std::uint16_t>(base) : kToolLinkBasePort);
 }
+
+std::uint16_t SimToolLinkBasePort() { return g_toolLinkBasePort.load(); }
+void SimToolLinkBasePortSet(std::uint16_t port) { g_toolLinkBasePort.store(port); }
 
 std::uint32_t SimNetworkConnectBound() { return g_connectBoundMs.load(); }
 void SimNetworkConnectBoundSet(std::uint32_t ms) { g_connectBoundMs.store(ms); }

@@ -75,6 +75,10 @@ bool SimSimulateVibration();
 // host's resolver.
 std::uint32_t SimNetworkConnectBound();
 void SimNetworkConnectBoundSet(std::uint32_t ms);
+// The first TCP port of the test-tool link's five ([Network]
+// ToolLinkBasePort, 10000); slot i listens on base + i.
+std::uint16_t SimToolLinkBasePort();
+void SimToolLinkBasePortSet(std::uint16_t port);
 
 // Path of the runtime's settings file (simulation.ini in the configuration
 // folder); tests may point it elsewhere. An empty path means no file.

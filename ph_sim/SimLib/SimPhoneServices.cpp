@@ -11,9 +11,10 @@
 namespace {
 
 // The services whose absence is logged, once each.
-enum class Service : unsigned { Heap, WapSettings, MessageStore, HeaderCodec, UiEvents, MmsInbox, Count };
+enum class Service : unsigned { Heap, WapSettings, MessageStore, HeaderCodec, UiEvents, MmsInbox, DeviceFigures, Count };
 constexpr const char* kServiceNames[] = {"browser heap",      "WAP settings store", "message store",
-                                         "WSP header codec",  "UI event post",      "MMS inbox poller"};
+                                         "WSP header codec",  "UI event post",      "MMS inbox poller",
+                                         "device figures"};
 std::atomic<bool> g_logged[static_cast<unsigned>(Service::Count)];
 
 void Absent(Service service) {
@@ -104,10 +105,23 @@ int NoPost(std::uint16_t, SimWord, SimWord, SimWord) {
 
 void NoPoller() { Absent(Service::MmsInbox); }
 
+void NoHeapFigures(std::uint32_t* allocated, std::uint32_t* free) {
+    Absent(Service::DeviceFigures);
+    if (allocated) *allocated = 0;
+    if (free) *free = 0;
+}
+bool NoFlashFree(std::uint32_t* bytes) {
+    Absent(Service::DeviceFigures);
+    if (bytes) *bytes = 0;
+    return false;
+}
+bool NoFolderSize(std::uint32_t, std::uint32_t* bytes) { return NoFlashFree(bytes); }
+
 const SimPhoneServices kNoServices = {
     NoAlloc,      NoFree,        NoCopy,         NoBufferNew,   NoBufferFree,   NoActiveSet, NoReadSet,
     NoWriteSet,   NoReadSetField, NoWriteSetField, NoReadString, NoWriteString, NoWapFree,   NoStoreOpen,
     NoStoreReceive, NoDecode,    NoEncode,       NoBlockAlloc,  NoBlockFree,    NoPost,      NoPoller,
+    NoHeapFigures, NoFlashFree,  NoFolderSize,
 };
 
 // Every table ever installed stays: a caller may still be inside an entry
@@ -161,6 +175,9 @@ void SimPhoneServicesRegister(const SimPhoneServices* services) {
     Fill(table.uiEventBlockFree, none.uiEventBlockFree);
     Fill(table.uiEventPost, none.uiEventPost);
     Fill(table.mmsInboxPoller, none.mmsInboxPoller);
+    Fill(table.heapFigures, none.heapFigures);
+    Fill(table.flashFree, none.flashFree);
+    Fill(table.folderSize, none.folderSize);
     std::lock_guard<std::mutex> lock(g_lock);
     g_installed.push_front(table);
     g_services.store(&g_installed.front(), std::memory_order_release);

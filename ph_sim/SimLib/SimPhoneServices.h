@@ -89,6 +89,12 @@ struct SimPhoneServices {
 
     // The thread routine of the MMS inbox poller.
     void (*mmsInboxPoller)();
+    // Figures of the device information, on the UI task: the phone heap's
+    // allocated and free bytes, the flash drive's free bytes and the total
+    // size of a fixed folder with its sub-folders (false when unknown).
+    void (*heapFigures)(std::uint32_t* allocated, std::uint32_t* free);
+    bool (*flashFree)(std::uint32_t* bytes);
+    bool (*folderSize)(std::uint32_t folder, std::uint32_t* bytes);
 };
 
 // Installs the phone's services (null: back to none). The table is copied;

@@ -74,6 +74,22 @@ void SimDeviceInfoEventPost(void* record) {
     if (record) SimPhone().uiEventPost(kDeviceInfoEvent, reinterpret_cast<SimWord>(record), 0, 0);
 }
 
+void SimDeviceInfoFill(void* record) {
+    if (!record) return;
+    auto* words = static_cast<std::int32_t*>(record);
+    std::atomic_ref<std::int32_t> filled(words[SIM_DEVICE_INFO_FILLED]);
+    if (filled.load(std::memory_order_acquire) != 0) return;
+    const SimPhoneServices& phone = SimPhone();
+    std::uint32_t allocated = 0, free = 0, flash = 0, applications = 0, games = 0;
+    phone.heapFigures(&allocated, &free);
+    phone.flashFree(&flash);
+    phone.folderSize(SIM_FOLDER_APPLICATIONS, &applications);
+    phone.folderSize(SIM_FOLDER_GAMES, &games);
+    const std::uint32_t figures[5] = {allocated, free, flash, applications, games};
+    for (int w = 0; w < 5; ++w) words[w] = static_cast<std::int32_t>(figures[w]);
+    filled.store(1, std::memory_order_release);
+}
+
 void SimPaintDelaySet(std::int32_t ms) { g_paintDelay.store(ms); }
 std::int32_t SimPaintDelayGet() { return g_paintDelay.load(); }
 void SimPaintDelay() {

@@ -39,6 +39,14 @@ constexpr int SIM_DEVICE_INFO_WORDS = 13;
 // UI task (event 0xDB56).
 void SimDeviceInfoRequest(void* record);
 void SimDeviceInfoEventPost(void* record);
+constexpr int SIM_DEVICE_INFO_FILLED = 12;
+// The fixed folders "applications" and "games" under "java".
+constexpr std::uint32_t SIM_FOLDER_APPLICATIONS = 0x10008;
+constexpr std::uint32_t SIM_FOLDER_GAMES = 0x10009;
+// On the UI task: fills words 0 to 4 (heap allocated and free bytes, flash
+// free bytes, the two folders' sizes) and then the flag, unless the flag is
+// already set.
+void SimDeviceInfoFill(void* record);
 
 void SimPaintDelaySet(std::int32_t ms);
 std::int32_t SimPaintDelayGet();

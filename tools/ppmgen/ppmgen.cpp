@@ -5,7 +5,9 @@
 // The pack holds the texts of the common table and of American English
 // (language 35), the 8-bit code table, the fonts (an empty kerning section
 // beside them), the colour schemes with their pixmap palettes, and the
-// animations and pictures. It prints the size of each section.
+// animations and pictures, and the predictive engine's database of American
+// English made from the system's word list. It prints the size of each
+// section and of the database.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -15,10 +17,12 @@
 #include "ppm_writer.h"
 #include "texts_en.h"
 #include "ui_resources.h"
+#include "wordlist.h"
 
 namespace {
 
 constexpr std::uint32_t kAmericanEnglish = 35;
+constexpr std::uint32_t kAmericanEnglishEngine = 9;
 
 ppmgen::Bytes build_pack() {
     using namespace ppmgen;
@@ -53,6 +57,14 @@ ppmgen::Bytes build_pack() {
     add_palettes(pack);
     add_animations(pack);
 
+    pack.begin_section(fourcc('L', 'D', 'B', 0), "LANGDB");
+    {
+        const Bytes db = language_db_chunk_data(ranked_words(R740_WORD_LIST, R740_COMMON_WORDS), kAmericanEnglishEngine);
+        std::printf("ppmgen: language database %u: %u words, %zu bytes\n", kAmericanEnglish, get_u32(&db[4]),
+                    db.size() + 8);
+        pack.add_chunk(kAmericanEnglish, db);
+    }
+
     return pack.finish();
 }
 
@@ -62,8 +74,12 @@ void print_sections(const ppmgen::Bytes& pack) {
         const std::uint32_t length = ppmgen::get_u32(&pack[at + 4]);
         const std::uint32_t id = ppmgen::get_u32(&pack[at + 8]);
         if (id == 0 || length == 0) break;
-        std::printf("ppmgen: section %c%c%c%c %7u bytes\n", id >> 24, (id >> 16) & 0xFF, (id >> 8) & 0xFF,
-                    id & 0xFF, length);
+        char name[5] = {};
+        for (int i = 0; i < 4; ++i) {
+            const char c = static_cast<char>((id >> (24 - 8 * i)) & 0xFF);
+            name[i] = c ? c : ' ';
+        }
+        std::printf("ppmgen: section %s %7u bytes\n", name, length);
         at += length;
     }
 }

@@ -89,6 +89,22 @@ void AddTextEntry(std::vector<std::u16string>& texts) {
     put(2129, "Writing language");
     put(2776, "Select");
     put(2731, "Back");
+    // Predictive input: the match list, the spelling dialog, the soft keys
+    // and the no-match mark.
+    put(706, "Matches");
+    put(2774, "OK");
+    put(2785, "Spell");
+    put(2786, "Symbols");
+    put(2787, "Previous");
+    put(2788, "Select");
+    put(2868, "Edit word:");
+    put(2872, "?");
+    put(2877, "Spell word:");
+    // Standard numbers: the phone rows of the language and the separator.
+    put(1191, "#");
+    put(1192, "*");
+    put(1193, "*+pw");
+    put(1546, ".");
 }
 }  // namespace
 

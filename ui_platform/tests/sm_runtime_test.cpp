@@ -16,16 +16,6 @@
 
 namespace {
 
-// Data slots are phone memory blocks.
-class PhoneMemory : public ::testing::Environment {
-public:
-    void SetUp() override {
-        os_block_init(os_block_set_table);
-        os_heap_init();
-    }
-};
-const auto* const g_memory = ::testing::AddGlobalTestEnvironment(new PhoneMemory);
-
 std::vector<std::string> g_events;
 
 OocWord Record(void*, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {

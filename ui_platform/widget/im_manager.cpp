@@ -26,17 +26,17 @@ constexpr AttrWord kA0[] = IMM_ATTRS(0), kA1[] = IMM_ATTRS(1), kA2[] = IMM_ATTRS
                    kA28[] = IMM_ATTRS(28), kA29[] = IMM_ATTRS(29), kA30[] = IMM_ATTRS(30), kA33[] = IMM_ATTRS(33),
                    kA34[] = IMM_ATTRS(34), kA35[] = IMM_ATTRS(35), kA36[] = IMM_ATTRS(36);
 
-constexpr IMM_MODE kM1{1, kA0, &im_tree_roman}, kM2{2, kA8, &im_tree_nalvo}, kM3{3, kA17, &im_tree_pending},
-    kM7{7, kA25, &im_tree_pending}, kM11{11, kA18, &im_tree_pending}, kM13{13, kA10, &im_tree_nalvo},
-    kM14{14, kA15, &im_tree_pending}, kM15{15, kA9, &im_tree_nalvo}, kM16{16, kA1, &im_tree_roman},
+constexpr IMM_MODE kM1{1, kA0, &im_tree_roman}, kM2{2, kA8, &im_tree_nalvo}, kM3{3, kA17, &im_tree_stdnum},
+    kM7{7, kA25, &im_tree_t9}, kM11{11, kA18, &im_tree_stdnum}, kM13{13, kA10, &im_tree_nalvo},
+    kM14{14, kA15, &im_tree_stdnum}, kM15{15, kA9, &im_tree_nalvo}, kM16{16, kA1, &im_tree_roman},
     kM17{17, kA29, &im_tree_multi}, kM18{18, kA28, &im_tree_multi}, kM19{19, kA33, &im_tree_multi},
     kM20{20, kA34, &im_tree_multi}, kM21{21, kA30, &im_tree_multi}, kM22{22, kA35, &im_tree_multi},
-    kM23{23, kA26, &im_tree_pending}, kM24{24, kA20, &im_tree_pending}, kM25{25, kA27, &im_tree_pending},
-    kM26{26, kA36, &im_tree_multi}, kM28{28, kA19, &im_tree_pending}, kM29{29, kA2, &im_tree_roman},
-    kM32{32, kA21, &im_tree_pending}, kM33{33, kA3, &im_tree_roman}, kM38{38, kA16, &im_tree_pending},
-    kM39{39, kA11, &im_tree_nalvo}, kM41{41, kA12, &im_tree_nalvo}, kM48{48, kA22, &im_tree_pending},
-    kM49{49, kA5, &im_tree_roman}, kM51{51, kA23, &im_tree_pending}, kM53{53, kA6, &im_tree_roman},
-    kM54{54, kA14, &im_tree_nalvo}, kM55{55, kA7, &im_tree_roman}, kM56{56, kA24, &im_tree_pending};
+    kM23{23, kA26, &im_tree_pending}, kM24{24, kA20, &im_tree_stdnum}, kM25{25, kA27, &im_tree_pending},
+    kM26{26, kA36, &im_tree_multi}, kM28{28, kA19, &im_tree_stdnum}, kM29{29, kA2, &im_tree_roman},
+    kM32{32, kA21, &im_tree_stdnum}, kM33{33, kA3, &im_tree_roman}, kM38{38, kA16, &im_tree_stdnum},
+    kM39{39, kA11, &im_tree_nalvo}, kM41{41, kA12, &im_tree_nalvo}, kM48{48, kA22, &im_tree_stdnum},
+    kM49{49, kA5, &im_tree_roman}, kM51{51, kA23, &im_tree_stdnum}, kM53{53, kA6, &im_tree_roman},
+    kM54{54, kA14, &im_tree_nalvo}, kM55{55, kA7, &im_tree_roman}, kM56{56, kA24, &im_tree_stdnum};
 
 // One layout for all modes.
 constexpr IMM_LAYOUT kLayouts[] = {{0, nullptr}};

@@ -6,6 +6,8 @@
 #include "im_multitap.h"
 #include "im_numeric.h"
 #include "im_roman.h"
+#include "im_stdnum.h"
+#include "im_t9.h"
 
 namespace {
 
@@ -32,8 +34,20 @@ const PANEL_CHILD_ENTRY kNalvo[] = {
      ooc_ptr(&imm_layout_value)},
 };
 
+const PANEL_CHILD_ENTRY kT9[] = {
+    {IM_WIDGET_ID, 0, &PT9IM_Class.base, PANEL_ZONE_LAST | IM_ZONE, 0, kMethodAttributes, nullptr,
+     ooc_ptr(&imm_layout_value)},
+};
+
+const PANEL_CHILD_ENTRY kStdNum[] = {
+    {IM_WIDGET_ID, 0, &StandNumericIM_Class.base, PANEL_ZONE_LAST | IM_ZONE, 0, kMethodAttributes, nullptr,
+     ooc_ptr(&imm_layout_value)},
+};
+
 }  // namespace
 
+const PANEL_DEFINITION im_tree_stdnum = {kStdNum, nullptr, 0};
+const PANEL_DEFINITION im_tree_t9 = {kT9, nullptr, 0};
 const PANEL_DEFINITION im_tree_pending = {kPending, nullptr, 0};
 const PANEL_DEFINITION im_tree_roman = {kRoman, nullptr, 0};
 const PANEL_DEFINITION im_tree_multi = {kMulti, nullptr, 0};

@@ -163,22 +163,57 @@ GDI_CONTEXT Clipped(const WIDGET_RECT& r) {
     return c;
 }
 
-OocWord HorizontalDraw(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
-    auto* a = static_cast<ScrollbarAppearance*>(o);
-    auto* rect = reinterpret_cast<WIDGET_RECT*>(a1);
-    void* w = reinterpret_cast<void*>(a2);
-    const WIDGET_RECT r = *rect;
-    GDI_CONTEXT ctx = Clipped(r);
-    const std::uint8_t *bar = nullptr, *bar_mask = nullptr;
-    if (!FirstFrame(a, SCROLLBAR_HORIZONTAL_BAR, &bar, &bar_mask)) return a1;
-    const int bw = Width(bar), bh = Height(bar);
-    const int x0 = r.x + (r.width - bw) / 2, y0 = r.y + (r.height - bh) / 2;
-    pixmap_data_draw(bar, bar_mask, &gdi_lcd_disp, ctx, static_cast<std::int16_t>(x0), static_cast<std::int16_t>(y0), 0);
-    const std::uint8_t *knob = nullptr, *knob_mask = nullptr;
-    if (!FirstFrame(a, SCROLLBAR_HORIZONTAL_KNOB, &knob, &knob_mask)) return a1;
+// What the horizontal and equalizer bars share: the bar's pixmap centred in the rectangle the caller
+// passes, clipped to it, and the widget's range.
+struct BarLayout {
+    WIDGET_RECT* rect;
+    void* widget;
+    WIDGET_RECT r;
+    GDI_CONTEXT ctx;
+    const std::uint8_t* bar;
+    const std::uint8_t* bar_mask;
+    int bw, bh, x0, y0;
+};
+
+bool LayBar(ScrollbarAppearance* a, OocWord a1, OocWord a2, std::uint32_t bar_id, BarLayout* l) {
+    l->rect = reinterpret_cast<WIDGET_RECT*>(a1);
+    l->widget = reinterpret_cast<void*>(a2);
+    l->r = *l->rect;
+    l->ctx = Clipped(l->r);
+    l->bar = l->bar_mask = nullptr;
+    if (!FirstFrame(a, bar_id, &l->bar, &l->bar_mask)) return false;
+    l->bw = Width(l->bar);
+    l->bh = Height(l->bar);
+    l->x0 = l->r.x + (l->r.width - l->bw) / 2;
+    l->y0 = l->r.y + (l->r.height - l->bh) / 2;
+    return true;
+}
+
+void DrawBar(const BarLayout& l) {
+    pixmap_data_draw(l.bar, l.bar_mask, &gdi_lcd_disp, l.ctx, static_cast<std::int16_t>(l.x0),
+                     static_cast<std::int16_t>(l.y0), 0);
+}
+
+// The knob's offset along a track of `track` pixels for the widget's position in its range.
+int KnobOffset(void* w, int track) {
     const int minimum = Get(w, ATTR_SCROLL_MINIMUM), maximum = Get(w, ATTR_SCROLL_MAXIMUM);
     const int position = Get(w, ATTR_SCROLL_POSITION);
-    const int kx = maximum == minimum ? x0 : x0 + (bw - Width(knob)) * (position - minimum) / (maximum - minimum);
+    return maximum == minimum ? 0 : track * (position - minimum) / (maximum - minimum);
+}
+
+OocWord HorizontalDraw(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
+    auto* a = static_cast<ScrollbarAppearance*>(o);
+    BarLayout l;
+    if (!LayBar(a, a1, a2, SCROLLBAR_HORIZONTAL_BAR, &l)) return a1;
+    WIDGET_RECT* rect = l.rect;
+    void* w = l.widget;
+    const WIDGET_RECT r = l.r;
+    GDI_CONTEXT ctx = l.ctx;
+    const int bw = l.bw, bh = l.bh, x0 = l.x0, y0 = l.y0;
+    DrawBar(l);
+    const std::uint8_t *knob = nullptr, *knob_mask = nullptr;
+    if (!FirstFrame(a, SCROLLBAR_HORIZONTAL_KNOB, &knob, &knob_mask)) return a1;
+    const int kx = x0 + KnobOffset(w, bw - Width(knob));
     pixmap_data_draw(knob, knob_mask, &gdi_lcd_disp, ctx, static_cast<std::int16_t>(kx), static_cast<std::int16_t>(y0),
                      0);
     WIDGET_RECT out = r;
@@ -207,30 +242,26 @@ OocWord HorizontalDraw(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) 
 
 OocWord EqualizerDraw(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     auto* a = static_cast<ScrollbarAppearance*>(o);
-    auto* rect = reinterpret_cast<WIDGET_RECT*>(a1);
-    void* w = reinterpret_cast<void*>(a2);
-    const WIDGET_RECT r = *rect;
-    GDI_CONTEXT ctx = Clipped(r);
-    const std::uint8_t *bar = nullptr, *bar_mask = nullptr;
-    if (!FirstFrame(a, SCROLLBAR_EQUALIZER_BAR, &bar, &bar_mask)) return a1;
-    const int bw = Width(bar), bh = Height(bar);
-    const int x0 = r.x + (r.width - bw) / 2, y0 = r.y + (r.height - bh) / 2;
+    BarLayout l;
+    if (!LayBar(a, a1, a2, SCROLLBAR_EQUALIZER_BAR, &l)) return a1;
+    WIDGET_RECT* rect = l.rect;
+    void* w = l.widget;
+    const WIDGET_RECT r = l.r;
+    const int bw = l.bw, bh = l.bh, x0 = l.x0, y0 = l.y0;
     if (Get(w, ATTR_SCROLL_FRAME) != 0) {
-        GDI_CONTEXT fill = ctx;
+        GDI_CONTEXT fill = l.ctx;
         fill.fg = colorscheme_get_display_color(colorscheme_get_current(), 244);
         gdi_fillrect(&gdi_lcd_disp, &fill, r.x, static_cast<std::int16_t>(y0 - 1), static_cast<std::int16_t>(bw),
                      static_cast<std::int16_t>(bh + 2));
     }
-    pixmap_data_draw(bar, bar_mask, &gdi_lcd_disp, ctx, static_cast<std::int16_t>(x0), static_cast<std::int16_t>(y0), 0);
+    DrawBar(l);
     *rect = WIDGET_RECT{static_cast<std::uint8_t>(x0), static_cast<std::uint8_t>(y0), static_cast<std::uint16_t>(bw),
                         static_cast<std::uint8_t>(bh)};
     const std::uint8_t *knob = nullptr, *knob_mask = nullptr;
     if (!FirstFrame(a, SCROLLBAR_EQUALIZER_KNOB, &knob, &knob_mask)) return a1;
-    const int minimum = Get(w, ATTR_SCROLL_MINIMUM), maximum = Get(w, ATTR_SCROLL_MAXIMUM);
-    const int position = Get(w, ATTR_SCROLL_POSITION);
     const int kw = Width(knob), kh = Height(knob);
-    const int d = maximum == minimum ? 0 : (bh - kh) * (position - minimum) / (maximum - minimum);
-    pixmap_data_draw(knob, knob_mask, &gdi_lcd_disp, ctx, static_cast<std::int16_t>(x0 + (bw - kw) / 2),
+    const int d = KnobOffset(w, bh - kh);
+    pixmap_data_draw(knob, knob_mask, &gdi_lcd_disp, l.ctx, static_cast<std::int16_t>(x0 + (bw - kw) / 2),
                      static_cast<std::int16_t>(y0 + bh - kh - d), 0);
     return a1;
 }

@@ -145,14 +145,14 @@ std::uint8_t RouterOtherDevice(std::uint8_t* m) {
 
 }  // namespace
 
-// Media modules of the program; IrDA and the test-tool socket join when
-// they are built.
+// Media modules of the program; IrDA joins when it is built.
 extern const zn_media_module ybus_media_module;
 extern const zn_media_module rs232_media_module;
 extern const zn_media_module zn_media_mdi;
 extern const zn_media_module zn_media_sti;
+extern const zn_media_module zn_media_socket;
 const zn_media_module* zn_media_table[ZN_MEDIA_COUNT] = {&ybus_media_module, nullptr, &zn_media_mdi, &zn_media_sti,
-                                                         &rs232_media_module, nullptr};
+                                                         &rs232_media_module, &zn_media_socket};
 
 void zn_object_table_use(const std::uint8_t* table, std::uint16_t size) {
     g_object_table = table ? table : kObjectTable.data();

@@ -9,8 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "KavoCommonSim.h"
-#include "KavoDiagnostics.h"
 #include "asic.h"
 #include "ctsi.h"
 #include "kavo_ports.h"
@@ -122,39 +120,41 @@ TEST(BlockTraces, ReportLine) {
     EXPECT_STREQ(text, "782/255/787\n");
 }
 
-KavoNOS_RPCMsg key_message(unsigned key) { return {KAVO_RPC_KIND_CALL, kavo_functionkey_run, 0, key, 0, 0}; }
-
-TEST(FunctionKeys, RunTheirTableEntryAndKeysWithoutActionDoNothing) {
-    for (unsigned key : {0u, 35u, 49u}) {
-        KavoNOS_RPCMsg m = key_message(key);
-        const unsigned runs = kavo_functionkey_runs(key);
-        EXPECT_EQ(kavo_functionkey_run(&m), 1);
-        EXPECT_EQ(kavo_functionkey_runs(key), runs + 1) << key;
-    }
-    for (unsigned key : {50u, 51u, 52u}) {
-        KavoNOS_RPCMsg m = key_message(key);
-        EXPECT_EQ(kavo_functionkey_run(&m), 1) << key;
-    }
-}
+std::atomic<unsigned> captures{0};
+std::atomic<int> last_log{-1};
+std::atomic<unsigned> logs{0};
 
 TEST(TestButtons, CaptureWinsOverLogCommands) {
     kavo_simulation_ports_init();
+    kavo_test_button_actions_set({[] { captures.fetch_add(1); },
+                                  [](std::uint8_t command) {
+                                      last_log.store(command);
+                                      logs.fetch_add(1);
+                                  }});
     ASSERT_TRUE(kavo_test_button_press(6, 1));
-    EXPECT_EQ(kavo_diagnostics_last_log(), 0);
-    const unsigned calls = kavo_diagnostics_calls();
+    EXPECT_EQ(last_log.load(), 0);
+    EXPECT_EQ(logs.load(), 1u);
     ASSERT_TRUE(kavo_test_button_press(3, 1));  // 3 and 6 both pressed now
-    EXPECT_EQ(kavo_diagnostics_calls(), calls + 1);
-    EXPECT_EQ(kavo_diagnostics_last_capture(), "capture.bmp");
+    EXPECT_EQ(captures.load(), 1u);
+    EXPECT_EQ(logs.load(), 1u);
     EXPECT_EQ(kavo_test_button_state(6), 1);
     ASSERT_TRUE(kavo_test_button_press(3, 2));  // only exactly 1 counts
-    EXPECT_EQ(kavo_diagnostics_last_log(), 0);
-    EXPECT_EQ(kavo_diagnostics_calls(), calls + 2);
+    EXPECT_EQ(logs.load(), 2u);
+    EXPECT_EQ(last_log.load(), 0);
     kavo_test_button_press(3, 0);
     kavo_test_button_press(6, 0);
+    // Buttons 6 to 11 give the commands 0, 1, 3, 4, 5 and 6.
+    const std::uint8_t commands[] = {0, 1, 3, 4, 5, 6};
+    for (unsigned i = 0; i < 6; ++i) {
+        ASSERT_TRUE(kavo_test_button_press(6 + i, 1));
+        EXPECT_EQ(last_log.load(), commands[i]) << "button " << 6 + i;
+        kavo_test_button_press(6 + i, 0);
+    }
     // Buttons 0 to 11 exist.
     EXPECT_TRUE(kavo_test_button_press(11, 0));
     EXPECT_FALSE(kavo_test_button_press(12, 1));
     EXPECT_EQ(kavo_test_button_state(12), 0);
+    kavo_test_button_actions_set({nullptr, nullptr});
 }
 
 TEST(ClockMode, FromTheClockControlRegisterAndTheStoredSystem) {

@@ -9,6 +9,8 @@
 
 #include "font_format.h"
 #include "pack_file.h"
+#include "t9_engine.h"
+#include "wordlist.h"
 
 namespace {
 
@@ -50,7 +52,8 @@ TEST(PackGenerator, SameBytesOnASecondRunSoundAndWithinTheLimit) {
         sections.push_back(ppm_section_id(s));
     const std::vector<std::uint32_t> expected = {ppm_fourcc('T', 'E', 'X', 'T'), ppm_fourcc('L', 'P', 'C', 'S'),
                                                  ppm_fourcc('F', 'O', 'N', 'T'), ppm_fourcc('K', 'E', 'R', 'N'),
-                                                 ppm_fourcc('P', 'A', 'L', 'E'), ppm_fourcc('A', 'N', 'I', 'M'), 0};
+                                                 ppm_fourcc('P', 'A', 'L', 'E'), ppm_fourcc('A', 'N', 'I', 'M'),
+                                                 ppm_fourcc('L', 'D', 'B', 0), 0};
     EXPECT_EQ(sections, expected);
 
     // Fonts: header, glyphs, code ranges, thirteen times; no kerning.
@@ -68,6 +71,34 @@ TEST(PackGenerator, SameBytesOnASecondRunSoundAndWithinTheLimit) {
     ASSERT_EQ(palettes.size(), 9u);
     EXPECT_EQ(palettes[0], ppm_fourcc('C', 'O', 'M', 'M'));
     EXPECT_EQ(Tags(ppm_fourcc('A', 'N', 'I', 'M')), (std::vector<std::uint32_t>{1, 0}));
+}
+
+// The database of American English: one chunk, the magic and word count
+// of ours before the engine's database, within the budget, and the
+// engine finds "hello" for 4 3 5 5 6.
+TEST(PackGenerator, AmericanEnglishDatabase) {
+    PackFile file;
+    file.Use(RunDirectoryPack());
+    EXPECT_EQ(Tags(ppm_fourcc('L', 'D', 'B', 0)), (std::vector<std::uint32_t>{35, 0}));
+    PPM_CURSOR cursor{};
+    const std::uint8_t* section = nullptr;
+    const std::uint8_t* chunk = ppm_find_chunk(&cursor, &section, ppm_fourcc('L', 'D', 'B', 0), nullptr, 35, 0);
+    ASSERT_NE(chunk, nullptr);
+    const std::uint32_t length = ppm_chunk_length(chunk);
+    EXPECT_LE(length, ppmgen::kLanguageDbBudget);
+    EXPECT_EQ(ppm_u32(chunk + 8), ppmgen::kLanguageDbMagic);
+    const std::uint32_t words = ppm_u32(chunk + 12);
+    EXPECT_GT(words, 5000u);
+    t9_test::Engine e{std::vector<std::uint8_t>(chunk + 16, chunk + length), 9};
+    ASSERT_EQ(e.Request(T9_REQ_INIT), T9_OK);
+    EXPECT_EQ(e.Keys("43556"), T9_OK);
+    EXPECT_EQ(e.Word(), u"hello");
+    // The ranking: the common words first, then by length and alphabet.
+    const auto ranked = ppmgen::ranked_words(R740_WORD_LIST, R740_COMMON_WORDS);
+    EXPECT_EQ(ranked[0], "the");
+    ASSERT_GT(ranked.size(), words);
+    EXPECT_LE(ranked[words - 1].size(), ranked[words].size());
+    for (const std::string& w : ranked) ASSERT_TRUE(w.size() >= 2 && w.size() <= 10) << w;
 }
 
 }  // namespace

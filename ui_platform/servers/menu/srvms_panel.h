@@ -12,7 +12,7 @@ constexpr std::uint16_t MENU_LIST_LAYOUT = 0x104;
 constexpr std::uint16_t MENU_LIST_ID = 3;
 constexpr std::uint16_t MENU_LIST_ZONE = 30;
 constexpr std::uint16_t MENU_SCROLLBAR_ID = 7;
-constexpr std::uint16_t MENU_PANEL_SCROLLBAR_ZONE = 31;
+constexpr std::uint16_t MENU_PANEL_SCROLLBAR_ZONE = 33;
 
 extern const PANEL_MAP_ENTRY menu_panel_map[];
 // Sets 0 and 1, set 2, sets 3 and 5, set 4, and a fifth like the first.

@@ -367,6 +367,9 @@ void Rebuild(ListPanel* l) {
 
 // ---- Moves ----
 
+// A move that stays on the page with variable heights: the drawn range
+// follows the focus, or (modes 1 and 2) the page turns by changing `Top`,
+// which the caller then lays out as a full page.
 void VariableMove(ListPanel* l, std::int32_t old_focus, std::int32_t s) {
     const std::int32_t v = PageSize(l);
     if (l->shown >= v && l->relayout_pending != 1) return;
@@ -376,6 +379,24 @@ void VariableMove(ListPanel* l, std::int32_t old_focus, std::int32_t s) {
     const std::int32_t first = Mod(l->top + l->draw_offset, n);
     const std::int32_t pos = Mod(l->focus - l->top, n), old_pos = Mod(old_focus - l->top, n);
     const std::int32_t drawn_end = l->draw_offset + l->shown - 1;
+    if (l->mode == 2) {
+        if (s < 0 && l->focus == Mod(first - 1, n))
+            l->top = Mod(l->focus - v + 1, n);
+        else if (s > 0 && old_pos == drawn_end)
+            l->top = l->focus;
+        return;
+    }
+    if (l->mode == 1 && l->visible >= n) {
+        // The whole list fits: moves across the page's ends turn it.
+        if (s < 0 && (old_focus == first || -s > old_pos)) {
+            l->top = l->focus;
+            return;
+        }
+        if (s > 0 && (old_pos == v - 1 || old_pos + s > v - 1)) {
+            l->top = Mod(l->focus - v + 1, n);
+            return;
+        }
+    }
     if (s < 0) {
         if (l->focus == l->top) {
             l->shown = static_cast<std::uint16_t>(v);
@@ -443,6 +464,7 @@ OocWord Move(ListPanel* l, std::int32_t s) {
             break;
         }
     }
+    if (l->top == old_top && l->variable_height && l->focus != old_focus) VariableMove(l, old_focus, s);
     if (l->top != old_top) {
         l->shown = static_cast<std::uint16_t>(v);
         l->draw_offset = 0;
@@ -451,8 +473,6 @@ OocWord Move(ListPanel* l, std::int32_t s) {
             PlaceWindow(l, l->top, s < 0 ? -1 : 1);
             AdjustHeld(l, old_start, old_count, s < 0 ? -1 : 1);
         }
-    } else if (l->variable_height && l->focus != old_focus) {
-        VariableMove(l, old_focus, s);
     }
     FocusMoved(l, old_focus, old_widget);
     PanelServer_relayout();
@@ -558,14 +578,19 @@ OocWord SetItems(ListPanel* l, const LIST_ITEMS_REC* rec) {
     const std::int32_t n = Items(l);
     const std::int32_t k = static_cast<std::int32_t>(rec->count);
     const std::int32_t f = rec->first;
-    if (!Usable(l) || k <= 0 || n == 0 || (!Held(l, Mod(f, n)) && !Held(l, Mod(f + k - 1, n)))) {
+    // A non-windowed list whose count follows its widgets (`LastIndex` -1)
+    // also takes the item just past its last one, and so grows entry by
+    // entry as it is filled.
+    const bool grows = !l->windowed && l->last_index == -1;
+    const auto takes = [&](std::int32_t j) { return grows ? j >= 0 && j <= InUse(l) : Held(l, Mod(j, n)); };
+    if (!Usable(l) || k <= 0 || (n == 0 && !grows) || (!takes(f) && !takes(f + k - 1))) {
         if (report_done) Report(l, LIST_CODE_DONE, PM_PS_LIST_SETITEMS, ooc_ptr(rec));
         return 0;
     }
     std::int32_t first_taken = -1, taken = 0;
     for (std::int32_t j = f; j < f + k; ++j) {
-        const std::int32_t i = Mod(j, n);
-        if (!Held(l, i)) {
+        const std::int32_t i = grows ? j : Mod(j, n);
+        if (!takes(j)) {
             Report(l, LIST_CODE_RELEASED, Index(i), 0);
             continue;
         }
@@ -579,6 +604,7 @@ OocWord SetItems(ListPanel* l, const LIST_ITEMS_REC* rec) {
             }
         }
     }
+    if (grows) l->valid.count = static_cast<std::uint16_t>(InUse(l));
     if (report_done) Report(l, LIST_CODE_DONE, PM_PS_LIST_SETITEMS, ooc_ptr(rec));
     Report(l, LIST_CODE_TAKEN, Index(first_taken), Index(taken));
     l->shown = static_cast<std::uint16_t>(std::min<std::int32_t>(InUse(l), l->visible));

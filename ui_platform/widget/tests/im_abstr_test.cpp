@@ -17,16 +17,6 @@ namespace {
 using im_test::ImFixture;
 using Codes = std::vector<std::uint16_t>;
 
-class PhoneMemory : public ::testing::Environment {
-public:
-    void SetUp() override {
-        os_block_init(os_block_set_table);
-        os_heap_init();
-        os_heap_b_init();
-    }
-};
-const auto* const g_memory = ::testing::AddGlobalTestEnvironment(new PhoneMemory);
-
 using InputMethod = ImFixture;
 
 TEST_F(InputMethod, RoomAfterAnInsertionThatFillsTheEditor) {

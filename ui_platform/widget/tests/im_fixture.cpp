@@ -1,5 +1,6 @@
 #include "im_fixture.h"
 
+#include "cm_timer.h"
 #include "panel.h"
 
 namespace im_test {
@@ -43,6 +44,15 @@ TestOwner* NewOwner(std::uint16_t id, std::map<std::uint16_t, std::uint32_t>* at
     o->seen = seen;
     o->events = events;
     return o;
+}
+
+void UseTaskTimers() {
+    static const bool ready = [] {
+        static const CM_TimerPair pair{0, CM_TIMER_KIND_SHORT};
+        CM_Timer_TaskInit(&pair, 1);
+        return true;
+    }();
+    (void)ready;
 }
 
 const WidgetClass TestOwner_Class = {

@@ -27,6 +27,10 @@ extern const WidgetClass TestOwner_Class;
 TestOwner* NewOwner(std::uint16_t id, std::map<std::uint16_t, std::uint32_t>* attributes,
                     std::vector<UI_EVENT_REC>* seen, std::vector<std::pair<std::uint16_t, OocWord>>* events);
 
+// Gives the test thread a timer set, so that widgets may start their
+// framework timers; the tests deliver the expiries themselves.
+void UseTaskTimers();
+
 class ImFixture : public ::testing::Test {
 protected:
     // The input method of `cls` for an editor of that maximum.

@@ -207,6 +207,10 @@ protected:
             const std::uint16_t white = 0x0FFF;
             std::memcpy(gdi_lcd_disp.pixels + 2 * i, &white, 2);
         }
+        // The colours of the normal style, as a running panel gives them:
+        // black text in white cells.
+        ooc_send2(im_, WGT_SET_ATTRIBUTE, ATTR_COLOUR_FOREGROUND, 215);
+        ooc_send2(im_, WGT_SET_ATTRIBUTE, ATTR_COLOUR_SECOND, 0);
         const WIDGET_RECT rect{0, 20, 128, 40};
         ooc_send1(im_, WGT_DRAW, ooc_ptr(&rect));
     }

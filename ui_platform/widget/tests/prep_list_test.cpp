@@ -13,15 +13,6 @@
 
 namespace {
 
-class PhoneMemory : public ::testing::Environment {
-public:
-    void SetUp() override {
-        os_block_init(os_block_set_table);
-        os_heap_init();
-    }
-};
-const auto* const g_memory = ::testing::AddGlobalTestEnvironment(new PhoneMemory);
-
 std::u16string U(const char* s) { return std::u16string(s, s + std::char_traits<char>::length(s)); }
 
 TEST(PrepChecker, PatternsWithEscapes) {

@@ -16,15 +16,6 @@
 
 namespace {
 
-class PhoneMemory : public ::testing::Environment {
-public:
-    void SetUp() override {
-        os_block_init(os_block_set_table);
-        os_heap_init();
-    }
-};
-const auto* const g_memory = ::testing::AddGlobalTestEnvironment(new PhoneMemory);
-
 // The editor's owner: answers attributes from a table and keeps the
 // notifications.
 struct Owner {

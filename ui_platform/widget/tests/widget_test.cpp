@@ -20,16 +20,6 @@ namespace {
 
 using pack_test::PackFile;
 
-// Widgets and border entries are phone memory blocks.
-class PhoneMemory : public ::testing::Environment {
-public:
-    void SetUp() override {
-        os_block_init(os_block_set_table);
-        os_heap_init();
-    }
-};
-const auto* const g_memory = ::testing::AddGlobalTestEnvironment(new PhoneMemory);
-
 class Widgets : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -16,15 +16,6 @@
 
 namespace {
 
-class PhoneMemory : public ::testing::Environment {
-public:
-    void SetUp() override {
-        os_block_init(os_block_set_table);
-        os_heap_init();
-    }
-};
-const auto* const g_memory = ::testing::AddGlobalTestEnvironment(new PhoneMemory);
-
 // A sub-menu of the tests: children kept alive with their states.
 struct Tree {
     std::vector<MENU_ELEMENT_STATE> states = std::vector<MENU_ELEMENT_STATE>(64);
@@ -102,6 +93,39 @@ TEST(MenuTree, SearchFindsTheTenthLevelAndStopsAtTheEleventh) {
         EXPECT_EQ(srvms_stack_depth(path), c.found ? c.levels - 1 : 0u);
         if (c.found) EXPECT_EQ(srvms_stack_at(path, 0), menu_stack_entry(10, 255));
         srvms_stack_free(&path);
+    }
+}
+
+TEST(MenuTree, DigitShortcutMovesTheFocusToTheShownChildOfThatNumber) {
+    struct Case {
+        std::uint8_t display;
+        unsigned typed;
+        std::uint16_t result;  // 0: none
+        bool not_shown;
+        std::uint8_t index, position;  // the focus afterwards
+    };
+    // Children 2 and 4 are shown, 3 between them is not.
+    const Case cases[] = {
+        {0x00, 1, 2, false, 1, 0}, {0x00, 2, 0, true, 9, 9},   {0x00, 3, 4, false, 3, 1}, {0x00, 4, 0, false, 9, 9},
+        {0x10, 1, 2, false, 1, 0}, {0x10, 2, 4, false, 3, 1},  {0x10, 3, 0, false, 9, 9}, {0x30, 0, 2, false, 1, 0},
+        {0x30, 1, 4, false, 3, 1}, {0x30, 2, 0, false, 9, 9},  {0x20, 1, 0, true, 9, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "display " << int(c.display) << ", typed " << c.typed);
+        Tree t;
+        MENU_ELEMENT* menu = t.Make(1, MENU_TYPE_SUBMENU, c.display);
+        t.Children(menu, {t.Make(2, 1, 0, MENU_STATE_SHOWN), t.Make(3, 1), t.Make(4, 1, 0, MENU_STATE_SHOWN)});
+        MenuServer_focus_move(9, 9);
+        bool not_shown = !c.not_shown;
+        MENU_ELEMENT* found = menu_goto_number(menu, c.typed, &not_shown);
+        EXPECT_EQ(found ? menu_id(found) : 0, c.result);
+        EXPECT_EQ(not_shown, c.not_shown);
+        EXPECT_EQ(MenuServer_focused_index(), c.index);
+        EXPECT_EQ(MenuServer_focused_position(), c.position);
+        // Without definition rows naming the panels the display is taken
+        // down for a rebuild: no child is marked shown any more.
+        if (found) EXPECT_EQ(menu_shown_count(menu), 0u);
+        else EXPECT_EQ(menu_shown_count(menu), 2u);
     }
 }
 

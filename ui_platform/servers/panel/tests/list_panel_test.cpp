@@ -15,15 +15,6 @@
 
 namespace {
 
-class PhoneMemory : public ::testing::Environment {
-public:
-    void SetUp() override {
-        os_block_init(os_block_set_table);
-        os_heap_init();
-    }
-};
-const auto* const g_memory = ::testing::AddGlobalTestEnvironment(new PhoneMemory);
-
 const PANEL_CHILD_ENTRY kItem{1, 0, &TestWidget_Class.base, 0, 0, nullptr, nullptr, 0};
 
 struct Code {
@@ -265,6 +256,28 @@ TEST_F(ListPanels, RefusedAttributesAndEmptyLists) {
     EXPECT_EQ(Send(PM_PS_LIST_REPORTROWS), 0u);
 }
 
+// A non-windowed list whose count follows its widgets (the menu's list)
+// grows by setting the item just past its last one; an index further on is
+// refused with 68.
+TEST_F(ListPanels, NonWindowedListGrowsByItemsSetPastItsEnd) {
+    Make({.last = -1, .windowed = false, .use_template = false});
+    const PANEL_CHILD_ENTRY* one[] = {&kItem};
+    for (std::int32_t i = 0; i < 3; ++i) {
+        LIST_ITEMS_REC rec{i, 1, one};
+        EXPECT_EQ(Send(PM_PS_LIST_SETITEMS, ooc_ptr(&rec)), 1u) << i;
+        EXPECT_EQ(Codes({68, 71}), (std::vector<Code>{{71, i, 1}})) << i;
+    }
+    EXPECT_EQ(list_->base.count, 3);
+    EXPECT_EQ(list_->last_index, -1);
+    LIST_ITEMS_REC far{5, 1, one};
+    EXPECT_EQ(Send(PM_PS_LIST_SETITEMS, ooc_ptr(&far)), 0u);
+    EXPECT_EQ(list_->base.count, 3);
+    for (int s = 0; s < 3; ++s) EXPECT_EQ(list_->slots[s].index, s);
+    Send(PM_PS_LIST_MOVE, 2);
+    EXPECT_EQ(list_->focus, 2);
+    EXPECT_TRUE(Focused(2));
+}
+
 TEST_F(ListPanels, NonWindowedListGrowsAndPacksOnRemoval) {
     Make({.last = -1, .windowed = false, .use_template = false});
     for (int i = 0; i < 5; ++i) Send(PM_PS_LIST_CREATEITEM, i, ooc_ptr(&kItem), 0);
@@ -279,6 +292,61 @@ TEST_F(ListPanels, NonWindowedListGrowsAndPacksOnRemoval) {
     EXPECT_TRUE(Focused(2));
     Send(PM_PS_LIST_REPORTROWS);
     EXPECT_EQ(Codes(), (std::vector<Code>{{139, 3, 0}}));
+}
+
+}  // namespace
+
+namespace {
+
+// Moves with variable heights on a page of five rows, from a drawn range
+// the layout left (`DrawOffset` after `Top`, `ShownCount` long).
+TEST_F(ListPanels, VariableHeightMovesFollowTheDrawnItems) {
+    struct Row {
+        const char* name;
+        std::uint16_t mode;
+        long last;
+        long focus, top, shown, offset;  // before
+        long step;
+        long focus_after, top_after, shown_after, offset_after;
+        std::uint8_t pending;
+    };
+    const Row rows[] = {
+        {"all drawn: nothing more", 0, 9, 0, 0, 5, 0, +1, 1, 0, 5, 0, 0},
+        {"forward inside the drawn items", 0, 9, 0, 0, 3, 0, +1, 1, 0, 3, 0, 1},
+        {"forward onto an item not drawn", 0, 9, 2, 0, 3, 0, +1, 3, 0, 4, 0, 1},
+        {"back to Top: the full page", 0, 9, 1, 0, 2, 1, -1, 0, 0, 5, 0, 1},
+        {"back from the first drawn item", 0, 9, 3, 0, 2, 3, -1, 2, 0, 1, 2, 1},
+        {"back inside the drawn items", 0, 9, 3, 0, 3, 2, -1, 2, 0, 3, 2, 1},
+        {"off the page: the full page", 0, 9, 4, 0, 3, 2, +1, 5, 1, 5, 0, 0},
+        {"mode 1: back from the first drawn item adds", 1, 9, 3, 0, 2, 3, -1, 2, 0, 3, 2, 1},
+        {"mode 1, all fit: back from the first drawn item turns", 1, 3, 2, 0, 2, 2, -1, 1, 1, 4, 0, 1},
+        {"mode 1, all fit: forward from the last position turns", 1, 3, 3, 0, 3, 1, +1, 0, 1, 4, 0, 1},
+        {"mode 1, all fit: back past Top turns", 1, 3, 0, 0, 2, 0, -1, 3, 3, 4, 0, 1},
+        {"mode 2: back before the drawn items turns", 2, 9, 2, 0, 2, 2, -1, 1, 7, 5, 0, 1},
+        {"mode 2: forward from the last drawn item turns", 2, 9, 3, 0, 2, 2, +1, 4, 4, 5, 0, 1},
+        {"mode 2: other moves change nothing", 2, 9, 2, 0, 3, 1, +1, 3, 0, 3, 1, 1},
+        {"mode 3: no adjustment", 3, 9, 2, 0, 3, 0, +1, 3, 0, 3, 0, 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Make({.rows = 5, .last = r.last, .mode = r.mode});
+        ASSERT_EQ(Set(LIST_ATTR_VARIABLE, 1), 1u);
+        Send(PM_PS_LIST_SHOWITEM, r.focus, r.top);
+        ASSERT_EQ(list_->focus, r.focus);
+        ASSERT_EQ(list_->top, r.top);
+        list_->shown = static_cast<std::uint16_t>(r.shown);
+        list_->draw_offset = static_cast<std::uint8_t>(r.offset);
+        list_->relayout_pending = 0;
+        Send(PM_PS_LIST_MOVE, static_cast<OocWord>(r.step));
+        EXPECT_EQ(list_->focus, r.focus_after);
+        EXPECT_EQ(list_->top, r.top_after);
+        EXPECT_EQ(list_->shown, r.shown_after);
+        EXPECT_EQ(list_->draw_offset, r.offset_after);
+        EXPECT_EQ(list_->relayout_pending, r.pending);
+        EXPECT_TRUE(Focused(r.focus_after));
+        ooc_send0(list_, OOC_DELETE);
+        list_ = nullptr;
+    }
 }
 
 }  // namespace

@@ -61,6 +61,19 @@
 #include "wgt_progress.h"
 #include "wgt_mulnum.h"
 #include "pnl_list.h"
+#include "bitmap_widget_fixture.h"
+#include "periph_fixtures.h"
+#include "wgt_calendar.h"
+#include "wgt_level.h"
+#include "font.h"
+#include "text.h"
+#include "wgt_scrollbitmap.h"
+#include "wgt_selectbitmap.h"
+#include "engine_run.h"
+#include "gifconv.h"
+#include "gif_corpus.h"
+#include "jpeg_oracle.h"
+#include "png_corpus.h"
 #include "os_mem.h"
 
 #include <filesystem>
@@ -189,6 +202,9 @@ const CM_ComMgrInstance kInstance = {&g_dyn, g_records, kNoStart, nullptr, "CM_A
 const CM_TaskLoopConfig kLoop = {&kInstance, nullptr, 0, nullptr, nullptr, nullptr};
 
 bool g_group_done = false;
+// The application task's own timer: polls for what no message tells.
+constexpr os_timer_id kAppTimer = 130;
+unsigned g_app_ticks = 0;
 unsigned g_flush_signals = 0;
 unsigned g_markers = 0;
 // Written in the UI task at each flush: the rectangle and the pixel at the
@@ -245,10 +261,23 @@ void Pump(const std::function<bool()>& until) {
             g_group_done = true;
         } else if (w == kMarker) {
             ++g_markers;
+        } else if (w == OS_TIMER_MSG_BASE + kAppTimer) {
+            ++g_app_ticks;
         } else {
             CM_TaskLoop_Handle(kLoop, w);
         }
     }
+}
+// Waits a timer tick at a time, so that the other tasks run, until `until`
+// holds; false when it did not within a minute of ticks.
+bool PollUntil(const std::function<bool()>& until) {
+    for (int tick = 0; tick < 12000; ++tick) {
+        if (until()) return true;
+        const unsigned target = g_app_ticks + 1;
+        os_timer_start(kAppTimer, 1);
+        Pump([&] { return g_app_ticks >= target; });
+    }
+    return until();
 }
 void PumpFlush() {
     const unsigned target = g_flush_signals + 1;
@@ -340,6 +369,7 @@ void RunScenario(void (*scenario)(), std::uint8_t target_state) {
     t.task(kApp, "APP_TASK", scenario, 100, 32, 4);
     t.task(CM_MTC_TASK, "MTC_CTRL_TASK", GROUP_STARTER_TASK_entry, 20, 16, 4);
     for (os_timer_id id = 112; id <= 128; ++id) t.timer(id, "UI_TIMER", kUi);
+    t.timer(kAppTimer, "APP_TIMER", kApp);
     fwt::ybus_queue_add(t);
     kt::resume_order({OS_TASK_ID_YBUS, kApp, kUi, CM_MTC_TASK});
     EXPECT_EQ(kt::run_phone(t), 0);
@@ -1166,15 +1196,26 @@ const UILAYOUT_ZONE kJavaPanelZones[] = {{kJavaZone, 1, 0, 14, 100, 128}};
 const UILAYOUT_ZONE kJavaZones978[] = {{kJavaZone, 1, 0, 0, 128, 128}};
 const UILAYOUT_ZONE kJavaZones826[] = {{kJavaZone, 1, 0, 14, 96, 128}};
 const UILAYOUT_ZONE kJavaZones824[] = {{kJavaZone, 1, 0, 14, 114, 128}};
+// Layout 404: three rows of 128 x 40 for a scroll bitmap and two select
+// bitmaps; layout 405: a month grid over a level bar; layout 406: one zone
+// of the whole screen.
+constexpr std::uint16_t kImageLayout = 404, kGridLayout = 405, kScreenLayout = 406;
+const UILAYOUT_ZONE kImageZones[] = {{1, 1, 0, 0, 40, 128}, {2, 1, 0, 42, 40, 128}, {3, 1, 0, 84, 40, 128}};
+const UILAYOUT_ZONE kGridZones[] = {{1, 1, 8, 4, 84, 112}, {2, 1, 54, 100, 10, 20}};
+const UILAYOUT_ZONE kScreenZones[] = {{1, 1, 0, 0, 128, 128}};
+// The layouts of the Java, bar, image and grid panels, sorted by id.
 const UILAYOUT_RECORD kJavaLayouts[] = {{kListLayout, 0, 0, 1, kListGrid},
                                         {kLayout, 0, 0, 5, kZones},
                                         {kJavaLayout, 0, 0, 1, kJavaPanelZones},
                                         {kTextLayout, 0, 0, 10, kTextZones},
                                         {kBarsLayout, 0, 0, 5, kBarZones},
+                                        {kImageLayout, 0, 0, 3, kImageZones},
+                                        {kGridLayout, 0, 0, 2, kGridZones},
+                                        {kScreenLayout, 0, 0, 1, kScreenZones},
                                         {824, 0, 0, 1, kJavaZones824},
                                         {826, 0, 0, 1, kJavaZones826},
                                         {978, 0, 0, 1, kJavaZones978}};
-const UILAYOUT_SET kJavaSet{kJavaLayouts, 8, nullptr, 0};
+const UILAYOUT_SET kJavaSet{kJavaLayouts, 11, nullptr, 0};
 
 constexpr std::uint16_t kJavaId = 6;
 const JAVA_LAUNCH kLaunch = {0x01020304, 0x55, 3};
@@ -1471,6 +1512,25 @@ void GameScenario() {
     ASSERT_EQ(Codes(g_state_a), (std::vector<std::uint16_t>{0x0321, 50}));
     EXPECT_EQ(g_state_a.notes[0].value, 77u);
     EXPECT_EQ(static_cast<CoreWidget*>(game)->dirty, 0);
+    EXPECT_EQ(PanelServer_update_flags() & PS_UPDATE_REDRAW, 0);
+
+    // The game draws into the display itself; its flush copies the whole
+    // display to the screen without an update cycle of the panel server.
+    GDI_CONTEXT ctx = gdi_default_context;
+    ctx.fg = 0x0A5C;
+    ctx.mode = GDI_ATTRIB_COPY;
+    gdi_fillrect(&gdi_lcd_disp, &ctx, 20, 30, 40, 50);
+    const unsigned long panel_flushes = PanelServer_flush_count();
+    SendPanelEvent(&g_app_a, GAME_FLUSH, handle, 0, 0, 0);
+    Settle();
+    // The panel's refresh message holds RGB 3-3-2 indexes: 0xAB inside the
+    // game's rectangle, the panel's own pixels outside it.
+    const std::uint8_t* shown = kavo_lcd_refresh_message().pixels;
+    EXPECT_EQ(shown[40 * 128 + 30], 0xAB);
+    EXPECT_EQ(shown[79 * 128 + 59], 0xAB);
+    EXPECT_NE(shown[29 * 128 + 20], 0xAB);
+    EXPECT_NE(shown[79 * 128 + 60], 0xAB);
+    EXPECT_EQ(PanelServer_flush_count(), panel_flushes);
     EXPECT_EQ(PanelServer_update_flags() & PS_UPDATE_REDRAW, 0);
     Close(g_app_a);
     kt::finish();
@@ -1770,3 +1830,337 @@ void ListScenario() {
 }
 
 TEST(PanelServerOnTheUiTask, WindowedListFollowsTheKeys) { RunScenario(ListScenario, 2); }
+
+// ---- Image widgets, the month grid and the level widget on a panel ----
+
+namespace {
+
+using periph_test::LevelTable;
+using periph_test::Month;
+
+
+// The widgets' reports, each only from its widget (kind: the widget's id).
+#define NOTIFY(code) const PanelActionWord kNotifyI##code[] = {pa_head(PA_NOTIFY, code, PA_LAST | 0xE000 | 0x280), 0, 0, 0};
+NOTIFY(36) NOTIFY(37) NOTIFY(39) NOTIFY(40) NOTIFY(143) NOTIFY(144)
+#undef NOTIFY
+const PANEL_MAP_ENTRY kImageMap[] = {{36, 1, kNotifyI36},   {37, 1, kNotifyI37},   {39, 1, kNotifyI39},
+                                     {40, 1, kNotifyI40},   {143, 2, kNotifyI143}, {144, 2, kNotifyI144},
+                                     {143, 3, kNotifyI143}, {144, 3 | PANEL_MAP_LAST, kNotifyI144}};
+
+// The attribute list of a bitmap widget showing `file`.
+std::vector<AttrWord> ImageAttrs(const std::vector<std::uint8_t>& file) {
+    return {5, attr_long(ATTR_BMP_SOURCE), reinterpret_cast<AttrWord>(file.data()),
+            attr_short(ATTR_BMP_SIZE, static_cast<std::uint16_t>(file.size())), 0};
+}
+
+// Registers a child of the application's panel for messages 0x00 and
+// answers its handle.
+std::uint32_t HandleOf(std::uint16_t id) {
+    auto* panel = static_cast<Panel*>(PanelServer_look_up(g_app_a.base.handle));
+    void* w = panel ? panel_child_by_id(panel, id) : nullptr;
+    EXPECT_NE(w, nullptr) << id;
+    if (!w) return 0;
+    ooc_send2(PanelServer_get(), PS_REGISTER, ooc_ptr(w), 0);
+    return PanelServer_handle_of(w);
+}
+
+// The bounds of the pixels in `zone` that differ from its top left one.
+std::vector<int> Drawn(const std::vector<std::uint16_t>& f, const WIDGET_RECT& zone) {
+    const std::uint16_t background = At(f, zone.x, zone.y);
+    int x0 = 128, y0 = 128, x1 = -1, y1 = -1;
+    for (int y = zone.y; y < zone.y + zone.height; ++y)
+        for (int x = zone.x; x < zone.x + zone.width; ++x) {
+            if (At(f, x, y) == background) continue;
+            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+    return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// A step of a bitmap widget: the event, a redraw and the reports it gave.
+std::vector<std::uint16_t> Step(std::uint32_t handle, std::uint16_t event) {
+    g_state_a.notes.clear();
+    if (event) SendPanelEvent(&g_app_a, event, handle, 0, 0, 0);
+    Redraw(handle);
+    return Codes(g_state_a);
+}
+
+void BitmapScenario() {
+    uilayout_set_install(&kJavaSet);
+    StartScenario();
+    Settle();
+    const std::vector<std::uint8_t> wbmp = bitmap_test::Wbmp(128, 200);
+    const std::vector<std::uint8_t> wide = bitmap_test::Still(200, 60, 1);
+    const std::vector<std::uint8_t> small = bitmap_test::Still(100, 30, 2);
+    const std::vector<AttrWord> a1 = ImageAttrs(wbmp), a2 = ImageAttrs(wide), a3 = ImageAttrs(small);
+    const PANEL_CHILD_ENTRY children[] = {
+        {1, 0, &ScrollBitmapWidget_Class.base, 1, 0, a1.data(), nullptr, 0},
+        {2, 0, &SelectBitmapWidget_Class.base, 2, 0, a2.data(), nullptr, 0},
+        {3, 0, &SelectBitmapWidget_Class.base, 3 | PANEL_ZONE_LAST, 0, a3.data(), nullptr, 0}};
+    const PANEL_DEFINITION definition = {children, kImageMap, kImageLayout};
+    g_state_a.notes.clear();
+    Open(g_app_a, definition);
+    Settle();
+    // The first draw of the scroll bitmap reports its top; the small select
+    // bitmap fits and reports nothing until moved.
+    EXPECT_EQ(Codes(g_state_a), (std::vector<std::uint16_t>{36}));
+    const std::uint32_t scroll = HandleOf(1), select = HandleOf(2), centred = HandleOf(3);
+    ASSERT_TRUE(scroll && select && centred);
+    auto* s = static_cast<ScrollBitmapWidget*>(PanelServer_look_up(scroll));
+    auto* w = static_cast<SelectBitmapWidget*>(PanelServer_look_up(select));
+    auto* c = static_cast<SelectBitmapWidget*>(PanelServer_look_up(centred));
+    ASSERT_EQ(s->height, 200);
+    ASSERT_EQ(w->width, 200);
+    // The smaller select bitmap sits centred: 14 in from the zone's left, 5
+    // down from its top.
+    EXPECT_EQ(Drawn(Frame(), WIDGET_RECT{0, 84, 128, 40}), (std::vector<int>{14, 89, 100, 30}));
+    EXPECT_EQ(c->window_width, 100);
+    EXPECT_TRUE(golden::MatchesGolden("bitmaps_first", gdi_lcd_disp));
+
+    // The scroll commands over the 128 x 200 WBMP in 40 rows.
+    struct ScrollStep {
+        const char* name;
+        std::uint16_t event;
+        int top;
+        std::vector<std::uint16_t> codes;
+    };
+    const ScrollStep steps[] = {
+        {"down 1", SCROLLBMP_DOWN, 1, {}},
+        {"to the bottom", SCROLLBMP_BOTTOM, 161, {37}},
+        {"down past the end", SCROLLBMP_DOWN, 199, {40, 37}},
+        {"to the top", SCROLLBMP_TOP, 0, {36}},
+        {"up past the top", SCROLLBMP_UP, 0, {39, 36}},
+        {"page down", SCROLLBMP_PAGE_DOWN, 40, {}},
+        {"down 10", SCROLLBMP_DOWN_10, 50, {}},
+    };
+    for (const ScrollStep& st : steps) {
+        SCOPED_TRACE(st.name);
+        EXPECT_EQ(Step(scroll, st.event), st.codes);
+        EXPECT_EQ(s->src_y, st.top);
+    }
+
+    // The wider select bitmap scrolls right by 10 pixels at a time; up at
+    // the top reports 143.
+    for (int x : {10, 20, 30}) {
+        EXPECT_TRUE(Step(select, SELECTBMP_RIGHT).empty()) << x;
+        EXPECT_EQ(w->x_offset, x);
+    }
+    EXPECT_EQ(Step(select, SELECTBMP_UP), (std::vector<std::uint16_t>{143}));
+    EXPECT_EQ(w->y_offset, 0);
+    EXPECT_EQ(Step(centred, SELECTBMP_DOWN), (std::vector<std::uint16_t>{144}));
+    EXPECT_TRUE(golden::MatchesGolden("bitmaps_scrolled", gdi_lcd_disp));
+    Close(g_app_a);
+    kt::finish();
+}
+
+TEST(PanelServerOnTheUiTask, ScrollAndSelectBitmapsFollowTheirCommands) { RunScenario(BitmapScenario, 1); }
+
+// ---- A GIF animation on a panel ----
+
+// Three frames of a 20 x 20 GIF, each of one colour the frame watcher tells
+// (frames 1 to 3 there), delays of 10, 20 and 30 hundredths, looped twice.
+const int kGifDelays[] = {10, 20, 30};
+std::vector<std::uint8_t> ThreeColourGif() {
+    std::vector<gif_corpus::Frame> frames;
+    for (int k = 0; k < 3; ++k) {
+        gif_corpus::Frame f = gif_corpus::frame(0, 0, 20, 20, 4, k);
+        std::fill(f.pixels.begin(), f.pixels.end(), static_cast<std::uint8_t>(k));
+        f.control = true;
+        f.delay = kGifDelays[k];
+        frames.push_back(f);
+    }
+    gif_corpus::Recipe r = gif_corpus::recipe(true, 20, 20, 4, 0, frames);
+    r.global_palette = {255, 0, 255, 0, 255, 255, 255, 255, 0, 0, 0, 0};
+    r.loops = 2;
+    return gif_corpus::encode(r);
+}
+
+void GifScenario() {
+    uilayout_set_install(&kJavaSet);
+    StartScenario();
+    Settle();
+    const std::vector<std::uint8_t> gif = ThreeColourGif();
+    const std::vector<AttrWord> attrs = ImageAttrs(gif);
+    const PANEL_CHILD_ENTRY children[] = {
+        {1, 0, &ScrollBitmapWidget_Class.base, 1 | PANEL_ZONE_LAST, 0, attrs.data(), nullptr, 0}};
+    const PANEL_DEFINITION definition = {children, nullptr, kImageLayout};
+    static const WIDGET_RECT kGifRect{0, 0, 20, 20};
+    {
+        std::lock_guard<std::mutex> lock(g_frames_lock);
+        g_frames.clear();
+        g_watched = &kGifRect;
+    }
+    Open(g_app_a, definition);
+    const std::uint32_t handle = HandleOf(1);
+    auto* w = static_cast<ScrollBitmapWidget*>(PanelServer_look_up(handle));
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->image_cnt, 3);
+    ASSERT_EQ(w->loop_count, 2);
+
+    // The frames each flush showed, a change at a time.
+    auto changes = [] {
+        std::vector<SeenFrame> out;
+        for (const SeenFrame& f : FramesSeen()) {
+            if (out.empty() || out.back().frame != f.frame) out.push_back(f);
+        }
+        return out;
+    };
+    Pump([&] { return changes().size() >= 6; });
+    // The last expiry ends the second loop: the widget keeps frame 2 and
+    // starts no timer again.
+    EXPECT_TRUE(PollUntil([&] { return w->loops_done == 2; }));
+    Settle();
+    const std::vector<SeenFrame> seen = changes();
+    std::vector<int> order;
+    for (const SeenFrame& f : seen) order.push_back(f.frame);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 1, 2, 3}));
+    EXPECT_EQ(w->loops_done, 2);
+    // No frame sooner than the delay of the frame before it.
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+        const int delay = kGifDelays[(i - 1) % 3];
+        EXPECT_GE(seen[i].at - seen[i - 1].at, std::chrono::milliseconds(10 * delay)) << i;
+    }
+    const std::vector<std::uint16_t> last = Frame();
+    EXPECT_EQ(At(last, 10, 10), kFrameColour[3]);
+    {
+        std::lock_guard<std::mutex> lock(g_frames_lock);
+        g_watched = nullptr;
+    }
+    Close(g_app_a);
+    kt::finish();
+}
+
+TEST(PanelServerOnTheUiTask, GifAnimationLoopsTwiceAndKeepsItsLastFrame) { RunScenario(GifScenario, 1); }
+
+// ---- PNG and JPEG through the image engine on a panel ----
+
+void EngineImageScenario() {
+    uilayout_set_install(&kJavaSet);
+    StartScenario();
+    Settle();
+    const std::vector<std::uint8_t> png = png_corpus::write(png_corpus::make(128, 128, 2, 8, false, 7, true));
+    const std::vector<std::uint8_t> jpeg =
+        jpeg_test::encode(jpeg_test::make_picture(128, 128, 3, 9), 128, 128, jpeg_test::EncodeOptions{});
+    const std::uint16_t white = static_cast<std::uint16_t>(gdi_rgb_to_color(GDI_TYPE_RGB444, 255, 255, 255));
+    const struct {
+        const char* name;
+        const std::vector<std::uint8_t>& file;
+        std::uint32_t kind;
+    } cases[] = {{"engine_png", png, IME_SRC_PNG}, {"engine_jpeg", jpeg, IME_SRC_JPEG}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.file.size(), 65536u);
+        // The engine's own decoding of the file into a white 128 x 128 bitmap.
+        IME_TAGLIST* list = engine_run::list_new({{IME_TAG_NO_SCALING, 0}, {IME_TAG_NO_DITHER, 0}});
+        const engine_run::Run run = engine_run::decode(c.file, 2048, 128, 128, GDI_TYPE_RGB444, white, c.kind, list);
+        engine_run::list_free(list);
+        ASSERT_FALSE(run.frames.empty());
+
+        const std::vector<AttrWord> attrs = ImageAttrs(c.file);
+        const PANEL_CHILD_ENTRY children[] = {
+            {1, 0, &ScrollBitmapWidget_Class.base, 1 | PANEL_ZONE_LAST, 0, attrs.data(), nullptr, 0}};
+        const PANEL_DEFINITION definition = {children, nullptr, kScreenLayout};
+        Open(g_app_a, definition);
+        Settle();
+        auto* w = static_cast<ScrollBitmapWidget*>(PanelServer_look_up(HandleOf(1)));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->image.kind, BITMAP_FORMAT_ENGINE);
+        EXPECT_EQ(w->width, 128);
+        EXPECT_EQ(w->height, 128);
+        // The engine's pixels carry an opaque alpha nibble; the display has none.
+        std::vector<std::uint16_t> want = run.frames.back();
+        for (std::uint16_t& p : want) p &= 0x0FFF;
+        EXPECT_EQ(Frame(), want);
+        EXPECT_TRUE(golden::MatchesGolden(c.name, gdi_lcd_disp));
+        Close(g_app_a);
+    }
+    kt::finish();
+}
+
+TEST(PanelServerOnTheUiTask, PngAndJpegShowAsTheEngineDecodesThem) { RunScenario(EngineImageScenario, 1); }
+
+// ---- The month grid and the level widget on a panel ----
+
+void GridScenario() {
+    uilayout_set_install(&kJavaSet);
+    static const LevelTable table;
+    uilayout_animation_test_table_set(reinterpret_cast<const std::uint8_t*>(&table));
+    StartScenario();
+    Settle();
+    const Month month(31, 0, 9);
+    static const AttrWord kLevelAttrs[] = {4, attr_long(ATTR_LEVEL_ANIMATION), periph_test::kLevelAnimation,
+                                           attr_short(ATTR_LEVEL, 3)};
+    const PANEL_CHILD_ENTRY children[] = {
+        {1, 0, &Calendar4wWidget_Class.base, 1, 0, month.attrs.data(), nullptr, 0},
+        {2, 0, &LevelWidget_Class.base, 2 | PANEL_ZONE_LAST, 0, kLevelAttrs, nullptr, 0}};
+    const PANEL_DEFINITION definition = {children, nullptr, kGridLayout};
+    Open(g_app_a, definition);
+    Settle();
+    auto* grid = static_cast<Calendar4wWidget*>(PanelServer_look_up(HandleOf(1)));
+    ASSERT_NE(grid, nullptr);
+    // 31 cells of 14 with spacing 2 in 112: 7 columns, a margin of 1; the
+    // layout measured the grid and its current cell stayed.
+    EXPECT_EQ(grid->columns, 7);
+    EXPECT_EQ(grid->cell_width, 14);
+    EXPECT_EQ(grid->current, 9);
+    EXPECT_EQ(CoreWidget_GetAttribute(grid, ATTR_CAL_CURRENT), 9u);
+    // Level 3 of 5 (ten frames, maximum 255): frames 0, 1, 2, 8 and 9.
+    auto* level = static_cast<LevelWidget*>(PanelServer_look_up(HandleOf(2)));
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(CoreWidget_GetAttribute(level, ATTR_LEVEL_MAX), 5u);
+    const std::vector<std::uint16_t> frame = Frame();
+    const int frames[5] = {0, 1, 2, 8, 9};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(At(frame, 54 + 4 * i + 1, 107), LevelTable::Colour(frames[i])) << i;
+    EXPECT_TRUE(golden::MatchesGolden("grid_and_level", gdi_lcd_disp));
+    Close(g_app_a);
+    uilayout_animation_test_table_set(nullptr);
+    kt::finish();
+}
+
+TEST(PanelServerOnTheUiTask, MonthGridAndLevelWidgetOnAPanel) { RunScenario(GridScenario, 1); }
+
+// ---- A running MIDlet's panel covered by another application's ----
+
+// Application B's panel over the whole screen.
+const UILAYOUT_ZONE kCoverZones[] = {{1, 1, 0, 0, 128, 128}};
+const PANEL_CHILD_ENTRY kCoverChildren[] = {{1, 0, &TestWidget_Class.base, 1 | PANEL_ZONE_LAST, 0, kFramed1, nullptr, 0}};
+const PANEL_DEFINITION kCoverPanel = {kCoverChildren, nullptr, kScreenLayout};
+
+void JavaCoveredScenario() {
+    uilayout_set_install(&kJavaSet);
+    java_display_standin_reset();
+    StartScenario(JavaServer);
+    const std::uint32_t handle = OpenJava();
+    ASSERT_NE(handle, 0u);
+    Pump([] { return IdCount(0x02) == 1; });
+    ASSERT_TRUE(java_server_standin_send(Report(0xA1, {1, 0, 0, 0, 0})));
+    Pump([] { return HasNote(g_state_a, 42); });
+    Redraw(handle);
+    ASSERT_EQ(java_display_standin_active(), 1u);
+    EXPECT_EQ(IdCount(0x08), 0u);
+
+    // Application B opens a panel in front: the panel server tells the
+    // widget that its panel is no longer shown, and the MIDlet goes to the
+    // background once.
+    Open(g_app_b, kCoverPanel);
+    Settle();
+    EXPECT_TRUE(PollUntil([] { return IdCount(0x08) == 1; }));
+    EXPECT_EQ(java_display_standin_active(), 0u);
+    EXPECT_EQ(java_server_standin_requests().back(), (std::vector<std::uint8_t>{1, 0x08, 0, 7}));
+
+    // B closes: the MIDlet's panel is drawn again and the MIDlet comes to
+    // the foreground once.
+    Close(g_app_b);
+    Settle();
+    EXPECT_TRUE(PollUntil([] { return IdCount(0x09) == 1; }));
+    Settle();
+    EXPECT_EQ(IdCount(0x08), 1u);
+    EXPECT_EQ(IdCount(0x09), 1u);
+    EXPECT_EQ(java_display_standin_active(), 1u);
+    Close(g_app_a);
+    java_server_standin_delete();
+    kt::finish();
+}
+
+TEST(PanelServerOnTheUiTask, CoveringAMidletsPanelSendsItToTheBackground) { RunScenario(JavaCoveredScenario, 1); }
+
+}  // namespace

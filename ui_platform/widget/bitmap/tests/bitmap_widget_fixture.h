@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "conv_files.h"
+#include "gif_corpus.h"
 #include "test_widgets.h"
 #include "wgt_selectbitmap.h"
 
@@ -45,3 +47,24 @@ protected:
     std::vector<UI_EVENT_REC> seen_;
     ReportSink sink_{&ReportSink_Class, &seen_};
 };
+
+namespace bitmap_test {
+
+// A still of blocks whose code stream stays within the decoder's 2048
+// dictionary entries.
+inline std::vector<std::uint8_t> Still(int w, int h, int seed) {
+    gif_corpus::Frame f = gif_corpus::frame(0, 0, w, h, 16, seed);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) f.pixels[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint8_t>((x / 16 + y / 8 + seed) % 16);
+    return gif_corpus::encode(gif_corpus::recipe(true, w, h, 16, seed, {f}));
+}
+
+// A WBMP of pbmtowbmp: 8-pixel checks and a black row every 50.
+inline std::vector<std::uint8_t> Wbmp(int w, int h) {
+    std::vector<bool> black(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) black[static_cast<std::size_t>(y) * w + x] = ((x / 8) + (y / 8)) % 2 == 0 || y % 50 == 0;
+    return conv_files::wbmp_by_netpbm(w, h, black);
+}
+
+}  // namespace bitmap_test

@@ -24,12 +24,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Wbmp(int w, int h) {
-    std::vector<bool> black(static_cast<std::size_t>(w) * h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) black[static_cast<std::size_t>(y) * w + x] = ((x / 8) + (y / 8)) % 2 == 0 || y % 50 == 0;
-    return conv_files::wbmp_by_netpbm(w, h, black);
-}
+using bitmap_test::Wbmp;
 
 class ScrollBitmap : public BitmapWidgetTest<ScrollBitmapWidget, ScrollBitmapWidget_Class, 9> {
 protected:

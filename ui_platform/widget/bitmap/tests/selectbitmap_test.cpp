@@ -26,14 +26,7 @@ class PhoneMemory : public ::testing::Environment {
 };
 const auto* const g_memory = ::testing::AddGlobalTestEnvironment(new PhoneMemory);
 
-// A still of blocks whose code stream stays within the decoder's 2048
-// dictionary entries.
-Bytes Still(int w, int h, int seed) {
-    gif_corpus::Frame f = gif_corpus::frame(0, 0, w, h, 16, seed);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) f.pixels[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint8_t>((x / 16 + y / 8 + seed) % 16);
-    return gif_corpus::encode(gif_corpus::recipe(true, w, h, 16, seed, {f}));
-}
+using bitmap_test::Still;
 
 Bytes Animation(int loops) {
     std::vector<gif_corpus::Frame> frames;

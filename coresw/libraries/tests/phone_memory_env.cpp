@@ -1,4 +1,4 @@
-// Phone memory for every test of the base libraries.
+// Phone memory (blocks and both heaps) for every test program that links this file.
 #include <gtest/gtest.h>
 
 #include "os_mem.h"

@@ -1,0 +1,221 @@
+// The common start and the function keys: the key table run directly, the
+// SIM status selector and script loading, and on a running kernel the keys
+// pressed through their ports: key 9's block reaching task 44, key 20 the
+// charger of the energy-management simulation, and the start's ports.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CellularKeyActions.h"
+#include "SimOS.h"
+#include "SimUiIndications.h"
+#include "atk_test_scripts.h"
+#include "kavo_common_sim.h"
+#include "kavo_kxp.h"
+#include "kavo_ports.h"
+#include "kavo_rpc.h"
+#include "kavo_rtc.h"
+#include "kavo_start.h"
+#include "kernel_harness.h"
+#include "simulation_ext_if.h"
+#include "tool_link_ports.h"
+
+namespace {
+
+void RunKey(unsigned key) {
+    KavoNOS_RPCMsg m = {KAVO_RPC_KIND_CALL, kavo_functionkey_run, 0, key, 0, 0};
+    EXPECT_EQ(kavo_functionkey_run(&m), 1);
+}
+
+std::vector<std::string> LogSince(std::size_t start) {
+    const std::vector<std::string> log = kavo_cs_actions_log();
+    return {log.begin() + static_cast<std::ptrdiff_t>(std::min(start, log.size())), log.end()};
+}
+
+// ---- The table, run directly ----
+
+TEST(FunctionKeys, NetworkActionsOfTheirKeys) {
+    const struct {
+        unsigned key;
+        std::vector<std::string> actions;
+    } cases[] = {
+        {8, {"sim_command 4"}},
+        {10, {"mt_call_start"}},
+        {11, {"call_network_event 7"}},
+        {12, {"call_network_clear"}},
+        {13, {"call_connected"}},
+        {14, {"call_release_next_cause"}},
+        {15, {"call_release_next_cause_idle"}},
+        {16, {"call_end_active"}},
+        {17, {"ss_operation_reset"}},
+        {18, {"ss_state_reset"}},
+        {19, {"ss_operation_perform"}},
+        {21, {}},
+        {22, {"flag_toggle"}},
+        {24, {}},
+        {25, {}},
+        {26, {"message_inject_next"}},
+        {27, {"message_select_next"}},
+        {28, {"message_send_selected"}},
+        {29, {"caller_setting_toggle"}},
+        {31, {"network_state_toggle"}},
+        {32, {"sim_command 5"}},
+        {33, {"network_release 3 21 7"}},
+        {34, {"ussd USSD notification received"}},
+        {35, {"flag2_toggle"}},
+    };
+    for (const auto& c : cases) {
+        const std::size_t start = kavo_cs_actions_log().size();
+        RunKey(c.key);
+        EXPECT_EQ(LogSince(start), c.actions) << "key " << c.key;
+    }
+}
+
+TEST(FunctionKeys, SimStatusSelectorWrapsAndSendsTheSelectedStatus) {
+    ASSERT_EQ(kavo_sim_status_group(), 0);
+    ASSERT_EQ(kavo_sim_status_item(), 0);
+    const auto seen = ui_sim_indications().size();
+    RunKey(1);  // before group 0 comes 10
+    EXPECT_EQ(kavo_sim_status_group(), 10);
+    RunKey(4);
+    RunKey(3);  // before item 0 comes 92
+    EXPECT_EQ(kavo_sim_status_item(), 92);
+    RunKey(4);
+    RunKey(0);  // after 10 comes 0
+    RunKey(2);  // after 92 comes 0
+    RunKey(2);
+    RunKey(4);
+    RunKey(0);
+    RunKey(0);
+    for (int i = 0; i < 90; ++i) RunKey(2);
+    RunKey(4);
+    const auto all = ui_sim_indications();
+    const std::vector<std::pair<int, std::uint8_t>> sent(all.begin() + static_cast<std::ptrdiff_t>(seen), all.end());
+    EXPECT_EQ(sent, (std::vector<std::pair<int, std::uint8_t>>{{10, 0}, {10, 192}, {0, 1}, {2, 189}}));
+    // The status values in order.
+    EXPECT_EQ(kavo_sim_status_value(0), 0);
+    EXPECT_EQ(kavo_sim_status_value(1), 1);
+    EXPECT_EQ(kavo_sim_status_value(2), 100);
+    EXPECT_EQ(kavo_sim_status_value(91), 189);
+    EXPECT_EQ(kavo_sim_status_value(92), 192);
+}
+
+TEST(FunctionKeys, ScriptsLoadFreeTheOneBeforeAndStep) {
+    const std::size_t start = kavo_cs_actions_log().size();
+    RunKey(7);  // nothing loaded: no step
+    EXPECT_EQ(LogSince(start), std::vector<std::string>{});
+    atk_test_cursor_set(0);
+    RunKey(5);  // the next folder's first script
+    const std::string first = atk_test_script_path(16);
+    RunKey(5);
+    const std::string second = atk_test_script_path(atk_test_cursor_get());
+    EXPECT_NE(first, second);
+    RunKey(7);
+    RunKey(6);  // the next script
+    const std::string third = atk_test_script_path(atk_test_cursor_get());
+    EXPECT_EQ(LogSince(start), (std::vector<std::string>{
+                                   "script_create " + first, "script_print *** " + first,
+                                   "script_free " + first, "script_create " + second, "script_print *** " + second,
+                                   "script_step " + second,
+                                   "script_free " + second, "script_create " + third, "script_print *** " + third}));
+    EXPECT_EQ(kavo_sim_scripts_alive(), 1);
+    const std::size_t before = kavo_cs_actions_log().size();
+    kavo_sim_script_load(nullptr);  // a missing name changes nothing
+    EXPECT_EQ(kavo_cs_actions_log().size(), before);
+    EXPECT_TRUE(kavo_sim_script_loaded());
+}
+
+TEST(FunctionKeys, KeysFrom36OnChangeNothing) {
+    const std::size_t start = kavo_cs_actions_log().size();
+    const auto indications = ui_sim_indications().size();
+    const int group = kavo_sim_status_group();
+    const int item = kavo_sim_status_item();
+    for (unsigned key = 36; key <= 52; ++key) RunKey(key);
+    EXPECT_EQ(LogSince(start), std::vector<std::string>{});
+    EXPECT_EQ(ui_sim_indications().size(), indications);
+    EXPECT_EQ(kavo_sim_status_group(), group);
+    EXPECT_EQ(kavo_sim_status_item(), item);
+    EXPECT_EQ(kavo_function_key_table[50], nullptr);
+    EXPECT_EQ(kavo_function_key_table[51], nullptr);
+}
+
+// ---- Keys pressed through their ports on a running kernel ----
+
+constexpr os_task_id kStarter = 3;
+std::atomic<int> upl_blocks{0};
+std::atomic<std::uint16_t> upl_code{0};
+std::atomic<std::uint32_t> upl_size{0};
+
+void SimUplTask() {
+    for (;;) {
+        auto* m = reinterpret_cast<std::uint8_t*>(os_msg_receive());
+        std::uint16_t code;
+        std::memcpy(&code, m, sizeof code);
+        upl_code.store(code);
+        upl_size.store(os_block_requested_size(m));
+        os_block_dealloc(m);
+        upl_blocks.fetch_add(1);
+    }
+}
+
+void Press(unsigned key) {
+    EXPECT_TRUE(kavo_input_port_set(FunctionKeyHandles[key], 1));
+    EXPECT_TRUE(kavo_input_port_set(FunctionKeyHandles[key], 0));
+}
+
+void KeyChecks() {
+    // The start's ports exist.
+    EXPECT_NE(kavo_rtc_display_port_get(), 0);
+    EXPECT_NE(MenuTracesHandle, 0);
+    EXPECT_NE(PanelTracesHandle, 0);
+    EXPECT_NE(PanelTracesHandle, MenuTracesHandle);
+
+    const std::uint32_t live = kt::live_blocks();
+    Press(9);
+    EXPECT_TRUE(kt::wait_until([] { return upl_blocks.load() == 1; })) << "key 9's block reaches task 44";
+    EXPECT_EQ(upl_code.load(), KAVO_SIM_UPL_TEST_CODE);
+    EXPECT_EQ(upl_size.load(), KAVO_SIM_UPL_TEST_SIZE);
+    EXPECT_TRUE(kt::wait_until([&] { return kt::live_blocks() == live; }));
+
+    const bool charger = kavo_kxp_register(KXP_REG_STATUS) & KXP_STATUS_CHARGER;
+    Press(20);
+    EXPECT_TRUE(kt::wait_until([&] {
+        return ((kavo_kxp_register(KXP_REG_STATUS) & KXP_STATUS_CHARGER) != 0) != charger;
+    })) << "key 20 plugs or unplugs the charger";
+    const bool event4 = kavo_kxp_register(KXP_REG_STATUS) & KXP_STATUS_EVENT4;
+    Press(30);
+    EXPECT_TRUE(kt::wait_until([&] {
+        return ((kavo_kxp_register(KXP_REG_STATUS) & KXP_STATUS_EVENT4) != 0) != event4;
+    })) << "key 30 switches the fourth event";
+    // Key 50 has no action; key 1 after it still runs.
+    const int group = kavo_sim_status_group();
+    Press(50);
+    Press(1);
+    EXPECT_TRUE(kt::wait_until([&] { return kavo_sim_status_group() == (group + 10) % 11; }));
+    kt::finish();
+}
+
+void Starter() {
+    tlp::UseFreeBase();
+    simulation_ext_if_init();
+    kavo_rpc_init();
+    kavo_functionkey_buttons_init();
+    kavo_common_sim_init();
+    std::thread(KeyChecks).detach();
+    for (;;) os_msg_receive();
+}
+
+TEST(FunctionKeysOnThePhone, PressedKeysRunInsideThePhoneOs) {
+    kt::Tables t;
+    t.task(KAVORPC_TASK, "KAVORPC_TASK", kavo_rpc_task_entry, 20);
+    t.task(KAVO_SIM_UPL_TASK, "SIM_UPL_TASK", SimUplTask, 25);
+    t.task(kStarter, "STARTER", Starter, 30);
+    kt::resume_order({KAVORPC_TASK, KAVO_SIM_UPL_TASK, kStarter});
+    EXPECT_EQ(kt::run_phone(t), 0);
+}
+
+}  // namespace

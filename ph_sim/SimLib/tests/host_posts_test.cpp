@@ -1,0 +1,119 @@
+// Host posts into a booted phone: the phone software starts on a fresh data
+// folder in a child process (one boot per process), and the host side's
+// requests reach the UI task's objects through the phone-OS access.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SimBrowserInterface.h"
+#include "SimDevice.h"
+#include "SimStatusCounters.h"
+#include "SimulationStart.h"
+#include "StartUrlApp.h"
+#include "host_bridge_fake.h"
+#include "kavo_phone_main.h"
+#include "sim_test_env.h"
+
+namespace {
+
+std::vector<std::string> g_failures;
+#define CHECK_THAT(cond, what)                                                                  \
+    do {                                                                                        \
+        if (!(cond)) {                                                                          \
+            std::ostringstream why;                                                             \
+            why << __LINE__ << ": " << what;                                                    \
+            g_failures.push_back(why.str());                                                    \
+        }                                                                                       \
+    } while (0)
+
+template <typename Pred>
+bool WaitUntil(Pred done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+std::int32_t Flag(std::int32_t* record) {
+    return std::atomic_ref<std::int32_t>(record[SIM_DEVICE_INFO_FILLED]).load(std::memory_order_acquire);
+}
+
+bool UrlTaken(const std::string& url) {
+    const auto urls = start_url_app_urls();
+    return std::find(urls.begin(), urls.end(), url) != urls.end();
+}
+
+void BootChild() {
+    const std::string dir = std::getenv("R740_TEST_SCRATCH");
+    ::setenv("R740_HOME", R740_RUN_DIR, 1);
+    if (::chdir(dir.c_str()) != 0) g_failures.push_back("no scratch folder");
+    SimPhoneEntrySet(kavo_phone_main);
+    FakeHostBridge bridge;
+    SimDeviceResetForTest();
+    SimulationStartResetForTest();
+    SimDeviceInitialize();
+
+    // Before the phone has started a post is refused; the caller keeps and
+    // frees its blocks.
+    CHECK_THAT(SimTextMsgPost("http://early.example/") == -1, "a start URL before the start is refused");
+
+    SimulationInit();
+    std::thread(SimulationThread).detach();
+    CHECK_THAT(WaitUntil([] { return DeviceStateGet() == SIM_DEVICE_RUNNING; }), "state 2 within a minute");
+
+    // A start URL after the start reaches the start-URL application.
+    CHECK_THAT(SimTextMsgPost("http://late.example/") == 0, "posted");
+    CHECK_THAT(WaitUntil([] { return UrlTaken("http://late.example/"); }), "the start URL arrives");
+    CHECK_THAT(!UrlTaken("http://early.example/"), "the refused URL never arrives");
+
+    // The status request: words 0 to 4 filled, then the flag; the window's
+    // own words stay.
+    alignas(8) static std::int32_t record[SIM_DEVICE_INFO_WORDS];
+    std::fill(std::begin(record), std::end(record), -7);
+    std::atomic_ref<std::int32_t>(record[SIM_DEVICE_INFO_FILLED]).store(0);
+    SimDeviceInfoRequest(record);
+    CHECK_THAT(WaitUntil([] { return Flag(record) == 1; }), "the record is filled");
+    CHECK_THAT(record[0] >= 0, "heap allocated bytes " << record[0]);
+    CHECK_THAT(record[1] > 0, "heap free bytes " << record[1]);
+    CHECK_THAT(record[2] > 0, "flash free bytes " << record[2]);
+    CHECK_THAT(record[3] >= 0 && record[4] >= 0, "folder sizes " << record[3] << ", " << record[4]);
+    for (int w = 5; w < SIM_DEVICE_INFO_FILLED; ++w) CHECK_THAT(record[w] == -7, "word " << w << " untouched");
+
+    // A second request for the filled record leaves it unchanged: a request
+    // for another record queued after it is served after it.
+    record[0] = 12345;
+    SimDeviceInfoRequest(record);
+    alignas(8) static std::int32_t second[SIM_DEVICE_INFO_WORDS];
+    SimDeviceInfoRequest(second);
+    CHECK_THAT(WaitUntil([] { return Flag(second) == 1; }), "the second record is filled");
+    CHECK_THAT(record[0] == 12345, "a filled record is left alone, word 0 reads " << record[0]);
+
+    for (const std::string& f : g_failures) std::fprintf(stderr, "FAILED %s\n", f.c_str());
+    std::fflush(stderr);
+    ::_exit(g_failures.empty() ? 0 : 1);
+}
+
+class HostPostsTest : public SimTestEnv {
+protected:
+    void SetUp() override {
+        SimTestEnv::SetUp();
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+    }
+};
+
+TEST_F(HostPostsTest, RequestsReachTheUiTaskOfABootedPhone) {
+    EXPECT_EXIT(BootChild(), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+#include "CellularKeyActions.h"
+
+#include <mutex>
+
+namespace {
+std::mutex lock;
+std::vector<std::string> actions;
+int alive = 0;
+void note(std::string line) {
+    std::lock_guard<std::mutex> guard(lock);
+    actions.push_back(std::move(line));
+}
+}  // namespace
+
+struct KavoSimScript {
+    std::string name;
+};
+
+void kavo_cs_mt_call_start() { note("mt_call_start"); }
+void kavo_cs_call_network_event() { note("call_network_event 7"); }
+void kavo_cs_call_network_clear() { note("call_network_clear"); }
+void kavo_cs_call_connected() { note("call_connected"); }
+void kavo_cs_call_release_next_cause() { note("call_release_next_cause"); }
+void kavo_cs_call_release_next_cause_idle() { note("call_release_next_cause_idle"); }
+void kavo_cs_call_end_active() { note("call_end_active"); }
+void kavo_cs_ss_operation_reset() { note("ss_operation_reset"); }
+void kavo_cs_ss_state_reset() { note("ss_state_reset"); }
+void kavo_cs_ss_operation_perform() { note("ss_operation_perform"); }
+void kavo_cs_flag_toggle() { note("flag_toggle"); }
+void kavo_cs_message_inject_next() { note("message_inject_next"); }
+void kavo_cs_message_select_next() { note("message_select_next"); }
+void kavo_cs_message_send_selected() { note("message_send_selected"); }
+void kavo_cs_caller_setting_toggle() { note("caller_setting_toggle"); }
+void kavo_cs_network_state_toggle() { note("network_state_toggle"); }
+void kavo_cs_network_release(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+    note("network_release " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c));
+}
+void kavo_cs_ussd_notify(const char* text) { note(std::string("ussd ") + text); }
+void kavo_cs_flag2_toggle() { note("flag2_toggle"); }
+void kavo_sim_simulator_command_post(std::uint8_t code) { note("sim_command " + std::to_string(code)); }
+
+KavoSimScript* kavo_sim_script_create(const char* name) {
+    if (!name || !*name) return nullptr;
+    note(std::string("script_create ") + name);
+    std::lock_guard<std::mutex> guard(lock);
+    ++alive;
+    return new KavoSimScript{name};
+}
+void kavo_sim_script_free(KavoSimScript* script) {
+    if (!script) return;
+    note("script_free " + script->name);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        --alive;
+    }
+    delete script;
+}
+void kavo_sim_script_print(const KavoSimScript* script, const char* prefix) {
+    note(std::string("script_print ") + prefix + script->name);
+}
+void kavo_sim_script_step(KavoSimScript* script) { note("script_step " + script->name); }
+
+std::vector<std::string> kavo_cs_actions_log() {
+    std::lock_guard<std::mutex> guard(lock);
+    return actions;
+}
+int kavo_sim_scripts_alive() {
+    std::lock_guard<std::mutex> guard(lock);
+    return alive;
+}

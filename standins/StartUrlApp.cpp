@@ -1,0 +1,71 @@
+#include "StartUrlApp.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "SimJavaSuite.h"
+#include "SimStatusCounters.h"
+#include "cm_commgr.h"
+#include "cm_connlayer.h"
+#include "os_mem.h"
+
+namespace {
+
+ConnLayer g_app;
+std::atomic<unsigned> g_installs{0};
+
+OocWord OnDeviceInfo(void*, std::uint16_t, OocWord record, OocWord, OocWord) {
+    SimDeviceInfoFill(reinterpret_cast<void*>(record));
+    return 0;
+}
+
+std::mutex g_lock;
+std::vector<std::string> g_urls;
+
+OocWord OnUrl(void*, std::uint16_t, OocWord text, OocWord, OocWord) {
+    auto* ucs2 = reinterpret_cast<const std::uint16_t*>(text);
+    if (!ucs2) return 0;
+    std::string url;
+    for (const std::uint16_t* p = ucs2; *p; ++p) url += static_cast<char>(*p);
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        g_urls.push_back(url);
+    }
+    os_block_dealloc(reinterpret_cast<void*>(text));
+    return 0;
+}
+
+// The installed suite's folder goes to the Java installer, which is not
+// built: it is kept.
+std::atomic<std::uint32_t> g_folder{0};
+
+OocWord OnInstall(void*, std::uint16_t, OocWord, OocWord, OocWord) {
+    g_folder.store(SimMidletInstall());
+    g_installs.fetch_add(1);
+    return 0;
+}
+
+const OocEvent kEvents[] = {
+    {START_URL_APP_EVENT_INSTALL, OnInstall},
+    {START_URL_APP_EVENT_DEVICE_INFO, OnDeviceInfo},
+    {START_URL_APP_EVENT_URL, OnUrl},
+    {0, nullptr}};
+const OocClass kClass = {&kClass, &ConnLayer_Class, kEvents, 3, sizeof(ConnLayer), "StartUrlApp"};
+const std::uint16_t kHostEvents[] = {START_URL_APP_EVENT_URL, START_URL_APP_EVENT_INSTALL,
+                                     START_URL_APP_EVENT_DEVICE_INFO, 0};
+const std::uint16_t* const kSubscriptions[] = {kHostEvents, nullptr};
+
+}  // namespace
+
+void start_url_app_standin_create(std::uint16_t object) {
+    ooc_new(&kClass, &g_app, 0, 0);
+    if (CM_ComMgr_Register(&g_app, object, 0) == 0) return;
+    CM_ComMgr_SetSubscriptions(&g_app, kSubscriptions);
+    CM_ComMgr_SetReady(&g_app);
+}
+
+unsigned start_url_app_installs() { return g_installs.load(); }
+std::vector<std::string> start_url_app_urls() {
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_urls;
+}

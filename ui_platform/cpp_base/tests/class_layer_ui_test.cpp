@@ -1,0 +1,320 @@
+// The class layer on a running UI task: an application started from the UI
+// task's start table opens a list dialog whose frame is compared with a
+// golden picture; keys from the keyboard server move its focus, choose and
+// leave it; its title and counter reach the indicator service through
+// WidgetLA; a note dialog reports its keys.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "MtcCtrlTask.h"
+#include "SettingsChanged.h"
+#include "UiServices.h"
+#include "cm_commgr.h"
+#include "cm_group.h"
+#include "cm_taskloop.h"
+#include "fw_test_support.h"
+#include "golden.h"
+#include "kavo_lcd_color.h"
+#include "kbd_server.h"
+#include "kernel_harness.h"
+#include "kmf_msg.h"
+#include "opl_dialog.h"
+#include "pack_file.h"
+#include "panel_server.h"
+#include "pnl_list.h"
+#include "wgt_core.h"
+#include "wgt_scrollbar.h"
+#include "tasks.h"
+#include "text.h"
+#include "ybus_drv.h"
+#include "zn.h"
+
+namespace {
+
+using pack_test::PackFile;
+
+constexpr os_task_id kUi = 28;
+constexpr os_task_id kApp = 18;
+constexpr std::uint16_t kDriverObject = 0x24, kKeyboard = 0x1B, kSettings = 0x41, kClassApp = 0x7C;
+constexpr SimWord kGroupDone = 1001, kMarker = 1003, kAppSignal = 1004;
+
+// ---- The class-layer application in the UI task ----
+
+struct Seen {
+    std::uint16_t event;
+    std::int16_t selection;
+};
+std::mutex g_lock;
+std::vector<Seen> g_seen;
+int g_closed = 0;
+int g_opened = 0;
+C_ListDialog* g_dialog = nullptr;
+
+const ucs2_char* T(const char16_t* s) { return reinterpret_cast<const ucs2_char*>(s); }
+
+C_ListEntry g_entries[13];
+const char16_t* const kTexts[12] = {u"Alpha", u"Bravo",  u"Charlie", u"Delta", u"Echo", u"Foxtrot",
+                                    u"Golf",  u"Hotel",  u"India",   u"Juliett", u"Kilo", u"Lima"};
+
+class ClassApp : public C_PanelApp {
+public:
+    ClassApp() : C_PanelApp(kClassApp, true) { CM_ComMgr_SetReady(&m_Framework); }
+    void HandleMessage(C_EntityRef&, std::uint8_t* m) override {
+        if (m[1] == 1) OpenList(m[2] != 0);
+        if (m[1] == 2) OpenNote(m[2] != 0);
+    }
+    void OpenList(bool keep_open) {
+        for (int i = 0; i < 12; ++i) g_entries[i] = {T(kTexts[i]), static_cast<std::int16_t>(100 + i), 1};
+        g_entries[1].shown = 0;
+        g_entries[2].value = 7;
+        g_entries[12] = {nullptr, 0, 0};
+        delete m_List;
+        m_List = new C_ListDialog(this, g_entries, 7);
+        m_List->SetTitle(C_String(T(u"Pick one")));
+        m_List->SetKeepOpen(keep_open);
+        g_dialog = m_List;
+        m_List->Open();
+    }
+    void OpenNote(bool with_key) {
+        delete m_Note;
+        m_Note = new C_NoteDialog(this, C_String(T(u"Saved")), with_key ? C_String(TEXT_ID(2776)) : C_String());
+        m_Note->Open();
+    }
+    void OnPanelOpened(C_IPCPanel*) override { Signal([] { ++g_opened; }); }
+    void OnPanelNotification(C_IPCPanel* panel, std::uint16_t event, OocWord, OocWord) override {
+        // Reports of a panel already closed (the list releasing its items)
+        // come without a panel.
+        if (!panel) return;
+        const std::int16_t selection = panel == m_List ? m_List->Model()->m_Selection : std::int16_t{-99};
+        Signal([&] { g_seen.push_back({event, selection}); });
+    }
+    void OnPanelClosed(C_IPCPanel*, std::uint8_t) override { Signal([] { ++g_closed; }); }
+
+private:
+    static void Signal(const std::function<void()>& change) {
+        {
+            std::lock_guard<std::mutex> lock(g_lock);
+            change();
+        }
+        os_msg_send_no_wait(kApp, kAppSignal);
+    }
+    C_ListDialog* m_List = nullptr;
+    C_NoteDialog* m_Note = nullptr;
+};
+ClassApp* g_class_app = nullptr;
+void CreateClassApp(std::uint16_t) { g_class_app = new ClassApp; }
+
+// ---- The driver's task ----
+
+CM_ComMgrDyn g_dyn;
+CM_ComMgrRecord g_records[8];
+const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
+const CM_ComMgrInstance kInstance = {&g_dyn, g_records, kNoStart, nullptr, "CM_APP", 8, 0, 10};
+const CM_TaskLoopConfig kLoop = {&kInstance, nullptr, 0, nullptr, nullptr, nullptr};
+bool g_group_done = false;
+unsigned g_markers = 0;
+unsigned g_signals = 0;
+
+void Pump(const std::function<bool()>& until) {
+    while (true) {
+        {
+            std::lock_guard<std::mutex> lock(g_lock);
+            if (until()) return;
+        }
+        const SimWord w = os_msg_receive();
+        if (w == kGroupDone) g_group_done = true;
+        else if (w == kMarker) ++g_markers;
+        else if (w == kAppSignal) ++g_signals;
+        else CM_TaskLoop_Handle(kLoop, w);
+    }
+}
+// Rounds of a marker through the driver's mailbox and an idle UI task.
+void Settle() {
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(ui_event_post(UI_EVENT_IGNORED), 1);
+        const unsigned target = g_markers + 1;
+        os_msg_send_no_wait(kApp, kMarker);
+        Pump([&] { return g_markers >= target; });
+    }
+}
+
+ConnLayer g_driver{nullptr, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+OocWord DriverIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
+    CM_KMFMes_Free(ooc_as<std::uint8_t>(a2));
+    return 0;
+}
+const OocEvent kDriverEvents[] = {{CL_MESSAGE_IN, DriverIn}, {0, nullptr}};
+const OocClass kDriverClass = {&kDriverClass, &ConnLayer_Class, kDriverEvents, 1, sizeof(ConnLayer), "Driver"};
+
+void ToClassApp(std::uint8_t id, std::uint8_t flag) {
+    std::uint8_t* m = CM_KMFMes_Alloc(4);
+    m[0] = 0, m[1] = id, m[2] = flag, m[3] = 0;
+    CM_ComMgr_SendToAddress(zn_address_make(ZN_DEV_OWN, kClassApp), &g_driver, 0x31, m);
+}
+
+void Key(std::uint16_t key) {
+    kbd_server_key_event(key, 1);
+    kbd_server_key_event(key, 0);
+    Settle();
+}
+
+std::vector<Seen> SeenNow() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_seen;
+}
+
+// The indicator add and update requests that reached the indicator
+// service: {request, the label's widget id}.
+std::vector<std::pair<int, int>> IndicatorRequests() {
+    std::vector<std::pair<int, int>> out;
+    for (const UiServiceSeen& s : ui_services_seen()) {
+        if (s.object != UI_SERVICE_INDICATORS || s.key != 0x0E50 || s.payload.size() < sizeof(PANEL_MSG_SERVICE)) continue;
+        PANEL_MSG_SERVICE m;
+        std::memcpy(&m, s.payload.data(), sizeof m);
+        const auto* item = reinterpret_cast<const PANEL_CHILD_ENTRY*>(m.a1);
+        out.emplace_back(m.code[1], item ? item->id : -1);
+    }
+    return out;
+}
+
+// ---- Set-up, as the panel server's own scenarios start ----
+
+const std::uint16_t kGroupMembers[] = {PANEL_SERVER_OBJECT, UI_SERVICE_SOFT_NOTIFICATIONS, UI_SERVICE_SOFT_INDICATIONS,
+                                       UI_SERVICE_NOTES, UI_SERVICE_INDICATORS};
+const CM_GroupCm kGroupCms[] = {{17, kGroupMembers, 5}};
+const CM_GroupInfo kGroup = {0, kGroupCms, 1, "TEST_UI"};
+const CM_GroupInfo* const kGroups[] = {&kGroup};
+const std::uint32_t kStartGroups[] = {0};
+void GroupDone(const int* results, unsigned) {
+    EXPECT_EQ(results[0], 0);
+    os_msg_send_no_wait(kApp, kGroupDone);
+}
+const CM_StartEntry kUiStart[] = {
+    {PANEL_SERVER_OBJECT, 0, PanelServer_create},
+    {UI_SERVICE_SOFT_NOTIFICATIONS, 0, ui_service_standin_create},
+    {UI_SERVICE_SOFT_INDICATIONS, 0, ui_service_standin_create},
+    {UI_SERVICE_NOTES, 0, ui_service_standin_create},
+    {UI_SERVICE_INDICATORS, 0, ui_service_standin_create},
+    {kClassApp, 1, CreateClassApp},
+    {0, 0, nullptr},
+};
+std::uint8_t g_objects[0x140];
+
+void StartScenario() {
+    zn_init();
+    std::memset(g_objects, ZN_TASK_NONE, sizeof g_objects);
+    for (std::uint16_t o : {17, 0x40, 0x6E, 0x6F, 0x70, 0x71, static_cast<int>(kClassApp)}) g_objects[o] = kUi;
+    for (std::uint16_t o : {10, static_cast<int>(kDriverObject), 0x1B, 0x41}) g_objects[o] = kApp;
+    zn_object_table_use(g_objects, sizeof g_objects);
+    CM_Group_TableUse(kGroups, 1);
+    CM_TaskLoop_Init(kLoop);
+    g_driver.cls = &kDriverClass;
+    CM_ComMgr_Register(&g_driver, kDriverObject, 0);
+    CM_ComMgr_SetReady(&g_driver);
+    ASSERT_NE(KBDServer_new(kKeyboard), nullptr);
+    ASSERT_NE(settings_changed_standin_create(kSettings), nullptr);
+    Pump([] { return g_group_done; });
+    ASSERT_EQ(PanelServer_state(), 3);
+    kbd_server_power_state_indicate(0);
+}
+
+void RunScenario(void (*scenario)()) {
+    PackFile::UseRunDirectoryPack();
+    text_cache_reset_for_test();
+    kavo_lcd_detect();
+    mtc_target_state_set(2);
+    mtc_standin_configure({kStartGroups, 1, GroupDone, nullptr});
+    tasks::ui_task_start_table_use(kUiStart);
+    kt::Tables t;
+    t.task(kUi, "UI_TASK", UI_TASK_entry, 50, 16, 4);
+    t.task(kApp, "APP_TASK", scenario, 100, 32, 4);
+    t.task(CM_MTC_TASK, "MTC_CTRL_TASK", MTC_CTRL_TASK_entry, 20, 16, 4);
+    for (os_timer_id id = 112; id <= 128; ++id) t.timer(id, "UI_TIMER", kUi);
+    fwt::ybus_queue_add(t);
+    kt::resume_order({OS_TASK_ID_YBUS, kApp, kUi, CM_MTC_TASK});
+    EXPECT_EQ(kt::run_phone(t), 0);
+}
+
+// ---- The scenario ----
+
+void ListDialogScenario() {
+    StartScenario();
+    ui_services_reset();
+    ToClassApp(1, 0);
+    Pump([] { return g_opened >= 1; });
+    Settle();
+    ASSERT_NE(g_dialog, nullptr);
+    auto* list = static_cast<ListPanel*>(g_dialog->m_cPanel ? panel_child_by_id(static_cast<Panel*>(g_dialog->m_cPanel),
+                                                                                   DLG_CHILD_LIST)
+                                                            : nullptr);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(g_dialog->Model()->m_Selection, 1) << "value 7 stands at position 1 of the shown entries";
+    EXPECT_EQ(list->focus, 1);
+    EXPECT_EQ(list->base.count, 11) << "the eleven shown entries";
+    EXPECT_TRUE(golden::MatchesGolden("class_list_dialog", gdi_lcd_disp));
+    // The title (label 5) and the counter (label 33) were added through WidgetLA.
+    const auto requests = IndicatorRequests();
+    EXPECT_NE(std::find(requests.begin(), requests.end(), std::make_pair(1, 5)), requests.end());
+    EXPECT_NE(std::find(requests.begin(), requests.end(), std::make_pair(1, 33)), requests.end());
+
+    // Down moves the focus; the counter's request and the scroll bar follow.
+    ui_services_reset();
+    Key(0xE008);
+    EXPECT_EQ(list->focus, 2);
+    EXPECT_EQ(g_dialog->Model()->m_Selection, 2);
+    const auto after = IndicatorRequests();
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after.back().second, 33);
+    void* bar = panel_child_by_id(static_cast<Panel*>(g_dialog->m_cPanel), DLG_CHILD_SCROLLBAR);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(CoreWidget_GetAttribute(bar, ATTR_SCROLL_POSITION), 3u) << "the scroll bar follows: focus + 1";
+    EXPECT_TRUE(golden::MatchesGolden("class_list_dialog_down", gdi_lcd_disp));
+
+    // The left soft key: 565 with the entry's value (position 2 is the
+    // fourth entry, value 103).
+    Key(0xE003);
+    auto seen = SeenNow();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].event, DLG_RESULT_SELECTED);
+    EXPECT_EQ(seen[0].selection, 103);
+
+    // Back: 567, and the application's panels close when its message
+    // handling unwinds.
+    Key(0xE006);
+    Pump([] { return g_closed >= 1; });
+    seen = SeenNow();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].event, DLG_RESULT_BACK);
+
+    // With keep-open set the choice keeps the dialog and nothing arrives.
+    ToClassApp(1, 1);
+    Pump([] { return g_opened >= 2; });
+    Settle();
+    Key(0xE003);
+    EXPECT_EQ(SeenNow().size(), 2u);
+    EXPECT_EQ(g_dialog->m_State, IPCPNL_STATE_OPEN);
+
+    // The note dialog: 573 on back, 572 on its soft key.
+    ToClassApp(2, 1);
+    Pump([] { return g_opened >= 3; });
+    Settle();
+    Key(0xE006);
+    Pump([] { return g_seen.size() >= 3; });
+    EXPECT_EQ(SeenNow()[2].event, NOTE_RESULT_BACK);
+    ToClassApp(2, 1);
+    Pump([] { return g_opened >= 4; });
+    Settle();
+    Key(0xE004);
+    Pump([] { return g_seen.size() >= 4; });
+    EXPECT_EQ(SeenNow()[3].event, NOTE_RESULT_KEY);
+    kt::finish();
+}
+
+TEST(ClassLayerOnTheUiTask, ListDialogFrameKeysResultsAndNote) { RunScenario(ListDialogScenario); }
+
+}  // namespace

@@ -1,0 +1,128 @@
+// The standard numeric method on an editor: multi-tap on '*' in the phone
+// sub-mode, the one-separator rule, the signed-number rule, overwrite mode
+// and the cursor of sub-mode 15 that hides itself.
+#include <gtest/gtest.h>
+
+#include "im_fixture.h"
+#include "im_stdnum.h"
+#include "pack_file.h"
+#include "text.h"
+#include "wgt_editor.h"
+
+namespace {
+
+class StandardNumbers : public im_test::ImFixture {
+protected:
+    void SetUp() override {
+        pack_test::PackFile::UseRunDirectoryPack();
+        text_current_language = 35;
+        im_test::UseTaskTimers();
+    }
+    void TearDown() override {
+        ImFixture::TearDown();
+        text_current_language = 1;
+    }
+    void MakeSub(std::uint32_t sub_mode, std::int16_t maximum = 20, std::map<std::uint16_t, std::uint32_t> more = {}) {
+        ImFixture::TearDown();
+        more.emplace(ATTR_IM_SUB_MODE, sub_mode);
+        Make(StandNumericIM_Class, maximum, more);
+    }
+    StandNumericIM* M() { return reinterpret_cast<StandNumericIM*>(im_); }
+    void Timeout() { ooc_send1(im_, IM_COMMAND, MT_TIMER_KEY); }
+};
+
+TEST_F(StandardNumbers, StarStepsThroughThePhoneCharactersInOnePlace) {
+    MakeSub(17);
+    Type("12");
+    const char16_t expected[] = {u'*', u'+', u'p', u'w', u'*'};
+    for (char16_t c : expected) {
+        Type("*");
+        EXPECT_EQ(Text(), std::u16string(u"12") + c);
+        EXPECT_EQ(M()->phase, 4);
+    }
+    Timeout();
+    EXPECT_EQ(M()->phase, 3);
+    Type("*");
+    EXPECT_EQ(Text(), u"12**");
+    // A short '#' inserts '#' at once.
+    Timeout();
+    Type("#");
+    EXPECT_EQ(Text(), u"12**#");
+}
+
+TEST_F(StandardNumbers, TablesOfTheSubModes) {
+    struct Case {
+        std::uint32_t sub_mode;
+        const char* keys;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {16, "1*#2", u"12"},        // digits only
+        {18, "1*2#3", u"1.2,3"},    // decimal point and comma
+        {19, "1#2", u"1.2"},        // decimal point
+        {22, "1**", u"1+"},         // star and plus
+        {24, "1***", u"1+"},        // star, question mark, plus
+        {15, "1****", u"1w"},       // the language's phone row
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sub_mode);
+        MakeSub(c.sub_mode);
+        Type(c.keys);
+        EXPECT_EQ(Text(), c.text);
+    }
+}
+
+TEST_F(StandardNumbers, OneSeparator) {
+    MakeSub(20);
+    Type("1#2#3");
+    EXPECT_EQ(Text(), u"1.23");
+    // Deleting the separator allows a new one.
+    ooc_send(im_, IM_EDIT, IM_OP_DELETE, 0, 0);
+    ooc_send(im_, IM_EDIT, IM_OP_DELETE, 0, 0);
+    ooc_send(im_, IM_EDIT, IM_OP_DELETE, 0, 0);
+    EXPECT_EQ(Text(), u"1");
+    Type("#4");
+    EXPECT_EQ(Text(), u"1.4");
+    // A text set with a separator holds it already.
+    ooc_send1(im_, IM_SET_TEXT, ooc_ptr(u"5.5"));
+    EXPECT_EQ(M()->separator_present, 1);
+}
+
+TEST_F(StandardNumbers, SignedNumbers) {
+    MakeSub(23);
+    Type("*12");
+    EXPECT_EQ(Text(), u"-12");
+    Type("*");
+    EXPECT_EQ(Text(), u"-12");
+    // Nothing goes in before the leading '-'.
+    SetCursor(0);
+    Type("3");
+    EXPECT_EQ(Text(), u"-12");
+}
+
+TEST_F(StandardNumbers, OverwriteModeDropsTheFirstCharacter) {
+    MakeSub(16, 3, {{0xC059, 1}});
+    Type("1234");
+    EXPECT_EQ(Text(), u"234");
+    Type("5");
+    EXPECT_EQ(Text(), u"345");
+    // Without it the fourth digit is refused.
+    MakeSub(16, 3);
+    Type("1234");
+    EXPECT_EQ(Text(), u"123");
+}
+
+TEST_F(StandardNumbers, TheCursorOfSubMode15HidesItself) {
+    MakeSub(15);
+    im_->attr_c052 = 0;
+    Tap(KEY_LEFT);
+    EXPECT_EQ(im_->attr_c052, 1);
+    ooc_send1(im_, IM_COMMAND, STDNUM_TIMER_CURSOR);
+    EXPECT_EQ(im_->attr_c052, 0);
+    // Other sub-modes keep it.
+    MakeSub(17);
+    ooc_send1(im_, IM_COMMAND, STDNUM_TIMER_CURSOR);
+    EXPECT_EQ(im_->attr_c052, 1);
+}
+
+}  // namespace
