@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "MtcCtrlTask.h"
+#include "group_starter.h"
 #include "SimBrowserManager.h"
 #include "SimConfig.h"
 #include "SimulationStart.h"
@@ -166,13 +166,13 @@ void StartPhoneOnce() {
         for (std::uint16_t o = 0; o < sizeof g_objects; ++o) g_objects[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
         g_objects[kWapConnObject] = kClientTask;  // the settings server stand-in
         zn_object_table_use(g_objects, sizeof g_objects);
-        mtc_standin_configure({kGroups, 3, GroupsDone, NoOther});
+        group_starter_configure({kGroups, 3, GroupsDone, NoOther});
         StartServer();
         bench::StartKernelOnce(65536, 32, [](bench::KernelTables& t) {
             t.task(kUi, "UI_TASK", UI_TASK_entry, 10);
             t.task(kApplProt, "APPL_PROT_TASK", APPL_PROT_TASK_entry, 12);
             t.task(kClientTask, "BENCH_CLIENT", ClientTask, 14);
-            t.task(CM_MTC_TASK, "MTC_CTRL_TASK", MTC_CTRL_TASK_entry, 20);
+            t.task(CM_MTC_TASK, "MTC_CTRL_TASK", GROUP_STARTER_TASK_entry, 20);
             t.task(OS_IDLE_TASK, "OS_IDLE_TASK", Idle, 255);
             const auto own = [&t](os_timer_id id, os_task_id owner) {
                 t.timer(id).owner = owner;

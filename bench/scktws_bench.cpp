@@ -17,7 +17,7 @@
 #include <mutex>
 #include <vector>
 
-#include "MtcCtrlTask.h"
+#include "group_starter.h"
 #include "SimulationStart.h"
 #include "bench_kernel_tables.h"
 #include "cm_commgr.h"
@@ -254,11 +254,11 @@ void StartPhone() {
     static std::once_flag once;
     std::call_once(once, [] {
         StartEcho();
-        mtc_standin_configure({kGroups, 1, GroupsDone, NoOther});
+        group_starter_configure({kGroups, 1, GroupsDone, NoOther});
         bench::StartKernelOnce(65536, 32, [](bench::KernelTables& t) {
             t.task(kUi, "UI_TASK", UI_TASK_entry, 10);
             t.task(kClient, "BENCH_CLIENT", ClientTask, 12);
-            t.task(CM_MTC_TASK, "MTC_CTRL_TASK", MTC_CTRL_TASK_entry, 20);
+            t.task(CM_MTC_TASK, "MTC_CTRL_TASK", GROUP_STARTER_TASK_entry, 20);
             t.task(OS_IDLE_TASK, "OS_IDLE_TASK", IdleEntry, 255);
             for (os_timer_id id = 112; id <= 128; ++id) {
                 t.timer(id).owner = kUi;

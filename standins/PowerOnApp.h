@@ -1,5 +1,10 @@
-// Stand-in for the phone's power-on application: once the state-control task
-// has started the phone's first group, it tells the host that the phone runs.
+// Stand-in for the phone's power-on application: a subscriber of the
+// terminal-control server's power-state indication (0x15C0) that tells the
+// host that the phone runs at the first end of a switch into an on-state.
 #pragma once
 
-void power_on_app_run();
+#include <cstdint>
+
+constexpr std::uint16_t POWER_ON_APP_STANDIN_OBJECT = 121;  // UI task
+
+void power_on_app_create(std::uint16_t object);

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "MtcCtrlTask.h"
+#include "mtc.h"
 #include "em_adc.h"
 #include "em_battery.h"
 #include "em_charger.h"

@@ -1,7 +1,7 @@
 // Current consumption budget.
 #include "em_psm.h"
 
-#include "MtcCtrlTask.h"
+#include "mtc.h"
 #include "em_timer.h"
 #include "em_trace.h"
 #include "os_cpu.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "mon_trace.h"
-#include "MtcCtrlTask.h"
+#include "mtc.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cm_taskloop.h"

@@ -6,7 +6,7 @@
 
 #include "mon_init.h"
 #include "mon_ppc.h"
-#include "MtcStartFlags.h"
+#include "mtc.h"
 #include "em_adc.h"
 #include "em_monitor.h"
 #include "em_srv.h"
@@ -91,10 +91,26 @@ std::uint8_t decide_by_flags(std::uint16_t flags, std::uint8_t stored) {
     return 3;
 }
 
+// What the state control reaches of the start-up, the energy management,
+// the product configuration and the monitor.
+const MtcSystem kMtcSystem = {
+    startup_mode_get,          startup_fresh_get,        startup_fresh_clear,        startup_initial_mode_get,
+    startup_cell_a_get,        startup_cell_a_set,       startup_cell_b_get,         startup_cell_b_set,
+    startup_power_off_request, startup_restart_count_clear, startup_power_off,       em_battery_startup_check,
+    mon_heap_counters_flush,   product_power_off_step,   product_server_hook,        product_display_refresh_off,
+    product_activate_4,        product_deactivate_4,     product_activate_5,         product_deactivate_5,
+    product_lights_on,         product_mtc_hook,
+};
+
 }  // namespace
 
+void startup_mtc_system_register() {
+    mtc_system_use(&kMtcSystem);
+    pmm_flush_done_hook_set(mtc_flush_done_send);
+}
+
 std::uint8_t startup_flash_id_check() {
-    mtc_id_mismatch_set(0);
+    mtc_id_backup_arm(0);
     std::uint8_t block[HW_PMM_ID_BLOCK_SIZE] = {};
     std::uint8_t stored[HW_PMM_ID_BLOCK_SIZE] = {};
     const std::uint8_t result = hw_pmm_id_block_read(block);
@@ -110,12 +126,13 @@ std::uint8_t startup_flash_id_check() {
             std::memcmp(stored, block, sizeof block) == 0) {
             return 0;
         }
-        mtc_id_mismatch_set(1);
+        mtc_id_backup_arm(1);
     }
     return result;
 }
 
 std::uint8_t startup_mode_decide() {
+    startup_mtc_system_register();
     mon_config_load();
     em_srv_startup_mode_source_set(startup_mode_get);
     time_server_startup_mode_use(startup_mode_get);
@@ -150,7 +167,7 @@ std::uint8_t startup_mode_decide() {
 
     std::uint8_t start_flags = kDefaultStartFlags;
     if (pmm_record_read(STARTUP_PMM_GROUP, 1, 0, 1, &start_flags) != PMM_OK) start_flags = kDefaultStartFlags;
-    mtc_start_flags_set(start_flags);
+    mtc_watchdog_flags_init(start_flags);
 
     if (mode != 4 && mode != 5) {
         std::uint8_t battery = em_battery_startup_check();

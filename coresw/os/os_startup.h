@@ -11,6 +11,9 @@
 // Decides the start-up mode (one of 0, 1, 2, 3, 4, 5, 8, 13); returns the
 // self-test start check's result or the mode. May power the phone off.
 std::uint8_t startup_mode_decide();
+// Registers the start-up records, hooks and flush report of the state
+// control (startup_mode_decide does it first).
+void startup_mtc_system_register();
 // Counts a restart: true below 4; at 4 counts counter item 34, clears the
 // count and returns false.
 bool startup_restart_allowed();

@@ -1,7 +1,7 @@
 // The kernel's built-in constant tables: tasks, timers and semaphores.
 #include "os.h"
 
-#include "MtcCtrlTask.h"
+#include "mtc.h"
 #include "TaskEntries.h"
 #include "em_srv.h"
 #include "kavo_lcd_color.h"

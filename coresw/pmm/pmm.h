@@ -161,9 +161,14 @@ struct pmm_write_back_request {
 void PMM_CLEAN_UP_TASK_entry();
 void PMM_WRITE_BACK_TASK_entry();
 
-// Writes everything back now (the image is current after every operation;
-// this retries an image write that failed).
+// Asks PMM_WRITE_BACK_TASK to write everything back now (the image is current
+// after every operation; this retries an image write that failed); when it
+// is done, the task calls the flush-done hook. Without the task the flush
+// runs here and the hook is called at once.
 void pmm_flush_request();
+// Called by the write-back task after a flush that pmm_flush_request asked
+// for (null: none); the phone's start registers the state control's.
+void pmm_flush_done_hook_set(void (*hook)());
 
 // Counters for the tasks' work (tests and the monitor).
 unsigned long pmm_cleanups_done();

@@ -9,6 +9,7 @@
 #include "SimDataFolder.h"
 #include "SimTrace.h"
 #include "host/instance.h"
+#include "os.h"
 #include "os_mem.h"
 #include "pmm.h"
 #include "pmm_flash.h"
@@ -520,7 +521,26 @@ std::uint8_t pmm_group_clean_up(std::uint8_t group) {
     return PMM_OK;
 }
 
-void pmm_flush_request() { pmm_write_back(0xFF); }
+namespace {
+std::atomic<void (*)()> g_flush_done{nullptr};
+}  // namespace
+
+void pmm_flush_done_hook_set(void (*hook)()) { g_flush_done = hook; }
+
+void pmm_flush_done() {
+    if (auto hook = g_flush_done.load()) hook();
+}
+
+void pmm_flush_request() {
+    auto* request = static_cast<pmm_write_back_request*>(os_block_alloc(sizeof(pmm_write_back_request)));
+    if (request) {
+        *request = pmm_write_back_request{PMM_FLUSH, 0xFF, PMM_NO_REPLY, 0, 0};
+        if (os_msg_send_no_wait(PMM_WRITE_BACK_TASK, reinterpret_cast<SimWord>(request))) return;
+        os_block_dealloc(request);
+    }
+    pmm_write_back(0xFF);
+    pmm_flush_done();
+}
 
 // ---- Idle erase and flags ----
 

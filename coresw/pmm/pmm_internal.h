@@ -20,4 +20,6 @@ void pmm_buffer_take(void* buffer);
 // a group. PMM_OK, PMM_UNKNOWN_GROUP, PMM_STOPPED or PMM_BUSY (image write
 // failed).
 std::uint8_t pmm_write_back(std::uint8_t group);
+// The flush-done hook, after a flush that pmm_flush_request asked for.
+void pmm_flush_done();
 std::uint8_t pmm_group_clean_up(std::uint8_t group);

@@ -62,6 +62,7 @@ void PMM_WRITE_BACK_TASK_entry() {
         }
         request->status = pmm_write_back(request->opcode == PMM_FLUSH ? 0xFF : request->group);
         g_write_backs.fetch_add(1);
+        if (request->opcode == PMM_FLUSH && request->reply_task == PMM_NO_REPLY) pmm_flush_done();
         if (request->reply_task == PMM_NO_REPLY) {
             os_block_dealloc(request);
         } else {

@@ -9,6 +9,7 @@
 // "not now" to a state-change request makes the server ask again.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -16,7 +17,6 @@
 #include <sstream>
 #include <vector>
 
-#include "MtcServer.h"
 #include "SimOS.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -32,6 +32,7 @@
 #include "kmf_msg.h"
 #include "ooc.h"
 #include "mon_ppc.h"
+#include "mtc.h"
 #include "pmm.h"
 
 namespace {
@@ -146,6 +147,46 @@ void CheckFieldTestItems(std::ostringstream& problems) {
     if (answer != expected) problems << "field-test data answered " << Hex(answer) << "\n";
 }
 
+// ---- What terminal control gets ----
+
+// The requests that reached the terminal-control server, in order. Its
+// orders are kept here instead of reaching the state control, so that the
+// phone stays on for the checks that follow.
+std::mutex g_mtc_lock;
+std::condition_variable g_mtc_changed;
+std::vector<Bytes> g_mtc_log;
+
+void MtcSeen(std::uint8_t resource, const std::uint8_t* p, std::uint32_t n) {
+    if (resource != MTC_SERVER_RESOURCE) return;
+    {
+        std::lock_guard<std::mutex> lock(g_mtc_lock);
+        g_mtc_log.emplace_back(p, p + n);
+    }
+    g_mtc_changed.notify_all();
+}
+MtcSrvPorts g_mtc_ports;
+
+void MtcRecordOnly() {
+    g_mtc_ports = mtc_srv_phone_ports();
+    g_mtc_ports.order = [](std::uint8_t, std::uint8_t) {};
+    mtc_srv_ports_set(&g_mtc_ports);
+    mtc_srv_observer_set(MtcSeen);
+}
+
+bool MtcWait(std::uint8_t id) {
+    std::unique_lock<std::mutex> lock(g_mtc_lock);
+    return g_mtc_changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [id] {
+        for (const Bytes& m : g_mtc_log)
+            if (m.size() >= 2 && m[1] == id) return true;
+        return false;
+    });
+}
+
+std::vector<Bytes> MtcLog() {
+    std::lock_guard<std::mutex> lock(g_mtc_lock);
+    return g_mtc_log;
+}
+
 // Terminal control answers a state-change request with status 5 (not now):
 // the server asks again.
 std::uint16_t StateChangeBusy(KavoNOS_RPCMsg*) {
@@ -157,11 +198,11 @@ std::uint16_t StateChangeBusy(KavoNOS_RPCMsg*) {
 
 void CheckStateChangeRetried(std::ostringstream& problems) {
     if (KavoNOS_RPC(StateChangeBusy, 0, 0, 0) != 1) problems << "the terminal-control answer could not be sent\n";
-    if (!mtc_server_standin_wait(0x01, kWaitMs / 1000)) {
+    if (!MtcWait(0x01)) {
         problems << "no state-change request after the answer with status 5\n";
         return;
     }
-    for (const Bytes& m : mtc_server_standin_log())
+    for (const Bytes& m : MtcLog())
         if (m.size() >= 2 && m[1] == 0x01 && m != Bytes{0, 0x01, 2, 0}) problems << "state change " << Hex(m) << "\n";
 }
 
@@ -196,7 +237,7 @@ void CheckEmptyBattery(std::ostringstream& problems) {
     const std::uint16_t level = 0;  // channel 12 reads 10
     HWOutput(KavoBatVoltInHandle, sizeof level, &level);
     if (!JvmWaitFor([] { return kavo_ad_channel(12) == 10; }, kWaitMs)) problems << "channel 12 does not read 10\n";
-    if (!mtc_server_standin_wait(0x03, kWaitMs / 1000)) {
+    if (!MtcWait(0x03)) {
         problems << "no power-off request reached terminal control\n";
         return;
     }
@@ -266,6 +307,7 @@ void CheckChargerRejected(std::ostringstream& problems) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    MtcRecordOnly();
     JvmBootTestRun(argc, argv, "r740-energytest", "[UI]\nUIUseNative=OFF\n",
                    {CheckClient, CheckBatteryQuery, CheckBatteryStatus, CheckFieldTestItems, CheckStateChangeRetried,
                     CheckMonitorAnnounce, CheckChargerRejected, CheckEmptyBattery});

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "board_fixture.h"
-#include "MtcCtrlTask.h"
+#include "mtc.h"
 #include "em_adc.h"
 #include "em_battery.h"
 #include "em_charger.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "MtcCtrlTask.h"
+#include "mtc.h"
 #include "em_psm.h"
 #include "fake_timers.h"
 #include "os_cpu.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "MtcCtrlTask.h"
+#include "group_starter.h"
 #include "boot_test_support.h"
 #include "cm_group.h"
 #include "em_adc.h"
@@ -264,12 +264,12 @@ TEST(EmServerBoot, TheBootStartsTheServerWhichAnswersTheBatteryQueries) {
     standins_reset();
     client_routes();
     basic_group_use();
-    mtc_standin_configure({kBootGroups, 1, groups_done, nullptr});
+    group_starter_configure({kBootGroups, 1, groups_done, nullptr});
     kt::Tables t;
     boot_test::idle_start_rows(t, idle_recorder);
     energy_rows(t);
     t.task(kClient, "EM_CLIENT", booted_client, 100);
-    t.task(kMtc, "MTC_CTRL_TASK", MTC_CTRL_TASK_entry, 90);
+    t.task(kMtc, "MTC_CTRL_TASK", GROUP_STARTER_TASK_entry, 90);
     EXPECT_EQ(kt::run_phone(t), 0);
     CM_Group_TableUse(nullptr, 0);
     zn_object_table_use(nullptr, 0);

@@ -8,7 +8,7 @@
 
 #include "BoardCallLog.h"
 #include "cm_group.h"
-#include "MtcStartFlags.h"
+#include "mtc.h"
 #include "SelfTestServer.h"
 #include "hw_board.h"
 #include "hw_flash.h"
@@ -28,7 +28,8 @@ inline void standins_reset() {
     board_call_log_clear();
     hw_board_reset_for_test();
     hw_flash_reset_for_test();
-    mtc_start_standin_reset();
+    mtc_watchdog_flags_init(0);
+    mtc_id_backup_arm(0);
     mon_ppc_ram_layout();
     st_standin_reset();
 }

@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "BoardCallLog.h"
-#include "MtcIdleAlive.h"
-#include "MtcStartFlags.h"
+#include "mtc.h"
 #include "SelfTestServer.h"
 #include "asic.h"
 #include "boot_test_support.h"
@@ -146,7 +145,7 @@ void decide_client() {
     const int initial = g_case.initial == kNone ? g_case.mode : g_case.initial;
     EXPECT_EQ(startup_initial_mode_get(), decided_here ? initial : 0);
     if (decided_here) EXPECT_EQ(startup_restart_count_get(), 0);
-    EXPECT_EQ(mtc_start_flags_get(), g_case.mtc_flags);
+    EXPECT_EQ(mtc_watchdog_flags_get(), g_case.mtc_flags);
     kt::finish();
 }
 
@@ -277,10 +276,10 @@ void flash_client() {
         auto bytes = pattern(7);
         ASSERT_EQ(pmm_record_write(STARTUP_ID_BACKUP_GROUP, 0, bytes.data(), HW_PMM_ID_BLOCK_SIZE), PMM_OK);
     }
-    mtc_id_mismatch_set(1);  // the check starts by clearing it
+    mtc_id_backup_arm(1);  // the check starts by clearing it
     hw_power_off_observer_set(on_flash_power_off);
     EXPECT_EQ(int{startup_flash_id_check()}, g_flash.result);
-    EXPECT_EQ(mtc_id_mismatch_get(), g_flash.mismatch);
+    EXPECT_EQ(mtc_id_backup_armed(), g_flash.mismatch);
     EXPECT_EQ(g_writes, 0u);
     kt::finish();
 }
@@ -331,6 +330,9 @@ int g_power_offs = 0;
 
 // The state-control task's place: checks the start, then lets the idle task
 // reach its loop.
+std::atomic<unsigned long> g_alive{0};
+void count_alive() { g_alive.fetch_add(1); }
+
 void mtc_checker() {
     std::vector<os_task_id> expected(std::begin(kStartOrder), std::end(kStartOrder));
     expected.insert(expected.end(), std::begin(product_task_order), std::end(product_task_order));
@@ -348,12 +350,14 @@ void mtc_checker() {
     EXPECT_EQ(startup_mode_get(), 1);
     EXPECT_EQ(g_power_offs, 0);
 
-    const unsigned long alive = mtc_idle_task_alive_count();
-    for (int i = 0; i < 100 && mtc_idle_task_alive_count() == alive; ++i) {
+    mtc_idle_alive_observer_set(count_alive);
+    const unsigned long alive = g_alive.load();
+    for (int i = 0; i < 100 && g_alive.load() == alive; ++i) {
         os_timer_start(kPause, 1);
         os_msg_receive();
     }
-    EXPECT_GT(mtc_idle_task_alive_count(), alive);
+    EXPECT_GT(g_alive.load(), alive);
+    mtc_idle_alive_observer_set(nullptr);
     kt::finish();
     for (;;) os_msg_receive();
 }

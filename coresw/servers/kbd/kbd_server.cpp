@@ -13,16 +13,13 @@
 #include "hw_kbd.h"
 #include "kmf_msg.h"
 #include "mon_trace.h"
+#include "mtc.h"
 #include "ooc.h"
-
-// The terminal-control task's target state (any task may read it).
-std::uint8_t mtc_target_state_get();
 
 extern const OocClass KBDServer_Class;
 
 namespace {
 
-constexpr std::uint8_t kTerminalControlResource = 0x15;
 constexpr std::uint8_t kPowerOffState = 8;
 constexpr std::uint8_t kOverflow = HW_KBD_OVERFLOW;
 
@@ -79,7 +76,7 @@ void FwIndicate(const std::uint8_t* bytes, std::uint32_t length) {
 }
 void FwPowerOff(const std::uint8_t* bytes, std::uint32_t length) {
     if (std::uint8_t* m = Message(bytes, length))
-        if (!CM_ComMgr_SendToResource(kTerminalControlResource, &g_server, m)) CM_KMFMes_Free(m);
+        CM_ComMgr_SendToResource(MTC_SERVER_RESOURCE, &g_server, m);  // takes the message either way
 }
 }  // namespace
 

@@ -42,7 +42,41 @@ void ApplyLoaded() {
     mon_link_spy_install();
 }
 
+constexpr std::uint8_t kSocketResource = 0x2B;
+constexpr std::uint8_t kOpenLink = 38, kPppAuthentication = 18, kPppSubBlock = 17;
+
+// The socket messages' PPP authentication sub-blocks: {17, length, type,
+// user name length U, password length P, U + P bytes}.
+void SocketCredentialsBlank(std::uint8_t* header, std::uint32_t bytes) {
+    if (bytes < KMF_HEADER_SIZE || zn_resource(header) != kSocketResource) return;
+    std::uint8_t* p = header + KMF_HEADER_SIZE;
+    const std::uint32_t n = bytes - KMF_HEADER_SIZE;
+    const std::uint8_t id = zn_msg_id(header);
+    std::uint32_t at = 0;
+    if (id == kOpenLink) at = 8;
+    else if (id == kPppAuthentication) at = 4;
+    else return;
+    if (n < at) return;
+    const unsigned count = p[3];
+    for (unsigned i = 0; i < count && at + 2 <= n; ++i) {
+        const std::uint32_t length = p[at + 1];
+        if (length < 2) break;
+        if (p[at] == kPppSubBlock && at + 5 <= n) {
+            const std::uint32_t end = std::min(n, at + std::max<std::uint32_t>(length, 5));
+            const std::uint32_t secret = std::min<std::uint32_t>(p[at + 3] + p[at + 4], end - (at + 5));
+            std::memset(p + at + 5, 0, secret);
+        }
+        at += length;
+    }
+}
+
 }  // namespace
+
+void mon_spy_credentials_blank(std::uint8_t* header, std::uint32_t bytes) {
+    if (!header) return;
+    SocketCredentialsBlank(header, bytes);
+    http_msg_trace_blank(header, bytes);
+}
 
 void mon_trace_sinks_install() {
     MonTraceSinks s;
@@ -51,7 +85,7 @@ void mon_trace_sinks_install() {
     s.link_hook = &LinkHook;
     s.timer16 = &Timer16;
     s.payload_available = &kmf_payload_available;
-    s.spy_blank = &http_msg_trace_blank;
+    s.spy_blank = &mon_spy_credentials_blank;
     mon_trace_sinks_set(s);
 }
 

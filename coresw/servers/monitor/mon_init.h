@@ -16,3 +16,8 @@ void mon_config_load();
 // The sinks of the phone: link messages through zn_send, the fast monitor
 // channel, the link trace hook and the hardware timer.
 void mon_trace_sinks_install();
+// Zeroes the user names and passwords in a spy's copy of a message (header
+// first, `bytes` long): the socket link opening (0x2B26) and PPP
+// authentication (0x2B12) and the HTTP server's context and credential
+// messages; every other message is left as it is.
+void mon_spy_credentials_blank(std::uint8_t* header, std::uint32_t bytes);

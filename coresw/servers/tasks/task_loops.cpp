@@ -5,7 +5,7 @@
 #include "kbd_server.h"
 #include "light_server.h"
 #include "mon_server.h"
-#include "MtcServer.h"
+#include "mtc.h"
 #include "time_server.h"
 #include "os_fast_trace.h"
 #include "os_mem.h"
@@ -28,13 +28,12 @@ const CM_StartEntry kCoreLoStart[] = {{58, 0, group16_member_standin_create},
                                       {0, 0, nullptr}};
 }
 TASK_COMMGR_INSTANCE_START(g_core_lo_commgr, "CM_CORE_LO", 10, 7, kCoreLoStart, 0)
-// The time server (object 0x1D) and the keyboard server (object 0x1B); the
-// terminal-control server (object 0x28) of the basic group is a stand-in
-// until its server comes, made when the first message reaches it.
+// The time server (object 0x1D), the keyboard server (object 0x1B) and the
+// terminal-control server (object 0x28).
 namespace {
 const CM_StartEntry kCoreHiStart[] = {{TIME_SERVER_OBJECT, 1, TimeServer_create},
                                       {KBD_SERVER_OBJECT, 1, KBDServer_create},
-                                      {MTC_SERVER_STANDIN_OBJECT, 1, mtc_server_standin_create},
+                                      {MTC_SERVER_OBJECT, 0, mtc_srv_create},
                                       {0, 0, nullptr}};
 }
 TASK_COMMGR_INSTANCE_START(g_core_hi_commgr, "CM_CORE_HI", 14, 6, kCoreHiStart, 0)

@@ -16,6 +16,7 @@
 #include "scktws_server.h"
 #include "task_support.h"
 #include "tasks.h"
+#include "PowerOnApp.h"
 
 // The UI task's start table: the socket server first; the panel server and
 // the other members of group 16, "UI_BEFORE_SELKA" (stand-ins until their
@@ -30,6 +31,7 @@ const CM_StartEntry kUiStart[] = {
     {UI_SERVICE_SOFT_INDICATIONS, 0, ui_service_standin_create},
     {UI_SERVICE_NOTES, 0, ui_service_standin_create},
     {UI_SERVICE_INDICATORS, 0, ui_service_standin_create},
+    {POWER_ON_APP_STANDIN_OBJECT, 0, power_on_app_create},
     {115, 0, group16_member_standin_create},
     {116, 0, group16_member_standin_create},
     {118, 0, group16_member_standin_create},

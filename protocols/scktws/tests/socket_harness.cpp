@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "MtcCtrlTask.h"
+#include "group_starter.h"
 #include "SimulationStart.h"
 #include "cm_commgr.h"
 #include "cm_group.h"
@@ -216,11 +216,11 @@ Bytes data_of(const Bytes& answer, ScktDataMsg* fields) {
 
 int run(void (*scenario)()) {
     g_scenario = scenario;
-    mtc_standin_configure({kGroups, 1, GroupsDone, NoOther});
+    group_starter_configure({kGroups, 1, GroupsDone, NoOther});
     kt::Tables t;
     t.task(kUi, "UI_TASK", UI_TASK_entry, 10, 32, 4);
     t.task(kClientTask, "SOCKET_CLIENT", ClientTask, 12, 32, 4);
-    t.task(CM_MTC_TASK, "MTC_CTRL_TASK", MTC_CTRL_TASK_entry, 20, 16, 4);
+    t.task(CM_MTC_TASK, "MTC_CTRL_TASK", GROUP_STARTER_TASK_entry, 20, 16, 4);
     for (os_timer_id id = 112; id <= 128; ++id) t.timer(id, "UI_TIMER", kUi);
     t.timer(kGuardTimer, "GUARD", kClientTask);
     t.timer(kPollTimer, "POLL", kClientTask);

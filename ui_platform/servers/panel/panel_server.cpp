@@ -10,7 +10,7 @@
 
 #include "contrast.h"
 #include "InCallEndKey.h"
-#include "MtcCtrlTask.h"
+#include "mtc.h"
 #include "SimTrace.h"
 #include "UiServices.h"
 #include "border_api.h"

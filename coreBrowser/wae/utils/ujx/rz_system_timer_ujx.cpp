@@ -1,6 +1,6 @@
 #include "rz_system_timer_ujx.h"
 
-#include "MtcIdleAlive.h"
+#include "mtc.h"
 #include "cm_commgr.h"
 #include "cm_timer.h"
 #include "rzx_ctx_ujx.h"

@@ -1,7 +1,7 @@
 // The entries of QN_WAE1_TASK and BCS_TASK and the framework object
 // QnWae1Server of QN_WAE1_TASK.
 #include "mon_trace.h"
-#include "MtcIdleAlive.h"
+#include "mtc.h"
 #include "cm_taskloop.h"
 #include "os.h"
 #include "os_mem.h"

@@ -3,7 +3,7 @@
 // of its own task.
 #include <string>
 
-#include "MtcCtrlTask.h"
+#include "group_starter.h"
 #include "cm_group.h"
 #include "fw_test_support.h"
 
@@ -124,11 +124,11 @@ void TaskX() {
 void TaskY() { CM_TaskLoop_Run(kLoopY); }
 
 TEST(FrameworkGroups, TwoGroupsActivateAfterADeferredStart) {
-    mtc_standin_configure({kStartList, 3, Done, Other});
+    group_starter_configure({kStartList, 3, Done, Other});
     kt::Tables t;
     t.task(kTaskX, "TASK_X", TaskX, 10, 16, 4);
     t.task(kTaskY, "TASK_Y", TaskY, 10, 16, 4);
-    t.task(CM_MTC_TASK, "MTC_CTRL_TASK", MTC_CTRL_TASK_entry, 20, 16, 4);
+    t.task(CM_MTC_TASK, "MTC_CTRL_TASK", GROUP_STARTER_TASK_entry, 20, 16, 4);
     t.timer(kTimerY, "Y_TIMER", kTaskY);
     kt::resume_order({kTaskX, kTaskY, CM_MTC_TASK});
     EXPECT_EQ(kt::run_phone(t), 0);

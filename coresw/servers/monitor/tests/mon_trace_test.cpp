@@ -250,3 +250,45 @@ TEST_F(MonConfigStore, StoredConfigurationGovernsOneStart) {
 }
 
 }  // namespace
+
+namespace {
+
+// A spy's copy of a socket message: the header, then the payload.
+std::vector<std::uint8_t> SpyCopy(std::uint8_t resource, const std::vector<std::uint8_t>& payload) {
+    std::vector<std::uint8_t> m(8, 0);
+    m[3] = resource;
+    m.insert(m.end(), payload.begin(), payload.end());
+    return m;
+}
+
+TEST(MonitorSpy, CredentialsOfSocketLinksAreZeroedInTheCopy) {
+    using Bytes = std::vector<std::uint8_t>;
+    struct Case {
+        const char* name;
+        std::uint8_t resource;
+        Bytes payload, expected;
+    };
+    const Case cases[] = {
+        {"link opening", 0x2B,
+         {1, 38, 2, 2, 0, 0, 0, 0, 33, 4, 9, 9, 17, 9, 1, 2, 2, 'u', 's', 'p', 'w', 99},
+         {1, 38, 2, 2, 0, 0, 0, 0, 33, 4, 9, 9, 17, 9, 1, 2, 2, 0, 0, 0, 0, 99}},
+        {"authentication answer", 0x2B,
+         {1, 18, 3, 1, 17, 8, 1, 1, 2, 'u', 'p', 'w'},
+         {1, 18, 3, 1, 17, 8, 1, 1, 2, 0, 0, 0}},
+        {"lengths past the copy", 0x2B,
+         {1, 18, 3, 1, 17, 8, 1, 200, 200, 'u', 'p'},
+         {1, 18, 3, 1, 17, 8, 1, 200, 200, 0, 0}},
+        {"a sub-block count past the copy", 0x2B, {1, 18, 3, 9, 17}, {1, 18, 3, 9, 17}},
+        {"another socket message", 0x2B, {1, 30, 4, 1, 6, 0}, {1, 30, 4, 1, 6, 0}},
+        {"another resource", 0x2C, {1, 18, 3, 1, 17, 8, 1, 1, 2, 'u', 'p', 'w'},
+         {1, 18, 3, 1, 17, 8, 1, 1, 2, 'u', 'p', 'w'}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes m = SpyCopy(c.resource, c.payload);
+        mon_spy_credentials_blank(m.data(), static_cast<std::uint32_t>(m.size()));
+        EXPECT_EQ(Bytes(m.begin() + 8, m.end()), c.expected);
+    }
+}
+
+}  // namespace

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <map>
 
-#include "MtcCtrlTask.h"
+#include "group_starter.h"
 #include "SimBrowserManager.h"
 #include "SmsServer.h"
 #include "cm_commgr.h"
@@ -211,11 +211,11 @@ HttpSeen& http_seen() {
 int run(void (*scenario)()) {
     if (!SimBrowserManagerGet()->HasBrowser()) SimBrowserManagerGet()->AddBrowser(0);
     g_scenario = scenario;
-    mtc_standin_configure({kGroups, 2, GroupsDone, NoOther});
+    group_starter_configure({kGroups, 2, GroupsDone, NoOther});
     kt::Tables t;
     t.task(kClientTask, "UI_TASK", ClientTask, 10, 16, 4);
     t.task(kApplProt, "APPL_PROT_TASK", APPL_PROT_TASK_entry, 12, 32, 5);
-    t.task(CM_MTC_TASK, "MTC_CTRL_TASK", MTC_CTRL_TASK_entry, 20, 16, 4);
+    t.task(CM_MTC_TASK, "MTC_CTRL_TASK", GROUP_STARTER_TASK_entry, 20, 16, 4);
     t.timer(134, "APPL_PROT_CM_TIMER_1", kApplProt);
     t.timer(kGuardTimer, "GUARD", kClientTask);
     t.timer(kPollTimer, "POLL", kClientTask);

@@ -5,7 +5,7 @@
 
 #include "BrowserApplication.h"
 #include "BrowserMessageHandlers.h"
-#include "MtcCtrlTask.h"
+#include "group_starter.h"
 #include "OptionsList.h"
 #include "cm_commgr.h"
 #include "cm_group.h"
@@ -128,12 +128,12 @@ std::uint32_t live_blocks() { return bt::LiveBlocks(); }
 int run(void (*scenario)(), const Options& options) {
     g_scenario = scenario;
     g_options = options;
-    mtc_standin_configure({kGroups, 1, GroupsDone, NoOther});
+    group_starter_configure({kGroups, 1, GroupsDone, NoOther});
     kt::Tables t;
     t.task(kUiTask, "UI_TASK", UiTask, 100, 32, 8);
     t.task(kWaeTask, "QN_WAE1_TASK", QN_WAE1_TASK_entry, 126, 15, 5);
     t.task(kTimerTask, "QN_TIMER1_TASK", QN_TIMER1_TASK_entry, 127, 15, 5);
-    t.task(CM_MTC_TASK, "MTC_CTRL_TASK", MTC_CTRL_TASK_entry, 20, 16, 4);
+    t.task(CM_MTC_TASK, "MTC_CTRL_TASK", GROUP_STARTER_TASK_entry, 20, 16, 4);
     if (options.taskA) t.task(kTestTaskA, "TEST_TASK_A", options.taskA, 110, 8, 4);
     if (options.taskB) t.task(kTestTaskB, "TEST_TASK_B", options.taskB, 120, 8, 4);
     t.timer(kGuardTimer, "GUARD", kUiTask);

@@ -14,7 +14,7 @@
 #include "BrowserApplication.h"
 #include "BrowserMessageHandlers.h"
 #include "BrowserShell.h"
-#include "MtcIdleAlive.h"
+#include "mtc.h"
 #include "WapSettings.h"
 #include "cm_commgr.h"
 #include "cm_taskloop.h"
@@ -180,7 +180,15 @@ void UiSends(std::uint8_t code, const std::uint8_t* m, const std::uint8_t*) {
     if (code == 0x19) g_sent.push_back(m);
 }
 
-unsigned long WaeAlive() { return mtc_idle_task_alive_count_on(brt::kWaeTask); }
+// Reports of the idle-task watchdog made while the WAE task ran.
+std::atomic<unsigned long> g_wae_alive{0};
+void CountAlive() {
+    if (os_current_task_get() == brt::kWaeTask) g_wae_alive.fetch_add(1);
+}
+unsigned long WaeAlive() {
+    mtc_idle_alive_observer_set(CountAlive);
+    return g_wae_alive.load();
+}
 
 TEST(RzxMessages, TheWaeTaskDispatchesFreesAndReportsAliveButTakesNothingFromElsewhere) {
     const int rc = brt::run([] {

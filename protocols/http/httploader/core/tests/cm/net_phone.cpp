@@ -8,7 +8,7 @@
 
 #include "../../../tests/conn_client_task.h"
 #include "../../../tests/loopback_script_server.h"
-#include "MtcCtrlTask.h"
+#include "group_starter.h"
 #include "SimulationStart.h"
 #include "cm_commgr.h"
 #include "cm_group.h"
@@ -122,12 +122,12 @@ int run(void (*scenario)(), std::uint32_t timeoutMs) {
     g_steps.clear();
     g_stepsDone = 0;
     http_server_set_message_hook(Hook);
-    mtc_standin_configure({kGroups, 3, GroupsDone, NoOther});
+    group_starter_configure({kGroups, 3, GroupsDone, NoOther});
     kt::Tables t;
     t.task(kUi, "UI_TASK", UI_TASK_entry, 10, 32, 4);
     t.task(kApplProt, "APPL_PROT_TASK", APPL_PROT_TASK_entry, 12, 32, 5);
     t.task(kClientTask, "CM_NET_CLIENT", ClientTask, 14, 16, 4);
-    t.task(CM_MTC_TASK, "MTC_CTRL_TASK", MTC_CTRL_TASK_entry, 20, 16, 4);
+    t.task(CM_MTC_TASK, "MTC_CTRL_TASK", GROUP_STARTER_TASK_entry, 20, 16, 4);
     for (os_timer_id id = 112; id <= 128; ++id) t.timer(id, "UI_TIMER", kUi);
     t.timer(134, "APPL_PROT_CM_TIMER_1", kApplProt);
     t.timer(kGuardTimer, "GUARD", kClientTask);
