@@ -292,3 +292,15 @@ std::uint16_t CM_Timer_OsTimerOf(std::uint32_t handle) {
     TimerRecord* t = Record(handle);
     return t && t->list ? t->list->os_timer : TIMER_NOT_USED;
 }
+
+void CM_Timer_CreateSet(std::span<std::uint32_t> timers, std::span<const std::uint8_t> users, void* client) {
+    for (std::uint8_t user : users) timers[user] = CM_Timer_Create(CM_TIMER_ONESHOT, user, client);
+}
+
+void CM_Timer_DeleteSet(std::span<std::uint32_t> timers, std::span<const std::uint8_t> users) {
+    for (std::uint8_t user : users)
+        if (timers[user]) {
+            CM_Timer_Delete(timers[user]);
+            timers[user] = 0;
+        }
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 constexpr std::uint16_t CM_TIMER_EXPIRY = 0x1A1A;
 constexpr std::uint32_t CM_TIMER_HANDLE_BASE = 32;
@@ -32,6 +33,10 @@ int CM_Timer_Stop(std::uint32_t handle);
 std::uint32_t CM_Timer_Remaining(std::uint32_t handle);
 int CM_Timer_Delete(std::uint32_t handle);
 void CM_Timer_DeleteAll(void* client);
+// A server's set of one-shot timers, one per user byte, kept at timers[user];
+// deleting clears the kept handles.
+void CM_Timer_CreateSet(std::span<std::uint32_t> timers, std::span<const std::uint8_t> users, void* client);
+void CM_Timer_DeleteSet(std::span<std::uint32_t> timers, std::span<const std::uint8_t> users);
 void CM_Timer_ShareTask(std::uint8_t task_id);
 void CM_Timer_Expired(std::uint16_t os_timer);
 // The OS timer of the list a running timer is on (tests); TIMER_NOT_USED when stopped.

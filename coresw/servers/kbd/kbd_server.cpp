@@ -292,17 +292,11 @@ OocWord MessageIn(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
 OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     ooc_send_super(&KBDServer_Class, o, id, a1, a2, a3);
     CM_ComMgr_Register(o, static_cast<std::uint16_t>(a2), KBD_SERVER_RESOURCE);
-    for (std::uint8_t user : kTimerUsers) g_timers[user] = CM_Timer_Create(CM_TIMER_ONESHOT, user, o);
+    CM_Timer_CreateSet(g_timers, kTimerUsers, o);
     return ooc_ptr(o);
 }
 
-void DeleteTimers() {
-    for (std::uint8_t user : kTimerUsers)
-        if (g_timers[user]) {
-            CM_Timer_Delete(g_timers[user]);
-            g_timers[user] = 0;
-        }
-}
+void DeleteTimers() { CM_Timer_DeleteSet(g_timers, kTimerUsers); }
 
 OocWord Finalise(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     DeleteTimers();

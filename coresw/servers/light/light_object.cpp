@@ -92,13 +92,7 @@ OocWord MessageIn(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     return 0;
 }
 
-void DeleteTimers() {
-    for (std::uint8_t user : kTimerUsers)
-        if (g_timers[user]) {
-            CM_Timer_Delete(g_timers[user]);
-            g_timers[user] = 0;
-        }
-}
+void DeleteTimers() { CM_Timer_DeleteSet(g_timers, kTimerUsers); }
 
 OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     ooc_send_super(&LightServer_Class, o, id, a1, a2, a3);
@@ -106,7 +100,7 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     CM_ComMgr_SetSubscriptions(o, kSubscriptions);
     light_server_phone_ports_set(&kPhonePorts);
     light_server_construct();
-    for (std::uint8_t user : kTimerUsers) g_timers[user] = CM_Timer_Create(CM_TIMER_ONESHOT, user, o);
+    CM_Timer_CreateSet(g_timers, kTimerUsers, o);
     return ooc_ptr(o);
 }
 

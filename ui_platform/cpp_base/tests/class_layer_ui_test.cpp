@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "group_starter.h"
+#include "ui_scenario.h"
 #include "mtc.h"
 #include "SettingsChanged.h"
 #include "UiServices.h"
@@ -237,17 +237,8 @@ void RunScenario(void (*scenario)()) {
     PackFile::UseRunDirectoryPack();
     text_cache_reset_for_test();
     kavo_lcd_detect();
-    mtc_target_state_set(2);
-    group_starter_configure({kStartGroups, 1, GroupDone, nullptr});
     tasks::ui_task_start_table_use(kUiStart);
-    kt::Tables t;
-    t.task(kUi, "UI_TASK", UI_TASK_entry, 50, 16, 4);
-    t.task(kApp, "APP_TASK", scenario, 100, 32, 4);
-    t.task(CM_MTC_TASK, "MTC_CTRL_TASK", GROUP_STARTER_TASK_entry, 20, 16, 4);
-    for (os_timer_id id = 112; id <= 128; ++id) t.timer(id, "UI_TIMER", kUi);
-    fwt::ybus_queue_add(t);
-    kt::resume_order({OS_TASK_ID_YBUS, kApp, kUi, CM_MTC_TASK});
-    EXPECT_EQ(kt::run_phone(t), 0);
+    EXPECT_EQ(ui_scenario::run(scenario, 2, {kStartGroups, 1, GroupDone, nullptr}), 0);
 }
 
 // ---- The scenario ----

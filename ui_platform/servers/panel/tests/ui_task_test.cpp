@@ -19,7 +19,7 @@
 
 #include "kbd_server.h"
 #include "ybus_drv.h"
-#include "group_starter.h"
+#include "ui_scenario.h"
 #include "mtc.h"
 #include "light_server.h"
 #include "NvdServer.h"
@@ -362,17 +362,9 @@ void RunScenario(void (*scenario)(), std::uint8_t target_state) {
     PackFile::UseRunDirectoryPack();
     uilayout_set_install(&kSet);
     kavo_lcd_detect();  // the contrast object steps the detected panel's driver
-    mtc_target_state_set(target_state);
-    group_starter_configure({kStartGroups, 1, GroupDone, nullptr});
-    kt::Tables t;
-    t.task(kUi, "UI_TASK", UI_TASK_entry, 50, 16, 4);
-    t.task(kApp, "APP_TASK", scenario, 100, 32, 4);
-    t.task(CM_MTC_TASK, "MTC_CTRL_TASK", GROUP_STARTER_TASK_entry, 20, 16, 4);
-    for (os_timer_id id = 112; id <= 128; ++id) t.timer(id, "UI_TIMER", kUi);
-    t.timer(kAppTimer, "APP_TIMER", kApp);
-    fwt::ybus_queue_add(t);
-    kt::resume_order({OS_TASK_ID_YBUS, kApp, kUi, CM_MTC_TASK});
-    EXPECT_EQ(kt::run_phone(t), 0);
+    EXPECT_EQ(ui_scenario::run(scenario, target_state, {kStartGroups, 1, GroupDone, nullptr},
+                               [](kt::Tables& t) { t.timer(kAppTimer, "APP_TIMER", kApp); }),
+              0);
     uilayout_set_install(nullptr);
 }
 
