@@ -4,6 +4,8 @@
 // there, as the fuzzer's starting corpus.
 #include <gtest/gtest.h>
 
+#include "fuzz_seeds.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -42,17 +44,7 @@ TEST(T9FuzzSeeds, ReplayWithoutFaults) {
             seeds.push_back(d);
         }
     }
-    const char* folder = std::getenv("R740_WRITE_FUZZ_SEEDS");
-    unsigned ran = 0;
-    for (std::size_t i = 0; i < seeds.size(); ++i) {
-        ran += t9_fuzz_one(seeds[i].data(), seeds[i].size());
-        if (!folder) continue;
-        const std::string path = std::string(folder) + "/t9_" + std::to_string(i);
-        if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-            std::fwrite(seeds[i].data(), 1, seeds[i].size(), f);
-            std::fclose(f);
-        }
-    }
+    const unsigned ran = fuzz_seeds_replay(seeds, "t9", t9_fuzz_one);
     EXPECT_GT(ran, 20u);
 }
 

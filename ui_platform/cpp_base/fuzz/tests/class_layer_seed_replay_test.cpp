@@ -6,6 +6,8 @@
 // also written there, as the fuzzer's starting corpus.
 #include <gtest/gtest.h>
 
+#include "fuzz_seeds.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -53,17 +55,7 @@ std::vector<Bytes> Seeds() {
 
 TEST(ClassLayerFuzzSeeds, ReplayWithoutFaults) {
     const std::vector<Bytes> seeds = Seeds();
-    const char* folder = std::getenv("R740_WRITE_FUZZ_SEEDS");
-    unsigned seen = 0;
-    for (std::size_t i = 0; i < seeds.size(); ++i) {
-        seen += class_layer_fuzz_one(seeds[i].data(), seeds[i].size());
-        if (!folder) continue;
-        const std::string path = std::string(folder) + "/class_layer_" + std::to_string(i);
-        if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-            std::fwrite(seeds[i].data(), 1, seeds[i].size(), f);
-            std::fclose(f);
-        }
-    }
+    const unsigned seen = fuzz_seeds_replay(seeds, "class_layer", class_layer_fuzz_one);
     EXPECT_GT(seen, 0u) << "notifications and replies reached the application";
 }
 

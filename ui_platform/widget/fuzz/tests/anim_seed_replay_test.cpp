@@ -5,6 +5,8 @@
 // as the fuzzer's starting corpus.
 #include <gtest/gtest.h>
 
+#include "fuzz_seeds.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -47,17 +49,7 @@ std::vector<Bytes> Seeds() {
 
 TEST(AnimationFuzzSeeds, ReplayWithoutFaults) {
     const std::vector<Bytes> seeds = Seeds();
-    const char* folder = std::getenv("R740_WRITE_FUZZ_SEEDS");
-    unsigned ran = 0;
-    for (std::size_t i = 0; i < seeds.size(); ++i) {
-        ran += anim_fuzz_one(seeds[i].data(), seeds[i].size());
-        if (!folder) continue;
-        const std::string path = std::string(folder) + "/anim_" + std::to_string(i);
-        if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-            std::fwrite(seeds[i].data(), 1, seeds[i].size(), f);
-            std::fclose(f);
-        }
-    }
+    const unsigned ran = fuzz_seeds_replay(seeds, "anim", anim_fuzz_one);
     // Every whole table is accepted by the loader's check (cut ones are not).
     EXPECT_GE(ran, 8u);
 }

@@ -6,6 +6,8 @@
 // written there, as the fuzzer's starting corpus.
 #include <gtest/gtest.h>
 
+#include "fuzz_seeds.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -48,17 +50,7 @@ std::vector<Bytes> Seeds() {
 
 TEST(EditorFuzzSeeds, ReplayWithoutFaults) {
     const std::vector<Bytes> seeds = Seeds();
-    const char* folder = std::getenv("R740_WRITE_FUZZ_SEEDS");
-    unsigned ran = 0;
-    for (std::size_t i = 0; i < seeds.size(); ++i) {
-        ran += editor_fuzz_one(seeds[i].data(), seeds[i].size());
-        if (!folder) continue;
-        const std::string path = std::string(folder) + "/editor_" + std::to_string(i);
-        if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-            std::fwrite(seeds[i].data(), 1, seeds[i].size(), f);
-            std::fclose(f);
-        }
-    }
+    const unsigned ran = fuzz_seeds_replay(seeds, "editor", editor_fuzz_one);
     EXPECT_GT(ran, 100u);
 }
 

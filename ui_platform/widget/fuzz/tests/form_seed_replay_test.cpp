@@ -4,6 +4,8 @@
 // R740_WRITE_FUZZ_SEEDS set to a folder the seeds are also written there.
 #include <gtest/gtest.h>
 
+#include "fuzz_seeds.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -37,17 +39,7 @@ TEST(FormFuzzSeeds, ReplayWithoutFaults) {
     std::vector<Bytes> seeds;
     for (const Bytes& w : whole)
         for (std::size_t n = 0; n <= w.size(); ++n) seeds.emplace_back(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(n));
-    const char* folder = std::getenv("R740_WRITE_FUZZ_SEEDS");
-    unsigned positions = 0;
-    for (std::size_t i = 0; i < seeds.size(); ++i) {
-        positions += form_fuzz_one(seeds[i].data(), seeds[i].size());
-        if (!folder) continue;
-        const std::string path = std::string(folder) + "/form_" + std::to_string(i);
-        if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-            std::fwrite(seeds[i].data(), 1, seeds[i].size(), f);
-            std::fclose(f);
-        }
-    }
+    const unsigned positions = fuzz_seeds_replay(seeds, "form", form_fuzz_one);
     EXPECT_GT(positions, 100u);
 }
 

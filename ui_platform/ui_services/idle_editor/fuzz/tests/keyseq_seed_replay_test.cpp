@@ -5,6 +5,8 @@
 // folder the seeds are also written there, as the fuzzer's starting corpus.
 #include <gtest/gtest.h>
 
+#include "fuzz_seeds.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -60,18 +62,7 @@ std::vector<Bytes> Seeds() {
 
 TEST(KeySequenceFuzzSeeds, ReplayWithoutFaults) {
     const std::vector<Bytes> seeds = Seeds();
-    const char* folder = std::getenv("R740_WRITE_FUZZ_SEEDS");
-    unsigned answers = 0;
-    for (std::size_t i = 0; i < seeds.size(); ++i) {
-        answers += keyseq_fuzz_one(seeds[i].data(), seeds[i].size());
-        if (folder) {
-            const std::string path = std::string(folder) + "/keyseq_" + std::to_string(i);
-            if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-                std::fwrite(seeds[i].data(), 1, seeds[i].size(), f);
-                std::fclose(f);
-            }
-        }
-    }
+    const unsigned answers = fuzz_seeds_replay(seeds, "keyseq", keyseq_fuzz_one);
     EXPECT_GT(answers, 0u);
 }
 
