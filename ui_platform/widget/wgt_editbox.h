@@ -13,7 +13,7 @@
 
 struct PANEL_CHILD_ENTRY;
 
-// Font specification of the creation record.
+// Font spec of the creation record.
 struct EDITBOX_FONT_NAME {
     const char* font;
     const char* style;
@@ -45,7 +45,7 @@ struct EditBoxWidget {
 extern const WidgetClass EditBoxWidget_Class;
 
 // The creation record: the maximum length travels in the attribute-list
-// word, the alignment and the font specification in the two words after it.
+// word, the alignment and the font spec in the two words after it.
 PANEL_CHILD_ENTRY editbox_entry(std::uint16_t id, std::uint16_t zone, std::uint16_t maximum, std::uint32_t alignment,
                                 const EDITBOX_FONT_SPEC* font = nullptr);
 
