@@ -4,7 +4,7 @@
 // there, as the fuzzer's starting corpus.
 #include <gtest/gtest.h>
 
-#include "fuzz_seeds.h"
+#include "seed_replay.h"
 
 #include <cstdio>
 #include <cstdlib>

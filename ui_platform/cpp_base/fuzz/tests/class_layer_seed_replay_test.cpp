@@ -6,7 +6,7 @@
 // also written there, as the fuzzer's starting corpus.
 #include <gtest/gtest.h>
 
-#include "fuzz_seeds.h"
+#include "seed_replay.h"
 
 #include <cstdio>
 #include <cstdlib>

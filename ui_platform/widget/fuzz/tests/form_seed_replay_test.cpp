@@ -4,7 +4,7 @@
 // R740_WRITE_FUZZ_SEEDS set to a folder the seeds are also written there.
 #include <gtest/gtest.h>
 
-#include "fuzz_seeds.h"
+#include "seed_replay.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 // folder the seeds are also written there, as the fuzzer's starting corpus.
 #include <gtest/gtest.h>
 
-#include "fuzz_seeds.h"
+#include "seed_replay.h"
 
 #include <cstdio>
 #include <cstdlib>
