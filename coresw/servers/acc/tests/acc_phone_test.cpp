@@ -14,6 +14,7 @@
 #include "boot_test_support.h"
 #include "cm_group.h"
 #include "fw_test_support.h"
+#include "host/fatal.h"
 #include "kavo_kxp.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
@@ -256,6 +257,39 @@ TEST(AccServerPhone, AccessoriesOnTheRunningPhone) {
     kt::resume_order({kAccessory, kClient, kMtc});
     EXPECT_EQ(kt::run_phone(t), 0);
     zn_object_table_use(nullptr, 0);
+}
+
+// The ACI library on the kernel (its blocks are phone memory): one transfer
+// at a time.
+void LibraryDriver() {
+    const unsigned long asserts = host::assert_report_count();
+    const std::uint32_t live = kt::live_blocks();
+    acc_aci_init();
+    acc_aci_attention(0);
+    EXPECT_FALSE(acc_aci_idle());
+    // A second start before the first block was taken is refused.
+    acc_aci_write(2, 0x2B, 1);
+    EXPECT_EQ(host::assert_report_count(), asserts + 1);
+    acc_aci_abort();
+    EXPECT_TRUE(acc_aci_idle());
+    EXPECT_EQ(kt::live_blocks(), live);
+    // A completion that is not the open transfer's ends it.
+    acc_aci_fixed_read(3, 0x2A);
+    EXPECT_FALSE(acc_aci_idle());
+    AciCompletion other{1, ACI_CLASS_FIXED_READ, 3, 1, nullptr, 0};
+    acc_aci_taken(&other);
+    EXPECT_TRUE(acc_aci_idle());
+    EXPECT_EQ(kt::live_blocks(), live);
+    EXPECT_EQ(host::assert_report_count(), asserts + 1);
+    kt::finish();
+    for (;;) os_msg_receive();
+}
+
+TEST(AccAciLibrary, OneTransferAtATime) {
+    kt::Tables t;
+    t.task(kMtc, "ACI_DRIVER", LibraryDriver, 90);
+    kt::resume_order({kMtc});
+    EXPECT_EQ(kt::run_phone(t), 0);
 }
 
 }  // namespace
