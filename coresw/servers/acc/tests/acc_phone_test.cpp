@@ -29,9 +29,11 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr os_task_id kClient = 8;  // IRDA_TASK's id: no medium runs there in this test
 constexpr os_task_id kMtc = 15;
 constexpr os_task_id kAccessory = 16;
-constexpr std::uint16_t kClientObject = 0x124, kEnergyObject = 0x125;
+// The energy server's own object number: its resource's name is fixed to it.
+constexpr std::uint16_t kClientObject = 0x124, kEnergyObject = 0x23;
 constexpr SimWord kGo = 1000;
 constexpr SimWord kDone = 1001;
+constexpr SimWord kReady = 1002;
 constexpr unsigned kDetectChannel = 5, kHookChannel = 13;  // hardware A/D channels
 
 // ---- The client and the energy server it plays ----
@@ -217,15 +219,17 @@ void Scenario() {
 
 void Client() {
     CM_TaskLoop_Init(kLoop);
+    for (SimWord w = os_msg_receive(); w != kGo; w = os_msg_receive()) CM_TaskLoop_Handle(kLoop, w);
+    // The link layer is up: the objects and the energy server's name.
     fwt::TestObj* client = fwt::make_obj(&g_client_mem, kClientObject, 0, &g_seen);
     client->hook = Keep;
     CM_ComMgr_SetSubscriptions(client, kSubscriptions);
     CM_ComMgr_SetReady(client);
-    fwt::TestObj* energy = fwt::make_obj(&g_energy_mem, kEnergyObject, ACC_ENERGY_RESOURCE, &g_seen);
+    fwt::TestObj* energy = fwt::make_obj(&g_energy_mem, kEnergyObject, 0, &g_seen);
     energy->hook = KeepEnergy;
     CM_ComMgr_SetReady(energy);
-    for (SimWord w = os_msg_receive(); w != kGo; w = os_msg_receive()) CM_TaskLoop_Handle(kLoop, w);
     CM_ComMgr_UpdateSubscriptions();
+    os_msg_send_no_wait(kMtc, kReady);
     Scenario();
     os_msg_send_no_wait(kMtc, kDone);
     for (;;) CM_TaskLoop_Handle(kLoop, os_msg_receive());
@@ -235,6 +239,8 @@ void Driver() {
     zn_init();
     pmm_init();
     os_msg_send_no_wait(kClient, kGo);
+    for (SimWord w = os_msg_receive(); w != kReady; w = os_msg_receive()) {
+    }
     CM_Group* g = CM_Group_Create(nullptr, 2);
     ASSERT_NE(g, nullptr);
     ASSERT_EQ(CM_Group_Activate(g), 0);
@@ -247,7 +253,7 @@ void Driver() {
 TEST(AccServerPhone, AccessoriesOnTheRunningPhone) {
     PmmTestFolder folder;
     boot_test::standins_reset();
-    boot_test::client_routes_use(kClient, {kClientObject, kEnergyObject});
+    boot_test::client_routes_use(kClient, {fwt::kCmX, kClientObject, kEnergyObject});
     CM_Group_TableUse(nullptr, 0);
     kavo_kxp_defaults_for_test();
     kt::Tables t;
