@@ -1,13 +1,17 @@
 // The audio and accessory tasks: their own timer routing and event blocks.
-#include "AccessoryDriver.h"
 #include "ToneService.h"
+#include "acc_server.h"
 #include "host/fatal.h"
 #include "os_mem.h"
 #include "task_support.h"
 #include "tasks.h"
 
 TASK_COMMGR_INSTANCE(g_audio_commgr, "CM_AUDIO", 13, 2, 0)
-TASK_COMMGR_INSTANCE(g_accessory_commgr, "CM_ACCESSORY", 12, 1, 0)
+// The accessory server (object 0x1F).
+namespace {
+const CM_StartEntry kAccessoryStart[] = {{ZN_OBJ_ACCESSORY_SERV, 1, ACCServer_create}, {0, 0, nullptr}};
+}
+TASK_COMMGR_INSTANCE_START(g_accessory_commgr, "CM_ACCESSORY", 12, 1, kAccessoryStart, 0)
 
 namespace {
 
@@ -47,19 +51,22 @@ int AccessoryTimer(std::uint16_t os_timer) {
     return 1;
 }
 
-// By the kind in byte 1; kinds 3 and 5 also carry a block in argument 1 that
-// ends with them. The event block itself is freed by the loop.
+// ACI completions by their class in byte 1; classes 3 and 5 also carry the
+// receive buffer, which ends with them. The event block itself is freed by
+// the loop.
 int AccessoryEvent(CM_SimpleEvent* e) {
+    auto* completion = reinterpret_cast<AciCompletion*>(e);
     switch (e->flags) {
-    case 2: acc_thwk_event_2(e); break;
-    case 3:
-        acc_thwk_event_3(e);
-        os_block_dealloc(reinterpret_cast<void*>(e->args[0]));
+    case ACI_CLASS_ATTENTION:
+    case ACI_CLASS_WRITE:
+        acc_aci_taken(completion);
+        acc_aci_completion(completion);
         break;
-    case 4: acc_thwk_event_4(e); break;
-    case 5:
-        acc_thwk_event_5(e);
-        os_block_dealloc(reinterpret_cast<void*>(e->args[0]));
+    case ACI_CLASS_VARIABLE_READ:
+    case ACI_CLASS_FIXED_READ:
+        acc_aci_taken(completion);
+        acc_aci_completion(completion);
+        if (completion->buffer) os_block_dealloc(completion->buffer);
         break;
     default: host::assert_report("0", __FILE__, __LINE__); break;
     }
@@ -89,6 +96,5 @@ void AUDIO_TASK_entry() {
 void ACCESSORY_TASK_entry() {
     static const CM_TaskLoopConfig config = {&g_accessory_commgr, kAccTimers, 1, AccessoryTimer, AccessoryEvent,
                                              tasks::commgr_trace};
-    acc_interrupt_install();
     CM_TaskLoop_Run(config);
 }

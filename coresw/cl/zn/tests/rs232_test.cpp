@@ -5,16 +5,17 @@
 // is seen through the router's trace hook. Transmit interrupts are raised
 // by calling the handler, as the hardware simulation raises none.
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <string>
 
-#include "AccessoryDriver.h"
 #include "ProductInfo.h"
 #include "TerminalAdapterPort.h"
 #include "ctsi.h"
 #include "accif.h"
 #include "hw_accif.h"
+#include "hw_kxp.h"
 #include "kavo_interrupt.h"
 #include "kavo_kxp.h"
 #include "kavo_ports.h"
@@ -25,6 +26,25 @@
 #include "simulation.h"
 
 namespace {
+
+// The accessory interrupt as the accessory server serves it for the data
+// cable, without the server: masked and acknowledged, the hook another
+// driver installed called, unmasked again.
+std::atomic<unsigned long> g_acc_interrupts{0};
+void AccessoryInterrupt() {
+    hw_kxp_bits_write(hw_kxp_field(22, 0x2000), 1);
+    hw_kxp_bits_write(hw_kxp_field(21, 0x2000), 1);
+    g_acc_interrupts.fetch_add(1);
+    if (void (*hook)() = rs232_accessory_callback_get()) hook();
+    hw_kxp_bits_write(hw_kxp_field(22, 0x2000), 0);
+}
+void acc_interrupt_install() {
+    hw_kxp_bits_write(hw_kxp_field(22, 0x2000), 1);
+    hw_kxp_handler_register(8, AccessoryInterrupt, hw_kxp_field(21, 0x2000));
+    hw_kxp_bits_write(hw_kxp_field(21, 0x2000), 1);
+    hw_kxp_bits_write(hw_kxp_field(22, 0x2000), 0);
+}
+unsigned long acc_interrupt_count() { return g_acc_interrupts.load(); }
 
 using namespace lt;
 

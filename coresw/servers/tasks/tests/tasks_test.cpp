@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "AccessoryDriver.h"
 #include "SimConfig.h"
 #include "PhonebookServer.h"
 #include "TaskEntries.h"
 #include "ToneService.h"
+#include "acc_server.h"
 #include "cm_commgr.h"
 #include "cm_taskloop.h"
 #include "cm_timer.h"
@@ -263,6 +263,45 @@ TEST(UiTask, EventsTimersKeysBroadcastsAndFullQueue) {
 constexpr os_task_id kAudio = 14, kAccessory = 16;
 const std::uint8_t kToneBlock[2] = {1, 0xC0};
 
+// The accessory server's logic on ports that only record: a plain headset
+// (detection line loaded, button open) so that its hook poll advances.
+std::vector<std::uint8_t> g_acc_os_timers;
+std::vector<std::uint8_t> g_acc_attentions;
+void AccNoTimer(std::uint8_t, std::uint32_t) {}
+void AccNoStop(std::uint8_t) {}
+std::uint32_t AccNoRemaining(std::uint8_t) { return 0; }
+void AccOsTimer(std::uint8_t id, std::uint16_t) { g_acc_os_timers.push_back(id); }
+void AccNoDelay(std::uint16_t) {}
+void AccNoBytes(const std::uint8_t*, std::uint32_t) {}
+void AccNoReply(void*, const std::uint8_t*, std::uint32_t) {}
+void* AccKeep(void* s) { return s; }
+void AccNoRelease(void*) {}
+bool AccEnergy(const std::uint8_t*, std::uint32_t, bool) { return true; }
+bool AccMedia(const std::uint8_t*, std::uint32_t) { return true; }
+bool AccPost(std::uint8_t) { return true; }
+std::uint16_t AccHook(std::uint8_t) { return 800; }
+std::uint16_t AccLoaded(std::uint8_t, std::uint16_t) { return 300; }
+void AccNoKxp(std::uint8_t, std::uint16_t, std::uint16_t) {}
+std::uint16_t AccKxpRead(std::uint8_t, std::uint16_t) { return 0; }
+void AccNoSwitch(bool) {}
+void AccNoVibra(std::uint8_t, std::uint8_t) {}
+void AccAttention(std::uint8_t command) { g_acc_attentions.push_back(command); }
+void AccNoRead(std::uint8_t, std::uint8_t, std::uint8_t) {}
+void AccNoFixed(std::uint8_t, std::uint8_t) {}
+void AccNoCall() {}
+bool AccIdle() { return true; }
+bool AccNoSettings(std::uint8_t*) { return false; }
+bool AccWrite(const std::uint8_t*) { return true; }
+void AccNoFieldTest(void*, const std::uint8_t*, std::uint32_t) {}
+bool AccNoHook() { return false; }
+const AccServerPorts kAccPorts = {AccNoTimer,    AccNoStop,   AccNoRemaining, AccOsTimer,   AccNoStop,
+                                  AccNoDelay,    AccNoBytes,  AccNoReply,     AccKeep,      AccNoRelease,
+                                  AccEnergy,     AccMedia,    AccPost,        AccHook,      AccLoaded,
+                                  AccNoKxp,      AccKxpRead,  AccNoSwitch,    AccNoSwitch,  AccNoVibra,
+                                  AccNoSwitch,   AccNoSwitch, AccNoSwitch,    AccAttention, AccNoRead, AccNoRead,
+                                  AccNoFixed,    AccNoCall,   AccIdle,        AccNoSettings, AccWrite,
+                                  AccNoFieldTest, AccNoHook,  AccNoCall,      AccNoCall};
+
 void DeviceDriver() {
     const unsigned long asserts = host::assert_report_count();
     const std::uint32_t base = live_blocks();
@@ -286,34 +325,47 @@ void DeviceDriver() {
     EXPECT_TRUE(os_block_known(e));
     os_block_dealloc(e);
 
-    // Accessory: both hook-poll timers poll, its framework timer is quiet,
-    // ACC_DELAY_TIMER is an assertion.
+    // Accessory: a plain headset after the second look; both hook-poll
+    // timers step the hook poll, its framework timer is quiet,
+    // ACC_DELAY_TIMER outside a delay is an assertion.
+    acc_server_ports_set(&kAccPorts);
+    acc_server_construct();
+    acc_server_timer(ACC_TIMER_IDENTIFY);
+    acc_server_timer(ACC_TIMER_IDENTIFY);
+    ASSERT_EQ(acc_server_view().mode, ACC_MODE_HEADSET);
+    g_acc_os_timers.clear();
     os_timer_start(75, 1);
     os_timer_start(77, 1);
+    settle();
+    EXPECT_EQ(acc_server_view().hook_phase, 1);
     os_timer_start(78, 1);
     settle();
-    EXPECT_EQ(acc_hook_poll_count(), 2u);
+    EXPECT_EQ(acc_server_view().hook_phase, 2);
+    EXPECT_EQ(g_acc_os_timers, (std::vector<std::uint8_t>{78, 78}));
     EXPECT_EQ(host::assert_report_count(), asserts + 1);
     os_timer_start(76, 1);
     settle();
     EXPECT_EQ(host::assert_report_count(), asserts + 2);
 
-    // Event kinds 2 to 5 reach their handlers; 3 and 5 end the block of
-    // argument 1 too; every event block is freed; an unknown kind asserts.
+    // Completions of classes 2 to 5 reach the handlers (an attention goes on
+    // to the identification read, each failed transfer after it is
+    // retried); 3 and 5 end their buffer too; every block is freed; an
+    // unknown class asserts.
     for (std::uint8_t kind = 2; kind <= 5; ++kind) {
         void* inner = kind == 3 || kind == 5 ? os_block_alloc(24) : nullptr;
         CM_SimpleEvent* ev = event_block(0x4000 | 9, kind, reinterpret_cast<SimWord>(inner));
+        reinterpret_cast<std::uint8_t*>(ev)[2] = 0;  // command 0
+        reinterpret_cast<std::uint8_t*>(ev)[3] = 7;  // a driver error
         ASSERT_TRUE(os_msg_send_no_wait(kAccessory, reinterpret_cast<SimWord>(ev)));
-        const auto seen = acc_events_seen();
-        ASSERT_FALSE(seen.empty());
-        EXPECT_EQ(seen.back().kind, kind);
-        EXPECT_EQ(seen.back().block, static_cast<const void*>(ev));
+        const AccServerView v = acc_server_view();
+        EXPECT_EQ(v.retries, kind - 2) << "kind " << int(kind);
         EXPECT_EQ(live_blocks(), base) << "kind " << int(kind);
     }
+    EXPECT_EQ(g_acc_attentions, (std::vector<std::uint8_t>{0, 0, 0}));
     ASSERT_TRUE(os_msg_send_no_wait(kAccessory, reinterpret_cast<SimWord>(event_block(9, 7))));
-    EXPECT_EQ(acc_events_seen().size(), 4u);
     EXPECT_EQ(host::assert_report_count(), asserts + 3);
     EXPECT_EQ(live_blocks(), base);
+    acc_server_ports_set(nullptr);
     kt::finish();
 }
 

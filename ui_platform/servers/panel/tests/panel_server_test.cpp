@@ -9,7 +9,6 @@
 #include <new>
 #include <vector>
 
-#include "AccessoryKeys.h"
 #include "RipApp.h"
 #include "border_api.h"
 #include "cm_commgr.h"
