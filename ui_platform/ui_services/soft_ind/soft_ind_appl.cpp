@@ -88,10 +88,11 @@ constexpr AttrWord kSlots[10][2] = {SLOT(0), SLOT(1), SLOT(2), SLOT(3), SLOT(4),
                                     SLOT(5), SLOT(6), SLOT(7), SLOT(8), SLOT(9)};
 #undef SLOT
 constexpr std::uint16_t kStyleText = 0x3006, kStyleSecond = 0x3007;
-constexpr AttrWord kStylePair100[] = {5, attr_long(kStyleText), 0xFFFF, attr_long(kStyleSecond), 0xFFFF};
-constexpr AttrWord kStyleAlert[] = {3, attr_long(kStyleText), 0xFFFF};
-constexpr AttrWord kStyleShared[] = {3, attr_long(kStyleText), 0xFFFF};
-constexpr AttrWord kStyleDefault[] = {3, attr_long(kStyleText), 0xFFFF};
+// The styles are font pairs; 0 is the widget's own.
+constexpr AttrWord kStylePair100[] = {5, attr_long(kStyleText), 0, attr_long(kStyleSecond), 0};
+constexpr AttrWord kStyleAlert[] = {3, attr_long(kStyleText), 0};
+constexpr AttrWord kStyleShared[] = {3, attr_long(kStyleText), 0};
+constexpr AttrWord kStyleDefault[] = {3, attr_long(kStyleText), 0};
 
 const AttrWord* StyleOf(std::uint16_t item) {
     switch (item) {

@@ -137,6 +137,10 @@ Lines Starting(const Lines& log, const std::string& prefix) {
 
 // ---- Sending ----
 
+const PANEL_DEFINITION kNote1 = {nullptr, nullptr, 0x180};
+const PANEL_DEFINITION kNote2 = {nullptr, nullptr, 0x180};
+const PANEL_DEFINITION kNote3 = {nullptr, nullptr, 0x180};
+
 std::uint8_t* Alloc(const void* bytes, std::size_t n) {
     std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(n));
     std::memcpy(m, bytes, n);
@@ -198,13 +202,35 @@ void GroupDone(const int* results, unsigned) {
 }
 std::uint8_t g_objects[0x140];
 
-// Runs in the UI task when the note service logs: a withdrawal armed by the
-// test is sent as soon as a note's panel is asked for.
-std::atomic<const void*> g_withdraw_on_open{nullptr};
+// Runs in the UI task when the note service logs. A note of an owner in the
+// UI task goes in while another note is shown; its withdrawal follows the
+// request for its panel, before the panel has opened.
+fwt::TestObj g_local;
+std::vector<fwt::Seen> g_local_seen;
+constexpr std::uint16_t kLocal = 0x2F;
+std::atomic<int> g_local_step{0};
+void LocalService(std::uint16_t code) {
+    if (g_local.cl.object != kLocal) {
+        fwt::make_obj(&g_local, kLocal, 0, &g_local_seen)->hook = Keep;
+        CM_ComMgr_SetReady(&g_local);
+    }
+    PANEL_MSG_SERVICE m{};
+    m.id = 0x52;
+    ps_put16(m.code, code);
+    m.a1 = ooc_ptr(&kNote1), m.a2 = 0x61;
+    CM_ComMgr_SendToResource(PANEL_SERVER_RESOURCE, &g_local, Alloc(&m, sizeof m));
+}
 void OnNoteLogged() {
     const auto log = NoteApp_log();
     if (!log.empty() && log.back() == "open") {
-        if (const void* d = g_withdraw_on_open.exchange(nullptr)) Service(kA, 0x52, 3, d, 0, 0);
+        const int step = g_local_step.load();
+        if (step == 1) {
+            g_local_step = 2;
+            LocalService(1);
+        } else if (step == 2) {
+            g_local_step = 3;
+            LocalService(3);
+        }
     }
     Wake();
 }
@@ -212,7 +238,7 @@ void OnNoteLogged() {
 void Start() {
     zn_init();
     std::memset(g_objects, ZN_TASK_NONE, sizeof g_objects);
-    for (std::uint16_t o : {17, 0x40, 0x3F, 0x6E, 0x6F, 0x70, 0x71, 0x72}) g_objects[o] = ui_scenario::kUi;
+    for (std::uint16_t o : {17, 0x40, 0x3F, 0x6E, 0x6F, 0x70, 0x71, 0x72, 0x2F}) g_objects[o] = ui_scenario::kUi;
     for (std::uint16_t o : {10, 0x24, 0x25, 0x26, 0x86, 0x8F, 0x7F, 0x77, 0x1B, 0x41, 0x1C, 0x30, 0x4A, 0x2B, 0x3A})
         g_objects[o] = kApp;
     zn_object_table_use(g_objects, sizeof g_objects);
@@ -293,6 +319,13 @@ void IndicatorScenario() {
     EXPECT_EQ(IndicatorApp_entries(5), 2u);
     EXPECT_EQ(IndicatorApp_top_value(5), ooc_ptr(kTitleB));
     OpenAppPanel(kA);
+    Until([] {
+        std::lock_guard<std::mutex> lock(g_got_lock);
+        return std::any_of(g_got.begin(), g_got.end(), [](const Got& g) { return g.object == kA && g.key == 0x0E22; });
+    }, "A's panel");
+    // The screen state after A's panel was drawn, as the panel server reports
+    // each change of its zones.
+    ScreenState(UI_SERVICE_INDICATORS, {});
     Until([] { return Count(IndicatorApp_log(), "event 7009 5") == 3; }, "the front owner's title");
     EXPECT_EQ(IndicatorApp_top_value(5), ooc_ptr(kTitleA));
     EXPECT_EQ(IndicatorApp_entries(5), 2u);
@@ -342,9 +375,6 @@ TEST(UiServicesOnTheUiTask, IndicatorsByOwnerCountAndLayout) { RunScenario(Indic
 
 // ---- Notes ----
 
-const PANEL_DEFINITION kNote1 = {nullptr, nullptr, 0x180};
-const PANEL_DEFINITION kNote2 = {nullptr, nullptr, 0x180};
-const PANEL_DEFINITION kNote3 = {nullptr, nullptr, 0x180};
 
 std::size_t Opens() { return Count(NoteApp_log(), "open"); }
 
@@ -398,18 +428,18 @@ void NoteScenario() {
     EXPECT_EQ(Starting(NoteApp_log(), "command"), (Lines{"command 66 31", "command 144 32", "command 66 33"}));
     EXPECT_EQ(Count(NoteApp_log(), "withdrawn"), 1u);
 
-    // Withdrawn before its panel opened: closed as it opens, no notice, and
-    // the next note follows.
+    // Withdrawn before its panel opened: closed as it opens, and no notice.
     NoteApp_log_clear();
     GotClear();
-    g_withdraw_on_open = &kNote1;
-    Service(kA, 0x52, 1, &kNote1, 0x61, 0);
+    g_local_step = 1;
     Service(kB, 0x52, 1, &kNote2, 0x71, 0);
-    Until([] { return NoteApp_state() == 2 && Opens() == 2; }, "the next note");
-    EXPECT_EQ(NoteApp_log(), (Lines{"open", "withdrawn", "close", "open", "command 66 71"}));
-    EXPECT_TRUE(NoticesTo(kA).empty());
+    Until([] { return NoteApp_state() == 2 && NoteApp_queued() == 2; }, "B's note with the local one queued");
     Finish(0, 0);
-    Until([] { return NoticesTo(kB).size() == 1; }, "the notice");
+    Until([] { return Count(NoteApp_log(), "close") == 2 && NoteApp_queued() == 0; }, "the withdrawal");
+    EXPECT_EQ(NoteApp_log(),
+              (Lines{"open", "command 66 71", "close", "notice 41 0 0", "open", "withdrawn", "close"}));
+    EXPECT_EQ(NoticesTo(kB).size(), 1u);
+    EXPECT_TRUE(NoticesTo(kLocal).empty());
 
     // A notification while no note is shown is dropped.
     PanelNotice(UI_SERVICE_NOTES, 0x77, 0, 0);

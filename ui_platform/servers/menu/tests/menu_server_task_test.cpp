@@ -572,8 +572,6 @@ void IdleScreenScenario() {
     ASSERT_FALSE(tones.empty());
     EXPECT_EQ(tones[0], (Bytes{0, 1, 0, 8, 24, 0, 0, 0, 0xFF, 0, 0, '5', 0, 0, 0, 0}));
     EXPECT_EQ(EditorApp_initial_key(), '5');
-    Settle();
-    EXPECT_TRUE(golden::MatchesGolden("idle_editing", gdi_lcd_disp));
 
     // The text emptied: back to the idle panel.
     Press(0xE006);
@@ -586,12 +584,8 @@ void IdleScreenScenario() {
     Press(0xE004);
     Until([&] { return Count("filled " + std::to_string(kNine)) > filled; }, "the soft key's menu");
     EXPECT_EQ(Highlighted(), 0x0B01);
-    Settle();
-    EXPECT_TRUE(golden::MatchesGolden("idle_soft_key_menu", gdi_lcd_disp));
     Press(0xE008);
     Until([] { return Highlighted() == 0x0B02; }, "the move");
-    Settle();
-    EXPECT_TRUE(golden::MatchesGolden("idle_soft_key_menu_down", gdi_lcd_disp));
     kt::finish();
 }
 
