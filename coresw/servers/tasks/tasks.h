@@ -68,6 +68,8 @@ namespace tasks {
 // Test seam: the UI task's start table (null: its own); set before the task
 // starts or between groups.
 void ui_task_start_table_use(const CM_StartEntry* table);
+// The UI task's own start table (ended by object 0).
+const CM_StartEntry* ui_task_start_table();
 }  // namespace tasks
 
 // Simple event ids the UI task acts on itself.

@@ -5,32 +5,35 @@
 
 #include "Group16Members.h"
 #include "StartUrlApp.h"
-#include "UiServices.h"
 #include "cm_commgr.h"
 #include "editor_app.h"
+#include "indicator_app.h"
 #include "menu_server.h"
+#include "note_app.h"
 #include "os_cpu.h"
 #include "os_mem.h"
 #include "os_startup.h"
 #include "panel_server.h"
 #include "scktws_server.h"
+#include "soft_ind_appl.h"
+#include "soft_notif_appl.h"
 #include "task_support.h"
 #include "tasks.h"
 #include "PowerOnApp.h"
 
-// The UI task's start table: the socket server first; the panel server and
-// the other members of group 16, "UI_BEFORE_SELKA" (stand-ins until their
-// objects are built).
+// The UI task's start table: the socket server first; the panel server, the
+// idle editor, the menu server, the UI services and the other members of
+// group 16, "UI_BEFORE_SELKA" (stand-ins until their objects are built).
 namespace {
 const CM_StartEntry kUiStart[] = {
     {SCKTWS_SERVER_OBJECT, 0, ScktWs_Create},
     {PANEL_SERVER_OBJECT, 0, PanelServer_create},
     {EDITOR_APP_OBJECT, 0, EditorApp_create},
     {MENU_SERVER_OBJECT, 0, MenuServer_create},
-    {UI_SERVICE_SOFT_NOTIFICATIONS, 0, ui_service_standin_create},
-    {UI_SERVICE_SOFT_INDICATIONS, 0, ui_service_standin_create},
-    {UI_SERVICE_NOTES, 0, ui_service_standin_create},
-    {UI_SERVICE_INDICATORS, 0, ui_service_standin_create},
+    {UI_SERVICE_SOFT_NOTIFICATIONS, 0, SoftNotifAppl_create},
+    {UI_SERVICE_SOFT_INDICATIONS, 0, SoftIndAppl_create},
+    {UI_SERVICE_NOTES, 0, NoteApp_create},
+    {UI_SERVICE_INDICATORS, 0, IndicatorApp_create},
     {POWER_ON_APP_STANDIN_OBJECT, 0, power_on_app_create},
     {115, 0, group16_member_standin_create},
     {116, 0, group16_member_standin_create},
@@ -97,6 +100,7 @@ std::uint16_t Key(unsigned count, const SimWord* args) { return count > 0 ? stat
 namespace tasks {
 
 void ui_task_start_table_use(const CM_StartEntry* table) { g_ui_commgr.start = table ? table : kUiStart; }
+const CM_StartEntry* ui_task_start_table() { return kUiStart; }
 
 void ui_event_act(std::uint16_t id, unsigned count, const SimWord* args, bool special_ids) {
     if (special_ids) {

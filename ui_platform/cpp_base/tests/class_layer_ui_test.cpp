@@ -14,7 +14,7 @@
 #include "ui_scenario.h"
 #include "mtc.h"
 #include "SettingsChanged.h"
-#include "UiServices.h"
+#include "service_recorder.h"
 #include "cm_commgr.h"
 #include "cm_group.h"
 #include "cm_taskloop.h"
@@ -182,7 +182,7 @@ std::vector<Seen> SeenNow() {
 // service: {request, the label's widget id}.
 std::vector<std::pair<int, int>> IndicatorRequests() {
     std::vector<std::pair<int, int>> out;
-    for (const UiServiceSeen& s : ui_services_seen()) {
+    for (const service_recorder::Seen& s : service_recorder::seen()) {
         if (s.object != UI_SERVICE_INDICATORS || s.key != 0x0E50 || s.payload.size() < sizeof(PANEL_MSG_SERVICE)) continue;
         PANEL_MSG_SERVICE m;
         std::memcpy(&m, s.payload.data(), sizeof m);
@@ -206,10 +206,10 @@ void GroupDone(const int* results, unsigned) {
 }
 const CM_StartEntry kUiStart[] = {
     {PANEL_SERVER_OBJECT, 0, PanelServer_create},
-    {UI_SERVICE_SOFT_NOTIFICATIONS, 0, ui_service_standin_create},
-    {UI_SERVICE_SOFT_INDICATIONS, 0, ui_service_standin_create},
-    {UI_SERVICE_NOTES, 0, ui_service_standin_create},
-    {UI_SERVICE_INDICATORS, 0, ui_service_standin_create},
+    {UI_SERVICE_SOFT_NOTIFICATIONS, 0, service_recorder::create},
+    {UI_SERVICE_SOFT_INDICATIONS, 0, service_recorder::create},
+    {UI_SERVICE_NOTES, 0, service_recorder::create},
+    {UI_SERVICE_INDICATORS, 0, service_recorder::create},
     {kClassApp, 1, CreateClassApp},
     {0, 0, nullptr},
 };
@@ -245,7 +245,7 @@ void RunScenario(void (*scenario)()) {
 
 void ListDialogScenario() {
     StartScenario();
-    ui_services_reset();
+    service_recorder::reset();
     ToClassApp(1, 0);
     Pump([] { return g_opened >= 1; });
     Settle();
@@ -264,7 +264,7 @@ void ListDialogScenario() {
     EXPECT_NE(std::find(requests.begin(), requests.end(), std::make_pair(1, 33)), requests.end());
 
     // Down moves the focus; the counter's request and the scroll bar follow.
-    ui_services_reset();
+    service_recorder::reset();
     Key(0xE008);
     EXPECT_EQ(list->focus, 2);
     EXPECT_EQ(g_dialog->Model()->m_Selection, 2);

@@ -83,5 +83,3 @@ struct PANEL_DEFINITION;
 struct PANEL_CHILD_ENTRY;
 extern const PANEL_DEFINITION menu_idle_panel;
 extern const PANEL_DEFINITION menu_note_panels[2];
-extern const PANEL_CHILD_ENTRY menu_title_indicator;
-extern const PANEL_CHILD_ENTRY menu_number_indicator;

@@ -9,6 +9,7 @@
 #include "cm_timer.h"
 #include "editor_app.h"
 #include "host/fatal.h"
+#include "indicator_app.h"
 #include "kmf_msg.h"
 #include "menu_server.h"
 #include "os_mem.h"
@@ -247,8 +248,8 @@ void NotifyOpened(std::uint16_t item_id) {
 // ---- Title ----
 
 void TitleRemove() {
-    ooc_send(M(), PANELAPP_INDICATOR_3, ooc_ptr(&menu_title_indicator), 0, 0);
-    ooc_send(M(), PANELAPP_INDICATOR_3, ooc_ptr(&menu_number_indicator), 0, 0);
+    ooc_send(M(), PANELAPP_INDICATOR_3, ooc_ptr(indicator_descriptor(INDICATOR_MENU_TITLE)), 0, 0);
+    ooc_send(M(), PANELAPP_INDICATOR_3, ooc_ptr(indicator_descriptor(INDICATOR_MENU_PATH)), 0, 0);
 }
 
 std::uint8_t DisplayBits() {
@@ -275,11 +276,11 @@ void TitleRefresh() {
     std::memset(s->title, 0, sizeof s->title);
     const OocWord text = s->current->state ? s->current->state->value : 0;
     if (!text || (bits & 0x01)) {
-        ooc_send(s, PANELAPP_INDICATOR_3, ooc_ptr(&menu_title_indicator), 0, 0);
+        ooc_send(s, PANELAPP_INDICATOR_3, ooc_ptr(indicator_descriptor(INDICATOR_MENU_TITLE)), 0, 0);
         Log("title -");
     } else {
         g_title_value[2] = text;
-        ooc_send(s, PANELAPP_INDICATOR_1, ooc_ptr(&menu_title_indicator), ooc_ptr(g_title_value), 0);
+        ooc_send(s, PANELAPP_INDICATOR_1, ooc_ptr(indicator_descriptor(INDICATOR_MENU_TITLE)), ooc_ptr(g_title_value), 0);
         Log("title " + N(text));
     }
     if ((bits & 0x0C) == 8) return;
@@ -293,7 +294,7 @@ void TitleRefresh() {
     t = t.substr(0, 45);
     std::memcpy(s->title, t.data(), t.size() * 2);
     g_number_value[2] = ooc_ptr(s->title);
-    ooc_send(s, PANELAPP_INDICATOR_1, ooc_ptr(&menu_number_indicator), ooc_ptr(g_number_value), 0);
+    ooc_send(s, PANELAPP_INDICATOR_1, ooc_ptr(indicator_descriptor(INDICATOR_MENU_PATH)), ooc_ptr(g_number_value), 0);
     Log("number " + std::string(t.begin(), t.end()));
 }
 
@@ -1625,5 +1626,3 @@ const PANEL_MAP_ENTRY kNoteMap[] = {{0xE004 | UI_KEY_PRESS, UI_KIND_EVENT | PANE
 const PANEL_DEFINITION menu_idle_panel = {nullptr, kIdleMap, MENU_PANEL_LAYOUT};
 const PANEL_DEFINITION menu_note_panels[2] = {{nullptr, kNoteMap, MENU_PANEL_LAYOUT},
                                               {nullptr, kNoteMap, MENU_PANEL_LAYOUT}};
-const PANEL_CHILD_ENTRY menu_title_indicator = {5, 0, nullptr, 0, 0, nullptr, nullptr, 0};
-const PANEL_CHILD_ENTRY menu_number_indicator = {0x21, 0, nullptr, 0, 0, nullptr, nullptr, 0};

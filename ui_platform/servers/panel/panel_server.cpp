@@ -12,7 +12,7 @@
 #include "InCallEndKey.h"
 #include "mtc.h"
 #include "SimTrace.h"
-#include "UiServices.h"
+#include "ui_services.h"
 #include "border_api.h"
 #include "cm_commgr.h"
 #include "cm_timer.h"

@@ -17,12 +17,16 @@
 #include "ui_scenario.h"
 #include "mtc.h"
 #include "SettingsChanged.h"
-#include "UiServices.h"
+#include "indicator_app.h"
+#include "note_app.h"
+#include "ui_services.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cm_group.h"
 #include "cm_taskloop.h"
 #include "fw_test_support.h"
+#include "gdi.h"
+#include "golden.h"
 #include "kavo_lcd_color.h"
 #include "kbd_server.h"
 #include "kernel_harness.h"
@@ -47,7 +51,7 @@ constexpr os_task_id kUi = 28;
 constexpr os_task_id kApp = 18;
 constexpr std::uint16_t kClient = 0x24, kWatcher = 0x25, kOwner = 0x26, kKeyguard = 0x86, kServerWide = 0x8F;
 constexpr std::uint16_t kKeyboard = 0x1B, kSettings = 0x41;
-constexpr SimWord kGroupDone = 1001, kLogged = 1002;
+constexpr SimWord kGroupDone = 1001, kLogged = 1002, kMarker = 1003;
 
 // ---- The test menus: 0x0885 with 12 entries, 0x0886 with 9, 0x0887 with 5 ----
 
@@ -105,6 +109,7 @@ struct Got {
 };
 std::vector<Got> g_got;
 bool g_group_done = false;
+unsigned g_markers = 0;
 std::atomic<bool> g_wake_pending{false};
 
 std::mutex g_got_lock;
@@ -136,6 +141,8 @@ void Until(const std::function<bool()>& done, const char* what) {
             g_group_done = true;
         else if (w == kLogged)
             g_wake_pending = false;
+        else if (w == kMarker)
+            ++g_markers;
         else
             CM_TaskLoop_Handle(kLoop, w);
     };
@@ -270,6 +277,7 @@ void Start(bool idle_screen = false) {
         g_objects[o] = kApp;
     zn_object_table_use(g_objects, sizeof g_objects);
     MenuServer_log_hook_set(OnLogged);
+    NoteApp_log_hook_set(OnLogged);
     CM_Group_TableUse(kGroups, 1);
     CM_TaskLoop_Init(kLoop);
     const std::uint16_t objects[] = {kClient, kWatcher, kOwner, kKeyguard, kServerWide, 0x7F};
@@ -432,8 +440,11 @@ void NumbersScenario() {
         Until([&] { return Count("idle") > idle; }, "the close");
         EXPECT_TRUE(Logged("note 1"));
     }
-    const auto notes = ui_services_seen();
-    EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [](const UiServiceSeen& s) { return s.object == 0x70; }));
+    // The note service opened note 1's panel.
+    Until([] {
+        const auto log = NoteApp_log();
+        return std::find(log.begin(), log.end(), "open") != log.end();
+    }, "the note");
 
     // After the 3.5 s step a digit goes to the subscribers as notification
     // 24, and the menu closes without a note.
@@ -525,11 +536,31 @@ TEST(MenuServerOnTheUiTask, LongSelectClosesAfterCommand190) { RunScenario(LongS
 
 // ---- The idle screen ----
 
+// Until the UI task is idle with its screen drawn: the UI task runs before
+// this task, so a marker this task sends itself after waking the UI task
+// comes back once the UI task has handled what it had and run its update
+// cycle; a few rounds let the services' panels open one after another.
+void Settle() {
+    for (int round = 0; round < 4; ++round) {
+        const unsigned long cycles = PanelServer_cycle_count();
+        ASSERT_EQ(ui_event_post(UI_EVENT_IGNORED), 1);
+        const unsigned target = g_markers + 1;
+        os_msg_send_no_wait(kApp, kMarker);
+        Until([&] { return g_markers >= target; }, "the marker");
+        EXPECT_GT(PanelServer_cycle_count(), cycles) << "an update cycle ran";
+    }
+}
+
 void IdleScreenScenario() {
     Start(true);
     Until([] { return EditorApp_panel_state() == 1 && static_cast<PanelApp*>(EditorApp_object())->handle != 0; },
           "the idle panel");
-    // The idle panel carries the soft key's label the menu server handed over.
+    // The idle panel carries the soft key's label the menu server handed
+    // over; the indicator panel of layout 17 is empty.
+    Settle();
+    EXPECT_EQ(IndicatorApp_layout_key(), 17);
+    EXPECT_TRUE(IndicatorApp_slots().empty());
+    EXPECT_TRUE(golden::MatchesGolden("idle_screen", gdi_lcd_disp));
 
     // '5': the key tone, the idle panel closes and the editing panel opens.
     tone_server_standin_reset();

@@ -24,7 +24,7 @@
 #include "light_server.h"
 #include "NvdServer.h"
 #include "SettingsChanged.h"
-#include "UiServices.h"
+#include "service_recorder.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cm_group.h"
@@ -362,9 +362,12 @@ void RunScenario(void (*scenario)(), std::uint8_t target_state) {
     PackFile::UseRunDirectoryPack();
     uilayout_set_install(&kSet);
     kavo_lcd_detect();  // the contrast object steps the detected panel's driver
+    // The UI services' places hold a probe of what the server forwards.
+    tasks::ui_task_start_table_use(service_recorder::start_table());
     EXPECT_EQ(ui_scenario::run(scenario, target_state, {kStartGroups, 1, GroupDone, nullptr},
                                [](kt::Tables& t) { t.timer(kAppTimer, "APP_TIMER", kApp); }),
               0);
+    tasks::ui_task_start_table_use(nullptr);
     uilayout_set_install(nullptr);
 }
 
@@ -565,7 +568,7 @@ void ClosingScenario() {
     ooc_send2(&g_app_a, PANELAPP_INDICATOR_1, 7, 8);
     ooc_send(&g_app_a, PANELAPP_NOTE_1, 1, 2, 3);
     ASSERT_EQ(ui_event_post(UI_EVENT_IGNORED), 1);
-    const std::vector<UiServiceSeen> seen = ui_services_seen();
+    const std::vector<service_recorder::Seen> seen = service_recorder::seen();
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].object, UI_SERVICE_INDICATORS);
     EXPECT_EQ(seen[0].key, 0x0E50);
@@ -918,7 +921,7 @@ void WidgetScenario() {
 
     // WidgetLA in zone 15: adds and removes carry 1, updates 0; its slots
     // grow 1, 5, 9; closing the panel removes what is left.
-    ui_services_reset();
+    service_recorder::reset();
     auto* la = static_cast<WidgetLA*>(PanelServer_look_up(handle[6]));
     ASSERT_NE(la, nullptr);
     static const PANEL_CHILD_ENTRY kItems[6] = {};
@@ -935,7 +938,7 @@ void WidgetScenario() {
         ASSERT_EQ(ui_event_post(UI_EVENT_IGNORED), 1);
         EXPECT_EQ(la->count, st.slots);
     }
-    std::vector<UiServiceSeen> seen = ui_services_seen();
+    std::vector<service_recorder::Seen> seen = service_recorder::seen();
     ASSERT_EQ(seen.size(), std::size(steps));
     for (std::size_t i = 0; i < seen.size(); ++i) {
         SCOPED_TRACE(i);
@@ -950,13 +953,13 @@ void WidgetScenario() {
         EXPECT_EQ(m->a2, request == 3 ? 0u : 0x77u);
         EXPECT_EQ(m->a3, request == 2 ? 0u : 1u);
     }
-    ui_services_reset();
+    service_recorder::reset();
 
     Close(g_app_a);
     // Items 1 to 5 were still there.
-    seen = ui_services_seen();
+    seen = service_recorder::seen();
     std::vector<OocWord> removed;
-    for (const UiServiceSeen& x : seen) {
+    for (const service_recorder::Seen& x : seen) {
         const auto* m = reinterpret_cast<const PANEL_MSG_SERVICE*>(x.payload.data());
         if (x.key == 0x0E50 && m->code[1] == 3) removed.push_back(m->a1);
     }
