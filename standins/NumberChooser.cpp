@@ -1,5 +1,6 @@
 #include "NumberChooser.h"
 
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -14,7 +15,7 @@ struct Chooser {
 };
 
 std::mutex g_lock;
-Chooser* g_running = nullptr;
+std::atomic<Chooser*> g_running{nullptr};
 std::deque<std::pair<std::uint8_t, std::uint8_t>> g_queue;
 std::vector<AdmStartReq> g_starts;
 unsigned g_cancels = 0;
@@ -89,7 +90,7 @@ void adm_standin_queue(std::uint8_t outcome, std::uint8_t index) {
 }
 bool adm_standin_answer(std::uint8_t outcome, std::uint8_t index) {
     if (!g_running) return false;
-    Send(g_running, outcome, index);
+    Send(g_running.load(), outcome, index);
     return true;
 }
 std::vector<AdmStartReq> adm_standin_starts() {

@@ -1,5 +1,6 @@
 #include "PhonebookBrowser.h"
 
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -14,8 +15,8 @@ struct Browser {
 };
 
 std::mutex g_lock;
-Browser* g_running = nullptr;
-bool g_busy = false;
+std::atomic<Browser*> g_running{nullptr};
+std::atomic<bool> g_busy{false};
 std::deque<MbrScripted> g_queue;
 std::vector<MbrStartReq> g_starts;
 unsigned g_cancels = 0;
@@ -118,7 +119,7 @@ void mbr_standin_queue(const MbrScripted& a) {
 }
 bool mbr_standin_answer(const MbrScripted& a) {
     if (!g_running) return false;
-    Send(g_running, a);
+    Send(g_running.load(), a);
     return true;
 }
 std::vector<MbrStartReq> mbr_standin_starts() {

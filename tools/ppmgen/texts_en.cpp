@@ -53,6 +53,20 @@ constexpr Entry kEnglish[] = {
      "Jan %0N, %1N|Feb %0N, %1N|Mar %0N, %1N|Apr %0N, %1N|May %0N, %1N|Jun %0N, %1N|Jul %0N, %1N|"
      "Aug %0N, %1N|Sep %0N, %1N|Oct %0N, %1N|Nov %0N, %1N|Dec %0N, %1N|%0N/%1N|"
      "%0N bits (weak)|%0N bits (medium)|%0N bits (strong)|RC4, %0N-bit key|AES, %0N-bit key"},
+    // The number fetch, multipart and text viewer dialogs: notes, the time
+    // format ('h' first: 12-hour clock), the am/pm list and the options key.
+    {540, "No number of this kind"},
+    {541, "No phone number"},
+    {1603, "Invalid date"},
+    {2105, "Select time of day"},
+    {2182, "hh:mm"},
+    {2419, "am"},
+    {2424, "pm"},
+    {2468, "Phonebook not available"},
+    {2471, "No number"},
+    {2491, "Phonebook busy"},
+    {2532, "Phonebook empty"},
+    {2768, "Options"},
 };
 
 // The keypad's letter groups by key 0 to 9, lower and upper case: key 1

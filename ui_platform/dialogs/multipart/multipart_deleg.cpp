@@ -10,6 +10,7 @@
 #include "time_lib.h"
 #include "os_mem.h"
 #include "text.h"
+#include "text_ids.h"
 #include "time_text.h"
 #include "ui_types.h"
 
@@ -46,7 +47,7 @@ constexpr std::uint8_t kTimeResource = 0x19;
 constexpr std::uint8_t kDateFormatQuery = 0x89, kDateFormatAnswer = 0x8A;
 constexpr std::uint8_t kTimeGetReq = 0x0A, kTimeGetResp = 0x0B, kSettingSetReq = 0x1D, kSettingSetResp = 0x1E,
                        kSettingsGetReq = 0x1F, kSettingsGetResp = 0x20;
-constexpr std::uint16_t kTextNote = 1603, kTextDateFormat = 1839, kTextAmPmTitle = 2105, kTextTimeFormat = 2182,
+constexpr std::uint16_t kTextNote = 1603, kTextDateFormat = TXT_DATE_FORMAT, kTextAmPmTitle = 2105, kTextTimeFormat = 2182,
                         kTextAm = 2419, kTextPm = 2424, kTextSelect = 2776, kTextBack = 2731;
 
 struct Multipart {
@@ -359,7 +360,10 @@ void LiveCheck(Multipart* m) {
     MultipartCheck c = mp_number_live_check(m->text, m->editor->separators, m->limits, m->key_kind, m->check_mode);
     m->key_kind = MP_KEY_NONE;
     if (!c.corrected) return;
-    PanelApp_SendPanelCommand(m, MP_CMD_REPLACE_TEXT, 0, ooc_ptr(c.text), 0);
+    // The panel reads the text after this returns: it goes from the text
+    // buffer, which lives as long as the flow.
+    std::memcpy(m->text, c.text, sizeof c.text);
+    PanelApp_SendPanelCommand(m, MP_CMD_REPLACE_TEXT, 0, ooc_ptr(m->text), 0);
     for (int i = 0; i < c.moves; ++i) PanelApp_SendPanelCommand(m, MP_CMD_NEXT_PART, 0, 0, 0);
     for (int i = 0; i > c.moves; --i) PanelApp_SendPanelCommand(m, MP_CMD_PREVIOUS_PART, 0, 0, 0);
 }

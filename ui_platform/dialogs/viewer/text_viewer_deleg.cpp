@@ -8,6 +8,7 @@
 #include "panel.h"
 #include "text.h"
 #include "text_viewer_panel.h"
+#include "wgt_label.h"
 #include "ui_types.h"
 
 namespace {
@@ -227,7 +228,9 @@ void Configure(DialogFrame* d, std::uint8_t wanted) {
 void TakeText(Viewer* v, const ucs2_char* text, const TextViewerLine* lines, std::uint16_t line_flags,
               std::uint8_t line_mode) {
     std::memset(&v->desc, 0, sizeof v->desc);
-    Free(&v->joined);
+    // A buffer already joined is used again, so that the panel never holds
+    // a freed text.
+    if (!lines) Free(&v->joined);
     if (lines) {
         v->desc.kind = 2;
         v->desc.lines = lines;
@@ -427,7 +430,7 @@ void Start(Viewer* v, std::uint16_t flags, std::uint8_t style, std::uint8_t open
     PANEL_CHILD_ENTRY* e = Alloc(&v->label_entry);
     if (p) p[0] = 3, p[1] = attr_long(0x3004), p[2] = ooc_ptr(prompt);
     if (l) l[0] = 0;
-    if (e) *e = PANEL_CHILD_ENTRY{40, 0, &text_viewer_label_class, 33, 0, l, nullptr, 0};
+    if (e) *e = PANEL_CHILD_ENTRY{40, 0, &LabelWidget_Class.base, 33, 0, l, nullptr, 0};
     TakeText(v, text, lines, line_flags, line_mode);
     if ((v->flags2 & 0x01) && !v->editor_running) StartEditor(v);
     ShowViewer(v);
