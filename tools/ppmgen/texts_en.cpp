@@ -121,6 +121,12 @@ void AddTextEntry(std::vector<std::u16string>& texts) {
     put(1193, "*+pw");
     put(1546, ".");
 }
+
+// The options list dialog: the help viewer's soft key.
+void AddOptionsListTexts(std::vector<std::u16string>& texts) {
+    auto put = [&](unsigned id, const std::string& t) { texts[id] = std::u16string(t.begin(), t.end()); };
+    put(102, "Back");
+}
 }  // namespace
 
 std::u16string placeholder_text(unsigned id) {
@@ -136,6 +142,7 @@ std::vector<std::u16string> english_texts() {
         texts[e.id] = std::u16string(t.begin(), t.end());
     }
     AddTextEntry(texts);
+    AddOptionsListTexts(texts);
     return texts;
 }
 
