@@ -5,7 +5,7 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "kmf_msg.h"
-#include "opt_deleg.h"
+#include "opt_app.h"
 #include "cldr.h"
 #include "time_lib.h"
 #include "os_mem.h"
@@ -84,6 +84,17 @@ struct Multipart {
 };
 
 Multipart* M(void* o) { return static_cast<Multipart*>(o); }
+
+// Where a sub-dialog that is being withdrawn reports from now on: its
+// last events may come after this dialog has gone.
+OocWord Ignore(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
+const OocEvent kSinkEvents[] = {{OOC_DEFAULT, Ignore}, {0, nullptr}};
+const OocClass kSinkClass = {&kSinkClass, &Object_Class, kSinkEvents, 1, sizeof(OocObject), "DialogSink"};
+OocObject g_sink{&kSinkClass};
+void Detach(void* child) {
+    if (child) DialogFrame_Of(child)->caller = &g_sink;
+}
+
 
 template <typename T>
 T* Alloc(T** slot, std::uint32_t size = sizeof(T)) {
@@ -289,6 +300,7 @@ void StartAmPm(Multipart* m) {
     r->title = TEXT_ID(kTextAmPmTitle);
     r->texts[0] = TEXT_ID(kTextSelect);
     r->texts[1] = TEXT_ID(kTextBack);
+    r->texts[2] = nullptr;
     r->flags = 0;
     r->selected = m->afternoon ? 1 : 0;
     m->options = opt_delegApplication_create(0, m);
@@ -507,7 +519,7 @@ OocWord CancelReq(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     case S_LIVE_CHECK: DialogFrame_ReleasePanel(&m->frame); DeferCancel(m); break;
     case S_AMPM:
         m->frame.state = S_AMPM_WITHDRAWN;
-        if (m->options) ooc_send0(m->options, OPT_DELEG_CLOSE);
+        if (m->options) ooc_send0(m->options, OPT_DELEG_WITHDRAW);
         break;
     case S_AMPM_CANCELLED:
     case S_AMPM_KEY:
@@ -533,8 +545,8 @@ OocWord OptAnswer(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
     }
     if (m->frame.state != S_AMPM) return 0;
     if (id == OPT_DELEG_CHOSEN) m->selected = static_cast<std::uint8_t>(a1), m->frame.state = S_AMPM_CHOSEN;
-    else if (id == OPT_DELEG_CLOSED) m->frame.state = S_AMPM_CANCELLED;
-    else if (id == OPT_DELEG_CANCELLED) m->frame.state = S_AMPM_KEY;
+    else if (id == OPT_DELEG_BACK) m->frame.state = S_AMPM_CANCELLED;
+    else if (id == OPT_DELEG_KEY) m->frame.state = S_AMPM_KEY;
     return 0;
 }
 
@@ -585,7 +597,8 @@ void Cleanup(DialogFrame* d) {
     if (m->options) {
         void* list = m->options;
         m->options = nullptr;
-        ooc_send0(list, OPT_DELEG_CLOSE);
+        Detach(list);
+        ooc_send0(list, OPT_DELEG_WITHDRAW);
     }
     FreeAll(m);
 }
@@ -611,8 +624,8 @@ const OocEvent kEvents[] = {
     {MULTIPART_DELEG_NUMBER_REQ, NumberReq},
     {MULTIPART_DELEG_TIME_REQ, TimeReq},
     {MULTIPART_DELEG_CANCEL_REQ, CancelReq},
-    {OPT_DELEG_CLOSED, OptAnswer},
-    {OPT_DELEG_CANCELLED, OptAnswer},
+    {OPT_DELEG_BACK, OptAnswer},
+    {OPT_DELEG_KEY, OptAnswer},
     {OPT_DELEG_CHOSEN, OptAnswer},
     {OPT_DELEG_GONE, OptAnswer},
     {0, nullptr},

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "TextViewer.h"
+#include "text_viewer_deleg.h"
 #include "os_mem.h"
 #include "panel_server.h"
 #include "text.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "TextViewer.h"
+#include "text_viewer_deleg.h"
 #include "UiServices.h"
 #include "dialog_harness.h"
 #include "gdi.h"
@@ -196,21 +196,22 @@ void NumberingFlagAndFocusReports() {
 
 void HashKeyAndKeys() {
     // '#' with 0x4000: the focused item's help in the viewer; the list stays.
-    text_viewer_reset();
     OptListDelegStart help = Record(5, OPT_FLAG_HELP);
     help.item_flags[1] = OPT_ITEM_MARKED;
     Open(help);
     Key(0xE008);
     Key('#');
-    auto seen = text_viewer_help_seen();
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].text, U(g_texts[1]));
-    EXPECT_EQ(seen[0].soft_key_c, TEXT_ID(102));
-    EXPECT_EQ(seen[0].flags, 0x51) << "a marked item";
+    ASSERT_NE(g_dialog->help, nullptr);
+    ASSERT_NE(g_dialog->help_viewer, nullptr);
+    EXPECT_EQ(DialogFrame_LiveCount(), 2u) << "the list and its help viewer";
+    EXPECT_EQ(g_dialog->help->text, U(g_texts[1]));
+    EXPECT_EQ(g_dialog->help->soft_key_c, TEXT_ID(102));
+    EXPECT_EQ(g_dialog->help->flags, 0x51) << "a marked item";
     EXPECT_EQ(g_dialog->frame.state, OPT_STATE_SHOWN);
     EXPECT_TRUE(Results().empty());
-    InUi([] { EXPECT_TRUE(text_viewer_finish(4)); });
-    EXPECT_EQ(g_dialog->help, nullptr) << "the help record goes with the viewer";
+    InUi([] { ooc_send0(g_dialog->help_viewer, TEXT_VIEWER_CLOSE_REQ); });
+    ASSERT_TRUE(SettleUntil([] { return g_dialog->help == nullptr; })) << "the help record goes with the viewer";
+    EXPECT_EQ(g_dialog->help_viewer, nullptr);
     InUi([] { ooc_send0(g_dialog, DLG_TERMINATE); });
     UntilGone();
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "edit_deleg.h"
-#include "opt_deleg.h"
+#include "edit_app.h"
+#include "opt_app.h"
 #include "os_mem.h"
 #include "panel.h"
 #include "text.h"
@@ -68,6 +68,17 @@ struct Viewer {
 
 Viewer* V(void* o) { return static_cast<Viewer*>(o); }
 
+// Where a sub-dialog that is being withdrawn reports from now on: its
+// last events may come after this dialog has gone.
+OocWord Ignore(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
+const OocEvent kSinkEvents[] = {{OOC_DEFAULT, Ignore}, {0, nullptr}};
+const OocClass kSinkClass = {&kSinkClass, &Object_Class, kSinkEvents, 1, sizeof(OocObject), "DialogSink"};
+OocObject g_sink{&kSinkClass};
+void Detach(void* child) {
+    if (child) DialogFrame_Of(child)->caller = &g_sink;
+}
+
+
 template <typename T>
 T* Alloc(T** slot, std::uint32_t size = sizeof(T)) {
     return static_cast<T*>(*SM_LazyAlloc(reinterpret_cast<void**>(slot), size));
@@ -96,9 +107,9 @@ void FillOptions(Viewer* v, std::uint8_t selected) {
     for (unsigned i = 0; i < v->item_count; ++i) r->items[i] = v->items[i];
     r->count = v->item_count;
     r->title = v->options_title;
-    r->soft_key_1 = TEXT_ID(kTextSelect);
-    r->soft_key_2 = TEXT_ID(kTextBack);
-    r->soft_key_3 = nullptr;
+    r->texts[0] = TEXT_ID(kTextSelect);
+    r->texts[1] = TEXT_ID(kTextBack);
+    r->texts[2] = nullptr;
     r->flags = 0x8400;
     r->selected = selected;
     r->first_row = 0;
@@ -109,12 +120,12 @@ void FillEditor(Viewer* v) {
     std::memset(r, 0, sizeof *r);
     r->label = nullptr;
     r->text = v->editor_text;
-    r->options_title_1 = v->editor_options_title;
-    r->options_title_2 = v->editor_options_title;
+    r->title_present = v->editor_options_title;
+    r->title_empty = v->editor_options_title;
     for (unsigned i = 0; i < v->editor_option_count; ++i) r->options[i] = v->editor_options[i];
     r->option_count = v->editor_option_count;
-    r->reserved2 = v->editor_value;
-    r->max_length = v->editor_max_length;
+    r->reserved1[1] = v->editor_value;
+    r->maximum = v->editor_max_length;
     r->edit_mode = 1;
     r->counter_kind = 2;
     r->command_155 = 1;
@@ -136,7 +147,7 @@ void StartEditor(Viewer* v) {
         return;
     }
     v->editor_running = 1;
-    ooc_send1(v->editor, EDIT_DELEG_START_PLAIN, ooc_ptr(v->editor_req));
+    ooc_send1(v->editor, EDIT_DELEG_START, ooc_ptr(v->editor_req));
 }
 
 void CloseEditor(Viewer* v) {
@@ -144,6 +155,7 @@ void CloseEditor(Viewer* v) {
         void* e = v->editor;
         v->editor = nullptr;
         v->editor_running = 0;
+        Detach(e);
         ooc_send0(e, EDIT_DELEG_CLOSE);
     }
     v->editor = nullptr;
@@ -156,7 +168,8 @@ void WithdrawOptions(Viewer* v) {
         void* o = v->options;
         v->options = nullptr;
         v->options_running = 0;
-        ooc_send0(o, OPT_DELEG_CLOSE);
+        Detach(o);
+        ooc_send0(o, OPT_DELEG_WITHDRAW);
     }
     v->options = nullptr;
     v->options_running = 0;
@@ -230,7 +243,7 @@ void TakeText(Viewer* v, const ucs2_char* text, const TextViewerLine* lines, std
     std::memset(&v->desc, 0, sizeof v->desc);
     // A buffer already joined is used again, so that the panel never holds
     // a freed text.
-    if (!lines) Free(&v->joined);
+    if (!lines && !(text && text_is_id(text))) Free(&v->joined);
     if (lines) {
         v->desc.kind = 2;
         v->desc.lines = lines;
@@ -241,6 +254,17 @@ void TakeText(Viewer* v, const ucs2_char* text, const TextViewerLine* lines, std
             std::memset(&v->desc, 0, sizeof v->desc);  // no buffer: nothing to show
         } else {
             text_viewer_join_lines(lines, line_mode, line_flags, buffer);
+            v->desc.text = buffer;
+        }
+    } else if (text && text_is_id(text)) {
+        // A text by id comes from a shared buffer: the viewer keeps a copy.
+        ucs2_char* buffer = Alloc(&v->joined, TEXT_VIEWER_BUFFER_UNITS * sizeof(ucs2_char));
+        const ucs2_char* t = text_get(text, 0);
+        if (buffer) {
+            unsigned n = 0;
+            for (; t && t[n] && n + 1 < TEXT_VIEWER_BUFFER_UNITS; ++n) buffer[n] = t[n];
+            buffer[n] = 0;
+            v->desc.kind = 1;
             v->desc.text = buffer;
         }
     } else if (text) {
@@ -533,9 +557,9 @@ OocWord ControlReq(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
             ShowViewer(v);
         } else if (a1 == 4) {
             if (v->editor_text) v->editor_text[0] = 0;
-            if (v->editor) ooc_send0(v->editor, EDIT_DELEG_CLEAR);
+            if (v->editor) ooc_send0(v->editor, EDIT_DELEG_RESUME_145);
         } else if (a1 == 5) {
-            if (v->editor) ooc_send0(v->editor, EDIT_DELEG_REFRESH);
+            if (v->editor) ooc_send0(v->editor, EDIT_DELEG_REOPEN);
         }
         break;
     default: break;
@@ -560,7 +584,7 @@ OocWord OptAnswer(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
     if (id == OPT_DELEG_CHOSEN) {
         v->chosen = static_cast<std::uint8_t>(a1);
         DialogFrame_Report(&v->frame, TEXT_VIEWER_OPTION_IND, a1 & 0xFF);
-    } else if (id == OPT_DELEG_CLOSED) {
+    } else if (id == OPT_DELEG_BACK) {
         BackToViewer(v);
     } else if (!v->editor_running) {
         End(v, TV_RESULT_LEFT);
@@ -637,8 +661,8 @@ const OocEvent kEvents[] = {
     {TEXT_VIEWER_CONTROL_REQ, ControlReq},
     {TEXT_VIEWER_EDITOR_TEXT_REQ, EditorTextReq},
     {OPT_DELEG_CHOSEN, OptAnswer},
-    {OPT_DELEG_CLOSED, OptAnswer},
-    {OPT_DELEG_CANCELLED, OptAnswer},
+    {OPT_DELEG_BACK, OptAnswer},
+    {OPT_DELEG_KEY, OptAnswer},
     {EDIT_DELEG_ENDED, EditorEnded},
     {EDIT_DELEG_OPTION, EditorOption},
     {0, nullptr},

@@ -27,6 +27,9 @@ void Show(void* o, unsigned page) {
     w->page = static_cast<std::uint16_t>(page);
     w->base.style.scroll = w->starts[page - 1];
     CoreWidget_SetDirty(o, 1);
+    // The page indicator shows the page the text is on.
+    if (void* indicator = panel_child_by_id(static_cast<Panel*>(static_cast<CoreWidget*>(o)->parent), TV_CHILD_PAGE))
+        ooc_send1(indicator, TV_PAGE_CURRENT, w->page);
     if (w->page == w->pages) Notify(o, TV_NTF_END_SEEN, 0, 0);
 }
 
@@ -97,7 +100,17 @@ OocWord PageEvent(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
     return 0;
 }
 
-const OocEvent kPageEvents[] = {{TV_PAGE_TOTAL, PageEvent}, {TV_PAGE_CURRENT, PageEvent}, {0, nullptr}};
+OocWord PageConstruct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    const OocWord r = ooc_send_super(&text_viewer_page_class.base, o, id, a1, a2, a3);
+    auto* w = static_cast<TextViewerPageWidget*>(o);
+    w->total = 0;
+    w->current = 0;
+    w->text[0] = 0;
+    return r;
+}
+
+const OocEvent kPageEvents[] = {
+    {OOC_CONSTRUCT, PageConstruct}, {TV_PAGE_TOTAL, PageEvent}, {TV_PAGE_CURRENT, PageEvent}, {0, nullptr}};
 
 // ---- The panels' maps ----
 
