@@ -68,14 +68,10 @@ struct Viewer {
 
 Viewer* V(void* o) { return static_cast<Viewer*>(o); }
 
-// Where a sub-dialog that is being withdrawn reports from now on: its
-// last events may come after this dialog has gone.
-OocWord Ignore(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
-const OocEvent kSinkEvents[] = {{OOC_DEFAULT, Ignore}, {0, nullptr}};
-const OocClass kSinkClass = {&kSinkClass, &Object_Class, kSinkEvents, 1, sizeof(OocObject), "DialogSink"};
-OocObject g_sink{&kSinkClass};
+// A sub-dialog being withdrawn may still report after this dialog has
+// gone: from now on it reports to no one.
 void Detach(void* child) {
-    if (child) DialogFrame_Of(child)->caller = &g_sink;
+    if (child) DialogFrame_Of(child)->caller = nullptr;
 }
 
 
