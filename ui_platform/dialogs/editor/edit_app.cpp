@@ -11,6 +11,8 @@
 #include "wgt_label.h"
 #include "wgt_phonenum.h"
 
+extern const WidgetClass EditKeys_Class;
+
 namespace {
 
 edit_delegApplication* E(DialogFrame* d) { return reinterpret_cast<edit_delegApplication*>(d); }
@@ -94,7 +96,6 @@ void SetText(void* o, const ucs2_char* t, std::uint32_t units) {
 
 OocWord KeysConstruct(void* o, std::uint16_t, OocWord, OocWord a2, OocWord) {
     const auto* e = ooc_as<const PANEL_CHILD_ENTRY>(a2);
-    extern const WidgetClass EditKeys_Class;
     ooc_send_super(&EditKeys_Class.base, o, OOC_CONSTRUCT, e->zone & ~PANEL_ZONE_LAST, e->id, ooc_ptr(e->attributes));
     K(o)->maximum = kCapacity;
     K(o)->length = 0;

@@ -44,7 +44,7 @@ struct Lines {
 TEST_F(ViewerParts, JoinsLinesByMode) {
     Lines l({{u"Anna", u"0171 1"}, {nullptr, u"skipped"}, {u"Bert", u"0172 2"}});
     std::vector<ucs2_char> buffer(TEXT_VIEWER_BUFFER_UNITS);
-    EXPECT_EQ(text_viewer_join_lines(&l.head, 0, 0, buffer.data()), 11u);
+    EXPECT_EQ(text_viewer_join_lines(&l.head, 0, 0, buffer.data()), 10u);
     EXPECT_EQ(S(buffer.data()), u"Anna\n\nBert");
     text_viewer_join_lines(&l.head, 1, 0x01, buffer.data());
     EXPECT_EQ(S(buffer.data()), u"Anna\n0171 1\n\nBert\n0172 2");
