@@ -19,8 +19,10 @@ constexpr std::uint16_t kTextOk = 2776, kTextBack = 2731;
 // ---- The value line ----
 
 OocWord Report(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    ooc_send0(o, MULNUM_COMMIT);
     auto* w = static_cast<MultiNumInputWidget*>(o);
+    // Digits being typed go into the value first; an untouched empty
+    // field stays empty.
+    if (w->typing) ooc_send0(o, MULNUM_COMMIT);
     auto* panel = static_cast<Panel*>(static_cast<CoreWidget*>(o)->parent);
     panel_notify_owner(panel, MP_NTF_TEXT, 0, ooc_ptr(w->value_text), 0);
     return 0;
