@@ -12,7 +12,7 @@ blank_delegApplication* B(DialogFrame* d) { return reinterpret_cast<blank_delegA
 // ---- The blank panel ----
 
 constexpr std::uint16_t kLayout = 0x143;
-constexpr std::uint16_t kLeftZone = 21, kRightZone = 25, kMiddleZone = 15;
+constexpr std::uint16_t kLeftZone = 21, kRightZone = 25, kMiddleZone = 30;
 constexpr std::uint16_t kPressed = UI_KEY_PRESS, kReleased = UI_KEY_RELEASE;
 
 #define NOTIFY(name, code) const PanelActionWord name[] = {pa_head(PA_NOTIFY, code, PA_LAST | PA_NONE)};

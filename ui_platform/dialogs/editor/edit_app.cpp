@@ -11,6 +11,8 @@
 #include "wgt_label.h"
 #include "wgt_phonenum.h"
 
+extern const WidgetClass EditKeys_Class;
+
 namespace {
 
 edit_delegApplication* E(DialogFrame* d) { return reinterpret_cast<edit_delegApplication*>(d); }
@@ -73,7 +75,11 @@ Panel* ParentOf(void* o) { return static_cast<Panel*>(K(o)->core.parent); }
 void Notify(void* o, std::uint16_t code, OocWord a, OocWord b) { panel_notify_owner(ParentOf(o), code, a, b, 0); }
 void Show(void* o) {
     if (Panel* p = ParentOf(o)) {
-        if (void* label = panel_child_by_id(p, kChildText)) ooc_send2(label, WGT_SET_ATTRIBUTE, ATTR_TEXT, ooc_ptr(K(o)->text));
+        if (void* label = panel_child_by_id(p, kChildText)) {
+            ooc_send2(label, WGT_SET_ATTRIBUTE, ATTR_TEXT, ooc_ptr(K(o)->text));
+            CoreWidget_SetDirty(label, 1);
+            PanelServer_relayout();
+        }
     }
 }
 void Changed(void* o) {
@@ -94,7 +100,6 @@ void SetText(void* o, const ucs2_char* t, std::uint32_t units) {
 
 OocWord KeysConstruct(void* o, std::uint16_t, OocWord, OocWord a2, OocWord) {
     const auto* e = ooc_as<const PANEL_CHILD_ENTRY>(a2);
-    extern const WidgetClass EditKeys_Class;
     ooc_send_super(&EditKeys_Class.base, o, OOC_CONSTRUCT, e->zone & ~PANEL_ZONE_LAST, e->id, ooc_ptr(e->attributes));
     K(o)->maximum = kCapacity;
     K(o)->length = 0;
@@ -168,7 +173,6 @@ const OocEvent kKeysEvents[] = {
 
 }  // namespace
 
-extern const WidgetClass EditKeys_Class;
 const WidgetClass EditKeys_Class = {
     {&EditKeys_Class.base, &CoreWidget_Class.base, kKeysEvents, 12, sizeof(EditKeys), "EditKeys"},
     nullptr, nullptr, 0, 0, nullptr};
@@ -218,7 +222,7 @@ const AttrWord kTextAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(kEmpty)};
 const PANEL_CHILD_ENTRY kChildren[] = {
     {kChildLeft, 0, &ButtonWidget_Class.base, 21, 0, kLeftAttrs, nullptr, 0},
     {kChildRight, 0, &ButtonWidget_Class.base, 25, 0, kRightAttrs, nullptr, 0},
-    {kChildText, 0, &LabelWidget_Class.base, 15, 0, kTextAttrs, nullptr, 0},
+    {kChildText, 0, &LabelWidget_Class.base, 30, 0, kTextAttrs, nullptr, 0},
     {kChildKeys, 0, &EditKeys_Class.base, PANEL_ZONE_LAST, 0, nullptr, nullptr, 0},
 };
 // The editor widget's defaults: the entry the dialog adds holds the

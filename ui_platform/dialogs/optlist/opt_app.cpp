@@ -13,6 +13,8 @@
 #include "wgt_label.h"
 #include "wgt_phonenum.h"
 
+extern const WidgetClass OptKeys_Class;
+
 namespace {
 
 opt_delegApplication* O(DialogFrame* d) { return reinterpret_cast<opt_delegApplication*>(d); }
@@ -43,7 +45,6 @@ const ucs2_char kEmpty[] = {0};
 
 OocWord KeysConstruct(void* o, std::uint16_t, OocWord, OocWord a2, OocWord) {
     const auto* e = ooc_as<const PANEL_CHILD_ENTRY>(a2);
-    extern const WidgetClass OptKeys_Class;
     ooc_send_super(&OptKeys_Class.base, o, OOC_CONSTRUCT, e->zone & ~PANEL_ZONE_LAST, e->id, ooc_ptr(e->attributes));
     K(o)->keys_reported = K(o)->hash_reported = K(o)->configuring = 0;
     K(o)->selected = K(o)->first_row = 0;
@@ -106,7 +107,6 @@ const OocEvent kKeysEvents[] = {
 
 }  // namespace
 
-extern const WidgetClass OptKeys_Class;
 const WidgetClass OptKeys_Class = {
     {&OptKeys_Class.base, &CoreWidget_Class.base, kKeysEvents, 10, sizeof(OptKeys), "OptKeys"},
     nullptr, nullptr, 0, 0, nullptr};
