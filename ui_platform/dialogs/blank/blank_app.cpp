@@ -114,7 +114,7 @@ void Notified(DialogFrame* d, std::uint16_t code, OocWord, OocWord) {
     if (result != 0) Dispatch(d, kResult, result, 0, 0);
 }
 
-const DialogSpec kSpec = {
+const DialogTraits kTraits = {
     /*stack_capacity=*/0,
     /*timer=*/false,
     /*panel_states=*/1u << BLANK_STATE_SHOWN,
@@ -135,7 +135,7 @@ OocWord Construct(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     b->first = b->second = 0;
     b->start = nullptr;
     b->keep_on_end_key = 0;
-    return DialogFrame_Construct(o, &kSpec, &blank_delegApplication_Class, a1, a2, a3);
+    return DialogFrame_Construct(o, &kTraits, &blank_delegApplication_Class, a1, a2, a3);
 }
 
 OocWord StartRecord(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {

@@ -761,7 +761,7 @@ void Cleanup(DialogFrame* d) {
     Free(e->new_text);
 }
 
-const DialogSpec kSpec = {
+const DialogTraits kTraits = {
     /*stack_capacity=*/4,
     /*timer=*/true,
     /*panel_states=*/1u << EDIT_STATE_EDITING,
@@ -778,7 +778,7 @@ const DialogSpec kSpec = {
 // ---- Events ----
 
 OocWord Construct(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
-    return DialogFrame_Construct(o, &kSpec, &edit_delegApplication_Class, a1, a2, a3);
+    return DialogFrame_Construct(o, &kTraits, &edit_delegApplication_Class, a1, a2, a3);
 }
 
 // Whether a forwarded request or a plain text or maximum change acts now.

@@ -59,11 +59,11 @@ void TimerExpired(DialogFrame* d, std::uint8_t waited) { DialogFrame_Report(d, k
 
 void Cleanup(DialogFrame* d) { DialogFrame_Report(d, kGone, reinterpret_cast<Probe*>(d)->configured); }
 
-const DialogSpec kSpec = {2, true, 1u << kShown, 5, Dispatch, Configure, Notified, TimerExpired, Cleanup, 0, nullptr};
+const DialogTraits kTraits = {2, true, 1u << kShown, 5, Dispatch, Configure, Notified, TimerExpired, Cleanup, 0, nullptr};
 extern const OocClass kProbeClass;
 
 OocWord Construct(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
-    return DialogFrame_Construct(o, &kSpec, &kProbeClass, a1, a2, a3);
+    return DialogFrame_Construct(o, &kTraits, &kProbeClass, a1, a2, a3);
 }
 OocWord Request(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     DialogFrame* d = DialogFrame_Of(o);
