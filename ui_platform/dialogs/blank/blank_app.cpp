@@ -12,7 +12,7 @@ blank_delegApplication* B(DialogFrame* d) { return reinterpret_cast<blank_delegA
 // ---- The blank panel ----
 
 constexpr std::uint16_t kLayout = 0x143;
-constexpr std::uint16_t kLeftZone = 21, kRightZone = 25, kMiddleZone = 15;
+constexpr std::uint16_t kLeftZone = 21, kRightZone = 25, kMiddleZone = 30;
 constexpr std::uint16_t kPressed = UI_KEY_PRESS, kReleased = UI_KEY_RELEASE;
 
 #define NOTIFY(name, code) const PanelActionWord name[] = {pa_head(PA_NOTIFY, code, PA_LAST | PA_NONE)};
@@ -114,7 +114,7 @@ void Notified(DialogFrame* d, std::uint16_t code, OocWord, OocWord) {
     if (result != 0) Dispatch(d, kResult, result, 0, 0);
 }
 
-const DialogSpec kSpec = {
+const DialogTraits kTraits = {
     /*stack_capacity=*/0,
     /*timer=*/false,
     /*panel_states=*/1u << BLANK_STATE_SHOWN,
@@ -135,7 +135,7 @@ OocWord Construct(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     b->first = b->second = 0;
     b->start = nullptr;
     b->keep_on_end_key = 0;
-    return DialogFrame_Construct(o, &kSpec, &blank_delegApplication_Class, a1, a2, a3);
+    return DialogFrame_Construct(o, &kTraits, &blank_delegApplication_Class, a1, a2, a3);
 }
 
 OocWord StartRecord(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {

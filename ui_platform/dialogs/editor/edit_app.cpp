@@ -75,7 +75,11 @@ Panel* ParentOf(void* o) { return static_cast<Panel*>(K(o)->core.parent); }
 void Notify(void* o, std::uint16_t code, OocWord a, OocWord b) { panel_notify_owner(ParentOf(o), code, a, b, 0); }
 void Show(void* o) {
     if (Panel* p = ParentOf(o)) {
-        if (void* label = panel_child_by_id(p, kChildText)) ooc_send2(label, WGT_SET_ATTRIBUTE, ATTR_TEXT, ooc_ptr(K(o)->text));
+        if (void* label = panel_child_by_id(p, kChildText)) {
+            ooc_send2(label, WGT_SET_ATTRIBUTE, ATTR_TEXT, ooc_ptr(K(o)->text));
+            CoreWidget_SetDirty(label, 1);
+            PanelServer_relayout();
+        }
     }
 }
 void Changed(void* o) {
@@ -169,7 +173,6 @@ const OocEvent kKeysEvents[] = {
 
 }  // namespace
 
-extern const WidgetClass EditKeys_Class;
 const WidgetClass EditKeys_Class = {
     {&EditKeys_Class.base, &CoreWidget_Class.base, kKeysEvents, 12, sizeof(EditKeys), "EditKeys"},
     nullptr, nullptr, 0, 0, nullptr};
@@ -219,7 +222,7 @@ const AttrWord kTextAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(kEmpty)};
 const PANEL_CHILD_ENTRY kChildren[] = {
     {kChildLeft, 0, &ButtonWidget_Class.base, 21, 0, kLeftAttrs, nullptr, 0},
     {kChildRight, 0, &ButtonWidget_Class.base, 25, 0, kRightAttrs, nullptr, 0},
-    {kChildText, 0, &LabelWidget_Class.base, 15, 0, kTextAttrs, nullptr, 0},
+    {kChildText, 0, &LabelWidget_Class.base, 30, 0, kTextAttrs, nullptr, 0},
     {kChildKeys, 0, &EditKeys_Class.base, PANEL_ZONE_LAST, 0, nullptr, nullptr, 0},
 };
 // The editor widget's defaults: the entry the dialog adds holds the
@@ -758,7 +761,7 @@ void Cleanup(DialogFrame* d) {
     Free(e->new_text);
 }
 
-const DialogSpec kSpec = {
+const DialogTraits kTraits = {
     /*stack_capacity=*/4,
     /*timer=*/true,
     /*panel_states=*/1u << EDIT_STATE_EDITING,
@@ -775,7 +778,7 @@ const DialogSpec kSpec = {
 // ---- Events ----
 
 OocWord Construct(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
-    return DialogFrame_Construct(o, &kSpec, &edit_delegApplication_Class, a1, a2, a3);
+    return DialogFrame_Construct(o, &kTraits, &edit_delegApplication_Class, a1, a2, a3);
 }
 
 // Whether a forwarded request or a plain text or maximum change acts now.

@@ -20,7 +20,7 @@ const std::uint16_t* const kNoSubscriptions[] = {kNoIndications, nullptr};
 // Unregisters, runs the final clean-up and frees the instance.
 void Free(DialogFrame* d) {
     if (d->app.base.app_index != COMMMGR_NOT_REGISTERED_INDEX) CM_ComMgr_Unregister(d);
-    if (d->spec && d->spec->cleanup) d->spec->cleanup(d);
+    if (d->traits && d->traits->cleanup) d->traits->cleanup(d);
     g_live.fetch_sub(1);
     ooc_send0(d, OOC_DELETE);
 }
@@ -37,25 +37,25 @@ void* DialogFrame_Create(const OocClass* cls, std::uint16_t object, void* caller
     return ooc_new(cls, memory, object, 0);
 }
 
-OocWord DialogFrame_Construct(void* o, const DialogSpec* spec, const OocClass* cls, OocWord a1, OocWord a2,
+OocWord DialogFrame_Construct(void* o, const DialogTraits* traits, const OocClass* cls, OocWord a1, OocWord a2,
                               OocWord a3) {
     ooc_send_super(cls, o, OOC_CONSTRUCT, a1, a2, a3);
     DialogFrame* d = DialogFrame_Of(o);
-    d->spec = spec;
+    d->traits = traits;
     d->state = 0;
     d->depth = 0;
-    d->capacity = std::min<std::uint8_t>(spec->stack_capacity, DLG_STACK_MAX);
-    CM_ComMgr_Register(o, static_cast<std::uint16_t>(a2), spec->resource);
-    CM_ComMgr_SetSubscriptions(o, spec->subscriptions ? spec->subscriptions : kNoSubscriptions);
+    d->capacity = std::min<std::uint8_t>(traits->stack_capacity, DLG_STACK_MAX);
+    CM_ComMgr_Register(o, static_cast<std::uint16_t>(a2), traits->resource);
+    CM_ComMgr_SetSubscriptions(o, traits->subscriptions ? traits->subscriptions : kNoSubscriptions);
     d->timer = 0;
     d->timer_state = DLG_TIMER_IDLE;
-    if (spec->timer) d->timer = CM_Timer_Create(CM_TIMER_ONESHOT, 1, o);
+    if (traits->timer) d->timer = CM_Timer_Create(CM_TIMER_ONESHOT, 1, o);
     d->panel_state = SM_PANEL_NONE;
     d->wanted = 0;
     d->pending_descriptor = nullptr;
     d->pending_argument = 0;
     CM_ComMgr_SetReady(o);
-    if (spec->start_at_construct) DialogFrame_Dispatch(d, spec->start_event, a1, a2, a3);
+    if (traits->start_at_construct) DialogFrame_Dispatch(d, traits->start_event, a1, a2, a3);
     return ooc_ptr(o);
 }
 
@@ -63,11 +63,11 @@ OocWord DialogFrame_PanelOpened(void* o, std::uint16_t, OocWord, OocWord, OocWor
     DialogFrame* d = DialogFrame_Of(o);
     if (SM_PanelOpened(o, &d->panel_state) != SM_Next::fill) return 0;
     const std::uint8_t wanted = d->wanted;
-    if (wanted == 0 || wanted >= 32 || !(d->spec->panel_states >> wanted & 1)) return 0;
+    if (wanted == 0 || wanted >= 32 || !(d->traits->panel_states >> wanted & 1)) return 0;
     // Configured before the commands go, so that a release the commands
     // cause finds the panel open.
     d->panel_state = SM_PANEL_OPEN_REPLACEABLE;
-    if (d->spec->configure) d->spec->configure(d, wanted);
+    if (d->traits->configure) d->traits->configure(d, wanted);
     return 0;
 }
 
@@ -75,7 +75,7 @@ OocWord DialogFrame_PanelNotified(void* o, std::uint16_t id, OocWord a1, OocWord
     // PanelApp's own handling (a returned data block) first.
     ooc_send_super(ooc_class_of(o), o, id, a1, a2, a3);
     DialogFrame* d = DialogFrame_Of(o);
-    if (d->spec->notified) d->spec->notified(d, static_cast<std::uint16_t>(a1), a2, a3);
+    if (d->traits->notified) d->traits->notified(d, static_cast<std::uint16_t>(a1), a2, a3);
     return 0;
 }
 
@@ -108,17 +108,17 @@ OocWord DialogFrame_Terminate(void* o, std::uint16_t, OocWord, OocWord, OocWord)
 
 OocWord DialogFrame_TimerExpired(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     DialogFrame* d = DialogFrame_Of(o);
-    if (!d->spec->timer || d->timer == 0 || d->timer_state == DLG_TIMER_IDLE) return 0;
+    if (!d->traits->timer || d->timer == 0 || d->timer_state == DLG_TIMER_IDLE) return 0;
     if (static_cast<std::uint32_t>(a1) != d->timer) return 0;
     const std::uint8_t waited = d->timer_state;
     CM_Timer_Stop(d->timer);
     d->timer_state = DLG_TIMER_IDLE;
-    if (d->spec->timer_expired) d->spec->timer_expired(d, waited);
+    if (d->traits->timer_expired) d->traits->timer_expired(d, waited);
     return 0;
 }
 
 void DialogFrame_Dispatch(DialogFrame* d, std::uint16_t event, OocWord a1, OocWord a2, OocWord a3) {
-    if (d->spec && d->spec->dispatch) d->spec->dispatch(d, event, a1, a2, a3);
+    if (d->traits && d->traits->dispatch) d->traits->dispatch(d, event, a1, a2, a3);
 }
 
 void DialogFrame_RequestPanel(DialogFrame* d, std::uint8_t operation, std::uint8_t wanting, const void* descriptor,

@@ -6,11 +6,11 @@
 // life-cycle bytes, the caller, the pending panel request, the continuation
 // stack and the timer), followed by the dialog's own fields. The dialog's
 // class puts the frame's handlers into its event table and hands the frame
-// its constants and hooks in a DialogSpec:
+// its constants and hooks in a DialogTraits:
 //
-//   const DialogSpec kSpec = {...};
+//   const DialogTraits kTraits = {...};
 //   OocWord Construct(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
-//       return DialogFrame_Construct(o, &kSpec, &My_Class, a1, a2, a3);
+//       return DialogFrame_Construct(o, &kTraits, &My_Class, a1, a2, a3);
 //   }
 //   const OocEvent kEvents[] = {
 //       {OOC_CONSTRUCT, Construct},
@@ -53,7 +53,7 @@ struct DialogFrame;
 using DialogDispatch = void (*)(DialogFrame* dialog, std::uint16_t event, OocWord a1, OocWord a2, OocWord a3);
 
 // A dialog class's constants and hooks. Hooks may be null.
-struct DialogSpec {
+struct DialogTraits {
     // Continuation stack capacity (0 .. DLG_STACK_MAX; 0 for none).
     std::uint8_t stack_capacity;
     // Whether the dialog has its one framework timer (one-shot, user byte 1).
@@ -89,7 +89,7 @@ struct DialogSpec {
 
 struct DialogFrame {
     PanelApp app;                 // first: the dialog is a PanelApp
-    const DialogSpec* spec;
+    const DialogTraits* traits;
     void* caller;                 // every result goes to it
     void* pending_descriptor;     // panel to open once the current one has closed
     OocWord pending_argument;
@@ -111,11 +111,11 @@ struct DialogFrame {
 void* DialogFrame_Create(const OocClass* cls, std::uint16_t object, void* caller);
 
 // The construct handler's body: constructs the PanelApp part (super of
-// `cls`), sets up the frame by `spec`, registers the dialog (object number
-// a2 with the spec's resource and subscriptions), creates the timer, marks
+// `cls`), sets up the frame by `traits`, registers the dialog (object number
+// a2 with the traits' resource and subscriptions), creates the timer, marks
 // the dialog ready and runs the start event. Returns the instance. A static
 // instance (never freed) is created with ooc_new on its own memory.
-OocWord DialogFrame_Construct(void* o, const DialogSpec* spec, const OocClass* cls, OocWord a1, OocWord a2,
+OocWord DialogFrame_Construct(void* o, const DialogTraits* traits, const OocClass* cls, OocWord a1, OocWord a2,
                               OocWord a3);
 
 // ---- Event handlers for the dialog's event table ----

@@ -107,7 +107,6 @@ const OocEvent kKeysEvents[] = {
 
 }  // namespace
 
-extern const WidgetClass OptKeys_Class;
 const WidgetClass OptKeys_Class = {
     {&OptKeys_Class.base, &CoreWidget_Class.base, kKeysEvents, 10, sizeof(OptKeys), "OptKeys"},
     nullptr, nullptr, 0, 0, nullptr};
@@ -564,7 +563,7 @@ void Cleanup(DialogFrame* d) {
     Free(o->help);
 }
 
-const DialogSpec kSpec = {
+const DialogTraits kTraits = {
     /*stack_capacity=*/2,
     /*timer=*/false,
     /*panel_states=*/1u << OPT_STATE_SHOWN,
@@ -581,7 +580,7 @@ const DialogSpec kSpec = {
 // ---- Events ----
 
 OocWord Construct(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
-    return DialogFrame_Construct(o, &kSpec, &opt_delegApplication_Class, a1, a2, a3);
+    return DialogFrame_Construct(o, &kTraits, &opt_delegApplication_Class, a1, a2, a3);
 }
 
 OocWord Start(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {

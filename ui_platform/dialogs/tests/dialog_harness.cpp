@@ -219,14 +219,13 @@ void Settle() {
 }
 
 bool SettleUntil(const std::function<bool()>& until, int rounds) {
-    for (int i = 0; i < rounds; ++i) {
-        {
-            std::lock_guard<std::mutex> lock(g_lock);
-            if (until()) return true;
-        }
+    // Rounds at least, and beyond them until a generous bound of time for
+    // what waits on the phone's clock (timers).
+    const std::int64_t limit = kt::now_us() + 20'000'000;
+    for (int i = 0; i < rounds || kt::now_us() < limit; ++i) {
+        if (until()) return true;
         Settle();
     }
-    std::lock_guard<std::mutex> lock(g_lock);
     return until();
 }
 
@@ -252,11 +251,7 @@ std::vector<std::uint16_t> Events() {
     return out;
 }
 
-unsigned LiveBlocks() {
-    unsigned n = 0;
-    for (int set = 0; set < OS_BLOCK_SET_COUNT; ++set) n += os_block_set_stats_get(set).allocated;
-    return n;
-}
+unsigned LiveBlocks() { return kt::live_blocks(); }
 
 void* PanelOf(const void* dialog) {
     const auto* app = static_cast<const PanelApp*>(dialog);

@@ -44,9 +44,9 @@ void InUi(const std::function<void()>& action);
 void Settle();
 // A key pressed and released through the keyboard server, then Settle.
 void Key(std::uint16_t key);
-// Settles until `until` holds (checked under the results' lock), at most
-// `rounds` rounds; false when it never held.
-bool SettleUntil(const std::function<bool()>& until, int rounds = 200);
+// Settles until `until` holds (checked between rounds, the UI task idle):
+// at least `rounds` rounds and at most 20 s; false when it never held.
+bool SettleUntil(const std::function<bool()>& until, int rounds = 20);
 
 // Results so far, and clearing them.
 std::vector<Result> Results();
@@ -54,7 +54,7 @@ void ClearResults();
 // Events of the results, in order.
 std::vector<std::uint16_t> Events();
 
-// Memory blocks allocated in all block sets.
+// Phone memory blocks in use (pool and heap).
 unsigned LiveBlocks();
 
 // The open panel of a dialog, or null.

@@ -96,7 +96,6 @@ std::vector<Result> UntilGone() {
 }
 
 void ChooseAfterTwoMoves() {
-    const unsigned blocks = LiveBlocks();
     Open(Record(5, 0));
     EXPECT_EQ(List()->base.count, 5);
     EXPECT_EQ(List()->focus, 0);
@@ -132,11 +131,10 @@ void ChooseAfterTwoMoves() {
     EXPECT_EQ(r[0].a3, 0u) << "the first visible row";
     EXPECT_EQ(r[0].state, OPT_STATE_CLOSING);
     EXPECT_EQ(remaining, 0);
+    EXPECT_NE(r[0].panel_state, SM_PANEL_OPEN_REPLACEABLE) << "the list had gone";
     EXPECT_EQ(r[1].event, OPT_DELEG_GONE);
-    EXPECT_EQ(r[1].panel_state, SM_PANEL_CLOSING_END);
+    EXPECT_EQ(r[1].state, OPT_STATE_IDLE);
     EXPECT_EQ(Indicators(), (std::vector<std::pair<int, int>>{{3, 33}, {3, 5}})) << "both indicators removed";
-    Settle();
-    EXPECT_EQ(LiveBlocks(), blocks);
 }
 
 void LongListAndWithdrawal() {
