@@ -415,10 +415,10 @@ void Cleanup(DialogFrame* d) {
     g_exists = false;
 }
 
-const DialogSpec kSpec = {3, true, 0, kStartEvent, Dispatch, nullptr, Notified, TimerExpired, Cleanup, 0, nullptr};
+const DialogTraits kTraits = {3, true, 0, kStartEvent, Dispatch, nullptr, Notified, TimerExpired, Cleanup, 0, nullptr};
 
 OocWord Construct(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
-    return DialogFrame_Construct(o, &kSpec, &mfetchApplication_Class, a1, a2, a3);
+    return DialogFrame_Construct(o, &kTraits, &mfetchApplication_Class, a1, a2, a3);
 }
 
 const OocEvent kEvents[] = {

@@ -601,11 +601,11 @@ void Cleanup(DialogFrame* d) {
 
 void NotifiedHook(DialogFrame* d, std::uint16_t code, OocWord a, OocWord b) { Notified(d, code, a, b); }
 
-const DialogSpec kSpec = {5, true, 1u << S_EDITOR, kStartEvent, Dispatch, Configure, NotifiedHook, TimerExpired,
+const DialogTraits kTraits = {5, true, 1u << S_EDITOR, kStartEvent, Dispatch, Configure, NotifiedHook, TimerExpired,
                           Cleanup, 0, nullptr};
 
 OocWord Construct(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
-    return DialogFrame_Construct(o, &kSpec, &multipart_delegApplication_Class, a1, a2, a3);
+    return DialogFrame_Construct(o, &kTraits, &multipart_delegApplication_Class, a1, a2, a3);
 }
 
 const OocEvent kEvents[] = {

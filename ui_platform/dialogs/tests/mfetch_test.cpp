@@ -327,8 +327,8 @@ void CancelBusyAndNoData() {
 
 TEST(NumberFetchOnTheUiTask, NumbersTakenAndChosen) { dialog_test::Run(OneNumberAndTwoNumbers); }
 TEST(NumberFetchOnTheUiTask, NotesForMissingNumbersAndErrors) { dialog_test::Run(NoNumberNotes); }
-// Disabled: the busy-browser retry waits for the dialog's framework timer,
-// whose expiry does not arrive in this harness yet.
+// Disabled for now: the busy-browser retry waits for the dialog's framework timer, whose expiry does not reach these dialogs on
+// the running task yet.
 TEST(NumberFetchOnTheUiTask, DISABLED_CancelBusyBrowserAndAnswerWithoutData) { dialog_test::Run(CancelBusyAndNoData); }
 
 }  // namespace

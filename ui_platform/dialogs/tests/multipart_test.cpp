@@ -388,8 +388,8 @@ void NumbersAndCancel() {
     EXPECT_EQ(LiveBlocks(), blocks);
 }
 
-// Disabled until the flows pass on the running task (see the report of
-// this branch): the deferred cancel waits for the framework timer.
+// Disabled for now: goldens to be reviewed; the deferred cancel waits for the dialog's framework timer, whose expiry does not reach these dialogs on
+// the running task yet.
 TEST(MultipartOnTheUiTask, DISABLED_DateFormatsNotesAndYears) { dialog_test::Run(Dates); }
 TEST(MultipartOnTheUiTask, DISABLED_TwelveHourClockAmPmAnd24HourEntry) { dialog_test::Run(Times); }
 TEST(MultipartOnTheUiTask, DISABLED_NumberLimitsCorrectionsAndCancels) { dialog_test::Run(NumbersAndCancel); }

@@ -269,8 +269,8 @@ void LinesAndOptions() {
     EXPECT_EQ(LiveBlocks(), blocks);
 }
 
-// Disabled until the flows pass on the running task: the close result
-// waits for the framework timer.
+// Disabled for now: goldens to be reviewed; the close result waits for the dialog's framework timer, whose expiry does not reach these dialogs on
+// the running task yet.
 TEST(TextViewerOnTheUiTask, DISABLED_PagingWrapsUnlessStopped) { dialog_test::Run(Paging); }
 TEST(TextViewerOnTheUiTask, DISABLED_SoftKeyLayoutsKeyReportAndUpdate) { dialog_test::Run(SoftKeys); }
 TEST(TextViewerOnTheUiTask, DISABLED_LineListAndOptions) { dialog_test::Run(LinesAndOptions); }

@@ -636,11 +636,11 @@ void Cleanup(DialogFrame* d) {
     Free(&v->joined);
 }
 
-const DialogSpec kSpec = {4,         true,     (1u << S_VIEWER) | (1u << S_EDITOR), kStartEvent, Dispatch, Configure,
+const DialogTraits kTraits = {4,         true,     (1u << S_VIEWER) | (1u << S_EDITOR), kStartEvent, Dispatch, Configure,
                           Notified,  TimerExpired, Cleanup, 0, nullptr};
 
 OocWord Construct(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
-    return DialogFrame_Construct(o, &kSpec, &text_viewer_delegApplication_Class, a1, a2, a3);
+    return DialogFrame_Construct(o, &kTraits, &text_viewer_delegApplication_Class, a1, a2, a3);
 }
 
 const OocEvent kEvents[] = {
