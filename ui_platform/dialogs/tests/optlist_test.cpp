@@ -207,7 +207,9 @@ void HashKeyAndKeys() {
     EXPECT_EQ(g_dialog->help->flags, 0x51) << "a marked item";
     EXPECT_EQ(g_dialog->frame.state, OPT_STATE_SHOWN);
     EXPECT_TRUE(Results().empty());
-    InUi([] { ooc_send0(g_dialog->help_viewer, TEXT_VIEWER_CLOSE_REQ); });
+    // The viewer's right soft key ends it; the list frees the help record.
+    ASSERT_TRUE(SettleUntil([] { return DialogFrame_Of(g_dialog->help_viewer)->panel_state == SM_PANEL_OPEN_REPLACEABLE; }));
+    Key(0xE004);
     ASSERT_TRUE(SettleUntil([] { return g_dialog->help == nullptr; })) << "the help record goes with the viewer";
     EXPECT_EQ(g_dialog->help_viewer, nullptr);
     InUi([] { ooc_send0(g_dialog, DLG_TERMINATE); });
