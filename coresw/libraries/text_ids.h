@@ -22,8 +22,9 @@ constexpr std::uint16_t TXT_TIME_SEPARATOR = 3229;
 constexpr std::uint16_t TXT_TIME_AM = 3230;
 constexpr std::uint16_t TXT_TIME_PM = 3231;
 // Date format of the language, e.g. "MM/DD/YYYY": the order of its fields
-// and its separator give the default date order and separator.
-constexpr std::uint16_t TXT_DATE_FORMAT = 3232;
+// and its separator give the default date order and separator. It is the
+// phone's own date format text (outside the range); 3232 is free again.
+constexpr std::uint16_t TXT_DATE_FORMAT = 1839;
 // The security information of a page: the text for no information, and
 // three lists of the texts of the security details, their entries separated
 // by '|' (coreBrowser's rzx_secinfo_ujx.h gives their order): the texts of
@@ -35,4 +36,4 @@ constexpr std::uint16_t TXT_SECINFO_LABELS = 3235;
 constexpr std::uint16_t TXT_SECINFO_FORMATS = 3236;
 // The idle screen's soft key that opens the menu of item 0x0886.
 constexpr std::uint16_t TXT_MENU_SOFT_KEY = 3237;
-// The range is used up.
+// Free in the range: 3232.

@@ -53,6 +53,20 @@ constexpr Entry kEnglish[] = {
      "Jan %0N, %1N|Feb %0N, %1N|Mar %0N, %1N|Apr %0N, %1N|May %0N, %1N|Jun %0N, %1N|Jul %0N, %1N|"
      "Aug %0N, %1N|Sep %0N, %1N|Oct %0N, %1N|Nov %0N, %1N|Dec %0N, %1N|%0N/%1N|"
      "%0N bits (weak)|%0N bits (medium)|%0N bits (strong)|RC4, %0N-bit key|AES, %0N-bit key"},
+    // The number fetch, multipart and text viewer dialogs: notes, the time
+    // format ('h' first: 12-hour clock), the am/pm list and the options key.
+    {540, "No number of this kind"},
+    {541, "No phone number"},
+    {1603, "Invalid date"},
+    {2105, "Select time of day"},
+    {2182, "hh:mm"},
+    {2419, "am"},
+    {2424, "pm"},
+    {2468, "Phonebook not available"},
+    {2471, "No number"},
+    {2491, "Phonebook busy"},
+    {2532, "Phonebook empty"},
+    {2768, "Options"},
 };
 
 // The keypad's letter groups by key 0 to 9, lower and upper case: key 1
@@ -107,6 +121,12 @@ void AddTextEntry(std::vector<std::u16string>& texts) {
     put(1193, "*+pw");
     put(1546, ".");
 }
+
+// The options list dialog: the help viewer's soft key.
+void AddOptionsListTexts(std::vector<std::u16string>& texts) {
+    auto put = [&](unsigned id, const std::string& t) { texts[id] = std::u16string(t.begin(), t.end()); };
+    put(102, "Back");
+}
 }  // namespace
 
 std::u16string placeholder_text(unsigned id) {
@@ -122,6 +142,7 @@ std::vector<std::u16string> english_texts() {
         texts[e.id] = std::u16string(t.begin(), t.end());
     }
     AddTextEntry(texts);
+    AddOptionsListTexts(texts);
     return texts;
 }
 

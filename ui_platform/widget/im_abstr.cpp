@@ -3,7 +3,8 @@
 
 #include <cstring>
 
-#include "OptionsList.h"
+#include "opt_app.h"
+#include "text.h"
 #include "wgt_misc.h"
 #include "cm_timer.h"
 #include "kmf_msg.h"
@@ -86,7 +87,7 @@ OocWord Finalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) 
         EditorSend(im, VE_SET_OPTION, 0, im->insertion_state);
     }
     if (im->options) {
-        if ((a1 == 1 || im->options_owned) && im->delegate) ooc_send0(im->delegate, OPT_DELEG_CLOSE);
+        if ((a1 == 1 || im->options_owned) && im->delegate) ooc_send0(im->delegate, OPT_DELEG_WITHDRAW);
         im->delegate = nullptr;
         FreeOptions(im);
     }
@@ -318,9 +319,9 @@ OocWord OpenOptions(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     if (a2 == 1) {
         auto* r = static_cast<OptListDelegStart*>(os_block_alloc(sizeof(OptListDelegStart)));
         std::memset(r, 0, sizeof *r);
-        r->title = &kListTitle;
-        r->texts[0] = &kListTexts[0];
-        r->texts[1] = &kListTexts[1];
+        r->title = TEXT_ID(kListTitle);
+        r->texts[0] = TEXT_ID(kListTexts[0]);
+        r->texts[1] = TEXT_ID(kListTexts[1]);
         r->flags = OPT_LIST_FLAGS;
         im->options = r;
         WritingLang_FillList(im);
@@ -420,7 +421,7 @@ const OocEvent kEvents[] = {
     {IM_3603, Zero},                  {IM_ASK_185, Ask185},             {IM_SPECIAL, Special},
     {0x3606, Zero},                   {0x3607, Zero},                   {0x3608, Zero},
     {IM_PANEL_REQUEST, PanelRequest}, {0x360A, Zero},                   {IM_OPEN_OPTIONS, OpenOptions},
-    {IM_LIST_FINISHED, ListFinished}, {OPT_DELEG_CANCELLED, ListCancelled}, {OPT_DELEG_CLOSED, ListClosed},
+    {IM_LIST_FINISHED, ListFinished}, {OPT_DELEG_KEY, ListCancelled}, {OPT_DELEG_BACK, ListClosed},
     {OPT_DELEG_CHOSEN, ItemChosen},   {IM_APPLY_ITEM, Zero},            {IM_SET_CURSOR, SetCursor},
     {IM_CURSOR_REPORT, CursorReport}, {IM_DELETE_RANGE, DeleteRange},   {IM_3612, Zero},
     {IM_3617, Zero},                  {0, nullptr},

@@ -2,7 +2,7 @@
 // writing-language list that input methods offer.
 #include <cstring>
 
-#include "OptionsList.h"
+#include "opt_app.h"
 #include "font.h"
 #include "gdi.h"
 #include "im_abstr.h"
@@ -149,14 +149,13 @@ void WritingLang_FillList(AbstrIM* im) {
     int k = 0;
     std::memset(im->list_codes, 0, sizeof im->list_codes);
     if (on == 1) {
-        static const std::uint16_t switch_off = kSwitchOffText;
         im->list_codes[k] = kSwitchOffCode;
-        r->items[k++] = &switch_off;
+        r->items[k++] = TEXT_ID(kSwitchOffText);
     }
     for (int i = 0; i < count; ++i) {
         if (on == 1 && codes[i] == current) r->selected = static_cast<std::uint8_t>(k);
         im->list_codes[k] = codes[i];
-        r->items[k++] = &writing_lang_row(codes[i])->name;
+        r->items[k++] = TEXT_ID(writing_lang_row(codes[i])->name);
     }
     r->count = static_cast<std::uint8_t>(k);
 }

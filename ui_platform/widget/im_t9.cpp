@@ -5,7 +5,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "OptionsList.h"
+#include "opt_app.h"
 #include "QueryDialog.h"
 #include "ToneServer.h"
 #include "cm_commgr.h"
@@ -916,7 +916,7 @@ void FillMatchList(T9KEventHandler* h, OptListDelegStart* r) {
     auto add = [&](bool word) {
         char16_t* item = h->match_texts + made * T9_WORD_PLACES;
         for (std::uint32_t i = 0; word && i < h->field->length && i < kPlaces; ++i) item[i] = h->field->word[i];
-        r->items[made++] = item;
+        r->items[made++] = reinterpret_cast<const ucs2_char*>(item);
     };
     add(true);
     while (made < items && h->field->candidate != n) {
@@ -1524,7 +1524,7 @@ OocWord ApplyItem(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 OocWord ListEnded(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     PT9IM* m = M(o);
     if (m->match_list_open) {
-        if (m->key_handler) ooc_send1(m->key_handler, T9K_MATCH_LIST, id == OPT_DELEG_CLOSED ? 4 : 3);
+        if (m->key_handler) ooc_send1(m->key_handler, T9K_MATCH_LIST, id == OPT_DELEG_BACK ? 4 : 3);
         m->match_list_open = 0;
     }
     const OocWord r = ooc_send_super(&PT9IM_Class.base, o, id, a1, a2, a3);
@@ -1680,8 +1680,8 @@ const OocEvent kEvents[] = {
     {T9_IM_ERROR_TONE, ErrorTone},
     {T9_IM_SPELL, Spell},
     {IM_APPLY_ITEM, ApplyItem},
-    {OPT_DELEG_CLOSED, ListEnded},
-    {OPT_DELEG_CANCELLED, ListEnded},
+    {OPT_DELEG_BACK, ListEnded},
+    {OPT_DELEG_KEY, ListEnded},
     {QUERY_DELEG_NO_WORD, SpellNoWord},
     {QUERY_DELEG_WORD, SpellWord},
     {0, nullptr},

@@ -4,7 +4,7 @@
 // indicators.
 #include <gtest/gtest.h>
 
-#include "OptionsList.h"
+#include "opt_deleg_double.h"
 #include "im_fixture.h"
 #include "input_settings.h"
 #include "pack_file.h"
@@ -183,8 +183,8 @@ TEST_F(OptionsList, AListOfTheCallersRecordAnswersThroughTheMethod) {
     };
     const Case cases[] = {
         {"chosen", OPT_DELEG_CHOSEN, 3, {3}, {}},
-        {"closed", OPT_DELEG_CLOSED, 0, {}, {}},
-        {"cancelled", OPT_DELEG_CANCELLED, 0, {}, {IM_NOTE_CANCELLED}},
+        {"back", OPT_DELEG_BACK, 0, {}, {}},
+        {"ended by a key", OPT_DELEG_KEY, 0, {}, {IM_NOTE_CANCELLED}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,16 +211,16 @@ TEST_F(OptionsList, TheWritingLanguageListAndItsChoice) {
     ASSERT_EQ(opt_deleg_seen().size(), 1u);
     const OptListDelegStart r = opt_deleg_seen()[0].record;
     EXPECT_EQ(r.flags, OPT_LIST_FLAGS);
-    EXPECT_EQ(*static_cast<const std::uint16_t*>(r.title), 2129);
-    EXPECT_EQ(*static_cast<const std::uint16_t*>(r.texts[0]), 2776);
-    EXPECT_EQ(*static_cast<const std::uint16_t*>(r.texts[1]), 2731);
+    EXPECT_EQ(r.title, TEXT_ID(2129));
+    EXPECT_EQ(r.texts[0], TEXT_ID(2776));
+    EXPECT_EQ(r.texts[1], TEXT_ID(2731));
     // Predictive text is on: the switch-off entry first, then the languages
     // of the pack except 22 and 16 (not the user interface language).
     ASSERT_EQ(r.count, 5);
     const std::vector<std::uint8_t> codes(im_->list_codes, im_->list_codes + 5);
     EXPECT_EQ(codes, (std::vector<std::uint8_t>{53, 1, 7, 15, 35}));
-    EXPECT_EQ(*static_cast<const std::uint16_t*>(r.items[0]), 2873);
-    EXPECT_EQ(*static_cast<const std::uint16_t*>(r.items[2]), 0x77);
+    EXPECT_EQ(r.items[0], TEXT_ID(2873));
+    EXPECT_EQ(r.items[2], TEXT_ID(0x77));
     EXPECT_EQ(r.selected, 2);
     // Choosing 35 stores it and switches predictive text on; the switch-off
     // entry turns it off.
@@ -240,7 +240,7 @@ TEST_F(OptionsList, ClosingTheMethodClosesItsOwnList) {
     im_ = nullptr;
     ASSERT_EQ(opt_deleg_seen().size(), 1u);
     EXPECT_TRUE(opt_deleg_seen()[0].closed);
-    EXPECT_FALSE(opt_deleg_answer(OPT_DELEG_CLOSED));
+    EXPECT_FALSE(opt_deleg_answer(OPT_DELEG_BACK));
 }
 
 // ---- Indicators and labels ----

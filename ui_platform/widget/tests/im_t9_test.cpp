@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "OptionsList.h"
+#include "opt_deleg_double.h"
 #include "QueryDialog.h"
 #include "cm_timer.h"
 #include "font.h"
@@ -317,8 +317,8 @@ TEST_F(Predictive, TheMatchList) {
     ASSERT_EQ(seen.size(), 1u);
     const OptListDelegStart& r = seen.back().record;
     ASSERT_GE(r.count, 3);
-    EXPECT_EQ(std::u16string(static_cast<const char16_t*>(r.items[0])), u"Good");
-    EXPECT_EQ(std::u16string(static_cast<const char16_t*>(r.items[2])), u"Gone");
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(r.items[0])), u"Good");
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(r.items[2])), u"Gone");
     EXPECT_EQ(r.flags, OPT_LIST_FLAGS);
     ASSERT_TRUE(opt_deleg_answer(OPT_DELEG_CHOSEN, 2));
     EXPECT_EQ(Text(), u"Gone");
@@ -328,7 +328,7 @@ TEST_F(Predictive, TheMatchList) {
     MakeT9();
     Type("4663");
     ooc_send1(im_, MT_OPTION, 8);
-    ASSERT_TRUE(opt_deleg_answer(OPT_DELEG_CANCELLED));
+    ASSERT_TRUE(opt_deleg_answer(OPT_DELEG_KEY));
     EXPECT_EQ(Text(), u"Good");
     // One candidate: no list.
     ImFixture::TearDown();

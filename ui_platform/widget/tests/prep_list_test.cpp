@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "blank_deleg.h"
-#include "BlankDelegate.h"
+#include "blank_app.h"
 #include "os_mem.h"
 #include "prep_list.h"
 
@@ -117,7 +117,7 @@ TEST(BlankDelegate, ConditionsAndTheStartRecord) {
         {"keep flag 2 ends on the end key", true, 2, 0, BLANK_DELEG_NO, BLANK_DELEG_YES, 0x1111},
     };
     for (const Case& c : cases) {
-        BlankDelegate d{};
+        blank_delegApplication d{};
         BLANK_START_RECORD r{0x1111, 0x2222, 0, c.keep, c.digit, {0, 0}};
         if (c.record) {
             d.start = &r;
@@ -131,7 +131,7 @@ TEST(BlankDelegate, ConditionsAndTheStartRecord) {
         EXPECT_EQ(blank_deleg_EndKeyEnds(&d), c.end_ends) << c.name;
     }
     // Started with 0x9076 and a null record: the constructor's values stay.
-    BlankDelegate d{};
+    blank_delegApplication d{};
     blank_deleg_TakeStartRecord(&d);
     EXPECT_EQ(d.first, 0u);
     EXPECT_EQ(blank_deleg_DigitKeyEnds(&d), BLANK_DELEG_NO);

@@ -1,0 +1,266 @@
+#include "dialog_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "SettingsChanged.h"
+#include "UiServices.h"
+#include "cm_commgr.h"
+#include "cm_group.h"
+#include "cm_taskloop.h"
+#include "fw_test_support.h"
+#include "kavo_lcd_color.h"
+#include "kbd_server.h"
+#include "kernel_harness.h"
+#include "kmf_msg.h"
+#include "os_mem.h"
+#include "pack_file.h"
+#include "panel.h"
+#include "panel_server.h"
+#include "tasks.h"
+#include "text.h"
+#include "ui_scenario.h"
+#include "zn.h"
+
+namespace dialog_test {
+
+namespace {
+
+constexpr os_task_id kUi = ui_scenario::kUi;
+constexpr os_task_id kApp = ui_scenario::kApp;
+constexpr std::uint16_t kDriverObject = 0x24, kKeyboard = 0x1B, kSettings = 0x41, kCallerObject = 0x7C;
+constexpr SimWord kGroupDone = 1001, kMarker = 1003, kRan = 1004;
+
+std::mutex g_lock;
+std::vector<Result> g_results;
+std::function<void(const Result&)> g_handler;
+const void* g_watched = nullptr;
+bool g_group_done = false;
+unsigned g_markers = 0;
+unsigned g_ran = 0;
+
+// ---- The caller in the UI task ----
+
+ConnLayer g_caller{nullptr, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+
+// Message {0, 1, pointer to the action}: runs it and signals the driver.
+OocWord CallerIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
+    auto* m = ooc_as<std::uint8_t>(a2);
+    if (m && m[1] == 1) {
+        const std::function<void()>* action = nullptr;
+        std::memcpy(&action, m + 8, sizeof action);
+        (*action)();
+    }
+    CM_KMFMes_Free(m);
+    os_msg_send_no_wait(kApp, kRan);
+    return 0;
+}
+
+// Every other event is a dialog's result.
+OocWord CallerResult(void*, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    Result r{id, a1, a2, a3, 0, 0};
+    std::function<void(const Result&)> handler;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        if (g_watched) {
+            const auto* d = static_cast<const DialogFrame*>(g_watched);
+            r.state = d->state;
+            r.panel_state = d->panel_state;
+        }
+        g_results.push_back(r);
+        handler = g_handler;
+    }
+    if (handler) handler(r);
+    return 0;
+}
+
+const OocEvent kCallerEvents[] = {{CL_MESSAGE_IN, CallerIn}, {OOC_DEFAULT, CallerResult}, {0, nullptr}};
+const OocClass kCallerClass = {&kCallerClass, &ConnLayer_Class, kCallerEvents, 2, sizeof(ConnLayer), "DialogCaller"};
+
+void CreateCaller(std::uint16_t object) {
+    g_caller.cls = &kCallerClass;
+    g_caller.app_index = COMMMGR_NOT_REGISTERED_INDEX;
+    CM_ComMgr_Register(&g_caller, object, 0);
+    CM_ComMgr_SetReady(&g_caller);
+}
+
+// ---- The driver's task ----
+
+CM_ComMgrDyn g_dyn;
+CM_ComMgrRecord g_records[8];
+const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
+const CM_ComMgrInstance kInstance = {&g_dyn, g_records, kNoStart, nullptr, "CM_APP", 8, 0, 10};
+const CM_TaskLoopConfig kLoop = {&kInstance, nullptr, 0, nullptr, nullptr, nullptr};
+
+void Pump(const std::function<bool()>& until) {
+    while (true) {
+        {
+            std::lock_guard<std::mutex> lock(g_lock);
+            if (until()) return;
+        }
+        const SimWord w = os_msg_receive();
+        if (w == kGroupDone) g_group_done = true;
+        else if (w == kMarker) ++g_markers;
+        else if (w == kRan) ++g_ran;
+        else CM_TaskLoop_Handle(kLoop, w);
+    }
+}
+
+ConnLayer g_driver{nullptr, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+OocWord DriverIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
+    CM_KMFMes_Free(ooc_as<std::uint8_t>(a2));
+    return 0;
+}
+const OocEvent kDriverEvents[] = {{CL_MESSAGE_IN, DriverIn}, {0, nullptr}};
+const OocClass kDriverClass = {&kDriverClass, &ConnLayer_Class, kDriverEvents, 1, sizeof(ConnLayer), "Driver"};
+
+const std::uint16_t kGroupMembers[] = {PANEL_SERVER_OBJECT, UI_SERVICE_SOFT_NOTIFICATIONS, UI_SERVICE_SOFT_INDICATIONS,
+                                       UI_SERVICE_NOTES, UI_SERVICE_INDICATORS};
+const CM_GroupCm kGroupCms[] = {{17, kGroupMembers, 5}};
+const CM_GroupInfo kGroup = {0, kGroupCms, 1, "TEST_UI"};
+const CM_GroupInfo* const kGroups[] = {&kGroup};
+const std::uint32_t kStartGroups[] = {0};
+void GroupDone(const int* results, unsigned) {
+    EXPECT_EQ(results[0], 0);
+    os_msg_send_no_wait(kApp, kGroupDone);
+}
+const CM_StartEntry kUiStart[] = {
+    {PANEL_SERVER_OBJECT, 0, PanelServer_create},
+    {UI_SERVICE_SOFT_NOTIFICATIONS, 0, ui_service_standin_create},
+    {UI_SERVICE_SOFT_INDICATIONS, 0, ui_service_standin_create},
+    {UI_SERVICE_NOTES, 0, ui_service_standin_create},
+    {UI_SERVICE_INDICATORS, 0, ui_service_standin_create},
+    {kCallerObject, 1, CreateCaller},
+    {0, 0, nullptr},
+};
+std::uint8_t g_objects[0x140];
+void (*g_scenario)() = nullptr;
+
+void Start() {
+    zn_init();
+    std::memset(g_objects, ZN_TASK_NONE, sizeof g_objects);
+    for (std::uint16_t o : {17, 0x40, 0x6E, 0x6F, 0x70, 0x71, static_cast<int>(kCallerObject)}) g_objects[o] = kUi;
+    // The UI task's dynamic object numbers, which the dialogs take.
+    for (std::uint16_t o = 246; o <= 295; ++o) g_objects[o] = kUi;
+    for (std::uint16_t o : {10, static_cast<int>(kDriverObject), static_cast<int>(kKeyboard), static_cast<int>(kSettings)})
+        g_objects[o] = kApp;
+    zn_object_table_use(g_objects, sizeof g_objects);
+    CM_Group_TableUse(kGroups, 1);
+    CM_TaskLoop_Init(kLoop);
+    g_driver.cls = &kDriverClass;
+    CM_ComMgr_Register(&g_driver, kDriverObject, 0);
+    CM_ComMgr_SetReady(&g_driver);
+    ASSERT_NE(KBDServer_new(kKeyboard), nullptr);
+    ASSERT_NE(settings_changed_standin_create(kSettings), nullptr);
+    Pump([] { return g_group_done; });
+    ASSERT_EQ(PanelServer_state(), 3);
+    kbd_server_power_state_indicate(0);
+    Settle();
+}
+
+void Scenario() {
+    Start();
+    if (g_scenario && !::testing::Test::HasFatalFailure()) g_scenario();
+    kt::finish();
+}
+
+}  // namespace
+
+void* Caller() { return &g_caller; }
+
+void OnResult(std::function<void(const Result&)> handler) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_handler = std::move(handler);
+}
+
+void Watch(const void* dialog) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_watched = dialog;
+}
+
+void Run(void (*scenario)()) {
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_results.clear();
+        g_handler = nullptr;
+        g_watched = nullptr;
+    }
+    g_group_done = false;
+    g_markers = g_ran = 0;
+    g_scenario = scenario;
+    pack_test::PackFile::UseRunDirectoryPack();
+    text_cache_reset_for_test();
+    kavo_lcd_detect();
+    tasks::ui_task_start_table_use(kUiStart);
+    EXPECT_EQ(ui_scenario::run(Scenario, 2, {kStartGroups, 1, GroupDone, nullptr}), 0);
+}
+
+void InUi(const std::function<void()>& action) {
+    std::uint8_t* m = CM_KMFMes_Alloc(8 + sizeof(void*));
+    std::memset(m, 0, 8 + sizeof(void*));
+    m[1] = 1;
+    const std::function<void()>* p = &action;
+    std::memcpy(m + 8, &p, sizeof p);
+    const unsigned target = g_ran + 1;
+    CM_ComMgr_SendToAddress(zn_address_make(ZN_DEV_OWN, kCallerObject), &g_driver, 0x31, m);
+    Pump([&] { return g_ran >= target; });
+    Settle();
+}
+
+void Settle() {
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(ui_event_post(UI_EVENT_IGNORED), 1);
+        const unsigned target = g_markers + 1;
+        os_msg_send_no_wait(kApp, kMarker);
+        Pump([&] { return g_markers >= target; });
+    }
+}
+
+bool SettleUntil(const std::function<bool()>& until, int rounds) {
+    // Rounds at least, and beyond them until a generous bound of time for
+    // what waits on the phone's clock (timers).
+    const std::int64_t limit = kt::now_us() + 20'000'000;
+    for (int i = 0; i < rounds || kt::now_us() < limit; ++i) {
+        if (until()) return true;
+        Settle();
+    }
+    return until();
+}
+
+void Key(std::uint16_t key) {
+    kbd_server_key_event(key, 1);
+    kbd_server_key_event(key, 0);
+    Settle();
+}
+
+std::vector<Result> Results() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_results;
+}
+
+void ClearResults() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_results.clear();
+}
+
+std::vector<std::uint16_t> Events() {
+    std::vector<std::uint16_t> out;
+    for (const Result& r : Results()) out.push_back(r.event);
+    return out;
+}
+
+unsigned LiveBlocks() { return kt::live_blocks(); }
+
+void* PanelOf(const void* dialog) {
+    const auto* app = static_cast<const PanelApp*>(dialog);
+    return app && app->handle ? PanelServer_look_up(app->handle) : nullptr;
+}
+
+void* ChildOf(const void* dialog, std::uint16_t id) {
+    auto* panel = static_cast<Panel*>(PanelOf(dialog));
+    return panel ? panel_child_by_id(panel, id) : nullptr;
+}
+
+}  // namespace dialog_test

@@ -1,0 +1,65 @@
+// The common dialogs on a running UI task: the panel server with the UI
+// services, the keyboard server in the driving task, and a test caller
+// object in the UI task that creates dialogs, sends them requests and
+// records every event a dialog sends it. The test body runs in the driving
+// task; what must happen in the UI task goes there with InUi and has run
+// when InUi returns.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dialog_frame.h"
+#include "ooc.h"
+
+namespace dialog_test {
+
+// An event a dialog sent to the caller, with the dialog's frame as it was
+// then (when the test named the dialog to watch).
+struct Result {
+    std::uint16_t event;
+    OocWord a1, a2, a3;
+    std::uint8_t state;        // dialog state
+    std::uint8_t panel_state;  // SM_PANEL_*
+};
+
+// The caller object in the UI task: the `caller` argument of the dialogs'
+// create functions. A handler of the test's may answer an event in the UI
+// task (inside the dialog's send).
+void* Caller();
+void OnResult(std::function<void(const Result&)> handler);
+// The dialog whose frame the results record.
+void Watch(const void* dialog);
+
+// Runs `scenario` in the driving task of a phone started with the panel
+// server, the UI services and the caller.
+void Run(void (*scenario)());
+
+// Runs `action` in the UI task and waits until it has run and the UI task
+// is idle again.
+void InUi(const std::function<void()>& action);
+// Rounds through the UI task until it is idle.
+void Settle();
+// A key pressed and released through the keyboard server, then Settle.
+void Key(std::uint16_t key);
+// Settles until `until` holds (checked between rounds, the UI task idle):
+// at least `rounds` rounds and at most 20 s; false when it never held.
+bool SettleUntil(const std::function<bool()>& until, int rounds = 20);
+
+// Results so far, and clearing them.
+std::vector<Result> Results();
+void ClearResults();
+// Events of the results, in order.
+std::vector<std::uint16_t> Events();
+
+// Phone memory blocks in use (pool and heap).
+unsigned LiveBlocks();
+
+// The open panel of a dialog, or null.
+void* PanelOf(const void* dialog);
+// A child widget of the dialog's open panel by widget id, or null.
+void* ChildOf(const void* dialog, std::uint16_t id);
+
+}  // namespace dialog_test

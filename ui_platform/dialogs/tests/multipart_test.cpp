@@ -1,0 +1,397 @@
+// The multipart dialog on a running UI task: the calendar server stand-in
+// gives the date format, a scripted time server the
+// current date and the clock format (both in the UI task); keys go through the keyboard server to
+// the editor panel, whose value line is compared with the expected text.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "CalendarServer.h"
+#include "StandinServer.h"
+#include "UiServices.h"
+#include "cm_commgr.h"
+#include "cm_connlayer.h"
+#include "dialog_harness.h"
+#include "gdi.h"
+#include "golden.h"
+#include "kmf_msg.h"
+#include "multipart_deleg.h"
+#include "multipart_panel.h"
+#include "opt_app.h"
+#include "panel_server.h"
+#include "text.h"
+#include "wgt_mulnum.h"
+#include "zn.h"
+
+namespace {
+
+using namespace dialog_test;
+
+// Waits for a condition that may need the framework timer (a tick of real
+// time): rounds through the UI task, bounded generously.
+bool Until(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end)
+        if (SettleUntil(done, 1)) return true;
+    return false;
+}
+
+
+// ---- The servers' answers ----
+//
+// The test plays the calendar and the time server: it hands the dialog
+// their answers as the framework delivers server messages.
+
+void Answer(std::vector<std::uint8_t> bytes, std::uint16_t key);
+std::vector<std::uint8_t> TimeAnswer(std::uint16_t year) {
+    return {1, 0x0B, 1, 1, 1, 12, 1, 3, static_cast<std::uint8_t>(year >> 8), static_cast<std::uint8_t>(year), 6, 15,
+            10, 0, 0, 0};
+}
+std::vector<std::uint8_t> ClockAnswer(std::uint16_t value) {
+    return {0, 0x20, 1, 2, 5, 8, 2, 0, 0, 0, 0, 9, 5, 8, 1, 0, 0, 1, static_cast<std::uint8_t>(value >> 8),
+            static_cast<std::uint8_t>(value)};
+}
+constexpr std::uint16_t kCalendarKey = 0x138A, kTimeKey = 0x190B, kClockKey = 0x1920, kSetKey = 0x191E;
+
+// ---- The caller's view ----
+
+struct Reported {
+    std::uint16_t event;
+    multipart_date_resp date;
+    multipart_time_resp time;
+    multipart_number_resp number;
+    bool inside_request;
+};
+std::vector<Reported> g_reported;
+bool g_in_request = false;
+void* g_dialog = nullptr;
+
+void TakeResults() {
+    g_reported.clear();
+    OnResult([](const Result& r) {
+        Reported x{r.event, {}, {}, {}, g_in_request};
+        if (r.event == MULTIPART_DELEG_DATE_RESP) x.date = *ooc_as<multipart_date_resp>(r.a1);
+        else if (r.event == MULTIPART_DELEG_TIME_RESP) x.time = *ooc_as<multipart_time_resp>(r.a1);
+        else if (r.event == MULTIPART_DELEG_NUMBER_RESP) x.number = *ooc_as<multipart_number_resp>(r.a1);
+        else return;
+        g_reported.push_back(x);
+    });
+}
+
+const ucs2_char* U(const char16_t* s) { return reinterpret_cast<const ucs2_char*>(s); }
+const MultipartTexts kTexts = {U(u""), U(u"Date"), nullptr, nullptr};
+
+void* g_dialog_for_answer = nullptr;
+
+void Request(std::uint16_t event, const void* record) {
+    ClearResults();
+    InUi([&] {
+        g_dialog = multipart_delegApplication_create(0, Caller());
+        ASSERT_NE(g_dialog, nullptr);
+        Watch(g_dialog);
+        g_in_request = true;
+        ooc_send1(g_dialog, event, ooc_ptr(record));
+        g_in_request = false;
+    });
+}
+
+DialogFrame* D() { return static_cast<DialogFrame*>(g_dialog); }
+
+void Answer(std::vector<std::uint8_t> bytes, std::uint16_t key) {
+    InUi([&] {
+        std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(bytes.size()));
+        std::memcpy(m, bytes.data(), bytes.size());
+        ooc_send(g_dialog, CL_MESSAGE_IN, 0, ooc_ptr(m), key);
+    });
+}
+bool EditorShown() {
+    return SettleUntil([] { return D()->state == 2 && D()->panel_state == SM_PANEL_OPEN_REPLACEABLE; });
+}
+std::u16string Line() {
+    void* w = ChildOf(g_dialog, MP_CHILD_LINE);
+    const auto* v = w ? reinterpret_cast<const char16_t*>(CoreWidget_GetWord(w, ATTR_MULNUM_VALUE)) : nullptr;
+    return v ? std::u16string(v) : u"<none>";
+}
+bool Gone() { return Until([] { return DialogFrame_LiveCount() == 0; }); }
+bool Reports(std::size_t n) { return Until([n] { return g_reported.size() >= n; }); }
+
+std::vector<const void*> Notes() {
+    std::vector<const void*> out;
+    for (const UiServiceSeen& s : ui_services_seen()) {
+        if (s.object != UI_SERVICE_NOTES || s.payload.size() < sizeof(PANEL_MSG_SERVICE)) continue;
+        PANEL_MSG_SERVICE m;
+        std::memcpy(&m, s.payload.data(), sizeof m);
+        out.push_back(reinterpret_cast<const void*>(m.a1));
+    }
+    return out;
+}
+
+// After a report while the warning note was up the dialog stays for the
+// note; its closing lets it take a request again, and the caller ends it.
+void CloseNoteAndEnd() {
+    EXPECT_EQ(D()->state, 16);
+    InUi([] { ooc_send(g_dialog, PANELAPP_NOTIFIED, MP_NTF_NOTE_CLOSED, 0, 0); });
+    EXPECT_EQ(D()->state, 15);
+    InUi([] { ooc_send0(g_dialog, DLG_TERMINATE); });
+}
+
+void Dates() {
+    TakeResults();
+    // The first panel shown keeps one block of the panel server; the
+    // count is taken once it exists.
+    unsigned blocks = LiveBlocks() + 1;
+    // A full date with zeros: 01.01.2002 in the calendar's order.
+    static const multipart_date_req full = {kTexts, 0, 0, 0, 1};
+    Request(MULTIPART_DELEG_DATE_REQ, &full);
+    EXPECT_EQ(D()->state, 4) << "waiting for the date format";
+    Answer({0, 0x8A, 0, 0}, kCalendarKey);
+    ASSERT_TRUE(EditorShown());
+    EXPECT_EQ(Line(), u"01.01.2002");
+    EXPECT_TRUE(golden::MatchesGolden("multipart_date", gdi_lcd_disp));
+    Key(0xE003);
+    ASSERT_TRUE(Gone());
+    ASSERT_EQ(g_reported.size(), 1u);
+    EXPECT_EQ(g_reported[0].event, MULTIPART_DELEG_DATE_RESP);
+    EXPECT_EQ(g_reported[0].date.year, 2002);
+    EXPECT_EQ(g_reported[0].date.month, 1);
+    EXPECT_EQ(g_reported[0].date.day, 1);
+    EXPECT_EQ(g_reported[0].date.status, MULTIPART_OK);
+    EXPECT_EQ(Results()[0].panel_state, SM_PANEL_CLOSING) << "the panel was given up before the report";
+    EXPECT_EQ(LiveBlocks(), blocks);
+
+    // 31.04 brings the warning note and the editor again with the text.
+    TakeResults();
+    ui_services_reset();
+    static const multipart_date_req april = {kTexts, 2003, 4, 31, 1};
+    Request(MULTIPART_DELEG_DATE_REQ, &april);
+    Answer({0, 0x8A, 0, 0}, kCalendarKey);
+    ASSERT_TRUE(EditorShown());
+    EXPECT_EQ(Line(), u"31.04.2003");
+    Key(0xE003);
+    ASSERT_TRUE(SettleUntil([] { return Notes().size() == 1; }));
+    EXPECT_EQ(Notes()[0], &multipart_note_warning);
+    ASSERT_TRUE(EditorShown());
+    EXPECT_EQ(Line(), u"31.04.2003");
+    EXPECT_TRUE(g_reported.empty());
+    Key(0xE004);  // back
+    ASSERT_TRUE(Reports(1));
+    EXPECT_EQ(g_reported[0].date.status, MULTIPART_BACK);
+    EXPECT_EQ(g_reported[0].date.year, 0);
+    CloseNoteAndEnd();
+    ASSERT_TRUE(Gone());
+    EXPECT_EQ(LiveBlocks(), blocks);
+
+    // Day and month: 29.02 against the current year of the time server.
+    for (std::uint16_t year : {2004, 2003}) {
+        TakeResults();
+        ui_services_reset();
+        static const multipart_date_req leap = {kTexts, 0, 2, 29, 0};
+        Request(MULTIPART_DELEG_DATE_REQ, &leap);
+        Answer({0, 0x8A, 0, 0}, kCalendarKey);
+        EXPECT_EQ(D()->state, 3) << "waiting for the current date";
+        Answer(TimeAnswer(year), kTimeKey);
+        ASSERT_TRUE(EditorShown());
+        EXPECT_EQ(Line(), u"29.02");
+        Key(0xE003);
+        if (year == 2004) {
+            ASSERT_TRUE(Gone());
+            ASSERT_EQ(g_reported.size(), 1u);
+            EXPECT_EQ(g_reported[0].date.year, 0xFFFF);
+            EXPECT_EQ(g_reported[0].date.month, 2);
+            EXPECT_EQ(g_reported[0].date.day, 29);
+            EXPECT_EQ(g_reported[0].date.status, MULTIPART_OK);
+        } else {
+            ASSERT_TRUE(SettleUntil([] { return Notes().size() == 1; }));
+            ASSERT_TRUE(EditorShown());
+            Key(0xE002);  // the end key leaves the dialog
+            ASSERT_TRUE(Reports(1));
+            EXPECT_EQ(g_reported[0].date.status, MULTIPART_EXIT);
+            CloseNoteAndEnd();
+            ASSERT_TRUE(Gone());
+        }
+        EXPECT_EQ(LiveBlocks(), blocks);
+    }
+
+    // Year only, starting empty: nothing typed is year 0.
+    TakeResults();
+    static const multipart_date_req year_only = {kTexts, 2010, 0, 0, 3};
+    Request(MULTIPART_DELEG_DATE_REQ, &year_only);
+    Answer({0, 0x8A, 3, 1}, kCalendarKey);
+    ASSERT_TRUE(EditorShown());
+    Key(0xE003);
+    ASSERT_TRUE(Gone());
+    ASSERT_EQ(g_reported.size(), 1u);
+    EXPECT_EQ(g_reported[0].date.year, 0);
+    EXPECT_EQ(g_reported[0].date.month, 0xFF);
+    EXPECT_EQ(g_reported[0].date.day, 0xFF);
+    EXPECT_EQ(g_reported[0].date.status, MULTIPART_OK);
+
+    // A bad date format is reported at once with status 1.
+    TakeResults();
+    static const multipart_date_req bad = {kTexts, 0, 0, 0, 9};
+    Request(MULTIPART_DELEG_DATE_REQ, &bad);
+    Answer({0, 0x8A, 0, 0}, kCalendarKey);
+    ASSERT_TRUE(Gone());
+    ASSERT_EQ(g_reported.size(), 1u);
+    EXPECT_EQ(g_reported[0].date.status, MULTIPART_BAD_REQUEST);
+    EXPECT_EQ(LiveBlocks(), blocks);
+}
+
+void Times() {
+    TakeResults();
+    // The first panel shown keeps one block of the panel server; the
+    // count is taken once it exists.
+    unsigned blocks = LiveBlocks() + 1;
+    // 15 on a 12-hour clock shows 03; accepting asks am or pm with pm
+    // preselected: pm reports 15, am 3.
+    for (bool choose_am : {false, true}) {
+        TakeResults();
+        static const multipart_time_req q = {kTexts, 15, 30, 0, 0, 0, 0};
+        Request(MULTIPART_DELEG_TIME_REQ, &q);
+        EXPECT_EQ(D()->state, 5) << "waiting for the clock format";
+        Answer(ClockAnswer(3), kClockKey);
+        ASSERT_TRUE(EditorShown());
+        EXPECT_EQ(Line(), u"03:30");
+        if (!choose_am) EXPECT_TRUE(golden::MatchesGolden("multipart_time", gdi_lcd_disp));
+        Key(0xE003);
+        ASSERT_TRUE(SettleUntil([] { return D()->state == 9 && DialogFrame_LiveCount() == 2; }));
+        if (!choose_am) EXPECT_TRUE(golden::MatchesGolden("multipart_ampm", gdi_lcd_disp));
+        if (choose_am) Key(0xE007);
+        ClearResults();
+        Key(0xE003);
+        ASSERT_TRUE(Gone());
+        ASSERT_EQ(g_reported.size(), 1u);
+        EXPECT_EQ(g_reported[0].time.hour, choose_am ? 3 : 15);
+        EXPECT_EQ(g_reported[0].time.minute, 30);
+        EXPECT_EQ(g_reported[0].time.status, MULTIPART_OK);
+        EXPECT_EQ(LiveBlocks(), blocks);
+    }
+
+    // With 24-hour entry, typing 18 switches the clock to 24 hours and
+    // reports 18 without the am/pm list.
+    TakeResults();
+    static const multipart_time_req entry = {kTexts, 18, 5, 0, 0, 0, 1};
+    Request(MULTIPART_DELEG_TIME_REQ, &entry);
+    Answer(ClockAnswer(3), kClockKey);
+    ASSERT_TRUE(EditorShown());
+    EXPECT_EQ(Line(), u"06:05");
+    // The editor reports 18 typed in the hours field.
+    static const char16_t typed[] = u"18:05";
+    InUi([] { ooc_send(g_dialog, PANELAPP_NOTIFIED, MP_NTF_TEXT, 0, ooc_ptr(typed)); });
+    ASSERT_TRUE(SettleUntil([] { return D()->state == 1; })) << "waiting for the clock setting";
+    Answer({0, 0x1E, 1}, kSetKey);
+    ASSERT_TRUE(Gone());
+    ASSERT_EQ(g_reported.size(), 1u);
+    EXPECT_EQ(g_reported[0].time.hour, 18);
+    EXPECT_EQ(g_reported[0].time.minute, 5);
+    EXPECT_EQ(LiveBlocks(), blocks);
+
+    // A time outside the day is a bad request, reported inside the request.
+    TakeResults();
+    static const multipart_time_req bad = {kTexts, 24, 0, 0, 0, 2, 0};
+    Request(MULTIPART_DELEG_TIME_REQ, &bad);
+    ASSERT_TRUE(Gone());
+    ASSERT_EQ(g_reported.size(), 1u);
+    EXPECT_EQ(g_reported[0].time.status, MULTIPART_BAD_REQUEST);
+    EXPECT_TRUE(g_reported[0].inside_request);
+    EXPECT_EQ(LiveBlocks(), blocks);
+}
+
+void NumbersAndCancel() {
+    TakeResults();
+    // The first panel shown keeps one block of the panel server; the
+    // count is taken once it exists.
+    unsigned blocks = LiveBlocks() + 1;
+    static const multipart_number_req q = {kTexts,      U(u"HH:MM:SS"), U(u":"), U(u"00:00:00"), U(u"00:00:30"),
+                                           U(u"01:30:00"), {1, 30, 0, 0, 0, 0}, 0};
+    Request(MULTIPART_DELEG_NUMBER_REQ, &q);
+    ASSERT_TRUE(EditorShown());
+    EXPECT_EQ(Line(), u"01:30:00");
+    auto* line = ChildOf(g_dialog, MP_CHILD_LINE);
+    ASSERT_NE(line, nullptr);
+    const auto* max = reinterpret_cast<const char16_t*>(CoreWidget_GetWord(line, ATTR_MULNUM_MAX));
+    EXPECT_EQ(std::u16string(max), u"01:99:99");
+    EXPECT_TRUE(golden::MatchesGolden("multipart_number", gdi_lcd_disp));
+    // Next part, then increase the middle part beyond 30: it wraps to 00.
+    Key(0xE00E);
+    ASSERT_TRUE(SettleUntil([] { return D()->state == 2; }));
+    Key(0xE007);
+    ASSERT_TRUE(SettleUntil([] { return D()->state == 2 && Line() == u"01:00:00"; })) << "now " << std::string(Line().begin(), Line().end());
+    Key(0xE003);
+    ASSERT_TRUE(Gone());
+    ASSERT_EQ(g_reported.size(), 1u);
+    EXPECT_EQ(g_reported[0].number.values[0], 1);
+    EXPECT_EQ(g_reported[0].number.values[1], 0);
+    EXPECT_EQ(g_reported[0].number.values[2], 0);
+    EXPECT_EQ(g_reported[0].number.status, MULTIPART_OK);
+    EXPECT_EQ(LiveBlocks(), blocks);
+
+    // A cancel while the editor is shown: status 4 one tick after the
+    // cancel returned.
+    TakeResults();
+    Request(MULTIPART_DELEG_NUMBER_REQ, &q);
+    ASSERT_TRUE(EditorShown());
+    InUi([] {
+        ooc_send0(g_dialog, MULTIPART_DELEG_CANCEL_REQ);
+        EXPECT_TRUE(g_reported.empty()) << "not from inside the cancel";
+        EXPECT_EQ(D()->state, 14);
+    });
+    ASSERT_TRUE(Gone());
+    ASSERT_EQ(g_reported.size(), 1u);
+    EXPECT_EQ(g_reported[0].number.status, MULTIPART_CANCELLED);
+    EXPECT_EQ(g_reported[0].number.values[0], 0);
+    EXPECT_EQ(LiveBlocks(), blocks);
+
+    // A cancel while the calendar server has not answered: status 4 only
+    // after its answer.
+    TakeResults();
+    static const multipart_date_req date = {kTexts, 0, 0, 0, 1};
+    Request(MULTIPART_DELEG_DATE_REQ, &date);
+    EXPECT_EQ(D()->state, 4);
+    InUi([] { ooc_send0(g_dialog, MULTIPART_DELEG_CANCEL_REQ); });
+    Settle();
+    EXPECT_TRUE(g_reported.empty());
+    EXPECT_EQ(D()->state, 4);
+    Answer({0, 0x8A, 0, 0}, kCalendarKey);
+    ASSERT_TRUE(Gone());
+    ASSERT_EQ(g_reported.size(), 1u);
+    EXPECT_EQ(g_reported[0].date.status, MULTIPART_CANCELLED);
+    EXPECT_EQ(LiveBlocks(), blocks);
+
+    // A second request is dropped; a caller's terminate in mid-flow frees
+    // everything, the am/pm list included.
+    TakeResults();
+    Request(MULTIPART_DELEG_NUMBER_REQ, &q);
+    ASSERT_TRUE(EditorShown());
+    InUi([] { EXPECT_EQ(ooc_send1(g_dialog, MULTIPART_DELEG_NUMBER_REQ, ooc_ptr(&q)), 0u); });
+    EXPECT_EQ(D()->state, 2);
+    Key(0xE004);
+    ASSERT_TRUE(Gone());
+    ASSERT_EQ(g_reported.size(), 1u);
+    EXPECT_EQ(g_reported[0].number.status, MULTIPART_BACK);
+    TakeResults();
+    static const multipart_time_req t = {kTexts, 9, 0, 0, 0, 0, 0};
+    Request(MULTIPART_DELEG_TIME_REQ, &t);
+    Answer(ClockAnswer(3), kClockKey);
+    ASSERT_TRUE(EditorShown());
+    Key(0xE003);
+    ASSERT_TRUE(SettleUntil([] { return D()->state == 9 && DialogFrame_LiveCount() == 2; }));
+    InUi([] { ooc_send0(g_dialog, DLG_TERMINATE); });
+    ASSERT_TRUE(Gone());
+    EXPECT_TRUE(g_reported.empty());
+    EXPECT_EQ(LiveBlocks(), blocks);
+}
+
+// Disabled for now: goldens to be reviewed; the deferred cancel waits for the dialog's framework timer, whose expiry does not reach these dialogs on
+// the running task yet.
+TEST(MultipartOnTheUiTask, DISABLED_DateFormatsNotesAndYears) { dialog_test::Run(Dates); }
+TEST(MultipartOnTheUiTask, DISABLED_TwelveHourClockAmPmAnd24HourEntry) { dialog_test::Run(Times); }
+TEST(MultipartOnTheUiTask, DISABLED_NumberLimitsCorrectionsAndCancels) { dialog_test::Run(NumbersAndCancel); }
+
+}  // namespace
