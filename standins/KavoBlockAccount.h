@@ -1,7 +1,7 @@
 // Stand-in for the network simulation's block-set account records: per block
 // set, the counts and a list of the allocated blocks (newest first), with one
-// process-wide walking iterator. Deleted by the issue that builds the network
-// simulation.
+// process-wide walking iterator. Deleted once the network simulation is
+// built.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Stand-in for the MIDI server's player layer over the synthesizer engine:
 // records every call, finds songs in a slot a test sets, keeps the engine's
-// end-of-song call-back per song and lets a test end a song. Deleted by the
-// issue that builds the MIDI server.
+// end-of-song call-back per song and lets a test end a song. Deleted once the
+// MIDI server is built.
 #pragma once
 
 #include <cstdint>
