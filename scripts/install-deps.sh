@@ -17,6 +17,7 @@ PACKAGES=(
   unicode-data libicu-dev libthai-dev
   python3 wamerican
   tshark libi18n-charset-perl
+  libasound2-dev
 )
 # Installed only as comparison oracles for tests; none of their services may
 # keep running afterwards.

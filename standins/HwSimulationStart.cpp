@@ -1,5 +1,4 @@
 #include "HwSimulationStart.h"
 
-void kavo_hook_states_init() {}
 void kavo_vexo_link_init() {}
 void kavo_ui_functionkey_init() {}

@@ -3,6 +3,5 @@
 // start runs: they do nothing yet.
 #pragma once
 
-void kavo_hook_states_init();
 void kavo_vexo_link_init();
 void kavo_ui_functionkey_init();

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "MessageStorage.h"
-#include "MmsInboxPoller.h"
 #include "SimPhoneServices.h"
 #include "WapSettings.h"
 #include "hcodec.h"
@@ -59,7 +58,6 @@ const SimPhoneServices kServices = {
     ui_event_block_alloc,
     ui_event_block_free,
     ui_event_post_from_host,
-    SimMmsInboxPoller,
     HeapFigures,
     FlashFree,
     FolderSize,

@@ -7,6 +7,7 @@
 #include "SimCardSimulator.h"
 #include "kavo_capture.h"
 #include "kavo_common_sim.h"
+#include "kavo_hook_states.h"
 #include "em_charging.h"
 #include "SimOS.h"
 #include "asicsim.h"

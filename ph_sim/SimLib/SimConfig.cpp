@@ -1,6 +1,7 @@
 // The phone configuration: 40 named, typed properties with defaults, the
 // languages, and the runtime's settings file.
 #include "SimConfig.h"
+#include "SimTonePlayer.h"
 
 #include <strings.h>
 
@@ -581,6 +582,7 @@ void SimIniSettingsRead() {
     const long base = std::strtol(ini.get("Network", "ToolLinkBasePort", std::to_string(kToolLinkBasePort)).c_str(),
                                   nullptr, 10);
     SimToolLinkBasePortSet(base > 0 && base <= 65535 - 4 ? static_cast<std::uint16_t>(base) : kToolLinkBasePort);
+    SimSoundOutputKindSet(host::sound_kind_from_text(ini.get("Sound", "Output", "auto")));
 }
 
 std::uint16_t SimToolLinkBasePort() { return g_toolLinkBasePort.load(); }

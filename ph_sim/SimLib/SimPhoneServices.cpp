@@ -11,10 +11,9 @@
 namespace {
 
 // The services whose absence is logged, once each.
-enum class Service : unsigned { Heap, WapSettings, MessageStore, HeaderCodec, UiEvents, MmsInbox, DeviceFigures, Count };
+enum class Service : unsigned { Heap, WapSettings, MessageStore, HeaderCodec, UiEvents, DeviceFigures, Count };
 constexpr const char* kServiceNames[] = {"browser heap",      "WAP settings store", "message store",
-                                         "WSP header codec",  "UI event post",      "MMS inbox poller",
-                                         "device figures"};
+                                         "WSP header codec",  "UI event post",      "device figures"};
 std::atomic<bool> g_logged[static_cast<unsigned>(Service::Count)];
 
 void Absent(Service service) {
@@ -103,8 +102,6 @@ int NoPost(std::uint16_t, SimWord, SimWord, SimWord) {
     return -1;
 }
 
-void NoPoller() { Absent(Service::MmsInbox); }
-
 void NoHeapFigures(std::uint32_t* allocated, std::uint32_t* free) {
     Absent(Service::DeviceFigures);
     if (allocated) *allocated = 0;
@@ -120,7 +117,7 @@ bool NoFolderSize(std::uint32_t, std::uint32_t* bytes) { return NoFlashFree(byte
 const SimPhoneServices kNoServices = {
     NoAlloc,      NoFree,        NoCopy,         NoBufferNew,   NoBufferFree,   NoActiveSet, NoReadSet,
     NoWriteSet,   NoReadSetField, NoWriteSetField, NoReadString, NoWriteString, NoWapFree,   NoStoreOpen,
-    NoStoreReceive, NoDecode,    NoEncode,       NoBlockAlloc,  NoBlockFree,    NoPost,      NoPoller,
+    NoStoreReceive, NoDecode,    NoEncode,       NoBlockAlloc,  NoBlockFree,    NoPost,
     NoHeapFigures, NoFlashFree,  NoFolderSize,
 };
 
@@ -174,7 +171,6 @@ void SimPhoneServicesRegister(const SimPhoneServices* services) {
     Fill(table.uiEventBlockAlloc, none.uiEventBlockAlloc);
     Fill(table.uiEventBlockFree, none.uiEventBlockFree);
     Fill(table.uiEventPost, none.uiEventPost);
-    Fill(table.mmsInboxPoller, none.mmsInboxPoller);
     Fill(table.heapFigures, none.heapFigures);
     Fill(table.flashFree, none.flashFree);
     Fill(table.folderSize, none.folderSize);

@@ -1,8 +1,8 @@
 // The runtime's way up to the phone's own services: the browser's heap, the
-// WAP settings store, the message store, the WSP header codec, simple events
-// to the UI task and the MMS inbox poller. The phone side lives above the
-// runtime and registers one table of entry points at start-up (its entry
-// does so before it binds itself to the runtime); until then, and for every
+// WAP settings store, the message store, the WSP header codec and simple
+// events to the UI task. The phone side lives above the runtime and registers
+// one table of entry points at start-up (its entry does so before it binds
+// itself to the runtime); until then, and for every
 // entry it leaves empty, the runtime logs once per service and answers as if
 // the service were not there: no memory, no settings set, no store, headers
 // that do not decode, events not posted.
@@ -87,8 +87,6 @@ struct SimPhoneServices {
     void (*uiEventBlockFree)(void* block);
     int (*uiEventPost)(std::uint16_t word, SimWord a1, SimWord a2, SimWord a3);
 
-    // The thread routine of the MMS inbox poller.
-    void (*mmsInboxPoller)();
     // Figures of the device information, on the UI task: the phone heap's
     // allocated and free bytes, the flash drive's free bytes and the total
     // size of a fixed folder with its sub-folders (false when unknown).

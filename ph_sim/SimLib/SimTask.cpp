@@ -10,6 +10,7 @@
 #include <string>
 
 #include "SimOS.h"
+#include "SimKavoObjects.h"
 #include "SimOSInternal.h"
 #include "SimTrace.h"
 #include "host/thread.h"
@@ -569,7 +570,9 @@ SimResult KavoObjectAddEvent(SimHandle, const char*, std::uint32_t) { return SIM
 SimResult KavoObjectDelete(SimHandle) { return SIM_OK; }
 SimResult KavoObjectFindObject(const char*, SimHandle*) { return SIM_OK; }
 SimResult KavoObjectQueryData(SimHandle, void*, std::uint32_t*) { return SIM_OK; }
-SimResult KavoObjectSendActionReport(SimHandle, const char*, const void*, std::uint32_t) {
+SimResult KavoObjectSendActionReport(SimHandle, const char*, const void*, std::uint32_t) { return SIM_OK; }
+SimResult KavoObjectSendActionReport(SimHandle, const char*, const char*, const void*, std::uint32_t,
+                                     std::uint32_t) {
     return SIM_OK;
 }
 SimResult KavoObjectSetData(SimHandle, const void*, std::uint32_t) { return SIM_OK; }

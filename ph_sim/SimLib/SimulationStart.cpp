@@ -18,6 +18,7 @@
 #include "SimDevice.h"
 #include "SimDisplayPort.h"
 #include "SimEncoders.h"
+#include "SimMms.h"
 #include "SimOS.h"
 #include "SimPhoneServices.h"
 #include "SimTrace.h"
@@ -246,7 +247,7 @@ void SimMainSetup() {
     ApplyBrowserSettings();
     OpenStartUrl();
     host::Thread poller;
-    if (poller.start("SimMmsInboxPoller", [] { SimPhone().mmsInboxPoller(); })) poller.detach();
+    if (poller.start("SimMmsInboxPoller", SimMmsInboxPoller)) poller.detach();
 }
 
 void SimMainTask(SimWord parameter) { CCommManager_ProcessMessagesThread(parameter); }

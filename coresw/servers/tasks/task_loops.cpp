@@ -1,6 +1,9 @@
 // The framework tasks that differ from the plain loop in small ways only:
 // file, core, monitor, tune control, versit, MIDI and Java.
 #include "Group16Members.h"
+#include "SimMidi.h"
+
+#include <cstddef>
 #include "JavaTask.h"
 #include "kbd_server.h"
 #include "light_server.h"
@@ -53,7 +56,7 @@ const CM_TimerPair kJavaTimers[] = {{161, 1}};         // JAVA_CM_TIMER_1
 
 constexpr std::uint32_t kVersitStartTrace = 0x460024;
 constexpr SimWord kJavaIdleTimerWord = OS_TIMER_MSG_BASE + 160;  // JAVA_IDLE_TIMER
-constexpr std::uint8_t kMidiResource = 0xE9;
+constexpr std::uint8_t kMidiResource = SIM_MIDI_RESOURCE;
 
 // Event blocks that a task leaves to their sender.
 int KeepEvent(CM_SimpleEvent*) { return 1; }
@@ -63,25 +66,28 @@ int MidiTimer(std::uint16_t) {
     return 0;
 }
 
-// A block whose byte 2 is 0xFF asks for a message to the object in argument
-// 2 carrying the 16-bit value of argument 3. The block stays its sender's.
+// A song-end block (byte 2 0xFF) asks for a message to its object carrying
+// the song's 16-bit value. Every event block is freed here.
 int MidiEvent(CM_SimpleEvent* e) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(e);
-    if (bytes[2] == 0xFF && e->args[1] != 0) {
+    const auto* end = reinterpret_cast<const SimMidiSongEnd*>(e);
+    if (reinterpret_cast<const std::uint8_t*>(e)[2] == 0xFF && end->object != 0) {
         if (std::uint8_t* msg = CM_KMFMes_Alloc(6)) {
-            const auto value = static_cast<std::uint16_t>(e->args[2]);
+            const auto value = static_cast<std::uint16_t>(end->song);
             msg[0] = 0;
             msg[1] = 0x14;
             msg[2] = 0;
             msg[3] = 8;
             msg[4] = static_cast<std::uint8_t>(value >> 8);
             msg[5] = static_cast<std::uint8_t>(value);
-            ConnLayer_SendWithResource(reinterpret_cast<void*>(e->args[1]), nullptr, kMidiResource, msg);
+            ConnLayer_SendWithResource(reinterpret_cast<void*>(end->object), nullptr, kMidiResource, msg);
         }
     }
     trace_task_text("MIDI unrecognised messages");
-    return 1;
+    return 0;
 }
+static_assert(sizeof(SimMidiSongEnd) == sizeof(CM_SimpleEvent) &&
+              offsetof(SimMidiSongEnd, object) == offsetof(CM_SimpleEvent, args[1]) &&
+              offsetof(SimMidiSongEnd, song) == offsetof(CM_SimpleEvent, args[2]));
 
 int JavaTimer(std::uint16_t os_timer) {
     const SimWord word = OS_TIMER_MSG_BASE + os_timer;

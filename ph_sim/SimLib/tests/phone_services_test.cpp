@@ -84,12 +84,10 @@ TEST_F(PhoneServicesTest, WithoutServicesTheRuntimeAnswersAsWithoutThem) {
         browser.SetProperty("HttpProxy", "proxy.invalid:3128");
         browser.NavigateHome();
 
-        // The MMS inbox poller ends at once.
-        SimPhone().mmsInboxPoller();
     }
     EXPECT_EQ(g_warnings, (std::vector<std::string>{"Out of memory", "Out of memory"}));
     for (const char* service : {"browser heap", "WAP settings store", "message store", "WSP header codec",
-                                "UI event post", "MMS inbox poller"})
+                                "UI event post"})
         EXPECT_EQ(LogLinesWith(std::string("no ") + service + " registered"), 1) << service;
 }
 

@@ -1,3 +1,0 @@
-#include "MmsInboxPoller.h"
-
-void SimMmsInboxPoller() {}
