@@ -6,12 +6,14 @@
 
 namespace {
 
-constexpr std::uint16_t kEnergyCm = 11, kCoreHiCm = 14, kUiCm = 17;
+constexpr std::uint16_t kEnergyCm = 11, kCoreHiCm = 14, kCoreLoCm = 10, kUiCm = 17;
 const std::uint16_t kEnergy[] = {0x23};
 const std::uint16_t kCoreHi[] = {0x1D /* time server */, MTC_SERVER_OBJECT};
+const std::uint16_t kCoreLo[] = {0x26 /* info server */};
 const std::uint16_t kUi[] = {POWER_ON_APP_STANDIN_OBJECT};
-const CM_GroupCm kBasicCms[] = {{kEnergyCm, kEnergy, 1}, {kCoreHiCm, kCoreHi, 2}, {kUiCm, kUi, 1}};
-const CM_GroupInfo kBasic = {1, kBasicCms, 3, "BASIC"};
+const CM_GroupCm kBasicCms[] = {
+    {kEnergyCm, kEnergy, 1}, {kCoreHiCm, kCoreHi, 2}, {kCoreLoCm, kCoreLo, 1}, {kUiCm, kUi, 1}};
+const CM_GroupInfo kBasic = {1, kBasicCms, 4, "BASIC"};
 const CM_GroupInfo* g_table[CM_GROUP_COUNT];
 
 const std::uint16_t kList[] = {1, 16, 0xFFFF};

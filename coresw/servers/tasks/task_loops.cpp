@@ -1,6 +1,7 @@
 // The framework tasks that differ from the plain loop in small ways only:
 // file, core, monitor, tune control, versit, MIDI and Java.
 #include "Group16Members.h"
+#include "info_server.h"
 #include "JavaTask.h"
 #include "kbd_server.h"
 #include "light_server.h"
@@ -20,11 +21,12 @@ namespace {
 const CM_StartEntry kMonitorStart[] = {{MON_SERVER_OBJECT, 0, MONServer_create}, {0, 0, nullptr}};
 }
 TASK_COMMGR_INSTANCE_START(g_monitor_commgr, "CM_MONITOR", 9, 1, kMonitorStart, 0)
-// The light server (object 0x2B); object 58 of group 16 is a stand-in until
-// its object is built.
+// The light server (object 0x2B) and the info server (object 0x26); object
+// 58 of group 16 is a stand-in until its object is built.
 namespace {
 const CM_StartEntry kCoreLoStart[] = {{58, 0, group16_member_standin_create},
                                       {LIGHT_SERVER_OBJECT, 1, LightServer_create},
+                                      {INFO_SERVER_OBJECT, 0, Info_SrvMgr_create},
                                       {0, 0, nullptr}};
 }
 TASK_COMMGR_INSTANCE_START(g_core_lo_commgr, "CM_CORE_LO", 10, 7, kCoreLoStart, 0)

@@ -5,12 +5,12 @@
 // is seen through the router's trace hook. Transmit interrupts are raised
 // by calling the handler, as the hardware simulation raises none.
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <string>
 
 #include "AccessoryDriver.h"
-#include "ProductInfo.h"
 #include "TerminalAdapterPort.h"
 #include "ctsi.h"
 #include "accif.h"
@@ -392,7 +392,6 @@ TEST(Rs232Medium, ReceivedBytesAndLineFormat) { Boot(ReceiveScenario); }
 
 void SendScenario() {
     Setup();
-    prod_info_standin_name_set("Velto R7400 phone");
     const std::uint32_t live = fwt::live_blocks();
     Control(3);
     ta_port* port = OpenPort();
@@ -403,7 +402,9 @@ void SendScenario() {
     cb->pnp_id_send(port);
     Pump([] { return rs232_tx_busy(); });
     TxRun();
-    EXPECT_EQ(Text(TakeTx()), "(1.00OXQ7400\\74007400\\MODEM\\MDMGEN\\Velto Mobile Phones 7400 Data)");
+    // The product name "Velto R740" has three characters from its first
+    // digit: the template's XXXX stay.
+    EXPECT_EQ(Text(TakeTx()), "(1.00OXQXXXX\\XXXXXXXX\\MODEM\\MDMGEN\\Velto Mobile Phones XXXX Data)");
     EXPECT_EQ(Events(TA_EVENT_ID_SENT).size(), 1u);
 
     // A single character while a block is in progress goes out before the rest.
@@ -460,7 +461,6 @@ void SendScenario() {
     Control(5);
     while (os_msg_count_read() > 0) rs232_task_msg(os_msg_receive());
     EXPECT_EQ(fwt::live_blocks(), live);
-    prod_info_standin_name_set(nullptr);
     zn_set_trace_hook(nullptr);
     kt::finish();
 }
@@ -475,7 +475,6 @@ TEST(Rs232Medium, LineDataOutThrottleAndParameters) { Boot(SendScenario); }
 void SimulatedUartScenario() {
     Setup();
     rs232_uart_access_use(nullptr);
-    prod_info_standin_name_set("Velto R7400 phone");
     const std::uint32_t live = fwt::live_blocks();
     Control(3);
     ta_port* port = OpenPort();
@@ -498,7 +497,6 @@ void SimulatedUartScenario() {
     while (os_msg_count_read() > 0) rs232_task_msg(os_msg_receive());
     EXPECT_EQ(fwt::live_blocks(), live);
     rs232_uart_access_use(&kTestUart);
-    prod_info_standin_name_set(nullptr);
     zn_set_trace_hook(nullptr);
     kt::finish();
 }
@@ -634,14 +632,17 @@ TEST(Rs232Identification, ProductDigitsOrTheTemplate) {
     } cases[] = {{"Velto R7400 phone", "7400"}, {"X1234", "1234"}, {"R740", "XXXX"}, {"phone", "XXXX"}, {"", "XXXX"},
                  {"9a b", "9a b"}};
     for (const auto& c : cases) {
-        prod_info_standin_name_set(c.name);
-        rs232_pnp_id_prepare();
+        rs232_pnp_id_prepare_from(c.name, static_cast<std::uint16_t>(std::strlen(c.name) + 1));
         const std::string m = c.m;
         EXPECT_EQ(std::string(rs232_pnp_text(), RS232_PNP_TEXT_LENGTH - 6),
                   "OXQ" + m + "\\" + m + m + "\\MODEM\\MDMGEN\\Velto Mobile Phones " + m + " Data")
             << c.name;
     }
-    prod_info_standin_name_set(nullptr);
+    // A name that ends before its length; the product's own name.
+    rs232_pnp_id_prepare_from("AB1234\0" "5678", 11);
+    EXPECT_EQ(std::string(rs232_pnp_text(), 7), "OXQ1234");
+    rs232_pnp_id_prepare();
+    EXPECT_EQ(std::string(rs232_pnp_text(), 7), "OXQXXXX");
 }
 
 }  // namespace
