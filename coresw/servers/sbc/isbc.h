@@ -128,6 +128,10 @@ struct IHandler {
     std::int16_t step;
     std::uint8_t tid;            // of the creating request
     std::uint8_t message_id;     // of the creating request
+    // 1 once the handler holds its own reference of the requester's proxy;
+    // until then the proxy is the framework's and lives only while the
+    // creating request is dispatched.
+    std::uint8_t requester_kept;
 };
 
 // A context's instance; derived contexts add their fields after it.
