@@ -193,7 +193,6 @@ bool finish_step(ISBC* s, IHandler* h, std::int16_t r, std::uint8_t* dispatched)
 
 // ---- ISBC events ----
 
-extern const OocEvent kIsbcEvents[];
 
 OocWord Isbc_Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     ooc_send_super(&ISBC_Class, o, id, a1, a2, a3);

@@ -3,6 +3,7 @@
 // 0x0A) gets the handlers' own requests and answers them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "isbc.h"
@@ -153,7 +154,10 @@ void create(std::uint16_t) {
     sbc_version_set(&g_srv, version, nullptr);
     CM_ComMgr_SetReady(&g_srv);
 }
-const CM_StartEntry kStart[] = {{kObject, 1, create}, {0, 0, nullptr}};
+// Its resource has no fixed name: the server is there before the client
+// asks.
+const CM_StartEntry kStart[] = {{0, 0, nullptr}};
+void prepare() { create(kObject); }
 
 void ask(const Bytes& b) { srvt::send(kResource, b); }
 Bytes client_gets() { return srvt::next_to(kClient).bytes; }
@@ -251,7 +255,7 @@ void script() {
 }
 
 TEST(RequestHandlerBase, RoutesLocksAndCommonAnswersThroughTheFramework) {
-    EXPECT_EQ(srvt::run(kStart, script), 0);
+    EXPECT_EQ(srvt::run(kStart, script, prepare), 0);
 }
 
 // ---- Lists ----

@@ -5,6 +5,10 @@
 // parameter store; the state-8 request to terminal control.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 #include "mon_ppc.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
