@@ -529,4 +529,41 @@ TEST(InfoServer, RemotePeerByClockModeAndTextT) {
     }
 }
 
+// Without a remote peer (clock modes other than 1, 5 and 6) nothing is asked
+// and a read of T or U fails at once; the field-test item 0x0104 is then
+// not available.
+std::vector<Bytes> g_replies;
+std::vector<Bytes> g_sent;
+std::uint8_t g_mode = 2;
+const InfoServerPorts kRecorder = {
+    [](void*, const std::uint8_t* b, std::uint32_t n) { g_replies.emplace_back(b, b + n); },
+    [](const std::uint8_t*, std::uint32_t) {},
+    [](std::uint8_t, const std::uint8_t* b, std::uint32_t n) {
+        g_sent.emplace_back(b, b + n);
+        return 0;
+    },
+    [](void* p) { return p; },
+    [](void*) {},
+    [](std::uint8_t, std::uint16_t) {},
+    [](std::uint8_t) {},
+    [] { return g_mode; },
+};
+
+TEST(InfoServer, NoPeerAnswersAtOnce) {
+    info_server_ports_set(&kRecorder);
+    int requester = 0;
+    for (std::uint8_t mode : {0, 2, 3, 4, 7}) {
+        g_mode = mode;
+        g_replies.clear();
+        for (std::uint8_t mask : {0x20, 0x40, 0x61}) {
+            const Bytes request = {7, INFO_VERSION_READ_REQ, 0, mask};
+            info_server_message(&requester, 0x1B07, request.data(), static_cast<std::uint32_t>(request.size()));
+        }
+        EXPECT_EQ(g_replies, (std::vector<Bytes>{{7, 0x08, 1, 0}, {7, 0x08, 1, 0}, {7, 0x08, 1, 0}})) << int(mode);
+        EXPECT_TRUE(g_sent.empty());
+        EXPECT_EQ(info_server_view().queued, 0u);
+    }
+    info_server_ports_set(nullptr);
+}
+
 }  // namespace
