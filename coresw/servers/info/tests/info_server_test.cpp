@@ -1,8 +1,8 @@
 // The info server in CORE_LO_TASK under the kernel: the state-control task's
 // place starts the basic group with the info server, a client task asks it
 // through the framework and compares the answers byte for byte. The same
-// task plays the remote information peer (resource 0xF1) and the self-test
-// server (0x35) once the scenario registers them. Every wait is for a
+// task plays the remote information peer (resource 0xF1) once the scenario
+// registers it; the self-test server of CORE_LO_TASK gives item S. Every wait is for a
 // message, bounded by the kernel harness; time is the phone's clock.
 #include <gtest/gtest.h>
 
@@ -34,13 +34,13 @@ constexpr os_task_id kClient = 8;  // IRDA_TASK's id: no medium runs there in th
 constexpr os_task_id kMtc = 15;
 constexpr os_task_id kCoreLo = 18;
 constexpr std::uint16_t kCoreLoCm = 10;
-constexpr std::uint16_t kClientObject = 0x124, kSelfTestObject = 0x125, kPeerObject = 0x126;
+constexpr std::uint16_t kClientObject = 0x124, kPeerObject = 0x126;
 constexpr SimWord kGo = 1000;
 constexpr SimWord kDone = 1001;
 
 // IMEI 49015420323751 (check digit 8) and serial 0x9F001234.
 constexpr char kImei[] = "49015420323751";
-constexpr char kSerial[] = "2667579956";
+constexpr char kSerial[] = "2667582004";
 
 const std::uint16_t kBasicMembers[] = {INFO_SERVER_OBJECT};
 const CM_GroupCm kBasicCms[] = {{kCoreLoCm, kBasicMembers, 1}};
@@ -65,16 +65,15 @@ const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
 const CM_ComMgrInstance kInstance = {&g_dyn, g_records, kNoStart, nullptr, "CM_CLIENT", 6, 0, fwt::kCmX};
 const CM_TaskLoopConfig kLoop = {&kInstance, nullptr, 0, nullptr, nullptr, nullptr};
 
-fwt::TestObj g_client_mem, g_self_test_mem, g_peer_mem;
+fwt::TestObj g_client_mem, g_peer_mem;
 struct Got {
     std::uint16_t key;
     Bytes payload;
     std::uint32_t ms;  // the phone's clock when it arrived
 };
 std::vector<Got> g_got;       // what the client got
-std::vector<Bytes> g_asked;   // what the peer and the self-test server got
+std::vector<Bytes> g_asked;   // what the peer got
 bool g_peer_answers = false;  // else the peer keeps the requests
-std::uint8_t g_self_test_value = 0x2A;
 
 void Keep(fwt::TestObj*, void*, std::uint8_t* p, std::uint16_t key) {
     g_got.push_back({key, Bytes(p, p + kmf_payload_available(p)), os_hw_time_ms_get()});
@@ -100,14 +99,6 @@ void Peer(fwt::TestObj*, void*, std::uint8_t* p, std::uint16_t key) {
     g_asked.push_back(b);
     EXPECT_EQ(key, 0xF1A0);
     if (g_peer_answers && b.size() >= 1) PeerAnswer(b[0]);
-}
-
-void SelfTest(fwt::TestObj*, void*, std::uint8_t* p, std::uint16_t key) {
-    Bytes b(p, p + kmf_payload_available(p));
-    CM_KMFMes_Free(p);
-    g_asked.push_back(b);
-    EXPECT_EQ(key, 0x3502);
-    SendAs(&g_self_test_mem, INFO_SELF_TEST_RESOURCE, {b[0], 0x03, g_self_test_value});
 }
 
 const std::uint16_t kHeard[] = {0xFFFF, 0x1B06, 0};
@@ -272,18 +263,18 @@ void ProductInfo() {
     EXPECT_EQ(Ask({23, INFO_PRODUCT_INFO_READ_REQ, 0x08, 0}), (Bytes{23, 0x0C, 2, 0}));
     EXPECT_EQ(Ask({23, INFO_PRODUCT_INFO_READ_REQ, 0x08, 0x01})[3], 1);
 
-    // Item S: no self-test server answers at once; with one, its value.
-    EXPECT_EQ(Ask({24, INFO_PRODUCT_INFO_READ_REQ, 0x00, 0x40}), (Bytes{24, 0x0C, 1, 0}));
-    fwt::make_obj(&g_self_test_mem, kSelfTestObject, INFO_SELF_TEST_RESOURCE, nullptr)->hook = SelfTest;
-    CM_ComMgr_SetReady(&g_self_test_mem);
-    g_asked.clear();
+    // Item S: the self-test server's answer to {sequence, 0x02, 1}, as the
+    // client gets it asking the same.
+    std::uint8_t* m = CM_KMFMes_Alloc(3);
+    m[0] = 0x55;
+    m[1] = 0x02;
+    m[2] = 1;
+    ASSERT_EQ(CM_ComMgr_SendToResource(INFO_SELF_TEST_RESOURCE, &g_client_mem, m), 0);
+    const Bytes st = Until(0x3503, 0x55).payload;
+    ASSERT_GE(st.size(), 3u);
     EXPECT_EQ(Ask({25, INFO_PRODUCT_INFO_READ_REQ, 0x00, 0x41}),
               Cat({{25, 0x0C, 0, 2, 'M', 16, 0, 10}, B("R740ABCDE"), {0, 0},
-                   {'S', 12, 0x2A, 0x74, 0, 0, 0, 0x17, 0, 0, 0, 0}}));
-    ASSERT_EQ(g_asked.size(), 1u);
-    EXPECT_EQ(g_asked[0][1], 0x02);
-    EXPECT_EQ(g_asked[0][2], 1);
-    CM_ComMgr_Unregister(&g_self_test_mem);
+                   {'S', 12, st[2], 0x74, 0, 0, 0, 0x17, 0, 0, 0, 0}}));
 }
 
 void Versions() {
@@ -388,7 +379,8 @@ void Common() {
     // Sub-type 1 gets no answer: the next answer is the next request's.
     Send({52, 0xF0, 1});
     EXPECT_EQ(Ask({53, 0xF0, 9}), (Bytes{53, 0xF0, 1, 0xF0, 0, 9, 0, 0}));
-    EXPECT_EQ(Ask({54, 0x77}), (Bytes{54, 0xF0, 1, 0x77, 0, 0, 0, 0}));
+    Send({54, 0x77});
+    EXPECT_EQ(Until(0x1BF0, 54).payload, (Bytes{54, 0xF0, 1, 0x77, 0, 0, 0, 0}));
     for (const Got& g : g_got) EXPECT_NE(g.payload[0], 52);
 }
 
@@ -444,14 +436,16 @@ void RemoteTexts() {
 }
 
 void Scenario() {
-    Settings();
-    ProductNames();
-    ProductionData();
-    ProductInfo();
-    Versions();
-    ProductionRecord();
-    Common();
-    RemoteTexts();
+    const struct {
+        const char* name;
+        void (*part)();
+    } parts[] = {{"settings", Settings},        {"product names", ProductNames}, {"production data", ProductionData},
+                 {"product info", ProductInfo}, {"versions", Versions},          {"production record", ProductionRecord},
+                 {"common", Common},            {"remote texts", RemoteTexts}};
+    for (const auto& p : parts) {
+        SCOPED_TRACE(p.name);
+        p.part();
+    }
 }
 
 void Client() {
@@ -483,7 +477,7 @@ void Driver() {
 
 int RunPhone() {
     boot_test::standins_reset();
-    boot_test::client_routes_use(kClient, {fwt::kCmX, kClientObject, kSelfTestObject, kPeerObject});
+    boot_test::client_routes_use(kClient, {fwt::kCmX, kClientObject, kPeerObject});
     boot_test::basic_group_use(&kBasic);
     SimConfigGet()->SetString("ProductImei", kImei, 0);
     SimConfigGet()->SetString("ProductSerial", kSerial, 0);
@@ -563,6 +557,48 @@ TEST(InfoServer, NoPeerAnswersAtOnce) {
         EXPECT_TRUE(g_sent.empty());
         EXPECT_EQ(info_server_view().queued, 0u);
     }
+    info_server_ports_set(nullptr);
+}
+
+// Item S waits for the self-test server: without one it is answered at
+// once, and when no answer comes within the bound, as failed.
+int g_send_result = 0;
+const InfoServerPorts kSelfTestRecorder = {
+    [](void*, const std::uint8_t* b, std::uint32_t n) { g_replies.emplace_back(b, b + n); },
+    [](const std::uint8_t*, std::uint32_t) {},
+    [](std::uint8_t resource, const std::uint8_t* b, std::uint32_t n) {
+        EXPECT_EQ(resource, INFO_SELF_TEST_RESOURCE);
+        g_sent.emplace_back(b, b + n);
+        return g_send_result;
+    },
+    [](void* p) { return p; },
+    [](void*) {},
+    [](std::uint8_t, std::uint16_t ticks) { EXPECT_EQ(ticks, INFO_REMOTE_WAIT_TICKS); },
+    [](std::uint8_t) {},
+    [] { return std::uint8_t{1}; },
+};
+
+TEST(InfoServer, SelfTestValueMissing) {
+    info_server_ports_set(&kSelfTestRecorder);
+    int requester = 0;
+    const Bytes request = {9, INFO_PRODUCT_INFO_READ_REQ, 0, 0x40};
+    g_replies.clear();
+    g_sent.clear();
+    g_send_result = -6;
+    info_server_message(&requester, 0x1B0B, request.data(), static_cast<std::uint32_t>(request.size()));
+    EXPECT_EQ(g_replies, (std::vector<Bytes>{{9, 0x0C, 1, 0}}));
+    EXPECT_EQ(info_server_view().queued, 0u);
+    g_replies.clear();
+    g_send_result = 0;
+    info_server_message(&requester, 0x1B0B, request.data(), static_cast<std::uint32_t>(request.size()));
+    EXPECT_TRUE(g_replies.empty());
+    ASSERT_EQ(info_server_view().queued, 1u);
+    ASSERT_EQ(g_sent.size(), 2u);
+    EXPECT_EQ(g_sent[1][1], 0x02);
+    for (std::uint8_t user = INFO_TIMER_QUEUE_FIRST; user < INFO_TIMER_QUEUE_FIRST + INFO_QUEUE_SIZE; ++user)
+        info_server_queue_timer(user);
+    EXPECT_EQ(g_replies, (std::vector<Bytes>{{9, 0x0C, 1, 0}}));
+    EXPECT_EQ(info_server_view().queued, 0u);
     info_server_ports_set(nullptr);
 }
 
