@@ -402,21 +402,25 @@ void RemoteTexts() {
     EXPECT_EQ(g_asked[0], (Bytes{INFO_REMOTE_TID_T, INFO_REMOTE_REQ, 2}));
 
     // Five wait; a sixth is answered at once. One answer of the peer answers
-    // all five, in the order they came.
-    g_asked.clear();
-    for (std::uint8_t tid = 62; tid <= 67; ++tid) Send({tid, INFO_VERSION_READ_REQ, 0x00, 0x20});
-    const Got sixth = Until(0x1B08, 67);
-    EXPECT_EQ(sixth.payload, (Bytes{67, 0x08, 1, 0}));
-    EXPECT_EQ(g_asked.size(), 5u);
-    PeerAnswer(INFO_REMOTE_TID_T);
+    // all five, in the order they came. The phone's clock stands meanwhile,
+    // so that none of them reaches its bound however busy the machine is.
     const Bytes t = Cat({{'T', 16, 0, 9}, B("05100255"), {0, 0, 0}});
-    std::vector<std::uint32_t> order;
-    for (std::uint8_t tid = 62; tid <= 66; ++tid) {
-        const Got got = Until(0x1B08, tid);
-        EXPECT_EQ(got.payload, Cat({{tid, 0x08, 0, 1}, t}));
-        order.push_back(got.ms);
+    {
+        kt::ClockHold hold;
+        g_asked.clear();
+        for (std::uint8_t tid = 62; tid <= 67; ++tid) Send({tid, INFO_VERSION_READ_REQ, 0x00, 0x20});
+        const Got sixth = Until(0x1B08, 67);
+        EXPECT_EQ(sixth.payload, (Bytes{67, 0x08, 1, 0}));
+        EXPECT_EQ(g_asked.size(), 5u);
+        g_got.clear();
+        PeerAnswer(INFO_REMOTE_TID_T);
+        while (g_got.size() < 5) CM_TaskLoop_Handle(kLoop, os_msg_receive());
+        for (std::uint8_t i = 0; i < 5; ++i) {
+            EXPECT_EQ(g_got[i].key, 0x1B08);
+            EXPECT_EQ(g_got[i].payload, Cat({{static_cast<std::uint8_t>(62 + i), 0x08, 0, 1}, t}));
+        }
+        g_got.clear();
     }
-    for (std::size_t i = 1; i < order.size(); ++i) EXPECT_LE(order[i - 1], order[i]);
 
     // A field-test request for 0x0104 waits for text U.
     g_asked.clear();
