@@ -1,6 +1,6 @@
 #include "st_server.h"
 
-#include "SelfTestServer.h"
+#include "st_engine.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cm_timer.h"
@@ -55,17 +55,17 @@ void pending_answered(std::uint8_t* reply) {
         send_reply(g_pending.sender, reply);
         forget_pending();
     } else {
-        CM_Timer_Start(g_pending.timer, st_poll_ticks());
+        CM_Timer_Start(g_pending.timer, st_wait_ticks_get());
     }
 }
 
 std::uint8_t* continue_pending(std::uint8_t state, std::uint8_t mode) {
-    return state == kStateRunExt ? st_test_run_ext(g_pending.request, mode) : st_test_run(g_pending.request, mode);
+    return state == kStateRunExt ? st_detailed_results_request(g_pending.request, mode) : st_run_request(g_pending.request, mode);
 }
 
 // Runs a new test; returns true when the request is kept.
 bool run_new(void* sender, std::uint8_t* msg, bool ext) {
-    std::uint8_t* reply = ext ? st_test_run_ext(msg, ST_MODE_FIRST) : st_test_run(msg, ST_MODE_FIRST);
+    std::uint8_t* reply = ext ? st_detailed_results_request(msg, ST_REASON_NEW) : st_run_request(msg, ST_REASON_NEW);
     if (reply) {
         send_reply(sender, reply);
         return false;
@@ -74,7 +74,7 @@ bool run_new(void* sender, std::uint8_t* msg, bool ext) {
     if (g_pending.request) forget_pending();
     g_pending.request = msg;
     g_pending.sender = reinterpret_cast<void*>(ooc_send0(sender, CL_DUPLICATE));
-    CM_Timer_Start(g_pending.timer, st_poll_ticks());
+    CM_Timer_Start(g_pending.timer, st_wait_ticks_get());
     return true;
 }
 
@@ -87,17 +87,17 @@ OocWord st_server_message_in(void*, std::uint16_t, OocWord a1, OocWord a2, OocWo
         case kKeyIgnored: break;
         case kKeyRun: kept = run_new(sender, msg, false); break;
         case kKeyRunExt: kept = run_new(sender, msg, true); break;
-        case kKeyQuery1: send_reply(sender, st_query_1(msg)); break;
-        case kKeyQuery2: send_reply(sender, st_query_2(msg)); break;
-        case kKeyQuery3: send_reply(sender, st_query_3(msg)); break;
+        case kKeyQuery1: send_reply(sender, st_results_request(msg)); break;
+        case kKeyQuery2: send_reply(sender, st_id_list_request(msg)); break;
+        case kKeyQuery3: send_reply(sender, st_names_request(msg)); break;
         case kKeyCommon: {
             const std::uint8_t sub = kmf_payload_available(msg) > 2 ? msg[2] : 0;
             if (sub == 2) {
-                send_reply(sender, st_kind2_handler(msg));
+                send_reply(sender, st_version_response(msg));
             } else if (sub == 18) {
-                send_reply(sender, st_kind18_handler(msg));
+                send_reply(sender, st_protocol_version_response(msg));
             } else if (sub != 1) {
-                send_reply(sender, st_busy_reply(msg));
+                send_reply(sender, st_not_identified_response(msg));
             }
             break;
         }
@@ -105,14 +105,14 @@ OocWord st_server_message_in(void*, std::uint16_t, OocWord a1, OocWord a2, OocWo
             const std::uint8_t state = st_state_get();
             // Without a waiting request there is nothing to continue.
             if (!continuable(state) || !g_pending.request) {
-                send_reply(sender, st_busy_reply(msg));
+                send_reply(sender, st_not_identified_response(msg));
                 break;
             }
             CM_Timer_Stop(g_pending.timer);
-            st_message_store(msg);
-            std::uint8_t* reply = continue_pending(state, ST_MODE_CONTINUE);
+            st_answer_set(msg);
+            std::uint8_t* reply = continue_pending(state, ST_REASON_ANSWER);
             // The message is freed below; the test functions keep no reference.
-            st_message_store(nullptr);
+            st_answer_set(nullptr);
             pending_answered(reply);
             break;
         }
@@ -124,8 +124,8 @@ OocWord st_server_message_in(void*, std::uint16_t, OocWord a1, OocWord a2, OocWo
 OocWord st_server_timer(void*, std::uint16_t, OocWord, OocWord, OocWord) {
     const std::uint8_t state = st_state_get();
     if (!continuable(state) || !g_pending.request) return 0;
-    st_message_store(nullptr);
-    pending_answered(continue_pending(state, ST_MODE_POLL));
+    st_answer_set(nullptr);
+    pending_answered(continue_pending(state, ST_REASON_TIMEOUT));
     return 0;
 }
 
@@ -154,9 +154,9 @@ void st_server_create(std::uint16_t object) {
     g_pending.timer = CM_Timer_Create(CM_TIMER_ONESHOT, 1, &g_server);
 }
 
-std::uint8_t st_startup_check() { return st_stored_tests_run_kind1(); }
+std::uint8_t st_startup_check() { return st_startup_tests_run(); }
 
-void st_startup_run() { st_stored_tests_run_kind4(); }
+void st_startup_run() { st_idle_tests_run(); }
 
 void* st_server_instance() { return &g_server; }
 

@@ -6,6 +6,7 @@
 #include "os.h"
 #include "os_mem.h"
 #include "pmm.h"
+#include "user_setting_msg.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ struct SemGuard {
 }  // namespace
 
 const pmm_defrec_set user_settings_record_set = {
-    0, nullptr, kDefaults, 3, PMM_DEFREC_NO_MARKER, USER_SETTINGS_GROUP, 0, 0, 0, 0, {0, 0}};
+    0, user_settings_reset_hook, kDefaults, 3, PMM_DEFREC_NO_MARKER, USER_SETTINGS_GROUP, 0, 0, 0, 0, {0, 0}};
 
 std::uint8_t user_setting_get(std::uint8_t type, std::uint8_t index, std::uint8_t* out) {
     std::uint8_t value = 0;
@@ -172,4 +173,9 @@ std::uint8_t user_settings_load() {
         return 1;
     for (unsigned i = 0; i < USER_SETTINGS_INDEX_COUNT; ++i) g_cache.x[i] = get32(indexed + 4 * i);
     return 0;
+}
+
+std::uint8_t user_settings_active_set() {
+    SemGuard guard;
+    return g_cache.variant;
 }

@@ -38,3 +38,5 @@ std::uint8_t user_setting_set(std::uint8_t variant);
 std::uint8_t user_settings_variant_apply();
 // Reads records 0, 1 and 2 into the cache; 1 at the first failed read.
 std::uint8_t user_settings_load();
+// The active set: 0 while the store is not loaded, else 1 to 10.
+std::uint8_t user_settings_active_set();

@@ -1,5 +1,6 @@
 // The application-protocol task: the servers of the WAP stack.
 #include "ProtocolServers.h"
+#include "cardread_server.h"
 #include "host/fatal.h"
 #include "http_server.h"
 #include "task_support.h"
@@ -11,7 +12,7 @@ namespace {
 
 const CM_StartEntry kApplProtStart[] = {{0x34, 0, WDPServer_Create},    {0x35, 0, WSPServer_Initialize},
                                         {0x36, 0, ssl_server_create},   {0x37, 0, http_create},
-                                        {0x3E, 0, wim_server_create},   {0x51, 0, card_reader_server_create},
+                                        {0x3E, 0, wim_server_create},   {CARDREAD_SERVER_OBJECT, 0, cardread_create},
                                         {0, 0, nullptr}};
 
 }  // namespace

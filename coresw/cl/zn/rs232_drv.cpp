@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ProductInfo.h"
+#include "prod_info.h"
 #include "TerminalAdapterPort.h"
 #include "ctsi.h"
 #include "host/fatal.h"
@@ -451,10 +451,16 @@ void (*rs232_accessory_callback_get())() { return g_accessory.load(); }
 // ---- Identification ----
 
 void rs232_pnp_id_prepare() {
-    std::memcpy(g_pnp, kPnpTemplate, sizeof kPnpTemplate);
     const char* name = nullptr;
-    const std::uint16_t length = prod_info_string_get(0, &name);
+    const std::uint16_t length = prod_info_string_get(PROD_INFO_PRODUCT_NAME, &name);
+    rs232_pnp_id_prepare_from(name, length);
+}
+
+void rs232_pnp_id_prepare_from(const char* name, std::uint16_t length) {
+    std::memcpy(g_pnp, kPnpTemplate, sizeof kPnpTemplate);
     if (!name) return;
+    // The text, without its terminating zero.
+    length = static_cast<std::uint16_t>(strnlen(name, length));
     std::uint16_t at = 0;
     while (at < length && (name[at] < '0' || name[at] > '9')) ++at;
     // Fewer than four characters from the first digit: the template stays.

@@ -79,7 +79,12 @@ void rs232_tx_fill();
 void rs232_line_format_set(std::uint8_t data_bits, std::uint8_t parity, std::uint8_t stop_bits);
 void rs232_line_output_on();
 void rs232_line_output_off();
+// The identification text from the product name (product text 0).
 void rs232_pnp_id_prepare();
+// The same from a given name of `length` bytes (a terminating zero within
+// them ends it): the four characters from its first digit replace each
+// "XXXX" of the template; with fewer the template stays.
+void rs232_pnp_id_prepare_from(const char* name, std::uint16_t length);
 // The identification text as prepared (65 characters, not terminated).
 const char* rs232_pnp_text();
 void rs232_accessory_callback_set(void (*operation)());

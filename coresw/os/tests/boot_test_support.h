@@ -9,12 +9,12 @@
 #include "BoardCallLog.h"
 #include "cm_group.h"
 #include "mtc.h"
-#include "SelfTestServer.h"
 #include "hw_board.h"
 #include "hw_flash.h"
 #include "kernel_harness.h"
 #include "mon_ppc.h"
 #include "product_config.h"
+#include "st_engine.h"
 #include "zn.h"
 
 namespace boot_test {
@@ -31,7 +31,21 @@ inline void standins_reset() {
     mtc_watchdog_flags_init(0);
     mtc_id_backup_arm(0);
     mon_ppc_ram_layout();
-    st_standin_reset();
+    st_test_table_use(nullptr, 0);
+}
+
+// A start-up self test that fails with `status` (its severity too), so that
+// the start-up run answers `status`; 0: the product's empty table.
+inline void startup_selftest_status_use(std::uint8_t status) {
+    static std::uint8_t result = 0;
+    static StTestRecord table[1] = {};
+    result = status;
+    table[0] = {[](std::uint8_t* r) {
+                    *r = result;
+                    return 0;
+                },
+                "start-up", 0, 1, ST_GROUP_STARTUP, status};
+    st_test_table_use(status ? table : nullptr, status ? 1 : 0);
 }
 
 // The real idle task; every task it resumes (and the two it does not) runs

@@ -9,7 +9,6 @@
 
 #include "BoardCallLog.h"
 #include "mtc.h"
-#include "SelfTestServer.h"
 #include "asic.h"
 #include "boot_test_support.h"
 #include "host/thread.h"
@@ -207,7 +206,7 @@ TEST(StartupModeDecide, DecisionTable) {
         g_case = c;
         hw_startup_flags_set_for_test(c.flags);
         hw_acc_start_byte_set_for_test(c.acc);
-        st_standin_stored_results_set(c.selftest, 0);
+        boot_test::startup_selftest_status_use(c.selftest);
         EXPECT_EQ(run_client(decide_client), 0);
     }
 }

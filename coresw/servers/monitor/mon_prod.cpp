@@ -30,6 +30,10 @@ std::uint8_t ScrambleStep(std::uint8_t* data, std::uint32_t length, const std::u
     return 1;
 }
 
+// The emulated board's hardware identity (the energy-management ASIC's four
+// identity registers).
+constexpr std::uint8_t kHwIdentity[8] = {0x52, 0x37, 0x34, 0x30, 0x00, 0x01, 0x00, 0x01};
+
 }  // namespace
 
 // ---- Product mode and production data ----
@@ -69,12 +73,14 @@ std::uint8_t mon_ppc_start() {
         packed[0] = static_cast<std::uint8_t>((imei[0] - '0') << 4 | 0x0A);
         for (int i = 1; i < 7; ++i)
             packed[i] = static_cast<std::uint8_t>((imei[2 * i] - '0') << 4 | ((imei[2 * i - 1] - '0') & 0x0F));
-        packed[7] = static_cast<std::uint8_t>((imei[13] - '0') & 0x0F);
+        packed[7] = static_cast<std::uint8_t>(0xF0 | ((imei[13] - '0') & 0x0F));
         std::memcpy(data + 13, packed, 8);
     }
     if (have_serial) {
         const std::uint32_t v = static_cast<std::uint32_t>(std::strtoul(serial, nullptr, 10));
         PutBe(data + 21, 4, v);
+        PutBe(data + 25, 3, v & 0xFFFFFF);
+        data[28] = 0xE0;
     }
     mon_prod_block_set(data);
     return 1;
@@ -113,4 +119,16 @@ std::uint8_t mon_prod_code_compare(const char* code) {
 std::uint8_t mon_prod_identity_fetch(std::uint8_t* buffer16) {
     if (mon_prod_block_field_read(buffer16, 13, 16) != 1) std::memset(buffer16, 0xFF, 16);
     return 1;
+}
+
+void mon_prod_info_record(std::uint8_t* out22) {
+    static constexpr std::uint8_t kHead[6] = {0, 0, 0xB4, 1, 1, 0};
+    std::memcpy(out22, kHead, 6);
+    std::memset(out22 + 6, 0, 8);
+    std::memcpy(out22 + 14, kHwIdentity, 8);
+}
+
+std::uint8_t mon_prod_scramble(std::uint8_t* data, std::uint32_t length) {
+    if (!data) return 0;
+    return ScrambleStep(data, length, kHwIdentity);
 }

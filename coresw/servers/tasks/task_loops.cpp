@@ -4,12 +4,16 @@
 #include "SimMidi.h"
 
 #include <cstddef>
+#include "info_server.h"
 #include "JavaTask.h"
 #include "kbd_server.h"
 #include "light_server.h"
+#include "location_server.h"
 #include "mon_server.h"
 #include "mtc.h"
+#include "st_server.h"
 #include "time_server.h"
+#include "warranty_server.h"
 #include "os_fast_trace.h"
 #include "os_mem.h"
 #include "task_support.h"
@@ -23,20 +27,26 @@ namespace {
 const CM_StartEntry kMonitorStart[] = {{MON_SERVER_OBJECT, 0, MONServer_create}, {0, 0, nullptr}};
 }
 TASK_COMMGR_INSTANCE_START(g_monitor_commgr, "CM_MONITOR", 9, 1, kMonitorStart, 0)
-// The light server (object 0x2B); object 58 of group 16 is a stand-in until
-// its object is built.
+// The self-test server (object 0x24), the warranty server (object 0x27),
+// the light server (object 0x2B) and the info server (object 0x26); object
+// 58 of group 16 is a stand-in until its object is built.
 namespace {
 const CM_StartEntry kCoreLoStart[] = {{58, 0, group16_member_standin_create},
+                                      {ST_SERVER_OBJECT, 1, st_server_create},
+                                      {WARRANTY_SERVER_OBJECT, 1, war_create},
                                       {LIGHT_SERVER_OBJECT, 1, LightServer_create},
+                                      {INFO_SERVER_OBJECT, 1, Info_SrvMgr_create},
                                       {0, 0, nullptr}};
 }
 TASK_COMMGR_INSTANCE_START(g_core_lo_commgr, "CM_CORE_LO", 10, 7, kCoreLoStart, 0)
-// The time server (object 0x1D), the keyboard server (object 0x1B) and the
-// terminal-control server (object 0x28).
+// The time server (object 0x1D), the keyboard server (object 0x1B), the
+// terminal-control server (object 0x28) and the location server (object
+// 0x2E).
 namespace {
 const CM_StartEntry kCoreHiStart[] = {{TIME_SERVER_OBJECT, 1, TimeServer_create},
                                       {KBD_SERVER_OBJECT, 1, KBDServer_create},
                                       {MTC_SERVER_OBJECT, 0, mtc_srv_create},
+                                      {LOCATION_SERVER_OBJECT, 1, LocationServer_create},
                                       {0, 0, nullptr}};
 }
 TASK_COMMGR_INSTANCE_START(g_core_hi_commgr, "CM_CORE_HI", 14, 6, kCoreHiStart, 0)

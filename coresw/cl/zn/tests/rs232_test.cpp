@@ -6,11 +6,11 @@
 // by calling the handler, as the hardware simulation raises none.
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <string>
 
-#include "ProductInfo.h"
 #include "TerminalAdapterPort.h"
 #include "ctsi.h"
 #include "accif.h"
@@ -412,7 +412,6 @@ TEST(Rs232Medium, ReceivedBytesAndLineFormat) { Boot(ReceiveScenario); }
 
 void SendScenario() {
     Setup();
-    prod_info_standin_name_set("Velto R7400 phone");
     const std::uint32_t live = fwt::live_blocks();
     Control(3);
     ta_port* port = OpenPort();
@@ -423,7 +422,9 @@ void SendScenario() {
     cb->pnp_id_send(port);
     Pump([] { return rs232_tx_busy(); });
     TxRun();
-    EXPECT_EQ(Text(TakeTx()), "(1.00OXQ7400\\74007400\\MODEM\\MDMGEN\\Velto Mobile Phones 7400 Data)");
+    // The product name "Velto R740" has three characters from its first
+    // digit: the template's XXXX stay.
+    EXPECT_EQ(Text(TakeTx()), "(1.00OXQXXXX\\XXXXXXXX\\MODEM\\MDMGEN\\Velto Mobile Phones XXXX Data)");
     EXPECT_EQ(Events(TA_EVENT_ID_SENT).size(), 1u);
 
     // A single character while a block is in progress goes out before the rest.
@@ -480,7 +481,6 @@ void SendScenario() {
     Control(5);
     while (os_msg_count_read() > 0) rs232_task_msg(os_msg_receive());
     EXPECT_EQ(fwt::live_blocks(), live);
-    prod_info_standin_name_set(nullptr);
     zn_set_trace_hook(nullptr);
     kt::finish();
 }
@@ -495,7 +495,6 @@ TEST(Rs232Medium, LineDataOutThrottleAndParameters) { Boot(SendScenario); }
 void SimulatedUartScenario() {
     Setup();
     rs232_uart_access_use(nullptr);
-    prod_info_standin_name_set("Velto R7400 phone");
     const std::uint32_t live = fwt::live_blocks();
     Control(3);
     ta_port* port = OpenPort();
@@ -518,7 +517,6 @@ void SimulatedUartScenario() {
     while (os_msg_count_read() > 0) rs232_task_msg(os_msg_receive());
     EXPECT_EQ(fwt::live_blocks(), live);
     rs232_uart_access_use(&kTestUart);
-    prod_info_standin_name_set(nullptr);
     zn_set_trace_hook(nullptr);
     kt::finish();
 }
@@ -654,14 +652,17 @@ TEST(Rs232Identification, ProductDigitsOrTheTemplate) {
     } cases[] = {{"Velto R7400 phone", "7400"}, {"X1234", "1234"}, {"R740", "XXXX"}, {"phone", "XXXX"}, {"", "XXXX"},
                  {"9a b", "9a b"}};
     for (const auto& c : cases) {
-        prod_info_standin_name_set(c.name);
-        rs232_pnp_id_prepare();
+        rs232_pnp_id_prepare_from(c.name, static_cast<std::uint16_t>(std::strlen(c.name) + 1));
         const std::string m = c.m;
         EXPECT_EQ(std::string(rs232_pnp_text(), RS232_PNP_TEXT_LENGTH - 6),
                   "OXQ" + m + "\\" + m + m + "\\MODEM\\MDMGEN\\Velto Mobile Phones " + m + " Data")
             << c.name;
     }
-    prod_info_standin_name_set(nullptr);
+    // A name that ends before its length; the product's own name.
+    rs232_pnp_id_prepare_from("AB1234\0" "5678", 11);
+    EXPECT_EQ(std::string(rs232_pnp_text(), 7), "OXQ1234");
+    rs232_pnp_id_prepare();
+    EXPECT_EQ(std::string(rs232_pnp_text(), 7), "OXQXXXX");
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "gdi.h"
-#include "SelfTestServer.h"
+#include "st_engine.h"
 #include "SimCardSimulator.h"
 #include "host/fatal.h"
 #include "hw_board.h"
