@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "SettingsChanged.h"
-#include "UiServices.h"
+#include "service_recorder.h"
 #include "cm_commgr.h"
 #include "cm_group.h"
 #include "cm_taskloop.h"
@@ -128,10 +128,10 @@ void GroupDone(const int* results, unsigned) {
 }
 const CM_StartEntry kUiStart[] = {
     {PANEL_SERVER_OBJECT, 0, PanelServer_create},
-    {UI_SERVICE_SOFT_NOTIFICATIONS, 0, ui_service_standin_create},
-    {UI_SERVICE_SOFT_INDICATIONS, 0, ui_service_standin_create},
-    {UI_SERVICE_NOTES, 0, ui_service_standin_create},
-    {UI_SERVICE_INDICATORS, 0, ui_service_standin_create},
+    {UI_SERVICE_SOFT_NOTIFICATIONS, 0, service_recorder::create},
+    {UI_SERVICE_SOFT_INDICATIONS, 0, service_recorder::create},
+    {UI_SERVICE_NOTES, 0, service_recorder::create},
+    {UI_SERVICE_INDICATORS, 0, service_recorder::create},
     {kCallerObject, 1, CreateCaller},
     {0, 0, nullptr},
 };

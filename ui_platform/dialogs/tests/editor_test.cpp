@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "UiServices.h"
+#include "service_recorder.h"
 #include "dialog_harness.h"
 #include "edit_app.h"
 #include "gdi.h"
@@ -93,7 +93,7 @@ ucs2_char g_buffer[910];
 
 void Open(EditDelegStart* request, std::uint16_t start = EDIT_DELEG_START, const ucs2_char* const* key = nullptr) {
     ClearResults();
-    ui_services_reset();
+    service_recorder::reset();
     InUi([&] {
         g_editor = static_cast<edit_delegApplication*>(edit_delegApplication_create(0, Caller()));
         ASSERT_NE(g_editor, nullptr);
@@ -115,7 +115,7 @@ std::vector<Result> UntilGone() {
 // Counter indicator requests {code, text} the indicator service got.
 std::vector<std::pair<int, std::u16string>> Counters() {
     std::vector<std::pair<int, std::u16string>> out;
-    for (const UiServiceSeen& s : ui_services_seen()) {
+    for (const service_recorder::Seen& s : service_recorder::seen()) {
         if (s.object != UI_SERVICE_INDICATORS || s.payload.size() < sizeof(PANEL_MSG_SERVICE)) continue;
         PANEL_MSG_SERVICE m;
         std::memcpy(&m, s.payload.data(), sizeof m);

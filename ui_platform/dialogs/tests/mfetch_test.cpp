@@ -12,7 +12,7 @@
 
 #include "NumberChooser.h"
 #include "PhonebookBrowser.h"
-#include "UiServices.h"
+#include "service_recorder.h"
 #include "blank_app.h"
 #include "dialog_harness.h"
 #include "mfetch_deleg.h"
@@ -91,7 +91,7 @@ bool Gone() { return Until([] { return DialogFrame_LiveCount() == 0; }); }
 // The texts of the notes that reached the note service, in order.
 std::vector<const ucs2_char*> Notes() {
     std::vector<const ucs2_char*> out;
-    for (const UiServiceSeen& s : ui_services_seen()) {
+    for (const service_recorder::Seen& s : service_recorder::seen()) {
         if (s.object != UI_SERVICE_NOTES || s.payload.size() < sizeof(PANEL_MSG_SERVICE)) continue;
         PANEL_MSG_SERVICE m;
         std::memcpy(&m, s.payload.data(), sizeof m);
@@ -108,7 +108,7 @@ void CloseNote(OocWord value) {
 void Reset() {
     mbr_standin_reset();
     adm_standin_reset();
-    ui_services_reset();
+    service_recorder::reset();
     TakeResults();
 }
 

@@ -14,7 +14,7 @@
 
 #include "CalendarServer.h"
 #include "StandinServer.h"
-#include "UiServices.h"
+#include "service_recorder.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "dialog_harness.h"
@@ -123,7 +123,7 @@ bool Reports(std::size_t n) { return Until([n] { return g_reported.size() >= n; 
 
 std::vector<const void*> Notes() {
     std::vector<const void*> out;
-    for (const UiServiceSeen& s : ui_services_seen()) {
+    for (const service_recorder::Seen& s : service_recorder::seen()) {
         if (s.object != UI_SERVICE_NOTES || s.payload.size() < sizeof(PANEL_MSG_SERVICE)) continue;
         PANEL_MSG_SERVICE m;
         std::memcpy(&m, s.payload.data(), sizeof m);
@@ -167,7 +167,7 @@ void Dates() {
 
     // 31.04 brings the warning note and the editor again with the text.
     TakeResults();
-    ui_services_reset();
+    service_recorder::reset();
     static const multipart_date_req april = {kTexts, 2003, 4, 31, 1};
     Request(MULTIPART_DELEG_DATE_REQ, &april);
     Answer({0, 0x8A, 0, 0}, kCalendarKey);
@@ -190,7 +190,7 @@ void Dates() {
     // Day and month: 29.02 against the current year of the time server.
     for (std::uint16_t year : {2004, 2003}) {
         TakeResults();
-        ui_services_reset();
+        service_recorder::reset();
         static const multipart_date_req leap = {kTexts, 0, 2, 29, 0};
         Request(MULTIPART_DELEG_DATE_REQ, &leap);
         Answer({0, 0x8A, 0, 0}, kCalendarKey);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "text_viewer_deleg.h"
-#include "UiServices.h"
+#include "service_recorder.h"
 #include "dialog_harness.h"
 #include "gdi.h"
 #include "golden.h"
@@ -51,7 +51,7 @@ opt_delegApplication* g_dialog = nullptr;
 // task's action: the dialog copies it), then waits for the configured list.
 void Open(const OptListDelegStart& record) {
     ClearResults();
-    ui_services_reset();
+    service_recorder::reset();
     InUi([&] {
         OptListDelegStart local = record;
         g_dialog = static_cast<opt_delegApplication*>(opt_delegApplication_create(0, Caller()));
@@ -77,7 +77,7 @@ std::u16string NumberText() {
 // indicator service.
 std::vector<std::pair<int, int>> Indicators() {
     std::vector<std::pair<int, int>> out;
-    for (const UiServiceSeen& s : ui_services_seen()) {
+    for (const service_recorder::Seen& s : service_recorder::seen()) {
         if (s.object != UI_SERVICE_INDICATORS || s.payload.size() < sizeof(PANEL_MSG_SERVICE)) continue;
         PANEL_MSG_SERVICE m;
         std::memcpy(&m, s.payload.data(), sizeof m);
@@ -105,7 +105,7 @@ void ChooseAfterTwoMoves() {
     EXPECT_EQ(shown, (std::vector<std::pair<int, int>>{{1, 33}, {1, 5}})) << "the number, then the title";
     EXPECT_TRUE(golden::MatchesGolden("optlist_five", gdi_lcd_disp));
 
-    ui_services_reset();
+    service_recorder::reset();
     Key(0xE008);
     Key(0xE008);
     EXPECT_EQ(List()->focus, 2);
@@ -120,7 +120,7 @@ void ChooseAfterTwoMoves() {
     OnResult([&](const Result& r) {
         if (r.event == OPT_DELEG_CHOSEN) remaining = g_dialog->model ? g_dialog->model->remaining : -2;
     });
-    ui_services_reset();
+    service_recorder::reset();
     Key(0xE003);
     const auto r = UntilGone();
     OnResult(nullptr);
@@ -172,7 +172,7 @@ void LongListAndWithdrawal() {
 void NumberingFlagAndFocusReports() {
     Open(Record(5, OPT_FLAG_NO_NUMBERING | OPT_FLAG_REPORT_FOCUS));
     EXPECT_EQ(NumberText(), u"");
-    ui_services_reset();
+    service_recorder::reset();
     Key(0xE008);
     Key(0xE007);
     Key(0xE007);
