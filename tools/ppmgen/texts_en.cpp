@@ -122,6 +122,7 @@ std::vector<std::u16string> english_texts() {
         texts[e.id] = std::u16string(t.begin(), t.end());
     }
     AddTextEntry(texts);
+    add_help_texts(texts);
     return texts;
 }
 
