@@ -49,7 +49,7 @@ void Log(const std::string& line) {
     {
         std::lock_guard<std::mutex> lock(g_log_lock);
         if (g_log.size() >= 4096) g_log.erase(g_log.begin(), g_log.begin() + 2048);
-        g_log.push_back({os_hw_time_ms_get(), line});
+        g_log.push_back({g_ports->now_ms(), line});
     }
     if (g_log_hook) g_log_hook();
 }
@@ -537,7 +537,8 @@ constexpr pmm_defrec_default kSettingDefaults[1] = {{kSettingDefault, 1}};
 
 const HelpPorts help_ports_phone = {PhoneRegister,   PhoneSubscribe, CM_ComMgr_SendToResource,
                                     CM_ComMgr_FindServer, PhoneTimerCreate, PhoneTimerStart,
-                                    PhoneTimerStop,  PhoneRead,      PhoneWrite};
+                                    PhoneTimerStop,  PhoneRead,      PhoneWrite,
+                                    os_hw_time_ms_get};
 
 void help_ports_use(const HelpPorts* ports) { g_ports = ports ? ports : &help_ports_phone; }
 const HelpPorts& help_ports() { return *g_ports; }

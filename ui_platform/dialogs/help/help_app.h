@@ -182,6 +182,8 @@ struct HelpPorts {
     std::uint8_t (*setting_read)(std::uint8_t* value);
     // 0 when written.
     std::uint8_t (*setting_write)(std::uint8_t value);
+    // The phone's clock in ms, for the test view's log.
+    std::uint32_t (*now_ms)();
 };
 // The framework's and the permanent memory's own.
 extern const HelpPorts help_ports_phone;

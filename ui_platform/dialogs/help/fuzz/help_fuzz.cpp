@@ -61,7 +61,8 @@ std::uint8_t Write(std::uint8_t value) {
     g_setting = value;
     return 0;
 }
-const HelpPorts kPorts = {Register, Subscribe, Send, Find, TimerCreate, TimerStart, TimerStop, Read, Write};
+std::uint32_t Now() { return 0; }
+const HelpPorts kPorts = {Register, Subscribe, Send, Find, TimerCreate, TimerStart, TimerStop, Read, Write, Now};
 
 // The panel operations go nowhere.
 OocWord Sink(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
