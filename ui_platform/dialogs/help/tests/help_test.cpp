@@ -432,6 +432,12 @@ TEST(HelpApplication, RequestsAnswersShownTextTimeOutAndKeys) { RunScenario(Requ
 
 HelpPorts g_failing;
 std::uint8_t FailingWrite(std::uint8_t) { return 1; }
+// No call server: the send is refused, as without a server of resource 1.
+int NoCallServer(std::uint8_t resource, void* sender, std::uint8_t* m) {
+    if (resource != 0x01) return help_ports_phone.send_to_resource(resource, sender, m);
+    CM_KMFMes_Free(m);
+    return -6;
+}
 std::uint8_t FailingRead(std::uint8_t* value) {
     *value = 0;
     return 1;
@@ -485,10 +491,30 @@ void SettingScenario() {
     EXPECT_EQ(helpApplication_get()->setting, 0);
     EXPECT_EQ(StoredSetting(), 1);
     EXPECT_EQ(Ask(kRequesterA, Index(8, 3)), Answer(HELP_INDEX_RESP, HELP_CODE_TYPE_NOT_SHOWN));
+    // Without a call server to ask the text is not allowed (the application
+    // does not wait for an answer that cannot come).
+    g_failing.send_to_resource = NoCallServer;
+    EXPECT_EQ(Ask(kRequesterA, Index(8, 1)), Answer(HELP_INDEX_RESP, HELP_CODE_CALL_REFUSED));
+    EXPECT_EQ(Ask(kRequesterA, Index(8, 1)), Answer(HELP_INDEX_RESP, HELP_CODE_CALL_REFUSED)) << "and takes the next";
     // A failed read answers 7.
     g_failing.setting_read = FailingRead;
     EXPECT_EQ(Ask(kRequesterA, Index(8, 1)), Answer(HELP_INDEX_RESP, HELP_CODE_SETTING_UNREADABLE));
     help_ports_use(nullptr);
+
+    // A choice while a text is shown changes the setting and leaves the
+    // shown text its states: the time-out still ends it.
+    help_log_clear();
+    EXPECT_EQ(Ask(kRequesterA, Index(10, 2)), Answer(HELP_INDEX_RESP, HELP_CODE_SHOWN));
+    UntilLogged("timer start");
+    Settle();
+    ui_services_reset();
+    Choose(HELP_MENU_CHOICE_OFF);
+    EXPECT_EQ(Notes(), (std::vector<std::uint16_t>{HELP_TXT_NOTE_OFF}));
+    EXPECT_EQ(helpApplication_get()->state, HELP_STATE_TIMED);
+    UntilLogged("command 149");
+    UntilLogged("state 11");
+    Settle();
+    EXPECT_EQ(helpApplication_get()->panel_state, SM_PANEL_NONE);
 
     // Off, then a reset of permanent data: the default again, the item
     // registered anew with text 711.

@@ -10,6 +10,7 @@
 #include "seed_replay.h"
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "help_fuzz.h"
@@ -76,6 +77,24 @@ TEST(HelpFuzzSeeds, ReplayWithoutFaults) {
     const std::vector<Bytes> seeds = Seeds();
     const unsigned answers = fuzz_seeds_replay(seeds, "help", help_fuzz_one);
     EXPECT_GT(answers, 0u) << "the requester got answers";
+}
+
+// Pseudo-random steps from a fixed seed: every key and length, in every build.
+TEST(HelpFuzzSeeds, PseudoRandomInputsWithoutFaults) {
+    std::mt19937 random(741);
+    std::vector<Bytes> inputs;
+    for (int n = 0; n < 400; ++n) {
+        Bytes b;
+        const int steps = 1 + static_cast<int>(random() % 12);
+        for (int s = 0; s < steps; ++s) {
+            const auto length = static_cast<std::uint8_t>(random() % 24);
+            b.push_back(static_cast<std::uint8_t>(random()));
+            b.push_back(length);
+            for (int k = 0; k < length; ++k) b.push_back(static_cast<std::uint8_t>(random() % 4 ? random() % 4 : random()));
+        }
+        inputs.push_back(b);
+    }
+    for (const Bytes& b : inputs) help_fuzz_one(b.data(), b.size());
 }
 
 }  // namespace
