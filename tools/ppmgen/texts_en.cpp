@@ -143,6 +143,7 @@ std::vector<std::u16string> english_texts() {
     }
     AddTextEntry(texts);
     AddOptionsListTexts(texts);
+    add_help_texts(texts);
     return texts;
 }
 

@@ -9,6 +9,8 @@ namespace ppmgen {
 // Texts by text id (0 to 3431); ids without a text of ours hold a
 // placeholder that names the id.
 std::vector<std::u16string> english_texts();
+// The help application's texts (part of english_texts).
+void add_help_texts(std::vector<std::u16string>& texts);
 // The placeholder of a text id without a text.
 std::u16string placeholder_text(unsigned id);
 

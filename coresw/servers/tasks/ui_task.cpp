@@ -8,6 +8,7 @@
 #include "cm_commgr.h"
 #include "editor_app.h"
 #include "indicator_app.h"
+#include "help_app.h"
 #include "menu_server.h"
 #include "note_app.h"
 #include "os_cpu.h"
@@ -23,7 +24,8 @@
 
 // The UI task's start table: the socket server first; the panel server, the
 // idle editor, the menu server, the UI services and the other members of
-// group 16, "UI_BEFORE_SELKA" (stand-ins until their objects are built).
+// group 16, "UI_BEFORE_SELKA" (stand-ins until their objects are built); the
+// help application of group 23, "UI_NORMAL".
 namespace {
 const CM_StartEntry kUiStart[] = {
     {SCKTWS_SERVER_OBJECT, 0, ScktWs_Create},
@@ -39,6 +41,7 @@ const CM_StartEntry kUiStart[] = {
     {116, 0, group16_member_standin_create},
     {118, 0, group16_member_standin_create},
     {120, 0, group16_member_standin_create},
+    {HELP_APP_OBJECT, 0, helpApplication_create},
     {0, 0, nullptr},
 };
 CM_ComMgrDyn g_ui_dyn;

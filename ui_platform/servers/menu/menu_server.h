@@ -6,6 +6,7 @@
 // through the operations below.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +28,29 @@ constexpr std::uint16_t MENU_ROOT_SOFT_KEY = 0x0886;
 constexpr std::uint16_t MENU_NO_ITEM = 0x09B1;
 // The idle soft key's label, a text of the language pack.
 constexpr std::uint32_t MENU_SOFT_KEY_LABEL_TEXT = TXT_MENU_SOFT_KEY;
+
+// Request 3: a value of an item's slot (value type 1: a text reference).
+constexpr std::uint8_t MENU_REQ_ITEM_VALUE = 0x03;
+struct MENU_ITEM_VALUE_REQ {
+    std::uint8_t transaction;
+    std::uint8_t id;        // MENU_REQ_ITEM_VALUE
+    std::uint8_t item[2];   // big-endian
+    std::uint8_t slot;
+    std::uint8_t unused[3];
+    OocWord value;          // host order
+    std::uint8_t value_type;
+    std::uint8_t pad[sizeof(OocWord) - 1];
+};
+static_assert(offsetof(MENU_ITEM_VALUE_REQ, value) == 8);
+// Request 12: makes a child the current one of a menu.
+constexpr std::uint8_t MENU_REQ_CURRENT = 0x0C;
+struct MENU_CURRENT_REQ {
+    std::uint8_t transaction;
+    std::uint8_t id;        // MENU_REQ_CURRENT
+    std::uint8_t child[2];  // big-endian
+    std::uint8_t menu[2];   // big-endian
+    std::uint8_t unused[2];
+};
 
 // Start-table creation (object 0x3F).
 void MenuServer_create(std::uint16_t object);

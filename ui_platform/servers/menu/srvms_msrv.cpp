@@ -962,7 +962,7 @@ bool FromThisDevice(void* sender) {
 // Request lengths: the bytes each id reads.
 std::uint32_t NeededLength(std::uint8_t id) {
     switch (id) {
-        case 0x03: return 8 + sizeof(OocWord) + 1;
+        case MENU_REQ_ITEM_VALUE: return offsetof(MENU_ITEM_VALUE_REQ, value_type) + 1;
         case 0x05: return 5;
         case 0x0C: return 6;
         case 0x0D: return 8;
