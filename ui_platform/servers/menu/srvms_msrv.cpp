@@ -1070,6 +1070,9 @@ void ProcessOne(QueueNode* node) {
         MENU_ELEMENT* child = menu_id(menu) == item ? menu : menu_child_by_id(menu, item);
         switch (id) {
             case 0x03:
+                // The item's text reference is an address in this process:
+                // taken from this device's objects only.
+                if (!FromThisDevice(node->sender)) break;
                 if (child) {
                     const unsigned n = menu_index_of_child(menu, item);
                     menu_update_item(menu, child, p[4], LeWord(p + 8), p[8 + sizeof(OocWord)],

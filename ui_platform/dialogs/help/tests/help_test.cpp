@@ -20,7 +20,7 @@
 #include "CallServer.h"
 #include "SettingsChanged.h"
 #include "SimConfig.h"
-#include "UiServices.h"
+#include "service_recorder.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cm_group.h"
@@ -207,7 +207,7 @@ std::uint8_t StoredSetting() {
 // The wait notes that reached the notes service: the text id of each.
 std::vector<std::uint16_t> Notes() {
     std::vector<std::uint16_t> out;
-    for (const UiServiceSeen& s : ui_services_seen()) {
+    for (const service_recorder::Seen& s : service_recorder::seen()) {
         if (s.object != UI_SERVICE_NOTES || s.payload.size() < sizeof(PANEL_MSG_SERVICE)) continue;
         PANEL_MSG_SERVICE m;
         std::memcpy(&m, s.payload.data(), sizeof m);
@@ -252,10 +252,10 @@ void GroupDone(const int* results, unsigned) {
 }
 const CM_StartEntry kUiStart[] = {
     {PANEL_SERVER_OBJECT, 0, PanelServer_create},
-    {UI_SERVICE_SOFT_NOTIFICATIONS, 0, ui_service_standin_create},
-    {UI_SERVICE_SOFT_INDICATIONS, 0, ui_service_standin_create},
-    {UI_SERVICE_NOTES, 0, ui_service_standin_create},
-    {UI_SERVICE_INDICATORS, 0, ui_service_standin_create},
+    {UI_SERVICE_SOFT_NOTIFICATIONS, 0, service_recorder::create},
+    {UI_SERVICE_SOFT_INDICATIONS, 0, service_recorder::create},
+    {UI_SERVICE_NOTES, 0, service_recorder::create},
+    {UI_SERVICE_INDICATORS, 0, service_recorder::create},
     {HELP_APP_OBJECT, 0, helpApplication_create},
     {0, 0, nullptr},
 };
@@ -446,7 +446,7 @@ std::uint8_t FailingRead(std::uint8_t* value) {
 void SettingScenario() {
     Start();
     EXPECT_EQ(StoredSetting(), 1) << "on by default";
-    ui_services_reset();
+    service_recorder::reset();
     // Off: the note with text 707, the item with text 710, the byte stored.
     Choose(HELP_MENU_CHOICE_OFF);
     EXPECT_EQ(Notes(), (std::vector<std::uint16_t>{HELP_TXT_NOTE_OFF}));
@@ -464,7 +464,7 @@ void SettingScenario() {
     EXPECT_EQ(helpApplication_get()->state, HELP_STATE_IDLE);
 
     // On, and on again while on: the note and the item's text each time.
-    ui_services_reset();
+    service_recorder::reset();
     const std::size_t texts = ToMenu(MENU_REQ_ITEM_VALUE).size();
     Choose(HELP_MENU_CHOICE_ON);
     Choose(HELP_MENU_CHOICE_ON);
@@ -485,7 +485,7 @@ void SettingScenario() {
     g_failing = help_ports_phone;
     g_failing.setting_write = FailingWrite;
     help_ports_use(&g_failing);
-    ui_services_reset();
+    service_recorder::reset();
     Choose(HELP_MENU_CHOICE_OFF);
     EXPECT_TRUE(Notes().empty());
     EXPECT_EQ(helpApplication_get()->setting, 0);
@@ -507,7 +507,7 @@ void SettingScenario() {
     EXPECT_EQ(Ask(kRequesterA, Index(10, 2)), Answer(HELP_INDEX_RESP, HELP_CODE_SHOWN));
     UntilLogged("timer start");
     Settle();
-    ui_services_reset();
+    service_recorder::reset();
     Choose(HELP_MENU_CHOICE_OFF);
     EXPECT_EQ(Notes(), (std::vector<std::uint16_t>{HELP_TXT_NOTE_OFF}));
     EXPECT_EQ(helpApplication_get()->state, HELP_STATE_TIMED);
