@@ -19,7 +19,7 @@ ctest --preset asan -j "$test_jobs"
 TSAN_TARGETS=(host_tests simlib_os_tests simlib_config_tests simlib_device_tests simlib_command_tests simlib_java_tests simgui_tests
   asicsim_tests asic_blocks_tests kavo_access_tests kavo_devices_tests lcd_tests os_kernel_tests os_mem_tests hwdrv_tests tessaly_tests
   pmm_tests pmm_task_tests fileserv_tests framework_tests kavo_start_tests kavo_rtc_tests os_startup_tests
-  phone_tasks_tests corelibs_server_tests grafor_gdi_tests grafor_colorscheme_tests httploader_tests
+  phone_tasks_tests selftest_tests location_server_tests sbc_tests grafor_gdi_tests grafor_colorscheme_tests httploader_tests
   browser_ujx_tests ui_panel_server_tests scktws_tests em_tests em_server_tests em_ui_tests httploader_cm_tests
   monitor_tests monitor_task_tests mtc_tests mtc_task_tests ui_keyseq_tests ui_cpp_base_task_tests ui_cpp_base_ui_tests time_phone_tests acc_phone_tests
   simlib_sound_tests simlib_midi_tests kavo_hooks_tests)

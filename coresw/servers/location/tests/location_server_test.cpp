@@ -91,8 +91,12 @@ void script() {
 
     // Kept data is unused once its lifetime (shortened to 20 ticks) is over.
     ls_assistance_ticks_set(20);
-    from_network(message(3, LS_NET_ASSISTANCE_NTF, {net_block(33, 8)}));
-    EXPECT_TRUE(ls_view().assistance_kept);
+    {
+        // The clock stands still until the data is seen kept.
+        kt::ClockHold hold;
+        from_network(message(3, LS_NET_ASSISTANCE_NTF, {net_block(33, 8)}));
+        EXPECT_TRUE(ls_view().assistance_kept);
+    }
     srvt::wait_ticks(40);
     EXPECT_FALSE(ls_view().assistance_kept);
     locate(message(8, LS_GSM_LOCATE_REQ, {instruction(1)}));

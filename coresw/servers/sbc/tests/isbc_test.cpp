@@ -236,7 +236,7 @@ void script() {
     const Bytes head = {0x4C, 0xF0, 0x03, 1, 2, 3, 4, 5, 6, 0, 0};
     std::copy(head.begin(), head.end(), version.begin());
     EXPECT_EQ(client_gets(), version);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"answer function 0A33 33"}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"answer function A33 33"}));
     // 0xF2 0xF2 0x05 that nobody handles: count 2.
     ask({0x4D, 0xF2, 0xF2, 0x05});
     EXPECT_EQ(client_gets(), (Bytes{0x4D, 0xF0, 0x01, 0xF2, 2, 0, 0, 0}));

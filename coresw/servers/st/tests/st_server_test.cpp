@@ -81,6 +81,9 @@ TEST(SelfTestServer, RequestsOnTheEmptyTable) { EXPECT_EQ(srvt::run(kStart, empt
 constexpr std::uint16_t kOwnCounter = 0x0060;
 std::uint8_t g_idle_result = 0;
 std::vector<std::string> g_calls;  // what the waiting test saw, in order
+// How long the waiting test waits: long where an answer message is to come,
+// so that a busy machine never lets it time out first.
+std::uint16_t g_wait_ms = 65000;
 
 int Passes(std::uint8_t* r) {
     *r = 0;
@@ -94,7 +97,7 @@ int FailsQuietly(std::uint8_t* r) {
     *r = 1;
     return 0;
 }
-// Waits 50 ms for an answer; with one it passes and leaves three detailed
+// Waits g_wait_ms for an answer; with one it passes and leaves three detailed
 // results, at a time-out it reports what the time-out gives.
 int Waits(std::uint8_t* r) {
     if (std::uint8_t* answer = st_answer_get()) {
@@ -110,7 +113,7 @@ int Waits(std::uint8_t* r) {
         return 0;
     }
     g_calls.push_back("first");
-    st_wait_time_set(50);
+    st_wait_time_set(g_wait_ms);
     return ST_TEST_WAITS;
 }
 int Idle(std::uint8_t* r) {
@@ -187,6 +190,7 @@ void plugged_table() {
     // The same test timed out: 50 ms (10 ticks) after the request it reports
     // 255, counted as a failure of severity 7.
     g_calls.clear();
+    g_wait_ms = 50;
     const std::uint32_t asked = srvt::now_ms();
     srvt::send(ST_SERVER_RESOURCE, {12, 0x00, 0, 1, 1, 5, 1, 0, 0x12});
     const srvt::Got g = srvt::next_to(srvt::kClient);
@@ -199,6 +203,7 @@ void plugged_table() {
 
     // Detailed results of the waiting test, answered by a message.
     g_calls.clear();
+    g_wait_ms = 65000;
     srvt::send(ST_SERVER_RESOURCE, {13, 0x08, 0x12});
     EXPECT_EQ(ask({14, 0x08, 0x12}), (Bytes{14, 0x09, 2, 0}));
     EXPECT_EQ(st_state_get(), ST_DETAILED_RESULTS_GET_REQ);
