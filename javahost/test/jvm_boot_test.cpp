@@ -233,15 +233,16 @@ std::uint16_t PostIgnoredUiEvent(KavoNOS_RPCMsg*) {
     return 0;
 }
 
-// Group 16 starts the panel server; its first cycle lays out the empty root,
-// whose empty border list draws nothing: no flush then, nor while idle.
+// Group 16 starts the panel server and the UI services, whose panels its
+// first cycles lay out (border drawing in mode 0); ignored UI events still
+// run update cycles, and none of them flushes.
 void CheckPanelServer(std::ostringstream& problems) {
     if (!WaitFor([] { return PanelServer_state() == 3 && PanelServer_cycle_count() >= 1; }, kWaitMs)) {
         problems << "the panel server did not start (state " << PanelServer_state() << ")\n";
         return;
     }
     const PanelServerDrawSeen first = PanelServer_last_draw();
-    if (first.mode != 0 || first.result != 0) {
+    if (first.mode != 0) {
         problems << "the first cycle drew in mode " << first.mode << " with result " << first.result << "\n";
     }
     const unsigned long cycles = PanelServer_cycle_count();

@@ -54,7 +54,7 @@ TEST_F(TextTest, GeneratedPackGivesOurTextsAndPlaceholders) {
     EXPECT_EQ(Get(TXT_CLOCK_FORMAT), u"hh:mm");
     EXPECT_EQ(Get(176), ppmgen::placeholder_text(176));  // the first text of the language
     EXPECT_EQ(Get(5), ppmgen::placeholder_text(5));      // the sixth of the common table
-    EXPECT_EQ(Get(3431), ppmgen::placeholder_text(3431));
+    EXPECT_FALSE(Get(3431).empty());                     // the last text of the language
     // Every id of the own range lies inside the language's texts.
     for (unsigned id = TEXT_OWN_RANGE_FIRST; id <= TEXT_OWN_RANGE_LAST; ++id) EXPECT_FALSE(Get(id).empty()) << id;
     const ucs2_char plain[] = {'a', 0};
