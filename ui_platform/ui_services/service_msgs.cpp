@@ -36,23 +36,18 @@ T* NewMessage(std::uint8_t id) {
 }  // namespace
 
 void send_event(void* from, std::uint32_t handle, std::uint16_t event, OocWord a1, OocWord a2, OocWord a3) {
-    auto* m = NewMessage<PANEL_MSG_EVENT>(PANEL_MSG_ID_EVENT);
-    if (!m) return;
-    ps_put16(m->event, event);
-    ps_put32(m->handle, handle);
-    m->a1 = a1, m->a2 = a2, m->a3 = a3;
-    ToPanelServer(from, reinterpret_cast<std::uint8_t*>(m));
+    if (std::uint8_t* m = panel_msg_event_new(event, handle, a1, a2, a3)) ToPanelServer(from, m);
 }
 
 void send_command(void* from, std::uint32_t handle, std::uint16_t code, OocWord a, OocWord b, OocWord c) {
-    auto* m = NewMessage<PANEL_MSG_RECORD>(PANEL_MSG_ID_RECORD);
-    if (!m) return;
-    ps_put16(m->event, PANEL_HANDLE_EVENT);
-    ps_put32(m->handle, handle);
-    ps_put16(m->code, code);
-    ps_put16(m->kind, UI_KIND_COMMAND);
-    m->a = a, m->b = b, m->c = c;
-    ToPanelServer(from, reinterpret_cast<std::uint8_t*>(m));
+    if (std::uint8_t* m = panel_msg_command_new(handle, code, a, b, c)) ToPanelServer(from, m);
+}
+
+void register_service(void* o, std::uint16_t object, const std::uint16_t* const* subscriptions) {
+    if (!CM_ComMgr_Instance()) return;
+    CM_ComMgr_Register(o, object, 0);
+    if (subscriptions) CM_ComMgr_SetSubscriptions(o, subscriptions);
+    CM_ComMgr_SetReady(o);
 }
 
 void notify_owner(void* owner, std::uint16_t code, OocWord a1, OocWord a2, OocWord a3, std::uint32_t handle) {

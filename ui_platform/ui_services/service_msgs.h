@@ -33,6 +33,11 @@ void send_to_resource(void* from, std::uint8_t resource, std::initializer_list<s
 // ---- Owners ----
 
 // A reference of its own to a sender (proxies are copied).
+// Registers a service object under its object number with the communication
+// manager (when one runs), with its subscriptions (null: none), and marks it
+// ready.
+void register_service(void* o, std::uint16_t object, const std::uint16_t* const* subscriptions);
+
 void* owner_take(void* sender);
 void owner_release(void* owner);
 // The same object behind two references.

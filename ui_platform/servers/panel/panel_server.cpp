@@ -677,3 +677,27 @@ void PanelServer_update_clear(std::uint8_t bits) {
 void PanelServer_lights_blocked_set(std::uint8_t blocked) {
     if (g_server) g_server->lights_blocked = blocked;
 }
+
+std::uint8_t* panel_msg_event_new(std::uint16_t event, std::uint32_t handle, OocWord a1, OocWord a2, OocWord a3) {
+    auto* m = reinterpret_cast<PANEL_MSG_EVENT*>(CM_KMFMes_Alloc(sizeof(PANEL_MSG_EVENT)));
+    if (!m) return nullptr;
+    std::memset(m, 0, sizeof *m);
+    m->id = PANEL_MSG_ID_EVENT;
+    ps_put16(m->event, event);
+    ps_put32(m->handle, handle);
+    m->a1 = a1, m->a2 = a2, m->a3 = a3;
+    return reinterpret_cast<std::uint8_t*>(m);
+}
+
+std::uint8_t* panel_msg_command_new(std::uint32_t handle, std::uint16_t code, OocWord a, OocWord b, OocWord c) {
+    auto* m = reinterpret_cast<PANEL_MSG_RECORD*>(CM_KMFMes_Alloc(sizeof(PANEL_MSG_RECORD)));
+    if (!m) return nullptr;
+    std::memset(m, 0, sizeof *m);
+    m->id = PANEL_MSG_ID_RECORD;
+    ps_put16(m->event, PANEL_HANDLE_EVENT);
+    ps_put32(m->handle, handle);
+    ps_put16(m->code, code);
+    ps_put16(m->kind, UI_KIND_COMMAND);
+    m->a = a, m->b = b, m->c = c;
+    return reinterpret_cast<std::uint8_t*>(m);
+}

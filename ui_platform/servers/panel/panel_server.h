@@ -113,6 +113,11 @@ constexpr std::uint8_t PANEL_MSG_ID_OPENED = 0x22;
 constexpr std::uint8_t PANEL_MSG_ID_NOTIFY = 0x2A;
 constexpr std::uint8_t PANEL_MSG_ID_CLOSED = 0x2B;
 
+// Messages 0x00 and 0x01 in a fresh framework block (null when none is
+// free); the sender sends it to the panel server, which frees it.
+std::uint8_t* panel_msg_event_new(std::uint16_t event, std::uint32_t handle, OocWord a1, OocWord a2, OocWord a3);
+std::uint8_t* panel_msg_command_new(std::uint32_t handle, std::uint16_t code, OocWord a, OocWord b, OocWord c);
+
 // ---- The server ----
 
 struct PS_REGISTRY_ENTRY {

@@ -561,11 +561,7 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     std::memset(&g_app, 0, sizeof g_app);
     g_app.base.base.cls = cls;
     ooc_send_super(&SoftIndAppl_Class, o, id, a1, a2, a3);
-    if (CM_ComMgr_Instance()) {
-        CM_ComMgr_Register(o, static_cast<std::uint16_t>(a2), 0);
-        CM_ComMgr_SetSubscriptions(o, kSubscriptions);
-        CM_ComMgr_SetReady(o);
-    }
+    uisvc::register_service(o, static_cast<std::uint16_t>(a2), kSubscriptions);
     g_created = true;
     return ooc_ptr(o);
 }

@@ -363,11 +363,7 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     g_app.base.cls = cls;
     ooc_send_super(&SoftNotifAppl_Class, o, id, a1, a2, a3);
     g_app.base.app_index = COMMMGR_NOT_REGISTERED_INDEX;
-    if (CM_ComMgr_Instance()) {
-        CM_ComMgr_Register(o, static_cast<std::uint16_t>(a2), 0);
-        CM_ComMgr_SetSubscriptions(o, kSubscriptions);
-        CM_ComMgr_SetReady(o);
-    }
+    uisvc::register_service(o, static_cast<std::uint16_t>(a2), kSubscriptions);
     g_created = true;
     return ooc_ptr(o);
 }
