@@ -4,7 +4,6 @@
 // and the options list run from the left soft key.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 
 #include <string>
@@ -23,14 +22,9 @@ namespace {
 
 using namespace dialog_test;
 
-// Waits for a condition that may need the framework timer (a tick of real
-// time): rounds through the UI task, bounded generously.
-bool Until(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < end)
-        if (SettleUntil(done, 1)) return true;
-    return false;
-}
+// Waits for a condition that may need the framework timer: ticks of the
+// phone's clock with rounds through the UI task between them.
+bool Until(const std::function<bool()>& done) { return SettleUntil(done, 1); }
 
 const ucs2_char* U(const char16_t* s) { return reinterpret_cast<const ucs2_char*>(s); }
 
@@ -269,10 +263,10 @@ void LinesAndOptions() {
     EXPECT_EQ(LiveBlocks(), blocks);
 }
 
-// Disabled for now: goldens to be reviewed; the close result waits for the dialog's framework timer, whose expiry does not reach these dialogs on
-// the running task yet.
+// Disabled until the text and the page indicator are drawn: the pictures
+// drawn show only the title and the soft keys, so they cannot be goldens.
 TEST(TextViewerOnTheUiTask, DISABLED_PagingWrapsUnlessStopped) { dialog_test::Run(Paging); }
-TEST(TextViewerOnTheUiTask, DISABLED_SoftKeyLayoutsKeyReportAndUpdate) { dialog_test::Run(SoftKeys); }
+TEST(TextViewerOnTheUiTask, SoftKeyLayoutsKeyReportAndUpdate) { dialog_test::Run(SoftKeys); }
 TEST(TextViewerOnTheUiTask, DISABLED_LineListAndOptions) { dialog_test::Run(LinesAndOptions); }
 
 }  // namespace
