@@ -382,8 +382,9 @@ void NumbersAndCancel() {
     EXPECT_EQ(LiveBlocks(), blocks);
 }
 
-// Disabled until the value line is drawn (the pictures drawn show only the
-// prompt and the soft keys) and the leap-year cases leave no blocks behind.
+// Disabled for now: the value line's focus box is drawn 7 rows above the
+// digits it marks, so the pictures cannot be goldens; the leap-year cases
+// leave 6 blocks behind.
 TEST(MultipartOnTheUiTask, DISABLED_DateFormatsNotesAndYears) { dialog_test::Run(Dates); }
 TEST(MultipartOnTheUiTask, DISABLED_TwelveHourClockAmPmAnd24HourEntry) { dialog_test::Run(Times); }
 TEST(MultipartOnTheUiTask, DISABLED_NumberLimitsCorrectionsAndCancels) { dialog_test::Run(NumbersAndCancel); }
