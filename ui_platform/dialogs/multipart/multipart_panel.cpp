@@ -136,10 +136,13 @@ const PANEL_CHILD_ENTRY kNoteChildren[] = {
 
 }  // namespace
 
+// Drawn as the number input it extends: the screen draws a widget through
+// its own class's drawing routine.
 const WidgetClass multipart_line_class = {
     {&multipart_line_class.base, &MultiNumInputWidget_Class.base, kLineEvents, 2, sizeof(MultiNumInputWidget),
      "MultipartLine"},
-    nullptr, nullptr, 0, 0, nullptr};
+    MultiNumInputWidget_Class.defaults, MultiNumInputWidget_Class.draw, MultiNumInputWidget_Class.flags,
+    MultiNumInputWidget_Class.style_count, MultiNumInputWidget_Class.styles};
 
 const PANEL_DEFINITION multipart_editor_panel = {kChildren, kMap, kLayout};
 // "NOTE_WARNING"

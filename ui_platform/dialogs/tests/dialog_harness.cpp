@@ -32,6 +32,11 @@ constexpr os_task_id kUi = ui_scenario::kUi;
 constexpr os_task_id kApp = ui_scenario::kApp;
 constexpr std::uint16_t kDriverObject = 0x24, kKeyboard = 0x1B, kSettings = 0x41, kCallerObject = 0x7C;
 constexpr SimWord kGroupDone = 1001, kMarker = 1003, kRan = 1004;
+// The driving task's own kernel timer: waiting on it blocks the task, so
+// that the phone goes idle and its clock and timers run.
+constexpr os_timer_id kDriverTimer = 130;
+// A minute of the phone's time in ticks.
+constexpr int kTickBound = 12000;
 
 std::mutex g_lock;
 std::vector<Result> g_results;
@@ -40,6 +45,7 @@ const void* g_watched = nullptr;
 bool g_group_done = false;
 unsigned g_markers = 0;
 unsigned g_ran = 0;
+unsigned g_ticks = 0;
 
 // ---- The caller in the UI task ----
 
@@ -104,6 +110,7 @@ void Pump(const std::function<bool()>& until) {
         if (w == kGroupDone) g_group_done = true;
         else if (w == kMarker) ++g_markers;
         else if (w == kRan) ++g_ran;
+        else if (w == OS_TIMER_MSG_BASE + kDriverTimer) ++g_ticks;
         else CM_TaskLoop_Handle(kLoop, w);
     }
 }
@@ -188,13 +195,15 @@ void Run(void (*scenario)()) {
         g_watched = nullptr;
     }
     g_group_done = false;
-    g_markers = g_ran = 0;
+    g_markers = g_ran = g_ticks = 0;
     g_scenario = scenario;
     pack_test::PackFile::UseRunDirectoryPack();
     text_cache_reset_for_test();
     kavo_lcd_detect();
     tasks::ui_task_start_table_use(kUiStart);
-    EXPECT_EQ(ui_scenario::run(Scenario, 2, {kStartGroups, 1, GroupDone, nullptr}), 0);
+    EXPECT_EQ(ui_scenario::run(Scenario, 2, {kStartGroups, 1, GroupDone, nullptr},
+                               [](kt::Tables& t) { t.timer(kDriverTimer, "DRIVER_TIMER", kApp); }),
+              0);
 }
 
 void InUi(const std::function<void()>& action) {
@@ -218,12 +227,24 @@ void Settle() {
     }
 }
 
+void Tick() {
+    const unsigned target = g_ticks + 1;
+    os_timer_start(kDriverTimer, 1);
+    Pump([&] { return g_ticks >= target; });
+}
+
 bool SettleUntil(const std::function<bool()>& until, int rounds) {
-    // Rounds at least, and beyond them until a generous bound of time for
-    // what waits on the phone's clock (timers).
-    const std::int64_t limit = kt::now_us() + 20'000'000;
-    for (int i = 0; i < rounds || kt::now_us() < limit; ++i) {
+    for (int i = 0; i < rounds; ++i) {
         if (until()) return true;
+        Settle();
+    }
+    // What waits on the phone's clock: the simulated timer hardware runs
+    // only while the phone is idle, so rounds alone would starve it. A tick
+    // at a time with this task blocked, then a round, up to a minute of the
+    // phone's time.
+    for (int tick = 0; tick < kTickBound; ++tick) {
+        if (until()) return true;
+        Tick();
         Settle();
     }
     return until();

@@ -45,8 +45,13 @@ void Settle();
 // A key pressed and released through the keyboard server, then Settle.
 void Key(std::uint16_t key);
 // Settles until `until` holds (checked between rounds, the UI task idle):
-// at least `rounds` rounds and at most 20 s; false when it never held.
+// `rounds` rounds, then a kernel tick of waiting with the phone idle before
+// each further round, up to a minute of the phone's time; false when it
+// never held.
 bool SettleUntil(const std::function<bool()>& until, int rounds = 20);
+// Waits one kernel tick with the driving task blocked (the phone's timers
+// run meanwhile).
+void Tick();
 
 // Results so far, and clearing them.
 std::vector<Result> Results();

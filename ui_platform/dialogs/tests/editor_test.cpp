@@ -12,6 +12,7 @@
 
 #include "service_recorder.h"
 #include "dialog_harness.h"
+#include "os_hw.h"
 #include "edit_app.h"
 #include "gdi.h"
 #include "golden.h"
@@ -200,6 +201,25 @@ void ThirdOfferedOptionKeepsItsIndex() {
     EXPECT_EQ(list->item_count, 3);
     EXPECT_EQ(S(list->work->items[0]), u"One");
     EXPECT_TRUE(golden::MatchesGolden("editor_options", gdi_lcd_disp));
+    // A refresh while the list is shown withdraws it; the list opens again
+    // once 100 ticks have passed on the phone's clock.
+    std::uint32_t refreshed = 0;
+    InUi([&] {
+        refreshed = os_hw_time_get();
+        EXPECT_EQ(ooc_send0(g_editor, EDIT_DELEG_REFRESH), 1u);
+        EXPECT_EQ(g_editor->frame.state, EDIT_STATE_REOPEN_WAIT);
+        EXPECT_EQ(g_editor->options, nullptr);
+    });
+    ASSERT_TRUE(SettleUntil([] { return DialogFrame_LiveCount() == 1; })) << "the withdrawn list is gone";
+    EXPECT_EQ(g_editor->frame.state, EDIT_STATE_REOPEN_WAIT);
+    ASSERT_TRUE(SettleUntil([] { return g_editor->frame.state == EDIT_STATE_OPTIONS; }));
+    EXPECT_GE(os_hw_time_get() - refreshed, 99u);
+    EXPECT_TRUE(Results().empty());
+    list = static_cast<opt_delegApplication*>(g_editor->options);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(SettleUntil([&] { return list->frame.panel_state == SM_PANEL_OPEN_REPLACEABLE; }));
+    EXPECT_EQ(list->item_count, 3);
+    EXPECT_TRUE(golden::MatchesGolden("editor_options", gdi_lcd_disp)) << "the same list again";
     Key(0xE008);
     Key(0xE008);
     Key(0xE003);

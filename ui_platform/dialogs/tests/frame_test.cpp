@@ -5,6 +5,7 @@
 
 #include "dialog_frame.h"
 #include "dialog_harness.h"
+#include "os_hw.h"
 #include "panel.h"
 #include "wgt_label.h"
 #include "wgt_phonenum.h"
@@ -194,6 +195,28 @@ void StackAndTimer() {
     for (const Result& r : Results()) popped.push_back(r.a1);
     EXPECT_EQ(popped, (std::vector<OocWord>{2, 1, 0, 0}));
 
+    // The timer: its expiry reaches the hook once, with the state waited
+    // for, not before its ticks have passed on the phone's clock (less the
+    // kernel's tick grain).
+    ClearResults();
+    std::uint32_t started = 0, expired = 0;
+    OnResult([&](const Result&) { expired = os_hw_time_get(); });
+    InUi([&] {
+        started = os_hw_time_get();
+        ooc_send(d, kStartTimer, 3, 9, 0);
+    });
+    ASSERT_TRUE(SettleUntil([] { return !Events().empty(); }));
+    OnResult(nullptr);
+    ASSERT_EQ(Results().size(), 1u);
+    EXPECT_EQ(Results()[0].event, kTimed);
+    EXPECT_EQ(Results()[0].a1, 9u);
+    EXPECT_EQ(d->timer_state, DLG_TIMER_IDLE);
+    EXPECT_GE(expired - started, 2u);
+    // Expired once only.
+    for (int i = 0; i < 3; ++i) Tick();
+    Settle();
+    EXPECT_EQ(Results().size(), 1u);
+
     // A timer running when the dialog ends goes with it.
     ClearResults();
     EXPECT_NE(d->timer, 0u);
@@ -201,7 +224,10 @@ void StackAndTimer() {
         ooc_send(d, kStartTimer, 2, 4, 0);
         ooc_send0(d, DLG_TERMINATE);
     });
-    for (int i = 0; i < 10; ++i) Settle();
+    for (int i = 0; i < 10; ++i) {
+        Tick();
+        Settle();
+    }
     EXPECT_EQ(Events(), std::vector<std::uint16_t>{kGone});
     EXPECT_EQ(LiveBlocks(), blocks);
 }

@@ -5,7 +5,6 @@
 // runs, a busy browser retried, and an answer without contact data.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 
 #include <cstring>
@@ -24,14 +23,9 @@ namespace {
 
 using namespace dialog_test;
 
-// Waits for a condition that may need the framework timer (a tick of real
-// time): rounds through the UI task, bounded generously.
-bool Until(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < end)
-        if (SettleUntil(done, 1)) return true;
-    return false;
-}
+// Waits for a condition that may need the framework timer: ticks of the
+// phone's clock with rounds through the UI task between them.
+bool Until(const std::function<bool()>& done) { return SettleUntil(done, 1); }
 
 struct Seen {
     MfetchResult result;
@@ -109,6 +103,7 @@ void Reset() {
     mbr_standin_reset();
     adm_standin_reset();
     service_recorder::reset();
+    ClearResults();
     TakeResults();
 }
 
@@ -283,12 +278,12 @@ void CancelBusyAndNoData() {
     Reset();
     mbr_standin_queue(Contact({{11, 4}, {11, 5}}));
     Start(&q);
-    EXPECT_TRUE(adm_standin_running());
+    ASSERT_TRUE(SettleUntil([] { return adm_standin_running(); }));
     InUi([] { ooc_send0(g_dialog, MFETCH_CANCEL_REQ); });
     ASSERT_TRUE(Gone());
     EXPECT_EQ(adm_standin_cancels(), 1u);
     EXPECT_FALSE(adm_standin_running());
-    EXPECT_TRUE(Results().empty());
+    EXPECT_TRUE(Results().empty()) << ::testing::PrintToString(Events());
     EXPECT_EQ(LiveBlocks(), blocks);
 
     // Policies 1 and 2 with an answer without contact data end as the
@@ -320,15 +315,13 @@ void CancelBusyAndNoData() {
     EXPECT_EQ(DialogFrame_LiveCount(), 2u);
     CloseNote(0);
     ASSERT_TRUE(Gone());
-    EXPECT_TRUE(Results().empty());
+    EXPECT_TRUE(Results().empty()) << ::testing::PrintToString(Events());
     EXPECT_EQ(mbr_standin_starts().size(), 1u);
     EXPECT_EQ(LiveBlocks(), blocks);
 }
 
 TEST(NumberFetchOnTheUiTask, NumbersTakenAndChosen) { dialog_test::Run(OneNumberAndTwoNumbers); }
 TEST(NumberFetchOnTheUiTask, NotesForMissingNumbersAndErrors) { dialog_test::Run(NoNumberNotes); }
-// Disabled for now: the busy-browser retry waits for the dialog's framework timer, whose expiry does not reach these dialogs on
-// the running task yet.
-TEST(NumberFetchOnTheUiTask, DISABLED_CancelBusyBrowserAndAnswerWithoutData) { dialog_test::Run(CancelBusyAndNoData); }
+TEST(NumberFetchOnTheUiTask, CancelBusyBrowserAndAnswerWithoutData) { dialog_test::Run(CancelBusyAndNoData); }
 
 }  // namespace

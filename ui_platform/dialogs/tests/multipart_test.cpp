@@ -4,7 +4,6 @@
 // the editor panel, whose value line is compared with the expected text.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 
 #include <atomic>
@@ -33,14 +32,9 @@ namespace {
 
 using namespace dialog_test;
 
-// Waits for a condition that may need the framework timer (a tick of real
-// time): rounds through the UI task, bounded generously.
-bool Until(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < end)
-        if (SettleUntil(done, 1)) return true;
-    return false;
-}
+// Waits for a condition that may need the framework timer: ticks of the
+// phone's clock with rounds through the UI task between them.
+bool Until(const std::function<bool()>& done) { return SettleUntil(done, 1); }
 
 
 // ---- The servers' answers ----
@@ -388,8 +382,9 @@ void NumbersAndCancel() {
     EXPECT_EQ(LiveBlocks(), blocks);
 }
 
-// Disabled for now: goldens to be reviewed; the deferred cancel waits for the dialog's framework timer, whose expiry does not reach these dialogs on
-// the running task yet.
+// Disabled for now: the value line's focus box is drawn 7 rows above the
+// digits it marks, so the pictures cannot be goldens; the leap-year cases
+// leave 6 blocks behind.
 TEST(MultipartOnTheUiTask, DISABLED_DateFormatsNotesAndYears) { dialog_test::Run(Dates); }
 TEST(MultipartOnTheUiTask, DISABLED_TwelveHourClockAmPmAnd24HourEntry) { dialog_test::Run(Times); }
 TEST(MultipartOnTheUiTask, DISABLED_NumberLimitsCorrectionsAndCancels) { dialog_test::Run(NumbersAndCancel); }

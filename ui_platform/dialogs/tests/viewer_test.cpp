@@ -4,7 +4,6 @@
 // and the options list run from the left soft key.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 
 #include <string>
@@ -23,14 +22,9 @@ namespace {
 
 using namespace dialog_test;
 
-// Waits for a condition that may need the framework timer (a tick of real
-// time): rounds through the UI task, bounded generously.
-bool Until(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < end)
-        if (SettleUntil(done, 1)) return true;
-    return false;
-}
+// Waits for a condition that may need the framework timer: ticks of the
+// phone's clock with rounds through the UI task between them.
+bool Until(const std::function<bool()>& done) { return SettleUntil(done, 1); }
 
 const ucs2_char* U(const char16_t* s) { return reinterpret_cast<const ucs2_char*>(s); }
 
@@ -269,8 +263,26 @@ void LinesAndOptions() {
     EXPECT_EQ(LiveBlocks(), blocks);
 }
 
-// Disabled for now: goldens to be reviewed; the close result waits for the dialog's framework timer, whose expiry does not reach these dialogs on
-// the running task yet.
+// The page indicator and the text are drawn as the label and the text
+// widget they extend: the first help page on the screen.
+void FirstPageDrawn() {
+    static const text_viewer_help_req q = {U(u"Help"), nullptr, nullptr, nullptr, U(LongText().c_str()), 0, 0, 0};
+    Help(&q);
+    ASSERT_TRUE(Shown());
+    EXPECT_EQ(Page(), u"1/3");
+    EXPECT_TRUE(golden::MatchesGolden("viewer_page_1", gdi_lcd_disp));
+    Key(0xE004);
+    ASSERT_TRUE(Gone());
+    ASSERT_EQ(Results().size(), 1u);
+    EXPECT_EQ(Results()[0].a1, TV_RESULT_254);
+}
+
+TEST(TextViewerOnTheUiTask, PageIndicatorAndTextDrawn) { dialog_test::Run(FirstPageDrawn); }
+
+// Disabled for now: once the viewer has ended, the text layout still holds
+// the lines of the last text it laid out (6 to 15 blocks, by the text), so
+// the block counts do not come back; and the third page is drawn with the
+// first page's lines.
 TEST(TextViewerOnTheUiTask, DISABLED_PagingWrapsUnlessStopped) { dialog_test::Run(Paging); }
 TEST(TextViewerOnTheUiTask, DISABLED_SoftKeyLayoutsKeyReportAndUpdate) { dialog_test::Run(SoftKeys); }
 TEST(TextViewerOnTheUiTask, DISABLED_LineListAndOptions) { dialog_test::Run(LinesAndOptions); }

@@ -207,14 +207,18 @@ const PANEL_CHILD_ENTRY kEditorChildren[] = {
 
 }  // namespace
 
+// Both draw as the widgets they extend: the screen draws a widget through
+// its own class's drawing routine.
 const WidgetClass text_viewer_text_class = {
     {&text_viewer_text_class.base, &TextWidget_Class.base, kTextEvents, 6, sizeof(TextViewerTextWidget),
      "TextViewerText"},
-    nullptr, nullptr, 0, 0, nullptr};
+    TextWidget_Class.defaults, TextWidget_Class.draw, TextWidget_Class.flags, TextWidget_Class.style_count,
+    TextWidget_Class.styles};
 const WidgetClass text_viewer_page_class = {
     {&text_viewer_page_class.base, &LabelWidget_Class.base, kPageEvents, 2, sizeof(TextViewerPageWidget),
      "TextViewerPage"},
-    nullptr, nullptr, 0, 0, nullptr};
+    LabelWidget_Class.defaults, LabelWidget_Class.draw, LabelWidget_Class.flags, LabelWidget_Class.style_count,
+    LabelWidget_Class.styles};
 
 const TEXTWIDGET_FONT text_viewer_style_default = {nullptr, 0};
 const TEXTWIDGET_FONT text_viewer_style_1 = {nullptr, 0};
