@@ -271,6 +271,10 @@ void FirstPageDrawn() {
     ASSERT_TRUE(Shown());
     EXPECT_EQ(Page(), u"1/3");
     EXPECT_TRUE(golden::MatchesGolden("viewer_page_1", gdi_lcd_disp));
+    // Up on the first page wraps to the last, which shows its own lines.
+    Key(0xE007);
+    EXPECT_EQ(Page(), u"3/3");
+    EXPECT_TRUE(golden::MatchesGolden("viewer_page_3", gdi_lcd_disp));
     Key(0xE004);
     ASSERT_TRUE(Gone());
     ASSERT_EQ(Results().size(), 1u);
@@ -281,8 +285,7 @@ TEST(TextViewerOnTheUiTask, PageIndicatorAndTextDrawn) { dialog_test::Run(FirstP
 
 // Disabled for now: once the viewer has ended, the text layout still holds
 // the lines of the last text it laid out (6 to 15 blocks, by the text), so
-// the block counts do not come back; and the third page is drawn with the
-// first page's lines.
+// the block counts do not come back.
 TEST(TextViewerOnTheUiTask, DISABLED_PagingWrapsUnlessStopped) { dialog_test::Run(Paging); }
 TEST(TextViewerOnTheUiTask, DISABLED_SoftKeyLayoutsKeyReportAndUpdate) { dialog_test::Run(SoftKeys); }
 TEST(TextViewerOnTheUiTask, DISABLED_LineListAndOptions) { dialog_test::Run(LinesAndOptions); }

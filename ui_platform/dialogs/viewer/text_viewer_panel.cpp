@@ -1,6 +1,9 @@
 // The text viewer's panel and its editor-mode panel.
 #include "text_viewer_panel.h"
 
+#include <algorithm>
+
+#include "os_mem.h"
 #include "panel.h"
 #include "text.h"
 #include "text_viewer_deleg.h"
@@ -19,13 +22,35 @@ void Notify(void* o, std::uint16_t code, OocWord a, OocWord b) {
     panel_notify_owner(static_cast<Panel*>(static_cast<CoreWidget*>(o)->parent), code, a, b, 0);
 }
 
+// The text layout lays a text out from its first line, so the widget is
+// given the shown page's characters only. Texts by id come from a shared
+// buffer: the caller's reference is resolved again each time a page is cut.
+void CutPage(TextViewerTextWidget* w) {
+    os_block_dealloc(w->page_text);
+    w->page_text = nullptr;
+    w->base.text = nullptr;
+    w->base.style.scroll = 0;
+    const ucs2_char* text = w->source ? text_get(w->source, text_current_language) : nullptr;
+    if (!text || w->page < 1) return;
+    std::size_t length = 0;
+    while (text[length] && length < 0xFFFF) ++length;
+    const std::size_t from = std::min<std::size_t>(w->starts[w->page - 1], length);
+    const std::size_t to = w->page < w->pages ? std::clamp<std::size_t>(w->starts[w->page], from, length) : length;
+    auto* copy = static_cast<ucs2_char*>(os_block_alloc(static_cast<std::uint32_t>((to - from + 1) * sizeof(ucs2_char))));
+    if (!copy) return;
+    std::copy(text + from, text + to, copy);
+    copy[to - from] = 0;
+    w->page_text = copy;
+    w->base.text = copy;
+}
+
 void Show(void* o, unsigned page) {
     TextViewerTextWidget* w = T(o);
     if (w->pages == 0) return;
     if (page < 1) page = 1;
     if (page > w->pages) page = w->pages;
     w->page = static_cast<std::uint16_t>(page);
-    w->base.style.scroll = w->starts[page - 1];
+    CutPage(w);
     CoreWidget_SetDirty(o, 1);
     // The page indicator shows the page the text is on.
     if (void* indicator = panel_child_by_id(static_cast<Panel*>(static_cast<CoreWidget*>(o)->parent), TV_CHILD_PAGE))
@@ -38,8 +63,18 @@ OocWord TextConstruct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord
     TextViewerTextWidget* w = T(o);
     w->pages = 0;
     w->page = 0;
+    w->source = nullptr;
+    w->page_text = nullptr;
     for (auto& s : w->starts) s = 0;
     return r;
+}
+
+OocWord TextFinalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    TextViewerTextWidget* w = T(o);
+    os_block_dealloc(w->page_text);
+    w->page_text = nullptr;
+    w->base.text = nullptr;
+    return ooc_send_super(&text_viewer_text_class.base, o, id, a1, a2, a3);
 }
 
 OocWord TextEvent(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
@@ -48,10 +83,7 @@ OocWord TextEvent(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
     case TV_TEXT_SET: {
         const auto* d = ooc_as<const text_viewer_text_desc>(a1);
         const ucs2_char* text = d && d->text ? text_get(d->text, 0) : nullptr;
-        // Texts by id come from a shared buffer: the widget keeps the
-        // caller's reference and resolves it again when it draws.
-        w->base.text = d ? d->text : nullptr;
-        w->base.style.scroll = 0;
+        w->source = d ? d->text : nullptr;
         const gdi_font_record* font = w->base.style.current_font ? w->base.style.current_font
                                                                   : w->base.style.second_font;
         const int line = font ? font_line_height(font) : 12;
@@ -59,6 +91,7 @@ OocWord TextEvent(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
         w->pages = static_cast<std::uint16_t>(
             text_viewer_paginate(text, font, kTextWidth, lines ? lines : 1, w->starts));
         w->page = 1;
+        CutPage(w);
         CoreWidget_SetDirty(o, 1);
         Notify(o, TV_NTF_PAGES, 0, w->pages);
         return 0;
@@ -72,7 +105,7 @@ OocWord TextEvent(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
 }
 
 const OocEvent kTextEvents[] = {
-    {OOC_CONSTRUCT, TextConstruct}, {TV_TEXT_SET, TextEvent},  {TV_TEXT_NEXT, TextEvent},
+    {OOC_CONSTRUCT, TextConstruct}, {OOC_FINALIZE, TextFinalize}, {TV_TEXT_SET, TextEvent},  {TV_TEXT_NEXT, TextEvent},
     {TV_TEXT_PREVIOUS, TextEvent},  {TV_TEXT_FIRST, TextEvent}, {TV_TEXT_LAST, TextEvent},
     {0, nullptr},
 };
@@ -210,7 +243,7 @@ const PANEL_CHILD_ENTRY kEditorChildren[] = {
 // Both draw as the widgets they extend: the screen draws a widget through
 // its own class's drawing routine.
 const WidgetClass text_viewer_text_class = {
-    {&text_viewer_text_class.base, &TextWidget_Class.base, kTextEvents, 6, sizeof(TextViewerTextWidget),
+    {&text_viewer_text_class.base, &TextWidget_Class.base, kTextEvents, 7, sizeof(TextViewerTextWidget),
      "TextViewerText"},
     TextWidget_Class.defaults, TextWidget_Class.draw, TextWidget_Class.flags, TextWidget_Class.style_count,
     TextWidget_Class.styles};

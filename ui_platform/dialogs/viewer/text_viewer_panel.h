@@ -37,6 +37,8 @@ struct TextViewerTextWidget {
     std::uint16_t starts[TV_MAX_PAGES];  // first character of each page
     std::uint16_t pages;
     std::uint16_t page;                  // 1-based
+    const ucs2_char* source;             // the caller's text (or text id)
+    ucs2_char* page_text;                // the shown page's characters (a block)
 };
 struct TextViewerPageWidget {
     LabelWidget base;
