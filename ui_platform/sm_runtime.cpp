@@ -183,6 +183,12 @@ void** SM_LazyAlloc(void** slot, std::uint32_t size) {
     return slot;
 }
 
+void* SM_ZeroedAlloc(std::uint32_t bytes) {
+    void* p = os_block_alloc(bytes);
+    if (p) std::memset(p, 0, bytes);
+    return p;
+}
+
 void SM_FreeAndClear(void** slot) {
     if (!*slot) return;
     os_block_dealloc(*slot);

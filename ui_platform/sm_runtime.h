@@ -89,6 +89,25 @@ void SM_MenuNotify(void* app, std::uint16_t value);
 void** SM_LazyAlloc(void** slot, std::uint32_t size);
 // Frees what the slot holds and empties it.
 void SM_FreeAndClear(void** slot);
+// A zeroed block of `bytes` (null when none is free).
+void* SM_ZeroedAlloc(std::uint32_t bytes);
+
+// Typed forms for an instance's block fields: a zeroed array of `count`,
+// a lazily made slot, and freeing a field (which is then empty).
+template <typename T>
+T* SM_AllocZeroed(std::size_t count = 1) {
+    return static_cast<T*>(SM_ZeroedAlloc(static_cast<std::uint32_t>(sizeof(T) * count)));
+}
+template <typename T>
+T* SM_Alloc(T** slot, std::uint32_t size = sizeof(T)) {
+    return static_cast<T*>(*SM_LazyAlloc(reinterpret_cast<void**>(slot), size));
+}
+template <typename T>
+void SM_Free(T*& field) {
+    void* p = const_cast<void*>(static_cast<const void*>(field));
+    SM_FreeAndClear(&p);
+    field = nullptr;
+}
 
 // ---- Table-driven transitions ----
 

@@ -194,16 +194,6 @@ std::vector<std::pair<int, int>> IndicatorRequests() {
 
 // ---- Set-up, as the panel server's own scenarios start ----
 
-const std::uint16_t kGroupMembers[] = {PANEL_SERVER_OBJECT, UI_SERVICE_SOFT_NOTIFICATIONS, UI_SERVICE_SOFT_INDICATIONS,
-                                       UI_SERVICE_NOTES, UI_SERVICE_INDICATORS};
-const CM_GroupCm kGroupCms[] = {{17, kGroupMembers, 5}};
-const CM_GroupInfo kGroup = {0, kGroupCms, 1, "TEST_UI"};
-const CM_GroupInfo* const kGroups[] = {&kGroup};
-const std::uint32_t kStartGroups[] = {0};
-void GroupDone(const int* results, unsigned) {
-    EXPECT_EQ(results[0], 0);
-    os_msg_send_no_wait(kApp, kGroupDone);
-}
 const CM_StartEntry kUiStart[] = {
     {PANEL_SERVER_OBJECT, 0, PanelServer_create},
     {UI_SERVICE_SOFT_NOTIFICATIONS, 0, service_recorder::create},
@@ -221,7 +211,9 @@ void StartScenario() {
     for (std::uint16_t o : {17, 0x40, 0x6E, 0x6F, 0x70, 0x71, static_cast<int>(kClassApp)}) g_objects[o] = kUi;
     for (std::uint16_t o : {10, static_cast<int>(kDriverObject), 0x1B, 0x41}) g_objects[o] = kApp;
     zn_object_table_use(g_objects, sizeof g_objects);
-    CM_Group_TableUse(kGroups, 1);
+    ui_scenario::use_group("TEST_UI", {PANEL_SERVER_OBJECT, UI_SERVICE_SOFT_NOTIFICATIONS, UI_SERVICE_SOFT_INDICATIONS,
+                                       UI_SERVICE_NOTES, UI_SERVICE_INDICATORS},
+                           kGroupDone);
     CM_TaskLoop_Init(kLoop);
     g_driver.cls = &kDriverClass;
     CM_ComMgr_Register(&g_driver, kDriverObject, 0);
@@ -238,7 +230,7 @@ void RunScenario(void (*scenario)()) {
     text_cache_reset_for_test();
     kavo_lcd_detect();
     tasks::ui_task_start_table_use(kUiStart);
-    EXPECT_EQ(ui_scenario::run(scenario, 2, {kStartGroups, 1, GroupDone, nullptr}), 0);
+    EXPECT_EQ(ui_scenario::run(scenario, 2, ui_scenario::group_start()), 0);
 }
 
 // ---- The scenario ----

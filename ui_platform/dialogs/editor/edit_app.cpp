@@ -17,19 +17,6 @@ namespace {
 
 edit_delegApplication* E(DialogFrame* d) { return reinterpret_cast<edit_delegApplication*>(d); }
 
-template <class T>
-T* Alloc(std::size_t count = 1) {
-    const auto bytes = static_cast<std::uint32_t>(sizeof(T) * count);
-    auto* p = static_cast<T*>(os_block_alloc(bytes));
-    if (p) std::memset(static_cast<void*>(p), 0, bytes);
-    return p;
-}
-template <class T>
-void Free(T*& p) {
-    if (p) os_block_dealloc(const_cast<void*>(static_cast<const void*>(p)));
-    p = nullptr;
-}
-
 std::uint16_t Length(const ucs2_char* s) {
     std::uint16_t n = 0;
     while (s && s[n] && n < 0xFFFF) ++n;
@@ -254,8 +241,8 @@ bool CounterWanted(const EditDelegStart& r) {
 }
 
 void BuildCounter(edit_delegApplication* e) {
-    if (!e->counter_text) e->counter_text = Alloc<ucs2_char>(8);
-    if (!e->counter_attrs) e->counter_attrs = Alloc<AttrWord>(4);
+    if (!e->counter_text) e->counter_text = SM_AllocZeroed<ucs2_char>(8);
+    if (!e->counter_attrs) e->counter_attrs = SM_AllocZeroed<AttrWord>(4);
     if (!e->counter_text || !e->counter_attrs) return;
     edit_deleg_counter_text(*e->request, e->length, e->maximum, e->reduced != 0, e->counter_text);
     e->counter_attrs[0] = 4;
@@ -265,8 +252,8 @@ void BuildCounter(edit_delegApplication* e) {
 }
 
 void FreeCounter(edit_delegApplication* e) {
-    Free(e->counter_text);
-    Free(e->counter_attrs);
+    SM_Free(e->counter_text);
+    SM_Free(e->counter_attrs);
 }
 
 void Command(DialogFrame* d, std::uint16_t code, OocWord a = 0, OocWord b = 0) {
@@ -275,7 +262,7 @@ void Command(DialogFrame* d, std::uint16_t code, OocWord a = 0, OocWord b = 0) {
 
 void BuildEditorAttributes(edit_delegApplication* e) {
     const EditDelegStart& r = *e->request;
-    if (!e->editor_attrs) e->editor_attrs = Alloc<AttrWord>(15);
+    if (!e->editor_attrs) e->editor_attrs = SM_AllocZeroed<AttrWord>(15);
     if (!e->editor_attrs) return;
     AttrWord* a = e->editor_attrs;
     unsigned n = 1;
@@ -336,7 +323,7 @@ void ReturnToEditing(DialogFrame* d) {
 
 void ShowEditor(DialogFrame* d) {
     edit_delegApplication* e = E(d);
-    if (!e->editor_entry) e->editor_entry = Alloc<PANEL_CHILD_ENTRY>();
+    if (!e->editor_entry) e->editor_entry = SM_AllocZeroed<PANEL_CHILD_ENTRY>();
     if (CounterWanted(*e->request) && !e->counter_shown) {
         BuildCounter(e);
         ooc_send(d, PANELAPP_INDICATOR_1, ooc_ptr(&edit_deleg_counter_indicator), ooc_ptr(e->counter_attrs), 0);
@@ -373,7 +360,7 @@ void RemoveCounterThenEnd(DialogFrame* d, std::uint8_t reason) {
     if (!RemoveCounter(d, kContEnd, EDIT_STATE_COUNTER_GOING)) EndWith(d, reason);
 }
 
-void FreeOptionsRecord(edit_delegApplication* e) { Free(e->options_record); }
+void FreeOptionsRecord(edit_delegApplication* e) { SM_Free(e->options_record); }
 
 void WithdrawOptions(DialogFrame* d) {
     edit_delegApplication* e = E(d);
@@ -386,7 +373,7 @@ void OpenOptionsNow(DialogFrame* d) {
     edit_delegApplication* e = E(d);
     const EditDelegStart& r = *e->request;
     FreeOptionsRecord(e);
-    e->options_record = Alloc<OptListDelegStart>();
+    e->options_record = SM_AllocZeroed<OptListDelegStart>();
     OptListDelegStart* o = e->options_record;
     if (!o) return;
     const bool empty = Empty(e);
@@ -521,15 +508,15 @@ void SetMaximum(DialogFrame* d, OocWord value) {
 void SetTextRequest(DialogFrame* d, const ucs2_char* t) {
     edit_delegApplication* e = E(d);
     const std::uint16_t n = std::min<std::uint16_t>(Length(t), e->maximum);
-    Free(e->new_text);
-    e->new_text = Alloc<ucs2_char>(e->maximum + 1u);
+    SM_Free(e->new_text);
+    e->new_text = SM_AllocZeroed<ucs2_char>(e->maximum + 1u);
     if (!e->new_text) return;
     if (t) std::memcpy(e->new_text, t, n * sizeof(ucs2_char));
     DTO_CONSTRUCT rec{1, DTO_FLAG_COPY | DTO_FLAG_OWNS, static_cast<std::uint16_t>((n + 1) * sizeof(ucs2_char)),
                       e->new_text, 0};
     void* dto = ooc_new(&DTOText_Class, nullptr, ooc_ptr(&rec), 0);
     if (dto) Command(d, EDIT_CMD_SET_TEXT_OBJECT, ooc_ptr(dto), ooc_ptr(d));
-    Free(e->new_text);
+    SM_Free(e->new_text);
     if (d->state == EDIT_STATE_REPORTED) ShowEditor(d);
 }
 
@@ -755,10 +742,10 @@ void Cleanup(DialogFrame* d) {
     if (e->options) ooc_send0(e->options, OPT_DELEG_WITHDRAW);
     e->options = nullptr;
     FreeOptionsRecord(e);
-    Free(e->editor_attrs);
-    Free(e->editor_entry);
+    SM_Free(e->editor_attrs);
+    SM_Free(e->editor_entry);
     FreeCounter(e);
-    Free(e->new_text);
+    SM_Free(e->new_text);
 }
 
 const DialogTraits kTraits = {

@@ -92,28 +92,19 @@ void Detach(void* child) {
 }
 
 
-template <typename T>
-T* Alloc(T** slot, std::uint32_t size = sizeof(T)) {
-    return static_cast<T*>(*SM_LazyAlloc(reinterpret_cast<void**>(slot), size));
-}
-template <typename T>
-void Free(T** slot) {
-    SM_FreeAndClear(reinterpret_cast<void**>(slot));
-}
-
 void FreeFlowBlocks(Multipart* m) {
-    Free(&m->prompt_list);
-    Free(&m->editor_list);
-    Free(&m->editor);
-    Free(&m->text);
-    Free(&m->limits);
+    SM_Free(m->prompt_list);
+    SM_Free(m->editor_list);
+    SM_Free(m->editor);
+    SM_Free(m->text);
+    SM_Free(m->limits);
 }
 void FreeAll(Multipart* m) {
     FreeFlowBlocks(m);
-    Free(&m->options_req);
-    Free(&m->date_resp);
-    Free(&m->time_resp);
-    Free(&m->number_resp);
+    SM_Free(m->options_req);
+    SM_Free(m->date_resp);
+    SM_Free(m->time_resp);
+    SM_Free(m->number_resp);
 }
 
 std::uint32_t TextLength(std::uint16_t id) {
@@ -138,14 +129,14 @@ void Report(Multipart* m, std::uint8_t status) {
     void* record = nullptr;
     switch (m->kind) {
     case K_DATE: {
-        multipart_date_resp* r = Alloc(&m->date_resp);
+        multipart_date_resp* r = SM_Alloc(&m->date_resp);
         if (status != MULTIPART_OK) *r = {};
         r->status = status;
         event = MULTIPART_DELEG_DATE_RESP, record = r;
         break;
     }
     case K_TIME: {
-        multipart_time_resp* r = Alloc(&m->time_resp);
+        multipart_time_resp* r = SM_Alloc(&m->time_resp);
         if (status != MULTIPART_OK) *r = {};
         r->reserved = 0;
         r->status = status;
@@ -153,7 +144,7 @@ void Report(Multipart* m, std::uint8_t status) {
         break;
     }
     default: {
-        multipart_number_resp* r = Alloc(&m->number_resp);
+        multipart_number_resp* r = SM_Alloc(&m->number_resp);
         if (status != MULTIPART_OK) *r = {};
         r->status = status;
         event = MULTIPART_DELEG_NUMBER_RESP, record = r;
@@ -161,9 +152,9 @@ void Report(Multipart* m, std::uint8_t status) {
     }
     }
     if (record) DialogFrame_Report(d, event, ooc_ptr(record));
-    Free(&m->date_resp);
-    Free(&m->time_resp);
-    Free(&m->number_resp);
+    SM_Free(m->date_resp);
+    SM_Free(m->time_resp);
+    SM_Free(m->number_resp);
     FreeFlowBlocks(m);
     if (m->note_shown) {
         d->state = S_NOTE_AFTER_REPORT;
@@ -187,8 +178,8 @@ void ShowEditor(Multipart* m) {
     MultipartEditorBlock* e = m->editor;
     if (!e) return;
     if (m->text && m->text[0]) std::memcpy(e->value, m->text, sizeof e->value);
-    AttrWord* p = Alloc(&m->prompt_list, 3 * sizeof(AttrWord));
-    AttrWord* l = Alloc(&m->editor_list, 13 * sizeof(AttrWord));
+    AttrWord* p = SM_Alloc(&m->prompt_list, 3 * sizeof(AttrWord));
+    AttrWord* l = SM_Alloc(&m->editor_list, 13 * sizeof(AttrWord));
     if (!p || !l) return;
     p[0] = 3, p[1] = attr_long(0x3004), p[2] = ooc_ptr(m->texts.prompt);
     const std::pair<std::uint16_t, const ucs2_char*> pairs[6] = {{0x300E, e->separators}, {0x300D, e->templ},
@@ -213,8 +204,8 @@ void Configure(DialogFrame* d, std::uint8_t wanted) {
 
 void ReleaseEditor(Multipart* m) {
     DialogFrame_ReleasePanel(&m->frame);
-    Free(&m->prompt_list);
-    Free(&m->editor_list);
+    SM_Free(m->prompt_list);
+    SM_Free(m->editor_list);
 }
 
 // ---- Date flow ----
@@ -249,7 +240,7 @@ void AcceptDate(Multipart* m) {
     ReleaseEditor(m);
     MultipartDate date{};
     if (mp_date_parse(m->text, m->layout, m->year_digits, m->current_year, &date)) {
-        multipart_date_resp* r = Alloc(&m->date_resp);
+        multipart_date_resp* r = SM_Alloc(&m->date_resp);
         if (r) *r = {date.year, date.month, date.day, 0};
         return Report(m, MULTIPART_OK);
     }
@@ -287,7 +278,7 @@ void ClockFormatAnswer(Multipart* m, const std::uint8_t* p, std::uint32_t length
 }
 
 void StartAmPm(Multipart* m) {
-    OptListDelegStart* r = Alloc(&m->options_req);
+    OptListDelegStart* r = SM_Alloc(&m->options_req);
     if (!r) return Report(m, MULTIPART_EXIT);
     std::memset(r, 0, sizeof *r);
     r->items[0] = TEXT_ID(kTextAm);
@@ -305,7 +296,7 @@ void StartAmPm(Multipart* m) {
 }
 
 void ReportTime(Multipart* m) {
-    multipart_time_resp* r = Alloc(&m->time_resp);
+    multipart_time_resp* r = SM_Alloc(&m->time_resp);
     if (r) *r = {m->time.hour, m->time.minute, m->time.second, 0, 0};
     Report(m, MULTIPART_OK);
 }
@@ -333,7 +324,7 @@ void SettingSetAnswer(Multipart* m, const std::uint8_t* p, std::uint32_t length)
 // The am/pm list is gone (0x9055): continue by the state its answer left.
 void AmPmGone(Multipart* m) {
     m->options = nullptr;
-    Free(&m->options_req);
+    SM_Free(m->options_req);
     switch (m->frame.state) {
     case S_AMPM_CHOSEN:
         if (m->selected == 0 && m->time.hour == 12) m->time.hour = 0;
@@ -353,7 +344,7 @@ void AmPmGone(Multipart* m) {
 
 void AcceptNumber(Multipart* m) {
     ReleaseEditor(m);
-    multipart_number_resp* r = Alloc(&m->number_resp);
+    multipart_number_resp* r = SM_Alloc(&m->number_resp);
     if (!r || !m->limits || !m->editor) return Report(m, MULTIPART_EXIT);
     mp_number_accept(m->text, m->editor->separators, m->number_req->minimum, *m->limits, m->check_mode, r->values);
     Report(m, MULTIPART_OK);
@@ -394,7 +385,7 @@ void Arrow(Multipart* m, OocWord direction) {
 
 // Copies the editor's reported text, cut to the buffer.
 void TakeText(Multipart* m, OocWord b) {
-    ucs2_char* t = Alloc(&m->text, MP_FIELD_UNITS * sizeof(ucs2_char));
+    ucs2_char* t = SM_Alloc(&m->text, MP_FIELD_UNITS * sizeof(ucs2_char));
     if (!t) return;
     const auto* src = reinterpret_cast<const ucs2_char*>(b);
     unsigned n = 0;
@@ -449,10 +440,10 @@ bool Begin(Multipart* m, std::uint16_t kind, const MultipartTexts& texts, std::u
     m->current_year = 0xFFFF;
     DialogFrame_Push(&m->frame, continuation);
     bool ok = true;
-    if (kind == K_DATE) ok = Alloc(&m->date_resp) != nullptr;
-    if (kind == K_TIME) ok = Alloc(&m->time_resp) != nullptr;
-    if (kind == K_NUMBER) ok = Alloc(&m->number_resp) != nullptr;
-    ok = ok && Alloc(&m->editor) && Alloc(&m->text, MP_FIELD_UNITS * sizeof(ucs2_char));
+    if (kind == K_DATE) ok = SM_Alloc(&m->date_resp) != nullptr;
+    if (kind == K_TIME) ok = SM_Alloc(&m->time_resp) != nullptr;
+    if (kind == K_NUMBER) ok = SM_Alloc(&m->number_resp) != nullptr;
+    ok = ok && SM_Alloc(&m->editor) && SM_Alloc(&m->text, MP_FIELD_UNITS * sizeof(ucs2_char));
     if (ok) {
         std::memset(m->editor, 0, sizeof *m->editor);
         m->text[0] = 0;
@@ -499,7 +490,7 @@ OocWord NumberReq(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     const auto* r = ooc_as<const multipart_number_req>(a1);
     if (m->frame.state != S_IDLE || !r) return 0;
     m->number_req = r;
-    if (!Begin(m, K_NUMBER, r->texts, r->check_mode, C_NUMBER) || !Alloc(&m->limits))
+    if (!Begin(m, K_NUMBER, r->texts, r->check_mode, C_NUMBER) || !SM_Alloc(&m->limits))
         return (Report(m, MULTIPART_EXIT), 0);
     const MultipartNumberStrings s{r->templ, r->separators, r->blank, r->minimum, r->maximum};
     if (!mp_number_editor_build(m->editor, m->limits, s, r->values, r->check_mode))

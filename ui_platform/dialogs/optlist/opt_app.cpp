@@ -203,39 +203,26 @@ struct OptItemBlock {
 
 namespace {
 
-template <class T>
-T* Alloc(std::size_t count = 1) {
-    const auto bytes = static_cast<std::uint32_t>(sizeof(T) * count);
-    auto* p = static_cast<T*>(os_block_alloc(bytes));
-    if (p) std::memset(static_cast<void*>(p), 0, bytes);
-    return p;
-}
-template <class T>
-void Free(T*& p) {
-    if (p) os_block_dealloc(const_cast<void*>(static_cast<const void*>(p)));
-    p = nullptr;
-}
-
 void FreeModel(opt_delegApplication* o) {
     OptListModel* m = o->model;
     if (!m) return;
-    for (OptItemBlock*& b : m->blocks) Free(b);
-    Free(m->entries);
-    Free(m->pointers);
-    Free(o->model);
+    for (OptItemBlock*& b : m->blocks) SM_Free(b);
+    SM_Free(m->entries);
+    SM_Free(m->pointers);
+    SM_Free(o->model);
 }
 
 void FreeNumber(opt_delegApplication* o) {
     FreeModel(o);
-    Free(o->number_attrs);
-    Free(o->number_text);
+    SM_Free(o->number_attrs);
+    SM_Free(o->number_text);
 }
 
 // The number text: the selected index plus one in the current language's
 // digits, or empty with flag 0x1.
 void BuildNumber(opt_delegApplication* o) {
-    if (!o->number_text) o->number_text = Alloc<ucs2_char>(3);
-    if (!o->number_attrs) o->number_attrs = Alloc<AttrWord>(3);
+    if (!o->number_text) o->number_text = SM_AllocZeroed<ucs2_char>(3);
+    if (!o->number_attrs) o->number_attrs = SM_AllocZeroed<AttrWord>(3);
     if (!o->number_text || !o->number_attrs) return;
     o->number_text[0] = 0;
     if (!(o->work->flags & OPT_FLAG_NO_NUMBERING)) {
@@ -253,8 +240,8 @@ void BuildNumber(opt_delegApplication* o) {
 }
 
 void BuildTitle(opt_delegApplication* o) {
-    if (!o->title_text) o->title_text = Alloc<ucs2_char>(26);
-    if (!o->title_attrs) o->title_attrs = Alloc<AttrWord>(5);
+    if (!o->title_text) o->title_text = SM_AllocZeroed<ucs2_char>(26);
+    if (!o->title_attrs) o->title_attrs = SM_AllocZeroed<AttrWord>(5);
     if (!o->title_text || !o->title_attrs) return;
     o->title_text[0] = 0;
     if (o->work->title) {
@@ -281,14 +268,14 @@ bool Marked(const opt_delegApplication* o, unsigned i) {
 bool BuildModel(opt_delegApplication* o) {
     const OptListDelegStart& w = *o->work;
     const unsigned n = o->item_count;
-    auto* m = Alloc<OptListModel>();
+    auto* m = SM_AllocZeroed<OptListModel>();
     if (!m) return false;
     o->model = m;
-    m->entries = Alloc<PANEL_CHILD_ENTRY>(n);
-    m->pointers = Alloc<const PANEL_CHILD_ENTRY*>(n);
+    m->entries = SM_AllocZeroed<PANEL_CHILD_ENTRY>(n);
+    m->pointers = SM_AllocZeroed<const PANEL_CHILD_ENTRY*>(n);
     if (!m->entries || !m->pointers) return false;
     for (unsigned i = 0; i < n; ++i) {
-        OptItemBlock* b = Alloc<OptItemBlock>();
+        OptItemBlock* b = SM_AllocZeroed<OptItemBlock>();
         if (!b) return false;
         m->blocks[i] = b;
         const std::uint8_t f = w.item_flags[i];
@@ -323,7 +310,7 @@ unsigned ReleaseOne(opt_delegApplication* o) {
     OptListModel* m = o->model;
     if (!m || m->remaining == 0) return 0;
     --m->remaining;
-    Free(m->blocks[m->remaining]);
+    SM_Free(m->blocks[m->remaining]);
     return m->remaining;
 }
 
@@ -374,7 +361,7 @@ void Close(DialogFrame* d, std::uint16_t continuation) {
 
 void ShowHelp(DialogFrame* d) {
     opt_delegApplication* o = O(d);
-    if (!o->help) o->help = Alloc<text_viewer_help_req>();
+    if (!o->help) o->help = SM_AllocZeroed<text_viewer_help_req>();
     if (!o->help) return;
     std::memset(o->help, 0, sizeof *o->help);
     o->help->soft_key_c = TEXT_ID(102);
@@ -393,7 +380,7 @@ void Dispatch(DialogFrame* d, std::uint16_t event, OocWord a1, OocWord, OocWord)
             break;
         case kShow: {
             const auto* request = ooc_as<const OptListDelegStart>(a1);
-            if (!o->work) o->work = Alloc<OptListDelegStart>();
+            if (!o->work) o->work = SM_AllocZeroed<OptListDelegStart>();
             if (!o->work) return;
             if (request != o->work) std::memcpy(o->work, request, sizeof *o->work);
             const OptListDelegStart& w = *o->work;
@@ -406,8 +393,8 @@ void Dispatch(DialogFrame* d, std::uint16_t event, OocWord a1, OocWord, OocWord)
             const bool swap = (w.flags & OPT_FLAG_SWAP_ATTRIBUTES) != 0;
             o->attributes_1 = swap ? kHiddenInactive : kShownActive;
             o->attributes_2 = swap ? kShownActive : kHiddenInactive;
-            o->list_attrs = Alloc<AttrWord>(5);
-            o->list_entry = Alloc<PANEL_CHILD_ENTRY>();
+            o->list_attrs = SM_AllocZeroed<AttrWord>(5);
+            o->list_entry = SM_AllocZeroed<PANEL_CHILD_ENTRY>();
             if (!o->list_attrs || !o->list_entry) return;
             const AttrWord list[5] = {5, attr_short(LIST_ATTR_SCROLL_MODE, 1), attr_short(LIST_ATTR_WINDOWED, 0),
                                       attr_short(LIST_ATTR_VARIABLE, 1),
@@ -554,13 +541,13 @@ void Cleanup(DialogFrame* d) {
     // Without a request there is no working copy and no flags to read:
     // the caller still hears that the dialog is gone.
     if (!o->work || !(o->work->flags & OPT_FLAG_NO_GONE)) DialogFrame_Report(d, OPT_DELEG_GONE);
-    Free(o->title_text);
-    Free(o->title_attrs);
-    Free(o->work);
-    Free(o->list_entry);
-    Free(o->list_attrs);
+    SM_Free(o->title_text);
+    SM_Free(o->title_attrs);
+    SM_Free(o->work);
+    SM_Free(o->list_entry);
+    SM_Free(o->list_attrs);
     FreeNumber(o);
-    Free(o->help);
+    SM_Free(o->help);
 }
 
 const DialogTraits kTraits = {
@@ -600,7 +587,7 @@ OocWord Withdraw(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 OocWord ViewerEnded(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     DialogFrame* d = DialogFrame_Of(o);
     if (d->state != OPT_STATE_SHOWN) return 0;
-    Free(O(d)->help);
+    SM_Free(O(d)->help);
     O(d)->help_viewer = nullptr;
     return 0;
 }

@@ -123,16 +123,6 @@ OocWord DriverIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
 const OocEvent kDriverEvents[] = {{CL_MESSAGE_IN, DriverIn}, {0, nullptr}};
 const OocClass kDriverClass = {&kDriverClass, &ConnLayer_Class, kDriverEvents, 1, sizeof(ConnLayer), "Driver"};
 
-const std::uint16_t kGroupMembers[] = {PANEL_SERVER_OBJECT, UI_SERVICE_SOFT_NOTIFICATIONS, UI_SERVICE_SOFT_INDICATIONS,
-                                       UI_SERVICE_NOTES, UI_SERVICE_INDICATORS};
-const CM_GroupCm kGroupCms[] = {{17, kGroupMembers, 5}};
-const CM_GroupInfo kGroup = {0, kGroupCms, 1, "TEST_UI"};
-const CM_GroupInfo* const kGroups[] = {&kGroup};
-const std::uint32_t kStartGroups[] = {0};
-void GroupDone(const int* results, unsigned) {
-    EXPECT_EQ(results[0], 0);
-    os_msg_send_no_wait(kApp, kGroupDone);
-}
 const CM_StartEntry kUiStart[] = {
     {PANEL_SERVER_OBJECT, 0, PanelServer_create},
     {UI_SERVICE_SOFT_NOTIFICATIONS, 0, service_recorder::create},
@@ -154,7 +144,9 @@ void Start() {
     for (std::uint16_t o : {10, static_cast<int>(kDriverObject), static_cast<int>(kKeyboard), static_cast<int>(kSettings)})
         g_objects[o] = kApp;
     zn_object_table_use(g_objects, sizeof g_objects);
-    CM_Group_TableUse(kGroups, 1);
+    ui_scenario::use_group("TEST_UI", {PANEL_SERVER_OBJECT, UI_SERVICE_SOFT_NOTIFICATIONS, UI_SERVICE_SOFT_INDICATIONS,
+                                       UI_SERVICE_NOTES, UI_SERVICE_INDICATORS},
+                           kGroupDone);
     CM_TaskLoop_Init(kLoop);
     g_driver.cls = &kDriverClass;
     CM_ComMgr_Register(&g_driver, kDriverObject, 0);
@@ -201,7 +193,7 @@ void Run(void (*scenario)()) {
     text_cache_reset_for_test();
     kavo_lcd_detect();
     tasks::ui_task_start_table_use(kUiStart);
-    EXPECT_EQ(ui_scenario::run(Scenario, 2, {kStartGroups, 1, GroupDone, nullptr},
+    EXPECT_EQ(ui_scenario::run(Scenario, 2, ui_scenario::group_start(),
                                [](kt::Tables& t) { t.timer(kDriverTimer, "DRIVER_TIMER", kApp); }),
               0);
 }

@@ -75,15 +75,6 @@ void Detach(void* child) {
 }
 
 
-template <typename T>
-T* Alloc(T** slot, std::uint32_t size = sizeof(T)) {
-    return static_cast<T*>(*SM_LazyAlloc(reinterpret_cast<void**>(slot), size));
-}
-template <typename T>
-void Free(T** slot) {
-    SM_FreeAndClear(reinterpret_cast<void**>(slot));
-}
-
 bool Empty(ViewerText t) {
     if (!t) return true;
     const ucs2_char* s = text_get(t, 0);
@@ -135,11 +126,11 @@ void FillEditor(Viewer* v) {
 
 void StartEditor(Viewer* v) {
     if (v->editor_text) v->editor_text[0] = 0;
-    if (!Alloc(&v->editor_req)) return;
+    if (!SM_Alloc(&v->editor_req)) return;
     FillEditor(v);
     v->editor = edit_delegApplication_create(0, v);
     if (!v->editor) {
-        Free(&v->editor_req);
+        SM_Free(v->editor_req);
         return;
     }
     v->editor_running = 1;
@@ -156,7 +147,7 @@ void CloseEditor(Viewer* v) {
     }
     v->editor = nullptr;
     v->editor_running = 0;
-    Free(&v->editor_req);
+    SM_Free(v->editor_req);
 }
 
 void WithdrawOptions(Viewer* v) {
@@ -169,7 +160,7 @@ void WithdrawOptions(Viewer* v) {
     }
     v->options = nullptr;
     v->options_running = 0;
-    Free(&v->options_req);
+    SM_Free(v->options_req);
 }
 
 // ---- Panels ----
@@ -239,13 +230,13 @@ void TakeText(Viewer* v, const ucs2_char* text, const TextViewerLine* lines, std
     std::memset(&v->desc, 0, sizeof v->desc);
     // A buffer already joined is used again, so that the panel never holds
     // a freed text.
-    if (!lines && !(text && text_is_id(text))) Free(&v->joined);
+    if (!lines && !(text && text_is_id(text))) SM_Free(v->joined);
     if (lines) {
         v->desc.kind = 2;
         v->desc.lines = lines;
         v->desc.line_mode = line_mode;
         v->desc.line_flags = line_flags;
-        ucs2_char* buffer = Alloc(&v->joined, TEXT_VIEWER_BUFFER_UNITS * sizeof(ucs2_char));
+        ucs2_char* buffer = SM_Alloc(&v->joined, TEXT_VIEWER_BUFFER_UNITS * sizeof(ucs2_char));
         if (!buffer) {
             std::memset(&v->desc, 0, sizeof v->desc);  // no buffer: nothing to show
         } else {
@@ -254,7 +245,7 @@ void TakeText(Viewer* v, const ucs2_char* text, const TextViewerLine* lines, std
         }
     } else if (text && text_is_id(text)) {
         // A text by id comes from a shared buffer: the viewer keeps a copy.
-        ucs2_char* buffer = Alloc(&v->joined, TEXT_VIEWER_BUFFER_UNITS * sizeof(ucs2_char));
+        ucs2_char* buffer = SM_Alloc(&v->joined, TEXT_VIEWER_BUFFER_UNITS * sizeof(ucs2_char));
         const ucs2_char* t = text_get(text, 0);
         if (buffer) {
             unsigned n = 0;
@@ -359,11 +350,11 @@ void Next(Viewer* v) {
 // ---- Options ----
 
 void OpenOptions(Viewer* v, std::uint8_t selected) {
-    if (!Alloc(&v->options_req)) return;
+    if (!SM_Alloc(&v->options_req)) return;
     FillOptions(v, selected);
     v->options = opt_delegApplication_create(0, v);
     if (!v->options) {
-        Free(&v->options_req);
+        SM_Free(v->options_req);
         return;
     }
     v->options_running = 1;
@@ -445,9 +436,9 @@ void Start(Viewer* v, std::uint16_t flags, std::uint8_t style, std::uint8_t open
     v->a_shown = 1;
     v->end_seen = 0;
     v->counting = static_cast<std::uint8_t>(((flags & TV_FLAG_COUNT_2) ? 2 : 0) | ((flags & TV_FLAG_LAST_PAGE) ? 1 : 0));
-    AttrWord* p = Alloc(&v->prompt_list, 3 * sizeof(AttrWord));
-    AttrWord* l = Alloc(&v->label_list, sizeof(AttrWord));
-    PANEL_CHILD_ENTRY* e = Alloc(&v->label_entry);
+    AttrWord* p = SM_Alloc(&v->prompt_list, 3 * sizeof(AttrWord));
+    AttrWord* l = SM_Alloc(&v->label_list, sizeof(AttrWord));
+    PANEL_CHILD_ENTRY* e = SM_Alloc(&v->label_entry);
     if (p) p[0] = 3, p[1] = attr_long(0x3004), p[2] = ooc_ptr(prompt);
     if (l) l[0] = 0;
     if (e) *e = PANEL_CHILD_ENTRY{40, 0, &LabelWidget_Class.base, 33, 0, l, nullptr, 0};
@@ -576,7 +567,7 @@ OocWord OptAnswer(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
     if (v->frame.state != S_OPTIONS || !v->options_running) return 0;
     v->options = nullptr;
     v->options_running = 0;
-    Free(&v->options_req);
+    SM_Free(v->options_req);
     if (id == OPT_DELEG_CHOSEN) {
         v->chosen = static_cast<std::uint8_t>(a1);
         DialogFrame_Report(&v->frame, TEXT_VIEWER_OPTION_IND, a1 & 0xFF);
@@ -594,7 +585,7 @@ OocWord EditorEnded(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     if (s != S_OPTIONS && s != S_EDITOR) return 0;
     v->editor = nullptr;
     v->editor_running = 0;
-    Free(&v->editor_req);
+    SM_Free(v->editor_req);
     if (s == S_OPTIONS) {
         if (!v->options_running) End(v, TV_RESULT_LEFT);
         return 0;
@@ -630,10 +621,10 @@ void Cleanup(DialogFrame* d) {
     // Ended by the caller while the options list or the editor ran.
     WithdrawOptions(v);
     CloseEditor(v);
-    Free(&v->prompt_list);
-    Free(&v->label_entry);
-    Free(&v->label_list);
-    Free(&v->joined);
+    SM_Free(v->prompt_list);
+    SM_Free(v->label_entry);
+    SM_Free(v->label_list);
+    SM_Free(v->joined);
 }
 
 const DialogTraits kTraits = {4,         true,     (1u << S_VIEWER) | (1u << S_EDITOR), kStartEvent, Dispatch, Configure,

@@ -190,16 +190,6 @@ void PanelNotice(std::uint16_t object, std::uint16_t code, std::uint32_t handle,
 
 // ---- Start ----
 
-const std::uint16_t kGroupMembers[] = {PANEL_SERVER_OBJECT, UI_SERVICE_SOFT_NOTIFICATIONS, UI_SERVICE_SOFT_INDICATIONS,
-                                       UI_SERVICE_NOTES, UI_SERVICE_INDICATORS};
-const CM_GroupCm kGroupCms[] = {{17, kGroupMembers, 5}};
-const CM_GroupInfo kGroup = {0, kGroupCms, 1, "TEST_UI_SERVICES"};
-const CM_GroupInfo* kGroups[] = {&kGroup};
-const std::uint32_t kStartGroups[] = {0};
-void GroupDone(const int* results, unsigned) {
-    EXPECT_EQ(results[0], 0);
-    os_msg_send_no_wait(kApp, kGroupDone);
-}
 std::uint8_t g_objects[0x140];
 
 // Runs in the UI task when the note service logs. A note of an owner in the
@@ -246,7 +236,9 @@ void Start() {
     NoteApp_log_hook_set(OnNoteLogged);
     SoftIndAppl_log_hook_set(Wake);
     SoftNotifAppl_log_hook_set(Wake);
-    CM_Group_TableUse(kGroups, 1);
+    ui_scenario::use_group("TEST_UI_SERVICES", {PANEL_SERVER_OBJECT, UI_SERVICE_SOFT_NOTIFICATIONS,
+                                                UI_SERVICE_SOFT_INDICATIONS, UI_SERVICE_NOTES, UI_SERVICE_INDICATORS},
+                           kGroupDone);
     CM_TaskLoop_Init(kLoop);
     for (std::uint16_t o : {kA, kB, kC}) {
         fwt::TestObj* t = fwt::make_obj(Obj(o), o, 0, &g_seen);
@@ -266,7 +258,7 @@ void Start() {
 void RunScenario(void (*scenario)()) {
     pack_test::PackFile::UseRunDirectoryPack();
     kavo_lcd_detect();
-    EXPECT_EQ(ui_scenario::run(scenario, 1, {kStartGroups, 1, GroupDone, nullptr}), 0);
+    EXPECT_EQ(ui_scenario::run(scenario, 1, ui_scenario::group_start()), 0);
     IndicatorApp_log_hook_set(nullptr);
     NoteApp_log_hook_set(nullptr);
     SoftIndAppl_log_hook_set(nullptr);

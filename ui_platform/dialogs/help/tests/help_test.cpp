@@ -239,17 +239,6 @@ ItemText LastItemText() {
 
 // ---- Start ----
 
-const std::uint16_t kGroupMembers[] = {PANEL_SERVER_OBJECT, UI_SERVICE_SOFT_NOTIFICATIONS,
-                                       UI_SERVICE_SOFT_INDICATIONS, UI_SERVICE_NOTES, UI_SERVICE_INDICATORS,
-                                       HELP_APP_OBJECT};
-const CM_GroupCm kGroupCms[] = {{17, kGroupMembers, 6}};
-const CM_GroupInfo kGroup = {0, kGroupCms, 1, "TEST_UI"};
-const CM_GroupInfo* const kGroups[] = {&kGroup};
-const std::uint32_t kStartGroups[] = {0};
-void GroupDone(const int* results, unsigned) {
-    EXPECT_EQ(results[0], 0);
-    os_msg_send_no_wait(kApp, kGroupDone);
-}
 const CM_StartEntry kUiStart[] = {
     {PANEL_SERVER_OBJECT, 0, PanelServer_create},
     {UI_SERVICE_SOFT_NOTIFICATIONS, 0, service_recorder::create},
@@ -277,7 +266,9 @@ void Start() {
         g_objects[o] = kApp;
     zn_object_table_use(g_objects, sizeof g_objects);
     help_log_hook_set(OnLogged);
-    CM_Group_TableUse(kGroups, 1);
+    ui_scenario::use_group("TEST_UI", {PANEL_SERVER_OBJECT, UI_SERVICE_SOFT_NOTIFICATIONS, UI_SERVICE_SOFT_INDICATIONS,
+                                       UI_SERVICE_NOTES, UI_SERVICE_INDICATORS, HELP_APP_OBJECT},
+                           kGroupDone);
     CM_TaskLoop_Init(kLoop);
     const std::uint16_t numbers[4] = {kRequesterA, kRequesterB, kMenuObject, kDataObject};
     const std::uint8_t resources[4] = {0, 0, MENU_SERVER_RESOURCE, 0x43};
@@ -308,7 +299,7 @@ void RunScenario(void (*scenario)()) {
     text_cache_reset_for_test();
     kavo_lcd_detect();
     tasks::ui_task_start_table_use(kUiStart);
-    EXPECT_EQ(ui_scenario::run(scenario, 2, {kStartGroups, 1, GroupDone, nullptr}), 0);
+    EXPECT_EQ(ui_scenario::run(scenario, 2, ui_scenario::group_start()), 0);
 }
 
 // ---- Requests ----

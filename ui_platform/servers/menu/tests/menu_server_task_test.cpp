@@ -249,28 +249,10 @@ void OpenMainBySelect() {
 
 // ---- Start ----
 
-const std::uint16_t kGroupMembers[] = {PANEL_SERVER_OBJECT, MENU_SERVER_OBJECT, UI_SERVICE_SOFT_NOTIFICATIONS,
-                                       UI_SERVICE_SOFT_INDICATIONS, UI_SERVICE_NOTES, UI_SERVICE_INDICATORS};
-const CM_GroupCm kGroupCms[] = {{17, kGroupMembers, 6}};
-const CM_GroupInfo kGroup = {0, kGroupCms, 1, "TEST_UI"};
-// The idle screen: the idle editor starts before the menu server, which
-// hands it the soft key's label.
-const std::uint16_t kIdleMembers[] = {PANEL_SERVER_OBJECT,         EDITOR_APP_OBJECT,        MENU_SERVER_OBJECT,
-                                      UI_SERVICE_SOFT_NOTIFICATIONS, UI_SERVICE_SOFT_INDICATIONS, UI_SERVICE_NOTES,
-                                      UI_SERVICE_INDICATORS};
-const CM_GroupCm kIdleCms[] = {{17, kIdleMembers, 7}};
-const CM_GroupInfo kIdleGroup = {0, kIdleCms, 1, "TEST_IDLE"};
-const CM_GroupInfo* kGroups[] = {&kGroup};
-const std::uint32_t kStartGroups[] = {0};
-void GroupDone(const int* results, unsigned) {
-    EXPECT_EQ(results[0], 0);
-    os_msg_send_no_wait(kApp, kGroupDone);
-}
 std::uint8_t g_objects[0x140];
 
 void Start(bool idle_screen = false) {
     zn_init();
-    kGroups[0] = idle_screen ? &kIdleGroup : &kGroup;
     std::memset(g_objects, ZN_TASK_NONE, sizeof g_objects);
     for (std::uint16_t o : {17, 0x40, 0x3F, 0x6E, 0x6F, 0x70, 0x71, 0x72, 0x2F}) g_objects[o] = kUi;
     for (std::uint16_t o : {10, 0x24, 0x25, 0x26, 0x86, 0x8F, 0x7F, 0x77, 0x1B, 0x41, 0x1C, 0x30, 0x4A, 0x2B})
@@ -278,7 +260,19 @@ void Start(bool idle_screen = false) {
     zn_object_table_use(g_objects, sizeof g_objects);
     MenuServer_log_hook_set(OnLogged);
     NoteApp_log_hook_set(OnLogged);
-    CM_Group_TableUse(kGroups, 1);
+    // The idle screen: the idle editor starts before the menu server, which
+    // hands it the soft key's label.
+    if (idle_screen) {
+        ui_scenario::use_group("TEST_IDLE",
+                               {PANEL_SERVER_OBJECT, EDITOR_APP_OBJECT, MENU_SERVER_OBJECT, UI_SERVICE_SOFT_NOTIFICATIONS,
+                                UI_SERVICE_SOFT_INDICATIONS, UI_SERVICE_NOTES, UI_SERVICE_INDICATORS},
+                               kGroupDone);
+    } else {
+        ui_scenario::use_group("TEST_UI",
+                               {PANEL_SERVER_OBJECT, MENU_SERVER_OBJECT, UI_SERVICE_SOFT_NOTIFICATIONS,
+                                UI_SERVICE_SOFT_INDICATIONS, UI_SERVICE_NOTES, UI_SERVICE_INDICATORS},
+                               kGroupDone);
+    }
     CM_TaskLoop_Init(kLoop);
     const std::uint16_t objects[] = {kClient, kWatcher, kOwner, kKeyguard, kServerWide, 0x7F};
     for (unsigned k = 0; k < 6; ++k) {
@@ -300,7 +294,7 @@ void RunScenario(void (*scenario)()) {
     MenuServer_tree_use(tree.roots, nullptr);
     pack_test::PackFile::UseRunDirectoryPack();
     kavo_lcd_detect();
-    EXPECT_EQ(ui_scenario::run(scenario, 1, {kStartGroups, 1, GroupDone, nullptr}), 0);
+    EXPECT_EQ(ui_scenario::run(scenario, 1, ui_scenario::group_start()), 0);
 }
 
 // ---- Requests ----

@@ -322,16 +322,6 @@ bool Inside(const WIDGET_RECT& r, int x, int y) { return x >= r.x && x < r.x + r
 
 // ---- Shared set-up ----
 
-const std::uint16_t kGroupMembers[] = {PANEL_SERVER_OBJECT, UI_SERVICE_SOFT_NOTIFICATIONS, UI_SERVICE_SOFT_INDICATIONS,
-                                       UI_SERVICE_NOTES, UI_SERVICE_INDICATORS};
-const CM_GroupCm kGroupCms[] = {{17, kGroupMembers, 5}};
-const CM_GroupInfo kGroup = {0, kGroupCms, 1, "TEST_UI"};
-const CM_GroupInfo* const kGroups[] = {&kGroup};
-const std::uint32_t kStartGroups[] = {0};
-void GroupDone(const int* results, unsigned) {
-    EXPECT_EQ(results[0], 0);
-    os_msg_send_no_wait(kApp, kGroupDone);
-}
 
 // Objects to tasks: the UI task's comm manager (17), the panel server and
 // the UI services; the application task's comm manager (10) and objects.
@@ -346,7 +336,9 @@ void StartScenario(void (*before_start)() = nullptr) {
     for (std::uint16_t o : {17, 0x40, 0x6E, 0x6F, 0x70, 0x71}) g_objects[o] = kUi;
     for (std::uint16_t o : {10, 0x24, 0x27, 0x1B, 0x41, 0x1C, 0x30, 0x4A, 0x2B}) g_objects[o] = kApp;
     zn_object_table_use(g_objects, sizeof g_objects);
-    CM_Group_TableUse(kGroups, 1);
+    ui_scenario::use_group("TEST_UI", {PANEL_SERVER_OBJECT, UI_SERVICE_SOFT_NOTIFICATIONS, UI_SERVICE_SOFT_INDICATIONS,
+                                       UI_SERVICE_NOTES, UI_SERVICE_INDICATORS},
+                           kGroupDone);
     CM_TaskLoop_Init(kLoop);
     MakeApp(&g_app_a, &g_state_a, kAppA);
     MakeApp(&g_app_b, &g_state_b, kAppB);
@@ -364,7 +356,7 @@ void RunScenario(void (*scenario)(), std::uint8_t target_state) {
     kavo_lcd_detect();  // the contrast object steps the detected panel's driver
     // The UI services' places hold a probe of what the server forwards.
     tasks::ui_task_start_table_use(service_recorder::start_table());
-    EXPECT_EQ(ui_scenario::run(scenario, target_state, {kStartGroups, 1, GroupDone, nullptr},
+    EXPECT_EQ(ui_scenario::run(scenario, target_state, ui_scenario::group_start(),
                                [](kt::Tables& t) { t.timer(kAppTimer, "APP_TIMER", kApp); }),
               0);
     tasks::ui_task_start_table_use(nullptr);
