@@ -8,7 +8,6 @@
 #include <string>
 
 #include "KavoBlockAccount.h"
-#include "SimKavoObjects.h"
 #include "SimOS.h"
 #include "kavo_hook_states.h"
 #include "os.h"

@@ -59,6 +59,9 @@ SimResult KavoObjectFindObject(const char* name, SimHandle* handle);
 SimResult KavoObjectQueryData(SimHandle object, void* data, std::uint32_t* length);
 SimResult KavoObjectSendActionReport(SimHandle object, const char* event, const void* data,
                                      std::uint32_t length);
+// The same with a text, the address of the values, their count, and flags.
+SimResult KavoObjectSendActionReport(SimHandle object, const char* event, const char* text, const void* values,
+                                     std::uint32_t count, std::uint32_t flags);
 SimResult KavoObjectSetData(SimHandle object, const void* data, std::uint32_t length);
 SimResult OSKavoReserve();
 SimResult OSKavoRelease();

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "SimOS.h"
-#include "SimKavoObjects.h"
 #include "SimOSInternal.h"
 #include "SimTrace.h"
 #include "host/thread.h"
