@@ -243,7 +243,8 @@ const em_align_link kAlignLink = {
 
 // ---- Lifecycle ----
 
-const std::uint16_t kSubscribed[] = {kKeyMtcStateInd, 0};
+// Indication keys: the list opens with 0xFFFF.
+const std::uint16_t kSubscribed[] = {0xFFFF, kKeyMtcStateInd, 0};
 const std::uint16_t* const kSubscriptions[] = {kSubscribed, nullptr};
 
 OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {

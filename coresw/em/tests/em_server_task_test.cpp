@@ -15,6 +15,7 @@
 #include "cm_group.h"
 #include "em_adc.h"
 #include "em_battery.h"
+#include "em_charging.h"
 #include "em_monitor.h"
 #include "em_srv.h"
 #include "em_start.h"
@@ -255,6 +256,31 @@ void booted_client() {
     until_answers(2);
     EXPECT_EQ(g_answers[1], (Bytes{0x32, 0x0B, 1, 1, 21, 4, 1, 0}));
     EXPECT_EQ(em_monitor_get().warnings, 0);
+
+    // The terminal-control state indication reaches the server: only a
+    // completed change (kind 4) tells charging the state, and state 4
+    // switches charging off. Each indication is followed by a query, whose
+    // answer comes after the server has handled it.
+    struct Ind {
+        const char* name;
+        std::uint8_t state, kind;
+        bool charging_off;
+    };
+    const Ind inds[] = {
+        {"state 4 starting (kind 3): nothing", 4, 3, false},
+        {"state 4 complete: charging off", 4, 4, true},
+    };
+    for (const Ind& c : inds) {
+        SCOPED_TRACE(c.name);
+        std::uint8_t* ind = CM_KMFMes_Alloc(4);
+        const std::uint8_t bytes[] = {0, 0xC0, c.state, c.kind};
+        std::memcpy(ind, bytes, sizeof bytes);
+        CM_ComMgr_SendIndWithResource(&g_plain_mem, 0x15, ind);
+        const std::size_t before = g_answers.size();
+        send(&g_plain_mem, {0x33, 0x0A, 0x01});
+        until_answers(before + 1);
+        EXPECT_EQ(em_charging_state() == EM_CHA_CDI, c.charging_off) << int(em_charging_state());
+    }
     kt::finish();
     for (;;) os_msg_receive();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -10,11 +11,18 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cm_timer.h"
+#include "ctsi.h"
+#include "hw_delay.h"
+#include "hw_irq.h"
 #include "hw_kbd.h"
+#include "hw_kxp.h"
 #include "kmf_msg.h"
 #include "mon_trace.h"
 #include "mtc.h"
 #include "ooc.h"
+#include "simulation.h"
+#include "uif.h"
+#include "zn.h"
 
 extern const OocClass KBDServer_Class;
 
@@ -90,6 +98,68 @@ bool kbd_mailbox_read(std::uint16_t* key, std::uint8_t* pressed) {
     *pressed = length != 0 ? 1 : 0;
     return true;
 }
+
+// ---- Interrupt handlers ----
+
+namespace {
+
+constexpr std::uint32_t kPowerKeyMask = hw_kxp_field(22, 0x0200);  // 1 masks, 0 unmasks
+constexpr std::uint32_t kPowerKeyAck = hw_kxp_field(21, 0x0200);   // 1 acknowledges
+constexpr std::uint16_t kRowLines = 0x001F;
+constexpr std::uint16_t kLinesMasked = 0x1F00;
+constexpr std::uint32_t kRetryUs = 100;
+
+std::atomic<unsigned> g_keypad_interrupts{0};
+std::atomic<unsigned> g_power_key_interrupts{0};
+
+// The notice {1, id} to the server's own object, copied by the router.
+bool NoticeSend(std::uint8_t id) {
+    std::array<std::uint8_t, KMF_HEADER_SIZE + 2> m{};
+    zn_resource_set(m.data(), KBD_SERVER_RESOURCE);
+    zn_size_set(m.data(), static_cast<std::uint32_t>(m.size()));
+    zn_receiver_set(m.data(), zn_address_make(ZN_DEV_OWN, KBD_SERVER_OBJECT));
+    zn_sender_set(m.data(), zn_address_make(ZN_DEV_OWN, KBD_SERVER_OBJECT));
+    m[KMF_HEADER_SIZE] = 1;
+    m[KMF_HEADER_SIZE + 1] = id;
+    return zn_send(m.data()) == ZN_OK;
+}
+
+}  // namespace
+
+void kbd_keypad_interrupt() {
+    g_keypad_interrupts.fetch_add(1, std::memory_order_relaxed);
+    hw_kbd_int_mask(1, 1);
+    // No further row edges until the scan, which opens them again.
+    simulation_reg_write16(UIFP1IMR, kLinesMasked);
+    hw_irq_clear(HW_KBD_IRQ_SOURCE);
+    if (NoticeSend(0x09)) return;
+    // Nobody will scan: let the next key in again.
+    hw_delay_us(kRetryUs);
+    simulation_reg_write16(UIFP1IMR, kRowLines);
+    hw_kbd_int_mask(0, 1);
+}
+
+void kbd_power_key_interrupt() {
+    g_power_key_interrupts.fetch_add(1, std::memory_order_relaxed);
+    hw_kxp_bits_write(kPowerKeyMask, 1);
+    hw_kxp_bits_write(kPowerKeyAck, 1);
+    NoticeSend(0x07);
+    hw_kxp_bits_write(kPowerKeyMask, 0);
+}
+
+void kbd_server_interrupts_install() {
+    hw_irq_handler_register(KBD_KEYPAD_IRQ_PRIORITY, kbd_keypad_interrupt, HW_KBD_IRQ_SOURCE);
+    hw_kxp_handler_register(KBD_POWER_KEY_SLOT, kbd_power_key_interrupt, kPowerKeyAck);
+    hw_kxp_bits_write(kPowerKeyAck, 1);
+}
+
+void kbd_server_interrupts_enable(bool on) {
+    hw_kbd_int_mask(on ? 0 : 1, 1);
+    hw_kxp_bits_write(kPowerKeyMask, on ? 0 : 1);
+}
+
+unsigned kbd_keypad_interrupts() { return g_keypad_interrupts.load(std::memory_order_relaxed); }
+unsigned kbd_power_key_interrupts() { return g_power_key_interrupts.load(std::memory_order_relaxed); }
 
 namespace {
 
@@ -292,6 +362,7 @@ OocWord MessageIn(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
 OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     ooc_send_super(&KBDServer_Class, o, id, a1, a2, a3);
     CM_ComMgr_Register(o, static_cast<std::uint16_t>(a2), KBD_SERVER_RESOURCE);
+    kbd_server_interrupts_install();
     CM_Timer_CreateSet(g_timers, kTimerUsers, o);
     return ooc_ptr(o);
 }
@@ -309,10 +380,12 @@ OocWord Start(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     // has settled (at most 10 ms, 2 ticks); the poll is left to finish, as
     // it switches the lights on at its end.
     g_ports->timer_start(KBD_TIMER_POWER_STATE, 2);
+    kbd_server_interrupts_enable(true);
     return ooc_send_super(&KBDServer_Class, o, id, a1, a2, a3);
 }
 
 OocWord Deactivate(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    kbd_server_interrupts_enable(false);
     for (std::uint8_t user : kTimerUsers) g_ports->timer_stop(user);
     g.pending.clear();
     g.keypad.clear();

@@ -31,6 +31,11 @@ constexpr std::uint8_t KBD_TIMER_POLL = 175;
 
 constexpr unsigned KBD_LOG_ENTRIES = 256;
 
+// Where the server's interrupt handlers sit: the keypad's IRQ priority and
+// the power key's slot of the energy-management ASIC's dispatcher.
+constexpr int KBD_KEYPAD_IRQ_PRIORITY = 16;
+constexpr std::uint8_t KBD_POWER_KEY_SLOT = 3;
+
 // The start-table entry of CORE_HI_TASK; also what a test task calls to run
 // the server in its own task.
 void KBDServer_create(std::uint16_t object);
@@ -80,3 +85,19 @@ std::uint16_t kbd_key_of_scan(std::uint8_t scan);
 bool kbd_mailbox_read(std::uint16_t* key, std::uint8_t* pressed);
 bool kbd_keypad_down();
 bool kbd_power_key_held();
+
+// The interrupt handlers. Each only touches the hardware and sends the
+// server a notice ({1, 0x09} keypad, {1, 0x07} power key); the server scans.
+// The keypad handler disables the keypad interrupt, which the matrix scan
+// enables again; when the notice cannot be sent it enables it itself.
+void kbd_keypad_interrupt();
+void kbd_power_key_interrupt();
+// Installs both handlers and acknowledges a pending power-key interrupt
+// (the server's construction).
+void kbd_server_interrupts_install();
+// The keypad interrupt enabled and the power-key interrupt unmasked, or the
+// opposite (the server's start and deactivation).
+void kbd_server_interrupts_enable(bool on);
+// How often each handler has run.
+unsigned kbd_keypad_interrupts();
+unsigned kbd_power_key_interrupts();

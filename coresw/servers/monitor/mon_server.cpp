@@ -1,5 +1,6 @@
 #include "mon_server.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "cm_commgr.h"
@@ -11,6 +12,7 @@
 #include "mon_ppc.h"
 #include "mon_trace.h"
 #include "ooc.h"
+#include "os_hw.h"
 #include "os_mem.h"
 
 extern const OocClass MONServer_Class;
@@ -65,6 +67,11 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
 
 OocWord Finalise(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     mon_trace_self(0x10002);
+    // The smallest unused stack seen per task 0..50, in bytes up to 255.
+    std::uint8_t unused[51];
+    for (unsigned task = 0; task < 51; ++task)
+        unused[task] = static_cast<std::uint8_t>(std::min<std::uint32_t>(os_stack_unused(static_cast<os_task_id>(task)), 255));
+    mon_ppc_write(0x001E, sizeof unused, unused);
     mon_ppc_ram_save();
     mon_ftd_server_delete(&g_ftd);
     if (g_config_timer) CM_Timer_Delete(g_config_timer);

@@ -1,7 +1,10 @@
 #include "phone_display_routines.h"
 
 #include "gdi.h"
-#include "KeyboardServerIrq.h"
+#include "hw_kbd.h"
+#include "kbd_server.h"
+#include "simulation.h"
+#include "uif.h"
 #include "kavo_lcd_color.h"
 
 std::uint16_t TestPicture(int x, int y) {
@@ -35,8 +38,16 @@ std::uint16_t DetectRenderRefresh(KavoNOS_RPCMsg*) {
 }
 
 std::uint16_t InstallKeyHandler(KavoNOS_RPCMsg*) {
-    kbd_server_irq_install(16);
+    kbd_server_interrupts_install();
+    hw_kbd_int_mask(0, 1);
     return 1;
+}
+
+std::uint16_t ScanKeys(KavoNOS_RPCMsg*) {
+    if (simulation_reg_read16(UIFP0ISR) & UIF_ISR_KEYS) return 0xFFFF;
+    std::uint8_t codes[25] = {};
+    const std::uint8_t n = hw_kbd_scan(codes, sizeof codes);
+    return n == 1 ? codes[0] : static_cast<std::uint16_t>(0x100 + n);
 }
 
 std::uint16_t Nothing(KavoNOS_RPCMsg*) { return 1; }

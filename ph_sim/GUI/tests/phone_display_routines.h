@@ -18,7 +18,12 @@ std::uint16_t DrawAndFlush(KavoNOS_RPCMsg*);
 // Detects the panel, renders the screen buffer into the colour LCD
 // simulation's refresh message and refreshes.
 std::uint16_t DetectRenderRefresh(KavoNOS_RPCMsg*);
-// Installs the keyboard interrupt's handler in IRQ slot 16.
+// Installs the keyboard server's interrupt handlers and enables the keypad
+// interrupt.
 std::uint16_t InstallKeyHandler(KavoNOS_RPCMsg*);
+// Scans the key matrix: the scan code when exactly one key is down, 0x100
+// plus the count otherwise, 0xFFFF when the key status of the keyboard
+// interface was left unacknowledged.
+std::uint16_t ScanKeys(KavoNOS_RPCMsg*);
 // Does nothing: a round trip through the phone.
 std::uint16_t Nothing(KavoNOS_RPCMsg*);

@@ -27,7 +27,6 @@
 #include <utility>
 #include <vector>
 
-#include "KeyboardServerIrq.h"
 #include "SimCommManager.h"
 #include "SimDevice.h"
 #include "SimFrameBitmap.h"
@@ -38,6 +37,7 @@
 #include "UIStatus.h"
 #include "UIView.h"
 #include "UIWindow.h"
+#include "kbd_server.h"
 #include "ui_event_recorder.h"
 #include "host/fatal.h"
 #include "host_bridge_fake.h"
@@ -608,14 +608,14 @@ TEST_F(WindowTest, PhoneDisplayAndKeyboardMatrix) {
                    host::assert_report_count() - asserts << " assertions on the display path");
 
         CHECK_THAT(InPhone(InstallKeyHandler) == 1, "handler installed");
+        const unsigned before = kbd_keypad_interrupts();
         CHECK_THAT(kavo_input_port_set(SimulatorKeyHandle[2][3], 1), "Col2Row3 written");
-        CHECK_THAT(PumpUntil([] { return kbd_server_irq_last().runs >= 1; }), "the keyboard interrupt ran");
+        CHECK_THAT(PumpUntil([before] { return kbd_keypad_interrupts() >= before + 1; }), "the keyboard interrupt ran");
         CHECK_THAT(InPhone(Nothing) == 1, "the phone runs on");
-        const KbdServerScan scan = kbd_server_irq_last();
-        CHECK_THAT(scan.runs == 1, "source 1037 raised once, ran " << scan.runs);
-        CHECK_THAT(scan.rows[2] == 0x0017, "column 2 reads " << std::hex << scan.rows[2]);
-        CHECK_THAT(scan.rows[0] == 0x001F, "column 0 reads " << std::hex << scan.rows[0]);
-        CHECK_THAT(scan.status_after == 0, "UIFP0ISR after the acknowledgement " << scan.status_after);
+        CHECK_THAT(kbd_keypad_interrupts() == before + 1, "source 1037 raised once, ran " << kbd_keypad_interrupts() - before);
+        // Column 2, row 3: scan code 1 + 5 x 2 + 3; the handler acknowledged the key status.
+        const std::uint16_t scanned = InPhone(ScanKeys);
+        CHECK_THAT(scanned == 14, "the scan gives " << std::hex << scanned);
     }, true),
                 ::testing::ExitedWithCode(0), "");
 }

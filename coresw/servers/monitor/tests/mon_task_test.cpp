@@ -14,6 +14,7 @@
 #include "fw_test_support.h"
 #include "kmf_msg.h"
 #include "mon_init.h"
+#include "mon_ppc.h"
 #include "mon_server.h"
 #include "mon_trace.h"
 #include "os.h"
@@ -142,6 +143,28 @@ void driver() {
     os_msg_send_no_wait(kClient, kGo);
     for (SimWord w = os_msg_receive(); w != kDone; w = os_msg_receive()) {
     }
+    // The server's end leaves each task's smallest unused stack in counter
+    // 0x1E (capped at 255, never above a smaller mark seen before) and saves
+    // it with the RAM counters: a restart merges it back.
+    Bytes marks(51, 0xFF);
+    marks[kMonitorTask] = 7;
+    ASSERT_EQ(mon_ppc_write(0x001E, 51, marks.data()), 0);
+    ASSERT_EQ(CM_Group_Deactivate(g), 0);
+    ASSERT_EQ(CM_Group_Delete(g), 0);
+    const Bytes record = mon_ppc_item_record(0x001E);
+    ASSERT_EQ(record.size(), 8u + 51u);
+    const Bytes ended(record.begin() + 8, record.end());
+    EXPECT_EQ(ended[kMonitorTask], 7);  // the smaller mark stays
+    // A running task's unused stack, more than 255 bytes, capped (not cut to its low byte).
+    ASSERT_GT(os_stack_unused(kDriver), 255u);
+    EXPECT_EQ(ended[kDriver], 255);
+    EXPECT_EQ(ended[kClient], 255);
+    // Ids without a stack have none unused: the mark falls from 0xFF to 0.
+    EXPECT_EQ(ended[0], 0);
+    EXPECT_EQ(ended[50], 0);
+    mon_ppc_ram_layout();
+    mon_ppc_init();
+    EXPECT_EQ(mon_ppc_item_record(0x001E), record);
     kt::finish();
     for (;;) os_msg_receive();
 }
