@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds every libFuzzer target with clang (build/fuzz) and, given a number of
+# Builds every libFuzzer target with clang (the preset "fuzz", build/fuzz) and, given a number of
 # seconds, runs each of them that long on a corpus of its own under
 # build/fuzz/corpus/<target>. Example: bash scripts/fuzz.sh 600
 set -euo pipefail
@@ -8,8 +8,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-0}
 jobs=$(nproc)
 
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DR740_FUZZ=ON \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DR740_BENCH=OFF >/dev/null
+cmake --preset fuzz >/dev/null
 mapfile -t targets < <(ninja -C build/fuzz -t targets all | grep -v '^cmake_' |
   sed -n 's/^\([a-z0-9_]*_fuzz\): .*/\1/p' | sort -u)
 ninja -C build/fuzz -j "$jobs" "${targets[@]}"

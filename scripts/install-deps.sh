@@ -18,6 +18,7 @@ PACKAGES=(
   python3 wamerican
   tshark libi18n-charset-perl
   libasound2-dev
+  clang libclang-rt-14-dev
 )
 # Installed only as comparison oracles for tests; none of their services may
 # keep running afterwards.

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "Group16Members.h"
+#include "OtaPushApp.h"
 #include "StartUrlApp.h"
 #include "cm_commgr.h"
 #include "editor_app.h"
@@ -130,9 +131,11 @@ void UI_TASK_entry() {
     static const CM_TaskLoopConfig config = {&g_ui_commgr, kUiTimers, std::size(kUiTimers), UiTimer, UiEvent,
                                              tasks::commgr_trace};
     CM_TaskLoop_Init(config);
-    // The start-URL application's stand-in takes the host's requests from
-    // the start on (its group is not started by this build).
+    // The start-URL and push applications' stand-ins take the host's
+    // requests from the start on (their groups are not started by this
+    // build).
     start_url_app_standin_create(START_URL_APP_OBJECT);
+    ota_push_app_standin_create(OTA_PUSH_APP_OBJECT);
     PanelServer_startup_mode_use(startup_mode_get);
     for (;;) {
         const SimWord word = os_msg_receive();

@@ -12,13 +12,20 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <mutex>
+#include <sstream>
+#include <utility>
 #include <vector>
 
 #include "SimBrowserInterface.h"
 #include "SimDevice.h"
 #include "SimStatusCounters.h"
 #include "SimulationStart.h"
+#include "OtaPushApp.h"
+#include "SimPhoneServices.h"
 #include "StartUrlApp.h"
+#include "os_mem.h"
+#include "rzx_buffer.h"
 #include "host_bridge_fake.h"
 #include "kavo_phone_main.h"
 #include "sim_test_env.h"
@@ -52,6 +59,83 @@ std::int32_t Flag(std::int32_t* record) {
 bool UrlTaken(const std::string& url) {
     const auto urls = start_url_app_urls();
     return std::find(urls.begin(), urls.end(), url) != urls.end();
+}
+
+// The phone's own services, watched: every block made for a host post is
+// remembered so that the test sees it freed.
+std::mutex g_blocksLock;
+std::vector<void*> g_blocks;
+SimPhoneServices g_phone;
+void Remember(void* block) {
+    if (!block) return;
+    std::lock_guard<std::mutex> guard(g_blocksLock);
+    g_blocks.push_back(block);
+}
+void* WatchedBlockAlloc(std::size_t length) {
+    void* block = g_phone.uiEventBlockAlloc(length);
+    Remember(block);
+    return block;
+}
+RZ_Buffer* WatchedBufferNew(std::uint32_t capacity) {
+    RZ_Buffer* buffer = g_phone.bufferNew(capacity);
+    Remember(buffer);
+    if (buffer) Remember(buffer->data);
+    return buffer;
+}
+std::vector<void*> TakeBlocks() {
+    std::lock_guard<std::mutex> guard(g_blocksLock);
+    return std::exchange(g_blocks, {});
+}
+bool AllFreed(const std::vector<void*>& blocks) {
+    return std::none_of(blocks.begin(), blocks.end(), [](void* b) { return os_block_known(b); });
+}
+
+std::mutex g_warningsLock;
+std::vector<std::string> g_warnings;
+void OnWarning(const char* text) {
+    std::lock_guard<std::mutex> guard(g_warningsLock);
+    g_warnings.emplace_back(text);
+}
+std::size_t Warnings(const std::string& text) {
+    std::lock_guard<std::mutex> guard(g_warningsLock);
+    return static_cast<std::size_t>(std::count(g_warnings.begin(), g_warnings.end(), text));
+}
+
+// Pushes from the host reach the push application, which frees every block
+// made for them: the header record with its bytes and the body.
+void CheckPushes() {
+    g_phone = SimPhone();
+    SimPhoneServices watched = g_phone;
+    watched.uiEventBlockAlloc = WatchedBlockAlloc;
+    watched.bufferNew = WatchedBufferNew;
+    SimPhoneServicesRegister(&watched);
+    DeviceWarningSetHook(OnWarning);
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> headers;
+        std::vector<std::uint8_t> body;
+        std::size_t blocks;  // made for the post
+    } cases[] = {
+        {"a service indication", {0xAD, 0x8D, 0x20}, std::vector<std::uint8_t>(3000, 0x5A), 3},
+        {"a push without headers", {}, {1, 2, 3, 4}, 2},
+    };
+    for (const auto& c : cases) {
+        const std::size_t before = ota_push_app_taken().size();
+        CHECK_THAT(SimPushContentPost(c.headers.data(), c.headers.size(), c.body.data(), c.body.size()) == 0,
+                   c.what << ": posted");
+        CHECK_THAT(WaitUntil([&] { return ota_push_app_taken().size() == before + 1; }), c.what << ": taken");
+        const auto taken = ota_push_app_taken();
+        if (taken.size() == before + 1) {
+            CHECK_THAT(taken.back().headers == c.headers, c.what << ": the header bytes");
+            CHECK_THAT(taken.back().body == c.body, c.what << ": the body");
+        }
+        const std::vector<void*> blocks = TakeBlocks();
+        CHECK_THAT(blocks.size() == c.blocks, c.what << ": " << blocks.size() << " blocks made");
+        CHECK_THAT(WaitUntil([&] { return AllFreed(blocks); }), c.what << ": every block freed");
+    }
+    CHECK_THAT(Warnings("Invalid Headers or Data") == 1, "the push without headers is warned once");
+    DeviceWarningSetHook(nullptr);
+    SimPhoneServicesRegister(&g_phone);
 }
 
 void BootChild() {
@@ -98,6 +182,8 @@ void BootChild() {
     SimDeviceInfoRequest(second);
     CHECK_THAT(WaitUntil([] { return Flag(second) == 1; }), "the second record is filled");
     CHECK_THAT(record[0] == 12345, "a filled record is left alone, word 0 reads " << record[0]);
+
+    CheckPushes();
 
     for (const std::string& f : g_failures) std::fprintf(stderr, "FAILED %s\n", f.c_str());
     std::fflush(stderr);

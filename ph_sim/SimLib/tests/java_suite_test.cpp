@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -196,6 +197,206 @@ TEST_F(JavaSuiteTest, SizesTypesAndPaths) {
     for (const auto& [path, relative] : std::vector<std::pair<const char*, int>>{
              {"/suites/game.jar", 0}, {"suites/game.jar", 1}, {"", 1}, {"C:\\suites\\game.jar", 1}, {nullptr, 1}})
         EXPECT_EQ(SimIsRelativePath(path), relative) << (path ? path : "null");
+}
+
+// ---- Class path source ----
+
+// Runs a command; its standard output, or "exit N" when it failed.
+std::string RunCommand(const std::string& command) {
+    std::string out;
+    std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return "no pipe";
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    const int status = ::pclose(pipe);
+    return status == 0 ? out : out + "exit " + std::to_string(status);
+}
+
+class ClassPathTest : public JavaSuiteTest {
+protected:
+    void SetUp() override {
+        JavaSuiteTest::SetUp();
+        SimConfigGet()->SetString("classpath", "", 0);
+    }
+    void TearDown() override {
+        SimClassPathSourceDestroy(&source_);
+        SimConfigGet()->SetString("classpath", "", 0);
+        JavaSuiteTest::TearDown();
+    }
+    // A class `Hello` printing `greeting`, compiled by javac into `classes`.
+    void Compile(const std::string& classes, const std::string& greeting) const {
+        std::filesystem::create_directories(classes);
+        std::ofstream(classes + "/Hello.java")
+            << "public class Hello { public static void main(String[] a) { System.out.println(\"" << greeting
+            << "\"); } }\n";
+        ASSERT_EQ(RunCommand(std::string(R740_JDK_BIN "/javac --release 8 -nowarn -d ") + classes + " " + classes +
+                      "/Hello.java"),
+                  "");
+        std::filesystem::remove(classes + "/Hello.java");
+    }
+    // An archive made by the JDK's jar tool of a compiled `Hello`.
+    std::vector<std::uint8_t> Archive(const std::string& name, const std::string& greeting) const {
+        const std::string classes = folder_.path + "/build-" + name;
+        Compile(classes, greeting);
+        const std::string path = host_ + "/" + name;
+        EXPECT_EQ(RunCommand(std::string(R740_JDK_BIN "/jar cf ") + path + " -C " + classes + " ."), "");
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // What a Java VM prints running `Hello` from a class path element.
+    std::string RunHello(std::uint32_t kind, const void* data, std::uint32_t length) const {
+        std::string element;
+        if (kind == SIM_CLASS_PATH_FOLDER) {
+            element = static_cast<const char*>(data);
+        } else {
+            element = folder_.path + "/element.jar";
+            std::ofstream(element, std::ios::binary)
+                .write(static_cast<const char*>(data), static_cast<std::streamsize>(length));
+        }
+        return RunCommand(std::string(R740_JDK_BIN "/java -Xshare:off -cp ") + element + " Hello");
+    }
+    SimClassPathSource* Create() {
+        SimClassPathSourceDestroy(&source_);
+        source_ = SimClassPathSourceCreate("unused");
+        return source_;
+    }
+    std::string Text() const { return source_ && source_->state->text ? source_->state->text : "<none>"; }
+
+    SimClassPathSource* source_ = nullptr;
+};
+
+TEST_F(ClassPathTest, TheSuitesArchiveIsTheOnlySourceAndRunsInAJavaVm) {
+    const auto jar = Archive("game.jar", "from the suite");
+    std::ofstream(host_ + "/game.jad") << "MIDlet-Name: Game\r\nMIDlet-Jar-URL: game.jar\r\n";
+    Compile(folder_.path + "/classes", "from the folder");
+    SimConfigGet()->SetString("classpath", (folder_.path + "/classes").c_str(), 0);
+    Loaded(host_ + "/game.jad");
+    std::uint16_t name[] = {'S', 0};
+    const std::uint32_t folder = SimJamFolderCreate(name);
+    ASSERT_NE(Create(), nullptr);
+    const SimClassPathOps& ops = *source_->ops;
+    EXPECT_EQ(Text(), folder_.path + "/classes;" + host_ + "/game.jar;" + host_ + "/game.jar");
+    EXPECT_EQ(ops.Count(source_), 3);
+    ops.SetFolder(source_, folder);
+    EXPECT_EQ(ops.GetFolder(source_), folder);
+    EXPECT_EQ(ops.Ready(source_), 1);
+
+    // The empty folder gets the descriptor and the archive once each.
+    const std::uint32_t jad = ops.FindFile(source_, SIM_CLASS_PATH_FIND_DESCRIPTOR);
+    ASSERT_NE(jad, SIM_NO_FILE);
+    EXPECT_EQ(ops.FindFile(source_, SIM_CLASS_PATH_FIND_DESCRIPTOR), jad);
+    EXPECT_EQ(ops.FindFile(source_, 1), SIM_NO_FILE);
+    EXPECT_EQ(ops.FindFile(source_, 4), SIM_NO_FILE);
+
+    std::uint32_t kind = 0, id = 0, length = 0;
+    void* data = nullptr;
+    ASSERT_EQ(ops.Open(source_, &kind, &id, &length, &data), SIM_CLASS_PATH_FOUND);
+    EXPECT_EQ(kind, SIM_CLASS_PATH_ARCHIVE);
+    EXPECT_EQ(id, SimFindFileOfType(SIM_FILE_JAR, folder));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::vector<std::uint8_t>(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + length),
+              jar);
+    EXPECT_EQ(RunHello(kind, data, length), "from the suite\n");
+    fs_free(data);
+    // Nothing follows the suite's archive, not even the property's folder.
+    EXPECT_EQ(ops.NextElement(source_, &kind, &id, &length, &data), SIM_CLASS_PATH_END);
+    EXPECT_EQ(Files(folder).size(), 2u) << "stored once each";
+
+    // Without the outputs nothing is read.
+    EXPECT_EQ(ops.Open(source_, &kind, &id, nullptr, nullptr), SIM_CLASS_PATH_FOUND);
+
+    // Destroying frees the object, its state and its text.
+    SimClassPathSource* object = source_;
+    SimClassPathState* state = source_->state;
+    char* text = state->text;
+    SimClassPathSourceDestroy(&source_);
+    EXPECT_EQ(source_, nullptr);
+    EXPECT_FALSE(os_block_known(object));
+    EXPECT_FALSE(os_block_known(state));
+    EXPECT_FALSE(os_block_known(text));
+    SimClassPathSourceDestroy(&source_);
+    SimClassPathSourceDestroy(nullptr);
+}
+
+TEST_F(ClassPathTest, WithoutASuiteArchiveTheElementsComeInTurn) {
+    const std::string classes = folder_.path + "/classes";
+    Compile(classes, "from the folder");
+    const auto lib = Archive("lib.jar", "from the library");
+    SimConfigGet()->SetString("classpath", (classes + ";" + host_ + "/missing;;" + host_ + "/lib.jar").c_str(), 0);
+    Loaded(host_ + "/gone.jad");  // neither it nor its archive exists
+    std::uint16_t name[] = {'E', 0};
+    const std::uint32_t folder = SimJamFolderCreate(name);
+    ASSERT_NE(Create(), nullptr);
+    const SimClassPathOps& ops = *source_->ops;
+    ops.SetFolder(source_, folder);
+    EXPECT_EQ(ops.Count(source_), 4);
+
+    std::uint32_t kind = 0, id = 0, length = 0;
+    void* data = nullptr;
+    ASSERT_EQ(ops.Open(source_, &kind, &id, &length, &data), SIM_CLASS_PATH_FOUND);
+    EXPECT_EQ(kind, SIM_CLASS_PATH_FOLDER);
+    EXPECT_EQ(id, SIM_NO_FILE);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::string(static_cast<char*>(data)), classes);
+    EXPECT_EQ(length, classes.size());
+    EXPECT_EQ(RunHello(kind, data, length), "from the folder\n");
+    os_block_dealloc(data);
+
+    // The missing element is skipped; the archive is read whole.
+    ASSERT_EQ(ops.NextElement(source_, &kind, &id, &length, &data), SIM_CLASS_PATH_FOUND);
+    EXPECT_EQ(kind, SIM_CLASS_PATH_ARCHIVE);
+    EXPECT_EQ(id, SIM_NO_FILE);
+    EXPECT_EQ(std::vector<std::uint8_t>(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + length),
+              lib);
+    EXPECT_EQ(RunHello(kind, data, length), "from the library\n");
+    os_block_dealloc(data);
+    EXPECT_EQ(ops.NextElement(source_, &kind, &id, &length, &data), SIM_CLASS_PATH_END);
+    EXPECT_EQ(ops.NextElement(source_, &kind, &id, &length, &data), SIM_CLASS_PATH_END);
+    EXPECT_TRUE(Files(folder).empty()) << "nothing to store";
+
+    // Open starts again from the first element.
+    ASSERT_EQ(ops.Open(source_, &kind, &id, &length, &data), SIM_CLASS_PATH_FOUND);
+    EXPECT_EQ(kind, SIM_CLASS_PATH_FOLDER);
+    os_block_dealloc(data);
+
+    // Nothing at all: no element, nothing found.
+    SimConfigGet()->SetString("classpath", "", 0);
+    Loaded("");
+    ASSERT_NE(Create(), nullptr);
+    EXPECT_EQ(Text(), "");
+    EXPECT_EQ(source_->ops->Count(source_), 0);
+    EXPECT_EQ(source_->ops->Open(source_, &kind, &id, &length, &data), SIM_CLASS_PATH_ERROR);
+}
+
+TEST_F(ClassPathTest, TheTextFromThePropertyAndTheDescriptor) {
+    const std::string longProperty(1200, 'p');
+    const struct {
+        const char* what;
+        std::string property;
+        std::string loaded;
+        std::string descriptor;  // written to `loaded` when not empty
+        std::string text;
+    } cases[] = {
+        {"relative URL", "", host_ + "/game.jad", "MIDlet-Jar-URL: game.jar\n",
+         host_ + "/game.jar;" + host_ + "/game.jar"},
+        {"absolute URL kept", "/lib", host_ + "/game.jad", "MIDlet-Jar-URL: /libs/other.jar\n",
+         "/lib;" + host_ + "/game.jar;/libs/other.jar"},
+        {"upper-case descriptor", "", host_ + "/GAME.JAD", "MIDlet-Name: x\n", host_ + "/GAME.JAR"},
+        {"no URL", "/a;/b", host_ + "/plain.jad", "MIDlet-Name: x\n", "/a;/b;" + host_ + "/plain.jar"},
+        {"archive loaded", "", host_ + "/app.jar", "PK\x03\x04 not a descriptor", host_ + "/app.jar"},
+        {"descriptor missing", "", host_ + "/none.jad", "", host_ + "/none.jar"},
+        {"cut at 999", longProperty, host_ + "/game.jad", "MIDlet-Jar-URL: game.jar\n",
+         longProperty.substr(0, 999) + ";" + host_ + "/game.jar"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(c.loaded);
+        if (!c.descriptor.empty()) std::ofstream(c.loaded, std::ios::binary) << c.descriptor;
+        SimConfigGet()->SetString("classpath", c.property.c_str(), 0);
+        Loaded(c.loaded);
+        ASSERT_NE(Create(), nullptr);
+        EXPECT_EQ(Text(), c.text);
+    }
 }
 
 // ---- Sockets ----
