@@ -1234,7 +1234,9 @@ void PanelNotificationBody(const PANEL_MSG_NOTIFY& m) {
                     return;
                 }
                 EndEntry(0, false);
-                Activate(static_cast<std::uint8_t>(m.a1), static_cast<std::uint8_t>(m.a3), 0);
+                // The item of kind a1 at position a2 (the left soft key's
+                // is kind 2, position 1), in mode a3.
+                Activate(static_cast<std::uint8_t>(m.a1), a2, static_cast<std::uint8_t>(m.a3));
                 return;
             }
             if (!shown) break;
@@ -1244,7 +1246,7 @@ void PanelNotificationBody(const PANEL_MSG_NOTIFY& m) {
                 if (s->long_timer) CM_Timer_Start(s->long_timer, 160);
             }
             EndEntry(0, false);
-            Activate(static_cast<std::uint8_t>(m.a1), a2, 0);
+            Activate(static_cast<std::uint8_t>(m.a1), a2, static_cast<std::uint8_t>(m.a3));
             return;
         }
         case 182:

@@ -65,7 +65,9 @@ const MENU_OBSERVER kWatch[] = {
 struct Tree {
     MENU_ELEMENT_STATE states[kMainRows + kSubRows + 1] = {};
     MENU_ITEM_DATA data[kMainRows + kSubRows] = {};
-    MENU_ITEM items[kMainRows + kSubRows] = {};
+    // Each row: its text in the list (kind 1) and a left soft-key item
+    // (kind 2, position 1); both report to the owner.
+    MENU_ITEM items[kMainRows + kSubRows][2] = {};
     MENU_ELEMENT rows[kMainRows + kSubRows] = {};
     MENU_ELEMENT* main_children[kMainRows + 1] = {};
     MENU_ELEMENT* sub_children[kSubRows + 1] = {};
@@ -78,25 +80,28 @@ struct Tree {
             u"Games",    u"Extras",   u"Write",  u"Inbox",    u"Outbox"};
         for (unsigned e = 0; e < kMainRows + kSubRows; ++e) {
             data[e] = MENU_ITEM_DATA{reinterpret_cast<OocWord>(kTexts[e]), kOwner, 0};
-            items[e] = MENU_ITEM{&data[e], 0, MENU_ITEM_REPORT, menu_item_kind_byte(1, 1, true),
-                                 menu_item_type_byte(0, 1)};
+            items[e][0] = MENU_ITEM{&data[e], 0, MENU_ITEM_REPORT, menu_item_kind_byte(1, 1, false),
+                                    menu_item_type_byte(0, 1)};
+            items[e][1] = MENU_ITEM{&data[e], 1, MENU_ITEM_REPORT, menu_item_kind_byte(2, 1, true),
+                                    menu_item_type_byte(0, 1)};
         }
         // Row 0 of the main menu is the sub-menu; its entries follow the
         // main menu's.
         for (unsigned k = 0; k < kSubRows; ++k) {
             const unsigned e = kMainRows + k;
-            rows[e] = MENU_ELEMENT{&states[e], &items[e], menu_pack(kSub + 1 + k, MENU_TYPE_ENTRY, 0),
+            rows[e] = MENU_ELEMENT{&states[e], items[e], menu_pack(kSub + 1 + k, MENU_TYPE_ENTRY, 0),
                                    nullptr,    nullptr,   nullptr,
                                    nullptr,    0};
             sub_children[k] = &rows[e];
         }
-        rows[0] = MENU_ELEMENT{&states[0], &items[0], menu_pack(kSub, MENU_TYPE_SUBMENU | MENU_TYPE_LIST_B, 0),
+        rows[0] = MENU_ELEMENT{&states[0], items[0], menu_pack(kSub, MENU_TYPE_SUBMENU | MENU_TYPE_LIST_B, 0),
                                sub_children, nullptr,   nullptr,
                                kWatch,       0};
         main_children[0] = &rows[0];
         for (unsigned k = 1; k < kMainRows; ++k) {
-            rows[k] = MENU_ELEMENT{&states[k], &items[k], menu_pack(0x0A00 + k, MENU_TYPE_ENTRY, 0),
-                                   nullptr,    nullptr,   nullptr,
+            // The rows are watched too: they hear their own choice (19).
+            rows[k] = MENU_ELEMENT{&states[k], items[k], menu_pack(0x0A00 + k, MENU_TYPE_ENTRY | MENU_TYPE_LIST_A, 0),
+                                   nullptr,    nullptr,  kWatch,
                                    nullptr,    0};
             main_children[k] = &rows[k];
         }
@@ -332,6 +337,18 @@ void TreeWalkScenario() {
     }
     // Up from the first row wraps to the last.
     PressUntil(0xE007, 0x0A07);
+
+    // The left soft key chooses the highlighted row's soft-key item: its
+    // owner gets message 0x00 and the menu's observers hear 20 and 19.
+    PressUntil(0xE007, 0x0A06);
+    GotClear();
+    MenuServer_log_clear();
+    Press(0xE003);
+    Settle();
+    EXPECT_TRUE(OwnerTold(0x0A06));
+    const auto watched = Watched();
+    EXPECT_NE(std::find(watched.begin(), watched.end(), std::make_pair(20, 0x0A06)), watched.end());
+    EXPECT_NE(std::find(watched.begin(), watched.end(), std::make_pair(19, 0x0A06)), watched.end());
 
     EXPECT_EQ(host::assert_report_count(), asserts);
     kt::finish();
