@@ -1,8 +1,9 @@
 // A menu tree walked on the running UI task: the idle soft key opens the
 // menu of a tree with a sub-menu row and more rows than a page; keys move the
-// highlight and the scroll bar and wrap at both ends. A new text for an
-// entry (request 3 carries an address in this process) is taken only from
-// this device.
+// highlight and the scroll bar and wrap at both ends; the left soft key
+// chooses a row's soft-key item, whose owner is told and whose observers
+// hear the choice. A new text for an entry (request 3 carries an address in
+// this process) is taken only from this device.
 #include <gtest/gtest.h>
 
 #include <algorithm>
