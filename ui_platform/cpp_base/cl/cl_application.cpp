@@ -503,6 +503,11 @@ std::uint32_t C_Timer::Create(std::uint8_t type, std::uint8_t user, C_UJXEntity*
     return m_Handle;
 }
 
+std::uint32_t C_Timer::Create(std::uint8_t type, std::uint8_t user, C_IPCWidget* widget) {
+    m_Handle = CM_Timer_Create(type, user, widget ? widget->Framework() : nullptr);
+    return m_Handle;
+}
+
 int C_Timer::Start(std::uint32_t milliseconds) { return CM_Timer_Start(m_Handle, Ticks(milliseconds)); }
 int C_Timer::Stop() { return CM_Timer_Stop(m_Handle); }
 std::uint32_t C_Timer::Remaining() const { return CM_Timer_Remaining(m_Handle) * 5; }

@@ -155,6 +155,9 @@ public:
     C_Timer& operator=(const C_Timer&) = delete;
     ~C_Timer();
     std::uint32_t Create(std::uint8_t type, std::uint8_t user, C_UJXEntity* entity);
+    // A timer of a panel or widget wrapper (a dialog's own timer): the expiry
+    // reaches the wrapper's OnTimer.
+    std::uint32_t Create(std::uint8_t type, std::uint8_t user, C_IPCWidget* widget);
     // Ticks of 5 ms: the milliseconds / 5, truncated.
     static std::uint16_t Ticks(std::uint32_t milliseconds) {
         return static_cast<std::uint16_t>(milliseconds / 5.0);

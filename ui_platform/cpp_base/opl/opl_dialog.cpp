@@ -467,20 +467,13 @@ void C_ListDialog::AddChild(int position, C_IPCPanel* item) {
             ooc_send(list, PM_PS_LIST_CREATEITEM, static_cast<OocWord>(position), ooc_ptr(&entry), 0);
             if (!CL_CHECK(l->base.count > before, "ret")) return;
         }
-        ooc_send2(list, PM_PS_LIST_SETITEMDATA, static_cast<OocWord>(position), ooc_ptr(item));
-        // The new framework child: the one holding the item's index.
-        void* child = nullptr;
-        for (unsigned i = 0; i < l->base.count && !child; ++i) {
-            void* c = l->base.children[i];
-            if (c && !list_slot_empty(c) && l->slots && i < l->slot_records && l->slots[i].index == position) child = c;
-        }
-        if (child) {
-            item->SetCoreWidget(child);
-            item->m_State = IPCPNL_STATE_OPEN;
-            static_cast<CoreWidget*>(child)->reserved = static_cast<std::uint16_t>(position);
-        }
+        BindItem(item, position);
+        // The list now names the item: the dialog owns it from here on, so
+        // that its release (or the dialog's end) deletes it.
+        Adopt(item);
         ++m_ListChildren;
     } else if (windowed) {
+        Adopt(item);
         m_ListPanel.InsertChild(-1, item);
         m_ListPanel.SetAttribute(LIST_ATTR_LAST_INDEX, static_cast<OocWord>(m_ListPanel.m_Children - 1));
     }
@@ -488,6 +481,36 @@ void C_ListDialog::AddChild(int position, C_IPCPanel* item) {
         C_IPCWidget bar = GetChild(DLG_CHILD_SCROLLBAR);
         if (bar.IsCreated()) bar.SetAttribute(ATTR_SCROLL_MAXIMUM, static_cast<OocWord>(ItemCount()));
     }
+}
+
+void C_ListDialog::BindItem(C_IPCWidget* item, int position) {
+    void* list = m_ListPanel.m_cPanel;
+    ooc_send2(list, PM_PS_LIST_SETITEMDATA, static_cast<OocWord>(position), ooc_ptr(item));
+    // The new framework child: the one holding the item's index.
+    void* child = ListChildOf(position);
+    if (!child) return;
+    item->SetCoreWidget(child);
+    if (auto* panel = dynamic_cast<C_IPCPanel*>(item)) panel->m_State = IPCPNL_STATE_OPEN;
+    static_cast<CoreWidget*>(child)->reserved = static_cast<std::uint16_t>(position);
+}
+
+void C_ListDialog::ServeStored(std::int32_t first, std::int32_t count) {
+    const PANEL_CHILD_ENTRY* stored = m_ListPanel.Entries();
+    if (!stored || !m_ListPanel.m_cPanel || first < 0) return;
+    for (std::int32_t i = first; i < first + count && i < m_ListPanel.m_Children; ++i) {
+        auto* item = reinterpret_cast<C_IPCWidget*>(stored[i].slot);
+        PANEL_CHILD_ENTRY entry = stored[i];
+        entry.zone = static_cast<std::uint16_t>(entry.zone & ~PANEL_ZONE_LAST);
+        entry.slot = 0;
+        const PANEL_CHILD_ENTRY* items[] = {&entry};
+        const LIST_ITEMS_REC rec = {i, 1, items};
+        if (!CL_CHECK(ooc_send1(m_ListPanel.m_cPanel, PM_PS_LIST_SETITEMS, ooc_ptr(&rec)) != 0, "ret")) continue;
+        if (item) BindItem(item, i);
+    }
+}
+
+void C_ListDialog::Adopt(C_IPCWidget* item) {
+    if (std::find(m_Items.begin(), m_Items.end(), item) == m_Items.end()) m_Items.push_back(item);
 }
 
 void C_ListDialog::ClearItems() {
@@ -640,6 +663,9 @@ bool C_ListDialog::OnNotification(std::uint16_t* event, OocWord* value1, OocWord
             }
             break;
         case DLG_EVENT_NEED:
+            // Items added to the windowed list are kept here and handed to
+            // the list as it asks for them.
+            ServeStored(static_cast<std::int32_t>(*value1), static_cast<std::int32_t>(*value2));
             m_InsideRequest = 1;
             OnItemsRequested(*value1, *value2);
             m_InsideRequest = 0;
@@ -691,6 +717,10 @@ bool C_ListDialog::OnNotification(std::uint16_t* event, OocWord* value1, OocWord
                 if (m_Focused == item) m_Focused = nullptr;
                 delete item;
                 *value2 = 0;
+            } else if (item && it != m_Items.end()) {
+                // A stored item stays for the list's next request; its
+                // widget is gone.
+                item->SetCoreWidget(nullptr);
             }
             OnItemReleased(*value1, *value2);
             *event = 574;

@@ -191,6 +191,13 @@ protected:
     // The list's child that holds the item of an index, or null.
     void* ListChildOf(int index);
     void FreeOwnTexts();
+    // Takes an item wrapper into the dialog's own (once).
+    void Adopt(C_IPCWidget* item);
+    // Gives the list the item's wrapper as its user value and binds the
+    // wrapper to the list's child of that index.
+    void BindItem(C_IPCWidget* item, int position);
+    // Hands the list the stored items (windowed list) of a request.
+    void ServeStored(std::int32_t first, std::int32_t count);
 
     std::uint8_t m_ScrollBarShown = 1;
     C_String m_Counter;

@@ -420,9 +420,10 @@ bool C_IPCPanel::AttachChildPanel(C_IPCPanel* source, std::uint16_t id) {
     if (!CL_CHECK(m_Application != nullptr, "m_Application != NULL") || !source->m_cPanel) return false;
     void* child = source->FindChild(ById, &id);
     if (!child) return false;
+    // The state stays: the child was opened with its parent, and a dynamic
+    // child (a windowed list's stored items) still takes entries.
     m_CoreWidget = child;
     m_cPanel = child;
-    m_State = IPCPNL_STATE_OPEN;
     m_Application->PushPanel(this, false);
     OnOpened();
     return true;

@@ -25,6 +25,11 @@
 #include "kernel_harness.h"
 #include "kmf_msg.h"
 #include "opl_dialog.h"
+#include "os_hw.h"
+#include "layout.h"
+#include "host/fatal.h"
+#include "cm_timer.h"
+#include "wgt_label.h"
 #include "pack_file.h"
 #include "panel_server.h"
 #include "pnl_list.h"
@@ -63,12 +68,147 @@ C_ListEntry g_entries[13];
 const char16_t* const kTexts[12] = {u"Alpha", u"Bravo",  u"Charlie", u"Delta", u"Echo", u"Foxtrot",
                                     u"Golf",  u"Hotel",  u"India",   u"Juliett", u"Kilo", u"Lima"};
 
+// A list dialog that counts the times it is raised again.
+int g_raised = 0;
+class CountingListDialog : public C_ListDialog {
+public:
+    using C_ListDialog::C_ListDialog;
+    void OnRaised() override {
+        C_ListDialog::OnRaised();
+        std::lock_guard<std::mutex> lock(g_lock);
+        ++g_raised;
+    }
+};
+
+// A windowed list dialog of 30 items made on request, as the media lists
+// fill theirs: the list asks for the items around its page and releases
+// those that leave it.
+constexpr int kWindowedItems = 30;
+char16_t g_item_texts[kWindowedItems][10];
+std::vector<std::pair<int, int>> g_requested;  // {first, count}
+std::vector<int> g_released;                   // indices
+int g_item_live = 0;                           // item wrappers alive
+
+class CountedItem : public C_ListItemPanel {
+public:
+    CountedItem(C_PanelApp* application, const ucs2_char* text) : C_ListItemPanel(application, 19, 77, text) {
+        ++g_item_live;
+    }
+    ~CountedItem() override { --g_item_live; }
+};
+
+class WindowedDialog : public C_ListDialog {
+public:
+    explicit WindowedDialog(C_PanelApp* application) : C_ListDialog(application, 1) {
+        SetTitle(C_String(T(u"Windowed")));
+    }
+    bool OnOpened() override {
+        C_ListDialog::OnOpened();
+        SetWindowed(true);
+        ResetList(kWindowedItems - 1, 0, 0);
+        return false;
+    }
+    void OnItemsRequested(OocWord first, OocWord count) override {
+        const auto f = static_cast<int>(first), n = static_cast<int>(count);
+        {
+            std::lock_guard<std::mutex> lock(g_lock);
+            g_requested.emplace_back(f, n);
+        }
+        for (int i = f; i < f + n; ++i) AddChild(i, new CountedItem(m_Application, T(g_item_texts[i])));
+    }
+    void OnItemReleased(OocWord index, OocWord) override {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_released.push_back(static_cast<int>(index));
+    }
+};
+
+// A windowed list whose 20 items are all added on opening: the dialog keeps
+// them and hands the list those it asks for.
+constexpr int kStoredItems = 20;
+class StoredWindowedDialog : public C_ListDialog {
+public:
+    explicit StoredWindowedDialog(C_PanelApp* application) : C_ListDialog(application, 1) {
+        SetTitle(C_String(T(u"Stored")));
+    }
+    bool OnOpened() override {
+        C_ListDialog::OnOpened();
+        SetWindowed(true);
+        for (int i = 0; i < kStoredItems; ++i) AddChild(-1, new CountedItem(m_Application, T(g_item_texts[i])));
+        return false;
+    }
+    void OnItemReleased(OocWord index, OocWord) override {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_released.push_back(static_cast<int>(index));
+    }
+};
+
+// A dialog with a timer of its own: the expiry reaches the dialog.
+struct Expiry {
+    int dialog;
+    std::uint8_t user;
+    std::uint32_t at_ms;  // the phone's clock
+};
+std::vector<Expiry> g_expiries;
+std::uint32_t g_armed_at = 0;
+class TimerDialog : public C_Dialog {
+public:
+    TimerDialog(C_PanelApp* application, int number) : C_Dialog(application, C_NoteDialog::Descriptor()), m_Number(number) {}
+    void Arm(std::uint8_t user, std::uint32_t milliseconds) {
+        m_Timer = new C_Timer;
+        m_Timer->Create(CM_TIMER_ONESHOT, user, this);
+        m_Timer->Start(milliseconds);
+    }
+    void OnTimer(std::uint8_t user) override;
+
+private:
+    int m_Number;
+};
+
+// The application's default panel: the note layout with one label.
+const AttrWord kDefaultLabel[] = {3, attr_long(ATTR_TEXT), ooc_ptr(u"Ready")};
+const PANEL_CHILD_ENTRY kDefaultChildren[] = {
+    {2, 0, &LabelWidget_Class.base, static_cast<std::uint16_t>(111 | PANEL_ZONE_LAST), 0, kDefaultLabel, nullptr, 0},
+};
+const PANEL_DEFINITION kDefaultPanel = {kDefaultChildren, nullptr, 0x180};
+
 class ClassApp : public C_PanelApp {
 public:
-    ClassApp() : C_PanelApp(kClassApp, true) { CM_ComMgr_SetReady(&m_Framework); }
+    ClassApp() : C_PanelApp(kClassApp, true) {
+        m_DefaultDescriptor = &kDefaultPanel;
+        CM_ComMgr_SetReady(&m_Framework);
+    }
     void HandleMessage(C_EntityRef&, std::uint8_t* m) override {
         if (m[1] == 1) OpenList(m[2] != 0);
         if (m[1] == 2) OpenNote(m[2] != 0);
+        if (m[1] == 4) {
+            delete m_Windowed;
+            m_Windowed = new WindowedDialog(this);
+            g_dialog = m_Windowed;
+            m_Windowed->Open();
+        }
+        if (m[1] == 5) OpenTwoText();
+        if (m[1] == 10) {
+            delete m_Windowed;
+            m_Windowed = new StoredWindowedDialog(this);
+            g_dialog = m_Windowed;
+            m_Windowed->Open();
+        }
+        if (m[1] == 6) ShowDefaultPanel(m[2] != 0);
+        if (m[1] == 7) {
+            // Dialog m[2] arms its timer for m[3] * 4 ms with user byte m[2].
+            auto*& d = m_Timed[m[2] & 3];
+            delete d;
+            d = new TimerDialog(this, m[2]);
+            g_armed_at = os_hw_time_ms_get();
+            d->Arm(m[2], m[3] * 4u);
+        }
+        if (m[1] == 8) {
+            // Dialog m[2] arms its timer and is deleted while it runs.
+            auto* d = new TimerDialog(this, m[2]);
+            d->Arm(m[2], m[3] * 4u);
+            delete d;
+        }
+        if (m[1] == 9 && m_Windowed) m_Windowed->Close();
         if (m[1] == 3 && m_List) {
             // The item wrappers the list keeps, and a move of the list.
             int items = 0;
@@ -84,11 +224,23 @@ public:
         g_entries[2].value = 7;
         g_entries[12] = {nullptr, 0, 0};
         delete m_List;
-        m_List = new C_ListDialog(this, g_entries, 7);
+        m_List = new CountingListDialog(this, g_entries, 7);
         m_List->SetTitle(C_String(T(u"Pick one")));
         m_List->SetKeepOpen(keep_open);
         g_dialog = m_List;
         m_List->Open();
+    }
+    void OpenTwoText() {
+        static const C_ListEntry2 entries[] = {
+            {T(u"Anna"), T(u"+358 40 111"), 1, 1},  {T(u"Bertil"), T(u"+46 70 222"), 2, 1},
+            {T(u"Cecilia"), T(u"Office"), 3, 0},    {T(u"David"), T(u"+47 90 333"), -1, 1},
+            {T(u"Eva"), T(u"Home"), 5, 1},          {nullptr, nullptr, 0, 0},
+        };
+        delete m_TwoText;
+        m_TwoText = new C_ListDialog(this, entries, 2);
+        m_TwoText->SetTitle(C_String(T(u"Contacts")));
+        g_dialog = m_TwoText;
+        m_TwoText->Open();
     }
     void OpenNote(bool with_key) {
         delete m_Note;
@@ -100,7 +252,7 @@ public:
         // Reports of a panel already closed (the list releasing its items)
         // come without a panel.
         if (!panel) return;
-        const std::int16_t selection = panel == m_List ? m_List->Model()->m_Selection : std::int16_t{-99};
+        const std::int16_t selection = panel == g_dialog ? g_dialog->Model()->m_Selection : std::int16_t{-99};
         Signal([&] { g_seen.push_back({event, selection}); });
     }
     void OnPanelClosed(C_IPCPanel*, std::uint8_t) override { Signal([] { ++g_closed; }); }
@@ -115,7 +267,21 @@ private:
     }
     C_ListDialog* m_List = nullptr;
     C_NoteDialog* m_Note = nullptr;
+    C_ListDialog* m_Windowed = nullptr;
+    C_ListDialog* m_TwoText = nullptr;
+    TimerDialog* m_Timed[4] = {};
+
+public:
+    C_IPCPanel* DefaultPanel() const { return m_DefaultPanel; }
 };
+
+void TimerDialog::OnTimer(std::uint8_t user) {
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_expiries.push_back({m_Number, user, os_hw_time_ms_get()});
+    }
+    os_msg_send_no_wait(kApp, kAppSignal);
+}
 ClassApp* g_class_app = nullptr;
 void CreateClassApp(std::uint16_t) { g_class_app = new ClassApp; }
 
@@ -161,9 +327,9 @@ OocWord DriverIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
 const OocEvent kDriverEvents[] = {{CL_MESSAGE_IN, DriverIn}, {0, nullptr}};
 const OocClass kDriverClass = {&kDriverClass, &ConnLayer_Class, kDriverEvents, 1, sizeof(ConnLayer), "Driver"};
 
-void ToClassApp(std::uint8_t id, std::uint8_t flag) {
+void ToClassApp(std::uint8_t id, std::uint8_t flag, std::uint8_t extra = 0) {
     std::uint8_t* m = CM_KMFMes_Alloc(4);
-    m[0] = 0, m[1] = id, m[2] = flag, m[3] = 0;
+    m[0] = 0, m[1] = id, m[2] = flag, m[3] = extra;
     CM_ComMgr_SendToAddress(zn_address_make(ZN_DEV_OWN, kClassApp), &g_driver, 0x31, m);
 }
 
@@ -320,5 +486,229 @@ void ListDialogScenario() {
 }
 
 TEST(ClassLayerOnTheUiTask, ListDialogFrameKeysResultsAndNote) { RunScenario(ListDialogScenario); }
+
+ListPanel* ListOf(C_IPCPanel* dialog) {
+    return static_cast<ListPanel*>(dialog && dialog->m_cPanel
+                                       ? panel_child_by_id(static_cast<Panel*>(dialog->m_cPanel), DLG_CHILD_LIST)
+                                       : nullptr);
+}
+template <class T>
+T Locked(const T& value) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return value;
+}
+
+void FillItemTexts();
+
+// A windowed list filled on request: the list asks for the items of its
+// window, the dialog's subclass adds them inside the request, moves release
+// the items that leave the window and the dialog deletes their wrappers.
+void WindowedListScenario() {
+    FillItemTexts();
+    StartScenario();
+    const unsigned long asserts = host::assert_report_count();
+    ToClassApp(4, 0);
+    Pump([] { return g_opened >= 1 && !g_requested.empty(); });
+    Settle();
+    ListPanel* list = ListOf(g_dialog);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->windowed, 1);
+    EXPECT_EQ(list->last_index, kWindowedItems - 1);
+    EXPECT_EQ(g_dialog->ItemCount(), kWindowedItems);
+    // One request for the window of the page (7 rows, no cache at 30 items).
+    EXPECT_EQ(Locked(g_requested), (std::vector<std::pair<int, int>>{{0, 7}}));
+    EXPECT_EQ(list->valid.count, 7);
+    EXPECT_EQ(g_item_live, 7);
+    EXPECT_TRUE(golden::MatchesGolden("class_windowed_list", gdi_lcd_disp));
+    void* bar = panel_child_by_id(static_cast<Panel*>(g_dialog->m_cPanel), DLG_CHILD_SCROLLBAR);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(CoreWidget_GetAttribute(bar, ATTR_SCROLL_MAXIMUM), static_cast<OocWord>(kWindowedItems));
+
+    for (int k = 0; k < 8; ++k) Key(0xE008);
+    // Within the page nothing changes hands; each line past it releases the
+    // first item held and asks for the next one.
+    EXPECT_EQ(list->focus, 8);
+    EXPECT_EQ(list->top, 2);
+    EXPECT_EQ(Locked(g_requested), (std::vector<std::pair<int, int>>{{0, 7}, {7, 1}, {8, 1}}));
+    EXPECT_EQ(Locked(g_released), (std::vector<int>{0, 1}));
+    EXPECT_EQ(g_item_live, 7) << "the released items' wrappers are deleted";
+    EXPECT_EQ(g_dialog->ItemData(0), nullptr);
+    EXPECT_NE(g_dialog->ItemData(8), nullptr);
+    EXPECT_EQ(CoreWidget_GetAttribute(bar, ATTR_SCROLL_POSITION), 9u);
+    EXPECT_TRUE(golden::MatchesGolden("class_windowed_list_down", gdi_lcd_disp));
+    EXPECT_EQ(host::assert_report_count(), asserts);
+    kt::finish();
+}
+TEST(ClassLayerOnTheUiTask, WindowedListFilledOnRequest) { RunScenario(WindowedListScenario); }
+
+void FillItemTexts() {
+    for (int i = 0; i < kWindowedItems; ++i) {
+        const std::u16string t = u"Item " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                                 (i >= 26 ? u"2" : u"");
+        std::memcpy(g_item_texts[i], t.c_str(), (t.size() + 1) * sizeof(char16_t));
+    }
+}
+
+// The windowed list with its items added up front: they stay the dialog's
+// while the list releases and asks for them again.
+void StoredWindowedScenario() {
+    FillItemTexts();
+    StartScenario();
+    const unsigned long asserts = host::assert_report_count();
+    ToClassApp(10, 0);
+    Pump([] { return g_opened >= 1; });
+    Settle();
+    ListPanel* list = ListOf(g_dialog);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->windowed, 1);
+    EXPECT_EQ(list->last_index, kStoredItems - 1);
+    EXPECT_EQ(g_dialog->ItemCount(), kStoredItems);
+    EXPECT_EQ(list->valid.count, 7);
+    EXPECT_NE(g_dialog->ItemData(6), nullptr);
+    EXPECT_TRUE(golden::MatchesGolden("class_stored_list", gdi_lcd_disp));
+    for (int k = 0; k < 8; ++k) Key(0xE008);
+    EXPECT_EQ(Locked(g_released), (std::vector<int>{0, 1}));
+    EXPECT_EQ(list->top, 2);
+    EXPECT_EQ(list->focus, 8);
+    EXPECT_NE(g_dialog->ItemData(8), nullptr) << "the stored item handed over again";
+    EXPECT_EQ(g_item_live, kStoredItems) << "the stored items stay";
+    EXPECT_TRUE(golden::MatchesGolden("class_stored_list_down", gdi_lcd_disp));
+    EXPECT_EQ(host::assert_report_count(), asserts);
+    kt::finish();
+}
+TEST(ClassLayerOnTheUiTask, WindowedListOfStoredItems) { RunScenario(StoredWindowedScenario); }
+
+// The two-text model: item panels of two labels; the hidden entry is not
+// shown, and an entry of value -1 answers its own index.
+void TwoTextScenario() {
+    StartScenario();
+    const unsigned long asserts = host::assert_report_count();
+    ToClassApp(5, 0);
+    Pump([] { return g_opened >= 1; });
+    Settle();
+    ListPanel* list = ListOf(g_dialog);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->base.count, 4) << "four shown entries";
+    EXPECT_EQ(list->focus, 1) << "value 2 is the second shown entry";
+    auto* item = dynamic_cast<C_TwoTextItemPanel*>(g_dialog->ItemData(0));
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(item->m_cPanel, nullptr);
+    EXPECT_EQ(static_cast<const ZoneLayout*>(static_cast<Panel*>(item->m_cPanel)->layout)->layout_id, 9);
+    for (const std::uint16_t id : {135, 136}) EXPECT_TRUE(item->GetChild(id).IsCreated()) << id;
+    EXPECT_TRUE(golden::MatchesGolden("class_two_text_list", gdi_lcd_disp));
+    Key(0xE008);
+    EXPECT_EQ(list->focus, 2);
+    Key(0xE003);
+    const auto seen = SeenNow();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].event, DLG_RESULT_SELECTED);
+    EXPECT_EQ(seen[0].selection, 3) << "the fourth entry (value -1) answers its index";
+    EXPECT_EQ(host::assert_report_count(), asserts);
+    kt::finish();
+}
+TEST(ClassLayerOnTheUiTask, TwoTextItemsAndTheirChoice) { RunScenario(TwoTextScenario); }
+
+// The default panel: shown without reaching OnPanelOpened, closed when
+// another panel opens and deleted on its closed report without
+// OnPanelClosed; hidden on request.
+void DefaultPanelScenario() {
+    StartScenario();
+    const unsigned long asserts = host::assert_report_count();
+    ToClassApp(6, 1);
+    Pump([] {
+        C_IPCPanel* p = g_class_app->DefaultPanel();
+        return p && p->m_State == IPCPNL_STATE_OPEN;
+    });
+    Settle();
+    EXPECT_EQ(g_opened, 0);
+    EXPECT_EQ(g_class_app->PanelCount(), 1);
+    EXPECT_TRUE(golden::MatchesGolden("class_default_panel", gdi_lcd_disp));
+
+    ToClassApp(1, 0);
+    Pump([] { return g_opened >= 1; });
+    Settle();
+    EXPECT_EQ(g_class_app->DefaultPanel(), nullptr) << "closed when the list opened, then deleted";
+    EXPECT_EQ(g_closed, 0) << "the default panel's close is not reported";
+    EXPECT_EQ(g_class_app->TopRootPanel(), g_dialog);
+
+    Key(0xE006);
+    Pump([] { return g_closed >= 1; });
+    ToClassApp(6, 1);
+    Pump([] {
+        C_IPCPanel* p = g_class_app->DefaultPanel();
+        return p && p->m_State == IPCPNL_STATE_OPEN;
+    });
+    ToClassApp(6, 0);
+    Pump([] { return g_class_app->DefaultPanel() == nullptr; });
+    Settle();
+    EXPECT_EQ(g_class_app->PanelCount(), 0);
+    EXPECT_EQ(g_closed, 1);
+    EXPECT_EQ(g_opened, 1);
+    EXPECT_EQ(host::assert_report_count(), asserts);
+    kt::finish();
+}
+TEST(ClassLayerOnTheUiTask, DefaultPanelShownHiddenAndReplaced) { RunScenario(DefaultPanelScenario); }
+
+// A panel closing on top of a dialog raises the dialog again: its title
+// goes to the indicator service once more.
+void RaisedAgainScenario() {
+    StartScenario();
+    const unsigned long asserts = host::assert_report_count();
+    ToClassApp(1, 0);
+    Pump([] { return g_opened >= 1; });
+    Settle();
+    EXPECT_EQ(g_raised, 0);
+    ToClassApp(2, 1);
+    Pump([] { return g_opened >= 2; });
+    Settle();
+    EXPECT_EQ(g_raised, 0);
+    service_recorder::reset();
+    Key(0xE006);
+    Pump([] { return g_seen.size() >= 1; });
+    Settle();
+    EXPECT_EQ(SeenNow()[0].event, NOTE_RESULT_BACK);
+    EXPECT_EQ(Locked(g_raised), 1);
+    const auto requests = IndicatorRequests();
+    EXPECT_NE(std::find(requests.begin(), requests.end(), std::make_pair(1, 5)), requests.end())
+        << "the title is shown again";
+    EXPECT_TRUE(golden::MatchesGolden("class_list_dialog", gdi_lcd_disp)) << "the dialog as it opened";
+    // The dialog closing leaves nothing to raise.
+    Key(0xE006);
+    Pump([] { return g_closed >= 2; });
+    EXPECT_EQ(Locked(g_raised), 1);
+    EXPECT_EQ(host::assert_report_count(), asserts);
+    kt::finish();
+}
+TEST(ClassLayerOnTheUiTask, ClosingTheTopPanelRaisesTheDialogBelow) { RunScenario(RaisedAgainScenario); }
+
+// A dialog's own timer: the expiry reaches the dialog's OnTimer with the
+// user byte after the started ticks of the phone's clock; a dialog deleted
+// while its timer runs takes the timer with it.
+void DialogTimerScenario() {
+    StartScenario();
+    const unsigned long asserts = host::assert_report_count();
+    ToClassApp(7, 1, 3);  // 12 ms: 2 ticks
+    Pump([] { return !g_expiries.empty(); });
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        EXPECT_EQ(g_expiries[0].dialog, 1);
+        EXPECT_EQ(g_expiries[0].user, 1);
+        EXPECT_GE(g_expiries[0].at_ms - g_armed_at, 10u) << "not before its two ticks";
+    }
+    ToClassApp(8, 2, 25);  // 100 ms, deleted at once
+    ToClassApp(7, 3, 50);  // 200 ms
+    Pump([] { return g_expiries.size() >= 2; });
+    Settle();
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        ASSERT_EQ(g_expiries.size(), 2u);
+        EXPECT_EQ(g_expiries[1].dialog, 3) << "the deleted dialog's timer never expired";
+        EXPECT_EQ(g_expiries[1].user, 3);
+        EXPECT_GE(g_expiries[1].at_ms - g_armed_at, 200u);
+    }
+    EXPECT_EQ(host::assert_report_count(), asserts);
+    kt::finish();
+}
+TEST(ClassLayerOnTheUiTask, DialogTimerReachesTheDialogAndEndsWithIt) { RunScenario(DialogTimerScenario); }
 
 }  // namespace

@@ -89,7 +89,8 @@ void MenuServer_rebuild(MENU_ELEMENT* parent, unsigned index);
 // ---- Test view ----
 // What the server did, in order: "command C a b", "reset", "note N", "title T",
 // "number T", "closed", "open M I", "reopen F", "fill M", "filled M",
-// "idle", "activate I", "shortcut O".
+// "idle", "activate I", "shortcut O", "dropped R" (request R from another
+// device).
 std::vector<std::string> MenuServer_log();
 // The commands to the menu panel, in order: {code, a, b}.
 struct MenuServerCommand {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "SimTrace.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cm_timer.h"
@@ -959,6 +960,13 @@ bool FromThisDevice(void* sender) {
     return sender && (!CL_IsProxy(sender) || (static_cast<CLProxy*>(sender)->zolari_device & 0xFC) == ZN_DEV_OWN);
 }
 
+// A request naming an address in this process that came from another
+// device: logged, and nothing is done.
+void DroppedForeign(std::uint8_t id) {
+    SimTraceWrite(("menu server: request " + std::to_string(id) + " from another device dropped\n").c_str());
+    Log("dropped " + std::to_string(id));
+}
+
 // Request lengths: the bytes each id reads.
 std::uint32_t NeededLength(std::uint8_t id) {
     switch (id) {
@@ -1072,7 +1080,10 @@ void ProcessOne(QueueNode* node) {
             case 0x03:
                 // The item's text reference is an address in this process:
                 // taken from this device's objects only.
-                if (!FromThisDevice(node->sender)) break;
+                if (!FromThisDevice(node->sender)) {
+                    DroppedForeign(id);
+                    break;
+                }
                 if (child) {
                     const unsigned n = menu_index_of_child(menu, item);
                     menu_update_item(menu, child, p[4], LeWord(p + 8), p[8 + sizeof(OocWord)],
@@ -1122,7 +1133,10 @@ void ProcessOne(QueueNode* node) {
             case 0x0D:
             case 0x12: {
                 MENU_ELEMENT* target = child && child != menu ? child : menu;
-                if (id == 0x12 && !FromThisDevice(node->sender)) break;
+                if (id == 0x12 && !FromThisDevice(node->sender)) {
+                    DroppedForeign(id);
+                    break;
+                }
                 menu_set_value(target, id == 0x0D ? Le32(p + 4) : LeWord(p + 4), id == 0x12 ? 1 : 0);
                 if (target == s->current && IsShown()) TitleRefresh();
                 status = 0x8000;
@@ -1220,7 +1234,9 @@ void PanelNotificationBody(const PANEL_MSG_NOTIFY& m) {
                     return;
                 }
                 EndEntry(0, false);
-                Activate(static_cast<std::uint8_t>(m.a1), static_cast<std::uint8_t>(m.a3), 0);
+                // The item of kind a1 at position a2 (the left soft key's
+                // is kind 2, position 1), in mode a3.
+                Activate(static_cast<std::uint8_t>(m.a1), a2, static_cast<std::uint8_t>(m.a3));
                 return;
             }
             if (!shown) break;
@@ -1230,7 +1246,7 @@ void PanelNotificationBody(const PANEL_MSG_NOTIFY& m) {
                 if (s->long_timer) CM_Timer_Start(s->long_timer, 160);
             }
             EndEntry(0, false);
-            Activate(static_cast<std::uint8_t>(m.a1), a2, 0);
+            Activate(static_cast<std::uint8_t>(m.a1), a2, static_cast<std::uint8_t>(m.a3));
             return;
         }
         case 182:
