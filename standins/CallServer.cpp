@@ -1,6 +1,7 @@
 #include "CallServer.h"
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 
 #include "cm_commgr.h"
@@ -11,8 +12,30 @@ namespace {
 
 std::mutex g_lock;
 std::vector<std::vector<std::uint8_t>> g_requests;
+std::vector<CallRecord> g_calls;
 std::atomic<std::uint8_t> g_active{0};
 ConnLayer g_server;
+
+constexpr std::uint32_t kListHeader = 4;
+
+// The call list answer: the header, then the records.
+std::uint8_t* CallList(std::uint8_t transaction) {
+    std::vector<CallRecord> calls;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        calls = g_calls;
+    }
+    const auto size = static_cast<std::uint32_t>(kListHeader + calls.size() * CALL_SERVER_RECORD_SIZE);
+    std::uint8_t* answer = CM_KMFMes_Alloc(size);
+    if (!answer) return nullptr;
+    answer[0] = transaction;
+    answer[1] = 0x21;
+    answer[2] = calls.empty() ? g_active.load() : static_cast<std::uint8_t>(calls.size());
+    answer[3] = 0;
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        std::memcpy(answer + kListHeader + i * CALL_SERVER_RECORD_SIZE, calls[i].data(), CALL_SERVER_RECORD_SIZE);
+    return answer;
+}
 
 OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     auto* p = reinterpret_cast<std::uint8_t*>(a2);
@@ -22,14 +45,7 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
         g_requests.emplace_back(p, p + length);
     }
     if (length >= 2 && p[1] == 0x20 && a1) {
-        std::uint8_t* answer = CM_KMFMes_Alloc(4);
-        if (answer) {
-            answer[0] = p[0];
-            answer[1] = 0x21;
-            answer[2] = g_active.load();
-            answer[3] = 0;
-            ConnLayer_SendResponse(reinterpret_cast<void*>(a1), o, answer);
-        }
+        if (std::uint8_t* answer = CallList(p[0])) ConnLayer_SendResponse(reinterpret_cast<void*>(a1), o, answer);
     }
     CM_KMFMes_Free(p);
     return 0;
@@ -52,7 +68,29 @@ void call_server_standin_delete() {
     if (g_server.app_index != COMMMGR_NOT_REGISTERED_INDEX) CM_ComMgr_Unregister(&g_server);
 }
 
+bool call_server_standin_indicate(std::uint8_t indication) {
+    if (indication != 0x03 && indication != 0x04 && indication != 0x05 && indication != 0x09) return false;
+    if (g_server.app_index == COMMMGR_NOT_REGISTERED_INDEX) return false;
+    std::uint8_t* m = CM_KMFMes_Alloc(4);
+    if (!m) return false;
+    std::memset(m, 0, 4);
+    m[1] = indication;
+    CM_ComMgr_SendInd(&g_server, m);
+    return true;
+}
+
 void call_server_standin_active_set(std::uint8_t active) { g_active.store(active); }
+
+void call_server_standin_calls_set(const std::vector<CallRecord>& calls) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_calls = calls;
+}
+
+CallRecord call_server_standin_record(std::uint8_t kind) {
+    CallRecord r{};
+    r[4] = kind;
+    return r;
+}
 
 std::vector<std::vector<std::uint8_t>> call_server_standin_requests() {
     std::lock_guard<std::mutex> lock(g_lock);
@@ -62,5 +100,6 @@ std::vector<std::vector<std::uint8_t>> call_server_standin_requests() {
 void call_server_standin_reset() {
     std::lock_guard<std::mutex> lock(g_lock);
     g_requests.clear();
+    g_calls.clear();
     g_active.store(0);
 }

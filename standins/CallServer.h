@@ -1,20 +1,35 @@
 // Stand-in for the call server (resource 0x01): records every request that
-// reaches it and answers the call query (0x20) with {transaction, 0x21,
-// active} where `active` is what the test set (0 by default). Deleted by the
-// issue that builds the call server.
+// reaches it and answers the call query (0x20) with the call list 0x21:
+// {transaction, 0x21, count, 0}, then the 212-byte call records a test set.
+// Without records the count byte is the `active` value a test set (0 by
+// default). On demand it sends the call change indications 0x0103, 0x0104,
+// 0x0105 and 0x0109 to their subscribers. Deleted by the issue that builds
+// the call server.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 constexpr std::uint8_t CALL_SERVER_RESOURCE = 0x01;
+constexpr std::size_t CALL_SERVER_RECORD_SIZE = 212;
+using CallRecord = std::array<std::uint8_t, CALL_SERVER_RECORD_SIZE>;
 
 // Creates and registers the server in the running task; null when it could
 // not be registered.
 void* call_server_standin_create(std::uint16_t object);
 void call_server_standin_delete();
 
+// Sends the call change indication 0x01nn (nn = 0x03, 0x04, 0x05 or 0x09)
+// from the server; to be called in the server's task. Any other number is
+// refused (false).
+bool call_server_standin_indicate(std::uint8_t indication);
+
 // ---- Test view ----
 void call_server_standin_active_set(std::uint8_t active);
+// The call records the next answers carry (their number is the count).
+void call_server_standin_calls_set(const std::vector<CallRecord>& calls);
+// A record with the kind byte (record byte 4) set.
+CallRecord call_server_standin_record(std::uint8_t kind);
 std::vector<std::vector<std::uint8_t>> call_server_standin_requests();
 void call_server_standin_reset();

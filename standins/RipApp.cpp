@@ -18,6 +18,7 @@ struct RipAppStandin {
 std::mutex g_lock;
 std::vector<RipAppLog> g_logs;
 std::atomic<unsigned long> g_count{0};
+std::vector<unsigned> g_flags;  // the indication's bytes set to 1
 
 constexpr unsigned kEntries = 10;
 constexpr unsigned kFlags = 50;
@@ -56,6 +57,11 @@ OocWord MessageIn(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     if (!m) return 0;
     std::memset(m, 0, 2 + kFlags);
     m[1] = 0x54;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        for (unsigned n : g_flags)
+            if (n >= 2 && n < 2 + kFlags) m[n] = 1;
+    }
     CM_ComMgr_SendInd(server, m);
     return 0;
 }
@@ -75,9 +81,14 @@ std::vector<RipAppLog> rip_app_logs() {
 }
 unsigned long rip_app_log_count() { return g_count.load(); }
 void rip_app_refresh_set(int wanted) { g_rip.changed = static_cast<std::uint8_t>(wanted); }
+void rip_app_flags_set(const std::vector<unsigned>& bytes) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_flags = bytes;
+}
 void rip_app_reset() {
     std::lock_guard<std::mutex> lock(g_lock);
     g_logs.clear();
+    g_flags.clear();
     g_count.store(0);
     g_rip.changed = 0;
 }

@@ -1,7 +1,7 @@
 // Stand-in for the screen context reporter RipApp (Tools and utility
 // applications): the panel server hands it each change log (message 0x0E2F),
 // and it answers with the screen area indication 0x0E54 in the panel
-// server's name, all 50 flags 0. Its refresh wish (events 0x7400 and 0x7401)
+// server's name with the 50 flags a test set (all 0 by default). Its refresh wish (events 0x7400 and 0x7401)
 // is whatever a test sets. Deleted by the issue that builds the tools
 // applications.
 #pragma once
@@ -28,4 +28,7 @@ std::vector<RipAppLog> rip_app_logs();
 unsigned long rip_app_log_count();
 // Sets the refresh wish that 0x7400 answers.
 void rip_app_refresh_set(int wanted);
+// The screen area flags the next indications carry: bytes n (2 to 51 of the
+// indication) listed are 1, the others 0.
+void rip_app_flags_set(const std::vector<unsigned>& bytes);
 void rip_app_reset();

@@ -1642,6 +1642,8 @@ const PanelActionWord kNoteClose[] = {pa_head(PA_NOTIFY, 65, PA_LAST | PA_NONE)}
 const PANEL_MAP_ENTRY kNoteMap[] = {{0xE004 | UI_KEY_PRESS, UI_KIND_EVENT | PANEL_MAP_LAST, kNoteClose}, {0, 0, nullptr}};
 }  // namespace
 
-const PANEL_DEFINITION menu_idle_panel = {nullptr, kIdleMap, MENU_PANEL_LAYOUT};
+// The idle panel holds no widgets: its layout loads no zones, so that the
+// idle screen's panels keep the screen's shared zone set.
+const PANEL_DEFINITION menu_idle_panel = {nullptr, kIdleMap, 0};
 const PANEL_DEFINITION menu_note_panels[2] = {{nullptr, kNoteMap, MENU_PANEL_LAYOUT},
                                               {nullptr, kNoteMap, MENU_PANEL_LAYOUT}};

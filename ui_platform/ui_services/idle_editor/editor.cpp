@@ -15,6 +15,7 @@
 #include "panel_server.h"
 #include "ui_types.h"
 #include "text.h"
+#include "wgt_editbox.h"
 #include "wgt_label.h"
 
 namespace {
@@ -47,7 +48,7 @@ std::uint32_t g_label = 0;
 constexpr std::uint16_t kToneResource = 0x1F;
 constexpr std::uint16_t kReadyIndication = 0x15C0;
 const std::uint16_t kNoEvents[] = {0};
-const std::uint16_t kIndications[] = {kReadyIndication, 0};
+const std::uint16_t kIndications[] = {0xFFFF, kReadyIndication, 0};
 const std::uint16_t* const kSubscriptions[] = {kNoEvents, kIndications, nullptr};
 
 EditorApp* E() { return &g_editor; }
@@ -378,15 +379,46 @@ const PANEL_MAP_ENTRY kIdleMap[] = {
     {0, 0, nullptr},
 };
 #undef KEY
-// Until the editing field comes: the clear key empties the text.
+// The editing panel: the typed number in its field. The panel feeds the
+// field the text (145), the first key (148) and the clear (144); the field
+// reports each change of its text, which goes to the editor as notification
+// 6 with the length and the text. The clear key deletes the last character
+// and, held, the whole text; the other control keys are not characters and
+// stay out of the field.
+constexpr std::uint16_t kField = 2, kFieldZone = 0x6F;
+const PanelActionWord kSetField[] = {pa_head(kField, EDITBOX_SET_TEXT, PA_LAST | kFromR), 0, 0, 0};
+const PanelActionWord kClearField[] = {pa_head(kField, EDITBOX_CLEAR, PA_LAST | PA_NONE)};
+// The initial key command is a key event record: the panel handles it as
+// if it had come from the keyboard, and so offers the key to the field.
+const PanelActionWord kFirstKey[] = {pa_head(PA_SELF, PANEL_HANDLE_EVENT, PA_LAST | kFromR), 0, 0, 0};
+const PanelActionWord kDeleteChar[] = {pa_head(kField, EDITBOX_DELETE_CHAR, PA_LAST | kFromR), 0, 0, 0};
+const PanelActionWord kFieldChanged[] = {pa_head(PA_NOTIFY, 6, PA_LAST | kFromR), 0, 0, 0};
+const PanelActionWord kIgnored[] = {pa_head(PA_NOTHING_0, 0, PA_LAST | PA_NONE)};
+const std::uint16_t kControlKeys[] = {0xE001, 0xE003, 0xE004, 0xE005, 0xE007, 0xE008, 0xE009, 0xE00A,
+                                      0xE00B, 0xE00C, 0xE00D, 0xE00E, 0xE00F, 0xE088, 0};
 const PANEL_MAP_ENTRY kEditingMap[] = {
     {159, UI_KIND_COMMAND, kLabel},
-    {0xE006 | kPressed, UI_KIND_EVENT | PANEL_MAP_LAST, kCleared},
+    {145, UI_KIND_COMMAND, kSetField},
+    {148, UI_KIND_COMMAND, kFirstKey},
+    {144, UI_KIND_COMMAND, kClearField},
+    {6, kField, kFieldChanged},
+    {0xE006 | kPressed, UI_KIND_EVENT, kDeleteChar},
+    {0xE006 | kPressed, UI_KIND_KEY_LONG, kClearField},
+    {kPressed, UI_KIND_CODE_SET, kControlKeys}, {0, UI_KIND_EVENT, kIgnored},
+    {kPressed, UI_KIND_CODE_SET, kControlKeys}, {0, UI_KIND_KEY_LONG, kIgnored},
+    {kPressed | 0x0400, UI_KIND_CODE_SET, kControlKeys}, {0, UI_KIND_EVENT | PANEL_MAP_LAST, kIgnored},
     {0, 0, nullptr},
 };
-
 const PANEL_CHILD_ENTRY kIdleChildren[] = {
     {kSoftKey, 0, &LabelWidget_Class.base, kSoftKeyZone | PANEL_ZONE_LAST, 0, nullptr, nullptr, 0},
+};
+
+// The typed number, right-aligned like a dialled number.
+constexpr std::uint32_t kRightAligned = 2;
+const EDITBOX_FONT_NAME kNumberFont = {"velto_16", "norm"};
+const EDITBOX_FONT_SPEC kNumberFontSpec = {&kNumberFont, nullptr, 4, 1};
+const PANEL_CHILD_ENTRY kEditingChildren[] = {
+    editbox_entry(kField, kFieldZone | PANEL_ZONE_LAST, EDITOR_APP_TEXT_MAX, kRightAligned, &kNumberFontSpec),
 };
 
 }  // namespace
@@ -394,7 +426,7 @@ const PANEL_CHILD_ENTRY kIdleChildren[] = {
 const OocClass EditorApp_Class = {&EditorApp_Class, &PanelApp_Class, kEvents, 16, sizeof(EditorApp), "EditorApp"};
 
 const PANEL_DEFINITION editor_idle_panel = {kIdleChildren, kIdleMap, kIdleLayout};
-const PANEL_DEFINITION editor_editing_panel = {nullptr, kEditingMap, kEditingLayout};
+const PANEL_DEFINITION editor_editing_panel = {kEditingChildren, kEditingMap, kEditingLayout};
 
 void EditorApp_create(std::uint16_t object) {
     if (g_created) return;

@@ -132,9 +132,12 @@ struct IndicatorApp {
 IndicatorApp g_app;
 bool g_created = false;
 uisvc::Log g_log;
+// The screen states handled: "screen KEY FRONT" (KEY the first layout flag
+// set or 0; FRONT 1 when a front owner was found).
+uisvc::Log g_screens;
 
 const std::uint16_t kNoEvents[] = {0};
-const std::uint16_t kIndications[] = {0x0E54, 0};
+const std::uint16_t kIndications[] = {0xFFFF, 0x0E54, 0};
 const std::uint16_t* const kSubscriptions[] = {kNoEvents, kIndications, nullptr};
 
 IndicatorApp* I() { return &g_app; }
@@ -371,7 +374,12 @@ OocWord FrontOwner() {
 
 void ScreenState(const uisvc::ScreenState& state) {
     IndicatorApp* s = I();
-    if (void* front = reinterpret_cast<void*>(FrontOwner())) {
+    void* const front = reinterpret_cast<void*>(FrontOwner());
+    unsigned first = 0;
+    for (std::uint8_t key = 1; key <= 18 && first == 0; ++key)
+        if (state.flag(2u + key)) first = key;
+    g_screens.add("screen " + std::to_string(first) + (front ? " 1" : " 0"));
+    if (front) {
         for (std::uint8_t i = 0; i < s->count; ++i) {
             IndEntry* top = s->slots[i];
             if (!top || KindOf(top->descriptor) != kPerOwner) continue;
@@ -516,7 +524,12 @@ void* IndicatorApp_object() { return g_created ? &g_app : nullptr; }
 
 std::vector<std::string> IndicatorApp_log() { return g_log.lines(); }
 void IndicatorApp_log_clear() { g_log.clear(); }
-void IndicatorApp_log_hook_set(void (*hook)()) { g_log.hook_set(hook); }
+void IndicatorApp_log_hook_set(void (*hook)()) {
+    g_log.hook_set(hook);
+    g_screens.hook_set(hook);
+}
+std::vector<std::string> IndicatorApp_screen_log() { return g_screens.lines(); }
+void IndicatorApp_screen_log_clear() { g_screens.clear(); }
 std::uint8_t IndicatorApp_layout_key() {
     return g_app.layout_index < kRows ? kLayouts[g_app.layout_index].key : 0;
 }

@@ -42,7 +42,13 @@ extern const PANEL_DEFINITION indicator_panel;
 // "refused".
 std::vector<std::string> IndicatorApp_log();
 void IndicatorApp_log_clear();
+// The hook is called after each line of either log.
 void IndicatorApp_log_hook_set(void (*hook)());
+// The screen states handled (0x0E54): "screen KEY FRONT", KEY the first
+// layout key whose flag is set (0 none), FRONT 1 when the change log named
+// an application in front.
+std::vector<std::string> IndicatorApp_screen_log();
+void IndicatorApp_screen_log_clear();
 // The layout key of the current row (0 none); the indicator ids of the
 // slots in use; the entries of an indicator's slot, top first.
 std::uint8_t IndicatorApp_layout_key();

@@ -144,7 +144,7 @@ bool g_created = false;
 uisvc::Log g_log;
 
 const std::uint16_t kNoEvents[] = {0};
-const std::uint16_t kIndications[] = {0x0103, 0x0104, 0x0105, 0x0109, 0x0121, 0x0E2F, 0x0E54, 0};
+const std::uint16_t kIndications[] = {0xFFFF, 0x0103, 0x0104, 0x0105, 0x0109, 0x0121, 0x0E2F, 0x0E54, 0};
 const std::uint16_t* const kSubscriptions[] = {kNoEvents, kIndications, nullptr};
 
 SoftIndAppl* S() { return &g_app; }

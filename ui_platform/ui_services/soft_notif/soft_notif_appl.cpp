@@ -25,6 +25,10 @@ const PANEL_MAP_ENTRY kNotificationMap[] = {{0xE003 | UI_KEY_PRESS, UI_KIND_EVEN
 const PanelActionWord kBringUp[] = {pa_head(PA_NOTIFY, 154, PA_LAST | PA_NONE)};
 const PANEL_MAP_ENTRY kMainMap[] = {{155, UI_KIND_COMMAND | PANEL_MAP_LAST, kBringUp}, {0, 0, nullptr}};
 constexpr std::uint16_t kPanelLayout = 0x180;
+// The main panel holds no widgets of its own, only its notification
+// panels: its layout loads no zones, so that it does not take the screen's
+// shared zone set from the panels behind it while nothing is shown.
+constexpr std::uint16_t kMainPanelLayout = 0;
 
 constexpr std::uint8_t kPriorities[SOFTNOTIF_TABLE_ROWS] = {
     1,  3,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 22, 23, 24, 25, 26, 27, 29, 31, 32, 33, 34,
@@ -70,7 +74,7 @@ bool g_created = false;
 uisvc::Log g_log;
 
 const std::uint16_t kNoEvents[] = {0};
-const std::uint16_t kIndications[] = {0x0103, 0x0104, 0x0105, 0x0109, 0x0121, 0x0E54, 0};
+const std::uint16_t kIndications[] = {0xFFFF, 0x0103, 0x0104, 0x0105, 0x0109, 0x0121, 0x0E54, 0};
 const std::uint16_t* const kSubscriptions[] = {kNoEvents, kIndications, nullptr};
 
 SoftNotifAppl* S() { return &g_app; }
@@ -459,7 +463,7 @@ const OocEvent kEvents[] = {
 const OocClass SoftNotifAppl_Class = {&SoftNotifAppl_Class, &ConnLayer_Class, kEvents, 4, sizeof(SoftNotifAppl),
                                       "SoftNotifAppl"};
 
-const PANEL_DEFINITION soft_notif_main_panel = {nullptr, kMainMap, kPanelLayout};
+const PANEL_DEFINITION soft_notif_main_panel = {nullptr, kMainMap, kMainPanelLayout};
 
 const PANEL_DEFINITION* soft_notif_descriptor(std::uint8_t priority) {
     for (unsigned i = 0; i < SOFTNOTIF_TABLE_ROWS; ++i)

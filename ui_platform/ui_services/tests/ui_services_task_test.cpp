@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "CallServer.h"
+#include "RipApp.h"
 #include "SettingsChanged.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -45,7 +47,7 @@ using Lines = std::vector<std::string>;
 
 constexpr os_task_id kApp = ui_scenario::kApp;
 constexpr std::uint16_t kA = 0x24, kB = 0x25, kC = 0x26;
-constexpr std::uint16_t kKeyboard = 0x1B, kSettings = 0x41;
+constexpr std::uint16_t kKeyboard = 0x1B, kSettings = 0x41, kCallServer = 0x46;
 constexpr SimWord kGroupDone = 1001, kLogged = 1002;
 
 // ---- What reaches the applications ----
@@ -162,7 +164,10 @@ void ToService(std::uint16_t object, std::uint8_t resource, const Bytes& payload
     CM_ComMgr_SendToAddress(zn_address_make(ZN_DEV_OWN, object), Obj(kA), resource,
                             Alloc(payload.data(), payload.size()));
 }
+// A screen state to one service at once; the panel server's later ones,
+// sent after each change of the screen, carry the same flags.
 void ScreenState(std::uint16_t object, std::initializer_list<unsigned> flags) {
+    rip_app_flags_set(flags);
     Bytes b(2 + PANEL_SCREEN_AREAS, 0);
     b[1] = 0x54;
     for (unsigned n : flags) b[n] = 1;
@@ -229,7 +234,7 @@ void Start() {
     zn_init();
     std::memset(g_objects, ZN_TASK_NONE, sizeof g_objects);
     for (std::uint16_t o : {17, 0x40, 0x3F, 0x6E, 0x6F, 0x70, 0x71, 0x72, 0x2F}) g_objects[o] = ui_scenario::kUi;
-    for (std::uint16_t o : {10, 0x24, 0x25, 0x26, 0x86, 0x8F, 0x7F, 0x77, 0x1B, 0x41, 0x1C, 0x30, 0x4A, 0x2B, 0x3A})
+    for (std::uint16_t o : {10, 0x24, 0x25, 0x26, 0x86, 0x8F, 0x7F, 0x77, 0x1B, 0x41, 0x1C, 0x30, 0x4A, 0x2B, 0x3A, 0x46})
         g_objects[o] = kApp;
     zn_object_table_use(g_objects, sizeof g_objects);
     IndicatorApp_log_hook_set(Wake);
@@ -258,6 +263,7 @@ void Start() {
 void RunScenario(void (*scenario)()) {
     pack_test::PackFile::UseRunDirectoryPack();
     kavo_lcd_detect();
+    rip_app_reset();
     EXPECT_EQ(ui_scenario::run(scenario, 1, ui_scenario::group_start()), 0);
     IndicatorApp_log_hook_set(nullptr);
     NoteApp_log_hook_set(nullptr);
@@ -310,15 +316,16 @@ void IndicatorScenario() {
     EXPECT_EQ(IndicatorApp_log(), (Lines{"event 7002 5", "event 7002 FFFF", "event 7009 5", "event 7009 5"}));
     EXPECT_EQ(IndicatorApp_entries(5), 2u);
     EXPECT_EQ(IndicatorApp_top_value(5), ooc_ptr(kTitleB));
+    // A's panel comes to the front: the panel server lays it out, hands the
+    // change log on, and the screen state it sends for it names A in front.
+    IndicatorApp_screen_log_clear();
     OpenAppPanel(kA);
     Until([] {
         std::lock_guard<std::mutex> lock(g_got_lock);
         return std::any_of(g_got.begin(), g_got.end(), [](const Got& g) { return g.object == kA && g.key == 0x0E22; });
     }, "A's panel");
-    // The screen state after A's panel was drawn, as the panel server reports
-    // each change of its zones.
-    ScreenState(UI_SERVICE_INDICATORS, {});
     Until([] { return Count(IndicatorApp_log(), "event 7009 5") == 3; }, "the front owner's title");
+    EXPECT_GT(Count(IndicatorApp_screen_log(), "screen 3 1"), 0u) << "layout 3's flag, A in front";
     EXPECT_EQ(IndicatorApp_top_value(5), ooc_ptr(kTitleA));
     EXPECT_EQ(IndicatorApp_entries(5), 2u);
 
@@ -600,8 +607,10 @@ void SoftNotifScenario() {
     Until([] { return SoftNotifAppl_queue().size() == 1; }, "only 24");
     EXPECT_EQ(Starting(SoftNotifAppl_log(), "command"), (Lines{"command 153 24", "command 157 24"}));
     PanelNotice(UI_SERVICE_SOFT_NOTIFICATIONS, SOFTNOTIF_DISMISSED, HandleOf(24), 0);
-    Until([] { return NoticesTo(kC).size() == 2; }, "the dismissal in mode 4");
-    EXPECT_EQ(NoticesTo(kC).back(), (Notice{SOFTNOTIF_DISMISSED, ooc_ptr(N(24)), 0}));
+    Until([] { return NoticesTo(kC).size() >= 2; }, "the dismissal in mode 4");
+    // The screen states after the close show it again on the mode-4 screen.
+    const std::vector<Notice> told = NoticesTo(kC);
+    EXPECT_EQ(told[1], (Notice{SOFTNOTIF_DISMISSED, ooc_ptr(N(24)), 0}));
     EXPECT_EQ(SoftNotifAppl_queue().size(), 1u);
     Notification(kC, 0x7322, N(24));
 
@@ -634,5 +643,71 @@ void SoftNotifScenario() {
 }
 
 TEST(UiServicesOnTheUiTask, SoftNotificationsByStatePriorityAndCall) { RunScenario(SoftNotifScenario); }
+
+// ---- Call changes from the call server ----
+
+// Each call change indication makes both services ask the call server for
+// its list; the answer sets their call state, and the soft indications'
+// byte 24 and the soft notifications' call screen follow it.
+void CallChangesScenario() {
+    Start();
+    call_server_standin_reset();
+    ASSERT_NE(call_server_standin_create(kCallServer), nullptr);
+    EXPECT_FALSE(call_server_standin_indicate(0x06)) << "not a call change";
+
+    struct Case {
+        std::uint8_t indication;
+        std::vector<std::uint8_t> kinds;  // the records of the call list
+        const char* ind_log;              // what the soft indications log
+        const char* notif_log;            // what the soft notifications log
+    };
+    const Case cases[] = {
+        {0x03, {2}, "call 1", "call 1 0"},
+        {0x04, {2, 3}, "call 2", "call 2 1"},
+        {0x05, {}, "call 0", "call 0 0"},
+        {0x09, {1}, "call 1", "call 1 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.indication);
+        std::vector<CallRecord> calls;
+        for (std::uint8_t k : c.kinds) calls.push_back(call_server_standin_record(k));
+        call_server_standin_calls_set(calls);
+        const std::size_t asked = call_server_standin_requests().size();
+        const std::size_t ind = Count(SoftIndAppl_log(), c.ind_log);
+        const std::size_t notif = Count(SoftNotifAppl_log(), c.notif_log);
+        ASSERT_TRUE(call_server_standin_indicate(c.indication));
+        Until([&] {
+            return Count(SoftIndAppl_log(), c.ind_log) > ind && Count(SoftNotifAppl_log(), c.notif_log) > notif;
+        }, "both call states");
+        EXPECT_EQ(SoftIndAppl_call_state(), c.kinds.size());
+        const auto requests = call_server_standin_requests();
+        ASSERT_EQ(requests.size(), asked + 2) << "one query from each service";
+        EXPECT_EQ(requests[asked], (Bytes{0, 0x20}));
+        EXPECT_EQ(requests[asked + 1], (Bytes{0, 0x20}));
+    }
+
+    // In the call byte 24 gives the soft indications mode 3, and only a
+    // notification added during the call comes up on the call screen.
+    ScreenState(UI_SERVICE_SOFT_INDICATIONS, {24});
+    Until([] { return SoftIndAppl_modes() == (1 | 4); }, "mode 3 in the call");
+    call_server_standin_calls_set({call_server_standin_record(2)});
+    ASSERT_TRUE(call_server_standin_indicate(0x03));
+    Until([] { return Count(SoftNotifAppl_log(), "call 1 0") >= 2; }, "a kind-2 call");
+    ScreenState(UI_SERVICE_SOFT_NOTIFICATIONS, {28});
+    Notification(kA, 0x7320, N(17), 0x17);
+    Until([] { return Opened(17); }, "priority 17 on the call screen");
+    EXPECT_EQ(SoftNotifAppl_queue().front().call_time, 1);
+
+    // The call ends: without a call byte 24 gives mode 4.
+    call_server_standin_calls_set({});
+    ASSERT_TRUE(call_server_standin_indicate(0x09));
+    Until([] { return SoftIndAppl_call_state() == 0 && Count(SoftNotifAppl_log(), "call 0 0") >= 2; }, "the end");
+    ScreenState(UI_SERVICE_SOFT_INDICATIONS, {24});
+    Until([] { return SoftIndAppl_modes() == (1 | 8); }, "mode 4 after the call");
+    call_server_standin_delete();
+    kt::finish();
+}
+
+TEST(UiServicesOnTheUiTask, CallChangesBringTheCallList) { RunScenario(CallChangesScenario); }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "ui_scenario.h"
 #include "mtc.h"
+#include "RipApp.h"
 #include "SettingsChanged.h"
 #include "indicator_app.h"
 #include "note_app.h"
@@ -260,6 +261,7 @@ void Start(bool idle_screen = false) {
     zn_object_table_use(g_objects, sizeof g_objects);
     MenuServer_log_hook_set(OnLogged);
     NoteApp_log_hook_set(OnLogged);
+    IndicatorApp_log_hook_set(OnLogged);
     // The idle screen: the idle editor starts before the menu server, which
     // hands it the soft key's label.
     if (idle_screen) {
@@ -289,6 +291,7 @@ void Start(bool idle_screen = false) {
 }
 
 void RunScenario(void (*scenario)()) {
+    rip_app_reset();
     static TestTree tree;
     g_tree = &tree;
     MenuServer_tree_use(tree.roots, nullptr);
@@ -534,8 +537,8 @@ TEST(MenuServerOnTheUiTask, LongSelectClosesAfterCommand190) { RunScenario(LongS
 // this task, so a marker this task sends itself after waking the UI task
 // comes back once the UI task has handled what it had and run its update
 // cycle; a few rounds let the services' panels open one after another.
-void Settle() {
-    for (int round = 0; round < 4; ++round) {
+void Settle(int rounds = 4) {
+    for (int round = 0; round < rounds; ++round) {
         const unsigned long cycles = PanelServer_cycle_count();
         ASSERT_EQ(ui_event_post(UI_EVENT_IGNORED), 1);
         const unsigned target = g_markers + 1;
@@ -551,6 +554,8 @@ void IdleScreenScenario() {
           "the idle panel");
     // The idle panel carries the soft key's label the menu server handed
     // over; the indicator panel of layout 17 is empty.
+    // The screen states come from the panel server after its layout passes.
+    Until([] { return !IndicatorApp_screen_log().empty(); }, "a screen state");
     Settle();
     EXPECT_EQ(IndicatorApp_layout_key(), 17);
     EXPECT_TRUE(IndicatorApp_slots().empty());
@@ -559,6 +564,7 @@ void IdleScreenScenario() {
     // '5': the key tone, the idle panel closes and the editing panel opens.
     tone_server_standin_reset();
     Press('5');
+    Settle();
     Until([] { return EditorApp_panel_state() == 2 && static_cast<PanelApp*>(EditorApp_object())->handle != 0; },
           "the editing panel");
     Until([] { return !tone_server_standin_requests().empty(); }, "the tone");
@@ -566,12 +572,36 @@ void IdleScreenScenario() {
     ASSERT_FALSE(tones.empty());
     EXPECT_EQ(tones[0], (Bytes{0, 1, 0, 8, 24, 0, 0, 0, 0xFF, 0, 0, '5', 0, 0, 0, 0}));
     EXPECT_EQ(EditorApp_initial_key(), '5');
+    // The field took the key from the initial key command and reported it.
+    Until([] { return EditorApp_text() == u"5"; }, "the typed text");
 
-    // The text emptied: back to the idle panel.
+    // The field holds 48 characters: the two typed after them are refused.
+    std::u16string typed = u"5";
+    for (unsigned k = 1; k < EDITOR_APP_TEXT_MAX + 2; ++k) {
+        const auto c = static_cast<char16_t>(u'0' + k % 10);
+        Press(c);
+        if (typed.size() < EDITOR_APP_TEXT_MAX) typed += c;
+        Settle(1);
+    }
+    Settle();
+    Until([&] { return EditorApp_text() == typed; }, "48 characters");
+    EXPECT_EQ(EditorApp_text().size(), EDITOR_APP_TEXT_MAX);
+
+    // The clear key deletes the last character; deleting the last one
+    // left returns to the idle panel.
+    for (unsigned k = 1; k < EDITOR_APP_TEXT_MAX; ++k) {
+        Press(0xE006);
+        Settle(1);
+    }
+    Settle();
+    Until([] { return EditorApp_text() == u"5"; }, "one character left");
+    EXPECT_EQ(EditorApp_panel_state(), 2);
     Press(0xE006);
+    Settle();
     Until([] { return EditorApp_panel_state() == 1 && static_cast<PanelApp*>(EditorApp_object())->handle != 0; },
           "the idle panel again");
     EXPECT_EQ(EditorApp_initial_key(), 0);
+    EXPECT_EQ(EditorApp_text(), u"");
 
     // The soft key opens the menu of item 0x0886; down moves its highlight.
     const std::size_t filled = Count("filled " + std::to_string(kNine));
