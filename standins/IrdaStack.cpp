@@ -3,20 +3,47 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+
+#include "kavo_irda_simulation.h"
+#include "kmf_msg.h"
+#include "os_mem.h"
+
+irda_mm_state_record irda_mm_state;
+irda_mm_connection_record irda_mm_connection;
 
 namespace {
 std::mutex g_lock;
 std::condition_variable g_arrived;
 std::vector<std::uint32_t> g_codes;
 std::vector<std::pair<std::string, std::uint16_t>> g_inputs;
+std::vector<std::string> g_calls;
+
+void record(std::string call) {
+    std::lock_guard<std::mutex> g(g_lock);
+    g_calls.push_back(std::move(call));
+}
+
+void reset_state() {
+    irda_mm_state = {};
+    irda_mm_state.state = IRDA_MM_IDLE;
+    for (auto& s : irda_mm_state.slots) s.sap = IRDA_SAP_NONE;
+    irda_mm_connection = {};
+    irda_mm_connection.sap = IRDA_SAP_NONE;
+}
+
+const bool g_started = (reset_state(), true);
 }  // namespace
 
 void irda_kavo_rpc(std::uint32_t code) {
-    // Notified under the lock: a waiter that returns has seen the notify end.
-    std::lock_guard<std::mutex> g(g_lock);
-    g_codes.push_back(code);
-    g_arrived.notify_all();
+    {
+        // Notified under the lock: a waiter that returns has seen the notify end.
+        std::lock_guard<std::mutex> g(g_lock);
+        g_codes.push_back(code);
+        g_arrived.notify_all();
+    }
+    if (code >= 210) kavo_irda_test_text();
 }
 
 bool irda_standin_wait_codes(std::size_t count, unsigned ms) {
@@ -32,6 +59,64 @@ void irda_data_input(char* text, std::uint16_t length, std::uint16_t channel) {
     std::free(text);
 }
 
+std::uint8_t* irda_zn_msg_new(const std::uint8_t* templ, std::uint32_t size) {
+    record("msg_new " + std::to_string(size));
+    if (size < KMF_HEADER_SIZE) return nullptr;
+    auto* m = kmf_block_alloc(size, false);
+    if (!m) return nullptr;
+    std::memset(m, 0, size);
+    zn_media_set(m, 2);
+    zn_resource_set(m, 0xD7);
+    zn_length_set(m, static_cast<std::uint16_t>(size - 6));
+    if (templ) {
+        zn_receiver_set(m, zn_receiver(templ));
+        zn_sender_set(m, zn_sender(templ));
+    }
+    return m;
+}
+
+void irda_zn_msg_free(std::uint8_t* message) {
+    record("msg_free");
+    kmf_block_free(message);
+}
+
+std::uint8_t irda_mm_connection_take(irda_mm_connection_record* c) {
+    record("take");
+    return c->state == IRDA_CONN_FREE ? 0 : 1;
+}
+
+void irda_mm_sap_query(irda_mm_connection_record* c) {
+    record("sap_query " + std::to_string(c->slot));
+    const std::uint8_t known = c->slot < IRDA_MM_SLOTS ? irda_mm_state.slots[c->slot].sap : IRDA_SAP_NONE;
+    if (known != IRDA_SAP_NONE) {
+        c->sap = known;
+    } else {
+        record("name_request " + std::to_string(c->slot));
+    }
+}
+
+void irda_mm_connect_request(irda_mm_connection_record* c) {
+    record("connect " + std::to_string(c->sap));
+    c->state = IRDA_CONN_REQUESTED;
+}
+
+void irda_mm_connection_close(irda_mm_connection_record* c) {
+    record("close");
+    *c = {};
+    c->sap = IRDA_SAP_NONE;
+}
+
+void irda_mm_sap_release(std::uint8_t sap) { record("release " + std::to_string(sap)); }
+
+void irda_mm_close_hint(std::uint8_t mask) {
+    record("close_hint " + std::to_string(mask));
+    if (irda_mm_connection.state != IRDA_CONN_FREE && (irda_mm_connection.hint & mask)) {
+        irda_mm_connection_close(&irda_mm_connection);
+    }
+}
+
+void irda_trace(std::uint16_t id) { record("trace " + std::to_string(id)); }
+
 std::vector<std::uint32_t> irda_standin_codes() {
     std::lock_guard<std::mutex> g(g_lock);
     return g_codes;
@@ -42,8 +127,17 @@ std::vector<std::pair<std::string, std::uint16_t>> irda_standin_inputs() {
     return g_inputs;
 }
 
+std::vector<std::string> irda_standin_calls() {
+    std::lock_guard<std::mutex> g(g_lock);
+    return g_calls;
+}
+
 void irda_standin_clear() {
+    (void)g_started;
     std::lock_guard<std::mutex> g(g_lock);
     g_codes.clear();
     g_inputs.clear();
+    g_calls.clear();
+    for (auto& e : irda_mm_state.log) os_block_dealloc(e.name);
+    reset_state();
 }

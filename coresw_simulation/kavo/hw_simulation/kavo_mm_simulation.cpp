@@ -1,6 +1,7 @@
 #include "kavo_mm_simulation.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -39,23 +40,26 @@ int kavo_irda_indication_code(const char* text, std::uint32_t length) {
 }
 
 void kavo_mm_simulation_interrupt(SimWord) {
-    auto* indication = static_cast<kavo_irda_indication*>(std::malloc(sizeof(kavo_irda_indication)));
-    HOST_ASSERT(indication != NULL && "Indication != NULL");
-    if (!indication) return;
+    auto* Indication = static_cast<kavo_irda_indication*>(std::calloc(1, sizeof(kavo_irda_indication)));
+    HOST_ASSERT(Indication != NULL);
     char text[KAVO_MM_TEXT_MAX];
     std::uint32_t length = sizeof text;
-    const int code = HWInput(PortComIrdaStateIn, &length, text) == SIM_OK
-                         ? kavo_irda_indication_code(text, std::min<std::uint32_t>(length, sizeof text))
-                         : -1;
+    const bool read = HWInput(PortComIrdaStateIn, &length, text) == SIM_OK;
+    // Only the bytes read are searched.
+    const int code = read ? kavo_irda_indication_code(text, std::min<std::uint32_t>(length, sizeof text)) : -1;
     if (code < 0 || !KavoMediaMailbox) {
-        std::free(indication);
+        if (read) {
+            std::fprintf(stderr, "irda: state text of %u bytes names no indication; dropped\n",
+                         static_cast<unsigned>(std::min<std::uint32_t>(length, sizeof text)));
+        }
+        std::free(Indication);
         return;
     }
-    indication->words[0] = 0;
-    indication->words[2] = static_cast<std::uint32_t>(code);
-    indication->words[3] = 0;
-    if (OSMboxWrite(KavoMediaMailbox, reinterpret_cast<SimWord>(indication), sizeof *indication, 0) != SIM_OK) {
-        std::free(indication);
+    Indication->words[0] = 0;
+    Indication->words[2] = static_cast<std::uint32_t>(code);
+    Indication->words[3] = 0;
+    if (OSMboxWrite(KavoMediaMailbox, reinterpret_cast<SimWord>(Indication), sizeof *Indication, 0) != SIM_OK) {
+        std::free(Indication);
     }
 }
 
@@ -71,15 +75,6 @@ void kavo_media_module_simulation_task(SimWord) {
         if (indication->words[0] == 0) irda_kavo_rpc(indication->words[2]);
         std::free(indication);
     }
-}
-
-void kavo_irda_test_text() {
-    static const char kText[] = "TESTI";
-    char* str = static_cast<char*>(std::malloc(5));
-    HOST_ASSERT(str != NULL && "str != NULL");
-    if (!str) return;
-    std::memcpy(str, kText, 5);
-    irda_data_input(str, 5, 1024);
 }
 
 void kavo_port_write_byte(SimHandle port, std::uint8_t byte) { HWOutput(port, 1, &byte); }

@@ -1,7 +1,6 @@
 // The IrDA media module simulation's outside side: texts an outside tool
 // writes to "PORT_COM_IRDA_STATE_IN" become media indications, which a
-// simulation task hands to the IrDA stack's indication dispatcher; the
-// stack's test hook feeds the text "TESTI" into its data input.
+// simulation task hands to the IrDA stack's indication dispatcher.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +29,5 @@ void kavo_media_module_init();
 int kavo_irda_indication_code(const char* text, std::uint32_t length);
 void kavo_mm_simulation_interrupt(SimWord port);
 void kavo_media_module_simulation_task(SimWord);
-void kavo_irda_test_text();
 // Writes the byte, length 1, to the port.
 void kavo_port_write_byte(SimHandle port, std::uint8_t byte);

@@ -10,6 +10,7 @@
 #include "IrdaStack.h"
 #include "SimOS.h"
 #include "SimulationStart.h"
+#include "kavo_irda_simulation.h"
 #include "kavo_mm_simulation.h"
 
 namespace {
