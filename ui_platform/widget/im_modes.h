@@ -8,7 +8,6 @@
 extern const PANEL_DEFINITION im_tree_roman;
 extern const PANEL_DEFINITION im_tree_multi;
 extern const PANEL_DEFINITION im_tree_nalvo;
-extern const PANEL_DEFINITION im_tree_pending;
 extern const PANEL_DEFINITION im_tree_t9;
 extern const PANEL_DEFINITION im_tree_stdnum;
 extern const PANEL_DEFINITION im_tree_form;
