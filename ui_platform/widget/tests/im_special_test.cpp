@@ -11,7 +11,9 @@
 #include "font.h"
 #include "golden.h"
 
+#include "cm_timer.h"
 #include "im_fixture.h"
+#include "im_roman.h"
 #include "im_special.h"
 #include "pack_file.h"
 #include "panel.h"
@@ -70,6 +72,36 @@ TEST_F(Special, TheTableOfTheSelectorAndItsGrid) {
         SetUp();
         MakeSpecial(o.selector);
         EXPECT_EQ(TableText(), Resolved(o.text));
+    }
+}
+
+// A short star press of the letter method asks for the table of its case:
+// the selector it leaves in the editor gives the mode its table.
+TEST_F(Special, TheLetterMethodAsksForTheTableOfItsCase) {
+    im_test::UseTaskTimers();
+    const struct {
+        std::uint32_t case_mode;
+        std::uint32_t selector;
+        std::uint16_t text;
+    } cases[] = {{0, 0, 2940}, {1, 0x100, 2941}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.case_mode);
+        Make(RomanIM_Class, 160, {{0xC062, 0}, {0xC04D, c.case_mode}, {0xC049, 1}, {0xC053, 1}});
+        seen_.clear();
+        Tap('*');
+        ooc_send0(reinterpret_cast<RomanIM*>(im_)->key_handler, CM_TIMER_EXPIRY);
+        const auto codes = Taken();
+        const auto asked = std::find(codes.begin(), codes.end(), IM_NOTE_189);
+        ASSERT_NE(asked, codes.end());
+        EXPECT_NE(std::find(asked, codes.end(), IM_NOTE_187), codes.end());
+        const std::uint32_t selector = panel_attributes_[ATTR_IM_SPECIAL];
+        EXPECT_EQ(selector, c.selector);
+        TearDown();
+        SetUp();
+        MakeSpecial(selector);
+        EXPECT_EQ(TableText(), Resolved(c.text));
+        TearDown();
+        SetUp();
     }
 }
 
