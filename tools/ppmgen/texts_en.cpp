@@ -95,6 +95,21 @@ void AddTextEntry(std::vector<std::u16string>& texts) {
         put(2919 + 2 * k, kKeyUpper[k]);
         put(2920 + 2 * k, kKeyLower[k]);
     }
+    // Form fields: per key the letters (lower), the digit, any character
+    // (lower, upper) and the letters (upper); letters carry no digit.
+    for (unsigned k = 0; k < 10; ++k) {
+        std::string lower = kKeyLower[k], upper = kKeyUpper[k];
+        const std::string digit(1, static_cast<char>('0' + k));
+        auto without_digit = [&](std::string t) {
+            t.erase(t.find(digit[0]), 1);
+            return t;
+        };
+        put(1904 + 5 * k, without_digit(lower));
+        put(1905 + 5 * k, digit);
+        put(1906 + 5 * k, lower);
+        put(1907 + 5 * k, upper);
+        put(1908 + 5 * k, without_digit(upper));
+    }
     for (unsigned i = 0; i < sizeof kLanguageNames / sizeof kLanguageNames[0]; ++i) put(0x69 + i, kLanguageNames[i]);
     put(2734, "Clear");
     put(2866, "Options");
@@ -120,6 +135,21 @@ void AddTextEntry(std::vector<std::u16string>& texts) {
     put(1192, "*");
     put(1193, "*+pw");
     put(1546, ".");
+    // Special characters: one table cell per character; U+F700 is a space
+    // and U+F706 a line feed.
+    const std::u16string punctuation = u".,?!'\"-()@/:_;+&%*=<>$[]{}\\~^#|\u00a3\u00a5\u00a7\u00bf\u00a1\uf700\uf706";
+    texts[2940] = punctuation + u"\u00e0\u00e8\u00e9\u00ec\u00f2\u00f9\u00e7\u00f1";
+    texts[2941] = punctuation + u"\u00c0\u00c8\u00c9\u00cc\u00d2\u00d9\u00c7\u00d1";
+    texts[2917] = u".,?!'\"-()@/:_;+&%*=<>$#\uf700\uf706";
+    texts[2918] = texts[2917];
+    texts[74] = u"\u060c\u061b\u061f.!()-\"\uf700\uf706";
+    texts[94] = u".,?!()-\"\u05be\u05f3\u05f4\uf700\uf706";
+    texts[51] = u"\u0e31\u0e34\u0e35\u0e36\u0e37";
+    texts[53] = u"\u0e40\u0e41\u0e42\u0e43\u0e44";
+    texts[54] = u"\u0e30\u0e32\u0e33\u0e45";
+    texts[55] = u"\u0e3f\u0e46\u0e2f\uf700";
+    texts[56] = u"\u0e48\u0e49\u0e4a\u0e4b";
+    put(2752, "Select");
 }
 
 // The options list dialog: the help viewer's soft key.

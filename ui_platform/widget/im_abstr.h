@@ -181,9 +181,17 @@ void im_predictive_on(AbstrIM* im, bool label);
 // of the editor type's class (else of the owner's 0xC04E) and its line gap;
 // the font it resolved goes to *font. Null without an editor or a font.
 txl_view* im_editing_view_new(AbstrIM* im, const WIDGET_RECT& area, const gdi_font_record** font);
+// The font of a method's view as above (null when it cannot be resolved),
+// and the geometry of a view in that font over `area`.
+const gdi_font_record* im_view_font(AbstrIM* im);
+struct txl_geometry;
+txl_geometry im_view_geometry(const AbstrIM* im, const gdi_font_record* font, const WIDGET_RECT& area);
 // Draws the cursor of a method's editing view: a slanted caret after the
 // character at the cursor.
 void im_draw_caret(AbstrIM* im, txl_view* view);
+// Draws the cursor of a method's number or form view: a bar after the
+// character at the cursor, in the colour pair white and black.
+void im_draw_bar_cursor(AbstrIM* im, txl_view* view);
 
 // ---- Events every concrete input method answers alike ----
 // `IM` is a method whose record starts with its AbstrIM `base` and holds a

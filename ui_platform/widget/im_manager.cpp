@@ -31,7 +31,7 @@ constexpr IMM_MODE kM1{1, kA0, &im_tree_roman}, kM2{2, kA8, &im_tree_nalvo}, kM3
     kM14{14, kA15, &im_tree_stdnum}, kM15{15, kA9, &im_tree_nalvo}, kM16{16, kA1, &im_tree_roman},
     kM17{17, kA29, &im_tree_multi}, kM18{18, kA28, &im_tree_multi}, kM19{19, kA33, &im_tree_multi},
     kM20{20, kA34, &im_tree_multi}, kM21{21, kA30, &im_tree_multi}, kM22{22, kA35, &im_tree_multi},
-    kM23{23, kA26, &im_tree_pending}, kM24{24, kA20, &im_tree_stdnum}, kM25{25, kA27, &im_tree_pending},
+    kM23{23, kA26, &im_tree_special}, kM24{24, kA20, &im_tree_stdnum}, kM25{25, kA27, &im_tree_form},
     kM26{26, kA36, &im_tree_multi}, kM28{28, kA19, &im_tree_stdnum}, kM29{29, kA2, &im_tree_roman},
     kM32{32, kA21, &im_tree_stdnum}, kM33{33, kA3, &im_tree_roman}, kM38{38, kA16, &im_tree_stdnum},
     kM39{39, kA11, &im_tree_nalvo}, kM41{41, kA12, &im_tree_nalvo}, kM48{48, kA22, &im_tree_stdnum},

@@ -5,8 +5,10 @@
 
 #include "cm_commgr.h"
 #include "cm_timer.h"
+#include "gdi.h"
 #include "kmf_msg.h"
 #include "text.h"
+#include "txl.h"
 #include "wgt_editor.h"
 #include "wgt_label.h"
 #include "wgt_misc.h"
@@ -280,7 +282,10 @@ OocWord KehTimer(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     if (h->pending == '*' && h->star_long) {
         ooc_send1(im, IM_SPECIAL, 0);
     } else if (h->pending == '*') {
-        const OocWord selector = h->sub_mode == 28 ? 6 : h->sub_mode == 29 ? 5 : h->sub_mode == 36 ? 1 : 0;
+        OocWord selector = h->sub_mode == 28 ? 6 : h->sub_mode == 29 ? 5 : h->sub_mode == 36 ? 1 : 0;
+        // Right-to-left text at the cursor asks for the mirrored table.
+        if (im->layout && txl_view_control(static_cast<txl_view*>(im->layout), 29, 0, nullptr) == 1)
+            selector |= 0x200;
         ooc_send1(im, IM_SPECIAL, selector);
     } else if (h->hash_deferred) {
         h->hash_deferred = 0;
@@ -450,11 +455,52 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     m->phase = 0;
     m->last_released = 0;
     m->indicator_shown = m->cursor_phase = m->second_indicator_shown = 0;
+    m->view = nullptr;
+    m->view_rect = WIDGET_RECT{};
     return ooc_ptr(o);
+}
+
+void DeleteView(MULTILIM* m) {
+    if (m->view) txl_view_destroy(m->view);
+    m->view = nullptr;
+    m->base.layout = nullptr;
+}
+
+// The editing view in the paragraph direction of the sub-mode.
+bool MakeView(MULTILIM* m, const WIDGET_RECT& area) {
+    m->view = im_editing_view_new(&m->base, area, nullptr);
+    if (!m->view) return false;
+    const bool rtl = multitap_right_to_left(m->base.sub_mode, text_current_language);
+    txl_view_control(m->view, 8, rtl ? 1 : 2, nullptr);
+    m->view_rect = area;
+    m->base.layout = m->view;
+    return true;
+}
+
+// The text in the widget's rectangle less the margins, the cursor after it
+// unless a letter is composing.
+WIDGET_RECT g_drawn;
+OocWord Draw(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    MULTILIM* m = M(o);
+    const auto* rect = ooc_as<const WIDGET_RECT>(a1);
+    if (!rect) return 0;
+    g_drawn = *rect;
+    const DrawableWidget& d = m->base.base;
+    const WIDGET_RECT area{static_cast<std::uint8_t>(rect->x + d.margin_left),
+                           static_cast<std::uint8_t>(rect->y + d.margin_top),
+                           static_cast<std::uint16_t>(rect->width - d.margin_left - d.margin_right),
+                           static_cast<std::uint8_t>(rect->height - d.margin_top - d.margin_bottom)};
+    if (m->view && (area.width != m->view_rect.width || area.height != m->view_rect.height)) DeleteView(m);
+    if (!m->view && !MakeView(m, area)) return ooc_ptr(&g_drawn);
+    txl_view_layout(m->view, 0);
+    txl_view_draw(m->view, &gdi_lcd_disp, &d.ctx, area.x, area.y, area.height);
+    if (m->phase != 3 && m->cursor_phase && m->base.attr_c052) im_draw_caret(&m->base, m->view);
+    return ooc_ptr(&g_drawn);
 }
 
 OocWord Finalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     MULTILIM* m = M(o);
+    DeleteView(m);
     if (m->base.editor) ooc_send1(m->base.editor, VE_FLAGS, static_cast<OocWord>(m->case_mode));
     if (m->indicator_shown) InputIndicator_Hide(&m->base);
     if (m->second_indicator_shown) SecondIndicator_Hide(&m->base);
@@ -466,6 +512,8 @@ OocWord Activate(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) 
     ooc_send_super(&MULTILIM_Class.base, o, id, a1, a2, a3);
     MULTILIM* m = M(o);
     const SubMode* s = SubModeOf(m->base.sub_mode);
+    const std::uint32_t sub = m->base.sub_mode;
+    m->base.direction = (sub == 28 || sub == 29) ? 2 : (sub == 30 || sub == 35) ? 3 : 1;
     InputLabel_Show(&m->base, 1, static_cast<std::uint16_t>(m->base.attr_302d), 161);
     if (!m->key_handler) {
         const MULTITAP_CREATION c{&m->base, m->base.editor, s->digits, m->base.sub_mode};
@@ -623,7 +671,7 @@ const OocEvent kEvents[] = {
     {MT_CLEAR_KEY, ClearKeyEvent}, {MT_SOFT_KEY_STATE, SoftKeyState}, {MT_CASE_UPDATE, CaseUpdate},
     {IM_REFRESH, RefreshEvent}, {IM_CLEAR, ClearEvent}, {IM_SET_TEXT, SetTextEvent}, {IM_SUBMIT, SubmitEvent},
     {IM_EDIT, EditEvent}, {IM_COMMAND, CommandEvent}, {IM_EXCHANGE, ExchangeEvent}, {IM_PHASE, PhaseEvent},
-    {IM_3603, im_label_event<MULTILIM>}, {IM_ASK_185, im_options_event<MULTILIM>}, {IM_SPECIAL, SpecialEvent},
+    {IM_3603, im_label_event<MULTILIM>}, {IM_ASK_185, im_options_event<MULTILIM>}, {IM_SPECIAL, SpecialEvent}, {WGT_DRAW, Draw},
     {MT_OPTION, OptionEvent}, {MT_PREDICTIVE_ON, PredictiveOn}, {IM_3612, CaseEvent}, {0, nullptr},
 };
 
@@ -708,6 +756,11 @@ void im_help_request(void* sender) {
     m[3] = static_cast<std::uint8_t>(number);
     m[4] = 2;
     CM_ComMgr_SendToResource(HELP_SERVER_RESOURCE, sender, m);
+}
+
+bool multitap_right_to_left(std::uint32_t sub_mode, std::uint8_t ui_language) {
+    if (sub_mode == 28 || sub_mode == 29 || sub_mode == 30) return true;
+    return sub_mode == 35 && (ui_language == 16 || ui_language == 25 || ui_language == 40);
 }
 
 const WidgetClass MULTILIM_Class = {

@@ -30,8 +30,14 @@ struct MULTILIM {
     std::uint8_t indicator_shown;
     std::uint8_t cursor_phase;
     std::uint8_t second_indicator_shown;
+    struct txl_view* view;     // the editing view over the editor's text, made at the first draw
+    WIDGET_RECT view_rect;
 };
 extern const WidgetClass MULTILIM_Class;
+
+// Whether a multi-tap sub-mode writes right to left (for the interface
+// language given).
+bool multitap_right_to_left(std::uint32_t sub_mode, std::uint8_t ui_language);
 
 // The creation record of the key handler (second construct argument; the
 // letter table is the third).

@@ -173,8 +173,7 @@ void WritingLang_Apply(AbstrIM* im, std::uint32_t position) {
     ooc_send(im, IM_NOTIFY, IM_NOTE_187, im->editor_type, 0);
 }
 
-txl_view* im_editing_view_new(AbstrIM* im, const WIDGET_RECT& area, const gdi_font_record** font_out) {
-    if (!im->editor) return nullptr;
+const gdi_font_record* im_view_font(AbstrIM* im) {
     std::uint8_t font_class = Font_ClassForEditorType(im->editor_type);
     if (font_class == 0) font_class = static_cast<std::uint8_t>(im_panel_attribute(im, 0xC04E));
     im->font.font_class = font_class;
@@ -185,11 +184,22 @@ txl_view* im_editing_view_new(AbstrIM* im, const WIDGET_RECT& area, const gdi_fo
     }
     Font_ChooseByClass(&im->font);
     const gdi_font_record* font = nullptr;
-    if (font_find_by_name(im->font.font, im->font.style, &font) != FONT_FOUND || !font) return nullptr;
-    if (font_out) *font_out = font;
+    if (font_find_by_name(im->font.font, im->font.style, &font) != FONT_FOUND) return nullptr;
+    return font;
+}
+
+txl_geometry im_view_geometry(const AbstrIM* im, const gdi_font_record* font, const WIDGET_RECT& area) {
     const int per = font_line_height(font) + im->font.flags;
-    const txl_geometry geometry{static_cast<std::uint8_t>(per > 0 ? (area.height + im->font.flags) / per : 1),
-                                area.width, area.height};
+    return txl_geometry{static_cast<std::uint8_t>(per > 0 ? (area.height + im->font.flags) / per : 1), area.width,
+                        area.height};
+}
+
+txl_view* im_editing_view_new(AbstrIM* im, const WIDGET_RECT& area, const gdi_font_record** font_out) {
+    if (!im->editor) return nullptr;
+    const gdi_font_record* font = im_view_font(im);
+    if (!font) return nullptr;
+    if (font_out) *font_out = font;
+    const txl_geometry geometry = im_view_geometry(im, font, area);
     txl_view* view = txl_view_new_editing(font, im->font.flags, im->editor->buffer, &geometry, 8);
     if (view) txl_view_control(view, 12, 4, nullptr);
     return view;
@@ -198,4 +208,9 @@ txl_view* im_editing_view_new(AbstrIM* im, const WIDGET_RECT& area, const gdi_fo
 void im_draw_caret(AbstrIM* im, txl_view* view) {
     const txl_marking caret{nullptr, 0, TXL_POS_CURSOR, TXL_POS_CARET, 7, 0, 1, 1, 1, 0, 0, 0, 0, 0};
     view->ops->draw_marking(view, &gdi_lcd_disp, &im->base.ctx, 0x0FFF, 0x0000, &caret);
+}
+
+void im_draw_bar_cursor(AbstrIM* im, txl_view* view) {
+    const txl_marking bar{nullptr, 0, TXL_POS_CURSOR, TXL_POS_CURSOR, 0, TXL_MARK_BAR_END | 5, 1, 1, 1, -1, 0, 0, 0, 0};
+    view->ops->draw_marking(view, &gdi_lcd_disp, &im->base.ctx, 0x0FFF, 0x0000, &bar);
 }

@@ -4,6 +4,9 @@
 #include <iterator>
 
 #include "cm_timer.h"
+#include "font.h"
+#include "gdi.h"
+#include "txl.h"
 #include "language_pack.h"
 #include "text.h"
 #include "wgt_editor.h"
@@ -271,7 +274,64 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     m->indicators_shown = m->cursor_phase = m->separator_present = 0;
     m->lines_normal = m->lines_small = 0;
     m->key_handler = m->reserved = nullptr;
+    m->view = nullptr;
+    m->view_rect = WIDGET_RECT{};
     return ooc_ptr(o);
+}
+
+void DeleteView(StandNumericIM* m) {
+    if (m->view) txl_view_destroy(m->view);
+    m->view = nullptr;
+    m->base.layout = nullptr;
+}
+
+// The multi-line view over the editor's text in the font of class 6; the
+// owner's 0xC05A asks for number grouping (1) or turns it off (2).
+bool MakeView(StandNumericIM* m, const WIDGET_RECT& area) {
+    AbstrIM* im = &m->base;
+    if (!im->editor) return false;
+    if (!im->font.font) {
+        im->font.font = "velto_16";
+        im->font.style = "norm";
+        im->font.flags = 1;
+    }
+    im->font.font_class = 6;
+    Font_ChooseByClass(&im->font);
+    const gdi_font_record* font = nullptr;
+    if (font_find_by_name(im->font.font, im->font.style, &font) == FONT_NOT_FOUND || !font) return false;
+    const txl_geometry geometry = im_view_geometry(im, font, area);
+    m->view = txl_view_new_multiline(font, im->font.flags, im->editor->buffer, &geometry, 8);
+    if (!m->view) return false;
+    txl_view_control(m->view, 3, area.height, nullptr);
+    const std::uint32_t grouping = im_panel_attribute(im, 0xC05A);
+    if (grouping == 1 || grouping == 2) txl_view_control(m->view, 17, grouping, nullptr);
+    m->view_rect = area;
+    im->layout = m->view;
+    return true;
+}
+
+// The text in the widget's rectangle less the margins; the cursor, when
+// enabled and no character is pending, white on black in its shown phase.
+WIDGET_RECT g_drawn;
+OocWord Draw(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    StandNumericIM* m = N(o);
+    const auto* rect = ooc_as<const WIDGET_RECT>(a1);
+    if (!rect) return 0;
+    g_drawn = *rect;
+    const DrawableWidget& d = m->base.base;
+    const WIDGET_RECT area{static_cast<std::uint8_t>(rect->x + d.margin_left),
+                           static_cast<std::uint8_t>(rect->y + d.margin_top),
+                           static_cast<std::uint16_t>(rect->width - d.margin_left - d.margin_right),
+                           static_cast<std::uint8_t>(rect->height - d.margin_top - d.margin_bottom)};
+    if (m->view && (area.width != m->view_rect.width || area.height != m->view_rect.height)) DeleteView(m);
+    if (!m->view && !MakeView(m, area)) return ooc_ptr(&g_drawn);
+    txl_view_layout(m->view, 0);
+    txl_view_draw(m->view, &gdi_lcd_disp, &d.ctx, area.x, area.y, area.height);
+    if (m->base.attr_c052 && m->phase != 4) {
+        im_notify(o, MT_BLINK_START);
+        if (m->cursor_phase) im_draw_bar_cursor(&m->base, m->view);
+    }
+    return ooc_ptr(&g_drawn);
 }
 
 OocWord Finalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
@@ -284,6 +344,7 @@ OocWord Finalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) 
         ooc_send1(m->base.editor, VE_FLAGS, 6);
         ooc_send2(m->base.editor, VE_MOVE_CURSOR, VE_OP_WRAP_OFF, 0);
     }
+    DeleteView(m);
     return ooc_send_super(&StandNumericIM_Class.base, o, id, a1, a2, a3);
 }
 
@@ -474,6 +535,7 @@ const OocEvent kEvents[] = {
     {IM_3603, im_label_event<StandNumericIM>},
     {WGT_KEY, Key},
     {STDNUM_PHASE_QUERY, PhaseQuery},
+    {WGT_DRAW, Draw},
     {0, nullptr},
 };
 

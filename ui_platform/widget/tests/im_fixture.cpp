@@ -13,6 +13,10 @@ namespace {
 TestOwner* T(void* o) { return static_cast<TestOwner*>(o); }
 
 OocWord Attribute(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    if (const auto* words = T(o)->words) {
+        const auto w = words->find(static_cast<std::uint16_t>(a1));
+        if (w != words->end()) return w->second;
+    }
     const auto it = T(o)->attributes->find(static_cast<std::uint16_t>(a1));
     if (it != T(o)->attributes->end()) return it->second;
     return ooc_send_super(&TestOwner_Class.base, o, id, a1, a2, a3);
@@ -46,6 +50,7 @@ TestOwner* NewOwner(std::uint16_t id, std::map<std::uint16_t, std::uint32_t>* at
     o->attributes = attributes;
     o->seen = seen;
     o->events = events;
+    o->words = nullptr;
     return o;
 }
 
@@ -77,6 +82,7 @@ void ImFixture::Make(const WidgetClass& cls, std::int16_t maximum, std::map<std:
     panel_attributes_ = std::move(attributes);
     panel_attributes_.emplace(ATTR_EDIT_MAXIMUM, static_cast<std::uint32_t>(maximum));
     panel_ = NewOwner(1, &panel_attributes_, &panel_seen_, &panel_events_);
+    panel_->words = &panel_words_;
     input_ = NewOwner(2, &no_attributes_, &seen_, &events_);
     input_->core.parent = panel_;
     const PANEL_CHILD_ENTRY editor_entry{5, 0, &VEWidget_Class.base, 3, 0, nullptr, nullptr, 0};

@@ -22,6 +22,7 @@ struct TestOwner {
     std::map<std::uint16_t, std::uint32_t>* attributes;
     std::vector<UI_EVENT_REC>* seen;
     std::vector<std::pair<std::uint16_t, OocWord>>* events;  // other events, with their first argument
+    const std::map<std::uint16_t, OocWord>* words;           // pointer-valued attributes, or null
 };
 extern const WidgetClass TestOwner_Class;
 TestOwner* NewOwner(std::uint16_t id, std::map<std::uint16_t, std::uint32_t>* attributes,
@@ -68,6 +69,7 @@ protected:
 
     std::map<std::uint16_t, std::uint32_t> panel_attributes_;
     std::map<std::uint16_t, std::uint32_t> no_attributes_;
+    std::map<std::uint16_t, OocWord> panel_words_;  // pointer-valued attributes of the editor panel
     std::vector<UI_EVENT_REC> seen_;
     std::vector<UI_EVENT_REC> panel_seen_;
     std::vector<std::pair<std::uint16_t, OocWord>> events_;

@@ -6,6 +6,10 @@
 
 #include <algorithm>
 
+#include "cm_timer.h"
+#include "colorscheme.h"
+#include "font.h"
+#include "golden.h"
 #include "im_fixture.h"
 #include "im_multitap.h"
 #include "pack_file.h"
@@ -194,6 +198,42 @@ TEST(KeySequences, LongSequencesAreCut) {
     EXPECT_EQ(key_sequence(table, '*', false, out, 32, 35), 0);
     EXPECT_EQ(key_sequence(table, '9', false, out, 32, 35), 0);
     EXPECT_EQ(out[0], 0);
+}
+
+// The sub-modes 28 to 30 write right to left: the paragraph runs from the
+// right edge, and a short star press over right-to-left text asks for the
+// mirrored special characters.
+TEST_F(MultiTap, RightToLeftSubModes) {
+    im_test::UseTaskTimers();
+    colorscheme_reset_for_test();
+    ASSERT_GT(font_load_all(), 0);
+    MakeMode(28);
+    Type("2.33.");
+    ASSERT_EQ(Text(), u"ae");
+    im_test::DrawOnWhite(im_);
+    EXPECT_TRUE(golden::MatchesGolden("multitap_right_to_left", gdi_lcd_disp));
+    const auto rtl = golden::FromDisplay(gdi_lcd_disp).pixels;
+    auto* m = reinterpret_cast<MULTILIM*>(im_);
+    auto star = [&] {
+        Tap('*');
+        ooc_send0(m->key_handler, CM_TIMER_EXPIRY);
+        return panel_attributes_[ATTR_IM_SPECIAL];
+    };
+    Edit(IM_OP_INSERT, 0x05D0);
+    Edit(IM_OP_INSERT, 0x05D1);
+    im_test::DrawOnWhite(im_);
+    EXPECT_EQ(star(), 6u | 0x200u);
+    TearDown();
+    SetUp();
+    MakeMode(33);
+    Type("2.33.");
+    im_test::DrawOnWhite(im_);
+    EXPECT_NE(golden::FromDisplay(gdi_lcd_disp).pixels, rtl);
+    m = reinterpret_cast<MULTILIM*>(im_);
+    EXPECT_EQ(star(), 0u);  // left-to-right text: the plain table
+    EXPECT_FALSE(multitap_right_to_left(33, 16));
+    EXPECT_TRUE(multitap_right_to_left(35, 16));
+    EXPECT_FALSE(multitap_right_to_left(35, 35));
 }
 
 }  // namespace

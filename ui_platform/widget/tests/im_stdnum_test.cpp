@@ -3,6 +3,9 @@
 // and the cursor of sub-mode 15 that hides itself.
 #include <gtest/gtest.h>
 
+#include "colorscheme.h"
+#include "font.h"
+#include "golden.h"
 #include "im_fixture.h"
 #include "im_stdnum.h"
 #include "pack_file.h"
@@ -123,6 +126,33 @@ TEST_F(StandardNumbers, TheCursorOfSubMode15HidesItself) {
     MakeSub(17);
     ooc_send1(im_, IM_COMMAND, STDNUM_TIMER_CURSOR);
     EXPECT_EQ(im_->attr_c052, 1);
+}
+
+// The number is drawn with the cursor after it in its shown phase; while a
+// star character is pending, and once sub-mode 15's cursor has hidden
+// itself, no cursor is drawn.
+TEST_F(StandardNumbers, TheNumberAndItsCursorAreDrawn) {
+    colorscheme_reset_for_test();
+    ASSERT_GT(font_load_all(), 0);
+    MakeSub(15);
+    Type("0049");
+    Tap('*');
+    Tap('*');
+    ASSERT_EQ(Text(), u"0049+");
+    ASSERT_EQ(M()->phase, 4);
+    im_test::DrawOnWhite(im_);
+    const auto pending = golden::FromDisplay(gdi_lcd_disp).pixels;
+    Timeout();
+    Type("30");
+    ooc_send1(im_, IM_COMMAND, MT_TIMER_BLINK);  // the cursor's shown phase
+    ASSERT_EQ(M()->cursor_phase, 1);
+    im_test::DrawOnWhite(im_);
+    EXPECT_TRUE(golden::MatchesGolden("stdnum_phone_cursor", gdi_lcd_disp));
+    const auto with_cursor = golden::FromDisplay(gdi_lcd_disp).pixels;
+    ooc_send1(im_, IM_COMMAND, STDNUM_TIMER_CURSOR);
+    im_test::DrawOnWhite(im_);
+    EXPECT_NE(golden::FromDisplay(gdi_lcd_disp).pixels, with_cursor);
+    EXPECT_NE(golden::FromDisplay(gdi_lcd_disp).pixels, pending);
 }
 
 }  // namespace
