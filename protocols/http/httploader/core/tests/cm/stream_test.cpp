@@ -114,7 +114,7 @@ struct StagedServer {
 // server's messages and keeps what comes back ----
 
 struct Received {
-    std::uint8_t id = 0, status = 0, last = 0;
+    std::uint8_t tid = 0, id = 0, status = 0, last = 0;
     std::uint32_t load = 0, context = 0, httpStatus = 0;
     std::string body;
 };
@@ -133,6 +133,7 @@ OocWord ClientIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
     r.id = static_cast<std::uint8_t>(a3);
     if (static_cast<std::uint8_t>(a3 >> 8) == ZN_HTTP && kmf_payload_available(p) >= 8) {
         r.context = http_be32_get(p + 4);
+        r.tid = p[0];
         r.status = p[3];
         if (r.id == HTTP_RECVHEAD_NTF) {
             auto* m = reinterpret_cast<HttpRecvHeadNtf*>(p);
@@ -298,6 +299,73 @@ void StreamOne(std::uint32_t ctx, std::uint32_t load, const StreamCase& c) {
     server.Stop();  // the phone finds its kept connection closed
 }
 
+// Ends that meet loads after their heads: a cancel-all with two loads that
+// wait for the client gives one HTTP_CANCEL_NTF each and then the answer,
+// all with the cancel request's transaction byte; a body request with mode 2
+// between two parts ends that load with 0x08 and nothing more.
+void CancelsAfterHeads(std::uint32_t ctx) {
+    const std::string head = "HTTP/1.1 200 OK\r\nCache-Control: no-store\r\nContent-Length: 10\r\n\r\n";
+    StagedServer a, b, c;
+    a.Start(head + "01234", "56789");
+    b.Start(head + "abcde", "fghij");
+    c.Start(head + "ABCDE", "FGHIJ");
+    auto url = [](const StagedServer& s) { return "http://127.0.0.1:" + std::to_string(s.port) + "/"; };
+    {
+        SCOPED_TRACE("cancel-all");
+        const std::size_t from = g_got.size();
+        SendGet(ctx, 601, url(a));
+        SendGet(ctx, 602, url(b));
+        ASSERT_TRUE(netphone::poll(
+            [&] { return Find(HTTP_RECVHEAD_NTF, 601, from) >= 0 && Find(HTTP_RECVHEAD_NTF, 602, from) >= 0; }));
+        const std::size_t at = g_got.size();
+        std::uint8_t* m = NewMessage(HTTP_CANCELALL_REQ, 8);
+        m[0] = 0x33;
+        http_be32_put(m + 4, ctx);
+        ToServer(m);
+        ASSERT_TRUE(netphone::poll([&] { return Find(HTTP_CANCELALL_RESP, 0, at) >= 0; }));
+        ASSERT_TRUE(netphone::poll([] { return true; }));
+        std::vector<std::pair<std::uint8_t, std::uint32_t>> seen;  // id, load
+        for (std::size_t i = at; i < g_got.size(); ++i) {
+            seen.emplace_back(g_got[i].id, g_got[i].id == HTTP_CANCELALL_RESP ? 0 : g_got[i].load);
+            EXPECT_EQ(g_got[i].tid, 0x33) << i;
+            EXPECT_EQ(g_got[i].status, 1) << i;
+        }
+        ASSERT_EQ(seen.size(), 3u);
+        EXPECT_EQ(seen[0].first, HTTP_CANCEL_NTF);
+        EXPECT_EQ(seen[1].first, HTTP_CANCEL_NTF);
+        EXPECT_EQ(seen[0].second + seen[1].second, 601u + 602u);
+        EXPECT_NE(seen[0].second, seen[1].second);
+        EXPECT_EQ(seen[2].first, HTTP_CANCELALL_RESP);
+    }
+    {
+        SCOPED_TRACE("cancel between parts");
+        const std::size_t from = g_got.size();
+        SendGet(ctx, 603, url(c));
+        ASSERT_TRUE(netphone::poll([&] { return Find(HTTP_RECVHEAD_NTF, 603, from) >= 0; }));
+        std::size_t at = g_got.size();
+        AskForPart(ctx, 603);
+        ASSERT_TRUE(netphone::poll([&] { return Find(HTTP_RECVBODY_RESP, 603, at) >= 0; }));
+        EXPECT_EQ(g_got[Find(HTTP_RECVBODY_RESP, 603, at)].body, "ABCDE");
+        at = g_got.size();
+        std::uint8_t* m = NewMessage(HTTP_RECVBODY_REQ, 12);
+        m[0] = 0x44;
+        m[3] = 2;  // cancel
+        http_be32_put(m + 4, ctx);
+        http_be32_put(m + 8, 603);
+        ToServer(m);
+        ASSERT_TRUE(netphone::poll([&] { return Find(HTTP_RECVBODY_RESP, 603, at) >= 0; }));
+        c.Release();  // the rest goes to a connection the phone gave up
+        ASSERT_TRUE(netphone::poll([] { return true; }));
+        ASSERT_EQ(g_got.size(), at + 1);
+        EXPECT_EQ(g_got[at].tid, 0x44);
+        EXPECT_EQ(g_got[at].status, 8);
+        EXPECT_EQ(g_got[at].body, "");
+    }
+    a.Stop();
+    b.Stop();
+    c.Stop();
+}
+
 void Streams() {
     std::string big(200 << 10, '\0');
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('A' + (i * 31 + i / 977) % 58);
@@ -318,6 +386,7 @@ void Streams() {
     ASSERT_NE(ctx, 0u);
     std::uint32_t load = 500;
     for (const StreamCase& c : cases) StreamOne(ctx, ++load, c);
+    CancelsAfterHeads(ctx);
     // Closing the context closes its connections.
     std::uint8_t* m = NewMessage(HTTP_DESTROYCONTEXT_REQ, 8);
     http_be32_put(m + 4, ctx);
@@ -333,7 +402,7 @@ void WithStorage() {
     pmm_stop();
 }
 
-TEST(BodyStream, PartsArriveAsTheServerSendsThem) {
+TEST(BodyStream, PartsArriveAsTheServerSendsThemAndCancelsEndThem) {
     PmmTestFolder folder;
     if (!SimBrowserManagerGet()->HasBrowser()) SimBrowserManagerGet()->AddBrowser(0);
     EXPECT_EQ(netphone::run(WithStorage), 0);
