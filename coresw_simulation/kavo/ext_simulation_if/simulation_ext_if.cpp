@@ -14,6 +14,12 @@
 namespace {
 
 SimHandle OSFuncSemaphore;
+// Host users of the allocator, one at a time. Not the request semaphore: a
+// request holds that until an interrupt run of the phone serves it, and a
+// phone task that waits for a host thread (a socket close joining its
+// receive thread) lets no interrupt in; a block wanted meanwhile by that
+// host thread would close the circle.
+std::mutex g_alloc_lock;
 SimHandle OSFuncMailbox;
 SimHandle OSSimulationMailbox;
 SimHandle SimulationOsTaskHandle;
@@ -46,17 +52,14 @@ void* simulation_os_if_alloc(std::uint32_t length) {
     if (!usable("simulation_os_if_alloc")) return nullptr;
     // The allocator keeps its own lock against the phone side's use; the
     // mutex keeps the host users of this interface one at a time.
-    HOST_ASSERT(SIM_OK == OSSemReserve(OSFuncSemaphore, KAVO_FOREVER));
-    void* block = os_block_alloc_no_wait(length);
-    HOST_ASSERT(SIM_OK == OSSemRelease(OSFuncSemaphore));
-    return block;
+    std::lock_guard<std::mutex> guard(g_alloc_lock);
+    return os_block_alloc_no_wait(length);
 }
 
 void simulation_os_if_free(void* block) {
     if (!usable("simulation_os_if_free")) return;
-    HOST_ASSERT(SIM_OK == OSSemReserve(OSFuncSemaphore, KAVO_FOREVER));
+    std::lock_guard<std::mutex> guard(g_alloc_lock);
     os_block_dealloc(block);
-    HOST_ASSERT(SIM_OK == OSSemRelease(OSFuncSemaphore));
 }
 
 std::uint8_t simulation_os_if_call(std::uint8_t task, void* message) {

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -94,9 +97,34 @@ void checks() {
     kt::finish();
 }
 
+// A host thread's request waits for the phone's next interrupt run, which
+// cannot come while a phone task waits for a host thread (as a socket close
+// joins its receive thread). A block that such a host thread wants
+// meanwhile is not held up behind the request.
+void alloc_beside_a_pending_request() {
+    void* event = simulation_os_if_alloc(16);
+    ASSERT_NE(event, nullptr);
+    std::memset(event, 0, 16);
+    static_cast<std::uint8_t*>(event)[0] = 1;  // a simple event block: freed by the gateway task
+    std::thread([event] { simulation_os_if_call(KAVORPC_TASK, event); }).detach();
+    ASSERT_TRUE(kt::wait_until([] { return simulation_ext_if_pending(); }));
+    // Shared: on a failure the thread finishes after this task has gone on.
+    auto done = std::make_shared<std::promise<bool>>();
+    std::future<bool> got = done->get_future();
+    std::thread([done] {
+        void* block = simulation_os_if_alloc(32);
+        simulation_os_if_free(block);
+        done->set_value(block != nullptr);
+    }).detach();
+    const bool ready = got.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    ASSERT_TRUE(ready);
+    EXPECT_TRUE(got.get());
+}
+
 void starter() {
     simulation_ext_if_init();
     kavo_rpc_init();
+    alloc_beside_a_pending_request();
     std::thread(checks).detach();
     for (;;) os_msg_receive();
 }

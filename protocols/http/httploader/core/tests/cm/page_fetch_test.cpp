@@ -628,7 +628,9 @@ void SilentServer() {
         ASSERT_TRUE(netphone::on_server([] { HTTP_Core_TimerTick(); }));
         ++ticks;
         netphone::poll([] { return true; });  // the client's messages
-        if (ticks == 1) EXPECT_FALSE(Answered(g_client, h));
+        if (ticks == 1) {
+            EXPECT_FALSE(Answered(g_client, h));
+        }
     }
     ASSERT_TRUE(netphone::poll([h] { return Answered(g_client, h); }));
     EXPECT_GE(ticks, 2);
@@ -637,5 +639,126 @@ void SilentServer() {
 }
 
 TEST_F(PageFetch, ASilentServerTimesOutOnTheSecondTick) { Run(SilentServer); }
+
+}  // namespace
+
+namespace {
+
+// ---- Cancel-all through the delegate ----
+
+// The LOAD_RESP statuses of `handles`, in the order the client heard them,
+// and where the cancel-all answer came among the client's events.
+struct CancelOutcome {
+    std::map<SimWord, std::vector<SimWord>> statuses;  // handle -> statuses of its LOAD_RESPs
+    std::size_t lastLoadResp = 0, cancelAllResp = 0;   // event positions (1-based, 0: none)
+    SimWord cancelAllStatus = 0;
+};
+
+CancelOutcome OutcomeOf(const std::vector<SimWord>& handles, std::size_t from) {
+    CancelOutcome o;
+    for (std::size_t i = from; i < g_client.events.size(); ++i) {
+        const Event& e = g_client.events[i];
+        if (e.id == PM_HTTPDELEGATE_LOAD_RESP &&
+            std::find(handles.begin(), handles.end(), e.a2) != handles.end()) {
+            o.statuses[e.a2].push_back(e.a3);
+            o.lastLoadResp = i + 1;
+        } else if (e.id == PM_HTTPDELEGATE_CANCELALL_RESP && o.cancelAllResp == 0) {
+            o.cancelAllResp = i + 1;
+            o.cancelAllStatus = e.a1;
+        }
+    }
+    return o;
+}
+
+// Loads whose requests reached a server that holds its answers are all
+// ended by a cancel-all: each hears 8 once, then the client hears the
+// cancel-all; the server's late answers change nothing, and the next load
+// to that server is served.
+void CancelAllOfWaitingLoads() {
+    g_server->Answer("/first", Ok("first"));
+    g_server->Answer("/after", Ok("after"));
+    for (int i = 0; i < 3; ++i) g_server->Answer("/held" + std::to_string(i), Ok("held " + std::to_string(i)));
+    ASSERT_EQ(Fetch(Base() + "/first").back().body, "first");  // the context is ready
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        g_server->holdAll = true;
+        const std::size_t heads = g_server->HeadCount();
+        const std::size_t from = g_client.events.size();
+        std::vector<SimWord> handles;
+        for (int i = 0; i < 3; ++i) {
+            handles.push_back(++g_handle);
+            Load(g_client, Base() + "/held" + std::to_string(i), handles.back());
+        }
+        ASSERT_TRUE(netphone::poll([heads] { return g_server->HeadCount() == heads + 3; }));
+        ooc_send0(g_client.delegate, PM_HTTPDELEGATE_CANCELALL);
+        ASSERT_TRUE(netphone::poll([] {
+            return std::any_of(g_client.events.begin(), g_client.events.end(),
+                               [](const Event& e) { return e.id == PM_HTTPDELEGATE_CANCELALL_RESP; });
+        }));
+        // The held answers go now, to sockets the phone has given up.
+        g_server->holdAll = false;
+        const std::vector<Event> next = Fetch(Base() + "/after");
+        ASSERT_FALSE(next.empty());
+        EXPECT_EQ(next.back().a3, 1u);
+        EXPECT_EQ(next.back().body, "after");
+
+        const CancelOutcome o = OutcomeOf(handles, from);
+        for (SimWord h : handles) EXPECT_EQ(o.statuses.at(h), std::vector<SimWord>{8}) << h;
+        EXPECT_EQ(o.cancelAllStatus, 1u);
+        EXPECT_GT(o.cancelAllResp, o.lastLoadResp);
+        // Clear the events of this round: the next cancel-all answer is its own.
+        g_client.events.clear();
+    }
+}
+
+TEST_F(PageFetch, CancelAllEndsLoadsWaitingForTheServer) { Run(CancelAllOfWaitingLoads); }
+
+// A cancel-all that follows loads at once meets them at every step:
+// looking for a connection, connecting, sending, or already answered. Each
+// load ends once (served, or cancelled with 8), all before the client
+// hears the cancel-all, and the loader serves the next load.
+void CancelAllOfFreshLoads() {
+    g_server->Answer("/first", Ok("first"));
+    for (int i = 0; i < 4; ++i) g_server->Answer("/fresh" + std::to_string(i), Ok("fresh " + std::to_string(i)));
+    ASSERT_EQ(Fetch(Base() + "/first").back().body, "first");  // the context is ready
+
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        g_client.events.clear();
+        std::vector<SimWord> handles;
+        for (int i = 0; i < 4; ++i) {
+            handles.push_back(++g_handle);
+            Load(g_client, Base() + "/fresh" + std::to_string(i), handles.back());
+        }
+        ooc_send0(g_client.delegate, PM_HTTPDELEGATE_CANCELALL);
+        ASSERT_TRUE(netphone::poll([] {
+            return std::any_of(g_client.events.begin(), g_client.events.end(),
+                               [](const Event& e) { return e.id == PM_HTTPDELEGATE_CANCELALL_RESP; });
+        }));
+        const std::vector<Event> next = Fetch(Base() + "/fresh0");
+        ASSERT_FALSE(next.empty());
+        EXPECT_EQ(next.back().a3, 1u);
+        EXPECT_EQ(next.back().body, "fresh 0");
+
+        const CancelOutcome o = OutcomeOf(handles, 0);
+        for (std::size_t i = 0; i < handles.size(); ++i) {
+            ASSERT_EQ(o.statuses.count(handles[i]), 1u) << i;
+            const std::vector<SimWord>& s = o.statuses.at(handles[i]);
+            ASSERT_EQ(s.size(), 1u) << i;
+            EXPECT_TRUE(s[0] == 1 || s[0] == 8) << i << ": " << s[0];
+            if (s[0] == 1) {
+                EXPECT_EQ(EventsOf(g_client, handles[i]).back().body, "fresh " + std::to_string(i));
+            }
+        }
+        EXPECT_EQ(o.cancelAllStatus, 1u);
+        EXPECT_GT(o.cancelAllResp, o.lastLoadResp);
+    }
+    // Cancelled sockets were closed, not left behind: the server sees at
+    // most the five connections the phone may hold.
+    EXPECT_TRUE(netphone::poll([] { return g_server->open.load() <= 5; }));
+}
+
+TEST_F(PageFetch, CancelAllMeetsFreshLoadsAtEveryStep) { Run(CancelAllOfFreshLoads); }
 
 }  // namespace

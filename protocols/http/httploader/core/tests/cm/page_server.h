@@ -48,6 +48,8 @@ struct PageServer {
     std::atomic<int> pairedConnection{0};
     // The connection (by number) whose answers wait while it is set.
     std::atomic<int> heldConnection{0};
+    // Set: the answers of every connection wait.
+    std::atomic<bool> holdAll{false};
 
     void Start() {
         listener = netphone::listen_on_loopback(&port);
@@ -149,7 +151,7 @@ struct PageServer {
             }
             for (auto& c : conns) {
                 Conn& k = c.second;
-                if (c.first < 0 || k.out.empty() || k.serial == heldConnection.load()) continue;
+                if (c.first < 0 || k.out.empty() || k.serial == heldConnection.load() || holdAll.load()) continue;
                 if (k.serial == pairedConnection.load() && k.waiting < 2) continue;
                 SendAll(c.first, k.out);
                 k.out.clear();
