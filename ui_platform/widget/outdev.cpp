@@ -104,8 +104,12 @@ const OocEvent kEvents[] = {
 
 // ---- Text runs ----
 
-// The view of the text runs: made by the first run and kept.
+// The view of the text runs: made by the first run and kept. Between runs
+// it holds the empty text, so it keeps no line records of the last run's
+// text (they would hold their blocks until the next run) and no reference
+// to that run's released lines.
 txl_view* g_view = nullptr;
+txl_source* g_empty = nullptr;
 WIDGET_RECT g_extent;
 
 std::uint32_t Ctl(txl_view* v, std::uint16_t op, std::uint32_t value, const void* ptr = nullptr) {
@@ -214,8 +218,13 @@ std::uint32_t Cut(OutDev* d, txl_view* v, txl_source** lines, const std::uint16_
 
 }  // namespace
 
-const WIDGET_RECT* OutDev_TextRun(OutDev* d, const std::uint16_t* t, WIDGET_RECT* r, OUTDEV_TEXT_STYLE* style,
-                                  bool draw) {
+namespace {
+
+// The text run; `shown`, when given, receives the number of the text's
+// characters on the lines the rectangle holds.
+const WIDGET_RECT* Run(OutDev* d, const std::uint16_t* t, WIDGET_RECT* r, OUTDEV_TEXT_STYLE* style, bool draw,
+                       std::uint16_t* shown) {
+    if (shown) *shown = 0;
     if (!t) {
         g_extent = WIDGET_RECT{r->x, r->y, 0, 0};
         return &g_extent;
@@ -232,7 +241,8 @@ const WIDGET_RECT* OutDev_TextRun(OutDev* d, const std::uint16_t* t, WIDGET_RECT
         return &g_extent;
     }
     const txl_geometry area{0, r->width, r->height};
-    if (!g_view) g_view = txl_view_new_static(font, d->line_gap, lines, &area, 10);
+    if (!g_empty) g_empty = txl_source_new(3);
+    if (!g_view && g_empty) g_view = txl_view_new_static(font, d->line_gap, g_empty, &area, 10);
     txl_view* v = g_view;
     if (!v) {
         txl_source_destroy(lines);
@@ -316,9 +326,33 @@ const WIDGET_RECT* OutDev_TextRun(OutDev* d, const std::uint16_t* t, WIDGET_RECT
             out.width = r->width;
         }
     }
-    // The next run gives the view its lines before it lays them out.
+    if (shown && v->ctrl->visible != 0) {
+        // The last shown line's last character, counted from 1: the next
+        // line would start after it.
+        const auto* c = reinterpret_cast<const txl_static_ctrl*>(v->ctrl);
+        const std::size_t last = static_cast<std::size_t>(c->base.top) + c->base.visible - 1;
+        if (c->lines && c->base.top != TXL_NO_POSITION && last <= c->last && c->lines[last].start < TXL_LINE_EX_END)
+            *shown = static_cast<std::uint16_t>(std::min<std::size_t>(c->lines[last].end, n));
+    }
+    // The view lets go of this run's text and its line records before the
+    // lines are released.
+    Ctl(v, 7, 0, g_empty);
     txl_source_destroy(lines);
     return &out;
+}
+
+}  // namespace
+
+const WIDGET_RECT* OutDev_TextRun(OutDev* d, const std::uint16_t* t, WIDGET_RECT* r, OUTDEV_TEXT_STYLE* style,
+                                  bool draw) {
+    return Run(d, t, r, style, draw, nullptr);
+}
+
+std::uint16_t OutDev_TextShown(OutDev* d, const std::uint16_t* text, WIDGET_RECT* rect, OUTDEV_TEXT_STYLE* style) {
+    if (!d || !rect || !style) return 0;
+    std::uint16_t shown = 0;
+    Run(d, text, rect, style, false, &shown);
+    return shown;
 }
 
 const OocClass OutDev_Class = {&OutDev_Class, &Object_Class, kEvents, 11, sizeof(OutDev), "OutDev"};

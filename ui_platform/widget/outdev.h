@@ -89,3 +89,9 @@ extern OUTDEV_HIGHLIGHT outdev_highlight;
 const struct WIDGET_RECT* OutDev_TextRun(OutDev* d, const std::uint16_t* text, struct WIDGET_RECT* rect,
                                          OUTDEV_TEXT_STYLE* style, bool draw);
 
+// The number of the text's first characters that a text run of it in the
+// rectangle shows (the characters of the lines the rectangle holds, up to
+// the last one's end); nothing is drawn. The OutDev state is used as the
+// text run uses it; with cut lines set the count is of the cut text.
+std::uint16_t OutDev_TextShown(OutDev* d, const std::uint16_t* text, struct WIDGET_RECT* rect,
+                               OUTDEV_TEXT_STYLE* style);

@@ -363,8 +363,22 @@ OocWord Draw(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         if (w->timer) CM_Timer_Start(w->timer, kBlinkTicks);
         return ooc_ptr(&g_result);
     }
-    int x = line_start(width), y = r.y;
     const int line_height = font ? font_line_height(font) : 0;
+    // The lines the pieces take, so that a text placed at the bottom of the
+    // line starts as many lines up; every piece is drawn in a rectangle of
+    // one line, where its focus box is.
+    int lines = 1;
+    for (int px = line_start(width); const auto& piece : pieces) {
+        const int piece_width = TextWidth(font, piece.first);
+        if (px + piece_width > r.x + r.width && px != line_start(width)) {
+            ++lines;
+            px = line_start(width);
+        }
+        if (!piece.first.empty()) px += piece_width + 1;
+    }
+    const bool bottom = (t->status & TEXT_STATUS_BOTTOM_UP) || (t->options & TEXT_OPTION_BOTTOM_ALIGN);
+    int x = line_start(width), y = r.y;
+    if (bottom && lines * line_height <= r.height) y = r.y + r.height - lines * line_height;
     t->alignment = 5;
     const bool highlight = CoreWidget_GetAttribute(o, ATTR_MULNUM_HIGHLIGHT) == 1;
     const ucs2_char* saved = t->text;
@@ -375,20 +389,24 @@ OocWord Draw(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
             x = line_start(width);
         }
         if (text.empty()) continue;
+        // The focused field's box; its digits are drawn on the box's colour.
+        const GDI_CONTEXT saved_ctx = pn->base.ctx;
         if (field && field == w->current && highlight) {
             GDI_CONTEXT h = pn->base.ctx;
             h.fg = colorscheme_get_display_color(colorscheme_get_current(), 244);
             h.mode = GDI_ATTRIB_COPY;
             gdi_fillrect(&gdi_lcd_disp, &h, static_cast<std::int16_t>(x - 1), static_cast<std::int16_t>(y),
                          static_cast<std::int16_t>(piece_width + 1), static_cast<std::int16_t>(line_height));
+            pn->base.ctx.bg = h.fg;
         }
         std::u16string z = text;
         t->text = reinterpret_cast<const ucs2_char*>(z.c_str());
         t->status |= TEXT_STATUS_CHANGED;
         const WIDGET_RECT area{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
                                static_cast<std::uint16_t>(std::max(r.x + r.width - x, 0)),
-                               static_cast<std::uint8_t>(std::max(r.y + r.height - y, 0))};
+                               static_cast<std::uint8_t>(std::clamp(r.y + r.height - y, 0, line_height))};
         const WIDGET_RECT drawn = *SingleLineWidget_DrawText(o, &area);
+        pn->base.ctx = saved_ctx;
         x += drawn.width + 1;
     }
     t->text = saved;

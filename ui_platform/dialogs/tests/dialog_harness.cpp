@@ -16,10 +16,12 @@
 #include "kernel_harness.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
+#include "outdev.h"
 #include "pack_file.h"
 #include "panel.h"
 #include "panel_server.h"
 #include "tasks.h"
+#include "ui_types.h"
 #include "text.h"
 #include "ui_scenario.h"
 #include "zn.h"
@@ -157,6 +159,16 @@ void Start() {
     ASSERT_EQ(PanelServer_state(), 3);
     kbd_server_power_state_indicate(0);
     Settle();
+    // The drawing object's shared text view is made by the first text run
+    // and kept for the life of the system: one run now, so that the block
+    // counts the tests take already hold it.
+    InUi([] {
+        OutDev* d = OutDev_get();
+        ASSERT_NE(d, nullptr);
+        static const std::uint16_t text[] = {'a', 0};
+        WIDGET_RECT r{0, 0, 100, 20};
+        ooc_send(d, OUTDEV_TEXT_MEASURE_DEFAULT, ooc_ptr(text), ooc_ptr(&r), 0);
+    });
 }
 
 void Scenario() {

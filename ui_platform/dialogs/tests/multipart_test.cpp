@@ -208,6 +208,10 @@ void Dates() {
             EXPECT_EQ(g_reported[0].date.status, MULTIPART_EXIT);
             CloseNoteAndEnd();
             ASSERT_TRUE(Gone());
+            // The editor took the end key's release: the panels below it saw
+            // the press only and hold the key until its next release reaches
+            // them, which frees their records.
+            Key(0xE002);
         }
         EXPECT_EQ(LiveBlocks(), blocks);
     }
@@ -382,11 +386,8 @@ void NumbersAndCancel() {
     EXPECT_EQ(LiveBlocks(), blocks);
 }
 
-// Disabled for now: the value line's focus box is drawn 7 rows above the
-// digits it marks, so the pictures cannot be goldens; the leap-year cases
-// leave 6 blocks behind.
-TEST(MultipartOnTheUiTask, DISABLED_DateFormatsNotesAndYears) { dialog_test::Run(Dates); }
-TEST(MultipartOnTheUiTask, DISABLED_TwelveHourClockAmPmAnd24HourEntry) { dialog_test::Run(Times); }
-TEST(MultipartOnTheUiTask, DISABLED_NumberLimitsCorrectionsAndCancels) { dialog_test::Run(NumbersAndCancel); }
+TEST(MultipartOnTheUiTask, DateFormatsNotesAndYears) { dialog_test::Run(Dates); }
+TEST(MultipartOnTheUiTask, TwelveHourClockAmPmAnd24HourEntry) { dialog_test::Run(Times); }
+TEST(MultipartOnTheUiTask, NumberLimitsCorrectionsAndCancels) { dialog_test::Run(NumbersAndCancel); }
 
 }  // namespace

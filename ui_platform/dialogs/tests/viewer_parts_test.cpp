@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "font.h"
+#include "outdev.h"
 #include "pack_file.h"
 #include "text.h"
 #include "text_viewer_deleg.h"
 #include "text_viewer_panel.h"
+#include "wgt_phonenum.h"
 
 namespace {
 
@@ -90,22 +93,82 @@ TEST_F(ViewerParts, SoftKeyLayouts) {
     }
 }
 
-TEST_F(ViewerParts, PagesOfLines) {
-    std::u16string text;
-    for (int i = 1; i <= 13; ++i) text += u"line\n";
-    text.pop_back();
+// Pages are what a text run shows: each page drawn from its first
+// character shows all of its characters and no more, and lines wrap at
+// words as the drawing wraps them.
+TEST_F(ViewerParts, PagesAreWhatTheDrawingShows) {
+    ASSERT_GT(font_load_all(), 0);
+    const gdi_font_record* font = nullptr;
+    ASSERT_EQ(font_find_by_name("velto_12", "light", &font), FONT_FOUND);
+    auto* device = static_cast<OutDev*>(ooc_new(&OutDev_Class, nullptr, 0, 0));
+    const OUTDEV_TEXT_STYLE style{0, 7, 1, font, font, font, 0, 0, 0, nullptr};
+    const int h = font_line_height(font);
+    constexpr std::uint8_t kGap = 2;
+    // Five lines with their gaps fit, a sixth does not.
+    const WIDGET_RECT area{0, 0, 124, static_cast<std::uint8_t>(6 * h + 5 * kGap - 1)};
+    // The characters a page shows when drawn on its own.
+    const auto shown = [&](const std::u16string& page) {
+        ooc_send0(device, OUTDEV_BEGIN);
+        device->line_gap = kGap;
+        OUTDEV_TEXT_STYLE st = style;
+        WIDGET_RECT r = area;
+        const unsigned n = OutDev_TextShown(device, U(page.c_str()), &r, &st);
+        ooc_send0(device, OUTDEV_END);
+        return n;
+    };
     std::uint16_t starts[TV_MAX_PAGES];
-    // Without a font every character is 6 pixels wide.
-    EXPECT_EQ(text_viewer_paginate(U(text.c_str()), nullptr, 120, 6, starts), 3u);
+    const auto pages_of = [&](const std::u16string& text) {
+        const unsigned n = text_viewer_paginate(U(text.c_str()), device, area, style, kGap, starts);
+        std::vector<std::u16string> pages;
+        for (unsigned i = 0; i < n; ++i) {
+            const std::size_t to = i + 1 < n ? starts[i + 1] : text.size();
+            pages.push_back(text.substr(starts[i], to - starts[i]));
+        }
+        return pages;
+    };
+
+    std::u16string lines;
+    for (int i = 1; i <= 13; ++i) lines += u"line " + std::u16string(1, static_cast<char16_t>(u'a' + i - 1)) + u"\n";
+    lines.pop_back();
+    const std::vector<std::u16string> by_lines = pages_of(lines);
+    ASSERT_EQ(by_lines.size(), 3u) << "13 lines at five a page";
+    EXPECT_EQ(by_lines[1].substr(0, 6), u"line f");
+    EXPECT_EQ(by_lines[2], u"line k\nline l\nline m");
+
+    // Long paragraphs wrap at words: no page starts inside a word.
+    std::u16string words;
+    for (int i = 0; i < 60; ++i) words += i % 7 == 6 ? u"paragraph\n" : u"words ";
+    const std::vector<std::u16string> by_words = pages_of(words);
+    ASSERT_GT(by_words.size(), 2u);
+    for (std::size_t i = 1; i < by_words.size(); ++i) {
+        SCOPED_TRACE(i);
+        const char16_t before = by_words[i - 1].back();
+        EXPECT_TRUE(before == u' ' || before == u'\n') << "page " << i << " starts inside a word";
+    }
+    for (const auto* pages : {&by_lines, &by_words}) {
+        for (std::size_t i = 0; i < pages->size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(shown((*pages)[i]), (*pages)[i].size()) << "a page drawn shows all of its characters";
+            if (i + 1 < pages->size()) {
+                EXPECT_EQ(shown((*pages)[i] + (*pages)[i + 1]), (*pages)[i].size()) << "and no more";
+            }
+        }
+    }
+
+    // No text, an empty text, no device, a zone lower than a line: one page.
+    EXPECT_EQ(text_viewer_paginate(nullptr, device, area, style, kGap, starts), 1u);
+    EXPECT_EQ(text_viewer_paginate(U(u""), device, area, style, kGap, starts), 1u);
+    EXPECT_EQ(text_viewer_paginate(U(lines.c_str()), nullptr, area, style, kGap, starts), 1u);
+    const WIDGET_RECT low{0, 0, 124, static_cast<std::uint8_t>(h - 1)};
+    EXPECT_EQ(text_viewer_paginate(U(lines.c_str()), device, low, style, kGap, starts), 1u);
     EXPECT_EQ(starts[0], 0);
-    EXPECT_EQ(starts[1], 30);
-    EXPECT_EQ(starts[2], 60);
-    // A long line wraps: 45 characters of 6 pixels in 120 are 3 lines.
-    std::u16string longer(45, u'y');
-    EXPECT_EQ(text_viewer_paginate(U(longer.c_str()), nullptr, 120, 2, starts), 2u);
-    EXPECT_EQ(starts[1], 40);
-    EXPECT_EQ(text_viewer_paginate(nullptr, nullptr, 120, 6, starts), 1u);
-    EXPECT_EQ(text_viewer_paginate(U(u""), nullptr, 120, 6, starts), 1u);
+    // More pages than the widget keeps: the last takes the rest.
+    std::u16string many;
+    for (unsigned i = 0; i < 5 * (TV_MAX_PAGES + 3); ++i) many += u"x\n";
+    EXPECT_EQ(text_viewer_paginate(U(many.c_str()), device, area, style, kGap, starts), TV_MAX_PAGES);
+    EXPECT_EQ(starts[TV_MAX_PAGES - 1], 10u * (TV_MAX_PAGES - 1));
+
+    ooc_send0(device, OOC_DELETE);
 }
 
 }  // namespace

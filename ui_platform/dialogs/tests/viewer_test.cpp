@@ -108,6 +108,10 @@ void Paging() {
     EXPECT_EQ(Page(), u"1/3") << "down on the last page wraps to the first";
     Key(0xE008);
     EXPECT_EQ(Text()->page, 2);
+    // Each page shows the lines it counts: the second goes on with the
+    // sixth line, after the first page's last.
+    EXPECT_EQ(Page(), u"2/3");
+    EXPECT_TRUE(golden::MatchesGolden("viewer_page_2", gdi_lcd_disp));
     Close();
     EXPECT_EQ(LiveBlocks(), blocks);
 
@@ -283,11 +287,8 @@ void FirstPageDrawn() {
 
 TEST(TextViewerOnTheUiTask, PageIndicatorAndTextDrawn) { dialog_test::Run(FirstPageDrawn); }
 
-// Disabled for now: once the viewer has ended, the text layout still holds
-// the lines of the last text it laid out (6 to 15 blocks, by the text), so
-// the block counts do not come back.
-TEST(TextViewerOnTheUiTask, DISABLED_PagingWrapsUnlessStopped) { dialog_test::Run(Paging); }
-TEST(TextViewerOnTheUiTask, DISABLED_SoftKeyLayoutsKeyReportAndUpdate) { dialog_test::Run(SoftKeys); }
-TEST(TextViewerOnTheUiTask, DISABLED_LineListAndOptions) { dialog_test::Run(LinesAndOptions); }
+TEST(TextViewerOnTheUiTask, PagingWrapsUnlessStopped) { dialog_test::Run(Paging); }
+TEST(TextViewerOnTheUiTask, SoftKeyLayoutsKeyReportAndUpdate) { dialog_test::Run(SoftKeys); }
+TEST(TextViewerOnTheUiTask, LineListAndOptions) { dialog_test::Run(LinesAndOptions); }
 
 }  // namespace

@@ -12,7 +12,8 @@ namespace {
 
 constexpr std::uint16_t kLayout = 0x1C1;
 constexpr std::uint16_t kPressed = UI_KEY_PRESS, kReleased = UI_KEY_RELEASE;
-constexpr unsigned kTextWidth = 120, kTextHeight = 76;
+// The text zone of the panel's layout.
+constexpr unsigned kTextWidth = 124, kTextHeight = 76;
 
 // ---- The text widget ----
 
@@ -58,6 +59,20 @@ void Show(void* o, unsigned page) {
     if (w->page == w->pages) Notify(o, TV_NTF_END_SEEN, 0, 0);
 }
 
+// Pages as the widget's drawing shows them: its zone within its margins,
+// its text style and the line gap its drawing takes.
+unsigned Paginate(TextViewerTextWidget* w, const ucs2_char* text) {
+    const DrawableWidget& b = w->base.base;
+    const unsigned width = kTextWidth - std::min<unsigned>(kTextWidth, b.margin_left + b.margin_right);
+    const unsigned height = kTextHeight - std::min<unsigned>(kTextHeight, b.margin_top + b.margin_bottom);
+    const WIDGET_RECT area{0, 0, static_cast<std::uint16_t>(width), static_cast<std::uint8_t>(height)};
+    const OocWord gap = widget_attribute(w, ATTR_TEXT_LINE_GAP);
+    const auto line_gap = static_cast<std::uint8_t>(w->base.small_font ? 1 : gap == ATTR_MISSING ? 2 : gap);
+    OUTDEV_TEXT_STYLE style = w->base.style;
+    if (!style.current_font) style.current_font = style.second_font;
+    return text_viewer_paginate(text, OutDev_get(), area, style, line_gap, w->starts);
+}
+
 OocWord TextConstruct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     const OocWord r = ooc_send_super(&text_viewer_text_class.base, o, id, a1, a2, a3);
     TextViewerTextWidget* w = T(o);
@@ -84,12 +99,7 @@ OocWord TextEvent(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
         const auto* d = ooc_as<const text_viewer_text_desc>(a1);
         const ucs2_char* text = d && d->text ? text_get(d->text, 0) : nullptr;
         w->source = d ? d->text : nullptr;
-        const gdi_font_record* font = w->base.style.current_font ? w->base.style.current_font
-                                                                  : w->base.style.second_font;
-        const int line = font ? font_line_height(font) : 12;
-        const unsigned lines = line > 0 ? kTextHeight / static_cast<unsigned>(line) : TV_LINES_PER_PAGE;
-        w->pages = static_cast<std::uint16_t>(
-            text_viewer_paginate(text, font, kTextWidth, lines ? lines : 1, w->starts));
+        w->pages = static_cast<std::uint16_t>(Paginate(w, text));
         w->page = 1;
         CutPage(w);
         CoreWidget_SetDirty(o, 1);
@@ -260,31 +270,26 @@ const TEXTWIDGET_FONT text_viewer_style_2 = {nullptr, 0};
 const PANEL_DEFINITION text_viewer_panel = {kChildren, kMap, kLayout};
 const PANEL_DEFINITION text_viewer_editor_panel = {kEditorChildren, kEditorMap, kLayout};
 
-unsigned text_viewer_paginate(const ucs2_char* text, const gdi_font_record* font, unsigned width,
-                              unsigned lines_per_page, std::uint16_t starts[TV_MAX_PAGES]) {
+unsigned text_viewer_paginate(const ucs2_char* text, OutDev* device, WIDGET_RECT area, OUTDEV_TEXT_STYLE style,
+                              std::uint8_t line_gap, std::uint16_t starts[TV_MAX_PAGES]) {
     for (unsigned i = 0; i < TV_MAX_PAGES; ++i) starts[i] = 0;
-    if (!text || lines_per_page == 0) return 1;
-    unsigned pages = 1, line = 0, x = 0;
-    for (unsigned i = 0; text[i] && i < 0xFFFF; ++i) {
-        const ucs2_char c = text[i];
-        bool new_line = false;
-        unsigned advance = 0;
-        if (c == 0x000A) {
-            new_line = true;
-        } else {
-            GDI_GLYPH g{};
-            if (font) font_get_glyph(font, &g, c);
-            const int a = font ? gdi_glyph_advance(g) : 6;
-            advance = a > 0 ? static_cast<unsigned>(a) : 0;
-            if (x + advance > width && x > 0) new_line = true;
-        }
-        if (new_line) {
-            ++line;
-            x = 0;
-            const unsigned next = c == 0x000A ? i + 1 : i;
-            if (line % lines_per_page == 0 && text[next] && pages < TV_MAX_PAGES) starts[pages++] = static_cast<std::uint16_t>(next);
-        }
-        if (c != 0x000A) x += advance;
+    if (!text || !device) return 1;
+    std::size_t length = 0;
+    while (text[length] && length < 0xFFFF) ++length;
+    unsigned pages = 1;
+    std::size_t at = 0;
+    while (at < length && pages < TV_MAX_PAGES) {
+        ooc_send0(device, OUTDEV_BEGIN);
+        device->line_gap = line_gap;
+        style.scroll = 0;
+        WIDGET_RECT rect = area;
+        const std::uint16_t shown = OutDev_TextShown(device, text + at, &rect, &style);
+        ooc_send0(device, OUTDEV_END);
+        // A zone lower than a line shows nothing: one page.
+        if (shown == 0) break;
+        at += shown;
+        if (at >= length) break;
+        starts[pages++] = static_cast<std::uint16_t>(at);
     }
     return pages;
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "outdev.h"
+#include "ui_types.h"
 #include "wgt_label.h"
 #include "wgt_text.h"
 
@@ -30,7 +32,6 @@ constexpr std::uint16_t TV_PAGE_TOTAL = 0x731F;
 constexpr std::uint16_t TV_PAGE_CURRENT = 0x7320;
 
 constexpr unsigned TV_MAX_PAGES = 64;
-constexpr unsigned TV_LINES_PER_PAGE = 6;
 
 struct TextViewerTextWidget {
     TextWidget base;
@@ -55,8 +56,11 @@ extern const TEXTWIDGET_FONT text_viewer_style_default;
 extern const TEXTWIDGET_FONT text_viewer_style_1;
 extern const TEXTWIDGET_FONT text_viewer_style_2;
 
-// Splits a text into pages of `lines_per_page` lines of at most `width`
-// pixels in the font (line feeds break lines). Returns the page count (at
-// least 1) and writes the first character of each page.
-unsigned text_viewer_paginate(const ucs2_char* text, const gdi_font_record* font, unsigned width,
-                              unsigned lines_per_page, std::uint16_t starts[TV_MAX_PAGES]);
+// Splits a text into the pages a text run shows in `area`: each page starts
+// where the lines of the one before it end, so a page drawn from its first
+// character shows just its own characters. The OutDev state of each run is
+// its reset state with `line_gap`. Returns the page count (at least 1) and
+// writes the first character of each page; past TV_MAX_PAGES the last page
+// takes the rest.
+unsigned text_viewer_paginate(const ucs2_char* text, OutDev* device, WIDGET_RECT area, OUTDEV_TEXT_STYLE style,
+                              std::uint8_t line_gap, std::uint16_t starts[TV_MAX_PAGES]);

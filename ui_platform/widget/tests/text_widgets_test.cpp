@@ -11,6 +11,7 @@
 
 #include "colorscheme.h"
 #include "golden.h"
+#include "os_mem.h"
 #include "outdev.h"
 #include "pack_file.h"
 #include "test_widgets.h"
@@ -198,6 +199,52 @@ TEST_F(TextWidgets, TextRunsCutWithTheEllipsisAtEitherEnd) {
     const WIDGET_RECT whole = Run(u"dog", {2, 3, 70, static_cast<std::uint8_t>(h)}, Style(), 1, 0);
     EXPECT_EQ(whole.width, Width(u"dog"));
     EXPECT_EQ(fitted_, 1);
+}
+
+// The shared view of the text runs keeps nothing of a run's text: however
+// many lines the last text broke into, was cut to or drew, the blocks in use
+// after a run are those after the first.
+TEST_F(TextWidgets, TextRunsLeaveNoLineRecordsBehind) {
+    const auto live = [] {
+        std::uint32_t n = 0;
+        for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) n += os_block_set_stats_get(s).allocated;
+        return n + os_heap_statistics_get().allocations;
+    };
+    const std::u16string long_text =
+        u"The quick brown fox jumps over the lazy dog and runs on through the long grass to the river";
+    const int h = LineHeight();
+    const auto tall = static_cast<std::uint8_t>(6 * h + 10);
+    Run(u"a", {2, 3, 100, 20}, Style());
+    const std::uint32_t base = live();
+    struct Case {
+        const char* name;
+        std::u16string text;
+        WIDGET_RECT rect;
+        std::uint8_t cut;
+        std::uint8_t first;
+        std::uint16_t event;
+    };
+    const Case cases[] = {
+        {"one line", u"Hello", {2, 3, 100, 20}, 0, 0, OUTDEV_TEXT},
+        {"six lines drawn", long_text, {2, 3, 60, tall}, 0, 0, OUTDEV_TEXT},
+        {"six lines measured", long_text, {2, 3, 60, tall}, 0, 0, OUTDEV_TEXT_MEASURE},
+        {"cut to two lines", long_text, {2, 3, 60, static_cast<std::uint8_t>(2 * h + 2)}, 2, 0, OUTDEV_TEXT},
+        {"cut from the start", long_text, {2, 3, 60, static_cast<std::uint8_t>(h)}, 1, 1, OUTDEV_TEXT},
+        {"too tall", long_text, {2, 3, 60, static_cast<std::uint8_t>(h)}, 0, 0, OUTDEV_TEXT},
+        {"empty", u"", {2, 3, 60, 20}, 0, 0, OUTDEV_TEXT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run(c.text, c.rect, Style(), c.cut, c.first, c.event);
+        EXPECT_EQ(live(), base);
+    }
+    // The view still draws after holding the empty text: the same text gives
+    // the same picture as the first time.
+    Run(long_text, {2, 3, 60, tall}, Style());
+    const std::vector<std::uint16_t> first = Picture();
+    Run(u"Hello", {2, 3, 100, 20}, Style());
+    Run(long_text, {2, 3, 60, tall}, Style());
+    EXPECT_EQ(Picture(), first);
 }
 
 // ---- Soft button ----
