@@ -89,3 +89,35 @@ std::uint8_t mon_ftd_mode_bit();
 // The monitor's set-up: the field-test records of group 0xC1 and the reset
 // counters by the last reset reason.
 void mon_ftd_setup();
+
+// ---- Relayed items ----
+// Items of high byte 0x0E, 0xFF and 0xFE belong to a peer behind link
+// resource 0xD7, item 0x0F28 needs the time server's date. A request that
+// needs them is kept with a duplicate of its requester's proxy until the
+// answer comes (keys 0xD719, 0xD71D, 0x190B) or MON_FTD_RELAY_TICKS pass;
+// then the engine answers it.
+constexpr std::uint16_t MON_FTD_RELAY_TICKS = 600;
+constexpr unsigned MON_FTD_RELAY_PEER = 0;  // timer of the link peer
+constexpr unsigned MON_FTD_RELAY_TIME = 1;  // timer of the time server
+struct MonFtdRelayOps {
+    // The payload to resource 0xD7 as a link message: true when taken.
+    bool (*link_send)(const std::vector<std::uint8_t>& payload);
+    // The time request to resource 0x19: true when taken.
+    bool (*time_send)();
+    void (*timer_start)(unsigned which, std::uint16_t ticks);
+    void (*timer_stop)(unsigned which);
+};
+void mon_ftd_relay_init(const MonFtdRelayOps* ops);
+// True when the request was kept for a relay (the engine answers later).
+bool mon_ftd_relay_data(MonFtdEngine* engine, const std::uint8_t* request, std::uint32_t length, void* requester);
+// True when the stop request was relayed or answered here.
+bool mon_ftd_relay_stop(MonFtdEngine* engine, const std::uint8_t* request, std::uint32_t length, void* requester);
+// An answer of the peer or the time server by its key; false for other keys.
+bool mon_ftd_relay_answer(MonFtdEngine* engine, std::uint16_t key, const std::uint8_t* payload, std::uint32_t length);
+// A relay timer expired: what it waited for is answered locally.
+void mon_ftd_relay_timeout(MonFtdEngine* engine, unsigned which);
+// Drops every kept request and proxy (finalisation).
+void mon_ftd_relay_clear(MonFtdEngine* engine);
+// Value functions of the relayed items and of 0x0F28.
+int mon_ftd_relayed_value(std::uint16_t id, std::uint8_t* sub_block, std::uint32_t room);
+int mon_ftd_time_reset_value(std::uint16_t id, std::uint8_t* sub_block, std::uint32_t room);

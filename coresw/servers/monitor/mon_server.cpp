@@ -12,6 +12,7 @@
 #include "mon_ppc.h"
 #include "mon_trace.h"
 #include "ooc.h"
+#include "zn.h"
 #include "os_hw.h"
 #include "os_mem.h"
 
@@ -28,6 +29,39 @@ MonFtdEngine g_ftd;
 std::uint32_t g_config_timer = 0;
 void* g_pending_proxy = nullptr;
 constexpr std::uint16_t kPendingTicks = 2;
+std::uint32_t g_relay_timer[2] = {};
+
+std::uint8_t* Message(const std::vector<std::uint8_t>& bytes);
+
+// A relay to the peer behind resource 0xD7 goes straight to the link layer.
+bool RelayLinkSend(const std::vector<std::uint8_t>& payload) {
+    const std::uint32_t size = (8 + static_cast<std::uint32_t>(payload.size()) + 3) & ~3u;
+    std::uint8_t* m = kmf_block_alloc(size, false);
+    if (!m) return false;
+    std::memset(m, 0, size);
+    const auto length = static_cast<std::uint16_t>(size - 6);
+    const std::uint8_t header[8] = {ZN_MEDIA_CONTROL_BYTE, 0, ZN_DEV_OWN, ZN_MEDIA_CONTROL,
+                                    0, 0, 0, static_cast<std::uint8_t>(MON_SERVER_OBJECT)};
+    std::memcpy(m, header, sizeof header);
+    std::memcpy(m + 4, &length, sizeof length);
+    std::memcpy(m + 8, payload.data(), payload.size());
+    if (zn_send(m) == ZN_OK) return true;
+    kmf_block_free(m);
+    return false;
+}
+
+bool RelayTimeSend() {
+    return CM_ComMgr_SendToResource(0x19, &g_server, Message({0, 0x0A, 0, 0})) == 0;
+}
+
+void RelayTimerStart(unsigned which, std::uint16_t ticks) {
+    if (g_relay_timer[which]) CM_Timer_Start(g_relay_timer[which], ticks);
+}
+void RelayTimerStop(unsigned which) {
+    if (g_relay_timer[which]) CM_Timer_Stop(g_relay_timer[which]);
+}
+
+const MonFtdRelayOps kRelayOps = {RelayLinkSend, RelayTimeSend, RelayTimerStart, RelayTimerStop};
 
 std::uint8_t* Message(const std::vector<std::uint8_t>& bytes) {
     std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(bytes.size()));
@@ -48,6 +82,8 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     const MonFtdItem* items = mon_ftd_table(&count);
     mon_ftd_server_init(&g_ftd, o, items, count);
     mon_ftd_setup();
+    mon_ftd_relay_init(&kRelayOps);
+    for (auto& t : g_relay_timer) t = CM_Timer_Create(CM_TIMER_ONESHOT, 3, o);
     g_config_timer = CM_Timer_Create(CM_TIMER_PERIODIC, 2, o);
     if (hw_startup_flags_get() & 0x1C0) mon_heap_counters_flush();
     mon_ppc_init();
@@ -73,6 +109,11 @@ OocWord Finalise(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) 
         unused[task] = static_cast<std::uint8_t>(std::min<std::uint32_t>(os_stack_unused(static_cast<os_task_id>(task)), 255));
     mon_ppc_write(0x001E, sizeof unused, unused);
     mon_ppc_ram_save();
+    mon_ftd_relay_clear(&g_ftd);
+    for (auto& t : g_relay_timer) {
+        if (t) CM_Timer_Delete(t);
+        t = 0;
+    }
     mon_ftd_server_delete(&g_ftd);
     if (g_config_timer) CM_Timer_Delete(g_config_timer);
     g_config_timer = 0;
@@ -94,6 +135,8 @@ OocWord TimerExpiry(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
     mon_trace_self(0x10003);
     const auto handle = static_cast<std::uint32_t>(a1);
     mon_ftd_server_timer(&g_ftd, handle);
+    for (unsigned which = 0; which < 2; ++which)
+        if (handle && handle == g_relay_timer[which]) mon_ftd_relay_timeout(&g_ftd, which);
     if (handle != g_config_timer) return 0;
     std::vector<std::uint8_t> reply;
     if (!mon_server_change_pending()) {
@@ -116,13 +159,17 @@ OocWord MessageIn(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     const auto key = static_cast<std::uint16_t>(a3);
     const std::uint32_t length = kmf_payload_available(msg);
     if (key == 0x38F0 && length >= 3 && (msg[2] == 4 || msg[2] == 8)) {
-        if (msg[2] == 4) mon_ftd_data_req(&g_ftd, msg, length, sender);
-        else mon_ftd_data_ind_req(&g_ftd, msg, length, sender);
+        if (msg[2] == 4) {
+            if (!mon_ftd_relay_data(&g_ftd, msg, length, sender)) mon_ftd_data_req(&g_ftd, msg, length, sender);
+        } else if (!mon_ftd_relay_stop(&g_ftd, msg, length, sender)) {
+            mon_ftd_data_ind_req(&g_ftd, msg, length, sender);
+        }
         CM_KMFMes_Free(msg);
         return 0;
     }
     if ((key >> 8) != MON_SERVER_RESOURCE) {
-        // Answers of relay peers: the field-test relay is not served yet.
+        // Answers of the field-test relays' peers.
+        mon_ftd_relay_answer(&g_ftd, key, msg, length);
         CM_KMFMes_Free(msg);
         return 0;
     }

@@ -1,7 +1,8 @@
 // The monitor server in MONITOR_TASK under the kernel, started through its
 // group, asked by a client of another task: a periodic field-test item is
 // indicated again only after its period has passed on the kernel's timers;
-// the trace configuration get and the version request are answered.
+// the trace configuration get and the version request are answered; an
+// item relayed to a peer that never answers is answered within its bound.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -128,6 +129,17 @@ void client() {
     send({0x42, 0xF0, 8, 1, 0x00, 0x01});
     until_answers(6);
     EXPECT_EQ(g_answers[5], (Bytes{0x42, 0xF0, 9, 0}));
+    // An item of the peer behind link resource 0xD7: nothing answers for it
+    // here, so the monitor answers it itself, "not available", within 600
+    // ticks of the request; a second relay goes out again afterwards.
+    for (std::uint8_t transaction : {0x43, 0x44}) {
+        const std::size_t before = g_answers.size();
+        const std::uint32_t relayed_at = os_hw_time_get();
+        send({transaction, 0xF0, 4, 1, 0x0E, 0x01});
+        until_answers(before + 1);
+        EXPECT_LE(os_hw_time_get() - relayed_at, 600u + 600u);  // a send refused at once, or the bound
+        EXPECT_EQ(g_answers[before], (Bytes{transaction, 0xF0, 5, 1, 0, 0, 8, 0, 0x0E, 0x01, 2, 0}));
+    }
     os_msg_send_no_wait(kDriver, kDone);
     for (;;) CM_TaskLoop_Handle(kLoop, os_msg_receive());
 }
