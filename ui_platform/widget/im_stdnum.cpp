@@ -318,15 +318,7 @@ OocWord Draw(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     const auto* rect = ooc_as<const WIDGET_RECT>(a1);
     if (!rect) return 0;
     g_drawn = *rect;
-    const DrawableWidget& d = m->base.base;
-    const WIDGET_RECT area{static_cast<std::uint8_t>(rect->x + d.margin_left),
-                           static_cast<std::uint8_t>(rect->y + d.margin_top),
-                           static_cast<std::uint16_t>(rect->width - d.margin_left - d.margin_right),
-                           static_cast<std::uint8_t>(rect->height - d.margin_top - d.margin_bottom)};
-    if (m->view && (area.width != m->view_rect.width || area.height != m->view_rect.height)) DeleteView(m);
-    if (!m->view && !MakeView(m, area)) return ooc_ptr(&g_drawn);
-    txl_view_layout(m->view, 0);
-    txl_view_draw(m->view, &gdi_lcd_disp, &d.ctx, area.x, area.y, area.height);
+    if (!im_paint_view(m, *rect, DeleteView, MakeView)) return ooc_ptr(&g_drawn);
     if (m->base.attr_c052 && m->phase != 4) {
         im_notify(o, MT_BLINK_START);
         if (m->cursor_phase) im_draw_bar_cursor(&m->base, m->view);

@@ -1632,19 +1632,12 @@ OocWord Draw(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         CaseIndicator(m);
         m->options_computed = 0;
     }
-    const DrawableWidget& d = m->base.base;
-    WIDGET_RECT area{static_cast<std::uint8_t>(rect->x + d.margin_left), static_cast<std::uint8_t>(rect->y + d.margin_top),
-                     static_cast<std::uint16_t>(rect->width - d.margin_left - d.margin_right),
-                     static_cast<std::uint8_t>(rect->height - d.margin_top - d.margin_bottom)};
-    if (m->view && (area.width != m->view_rect.width || area.height != m->view_rect.height)) DeleteView(m);
-    if (!m->view && !MakeView(m, area)) return ooc_ptr(&g_drawn);
-    txl_view_layout(m->view, 0);
-    txl_view_draw(m->view, &gdi_lcd_disp, &d.ctx, area.x, area.y, area.height);
+    if (!im_paint_view(m, *rect, DeleteView, MakeView)) return ooc_ptr(&g_drawn);
     // The composing word is underlined; without one the cursor blinks.
     const txl_marking word{nullptr, 0, TXL_POS_MARK, TXL_POS_CURSOR, 1, 0, 1, 1, 1, 0, 0, 0, 0, 0};
     const auto* h = static_cast<const T9KEventHandler*>(m->key_handler);
     std::uint32_t drawn = 0;
-    if (h && h->composing) drawn = m->view->ops->draw_marking(m->view, &gdi_lcd_disp, &d.ctx, 0x0FFF, 0x0000, &word);
+    if (h && h->composing) drawn = m->view->ops->draw_marking(m->view, &gdi_lcd_disp, &m->base.base.ctx, 0x0FFF, 0x0000, &word);
     if (!drawn) {
         im_notify(o, MT_BLINK_START);
         if (m->cursor_phase && m->base.attr_c052) im_draw_caret(&m->base, m->view);
