@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "menu_app_task.h"
 #include "ui_scenario.h"
 #include "mtc.h"
 #include "RipApp.h"
@@ -46,13 +47,11 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using namespace menu_app;
 
 constexpr os_task_id kUi = 28;
-constexpr os_task_id kApp = 18;
 constexpr std::uint16_t kClient = 0x24, kWatcher = 0x25, kOwner = 0x26, kKeyguard = 0x86, kServerWide = 0x8F;
 constexpr std::uint16_t kKeyboard = 0x1B, kSettings = 0x41;
-constexpr SimWord kGroupDone = 1001, kLogged = 1002, kMarker = 1003;
 
 // ---- The test menus: 0x0885 with 12 entries, 0x0886 with 9, 0x0887 with 5 ----
 
@@ -102,29 +101,7 @@ struct TestTree {
 };
 TestTree* g_tree = nullptr;
 
-// ---- What reaches the application task's objects ----
-
-struct Got {
-    std::uint16_t object;
-    Bytes payload;
-};
-std::vector<Got> g_got;
-bool g_group_done = false;
-unsigned g_markers = 0;
-std::atomic<bool> g_wake_pending{false};
-
-std::mutex g_got_lock;
-void Keep(fwt::TestObj* self, void*, std::uint8_t* p, std::uint16_t) {
-    {
-        std::lock_guard<std::mutex> lock(g_got_lock);
-        g_got.push_back({self->cl.object, Bytes(p, p + kmf_payload_available(p))});
-    }
-    CM_KMFMes_Free(p);
-}
-void GotClear() {
-    std::lock_guard<std::mutex> lock(g_got_lock);
-    g_got.clear();
-}
+// ---- The application task ----
 
 CM_ComMgrDyn g_dyn;
 CM_ComMgrRecord g_records[12];
@@ -134,27 +111,10 @@ const CM_TaskLoopConfig kLoop = {&kInstance, nullptr, 0, nullptr, nullptr, nullp
 
 // Handles this task's messages until `done` holds; every line the menu
 // server logs wakes this task. The scenario's time-out bounds the wait.
-void Until(const std::function<bool()>& done, const char* what) {
-    SCOPED_TRACE(what);
-    const auto one = [] {
-        const SimWord w = os_msg_receive();
-        if (w == kGroupDone)
-            g_group_done = true;
-        else if (w == kLogged)
-            g_wake_pending = false;
-        else if (w == kMarker)
-            ++g_markers;
-        else
-            CM_TaskLoop_Handle(kLoop, w);
-    };
-    while (!done()) one();
-    // What was sent before the awaited line is in the mailbox already.
-    while (os_msg_count_read() > 0) one();
-}
+void Until(const std::function<bool()>& done, const char* what) { UntilWith(kLoop, done, what); }
 // Requests the UI task sends on the client's behalf when the menu panel
 // starts to reopen, so that they arrive while it is under way.
 std::vector<Bytes> g_inject;
-void Request(Bytes bytes);
 fwt::TestObj g_local;  // a client in the UI task
 std::vector<fwt::Seen> g_local_seen;
 constexpr std::uint16_t kLocal = 0x2F;
@@ -170,14 +130,10 @@ void OnLogged() {
                 fwt::make_obj(&g_local, kLocal, 0, &g_local_seen)->hook = Keep;
                 CM_ComMgr_SetReady(&g_local);
             }
-            for (const Bytes& b : inject) {
-                std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(b.size()));
-                std::memcpy(m, b.data(), b.size());
-                CM_ComMgr_SendToResource(MENU_SERVER_RESOURCE, &g_local, m);
-            }
+            for (const Bytes& b : inject) RequestFrom(&g_local, b);
         }
     }
-    if (!g_wake_pending.exchange(true)) os_msg_send_no_wait(kApp, kLogged);
+    Wake();
 }
 
 std::vector<std::string> Log() { return MenuServer_log(); }
@@ -185,46 +141,16 @@ bool Logged(const std::string& line) {
     const auto log = Log();
     return std::find(log.begin(), log.end(), line) != log.end();
 }
-std::size_t Count(const std::string& line) {
-    const auto log = Log();
-    return static_cast<std::size_t>(std::count(log.begin(), log.end(), line));
-}
 void UntilLogged(const std::string& line) {
     Until([&] { return Logged(line); }, line.c_str());
-}
-std::vector<Bytes> To(std::uint16_t object) {
-    std::lock_guard<std::mutex> lock(g_got_lock);
-    std::vector<Bytes> out;
-    for (const Got& g : g_got)
-        if (g.object == object) out.push_back(g.payload);
-    return out;
 }
 
 fwt::TestObj g_objs[6];
 std::vector<fwt::Seen> g_seen;
 
-void Request(Bytes bytes) {
-    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(bytes.size()));
-    std::memcpy(m, bytes.data(), bytes.size());
-    CM_ComMgr_SendToResource(MENU_SERVER_RESOURCE, &g_objs[0], m);
-}
-
-
-void Press(std::uint16_t key) {
-    kbd_server_key_event(key, 1);
-    kbd_server_key_event(key, 0);
-}
-
+void Request(Bytes bytes) { RequestFrom(&g_objs[0], bytes); }
 // The highlighted entry by query 0x0F.
-std::uint16_t Highlighted() {
-    const std::size_t before = To(kClient).size();
-    Request({0x33, 0x0F, 0, 0});
-    std::uint16_t id = 0xFFFF;
-    Until([&] { return To(kClient).size() > before; }, "the 0x10 reply");
-    const Bytes r = To(kClient).back();
-    if (r.size() == 4 && r[1] == 0x10) id = static_cast<std::uint16_t>(r[2] | r[3] << 8);
-    return id;
-}
+std::uint16_t Highlighted() { return HighlightedBy(&g_objs[0], kClient, kLoop); }
 
 // Closes the shown menu and waits for the idle panel.
 void CloseMenu() {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "menu_app_task.h"
 #include "ui_scenario.h"
 #include "mtc.h"
 #include "SettingsChanged.h"
@@ -44,13 +45,11 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using namespace menu_app;
 
 constexpr os_task_id kUi = 28;
-constexpr os_task_id kApp = 18;
 constexpr std::uint16_t kClient = 0x24, kWatcher = 0x25, kOwner = 0x26;
 constexpr std::uint16_t kKeyboard = 0x1B, kSettings = 0x41;
-constexpr SimWord kGroupDone = 1001, kLogged = 1002, kMarker = 1003;
 
 // ---- The tree: the idle soft key's menu (0x0886) of eight rows, the first a sub-menu
 // (0x0D00) of three entries ----
@@ -119,36 +118,7 @@ struct Tree {
 };
 Tree* g_tree = nullptr;
 
-// ---- What reaches the application task's objects ----
-
-struct Got {
-    std::uint16_t object;
-    Bytes payload;
-};
-std::mutex g_got_lock;
-std::vector<Got> g_got;
-bool g_group_done = false;
-unsigned g_markers = 0;
-std::atomic<bool> g_wake_pending{false};
-
-void Keep(fwt::TestObj* self, void*, std::uint8_t* p, std::uint16_t) {
-    {
-        std::lock_guard<std::mutex> lock(g_got_lock);
-        g_got.push_back({self->cl.object, Bytes(p, p + kmf_payload_available(p))});
-    }
-    CM_KMFMes_Free(p);
-}
-std::vector<Bytes> To(std::uint16_t object) {
-    std::lock_guard<std::mutex> lock(g_got_lock);
-    std::vector<Bytes> out;
-    for (const Got& g : g_got)
-        if (g.object == object) out.push_back(g.payload);
-    return out;
-}
-void GotClear() {
-    std::lock_guard<std::mutex> lock(g_got_lock);
-    g_got.clear();
-}
+// ---- The application task ----
 
 CM_ComMgrDyn g_dyn;
 CM_ComMgrRecord g_records[8];
@@ -158,47 +128,15 @@ const CM_TaskLoopConfig kLoop = {&kInstance, nullptr, 0, nullptr, nullptr, nullp
 
 // Handles this task's messages until `done` holds; every line the menu
 // server logs wakes this task. The scenario's time-out bounds the wait.
-void Until(const std::function<bool()>& done, const char* what) {
-    SCOPED_TRACE(what);
-    const auto one = [] {
-        const SimWord w = os_msg_receive();
-        if (w == kGroupDone)
-            g_group_done = true;
-        else if (w == kLogged)
-            g_wake_pending = false;
-        else if (w == kMarker)
-            ++g_markers;
-        else
-            CM_TaskLoop_Handle(kLoop, w);
-    };
-    while (!done()) one();
-    while (os_msg_count_read() > 0) one();
-}
-void OnLogged() {
-    if (!g_wake_pending.exchange(true)) os_msg_send_no_wait(kApp, kLogged);
-}
-std::size_t Count(const std::string& line) {
-    const auto log = MenuServer_log();
-    return static_cast<std::size_t>(std::count(log.begin(), log.end(), line));
-}
+void Until(const std::function<bool()>& done, const char* what) { UntilWith(kLoop, done, what); }
+void OnLogged() { Wake(); }
 
 fwt::TestObj g_objs[3];
 std::vector<fwt::Seen> g_seen;
 
-void Request(const Bytes& bytes) {
-    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(bytes.size()));
-    std::memcpy(m, bytes.data(), bytes.size());
-    CM_ComMgr_SendToResource(MENU_SERVER_RESOURCE, &g_objs[0], m);
-}
-
+void Request(const Bytes& bytes) { RequestFrom(&g_objs[0], bytes); }
 // The highlighted entry by query 0x0F.
-std::uint16_t Highlighted() {
-    const std::size_t before = To(kClient).size();
-    Request({0x33, 0x0F, 0, 0});
-    Until([&] { return To(kClient).size() > before; }, "the 0x10 reply");
-    const Bytes r = To(kClient).back();
-    return r.size() == 4 && r[1] == 0x10 ? static_cast<std::uint16_t>(r[2] | r[3] << 8) : 0xFFFF;
-}
+std::uint16_t Highlighted() { return HighlightedBy(&g_objs[0], kClient, kLoop); }
 
 // Until the UI task is idle with its screen drawn: a marker this task sends
 // itself after waking the UI task comes back once the UI task has handled
@@ -215,10 +153,6 @@ void Settle() {
 }
 
 // A key pressed and released; then the highlight it leads to.
-void Press(std::uint16_t key) {
-    kbd_server_key_event(key, 1);
-    kbd_server_key_event(key, 0);
-}
 void PressUntil(std::uint16_t key, std::uint16_t highlighted) {
     Press(key);
     Until([&] { return Highlighted() == highlighted; }, "the highlight");
