@@ -298,10 +298,13 @@ void ToolChecks() {
     // The last tool gone: the I/O tasks are suspended; the next resumes them.
     ::close(a);
     ::close(b);
+    // The flag drops under the link's lock; the tasks are suspended after it.
     EXPECT_TRUE(kt::wait_until([] { return !kavo_tool_link_io_running(); }));
-    EXPECT_EQ(TaskStatus("socket_send_task"), TASK_STATUS_SUSPENDED);
-    EXPECT_EQ(TaskStatus("socket_trace_task"), TASK_STATUS_SUSPENDED);
-    EXPECT_EQ(TaskStatus("socket_receive_task"), TASK_STATUS_SUSPENDED);
+    EXPECT_TRUE(kt::wait_until([] {
+        return TaskStatus("socket_send_task") == TASK_STATUS_SUSPENDED &&
+               TaskStatus("socket_trace_task") == TASK_STATUS_SUSPENDED &&
+               TaskStatus("socket_receive_task") == TASK_STATUS_SUSPENDED;
+    })) << "the I/O tasks are suspended";
     const int d = Connect("127.0.0.1", static_cast<std::uint16_t>(g_base + 3));
     ASSERT_GE(d, 0);
     EXPECT_TRUE(kt::wait_until([] { return TextCount("Client found, ready to receive and send messages") == 2; }));
