@@ -18,7 +18,7 @@ unsigned fuzz_seeds_replay(const Seeds& seeds, const char* prefix, Run run) {
         if (!folder) continue;
         const std::string path = std::string(folder) + "/" + prefix + "_" + std::to_string(i);
         if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-            std::fwrite(seeds[i].data(), 1, seeds[i].size(), f);
+            if (!seeds[i].empty()) std::fwrite(seeds[i].data(), 1, seeds[i].size(), f);
             std::fclose(f);
         }
     }
