@@ -420,10 +420,13 @@ unsigned ListedCount() {
     return k;
 }
 
+// Ends the shown list: the children are no longer listed and the widgets
+// of the highlighted child's views (the list itself among them) go.
 void ListEnd() {
     MenuServer* s = M();
     if (!s->current) return;
     menu_mark_children(s->current, 0);
+    menu_remove_views(s->current, s->position, true, true);
     Command(177, 0xC070, 0);
 }
 
