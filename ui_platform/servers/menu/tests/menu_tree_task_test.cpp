@@ -191,14 +191,14 @@ void PressUntil(std::uint16_t key, std::uint16_t highlighted) {
 
 // A request 3 (the entry's text reference in slot 0) from this device or
 // from a device behind the link medium.
-Bytes TextRequest(std::uint16_t entry, const char16_t* text) {
+Bytes TextRequest(std::uint16_t entry, const char16_t* text, std::uint8_t value_type = 2) {
     MENU_ITEM_VALUE_REQ r{};
     r.transaction = 0x07;
     r.id = MENU_REQ_ITEM_VALUE;
     r.item[0] = static_cast<std::uint8_t>(entry >> 8), r.item[1] = static_cast<std::uint8_t>(entry);
     r.slot = 0;
     r.value = reinterpret_cast<OocWord>(text);
-    r.value_type = 2;  // a text for an item of type 0
+    r.value_type = value_type;  // 2: a text for an item of type 0
     const auto* b = reinterpret_cast<const std::uint8_t*>(&r);
     return Bytes(b, b + sizeof r);
 }
@@ -359,8 +359,10 @@ void SubMenuScenario() {
     GotClear();
     MenuServer_log_clear();
     Press(0xE005);
+    Until([] { return Count("select") > 0; }, "the select report");
     EXPECT_EQ(Highlighted(), kSub + 2) << "a request right after the select key is served";
     Settle();
+    EXPECT_EQ(Count("select"), 1u);
     EXPECT_TRUE(To(kOwner).empty());
     EXPECT_TRUE(Watched().empty());
     EXPECT_EQ(Count("activate " + std::to_string(kSub + 2)), 0u);
@@ -410,6 +412,18 @@ void TextFromAnotherDeviceScenario() {
     local[1] |= 0x80;  // acknowledged
     Request(local);
     Until([] { return !To(kClient).empty(); }, "the acknowledgement");
+    EXPECT_EQ(To(kClient)[0], (Bytes{0x07, 0x0A, 0x0A, 0x01, 0x00, 0x80}));
+    EXPECT_EQ(g_tree->data[1].value, reinterpret_cast<OocWord>(kRenamed));
+    Settle();
+
+    // Value type 1 names an attribute list, which a text item does not
+    // take: the shown row keeps its text and its label is left alone.
+    static const char16_t kOther[] = u"Log";
+    GotClear();
+    Bytes listed = TextRequest(0x0A01, kOther, 1);
+    listed[1] |= 0x80;
+    Request(listed);
+    Until([] { return !To(kClient).empty(); }, "the acknowledgement of value type 1");
     EXPECT_EQ(To(kClient)[0], (Bytes{0x07, 0x0A, 0x0A, 0x01, 0x00, 0x80}));
     EXPECT_EQ(g_tree->data[1].value, reinterpret_cast<OocWord>(kRenamed));
     Settle();
