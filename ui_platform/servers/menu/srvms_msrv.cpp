@@ -90,8 +90,9 @@ MenuServer* M() { return &g_server; }
 
 // ---- The phone's own menu tree ----
 
-const MENU_TEMPLATE kTemplates[] = {{1, 1, 1, nullptr}, {0, 0, 0, nullptr}};
-const MENU_VIEW kViews[] = {{1, 1, 0, 0, 0, 199, 198}, {0, 0, 0, 0, 0, 0, 0}};
+// An entry's text is shown by view 3, the list (widget 3) of the menu panel.
+const MENU_TEMPLATE kTemplates[] = {{1, 1, 3, nullptr}, {0, 0, 0, nullptr}};
+const MENU_VIEW kViews[] = {{1, MENU_LIST_ID, 0, 0, 0, 199, 198}, {0, 0, 0, 0, 0, 0, 0}};
 const MENU_DEF kRows[] = {{0, kTemplates, kViews, &menu_panel_definitions[0]}};
 const MENU_SET kPhoneSets[MENU_SETS] = {{0, 1, kRows}, {1, 1, kRows}, {2, 1, kRows},
                                         {3, 1, kRows}, {4, 1, kRows}, {5, 1, kRows}};

@@ -341,6 +341,7 @@ void SubMenuScenario() {
     for (unsigned row = 1; row <= kSubRow; ++row) PressUntil(0xE008, RowId(row));
 
     GotClear();
+    MenuServer_log_clear();
     {
         const std::size_t filled = Count("filled " + std::to_string(kSub));
         Press(0xE003);
@@ -349,6 +350,15 @@ void SubMenuScenario() {
     EXPECT_EQ(Highlighted(), kSub + 1);
     Settle();
     EXPECT_TRUE(OwnerTold(kSub));
+    // The scroll bar's maximum: the last of the three positions.
+    {
+        const auto commands = MenuServer_commands();
+        const auto maximum = std::find_if(commands.rbegin(), commands.rend(), [](const MenuServerCommand& c) {
+            return c.code == 177 && c.a == 0xC070;
+        });
+        ASSERT_NE(maximum, commands.rend());
+        EXPECT_EQ(maximum->b, 2u);
+    }
     EXPECT_TRUE(golden::MatchesGolden("menu_sub_entered", gdi_lcd_disp));
 
     PressUntil(0xE008, kSub + 2);
