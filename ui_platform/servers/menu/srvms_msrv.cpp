@@ -90,8 +90,9 @@ MenuServer* M() { return &g_server; }
 
 // ---- The phone's own menu tree ----
 
-const MENU_TEMPLATE kTemplates[] = {{1, 1, 1, nullptr}, {0, 0, 0, nullptr}};
-const MENU_VIEW kViews[] = {{1, 1, 0, 0, 0, 199, 198}, {0, 0, 0, 0, 0, 0, 0}};
+// An entry's text is shown by view 3, the list (widget 3) of the menu panel.
+const MENU_TEMPLATE kTemplates[] = {{1, 1, 3, nullptr}, {0, 0, 0, nullptr}};
+const MENU_VIEW kViews[] = {{1, MENU_LIST_ID, 0, 0, 0, 199, 198}, {0, 0, 0, 0, 0, 0, 0}};
 const MENU_DEF kRows[] = {{0, kTemplates, kViews, &menu_panel_definitions[0]}};
 const MENU_SET kPhoneSets[MENU_SETS] = {{0, 1, kRows}, {1, 1, kRows}, {2, 1, kRows},
                                         {3, 1, kRows}, {4, 1, kRows}, {5, 1, kRows}};
@@ -420,10 +421,13 @@ unsigned ListedCount() {
     return k;
 }
 
+// Ends the shown list: the children are no longer listed and the widgets
+// of the highlighted child's views (the list itself among them) go.
 void ListEnd() {
     MenuServer* s = M();
     if (!s->current) return;
     menu_mark_children(s->current, 0);
+    menu_remove_views(s->current, s->position, true, true);
     Command(177, 0xC070, 0);
 }
 
@@ -1271,6 +1275,10 @@ void PanelNotificationBody(const PANEL_MSG_NOTIFY& m) {
             Open(static_cast<std::uint16_t>(m.a1), static_cast<std::uint16_t>(m.a2), static_cast<std::uint8_t>(m.a3),
                  nullptr, 0, 0, nullptr);
             return;
+        case 188:
+            // The select key: the server is ready for what is queued.
+            Log("select");
+            break;
         case 189: LongTimerDelete(); break;
         case 191:
             if (shown && s->entry_state == 1) {
