@@ -1,6 +1,7 @@
 // The terminal-control server's requests on a recording world: replies,
 // indications, orders to the task, the power-off query and its guard.
 #include "mtc_fake.h"
+#include "os_cpu.h"
 
 namespace {
 
@@ -295,6 +296,48 @@ TEST_F(TerminalControlServer, SwitchDoneFromPowerUpRunsTheHooksAndTellsEverybody
     EXPECT_FALSE(world.first);
     EXPECT_EQ(world.restore, 0);
     EXPECT_EQ(mtc_srv_state(), 4);
+}
+
+TEST_F(TerminalControlServer, HooksOfTheStatesEnteredAndLeft) {
+    struct Case {
+        std::uint8_t state;
+        Strings hooks;          // coming up into the state, then powering off from it
+        std::uint8_t forbids;   // sleep forbids while in the state
+    };
+    const Case cases[] = {
+        {1, {"hook power up", "hook enter 0"}, 0},
+        {4, {"hook enter 4", "hook power up", "hook leave 4", "hook enter 0"}, 1},
+        {5, {"hook enter 5", "hook power up", "hook leave 5", "hook enter 0"}, 1},
+        {6, {"hook power up", "hook enter 0"}, 1},
+        {8, {"hook enter 8", "hook power up", "hook enter 0"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(N(c.state));
+        const std::uint8_t sleep_before = sleep_forbid_count_get();
+        mtc_state_set(0);
+        mtc_target_state_set(0);
+        mtc_srv_start();
+        world.log.clear();
+        Msg({0, 0x11, c.state, 0});
+        EXPECT_EQ(sleep_forbid_count_get(), sleep_before + c.forbids);
+        Msg({1, 0x03, 0, 0});
+        Msg({0, 0xF0, 0x0D, 0}, MTC_ENERGY_RESOURCE);
+        EXPECT_EQ(Lines("hook"), c.hooks);
+        EXPECT_EQ(sleep_forbid_count_get(), sleep_before);
+    }
+}
+
+TEST_F(TerminalControlServer, SleepRequestsMoveTheirCounters) {
+    Up(1);
+    const std::uint8_t sleep = sleep_forbid_count_get(), nest = interrupt_nest_count_get();
+    Msg({1, 0x08, 9, 0});
+    Msg({2, 0x08, 10, 0});
+    EXPECT_EQ(sleep_forbid_count_get(), sleep + 1);
+    EXPECT_EQ(interrupt_nest_count_get(), nest + 1);
+    Msg({3, 0x07, 9, 0});
+    Msg({4, 0x07, 10, 0});
+    EXPECT_EQ(sleep_forbid_count_get(), sleep);
+    EXPECT_EQ(interrupt_nest_count_get(), nest);
 }
 
 TEST_F(TerminalControlServer, BackToNormalNeedsAGoodBattery) {

@@ -124,6 +124,7 @@ Strings cat(std::initializer_list<Strings> parts) {
 
 struct Scenario {
     std::uint8_t answer = kNoAnswer;  // the client's answer to the power-off query
+    bool requests = false;            // the client's requests in state 1 first
     std::uint8_t watchdog_flags = 0;
     std::uint16_t period = MTC_WATCHDOG_TICKS;
     bool idle_reports = true;
@@ -293,12 +294,57 @@ void came_up(std::uint8_t state) {
     EXPECT_EQ(mtc_target_state_get(), state);
 }
 
+// Serves the client's task until the answer with transaction `tid` arrives.
+Bytes answer_to(std::uint8_t tid) {
+    for (std::size_t seen = 0;; ++seen) {
+        while (seen >= g_in.size()) CM_TaskLoop_Handle(kLoop, os_msg_receive());
+        if (g_in[seen][0] == tid) return g_in[seen];
+    }
+}
+
+// The forced start-up mode as permanent memory holds it; 0 when none.
+std::uint8_t stored_mode() {
+    std::uint8_t mode = 0;
+    return pmm_record_read(MTC_PMM_GROUP, 0, 0, 1, &mode) == PMM_OK ? mode : 0;
+}
+
+// Requests in state 1 that change no state, with the server's answers and
+// the forced start-up mode they leave in permanent memory.
+void requests_in_state_one() {
+    struct Case {
+        Bytes request, answer;
+        std::uint8_t stored;
+    };
+    const Case cases[] = {
+        {{0x31, 0x01, 1, 0}, {0x31, 0x64, 6, 0}, 0},           // already there
+        {{0x32, 0x01, 0, 0}, {0x32, 0x64, 2, 0}, 0},           // power off has its own request
+        {{0x33, 0x01, 3, 0}, {0x33, 0x64, 2, 0}, 0},           // 1 -> 3 is not allowed
+        {{0x34, 0x01, 2, 0, 0}, {0x34, 0xF0, 0x01, 0x01, 0, 0, 0, 0}, 0},  // five bytes
+        {{0x35, 0x06, 11, 0xA1}, {0x35, 0x69, 0, 0}, 0},
+        {{0x36, 0x0C, 0x0E, 0}, {0x36, 0x6F, 1, 0}, 0},
+        {{0x37, 0x0C, 0x0E, 13}, {0x37, 0x6F, 1, 0}, 0},
+        {{0x38, 0x0C, 0x0F, 0}, {0x38, 0x6F, 0, 0}, 0},        // no record to delete
+        {{0x39, 0x0C, 0x0E, 5}, {0x39, 0x6F, 0, 0}, 5},
+        {{0x3A, 0x0C, 0x0E, 12}, {0x3A, 0x6F, 0, 0}, 12},
+        {{0x3B, 0x0C, 0x0F, 0}, {0x3B, 0x6F, 0, 0}, 0},
+        {{0x3C, 0x0B, 0, 0}, {0x3C, 0xF0, 0x01, 0x0B, 0, 0, 0, 0}, 0},
+        {{0x3D, 0xF0, 0x12, 0}, {0x3D, 0xF0, 0x13, 0x11, 0, 0, 0, 0}, 0},
+        {{0x3E, 0x02, 0, 0}, {0x3E, 0x65, 1, 1}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("request " + N(c.request[0]));
+        send(c.request);
+        EXPECT_EQ(answer_to(c.request[0]), c.answer);
+        EXPECT_EQ(stored_mode(), c.stored);
+    }
+}
+
 // Powers off through the server and answers the energy query as told.
 void client_power_off() {
+    pmm_init();
     client_start();
     came_up(1);
-    send({0x22, 0x01, 3, 0});  // 1 -> 3 is not allowed
-    EXPECT_EQ(until(0x64), (Bytes{0x22, 0x64, 2, 0}));
+    if (g_sc.requests) requests_in_state_one();
     send({0x23, 0x03, 0, 0});
     EXPECT_EQ(until(0x66), (Bytes{0x23, 0x66, 0, 0}));
     EXPECT_EQ(until(0xF0, 0x0C), (Bytes{0, 0xF0, 0x0C, 0}));
@@ -424,6 +470,7 @@ TEST(TerminalControlPhone, PowerOffAsksTheEnergyServerThenGoesDown) {
         fresh_start(1);
         g_sc = Scenario{};
         g_sc.answer = c.answer;
+        g_sc.requests = c.answer == 0;
         g_sc.check = c.check;
         EXPECT_EQ(run(client_power_off), c.exit_code);
     }
