@@ -125,6 +125,7 @@ Strings cat(std::initializer_list<Strings> parts) {
 struct Scenario {
     std::uint8_t answer = kNoAnswer;  // the client's answer to the power-off query
     bool requests = false;            // the client's requests in state 1 first
+    std::uint8_t reset_sub = 0;       // a software reset (0x06 with this sub) in place of the power off
     std::uint8_t watchdog_flags = 0;
     std::uint16_t period = MTC_WATCHDOG_TICKS;
     bool idle_reports = true;
@@ -339,16 +340,22 @@ void requests_in_state_one() {
     }
 }
 
-// Powers off through the server and answers the energy query as told.
+// Powers off through the server and answers the energy query as told, or
+// asks for a software reset.
 void client_power_off() {
     pmm_init();
     client_start();
     came_up(1);
     if (g_sc.requests) requests_in_state_one();
-    send({0x23, 0x03, 0, 0});
-    EXPECT_EQ(until(0x66), (Bytes{0x23, 0x66, 0, 0}));
-    EXPECT_EQ(until(0xF0, 0x0C), (Bytes{0, 0xF0, 0x0C, 0}));
-    if (g_sc.answer != kNoAnswer) send({0, 0xF0, 0x0D, g_sc.answer});
+    if (g_sc.reset_sub != 0) {
+        send({0x24, 0x06, g_sc.reset_sub, 0});
+        EXPECT_EQ(answer_to(0x24), (Bytes{0x24, 0x69, 0, 0}));
+    } else {
+        send({0x23, 0x03, 0, 0});
+        EXPECT_EQ(answer_to(0x23), (Bytes{0x23, 0x66, 0, 0}));
+        EXPECT_EQ(until(0xF0, 0x0C), (Bytes{0, 0xF0, 0x0C, 0}));
+        if (g_sc.answer != kNoAnswer) send({0, 0xF0, 0x0D, g_sc.answer});
+    }
     // Going down: state 0 as the target, for a power off and a reset alike.
     EXPECT_EQ(until(0xC0, 0), (Bytes{0, 0xC0, 0, 3}));
     serve();
@@ -424,41 +431,52 @@ int run(void (*client)()) {
 
 // The phone up in state 1, then the client's power off: what follows the
 // query.
-Strings up() { return cat({creates(1), {"link 17 1", "link 192 1 4", "query"}}); }
+Strings up() { return cat({creates(1), {"link 17 1", "link 192 1 4"}}); }
 
-TEST(TerminalControlPhone, PowerOffAsksTheEnergyServerThenGoesDown) {
+TEST(TerminalControlPhone, GoingDownThroughTheServer) {
     struct Case {
         const char* name;
+        std::uint8_t reset_sub;  // 0: a power off, answered with `answer`
         std::uint8_t answer;
+        bool requests;
         int exit_code;
         void (*check)();
     };
     const Case cases[] = {
-        {"off", 0, 0,
+        {"software reset", 7, kNoAnswer, false, reset_exit_code(MTC_RESET_PLAIN),
+         [] {
+             // Into the present state: reason 4 after the flush, the records
+             // naming state 1.
+             EXPECT_EQ(whats(),
+                       cat({up(), {"order 6 13"}, stops_last_to_first(1), {"flush", "flushed", "reset 4"}}));
+             EXPECT_EQ(records()->restore, 1);
+             EXPECT_EQ(records()->restore_state, 1);
+         }},
+        {"off", 0, 0, true, 0,
          [] {
              // Groups stopped last to first, the flush reported by the
              // write-back task, the power state to every device and the
              // power off 10 ticks after it.
-             EXPECT_EQ(whats(), cat({up(), {"off next start", "order 1 0"}, stops_last_to_first(1),
+             EXPECT_EQ(whats(), cat({up(), {"query", "off next start", "order 1 0"}, stops_last_to_first(1),
                                      {"flush", "flushed", "link 192 0 4", "power off 1"}}));
              EXPECT_GE(tick_of("power off 1") - tick_of("link 192 0 4"), MTC_POWER_OFF_IND_TICKS);
              EXPECT_EQ(mtc_state_get(), 1);
              EXPECT_EQ(mtc_target_state_get(), 0);
          }},
-        {"no answer", kNoAnswer, 0,
+        {"no answer", 0, kNoAnswer, false, 0,
          [] {
-             EXPECT_EQ(whats(), cat({up(), {"off next start", "order 1 0"}, stops_last_to_first(1),
+             EXPECT_EQ(whats(), cat({up(), {"query", "off next start", "order 1 0"}, stops_last_to_first(1),
                                      {"flush", "flushed", "link 192 0 4", "power off 1"}}));
              // The guard gives the energy server 600 ticks.
              EXPECT_GE(tick_of("order 1 0") - tick_of("query"), 600u);
              EXPECT_GE(tick_of("power off 1") - tick_of("link 192 0 4"), MTC_POWER_OFF_IND_TICKS);
          }},
-        {"charging", 1, reset_exit_code(MTC_RESET_TO_STATE),
+        {"charging", 0, 1, false, reset_exit_code(MTC_RESET_TO_STATE),
          [] {
              // 1 -> 2 goes through a reset: down as for a power off, but no
              // power state and no power off; the records name state 2.
              EXPECT_EQ(whats(),
-                       cat({up(), {"order 6 2"}, stops_last_to_first(1), {"flush", "flushed", "reset 12"}}));
+                       cat({up(), {"query", "order 6 2"}, stops_last_to_first(1), {"flush", "flushed", "reset 12"}}));
              EXPECT_EQ(records()->restore, 1);
              EXPECT_EQ(records()->restore_state, 2);
              EXPECT_FALSE(records()->first);
@@ -470,7 +488,8 @@ TEST(TerminalControlPhone, PowerOffAsksTheEnergyServerThenGoesDown) {
         fresh_start(1);
         g_sc = Scenario{};
         g_sc.answer = c.answer;
-        g_sc.requests = c.answer == 0;
+        g_sc.requests = c.requests;
+        g_sc.reset_sub = c.reset_sub;
         g_sc.check = c.check;
         EXPECT_EQ(run(client_power_off), c.exit_code);
     }
