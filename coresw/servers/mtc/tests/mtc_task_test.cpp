@@ -354,7 +354,13 @@ void client_power_off() {
         send({0x23, 0x03, 0, 0});
         EXPECT_EQ(answer_to(0x23), (Bytes{0x23, 0x66, 0, 0}));
         EXPECT_EQ(until(0xF0, 0x0C), (Bytes{0, 0xF0, 0x0C, 0}));
-        if (g_sc.answer != kNoAnswer) send({0, 0xF0, 0x0D, g_sc.answer});
+        if (g_sc.answer != kNoAnswer) {
+            send({0, 0xF0, 0x0D, g_sc.answer});
+        } else {
+            // A power off while the query runs is accepted and asks nobody.
+            send({0x25, 0x03, 0, 0});
+            EXPECT_EQ(answer_to(0x25), (Bytes{0x25, 0x66, 0, 0}));
+        }
     }
     // Going down: state 0 as the target, for a power off and a reset alike.
     EXPECT_EQ(until(0xC0, 0), (Bytes{0, 0xC0, 0, 3}));
@@ -467,7 +473,8 @@ TEST(TerminalControlPhone, GoingDownThroughTheServer) {
          [] {
              EXPECT_EQ(whats(), cat({up(), {"query", "off next start", "order 1 0"}, stops_last_to_first(1),
                                      {"flush", "flushed", "link 192 0 4", "power off 1"}}));
-             // The guard gives the energy server 600 ticks.
+             // One query for both power offs; the guard gives the energy
+             // server 600 ticks.
              EXPECT_GE(tick_of("order 1 0") - tick_of("query"), 600u);
              EXPECT_GE(tick_of("power off 1") - tick_of("link 192 0 4"), MTC_POWER_OFF_IND_TICKS);
          }},
