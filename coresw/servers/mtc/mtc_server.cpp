@@ -324,7 +324,8 @@ void Request(const std::uint8_t* p) {
         else return Answer(tid, id, 1);
         return Answer(tid, id, 0);
     case 0x09: {
-        if (b2 != 1) return Answer(tid, id, 1);
+        // Both answers are new messages with transaction 0.
+        if (b2 != 1) return Reply({0, 0x6C, 1, 0});
         if (y.setting) y.setting(b3);
         Reply({0, 0x6C, 0, 0});
         const auto v = static_cast<std::uint8_t>(b2 * 16 + b3);

@@ -143,10 +143,12 @@ TEST_F(TerminalControlTask, SwitchBetweenOnStatesKeepsSharedGroups) {
 
 TEST_F(TerminalControlTask, OrdersOfNoMeaningChangeNothing) {
     Boot(1);
+    const std::uint32_t blocks = LiveBlocks();
     for (std::uint8_t id : {0, 2, 3, 7, 0x11, 193, 255}) {
         Order(id, 0);
         EXPECT_TRUE(world.log.empty()) << N(id);
         EXPECT_EQ(mtc_state_get(), 1);
+        EXPECT_EQ(LiveBlocks(), blocks) << "order " << N(id) << " not freed";
     }
 }
 

@@ -143,6 +143,12 @@ protected:
         mtc_ctrl_handle(reinterpret_cast<SimWord>(mtc_order_block_new(id, state)));
     }
     void Timer(std::uint16_t id) { mtc_ctrl_handle(192 + id); }
+    // Phone memory blocks in use.
+    static std::uint32_t LiveBlocks() {
+        std::uint32_t n = 0;
+        for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) n += os_block_set_stats_get(s).allocated;
+        return n + os_heap_statistics_get().allocations;
+    }
     // Starts the phone into `mode` and clears the log.
     void Boot(std::uint8_t mode) {
         world.mode = mode;

@@ -1,6 +1,7 @@
 // The terminal-control server's requests on a recording world: replies,
 // indications, orders to the task, the power-off query and its guard.
 #include "mtc_fake.h"
+#include "os_cpu.h"
 
 namespace {
 
@@ -136,8 +137,13 @@ TEST_F(TerminalControlServer, PowerOffAsksTheEnergyServerFirst) {
         EXPECT_EQ(srv.queries[0], (Bytes{0, 0xF0, 0x0C, 0}));
         EXPECT_EQ(srv.timers[1], 600);
         EXPECT_TRUE(srv.orders.empty());
-        if (c.answer == 0xFF) mtc_srv_timer(1);
-        else Msg({0, 0xF0, 0x0D, c.answer}, MTC_ENERGY_RESOURCE);
+        if (c.answer == 0xFF) {
+            mtc_srv_timer(1);
+            // An answer after the guard is late: no second order.
+            Msg({0, 0xF0, 0x0D, 0}, MTC_ENERGY_RESOURCE);
+        } else {
+            Msg({0, 0xF0, 0x0D, c.answer}, MTC_ENERGY_RESOURCE);
+        }
         // Answer 2 asks for state 12, which state 1 may not switch to: the
         // query result stays 0.
         EXPECT_EQ(srv.orders, c.answer == 2 ? (Orders{{1, 0}}) : c.orders);
@@ -167,21 +173,41 @@ TEST_F(TerminalControlServer, APowerOffDuringAQueryIsRepeatedAfterTheSwitch) {
     EXPECT_EQ(srv.orders.size(), 1u);
 }
 
-TEST_F(TerminalControlServer, APowerOffQueryWhileBusyRunsAfterTheSwitchDone) {
+TEST_F(TerminalControlServer, APowerOffWhileGoingDownAsksNobody) {
     Up(1);
-    Msg({1, 0x01, 4, 0});  // reset into 4: busy
+    Msg({1, 0x01, 4, 0});  // reset into 4: target 0, busy
     srv = SrvWorld{};
     Msg({2, 0x03, 0, 0});
-    EXPECT_EQ(Last(), (Bytes{2, 0x66, 0, 0}));  // from target 0 nothing more
+    EXPECT_EQ(Last(), (Bytes{2, 0x66, 0, 0}));
     EXPECT_TRUE(srv.queries.empty());
-    mtc_srv_start();  // a fresh server: state 1, then a plain switch to 5
-    Up(4);
-    Msg({3, 0x01, 5, 0});
-    srv = SrvWorld{};
-    Msg({4, 0x03, 0, 0});
-    EXPECT_TRUE(srv.queries.empty());  // remembered
-    Msg({0, 0x11, 5, 0});
-    EXPECT_EQ(srv.queries.size(), 0u);  // still busy: reset pending
+    EXPECT_TRUE(srv.orders.empty());
+}
+
+TEST_F(TerminalControlServer, APowerOffDuringAQueryRunsAgainAfterTheRunningSwitch) {
+    // The phone is coming up to state 1.
+    mtc_state_set(0);
+    mtc_target_state_set(1);
+    mtc_srv_start();
+    Msg({1, 0x03, 0, 0});
+    Msg({2, 0x03, 0, 0});
+    EXPECT_EQ(srv.replies, (std::vector<Bytes>{{1, 0x66, 0, 0}, {2, 0x66, 0, 0}}));
+    ASSERT_EQ(srv.queries.size(), 1u);
+    // Charging instead: 0 -> 2 needs no reset, so a plain order follows the
+    // switch to 1 that is still running.
+    Msg({0, 0xF0, 0x0D, 1}, MTC_ENERGY_RESOURCE);
+    EXPECT_EQ(srv.orders, (Orders{{1, 2}}));
+    EXPECT_TRUE(mtc_srv_busy());
+    Msg({0, 0x11, 1, 0});  // the running switch ends: not yet the charging state
+    EXPECT_EQ(srv.queries.size(), 1u);
+    Msg({0, 0x11, 2, 0});  // charging reached: the second power off is asked now
+    ASSERT_EQ(srv.queries.size(), 2u);
+    EXPECT_EQ(srv.queries[1], (Bytes{0, 0xF0, 0x0C, 0}));
+    EXPECT_EQ(srv.timers[1], 600);
+    Msg({0, 0xF0, 0x0D, 0}, MTC_ENERGY_RESOURCE);
+    EXPECT_EQ(srv.orders, (Orders{{1, 2}, {1, 0}}));
+    // Only once: the flag went with the repetition.
+    Msg({0, 0x11, 2, 0});
+    EXPECT_EQ(srv.queries.size(), 2u);
 }
 
 TEST_F(TerminalControlServer, ResetAndMiscRequests) {
@@ -200,7 +226,7 @@ TEST_F(TerminalControlServer, ResetAndMiscRequests) {
         {{1, 0x07, 9, 0}, {1, 0x6A, 0, 0}, {}},
         {{1, 0x08, 10, 0}, {1, 0x6B, 0, 0}, {}},
         {{1, 0x08, 11, 0}, {1, 0x6B, 1, 0}, {}},
-        {{1, 0x09, 2, 5}, {1, 0x6C, 1, 0}, {}},
+        {{1, 0x09, 2, 5}, {0, 0x6C, 1, 0}, {}},
         {{1, 0x0A, 3, 1}, {1, 0x6D, 1, 0}, {}},
         {{1, 0x0C, 0x0E, 0}, {1, 0x6F, 1, 0}, {}},
         {{1, 0x0C, 0x0E, 13}, {1, 0x6F, 1, 0}, {}},
@@ -270,6 +296,48 @@ TEST_F(TerminalControlServer, SwitchDoneFromPowerUpRunsTheHooksAndTellsEverybody
     EXPECT_FALSE(world.first);
     EXPECT_EQ(world.restore, 0);
     EXPECT_EQ(mtc_srv_state(), 4);
+}
+
+TEST_F(TerminalControlServer, HooksOfTheStatesEnteredAndLeft) {
+    struct Case {
+        std::uint8_t state;
+        Strings hooks;          // coming up into the state, then powering off from it
+        std::uint8_t forbids;   // sleep forbids while in the state
+    };
+    const Case cases[] = {
+        {1, {"hook power up", "hook enter 0"}, 0},
+        {4, {"hook enter 4", "hook power up", "hook leave 4", "hook enter 0"}, 1},
+        {5, {"hook enter 5", "hook power up", "hook leave 5", "hook enter 0"}, 1},
+        {6, {"hook power up", "hook enter 0"}, 1},
+        {8, {"hook enter 8", "hook power up", "hook enter 0"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(N(c.state));
+        const std::uint8_t sleep_before = sleep_forbid_count_get();
+        mtc_state_set(0);
+        mtc_target_state_set(0);
+        mtc_srv_start();
+        world.log.clear();
+        Msg({0, 0x11, c.state, 0});
+        EXPECT_EQ(sleep_forbid_count_get(), sleep_before + c.forbids);
+        Msg({1, 0x03, 0, 0});
+        Msg({0, 0xF0, 0x0D, 0}, MTC_ENERGY_RESOURCE);
+        EXPECT_EQ(Lines("hook"), c.hooks);
+        EXPECT_EQ(sleep_forbid_count_get(), sleep_before);
+    }
+}
+
+TEST_F(TerminalControlServer, SleepRequestsMoveTheirCounters) {
+    Up(1);
+    const std::uint8_t sleep = sleep_forbid_count_get(), nest = interrupt_nest_count_get();
+    Msg({1, 0x08, 9, 0});
+    Msg({2, 0x08, 10, 0});
+    EXPECT_EQ(sleep_forbid_count_get(), sleep + 1);
+    EXPECT_EQ(interrupt_nest_count_get(), nest + 1);
+    Msg({3, 0x07, 9, 0});
+    Msg({4, 0x07, 10, 0});
+    EXPECT_EQ(sleep_forbid_count_get(), sleep);
+    EXPECT_EQ(interrupt_nest_count_get(), nest);
 }
 
 TEST_F(TerminalControlServer, BackToNormalNeedsAGoodBattery) {
