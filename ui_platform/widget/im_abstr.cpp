@@ -13,6 +13,7 @@
 #include "panel_server.h"
 #include "SimTrace.h"
 #include "wgt_editor.h"
+#include "txl.h"
 #include "zn.h"
 
 namespace {
@@ -161,36 +162,228 @@ OocWord Notify(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     return 0;
 }
 
-// The bidirectional steps need the subclass's layout object; without one
-// they are skipped.
+// ---- Bidirectional text ----
+// The layout object (the subclass's view over the editor's text) answers
+// the paragraph direction at the cursor (38), the place of the paragraph's
+// directional mark (39), the direction of the text at the cursor (29) and,
+// through control 21, the mark steps around an insertion (44, 45) and a
+// deletion (46, 47) as bit sets. Without a layout object the steps are
+// skipped.
+
+constexpr std::uint32_t kMarkBefore = 1u << 0;     // a mark was put before the character
+constexpr std::uint32_t kMarkAfter = 1u << 1;      // a mark was put after it
+constexpr std::uint32_t kRtlDeletedMark = 1u << 26;
+constexpr std::uint32_t kRtlInsertedMark = 1u << 27;
+constexpr std::uint32_t kInserting = 1u << 29;
+constexpr std::uint32_t kMarkWasPending = 1u << 30;
+constexpr std::uint32_t kNoPlace = 0xFFFF;
+constexpr txl_char kLeftToRightMark = 0x200E;
+constexpr txl_char kRightToLeftMark = 0x200F;
+
+txl_view* Layout(AbstrIM* im) { return static_cast<txl_view*>(im->layout); }
+
+std::uint32_t Query(AbstrIM* im, std::uint16_t id, std::uint32_t value) {
+    txl_view* v = Layout(im);
+    return v ? txl_view_control(v, id, value, nullptr) : 0;
+}
+
+// Our graphics library's editing and static views take the codes 44 to 48
+// of control 21 as cursor commands of the line (its first and last stop,
+// the word stops, the run direction): asked there they would move the
+// cursor. They name no mark steps, so they are asked only of a layout
+// object of another kind.
+std::uint32_t MarkStep(AbstrIM* im, std::uint16_t code) {
+    txl_view* v = Layout(im);
+    if (!v || v->ops == &txl_edit_view_class || v->ops == &txl_static_view_class) return 0;
+    return txl_view_control(v, 21, code, nullptr);
+}
+
+std::uint8_t BidiClass(txl_char ch) { return static_cast<std::uint8_t>(txl_char_property(ch, TXL_PROP_BIDI)); }
+bool StrongOrEmbedding(std::uint8_t cls) { return cls >= 1 && cls <= 7; }
+
+// The right-to-left adjustment applies where the layout object runs
+// right-to-left text at the cursor, in the user interface languages 16, 25
+// and 40.
+bool RtlAdjusting(AbstrIM* im) {
+    const std::uint8_t l = text_current_language;
+    return im->layout && (l == 16 || l == 25 || l == 40) && Query(im, 29, 0) == 1;
+}
+
+void MoveBy(AbstrIM* im, std::uint8_t code) { EditorSend(im, VE_MOVE_CURSOR, code, 1); }
+void CursorTo(AbstrIM* im, std::uint32_t p) { EditorSend(im, VE_MOVE_CURSOR, VE_OP_SET, p); }
+OocWord DeleteBefore(AbstrIM* im) { return EditorEdit(im, VE_OP_DELETE, nullptr); }
+OocWord InsertChar(AbstrIM* im, txl_char ch) { return EditorEdit(im, VE_OP_INSERT, &ch); }
+
+// Deletes the directional mark the layout object names (query 39 with 0):
+// the cursor goes behind it, it is deleted and the cursor comes back one
+// place before where it was.
+void DeleteNamedMark(AbstrIM* im) {
+    const std::uint32_t at = Query(im, 39, 0);
+    if (at == kNoPlace) return;
+    const std::uint16_t c = EditorCursor(im);
+    CursorTo(im, at);
+    if (DeleteBefore(im) >= TXL_NOTHING) {
+        CursorTo(im, c);
+        return;
+    }
+    im->bidi_flags |= kRtlDeletedMark;
+    CursorTo(im, c > at ? c - 1u : c);
+}
+
+// Inserts the mark of paragraph direction d where the layout object names
+// (query 39 with 1); the cursor keeps its place in the text.
+void InsertNamedMark(AbstrIM* im, std::uint32_t d) {
+    const std::uint32_t at = Query(im, 39, 1);
+    if (at == kNoPlace) return;
+    const std::uint16_t c = EditorCursor(im);
+    CursorTo(im, at);
+    const OocWord st = InsertChar(im, d == 4 ? kRightToLeftMark : kLeftToRightMark);
+    im->bidi_flags |= kRtlInsertedMark;
+    CursorTo(im, st < TXL_NOTHING && at <= c ? c + 1u : c);
+}
+
+// Insertion (operations 0 and 3); the status of the insertion itself.
+OocWord Insert(AbstrIM* im, std::uint8_t op, txl_char ch) {
+    im->bidi_flags = 0;
+    if (im->room == 2) {
+        im->room = 0;
+        return kDone;
+    }
+    if (im->room != 1) return kDone;
+    const bool marks = op == IM_OP_INSERT_BIDI && im->layout;
+    std::uint8_t cls = 0;
+    std::uint32_t d = 0;
+    if (marks) {
+        // Our layout objects keep no line state of their own: the line flag,
+        // the line's mark and the saved state stay clear.
+        im->bidi_flags = kInserting;
+        d = Query(im, 38, 0);
+        cls = BidiClass(ch);
+        if (((d == 4 && im->direction == 1) || (d == 1 && im->direction == 2)) && cls >= 8 && cls <= 19 && cls != 9 &&
+            cls != 13)
+            im->mark_pending = 1;
+        if (im->mark_pending) {
+            im->bidi_flags |= kMarkWasPending;
+            MarkStep(im, 44);
+        }
+        im->insertion_state = 1;
+    }
+    const OocWord status = InsertChar(im, ch);
+    if (status == TXL_DONE_FULL) im->room = 2;
+    if (marks && im->mark_pending) {
+        im->mark_pending = 0;
+        const std::uint32_t r = MarkStep(im, 45);
+        if (r & 0x20) {
+            MoveBy(im, VE_OP_BACK);
+            DeleteBefore(im);
+            MoveBy(im, VE_OP_FORWARD);
+        }
+        if (r & 0x40) {
+            MoveBy(im, VE_OP_FORWARD);
+            DeleteBefore(im);
+        }
+        if (r & 3) {
+            im->mark_pending = 1;
+            const txl_char mark = (r & 1) ? kLeftToRightMark : kRightToLeftMark;
+            if (r & 0x08) {
+                im->bidi_flags |= kMarkBefore;
+                MoveBy(im, VE_OP_BACK);
+                InsertChar(im, mark);
+                MoveBy(im, VE_OP_FORWARD);
+            } else if (r & 0x10) {
+                im->bidi_flags |= kMarkAfter;
+                InsertChar(im, mark);
+                MoveBy(im, VE_OP_BACK);
+            }
+        }
+    }
+    if (status < TXL_NOTHING && RtlAdjusting(im)) {
+        if (op == IM_OP_INSERT) {
+            cls = 0;
+            d = Query(im, 38, 0);
+        }
+        if (StrongOrEmbedding(cls)) DeleteNamedMark(im);
+        else InsertNamedMark(im, d);
+    }
+    return status;
+}
+
+// Replacement of the character just typed (operation 1).
+OocWord Replace(AbstrIM* im, txl_char ch) {
+    const std::uint32_t flags = im->bidi_flags;
+    if (!(flags & kInserting)) {
+        if (im->room == 1 || im->room == 2) return EditorEdit(im, VE_OP_REPLACE, &ch);
+        return kDone;
+    }
+    const OocWord status = DeleteBefore(im);
+    if (flags & kMarkBefore) DeleteBefore(im);
+    if (flags & kMarkAfter) {
+        MoveBy(im, VE_OP_FORWARD);
+        DeleteBefore(im);
+    }
+    if (im->room == 2) im->room = 1;
+    if (RtlAdjusting(im)) {
+        if (flags & kRtlInsertedMark) DeleteNamedMark(im);
+        if (flags & kRtlDeletedMark) InsertNamedMark(im, Query(im, 38, 0));
+    }
+    im->mark_pending = (flags & kMarkWasPending) ? 1 : 0;
+    Insert(im, IM_OP_INSERT_BIDI, ch);
+    return status;
+}
+
+// Deletion with the marks around the character (operation 4).
+OocWord DeleteWithMarks(AbstrIM* im) {
+    im->insertion_state = 0;
+    if (!im->layout) {
+        const OocWord status = DeleteBefore(im);
+        if (status < TXL_NOTHING) im->room = 1;
+        return status;
+    }
+    MarkStep(im, 46);
+    const txl_source* s = im->editor ? im->editor->buffer : nullptr;
+    const std::uint16_t p = s ? s->position : 0;
+    const std::uint8_t cls = (s && p >= 1 && p <= s->length) ? BidiClass(s->chars[p]) : 0;
+    const OocWord status = DeleteBefore(im);
+    if (status < TXL_NOTHING) im->room = 1;
+    const std::uint32_t r = MarkStep(im, 47);
+    if (r & 0x80) {
+        DeleteBefore(im);
+    } else if (r & 0x100) {
+        MoveBy(im, VE_OP_FORWARD);
+        DeleteBefore(im);
+    }
+    if (r & 3) {
+        InsertChar(im, (r & 1) ? kLeftToRightMark : kRightToLeftMark);
+        MoveBy(im, VE_OP_BACK);
+        im->mark_pending = 1;
+    }
+    if (r & 0x20) DeleteBefore(im);
+    if (r & 0x40) {
+        MoveBy(im, VE_OP_FORWARD);
+        DeleteBefore(im);
+    }
+    if ((r >> 16) != 0xFFFF) im->mark_pending = 1;
+    if (status < TXL_NOTHING && RtlAdjusting(im)) {
+        if (StrongOrEmbedding(cls)) InsertNamedMark(im, Query(im, 38, 0));
+        else DeleteNamedMark(im);
+    }
+    return status;
+}
+
 OocWord Edit(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     AbstrIM* im = I(o);
     const auto ch = static_cast<txl_char>(a2);
+    if (txl_view* v = Layout(im)) txl_view_layout(v, static_cast<std::uint16_t>(im->layout_arg));
     OocWord status = kDone;
     switch (a1) {
     case IM_OP_INSERT:
-    case IM_OP_INSERT_BIDI:
-        im->bidi_flags = 0;
-        if (im->room == 1) {
-            status = EditorEdit(im, VE_OP_INSERT, &ch);
-            if (status == TXL_DONE_FULL) im->room = 2;
-        } else if (im->room == 2) {
-            im->room = 0;
-        }
-        break;
-    case IM_OP_REPLACE_TYPED:
-        if (im->room == 1 || im->room == 2) status = EditorEdit(im, VE_OP_REPLACE, &ch);
-        break;
+    case IM_OP_INSERT_BIDI: status = Insert(im, static_cast<std::uint8_t>(a1), ch); break;
+    case IM_OP_REPLACE_TYPED: status = Replace(im, ch); break;
     case IM_OP_DELETE:
-        status = EditorEdit(im, VE_OP_DELETE, nullptr);
+        status = DeleteBefore(im);
         if (status < TXL_NOTHING) im->room = 1;
         break;
-    case IM_OP_DELETE_MARKS:
-        // Without a layout object there are no direction marks to keep.
-        im->insertion_state = 0;
-        status = EditorEdit(im, VE_OP_DELETE, nullptr);
-        if (status < TXL_NOTHING) im->room = 1;
-        break;
+    case IM_OP_DELETE_MARKS: status = DeleteWithMarks(im); break;
     case IM_OP_SCRIPT:
         status = EditorSend(im, VE_SCRIPT_CONTROL, 2);
         break;
@@ -209,20 +402,29 @@ OocWord Edit(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
 
 OocWord Navigate(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     AbstrIM* im = I(o);
+    if (txl_view* v = Layout(im)) txl_view_layout(v, 0);
     OocWord status = kDone;
     switch (a1) {
     case IM_NAV_FORWARD: status = EditorSend(im, VE_MOVE_CURSOR, VE_OP_FORWARD, a2); break;
     case IM_NAV_BACK: status = EditorSend(im, VE_MOVE_CURSOR, VE_OP_BACK, a2); break;
     case IM_NAV_END: status = EditorSend(im, VE_MOVE_CURSOR, VE_OP_END, 0); break;
     case IM_NAV_42:
-    case IM_NAV_43:
-        // Without a layout object the cursor steps in logical order: 42
-        // forward, 43 back.
+    case IM_NAV_43: {
+        // 42 steps on through the text, 43 back. Our layout object's visual
+        // steps go left (42) and right (43) on screen: on a left-to-right
+        // line the other way round. Without a layout object the cursor
+        // steps in logical order.
         im->insertion_state = 0;
         im->mark_pending = 1;
-        if (!im->layout)
-            status = EditorSend(im, VE_MOVE_CURSOR, a1 == IM_NAV_42 ? VE_OP_FORWARD : VE_OP_BACK, a2 ? a2 : 1);
+        const bool on = a1 == IM_NAV_42;
+        if (!im->layout) {
+            status = EditorSend(im, VE_MOVE_CURSOR, on ? VE_OP_FORWARD : VE_OP_BACK, a2 ? a2 : 1);
+        } else {
+            const bool rtl = Query(im, 38, 0) == 4;
+            status = Query(im, 21, on == rtl ? 42 : 43);
+        }
         break;
+    }
     default: break;
     }
     ooc_send0(o, IM_REFRESH);

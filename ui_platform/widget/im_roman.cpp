@@ -459,13 +459,19 @@ const OocEvent kFormatterEvents[] = {
 void DeleteView(RomanIM* m) {
     if (m->view) txl_view_destroy(m->view);
     m->view = nullptr;
+    m->base.layout = nullptr;
 }
 
+// The view is the method's layout object. With the method's 0xC058 the
+// cursor wraps at the ends and keeps to the logical side of right-to-left
+// text.
 bool MakeView(RomanIM* m, const WIDGET_RECT& area) {
     const gdi_font_record* font = nullptr;
     m->view = im_editing_view_new(&m->base, area, &font);
     if (font) m->font = font;
     m->view_rect = area;
+    m->base.layout = m->view;
+    if (m->view && widget_attribute(m, ATTR_ROMAN_WRAP) == 1) txl_view_control(m->view, 34, 1, nullptr);
     return m->view != nullptr;
 }
 

@@ -12,6 +12,7 @@
 #include "wgt_editor.h"
 #include "wgt_label.h"
 #include "wgt_misc.h"
+#include "wgt_phonenum.h"
 
 namespace {
 
@@ -272,7 +273,7 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     ooc_send_super(&StandNumericIM_Class.base, o, id, a1, a2, a3);
     m->phase = 1;
     m->indicators_shown = m->cursor_phase = m->separator_present = 0;
-    m->lines_normal = m->lines_small = 0;
+    m->lines_normal = m->lines_small = m->fitted = 0;
     m->key_handler = m->reserved = nullptr;
     m->view = nullptr;
     m->view_rect = WIDGET_RECT{};
@@ -285,6 +286,53 @@ void DeleteView(StandNumericIM* m) {
     m->base.layout = nullptr;
 }
 
+// The text lines of the field in the font of class 6, with the second
+// input 0 (lines normal) and 1 (lines small).
+void MeasureLines(StandNumericIM* m, const WIDGET_RECT& area) {
+    std::uint8_t* out[2] = {&m->lines_normal, &m->lines_small};
+    for (std::uint32_t input = 0; input < 2; ++input) {
+        FONT_SELECTION s = m->base.font;
+        s.font_class = 6;
+        s.input[1] = input;
+        Font_ChooseByClass(&s);
+        const gdi_font_record* font = nullptr;
+        *out[input] = 0;
+        if (!s.font || font_find_by_name(s.font, s.style, &font) == FONT_NOT_FOUND || !font) continue;
+        const int line = font_line_height(font) + s.flags;
+        if (line > 0) *out[input] = static_cast<std::uint8_t>((area.height + s.flags) / line);
+    }
+}
+
+// The visible lines of the view (an area record of the lines alone).
+void VisibleLines(txl_view* view, std::uint8_t lines) {
+    txl_geometry g{lines, 0, 0};
+    txl_view_control(view, 6, 0, &g);
+}
+
+// Once, when editing starts: a text whose beginning and end are both out
+// of view takes the small lines first; one that needs more lines than the
+// field holds chooses the font's second input; then the field shows its
+// normal lines.
+void Fit(StandNumericIM* m) {
+    AbstrIM* im = &m->base;
+    txl_view_layout(m->view, 0);
+    if ((txl_view_control(m->view, 15, 0, nullptr) & 0x0C) == 0) {
+        im->font.input[1] = 1;
+        Font_ChooseByClass(&im->font);
+        const gdi_font_record* font = nullptr;
+        if (font_find_by_name(im->font.font, im->font.style, &font) != FONT_NOT_FOUND && font)
+            txl_view_control(m->view, 2, im->font.flags, const_cast<gdi_font_record*>(font));
+        VisibleLines(m->view, m->lines_small);
+    }
+    VisibleLines(m->view, m->lines_normal);
+    txl_view_layout(m->view, 1);
+    // The lines the text takes beyond those shown.
+    if (m->lines_normal >= 1 && !(txl_view_control(m->view, 15, 0, nullptr) & 0x08)) im->font.input[1] = 1;
+    VisibleLines(m->view, m->lines_normal);
+    txl_view_layout(m->view, 0);
+    m->fitted = 1;
+}
+
 // The multi-line view over the editor's text in the font of class 6; the
 // owner's 0xC05A asks for number grouping (1) or turns it off (2).
 bool MakeView(StandNumericIM* m, const WIDGET_RECT& area) {
@@ -295,6 +343,7 @@ bool MakeView(StandNumericIM* m, const WIDGET_RECT& area) {
         im->font.style = "norm";
         im->font.flags = 1;
     }
+    MeasureLines(m, area);
     im->font.font_class = 6;
     Font_ChooseByClass(&im->font);
     const gdi_font_record* font = nullptr;
@@ -307,6 +356,7 @@ bool MakeView(StandNumericIM* m, const WIDGET_RECT& area) {
     if (grouping == 1 || grouping == 2) txl_view_control(m->view, 17, grouping, nullptr);
     m->view_rect = area;
     im->layout = m->view;
+    if (!m->fitted) Fit(m);
     return true;
 }
 

@@ -20,6 +20,7 @@ struct StandNumericIM {
     std::uint8_t separator_present;
     std::uint8_t lines_normal;
     std::uint8_t lines_small;
+    std::uint8_t fitted;       // the view was fitted to the text at the start of editing
     struct txl_view* view;     // the multi-line view over the editor's text, made at the first draw
     WIDGET_RECT view_rect;     // the text area the view was made for
 };

@@ -120,8 +120,32 @@ OocWord EditorEdit(T9KEventHandler* h, std::uint8_t op, char16_t ch = 0) {
 }
 void MarkSet(T9KEventHandler* h) { ooc_send2(h->editor, VE_MARK, VE_OP_MARK_AT_CURSOR, 0); }
 void MarkClear(T9KEventHandler* h) { ooc_send2(h->editor, VE_MARK, VE_OP_MARK_CLEAR, 0); }
-OocWord DeleteOne(T9KEventHandler* h) { return EditorEdit(h, VE_OP_DELETE); }
-OocWord InsertOne(T9KEventHandler* h, char16_t c) { return EditorEdit(h, VE_OP_INSERT, c); }
+// Right-to-left text goes through the owner, which keeps the directional
+// marks around the character.
+OocWord DeleteOne(T9KEventHandler* h) {
+    if (Owner(h)->rtl && !h->no_delete_through_owner) return ooc_send(h->base.owner, IM_EDIT, IM_OP_DELETE_MARKS, 0, 0);
+    return EditorEdit(h, VE_OP_DELETE);
+}
+OocWord InsertOne(T9KEventHandler* h, char16_t c) {
+    if (Owner(h)->rtl) return ooc_send(h->base.owner, IM_EDIT, IM_OP_INSERT_BIDI, c, 0);
+    return EditorEdit(h, VE_OP_INSERT, c);
+}
+// Moves the cursor n steps (editor code 6 back, 7 forward); right-to-left
+// text moves by the layout object's steps, and the case follows the place.
+void AutomaticCapital(T9KEventHandler* h, bool refresh);
+void Move(T9KEventHandler* h, std::uint8_t code, std::uint32_t n) {
+    PT9IM* m = Owner(h);
+    if (!m->rtl) {
+        ooc_send2(h->editor, VE_MOVE_CURSOR, code, n);
+        return;
+    }
+    MarkClear(h);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (m->view) txl_view_layout(m->view, static_cast<std::uint16_t>(m->base.layout_arg));
+        ooc_send2(m, IM_NAVIGATE, code == VE_OP_FORWARD ? IM_NAV_42 : IM_NAV_43, 1);
+    }
+    AutomaticCapital(h, true);
+}
 
 std::uint32_t EditorSize(T9KEventHandler* h) { return static_cast<std::uint32_t>(ooc_send0(h->editor, VE_SIZE)); }
 bool EditorFull(T9KEventHandler* h) {
@@ -633,7 +657,7 @@ void CursorKey(T9KEventHandler* h, bool back, OocWord type) {
         h->word_phase = 1;
         h->list_phase = 2;
         Report(h, 10);
-        if (!was_composing || n == 0) ooc_send2(h->editor, VE_MOVE_CURSOR, back ? VE_OP_BACK : VE_OP_FORWARD, 1);
+        if (!was_composing || n == 0) Move(h, back ? VE_OP_BACK : VE_OP_FORWARD, 1);
         AutomaticCapital(h, true);
         ooc_send0(h->base.owner, IM_LENGTH_REPORT);
         im_refresh(h->base.owner);
@@ -1159,6 +1183,7 @@ const OocEvent kSoftEvents[] = {{OOC_CONSTRUCT, SConstruct}, {EH_STATE, SState},
 void DeleteView(PT9IM* m) {
     if (m->view) txl_view_destroy(m->view);
     m->view = nullptr;
+    m->base.layout = nullptr;
 }
 
 OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
@@ -1307,8 +1332,14 @@ OocWord Key(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     case '0': event = T9K_ZERO; break;
     case KEY_UP: event = T9K_UP_DOWN; sub = 1; break;
     case KEY_DOWN: event = T9K_UP_DOWN; sub = 2; break;
-    case KEY_LEFT: event = T9K_BACK; break;
-    case KEY_RIGHT: event = T9K_FORWARD; break;
+    case KEY_LEFT:
+    case KEY_RIGHT: {
+        // Where the text at the cursor runs right to left, left steps on
+        // through the text and right back.
+        const bool rtl = m->view && txl_view_control(m->view, 38, 0, nullptr) == 4;
+        event = (r.code == KEY_LEFT) != rtl ? T9K_BACK : T9K_FORWARD;
+        break;
+    }
     default:
         if (r.code >= '1' && r.code <= '9') event = T9K_DIGIT;
         break;
@@ -1460,7 +1491,10 @@ OocWord Special(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     im_notify(o, IM_NOTE_189);
     const std::uint32_t l = m->field.language;
     const OocWord b = l == 1 ? 5 : l == 13 ? 6 : 0;
-    const OocWord selector = (m->case_mode == 1 || m->case_mode == 2) ? (OocWord{1} << 8) | b : b;
+    const bool rtl = m->view && txl_view_control(m->view, 29, 0, nullptr) == 1;
+    OocWord selector = b;
+    if (m->case_mode == 1 || m->case_mode == 2) selector = (OocWord{rtl ? 3u : 1u} << 8) | b;
+    else if (rtl) selector = b + 512;
     if (void* panel = im_editor_panel(&m->base)) ooc_send2(panel, WGT_SET_ATTRIBUTE, ATTR_IM_SPECIAL, selector);
     im_notify(o, IM_NOTE_187, 33);
     return 0;
@@ -1615,10 +1649,30 @@ OocWord LabelEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     return 0;
 }
 
+// The editing view runs in the direction of the engine language; the
+// cursor keeps to the logical side of right-to-left text.
 bool MakeView(PT9IM* m, const WIDGET_RECT& area) {
-    m->view = im_editing_view_new(&m->base, area, nullptr);
+    AbstrIM* im = &m->base;
+    m->view = im_editing_view_new(im, area, nullptr);
     m->view_rect = area;
-    return m->view != nullptr;
+    im->layout = m->view;
+    if (!m->view) return false;
+    const std::uint8_t direction = m->rtl ? 2 : 1;
+    txl_view_control(m->view, 8, m->rtl ? 1 : 2, nullptr);
+    if (direction != im->direction && im->insertion_state == 1 && m->rtl) {
+        im->mark_pending = 1;
+        txl_view_control(m->view, 21, 48, nullptr);
+    }
+    im->direction = direction;
+    const std::uint8_t l = text_current_language;
+    if (l == 16 || l == 25) {
+        if (im->editor) ooc_send2(im->editor, VE_MOVE_CURSOR, VE_OP_WRAP_OFF, 0);
+        if (m->rtl) txl_view_control(m->view, 34, 1, nullptr);
+    } else {
+        if (im->editor) ooc_send2(im->editor, VE_MOVE_CURSOR, VE_OP_WRAP_ON, 0);
+        txl_view_control(m->view, 34, 1, nullptr);
+    }
+    return true;
 }
 
 WIDGET_RECT g_drawn;

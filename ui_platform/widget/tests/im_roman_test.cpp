@@ -12,6 +12,7 @@
 #include "golden.h"
 
 #include "im_fixture.h"
+#include "txl.h"
 #include "im_roman.h"
 #include "pack_file.h"
 #include "text.h"
@@ -129,6 +130,26 @@ TEST_F(Roman, HoldingADigitAndNavigation) {
     EXPECT_EQ(Cursor(), 0);
     Type("L");
     EXPECT_EQ(Cursor(), 1);
+}
+
+// The drawn view is the method's layout object; the method's 0xC058 keeps
+// the view's cursor on the logical side of right-to-left text.
+TEST_F(Roman, TheViewIsTheLayoutObject) {
+    for (std::uint32_t wrap : {0u, 1u}) {
+        SCOPED_TRACE(wrap);
+        MakeCase(0);
+        ooc_send2(im_, WGT_SET_ATTRIBUTE, ATTR_ROMAN_WRAP, wrap);
+        EXPECT_EQ(im_->layout, nullptr);
+        im_test::DrawOnWhite(im_);
+        auto* m = reinterpret_cast<RomanIM*>(im_);
+        ASSERT_NE(m->view, nullptr);
+        EXPECT_EQ(im_->layout, m->view);
+        EXPECT_EQ((m->view->flags & TXL_VIEW_WRAP) != 0, wrap == 1);
+        // Typing goes on as before with the layout object in place.
+        Type("44.33.");
+        EXPECT_EQ(Text(), u"he");
+        ImFixture::TearDown();
+    }
 }
 
 TEST_F(Roman, PcKeyboardCharacters) {

@@ -10,7 +10,9 @@
 #include "im_stdnum.h"
 #include "pack_file.h"
 #include "text.h"
+#include "txl.h"
 #include "wgt_editor.h"
+#include "wgt_phonenum.h"
 
 namespace {
 
@@ -153,6 +155,51 @@ TEST_F(StandardNumbers, TheNumberAndItsCursorAreDrawn) {
     im_test::DrawOnWhite(im_);
     EXPECT_NE(golden::FromDisplay(gdi_lcd_disp).pixels, with_cursor);
     EXPECT_NE(golden::FromDisplay(gdi_lcd_disp).pixels, pending);
+}
+
+}  // namespace
+
+namespace {
+
+// The lines of the field are measured when the view is made, and the view
+// is fitted to the text once, when editing starts: a text longer than the
+// field's lines chooses the font's second input, a short one does not, and
+// later edits change neither.
+TEST_F(StandardNumbers, TheFieldIsMeasuredAndFittedOnce) {
+    ASSERT_GT(font_load_all(), 0);
+    struct Case {
+        const char16_t* text;
+        std::uint32_t second_input;
+    };
+    const Case cases[] = {
+        {u"12", 0},
+        {u"1234567890123456789012345678901234567890123456789012345678901234567890", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.second_input);
+        MakeSub(17, 100);
+        ooc_send1(im_, IM_SET_TEXT, ooc_ptr(c.text));
+        EXPECT_EQ(M()->fitted, 0);
+        im_test::DrawOnWhite(im_);
+        ASSERT_NE(M()->view, nullptr);
+        EXPECT_EQ(M()->fitted, 1);
+        // The drawn field is 40 pixels high: one line of the number font,
+        // whose two selections give the same font.
+        const gdi_font_record* font = nullptr;
+        ASSERT_NE(font_find_by_name(im_->font.font, im_->font.style, &font), FONT_NOT_FOUND);
+        const int line = font_line_height(font) + im_->font.flags;
+        EXPECT_EQ(M()->lines_normal, (M()->view_rect.height + im_->font.flags) / line);
+        EXPECT_GE(M()->lines_normal, 1);
+        EXPECT_EQ(M()->lines_small, M()->lines_normal);
+        EXPECT_EQ(im_->font.input[1], c.second_input);
+        // The view shows the normal lines.
+        EXPECT_EQ(txl_view_control(M()->view, 6, 0, nullptr), M()->lines_normal);
+        // Later edits keep the choice.
+        ooc_send0(im_, IM_CLEAR);
+        Type("1");
+        im_test::DrawOnWhite(im_);
+        EXPECT_EQ(im_->font.input[1], c.second_input);
+    }
 }
 
 }  // namespace

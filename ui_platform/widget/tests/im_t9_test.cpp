@@ -22,6 +22,7 @@
 #include "pmm.h"
 #include "pmm_test_folder.h"
 #include "text.h"
+#include "txl.h"
 
 namespace {
 
@@ -231,6 +232,65 @@ TEST_F(Predictive, TwoHashesSwitchPredictiveTextOff) {
     for (const auto& n : seen_)
         if (n.code == IM_NOTE_187 && n.a == 30) default_mode = true;
     EXPECT_TRUE(default_mode);
+}
+
+// Writing language 25 (engine language 13, Hebrew) runs right to left: the
+// view's paragraph runs right to left, the left key steps on through the
+// text and the right key back (visual steps of the layout object), the
+// clear key deletes through the method, and the symbols selector marks
+// right-to-left text at the cursor. In American English the keys keep
+// their sides.
+TEST_F(Predictive, RightToLeftWritingLanguages) {
+    struct Case {
+        std::uint8_t language;
+        const char16_t* text;
+        std::uint8_t rtl;
+        std::uint8_t direction;
+        bool wrap;
+        std::uint16_t after_left;   // from the cursor at 1
+        std::uint16_t after_right;  // from there
+        OocWord lower_selector;
+        OocWord upper_selector;
+    };
+    const char16_t hebrew[] = {0x05D0, 0x05D1, 0x05D2, 0};
+    const Case cases[] = {
+        {25, hebrew, 1, 2, false, 2, 1, 6 + 512, 0x306},
+        {35, u"abc", 0, 1, true, 0, 1, 0, 0x100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        text_current_language = c.language;
+        // The writing language set for the editor's slot, whether or not a
+        // database for it is in the pack.
+        ASSERT_TRUE(WritingLang_Set(1, c.language));
+        MakeT9();
+        ooc_send1(im_, IM_SET_TEXT, ooc_ptr(c.text));
+        im_test::DrawOnWhite(im_);
+        ASSERT_NE(M()->view, nullptr);
+        EXPECT_EQ(M()->rtl, c.rtl);
+        EXPECT_EQ(im_->layout, M()->view);
+        EXPECT_EQ(im_->direction, c.direction);
+        EXPECT_EQ(txl_view_control(M()->view, 38, 0, nullptr), c.rtl ? 4u : 1u);
+        EXPECT_EQ((editor_->flags & VE_FLAG_WRAP) != 0, c.wrap);
+        SetCursor(1);
+        Tap(KEY_LEFT);
+        EXPECT_EQ(Cursor(), c.after_left);
+        Tap(KEY_RIGHT);
+        EXPECT_EQ(Cursor(), c.after_right);
+        M()->case_mode = 0;
+        ooc_send0(im_, IM_SPECIAL);
+        EXPECT_EQ(panel_attributes_[ATTR_IM_SPECIAL], c.lower_selector);
+        M()->case_mode = 1;
+        ooc_send0(im_, IM_SPECIAL);
+        EXPECT_EQ(panel_attributes_[ATTR_IM_SPECIAL], c.upper_selector);
+        // The clear key deletes the character before the cursor.
+        SetCursor(3);
+        Soft(KEY_CLEAR, KEY_EV_PRESS);
+        Soft(KEY_CLEAR, KEY_EV_RELEASE);
+        EXPECT_EQ(Text(), std::u16string(c.text, 2));
+        EXPECT_EQ(im_->mark_pending, 1);
+        ImFixture::TearDown();
+    }
 }
 
 TEST_F(Predictive, AHeldDigitReplacesTheLastLetterAndEndsTheWord) {
