@@ -65,8 +65,8 @@ const CM_StartEntry kCoreHiStart[] = {group_member_standin_entry(0x1C),
                                       {0, 0, nullptr}};
 }
 TASK_COMMGR_INSTANCE_START(g_core_hi_commgr, "CM_CORE_HI", 14, 6, kCoreHiStart, 0)
-TASK_COMMGR_INSTANCE_START(g_tunecontrol_commgr, "CM_TUNECONTROL", 19, 11, kTunecontrolStart, 296, 297, 298, 299, 300, 301, 302, 303, 304,
-                     305, 0)
+TASK_COMMGR_INSTANCE_START(g_tunecontrol_commgr, "CM_TUNECONTROL", 19, 11, kTunecontrolStart, 296, 297, 298, 299,
+                           300, 301, 302, 303, 304, 305, 0)
 TASK_COMMGR_INSTANCE_START(g_java_commgr, "CM_JAVA", 25, 6, kJavaStart, 314, 315, 316, 317, 318, 0)
 
 namespace {
