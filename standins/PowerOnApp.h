@@ -5,6 +5,6 @@
 
 #include <cstdint>
 
-constexpr std::uint16_t POWER_ON_APP_STANDIN_OBJECT = 121;  // UI task
+constexpr std::uint16_t POWER_ON_APP_STANDIN_OBJECT = 0x88;  // UI task, group "UI_STARTUP"
 
 void power_on_app_create(std::uint16_t object);

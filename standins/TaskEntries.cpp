@@ -1,5 +1,6 @@
 #include "TaskEntries.h"
 
+#include "GroupMember.h"
 #include "cm_taskloop.h"
 
 namespace {
@@ -9,21 +10,31 @@ const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
 // Timer words of a task without framework timers are dropped.
 int DropTimer(std::uint16_t) { return 1; }
 
+// The members of the start-up groups in these tasks: objects 79 and 80 of
+// groups 11 and 12 in the circuit-switched main task, object 77 of group 9
+// in the GPDS task.
+const CM_StartEntry kCsMainStart[] = {group_member_standin_entry(79), group_member_standin_entry(80),
+                                      {0, 0, nullptr}};
+const CM_StartEntry kGpdsStart[] = {group_member_standin_entry(77), {0, 0, nullptr}};
+
 }  // namespace
 
 // One instance (dynamic data, object records, numbers) and one entry per task.
-#define STANDIN_TASK(task, cm_name, cm_obj, cm_max, ...)                                                     \
+#define STANDIN_TASK_START(task, cm_name, cm_obj, cm_max, start, ...)                                      \
     namespace {                                                                                            \
     CM_ComMgrDyn task##_dyn;                                                                               \
     CM_ComMgrRecord task##_list[cm_max];                                                                   \
     std::uint16_t task##_numbers[] = {__VA_ARGS__};                                                        \
-    const CM_ComMgrInstance task##_instance = {&task##_dyn, task##_list, kNoStart, task##_numbers, cm_name, \
+    const CM_ComMgrInstance task##_instance = {&task##_dyn, task##_list, start, task##_numbers, cm_name,   \
                                                cm_max, 0, cm_obj};                                         \
     }                                                                                                      \
     void task##_entry() {                                                                                  \
         static const CM_TaskLoopConfig config = {&task##_instance, nullptr, 0, DropTimer, nullptr, nullptr}; \
         CM_TaskLoop_Run(config);                                                                           \
     }
+
+#define STANDIN_TASK(task, cm_name, cm_obj, cm_max, ...) \
+    STANDIN_TASK_START(task, cm_name, cm_obj, cm_max, kNoStart, __VA_ARGS__)
 
 STANDIN_TASK(IRDA_TASK, "CM_IRDA", 0, 1, 0)
 STANDIN_TASK(IRDA_MGR_TASK, "CM_IRDA_MGR", 0, 1, 0)
@@ -32,7 +43,7 @@ STANDIN_TASK(TERMINAL_ADAPTER_TASK, "CM_TERMINAL_ADAPTER", 0, 1, 0)
 STANDIN_TASK(SIMULATION_SIM_SIMULATOR_TASK, "CM_SIMULATION_SIM_SIMULATOR", 0, 1, 0)
 STANDIN_TASK(RM_CONTROL_TASK, "CM_RM_CONTROL", 0, 1, 0)
 STANDIN_TASK(SMS_TASK, "CM_SMS", 0, 1, 0)
-STANDIN_TASK(CS_MAIN_TASK, "CM_CS_MAIN", 24, 7, 309, 310, 311, 312, 313, 0)
-STANDIN_TASK(GPDS_TASK, "CM_GPDS", 21, 1, 0)
+STANDIN_TASK_START(CS_MAIN_TASK, "CM_CS_MAIN", 24, 7, kCsMainStart, 309, 310, 311, 312, 313, 0)
+STANDIN_TASK_START(GPDS_TASK, "CM_GPDS", 21, 1, kGpdsStart, 0)
 STANDIN_TASK(SIM_UPL_TASK, "CM_SIM_UPL", 0, 1, 0)
 STANDIN_TASK(SIM_L2_TASK, "CM_SIM_L2", 0, 1, 0)

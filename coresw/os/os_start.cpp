@@ -2,7 +2,6 @@
 #include "hw_board.h"
 #include "hw_kbd.h"
 #include "mon_init.h"
-#include "MtcBootGroups.h"
 #include "mtc.h"
 #include "kavo_ports.h"
 #include "os_startup.h"
@@ -38,7 +37,6 @@ constexpr std::uint32_t kIdleStartDelayMs = 100;
 
 void phone_sw_start() {
     os_kernel_tables_use(&os_builtin_tables);
-    mtc_boot_groups_install();
     hw_init(0);
     hw_startup_confirm();
     hw_delay_calibrate();

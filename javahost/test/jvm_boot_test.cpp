@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <map>
 #include <sstream>
 #include <string>
@@ -32,7 +33,9 @@
 #include "kavo_rtc.h"
 #include "jvm_driver.h"
 #include "os.h"
+#include "cm_group.h"
 #include "cm_taskloop.h"
+#include "mtc.h"
 #include "os_mem.h"
 #include "panel_server.h"
 #include "sti_media.h"
@@ -233,25 +236,22 @@ std::uint16_t PostIgnoredUiEvent(KavoNOS_RPCMsg*) {
     return 0;
 }
 
-// Group 16 starts the panel server and the UI services, whose panels its
-// first cycles lay out (border drawing in mode 0); ignored UI events still
-// run update cycles, and none of them flushes.
+// Group 16 starts the panel server and the UI services; the later groups
+// of the normal state put up the first screen, which is flushed to the
+// display; ignored UI events still run update cycles.
 void CheckPanelServer(std::ostringstream& problems) {
     if (!WaitFor([] { return PanelServer_state() == 3 && PanelServer_cycle_count() >= 1; }, kWaitMs)) {
         problems << "the panel server did not start (state " << PanelServer_state() << ")\n";
         return;
     }
-    const PanelServerDrawSeen first = PanelServer_last_draw();
-    if (first.mode != 0) {
-        problems << "the first cycle drew in mode " << first.mode << " with result " << first.result << "\n";
-    }
+    if (!WaitFor([] { return PanelServer_flush_count() >= 1; }, kWaitMs))
+        problems << "the first screen was never flushed\n";
     const unsigned long cycles = PanelServer_cycle_count();
     for (int i = 0; i < 3; ++i) {
         if (KavoNOS_RPC(PostIgnoredUiEvent, 0, 0, 0) != 1) problems << "no UI event could be posted\n";
     }
     if (!WaitFor([cycles] { return PanelServer_cycle_count() >= cycles + 3; }, kWaitMs))
         problems << "the idle UI task ran no update cycle\n";
-    if (PanelServer_flush_count() != 0) problems << PanelServer_flush_count() << " flushes of an empty screen\n";
 }
 
 // Tasks 2 to 7 run the real media: media control holds YBUS, MDI and STI
@@ -270,12 +270,84 @@ void CheckLinkMedia(std::ostringstream& problems) {
     if (!sti_media_state_get().active) problems << "the STI medium does not receive\n";
 }
 
+// ---- The state control's steps, seen through its ports ----
+
+std::mutex g_steps_lock;
+std::vector<std::string> g_steps;
+void Step(std::string step) {
+    std::lock_guard<std::mutex> lock(g_steps_lock);
+    g_steps.push_back(std::move(step));
+}
+std::vector<std::string> Steps() {
+    std::lock_guard<std::mutex> lock(g_steps_lock);
+    return g_steps;
+}
+
+MtcCtrlPorts g_ctrl_ports;
+MtcSrvPorts g_srv_ports;
+
+CM_Group* SeenCreate(std::uint16_t id) {
+    CM_Group* group = mtc_ctrl_phone_ports().group_create(id);
+    Step("create " + std::to_string(id) + (group ? "" : " failed"));
+    return group;
+}
+int SeenActivate(CM_Group* group) {
+    const int result = mtc_ctrl_phone_ports().group_activate(group);
+    Step("activate " + std::to_string(group->m_groupInfo->m_identifier) + " " + std::to_string(result));
+    return result;
+}
+// The messages the server takes in: the task's report of a finished switch.
+void SeenAtServer(std::uint8_t, const std::uint8_t* payload, std::uint32_t length) {
+    if (length >= 3 && payload[1] == 0x11) Step("0x11 " + std::to_string(payload[2]));
+}
+void SeenIndication(const std::uint8_t* bytes, std::uint32_t length) {
+    if (length >= 4 && bytes[1] == 0xC0) Step("0xC0 " + std::to_string(bytes[2]) + " " + std::to_string(bytes[3]));
+    mtc_srv_phone_ports().indicate(bytes, length);
+}
+
+void WatchStateControl() {
+    g_ctrl_ports = mtc_ctrl_phone_ports();
+    g_ctrl_ports.group_create = SeenCreate;
+    g_ctrl_ports.group_activate = SeenActivate;
+    mtc_ctrl_ports_set(&g_ctrl_ports);
+    g_srv_ports = mtc_srv_phone_ports();
+    g_srv_ports.indicate = SeenIndication;
+    mtc_srv_ports_set(&g_srv_ports);
+    mtc_srv_observer_set(SeenAtServer);
+}
+
+// The normal state's groups in their start order.
+constexpr std::uint16_t kNormalStateGroups[] = {1,  2,  3,  4,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17,
+                                                18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 31, 32, 29, 30, 38};
+
+void CheckStateControl(std::ostringstream& problems) {
+    std::vector<std::string> expected;
+    for (const std::uint16_t id : kNormalStateGroups) {
+        expected.push_back("create " + std::to_string(id));
+        expected.push_back("activate " + std::to_string(id) + " 0");
+    }
+    expected.push_back("0x11 1");
+    expected.push_back("0xC0 1 4");
+    // The device runs once the power-on application saw the indication,
+    // which the server sends after its own handling; wait for the last step.
+    WaitFor([&] { return Steps().size() >= expected.size(); }, kWaitMs);
+    const std::vector<std::string> steps = Steps();
+    if (steps != expected) {
+        problems << "state control steps:";
+        for (const std::string& step : steps) problems << " [" << step << "]";
+        problems << "\n";
+    }
+    if (mtc_state_get() != 1 || mtc_target_state_get() != 1)
+        problems << "MTC state " << int(mtc_state_get()) << ", target " << int(mtc_target_state_get()) << "\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    WatchStateControl();
     // The start-up's task lines traced into the log in the scratch folder.
     JvmBootTestRun(argc, argv, "r740-boottest",
                    "[UI]\nUIUseNative=OFF\n[Functions]\nTraceSimulationCalls=ON\n"
                    "FunctionFilterList=os_task_resume,os_enter_task\n",
-                   {CheckBoard, CheckTaskStart, CheckLinkMedia, CheckPanelServer, CheckRpcAndClock, CheckRegisterAccesses});
+                   {CheckStateControl, CheckBoard, CheckTaskStart, CheckLinkMedia, CheckPanelServer, CheckRpcAndClock, CheckRegisterAccesses});
 }

@@ -1,4 +1,5 @@
 // The audio and accessory tasks: their own timer routing and event blocks.
+#include "GroupMember.h"
 #include "ToneService.h"
 #include "acc_server.h"
 #include "host/fatal.h"
@@ -6,7 +7,12 @@
 #include "task_support.h"
 #include "tasks.h"
 
-TASK_COMMGR_INSTANCE(g_audio_commgr, "CM_AUDIO", 13, 2, 0)
+// The audio task's members of the start-up groups (objects 51 and 208) are
+// stand-ins until they are built.
+namespace {
+const CM_StartEntry kAudioStart[] = {group_member_standin_entry(51), group_member_standin_entry(208), {0, 0, nullptr}};
+}
+TASK_COMMGR_INSTANCE_START(g_audio_commgr, "CM_AUDIO", 13, 2, kAudioStart, 0)
 // The accessory server (object 0x1F).
 namespace {
 const CM_StartEntry kAccessoryStart[] = {{ZN_OBJ_ACCESSORY_SERV, 1, ACCServer_create}, {0, 0, nullptr}};

@@ -1,9 +1,16 @@
 // The messaging task: its task object runs the task runner's loop.
+#include "GroupMember.h"
 #include "TaskRunner.h"
 #include "task_support.h"
 #include "tasks.h"
 
-TASK_COMMGR_INSTANCE(g_messaging_commgr, "CM_MESSAGING", 20, 5, 306, 307, 0)
+// The members of group 32, "UJX_MSG" (objects 75, 214 and 215), are
+// stand-ins until they are built.
+namespace {
+const CM_StartEntry kMessagingStart[] = {group_member_standin_entry(75), group_member_standin_entry(214),
+                                         group_member_standin_entry(215), {0, 0, nullptr}};
+}
+TASK_COMMGR_INSTANCE_START(g_messaging_commgr, "CM_MESSAGING", 20, 5, kMessagingStart, 306, 307, 0)
 
 namespace {
 

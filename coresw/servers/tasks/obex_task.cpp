@@ -1,9 +1,15 @@
 // The OBEX task: its four session timers and the pending session clean-up.
+#include "GroupMember.h"
 #include "ObexSessions.h"
 #include "task_support.h"
 #include "tasks.h"
 
-TASK_COMMGR_INSTANCE(g_obex_commgr, "CM_OBEX", 7, 1, 0)
+// The task's member of the basic group (object 42) is a stand-in until it
+// is built.
+namespace {
+const CM_StartEntry kObexStart[] = {group_member_standin_entry(42), {0, 0, nullptr}};
+}
+TASK_COMMGR_INSTANCE_START(g_obex_commgr, "CM_OBEX", 7, 1, kObexStart, 0)
 
 namespace {
 

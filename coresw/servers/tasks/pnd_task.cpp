@@ -1,11 +1,17 @@
 // The phonebook task: PND_MEM_RELEASE_TIMER asks the phonebook server to
 // release memory.
+#include "GroupMember.h"
 #include "PhonebookServer.h"
 #include "kmf_params.h"
 #include "task_support.h"
 #include "tasks.h"
 
-TASK_COMMGR_INSTANCE(g_pnd_commgr, "CM_PND", 18, 1, 0)
+// The task's member of group 4, "SIM" (object 69), is a stand-in until it
+// is built.
+namespace {
+const CM_StartEntry kPndStart[] = {group_member_standin_entry(69), {0, 0, nullptr}};
+}
+TASK_COMMGR_INSTANCE_START(g_pnd_commgr, "CM_PND", 18, 1, kPndStart, 0)
 
 namespace {
 

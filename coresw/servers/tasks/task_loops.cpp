@@ -1,6 +1,6 @@
 // The framework tasks that differ from the plain loop in small ways only:
 // file, core, monitor, tune control, versit, MIDI and Java.
-#include "Group16Members.h"
+#include "GroupMember.h"
 #include "SimMidi.h"
 
 #include <cstddef>
@@ -19,19 +19,31 @@
 #include "task_support.h"
 #include "tasks.h"
 
-TASK_COMMGR_INSTANCE(g_file_commgr, "CM_FILE", 2, 1, 0)
-TASK_COMMGR_INSTANCE(g_midi_commgr, "CM_MIDI", 3, 1, 0)
-TASK_COMMGR_INSTANCE(g_versit_commgr, "CM_VERSIT", 6, 1, 0)
+// The file, MIDI and versit tasks' members of the start-up groups (objects
+// 47, 48 and 45), the tune-control task's (74) and the Java task's (82) are
+// stand-ins until their objects are built.
+namespace {
+const CM_StartEntry kFileStart[] = {group_member_standin_entry(47), {0, 0, nullptr}};
+const CM_StartEntry kMidiStart[] = {group_member_standin_entry(48), {0, 0, nullptr}};
+const CM_StartEntry kVersitStart[] = {group_member_standin_entry(45), {0, 0, nullptr}};
+const CM_StartEntry kTunecontrolStart[] = {group_member_standin_entry(74), {0, 0, nullptr}};
+const CM_StartEntry kJavaStart[] = {group_member_standin_entry(82), {0, 0, nullptr}};
+}  // namespace
+TASK_COMMGR_INSTANCE_START(g_file_commgr, "CM_FILE", 2, 1, kFileStart, 0)
+TASK_COMMGR_INSTANCE_START(g_midi_commgr, "CM_MIDI", 3, 1, kMidiStart, 0)
+TASK_COMMGR_INSTANCE_START(g_versit_commgr, "CM_VERSIT", 6, 1, kVersitStart, 0)
 // The monitor server (object 0x1A).
 namespace {
 const CM_StartEntry kMonitorStart[] = {{MON_SERVER_OBJECT, 0, MONServer_create}, {0, 0, nullptr}};
 }
 TASK_COMMGR_INSTANCE_START(g_monitor_commgr, "CM_MONITOR", 9, 1, kMonitorStart, 0)
 // The self-test server (object 0x24), the warranty server (object 0x27),
-// the light server (object 0x2B) and the info server (object 0x26); object
-// 58 of group 16 is a stand-in until its object is built.
+// the light server (object 0x2B) and the info server (object 0x26); objects
+// 41, 58 and 83 of the start-up groups are stand-ins until they are built.
 namespace {
-const CM_StartEntry kCoreLoStart[] = {{58, 0, group16_member_standin_create},
+const CM_StartEntry kCoreLoStart[] = {group_member_standin_entry(58),
+                                      group_member_standin_entry(41),
+                                      group_member_standin_entry(83),
                                       {ST_SERVER_OBJECT, 1, st_server_create},
                                       {WARRANTY_SERVER_OBJECT, 1, war_create},
                                       {LIGHT_SERVER_OBJECT, 1, LightServer_create},
@@ -41,18 +53,21 @@ const CM_StartEntry kCoreLoStart[] = {{58, 0, group16_member_standin_create},
 TASK_COMMGR_INSTANCE_START(g_core_lo_commgr, "CM_CORE_LO", 10, 7, kCoreLoStart, 0)
 // The time server (object 0x1D), the keyboard server (object 0x1B), the
 // terminal-control server (object 0x28) and the location server (object
-// 0x2E).
+// 0x2E); objects 0x1C and 0x1E of the basic group are stand-ins until they
+// are built.
 namespace {
-const CM_StartEntry kCoreHiStart[] = {{TIME_SERVER_OBJECT, 1, TimeServer_create},
+const CM_StartEntry kCoreHiStart[] = {group_member_standin_entry(0x1C),
                                       {KBD_SERVER_OBJECT, 1, KBDServer_create},
-                                      {MTC_SERVER_OBJECT, 0, mtc_srv_create},
+                                      {TIME_SERVER_OBJECT, 1, TimeServer_create},
+                                      group_member_standin_entry(0x1E),
                                       {LOCATION_SERVER_OBJECT, 1, LocationServer_create},
+                                      {MTC_SERVER_OBJECT, 0, mtc_srv_create},
                                       {0, 0, nullptr}};
 }
 TASK_COMMGR_INSTANCE_START(g_core_hi_commgr, "CM_CORE_HI", 14, 6, kCoreHiStart, 0)
-TASK_COMMGR_INSTANCE(g_tunecontrol_commgr, "CM_TUNECONTROL", 19, 11, 296, 297, 298, 299, 300, 301, 302, 303, 304,
-                     305, 0)
-TASK_COMMGR_INSTANCE(g_java_commgr, "CM_JAVA", 25, 6, 314, 315, 316, 317, 318, 0)
+TASK_COMMGR_INSTANCE_START(g_tunecontrol_commgr, "CM_TUNECONTROL", 19, 11, kTunecontrolStart, 296, 297, 298, 299,
+                           300, 301, 302, 303, 304, 305, 0)
+TASK_COMMGR_INSTANCE_START(g_java_commgr, "CM_JAVA", 25, 6, kJavaStart, 314, 315, 316, 317, 318, 0)
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "Group16Members.h"
+#include "GroupMember.h"
 #include "OtaPushApp.h"
 #include "StartUrlApp.h"
 #include "cm_commgr.h"
@@ -24,10 +24,11 @@
 #include "PowerOnApp.h"
 
 // The UI task's start table: the socket server first; the panel server, the
-// idle editor, the menu server, the UI services and the other members of
-// group 16, "UI_BEFORE_SELKA" (stand-ins until their objects are built); the
-// help application of group 23, "UI_NORMAL".
+// idle editor, the menu server, the UI services, the power application and
+// the help application; then the stand-in for the members of the start-up
+// groups whose objects are not built yet.
 namespace {
+constexpr auto M = group_member_standin_entry;
 const CM_StartEntry kUiStart[] = {
     {SCKTWS_SERVER_OBJECT, 0, ScktWs_Create},
     {PANEL_SERVER_OBJECT, 0, PanelServer_create},
@@ -38,11 +39,18 @@ const CM_StartEntry kUiStart[] = {
     {UI_SERVICE_NOTES, 0, NoteApp_create},
     {UI_SERVICE_INDICATORS, 0, IndicatorApp_create},
     {POWER_ON_APP_STANDIN_OBJECT, 0, power_on_app_create},
-    {115, 0, group16_member_standin_create},
-    {116, 0, group16_member_standin_create},
-    {118, 0, group16_member_standin_create},
-    {120, 0, group16_member_standin_create},
     {HELP_APP_OBJECT, 0, helpApplication_create},
+    M(59), M(60), M(61), M(65), M(66), M(68), M(70), M(71), M(72), M(73), M(76), M(84),
+    M(85), M(86), M(87), M(89), M(90), M(91), M(96), M(97), M(98), M(99), M(100), M(102),
+    M(103), M(104), M(105), M(106), M(107), M(108), M(109), M(115), M(116), M(117), M(118), M(119),
+    M(120), M(122), M(123), M(124), M(125), M(126), M(127), M(128), M(129), M(130), M(131), M(132),
+    M(133), M(134), M(135), M(137), M(138), M(139), M(140), M(141), M(142), M(143), M(146), M(147),
+    M(148), M(149), M(150), M(152), M(154), M(157), M(158), M(159), M(160), M(162), M(164), M(166),
+    M(167), M(171), M(173), M(174), M(175), M(176), M(178), M(179), M(180), M(181), M(182), M(183),
+    M(184), M(185), M(186), M(187), M(188), M(189), M(190), M(191), M(193), M(194), M(195), M(196),
+    M(197), M(198), M(199), M(200), M(201), M(202), M(203), M(204), M(205), M(207), M(209), M(210),
+    M(211), M(212), M(213), M(216), M(218), M(219), M(220), M(221), M(222), M(223), M(225), M(226),
+    M(227), M(228),
     {0, 0, nullptr},
 };
 CM_ComMgrDyn g_ui_dyn;
@@ -52,7 +60,11 @@ std::uint16_t g_ui_numbers[] = {246, 247, 248, 249, 250, 251, 252, 253, 254, 255
                                 280, 281, 282, 283, 284, 285, 286, 287, 288, 289, 290, 291, 292, 293, 294, 295, 0};
 CM_ComMgrInstance g_ui_commgr = {&g_ui_dyn, g_ui_list, kUiStart, g_ui_numbers, "CM_UI", 206, 0, 17};
 }  // namespace
-TASK_COMMGR_INSTANCE(g_sim_server_commgr, "CM_SIM_SERVER", 5, 1, 0)
+// The SIM server (object 50) of group 4, "SIM".
+namespace {
+const CM_StartEntry kSimServerStart[] = {M(50), {0, 0, nullptr}};
+}
+TASK_COMMGR_INSTANCE_START(g_sim_server_commgr, "CM_SIM_SERVER", 5, 1, kSimServerStart, 0)
 
 namespace {
 
@@ -132,8 +144,7 @@ void UI_TASK_entry() {
                                              tasks::commgr_trace};
     CM_TaskLoop_Init(config);
     // The start-URL and push applications' stand-ins take the host's
-    // requests from the start on (their groups are not started by this
-    // build).
+    // requests from the start on, before their groups start them.
     start_url_app_standin_create(START_URL_APP_OBJECT);
     ota_push_app_standin_create(OTA_PUSH_APP_OBJECT);
     PanelServer_startup_mode_use(startup_mode_get);
