@@ -11,6 +11,9 @@
 #include "golden.h"
 #include "cm_timer.h"
 #include "im_abstr.h"
+#include "im_editor_panel.h"
+#include "im_manager.h"
+#include "panel.h"
 #include "im_modes.h"
 #include "wgt_timer.h"
 #include "im_multitap.h"
@@ -19,6 +22,7 @@
 #include "service_recorder.h"
 #include "text_entry_app.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -246,9 +250,95 @@ void ClearKey() {
     Close();
 }
 
+// Sends the manager an event in the UI task.
+void ToManager(std::uint16_t event, OocWord a1 = 0, OocWord a2 = 0, OocWord a3 = 0) {
+    InUi([&] {
+        auto* editor_panel = static_cast<Panel*>(static_cast<CoreWidget*>(ModePanel())->parent);
+        ooc_send(panel_child_by_id(editor_panel, EDP_MANAGER_ID), event, a1, a2, a3);
+    });
+}
+
+// The row of editor type 1 and language 16 loaded with mode 20 while the
+// language stays 35: the multi-tap letters of the key 2 in one place, a new
+// key commits; mode 22 types digits at once.
+void MultiTapRow() {
+    OpenLetters();
+    ClearNotes();
+    ToManager(IMM_LOAD_ROW, 1, 16, 20);
+    ASSERT_TRUE(WaitForNote(102));
+    EXPECT_EQ(LastMode(), 20u);
+    const struct {
+        const char16_t* text;
+    } kTaps[] = {{u"a"}, {u"b"}, {u"c"}, {u"2"}, {u"a"}};
+    for (const auto& tap : kTaps) {
+        Type("2");
+        EXPECT_EQ(Text(), tap.text) << "taps of 2 in one place";
+        EXPECT_EQ(Cursor(), 1);
+    }
+    ASSERT_TRUE(RunOut(MT_TIMER_KEY));
+    Press('2');
+    EXPECT_EQ(Text(), u"aa");
+    Release('2');
+    Press('3');
+    EXPECT_EQ(Text(), u"aad") << "the press of 3 commits the a and composes d";
+    Release('3');
+    ASSERT_TRUE(RunOut(MT_TIMER_KEY));
+    ClearNotes();
+    ToManager(IMM_SELECT, 22);
+    ASSERT_TRUE(WaitForNote(102));
+    EXPECT_EQ(LastMode(), 22u);
+    Press('4');
+    EXPECT_EQ(Text(), u"aad4") << "a digit at once";
+    Release('4');
+    Type("5");
+    EXPECT_EQ(Text(), u"aad45");
+    Close();
+}
+
+// The length of the last length report (6), billed: capacity in the high
+// half, length in the low half.
+OocWord LastSize() {
+    OocWord size = 0;
+    for (const Note& n : Notes())
+        if (n.code == 6) size = n.a;
+    return size;
+}
+
+// With the message text store the length report counts a '{' typed on the
+// PC keyboard twice, one Cyrillic letter makes the capacity 70, and a
+// character beyond the capacity is refused (45).
+void MessageStore() {
+    OpenLetters({{0xC055, 2}});
+    ClearNotes();
+    Tap(0xA07B);
+    EXPECT_EQ(Text(), u"{");
+    EXPECT_EQ(LastSize(), OocWord{160} << 16 | 2) << "an extension character counts twice";
+    static const char16_t kCyrillic[] = u"\u0416";
+    Command(174, ooc_ptr(kCyrillic));
+    EXPECT_EQ(Text(), kCyrillic);
+    EXPECT_EQ(LastSize() >> 16, 70u) << "a Cyrillic letter makes the capacity 70";
+    static char16_t full[161];
+    for (int i = 0; i < 159; ++i) full[i] = u'a';
+    Command(174, ooc_ptr(full));
+    ClearNotes();
+    Tap(0xA07B);
+    EXPECT_EQ(Text().size(), 159u) << "no room for an extension character";
+    const auto codes = Codes();
+    EXPECT_NE(std::find(codes.begin(), codes.end(), 45), codes.end()) << "refused";
+    Tap(0xA062);
+    EXPECT_EQ(Text().size(), 160u);
+    EXPECT_EQ(LastSize(), OocWord{160} << 16 | 160);
+    ClearNotes();
+    Tap(0xA062);
+    EXPECT_EQ(Text().size(), 160u) << "the 161st character";
+    Close();
+}
+
 TEST_F(TextEntryTask, HelloInSentenceCase) { dialog_test::Run(HelloInSentenceCase); }
 TEST_F(TextEntryTask, HeldDigitAndNavigation) { dialog_test::Run(HeldDigitAndNavigation); }
 TEST_F(TextEntryTask, HashKey) { dialog_test::Run(HashKey); }
 TEST_F(TextEntryTask, ClearKey) { dialog_test::Run(ClearKey); }
+TEST_F(TextEntryTask, MultiTapRow) { dialog_test::Run(MultiTapRow); }
+TEST_F(TextEntryTask, MessageStore) { dialog_test::Run(MessageStore); }
 
 }  // namespace
