@@ -116,6 +116,20 @@ bool WaitForNote(std::uint16_t code) {
     });
 }
 
+OocWord LastMode() {
+    OocWord mode = 0;
+    for (const Note& n : Notes())
+        if (n.code == 102) mode = n.a;
+    return mode;
+}
+
+void ToManager(std::uint16_t event, OocWord a1, OocWord a2, OocWord a3) {
+    InUi([&] {
+        Panel* p = EditorPanel();
+        if (void* manager = p ? panel_child_by_id(p, EDP_MANAGER_ID) : nullptr) ooc_send(manager, event, a1, a2, a3);
+    });
+}
+
 void Command(std::uint16_t code, OocWord a1, OocWord a2) {
     InUi([&] { PanelApp_SendPanelCommand(g_app, code, a1, a2, 0); });
 }

@@ -34,6 +34,11 @@ void ClearNotes();
 // Waits (bounded) until a notification with that code has come.
 bool WaitForNote(std::uint16_t code);
 
+// The mode the manager applied last (notification 102), 0 before.
+OocWord LastMode();
+// An event to the input mode manager, sent in the UI task.
+void ToManager(std::uint16_t event, OocWord a1 = 0, OocWord a2 = 0, OocWord a3 = 0);
+
 // A command to the open panel.
 void Command(std::uint16_t code, OocWord a1 = 0, OocWord a2 = 0);
 

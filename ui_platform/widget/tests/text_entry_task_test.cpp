@@ -100,14 +100,6 @@ std::vector<std::uint32_t> IndicatorImages() {
     return out;
 }
 
-// The mode the manager applied last (notification 102).
-OocWord LastMode() {
-    OocWord mode = 0;
-    for (const Note& n : Notes())
-        if (n.code == 102) mode = n.a;
-    return mode;
-}
-
 // Holding 5 past the key time-out replaces the letter by '5' and the
 // release changes nothing; the first navigation key after a tap only ends
 // the composition, the second moves the cursor; the cursor stays at both
@@ -248,14 +240,6 @@ void ClearKey() {
     Release(kClear);
     EXPECT_EQ(Text(), u"abcdefgh");
     Close();
-}
-
-// Sends the manager an event in the UI task.
-void ToManager(std::uint16_t event, OocWord a1 = 0, OocWord a2 = 0, OocWord a3 = 0) {
-    InUi([&] {
-        auto* editor_panel = static_cast<Panel*>(static_cast<CoreWidget*>(ModePanel())->parent);
-        ooc_send(panel_child_by_id(editor_panel, EDP_MANAGER_ID), event, a1, a2, a3);
-    });
 }
 
 // The row of editor type 1 and language 16 loaded with mode 20 while the
