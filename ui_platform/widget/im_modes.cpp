@@ -66,6 +66,8 @@ constexpr std::uint16_t kClearKey = 0xE004;
 #define COMMAND(name, timer) const PanelActionWord name[] = {pa_head(IM_WIDGET_ID, IM_COMMAND, PA_LAST | PA_ONE), timer};
 #define PASS(name, code) const PanelActionWord name[] = {pa_head(PA_PARENT_OR_NOTIFY, code, PA_LAST | kFromR), 0, 0, 0};
 
+// The panel's creation event (8) starts the method: the panel is shown
+// with the mode.
 const PanelActionWord kActivate[] = {pa_head(IM_WIDGET_ID, IM_ACTIVATE, PA_LAST | PA_NONE)};
 START(kStart9, MT_TIMER_KEY) STOP(kStop9, MT_TIMER_KEY)
 START(kStart10, MT_TIMER_CLEAR) STOP(kStop10, MT_TIMER_CLEAR)
@@ -118,7 +120,7 @@ PASS_SAME(5) PASS_SAME(6) PASS_SAME(96) PASS_SAME(97) PASS_SAME(99) PASS_SAME(10
 PASS_SAME(182) PASS_SAME(243) PASS_SAME(261)
 
 #define SHARED_ENTRIES                                                                                            \
-    ON(8, kActivate), ON(MT_KEY_TIMER_START, kStart9), ON(MT_KEY_TIMER_STOP, kStop9),                          \
+    {8, UI_KIND_INTERNAL, kActivate}, ON(MT_KEY_TIMER_START, kStart9), ON(MT_KEY_TIMER_STOP, kStop9),                          \
         ON(ROMAN_KEY_TIMER_START, kStart9), ON(ROMAN_KEY_TIMER_STOP, kStop9), ON(MT_CLEAR_TIMER_START, kStart10), \
         ON(MT_CLEAR_TIMER_STOP, kStop10), ON(ROMAN_HASH_TIMER_START, kStart20), ON(ROMAN_HASH_TIMER_STOP, kStop20), \
         ON(MT_BLINK_START, kStart21), ON(229, kStop21), ON(MT_REPEAT_START, kStart22), ON(MT_REPEAT_STOP, kStop22), \
@@ -162,9 +164,8 @@ const PANEL_CHILD_ENTRY kSpecial[] = {
     {IM_WIDGET_ID, 0, &SpecialCharIM_Class.base, PANEL_ZONE_LAST | IM_ZONE, 0, kMethodAttributes, nullptr,
      ooc_ptr(&imm_layout_value)},
 };
-const PanelActionWord kActivateOnly[] = {pa_head(IM_WIDGET_ID, IM_ACTIVATE, PA_LAST | PA_NONE)};
 const PANEL_MAP_ENTRY kSpecialMap[] = {
-    {8, UI_KIND_EVENT, kActivateOnly},
+    {8, UI_KIND_INTERNAL, kActivate},
     UNCHANGED(97), UNCHANGED(98), UNCHANGED(6), UNCHANGED(103),
     {187, UI_KIND_EVENT, kAs186}, {189, UI_KIND_EVENT, kAs188},
     {191, UI_KIND_EVENT | PANEL_MAP_LAST, kAs190},

@@ -8,6 +8,8 @@
 #include "dialog_frame.h"
 #include "im_abstr.h"
 #include "im_editor_panel.h"
+#include "im_multitap.h"
+#include "im_roman.h"
 #include "kbd_server.h"
 #include "os_mem.h"
 #include "panel.h"
@@ -209,6 +211,25 @@ bool RunOut(std::uint16_t timer, const std::function<bool()>& handled) {
     if (!started) return false;
     if (handled) return UntilInUi(handled);
     return UntilInUi([timer] {
+        auto* t = static_cast<TimerWidget*>(ModeChild(timer));
+        return t && CM_Timer_Remaining(t->timer) == 0;
+    });
+}
+
+bool KeyTimeout(std::uint16_t timer) {
+    void* method = nullptr;
+    InUi([&] {
+        method = Method();
+        if (method && widget_class_of(method) == &RomanIM_Class)
+            static_cast<RKEventHandler*>(static_cast<RomanIM*>(method)->key_handler)->last_command = 0;
+    });
+    return RunOut(timer, [method, timer] {
+        void* now = Method();
+        if (now != method) return true;  // the method was replaced: long gone
+        if (widget_class_of(now) == &RomanIM_Class)
+            return static_cast<RKEventHandler*>(static_cast<RomanIM*>(now)->key_handler)->last_command == timer;
+        if (widget_class_of(now) == &MULTILIM_Class)
+            return static_cast<MultilingualAlphaKEH*>(static_cast<MULTILIM*>(now)->key_handler)->tap == 0;
         auto* t = static_cast<TimerWidget*>(ModeChild(timer));
         return t && CM_Timer_Remaining(t->timer) == 0;
     });

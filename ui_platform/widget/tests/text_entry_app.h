@@ -66,6 +66,10 @@ void Type(const char* keys);
 // expiry has been handled: until `handled` holds (run in the UI task), or,
 // without it, until its framework timer no longer runs.
 bool RunOut(std::uint16_t timer, const std::function<bool()>& handled = nullptr);
+// The key time-out (or, with MT_TIMER_HASH, the hash window) run out and
+// taken by the letter method: the command seen by its key handler (the
+// multi-tap handler: its composition ended).
+bool KeyTimeout(std::uint16_t timer = 9);
 // The editor's length (UI task only).
 std::size_t Length();
 

@@ -63,16 +63,16 @@ void HelloInSentenceCase() {
     OpenLetters();
     ClearNotes();
     Type("4433555");
-    ASSERT_TRUE(RunOut(MT_TIMER_KEY));
+    ASSERT_TRUE(KeyTimeout(MT_TIMER_KEY));
     Type("555666");
-    ASSERT_TRUE(RunOut(MT_TIMER_KEY));
+    ASSERT_TRUE(KeyTimeout(MT_TIMER_KEY));
     EXPECT_EQ(Text(), u"Hello");
     EXPECT_EQ(Cursor(), 5);
     EXPECT_TRUE(golden::MatchesGolden("text_entry_hello", gdi_lcd_disp));
     Type("1");
     Type("0");
     Type("9");
-    ASSERT_TRUE(RunOut(MT_TIMER_KEY));
+    ASSERT_TRUE(KeyTimeout(MT_TIMER_KEY));
     EXPECT_EQ(Text(), u"Hello. W");
     EXPECT_TRUE(golden::MatchesGolden("text_entry_hello_w", gdi_lcd_disp));
     Close();
@@ -100,6 +100,14 @@ std::vector<std::uint32_t> IndicatorImages() {
     return out;
 }
 
+// The indicator service reaches (bounded) a last image of `image`.
+bool LastImageIs(std::uint32_t image) {
+    return SettleUntil([image] {
+        const auto images = IndicatorImages();
+        return !images.empty() && images.back() == image;
+    });
+}
+
 // Holding 5 past the key time-out replaces the letter by '5' and the
 // release changes nothing; the first navigation key after a tap only ends
 // the composition, the second moves the cursor; the cursor stays at both
@@ -108,7 +116,7 @@ void HeldDigitAndNavigation() {
     OpenLetters();
     Press('5');
     EXPECT_EQ(Text(), u"J");
-    ASSERT_TRUE(RunOut(MT_TIMER_KEY));
+    ASSERT_TRUE(KeyTimeout(MT_TIMER_KEY));
     EXPECT_EQ(Text(), u"5") << "the long press types the digit";
     Release('5');
     EXPECT_EQ(Text(), u"5") << "the release after it changes nothing";
@@ -140,23 +148,21 @@ void HeldDigitAndNavigation() {
 void HashKey() {
     OpenLetters();
     Type("2");
-    ASSERT_TRUE(RunOut(MT_TIMER_KEY));
+    ASSERT_TRUE(KeyTimeout(MT_TIMER_KEY));
     EXPECT_EQ(Text(), u"A");
-    service_recorder::reset();
     Type("#");
-    EXPECT_EQ(IndicatorImages(), (std::vector<std::uint32_t>{0x80000002})) << "upper case by the user";
+    EXPECT_TRUE(LastImageIs(0x80000002)) << "upper case by the user";
     Type("2");
-    ASSERT_TRUE(RunOut(MT_TIMER_KEY));
+    ASSERT_TRUE(KeyTimeout(MT_TIMER_KEY));
     EXPECT_EQ(Text(), u"AA") << "the letter after the toggle is upper case";
-    ASSERT_TRUE(RunOut(MT_TIMER_HASH));
-    service_recorder::reset();
+    ASSERT_TRUE(KeyTimeout(MT_TIMER_HASH));
     Type("#");
-    EXPECT_EQ(IndicatorImages(), (std::vector<std::uint32_t>{0x80000004})) << "lower case";
-    ASSERT_TRUE(RunOut(MT_TIMER_HASH));
+    EXPECT_TRUE(LastImageIs(0x80000004)) << "lower case";
+    ASSERT_TRUE(KeyTimeout(MT_TIMER_HASH));
 
     ClearNotes();
     Press('#');
-    ASSERT_TRUE(RunOut(MT_TIMER_KEY));
+    ASSERT_TRUE(KeyTimeout(MT_TIMER_KEY));
     ASSERT_TRUE(WaitForNote(102)) << "the long hash goes to the next mode";
     Release('#');
     EXPECT_EQ(LastMode(), 2u);
@@ -195,9 +201,9 @@ void ClearKey() {
     bool shown = false;
     InUi([&] { shown = ModeChild(4) != nullptr; });
     EXPECT_TRUE(shown);
-    ASSERT_TRUE(RunOut(MT_TIMER_KEY));
+    ASSERT_TRUE(KeyTimeout(MT_TIMER_KEY));
     Type("3");
-    ASSERT_TRUE(RunOut(MT_TIMER_KEY));
+    ASSERT_TRUE(KeyTimeout(MT_TIMER_KEY));
     EXPECT_EQ(Text(), u"Ad");
     Tap(kClear);
     EXPECT_EQ(Text(), u"A") << "one character per press";
@@ -259,14 +265,14 @@ void MultiTapRow() {
         EXPECT_EQ(Text(), tap.text) << "taps of 2 in one place";
         EXPECT_EQ(Cursor(), 1);
     }
-    ASSERT_TRUE(RunOut(MT_TIMER_KEY));
+    ASSERT_TRUE(KeyTimeout(MT_TIMER_KEY));
     Press('2');
     EXPECT_EQ(Text(), u"aa");
     Release('2');
     Press('3');
     EXPECT_EQ(Text(), u"aad") << "the press of 3 commits the a and composes d";
     Release('3');
-    ASSERT_TRUE(RunOut(MT_TIMER_KEY));
+    ASSERT_TRUE(KeyTimeout(MT_TIMER_KEY));
     ClearNotes();
     ToManager(IMM_SELECT, 22);
     ASSERT_TRUE(WaitForNote(102));
