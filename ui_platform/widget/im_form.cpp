@@ -570,6 +570,6 @@ std::uint32_t form_indicator_image(std::int32_t group, std::int32_t upper) {
 
 const WidgetClass InpFormIM_Class = {
     {&InpFormIM_Class.base, &AbstrIM_Class.base, kEvents, 18, sizeof(InpFormIM), "InpFormIM"},
-    nullptr, nullptr, 0, 4, DrawableWidget_styles};
+    nullptr, Draw, 0, 4, DrawableWidget_styles};
 const OocClass InfKEventHandler_Class = {&InfKEventHandler_Class, &EventHandler_Class, kKeyEvents, 7,
                                          sizeof(InfKEventHandler), "InfKEventHandler"};

@@ -757,7 +757,7 @@ bool multitap_right_to_left(std::uint32_t sub_mode, std::uint8_t ui_language) {
 
 const WidgetClass MULTILIM_Class = {
     {&MULTILIM_Class.base, &AbstrIM_Class.base, kEvents, 23, sizeof(MULTILIM), "MULTILIM"},
-    nullptr, nullptr, 0, 4, DrawableWidget_styles};
+    nullptr, Draw, 0, 4, DrawableWidget_styles};
 const OocClass MultilingualAlphaKEH_Class = {&MultilingualAlphaKEH_Class, &EventHandler_Class, kKehEvents, 6,
                                              sizeof(MultilingualAlphaKEH), "Multilingual AlphaKEH"};
 const OocClass ASKEventHandler_Class = {&ASKEventHandler_Class, &EventHandler_Class, kClearEvents, 4,

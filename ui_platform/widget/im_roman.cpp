@@ -791,7 +791,7 @@ std::uint32_t roman_indicator_image(std::uint8_t language, int upper, int from_f
 
 const WidgetClass RomanIM_Class = {
     {&RomanIM_Class.base, &AbstrIM_Class.base, kEvents, 22, sizeof(RomanIM), "RomanIM"},
-    nullptr, nullptr, 0, 4, DrawableWidget_styles};
+    nullptr, Draw, 0, 4, DrawableWidget_styles};
 const OocClass RKEventHandler_Class = {&RKEventHandler_Class, &EventHandler_Class, kKeyEvents, 6,
                                        sizeof(RKEventHandler), "RKEventHandler"};
 const OocClass RomanSKEH_Class = {&RomanSKEH_Class, &EventHandler_Class, kClearEvents, 3, sizeof(RomanSKEH),

@@ -579,4 +579,4 @@ const WidgetClass EditorTableWidget_Class = {
     nullptr, TableDraw, 0, 4, DrawableWidget_styles};
 const WidgetClass SpecialCharIM_Class = {
     {&SpecialCharIM_Class.base, &AbstrIM_Class.base, kEvents, 6, sizeof(SpecialCharIM), "Special Charater mode"},
-    nullptr, nullptr, 0, 4, DrawableWidget_styles};
+    nullptr, Draw, 0, 4, DrawableWidget_styles};

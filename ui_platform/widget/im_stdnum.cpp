@@ -606,7 +606,7 @@ const KeyTextRow* stdnum_table(std::uint32_t sub_mode) {
 const WidgetClass StandNumericIM_Class = {
     {&StandNumericIM_Class.base, &AbstrIM_Class.base, kEvents, static_cast<std::uint16_t>(std::size(kEvents) - 1),
      sizeof(StandNumericIM), "Standard Numeric Mode"},
-    nullptr, nullptr, 0, 4, DrawableWidget_styles};
+    nullptr, Draw, 0, 4, DrawableWidget_styles};
 const OocClass StandNumericKeyHandler_Class = {&StandNumericKeyHandler_Class, &EventHandler_Class, kKeyEvents,
                                                static_cast<std::uint16_t>(std::size(kKeyEvents) - 1),
                                                sizeof(StandNumericKeyHandler), "Standard numeric nkey handler"};

@@ -1738,7 +1738,7 @@ const OocEvent kEvents[] = {
 
 const WidgetClass PT9IM_Class = {
     {&PT9IM_Class.base, &AbstrIM_Class.base, kEvents, static_cast<std::uint16_t>(std::size(kEvents) - 1), sizeof(PT9IM), "PT9IM"},
-    nullptr, nullptr, 0, 4, DrawableWidget_styles};
+    nullptr, Draw, 0, 4, DrawableWidget_styles};
 const OocClass T9KEventHandler_Class = {&T9KEventHandler_Class, &EventHandler_Class, kKeyEvents, static_cast<std::uint16_t>(std::size(kKeyEvents) - 1),
                                         sizeof(T9KEventHandler), "T9KEventHandler"};
 const OocClass T9SOKEventHandler_Class = {&T9SOKEventHandler_Class, &EventHandler_Class, kSoftEvents, 2,
