@@ -97,13 +97,16 @@ OocWord DynArrange(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     const unsigned old_offset = scroll->first_offset;  // in items
 
     if (scroll->last_index >= 0) {
-        // Measure the rows the panel asked for.
+        // Measure the rows the panel asked for. Measuring places nothing:
+        // the children's widgets go into the border list only where the
+        // window below puts them.
+        const LAYOUT_ARRANGE_CONTEXT measuring{nullptr, context ? context->value : 0, context ? context->scroll : nullptr};
         for (unsigned r = 0; r < shown_rows; ++r) {
             int remaining = a.width;
             for (unsigned k = r * columns; k < (r + 1) * columns && k < scroll->shown; ++k) {
                 void* child = Child(children, old_offset + k);
                 if (!child) continue;
-                const WIDGET_RECT t = Place(child, a, context);
+                const WIDGET_RECT t = Place(child, a, &measuring);
                 if (widget_rect_empty(t) && t.x == 0 && t.y == 0) break;
                 if (static_cast<std::int16_t>(t.width) > static_cast<std::int16_t>(remaining)) break;
                 remaining -= t.width;

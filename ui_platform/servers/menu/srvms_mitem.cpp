@@ -290,7 +290,10 @@ bool menu_update_item(MENU_ELEMENT* parent, MENU_ELEMENT* e, std::uint8_t slot, 
             } else if (e->state && (e->state->flags & MENU_STATE_SHOWN) && t->view && server) {
                 const MENU_VIEW* v = menu_view_find(row, t->view);
                 const std::uint8_t type = menu_item_type(i);
-                const bool list_form = value_type == 1 && type <= 3;
+                // Value type 1 stores an attribute list only in the icon
+                // items (2, 3); a text item (0, 1) keeps its text, and what
+                // came is no attribute list its widget could apply.
+                const bool list_form = value_type == 1 && Icon(type);
                 const bool text_form = (value_type == 1 && (type == 4 || type == 5)) || (value_type == 2 && type <= 1);
                 if (v && v->id) {
                     if (v->in_list) {

@@ -420,10 +420,13 @@ unsigned ListedCount() {
     return k;
 }
 
+// Ends the shown list: the children are no longer listed and the widgets
+// of the highlighted child's views (the list itself among them) go.
 void ListEnd() {
     MenuServer* s = M();
     if (!s->current) return;
     menu_mark_children(s->current, 0);
+    menu_remove_views(s->current, s->position, true, true);
     Command(177, 0xC070, 0);
 }
 
@@ -1271,6 +1274,10 @@ void PanelNotificationBody(const PANEL_MSG_NOTIFY& m) {
             Open(static_cast<std::uint16_t>(m.a1), static_cast<std::uint16_t>(m.a2), static_cast<std::uint8_t>(m.a3),
                  nullptr, 0, 0, nullptr);
             return;
+        case 188:
+            // The select key: the server is ready for what is queued.
+            Log("select");
+            break;
         case 189: LongTimerDelete(); break;
         case 191:
             if (shown && s->entry_state == 1) {

@@ -306,12 +306,25 @@ TEST(MenuItems, RequestThreeRefreshesTheShownEntry) {
     const MENU_SET sets[MENU_SETS] = {{0, 1, kRows}, {1, 1, kRows}, {2, 0, kRows},
                                       {3, 1, kRows}, {4, 1, kRows}, {5, 1, kRows}};
     ServerCreate(sets);
+    // The value: a text, or an attribute list for the icon items.
+    static const char16_t kText[] = u"Calls";
+    static const AttrWord kList[] = {2, attr_short(0xC06C, 1)};
     struct Case {
         std::uint8_t type, value_type;
-        bool stored, sent;
+        bool list;      // the value is the attribute list, else the text
+        bool stored;
+        int code;       // the item event sent, 0 none
     };
-    const Case cases[] = {{4, 1, true, true}, {4, 2, false, false}, {0, 2, true, true}, {0, 3, false, false}};
+    const Case cases[] = {
+        {4, 1, false, true, 147}, {4, 2, false, false, 0}, {0, 2, false, true, 147}, {0, 3, false, false, 0},
+        // Value type 1 on a text item stores nothing, and its text never
+        // reaches the widget as an attribute list.
+        {0, 1, false, false, 0},  {1, 1, false, false, 0},
+        {2, 1, true, true, 145},  {3, 1, true, true, 145},
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << int(c.type) << ", value type " << int(c.value_type));
+        const OocWord value = c.list ? ooc_ptr(kList) : reinterpret_cast<OocWord>(kText);
         MENU_ITEM_DATA data{5, 0, 0};
         MENU_ITEM item{&data, 3, 0, menu_item_kind_byte(1, 1, true), menu_item_type_byte(c.type, 0)};
         MENU_ELEMENT_STATE state{0, MENU_STATE_SHOWN, 0, 0, 0, 0};
@@ -319,19 +332,19 @@ TEST(MenuItems, RequestThreeRefreshesTheShownEntry) {
         MENU_ELEMENT* kids[] = {&e, nullptr};
         MENU_ELEMENT parent{&parent_state, nullptr, menu_pack(39, 2, 0), kids, nullptr, nullptr, nullptr, 0};
         MenuServer_log_clear();
-        EXPECT_TRUE(menu_update_item(&parent, &e, 3, 77, c.value_type, 2));
-        EXPECT_EQ(data.value, c.stored ? 77u : 5u) << int(c.type) << " " << int(c.value_type);
+        EXPECT_TRUE(menu_update_item(&parent, &e, 3, value, c.value_type, 2));
+        EXPECT_EQ(data.value, c.stored ? value : 5u);
         const auto commands = MenuServer_commands();
-        ASSERT_EQ(commands.size(), c.sent ? 1u : 0u) << int(c.type) << " " << int(c.value_type);
-        if (!c.sent) continue;
-        // The view's item-event command at the list position, with code 147
-        // (position 1) and (0x3004, the value).
+        ASSERT_EQ(commands.size(), c.code ? 1u : 0u);
+        if (!c.code) continue;
+        // The view's item-event command at the list position: code 147
+        // (position 1) with (0x3004, the text), or 145 with (the list, 0).
         EXPECT_EQ(commands[0].code, 199);
         EXPECT_EQ(commands[0].a, 2u);
         auto* event = reinterpret_cast<LIST_ITEM_EVENT*>(commands[0].b);
-        EXPECT_EQ(event->event, 147);
-        EXPECT_EQ(event->first, 0x3004u);
-        EXPECT_EQ(event->second, 77u);
+        EXPECT_EQ(event->event, c.code);
+        EXPECT_EQ(event->first, c.code == 147 ? 0x3004u : value);
+        EXPECT_EQ(event->second, c.code == 147 ? value : 0u);
         menu_free_list_record(221, PM_PS_LIST_ITEMEVENT, event);
     }
     menu_sets_install(nullptr);

@@ -30,6 +30,8 @@
 #include "kmf_msg.h"
 #include "editor_app.h"
 #include "menu_server.h"
+#include "srvms_panel.h"
+#include "golden.h"
 #include "ToneServer.h"
 #include "panel_app.h"
 #include "panel.h"
@@ -51,23 +53,43 @@ constexpr os_task_id kUi = 28;
 constexpr std::uint16_t kClient = 0x24, kWatcher = 0x25, kOwner = 0x26;
 constexpr std::uint16_t kKeyboard = 0x1B, kSettings = 0x41;
 
-// ---- The tree: the idle soft key's menu (0x0886) of eight rows, the first a sub-menu
-// (0x0D00) of three entries ----
+// ---- The tree: the idle soft key's menu (0x0886) of eight rows, the third a
+// sub-menu (0x0D00) of three entries ----
 
 constexpr std::uint16_t kMain = MENU_ROOT_SOFT_KEY, kSub = 0x0D00;
-constexpr unsigned kMainRows = 8, kSubRows = 3;
+constexpr unsigned kMainRows = 8, kSubRows = 3, kSubRow = 2;
+// The id of a row of the main menu (0-based).
+constexpr std::uint16_t RowId(unsigned row) {
+    return row == kSubRow ? kSub : static_cast<std::uint16_t>(0x0A00 + row);
+}
 
 const MENU_OBSERVER kWatch[] = {
     {0, 0, MENU_EVENT_SELECTED, kWatcher, 0, 0},
     {0, 0, MENU_EVENT_OWNER_SELECTED, kWatcher, 0, MENU_OBSERVER_LAST},
 };
 
+// The menu sets: an entry's text is its list entry (view 3); the soft-key
+// items of kind 2 are shown by views 4 (left, zone 21) and 5 (right, zone 25).
+const MENU_TEMPLATE kTemplates[] = {{1, 1, 3, nullptr}, {2, 1, 4, nullptr}, {2, 2, 5, nullptr}, {0, 0, 0, nullptr}};
+const MENU_VIEW kViews[] = {
+    {1, 3, 0, 0, 0, 199, 198}, {0, 4, 0, 0, 21, 207, 0}, {0, 5, 0, 0, 25, 210, 0}, {0, 0, 0, 0, 0, 0, 0}};
+const MENU_DEF kRows[] = {{0, kTemplates, kViews, &menu_panel_definitions[0]}};
+const MENU_SET kSets[MENU_SETS] = {{0, 1, kRows}, {1, 1, kRows}, {2, 1, kRows},
+                                   {3, 1, kRows}, {4, 1, kRows}, {5, 1, kRows}};
+
+// The items' flags: the left soft key of the sub-menu's row enters it
+// (action code 6), the right soft key of its entries goes back one level
+// (action code 4).
+constexpr std::uint8_t kEnter = 6 << 2, kBackOne = 4 << 2;
+
 struct Tree {
     MENU_ELEMENT_STATE states[kMainRows + kSubRows + 1] = {};
     MENU_ITEM_DATA data[kMainRows + kSubRows] = {};
+    MENU_ITEM_DATA select{}, back{};
     // Each row: its text in the list (kind 1) and a left soft-key item
-    // (kind 2, position 1); both report to the owner.
-    MENU_ITEM items[kMainRows + kSubRows][2] = {};
+    // "Select" (kind 2, position 1), both reporting to the owner; the
+    // sub-menu's entries also have a right soft-key item "Back".
+    MENU_ITEM items[kMainRows + kSubRows][3] = {};
     MENU_ELEMENT rows[kMainRows + kSubRows] = {};
     MENU_ELEMENT* main_children[kMainRows + 1] = {};
     MENU_ELEMENT* sub_children[kSubRows + 1] = {};
@@ -77,16 +99,21 @@ struct Tree {
     Tree() {
         static const char16_t* const kTexts[kMainRows + kSubRows] = {
             u"Messages", u"Contacts", u"Calls",  u"Profiles", u"Settings", u"Alarm",
-            u"Games",    u"Extras",   u"Write",  u"Inbox",    u"Outbox"};
+            u"Games",    u"Extras",   u"Dialled", u"Received", u"Missed"};
+        select = MENU_ITEM_DATA{reinterpret_cast<OocWord>(u"Select"), kOwner, 0};
+        back = MENU_ITEM_DATA{reinterpret_cast<OocWord>(u"Back"), 0, 0};
         for (unsigned e = 0; e < kMainRows + kSubRows; ++e) {
+            const bool sub_entry = e >= kMainRows;
             data[e] = MENU_ITEM_DATA{reinterpret_cast<OocWord>(kTexts[e]), kOwner, 0};
             items[e][0] = MENU_ITEM{&data[e], 0, MENU_ITEM_REPORT, menu_item_kind_byte(1, 1, false),
                                     menu_item_type_byte(0, 1)};
-            items[e][1] = MENU_ITEM{&data[e], 1, MENU_ITEM_REPORT, menu_item_kind_byte(2, 1, true),
+            const std::uint8_t select_flags = MENU_ITEM_REPORT | (e == kSubRow ? kEnter : 0);
+            items[e][1] = MENU_ITEM{&select, 1, select_flags, menu_item_kind_byte(2, 1, !sub_entry),
                                     menu_item_type_byte(0, 1)};
+            items[e][2] = MENU_ITEM{&back, 2, kBackOne, menu_item_kind_byte(2, 2, true), menu_item_type_byte(0, 0)};
+            states[e].menu_set = 1;
         }
-        // Row 0 of the main menu is the sub-menu; its entries follow the
-        // main menu's.
+        // The sub-menu's entries follow the main menu's rows.
         for (unsigned k = 0; k < kSubRows; ++k) {
             const unsigned e = kMainRows + k;
             rows[e] = MENU_ELEMENT{&states[e], items[e], menu_pack(kSub + 1 + k, MENU_TYPE_ENTRY, 0),
@@ -94,17 +121,20 @@ struct Tree {
                                    nullptr,    0};
             sub_children[k] = &rows[e];
         }
-        rows[0] = MENU_ELEMENT{&states[0], items[0], menu_pack(kSub, MENU_TYPE_SUBMENU | MENU_TYPE_LIST_B, 0),
-                               sub_children, nullptr,   nullptr,
-                               kWatch,       0};
-        main_children[0] = &rows[0];
-        for (unsigned k = 1; k < kMainRows; ++k) {
-            // The rows are watched too: they hear their own choice (19).
-            rows[k] = MENU_ELEMENT{&states[k], items[k], menu_pack(0x0A00 + k, MENU_TYPE_ENTRY | MENU_TYPE_LIST_A, 0),
-                                   nullptr,    nullptr,  kWatch,
-                                   nullptr,    0};
+        for (unsigned k = 0; k < kMainRows; ++k) {
+            if (k == kSubRow) {
+                rows[k] = MENU_ELEMENT{&states[k], items[k], menu_pack(kSub, MENU_TYPE_SUBMENU | MENU_TYPE_LIST_B, 0),
+                                       sub_children, nullptr,   nullptr,
+                                       kWatch,       0};
+            } else {
+                // The rows are watched too: they hear their own choice (19).
+                rows[k] = MENU_ELEMENT{&states[k], items[k], menu_pack(RowId(k), MENU_TYPE_ENTRY | MENU_TYPE_LIST_A, 0),
+                                       nullptr,    nullptr,  kWatch,
+                                       nullptr,    0};
+            }
             main_children[k] = &rows[k];
         }
+        states[kMainRows + kSubRows].menu_set = 1;
         main = MENU_ELEMENT{&states[kMainRows + kSubRows],
                             nullptr,
                             menu_pack(kMain, MENU_TYPE_SUBMENU | MENU_TYPE_LIST_B, 0),
@@ -161,14 +191,14 @@ void PressUntil(std::uint16_t key, std::uint16_t highlighted) {
 
 // A request 3 (the entry's text reference in slot 0) from this device or
 // from a device behind the link medium.
-Bytes TextRequest(std::uint16_t entry, const char16_t* text) {
+Bytes TextRequest(std::uint16_t entry, const char16_t* text, std::uint8_t value_type = 2) {
     MENU_ITEM_VALUE_REQ r{};
     r.transaction = 0x07;
     r.id = MENU_REQ_ITEM_VALUE;
     r.item[0] = static_cast<std::uint8_t>(entry >> 8), r.item[1] = static_cast<std::uint8_t>(entry);
     r.slot = 0;
     r.value = reinterpret_cast<OocWord>(text);
-    r.value_type = 2;  // a text for an item of type 0
+    r.value_type = value_type;  // 2: a text for an item of type 0
     const auto* b = reinterpret_cast<const std::uint8_t*>(&r);
     return Bytes(b, b + sizeof r);
 }
@@ -220,7 +250,7 @@ void Start() {
 void RunScenario(void (*scenario)()) {
     static Tree tree;
     g_tree = &tree;
-    MenuServer_tree_use(tree.roots, nullptr);
+    MenuServer_tree_use(tree.roots, kSets);
     pack_test::PackFile::UseRunDirectoryPack();
     kavo_lcd_detect();
     EXPECT_EQ(ui_scenario::run(scenario, 1, ui_scenario::group_start()), 0);
@@ -252,14 +282,15 @@ void TreeWalkScenario() {
         Press(0xE004);
         Until([&] { return Count("filled " + std::to_string(kMain)) > filled; }, "the menu");
     }
-    EXPECT_EQ(Highlighted(), kSub);
+    EXPECT_EQ(Highlighted(), RowId(0));
     Settle();
+    EXPECT_TRUE(golden::MatchesGolden("menu_open", gdi_lcd_disp));
 
     // Down moves the highlight row by row to the last one and wraps to the
     // first; the scroll bar's position (command 177 with 0xC005) follows
     // each move, and the list is told to move down (148).
     for (std::uint16_t row = 1; row <= kMainRows; ++row) {
-        const std::uint16_t id = row == kMainRows ? kSub : static_cast<std::uint16_t>(0x0A00 + row);
+        const std::uint16_t id = RowId(row % kMainRows);
         MenuServer_log_clear();
         PressUntil(0xE008, id);
         const auto commands = MenuServer_commands();
@@ -291,6 +322,70 @@ void TreeWalkScenario() {
 
 TEST(MenuTreeOnTheUiTask, IdleSoftKeyOpensRowsWalkAndWrap) { RunScenario(TreeWalkScenario); }
 
+// Opens the idle soft key's menu and waits until it is filled.
+void OpenMenu() {
+    const std::size_t filled = Count("filled " + std::to_string(kMain));
+    Press(0xE004);
+    Until([&] { return Count("filled " + std::to_string(kMain)) > filled; }, "the menu");
+    Settle();
+}
+
+// The left soft key on the sub-menu's row enters it: its three entries, the
+// soft keys and the scroll bar over three positions. The select key changes
+// nothing and the server stays ready. The right soft key goes back to the
+// main menu with the sub-menu's row still highlighted.
+void SubMenuScenario() {
+    Start();
+    const unsigned long asserts = host::assert_report_count();
+    OpenMenu();
+    for (unsigned row = 1; row <= kSubRow; ++row) PressUntil(0xE008, RowId(row));
+
+    GotClear();
+    {
+        const std::size_t filled = Count("filled " + std::to_string(kSub));
+        Press(0xE003);
+        Until([&] { return Count("filled " + std::to_string(kSub)) > filled; }, "the sub-menu");
+    }
+    EXPECT_EQ(Highlighted(), kSub + 1);
+    Settle();
+    EXPECT_TRUE(OwnerTold(kSub));
+    EXPECT_TRUE(golden::MatchesGolden("menu_sub_entered", gdi_lcd_disp));
+
+    PressUntil(0xE008, kSub + 2);
+    EXPECT_TRUE(golden::MatchesGolden("menu_sub_second", gdi_lcd_disp));
+
+    // The select key: reported as 188, which only leaves the server ready
+    // for the next request; nothing moves, nobody is told.
+    GotClear();
+    MenuServer_log_clear();
+    Press(0xE005);
+    Until([] { return Count("select") > 0; }, "the select report");
+    EXPECT_EQ(Highlighted(), kSub + 2) << "a request right after the select key is served";
+    Settle();
+    EXPECT_EQ(Count("select"), 1u);
+    EXPECT_TRUE(To(kOwner).empty());
+    EXPECT_TRUE(Watched().empty());
+    EXPECT_EQ(Count("activate " + std::to_string(kSub + 2)), 0u);
+    EXPECT_TRUE(golden::MatchesGolden("menu_sub_second", gdi_lcd_disp));
+
+    // Back: the main menu with the sub-menu's row highlighted.
+    {
+        const std::size_t filled = Count("filled " + std::to_string(kMain));
+        Press(0xE004);
+        Until([&] { return Count("filled " + std::to_string(kMain)) > filled; }, "the main menu again");
+    }
+    EXPECT_EQ(Highlighted(), kSub);
+    Settle();
+    EXPECT_TRUE(golden::MatchesGolden("menu_back", gdi_lcd_disp));
+    // The highlight moves on from there.
+    PressUntil(0xE008, RowId(kSubRow + 1));
+
+    EXPECT_EQ(host::assert_report_count(), asserts);
+    kt::finish();
+}
+
+TEST(MenuTreeOnTheUiTask, SubMenuEnteredAndLeftKeepingTheParentsHighlight) { RunScenario(SubMenuScenario); }
+
 // Request 3 names a text by its address in this process: from a device
 // behind the link medium it is logged and dropped; from this device the
 // shown row takes the text.
@@ -317,6 +412,18 @@ void TextFromAnotherDeviceScenario() {
     local[1] |= 0x80;  // acknowledged
     Request(local);
     Until([] { return !To(kClient).empty(); }, "the acknowledgement");
+    EXPECT_EQ(To(kClient)[0], (Bytes{0x07, 0x0A, 0x0A, 0x01, 0x00, 0x80}));
+    EXPECT_EQ(g_tree->data[1].value, reinterpret_cast<OocWord>(kRenamed));
+    Settle();
+
+    // Value type 1 names an attribute list, which a text item does not
+    // take: the shown row keeps its text and its label is left alone.
+    static const char16_t kOther[] = u"Log";
+    GotClear();
+    Bytes listed = TextRequest(0x0A01, kOther, 1);
+    listed[1] |= 0x80;
+    Request(listed);
+    Until([] { return !To(kClient).empty(); }, "the acknowledgement of value type 1");
     EXPECT_EQ(To(kClient)[0], (Bytes{0x07, 0x0A, 0x0A, 0x01, 0x00, 0x80}));
     EXPECT_EQ(g_tree->data[1].value, reinterpret_cast<OocWord>(kRenamed));
     Settle();
