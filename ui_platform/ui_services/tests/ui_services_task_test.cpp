@@ -22,6 +22,7 @@
 #include "cm_group.h"
 #include "cm_taskloop.h"
 #include "fw_test_support.h"
+#include "host/fatal.h"
 #include "indicator_app.h"
 #include "kavo_lcd_color.h"
 #include "kbd_server.h"
@@ -367,6 +368,23 @@ void IndicatorScenario() {
     EXPECT_EQ(shown.front(), "event 700D");
     EXPECT_EQ(Starting(shown, "event 7002"), (Lines{"event 7002 A", "event 7002 FFFF", "event 7002 3"}));
     EXPECT_EQ(IndicatorApp_slots(), (std::vector<std::uint16_t>{5, 3, 0x0A}));
+
+    // A full list: the 66th indicator is refused after the assertion, and
+    // the indicators held stay as they were.
+    static PANEL_CHILD_ENTRY more[INDICATOR_SLOTS];
+    const std::vector<std::uint16_t> held = IndicatorApp_slots();
+    ASSERT_FALSE(held.empty());
+    IndicatorApp_log_clear();
+    const unsigned long asserted = host::assert_report_count();
+    for (std::size_t k = 0; held.size() + k <= INDICATOR_SLOTS; ++k) {
+        more[k] = *D(0x0F);
+        Service(kB, 0x50, 1, &more[k], ooc_ptr(kPlain), 0);
+    }
+    Until([] { return Count(IndicatorApp_log(), "refused") == 1; }, "the 66th");
+    EXPECT_EQ(host::assert_report_count(), asserted + 1);
+    const std::vector<std::uint16_t> full = IndicatorApp_slots();
+    ASSERT_EQ(full.size(), INDICATOR_SLOTS);
+    EXPECT_TRUE(std::equal(held.begin(), held.end(), full.begin()));
     kt::finish();
 }
 
@@ -558,7 +576,7 @@ void SoftNotifScenario() {
     Start();
     EXPECT_EQ(SoftNotifAppl_flags()[0], 2) << "before the first screen state";
 
-    // Before the first screen state only the alarm's two come up.
+    // Before the first screen state only the alarm's two (8 and 9) come up.
     Notification(kA, 0x7320, N(10), 0x10);
     Notification(kB, 0x7320, N(8), 0x08);
     Until([] { return Opened(8); }, "priority 8");
@@ -567,9 +585,15 @@ void SoftNotifScenario() {
     const Lines early = SoftNotifAppl_log();
     EXPECT_EQ(Starting(early, "command"), (Lines{"command 153 8", "command 158 8"}));
     EXPECT_EQ(Count(early, "light"), 2u) << "a light request on every add";
+    // 8 goes and 9 comes up; 10 still waits for the screen state.
     Notification(kB, 0x7322, N(8));
+    Notification(kC, 0x7320, N(9), 0x09);
+    Until([] { return Opened(9); }, "priority 9");
+    EXPECT_FALSE(Opened(10));
+    Notification(kC, 0x7322, N(9));
     Notification(kA, 0x7322, N(10));
-    Until([] { return SoftNotifAppl_queue().empty(); }, "both removed");
+    Until([] { return SoftNotifAppl_queue().empty(); }, "all removed");
+    EXPECT_FALSE(Opened(10));
 
     // The normal screen: 10 comes up; 3 takes it down first.
     ScreenState(UI_SERVICE_SOFT_NOTIFICATIONS, {27});

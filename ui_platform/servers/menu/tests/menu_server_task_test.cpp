@@ -28,6 +28,7 @@
 #include "cm_taskloop.h"
 #include "fw_test_support.h"
 #include "gdi.h"
+#include "host/fatal.h"
 #include "golden.h"
 #include "kavo_lcd_color.h"
 #include "kbd_server.h"
@@ -540,5 +541,31 @@ void IdleScreenScenario() {
 }
 
 TEST(IdleScreen, BootsTypesAndOpensTheSoftKeysMenu) { RunScenario(IdleScreenScenario); }
+
+// ---- The menu element stack ----
+
+// A push onto a full stack is refused after the assertion; what the stack
+// holds stays as it was.
+void FullStackScenario() {
+    MENU_STACK* s = srvms_stack_create(3);
+    ASSERT_NE(s, nullptr);
+    for (std::uint16_t id : {1, 2, 3}) EXPECT_TRUE(srvms_stack_push_word(s, menu_stack_entry(id, 255)));
+    const unsigned long asserted = host::assert_report_count();
+    EXPECT_FALSE(srvms_stack_push_word(s, menu_stack_entry(4, 255)));
+    srvms_stack_push(s, menu_stack_entry(5, 255));
+    EXPECT_EQ(host::assert_report_count(), asserted + 2);
+    ASSERT_EQ(srvms_stack_depth(s), 3u);
+    for (unsigned i = 0; i < 3; ++i) EXPECT_EQ(srvms_stack_at(s, i), menu_stack_entry(static_cast<std::uint16_t>(i + 1), 255));
+    EXPECT_EQ(srvms_stack_pop(s), menu_stack_entry(3, 255));
+    srvms_stack_free(&s);
+    kt::finish();
+}
+
+TEST(MenuElementStack, APushOntoAFullStackIsRefusedAfterTheAssertion) {
+    kt::Tables t;
+    t.task(kApp, "APP_TASK", FullStackScenario, 100, 32, 4);
+    kt::resume_order({kApp});
+    EXPECT_EQ(kt::run_phone(t), 0);
+}
 
 }  // namespace
