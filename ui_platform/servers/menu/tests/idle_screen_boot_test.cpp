@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "Group16Members.h"
+#include "GroupMember.h"
 #include "RipApp.h"
 #include "SettingsChanged.h"
 #include "ToneServer.h"
@@ -151,7 +151,7 @@ void Keyboard(std::uint16_t object) { KBDServer_new(object); }
 void Tones(std::uint16_t object) { tone_server_standin_create(object); }
 const CM_StartEntry kCoreLoStart[] = {{KBD_SERVER_OBJECT, 0, Keyboard},
                                       {TONE_SERVER_OBJECT, 0, Tones},
-                                      {58, 0, group16_member_standin_create},
+                                      group_member_standin_entry(58),
                                       {0, 0, nullptr}};
 CM_ComMgrDyn g_dyn;
 CM_ComMgrRecord g_records[12];
