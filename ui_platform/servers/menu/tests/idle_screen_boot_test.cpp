@@ -470,11 +470,8 @@ TEST(IdleScreenBoot, StateControlStartsTheGroupsTheIdleScreenTypesAndOpensTheSof
     Boot();
 }
 
-// The same steps, each picture against its golden. Disabled while a panel
-// opened behind the idle screen's others stays hidden: booted this way the
-// idle panel's soft-key label and the editing panel's text are not drawn,
-// and the soft key's menu shows its entries' texts as empty boxes.
-TEST(IdleScreenBoot, DISABLED_EachStepsPicturesEqualTheirGoldens) {
+// The same steps, each picture against its golden.
+TEST(IdleScreenBoot, EachStepsPicturesEqualTheirGoldens) {
     g_pictures = true;
     Boot();
 }
