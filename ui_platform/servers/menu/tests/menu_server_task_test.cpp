@@ -501,6 +501,8 @@ void IdleScreenScenario() {
     EXPECT_EQ(EditorApp_initial_key(), '5');
     // The field took the key from the initial key command and reported it.
     Until([] { return EditorApp_text() == u"5"; }, "the typed text");
+    Settle();
+    EXPECT_TRUE(golden::MatchesGolden("idle_screen_typed_5", gdi_lcd_disp));
 
     // The field holds 48 characters: the two typed after them are refused.
     std::u16string typed = u"5";
