@@ -392,7 +392,10 @@ const PanelActionWord kClearField[] = {pa_head(kField, EDITBOX_CLEAR, PA_LAST | 
 // if it had come from the keyboard, and so offers the key to the field.
 const PanelActionWord kFirstKey[] = {pa_head(PA_SELF, PANEL_HANDLE_EVENT, PA_LAST | kFromR), 0, 0, 0};
 const PanelActionWord kDeleteChar[] = {pa_head(kField, EDITBOX_DELETE_CHAR, PA_LAST | kFromR), 0, 0, 0};
-const PanelActionWord kFieldChanged[] = {pa_head(PA_NOTIFY, 6, PA_LAST | kFromR), 0, 0, 0};
+// A change of the text redraws the field's view, then tells the editor.
+constexpr std::uint16_t kFieldView = 3;
+const PanelActionWord kFieldChanged[] = {pa_head(kFieldView, WGT_SET_DIRTY, PA_ONE), 1,
+                                         pa_head(PA_NOTIFY, 6, PA_LAST | kFromR), 0, 0, 0};
 const PanelActionWord kIgnored[] = {pa_head(PA_NOTHING_0, 0, PA_LAST | PA_NONE)};
 const std::uint16_t kControlKeys[] = {0xE001, 0xE003, 0xE004, 0xE005, 0xE007, 0xE008, 0xE009, 0xE00A,
                                       0xE00B, 0xE00C, 0xE00D, 0xE00E, 0xE00F, 0xE088, 0};
@@ -417,8 +420,29 @@ const PANEL_CHILD_ENTRY kIdleChildren[] = {
 constexpr std::uint32_t kRightAligned = 2;
 const EDITBOX_FONT_NAME kNumberFont = {"velto_16", "norm"};
 const EDITBOX_FONT_SPEC kNumberFontSpec = {&kNumberFont, nullptr, 4, 1};
+// The edit box is not a drawable widget: the layout places no rectangle for
+// it, so a drawable view holds the field's zone and has the box draw itself
+// into the view's rectangle.
+OocWord FieldViewDraw(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
+    auto* panel = static_cast<Panel*>(static_cast<CoreWidget*>(o)->parent);
+    void* field = panel ? panel_child_by_id(panel, kField) : nullptr;
+    if (!field || !a1) return ooc_ptr(&widget_rect_none);
+    return ooc_send(field, WGT_DRAW, a1, a2, a3);
+}
+extern const WidgetClass EditorFieldView_Class;
+OocWord FieldViewConstruct(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
+    return DrawableWidget_ConstructFrom(&EditorFieldView_Class.base, o, reinterpret_cast<const PANEL_CHILD_ENTRY*>(a2),
+                                        reinterpret_cast<const PANEL_CREATION*>(a3));
+}
+const OocEvent kFieldViewEvents[] = {{OOC_CONSTRUCT, FieldViewConstruct}, {WGT_DRAW, FieldViewDraw}, {0, nullptr}};
+const WidgetClass EditorFieldView_Class = {
+    {&EditorFieldView_Class.base, &DrawableWidget_Class.base, kFieldViewEvents, 2, sizeof(DrawableWidget),
+     "EditorFieldView"},
+    nullptr, FieldViewDraw, 0, 4, DrawableWidget_styles};
+
 const PANEL_CHILD_ENTRY kEditingChildren[] = {
-    editbox_entry(kField, kFieldZone | PANEL_ZONE_LAST, EDITOR_APP_TEXT_MAX, kRightAligned, &kNumberFontSpec),
+    editbox_entry(kField, 0, EDITOR_APP_TEXT_MAX, kRightAligned, &kNumberFontSpec),
+    {kFieldView, 0, &EditorFieldView_Class.base, kFieldZone | PANEL_ZONE_LAST, 0, nullptr, nullptr, 0},
 };
 
 }  // namespace

@@ -105,27 +105,6 @@ std::vector<std::uint16_t> UiMembers() {
     return out;
 }
 
-// ---- Members not built yet: registered, their start complete at once ----
-
-// What reaches them is dropped.
-OocWord Drop(void*, std::uint16_t, OocWord, OocWord payload, OocWord) {
-    CM_KMFMes_Free(reinterpret_cast<std::uint8_t*>(payload));
-    return 0;
-}
-const OocEvent kAtOnceEvents[] = {{CL_MESSAGE_IN, Drop}, {0, nullptr}};
-const OocClass StartsAtOnce_Class = {&StartsAtOnce_Class, &ConnLayer_Class, kAtOnceEvents, 1, sizeof(ConnLayer),
-                                     "StartsAtOnce"};
-std::array<ConnLayer, 160> g_at_once;
-unsigned g_at_once_used = 0;
-void StartsAtOnce(std::uint16_t object) {
-    if (g_at_once_used >= g_at_once.size()) {
-        ADD_FAILURE() << "no room for member " << object;
-        return;
-    }
-    ConnLayer& c = g_at_once[g_at_once_used++];
-    c = ConnLayer{&StartsAtOnce_Class, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
-    CM_ComMgr_Register(&c, object, 0);
-}
 // Object 0x41 of group 22: the settings store's indication.
 void Settings(std::uint16_t object) { settings_changed_standin_create(object); }
 
@@ -139,7 +118,7 @@ void UiStartUse() {
         const bool held = std::any_of(g_ui_start.begin(), g_ui_start.end(),
                                       [m](const CM_StartEntry& e) { return e.object == m; });
         if (held) continue;
-        g_ui_start.push_back({m, 0, m == 0x41 ? Settings : StartsAtOnce});
+        g_ui_start.push_back(m == 0x41 ? CM_StartEntry{m, 0, Settings} : group_member_standin_entry(m));
     }
     g_ui_start.push_back({0, 0, nullptr});
     tasks::ui_task_start_table_use(g_ui_start.data());
@@ -491,11 +470,8 @@ TEST(IdleScreenBoot, StateControlStartsTheGroupsTheIdleScreenTypesAndOpensTheSof
     Boot();
 }
 
-// The same steps, each picture against its golden. Disabled while a panel
-// opened behind the idle screen's others stays hidden: booted this way the
-// idle panel's soft-key label and the editing panel's text are not drawn,
-// and the soft key's menu shows its entries' texts as empty boxes.
-TEST(IdleScreenBoot, DISABLED_EachStepsPicturesEqualTheirGoldens) {
+// The same steps, each picture against its golden.
+TEST(IdleScreenBoot, EachStepsPicturesEqualTheirGoldens) {
     g_pictures = true;
     Boot();
 }

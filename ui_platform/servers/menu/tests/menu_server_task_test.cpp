@@ -501,6 +501,8 @@ void IdleScreenScenario() {
     EXPECT_EQ(EditorApp_initial_key(), '5');
     // The field took the key from the initial key command and reported it.
     Until([] { return EditorApp_text() == u"5"; }, "the typed text");
+    Settle();
+    EXPECT_TRUE(golden::MatchesGolden("idle_screen_typed_5", gdi_lcd_disp));
 
     // The field holds 48 characters: the two typed after them are refused.
     std::u16string typed = u"5";
@@ -523,6 +525,9 @@ void IdleScreenScenario() {
     Settle();
     Until([] { return EditorApp_text() == u"5"; }, "one character left");
     EXPECT_EQ(EditorApp_panel_state(), 2);
+    // Each change redraws the field: the deleted characters are gone.
+    Settle();
+    EXPECT_TRUE(golden::MatchesGolden("idle_screen_typed_5", gdi_lcd_disp));
     Press(0xE006);
     Settle();
     Until([] { return EditorApp_panel_state() == 1 && static_cast<PanelApp*>(EditorApp_object())->handle != 0; },
