@@ -19,8 +19,9 @@
 
 namespace {
 
-// Input methods of the modes keep the cursor at the ends of the text.
-const AttrWord kMethodAttributes[] = {2, attr_short(0xC058, 0)};
+// Input methods of the modes keep the cursor at the ends of the text (0xC058
+// 0) or wrap it round (1); writable for im_modes_set_cursor_wrap.
+AttrWord kMethodAttributes[] = {2, attr_short(0xC058, 0)};
 
 // ---- Timers ----
 
@@ -200,6 +201,10 @@ const PANEL_DEFINITION im_tree_t9 = {kT9, kT9Map, 0};
 const PANEL_DEFINITION im_tree_roman = {kRoman, kInputMap, 0};
 const PANEL_DEFINITION im_tree_multi = {kMulti, kMultiMap, 0};
 const PANEL_DEFINITION im_tree_nalvo = {kNalvo, kInputMap, 0};
+
+void im_modes_set_cursor_wrap(bool wrap) { kMethodAttributes[1] = attr_short(0xC058, wrap ? 1 : 0); }
+
+bool im_modes_cursor_wrap() { return kMethodAttributes[1] == attr_short(0xC058, 1); }
 
 void im_modes_set_timer_period(std::uint16_t timer, std::uint32_t ms) {
     if (AttrWord* list = TimerList(timer)) list[2] = ms;
