@@ -19,8 +19,9 @@
 
 namespace {
 
-// Input methods of the modes keep the cursor at the ends of the text.
-const AttrWord kMethodAttributes[] = {2, attr_short(0xC058, 0)};
+// Input methods of the modes keep the cursor at the ends of the text (0xC058
+// 0) or wrap it round (1); writable for im_modes_set_cursor_wrap.
+AttrWord kMethodAttributes[] = {2, attr_short(0xC058, 0)};
 
 // ---- Timers ----
 
@@ -33,6 +34,7 @@ AttrWord kTimer20[] = {3, attr_long(ATTR_TIMER_FIRST), 1500};
 AttrWord kTimer21[] = {3, attr_long(ATTR_TIMER_FIRST), 500};
 AttrWord kTimer22[] = {3, attr_long(ATTR_TIMER_FIRST), 100};
 AttrWord kTimer27[] = {3, attr_long(ATTR_TIMER_FIRST), 1000};
+AttrWord kTimer14[] = {3, attr_long(ATTR_TIMER_FIRST), 1500};
 
 AttrWord* TimerList(std::uint16_t timer) {
     switch (timer) {
@@ -42,6 +44,7 @@ AttrWord* TimerList(std::uint16_t timer) {
         case MT_TIMER_BLINK: return kTimer21;
         case MT_TIMER_REPEAT: return kTimer22;
         case MT_TIMER_ACCEL: return kTimer27;
+        case T9_TIMER_HASH: return kTimer14;
         default: return nullptr;
     }
 }
@@ -57,7 +60,7 @@ AttrWord* TimerList(std::uint16_t timer) {
 // ---- The input panels' event map ----
 
 constexpr std::uint32_t kFromR = PA_FROM_A | PA_FROM_B | PA_FROM_C;
-constexpr std::uint16_t kClearKey = 0xE004;
+constexpr std::uint16_t kClearKey = 0xE004, kLeftSoftKey = 0xE003;
 
 // To the method, to a timer, to the application (through the editor panel).
 #define TO_METHOD(name, event) const PanelActionWord name[] = {pa_head(IM_WIDGET_ID, event, PA_LAST | kFromR), 0, 0, 0};
@@ -143,6 +146,23 @@ const PANEL_MAP_ENTRY kInputMap[] = {
     {kClearKey | UI_KEY_RELEASE, UI_KIND_EVENT | PANEL_MAP_LAST, kSoftReleased},
     {0, 0, nullptr},
 };
+// The predictive method starts its own key and hash timers (timer 14 is
+// its hash window) and has two more soft keys: previous (6) on the clear
+// key and spell or symbols (7) on the left soft key.
+START(kStart14, T9_TIMER_HASH) STOP(kStop14, T9_TIMER_HASH) COMMAND(kCommand14, T9_TIMER_HASH)
+const PanelActionWord kLeftSoftPressed[] = {pa_head(IM_WIDGET_ID, IM_SOFT_KEY, PA_LAST | PA_TWO), kLeftSoftKey,
+                                            KEY_EV_PRESS};
+const PANEL_MAP_ENTRY kT9Map[] = {
+    SHARED_ENTRIES,
+    ON(T9_NOTE_KEY_TIMER_START, kStart9), ON(T9_NOTE_KEY_TIMER_STOP, kStop9),
+    ON(T9_NOTE_HASH_TIMER_START, kStart14), ON(T9_NOTE_HASH_TIMER_STOP, kStop14),
+    EXPIRY(T9_TIMER_HASH, kCommand14),
+    {SOFTBUTTON_NOTIFY_PRESS, MT_CLEAR_SOFT_KEY_ID, kSoftPressed},
+    {SOFTBUTTON_NOTIFY_PRESS, T9_SOFT_PREVIOUS_ID, kSoftPressed},
+    {SOFTBUTTON_NOTIFY_PRESS, T9_SOFT_SPELL_ID, kLeftSoftPressed},
+    {kClearKey | UI_KEY_RELEASE, UI_KIND_EVENT | PANEL_MAP_LAST, kSoftReleased},
+    {0, 0, nullptr},
+};
 const PANEL_MAP_ENTRY kMultiMap[] = {
     SHARED_ENTRIES,
     {SOFTBUTTON_NOTIFY_PRESS, MT_CLEAR_SOFT_KEY_ID, kMultiPressed},
@@ -153,7 +173,7 @@ const PANEL_MAP_ENTRY kMultiMap[] = {
 const PANEL_CHILD_ENTRY kMulti[] = {METHOD(MULTILIM_Class), TIMERS};
 const PANEL_CHILD_ENTRY kRoman[] = {METHOD(RomanIM_Class), TIMERS};
 const PANEL_CHILD_ENTRY kNalvo[] = {METHOD(NalvoNumericIM_Class), TIMERS};
-const PANEL_CHILD_ENTRY kT9[] = {METHOD(PT9IM_Class), TIMERS};
+const PANEL_CHILD_ENTRY kT9[] = {METHOD(PT9IM_Class), TIMER(T9_TIMER_HASH, kTimer14), TIMERS};
 const PANEL_CHILD_ENTRY kStdNum[] = {METHOD(StandNumericIM_Class), TIMERS};
 const PANEL_CHILD_ENTRY kForm[] = {METHOD(InpFormIM_Class), TIMERS};
 
@@ -177,10 +197,14 @@ const PANEL_MAP_ENTRY kSpecialMap[] = {
 const PANEL_DEFINITION im_tree_special = {kSpecial, kSpecialMap, 0};
 const PANEL_DEFINITION im_tree_form = {kForm, kInputMap, 0};
 const PANEL_DEFINITION im_tree_stdnum = {kStdNum, kInputMap, 0};
-const PANEL_DEFINITION im_tree_t9 = {kT9, kInputMap, 0};
+const PANEL_DEFINITION im_tree_t9 = {kT9, kT9Map, 0};
 const PANEL_DEFINITION im_tree_roman = {kRoman, kInputMap, 0};
 const PANEL_DEFINITION im_tree_multi = {kMulti, kMultiMap, 0};
 const PANEL_DEFINITION im_tree_nalvo = {kNalvo, kInputMap, 0};
+
+void im_modes_set_cursor_wrap(bool wrap) { kMethodAttributes[1] = attr_short(0xC058, wrap ? 1 : 0); }
+
+bool im_modes_cursor_wrap() { return kMethodAttributes[1] == attr_short(0xC058, 1); }
 
 void im_modes_set_timer_period(std::uint16_t timer, std::uint32_t ms) {
     if (AttrWord* list = TimerList(timer)) list[2] = ms;

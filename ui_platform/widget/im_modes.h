@@ -29,4 +29,8 @@ constexpr std::uint16_t IM_SOUND_ID = 55;
 // 27), taken by the input panels made from then on; others are ignored
 // (period 0).
 void im_modes_set_timer_period(std::uint16_t timer, std::uint32_t ms);
+// The input methods' 0xC058 (the cursor wraps at the ends of the text),
+// taken by the input panels made from then on.
+void im_modes_set_cursor_wrap(bool wrap);
+bool im_modes_cursor_wrap();
 std::uint32_t im_modes_timer_period(std::uint16_t timer);

@@ -1049,7 +1049,7 @@ const OocEvent kKeyEvents[] = {
 
 // ---- The soft-key handler ----
 
-constexpr std::uint16_t kClearId = 4, kPreviousId = 6, kSpellId = 7;
+constexpr std::uint16_t kClearId = 4, kPreviousId = T9_SOFT_PREVIOUS_ID, kSpellId = T9_SOFT_SPELL_ID;
 
 void* SoftPanel(T9SOKEventHandler* s) { return static_cast<AbstrIM*>(s->base.owner)->base.core.parent; }
 
@@ -1357,6 +1357,9 @@ OocWord SoftKey(void* o, std::uint16_t, OocWord a1, OocWord, OocWord a3) {
     else if (a1 == KEY_CLEAR) ooc_send(m->key_handler, T9K_RIGHT_SOFT, ooc_ptr(&r), 0, a3);
     return 1;
 }
+
+// The input panel's soft-key report: (key code, key event type).
+OocWord PanelSoftKey(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord) { return SoftKey(o, id, a1, 0, a2); }
 
 OocWord EngineState(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     M(o)->engine_state = static_cast<std::uint32_t>(a1);
@@ -1722,6 +1725,7 @@ const OocEvent kEvents[] = {
     {WGT_DRAW, Draw},
     {T9_IM_STATE, EngineState},
     {T9_IM_SOFT_KEY, SoftKey},
+    {IM_SOFT_KEY, PanelSoftKey},
     {T9_IM_SOFT_UPDATE, SoftUpdate},
     {T9_IM_HANDLER_STATE, HandlerState},
     {T9_IM_ERROR_TONE, ErrorTone},

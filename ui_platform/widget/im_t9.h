@@ -108,6 +108,9 @@ enum : std::uint16_t {
     T9_NOTE_HASH_TIMER_STOP = 211,
     T9_NOTE_HASH_TIMER_START = 212,
     T9_TIMER_HASH = 14,
+    // The soft keys the method adds to its panel besides the clear key (4).
+    T9_SOFT_PREVIOUS_ID = 6,
+    T9_SOFT_SPELL_ID = 7,
 };
 
 // The permanent record of the learnt words.

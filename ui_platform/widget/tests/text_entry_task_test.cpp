@@ -51,6 +51,7 @@ protected:
     }
     void TearDown() override {
         for (std::size_t i = 0; i < saved_.size(); ++i) im_modes_set_timer_period(kTimers[i], saved_[i]);
+        im_modes_set_cursor_wrap(false);
     }
     static constexpr std::uint16_t kTimers[] = {MT_TIMER_KEY,   MT_TIMER_CLEAR,  MT_TIMER_HASH,
                                                 MT_TIMER_BLINK, MT_TIMER_REPEAT, MT_TIMER_ACCEL};
@@ -138,6 +139,25 @@ void HeldDigitAndNavigation() {
     EXPECT_EQ(Cursor(), 2) << "right at the end stays";
     Type("3");
     EXPECT_EQ(Text(), u"5ad") << "typing after the moves goes in at the cursor";
+    Close();
+}
+
+// With the method's 0xC058 at 1 the cursor wraps: right at the end goes to
+// the start, left at the start back towards the end.
+void CursorWraps() {
+    im_modes_set_cursor_wrap(true);
+    OpenLetters();
+    Type("2");
+    ASSERT_TRUE(KeyTimeout(MT_TIMER_KEY));
+    Type("3");
+    ASSERT_TRUE(KeyTimeout(MT_TIMER_KEY));
+    ASSERT_EQ(Text(), u"Ad");
+    ASSERT_EQ(Cursor(), 2);
+    Tap(kRight);
+    EXPECT_EQ(Cursor(), 0) << "right at the end wraps to the start";
+    Tap(kLeft);
+    EXPECT_NE(Cursor(), 0) << "left at the start wraps towards the end";
+    EXPECT_EQ(Text(), u"Ad");
     Close();
 }
 
@@ -326,6 +346,7 @@ void MessageStore() {
 
 TEST_F(TextEntryTask, HelloInSentenceCase) { dialog_test::Run(HelloInSentenceCase); }
 TEST_F(TextEntryTask, HeldDigitAndNavigation) { dialog_test::Run(HeldDigitAndNavigation); }
+TEST_F(TextEntryTask, CursorWraps) { dialog_test::Run(CursorWraps); }
 TEST_F(TextEntryTask, HashKey) { dialog_test::Run(HashKey); }
 TEST_F(TextEntryTask, ClearKey) { dialog_test::Run(ClearKey); }
 TEST_F(TextEntryTask, MultiTapRow) { dialog_test::Run(MultiTapRow); }
