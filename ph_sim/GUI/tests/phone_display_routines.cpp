@@ -6,6 +6,8 @@
 #include "simulation.h"
 #include "uif.h"
 #include "kavo_lcd_color.h"
+#include "panel_server.h"
+#include "tasks.h"
 
 std::uint16_t TestPicture(int x, int y) {
     static const std::uint16_t kBars[8] = {0xFFF, 0xFF0, 0x0FF, 0x0F0, 0xF0F, 0xF00, 0x00F, 0x000};
@@ -51,3 +53,8 @@ std::uint16_t ScanKeys(KavoNOS_RPCMsg*) {
 }
 
 std::uint16_t Nothing(KavoNOS_RPCMsg*) { return 1; }
+
+std::uint16_t PostIgnoredUiEvent(KavoNOS_RPCMsg*) { return static_cast<std::uint16_t>(ui_event_post(UI_EVENT_IGNORED)); }
+
+unsigned long UiUpdateCycles() { return PanelServer_cycle_count(); }
+unsigned long UiFlushes() { return PanelServer_flush_count(); }

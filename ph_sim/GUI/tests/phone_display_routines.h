@@ -27,3 +27,9 @@ std::uint16_t InstallKeyHandler(KavoNOS_RPCMsg*);
 std::uint16_t ScanKeys(KavoNOS_RPCMsg*);
 // Does nothing: a round trip through the phone.
 std::uint16_t Nothing(KavoNOS_RPCMsg*);
+// Posts the UI task an event it ignores, which makes it run an update cycle.
+std::uint16_t PostIgnoredUiEvent(KavoNOS_RPCMsg*);
+
+// The panel server's update cycles and flushes so far.
+unsigned long UiUpdateCycles();
+unsigned long UiFlushes();

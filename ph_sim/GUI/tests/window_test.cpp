@@ -268,6 +268,21 @@ std::string LcdBecomes(PhoneView* view, const std::string& name) {
     return GoldenMismatch(LcdShown(view), name);
 }
 
+// Whether the UI task comes to rest: an update cycle run for an ignored
+// event flushes nothing, twice in a row (the services open their panels one
+// after another while the phone starts).
+bool UiAtRest() {
+    int quiet = 0;
+    for (int round = 0; round < 400 && quiet < 2; ++round) {
+        const unsigned long flushes = UiFlushes();
+        const unsigned long cycles = UiUpdateCycles();
+        if (InPhone(PostIgnoredUiEvent) != 1) return false;
+        if (!PumpUntil([cycles] { return UiUpdateCycles() > cycles; })) return false;
+        quiet = UiFlushes() == flushes ? quiet + 1 : 0;
+    }
+    return quiet == 2;
+}
+
 bool Running() {
     std::lock_guard<std::mutex> lock(g_bridge->lock);
     return std::find(g_bridge->states.begin(), g_bridge->states.end(), SIM_DEVICE_RUNNING) != g_bridge->states.end();
@@ -563,8 +578,8 @@ TEST_F(WindowTest, StatusItemsTitleAndASingleShutdown) {
                 ::testing::ExitedWithCode(0), "");
 }
 
-// The phone's display path in the booted emulator: the graphics task's
-// initialisation turns the loading text into a black display; the boot
+// The phone's display path in the booted emulator: the loading text gives
+// way to the phone's first screen once the UI task has flushed it; the boot
 // switches the lights on, so a flush of the graphics library's screen
 // buffer shows the 12-bit picture at full light; the light ports switch the
 // display light off and on again; a refresh of the colour LCD simulation
@@ -575,7 +590,9 @@ TEST_F(WindowTest, PhoneDisplayAndKeyboardMatrix) {
         UIFrameReaderSet(nullptr);
         PhoneView* view = UIWindowView();
         CHECK_THAT(PumpUntil(Running), "state 2 within a minute");
-        CHECK_THAT(PumpUntil([&] { return AllBlack(LcdShown(view)); }), "the LCD turns black, not the loading text");
+        CHECK_THAT(PumpUntil([&] { return UiFlushes() >= 1 && !AllBlack(LcdShown(view)); }),
+                   "the LCD shows the phone's first screen, not the loading text");
+        CHECK_THAT(UiAtRest(), "the UI task comes to rest");
         CHECK_THAT(PumpUntil([] { return kavo_kxp_register(16) == 0x0007; }), "the boot switches both lights on");
 
         const unsigned long asserts = host::assert_report_count();
