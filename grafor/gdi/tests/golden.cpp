@@ -41,7 +41,7 @@ Picture FromDisplay(const GDI_DISPLAY& disp) {
     return p;
 }
 
-bool WritePng(const std::string& path, const Picture& picture) {
+bool WriteRgbPng(const std::string& path, const Rgb& image) {
     File file(std::fopen(path.c_str(), "wb"));
     if (!file) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -50,31 +50,23 @@ bool WritePng(const std::string& path, const Picture& picture) {
         png_destroy_write_struct(&png, nullptr);
         return false;
     }
-    std::vector<png_byte> row(static_cast<std::size_t>(picture.width) * 3);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         return false;
     }
     png_init_io(png, file.get());
-    png_set_IHDR(png, info, picture.width, picture.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, 9);
     png_write_info(png, info);
-    for (std::uint32_t y = 0; y < picture.height; ++y) {
-        for (std::uint32_t x = 0; x < picture.width; ++x) {
-            const std::uint16_t p = picture.pixels[static_cast<std::size_t>(y) * picture.width + x];
-            row[3 * x] = static_cast<png_byte>(((p >> 8) & 0xF) * 17);
-            row[3 * x + 1] = static_cast<png_byte>(((p >> 4) & 0xF) * 17);
-            row[3 * x + 2] = static_cast<png_byte>((p & 0xF) * 17);
-        }
-        png_write_row(png, row.data());
-    }
+    for (std::uint32_t y = 0; y < image.height; ++y)
+        png_write_row(png, const_cast<png_bytep>(image.bytes.data() + static_cast<std::size_t>(y) * image.width * 3));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
 }
 
-bool ReadPng(const std::string& path, Picture* picture) {
+bool ReadRgbPng(const std::string& path, Rgb* image) {
     File file(std::fopen(path.c_str(), "rb"));
     if (!file) return false;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -94,30 +86,44 @@ bool ReadPng(const std::string& path, Picture* picture) {
     png_set_strip_alpha(png);
     png_set_gray_to_rgb(png);
     png_read_update_info(png, info);
-    const std::uint32_t width = png_get_image_width(png, info), height = png_get_image_height(png, info);
-    if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * 3) {
+    image->width = png_get_image_width(png, info);
+    image->height = png_get_image_height(png, info);
+    const std::size_t row = static_cast<std::size_t>(image->width) * 3;
+    if (png_get_rowbytes(png, info) != row) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
-    std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
-    picture->width = width;
-    picture->height = height;
-    picture->pixels.assign(static_cast<std::size_t>(width) * height, 0);
-    bool exact = true;
-    for (std::uint32_t y = 0; y < height; ++y) {
-        png_read_row(png, row.data(), nullptr);
-        for (std::uint32_t x = 0; x < width; ++x) {
-            std::uint16_t p = 0;
-            for (int c = 0; c < 3; ++c) {
-                const png_byte v = row[3 * x + c];
-                exact = exact && v % 17 == 0;
-                p = static_cast<std::uint16_t>(p << 4 | v / 17);
-            }
-            picture->pixels[static_cast<std::size_t>(y) * width + x] = p;
-        }
-    }
+    image->bytes.assign(row * image->height, 0);
+    for (std::uint32_t y = 0; y < image->height; ++y) png_read_row(png, image->bytes.data() + y * row, nullptr);
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+bool WritePng(const std::string& path, const Picture& picture) {
+    Rgb image{picture.width, picture.height, {}};
+    image.bytes.reserve(picture.pixels.size() * 3);
+    for (std::uint16_t p : picture.pixels)
+        for (int shift : {8, 4, 0}) image.bytes.push_back(static_cast<std::uint8_t>(((p >> shift) & 0xF) * 17));
+    return WriteRgbPng(path, image);
+}
+
+bool ReadPng(const std::string& path, Picture* picture) {
+    Rgb image;
+    if (!ReadRgbPng(path, &image)) return false;
+    picture->width = image.width;
+    picture->height = image.height;
+    picture->pixels.assign(static_cast<std::size_t>(image.width) * image.height, 0);
+    bool exact = true;
+    for (std::size_t i = 0; i < picture->pixels.size(); ++i) {
+        std::uint16_t p = 0;
+        for (int c = 0; c < 3; ++c) {
+            const std::uint8_t v = image.bytes[3 * i + c];
+            exact = exact && v % 17 == 0;
+            p = static_cast<std::uint16_t>(p << 4 | v / 17);
+        }
+        picture->pixels[i] = p;
+    }
     return exact;
 }
 

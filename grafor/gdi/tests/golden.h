@@ -21,6 +21,17 @@ struct Picture {
     std::vector<std::uint16_t> pixels;
 };
 
+// 8-bit RGB rows, top to bottom.
+struct Rgb {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> bytes;
+    bool operator==(const Rgb&) const = default;
+};
+bool WriteRgbPng(const std::string& path, const Rgb& image);
+// False when the file is missing or not a picture.
+bool ReadRgbPng(const std::string& path, Rgb* image);
+
 Picture FromDisplay(const GDI_DISPLAY& disp);
 bool WritePng(const std::string& path, const Picture& picture);
 // False when the file is missing or holds a colour that no 12-bit pixel gives.

@@ -12,7 +12,6 @@
 // LCD rectangle (each 4-bit component times 17 times 0.7, the window's
 // factor at light level 1) with their golden pictures.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <array>
@@ -189,17 +188,9 @@ void MtcPortsUse() {
 
 // ---- Pictures ----
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-// The window's LCD rectangle: 8-bit RGB rows, each component of the
-// display's 12-bit pixel times 17 times 0.7.
-struct Rgb {
-    std::uint32_t width = 0, height = 0;
-    std::vector<std::uint8_t> bytes;
-    bool operator==(const Rgb&) const = default;
-};
+// The window's LCD rectangle: each component of the display's 12-bit pixel
+// times 17 times 0.7.
+using golden::Rgb;
 Rgb WindowLcd(const GDI_DISPLAY& disp) {
     const golden::Picture p = golden::FromDisplay(disp);
     Rgb out{p.width, p.height, {}};
@@ -207,65 +198,6 @@ Rgb WindowLcd(const GDI_DISPLAY& disp) {
     for (std::uint16_t px : p.pixels)
         for (int shift : {8, 4, 0}) out.bytes.push_back(c((px >> shift) & 0xF));
     return out;
-}
-
-bool WriteRgb(const std::string& path, const Rgb& image) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, file.get());
-    png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, 9);
-    png_write_info(png, info);
-    for (std::uint32_t y = 0; y < image.height; ++y)
-        png_write_row(png, const_cast<png_bytep>(image.bytes.data() + static_cast<std::size_t>(y) * image.width * 3));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
-bool ReadRgb(const std::string& path, Rgb* image) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return false;
-    }
-    png_init_io(png, file.get());
-    png_read_info(png, info);
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_strip_alpha(png);
-    png_set_gray_to_rgb(png);
-    png_read_update_info(png, info);
-    image->width = png_get_image_width(png, info);
-    image->height = png_get_image_height(png, info);
-    const std::size_t row = static_cast<std::size_t>(image->width) * 3;
-    if (png_get_rowbytes(png, info) != row) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return false;
-    }
-    image->bytes.assign(row * image->height, 0);
-    for (std::uint32_t y = 0; y < image->height; ++y) png_read_row(png, image->bytes.data() + y * row, nullptr);
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    return true;
 }
 
 // The window's LCD rectangle against NAME.png in the golden folder; a
@@ -276,14 +208,14 @@ bool ReadRgb(const std::string& path, Rgb* image) {
     const std::string path = golden::GoldenFolder() + "/" + name + ".png";
     const char* update = std::getenv("R740_UPDATE_GOLDENS");
     if (update && std::string(update) == "1") {
-        if (!WriteRgb(path, actual)) return ::testing::AssertionFailure() << "cannot write " << path;
+        if (!golden::WriteRgbPng(path, actual)) return ::testing::AssertionFailure() << "cannot write " << path;
         return ::testing::AssertionSuccess();
     }
     Rgb expected;
-    const bool read = ReadRgb(path, &expected);
+    const bool read = golden::ReadRgbPng(path, &expected);
     if (read && expected == actual) return ::testing::AssertionSuccess();
     const std::string written = golden::GoldenFolder() + "/" + name + ".actual.png";
-    WriteRgb(written, actual);
+    golden::WriteRgbPng(written, actual);
     auto failure = ::testing::AssertionFailure();
     if (!read) return failure << "no golden " << path << "; the picture is in " << written;
     std::size_t bad = 0, first = 0;
@@ -303,17 +235,7 @@ void ExpectPictures(const std::string& name) {
 
 // ---- Waiting for the UI task ----
 
-// One round: the UI task runs before this task, so a marker this task
-// sends itself after waking the UI task comes back once the UI task has
-// handled what it had and run an update cycle.
-void Round() {
-    const unsigned long cycles = PanelServer_cycle_count();
-    ASSERT_EQ(ui_event_post(UI_EVENT_IGNORED), 1);
-    const unsigned target = g_markers + 1;
-    os_msg_send_no_wait(kApp, kMarker);
-    Until([&] { return g_markers >= target; }, "the marker");
-    EXPECT_GT(PanelServer_cycle_count(), cycles) << "an update cycle ran";
-}
+void Round() { UiRound(kLoop); }
 
 std::vector<std::uint8_t> Screen() {
     const std::size_t size = static_cast<std::size_t>(gdi_lcd_disp.width) * gdi_lcd_disp.height * 2;

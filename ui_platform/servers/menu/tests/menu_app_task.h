@@ -22,6 +22,8 @@
 #include "kmf_msg.h"
 #include "menu_server.h"
 #include "os.h"
+#include "panel_server.h"
+#include "tasks.h"
 
 namespace menu_app {
 
@@ -78,6 +80,17 @@ inline void UntilWith(const CM_TaskLoopConfig& loop, const std::function<bool()>
     };
     while (!done()) one();
     while (os_msg_count_read() > 0) one();
+}
+// One round: the UI task runs before this task, so a marker this task
+// sends itself after waking the UI task comes back once the UI task has
+// handled what it had and run an update cycle.
+inline void UiRound(const CM_TaskLoopConfig& loop) {
+    const unsigned long cycles = PanelServer_cycle_count();
+    ASSERT_EQ(ui_event_post(UI_EVENT_IGNORED), 1);
+    const unsigned target = g_markers + 1;
+    os_msg_send_no_wait(kApp, kMarker);
+    UntilWith(loop, [&] { return g_markers >= target; }, "the marker");
+    EXPECT_GT(PanelServer_cycle_count(), cycles) << "an update cycle ran";
 }
 inline void Wake() {
     if (!g_wake_pending.exchange(true)) os_msg_send_no_wait(kApp, kLogged);

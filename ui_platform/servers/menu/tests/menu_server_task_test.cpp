@@ -460,19 +460,10 @@ TEST(MenuServerOnTheUiTask, LongSelectClosesAfterCommand190) { RunScenario(LongS
 
 // ---- The idle screen ----
 
-// Until the UI task is idle with its screen drawn: the UI task runs before
-// this task, so a marker this task sends itself after waking the UI task
-// comes back once the UI task has handled what it had and run its update
-// cycle; a few rounds let the services' panels open one after another.
+// Until the UI task is idle with its screen drawn; a few rounds let the
+// services' panels open one after another.
 void Settle(int rounds = 4) {
-    for (int round = 0; round < rounds; ++round) {
-        const unsigned long cycles = PanelServer_cycle_count();
-        ASSERT_EQ(ui_event_post(UI_EVENT_IGNORED), 1);
-        const unsigned target = g_markers + 1;
-        os_msg_send_no_wait(kApp, kMarker);
-        Until([&] { return g_markers >= target; }, "the marker");
-        EXPECT_GT(PanelServer_cycle_count(), cycles) << "an update cycle ran";
-    }
+    for (int round = 0; round < rounds; ++round) UiRound(kLoop);
 }
 
 void IdleScreenScenario() {

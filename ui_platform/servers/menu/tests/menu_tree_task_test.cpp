@@ -168,18 +168,9 @@ void Request(const Bytes& bytes) { RequestFrom(&g_objs[0], bytes); }
 // The highlighted entry by query 0x0F.
 std::uint16_t Highlighted() { return HighlightedBy(&g_objs[0], kClient, kLoop); }
 
-// Until the UI task is idle with its screen drawn: a marker this task sends
-// itself after waking the UI task comes back once the UI task has handled
-// what it had and run its update cycle.
+// Until the UI task is idle with its screen drawn.
 void Settle() {
-    for (int round = 0; round < 4; ++round) {
-        const unsigned long cycles = PanelServer_cycle_count();
-        ASSERT_EQ(ui_event_post(UI_EVENT_IGNORED), 1);
-        const unsigned target = g_markers + 1;
-        os_msg_send_no_wait(kApp, kMarker);
-        Until([&] { return g_markers >= target; }, "the marker");
-        EXPECT_GT(PanelServer_cycle_count(), cycles) << "an update cycle ran";
-    }
+    for (int round = 0; round < 4; ++round) UiRound(kLoop);
 }
 
 // A key pressed and released; then the highlight it leads to.
