@@ -85,7 +85,10 @@ void Trace(std::uint8_t* m) {
 }
 
 // Tells the sender of an unroutable message that its receiver is unreachable.
+// A notice that cannot be delivered itself is dropped: answering it would
+// bounce notices between two unreachable objects for ever.
 void UnreachableReply(const std::uint8_t* m) {
+    if (kmf_undeliverable_is(m)) return;
     std::uint8_t* r = kmf_undeliverable_make(m, 1);
     if (r && zn_send(r) != ZN_OK) kmf_block_free(r);
 }

@@ -63,6 +63,13 @@ void RouteTask() {
         kmf_block_free(r);
     }
     EXPECT_EQ(os_msg_count_read(), 0);
+
+    // Neither end has a route: the notice to the sender is itself
+    // unroutable and is dropped rather than answered.
+    m = Message(0x3FF, kLastObject + 1, 3);
+    ASSERT_EQ(zn_send(m), ZN_FAIL_NO_ROUTE);
+    kmf_block_free(m);
+    EXPECT_EQ(os_msg_count_read(), 0);
     EXPECT_EQ(live_blocks(), live);
     kt::finish();
 }
