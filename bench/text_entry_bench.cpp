@@ -2,7 +2,8 @@
 // formatter, editor text model) and the editing view's layout and drawing,
 // beside the bare baseline of the same characters inserted straight into
 // the editor and drawn by the same view, in the same run. The ratio of the
-// two rates is the cost of the method's key path.
+// two rates is the cost of the method's key path. The whole way of a key on
+// a running UI task, to the flush, is measured by text_entry_task_bench.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
