@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,23 @@ TEST_F(Special, TheScrollBarFollowsTheTablesRows) {
     }
     EXPECT_EQ(t->selected, 12) << "back on the first page, in its middle";
     EXPECT_EQ(Position(), 3);
+
+    // As the editor's layout shows them: the table over the text's zone, the
+    // scroll bar at the right edge beside it, the selection past the first row.
+    Press('*');
+    for (std::size_t i = 0; i < 128u * 128u; ++i) {
+        const std::uint16_t white = 0x0FFF;
+        std::memcpy(gdi_lcd_disp.pixels + 2 * i, &white, 2);
+    }
+    ooc_send2(im_, WGT_SET_ATTRIBUTE, ATTR_COLOUR_FOREGROUND, 215);
+    ooc_send2(im_, WGT_SET_ATTRIBUTE, ATTR_COLOUR_SECOND, 0);
+    const WIDGET_RECT text_zone{2, 11, 124, 87}, bar_zone{124, 11, 4, 87};
+    ooc_send1(im_, WGT_DRAW, ooc_ptr(&text_zone));
+    ooc_send1(scrollbar, WGT_DRAW, ooc_ptr(&bar_zone));
+    EXPECT_EQ(Maximum(), (count - 1) / t->columns + 1);
+    EXPECT_EQ(Position(), t->selected / t->columns + 1);
+    EXPECT_GT(Position(), 1);
+    EXPECT_TRUE(golden::MatchesGolden("special_table_scrollbar", gdi_lcd_disp));
     im_->base.core.parent = input_;
     ooc_send0(panel, OOC_DELETE);
 }
