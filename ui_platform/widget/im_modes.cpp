@@ -14,6 +14,7 @@
 #include "im_t9.h"
 #include "text.h"
 #include "wgt_label.h"
+#include "wgt_scrollbar.h"
 #include "wgt_soundlight.h"
 #include "wgt_timer.h"
 
@@ -177,15 +178,22 @@ const PANEL_CHILD_ENTRY kT9[] = {METHOD(PT9IM_Class), TIMER(T9_TIMER_HASH, kTime
 const PANEL_CHILD_ENTRY kStdNum[] = {METHOD(StandNumericIM_Class), TIMERS};
 const PANEL_CHILD_ENTRY kForm[] = {METHOD(InpFormIM_Class), TIMERS};
 
-// The special characters: the table with the select and back soft keys.
+// The special characters: the table with the select and back soft keys,
+// and the scroll bar that follows the table's rows (drawn after the table,
+// which tells it the rows and the selection's row as it draws).
 const PANEL_CHILD_ENTRY kSpecial[] = {
     softbutton_entry(3, 21, TEXT_ID(2752), 0xE003),
     softbutton_entry(5, 25, TEXT_ID(2731), KEY_CLEAR),
-    {IM_WIDGET_ID, 0, &SpecialCharIM_Class.base, PANEL_ZONE_LAST | IM_ZONE, 0, kMethodAttributes, nullptr,
-     ooc_ptr(&imm_layout_value)},
+    {IM_WIDGET_ID, 0, &SpecialCharIM_Class.base, IM_ZONE, 0, kMethodAttributes, nullptr, ooc_ptr(&imm_layout_value)},
+    {IM_SPECIAL_SCROLLBAR_ID, 0, &ScrollbarWidget_Class.base, PANEL_ZONE_LAST | IM_SPECIAL_SCROLLBAR_ZONE, 0, nullptr,
+     nullptr, 0},
 };
+// The table's report (attribute, value) is set on the scroll bar.
+const PanelActionWord kToScrollbar[] = {
+    pa_head(IM_SPECIAL_SCROLLBAR_ID, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | PA_FROM_B), 0, 0};
 const PANEL_MAP_ENTRY kSpecialMap[] = {
     {8, UI_KIND_INTERNAL, kActivate},
+    {TABLE_NOTE_SCROLL, UI_KIND_EVENT, kToScrollbar},
     UNCHANGED(97), UNCHANGED(98), UNCHANGED(6), UNCHANGED(103),
     {187, UI_KIND_EVENT, kAs186}, {189, UI_KIND_EVENT, kAs188},
     {191, UI_KIND_EVENT | PANEL_MAP_LAST, kAs190},

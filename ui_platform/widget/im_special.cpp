@@ -7,6 +7,7 @@
 #include "font.h"
 #include "gdi.h"
 #include "im_multitap.h"
+#include "layout_selector.h"
 #include "os_mem.h"
 #include "panel.h"
 #include "text.h"
@@ -89,6 +90,7 @@ OocWord TableConstruct(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) 
     t->metrics = nullptr;
     t->font_name = nullptr;
     t->lock = 0;
+    t->area = WIDGET_RECT{};
     Measure(t);
     return 1;
 }
@@ -174,6 +176,7 @@ OocWord TableDraw(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     const auto* area = ooc_as<const WIDGET_RECT>(a1);
     if (!area) return 0;
     g_drawn = *area;
+    t->area = *area;
     if (t->count == 0 || !t->text || !t->font) return ooc_ptr(&g_drawn);
     const std::uint8_t* m = Metrics(t);
     const int pitch_x = t->cell_width + m[2];
@@ -409,11 +412,29 @@ void FillText(SpecialCharIM* m) {
     }
 }
 
+// The first layout of the selector table becomes the method's: the panel
+// switches to it and the method takes its attributes. Without a table the
+// panel keeps its layout.
+void ChooseLayout(SpecialCharIM* m) {
+    AbstrIM* im = &m->base;
+    m->layout_chosen = 0;
+    if (!im->selector) return;
+    LAYOUT_SELECTOR_INFO info{};
+    info.zone = im->base.core.zone;
+    ooc_send2(im->selector, PM_LAYOUTSELECTOR_GETFIRST, 0, ooc_ptr(&info));
+    if (info.count == 0 || !info.entry) return;
+    m->layout_key = info.entry->key;
+    m->layout_chosen = 1;
+    ooc_send2(im->selector, PM_LAYOUTSELECTOR_SELECT, 0, m->layout_key);
+}
+
 OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     ooc_send_super(&SpecialCharIM_Class.base, o, id, a1, a2, a3);
     S(o)->table = nullptr;
     S(o)->buffer = nullptr;
     S(o)->selector = 0;
+    S(o)->layout_key = 0;
+    S(o)->layout_chosen = 0;
     return ooc_ptr(o);
 }
 
@@ -458,6 +479,7 @@ OocWord Activate(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) 
     if (m->table) ooc_send2(m->table, WGT_SET_ATTRIBUTE, ATTR_TABLE_SELECTED, 0);
     SecondIndicator_Show(im, 0, 2);
     InputIndicator_Show(im, 0x80000005, 0);
+    ChooseLayout(m);
     im->sub[0] = 1;
     return 0;
 }
@@ -485,7 +507,7 @@ void Insert(SpecialCharIM* m) {
     const gdi_font_record* font = nullptr;
     txl_view* view = nullptr;
     if (font_find_by_name(im->font.font, im->font.style, &font) != FONT_NOT_FOUND && font) {
-        const WIDGET_RECT area{0, 0, GDI_LCD_WIDTH, GDI_LCD_HEIGHT / 2};
+        const WIDGET_RECT area = special_insertion_area(m);
         const txl_geometry geometry = im_view_geometry(im, font, area);
         view = txl_view_new_editing(font, im->font.flags, im->editor->buffer, &geometry, 8);
     }
@@ -541,6 +563,23 @@ const OocEvent kEvents[] = {
 };
 
 }  // namespace
+
+WIDGET_RECT special_insertion_area(const SpecialCharIM* m) {
+    const AbstrIM* im = &m->base;
+    if (m->layout_chosen && im->selector) {
+        LAYOUT_SELECTOR_INFO info{};
+        info.zone = im->base.core.zone;
+        ooc_send(im->selector, PM_LAYOUTSELECTOR_GETBYKEY, 0, ooc_ptr(&info), m->layout_key);
+        // Zones lie on the screen; anything else is no zone.
+        if (info.entry && info.left < info.right && info.top < info.bottom && info.right <= GDI_LCD_WIDTH &&
+            info.bottom <= GDI_LCD_HEIGHT)
+            return WIDGET_RECT{static_cast<std::uint8_t>(info.left), static_cast<std::uint8_t>(info.top),
+                               static_cast<std::uint16_t>(info.right - info.left),
+                               static_cast<std::uint8_t>(info.bottom - info.top)};
+    }
+    if (m->table && !widget_rect_empty(m->table->area)) return m->table->area;
+    return WIDGET_RECT{0, 0, GDI_LCD_WIDTH, GDI_LCD_HEIGHT};
+}
 
 char16_t special_substitute(char16_t ch) {
     if (ch == 0xE118 || ch == 0xF700) return 0x0020;

@@ -32,6 +32,7 @@ struct EditorTableWidget {
     const char* const* font_name;  // 0x3006: {font name, style name}
     std::uint16_t pages;           // 0xC0A0
     std::uint16_t page;            // 0xC0A1
+    WIDGET_RECT area;              // where it was last drawn; all zero before
 };
 extern const WidgetClass EditorTableWidget_Class;
 
@@ -40,6 +41,8 @@ struct SpecialCharIM {
     EditorTableWidget* table;
     char16_t* buffer;              // the table text
     std::uint16_t selector;
+    std::uint8_t layout_key;       // the layout chosen from the selector table
+    std::uint8_t layout_chosen;    // 1 when the table had an entry to choose
 };
 extern const WidgetClass SpecialCharIM_Class;
 
@@ -78,9 +81,17 @@ enum : std::uint16_t {
     TABLE_NEXT_PAGE = 64,
     TABLE_PREVIOUS_PAGE = 128,
 };
+// The mode's input panel keeps a scroll bar beside the table.
+constexpr std::uint16_t IM_SPECIAL_SCROLLBAR_ID = 30;
+constexpr std::uint16_t IM_SPECIAL_SCROLLBAR_ZONE = 33;
 // The report the table sends through its owner: (attribute, value).
 constexpr std::uint16_t TABLE_NOTE_SCROLL = 250;
 constexpr std::uint16_t SPECIAL_NOTE_RETURN = 191;
+
+// The rectangle the picked character is laid out in: the method's zone in
+// the layout chosen at activation, else where the table was last drawn,
+// else the whole screen.
+WIDGET_RECT special_insertion_area(const SpecialCharIM* m);
 
 // The character a table cell inserts (placeholders of the table texts).
 char16_t special_substitute(char16_t ch);

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "colorscheme.h"
 #include "font.h"
@@ -13,11 +15,15 @@
 
 #include "cm_timer.h"
 #include "im_fixture.h"
+#include "im_modes.h"
 #include "im_roman.h"
 #include "im_special.h"
+#include "layout_selector.h"
 #include "pack_file.h"
 #include "panel.h"
 #include "text.h"
+#include "uilayout.h"
+#include "wgt_scrollbar.h"
 
 namespace {
 
@@ -36,6 +42,7 @@ protected:
     void TearDown() override {
         ImFixture::TearDown();
         text_current_language = 1;
+        layout_selector_publish(nullptr);
     }
     void MakeSpecial(std::uint32_t selector) {
         Make(SpecialCharIM_Class, 20, {{0xC062, 26}, {0xC049, 33}, {ATTR_IM_SPECIAL, selector}});
@@ -73,6 +80,158 @@ TEST_F(Special, TheTableOfTheSelectorAndItsGrid) {
         MakeSpecial(o.selector);
         EXPECT_EQ(TableText(), Resolved(o.text));
     }
+}
+
+std::string Show(const WIDGET_RECT& r) {
+    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+           std::to_string(r.height);
+}
+
+// A layout of the pack that has (or lacks) a zone of the id, with that
+// zone's rectangle.
+struct PackLayout {
+    std::uint16_t id = 0;
+    WIDGET_RECT zone{};
+};
+PackLayout FindLayout(std::uint16_t zone, bool with) {
+    PackLayout found;
+    UILAYOUT_ITER* it = uilayout_iter_new(1);
+    for (std::uint16_t id = 1; id < 2000 && found.id == 0; ++id) {
+        if (!uilayout_open(it, id)) continue;
+        UILAYOUT_ZONE_REC rec{};
+        const bool has = uilayout_find_zone(it, zone, &rec) != 0;
+        if (has != with) continue;
+        found.id = id;
+        if (has) found.zone = WIDGET_RECT{rec.x, rec.y, rec.width, rec.height};
+    }
+    uilayout_iter_free(it);
+    return found;
+}
+
+// The mode takes the first layout of the selector table the input mode
+// manager published: the panel switches to it, the method takes the
+// entry's attributes, and a picked character is laid out in the method's
+// zone of that layout. Without such a zone the character is laid out where
+// the table was drawn (the whole screen before the first draw).
+TEST_F(Special, ThePickedCharacterIsLaidOutInTheChosenLayout) {
+    constexpr std::uint16_t kMethodZone = 4;  // the fixture's
+    const PackLayout with = FindLayout(kMethodZone, true), without = FindLayout(kMethodZone, false);
+    ASSERT_NE(with.id, 0);
+    ASSERT_NE(without.id, 0);
+    ASSERT_FALSE(widget_rect_empty(with.zone));
+    static constexpr AttrWord kFirst[] = {2, attr_short(0xC068, 3)};
+    static constexpr AttrWord kOther[] = {2, attr_short(0xC068, 5)};
+    const LAYOUT_SELECTOR_ENTRY with_zone[] = {{7, with.id, kFirst}, {9, without.id, kOther}, {0, 0, nullptr}};
+    const LAYOUT_SELECTOR_ENTRY lacking[] = {{5, without.id, kOther}, {7, with.id, kFirst}, {0, 0, nullptr}};
+    const LAYOUT_SELECTOR_ENTRY empty[] = {{3, 0, kFirst}};
+    const WIDGET_RECT drawn{0, 20, 128, 40}, screen{0, 0, 128, 128};
+    const struct {
+        const char* name;
+        const LAYOUT_SELECTOR_ENTRY* table;
+        int switches;
+        std::uint32_t margin;  // 0xC068 of the method afterwards
+        WIDGET_RECT before, after;
+    } cases[] = {
+        {"the method's zone of the first layout", with_zone, 1, 3, with.zone, with.zone},
+        {"a first layout without the method's zone", lacking, 1, 5, screen, drawn},
+        {"an empty table", empty, 0, 0, screen, drawn},
+        {"no table", nullptr, 0, 0, screen, drawn},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        layout_selector_publish(c.table);
+        Make(SpecialCharIM_Class, 20, {{0xC062, 26}, {0xC049, 33}, {ATTR_IM_SPECIAL, 0}});
+        ASSERT_EQ(im_->base.core.zone, kMethodZone);
+        EXPECT_EQ(std::count_if(events_.begin(), events_.end(),
+                                [](const auto& e) { return e.first == PANEL_CHANGE_LAYOUT; }),
+                  c.switches);
+        const OocWord margin = widget_attribute(im_, 0xC068);
+        EXPECT_EQ(margin == ATTR_MISSING ? 0u : static_cast<std::uint32_t>(margin), c.margin);
+        EXPECT_EQ(Show(special_insertion_area(S())), Show(c.before));
+        im_test::DrawOnWhite(im_);
+        EXPECT_EQ(Show(special_insertion_area(S())), Show(c.after));
+        seen_.clear();
+        EXPECT_TRUE(Press('5'));
+        EXPECT_EQ(Text(), Resolved(2940).substr(0, 1));
+        EXPECT_TRUE(Returned());
+        TearDown();
+        SetUp();
+        events_.clear();
+    }
+}
+
+// The mode's input panel sets the table's reports on its scroll bar: as the
+// table draws, the scroll bar's maximum is the table's row count and its
+// position the selection's row (from 1), page after page.
+TEST_F(Special, TheScrollBarFollowsTheTablesRows) {
+    const PANEL_CHILD_ENTRY* bar = nullptr;
+    for (const PANEL_CHILD_ENTRY* c = im_tree_special.children; c && c->id != 0; ++c) {
+        if (c->id == IM_SPECIAL_SCROLLBAR_ID) bar = c;
+        if (c->zone & PANEL_ZONE_LAST) break;
+    }
+    ASSERT_NE(bar, nullptr) << "the input panel has the scroll bar";
+    EXPECT_EQ(bar->cls, &ScrollbarWidget_Class.base);
+    // The panel's own map, with the scroll bar as its child, around the method.
+    const PANEL_CHILD_ENTRY children[] = {
+        {bar->id, 0, bar->cls, static_cast<std::uint16_t>(bar->zone | PANEL_ZONE_LAST), 0, bar->attributes, nullptr, 0}};
+    const PANEL_DEFINITION definition{children, im_tree_special.map, 0};
+    const PANEL_CHILD_ENTRY entry{3, 0, &Panel_Class.base, 0, 0, nullptr, &definition, 0};
+    const PANEL_CREATION creation{nullptr, nullptr, 0, 0, 0};
+    auto* panel = static_cast<Panel*>(ooc_new(&Panel_Class.base, nullptr, ooc_ptr(&entry), ooc_ptr(&creation)));
+    ASSERT_NE(panel, nullptr);
+    panel->base.core.parent = panel_;
+    MakeSpecial(0);
+    im_->base.core.parent = panel;
+    void* scrollbar = panel_child_by_id(panel, IM_SPECIAL_SCROLLBAR_ID);
+    ASSERT_NE(scrollbar, nullptr);
+    EditorTableWidget* t = S()->table;
+    const auto Draw = [&] {
+        const WIDGET_RECT area{0, 0, static_cast<std::uint16_t>(5 * (t->cell_width + 1) - 1),
+                               static_cast<std::uint8_t>(4 * (t->cell_height + 1) - 1)};
+        ooc_send1(im_, WGT_DRAW, ooc_ptr(&area));
+    };
+    Draw();
+    ASSERT_EQ(t->columns, 5);
+    ASSERT_EQ(t->rows, 4);
+    const int count = t->count;
+    ASSERT_GT(count, 20) << "the general table fills more than one page";
+    const int rows = (count - 1) / 5 + 1, pages = (count - 1) / 20 + 1;
+    const auto Position = [&] { return static_cast<int>(widget_attribute(scrollbar, ATTR_SCROLL_POSITION)); };
+    const auto Maximum = [&] { return static_cast<int>(widget_attribute(scrollbar, ATTR_SCROLL_MAXIMUM)); };
+    EXPECT_EQ(Maximum(), rows);
+    EXPECT_EQ(Position(), 1);
+    Press('8');
+    Draw();
+    EXPECT_EQ(Position(), 2) << "one row down";
+    for (int page = 1; page <= pages; ++page) {
+        SCOPED_TRACE(page);
+        Press('*');
+        Draw();
+        EXPECT_EQ(Position(), t->selected / 5 + 1);
+        EXPECT_EQ(Maximum(), rows);
+        EXPECT_EQ(t->selected / 20, page % pages) << "the page shown";
+    }
+    EXPECT_EQ(t->selected, 12) << "back on the first page, in its middle";
+    EXPECT_EQ(Position(), 3);
+
+    // As the editor's layout shows them: the table over the text's zone, the
+    // scroll bar at the right edge beside it, the selection past the first row.
+    Press('*');
+    for (std::size_t i = 0; i < 128u * 128u; ++i) {
+        const std::uint16_t white = 0x0FFF;
+        std::memcpy(gdi_lcd_disp.pixels + 2 * i, &white, 2);
+    }
+    ooc_send2(im_, WGT_SET_ATTRIBUTE, ATTR_COLOUR_FOREGROUND, 215);
+    ooc_send2(im_, WGT_SET_ATTRIBUTE, ATTR_COLOUR_SECOND, 0);
+    const WIDGET_RECT text_zone{2, 11, 124, 87}, bar_zone{124, 11, 4, 87};
+    ooc_send1(im_, WGT_DRAW, ooc_ptr(&text_zone));
+    ooc_send1(scrollbar, WGT_DRAW, ooc_ptr(&bar_zone));
+    EXPECT_EQ(Maximum(), (count - 1) / t->columns + 1);
+    EXPECT_EQ(Position(), t->selected / t->columns + 1);
+    EXPECT_GT(Position(), 1);
+    EXPECT_TRUE(golden::MatchesGolden("special_table_scrollbar", gdi_lcd_disp));
+    im_->base.core.parent = input_;
+    ooc_send0(panel, OOC_DELETE);
 }
 
 // A short star press of the letter method asks for the table of its case:
@@ -189,6 +348,18 @@ TEST_F(Special, TheThaiTableFollowsTheCharacterBeforeTheCursor) {
     EXPECT_EQ(special_thai_class(u'a'), 6);
 }
 
+// What the table tells its owner (250: attribute, value).
+struct Reports {
+    const OocClass* cls;
+    std::vector<std::pair<OocWord, OocWord>> seen;
+};
+OocWord Report(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
+    if (a1 == TABLE_NOTE_SCROLL) static_cast<Reports*>(o)->seen.emplace_back(a2, a3);
+    return 0;
+}
+const OocEvent kReportEvents[] = {{IM_NOTIFY, Report}, {0, nullptr}};
+const OocClass Reports_Class = {&Reports_Class, &Object_Class, kReportEvents, 1, sizeof(Reports), "Reports"};
+
 // The table widget on its own: 30 cells on 5 columns of 4 rows.
 class Table : public ::testing::Test {
 protected:
@@ -202,7 +373,7 @@ protected:
     }
     void MakeTable(const char16_t* text) {
         const PANEL_CHILD_ENTRY entry{7, 0, &EditorTableWidget_Class.base, 0, 0, nullptr, nullptr, 0};
-        const PANEL_CREATION creation{nullptr, nullptr, 0, 0, 0};
+        const PANEL_CREATION creation{&owner_, nullptr, 0, 0, 0};
         table_ = static_cast<EditorTableWidget*>(
             ooc_new(&EditorTableWidget_Class.base, nullptr, ooc_ptr(&entry), ooc_ptr(&creation)));
         static const std::uint8_t kMetrics[8] = {4, 0, 1, 1, 1, 1, 1, 1};
@@ -227,22 +398,31 @@ protected:
     }
     void Selected(std::uint16_t index) { ooc_send2(table_, WGT_SET_ATTRIBUTE, ATTR_TABLE_SELECTED, index); }
     EditorTableWidget* table_ = nullptr;
+    Reports owner_{&Reports_Class, {}};
 };
 
 const char16_t k30[] = u"abcdefghijklmnopqrstuvwxyz0123";
 const char16_t k28[] = u"abcdefghijklmnopqrstuvwxyz01";
 
+// Each draw reports the rows (6) and the selection's row for the scroll bar.
 TEST_F(Table, PagesCentreTheSelection) {
+    using Seen = std::vector<std::pair<OocWord, OocWord>>;
     MakeTable(k30);
     EXPECT_EQ(widget_attribute(table_, ATTR_TABLE_PAGES), 2u);
+    EXPECT_EQ(owner_.seen, (Seen{{0xC070, 6}, {0xC005, 1}}));
+    owner_.seen.clear();
     Go(TABLE_NEXT_PAGE);
+    EXPECT_TRUE(owner_.seen.empty()) << "moves report nothing until drawn";
     Draw();
     EXPECT_EQ(table_->selected, 27);
     EXPECT_EQ(widget_attribute(table_, ATTR_TABLE_PAGE), 2u);
+    EXPECT_EQ(owner_.seen, (Seen{{0xC070, 6}, {0xC005, 6}}));
+    owner_.seen.clear();
     Go(TABLE_NEXT_PAGE);
     Draw();
     EXPECT_EQ(table_->selected, 12);
     EXPECT_EQ(widget_attribute(table_, ATTR_TABLE_PAGE), 1u);
+    EXPECT_EQ(owner_.seen, (Seen{{0xC070, 6}, {0xC005, 3}}));
     Go(TABLE_PREVIOUS_PAGE);  // from the first page to the last
     Draw();
     EXPECT_EQ(table_->selected, 27);
