@@ -450,9 +450,9 @@ struct Marked {
     U16 text;
     std::uint16_t cursor = 0;
 };
-Marked Parse(const char* spec) {
+Marked Parse(const char* notation) {
     Marked m;
-    for (const char* p = spec; *p; ++p) {
+    for (const char* p = notation; *p; ++p) {
         const char c = *p;
         if (c == '|') {
             m.cursor = static_cast<std::uint16_t>(m.text.size());
@@ -470,8 +470,8 @@ Marked Parse(const char* spec) {
 
 class Marks : public Engine {
 protected:
-    void Open(const char* spec, std::uint8_t direction) {
-        const Marked m = Parse(spec);
+    void Open(const char* notation, std::uint8_t direction) {
+        const Marked m = Parse(notation);
         s_ = Source(m.text, 64);
         const txl_geometry g{0, 120, 40};
         v_ = txl_view_new_editing(font_, 0, s_, &g, 0);
