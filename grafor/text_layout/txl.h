@@ -718,6 +718,12 @@ struct txl_rich_text {
     std::uint32_t style;
     txl_run_node* mark;          // the truncation mark's glyphs
     const txl_char* mark_text;   // the caller's, ended by 0
+    // What an input method told before it typed (control 19) or deleted
+    // (control 21) a character, for its question afterwards (20, 22).
+    std::uint8_t told;           // 0 nothing, 1 a character typed, 2 one deleted
+    txl_char told_char;          // the character about to be deleted
+    std::uint16_t told_position; // the cursor then
+    std::uint16_t told_length;   // the text's length then
 };
 extern const txl_text_ops txl_rich_text_class;
 

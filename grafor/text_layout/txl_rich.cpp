@@ -672,45 +672,265 @@ std::uint32_t Step(txl_text* t, bool right, std::uint32_t entry, const txl_line_
     return answer;
 }
 
-// Further cursor commands on the line: 19 its first stop, 20 its last,
-// 21 and 22 the stop after the space before or after the cursor, 23 the
-// direction of the run under the cursor.
-std::uint32_t LineCommand(txl_text* t, std::uint16_t op, const txl_line_info* line) {
+// The direction of the run under the cursor (control 23).
+std::uint32_t RunDirection(txl_text* t, const txl_line_info* line) {
     if (!line || !t->source) return 0;
-    if (op == 23) {
-        txl_caret_span cs{{0, 0, 0, TXL_SPAN_CARET}, line, t->ops->position(t), 0, nullptr, TXL_CARET_TO_X, 0};
-        RichMeasureSpan(t, 0, 0, &cs.span, nullptr);
-        return cs.run ? cs.run->direction : line->direction;
+    txl_caret_span cs{{0, 0, 0, TXL_SPAN_CARET}, line, t->ops->position(t), 0, nullptr, TXL_CARET_TO_X, 0};
+    RichMeasureSpan(t, 0, 0, &cs.span, nullptr);
+    return cs.run ? cs.run->direction : line->direction;
+}
+
+// ---- Directional marks around typing ----
+// An input method tells the text before it types (control 19) or deletes
+// (control 21) a character and then asks (20, 22) which directional marks
+// to put in or take out. The answers keep a neutral character on the side
+// of the run it was typed in: where the paragraph's levels would put it at
+// the other side's direction, a U+200E or U+200F goes beside it. A mark
+// next to the cursor that no longer changes the level of any character of
+// its paragraph goes, and the clear key takes a visible character with a
+// mark it meets. The mark at a paragraph's start decides the paragraph's
+// direction: it is neither put nor taken here.
+
+enum : std::uint32_t {
+    kPutLtrMark = 0x01,       // the mark is U+200E
+    kPutRtlMark = 0x02,       // the mark is U+200F
+    kMarkBeforeTyped = 0x08,  // after typing: the mark goes before the character
+    kMarkAfterTyped = 0x10,   //   or after it
+    kDropBeforeTyped = 0x20,  // after typing: the mark before the character goes; after deleting: the one before the cursor
+    kDropAfterTyped = 0x40,   // after typing: the mark after the character goes; after deleting: the one after the cursor
+    kDropOneMore = 0x80,      // after deleting: the character before the cursor goes as well
+    kDropNext = 0x100,        // after deleting: the character after the cursor goes
+    kLineStateKept = 0xFFFF0000u,
+};
+enum : std::uint8_t { kToldNothing = 0, kToldTyping = 1, kToldDeleting = 2 };
+
+bool IsMark(txl_char c) { return c == kLrm || c == kRlm; }
+std::uint8_t BidiType(txl_char c) { return static_cast<std::uint8_t>(txl_char_property(c, TXL_PROP_BIDI)); }
+// The neutral and weak characters that a mark keeps on a run's side; the
+// digits keep their own.
+bool Keepable(txl_char c) {
+    const std::uint8_t t = BidiType(c);
+    return t >= TXL_BIDI_PDF && t <= TXL_BIDI_ON && t != TXL_BIDI_EN && t != TXL_BIDI_AN;
+}
+
+// The paragraph of the cursor as it would stand after the steps answered
+// so far: its characters, the cursor among them, its direction.
+class MarkModel {
+public:
+    MarkModel(const MarkModel&) = delete;
+    MarkModel& operator=(const MarkModel&) = delete;
+    explicit MarkModel(txl_text* t) : no_wait_(NoWait(t)) {
+        const txl_source* s = t->source;
+        const std::int32_t cursor = std::min<std::int32_t>(t->ops->position(t), s->length);
+        std::int32_t a = cursor;
+        while (a >= 1 && !IsTerminator(Ch(s, a))) --a;
+        ++a;  // the paragraph's first character
+        std::int32_t b = cursor + 1;
+        while (b <= s->length && !IsTerminator(Ch(s, b))) ++b;
+        b = std::min<std::int32_t>(b, s->length);  // its last, its terminator included
+        n_ = std::max(0, b - a + 1);
+        cursor_ = cursor - a + 1;
+        direction_ = ParagraphDirection(t, static_cast<std::uint16_t>(a));
+        const std::size_t room = static_cast<std::size_t>(n_) + 2;
+        chars_ = static_cast<txl_char*>(AllocMode(room * sizeof(txl_char), no_wait_));
+        types_ = static_cast<std::uint8_t*>(AllocMode(room, no_wait_));
+        levels_ = static_cast<std::uint8_t*>(AllocMode(room, no_wait_));
+        other_ = static_cast<std::uint8_t*>(AllocMode(room, no_wait_));
+        if (chars_)
+            for (std::int32_t i = 0; i < n_; ++i) chars_[i] = Ch(s, a + i);
     }
-    const std::int32_t room = line->count + 2;
-    auto* stops = static_cast<std::uint16_t*>(AllocMode(sizeof(std::uint16_t) * static_cast<std::size_t>(room), NoWait(t)));
-    if (!stops) return 0;
-    const std::int32_t n = Stops(line, stops, room);
-    std::int32_t to = -1;
-    const std::int32_t p = t->ops->position(t);
-    if (n > 0) {
-        if (op == 19) to = stops[0];
-        if (op == 20) to = stops[n - 1];
-        const auto after_space = [&](std::int32_t k) { return k == 0 || Ch(t->source, stops[k - 1] + 1) == kSpace; };
-        if (op == 21 || op == 22) {
-            std::int32_t i = 0;
-            for (std::int32_t k = 0; k < n; ++k)
-                if (stops[k] == p) i = k;
-            if (op == 21) {
-                for (std::int32_t k = i - 1; k >= 0 && to < 0; --k)
-                    if (after_space(k)) to = stops[k];
-            } else {
-                for (std::int32_t k = i + 1; k < n && to < 0; ++k)
-                    if (after_space(k)) to = stops[k];
-                if (to < 0) to = stops[n - 1];
+    ~MarkModel() {
+        os_block_dealloc(chars_);
+        os_block_dealloc(types_);
+        os_block_dealloc(levels_);
+        os_block_dealloc(other_);
+    }
+    bool Ready() const { return chars_ && types_ && levels_ && other_; }
+    std::int32_t Size() const { return n_; }
+    std::int32_t Cursor() const { return cursor_; }
+    txl_char At(std::int32_t i) const { return i >= 0 && i < n_ ? chars_[i] : 0; }
+    // The paragraph's own mark.
+    bool Leading(std::int32_t i) const { return i == 0 && IsMark(chars_[0]); }
+
+    void Erase(std::int32_t i) {
+        std::copy(chars_ + i + 1, chars_ + n_, chars_ + i);
+        --n_;
+        if (cursor_ > i) --cursor_;
+    }
+    // Puts c at i; the cursor stays before it when it stood at i.
+    void Insert(std::int32_t i, txl_char c) {
+        std::copy_backward(chars_ + i, chars_ + n_, chars_ + n_ + 1);
+        chars_[i] = c;
+        ++n_;
+        if (cursor_ > i) ++cursor_;
+    }
+
+    // 1 or 4: the direction the character at i resolves to.
+    std::uint8_t Resolved(std::int32_t i) {
+        if (!Levels(-1, levels_)) return 0;
+        return (levels_[i] & 1) ? 4 : 1;
+    }
+    // The direction of the run a character at i stands in as typed: that
+    // of the nearest character before it that is not keepable (digits as
+    // neutrals see them), with none the nearest after it, else the
+    // paragraph's.
+    std::uint8_t Side(std::int32_t i) const {
+        for (std::int32_t k = i - 1; k >= 0; --k)
+            if (!Keepable(chars_[k])) return DirectionOf(k);
+        for (std::int32_t k = i + 1; k < n_; ++k)
+            if (!Keepable(chars_[k])) return DirectionOf(k);
+        return direction_;
+    }
+    // A mark changes the level of some other character of the paragraph.
+    bool Needed(std::int32_t i) {
+        if (Leading(i)) return true;
+        if (!Levels(-1, levels_) || !Levels(i, other_)) return true;
+        for (std::int32_t k = 0, j = 0; k < n_; ++k) {
+            if (k == i) continue;
+            if (levels_[k] != other_[j++]) return true;
+        }
+        return false;
+    }
+
+private:
+    std::uint8_t DirectionOf(std::int32_t k) const {
+        switch (BidiType(chars_[k])) {
+        case TXL_BIDI_L:
+        case TXL_BIDI_LRE:
+        case TXL_BIDI_LRO: return 1;
+        case TXL_BIDI_EN:
+            // European digits after left-to-right text count as it.
+            for (std::int32_t j = k - 1; j >= 0; --j) {
+                const std::uint8_t t = BidiType(chars_[j]);
+                if (t == TXL_BIDI_L) return 1;
+                if (t == TXL_BIDI_R || t == TXL_BIDI_AL) return 4;
             }
-            if (to < 0) to = stops[0];
+            return direction_;
+        case TXL_BIDI_R:
+        case TXL_BIDI_AL:
+        case TXL_BIDI_RLE:
+        case TXL_BIDI_RLO:
+        case TXL_BIDI_AN: return 4;
+        default: return direction_;
         }
     }
-    os_block_dealloc(stops);
-    if (to < 0) return 0;
-    t->ops->seek(t, static_cast<std::uint16_t>(to));
-    return 1;
+    // The levels of the characters without the one at `skip` (-1: all).
+    bool Levels(std::int32_t skip, std::uint8_t* out) {
+        std::int32_t m = 0;
+        for (std::int32_t k = 0; k < n_; ++k)
+            if (k != skip) types_[m++] = BidiType(chars_[k]);
+        return m == 0 || BidiLevels(types_, out, m, direction_ == 4 ? 1 : 0, no_wait_);
+    }
+
+    bool no_wait_;
+    std::int32_t n_ = 0;
+    std::int32_t cursor_ = 0;
+    std::uint8_t direction_ = 1;
+    txl_char* chars_ = nullptr;
+    std::uint8_t* types_ = nullptr;
+    std::uint8_t* levels_ = nullptr;
+    std::uint8_t* other_ = nullptr;
+};
+
+std::uint32_t MarkFor(std::uint8_t direction) { return direction == 4 ? kPutRtlMark : kPutLtrMark; }
+txl_char MarkChar(std::uint8_t direction) { return direction == 4 ? kRlm : kLrm; }
+
+// Puts the mark of the character's side at `at` when that brings the
+// character at i (its place before the mark went in) to its side.
+bool TryMark(MarkModel& m, std::int32_t i, std::int32_t at) {
+    if (at <= 0 || at > m.Size()) return false;
+    const std::uint8_t side = m.Side(i);
+    m.Insert(at, MarkChar(side));
+    if (m.Resolved(at <= i ? i + 1 : i) == side) return true;
+    m.Erase(at);
+    return false;
+}
+
+// Before typing or deleting: what stands at the cursor now.
+std::uint32_t Tell(txl_text* t, std::uint8_t what) {
+    txl_rich_text* r = Rich(t);
+    r->told = kToldNothing;
+    if (!t->source) return 0;
+    const std::uint16_t p = t->ops->position(t);
+    r->told = what;
+    r->told_position = p;
+    r->told_length = t->source->length;
+    r->told_char = Ch(t->source, p);
+    return 0;
+}
+
+// After typing one character before the cursor.
+std::uint32_t AfterTyping(txl_text* t) {
+    txl_rich_text* r = Rich(t);
+    const bool told = r->told == kToldTyping;
+    r->told = kToldNothing;
+    const txl_source* s = t->source;
+    if (!told || !s) return 0;
+    const std::uint16_t p = t->ops->position(t);
+    if (s->length != r->told_length + 1 || p != r->told_position + 1) return 0;  // nothing went in
+    const txl_char typed = Ch(s, p);
+    if (IsMark(typed) || IsTerminator(typed)) return 0;
+    MarkModel m(t);
+    if (!m.Ready() || m.Cursor() < 1) return 0;
+    std::int32_t i = m.Cursor() - 1;
+    std::uint32_t answer = 0;
+    if (IsMark(m.At(i + 1)) && !m.Needed(i + 1)) {
+        m.Erase(i + 1);
+        answer |= kDropAfterTyped;
+    }
+    if (IsMark(m.At(i - 1)) && !m.Needed(i - 1)) {
+        m.Erase(i - 1);
+        --i;
+        answer |= kDropBeforeTyped;
+    }
+    if (Keepable(typed) && m.Resolved(i) != m.Side(i)) {
+        const std::uint32_t mark = MarkFor(m.Side(i));
+        if (TryMark(m, i, i + 1)) answer |= mark | kMarkAfterTyped;
+        else if (TryMark(m, i, i)) answer |= mark | kMarkBeforeTyped;
+    }
+    return answer;
+}
+
+// After deleting the character before the cursor.
+std::uint32_t AfterDeleting(txl_text* t) {
+    txl_rich_text* r = Rich(t);
+    const bool told = r->told == kToldDeleting;
+    r->told = kToldNothing;
+    const txl_source* s = t->source;
+    if (!told || !s) return kLineStateKept;
+    const std::uint16_t p = t->ops->position(t);
+    if (s->length + 1 != r->told_length || p + 1 != r->told_position) return kLineStateKept;  // nothing went
+    MarkModel m(t);
+    if (!m.Ready()) return kLineStateKept;
+    std::uint32_t answer = kLineStateKept;
+    // A mark alone is nothing to see: the character before it goes too.
+    if (IsMark(r->told_char) && m.Cursor() >= 1 && !m.Leading(m.Cursor() - 1)) {
+        m.Erase(m.Cursor() - 1);
+        answer |= kDropOneMore;
+    }
+    const std::int32_t q = m.Cursor();
+    if (q >= 1 && IsMark(m.At(q)) && !m.Needed(q)) {
+        m.Erase(q);
+        answer |= (answer & kDropOneMore) ? kDropAfterTyped : kDropNext;
+    }
+    if (q >= 2 && IsMark(m.At(q - 1)) && !m.Needed(q - 1)) {
+        m.Erase(q - 1);
+        answer |= kDropBeforeTyped;
+    }
+    // A mark at the cursor for the neutral before it or after it. (With a
+    // mark dropped after the cursor last, none can go in before it.)
+    if (answer & kDropAfterTyped) return answer;
+    const std::int32_t c = m.Cursor();
+    for (const std::int32_t i : {c - 1, c}) {
+        if (i < 0 || i >= m.Size() || !Keepable(m.At(i)) || IsTerminator(m.At(i))) continue;
+        if (m.Resolved(i) == m.Side(i)) continue;
+        const std::uint32_t mark = MarkFor(m.Side(i));
+        if (TryMark(m, i, c)) {
+            answer |= mark;
+            break;
+        }
+    }
+    return answer;
 }
 
 // ---- The truncation mark ----
@@ -796,11 +1016,15 @@ std::uint32_t RichControl(txl_text* t, std::uint16_t op, std::uint32_t arg, void
     case 18:
         return Step(t, op == 18, arg, static_cast<const txl_line_info*>(ptr));
     case 19:
+        return Tell(t, kToldTyping);
     case 20:
+        return AfterTyping(t);
     case 21:
+        return Tell(t, kToldDeleting);
     case 22:
+        return AfterDeleting(t);
     case 23:
-        return LineCommand(t, op, static_cast<const txl_line_info*>(ptr));
+        return RunDirection(t, static_cast<const txl_line_info*>(ptr));
     case 25:
         if (arg == 0) {
             const bool had = r->mark_text != nullptr || r->mark != nullptr;

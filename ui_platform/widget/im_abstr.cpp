@@ -187,16 +187,9 @@ std::uint32_t Query(AbstrIM* im, std::uint16_t id, std::uint32_t value) {
     return v ? txl_view_control(v, id, value, nullptr) : 0;
 }
 
-// Our graphics library's editing and static views take the codes 44 to 48
-// of control 21 as cursor commands of the line (its first and last stop,
-// the word stops, the run direction): asked there they would move the
-// cursor. They name no mark steps, so they are asked only of a layout
-// object of another kind.
-std::uint32_t MarkStep(AbstrIM* im, std::uint16_t code) {
-    txl_view* v = Layout(im);
-    if (!v || v->ops == &txl_edit_view_class || v->ops == &txl_static_view_class) return 0;
-    return txl_view_control(v, 21, code, nullptr);
-}
+// A mark step of the layout object: told before an insertion (44) or a
+// deletion (46), asked after it (45, 47).
+std::uint32_t MarkStep(AbstrIM* im, std::uint16_t code) { return Query(im, 21, code); }
 
 std::uint8_t BidiClass(txl_char ch) { return static_cast<std::uint8_t>(txl_char_property(ch, TXL_PROP_BIDI)); }
 bool StrongOrEmbedding(std::uint8_t cls) { return cls >= 1 && cls <= 7; }

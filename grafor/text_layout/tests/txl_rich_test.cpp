@@ -439,3 +439,185 @@ TEST_F(Rich, ALineBrokenShortOfItsMarkKeepsItsWordsBeforeASpace) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace txl_test;
+
+// Texts of the mark cases: 'A' to 'D' Hebrew letters, 'S' an Arabic one,
+// '>' U+200E, '<' U+200F, '|' the cursor; the rest as written.
+struct Marked {
+    U16 text;
+    std::uint16_t cursor = 0;
+};
+Marked Parse(const char* notation) {
+    Marked m;
+    for (const char* p = notation; *p; ++p) {
+        const char c = *p;
+        if (c == '|') {
+            m.cursor = static_cast<std::uint16_t>(m.text.size());
+            continue;
+        }
+        char16_t u = static_cast<char16_t>(c);
+        if (c >= 'A' && c <= 'D') u = static_cast<char16_t>(0x05D0 + (c - 'A'));
+        if (c == 'S') u = 0x0628;
+        if (c == '>') u = 0x200E;
+        if (c == '<') u = 0x200F;
+        m.text.push_back(u);
+    }
+    return m;
+}
+
+class Marks : public Engine {
+protected:
+    void Open(const char* notation, std::uint8_t direction) {
+        const Marked m = Parse(notation);
+        s_ = Source(m.text, 64);
+        const txl_geometry g{0, 120, 40};
+        v_ = txl_view_new_editing(font_, 0, s_, &g, 0);
+        if (direction == 4) txl_view_control(v_, 8, 1, nullptr);
+        Seek(m.cursor);
+        txl_view_layout(v_, 0);
+    }
+    void TearDown() override {
+        txl_view_destroy(v_);
+        txl_source_destroy(s_);
+        v_ = nullptr;
+        s_ = nullptr;
+    }
+    void Seek(std::uint16_t p) { v_->text->ops->seek(v_->text, p); }
+    std::uint16_t Cursor() const { return v_->text->ops->position(v_->text); }
+    std::uint32_t Ask(std::uint32_t code) { return txl_view_control(v_, 21, code, nullptr); }
+    // Typing and deleting as the editor does: at the cursor, which follows.
+    void Type(char16_t ch) {
+        std::uint16_t p = Cursor();
+        s_->ops->position(s_, TXL_SRC_POS_SET, &p);
+        s_->ops->insert_advance(s_, ch);
+        Seek(static_cast<std::uint16_t>(p + 1));
+    }
+    void Delete() {
+        std::uint16_t p = Cursor();
+        s_->ops->position(s_, TXL_SRC_POS_SET, &p);
+        s_->ops->remove(s_);
+        Seek(static_cast<std::uint16_t>(p - 1));
+    }
+    txl_source* s_ = nullptr;
+    txl_view* v_ = nullptr;
+};
+
+// After a character typed (told with 44, asked with 45): a neutral gets
+// the mark that keeps it beside the run it was typed in, before or after
+// it; a mark next to it that keeps nothing any more goes; a strong
+// character, a digit and a neutral that already stands where it belongs
+// need nothing.
+TEST_F(Marks, TypingAnswersTheMarksThatKeepANeutralOnItsSide) {
+    struct Case {
+        const char* before;
+        std::uint8_t direction;
+        char16_t typed;
+        std::uint32_t answer;
+    };
+    const Case cases[] = {
+        // Right-to-left paragraphs.
+        {"AB ab|", 4, '.', 0x01 | 0x10},
+        {"AB ab|", 4, ' ', 0x01 | 0x10},  // white space at the line's end
+        {"AB ab.|>", 4, ',', 0},           // the mark after it keeps it already
+        {"AB ab.|>", 4, 'c', 0x40},        // a letter: the mark keeps nothing now
+        {"AB ab .>|", 4, 'c', 0x20},       // the same, the mark before the letter
+        {"AB|", 4, '.', 0},                // typed on the paragraph's side
+        {"AB 12|", 4, '.', 0},             // digits among right-to-left text
+        {"AB ab 12|", 4, '.', 0x01 | 0x10},  // digits after left-to-right text
+        {"AS ab|", 4, '!', 0x01 | 0x10},
+        {" |ab", 4, '.', 0x01 | 0x08},     // nothing strong before: the side after it, the mark before
+        {"|ab", 4, '.', 0},                // the paragraph's start takes no mark
+        {"AB ab|", 4, 'c', 0},
+        {"AB ab|", 4, '5', 0},
+        {"AB ab|", 4, '\t', 0},            // a tab keeps the paragraph's level whatever stands beside it
+        {"AB ab|", 4, 0x200F, 0},          // a mark typed is the user's
+        {"AB ab|", 4, '\n', 0},
+        {"<AB ab|", 1, '.', 0x01 | 0x10},  // the paragraph's mark sets its direction
+        // Left-to-right paragraphs.
+        {"ab AB|", 1, '.', 0x02 | 0x10},
+        {"ab AB|", 1, ' ', 0x02 | 0x10},
+        {"ab|", 1, '.', 0},
+        {"ab|cd", 1, 'x', 0},
+        {"ab AB|\nCD", 1, '?', 0x02 | 0x10},  // the paragraph of the cursor only
+        {"ab\nAB|", 1, '.', 0x02 | 0x10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.before << " + U+" << std::hex << static_cast<int>(c.typed));
+        Open(c.before, c.direction);
+        const std::uint16_t p = Cursor();
+        EXPECT_EQ(Ask(44), 0u);
+        EXPECT_EQ(Cursor(), p);
+        Type(c.typed);
+        EXPECT_EQ(Ask(45), c.answer);
+        EXPECT_EQ(Cursor(), p + 1) << "the answer moves nothing";
+        TearDown();
+    }
+}
+
+// After a character deleted before the cursor (told with 46, asked with
+// 47): a mark left beside the cursor that keeps nothing goes (0x80 before
+// it, 0x100 after it, 0x20 and 0x40 as the second one); a mark deleted
+// alone takes the character before it (0x80); a neutral left at the wrong
+// side gets its mark again at the cursor. The paragraph's own mark stays.
+TEST_F(Marks, DeletingAnswersTheMarksToTakeAndToPutAgain) {
+    struct Case {
+        const char* before;
+        std::uint8_t direction;
+        std::uint32_t answer;  // without the upper half, 0xFFFF: our lines keep no state
+    };
+    const Case cases[] = {
+        {"AB ab.|>", 4, 0x100},        // the mark kept the full stop
+        {"AB ab.>|", 4, 0x80},         // the mark deleted alone: the full stop goes with it
+        {"AB ab.>|>", 4, 0x80 | 0x40},  // ... and the mark after the cursor has lost its use
+        {"AB ab>.|", 4, 0x20},
+        {"AB ab>.|>", 4, 0x100 | 0x20},
+        {"AB ab.c|", 4, 0x01},         // the full stop stands at the end again
+        {"ab AB.c|", 1, 0x02},
+        {" x|.ab", 4, 0x01},           // the mark goes before the neutral after the cursor
+        {"AB ab|", 4, 0},
+        {"AB ab .>c|", 4, 0},          // the mark still keeps the space and the full stop
+        {"<a|", 4, 0},                 // the paragraph's mark stays
+        {"<|AB", 4, 0},
+        {"ab AB.|<", 1, 0x100},
+        {"ab\n>|ab", 1, 0},            // a mark at a paragraph's start is its own
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        Open(c.before, c.direction);
+        const std::uint16_t p = Cursor();
+        EXPECT_EQ(Ask(46), 0u);
+        EXPECT_EQ(Cursor(), p);
+        Delete();
+        EXPECT_EQ(Ask(47), 0xFFFF0000u | c.answer);
+        EXPECT_EQ(Cursor(), p - 1);
+        TearDown();
+    }
+}
+
+// The question without the telling before it, or with nothing typed or
+// deleted in between, is answered with nothing to do; the telling counts
+// once. Code 48 still answers the direction of the run at the cursor.
+TEST_F(Marks, AQuestionWithoutItsChangeAsksNothing) {
+    Open("AB ab|", 4);
+    EXPECT_EQ(Ask(45), 0u);
+    EXPECT_EQ(Ask(47), 0xFFFF0000u);
+    Ask(44);
+    EXPECT_EQ(Ask(45), 0u) << "nothing typed";
+    Ask(44);
+    Type('.');
+    EXPECT_EQ(Ask(47), 0xFFFF0000u) << "told of typing, asked about deleting";
+    EXPECT_EQ(Ask(45), 0u) << "the telling was used";
+    Ask(46);
+    EXPECT_EQ(Ask(47), 0xFFFF0000u) << "nothing deleted";
+    TearDown();
+    Open("AB ab|", 4);
+    EXPECT_EQ(Ask(48), 1u);
+    Seek(1);
+    txl_view_layout(v_, 0);
+    EXPECT_EQ(Ask(48), 4u);
+}
+
+}  // namespace

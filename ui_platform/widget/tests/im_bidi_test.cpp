@@ -2,10 +2,12 @@
 // that the layout object asks for around an insertion, a replacement and a
 // deletion, and the right-to-left adjustment of the paragraph's mark in the
 // user interface languages 16, 25 and 40. A scripted layout object answers
-// the queries and records them.
+// the queries and records them; the editing view of the text layout answers
+// them for real at the end.
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -320,28 +322,94 @@ TEST_F(Bidi, CursorStepsFollowTheParagraphDirection) {
     }
 }
 
-// Our editing view takes the codes 44 to 47 as cursor commands; asked
-// around an insertion they would move the cursor. The method does not ask
-// it, and typing in the middle of a text stays in place.
-TEST_F(Bidi, TheEditingViewIsNotAskedForMarkSteps) {
-    Make(AbstrIM_Class, 20);
-    ooc_send1(im_, IM_SET_TEXT, ooc_ptr(u"abcd"));
-    SetCursor(2);
-    const gdi_font_record* font = nullptr;
-    ASSERT_EQ(font_find_by_name("velto_16", "norm", &font), FONT_FOUND);
-    const txl_geometry g{2, 100, 30};
-    txl_view* v = txl_view_new_editing(font, 0, editor_->buffer, &g, 8);
-    ASSERT_NE(v, nullptr);
-    im_->layout = v;
-    im_->mark_pending = 1;
-    Edit(IM_OP_INSERT_BIDI, 'x');
-    EXPECT_EQ(Text(), u"abxcd");
-    EXPECT_EQ(Cursor(), 3);
-    Edit(IM_OP_DELETE_MARKS);
-    EXPECT_EQ(Text(), u"abcd");
-    EXPECT_EQ(Cursor(), 2);
-    im_->layout = nullptr;
-    txl_view_destroy(v);
+// On a real editing view the method's mark steps keep what is typed where
+// it was typed: a full stop or a space typed after a Latin word in a
+// right-to-left paragraph gets a U+200E after it, which goes again when
+// the next letter makes it useless or the character is deleted; the clear
+// key that meets the mark takes the character before it as well.
+class EditingView : public Bidi {
+protected:
+    // The method over `text` with the cursor at `cursor`, an editing view
+    // of the paragraph direction given (1 or 4) as its layout object, the
+    // method's direction byte as given.
+    void Open(const std::u16string& text, std::uint16_t cursor, std::uint8_t paragraph, std::uint8_t direction,
+              std::uint8_t pending = 0) {
+        Make(AbstrIM_Class, 20);
+        ooc_send1(im_, IM_SET_TEXT, ooc_ptr(text.c_str()));
+        SetCursor(cursor);
+        const gdi_font_record* font = nullptr;
+        ASSERT_EQ(font_find_by_name("velto_16", "norm", &font), FONT_FOUND);
+        const txl_geometry g{2, 100, 30};
+        view_ = txl_view_new_editing(font, 0, editor_->buffer, &g, 8);
+        ASSERT_NE(view_, nullptr);
+        if (paragraph == 4) txl_view_control(view_, 8, 1, nullptr);
+        im_->layout = view_;
+        im_->direction = direction;
+        im_->mark_pending = pending;
+    }
+    void TearDown() override {
+        if (im_) im_->layout = nullptr;
+        txl_view_destroy(view_);
+        view_ = nullptr;
+        Bidi::TearDown();
+    }
+    txl_view* view_ = nullptr;
+};
+
+TEST_F(EditingView, TheMarksComeAndGoWithWhatIsTyped) {
+    struct Step {
+        std::uint8_t op;
+        char16_t ch;
+        std::u16string after;
+        std::uint16_t cursor;
+    };
+    struct Case {
+        const char* name;
+        std::u16string text;
+        std::uint16_t cursor;
+        std::uint8_t paragraph;
+        std::uint8_t direction;
+        std::vector<Step> steps;
+    };
+    const std::u16string hebrew_ab = {ALEF, BET, ' ', 'a', 'b'};
+    const auto with = [&](std::u16string tail) { return hebrew_ab + tail; };
+    const Case cases[] = {
+        {"a full stop, then deleted",
+         hebrew_ab, 5, 4, 1,
+         {{IM_OP_INSERT_BIDI, '.', with(u".\u200E"), 6}, {IM_OP_DELETE_MARKS, 0, hebrew_ab, 5}}},
+        {"a space, then a letter",
+         hebrew_ab, 5, 4, 1,
+         {{IM_OP_INSERT_BIDI, ' ', with(u" \u200E"), 6}, {IM_OP_INSERT_BIDI, 'c', with(u" c"), 7}}},
+        {"a letter after the full stop, then deleted: the mark again",
+         hebrew_ab, 5, 4, 1,
+         {{IM_OP_INSERT_BIDI, '.', with(u".\u200E"), 6},
+          {IM_OP_INSERT_BIDI, 'c', with(u".c"), 7},
+          {IM_OP_DELETE_MARKS, 0, with(u".\u200E"), 6}}},
+        {"multi-tap cycling keeps one mark",
+         hebrew_ab, 5, 4, 1,
+         {{IM_OP_INSERT_BIDI, '.', with(u".\u200E"), 6}, {IM_OP_REPLACE_TYPED, ',', with(u",\u200E"), 6}}},
+        {"the clear key after the mark",
+         with(u".\u200E"), 7, 4, 1,
+         {{IM_OP_DELETE_MARKS, 0, hebrew_ab, 5}}},
+        {"Hebrew in a left-to-right paragraph",
+         std::u16string{'a', 'b', ' ', ALEF, BET}, 5, 1, 2,
+         {{IM_OP_INSERT_BIDI, '.', std::u16string{'a', 'b', ' ', ALEF, BET, '.', RLM}, 6}}},
+        {"left-to-right text in the middle",
+         u"abcd", 2, 1, 1,
+         {{IM_OP_INSERT_BIDI, 'x', u"abxcd", 3}, {IM_OP_INSERT_BIDI, '.', u"abx.cd", 4},
+          {IM_OP_DELETE_MARKS, 0, u"abxcd", 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(c.text, c.cursor, c.paragraph, c.direction, 1);
+        for (const Step& s : c.steps) {
+            SCOPED_TRACE(testing::Message() << "op " << int(s.op) << " U+" << std::hex << int(s.ch));
+            EXPECT_LT(Edit(s.op, s.ch), TXL_NOTHING);
+            EXPECT_EQ(Text(), s.after);
+            EXPECT_EQ(Cursor(), s.cursor);
+        }
+        TearDown();
+    }
 }
 
 }  // namespace
