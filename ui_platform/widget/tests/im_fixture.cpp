@@ -3,8 +3,12 @@
 #include <cstring>
 
 #include "cm_timer.h"
+#include "colorscheme.h"
+#include "font.h"
 #include "gdi.h"
+#include "pack_file.h"
 #include "panel.h"
+#include "text.h"
 
 namespace im_test {
 
@@ -42,7 +46,21 @@ const OocEvent kEvents[] = {{WGT_GET_ATTRIBUTE, Attribute}, {WGT_SET_ATTRIBUTE, 
                             {PANEL_CHANGE_ORDER, Other},     {WGT_SET_ATTRIBUTES, Other},
                             {0, nullptr}};
 
+OocWord RecordIndicator(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
+    if (a2) indicator_images.push_back(static_cast<std::uint32_t>(ooc_as<const AttrWord>(a2)[2]));
+    return 0;
+}
+
 }  // namespace
+
+std::vector<std::uint32_t> indicator_images;
+const OocEvent recording_events[] = {{IM_INDICATOR_SHOW, RecordIndicator}, {IM_INDICATOR_REPLACE, RecordIndicator},
+                                     {0, nullptr}};
+
+bool ReadyToDraw() {
+    colorscheme_reset_for_test();
+    return font_load_all() > 0;
+}
 
 TestOwner* NewOwner(std::uint16_t id, std::map<std::uint16_t, std::uint32_t>* attributes,
                     std::vector<UI_EVENT_REC>* seen, std::vector<std::pair<std::uint16_t, OocWord>>* events) {
@@ -107,6 +125,18 @@ void ImFixture::TearDown() {
     editor_ = nullptr;
     input_ = panel_ = nullptr;
     input_indicator_forget();
+    layout_selector_publish(nullptr);
+}
+
+void PackImFixture::SetUp() {
+    pack_test::PackFile::UseRunDirectoryPack();
+    text_current_language = 35;
+    indicator_images.clear();
+}
+
+void PackImFixture::TearDown() {
+    ImFixture::TearDown();
+    text_current_language = 1;
 }
 
 std::u16string ImFixture::Text() const {
