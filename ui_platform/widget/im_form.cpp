@@ -350,10 +350,18 @@ OocWord Draw(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     const auto* rect = ooc_as<const WIDGET_RECT>(a1);
     if (!rect) return 0;
     g_drawn = *rect;
+    // The paint record is the widget's rectangle less its margins: the
+    // drawable paint takes them off before it asks for the content. The
+    // view is made for that size and made again when the size or the
+    // margins change.
+    const WIDGET_RECT& area = *rect;
     std::uint8_t margins[4];
     Margins(m, margins);
-    if (m->view && std::memcmp(margins, m->view_margins, sizeof margins) != 0) DeleteView(m);
-    if (!im_paint_view(m, *rect, DeleteView, MakeView)) return ooc_ptr(&g_drawn);
+    if (m->view && (area.width != m->view_rect.width || area.height != m->view_rect.height ||
+                    std::memcmp(margins, m->view_margins, sizeof margins) != 0))
+        DeleteView(m);
+    if (!m->view && !MakeView(m, area)) return ooc_ptr(&g_drawn);
+    im_view_draw(m->view, m->base.base, area);
     if (m->phase != 3 && m->cursor_phase && m->base.attr_c052) {
         if (m->positions == 0) im_draw_caret(&m->base, m->view);
         else im_draw_bar_cursor(&m->base, m->view);

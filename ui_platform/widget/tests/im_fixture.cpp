@@ -81,15 +81,27 @@ void UseTaskTimers() {
     (void)ready;
 }
 
-void DrawOnWhite(void* im) {
+namespace {
+const WIDGET_RECT kDrawn{0, 20, 128, 40};
+
+void WhiteDisplay(void* im) {
     for (std::size_t i = 0; i < 128u * 128u; ++i) {
         const std::uint16_t white = 0x0FFF;
         std::memcpy(gdi_lcd_disp.pixels + 2 * i, &white, 2);
     }
     ooc_send2(im, WGT_SET_ATTRIBUTE, ATTR_COLOUR_FOREGROUND, 215);
     ooc_send2(im, WGT_SET_ATTRIBUTE, ATTR_COLOUR_SECOND, 0);
-    const WIDGET_RECT rect{0, 20, 128, 40};
-    ooc_send1(im, WGT_DRAW, ooc_ptr(&rect));
+}
+}  // namespace
+
+void DrawOnWhite(void* im) {
+    WhiteDisplay(im);
+    ooc_send1(im, WGT_DRAW, ooc_ptr(&kDrawn));
+}
+
+void PaintOnWhite(void* im) {
+    WhiteDisplay(im);
+    ooc_send(im, WGT_PAINT, ooc_ptr(&kDrawn), 0, reinterpret_cast<OocWord>(widget_class_of(im)->draw));
 }
 
 const WidgetClass TestOwner_Class = {

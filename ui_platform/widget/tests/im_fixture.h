@@ -37,6 +37,9 @@ void UseTaskTimers();
 // as a running panel gives them (black text in white cells), into the
 // rectangle (0, 20, 128, 40).
 void DrawOnWhite(void* im);
+// The same through the drawable paint, as the panel server paints the
+// method: its background, its frame and its margins come first.
+void PaintOnWhite(void* im);
 
 // The input-mode indicator images the methods of a recording class showed
 // (0x35FF and 0x360E), in order.
@@ -44,11 +47,12 @@ extern std::vector<std::uint32_t> indicator_images;
 extern const OocEvent recording_events[];
 
 // Input method class `Base` (of record `IM`) that records the indicator
-// images it shows instead of asking the panel server for them.
+// images it shows instead of asking the panel server for them; it draws
+// with the base's routine.
 template <class IM, const WidgetClass& Base>
 inline const WidgetClass recording_class = {
     {&recording_class<IM, Base>.base, &Base.base, recording_events, 2, sizeof(IM), "RecordingIM"},
-    nullptr, nullptr, 0, 4, DrawableWidget_styles};
+    nullptr, Base.draw, Base.flags, 4, DrawableWidget_styles};
 
 // Colour scheme and fonts for tests that draw; false when no font loads.
 bool ReadyToDraw();

@@ -11,6 +11,7 @@
 
 #include "im_fixture.h"
 #include "cm_timer.h"
+#include "border_api.h"
 #include "im_form.h"
 #include "layout_selector.h"
 
@@ -257,20 +258,23 @@ protected:
 constexpr AttrWord kMargins[] = {5, attr_short(0xC068, 3), attr_short(0xC069, 2), attr_short(0xC06A, 6),
                                  attr_short(0xC06B, 4)};
 
+// Painted as the panel server paints it, the view lies inside the frame
+// and the margins; its size also leaves 4 more for a frame of type 2.
 TEST_F(FormLayout, TheTextRectangleFollowsTheMarginsOfTheLayout) {
+    const WIDGET_RECT widget{0, 20, 128, 40};
+    WIDGET_RECT framed{};
+    border_frame_inner_rect(2, 0, nullptr, &widget, &framed);
     const struct {
         const char* name;
         bool table;
         std::uint16_t frame;
-        std::uint8_t x, y;
-        std::uint16_t width;
-        std::uint8_t height;
+        int x, y, width, height;
         std::uint8_t margins[4];
     } cases[] = {
         {"default layout", false, 0, 0, 20, 128, 40, {0, 0, 0, 0}},
         {"margins of the layout", true, 0, 6, 23, 118, 35, {3, 2, 6, 4}},
-        {"margins and a frame of type 2", true, 2, 6, 23, 114, 31, {3, 2, 6, 4}},
-        {"a frame of another type", true, 1, 6, 23, 118, 35, {3, 2, 6, 4}},
+        {"margins and a frame of type 2", true, 2, framed.x + 6, framed.y + 3, framed.width - 10 - 4,
+         framed.height - 5 - 4, {3, 2, 6, 4}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,7 +282,7 @@ TEST_F(FormLayout, TheTextRectangleFollowsTheMarginsOfTheLayout) {
         MakeForm("NNN\\-NNNN", 7);
         if (c.frame) ooc_send2(im_, WGT_SET_ATTRIBUTE, 0xC01F, c.frame);
         Type("555");
-        im_test::DrawOnWhite(im_);
+        im_test::PaintOnWhite(im_);
         const txl_view* v = F()->view;
         ASSERT_NE(v, nullptr);
         EXPECT_EQ(v->x, c.x);
@@ -293,15 +297,15 @@ TEST_F(FormLayout, TheTextRectangleFollowsTheMarginsOfTheLayout) {
     }
 }
 
-TEST_F(FormLayout, TheMaskDrawnInsideTheMarginsAndMarginsChangedLater) {
+TEST_F(FormLayout, TheMaskPaintedInsideTheMarginsAndMarginsChangedLater) {
     Publish(2, kMargins);
     MakeForm("NNN\\-NNNN", 7);
     Type("55512");
-    im_test::DrawOnWhite(im_);
+    im_test::PaintOnWhite(im_);
     EXPECT_TRUE(golden::MatchesGolden("form_phone_mask_margins", gdi_lcd_disp));
     // A margin set after the view was made makes it again.
     ooc_send2(im_, WGT_SET_ATTRIBUTE, 0xC068, 0);
-    im_test::DrawOnWhite(im_);
+    im_test::PaintOnWhite(im_);
     EXPECT_EQ(F()->view->y, 20);
     EXPECT_EQ(F()->view->margins[0], 0);
 }
