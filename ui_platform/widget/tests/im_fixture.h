@@ -62,7 +62,8 @@ protected:
     // The input method of `cls` for an editor of that maximum.
     void Make(const WidgetClass& cls, std::int16_t maximum, std::map<std::uint16_t, std::uint32_t> attributes = {});
     // As Make, then forgets what the activation sent to the panels.
-    void MakeQuiet(const WidgetClass& cls, std::int16_t maximum, std::map<std::uint16_t, std::uint32_t> attributes = {}) {
+    void MakeQuiet(const WidgetClass& cls, std::int16_t maximum,
+                   std::map<std::uint16_t, std::uint32_t> attributes = {}) {
         Make(cls, maximum, std::move(attributes));
         events_.clear();
         seen_.clear();

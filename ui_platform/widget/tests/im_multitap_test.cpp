@@ -15,7 +15,9 @@ namespace {
 
 class MultiTap : public im_test::PackImFixture {
 protected:
-    void MakeMode(std::uint32_t sub_mode, std::int16_t maximum = 160) { MakeQuiet(MULTILIM_Class, maximum, {{0xC062, sub_mode}}); }
+    void MakeMode(std::uint32_t sub_mode, std::int16_t maximum = 160) {
+        MakeQuiet(MULTILIM_Class, maximum, {{0xC062, sub_mode}});
+    }
     void Command(std::uint16_t c) { ooc_send1(im_, IM_COMMAND, c); }
     int Count(std::uint16_t code) {
         return static_cast<int>(std::count_if(seen_.begin(), seen_.end(), [&](const UI_EVENT_REC& r) {
