@@ -6,6 +6,7 @@
 #include "cm_timer.h"
 #include "font.h"
 #include "gdi.h"
+#include "layout_selector.h"
 #include "os_mem.h"
 #include "text.h"
 #include "wgt_editor.h"
@@ -280,23 +281,64 @@ void DeleteView(InpFormIM* m) {
     m->base.layout = nullptr;
 }
 
+// The layout of the method: the first entry of the layout selector's
+// table for the method's zone. Its key is the layout the method selects;
+// its attribute list (the margins among them) goes to the method. Without
+// a table the method stays on the default layout, key 0.
+void SelectLayout(InpFormIM* m) {
+    AbstrIM* im = &m->base;
+    m->layout_key = 0;
+    if (!im->selector) return;
+    LAYOUT_SELECTOR_INFO info{};
+    info.zone = im->base.core.zone;
+    ooc_send2(im->selector, PM_LAYOUTSELECTOR_GETFIRST, 0, ooc_ptr(&info));
+    const LAYOUT_SELECTOR_ENTRY* e = info.entry;
+    if (!e || e->layout_id == 0) return;
+    m->layout_key = e->key;
+    if (e->attributes) ooc_send1(m, WGT_SET_ATTRIBUTES, ooc_ptr(e->attributes));
+}
+
+// The selected layout applied again; the default layout shows the label.
+void RefreshLayout(InpFormIM* m) {
+    AbstrIM* im = &m->base;
+    if (im->selector) ooc_send2(im->selector, PM_LAYOUTSELECTOR_SELECT, 0, m->layout_key);
+    if (m->layout_key == 0) InputLabel_Show(im, 2, static_cast<std::uint16_t>(im->attr_302d), 161);
+}
+
+void Margins(const InpFormIM* m, std::uint8_t out[4]) {
+    const DrawableWidget& d = m->base.base;
+    out[0] = d.margin_top;
+    out[1] = d.margin_bottom;
+    out[2] = d.margin_left;
+    out[3] = d.margin_right;
+}
+
 // The form view over the editor's text inside the mask; a method without
-// input positions shows the typed text in an editing view.
+// input positions shows the typed text in an editing view. `area` is the
+// widget's rectangle less the margins; a frame of type 2 takes 4 more of
+// the text's width and height. The view clears the margins around the text
+// when it draws.
 bool MakeView(InpFormIM* m, const WIDGET_RECT& area) {
     AbstrIM* im = &m->base;
     if (!im->editor) return false;
+    const int frame = im->base.border_id == 2 ? 4 : 0;
+    WIDGET_RECT text = area;
+    text.width = static_cast<std::uint16_t>(area.width > frame ? area.width - frame : 0);
+    text.height = static_cast<std::uint8_t>(area.height > frame ? area.height - frame : 0);
     if (m->positions == 0 || !m->template_units) {
-        m->view = im_editing_view_new(im, area, nullptr);
+        m->view = im_editing_view_new(im, text, nullptr);
     } else {
         const gdi_font_record* font = im_view_font(im);
         if (!font) return false;
-        const txl_geometry geometry = im_view_geometry(im, font, area);
+        const txl_geometry geometry = im_view_geometry(im, font, text);
         m->view = txl_view_new_form(font, im->font.flags, im->editor->buffer, &geometry, 8, &m->mask_record);
         if (m->view) {
-            txl_view_control(m->view, 3, area.height, nullptr);
-            txl_view_control(m->view, 4, area.width, nullptr);
+            txl_view_control(m->view, 3, text.height, nullptr);
+            txl_view_control(m->view, 4, text.width, nullptr);
         }
     }
+    Margins(m, m->view_margins);
+    if (m->view) txl_view_control(m->view, 30, 1, m->view_margins);
     m->view_rect = area;
     im->layout = m->view;
     return m->view != nullptr;
@@ -308,7 +350,18 @@ OocWord Draw(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     const auto* rect = ooc_as<const WIDGET_RECT>(a1);
     if (!rect) return 0;
     g_drawn = *rect;
-    if (!im_paint_view(m, *rect, DeleteView, MakeView)) return ooc_ptr(&g_drawn);
+    // The paint record is the widget's rectangle less its margins: the
+    // drawable paint takes them off before it asks for the content. The
+    // view is made for that size and made again when the size or the
+    // margins change.
+    const WIDGET_RECT& area = *rect;
+    std::uint8_t margins[4];
+    Margins(m, margins);
+    if (m->view && (area.width != m->view_rect.width || area.height != m->view_rect.height ||
+                    std::memcmp(margins, m->view_margins, sizeof margins) != 0))
+        DeleteView(m);
+    if (!m->view && !MakeView(m, area)) return ooc_ptr(&g_drawn);
+    im_view_draw(m->view, m->base.base, area);
     if (m->phase != 3 && m->cursor_phase && m->base.attr_c052) {
         if (m->positions == 0) im_draw_caret(&m->base, m->view);
         else im_draw_bar_cursor(&m->base, m->view);
@@ -375,6 +428,8 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     m->mask_record = txl_template{0, 0, nullptr};
     m->view = nullptr;
     m->view_rect = WIDGET_RECT{};
+    m->layout_key = 0;
+    std::memset(m->view_margins, 0, sizeof m->view_margins);
     return ooc_ptr(o);
 }
 
@@ -404,11 +459,14 @@ OocWord Activate(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) 
     AbstrIM* im = &m->base;
     void* panel = im_editor_panel(im);
     m->form = panel ? ooc_as<const char16_t>(ooc_send1(panel, WGT_GET_ATTRIBUTE, ATTR_FORM_FORMAT)) : nullptr;
+    im->font.input[0] = 0;  // the layout is never fixed here
     InputLabel_Show(im, 1, static_cast<std::uint16_t>(im->attr_302d), 161);
     if (widget_attribute(o, ATTR_ROMAN_WRAP) == 1 && im->editor)
         ooc_send2(im->editor, VE_MOVE_CURSOR, VE_OP_WRAP_ON, 0);
     ParseMask(m);
     DeleteView(m);
+    SelectLayout(m);
+    RefreshLayout(m);
     SecondIndicator_Show(im, 0, 2);
     m->phase = im_editor_empty(im) ? 2 : 1;
     m->phase_at_activation = m->phase;
@@ -509,6 +567,7 @@ OocWord CommandEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     } else if (a1 == MT_TIMER_CLEAR || a1 == MT_TIMER_BLINK || a1 == MT_TIMER_REPEAT || a1 == MT_TIMER_ACCEL) {
         im_common_command(&m->base, &m->cursor_phase, a1, IM_OP_DELETE);
     }
+    if (a1 != 16) RefreshLayout(m);  // 16 leaves everything as it is
     return 0;
 }
 

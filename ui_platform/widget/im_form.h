@@ -37,6 +37,8 @@ struct InpFormIM {
     txl_template mask_record;      // what the form view draws over
     txl_view* view;                // made at the first draw
     WIDGET_RECT view_rect;
+    std::uint8_t layout_key;       // of the layout selector's first entry; 0 the default layout
+    std::uint8_t view_margins[4];  // top, bottom, left, right the view was made with
 };
 extern const WidgetClass InpFormIM_Class;
 

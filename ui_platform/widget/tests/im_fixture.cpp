@@ -3,8 +3,12 @@
 #include <cstring>
 
 #include "cm_timer.h"
+#include "colorscheme.h"
+#include "font.h"
 #include "gdi.h"
+#include "pack_file.h"
 #include "panel.h"
+#include "text.h"
 
 namespace im_test {
 
@@ -42,7 +46,21 @@ const OocEvent kEvents[] = {{WGT_GET_ATTRIBUTE, Attribute}, {WGT_SET_ATTRIBUTE, 
                             {PANEL_CHANGE_ORDER, Other},     {WGT_SET_ATTRIBUTES, Other},
                             {0, nullptr}};
 
+OocWord RecordIndicator(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
+    if (a2) indicator_images.push_back(static_cast<std::uint32_t>(ooc_as<const AttrWord>(a2)[2]));
+    return 0;
+}
+
 }  // namespace
+
+std::vector<std::uint32_t> indicator_images;
+const OocEvent recording_events[] = {{IM_INDICATOR_SHOW, RecordIndicator}, {IM_INDICATOR_REPLACE, RecordIndicator},
+                                     {0, nullptr}};
+
+bool ReadyToDraw() {
+    colorscheme_reset_for_test();
+    return font_load_all() > 0;
+}
 
 TestOwner* NewOwner(std::uint16_t id, std::map<std::uint16_t, std::uint32_t>* attributes,
                     std::vector<UI_EVENT_REC>* seen, std::vector<std::pair<std::uint16_t, OocWord>>* events) {
@@ -63,15 +81,27 @@ void UseTaskTimers() {
     (void)ready;
 }
 
-void DrawOnWhite(void* im) {
+namespace {
+const WIDGET_RECT kDrawn{0, 20, 128, 40};
+
+void WhiteDisplay(void* im) {
     for (std::size_t i = 0; i < 128u * 128u; ++i) {
         const std::uint16_t white = 0x0FFF;
         std::memcpy(gdi_lcd_disp.pixels + 2 * i, &white, 2);
     }
     ooc_send2(im, WGT_SET_ATTRIBUTE, ATTR_COLOUR_FOREGROUND, 215);
     ooc_send2(im, WGT_SET_ATTRIBUTE, ATTR_COLOUR_SECOND, 0);
-    const WIDGET_RECT rect{0, 20, 128, 40};
-    ooc_send1(im, WGT_DRAW, ooc_ptr(&rect));
+}
+}  // namespace
+
+void DrawOnWhite(void* im) {
+    WhiteDisplay(im);
+    ooc_send1(im, WGT_DRAW, ooc_ptr(&kDrawn));
+}
+
+void PaintOnWhite(void* im) {
+    WhiteDisplay(im);
+    ooc_send(im, WGT_PAINT, ooc_ptr(&kDrawn), 0, reinterpret_cast<OocWord>(widget_class_of(im)->draw));
 }
 
 const WidgetClass TestOwner_Class = {
@@ -107,6 +137,18 @@ void ImFixture::TearDown() {
     editor_ = nullptr;
     input_ = panel_ = nullptr;
     input_indicator_forget();
+    layout_selector_publish(nullptr);
+}
+
+void PackImFixture::SetUp() {
+    pack_test::PackFile::UseRunDirectoryPack();
+    text_current_language = 35;
+    indicator_images.clear();
+}
+
+void PackImFixture::TearDown() {
+    ImFixture::TearDown();
+    text_current_language = 1;
 }
 
 std::u16string ImFixture::Text() const {

@@ -12,6 +12,7 @@
 
 #include "im_abstr.h"
 #include "im_multitap.h"
+#include "layout_selector.h"
 #include "os_mem.h"
 #include "wgt_editor.h"
 
@@ -36,11 +37,37 @@ void UseTaskTimers();
 // as a running panel gives them (black text in white cells), into the
 // rectangle (0, 20, 128, 40).
 void DrawOnWhite(void* im);
+// The same through the drawable paint, as the panel server paints the
+// method: its background, its frame and its margins come first.
+void PaintOnWhite(void* im);
+
+// The input-mode indicator images the methods of a recording class showed
+// (0x35FF and 0x360E), in order.
+extern std::vector<std::uint32_t> indicator_images;
+extern const OocEvent recording_events[];
+
+// Input method class `Base` (of record `IM`) that records the indicator
+// images it shows instead of asking the panel server for them; it draws
+// with the base's routine.
+template <class IM, const WidgetClass& Base>
+inline const WidgetClass recording_class = {
+    {&recording_class<IM, Base>.base, &Base.base, recording_events, 2, sizeof(IM), "RecordingIM"},
+    nullptr, Base.draw, Base.flags, 4, DrawableWidget_styles};
+
+// Colour scheme and fonts for tests that draw; false when no font loads.
+bool ReadyToDraw();
 
 class ImFixture : public ::testing::Test {
 protected:
     // The input method of `cls` for an editor of that maximum.
     void Make(const WidgetClass& cls, std::int16_t maximum, std::map<std::uint16_t, std::uint32_t> attributes = {});
+    // As Make, then forgets what the activation sent to the panels.
+    void MakeQuiet(const WidgetClass& cls, std::int16_t maximum,
+                   std::map<std::uint16_t, std::uint32_t> attributes = {}) {
+        Make(cls, maximum, std::move(attributes));
+        events_.clear();
+        seen_.clear();
+    }
     void TearDown() override;
     std::u16string Text() const;
     std::uint16_t Cursor() const;
@@ -79,6 +106,14 @@ protected:
     VEWidget* editor_ = nullptr;
     AbstrIM* im_ = nullptr;
     std::uint16_t layout_id_ = 0;
+};
+
+// The methods with the run directory's language pack, writing in
+// American English; the indicator images start empty.
+class PackImFixture : public ImFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
 };
 
 }  // namespace im_test

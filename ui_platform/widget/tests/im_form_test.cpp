@@ -7,28 +7,17 @@
 #include <algorithm>
 #include <string>
 
-#include "colorscheme.h"
-#include "font.h"
 #include "golden.h"
 
 #include "im_fixture.h"
 #include "cm_timer.h"
+#include "border_api.h"
 #include "im_form.h"
-#include "pack_file.h"
-#include "text.h"
+#include "layout_selector.h"
 
 namespace {
 
-// Records the input-mode indicator images a method shows.
-std::vector<std::uint32_t> g_images;
-OocWord Indicator(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
-    if (a2) g_images.push_back(static_cast<std::uint32_t>(ooc_as<const AttrWord>(a2)[2]));
-    return 0;
-}
-const OocEvent kEvents[] = {{IM_INDICATOR_SHOW, Indicator}, {IM_INDICATOR_REPLACE, Indicator}, {0, nullptr}};
-const WidgetClass RecordingFormIM_Class = {
-    {&RecordingFormIM_Class.base, &InpFormIM_Class.base, kEvents, 2, sizeof(InpFormIM), "RecordingFormIM"},
-    nullptr, nullptr, 0, 4, DrawableWidget_styles};
+const WidgetClass& RecordingFormIM_Class = im_test::recording_class<InpFormIM, InpFormIM_Class>;
 
 // A format written with the format letters of the page: A a N X x M m n,
 // '*' and '\' become their codes; anything else stays a unit of its own.
@@ -52,27 +41,22 @@ std::u16string Format(const char* letters) {
     return out;
 }
 
-class Form : public im_test::ImFixture {
+class Form : public im_test::PackImFixture {
 protected:
     void SetUp() override {
-        pack_test::PackFile::UseRunDirectoryPack();
-        text_current_language = 35;
+        PackImFixture::SetUp();
         im_test::UseTaskTimers();
-        g_images.clear();
-    }
-    void TearDown() override {
-        ImFixture::TearDown();
-        text_current_language = 1;
     }
     // Editor type 28 in sub-mode 27 with the format given (none with null).
-    void MakeForm(const char* letters, std::int16_t maximum = 20) {
+    void MakeForm(const char* letters, std::int16_t maximum = 20, std::map<std::uint16_t, std::uint32_t> more = {}) {
         if (letters) {
             format_ = Format(letters);
             panel_words_[ATTR_FORM_FORMAT] = ooc_ptr(format_.c_str());
         }
-        Make(RecordingFormIM_Class, maximum, {{0xC062, 27}, {0xC049, 28}, {0xC052, 1}});
-        events_.clear();
-        seen_.clear();
+        more.emplace(0xC062, 27);
+        more.emplace(0xC049, 28);
+        more.emplace(0xC052, 1);
+        MakeQuiet(RecordingFormIM_Class, maximum, std::move(more));
     }
     InpFormIM* F() const { return reinterpret_cast<InpFormIM*>(im_); }
     // A press and release; the answer is whether the method took the press.
@@ -107,8 +91,8 @@ TEST_F(Form, DigitPositionsTakeDigitsAtOnceAndLeaveStarAndHash) {
     EXPECT_TRUE(Taken(KEY_UP));
     Type("1234");
     EXPECT_EQ(Text(), u"5551234");
-    ASSERT_FALSE(g_images.empty());  // shown when activated, not again for the same image
-    EXPECT_EQ(g_images.back(), 0x80000003u);
+    ASSERT_FALSE(im_test::indicator_images.empty());  // shown when activated, not again for the same image
+    EXPECT_EQ(im_test::indicator_images.back(), 0x80000003u);
 }
 
 TEST_F(Form, UpperThenLowerLetterPositions) {
@@ -125,7 +109,7 @@ TEST_F(Form, UpperThenLowerLetterPositions) {
     EXPECT_EQ(F()->case_, 0);
     Type("33.");
     EXPECT_EQ(Text(), u"Be");
-    EXPECT_EQ(g_images.back(), 0x80000004u);
+    EXPECT_EQ(im_test::indicator_images.back(), 0x80000004u);
 }
 
 TEST_F(Form, ARepeatedLowerFirstPositionKeepsAToggledCase) {
@@ -136,7 +120,7 @@ TEST_F(Form, ARepeatedLowerFirstPositionKeepsAToggledCase) {
     EXPECT_EQ(Text(), u"a");
     EXPECT_TRUE(Taken('#'));
     EXPECT_EQ(F()->case_, 1);
-    EXPECT_EQ(g_images.back(), 0x80000002u);
+    EXPECT_EQ(im_test::indicator_images.back(), 0x80000002u);
     Type("2.3.4.");
     EXPECT_EQ(Text(), u"aADG");
     EXPECT_TRUE(Taken('#'));
@@ -201,8 +185,8 @@ TEST_F(Form, FormatsWithoutPositions) {
         Type("44.");
         EXPECT_EQ(Text(), u"h");
         EXPECT_TRUE(Taken('#'));
-        ASSERT_FALSE(g_images.empty());
-        EXPECT_EQ(g_images.back(), 0x80000028u);
+        ASSERT_FALSE(im_test::indicator_images.empty());
+        EXPECT_EQ(im_test::indicator_images.back(), 0x80000028u);
         TearDown();
         panel_words_.clear();
         SetUp();
@@ -224,8 +208,7 @@ class FormDrawing : public Form {
 protected:
     void SetUp() override {
         Form::SetUp();
-        colorscheme_reset_for_test();
-        ASSERT_GT(font_load_all(), 0);
+        ASSERT_TRUE(im_test::ReadyToDraw());
     }
 };
 
@@ -243,6 +226,118 @@ TEST_F(FormDrawing, TheMaskWithItsFixedCharacters) {
     Type("66");  // composing 'n'
     im_test::DrawOnWhite(im_);
     EXPECT_TRUE(golden::MatchesGolden("form_letters_composing", gdi_lcd_disp));
+}
+
+// The form view's layout comes from the layout selector's table of the
+// applied mode: the first entry's attribute list gives the method its
+// margins, the view keeps the text inside them (a frame of type 2 takes 4
+// more of its width and height) and clears them when it draws; every
+// layout refresh applies the entry again. Without a table the method is on
+// the default layout and its refreshes show the label.
+class FormLayout : public FormDrawing {
+protected:
+    static constexpr std::uint16_t kLayoutId = 140;
+    void Publish(std::uint8_t key, const AttrWord* attributes) {
+        table_[0] = LAYOUT_SELECTOR_ENTRY{key, kLayoutId, attributes};
+        table_[1] = LAYOUT_SELECTOR_ENTRY{0, 0, nullptr};
+        layout_selector_publish(table_);
+    }
+    int Count(std::uint16_t event) const {
+        return static_cast<int>(std::count_if(events_.begin(), events_.end(),
+                                              [&](const auto& e) { return e.first == event; }));
+    }
+    std::vector<UI_EVENT_REC> Seen(std::uint16_t code) const {
+        std::vector<UI_EVENT_REC> out;
+        for (const auto& r : seen_)
+            if (r.code == code) out.push_back(r);
+        return out;
+    }
+    LAYOUT_SELECTOR_ENTRY table_[2]{};
+};
+
+constexpr AttrWord kMargins[] = {5, attr_short(0xC068, 3), attr_short(0xC069, 2), attr_short(0xC06A, 6),
+                                 attr_short(0xC06B, 4)};
+
+// Painted as the panel server paints it, the view lies inside the frame
+// and the margins; its size also leaves 4 more for a frame of type 2.
+TEST_F(FormLayout, TheTextRectangleFollowsTheMarginsOfTheLayout) {
+    const WIDGET_RECT widget{0, 20, 128, 40};
+    WIDGET_RECT framed{};
+    border_frame_inner_rect(2, 0, nullptr, &widget, &framed);
+    const struct {
+        const char* name;
+        bool table;
+        std::uint16_t frame;
+        int x, y, width, height;
+        std::uint8_t margins[4];
+    } cases[] = {
+        {"default layout", false, 0, 0, 20, 128, 40, {0, 0, 0, 0}},
+        {"margins of the layout", true, 0, 6, 23, 118, 35, {3, 2, 6, 4}},
+        {"margins and a frame of type 2", true, 2, framed.x + 6, framed.y + 3, framed.width - 10 - 4,
+         framed.height - 5 - 4, {3, 2, 6, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.table) Publish(2, kMargins);
+        MakeForm("NNN\\-NNNN", 7);
+        if (c.frame) ooc_send2(im_, WGT_SET_ATTRIBUTE, 0xC01F, c.frame);
+        Type("555");
+        im_test::PaintOnWhite(im_);
+        const txl_view* v = F()->view;
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->x, c.x);
+        EXPECT_EQ(v->y, c.y);
+        EXPECT_EQ(v->ctrl->width, c.width);
+        EXPECT_EQ(v->ctrl->box_height, c.height);
+        EXPECT_EQ(v->frame_on, 1);
+        EXPECT_EQ(std::vector<std::uint8_t>(v->margins, v->margins + 4),
+                  std::vector<std::uint8_t>(c.margins, c.margins + 4));
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(FormLayout, TheMaskPaintedInsideTheMarginsAndMarginsChangedLater) {
+    Publish(2, kMargins);
+    MakeForm("NNN\\-NNNN", 7);
+    Type("55512");
+    im_test::PaintOnWhite(im_);
+    EXPECT_TRUE(golden::MatchesGolden("form_phone_mask_margins", gdi_lcd_disp));
+    // A margin set after the view was made makes it again.
+    ooc_send2(im_, WGT_SET_ATTRIBUTE, 0xC068, 0);
+    im_test::PaintOnWhite(im_);
+    EXPECT_EQ(F()->view->y, 20);
+    EXPECT_EQ(F()->view->margins[0], 0);
+}
+
+TEST_F(FormLayout, EveryCommandButSixteenAppliesTheLayoutAgain) {
+    Publish(2, kMargins);
+    MakeForm("x", 20, {{0x302D, 2734}});
+    EXPECT_EQ(F()->layout_key, 2);
+    EXPECT_EQ(F()->base.base.margin_left, 6);
+    ooc_send1(im_, IM_COMMAND, MT_TIMER_BLINK);
+    EXPECT_EQ(Count(PANEL_CHANGE_LAYOUT), 1);
+    const auto changed = Seen(LAYOUT_SELECTOR_CHANGED);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].kind, 9);  // the method's widget id
+    EXPECT_EQ(changed[0].b, kLayoutId);
+    EXPECT_TRUE(Seen(INPUT_LABEL_NOTE).empty());  // not the default layout
+    ooc_send1(im_, IM_COMMAND, 16);
+    EXPECT_EQ(Count(PANEL_CHANGE_LAYOUT), 1);
+    Type("2.");
+    EXPECT_EQ(Count(PANEL_CHANGE_LAYOUT), 2);
+
+    TearDown();
+    SetUp();
+    MakeForm("x", 20, {{0x302D, 2734}});
+    EXPECT_EQ(F()->layout_key, 0);
+    ooc_send1(im_, IM_COMMAND, MT_TIMER_BLINK);
+    EXPECT_EQ(Count(PANEL_CHANGE_LAYOUT), 0);
+    const auto label = Seen(INPUT_LABEL_NOTE);
+    ASSERT_EQ(label.size(), 1u);
+    EXPECT_EQ(label[0].a, 2734u);
+    ooc_send1(im_, IM_COMMAND, 16);
+    EXPECT_EQ(Seen(INPUT_LABEL_NOTE).size(), 1u);
 }
 
 }  // namespace

@@ -7,30 +7,16 @@
 #include <algorithm>
 
 #include "cm_timer.h"
-#include "colorscheme.h"
-#include "font.h"
 #include "golden.h"
 #include "im_fixture.h"
 #include "im_multitap.h"
-#include "pack_file.h"
-#include "text.h"
 
 namespace {
 
-class MultiTap : public im_test::ImFixture {
+class MultiTap : public im_test::PackImFixture {
 protected:
-    void SetUp() override {
-        pack_test::PackFile::UseRunDirectoryPack();
-        text_current_language = 35;
-    }
-    void TearDown() override {
-        ImFixture::TearDown();
-        text_current_language = 1;
-    }
     void MakeMode(std::uint32_t sub_mode, std::int16_t maximum = 160) {
-        Make(MULTILIM_Class, maximum, {{0xC062, sub_mode}});
-        events_.clear();
-        seen_.clear();
+        MakeQuiet(MULTILIM_Class, maximum, {{0xC062, sub_mode}});
     }
     void Command(std::uint16_t c) { ooc_send1(im_, IM_COMMAND, c); }
     int Count(std::uint16_t code) {
@@ -205,8 +191,7 @@ TEST(KeySequences, LongSequencesAreCut) {
 // mirrored special characters.
 TEST_F(MultiTap, RightToLeftSubModes) {
     im_test::UseTaskTimers();
-    colorscheme_reset_for_test();
-    ASSERT_GT(font_load_all(), 0);
+    ASSERT_TRUE(im_test::ReadyToDraw());
     MakeMode(28);
     Type("2.33.");
     ASSERT_EQ(Text(), u"ae");

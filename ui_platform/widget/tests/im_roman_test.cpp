@@ -7,49 +7,25 @@
 #include <algorithm>
 #include <cstring>
 
-#include "colorscheme.h"
-#include "font.h"
 #include "golden.h"
 
 #include "im_fixture.h"
 #include "txl.h"
 #include "im_roman.h"
-#include "pack_file.h"
-#include "text.h"
 
 namespace {
 
-// Records the input-mode indicator images a method shows.
-std::vector<std::uint32_t> g_images;
-OocWord Indicator(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
-    if (a2) g_images.push_back(static_cast<std::uint32_t>(ooc_as<const AttrWord>(a2)[2]));
-    return 0;
-}
-const OocEvent kEvents[] = {{IM_INDICATOR_SHOW, Indicator}, {IM_INDICATOR_REPLACE, Indicator}, {0, nullptr}};
-const WidgetClass RecordingRomanIM_Class = {
-    {&RecordingRomanIM_Class.base, &RomanIM_Class.base, kEvents, 2, sizeof(RomanIM), "RecordingRomanIM"},
-    nullptr, nullptr, 0, 4, DrawableWidget_styles};
+const WidgetClass& RecordingRomanIM_Class = im_test::recording_class<RomanIM, RomanIM_Class>;
 
-class Roman : public im_test::ImFixture {
+class Roman : public im_test::PackImFixture {
 protected:
-    void SetUp() override {
-        pack_test::PackFile::UseRunDirectoryPack();
-        text_current_language = 35;
-        g_images.clear();
-    }
-    void TearDown() override {
-        ImFixture::TearDown();
-        text_current_language = 1;
-    }
     // Editor type 1 in sub-mode 0 with the case mode given to the editor.
     void MakeCase(std::uint32_t case_mode, std::int16_t maximum = 160, std::map<std::uint16_t, std::uint32_t> more = {}) {
         more.emplace(0xC062, 0);
         more.emplace(0xC04D, case_mode);
         more.emplace(0xC049, 1);
         more.emplace(0xC053, 1);
-        Make(RecordingRomanIM_Class, maximum, more);
-        events_.clear();
-        seen_.clear();
+        MakeQuiet(RecordingRomanIM_Class, maximum, more);
     }
     void Clear(std::uint8_t type) { ooc_send2(im_, ROMAN_CLEAR_KEY, KEY_CLEAR, type); }
 };
@@ -82,19 +58,19 @@ TEST_F(Roman, SentenceAndWordCase) {
 
 TEST_F(Roman, HashTogglesTheCaseAndTheIndicatorFollows) {
     MakeCase(0);
-    EXPECT_EQ(g_images.back(), 0x80000004u);
+    EXPECT_EQ(im_test::indicator_images.back(), 0x80000004u);
     Type("#");
-    EXPECT_EQ(g_images.back(), 0x80000002u);
+    EXPECT_EQ(im_test::indicator_images.back(), 0x80000002u);
     Type("2.");
     ooc_send1(im_, IM_COMMAND, MT_TIMER_HASH);
     Type("#2.");
     EXPECT_EQ(Text(), u"Aa");
-    EXPECT_EQ(g_images.back(), 0x80000004u);
+    EXPECT_EQ(im_test::indicator_images.back(), 0x80000004u);
     // Upper case decided by the sentence rule has its own image.
     ImFixture::TearDown();
-    g_images.clear();
+    im_test::indicator_images.clear();
     MakeCase(2);
-    EXPECT_EQ(g_images.back(), 0x80000028u);
+    EXPECT_EQ(im_test::indicator_images.back(), 0x80000028u);
     EXPECT_EQ(roman_indicator_image(11, 1, 0), 0x80000041u);
     EXPECT_EQ(roman_indicator_image(19, 1, 1), 0x80000044u);
     EXPECT_EQ(roman_indicator_image(41, 0, 0), 0x80000040u);
@@ -220,8 +196,7 @@ class RomanDrawing : public Roman {
 protected:
     void SetUp() override {
         Roman::SetUp();
-        colorscheme_reset_for_test();
-        ASSERT_GT(font_load_all(), 0);
+        ASSERT_TRUE(im_test::ReadyToDraw());
     }
     void DrawFresh() { im_test::DrawOnWhite(im_); }
 };
