@@ -22,6 +22,7 @@
 #include "pmm.h"
 #include "pmm_test_folder.h"
 #include "text.h"
+#include "text_store_sms.h"
 #include "txl.h"
 
 namespace {
@@ -650,6 +651,35 @@ TEST_F(PredictiveHebrew, BackWhileComposing) {
     EXPECT_EQ(Cursor(), 4);
     EXPECT_FALSE(H()->composing);
     EXPECT_EQ(Text(), kHebrew);
+}
+
+}  // namespace
+
+namespace {
+
+// The word patterns tell letters by the classifier of their script: Hebrew
+// letters by classifier 4, Arabic ones by 5, Latin ones by 1; a letter of
+// another script is no letter there.
+TEST(PredictiveWordPatterns, LettersOfEachScript) {
+    struct Case {
+        int classifier;
+        txl_char ch;
+        std::uint32_t letter_bits;  // 0: no letter for this classifier
+    };
+    const Case cases[] = {
+        {4, 0x05D0, 0x20}, {4, 0x0628, 0}, {4, u'a', 0},
+        {5, 0x0628, 0x20}, {5, 0xFE8F, 0x20}, {5, 0x05D0, 0}, {5, u'A', 0},
+        {1, u'a', 0x1020}, {1, 0x05D0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ch);
+        const std::uint32_t cls = text_classifiers[c.classifier](nullptr, c.ch);
+        if (c.letter_bits) {
+            EXPECT_EQ(cls & c.letter_bits, c.letter_bits);
+        } else {
+            EXPECT_EQ(cls & 1, 1u);  // the patterns' "no letter"
+        }
+    }
 }
 
 }  // namespace
