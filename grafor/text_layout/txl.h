@@ -613,8 +613,10 @@ enum : std::uint32_t {
     TXL_PROP_LATIN = 0x1000,
     TXL_PROP_GREEK = 0x4000,
     TXL_PROP_CYRILLIC = 0x8000,
-    TXL_PROP_LOWER = 0x10000,
-    TXL_PROP_UPPER = 0x20000,
+    TXL_PROP_HEBREW = 0x10000,
+    TXL_PROP_ARABIC = 0x20000,
+    TXL_PROP_LOWER = 0x40000,
+    TXL_PROP_UPPER = 0x80000,
 };
 std::uint32_t txl_script_property(txl_char ch);
 

@@ -302,8 +302,12 @@ std::uint32_t txl_script_property(txl_char ch) {
         else if (OtherCase(ch)) f |= TXL_PROP_UPPER;
         return f;
     }
-    if ((ch >= 0x05D0 && ch <= 0x05EA) || (ch >= 0x0621 && ch <= 0x064A) || (ch >= 0x0671 && ch <= 0x06D3) ||
-        (ch >= 0xFB50 && ch <= 0xFDFF) || (ch >= 0xFE70 && ch <= 0xFEFC) || (ch >= 0x0E01 && ch <= 0x0E2E))
-        return TXL_PROP_LETTER;
+    // Hebrew and Arabic letters carry their script's bit, as the editor's
+    // word patterns of those languages ask for it.
+    if (ch >= 0x05D0 && ch <= 0x05EA) return TXL_PROP_HEBREW | TXL_PROP_LETTER;
+    if ((ch >= 0x0621 && ch <= 0x064A) || (ch >= 0x0671 && ch <= 0x06D3) || (ch >= 0xFB50 && ch <= 0xFDFF) ||
+        (ch >= 0xFE70 && ch <= 0xFEFC))
+        return TXL_PROP_ARABIC | TXL_PROP_LETTER;
+    if (ch >= 0x0E01 && ch <= 0x0E2E) return TXL_PROP_LETTER;
     return 0;
 }

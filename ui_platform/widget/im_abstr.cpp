@@ -401,6 +401,12 @@ OocWord Navigate(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     case IM_NAV_FORWARD: status = EditorSend(im, VE_MOVE_CURSOR, VE_OP_FORWARD, a2); break;
     case IM_NAV_BACK: status = EditorSend(im, VE_MOVE_CURSOR, VE_OP_BACK, a2); break;
     case IM_NAV_END: status = EditorSend(im, VE_MOVE_CURSOR, VE_OP_END, 0); break;
+    case IM_NAV_MODE_2:
+    case IM_NAV_MODE_1:
+        // A line up (the layout object's cursor movement 2) or down (1), at
+        // the cursor's column; nothing without a layout object.
+        if (txl_view* v = Layout(im)) txl_view_command(v, a1 == IM_NAV_MODE_2 ? 2 : 1);
+        break;
     case IM_NAV_42:
     case IM_NAV_43: {
         // 42 steps on through the text, 43 back. Our layout object's visual

@@ -96,7 +96,9 @@ void Clear(T9KEventHandler* h) {
 }
 
 std::uint32_t Length(T9KEventHandler* h) {
-    if (h->display[kPlaces] == h->no_match_mark && h->no_match_mark != u' ') {
+    // A handler whose engine did not start has no mark (0): its zeroed copy
+    // holds no marked word.
+    if (h->display[kPlaces] == h->no_match_mark && h->no_match_mark != u' ' && h->no_match_mark != 0) {
         h->field->length = h->field->keys = kPlaces + 1;
         return kPlaces + 1;
     }
@@ -175,7 +177,7 @@ void ShowField(T9KEventHandler* h, std::uint32_t d, std::uint32_t n) {
 
 void StripMark(T9KEventHandler* h) {
     const std::uint32_t n = Length(h);
-    if (n == 0 || h->punctuation) return;
+    if (n == 0 || h->punctuation || h->no_match_mark == 0) return;
     const std::uint32_t last = n > kPlaces ? kPlaces : n - 1;
     if (h->display[last] != h->no_match_mark || h->field->position >= h->field->keys) return;
     DeleteOne(h);
@@ -196,6 +198,65 @@ void ComposingState(T9KEventHandler* h) {
 }
 
 bool NoMatchPhase(const T9KEventHandler* h) { return h->word_phase == 2 && h->list_phase == 2; }
+
+// The editor's word pattern of an engine language: a letter with no letter
+// before it, alone or followed by up to 159 more letters, where the script's
+// classifier and letter property tell letters.
+const std::uint8_t* WordPattern(std::uint32_t language) {
+    std::uint16_t x = 0x100, p = 0x1020;
+    switch (language & 0xFF) {
+    case 1: x = 0x500, p = 0x20; break;
+    case 2:
+    case 25: x = 0x300, p = 0x8020; break;
+    case 8: x = 0x600, p = 0x4020; break;
+    case 13: x = 0x400, p = 0x20; break;
+    default: break;
+    }
+    const std::uint16_t words[36] = {x,     0, 0x110, 1, 0x800, 1, 0x900, p, 0xA00, 1, 4,     1,
+                                     0x800, 1, 0x900, p, 0xA00, p, 4,     1, 0x10,  0x9F, 0x900, p,
+                                     0xA00, p, 4,     1, 0x900, p, 0xA00, 1, 4,     1, 0x10,  0};
+    static std::uint8_t bytes[sizeof words];
+    for (std::size_t i = 0; i < std::size(words); ++i) {
+        bytes[2 * i] = static_cast<std::uint8_t>(words[i] & 0xFF);
+        bytes[2 * i + 1] = static_cast<std::uint8_t>(words[i] >> 8);
+    }
+    return bytes;
+}
+
+// A word search from the cursor: p the cursor before, q the mark (the word's
+// start) and r the cursor after it, n the characters between them. A search
+// that found nothing leaves the cursor and gives q 0 and n 0.
+struct WordRun {
+    std::uint16_t p = 0, q = 0, r = 0, n = 0;
+};
+std::uint16_t CursorOf(T9KEventHandler* h) {
+    std::uint16_t p = 0;
+    ooc_send2(h->editor, VE_MOVE_CURSOR, VE_OP_READ_POSITION, ooc_ptr(&p));
+    return p;
+}
+void SetCursor(T9KEventHandler* h, std::uint16_t p) { ooc_send2(h->editor, VE_MOVE_CURSOR, VE_OP_SET, p); }
+WordRun WordSearch(T9KEventHandler* h, std::uint8_t direction) {
+    WordRun w;
+    w.p = CursorOf(h);
+    MarkSet(h);
+    ooc_send2(h->editor, VE_MARK, direction, ooc_ptr(WordPattern(h->field->language)));
+    if (ooc_send2(h->editor, VE_MARK, VE_OP_READ_POSITION, ooc_ptr(&w.q)) >= TXL_NOTHING) w.q = 0;
+    w.r = CursorOf(h);
+    std::uint16_t n = 0;
+    if (ooc_send(h->editor, VE_TEXT, VE_OP_RANGE_LENGTH, 0, ooc_ptr(&n)) < TXL_NOTHING) w.n = n;
+    return w;
+}
+
+// The marked word, at most 32 letters, becomes the composing word again.
+void Reactivate(T9KEventHandler* h) {
+    h->composing = 1;
+    Clear(h);
+    char16_t text[kPlaces] = {};
+    std::uint16_t room = kPlaces;
+    ooc_send(h->editor, VE_TEXT, VE_OP_COPY_RANGE, ooc_ptr(text), ooc_ptr(&room));
+    for (std::uint32_t i = 0; i < kPlaces - room; ++i) h->display[i] = text[i];
+    CopyIn(h);
+}
 
 // The deferred action runs one tick later, from the handler's timer.
 void StartTimer(T9KEventHandler* h, std::uint8_t action) {
@@ -646,23 +707,201 @@ void LeftSoftKey(T9KEventHandler* h, OocWord type) {
     StartTimer(h, action);
 }
 
-void CursorKey(T9KEventHandler* h, bool back, OocWord type) {
+std::uint32_t ViewQuery(T9KEventHandler* h, std::uint16_t id, std::uint32_t value = 0) {
+    txl_view* v = Owner(h)->view;
+    return v ? txl_view_control(v, id, value, nullptr) : 0;
+}
+
+// Right-to-left text, no word composed: a word the cursor comes to is taken
+// up again (the drawing then re-places the cursor on the word's logical
+// side); otherwise the cursor steps once, through the text the way the key
+// goes (our navigation steps through the text, not across the screen).
+void RtlCursorRule(T9KEventHandler* h, bool back) {
+    const std::uint32_t z = ViewQuery(h, 29), d = ViewQuery(h, 38);
+    auto reactivate = [h] {
+        Reactivate(h);
+        h->rtl_correction = 1;
+    };
+    if (back && d == 4) {
+        const WordRun w = WordSearch(h, VE_OP_MATCH_BACK);
+        if (z != 2) {
+            if (w.r >= w.p && w.q != 0 && w.p != 0 && w.n <= kPlaces) {
+                reactivate();
+                return;
+            }
+            if (w.n > kPlaces) {
+                SetCursor(h, static_cast<std::uint16_t>(w.q ? w.q - 1 : 0));
+                MarkClear(h);
+                return;
+            }
+        }
+        SetCursor(h, w.p);
+        Move(h, VE_OP_BACK, 1);
+    } else if (back) {
+        const WordRun w = WordSearch(h, VE_OP_MATCH_BACK);
+        if (z == 2 || w.n > kPlaces || w.p >= w.r || (w.q != w.p && w.q >= w.p)) {
+            SetCursor(h, w.p);
+            Move(h, VE_OP_BACK, 1);
+        } else {
+            reactivate();
+        }
+    } else if (d == 4) {
+        const std::uint32_t to = ViewQuery(h, 21, 53);
+        const WordRun w = WordSearch(h, VE_OP_MATCH_FORWARD);
+        if (z != 2) {
+            if (w.n <= kPlaces && w.p < w.r &&
+                ((w.q < w.r && to == w.q) || (w.r == to && to == w.q && w.q == w.p + 1))) {
+                reactivate();
+                return;
+            }
+            if (w.n > kPlaces) {
+                SetCursor(h, w.r);
+                MarkClear(h);
+                return;
+            }
+        } else if (to == w.q && w.q < w.r && w.q != 0) {
+            reactivate();
+            return;
+        }
+        SetCursor(h, w.p);
+        Move(h, VE_OP_FORWARD, 1);
+    } else {
+        const std::uint32_t to = ViewQuery(h, 21, 54);
+        if (z == 2) {
+            const WordRun w = WordSearch(h, VE_OP_MATCH_FORWARD);
+            if (w.n <= kPlaces && w.r == to && (w.q == w.p + 1 || w.q < w.r)) {
+                reactivate();
+                return;
+            }
+            SetCursor(h, w.p);
+        } else {
+            const WordRun w = WordSearch(h, VE_OP_MATCH_BACK);
+            if ((w.p == w.r + 1 || (w.r >= w.p && w.q != 0)) && w.n <= kPlaces && w.q != w.p) {
+                reactivate();
+                return;
+            }
+            if (w.r == w.p && w.q == 0 && w.r < to) {
+                SetCursor(h, static_cast<std::uint16_t>(to));
+                MarkClear(h);
+                return;
+            }
+            SetCursor(h, w.p);
+        }
+        Move(h, VE_OP_FORWARD, 1);
+    }
+}
+
+// Left-to-right text, no word composed: back to just after a word takes it
+// up again, a longer run is jumped over; forward takes up the word the
+// cursor is in or comes to.
+void CursorBack(T9KEventHandler* h) {
+    const WordRun w = WordSearch(h, VE_OP_MATCH_BACK);
+    if (w.r >= w.p && w.q != 0 && w.p != 0 && w.n <= kPlaces) {
+        Reactivate(h);
+        return;
+    }
+    if (w.n <= kPlaces || w.r != w.p) {
+        if (w.n > kPlaces && w.p == 0) {
+            ooc_send2(h->editor, VE_MOVE_CURSOR, VE_OP_END, 0);
+            MarkClear(h);
+            return;
+        }
+        if (w.n > kPlaces && w.p < w.r) {
+            SetCursor(h, w.p);
+            Move(h, VE_OP_BACK, static_cast<std::uint32_t>(w.p - w.q + 1));
+            MarkClear(h);
+            return;
+        }
+        SetCursor(h, w.p);
+        MarkClear(h);
+        Move(h, VE_OP_BACK, 1);
+    } else {
+        SetCursor(h, w.p);
+        Move(h, VE_OP_BACK, w.n);
+        MarkClear(h);
+    }
+    AutomaticCapital(h, true);
+}
+
+void CursorForward(T9KEventHandler* h) {
+    WordRun w = WordSearch(h, VE_OP_MATCH_BACK);
+    if (w.q < w.p && w.p < w.r) {
+        if (w.n > kPlaces) {
+            SetCursor(h, w.p);
+            Move(h, VE_OP_FORWARD, static_cast<std::uint32_t>(w.r - w.p));
+            MarkClear(h);
+        } else {
+            Reactivate(h);
+        }
+        return;
+    }
+    SetCursor(h, w.p);
+    w = WordSearch(h, VE_OP_MATCH_FORWARD);
+    if (((w.q == w.p && w.q < w.r) || w.q == w.p + 1) && w.n <= kPlaces) {
+        Reactivate(h);
+    } else if (w.n > kPlaces && w.q == w.p + 1) {
+        SetCursor(h, w.p);
+        Move(h, VE_OP_FORWARD, w.n);
+        MarkClear(h);
+    } else {
+        SetCursor(h, w.p);
+        MarkClear(h);
+        Move(h, VE_OP_FORWARD, 1);
+        AutomaticCapital(h, true);
+    }
+}
+
+void CursorKey(T9KEventHandler* h, std::uint16_t key, bool back, OocWord type) {
     StopTimers(h);
     h->second_hash = 0;
+    h->pressed = key;
+    PT9IM* m = Owner(h);
     if (type == KEY_EV_PRESS) {
-        const std::uint32_t n = Length(h);
-        const bool was_composing = h->composing;
-        h->punctuation = 0;
-        EndWord(h, 2);
+        if (NoMatchPhase(h)) {
+            // The word ends as it stands, the mark taken away.
+            if (back) {
+                h->punctuation = 0;
+                const std::uint32_t k = h->field->position;
+                EndWord(h, 2);
+                Move(h, VE_OP_BACK, k);
+            } else {
+                EndWord(h, 2);
+            }
+            Report(h, 10);
+            im_refresh(m);
+            ooc_send0(m, IM_LENGTH_REPORT);
+            return;
+        }
         h->word_phase = 1;
         h->list_phase = 2;
         Report(h, 10);
-        if (!was_composing || n == 0) Move(h, back ? VE_OP_BACK : VE_OP_FORWARD, 1);
-        AutomaticCapital(h, true);
-        ooc_send0(h->base.owner, IM_LENGTH_REPORT);
-        im_refresh(h->base.owner);
+        im_refresh(m);
+        if ((h->field->shift & 0xF) != T9_SHIFT_LOWER && !im_editor_empty(&m->base)) {
+            CaseLower(h);
+            im_refresh(m);
+        }
+        if (h->composing) {
+            // The word is left as it is, back at its start.
+            const std::uint32_t n = Length(h);
+            if (back && !m->rtl) {
+                Move(h, VE_OP_BACK, n);
+            } else if (back) {
+                if (ViewQuery(h, 38) == 4 && ViewQuery(h, 29) == 1) Move(h, VE_OP_BACK, n);
+            } else if (m->rtl) {
+                const std::uint32_t z = ViewQuery(h, 29);
+                if (ViewQuery(h, 38) == 1 && (z == 1 || z == 2)) Move(h, VE_OP_FORWARD, n);
+            }
+            AutomaticCapital(h, true);
+            EndWord(h, 1);
+        } else if (m->rtl) {
+            RtlCursorRule(h, back);
+        } else if (back) {
+            CursorBack(h);
+        } else {
+            CursorForward(h);
+        }
     } else if (type == KEY_EV_RELEASE) {
-        h->last_released = back ? KEY_LEFT : KEY_RIGHT;
+        h->last_released = key;
         h->field->length = h->field->keys = 0;
     }
 }
@@ -687,25 +926,47 @@ OocWord OnStar(void* o, std::uint16_t, OocWord, OocWord, OocWord a3) {
     StarKey(K(o), a3);
     return 0;
 }
-OocWord OnBack(void* o, std::uint16_t, OocWord, OocWord, OocWord a3) {
-    CursorKey(K(o), true, a3);
+OocWord OnBack(void* o, std::uint16_t, OocWord a1, OocWord, OocWord a3) {
+    const auto* r = KeyRecord(a1);
+    CursorKey(K(o), r ? r->code : KEY_LEFT, true, a3);
     return 0;
 }
-OocWord OnForward(void* o, std::uint16_t, OocWord, OocWord, OocWord a3) {
-    CursorKey(K(o), false, a3);
+OocWord OnForward(void* o, std::uint16_t, OocWord a1, OocWord, OocWord a3) {
+    const auto* r = KeyRecord(a1);
+    CursorKey(K(o), r ? r->code : KEY_RIGHT, false, a3);
     return 0;
 }
-OocWord OnUpDown(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
+OocWord OnUpDown(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     T9KEventHandler* h = K(o);
+    PT9IM* m = Owner(h);
+    const auto* r = KeyRecord(a1);
+    const std::uint16_t key = r ? r->code : (a2 == 1 ? KEY_UP : KEY_DOWN);
+    const OocWord line = a2 == 1 ? IM_NAV_MODE_2 : IM_NAV_MODE_1;
     StopTimers(h);
     h->second_hash = 0;
     if (a3 == KEY_EV_PRESS) {
-        EndWord(h, 2);
-        ooc_send2(h->base.owner, IM_NAVIGATE, a2 == 1 ? IM_NAV_MODE_2 : IM_NAV_MODE_1, 0);
+        h->pressed = key;
+        if (NoMatchPhase(h)) {
+            EndWord(h, 2);
+            ooc_send2(m, IM_NAVIGATE, line, 0);
+            Report(h, 10);
+            im_refresh(m);
+            ooc_send0(m, IM_LENGTH_REPORT);
+            return 0;
+        }
+        h->word_phase = 1;
+        h->list_phase = 2;
         Report(h, 10);
+        im_refresh(m);
+        ooc_send2(m, IM_NAVIGATE, line, 0);
+        if ((h->field->shift & 0xF) != T9_SHIFT_LOWER && !im_editor_empty(&m->base)) {
+            CaseLower(h);
+            im_refresh(m);
+        }
         AutomaticCapital(h, true);
-        ooc_send0(h->base.owner, IM_LENGTH_REPORT);
+        EndWord(h, 1);
     } else if (a3 == KEY_EV_RELEASE) {
+        h->last_released = key;
         h->field->length = h->field->keys = 0;
     }
     return 0;
@@ -1678,6 +1939,21 @@ bool MakeView(PT9IM* m, const WIDGET_RECT& area) {
     return true;
 }
 
+// A word of right-to-left text taken up again: the layout object settles
+// the side the cursor is shown on; selection and cursor stay where they are.
+void CursorCorrection(PT9IM* m, T9KEventHandler* h) {
+    h->rtl_correction = 0;
+    VEWidget* editor = m->base.editor;
+    if (!editor || !m->view) return;
+    std::uint16_t mark = 0, cursor = 0;
+    const bool marked = ooc_send2(editor, VE_MARK, VE_OP_READ_POSITION, ooc_ptr(&mark)) < TXL_NOTHING;
+    ooc_send2(editor, VE_MOVE_CURSOR, VE_OP_READ_POSITION, ooc_ptr(&cursor));
+    txl_view_control(m->view, 21, 49, nullptr);
+    ooc_send2(editor, VE_MOVE_CURSOR, VE_OP_SET, cursor);
+    if (marked) ooc_send2(editor, VE_MARK, VE_OP_SET, mark);
+    else ooc_send2(editor, VE_MARK, VE_OP_MARK_CLEAR, 0);
+}
+
 WIDGET_RECT g_drawn;
 OocWord Draw(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     PT9IM* m = M(o);
@@ -1690,9 +1966,10 @@ OocWord Draw(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         m->options_computed = 0;
     }
     if (!im_paint_view(m, *rect, DeleteView, MakeView)) return ooc_ptr(&g_drawn);
+    auto* h = static_cast<T9KEventHandler*>(m->key_handler);
+    if (h && h->rtl_correction) CursorCorrection(m, h);
     // The composing word is underlined; without one the cursor blinks.
     const txl_marking word{nullptr, 0, TXL_POS_MARK, TXL_POS_CURSOR, 1, 0, 1, 1, 1, 0, 0, 0, 0, 0};
-    const auto* h = static_cast<const T9KEventHandler*>(m->key_handler);
     std::uint32_t drawn = 0;
     if (h && h->composing) drawn = m->view->ops->draw_marking(m->view, &gdi_lcd_disp, &m->base.base.ctx, 0x0FFF, 0x0000, &word);
     if (!drawn) {

@@ -22,6 +22,7 @@
 #include "pmm.h"
 #include "pmm_test_folder.h"
 #include "text.h"
+#include "text_store_sms.h"
 #include "txl.h"
 
 namespace {
@@ -236,7 +237,7 @@ TEST_F(Predictive, TwoHashesSwitchPredictiveTextOff) {
 
 // Writing language 25 (engine language 13, Hebrew) runs right to left: the
 // view's paragraph runs right to left, the left key steps on through the
-// text and the right key back (visual steps of the layout object), the
+// text and the right key back, the
 // clear key deletes through the method, and the symbols selector marks
 // right-to-left text at the cursor. In American English the keys keep
 // their sides.
@@ -254,8 +255,8 @@ TEST_F(Predictive, RightToLeftWritingLanguages) {
     };
     const char16_t hebrew[] = {0x05D0, 0x05D1, 0x05D2, 0};
     const Case cases[] = {
-        {25, hebrew, 1, 2, false, 2, 1, 6 + 512, 0x306},
-        {35, u"abc", 0, 1, true, 0, 1, 0, 0x100},
+        {25, hebrew, 1, 2, false, 3, 0, 6 + 512, 0x306},
+        {35, u"abc", 0, 1, true, 0, 3, 0, 0x100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
@@ -265,6 +266,8 @@ TEST_F(Predictive, RightToLeftWritingLanguages) {
         ASSERT_TRUE(WritingLang_Set(1, c.language));
         MakeT9();
         ooc_send1(im_, IM_SET_TEXT, ooc_ptr(c.text));
+        // Without a database the engine does not start; the text stays whole.
+        EXPECT_EQ(Text(), c.text);
         im_test::DrawOnWhite(im_);
         ASSERT_NE(M()->view, nullptr);
         EXPECT_EQ(M()->rtl, c.rtl);
@@ -272,11 +275,15 @@ TEST_F(Predictive, RightToLeftWritingLanguages) {
         EXPECT_EQ(im_->direction, c.direction);
         EXPECT_EQ(txl_view_control(M()->view, 38, 0, nullptr), c.rtl ? 4u : 1u);
         EXPECT_EQ((editor_->flags & VE_FLAG_WRAP) != 0, c.wrap);
+        // From inside the word: Hebrew's left key goes on through the text
+        // and takes the word up (the right key then goes back to its start),
+        // English's left key steps back and the right key takes it up.
         SetCursor(1);
         Tap(KEY_LEFT);
         EXPECT_EQ(Cursor(), c.after_left);
         Tap(KEY_RIGHT);
         EXPECT_EQ(Cursor(), c.after_right);
+        ooc_send1(im_, IM_3617, 1);
         M()->case_mode = 0;
         ooc_send0(im_, IM_SPECIAL);
         EXPECT_EQ(panel_attributes_[ATTR_IM_SPECIAL], c.lower_selector);
@@ -397,6 +404,282 @@ TEST_F(Predictive, TheMatchList) {
     Type("43556");
     ooc_send1(im_, MT_OPTION, 8);
     EXPECT_TRUE(opt_deleg_seen().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A method over a text of the test's own, the cursor at `cursor`.
+class PredictiveCursor : public Predictive {
+protected:
+    void Start(const char16_t* text, std::uint16_t cursor) {
+        MakeT9();
+        ooc_send1(im_, IM_SET_TEXT, ooc_ptr(text));
+        im_test::DrawOnWhite(im_);
+        ASSERT_NE(M()->view, nullptr);
+        SetCursor(cursor);
+        g_states.clear();
+    }
+    // The mark's position, 0xFFFF without one.
+    std::uint16_t Mark() {
+        std::uint16_t mark = 0;
+        if (ooc_send2(editor_, VE_MARK, VE_OP_READ_POSITION, ooc_ptr(&mark)) >= TXL_NOTHING) return 0xFFFF;
+        return mark;
+    }
+    // The composing word: the display copy up to its first space.
+    std::u16string Composing() {
+        std::u16string w;
+        for (std::uint32_t i = 0; i < T9_MAX_LETTERS && H()->display[i] != u' ' && H()->display[i]; ++i)
+            w += H()->display[i];
+        return w;
+    }
+};
+
+// Left to right, no word composed: back to just after a word, or forward
+// into or onto one, makes it the composing word again (marked, cursor at its
+// end); elsewhere the cursor steps one place; a run longer than 32 letters
+// is jumped over.
+TEST_F(PredictiveCursor, CursorKeysTakeUpWordsAgain) {
+    const char16_t* long_run = u"a bcdefghijklmnopqrstuvwxyzbcdefghijklmnop q";  // 40 letters after 2
+    struct Case {
+        const char* name;
+        const char16_t* text;
+        std::uint16_t cursor;
+        std::uint16_t key;
+        std::uint16_t after;
+        const char16_t* word;  // null: nothing composed
+    };
+    const Case cases[] = {
+        {"back just after a word", u"a hello", 7, KEY_LEFT, 7, u"hello"},
+        {"back inside a word", u"a hello", 5, KEY_LEFT, 7, u"hello"},
+        {"back after a space steps", u"a hello ", 8, KEY_LEFT, 7, nullptr},
+        {"forward at a word's start", u"a hello", 2, KEY_RIGHT, 7, u"hello"},
+        {"forward inside a word", u"a hello b", 4, KEY_RIGHT, 7, u"hello"},
+        {"forward before a space steps", u"a hello", 1, KEY_RIGHT, 2, nullptr},
+        {"back over a long run", long_run, 42, KEY_LEFT, 2, nullptr},
+        {"forward at a long run's start steps", long_run, 2, KEY_RIGHT, 3, nullptr},
+        {"forward inside a long run", long_run, 3, KEY_RIGHT, 42, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(c.text, c.cursor);
+        Tap(c.key);
+        EXPECT_EQ(Text(), c.text);
+        EXPECT_EQ(Cursor(), c.after);
+        EXPECT_EQ(H()->composing != 0, c.word != nullptr);
+        ASSERT_FALSE(g_states.empty());
+        EXPECT_EQ(g_states.front(), 10u);
+        if (c.word) {
+            EXPECT_EQ(Composing(), c.word);
+            const std::u16string w = c.word;
+            EXPECT_EQ(Mark(), c.after - w.size());  // the word is the marked range
+        } else {
+            EXPECT_EQ(Mark(), 0xFFFF);
+        }
+        ImFixture::TearDown();
+    }
+}
+
+// A word taken up again is the engine's word: '*' offers its next candidate,
+// and back while composing leaves the word at its start.
+TEST_F(PredictiveCursor, ATakenUpWordGoesOnWithTheEngine) {
+    Start(u"a good", 6);
+    Tap(KEY_LEFT);
+    ASSERT_EQ(Composing(), u"good");
+    Type("*");
+    EXPECT_EQ(Text(), u"a home");
+    EXPECT_EQ(Cursor(), 6);
+    EXPECT_EQ(Mark(), 2);
+    // Back while composing: to the word's start, the word ended and kept.
+    Tap(KEY_LEFT);
+    EXPECT_EQ(Text(), u"a home");
+    EXPECT_EQ(Cursor(), 2);
+    EXPECT_FALSE(H()->composing);
+    EXPECT_EQ(Mark(), 0xFFFF);
+    // Typed and composing: back goes to the start of the typed word.
+    ImFixture::TearDown();
+    Start(u"a ", 2);
+    Type("4663");
+    ASSERT_EQ(Text(), u"a good");
+    ASSERT_TRUE(H()->composing);
+    Tap(KEY_LEFT);
+    EXPECT_EQ(Cursor(), 2);
+    EXPECT_FALSE(H()->composing);
+    EXPECT_EQ(Text(), u"a good");
+    // Forward while composing ends the word where it is.
+    ImFixture::TearDown();
+    Start(u"a ", 2);
+    Type("4663");
+    Tap(KEY_RIGHT);
+    EXPECT_EQ(Cursor(), 6);
+    EXPECT_FALSE(H()->composing);
+}
+
+// A word with the no-match mark ends, without the mark, where it stands when
+// the cursor moves.
+TEST_F(PredictiveCursor, ANoMatchWordEndsWithAMove) {
+    for (const std::uint16_t key : {KEY_LEFT, KEY_RIGHT, KEY_DOWN}) {
+        SCOPED_TRACE(key);
+        Start(u"", 0);
+        Type("435566");
+        ASSERT_EQ(State(), 5u);
+        ASSERT_EQ(Text(), u"Hello?");
+        g_states.clear();
+        Tap(key);
+        EXPECT_EQ(Text(), u"Hello");
+        EXPECT_EQ(Cursor(), 5);
+        EXPECT_FALSE(H()->composing);
+        EXPECT_EQ(Mark(), 0xFFFF);
+        ASSERT_FALSE(g_states.empty());
+        EXPECT_EQ(g_states.back(), 10u);
+        ImFixture::TearDown();
+    }
+}
+
+// Up and down move the cursor a line through the layout object, and end the
+// word composed.
+TEST_F(PredictiveCursor, UpAndDownMoveALine) {
+    // The first line holds at least "one two three ": a line down is past it.
+    Start(u"one two three four five six seven eight nine ten eleven twelve", 2);
+    Tap(KEY_DOWN);
+    const std::uint16_t down = Cursor();
+    EXPECT_GE(down, 14);
+    EXPECT_EQ(g_states.front(), 10u);
+    Tap(KEY_UP);
+    EXPECT_EQ(Cursor(), 2);
+    // A word composed ends with the move and stays in the text.
+    Type("0843");
+    ASSERT_TRUE(H()->composing);
+    const std::u16string text = Text();
+    Tap(KEY_DOWN);
+    EXPECT_FALSE(H()->composing);
+    EXPECT_EQ(Text(), text);
+    EXPECT_EQ(Mark(), 0xFFFF);
+}
+
+}  // namespace
+
+namespace {
+
+// Writing language 25 over the run directory's word list relabelled as its
+// database (engine language 13, Hebrew): the engine starts, the text is
+// Hebrew and runs right to left.
+class PredictiveHebrew : public PredictiveCursor {
+protected:
+    void SetUp() override {
+        PredictiveCursor::SetUp();
+        pack_test::Bytes pack = pack_test::RunDirectoryPack();
+        const std::size_t at = pack_test::SectionOffset(pack, 0x4C444200);
+        ASSERT_NE(at, 0u);
+        pack_test::SetU32(pack, at + 20, 25);  // the chunk's tag: the writing language
+        pack_test::SetU32(pack, at + 40, 13);  // the database's engine language
+        pack_test::FixChecksum(pack, at);
+        pack_.Use(pack);
+        text_current_language = 25;
+        ASSERT_TRUE(WritingLang_Set(1, 25));
+    }
+    pack_test::PackFile pack_;
+};
+
+// Two Hebrew words: the first at 1 to 3, a space at 4, the second at 5 to 7.
+const char16_t kHebrew[] = {0x05D0, 0x05D1, 0x05D2, u' ', 0x05D3, 0x05D4, 0x05D5, 0};
+
+// The cursor keys in right-to-left text (the left key goes on through the
+// text): a word is taken up again where the cursor comes to it, with the
+// drawing asked to re-place the cursor; elsewhere the cursor steps once.
+TEST_F(PredictiveHebrew, CursorKeysInRightToLeftText) {
+    const std::u16string second = {0x05D3, 0x05D4, 0x05D5};
+    struct Case {
+        const char* name;
+        std::uint16_t cursor;
+        std::uint16_t key;
+        std::uint16_t after;
+        bool taken;  // the second word taken up
+    };
+    const Case cases[] = {
+        {"right (back) at a word's end takes it up", 7, KEY_RIGHT, 7, true},
+        {"right (back) after a space steps back", 4, KEY_RIGHT, 3, false},
+        {"left (on) at a word's end steps on", 3, KEY_LEFT, 4, false},
+        {"left (on) inside a word takes it up", 5, KEY_LEFT, 7, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(kHebrew, c.cursor);
+        ASSERT_EQ(M()->field.language, 13u);
+        ASSERT_EQ(M()->rtl, 1);
+        ASSERT_EQ(txl_view_control(M()->view, 38, 0, nullptr), 4u);
+        Tap(c.key);
+        EXPECT_EQ(Text(), kHebrew);
+        EXPECT_EQ(Cursor(), c.after);
+        EXPECT_EQ(H()->composing != 0, c.taken);
+        EXPECT_EQ(H()->rtl_correction != 0, c.taken);
+        if (c.taken) {
+            EXPECT_EQ(Composing(), second);
+            EXPECT_EQ(Mark(), 4);
+        }
+        ImFixture::TearDown();
+    }
+}
+
+// The drawing after a word was taken up applies the layout object's cursor
+// correction once: the cursor's side is settled, selection and cursor stay.
+TEST_F(PredictiveHebrew, TheDrawingCorrectsTheCursorOnce) {
+    Start(kHebrew, 7);
+    Tap(KEY_RIGHT);
+    ASSERT_EQ(H()->rtl_correction, 1);
+    txl_source* s = editor_->buffer;
+    s->direction = 1;  // the cursor shown on the other side of the run
+    im_test::DrawOnWhite(im_);
+    EXPECT_EQ(H()->rtl_correction, 0);
+    EXPECT_EQ(s->direction, 0);
+    EXPECT_EQ(Cursor(), 7);
+    EXPECT_EQ(Mark(), 4);
+    // Without a request the drawing leaves the cursor's side alone.
+    s->direction = 1;
+    im_test::DrawOnWhite(im_);
+    EXPECT_EQ(s->direction, 1);
+    EXPECT_EQ(Cursor(), 7);
+}
+
+// Back while composing in right-to-left text goes to the word's start.
+TEST_F(PredictiveHebrew, BackWhileComposing) {
+    Start(kHebrew, 7);
+    Tap(KEY_RIGHT);
+    ASSERT_TRUE(H()->composing);
+    Tap(KEY_RIGHT);
+    EXPECT_EQ(Cursor(), 4);
+    EXPECT_FALSE(H()->composing);
+    EXPECT_EQ(Text(), kHebrew);
+}
+
+}  // namespace
+
+namespace {
+
+// The word patterns tell letters by the classifier of their script: Hebrew
+// letters by classifier 4, Arabic ones by 5, Latin ones by 1; a letter of
+// another script is no letter there.
+TEST(PredictiveWordPatterns, LettersOfEachScript) {
+    struct Case {
+        int classifier;
+        txl_char ch;
+        std::uint32_t letter_bits;  // 0: no letter for this classifier
+    };
+    const Case cases[] = {
+        {4, 0x05D0, 0x20}, {4, 0x0628, 0}, {4, u'a', 0},
+        {5, 0x0628, 0x20}, {5, 0xFE8F, 0x20}, {5, 0x05D0, 0}, {5, u'A', 0},
+        {1, u'a', 0x1020}, {1, 0x05D0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ch);
+        const std::uint32_t cls = text_classifiers[c.classifier](nullptr, c.ch);
+        if (c.letter_bits) {
+            EXPECT_EQ(cls & c.letter_bits, c.letter_bits);
+        } else {
+            EXPECT_EQ(cls & 1, 1u);  // the patterns' "no letter"
+        }
+    }
 }
 
 }  // namespace

@@ -281,6 +281,34 @@ void SpellAndLearn() {
 
 TEST_F(PredictiveTask, SpellAndLearn) { dialog_test::Run(SpellAndLearn); }
 
+// ---- The cursor keys take words up again ----
+
+// Left after a word makes it the composing word again: '*' then offers its
+// next candidate, and left while composing goes to the word's start.
+void CursorTakesUpAWord() {
+    constexpr std::uint16_t kLeft = 0xE00D, kRight = 0xE00E;
+    StartMemory();
+    OpenPredictive(true);
+    Type("435560");
+    Type("46630");
+    ASSERT_EQ(Text(), u"Hello good ");
+    Tap(kLeft);
+    EXPECT_EQ(Cursor(), 10) << "back over the space";
+    Tap(kLeft);
+    EXPECT_EQ(Cursor(), 10) << "the word taken up where it ends";
+    Type("*");
+    EXPECT_EQ(Text(), u"Hello home ") << "its next candidate";
+    Tap(kLeft);
+    EXPECT_EQ(Cursor(), 6) << "at the word's start";
+    EXPECT_EQ(Text(), u"Hello home ");
+    Tap(kRight);
+    EXPECT_EQ(Cursor(), 10) << "forward at a word's start takes it up to its end";
+    Close();
+    pmm_stop();
+}
+
+TEST_F(PredictiveTask, CursorTakesUpAWord) { dialog_test::Run(CursorTakesUpAWord); }
+
 // ---- Two '#' within the window: predictive text off ----
 
 void HashTwiceSwitchesOff() {
