@@ -120,6 +120,33 @@ std::uint32_t Enter(txl_view* v, bool right, std::uint8_t mode, const txl_line_i
     return t->ops->control(t, right ? 18 : 17, mode, const_cast<txl_line_info*>(&info));
 }
 
+// A step that left the text at one end goes on at the other: before the
+// first character (in a right-to-left paragraph opening with a number, into
+// the first line as into a last one) or after the last character of the
+// last line.
+void WrapToStart(txl_view* v, bool right) {
+    txl_text* t = v->text;
+    txl_line_ctrl* c = v->ctrl;
+    c->ops->scroll_up_to(c, 0);
+    t->ops->seek(t, 0);
+    const std::uint8_t first = static_cast<std::uint8_t>(txl_char_property(CharAt(v, 1), TXL_PROP_BIDI));
+    if (Rich(v)->direction == 4 && (first == TXL_BIDI_EN || first == TXL_BIDI_AN)) {
+        txl_line_info zero{};
+        c->ops->get_line(c, 0, &zero);
+        Enter(v, right, TXL_ENTER_LAST_LTR, zero);
+    }
+}
+
+void WrapToEnd(txl_view* v, bool right) {
+    txl_text* t = v->text;
+    txl_line_ctrl* c = v->ctrl;
+    c->ops->scroll_down_to(c, t->ops->length(t));
+    std::int16_t last = 0;
+    txl_line_info end{};
+    const std::uint16_t es = c->ops->find_line(c, t->ops->length(t), &last, &end);
+    Enter(v, right, RightToLeft(es) ? TXL_ENTER_LAST_RTL : TXL_ENTER_LAST_LTR, end);
+}
+
 void VisualStep(txl_view* v, bool right) {
     txl_text* t = v->text;
     txl_line_ctrl* c = v->ctrl;
@@ -148,35 +175,26 @@ void VisualStep(txl_view* v, bool right) {
             Enter(v, right, mode, next);
             if (t->ops->position(t) == 0) SetEdge(v, true);
         } else if (a == 2) {
-            // The step left the text at its start.
+            // The step left the text at its start: the cursor stays, or,
+            // wrapping, goes on at the end of the text.
             if (!(v->flags & TXL_VIEW_WRAP)) {
                 t->ops->seek(t, cursor);
+                SetEdge(v, true);
             } else {
-                c->ops->scroll_up_to(c, 0);
-                t->ops->seek(t, 0);
-                const std::uint8_t first = static_cast<std::uint8_t>(txl_char_property(CharAt(v, 1), TXL_PROP_BIDI));
-                if (Rich(v)->direction == 4 && (first == TXL_BIDI_EN || first == TXL_BIDI_AN)) {
-                    txl_line_info zero{};
-                    c->ops->get_line(c, 0, &zero);
-                    Enter(v, right, TXL_ENTER_LAST_LTR, zero);
-                }
+                WrapToEnd(v, right);
             }
-            SetEdge(v, true);
         } else {
-            // The step left the text at its end.
+            // The step left the text at its end: the cursor stays, or,
+            // wrapping, goes on at the start of the text.
             const bool rtl_char = txl_char_property(CharAt(v, cursor), TXL_PROP_BIDI) == TXL_BIDI_R ||
                                   txl_char_property(CharAt(v, cursor), TXL_PROP_BIDI) == TXL_BIDI_AL;
             if (!(v->flags & TXL_VIEW_WRAP) || (cursor == 0 && rtl_char && direction == 0)) {
                 t->ops->seek(t, cursor);
                 SetSourceDirection(v, direction);
-                SetEdge(v, true);
             } else {
-                c->ops->scroll_down_to(c, t->ops->length(t));
-                std::int16_t last = 0;
-                txl_line_info end{};
-                const std::uint16_t es = c->ops->find_line(c, t->ops->length(t), &last, &end);
-                Enter(v, right, RightToLeft(es) ? TXL_ENTER_LAST_RTL : TXL_ENTER_LAST_LTR, end);
+                WrapToStart(v, right);
             }
+            SetEdge(v, true);
         }
     }
     if (t->ops->position(t) != cursor || SourceDirection(v) != direction) v->goal_x = 0xFFFF;

@@ -6,6 +6,7 @@
 #include "cm_timer.h"
 #include "os_mem.h"
 #include "text.h"
+#include "txl.h"
 #include "wgt_editor.h"
 #include "wgt_label.h"
 #include "wgt_misc.h"
@@ -157,6 +158,55 @@ const OocEvent kClearEvents[] = {
 
 // ---- The method ----
 
+// Sub-modes whose text stays on fixed lines.
+bool FixedLines(std::uint32_t sub_mode) { return sub_mode == 10 || sub_mode == 11 || sub_mode == 12; }
+
+void DeleteView(NalvoNumericIM* m) {
+    if (m->view) txl_view_destroy(m->view);
+    m->view = nullptr;
+    m->base.layout = nullptr;
+}
+
+// The method's layout object over the editor's text in `area`: fixed lines
+// for the sub-modes 10, 11 and 12, else the editing view. With the method's
+// 0xC058 its cursor steps wrap at the ends as the editor's do.
+bool MakeView(NalvoNumericIM* m, const WIDGET_RECT& area) {
+    AbstrIM* im = &m->base;
+    if (!im->editor) return false;
+    if (FixedLines(im->sub_mode)) {
+        const gdi_font_record* font = im_view_font(im);
+        if (!font) return false;
+        const txl_geometry geometry = im_view_geometry(im, font, area);
+        m->view = txl_view_new_fixed(font, im->font.flags, im->editor->buffer, &geometry, 8);
+        if (m->view) txl_view_control(m->view, 3, area.height, nullptr);
+    } else {
+        m->view = im_editing_view_new(im, area, nullptr);
+    }
+    if (!m->view) return false;
+    if (widget_attribute(m, 0xC058) == 1) txl_view_control(m->view, 34, 1, nullptr);
+    m->view_rect = area;
+    im->layout = m->view;
+    return true;
+}
+
+// The text in the widget's rectangle less the margins; the blink restarts
+// and, in its shown phase and when the cursor is enabled, the cursor is
+// drawn white on black after the character at the cursor.
+WIDGET_RECT g_drawn;
+OocWord Draw(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    NalvoNumericIM* m = N(o);
+    const auto* rect = ooc_as<const WIDGET_RECT>(a1);
+    if (!rect) return 0;
+    g_drawn = *rect;
+    if (!im_paint_view(m, *rect, DeleteView, MakeView)) return ooc_ptr(&g_drawn);
+    im_notify(o, MT_BLINK_START);
+    if (m->cursor_phase && m->base.attr_c052) {
+        if (FixedLines(m->base.sub_mode)) im_draw_bar_cursor(&m->base, m->view);
+        else im_draw_caret(&m->base, m->view);
+    }
+    return ooc_ptr(&g_drawn);
+}
+
 OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     ooc_send_super(&NalvoNumericIM_Class.base, o, id, a1, a2, a3);
     NalvoNumericIM* m = N(o);
@@ -164,6 +214,8 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     m->cursor_phase = 0;
     m->indicators_shown = 0;
     m->key_handler = m->reserved = nullptr;
+    m->view = nullptr;
+    m->view_rect = WIDGET_RECT{};
     m->options = static_cast<std::uint8_t*>(os_block_alloc(22));
     std::memset(m->options, 0, 22);
     return ooc_ptr(o);
@@ -178,6 +230,7 @@ OocWord Finalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) 
     if (m->options) os_block_dealloc(m->options);
     m->options = nullptr;
     if (m->base.editor_type == 9) im_remove_empty_child(&m->base);
+    DeleteView(m);
     if (m->base.editor) ooc_send2(m->base.editor, VE_MOVE_CURSOR, VE_OP_WRAP_OFF, 0);
     return ooc_send_super(&NalvoNumericIM_Class.base, o, id, a1, a2, a3);
 }
@@ -301,7 +354,7 @@ const OocEvent kEvents[] = {
     {IM_ACTIVATE, Activate}, {IM_EXCHANGE, im_exchange_event<&NalvoNumericIM_Class>}, {IM_PHASE, PhaseEvent}, {IM_SOFT_KEY, ClearKeyEvent},
     {IM_3603, im_label_event<NalvoNumericIM>}, {IM_ASK_185, im_options_event<NalvoNumericIM>},
     {IM_SPECIAL, SpecialEvent}, {MT_OPTION, OptionEvent}, {WGT_KEY, Key}, {NUM_PHASE_QUERY, PhaseQuery},
-    {0, nullptr},
+    {WGT_DRAW, Draw},           {0, nullptr},
 };
 
 }  // namespace
@@ -337,8 +390,8 @@ const KeyTextRow numeric_star_hash[] = {NUM_DIGIT_ROWS, {'*', kStar, nullptr}, {
                                         {0, nullptr, nullptr}};
 
 const WidgetClass NalvoNumericIM_Class = {
-    {&NalvoNumericIM_Class.base, &AbstrIM_Class.base, kEvents, 19, sizeof(NalvoNumericIM), "New Nalvo Numeric Mode"},
-    nullptr, nullptr, 0, 4, DrawableWidget_styles};
+    {&NalvoNumericIM_Class.base, &AbstrIM_Class.base, kEvents, 20, sizeof(NalvoNumericIM), "New Nalvo Numeric Mode"},
+    nullptr, Draw, 0, 4, DrawableWidget_styles};
 const OocClass PlainNumericKeyHandler_Class = {&PlainNumericKeyHandler_Class, &EventHandler_Class, kKeyEvents, 7,
                                                sizeof(PlainNumericKeyHandler), "Plain numeric key handler"};
 const OocClass PlainNumericSKEH_Class = {&PlainNumericSKEH_Class, &EventHandler_Class, kClearEvents, 3,

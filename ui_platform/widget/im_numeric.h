@@ -17,6 +17,8 @@ struct NalvoNumericIM {
     std::int32_t phase;      // 1 not yet shown, 2 empty, 3 text, 4 a key was typed
     std::uint8_t cursor_phase;
     std::uint8_t indicators_shown;
+    struct txl_view* view;   // the view over the editor's text, made at the first draw
+    WIDGET_RECT view_rect;   // the text area the view was made for
 };
 extern const WidgetClass NalvoNumericIM_Class;
 

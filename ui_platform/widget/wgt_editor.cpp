@@ -162,8 +162,12 @@ std::uint8_t MoveCursor(VEWidget* w, std::uint8_t op, OocWord arg) {
         std::uint8_t r = TXL_DONE;
         for (OocWord i = 0; i < arg && r < TXL_NOTHING; ++i) r = HandlerOf(s->ops->current(s))->step(s, op);
         if (r > TXL_NOTHING && (w->flags & VE_FLAG_WRAP)) {
+            // Past one end the cursor continues at the other: before the
+            // first character, or after the last one (the end itself, where
+            // a step back from there would leave the last character behind
+            // the cursor).
             if (op == VE_OP_FORWARD) return s->ops->position(s, TXL_SRC_POS_START, nullptr);
-            return EndAndStepBack(s);
+            return s->ops->position(s, TXL_SRC_POS_END, nullptr);
         }
         return r;
     }

@@ -193,3 +193,47 @@ TEST_F(ViewEdges, StaticLinesStayWhileTheWidestLineFitsAndTheBoxHeightChanges) {
 }
 
 }  // namespace
+
+// The editing view's horizontal steps past the ends of the text: without
+// wrapping the cursor stays; with it, left at the start of a left-to-right
+// text goes after the last character and right at the end before the
+// first (in a right-to-left paragraph the other way round).
+TEST_F(ViewEdges, VisualStepsPastTheEndsStayOrWrap) {
+    constexpr std::uint16_t kLeft = 42, kRight = 43;
+    struct Case {
+        const char* name;
+        U16 text;
+        bool rtl;
+        bool wrap;
+        std::uint16_t from;
+        std::uint16_t command;
+        std::uint16_t to;
+        std::uint32_t moved;
+    };
+    const Case cases[] = {
+        {"left at the start stays", u"abc", false, false, 0, kLeft, 0, 0},
+        {"right at the end stays", u"abc", false, false, 3, kRight, 3, 0},
+        {"left at the start wraps after the last character", u"abc", false, true, 0, kLeft, 3, 1},
+        {"right at the end wraps before the first", u"abc", false, true, 3, kRight, 0, 1},
+        {"left inside steps", u"abc", false, true, 2, kLeft, 1, 1},
+        {"right at the start steps", u"abc", false, true, 0, kRight, 1, 1},
+        {"left of two lines wraps to the end of the last", u"ab\ncd", false, true, 0, kLeft, 5, 1},
+        {"right-to-left: right at the start wraps to the end", u"\u05D0\u05D1\u05D2", true, true, 0, kRight, 3, 1},
+        {"right-to-left: left at the end wraps to the start", u"\u05D0\u05D1\u05D2", true, true, 3, kLeft, 0, 1},
+        {"right-to-left: right at the start stays", u"\u05D0\u05D1\u05D2", true, false, 0, kRight, 0, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        txl_source* s = Source(k.text);
+        const txl_geometry g{0, 120, 80};
+        txl_view* v = txl_view_new_editing(font_, 0, s, &g, 0);
+        if (k.rtl) txl_view_control(v, 8, 1, nullptr);
+        txl_view_control(v, 34, k.wrap ? 1 : 0, nullptr);
+        SetCursor(s, k.from);
+        txl_view_layout(v, 0);
+        EXPECT_EQ(txl_view_control(v, 21, k.command, nullptr), k.moved);
+        EXPECT_EQ(v->text->ops->position(v->text), k.to);
+        txl_view_destroy(v);
+        txl_source_destroy(s);
+    }
+}

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 
+#include "colorscheme.h"
+#include "font.h"
+#include "golden.h"
 #include "im_fixture.h"
 #include "im_numeric.h"
+#include "txl.h"
 
 namespace {
 
@@ -86,6 +90,45 @@ TEST_F(Numeric, ClearKeyAndSoftKey) {
         if (c != MT_TIMER_ACCEL) lengths.push_back(Text().size());
     }
     EXPECT_EQ(lengths, (std::vector<std::size_t>{19, 18, 17, 15, 12, 8}));
+}
+
+// The method draws the editor's text through its own view, which becomes
+// its layout object: fixed lines in the sub-modes 10, 11 and 12, the
+// editing view otherwise, wrapping with the method's 0xC058. The cursor
+// starts hidden and shows from the first blink on, and only while the
+// cursor is enabled.
+TEST_F(Numeric, TheTextIsDrawnThroughTheMethodsView) {
+    colorscheme_reset_for_test();
+    ASSERT_GT(font_load_all(), 0);
+    struct Case {
+        std::uint32_t sub_mode;
+        std::uint32_t wrap;
+    };
+    const Case cases[] = {{8, 0}, {8, 1}, {10, 0}, {12, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sub_mode);
+        MakeMode(c.sub_mode);
+        ooc_send2(im_, WGT_SET_ATTRIBUTE, 0xC058, c.wrap);
+        im_test::DrawOnWhite(im_);
+        const std::vector<std::uint16_t> blank = golden::FromDisplay(gdi_lcd_disp).pixels;
+        auto* m = reinterpret_cast<NalvoNumericIM*>(im_);
+        ASSERT_NE(m->view, nullptr);
+        EXPECT_EQ(im_->layout, m->view);
+        EXPECT_EQ((m->view->flags & TXL_VIEW_WRAP) != 0, c.wrap == 1);
+        Type("123");
+        im_test::DrawOnWhite(im_);
+        const std::vector<std::uint16_t> digits = golden::FromDisplay(gdi_lcd_disp).pixels;
+        EXPECT_NE(digits, blank) << "the digits are drawn";
+        ooc_send1(im_, IM_COMMAND, MT_TIMER_BLINK);
+        ASSERT_EQ(m->cursor_phase, 1);
+        im_test::DrawOnWhite(im_);
+        const std::vector<std::uint16_t> cursor = golden::FromDisplay(gdi_lcd_disp).pixels;
+        EXPECT_NE(cursor, digits) << "the cursor in its shown phase";
+        im_->attr_c052 = 0;
+        im_test::DrawOnWhite(im_);
+        EXPECT_EQ(golden::FromDisplay(gdi_lcd_disp).pixels, digits) << "no cursor while it is disabled";
+        ImFixture::TearDown();
+    }
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ TEST_F(Roman, HoldingADigitAndNavigation) {
     Type("R");
     EXPECT_EQ(Cursor(), 0);
     Type("L");
-    EXPECT_EQ(Cursor(), 1);
+    EXPECT_EQ(Cursor(), 2) << "after the last character";
 }
 
 // The drawn view is the method's layout object; the method's 0xC058 keeps

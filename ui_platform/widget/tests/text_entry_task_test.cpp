@@ -17,6 +17,7 @@
 #include "im_modes.h"
 #include "wgt_timer.h"
 #include "im_multitap.h"
+#include "im_numeric.h"
 #include "im_roman.h"
 #include "text.h"
 #include "service_recorder.h"
@@ -78,6 +79,9 @@ void HelloInSentenceCase() {
     EXPECT_TRUE(golden::MatchesGolden("text_entry_hello_w", gdi_lcd_disp));
     Close();
 }
+
+// Whether the test has failed fatally so far.
+bool HasFatalFailure() { return ::testing::Test::HasFatalFailure(); }
 
 // Whether a timer widget of the input panel runs (UI task only).
 bool TimerRuns(std::uint16_t timer) {
@@ -142,22 +146,74 @@ void HeldDigitAndNavigation() {
     Close();
 }
 
-// With the method's 0xC058 at 1 the cursor wraps: right at the end goes to
-// the start, left at the start back towards the end.
+// Types "Hello" in sentence case and waits for the key time-out.
+void TypeHello() {
+    Type("4433555");
+    ASSERT_TRUE(KeyTimeout(MT_TIMER_KEY));
+    Type("555666");
+    ASSERT_TRUE(KeyTimeout(MT_TIMER_KEY));
+    ASSERT_EQ(Text(), u"Hello");
+}
+
+// '#' held goes to the next mode (2, the plain numbers, from the letters).
+void HashHeldToNextMode() {
+    ClearNotes();
+    Press('#');
+    ASSERT_TRUE(KeyTimeout(MT_TIMER_KEY));
+    ASSERT_TRUE(WaitForNote(102)) << "the long hash goes to the next mode";
+    Release('#');
+}
+
+// With the method's 0xC058 at 1 the cursor wraps: right at the end goes
+// before the first character, left at the start after the last one; the
+// steps after a wrap go on as usual. The plain numbers of mode 2 wrap
+// alike.
 void CursorWraps() {
     im_modes_set_cursor_wrap(true);
     OpenLetters();
-    Type("2");
-    ASSERT_TRUE(KeyTimeout(MT_TIMER_KEY));
-    Type("3");
-    ASSERT_TRUE(KeyTimeout(MT_TIMER_KEY));
-    ASSERT_EQ(Text(), u"Ad");
-    ASSERT_EQ(Cursor(), 2);
+    TypeHello();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(Cursor(), 5);
     Tap(kRight);
     EXPECT_EQ(Cursor(), 0) << "right at the end wraps to the start";
     Tap(kLeft);
-    EXPECT_NE(Cursor(), 0) << "left at the start wraps towards the end";
-    EXPECT_EQ(Text(), u"Ad");
+    EXPECT_EQ(Cursor(), 5) << "left at the start wraps to the end";
+    Tap(kLeft);
+    EXPECT_EQ(Cursor(), 4) << "and steps on from there";
+    Tap(kRight);
+    Tap(kRight);
+    EXPECT_EQ(Cursor(), 0) << "over the end again";
+    EXPECT_EQ(Text(), u"Hello");
+
+    HashHeldToNextMode();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(LastMode(), 2u);
+    Tap(kLeft);
+    EXPECT_EQ(Cursor(), 5) << "left at the start wraps to the end in mode 2";
+    Type("1");
+    EXPECT_EQ(Text(), u"Hello1") << "the digit goes in at the end";
+    Tap(kRight);
+    EXPECT_EQ(Cursor(), 0) << "right at the end wraps to the start in mode 2";
+    Close();
+}
+
+// Digits typed in mode 2 are drawn with the cursor after them (its blink
+// starts in the hidden phase, so it is let run out once).
+void NumbersAreDrawn() {
+    OpenLetters();
+    TypeHello();
+    HashHeldToNextMode();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(LastMode(), 2u);
+    Type("123");
+    EXPECT_EQ(Text(), u"Hello123");
+    EXPECT_EQ(Cursor(), 8);
+    ASSERT_TRUE(RunOut(MT_TIMER_BLINK, [] {
+        void* m = Method();
+        return m && widget_class_of(m) == &NalvoNumericIM_Class && static_cast<NalvoNumericIM*>(m)->cursor_phase == 1;
+    }));
+    Settle();
+    EXPECT_TRUE(golden::MatchesGolden("text_entry_mode2_digits", gdi_lcd_disp));
     Close();
 }
 
@@ -347,6 +403,7 @@ void MessageStore() {
 TEST_F(TextEntryTask, HelloInSentenceCase) { dialog_test::Run(HelloInSentenceCase); }
 TEST_F(TextEntryTask, HeldDigitAndNavigation) { dialog_test::Run(HeldDigitAndNavigation); }
 TEST_F(TextEntryTask, CursorWraps) { dialog_test::Run(CursorWraps); }
+TEST_F(TextEntryTask, NumbersAreDrawn) { dialog_test::Run(NumbersAreDrawn); }
 TEST_F(TextEntryTask, HashKey) { dialog_test::Run(HashKey); }
 TEST_F(TextEntryTask, ClearKey) { dialog_test::Run(ClearKey); }
 TEST_F(TextEntryTask, MultiTapRow) { dialog_test::Run(MultiTapRow); }

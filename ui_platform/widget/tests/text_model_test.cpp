@@ -164,12 +164,14 @@ TEST_F(Editor, CursorStepsWithAndWithoutWrap) {
         std::uint8_t op;
         std::uint8_t result;
         std::uint16_t to;
+        OocWord count = 1;
     };
     const Case cases[] = {
         {"back at the start stays", false, 0, VE_OP_BACK, TXL_NO_PREVIOUS, 0},
         {"forward at the end stays", false, 3, VE_OP_FORWARD, TXL_NO_NEXT, 3},
         {"forward at the end wraps to the start", true, 3, VE_OP_FORWARD, TXL_AT_START, 0},
-        {"back at the start wraps one before the end", true, 0, VE_OP_BACK, TXL_AT_END, 2},
+        {"back at the start wraps to the end", true, 0, VE_OP_BACK, TXL_AT_END, 3},
+        {"back two steps over the start wraps after the last character", true, 1, VE_OP_BACK, TXL_AT_END, 3, 2},
         {"back inside", true, 2, VE_OP_BACK, TXL_DONE, 1},
         {"to the end", false, 0, VE_OP_END, TXL_AT_END, 2},
     };
@@ -179,7 +181,7 @@ TEST_F(Editor, CursorStepsWithAndWithoutWrap) {
         TypeAll(u"abc");
         ooc_send1(w_, VE_MOVE_CURSOR, c.wrap ? VE_OP_WRAP_ON : VE_OP_WRAP_OFF);
         ooc_send2(w_, VE_MOVE_CURSOR, VE_OP_SET, c.from);
-        EXPECT_EQ(ooc_send2(w_, VE_MOVE_CURSOR, c.op, 1), c.result);
+        EXPECT_EQ(ooc_send2(w_, VE_MOVE_CURSOR, c.op, c.count), c.result);
         EXPECT_EQ(Cursor(), c.to);
         ooc_send0(w_, OOC_DELETE);
         w_ = nullptr;
