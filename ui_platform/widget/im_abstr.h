@@ -193,21 +193,19 @@ void im_draw_caret(AbstrIM* im, txl_view* view);
 // character at the cursor, in the colour pair white and black.
 void im_draw_bar_cursor(AbstrIM* im, txl_view* view);
 
-// The widget's rectangle less its margins.
-WIDGET_RECT im_inner_area(const DrawableWidget& d, const WIDGET_RECT& rect);
 // Lays out a method's view and draws it at `area` in the widget's context.
 void im_view_draw(txl_view* view, const DrawableWidget& d, const WIDGET_RECT& area);
 // Draws method `m`'s view (`m->view`, made for `m->view_rect`) over the
-// widget's rectangle less its margins, remaking it first with the method's
-// own `remove` and `make` when that area's size changed. False when no view
-// could be made.
+// rectangle the drawable paint hands the drawing routine, which already lies
+// inside the frame and the margins; the view is remade first with the
+// method's own `remove` and `make` when that rectangle's size changed. False
+// when no view could be made.
 template <class M>
 bool im_paint_view(M* m, const WIDGET_RECT& rect, void (*remove)(M*), bool (*make)(M*, const WIDGET_RECT&)) {
     const DrawableWidget& d = m->base.base;
-    const WIDGET_RECT area = im_inner_area(d, rect);
-    if (m->view && (area.width != m->view_rect.width || area.height != m->view_rect.height)) remove(m);
-    if (!m->view && !make(m, area)) return false;
-    im_view_draw(m->view, d, area);
+    if (m->view && (rect.width != m->view_rect.width || rect.height != m->view_rect.height)) remove(m);
+    if (!m->view && !make(m, rect)) return false;
+    im_view_draw(m->view, d, rect);
     return true;
 }
 

@@ -215,12 +215,6 @@ void im_draw_bar_cursor(AbstrIM* im, txl_view* view) {
     view->ops->draw_marking(view, &gdi_lcd_disp, &im->base.ctx, 0x0FFF, 0x0000, &bar);
 }
 
-WIDGET_RECT im_inner_area(const DrawableWidget& d, const WIDGET_RECT& rect) {
-    return WIDGET_RECT{static_cast<std::uint8_t>(rect.x + d.margin_left), static_cast<std::uint8_t>(rect.y + d.margin_top),
-                       static_cast<std::uint16_t>(rect.width - d.margin_left - d.margin_right),
-                       static_cast<std::uint8_t>(rect.height - d.margin_top - d.margin_bottom)};
-}
-
 void im_view_draw(txl_view* view, const DrawableWidget& d, const WIDGET_RECT& area) {
     txl_view_layout(view, 0);
     txl_view_draw(view, &gdi_lcd_disp, &d.ctx, area.x, area.y, area.height);

@@ -147,12 +147,10 @@ std::uint8_t Edit(VEWidget* w, std::uint8_t op, const txl_char* ch) {
     return r;
 }
 
-std::uint8_t EndAndStepBack(txl_source* s) {
-    const std::uint8_t r = s->ops->position(s, TXL_SRC_POS_END, nullptr);
-    if (r >= TXL_NOTHING) return r;
-    txl_default_handler.step(s, TXL_STEP_BACK);
-    return TXL_AT_END;
-}
+// The end of the text is the place after its last character, where typing
+// appends: no step back from there, which would leave the last character
+// behind the cursor.
+std::uint8_t ToEnd(txl_source* s) { return s->ops->position(s, TXL_SRC_POS_END, nullptr); }
 
 std::uint8_t MoveCursor(VEWidget* w, std::uint8_t op, OocWord arg) {
     txl_source* s = w->buffer;
@@ -163,16 +161,14 @@ std::uint8_t MoveCursor(VEWidget* w, std::uint8_t op, OocWord arg) {
         for (OocWord i = 0; i < arg && r < TXL_NOTHING; ++i) r = HandlerOf(s->ops->current(s))->step(s, op);
         if (r > TXL_NOTHING && (w->flags & VE_FLAG_WRAP)) {
             // Past one end the cursor continues at the other: before the
-            // first character, or after the last one (the end itself, where
-            // a step back from there would leave the last character behind
-            // the cursor).
+            // first character, or at the end.
             if (op == VE_OP_FORWARD) return s->ops->position(s, TXL_SRC_POS_START, nullptr);
-            return s->ops->position(s, TXL_SRC_POS_END, nullptr);
+            return ToEnd(s);
         }
         return r;
     }
     case VE_OP_START: return s->ops->position(s, TXL_SRC_POS_START, nullptr);
-    case VE_OP_END: return EndAndStepBack(s);
+    case VE_OP_END: return ToEnd(s);
     case VE_OP_READ:
     case VE_OP_READ_POSITION: return s->ops->position(s, TXL_SRC_POS_READ, ooc_as<std::uint16_t>(arg));
     case VE_OP_SET: {
@@ -337,7 +333,7 @@ std::uint8_t Mark(VEWidget* w, std::uint8_t op, OocWord arg) {
     case VE_OP_MARK_CLEAR: return s->ops->mark(s, TXL_SRC_MARK_CLEAR, nullptr);
     case VE_OP_END: {
         const std::uint16_t saved = CursorOf(s);
-        const std::uint8_t r = EndAndStepBack(s);
+        const std::uint8_t r = ToEnd(s);
         if (r < TXL_NOTHING) SetMark(s, CursorOf(s));
         SetCursor(s, saved);
         return r;

@@ -201,6 +201,24 @@ protected:
     void DrawFresh() { im_test::DrawOnWhite(im_); }
 };
 
+// Painted as the panel server paints it, the view lies inside the
+// method's margins once, not twice.
+TEST_F(RomanDrawing, TheViewLiesInsideTheMargins) {
+    MakeCase(2);
+    ooc_send2(im_, WGT_SET_ATTRIBUTE, 0xC068, 3);  // top
+    ooc_send2(im_, WGT_SET_ATTRIBUTE, 0xC069, 2);  // bottom
+    ooc_send2(im_, WGT_SET_ATTRIBUTE, 0xC06A, 6);  // left
+    ooc_send2(im_, WGT_SET_ATTRIBUTE, 0xC06B, 4);  // right
+    Type("44");
+    im_test::PaintOnWhite(im_);
+    const auto* m = reinterpret_cast<RomanIM*>(im_);
+    ASSERT_NE(m->view, nullptr);
+    EXPECT_EQ(m->view->x, 6);
+    EXPECT_EQ(m->view->y, 23);
+    EXPECT_EQ(m->view_rect.width, 118);
+    EXPECT_EQ(m->view_rect.height, 35);
+}
+
 TEST_F(RomanDrawing, TheTextWithTheCursorAfterIt) {
     MakeCase(2);
     Type("4433555.555666.");

@@ -119,11 +119,18 @@ TEST_F(StandardNumbers, OverwriteModeDropsTheFirstCharacter) {
 
 TEST_F(StandardNumbers, TheCursorOfSubMode15HidesItself) {
     MakeSub(15);
+    Type("12");
+    Timeout();
     im_->attr_c052 = 0;
     Tap(KEY_LEFT);
     EXPECT_EQ(im_->attr_c052, 1);
+    EXPECT_EQ(Cursor(), 1);
     ooc_send1(im_, IM_COMMAND, STDNUM_TIMER_CURSOR);
     EXPECT_EQ(im_->attr_c052, 0);
+    // Hidden, the cursor goes to the end, where the next digit follows.
+    EXPECT_EQ(Cursor(), 2);
+    Type("3");
+    EXPECT_EQ(Text(), u"123");
     // Other sub-modes keep it.
     MakeSub(17);
     ooc_send1(im_, IM_COMMAND, STDNUM_TIMER_CURSOR);

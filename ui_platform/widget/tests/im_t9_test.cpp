@@ -217,7 +217,6 @@ TEST_F(Predictive, SpellingAWordLearnsItAndANewEditorOffersIt) {
     MakeT9();
     ooc_send1(im_, IM_SET_TEXT, ooc_ptr(u"a "));
     ooc_send2(editor_, VE_MOVE_CURSOR, VE_OP_END, 0);
-    ooc_send2(editor_, VE_MOVE_CURSOR, VE_OP_FORWARD, 1);
     Type("9675");
     EXPECT_EQ(Text(), u"a zork");
 }
@@ -320,7 +319,6 @@ TEST_F(Predictive, TheCaseKey) {
     MakeT9();
     ooc_send1(im_, IM_SET_TEXT, ooc_ptr(u"a "));
     ooc_send2(editor_, VE_MOVE_CURSOR, VE_OP_END, 0);
-    ooc_send2(editor_, VE_MOVE_CURSOR, VE_OP_FORWARD, 1);
     Type("4663");
     EXPECT_EQ(Text(), u"a good");
     Type("#");

@@ -173,7 +173,7 @@ TEST_F(Editor, CursorStepsWithAndWithoutWrap) {
         {"back at the start wraps to the end", true, 0, VE_OP_BACK, TXL_AT_END, 3},
         {"back two steps over the start wraps after the last character", true, 1, VE_OP_BACK, TXL_AT_END, 3, 2},
         {"back inside", true, 2, VE_OP_BACK, TXL_DONE, 1},
-        {"to the end", false, 0, VE_OP_END, TXL_AT_END, 2},
+        {"to the end, after the last character", false, 0, VE_OP_END, TXL_AT_END, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
