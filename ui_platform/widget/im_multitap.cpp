@@ -477,7 +477,7 @@ bool MakeView(MULTILIM* m, const WIDGET_RECT& area) {
     return true;
 }
 
-// The text in the widget's rectangle less the margins, the cursor after it
+// The text in the paint rectangle (inside the margins), the cursor after it
 // unless a letter is composing.
 WIDGET_RECT g_drawn;
 OocWord Draw(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {

@@ -189,7 +189,7 @@ bool MakeView(NalvoNumericIM* m, const WIDGET_RECT& area) {
     return true;
 }
 
-// The text in the widget's rectangle less the margins; the blink restarts
+// The text in the paint rectangle (inside the margins); the blink restarts
 // and, in its shown phase and when the cursor is enabled, the cursor is
 // drawn white on black after the character at the cursor.
 WIDGET_RECT g_drawn;

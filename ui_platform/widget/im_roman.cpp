@@ -475,8 +475,8 @@ bool MakeView(RomanIM* m, const WIDGET_RECT& area) {
     return m->view != nullptr;
 }
 
-// The paint record is the widget's rectangle; the text is drawn in it less
-// the margins, the cursor after it unless a letter is composing.
+// The paint record is the widget's rectangle inside its margins; the text is
+// drawn in it, the cursor after it unless a letter is composing.
 WIDGET_RECT g_drawn;
 OocWord Draw(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     RomanIM* m = R(o);

@@ -360,7 +360,7 @@ bool MakeView(StandNumericIM* m, const WIDGET_RECT& area) {
     return true;
 }
 
-// The text in the widget's rectangle less the margins; the cursor, when
+// The text in the paint rectangle (inside the margins); the cursor, when
 // enabled and no character is pending, white on black in its shown phase.
 WIDGET_RECT g_drawn;
 OocWord Draw(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {

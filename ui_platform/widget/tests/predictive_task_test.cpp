@@ -202,7 +202,9 @@ void CandidatesAndSoftKeys() {
     Type("43");
     Press('5');
     const std::u16string held = Text();
-    ASSERT_TRUE(RunOut(MT_TIMER_KEY));
+    // The timer's expiry goes through the panel server's queue: wait for
+    // the method to have handled it, not only for the timer to run out.
+    ASSERT_TRUE(RunOut(MT_TIMER_KEY, [&] { return TextNow() != held; }));
     const std::u16string digit = held.substr(0, held.size() - 1) + u"5";
     EXPECT_EQ(Text(), digit) << "the last letter replaced";
     Release('5');

@@ -136,15 +136,17 @@ void Command(std::uint16_t code, OocWord a1, OocWord a2) {
     InUi([&] { PanelApp_SendPanelCommand(g_app, code, a1, a2, 0); });
 }
 
+std::u16string TextNow() {
+    Panel* p = EditorPanel();
+    void* editor = p ? panel_child_by_id(p, EDP_EDITOR_ID) : nullptr;
+    if (!editor) return {};
+    const auto* t = reinterpret_cast<const char16_t*>(ooc_send0(editor, VE_GET_TEXT));
+    return t ? std::u16string(t) : std::u16string();
+}
+
 std::u16string Text() {
     std::u16string out;
-    InUi([&] {
-        Panel* p = EditorPanel();
-        void* editor = p ? panel_child_by_id(p, EDP_EDITOR_ID) : nullptr;
-        if (!editor) return;
-        const auto* t = reinterpret_cast<const char16_t*>(ooc_send0(editor, VE_GET_TEXT));
-        if (t) out = t;
-    });
+    InUi([&] { out = TextNow(); });
     return out;
 }
 

@@ -44,6 +44,8 @@ void Command(std::uint16_t code, OocWord a1 = 0, OocWord a2 = 0);
 
 // What the editor holds, read in the UI task.
 std::u16string Text();
+// The editor's text, read on the UI task itself (inside InUi or a check).
+std::u16string TextNow();
 std::uint16_t Cursor();
 // The current input method, the mode panel and one of its children (in the
 // UI task only).
