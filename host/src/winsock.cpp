@@ -274,14 +274,13 @@ int WinSockSocket::Receive(void* buffer, std::size_t size) {
 }
 
 int WinSockSocket::Send(const void* buffer, std::size_t size) {
-    constexpr int kRoomWaitMs = 500;
     const auto* bytes = static_cast<const std::uint8_t*>(buffer);
     std::size_t sent = 0;
     while (sent < size || size == 0) {
         pollfd p{socket_, POLLOUT, 0};
         int ready;
         do {
-            ready = socket_ < 0 ? -1 : ::poll(&p, 1, kRoomWaitMs);
+            ready = socket_ < 0 ? -1 : ::poll(&p, 1, static_cast<int>(roomWaitMs_));
         } while (ready < 0 && errno == EINTR);
         if (ready <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
             if (ready == 0) host::wsa_last_error_set(WSAEWOULDBLOCK);

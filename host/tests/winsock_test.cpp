@@ -162,9 +162,18 @@ TEST(WinSockStream, ConnectSendReceiveAndThePeersClose) {
             got.insert(got.end(), b, b + n);
         }
     }));
-    EXPECT_EQ(s.Send(big.data(), big.size()), static_cast<int>(big.size()));
+    // A busy machine may hold the reader back for longer than a send
+    // normally waits for room; this send only has to finish.
+    s.SetRoomWait(120000);
+    int sent = -1;
+    try {
+        sent = s.Send(big.data(), big.size());
+    } catch (const IOException&) {
+        ::shutdown(peer, SHUT_RDWR);  // the reader stops before the test ends
+    }
     reader.join();
-    EXPECT_EQ(got, big);
+    EXPECT_EQ(sent, static_cast<int>(big.size()));
+    EXPECT_TRUE(got == big) << got.size() << " of " << big.size() << " bytes";
 
     ASSERT_EQ(::send(peer, "hi", 2, 0), 2);
     char b[8];

@@ -132,6 +132,8 @@ public:
     // The local port the PC chose or bound (host order), 0 when unknown.
     std::uint16_t LocalPort() const;
     void SetConnectBound(std::uint32_t ms) { connectBoundMs_ = ms; }
+    // How long a send waits for room before it fails with "would block".
+    void SetRoomWait(std::uint32_t ms) { roomWaitMs_ = ms; }
 
     // Live socket objects (the WinSock user count).
     static unsigned Users();
@@ -146,6 +148,7 @@ protected:
     int type_;
     sockaddr_in address_{};
     std::uint32_t connectBoundMs_ = 20000;
+    std::uint32_t roomWaitMs_ = 500;
     int wake_ = -1;  // an eventfd that Interrupt signals
     std::atomic<bool> interrupted_{false};
 };
