@@ -3,7 +3,7 @@
 // (12-bit frames) and from the colour LCD simulation's refresh (8-bit
 // frames) to the window's paint, each beside a bare copy of the 32768-byte
 // screen buffer in the same run; and the time of the panel's power-on
-// (control command 111). Run by hand; no test.
+// (control command 111).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -38,6 +38,8 @@ void PrepareFolders() {
     ::setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::unsetenv("R740_WINDOW");
+    // The start reads the language pack from the run folder.
+    ::setenv("R740_HOME", R740_BUILD_RUN_DIR, 0);
     if (::chdir(dir.c_str()) != 0) std::perror("chdir");
 }
 

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -26,6 +27,9 @@ constexpr os_task_id kSenderTask = 14;
 constexpr std::uint8_t kObject = 0x09;
 constexpr int kMessages = 50;  // per iteration
 constexpr unsigned kPayload = 24;
+// A batch that has not arrived after this long is lost, not slow: the run
+// reports an error instead of waiting for ever.
+constexpr std::uint32_t kArrivalBoundMs = 60000;
 
 host::Semaphore g_arrived(0, 1);
 std::atomic<int> g_count{0};
@@ -87,20 +91,35 @@ void StartKernelOnce() {
         for (os_timer_id id = 56; id <= 65; ++id) t.timer(id) = {1, kZnTask, {0, 0}, OS_TIMER_MSG_BASE + id};
     });
     // Media control activates the medium at start; frames go in after that.
-    while (!ybus_media_state_get().active) std::this_thread::yield();
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::milliseconds(kArrivalBoundMs);
+    while (!ybus_media_state_get().active && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
+}
+
+// The receiver's word that the batch arrived, within the bound.
+bool BatchArrived(benchmark::State& state) {
+    if (g_arrived.wait(kArrivalBoundMs)) return true;
+    state.SkipWithError("a batch of messages did not arrive");
+    return false;
 }
 
 void BM_InjectedYbusFramesDelivered(benchmark::State& state) {
     StartKernelOnce();
+    if (!ybus_media_state_get().active) {
+        state.SkipWithError("the medium did not become active");
+        return;
+    }
     std::vector<std::uint8_t> frame(6 + kPayload + 2);
     for (auto _ : state) {
         for (int i = 0; i < kMessages; ++i) {
             Fill(frame.data());
             frame[4] = 0;
             frame[5] = kPayload;
-            if (!kavo_ybus_rx_deliver(0, frame.data())) state.SkipWithError("the phone took no frame");
+            if (!kavo_ybus_rx_deliver(0, frame.data())) {
+                state.SkipWithError("the phone took no frame");
+                return;
+            }
         }
-        g_arrived.wait();
+        if (!BatchArrived(state)) return;
     }
     state.SetItemsProcessed(state.iterations() * kMessages);
     state.SetLabel("items = messages delivered");
@@ -111,7 +130,7 @@ void BM_ZnSendOfTheSameMessages(benchmark::State& state) {
     StartKernelOnce();
     for (auto _ : state) {
         bench::Request(kSenderTask);
-        g_arrived.wait();
+        if (!BatchArrived(state)) return;
     }
     state.SetItemsProcessed(state.iterations() * kMessages);
     state.SetLabel("items = messages delivered (peer)");

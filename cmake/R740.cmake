@@ -15,7 +15,9 @@ function(r740_test_pch)
   target_precompile_headers(r740_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   # Every test program compiles with -pthread: some get it from the libraries
   # they link, and its _REENTRANT would make GCC refuse a header built without.
-  target_compile_options(r740_test_pch PRIVATE -pthread)
+  # and with -fPIC: Qt's programs must be, and the header's code model must
+  # match every program's.
+  target_compile_options(r740_test_pch PRIVATE -pthread -fPIC)
 endfunction()
 
 # r740_test(NAME name SOURCES ... LIBS ...)
@@ -31,7 +33,7 @@ function(r740_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   r740_test_pch()
   target_precompile_headers(${T_NAME} REUSE_FROM r740_test_pch)
-  target_compile_options(${T_NAME} PRIVATE -pthread)
+  target_compile_options(${T_NAME} PRIVATE -pthread -fPIC)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/host/tests/shared)
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 120 LABELS ${T_NAME} ENVIRONMENT "R740_HOME=${R740_RUN_DIR}")

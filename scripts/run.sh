@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 cmake --preset default
-cmake --build --preset default -j "$(nproc)"
+# Only what the emulator needs to run (the run folder), not the tests.
+cmake --build --preset default -j "$(nproc)" --target r740_run
 
 run=build/run
 exec "$run/Dorvane" "$@"

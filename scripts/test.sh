@@ -11,9 +11,19 @@ jobs=$(nproc)
 # run on an oversubscribed machine).
 test_jobs=${R740_TEST_JOBS:-$jobs}
 
+# Each phase reports its wall and CPU time on standard error.
+phase() {
+  local name=$1
+  shift
+  TIMEFORMAT="test.sh: $name: %1R s wall, %1U s user, %1S s system"
+  time "$@"
+}
+
 cmake --preset asan
-cmake --build --preset asan -j "$jobs"
-ctest --preset asan -j "$test_jobs"
+# The whole tree, benchmarks included: each benchmark program also runs once
+# as a smoke test (label "bench").
+phase "asan build" cmake --build --preset asan -j "$jobs"
+phase "asan tests" ctest --preset asan -j "$test_jobs"
 
 # The threaded runtime, kernel and compiler under ThreadSanitizer.
 TSAN_TARGETS=(host_tests simlib_os_tests simlib_config_tests simlib_device_tests simlib_command_tests simlib_java_tests simgui_tests
@@ -24,6 +34,6 @@ TSAN_TARGETS=(host_tests simlib_os_tests simlib_config_tests simlib_device_tests
   monitor_tests monitor_task_tests mtc_tests mtc_task_tests ui_keyseq_tests ui_cpp_base_task_tests ui_cpp_base_ui_tests time_phone_tests acc_phone_tests
   simlib_sound_tests simlib_midi_tests kavo_hooks_tests irda_sim_tests standins_tests)
 cmake --preset tsan
-cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
+phase "tsan build" cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
 labels=$(IFS='|'; echo "${TSAN_TARGETS[*]}")
-ctest --preset tsan -j "$test_jobs" -L "^($labels)\$"
+phase "tsan tests" ctest --preset tsan -j "$test_jobs" -L "^($labels)\$"

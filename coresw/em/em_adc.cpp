@@ -262,7 +262,13 @@ struct Sample {
     float value;
     std::int8_t x;
 };
-Sample samples[12];
+// The sample positions on the regression's x axis are fixed (60 for the
+// newest, 5 less for each older one); only the values move along. Positions
+// all 0 would make the slope 0 / 0.
+constexpr std::int8_t SamplePosition(unsigned i) { return static_cast<std::int8_t>(60 - 5 * i); }
+Sample samples[12] = {{0, SamplePosition(0)}, {0, SamplePosition(1)}, {0, SamplePosition(2)},  {0, SamplePosition(3)},
+                      {0, SamplePosition(4)}, {0, SamplePosition(5)}, {0, SamplePosition(6)},  {0, SamplePosition(7)},
+                      {0, SamplePosition(8)}, {0, SamplePosition(9)}, {0, SamplePosition(10)}, {0, SamplePosition(11)}};
 double filtered = 0;
 double slope = 0;
 std::uint8_t hold = 0;
@@ -320,7 +326,7 @@ float em_temperature_compute(std::uint16_t c, std::uint16_t d, bool* invalid_fla
 void em_temperature_init() {
     bool unused = false;
     const float t = em_temperature_compute(em_adc_average(11, 5), em_adc_average(12, 5), &unused);
-    for (unsigned i = 0; i < 12; ++i) samples[i] = {t, static_cast<std::int8_t>(60 - 5 * i)};
+    for (unsigned i = 0; i < 12; ++i) samples[i] = {t, SamplePosition(i)};
     filtered = t;
     slope = 0;
     invalid = false;
@@ -578,6 +584,7 @@ void em_adc_reset_for_test() {
     forced_mask = 0;
     reference = 0;
     em_adc_filter_fill(0);
+    for (unsigned i = 0; i < 12; ++i) samples[i] = {0, SamplePosition(i)};
     filtered = slope = 0;
     hold = 0;
     reported = 0;

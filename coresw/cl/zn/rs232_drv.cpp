@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -174,8 +175,9 @@ SimWord rs232_local_word(std::uint8_t type) {
 }
 
 bool rs232_local_constant(SimWord word) {
-    const auto* p = reinterpret_cast<const std::uint8_t*>(word);
-    return p >= kLocal[0] && p < kLocal[0] + sizeof kLocal;
+    const auto p = reinterpret_cast<std::uintptr_t>(word);
+    const auto first = reinterpret_cast<std::uintptr_t>(&kLocal);
+    return p >= first && p < first + sizeof kLocal;
 }
 
 void rs232_uart_access_use(const rs232_uart_access* access) { g_uart.store(access ? access : &kAccif); }

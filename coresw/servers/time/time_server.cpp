@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <iterator>
 
 #include "host/fatal.h"
 #include "kavo_rtc.h"
@@ -933,7 +934,7 @@ Outcome BackupRestore(const Request& r) {
     }
     Clock() = image->clock;
     std::memset(Clock().pad, 0, sizeof Clock().pad);
-    std::copy(image->settings, image->settings + TIME_SETTINGS - 1, g.settings);
+    std::copy(std::begin(image->settings), std::end(image->settings), g.settings);
     g.clock_alarm = image->clock_alarm;
     g.zone = image->zone;
     g.ticks = image->ticks;
