@@ -27,20 +27,21 @@ constexpr os_task_id kSenderTask = 14;
 constexpr std::uint8_t kObject = 0x09;
 constexpr int kMessages = 50;  // per iteration
 constexpr unsigned kPayload = 24;
-// A batch that has not arrived after this long is lost, not slow: the run
-// reports an error instead of waiting for ever.
+// The phone's timers run in real time: on a loaded machine the injecting
+// thread can fall so far behind inside a frame that the driver's stuck-frame
+// timer ends it, and the frame is lost. A batch short after this long has
+// its missing frames sent again (counted); after the bound it is an error.
+constexpr std::uint32_t kResendAfterMs = 2000;
 constexpr std::uint32_t kArrivalBoundMs = 60000;
 
 host::Semaphore g_arrived(0, 1);
-std::atomic<int> g_count{0};
+std::atomic<long> g_received{0};
+std::atomic<long> g_expected{0};
 
 void Receiver() {
     for (;;) {
         kmf_block_free(reinterpret_cast<std::uint8_t*>(os_msg_receive()));
-        if (g_count.fetch_add(1) + 1 == kMessages) {
-            g_count.store(0);
-            g_arrived.post();
-        }
+        if (g_received.fetch_add(1) + 1 == g_expected.load()) g_arrived.post();
     }
 }
 
@@ -95,11 +96,36 @@ void StartKernelOnce() {
     while (!ybus_media_state_get().active && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
 }
 
-// The receiver's word that the batch arrived, within the bound.
-bool BatchArrived(benchmark::State& state) {
-    if (g_arrived.wait(kArrivalBoundMs)) return true;
-    state.SkipWithError("a batch of messages did not arrive");
-    return false;
+bool DeliverFrames(benchmark::State& state, long count) {
+    std::vector<std::uint8_t> frame(6 + kPayload + 2);
+    for (long i = 0; i < count; ++i) {
+        Fill(frame.data());
+        frame[4] = 0;
+        frame[5] = kPayload;
+        if (!kavo_ybus_rx_deliver(0, frame.data())) {
+            state.SkipWithError("the phone took no frame");
+            return false;
+        }
+    }
+    return true;
+}
+
+// Waits for the batch the receiver expects, within the bound; `resend`, when
+// given, sends the batch's missing messages again whenever it stalls and
+// counts them.
+bool BatchArrived(benchmark::State& state, long* resent = nullptr) {
+    for (std::uint32_t waited = 0; g_received.load() < g_expected.load(); waited += kResendAfterMs) {
+        if (waited >= kArrivalBoundMs) {
+            state.SkipWithError("a batch of messages did not arrive");
+            return false;
+        }
+        if (g_arrived.wait(kResendAfterMs) || !resent) continue;
+        const long missing = g_expected.load() - g_received.load();
+        if (missing <= 0) break;
+        *resent += missing;
+        if (!DeliverFrames(state, missing)) return false;
+    }
+    return true;
 }
 
 void BM_InjectedYbusFramesDelivered(benchmark::State& state) {
@@ -108,20 +134,13 @@ void BM_InjectedYbusFramesDelivered(benchmark::State& state) {
         state.SkipWithError("the medium did not become active");
         return;
     }
-    std::vector<std::uint8_t> frame(6 + kPayload + 2);
+    long resent = 0;
     for (auto _ : state) {
-        for (int i = 0; i < kMessages; ++i) {
-            Fill(frame.data());
-            frame[4] = 0;
-            frame[5] = kPayload;
-            if (!kavo_ybus_rx_deliver(0, frame.data())) {
-                state.SkipWithError("the phone took no frame");
-                return;
-            }
-        }
-        if (!BatchArrived(state)) return;
+        g_expected.store(g_received.load() + kMessages);
+        if (!DeliverFrames(state, kMessages) || !BatchArrived(state, &resent)) return;
     }
     state.SetItemsProcessed(state.iterations() * kMessages);
+    state.counters["frames_resent"] = static_cast<double>(resent);
     state.SetLabel("items = messages delivered");
 }
 BENCHMARK(BM_InjectedYbusFramesDelivered)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -129,6 +148,7 @@ BENCHMARK(BM_InjectedYbusFramesDelivered)->Unit(benchmark::kMillisecond)->UseRea
 void BM_ZnSendOfTheSameMessages(benchmark::State& state) {
     StartKernelOnce();
     for (auto _ : state) {
+        g_expected.store(g_received.load() + kMessages);
         bench::Request(kSenderTask);
         if (!BatchArrived(state)) return;
     }

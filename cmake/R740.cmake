@@ -1,5 +1,34 @@
-# One precompiled GoogleTest header serves every test program of a build:
-# parsing gtest.h and gmock.h is most of a small test file's compile time.
+# The standard headers nearly every source of the tree includes, directly or
+# through the project's headers: they are almost all of what the compiler
+# parses for a typical source, so every library and test program takes them
+# precompiled (templates instantiated once, in the header).
+set(R740_STD_HEADERS
+  <algorithm> <array> <atomic> <cerrno> <chrono> <cmath> <condition_variable> <cstdarg> <cstddef> <cstdint>
+  <cstdio> <cstdlib> <cstring> <ctime> <deque> <fstream> <functional> <initializer_list> <iterator> <map>
+  <memory> <mutex> <new> <optional> <sstream> <string> <string_view> <thread> <utility> <vector>)
+
+# Every source compiles with -pthread (some get it from the libraries they
+# link, and a precompiled header must see the same macros) and with -fPIC
+# (Qt's programs must be, and a precompiled header's code model must match
+# every user's).
+set(R740_PCH_OPTIONS -pthread -fPIC)
+
+# r740_std_pch() - the owner of the libraries' precompiled header.
+function(r740_std_pch)
+  if(TARGET r740_std_pch)
+    return()
+  endif()
+  set(source ${CMAKE_BINARY_DIR}/r740_std_pch.cpp)
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "// Owner of the libraries' precompiled header.\n")
+  endif()
+  add_library(r740_std_pch STATIC ${source})
+  target_precompile_headers(r740_std_pch PRIVATE ${R740_STD_HEADERS})
+  target_compile_options(r740_std_pch PRIVATE ${R740_PCH_OPTIONS})
+endfunction()
+
+# One precompiled header serves every test program of a build: GoogleTest,
+# GoogleMock and the standard headers.
 function(r740_test_pch)
   if(TARGET r740_test_pch)
     return()
@@ -8,16 +37,53 @@ function(r740_test_pch)
   if(NOT EXISTS ${source})
     file(WRITE ${source} "// Owner of the tests' precompiled header.\nint main() { return 0; }\n")
   endif()
-  # An executable, so that the header is compiled for position-independent
-  # executables like the test programs that use it.
   add_executable(r740_test_pch ${source})
   target_link_libraries(r740_test_pch PRIVATE GTest::gtest GTest::gmock)
-  target_precompile_headers(r740_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-  # Every test program compiles with -pthread: some get it from the libraries
-  # they link, and its _REENTRANT would make GCC refuse a header built without.
-  # and with -fPIC: Qt's programs must be, and the header's code model must
-  # match every program's.
-  target_compile_options(r740_test_pch PRIVATE -pthread -fPIC)
+  target_precompile_headers(r740_test_pch PRIVATE ${R740_STD_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+  target_compile_options(r740_test_pch PRIVATE ${R740_PCH_OPTIONS})
+endfunction()
+
+# r740_all_targets(OUT) - every target the project defines.
+function(r740_all_targets out)
+  set(found)
+  set(dirs ${PROJECT_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    list(APPEND found ${targets})
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# r740_library_pch() - called once all folders are read: every C++ library of
+# the project takes the libraries' precompiled header, but those that carry a
+# header of their own, hide their symbols by default or are built with the
+# fuzzer's instrumentation (options a shared header cannot match).
+function(r740_library_pch)
+  r740_std_pch()
+  r740_all_targets(targets)
+  foreach(target IN LISTS targets)
+    if(target STREQUAL "r740_std_pch" OR target STREQUAL "r740_test_pch")
+      continue()
+    endif()
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(imported ${target} IMPORTED)
+    get_target_property(own ${target} PRECOMPILE_HEADERS)
+    get_target_property(reuse ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+    get_target_property(options ${target} COMPILE_OPTIONS)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(visibility ${target} CXX_VISIBILITY_PRESET)
+    if(imported OR own OR reuse OR visibility OR "${options}" MATCHES "fuzzer" OR NOT "${sources}" MATCHES "\\.cpp")
+      continue()
+    endif()
+    target_precompile_headers(${target} REUSE_FROM r740_std_pch)
+    target_compile_options(${target} PRIVATE ${R740_PCH_OPTIONS})
+  endforeach()
 endfunction()
 
 # r740_test(NAME name SOURCES ... LIBS ...)
@@ -33,7 +99,7 @@ function(r740_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   r740_test_pch()
   target_precompile_headers(${T_NAME} REUSE_FROM r740_test_pch)
-  target_compile_options(${T_NAME} PRIVATE -pthread -fPIC)
+  target_compile_options(${T_NAME} PRIVATE ${R740_PCH_OPTIONS})
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/host/tests/shared)
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 120 LABELS ${T_NAME} ENVIRONMENT "R740_HOME=${R740_RUN_DIR}")

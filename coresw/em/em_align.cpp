@@ -28,12 +28,12 @@ struct Sequence {
     bool charger_on = false;
 };
 Sequence seq;
-const em_align_link* link = nullptr;
+const em_align_link* peer_link = nullptr;
 
 std::uint8_t hardware_channel(std::uint8_t channel) { return channel == kRawBsi ? 4 : channel; }
 
 void charging(const std::uint8_t* request) {
-    if (link && link->charging_control) link->charging_control(request);
+    if (peer_link && peer_link->charging_control) peer_link->charging_control(request);
 }
 
 void restore_charger() {
@@ -55,7 +55,7 @@ void record(std::uint16_t value) {
 }
 
 void send_result() {
-    if (link && link->send_result) link->send_result(seq.result.data(), seq.result.size());
+    if (peer_link && peer_link->send_result) peer_link->send_result(seq.result.data(), seq.result.size());
 }
 
 void finish() {
@@ -92,13 +92,13 @@ bool channel_allowed(std::uint8_t channel) {
 
 }  // namespace
 
-void em_align_link_set(const em_align_link* l) { link = l; }
+void em_align_link_set(const em_align_link* l) { peer_link = l; }
 
 std::uint8_t em_align_start(const std::uint8_t* req, std::size_t length) {
     if (length < 8) return 2;
     const std::uint8_t n = req[7];
     if (n == 0 || length < 8 + std::size_t{n} * 8) return 2;
-    const std::uint8_t state = link && link->terminal_state ? link->terminal_state() : 0;
+    const std::uint8_t state = peer_link && peer_link->terminal_state ? peer_link->terminal_state() : 0;
     if ((state != 4 && state != 5) || em_align_running()) return 2;
     std::vector<Item> items;
     for (unsigned i = 0; i < n; ++i) {
@@ -150,5 +150,5 @@ bool em_align_running() { return em_timer_running(EM_ALIGN_TIMEOUT_TIMER); }
 
 void em_align_reset_for_test() {
     seq = Sequence{};
-    link = nullptr;
+    peer_link = nullptr;
 }
