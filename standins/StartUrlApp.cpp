@@ -1,6 +1,7 @@
 #include "StartUrlApp.h"
 
 #include <atomic>
+#include <deque>
 #include <mutex>
 
 #include "SimJavaSuite.h"
@@ -19,19 +20,23 @@ OocWord OnDeviceInfo(void*, std::uint16_t, OocWord record, OocWord, OocWord) {
     return 0;
 }
 
+// The latest URLs taken: a host that sends URLs without end must not fill
+// the memory with them.
 std::mutex g_lock;
-std::vector<std::string> g_urls;
+std::deque<std::string> g_urls;
+std::uint64_t g_taken = 0;
 
 OocWord OnUrl(void*, std::uint16_t, OocWord text, OocWord, OocWord) {
     auto* ucs2 = reinterpret_cast<const std::uint16_t*>(text);
     if (!ucs2) return 0;
     std::string url;
     for (const std::uint16_t* p = ucs2; *p; ++p) url += static_cast<char>(*p);
-    {
-        std::lock_guard<std::mutex> guard(g_lock);
-        g_urls.push_back(url);
-    }
+    // The event's UCS-2 copy is the taker's.
     os_block_dealloc(reinterpret_cast<void*>(text));
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_urls.push_back(std::move(url));
+    if (g_urls.size() > START_URL_APP_URLS_KEPT) g_urls.pop_front();
+    ++g_taken;
     return 0;
 }
 
@@ -67,5 +72,9 @@ void start_url_app_standin_create(std::uint16_t object) {
 unsigned start_url_app_installs() { return g_installs.load(); }
 std::vector<std::string> start_url_app_urls() {
     std::lock_guard<std::mutex> guard(g_lock);
-    return g_urls;
+    return std::vector<std::string>(g_urls.begin(), g_urls.end());
+}
+std::uint64_t start_url_app_urls_taken() {
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_taken;
 }

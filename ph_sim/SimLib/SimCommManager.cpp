@@ -96,6 +96,18 @@ void TraceLine(const char* format, ...) {
     SimTraceWrite(line);
 }
 
+// A line that the peer can make us repeat without end (a datagram dropped,
+// a packet the manager does not know): folded by its kind in the log.
+void TraceFolded(const char* kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void TraceFolded(const char* kind, const char* format, ...) {
+    char line[1200];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    SimTraceWriteFolded(kind, line);
+}
+
 // A phone message's id: the signed 16-bit field at byte 2 (host order, which is little-endian here).
 static_assert(std::endian::native == std::endian::little);
 std::int16_t IdOf(host::ByteReader packet) { return static_cast<std::int16_t>(packet.le16(2)); }
@@ -157,8 +169,10 @@ bool AppendLocked(Manager& m, Packet* packets, std::size_t count) {
 }
 
 // Queues one or two packets (each gets its terminating zero byte) and wakes
-// the processing task; false, with a trace line, when the queue is full.
-bool Enqueue(Packet* packets, std::size_t count) {
+// the processing task; false, with a trace line, when the queue is full. A
+// datagram from the socket (`received`, of `length` bytes) is traced once it
+// is queued, before the processing task can take it.
+bool Enqueue(Packet* packets, std::size_t count, const std::uint8_t* received = nullptr, std::size_t length = 0) {
     if (!HOST_CHECK(count >= 1 && count <= 2)) return false;
     for (std::size_t i = 0; i < count; ++i) packets[i].bytes.push_back(0);
     Manager& m = M();
@@ -168,10 +182,12 @@ bool Enqueue(Packet* packets, std::size_t count) {
         std::lock_guard<std::mutex> guard(m.queueLock);
         queued = AppendLocked(m, packets, count);
         dropped = m.stats.dropped;
+        if (queued && received) SimPhoneMsgTrace(0, received, length);
     }
     if (!queued) {
-        TraceLine("CCommManager: command queue full; packet of type %d dropped (%llu dropped)\n",
-                  packets[count - 1].bytes[0], static_cast<unsigned long long>(dropped));
+        TraceFolded("CCommManager: command queue full",
+                    "CCommManager: command queue full; packet of type %d dropped (%llu dropped)\n",
+                    packets[count - 1].bytes[0], static_cast<unsigned long long>(dropped));
         return false;
     }
     m.queueEvent.pulse();
@@ -269,7 +285,7 @@ void PhoneMessageDispatch(const Packet& packet) {
     case PHMSG_NAVIGATE_TO: {
         const char* text = reinterpret_cast<const char*>(data);
         const std::string url(text, ::strnlen(text, total));
-        TraceLine("PCKT_PHONE_MESSGE(%d): PHMSG_NAVIGATE_TO(%d) %s\n", type, id, url.c_str());
+        TraceFolded("PHMSG_NAVIGATE_TO", "PCKT_PHONE_MESSGE(%d): PHMSG_NAVIGATE_TO(%d) %s\n", type, id, url.c_str());
         if (browser) browser->NavigateTo(url.c_str());
         // Wakes the own command port: the bound one when any free port was asked for.
         CCommManager_SendLocal(m.receivePort.load() ? m.receivePort.load() : m.commandPort.load());
@@ -298,7 +314,7 @@ void PhoneMessageDispatch(const Packet& packet) {
     default:
         break;
     }
-    TraceLine(" Unknown phone message received(%d)\n", id);
+    TraceFolded("CCommManager: unknown phone message", " Unknown phone message received(%d)\n", id);
 }
 
 // An internal packet carries out its own action; only the MIDI reply goes
@@ -344,8 +360,9 @@ void ChangeUiPeer(const Packet& packet) {
     const std::uint16_t oldPort = m.uiPort.load();
     std::uint16_t newPort = 0;
     if (tokens.empty() || !ParsePort(tokens[0], &newPort)) {
-        TraceLine("PCKT_CHANGE_wUIPort(%d): port \"%s\" is not a number from 1 to 65535; UI peer not changed\n",
-                  PCKT_CHANGE_wUIPort, tokens.empty() ? "" : tokens[0].c_str());
+        TraceFolded("PCKT_CHANGE_wUIPort: not a port",
+                    "PCKT_CHANGE_wUIPort(%d): port \"%s\" is not a number from 1 to 65535; UI peer not changed\n",
+                    PCKT_CHANGE_wUIPort, tokens.empty() ? "" : tokens[0].c_str());
         return;
     }
     std::string oldAddress;
@@ -357,8 +374,9 @@ void ChangeUiPeer(const Packet& packet) {
     if (tokens.size() > 1 && tokens[1].size() > 5) {
         in_addr address{};
         if (!SimResolveHost(tokens[1].c_str(), &address) || !SimIsLoopback(address)) {
-            TraceLine("PCKT_CHANGE_wUIPort(%d): %s is not a loopback address; UI peer not changed\n",
-                      PCKT_CHANGE_wUIPort, tokens[1].c_str());
+            TraceFolded("PCKT_CHANGE_wUIPort: not a loopback address",
+                        "PCKT_CHANGE_wUIPort(%d): %s is not a loopback address; UI peer not changed\n",
+                        PCKT_CHANGE_wUIPort, tokens[1].c_str());
             return;
         }
         oldAddress = newAddress;
@@ -416,7 +434,7 @@ void ProcessMessage(const Packet& packet) {
     default:
         break;
     }
-    TraceLine("Unknown Packet message (%d)\n", p[0]);
+    TraceFolded("CCommManager: unknown packet", "Unknown Packet message (%d)\n", p[0]);
 }
 
 // Why a datagram from the socket is refused, or null when it is accepted.
@@ -454,20 +472,27 @@ void ReceiveLoop(int fd) {
     while (!m.stopReceive.load()) {
         pollfd waiting{fd, POLLIN, 0};
         const int ready = ::poll(&waiting, 1, kReceivePollMs);
-        if (ready <= 0) continue;
+        if (ready <= 0) {
+            // Quiet: the counts of lines left out go to the log.
+            SimTraceFoldFlush(false);
+            continue;
+        }
         sockaddr_in from{};
         socklen_t fromLength = sizeof from;
         const ssize_t got = ::recvfrom(fd, buffer.data(), buffer.size(), MSG_TRUNC,
                                        reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (got < 0) {
             if (errno != EINTR && errno != EAGAIN)
-                TraceLine("CCommManager::ReceiveThread(): Winsock exception: %s\n", std::strerror(errno));
+                TraceFolded("CCommManager::ReceiveThread(): Winsock exception",
+                            "CCommManager::ReceiveThread(): Winsock exception: %s\n", std::strerror(errno));
             continue;
         }
         if (from.sin_family != AF_INET || !SimIsLoopback(from.sin_addr)) {
-            TraceLine("CCommManager::ReceiveThread(): datagram from a non-local peer dropped\n");
+            TraceFolded("CCommManager::ReceiveThread(): non-local peer",
+                        "CCommManager::ReceiveThread(): datagram from a non-local peer dropped\n");
         } else if (static_cast<std::size_t>(got) > buffer.size()) {
-            TraceLine("CCommManager::ReceiveThread(): datagram of %zd bytes dropped: too long\n", got);
+            TraceFolded("CCommManager::ReceiveThread(): too long",
+                        "CCommManager::ReceiveThread(): datagram of %zd bytes dropped: too long\n", got);
         } else {
             CCommManager_AcceptDatagram(buffer.data(), static_cast<std::size_t>(got));
         }
@@ -564,18 +589,19 @@ std::uint16_t CCommManager_UiPort() { return M().uiPort.load(); }
 bool CCommManager_AcceptDatagram(const std::uint8_t* data, std::size_t length) {
     if (!data) return false;
     if (const char* fault = DatagramFault(data, length)) {
-        TraceLine("CCommManager::ReceiveThread(): datagram of %zu bytes (type %d) dropped: %s\n", length,
-                  length ? data[0] : -1, fault);
+        const std::string kind = std::string("CCommManager: datagram dropped: ") + fault;
+        TraceFolded(kind.c_str(), "CCommManager::ReceiveThread(): datagram of %zu bytes (type %d) dropped: %s\n",
+                    length, length ? data[0] : -1, fault);
         return false;
     }
-    SimPhoneMsgTrace(0, data, length);
     // A navigation cancels the running application first.
     Packet packets[2];
     const bool navigate = data[0] == PCKT_PHONE_MESSGE && IdOf(host::ByteReader(data, length)) == PHMSG_NAVIGATE_TO;
     if (navigate) CancelPacket(&packets[0]);
     Packet& packet = packets[navigate ? 1 : 0];
     packet.bytes.assign(data, data + length);
-    return Enqueue(packets, navigate ? 2 : 1);
+    // A datagram the full queue drops is told of by the queue's line alone.
+    return Enqueue(packets, navigate ? 2 : 1, data, length);
 }
 
 // ---- Processing ----
@@ -689,6 +715,7 @@ void CCommManager_PhoneStarted() {
 }
 
 void CCommManager_Shutdown() {
+    SimTraceFoldFlush(true);
     if (CUIManager* ui = M().ui.load()) CCommManager_SendUiMessageList(ui->UiShutdown());
     CCommManager_SendPhoneMessage(92, nullptr, nullptr, nullptr);
     DeviceStateSet(SIM_DEVICE_SHUT_DOWN);

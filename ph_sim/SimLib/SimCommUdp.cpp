@@ -264,6 +264,12 @@ void SimPhoneMsgTrace(int direction, const std::uint8_t* p, std::size_t length) 
         default: text[0] = '\0'; break;
         }
         line = PhoneMsgLine("<", "Received", id, text);
+        if (id == 31) {
+            // The peer can send navigations without end, each with a URL of
+            // up to 64 KiB: folded in the log.
+            SimTraceWriteFolded("< Received: Navigate To", (line + "\n").c_str());
+            return;
+        }
     }
     line += "\n";
     SimTraceWrite(line.c_str());

@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <mutex>
 
 #include "SimOS.h"
+#include "host/clock.h"
 #include "host/fatal.h"
 #include "host/settings.h"
 #include "host/thread.h"
@@ -278,7 +280,85 @@ void SimWarning(const char* format, ...) {
     if (!t_inLogWrite) LogAppend(line);
 }
 
+// ---------------------------------------------------------------------------
+// Folded lines
+
+namespace {
+
+struct Fold {
+    int burst = 0;                  // lines written in full in this burst
+    std::uint64_t lastWritten = 0;  // when a line of the kind was written last
+    std::uint64_t lastSeen = 0;
+    std::uint64_t leftOut = 0;      // lines left out since the last one written
+};
+
+std::mutex g_foldLock;
+std::map<std::string, Fold> g_folds;
+std::atomic<std::uint64_t (*)()> g_foldClock{nullptr};
+
+std::uint64_t FoldNow() {
+    std::uint64_t (*clock)() = g_foldClock.load();
+    return clock ? clock() : host::monotonic_ms();
+}
+
+std::string LeftOutText(std::uint64_t n) {
+    return std::to_string(n) + (n == 1 ? " line" : " lines") + " of this kind left out of the log";
+}
+
+}  // namespace
+
+int SimTraceWriteFolded(const char* kind, const char* text) {
+    if (!kind || !text || !g_logEnabled.load()) return 0;
+    std::string line;
+    {
+        std::lock_guard<std::mutex> lock(g_foldLock);
+        const std::uint64_t now = FoldNow();
+        Fold& f = g_folds[kind];
+        if (f.burst > 0 && now - f.lastSeen >= SIM_FOLD_QUIET_MS) f.burst = 0;
+        f.lastSeen = now;
+        if (f.burst < SIM_FOLD_FULL_LINES) {
+            ++f.burst;
+        } else if (now - f.lastWritten < SIM_FOLD_INTERVAL_MS) {
+            ++f.leftOut;
+            return 0;
+        }
+        line = text;
+        if (f.leftOut) {
+            // A line at the end of the text goes after the count.
+            const bool end = !line.empty() && line.back() == '\n';
+            if (end) line.pop_back();
+            line += " [" + LeftOutText(f.leftOut) + " since the last]";
+            if (end) line += '\n';
+        }
+        f.leftOut = 0;
+        f.lastWritten = now;
+        // Written under the fold's lock: a count never comes before the
+        // lines it follows.
+        SimTraceWrite(line.c_str());
+    }
+    return 1;
+}
+
+void SimTraceFoldFlush(bool all) {
+    if (!g_logEnabled.load()) return;
+    std::lock_guard<std::mutex> lock(g_foldLock);
+    const std::uint64_t now = FoldNow();
+    for (auto& [kind, f] : g_folds) {
+        if (f.leftOut == 0 || (!all && now - f.lastWritten < SIM_FOLD_INTERVAL_MS)) continue;
+        SimTraceWrite((kind + ": " + LeftOutText(f.leftOut)).c_str());
+        f.leftOut = 0;
+        f.lastWritten = now;
+    }
+}
+
+void SimTraceFoldClockForTest(std::uint64_t (*nowMs)()) { g_foldClock.store(nowMs); }
+
 void SimTraceResetForTest() {
+    {
+        std::lock_guard<std::mutex> lock(g_foldLock);
+        g_folds.clear();
+    }
+    g_foldClock.store(nullptr);
     g_traceCalls = false;
     g_debugOutput = false;
     g_showThreadName = false;

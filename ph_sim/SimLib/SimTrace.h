@@ -12,6 +12,23 @@ int SimTraceSubmit(const char* line);
 void SimTraceLineWrite();
 // Appends one line to the log; 0 when logging is off.
 int SimTraceWrite(const char* text);
+
+// Lines of one kind that outside input can repeat without end (a datagram
+// dropped, a full queue): the first SIM_FOLD_FULL_LINES of a burst go to the
+// log in full, after them at most one a second, followed by how many lines
+// of the kind were left out since the last one written. A burst ends after
+// SIM_FOLD_QUIET_MS without a line of its kind. The kind is named by a text
+// of its own. Returns 1 when the line was written.
+inline constexpr int SIM_FOLD_FULL_LINES = 10;
+inline constexpr std::uint64_t SIM_FOLD_INTERVAL_MS = 1000;
+inline constexpr std::uint64_t SIM_FOLD_QUIET_MS = 10000;
+int SimTraceWriteFolded(const char* kind, const char* text);
+// Writes the count of every kind whose lines left out are not in the log
+// yet, once a second has passed since its last line (`all`: at once).
+void SimTraceFoldFlush(bool all);
+// Test hook: the clock of the folding in milliseconds (null: the monotonic
+// clock); SimTraceResetForTest forgets every kind and restores the clock.
+void SimTraceFoldClockForTest(std::uint64_t (*nowMs)());
 // Forms the logs folder path and clears the settings and log file paths.
 void SimLogFolderInit();
 // Shows the message (standard error and the log, whatever the settings) and

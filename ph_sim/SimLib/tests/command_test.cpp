@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <map>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -357,6 +360,75 @@ TEST_F(CommandTest, ACommandPortPropertyOutsideThePortsIsRefused) {
     ASSERT_EQ(SimConfigGet()->SetProperty("commandPort", "0"), 0);
     CCommManager_Start();
     EXPECT_EQ(CCommManager_CommandPort(), 0);
+}
+
+// The lines of one kind in the log and the count they stand for: one for
+// each line written in full, and the lines left out that the log counts.
+std::uint64_t LoggedCount(const std::vector<std::string>& lines, const std::string& kind, const std::string& text) {
+    static const std::regex kLeftOut(R"((\d+) lines? of this kind left out of the log)");
+    std::uint64_t n = 0;
+    for (const std::string& line : lines) {
+        if (line.find(text) == std::string::npos) continue;
+        std::smatch m;
+        const std::uint64_t left = std::regex_search(line, m, kLeftOut) ? std::stoull(m[1]) : 0;
+        // A count of its own after a quiet second, or a line with the count
+        // of those left out before it.
+        n += line.rfind(kind + ": ", 0) == 0 ? left : 1 + left;
+    }
+    return n;
+}
+
+// 200,000 malformed datagrams: the log tells the first few of each kind in
+// full, then once a second how many it left out, and once the port is quiet
+// the rest; it stays under 1 MB and its counts add up to what was dropped.
+TEST_F(CommandTest, AFloodOfMalformedDatagramsIsCountedInASmallLog) {
+    StartCommandPort();
+    const struct {
+        Bytes datagram;
+        const char* kind;  // the fold's kind, or null: queued
+    } kinds[] = {
+        {{1, 5}, "too short"},
+        {{9, 0x41, 0}, "too short"},
+        {PhoneMessage(31, 0, 60, "http://a.invalid/"), "lengths exceed the datagram"},
+        {{254, 0, 250, 0, 0, 0, 0, 0}, "in-process packet type"},
+        {{}, "empty"},
+        {{77, 1, 2}, nullptr},  // no such packet: queued until the queue is full
+    };
+    constexpr std::uint64_t kFlood = 200000;
+    const auto receivedAll = [](std::uint64_t n) {
+        for (int spin = 0; spin < 60000 && CCommManager_QueueStats().received < n; ++spin)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return CCommManager_QueueStats().received >= n;
+    };
+    std::map<std::string, std::uint64_t> sent;
+    for (std::uint64_t i = 0; i < kFlood; ++i) {
+        const auto& k = kinds[i % std::size(kinds)];
+        Send(k.datagram);
+        ++sent[k.kind ? k.kind : "queued"];
+        // A few at a time, so that the socket's buffer does not drop them.
+        if (i % 64 == 63) ASSERT_TRUE(receivedAll(i + 1)) << i;
+    }
+    ASSERT_TRUE(receivedAll(kFlood));
+    const SimCommandQueueStats stats = CCommManager_QueueStats();
+    EXPECT_EQ(stats.length, SIM_COMMAND_QUEUE_PACKETS);
+    EXPECT_EQ(stats.dropped, sent["queued"] - SIM_COMMAND_QUEUE_PACKETS);
+
+    // Once the port is quiet its receive thread writes the counts still held.
+    const auto adds = [&](const std::vector<std::string>& lines) {
+        for (const auto& [fault, n] : sent) {
+            const std::string kind = fault == "queued" ? "CCommManager: command queue full"
+                                                       : "CCommManager: datagram dropped: " + fault;
+            const std::string text = fault == "queued" ? "command queue full" : "dropped: " + fault;
+            const std::uint64_t expected = fault == "queued" ? stats.dropped : n;
+            if (LoggedCount(lines, kind, text) != expected) return false;
+        }
+        return true;
+    };
+    std::vector<std::string> lines;
+    for (int round = 0; round < 600 && !adds(lines = ReadLines(LogPath())); ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(adds(lines)) << ReadFile(LogPath());
+    EXPECT_LT(ReadFile(LogPath()).size(), 1u << 20);
 }
 
 TEST_F(CommandTest, LengthChecksCountTheHeaderAndStopAtTheirLimits) {

@@ -219,6 +219,68 @@ TEST_F(TraceTest, LongLinesAreCut) {
     EXPECT_EQ(ReadLines(LogPath()).back(), longText);
 }
 
+std::uint64_t g_foldNow = 0;
+std::uint64_t FoldClock() { return g_foldNow; }
+
+TEST_F(TraceTest, RepeatedLinesOfAKindAreFolded) {
+    // The log's lines after its banner.
+    const auto logged = [this] {
+        std::vector<std::string> lines = ReadLines(LogPath());
+        lines.erase(lines.begin(), lines.begin() + std::min<std::size_t>(4, lines.size()));
+        return lines;
+    };
+    g_foldNow = 1000000;
+    SimTraceFoldClockForTest(FoldClock);
+    EXPECT_EQ(SimTraceWriteFolded("drop", "lost before the log is on"), 0);
+    SimLogEnable(true);
+    SimTraceWrite("unfolded");
+    std::vector<std::string> expected = {"unfolded"};
+    // The first lines of a burst in full, the rest of its second left out.
+    for (int i = 0; i < SIM_FOLD_FULL_LINES; ++i) {
+        EXPECT_EQ(SimTraceWriteFolded("drop", ("dropped " + std::to_string(i)).c_str()), 1);
+        expected.push_back("dropped " + std::to_string(i));
+    }
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(SimTraceWriteFolded("drop", "dropped again"), 0);
+    // Another kind has its own burst.
+    EXPECT_EQ(SimTraceWriteFolded("other", "other line\n"), 1);
+    expected.push_back("other line");
+    expected.push_back("");
+    // Not a second yet: nothing to flush; one step short of it, still left out.
+    SimTraceFoldFlush(false);
+    g_foldNow += SIM_FOLD_INTERVAL_MS - 1;
+    EXPECT_EQ(SimTraceWriteFolded("drop", "dropped again"), 0);
+    // A second after the last line written: one line with the count.
+    g_foldNow += 1;
+    EXPECT_EQ(SimTraceWriteFolded("drop", "dropped late\n"), 1);
+    expected.push_back("dropped late [6 lines of this kind left out of the log since the last]");
+    expected.push_back("");
+    EXPECT_EQ(SimTraceWriteFolded("drop", "dropped again"), 0);
+    // The flush writes a count once its second has passed, or at once.
+    SimTraceFoldFlush(false);
+    g_foldNow += SIM_FOLD_INTERVAL_MS;
+    SimTraceFoldFlush(false);
+    expected.push_back("drop: 1 line of this kind left out of the log");
+    EXPECT_EQ(SimTraceWriteFolded("drop", "dropped again"), 0);
+    SimTraceFoldFlush(true);
+    expected.push_back("drop: 1 line of this kind left out of the log");
+    SimTraceFoldFlush(true);
+    EXPECT_EQ(logged(), expected);
+
+    // After a quiet time a new burst starts in full. One step short of it,
+    // the burst goes on: its line of the second, then lines left out.
+    g_foldNow += SIM_FOLD_QUIET_MS - 1;
+    EXPECT_EQ(SimTraceWriteFolded("drop", "still the burst"), 1);
+    EXPECT_EQ(SimTraceWriteFolded("drop", "still the burst"), 0);
+    g_foldNow += SIM_FOLD_QUIET_MS;
+    for (int i = 0; i < SIM_FOLD_FULL_LINES; ++i) EXPECT_EQ(SimTraceWriteFolded("drop", "new burst"), 1) << i;
+    EXPECT_EQ(SimTraceWriteFolded("drop", "new burst"), 0);
+    const std::vector<std::string> lines = logged();
+    ASSERT_EQ(lines.size(), expected.size() + 1 + SIM_FOLD_FULL_LINES);
+    EXPECT_EQ(lines[expected.size()], "still the burst");
+    EXPECT_EQ(lines[expected.size() + 1], "new burst [1 line of this kind left out of the log since the last]");
+    EXPECT_EQ(lines.back(), "new burst");
+}
+
 TEST_F(TraceTest, RingWrapsInOrder) {
     SimLogEnable(true);
     SimTraceSetCallTracing(true);

@@ -43,6 +43,7 @@ struct CM_Sckt {
     std::uint8_t closing;
     std::uint8_t dying;
     std::uint8_t hasId;
+    std::uint32_t carried;  // transactions sent on it so far
 };
 
 struct CM_Trans {
@@ -62,6 +63,9 @@ struct CM_Trans {
     std::uint8_t pipelining;
     std::uint8_t attempts;
     std::uint8_t receivedAny;
+    std::uint8_t whole;     // the request came in one part: it can be sent again
+    std::uint8_t onReused;  // sent on a socket that had carried another request
+    std::uint8_t resent;    // sent once more after a close that left it unanswered
 };
 
 }  // namespace
@@ -170,7 +174,7 @@ void TransDelete(CM_Trans* t, std::uint32_t stat);
 std::uint32_t TransSend(CM_Trans* t);
 std::uint32_t TransRecv(CM_Trans* t);
 std::uint32_t ScktSendTrans(CM_Sckt* s, CM_Trans* t);
-std::uint32_t DispatchTrans(HTTP_CM_Conn* c, CM_Trans* t, CM_Sckt** out);
+std::uint32_t DispatchTrans(HTTP_CM_Conn* c, CM_Trans* t, CM_Sckt** out, bool fresh = false);
 void ReadyToSend(HTTP_CM_Conn* c, CM_Sckt* s);
 void StartPending();
 void NwlDelete(CM_NWL* l, std::uint32_t stat);
@@ -455,6 +459,8 @@ std::uint32_t ScktSendTrans(CM_Sckt* s, CM_Trans* t) {
             TransDelete(t, st);
             return st;
         }
+        t->onReused = s->carried > 0;
+        ++s->carried;
     }
     if (t->connOwner) ListRemove(t->connOwner->pending, t);
     t->connOwner = nullptr;
@@ -471,9 +477,9 @@ std::uint32_t ScktRecvTrans(CM_Sckt* s, CM_Trans* t, std::uint32_t length) {
 }
 
 // A transaction off its socket back to the connection for another start.
-void Redispatch(HTTP_CM_Conn* c, CM_Trans* t) {
+void Redispatch(HTTP_CM_Conn* c, CM_Trans* t, bool fresh = false) {
     CM_Sckt* s = nullptr;
-    const std::uint32_t r = DispatchTrans(c, t, &s);
+    const std::uint32_t r = DispatchTrans(c, t, &s, fresh);
     if (r == 1) {
         ScktSendTrans(s, t);
     } else if (r == 25) {
@@ -529,6 +535,22 @@ void ScktSendCb(CM_Sckt* s, std::uint32_t bytes, std::uint32_t status) {
     }
 }
 
+// A request that got no byte of answer before the server closed (or reset)
+// its socket goes once more, on a new socket, when that socket had carried
+// other requests before (a server's keep-alive time-out) and the request is
+// held whole; a second such close is reported.
+bool MayResend(const CM_Trans* t) {
+    return t->onReused && t->whole && !t->resent && !t->receivedAny && SentWhole(t);
+}
+
+void Resend(HTTP_CM_Conn* c, CM_Trans* t) {
+    t->resent = 1;
+    t->state = 7;
+    t->sent = 0;
+    if (Live(c)) Redispatch(c, t, true);
+    else TransDelete(t, 24);
+}
+
 void ScktReceiveCb(CM_Sckt* s, std::uint8_t* data, std::uint32_t len, std::uint32_t status) {
     CM_Trans* t = FirstTrans(s);
     if (!t) {
@@ -555,26 +577,39 @@ void ScktReceiveCb(CM_Sckt* s, std::uint8_t* data, std::uint32_t len, std::uint3
         if (!FindBySocket(id, &still) || still != s || !InList(s->trans, t)) return;
         HTTP_CM_Conn* c2 = s->conn;
         TransDetach(t);
+        // Requests sent behind it (pipelined) got no answer on this socket.
+        HTTP_List* again = HTTP_List_Count(s->trans) ? HTTP_List_New() : nullptr;
+        if (again) {
+            Snapshot behind(s->trans);
+            for (unsigned i = 0; i < behind.count; ++i) {
+                auto* b = static_cast<CM_Trans*>(behind[i]);
+                if (MayResend(b) && ListAdd(again, b) == 1) TransDetach(b);
+            }
+        }
         ScktDelete(s, 24);
         TransDelete(t, 20);
+        while (HTTP_ListNode* n = again ? HTTP_List_RemoveHead(again) : nullptr) {
+            auto* b = static_cast<CM_Trans*>(n->item);
+            HTTP_List_DeleteNode(n);
+            Resend(c2, b);
+        }
+        if (again) HTTP_List_Delete(again);
         if (Live(c2)) YieldIfWaiting(c2);
         return;
     }
     HTTP_Mem_Free(&data);
-    if (status == 1) {
-        // Closed before any answer: the request goes again on another socket.
-        if (t->attempts < 3) {
+    if (status == 1 || status == 45) {
+        // Closed or reset before any answer.
+        if (MayResend(t)) {
             TransDetach(t);
             ScktDelete(s, 24);
-            t->state = 7;
-            t->sent = 0;
-            Redispatch(c, t);
+            Resend(c, t);
         } else {
-            ScktDelete(s, 24);
+            ScktDelete(s, status == 1 ? 24 : 0);
         }
         return;
     }
-    ScktDelete(s, status == 45 ? 0 : status);
+    ScktDelete(s, status);
 }
 
 // ---- Connections ----
@@ -657,10 +692,12 @@ std::uint32_t AddSocket(HTTP_CM_Conn* c, std::uint8_t pipelining) {
     return st;
 }
 
-std::uint32_t DispatchTrans(HTTP_CM_Conn* c, CM_Trans* t, CM_Sckt** out) {
+// `fresh`: the transaction waits for a socket of its own when one can be
+// added, rather than going behind others on a socket already in use.
+std::uint32_t DispatchTrans(HTTP_CM_Conn* c, CM_Trans* t, CM_Sckt** out, bool fresh) {
     *out = nullptr;
     const std::uint8_t pl = c->pipelining && t->pipelining;
-    if (LiveSockets(c) == 0) {
+    if (LiveSockets(c) == 0 || (fresh && c->newSockets && LiveSockets(c) < HTTP_CM_MAX_SOCKETS)) {
         const std::uint32_t st = AddSocket(c, pl);
         if (st != 1) return st;
         CM_TRACE("HTTP_CM_Conn::DispatchTrans: res=pendQ, conn=%p, tr=%p \n", static_cast<void*>(c),
@@ -1428,6 +1465,7 @@ std::uint32_t HTTP_CM_Request(HTTP_CM_Conn* conn, void* trId, const std::uint8_t
     bool queued = false;
     if (FindByTrans(trId, &t, &queued) == conn && t) {
         TransSetRequest(t, copy, length, cont, pipelining);
+        t->whole = 0;  // a later part: the earlier ones are gone
         if (queued) return 1;
         return ScktSendTrans(t->scktOwner, t);
     }
@@ -1437,6 +1475,7 @@ std::uint32_t HTTP_CM_Request(HTTP_CM_Conn* conn, void* trId, const std::uint8_t
         return 3;
     }
     TransSetRequest(t, copy, length, cont, pipelining);
+    t->whole = cont ? 0 : 1;
     if (conn->state == 5) {
         CM_Sckt* s = nullptr;
         const std::uint32_t r = DispatchTrans(conn, t, &s);

@@ -69,16 +69,19 @@ std::uint32_t SplitStatusLine(HttpParseState* s) {
 }
 
 // A chunk size: hexadecimal digits after optional blanks, up to the first
-// other byte. False when it does not fit 32 bits.
+// other byte (a chunk extension). False when there is no digit ("-1", "zz",
+// an empty line) or the size does not fit 32 bits.
 bool ChunkSize(const std::uint8_t* line, std::uint32_t n, std::uint32_t* size) {
     std::uint32_t i = 0;
     while (i < n && (line[i] == ' ' || line[i] == '\t')) ++i;
+    const std::uint32_t first = i;
     std::uint64_t value = 0;
     for (; i < n && HTTP_Char_IsHexDigit(line[i]); ++i) {
         const int c = HTTP_Char_ToLower(line[i]);
         value = value * 16 + static_cast<std::uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
         if (value > 0xFFFFFFFFu) return false;
     }
+    if (i == first) return false;
     *size = static_cast<std::uint32_t>(value);
     return true;
 }
@@ -116,6 +119,11 @@ HttpParseState* HTTP_RespParser_FindState(HttpParseState* list, HttpCoreTrans* t
         if (s->trans == trans) return s;
     }
     return nullptr;
+}
+
+bool HTTP_RespParser_WholeAtClose(HttpParseState* list, HttpCoreTrans* trans) {
+    const HttpParseState* s = HTTP_RespParser_FindState(list, trans);
+    return !s || (s->phase == kBody && !s->chunked && s->untilClose);
 }
 
 void HTTP_RespParser_RemoveState(HttpParseState** list, HttpCoreTrans* trans) {

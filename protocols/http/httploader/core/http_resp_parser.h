@@ -94,6 +94,10 @@ std::uint32_t HTTP_RespParser_Feed(HttpRespParser* parser, HttpCoreTrans* trans,
 void HTTP_RespParser_RemoveState(HttpParseState** list, HttpCoreTrans* trans);
 void HTTP_RespParser_DropTrans(HttpRespParser* parser, HttpCoreTrans* trans);
 HttpParseState* HTTP_RespParser_FindState(HttpParseState* list, HttpCoreTrans* trans);
+// Whether the connection's close leaves the transaction's message whole: it
+// has no state left (its message was complete) or its body runs until the
+// close. A body framed by its length or by chunks is cut short by it.
+bool HTTP_RespParser_WholeAtClose(HttpParseState* list, HttpCoreTrans* trans);
 void HTTP_RespParser_SetFraming(HttpParseState* state, std::uint8_t chunked, std::uint32_t length,
                                 std::uint8_t untilClose);
 std::uint32_t HTTP_RespParser_Run(HttpParseState* state, HTTP_BufferReader* reader, const HttpRespHandlers* events,

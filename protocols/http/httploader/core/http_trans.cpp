@@ -752,18 +752,31 @@ std::uint32_t HTTP_Core_Trans_RecvResp(HttpCoreTrans* t, std::uint8_t* data, std
         t->state = t->acknowledged ? HTTP_TS_WAIT_CLIENT : HTTP_TS_SENDING;
     } else if (status == HTTP_STATUS_OK && length == 0) {
         HTTP_Mem_Free(&data);
+        // The peer closed: the manager lets the transaction go with its
+        // socket (a failure here does not cancel it there, which would end
+        // the requests sent behind it instead of sending them again).
         if (!t->headReceived) {
             // The peer closed before a whole head: nothing usable came.
+            t->cmDone = 1;
             result = HTTP_Core_Trans_Fail(t, HTTP_STATUS_BAD_RESPONSE, __LINE__);
+            HTTP_Core_Trans_Release(t);
+            return result;
+        }
+        HttpRespParser* p = HTTP_Core_Ctx_GetParser(HTTP_Core_Ctx_Find(t->ctxId));
+        if (p && !HTTP_RespParser_WholeAtClose(p->states, t)) {
+            // The close came before the length or the chunks said the body
+            // was complete: the connection broke, the page is not whole.
+            HTTP_RespParser_RemoveState(&p->states, t);
+            t->connectionClosed = 1;
+            t->cmDone = 1;
+            result = HTTP_Core_Trans_Fail(t, HTTP_CM_CLOSED_BEFORE_RESPONSE, __LINE__);
             HTTP_Core_Trans_Release(t);
             return result;
         }
         t->responseComplete = 1;
         t->closeAfter = 1;
         t->connectionClosed = 1;
-        if (HttpRespParser* p = HTTP_Core_Ctx_GetParser(HTTP_Core_Ctx_Find(t->ctxId))) {
-            HTTP_RespParser_RemoveState(&p->states, t);
-        }
+        if (p) HTTP_RespParser_RemoveState(&p->states, t);
     } else if (status == HTTP_STATUS_OK) {
         if (!data) {
             result = HTTP_Core_Trans_Fail(t, HTTP_STATUS_BAD_ARGUMENT, __LINE__);

@@ -76,7 +76,7 @@ bool Find(std::uint32_t ctx, const HttpCoreTrans* t, HTTP_SrvContext** c, HTTP_S
     return *e != nullptr;
 }
 
-// The host hears of every body answer.
+// The host hears of every body answer that carries a page.
 void ReportResponse(const HttpRecvBodyResp* m, const HttpCoreTrans* t) {
     if (!t) return;
     HTTP_List* headers = t->head.headers;
@@ -103,7 +103,8 @@ void SendBody(HTTP_SrvContext* c, HTTP_SrvTrans* e, const HttpCoreTrans* t, std:
     m->lastPart = last;
     http_be32_put(m->bodyLength, data ? length : 0);
     m->body = data;
-    ReportResponse(m, HTTP_Core_Trans_Find(t));
+    // A failed load (cut short, timed out, cancelled) brought no page.
+    if (status == 1) ReportResponse(m, HTTP_Core_Trans_Find(t));
     TraceStatus(status);
     SendTo(c->client, reinterpret_cast<std::uint8_t*>(m), "HTTP_RECVBODY_RESP");
 }

@@ -1,9 +1,13 @@
 // libFuzzer target: the response parser. The bytes after a 3-byte prefix are
-// a stream of responses, read once as one block and once cut into blocks of
-// pseudo-random sizes (each block its own allocation, so that a read past it
-// shows); both readings must give the same status lines, headers, body bytes
-// and endings. Prefix: flags (bit 0: the transaction is a HEAD request) and a
-// 16-bit seed of the cuts.
+// a stream of responses that the server's close ends, read once as one block
+// and once cut into blocks of pseudo-random sizes (each block its own
+// allocation, so that a read past it shows); both readings must give the same
+// status lines, headers, body bytes and endings. Then the stream is cut short
+// by the close at every byte (at most 2048 places spread over it): what came
+// before the cut reads as in the whole stream, and a response that the whole
+// stream completes is cut short by a close inside it, never whole. Prefix:
+// flags (bit 0: the transaction is a HEAD request) and a 16-bit seed of the
+// cuts.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +27,9 @@ struct Response {
     std::string reason, version;
     std::vector<std::string> headers;
     std::string body;
-    std::string ending;  // "complete", "error N" or "open"
+    // "complete", "error N"; at the close "closed whole" (a body until the
+    // close) or "cut short"; "open" when the parser could not go on.
+    std::string ending;
     // Body bytes gathered in the call that fails are not delivered, so a
     // failed response may have given fewer of them when read in one piece.
     bool operator==(const Response& o) const {
@@ -102,10 +108,51 @@ std::vector<Response> Read(HttpCoreTrans* trans, const std::uint8_t* data, const
         at = cut;
         if (failed) break;
     }
-    if (!out.empty() && out.back().ending.empty()) out.back().ending = "open";
+    if (!out.empty() && out.back().ending.empty()) {
+        out.back().ending = failed                                                 ? "open"
+                            : HTTP_RespParser_WholeAtClose(parser->states, trans) ? "closed whole"
+                                                                                   : "cut short";
+    }
     HTTP_RespParser_Delete(parser);
     g_out = nullptr;
     return out;
+}
+
+void Dump(const char* name, const std::vector<Response>& reading) {
+    std::fprintf(stderr, "%s:\n", name);
+    for (const Response& r : reading) {
+        std::fprintf(stderr, "  %u [%s] [%s] %zu headers, %zu body bytes, %s\n", r.code, r.version.c_str(),
+                     r.reason.c_str(), r.headers.size(), r.body.size(), r.ending.c_str());
+    }
+}
+
+bool Ended(const Response& r) { return r.ending == "complete" || r.ending.rfind("error", 0) == 0; }
+
+// The stream cut short at `at`: the responses before the last read as in the
+// whole stream; the last one, when the cut leaves it unfinished, holds a part
+// of what the whole stream gives and is cut short unless its body runs until
+// the close there too.
+bool CutAgrees(const std::vector<Response>& cut, const std::vector<Response>& whole) {
+    if (cut.size() > whole.size()) return false;
+    for (std::size_t i = 0; i + 1 < cut.size(); ++i) {
+        if (!(cut[i] == whole[i])) return false;
+    }
+    if (cut.empty()) return true;
+    const Response& last = cut.back();
+    const Response& full = whole[cut.size() - 1];
+    if (Ended(last)) return last == full;
+    if (last.code != full.code || last.reason != full.reason || last.version != full.version) return false;
+    if (!last.headers.empty() && last.headers != full.headers) return false;
+    // A failing call delivers none of the body bytes it gathered: the whole
+    // stream may have given fewer of them than the cut one.
+    const bool failed = full.ending.rfind("error", 0) == 0;
+    if (full.body.compare(0, last.body.size(), last.body) != 0 &&
+        !(failed && last.body.compare(0, full.body.size(), full.body) == 0)) {
+        return false;
+    }
+    if (full.ending == "complete") return last.ending == "cut short";
+    if (last.ending == "closed whole") return full.ending == "closed whole";
+    return true;
 }
 
 HttpCoreTrans* HeadTransaction() {
@@ -140,14 +187,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<Response> whole = Read(trans, stream, {n});
     const std::vector<Response> pieces = Read(trans, stream, cuts);
     if (!(whole == pieces)) {
-        for (const auto* reading : {&whole, &pieces}) {
-            std::fprintf(stderr, "%s:\n", reading == &whole ? "whole" : "in pieces");
-            for (const Response& r : *reading) {
-                std::fprintf(stderr, "  %u [%s] [%s] %zu headers, %zu body bytes, %s\n", r.code, r.version.c_str(),
-                             r.reason.c_str(), r.headers.size(), r.body.size(), r.ending.c_str());
-            }
-        }
+        Dump("whole", whole);
+        Dump("in pieces", pieces);
         std::abort();
+    }
+    if (n > 65536) return 0;
+    const std::size_t step = n > 2048 ? n / 2048 : 1;
+    for (std::size_t at = 0; at < n; at += step) {
+        const std::vector<Response> cut = Read(trans, stream, {at});
+        if (!CutAgrees(cut, whole)) {
+            std::fprintf(stderr, "closed after %zu of %zu bytes\n", at, n);
+            Dump("whole", whole);
+            Dump("cut short", cut);
+            std::abort();
+        }
     }
     return 0;
 }

@@ -215,6 +215,13 @@ TEST_F(RespParser, ChunkFraming) {
         {"a size above 32 bits", "100000000\r\nabc", 0, "", 0},
         {"the largest size waits for its data", "FFFFFFFF\r\nabc", 1, "abc", 0},
         {"CR then not LF in the size line", "5\rX", 0, "", 0},
+        {"blanks before the size", " \t3\r\nabc\r\n0\r\n\r\n", 1, "abc", 1},
+        // A size line without a hexadecimal digit is no last chunk.
+        {"a negative size", "-1\r\n\r\n", 0, "", 0},
+        {"a size of letters", "zz\r\n\r\n", 0, "", 0},
+        {"an empty size line", "\r\n\r\n", 0, "", 0},
+        {"blanks alone", "  \r\n\r\n", 0, "", 0},
+        {"an extension without a size", ";a=b\r\n\r\n", 0, "", 0},
     };
     for (const auto& c : cases) {
         for (std::size_t step : {std::size_t{0}, std::size_t{1}, std::size_t{7}}) {

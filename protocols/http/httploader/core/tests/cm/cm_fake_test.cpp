@@ -408,6 +408,111 @@ TEST_F(CM, AnswerToTheCloseIsReportedOnceAndTheSocketGoes) {
     EXPECT_EQ(HTTP_CM_TransactionDone(Id(100), nullptr), 21u);  // no longer held
 }
 
+// A request that got no byte of answer before the server closed or reset
+// the socket goes once more, on a new socket, only when the socket had
+// carried another request before (the server's keep-alive time ran out)
+// and the manager holds the request whole; a second close is reported.
+TEST_F(CM, AnUnansweredRequestGoesOnceMoreOnlyAfterAReusedSocketCloses) {
+    const struct {
+        const char* what;
+        bool reused;     // an exchange went before on the socket
+        bool twoParts;   // the request came in two parts
+        bool reset;      // a reset, else a close
+        bool closeAgain; // the new socket closes too
+        unsigned sends;  // of the request, on all sockets
+        std::uint32_t status;
+        const char* data;
+    } cases[] = {
+        {"reused, closed", true, false, false, false, 2, 1, "late"},
+        {"reused, reset", true, false, true, false, 2, 1, "late"},
+        {"reused, closed twice", true, false, false, true, 2, 24, ""},
+        {"reused, reset then closed", true, false, true, true, 2, 24, ""},
+        {"fresh, closed", false, false, false, false, 1, 24, ""},
+        {"fresh, reset", false, false, true, false, 1, 0, ""},
+        {"reused, sent in two parts", true, true, false, false, 1, 24, ""},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        TearDown();
+        SetUp();
+        HTTP_CM_Conn* c = Open(Id(1), "h1");
+        if (k.reused) Exchange(c, Id(100), "GET /1", "x");
+        g_events.clear();
+        const std::uint8_t pl = 0;
+        const std::string first = k.twoParts ? "POST /2 head" : "GET /2";
+        HTTP_CM_Request(c, Id(101), reinterpret_cast<const std::uint8_t*>(first.data()),
+                        static_cast<std::uint32_t>(first.size()), k.twoParts ? 1 : 0, &pl);
+        fake_net::Pump();
+        if (k.twoParts) {
+            HTTP_CM_Request(c, Id(101), reinterpret_cast<const std::uint8_t*>("body"), 4, 0, &pl);
+            fake_net::Pump();
+        }
+        HTTP_CM_Receive(Id(101), 100);
+        fake_net::Pump();
+        const std::uint8_t on = fake_net::SocketWith(first);
+        ASSERT_EQ(on, 1);
+        k.reset ? fake_net::PeerReset(on) : fake_net::PeerClose(on);
+        fake_net::Pump();
+        const std::uint8_t again = fake_net::SocketWith(first);
+        if (k.sends == 2) {
+            ASSERT_GT(again, on);
+            k.closeAgain ? fake_net::PeerClose(again) : fake_net::Serve(again, "late");
+            fake_net::Pump();
+        }
+        unsigned sends = 0;
+        for (const auto& [id, sk] : net().sockets) sends += sk.sent.find(first) != std::string::npos;
+        EXPECT_EQ(sends, k.sends);
+        // The core heard of the request once, then of one answer or failure.
+        EXPECT_EQ(Of("request").size(), k.twoParts ? 2u : 1u);
+        const std::vector<Event> r = Of("response");
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0].status, k.status);
+        EXPECT_EQ(r[0].data, k.data);
+        if (k.status == 1) HTTP_CM_TransactionDone(Id(101), nullptr);
+    }
+}
+
+// The server closes a pipelined socket after its first answer: the request
+// sent behind it goes once more on a new socket.
+TEST_F(CM, APipelinedRequestLeftUnansweredByACloseGoesOnceMore) {
+    HTTP_CM_Conn* c = Open(Id(1), "h1");
+    ASSERT_EQ(HTTP_CM_SetAttributes(c, 1), 1u);
+    const std::uint8_t pl = 1;
+    // A holds the first socket (made before pipelining was allowed): B gets
+    // a pipelining socket and C follows it there.
+    for (std::uintptr_t tr : {99, 100, 101}) {
+        const char text = static_cast<char>('A' + (tr - 99));
+        HTTP_CM_Request(c, Id(tr), reinterpret_cast<const std::uint8_t*>(&text), 1, 0, &pl);
+        fake_net::Pump();
+    }
+    const std::uint8_t b = fake_net::SocketWith("B");
+    ASSERT_NE(b, fake_net::SocketWith("A"));
+    ASSERT_EQ(fake_net::SocketWith("C"), b);
+    HTTP_CM_Receive(Id(100), 100);
+    HTTP_CM_Receive(Id(101), 100);
+    fake_net::Pump();
+    fake_net::Serve(b, "for B");
+    fake_net::Pump();
+    HTTP_CM_Receive(Id(100), 100);  // B's body runs until the close
+    fake_net::Pump();
+    fake_net::PeerClose(b);
+    fake_net::Pump();
+    const std::uint8_t again = fake_net::SocketWith("C");
+    ASSERT_NE(again, 0);
+    ASSERT_NE(again, b);
+    EXPECT_EQ(net().sockets[again].sent, "C");
+    fake_net::Serve(again, "for C");
+    fake_net::Pump();
+    std::vector<Event> r = Of("response");
+    ASSERT_EQ(r.size(), 3u);  // for B, the close after it, for C
+    EXPECT_EQ(r[0].who, Id(100));
+    EXPECT_EQ(r[1].who, Id(100));
+    EXPECT_EQ(r[2].who, Id(101));
+    EXPECT_EQ(r[2].data, "for C");
+    HTTP_CM_TransactionDone(Id(101), nullptr);
+    HTTP_CM_TransactionDone(Id(99), nullptr);
+}
+
 TEST_F(CM, PipelinedTransactionsShareASocketAndACancelEndsBoth) {
     HTTP_CM_Conn* c = Open(Id(1), "h1");
     ASSERT_EQ(HTTP_CM_SetAttributes(c, 1), 1u);

@@ -59,12 +59,17 @@ std::map<std::uint8_t, std::string> g_heldNames;
 
 void RecvAnswer(Socket& s) {
     if (!s.recvPending) return;
-    if (s.unread.empty() && !s.peerClosed) return;
+    if (s.unread.empty() && !s.peerClosed && !s.peerReset) return;
     s.recvPending = false;
     auto* m = reinterpret_cast<SSL_RecvResp*>(CM_KMFMes_Alloc(sizeof(SSL_RecvResp)));
     std::memset(m, 0, sizeof *m);
     m->id = SSL_RECV_RESP;
     m->socket = s.id;
+    if (s.peerReset) {
+        m->status = 9;  // the SSL server's dead socket
+        Queue(SSL_RESOURCE << 8 | SSL_RECV_RESP, reinterpret_cast<std::uint8_t*>(m));
+        return;
+    }
     const std::size_t n = s.unread.size() < 1000 ? s.unread.size() : 1000;
     if (n) {
         m->data = static_cast<std::uint8_t*>(HTTP_Mem_Alloc(static_cast<std::uint32_t>(n)));
@@ -140,7 +145,7 @@ void Hook(std::uint8_t resource, std::uint8_t* p) {
             auto* r = reinterpret_cast<SSL_SendReq*>(p);
             const std::uint16_t len = Get16(r->length);
             Socket& s = g_net.sockets[r->socket];
-            const bool dead = g_net.deadSends || s.peerClosed;
+            const bool dead = g_net.deadSends || s.peerClosed || s.peerReset;
             if (!dead) s.sent.append(reinterpret_cast<const char*>(r->data), len);
             HTTP_Mem_Free(&r->data);
             auto* m = reinterpret_cast<SSL_SendResp*>(CM_KMFMes_Alloc(sizeof(SSL_SendResp)));
@@ -202,6 +207,12 @@ void Serve(std::uint8_t socket, const std::string& bytes) {
 void PeerClose(std::uint8_t socket) {
     Socket& s = g_net.sockets[socket];
     s.peerClosed = true;
+    RecvAnswer(s);
+}
+
+void PeerReset(std::uint8_t socket) {
+    Socket& s = g_net.sockets[socket];
+    s.peerReset = true;
     RecvAnswer(s);
 }
 

@@ -23,6 +23,7 @@ struct Socket {
     bool recvPending = false;
     bool closed = false;       // SCKT_CLOSE_REQ seen
     bool peerClosed = false;   // the server closed its end
+    bool peerReset = false;    // the server reset the connection
     bool handshake = false;
 };
 
@@ -53,6 +54,9 @@ void Pump();
 void Serve(std::uint8_t socket, const std::string& bytes);
 // The server closes its end: a waiting receive gets 0 bytes.
 void PeerClose(std::uint8_t socket);
+// The server resets the connection: a waiting receive fails as on a dead
+// socket.
+void PeerReset(std::uint8_t socket);
 // Answers the held lookups now.
 void ReleaseLookups();
 // The socket that carries most recently sent bytes containing `text`.

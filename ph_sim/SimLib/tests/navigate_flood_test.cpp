@@ -1,0 +1,180 @@
+// Floods of the command port into a booted phone: the phone software starts
+// on a fresh data folder in a child process (one boot per process) with the
+// UDP command port, and a UI peer of the test sends its datagrams.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SimCommManager.h"
+#include "SimDevice.h"
+#include "SimulationStart.h"
+#include "StartUrlApp.h"
+#include "command_port_env.h"
+#include "host_bridge_fake.h"
+#include "kavo_phone_main.h"
+#include "os_mem.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::vector<std::string> g_failures;
+#define CHECK_THAT(cond, what)                                                                  \
+    do {                                                                                        \
+        if (!(cond)) {                                                                          \
+            std::ostringstream why;                                                             \
+            why << __LINE__ << ": " << what;                                                    \
+            g_failures.push_back(why.str());                                                    \
+        }                                                                                       \
+    } while (0)
+
+template <typename Pred>
+bool WaitUntil(Pred done, std::chrono::seconds bound = std::chrono::seconds(60)) {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The phone's memory blocks in use: pool blocks and heap allocations.
+std::uint32_t PhoneBlocksInUse() {
+    std::uint32_t n = 0;
+    for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) n += os_block_set_stats_get(s).allocated;
+    return n + os_heap_statistics_get().allocations;
+}
+
+// The process's resident size in bytes.
+std::uint64_t ResidentBytes() {
+    std::ifstream in("/proc/self/statm");
+    std::uint64_t size = 0, resident = 0;
+    in >> size >> resident;
+    return resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+bool Within(double value, double before, double share) { return value <= before * (1 + share); }
+
+// A navigate datagram of `bytes` bytes.
+Bytes NavigateDatagram(std::size_t bytes, int serial) {
+    std::string url = "http://flood.invalid/" + std::to_string(serial) + "/";
+    url.resize(bytes - 8 - 1, 'p');
+    url.push_back('\0');
+    const auto total = static_cast<std::uint16_t>(url.size());
+    Bytes d = {4, 0, 31, 0, 0, 0, static_cast<std::uint8_t>(total & 0xFF), static_cast<std::uint8_t>(total >> 8)};
+    d.insert(d.end(), url.begin(), url.end());
+    return d;
+}
+
+// Sends the datagrams one at a time, each once the command port has taken
+// the one before it (the socket's buffer would drop them otherwise) and the
+// queue has room for it: every one is carried out.
+void SendPaced(UiPeer& peer, int count, std::size_t bytes, int firstSerial) {
+    const auto room = [bytes] { return CCommManager_QueueStats().bytes + 2 * (bytes + 16) <= SIM_COMMAND_QUEUE_BYTES; };
+    for (int i = 0; i < count; ++i) {
+        while (!room()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const std::uint64_t before = CCommManager_QueueStats().received;
+        peer.SendTo(CCommManager_ReceivePort(), NavigateDatagram(bytes, firstSerial + i));
+        for (int spin = 0; spin < 1000000 && CCommManager_QueueStats().received == before; ++spin)
+            std::this_thread::yield();
+    }
+}
+
+bool QueueEmpty() { return CCommManager_QueueStats().length == 0; }
+
+class FloodTest : public CommandPortEnv {
+protected:
+    void SetUp() override {
+        CommandPortEnv::SetUp();
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+    }
+
+    // Boots the phone with the command port and the test's UI peer.
+    bool Boot() {
+        const std::string dir = std::getenv("R740_TEST_SCRATCH");
+        ::setenv("R740_HOME", R740_RUN_DIR, 1);
+        if (::chdir(dir.c_str()) != 0) return false;
+        WriteUiIni("UIUseStandard=ON\nUIUseNative=OFF\n");
+        SimPhoneEntrySet(kavo_phone_main);
+        SimDeviceResetForTest();
+        SimulationStartResetForTest();
+        SimDeviceInitialize();
+        SimulationInit();
+        std::thread(SimulationThread).detach();
+        return WaitUntil([] { return DeviceStateGet() == SIM_DEVICE_RUNNING; }) &&
+               CCommManager_ReceiveState() == SimReceiveState::Ready && CCommManager_ReceivePort() != 0;
+    }
+
+    [[noreturn]] static void Finish() {
+        for (const std::string& f : g_failures) std::fprintf(stderr, "FAILED %s\n", f.c_str());
+        std::fflush(stderr);
+        ::_exit(g_failures.empty() ? 0 : 1);
+    }
+
+    // Navigations of 34,000-byte URLs, 2,000 of them as fast as the port
+    // carries them out: once the queue has drained, the phone's memory blocks
+    // in use and the resident size are back within 10 % of before.
+    void NavigateFloodChild() {
+        FakeHostBridge bridge;
+        CHECK_THAT(Boot(), "the phone runs with its command port");
+        if (!g_failures.empty()) Finish();
+        // A first round settles what the first navigations build once.
+        SendPaced(Peer(), 100, 34000, 0);
+        CHECK_THAT(WaitUntil(QueueEmpty), "the first round drained");
+        CHECK_THAT(WaitUntil([] { return start_url_app_urls_taken() > 0; }), "URLs reach the phone");
+        const std::uint64_t takenBefore = start_url_app_urls_taken();
+        const std::uint32_t blocksBefore = PhoneBlocksInUse();
+        const std::uint64_t residentBefore = ResidentBytes();
+
+        SendPaced(Peer(), 2000, 34000, 100);
+        const SimCommandQueueStats flood = CCommManager_QueueStats();
+        CHECK_THAT(flood.peakBytes <= SIM_COMMAND_QUEUE_BYTES, "the queue's bound held: " << flood.peakBytes);
+        CHECK_THAT(WaitUntil(QueueEmpty, std::chrono::seconds(120)), "the flood drained");
+        const std::uint64_t taken = start_url_app_urls_taken() - takenBefore;
+        CHECK_THAT(taken > 0, "URLs of the flood reach the phone");
+        std::fprintf(stderr, "%llu URLs of the flood taken, %llu datagrams dropped\n",
+                     static_cast<unsigned long long>(taken), static_cast<unsigned long long>(flood.dropped));
+        std::uint32_t blocks = 0;
+        std::uint64_t resident = 0;
+        const bool back = WaitUntil(
+            [&] {
+                blocks = PhoneBlocksInUse();
+                resident = ResidentBytes();
+                return Within(blocks, blocksBefore, 0.10) &&
+                       Within(static_cast<double>(resident), static_cast<double>(residentBefore), 0.10);
+            },
+            std::chrono::seconds(30));
+        CHECK_THAT(back, "memory back within 10 %: blocks " << blocksBefore << " -> " << blocks << ", resident "
+                                                            << residentBefore << " -> " << resident);
+        CHECK_THAT(start_url_app_urls().size() <= START_URL_APP_URLS_KEPT, "the stand-in keeps the latest URLs");
+        // The navigations' lines are folded: the log stays small and counts
+        // what it left out.
+        const std::string log = ReadFile(LogPath());
+        CHECK_THAT(log.size() < (1u << 20), "the log holds " << log.size() << " bytes");
+        CHECK_THAT(log.find("lines of this kind left out of the log") != std::string::npos, "the log counts");
+        Finish();
+    }
+};
+
+TEST_F(FloodTest, ANavigateFloodLeavesNoMemoryBehind) {
+    // The resident size tells what is kept only when freed memory is used
+    // again: the child's address checker keeps none aside.
+    const char* options = std::getenv("ASAN_OPTIONS");
+    const std::string quarantine = std::string(options ? options : "") + (options && *options ? ":" : "") +
+                                   "quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
+    ::setenv("ASAN_OPTIONS", quarantine.c_str(), 1);
+    EXPECT_EXIT(NavigateFloodChild(), ::testing::ExitedWithCode(0), "");
+    if (options) ::setenv("ASAN_OPTIONS", options, 1);
+    else ::unsetenv("ASAN_OPTIONS");
+}
+
+}  // namespace
