@@ -117,6 +117,16 @@ std::vector<Event> Of(const std::string& kind, void* who = nullptr) {
     }
     return out;
 }
+// Where the first event of a kind (of one context, or of one connection)
+// stands in the order the manager reported them; -1 when none came.
+long Position(const std::string& kind, void* who, HTTP_CM_Conn* conn = nullptr) {
+    std::lock_guard<std::mutex> g(g_lock);
+    for (std::size_t i = 0; i < g_events.size(); ++i) {
+        const Event& e = g_events[i];
+        if (e.kind == kind && (!who || e.who == who) && (!conn || e.conn == conn)) return static_cast<long>(i);
+    }
+    return -1;
+}
 std::string Received(void* tr) {
     std::string all;
     for (const Event& e : Of("response", tr)) all += e.data;
@@ -324,8 +334,13 @@ void SixKeepAliveServersScenario() {
     ASSERT_EQ(Of("connClosed").size(), 1u);
     EXPECT_EQ(Of("connClosed")[0].conn, Of("newConn", Tr(20))[0].conn);
     EXPECT_EQ(Of("connClosed")[0].status, 27u);
+    // The phone closed the first before it opened the sixth. (The servers
+    // notice a close only when their threads next look, so their own count
+    // of open connections can briefly show six.)
+    const long closed = Position("connClosed", nullptr, Of("newConn", Tr(20))[0].conn);
+    ASSERT_GE(closed, 0);
+    EXPECT_LT(closed, Position("newConn", Tr(25)));
     ASSERT_TRUE(Poll([] { return g_six[0].open.load() == 0; }));
-    EXPECT_LE(TestServer::s_maxOpen.load(), 5);
 }
 
 TEST(CMNet, SixKeepAliveServersOneAfterAnotherEvictTheLeastRecentlyUsed) {
