@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "SimDevice.h"
 #include "SimJavaSuite.h"
 #include "SimStatusCounters.h"
 #include "cm_commgr.h"
@@ -32,6 +33,9 @@ OocWord OnUrl(void*, std::uint16_t, OocWord text, OocWord, OocWord) {
         g_urls.push_back(url);
     }
     os_block_dealloc(reinterpret_cast<void*>(text));
+    // Pages and decks need the phone's browser: the user hears why nothing
+    // opens.
+    Device_Warning(("The browser is not built yet; the page is not opened: " + url).c_str());
     return 0;
 }
 
