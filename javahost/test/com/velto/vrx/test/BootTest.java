@@ -34,7 +34,7 @@ public final class BootTest {
 
     private static final Object frameLock = new Object();
     private static int lcdInitialized;
-    private static String lcdSize = "";
+    private static String lcdSize = "";  // a size other than 128 x 128
     private static int frames;
     private static byte[] lastFrame;
     private static int lastDepth;
@@ -44,10 +44,11 @@ public final class BootTest {
 
         @Override public void deviceWarning(String text) { warnings.add(text); }
 
+        // The graphics task initialises the display again on light changes.
         @Override public void deviceLCDInitialized(int width, int height) {
             synchronized (frameLock) {
                 ++lcdInitialized;
-                lcdSize = width + " x " + height;
+                if (width != SIZE || height != SIZE) lcdSize = ", once " + width + " x " + height;
             }
         }
 
@@ -123,8 +124,8 @@ public final class BootTest {
                 if (same(shown, golden) || left <= 0) break;
                 frameLock.wait(left);
             }
-            check(lcdInitialized == 1 && lcdSize.equals("128 x 128"),
-                  "the display listener initialised once, 128 x 128 (" + lcdInitialized + " times, " + lcdSize + ")");
+            check(lcdInitialized >= 1 && lcdSize.isEmpty(),
+                  "the display listener initialised, 128 x 128 (" + lcdInitialized + " times" + lcdSize + ")");
             check(frames >= 1, "the display listener got frames (" + frames + ")");
         }
         final boolean match = same(shown, golden);
