@@ -4,6 +4,7 @@
 #include <deque>
 #include <mutex>
 
+#include "SimDevice.h"
 #include "SimJavaSuite.h"
 #include "SimStatusCounters.h"
 #include "cm_commgr.h"
@@ -33,6 +34,9 @@ OocWord OnUrl(void*, std::uint16_t, OocWord text, OocWord, OocWord) {
     for (const std::uint16_t* p = ucs2; *p; ++p) url += static_cast<char>(*p);
     // The event's UCS-2 copy is the taker's.
     os_block_dealloc(reinterpret_cast<void*>(text));
+    // Pages and decks need the phone's browser: the user hears why nothing
+    // opens.
+    Device_Warning(("The browser is not built yet; the page is not opened: " + url).c_str());
     std::lock_guard<std::mutex> guard(g_lock);
     g_urls.push_back(std::move(url));
     if (g_urls.size() > START_URL_APP_URLS_KEPT) g_urls.pop_front();

@@ -30,6 +30,17 @@ TEST(HostAssert, CheckReportsCountsAndContinues) {
     EXPECT_NE(err.find("Assertion failed: handle != 0, file "), std::string::npos) << err;
 }
 
+// The file is named by its path in the project, whichever folder the tree
+// was built in.
+TEST(HostAssert, TheFileIsItsPathInTheProject) {
+    int handle = 0;
+    ::testing::internal::CaptureStderr();
+    const int line = __LINE__ + 1;
+    (void)HOST_CHECK(handle != 0);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "Assertion failed: handle != 0, file host/tests/fatal_test.cpp, line " + std::to_string(line) + "\n");
+}
+
 void log_hook(const char* line) { std::fprintf(stderr, "HOOK<%s>\n", line); }
 
 TEST(HostFatalDeathTest, LogHookSeesTheText) {

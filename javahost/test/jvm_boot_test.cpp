@@ -8,7 +8,12 @@
 // boot was refused; the board came up: panel detected and powered, the
 // power key found up, both lights fully on, the start-up's call timer
 // stopped, the low-power tick running, no assertion from the board; the
-// link media of tasks 2 to 7 active.
+// link media of tasks 2 to 7 active. The start is the one a Java host
+// without the window makes under the default UI settings: the Java driver
+// checks that its display listener gets the idle screen (R740_IDLE_GOLDEN),
+// and no assertion reaches standard error.
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -341,13 +346,64 @@ void CheckStateControl(std::ostringstream& problems) {
         problems << "MTC state " << int(mtc_state_get()) << ", target " << int(mtc_target_state_get()) << "\n";
 }
 
+// ---- Standard error ----
+
+// Standard error goes through a pipe: a thread copies it to the real one
+// and keeps it for the check.
+int g_stderr = -1;
+std::mutex g_stderr_lock;
+std::string g_stderr_text;
+
+void TeeStandardError() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    g_stderr = ::dup(2);
+    ::dup2(fds[1], 2);
+    ::close(fds[1]);
+    std::thread([in = fds[0]] {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(in, buffer, sizeof buffer)) > 0;) {
+            if (::write(g_stderr, buffer, static_cast<std::size_t>(n)) < 0) {
+                // The copy is for the reader; the check has the text.
+            }
+            std::lock_guard<std::mutex> lock(g_stderr_lock);
+            g_stderr_text.append(buffer, static_cast<std::size_t>(n));
+        }
+    }).detach();
+}
+
+std::string StandardErrorSoFar() {
+    std::lock_guard<std::mutex> lock(g_stderr_lock);
+    return g_stderr_text;
+}
+
+// Nothing on standard error is a failed assertion: the start without the
+// window has no view to check for.
+void CheckStandardError(std::ostringstream& problems) {
+    if (g_stderr < 0) {
+        problems << "standard error could not be watched\n";
+        return;
+    }
+    // Everything written before the mark has been copied once the mark is.
+    const std::string mark = "(standard error checked here)";
+    std::fprintf(stderr, "%s\n", mark.c_str());
+    std::fflush(stderr);
+    WaitFor([&] { return StandardErrorSoFar().find(mark) != std::string::npos; }, kWaitMs);
+    std::istringstream lines(StandardErrorSoFar());
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("Assertion failed") != std::string::npos) problems << "on standard error: " << line << "\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    TeeStandardError();
     WatchStateControl();
-    // The start-up's task lines traced into the log in the scratch folder.
+    // The start-up's task lines traced into the log in the scratch folder;
+    // the UI settings are the defaults.
     JvmBootTestRun(argc, argv, "r740-boottest",
-                   "[UI]\nUIUseNative=OFF\n[Functions]\nTraceSimulationCalls=ON\n"
+                   "[Functions]\nTraceSimulationCalls=ON\n"
                    "FunctionFilterList=os_task_resume,os_enter_task\n",
-                   {CheckStateControl, CheckBoard, CheckTaskStart, CheckLinkMedia, CheckPanelServer, CheckRpcAndClock, CheckRegisterAccesses});
+                   {CheckStateControl, CheckBoard, CheckTaskStart, CheckLinkMedia, CheckPanelServer, CheckRpcAndClock,
+                    CheckRegisterAccesses, CheckStandardError});
 }

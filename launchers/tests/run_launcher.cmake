@@ -6,6 +6,10 @@
 #   ones, runs on, and shuts down at "quit".
 # MODE window: Dorvane opens the window offscreen, which closes itself after a
 #   moment, whether the phone has started by then or not.
+# MODE help: Dorvcon -help lists the options and the commands without
+#   starting the phone; the README's list of Dorvcon's commands is the one
+#   Dorvcon gives, and every option the README names is one Dorvcon lists
+#   (README names the file).
 # In every mode the process ends by itself with exit code 0 and reports state
 # 3 once, as its last state.
 get_filename_component(dir ${PROGRAM} DIRECTORY)
@@ -21,7 +25,8 @@ set(ENV{XDG_DATA_HOME} ${scratch}/data)
 unset(ENV{R740_OPTIONS})
 set(input /dev/null)
 set(unexpected "Exception")
-if(MODE STREQUAL "console" OR MODE STREQUAL "commands")
+set(arguments)
+if(MODE STREQUAL "console" OR MODE STREQUAL "commands" OR MODE STREQUAL "help")
   # No Qt platform at all.
   unset(ENV{QT_QPA_PLATFORM})
   unset(ENV{DISPLAY})
@@ -31,6 +36,11 @@ else()
   set(ENV{QT_QPA_PLATFORM} offscreen)
   set(ENV{R740_WINDOW_CLOSE_MS} 1500)
   set(expected "Device state: 1" "The emulator window has closed.")
+endif()
+if(MODE STREQUAL "help")
+  set(arguments -help)
+  set(expected "The application supports the following arguments:" "Commands, one a line on standard input:")
+  list(APPEND unexpected "Device state: 2" "not recognized" "did not start")
 endif()
 if(MODE STREQUAL "commands")
   file(WRITE ${scratch}/deck.wml "<wml><card id=\"a\"><p>a</p></card></wml>\n")
@@ -54,9 +64,11 @@ if(MODE STREQUAL "commands")
     "Warning: The filename or path could not be found: file:///nonexistent.wml"
     "Warning: Unsupported URL: ftp://example.invalid/x"
     "open needs a URL or a file path")
-  list(APPEND unexpected "deck.wml" "Command failed")
+  # The deck is found and goes to the phone (whose browser, not built yet,
+  # may say so before the quit).
+  list(APPEND unexpected "could not be found: file://${scratch}/deck.wml" "Unsupported content type" "Command failed")
 endif()
-execute_process(COMMAND ${PROGRAM} INPUT_FILE ${input} WORKING_DIRECTORY ${scratch} TIMEOUT 90
+execute_process(COMMAND ${PROGRAM} ${arguments} INPUT_FILE ${input} WORKING_DIRECTORY ${scratch} TIMEOUT 90
   RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
 message("${out}")
 message("${err}")
@@ -83,4 +95,52 @@ foreach(text IN LISTS unexpected)
 endforeach()
 include(${CMAKE_CURRENT_LIST_DIR}/expect_states.cmake)
 expect_states("${out}")
+
+if(MODE STREQUAL "help")
+  # Dorvcon's lines: "-option<TAB>..." for the options, "command[ ARG]<TAB>..."
+  # for the commands.
+  string(REGEX MATCHALL "\n-[a-z_]+\t" options "${out}")
+  list(TRANSFORM options STRIP)
+  string(REGEX MATCHALL "\n[a-z]+( [A-Z]+)?\t" commands "${out}")
+  list(TRANSFORM commands STRIP)
+  if(NOT options OR NOT commands)
+    message(FATAL_ERROR "Dorvcon -help lists no options or no commands")
+  endif()
+  file(READ ${README} readme)
+  # The README's table of Dorvcon's commands: from "`Dorvcon`'s commands:"
+  # to the text after the table.
+  string(FIND "${readme}" "`Dorvcon`'s commands:" from)
+  if(from EQUAL -1)
+    message(FATAL_ERROR "the README has no list of Dorvcon's commands")
+  endif()
+  string(SUBSTRING "${readme}" ${from} -1 table)
+  string(FIND "${table}" "\n\nA command that cannot" to)
+  string(SUBSTRING "${table}" 0 ${to} table)
+  string(REGEX MATCHALL "\n\\| `[a-z]+( [A-Z]+)?` \\|" rows "${table}")
+  set(documented)
+  foreach(row IN LISTS rows)
+    string(REGEX REPLACE "^\n\\| `([^`]*)` \\|$" "\\1" name "${row}")
+    list(APPEND documented "${name}")
+  endforeach()
+  set(listed ${commands})
+  list(SORT documented)
+  list(SORT listed)
+  if(NOT documented STREQUAL listed)
+    message(FATAL_ERROR "the README lists the commands \"${documented}\", Dorvcon -help \"${listed}\"")
+  endif()
+  # Every option the README names (`-name ...`) is one that Dorvcon lists.
+  string(REGEX MATCHALL "`-[a-z_]+[` ]" named "${readme}")
+  list(TRANSFORM named REPLACE "^`(-[a-z_]+).$" "\\1")
+  list(REMOVE_DUPLICATES named)
+  if(NOT named)
+    message(FATAL_ERROR "the README names no options")
+  endif()
+  foreach(option IN LISTS named)
+    list(FIND options "${option}" found)
+    if(found EQUAL -1)
+      message(FATAL_ERROR "the README names ${option}, which Dorvcon -help does not list")
+    endif()
+  endforeach()
+  message("README: the commands ${documented}; the options ${named}")
+endif()
 file(REMOVE_RECURSE ${scratch})

@@ -2,10 +2,12 @@
 
 #include <spawn.h>
 #include <strings.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -41,17 +43,35 @@ void StartSimulationThread() {
     if (thread.start("SimulationThread", [] { SimulationThread(); })) thread.detach();
 }
 
-void OpenDocument(const char* relative) {
-    const std::string dir = CUIApp_InstallDirGet();
-    if (dir.empty()) return;
-    const std::string path = dir + relative;
+// The desktop's opener: xdg-open with the file, waited for on a thread of
+// its own so that it leaves no zombie behind.
+bool DesktopOpen(const std::string& path) {
     char program[] = "xdg-open";
     std::vector<char> argument(path.begin(), path.end());
     argument.push_back('\0');
     char* argv[] = {program, argument.data(), nullptr};
     pid_t pid = 0;
-    // A failed start is ignored; the viewer runs on its own.
-    ::posix_spawnp(&pid, program, nullptr, nullptr, argv, environ);
+    if (::posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) return false;
+    host::Thread waiter;
+    if (waiter.start("DocumentViewer", [pid] { ::waitpid(pid, nullptr, 0); })) waiter.detach();
+    return true;
+}
+
+std::atomic<UIDocumentOpener> g_opener{DesktopOpen};
+
+bool OpenDocument(const char* relative, std::string* why) {
+    const std::string path = CUIApp_DocumentPath(relative);
+    std::string reason;
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::is_regular_file(path, ec)) {
+        reason = "The document " + (path.empty() ? std::string(relative) : path) + " is not there.";
+    } else if (!g_opener.load()(path)) {
+        reason = "No program to show " + path + " could be started (xdg-open).";
+    }
+    if (reason.empty()) return true;
+    SimTrace("CUIApp: %s", reason.c_str());
+    if (why) *why = reason;
+    return false;
 }
 
 }  // namespace
@@ -158,8 +178,22 @@ std::string CUIApp_WindowTitle() {
     return std::string("(") + title + ") " + kProductTitle;
 }
 
-void CUIApp_ShowReleaseNotes() { OpenDocument("/doc/Velto_R740_SDK_Release_Notes.htm"); }
-void CUIApp_ShowUserGuide() { OpenDocument("/doc/Velto_R740_SDK_User_Guide.pdf"); }
+std::string CUIApp_DocumentPath(const char* relative) {
+    if (!relative) return std::string();
+    std::string dir = CUIApp_InstallDirGet();
+    if (dir.empty()) {
+        char rundir[kUIAppValueBytes * 4] = "";
+        if (SimPropertyGetString("rundir", rundir, sizeof rundir) == 0) dir = rundir;
+    }
+    if (dir.empty()) return std::string();
+    if (dir.back() != '/') dir += '/';
+    return dir + relative;
+}
+
+void CUIApp_SetDocumentOpener(UIDocumentOpener opener) { g_opener.store(opener ? opener : DesktopOpen); }
+
+bool CUIApp_ShowReleaseNotes(std::string* why) { return OpenDocument(kUIAppReleaseNotes, why); }
+bool CUIApp_ShowUserGuide(std::string* why) { return OpenDocument(kUIAppUserGuide, why); }
 
 // ---- Window services ----
 

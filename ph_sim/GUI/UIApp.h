@@ -64,9 +64,20 @@ void CUIApp_SaveScale(double x, double y);
 std::string CUIApp_InstallDirGet();
 // "Velto R740 SDK", preceded by "(title) " when the property "title" is set.
 std::string CUIApp_WindowTitle();
-// The help documents, opened with the desktop's viewer.
-void CUIApp_ShowReleaseNotes();
-void CUIApp_ShowUserGuide();
+// The help documents, in the doc folder of the install directory (the
+// install key's "home"), else of the run directory.
+inline constexpr char kUIAppReleaseNotes[] = "doc/Velto_R740_SDK_Release_Notes.htm";
+inline constexpr char kUIAppUserGuide[] = "doc/Velto_R740_SDK_User_Guide.htm";
+std::string CUIApp_DocumentPath(const char* relative);
+// Asks the desktop to open a file; false when no viewer could be started.
+// The desktop's own (xdg-open) unless one is installed; null puts it back.
+using UIDocumentOpener = bool (*)(const std::string& path);
+void CUIApp_SetDocumentOpener(UIDocumentOpener opener);
+// Opens the document with the desktop's viewer: true when the viewer was
+// asked; false with the reason for the user in `why` when the file is missing
+// or no viewer could be started.
+bool CUIApp_ShowReleaseNotes(std::string* why = nullptr);
+bool CUIApp_ShowUserGuide(std::string* why = nullptr);
 
 // ---- Window services ----
 void UIVibrationSet(int on);

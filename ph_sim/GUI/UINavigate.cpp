@@ -9,8 +9,10 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "SimUrlLoading.h"
@@ -54,6 +56,14 @@ std::string NavigateNormalise(const std::string& raw) {
     const std::string text = raw.substr(first, raw.find_last_not_of(' ') - first + 1);
     if (StartsWith(text, "http://") || StartsWith(text, "file://") || StartsWith(text, "https://")) return text;
     if (StartsWith(text, "www.")) return "http://" + text;
+    // A relative path names a file of the current folder, as on the console
+    // front end; a drive path (C:\...) is kept as it is.
+    const bool drive = text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':';
+    if (text[0] != '/' && !drive) {
+        std::error_code ec;
+        const std::filesystem::path folder = std::filesystem::current_path(ec);
+        if (!ec) return PathToUrl((folder / text).string());
+    }
     return PathToUrl(text);
 }
 

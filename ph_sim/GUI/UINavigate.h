@@ -10,7 +10,8 @@ class QComboBox;
 
 // The dialog's rule: http://, https:// and file:// texts stay, "www." gets
 // "http://" in front, anything else is a file path made into a file URL by
-// the runtime (SimPathToFileUrl).
+// the runtime (SimPathToFileUrl); a relative path is taken from the current
+// folder.
 std::string NavigateNormalise(const std::string& text);
 
 class NavigateDialog : public QDialog {

@@ -233,9 +233,14 @@ QDialog* SettingsSheet::Build() {
     address->setObjectName("address");
     auto* port = new QLineEdit;
     port->setObjectName("port");
-    p->addWidget(new QLabel("&Address:"), 0, 0);
+    // A label's "&" marks its mnemonic: the buddy takes the focus.
+    auto* addressLabel = new QLabel("&Address:");
+    addressLabel->setBuddy(address);
+    auto* portLabel = new QLabel("&Port:");
+    portLabel->setBuddy(port);
+    p->addWidget(addressLabel, 0, 0);
     p->addWidget(address, 0, 1);
-    p->addWidget(new QLabel("&Port:"), 1, 0);
+    p->addWidget(portLabel, 1, 0);
     p->addWidget(port, 1, 1);
     h->addWidget(proxyBox);
     h->addStretch();

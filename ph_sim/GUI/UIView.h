@@ -10,6 +10,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "UISkin.h"
 
@@ -71,6 +72,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
@@ -80,10 +82,21 @@ private:
         int keyId = 0;
         int state = 0;
     };
+    // A phone key pressed from the PC keyboard: the PC key's native scan
+    // code (0 when the platform gives none) and virtual key, and the key id.
+    struct HeldKey {
+        quint32 scanCode;
+        int virtualKey;
+        int keyId;
+    };
     bool HitTest(QPoint point);
     void PaintKey(int entry, bool show);
     void PaintDisplay(bool lightChanged, bool show);
-    void OnKey(int virtualKey, bool shift, bool pressed);
+    void PcKeyPress(quint32 scanCode, int virtualKey, bool shift);
+    void PcKeyRelease(quint32 scanCode, int virtualKey);
+    void ShowPcKey(int keyId, bool pressed);
+    // Releases every phone key the window holds pressed.
+    void ReleaseHeldKeys();
     void ShowRect(const QRect& rect);
     void ShakeStep();
     void StartStatus();
@@ -96,6 +109,7 @@ private:
     std::array<Key, uiskin::kKeyCount> keys_;
     QRegion surround_;
     int current_ = -1;
+    std::vector<HeldKey> held_;
     QPoint lastMouse_;
     bool layoutDone_ = false;
     bool firstLayout_ = true;
@@ -111,10 +125,21 @@ private:
     std::unique_ptr<StatusWin> status_;
 };
 
+class QScrollArea;
+
 class MainFrame : public QMainWindow {
 public:
     MainFrame();
     PhoneView* View() { return view_; }
+    // The view's scroll area: the view in full, or as much of it as the
+    // screen's available height lets the window show.
+    QScrollArea* ViewArea() { return area_; }
+    // Sizes the view's area to the view, within the screen's available
+    // geometry.
+    void FitView();
+    // Help > Release Notes and User Guide: the document through the desktop,
+    // or a message saying why it does not open.
+    void ShowDocument(bool (*show)(std::string* why));
     void SetTitle(const std::string& title);
     int SetInstanceId(std::int64_t id);
 
@@ -125,6 +150,7 @@ protected:
 
 private:
     PhoneView* view_;
+    QScrollArea* area_;
     QPoint last_{-5000, -5000};
     std::string instance_;
 };
@@ -132,3 +158,6 @@ private:
 // The settings store's screen size for clamping: the primary screen, or
 // 640 x 480 without one.
 QSize UIScreenSize();
+// The part of the screen that windows may take (without panels and docks):
+// the primary screen's, or 640 x 480 without one.
+QRect UIScreenAvailable();

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -12,12 +13,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -27,6 +31,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "SimConfig.h"
 #include "SimDevice.h"
@@ -333,6 +338,11 @@ QSize UIScreenSize() {
     return screen ? screen->geometry().size() : QSize(640, 480);
 }
 
+QRect UIScreenAvailable() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 640, 480);
+}
+
 bool UIWindowWanted() {
     const char* window = std::getenv("R740_WINDOW");
     if (window && ::strcasecmp(window, "off") == 0) return false;
@@ -419,7 +429,13 @@ bool UIWindowStart() {
 
 MainFrame::MainFrame() {
     view_ = new PhoneView(this);
-    setCentralWidget(view_);
+    // The large skin is taller than many screens: the window shows what fits
+    // and scrolls the rest.
+    area_ = new QScrollArea(this);
+    area_->setFrameShape(QFrame::NoFrame);
+    area_->setFocusPolicy(Qt::NoFocus);
+    area_->setWidget(view_);
+    setCentralWidget(area_);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
 
@@ -434,8 +450,8 @@ MainFrame::MainFrame() {
     status->setCheckable(true);
     tools->addAction("&Settings...", [this] { view_->ShowSettings(); });
     QMenu* help = menuBar()->addMenu("&Help");
-    help->addAction("&Release Notes", [] { CUIApp_ShowReleaseNotes(); });
-    help->addAction("&User Guide", [] { CUIApp_ShowUserGuide(); });
+    help->addAction("&Release Notes", [this] { ShowDocument(CUIApp_ShowReleaseNotes); });
+    help->addAction("&User Guide", [this] { ShowDocument(CUIApp_ShowUserGuide); });
     help->addAction("&About...", [this] { UIAboutShow(this); });
     QAction* resize = new QAction("&Resize", this);
     resize->setShortcut(QKeySequence("Ctrl+R"));
@@ -445,6 +461,17 @@ MainFrame::MainFrame() {
 
     SetTitle(CUIApp_WindowTitle());
     view_->setFocus();
+}
+
+void MainFrame::ShowDocument(bool (*show)(std::string* why)) {
+    std::string why;
+    if (show(&why)) return;
+    // Says why nothing opens; the window runs on meanwhile.
+    auto* box = new QMessageBox(QMessageBox::Warning, QString::fromStdString(CUIApp_WindowTitle()),
+                                QString::fromStdString(why), QMessageBox::Ok, this);
+    box->setObjectName("documentMissing");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void MainFrame::SetTitle(const std::string& title) {
@@ -466,6 +493,39 @@ void MainFrame::showEvent(QShowEvent* event) {
     SetTitle(CUIApp_WindowTitle());
     QMainWindow::showEvent(event);
     last_ = geometry().topLeft();
+    // The window manager's frame is known once the window shows.
+    QTimer::singleShot(0, this, [this] { FitView(); });
+}
+
+void MainFrame::FitView() {
+    const QSize view = view_->size();
+    const QRect available = UIScreenAvailable();
+    // The frame's decorations, as far as the window system has told them.
+    const int decorationWidth = std::max(0, frameGeometry().width() - geometry().width());
+    const int decorationHeight = std::max(0, frameGeometry().height() - geometry().height());
+    const int menu = menuBar() ? menuBar()->sizeHint().height() : 0;
+    const int maxWidth = std::max(1, available.width() - decorationWidth);
+    const int maxHeight = std::max(1, available.height() - decorationHeight - menu);
+    QSize shown = view;
+    if (shown.height() > maxHeight) {
+        shown.setHeight(maxHeight);
+        shown.rwidth() += area_->verticalScrollBar()->sizeHint().width();
+    }
+    if (shown.width() > maxWidth) {
+        shown.setWidth(maxWidth);
+        shown.rheight() = std::min(maxHeight, shown.height() + area_->horizontalScrollBar()->sizeHint().height());
+    }
+    if (area_->minimumSize() != shown || area_->maximumSize() != shown) {
+        area_->setFixedSize(shown);
+        adjustSize();
+    }
+    // Keep the frame on the screen's available part.
+    QRect rect = frameGeometry();
+    if (rect.right() > available.right()) rect.moveRight(available.right());
+    if (rect.bottom() > available.bottom()) rect.moveBottom(available.bottom());
+    if (rect.left() < available.left()) rect.moveLeft(available.left());
+    if (rect.top() < available.top()) rect.moveTop(available.top());
+    if (rect.topLeft() != frameGeometry().topLeft()) move(rect.topLeft());
 }
 
 void MainFrame::moveEvent(QMoveEvent* event) {
@@ -555,19 +615,8 @@ void PhoneView::Layout() {
         PaintDisplay(true, false);
         layoutDone_ = true;
     }
-    if (QWidget* frame = window()) {
-        frame->adjustSize();
-        // Keep the frame on the screen.
-        const QSize screen = UIScreenSize();
-        QRect rect = frame->frameGeometry();
-        if (rect.right() >= screen.width()) rect.moveLeft(rect.left() - (rect.right() + 1 - screen.width()));
-        if (rect.bottom() >= screen.height()) {
-            const int excess = rect.bottom() + 1 - screen.height();
-            if (rect.top() < excess) rect.setTop(0);
-            else rect.moveTop(rect.top() - excess);
-        }
-        if (rect.topLeft() != frame->frameGeometry().topLeft()) frame->move(rect.topLeft());
-    }
+    // The frame takes the view's size, up to the screen's available height.
+    if (auto* frame = dynamic_cast<MainFrame*>(window())) frame->FitView();
     update();
     if (!oldFrame.isEmpty() && status_) status_->AfterLayout(oldFrame);
 }
@@ -831,29 +880,79 @@ void PhoneView::mouseReleaseEvent(QMouseEvent* event) {
     setCursor(HitTest(lastMouse_) ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
-void PhoneView::OnKey(int virtualKey, bool shift, bool pressed) {
-    for (const PcKey& row : kPcKeys) {
-        if (row.vk != virtualKey || row.shift != (shift ? 1 : 0)) continue;
-        QueueKey(row.keyId, pressed ? 1 : 0);
-        for (int i = 0; i < uiskin::kKeyCount; ++i) {
-            if (keys_[i].keyId != row.keyId) continue;
-            {
-                PaintGuard paint;
-                keys_[i].state = pressed ? 3 : 0;
-                if (paint.ok) PaintKey(i, true);
-            }
-            if (!pressed) HitTest(lastMouse_);
-            break;
+void PhoneView::ShowPcKey(int keyId, bool pressed) {
+    for (int i = 0; i < uiskin::kKeyCount; ++i) {
+        if (keys_[i].keyId != keyId) continue;
+        {
+            PaintGuard paint;
+            keys_[i].state = pressed ? 3 : 0;
+            if (paint.ok) PaintKey(i, true);
         }
+        if (!pressed) HitTest(lastMouse_);
         return;
     }
+}
+
+void PhoneView::PcKeyPress(quint32 scanCode, int virtualKey, bool shift) {
+    for (const PcKey& row : kPcKeys) {
+        if (row.vk != virtualKey || row.shift != (shift ? 1 : 0)) continue;
+        // An auto-repeated press queues the press again.
+        QueueKey(row.keyId, 1);
+        const bool known = std::any_of(held_.begin(), held_.end(), [&](const HeldKey& k) {
+            return scanCode != 0 ? k.scanCode == scanCode : k.scanCode == 0 && k.virtualKey == virtualKey;
+        });
+        if (!known) held_.push_back({scanCode, virtualKey, row.keyId});
+        ShowPcKey(row.keyId, true);
+        return;
+    }
+}
+
+// A release is matched with its press by the PC key's scan code: the
+// symbol may have changed meanwhile (keypad 1 pressed as KP_1 and released
+// as KP_End when NumLock changed, Shift pressed while the key is held).
+// Without a scan code the virtual key matches.
+void PhoneView::PcKeyRelease(quint32 scanCode, int virtualKey) {
+    const auto held = std::find_if(held_.begin(), held_.end(), [&](const HeldKey& k) {
+        return scanCode != 0 ? k.scanCode == scanCode : k.scanCode == 0 && k.virtualKey == virtualKey;
+    });
+    if (held == held_.end()) return;
+    const int keyId = held->keyId;
+    held_.erase(held);
+    QueueKey(keyId, 0);
+    ShowPcKey(keyId, false);
+}
+
+void PhoneView::ReleaseHeldKeys() {
+    for (const HeldKey& key : std::exchange(held_, {})) {
+        QueueKey(key.keyId, 0);
+        ShowPcKey(key.keyId, false);
+    }
+    // A key held with the mouse: its release may never come to this window.
+    if (current_ >= 0 && keys_[static_cast<std::size_t>(current_)].state == 2) {
+        Key& key = keys_[static_cast<std::size_t>(current_)];
+        {
+            PaintGuard paint;
+            key.state = 0;
+            if (paint.ok) PaintKey(current_, true);
+        }
+        QueueKey(key.keyId, 0);
+        current_ = -1;
+    }
+}
+
+void PhoneView::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    ViewEntryGuard guard;
+    if (!guard) return;
+    // Keys released while the window does not have the focus never reach it.
+    ReleaseHeldKeys();
 }
 
 void PhoneView::keyPressEvent(QKeyEvent* event) {
     ViewEntryGuard guard;
     if (!guard) return;
     const bool shift = event->modifiers() & Qt::ShiftModifier;
-    if (const int vk = VirtualKey(event)) OnKey(vk, shift, true);
+    if (const int vk = VirtualKey(event)) PcKeyPress(event->nativeScanCode(), vk, shift);
     const QString text = event->text();
     if (text.size() == 1) {
         const int c = text.at(0).unicode();
@@ -867,8 +966,7 @@ void PhoneView::keyPressEvent(QKeyEvent* event) {
 void PhoneView::keyReleaseEvent(QKeyEvent* event) {
     ViewEntryGuard guard;
     if (!guard || event->isAutoRepeat()) return;
-    const bool shift = event->modifiers() & Qt::ShiftModifier;
-    if (const int vk = VirtualKey(event)) OnKey(vk, shift, false);
+    PcKeyRelease(event->nativeScanCode(), VirtualKey(event));
 }
 
 void PhoneView::wheelEvent(QWheelEvent* event) {

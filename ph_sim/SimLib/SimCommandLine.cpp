@@ -68,13 +68,9 @@ struct UsageRow {
     const char* help;
 };
 
+// Exactly the options that the command line takes; the launchers have no
+// options of their own.
 const UsageRow kUsage[] = {
-    // The launcher's own options.
-    {"qinst", "\t\t\tDisplays the ID numbers of all the SDK instances."},
-    {"new", "\t\t\tForces creation of a new SDK instance."},
-    {"use:<ID number>", "\t\tDirects the command to the SDK instance specified."},
-    {"shell", "\t\t\tCreates a command shell with an SDK instance."},
-    // The simulator's options.
     {"help", "\t\t\tShow help on supported command line parameters and exit."},
     {"wap_gateway", "\t\tSpecifies the WAP gateway address and port number ."},
     {"language", "\t\tSpecifies the language."},
@@ -86,6 +82,7 @@ const UsageRow kUsage[] = {
     {"provisioning", "\t\tEnables MIDLET provisioning (emulates the actual phone MIDLET provisioning process)."},
     {"protocol", "\t\t\tSpecifies the communication protocol for midlets. HTTP and WAP are supported."},
     {"http_proxy", "\t\tSpecifies a HTTP proxy to use for HTTP networking ."},
+    {"commandport", "\t\tSpecifies the UDP port of the command port (off when not given)."},
     {"parent_port",
      "\t\tSpecifies a TCP/IP port to which the simulator must connect and \n"
      "\t\t\texit from when the port is closed. This is used to detect when parent process\n"

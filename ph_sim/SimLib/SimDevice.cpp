@@ -242,14 +242,16 @@ int SimBrowserCancel() { return -1; }
 
 // ---- Display reports ----
 
+bool SimWindowShowsDisplay() { return SimUIUseNative() && SimHost().windowUsed() != 0; }
+
 int SimHostLcdInitialized(int width, int height) {
-    if (SimUIUseNative()) return 1;
+    if (SimWindowShowsDisplay()) return 1;
     SimHost().lcdInitialized(width, height);
     return 0;
 }
 
 int SimHostLcdChanged(int format, const std::uint8_t* bytes, std::size_t length) {
-    if (SimUIUseNative()) return 1;
+    if (SimWindowShowsDisplay()) return 1;
     SimHost().lcdChanged(format, bytes, bytes ? length : 0);
     return 0;
 }

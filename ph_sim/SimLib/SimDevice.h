@@ -48,7 +48,12 @@ int SimBrowserReload();
 int SimBrowserCancel();
 
 // ---- Display reports (only without the emulator's own window) ----
-// Return 1 (and call nothing) while the own window is used.
+// Whether the emulator's own window shows the phone's display: the native UI
+// is on and this process shows the window. Without it (the native UI off, or
+// a start without a window) frames go to the host and the command port's
+// peer.
+bool SimWindowShowsDisplay();
+// Return 1 (and call nothing) while the own window shows the display.
 int SimHostLcdInitialized(int width, int height);
 int SimHostLcdChanged(int format, const std::uint8_t* bytes, std::size_t length);
 

@@ -67,7 +67,7 @@ public:
     SimUiMessage* UiPhoneStarted() override { return SimUiMessageNew(91, nullptr, nullptr, nullptr); }
     SimUiMessage* UiPhoneStarting() override { return SimUiMessageNew(90, nullptr, nullptr, nullptr); }
     SimUiMessage* UiDisplayChanged(SimFrameBitmap* frame, float) override {
-        if (SimUIUseNative() || !frame) return nullptr;
+        if (SimWindowShowsDisplay() || !frame) return nullptr;
         SimUiMessage* init = geometry_.initialised ? nullptr : UiDisplayInit(128, 128);
         // Depth 12 goes out as the raw frame; the other depths as their
         // compact copy.

@@ -215,8 +215,13 @@ void SimMainSetup() {
     StartScope scope;
     SimKeyboardMailboxCreate();
     const bool standard = SimUIUseStandard();
-    if (standard) SimUiManagerGet()->AddUI(SIM_UI_STANDARD);
-    if (SimUIUseNative()) SimUiManagerGet()->AddUI(SIM_UI_NATIVE);
+    // The native UI paints in the emulator's own window. A start without the
+    // window encodes the display as the standard UI does instead: the host
+    // gets the frames, and so does the command port's peer when the port is
+    // open.
+    const bool window = SimWindowShowsDisplay();
+    if (standard || (SimUIUseNative() && !window)) SimUiManagerGet()->AddUI(SIM_UI_STANDARD);
+    if (window) SimUiManagerGet()->AddUI(SIM_UI_NATIVE);
     SimBrowserManagerGet()->AddBrowser(0);
     CCommManager_Configure(standard, SimUiManagerGet(), SimBrowserManagerGet());
     CCommManager_Start();

@@ -143,6 +143,7 @@ TEST_F(WindowPicture, TheTestPictureDrawnInThePhoneShowsInTheWindow) {
             static SimHostBridge to_window = SimHost();
             to_window.displayInit = UIDisplayInit;
             to_window.displayFrame = UIDisplayFrame;
+            to_window.windowUsed = [] { return CUIApp_WindowUsed() ? 1 : 0; };
             SimHostBridgeRegister(&to_window);
             SimDeviceResetForTest();
             SimulationStartResetForTest();

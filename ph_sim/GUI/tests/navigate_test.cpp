@@ -36,6 +36,16 @@ TEST(NavigateRule, TextsBecomeUrls) {
     for (const auto& c : cases) EXPECT_EQ(NavigateNormalise(c.text), c.url) << c.text;
 }
 
+// A relative path is a file of the current folder, not of the root.
+TEST(NavigateRule, RelativePathsFromTheCurrentFolder) {
+    const std::string folder = std::filesystem::current_path().string();
+    ASSERT_NE(folder, "/");
+    EXPECT_EQ(NavigateNormalise("deck.wml"), NavigateNormalise(folder + "/deck.wml"));
+    EXPECT_EQ(NavigateNormalise(" pages/a.wml "), NavigateNormalise(folder + "/pages/a.wml"));
+    EXPECT_EQ(NavigateNormalise("./deck.wml"), NavigateNormalise(folder + "/./deck.wml"));
+    EXPECT_NE(NavigateNormalise("deck.wml"), "file:///deck.wml");
+}
+
 class NavigateDialogTest : public SimTestEnv {
 protected:
     void SetUp() override {

@@ -9,18 +9,27 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QWheelEvent>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -40,6 +49,7 @@
 #include "kbd_server.h"
 #include "ui_event_recorder.h"
 #include "host/fatal.h"
+#include "host/settings.h"
 #include "host_bridge_fake.h"
 #include "kavo_kbd.h"
 #include "kavo_kxp.h"
@@ -301,6 +311,8 @@ void PowerOnChild(std::function<void()> scenario, bool phone = false) {
     }
     FakeHostBridge bridge;
     g_bridge = &bridge;
+    // This process shows the window: the display goes to it.
+    bridge.windowUsedResult = 1;
     if (phone) {
         bridge.displayInit = UIDisplayInit;
         bridge.displayFrame = UIDisplayFrame;
@@ -402,6 +414,24 @@ TEST_F(WindowTest, ViewSizeAndDisplayPainting) {
         // The large view: 524 x 1068, the display stretched 2x without smoothing.
         view->ToggleSize();
         CHECK_THAT(view->size() == QSize(524, 1068), "large size 524 x 1068");
+        // The large window is taller than the screen (the offscreen one is
+        // 800 x 600): the window keeps to the available height and scrolls
+        // the phone, so that its lower keys can be reached.
+        QCoreApplication::processEvents();
+        MainFrame* window = UIWindowFrame();
+        const QRect available = window->screen()->availableGeometry();
+        CHECK_THAT(available.height() < 1068, "a screen lower than the large skin, " << available.height());
+        CHECK_THAT(window->frameGeometry().height() <= available.height(),
+                   "the frame is " << window->frameGeometry().height() << " pixels tall on a screen of "
+                                   << available.height());
+        CHECK_THAT(available.contains(window->frameGeometry()), "the frame lies on the screen");
+        QScrollBar* scroll = window->ViewArea()->verticalScrollBar();
+        CHECK_THAT(scroll->maximum() > 0, "the view scrolls");
+        scroll->setValue(scroll->maximum());
+        QCoreApplication::processEvents();
+        const QPoint zero = view->KeyRect(11).center();  // digit 0, the lowest key
+        const QPoint inArea = view->mapTo(window->ViewArea()->viewport(), zero);
+        CHECK_THAT(window->ViewArea()->viewport()->rect().contains(inArea), "scrolled down, the 0 key shows");
         OnRuntimeThread([&] { UIDisplayFrame(&frame, 2.0f); });
         shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
         bad = 0;
@@ -412,6 +442,7 @@ TEST_F(WindowTest, ViewSizeAndDisplayPainting) {
         CHECK_THAT(bad == 0, bad << " pixels of the 2x display are not plain copies of the frame's");
         view->ToggleSize();
         CHECK_THAT(view->size() == QSize(262, 534), "back to the small size");
+        CHECK_THAT(window->ViewArea()->size() == QSize(262, 534), "the small size fits without scrolling");
     }),
                 ::testing::ExitedWithCode(0), "");
 }
@@ -481,6 +512,23 @@ TEST_F(WindowTest, SettingsSheetApplyReportsTheNewSize) {
         CHECK_THAT(dialog->findChild<QCheckBox*>("useProxy")->isChecked(), "the proxy shows as used");
         CHECK_THAT(dialog->findChild<QLineEdit*>("address")->text() == "10.0.0.1", "proxy address");
         CHECK_THAT(dialog->findChild<QLineEdit*>("port")->text() == "8080", "port 8080 without a colon");
+        // A label whose text marks a mnemonic with "&" has the field it names
+        // as its buddy: the mnemonic shows underlined, not as an ampersand.
+        int mnemonics = 0;
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            const QString caption = label->text();
+            const int amp = caption.indexOf('&');
+            if (amp < 0 || caption.mid(amp, 2) == "&&") continue;
+            ++mnemonics;
+            CHECK_THAT(label->buddy() != nullptr, "label " << caption.toStdString() << " has no buddy");
+        }
+        CHECK_THAT(mnemonics == 2, "two labels with a mnemonic, got " << mnemonics);
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (label->text() == "&Address:")
+                CHECK_THAT(label->buddy() == dialog->findChild<QLineEdit*>("address"), "Address names its field");
+            if (label->text() == "&Port:")
+                CHECK_THAT(label->buddy() == dialog->findChild<QLineEdit*>("port"), "Port names its field");
+        }
         {
             std::lock_guard<std::mutex> lock(g_bridge->lock);
             g_bridge->queued.clear();
@@ -633,6 +681,209 @@ TEST_F(WindowTest, PhoneDisplayAndKeyboardMatrix) {
         // Column 2, row 3: scan code 1 + 5 x 2 + 3; the handler acknowledged the key status.
         const std::uint16_t scanned = InPhone(ScanKeys);
         CHECK_THAT(scanned == 14, "the scan gives " << std::hex << scanned);
+    }, true),
+                ::testing::ExitedWithCode(0), "");
+}
+
+// ---- PC keys and the held phone keys ----
+
+// One thing the user does: a PC key pressed or released (with its native
+// scan code; 0 when the platform gives none), the window losing the focus,
+// or the mouse button pressed or released at a point.
+struct Act {
+    enum Kind { kPress, kRelease, kFocusOut, kMouseDown, kMouseUp } kind;
+    int key = 0;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    quint32 scanCode = 0;
+    QString text;
+    QPoint at;
+};
+
+void Do(PhoneView* view, const Act& a) {
+    switch (a.kind) {
+    case Act::kPress:
+    case Act::kRelease: {
+        QKeyEvent event(a.kind == Act::kPress ? QEvent::KeyPress : QEvent::KeyRelease, a.key, a.modifiers,
+                        a.scanCode, 0, 0, a.text);
+        QApplication::sendEvent(view, &event);
+        break;
+    }
+    case Act::kFocusOut: {
+        QFocusEvent event(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(view, &event);
+        break;
+    }
+    case Act::kMouseDown:
+    case Act::kMouseUp: {
+        const bool down = a.kind == Act::kMouseDown;
+        QMouseEvent event(down ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, a.at, view->mapToGlobal(a.at),
+                          Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &event);
+        break;
+    }
+    }
+}
+
+Act Press(int key, quint32 scan, Qt::KeyboardModifiers m = Qt::NoModifier, const QString& text = QString()) {
+    return {Act::kPress, key, m, scan, text, {}};
+}
+Act Release(int key, quint32 scan, Qt::KeyboardModifiers m = Qt::NoModifier, const QString& text = QString()) {
+    return {Act::kRelease, key, m, scan, text, {}};
+}
+const Act kFocusOut{Act::kFocusOut, 0, Qt::NoModifier, 0, QString(), QPoint()};
+const QPoint kFiveAt(132, 412);  // the digit 5 key in the small size
+
+// Whether every phone key that was pressed has been released: for each key
+// id the presses and releases alternate and end with a release, and no key
+// of the skin shows pressed.
+std::string HeldAfter(PhoneView* view, const std::vector<std::pair<int, int>>& keys) {
+    std::ostringstream held;
+    std::map<int, int> last;
+    for (const auto& [key, pressed] : keys) last[key] = pressed;
+    for (const auto& [key, pressed] : last)
+        if (pressed) held << " key " << key << " left pressed;";
+    for (int i = 0; i < uiskin::kKeyCount; ++i)
+        if (view->KeyState(i) >= 2) held << " region " << i << " shows pressed (state " << view->KeyState(i) << ");";
+    return held.str();
+}
+
+TEST_F(WindowTest, HeldKeysAreReleasedByScanCodeAndOnFocusLoss) {
+    EXPECT_EXIT(PowerOnChild([] {
+        PhoneView* view = UIWindowView();
+        const Qt::KeyboardModifiers keypad = Qt::KeypadModifier;
+        const struct {
+            const char* what;
+            std::vector<Act> acts;
+            std::vector<std::pair<int, int>> keys;  // queued: key id, pressed
+        } cases[] = {
+            {"keypad 1 pressed as KP_1, released as KP_End (NumLock changed)",
+             {Press(Qt::Key_1, 87, keypad, "1"), Release(Qt::Key_End, 87, keypad)},
+             {{1, 1}, {1, 0}}},
+            {"Up released while Shift is held",
+             {Press(Qt::Key_Up, 111), Release(Qt::Key_Up, 111, Qt::ShiftModifier)},
+             {{23, 1}, {23, 0}}},
+            {"an auto-repeated press, then one release",
+             {Press(Qt::Key_Down, 116), Press(Qt::Key_Down, 116), Release(Qt::Key_Down, 116)},
+             {{24, 1}, {24, 1}, {24, 0}}},
+            {"keypad 5 held while the window loses the focus; its late release",
+             {Press(Qt::Key_5, 84, keypad, "5"), kFocusOut, Release(Qt::Key_5, 84, keypad, "5")},
+             {{5, 1}, {5, 0}}},
+            {"two keys held while the focus goes",
+             {Press(Qt::Key_Left, 113), Press(Qt::Key_Asterisk, 63, keypad, "*"), kFocusOut},
+             {{27, 1}, {12, 1}, {27, 0}, {12, 0}}},
+            {"a key held with the mouse while the focus goes",
+             {{Act::kMouseDown, 0, {}, 0, {}, kFiveAt}, kFocusOut, {Act::kMouseUp, 0, {}, 0, {}, kFiveAt}},
+             {{5, 1}, {5, 0}}},
+            {"after its release the key takes clicks again",
+             {Press(Qt::Key_5, 84, keypad, "5"), Release(Qt::Key_Clear, 84, keypad),
+              {Act::kMouseDown, 0, {}, 0, {}, kFiveAt}, {Act::kMouseUp, 0, {}, 0, {}, kFiveAt}},
+             {{5, 1}, {5, 0}, {5, 1}, {5, 0}}},
+            {"without scan codes the key's symbol matches",
+             {Press(Qt::Key_Right, 0), Release(Qt::Key_Right, 0)},
+             {{28, 1}, {28, 0}}},
+        };
+        for (const auto& c : cases) {
+            TakeKeys();
+            for (const Act& a : c.acts) Do(view, a);
+            const auto keys = TakeKeys();
+            CHECK_THAT(keys == c.keys, c.what << ": " << keys.size() << " key events, " << c.keys.size() << " expected");
+            const std::string held = HeldAfter(view, keys);
+            CHECK_THAT(held.empty(), c.what << ":" << held);
+            // Move the mouse away: the next case starts with no key hovered.
+            Click(view, QPoint(10, 10));
+        }
+        TakeChars();
+    }),
+                ::testing::ExitedWithCode(0), "");
+}
+
+// ---- Help ----
+
+std::mutex g_openedLock;
+std::vector<std::string> g_opened;
+bool RecordOpen(const std::string& path) {
+    std::lock_guard<std::mutex> lock(g_openedLock);
+    g_opened.push_back(path);
+    return true;
+}
+
+QAction* HelpAction(const char* text) {
+    for (QAction* menu : UIWindowFrame()->menuBar()->actions()) {
+        if (menu->text() != "&Help" || !menu->menu()) continue;
+        for (QAction* item : menu->menu()->actions())
+            if (item->text() == text) return item;
+    }
+    return nullptr;
+}
+
+// The user guide and the release notes are in the run folder's doc folder;
+// the Help menu asks the desktop to open them, and says so when one is
+// missing.
+TEST_F(WindowTest, HelpOpensTheDocumentsOfTheRunFolder) {
+    EXPECT_EXIT(
+        {
+            ::setenv("R740_HOME", R740_RUN_DIR, 1);
+            CUIApp_SetDocumentOpener(RecordOpen);
+            PowerOnChild([] {
+                const struct {
+                    const char* item;
+                    const char* file;
+                } docs[] = {{"&Release Notes", kUIAppReleaseNotes}, {"&User Guide", kUIAppUserGuide}};
+                for (const auto& d : docs) {
+                    const std::string path = std::string(R740_RUN_DIR) + "/" + d.file;
+                    std::error_code ec;
+                    CHECK_THAT(std::filesystem::file_size(path, ec) > 1000 && !ec, path << " is in the run folder");
+                    QAction* action = HelpAction(d.item);
+                    CHECK_THAT(action != nullptr, "Help > " << d.item);
+                    if (!action) continue;
+                    action->trigger();
+                    std::lock_guard<std::mutex> lock(g_openedLock);
+                    CHECK_THAT(g_opened.size() == 1 && std::filesystem::equivalent(g_opened[0], path, ec),
+                               d.item << " asks the desktop to open " << path << ", asked "
+                                      << (g_opened.empty() ? std::string("nothing") : g_opened.back()));
+                    g_opened.clear();
+                }
+                CHECK_THAT(!UIWindowFrame()->findChild<QMessageBox*>("documentMissing"), "no message");
+
+                // Installed elsewhere, without the documents: a message, and
+                // the desktop is not asked.
+                const std::string empty = std::string(std::getenv("R740_TEST_SCRATCH")) + "/no-docs";
+                std::filesystem::create_directories(empty);
+                host::registry_write(kUIAppInstallKey, "home", empty);
+                HelpAction("&User Guide")->trigger();
+                auto* box = UIWindowFrame()->findChild<QMessageBox*>("documentMissing");
+                CHECK_THAT(box && box->isVisible(), "a message says that the guide is missing");
+                if (box) {
+                    CHECK_THAT(box->text().toStdString().find(empty + "/" + kUIAppUserGuide) != std::string::npos,
+                               "the message names the file: " << box->text().toStdString());
+                    box->close();
+                }
+                std::lock_guard<std::mutex> lock(g_openedLock);
+                CHECK_THAT(g_opened.empty(), "the desktop was asked to open " << g_opened.size() << " files");
+            });
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// ---- Characters of the PC keyboard in the booted phone ----
+
+// "7" and "a" typed on the PC keyboard on the idle screen open the number
+// entry showing "7a": the window sends 0xA000 plus the character, and the
+// idle editor takes the character.
+TEST_F(WindowTest, PcCharactersTypedOnTheIdleScreenShowAsThemselves) {
+    EXPECT_EXIT(PowerOnChild([] {
+        UIFrameReaderSet(nullptr);
+        UIKeySinkSet(nullptr, nullptr);
+        PhoneView* view = UIWindowView();
+        CHECK_THAT(PumpUntil(Running), "state 2 within a minute");
+        CHECK_THAT(PumpUntil([] { return kavo_kxp_register(16) == 0x0007; }), "the boot switches both lights on");
+        CHECK_THAT(UiAtRest(), "the UI task comes to rest on the idle screen");
+        Key(view, Qt::Key_7, Qt::NoModifier, "7");
+        Key(view, Qt::Key_A, Qt::NoModifier, "a");
+        const std::string mismatch = LcdBecomes(view, "idle_typed_7a");
+        CHECK_THAT(mismatch.empty(), "7a on the idle screen: " << mismatch);
+        const std::string held = HeldAfter(view, {});
+        CHECK_THAT(held.empty(), "after typing:" << held);
     }, true),
                 ::testing::ExitedWithCode(0), "");
 }

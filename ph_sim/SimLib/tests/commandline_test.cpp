@@ -1,6 +1,7 @@
 // The command line: options, start URL, run directory and usage text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -291,20 +292,16 @@ TEST(UsageText, ExactStartLengthAndOrder) {
     std::memset(buffer, 'x', sizeof buffer);
     SimUsageText(buffer, sizeof buffer);
     const std::string text = buffer;
-    EXPECT_EQ(text.size(), 2324u);
+    EXPECT_EQ(text.size(), 2174u);
     EXPECT_EQ(text.rfind("The application supports the following arguments:\n\n"
-                         "-qinst\t\t\tDisplays the ID numbers of all the SDK instances.\n"
-                         "-new\t\t\tForces creation of a new SDK instance.\n"
-                         "-use:<ID number>\t\tDirects the command to the SDK instance specified.\n"
-                         "-shell\t\t\tCreates a command shell with an SDK instance.\n"
                          "-help\t\t\tShow help on supported command line parameters and exit.\n",
                          0),
               0u);
     EXPECT_NE(text.find("-parent_port\t\tSpecifies a TCP/IP port to which the simulator must connect and \n"
                         "\t\t\texit from when the port is closed."),
               std::string::npos);
-    const char* order[] = {"-qinst", "-new", "-use:", "-shell", "-help", "-wap_gateway", "-language", "-ontop",
-                           "-title", "-inbox", "-outbox", "-heapsize", "-provisioning", "-protocol", "-http_proxy",
+    const char* order[] = {"-help", "-wap_gateway", "-language", "-ontop", "-title", "-inbox", "-outbox",
+                           "-heapsize", "-provisioning", "-protocol", "-http_proxy", "-commandport",
                            "-parent_port", "-classpath", "-vm_port", "-debugger", "-tracememoryallocation\t",
                            "-tracegc\t", "-tracegcverbose", "-traceclassloading\t", "-traceclassloadingverbose",
                            "-traceverifier", "-tracestackmaps", "-tracebytecodes", "-tracemethodcalls\t",
@@ -319,6 +316,40 @@ TEST(UsageText, ExactStartLengthAndOrder) {
     }
     const std::string tail = "\n-traceall\t\t\tEnable all traces.\n";
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+}
+
+// The usage lists exactly the options that work: each one it names is taken
+// without a warning, and it names as many as the command line takes (33 and
+// -help), none twice.
+TEST_F(CommandLineTest, UsageListsExactlyTheOptionsTaken) {
+    char buffer[4048];
+    SimUsageText(buffer, sizeof buffer);
+    std::vector<std::string> listed;
+    const std::string text = buffer;
+    for (std::size_t at = text.find("\n-"); at != std::string::npos; at = text.find("\n-", at + 1)) {
+        const std::size_t end = text.find('\t', at);
+        ASSERT_NE(end, std::string::npos);
+        listed.push_back(text.substr(at + 2, end - at - 2));
+    }
+    EXPECT_EQ(listed.size(), 34u);
+    std::vector<std::string> sorted = listed;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+    for (const std::string& option : listed) {
+        SCOPED_TRACE(option);
+        SimConfigResetForTest();
+        g_warnings.clear();
+        SimCommandLineSetArgs({kProgram, "-" + option, "1"});
+        SimCommandLine* line = SimCommandLineGet();
+        ASSERT_NE(line, nullptr);
+        EXPECT_TRUE(g_warnings.empty()) << g_warnings.front();
+        if (option == "help") EXPECT_EQ(line->help, 1);
+    }
+    // An option the usage does not list is refused.
+    g_warnings.clear();
+    SimCommandLineSetArgs({kProgram, "-new"});
+    SimCommandLineGet();
+    EXPECT_EQ(g_warnings, std::vector<std::string>{"Device Warning: command line property not recognized: new"});
 }
 
 TEST(UsageText, CutToTheBuffer) {

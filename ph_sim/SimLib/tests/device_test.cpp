@@ -199,15 +199,24 @@ TEST_F(DeviceTest, PropertiesAreStoredBeforeTheBrowserExists) {
 
 TEST_F(DeviceTest, DisplayReportsOnlyWithoutTheOwnWindow) {
     const std::uint8_t frame[] = {'a', 0, 'b'};
+    ASSERT_TRUE(SimUIUseNative());
+    Bridge().windowUsedResult = 1;
+    EXPECT_TRUE(SimWindowShowsDisplay());
     EXPECT_EQ(SimHostLcdInitialized(128, 128), 1);
     EXPECT_EQ(SimHostLcdChanged(8, frame, sizeof frame), 1);
     EXPECT_TRUE(Bridge().lcdInits.empty());
+    // The native UI on, but this process shows no window (a console front
+    // end, or no display): the host gets the display.
+    Bridge().windowUsedResult = 0;
+    EXPECT_FALSE(SimWindowShowsDisplay());
+    EXPECT_EQ(SimHostLcdInitialized(128, 144), 0);
+    EXPECT_EQ(SimHostLcdChanged(8, frame, 1), 0);
     WithoutOwnWindow();
     EXPECT_EQ(SimHostLcdInitialized(128, 160), 0);
     EXPECT_EQ(SimHostLcdChanged(8, frame, sizeof frame), 0);
-    EXPECT_EQ(Bridge().lcdInits, (std::vector<std::pair<int, int>>{{128, 160}}));
-    ASSERT_EQ(Bridge().lcdFrames.size(), 1u);
-    EXPECT_EQ(Bridge().lcdFrames[0].size(), 3u);  // zero bytes included
+    EXPECT_EQ(Bridge().lcdInits, (std::vector<std::pair<int, int>>{{128, 144}, {128, 160}}));
+    ASSERT_EQ(Bridge().lcdFrames.size(), 2u);
+    EXPECT_EQ(Bridge().lcdFrames[1].size(), 3u);  // zero bytes included
 }
 
 TEST_F(DeviceTest, NotificationsCopyTheirArguments) {

@@ -2,6 +2,7 @@
 // "MatrixDisplay" reach the UI process, the window and the host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -192,6 +193,30 @@ TEST_F(DisplayTest, AFrameBeforeTheInitialisationIsSentBehindIt) {
     SimFrameBitmapDestroy(frame);
 }
 
+// The native UI on, but no window in this process: the start registers the
+// standard UI in the window's place, and the frames reach the command port's
+// peer and the host instead of a view that does not exist.
+TEST_F(DisplayTest, WithoutTheWindowFramesGoToThePeerAndTheHost) {
+    StartCommandPort(true, false, "UIUseNative=ON\n");
+    FakeHostBridge bridge;
+    ASSERT_TRUE(SimUIUseNative());
+    ASSERT_FALSE(SimWindowShowsDisplay());
+    Init();
+    Bytes d;
+    ASSERT_TRUE(Peer().Receive(&d));
+    EXPECT_EQ(d, (Bytes{4, 94, 0, 2, 0, 0, 0, 0, 0, 128, 128}));
+    const Bytes frame = Frame(12, 5);
+    Write(frame);
+    ASSERT_TRUE(Peer().Receive(&d));
+    ASSERT_EQ(d.size(), 2u + 32768u);
+    EXPECT_EQ(d[0], 7);
+    EXPECT_TRUE(std::equal(frame.begin() + 4, frame.end(), d.begin() + 2));
+    std::lock_guard<std::mutex> guard(bridge.lock);
+    EXPECT_EQ(bridge.lcdInits, (std::vector<std::pair<int, int>>{{128, 128}}));
+    ASSERT_EQ(bridge.lcdFrames.size(), 1u);
+    EXPECT_TRUE(std::equal(frame.begin() + 4, frame.end(), bridge.lcdFrames[0].begin()));
+}
+
 void WindowInit(int w, int h) {
     std::lock_guard<std::mutex> guard(g_window.lock);
     g_window.inits.emplace_back(w, h);
@@ -207,6 +232,7 @@ TEST_F(DisplayTest, TheWindowPaintsAndTheBacklightReshowsTheFrame) {
     SimHostBridge table = SimHost();
     table.displayInit = WindowInit;
     table.displayFrame = WindowFrame;
+    table.windowUsed = [] { return 1; };
     SimHostBridgeRegister(&table);
     {
         std::lock_guard<std::mutex> guard(g_window.lock);

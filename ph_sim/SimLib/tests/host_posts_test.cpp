@@ -156,10 +156,15 @@ void BootChild() {
     std::thread(SimulationThread).detach();
     CHECK_THAT(WaitUntil([] { return DeviceStateGet() == SIM_DEVICE_RUNNING; }), "state 2 within a minute");
 
-    // A start URL after the start reaches the start-URL application.
+    // A start URL after the start reaches the start-URL application, which
+    // says that the browser cannot open it yet.
+    DeviceWarningSetHook(OnWarning);
     CHECK_THAT(SimTextMsgPost("http://late.example/") == 0, "posted");
     CHECK_THAT(WaitUntil([] { return UrlTaken("http://late.example/"); }), "the start URL arrives");
     CHECK_THAT(!UrlTaken("http://early.example/"), "the refused URL never arrives");
+    const char kNotBuilt[] = "The browser is not built yet; the page is not opened: http://late.example/";
+    CHECK_THAT(WaitUntil([&] { return Warnings(kNotBuilt) == 1; }), "the user is told why nothing opens");
+    DeviceWarningSetHook(nullptr);
 
     // The status request: words 0 to 4 filled, then the flag; the window's
     // own words stay.

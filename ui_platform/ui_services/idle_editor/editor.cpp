@@ -1,5 +1,6 @@
 // The idle editor service: the idle panel with the menu's soft key, the
 // editing panel, key tones, key subscribers and the typed text.
+#include <array>
 #include <cstring>
 
 #include "cm_commgr.h"
@@ -193,6 +194,32 @@ void KeyEvent(std::uint16_t code, std::uint16_t raw) {
     TellSubscribers(PANELAPP_NOTIFIED, code, key);
 }
 
+// Characters typed on the PC keyboard come as 0xA000 plus the character;
+// the field takes the character itself.
+constexpr std::uint16_t kPcFirst = 0xA020, kPcLast = 0xA07E, kPcBase = 0xA000;
+// The panels' notifications and command for them.
+constexpr std::uint16_t kPcFirstKey = 170;  // on the idle panel (a1 = key record)
+constexpr std::uint16_t kPcTyped = 171;     // on the editing panel (a1 = key record)
+constexpr std::uint16_t kInsertChar = 172;  // to the editing panel: the character
+
+// The PC character of a key information record, or 0.
+std::uint16_t PcCharacter(OocWord record) {
+    const auto* r = reinterpret_cast<const KeyRecord*>(record);
+    if (!r || r->key < kPcFirst || r->key > kPcLast) return 0;
+    return static_cast<std::uint16_t>(r->key - kPcBase);
+}
+
+// The first key on the idle panel: its tone, and the editing panel that
+// opens with it.
+void FirstKey(std::uint16_t key) {
+    EditorApp* e = E();
+    PressTone(key);
+    FreeInitial();
+    e->initial_record = static_cast<KeyRecord*>(os_block_alloc(sizeof(KeyRecord)));
+    if (e->initial_record) *e->initial_record = KeyRecord{0, key, 0};
+    SwitchTo(2, key);
+}
+
 OocWord Notified(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     EditorApp* e = E();
     const auto code = static_cast<std::uint16_t>(a1);
@@ -220,13 +247,19 @@ OocWord Notified(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) 
                 Tone(2, 0, 4);
                 break;
             }
-            PressTone(key);
-            FreeInitial();
-            e->initial_record = static_cast<KeyRecord*>(os_block_alloc(sizeof(KeyRecord)));
-            if (e->initial_record) *e->initial_record = KeyRecord{0, key, 0};
-            SwitchTo(2, key);
+            FirstKey(key);
             break;
         }
+        case kPcFirstKey: {
+            // The key record is the keyboard's: the editing panel gets a copy
+            // with the PC code, which its own map turns into the character.
+            const auto* record = reinterpret_cast<const KeyRecord*>(a2);
+            if (PcCharacter(a2) != 0) FirstKey(record->key);
+            break;
+        }
+        case kPcTyped:
+            if (const std::uint16_t c = PcCharacter(a2)) PanelApp_SendPanelCommand1(o, kInsertChar, c);
+            break;
         case 147:
             StoreText(nullptr);
             TellSubscribers(EDITOR_TEXT_CHANGED, 0, a2);
@@ -369,13 +402,27 @@ FIRST(8, '8') FIRST(9, '9') FIRST(Star, '*') FIRST(Hash, '#')
 #undef FIRST
 
 constexpr std::uint16_t kPressed = UI_KEY_PRESS;
+// The characters of the PC keyboard the panels offer, 0x20 to 0x7E but
+// 0x60, under the mask 0xA000 | press.
+constexpr auto kPcCharArray = [] {
+    std::array<std::uint16_t, kPcLast - kPcFirst + 1> codes{};
+    unsigned n = 0;
+    for (std::uint16_t c = kPcFirst; c <= kPcLast; ++c)
+        if (c != kPcBase + 0x60) codes[n++] = static_cast<std::uint16_t>(c - kPcBase);
+    return codes;
+}();
+constexpr std::uint16_t kPcPressed = kPcBase | kPressed;
+// The key record goes along: the notification reads the character from it.
+const PanelActionWord kFirstPc[] = {pa_head(PA_NOTIFY, kPcFirstKey, PA_LAST | kFromR), 0, 0, 0};
 #define KEY(name, k) {static_cast<std::uint16_t>(k | kPressed), UI_KIND_EVENT, kFirst##name}
 const PANEL_MAP_ENTRY kIdleMap[] = {
     {159, UI_KIND_COMMAND, kLabel},
     {0xE004 | kPressed, UI_KIND_EVENT, kSoftKeyPressed},
     KEY(0, '0'), KEY(1, '1'), KEY(2, '2'), KEY(3, '3'), KEY(4, '4'), KEY(5, '5'), KEY(6, '6'), KEY(7, '7'),
     KEY(8, '8'), KEY(9, '9'), KEY(Star, '*'),
-    {'#' | kPressed, UI_KIND_EVENT | PANEL_MAP_LAST, kFirstHash},
+    {'#' | kPressed, UI_KIND_EVENT, kFirstHash},
+    {kPcPressed, UI_KIND_CODE_SET, kPcCharArray.data()},
+    {0, UI_KIND_EVENT | PANEL_MAP_LAST, kFirstPc},
     {0, 0, nullptr},
 };
 #undef KEY
@@ -392,6 +439,10 @@ const PanelActionWord kClearField[] = {pa_head(kField, EDITBOX_CLEAR, PA_LAST | 
 // if it had come from the keyboard, and so offers the key to the field.
 const PanelActionWord kFirstKey[] = {pa_head(PA_SELF, PANEL_HANDLE_EVENT, PA_LAST | kFromR), 0, 0, 0};
 const PanelActionWord kDeleteChar[] = {pa_head(kField, EDITBOX_DELETE_CHAR, PA_LAST | kFromR), 0, 0, 0};
+// A PC character goes to the editor, which hands the field the character
+// itself (the field would take the key code as it stands).
+const PanelActionWord kPcTypedNote[] = {pa_head(PA_NOTIFY, kPcTyped, PA_LAST | kFromR), 0, 0, 0};
+const PanelActionWord kInsertField[] = {pa_head(kField, EDITBOX_INSERT_CHAR, PA_LAST | kFromR), 0, 0, 0};
 // A change of the text redraws the field's view, then tells the editor.
 constexpr std::uint16_t kFieldView = 3;
 const PanelActionWord kFieldChanged[] = {pa_head(kFieldView, WGT_SET_DIRTY, PA_ONE), 1,
@@ -404,7 +455,9 @@ const PANEL_MAP_ENTRY kEditingMap[] = {
     {145, UI_KIND_COMMAND, kSetField},
     {148, UI_KIND_COMMAND, kFirstKey},
     {144, UI_KIND_COMMAND, kClearField},
+    {kInsertChar, UI_KIND_COMMAND, kInsertField},
     {6, kField, kFieldChanged},
+    {kPcPressed, UI_KIND_CODE_SET, kPcCharArray.data()}, {0, UI_KIND_EVENT, kPcTypedNote},
     {0xE006 | kPressed, UI_KIND_EVENT, kDeleteChar},
     {0xE006 | kPressed, UI_KIND_KEY_LONG, kClearField},
     {kPressed, UI_KIND_CODE_SET, kControlKeys}, {0, UI_KIND_EVENT, kIgnored},

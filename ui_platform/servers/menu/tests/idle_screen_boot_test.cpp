@@ -323,6 +323,22 @@ void Scenario() {
     UntilIdle([] { return EditorShows(1) && EditorApp_text().empty(); }, "the idle panel again");
     ExpectPictures("boot_idle");
 
+    // Characters typed on the PC keyboard come as 0xA000 plus the character
+    // and are typed as themselves: the first plays its tone and opens the
+    // editing panel, the next is added; two clears go back.
+    tone_server_standin_reset();
+    Press(0xA037);
+    UntilIdle([] { return EditorShows(2) && EditorApp_text() == u"7"; }, "a PC character on the idle screen");
+    const auto pc_tones = tone_server_standin_requests();
+    ASSERT_FALSE(pc_tones.empty());
+    EXPECT_EQ(pc_tones[0], (Bytes{0, 1, 0, 8, 24, 0, 0, 0, 0xFF, 0, 0, 0x37, 0, 0, 0, 0}));
+    Press(0xA061);
+    UntilIdle([] { return EditorApp_text() == u"7a"; }, "a second PC character");
+    Press(0xE006);
+    Press(0xE006);
+    UntilIdle([] { return EditorShows(1) && EditorApp_text().empty(); }, "the idle panel after the PC characters");
+    ExpectPictures("boot_idle");
+
     // The soft key: request 0x11 for item 0x0886 opens its menu with the
     // first entry highlighted; down moves the highlight to the second.
     const MENU_ELEMENT* soft = nullptr;

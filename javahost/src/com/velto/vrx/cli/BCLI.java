@@ -16,10 +16,21 @@ public final class BCLI {
     private static final long SHUTDOWN_WAIT_MS = 60000;
     private static final String USAGE =
         "Commands: open URL (or a file path), key ID (0 to 255, pressed and released), quit";
+    /** The commands, one a line: the command, a tab, what it does. */
+    private static final String[] COMMANDS = {
+        "open URL\tOpens a web URL (http://, https://, or www. for http://www.), a file:// URL or a file path"
+            + " (relative paths from the current folder) in the phone's browser.",
+        "key ID\tPresses and releases the phone key with host key id 0 to 255"
+            + " (1 to 9 and 10 the digits 1 to 9 and 0, 11 #, 12 *).",
+        "quit\tShuts the emulator down and ends (so does the end of the input).",
+    };
 
     private BCLI() {}
 
     public static void main(String[] args) throws Exception {
+        // The emulator writes its options for -help and does not start; the
+        // commands come from here.
+        final boolean help = asksForHelp(args);
         final ConsoleDevice device = new ConsoleDevice();
         device.registerDeviceListener();
         device.registerDeviceLogListener();
@@ -27,6 +38,12 @@ public final class BCLI {
         boolean started = false;
         try {
             device.devicePowerOn();
+            // -help ends the start at once (state 3); an option's value that
+            // reads -help does not.
+            if (help && device.state() == 3) {
+                printCommands();
+                return;
+            }
             // A refused start (its reason is on standard error) ends in state 3.
             started = device.awaitState(2, START_WAIT_MS) && device.state() == 2;
             if (started) {
@@ -39,6 +56,21 @@ public final class BCLI {
             device.awaitState(3, SHUTDOWN_WAIT_MS);
         }
         if (!started) System.exit(1);
+    }
+
+    /** Whether the command line asks for the usage (-help, in any case). */
+    static boolean asksForHelp(String[] args) {
+        for (String arg : args) {
+            if (arg.equalsIgnoreCase("-help")) return true;
+        }
+        return false;
+    }
+
+    private static void printCommands() {
+        System.out.println("Commands, one a line on standard input:");
+        System.out.println();
+        for (String command : COMMANDS) System.out.println(command);
+        System.out.flush();
     }
 
     /** Reads and runs the commands until "quit", the end of the input or the

@@ -1,27 +1,145 @@
 package com.velto.vrx.test;
 
+import com.velto.vrx.emulator.EmulatorBrowser;
 import com.velto.vrx.emulator.EmulatorDevice;
 
+import java.awt.image.BufferedImage;
+import java.io.File;
+import java.io.IOException;
 import java.util.concurrent.BlockingQueue;
 import java.util.concurrent.LinkedBlockingQueue;
 import java.util.concurrent.TimeUnit;
+import javax.imageio.ImageIO;
 
 /** Boots the phone through the host classes without the emulator window and
  *  checks the device states; the phone-side checks run natively once the
- *  device runs. run() returns the number of failed checks. */
+ *  device runs. With R740_IDLE_GOLDEN naming a picture, the front end's
+ *  view of the start is checked too: the display listener must get a frame
+ *  equal to it (a mismatch writes the last frame beside it as
+ *  NAME.actual.png), and a URL opened through the browser must say that the
+ *  browser is not built yet. run() returns the number of failed checks. */
 public final class BootTest {
     private static final long STATE_WAIT_MS = 60000;
     private static final long BOOT_WAIT_MS = 120000;
+    private static final long FRAME_WAIT_MS = 60000;
+    private static final int SIZE = 128;
 
     /** The phone-side checks of the running phone: an empty text when all
      *  passed, else one line per failure. */
     static native String phoneChecks();
 
     static final BlockingQueue<Integer> states = new LinkedBlockingQueue<>();
+    static final BlockingQueue<String> warnings = new LinkedBlockingQueue<>();
     private static int failures;
+
+    private static final Object frameLock = new Object();
+    private static int lcdInitialized;
+    private static String lcdSize = "";  // a size other than 128 x 128
+    private static int frames;
+    private static byte[] lastFrame;
+    private static int lastDepth;
 
     static final class Device extends EmulatorDevice {
         @Override public void deviceStateChanged(int state) { states.add(state); }
+
+        @Override public void deviceWarning(String text) { warnings.add(text); }
+
+        // The graphics task initialises the display again on light changes.
+        @Override public void deviceLCDInitialized(int width, int height) {
+            synchronized (frameLock) {
+                ++lcdInitialized;
+                if (width != SIZE || height != SIZE) lcdSize = ", once " + width + " x " + height;
+            }
+        }
+
+        @Override public void deviceLCDChanged(int depth, byte[] frame) {
+            synchronized (frameLock) {
+                ++frames;
+                lastDepth = depth;
+                lastFrame = frame.clone();
+                frameLock.notifyAll();
+            }
+        }
+    }
+
+    /** A 128 x 128 frame of depth 12 (one little-endian word a pixel, 4 bits
+     *  a component, rows top to bottom) as 8-bit RGB, each component times
+     *  17; null for any other frame. */
+    static BufferedImage decode(int depth, byte[] frame) {
+        if (depth != 12 || frame == null || frame.length != SIZE * SIZE * 2) return null;
+        final BufferedImage image = new BufferedImage(SIZE, SIZE, BufferedImage.TYPE_INT_RGB);
+        for (int y = 0; y < SIZE; ++y) {
+            for (int x = 0; x < SIZE; ++x) {
+                final int i = 2 * (y * SIZE + x);
+                final int word = (frame[i] & 0xFF) | (frame[i + 1] & 0xFF) << 8;
+                final int r = (word >> 8 & 0xF) * 17, g = (word >> 4 & 0xF) * 17, b = (word & 0xF) * 17;
+                image.setRGB(x, y, r << 16 | g << 8 | b);
+            }
+        }
+        return image;
+    }
+
+    static boolean same(BufferedImage a, BufferedImage b) {
+        if (a == null || b == null || a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight()) return false;
+        for (int y = 0; y < a.getHeight(); ++y) {
+            for (int x = 0; x < a.getWidth(); ++x) {
+                if ((a.getRGB(x, y) & 0xFFFFFF) != (b.getRGB(x, y) & 0xFFFFFF)) return false;
+            }
+        }
+        return true;
+    }
+
+    /** A page opened from the host reaches the phone, which cannot show it
+     *  yet and says so. */
+    private static void expectBrowserNotBuilt() throws InterruptedException {
+        final String url = "http://www.example.invalid/deck.wml";
+        new EmulatorBrowser().browserLoad(url, 0);
+        final String expected = "The browser is not built yet; the page is not opened: " + url;
+        final long end = System.currentTimeMillis() + STATE_WAIT_MS;
+        String got = null;
+        while (!expected.equals(got)) {
+            final long left = end - System.currentTimeMillis();
+            if (left <= 0) break;
+            got = warnings.poll(left, TimeUnit.MILLISECONDS);
+        }
+        check(expected.equals(got), "opening " + url + " is answered with \"" + expected + "\"");
+    }
+
+    /** Waits until the last frame the display listener got shows the golden
+     *  picture; on a mismatch writes that frame beside the golden. */
+    private static void expectDisplay(String goldenPath) throws InterruptedException {
+        BufferedImage golden = null;
+        try {
+            golden = ImageIO.read(new File(goldenPath));
+        } catch (IOException e) {
+            System.out.println("cannot read " + goldenPath + ": " + e.getMessage());
+        }
+        check(golden != null, "the golden picture " + goldenPath);
+        final long end = System.currentTimeMillis() + FRAME_WAIT_MS;
+        BufferedImage shown = null;
+        synchronized (frameLock) {
+            while (true) {
+                shown = decode(lastDepth, lastFrame);
+                final long left = end - System.currentTimeMillis();
+                if (same(shown, golden) || left <= 0) break;
+                frameLock.wait(left);
+            }
+            check(lcdInitialized >= 1 && lcdSize.isEmpty(),
+                  "the display listener initialised, 128 x 128 (" + lcdInitialized + " times" + lcdSize + ")");
+            check(frames >= 1, "the display listener got frames (" + frames + ")");
+        }
+        final boolean match = same(shown, golden);
+        String where = "";
+        if (!match && shown != null) {
+            final File actual = new File(goldenPath.replaceAll("\\.png$", "") + ".actual.png");
+            try {
+                ImageIO.write(shown, "png", actual);
+                where = "; the last frame is in " + actual;
+            } catch (IOException e) {
+                where = "; the last frame could not be written: " + e.getMessage();
+            }
+        }
+        check(match, "the last frame equals " + goldenPath + where);
     }
 
     private static void check(boolean ok, String what) {
@@ -41,6 +159,8 @@ public final class BootTest {
     public static int run() throws InterruptedException {
         Device device = new Device();
         device.registerDeviceListener();
+        device.registerDeviceGUIListener();
+        device.registerDeviceLogListener();
         device.deviceInitialize();
         expectState(1, STATE_WAIT_MS, "after deviceInitialize");
 
@@ -48,6 +168,12 @@ public final class BootTest {
         device.devicePowerOn();
         expectState(2, BOOT_WAIT_MS, "after devicePowerOn");
         System.out.println("device running after " + (System.nanoTime() - start) / 1000000 + " ms");
+
+        final String golden = System.getenv("R740_IDLE_GOLDEN");
+        if (golden != null && !golden.isEmpty()) {
+            expectDisplay(golden);
+            expectBrowserNotBuilt();
+        }
 
         String problems = phoneChecks();
         check(problems.isEmpty(), "phone-side checks" + (problems.isEmpty() ? "" : ":\n" + problems));

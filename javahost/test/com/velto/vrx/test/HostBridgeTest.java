@@ -46,6 +46,7 @@ public final class HostBridgeTest {
 
     static final class Device extends EmulatorDevice {
         final AtomicInteger warnings = new AtomicInteger();
+        final BlockingQueue<String> warningTexts = new LinkedBlockingQueue<>();
         volatile CountDownLatch blockEntered;
         volatile CountDownLatch blockRelease;
 
@@ -69,6 +70,7 @@ public final class HostBridgeTest {
          *  first one waits inside the listener. */
         @Override public void deviceWarning(String text) {
             warnings.incrementAndGet();
+            warningTexts.add(text);
             CountDownLatch entered = blockEntered;
             CountDownLatch release = blockRelease;
             if (entered == null || release == null) return;
@@ -307,6 +309,7 @@ public final class HostBridgeTest {
         check(RuntimeProbe.keyPosts() == 1, "deviceSetKeyState posts a key");
         browser.browserLoad("http://example.invalid/start.wml", 0);
         check(RuntimeProbe.loadCalls() == 1, "browserLoad loads the URL");
+
         expectQuiet("browserLoad with a null URL", () -> browser.browserLoad(null, 0));
         loader.loaderPushContent(new PushData("text/plain", null, "Content-Type: text/plain", null, new byte[] {1}));
         check(RuntimeProbe.contentPushes() == 1, "loaderPushContent pushes the content");
@@ -333,6 +336,15 @@ public final class HostBridgeTest {
         check("10.1.2.3".equals(RuntimeProbe.wapGateway()), "gateway in the settings set: " + RuntimeProbe.wapGateway());
         check("proxy.example.invalid:3128".equals(RuntimeProbe.configString("HttpProxy")),
               "HttpProxy also in the configuration");
+
+        // The phone took the URL loaded above and says that its browser is
+        // not built yet; that warning is in before the warnings below are
+        // counted.
+        final String notBuilt = "The browser is not built yet; the page is not opened: http://example.invalid/start.wml";
+        boolean told = false;
+        for (String text; !told && (text = device.warningTexts.poll(WAIT_MS, TimeUnit.MILLISECONDS)) != null;)
+            told = notBuilt.equals(text);
+        check(told, "browserLoad: the phone says that the browser is not built yet");
 
         // While a listener blocks, 100 callbacks queue and the 101st waits.
         CountDownLatch entered = new CountDownLatch(1);
