@@ -1,6 +1,7 @@
 #include "StartUrlApp.h"
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <mutex>
 
@@ -26,6 +27,12 @@ OocWord OnDeviceInfo(void*, std::uint16_t, OocWord record, OocWord, OocWord) {
 std::mutex g_lock;
 std::deque<std::string> g_urls;
 std::uint64_t g_taken = 0;
+constexpr std::size_t kWarnedUrlLength = 200;
+constexpr unsigned kWarnedInFull = 10;
+constexpr auto kQuietEndsBurst = std::chrono::seconds(10);
+std::chrono::steady_clock::time_point g_warned_at{}, g_last_url{};
+unsigned g_burst = 0;
+std::uint64_t g_unwarned = 0;
 
 OocWord OnUrl(void*, std::uint16_t, OocWord text, OocWord, OocWord) {
     auto* ucs2 = reinterpret_cast<const std::uint16_t*>(text);
@@ -35,9 +42,24 @@ OocWord OnUrl(void*, std::uint16_t, OocWord text, OocWord, OocWord) {
     // The event's UCS-2 copy is the taker's.
     os_block_dealloc(reinterpret_cast<void*>(text));
     // Pages and decks need the phone's browser: the user hears why nothing
-    // opens.
-    Device_Warning(("The browser is not built yet; the page is not opened: " + url).c_str());
+    // opens. A host that sends URLs without end gets the first few warnings
+    // in full, then one a second with the count of the others; long URLs are
+    // cut.
     std::lock_guard<std::mutex> guard(g_lock);
+    const auto now = std::chrono::steady_clock::now();
+    if (g_burst > 0 && now - g_last_url >= kQuietEndsBurst) g_burst = 0;
+    g_last_url = now;
+    if (g_burst < kWarnedInFull || now - g_warned_at >= std::chrono::seconds(1)) {
+        std::string text = "The browser is not built yet; the page is not opened: ";
+        text += url.size() > kWarnedUrlLength ? url.substr(0, kWarnedUrlLength) + "..." : url;
+        if (g_unwarned) text += " (and " + std::to_string(g_unwarned) + " more since the last warning)";
+        Device_Warning(text.c_str());
+        g_warned_at = now;
+        g_unwarned = 0;
+    } else {
+        ++g_unwarned;
+    }
+    ++g_burst;
     g_urls.push_back(std::move(url));
     if (g_urls.size() > START_URL_APP_URLS_KEPT) g_urls.pop_front();
     ++g_taken;
