@@ -462,6 +462,9 @@ constexpr std::uint32_t kLookupBoundMs = 10000;
 std::atomic<std::uint32_t> g_connectBoundMs{kConnectBoundMs};
 constexpr std::uint16_t kToolLinkBasePort = 10000;
 std::atomic<std::uint16_t> g_toolLinkBasePort{kToolLinkBasePort};
+std::atomic<bool> g_networkPeerOn{true};
+std::mutex g_networkPeerLock;
+std::string g_networkPeerNetworks;  // under g_networkPeerLock
 
 // The settings file's path: unset means simulation.ini in the configuration
 // folder (formed when asked, so that it follows XDG_CONFIG_HOME).
@@ -529,6 +532,8 @@ void SimUiSwitchesResetForTest() {
     g_uiUseNative = true;
     g_simulateLight = true;
     g_simulateVibration = false;
+    SimNetworkPeerOnSet(true);
+    SimNetworkPeerNetworksSet("");
     std::lock_guard<std::mutex> lock(g_iniPathLock);
     g_iniPathSet = false;
     g_iniPath.clear();
@@ -583,6 +588,21 @@ void SimIniSettingsRead() {
                                   nullptr, 10);
     SimToolLinkBasePortSet(base > 0 && base <= 65535 - 4 ? static_cast<std::uint16_t>(base) : kToolLinkBasePort);
     SimSoundOutputKindSet(host::sound_kind_from_text(ini.get("Sound", "Output", "auto")));
+    ReadSwitch(ini, "Network", "Peer", "ON", g_networkPeerOn);
+    SimNetworkPeerNetworksSet(ini.get("Network", "Networks", ""));
+}
+
+bool SimNetworkPeerOn() { return g_networkPeerOn.load(); }
+void SimNetworkPeerOnSet(bool on) { g_networkPeerOn.store(on); }
+
+std::string SimNetworkPeerNetworks() {
+    std::lock_guard<std::mutex> lock(g_networkPeerLock);
+    return g_networkPeerNetworks;
+}
+
+void SimNetworkPeerNetworksSet(const std::string& text) {
+    std::lock_guard<std::mutex> lock(g_networkPeerLock);
+    g_networkPeerNetworks = text;
 }
 
 std::uint16_t SimToolLinkBasePort() { return g_toolLinkBasePort.load(); }

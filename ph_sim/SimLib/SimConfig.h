@@ -80,6 +80,14 @@ void SimNetworkConnectBoundSet(std::uint32_t ms);
 std::uint16_t SimToolLinkBasePort();
 void SimToolLinkBasePortSet(std::uint16_t port);
 
+// The network peer that answers the phone's radio side ([Network] Peer, on
+// by default) and its network list ([Network] Networks, as written; empty
+// when the setting is absent, which gives the peer's own default list).
+bool SimNetworkPeerOn();
+void SimNetworkPeerOnSet(bool on);
+std::string SimNetworkPeerNetworks();
+void SimNetworkPeerNetworksSet(const std::string& text);
+
 // Path of the runtime's settings file (simulation.ini in the configuration
 // folder); tests may point it elsewhere. An empty path means no file.
 std::string SimIniFilePath();

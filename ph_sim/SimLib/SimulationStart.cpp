@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "SimBrowserManager.h"
 #include "SimCommManager.h"
@@ -280,6 +282,38 @@ bool SimStartUrlForm(const char* url, char* out, std::size_t size) {
     return SimPathToFileUrl(out, size, url) != nullptr;
 }
 
+namespace {
+
+std::mutex& ShutdownStepLock() {
+    static std::mutex* lock = new std::mutex;  // never destroyed
+    return *lock;
+}
+
+std::vector<SimShutdownStep>& ShutdownSteps() {
+    static auto* steps = new std::vector<SimShutdownStep>;  // never destroyed
+    return *steps;
+}
+
+// The steps run without the lock: a step may add another for the next
+// shutdown.
+void RunShutdownSteps() {
+    std::vector<SimShutdownStep> steps;
+    {
+        std::lock_guard<std::mutex> lock(ShutdownStepLock());
+        steps = ShutdownSteps();
+    }
+    for (SimShutdownStep step : steps) step();
+}
+
+}  // namespace
+
+void SimShutdownStepAdd(SimShutdownStep step) {
+    if (!step) return;
+    std::lock_guard<std::mutex> lock(ShutdownStepLock());
+    std::vector<SimShutdownStep>& steps = ShutdownSteps();
+    if (std::find(steps.begin(), steps.end(), step) == steps.end()) steps.push_back(step);
+}
+
 void SimShutdown() {
     StartControl& c = Control();
     // A shutdown re-entered from its own reports (a listener that shuts down).
@@ -309,6 +343,7 @@ void SimShutdown() {
         SimTraceWrite("SimShutdown: the start did not stop in time\n");
     }
     t_inShutdown = true;
+    RunShutdownSteps();
     CCommManager_Shutdown();
     SimHost().windowClose();
     t_inShutdown = false;

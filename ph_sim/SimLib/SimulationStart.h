@@ -49,6 +49,12 @@ SimWord SimPhoneCall(SimCallFunction function, SimWord argument);
 void SimShutdown();
 // Shutdowns carried out (0 or 1).
 unsigned SimShutdownCount();
+// A service above the runtime that runs host threads of its own (the network
+// peer) has the shutdown stop them: each step runs once per shutdown, in the
+// order added, on the shutting thread before the command manager's shutdown
+// messages and device state 3. Adding a step twice keeps one.
+using SimShutdownStep = void (*)();
+void SimShutdownStepAdd(SimShutdownStep step);
 // True once a shutdown has been asked for: the start reports no running
 // device after it.
 bool SimStopRequested();

@@ -379,6 +379,27 @@ TEST_F(ConfigTest, NetworkBoundsComeFromTheSettingsFile) {
     }
 }
 
+// The network peer's switch and list; the list is kept as written, for the
+// peer to read.
+TEST_F(ConfigTest, NetworkPeerSettingsComeFromTheSettingsFile) {
+    const struct {
+        const char* file;
+        bool on;
+        const char* networks;
+    } cases[] = {
+        {"", true, ""},
+        {"[Network]\nPeer=OFF\nNetworks=262-01:1:2:1 262-002:4:1:0\n", false, "262-01:1:2:1 262-002:4:1:0"},
+        {"[network]\npeer=on\n", true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        WriteIni(c.file);
+        SimIniSettingsRead();
+        EXPECT_EQ(SimNetworkPeerOn(), c.on);
+        EXPECT_EQ(SimNetworkPeerNetworks(), c.networks);
+    }
+}
+
 TEST_F(ConfigTest, EmptyValueLeavesTheSwitchAsItWas) {
     WriteIni("[UI]\nUIUseNative=OFF\nSimulateLight=OFF\n");
     SimIniSettingsRead();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "MessageStorage.h"
 #include "SimBrowserInterface.h"
@@ -90,6 +91,38 @@ TEST_F(DeviceTest, EveryStateWriteIsReportedAndStateThreeIsFinal) {
     EXPECT_EQ(Bridge().initInstances, 0);
     EXPECT_EQ(SimShutdownCount(), 1u);
     EXPECT_TRUE(DeviceIsShutDown());
+}
+
+// The shutdown's steps run once each, in the order added, before state 3
+// is reported. Steps stay added for the process: they record only while the
+// test that added them runs.
+std::vector<std::string> g_steps;
+std::vector<int>* g_statesAtStep = nullptr;
+std::vector<std::size_t> g_reportsAtStep;
+void FirstStep() {
+    if (!g_statesAtStep) return;
+    g_steps.push_back("first");
+    g_reportsAtStep.push_back(g_statesAtStep->size());
+}
+void SecondStep() {
+    if (g_statesAtStep) g_steps.push_back("second");
+}
+
+TEST_F(DeviceTest, ShutdownStepsRunOnceInOrderBeforeStateThree) {
+    g_steps.clear();
+    g_reportsAtStep.clear();
+    g_statesAtStep = &Bridge().states;
+    SimShutdownStepAdd(FirstStep);
+    SimShutdownStepAdd(SecondStep);
+    SimShutdownStepAdd(FirstStep);
+    SimShutdownStepAdd(nullptr);
+    SimDeviceInitialize();
+    SimDeviceShutdown();
+    SimShutdown();
+    EXPECT_EQ(g_steps, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(g_reportsAtStep, (std::vector<std::size_t>{1}));  // state 1 only
+    EXPECT_EQ(Bridge().states, (std::vector<int>{1, 3}));
+    g_statesAtStep = nullptr;
 }
 
 TEST_F(DeviceTest, HostCallsInStateThreeDoNothing) {
