@@ -338,9 +338,12 @@ void scan(sqlite3* db, const std::function<bool(const pmm_store_row&)>& accept, 
         }
         next = reads;
     }
+    std::string counts;
     if (stretches > 0)
-        r.damage.push_back(std::to_string(stretches) + (stretches == 1 ? " unreadable stretch" : " unreadable stretches"));
-    if (bad > 0) r.damage.push_back(std::to_string(bad) + (bad == 1 ? " damaged record" : " damaged records"));
+        counts = std::to_string(stretches) + (stretches == 1 ? " unreadable stretch" : " unreadable stretches");
+    if (bad > 0)
+        counts += (counts.empty() ? "" : " and ") + std::to_string(bad) + (bad == 1 ? " damaged record" : " damaged records");
+    if (!counts.empty()) r.damage.push_back("has " + counts);
 }
 
 // Reads a store's rows and checks it; the connection is open.
