@@ -459,8 +459,13 @@ pmm_store_opened PmmStore::open(const std::string& path, const char* owner, bool
     const bool had_index = exists(path + "-shm");
     std::vector<std::string> damage;
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> facts;
+    struct stat log{};
     if (found && !S_ISREG(st.st_mode)) {
         damage.push_back(std::string("cannot be read (") + std::strerror(S_ISDIR(st.st_mode) ? EISDIR : EINVAL) + ")");
+    } else if (found && st.st_size == 0 && !(exists(path + "-wal", &log) && log.st_size > 0)) {
+        // Nothing of a store is left (a store holds its header from its
+        // first moment on).
+        damage.push_back("is empty");
     } else if (found) {
         if (exists(path + "-shm") && !exists(path + "-wal"))
             SimWarning("%s: the log %s-wal of %s is missing; changes not yet written back into the store may be lost",
@@ -487,7 +492,6 @@ pmm_store_opened PmmStore::open(const std::string& path, const char* owner, bool
             damage = std::move(r.damage);
             if (r.readable) facts = read_facts(s.db);
             s.shut(false);
-            struct stat log{};
             if (!had_log && ::lstat((path + "-wal").c_str(), &log) == 0 && log.st_size == 0)
                 ::unlink((path + "-wal").c_str());
             if (!had_index) ::unlink((path + "-shm").c_str());

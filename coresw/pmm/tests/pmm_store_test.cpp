@@ -146,6 +146,7 @@ TEST(PmmStore, ADamagedStoreIsMovedAsideAndItsReadableRowsRecovered) {
              file_write(path, std::vector<std::uint8_t>(std::filesystem::file_size(path), 0));
          },
          0, 0, nullptr},
+        {"cut to nothing", [](const std::string& path) { std::filesystem::resize_file(path, 0); }, 0, 0, nullptr},
         {"random bytes",
          [](const std::string& path) {
              std::mt19937 random(60);

@@ -104,8 +104,10 @@ inline std::vector<std::uint8_t> image_of(const char* magic, const std::vector<p
     return b;
 }
 
+#ifdef R740_PMM_TEST_DATA
 // A data folder written by an earlier build (its permanent memory image, its
 // flash drive image and data files), kept with the tests.
 inline std::string old_folder() { return std::string(R740_PMM_TEST_DATA) + "/old_folder"; }
+#endif
 
 }  // namespace pmmt
