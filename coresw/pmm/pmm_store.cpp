@@ -130,6 +130,15 @@ struct PmmStore::Impl {
     // Runs a prepared change once; false (and the transaction failed) when
     // it did not take.
     bool run(sqlite3_stmt* stmt) {
+        // Inside a transaction that failed nothing more runs: the database
+        // may have rolled it back already, and a change now would stand on
+        // its own.
+        if (in_transaction && (transaction_failed || sqlite3_get_autocommit(db))) {
+            transaction_failed = true;
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+            return false;
+        }
         const int rc = sqlite3_step(stmt);
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
@@ -220,7 +229,8 @@ std::vector<std::weak_ptr<PmmStore::Impl>> g_registry;
 
 void registry_add(const std::shared_ptr<PmmStore::Impl>& impl) {
     std::lock_guard<std::mutex> guard(g_registry_lock);
-    g_registry.erase(std::remove_if(g_registry.begin(), g_registry.end(), [](const auto& w) { return w.expired(); }),
+    g_registry.erase(std::remove_if(g_registry.begin(), g_registry.end(),
+                                    [&](const auto& w) { return w.expired() || w.lock() == impl; }),
                      g_registry.end());
     g_registry.push_back(impl);
 }
