@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -41,6 +42,8 @@ struct State {
     std::string folder;
     std::unique_ptr<PmmStore> store;
     std::map<std::uint32_t, Record> records;  // key: group << 16 | record
+    std::array<std::uint32_t, 256> used{};    // per group: what its records cost
+    std::array<std::uint16_t, 256> count{};   // per group: its records
 };
 
 std::mutex g_lock;
@@ -59,18 +62,17 @@ std::uint32_t cost_of(const Record& r) {
                                                                : r.data.size());
 }
 
-std::uint32_t group_used(const State& s, std::uint8_t group) {
-    std::uint32_t used = 0;
-    for (auto it = s.records.lower_bound(key_of(group, 0)); it != s.records.end() && (it->first >> 16) == group; ++it)
-        used += cost_of(it->second);
-    return used;
-}
+std::uint32_t group_used(const State& s, std::uint8_t group) { return s.used[group]; }
+std::uint16_t group_count(const State& s, std::uint8_t group) { return s.count[group]; }
 
-std::uint16_t group_count(const State& s, std::uint8_t group) {
-    std::uint16_t n = 0;
-    for (auto it = s.records.lower_bound(key_of(group, 0)); it != s.records.end() && (it->first >> 16) == group; ++it)
-        ++n;
-    return n;
+// Counts the record at `key` (when there is one) into its group's totals
+// (sign 1) or out of them (-1).
+void account(State& s, std::uint32_t key, int sign) {
+    const auto it = s.records.find(key);
+    if (it == s.records.end()) return;
+    const std::uint8_t group = static_cast<std::uint8_t>(key >> 16);
+    s.used[group] += static_cast<std::uint32_t>(sign) * cost_of(it->second);
+    s.count[group] = static_cast<std::uint16_t>(s.count[group] + sign);
 }
 
 // A record's row: group and index as key and sub-key; an open record keeps
@@ -116,14 +118,18 @@ std::uint8_t change_locked(State& s, const std::vector<std::uint32_t>& keys, Cha
         const auto it = s.records.find(key);
         before.emplace_back(key, it == s.records.end() ? std::nullopt : std::optional<Record>(it->second));
     }
+    for (std::uint32_t key : keys) account(s, key, -1);
     change();
+    for (std::uint32_t key : keys) account(s, key, 1);
     if (persist_locked(s, keys)) return PMM_OK;
     for (auto& [key, record] : before) {
+        account(s, key, -1);
         if (record) {
             s.records[key] = std::move(*record);
         } else {
             s.records.erase(key);
         }
+        account(s, key, 1);
     }
     SimTrace("*** permanent memory: a change was not stored and is undone\n");
     return fail;
@@ -192,7 +198,10 @@ void take_record(State& s, std::uint32_t group, std::uint32_t record, std::uint1
     } else {
         rec.data = std::move(data);
     }
-    s.records[key_of(static_cast<std::uint8_t>(group), static_cast<std::uint16_t>(record))] = std::move(rec);
+    const std::uint32_t key = key_of(static_cast<std::uint8_t>(group), static_cast<std::uint16_t>(record));
+    account(s, key, -1);
+    s.records[key] = std::move(rec);
+    account(s, key, 1);
 }
 
 bool regular_file(const std::string& path) {
@@ -258,7 +267,10 @@ void import_locked(State& s, bool store_is_new) {
     persist_locked(s, keys, true);
     if (read) s.store->fact_set(kImportedFact, fact);
     if (!s.store->commit()) {
-        for (std::uint32_t key : keys) s.records.erase(key);
+        for (std::uint32_t key : keys) {
+            account(s, key, -1);
+            s.records.erase(key);
+        }
         SimWarning("permanent memory: the records of %s cannot be stored in %s; the image is left as it is",
                    image.c_str(), s.store->path().c_str());
         return;
@@ -577,8 +589,14 @@ std::uint8_t pmm_group_clear(std::uint8_t group, std::uint8_t* status_out) {
     // The group's rows go in one change; the records come back when it fails.
     std::map<std::uint32_t, Record> cleared;
     for (auto it = first; it != end;) cleared.insert(s.records.extract(it++));
+    const std::uint32_t used = s.used[group];
+    const std::uint16_t count = s.count[group];
+    s.used[group] = 0;
+    s.count[group] = 0;
     if (s.kept && !s.store->remove_range(group, 0, 0xFFFF)) {
         s.records.merge(cleared);
+        s.used[group] = used;
+        s.count[group] = count;
         SimTrace("*** permanent memory: a change was not stored and is undone\n");
         return out(PMM_DELETE_FAILED, status_out);
     }

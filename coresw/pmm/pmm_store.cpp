@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -79,17 +80,36 @@ std::string file_uri(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+std::uint32_t crc_update(std::uint32_t crc, const std::uint8_t* p, std::size_t n) {
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    for (std::size_t i = 0; i < n; ++i) crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+    return crc;
+}
+
+}  // namespace
+
 std::uint32_t pmm_store_row_crc(std::uint32_t key, std::uint32_t sub, std::uint16_t flags, const void* data,
                                 std::size_t length) {
-    std::vector<std::uint8_t> bytes(10 + length);
+    std::uint8_t head[10];
     for (int i = 0; i < 4; ++i) {
-        bytes[i] = static_cast<std::uint8_t>(key >> (8 * i));
-        bytes[4 + i] = static_cast<std::uint8_t>(sub >> (8 * i));
+        head[i] = static_cast<std::uint8_t>(key >> (8 * i));
+        head[4 + i] = static_cast<std::uint8_t>(sub >> (8 * i));
     }
-    bytes[8] = static_cast<std::uint8_t>(flags);
-    bytes[9] = static_cast<std::uint8_t>(flags >> 8);
-    if (length) std::memcpy(bytes.data() + 10, data, length);
-    return pmm_crc32(bytes.data(), bytes.size());
+    head[8] = static_cast<std::uint8_t>(flags);
+    head[9] = static_cast<std::uint8_t>(flags >> 8);
+    std::uint32_t crc = crc_update(0xFFFFFFFFu, head, sizeof head);
+    if (length) crc = crc_update(crc, static_cast<const std::uint8_t*>(data), length);
+    return crc ^ 0xFFFFFFFFu;
 }
 
 unsigned long pmm_store_writes() { return g_writes.load(); }
