@@ -315,7 +315,10 @@ void scan(sqlite3* db, const std::function<bool(const pmm_store_row&)>& accept, 
         sqlite3_bind_int64(all.stmt, 1, next);
         int rc;
         while ((rc = sqlite3_step(all.stmt)) == SQLITE_ROW) {
+            // A damaged tree may hand rows out of order: each position is
+            // taken once, going up.
             const std::int64_t pos = sqlite3_column_int64(all.stmt, 0);
+            if (pos < next || pos == INT64_MAX) continue;
             next = pos + 1;
             pmm_store_row row;
             row.key = static_cast<std::uint32_t>(static_cast<std::uint64_t>(pos) >> 32);

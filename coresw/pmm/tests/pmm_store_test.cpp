@@ -446,7 +446,8 @@ TEST(PmmStore, ThePermanentMemoryInAFolderThatCannotBeWritten) {
     pmm_stop();
 }
 
-// The fuzz target's seeds: a whole store, and the store damaged and cut.
+// The fuzz target's seeds: a whole store, the store damaged and cut, and
+// the inputs the fuzzer found faults with (beside the target).
 TEST(PmmStore, FuzzSeedsReplay) {
     PmmTestFolder folder;
     const std::string path = folder.path + "/x.db";
@@ -459,6 +460,7 @@ TEST(PmmStore, FuzzSeedsReplay) {
         b[at] ^= 0xFF;
         seeds.push_back(b);
     }
+    for (const auto& e : std::filesystem::directory_iterator(R740_PMM_FUZZ_SEEDS)) seeds.push_back(file_bytes(e.path()));
     EXPECT_EQ(fuzz_seeds_replay(seeds, "store", LLVMFuzzerTestOneInput), 0u);
 }
 
