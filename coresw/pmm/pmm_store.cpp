@@ -10,10 +10,13 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
 
 #include "SimTrace.h"
+#include "host/thread.h"
 #include "pmm_image.h"
 
 namespace {
@@ -28,6 +31,9 @@ constexpr const char* kSchema =
 
 // How long a checkpoint from another thread waits for a store in use.
 constexpr auto kLockWait = std::chrono::seconds(2);
+// A log this long (in pages) is written back into its store, by a thread of
+// its own: the syncs of that never hold up a change.
+constexpr int kLogPages = 1000;
 // A damaged store is searched for rows past its unreadable stretches; this
 // bounds the searching (each probe is one look-up).
 constexpr unsigned kProbeLimit = 20000;
@@ -126,6 +132,7 @@ struct PmmStore::Impl {
     sqlite3_stmt* put = nullptr;
     sqlite3_stmt* remove = nullptr;
     sqlite3_stmt* remove_range = nullptr;
+    std::atomic<bool> write_back_asked{false};  // the log is long: the writer thread has it
 
     bool ours() const { return db && pid == ::getpid(); }
 
@@ -232,6 +239,10 @@ struct PmmStore::Impl {
         if (!exec("PRAGMA query_only=0") || !exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=NORMAL") ||
             !exec(kSchema))
             return false;
+        // The log is written back by the store's writer thread, not by the
+        // change that makes it long.
+        sqlite3_wal_autocheckpoint(db, 0);
+        sqlite3_wal_hook(db, log_grew, this);
         put = prepare("INSERT OR REPLACE INTO rows(pos, flags, data, crc) VALUES(?1, ?2, ?3, ?4)");
         remove = prepare("DELETE FROM rows WHERE pos = ?1");
         remove_range = prepare("DELETE FROM rows WHERE pos BETWEEN ?1 AND ?2");
@@ -240,6 +251,9 @@ struct PmmStore::Impl {
         kept = true;
         return true;
     }
+
+    // After each commit, with the log's length in pages.
+    static int log_grew(void* arg, sqlite3*, const char*, int pages);
 };
 
 namespace {
@@ -458,6 +472,98 @@ std::string set_aside(const std::string& path) {
 const char* records(std::size_t n) { return n == 1 ? "record" : "records"; }
 
 }  // namespace
+
+namespace {
+
+// The thread that writes long logs back into their stores, one per process,
+// with a connection of its own to each store: a passive checkpoint, beside
+// the store's own connection, that leaves changes free to go on. It runs for
+// the life of the process (its state is never destroyed).
+struct LogWriter {
+    std::mutex lock;
+    std::condition_variable asked;
+    std::deque<std::weak_ptr<PmmStore::Impl>> stores;
+    pid_t pid = 0;  // the process whose thread it is (a forked child starts its own)
+};
+
+LogWriter& log_writer() {
+    static LogWriter* writer = new LogWriter;
+    return *writer;
+}
+
+void write_log_back(const std::string& path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
+                        nullptr) == SQLITE_OK) {
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        // A read first: the connection learns the store keeps a log.
+        int rc = sqlite3_exec(db, "PRAGMA user_version", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        if (rc != SQLITE_OK) SimTrace("*** %s not written back: %s\n", path.c_str(), sqlite3_errstr(rc));
+    }
+    sqlite3_close_v2(db);
+}
+
+void log_writer_run() {
+    LogWriter& w = log_writer();
+    for (;;) {
+        std::shared_ptr<PmmStore::Impl> store;
+        {
+            std::unique_lock<std::mutex> guard(w.lock);
+            w.asked.wait(guard, [&] { return !w.stores.empty(); });
+            store = w.stores.front().lock();
+            w.stores.pop_front();
+        }
+        if (!store) continue;
+        // The path, while the store is open and this process's.
+        std::string path;
+        {
+            std::unique_lock<std::recursive_timed_mutex> guard(store->lock, std::defer_lock);
+            if (guard.try_lock_for(kLockWait) && store->kept && store->ours()) path = store->path;
+        }
+        if (!path.empty()) write_log_back(path);
+        store->write_back_asked = false;
+    }
+}
+
+void log_writer_ask(const std::shared_ptr<PmmStore::Impl>& store) {
+    LogWriter& w = log_writer();
+    std::lock_guard<std::mutex> guard(w.lock);
+    if (w.pid != ::getpid()) {
+        w.stores.clear();
+        host::Thread thread;
+        if (!thread.start("pmm_log_writer", log_writer_run)) {
+            store->write_back_asked = false;
+            return;
+        }
+        thread.detach();
+        w.pid = ::getpid();
+    }
+    w.stores.push_back(store);
+    w.asked.notify_one();
+}
+
+}  // namespace
+
+int PmmStore::Impl::log_grew(void* arg, sqlite3*, const char*, int pages) {
+    auto* impl = static_cast<Impl*>(arg);
+    if (pages < kLogPages || impl->write_back_asked.exchange(true)) return SQLITE_OK;
+    // The registry holds the store's owner; the writer thread needs one too.
+    std::shared_ptr<Impl> store;
+    {
+        std::lock_guard<std::mutex> guard(g_registry_lock);
+        for (const auto& w : g_registry) {
+            auto s = w.lock();
+            if (s.get() == impl) store = std::move(s);
+        }
+    }
+    if (store) {
+        log_writer_ask(store);
+    } else {
+        impl->write_back_asked = false;
+    }
+    return SQLITE_OK;
+}
 
 PmmStore::PmmStore() : impl_(std::make_shared<Impl>()) {}
 

@@ -9,10 +9,13 @@
 //
 // Every change is written through: a put or a remove outside a transaction is
 // one transaction of its own, and a transaction is all or nothing. The
-// database keeps a write-ahead log, synced only when it is checkpointed: a
-// committed change survives the emulator being killed at any moment; a power
-// cut may lose the changes since the last checkpoint, never the file.
-// `checkpoint` (the flush, a shutdown, a reset) writes the log back.
+// database keeps a write-ahead log, synced only when it is written back into
+// the database file: a committed change survives the emulator being killed
+// at any moment; a power cut may lose the changes since the last write-back,
+// never the file. A log of 1000 pages is written back by a thread of its
+// own (a second connection beside the store's), so that no change waits for
+// the syncs; `checkpoint` (the flush, a shutdown, a reset) writes the log
+// back at once.
 //
 // A store found damaged when it is opened (it cannot be read, is not a store,
 // fails the database's own check, or a row fails its CRC or the owner's

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -380,6 +381,29 @@ TEST(PmmStore, ACheckpointWritesTheLogBack) {
     EXPECT_GT(pmmt::file_size(path + "-wal"), 0u);
     EXPECT_TRUE(pmm_store_checkpoint_all());
     EXPECT_EQ(pmmt::file_size(path + "-wal"), 0u);
+}
+
+// A long log is written back into the store by a thread of its own: the
+// store file takes the rows without a checkpoint of the writer's.
+TEST(PmmStore, ALongLogIsWrittenBackWithoutTheWriter) {
+    PmmTestFolder folder;
+    const std::string path = folder.path + "/x.db";
+    PmmStore store;
+    std::vector<pmm_store_row> rows;
+    ASSERT_TRUE(store.open(path, kOwner, false, rows).kept);
+    const std::uintmax_t empty = pmmt::file_size(path);
+    for (std::uint32_t sub = 0; sub < 1500; ++sub) {
+        const std::vector<std::uint8_t> b = bytes_of(sub);
+        ASSERT_TRUE(store.put(1, sub, 0, b.data(), b.size()));
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (find(file_bytes(path), bytes_of(10)) == std::string::npos && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(find(file_bytes(path), bytes_of(10)), std::string::npos);
+    EXPECT_GT(pmmt::file_size(path), empty);
+    store.close();
+    store.open(path, kOwner, false, rows);
+    EXPECT_EQ(rows.size(), 1500u);
 }
 
 // A record write is one row written; reading, and writing the bytes a record
