@@ -17,13 +17,22 @@
 
 namespace {
 
+// The scratch folder of this process, removed when it ends.
+struct Scratch {
+    std::string path;
+    Scratch() {
+        path = (std::filesystem::temp_directory_path() / "r740-store-fuzz-XXXXXX").string();
+        if (!::mkdtemp(path.data())) std::abort();
+    }
+    ~Scratch() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
 const std::string& Folder() {
-    static const std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "r740-store-fuzz-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        return pattern;
-    }();
-    return folder;
+    static const Scratch scratch;
+    return scratch.path;
 }
 
 void Clear(const std::string& folder) {

@@ -672,7 +672,7 @@ TEST_F(FsTest, TwoThreadsUseTheFileServicesAtOnce) {
 namespace {
 
 TEST_F(FsTest, ACreateThatCannotBeStoredIsUndoneAndReported) {
-    make_file(FS_INBOX, "first", 0x80001, 10);
+    const fs_id first = make_file(FS_INBOX, "first", 0x80001, 10);
     const std::string log = folder.path + "/" + FS_STORE_NAME + "-wal";
     ASSERT_GT(pmmt::file_size(log), 0u);
     fs_entry e = entry_named("lost", 0x80001);
@@ -685,9 +685,16 @@ TEST_F(FsTest, ACreateThatCannotBeStoredIsUndoneAndReported) {
     cut.rlim_cur = pmmt::file_size(log);  // the store's log cannot grow
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &cut), 0);
     const std::uint8_t r = fs_file_create(&id, FS_INBOX, &e, static_cast<std::uint32_t>(data.size()), data.data());
+    // A record the entry did not have yet is not left behind empty.
+    std::vector<std::uint8_t> header(3000, 4);
+    const std::uint8_t record = fs_entry_info_set(first, FS_RECORD_JAVA_HEADER, header.data(), 3000);
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, old_handler);
     EXPECT_EQ(r, FS_DRIVE_FULL);
+    EXPECT_EQ(record, FS_DRIVE_FULL);
+    void* block = nullptr;
+    std::uint32_t size = 0;
+    EXPECT_EQ(fs_record_read(first, FS_RECORD_JAVA_HEADER, &block, &size), FS_NO_RECORD);
     EXPECT_EQ(list(FS_INBOX, 0, {}).size(), 1u);
     EXPECT_EQ(fs_file_create(&id, FS_INBOX, &e, static_cast<std::uint32_t>(data.size()), data.data()), FS_OK);
     restart();
