@@ -1,11 +1,12 @@
 // Whole page loads through the HTTP loader delegate on running phone tasks:
-// loads answered from the cache beside the same loads answered by a server
-// on 127.0.0.1, in the same run. Items per second are loads; the ratio of
-// the two is what to read.
+// 100 loads of one page answered from the cache beside the same loads
+// answered by a server on 127.0.0.1, in the same run. Items per second are
+// loads; the ratio of the two is what to read.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -36,7 +37,7 @@
 
 namespace {
 
-constexpr int kLoads = 20;  // loads per iteration
+constexpr int kLoads = 100;  // loads of one page per iteration
 const std::string kBody(4096, 'b');
 
 // ---- The server: the same body, to be kept a day or not at all ----
@@ -194,20 +195,31 @@ void StartPhoneOnce() {
     });
 }
 
-void Loads(benchmark::State& state, const char* path) {
+// The seconds per iteration.
+double Loads(benchmark::State& state, const char* path) {
     StartPhoneOnce();
     g_path = path;
+    double total = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         bench::Request(kClientTask);
         g_done.wait();
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     if (g_failed) state.SkipWithError("a load failed");
     state.SetItemsProcessed(state.iterations() * kLoads);
     state.SetLabel("items = loads of 4 KiB");
+    return state.iterations() ? total / static_cast<double>(state.iterations()) : 0;
 }
 
-void BM_LoadsFromTheCache(benchmark::State& state) { Loads(state, "/cached"); }
-void BM_LoadsFromTheLoopbackServer(benchmark::State& state) { Loads(state, "/network"); }
+double g_cache_seconds = 0;
+
+void BM_LoadsFromTheCache(benchmark::State& state) { g_cache_seconds = Loads(state, "/cached"); }
+// Counter cache_speedup: how many times the cache's time the server's takes.
+void BM_LoadsFromTheLoopbackServer(benchmark::State& state) {
+    const double seconds = Loads(state, "/network");
+    if (g_cache_seconds > 0) state.counters["cache_speedup"] = seconds / g_cache_seconds;
+}
 
 BENCHMARK(BM_LoadsFromTheCache)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadsFromTheLoopbackServer)->Unit(benchmark::kMillisecond)->UseRealTime();

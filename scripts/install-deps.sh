@@ -9,7 +9,7 @@ PACKAGES=(
   openjdk-17-jdk-headless
   qt6-base-dev fonts-dejavu-core
   libfreetype-dev fonts-dejavu-extra fonts-tlwg-loma-otf unifont libpng-dev
-  zlib1g-dev libssl-dev libcurl4-openssl-dev
+  zlib1g-dev libssl-dev libcurl4-openssl-dev libsqlite3-dev
   bison
   stress-ng
   libosmocore-dev

@@ -6,6 +6,7 @@
 
 #include "mon_prod.h"
 #include "SimDevice.h"
+#include "SimPhoneServices.h"
 #include "VexoTraces.h"
 #include "ctsi.h"
 #include "host/fatal.h"
@@ -149,6 +150,8 @@ void hw_reset_generate(std::uint8_t reason) {
     simulation_reg_write16(CTSIARR, reason == HW_RESET_SOFTWARE ? kResetCommandSoftware : kResetCommand);
     char text[64];
     std::snprintf(text, sizeof text, "The phone reset itself (reason %u).", static_cast<unsigned>(reason));
+    // The phone ends here: its stores are written back first.
+    SimPhone().storageCheckpoint();
     Device_Warning(text);
     if (hw_board_observer observer = reset_observer.load()) observer(reason);
     park();
@@ -176,6 +179,7 @@ void hw_power_off(std::uint8_t wait_for_key) {
         field(18, 0x003F, 32);
         hw_reset_generate(HW_RESET_POWER_OFF);
     }
+    SimPhone().storageCheckpoint();
     Device_Warning("The phone switched itself off.");
     park();
 }

@@ -10,6 +10,7 @@
 #include "fs.h"
 #include "kavo_phone_main.h"
 #include "os_mem.h"
+#include "pmm.h"
 #include "rzx_buffer.h"
 #include "rzx_mem_ujx.h"
 #include "tasks.h"
@@ -61,6 +62,7 @@ const SimPhoneServices kServices = {
     HeapFigures,
     FlashFree,
     FolderSize,
+    pmm_checkpoint,
 };
 
 }  // namespace

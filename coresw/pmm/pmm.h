@@ -1,11 +1,13 @@
 // The permanent memory manager: records of up to 65535 bytes kept in groups,
-// on a simulated flash that lives in a host image file and survives a restart.
+// on a simulated flash that lives in a host store (pmm_store.h) and survives
+// a restart.
 //
 // Every operation runs in the calling task and serialises on OS semaphore 26.
-// Writes are write-through: when a write, create, delete or clear returns,
-// its effect is in the image on disk (a new image is written beside the old
-// one and renamed over it). Record bytes are opaque: callers choose their
-// byte orders; images are tied to little-endian hosts.
+// Writes are write-through: when a write, create, delete, commit or clear
+// returns, its effect is in the store on disk (one transaction of the store:
+// a record, not the whole memory); a change the store cannot take is undone
+// and its failure answered. Record bytes are opaque: callers choose their
+// byte orders; stores are tied to little-endian hosts.
 //
 // Buffer hand-over: every write-type call takes a data buffer that is a phone
 // memory block (os_block_alloc) and frees it whatever the outcome; any other
@@ -45,17 +47,29 @@ constexpr std::uint8_t PMM_SEMAPHORE = 26;
 
 // Idle-erase preparation and the manager's start; called by the idle task in
 // this order before the start-up mode is decided. pmm_init claims the data
-// folder (see pmm_data_folder) and reads the image; a missing image starts
-// empty. A damaged one is moved aside ("pmm.img.damaged-<time>", with a
-// warning on standard error and in the log) and every record that passes its
-// checks goes into a new image. A folder in use by another emulator, or one
-// that cannot be written, leaves the manager stopped (with a warning).
+// folder (see pmm_data_folder) and reads the store "pmm.db"; a missing store
+// starts empty. A damaged one is moved aside ("pmm.db.damaged-<time>", with a
+// warning on standard error and in the log) and every record that can still
+// be read goes into a new store. The image "pmm.img" of an earlier build is
+// read once into a new store and kept as "pmm.img.imported". A folder in use
+// by another emulator leaves the manager stopped (with a warning); so does
+// one that cannot be written, unless a store stands in it: it is then read,
+// and changes are kept for this run only.
 void pmm_idle_erase_prepare();
 void pmm_init();
-// Ends the manager (the image is already current) and forgets its state;
-// every operation then answers PMM_STOPPED until the next pmm_init.
+// Ends the manager (the store is already current, and is closed) and forgets
+// its state; every operation then answers PMM_STOPPED until the next
+// pmm_init.
 void pmm_stop();
 bool pmm_started();
+// True while the manager runs on a folder that cannot be written: changes
+// are not stored.
+bool pmm_data_folder_read_only();
+// Writes the stores' logs back into their files and syncs them (permanent
+// memory and the flash drive): the flush, a shutdown, a window close, a
+// reset. Any thread; waits a bounded time for a store in use. False when a
+// store could not be written back.
+bool pmm_checkpoint();
 
 // The folder of this instance's permanent data, fixed at pmm_init: the
 // "PermanentMemoryFolder" property when it names one, else
@@ -63,6 +77,8 @@ bool pmm_started();
 // the manager is stopped.
 std::string pmm_data_folder();
 constexpr const char* PMM_FOLDER_PROPERTY = SIM_DATA_FOLDER_PROPERTY;
+constexpr const char* PMM_STORE_NAME = "pmm.db";
+// The image of earlier builds, imported once.
 constexpr const char* PMM_IMAGE_NAME = "pmm.img";
 
 // ---- Records ----
@@ -145,10 +161,12 @@ struct pmm_cleanup_request {
     SimWord reply_msg;
 };
 
-// A write-back request to PMM_WRITE_BACK_TASK: writes the group's records
-// (every group with 0xFF; PMM_FLUSH: everything) back to the image and, with a
-// reply task, answers with `reply_msg`; `status` holds the outcome (PMM_OK,
-// PMM_UNKNOWN_GROUP, PMM_STOPPED) when the reply is sent. The request block
+// A write-back request to PMM_WRITE_BACK_TASK: the group's records are
+// stored already (every change is written through); for every group (0xFF,
+// and PMM_FLUSH) the stores' logs are written back into their files and
+// synced. With a reply task it answers with `reply_msg`; `status` holds the
+// outcome (PMM_OK, PMM_UNKNOWN_GROUP, PMM_STOPPED, PMM_BUSY when a store could
+// not be written back) when the reply is sent. The request block
 // is released by the task when there is no reply task, else by the requester.
 struct pmm_write_back_request {
     std::uint16_t opcode;  // PMM_WRITE_BACK or PMM_FLUSH
@@ -161,10 +179,10 @@ struct pmm_write_back_request {
 void PMM_CLEAN_UP_TASK_entry();
 void PMM_WRITE_BACK_TASK_entry();
 
-// Asks PMM_WRITE_BACK_TASK to write everything back now (the image is current
-// after every operation; this retries an image write that failed); when it
-// is done, the task calls the flush-done hook. Without the task the flush
-// runs here and the hook is called at once.
+// Asks PMM_WRITE_BACK_TASK to write everything back now (the stores are
+// current after every operation; this writes their logs back and syncs
+// them); when it is done, the task calls the flush-done hook. Without the
+// task the flush runs here and the hook is called at once.
 void pmm_flush_request();
 // Called by the write-back task after a flush that pmm_flush_request asked
 // for (null: none); the phone's start registers the state control's.

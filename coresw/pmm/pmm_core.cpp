@@ -1,10 +1,15 @@
 // The permanent memory manager's record core: the records of every group in
-// memory, written through to the image file at each change.
+// memory, each change written through to the store in the data folder.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 #include "SimDataFolder.h"
 #include "SimTrace.h"
@@ -16,11 +21,14 @@
 #include "pmm_groups.h"
 #include "pmm_image.h"
 #include "pmm_internal.h"
+#include "pmm_store.h"
 
 namespace {
 
 constexpr char kMagic[9] = "R740PMM1";
 constexpr std::uint16_t kFlagOpen = 0x0001;
+// The store's fact that names the image imported into it (its size and CRC).
+constexpr const char* kImportedFact = "imported";
 
 struct Record {
     std::vector<std::uint8_t> data;
@@ -30,10 +38,12 @@ struct Record {
 
 struct State {
     bool started = false;
+    bool kept = false;  // changes go to the store (false in a folder that cannot be written)
     std::string folder;
-    std::string image;
+    std::unique_ptr<PmmStore> store;
     std::map<std::uint32_t, Record> records;  // key: group << 16 | record
-    bool dirty = false;                       // the image is behind (a write failed)
+    std::array<std::uint32_t, 256> used{};    // per group: what its records cost
+    std::array<std::uint16_t, 256> count{};   // per group: its records
 };
 
 std::mutex g_lock;
@@ -52,65 +62,89 @@ std::uint32_t cost_of(const Record& r) {
                                                                : r.data.size());
 }
 
-std::uint32_t group_used(const State& s, std::uint8_t group) {
-    std::uint32_t used = 0;
-    for (auto it = s.records.lower_bound(key_of(group, 0)); it != s.records.end() && (it->first >> 16) == group; ++it)
-        used += cost_of(it->second);
-    return used;
+std::uint32_t group_used(const State& s, std::uint8_t group) { return s.used[group]; }
+std::uint16_t group_count(const State& s, std::uint8_t group) { return s.count[group]; }
+
+// Counts the record at `key` (when there is one) into its group's totals
+// (sign 1) or out of them (-1).
+void account(State& s, std::uint32_t key, int sign) {
+    const auto it = s.records.find(key);
+    if (it == s.records.end()) return;
+    const std::uint8_t group = static_cast<std::uint8_t>(key >> 16);
+    s.used[group] += static_cast<std::uint32_t>(sign) * cost_of(it->second);
+    s.count[group] = static_cast<std::uint16_t>(s.count[group] + sign);
 }
 
-std::uint16_t group_count(const State& s, std::uint8_t group) {
-    std::uint16_t n = 0;
-    for (auto it = s.records.lower_bound(key_of(group, 0)); it != s.records.end() && (it->first >> 16) == group; ++it)
-        ++n;
-    return n;
+// A record's row: group and index as key and sub-key; an open record keeps
+// its reservation (u32, little-endian) ahead of the bytes written.
+std::vector<std::uint8_t> row_bytes(const Record& r) {
+    if (!r.open) return r.data;
+    std::vector<std::uint8_t> with(4);
+    for (int i = 0; i < 4; ++i) with[i] = static_cast<std::uint8_t>(r.reserved >> (8 * i));
+    with.insert(with.end(), r.data.begin(), r.data.end());
+    return with;
 }
 
-bool save_locked(State& s) {
-    std::vector<pmm_image_record> rows;
-    rows.reserve(s.records.size());
-    for (const auto& [key, rec] : s.records) {
-        pmm_image_record r;
-        r.key = key >> 16;
-        r.sub = static_cast<std::uint16_t>(key);
-        r.flags = rec.open ? kFlagOpen : 0;
-        r.data = rec.data;
-        if (rec.open) {
-            // An open record keeps its reservation ahead of the bytes written.
-            std::vector<std::uint8_t> with(4);
-            for (int i = 0; i < 4; ++i) with[i] = static_cast<std::uint8_t>(rec.reserved >> (8 * i));
-            with.insert(with.end(), rec.data.begin(), rec.data.end());
-            r.data = std::move(with);
-        }
-        rows.push_back(std::move(r));
+// Stores the records of `keys` as they are now (a key without a record: its
+// row goes), in one transaction (with `inside`: in the caller's).
+bool persist_locked(State& s, const std::vector<std::uint32_t>& keys, bool inside = false) {
+    if (!s.kept) return true;
+    PmmStore& store = *s.store;
+    auto one = [&](std::uint32_t key) {
+        const auto it = s.records.find(key);
+        if (it == s.records.end()) return store.remove(key >> 16, key & 0xFFFF);
+        const std::vector<std::uint8_t> bytes = row_bytes(it->second);
+        return store.put(key >> 16, key & 0xFFFF, it->second.open ? kFlagOpen : 0, bytes.data(), bytes.size());
+    };
+    if (keys.size() == 1 || inside) {
+        bool ok = true;
+        for (std::uint32_t key : keys) ok = one(key) && ok;
+        return ok;
     }
-    std::vector<const pmm_image_record*> refs;
-    refs.reserve(rows.size());
-    for (const auto& r : rows) refs.push_back(&r);
-    const bool ok = pmm_image_save(s.image, kMagic, refs);
-    s.dirty = !ok;
-    return ok;
+    store.begin();
+    for (std::uint32_t key : keys) one(key);
+    return store.commit();
 }
 
-// Applies a change and stores it. When the image cannot be written the
-// change is undone (the image still holds the records as before) and `fail`
-// is the answer: a call never reports a change that is not on disk.
+// Applies a change to the records of `keys` and stores them. When the store
+// cannot take it the change is undone (the store still holds the records as
+// before) and `fail` is the answer: a call never reports a change that is
+// not stored.
 template <class Change>
-std::uint8_t change_locked(State& s, Change change, std::uint8_t fail) {
-    std::map<std::uint32_t, Record> before = s.records;
+std::uint8_t change_locked(State& s, const std::vector<std::uint32_t>& keys, Change change, std::uint8_t fail) {
+    std::vector<std::pair<std::uint32_t, std::optional<Record>>> before;
+    before.reserve(keys.size());
+    for (std::uint32_t key : keys) {
+        const auto it = s.records.find(key);
+        before.emplace_back(key, it == s.records.end() ? std::nullopt : std::optional<Record>(it->second));
+    }
+    for (std::uint32_t key : keys) account(s, key, -1);
     change();
-    if (save_locked(s)) return PMM_OK;
-    s.records = std::move(before);
-    s.dirty = false;
+    for (std::uint32_t key : keys) account(s, key, 1);
+    if (persist_locked(s, keys)) return PMM_OK;
+    for (auto& [key, record] : before) {
+        account(s, key, -1);
+        if (record) {
+            s.records[key] = std::move(*record);
+        } else {
+            s.records.erase(key);
+        }
+        account(s, key, 1);
+    }
     SimTrace("*** permanent memory: a change was not stored and is undone\n");
     return fail;
 }
 
-// Stores `length` bytes of `data` as the whole record `key`.
+// Stores `length` bytes of `data` as the whole record `key`. The same bytes
+// again change nothing and write nothing.
 std::uint8_t store_locked(State& s, std::uint32_t key, const void* data, std::int32_t length) {
-    return change_locked(s, [&] {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    const auto it = s.records.find(key);
+    if (it != s.records.end() && !it->second.open && it->second.data.size() == static_cast<std::size_t>(length) &&
+        (length == 0 || std::memcmp(it->second.data.data(), p, static_cast<std::size_t>(length)) == 0))
+        return PMM_OK;
+    return change_locked(s, {key}, [&] {
         Record r;
-        const auto* p = static_cast<const std::uint8_t*>(data);
         r.data.assign(p, p + length);
         s.records[key] = std::move(r);
     }, PMM_NO_SPACE);
@@ -144,28 +178,110 @@ void stop_locked(State& s) {
     s = State{};
 }
 
-// Takes the image's records into the manager; false for a record that fits
-// no group, index or length, or repeats one already taken (it counts as
-// damage, and the image is kept).
-bool accept_locked(State& s, pmm_image_record& r) {
-    const pmm_group_def* g = pmm_group_at(pmm_group_index(static_cast<std::uint8_t>(r.key)));
-    if (r.key > 0xFF || !g || r.sub >= g->max_records || r.data.size() > PMM_RECORD_MAX_LENGTH + 4u ||
-        s.records.count(key_of(static_cast<std::uint8_t>(r.key), r.sub))) {
-        SimTrace("*** permanent memory: stored record %u/%u fits no group or index, or repeats\n", r.key, r.sub);
-        return false;
-    }
+// Whether a stored record fits a group, an index and a length (a row that
+// does not counts as damage).
+bool fits(std::uint32_t group, std::uint32_t record, std::uint16_t flags, std::size_t length) {
+    const pmm_group_def* g = group > 0xFF ? nullptr : pmm_group_at(pmm_group_index(static_cast<std::uint8_t>(group)));
+    return g && record < g->max_records && length <= PMM_RECORD_MAX_LENGTH + 4u && (flags & ~kFlagOpen) == 0 &&
+           (!(flags & kFlagOpen) || length >= 4);
+}
+
+// Takes a stored record into the manager.
+void take_record(State& s, std::uint32_t group, std::uint32_t record, std::uint16_t flags,
+                 std::vector<std::uint8_t>&& data) {
     Record rec;
-    if (r.flags & kFlagOpen) {
-        if (r.data.size() < 4) return false;
+    if (flags & kFlagOpen) {
         rec.open = true;
-        rec.reserved = static_cast<std::uint32_t>(r.data[0] | r.data[1] << 8 | r.data[2] << 16 |
-                                                  static_cast<std::uint32_t>(r.data[3]) << 24);
-        rec.data.assign(r.data.begin() + 4, r.data.end());
+        rec.reserved = static_cast<std::uint32_t>(data[0] | data[1] << 8 | data[2] << 16 |
+                                                  static_cast<std::uint32_t>(data[3]) << 24);
+        rec.data.assign(data.begin() + 4, data.end());
     } else {
-        rec.data = std::move(r.data);
+        rec.data = std::move(data);
     }
-    s.records[key_of(static_cast<std::uint8_t>(r.key), r.sub)] = std::move(rec);
-    return true;
+    const std::uint32_t key = key_of(static_cast<std::uint8_t>(group), static_cast<std::uint16_t>(record));
+    account(s, key, -1);
+    s.records[key] = std::move(rec);
+    account(s, key, 1);
+}
+
+bool regular_file(const std::string& path) {
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The fact that names an image: its size and CRC-32, little-endian.
+std::vector<std::uint8_t> image_fact(const std::vector<std::uint8_t>& bytes) {
+    const std::uint32_t size = static_cast<std::uint32_t>(bytes.size());
+    const std::uint32_t crc = pmm_crc32(bytes.data(), bytes.size());
+    std::vector<std::uint8_t> fact(8);
+    for (int i = 0; i < 4; ++i) {
+        fact[i] = static_cast<std::uint8_t>(size >> (8 * i));
+        fact[4 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+    }
+    return fact;
+}
+
+// A "pmm.img" of an earlier build: read once, its records stored, and the
+// file kept as "pmm.img.imported" (a damaged one as "pmm.img.damaged-<time>",
+// with a warning). Into a store that was there before, an image is imported
+// only when the store names it (an import cut short before the file was
+// moved); any other is left where it is, with a warning.
+void import_locked(State& s, bool store_is_new) {
+    const std::string image = s.folder + "/" + PMM_IMAGE_NAME;
+    struct stat st{};
+    if (::lstat(image.c_str(), &st) != 0) return;
+    std::vector<std::uint8_t> bytes;
+    const bool read = pmm_file_read(image, bytes);
+    const std::vector<std::uint8_t> fact = image_fact(bytes);
+    if (!store_is_new) {
+        if (!s.kept) return;
+        if (read && s.store->fact(kImportedFact) == fact) {
+            pmm_move_to_free_name(image, image + ".imported");
+            return;
+        }
+        SimWarning("permanent memory: %s is not imported: %s/%s holds this folder's records already; the image is left "
+                   "as it is", image.c_str(), s.folder.c_str(), PMM_STORE_NAME);
+        return;
+    }
+    std::vector<pmm_image_record> rows;
+    pmm_image_load_result loaded = pmm_image_load(image, kMagic, rows);
+    std::vector<std::uint32_t> keys;
+    for (pmm_image_record& r : rows) {
+        const std::uint32_t key = key_of(static_cast<std::uint8_t>(r.key), r.sub);
+        if (!fits(r.key, r.sub, r.flags, r.data.size()) || std::find(keys.begin(), keys.end(), key) != keys.end()) {
+            SimTrace("*** permanent memory: stored record %u/%u fits no group or index, or repeats\n", r.key, r.sub);
+            ++loaded.dropped;
+            continue;
+        }
+        take_record(s, r.key, r.sub, r.flags, std::move(r.data));
+        keys.push_back(key);
+    }
+    if (!s.kept) {
+        if (loaded.damaged())
+            SimWarning("permanent memory: %s %s; %zu %s read from it, it is left as it is in the folder that cannot be "
+                       "written", image.c_str(), pmm_image_damage_text(loaded).c_str(), keys.size(),
+                       keys.size() == 1 ? "record" : "records");
+        return;
+    }
+    s.store->begin();
+    persist_locked(s, keys, true);
+    if (read) s.store->fact_set(kImportedFact, fact);
+    if (!s.store->commit()) {
+        for (std::uint32_t key : keys) {
+            account(s, key, -1);
+            s.records.erase(key);
+        }
+        SimWarning("permanent memory: the records of %s cannot be stored in %s; the image is left as it is",
+                   image.c_str(), s.store->path().c_str());
+        return;
+    }
+    if (loaded.damaged()) {
+        pmm_image_set_aside(image, "permanent memory", loaded, keys.size());
+    } else {
+        const std::string kept = pmm_move_to_free_name(image, image + ".imported");
+        SimTrace("permanent memory: %zu records imported from %s, kept as %s\n", keys.size(), image.c_str(),
+                 kept.c_str());
+    }
 }
 
 // Validates group and record; PMM_OK or the status to answer.
@@ -207,35 +323,43 @@ void pmm_init() {
     State& s = g_state;
     stop_locked(s);
     // The folder is this process's, or the manager stays stopped (the claim
-    // reports why: in use by another emulator, or not writable).
-    if (SimDataFolderClaim() != host::FolderClaim::ok) return;
-    s.folder = SimDataFolder();
-    s.image = s.folder + "/" + PMM_IMAGE_NAME;
-    std::vector<pmm_image_record> rows;
-    pmm_image_load_result loaded = pmm_image_load(s.image, kMagic, rows);
-    std::size_t recovered = 0;
-    for (pmm_image_record& r : rows) {
-        if (accept_locked(s, r)) {
-            ++recovered;
-        } else {
-            ++loaded.dropped;
-        }
-    }
-    // A damaged image is kept aside, never written over; what could be read
-    // goes into a new one.
-    if (loaded.damaged() && !pmm_image_set_aside(s.image, "permanent memory", loaded, recovered)) {
+    // reports why: in use by another emulator, or not writable). A folder
+    // that cannot be written is still read when a store stands in it.
+    const host::FolderClaim claim = SimDataFolderClaim();
+    if (claim == host::FolderClaim::in_use) return;
+    const std::string folder = SimDataFolder();
+    const bool read_only = claim != host::FolderClaim::ok;
+    if (read_only && !regular_file(folder + "/" + PMM_STORE_NAME) && !regular_file(folder + "/" + PMM_IMAGE_NAME))
+        return;
+    s.folder = folder;
+    s.store = std::make_unique<PmmStore>();
+    std::vector<pmm_store_row> rows;
+    const pmm_store_opened opened =
+        s.store->open(folder + "/" + PMM_STORE_NAME, "permanent memory", read_only, rows,
+                      [](const pmm_store_row& r) { return fits(r.key, r.sub, r.flags, r.data.size()); });
+    // A store that cannot be used in a folder that can be written leaves
+    // the manager stopped (it has said why).
+    if (!read_only && !opened.kept) {
         stop_locked(s);
         return;
     }
+    s.kept = opened.kept;
+    for (pmm_store_row& r : rows) take_record(s, r.key, r.sub, r.flags, std::move(r.data));
     s.started = true;
-    if (loaded.damaged()) save_locked(s);
+    import_locked(s, opened.created);
 }
 
 void pmm_stop() {
     PmmGuard guard;
-    if (g_state.dirty) save_locked(g_state);
     stop_locked(g_state);
     host::folder_release();
+}
+
+bool pmm_checkpoint() { return pmm_store_checkpoint_all(); }
+
+bool pmm_data_folder_read_only() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_state.started && !g_state.kept;
 }
 
 bool pmm_started() {
@@ -333,7 +457,8 @@ std::uint8_t pmm_record_delete(std::uint8_t group, std::uint16_t record, std::ui
     State& s = g_state;
     if (const std::uint8_t st = check_locked(s, group, record, nullptr)) return out(st, status_out);
     if (!s.records.count(key_of(group, record))) return out(PMM_MISSING, status_out);
-    return out(change_locked(s, [&] { s.records.erase(key_of(group, record)); }, PMM_DELETE_FAILED), status_out);
+    return out(change_locked(s, {key_of(group, record)}, [&] { s.records.erase(key_of(group, record)); }, PMM_DELETE_FAILED),
+               status_out);
 }
 
 std::uint8_t pmm_record_size_get(std::uint8_t group, std::uint16_t record, std::uint32_t* size) {
@@ -373,7 +498,7 @@ std::uint8_t open_locked(State& s, std::uint8_t group, std::uint16_t record, std
     const auto it = s.records.find(key);
     const std::uint32_t old_cost = it == s.records.end() ? 0 : cost_of(it->second);
     if (group_used(s, group) - old_cost + PMM_HEADER_SIZE + size > g->reserved_bytes) return PMM_NO_SPACE;
-    return change_locked(s, [&] {
+    return change_locked(s, {key}, [&] {
         Record r;
         r.open = true;
         r.reserved = size;
@@ -415,7 +540,7 @@ std::uint8_t pmm_record_write_part(std::uint8_t group, std::uint16_t record, voi
             st = PMM_NO_SPACE;
         if (st == PMM_OK) {
             const std::uint32_t key = key_of(group, record);
-            st = change_locked(s, [&] {
+            st = change_locked(s, {key}, [&] {
                 const auto* p = static_cast<const std::uint8_t*>(data);
                 std::vector<std::uint8_t>& bytes = s.records[key].data;
                 bytes.insert(bytes.end(), p, p + length);
@@ -433,7 +558,7 @@ std::uint8_t pmm_record_commit(std::uint8_t group, std::uint16_t record, std::ui
     const auto it = s.records.find(key_of(group, record));
     if (it == s.records.end() || !it->second.open) return out(PMM_NOT_OPEN, status_out);
     const std::uint32_t key = it->first;
-    return out(change_locked(s, [&] {
+    return out(change_locked(s, {key}, [&] {
         s.records[key].open = false;
         s.records[key].reserved = 0;
     }, PMM_COUNT_BUSY), status_out);
@@ -443,10 +568,12 @@ std::uint8_t pmm_group_discard_open(std::uint8_t group, std::uint8_t* status_out
     PmmGuard guard;
     State& s = g_state;
     if (const std::uint8_t st = check_locked(s, group, 0, nullptr)) return out(st, status_out);
-    return out(change_locked(s, [&] {
-        for (auto it = s.records.lower_bound(key_of(group, 0)); it != s.records.end() && (it->first >> 16) == group;) {
-            it = it->second.open ? s.records.erase(it) : std::next(it);
-        }
+    std::vector<std::uint32_t> open;
+    for (auto it = s.records.lower_bound(key_of(group, 0)); it != s.records.end() && (it->first >> 16) == group; ++it)
+        if (it->second.open) open.push_back(it->first);
+    if (open.empty()) return out(PMM_OK, status_out);
+    return out(change_locked(s, open, [&] {
+        for (std::uint32_t key : open) s.records.erase(key);
     }, PMM_DELETE_FAILED), status_out);
 }
 
@@ -456,11 +583,24 @@ std::uint8_t pmm_group_clear(std::uint8_t group, std::uint8_t* status_out) {
     PmmGuard guard;
     State& s = g_state;
     if (const std::uint8_t st = check_locked(s, group, 0, nullptr)) return out(st, status_out);
-    if (s.records.lower_bound(key_of(group, 0)) == s.records.lower_bound(key_of(group, 0) + 0x10000))
-        return out(PMM_OK, status_out);
-    return out(change_locked(s, [&] {
-        s.records.erase(s.records.lower_bound(key_of(group, 0)), s.records.lower_bound(key_of(group, 0) + 0x10000));
-    }, PMM_DELETE_FAILED), status_out);
+    const auto first = s.records.lower_bound(key_of(group, 0));
+    const auto end = s.records.lower_bound(key_of(group, 0) + 0x10000);
+    if (first == end) return out(PMM_OK, status_out);
+    // The group's rows go in one change; the records come back when it fails.
+    std::map<std::uint32_t, Record> cleared;
+    for (auto it = first; it != end;) cleared.insert(s.records.extract(it++));
+    const std::uint32_t used = s.used[group];
+    const std::uint16_t count = s.count[group];
+    s.used[group] = 0;
+    s.count[group] = 0;
+    if (s.kept && !s.store->remove_range(group, 0, 0xFFFF)) {
+        s.records.merge(cleared);
+        s.used[group] = used;
+        s.count[group] = count;
+        SimTrace("*** permanent memory: a change was not stored and is undone\n");
+        return out(PMM_DELETE_FAILED, status_out);
+    }
+    return out(PMM_OK, status_out);
 }
 
 std::uint8_t pmm_group_max_records_get(std::uint8_t group, std::uint16_t* count) {
@@ -502,7 +642,9 @@ std::uint8_t pmm_write_back(std::uint8_t group) {
     State& s = g_state;
     if (!s.started) return PMM_STOPPED;
     if (group != 0xFF && pmm_group_index(group) == PMM_GROUP_INDEX_NONE) return PMM_UNKNOWN_GROUP;
-    if (s.dirty && !save_locked(s)) return PMM_BUSY;
+    // Every change is stored already; writing everything back also moves
+    // the log into the stores and syncs them.
+    if (group == 0xFF && !pmm_store_checkpoint_all()) return PMM_BUSY;
     return PMM_OK;
 }
 
@@ -513,9 +655,7 @@ std::uint8_t pmm_group_clean_up(std::uint8_t group) {
     const pmm_group_def* g = pmm_group_at(pmm_group_index(group));
     if (!g) return PMM_UNKNOWN_GROUP;
     // Open records left behind by an interrupted writer stay until their owner
-    // discards them; the image is rewritten compactly, and the group's flash
-    // pages join the idle erase.
-    if (!save_locked(s)) return PMM_BUSY;
+    // discards them; the group's flash pages join the idle erase.
     g_erase_pending.fetch_add(1);
     g_idle_erase_flag.store(1);
     return PMM_OK;

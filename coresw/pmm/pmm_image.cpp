@@ -14,14 +14,6 @@
 
 namespace {
 
-void put32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void put16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
 // Reads the whole file; false with `error` set when something stands at the
 // path but cannot be read (a folder, no permission, an I/O error).
 bool read_file(const std::string& path, std::vector<std::uint8_t>& bytes, bool& found, int& error) {
@@ -47,17 +39,6 @@ bool read_file(const std::string& path, std::vector<std::uint8_t>& bytes, bool& 
         bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + n);
     }
     ::close(fd);
-    return true;
-}
-
-bool write_all(int fd, const std::uint8_t* p, std::size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
     return true;
 }
 
@@ -174,7 +155,10 @@ std::string pmm_image_damage_text(const pmm_image_load_result& r) {
 }
 
 std::string pmm_set_aside(const std::string& path, const char* label) {
-    const std::string base = path + "." + label + "-" + time_stamp();
+    return pmm_move_to_free_name(path, path + "." + label + "-" + time_stamp());
+}
+
+std::string pmm_move_to_free_name(const std::string& path, const std::string& base) {
     int error = EEXIST;
     for (int n = 1; n < 1000; ++n) {
         const std::string target = n == 1 ? base : base + "-" + std::to_string(n);
@@ -201,50 +185,6 @@ bool pmm_image_set_aside(const std::string& path, const char* owner, const pmm_i
     }
     SimWarning("%s: %s %s; %zu %s recovered from it, the damaged file is kept as %s", owner, path.c_str(),
                damage.c_str(), recovered, recovered == 1 ? "record" : "records", aside.c_str());
-    return true;
-}
-
-bool pmm_image_save(const std::string& path, const char* magic, const std::vector<const pmm_image_record*>& records) {
-    std::vector<std::uint8_t> b(PMM_IMAGE_FILE_HEADER, 0);
-    std::memcpy(b.data(), magic, 8);
-    put32(b.data() + 8, PMM_IMAGE_VERSION);
-    for (const pmm_image_record* r : records) {
-        std::uint8_t h[PMM_IMAGE_RECORD_HEADER];
-        put32(h, PMM_IMAGE_RECORD_TAG);
-        put32(h + 4, r->key);
-        put16(h + 8, r->sub);
-        put16(h + 10, r->flags);
-        put32(h + 12, static_cast<std::uint32_t>(r->data.size()));
-        put32(h + 16, pmm_crc32(r->data.data(), r->data.size()));
-        put32(h + 20, pmm_crc32(h, 20));
-        b.insert(b.end(), h, h + sizeof h);
-        b.insert(b.end(), r->data.begin(), r->data.end());
-    }
-    return pmm_file_replace(path, b.data(), b.size());
-}
-
-bool pmm_file_replace(const std::string& path, const std::uint8_t* data, std::size_t length) {
-    const std::string temp = path + ".new";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        SimTrace("*** permanent memory: cannot write %s\n", temp.c_str());
-        return false;
-    }
-    const bool written = write_all(fd, data, length) && ::fdatasync(fd) == 0;
-    ::close(fd);
-    if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
-        SimTrace("*** permanent memory: cannot write %s\n", path.c_str());
-        ::unlink(temp.c_str());
-        return false;
-    }
-    // Make the rename itself durable.
-    const std::string::size_type slash = path.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
     return true;
 }
 

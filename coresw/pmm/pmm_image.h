@@ -1,4 +1,6 @@
-// The image files of permanent memory and the flash drive.
+// The image files in which earlier builds kept the permanent memory and the
+// flash drive: read once, when a data folder made by such a build is first
+// used (the stores are databases now, see pmm_store.h).
 //
 // An image: a 16-byte file header {8-byte magic, u32 version, u32 0}, then
 // records, each a 24-byte record header and its data:
@@ -7,13 +9,11 @@
 // All fields little-endian. Keys are numbers only (group and record index, or
 // entry id and record type); no name from the phone side is ever a host path.
 //
-// A new image is written as "<name>.new", synced, and renamed over the old
-// one, so a crash keeps either image whole. A damaged image is read record by
-// record: a record whose header or data fails its checks is dropped, and
-// reading goes on at the next intact record header; an image with a wrong
-// magic or version is searched for intact records the same way. An image that
-// is not whole is never written over: its owner moves it aside (keeping every
-// byte) and stores what could be read in a new one.
+// A damaged image is read record by record: a record whose header or data
+// fails its checks is dropped, and reading goes on at the next intact record
+// header; an image with a wrong magic or version is searched for intact
+// records the same way. An image that is not whole is moved aside by its
+// owner (keeping every byte), which stores what could be read.
 #pragma once
 
 #include <cstdint>
@@ -57,18 +57,15 @@ std::string pmm_image_damage_text(const pmm_image_load_result& result);
 // "<path>.<label>-<YYYYmmdd-HHMMSS>", with "-2", "-3" ... when that name is
 // taken. The new path, or empty (errno set) when it could not be moved.
 std::string pmm_set_aside(const std::string& path, const char* label = "damaged");
+// Moves `path` to `target`, or to "<target>-2", "-3" ... when that name is
+// taken; the new path, or empty (errno set).
+std::string pmm_move_to_free_name(const std::string& path, const std::string& target);
 // The image at `path` was damaged as `result` says and `recovered` records
 // were read from it: moves it aside and warns (standard error and the log).
 // False when it could not be moved: the caller must then leave it alone.
 bool pmm_image_set_aside(const std::string& path, const char* owner, const pmm_image_load_result& result,
                          std::size_t recovered);
 
-// Writes a whole new image and renames it over `path`; false on any failure
-// (the old image is then unchanged).
-bool pmm_image_save(const std::string& path, const char* magic, const std::vector<const pmm_image_record*>& records);
-
-// Replaces a whole file the same way (new file, sync, rename, sync folder).
-bool pmm_file_replace(const std::string& path, const std::uint8_t* data, std::size_t length);
 // False when the file is missing or unreadable.
 bool pmm_file_read(const std::string& path, std::vector<std::uint8_t>& bytes);
 

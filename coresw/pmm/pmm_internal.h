@@ -16,9 +16,9 @@ public:
 // Frees a write call's buffer when it is a phone memory block.
 void pmm_buffer_take(void* buffer);
 
-// The tasks' work: bring the image up to date (group 0xFF: all), and clean up
-// a group. PMM_OK, PMM_UNKNOWN_GROUP, PMM_STOPPED or PMM_BUSY (image write
-// failed).
+// The tasks' work: write back (group 0xFF: the stores' logs into their
+// files), and clean up a group. PMM_OK, PMM_UNKNOWN_GROUP, PMM_STOPPED or
+// PMM_BUSY (a store could not be written back).
 std::uint8_t pmm_write_back(std::uint8_t group);
 // The flush-done hook, after a flush that pmm_flush_request asked for.
 void pmm_flush_done();

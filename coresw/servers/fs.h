@@ -134,17 +134,22 @@ constexpr std::uint32_t FS_SORT_STORED = 11;
 // ---- Start and stop ----
 
 // Starts the file services on the permanent memory's data folder (pmm_init
-// first): the flash drive from its image, an empty RAM drive, every fixed
+// first): the flash drive from its store, an empty RAM drive, every fixed
 // folder present. The start-up does it through the service table
 // (fs_content_preload); the calls below start them on first use otherwise.
-// A damaged image is moved aside (with a warning) and what could be read of
-// it is stored anew; data files that no entry holds are removed only when
-// the image was read whole, else kept aside; a damaged data file leaves its
-// file empty and is kept aside.
+// A damaged store is moved aside (with a warning) and what could be read of
+// it is stored anew. The flash drive of an earlier build (an image beside a
+// folder of data files) is read once into a new store; the image is kept as
+// "flashdrive.img.imported", the folder as "flashdrive.imported". In a data
+// folder that cannot be written the store is read and changes are kept for
+// this run only.
 void fs_start();
 void fs_stop();
-// The flash drive: an image of entry records (and small records) beside a
-// folder of data files named by entry id ("0001002a.dat").
+// The flash drive's store: entry records, other records and data rows.
+constexpr const char* FS_STORE_NAME = "flashdrive.db";
+// The flash drive of earlier builds: an image of entry records (and small
+// records) beside a folder of data files named by entry id
+// ("0001002a.dat"), imported once.
 constexpr const char* FS_IMAGE_NAME = "flashdrive.img";
 constexpr const char* FS_DATA_FOLDER = "flashdrive";
 // Capacity of each drive (entry records and data count against it).

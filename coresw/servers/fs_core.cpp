@@ -1,18 +1,18 @@
 // The file services' core: entries of both drives in memory, the flash drive
-// written through to its image at each change.
+// written through to its store at each change (the rows the change touched,
+// in one transaction).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <vector>
 
-#include <dirent.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "SimTrace.h"
 #include "host/settings.h"
@@ -21,6 +21,7 @@
 #include "os_mem.h"
 #include "pmm.h"
 #include "pmm_image.h"
+#include "pmm_store.h"
 
 const fs_folder_def fs_folder_defs[] = {
     {FS_TEMP_MEMORY, 0, "Temp_memory"},   {FS_PERMANENT_MEMORY, 0, "Permanent_memory"},
@@ -38,14 +39,20 @@ namespace {
 
 constexpr char kMagic[9] = "R740FSD1";
 constexpr std::uint32_t kEntryCost = sizeof(fs_entry);
+// A file's data is stored in rows of this many bytes (the last one shorter),
+// at sub-keys from kChunkBase on; an entry's record of type t at sub-key t.
+constexpr std::uint32_t kChunk = 16384;
+constexpr std::uint32_t kChunkBase = 0x10000;
+constexpr std::uint32_t kClean = 0xFFFFFFFFu;
+// The store's fact that names the image imported into it (size and CRC).
+constexpr const char* kImportedFact = "imported";
 
 struct Entry {
     fs_entry rec{};
     std::vector<std::uint8_t> data;
     std::map<std::uint8_t, std::vector<std::uint8_t>> records;  // other record types
     bool fixed = false;
-    bool data_dirty = false;  // the data file is behind
-    std::uint32_t crc = 0;    // of the data, once stored
+    std::uint32_t data_from = kClean;  // the first data byte not yet stored
 };
 
 struct Drive {
@@ -56,10 +63,9 @@ struct Drive {
 
 struct State {
     bool started = false;
-    std::string image;   // empty: the flash drive is not kept
-    std::string files;   // folder of the flash drive's data files
+    std::unique_ptr<PmmStore> store;  // null or not kept: the flash drive is not kept
     Drive drives[2];
-    std::set<fs_id> on_disk;  // data files present
+    std::set<fs_id> touched;  // flash drive entries changed since they were stored
 };
 
 std::mutex g_lock;
@@ -165,63 +171,61 @@ bool name_used(const State& s, fs_id folder, const std::uint16_t* name, fs_id ex
     return false;
 }
 
-std::string data_path(const State& s, fs_id id) {
-    char name[16];
-    std::snprintf(name, sizeof name, "%08x.dat", id);
-    return s.files + "/" + name;
+bool kept(const State& s) { return s.store && s.store->kept(); }
+
+// Notes an entry of the flash drive as changed (its data from byte
+// `data_from` on); the next commit stores it, or removes its rows when it
+// went.
+void mark(State& s, fs_id id, std::uint32_t data_from = kClean) {
+    if (drive_of(id) != FS_DRIVE_FLASH) return;
+    s.touched.insert(id);
+    if (Entry* e = find(s, id)) e->data_from = std::min(e->data_from, data_from);
 }
 
-bool save_locked(State& s) {
-    if (s.image.empty()) return true;
-    std::vector<pmm_image_record> rows;
-    for (const auto& [index, e] : s.drives[FS_DRIVE_FLASH].entries) {
-        const fs_id id = fs_make_id(FS_DRIVE_FLASH, index);
-        pmm_image_record r;
-        r.key = id;
-        r.sub = FS_RECORD_ENTRY;
-        r.data.assign(reinterpret_cast<const std::uint8_t*>(&e.rec), reinterpret_cast<const std::uint8_t*>(&e.rec) + sizeof e.rec);
-        rows.push_back(std::move(r));
-        if (!e.data.empty()) {
-            // The data lives in its own file; the image keeps its length and CRC.
-            pmm_image_record d{id, FS_RECORD_DATA, 0, std::vector<std::uint8_t>(8)};
-            const std::uint32_t length = static_cast<std::uint32_t>(e.data.size());
-            std::memcpy(d.data.data(), &length, 4);
-            std::memcpy(d.data.data() + 4, &e.crc, 4);
-            rows.push_back(std::move(d));
-        }
-        for (const auto& [type, bytes] : e.records) rows.push_back({id, type, 0, bytes});
-    }
-    std::vector<const pmm_image_record*> refs;
-    for (const auto& r : rows) refs.push_back(&r);
-    return pmm_image_save(s.image, kMagic, refs);
+// Removes an entry (its rows go at the next commit).
+void erase_entry(State& s, fs_id id) {
+    mark(s, id);
+    s.drives[drive_of(id)].entries.erase(index_of(id));
 }
 
-// Stores the flash drive: changed data files first, then the image, then
-// the data files of entries that went are removed.
-bool store_locked(State& s) {
-    if (s.image.empty()) return true;
-    Drive& d = s.drives[FS_DRIVE_FLASH];
-    for (auto& [index, e] : d.entries) {
-        if (!e.data_dirty) continue;
-        const fs_id id = fs_make_id(FS_DRIVE_FLASH, index);
-        if (!e.data.empty()) {
-            e.crc = pmm_crc32(e.data.data(), e.data.size());
-            if (!pmm_file_replace(data_path(s, id), e.data.data(), e.data.size())) return false;
-            s.on_disk.insert(id);
-        }
-        e.data_dirty = false;
+// Stores the changed entries of the flash drive in one transaction: each
+// entry's record, its other records and the data rows from the first changed
+// byte on; the rows of entries that went are removed. Afterwards nothing is
+// left marked: when the store failed, the caller puts the entries back as
+// they were, and the store still holds them so. `also` adds its changes to
+// the same transaction.
+bool store_locked(State& s, const std::function<void(PmmStore&)>& also = nullptr) {
+    std::set<fs_id> touched;
+    touched.swap(s.touched);
+    if (!kept(s) || (touched.empty() && !also)) {
+        for (fs_id id : touched)
+            if (Entry* e = find(s, id)) e->data_from = kClean;
+        return true;
     }
-    if (!save_locked(s)) return false;
-    for (auto it = s.on_disk.begin(); it != s.on_disk.end();) {
-        const Entry* e = find(s, *it);
-        if (!e || e->data.empty()) {
-            ::unlink(data_path(s, *it).c_str());
-            it = s.on_disk.erase(it);
-        } else {
-            ++it;
+    PmmStore& store = *s.store;
+    store.begin();
+    if (also) also(store);
+    for (fs_id id : touched) {
+        Entry* e = find(s, id);
+        if (!e) {
+            store.remove_range(id, 0, PMM_STORE_KEY_LIMIT - 1);
+            continue;
         }
+        store.put(id, FS_RECORD_ENTRY, 0, &e->rec, sizeof e->rec);
+        for (const auto& [type, bytes] : e->records) store.put(id, type, 0, bytes.data(), bytes.size());
+        if (e->data_from == kClean) continue;
+        const std::uint32_t size = static_cast<std::uint32_t>(e->data.size());
+        const std::uint32_t chunks = (size + kChunk - 1) / kChunk;
+        for (std::uint32_t c = e->data_from / kChunk; c < chunks; ++c) {
+            const std::uint32_t at = c * kChunk;
+            store.put(id, kChunkBase + c, 0, e->data.data() + at, std::min(kChunk, size - at));
+        }
+        store.remove_range(id, kChunkBase + chunks, PMM_STORE_KEY_LIMIT - 1);
+        e->data_from = kClean;
     }
-    return true;
+    if (store.commit()) return true;
+    SimTrace("*** file services: a change of the flash drive was not stored and is undone\n");
+    return false;
 }
 
 // Stores when the drive is the flash drive.
@@ -230,69 +234,70 @@ std::uint8_t commit(State& s, std::uint8_t drive) {
     return store_locked(s) ? FS_OK : FS_DRIVE_FULL;
 }
 
-// The entry id of a data file's name ("0001002a.dat"); false for any other name.
-bool data_file_id(const std::string& name, fs_id* id) {
-    if (name.size() != 12 || name.compare(8, 4, ".dat") != 0) return false;
-    fs_id value = 0;
-    for (std::size_t i = 0; i < 8; ++i) {
-        const char c = name[i];
-        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-        if (digit < 0) return false;
-        value = value << 4 | static_cast<fs_id>(digit);
+// Whether a row of the store fits the flash drive (one that does not counts
+// as damage): an entry record, another record of an entry, or a data row.
+bool row_fits(const pmm_store_row& r) {
+    if (drive_of(r.key) != FS_DRIVE_FLASH || (r.key >> 24) != 0) return false;
+    if (r.sub == FS_RECORD_ENTRY) return r.data.size() == sizeof(fs_entry);
+    if (r.sub > FS_RECORD_ENTRY && r.sub <= 0xFF) return true;
+    return r.sub >= kChunkBase && !r.data.empty() && r.data.size() <= kChunk;
+}
+
+// Takes the store's rows into the flash drive: entries, their records and
+// their data rows in order. A file whose data rows have a gap keeps the data
+// up to it; rows of no entry are removed at the next commit.
+void take_rows(State& s, std::vector<pmm_store_row>& rows) {
+    Drive& d = s.drives[FS_DRIVE_FLASH];
+    for (pmm_store_row& r : rows) {
+        if (r.sub != FS_RECORD_ENTRY) continue;
+        Entry e;
+        std::memcpy(&e.rec, r.data.data(), sizeof e.rec);
+        d.entries[index_of(r.key)] = std::move(e);
     }
-    *id = value;
-    return true;
-}
-
-bool ends_with(const std::string& text, const char* tail) {
-    const std::size_t n = std::strlen(tail);
-    return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
-}
-
-// Data files that no entry holds. They are removed as strays (left by a
-// crash between a data file and the image) only when the image that lists
-// the drive was read whole; otherwise they may belong to entries the image
-// lost, and are kept aside. Half-written new files always go.
-void sweep_locked(State& s, bool image_whole) {
-    DIR* dir = ::opendir(s.files.c_str());
-    if (!dir) return;
-    std::vector<std::string> names;
-    while (const dirent* de = ::readdir(dir)) names.emplace_back(de->d_name);
-    ::closedir(dir);
-    unsigned kept = 0;
-    for (const std::string& name : names) {
-        const std::string path = s.files + "/" + name;
-        fs_id id = 0;
-        if (ends_with(name, ".new")) {
-            ::unlink(path.c_str());
-        } else if (data_file_id(name, &id) && !s.on_disk.count(id)) {
-            if (image_whole) {
-                ::unlink(path.c_str());
-            } else if (!pmm_set_aside(path, "unlisted").empty()) {
-                ++kept;
-            }
+    std::set<fs_id> cut;
+    for (pmm_store_row& r : rows) {
+        if (r.sub == FS_RECORD_ENTRY) continue;
+        Entry* e = find(s, r.key);
+        if (!e) {
+            SimTrace("*** file services: stored record %u of entry %#x without its entry\n", r.sub, r.key);
+            s.touched.insert(r.key);
+            continue;
+        }
+        if (r.sub < kChunkBase) {
+            e->records[static_cast<std::uint8_t>(r.sub)] = std::move(r.data);
+        } else if (!cut.count(r.key) && (r.sub - kChunkBase) * static_cast<std::size_t>(kChunk) == e->data.size()) {
+            e->data.insert(e->data.end(), r.data.begin(), r.data.end());
+        } else if (cut.insert(r.key).second) {
+            SimTrace("*** file services: the data of entry %#x ends at byte %zu, where a stored part is missing\n",
+                     r.key, e->data.size());
+            mark(s, r.key, static_cast<std::uint32_t>(e->data.size()));
         }
     }
-    if (kept > 0)
-        SimWarning("file services: %u data %s in %s belonging to no entry kept as <name>.unlisted-<time>", kept,
-                   kept == 1 ? "file" : "files", s.files.c_str());
+    for (auto& [index, e] : d.entries) {
+        if (e.rec.size == e.data.size()) continue;
+        e.rec.size = static_cast<std::uint32_t>(e.data.size());
+        mark(s, fs_make_id(FS_DRIVE_FLASH, index));
+    }
 }
 
-// Reads a file's data as the image describes it; a data file that is
-// missing or fails its length or check leaves the file empty (the damaged
-// data file is kept aside).
-void data_load_locked(State& s, fs_id id, Entry& e, const std::vector<std::uint8_t>& record) {
+std::string data_path(const std::string& files, fs_id id) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%08x.dat", id);
+    return files + "/" + name;
+}
+
+// Reads a file's data as an earlier build's image describes it; a data file
+// that is missing or fails its length or check leaves the file empty.
+void image_data_load(const std::string& files, fs_id id, Entry& e, const std::vector<std::uint8_t>& record) {
     std::uint32_t length = 0;
     std::uint32_t crc = 0;
     std::memcpy(&length, record.data(), 4);
     std::memcpy(&crc, record.data() + 4, 4);
-    const std::string path = data_path(s, id);
+    const std::string path = data_path(files, id);
     std::vector<std::uint8_t> bytes;
     const bool read = pmm_file_read(path, bytes);
     if (read && bytes.size() == length && pmm_crc32(bytes.data(), length) == crc) {
         e.data = std::move(bytes);
-        e.crc = crc;
-        s.on_disk.insert(id);
         return;
     }
     struct stat st{};
@@ -300,17 +305,61 @@ void data_load_locked(State& s, fs_id id, Entry& e, const std::vector<std::uint8
         SimWarning("file services: the data file %s of entry %#x is missing; the file is empty", path.c_str(), id);
         return;
     }
-    const std::string aside = pmm_set_aside(path);
-    SimWarning("file services: the data file %s of entry %#x is damaged; the file is empty%s%s", path.c_str(), id,
-               aside.empty() ? "" : ", the damaged data is kept as ", aside.c_str());
+    SimWarning("file services: the data file %s of entry %#x is damaged; the file is empty", path.c_str(), id);
 }
 
-// Reads the flash drive's image and data files. True when the drive must be
-// stored at once: the image was damaged, has been moved aside, and a new one
-// holds what could be read.
-bool load_locked(State& s) {
+// The fact that names an image: its size and CRC-32, little-endian.
+std::vector<std::uint8_t> image_fact(const std::vector<std::uint8_t>& bytes) {
+    const std::uint32_t size = static_cast<std::uint32_t>(bytes.size());
+    const std::uint32_t crc = pmm_crc32(bytes.data(), bytes.size());
+    std::vector<std::uint8_t> fact(8);
+    for (int i = 0; i < 4; ++i) {
+        fact[i] = static_cast<std::uint8_t>(size >> (8 * i));
+        fact[4 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+    }
+    return fact;
+}
+
+// Moves the imported image and the folder of its data files aside: the
+// image as "flashdrive.img.imported" (a damaged one as
+// "flashdrive.img.damaged-<time>", with a warning), the folder as
+// "flashdrive.imported" with every data file in it.
+void imported_set_aside(const std::string& image, const std::string& files, const pmm_image_load_result* damage,
+                        std::size_t recovered) {
+    if (damage && damage->damaged()) {
+        pmm_image_set_aside(image, "file services", *damage, recovered);
+    } else {
+        pmm_move_to_free_name(image, image + ".imported");
+    }
+    struct stat st{};
+    if (::lstat(files.c_str(), &st) == 0) pmm_move_to_free_name(files, files + ".imported");
+}
+
+// The flash drive of an earlier build ("flashdrive.img" beside the folder
+// "flashdrive" of data files named by entry id): read once into a new store,
+// then moved aside. Into a store that was there before, an image is imported
+// only when the store names it (an import cut short before the files were
+// moved); any other is left where it is, with a warning.
+void import_locked(State& s, const std::string& folder, bool store_is_new) {
+    const std::string image = folder + "/" + FS_IMAGE_NAME;
+    const std::string files = folder + "/" + FS_DATA_FOLDER;
+    struct stat st{};
+    if (::lstat(image.c_str(), &st) != 0) return;
+    std::vector<std::uint8_t> bytes;
+    const bool read = pmm_file_read(image, bytes);
+    const std::vector<std::uint8_t> fact = image_fact(bytes);
+    if (!store_is_new) {
+        if (!kept(s)) return;
+        if (read && s.store->fact(kImportedFact) == fact) {
+            imported_set_aside(image, files, nullptr, 0);
+            return;
+        }
+        SimWarning("file services: %s is not imported: %s holds the flash drive already; the image is left as it is",
+                   image.c_str(), s.store->path().c_str());
+        return;
+    }
     std::vector<pmm_image_record> rows;
-    pmm_image_load_result loaded = pmm_image_load(s.image, kMagic, rows);
+    pmm_image_load_result loaded = pmm_image_load(image, kMagic, rows);
     Drive& d = s.drives[FS_DRIVE_FLASH];
     std::size_t recovered = 0;
     for (const auto& r : rows) {
@@ -338,19 +387,39 @@ bool load_locked(State& s) {
             ++loaded.dropped;
             continue;
         }
-        data_load_locked(s, r.key, *e, r.data);
+        image_data_load(files, r.key, *e, r.data);
     }
-    for (auto& [index, e] : d.entries) e.rec.size = static_cast<std::uint32_t>(e.data.size());
-    bool store_now = false;
-    if (loaded.damaged()) {
-        if (pmm_image_set_aside(s.image, "file services", loaded, recovered)) {
-            store_now = true;
-        } else {
-            s.image.clear();  // never written over: the drive is not kept this run
-        }
+    for (auto& [index, e] : d.entries) {
+        e.rec.size = static_cast<std::uint32_t>(e.data.size());
+        mark(s, fs_make_id(FS_DRIVE_FLASH, index), 0);
     }
-    sweep_locked(s, loaded.whole());
-    return store_now;
+    if (!kept(s)) {
+        if (loaded.damaged())
+            SimWarning("file services: %s %s; %zu %s read from it, it is left as it is in the folder that cannot be "
+                       "written", image.c_str(), pmm_image_damage_text(loaded).c_str(), recovered,
+                       recovered == 1 ? "entry" : "entries");
+        return;
+    }
+    // The entries and the fact that names the image: one transaction.
+    if (!store_locked(s, [&](PmmStore& store) {
+            if (read) store.fact_set(kImportedFact, fact);
+        })) {
+        SimWarning("file services: the entries of %s cannot be stored in %s; the image is left as it is",
+                   image.c_str(), s.store->path().c_str());
+        s.store->close();
+        return;
+    }
+    imported_set_aside(image, files, &loaded, recovered);
+}
+
+// Opens the flash drive's store in the data folder and reads it.
+void open_locked(State& s, const std::string& folder) {
+    s.store = std::make_unique<PmmStore>();
+    std::vector<pmm_store_row> rows;
+    const pmm_store_opened opened = s.store->open(folder + "/" + FS_STORE_NAME, "file services",
+                                                  pmm_data_folder_read_only(), rows, row_fits);
+    take_rows(s, rows);
+    import_locked(s, folder, opened.created);
 }
 
 // Whether the entry's parent chain reaches a fixed folder of its drive
@@ -368,8 +437,7 @@ bool rooted(State& s, std::uint8_t drive, std::uint16_t index) {
     return false;
 }
 
-// Entries whose parent chain does not reach the drive's root are dropped;
-// a dropped entry's data file is kept aside.
+// Entries whose parent chain does not reach the drive's root are dropped.
 void prune_locked(State& s, std::uint8_t drive) {
     Drive& d = s.drives[drive];
     std::vector<std::uint16_t> dropped;
@@ -378,8 +446,7 @@ void prune_locked(State& s, std::uint8_t drive) {
     for (std::uint16_t index : dropped) {
         const fs_id id = fs_make_id(drive, index);
         SimTrace("*** file services: dropped entry %#x without a folder\n", id);
-        if (s.on_disk.erase(id)) pmm_set_aside(data_path(s, id), "unlisted");
-        d.entries.erase(index);
+        erase_entry(s, id);
     }
     if (!dropped.empty())
         SimWarning("file services: %zu stored %s in no folder dropped", dropped.size(),
@@ -395,12 +462,9 @@ void start_locked(State& s) {
     if (folder.empty()) {
         SimTrace("*** file services: no data folder; the flash drive is not kept\n");
     } else {
-        s.image = folder + "/" + FS_IMAGE_NAME;
-        s.files = folder + "/" + FS_DATA_FOLDER;
-        if (!host::make_dirs(s.files)) SimTrace("*** file services: cannot create %s\n", s.files.c_str());
+        open_locked(s, folder);
     }
-    // Stored at once when the image was damaged or a fixed folder was added.
-    bool store = !s.image.empty() && load_locked(s);
+    // Stored at once when a fixed folder was added or mended.
     for (unsigned i = 0; i < fs_folder_def_count; ++i) {
         const fs_folder_def& def = fs_folder_defs[i];
         Drive& d = s.drives[drive_of(def.id)];
@@ -414,10 +478,14 @@ void start_locked(State& s) {
             stamp(e.rec);
             d.entries[index_of(def.id)] = std::move(e);
             it = d.entries.find(index_of(def.id));
-            store = true;
+            mark(s, def.id, 0);
         }
         it->second.fixed = true;
-        it->second.rec.parent = def.parent ? def.parent : FS_NO_FILE;
+        const fs_id parent = def.parent ? def.parent : FS_NO_FILE;
+        if (it->second.rec.parent != parent) {
+            it->second.rec.parent = parent;
+            mark(s, def.id);
+        }
     }
     for (std::uint8_t drive : {FS_DRIVE_RAM, FS_DRIVE_FLASH}) {
         prune_locked(s, drive);
@@ -426,7 +494,7 @@ void start_locked(State& s) {
         if (!d.entries.empty()) d.next = std::max<std::uint32_t>(FS_FIRST_FREE_INDEX, d.entries.rbegin()->first + 1u) & 0xFFFF;
     }
     s.started = true;
-    if (store) store_locked(s);
+    store_locked(s);
 }
 
 bool new_index(Drive& d, std::uint16_t* index) {
@@ -471,8 +539,8 @@ std::uint8_t create_locked(State& s, fs_id* id_out, fs_id folder, const fs_entry
     e.rec.data_ref = id;
     e.rec.parent = folder;
     if (length > 0) e.data.assign(static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + length);
-    e.data_dirty = true;
     d.entries[index] = std::move(e);
+    mark(s, id, 0);
     const std::uint8_t r = commit(s, drive);
     if (r != FS_OK) {
         d.entries.erase(index);
@@ -660,7 +728,7 @@ std::uint8_t fs_file_data_set(fs_id id, std::uint32_t length, void* data) {
             } else {
                 const std::size_t before = e->data.size();
                 e->data.insert(e->data.end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + length);
-                e->data_dirty = true;
+                mark(s, id, static_cast<std::uint32_t>(before));
                 e->rec.size = static_cast<std::uint32_t>(e->data.size());
                 r = commit(s, drive_of(id));
                 if (r != FS_OK) {
@@ -702,7 +770,7 @@ std::uint8_t fs_file_write(fs_id id, std::uint32_t position, std::uint32_t old_l
                 e->data.erase(e->data.begin() + position, e->data.begin() + static_cast<std::ptrdiff_t>(position + cut));
                 const auto* p = static_cast<const std::uint8_t*>(data);
                 e->data.insert(e->data.begin() + position, p, p + new_length);
-                e->data_dirty = true;
+                mark(s, id, position);
                 e->rec.size = static_cast<std::uint32_t>(e->data.size());
                 r = commit(s, drive_of(id));
                 if (r != FS_OK) {
@@ -771,16 +839,20 @@ std::uint8_t fs_entry_info_set(fs_id id, std::uint8_t type, void* block, std::ui
                     e->rec.in_use = given.in_use;
                     e->rec.read_only = given.read_only;
                     e->rec.hidden = given.hidden;
+                    mark(s, id);
                     r = commit(s, drive_of(id));
                     if (r != FS_OK) e->rec = before;
                 }
             }
         } else {
+            const bool existed = e->records.count(type) != 0;
             auto& bytes = e->records[type];
             const std::vector<std::uint8_t> before = bytes;
             bytes.assign(static_cast<std::uint8_t*>(block), static_cast<std::uint8_t*>(block) + size);
+            mark(s, id);
             r = commit(s, drive_of(id));
-            if (r != FS_OK) bytes = before;
+            if (r != FS_OK && existed) bytes = before;
+            if (r != FS_OK && !existed) e->records.erase(type);
         }
     }
     take(block);
@@ -802,6 +874,7 @@ std::uint8_t fs_entry_delete(fs_id id) {
     Drive& drive = s.drives[drive_of(id)];
     std::map<std::uint16_t, Entry> removed;
     for (fs_id d : doomed) {
+        mark(s, d);
         auto node = drive.entries.extract(index_of(d));
         removed.insert(std::move(node));
     }
@@ -827,6 +900,7 @@ std::uint8_t fs_entry_rename(fs_id id, std::uint16_t* name) {
             const std::uint32_t n = name_length(name);
             std::fill(e->rec.name, e->rec.name + FS_NAME_UNITS, 0);
             std::copy(name, name + n, e->rec.name);
+            mark(s, id);
             r = commit(s, drive_of(id));
             if (r != FS_OK) e->rec = before;
         }
@@ -876,8 +950,9 @@ fs_id copy_tree_locked(State& s, fs_id id, fs_id dest, const std::uint16_t* name
         std::copy(name, name + name_length(name), copy.rec.name);
     }
     const bool folder = is_folder(copy);
-    copy.data_dirty = true;
+    copy.data_from = kClean;
     d.entries[index] = std::move(copy);
+    mark(s, new_id, 0);
     if (folder) {
         for (fs_id child : children_of(s, id)) {
             if (copy_tree_locked(s, child, new_id, nullptr) == FS_NO_FILE) return FS_NO_FILE;
@@ -889,7 +964,7 @@ fs_id copy_tree_locked(State& s, fs_id id, fs_id dest, const std::uint16_t* name
 void remove_tree_locked(State& s, fs_id id) {
     std::vector<fs_id> ids{id};
     if (is_folder(*find(s, id))) tree_of(s, id, ids);
-    for (fs_id x : ids) s.drives[drive_of(x)].entries.erase(index_of(x));
+    for (fs_id x : ids) erase_entry(s, x);
 }
 
 std::uint8_t copy_checks(State& s, fs_id id, fs_id dest, const std::uint16_t* name, bool moving) {
@@ -942,6 +1017,7 @@ std::uint8_t fs_entry_move(fs_id id, fs_id* id_out, std::uint16_t* new_name, fs_
                 std::fill(e.rec.name, e.rec.name + FS_NAME_UNITS, 0);
                 std::copy(new_name, new_name + name_length(new_name), e.rec.name);
             }
+            mark(s, id);
             r = commit(s, drive_of(id));
             if (r != FS_OK) {
                 e.rec = before;
@@ -993,7 +1069,7 @@ std::uint8_t fs_folder_clear(fs_id folder, std::uint8_t /*flag*/) {
             bool gone_inside = true;
             if (is_folder(e)) gone_inside = clear(child);
             if (gone_inside && !e.fixed && !e.rec.read_only && !e.rec.in_use) {
-                s.drives[drive_of(child)].entries.erase(index_of(child));
+                erase_entry(s, child);
             } else {
                 all = false;
             }

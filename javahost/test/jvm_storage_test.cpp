@@ -1,14 +1,19 @@
 // The emulator's storage as a user meets it, each run a real boot through
-// the Java host in a process and Java VM of its own, all on one data folder:
-//   first    boots, finds the flash drive stored by the start, makes a file;
-//   second   boots again: the start read the drive (a stray data file left
-//            between the runs is gone) and the file is there with its data;
-//            a permanent memory image damaged between the runs is kept aside
-//            with a warning and its record recovered; it then holds the
-//            folder while
+// the Java host in a process and Java VM of its own, on one data folder:
+//   first    boots, finds the flash drive stored by the start, makes a file
+//            and writes two records;
+//   second   boots again: the file is there with its data and the records
+//            too (the first run's shutdown wrote the stores' logs back); it
+//            then holds the folder while
 //   refused  tries to start on the same folder: its start is refused (state
 //            3, never 2) with the reason on standard error and in the log;
 //            Dorvcon and Dorvane, started on the folder then, say so and end;
+//   imported boots on a folder an earlier build left (its images and data
+//            files): the records and files are there, the old files kept;
+//   damaged  boots on a copy of the folder, damaged in one of the ways a user
+//            meets: each run reaches state 2 with a warning that names the
+//            file, keeps the damaged file aside and loses only what cannot be
+//            read;
 //   nopack   boots with a damaged language pack: the process ends with exit
 //            code 1, the reason on standard error and in the log.
 // There is no settings file: logging is off, and the reports reach the log
@@ -37,7 +42,7 @@
 #include "jvm_driver.h"
 #include "kavo_rpc.h"
 #include "pmm.h"
-#include "pmm_image.h"
+#include "pmm_test_rights.h"
 
 namespace {
 
@@ -45,7 +50,6 @@ namespace fsys = std::filesystem;
 
 constexpr char kName[] = "kept.txt";
 constexpr char kData[] = "the phone keeps this";
-constexpr char kStray[] = "0001ffff.dat";
 constexpr int kRunLimitSeconds = 240;
 
 int g_readyFd = -1;  // "second" writes to it once the device runs
@@ -70,19 +74,58 @@ std::string EntryName(fs_id id) {
     return name;
 }
 
-// The record the test plants in a damaged permanent memory image.
+// The records the first run writes: one the damage of the other leaves
+// readable, and one whose bytes are easy to find in the store.
 constexpr std::uint8_t kGroup = 13;
 constexpr std::uint16_t kRecord = 1;
 constexpr std::size_t kRecordBytes = 12;
 constexpr std::uint8_t kRecordByte = 0x5A;
+constexpr std::uint16_t kMarked = 2;
 
-// On KAVORPC_TASK: 1 when the planted record reads back.
-std::uint16_t ReadRecord(KavoNOS_RPCMsg*) {
-    std::vector<std::uint8_t> bytes(kRecordBytes);
-    return pmm_record_read(kGroup, kRecord, 0, static_cast<std::int32_t>(bytes.size()), bytes.data()) == PMM_OK &&
-                   bytes == std::vector<std::uint8_t>(kRecordBytes, kRecordByte)
+std::vector<std::uint8_t> MarkedBytes() {
+    std::vector<std::uint8_t> b(64);
+    for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(0x21 + i * 5);
+    return b;
+}
+
+// On KAVORPC_TASK: 1 when both records are written.
+std::uint16_t WriteRecords(KavoNOS_RPCMsg*) {
+    std::vector<std::uint8_t> plain(kRecordBytes, kRecordByte);
+    std::vector<std::uint8_t> marked = MarkedBytes();
+    return pmm_record_write(kGroup, kRecord, plain.data(), static_cast<std::int32_t>(plain.size())) == PMM_OK &&
+                   pmm_record_write(kGroup, kMarked, marked.data(), static_cast<std::int32_t>(marked.size())) ==
+                       PMM_OK
                ? 1
                : 0;
+}
+
+bool RecordIs(std::uint8_t group, std::uint16_t record, const std::vector<std::uint8_t>& expected) {
+    std::uint32_t size = 0;
+    if (pmm_record_size_get(group, record, &size) != PMM_OK || size != expected.size()) return false;
+    std::vector<std::uint8_t> bytes(size);
+    return pmm_record_read(group, record, 0, -1, bytes.data()) == PMM_OK && bytes == expected;
+}
+
+// On KAVORPC_TASK: 1 when the plain record reads back.
+std::uint16_t ReadRecord(KavoNOS_RPCMsg*) {
+    return RecordIs(kGroup, kRecord, std::vector<std::uint8_t>(kRecordBytes, kRecordByte)) ? 1 : 0;
+}
+
+// On KAVORPC_TASK: 1 when the marked record reads back.
+std::uint16_t ReadMarked(KavoNOS_RPCMsg*) { return RecordIs(kGroup, kMarked, MarkedBytes()) ? 1 : 0; }
+
+// On KAVORPC_TASK: what the earlier build's folder held (a record, the jar
+// in "Suite" under "applications", a message in "INBOX").
+std::uint16_t FindImported(KavoNOS_RPCMsg*) {
+    if (!RecordIs(13, 0, {1, 2, 3, 4, 5})) return 0;
+    if (EntryName(0x10020) != "Suite" || EntryName(0x10021) != "game.jar") return 0;
+    void* data = nullptr;
+    std::uint32_t size = 0;
+    if (fs_entry_info_get(0x10021, &size, &data) != FS_OK) return 0;
+    const bool jar = std::vector<std::uint8_t>(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size) ==
+                     std::vector<std::uint8_t>(3000, 3000 & 0xFF);
+    fs_free(data);
+    return jar && EntryName(0x10023) == "message" ? 1 : 0;
 }
 
 // On KAVORPC_TASK: makes the file in "Received".
@@ -130,15 +173,21 @@ jstring JNICALL PhoneChecks(JNIEnv* env, jclass, jstring phaseText) {
     // Before any call of the test's reaches the file services: what the start
     // did on its own.
     if (phase == "first") {
-        if (!fsys::exists(folder + "/" + FS_IMAGE_NAME))
-            problems << "the start stored no flash drive (" << folder << "/" << FS_IMAGE_NAME << ")\n";
+        if (!fsys::exists(folder + "/" + FS_STORE_NAME))
+            problems << "the start stored no flash drive (" << folder << "/" << FS_STORE_NAME << ")\n";
         if (KavoNOS_RPC(MakeFile, 0, 0, 0) != 1) problems << "the file could not be made\n";
+        if (KavoNOS_RPC(WriteRecords, 0, 0, 0) != 1) problems << "the records could not be written\n";
     } else if (phase == "second") {
-        if (fsys::exists(folder + "/" + FS_DATA_FOLDER + "/" + kStray))
-            problems << "the start did not read the flash drive: the stray data file is still there\n";
         if (KavoNOS_RPC(FindFile, 0, 0, 0) != 1) problems << "the file made by the first run is not there\n";
-        if (KavoNOS_RPC(ReadRecord, 0, 0, 0) != 1)
-            problems << "the record of the damaged permanent memory image was not recovered\n";
+        if (KavoNOS_RPC(ReadRecord, 0, 0, 0) != 1 || KavoNOS_RPC(ReadMarked, 0, 0, 0) != 1)
+            problems << "the records written by the first run are not there\n";
+    } else if (phase == "imported") {
+        if (KavoNOS_RPC(FindImported, 0, 0, 0) != 1)
+            problems << "the records and files of the earlier build's folder are not there\n";
+    } else if (phase == "damaged") {
+        const char* keeps = std::getenv("R740_STORAGE_KEEPS");
+        if (keeps && std::string(keeps) == "1" && KavoNOS_RPC(ReadRecord, 0, 0, 0) != 1)
+            problems << "the record the damage did not reach is lost\n";
     }
     return env->NewStringUTF(problems.str().c_str());
 }
@@ -198,10 +247,14 @@ Run Fork(const std::string& scratch, const char* name, const EnvChanges& env) {
 // driver, and the one that hands that run its two pipe ends.
 constexpr char kChildPhase[] = "R740_STORAGE_CHILD";
 constexpr char kChildPipes[] = "R740_STORAGE_PIPES";
+constexpr char kChildPlainRights[] = "R740_STORAGE_PLAIN_RIGHTS";
 
 // One run of the Java driver, in a process of its own; its exit code.
 int RunChild(int argc, char** argv) {
     if (const char* pipes = std::getenv(kChildPipes)) std::sscanf(pipes, "%d %d", &g_readyFd, &g_goFd);
+    // As a user who may not write where the permission bits forbid it (root
+    // loses its override; every thread started from here inherits that).
+    if (std::getenv(kChildPlainRights) && !pmm_test_drop_write_override()) std::_Exit(92);
     const JvmDriverRun result = JvmRunDriver(argc, argv, "com/velto/vrx/test/StorageTest", kNatives,
                                              static_cast<int>(std::size(kNatives)), "com/velto/vrx/test/StorageTest");
     std::fflush(stdout);
@@ -212,12 +265,15 @@ int RunChild(int argc, char** argv) {
 // Starts one run of the Java driver in a child process. The child runs the
 // test program again from its start: a forked copy of this process would
 // lack the library's host thread and could inherit a lock that thread held.
+// `extra` changes more of its environment; `name` names its output files
+// (the phase when null).
 Run Start(char** argv, const std::string& scratch, const char* phase, int readyFd = -1, int goFd = -1,
-          const char* home = nullptr) {
+          const char* home = nullptr, const EnvChanges& extra = {}, const char* name = nullptr) {
     const std::string pipes = std::to_string(readyFd) + " " + std::to_string(goFd);
     EnvChanges env = {{"R740_STORAGE_PHASE", phase}, {kChildPhase, phase}, {kChildPipes, pipes.c_str()}};
     if (home) env.emplace_back("R740_HOME", home);
-    const Run run = Fork(scratch, phase, env);
+    env.insert(env.end(), extra.begin(), extra.end());
+    const Run run = Fork(scratch, name ? name : phase, env);
     if (run.pid != 0) return run;
     ::execv("/proc/self/exe", argv);
     std::_Exit(91);
@@ -282,20 +338,6 @@ int main(int argc, char** argv) {
     Run first = Start(argv, scratch, "first");
     Check(Finish(first) == 0, "first run: boots, the start stores the flash drive, a file is made", &first);
 
-    // A data file no entry holds, as a crash between a data file and the
-    // image leaves: the start's read of the drive removes it.
-    std::ofstream(folder + "/" + FS_DATA_FOLDER + "/" + kStray) << "stray";
-    // A permanent memory image with one record and a damaged magic: the
-    // start keeps the image aside, says so and recovers the record.
-    const pmm_image_record record{kGroup, kRecord, 0, std::vector<std::uint8_t>(kRecordBytes, kRecordByte)};
-    const std::string image = folder + "/" + PMM_IMAGE_NAME;
-    Check(pmm_image_save(image, "R740PMM1", {&record}), "a permanent memory image written");
-    {
-        std::fstream f(image, std::ios::in | std::ios::out | std::ios::binary);
-        f.seekp(1);
-        f.put('?');
-    }
-
     int ready[2], go[2];
     if (::pipe(ready) != 0 || ::pipe(go) != 0) return 2;
     Run second = Start(argv, scratch, "second", ready[1], go[0]);
@@ -334,14 +376,113 @@ int main(int argc, char** argv) {
     Check(::write(go[1], &byte, 1) == 1, "the second run let go");
     ::close(go[1]);
     Check(Finish(second) == 0, "second run: shuts down", &second);
-    const std::string damage = "warning: permanent memory: " + image + " has no valid header; 1 record recovered";
-    Check(Contains(ReadFile(second.err), damage), "the damaged permanent memory image on standard error", &second);
-    Check(Contains(ReadFile(log), "*** Warning: permanent memory: " + image), "the damaged image in the log");
-    bool aside = false;
-    for (const auto& e : fsys::directory_iterator(folder))
-        aside |= e.path().filename().string().rfind(std::string(PMM_IMAGE_NAME) + ".damaged-", 0) == 0;
-    Check(aside, "the damaged image kept aside");
     ::close(ready[0]);
+    const std::string store = folder + "/" + PMM_STORE_NAME;
+    Check(fsys::exists(store + "-wal") && fsys::file_size(store + "-wal") == 0,
+          "the shutdown wrote the permanent memory's log back into " + store);
+
+    // A folder an earlier build left: imported, its files kept.
+    {
+        const std::string data = scratch + "/data-imported";
+        const std::string old = data + "/r740/0";
+        fsys::create_directories(old);
+        fsys::copy(std::string(R740_PMM_TEST_DATA) + "/old_folder", old, fsys::copy_options::recursive);
+        Run imported = Start(argv, scratch, "imported", -1, -1, nullptr, {{"XDG_DATA_HOME", data.c_str()}});
+        Check(Finish(imported) == 0, "imported run: boots on an earlier build's folder and finds its records and files",
+              &imported);
+        Check(!Contains(ReadFile(imported.err), "warning"), "the import warns of nothing", &imported);
+        Check(fsys::is_regular_file(old + "/" + PMM_IMAGE_NAME + ".imported") &&
+                  fsys::is_regular_file(old + "/" + FS_IMAGE_NAME + ".imported") &&
+                  fsys::is_directory(old + "/" + FS_DATA_FOLDER + ".imported") &&
+                  !fsys::exists(old + "/" + PMM_IMAGE_NAME) && !fsys::exists(old + "/" + FS_IMAGE_NAME),
+              "the earlier build's images and data files kept as imported");
+    }
+
+    // The damage table: each case on a fresh copy of the folder.
+    struct Damage {
+        const char* name;
+        void (*damage)(const std::string& folder);
+        const char* before;  // the warning: "warning: ", this, the folder, and the text after
+        const char* after;
+        bool keeps;         // the plain record is still read
+        bool aside;         // the damaged store is kept aside
+        bool plain_rights;
+    };
+    const Damage damages[] = {
+        {"one byte flipped inside a page of rows",
+         [](const std::string& f) {
+             std::string bytes = ReadFile(f + "/" + PMM_STORE_NAME);
+             const std::vector<std::uint8_t> marked = MarkedBytes();
+             const std::string::size_type at = bytes.find(std::string(marked.begin(), marked.end()));
+             if (at == std::string::npos) return;
+             bytes[at + 10] = static_cast<char>(bytes[at + 10] ^ 0x08);
+             std::ofstream(f + "/" + PMM_STORE_NAME, std::ios::binary | std::ios::trunc) << bytes;
+         },
+         "permanent memory: ", "/pmm.db has 1 damaged record", true, true, false},
+        {"the file cut in half",
+         [](const std::string& f) {
+             fsys::resize_file(f + "/" + PMM_STORE_NAME, fsys::file_size(f + "/" + PMM_STORE_NAME) / 2);
+         },
+         "permanent memory: ", "/pmm.db", false, true, false},
+        {"the file zero-filled",
+         [](const std::string& f) {
+             const std::string path = f + "/" + PMM_STORE_NAME;
+             const std::string zeros(fsys::file_size(path), '\0');
+             std::ofstream(path, std::ios::binary | std::ios::trunc) << zeros;
+         },
+         "permanent memory: ", "/pmm.db is not a store", false, true, false},
+        {"random bytes",
+         [](const std::string& f) {
+             const std::string path = f + "/" + PMM_STORE_NAME;
+             std::string bytes(fsys::file_size(path), '\0');
+             std::uint32_t x = 740;
+             for (char& c : bytes) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+             std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+         },
+         "permanent memory: ", "/pmm.db is not a store", false, true, false},
+        {"a folder in its place",
+         [](const std::string& f) {
+             for (const char* tail : {"", "-wal", "-shm"}) fsys::remove(f + "/" + PMM_STORE_NAME + tail);
+             fsys::create_directory(f + "/" + PMM_STORE_NAME);
+         },
+         "permanent memory: ", "/pmm.db cannot be read (Is a directory)", false, true, false},
+        {"a read-only data folder",
+         [](const std::string& f) { fsys::permissions(f, fsys::perms::owner_read | fsys::perms::owner_exec); },
+         "cannot write the data folder ", " (Permission denied)", true, false, true},
+        {"the log deleted while the emulator is stopped",
+         [](const std::string& f) { fsys::remove(f + "/" + PMM_STORE_NAME + "-wal"); }, "permanent memory: the log ",
+         "/pmm.db-wal of ", true, false, false},
+    };
+    int n = 0;
+    for (const Damage& d : damages) {
+        const std::string data = scratch + "/data-damaged-" + std::to_string(++n);
+        const std::string copy = data + "/r740/0";
+        fsys::create_directories(copy);
+        fsys::copy(folder, copy, fsys::copy_options::recursive);
+        d.damage(copy);
+        const bool file = fsys::is_regular_file(copy + "/" + PMM_STORE_NAME);
+        const std::string damaged = file ? ReadFile(copy + "/" + PMM_STORE_NAME) : std::string();
+        EnvChanges env = {{"XDG_DATA_HOME", data.c_str()}, {"R740_STORAGE_KEEPS", d.keeps ? "1" : "0"}};
+        if (d.plain_rights) env.emplace_back(kChildPlainRights, "1");
+        const std::string name = "damaged-" + std::to_string(n);
+        Run run = Start(argv, scratch, "damaged", -1, -1, nullptr, env, name.c_str());
+        const std::string what = std::string(d.name) + ": ";
+        Check(Finish(run) == 0, what + "boots to state 2" + (d.keeps ? " and still reads the record it did not reach" : ""),
+              &run);
+        fsys::permissions(copy, fsys::perms::owner_all);
+        const std::string warning = std::string("warning: ") + d.before + copy + d.after;
+        Check(Contains(ReadFile(run.err), warning), what + "the warning names it (" + warning + ")", &run);
+        if (d.aside) {
+            std::string aside;
+            for (const auto& e : fsys::directory_iterator(copy)) {
+                const std::string entry = e.path().filename().string();
+                const bool log = entry.size() > 4 && (entry.ends_with("-wal") || entry.ends_with("-shm"));
+                if (entry.rfind(std::string(PMM_STORE_NAME) + ".damaged-", 0) == 0 && !log) aside = e.path().string();
+            }
+            Check(!aside.empty() && (file ? ReadFile(aside) == damaged : fsys::is_directory(aside)),
+                  what + "the damaged file is kept aside as it was");
+        }
+    }
 
     // A language pack with one changed byte in a section.
     const std::string home = scratch + "/home";

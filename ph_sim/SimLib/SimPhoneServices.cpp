@@ -11,9 +11,18 @@
 namespace {
 
 // The services whose absence is logged, once each.
-enum class Service : unsigned { Heap, WapSettings, MessageStore, HeaderCodec, UiEvents, DeviceFigures, Count };
-constexpr const char* kServiceNames[] = {"browser heap",      "WAP settings store", "message store",
-                                         "WSP header codec",  "UI event post",      "device figures"};
+enum class Service : unsigned {
+    Heap,
+    WapSettings,
+    MessageStore,
+    HeaderCodec,
+    UiEvents,
+    DeviceFigures,
+    Storage,
+    Count
+};
+constexpr const char* kServiceNames[] = {"browser heap",     "WAP settings store", "message store", "WSP header codec",
+                                         "UI event post",    "device figures",     "storage write-back"};
 std::atomic<bool> g_logged[static_cast<unsigned>(Service::Count)];
 
 void Absent(Service service) {
@@ -114,11 +123,16 @@ bool NoFlashFree(std::uint32_t* bytes) {
 }
 bool NoFolderSize(std::uint32_t, std::uint32_t* bytes) { return NoFlashFree(bytes); }
 
+bool NoCheckpoint() {
+    Absent(Service::Storage);
+    return false;
+}
+
 const SimPhoneServices kNoServices = {
     NoAlloc,      NoFree,        NoCopy,         NoBufferNew,   NoBufferFree,   NoActiveSet, NoReadSet,
     NoWriteSet,   NoReadSetField, NoWriteSetField, NoReadString, NoWriteString, NoWapFree,   NoStoreOpen,
     NoStoreReceive, NoDecode,    NoEncode,       NoBlockAlloc,  NoBlockFree,    NoPost,
-    NoHeapFigures, NoFlashFree,  NoFolderSize,
+    NoHeapFigures, NoFlashFree,  NoFolderSize,  NoCheckpoint,
 };
 
 // Every table ever installed stays: a caller may still be inside an entry
@@ -173,6 +187,7 @@ void SimPhoneServicesRegister(const SimPhoneServices* services) {
     Fill(table.uiEventPost, none.uiEventPost);
     Fill(table.heapFigures, none.heapFigures);
     Fill(table.flashFree, none.flashFree);
+    Fill(table.storageCheckpoint, none.storageCheckpoint);
     Fill(table.folderSize, none.folderSize);
     std::lock_guard<std::mutex> lock(g_lock);
     g_installed.push_front(table);

@@ -1,6 +1,6 @@
 // The runtime's way up to the phone's own services: the browser's heap, the
-// WAP settings store, the message store, the WSP header codec and simple
-// events to the UI task. The phone side lives above the runtime and registers
+// WAP settings store, the message store, the WSP header codec, simple events
+// to the UI task, device figures and the write-back of the phone's stores. The phone side lives above the runtime and registers
 // one table of entry points at start-up (its entry does so before it binds
 // itself to the runtime); until then, and for every
 // entry it leaves empty, the runtime logs once per service and answers as if
@@ -93,6 +93,11 @@ struct SimPhoneServices {
     void (*heapFigures)(std::uint32_t* allocated, std::uint32_t* free);
     bool (*flashFree)(std::uint32_t* bytes);
     bool (*folderSize)(std::uint32_t folder, std::uint32_t* bytes);
+
+    // Writes the phone's stores (permanent memory, flash drive) back into
+    // their files and syncs them: a shutdown, a window close, a reset. Any
+    // thread, a bounded wait; false when a store could not be written back.
+    bool (*storageCheckpoint)();
 };
 
 // Installs the phone's services (null: back to none). The table is copied;

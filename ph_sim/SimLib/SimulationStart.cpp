@@ -344,7 +344,12 @@ void SimShutdown() {
     }
     t_inShutdown = true;
     RunShutdownSteps();
+    // The phone's stores are written back before the host hears of the end
+    // (it may end the process then), and again for what the end itself
+    // stored.
+    SimPhone().storageCheckpoint();
     CCommManager_Shutdown();
+    SimPhone().storageCheckpoint();
     SimHost().windowClose();
     t_inShutdown = false;
     {

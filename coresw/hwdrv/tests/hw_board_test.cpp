@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "SimPhoneServices.h"
 #include "VexoTraces.h"
 #include "board_fixture.h"
 #include "ctsi.h"
@@ -236,6 +237,17 @@ std::atomic<int> g_reason{-1};
 std::atomic<int> g_mode{-1};
 std::atomic<pid_t> g_tid{0};
 std::atomic<int> g_key_reads{0};
+std::atomic<int> g_checkpoints{0};
+
+// The phone's stores written back, as the runtime asks them: counted.
+void CountCheckpoints() {
+    static SimPhoneServices services{};
+    services.storageCheckpoint = [] {
+        g_checkpoints.fetch_add(1);
+        return true;
+    };
+    SimPhoneServicesRegister(&services);
+}
 
 // Ends the child: 0 when every check held, else 1 with the failures on
 // standard error.
@@ -258,6 +270,7 @@ TEST_F(BoardEnd, ResetWritesItsCommandTellsTheHostAndParks) {
             {
                 std::ostringstream failures;
                 FakeHostBridge bridge;
+                CountCheckpoints();
                 hw_reset_observer_set([](std::uint8_t reason) {
                     g_tid.store(static_cast<pid_t>(::syscall(SYS_gettid)));
                     g_reason.store(reason);
@@ -271,6 +284,7 @@ TEST_F(BoardEnd, ResetWritesItsCommandTellsTheHostAndParks) {
                 const std::string text = "The phone reset itself (reason " + std::to_string(c.reason) + ").";
                 if (Warnings(bridge) != std::vector<std::string>{text}) failures << "not one warning \"" << text << "\"\n";
                 if (hw_reset_reason_get() != c.reason) failures << "the reason is not kept\n";
+                if (g_checkpoints.load() != 1) failures << "the stores written back " << g_checkpoints.load() << " times\n";
                 ChildEnd(failures);
             },
             ::testing::ExitedWithCode(0), "");
@@ -317,6 +331,7 @@ TEST_F(BoardEnd, PowerOffStaysOff) {
         {
             std::ostringstream failures;
             FakeHostBridge bridge;
+            CountCheckpoints();
             hw_power_off_observer_set([](std::uint8_t mode) {
                 g_tid.store(static_cast<pid_t>(::syscall(SYS_gettid)));
                 g_mode.store(mode);
@@ -329,6 +344,7 @@ TEST_F(BoardEnd, PowerOffStaysOff) {
             if (Warnings(bridge) != std::vector<std::string>{"The phone switched itself off."})
                 failures << "not one power-off warning\n";
             if (g_reason.load() != -1) failures << "a reset\n";
+            if (g_checkpoints.load() != 1) failures << "the stores written back " << g_checkpoints.load() << " times\n";
             ChildEnd(failures);
         },
         ::testing::ExitedWithCode(0), "");

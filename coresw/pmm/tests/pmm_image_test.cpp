@@ -1,7 +1,8 @@
 // Persistence: records survive a restart and a process ended right after the
-// write call; a damaged image is kept aside and every intact record of it
-// recovered; a write cut short leaves the stored image whole; one instance
-// per folder, told apart from a folder that cannot be written.
+// write call; the image of an earlier build is imported once (a damaged one
+// kept aside with every intact record of it recovered); a change the store
+// cannot take leaves it as it was; one instance per folder, told apart from a
+// folder that cannot be written.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -19,27 +20,29 @@
 
 namespace {
 
+using pmmt::file_bytes;
+using pmmt::file_write;
+using pmmt::named;
+
 constexpr std::uint8_t kGroup = 13;
 
 std::uint8_t put(std::uint16_t record, std::vector<std::uint8_t> bytes) {
     return pmm_record_write(kGroup, record, bytes.data(), static_cast<std::int32_t>(bytes.size()));
 }
 
-std::vector<std::uint16_t> stored_records() {
+std::vector<std::uint16_t> stored_records(std::uint8_t group = kGroup) {
     std::vector<std::uint16_t> out;
     std::uint16_t cursor = PMM_CURSOR_NONE;
-    while (pmm_record_next(kGroup, &cursor) == PMM_OK) out.push_back(cursor);
+    while (pmm_record_next(group, &cursor) == PMM_OK) out.push_back(cursor);
     return out;
 }
 
-std::vector<std::uint8_t> file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void file_write(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+std::vector<std::uint8_t> record_of(std::uint8_t group, std::uint16_t record) {
+    std::uint32_t size = 0;
+    if (pmm_record_size_get(group, record, &size) != PMM_OK) return {0xEE};
+    std::vector<std::uint8_t> bytes(size);
+    if (pmm_record_read(group, record, 0, -1, bytes.data()) != PMM_OK) return {0xEE};
+    return bytes;
 }
 
 int child_exit_code(pid_t pid) {
@@ -69,6 +72,7 @@ TEST(PmmImage, RecordsSurviveARestartOverTheSameFolder) {
     std::uint8_t part[2] = {7, 8};
     EXPECT_EQ(pmm_record_write_part(51, open_index, part, 2), PMM_OK);
     pmm_stop();
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder.path + "/" + PMM_STORE_NAME));
 }
 
 TEST(PmmImage, AWriteIsOnDiskWhenTheCallReturns) {
@@ -90,12 +94,62 @@ TEST(PmmImage, AWriteIsOnDiskWhenTheCallReturns) {
     pmm_stop();
 }
 
-// The paths in `folder` whose names start with `prefix`.
-std::vector<std::string> named(const std::string& folder, const std::string& prefix) {
-    std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path().string());
-    return out;
+// The folder an earlier build left: its image is read once, the records are
+// the manager's from then on, and the image is kept as it was.
+TEST(PmmImage, TheImageOfAnEarlierBuildIsImportedOnce) {
+    PmmTestFolder folder;
+    const std::string old = pmmt::old_folder() + "/" + PMM_IMAGE_NAME;
+    std::filesystem::copy_file(old, folder.image());
+    auto check = [] {
+        EXPECT_EQ(record_of(kGroup, 0), (std::vector<std::uint8_t>{1, 2, 3, 4, 5}));
+        EXPECT_EQ(record_of(kGroup, 9), std::vector<std::uint8_t>{});
+        std::vector<std::uint8_t> big(300);
+        for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 3);
+        EXPECT_EQ(record_of(4, 2), big);
+        EXPECT_EQ(record_of(230, 256), (std::vector<std::uint8_t>{0xAA, 0xBB}));
+        std::uint32_t size = 0;
+        EXPECT_EQ(pmm_record_size_get(51, 0, &size), PMM_EMPTY);  // still open, 64 bytes reserved
+        std::uint32_t free_bytes = 0;
+        EXPECT_EQ(pmm_group_free_get(51, &free_bytes), PMM_OK);
+        EXPECT_EQ(free_bytes, 65536u - 64 - PMM_HEADER_SIZE);
+    };
+    ::testing::internal::CaptureStderr();
+    pmm_init();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    ASSERT_TRUE(pmm_started());
+    check();
+    EXPECT_FALSE(std::filesystem::exists(folder.image()));
+    EXPECT_EQ(file_bytes(folder.image() + ".imported"), file_bytes(old));
+    pmm_stop();
+
+    // From the store now; the open record goes on where it was.
+    pmm_init();
+    check();
+    std::uint8_t part[2] = {10, 11};
+    EXPECT_EQ(pmm_record_write_part(51, 0, part, 2), PMM_OK);
+    EXPECT_EQ(pmm_record_commit(51, 0), PMM_OK);
+    EXPECT_EQ(record_of(51, 0), (std::vector<std::uint8_t>{7, 8, 9, 10, 11}));
+    ASSERT_EQ(put(0, {9}), PMM_OK);
+    pmm_stop();
+
+    // The same image again (an import cut short before the file was moved) is
+    // only moved; another image beside the store is left with a warning.
+    std::filesystem::copy_file(old, folder.image());
+    ::testing::internal::CaptureStderr();
+    pmm_init();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(record_of(kGroup, 0), (std::vector<std::uint8_t>{9}));
+    EXPECT_EQ(named(folder.path, std::string(PMM_IMAGE_NAME) + ".imported").size(), 2u);
+    pmm_stop();
+    const std::vector<std::uint8_t> other = pmmt::image_of("R740PMM1", {{kGroup, 0, 0, {6, 6}}});
+    file_write(folder.image(), other);
+    ::testing::internal::CaptureStderr();
+    pmm_init();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("warning: permanent memory: " + folder.image() + " is not imported"), std::string::npos) << err;
+    EXPECT_EQ(record_of(kGroup, 0), (std::vector<std::uint8_t>{9}));
+    EXPECT_EQ(file_bytes(folder.image()), other);
+    pmm_stop();
 }
 
 TEST(PmmImage, ADamagedImageIsKeptAsideAndItsIntactRecordsRecovered) {
@@ -138,10 +192,10 @@ TEST(PmmImage, ADamagedImageIsKeptAsideAndItsIntactRecordsRecovered) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PmmTestFolder folder;
-        pmm_init();
-        for (std::uint16_t r : {1, 2, 3}) ASSERT_EQ(put(r, std::vector<std::uint8_t>(40, static_cast<std::uint8_t>(r))), PMM_OK);
-        pmm_stop();
-        std::vector<std::uint8_t> image = file_bytes(folder.image());
+        std::vector<pmm_image_record> records;
+        for (std::uint16_t r : {1, 2, 3})
+            records.push_back({kGroup, r, 0, std::vector<std::uint8_t>(40, static_cast<std::uint8_t>(r))});
+        std::vector<std::uint8_t> image = pmmt::image_of("R740PMM1", records);
         const std::size_t record = PMM_IMAGE_RECORD_HEADER + 40;
         ASSERT_EQ(image.size(), PMM_IMAGE_FILE_HEADER + 3 * record);
         c.damage(image, PMM_IMAGE_FILE_HEADER + record, PMM_IMAGE_FILE_HEADER + 2 * record);
@@ -152,11 +206,7 @@ TEST(PmmImage, ADamagedImageIsKeptAsideAndItsIntactRecordsRecovered) {
         const std::string err = ::testing::internal::GetCapturedStderr();
         ASSERT_TRUE(pmm_started());
         EXPECT_EQ(stored_records(), c.kept);
-        for (std::uint16_t r : c.kept) {
-            std::uint8_t buf[40] = {};
-            EXPECT_EQ(pmm_record_read(kGroup, r, 0, 40, buf), PMM_OK);
-            EXPECT_EQ(buf[39], r);
-        }
+        for (std::uint16_t r : c.kept) EXPECT_EQ(record_of(kGroup, r), std::vector<std::uint8_t>(40, r));
         // The damaged image is kept byte for byte, and the user is told.
         const std::vector<std::string> aside = named(folder.path, std::string(PMM_IMAGE_NAME) + ".damaged-");
         ASSERT_EQ(aside.size(), 1u);
@@ -164,7 +214,7 @@ TEST(PmmImage, ADamagedImageIsKeptAsideAndItsIntactRecordsRecovered) {
         EXPECT_NE(err.find("warning: permanent memory: " + folder.image()), std::string::npos) << err;
         EXPECT_NE(err.find(aside[0]), std::string::npos) << err;
         EXPECT_NE(folder.log_text().find("*** Warning: permanent memory: " + folder.image()), std::string::npos);
-        // The new image holds what was recovered, and writing goes on.
+        // The store holds what was recovered, and writing goes on.
         EXPECT_EQ(put(5, {5}), PMM_OK);
         pmm_stop();
         ::testing::internal::CaptureStderr();
@@ -174,6 +224,7 @@ TEST(PmmImage, ADamagedImageIsKeptAsideAndItsIntactRecordsRecovered) {
         now.push_back(5);
         EXPECT_EQ(stored_records(), now);
         EXPECT_EQ(named(folder.path, std::string(PMM_IMAGE_NAME) + ".damaged-").size(), 1u);
+        EXPECT_TRUE(named(folder.path, std::string(PMM_STORE_NAME) + ".damaged-").empty());
         pmm_stop();
     }
 }
@@ -196,16 +247,18 @@ TEST(PmmImage, AnImageThatCannotBeReadIsMovedAsideNotReplaced) {
     pmm_stop();
 }
 
-TEST(PmmImage, MissingImageStartsEmptyWithoutAWarning) {
+TEST(PmmImage, AFreshFolderStartsEmptyWithoutAWarning) {
     PmmTestFolder folder;
     ::testing::internal::CaptureStderr();
     pmm_init();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(pmm_started());
+    EXPECT_FALSE(pmm_data_folder_read_only());
     EXPECT_TRUE(stored_records().empty());
     EXPECT_EQ(put(0, {1}), PMM_OK);
     pmm_stop();
-    EXPECT_TRUE(named(folder.path, std::string(PMM_IMAGE_NAME) + ".damaged-").empty());
+    EXPECT_TRUE(named(folder.path, std::string(PMM_STORE_NAME) + ".damaged-").empty());
+    EXPECT_FALSE(std::filesystem::exists(folder.image()));
 }
 
 TEST(PmmImage, ASecondInstanceOnTheSameFolderStaysStopped) {
@@ -213,6 +266,7 @@ TEST(PmmImage, ASecondInstanceOnTheSameFolderStaysStopped) {
     pmm_init();
     ASSERT_TRUE(pmm_started());
     EXPECT_EQ(pmm_data_folder(), folder.path);
+    ASSERT_EQ(put(0, {1}), PMM_OK);
     std::fflush(stdout);
     std::fflush(stderr);
     int err_pipe[2];
@@ -233,6 +287,11 @@ TEST(PmmImage, ASecondInstanceOnTheSameFolderStaysStopped) {
     EXPECT_EQ(child_exit_code(pid), 0);
     EXPECT_NE(err.find("the data folder " + folder.path + " is in use by another emulator"), std::string::npos) << err;
     EXPECT_EQ(err.find("cannot write"), std::string::npos) << err;
+    // The child's start left the parent's store alone.
+    ASSERT_EQ(put(1, {2}), PMM_OK);
+    pmm_stop();
+    pmm_init();
+    EXPECT_EQ(stored_records(), (std::vector<std::uint16_t>{0, 1}));
     pmm_stop();
 }
 
@@ -281,36 +340,57 @@ TEST(PmmImage, AFolderThatCannotBeWrittenIsNotCalledInUse) {
     }
 }
 
-// A write that fails part-way (here: the file size limit) must leave the
-// stored image as it was: the new image is written in full before it
-// replaces the old one.
-TEST(PmmImage, AWriteCutShortLeavesTheStoredImageAsItWas) {
+// Changes the store cannot take (here: its log may not grow past the file
+// size limit) are undone and reported, and leave the store as it was.
+TEST(PmmImage, AChangeTheStoreCannotTakeIsUndoneAndReported) {
     PmmTestFolder folder;
     pmm_init();
     for (std::uint16_t r : {0, 1, 2}) ASSERT_EQ(put(r, std::vector<std::uint8_t>(100, static_cast<std::uint8_t>(r))), PMM_OK);
-    const std::vector<std::uint8_t> before = file_bytes(folder.image());
+    std::uint16_t open_index = 0;
+    ASSERT_EQ(pmm_record_alloc(51, 64, &open_index), PMM_OK);
+    std::uint8_t part[4] = {1, 2, 3, 4};
+    ASSERT_EQ(pmm_record_write_part(51, open_index, part, 4), PMM_OK);
+    const std::string log = folder.path + "/" + PMM_STORE_NAME + "-wal";
+    const std::uintmax_t log_size = pmmt::file_size(log);
+    ASSERT_GT(log_size, 0u);
     rlimit old{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
     const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit cut = old;
-    cut.rlim_cur = before.size() + 1000;  // the next image needs more
+    cut.rlim_cur = log_size;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &cut), 0);
-    const std::uint8_t st = put(3, std::vector<std::uint8_t>(4000, 3));
+    const std::uint8_t write = put(3, std::vector<std::uint8_t>(4000, 3));
+    const std::uint8_t replace = put(1, {9});
+    const std::uint8_t removed = pmm_record_delete(kGroup, 0);
+    const std::uint8_t cleared = pmm_group_clear(kGroup);
+    const std::uint8_t piece = pmm_record_write_part(51, open_index, part, 4);
+    const std::uint8_t committed = pmm_record_commit(51, open_index);
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, old_handler);
-    EXPECT_EQ(st, PMM_NO_SPACE);
-    EXPECT_EQ(file_bytes(folder.image()), before);
-    EXPECT_EQ(stored_records(), (std::vector<std::uint16_t>{0, 1, 2}));
+    EXPECT_EQ(write, PMM_NO_SPACE);
+    EXPECT_EQ(replace, PMM_NO_SPACE);
+    EXPECT_EQ(removed, PMM_DELETE_FAILED);
+    EXPECT_EQ(cleared, PMM_DELETE_FAILED);
+    EXPECT_EQ(piece, PMM_NO_SPACE);
+    EXPECT_EQ(committed, PMM_COUNT_BUSY);
+    auto check = [&] {
+        EXPECT_EQ(stored_records(), (std::vector<std::uint16_t>{0, 1, 2}));
+        EXPECT_EQ(record_of(kGroup, 1), std::vector<std::uint8_t>(100, 1));
+        std::uint32_t size = 0;
+        EXPECT_EQ(pmm_record_size_get(51, open_index, &size), PMM_EMPTY);
+    };
+    check();
+    // Writing goes on once the store can grow again.
+    EXPECT_EQ(pmm_record_write_part(51, open_index, part, 4), PMM_OK);
     pmm_stop();
+    ::testing::internal::CaptureStderr();
     pmm_init();
-    EXPECT_EQ(stored_records(), (std::vector<std::uint16_t>{0, 1, 2}));
-    EXPECT_TRUE(named(folder.path, std::string(PMM_IMAGE_NAME) + ".damaged-").empty());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    check();
+    EXPECT_EQ(pmm_record_commit(51, open_index), PMM_OK);
+    EXPECT_EQ(record_of(51, open_index), (std::vector<std::uint8_t>{1, 2, 3, 4, 1, 2, 3, 4}));
     pmm_stop();
 }
-
-}  // namespace
-
-namespace {
 
 TEST(PmmImage, WithoutThePropertyTheFolderIsTheInstancesOwn) {
     PmmTestFolder base;
@@ -322,7 +402,7 @@ TEST(PmmImage, WithoutThePropertyTheFolderIsTheInstancesOwn) {
     pmm_init();
     EXPECT_EQ(pmm_data_folder(), base.path + "/r740/42");
     EXPECT_EQ(put(0, {1}), PMM_OK);
-    EXPECT_TRUE(std::filesystem::exists(base.path + "/r740/42/" + PMM_IMAGE_NAME));
+    EXPECT_TRUE(std::filesystem::exists(base.path + "/r740/42/" + PMM_STORE_NAME));
     pmm_stop();
     host::instance_id_set(0);
     if (old) {
@@ -330,28 +410,6 @@ TEST(PmmImage, WithoutThePropertyTheFolderIsTheInstancesOwn) {
     } else {
         ::unsetenv("XDG_DATA_HOME");
     }
-}
-
-}  // namespace
-
-namespace {
-
-TEST(PmmImage, AChangeThatCannotBeStoredIsUndoneAndReported) {
-    PmmTestFolder folder;
-    pmm_init();
-    ASSERT_EQ(put(0, {1}), PMM_OK);
-    // A folder in the way of the new image makes every image write fail.
-    ASSERT_TRUE(std::filesystem::create_directory(folder.image() + ".new"));
-    EXPECT_EQ(put(1, {2}), PMM_NO_SPACE);
-    EXPECT_EQ(pmm_record_delete(kGroup, 0), PMM_DELETE_FAILED);
-    EXPECT_EQ(pmm_group_clear(kGroup), PMM_DELETE_FAILED);
-    EXPECT_EQ(stored_records(), (std::vector<std::uint16_t>{0}));
-    std::filesystem::remove(folder.image() + ".new");
-    EXPECT_EQ(put(1, {2}), PMM_OK);
-    pmm_stop();
-    pmm_init();
-    EXPECT_EQ(stored_records(), (std::vector<std::uint16_t>{0, 1}));
-    pmm_stop();
 }
 
 }  // namespace

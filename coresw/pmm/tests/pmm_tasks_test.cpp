@@ -1,5 +1,6 @@
 // The clean-up and write-back tasks under the kernel: requests in our
-// formats are served and answered; stray messages are dropped.
+// formats are served and answered; stray messages are dropped; a flush
+// writes the store back before it is reported done.
 #include <atomic>
 
 #include "kernel_harness.h"
@@ -13,6 +14,14 @@ constexpr os_task_id kClient = 2;
 constexpr os_timer_id kPause = 3;
 constexpr SimWord kCleanedWord = 0x51;
 constexpr SimWord kWrittenWord = 0x52;
+constexpr SimWord kFlushedWord = 0x53;
+
+// The size of the store's log when the flush-done hook ran.
+std::uintmax_t g_log_at_hook = 0;
+void FlushDone() {
+    g_log_at_hook = pmmt::file_size(pmm_data_folder() + "/" + PMM_STORE_NAME + "-wal");
+    os_msg_send_no_wait(kClient, kFlushedWord);
+}
 
 void client() {
     pmm_init();
@@ -62,6 +71,16 @@ void client() {
     std::uint8_t back_bytes[3] = {};
     EXPECT_EQ(pmm_record_read(13, 1, 0, 3, back_bytes), PMM_OK);
     EXPECT_EQ(back_bytes[2], 3);
+
+    // The flush writes the store's log back before the flush-done hook runs.
+    const std::string log = pmm_data_folder() + "/" + PMM_STORE_NAME + "-wal";
+    EXPECT_GT(pmmt::file_size(log), 0u);
+    g_log_at_hook = 1;
+    pmm_flush_done_hook_set(FlushDone);
+    pmm_flush_request();
+    EXPECT_EQ(os_msg_receive(), kFlushedWord);
+    pmm_flush_done_hook_set(nullptr);
+    EXPECT_EQ(g_log_at_hook, 0u);
     pmm_stop();
     kt::finish();
 }

@@ -1,15 +1,22 @@
 // The file services: fixed folders, create, list with filters and sort keys,
-// sizes, records, recursive delete, the buffer hand-over and persistence of
-// the flash drive.
+// sizes, records, recursive delete, the buffer hand-over, persistence of the
+// flash drive in its store, and the import of an earlier build's drive.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +24,7 @@
 #include "fs.h"
 #include "os_mem.h"
 #include "pmm.h"
+#include "pmm_store.h"
 #include "pmm_test_folder.h"
 #include "server_messages.h"
 #include "services.h"
@@ -360,16 +368,8 @@ std::string data_name(fs_id id) {
     return name;
 }
 
-std::vector<std::uint8_t> file_bytes(const std::string& path) {
-    if (!std::filesystem::is_regular_file(path)) return {};
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void file_write(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using pmmt::file_bytes;
+using pmmt::file_write;
 
 // Changes one bit of the file's byte `at`; the length stays.
 void flip_bit(const std::string& path, std::size_t at) {
@@ -381,11 +381,7 @@ void flip_bit(const std::string& path, std::size_t at) {
 // The names in `folder` that start with `prefix`.
 std::vector<std::string> named(const std::string& folder, const std::string& prefix) {
     std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) {
-        const std::string name = e.path().filename().string();
-        if (name.rfind(prefix, 0) == 0) out.push_back(name);
-    }
-    std::sort(out.begin(), out.end());
+    for (const std::string& path : pmmt::named(folder, prefix)) out.push_back(std::filesystem::path(path).filename());
     return out;
 }
 
@@ -398,142 +394,230 @@ std::vector<std::uint8_t> data_of(fs_id id) {
     return out;
 }
 
-TEST_F(FsTest, ADamagedDataFileLeavesItsFileEmptyAndIsKeptAside) {
-    struct Case {
-        const char* name;
-        void (*damage)(const std::string& path);
-        bool kept;  // the damaged data file is kept aside
-    };
-    const Case cases[] = {
-        {"one byte changed", [](const std::string& path) { flip_bit(path, 17); }, true},
-        {"cut short", [](const std::string& path) { std::filesystem::resize_file(path, 10); }, true},
-        {"longer", [](const std::string& path) { std::ofstream(path, std::ios::app) << "x"; }, true},
-        {"missing", [](const std::string& path) { std::filesystem::remove(path); }, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const fs_id a = make_file(FS_TONES, "a", FS_TYPE_SOUND | 1, 30);
-        const fs_id b = make_file(FS_TONES, "b", FS_TYPE_SOUND | 1, 40);
+// The entries of the data folder an earlier build left (with the tests).
+constexpr fs_id kOldSuite = 0x10020;
+constexpr fs_id kOldJar = 0x10021;
+constexpr fs_id kOldJad = 0x10022;
+constexpr fs_id kOldMessage = 0x10023;
+
+class FsImportTest : public FsTest {
+protected:
+    // The services stopped on the folder with its stores removed, and the
+    // old build's files copied in (`damage` changes them first).
+    void Plant(const std::function<void(const std::string& folder)>& damage = nullptr) {
         fs_stop();
         pmm_stop();
-        const std::string files = folder.path + "/" + FS_DATA_FOLDER;
-        c.damage(files + "/" + data_name(a));
-        const std::vector<std::uint8_t> damaged_bytes = file_bytes(files + "/" + data_name(a));
+        for (const char* name : {PMM_STORE_NAME, FS_STORE_NAME})
+            for (const std::string& path : pmmt::named(folder.path, name)) std::filesystem::remove_all(path);
+        std::filesystem::copy(pmmt::old_folder(), folder.path, std::filesystem::copy_options::recursive);
+        if (damage) damage(folder.path);
+        planted = file_bytes(Image());
+    }
+    std::string Start() {
         ::testing::internal::CaptureStderr();
         pmm_init();
         fs_start();
-        const std::string err = ::testing::internal::GetCapturedStderr();
-        std::uint32_t size = 99;
-        EXPECT_EQ(fs_file_size_get(a, &size), FS_OK);
-        EXPECT_EQ(size, 0u);
-        EXPECT_EQ(data_of(b), std::vector<std::uint8_t>(40, 40));
-        EXPECT_NE(err.find("data file " + files + "/" + data_name(a)), std::string::npos) << err;
-        const std::vector<std::string> aside = named(files, data_name(a) + ".damaged-");
-        if (c.kept) {
-            ASSERT_EQ(aside.size(), 1u);
-            EXPECT_EQ(file_bytes(files + "/" + aside[0]), damaged_bytes);
-        } else {
-            EXPECT_TRUE(aside.empty());
-        }
-        EXPECT_EQ(fs_entry_delete(a), FS_OK);
-        EXPECT_EQ(fs_entry_delete(b), FS_OK);
-        for (const std::string& name : aside) std::filesystem::remove(files + "/" + name);
+        return ::testing::internal::GetCapturedStderr();
     }
+    std::string Image() const { return folder.path + "/" + FS_IMAGE_NAME; }
+    std::string Files() const { return folder.path + "/" + FS_DATA_FOLDER; }
+    std::string Imported() const { return Files() + ".imported"; }
+    std::vector<std::uint8_t> planted;
+};
+
+TEST_F(FsImportTest, TheFoldersOfAnEarlierBuildAreImportedOnce) {
+    Plant();
+    auto check = [] {
+        fs_entry e{};
+        ASSERT_TRUE(read_entry(kOldSuite, &e));
+        EXPECT_EQ(name_of(e), "Suite");
+        EXPECT_EQ(e.parent, FS_APPLICATIONS);
+        EXPECT_EQ(list(kOldSuite, 0, {}, FS_SORT_NAME_UP), (std::vector<fs_id>{kOldJad, kOldJar}));
+        EXPECT_EQ(data_of(kOldJar), std::vector<std::uint8_t>(3000, 3000 & 0xFF));
+        EXPECT_TRUE(data_of(kOldJad).empty());
+        EXPECT_EQ(data_of(kOldMessage), std::vector<std::uint8_t>(20, 20));
+        void* block = nullptr;
+        std::uint32_t size = 0;
+        ASSERT_EQ(fs_record_read(kOldJar, FS_RECORD_JAVA_HEADER, &block, &size), FS_OK);
+        EXPECT_EQ(std::vector<std::uint8_t>(static_cast<std::uint8_t*>(block), static_cast<std::uint8_t*>(block) + size),
+                  (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6}));
+        fs_free(block);
+        // The permanent memory of the same build came along.
+        std::uint8_t bytes[5] = {};
+        EXPECT_EQ(pmm_record_read(13, 0, 0, 5, bytes), PMM_OK);
+        EXPECT_EQ(bytes[4], 5);
+    };
+    EXPECT_EQ(Start(), "");
+    check();
+    // Both images and every data file are kept as they were.
+    EXPECT_FALSE(std::filesystem::exists(Image()));
+    EXPECT_FALSE(std::filesystem::exists(Files()));
+    EXPECT_EQ(file_bytes(Image() + ".imported"), planted);
+    for (fs_id id : {kOldJar, kOldMessage})
+        EXPECT_EQ(file_bytes(Imported() + "/" + data_name(id)),
+                  file_bytes(pmmt::old_folder() + "/" + FS_DATA_FOLDER + "/" + data_name(id)));
+    EXPECT_TRUE(std::filesystem::exists(folder.path + "/" + PMM_IMAGE_NAME + ".imported"));
+    // From the stores now.
+    restart();
+    check();
+    EXPECT_GT(make_file(FS_INBOX, "second", 0x80001, 1), kOldMessage);
 }
 
-TEST_F(FsTest, StrayDataFilesGoOnlyWhenTheImageWasReadWhole) {
-    const fs_id a = make_file(FS_TONES, "a", FS_TYPE_SOUND | 1, 30);
-    fs_stop();
-    pmm_stop();
-    const std::string files = folder.path + "/" + FS_DATA_FOLDER + "/";
-    std::ofstream(files + "0001ffff.dat") << "stray";
-    std::ofstream(files + "0001fffe.dat.new") << "half";
-    std::ofstream(files + "notes.txt") << "not ours";
-    pmm_init();
-    fs_start();
-    EXPECT_EQ(data_of(a), std::vector<std::uint8_t>(30, 30));
-    EXPECT_FALSE(std::filesystem::exists(files + "0001ffff.dat"));
-    EXPECT_FALSE(std::filesystem::exists(files + "0001fffe.dat.new"));
-    EXPECT_TRUE(std::filesystem::exists(files + "notes.txt"));
+TEST_F(FsImportTest, ADamagedDataFileOfAnEarlierBuildLeavesItsFileEmpty) {
+    struct Case {
+        const char* name;
+        void (*damage)(const std::string& path);
+    };
+    const Case cases[] = {
+        {"one byte changed", [](const std::string& path) { flip_bit(path, 17); }},
+        {"cut short", [](const std::string& path) { std::filesystem::resize_file(path, 10); }},
+        {"longer", [](const std::string& path) { std::ofstream(path, std::ios::app) << "x"; }},
+        {"missing", [](const std::string& path) { std::filesystem::remove(path); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> damaged;
+        Plant([&](const std::string& f) {
+            const std::string path = f + "/" + FS_DATA_FOLDER + "/" + data_name(kOldJar);
+            c.damage(path);
+            damaged = file_bytes(path);
+        });
+        const std::string err = Start();
+        std::uint32_t size = 99;
+        EXPECT_EQ(fs_file_size_get(kOldJar, &size), FS_OK);
+        EXPECT_EQ(size, 0u);
+        EXPECT_EQ(data_of(kOldMessage), std::vector<std::uint8_t>(20, 20));
+        EXPECT_NE(err.find("warning: file services: the data file " + Files() + "/" + data_name(kOldJar)),
+                  std::string::npos)
+            << err;
+        // The data file stays as it was, beside the others.
+        EXPECT_EQ(file_bytes(Imported() + "/" + data_name(kOldJar)), damaged);
+        EXPECT_EQ(std::filesystem::exists(Imported() + "/" + data_name(kOldJar)), std::string(c.name) != "missing");
+        std::filesystem::remove_all(Imported());
+        std::filesystem::remove(Image() + ".imported");
+    }
 }
 
 // The flash drive's image damaged in the ways a user meets: no data file is
 // ever deleted, the image is kept aside, and what it still holds is used.
-TEST_F(FsTest, ADamagedDriveImageKeepsEveryDataFile) {
+TEST_F(FsImportTest, ADamagedDriveImageOfAnEarlierBuildIsKeptAside) {
     struct Case {
         const char* name;
         void (*damage)(const std::string& image);
-        int files_kept;  // of the three files, those that keep their data
+        std::vector<fs_id> with_data;  // of the jar and the message, those that keep their data
     };
     const Case cases[] = {
-        {"one byte of the magic changed", [](const std::string& image) { flip_bit(image, 0); }, 3},
+        {"one byte of the magic changed", [](const std::string& image) { flip_bit(image, 0); },
+         {kOldJar, kOldMessage}},
         {"the last record cut",
          [](const std::string& image) {
              std::filesystem::resize_file(image, std::filesystem::file_size(image) - 5);
          },
-         2},
+         {kOldJar}},
         {"a folder in its place",
          [](const std::string& image) {
              std::filesystem::remove(image);
              std::filesystem::create_directory(image);
          },
-         0},
-        {"missing", [](const std::string& image) { std::filesystem::remove(image); }, 0},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        restart();
-        std::vector<fs_id> ids;
-        for (const char* name : {"a", "b", "c"}) ids.push_back(make_file(FS_TONES, name, FS_TYPE_SOUND | 1, 50));
-        fs_stop();
-        pmm_stop();
-        const std::string image = folder.path + "/" + FS_IMAGE_NAME;
-        const std::string files = folder.path + "/" + FS_DATA_FOLDER;
-        c.damage(image);
-        const std::vector<std::uint8_t> damaged = file_bytes(image);
-        ::testing::internal::CaptureStderr();
-        pmm_init();
-        fs_start();
-        const std::string err = ::testing::internal::GetCapturedStderr();
-        EXPECT_NE(err.find("warning: file services: "), std::string::npos) << err;
-
-        int with_data = 0;
-        for (fs_id id : ids) with_data += data_of(id) == std::vector<std::uint8_t>(50, 50);
-        EXPECT_EQ(with_data, c.files_kept);
-        // Every data file is still there: in use, or kept aside.
-        for (fs_id id : ids) {
-            const std::vector<std::string> any = named(files, data_name(id));
-            EXPECT_EQ(any.size(), 1u) << data_name(id);
-            for (const std::string& name : any) EXPECT_EQ(file_bytes(files + "/" + name), std::vector<std::uint8_t>(50, 50));
-        }
+        Plant([&](const std::string& f) { c.damage(f + "/" + FS_IMAGE_NAME); });
+        const std::string err = Start();
+        EXPECT_NE(err.find("warning: file services: " + Image()), std::string::npos) << err;
+        std::vector<fs_id> with;
+        if (data_of(kOldJar) == std::vector<std::uint8_t>(3000, 3000 & 0xFF)) with.push_back(kOldJar);
+        if (data_of(kOldMessage) == std::vector<std::uint8_t>(20, 20)) with.push_back(kOldMessage);
+        EXPECT_EQ(with, c.with_data);
+        // Every data file is still there, and the image aside.
+        for (fs_id id : {kOldJar, kOldMessage})
+            EXPECT_EQ(file_bytes(Imported() + "/" + data_name(id)),
+                      file_bytes(pmmt::old_folder() + "/" + FS_DATA_FOLDER + "/" + data_name(id)));
         const std::vector<std::string> aside = named(folder.path, std::string(FS_IMAGE_NAME) + ".damaged-");
-        if (std::string(c.name) == "missing") {
-            EXPECT_TRUE(aside.empty());
-        } else {
-            ASSERT_EQ(aside.size(), 1u);
-            if (std::filesystem::is_regular_file(folder.path + "/" + aside[0]))
-                EXPECT_EQ(file_bytes(folder.path + "/" + aside[0]), damaged);
-        }
-        // The drive was stored anew: another restart reads it whole and keeps
-        // the same files (those kept aside stay aside).
+        ASSERT_EQ(aside.size(), 1u);
+        if (std::filesystem::is_regular_file(folder.path + "/" + aside[0]))
+            EXPECT_EQ(file_bytes(folder.path + "/" + aside[0]), planted);
+        // The drive was stored: another start reads it from the store.
         fs_stop();
         pmm_stop();
-        ::testing::internal::CaptureStderr();
-        pmm_init();
-        fs_start();
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-        int again = 0;
-        for (fs_id id : ids) {
-            again += data_of(id) == std::vector<std::uint8_t>(50, 50);
-            EXPECT_EQ(named(files, data_name(id)).size(), 1u) << data_name(id);
-        }
-        EXPECT_EQ(again, c.files_kept);
-        // A clean slate for the next case.
-        fs_stop();
-        pmm_stop();
-        std::filesystem::remove_all(files);
+        EXPECT_EQ(Start(), "");
+        std::vector<fs_id> again;
+        if (!data_of(kOldJar).empty()) again.push_back(kOldJar);
+        if (!data_of(kOldMessage).empty()) again.push_back(kOldMessage);
+        EXPECT_EQ(again, c.with_data);
+        std::filesystem::remove_all(Imported());
         for (const std::string& name : named(folder.path, FS_IMAGE_NAME)) std::filesystem::remove_all(folder.path + "/" + name);
     }
+}
+
+// A file's data is kept in rows of 16 KiB: an append writes the last of them
+// (and the entry record), a replace the rows from where it starts.
+TEST_F(FsTest, FileDataIsStoredInRowsThatFollowAppendsAndReplaces) {
+    std::vector<std::uint8_t> model;
+    fs_id id = FS_NO_FILE;
+    fs_entry e = entry_named("big", 0x80001);
+    ASSERT_EQ(fs_file_create(&id, FS_RECEIVED, &e, 0, nullptr), FS_OK);
+    for (int i = 0; i < 7; ++i) {
+        std::vector<std::uint8_t> piece(7000);
+        for (std::size_t k = 0; k < piece.size(); ++k) piece[k] = static_cast<std::uint8_t>(k * 7 + i);
+        const unsigned long before = pmm_store_writes();
+        ASSERT_EQ(fs_file_data_set(id, static_cast<std::uint32_t>(piece.size()), piece.data()), FS_OK);
+        // The entry record, the one or two data rows the piece reaches, and
+        // the removal of any rows past the end.
+        EXPECT_LE(pmm_store_writes() - before, 4u);
+        model.insert(model.end(), piece.begin(), piece.end());
+    }
+    std::vector<std::uint8_t> middle(500, 0xEE);
+    ASSERT_EQ(fs_file_write(id, 20000, 3000, 500, middle.data()), FS_OK);
+    model.erase(model.begin() + 20000, model.begin() + 23000);
+    model.insert(model.begin() + 20000, middle.begin(), middle.end());
+    EXPECT_EQ(data_of(id), model);
+    restart();
+    EXPECT_EQ(data_of(id), model);
+    std::uint32_t size = 0;
+    EXPECT_EQ(fs_file_size_get(id, &size), FS_OK);
+    EXPECT_EQ(size, model.size());
+    std::uint8_t tail[3] = {1, 2, 3};
+    ASSERT_EQ(fs_file_write(id, 0, 0, 3, tail), FS_OK);  // the whole data replaced
+    restart();
+    EXPECT_EQ(data_of(id), (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+// The flash drive's store damaged in one of its data rows: moved aside, and
+// every other file whole in the new store.
+TEST_F(FsTest, ADamagedDriveStoreIsKeptAsideAndTheRestRecovered) {
+    std::vector<std::uint8_t> a(5000);
+    for (std::size_t k = 0; k < a.size(); ++k) a[k] = static_cast<std::uint8_t>(k * 13 + 1);
+    fs_id damaged = FS_NO_FILE;
+    fs_entry e = entry_named("a", 0x80001);
+    ASSERT_EQ(fs_file_create(&damaged, FS_RECEIVED, &e, static_cast<std::uint32_t>(a.size()), a.data()), FS_OK);
+    const fs_id kept = make_file(FS_RECEIVED, "b", 0x80001, 3000);
+    fs_stop();
+    pmm_stop();
+    const std::string store = folder.path + "/" + FS_STORE_NAME;
+    std::vector<std::uint8_t> bytes = file_bytes(store);
+    const auto at = std::search(bytes.begin(), bytes.end(), a.begin() + 100, a.begin() + 200);
+    ASSERT_NE(at, bytes.end());
+    *(at + 50) ^= 0x40;
+    file_write(store, bytes);
+    const std::string err = [&] {
+        ::testing::internal::CaptureStderr();
+        pmm_init();
+        fs_start();
+        return ::testing::internal::GetCapturedStderr();
+    }();
+    EXPECT_NE(err.find("warning: file services: " + store + " has 1 damaged record"), std::string::npos) << err;
+    const std::vector<std::string> aside = named(folder.path, std::string(FS_STORE_NAME) + ".damaged-");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(file_bytes(folder.path + "/" + aside[0]), bytes);
+    EXPECT_TRUE(data_of(damaged).empty());  // its only data row was the damaged one
+    EXPECT_EQ(data_of(kept), std::vector<std::uint8_t>(3000, 3000 & 0xFF));
+    fs_entry back{};
+    EXPECT_TRUE(read_entry(damaged, &back));
+    EXPECT_EQ(back.size, 0u);
+    restart();
+    EXPECT_EQ(data_of(kept), std::vector<std::uint8_t>(3000, 3000 & 0xFF));
 }
 
 // Two tasks on the file services at once, on both drives: every call is
@@ -588,15 +672,300 @@ TEST_F(FsTest, TwoThreadsUseTheFileServicesAtOnce) {
 namespace {
 
 TEST_F(FsTest, ACreateThatCannotBeStoredIsUndoneAndReported) {
-    const std::string blocker = folder.path + "/" + FS_IMAGE_NAME + ".new";
-    ASSERT_TRUE(std::filesystem::create_directory(blocker));
+    const fs_id first = make_file(FS_INBOX, "first", 0x80001, 10);
+    const std::string log = folder.path + "/" + FS_STORE_NAME + "-wal";
+    ASSERT_GT(pmmt::file_size(log), 0u);
     fs_entry e = entry_named("lost", 0x80001);
-    std::uint8_t data[2] = {1, 2};
+    std::vector<std::uint8_t> data(3000, 2);
     fs_id id = 0;
-    EXPECT_EQ(fs_file_create(&id, FS_INBOX, &e, 2, data), FS_DRIVE_FULL);
-    EXPECT_TRUE(list(FS_INBOX, 0, {}).empty());
-    std::filesystem::remove(blocker);
-    EXPECT_EQ(fs_file_create(&id, FS_INBOX, &e, 2, data), FS_OK);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit cut = old;
+    cut.rlim_cur = pmmt::file_size(log);  // the store's log cannot grow
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &cut), 0);
+    const std::uint8_t r = fs_file_create(&id, FS_INBOX, &e, static_cast<std::uint32_t>(data.size()), data.data());
+    // A record the entry did not have yet is not left behind empty.
+    std::vector<std::uint8_t> header(3000, 4);
+    const std::uint8_t record = fs_entry_info_set(first, FS_RECORD_JAVA_HEADER, header.data(), 3000);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(r, FS_DRIVE_FULL);
+    EXPECT_EQ(record, FS_DRIVE_FULL);
+    void* block = nullptr;
+    std::uint32_t size = 0;
+    EXPECT_EQ(fs_record_read(first, FS_RECORD_JAVA_HEADER, &block, &size), FS_NO_RECORD);
+    EXPECT_EQ(list(FS_INBOX, 0, {}).size(), 1u);
+    EXPECT_EQ(fs_file_create(&id, FS_INBOX, &e, static_cast<std::uint32_t>(data.size()), data.data()), FS_OK);
+    restart();
+    EXPECT_EQ(list(FS_INBOX, 0, {}).size(), 2u);
+    EXPECT_EQ(data_of(id), data);
+}
+
+}  // namespace
+
+// ---- Killed in the middle ----
+//
+// A child process runs a loop of record writes, file writes and piecewise
+// records on one data folder and reports each operation through a pipe once
+// its call returned; it is killed at 50 points across its run. After each
+// kill the stores open without a warning, hold every reported operation, and
+// the one in flight either whole or not at all (a piecewise record possibly
+// still open).
+namespace {
+
+constexpr char kKillFolder[] = "R740_KILL_FOLDER";
+constexpr char kKillPipe[] = "R740_KILL_PIPE";
+constexpr char kKillFirst[] = "R740_KILL_FIRST";
+constexpr std::uint8_t kKillGroup = 13;
+constexpr std::uint8_t kKillPiecewise = 51;
+constexpr int kKillPoints = 50;
+
+std::vector<std::uint8_t> pattern_of(std::uint32_t op, std::size_t length) {
+    std::vector<std::uint8_t> b(length);
+    for (std::size_t i = 0; i < length; ++i) b[i] = static_cast<std::uint8_t>(op * 31 + i * 7 + (i >> 8));
+    return b;
+}
+
+// What the loop keeps: records by group << 16 | index, files by name.
+struct KillModel {
+    std::map<std::uint32_t, std::vector<std::uint8_t>> records;
+    std::map<std::string, std::vector<std::uint8_t>> files;
+};
+
+// Operation `op` as it changes the model; `key` / `file` name what it touches.
+struct KillOp {
+    int kind = 0;  // 0 record write, 1 file write, 2 piecewise record
+    std::uint32_t key = 0;
+    std::string file;
+    bool append = false;
+    std::vector<std::uint8_t> bytes;  // the record, the file's new data, or the piece appended
+};
+
+KillOp kill_op(std::uint32_t op, const KillModel& m) {
+    KillOp o;
+    o.kind = static_cast<int>(op % 3);
+    if (o.kind == 0) {
+        o.key = static_cast<std::uint32_t>(kKillGroup) << 16 | (op % 40);
+        o.bytes = pattern_of(op, 20 + op * 37 % 180);
+    } else if (o.kind == 1) {
+        o.file = "k" + std::to_string(op / 3 % 8);
+        const auto it = m.files.find(o.file);
+        o.append = it != m.files.end() && (op / 24) % 2 == 1 && it->second.size() < 60000;
+        o.bytes = pattern_of(op, o.append ? 500 + op % 3000 : 1000 + op * 131 % 40000);
+    } else {
+        o.key = static_cast<std::uint32_t>(kKillPiecewise) << 16 | (op / 3 % 16);
+        o.bytes = pattern_of(op, 600);
+    }
+    return o;
+}
+
+void kill_apply(const KillOp& o, KillModel& m) {
+    if (o.kind == 1) {
+        if (o.append) {
+            auto& data = m.files[o.file];
+            data.insert(data.end(), o.bytes.begin(), o.bytes.end());
+        } else {
+            m.files[o.file] = o.bytes;
+        }
+    } else {
+        m.records[o.key] = o.bytes;
+    }
+}
+
+fs_id file_named(const std::string& name) {
+    std::vector<std::uint16_t> units(name.begin(), name.end());
+    units.push_back(0);
+    const fs_criterion by_name{FS_CRIT_AND, FS_TEST_NAME, FS_CMP_EQUAL, units.data()};
+    const std::vector<fs_id> ids = list(FS_RECEIVED, 0, {by_name});
+    return ids.empty() ? FS_NO_FILE : ids[0];
+}
+
+// Runs one operation on the phone's services; false when a call failed.
+bool kill_run(const KillOp& o) {
+    if (o.kind == 0) {
+        std::vector<std::uint8_t> copy = o.bytes;
+        return pmm_record_write(static_cast<std::uint8_t>(o.key >> 16), static_cast<std::uint16_t>(o.key), copy.data(),
+                                static_cast<std::int32_t>(copy.size())) == PMM_OK;
+    }
+    if (o.kind == 1) {
+        std::vector<std::uint8_t> copy = o.bytes;
+        const auto length = static_cast<std::uint32_t>(copy.size());
+        const fs_id id = file_named(o.file);
+        if (id == FS_NO_FILE) {
+            fs_entry e = entry_named(o.file, 0x80001);
+            fs_id made = FS_NO_FILE;
+            return fs_file_create(&made, FS_RECEIVED, &e, length, copy.data()) == FS_OK;
+        }
+        if (o.append) return fs_file_data_set(id, length, copy.data()) == FS_OK;
+        return fs_file_write(id, 0, 0, length, copy.data()) == FS_OK;
+    }
+    const auto group = static_cast<std::uint8_t>(o.key >> 16);
+    const auto record = static_cast<std::uint16_t>(o.key);
+    if (pmm_record_alloc_at(group, record, static_cast<std::uint32_t>(o.bytes.size())) != PMM_OK) return false;
+    for (std::size_t at = 0; at < o.bytes.size(); at += 200) {
+        std::vector<std::uint8_t> piece(o.bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                        o.bytes.begin() + static_cast<std::ptrdiff_t>(at + 200));
+        if (pmm_record_write_part(group, record, piece.data(), 200) != PMM_OK) return false;
+    }
+    return pmm_record_commit(group, record) == PMM_OK;
+}
+
+void services_start() {
+    os_block_init(os_block_set_table);
+    os_heap_init();
+    os_heap_b_init();
+    pmm_init();
+    fs_start();
+}
+
+// The loop, in the child the test below starts.
+TEST(StorageKill, Loop) {
+    const char* folder = std::getenv(kKillFolder);
+    const char* pipe = std::getenv(kKillPipe);
+    const char* first = std::getenv(kKillFirst);
+    if (!folder || !pipe || !first) GTEST_SKIP() << "the loop of the kill test";
+    SimConfigGet()->SetString(PMM_FOLDER_PROPERTY, folder, 0);
+    const int fd = std::atoi(pipe);
+    services_start();
+    if (!pmm_started()) std::_Exit(2);
+    // The model follows the stores: the test hands over a folder it checked.
+    KillModel m;
+    for (std::uint8_t group : {kKillGroup, kKillPiecewise}) {
+        std::uint16_t cursor = PMM_CURSOR_NONE;
+        while (pmm_record_next(group, &cursor) == PMM_OK) {
+            std::uint32_t size = 0;
+            pmm_record_size_get(group, cursor, &size);
+            std::vector<std::uint8_t> bytes(size);
+            pmm_record_read(group, cursor, 0, -1, bytes.data());
+            m.records[static_cast<std::uint32_t>(group) << 16 | cursor] = bytes;
+        }
+    }
+    for (fs_id id : list(FS_RECEIVED, 0, {})) {
+        fs_entry e{};
+        read_entry(id, &e);
+        m.files[name_of(e)] = data_of(id);
+    }
+    for (std::uint32_t op = static_cast<std::uint32_t>(std::strtoul(first, nullptr, 10));; ++op) {
+        const KillOp o = kill_op(op, m);
+        if (!kill_run(o)) std::_Exit(3);
+        kill_apply(o, m);
+        if (::write(fd, &op, sizeof op) != sizeof op) std::_Exit(4);
+    }
+}
+
+// What the stores hold now, as a model.
+KillModel kill_read() {
+    KillModel m;
+    for (std::uint8_t group : {kKillGroup, kKillPiecewise}) {
+        for (std::uint16_t record = 0; record < 64; ++record) {
+            std::uint32_t size = 0;
+            const std::uint8_t st = pmm_record_size_get(group, record, &size);
+            if (st == PMM_MISSING) continue;
+            std::vector<std::uint8_t> bytes(size);
+            if (st == PMM_EMPTY) {
+                bytes = {0xEE, 0xEE};  // open: not one of the model's values
+            } else {
+                EXPECT_EQ(pmm_record_read(group, record, 0, -1, bytes.data()), PMM_OK);
+            }
+            m.records[static_cast<std::uint32_t>(group) << 16 | record] = bytes;
+        }
+    }
+    for (fs_id id : list(FS_RECEIVED, 0, {})) {
+        fs_entry e{};
+        EXPECT_TRUE(read_entry(id, &e));
+        m.files[name_of(e)] = data_of(id);
+        EXPECT_EQ(e.size, m.files[name_of(e)].size());
+    }
+    return m;
+}
+
+// Reads 4-byte reports from the pipe until `count` have come (bounded);
+// the last one read, or -1 when the child stopped reporting.
+std::int64_t await_reports(int fd, int count) {
+    std::int64_t last = -1;
+    for (int got = 0; got < count;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 60000) != 1) return -1;
+        std::uint32_t op = 0;
+        if (::read(fd, &op, sizeof op) != sizeof op) return -1;
+        last = op;
+        ++got;
+    }
+    return last;
+}
+
+TEST(StorageKill, EveryReturnedOperationSurvivesAKillAndNoneIsHalfDone) {
+    PmmTestFolder folder;
+    KillModel model;
+    std::uint32_t next = 0;
+    for (int point = 0; point < kKillPoints; ++point) {
+        SCOPED_TRACE("kill point " + std::to_string(point));
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const std::string pipe = std::to_string(fds[1]);
+        const std::string first = std::to_string(next);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(fds[0]);
+            ::setenv(kKillFolder, folder.path.c_str(), 1);
+            ::setenv(kKillPipe, pipe.c_str(), 1);
+            ::setenv(kKillFirst, first.c_str(), 1);
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, STDOUT_FILENO);
+            char exe[] = "/proc/self/exe";
+            char filter[] = "--gtest_filter=StorageKill.Loop";
+            char* argv[] = {exe, filter, nullptr};
+            ::execv(exe, argv);
+            std::_Exit(91);
+        }
+        ::close(fds[1]);
+        // Kill points spread over the loop's first 40 operations, and up to
+        // a millisecond into the operation after the report.
+        const int reports = 1 + point * 17 % 40;
+        std::int64_t last = await_reports(fds[0], reports);
+        std::this_thread::sleep_for(std::chrono::microseconds(point * 97 % 1000));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        // Reports the loop made before the kill landed are still in the pipe.
+        for (std::uint32_t op = 0; last >= 0 && ::read(fds[0], &op, sizeof op) == sizeof op;) last = op;
+        ::close(fds[0]);
+        ASSERT_GE(last, 0) << "the loop stopped reporting (status " << status << ")";
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the loop ended on its own (status " << status << ")";
+        // Every reported operation is in the model; the one after it may or
+        // may not have been done.
+        for (std::uint32_t op = next; op <= static_cast<std::uint32_t>(last); ++op) kill_apply(kill_op(op, model), model);
+        const std::uint32_t flight = static_cast<std::uint32_t>(last) + 1;
+        const KillOp o = kill_op(flight, model);
+        KillModel done = model;
+        kill_apply(o, done);
+
+        ::testing::internal::CaptureStderr();
+        services_start();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.find("warning"), std::string::npos) << err;
+        KillModel now = kill_read();
+        if (o.kind == 2 && now.records.count(o.key) && now.records[o.key] == std::vector<std::uint8_t>{0xEE, 0xEE}) {
+            // Cut between the reservation and the commit: still open.
+            EXPECT_EQ(pmm_group_discard_open(kKillPiecewise), PMM_OK);
+            now.records.erase(o.key);
+            done.records.erase(o.key);
+            model.records.erase(o.key);
+        }
+        const bool before = now.records == model.records && now.files == model.files;
+        const bool after = now.records == done.records && now.files == done.files;
+        EXPECT_TRUE(before || after) << "operation " << flight << " (kind " << o.kind << ") is half done, or an "
+                                     << "earlier one is missing";
+        if (after) model = done;
+        next = flight + 1;
+        fs_stop();
+        pmm_stop();
+        if (HasFailure()) break;
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 
 #include "SimDevice.h"
 #include "SimOS.h"
+#include "SimPhoneServices.h"
 #include "SimUrlLoading.h"
 #include "SimulationStart.h"
 #include "host_bridge_fake.h"
@@ -151,6 +153,29 @@ TEST_F(StartStopTest, AfterTheStartAShutdownRunsOnceAndStateThreeStays) {
     DeviceStateSet(SIM_DEVICE_RUNNING);
     EXPECT_EQ(States(), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(SimShutdownCount(), 1u);
+}
+
+// The phone's stores are written back before the host hears of the end, and
+// once more after it; a second shutdown does nothing.
+std::vector<std::vector<int>> g_states_at_checkpoint;
+std::function<std::vector<int>()> g_states;
+
+TEST_F(StartStopTest, AShutdownWritesThePhonesStoresBackBeforeAndAfterStateThree) {
+    g_states = [this] { return States(); };
+    g_states_at_checkpoint.clear();
+    SimPhoneServices services{};
+    services.storageCheckpoint = [] {
+        g_states_at_checkpoint.push_back(g_states());
+        return true;
+    };
+    SimPhoneServicesRegister(&services);
+    SimulationInit();
+    std::thread start([] { SimulationThread(); });
+    start.join();
+    SimShutdown();
+    SimShutdown();
+    SimPhoneServicesRegister(nullptr);
+    EXPECT_EQ(g_states_at_checkpoint, (std::vector<std::vector<int>>{{1, 2}, {1, 2, 3}}));
 }
 
 TEST_F(StartStopTest, ShutdownsFromManyThreadsRunOnceAndAllReturnAfterIt) {
