@@ -171,6 +171,11 @@ int SimTraceSubmit(const char* line) {
 }
 
 void SimTraceLineWrite() {
+    // One writer at a time takes the oldest line and writes it out, so the
+    // log keeps the order in which the lines were submitted: a thread that
+    // took another thread's line cannot be overtaken before it writes it.
+    static std::mutex outLock;
+    std::lock_guard<std::mutex> out(outLock);
     RingEntry entry;
     {
         std::lock_guard<std::mutex> lock(g_traceLock);

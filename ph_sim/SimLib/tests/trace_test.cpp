@@ -1,4 +1,5 @@
 // Call tracing, the log file, fatal messages and console output.
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sys/syscall.h>
@@ -291,7 +292,7 @@ TEST_F(TraceTest, RingWrapsInOrder) {
     for (int i = 0; i < 1201; ++i) ASSERT_EQ(lines[i], "Function call: line " + std::to_string(i) + " ");
 }
 
-TEST_F(TraceTest, ManyThreadsWriteWholeLines) {
+TEST_F(TraceTest, ManyThreadsWriteWholeLinesInTheirOrder) {
     SimLogEnable(true);
     SimTraceSetCallTracing(true);
     SimTraceFilterAdd("ALL");
@@ -318,6 +319,14 @@ TEST_F(TraceTest, ManyThreadsWriteWholeLines) {
             ASSERT_EQ(seen.count("Function call (Default thread      ): thread " + std::to_string(t) + " line " +
                                  std::to_string(i) + " "),
                       1u);
+    // Each thread's lines stand in the order it traced them.
+    std::vector<int> next(kThreads, 0);
+    for (const std::string& line : lines) {
+        int t = -1, i = -1;
+        ASSERT_EQ(std::sscanf(line.c_str(), "Function call (Default thread      ): thread %d line %d", &t, &i), 2) << line;
+        ASSERT_EQ(i, next[t]) << "thread " << t;
+        ++next[t];
+    }
 }
 
 TEST_F(TraceTest, LogFolderInTheCurrentDirectory) {
