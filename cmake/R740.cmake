@@ -41,7 +41,8 @@ endfunction()
 # A time limit of its own for cases of the program `name` (declared before
 # in the same folder) in place of r740_test's 120 s. The cases are known only
 # once CTest lists them, so the limit is set by a file CTest reads after the
-# program's list; a case missing from that list is reported as an error.
+# program's list; a case missing from that list is reported as an error
+# (nothing is set when the program is not built, as in a partial build).
 function(r740_test_timeout)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "CASES" ${ARGN})
   if(NOT BUILD_TESTING OR NOT TARGET ${T_NAME})
@@ -53,7 +54,7 @@ function(r740_test_timeout)
     string(APPEND text "list(FIND ${T_NAME}_TESTS [=[${case}]=] at)\n"
       "if(at GREATER -1)\n"
       "  set_tests_properties([=[${case}]=] PROPERTIES TIMEOUT ${T_TIMEOUT})\n"
-      "else()\n"
+      "elseif(${T_NAME}_TESTS)\n"
       "  message(SEND_ERROR [=[${T_NAME} has no case ${case} for its time limit]=])\n"
       "endif()\n")
   endforeach()
