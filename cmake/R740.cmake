@@ -105,6 +105,31 @@ function(r740_test)
     PROPERTIES TIMEOUT 120 LABELS ${T_NAME} ENVIRONMENT "R740_HOME=${R740_RUN_DIR}")
 endfunction()
 
+# r740_test_timeout(NAME name TIMEOUT seconds CASES case...)
+# A time limit of its own for cases of the program `name` (declared before
+# in the same folder) in place of r740_test's 120 s. The cases are known only
+# once CTest lists them, so the limit is set by a file CTest reads after the
+# program's list; a case missing from that list is reported as an error
+# (nothing is set when the program is not built, as in a partial build).
+function(r740_test_timeout)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "CASES" ${ARGN})
+  if(NOT BUILD_TESTING OR NOT TARGET ${T_NAME})
+    return()
+  endif()
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_timeouts.cmake)
+  set(text "")
+  foreach(case IN LISTS T_CASES)
+    string(APPEND text "list(FIND ${T_NAME}_TESTS [=[${case}]=] at)\n"
+      "if(at GREATER -1)\n"
+      "  set_tests_properties([=[${case}]=] PROPERTIES TIMEOUT ${T_TIMEOUT})\n"
+      "elseif(${T_NAME}_TESTS)\n"
+      "  message(SEND_ERROR [=[${T_NAME} has no case ${case} for its time limit]=])\n"
+      "endif()\n")
+  endforeach()
+  file(WRITE ${file} "${text}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
+
 # r740_static_libraries(OUT) - every static library the project builds.
 function(r740_static_libraries out)
   set(found)

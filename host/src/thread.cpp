@@ -1,5 +1,7 @@
 #include "host/thread.h"
 
+#include "host/leak_check.h"
+
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -124,16 +126,15 @@ void yield() { std::this_thread::yield(); }
 
 void sleep_ms(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+void exit_now(int status) {
+    std::fflush(nullptr);
+    leak_check();
+    ::_exit(status);
+}
+
 void exit_without_teardown() {
     static std::once_flag once;
-    std::call_once(once, [] {
-        ::on_exit(
-            [](int status, void*) {
-                std::fflush(nullptr);
-                ::_exit(status);
-            },
-            nullptr);
-    });
+    std::call_once(once, [] { ::on_exit([](int status, void*) { exit_now(status); }, nullptr); });
 }
 
 }  // namespace host

@@ -1,5 +1,7 @@
 #include "jvm_driver.h"
 
+#include "host/leak_check.h"
+
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -89,5 +91,6 @@ void JvmBootTestRun(int argc, char** argv, const char* prefix, const char* ini,
     std::error_code ec;
     std::filesystem::remove_all(scratch, ec);
     std::fflush(stdout);
+    host::leak_check();
     std::_Exit(!run.jvm ? 2 : run.failures == 0 ? 0 : 1);
 }

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "fs.h"
+#include "host/leak_check.h"
 #include "jvm_driver.h"
 #include "kavo_rpc.h"
 #include "pmm.h"
@@ -259,6 +260,7 @@ int RunChild(int argc, char** argv) {
                                              static_cast<int>(std::size(kNatives)), "com/velto/vrx/test/StorageTest");
     std::fflush(stdout);
     // The phone's threads run for the life of the process.
+    host::leak_check();
     std::_Exit(!result.jvm ? 2 : result.failures == 0 ? 0 : 1);
 }
 

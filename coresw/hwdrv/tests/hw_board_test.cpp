@@ -15,6 +15,7 @@
 #include "VexoTraces.h"
 #include "board_fixture.h"
 #include "ctsi.h"
+#include "host/thread.h"
 #include "host_bridge_fake.h"
 #include "kavo_cpu.h"
 #include "kestle.h"
@@ -254,7 +255,7 @@ void CountCheckpoints() {
 [[noreturn]] void ChildEnd(const std::ostringstream& failures) {
     std::fputs(failures.str().c_str(), stderr);
     std::fflush(stderr);
-    _exit(failures.str().empty() ? 0 : 1);
+    host::exit_now(failures.str().empty() ? 0 : 1);
 }
 
 using BoardEnd = BoardTest;

@@ -150,7 +150,7 @@ int run_phone(Tables& tables, std::uint32_t timeout_ms) {
         const int code = !finished ? 2 : (failed_checks() > failed_before ? 1 : 0);
         std::fflush(stdout);
         std::fflush(stderr);
-        _exit(code);
+        host::exit_now(code);
     }
     int status = 0;
     if (waitpid(pid, &status, 0) != pid) return -1;

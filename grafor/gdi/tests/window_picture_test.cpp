@@ -28,13 +28,16 @@
 #include "colorscheme.h"
 #include "gdi.h"
 #include "golden.h"
+#include "host/thread.h"
 #include "host_bridge_fake.h"
 #include "kavo_phone_main.h"
 #include "kavo_rpc.h"
 #include "sim_test_env.h"
 #include "test_picture.h"
 
-// Qt and fontconfig keep caches until the process ends.
+// Run by hand: Qt and fontconfig keep caches until the process ends. The
+// test preset's options replace these and check for leaks with the
+// suppressions of scripts/lsan.supp.
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace {
@@ -153,7 +156,7 @@ TEST_F(WindowPicture, TheTestPictureDrawnInThePhoneShowsInTheWindow) {
             if (!started) g_problem += "the start with the window failed; ";
             if (!g_problem.empty()) std::fprintf(stderr, "FAILED %s\n", g_problem.c_str());
             std::fflush(stderr);
-            ::_exit(g_problem.empty() ? 0 : 1);
+            host::exit_now(g_problem.empty() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -54,4 +54,10 @@ void sleep_ms(std::uint32_t ms);
 // Exit handlers registered after this call still run first.
 void exit_without_teardown();
 
+// Ends the process at once with `status`, as exit() does after
+// exit_without_teardown(): the standard streams flushed, no exit handlers, no
+// destructors of static objects; in builds with AddressSanitizer after its
+// leak check (host/leak_check.h).
+[[noreturn]] void exit_now(int status);
+
 }  // namespace host

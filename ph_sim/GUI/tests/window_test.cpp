@@ -50,6 +50,7 @@
 #include "ui_event_recorder.h"
 #include "host/fatal.h"
 #include "host/settings.h"
+#include "host/thread.h"
 #include "host_bridge_fake.h"
 #include "kavo_kbd.h"
 #include "kavo_kxp.h"
@@ -60,7 +61,9 @@
 #include "phone_display_routines.h"
 #include "sim_test_env.h"
 
-// Qt and fontconfig keep caches until the process ends.
+// Run by hand: Qt and fontconfig keep caches until the process ends. The
+// test preset's options replace these and check for leaks with the
+// suppressions of scripts/lsan.supp.
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace {
@@ -340,7 +343,7 @@ void PowerOnChild(std::function<void()> scenario, bool phone = false) {
     UIVibrationSet(1);
     for (const std::string& f : g_failures) std::fprintf(stderr, "FAILED %s\n", f.c_str());
     std::fflush(stderr);
-    ::_exit(g_failures.empty() ? 0 : 1);
+    host::exit_now(g_failures.empty() ? 0 : 1);
 }
 
 class WindowTest : public SimTestEnv {
@@ -897,7 +900,7 @@ TEST_F(WindowTest, WithoutADisplayThePowerOnRunsWithoutTheWindow) {
             SimulationStartResetForTest();
             const bool started = CUIApp_InitInstance();
             const bool running = bridge.WaitStates(1) && bridge.states[0] == SIM_DEVICE_RUNNING;
-            ::_exit(started && running && !UIWindowFrame() ? 0 : 1);
+            host::exit_now(started && running && !UIWindowFrame() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

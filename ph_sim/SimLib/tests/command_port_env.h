@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -133,10 +134,12 @@ protected:
         ASSERT_TRUE(CCommManager_StartReceiveThread(CCommManager_CommandPort()));
     }
 
-    // Runs the processing task's rounds until `done` holds, up to 5 s.
+    // Runs the processing task's rounds until `done` holds, up to 30 s. A
+    // round ends early when a packet is queued, so the bound is one of time.
     template <typename Done>
     bool ProcessUntil(Done done) {
-        for (int round = 0; round < 100; ++round) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < end) {
             CCommManager_ProcessPending(50);
             if (done()) return true;
         }

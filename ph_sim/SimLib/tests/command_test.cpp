@@ -500,6 +500,11 @@ TEST_F(CommandTest, TheQueueIsBoundedAndCancelRequestsCoalesce) {
     EXPECT_EQ(CCommManager_QueueStats().length, SIM_COMMAND_QUEUE_PACKETS);
     ProcessAll();
     EXPECT_EQ(WaitKeys(keys).size(), keys);
+    // Each navigation carried out wakes the command port with two datagrams
+    // of its own, which the receive thread queues when they arrive: the
+    // queue is empty once they have all come and been taken out.
+    EXPECT_TRUE(ProcessUntil(
+        [&] { return CCommManager_QueueStats().received == 2 * fit && CCommManager_QueueLength() == 0; }));
     stats = CCommManager_QueueStats();
     EXPECT_EQ(stats.length, 0u);
     EXPECT_EQ(stats.bytes, 0u);

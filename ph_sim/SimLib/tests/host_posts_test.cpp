@@ -26,6 +26,7 @@
 #include "StartUrlApp.h"
 #include "os_mem.h"
 #include "rzx_buffer.h"
+#include "host/thread.h"
 #include "host_bridge_fake.h"
 #include "kavo_phone_main.h"
 #include "sim_test_env.h"
@@ -192,7 +193,7 @@ void BootChild() {
 
     for (const std::string& f : g_failures) std::fprintf(stderr, "FAILED %s\n", f.c_str());
     std::fflush(stderr);
-    ::_exit(g_failures.empty() ? 0 : 1);
+    host::exit_now(g_failures.empty() ? 0 : 1);
 }
 
 class HostPostsTest : public SimTestEnv {

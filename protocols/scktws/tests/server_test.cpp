@@ -530,6 +530,12 @@ std::uint8_t SendTo(std::uint8_t id, std::uint16_t port, const std::string& text
 
 bool Queued() { return ScktWs_RxQueue()->first != nullptr; }
 
+std::size_t QueuedCount() {
+    std::size_t n = 0;
+    for (const code_dlist_node* q = ScktWs_RxQueue()->first; q; q = q->next) ++n;
+    return n;
+}
+
 // The scenarios that use automatic ports start their counters apart, so that
 // scenarios running at once in other processes do not meet on the PC.
 constexpr std::uint16_t kDatagramPorts = 0xD000, kLifecyclePorts = 0xD800, kMemoryPorts = 0xE000;
@@ -621,15 +627,27 @@ void MemoryRunsOut() {
     UdpEcho echo;
     const std::uint8_t id = sh::socket(&c1, 2);
     std::vector<std::string> sent;
+    // The PC's sockets drop what their buffers cannot hold: a few hundred
+    // datagrams that the echo or the receive thread has not taken yet. Until
+    // the heap is nearly full the sender stays at most kAhead datagrams
+    // ahead of the receive queue, however long those threads are held back.
+    constexpr std::size_t kAhead = 8;
     int more = -1;  // datagrams still to send once the heap is nearly full
     for (int i = 0; i < 2000 && more != 0; ++i) {
         sent.push_back("datagram " + std::to_string(i));
         ASSERT_EQ(SendTo(id, echo.port, sent.back()), 0);
-        if (more > 0) --more;
-        if (more < 0 && os_heap_statistics_get().free_bytes < 2 * 32200) more = 20;
+        if (more > 0) {
+            --more;
+            continue;
+        }
+        ASSERT_TRUE(sh::poll([&] { return QueuedCount() + kAhead >= sent.size(); }))
+            << QueuedCount() << " of " << sent.size() << " datagrams queued";
+        if (os_heap_statistics_get().free_bytes < 2 * 32200) more = 20;
     }
     ASSERT_EQ(more, 0) << "the heap never filled";
-    EXPECT_LT(os_heap_statistics_get().free_bytes_min, 32200u);
+    // The receive thread takes the next buffer once the echo has answered.
+    EXPECT_TRUE(sh::poll([] { return os_heap_statistics_get().free_bytes_min < 32200u; }))
+        << os_heap_statistics_get().free_bytes_min << " bytes free at the least";
     for (const std::string& expected : sent) {
         sh::recv_req(&c1, id, 0, SCKT_RECVFROM_REQ);
         const Bytes d = sh::data_of(sh::next(&c1, SCKT_RECVFROM_RESP));
