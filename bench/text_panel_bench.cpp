@@ -76,6 +76,11 @@ struct Panel {
                              {static_cast<std::uint8_t>(i ? 66 : 0), 110, 62, 18}, kSoft[i], "norm"});
         }
     }
+    // The widgets and the device go with the panel at the program's end.
+    ~Panel() {
+        for (const Item& item : items) ooc_send0(item.widget, OOC_DELETE);
+        ooc_send0(device, OOC_DELETE);
+    }
 };
 
 Panel& ThePanel() {

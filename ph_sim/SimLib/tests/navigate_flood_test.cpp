@@ -19,6 +19,7 @@
 #include "SimulationStart.h"
 #include "StartUrlApp.h"
 #include "command_port_env.h"
+#include "host/thread.h"
 #include "host_bridge_fake.h"
 #include "kavo_phone_main.h"
 #include "os_mem.h"
@@ -117,7 +118,7 @@ protected:
     [[noreturn]] static void Finish() {
         for (const std::string& f : g_failures) std::fprintf(stderr, "FAILED %s\n", f.c_str());
         std::fflush(stderr);
-        ::_exit(g_failures.empty() ? 0 : 1);
+        host::exit_now(g_failures.empty() ? 0 : 1);
     }
 
     // Navigations of 34,000-byte URLs, 2,000 of them as fast as the port
