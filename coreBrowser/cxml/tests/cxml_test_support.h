@@ -11,6 +11,7 @@
 
 #include "browser_test_support.h"
 #include "rz_cxml_string.h"
+#include "rz_tinytree.h"
 
 namespace cxt {
 
@@ -34,6 +35,32 @@ class MarkupTest : public bt::BrowserLeakTest {
 protected:
     void SetUp() override;
     void TearDown() override;
+};
+
+// The walk of a DOM document in the form of tests/xml_tree.py: from the
+// document element, "E name", "A name=value" (sorted, whole values) and
+// "T text" lines in pre-order, text escaped; processing instructions left
+// out.
+std::vector<std::string> DomWalk(RZ_TinyTree_Node_t* document);
+std::string Escape(const std::string& text);
+
+// Files, commands and a temporary folder for tests that use outside tools.
+Bytes ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const Bytes& bytes);
+// The command's standard output; `ok` false when it did not exit with 0.
+std::string Run(const std::string& command, bool* ok = nullptr);
+std::vector<std::string> Lines(const std::string& text);
+// A new folder under the system's temporary folder, removed at the end of
+// the scope.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
 };
 
 // An owned cXML string freed at the end of the scope.

@@ -17,6 +17,27 @@ static_assert(sizeof(RZ_TinyTree_t*) <= kNodeSize);
 
 RZ_Word NextWord(va_list* args) { return va_arg(*args, RZ_Word); }
 
+// The node vector found last: a node inside one of its segments belongs to
+// its tree, so that walks through a tree do not step back to a segment
+// header for every node. The vector's destruct forgets it.
+thread_local const RZ_TinyTree_TreeVector_t* t_lastVector = nullptr;
+
+// The node's index in the vector from its address; 0xFFFF when it is none
+// of the vector's nodes.
+RZ_Uint16 IndexIn(const RZ_TinyTree_TreeVector_t* vector, const RZ_TinyTree_Node_t* node) {
+    const RZ_ADT_SegmentedVector_t* v = &vector->super;
+    const auto address = reinterpret_cast<std::uintptr_t>(node);
+    const std::uintptr_t span = static_cast<std::uintptr_t>(v->segmentSize) * sizeof(RZ_TinyTree_Node_t);
+    for (RZ_ADT_Vector_Metric_t i = 0; i < v->numSegments; ++i) {
+        const auto base = reinterpret_cast<std::uintptr_t>(v->segmentList[i]);
+        if (address < base || address >= base + span || (address - base) % sizeof(RZ_TinyTree_Node_t) != 0) continue;
+        const std::uintptr_t index =
+            static_cast<std::uintptr_t>(i) * v->segmentSize + (address - base) / sizeof(RZ_TinyTree_Node_t);
+        return index < v->super.size ? static_cast<RZ_Uint16>(index) : RZ_TINYTREE_NO_INDEX;
+    }
+    return RZ_TINYTREE_NO_INDEX;
+}
+
 // ---- The node vector ----
 
 RZ_Status_t TreeVectorConstruct(RZ_Object_t* object, va_list* args) {
@@ -30,6 +51,7 @@ RZ_Status_t TreeVectorConstruct(RZ_Object_t* object, va_list* args) {
 // segmented vector's destruct that runs next.
 void TreeVectorDestruct(RZ_Object_t* object) {
     auto* v = reinterpret_cast<RZ_ADT_SegmentedVector_t*>(object);
+    if (t_lastVector == reinterpret_cast<RZ_TinyTree_TreeVector_t*>(object)) t_lastVector = nullptr;
     if (!v->segmentList) return;
     for (RZ_ADT_Vector_Metric_t i = 0; i < v->numSegments; ++i)
         if (v->segmentList[i]) v->segmentList[i] -= kHeaderSlots * kNodeSize;
@@ -185,16 +207,7 @@ RZ_TinyTree_Node_t* RZ_TinyTree_nodeAt(const RZ_TinyTree_t* tree, RZ_Uint16 inde
 
 RZ_Uint16 RZ_TinyTree_nodeIndex(const RZ_TinyTree_t* tree, const RZ_TinyTree_Node_t* node) {
     if (!tree || !tree->tree || !node) return RZ_TINYTREE_NO_INDEX;
-    const RZ_ADT_SegmentedVector_t* v = &tree->tree->super;
-    const auto address = reinterpret_cast<std::uintptr_t>(node);
-    const std::uintptr_t span = static_cast<std::uintptr_t>(v->segmentSize) * kNodeSize;
-    for (RZ_ADT_Vector_Metric_t i = 0; i < v->numSegments; ++i) {
-        const auto base = reinterpret_cast<std::uintptr_t>(v->segmentList[i]);
-        if (address < base || address >= base + span || (address - base) % kNodeSize != 0) continue;
-        const std::uintptr_t index = static_cast<std::uintptr_t>(i) * v->segmentSize + (address - base) / kNodeSize;
-        return index < v->super.size ? static_cast<RZ_Uint16>(index) : RZ_TINYTREE_NO_INDEX;
-    }
-    return RZ_TINYTREE_NO_INDEX;
+    return IndexIn(tree->tree, node);
 }
 
 RZ_TinyTree_Node_t* RZ_TinyTree_createChild(RZ_TinyTree_t* tree, RZ_TinyTree_Node_t* parent, RZ_Uint16 sourceOffset) {
@@ -252,12 +265,14 @@ RZ_Status_t RZ_TinyTree_Node_getSourceSegment(const RZ_TinyTree_t* tree, const R
 
 RZ_TinyTree_t* RZ_TinyTree_Node_findTree(const RZ_TinyTree_Node_t* node) {
     RZ_ASSERT(node != nullptr);
+    if (t_lastVector && IndexIn(t_lastVector, node) != RZ_TINYTREE_NO_INDEX) return t_lastVector->tree;
     const RZ_TinyTree_Node_t* entry = node;
     do {
         --entry;
     } while (!(entry->flags & RZ_TINYTREE_SEGMENT_HEADER));
     RZ_TinyTree_t* tree = nullptr;
     std::memcpy(&tree, entry - 1, sizeof tree);
+    if (tree) t_lastVector = tree->tree;
     return tree;
 }
 

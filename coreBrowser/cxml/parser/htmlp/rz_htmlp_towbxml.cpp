@@ -14,6 +14,14 @@ RZ_HTMLP_Converter_t* Converter(void* context) { return static_cast<RZ_HTMLP_Con
 
 bool Supported(RZ_Uint32 encoding) { return RZ_String_isEncodingSupported(encoding) == RZ_STAT_SUCCESS; }
 
+// An attribute-start token that readers can tell from the global tokens of
+// the attribute state (SWITCH_PAGE to LITERAL, EXT_I_0 to PI).
+bool StartsAnAttribute(RZ_Uint16 token) {
+    const RZ_Uint8 b = static_cast<RZ_Uint8>(token & 0xFF);
+    return token != RZ_WBXML_TOKEN_NOT_FOUND && b > wbxml::LITERAL && !(b >= wbxml::EXT_I_0 && b <= wbxml::PI) &&
+           b < 0x80;
+}
+
 void Swap(RZ_Uint8* bytes, RZ_Uint32 count) {
     for (RZ_Uint32 i = 0; i + 1 < count; i += 2) {
         const RZ_Uint8 b = bytes[i];
@@ -198,6 +206,7 @@ RZ_Status_t RZ_HTMLP_OnStartElement(RZ_Uint32 nameLength, const char* name, void
         RZ_WBXML_Writer_writeTag(&c->writer, RZ_CHARSET_US_ASCII, nameLength, nameLength, name, &position);
     if (status != RZ_STAT_SUCCESS) return status;
     c->lastTag = position;
+    c->attributesWritten = 0;
     return RZ_WBXML_Writer_setContentBit(&c->writer, position);
 }
 
@@ -207,10 +216,9 @@ RZ_Status_t RZ_HTMLP_OnEndElement(RZ_Uint32, const char*, bool empty, void* cont
     return RZ_WBXML_Writer_writeEnd(&c->writer);
 }
 
-RZ_Status_t RZ_HTMLP_OnAttributeStart(void* context) {
-    RZ_HTMLP_Converter_t* c = Converter(context);
-    return RZ_WBXML_Writer_setAttributeBit(&c->writer, c->lastTag);
-}
+// The attribute bit is set when an attribute is written (OnAttribute): an
+// attribute may be left out.
+RZ_Status_t RZ_HTMLP_OnAttributeStart(void*) { return RZ_STAT_SUCCESS; }
 
 RZ_Status_t RZ_HTMLP_OnAttribute(RZ_HTMLP_Lexer* lexer, const RZ_HTMLP_Interval_t* name, bool noValue,
                                  const RZ_HTMLP_Interval_t* value, void* context) {
@@ -235,6 +243,8 @@ RZ_Status_t RZ_HTMLP_OnAttribute(RZ_HTMLP_Lexer* lexer, const RZ_HTMLP_Interval_
                 nameText[i] = static_cast<RZ_Uint8>(unit);
         }
     }
+    if (!StartsAnAttribute(RZ_WBXML_Writer_attributeStartToken(&c->writer, encoding, nameChars, nameText)))
+        return RZ_STAT_SUCCESS;
     Piece piece;
     if (noValue) {
         // A bare attribute has its own name as its value; in UCS-2 the value
@@ -253,13 +263,19 @@ RZ_Status_t RZ_HTMLP_OnAttribute(RZ_HTMLP_Lexer* lexer, const RZ_HTMLP_Interval_
         const RZ_Status_t status = Take(lexer, value, false, &piece);
         if (status != RZ_STAT_SUCCESS) return status;
     }
+    RZ_Status_t status = RZ_WBXML_Writer_setAttributeBit(&c->writer, c->lastTag);
+    if (status != RZ_STAT_SUCCESS) return status;
     const BigEndianFor bigEndian(encoding, piece.bytes, piece.byteCount);
-    return RZ_WBXML_Writer_writeAttribute(&c->writer, encoding, nameChars, nameText, piece.charCount, piece.byteCount,
-                                          piece.bytes);
+    status = RZ_WBXML_Writer_writeAttribute(&c->writer, encoding, nameChars, nameText, piece.charCount,
+                                            piece.byteCount, piece.bytes);
+    if (status == RZ_STAT_SUCCESS) ++c->attributesWritten;
+    return status;
 }
 
 RZ_Status_t RZ_HTMLP_OnAttributesEnd(RZ_Uint32, void* context) {
-    return RZ_WBXML_Writer_writeEnd(&Converter(context)->writer);
+    RZ_HTMLP_Converter_t* c = Converter(context);
+    if (c->attributesWritten == 0) return RZ_STAT_SUCCESS;
+    return RZ_WBXML_Writer_writeEnd(&c->writer);
 }
 
 RZ_Status_t RZ_HTMLP_OnContent(RZ_HTMLP_Lexer* lexer, const RZ_HTMLP_Interval_t* text, void* context) {
@@ -286,21 +302,23 @@ RZ_Status_t RZ_HTMLP_OnCData(RZ_HTMLP_Lexer* lexer, const RZ_HTMLP_Interval_t* d
 RZ_Status_t RZ_HTMLP_OnProcessingInstruction(RZ_HTMLP_Lexer* lexer, const RZ_HTMLP_Interval_t* target,
                                              const RZ_HTMLP_Interval_t* data, void* context) {
     RZ_HTMLP_Converter_t* c = Converter(context);
-    RZ_Status_t status = RZ_WBXML_Writer_writePI(&c->writer);
-    if (status != RZ_STAT_SUCCESS) return status;
     RZ_Uint32 targetBytes = static_cast<RZ_Uint32>(target->stop - target->start);
     RZ_Uint8* targetText = nullptr;
     if (RZ_HTMLP_Lexer_GetBytes(lexer, static_cast<RZ_Uint32>(target->start), &targetBytes, &targetText) !=
         RZ_STAT_SUCCESS)
         return RZ_STAT_FAILURE;
+    const auto targetChars = static_cast<RZ_Uint32>(target->stopChar - target->startChar);
+    if (!StartsAnAttribute(RZ_WBXML_Writer_attributeStartToken(&c->writer, c->encoding, targetChars, targetText)))
+        return RZ_STAT_SUCCESS;
+    RZ_Status_t status = RZ_WBXML_Writer_writePI(&c->writer);
+    if (status != RZ_STAT_SUCCESS) return status;
     Piece piece;
     status = Take(lexer, data, false, &piece);
     if (status != RZ_STAT_SUCCESS) return status;
     {
         const BigEndianFor bigEndian(c->encoding, piece.bytes, piece.byteCount);
-        status = RZ_WBXML_Writer_writeAttribute(&c->writer, c->encoding,
-                                                static_cast<RZ_Uint32>(target->stopChar - target->startChar),
-                                                targetText, piece.charCount, piece.byteCount, piece.bytes);
+        status = RZ_WBXML_Writer_writeAttribute(&c->writer, c->encoding, targetChars, targetText, piece.charCount,
+                                                piece.byteCount, piece.bytes);
     }
     if (status != RZ_STAT_SUCCESS) return status;
     return RZ_WBXML_Writer_writeEnd(&c->writer);

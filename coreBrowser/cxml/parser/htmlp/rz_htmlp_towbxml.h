@@ -5,7 +5,10 @@
 // the same events (sizing, then output). Character and entity references
 // are not decoded on this path: they reach the WBXML strings as written.
 // NUL characters, which would end a WBXML string early, are left out of
-// text and values.
+// text and values. An attribute (or a processing instruction's target)
+// whose only token would be a global token of the attribute state (WML's
+// "zzzunknown" is 0x40, EXT_I_0) is left out: readers would take it for a
+// value part of the attribute before it.
 #pragma once
 
 #include "rz_htmlp_parser.h"
@@ -16,6 +19,7 @@
 struct RZ_HTMLP_Converter_t {
     RZ_WBXML_Writer_t writer;
     RZ_Uint32 lastTag;  // the byte position of the tag written last
+    RZ_Uint32 attributesWritten;  // of the tag written last
     RZ_Uint32 publicId;
     RZ_Uint32 encoding;
 };

@@ -205,16 +205,21 @@ RZ_Status_t RZ_WBXML_Writer_writeAttributeName(RZ_WBXML_Writer_t* writer, RZ_Uin
     return RZ_WBXML_Writer_writeAttributeToken(writer, token);
 }
 
-RZ_Status_t RZ_WBXML_Writer_writeAttribute(RZ_WBXML_Writer_t* writer, RZ_Uint32 encoding, RZ_Uint32 nameCharCount,
-                                           const void* name, RZ_Uint32 valueCharCount, RZ_Uint32 valueByteCount,
-                                           const void* value) {
+RZ_Uint16 RZ_WBXML_Writer_attributeStartToken(const RZ_WBXML_Writer_t* writer, RZ_Uint32 encoding,
+                                              RZ_Uint32 nameCharCount, const void* name) {
     RZ_Uint16 token = 0;
     if (RZ_WBXML_Dictionary_getAttributeNameToken(writer->attributeDictionary, encoding, nameCharCount, name,
                                                   &token) != RZ_STAT_SUCCESS ||
-        (token & 0x3F) == wbxml::LITERAL) {
+        (token & 0x3F) == wbxml::LITERAL)
         token = UnknownToken(writer->attributeDictionary, false);
-        if (!RZ_CHECK(token != RZ_WBXML_TOKEN_NOT_FOUND)) return RZ_STAT_FAILURE;
-    }
+    return token;
+}
+
+RZ_Status_t RZ_WBXML_Writer_writeAttribute(RZ_WBXML_Writer_t* writer, RZ_Uint32 encoding, RZ_Uint32 nameCharCount,
+                                           const void* name, RZ_Uint32 valueCharCount, RZ_Uint32 valueByteCount,
+                                           const void* value) {
+    const RZ_Uint16 token = RZ_WBXML_Writer_attributeStartToken(writer, encoding, nameCharCount, name);
+    if (!RZ_CHECK(token != RZ_WBXML_TOKEN_NOT_FOUND)) return RZ_STAT_FAILURE;
     RZ_Status_t status = RZ_WBXML_Writer_writeAttributeToken(writer, token);
     if (status != RZ_STAT_SUCCESS || valueCharCount == 0 || !value) return status;
     RZ_Uint16 valueToken = 0;

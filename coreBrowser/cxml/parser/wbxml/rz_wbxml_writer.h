@@ -83,6 +83,12 @@ RZ_Status_t RZ_WBXML_Writer_writeAttribute(RZ_WBXML_Writer_t* writer, RZ_Uint32 
                                            const void* name, RZ_Uint32 valueCharCount, RZ_Uint32 valueByteCount,
                                            const void* value);
 
+// The attribute-start token writeAttribute writes for the name (the
+// dictionary's "zzzunknown" when it lacks the name); 0xFFFF when there is
+// none.
+RZ_Uint16 RZ_WBXML_Writer_attributeStartToken(const RZ_WBXML_Writer_t* writer, RZ_Uint32 encoding,
+                                              RZ_Uint32 nameCharCount, const void* name);
+
 // ---- Content ----
 
 // STR_T when the table find reports the string, else inline.

@@ -153,6 +153,13 @@ TEST_F(HtmlToWbxml, FailuresAndTheirLine) {
 TEST_F(HtmlToWbxml, WmlDecks) {
     EXPECT_EQ(Convert(Utf8("<wml><card id=\"a\"><p>x<br/></p></card></wml>"), RZ_CHARSET_UTF_8, 0x0A, true).bytes,
               ToHex(Hex("03 0A 6A 00 7F E7 55 03 61 00 01 60 03 78 00 26 01 01 01")));
+    // An attribute whose only token would be WML's "zzzunknown" (0x40, the
+    // global EXT_I_0) is left out, and so is a processing instruction with
+    // such a target; a tag left without attributes has no attribute bit.
+    EXPECT_EQ(Convert(Utf8("<?xml version=\"1.0\"?><card id=\"b\" foo=\"a\"/><p foo=x>t</p>"), RZ_CHARSET_UTF_8,
+                      0x0A, true)
+                  .bytes,
+              ToHex(Hex("03 0A 6A 00 A7 55 03 62 00 01 60 03 74 00 01")));
     // "href=http://" is written as the start token "href" and the string.
     EXPECT_EQ(Convert(Utf8("<go href=\"http://a\" method=post/>"), RZ_CHARSET_UTF_8, 0x0A, true).bytes,
               ToHex(Hex("03 0A 6A 00 AB 4A 03 68 74 74 70 3A 2F 2F 61 00 68 03 70 6F 73 74 00 01")));
