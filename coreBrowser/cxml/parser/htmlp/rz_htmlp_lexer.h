@@ -10,7 +10,11 @@
 // The scanners that look ahead for a closing sequence ("-->", ">", "?>",
 // "]]>", a closing quote) remember from where on it no longer occurs, so
 // that constructs left open again and again through a long page cannot make
-// every "<" scan to the end: each pass over a page stays linear.
+// every "<" scan to the end; and the parser remembers the attributes of the
+// last attribute list that did not end properly (where a list stands
+// between attributes, the rest of it follows from that place alone), so that
+// the start tags inside such a list do not read it again: each pass over a
+// page stays linear.
 #pragma once
 
 #include "rz_cxml_string.h"
@@ -108,6 +112,11 @@ struct RZ_HTMLP_Lexer {
     // `greaterAt`.
     RZ_Uint32 greaterSearchedFrom;
     RZ_Uint32 greaterAt;
+    // A place between two attributes of an attribute list that does not end
+    // properly from there on (valid when set), moved on attribute by
+    // attribute as the parse goes forward.
+    bool failingListValid;
+    RZ_HTMLP_Position_t failingList;
 };
 
 // 1; 0 when the buffer is empty or null. The caller then sets `encoding`.

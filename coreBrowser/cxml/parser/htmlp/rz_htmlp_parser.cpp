@@ -373,6 +373,33 @@ RZ_Status_t RZ_HTMLP_ParseEmptyTagEnd(RZ_HTMLP_Lexer* lexer, bool* recognised) {
     return RZ_STAT_SUCCESS;
 }
 
+namespace {
+
+// Whether the place between attributes at byte index `at` is one of those
+// of the remembered list that does not end properly. The remembered place
+// moves forward, an attribute at a time, to the first at or after `at`.
+bool OnFailingList(RZ_HTMLP_Lexer* lexer, RZ_Uint32 at) {
+    if (!lexer->failingListValid || lexer->failingList.byteIndex > at) return false;
+    RZ_HTMLP_Position_t saved;
+    RZ_HTMLP_Lexer_GetPosition(lexer, &saved);
+    while (lexer->failingListValid && lexer->failingList.byteIndex < at) {
+        bool parsed = false, noValue = true;
+        RZ_HTMLP_Interval_t name, value;
+        if (RZ_HTMLP_Lexer_SetPosition(lexer, &lexer->failingList) != RZ_STAT_SUCCESS ||
+            RZ_HTMLP_ParseAttribute(lexer, &parsed, &name, &noValue, &value) != RZ_STAT_SUCCESS || !parsed ||
+            RZ_HTMLP_Lexer_SkipWhitespace(lexer) != RZ_STAT_SUCCESS) {
+            lexer->failingListValid = false;  // past its last attribute
+            break;
+        }
+        RZ_HTMLP_Lexer_GetPosition(lexer, &lexer->failingList);
+    }
+    const bool on = lexer->failingListValid && lexer->failingList.byteIndex == at;
+    RZ_HTMLP_Lexer_SetPosition(lexer, &saved);
+    return on;
+}
+
+}  // namespace
+
 RZ_Status_t RZ_HTMLP_ParseAttributeList(RZ_HTMLP_Lexer* lexer, const RZ_HTMLP_EventTable* events, bool* ended,
                                         bool* selfClosing) {
     *ended = false;
@@ -382,8 +409,15 @@ RZ_Status_t RZ_HTMLP_ParseAttributeList(RZ_HTMLP_Lexer* lexer, const RZ_HTMLP_Ev
     // A list ends only at a ">": without one ahead it cannot end.
     if (!RZ_HTMLP_Lexer_GreaterAhead(lexer, lexer->byteIndex)) return RZ_STAT_SUCCESS;
     RZ_Uint32 count = 0;
+    RZ_HTMLP_Position_t first{};
     for (;;) {
         if (RZ_HTMLP_Lexer_SkipWhitespace(lexer) != RZ_STAT_SUCCESS) return RZ_STAT_FAILURE;
+        if (!events) {
+            // Between attributes: where a list known not to end properly
+            // stands, this one does not end either.
+            if (count == 0) RZ_HTMLP_Lexer_GetPosition(lexer, &first);
+            if (OnFailingList(lexer, lexer->byteIndex)) return RZ_HTMLP_Lexer_SetPosition(lexer, &start);
+        }
         bool greater = false;
         if (CurrentIs(lexer, '>', &greater) != RZ_STAT_SUCCESS) return RZ_STAT_FAILURE;
         if (greater) {
@@ -402,6 +436,10 @@ RZ_Status_t RZ_HTMLP_ParseAttributeList(RZ_HTMLP_Lexer* lexer, const RZ_HTMLP_Ev
             return RZ_STAT_FAILURE;
         if (!parsed) {
             *selfClosing = false;
+            if (!events) {
+                lexer->failingListValid = true;
+                lexer->failingList = first;
+            }
             return RZ_HTMLP_Lexer_SetPosition(lexer, &start);
         }
         ++count;

@@ -129,6 +129,11 @@ TEST_F(HtmlParser, AttributeForms) {
         {"<p !>t", "'<p !>t' end"},
         {"<p a/>", "<p> @a #1 /> end"},
         {"<p a / >", "<p> @a #1 /> end"},
+        // Lists that do not end properly: the start tags inside them are no
+        // tags either, unless they stand where the outer list does not.
+        {"<a b=<a b=<a b=x !>t", "'<a b=' '<a b=' '<a b=x !>t' end"},
+        {"<p b='<a c=x>' !>", "'<p b='' <a> @c=x #1 '' !>' </a> end"},
+        {"<p b=\"x\" <a c=y>", "'<p b=\"x\" ' <a> @c=y #1 </a> end"},
     };
     for (const Case& c : cases) EXPECT_EQ(Parse(c.html), c.events) << c.html;
 }
