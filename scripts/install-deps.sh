@@ -19,6 +19,7 @@ PACKAGES=(
   tshark libi18n-charset-perl
   libasound2-dev
   clang libclang-rt-14-dev
+  libwbxml2-utils libwbxml2-dev libxml2-dev libxml2-doc
 )
 # Installed only as comparison oracles for tests; none of their services may
 # keep running afterwards.

@@ -30,6 +30,12 @@ constexpr RZ_Status_t RZ_STAT_WBXML_ERROR_BYTECODE = 192;
 constexpr RZ_Status_t RZ_STAT_UNSUPPORTED_CHARSET = 193;
 constexpr RZ_Status_t RZ_STAT_WBXML_ITERATE_MORE = 194;
 constexpr RZ_Status_t RZ_STAT_WBXML_ITERATE_DONE = 195;
+// A tag or attribute without a literal name.
+constexpr RZ_Status_t RZ_STAT_WBXML_NO_NAME = 197;
+// What the WBXML parser's descent knows of a tag; they never leave it.
+constexpr RZ_Status_t RZ_STAT_WBXML_TAG_ATTRIBUTES = 198;
+constexpr RZ_Status_t RZ_STAT_WBXML_TAG_CONTENT = 199;
+constexpr RZ_Status_t RZ_STAT_WBXML_TAG_ATTRIBUTES_CONTENT = 200;
 constexpr RZ_Status_t RZ_STAT_REQUEST_QUEUED = 206;
 
 // How a caller passes a failure on: out of memory stays, every other failure
