@@ -258,12 +258,21 @@ void RZ_DOM_DocumentNode_ReleaseHandle(RZ_DOM_DocumentHandle* handle) {
     handle->document = nullptr;
 }
 
-RZ_DOM_Node_t* RZ_DOM_DocumentNode_BuildWbxmlTree(RZ_DOM_DocumentHandle* handle, RZ_Uint8* buffer, RZ_Uint32 length,
-                                                  bool ownership, bool option) {
-    RZ_DOM_DocumentNode_InitHandle(handle, option);
+namespace {
+
+// The parse into a handle made ready by InitHandle.
+RZ_DOM_Node_t* ParseInto(RZ_DOM_DocumentHandle* handle, RZ_Uint8* buffer, RZ_Uint32 length, bool ownership) {
     if (RZ_TinyDom_parseBuffer(&handle->context.state, buffer, length, ownership) != RZ_STAT_SUCCESS) return nullptr;
     handle->document = handle->context.tree.root;
     return handle->document;
+}
+
+}  // namespace
+
+RZ_DOM_Node_t* RZ_DOM_DocumentNode_BuildWbxmlTree(RZ_DOM_DocumentHandle* handle, RZ_Uint8* buffer, RZ_Uint32 length,
+                                                  bool ownership, bool option) {
+    RZ_DOM_DocumentNode_InitHandle(handle, option);
+    return ParseInto(handle, buffer, length, ownership);
 }
 
 RZ_DOM_Node_t* RZ_DOM_DocumentNode_BuildHtmlTree(RZ_DOM_DocumentHandle* handle, RZ_Uint8* text, RZ_Uint32 length,
@@ -280,7 +289,9 @@ RZ_DOM_Node_t* RZ_DOM_DocumentNode_BuildHtmlTree(RZ_DOM_DocumentHandle* handle, 
     RZ_Uint8* bytes = converted->data;
     const RZ_Uint32 size = converted->length;
     RZ_Mem_Free(converted);  // the record alone: the tree takes the bytes
-    return RZ_DOM_DocumentNode_BuildWbxmlTree(handle, bytes, size, true, option);
+    // The handle is ready already: made ready again, its first parser
+    // record would be lost.
+    return ParseInto(handle, bytes, size, true);
 }
 
 RZ_DOM_Node_t* RZ_DOM_DocumentNode_BuildTree(RZ_DOM_DocumentHandle* handle, RZ_Uint8* buffer, RZ_Uint32 length,

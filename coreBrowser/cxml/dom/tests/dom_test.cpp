@@ -11,6 +11,7 @@
 
 #include "cxml_test_support.h"
 #include "rz_dom.h"
+#include "rz_htmlp_parser.h"
 
 namespace {
 
@@ -86,6 +87,18 @@ TEST_F(Dom, NavigationHidesAttributeLists) {
     cxt::OwnedString wrong;
     EXPECT_EQ(RZ_DOM_TextNode_getValue(p, &wrong.s), RZ_STAT_DOM_NODE_TYPE_ERR);
     EXPECT_EQ(RZ_DOM_ElementNode_getTagName(text, &wrong.s), RZ_STAT_DOM_NODE_TYPE_ERR);
+}
+
+// An HTML page converted and parsed through the handle; the leak check of
+// the fixture sees that the release takes everything the build made.
+TEST_F(Dom, HtmlTreeBuiltAndReleasedThroughItsHandle) {
+    std::string page = "<html><head><title>t</title></head><body><p class=\"x\">a</p></body></html>";
+    RZ_DOM_Node_t* document =
+        RZ_DOM_DocumentNode_BuildHtmlTree(&handle_, reinterpret_cast<RZ_Uint8*>(page.data()),
+                                          static_cast<RZ_Uint32>(page.size()), 0x37, RZ_HTMLP_XHTML_ELEMENT_COUNT,
+                                          RZ_HTMLP_XhtmlElements, false);
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(Name(RZ_DOM_Node_getFirstChild(document)), "html");
 }
 
 TEST_F(Dom, DocumentFields) {
