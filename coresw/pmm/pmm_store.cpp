@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <thread>
 
 #include "SimTrace.h"
 #include "host/thread.h"
@@ -120,8 +121,53 @@ std::uint32_t pmm_store_row_crc(std::uint32_t key, std::uint32_t sub, std::uint1
 
 unsigned long pmm_store_writes() { return g_writes.load(); }
 
+// A recursive lock with a bounded wait, on a mutex and a condition variable:
+// the library's timed mutexes wait through calls the thread checker cannot
+// follow, so it would take every such lock for a wrong unlock.
+class RecursiveTimedLock {
+public:
+    void lock() {
+        std::unique_lock<std::mutex> guard(m_);
+        if (owner_ == std::this_thread::get_id()) {
+            ++depth_;
+            return;
+        }
+        free_.wait(guard, [this] { return depth_ == 0; });
+        Take();
+    }
+    template <typename Rep, typename Period>
+    bool try_lock_for(const std::chrono::duration<Rep, Period>& wait) {
+        std::unique_lock<std::mutex> guard(m_);
+        if (owner_ == std::this_thread::get_id()) {
+            ++depth_;
+            return true;
+        }
+        if (!free_.wait_for(guard, wait, [this] { return depth_ == 0; })) return false;
+        Take();
+        return true;
+    }
+    void unlock() {
+        std::lock_guard<std::mutex> guard(m_);
+        if (depth_ == 0 || owner_ != std::this_thread::get_id()) return;
+        if (--depth_ == 0) {
+            owner_ = std::thread::id{};
+            free_.notify_one();
+        }
+    }
+
+private:
+    void Take() {
+        owner_ = std::this_thread::get_id();
+        depth_ = 1;
+    }
+    std::mutex m_;
+    std::condition_variable free_;
+    std::thread::id owner_{};
+    unsigned depth_ = 0;
+};
+
 struct PmmStore::Impl {
-    std::recursive_timed_mutex lock;
+    RecursiveTimedLock lock;
     sqlite3* db = nullptr;
     pid_t pid = 0;  // the process that opened it: a forked child leaves it alone
     std::string path;
@@ -518,7 +564,7 @@ void log_writer_run() {
         // The path, while the store is open and this process's.
         std::string path;
         {
-            std::unique_lock<std::recursive_timed_mutex> guard(store->lock, std::defer_lock);
+            std::unique_lock<RecursiveTimedLock> guard(store->lock, std::defer_lock);
             if (guard.try_lock_for(kLockWait) && store->kept && store->ours()) path = store->path;
         }
         if (!path.empty()) write_log_back(path);
@@ -570,21 +616,21 @@ PmmStore::PmmStore() : impl_(std::make_shared<Impl>()) {}
 PmmStore::~PmmStore() { close(); }
 
 bool PmmStore::kept() const {
-    std::lock_guard<std::recursive_timed_mutex> guard(impl_->lock);
+    std::lock_guard<RecursiveTimedLock> guard(impl_->lock);
     return impl_->kept && impl_->ours();
 }
 
 const std::string& PmmStore::path() const { return impl_->path; }
 
 void PmmStore::close() {
-    std::lock_guard<std::recursive_timed_mutex> guard(impl_->lock);
+    std::lock_guard<RecursiveTimedLock> guard(impl_->lock);
     impl_->shut(true);
 }
 
 pmm_store_opened PmmStore::open(const std::string& path, const char* owner, bool read_only,
                                 std::vector<pmm_store_row>& rows,
                                 const std::function<bool(const pmm_store_row&)>& accept) {
-    std::lock_guard<std::recursive_timed_mutex> guard(impl_->lock);
+    std::lock_guard<RecursiveTimedLock> guard(impl_->lock);
     Impl& s = *impl_;
     s.shut(true);
     s.path = path;
@@ -695,7 +741,7 @@ pmm_store_opened PmmStore::open(const std::string& path, const char* owner, bool
 }
 
 bool PmmStore::put(std::uint32_t key, std::uint32_t sub, std::uint16_t flags, const void* data, std::size_t length) {
-    std::lock_guard<std::recursive_timed_mutex> guard(impl_->lock);
+    std::lock_guard<RecursiveTimedLock> guard(impl_->lock);
     Impl& s = *impl_;
     if (!s.kept || !s.ours() || key >= PMM_STORE_KEY_LIMIT || sub >= PMM_STORE_KEY_LIMIT ||
         length > PMM_STORE_ROW_BYTES || (length > 0 && !data)) {
@@ -714,7 +760,7 @@ bool PmmStore::put(std::uint32_t key, std::uint32_t sub, std::uint16_t flags, co
 }
 
 bool PmmStore::remove(std::uint32_t key, std::uint32_t sub) {
-    std::lock_guard<std::recursive_timed_mutex> guard(impl_->lock);
+    std::lock_guard<RecursiveTimedLock> guard(impl_->lock);
     Impl& s = *impl_;
     if (!s.kept || !s.ours() || key >= PMM_STORE_KEY_LIMIT || sub >= PMM_STORE_KEY_LIMIT) {
         if (s.in_transaction) s.transaction_failed = true;
@@ -725,7 +771,7 @@ bool PmmStore::remove(std::uint32_t key, std::uint32_t sub) {
 }
 
 bool PmmStore::remove_range(std::uint32_t key, std::uint32_t first, std::uint32_t last) {
-    std::lock_guard<std::recursive_timed_mutex> guard(impl_->lock);
+    std::lock_guard<RecursiveTimedLock> guard(impl_->lock);
     Impl& s = *impl_;
     if (!s.kept || !s.ours() || key >= PMM_STORE_KEY_LIMIT) {
         if (s.in_transaction) s.transaction_failed = true;
@@ -739,7 +785,7 @@ bool PmmStore::remove_range(std::uint32_t key, std::uint32_t first, std::uint32_
 }
 
 bool PmmStore::fact_set(const std::string& name, const std::vector<std::uint8_t>& value) {
-    std::lock_guard<std::recursive_timed_mutex> guard(impl_->lock);
+    std::lock_guard<RecursiveTimedLock> guard(impl_->lock);
     Impl& s = *impl_;
     Statement st;
     if (!s.kept || !s.ours() ||
@@ -759,7 +805,7 @@ bool PmmStore::fact_set(const std::string& name, const std::vector<std::uint8_t>
 }
 
 std::vector<std::uint8_t> PmmStore::fact(const std::string& name) const {
-    std::lock_guard<std::recursive_timed_mutex> guard(impl_->lock);
+    std::lock_guard<RecursiveTimedLock> guard(impl_->lock);
     Impl& s = *impl_;
     std::vector<std::uint8_t> value;
     Statement st;
@@ -812,7 +858,7 @@ void PmmStore::rollback() {
 }
 
 bool PmmStore::checkpoint() {
-    std::unique_lock<std::recursive_timed_mutex> guard(impl_->lock, std::defer_lock);
+    std::unique_lock<RecursiveTimedLock> guard(impl_->lock, std::defer_lock);
     if (!guard.try_lock_for(kLockWait)) {
         SimTrace("*** %s: %s is in use; not written back now\n", impl_->owner.c_str(), impl_->path.c_str());
         return false;
@@ -835,7 +881,7 @@ bool pmm_store_checkpoint_all() {
     }
     bool ok = true;
     for (const auto& impl : stores) {
-        std::unique_lock<std::recursive_timed_mutex> guard(impl->lock, std::defer_lock);
+        std::unique_lock<RecursiveTimedLock> guard(impl->lock, std::defer_lock);
         if (!guard.try_lock_for(kLockWait)) {
             ok = false;
             continue;
