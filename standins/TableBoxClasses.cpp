@@ -2,8 +2,31 @@
 
 #include "rz_lmgr_bidi.h"
 
+namespace {
+
+// A table or a row stacks its children at its full width, each formatted
+// in turn, and then takes their bounds.
+RZ_Status_t StackChildren(RZ_LMgr_Box_t* box) {
+    auto* container = reinterpret_cast<RZ_LMgr_ContainerBox_t*>(box);
+    RZ_Int32 y = box->frame.y;
+    const RZ_Uint16 n = RZ_LMgr_ContainerBox_GetChildCount(container);
+    for (RZ_Uint16 i = 0; i < n; ++i) {
+        RZ_LMgr_Box_t* child = RZ_LMgr_ContainerBox_GetChild(container, i);
+        RZ_Status_t status = RZ_LMgr_Box_Constrain(child, box->frame.width);
+        if (status == RZ_STAT_OUT_OF_MEMORY) return status;
+        child->frame.x = box->frame.x;
+        child->frame.y = static_cast<RZ_Int16>(y);
+        status = RZ_LMgr_Box_Resize(child);
+        if (status != RZ_STAT_SUCCESS) return status;
+        y += child->frame.height;
+    }
+    return RZ_LMgr_ContainerBox_Resize(box);
+}
+
+}  // namespace
+
 #define TABLE_PART_SLOTS                                                                                       \
-    RZ_LMgr_Box_DefaultSplit, RZ_LMgr_ContainerBox_Resize, RZ_LMgr_Box_DefaultGetMinimumContentSize,            \
+    RZ_LMgr_Box_DefaultSplit, StackChildren, RZ_LMgr_Box_DefaultGetMinimumContentSize,                           \
         RZ_LMgr_Box_DefaultHasFixedContentSize, RZ_LMgr_FormatBox_Constrain, RZ_LMgr_Box_Draw,                  \
         RZ_LMgr_ContainerBox_Render, RZ_LMgr_ContainerBox_GetBaseline, RZ_LMgr_ContainerBox_Shift,              \
         RZ_LMgr_ContainerBox_Clone

@@ -1,8 +1,9 @@
 // Stand-in for the table boxes (tables come with the XHTML pages): the class
 // records of the table, row and cell boxes, so that the layout's class tests
 // (visible rectangles, flattening, inline and float dispatch, the dump) know
-// them. They lay out as their bases do: the table and the row take the
-// bounds of their children, the cell flows its content like a flow.
+// them. They lay out simply: the table and the row stack their children at
+// their own width and take their bounds, the cell flows its content like a
+// flow.
 #pragma once
 
 #include "rz_lmgr_flow.h"

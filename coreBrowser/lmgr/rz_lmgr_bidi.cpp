@@ -17,6 +17,8 @@ namespace {
 
 constexpr RZ_Int32 kCursorLimit = 8192;
 constexpr RZ_Int32 kMarkerGap = 2;
+// The `box-flags` bit of a list marker made by the layout.
+constexpr RZ_Int32 kMarkerFlag = 8;
 constexpr RZ_Uint32 kListValues = 256;
 
 using Flow = RZ_LMgr_FlowBox_t;
@@ -367,13 +369,22 @@ RZ_Status_t RZ_LMgr_BidiFlowBox_FlushLine(RZ_LMgr_FlowBox_t* flow, RZ_LMgr_Forma
     const RZ_Uint16 n = RZ_LMgr_LineBox_GetBoxCount(line);
     if (n == 0) return RZ_STAT_SUCCESS;
     // The box placed last: the end of the list left to right, its front
-    // right to left (the list is in visual order).
-    RZ_LMgr_Box_t* last = RZ_LMgr_LineBox_GetBox(line, context->rtl ? 0 : static_cast<RZ_Uint16>(n - 1));
+    // right to left (the list is in visual order). A line closed by a break
+    // box ends with the box before it.
+    RZ_Uint16 at = context->rtl ? 0 : static_cast<RZ_Uint16>(n - 1);
+    RZ_LMgr_Box_t* last = RZ_LMgr_LineBox_GetBox(line, at);
+    if (n > 1 && RZ_LMgr_Box_IsExactly(last, &RZ_LMgr_BreakBox_Class))
+        last = RZ_LMgr_LineBox_GetBox(line, context->rtl ? static_cast<RZ_Uint16>(1) : static_cast<RZ_Uint16>(n - 2));
     RZ_Status_t status = RZ_STAT_SUCCESS;
     if (IsText(last) && !(AsText(last)->length & RZ_LMGR_TEXT_DROP_TRAILING)) {
         AsText(last)->length |= RZ_LMGR_TEXT_DROP_TRAILING;
+        const RZ_Int16 width = last->frame.width;
         status = RZ_LMgr_Box_Resize(last);
         if (status != RZ_STAT_SUCCESS) return RZ_Status_Fold(status);
+        // Right to left the dropped space was on the box's left: its right
+        // end stays where it was placed.
+        if (context->rtl && width != last->frame.width)
+            RZ_LMgr_Box_Shift(last, static_cast<RZ_Int16>(width - last->frame.width), 0);
     }
     RZ_LMgr_Box_t* self = BoxOf(flow);
     status = RZ_LMgr_LineBox_AlignHorizontally(line, Keyword(self, RZ_CSS_PROP_TEXT_ALIGN, RZ_CSS_KW_LEFT),
@@ -753,6 +764,14 @@ RZ_Status_t RZ_LMgr_BidiFlowBox_FormatListItem(RZ_LMgr_FlowBox_t* flow, RZ_LMgr_
          next && RZ_Object_IsInstanceOf(next, &RZ_LMgr_ContainerBox_Class);
          next = RZ_LMgr_BidiFlowBox_GetFirstChildIfBlock(target))
         target = next;
+    // The marker of the previous formatting gives way to the new one.
+    RZ_LMgr_Box_t* previous = RZ_LMgr_ContainerBox_GetChildCount(reinterpret_cast<RZ_LMgr_ContainerBox_t*>(target)) > 0
+                                  ? RZ_LMgr_ContainerBox_GetChild(reinterpret_cast<RZ_LMgr_ContainerBox_t*>(target), 0)
+                                  : nullptr;
+    RZ_LMgr_PropertyValue_t flags{};
+    if (previous && RZ_LMgr_Box_GetStoredProperty(previous, RZ_CSS_PROP_BOX_FLAGS, &flags) == RZ_STAT_SUCCESS &&
+        flags.type == RZ_CSS_ValueType_Integer && (flags.value.integer & kMarkerFlag))
+        RZ_Object_Delete(previous);
     const bool inside = Keyword(item, RZ_CSS_PROP_LIST_STYLE_POSITION, RZ_CSS_KW_OUTSIDE) == RZ_CSS_KW_INSIDE;
     RZ_Int32 value = 0;
     if (context->listItemCount == 0 &&
@@ -769,6 +788,8 @@ RZ_Status_t RZ_LMgr_BidiFlowBox_FormatListItem(RZ_LMgr_FlowBox_t* flow, RZ_LMgr_
     if (marker) {
         status = RZ_LMgr_ContainerBox_InsertChildAt(reinterpret_cast<RZ_LMgr_ContainerBox_t*>(target), marker, 0);
         if (status != RZ_STAT_SUCCESS) RZ_Object_Delete(marker);
+        if (status == RZ_STAT_SUCCESS)
+            status = RZ_LMgr_Box_SetProperty(marker, RZ_CSS_PROP_BOX_FLAGS, RZ_CSS_Value_Integer(kMarkerFlag));
         if (status == RZ_STAT_SUCCESS)
             status = RZ_LMgr_Box_SetProperty(marker, RZ_CSS_PROP_VERTICAL_ALIGN, RZ_CSS_Value_Token(verticalAlign));
         RZ_LMgr_Size_t size{};

@@ -349,6 +349,9 @@ RZ_Status_t RZ_LMgr_Box_Render(RZ_LMgr_Box_t* box, RZ_GDI_DC* dc, const RZ_GDI_R
             for (RZ_LMgr_Box_t* b = box; b && currentBox; b = ParentOf(b))
                 if (b == currentBox) focus = true;
             status = RZ_LMgr_Box_DrawBox(box, dc, focus);
+            // A box that had nothing to draw (a rule without width) does
+            // not end the render of the page.
+            if (status == RZ_STAT_FAILURE) status = RZ_STAT_SUCCESS;
             if (status == RZ_STAT_SUCCESS && (flags & RZ_LMGR_RENDER_RECORD) && root)
                 status = RZ_LMgr_RootBox_RecordRendered(root, box, &drawClip);
         }

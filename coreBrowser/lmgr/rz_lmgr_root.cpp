@@ -226,6 +226,10 @@ RZ_Status_t RZ_LMgr_RootBox_Initialize(RZ_LMgr_RootBox_t* rootBox) {
     rootBox->extent = RZ_GDI_Rectangle_t{};
     rootBox->extentDirty = 1;
     RZ_Uint32 boxes = 0, characters = 0, depth = 0;
+    // The pieces the last formatting left among the root's own children go
+    // too (the walk below prepares the children of the flows under the root
+    // only): each formatting would otherwise add to them.
+    DeleteContinuations(&rootBox->super.super.super.super);
     RZ_LMgr_BoxVisitor_NextBox(&visitor, nullptr);  // the root itself
     for (RZ_LMgr_Box_t* box; status == RZ_STAT_SUCCESS && (box = RZ_LMgr_BoxVisitor_NextBox(&visitor, nullptr));) {
         ++boxes;
@@ -325,6 +329,7 @@ RZ_Status_t RZ_LMgr_RootBox_Render(RZ_LMgr_Box_t* box, RZ_GDI_DC* dc, const RZ_G
                 if (b == currentBox) focus = true;
             status = RZ_GDI_DeviceContext_SetClipRect(dc, &cached);
             if (status == RZ_STAT_SUCCESS) status = RZ_LMgr_Box_DrawBox(drawn, dc, focus);
+            if (status == RZ_STAT_FAILURE) status = RZ_STAT_SUCCESS;  // nothing to draw
             if (status != RZ_STAT_SUCCESS) {
                 status = RZ_Status_Fold(status);
                 break;

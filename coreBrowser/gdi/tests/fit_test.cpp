@@ -72,7 +72,9 @@ TEST_F(DeviceContextFit, ByWord) {
     for (const FitCase& c : cases) {
         const Fit f = Run(c.text, c.width, RZ_GDI_FIT_WORD);
         EXPECT_EQ(f.status, c.status) << bt::S(c.text) << " " << c.width;
-        if (c.status == RZ_STAT_SUCCESS) EXPECT_EQ(f.count, c.count) << bt::S(c.text) << " " << c.width;
+        if (c.status == RZ_STAT_SUCCESS) {
+            EXPECT_EQ(f.count, c.count) << bt::S(c.text) << " " << c.width;
+        }
     }
     // Mode 2 fits by word as well.
     EXPECT_EQ(Run(u"hello world", 30, RZ_GDI_FIT_WORD2).count, 6);

@@ -418,7 +418,9 @@ TEST_F(PhoneDeviceContext, SplitPositions) {
         RZ_Text_Length_t count = 0xFFFF;
         EXPECT_EQ(RZ_GDI_DeviceContext_SplitText(dc(), text, c.width, 0, 0, &count, c.mode), c.status)
             << bt::S(c.text) << " " << c.width << " " << int(c.mode);
-        if (c.status == RZ_STAT_SUCCESS) EXPECT_EQ(count, c.count) << bt::S(c.text) << " " << c.width;
+        if (c.status == RZ_STAT_SUCCESS) {
+            EXPECT_EQ(count, c.count) << bt::S(c.text) << " " << c.width;
+        }
         RZ_Object_Delete(text);
     }
 }

@@ -45,7 +45,8 @@ std::string Ascii(RZ_Text_Abstract_t* text) {
 
 RZ_Status_t DrawBitmap(RZ_GDI_DC* dc, const RZ_GDI_Point_t* p, RZ_Word, const RZ_GDI_Image_t* image) {
     return Record(dc, "bitmap " + std::to_string(p->x) + "," + std::to_string(p->y) + " " +
-                          std::to_string(image->width) + "x" + std::to_string(image->height));
+                          std::to_string(image->width) + "x" + std::to_string(image->height) + " #" +
+                          std::to_string(image->reserved));
 }
 RZ_Status_t DrawPixel(RZ_GDI_DC* dc, const RZ_GDI_Point_t* p) {
     return Record(dc, "pixel " + std::to_string(p->x) + "," + std::to_string(p->y));
@@ -158,14 +159,11 @@ RZ_Status_t SetDisplayBounds(RZ_GDI_DC* dc, const RZ_GDI_Rectangle_t* r) {
     T(dc)->clip = *r;
     return RZ_STAT_SUCCESS;
 }
-// As the phone's: line feeds; words; characters, at least one on a line.
+// The device-independent fitting: line feeds, words, characters (none when
+// not even the first fits).
 RZ_Status_t SplitText(RZ_GDI_DC* dc, RZ_Text_Abstract_t* text, RZ_Int16 width, RZ_Word, RZ_Word,
                       RZ_Text_Length_t* count, RZ_Uint8 mode) {
-    if (mode == RZ_GDI_FIT_LINE_FEED) return RZ_GDI_DeviceContext_FitAtLineFeed(dc, text, width, count);
-    if (mode == RZ_GDI_FIT_WORD) return RZ_GDI_DeviceContext_FitAtWord(dc, text, width, count);
-    const RZ_Status_t status = RZ_GDI_DeviceContext_FitAtCharacter(dc, text, width, count);
-    if (status == RZ_STAT_SUCCESS && *count == 0 && text->characterCount > 0) *count = 1;
-    return status;
+    return RZ_GDI_DeviceContext_FitText(dc, text, width, 0, 0, count, mode);
 }
 RZ_GDI_Font_t* CreateFont(RZ_GDI_DC* dc, RZ_Text_Abstract_t*, RZ_Uint8 style, RZ_Uint8 size, RZ_Uint16 weight,
                           RZ_Uint8 variant) {
@@ -232,7 +230,70 @@ const RZ_LMgr_EventHandler_Class_t kHandlerClass = {
      nullptr},
     HandlerProcess};
 
+TestImage* Img(RZ_Image_AbstractImage_t* image) { return reinterpret_cast<TestImage*>(image); }
+
+RZ_Status_t ImageSize(RZ_Image_AbstractImage_t* image, RZ_GDI_Extent_t* size) {
+    size->width = Img(image)->width;
+    size->height = Img(image)->height;
+    return RZ_STAT_SUCCESS;
+}
+RZ_Status_t ImageDraw(RZ_Image_AbstractImage_t* image, RZ_GDI_DC* dc, const RZ_GDI_Rectangle_t* rect) {
+    const RZ_GDI_Image_t bitmap{static_cast<RZ_Uint16>(Img(image)->width), static_cast<RZ_Uint16>(Img(image)->height),
+                                Img(image)->frame, nullptr, 8};
+    const RZ_GDI_Point_t at{rect->x, rect->y};
+    return RZ_GDI_DeviceContext_DrawBitmap(dc, &at, 0, &bitmap);
+}
+RZ_Status_t ImageNextFrame(RZ_Image_AbstractImage_t* image) {
+    TestImage* t = Img(image);
+    ++t->steps;
+    if (++t->frame < t->frames) return RZ_STAT_SUCCESS;
+    t->frame = 0;
+    if (t->super.loopCount > 0) --t->super.loopCount;
+    return RZ_STAT_SUCCESS;
+}
+void ImageDestruct(RZ_Object_t* object) {
+    if (Img(reinterpret_cast<RZ_Image_AbstractImage_t*>(object))->deleted)
+        ++*Img(reinterpret_cast<RZ_Image_AbstractImage_t*>(object))->deleted;
+}
+const RZ_Image_AbstractImage_Class_t kTestImageClass = {
+    {{{RZ_Class(&RZ_Image_AbstractImage_Class), RZ_Object_Core_QuerySecondary}, nullptr},
+     sizeof(TestImage),
+     nullptr,
+     ImageDestruct},
+    ImageSize,
+    ImageDraw,
+    ImageNextFrame,
+    RZ_Image_AbstractImage_DefaultGetLoopCount,
+    RZ_Image_AbstractImage_DefaultSetLoopCount,
+    RZ_Image_AbstractImage_DefaultGetDelay,
+    RZ_Image_AbstractImage_DefaultIsAnimated,
+    RZ_Image_AbstractImage_Nothing,
+    RZ_Image_AbstractImage_Nothing};
+
 }  // namespace
+
+TestImage* NewTestImage(RZ_Int16 width, RZ_Int16 height, int* deleted) {
+    auto* image = static_cast<TestImage*>(RZ_Object_New(&kTestImageClass));
+    if (!image) return nullptr;
+    image->width = width;
+    image->height = height;
+    image->frames = 1;
+    image->deleted = deleted;
+    return image;
+}
+
+TestImage* NewAnimatedImage(RZ_Int16 width, RZ_Int16 height, RZ_Uint16 frames, RZ_Uint16 delay, RZ_Int16 loops,
+                            int* deleted) {
+    TestImage* image = NewTestImage(width, height, deleted);
+    if (!image) return nullptr;
+    image->super.animated = 1;
+    image->super.frameDelay = delay;
+    image->super.loopCount = loops;
+    image->frames = frames;
+    return image;
+}
+
+RZ_Image_AbstractImage_t* ImageOf(TestImage* image) { return &image->super; }
 
 const RZ_GDI_DeviceContext_Class_t kTestDCClass = {
     {{{RZ_Class(&RZ_GDI_DeviceContext_Class), RZ_Object_Core_QuerySecondary}, nullptr},

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "rz_image_abstract.h"
 #include "rz_lmgr.h"
 
 namespace lt {
@@ -115,6 +116,22 @@ struct CountingHandler {
     RZ_Uint32* count;  // not owned; may be null
 };
 RZ_LMgr_EventHandler_t* NewHandler(RZ_Uint32* count = nullptr);
+
+// An image of a size, drawn as a bitmap record of its size; an animated one
+// counts its frames and lowers its loop count when it completes a loop.
+struct TestImage {
+    RZ_Image_AbstractImage_t super;
+    RZ_Int16 width;
+    RZ_Int16 height;
+    RZ_Uint16 frames;
+    RZ_Uint16 frame;
+    RZ_Uint32 steps;  // frames advanced
+    int* deleted;     // counted at deletion; may be null
+};
+TestImage* NewTestImage(RZ_Int16 width, RZ_Int16 height, int* deleted = nullptr);
+TestImage* NewAnimatedImage(RZ_Int16 width, RZ_Int16 height, RZ_Uint16 frames, RZ_Uint16 delay, RZ_Int16 loops,
+                            int* deleted = nullptr);
+RZ_Image_AbstractImage_t* ImageOf(TestImage* image);
 
 // The characters a text box shows, trimmed (as UTF-8 of the ASCII range).
 std::string Shown(RZ_LMgr_Box_t* textBox);
