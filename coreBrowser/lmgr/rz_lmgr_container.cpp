@@ -299,7 +299,13 @@ RZ_Status_t RZ_LMgr_ContainerBox_ReplaceChild(RZ_LMgr_ContainerBox_t* container,
 }
 
 RZ_Uint16 RZ_LMgr_ContainerBox_GetChildIndex(RZ_LMgr_ContainerBox_t* container, RZ_LMgr_Box_t* child) {
-    return RZ_ADT_Vector_GetElementIndex(container->children, &child);
+    // The children are pointers in one array: compared as pointers, not byte
+    // by byte (pages have thousands of children).
+    const RZ_ADT_ResizableVector_t* v = container->children;
+    const auto* boxes = reinterpret_cast<RZ_LMgr_Box_t* const*>(v->array);
+    for (RZ_Uint16 i = 0; i < v->super.size; ++i)
+        if (boxes[i] == child) return i;
+    return RZ_ADT_VECTOR_NOT_FOUND;
 }
 
 RZ_Status_t RZ_LMgr_ContainerBox_RemoveChild(RZ_LMgr_ContainerBox_t* container, RZ_LMgr_Box_t* child) {

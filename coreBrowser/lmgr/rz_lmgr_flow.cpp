@@ -126,33 +126,39 @@ RZ_Status_t RZ_LMgr_FormatBox_Constrain(RZ_LMgr_Box_t* box, RZ_Int16 width) {
 RZ_Status_t RZ_LMgr_FormatBox_Format(RZ_LMgr_FormatBox_t* formatBox, RZ_LMgr_ContainerBox_t* container,
                                      RZ_LMgr_FormatContext_t* context) {
     RZ_LMgr_Box_t* child = RZ_LMgr_ContainerBox_GetChild(container, 0);
+    RZ_Uint16 at = 0;  // where the child was; looked for only when it moved
     while (child) {
         const RZ_Status_t status = RZ_LMgr_FormatBox_FormatChild(formatBox, child, context);
         if (status == RZ_STAT_OUT_OF_MEMORY) return status;
-        RZ_LMgr_Box_t* next;
-        if (child->parent == container) {
-            const RZ_Uint16 index = RZ_LMgr_ContainerBox_GetChildIndex(container, child);
-            next = RZ_LMgr_ContainerBox_GetChild(container, static_cast<RZ_Uint16>(index + 1));
-        } else {
-            next = RZ_LMgr_ContainerBox_GetChild(container, 0);
-        }
+        const bool inContainer = child->parent == container;
+        if (inContainer && RZ_LMgr_ContainerBox_GetChild(container, at) != child)
+            at = RZ_LMgr_ContainerBox_GetChildIndex(container, child);
         if (status != RZ_STAT_SUCCESS && child->parent &&
             !RZ_LMgr_Box_IsExactly(child->parent, &RZ_LMgr_RootBox_Class)) {
             // The child cannot be placed: its children take its place at the
-            // end of its parent, and it goes.
+            // end of its parent, and it goes. The next child is the one that
+            // comes into its place (a text box goes with its continuations,
+            // which come after it).
             RZ_LMgr_ContainerBox_t* parent = child->parent;
-            if (RZ_Object_IsInstanceOf(child, &RZ_LMgr_ContainerBox_Class)) {
+            const bool isContainer = RZ_Object_IsInstanceOf(child, &RZ_LMgr_ContainerBox_Class);
+            if (isContainer)
                 RZ_LMgr_ContainerBox_MoveChildren(parent, reinterpret_cast<RZ_LMgr_ContainerBox_t*>(child));
-                const RZ_Uint16 index = RZ_LMgr_ContainerBox_GetChildIndex(parent, child);
-                next = RZ_LMgr_ContainerBox_GetChild(parent, static_cast<RZ_Uint16>(index + 1));
-            }
             const RZ_Status_t removed = RZ_LMgr_ContainerBox_RemoveChild(parent, child);
             if (removed != RZ_STAT_SUCCESS) return removed;
-            if (RZ_Object_IsInstanceOf(child, &RZ_LMgr_ContainerBox_Class))
-                RZ_LMgr_ContainerBox_RemoveAllChildren(reinterpret_cast<RZ_LMgr_ContainerBox_t*>(child));
+            if (isContainer) RZ_LMgr_ContainerBox_RemoveAllChildren(reinterpret_cast<RZ_LMgr_ContainerBox_t*>(child));
             RZ_Object_Delete(child);
+            child = inContainer ? RZ_LMgr_ContainerBox_GetChild(container, at) : RZ_LMgr_ContainerBox_GetChild(container, 0);
+            if (!inContainer) at = 0;
+            continue;
         }
-        child = next;
+        if (inContainer) {
+            ++at;
+            child = RZ_LMgr_ContainerBox_GetChild(container, at);
+        } else {
+            // Moved elsewhere while it was placed: from the first again.
+            at = 0;
+            child = RZ_LMgr_ContainerBox_GetChild(container, 0);
+        }
     }
     return RZ_STAT_SUCCESS;
 }

@@ -109,8 +109,14 @@ RZ_Status_t RZ_LMgr_MarqueeBox_Draw(RZ_LMgr_Box_t* box, RZ_GDI_DC* dc, RZ_Bool h
         RZ_Status_t status = RZ_LMgr_ContainerBox_Resize(box);
         if (status != RZ_STAT_SUCCESS) return status;
         if (m->loopsLeft > 0) {
+            const RZ_Int16 laidOut = box->frame.x;
             if ((status = RZ_LMgr_MarqueeBox_InitPosition(m)) != RZ_STAT_SUCCESS) return status;
-            if ((status = RZ_LMgr_MarqueeBox_StartTimer(m)) != RZ_STAT_SUCCESS) return status;
+            if ((status = RZ_LMgr_MarqueeBox_StartTimer(m)) != RZ_STAT_SUCCESS) {
+                // Back where it was laid out: outside its parent it would
+                // never be drawn again to try once more.
+                Move(m, laidOut - box->frame.x);
+                return status;
+            }
         }
         m->initialized = 1;
     }

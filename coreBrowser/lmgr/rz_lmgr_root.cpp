@@ -102,8 +102,8 @@ RZ_Status_t CutLongText(RZ_LMgr_TextBox_t* box, RZ_Uint32* boxes) {
     return RZ_STAT_SUCCESS;
 }
 
-// Stale continuation pieces of an earlier formatting, in a container that
-// neither the flow preparation nor the flattening looks after.
+// Stale continuation pieces of an earlier formatting, in a container other
+// than a flow (whose preparation deletes them).
 void DeleteContinuations(RZ_LMgr_ContainerBox_t* container) {
     for (RZ_Uint16 i = 0; i < RZ_LMgr_ContainerBox_GetChildCount(container);) {
         RZ_LMgr_Box_t* child = RZ_LMgr_ContainerBox_GetChild(container, i);
@@ -252,13 +252,14 @@ RZ_Status_t RZ_LMgr_RootBox_Initialize(RZ_LMgr_RootBox_t* rootBox) {
             if (status != RZ_STAT_SUCCESS) break;
             if (RZ_LMgr_Box_GetKeyword(box, RZ_CSS_PROP_XYZ_IS_BODY, RZ_CSS_KW_FALSE) == RZ_CSS_KW_TRUE)
                 rootBox->bodyBox = flow;
-        } else if (RZ_LMgr_Box_IsExactly(box, &RZ_LMgr_ContainerBox_Class) ||
-                   RZ_LMgr_Box_IsExactly(box, &RZ_LMgr_ActiveContainerBox_Class)) {
-            status = RZ_Status_Fold(
-                RZ_LMgr_ContainerBox_FlattenBlockChildren(reinterpret_cast<RZ_LMgr_ContainerBox_t*>(box)));
-            if (status != RZ_STAT_SUCCESS) break;
         } else if (RZ_Object_IsInstanceOf(box, &RZ_LMgr_ContainerBox_Class)) {
             DeleteContinuations(reinterpret_cast<RZ_LMgr_ContainerBox_t*>(box));
+            if (RZ_LMgr_Box_IsExactly(box, &RZ_LMgr_ContainerBox_Class) ||
+                RZ_LMgr_Box_IsExactly(box, &RZ_LMgr_ActiveContainerBox_Class)) {
+                status = RZ_Status_Fold(
+                    RZ_LMgr_ContainerBox_FlattenBlockChildren(reinterpret_cast<RZ_LMgr_ContainerBox_t*>(box)));
+                if (status != RZ_STAT_SUCCESS) break;
+            }
         }
         status = RZ_Status_Fold(RZ_LMgr_Box_ApplyFontProperties(box));
         if (status != RZ_STAT_SUCCESS) break;

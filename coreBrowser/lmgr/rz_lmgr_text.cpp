@@ -35,6 +35,23 @@ RZ_Status_t TextBoxConstruct(RZ_Object_t* object, va_list* args) {
     return RZ_STAT_SUCCESS;
 }
 
+// A piece goes with the pieces that continue it.
+void AbstractTextBoxDestruct(RZ_Object_t* object) {
+    auto* box = reinterpret_cast<RZ_LMgr_AbstractTextBox_t*>(object);
+    RZ_LMgr_SplitTextBox_t* next = box->continuation;
+    box->continuation = nullptr;
+    if (next) {
+        next->previous = nullptr;
+        RZ_Object_Delete(next);
+    }
+}
+
+void SplitDestruct(RZ_Object_t* object) {
+    auto* box = reinterpret_cast<RZ_LMgr_SplitTextBox_t*>(object);
+    if (box->previous && box->previous->continuation == box) box->previous->continuation = nullptr;
+    box->previous = nullptr;
+}
+
 void TextBoxDestruct(RZ_Object_t* object) {
     auto* box = reinterpret_cast<RZ_LMgr_TextBox_t*>(object);
     if (box->text) RZ_Object_Delete(box->text);
@@ -170,7 +187,7 @@ const RZ_LMgr_AbstractTextBox_Class_t RZ_LMgr_AbstractTextBox_Class = {
     {{{{RZ_Class(&RZ_LMgr_LeafBox_Class), RZ_Object_Core_QuerySecondary}, nullptr},
       sizeof(RZ_LMgr_AbstractTextBox_t),
       RZ_LMgr_Box_Construct,
-      nullptr},
+      AbstractTextBoxDestruct},
      RZ_LMGR_TEXT_SLOTS},
     nullptr,
     nullptr};
@@ -188,7 +205,7 @@ const RZ_LMgr_AbstractTextBox_Class_t RZ_LMgr_SplitTextBox_Class = {
     {{{{RZ_Class(&RZ_LMgr_AbstractTextBox_Class), RZ_Object_Core_QuerySecondary}, nullptr},
       sizeof(RZ_LMgr_SplitTextBox_t),
       SplitConstruct,
-      nullptr},
+      SplitDestruct},
      RZ_LMGR_TEXT_SLOTS},
     SplitGetText,
     SplitGetStart};
@@ -405,6 +422,12 @@ RZ_LMgr_SplitTextBox_t* RZ_LMgr_AbstractTextBox_MakeSplitBox(RZ_LMgr_AbstractTex
     const RZ_Uint16 n = displayText->characterCount;
     RZ_LMgr_SplitTextBox_t* piece = RZ_LMgr_SplitTextBox_New(box, static_cast<RZ_Uint16>(n - keepCount));
     if (!piece) return nullptr;
+    // A piece split again (its flow formatted once more in the same
+    // formatting) keeps its old continuation behind the new one, which
+    // shows the characters between them.
+    piece->super.continuation = box->continuation;
+    if (box->continuation) box->continuation->previous = &piece->super;
+    box->continuation = piece;
     box->length = static_cast<RZ_Uint16>((box->length & ~RZ_LMGR_TEXT_COUNT) | (keepCount & RZ_LMGR_TEXT_COUNT));
     return piece;
 }

@@ -23,9 +23,13 @@ constexpr RZ_Uint16 RZ_LMGR_TEXT_COUNT = 0x3FFF;
 constexpr RZ_Uint16 RZ_LMGR_TEXT_DROP_TRAILING = 0x4000;
 constexpr RZ_Uint16 RZ_LMGR_TEXT_DROP_LEADING = 0x8000;
 
+struct RZ_LMgr_SplitTextBox_t;
 struct RZ_LMgr_AbstractTextBox_t {
     RZ_LMgr_LeafBox_t super;
     RZ_Uint16 length;
+    // The piece that continues this one on a later line; not owned, but
+    // deleted with this one (it shows this one's text).
+    RZ_LMgr_SplitTextBox_t* continuation;
 };
 struct RZ_LMgr_TextBox_t {
     RZ_LMgr_AbstractTextBox_t super;

@@ -86,6 +86,54 @@ TEST_F(Root, MoreThanTenThousandCharactersInOneTextFail) {
     EXPECT_EQ(Count(limit), 100);
 }
 
+TEST_F(Root, ContinuationsOfAnEarlierFormattingGoFromEveryContainer) {
+    // In a span and in a flow: every formatting finds the whole texts
+    // again, not pieces left over from the last one, and shows each
+    // character once. (The span's pieces cut at the line ends stay; those
+    // left without text get an empty box.)
+    RZ_LMgr_Box_t* span = Container({Text(u"a text in a span that runs over three lines of the flow")});
+    RZ_LMgr_Box_t* flow = Block(Flow({Text(u"and a text in a flow that runs over three lines too")}));
+    Layout({span, flow});
+    auto shown = [this] {
+        std::string out;
+        RZ_LMgr_BoxVisitor_t visitor{};
+        EXPECT_EQ(RZ_LMgr_BoxVisitor_Initialize(&visitor, root()), RZ_STAT_SUCCESS);
+        for (RZ_LMgr_Box_t* b; (b = RZ_LMgr_BoxVisitor_NextBox(&visitor, nullptr));)
+            if (RZ_Object_IsInstanceOf(b, &RZ_LMgr_AbstractTextBox_Class)) out += Shown(b) + "|";
+        RZ_Object_Terminate(&visitor);
+        return out;
+    };
+    const std::string first = shown();
+    EXPECT_EQ(first, "a text in a span|that runs over three|lines of the flow|and a text in a flow|that runs over three|"
+                     "lines too|");
+    const RZ_Uint16 inFlow = Count(flow);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(Format(&tree_), RZ_STAT_SUCCESS);
+        EXPECT_EQ(shown(), first) << i;
+        EXPECT_EQ(Count(flow), inFlow);
+    }
+}
+
+TEST_F(Root, ADeletedTextTakesItsContinuationsWithIt) {
+    RZ_LMgr_Box_t* text = Text(u"a text that the layout breaks into four pieces on narrow lines");
+    RZ_LMgr_Box_t* flow = Block(Flow({text, Text(u"end")}));
+    Layout({flow});
+    ASSERT_GT(Count(flow), 3);
+    RZ_Object_Delete(text);
+    ASSERT_EQ(Count(flow), 1);
+    EXPECT_EQ(Shown(Child(flow, 0)), "end");
+    // And a piece deleted on its own is no longer continued.
+    RZ_LMgr_Box_t* again = Text(u"another text broken into pieces over the lines");
+    Add(flow, {again});
+    ASSERT_EQ(Format(&tree_), RZ_STAT_SUCCESS);
+    ASSERT_GT(Count(flow), 3);
+    auto* head = reinterpret_cast<RZ_LMgr_AbstractTextBox_t*>(again);
+    ASSERT_NE(head->continuation, nullptr);
+    RZ_Object_Delete(head->continuation);
+    EXPECT_EQ(head->continuation, nullptr);
+    EXPECT_EQ(Count(flow), 2);
+}
+
 TEST_F(Root, InitializeLogsTheTreeDepthTheBoxesAndTheCharacters) {
     Add(root(), {Block(Flow({Text(u"abc"), Container({Text(u"de")})})), Text(u"f")});
     const RZ_Int32 level = RZ_Logger_GetLevel();
