@@ -794,3 +794,59 @@ txl_view* txl_view_new_static(const gdi_font_record* font, std::uint8_t spacing,
 // The second entry of the static factory: the same.
 txl_view* txl_view_new_static_text(const gdi_font_record* font, std::uint8_t spacing, txl_source* source,
                                    const txl_geometry* geometry, std::int32_t capacity);
+
+// ---- The line view of the browser and Java ----
+
+// A rich text over a text model, laid out one line at a time: txl_view_new
+// is the rich text's create (a negative size: no waiting for memory, also
+// while it lays out). Its options are the rich text's controls: 5 the
+// default direction (4 right to left), 6 the direction of the text (1 or 4;
+// without it the text's first strong character decides, else the default),
+// 8 style bits OR-ed in (the underline style 0x20000 is drawn) with two of
+// its own: TXL_LINE_VIEW_WRAP_CHARACTERS lets a word longer than the width
+// be cut between characters, TXL_LINE_VIEW_ONE_LINE lays the text out in
+// one line whatever its spaces; 25 the truncation text.
+struct txl_line_view {
+    txl_rich_text rich;
+    std::uint8_t default_direction;  // 1 or 4
+    std::uint8_t direction;          // 0: from the text
+    std::uint8_t wrap_characters;
+    std::uint8_t resolved;           // the direction of the last layout, 1 or 4
+};
+constexpr std::uint32_t TXL_LINE_VIEW_WRAP_CHARACTERS = 0x02;
+constexpr std::uint32_t TXL_LINE_VIEW_ONE_LINE = 0x1000000;
+enum : std::uint16_t {
+    TXL_OPTION_DEFAULT_DIRECTION = 5,
+    TXL_OPTION_DIRECTION = 6,
+    TXL_OPTION_STYLE = 8,
+    TXL_OPTION_TRUNCATION = 25,
+};
+
+txl_text* txl_view_new(const gdi_font_record* font, std::uint8_t spacing, txl_source* model, std::int32_t size);
+void txl_view_release(txl_text* view);
+// Back to the model's start before a layout.
+void txl_view_prepare(txl_text* view);
+// The control's answer (1 when something changed).
+std::uint32_t txl_view_set_option(txl_text* view, std::uint16_t option, std::uint32_t value, void* extra);
+
+// What fits of the model's first line in a width (0xFFFF: no limit).
+struct txl_line_fit {
+    std::uint16_t count;   // characters, a line break that ends the line included
+    std::uint16_t width;
+    std::uint8_t height;
+};
+enum : std::uint32_t {
+    TXL_FIT_ALL = 0x01,         // the whole text
+    TXL_FIT_NOTHING = 0x02,     // not even a leading space, or (without character wrapping) the first word
+    TXL_FIT_LINE_BREAK = 0x04,  // the part is a single line break
+    TXL_FIT_NO_MEMORY = 0x08,
+};
+std::uint32_t txl_view_fit(txl_text* view, std::uint16_t width, txl_line_fit* fit);
+// Lays one line out from lines[0].start (0: the first) into lines[0] with
+// its runs in display order, lines[1] taking the next line's start; the
+// rich text's break_line (TXL_BREAK_END when the text ends in this line).
+// The runs are drawn with txl_run_classes[run->klass].draw and released
+// with txl_edit_line_reset.
+std::uint32_t txl_view_break_line(txl_text* view, txl_edit_line* lines, std::uint16_t width);
+// The direction of the last fit or line: 1 left to right, 4 right to left.
+std::uint8_t txl_view_direction(const txl_text* view);

@@ -114,7 +114,9 @@ LineSpan MeasureLine(txl_text* t, std::uint16_t start, std::uint16_t width, std:
     span.trailing = static_cast<std::uint16_t>(first);
     span.direction = s ? ParagraphDirection(t, static_cast<std::uint16_t>(first)) : Rich(t)->direction;
     Metrics m{t->ascent, t->line_height - t->ascent};
+    bool failed = false;
     const auto finish = [&](std::int32_t content_end, std::int32_t end, std::int32_t next, bool at_end) {
+        span.failed = failed;
         span.content_end = static_cast<std::uint16_t>(std::max(content_end, first - 1));
         span.end = static_cast<std::uint16_t>(std::max(end, first - 1));
         span.next = static_cast<std::uint16_t>(next);
@@ -153,7 +155,6 @@ LineSpan MeasureLine(txl_text* t, std::uint16_t start, std::uint16_t width, std:
         span.trailing_width = static_cast<std::uint16_t>(std::clamp(used - used_at_trail, 0, 0xFFFF));
         span.width = static_cast<std::uint16_t>(std::min(used, 0xFFFC));
     };
-    bool failed = false;
     while (cur < stop && !failed) {
         const txl_char c = Ch(s, cur);
         if (c == kSpace && !single) {
@@ -203,6 +204,8 @@ LineSpan MeasureLine(txl_text* t, std::uint16_t start, std::uint16_t width, std:
                 cut_width = node->width;
                 m.Raise(node);
                 DestroyNode(node);
+            } else {
+                failed = true;
             }
         }
         if (cut == 0) {

@@ -23,6 +23,7 @@ struct LineSpan {
     bool at_end;                  // the text ends in this line: no line follows
     bool page_break;
     bool hyphen;                  // a word was cut inside
+    bool failed;                  // a glyph run could not be built (no memory without waiting)
 };
 
 // Measures the line from `start` (0: the text's first line) in the width;

@@ -73,6 +73,10 @@ const RZ_Object_DynamicClass_t RZ_Evt_AccessKeyEvent_Class =
 const RZ_Object_DynamicClass_t RZ_Evt_TimerEvent_Class =
     Record(&RZ_Evt_Event_Class, sizeof(RZ_Evt_TimerEvent_t), TimerConstruct);
 
+RZ_Status_t RZ_Evt_ActivateEvent_Initialize(RZ_Evt_ActivateEvent_t* event) {
+    return RZ_Object_Initialize(&RZ_Evt_ActivateEvent_Class, event);
+}
+
 RZ_Status_t RZ_Evt_ScrollEvent_Initialize(RZ_Evt_ScrollEvent_t* event, RZ_Int32 direction, RZ_Uint16 amount) {
     return RZ_Object_Initialize(&RZ_Evt_ScrollEvent_Class, event, direction, amount);
 }

@@ -59,6 +59,8 @@ extern const RZ_Object_DynamicClass_t RZ_Evt_UnicodeKeyEvent_Class;
 extern const RZ_Object_DynamicClass_t RZ_Evt_AccessKeyEvent_Class;
 extern const RZ_Object_DynamicClass_t RZ_Evt_TimerEvent_Class;
 
+// An activate event in place with every field 0.
+RZ_Status_t RZ_Evt_ActivateEvent_Initialize(RZ_Evt_ActivateEvent_t* event);
 RZ_Status_t RZ_Evt_ScrollEvent_Initialize(RZ_Evt_ScrollEvent_t* event, RZ_Int32 direction, RZ_Uint16 amount);
 RZ_Status_t RZ_Evt_TabEvent_Initialize(RZ_Evt_TabEvent_t* event, RZ_Int32 direction);
 RZ_Status_t RZ_Evt_FocusEvent_Initialize(RZ_Evt_FocusEvent_t* event, RZ_Uint8 focus);

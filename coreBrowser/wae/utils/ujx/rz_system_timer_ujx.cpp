@@ -12,6 +12,7 @@ namespace {
 constexpr RZ_Uint32 kTickMs = 5;
 constexpr RZ_Uint32 kLongestStep = 0xFFFF;
 RZ_Uint32 g_maxStep = kLongestStep;
+bool g_noFramework = false;
 constexpr RZ_Uint16 kInitialCapacity = 5;
 
 RZ_System_UJXTimer_t* As(RZ_System_Timer_t* timer) { return reinterpret_cast<RZ_System_UJXTimer_t*>(timer); }
@@ -21,7 +22,7 @@ RZ_Uint32 TicksOf(RZ_Uint32 milliseconds) { return milliseconds >= kTickMs ? mil
 // Starts a run of `ticks`: its first step now, the rest as the chain.
 bool Run(RZ_System_UJXTimer_t* t, RZ_Uint32 ticks) {
     const RZ_Uint32 step = ticks > g_maxStep ? g_maxStep : ticks;
-    if (!CM_Timer_Start(t->handle, static_cast<std::uint16_t>(step))) return false;
+    if (t->handle != 0 && !CM_Timer_Start(t->handle, static_cast<std::uint16_t>(step))) return false;
     t->stepTicks = static_cast<RZ_Uint16>(step);
     t->chainTicks = ticks - step;
     return true;
@@ -56,16 +57,17 @@ RZ_Status_t UJXStart(RZ_System_Timer_t* timer) {
 
 RZ_Status_t UJXGetRemainingTime(RZ_System_Timer_t* timer, RZ_Uint32* milliseconds) {
     RZ_System_UJXTimer_t* t = As(timer);
-    *milliseconds = (CM_Timer_Remaining(t->handle) + t->chainTicks) * kTickMs;
+    const RZ_Uint32 current = t->handle != 0 ? CM_Timer_Remaining(t->handle) : t->stepTicks;
+    *milliseconds = (current + t->chainTicks) * kTickMs;
     return RZ_STAT_SUCCESS;
 }
 
 RZ_Status_t UJXStop(RZ_System_Timer_t* timer) {
     RZ_System_UJXTimer_t* t = As(timer);
     if (!timer->running) return RZ_STAT_SUCCESS;
-    RZ_ASSERT(t->handle != 0);
+    RZ_ASSERT(t->handle != 0 || g_noFramework);
     UJXGetRemainingTime(timer, &timer->remaining);
-    CM_Timer_Stop(t->handle);
+    if (t->handle != 0) CM_Timer_Stop(t->handle);
     t->chainTicks = 0;
     timer->running = 0;
     return RZ_STAT_SUCCESS;
@@ -81,10 +83,11 @@ RZ_Status_t UJXConstruct(RZ_Object_t* object, va_list* args) {
     const int index = TakeIndex(t);
     if (index < 0) return RZ_STAT_UNEXPECTED_ERROR;
     t->index = static_cast<RZ_Uint8>(index);
-    t->handle = static_cast<RZ_Uint16>(
-        CM_Timer_Create(base.repeat, t->index, RZ_Ctx_Get(RZ_CTX_VIEW_WIDGET, 0)));
+    t->handle = g_noFramework ? 0
+                              : static_cast<RZ_Uint16>(
+                                    CM_Timer_Create(base.repeat, t->index, RZ_Ctx_Get(RZ_CTX_VIEW_WIDGET, 0)));
     base.remaining = base.period;
-    if (t->handle == 0 || UJXStart(&base) != RZ_STAT_SUCCESS) return RZ_STAT_UNEXPECTED_ERROR;
+    if ((t->handle == 0 && !g_noFramework) || UJXStart(&base) != RZ_STAT_SUCCESS) return RZ_STAT_UNEXPECTED_ERROR;
     return RZ_STAT_SUCCESS;
 }
 
@@ -155,3 +158,5 @@ RZ_Status_t RZ_UJXOptionList_Show(const RZ_Ucs2* const* strings, RZ_Uint32 count
 void RZ_System_UJXTimer_ResetForTest() { RZ_System_UJXTimer_AppServTimerArray = nullptr; }
 
 void RZ_System_UJXTimer_SetLongestStepForTest(RZ_Uint32 ticks) { g_maxStep = ticks ? ticks : kLongestStep; }
+
+void RZ_System_UJXTimer_SetNoFrameworkForTest(bool on) { g_noFramework = on; }

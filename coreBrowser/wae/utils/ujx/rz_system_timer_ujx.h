@@ -43,3 +43,7 @@ constexpr RZ_Uint16 RZ_UJX_OPTIONS_LIST_EVENT = 0x4291;
 // longest step of a run in ticks (0: 65,535).
 void RZ_System_UJXTimer_ResetForTest();
 void RZ_System_UJXTimer_SetLongestStepForTest(RZ_Uint32 ticks);
+// Test hook: with `on`, new timers take no framework timer (so no task needs
+// to run); they expire only when the test calls RZ_System_UJXTimer_Expired
+// with their index, and report their full period as what is left.
+void RZ_System_UJXTimer_SetNoFrameworkForTest(bool on);

@@ -1,0 +1,192 @@
+// The layout manager on the phone's device context: a page of 1,000 text
+// boxes of 60 characters formatted for the first time (the tree built
+// anew, outside the timing), the same tree formatted again, and, in the
+// same run, the same texts measured directly through the text layout
+// engine, once each with the page's width, as the device context's fit
+// does (the layout measures and fits each text several times: whole, for
+// its split, for its white space, and each piece again). Read the formatting against the measuring as a ratio. The browser
+// heap's budget is lifted: a page of this size is far beyond the phone's.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "DocumentView.h"
+#include "SimConfig.h"
+#include "font.h"
+#include "os_mem.h"
+#include "rz_lmgr.h"
+#include "rzx_mem_ujx.h"
+#include "txl.h"
+
+namespace {
+
+constexpr int kTexts = 1000;
+constexpr int kLength = 60;
+
+void LoadFonts() {
+    static const bool loaded = [] {
+        SimConfigSetProperty("rundir", R740_RUN_DIR "/");
+        SimConfigSetProperty("language_pack", "mos_data.ppm");
+        return font_load_all() > 0;
+    }();
+    if (!loaded) std::abort();
+}
+
+// Words of two to nine letters with spaces, 60 characters a text.
+std::vector<std::u16string> Texts() {
+    std::vector<std::u16string> texts;
+    unsigned seed = 4711;
+    for (int i = 0; i < kTexts; ++i) {
+        std::u16string t;
+        while (t.size() < kLength) {
+            seed = seed * 1103515245u + 12345u;
+            const std::size_t word = 2 + (seed >> 16) % 8;
+            for (std::size_t k = 0; k < word && t.size() < kLength; ++k)
+                t.push_back(static_cast<char16_t>(u'a' + (seed >> (k + 3)) % 26));
+            if (t.size() < kLength) t.push_back(u' ');
+        }
+        texts.push_back(t);
+    }
+    return texts;
+}
+
+const std::vector<std::u16string>& TheTexts() {
+    static const std::vector<std::u16string> texts = Texts();
+    return texts;
+}
+
+// The first reading of the heap's free space after a reset is small (the
+// reserve stays small), every later one far larger than any use.
+int g_reads = 0;
+RZ_Uint32 LiftedFreeBytes() { return g_reads++ == 0 ? 290000u : 0x7FFFFFFFu; }
+
+struct Lifted {
+    Lifted() {
+        g_reads = 0;
+        RZ_Mem_SetFreeBytesReaderForTest(LiftedFreeBytes);
+        RZ_Mem_ResetForTest();
+    }
+    ~Lifted() {
+        RZ_Mem_SetFreeBytesReaderForTest(nullptr);
+        RZ_Mem_ResetForTest();
+    }
+};
+
+RZ_LMgr_Box_t* TextBox(const std::u16string& s) {
+    auto* chars = static_cast<RZ_Ucs2*>(RZ_Mem_Malloc((s.size() + 1) * sizeof(RZ_Ucs2)));
+    if (!chars) std::abort();
+    for (std::size_t i = 0; i < s.size(); ++i) chars[i] = s[i];
+    chars[s.size()] = 0;
+    RZ_Text_Abstract_t* text = RZ_Text_UCS2_New(chars, static_cast<RZ_Text_Length_t>(s.size()), RZ_TEXT_TAKE_OWNERSHIP);
+    RZ_LMgr_TextBox_t* box = text ? RZ_LMgr_TextBox_New(0, text) : nullptr;
+    if (!box) std::abort();
+    return &box->super.super.super;
+}
+
+// The page's width: three displays wide, so that its some 830 lines stay
+// within the 16-bit document coordinates (on the display's own width they
+// would be 2,500 lines, 32,000 pixels and more).
+constexpr RZ_Int16 kPageWidth = 3 * 124;
+
+// A view whose root holds one block flow of the texts.
+RZ_DocumentView_t* Page() {
+    RZ_DocumentView_t* view = RZ_DocumentView_New(0);
+    RZ_LMgr_BidiFlowBox_t* flow = view ? RZ_LMgr_BidiFlowBox_New(0) : nullptr;
+    if (!flow) std::abort();
+    RZ_GDI_Rectangle_t area = *RZ_GDI_DeviceContext_GetDisplayBounds(&view->dc->super);
+    area.width = kPageWidth;
+    RZ_GDI_DeviceContext_SetDisplayBounds(&view->dc->super, &area);
+    auto* box = reinterpret_cast<RZ_LMgr_Box_t*>(flow);
+    RZ_LMgr_Box_SetProperty(box, RZ_CSS_PROP_DISPLAY, RZ_CSS_Value_Token(RZ_CSS_KW_BLOCK));
+    for (const std::u16string& t : TheTexts())
+        RZ_LMgr_ContainerBox_AddChild(reinterpret_cast<RZ_LMgr_ContainerBox_t*>(flow), TextBox(t));
+    RZ_LMgr_ContainerBox_AddChild(reinterpret_cast<RZ_LMgr_ContainerBox_t*>(view->root), box);
+    return view;
+}
+
+void Report(benchmark::State& state, RZ_DocumentView_t* view) {
+    RZ_LMgr_Size_t size{};
+    RZ_LMgr_RootBox_GetExtents(view->root, &size);
+    state.counters["page_height"] = size.height;
+    RZ_LMgr_Box_t* flow = RZ_LMgr_ContainerBox_GetChild(reinterpret_cast<RZ_LMgr_ContainerBox_t*>(view->root), 0);
+    // Text boxes and the pieces they were broken into.
+    state.counters["boxes"] = RZ_LMgr_ContainerBox_GetChildCount(reinterpret_cast<RZ_LMgr_ContainerBox_t*>(flow));
+    state.SetItemsProcessed(state.iterations() * kTexts);
+    state.SetLabel("items = text boxes");
+}
+
+void BM_Layout_FirstFormatting1000Texts(benchmark::State& state) {
+    LoadFonts();
+    Lifted lifted;
+    RZ_DocumentView_t* last = nullptr;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (last) RZ_Object_Delete(last);
+        last = Page();
+        state.ResumeTiming();
+        if (RZ_DocumentView_Format(last) != RZ_STAT_SUCCESS) {
+            state.SkipWithError("the page does not format");
+            break;
+        }
+    }
+    if (last) {
+        Report(state, last);
+        RZ_Object_Delete(last);
+    }
+}
+BENCHMARK(BM_Layout_FirstFormatting1000Texts)->Unit(benchmark::kMillisecond);
+
+void BM_Layout_SecondFormatting1000Texts(benchmark::State& state) {
+    LoadFonts();
+    Lifted lifted;
+    RZ_DocumentView_t* view = Page();
+    if (RZ_DocumentView_Format(view) != RZ_STAT_SUCCESS) state.SkipWithError("the page does not format");
+    for (auto _ : state) {
+        if (RZ_DocumentView_Format(view) != RZ_STAT_SUCCESS) {
+            state.SkipWithError("the page does not format again");
+            break;
+        }
+    }
+    Report(state, view);
+    RZ_Object_Delete(view);
+}
+BENCHMARK(BM_Layout_SecondFormatting1000Texts)->Unit(benchmark::kMillisecond);
+
+// The baseline: each text laid out once by a view of the engine over it in
+// the page's font, fitted to the page's width.
+void BM_Txl_Measure1000Texts(benchmark::State& state) {
+    LoadFonts();
+    const gdi_font_record* font = nullptr;
+    if (font_find_by_name("velto_12", "light", &font) == FONT_NOT_FOUND) {
+        state.SkipWithError("no font");
+        return;
+    }
+    std::int64_t fitted = 0;
+    for (auto _ : state) {
+        for (const std::u16string& t : TheTexts()) {
+            txl_source* model = txl_line_list_new(-static_cast<std::int32_t>(t.size()));
+            for (std::size_t i = 0; i < t.size(); ++i) model->chars[i + 1] = t[i];
+            model->chars[t.size() + 1] = 0;
+            model->length = static_cast<std::uint16_t>(t.size());
+            std::uint16_t value = 0;
+            model->ops->position(model, TXL_SRC_POS_SET_CHANGED, &value);
+            value = 1;
+            model->ops->position(model, TXL_SRC_POS_SET, &value);
+            txl_text* view = txl_view_new(font, 0, model, -1);
+            txl_view_prepare(view);
+            txl_line_fit fit{};
+            txl_view_fit(view, kPageWidth, &fit);
+            fitted += fit.count;
+            txl_view_release(view);
+            model->ops->destroy(model);
+        }
+    }
+    benchmark::DoNotOptimize(fitted);
+    state.SetItemsProcessed(state.iterations() * kTexts);
+    state.SetLabel("items = texts");
+}
+BENCHMARK(BM_Txl_Measure1000Texts)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,364 @@
+// Boxes and property lists: storage and ownership of values, lookup with
+// `inherit`, inherited properties and anonymous boxes, relative units
+// resolved to pixels, text decoration, the box's font, the default box
+// operations and the tree operations.
+#include "layout_fixture.h"
+#include "rz_lmgr.h"
+
+namespace {
+
+using namespace lt;
+
+class Boxes : public LayoutTest {};
+
+// An object whose deletion is counted.
+struct Counted {
+    RZ_Object_Core_t core;
+    int* deleted;
+};
+void CountedDestruct(RZ_Object_t* object) { ++*reinterpret_cast<Counted*>(object)->deleted; }
+const RZ_Object_DynamicClass_t kCounted = {
+    {{RZ_Class(&RZ_Object_Dynamic_Class), RZ_Object_Core_QuerySecondary}, nullptr}, sizeof(Counted), nullptr,
+    CountedDestruct};
+Counted* NewCounted(int* deleted) {
+    auto* c = static_cast<Counted*>(RZ_Object_New(&kCounted));
+    c->deleted = deleted;
+    return c;
+}
+
+TEST_F(Boxes, AnEmptyBoxAnswersNothingAndIsEightByEight) {
+    RZ_LMgr_Box_t* box = RZ_LMgr_Box_New(0);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->propList, nullptr);
+    RZ_LMgr_PropertyValue_t v{};
+    for (RZ_Uint16 token : {RZ_CSS_PROP_COLOR, RZ_CSS_PROP_WIDTH, RZ_CSS_PROP_DISPLAY, RZ_CSS_PROP_FONT_OBJECT}) {
+        EXPECT_EQ(RZ_LMgr_Box_GetProperty(box, token, &v), RZ_STAT_NOT_FOUND);
+        EXPECT_EQ(RZ_LMgr_Box_GetRawProperty(box, token, &v), RZ_STAT_NOT_FOUND);
+        EXPECT_EQ(RZ_LMgr_Box_GetStoredProperty(box, token, &v), RZ_STAT_NOT_FOUND);
+    }
+    EXPECT_EQ(RZ_LMgr_Box_RemoveProperty(box, RZ_CSS_PROP_COLOR), RZ_STAT_SUCCESS);
+    RZ_LMgr_Size_t size{};
+    ASSERT_EQ(RZ_LMgr_Box_GetMinimumContentSize(box, &size), RZ_STAT_SUCCESS);
+    EXPECT_EQ(size.width, 8);
+    EXPECT_EQ(size.height, 8);
+    ASSERT_EQ(RZ_LMgr_Box_Resize(box), RZ_STAT_SUCCESS);
+    EXPECT_EQ(box->frame.width, 8);
+    EXPECT_FALSE(RZ_LMgr_Box_HasFixedContentSize(box));
+    EXPECT_EQ(RZ_LMgr_Box_Constrain(box, 4), RZ_STAT_LMGR_NOT_CONSTRAINED);
+    EXPECT_EQ(RZ_LMgr_Box_GetBaseline(box), 8);
+    EXPECT_EQ(RZ_LMgr_Box_Clone(box), nullptr);
+    ASSERT_EQ(RZ_LMgr_Box_Shift(box, 3, -2), RZ_STAT_SUCCESS);
+    EXPECT_EQ(box->frame.x, 3);
+    EXPECT_EQ(box->frame.y, -2);
+    // A capacity at construction makes the list at once.
+    RZ_LMgr_Box_t* listed = RZ_LMgr_Box_New(3);
+    EXPECT_NE(listed->propList, nullptr);
+    RZ_Object_Delete(listed);
+    RZ_Object_Delete(box);
+}
+
+TEST_F(Boxes, DefaultSplitOfAFiftyPixelBox) {
+    RZ_LMgr_Box_t* box = RZ_LMgr_Box_New(0);
+    box->frame.width = 50;
+    struct Case {
+        RZ_Int16 space;
+        RZ_Uint8 flags;
+        RZ_Status_t status;
+    };
+    const Case cases[] = {{40, 0, RZ_STAT_LMGR_SPLIT}, {40, RZ_LMGR_SPLIT_NO_BREAK_BEFORE, RZ_STAT_LMGR_SPLIT},
+                          {40, RZ_LMGR_SPLIT_AT_LINE_START, 1}, {40, RZ_LMGR_SPLIT_NO_WRAP, 1},
+                          {50, 0, 1},                            {49, 0, RZ_STAT_LMGR_SPLIT}};
+    for (const Case& c : cases) {
+        RZ_LMgr_Box_t* out = box;
+        EXPECT_EQ(RZ_LMgr_Box_Split(box, c.space, &out, c.flags), c.status) << c.space << " " << int(c.flags);
+        EXPECT_EQ(out, nullptr);
+    }
+    RZ_Object_Delete(box);
+}
+
+TEST_F(Boxes, OwnedObjectsAreDeletedOnceAndNotOwnedOnesNever) {
+    int deleted = 0;
+    RZ_LMgr_Box_t* box = RZ_LMgr_Box_New(0);
+    Counted* a = NewCounted(&deleted);
+    Counted* b = NewCounted(&deleted);
+    ASSERT_EQ(RZ_LMgr_Box_SetProperty(box, RZ_CSS_PROP_FONT_FAMILY, RZ_CSS_Value_Object(RZ_CSS_ValueType_Text, a)),
+              RZ_STAT_SUCCESS);
+    // The same object again is kept.
+    RZ_LMgr_Box_SetProperty(box, RZ_CSS_PROP_FONT_FAMILY, RZ_CSS_Value_Object(RZ_CSS_ValueType_Text, a));
+    EXPECT_EQ(deleted, 0);
+    // Another object replaces and deletes the first.
+    RZ_LMgr_Box_SetProperty(box, RZ_CSS_PROP_FONT_FAMILY, RZ_CSS_Value_Object(RZ_CSS_ValueType_Text, b));
+    EXPECT_EQ(deleted, 1);
+    RZ_LMgr_PropertyValue_t v{};
+    ASSERT_EQ(RZ_LMgr_Box_GetStoredProperty(box, RZ_CSS_PROP_FONT_FAMILY, &v), RZ_STAT_SUCCESS);
+    EXPECT_EQ(v.type, RZ_CSS_ValueType_Text);
+    EXPECT_EQ(v.value.object, b);
+    // A value with bit 7 is not the list's: read back without the bit.
+    Counted* c = NewCounted(&deleted);
+    RZ_LMgr_PropertyValue_t shared = RZ_CSS_Value_Object(RZ_CSS_ValueType_Image | RZ_CSS_VALUE_NOT_OWNED, c);
+    RZ_LMgr_Box_SetProperty(box, RZ_CSS_PROP_LIST_STYLE_IMAGE, &shared);
+    ASSERT_EQ(RZ_LMgr_Box_GetProperty(box, RZ_CSS_PROP_LIST_STYLE_IMAGE, &v), RZ_STAT_SUCCESS);
+    EXPECT_EQ(v.type, RZ_CSS_ValueType_Image);
+    RZ_LMgr_PropertyValue_t full{};
+    RZ_LMgr_PropertyList_Get(box->propList, RZ_CSS_PROP_LIST_STYLE_IMAGE, &full);
+    EXPECT_EQ(full.type, RZ_CSS_ValueType_Image | RZ_CSS_VALUE_NOT_OWNED);
+    // Removing an owned object deletes it; a missing entry is 20.
+    EXPECT_EQ(RZ_LMgr_Box_RemoveProperty(box, RZ_CSS_PROP_FONT_FAMILY), RZ_STAT_SUCCESS);
+    EXPECT_EQ(deleted, 2);
+    EXPECT_EQ(RZ_LMgr_Box_RemoveProperty(box, RZ_CSS_PROP_FONT_FAMILY), RZ_STAT_NOT_FOUND);
+    RZ_LMgr_Box_SetProperty(box, RZ_CSS_PROP_FONT_FAMILY, RZ_CSS_Value_Object(RZ_CSS_ValueType_Text, NewCounted(&deleted)));
+    RZ_Object_Delete(box);
+    EXPECT_EQ(deleted, 3);  // the owned one went with the box, the shared one did not
+    RZ_Object_Delete(c);
+}
+
+TEST_F(Boxes, AClonedListAnswersTheSameAndSharesItsObjects) {
+    int deleted = 0;
+    RZ_LMgr_Box_t* box = RZ_LMgr_Box_New(0);
+    Px(box, RZ_CSS_PROP_WIDTH, 30);
+    Rgb(box, RZ_CSS_PROP_COLOR, 0x112233);
+    Counted* object = NewCounted(&deleted);
+    RZ_LMgr_Box_SetProperty(box, RZ_CSS_PROP_FONT_FAMILY, RZ_CSS_Value_Object(RZ_CSS_ValueType_Text, object));
+    RZ_LMgr_PropertyList_t* copy = RZ_LMgr_PropertyList_Clone(box->propList);
+    ASSERT_NE(copy, nullptr);
+    RZ_LMgr_PropertyValue_t v{};
+    ASSERT_EQ(RZ_LMgr_PropertyList_Get(copy, RZ_CSS_PROP_WIDTH, &v), RZ_STAT_SUCCESS);
+    EXPECT_EQ(v.value.integer, 30);
+    ASSERT_EQ(RZ_LMgr_PropertyList_Get(copy, RZ_CSS_PROP_COLOR, &v), RZ_STAT_SUCCESS);
+    EXPECT_EQ(v.value.bits, 0x112233u);
+    ASSERT_EQ(RZ_LMgr_PropertyList_Get(copy, RZ_CSS_PROP_FONT_FAMILY, &v), RZ_STAT_SUCCESS);
+    EXPECT_EQ(v.value.object, object);
+    EXPECT_EQ(v.type, RZ_CSS_ValueType_Text | RZ_CSS_VALUE_NOT_OWNED);
+    ASSERT_EQ(RZ_LMgr_PropertyList_Get(copy, RZ_CSS_PROP_BOX_FLAGS, &v), RZ_STAT_SUCCESS);
+    EXPECT_EQ(v.type, RZ_CSS_ValueType_Integer);
+    EXPECT_EQ(v.value.integer, 1);
+    RZ_Object_Delete(copy);
+    EXPECT_EQ(deleted, 0);
+    // Clearing deletes nothing either.
+    RZ_LMgr_PropertyList_Clear(box->propList);
+    EXPECT_EQ(RZ_LMgr_Box_GetStoredProperty(box, RZ_CSS_PROP_WIDTH, &v), RZ_STAT_NOT_FOUND);
+    RZ_Object_Delete(box);
+    EXPECT_EQ(deleted, 0);
+    RZ_Object_Delete(object);
+}
+
+TEST_F(Boxes, InheritanceThroughAncestorsInheritAndAnonymousBoxes) {
+    RZ_LMgr_Box_t* grandparent = Flow();
+    RZ_LMgr_Box_t* parent = Flow();
+    RZ_LMgr_Box_t* box = Text(u"x");
+    Add(grandparent, {parent});
+    Add(parent, {box});
+    Add(root(), {grandparent});
+    Rgb(grandparent, RZ_CSS_PROP_COLOR, 0xABCDEF);
+    Rgb(grandparent, RZ_CSS_PROP_BACKGROUND_COLOR, 0x123456);
+    RZ_Uint32 c = 0;
+    EXPECT_EQ(RZ_LMgr_Box_GetPropertyValue(box, RZ_CSS_PROP_COLOR, RZ_CSS_ValueType_Color, &c), RZ_STAT_SUCCESS);
+    EXPECT_EQ(c, 0xABCDEFu);
+    // Not inherited: not found, unless the box asks with `inherit`, which
+    // goes one level at a time.
+    EXPECT_EQ(RZ_LMgr_Box_GetPropertyValue(box, RZ_CSS_PROP_BACKGROUND_COLOR, RZ_CSS_ValueType_Color, &c),
+              RZ_STAT_NOT_FOUND);
+    Kw(box, RZ_CSS_PROP_BACKGROUND_COLOR, RZ_CSS_KW_INHERIT);
+    EXPECT_EQ(RZ_LMgr_Box_GetPropertyValue(box, RZ_CSS_PROP_BACKGROUND_COLOR, RZ_CSS_ValueType_Color, &c),
+              RZ_STAT_NOT_FOUND);
+    Kw(parent, RZ_CSS_PROP_BACKGROUND_COLOR, RZ_CSS_KW_INHERIT);
+    EXPECT_EQ(RZ_LMgr_Box_GetPropertyValue(box, RZ_CSS_PROP_BACKGROUND_COLOR, RZ_CSS_ValueType_Color, &c),
+              RZ_STAT_SUCCESS);
+    EXPECT_EQ(c, 0x123456u);
+    // An exact type is asked for: a colour is no keyword.
+    RZ_Uint32 token = 77;
+    EXPECT_EQ(RZ_LMgr_Box_GetPropertyValue(box, RZ_CSS_PROP_COLOR, RZ_CSS_ValueType_Token, &token), RZ_STAT_NOT_FOUND);
+    EXPECT_EQ(token, 77u);
+    // An anonymous parent is passed over: its own value is not inherited.
+    Int(parent, RZ_CSS_PROP_ANONYMOUS, 1);
+    Rgb(parent, RZ_CSS_PROP_COLOR, 0x00FF00);
+    EXPECT_EQ(RZ_LMgr_Box_GetPropertyValue(box, RZ_CSS_PROP_COLOR, RZ_CSS_ValueType_Color, &c), RZ_STAT_SUCCESS);
+    EXPECT_EQ(c, 0xABCDEFu);
+    // ... but the anonymous box itself sees its own value.
+    EXPECT_EQ(RZ_LMgr_Box_GetPropertyValue(parent, RZ_CSS_PROP_COLOR, RZ_CSS_ValueType_Color, &c), RZ_STAT_SUCCESS);
+    EXPECT_EQ(c, 0x00FF00u);
+}
+
+TEST_F(Boxes, RelativeUnitsResolveOnEveryLookup) {
+    RZ_LMgr_Box_t* flow = Flow();
+    RZ_LMgr_Box_t* box = Text(u"x");
+    Add(flow, {box});
+    Add(root(), {flow});
+    ASSERT_EQ(RZ_LMgr_RootBox_Initialize(tree_.root), RZ_STAT_SUCCESS);
+    root()->frame.width = 120;
+    flow->frame.width = 200;
+    Px(flow, RZ_CSS_PROP_FONT_SIZE, 12);
+    struct Case {
+        RZ_Uint16 token;
+        RZ_LMgr_PropertyValue_t value;
+        RZ_Status_t status;
+        RZ_Int32 px;
+    };
+    const Case cases[] = {
+        {RZ_CSS_PROP_FONT_SIZE, RZ_CSS_Value_Float(RZ_CSS_ValueType_Percentage, 150), RZ_STAT_SUCCESS, 18},
+        {RZ_CSS_PROP_WIDTH, RZ_CSS_Value_Float(RZ_CSS_ValueType_Percentage, 50), RZ_STAT_SUCCESS, 100},
+        {RZ_CSS_PROP_PADDING_LEFT, RZ_CSS_Value_Float(RZ_CSS_ValueType_Percentage, 10), RZ_STAT_SUCCESS, 20},
+        {RZ_CSS_PROP_TEXT_INDENT, RZ_CSS_Value_Float(RZ_CSS_ValueType_Percentage, 2.5f), RZ_STAT_SUCCESS, 5},
+        // The font is 10 pixels high.
+        {RZ_CSS_PROP_WIDTH, RZ_CSS_Value_Float(RZ_CSS_ValueType_Em, 1.5f), RZ_STAT_SUCCESS, 15},
+        {RZ_CSS_PROP_WIDTH, RZ_CSS_Value_Float(RZ_CSS_ValueType_Ex, 1.5f), RZ_STAT_SUCCESS, 7},
+        {RZ_CSS_PROP_MARGIN_LEFT, RZ_CSS_Value_Float(RZ_CSS_ValueType_Em, -1.55f), RZ_STAT_SUCCESS, -15},
+        {RZ_CSS_PROP_WIDTH, RZ_CSS_Value_Float(RZ_CSS_ValueType_Cm, 2), RZ_STAT_NOT_FOUND, 0},
+        {RZ_CSS_PROP_WIDTH, RZ_CSS_Value_Float(RZ_CSS_ValueType_Pt, 2), RZ_STAT_NOT_FOUND, 0},
+        {RZ_CSS_PROP_WIDTH, RZ_CSS_Value_Float(RZ_CSS_ValueType_In, 2), RZ_STAT_NOT_FOUND, 0},
+        // The flow has no height: a percentage height is absent.
+        {RZ_CSS_PROP_HEIGHT, RZ_CSS_Value_Float(RZ_CSS_ValueType_Percentage, 50), RZ_STAT_NOT_FOUND, 0},
+    };
+    for (const Case& c : cases) {
+        RZ_LMgr_Box_SetProperty(box, c.token, c.value);
+        RZ_Int32 px = -999;
+        EXPECT_EQ(RZ_LMgr_Box_GetPropertyValue(box, c.token, RZ_CSS_ValueType_Px, &px), c.status) << c.token;
+        if (c.status == RZ_STAT_SUCCESS) EXPECT_EQ(px, c.px) << c.token;
+        else EXPECT_EQ(px, -999);
+        RZ_LMgr_Box_RemoveProperty(box, c.token);
+    }
+    // A percentage of another property stays a percentage.
+    Pct(box, RZ_CSS_PROP_LINE_HEIGHT, 120);
+    RZ_LMgr_PropertyValue_t v{};
+    ASSERT_EQ(RZ_LMgr_Box_GetProperty(box, RZ_CSS_PROP_LINE_HEIGHT, &v), RZ_STAT_SUCCESS);
+    EXPECT_EQ(v.type, RZ_CSS_ValueType_Percentage);
+    // With a height the percentage follows it.
+    Px(flow, RZ_CSS_PROP_HEIGHT, 40);
+    Pct(box, RZ_CSS_PROP_HEIGHT, 50);
+    RZ_Int32 px = 0;
+    EXPECT_EQ(RZ_LMgr_Box_GetPropertyValue(box, RZ_CSS_PROP_HEIGHT, RZ_CSS_ValueType_Px, &px), RZ_STAT_SUCCESS);
+    EXPECT_EQ(px, 20);
+    // Values follow the flow's current width.
+    Pct(box, RZ_CSS_PROP_WIDTH, 50);
+    flow->frame.width = 80;
+    RZ_LMgr_Box_GetPropertyValue(box, RZ_CSS_PROP_WIDTH, RZ_CSS_ValueType_Px, &px);
+    EXPECT_EQ(px, 40);
+    // A flow of zero width is passed over: the root's width is the base.
+    flow->frame.width = 0;
+    RZ_LMgr_Box_GetPropertyValue(box, RZ_CSS_PROP_WIDTH, RZ_CSS_ValueType_Px, &px);
+    EXPECT_EQ(px, 60);
+}
+
+TEST_F(Boxes, PercentagesWithoutAFlowOrAParentSize) {
+    RZ_LMgr_Box_t* lone = Text(u"x");
+    Pct(lone, RZ_CSS_PROP_WIDTH, 50);
+    Pct(lone, RZ_CSS_PROP_FONT_SIZE, 150);
+    RZ_Int32 px = -1;
+    EXPECT_EQ(RZ_LMgr_Box_GetPropertyValue(lone, RZ_CSS_PROP_WIDTH, RZ_CSS_ValueType_Px, &px), RZ_STAT_SUCCESS);
+    EXPECT_EQ(px, 0);
+    // No parent size: 1 pixel.
+    EXPECT_EQ(RZ_LMgr_Box_GetPropertyValue(lone, RZ_CSS_PROP_FONT_SIZE, RZ_CSS_ValueType_Px, &px), RZ_STAT_SUCCESS);
+    EXPECT_EQ(px, 1);
+    RZ_LMgr_Box_t* parent = Container({lone});
+    EXPECT_EQ(RZ_LMgr_Box_GetPropertyValue(lone, RZ_CSS_PROP_FONT_SIZE, RZ_CSS_ValueType_Px, &px), RZ_STAT_SUCCESS);
+    EXPECT_EQ(px, 1);
+    Px(parent, RZ_CSS_PROP_FONT_SIZE, 12);
+    RZ_LMgr_Box_GetPropertyValue(lone, RZ_CSS_PROP_FONT_SIZE, RZ_CSS_ValueType_Px, &px);
+    EXPECT_EQ(px, 18);
+    RZ_Object_Delete(parent);
+}
+
+TEST_F(Boxes, TextDecorationAddsUpToANone) {
+    RZ_LMgr_Box_t* outer = Flow();
+    RZ_LMgr_Box_t* middle = Container();
+    RZ_LMgr_Box_t* inner = Container();
+    RZ_LMgr_Box_t* box = Text(u"x");
+    Add(outer, {middle});
+    Add(middle, {inner});
+    Add(inner, {box});
+    Add(root(), {outer});
+    Int(outer, RZ_CSS_PROP_TEXT_DECORATION, RZ_CSS_DECORATION_BLINK);
+    Int(inner, RZ_CSS_PROP_TEXT_DECORATION, RZ_CSS_DECORATION_UNDERLINE);
+    RZ_Int32 bits = -1;
+    RZ_LMgr_Box_GetTextDecoration(box, &bits);
+    EXPECT_EQ(bits, RZ_CSS_DECORATION_BLINK | RZ_CSS_DECORATION_UNDERLINE);
+    Kw(middle, RZ_CSS_PROP_TEXT_DECORATION, RZ_CSS_KW_NONE);
+    RZ_LMgr_Box_GetTextDecoration(box, &bits);
+    EXPECT_EQ(bits, RZ_CSS_DECORATION_UNDERLINE);
+    Kw(box, RZ_CSS_PROP_TEXT_DECORATION, RZ_CSS_KW_NONE);
+    RZ_LMgr_Box_GetTextDecoration(box, &bits);
+    EXPECT_EQ(bits, 0);
+}
+
+TEST_F(Boxes, FontsFromTheFontProperties) {
+    RZ_LMgr_Box_t* plain = Flow();
+    RZ_LMgr_Box_t* styled = Flow();
+    RZ_LMgr_Box_t* inner = Text(u"x");
+    Add(styled, {inner});
+    Add(root(), {plain, styled});
+    Px(root(), RZ_CSS_PROP_FONT_SIZE, 16);
+    Kw(styled, RZ_CSS_PROP_FONT_STYLE, RZ_CSS_KW_OBLIQUE);
+    Int(styled, RZ_CSS_PROP_FONT_WEIGHT, 700);
+    Kw(styled, RZ_CSS_PROP_FONT_VARIANT, RZ_CSS_KW_SMALL_CAPS);
+    // The root always gets a font of its own; a box without a font property
+    // uses its ancestor's.
+    ASSERT_EQ(RZ_LMgr_Box_ApplyFontProperties(root()), RZ_STAT_SUCCESS);
+    ASSERT_EQ(RZ_LMgr_Box_ApplyFontProperties(plain), RZ_STAT_SUCCESS);
+    ASSERT_EQ(RZ_LMgr_Box_ApplyFontProperties(styled), RZ_STAT_SUCCESS);
+    ASSERT_EQ(RZ_LMgr_Box_ApplyFontProperties(inner), RZ_STAT_SUCCESS);
+    EXPECT_EQ(tree_.dc->fonts, 2u);
+    auto* rootFont = reinterpret_cast<TestFont*>(RZ_LMgr_Box_GetFont(root()));
+    ASSERT_NE(rootFont, nullptr);
+    EXPECT_EQ(rootFont->size, 16);
+    EXPECT_EQ(rootFont->style, RZ_GDI_FONT_NORMAL);
+    EXPECT_EQ(rootFont->weight, 400);
+    EXPECT_EQ(RZ_LMgr_Box_GetFont(plain), &rootFont->super);
+    auto* own = reinterpret_cast<TestFont*>(RZ_LMgr_Box_GetFont(styled));
+    ASSERT_NE(&own->super, &rootFont->super);
+    EXPECT_EQ(own->size, 16);  // inherited
+    EXPECT_EQ(own->style, RZ_GDI_FONT_OBLIQUE);
+    EXPECT_EQ(own->weight, 700);
+    EXPECT_EQ(own->variant, RZ_GDI_VARIANT_SMALL_CAPS);
+    EXPECT_EQ(RZ_LMgr_Box_GetFont(inner), &own->super);
+    // Once made, the font stays.
+    ASSERT_EQ(RZ_LMgr_Box_ApplyFontProperties(styled), RZ_STAT_SUCCESS);
+    EXPECT_EQ(tree_.dc->fonts, 2u);
+    EXPECT_EQ(RZ_LMgr_Box_GetFontHeight(inner), 10);
+    EXPECT_EQ(RZ_LMgr_Box_GetExHeight(inner), 5);
+    // The device context's font is set back after the height is read.
+    EXPECT_EQ(RZ_GDI_DeviceContext_GetFont(dc()), nullptr);
+    // Without a root box there is no height.
+    RZ_LMgr_Box_t* lone = Text(u"y");
+    EXPECT_EQ(RZ_LMgr_Box_GetFontHeight(lone), 0);
+    EXPECT_EQ(RZ_LMgr_Box_GetFont(lone), nullptr);
+    RZ_Object_Delete(lone);
+}
+
+TEST_F(Boxes, TreeOperations) {
+    RZ_LMgr_Box_t* flow = Flow();
+    RZ_LMgr_Box_t* link = Link({}, NewHandler());
+    RZ_LMgr_Box_t* box = Text(u"x");
+    Add(link, {box});
+    Add(flow, {link});
+    EXPECT_EQ(RZ_LMgr_Box_GetRootBox(box), nullptr);  // not under a root yet
+    EXPECT_EQ(RZ_LMgr_Box_NotifyRootBox(box), RZ_STAT_FAILURE);
+    Add(root(), {flow});
+    EXPECT_EQ(RZ_LMgr_Box_GetRootBox(box), tree_.root);
+    EXPECT_EQ(RZ_LMgr_Box_GetRootBox(root()), tree_.root);
+    // Ancestors with an interface: the box itself first.
+    EXPECT_EQ(RZ_LMgr_Box_FindAncestorWithInterface(box, &RZ_LMgr_FlowBox_Class, true), reinterpret_cast<RZ_Object_t*>(flow));
+    EXPECT_EQ(RZ_LMgr_Box_FindAncestorWithInterface(flow, &RZ_LMgr_FlowBox_Class, true), reinterpret_cast<RZ_Object_t*>(flow));
+    // Not any: exactly that class.
+    EXPECT_EQ(RZ_LMgr_Box_FindAncestorWithInterface(box, &RZ_LMgr_FlowBox_Class, false), nullptr);
+    EXPECT_EQ(RZ_LMgr_Box_FindAncestorWithInterface(box, &RZ_LMgr_BidiFlowBox_Class, false),
+              reinterpret_cast<RZ_Object_t*>(flow));
+    RZ_Object_t* listener = RZ_LMgr_Box_FindAncestorWithInterface(box, &RZ_LMgr_IEventListener_Class, true);
+    ASSERT_NE(listener, nullptr);
+    EXPECT_EQ(RZ_Object_GetPrimary(listener), reinterpret_cast<RZ_Object_t*>(link));
+    // Refresh and notification reach the listener.
+    EXPECT_EQ(RZ_LMgr_Box_Refresh(box), RZ_STAT_SUCCESS);
+    ASSERT_EQ(tree_.refreshed.size(), 1u);
+    EXPECT_EQ(tree_.refreshed[0], box);
+    EXPECT_EQ(RZ_LMgr_Box_NotifyRootBox(box), RZ_STAT_SUCCESS);
+    EXPECT_EQ(tree_.view->notifications, 1u);
+    // Detaching takes the box out; deleting a child takes it out too.
+    EXPECT_EQ(RZ_LMgr_Box_Detach(link), RZ_STAT_SUCCESS);
+    EXPECT_EQ(link->parent, nullptr);
+    EXPECT_EQ(Count(flow), 0);
+    EXPECT_EQ(RZ_LMgr_Box_Detach(link), RZ_STAT_SUCCESS);
+    Add(flow, {link});
+    RZ_Object_Delete(box);
+    EXPECT_EQ(Count(link), 0);
+}
+
+}  // namespace
