@@ -42,12 +42,91 @@ inline std::uint32_t Narrow(char kind, std::uint32_t v) {
     }
 }
 
-enum class Init { kReady, kPushed, kThrown };
-
 }  // namespace
 
 // Why a frame could not be pushed.
 static const char* const kStackOverflow = "java/lang/StackOverflowError";
+
+// Initialises a class before its first active use: its superclasses'
+// first, each initialiser a frame above the thread's current one (whose pc
+// and sp are saved). kPushed: the instruction runs again once the frames
+// return.
+VmState::Init VmState::Initialize(ClassInfo* c, Ref& ex) {
+    Thread& t = *thread;
+    for (;;) {
+        if (c->state == ClassState::kInitialized || c->state == ClassState::kInitializing) return Init::kReady;
+        if (c->state == ClassState::kLoaded && !link_class(c)) {
+            ex = throwable_from(last_error);
+            return Init::kThrown;
+        }
+        ClassInfo* k = c;
+        while (k->super && k->super->state != ClassState::kInitialized && k->super->state != ClassState::kInitializing)
+            k = k->super;
+        if (k->state == ClassState::kError) {
+            ex = new_throwable(k->error_class, k->error_text);
+            return Init::kThrown;
+        }
+        k->state = ClassState::kInitializing;
+        for (const FieldInfo& field : k->fields) {
+            if (!field.constant_value) continue;
+            const ConstantPool& cp = k->file.cp;
+            if (cp.is(field.constant_value, kCpInteger)) {
+                k->statics[field.slot] = static_cast<std::uint32_t>(cp.integer(field.constant_value));
+            } else if (cp.is(field.constant_value, kCpLong)) {
+                const std::uint64_t v = static_cast<std::uint64_t>(cp.long_value(field.constant_value));
+                k->statics[field.slot] = static_cast<std::uint32_t>(v);
+                k->statics[field.slot + 1] = static_cast<std::uint32_t>(v >> 32);
+            } else if (cp.is(field.constant_value, kCpString)) {
+                const Ref s = intern(cp.string_text(field.constant_value));
+                if (!s) {
+                    k->state = ClassState::kLinked;
+                    ex = out_of_memory;
+                    return Init::kThrown;
+                }
+                k->statics[field.slot] = s;
+            }
+        }
+        if (k->clinit) {
+            MethodInfo* init = k->clinit;
+            const std::uint32_t base = t.frames.back().sp;
+            if (base + init->max_locals + init->max_stack > t.capacity || t.frames.size() >= t.max_frames) {
+                k->state = ClassState::kLinked;
+                ex = new_throwable(kStackOverflow, "");
+                return Init::kThrown;
+            }
+            for (std::uint32_t i = base; i < base + init->max_locals; ++i) t.slots[i] = 0, t.tags[i] = 0;
+            t.frames.push_back({init, 0, base, base + init->max_locals, base + init->max_locals, k});
+            if (tracing(kTraceMethods)) log("initialise " + k->name);
+            return Init::kPushed;
+        }
+        k->state = ClassState::kInitialized;
+    }
+}
+
+// The method an invokevirtual or invokeinterface of `resolved` runs on an
+// instance of `receiver`; null with `ex` set.
+MethodInfo* VmState::SelectMethod(ClassInfo* receiver, MethodInfo* resolved, Ref& ex) {
+    for (ClassInfo* k = receiver; k; k = k->super) {
+        MethodInfo* found = find_declared_method(k, resolved->name, resolved->descriptor);
+        if (!found || found->is_static()) continue;
+        if (!(found->flags & kAccPublic) && resolved->owner->is_interface()) {
+            ex = new_throwable("java/lang/IllegalAccessError", k->name + "." + std::string(found->name));
+            return nullptr;
+        }
+        return found;
+    }
+    ex = new_throwable("java/lang/AbstractMethodError",
+                       receiver->name + "." + std::string(resolved->name) + std::string(resolved->descriptor));
+    return nullptr;
+}
+
+void VmState::TraceInstruction(const MethodInfo* m, std::uint32_t pc) const {
+    log(m->owner->name + "." + std::string(m->name) + " " + std::to_string(pc) + " " + kOps[m->code[pc]].name);
+}
+
+void VmState::TraceCall(const MethodInfo* m) const {
+    log("call " + m->owner->name + "." + std::string(m->name) + std::string(m->descriptor));
+}
 
 RunResult VmState::interpret(std::uint64_t max_points) {
     Thread& t = *thread;
@@ -167,78 +246,6 @@ RunResult VmState::interpret(std::uint64_t max_points) {
         if (off_ <= 0) POINT();                                                  \
     } while (0)
 
-    // Initialises a class before its first active use: its superclasses'
-    // first, each initialiser a frame above the current one. kPushed: the
-    // instruction runs again once the frames return.
-    const auto initialize = [&](ClassInfo* c) -> Init {
-        for (;;) {
-            if (c->state == ClassState::kInitialized || c->state == ClassState::kInitializing) return Init::kReady;
-            if (c->state == ClassState::kLoaded && !link_class(c)) {
-                ex = throwable_from(last_error);
-                return Init::kThrown;
-            }
-            ClassInfo* k = c;
-            while (k->super && k->super->state != ClassState::kInitialized &&
-                   k->super->state != ClassState::kInitializing)
-                k = k->super;
-            if (k->state == ClassState::kError) {
-                ex = new_throwable(k->error_class, k->error_text);
-                return Init::kThrown;
-            }
-            k->state = ClassState::kInitializing;
-            for (const FieldInfo& field : k->fields) {
-                if (!field.constant_value) continue;
-                const ConstantPool& cp = k->file.cp;
-                if (cp.is(field.constant_value, kCpInteger)) {
-                    k->statics[field.slot] = static_cast<std::uint32_t>(cp.integer(field.constant_value));
-                } else if (cp.is(field.constant_value, kCpLong)) {
-                    const std::uint64_t v = static_cast<std::uint64_t>(cp.long_value(field.constant_value));
-                    k->statics[field.slot] = static_cast<std::uint32_t>(v);
-                    k->statics[field.slot + 1] = static_cast<std::uint32_t>(v >> 32);
-                } else if (cp.is(field.constant_value, kCpString)) {
-                    const Ref s = intern(cp.string_text(field.constant_value));
-                    if (!s) {
-                        k->state = ClassState::kLinked;
-                        ex = out_of_memory;
-                        return Init::kThrown;
-                    }
-                    k->statics[field.slot] = s;
-                }
-            }
-            if (k->clinit) {
-                MethodInfo* init = k->clinit;
-                const std::uint32_t base = f->sp;
-                if (base + init->max_locals + init->max_stack > t.capacity || t.frames.size() >= t.max_frames) {
-                    k->state = ClassState::kLinked;
-                    ex = new_throwable(kStackOverflow, "");
-                    return Init::kThrown;
-                }
-                for (std::uint32_t i = base; i < base + init->max_locals; ++i) S[i] = 0, T[i] = 0;
-                t.frames.push_back({init, 0, base, base + init->max_locals, base + init->max_locals, k});
-                if (trace_methods) log("initialise " + k->name);
-                return Init::kPushed;
-            }
-            k->state = ClassState::kInitialized;
-        }
-    };
-
-    // The method an invokevirtual or invokeinterface of `resolved` runs on
-    // an instance of `receiver`; null with `ex` set.
-    const auto select = [&](ClassInfo* receiver, MethodInfo* resolved) -> MethodInfo* {
-        for (ClassInfo* k = receiver; k; k = k->super) {
-            MethodInfo* found = find_declared_method(k, resolved->name, resolved->descriptor);
-            if (!found || found->is_static()) continue;
-            if (!(found->flags & kAccPublic) && resolved->owner->is_interface()) {
-                ex = new_throwable("java/lang/IllegalAccessError", k->name + "." + std::string(found->name));
-                return nullptr;
-            }
-            return found;
-        }
-        ex = new_throwable("java/lang/AbstractMethodError",
-                           receiver->name + "." + std::string(resolved->name) + std::string(resolved->descriptor));
-        return nullptr;
-    };
-
     if (t.frames.empty()) {
         ex = t.pending;
         t.pending = 0;
@@ -253,7 +260,8 @@ RunResult VmState::interpret(std::uint64_t max_points) {
 
     for (;;) {
         ++executed;
-        if (trace_bytecodes) log(cls->name + "." + std::string(m->name) + " " + std::to_string(pc) + " " + kOps[code[pc]].name);
+        if (trace_bytecodes) [[unlikely]]
+            TraceInstruction(m, pc);
         switch (code[pc]) {
         case kNop:
             pc += 1;
@@ -615,27 +623,75 @@ RunResult VmState::interpret(std::uint64_t max_points) {
             pc += 1;
             break;
         }
-        case kIadd: {
-            const std::uint32_t b = static_cast<std::uint32_t>(POP_I());
-            const std::uint32_t a = static_cast<std::uint32_t>(POP_I());
-            PUSH_I(a + b);
-            pc += 1;
+        // Binary operations in place: the result takes the lower operand's
+        // slots, whose tags already say "no reference".
+#define INT_BINARY(expr)                                \
+    do {                                                \
+        KVM_EXPECT_DEPTH(2);                            \
+        KVM_EXPECT_INT(sp - 1);                         \
+        KVM_EXPECT_INT(sp - 2);                         \
+        const std::uint32_t b = S[sp - 1];              \
+        const std::uint32_t a = S[sp - 2];              \
+        S[sp - 2] = (expr);                             \
+        --sp;                                           \
+        pc += 1;                                        \
+    } while (0)
+#define LONG_BINARY(expr)                                                       \
+    do {                                                                        \
+        KVM_EXPECT_DEPTH(4);                                                    \
+        KVM_EXPECT_INT(sp - 1);                                                 \
+        KVM_EXPECT_INT(sp - 2);                                                 \
+        KVM_EXPECT_INT(sp - 3);                                                 \
+        KVM_EXPECT_INT(sp - 4);                                                 \
+        std::uint64_t a, b;                                                     \
+        std::memcpy(&b, S + sp - 2, 8);                                         \
+        std::memcpy(&a, S + sp - 4, 8);                                         \
+        const std::uint64_t r_ = (expr);                                        \
+        std::memcpy(S + sp - 4, &r_, 8);                                        \
+        sp -= 2;                                                                \
+        pc += 1;                                                                \
+    } while (0)
+#define LONG_SHIFT(expr)                                                        \
+    do {                                                                        \
+        KVM_EXPECT_DEPTH(3);                                                    \
+        KVM_EXPECT_INT(sp - 1);                                                 \
+        KVM_EXPECT_INT(sp - 2);                                                 \
+        KVM_EXPECT_INT(sp - 3);                                                 \
+        const std::uint32_t n = S[sp - 1] & 63;                                 \
+        std::uint64_t a;                                                        \
+        std::memcpy(&a, S + sp - 3, 8);                                         \
+        const std::uint64_t r_ = (expr);                                        \
+        std::memcpy(S + sp - 3, &r_, 8);                                        \
+        sp -= 1;                                                                \
+        pc += 1;                                                                \
+    } while (0)
+        case kIadd:
+            INT_BINARY(a + b);
             break;
-        }
-        case kIsub: {
-            const std::uint32_t b = static_cast<std::uint32_t>(POP_I());
-            const std::uint32_t a = static_cast<std::uint32_t>(POP_I());
-            PUSH_I(a - b);
-            pc += 1;
+        case kIsub:
+            INT_BINARY(a - b);
             break;
-        }
-        case kImul: {
-            const std::uint32_t b = static_cast<std::uint32_t>(POP_I());
-            const std::uint32_t a = static_cast<std::uint32_t>(POP_I());
-            PUSH_I(a * b);
-            pc += 1;
+        case kImul:
+            INT_BINARY(a * b);
             break;
-        }
+        case kIand:
+            INT_BINARY(a & b);
+            break;
+        case kIor:
+            INT_BINARY(a | b);
+            break;
+        case kIxor:
+            INT_BINARY(a ^ b);
+            break;
+        case kIshl:
+            INT_BINARY(a << (b & 31));
+            break;
+        case kIshr:
+            INT_BINARY(static_cast<std::uint32_t>(static_cast<std::int32_t>(a) >> (b & 31)));
+            break;
+        case kIushr:
+            INT_BINARY(a >> (b & 31));
+            break;
         case kIdiv:
         case kIrem: {
             const std::int32_t b = POP_I();
@@ -651,27 +707,36 @@ RunResult VmState::interpret(std::uint64_t max_points) {
             pc += 1;
             break;
         }
-        case kLadd: {
-            const std::uint64_t b = static_cast<std::uint64_t>(POP_L());
-            const std::uint64_t a = static_cast<std::uint64_t>(POP_L());
-            PUSH_L(a + b);
-            pc += 1;
+        case kLadd:
+            LONG_BINARY(a + b);
             break;
-        }
-        case kLsub: {
-            const std::uint64_t b = static_cast<std::uint64_t>(POP_L());
-            const std::uint64_t a = static_cast<std::uint64_t>(POP_L());
-            PUSH_L(a - b);
-            pc += 1;
+        case kLsub:
+            LONG_BINARY(a - b);
             break;
-        }
-        case kLmul: {
-            const std::uint64_t b = static_cast<std::uint64_t>(POP_L());
-            const std::uint64_t a = static_cast<std::uint64_t>(POP_L());
-            PUSH_L(a * b);
-            pc += 1;
+        case kLmul:
+            LONG_BINARY(a * b);
             break;
-        }
+        case kLand:
+            LONG_BINARY(a & b);
+            break;
+        case kLor:
+            LONG_BINARY(a | b);
+            break;
+        case kLxor:
+            LONG_BINARY(a ^ b);
+            break;
+        case kLshl:
+            LONG_SHIFT(a << n);
+            break;
+        case kLshr:
+            LONG_SHIFT(static_cast<std::uint64_t>(static_cast<std::int64_t>(a) >> n));
+            break;
+        case kLushr:
+            LONG_SHIFT(a >> n);
+            break;
+#undef INT_BINARY
+#undef LONG_BINARY
+#undef LONG_SHIFT
         case kLdiv:
         case kLrem: {
             const std::int64_t b = POP_L();
@@ -687,59 +752,20 @@ RunResult VmState::interpret(std::uint64_t max_points) {
             pc += 1;
             break;
         }
-        case kIneg: {
-            const std::uint32_t a = static_cast<std::uint32_t>(POP_I());
-            PUSH_I(0u - a);
+        case kIneg:
+            KVM_EXPECT_DEPTH(1);
+            KVM_EXPECT_INT(sp - 1);
+            S[sp - 1] = 0u - S[sp - 1];
             pc += 1;
             break;
-        }
         case kLneg: {
-            const std::uint64_t a = static_cast<std::uint64_t>(POP_L());
-            PUSH_L(0u - a);
-            pc += 1;
-            break;
-        }
-        case kIshl:
-        case kIshr:
-        case kIushr: {
-            const std::uint32_t n = static_cast<std::uint32_t>(POP_I()) & 31;
-            const std::int32_t a = POP_I();
-            std::uint32_t r;
-            if (code[pc] == kIshl) r = static_cast<std::uint32_t>(a) << n;
-            else if (code[pc] == kIshr) r = static_cast<std::uint32_t>(a >> n);
-            else r = static_cast<std::uint32_t>(a) >> n;
-            PUSH_I(r);
-            pc += 1;
-            break;
-        }
-        case kLshl:
-        case kLshr:
-        case kLushr: {
-            const std::uint32_t n = static_cast<std::uint32_t>(POP_I()) & 63;
-            const std::int64_t a = POP_L();
-            std::uint64_t r;
-            if (code[pc] == kLshl) r = static_cast<std::uint64_t>(a) << n;
-            else if (code[pc] == kLshr) r = static_cast<std::uint64_t>(a >> n);
-            else r = static_cast<std::uint64_t>(a) >> n;
-            PUSH_L(r);
-            pc += 1;
-            break;
-        }
-        case kIand:
-        case kIor:
-        case kIxor: {
-            const std::uint32_t b = static_cast<std::uint32_t>(POP_I());
-            const std::uint32_t a = static_cast<std::uint32_t>(POP_I());
-            PUSH_I(code[pc] == kIand ? (a & b) : code[pc] == kIor ? (a | b) : (a ^ b));
-            pc += 1;
-            break;
-        }
-        case kLand:
-        case kLor:
-        case kLxor: {
-            const std::uint64_t b = static_cast<std::uint64_t>(POP_L());
-            const std::uint64_t a = static_cast<std::uint64_t>(POP_L());
-            PUSH_L(code[pc] == kLand ? (a & b) : code[pc] == kLor ? (a | b) : (a ^ b));
+            KVM_EXPECT_DEPTH(2);
+            KVM_EXPECT_INT(sp - 1);
+            KVM_EXPECT_INT(sp - 2);
+            std::uint64_t a;
+            std::memcpy(&a, S + sp - 2, 8);
+            a = 0u - a;
+            std::memcpy(S + sp - 2, &a, 8);
             pc += 1;
             break;
         }
@@ -935,7 +961,7 @@ RunResult VmState::interpret(std::uint64_t max_points) {
             ClassInfo* owner = field->owner;
             if (owner->state != ClassState::kInitialized) {
                 KVM_SAVE_FRAME();
-                const Init r = initialize(owner);
+                const Init r = Initialize(owner, ex);
                 if (r == Init::kThrown) goto throw_exception;
                 if (r == Init::kPushed) {
                     KVM_LOAD_FRAME();
@@ -1029,7 +1055,7 @@ RunResult VmState::interpret(std::uint64_t max_points) {
                 ClassInfo* owner = resolved->owner;
                 if (owner->state != ClassState::kInitialized) {
                     KVM_SAVE_FRAME();
-                    const Init r = initialize(owner);
+                    const Init r = Initialize(owner, ex);
                     if (r == Init::kThrown) goto throw_exception;
                     if (r == Init::kPushed) {
                         KVM_LOAD_FRAME();
@@ -1050,7 +1076,7 @@ RunResult VmState::interpret(std::uint64_t max_points) {
                         target = rc->vtable[static_cast<std::size_t>(resolved->vtable_index)];
                     } else if (resolved->owner->is_interface()) {
                         KVM_SAVE_FRAME();
-                        target = select(class_of(receiver), resolved);
+                        target = SelectMethod(class_of(receiver), resolved, ex);
                         if (!target) goto throw_exception;
                     }
                 } else if (op == kInvokeinterface) {
@@ -1062,7 +1088,7 @@ RunResult VmState::interpret(std::uint64_t max_points) {
                         if (resolved->owner->is_interface() && !is_subclass(rc, resolved->owner))
                             THROW("java/lang/IncompatibleClassChangeError",
                                   "class " + dotted(rc->name) + " does not implement " + dotted(resolved->owner->name));
-                        target = select(rc, resolved);
+                        target = SelectMethod(rc, resolved, ex);
                         if (!target) goto throw_exception;
                         entry.last_class = rc;
                         entry.last_method = target;
@@ -1082,7 +1108,8 @@ RunResult VmState::interpret(std::uint64_t max_points) {
             }
             if (target->flags & kAccAbstract)
                 THROW("java/lang/AbstractMethodError", target->owner->name + "." + std::string(target->name));
-            if (trace_methods) log("call " + target->owner->name + "." + std::string(target->name) + std::string(target->descriptor));
+            if (trace_methods) [[unlikely]]
+                TraceCall(target);
             const std::uint32_t args = target->arg_slots;
             if (target->flags & kAccNative) {
                 if (!target->native)
@@ -1096,7 +1123,7 @@ RunResult VmState::interpret(std::uint64_t max_points) {
                     return RunResult::kFatal;
                 }
                 if (call.init_needed()) {
-                    const Init r = initialize(static_cast<ClassInfo*>(call.init_needed()));
+                    const Init r = Initialize(static_cast<ClassInfo*>(call.init_needed()), ex);
                     if (r == Init::kThrown) goto throw_exception;
                     KVM_LOAD_FRAME();
                     break;  // the call again, once initialised
@@ -1145,7 +1172,7 @@ RunResult VmState::interpret(std::uint64_t max_points) {
             if (k->flags & (kAccInterface | kAccAbstract)) THROW("java/lang/InstantiationError", dotted(k->name));
             if (k->state != ClassState::kInitialized) {
                 KVM_SAVE_FRAME();
-                const Init r = initialize(k);
+                const Init r = Initialize(k, ex);
                 if (r == Init::kThrown) goto throw_exception;
                 if (r == Init::kPushed) {
                     KVM_LOAD_FRAME();

@@ -274,6 +274,12 @@ public:
     RunResult interpret(std::uint64_t max_points);
 
 private:
+    enum class Init { kReady, kPushed, kThrown };
+    Init Initialize(ClassInfo* c, Ref& ex);
+    MethodInfo* SelectMethod(ClassInfo* receiver, MethodInfo* resolved, Ref& ex);
+    void TraceInstruction(const MethodInfo* m, std::uint32_t pc) const;
+    void TraceCall(const MethodInfo* m) const;
+
     ClassInfo* LoadClassFile(std::string_view name);
     ClassInfo* DefineClass(std::string_view name, std::span<const std::uint8_t> bytes, bool system,
                            std::vector<std::uint8_t> own);

@@ -3,7 +3,11 @@
 // verifier (a class refused fails the build) and writes the table of class
 // names and bytes.
 //
-//   kvmimagec CLASSES_FOLDER OUTPUT.cpp
+//   kvmimagec [--name FUNCTION] [--unverified] CLASSES_FOLDER OUTPUT.cpp
+//
+// FUNCTION (default system_image) is the name of the kvm:: function that
+// returns the image. --unverified skips the verification, for an image of
+// test classes that need the library's classes beside them.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -28,11 +32,26 @@ void Log(void*, const char* line) { std::fprintf(stderr, "kvmimagec: %s\n", line
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: kvmimagec CLASSES_FOLDER OUTPUT.cpp\n");
+    std::string function = "system_image";
+    bool verify = true;
+    int i = 1;
+    for (; i < argc && argv[i][0] == '-'; ++i) {
+        const std::string flag = argv[i];
+        if (flag == "--name" && i + 1 < argc) {
+            function = argv[++i];
+        } else if (flag == "--unverified") {
+            verify = false;
+        } else {
+            break;
+        }
+    }
+    if (argc - i != 2) {
+        std::fprintf(stderr, "usage: kvmimagec [--name FUNCTION] [--unverified] CLASSES_FOLDER OUTPUT.cpp\n");
         return 2;
     }
-    const std::filesystem::path root = argv[1];
+    const char* input = argv[i];
+    const char* output = argv[i + 1];
+    const std::filesystem::path root = input;
     std::vector<ClassFileBytes> classes;
     std::error_code ec;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root, ec)) {
@@ -43,7 +62,7 @@ int main(int argc, char** argv) {
         classes.push_back({std::move(name), std::move(bytes)});
     }
     if (ec || classes.empty()) {
-        std::fprintf(stderr, "kvmimagec: no classes in %s\n", argv[1]);
+        std::fprintf(stderr, "kvmimagec: no classes in %s\n", input);
         return 1;
     }
     std::sort(classes.begin(), classes.end(), [](const ClassFileBytes& a, const ClassFileBytes& b) {
@@ -52,7 +71,7 @@ int main(int argc, char** argv) {
 
     // Every class through the VM's loader and verifier, the library as the
     // system classes.
-    {
+    if (verify) {
         kvm::Options options;
         options.heap_size = kvm::kMaxHeapSize;
         options.hooks.log = Log;
@@ -90,12 +109,12 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < classes.size(); ++i)
         out << "    {\"" << classes[i].name << "\", kClass" << i << ", sizeof kClass" << i << "},\n";
     out << "};\n\nconst ClassImage kImage = {kEntries, " << classes.size()
-        << "};\n\n}  // namespace\n\nconst ClassImage& system_image() { return kImage; }\n\n}  // namespace kvm\n";
+        << "};\n\n}  // namespace\n\nconst ClassImage& " << function << "() { return kImage; }\n\n}  // namespace kvm\n";
 
-    std::ofstream file(argv[2], std::ios::binary | std::ios::trunc);
+    std::ofstream file(output, std::ios::binary | std::ios::trunc);
     file << out.str();
     if (!file) {
-        std::fprintf(stderr, "kvmimagec: cannot write %s\n", argv[2]);
+        std::fprintf(stderr, "kvmimagec: cannot write %s\n", output);
         return 1;
     }
     std::printf("kvmimagec: %zu classes, %zu bytes\n", classes.size(), total);
