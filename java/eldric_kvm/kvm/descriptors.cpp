@@ -160,6 +160,18 @@ std::u16string decode_modified_utf8(std::string_view text) {
         } else if ((b & 0xF0) == 0xE0 && i + 2 < text.size()) {
             out.push_back(static_cast<char16_t>(((b & 0x0F) << 12) | ((at(i + 1) & 0x3F) << 6) | (at(i + 2) & 0x3F)));
             i += 3;
+        } else if ((b & 0xF8) == 0xF0 && i + 3 < text.size()) {
+            // Standard UTF-8 beyond the BMP (texts from outside, not class
+            // files): a surrogate pair.
+            const std::uint32_t c = ((b & 0x07u) << 18) | ((at(i + 1) & 0x3Fu) << 12) | ((at(i + 2) & 0x3Fu) << 6) |
+                                    (at(i + 3) & 0x3Fu);
+            if (c >= 0x10000 && c < 0x110000) {
+                out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+                out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+            } else {
+                out.push_back(u'?');
+            }
+            i += 4;
         } else {
             out.push_back(u'?');
             ++i;

@@ -39,7 +39,8 @@ std::string_view package_of(std::string_view class_name);
 
 // Well-formed modified UTF-8 (no zero byte, no four-byte forms).
 bool valid_modified_utf8(const std::uint8_t* bytes, std::size_t length);
-// The UTF-16 characters of well-formed modified UTF-8.
+// The UTF-16 characters of modified UTF-8 (standard UTF-8's four-byte
+// forms as surrogate pairs; a malformed byte as '?').
 std::u16string decode_modified_utf8(std::string_view text);
 // UTF-16 to standard UTF-8 (an unpaired surrogate as three bytes).
 std::string utf16_to_utf8(const char16_t* chars, std::size_t count);

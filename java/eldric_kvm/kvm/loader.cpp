@@ -389,11 +389,17 @@ bool VmState::link_class(ClassInfo* c) {
 // ---- Lookups and access ----
 
 FieldInfo* VmState::find_field(ClassInfo* c, std::string_view name, std::string_view descriptor) {
-    for (ClassInfo* k = c; k; k = k->super) {
+    // The class's own fields, its interfaces' (each once, however often it
+    // is inherited), then its superclass's.
+    const auto own = [&](ClassInfo* k) -> FieldInfo* {
         for (FieldInfo& f : k->fields)
             if (f.name == name && f.descriptor == descriptor) return &f;
-        for (ClassInfo* i : k->interfaces)
-            if (FieldInfo* f = find_field(i, name, descriptor)) return f;
+        return nullptr;
+    };
+    for (ClassInfo* k = c; k; k = k->super) {
+        if (FieldInfo* f = own(k)) return f;
+        for (ClassInfo* i : k->all_interfaces)
+            if (FieldInfo* f = own(i)) return f;
     }
     return nullptr;
 }

@@ -670,11 +670,13 @@ private:
     bool CheckHandler(const TypeFrame& cur, const ExceptionEntry& e) {
         const int at = frame_at_[e.handler_pc];
         if (at < 0) return Fail("the handler at " + std::to_string(e.handler_pc) + " has no stack map frame");
-        TypeFrame thrown;
-        thrown.locals = cur.locals;
-        thrown.stack.push_back(e.catch_type ? RefOf(cp_.class_name(e.catch_type)) : RefOf("java/lang/Throwable"));
-        if (!Assignable(thrown, frames_[at]))
-            return Fail("the frame of the handler at " + std::to_string(e.handler_pc) + " does not match");
+        // The frame at the instruction with the exception alone on the stack.
+        const TypeFrame& target = frames_[at];
+        const VType thrown = e.catch_type ? RefOf(cp_.class_name(e.catch_type)) : RefOf("java/lang/Throwable");
+        bool fits = target.stack.size() == 1 && Assignable(thrown, target.stack[0]) &&
+                    (!cur.ThisUninit() || target.ThisUninit());
+        for (std::size_t i = 0; fits && i < cur.locals.size(); ++i) fits = Assignable(cur.locals[i], target.locals[i]);
+        if (!fits) return Fail("the frame of the handler at " + std::to_string(e.handler_pc) + " does not match");
         return true;
     }
 

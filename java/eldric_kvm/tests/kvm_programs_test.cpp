@@ -125,6 +125,13 @@ TEST(HandMadeClasses, ANativeOfAClassPathClassIsNotBound) {
     EXPECT_NE(ours.err.find("java.lang.UnsatisfiedLinkError: UserNative.putchar(I)V"), std::string::npos) << ours.err;
 }
 
+TEST(HandMadeClasses, AFieldLookupVisitsEachInterfaceOnce) {
+    // Through every path of the diamond it would not end in this life.
+    const Outcome r = RunProgram({Vmrun(), "-cp", HandMadeClasses(), "DiamondUser"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Exception in thread \"main\" java.lang.NoSuchFieldError: absent\n");
+}
+
 TEST(Heap, FillingItThrowsACatchableOutOfMemoryError) {
     for (const char* heap : {"217088", "1048576"}) {
         SCOPED_TRACE(heap);

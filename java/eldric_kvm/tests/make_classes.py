@@ -12,6 +12,8 @@
 - java/lang/Evil (a class of a system package on the class path) and
   EvilUser, which calls it.
 - UserNative: a class-path class with a native method.
+- DiamondUser: a field lookup through 30 levels of interfaces that each
+  inherit the next level twice.
 """
 
 import os
@@ -19,6 +21,7 @@ import struct
 import sys
 
 ACC_PUBLIC, ACC_PRIVATE, ACC_STATIC, ACC_SUPER, ACC_NATIVE = 0x0001, 0x0002, 0x0008, 0x0020, 0x0100
+ACC_INTERFACE, ACC_ABSTRACT = 0x0200, 0x0400
 
 
 def u1(v):
@@ -38,13 +41,16 @@ def u4(v):
 
 
 class ClassFile:
-    def __init__(self, name, major=51, minor=0, super_name="java/lang/Object"):
+    def __init__(self, name, major=51, minor=0, super_name="java/lang/Object", flags=ACC_PUBLIC | ACC_SUPER,
+                 interfaces=()):
         self.entries = []  # (key, bytes, slots)
         self.index = {}
         self.name = name
+        self.flags = flags
         self.major, self.minor = major, minor
         self.this = self.klass(name)
         self.super = self.klass(super_name) if super_name else 0
+        self.interfaces = [self.klass(i) for i in interfaces]
         self.fields = []
         self.methods = []
 
@@ -103,8 +109,9 @@ class ClassFile:
     def bytes(self):
         pool = b"".join(d for _, d, _ in self.entries)
         count = 1 + sum(s for _, _, s in self.entries)
-        return (u4(0xCAFEBABE) + u2(self.minor) + u2(self.major) + u2(count) + pool + u2(ACC_PUBLIC | ACC_SUPER) +
-                u2(self.this) + u2(self.super) + u2(0) + u2(len(self.fields)) + b"".join(self.fields) +
+        return (u4(0xCAFEBABE) + u2(self.minor) + u2(self.major) + u2(count) + pool + u2(self.flags) +
+                u2(self.this) + u2(self.super) + u2(len(self.interfaces)) + b"".join(u2(i) for i in self.interfaces) +
+                u2(len(self.fields)) + b"".join(self.fields) +
                 u2(len(self.methods)) + b"".join(self.methods) + u2(0))
 
 
@@ -293,11 +300,27 @@ def native_class():
     return cf
 
 
+def diamond_classes(levels=30):
+    """Interfaces DiamondNa and DiamondNb, both extending both of level N+1,
+    and a class implementing level 0 whose main reads a field none has: the
+    lookup meets 2^levels paths through the same interfaces."""
+    classes = []
+    for level in range(levels):
+        below = [] if level + 1 == levels else ["Diamond%da" % (level + 1), "Diamond%db" % (level + 1)]
+        for side in "ab":
+            classes.append(ClassFile("Diamond%d%s" % (level, side), flags=ACC_PUBLIC | ACC_INTERFACE | ACC_ABSTRACT,
+                                     interfaces=below))
+    user = ClassFile("DiamondUser", interfaces=["Diamond0a", "Diamond0b"])
+    code = u1(GETSTATIC) + u2(user.field_ref("DiamondUser", "absent", "I")) + u1(POP) + u1(RETURN)
+    user.method(ACC_PUBLIC | ACC_STATIC, "main", "([Ljava/lang/String;)V", code, max_stack=1, max_locals=1)
+    return classes + [user]
+
+
 def main():
     out = sys.argv[1]
     classes = [loop_class("Cldc45"), loop_class("Cldc45NoMap", with_map=False), jsr_class(), native_class()]
     classes += [hostile(name, build) for name, build in HOSTILE]
-    classes += private_classes() + evil_classes()
+    classes += private_classes() + evil_classes() + diamond_classes()
     for cf in classes:
         path = os.path.join(out, cf.name + ".class")
         os.makedirs(os.path.dirname(path), exist_ok=True)
