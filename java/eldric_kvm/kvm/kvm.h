@@ -89,7 +89,8 @@ struct Options {
     std::vector<std::string> class_path;
     // Classes searched after the folders, as class-path classes.
     std::vector<ClassImageEntry> memory_classes;
-    // The port's natives, bound beside the VM's own (the port's first).
+    // The port's natives, bound beside the VM's own (a port's native takes
+    // the place of the VM's of the same class, name and signature).
     std::vector<const NativeTable*> natives;
     PortHooks hooks;
 };

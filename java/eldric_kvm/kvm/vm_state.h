@@ -179,8 +179,6 @@ public:
     std::uint32_t field_offset(std::uint32_t slot) const { return kHeaderBytes + 4 * slot; }
     std::uint32_t array_length(Ref a) const { return load32(a, kArrayLengthOffset); }
     std::uint8_t* array_data(Ref a) { return heap + a + kArrayDataOffset; }
-    // Whether `r` is a heap reference of an object start we made.
-    bool plausible_ref(Ref r) const { return r >= kHeaderBytes && r < heap_top && (r & 7) == 0; }
 
     Ref new_object(ClassInfo* c);
     // A new array of the array class; null with the exception set in
@@ -205,7 +203,6 @@ public:
     std::unordered_map<std::string, VmError> refused;  // class path names that failed to load
     std::map<std::string, NativeFn, std::less<>> natives;  // "class.name(signature)"
     VmError last_error;
-    std::uint32_t loading_depth = 0;
     std::vector<std::string> loading;  // names being loaded (circularity)
 
     bool fail(const char* cls, std::string message) {

@@ -38,6 +38,14 @@ public class Enums {
     enum Empty {
     }
 
+    enum Lazy {
+        FIRST, SECOND;
+
+        static {
+            System.out.println("Lazy initialised");
+        }
+    }
+
     static String describe(Planet p) {
         switch (p) {
         case EARTH:
@@ -50,6 +58,8 @@ public class Enums {
     }
 
     public static void main(String[] args) {
+        System.out.println("before Lazy");
+        System.out.println(Enum.valueOf(Lazy.class, "SECOND").ordinal());
         Planet[] all = Planet.values();
         for (int i = 0; i < all.length; i++) {
             Planet p = all[i];

@@ -63,6 +63,19 @@ public class InterfaceDispatch {
         }
     }
 
+    // Inherits apply from Op without declaring it.
+    abstract static class Partial implements Op {
+        int applyTwice(int x) {
+            return apply(apply(x));
+        }
+    }
+
+    static class Inc extends Partial {
+        public int apply(int x) {
+            return x + 1;
+        }
+    }
+
     static class Shift extends Half {
         public int apply(int x) {
             return x >> 1;
@@ -87,7 +100,7 @@ public class InterfaceDispatch {
             b.append(' ');
         }
         System.out.println(b);
-        System.out.println(new Shift().twice(100) + " " + ((Op) new Twice()).apply(2));
+        System.out.println(new Shift().twice(100) + " " + ((Op) new Twice()).apply(2) + " " + new Inc().applyTwice(5));
         Object o = ops[2];
         System.out.println(o.toString() + " " + ops[2].toString() + " " + ops[2].hashCode() / 1000000000 * 0);
     }
