@@ -43,6 +43,30 @@ function(r740_test_pch)
   target_compile_options(r740_test_pch PRIVATE ${R740_PCH_OPTIONS})
 endfunction()
 
+# The JDK: the Java host's classes and JNI, the Java VM's class library, and
+# the test programs and MIDlets are compiled by it. Its tools come from
+# JAVA_HOME, never from the PATH (another JDK there may refuse -source 7).
+set(JAVA_HOME /usr/lib/jvm/java-17-openjdk-amd64 CACHE PATH "JDK used for the Java host, JNI and the Java class library")
+set(ENV{JAVA_HOME} ${JAVA_HOME})
+set(R740_JDK_BIN ${JAVA_HOME}/bin)
+foreach(tool java javac jar javah javadoc)
+  string(TOUPPER ${tool} upper)
+  if(EXISTS ${R740_JDK_BIN}/${tool})
+    set(Java_${upper}_EXECUTABLE ${R740_JDK_BIN}/${tool} CACHE FILEPATH "The JDK's ${tool}")
+  endif()
+endforeach()
+foreach(tool java javac jar)
+  if(NOT EXISTS ${R740_JDK_BIN}/${tool})
+    message(FATAL_ERROR "JAVA_HOME (${JAVA_HOME}) has no bin/${tool}")
+  endif()
+endforeach()
+set(R740_JAVA ${R740_JDK_BIN}/java)
+set(R740_JAVAC ${R740_JDK_BIN}/javac)
+set(R740_JAR ${R740_JDK_BIN}/jar)
+find_package(Java 17 REQUIRED COMPONENTS Development)
+find_package(JNI REQUIRED)
+include(UseJava)
+
 # r740_all_targets(OUT) - every target the project defines.
 function(r740_all_targets out)
   set(found)

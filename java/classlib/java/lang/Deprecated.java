@@ -1,0 +1,7 @@
+package java.lang;
+
+/**
+ * Marks an element that should no longer be used.
+ */
+public @interface Deprecated {
+}

@@ -1,0 +1,7 @@
+package java.lang;
+
+/**
+ * Marks a method that overrides one of a superclass or interface.
+ */
+public @interface Override {
+}

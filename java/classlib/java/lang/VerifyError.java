@@ -1,0 +1,13 @@
+package java.lang;
+
+/**
+ * A class failed verification.
+ */
+public class VerifyError extends LinkageError {
+    public VerifyError() {
+    }
+
+    public VerifyError(String message) {
+        super(message);
+    }
+}

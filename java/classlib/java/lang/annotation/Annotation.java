@@ -1,0 +1,7 @@
+package java.lang.annotation;
+
+/**
+ * The interface every annotation type extends.
+ */
+public interface Annotation {
+}

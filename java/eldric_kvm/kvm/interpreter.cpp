@@ -1,0 +1,1485 @@
+// The interpreter: a switch loop over every CLDC 1.0 instruction. Java
+// calls and static initialisers are frames on the thread's own stack (no C
+// recursion), so a run can stop at any scheduling point (a backward branch
+// or a call) and go on later. Exceptions unwind through the handler tables.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "descriptors.h"
+#include "host/fatal.h"
+#include "opcodes.h"
+#include "vm_state.h"
+
+namespace kvm {
+
+namespace {
+
+inline std::uint16_t U2(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
+inline std::int16_t S2(const std::uint8_t* p) { return static_cast<std::int16_t>(U2(p)); }
+inline std::int32_t S4(const std::uint8_t* p) {
+    return static_cast<std::int32_t>((static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
+                                     (static_cast<std::uint32_t>(p[2]) << 8) | p[3]);
+}
+
+// The value a field of the descriptor's kind keeps of an int.
+inline std::uint32_t Narrow(char kind, std::uint32_t v) {
+    switch (kind) {
+    case 'B':
+        return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(v)));
+    case 'S':
+        return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(v)));
+    case 'C':
+        return v & 0xFFFF;
+    case 'Z':
+        return v & 1;
+    default:
+        return v;
+    }
+}
+
+}  // namespace
+
+// Why a frame could not be pushed.
+static const char* const kStackOverflow = "java/lang/StackOverflowError";
+
+// Initialises a class before its first active use: its superclasses'
+// first, each initialiser a frame above the thread's current one (whose pc
+// and sp are saved). kPushed: the instruction runs again once the frames
+// return.
+VmState::Init VmState::Initialize(ClassInfo* c, Ref& ex) {
+    Thread& t = *thread;
+    for (;;) {
+        if (c->state == ClassState::kInitialized || c->state == ClassState::kInitializing) return Init::kReady;
+        if (c->state == ClassState::kLoaded && !link_class(c)) {
+            ex = throwable_from(last_error);
+            return Init::kThrown;
+        }
+        ClassInfo* k = c;
+        while (k->super && k->super->state != ClassState::kInitialized && k->super->state != ClassState::kInitializing)
+            k = k->super;
+        if (k->state == ClassState::kError) {
+            ex = new_throwable(k->error_class, k->error_text);
+            return Init::kThrown;
+        }
+        k->state = ClassState::kInitializing;
+        for (const FieldInfo& field : k->fields) {
+            if (!field.constant_value) continue;
+            const ConstantPool& cp = k->file.cp;
+            if (cp.is(field.constant_value, kCpInteger)) {
+                k->statics[field.slot] = static_cast<std::uint32_t>(cp.integer(field.constant_value));
+            } else if (cp.is(field.constant_value, kCpLong)) {
+                const std::uint64_t v = static_cast<std::uint64_t>(cp.long_value(field.constant_value));
+                k->statics[field.slot] = static_cast<std::uint32_t>(v);
+                k->statics[field.slot + 1] = static_cast<std::uint32_t>(v >> 32);
+            } else if (cp.is(field.constant_value, kCpString)) {
+                const Ref s = intern(cp.string_text(field.constant_value));
+                if (!s) {
+                    k->state = ClassState::kLinked;
+                    ex = out_of_memory;
+                    return Init::kThrown;
+                }
+                k->statics[field.slot] = s;
+            }
+        }
+        if (k->clinit) {
+            MethodInfo* init = k->clinit;
+            const std::uint32_t base = t.frames.back().sp;
+            if (base + init->max_locals + init->max_stack > t.capacity || t.frames.size() >= t.max_frames) {
+                k->state = ClassState::kLinked;
+                ex = new_throwable(kStackOverflow, "");
+                return Init::kThrown;
+            }
+            for (std::uint32_t i = base; i < base + init->max_locals; ++i) t.slots[i] = 0, t.tags[i] = 0;
+            t.frames.push_back({init, 0, base, base + init->max_locals, base + init->max_locals, k});
+            if (tracing(kTraceMethods)) log("initialise " + k->name);
+            return Init::kPushed;
+        }
+        k->state = ClassState::kInitialized;
+    }
+}
+
+// The method an invokevirtual or invokeinterface of `resolved` runs on an
+// instance of `receiver`; null with `ex` set.
+MethodInfo* VmState::SelectMethod(ClassInfo* receiver, MethodInfo* resolved, Ref& ex) {
+    for (ClassInfo* k = receiver; k; k = k->super) {
+        MethodInfo* found = find_declared_method(k, resolved->name, resolved->descriptor);
+        if (!found || found->is_static()) continue;
+        if (!(found->flags & kAccPublic) && resolved->owner->is_interface()) {
+            ex = new_throwable("java/lang/IllegalAccessError", k->name + "." + std::string(found->name));
+            return nullptr;
+        }
+        return found;
+    }
+    ex = new_throwable("java/lang/AbstractMethodError",
+                       receiver->name + "." + std::string(resolved->name) + std::string(resolved->descriptor));
+    return nullptr;
+}
+
+void VmState::TraceInstruction(const MethodInfo* m, std::uint32_t pc) const {
+    log(m->owner->name + "." + std::string(m->name) + " " + std::to_string(pc) + " " + kOps[m->code[pc]].name);
+}
+
+void VmState::TraceCall(const MethodInfo* m) const {
+    log("call " + m->owner->name + "." + std::string(m->name) + std::string(m->descriptor));
+}
+
+RunResult VmState::interpret(std::uint64_t max_points) {
+    Thread& t = *thread;
+    if (!t.alive) return t.uncaught ? RunResult::kUncaught : RunResult::kFinished;
+    if (fatal) return RunResult::kFatal;
+
+    std::uint32_t* const S = t.slots.get();
+    std::uint8_t* const T = t.tags.get();
+    Frame* f = nullptr;
+    MethodInfo* m = nullptr;
+    ClassInfo* cls = nullptr;
+    const std::uint8_t* code = nullptr;
+    std::uint32_t pc = 0, sp = 0, lp = 0;
+    std::uint64_t executed = 0;
+    std::uint32_t slice_left = options.timeslice ? options.timeslice : kDefaultTimeslice;
+    std::uint64_t limit_left = max_points ? max_points : ~std::uint64_t{0};
+    const bool trace_bytecodes = tracing(kTraceBytecodes);
+    const bool trace_methods = tracing(kTraceMethods);
+    Ref ex = 0;
+
+#define KVM_LOAD_FRAME()       \
+    do {                       \
+        f = &t.frames.back();  \
+        m = f->method;         \
+        cls = m->owner;        \
+        code = m->code;        \
+        pc = f->pc;            \
+        sp = f->sp;            \
+        lp = f->locals;        \
+    } while (0)
+#define KVM_SAVE_FRAME() \
+    do {                 \
+        f->pc = pc;      \
+        f->sp = sp;      \
+    } while (0)
+
+#if KVM_CHECK_TAGS
+#define KVM_EXPECT_INT(i) HOST_ASSERT(T[i] == 0)
+#define KVM_EXPECT_REF(i) HOST_ASSERT(T[i] == 1)
+#define KVM_EXPECT_ROOM(n) HOST_ASSERT(sp + (n) <= f->stack + m->max_stack)
+#define KVM_EXPECT_DEPTH(n) HOST_ASSERT(sp >= f->stack + (n))
+#define KVM_EXPECT_LOCAL(i) HOST_ASSERT((i) < m->max_locals)
+#else
+#define KVM_EXPECT_INT(i) static_cast<void>(0)
+#define KVM_EXPECT_REF(i) static_cast<void>(0)
+#define KVM_EXPECT_ROOM(n) static_cast<void>(0)
+#define KVM_EXPECT_DEPTH(n) static_cast<void>(0)
+#define KVM_EXPECT_LOCAL(i) static_cast<void>(0)
+#endif
+
+// The value first: it may pop.
+#define PUSH_I(v)                                      \
+    do {                                               \
+        const std::uint32_t v_ = static_cast<std::uint32_t>(v); \
+        KVM_EXPECT_ROOM(1);                            \
+        S[sp] = v_;                                    \
+        T[sp] = 0;                                     \
+        ++sp;                                          \
+    } while (0)
+#define PUSH_R(v)                 \
+    do {                          \
+        const Ref r_ = (v);       \
+        KVM_EXPECT_ROOM(1);       \
+        S[sp] = r_;               \
+        T[sp] = 1;                \
+        ++sp;                     \
+    } while (0)
+#define PUSH_L(v)                                                \
+    do {                                                         \
+        const std::uint64_t u_ = static_cast<std::uint64_t>(v);  \
+        KVM_EXPECT_ROOM(2);                                      \
+        S[sp] = static_cast<std::uint32_t>(u_);                  \
+        S[sp + 1] = static_cast<std::uint32_t>(u_ >> 32);        \
+        T[sp] = 0;                                               \
+        T[sp + 1] = 0;                                           \
+        sp += 2;                                                 \
+    } while (0)
+#define POP_I() (KVM_EXPECT_DEPTH(1), KVM_EXPECT_INT(sp - 1), static_cast<std::int32_t>(S[--sp]))
+#define POP_R() (KVM_EXPECT_DEPTH(1), KVM_EXPECT_REF(sp - 1), S[--sp])
+#define POP_L()                                                                  \
+    (KVM_EXPECT_DEPTH(2), sp -= 2, KVM_EXPECT_INT(sp), KVM_EXPECT_INT(sp + 1), \
+     static_cast<std::int64_t>(static_cast<std::uint64_t>(S[sp]) | (static_cast<std::uint64_t>(S[sp + 1]) << 32)))
+#define THROW(cls_name, message)                  \
+    do {                                          \
+        KVM_SAVE_FRAME();                         \
+        ex = new_throwable((cls_name), (message)); \
+        goto throw_exception;                     \
+    } while (0)
+#define THROW_ERROR()                    \
+    do {                                 \
+        KVM_SAVE_FRAME();                \
+        ex = throwable_from(last_error); \
+        goto throw_exception;            \
+    } while (0)
+#define NULL_CHECK(r) \
+    if ((r) == 0) THROW("java/lang/NullPointerException", "")
+// A scheduling point: the slice's and the run's budgets.
+#define POINT()                                                   \
+    do {                                                          \
+        if (--slice_left == 0 || --limit_left == 0) {             \
+            KVM_SAVE_FRAME();                                     \
+            if (limit_left == 0 || (slice_left == 0 && --limit_left == 0)) { \
+                bytecodes += executed;                            \
+                return RunResult::kLimit;                         \
+            }                                                     \
+            slice_left = options.timeslice ? options.timeslice : kDefaultTimeslice; \
+            if (options.hooks.schedule && options.hooks.schedule(options.hooks.context)) { \
+                bytecodes += executed;                            \
+                return RunResult::kYield;                         \
+            }                                                     \
+        }                                                         \
+    } while (0)
+#define BRANCH(offset)                                                           \
+    do {                                                                         \
+        const std::int32_t off_ = (offset);                                      \
+        pc = static_cast<std::uint32_t>(static_cast<std::int64_t>(pc) + off_);  \
+        if (off_ <= 0) POINT();                                                  \
+    } while (0)
+
+    if (t.frames.empty()) {
+        ex = t.pending;
+        t.pending = 0;
+        goto uncaught;
+    }
+    KVM_LOAD_FRAME();
+    if (t.pending) {
+        ex = t.pending;
+        t.pending = 0;
+        goto throw_exception;
+    }
+
+    for (;;) {
+        ++executed;
+        if (trace_bytecodes) [[unlikely]]
+            TraceInstruction(m, pc);
+        switch (code[pc]) {
+        case kNop:
+            pc += 1;
+            break;
+        case kAconstNull:
+            PUSH_R(0);
+            pc += 1;
+            break;
+        case kIconstM1:
+        case kIconst0:
+        case kIconst1:
+        case kIconst2:
+        case kIconst3:
+        case kIconst4:
+        case kIconst5:
+            PUSH_I(static_cast<std::int32_t>(code[pc]) - kIconst0);
+            pc += 1;
+            break;
+        case kLconst0:
+        case kLconst1:
+            PUSH_L(code[pc] - kLconst0);
+            pc += 1;
+            break;
+        case kBipush:
+            PUSH_I(static_cast<std::int8_t>(code[pc + 1]));
+            pc += 2;
+            break;
+        case kSipush:
+            PUSH_I(S2(code + pc + 1));
+            pc += 3;
+            break;
+        case kLdc:
+        case kLdcW: {
+            const std::uint16_t index = code[pc] == kLdc ? code[pc + 1] : U2(code + pc + 1);
+            const std::uint32_t length = code[pc] == kLdc ? 2 : 3;
+            const ConstantPool& cp = cls->file.cp;
+            const std::uint8_t tag = cp.tag(index);
+            if (tag == kCpInteger) {
+                PUSH_I(cp.integer(index));
+            } else if (tag == kCpString) {
+                Ref s = cls->cp_cache[index].string;
+                if (!s) {
+                    KVM_SAVE_FRAME();
+                    s = resolve_string(cls, index);
+                    if (!s) THROW_ERROR();
+                }
+                PUSH_R(s);
+            } else {
+                KVM_SAVE_FRAME();
+                ClassInfo* k = resolve_class(cls, index);
+                if (!k) THROW_ERROR();
+                const Ref mirror = mirror_of(k);
+                if (!mirror) THROW("java/lang/OutOfMemoryError", "");
+                PUSH_R(mirror);
+            }
+            pc += length;
+            break;
+        }
+        case kLdc2W:
+            PUSH_L(cls->file.cp.long_value(U2(code + pc + 1)));
+            pc += 3;
+            break;
+        case kIload:
+            KVM_EXPECT_LOCAL(code[pc + 1]);
+            KVM_EXPECT_INT(lp + code[pc + 1]);
+            PUSH_I(S[lp + code[pc + 1]]);
+            pc += 2;
+            break;
+        case kLload: {
+            const std::uint32_t i = lp + code[pc + 1];
+            KVM_EXPECT_LOCAL(code[pc + 1] + 1u);
+            KVM_EXPECT_INT(i);
+            KVM_EXPECT_INT(i + 1);
+            KVM_EXPECT_ROOM(2);
+            S[sp] = S[i], S[sp + 1] = S[i + 1], T[sp] = 0, T[sp + 1] = 0;
+            sp += 2;
+            pc += 2;
+            break;
+        }
+        case kAload:
+            KVM_EXPECT_LOCAL(code[pc + 1]);
+            KVM_EXPECT_REF(lp + code[pc + 1]);
+            PUSH_R(S[lp + code[pc + 1]]);
+            pc += 2;
+            break;
+        case kIload0:
+        case kIload1:
+        case kIload2:
+        case kIload3: {
+            const std::uint32_t i = lp + (code[pc] - kIload0);
+            KVM_EXPECT_LOCAL(code[pc] - kIload0);
+            KVM_EXPECT_INT(i);
+            PUSH_I(S[i]);
+            pc += 1;
+            break;
+        }
+        case kLload0:
+        case kLload1:
+        case kLload2:
+        case kLload3: {
+            const std::uint32_t i = lp + (code[pc] - kLload0);
+            KVM_EXPECT_LOCAL(code[pc] - kLload0 + 1u);
+            KVM_EXPECT_INT(i);
+            KVM_EXPECT_INT(i + 1);
+            KVM_EXPECT_ROOM(2);
+            S[sp] = S[i], S[sp + 1] = S[i + 1], T[sp] = 0, T[sp + 1] = 0;
+            sp += 2;
+            pc += 1;
+            break;
+        }
+        case kAload0:
+        case kAload1:
+        case kAload2:
+        case kAload3: {
+            const std::uint32_t i = lp + (code[pc] - kAload0);
+            KVM_EXPECT_LOCAL(code[pc] - kAload0);
+            KVM_EXPECT_REF(i);
+            PUSH_R(S[i]);
+            pc += 1;
+            break;
+        }
+        case kIaload:
+        case kLaload:
+        case kAaload:
+        case kBaload:
+        case kCaload:
+        case kSaload: {
+            const std::int32_t index = POP_I();
+            const Ref a = POP_R();
+            NULL_CHECK(a);
+            if (static_cast<std::uint32_t>(index) >= array_length(a))
+                THROW("java/lang/ArrayIndexOutOfBoundsException", std::to_string(index));
+            const std::uint8_t* data = heap + a + kArrayDataOffset;
+            switch (code[pc]) {
+            case kIaload: {
+                std::uint32_t v;
+                std::memcpy(&v, data + 4 * static_cast<std::uint32_t>(index), 4);
+                PUSH_I(v);
+                break;
+            }
+            case kAaload: {
+                std::uint32_t v;
+                std::memcpy(&v, data + 4 * static_cast<std::uint32_t>(index), 4);
+                PUSH_R(v);
+                break;
+            }
+            case kLaload: {
+                std::uint64_t v;
+                std::memcpy(&v, data + 8 * static_cast<std::uint32_t>(index), 8);
+                PUSH_L(v);
+                break;
+            }
+            case kBaload:
+                PUSH_I(static_cast<std::int8_t>(data[index]));
+                break;
+            case kCaload: {
+                std::uint16_t v;
+                std::memcpy(&v, data + 2 * static_cast<std::uint32_t>(index), 2);
+                PUSH_I(v);
+                break;
+            }
+            default: {
+                std::int16_t v;
+                std::memcpy(&v, data + 2 * static_cast<std::uint32_t>(index), 2);
+                PUSH_I(v);
+                break;
+            }
+            }
+            pc += 1;
+            break;
+        }
+        case kIstore:
+            KVM_EXPECT_LOCAL(code[pc + 1]);
+            S[lp + code[pc + 1]] = static_cast<std::uint32_t>(POP_I());
+            T[lp + code[pc + 1]] = 0;
+            pc += 2;
+            break;
+        case kLstore: {
+            const std::uint32_t i = lp + code[pc + 1];
+            KVM_EXPECT_LOCAL(code[pc + 1] + 1u);
+            const std::uint64_t v = static_cast<std::uint64_t>(POP_L());
+            S[i] = static_cast<std::uint32_t>(v), S[i + 1] = static_cast<std::uint32_t>(v >> 32);
+            T[i] = 0, T[i + 1] = 0;
+            pc += 2;
+            break;
+        }
+        case kAstore:
+            KVM_EXPECT_LOCAL(code[pc + 1]);
+            S[lp + code[pc + 1]] = POP_R();
+            T[lp + code[pc + 1]] = 1;
+            pc += 2;
+            break;
+        case kIstore0:
+        case kIstore1:
+        case kIstore2:
+        case kIstore3: {
+            const std::uint32_t i = lp + (code[pc] - kIstore0);
+            KVM_EXPECT_LOCAL(code[pc] - kIstore0);
+            S[i] = static_cast<std::uint32_t>(POP_I());
+            T[i] = 0;
+            pc += 1;
+            break;
+        }
+        case kLstore0:
+        case kLstore1:
+        case kLstore2:
+        case kLstore3: {
+            const std::uint32_t i = lp + (code[pc] - kLstore0);
+            KVM_EXPECT_LOCAL(code[pc] - kLstore0 + 1u);
+            const std::uint64_t v = static_cast<std::uint64_t>(POP_L());
+            S[i] = static_cast<std::uint32_t>(v), S[i + 1] = static_cast<std::uint32_t>(v >> 32);
+            T[i] = 0, T[i + 1] = 0;
+            pc += 1;
+            break;
+        }
+        case kAstore0:
+        case kAstore1:
+        case kAstore2:
+        case kAstore3: {
+            const std::uint32_t i = lp + (code[pc] - kAstore0);
+            KVM_EXPECT_LOCAL(code[pc] - kAstore0);
+            S[i] = POP_R();
+            T[i] = 1;
+            pc += 1;
+            break;
+        }
+        case kIastore:
+        case kBastore:
+        case kCastore:
+        case kSastore: {
+            const std::int32_t v = POP_I();
+            const std::int32_t index = POP_I();
+            const Ref a = POP_R();
+            NULL_CHECK(a);
+            if (static_cast<std::uint32_t>(index) >= array_length(a))
+                THROW("java/lang/ArrayIndexOutOfBoundsException", std::to_string(index));
+            std::uint8_t* data = heap + a + kArrayDataOffset;
+            const std::uint32_t i = static_cast<std::uint32_t>(index);
+            if (code[pc] == kIastore) {
+                std::memcpy(data + 4 * i, &v, 4);
+            } else if (code[pc] == kBastore) {
+                // boolean arrays keep 0 or 1.
+                data[i] = class_of(a)->element == 'Z' ? static_cast<std::uint8_t>(v & 1) : static_cast<std::uint8_t>(v);
+            } else {
+                const std::uint16_t h = static_cast<std::uint16_t>(v);
+                std::memcpy(data + 2 * i, &h, 2);
+            }
+            pc += 1;
+            break;
+        }
+        case kLastore: {
+            const std::uint64_t v = static_cast<std::uint64_t>(POP_L());
+            const std::int32_t index = POP_I();
+            const Ref a = POP_R();
+            NULL_CHECK(a);
+            if (static_cast<std::uint32_t>(index) >= array_length(a))
+                THROW("java/lang/ArrayIndexOutOfBoundsException", std::to_string(index));
+            std::memcpy(heap + a + kArrayDataOffset + 8 * static_cast<std::uint32_t>(index), &v, 8);
+            pc += 1;
+            break;
+        }
+        case kAastore: {
+            const Ref v = POP_R();
+            const std::int32_t index = POP_I();
+            const Ref a = POP_R();
+            NULL_CHECK(a);
+            if (static_cast<std::uint32_t>(index) >= array_length(a))
+                THROW("java/lang/ArrayIndexOutOfBoundsException", std::to_string(index));
+            if (v) {
+                ClassInfo* element = class_of(a)->component;
+                ClassInfo* vc = class_of(v);
+                if (element && !is_subclass(vc, element)) THROW("java/lang/ArrayStoreException", dotted(vc->name));
+            }
+            std::memcpy(heap + a + kArrayDataOffset + 4 * static_cast<std::uint32_t>(index), &v, 4);
+            pc += 1;
+            break;
+        }
+        case kPop:
+            KVM_EXPECT_DEPTH(1);
+            --sp;
+            pc += 1;
+            break;
+        case kPop2:
+            KVM_EXPECT_DEPTH(2);
+            sp -= 2;
+            pc += 1;
+            break;
+        case kDup:
+            KVM_EXPECT_DEPTH(1);
+            KVM_EXPECT_ROOM(1);
+            S[sp] = S[sp - 1], T[sp] = T[sp - 1];
+            ++sp;
+            pc += 1;
+            break;
+        case kDupX1: {
+            KVM_EXPECT_DEPTH(2);
+            KVM_EXPECT_ROOM(1);
+            // b a -> a b a
+            S[sp] = S[sp - 1], T[sp] = T[sp - 1];
+            S[sp - 1] = S[sp - 2], T[sp - 1] = T[sp - 2];
+            S[sp - 2] = S[sp], T[sp - 2] = T[sp];
+            ++sp;
+            pc += 1;
+            break;
+        }
+        case kDupX2: {
+            KVM_EXPECT_DEPTH(3);
+            KVM_EXPECT_ROOM(1);
+            // c b a -> a c b a
+            S[sp] = S[sp - 1], T[sp] = T[sp - 1];
+            S[sp - 1] = S[sp - 2], T[sp - 1] = T[sp - 2];
+            S[sp - 2] = S[sp - 3], T[sp - 2] = T[sp - 3];
+            S[sp - 3] = S[sp], T[sp - 3] = T[sp];
+            ++sp;
+            pc += 1;
+            break;
+        }
+        case kDup2:
+            KVM_EXPECT_DEPTH(2);
+            KVM_EXPECT_ROOM(2);
+            S[sp] = S[sp - 2], T[sp] = T[sp - 2];
+            S[sp + 1] = S[sp - 1], T[sp + 1] = T[sp - 1];
+            sp += 2;
+            pc += 1;
+            break;
+        case kDup2X1: {
+            KVM_EXPECT_DEPTH(3);
+            KVM_EXPECT_ROOM(2);
+            // c b a -> b a c b a
+            S[sp + 1] = S[sp - 1], T[sp + 1] = T[sp - 1];
+            S[sp] = S[sp - 2], T[sp] = T[sp - 2];
+            S[sp - 1] = S[sp - 3], T[sp - 1] = T[sp - 3];
+            S[sp - 2] = S[sp + 1], T[sp - 2] = T[sp + 1];
+            S[sp - 3] = S[sp], T[sp - 3] = T[sp];
+            sp += 2;
+            pc += 1;
+            break;
+        }
+        case kDup2X2: {
+            KVM_EXPECT_DEPTH(4);
+            KVM_EXPECT_ROOM(2);
+            // d c b a -> b a d c b a
+            S[sp + 1] = S[sp - 1], T[sp + 1] = T[sp - 1];
+            S[sp] = S[sp - 2], T[sp] = T[sp - 2];
+            S[sp - 1] = S[sp - 3], T[sp - 1] = T[sp - 3];
+            S[sp - 2] = S[sp - 4], T[sp - 2] = T[sp - 4];
+            S[sp - 3] = S[sp + 1], T[sp - 3] = T[sp + 1];
+            S[sp - 4] = S[sp], T[sp - 4] = T[sp];
+            sp += 2;
+            pc += 1;
+            break;
+        }
+        case kSwap: {
+            KVM_EXPECT_DEPTH(2);
+            const std::uint32_t v = S[sp - 1];
+            const std::uint8_t g = T[sp - 1];
+            S[sp - 1] = S[sp - 2], T[sp - 1] = T[sp - 2];
+            S[sp - 2] = v, T[sp - 2] = g;
+            pc += 1;
+            break;
+        }
+        // Binary operations in place: the result takes the lower operand's
+        // slots, whose tags already say "no reference".
+#define INT_BINARY(expr)                                \
+    do {                                                \
+        KVM_EXPECT_DEPTH(2);                            \
+        KVM_EXPECT_INT(sp - 1);                         \
+        KVM_EXPECT_INT(sp - 2);                         \
+        const std::uint32_t b = S[sp - 1];              \
+        const std::uint32_t a = S[sp - 2];              \
+        S[sp - 2] = (expr);                             \
+        --sp;                                           \
+        pc += 1;                                        \
+    } while (0)
+#define LONG_BINARY(expr)                                                       \
+    do {                                                                        \
+        KVM_EXPECT_DEPTH(4);                                                    \
+        KVM_EXPECT_INT(sp - 1);                                                 \
+        KVM_EXPECT_INT(sp - 2);                                                 \
+        KVM_EXPECT_INT(sp - 3);                                                 \
+        KVM_EXPECT_INT(sp - 4);                                                 \
+        std::uint64_t a, b;                                                     \
+        std::memcpy(&b, S + sp - 2, 8);                                         \
+        std::memcpy(&a, S + sp - 4, 8);                                         \
+        const std::uint64_t r_ = (expr);                                        \
+        std::memcpy(S + sp - 4, &r_, 8);                                        \
+        sp -= 2;                                                                \
+        pc += 1;                                                                \
+    } while (0)
+#define LONG_SHIFT(expr)                                                        \
+    do {                                                                        \
+        KVM_EXPECT_DEPTH(3);                                                    \
+        KVM_EXPECT_INT(sp - 1);                                                 \
+        KVM_EXPECT_INT(sp - 2);                                                 \
+        KVM_EXPECT_INT(sp - 3);                                                 \
+        const std::uint32_t n = S[sp - 1] & 63;                                 \
+        std::uint64_t a;                                                        \
+        std::memcpy(&a, S + sp - 3, 8);                                         \
+        const std::uint64_t r_ = (expr);                                        \
+        std::memcpy(S + sp - 3, &r_, 8);                                        \
+        sp -= 1;                                                                \
+        pc += 1;                                                                \
+    } while (0)
+        case kIadd:
+            INT_BINARY(a + b);
+            break;
+        case kIsub:
+            INT_BINARY(a - b);
+            break;
+        case kImul:
+            INT_BINARY(a * b);
+            break;
+        case kIand:
+            INT_BINARY(a & b);
+            break;
+        case kIor:
+            INT_BINARY(a | b);
+            break;
+        case kIxor:
+            INT_BINARY(a ^ b);
+            break;
+        case kIshl:
+            INT_BINARY(a << (b & 31));
+            break;
+        case kIshr:
+            INT_BINARY(static_cast<std::uint32_t>(static_cast<std::int32_t>(a) >> (b & 31)));
+            break;
+        case kIushr:
+            INT_BINARY(a >> (b & 31));
+            break;
+        case kIdiv:
+        case kIrem: {
+            const std::int32_t b = POP_I();
+            const std::int32_t a = POP_I();
+            if (b == 0) THROW("java/lang/ArithmeticException", "/ by zero");
+            std::int32_t r;
+            if (b == -1) {
+                r = code[pc] == kIdiv ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(a)) : 0;
+            } else {
+                r = code[pc] == kIdiv ? a / b : a % b;
+            }
+            PUSH_I(r);
+            pc += 1;
+            break;
+        }
+        case kLadd:
+            LONG_BINARY(a + b);
+            break;
+        case kLsub:
+            LONG_BINARY(a - b);
+            break;
+        case kLmul:
+            LONG_BINARY(a * b);
+            break;
+        case kLand:
+            LONG_BINARY(a & b);
+            break;
+        case kLor:
+            LONG_BINARY(a | b);
+            break;
+        case kLxor:
+            LONG_BINARY(a ^ b);
+            break;
+        case kLshl:
+            LONG_SHIFT(a << n);
+            break;
+        case kLshr:
+            LONG_SHIFT(static_cast<std::uint64_t>(static_cast<std::int64_t>(a) >> n));
+            break;
+        case kLushr:
+            LONG_SHIFT(a >> n);
+            break;
+#undef INT_BINARY
+#undef LONG_BINARY
+#undef LONG_SHIFT
+        case kLdiv:
+        case kLrem: {
+            const std::int64_t b = POP_L();
+            const std::int64_t a = POP_L();
+            if (b == 0) THROW("java/lang/ArithmeticException", "/ by zero");
+            std::int64_t r;
+            if (b == -1) {
+                r = code[pc] == kLdiv ? static_cast<std::int64_t>(0u - static_cast<std::uint64_t>(a)) : 0;
+            } else {
+                r = code[pc] == kLdiv ? a / b : a % b;
+            }
+            PUSH_L(r);
+            pc += 1;
+            break;
+        }
+        case kIneg:
+            KVM_EXPECT_DEPTH(1);
+            KVM_EXPECT_INT(sp - 1);
+            S[sp - 1] = 0u - S[sp - 1];
+            pc += 1;
+            break;
+        case kLneg: {
+            KVM_EXPECT_DEPTH(2);
+            KVM_EXPECT_INT(sp - 1);
+            KVM_EXPECT_INT(sp - 2);
+            std::uint64_t a;
+            std::memcpy(&a, S + sp - 2, 8);
+            a = 0u - a;
+            std::memcpy(S + sp - 2, &a, 8);
+            pc += 1;
+            break;
+        }
+        case kIinc: {
+            const std::uint32_t i = lp + code[pc + 1];
+            KVM_EXPECT_LOCAL(code[pc + 1]);
+            KVM_EXPECT_INT(i);
+            S[i] += static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(code[pc + 2])));
+            pc += 3;
+            break;
+        }
+        case kI2l:
+            PUSH_L(static_cast<std::int64_t>(POP_I()));
+            pc += 1;
+            break;
+        case kL2i:
+            PUSH_I(static_cast<std::uint32_t>(static_cast<std::uint64_t>(POP_L())));
+            pc += 1;
+            break;
+        case kI2b:
+            PUSH_I(static_cast<std::int8_t>(POP_I()));
+            pc += 1;
+            break;
+        case kI2c:
+            PUSH_I(static_cast<std::uint16_t>(POP_I()));
+            pc += 1;
+            break;
+        case kI2s:
+            PUSH_I(static_cast<std::int16_t>(POP_I()));
+            pc += 1;
+            break;
+        case kLcmp: {
+            const std::int64_t b = POP_L();
+            const std::int64_t a = POP_L();
+            PUSH_I(a < b ? -1 : a > b ? 1 : 0);
+            pc += 1;
+            break;
+        }
+        case kIfeq:
+        case kIfne:
+        case kIflt:
+        case kIfge:
+        case kIfgt:
+        case kIfle: {
+            const std::int32_t v = POP_I();
+            bool taken;
+            switch (code[pc]) {
+            case kIfeq:
+                taken = v == 0;
+                break;
+            case kIfne:
+                taken = v != 0;
+                break;
+            case kIflt:
+                taken = v < 0;
+                break;
+            case kIfge:
+                taken = v >= 0;
+                break;
+            case kIfgt:
+                taken = v > 0;
+                break;
+            default:
+                taken = v <= 0;
+                break;
+            }
+            if (taken) BRANCH(S2(code + pc + 1));
+            else pc += 3;
+            break;
+        }
+        case kIfIcmpeq:
+        case kIfIcmpne:
+        case kIfIcmplt:
+        case kIfIcmpge:
+        case kIfIcmpgt:
+        case kIfIcmple: {
+            const std::int32_t b = POP_I();
+            const std::int32_t a = POP_I();
+            bool taken;
+            switch (code[pc]) {
+            case kIfIcmpeq:
+                taken = a == b;
+                break;
+            case kIfIcmpne:
+                taken = a != b;
+                break;
+            case kIfIcmplt:
+                taken = a < b;
+                break;
+            case kIfIcmpge:
+                taken = a >= b;
+                break;
+            case kIfIcmpgt:
+                taken = a > b;
+                break;
+            default:
+                taken = a <= b;
+                break;
+            }
+            if (taken) BRANCH(S2(code + pc + 1));
+            else pc += 3;
+            break;
+        }
+        case kIfAcmpeq:
+        case kIfAcmpne: {
+            const Ref b = POP_R();
+            const Ref a = POP_R();
+            if ((a == b) == (code[pc] == kIfAcmpeq)) BRANCH(S2(code + pc + 1));
+            else pc += 3;
+            break;
+        }
+        case kIfnull:
+        case kIfnonnull: {
+            const Ref a = POP_R();
+            if ((a == 0) == (code[pc] == kIfnull)) BRANCH(S2(code + pc + 1));
+            else pc += 3;
+            break;
+        }
+        case kGoto:
+            BRANCH(S2(code + pc + 1));
+            break;
+        case kGotoW:
+            BRANCH(S4(code + pc + 1));
+            break;
+        case kTableswitch: {
+            const std::int32_t key = POP_I();
+            const std::uint8_t* base = code + pc + 1 + ((4 - (pc + 1) % 4) % 4);
+            const std::int32_t low = S4(base + 4);
+            const std::int32_t high = S4(base + 8);
+            std::int32_t offset = S4(base);
+            if (key >= low && key <= high)
+                offset = S4(base + 12 + 4 * (static_cast<std::int64_t>(key) - low));
+            BRANCH(offset);
+            break;
+        }
+        case kLookupswitch: {
+            const std::int32_t key = POP_I();
+            const std::uint8_t* base = code + pc + 1 + ((4 - (pc + 1) % 4) % 4);
+            std::int32_t offset = S4(base);
+            std::int32_t lo = 0, hi = S4(base + 4) - 1;
+            while (lo <= hi) {
+                const std::int32_t mid = lo + (hi - lo) / 2;
+                const std::int32_t k = S4(base + 8 + 8 * mid);
+                if (k == key) {
+                    offset = S4(base + 12 + 8 * mid);
+                    break;
+                }
+                if (k < key) lo = mid + 1;
+                else hi = mid - 1;
+            }
+            BRANCH(offset);
+            break;
+        }
+        case kIreturn:
+        case kLreturn:
+        case kAreturn:
+        case kReturn: {
+            const std::uint8_t op = code[pc];
+            std::uint64_t value = 0;
+            if (op == kLreturn) value = static_cast<std::uint64_t>(POP_L());
+            else if (op == kAreturn) value = POP_R();
+            else if (op == kIreturn) value = static_cast<std::uint32_t>(POP_I());
+            const Frame done = *f;
+            t.frames.pop_back();
+            if (done.init) done.init->state = ClassState::kInitialized;
+            if (t.frames.empty()) {
+                t.result = value;
+                t.alive = false;
+                bytecodes += executed;
+                return RunResult::kFinished;
+            }
+            KVM_LOAD_FRAME();
+            if (!done.init) pc += code[pc] == kInvokeinterface ? 5 : 3;
+            if (op == kLreturn) PUSH_L(value);
+            else if (op == kAreturn) PUSH_R(static_cast<Ref>(value));
+            else if (op == kIreturn) PUSH_I(static_cast<std::uint32_t>(value));
+            break;
+        }
+        case kGetstatic:
+        case kPutstatic: {
+            const std::uint16_t index = U2(code + pc + 1);
+            FieldInfo* field = cls->cp_cache[index].field;
+            if (!field) {
+                KVM_SAVE_FRAME();
+                field = resolve_field(cls, index);
+                if (!field) THROW_ERROR();
+            }
+            if (!(field->flags & kAccStatic))
+                THROW("java/lang/IncompatibleClassChangeError", "expected a static field " + std::string(field->name));
+            const bool put = code[pc] == kPutstatic;
+            if (put && (field->flags & kAccFinal) && field->owner != cls)
+                THROW("java/lang/IllegalAccessError", "final field " + std::string(field->name));
+            ClassInfo* owner = field->owner;
+            if (owner->state != ClassState::kInitialized) {
+                KVM_SAVE_FRAME();
+                const Init r = Initialize(owner, ex);
+                if (r == Init::kThrown) goto throw_exception;
+                if (r == Init::kPushed) {
+                    KVM_LOAD_FRAME();
+                    break;
+                }
+            }
+            std::uint32_t* slot = &owner->statics[field->slot];
+            if (put) {
+                if (field->wide) {
+                    const std::uint64_t v = static_cast<std::uint64_t>(POP_L());
+                    slot[0] = static_cast<std::uint32_t>(v), slot[1] = static_cast<std::uint32_t>(v >> 32);
+                } else if (field->reference) {
+                    slot[0] = POP_R();
+                } else {
+                    slot[0] = Narrow(field->descriptor[0], static_cast<std::uint32_t>(POP_I()));
+                }
+            } else if (field->wide) {
+                PUSH_L(static_cast<std::uint64_t>(slot[0]) | (static_cast<std::uint64_t>(slot[1]) << 32));
+            } else if (field->reference) {
+                PUSH_R(slot[0]);
+            } else {
+                PUSH_I(slot[0]);
+            }
+            pc += 3;
+            break;
+        }
+        case kGetfield:
+        case kPutfield: {
+            const std::uint16_t index = U2(code + pc + 1);
+            FieldInfo* field = cls->cp_cache[index].field;
+            if (!field) {
+                KVM_SAVE_FRAME();
+                field = resolve_field(cls, index);
+                if (!field) THROW_ERROR();
+            }
+            if (field->flags & kAccStatic)
+                THROW("java/lang/IncompatibleClassChangeError", "expected a non-static field " + std::string(field->name));
+            const std::uint32_t offset = field_offset(field->slot);
+            if (code[pc] == kGetfield) {
+                const Ref o = POP_R();
+                NULL_CHECK(o);
+                if (field->wide) {
+                    std::uint64_t v;
+                    std::memcpy(&v, heap + o + offset, 8);
+                    PUSH_L(v);
+                } else if (field->reference) {
+                    PUSH_R(load32(o, offset));
+                } else {
+                    PUSH_I(load32(o, offset));
+                }
+            } else {
+                if ((field->flags & kAccFinal) && field->owner != cls)
+                    THROW("java/lang/IllegalAccessError", "final field " + std::string(field->name));
+                if (field->wide) {
+                    const std::uint64_t v = static_cast<std::uint64_t>(POP_L());
+                    const Ref o = POP_R();
+                    NULL_CHECK(o);
+                    std::memcpy(heap + o + offset, &v, 8);
+                } else {
+                    std::uint32_t v;
+                    if (field->reference) {
+                        v = POP_R();
+                    } else {
+                        v = Narrow(field->descriptor[0], static_cast<std::uint32_t>(POP_I()));
+                    }
+                    const Ref o = POP_R();
+                    NULL_CHECK(o);
+                    store32(o, offset, v);
+                }
+            }
+            pc += 3;
+            break;
+        }
+        case kInvokevirtual:
+        case kInvokespecial:
+        case kInvokestatic:
+        case kInvokeinterface: {
+            const std::uint8_t op = code[pc];
+            const std::uint16_t index = U2(code + pc + 1);
+            CpCache& entry = cls->cp_cache[index];
+            MethodInfo* resolved = entry.method;
+            if (!resolved) {
+                KVM_SAVE_FRAME();
+                resolved = resolve_method(cls, index, op == kInvokeinterface);
+                if (!resolved) THROW_ERROR();
+            }
+            MethodInfo* target = resolved;
+            if (op == kInvokestatic) {
+                if (!resolved->is_static())
+                    THROW("java/lang/IncompatibleClassChangeError", "expected a static method " + std::string(resolved->name));
+                ClassInfo* owner = resolved->owner;
+                if (owner->state != ClassState::kInitialized) {
+                    KVM_SAVE_FRAME();
+                    const Init r = Initialize(owner, ex);
+                    if (r == Init::kThrown) goto throw_exception;
+                    if (r == Init::kPushed) {
+                        KVM_LOAD_FRAME();
+                        break;
+                    }
+                }
+            } else {
+                if (resolved->is_static())
+                    THROW("java/lang/IncompatibleClassChangeError", "expected a non-static method " + std::string(resolved->name));
+                KVM_EXPECT_DEPTH(resolved->arg_slots);
+                KVM_EXPECT_REF(sp - resolved->arg_slots);
+                const Ref receiver = S[sp - resolved->arg_slots];
+                NULL_CHECK(receiver);
+                if (op == kInvokevirtual) {
+                    if (resolved->vtable_index >= 0) {
+                        ClassInfo* rc = class_of(receiver);
+                        if (KVM_CHECK_TAGS) HOST_ASSERT(static_cast<std::size_t>(resolved->vtable_index) < rc->vtable.size());
+                        target = rc->vtable[static_cast<std::size_t>(resolved->vtable_index)];
+                    } else if (resolved->owner->is_interface()) {
+                        KVM_SAVE_FRAME();
+                        target = SelectMethod(class_of(receiver), resolved, ex);
+                        if (!target) goto throw_exception;
+                    }
+                } else if (op == kInvokeinterface) {
+                    ClassInfo* rc = class_of(receiver);
+                    if (entry.last_class == rc) {
+                        target = entry.last_method;
+                    } else {
+                        KVM_SAVE_FRAME();
+                        if (resolved->owner->is_interface() && !is_subclass(rc, resolved->owner))
+                            THROW("java/lang/IncompatibleClassChangeError",
+                                  "class " + dotted(rc->name) + " does not implement " + dotted(resolved->owner->name));
+                        target = SelectMethod(rc, resolved, ex);
+                        if (!target) goto throw_exception;
+                        entry.last_class = rc;
+                        entry.last_method = target;
+                    }
+                } else if (entry.last_method) {
+                    target = entry.last_method;
+                } else {
+                    // A call of a superclass's method through super: looked
+                    // up from the superclass of this class.
+                    if (resolved->name != "<init>" && (cls->flags & kAccSuper) && resolved->owner != cls &&
+                        !resolved->owner->is_interface() && cls->super && is_subclass(cls, resolved->owner)) {
+                        MethodInfo* found = find_method(cls->super, resolved->name, resolved->descriptor);
+                        if (found) target = found;
+                    }
+                    entry.last_method = target;
+                }
+            }
+            if (target->flags & kAccAbstract)
+                THROW("java/lang/AbstractMethodError", target->owner->name + "." + std::string(target->name));
+            if (trace_methods) [[unlikely]]
+                TraceCall(target);
+            const std::uint32_t args = target->arg_slots;
+            if (target->flags & kAccNative) {
+                if (!target->native)
+                    THROW("java/lang/UnsatisfiedLinkError", dotted(target->owner->name) + "." + std::string(target->name) +
+                                                                std::string(target->descriptor));
+                KVM_SAVE_FRAME();
+                NativeCall call(*this, S + sp - args, T + sp - args, args);
+                target->native(call);
+                if (fatal) {
+                    bytecodes += executed;
+                    return RunResult::kFatal;
+                }
+                if (call.init_needed()) {
+                    const Init r = Initialize(static_cast<ClassInfo*>(call.init_needed()), ex);
+                    if (r == Init::kThrown) goto throw_exception;
+                    KVM_LOAD_FRAME();
+                    break;  // the call again, once initialised
+                }
+                if (call.exception()) {
+                    ex = call.exception();
+                    goto throw_exception;
+                }
+                sp -= args;
+                switch (target->ret) {
+                case 'I':
+                    PUSH_I(static_cast<std::uint32_t>(call.result()));
+                    break;
+                case 'J':
+                    PUSH_L(call.result());
+                    break;
+                case 'L':
+                    PUSH_R(static_cast<Ref>(call.result()));
+                    break;
+                default:
+                    break;
+                }
+                pc += op == kInvokeinterface ? 5 : 3;
+                break;
+            }
+            const std::uint32_t base = sp - args;
+            const std::uint32_t stack = base + target->max_locals;
+            if (stack + target->max_stack > t.capacity || t.frames.size() >= t.max_frames)
+                THROW(kStackOverflow, "");
+            for (std::uint32_t i = base + args; i < stack; ++i) S[i] = 0, T[i] = 0;
+            f->pc = pc;
+            f->sp = base;
+            t.frames.push_back({target, 0, base, stack, stack, nullptr});
+            KVM_LOAD_FRAME();
+            POINT();
+            break;
+        }
+        case kNew: {
+            const std::uint16_t index = U2(code + pc + 1);
+            ClassInfo* k = cls->cp_cache[index].klass;
+            if (!k) {
+                KVM_SAVE_FRAME();
+                k = resolve_class(cls, index);
+                if (!k) THROW_ERROR();
+            }
+            if (k->flags & (kAccInterface | kAccAbstract)) THROW("java/lang/InstantiationError", dotted(k->name));
+            if (k->state != ClassState::kInitialized) {
+                KVM_SAVE_FRAME();
+                const Init r = Initialize(k, ex);
+                if (r == Init::kThrown) goto throw_exception;
+                if (r == Init::kPushed) {
+                    KVM_LOAD_FRAME();
+                    break;
+                }
+            }
+            KVM_SAVE_FRAME();
+            const Ref o = new_object(k);
+            if (!o) THROW_ERROR();
+            PUSH_R(o);
+            pc += 3;
+            break;
+        }
+        case kNewarray: {
+            static const char kElements[] = "????ZCFDBSIJ";
+            const std::int32_t length = POP_I();
+            KVM_SAVE_FRAME();
+            ClassInfo* k = primitive_array_class(kElements[code[pc + 1] & 15]);
+            if (!k) THROW_ERROR();
+            const Ref a = new_array(k, length);
+            if (!a) THROW_ERROR();
+            PUSH_R(a);
+            pc += 2;
+            break;
+        }
+        case kAnewarray: {
+            const std::uint16_t index = U2(code + pc + 1);
+            const std::int32_t length = POP_I();
+            KVM_SAVE_FRAME();
+            CpCache& entry = cls->cp_cache[index];
+            ClassInfo* ak = entry.last_class;
+            if (!ak) {
+                ClassInfo* k = resolve_class(cls, index);
+                if (!k) THROW_ERROR();
+                ak = array_class_of(k);
+                if (!ak) THROW_ERROR();
+                entry.last_class = ak;
+            }
+            const Ref a = new_array(ak, length);
+            if (!a) THROW_ERROR();
+            PUSH_R(a);
+            pc += 3;
+            break;
+        }
+        case kMultianewarray: {
+            const std::uint16_t index = U2(code + pc + 1);
+            const unsigned dims = code[pc + 3];
+            KVM_EXPECT_DEPTH(dims);
+            std::vector<std::int32_t> counts(dims);
+            for (unsigned i = dims; i > 0; --i) counts[i - 1] = POP_I();
+            KVM_SAVE_FRAME();
+            ClassInfo* k = resolve_class(cls, index);
+            if (!k) THROW_ERROR();
+            for (std::int32_t n : counts)
+                if (n < 0) THROW("java/lang/NegativeArraySizeException", std::to_string(n));
+            // Depth first, each array filled before its parent is done.
+            struct Level {
+                ClassInfo* k;
+                Ref array;
+                std::int32_t next;
+            };
+            std::vector<Level> levels;
+            Ref result = 0;
+            bool failed = false;
+            const auto open = [&](ClassInfo* ak, unsigned depth) -> Ref {
+                const Ref a = new_array(ak, counts[depth]);
+                if (!a) failed = true;
+                else levels.push_back({ak, a, 0});
+                return a;
+            };
+            result = open(k, 0);
+            while (!failed && !levels.empty()) {
+                Level& top = levels.back();
+                const unsigned depth = static_cast<unsigned>(levels.size());
+                if (depth >= dims || top.next >= counts[depth - 1]) {
+                    levels.pop_back();
+                    continue;
+                }
+                const Ref child = open(top.k->component, depth);
+                if (failed) break;
+                Level& parent = levels[levels.size() - 2];
+                store32(parent.array, kArrayDataOffset + 4 * static_cast<std::uint32_t>(parent.next), child);
+                ++parent.next;
+            }
+            if (failed) THROW_ERROR();
+            PUSH_R(result);
+            pc += 4;
+            break;
+        }
+        case kArraylength: {
+            const Ref a = POP_R();
+            NULL_CHECK(a);
+            PUSH_I(array_length(a));
+            pc += 1;
+            break;
+        }
+        case kAthrow: {
+            const Ref thrown = POP_R();
+            NULL_CHECK(thrown);
+            KVM_SAVE_FRAME();
+            ex = thrown;
+            goto throw_exception;
+        }
+        case kCheckcast:
+        case kInstanceof: {
+            const std::uint16_t index = U2(code + pc + 1);
+            ClassInfo* k = cls->cp_cache[index].klass;
+            if (!k) {
+                KVM_SAVE_FRAME();
+                k = resolve_class(cls, index);
+                if (!k) THROW_ERROR();
+            }
+            KVM_EXPECT_DEPTH(1);
+            KVM_EXPECT_REF(sp - 1);
+            const Ref o = S[sp - 1];
+            if (code[pc] == kCheckcast) {
+                if (o && !is_subclass(class_of(o), k))
+                    THROW("java/lang/ClassCastException",
+                          dotted(class_of(o)->name) + " cannot be cast to " + dotted(k->name));
+            } else {
+                S[sp - 1] = o && is_subclass(class_of(o), k) ? 1 : 0;
+                T[sp - 1] = 0;
+            }
+            pc += 3;
+            break;
+        }
+        case kMonitorenter:
+        case kMonitorexit: {
+            // One thread: the monitors are always free.
+            const Ref o = POP_R();
+            NULL_CHECK(o);
+            pc += 1;
+            break;
+        }
+        case kWide: {
+            const std::uint8_t op = code[pc + 1];
+            const std::uint32_t index = U2(code + pc + 2);
+            const std::uint32_t i = lp + index;
+            switch (op) {
+            case kIload:
+                KVM_EXPECT_LOCAL(index);
+                KVM_EXPECT_INT(i);
+                PUSH_I(S[i]);
+                break;
+            case kAload:
+                KVM_EXPECT_LOCAL(index);
+                KVM_EXPECT_REF(i);
+                PUSH_R(S[i]);
+                break;
+            case kLload:
+                KVM_EXPECT_LOCAL(index + 1);
+                KVM_EXPECT_INT(i);
+                KVM_EXPECT_INT(i + 1);
+                KVM_EXPECT_ROOM(2);
+                S[sp] = S[i], S[sp + 1] = S[i + 1], T[sp] = 0, T[sp + 1] = 0;
+                sp += 2;
+                break;
+            case kIstore:
+                KVM_EXPECT_LOCAL(index);
+                S[i] = static_cast<std::uint32_t>(POP_I());
+                T[i] = 0;
+                break;
+            case kAstore:
+                KVM_EXPECT_LOCAL(index);
+                S[i] = POP_R();
+                T[i] = 1;
+                break;
+            case kLstore: {
+                KVM_EXPECT_LOCAL(index + 1);
+                const std::uint64_t v = static_cast<std::uint64_t>(POP_L());
+                S[i] = static_cast<std::uint32_t>(v), S[i + 1] = static_cast<std::uint32_t>(v >> 32);
+                T[i] = 0, T[i + 1] = 0;
+                break;
+            }
+            default:  // iinc
+                KVM_EXPECT_LOCAL(index);
+                KVM_EXPECT_INT(i);
+                S[i] += static_cast<std::uint32_t>(static_cast<std::int32_t>(S2(code + pc + 4)));
+                pc += 2;
+                break;
+            }
+            pc += 4;
+            break;
+        }
+        default:
+            // The verifier lets no other instruction through.
+            if (KVM_CHECK_TAGS) HOST_ASSERT(!"an instruction the verifier refuses");
+            fatal_error("Illegal bytecode " + std::to_string(code[pc]), 1);
+            bytecodes += executed;
+            return RunResult::kFatal;
+        }
+        continue;
+
+    throw_exception:
+        if (fatal) {
+            bytecodes += executed;
+            return RunResult::kFatal;
+        }
+        if (tracing(kTraceExceptions)) log("throw " + class_of(ex)->name + " in " + cls->name + "." + std::string(m->name));
+        for (;;) {
+            Frame& fr = t.frames.back();
+            MethodInfo* fm = fr.method;
+            ClassInfo* thrown = class_of(ex);
+            std::int32_t handler = -1;
+            for (std::uint16_t h = 0; h < fm->handler_count && handler < 0; ++h) {
+                const ExceptionEntry& e = fm->handlers[h];
+                if (fr.pc < e.start_pc || fr.pc >= e.end_pc) continue;
+                if (e.catch_type == 0) {
+                    handler = e.handler_pc;
+                    break;
+                }
+                ClassInfo* catch_class = fm->owner->cp_cache[e.catch_type].klass;
+                if (!catch_class) {
+                    const VmError saved = last_error;
+                    catch_class = resolve_class(fm->owner, e.catch_type);
+                    last_error = saved;
+                }
+                if (catch_class && is_subclass(thrown, catch_class)) handler = e.handler_pc;
+            }
+            if (handler >= 0) {
+                fr.sp = fr.stack;
+                S[fr.sp] = ex;
+                T[fr.sp] = 1;
+                ++fr.sp;
+                fr.pc = static_cast<std::uint32_t>(handler);
+                KVM_LOAD_FRAME();
+                break;
+            }
+            ClassInfo* init = fr.init;
+            t.frames.pop_back();
+            if (init) {
+                init->state = ClassState::kError;
+                init->error_class = "java/lang/NoClassDefFoundError";
+                init->error_text = "Could not initialize class " + dotted(init->name);
+                if (!is_subclass(thrown, error_class)) {
+                    const Ref wrapped = new_throwable("java/lang/ExceptionInInitializerError", "");
+                    ClassInfo* wc = class_of(wrapped);
+                    if (FieldInfo* cause = find_field(wc, "exception", "Ljava/lang/Throwable;"))
+                        if (wrapped != out_of_memory) store32(wrapped, field_offset(cause->slot), ex);
+                    ex = wrapped;
+                }
+            }
+            if (t.frames.empty()) goto uncaught;
+        }
+        continue;
+    }
+
+uncaught:
+    t.alive = false;
+    t.uncaught = ex;
+    bytecodes += executed;
+    if (options.hooks.uncaught) options.hooks.uncaught(options.hooks.context, vm, ex);
+    return RunResult::kUncaught;
+
+#undef KVM_LOAD_FRAME
+#undef KVM_SAVE_FRAME
+#undef PUSH_I
+#undef PUSH_R
+#undef PUSH_L
+#undef POP_I
+#undef POP_R
+#undef POP_L
+#undef THROW
+#undef THROW_ERROR
+#undef NULL_CHECK
+#undef POINT
+#undef BRANCH
+}
+
+bool VmState::start_thread(MethodInfo* target, const std::vector<std::uint32_t>& args,
+                           const std::vector<std::uint8_t>& arg_tags) {
+    thread = std::make_unique<Thread>();
+    Thread& t = *thread;
+    t.capacity = std::max<std::uint32_t>(options.stack_size / 4, 64);
+    t.slots = std::make_unique<std::uint32_t[]>(t.capacity);
+    t.tags = std::make_unique<std::uint8_t[]>(t.capacity);
+    t.max_frames = std::max<std::uint32_t>(t.capacity / 4, 16);
+    t.frames.reserve(t.max_frames);
+    if (!target) return true;  // only the pending exception
+    if (args.size() + 2 > t.capacity) return fail(kStackOverflow, "");
+    t.entry_class = std::make_unique<ClassInfo>();
+    ClassInfo& entry = *t.entry_class;
+    entry.name = "<entry>";
+    entry.system = true;
+    entry.state = ClassState::kInitialized;
+    entry.cp_cache.resize(2);
+    entry.cp_cache[1].method = target;
+    t.entry_code[0] = kInvokestatic;
+    t.entry_code[1] = 0;
+    t.entry_code[2] = 1;
+    t.entry_code[3] = target->ret == 'V' ? kReturn : target->ret == 'J' ? kLreturn : target->ret == 'L' ? kAreturn
+                                                                                                         : kIreturn;
+    MethodInfo& em = t.entry_method;
+    em.owner = &entry;
+    em.name = "<entry>";
+    em.descriptor = "()V";
+    em.flags = kAccStatic;
+    em.code = t.entry_code;
+    em.code_length = 4;
+    em.max_stack = static_cast<std::uint16_t>(args.size() + 2);
+    em.ret = target->ret;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        t.slots[i] = args[i];
+        t.tags[i] = i < arg_tags.size() ? arg_tags[i] : 0;
+    }
+    t.frames.push_back({&em, 0, 0, 0, static_cast<std::uint32_t>(args.size()), nullptr});
+    return true;
+}
+
+}  // namespace kvm

@@ -1,0 +1,289 @@
+// The VM's inside: classes, methods and fields as loaded, the heap, the
+// thread with its frames, and the loader, linker and interpreter entries
+// that the VM's sources share.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "classfile.h"
+#include "kvm.h"
+
+// Debug and fuzz builds check every instruction's operands against the
+// slots' reference tags: a verifier fault shows as an assertion.
+#if !defined(KVM_CHECK_TAGS)
+#if defined(NDEBUG)
+#define KVM_CHECK_TAGS 0
+#else
+#define KVM_CHECK_TAGS 1
+#endif
+#endif
+
+namespace kvm {
+
+struct ClassInfo;
+
+enum class ClassState : std::uint8_t {
+    kLoaded,        // read, laid out; not verified
+    kLinked,        // verified
+    kInitializing,  // its <clinit> runs
+    kInitialized,
+    kError,         // refused by the verifier, or its initialiser failed
+};
+
+struct FieldInfo {
+    ClassInfo* owner = nullptr;
+    std::string_view name, descriptor;
+    std::uint16_t flags = 0;
+    std::uint16_t constant_value = 0;
+    std::uint32_t slot = 0;  // instance: slot in the object; static: index in the statics
+    bool wide = false;       // a long: two slots
+    bool reference = false;
+};
+
+struct MethodInfo {
+    ClassInfo* owner = nullptr;
+    std::string_view name, descriptor;
+    std::uint16_t flags = 0;
+    std::uint16_t max_stack = 0, max_locals = 0;
+    const std::uint8_t* code = nullptr;
+    std::uint32_t code_length = 0;
+    const ExceptionEntry* handlers = nullptr;
+    std::uint16_t handler_count = 0;
+    std::uint16_t arg_slots = 0;  // with `this`
+    char ret = 'V';               // V, I (every int kind), J, or L (references)
+    std::int32_t vtable_index = -1;
+    NativeFn native = nullptr;
+    const MethodDef* def = nullptr;
+
+    bool is_static() const { return flags & kAccStatic; }
+};
+
+// What a constant pool index resolved to, kept for the next use.
+struct CpCache {
+    ClassInfo* klass = nullptr;   // a Class constant
+    FieldInfo* field = nullptr;   // a field ref
+    MethodInfo* method = nullptr; // a method ref
+    Ref string = 0;               // a String constant (interned)
+    // invokeinterface: the last receiver class and its method.
+    ClassInfo* last_class = nullptr;
+    MethodInfo* last_method = nullptr;
+};
+
+struct ClassInfo {
+    std::uint32_t id = 0;  // 1-based index in the VM's class table
+    std::string name;
+    std::string package;
+    bool system = false;  // from the image
+    std::uint16_t flags = 0;
+    ClassInfo* super = nullptr;
+    std::vector<ClassInfo*> interfaces;      // direct
+    std::vector<ClassInfo*> all_interfaces;  // every interface it is an instance of
+    std::vector<std::uint8_t> bytes;         // a class path class's own copy
+    ClassFile file;
+    std::vector<FieldInfo> fields;
+    std::vector<MethodInfo> methods;
+    std::vector<MethodInfo*> vtable;
+    std::uint32_t instance_slots = 0;
+    std::vector<std::uint8_t> instance_refs;  // 1 for each reference slot
+    std::vector<std::uint32_t> statics;
+    std::vector<std::uint8_t> static_refs;
+    ClassState state = ClassState::kLoaded;
+    const char* error_class = nullptr;  // kError: what using it throws
+    std::string error_text;
+    MethodInfo* clinit = nullptr;
+    Ref mirror = 0;
+    std::vector<CpCache> cp_cache;
+    // Arrays: the element kind (B C I J S Z, or L for references), its size
+    // in bytes, the component class for reference arrays, the dimensions.
+    bool is_array = false;
+    char element = 0;
+    std::uint8_t element_size = 0;
+    ClassInfo* component = nullptr;
+    std::uint8_t dimensions = 0;
+
+    bool is_interface() const { return flags & kAccInterface; }
+};
+
+struct Frame {
+    MethodInfo* method;
+    std::uint32_t pc;      // the instruction being run
+    std::uint32_t locals;  // slot index of local 0
+    std::uint32_t stack;   // slot index of the operand stack's bottom
+    std::uint32_t sp;      // slot index above the operand stack's top
+    ClassInfo* init;       // a <clinit> frame: the class it initialises
+};
+
+struct Thread {
+    std::unique_ptr<std::uint32_t[]> slots;
+    std::unique_ptr<std::uint8_t[]> tags;  // 1: the slot holds a reference
+    std::uint32_t capacity = 0;
+    std::vector<Frame> frames;
+    std::uint32_t max_frames = 0;
+    Ref pending = 0;  // an exception to throw when the thread runs next
+    bool alive = true;
+    std::uint64_t result = 0;
+    Ref uncaught = 0;
+    // The entry frame's method and class: `invokestatic` of the start
+    // method, then its return.
+    std::unique_ptr<ClassInfo> entry_class;
+    MethodInfo entry_method;
+    std::uint8_t entry_code[4] = {};
+};
+
+// Object layout: an 8-byte header (the class id, then the identity hash),
+// then the fields, one 32-bit slot each (a long two, low word first); an
+// array has its length after the header and then its elements.
+constexpr std::uint32_t kHeaderBytes = 8;
+constexpr std::uint32_t kArrayLengthOffset = 8;
+constexpr std::uint32_t kArrayDataOffset = 12;
+constexpr std::uint32_t kClassIdMask = 0x00FFFFFF;
+
+// Why the last loader or resolver call failed: the Java exception to throw.
+struct VmError {
+    const char* cls = nullptr;
+    std::string message;
+};
+
+class VmState {
+public:
+    VmState(const Options& options, Vm& vm);
+    ~VmState();
+
+    Vm& vm;
+    Options options;
+    bool ok = false;
+    std::string error;
+
+    // ---- Heap ----
+    std::uint8_t* heap = nullptr;
+    std::uint32_t heap_size = 0;
+    std::uint32_t heap_top = 0;
+
+    Ref allocate(std::uint32_t bytes);  // zero-filled; 0 when it does not fit
+    std::uint32_t load32(Ref r, std::uint32_t offset) const {
+        std::uint32_t v;
+        std::memcpy(&v, heap + r + offset, 4);
+        return v;
+    }
+    void store32(Ref r, std::uint32_t offset, std::uint32_t v) { std::memcpy(heap + r + offset, &v, 4); }
+    ClassInfo* class_of(Ref r) const { return classes[(load32(r, 0) & kClassIdMask) - 1].get(); }
+    std::uint32_t field_offset(std::uint32_t slot) const { return kHeaderBytes + 4 * slot; }
+    std::uint32_t array_length(Ref a) const { return load32(a, kArrayLengthOffset); }
+    std::uint8_t* array_data(Ref a) { return heap + a + kArrayDataOffset; }
+
+    Ref new_object(ClassInfo* c);
+    // A new array of the array class; null with the exception set in
+    // `error` (NegativeArraySizeException, OutOfMemoryError).
+    Ref new_array(ClassInfo* array_class, std::int32_t length);
+    Ref new_string(std::u16string_view chars);
+    Ref new_string_utf8(std::string_view modified_utf8);
+    Ref intern(std::string_view modified_utf8);
+    std::u16string string_chars(Ref s) const;
+    Ref mirror_of(ClassInfo* c);
+    ClassInfo* class_of_mirror(Ref mirror) const;
+    std::uint32_t identity_hash(Ref r);
+    // A new throwable of the named class with the message (not run through
+    // its constructor); the preallocated OutOfMemoryError when there is no
+    // room. A name that is no throwable class of the image is fatal.
+    Ref new_throwable(const char* class_name, std::string_view message);
+    Ref throwable_from(const VmError& e) { return new_throwable(e.cls, e.message); }
+
+    // ---- Classes ----
+    std::vector<std::unique_ptr<ClassInfo>> classes;
+    std::unordered_map<std::string, ClassInfo*> by_name;
+    std::unordered_map<std::string, VmError> refused;  // class path names that failed to load
+    std::map<std::string, NativeFn, std::less<>> natives;  // "class.name(signature)"
+    VmError last_error;
+    std::vector<std::string> loading;  // names being loaded (circularity)
+
+    bool fail(const char* cls, std::string message) {
+        last_error.cls = cls;
+        last_error.message = std::move(message);
+        return false;
+    }
+
+    // Loads the class (an array class made on demand); null with
+    // last_error set.
+    ClassInfo* load_class(std::string_view name);
+    // A loaded class or null, loading nothing.
+    ClassInfo* find_loaded(std::string_view name) const;
+    // Verifies the class and its superclasses; false with last_error set.
+    bool link_class(ClassInfo* c);
+    ClassInfo* array_class_of(ClassInfo* element);  // [X for X
+    ClassInfo* primitive_array_class(char element);  // [I for 'I'
+
+    // Resolution from the class `from` with the access checks; null with
+    // last_error set.
+    ClassInfo* resolve_class(ClassInfo* from, std::uint16_t index);
+    FieldInfo* resolve_field(ClassInfo* from, std::uint16_t index);
+    MethodInfo* resolve_method(ClassInfo* from, std::uint16_t index, bool interface_ref);
+    Ref resolve_string(ClassInfo* from, std::uint16_t index);
+
+    FieldInfo* find_field(ClassInfo* c, std::string_view name, std::string_view descriptor);
+    MethodInfo* find_method(ClassInfo* c, std::string_view name, std::string_view descriptor);
+    MethodInfo* find_declared_method(ClassInfo* c, std::string_view name, std::string_view descriptor);
+    // Whether an instance of s is an instance of t.
+    bool is_subclass(const ClassInfo* s, const ClassInfo* t) const;
+    bool accessible_class(const ClassInfo* c, const ClassInfo* from) const;
+    bool accessible_member(const ClassInfo* owner, std::uint16_t flags, const ClassInfo* from) const;
+
+    // Well-known classes and fields, found at start.
+    ClassInfo* object_class = nullptr;
+    ClassInfo* string_class = nullptr;
+    ClassInfo* class_class = nullptr;
+    ClassInfo* throwable_class = nullptr;
+    ClassInfo* error_class = nullptr;
+    ClassInfo* char_array_class = nullptr;
+    FieldInfo* string_value = nullptr;
+    FieldInfo* string_offset = nullptr;
+    FieldInfo* string_count = nullptr;
+    FieldInfo* throwable_message = nullptr;
+    FieldInfo* class_vm_class = nullptr;
+    MethodInfo* array_clone = nullptr;  // clone() of every array class
+    MethodInfo array_clone_method;
+    Ref out_of_memory = 0;              // made at start, thrown when nothing fits
+    std::unordered_map<std::u16string, Ref> interned;
+
+    // ---- Threads and the interpreter ----
+    std::unique_ptr<Thread> thread;
+    std::uint64_t bytecodes = 0;
+    std::uint32_t hash_seed = 0x2545F491;
+    bool fatal = false;
+    std::string fatal_text;
+
+    void fatal_error(const std::string& text, int code);
+    void log(const std::string& line) const;
+    bool tracing(unsigned trace) const { return options.traces & trace; }
+
+    // Makes the thread that calls `target` with the arguments; false with
+    // last_error set when the thread cannot be made.
+    bool start_thread(MethodInfo* target, const std::vector<std::uint32_t>& args,
+                      const std::vector<std::uint8_t>& arg_tags);
+    RunResult interpret(std::uint64_t max_points);
+
+private:
+    enum class Init { kReady, kPushed, kThrown };
+    Init Initialize(ClassInfo* c, Ref& ex);
+    MethodInfo* SelectMethod(ClassInfo* receiver, MethodInfo* resolved, Ref& ex);
+    void TraceInstruction(const MethodInfo* m, std::uint32_t pc) const;
+    void TraceCall(const MethodInfo* m) const;
+
+    ClassInfo* LoadClassFile(std::string_view name);
+    ClassInfo* DefineClass(std::string_view name, std::span<const std::uint8_t> bytes, bool system,
+                           std::vector<std::uint8_t> own);
+    ClassInfo* MakeArrayClass(std::string_view name);
+    bool LayOut(ClassInfo* c);
+    void BindNatives(ClassInfo* c);
+    bool StartUp();
+};
+
+}  // namespace kvm

@@ -1,0 +1,41 @@
+// Static methods the VM tests call directly.
+public class VmProbe {
+    static int initialised = 7;
+
+    static int allocate(int bytes) {
+        return new byte[bytes].length;
+    }
+
+    static int sum(int n) {
+        int s = 0;
+        for (int i = 0; i < n; i++) {
+            s += i ^ initialised;
+        }
+        return s;
+    }
+
+    static long mix(int a, long b, int c) {
+        return (b << a) - c;
+    }
+
+    static long now() {
+        return System.currentTimeMillis();
+    }
+
+    static int deep(int n) {
+        return n == 0 ? 0 : 1 + deep(n - 1);
+    }
+
+    static int chars(int n) {
+        StringBuffer b = new StringBuffer();
+        for (int i = 0; i < n; i++) {
+            b.append((char) ('a' + i % 26));
+        }
+        System.out.print(b.toString());
+        return b.length();
+    }
+
+    static int fails(int n) {
+        return 10 / n;
+    }
+}
