@@ -1325,6 +1325,8 @@ VmState::Switch VmState::RunThread(Thread& t) {
             };
             std::vector<Level> levels;
             Ref result = 0;
+            // The arrays made so far hang from the outermost one.
+            const RootGuard keep(*this, result);
             bool failed = false;
             const auto open = [&](ClassInfo* ak, unsigned depth) -> Ref {
                 const Ref a = new_array(ak, counts[depth]);
