@@ -564,6 +564,23 @@ TEST_F(Interface, SleepersWakeInTheOrderOfTheirTimesOnThePortsClock) {
     EXPECT_NE(std::find(port.waits.begin(), port.waits.end(), 1000000 + 10), port.waits.end());
 }
 
+TEST_F(Interface, AHigherPriorityRunsFirstAndEqualPrioritiesTakeTurns) {
+    kvm::Options o = MakeOptions();
+    kvm::Vm vm(o);
+    const Run r = Start(vm, "priorities", "()I");
+    EXPECT_EQ(r.interpreted, 2);
+    EXPECT_EQ(port.console, "HLababab");
+    EXPECT_EQ(vm.result_word(), 1u);  // only the main thread is left
+}
+
+TEST_F(Interface, OnThePhoneSystemExitThrowsSecurityException) {
+    kvm::Options o = MakeOptions();
+    kvm::Vm vm(o);
+    const Run r = Start(vm, "exitDenied", "()I");
+    EXPECT_EQ(r.interpreted, 2);
+    EXPECT_EQ(vm.result_word(), 1u);
+}
+
 // ---- The heap figures ----
 
 struct HeapItems {

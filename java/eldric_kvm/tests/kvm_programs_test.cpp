@@ -158,6 +158,15 @@ TEST(Heap, FillingItThrowsACatchableOutOfMemoryError) {
     }
 }
 
+TEST(Vmrun, SystemExitEndsTheProgramWithItsStatusAsOnHotSpot) {
+    const Outcome hotspot = RunProgram({Java(), "-cp", CompiledPrograms(), "Exits"});
+    const Outcome ours = RunProgram({Vmrun(), "-cp", CompiledPrograms(), "Exits"});
+    EXPECT_EQ(hotspot.status, 3);
+    EXPECT_EQ(ours.status, 3) << ours.err;
+    EXPECT_EQ(ours.out, hotspot.out);
+    EXPECT_EQ(ours.out, "before\n");
+}
+
 TEST(Vmrun, AMissingMainClassOrBadUsageSaysSo) {
     const Outcome missing = RunProgram({Vmrun(), "-cp", CompiledPrograms(), "NoSuchClass"});
     EXPECT_EQ(missing.status, 1);

@@ -142,6 +142,55 @@ public class NativeProbe {
         return (int) (System.currentTimeMillis() - start);
     }
 
+    // A thread of priority 10 runs before one of priority 1 started first;
+    // two of the same priority take turns at each yield.
+    static int priorities() throws InterruptedException {
+        final StringBuffer order = new StringBuffer();
+        Thread low = new Thread() {
+            public void run() {
+                order.append('L');
+            }
+        };
+        low.setPriority(Thread.MIN_PRIORITY);
+        Thread high = new Thread() {
+            public void run() {
+                order.append('H');
+            }
+        };
+        high.setPriority(Thread.MAX_PRIORITY);
+        low.start();
+        high.start();
+        low.join();
+        high.join();
+        Thread[] pair = new Thread[2];
+        for (int i = 0; i < 2; i++) {
+            final char name = (char) ('a' + i);
+            pair[i] = new Thread() {
+                public void run() {
+                    for (int k = 0; k < 3; k++) {
+                        order.append(name);
+                        Thread.yield();
+                    }
+                }
+            };
+            pair[i].start();
+        }
+        pair[0].join();
+        pair[1].join();
+        System.out.print(order);
+        return Thread.activeCount();
+    }
+
+    // System.exit on the phone.
+    static int exitDenied() {
+        try {
+            System.exit(0);
+        } catch (SecurityException e) {
+            return 1;
+        }
+        return 0;
+    }
+
     // Live data beyond the heap: the number of 4 KB blocks kept when
     // OutOfMemoryError came.
     static int liveBeyondHeap() {
