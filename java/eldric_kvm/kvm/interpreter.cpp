@@ -1151,14 +1151,22 @@ VmState::Switch VmState::RunThread(Thread& t) {
                                                                 std::string(target->descriptor));
                 KVM_SAVE_FRAME();
                 NativeCall call(*this, S + sp - args, T + sp - args, args);
-                NativeCall* const outer = native_call;
-                const std::size_t temp_roots_before = temp_roots.size();
-                native_call = &call;
-                target->native(call);
-                native_call = outer;
-                // A native that left temporary roots behind would leave the
-                // collector cells of a stack frame that is gone.
-                if (temp_roots.size() > temp_roots_before) temp_roots.resize(temp_roots_before);
+                {
+                    // Also when an error exit unwinds the native: a
+                    // temporary root left behind would give the collector
+                    // a cell of a stack frame that is gone.
+                    struct Scope {
+                        VmState& vm;
+                        NativeCall* outer;
+                        std::size_t roots;
+                        ~Scope() {
+                            vm.native_call = outer;
+                            if (vm.temp_roots.size() > roots) vm.temp_roots.resize(roots);
+                        }
+                    } scope{*this, native_call, temp_roots.size()};
+                    native_call = &call;
+                    target->native(call);
+                }
                 if (fatal) {
                     bytecodes += executed;
                     return Switch::kFatal;

@@ -243,8 +243,8 @@ const FieldRecord* vm_field_lookup(ClassInfo* c, std::uint32_t key) {
 
 Ref vm_object_new(ClassInfo* c) {
     VmState* vm = Live();
-    if (!vm || !c) return 0;
-    const Ref r = c->is_array ? 0 : vm->new_object(c);
+    if (!vm || !c || c->is_array) return 0;  // arrays: vm_array_new
+    const Ref r = vm->new_object(c);
     if (!r) vm_raise_exception("java/lang/OutOfMemoryError");
     return r;
 }

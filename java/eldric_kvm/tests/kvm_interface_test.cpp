@@ -517,6 +517,27 @@ TEST_F(Interface, StringContentsTakeAtMost511BytesAndNeverCutACharacter) {
     EXPECT_EQ(port.fatals[0], "Buffer overflow in getStringContentsSafely()");
 }
 
+TEST_F(Interface, FatalErrorsEndInTheErrorExitWithTheirCodes) {
+    const struct {
+        void (*fatal)();
+        const char* text;
+        int code;
+    } cases[] = {
+        {[] { kvm::vm_fatal_error("Main class not found"); }, "Main class not found", 1},
+        {[] { kvm::vm_fatal_out_of_memory(); }, "Out of memory", 7},
+    };
+    for (const auto& c : cases) {
+        port = FakePort{};
+        kvm::Options o = MakeOptions();
+        kvm::Vm vm(o);
+        ASSERT_TRUE(vm.ok());
+        EXPECT_EQ(kvm::vm_error_guard(c.fatal), c.code);
+        ASSERT_EQ(port.fatals.size(), 1u);
+        EXPECT_EQ(port.fatals[0], c.text);
+        EXPECT_EQ(vm.fatal_text(), c.text);
+    }
+}
+
 TEST_F(Interface, AnErrorExitWithoutAGuardReturns) {
     EXPECT_FALSE(kvm::vm_error_guard_active());
     kvm::vm_error_raise(3);  // returns
