@@ -73,7 +73,7 @@ void VmState::wake_sleepers() {
         const auto it = monitors.find(t->monitor);
         if (it == monitors.end()) continue;
         Monitor& m = it->second;
-        m.waiters.erase(std::find(m.waiters.begin(), m.waiters.end(), t));
+        if (const auto at = std::find(m.waiters.begin(), m.waiters.end(), t); at != m.waiters.end()) m.waiters.erase(at);
         t->state = ThreadState::kBlocked;
         m.entry.push_back(t);
         if (!m.owner) Grant(it->first, m);

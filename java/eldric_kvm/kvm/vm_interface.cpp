@@ -249,11 +249,14 @@ Ref vm_object_new(ClassInfo* c) {
     return r;
 }
 
-ClassInfo* vm_primitive_array_class_get(char type) {
+ClassInfo* vm_primitive_array_class_get(int type) {
     VmState* vm = Live();
     if (!vm) return nullptr;
+    static const char kCodes[] = "????ZC??BSIJ";
+    if (type >= 4 && type <= 11) type = kCodes[type];
+    if (type != 'B' && type != 'C' && type != 'I' && type != 'J' && type != 'S' && type != 'Z') return nullptr;
     const VmError saved = vm->last_error;
-    ClassInfo* c = vm->primitive_array_class(type);
+    ClassInfo* c = vm->primitive_array_class(static_cast<char>(type));
     vm->last_error = saved;
     return c;
 }
@@ -262,7 +265,12 @@ Ref vm_array_new(ClassInfo* array_class, std::int32_t length) {
     VmState* vm = Live();
     if (!vm || !array_class || !array_class->is_array) return 0;
     const Ref r = vm->new_array(array_class, length);
-    if (!r) vm_raise_exception(vm->last_error.cls);
+    if (!r) {
+        // With the VM's message (the length, or none when out of memory).
+        const Ref e = vm->throwable_from(vm->last_error);
+        if (vm->native_call) vm->native_call->raise_object(e);
+        else if (vm->current) vm->current->pending = e;
+    }
     return r;
 }
 

@@ -85,7 +85,9 @@ const FieldRecord* vm_field_lookup(ClassInfo* c, std::uint32_t key);
 // Zero-filled; null with OutOfMemoryError (or NegativeArraySizeException
 // for a negative length) raised.
 Ref vm_object_new(ClassInfo* c);
-ClassInfo* vm_primitive_array_class_get(char type);  // B C I J S Z
+// By its descriptor letter (B C I J S Z) or newarray's type code (4 Z,
+// 5 C, 8 B, 9 S, 10 I, 11 J); null for any other.
+ClassInfo* vm_primitive_array_class_get(int type);
 Ref vm_array_new(ClassInfo* array_class, std::int32_t length);
 // The heap address of an object's byte (valid until the next allocation
 // may collect: the object must be rooted).

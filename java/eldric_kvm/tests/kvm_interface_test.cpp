@@ -473,7 +473,15 @@ TEST_F(Interface, ArraysAreZeroFilledAndTheirLengthIsChecked) {
     const struct {
         std::int32_t length;
         std::int32_t result;
-    } cases[] = {{0, 0}, {5, 5}, {-1, -1}, {16777216, -2}, {16777217, -2}};
+    } cases[] = {{0, 0}, {5, 5}, {-1, -1}, {16777216, -2}, {16777217, -3}};
+    {
+        kvm::Options o = MakeOptions();
+        kvm::Vm vm(o);
+        EXPECT_EQ(kvm::vm_primitive_array_class_get(10), kvm::vm_primitive_array_class_get('I'));
+        EXPECT_EQ(kvm::vm_primitive_array_class_get(4), kvm::vm_primitive_array_class_get('Z'));
+        EXPECT_EQ(kvm::vm_primitive_array_class_get(6), nullptr);  // float
+        EXPECT_EQ(kvm::vm_primitive_array_class_get('L'), nullptr);
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.length);
         kvm::Options o = MakeOptions();

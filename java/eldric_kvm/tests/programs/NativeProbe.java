@@ -97,8 +97,8 @@ public class NativeProbe {
         return fieldsThroughLookup(p);
     }
 
-    // An array of the length through vm_array_new: its length, or the
-    // exception's class name length.
+    // An array of the length through vm_array_new: its length, or what
+    // was thrown.
     static native int[] newArray(int length);
 
     static int arrayLength(int length) {
@@ -107,7 +107,8 @@ public class NativeProbe {
         } catch (NegativeArraySizeException e) {
             return -1;
         } catch (OutOfMemoryError e) {
-            return -2;
+            // Above the limit the message gives the length.
+            return e.getMessage() == null ? -2 : -3;
         }
     }
 
