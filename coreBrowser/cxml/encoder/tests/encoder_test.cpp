@@ -13,16 +13,8 @@ namespace {
 using cxt::Bytes;
 using cxt::ToHex;
 
-class TreeEditing : public cxt::MarkupTest {
+class TreeEditing : public cxt::TinyDomTest {
 protected:
-    void SetUp() override {
-        cxt::MarkupTest::SetUp();
-        ASSERT_EQ(RZ_TinyDOM_ParserInitialize(&context_, nullptr, 0, 0), RZ_STAT_SUCCESS);
-    }
-    void TearDown() override {
-        RZ_TinyDOM_ParserDelete(&context_);
-        cxt::MarkupTest::TearDown();
-    }
     bool Create(RZ_Uint32 publicId, bool table) {
         context_.document.version = 3;
         context_.document.publicId = publicId;
@@ -34,7 +26,6 @@ protected:
     std::string Fragment(const RZ_TinyTree_Node_t* node, std::size_t size) {
         return ToHex(RZ_TinyTree_Node_getSourceAddress(&context_.tree.tinyTree, node), size);
     }
-    RZ_TinyDom_Context_t context_{};
 };
 
 TEST_F(TreeEditing, NewDocuments) {
@@ -143,10 +134,8 @@ TEST_F(TreeEditing, AttributeAndTagNodes) {
 TEST_F(TreeEditing, AddedAttributesAndValues) {
     // A parsed page with "z" in its string table: p with class="a". Added
     // strings answer at offsets from the table's length on.
-    Bytes page = cxt::Hex("03 37 6A 02 7A 00 D9 18 03 61 00 01 03 78 00 01");
-    RZ_TinyTree_Node_t* root = nullptr;
-    ASSERT_EQ(RZ_TinyDOM_Parse(&context_, page.data(), static_cast<RZ_Uint32>(page.size()), &root), RZ_STAT_SUCCESS);
-    RZ_DOM_Node_t* p = RZ_DOM_DocumentNode_getDocumentElement(root);
+    ASSERT_EQ(Parse("03 37 6A 02 7A 00 D9 18 03 61 00 01 03 78 00 01"), RZ_STAT_SUCCESS);
+    RZ_DOM_Node_t* p = RZ_DOM_DocumentNode_getDocumentElement(root_);
 
     // Added: id, with a string and a variable (EXT_T string) appended.
     RZ_DOM_AttributeHandle id;
@@ -215,9 +204,7 @@ TEST_F(TreeEditing, AddedAttributesAndValues) {
 // fragment added later is read on the pages it was written for.
 TEST_F(TreeEditing, FragmentsKeepTheirOwnCodePages) {
     // A tag page switch to 1 at offset 4, thead, then p back on page 0.
-    Bytes page = cxt::Hex("03 37 6A 00 00 01 55 00 00 19 01");
-    RZ_TinyTree_Node_t* root = nullptr;
-    ASSERT_EQ(RZ_TinyDOM_Parse(&context_, page.data(), static_cast<RZ_Uint32>(page.size()), &root), RZ_STAT_SUCCESS);
+    ASSERT_EQ(Parse("03 37 6A 00 00 01 55 00 00 19 01"), RZ_STAT_SUCCESS);
     ASSERT_EQ(context_.parser.registryUsed, 2u);
     RZ_TinyDom_AttrVal_t entity{};
     entity.kind = RZ_TINYDOM_VALUE_ENTITY;
@@ -229,11 +216,11 @@ TEST_F(TreeEditing, FragmentsKeepTheirOwnCodePages) {
     RZ_TinyTree_Node_t* p = RZ_TinyDom_createTagNode(&context_.tree, 0x0019);
     ASSERT_NE(p, nullptr);
     ASSERT_NE(samp, nullptr);
-    RZ_TinyTree_Node_appendChild(&context_.tree.tinyTree, root, p);
-    RZ_TinyTree_Node_appendChild(&context_.tree.tinyTree, root, samp);
+    RZ_TinyTree_Node_appendChild(&context_.tree.tinyTree, root_, p);
+    RZ_TinyTree_Node_appendChild(&context_.tree.tinyTree, root_, samp);
     EXPECT_EQ(RZ_DOM_Node_getNodeToken(p), 0x0019);
     EXPECT_EQ(RZ_DOM_Node_getNodeToken(samp), 0x0114);
-    RZ_DOM_Node_t* thead = RZ_DOM_DocumentNode_getDocumentElement(root);
+    RZ_DOM_Node_t* thead = RZ_DOM_DocumentNode_getDocumentElement(root_);
     EXPECT_EQ(RZ_DOM_Node_getNodeToken(thead), 0x0115);
     EXPECT_EQ(RZ_DOM_Node_getNodeToken(RZ_DOM_Node_getFirstChild(thead)), 0x0019);
 }
