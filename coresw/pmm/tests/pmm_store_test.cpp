@@ -18,8 +18,8 @@
 #include "pmm.h"
 #include "pmm_store.h"
 #include "pmm_test_folder.h"
-#include "pmm_test_rights.h"
 #include "seed_replay.h"
+#include "write_override.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
@@ -335,7 +335,7 @@ TEST(PmmStore, AFolderThatCannotBeWrittenIsReadWhereItIs) {
         std::vector<pmm_store_row> rows;
         ::testing::internal::CaptureStderr();
         std::thread plain([&] {
-            dropped = pmm_test_drop_write_override();
+            dropped = test_drop_write_override();
             writable = ::access(folder.c_str(), W_OK) == 0;
             PmmStore store;
             opened = store.open(path, kOwner, true, rows);
@@ -444,7 +444,7 @@ TEST(PmmStore, ThePermanentMemoryInAFolderThatCannotBeWritten) {
     bool dropped = false;
     std::string err;
     std::thread plain([&] {
-        dropped = pmm_test_drop_write_override();
+        dropped = test_drop_write_override();
         ::testing::internal::CaptureStderr();
         pmm_init();
         err = ::testing::internal::GetCapturedStderr();
