@@ -3,16 +3,11 @@
 // close, malformed chunk sizes, and kept connections the server closes
 // while the next request waits on them. Every case is followed by a
 // normal page, which must load.
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -28,6 +23,7 @@
 #include "page_client.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
+#include "python_server.h"
 
 namespace {
 
@@ -115,46 +111,12 @@ while True:
     threading.Thread(target=serve, args=(conn, count[0]), daemon=True).start()
 )";
 
-struct PythonServer {
-    pid_t pid = -1;
-    std::uint16_t port = 0;
+struct RequestLoggingServer : netphone::PythonServer {
     std::string log;
 
     bool Start(const std::string& folder) {
         log = folder + "/requests.log";
-        int out[2];
-        if (::pipe(out) != 0) return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const char* argv[] = {R740_PYTHON3, "-c", kServer, nullptr};
-        const int r = posix_spawn(&pid, R740_PYTHON3, &actions, nullptr, const_cast<char* const*>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        if (r != 0) {
-            ::close(out[0]);
-            pid = -1;
-            return false;
-        }
-        // Its port, on its first line (a minute at most).
-        std::string line;
-        for (char c; line.find('\n') == std::string::npos;) {
-            pollfd p{out[0], POLLIN, 0};
-            if (::poll(&p, 1, 60000) <= 0 || ::read(out[0], &c, 1) != 1) break;
-            line += c;
-        }
-        ::close(out[0]);
-        port = static_cast<std::uint16_t>(std::atoi(line.c_str()));
-        return port != 0;
-    }
-    void Stop() {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-        pid = -1;
+        return PythonServer::Start(kServer, log);
     }
     // The requests logged: {connection, path}, in order.
     std::vector<std::pair<int, std::string>> Requests() const {
@@ -205,7 +167,7 @@ HostResponses* HostResponses::self = nullptr;
 
 // ---- The phone with a loader client ----
 
-PythonServer* g_server = nullptr;
+RequestLoggingServer* g_server = nullptr;
 LoaderClient g_client;
 SimWord g_handle = 100;
 void (*g_body)() = nullptr;
@@ -255,7 +217,7 @@ protected:
         if (!SimBrowserManagerGet()->HasBrowser()) SimBrowserManagerGet()->AddBrowser(0);
         char pattern[] = "/tmp/r740-broken-server-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
-        PythonServer server;
+        RequestLoggingServer server;
         ASSERT_TRUE(server.Start(pattern));
         g_server = &server;
         g_body = body;

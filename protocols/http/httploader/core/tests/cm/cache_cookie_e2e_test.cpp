@@ -2,17 +2,12 @@
 // over whole page fetches on running tasks, against servers of the test's
 // own on 127.0.0.1 (and Python's file server for dated files), with the
 // host's reports telling what came from the cache.
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -46,6 +41,7 @@
 #include "net_phone.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
+#include "python_server.h"
 #include "zn.h"
 
 namespace {
@@ -97,48 +93,14 @@ print(server.server_address[1], flush=True)
 server.serve_forever()
 )";
 
-struct FileServer {
-    pid_t pid = -1;
-    std::uint16_t port = 0;
+struct FileServer : netphone::PythonServer {
     std::string dir, log;
 
     bool Start(const std::string& folder) {
         dir = folder + "/files";
         log = folder + "/files.log";
         std::filesystem::create_directories(dir);
-        int out[2];
-        if (::pipe(out) != 0) return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const char* argv[] = {R740_PYTHON3, "-c", kFileServer, dir.c_str(), nullptr};
-        const int r = posix_spawn(&pid, R740_PYTHON3, &actions, nullptr, const_cast<char* const*>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        if (r != 0) {
-            ::close(out[0]);
-            pid = -1;
-            return false;
-        }
-        // Its port, on its first line (a minute at most).
-        std::string line;
-        for (char c; line.find('\n') == std::string::npos;) {
-            pollfd p{out[0], POLLIN, 0};
-            if (::poll(&p, 1, 60000) <= 0 || ::read(out[0], &c, 1) != 1) break;
-            line += c;
-        }
-        ::close(out[0]);
-        port = static_cast<std::uint16_t>(std::atoi(line.c_str()));
-        return port != 0;
-    }
-    void Stop() {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-        pid = -1;
+        return PythonServer::Start(kFileServer, log, {dir});
     }
     // Writes a file whose time lies `age` seconds back; its HTTP date.
     std::string Put(const std::string& name, const std::string& text, std::int64_t age) const {
