@@ -7,10 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,6 +16,7 @@
 #include "SimHostBridge.h"
 #include "WapConnServer.h"
 #include "cm_commgr.h"
+#include "host_bridge_fake.h"
 #include "http_delegate.h"
 #include "net_phone.h"
 #include "page_client.h"
@@ -137,34 +136,6 @@ struct RequestLoggingServer : netphone::PythonServer {
     }
 };
 
-// ---- What the host is told ----
-
-struct HostResponses {
-    std::mutex lock;
-    std::vector<std::string> urls;  // of every response reported
-    SimHostBridge bridge;
-    static HostResponses* self;
-    static int Push(SimHostCallback callback, SimHostRecord* record) {
-        if (callback == SimHostCallback::BrowserResponseReceived) {
-            std::lock_guard<std::mutex> g(self->lock);
-            self->urls.push_back(static_cast<SimResponseRecord*>(record)->requestUrl);
-        }
-        delete record;
-        return 0;
-    }
-    HostResponses() : bridge(SimHost()) {
-        self = this;
-        bridge.queuePush = Push;
-        SimHostBridgeRegister(&bridge);
-    }
-    ~HostResponses() { SimHostBridgeRegister(nullptr); }
-    std::size_t Count(const std::string& url) {
-        std::lock_guard<std::mutex> g(lock);
-        return static_cast<std::size_t>(std::count(urls.begin(), urls.end(), url));
-    }
-};
-HostResponses* HostResponses::self = nullptr;
-
 // ---- The phone with a loader client ----
 
 RequestLoggingServer* g_server = nullptr;
@@ -235,7 +206,7 @@ protected:
 // a failed load, and so is a chunk size without a hexadecimal digit; the
 // host hears of no page, nothing is cached, and the next page loads.
 void CutShortAndMalformed() {
-    HostResponses host;
+    FakeHostBridge host;
     const char* const cases[] = {
         "/short-length",       // 1,000,000 declared, 10 bytes sent, closed
         "/chunk-cut-large",    // chunk of FFFFFFFF, 16 KiB sent, closed
@@ -250,13 +221,13 @@ void CutShortAndMalformed() {
         EXPECT_EQ(e.id, PM_HTTPDELEGATE_LOAD_RESP);
         EXPECT_EQ(e.a3, 0u);
         EXPECT_EQ(e.body.size(), 0u);
-        EXPECT_EQ(host.Count(Base() + path), 0u);
+        EXPECT_EQ(host.ResponseFlags(Base() + path).size(), 0u);
         ExpectNextPage(path);
     }
     // The cut-short page with a long freshness was not kept: it is asked for again.
     EXPECT_EQ(Fetch("/short-length").a3, 0u);
     EXPECT_EQ(g_server->ConnectionsOf("/short-length").size(), 2u);
-    EXPECT_EQ(host.Count(Base() + "/page"), std::size(cases));
+    EXPECT_EQ(host.ResponseFlags(Base() + "/page").size(), std::size(cases));
 }
 
 TEST_F(BrokenServer, BodiesCutShortAndMalformedChunkSizesFailTheLoad) { Run(CutShortAndMalformed); }

@@ -161,18 +161,6 @@ bool Ask(std::uint16_t event, std::uint16_t answer) {
     });
 }
 
-// The host's reports of one URL's responses: their from-cache flags, in order.
-std::vector<int> FromCacheFlags(FakeHostBridge& host, const std::string& url) {
-    std::vector<int> flags;
-    std::lock_guard<std::mutex> g(host.lock);
-    for (const auto& q : host.queued) {
-        if (const auto* r = dynamic_cast<const SimResponseRecord*>(q.record.get()); r && r->requestUrl == url) {
-            flags.push_back(r->flag);
-        }
-    }
-    return flags;
-}
-
 constexpr std::uint16_t kWapConnObject = 0x3C;
 
 // The phone's object table with the WAP connection settings server (the
@@ -313,7 +301,7 @@ void CacheScenario() {
         EXPECT_EQ(e.body, "fresh body");
     }
     EXPECT_EQ(g_server.CountOf("/fresh"), 1u);
-    EXPECT_EQ(FromCacheFlags(host, fresh), (std::vector<int>{0, 1}));
+    EXPECT_EQ(host.ResponseFlags(fresh), (std::vector<int>{0, 1}));
 
     // A reload goes to the server and says so.
     EXPECT_EQ(Load(fresh, 3).body, "fresh body");
@@ -329,7 +317,7 @@ void CacheScenario() {
     SimBrowserManagerGet()->SetProperty("WapIsCacheEnabled", "true");
     Load(fresh);
     EXPECT_EQ(g_server.CountOf("/fresh"), 3u);
-    EXPECT_EQ(FromCacheFlags(host, fresh), (std::vector<int>{0, 1, 0, 0, 1}));
+    EXPECT_EQ(host.ResponseFlags(fresh), (std::vector<int>{0, 1, 0, 0, 1}));
 
     // Made stale by the clock, an entry with an ETag is revalidated: 304
     // answers from the cache, a changed resource replaces the entry.
@@ -345,7 +333,7 @@ void CacheScenario() {
     EXPECT_EQ(HeaderValue(g_server.LastHead("/tagged"), "If-None-Match"), "\"v1\"");
     EXPECT_EQ(Load(tagged).body, "tagged body 2");  // fresh again: from the cache
     EXPECT_EQ(g_server.CountOf("/tagged"), 3u);
-    EXPECT_EQ(FromCacheFlags(host, tagged), (std::vector<int>{0, 1, 0, 1}));
+    EXPECT_EQ(host.ResponseFlags(tagged), (std::vector<int>{0, 1, 0, 1}));
 
     // Clearing the cache: the resource comes from the server again.
     EXPECT_TRUE(Ask(PM_HTTPDELEGATE_CLEARCACHE, PM_HTTPDELEGATE_CLEARCACHE_RESP));
@@ -400,7 +388,7 @@ void FullCacheScenario() {
     load("/b");
     EXPECT_EQ(g_server.CountOf("/b"), 1u);
     EXPECT_EQ(g_server.CountOf("/c"), 1u);
-    EXPECT_EQ(FromCacheFlags(host, base + "/c"), (std::vector<int>{0, 1}));
+    EXPECT_EQ(host.ResponseFlags(base + "/c"), (std::vector<int>{0, 1}));
     EXPECT_TRUE(netphone::on_server([&] { EXPECT_FALSE(HTTP_Cache_Storage_Exists((base + "/a").c_str())); }));
 
     // Larger than the room: delivered whole each time, never stored.
@@ -570,7 +558,7 @@ void LastModifiedScenario() {
     Advance(12 * kDay);
     EXPECT_EQ(Load(url).body, "new page");
     EXPECT_EQ(Load(url).body, "new page");
-    EXPECT_EQ(FromCacheFlags(host, url), (std::vector<int>{0, 1, 1, 0, 1}));
+    EXPECT_EQ(host.ResponseFlags(url), (std::vector<int>{0, 1, 1, 0, 1}));
     using Logged = std::pair<std::string, int>;
     EXPECT_EQ(files.Requests(),
               (std::vector<Logged>{{"-", 200}, {oldDate, 304}, {oldDate, 200}, {newDate, 304}}));
@@ -626,7 +614,7 @@ void SecondProcess() {
     ASSERT_TRUE(StartLoader());
     const std::string cached = g_server.Base() + "/cached";
     EXPECT_EQ(Load(cached).body, "cached body");
-    EXPECT_EQ(FromCacheFlags(host, cached), (std::vector<int>{1}));
+    EXPECT_EQ(host.ResponseFlags(cached), (std::vector<int>{1}));
     EXPECT_EQ(g_server.CountOf("/cached"), 0u);
     Load(g_server.Base() + "/echo");
     const std::string cookies = HeaderValue(g_server.LastHead("/echo"), "Cookie");
