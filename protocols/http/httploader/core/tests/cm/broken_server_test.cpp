@@ -26,9 +26,7 @@
 
 namespace {
 
-using loader_test::BrowserSettings;
 using loader_test::Event;
-using loader_test::kLoaderClientClass;
 using loader_test::LoaderClient;
 using netphone::Answered;
 using netphone::EventsOf;
@@ -168,15 +166,11 @@ void WithClient() {
     CM_ComMgr_SetReady(CM_ComMgr_FindServer(WAP_CONN_RESOURCE));  // a member of no group here
     wap_conn_standin_script(PacketSetWithoutProxy());
     SimBrowserManagerGet()->SetProperty("WapIsCacheEnabled", "true");
-    g_client = LoaderClient{};
-    g_client.cls = &kLoaderClientClass;
-    g_client.delegate = http_delegate_new(&g_client, BrowserSettings());
-    ASSERT_NE(g_client.delegate, nullptr);
+    ASSERT_TRUE(netphone::StartLoaderClient(g_client));
 
     g_body();
 
-    if (g_client.delegate) ooc_send0(g_client.delegate, PM_HTTPDELEGATE_SHUTDOWN);
-    EXPECT_TRUE(netphone::poll([] { return g_client.delegate == nullptr; }));
+    EXPECT_TRUE(netphone::StopLoaderClient(g_client));
     pmm_stop();
 }
 

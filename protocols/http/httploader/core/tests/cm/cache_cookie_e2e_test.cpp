@@ -39,6 +39,7 @@
 #include "interaction_handler.h"
 #include "kmf_msg.h"
 #include "net_phone.h"
+#include "page_client.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
 #include "python_server.h"
@@ -46,9 +47,7 @@
 
 namespace {
 
-using loader_test::BrowserSettings;
 using loader_test::Event;
-using loader_test::kLoaderClientClass;
 using loader_test::Line;
 using loader_test::LoaderClient;
 
@@ -193,16 +192,10 @@ bool StartLoader(const WapConnSet& set = {}) {
     env[4] = 1;  // cookies on
     EXPECT_EQ(pmm_record_write(76, 0, env.data(), static_cast<std::int32_t>(env.size())), PMM_OK);
     SimBrowserManagerGet()->SetProperty("WapIsCacheEnabled", "true");  // as the host's start applies it
-    g_client = LoaderClient{};
-    g_client.cls = &kLoaderClientClass;
-    g_client.delegate = http_delegate_new(&g_client, BrowserSettings());
-    return g_client.delegate != nullptr;
+    return netphone::StartLoaderClient(g_client);
 }
 
-void StopLoader() {
-    ooc_send0(g_client.delegate, PM_HTTPDELEGATE_SHUTDOWN);
-    EXPECT_TRUE(netphone::poll([] { return g_client.delegate == nullptr; }));
-}
+void StopLoader() { EXPECT_TRUE(netphone::StopLoaderClient(g_client)); }
 
 // What every scenario's phone needs of the test process: the settings
 // server's object in the client task and the browser the host reports go to.
