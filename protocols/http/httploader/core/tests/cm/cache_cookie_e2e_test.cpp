@@ -53,6 +53,8 @@ using loader_test::LoaderClient;
 
 using loader_test::Request;
 using loader_test::ScriptServer;
+using netphone::kWapConnObject;
+using netphone::SettingsServerInClientTask;
 
 std::string HeaderValue(const std::string& head, const std::string& name) {
     const std::size_t at = head.find("\r\n" + name + ":");
@@ -159,20 +161,6 @@ bool Ask(std::uint16_t event, std::uint16_t answer) {
                            [&](const Event& e) { return e.id == answer; });
     });
 }
-
-constexpr std::uint16_t kWapConnObject = 0x3C;
-
-// The phone's object table with the WAP connection settings server (the
-// stand-in) in the client task.
-struct SettingsServerInClientTask {
-    std::uint8_t objects[0x140];
-    SettingsServerInClientTask() {
-        for (std::uint16_t o = 0; o < sizeof objects; ++o) objects[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
-        objects[kWapConnObject] = netphone::kClientTask;
-        zn_object_table_use(objects, sizeof objects);
-    }
-    ~SettingsServerInClientTask() { zn_object_table_use(nullptr, 0); }
-};
 
 // The settings server, cookies on (the browser's environment record), the
 // loader client's delegate; false when the delegate could not be made.
