@@ -22,6 +22,14 @@ protected:
         return RZ_TinyDom_createDocument(&context_.tree, &context_.state, &context_.document, &context_.parser,
                                          &context_.writer, 8, table);
     }
+    // A new text node of a UTF-8 string (the tree keeps its own copy).
+    RZ_TinyTree_Node_t* NewText(const std::string& utf8) {
+        const Bytes bytes = cxt::Encode(utf8, RZ_CHARSET_UTF_8);
+        RZ_TinyDom_AttrVal_t value{};
+        value.kind = RZ_TINYDOM_VALUE_STRING;
+        RZ_String_initialize(&value.u.string, bytes.data(), RZ_CHARSET_UTF_8);
+        return RZ_TinyDom_createTextNode(&context_.tree, &value);
+    }
     // The first bytes of a node's fragment.
     std::string Fragment(const RZ_TinyTree_Node_t* node, std::size_t size) {
         return ToHex(RZ_TinyTree_Node_getSourceAddress(&context_.tree.tinyTree, node), size);
@@ -51,11 +59,7 @@ TEST_F(TreeEditing, NewDocuments) {
 
 TEST_F(TreeEditing, TextNodesAndAppendedItems) {
     ASSERT_TRUE(Create(0x37, false));
-    const Bytes hi = cxt::Hex("68 69 00");
-    RZ_TinyDom_AttrVal_t value{};
-    value.kind = RZ_TINYDOM_VALUE_STRING;
-    RZ_String_initialize(&value.u.string, hi.data(), RZ_CHARSET_UTF_8);
-    RZ_TinyTree_Node_t* text = RZ_TinyDom_createTextNode(&context_.tree, &value);
+    RZ_TinyTree_Node_t* text = NewText("hi");
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(Fragment(text, 5), "03 68 69 00 01");
     RZ_TinyDom_Handle_t h;
@@ -227,11 +231,7 @@ TEST_F(TreeEditing, FragmentsKeepTheirOwnCodePages) {
 
 TEST_F(TreeEditing, RemovingBytesBefore) {
     ASSERT_TRUE(Create(0x37, false));
-    const Bytes hi = cxt::Hex("68 69 00");
-    RZ_TinyDom_AttrVal_t value{};
-    value.kind = RZ_TINYDOM_VALUE_STRING;
-    RZ_String_initialize(&value.u.string, hi.data(), RZ_CHARSET_UTF_8);
-    RZ_TinyTree_Node_t* text = RZ_TinyDom_createTextNode(&context_.tree, &value);
+    RZ_TinyTree_Node_t* text = NewText("hi");
     ASSERT_NE(text, nullptr);
     RZ_TinyDom_Handle_t h;
     ASSERT_TRUE(RZ_TinyDom_Handle_position(&h, &context_.state, static_cast<RZ_Uint16>(text->sourceOffset + 2)));
