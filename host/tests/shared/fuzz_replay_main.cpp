@@ -1,5 +1,7 @@
-// Runs a fuzz target over the files of its seed corpus (every file of the
-// folders named on the command line), as CTest does in every build.
+// The main of a fuzz target's replay program: runs the target's one-input
+// function over the files of its seed corpus (every file of the folders
+// named on the command line), as CTest does in every build. Linked beside a
+// target's source in place of libFuzzer's main.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>

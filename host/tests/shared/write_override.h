@@ -2,14 +2,14 @@
 // threads started afterwards inherit them) the right to write where the
 // permission bits forbid it, which root has: folder checks then see the bits
 // as any user does. Root keeps the right in its permitted set, which is what
-// access() consults, so both sets lose it.
+// access() consults, so both sets lose it. False when it could not be taken.
 #pragma once
 
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
-inline bool pmm_test_drop_write_override() {
+inline bool test_drop_write_override() {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
     if (::syscall(SYS_capget, &header, data) != 0) return false;
