@@ -14,16 +14,21 @@
 
 namespace {
 
-// A scratch folder of the process, removed at its end.
+// A scratch folder of the process, removed at its end (the name is never
+// destroyed, so the removal can still read it).
 const std::string& Scratch() {
-    static const std::string folder = [] {
+    static const std::string* folder = [] {
         std::string pattern = (std::filesystem::temp_directory_path() / "r740-sim-fuzz-XXXXXX").string();
         const char* made = mkdtemp(pattern.data());
         if (!made) std::abort();
-        std::atexit([] { std::filesystem::remove_all(Scratch()); });
-        return std::string(made) + "/";
+        auto* name = new std::string(std::string(made) + "/");
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(Scratch(), ignored);
+        });
+        return name;
     }();
-    return folder;
+    return *folder;
 }
 
 std::string Write(const char* name, const std::uint8_t* data, std::size_t size) {
