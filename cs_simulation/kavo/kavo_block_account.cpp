@@ -59,11 +59,12 @@ int kavo_block_account_remove(KavoBlockAccount* record, int, void* block) {
     for (unsigned i = 0; i < record->allocated && node->block != block; ++i) node = node->next;
     if (node->block != block) return 1;
     KavoBlockAccountNode* next = node->next == node ? nullptr : node->next;
+    // A walk never goes on from a node that is gone: it goes on from the next
+    // one, or ends when that one is the head it started from.
+    if (record->cursor == node) record->cursor = next == record->head ? nullptr : next;
     node->previous->next = node->next;
     node->next->previous = node->previous;
     if (record->head == node) record->head = next;
-    // A walk never goes on from a node that is gone.
-    if (record->cursor == node) record->cursor = next;
     --record->allocated;
     ++record->free;
     record->requested -= node->size;
@@ -103,7 +104,8 @@ int kavo_block_account_next(KavoBlockAccount* record, int, std::uint16_t* owner,
     if (owner) *owner = node->owner;
     if (block) *block = node->block;
     if (size) *size = node->size;
-    record->cursor = node->next;
+    // Back at the head the walk has gone round.
+    record->cursor = node->next == record->head ? nullptr : node->next;
     ++g_returned;
     return 1;
 }
