@@ -98,6 +98,8 @@ const CM_TaskLoopConfig kServerLoop = {&kServerInstance, nullptr, 0, nullptr, Se
 void SimServerTask() {
     CM_TaskLoop_Init(kServerLoop);
     sim_server_standin_create(SIM_SERVER_OBJECT);
+    // Started as the group start would start it.
+    CM_ComMgr_SetReady(CM_ComMgr_FindServer(SIM_SERVER_RESOURCE));
     for (;;) CM_TaskLoop_Handle(kServerLoop, os_msg_receive());
 }
 
@@ -111,6 +113,14 @@ std::vector<fwt::Seen> g_seen;
 const std::uint16_t kHeard[] = {0xFFFF, 0x0900 | SIM_IND_CARD_STATUS, 0};
 const std::uint16_t* const kSubscriptions[] = {kHeard, nullptr};
 
+void SendToServer(const Bytes& request) {
+    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(request.size()));
+    std::memcpy(m, request.data(), request.size());
+    CM_ComMgr_SendToResource(SIM_SERVER_RESOURCE, &g_client_mem, m);
+}
+
+// Keeps what reaches the client, its key in front. Once the card is ready
+// the client asks the SIM server what the network server asks it.
 void KeepIndication(fwt::TestObj*, void*, std::uint8_t* p, std::uint16_t key) {
     {
         std::lock_guard<std::mutex> lock(g_lock);
@@ -119,6 +129,12 @@ void KeepIndication(fwt::TestObj*, void*, std::uint8_t* p, std::uint16_t key) {
         g_indications.push_back(std::move(b));
     }
     CM_KMFMes_Free(p);
+    if (key != (0x0900 | SIM_IND_CARD_STATUS)) return;
+    SendToServer({1, 0x33, 19, 0});
+    SendToServer({2, 0x33, 20, 0, 5});
+    SendToServer({3, 0x33, 62, 0});
+    SendToServer({4, 0x3B, 104, 0});
+    SendToServer({5, 0x1D, 0, 0});
 }
 
 // The phone's routes with the client's objects in the client's task and the
@@ -231,9 +247,26 @@ void PcSide() {
             return !g_indications.empty();
         },
         kWaitMs));
+    // It answers the operator list empty, the name record and the SIM name
+    // as unavailable (the record number given back), 0x3B with 0x3C and
+    // request 29 with 0x1E.
+    ASSERT_TRUE(kt::wait_until(
+        [] {
+            std::lock_guard<std::mutex> lock(g_lock);
+            return g_indications.size() >= 6;
+        },
+        kWaitMs));
     {
         std::lock_guard<std::mutex> lock(g_lock);
-        EXPECT_EQ(g_indications.front(), (Bytes{0x09, 0xEE, 0x00, 0xEE, 0x00, SIM_CARD_STATUS_READY}));
+        const std::vector<Bytes> expected = {
+            {0x09, 0xEE, 0x00, 0xEE, 0x00, SIM_CARD_STATUS_READY},
+            {0x09, 0x34, 1, 0x34, 19, 1, 0, 0, 0, 0},
+            {0x09, 0x34, 2, 0x34, 20, 36, 5, 0, 0, 0},
+            {0x09, 0x34, 3, 0x34, 62, 36, 0, 0, 0, 0},
+            {0x09, 0x3C, 4, 0x3C, 104, 0},
+            {0x09, 0x1E, 5, 0x1E, 0, 0},
+        };
+        EXPECT_EQ(g_indications, expected);
     }
 
     // A tool's STATUS through "SIMTestInput": the answer reaches the link
