@@ -67,13 +67,15 @@ void sim_simulator_create() {
     std::call_once(once, [] {
         gpds_stub_ports_init();
         kavo_sms_simulation_init();
-        HOST_ASSERT(SIM_OK == OSTaskCreate("SimSimulatorTask", kavo_sim_simulator_task, kTaskPriority, kTaskStack,
-                                           TASK_STATUS_READY, &sim_simulator_task_handle));
+        // The task comes last: it reads the mailbox's and the ports' handles
+        // from its start on.
         HOST_ASSERT(SIM_OK == OSMboxCreate("SimSimulatorMailbox", MBOX_TYPE_FIFO, &sim_simulator_mailbox));
         HOST_ASSERT(SIM_OK == OSSemCreate("SimSimulatorHwSemaphore", SEM_TYPE_RESERVE, &g_hw_semaphore));
         HOST_ASSERT(SIM_OK == OSSemCreate("SimSimulatorSimSemaphore", SEM_TYPE_RESERVE, &g_sim_semaphore));
         HOST_ASSERT(SIM_OK == OSSemCreate("SimSimulatorSemaphore", SEM_TYPE_RESERVE, &g_semaphore));
         sim_simulator_if_create_ports();
+        HOST_ASSERT(SIM_OK == OSTaskCreate("SimSimulatorTask", kavo_sim_simulator_task, kTaskPriority, kTaskStack,
+                                           TASK_STATUS_READY, &sim_simulator_task_handle));
     });
 }
 

@@ -42,8 +42,8 @@ extern SimHandle sim_simulator_test_input_port;  // "SIMTestInput"
 
 // ---- Creation and tasks ----
 // The simulation start's call: the packet-data stub's and the SMS
-// simulation's ports, then the task, the mailbox, the three semaphores and
-// the "SIM_IF" ports. Runs once.
+// simulation's ports, then the mailbox, the three semaphores, the "SIM_IF"
+// ports and the task. Runs once.
 void sim_simulator_create();
 void kavo_sim_simulator_task(SimWord);
 void sim_simulator_if_create_ports();
