@@ -44,7 +44,8 @@ std::string WriteText(const char* name, const char* text) {
     return Write(name, reinterpret_cast<const std::uint8_t*>(text), std::string(text).size());
 }
 
-// A small card: MF, DF GSM with a transparent, a linear and a cyclic EF.
+// A small card: MF, DF GSM with two transparent EFs (one of 300 bytes, for
+// the longest answers), a linear and a cyclic EF.
 constexpr const char* kFiles =
     "01,3F00\n02,7F20\n04,6F07,7F20,00,09,00\n04,6F3A,7F20,01,05,03\n04,6F39,7F20,03,03,04\n"
     "04,6FFF,7F20,00,2C,00,01\n";
@@ -54,7 +55,8 @@ constexpr const char* kData =
     "6F39,00,00,00,01,11,10,11,80\n000001,\n000002,\n000003,\n000004\n"
     "0000,04,3B,02,14,50\n0001,31,32,33,34,FF,FF,FF,FF\n0002,35,36,37,38,FF,FF,FF,FF\n"
     "0003,31,32,33,34,35,36,37,38\n0004,38,37,36,35,34,33,32,31\n"
-    "0005,00,11,22,33,44,55,66,77,88,99,AA,BB\n";
+    "0005,00,11,22,33,44,55,66,77,88,99,AA,BB\n"
+    "6FFF,00,00,00,01,00,00,00,00\n";  // last: its contents stay the erased bytes
 
 void CheckAnswer(const std::uint8_t* frame, unsigned size) {
     if (size < SIM_FRAME_HEAD || size - SIM_FRAME_HEAD > SIM_ANSWER_MAX ||
