@@ -262,9 +262,6 @@ bool sim_file_txt_read(const char* path) {
     c.files.clear();
     c.datafields.clear();
     c.mf = c.current_df = c.current_ef = SIM_NONE;
-    std::FILE* probe = std::fopen(path, "r");
-    if (!probe) return false;
-    std::fclose(probe);
     return ReadFile(path, "sim_file.txt", ApplyFileLine);
 }
 
