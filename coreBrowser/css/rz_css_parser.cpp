@@ -224,7 +224,11 @@ RZ_Status_t RZ_CSS_TextParser_Parse(RZ_CSS_TextParser_t* parser, RZ_CSS_EventLis
             status = RZ_CSS_Reader_SkipAtRule(ReaderOf(parser), Here(parser));
         } else if (kind == RZ_CSS_TOKEN_MEDIA) {
             const RZ_Uint32 afterMedia = Here(parser);
-            if (ParseMedia(parser) != RZ_STAT_SUCCESS)
+            const RZ_Status_t media = ParseMedia(parser);
+            // A broken token is the end of the input there.
+            if (media == RZ_STAT_EOF)
+                status = RZ_STAT_EOF;
+            else if (media != RZ_STAT_SUCCESS)
                 status = RZ_CSS_Reader_SkipAtRule(ReaderOf(parser), afterMedia);
         } else if (kind == RZ_CSS_TOKEN_CDO || kind == RZ_CSS_TOKEN_CDC) {
             // ignored
@@ -233,7 +237,10 @@ RZ_Status_t RZ_CSS_TextParser_Parse(RZ_CSS_TextParser_t* parser, RZ_CSS_EventLis
             break;
         } else {
             Back(parser, at);
-            if (ParseRuleSet(parser) != RZ_STAT_SUCCESS)
+            const RZ_Status_t ruleSet = ParseRuleSet(parser);
+            if (ruleSet == RZ_STAT_EOF)
+                status = RZ_STAT_EOF;
+            else if (ruleSet != RZ_STAT_SUCCESS)
                 status = RZ_CSS_Reader_SkipToToken(ReaderOf(parser), RZ_CSS_TOKEN_RBRACE, nullptr);
         }
         Skip(parser);

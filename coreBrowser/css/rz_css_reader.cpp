@@ -537,6 +537,7 @@ RZ_Ucs2* RZ_CSS_Token_GetString(const RZ_CSS_Token_t* token, RZ_Uint32 encoding)
             if (c == '\\' && RZ_CSS_Reader_ReadEscape(&reader, &c) == 0) return nullptr;
             ++count;
         }
+        if (reader.position < reader.length) return nullptr;
         reader.position = 0;
     }
     auto* text = static_cast<RZ_Ucs2*>(RZ_Mem_Malloc((count + 1) * sizeof(RZ_Ucs2)));
