@@ -1,6 +1,7 @@
 #include "rz_css_reader.h"
 
 #include <cstring>
+#include <string>
 
 #include "rz_cxml_string.h"
 #include "rzx_mem_ujx.h"
