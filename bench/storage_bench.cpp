@@ -60,6 +60,25 @@ void Fill(std::uint8_t* bytes, std::uint32_t i) {
     std::memcpy(bytes, &i, sizeof i);
 }
 
+// kWrites writes of 100 bytes an iteration through `write` (given the number
+// of the write and its bytes; false: it failed), each changing the record;
+// the mean seconds of an iteration.
+template <typename Write>
+double TimedWrites(benchmark::State& state, const char* failure, Write write) {
+    std::uint8_t bytes[kRecordBytes];
+    std::uint32_t n = 0;
+    double total = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < kWrites; ++i, ++n) {
+            Fill(bytes, n);
+            if (!write(n, bytes)) state.SkipWithError(failure);
+        }
+        total += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    return total / static_cast<double>(state.iterations());
+}
+
 double g_plain_seconds = 0;  // per iteration, from the baseline
 
 void BM_PlainPwrites(benchmark::State& state) {
@@ -69,21 +88,11 @@ void BM_PlainPwrites(benchmark::State& state) {
         state.SkipWithError("cannot make the plain file");
         return;
     }
-    std::uint8_t bytes[kRecordBytes];
-    std::uint32_t n = 0;
-    double total = 0;
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        for (int i = 0; i < kWrites; ++i, ++n) {
-            Fill(bytes, n);
-            if (::pwrite(fd, bytes, kRecordBytes, static_cast<off_t>(n % kRecords) * kRecordBytes) !=
-                static_cast<ssize_t>(kRecordBytes))
-                state.SkipWithError("pwrite failed");
-        }
-        total += std::chrono::duration<double>(Clock::now() - start).count();
-    }
+    g_plain_seconds = TimedWrites(state, "pwrite failed", [fd](std::uint32_t n, std::uint8_t* bytes) {
+        return ::pwrite(fd, bytes, kRecordBytes, static_cast<off_t>(n % kRecords) * kRecordBytes) ==
+               static_cast<ssize_t>(kRecordBytes);
+    });
     ::close(fd);
-    g_plain_seconds = total / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * kWrites);
     state.SetLabel("items = writes of 100 bytes");
 }
@@ -91,19 +100,9 @@ BENCHMARK(BM_PlainPwrites)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RecordWrites(benchmark::State& state) {
     Folder();
-    std::uint8_t bytes[kRecordBytes];
-    std::uint32_t n = 0;
-    double total = 0;
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        for (int i = 0; i < kWrites; ++i, ++n) {
-            Fill(bytes, n);
-            if (pmm_record_write(kGroup, static_cast<std::uint16_t>(n % kRecords), bytes, kRecordBytes) != PMM_OK)
-                state.SkipWithError("a record write failed");
-        }
-        total += std::chrono::duration<double>(Clock::now() - start).count();
-    }
-    const double seconds = total / static_cast<double>(state.iterations());
+    const double seconds = TimedWrites(state, "a record write failed", [](std::uint32_t n, std::uint8_t* bytes) {
+        return pmm_record_write(kGroup, static_cast<std::uint16_t>(n % kRecords), bytes, kRecordBytes) == PMM_OK;
+    });
     if (g_plain_seconds > 0) state.counters["plain_ratio"] = seconds / g_plain_seconds;
     state.SetItemsProcessed(state.iterations() * kWrites);
     state.SetLabel("items = record writes of 100 bytes");

@@ -20,6 +20,7 @@ PACKAGES=(
   libasound2-dev
   clang libclang-rt-14-dev
   libwbxml2-utils libwbxml2-dev libxml2-dev libxml2-doc
+  python3-tinycss2
 )
 # Installed only as comparison oracles for tests; none of their services may
 # keep running afterwards.

@@ -5,16 +5,11 @@
 namespace {
 std::mutex lock;
 std::vector<std::string> actions;
-int alive = 0;
 void note(std::string line) {
     std::lock_guard<std::mutex> guard(lock);
     actions.push_back(std::move(line));
 }
 }  // namespace
-
-struct KavoSimScript {
-    std::string name;
-};
 
 void kavo_cs_mt_call_start() { note("mt_call_start"); }
 void kavo_cs_call_network_event() { note("call_network_event 7"); }
@@ -37,34 +32,7 @@ void kavo_cs_network_release(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
 }
 void kavo_cs_ussd_notify(const char* text) { note(std::string("ussd ") + text); }
 void kavo_cs_flag2_toggle() { note("flag2_toggle"); }
-void kavo_sim_simulator_command_post(std::uint8_t code) { note("sim_command " + std::to_string(code)); }
-
-KavoSimScript* kavo_sim_script_create(const char* name) {
-    if (!name || !*name) return nullptr;
-    note(std::string("script_create ") + name);
-    std::lock_guard<std::mutex> guard(lock);
-    ++alive;
-    return new KavoSimScript{name};
-}
-void kavo_sim_script_free(KavoSimScript* script) {
-    if (!script) return;
-    note("script_free " + script->name);
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        --alive;
-    }
-    delete script;
-}
-void kavo_sim_script_print(const KavoSimScript* script, const char* prefix) {
-    note(std::string("script_print ") + prefix + script->name);
-}
-void kavo_sim_script_step(KavoSimScript* script) { note("script_step " + script->name); }
-
 std::vector<std::string> kavo_cs_actions_log() {
     std::lock_guard<std::mutex> guard(lock);
     return actions;
-}
-int kavo_sim_scripts_alive() {
-    std::lock_guard<std::mutex> guard(lock);
-    return alive;
 }

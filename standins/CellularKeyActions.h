@@ -1,7 +1,6 @@
 // Stand-in for the cellular network simulation's test actions behind the
-// function keys, its SIM simulator commands and its SIM toolkit test-script
-// reader: every action is recorded by name, in order; the script reader
-// keeps named script objects and counts their steps.
+// function keys (calls, supplementary services, test messages): every action
+// is recorded by name, in order.
 #pragma once
 
 #include <cstdint>
@@ -27,20 +26,7 @@ void kavo_cs_network_state_toggle();
 void kavo_cs_network_release(std::uint8_t a, std::uint8_t b, std::uint8_t c);
 void kavo_cs_ussd_notify(const char* text);
 void kavo_cs_flag2_toggle();            // key 35
-// Posts the 4-byte command with `code` in byte 2 to the SIM simulator.
-void kavo_sim_simulator_command_post(std::uint8_t code);
 
-// The script reader.
-struct KavoSimScript;
-// Null when the name cannot be read as a script.
-KavoSimScript* kavo_sim_script_create(const char* name);
-void kavo_sim_script_free(KavoSimScript* script);
-void kavo_sim_script_print(const KavoSimScript* script, const char* prefix);
-void kavo_sim_script_step(KavoSimScript* script);
-
-// What ran so far, as lines ("mt_call_start", "script_create <name>",
-// "script_free <name>", "script_print <prefix><name>", "script_step <name>",
-// "sim_command 4", "network_release 3 21 7", "ussd <text>", ...).
+// What ran so far, as lines ("mt_call_start", "network_release 3 21 7",
+// "ussd <text>", ...).
 std::vector<std::string> kavo_cs_actions_log();
-// Script objects alive.
-int kavo_sim_scripts_alive();

@@ -14,3 +14,5 @@ ConnLayer g_gpds_stub;
 void gpds_stub_create(std::uint16_t object) {
     ooc_send(const_cast<OocClass*>(&GpdsStub_Class), OOC_NEW, ooc_ptr(&g_gpds_stub), object, 0);
 }
+
+void gpds_stub_ports_init() {}

@@ -1,4 +1,3 @@
 #include "HwSimulationStart.h"
 
-void kavo_vexo_link_init() {}
 void kavo_ui_functionkey_init() {}

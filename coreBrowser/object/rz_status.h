@@ -16,7 +16,13 @@ constexpr RZ_Status_t RZ_STAT_BAD_INPUT_PARAM = 15;
 constexpr RZ_Status_t RZ_STAT_NULL_PARAM = 16;
 constexpr RZ_Status_t RZ_STAT_BAD_URL = 17;
 constexpr RZ_Status_t RZ_STAT_NOT_FOUND = 20;
+// The style-sheet reader and grammar: the input ended; one item was read and
+// more of its kind may follow; the enclosing construct ends here (the same
+// value as the end of an iteration).
+constexpr RZ_Status_t RZ_STAT_EOF = 21;
+constexpr RZ_Status_t RZ_STAT_CSS_MORE = 22;
 constexpr RZ_Status_t RZ_STAT_ITERATE_DONE = 23;
+constexpr RZ_Status_t RZ_STAT_CSS_DONE = RZ_STAT_ITERATE_DONE;
 constexpr RZ_Status_t RZ_STAT_UNSUPPORTED_SCHEME = 27;
 constexpr RZ_Status_t RZ_STAT_WSP_STATUS = 36;
 constexpr RZ_Status_t RZ_STAT_BAD_FORM_DATA = 145;

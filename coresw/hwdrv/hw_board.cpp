@@ -7,7 +7,7 @@
 #include "mon_prod.h"
 #include "SimDevice.h"
 #include "SimPhoneServices.h"
-#include "VexoTraces.h"
+#include "kavo_vexo_trace.h"
 #include "ctsi.h"
 #include "host/fatal.h"
 #include "host/sync.h"
@@ -144,7 +144,7 @@ void hw_reset_generate(std::uint8_t reason) {
     cpu_interrupts_off();
     stored_reason.store(reason);
     hw_vexo_puts("hw_reset_generate", HW_VEXO_CHANNEL_NO_OS);
-    hw_vexo_write(sizeof reason, 0, &reason, HW_VEXO_CHANNEL_NO_OS);
+    hw_vexo_write(0, sizeof reason, &reason, HW_VEXO_CHANNEL_NO_OS);
     steps_count(kResetDelaySteps);
     sti_ready_wait();
     simulation_reg_write16(CTSIARR, reason == HW_RESET_SOFTWARE ? kResetCommandSoftware : kResetCommand);
@@ -251,7 +251,7 @@ std::uint32_t hw_delay_calibration_get() { return calibration.load(); }
 void hw_reset_status_trace() {
     hw_vexo_puts("Reset, ctsi.CTSIARR, kxp.KXPStatusR", HW_VEXO_CHANNEL_NO_OS);
     const std::uint16_t record[2] = {simulation_reg_read16(CTSIARR), hw_kxp_bits_read(hw_kxp_field(31, 0xFFFF))};
-    hw_vexo_write(sizeof record, kResetStatusTraceId, record, HW_VEXO_CHANNEL_NO_OS);
+    hw_vexo_write(kResetStatusTraceId, sizeof record, record, HW_VEXO_CHANNEL_NO_OS);
 }
 
 std::uint16_t hw_mcu_timer_control_get() { return simulation_reg_read16(CTSIMTCR); }

@@ -3,7 +3,7 @@
 
 #include "kavo_ports.h"
 #include "hw_board.h"
-#include "VexoTraces.h"
+#include "kavo_vexo_trace.h"
 #include "ctsi.h"
 #include "host/fatal.h"
 #include "hw_irq.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <atomic>
 
-#include "VexoTraces.h"
+#include "kavo_vexo_trace.h"
 #include "ctsi.h"
 #include "host/fatal.h"
 #include "simulation.h"
@@ -211,10 +211,10 @@ void hw_irq_dump() {
             }
             record[g - 2] = v;
         }
-        hw_vexo_write(sizeof record, 0, record, HW_VEXO_CHANNEL_INTERRUPT);
+        hw_vexo_write(0, sizeof record, record, HW_VEXO_CHANNEL_INTERRUPT);
     }
     for (const IrqSlot& slot : irq_priorities) {
-        hw_vexo_write(sizeof slot, 0, &slot, HW_VEXO_CHANNEL_INTERRUPT);
+        hw_vexo_write(0, sizeof slot, &slot, HW_VEXO_CHANNEL_INTERRUPT);
     }
 }
 

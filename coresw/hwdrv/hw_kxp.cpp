@@ -1,7 +1,7 @@
 // KXP control-bus register driver and interrupt dispatcher.
 #include "hw_kxp.h"
 
-#include "VexoTraces.h"
+#include "kavo_vexo_trace.h"
 #include "ctsi.h"
 #include "host/fatal.h"
 #include "hw_ad.h"
@@ -182,7 +182,7 @@ void hw_kxp_interrupt() {
     bool acknowledged = false;
     for (;;) {
         const std::uint32_t word = interrupt_word();
-        hw_vexo_write(sizeof word, 4, &word, HW_VEXO_CHANNEL_NO_OS);
+        hw_vexo_write(4, sizeof word, &word, HW_VEXO_CHANNEL_NO_OS);
         const int slot = matching_slot(word);
         if (slot < 0) {
             // Bits that no handler serves would keep the interrupt pending

@@ -12,7 +12,7 @@
 #include <initializer_list>
 
 #include "hw_board.h"
-#include "VexoTraces.h"
+#include "kavo_vexo_trace.h"
 #include "host/fatal.h"
 #include "hw_call_timer.h"
 #include "hw_delay.h"

@@ -2,7 +2,7 @@
 #include "os_fast_trace.h"
 
 #include "mon_trace.h"
-#include "VexoTraces.h"
+#include "kavo_vexo_trace.h"
 #include "host/fatal.h"
 #include "os.h"
 
@@ -31,13 +31,13 @@ std::uint32_t fast_mon_raw_trace(std::uint32_t length, std::uint32_t trace_id, c
             "((trace_id >= HW_VEXO_MSG_RAW_BINARY_ID_MIN) && (trace_id <= HW_VEXO_MSG_RAW_BINARY_ID_MAX)) || "
             "((trace_id >= HW_VEXO_MSG_RAW_SYSTEM_ID_MIN) && (trace_id <= HW_VEXO_MSG_RAW_SYSTEM_ID_MAX))",
             __FILE__, __LINE__);
-    hw_vexo_write(length, trace_id, data, emitter());
+    hw_vexo_write(trace_id, length, data, emitter());
     return length;
 }
 
 std::uint32_t fast_mon_spy_trace(std::uint32_t length, std::uint32_t type, const void* data) {
     HOST_CHECK(type == HW_VEXO_MSG_UJX_CL_SPY_DATA || type == HW_VEXO_MSG_ZOLARI_MESSAGE_DATA);
-    hw_vexo_write(length, type, data, emitter());
+    hw_vexo_write(type, length, data, emitter());
     return length;
 }
 

@@ -209,18 +209,6 @@ bool regular_file(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The fact that names an image: its size and CRC-32, little-endian.
-std::vector<std::uint8_t> image_fact(const std::vector<std::uint8_t>& bytes) {
-    const std::uint32_t size = static_cast<std::uint32_t>(bytes.size());
-    const std::uint32_t crc = pmm_crc32(bytes.data(), bytes.size());
-    std::vector<std::uint8_t> fact(8);
-    for (int i = 0; i < 4; ++i) {
-        fact[i] = static_cast<std::uint8_t>(size >> (8 * i));
-        fact[4 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
-    }
-    return fact;
-}
-
 // A "pmm.img" of an earlier build: read once, its records stored, and the
 // file kept as "pmm.img.imported" (a damaged one as "pmm.img.damaged-<time>",
 // with a warning). Into a store that was there before, an image is imported
@@ -232,7 +220,7 @@ void import_locked(State& s, bool store_is_new) {
     if (::lstat(image.c_str(), &st) != 0) return;
     std::vector<std::uint8_t> bytes;
     const bool read = pmm_file_read(image, bytes);
-    const std::vector<std::uint8_t> fact = image_fact(bytes);
+    const std::vector<std::uint8_t> fact = pmm_image_fact(bytes);
     if (!store_is_new) {
         if (!s.kept) return;
         if (read && s.store->fact(kImportedFact) == fact) {

@@ -84,6 +84,17 @@ std::uint32_t pmm_crc32(const void* data, std::size_t length) {
     return crc ^ 0xFFFFFFFFu;
 }
 
+std::vector<std::uint8_t> pmm_image_fact(const std::vector<std::uint8_t>& bytes) {
+    const std::uint32_t size = static_cast<std::uint32_t>(bytes.size());
+    const std::uint32_t crc = pmm_crc32(bytes.data(), bytes.size());
+    std::vector<std::uint8_t> fact(8);
+    for (int i = 0; i < 4; ++i) {
+        fact[i] = static_cast<std::uint8_t>(size >> (8 * i));
+        fact[4 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+    }
+    return fact;
+}
+
 pmm_image_load_result pmm_image_parse(const std::uint8_t* b, std::size_t size, const char* magic,
                                       std::vector<pmm_image_record>& out) {
     pmm_image_load_result result;

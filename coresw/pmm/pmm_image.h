@@ -70,3 +70,7 @@ bool pmm_image_set_aside(const std::string& path, const char* owner, const pmm_i
 bool pmm_file_read(const std::string& path, std::vector<std::uint8_t>& bytes);
 
 std::uint32_t pmm_crc32(const void* data, std::size_t length);
+
+// The fact by which a store names the image it imported: the image's size
+// and CRC-32, little-endian (8 bytes).
+std::vector<std::uint8_t> pmm_image_fact(const std::vector<std::uint8_t>& bytes);

@@ -308,18 +308,6 @@ void image_data_load(const std::string& files, fs_id id, Entry& e, const std::ve
     SimWarning("file services: the data file %s of entry %#x is damaged; the file is empty", path.c_str(), id);
 }
 
-// The fact that names an image: its size and CRC-32, little-endian.
-std::vector<std::uint8_t> image_fact(const std::vector<std::uint8_t>& bytes) {
-    const std::uint32_t size = static_cast<std::uint32_t>(bytes.size());
-    const std::uint32_t crc = pmm_crc32(bytes.data(), bytes.size());
-    std::vector<std::uint8_t> fact(8);
-    for (int i = 0; i < 4; ++i) {
-        fact[i] = static_cast<std::uint8_t>(size >> (8 * i));
-        fact[4 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
-    }
-    return fact;
-}
-
 // Moves the imported image and the folder of its data files aside: the
 // image as "flashdrive.img.imported" (a damaged one as
 // "flashdrive.img.damaged-<time>", with a warning), the folder as
@@ -347,7 +335,7 @@ void import_locked(State& s, const std::string& folder, bool store_is_new) {
     if (::lstat(image.c_str(), &st) != 0) return;
     std::vector<std::uint8_t> bytes;
     const bool read = pmm_file_read(image, bytes);
-    const std::vector<std::uint8_t> fact = image_fact(bytes);
+    const std::vector<std::uint8_t> fact = pmm_image_fact(bytes);
     if (!store_is_new) {
         if (!kept(s)) return;
         if (read && s.store->fact(kImportedFact) == fact) {

@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 
 #include "CellularKeyActions.h"
+#include "SimDevice.h"
 #include "SimOS.h"
 #include "SimUiIndications.h"
 #include "atk_test_scripts.h"
@@ -13,6 +15,8 @@
 #include "kavo_tool_link.h"
 #include "os.h"
 #include "os_mem.h"
+#include "sim_atktest.h"
+#include "sim_simulator_if.h"
 
 SimHandle MenuTracesHandle;
 SimHandle PanelTracesHandle;
@@ -32,7 +36,7 @@ std::atomic<int> group{0};
 std::atomic<int> item{0};
 
 // The loaded script, touched only by the keys inside the phone OS.
-KavoSimScript* loaded = nullptr;
+SimAtkTest* loaded = nullptr;
 
 void key_group_next() { kavo_sim_status_select(1, 0); }
 void key_group_previous() { kavo_sim_status_select(-1, 0); }
@@ -41,11 +45,19 @@ void key_item_previous() { kavo_sim_status_select(0, -1); }
 void key_sim_status_send() { kSimGroups[group.load()](kavo_sim_status_value(item.load())); }
 void key_script_folder_next() { kavo_sim_script_load(atk_test_folder_next()); }
 void key_script_next() { kavo_sim_script_load(atk_test_script_next()); }
-void key_script_step() {
-    if (loaded) kavo_sim_script_step(loaded);
+void key_script_run() {
+    if (loaded) sim_atktest_run(loaded);
 }
-void key_sim_command_4() { kavo_sim_simulator_command_post(4); }
-void key_sim_command_5() { kavo_sim_simulator_command_post(5); }
+void key_sim_save_data() { sim_simulator_if_save_data(); }
+void key_sim_toggle_card() { sim_simulator_if_toggle_card(); }
+
+// A relative script path is under the run folder.
+std::string ScriptPath(const char* name) {
+    if (name[0] == '/') return name;
+    char rundir[1024] = "";
+    if (SimPropertyGetString("rundir", rundir, sizeof rundir) < 0) rundir[0] = '\0';
+    return std::string(rundir) + name;
+}
 
 void key_sim_upl_message() {
     auto* block = static_cast<std::uint8_t*>(os_block_alloc(KAVO_SIM_UPL_TEST_SIZE));
@@ -66,15 +78,15 @@ void nothing() {}
 #define NOTHING4 nothing, nothing, nothing, nothing
 const KavoFunctionKeyAction kavo_function_key_table[KAVO_FUNCTION_KEYS] = {
     key_group_next, key_group_previous, key_item_next, key_item_previous,                        // 0-3
-    key_sim_status_send, key_script_folder_next, key_script_next, key_script_step,              // 4-7
-    key_sim_command_4, key_sim_upl_message, kavo_cs_mt_call_start, kavo_cs_call_network_event,  // 8-11
+    key_sim_status_send, key_script_folder_next, key_script_next, key_script_run,               // 4-7
+    key_sim_save_data, key_sim_upl_message, kavo_cs_mt_call_start, kavo_cs_call_network_event,  // 8-11
     kavo_cs_call_network_clear, kavo_cs_call_connected, kavo_cs_call_release_next_cause,        // 12-14
     kavo_cs_call_release_next_cause_idle, kavo_cs_call_end_active, kavo_cs_ss_operation_reset,  // 15-17
     kavo_cs_ss_state_reset, kavo_cs_ss_operation_perform, kavo_charger_toggle, nothing,         // 18-21
     kavo_cs_flag_toggle, kavo_accessory_toggle, nothing, nothing,                               // 22-25
     kavo_cs_message_inject_next, kavo_cs_message_select_next, kavo_cs_message_send_selected,    // 26-28
     kavo_cs_caller_setting_toggle, kavo_kxp_event4_toggle, kavo_cs_network_state_toggle,        // 29-31
-    key_sim_command_5, key_network_release, key_ussd, kavo_cs_flag2_toggle,                     // 32-35
+    key_sim_toggle_card, key_network_release, key_ussd, kavo_cs_flag2_toggle,                     // 32-35
     NOTHING4, NOTHING4, NOTHING4,                                                               // 36-47
     nothing, nothing, nullptr, nullptr,                                                         // 48-51
 };
@@ -102,9 +114,9 @@ std::uint8_t kavo_sim_status_value(int n) {
 
 void kavo_sim_script_load(const char* name) {
     if (!name) return;
-    if (loaded) kavo_sim_script_free(loaded);
-    loaded = kavo_sim_script_create(name);
-    if (loaded) kavo_sim_script_print(loaded, "*** ");
+    if (loaded) sim_atktest_free(loaded);
+    loaded = sim_atktest_create(ScriptPath(name).c_str());
+    if (loaded) sim_atktest_print_comments(loaded, "*** ");
 }
 
 bool kavo_sim_script_loaded() { return loaded != nullptr; }

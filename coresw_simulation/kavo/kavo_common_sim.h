@@ -35,7 +35,8 @@ std::uint8_t kavo_sim_status_value(int item);
 // ---- SIM toolkit test scripts ----
 
 // Nothing for a missing name; else frees the loaded script and loads the
-// named one, printing it with the prefix "*** ".
+// named one (a relative name under the run folder), printing its comments
+// with the prefix "*** ". A file that cannot be read leaves no script.
 void kavo_sim_script_load(const char* name);
 // True while a script is loaded.
 bool kavo_sim_script_loaded();

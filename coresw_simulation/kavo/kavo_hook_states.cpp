@@ -5,7 +5,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "KavoPortByteRead.h"
+#include "kavo_block_account.h"
 #include "SimOS.h"
 #include "kavo_mm_simulation.h"
 #include "kavo_os_hooks.h"

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "KavoBlockAccount.h"
+#include "kavo_block_account.h"
 #include "SimOS.h"
 #include "kavo_hook_states.h"
 #include "os.h"

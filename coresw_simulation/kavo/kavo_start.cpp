@@ -4,8 +4,11 @@
 #include <mutex>
 
 #include "HwSimulationStart.h"
-#include "SimCardSimulator.h"
+#include "gdi.h"
 #include "kavo_capture.h"
+#include "kavo_display_palette.h"
+#include "kavo_vexo_trace.h"
+#include "sim_simulator_if.h"
 #include "kavo_common_sim.h"
 #include "kavo_hook_states.h"
 #include "em_charging.h"
@@ -49,6 +52,10 @@ std::uint16_t keyboard_light_run(KavoNOS_RPCMsg* message) {
 void display_light_post(std::uint8_t ratio) { KavoNOS_RPC_post(display_light_run, ratio, 0, 0); }
 void keyboard_light_post(std::uint8_t value) { KavoNOS_RPC_post(keyboard_light_run, value, 0, 0); }
 
+// The palettes of the display types of up to 8 bits a pixel take the
+// graphics library's colours.
+const KavoDisplayColourSource kGdiColours = {gdi_color_to_rgb};
+
 }  // namespace
 
 SimWord simulation_start(SimWord) {
@@ -59,13 +66,14 @@ SimWord simulation_start(SimWord) {
 
 void simulation_init_all() {
     kavo_lights_driver_set({display_light_post, keyboard_light_post});
+    kavo_display_colour_source_set(&kGdiColours);
     kavo_capture_buttons_install();
     kavo_kxp_net_charge_set_hook(em_charging_net_charge_set);
     asicsim_init();
     kavo_hook_states_init();
     kavo_simulation_init();
     kavo_media_module_init();
-    kavo_vexo_link_init();
+    hw_vexo_trace_init();
     kavo_lights_init();
     simulation_access(ASIC_INIT, nullptr, 0);
 }
@@ -90,7 +98,7 @@ void kavo_simulation_init() {
         kavo_common_sim_init();
         OSBlockTraces_init();
         kavo_common_sim_start();
-        kavo_sim_simulator_init();
+        sim_simulator_create();
         simulation_ext_if_init();
         kavo_ui_functionkey_init();
     });

@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "SimOS.h"
-#include "VexoTraces.h"
+#include "kavo_display_palette.h"
+#include "kavo_vexo_trace.h"
 #include "host/fatal.h"
 
 const std::uint8_t kavo_lcd_supported_panels[KAVO_LCD_PANEL_COUNT] = {13, 20, 23, 11, 14, 15, 16, 17, 22, 19, 24};
@@ -97,18 +98,22 @@ std::uint8_t kavo_lcd_frame_render(const void* source, int, int, int width, int 
     if (!HOST_CHECK(source != nullptr)) return 0;
     UifDisplayModel& model = uif_display_model();
     model.frame = source;
-    const UifPaletteEntry* palette = kUifRgb332Palette.data();
-    const int w = std::clamp(width, 0, static_cast<int>(KAVO_DISPLAY_WIDTH));
-    const int h = std::clamp(height, 0, static_cast<int>(KAVO_DISPLAY_HEIGHT));
+    // The palette of the display's type, rebuilt for every frame: the PC
+    // side gets the palette's index of each pixel's RGB 3:3:2 colour.
+    static KavoPaletteEntry palette[KAVO_PALETTE_ENTRIES];
+    kavo_display_palette_build(model.depth ? model.depth : UIF_DISPLAY_DEPTH_TYPE, palette);
+    const auto w = static_cast<unsigned>(std::clamp(width, 0, static_cast<int>(KAVO_DISPLAY_WIDTH)));
+    const auto h = static_cast<unsigned>(std::clamp(height, 0, static_cast<int>(KAVO_DISPLAY_HEIGHT)));
     const auto* pixels = static_cast<const std::uint8_t*>(source);
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* in = pixels + static_cast<std::size_t>(y) * KAVO_DISPLAY_WIDTH * 2;
-        std::uint8_t* out = RefreshMessage.pixels + static_cast<std::size_t>(y) * KAVO_DISPLAY_WIDTH;
-        for (int x = 0; x < w; ++x) {
-            const unsigned p = in[2 * x] | (unsigned{in[2 * x + 1]} << 8);
-            const unsigned index = ((p >> 9) & 7) << 5 | ((p >> 5) & 7) << 2 | ((p >> 2) & 3);
-            out[x] = palette[index].index;
-        }
+    if (w == KAVO_DISPLAY_WIDTH) {
+        kavo_display_frame_convert(pixels, RefreshMessage.pixels, 1, 1, KAVO_FRAME_FORMAT_RGB444, w, h, palette, false);
+        return 1;
+    }
+    // A narrower frame keeps the display's rows: one row at a time.
+    for (unsigned y = 0; y < h; ++y) {
+        kavo_display_frame_convert(pixels + static_cast<std::size_t>(y) * KAVO_DISPLAY_WIDTH * 2,
+                                   RefreshMessage.pixels + static_cast<std::size_t>(y) * KAVO_DISPLAY_WIDTH, 1, 1,
+                                   KAVO_FRAME_FORMAT_RGB444, w, 1, palette, false);
     }
     return 1;
 }

@@ -43,7 +43,7 @@
 #include "jvm_driver.h"
 #include "kavo_rpc.h"
 #include "pmm.h"
-#include "pmm_test_rights.h"
+#include "write_override.h"
 
 namespace {
 
@@ -255,7 +255,7 @@ int RunChild(int argc, char** argv) {
     if (const char* pipes = std::getenv(kChildPipes)) std::sscanf(pipes, "%d %d", &g_readyFd, &g_goFd);
     // As a user who may not write where the permission bits forbid it (root
     // loses its override; every thread started from here inherits that).
-    if (std::getenv(kChildPlainRights) && !pmm_test_drop_write_override()) std::_Exit(92);
+    if (std::getenv(kChildPlainRights) && !test_drop_write_override()) std::_Exit(92);
     const JvmDriverRun result = JvmRunDriver(argc, argv, "com/velto/vrx/test/StorageTest", kNatives,
                                              static_cast<int>(std::size(kNatives)), "com/velto/vrx/test/StorageTest");
     std::fflush(stdout);

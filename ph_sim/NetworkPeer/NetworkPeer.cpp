@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -23,17 +21,6 @@ constexpr std::size_t kMaxQueued = 4096;
 constexpr std::size_t kMaxRecords = 8192;
 // Mobile ids are the low 8 bits of a connection id: 1 to 255.
 constexpr std::size_t kMaxMobiles = 255;
-
-void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Log(const char* format, ...) {
-    if (!SimLogEnabled()) return;
-    char line[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    SimTraceWrite(line);
-}
 
 // The peer that the output handler feeds; the lock keeps it alive while a
 // write is handed over.
@@ -198,7 +185,7 @@ bool NetworkPeer::Start(SimHandle toMobile) {
     {
         std::lock_guard<std::mutex> lock(g_activeLock);
         if (g_active) {
-            Log("NetworkPeer: another peer serves %s", KAVO_NW_PORT_TO_NETWORK);
+            SimTraceWritef("NetworkPeer: another peer serves %s", KAVO_NW_PORT_TO_NETWORK);
             return false;
         }
         {
@@ -214,12 +201,12 @@ bool NetworkPeer::Start(SimHandle toMobile) {
         std::lock_guard<std::mutex> lock(g_activeLock);
         HWOutputHandlerSet(KAVO_NW_PORT_TO_NETWORK, nullptr);
         g_active = nullptr;
-        Log("NetworkPeer: no thread");
+        SimTraceWritef("NetworkPeer: no thread");
         return false;
     }
     started_ = true;
-    Log("NetworkPeer: serving %s, answering on port %u, %zu networks", KAVO_NW_PORT_TO_NETWORK,
-        static_cast<unsigned>(toMobile), networks_.size());
+    SimTraceWritef("NetworkPeer: serving %s, answering on port %u, %zu networks", KAVO_NW_PORT_TO_NETWORK,
+                   static_cast<unsigned>(toMobile), networks_.size());
     return true;
 }
 
@@ -243,7 +230,7 @@ void NetworkPeer::Stop() {
     if (thread_.id() == host::current_thread_id()) thread_.detach();
     else thread_.join();
     started_ = false;
-    Log("NetworkPeer: stopped");
+    SimTraceWritef("NetworkPeer: stopped");
 }
 
 void NetworkPeer::Hold() {
@@ -321,7 +308,8 @@ void NetworkPeer::Take(const void* data, std::uint32_t length) {
         }
     }
     if (full) {
-        Log("NetworkPeer: message dropped: %zu requests wait already (%u bytes written)", kMaxQueued, length);
+        SimTraceWritef("NetworkPeer: message dropped: %zu requests wait already (%u bytes written)", kMaxQueued,
+                       length);
         return;
     }
     changed_.notify_all();
@@ -361,7 +349,7 @@ void NetworkPeer::Drop(const char* why, std::size_t written, std::uint32_t lengt
         std::lock_guard<std::mutex> lock(lock_);
         ++dropped_;
     }
-    Log("NetworkPeer: message dropped: %s (%zu bytes written, length field %u)", why, written, lengthField);
+    SimTraceWritef("NetworkPeer: message dropped: %s (%zu bytes written, length field %u)", why, written, lengthField);
 }
 
 void NetworkPeer::Handle(const Bytes& message) {
@@ -380,10 +368,10 @@ void NetworkPeer::Handle(const Bytes& message) {
     }
     Record(message);
     const std::string module = KavoNWModule(header);
-    Log("NetworkPeer: %s: %s %u (0x%X), connection %u", DirectionText(header.Direction), module.c_str(),
-        header.MessageId, header.MessageId, header.ConnectionId);
+    SimTraceWritef("NetworkPeer: %s: %s %u (0x%X), connection %u", DirectionText(header.Direction), module.c_str(),
+                   header.MessageId, header.MessageId, header.ConnectionId);
     if (header.Direction != KAVO_NW_TO_NETWORK) {
-        Log("NetworkPeer: direction %u is not towards the network: no answer", header.Direction);
+        SimTraceWritef("NetworkPeer: direction %u is not towards the network: no answer", header.Direction);
         return;
     }
     const std::uint8_t* payload = message.data() + KAVO_NW_HEADER_BYTES;
@@ -396,20 +384,21 @@ void NetworkPeer::Handle(const Bytes& message) {
         // Only the mobile the network knows is answered.
         const std::uint16_t mobile = MobileId();
         if (mobile == 0 || header.ConnectionId != mobile) {
-            Log("NetworkPeer: RM message on connection %u, the mobile is %u: no answer", header.ConnectionId, mobile);
+            SimTraceWritef("NetworkPeer: RM message on connection %u, the mobile is %u: no answer", header.ConnectionId,
+                           mobile);
             return;
         }
         HandleRm(header.MessageId, payload, payloadLength);
         return;
     }
-    Log("NetworkPeer: no network module \"%s\": no answer", module.c_str());
+    SimTraceWritef("NetworkPeer: no network module \"%s\": no answer", module.c_str());
 }
 
 void NetworkPeer::HandleNetwork(std::uint16_t id, const std::uint8_t* payload, std::size_t payloadLength) {
     switch (id) {
         case KAVO_NW_REGISTER: {
             if (payloadLength < KAVO_NW_NUMBER_OFFSET) {
-                Log("NetworkPeer: registration without its key: no answer");
+                SimTraceWritef("NetworkPeer: registration without its key: no answer");
                 return;
             }
             // The number: up to 32 characters, up to the first NUL.
@@ -453,7 +442,7 @@ void NetworkPeer::HandleNetwork(std::uint16_t id, const std::uint8_t* payload, s
             return;
         }
         default:
-            Log("NetworkPeer: NETWORK message %u is not the network's: no answer", id);
+            SimTraceWritef("NetworkPeer: NETWORK message %u is not the network's: no answer", id);
             return;
     }
 }
@@ -462,7 +451,7 @@ void NetworkPeer::HandleRm(std::uint16_t id, const std::uint8_t* payload, std::s
     switch (id) {
         case RM_NW_CS_POWER_ON:
             if (payloadLength < 2) {
-                Log("NetworkPeer: CS power on without its values: no answer");
+                SimTraceWritef("NetworkPeer: CS power on without its values: no answer");
                 return;
             }
             Answer(KAVO_NW_MODULE_RM, RM_NW_CS_POWER_ON_DONE, nullptr, 0);
@@ -508,14 +497,14 @@ void NetworkPeer::HandleRm(std::uint16_t id, const std::uint8_t* payload, std::s
             AnswerSelection();
             return;
         default:
-            Log("NetworkPeer: RM message 0x%X is not the network's: no answer", id);
+            SimTraceWritef("NetworkPeer: RM message 0x%X is not the network's: no answer", id);
             return;
     }
 }
 
 void NetworkPeer::AnswerSelection() {
     if (networks_.empty()) {
-        Log("NetworkPeer: no home network to select: no answer");
+        SimTraceWritef("NetworkPeer: no home network to select: no answer");
         return;
     }
     const NetworkPeerNetwork& home = networks_.front();
@@ -571,8 +560,8 @@ void NetworkPeer::Write(const Bytes& message) {
     Record(message);
     KavoNWHeader header{};
     KavoNWHeaderRead(message.data(), message.size(), &header);
-    Log("NetworkPeer: %s: %s 0x%X, connection %u", DirectionText(header.Direction), KavoNWModule(header).c_str(),
-        header.MessageId, header.ConnectionId);
+    SimTraceWritef("NetworkPeer: %s: %s 0x%X, connection %u", DirectionText(header.Direction),
+                   KavoNWModule(header).c_str(), header.MessageId, header.ConnectionId);
     HWOutput(toMobile_, static_cast<std::uint32_t>(message.size()), message.data());
 }
 
@@ -580,12 +569,12 @@ void NetworkPeer::Write(const Bytes& message) {
 
 bool NetworkPeerAttach(SimHandle toMobile) {
     if (!SimNetworkPeerOn()) {
-        Log("NetworkPeer: [Network] Peer is off: the network ports are left to another peer");
+        SimTraceWritef("NetworkPeer: [Network] Peer is off: the network ports are left to another peer");
         return false;
     }
     std::lock_guard<std::mutex> lock(g_attachLock);
     if (g_attached) {
-        Log("NetworkPeer: a peer is attached already");
+        SimTraceWritef("NetworkPeer: a peer is attached already");
         return false;
     }
     auto peer = std::make_unique<NetworkPeer>(NetworkPeerNetworksParse(SimNetworkPeerNetworks()));

@@ -86,16 +86,6 @@ Manager& M() {
     return manager;
 }
 
-void TraceLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void TraceLine(const char* format, ...) {
-    char line[1200];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    SimTraceWrite(line);
-}
-
 // A line that the peer can make us repeat without end (a datagram dropped,
 // a packet the manager does not know): folded by its kind in the log.
 void TraceFolded(const char* kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -270,7 +260,7 @@ void PhoneMessageDispatch(const Packet& packet) {
     CBrowserManager* browser = m.browser.load();
     switch (id) {
     case PHMSG_SETTINGS_REQ: {
-        TraceLine("PCKT_PHONE_MESSGE(%d): PHMSG_SETTINGS_REQ(%d)\n", type, id);
+        SimTraceWritef("PCKT_PHONE_MESSGE(%d): PHMSG_SETTINGS_REQ(%d)\n", type, id);
         if (!browser) return;
         const SimPhoneMessageHeader header{type, 0, id, first, total, data};
         SimUiMessage* message = browser->RequestSetting(&header);
@@ -279,7 +269,7 @@ void PhoneMessageDispatch(const Packet& packet) {
         return;
     }
     case PHMSG_NAVIGATE_HOME:
-        TraceLine("PCKT_PHONE_MESSGE(%d): NAVIGATE_HOME(%d)\n", type, id);
+        SimTraceWritef("PCKT_PHONE_MESSGE(%d): NAVIGATE_HOME(%d)\n", type, id);
         if (browser) browser->NavigateHome();
         return;
     case PHMSG_NAVIGATE_TO: {
@@ -292,7 +282,7 @@ void PhoneMessageDispatch(const Packet& packet) {
         return;
     }
     case PHMSG_SHUT_DOWN:
-        TraceLine("PCKT_PHONE_MESSGE(%d): PHMSG_SHUT_DOWN(%d) Bye bye...\n", type, id);
+        SimTraceWritef("PCKT_PHONE_MESSGE(%d): PHMSG_SHUT_DOWN(%d) Bye bye...\n", type, id);
         // The device shuts down as the host's shutdown call does it (the UI
         // managers' and the UI process's shut-down messages, state 3); the
         // host ends the process. No later packet is carried out.
@@ -300,7 +290,7 @@ void PhoneMessageDispatch(const Packet& packet) {
         SimDeviceShutdown();
         return;
     case PHMSG_PUSH_CONTENT:
-        TraceLine("PCKT_PHONE_MESSGE(%d): PHMSG_PUSH_CONTENT(%d)\n", type, id);
+        SimTraceWritef("PCKT_PHONE_MESSGE(%d): PHMSG_PUSH_CONTENT(%d)\n", type, id);
         if (browser)
             browser->PushContent(reinterpret_cast<const char*>(data), first, data + first,
                                  static_cast<std::size_t>(total - first));
@@ -388,8 +378,8 @@ void ChangeUiPeer(const Packet& packet) {
         m.peerAddress = newAddress;
     }
     m.uiPort.store(newPort);
-    TraceLine("PCKT_CHANGE_wUIPort(%d): UI address changed from %s:%d to %s:%d\n", PCKT_CHANGE_wUIPort,
-              oldAddress.c_str(), oldPort, newAddress.c_str(), newPort);
+    SimTraceWritef("PCKT_CHANGE_wUIPort(%d): UI address changed from %s:%d to %s:%d\n", PCKT_CHANGE_wUIPort,
+                   oldAddress.c_str(), oldPort, newAddress.c_str(), newPort);
 }
 
 void ProcessMessage(const Packet& packet) {
@@ -399,18 +389,19 @@ void ProcessMessage(const Packet& packet) {
     switch (p[0]) {
     case PCKT_KEY_EVENT:
         if (length < 3) return;
-        TraceLine("PCKT_KEY_EVENT (%d): Key %d %s\n", p[0], p[1], p[2] ? "Pressed" : "Released");
+        SimTraceWritef("PCKT_KEY_EVENT (%d): Key %d %s\n", p[0], p[1], p[2] ? "Pressed" : "Released");
         SimKeyPost(p[1], p[2] != 0);
         return;
     case PCKT_TIMER_EVENT:
         if (length < 3) return;
-        TraceLine("PCKT_TIMER_EVENT (%d): TimeOut event on handle %d\n", p[0], host::ByteReader(p, length).le16(1));
+        SimTraceWritef("PCKT_TIMER_EVENT (%d): TimeOut event on handle %d\n", p[0],
+                       host::ByteReader(p, length).le16(1));
         return;
     case PCKT_PHONE_MESSGE:
         if (length >= SIM_PHONE_HEADER_BYTES) PhoneMessageDispatch(packet);
         return;
     case PCKT_LCD_REQUEST:
-        TraceLine("PCKT_LCD_REQUEST (%d)\n", p[0]);
+        SimTraceWritef("PCKT_LCD_REQUEST (%d)\n", p[0]);
         return;
     case PCKT_CHANGE_wUIPort:
         ChangeUiPeer(packet);
@@ -521,8 +512,8 @@ void CCommManager_Start() {
         if (port >= 0 && port <= 0xFFFF)
             m.commandPort.store(static_cast<std::uint16_t>(port));
         else
-            TraceLine("CCommManager: commandPort %d is not a port number; port %d used\n", static_cast<int>(port),
-                      m.commandPort.load());
+            SimTraceWritef("CCommManager: commandPort %d is not a port number; port %d used\n", static_cast<int>(port),
+                           m.commandPort.load());
         host::IniFile ini(SimIniFilePath());
         std::uint16_t uiPort = 0;
         if (ini.load() && ParsePort(ini.get("UI", "UIPort"), &uiPort)) m.uiPort.store(uiPort);
@@ -550,7 +541,7 @@ void CCommManager_Start() {
 
 bool CCommManager_StartReceiveThread(std::uint16_t port) {
     Manager& m = M();
-    TraceLine("CCommManager::ReceiveThread(): Using port %d for receiving packets\n", port);
+    SimTraceWritef("CCommManager::ReceiveThread(): Using port %d for receiving packets\n", port);
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in local{};
     local.sin_family = AF_INET;
@@ -559,7 +550,7 @@ bool CCommManager_StartReceiveThread(std::uint16_t port) {
     socklen_t localLength = sizeof local;
     if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0) {
-        TraceLine("CCommManager::ReceiveThread(): Winsock initialize exception: %s\n", std::strerror(errno));
+        SimTraceWritef("CCommManager::ReceiveThread(): Winsock initialize exception: %s\n", std::strerror(errno));
         if (fd >= 0) ::close(fd);
         // Senders stop waiting for the socket and drop what they would send.
         m.receiveState.store(static_cast<int>(SimReceiveState::Failed));
@@ -573,7 +564,7 @@ bool CCommManager_StartReceiveThread(std::uint16_t port) {
             ::close(fd);
         })) {
         ::close(fd);
-        TraceLine("CCommManager::ReceiveThread(): Initialize exception\n");
+        SimTraceWritef("CCommManager::ReceiveThread(): Initialize exception\n");
         m.receiveState.store(static_cast<int>(SimReceiveState::Failed));
         return false;
     }
@@ -626,7 +617,7 @@ int CCommManager_ProcessPending(std::uint32_t waitMs) {
         try {
             ProcessMessage(packet);
         } catch (...) {
-            TraceLine("ProcessMessage(): General exception \n");
+            SimTraceWritef("ProcessMessage(): General exception \n");
         }
         ++done;
     }

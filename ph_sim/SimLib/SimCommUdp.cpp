@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,16 +19,6 @@
 namespace {
 
 constexpr std::size_t kMaxDatagram = 65507;
-
-void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Trace(const char* format, ...) {
-    char line[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    SimTraceWrite(line);
-}
 
 void Put16(std::uint8_t* p, std::size_t v) {
     p[0] = static_cast<std::uint8_t>(v & 0xFF);
@@ -76,7 +65,7 @@ bool SimResolveHost(const char* host, in_addr* address) {
 CCommUDP::CCommUDP() {
     socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (socket_ < 0) {
-        Trace("CCommUDP::CCommUDP(): Winsock exception: %s. Unable to open socket\n", std::strerror(errno));
+        SimTraceWritef("CCommUDP::CCommUDP(): Winsock exception: %s. Unable to open socket\n", std::strerror(errno));
         return;
     }
     sockaddr_in local{};
@@ -84,7 +73,7 @@ CCommUDP::CCommUDP() {
     local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     local.sin_port = 0;
     if (::bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-        Trace("CCommUDP::CCommUDP(): Winsock exception: %s. Unable to open socket\n", std::strerror(errno));
+        SimTraceWritef("CCommUDP::CCommUDP(): Winsock exception: %s. Unable to open socket\n", std::strerror(errno));
         ::close(socket_);
         socket_ = -1;
     }
@@ -97,12 +86,12 @@ CCommUDP::~CCommUDP() {
 bool CCommUDP::SetSocketAddress(const char* host, std::uint16_t port) {
     in_addr address{};
     if (!SimResolveHost(host, &address)) {
-        Trace("** Warning: CCommUDP::SetSocketAddress - can't set Socket Address based on %s, port %d\n",
-              host ? host : "", port);
+        SimTraceWritef("** Warning: CCommUDP::SetSocketAddress - can't set Socket Address based on %s, port %d\n",
+                       host ? host : "", port);
         return false;
     }
     if (!SimIsLoopback(address)) {
-        Trace("** Warning: CCommUDP::SetSocketAddress - %s is not a loopback address, port %d\n", host, port);
+        SimTraceWritef("** Warning: CCommUDP::SetSocketAddress - %s is not a loopback address, port %d\n", host, port);
         return false;
     }
     std::lock_guard<std::mutex> guard(lock_);
@@ -132,7 +121,7 @@ void CCommUDP::SendMessage(int id, const char* a, const char* b, const char* c) 
         const std::size_t header = id == SIM_UDP_FRAME ? 2 : 1;
         const unsigned long length = b ? std::strtoul(b, nullptr, 10) : 0;
         if (!a || length == 0 || length > SIM_UDP_BUFFER_BYTES - header) {
-            Trace("** CCommUDP::SendMessage() Error: frame of %lu bytes not sent\n", length);
+            SimTraceWritef("** CCommUDP::SendMessage() Error: frame of %lu bytes not sent\n", length);
             return;
         }
         buffer.resize(header + length);
@@ -154,7 +143,7 @@ void CCommUDP::SendCounted(int id, const char* a, std::size_t aLength, const cha
     if (!b) bLength = 0;
     if (!c) cLength = 0;
     if (aLength > 0xFFFF || bLength > 0xFFFF || cLength > 0xFFFF || aLength + bLength + cLength + 9 > kMaxDatagram) {
-        Trace("** CCommUDP::SendCounted() Error: message %d too long, not sent\n", id);
+        SimTraceWritef("** CCommUDP::SendCounted() Error: message %d too long, not sent\n", id);
         return;
     }
     std::vector<std::uint8_t> buffer(9 + aLength + bLength + cLength);
@@ -183,7 +172,7 @@ void CCommUDP::SendLocal(std::uint16_t port) {
     for (int i = 0; i < 2; ++i) {
         if (socket_ < 0 ||
             ::sendto(socket_, wake, sizeof wake, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0) {
-            Trace("SendLocal(): Winsock exception: %s\n", std::strerror(errno));
+            SimTraceWritef("SendLocal(): Winsock exception: %s\n", std::strerror(errno));
         }
     }
 }
@@ -197,11 +186,11 @@ void CCommUDP::TransmitData(const std::uint8_t* bytes, std::size_t length) {
         set = peerSet_;
     }
     if (socket_ < 0 || !set) {
-        Trace("** CCommUDP::TransmitData() Error: Generic Winsock Exception\n");
+        SimTraceWritef("** CCommUDP::TransmitData() Error: Generic Winsock Exception\n");
         return;
     }
     if (::sendto(socket_, bytes, length, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0)
-        Trace("** CCommUDP::TransmitData() Error: Winsock Exception: %s\n", std::strerror(errno));
+        SimTraceWritef("** CCommUDP::TransmitData() Error: Winsock Exception: %s\n", std::strerror(errno));
 }
 
 void SimPhoneMsgTrace(int direction, const std::uint8_t* p, std::size_t length) {

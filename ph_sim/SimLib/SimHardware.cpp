@@ -1,7 +1,9 @@
 // Hardware ports and interrupt vectors: a write to a port calls the interrupt
 // function of the port's vector (and of the vector of the port that lists it
 // as a sub-port) on the writer's thread. An input port keeps what is written
-// to it: its last value, or, when its length is unknown, its messages.
+// to it: its last value, or, when its length is unknown, its messages; so
+// does the output port "SIMTestInput", through which a tool sends the SIM
+// card command bytes.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -23,6 +25,8 @@ constexpr std::size_t kByteTraceBytes = 1000;  // 999 characters and the end
 constexpr std::size_t kMaxMessages = 64;
 // The largest value a port of known length keeps, in bytes.
 constexpr std::uint64_t kMaxValueBytes = 65536;
+// The output ports through which a PC tool sends the phone bytes.
+constexpr const char* kToolInputPorts[] = {"SIMTestInput"};
 
 struct PortRecord {
     std::atomic<bool> ready{false};  // set once the fields below are filled
@@ -45,7 +49,12 @@ struct PortRecord {
     std::mutex valueLock;
     std::vector<std::uint8_t> value;
     std::deque<std::vector<std::uint8_t>> messages;
-    bool KeepsMessages() const { return direction == KAVO_HW_DIRECTION_INPUT && length == KAVO_HW_LENGTH_UNKNOWN; }
+    // A port a PC tool writes to reach the phone, created as an output
+    // port, keeps the tool's writes as an input port of unknown length does.
+    bool toolInput = false;
+    bool KeepsMessages() const {
+        return (direction == KAVO_HW_DIRECTION_INPUT || toolInput) && length == KAVO_HW_LENGTH_UNKNOWN;
+    }
     bool KeepsValue() const { return direction == KAVO_HW_DIRECTION_INPUT && length != KAVO_HW_LENGTH_UNKNOWN; }
 
     // Set by HWSetInterruptVector, possibly while other threads write.
@@ -209,6 +218,8 @@ SimResult HWCreate(const char* name, const char* group, std::uint32_t direction,
     rec.width = width;
     rec.length = length;
     rec.bufferSize = bufferSize;
+    rec.toolInput = std::any_of(std::begin(kToolInputPorts), std::end(kToolInputPorts),
+                                [&rec](const char* n) { return rec.name == n; });
     rec.value.assign(rec.KeepsValue() ? ValueBytes(length, width) : 1, 0);
     // The handles are copied: the caller's array need not outlive the call.
     if (subPorts && subPortCount > 0) rec.subPorts.assign(subPorts, subPorts + subPortCount);
@@ -336,7 +347,7 @@ SimResult HWOutput(SimHandle port, std::uint32_t length, const void* data) {
     SimTrace("HWOutput: Name=%s, Handle=%d", rec->name.c_str(), port);
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     // An input port keeps the bytes before anyone hears of the change.
-    if (rec->direction == KAVO_HW_DIRECTION_INPUT) Keep(*rec, length, bytes);
+    if (rec->direction == KAVO_HW_DIRECTION_INPUT || rec->KeepsMessages()) Keep(*rec, length, bytes);
     if (const SimPortOutput output = rec->output.load()) {
         output(port, length, data);
     } else if (SimTraceEnabled()) {

@@ -105,7 +105,9 @@ SimResult HWSetInterruptVector(SimHandle port, std::uint32_t vector, std::uint32
 // one byte per sub-port. An input port of known length gives its last value
 // (length x width bits in whole bytes) up to the room; one of unknown length
 // takes its oldest message whole (cut to the room), SIM_WOKEN_EMPTY with
-// length 0 when none waits. An output port reads one zero byte.
+// length 0 when none waits. An output port reads one zero byte, but for
+// "SIMTestInput", the port of unknown length through which a tool sends the
+// SIM card bytes: it keeps the tool's writes as such an input port does.
 SimResult HWInput(SimHandle port, std::uint32_t* length, void* buffer);
 // Looks without taking: an input port of unknown length gives the size of
 // its oldest message and its first byte (SIM_WOKEN_EMPTY when none waits);

@@ -239,6 +239,16 @@ int SimTraceWrite(const char* text) {
     return LogAppend(text);
 }
 
+int SimTraceWritef(const char* format, ...) {
+    if (!format || !g_logEnabled.load()) return 0;
+    char line[1200];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    return LogAppend(line);
+}
+
 namespace {
 
 // Appends one line to the log file, whether logging is on or not.

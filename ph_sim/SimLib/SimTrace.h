@@ -12,6 +12,8 @@ int SimTraceSubmit(const char* line);
 void SimTraceLineWrite();
 // Appends one line to the log; 0 when logging is off.
 int SimTraceWrite(const char* text);
+// The same with a printf format (a line of at most 1,199 characters).
+int SimTraceWritef(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Lines of one kind that outside input can repeat without end (a datagram
 // dropped, a full queue): the first SIM_FOLD_FULL_LINES of a burst go to the

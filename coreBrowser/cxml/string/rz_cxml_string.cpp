@@ -88,6 +88,32 @@ RZ_Status_t Adopt(RZ_String_t* string, void* block, RZ_Uint32 encoding) {
     return RZ_STAT_SUCCESS;
 }
 
+// A conversion of `source` into `*out` (made when null), to or from UCS-2:
+// an unsupported encoding is refused, UCS-2 is copied and an empty source
+// stays empty; otherwise `make` turns the source's bytes into a new block of
+// text in `made`, which the string takes over. Whatever fails, a record made
+// here goes and the caller's is emptied.
+template <typename Make>
+RZ_Status_t Convert(RZ_String_t** out, const RZ_String_t* source, RZ_Uint32 encoding, RZ_Uint32 made, Make make) {
+    RZ_ASSERT(source != nullptr);
+    bool allocated = false;
+    RZ_Status_t status = Prepare(out, &allocated);
+    if (status != RZ_STAT_SUCCESS) return status;
+    if (!Supported(encoding)) return Fail(out, allocated, RZ_STAT_UNSUPPORTED_CHARSET);
+    if (encoding == RZ_CHARSET_UCS_2) {
+        status = RZ_String_copy(*out, source);
+    } else if (!source->storage) {
+        (*out)->length = 0;
+        (*out)->storage = nullptr;
+        return RZ_STAT_SUCCESS;
+    } else {
+        void* text = nullptr;
+        status = make(source->storage, source->length & RZ_STRING_LENGTH_MASK, &text);
+        if (status == RZ_STAT_SUCCESS) status = Adopt(*out, text, made);
+    }
+    return status == RZ_STAT_SUCCESS ? status : Fail(out, allocated, status);
+}
+
 }  // namespace
 
 // ---- The string record ----
@@ -255,48 +281,23 @@ RZ_Ucs2* RZ_String_getUCS2Copy(const RZ_String_t* string, RZ_Uint32 encoding) {
 }
 
 RZ_Status_t RZ_String_convertToUCS2(RZ_String_t** out, const RZ_String_t* source, RZ_Uint32 encoding) {
-    RZ_ASSERT(source != nullptr);
-    bool allocated = false;
-    RZ_Status_t status = Prepare(out, &allocated);
-    if (status != RZ_STAT_SUCCESS) return status;
-    if (!Supported(encoding)) return Fail(out, allocated, RZ_STAT_UNSUPPORTED_CHARSET);
-    if (encoding == RZ_CHARSET_UCS_2) {
-        status = RZ_String_copy(*out, source);
-        return status == RZ_STAT_SUCCESS ? status : Fail(out, allocated, status);
-    }
-    if (!source->storage) {
-        (*out)->length = 0;
-        (*out)->storage = nullptr;
-        return RZ_STAT_SUCCESS;
-    }
-    RZ_Ucs2* units = nullptr;
-    status = Decode(source->storage, source->length & RZ_STRING_LENGTH_MASK, encoding, &units);
-    if (status == RZ_STAT_SUCCESS) status = Adopt(*out, units, RZ_CHARSET_UCS_2);
-    return status == RZ_STAT_SUCCESS ? status : Fail(out, allocated, status);
+    const auto decode = [encoding](const void* bytes, RZ_Uint32 length, void** text) {
+        RZ_Ucs2* units = nullptr;
+        const RZ_Status_t status = Decode(bytes, length, encoding, &units);
+        *text = units;
+        return status;
+    };
+    return Convert(out, source, encoding, RZ_CHARSET_UCS_2, decode);
 }
 
 RZ_Status_t RZ_String_convertFromUCS2(RZ_String_t** out, const RZ_String_t* source, RZ_Uint32 encoding) {
-    RZ_ASSERT(source != nullptr);
-    bool allocated = false;
-    RZ_Status_t status = Prepare(out, &allocated);
-    if (status != RZ_STAT_SUCCESS) return status;
-    if (!Supported(encoding)) return Fail(out, allocated, RZ_STAT_UNSUPPORTED_CHARSET);
-    if (encoding == RZ_CHARSET_UCS_2) {
-        status = RZ_String_copy(*out, source);
-        return status == RZ_STAT_SUCCESS ? status : Fail(out, allocated, status);
-    }
-    if (!source->storage) {
-        (*out)->length = 0;
-        (*out)->storage = nullptr;
-        return RZ_STAT_SUCCESS;
-    }
-    const RZ_Uint32 bytes = source->length & RZ_STRING_LENGTH_MASK;
-    const auto* units = static_cast<const RZ_Ucs2*>(source->storage);
-    RZ_Uint8* text = encoding == RZ_CHARSET_ISO_8859_1 ? RZ_String_encodeUCS2ToISO88591(units, bytes)
-                                                        : RZ_String_encodeUCS2ToUTF8(units, bytes / 2);
-    if (!text) return Fail(out, allocated, RZ_STAT_OUT_OF_MEMORY);
-    status = Adopt(*out, text, encoding);
-    return status == RZ_STAT_SUCCESS ? status : Fail(out, allocated, status);
+    const auto encode = [encoding](const void* bytes, RZ_Uint32 length, void** text) {
+        const auto* units = static_cast<const RZ_Ucs2*>(bytes);
+        *text = encoding == RZ_CHARSET_ISO_8859_1 ? RZ_String_encodeUCS2ToISO88591(units, length)
+                                                  : RZ_String_encodeUCS2ToUTF8(units, length / 2);
+        return *text ? RZ_STAT_SUCCESS : RZ_STAT_OUT_OF_MEMORY;
+    };
+    return Convert(out, source, encoding, encoding, encode);
 }
 
 RZ_Status_t RZ_String_initFromUCS2(RZ_String_t* string, const RZ_Ucs2* text) {

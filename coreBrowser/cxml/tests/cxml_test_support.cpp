@@ -191,4 +191,20 @@ void MarkupTest::TearDown() {
     bt::BrowserLeakTest::TearDown();
 }
 
+void TinyDomTest::SetUp() {
+    MarkupTest::SetUp();
+    ASSERT_EQ(RZ_TinyDOM_ParserInitialize(&context_, nullptr, 0, 0), RZ_STAT_SUCCESS);
+}
+
+void TinyDomTest::TearDown() {
+    RZ_TinyDOM_ParserDelete(&context_);
+    MarkupTest::TearDown();
+}
+
+RZ_Status_t TinyDomTest::Parse(const std::string& hex) {
+    bytes_ = Hex(hex);
+    root_ = nullptr;
+    return RZ_TinyDOM_Parse(&context_, bytes_.data(), static_cast<RZ_Uint32>(bytes_.size()), &root_);
+}
+
 }  // namespace cxt

@@ -11,6 +11,7 @@
 
 #include "browser_test_support.h"
 #include "rz_cxml_string.h"
+#include "rz_tinydom.h"
 #include "rz_tinytree.h"
 
 namespace cxt {
@@ -35,6 +36,20 @@ class MarkupTest : public bt::BrowserLeakTest {
 protected:
     void SetUp() override;
     void TearDown() override;
+};
+
+// A markup test with a tiny DOM context of its own, initialized (no page
+// yet) before each case and deleted after it.
+class TinyDomTest : public MarkupTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Parses the page given in hex into the context: its bytes stay in
+    // bytes_ (the tree reads them), its document node in root_.
+    RZ_Status_t Parse(const std::string& hex);
+    RZ_TinyDom_Context_t context_{};
+    Bytes bytes_;
+    RZ_TinyTree_Node_t* root_ = nullptr;
 };
 
 // The walk of a DOM document in the form of tests/xml_tree.py: from the

@@ -211,25 +211,16 @@ const RZ_WBXML_Handler_t kBuilding = {
 
 // ---- Capturing what a lazy step reads (context: the handle) ----
 
-RZ_Status_t CaptureTag(RZ_WBXML_Parser_t*, void* c) {
-    Handle(c)->position = RZ_TINYDOM_POSITION_TAG;
+// The start of a tag, an attribute, a value or content: where the parser is.
+template <RZ_Uint32 position>
+RZ_Status_t CapturePosition(RZ_WBXML_Parser_t*, void* c) {
+    Handle(c)->position = position;
     return RZ_STAT_SUCCESS;
 }
-
-RZ_Status_t CaptureAttribute(RZ_WBXML_Parser_t*, void* c) {
-    Handle(c)->position = RZ_TINYDOM_POSITION_ATTRIBUTE;
-    return RZ_STAT_SUCCESS;
-}
-
-RZ_Status_t CaptureValue(RZ_WBXML_Parser_t*, void* c) {
-    Handle(c)->position = RZ_TINYDOM_POSITION_VALUE;
-    return RZ_STAT_SUCCESS;
-}
-
-RZ_Status_t CaptureContent(RZ_WBXML_Parser_t*, void* c) {
-    Handle(c)->position = RZ_TINYDOM_POSITION_CONTENT;
-    return RZ_STAT_SUCCESS;
-}
+constexpr auto CaptureTag = CapturePosition<RZ_TINYDOM_POSITION_TAG>;
+constexpr auto CaptureAttribute = CapturePosition<RZ_TINYDOM_POSITION_ATTRIBUTE>;
+constexpr auto CaptureValue = CapturePosition<RZ_TINYDOM_POSITION_VALUE>;
+constexpr auto CaptureContent = CapturePosition<RZ_TINYDOM_POSITION_CONTENT>;
 
 RZ_Status_t CaptureExtensionStart(RZ_WBXML_Parser_t*, void* c) {
     Handle(c)->extensionPending = true;

@@ -9,19 +9,6 @@
 #include "os_mem.h"
 #include "rz_system_timer_ujx.h"
 
-namespace {
-
-// Phone memory blocks and heap blocks in use: what one input leaves is a
-// leak (the trees are cycles of parents and children, which the leak
-// sanitizer sees only at exit).
-std::uint32_t LiveBlocks() {
-    std::uint32_t n = 0;
-    for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) n += os_block_set_stats_get(s).allocated;
-    return n + os_heap_statistics_get().allocations;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     browser_fuzz::Start();
     if (size > 8192) return 0;
@@ -32,8 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         RZ_Object_Delete(RZ_System_UJXTimer_New([](void*) {}, nullptr, 1000, false));
         warmed = true;
     }
-    const std::uint32_t before = LiveBlocks();
+    // The blocks counted, not the leak sanitizer: the trees are cycles of
+    // parents and children, which it sees only at exit.
+    const std::uint32_t before = browser_fuzz::LiveBlocks();
     layout_fuzz_one(data, size);
-    if (LiveBlocks() != before) std::abort();
+    if (browser_fuzz::LiveBlocks() != before) std::abort();
     return 0;
 }

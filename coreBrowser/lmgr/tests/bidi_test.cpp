@@ -11,14 +11,7 @@ namespace {
 
 using namespace lt;
 
-class Bidi : public LayoutTest {
-protected:
-    void In(RZ_Int16 width, std::initializer_list<RZ_LMgr_Box_t*> children) {
-        tree_.dc->area.width = width;
-        Layout(children);
-    }
-    RZ_LMgr_AbstractTextBox_t* T(RZ_LMgr_Box_t* box) { return reinterpret_cast<RZ_LMgr_AbstractTextBox_t*>(box); }
-};
+class Bidi : public LayoutTest {};
 
 TEST_F(Bidi, LinesOfTenTwelveAndTenPixelsMakeThirtyFour) {
     RZ_LMgr_Box_t* flow = Flow({Empty(100, 10), Empty(100, 12), Empty(100, 10)});

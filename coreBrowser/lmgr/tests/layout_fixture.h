@@ -27,6 +27,12 @@ protected:
     RZ_GDI_DC* dc() { return &tree_.dc->super; }
     // Adds boxes to the root, formats and checks the status.
     void Layout(std::initializer_list<RZ_LMgr_Box_t*> children, RZ_Status_t expected = RZ_STAT_SUCCESS);
+    // Lays the children out in a root of the given width.
+    void In(RZ_Int16 width, std::initializer_list<RZ_LMgr_Box_t*> children) {
+        tree_.dc->area.width = width;
+        Layout(children);
+    }
+    RZ_LMgr_AbstractTextBox_t* T(RZ_LMgr_Box_t* box) { return reinterpret_cast<RZ_LMgr_AbstractTextBox_t*>(box); }
     Tree tree_;
 
 private:

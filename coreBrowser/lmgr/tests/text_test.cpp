@@ -8,15 +8,7 @@ namespace {
 
 using namespace lt;
 
-class Texts : public LayoutTest {
-protected:
-    // Lays the children out in a root of the given width.
-    void In(RZ_Int16 width, std::initializer_list<RZ_LMgr_Box_t*> children) {
-        tree_.dc->area.width = width;
-        Layout(children);
-    }
-    RZ_LMgr_AbstractTextBox_t* T(RZ_LMgr_Box_t* box) { return reinterpret_cast<RZ_LMgr_AbstractTextBox_t*>(box); }
-};
+class Texts : public LayoutTest {};
 
 TEST_F(Texts, HelloWorldInSevenCharacters) {
     RZ_LMgr_Box_t* text = Text(u"hello world");

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "SimPhoneServices.h"
-#include "VexoTraces.h"
+#include "kavo_vexo_trace.h"
 #include "board_fixture.h"
 #include "ctsi.h"
 #include "host/thread.h"
@@ -124,6 +124,7 @@ std::vector<std::string> g_texts;
 void OnPuts(const char* text, std::uint8_t) { g_texts.emplace_back(text); }
 
 TEST_F(Board, SleepEntryAndResetStatusTrace) {
+    hw_vexo_trace_init();
     hw_vexo_puts_hook_set(OnPuts);
     for (const std::uint8_t deep : {1, 0}) {
         SCOPED_TRACE(int(deep));

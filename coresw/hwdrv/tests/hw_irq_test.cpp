@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kavo_ports.h"
-#include "VexoTraces.h"
+#include "kavo_vexo_trace.h"
 #include "ctsi.h"
 #include "hw_irq.h"
 #include "simulation.h"
@@ -31,6 +31,7 @@ protected:
         hw_irq_tables_clear_for_test();
         calls.clear();
         texts.clear();
+        hw_vexo_trace_init();
         hw_vexo_puts_hook_set(on_puts);
     }
     void TearDown() override {

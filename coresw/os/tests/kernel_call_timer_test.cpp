@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "hw_board.h"
-#include "VexoTraces.h"
+#include "kavo_vexo_trace.h"
 #include "ctsi.h"
 #include "host/fatal.h"
 #include "hw_call_timer.h"
@@ -31,6 +31,7 @@ void expect_counts_in_order(const std::vector<std::uint32_t>& counts) {
 }
 
 void call_timer_task() {
+    hw_vexo_trace_init();
     hw_vexo_puts_hook_set(on_puts);
     std::uint8_t one = hw_call_timer_start(HW_CALL_TIMER_UNIT_1, on_tick, HW_CALL_TIMER_NONE);
     std::uint8_t ten = hw_call_timer_start(HW_CALL_TIMER_UNIT_10, on_ten, HW_CALL_TIMER_NONE);

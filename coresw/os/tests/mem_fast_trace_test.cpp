@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "mon_trace_capture.h"
-#include "VexoTraces.h"
+#include "kavo_vexo_trace.h"
 #include "host/fatal.h"
 #include "os_fast_trace.h"
 
@@ -23,6 +23,7 @@ std::vector<std::pair<std::string, std::uint8_t>> texts;
 
 TEST(FastTrace, BeforeTheKernelStartsTextsUseChannel239) {
     texts.clear();
+    hw_vexo_trace_init();
     hw_vexo_puts_hook_set([](const char* text, std::uint8_t channel) { texts.emplace_back(text, channel); });
     trace_task_text("hello");
     hw_vexo_puts_hook_set(nullptr);

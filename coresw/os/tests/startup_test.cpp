@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "BoardCallLog.h"
+#include "sim_simulator.h"
 #include "mtc.h"
 #include "asic.h"
 #include "boot_test_support.h"
@@ -338,9 +339,8 @@ void mtc_checker() {
     EXPECT_EQ(g_started, expected);
     EXPECT_EQ(std::count(g_started.begin(), g_started.end(), kBcsTask), 0);
 
-    const std::vector<std::string> log = board_call_log_get();
-    const std::vector<std::string> expected_log = {"sim_simulator_data_locate"};
-    EXPECT_EQ(log, expected_log);
+    EXPECT_EQ(board_call_log_get(), std::vector<std::string>{});
+    EXPECT_EQ(sim_simulator_data(), &sim_card());
     // The energy management's start: the reference taken, the battery identified.
     EXPECT_EQ(em_adc_reference(), 3706);
     EXPECT_EQ(em_battery_get().type, EM_BATTERY_NORMAL);

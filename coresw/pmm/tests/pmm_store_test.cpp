@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -18,8 +19,8 @@
 #include "pmm.h"
 #include "pmm_store.h"
 #include "pmm_test_folder.h"
-#include "pmm_test_rights.h"
 #include "seed_replay.h"
+#include "write_override.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
@@ -57,6 +58,24 @@ void make_store(const std::string& path) {
         store.put(1, sub, 0, b.data(), b.size());
     }
     ASSERT_TRUE(store.commit());
+}
+
+// Opens the store at `path` in a child process and runs `body` on it; the
+// child ends as soon as the body returns, closing nothing (the store's log
+// and index stay, as after a crash). Whether the body returned true.
+bool in_child_left_open(const std::string& path, const std::function<bool(PmmStore&)>& body) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        PmmStore store;
+        std::vector<pmm_store_row> rows;
+        store.open(path, kOwner, false, rows);
+        std::_Exit(body(store) ? 0 : 1);
+    }
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::size_t find(const std::vector<std::uint8_t>& hay, const std::vector<std::uint8_t>& needle) {
@@ -234,25 +253,15 @@ TEST(PmmStore, TheLogDeletedWhileStoppedLosesOnlyWhatWasNotWrittenBack) {
         SCOPED_TRACE(delete_log ? "log deleted" : "log kept");
         PmmTestFolder folder;
         const std::string path = folder.path + "/x.db";
-        std::fflush(stdout);
-        std::fflush(stderr);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            PmmStore store;
-            std::vector<pmm_store_row> rows;
-            store.open(path, kOwner, false, rows);
+        ASSERT_TRUE(in_child_left_open(path, [](PmmStore& store) {
             bool ok = true;
             for (std::uint32_t sub = 0; sub < 20; ++sub) {
                 if (sub == 10) ok = store.checkpoint() && ok;
                 const std::vector<std::uint8_t> b = bytes_of(sub);
                 ok = store.put(1, sub, 0, b.data(), b.size()) && ok;
             }
-            std::_Exit(ok ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            return ok;
+        }));
         ASSERT_TRUE(std::filesystem::exists(path + "-wal"));
         if (delete_log) std::filesystem::remove(path + "-wal");
         ::testing::internal::CaptureStderr();
@@ -308,18 +317,10 @@ TEST(PmmStore, AFolderThatCannotBeWrittenIsReadWhereItIs) {
         const std::string path = folder + "/x.db";
         make_store(path);
         if (c.leave_log) {
-            std::fflush(stdout);
-            const pid_t pid = ::fork();
-            ASSERT_GE(pid, 0);
-            if (pid == 0) {
-                PmmStore store;
-                std::vector<pmm_store_row> rows;
-                store.open(path, kOwner, false, rows);
+            ASSERT_TRUE(in_child_left_open(path, [](PmmStore& store) {
                 std::uint8_t one = 1;
-                std::_Exit(store.put(2, 0, 0, &one, 1) ? 0 : 1);
-            }
-            int status = 0;
-            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+                return store.put(2, 0, 0, &one, 1);
+            }));
             ASSERT_TRUE(std::filesystem::exists(path + "-wal"));
         }
         if (c.damage) std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
@@ -335,7 +336,7 @@ TEST(PmmStore, AFolderThatCannotBeWrittenIsReadWhereItIs) {
         std::vector<pmm_store_row> rows;
         ::testing::internal::CaptureStderr();
         std::thread plain([&] {
-            dropped = pmm_test_drop_write_override();
+            dropped = test_drop_write_override();
             writable = ::access(folder.c_str(), W_OK) == 0;
             PmmStore store;
             opened = store.open(path, kOwner, true, rows);
@@ -444,7 +445,7 @@ TEST(PmmStore, ThePermanentMemoryInAFolderThatCannotBeWritten) {
     bool dropped = false;
     std::string err;
     std::thread plain([&] {
-        dropped = pmm_test_drop_write_override();
+        dropped = test_drop_write_override();
         ::testing::internal::CaptureStderr();
         pmm_init();
         err = ::testing::internal::GetCapturedStderr();

@@ -1,16 +1,18 @@
 // The audio and accessory tasks: their own timer routing and event blocks.
 #include "GroupMember.h"
-#include "ToneService.h"
 #include "acc_server.h"
 #include "host/fatal.h"
 #include "os_mem.h"
+#include "srvtone_entry.h"
 #include "task_support.h"
 #include "tasks.h"
 
-// The audio task's members of the start-up groups (objects 51 and 208) are
-// stand-ins until they are built.
+// The audio task's members of the start-up groups: the audio server (object
+// 51, a stand-in until it is built) and the tune player (0xD0).
 namespace {
-const CM_StartEntry kAudioStart[] = {group_member_standin_entry(51), group_member_standin_entry(208), {0, 0, nullptr}};
+const CM_StartEntry kAudioStart[] = {group_member_standin_entry(51),
+                                     {SRVTONE_TUNEPLAYER_OBJECT, 0, srvtone_tuneplayer_create},
+                                     {0, 0, nullptr}};
 }
 TASK_COMMGR_INSTANCE_START(g_audio_commgr, "CM_AUDIO", 13, 2, kAudioStart, 0)
 // The accessory server (object 0x1F).
@@ -31,16 +33,17 @@ constexpr os_timer_id kAccHookPollStrict = 78;  // ACC_HOOK_POLL_STRICT_TIMER
 const CM_TimerPair kAudioTimers[] = {{kAudioCmTimer, 1}};
 const CM_TimerPair kAccTimers[] = {{kAccCmTimer, 1}};
 
-// The tone service keeps what it answers 1 for; a 0 lets the loop free it.
-int AudioEvent(CM_SimpleEvent* e) { return tone_event_handle(e); }
+// The tune player's hook takes a simple block (1); a 0 would let the loop
+// free it.
+int AudioEvent(CM_SimpleEvent* e) { return srvtone_tuneplayer_os_msg_handle(reinterpret_cast<SimWord>(e)); }
 
 int AudioTimer(std::uint16_t os_timer) {
     if (os_timer == kAudioCmTimer) return 0;
     if (os_timer >= kToneTimerFirst && os_timer <= kToneTimerLast) {
         // Delivered as a number: the timer's block, when it has one, goes to
-        // the tone service like the block itself would.
+        // the tune player like the block itself would, else the number.
         const SimWord block = os_timeoutmsg_ptr(os_timer);
-        if (block > CM_TIMER_WORD_LAST) tone_event_handle(reinterpret_cast<void*>(block));
+        srvtone_tuneplayer_os_msg_handle(block > CM_TIMER_WORD_LAST ? block : OS_TIMER_MSG_BASE + os_timer);
         return 1;
     }
     host::assert_report("0", __FILE__, __LINE__);
@@ -88,9 +91,9 @@ void AUDIO_TASK_entry() {
     for (;;) {
         const SimWord word = os_msg_receive();
         // TONE_TIMER, ASCENDING_RINGING_VOLUME_TIMER and LRS_TIMER deliver
-        // the kernel's constant blocks: they go to the tone service as they are.
+        // the kernel's constant blocks: they go to the tune player as they are.
         if (tasks::timer_of_block_word(word, kToneTimerFirst, kToneTimerLast) >= 0) {
-            tone_event_handle(reinterpret_cast<void*>(word));
+            srvtone_tuneplayer_os_msg_handle(word);
             CM_ComMgr_DrainLocalQueue();
             CM_ComMgr_UpdateSubscriptions();
         } else {

@@ -22,6 +22,7 @@
 #include "task_support.h"
 #include "tasks.h"
 #include "PowerOnApp.h"
+#include "SimServer.h"
 
 // The UI task's start table: the socket server first; the panel server, the
 // idle editor, the menu server, the UI services, the power application and
@@ -62,7 +63,7 @@ CM_ComMgrInstance g_ui_commgr = {&g_ui_dyn, g_ui_list, kUiStart, g_ui_numbers, "
 }  // namespace
 // The SIM server (object 50) of group 4, "SIM".
 namespace {
-const CM_StartEntry kSimServerStart[] = {M(50), {0, 0, nullptr}};
+const CM_StartEntry kSimServerStart[] = {{SIM_SERVER_OBJECT, 0, sim_server_standin_create}, {0, 0, nullptr}};
 }
 TASK_COMMGR_INSTANCE_START(g_sim_server_commgr, "CM_SIM_SERVER", 5, 1, kSimServerStart, 0)
 

@@ -1,19 +1,26 @@
 // The common start and the function keys: the key table run directly, the
-// SIM status selector and script loading, and on a running kernel the keys
+// SIM status selector and the loading of the list's scripts from the run
+// folder, and on a running kernel the keys
 // pressed through their ports: key 9's block reaching task 44, key 20 the
 // charger of the energy-management simulation, and the start's ports.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "CellularKeyActions.h"
+#include "SimConfig.h"
 #include "SimOS.h"
 #include "SimUiIndications.h"
 #include "atk_test_scripts.h"
+#include "host/fatal.h"
 #include "kavo_common_sim.h"
 #include "kavo_kxp.h"
 #include "kavo_ports.h"
@@ -43,7 +50,6 @@ TEST(FunctionKeys, NetworkActionsOfTheirKeys) {
         unsigned key;
         std::vector<std::string> actions;
     } cases[] = {
-        {8, {"sim_command 4"}},
         {10, {"mt_call_start"}},
         {11, {"call_network_event 7"}},
         {12, {"call_network_clear"}},
@@ -63,7 +69,6 @@ TEST(FunctionKeys, NetworkActionsOfTheirKeys) {
         {28, {"message_send_selected"}},
         {29, {"caller_setting_toggle"}},
         {31, {"network_state_toggle"}},
-        {32, {"sim_command 5"}},
         {33, {"network_release 3 21 7"}},
         {34, {"ussd USSD notification received"}},
         {35, {"flag2_toggle"}},
@@ -104,29 +109,33 @@ TEST(FunctionKeys, SimStatusSelectorWrapsAndSendsTheSelectedStatus) {
     EXPECT_EQ(kavo_sim_status_value(92), 192);
 }
 
-TEST(FunctionKeys, ScriptsLoadFreeTheOneBeforeAndStep) {
-    const std::size_t start = kavo_cs_actions_log().size();
-    RunKey(7);  // nothing loaded: no step
-    EXPECT_EQ(LogSince(start), std::vector<std::string>{});
+TEST(FunctionKeys, ScriptKeysLoadTheListsScriptsFromTheRunFolder) {
+    // A run folder with the first script of the second folder only.
+    std::string folder = (std::filesystem::temp_directory_path() / "r740-keys-XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string second = atk_test_script_path(16);
+    std::filesystem::create_directories(std::filesystem::path(folder) / std::filesystem::path(second).parent_path());
+    if (std::FILE* f = std::fopen((folder + "/" + second).c_str(), "w")) {
+        std::fputs("[one command] D0 01 02\n", f);
+        std::fclose(f);
+    }
+    SimConfigSetProperty("rundir", (folder + "/").c_str());
+    const unsigned long asserts = host::assert_report_count();
+    RunKey(7);  // nothing loaded: nothing sent
+    EXPECT_EQ(host::assert_report_count(), asserts);
     atk_test_cursor_set(0);
     RunKey(5);  // the next folder's first script
-    const std::string first = atk_test_script_path(16);
-    RunKey(5);
-    const std::string second = atk_test_script_path(atk_test_cursor_get());
-    EXPECT_NE(first, second);
-    RunKey(7);
-    RunKey(6);  // the next script
-    const std::string third = atk_test_script_path(atk_test_cursor_get());
-    EXPECT_EQ(LogSince(start), (std::vector<std::string>{
-                                   "script_create " + first, "script_print *** " + first,
-                                   "script_free " + first, "script_create " + second, "script_print *** " + second,
-                                   "script_step " + second,
-                                   "script_free " + second, "script_create " + third, "script_print *** " + third}));
-    EXPECT_EQ(kavo_sim_scripts_alive(), 1);
-    const std::size_t before = kavo_cs_actions_log().size();
-    kavo_sim_script_load(nullptr);  // a missing name changes nothing
-    EXPECT_EQ(kavo_cs_actions_log().size(), before);
+    EXPECT_EQ(atk_test_cursor_get(), 16u);
     EXPECT_TRUE(kavo_sim_script_loaded());
+    RunKey(6);  // the next script: not in the run folder, so no script
+    EXPECT_EQ(atk_test_cursor_get(), 17u);
+    EXPECT_FALSE(kavo_sim_script_loaded());
+    atk_test_cursor_set(15);
+    RunKey(6);
+    EXPECT_TRUE(kavo_sim_script_loaded());
+    kavo_sim_script_load(nullptr);  // a missing name changes nothing
+    EXPECT_TRUE(kavo_sim_script_loaded());
+    std::filesystem::remove_all(folder);
 }
 
 TEST(FunctionKeys, KeysFrom36OnChangeNothing) {

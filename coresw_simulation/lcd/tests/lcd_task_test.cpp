@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "hw_board.h"
-#include "VexoTraces.h"
+#include "kavo_vexo_trace.h"
 #include "ctsi.h"
 #include "hw_irq.h"
 #include "kavo_lcd_color.h"
@@ -63,6 +63,7 @@ const hw_lcd_image kInFrame = {HW_LCD_IMAGE_IN_FRAME, 128, nullptr};
 // The first completion runs while interrupts are held, before any period can
 // pass.
 void timeout_task() {
+    hw_vexo_trace_init();
     hw_vexo_puts_hook_set(on_puts);
     hw_graphics_objects_create();
     EXPECT_EQ(kavo_lcd_detect(), 1);

@@ -12,7 +12,7 @@
 
 #include "SimOS.h"
 #include "hw_board.h"
-#include "VexoTraces.h"
+#include "kavo_vexo_trace.h"
 #include "ctsi.h"
 #include "host/fatal.h"
 #include "hw_call_timer.h"
@@ -65,6 +65,7 @@ protected:
         g_texts.clear();
         g_display.clear();
         g_done_calls = 0;
+        hw_vexo_trace_init();
         hw_vexo_puts_hook_set(on_puts);
         HWOutputHandlerSet("MatrixDisplay", capture_display);
         trace_capture_start(&lines);

@@ -46,6 +46,7 @@
 #include "UIStatus.h"
 #include "UIView.h"
 #include "UIWindow.h"
+#include "child_checks.h"
 #include "kbd_server.h"
 #include "ui_event_recorder.h"
 #include "host/fatal.h"
@@ -147,18 +148,8 @@ std::vector<std::pair<int, int>> TakeChars() {
 }
 
 // ---- the child's scenario ----
-std::vector<std::string> g_failures;
 std::function<void()> g_scenario;
 FakeHostBridge* g_bridge = nullptr;
-
-#define CHECK_THAT(cond, what)                                                      \
-    do {                                                                            \
-        if (!(cond)) {                                                              \
-            std::ostringstream text;                                                \
-            text << __LINE__ << ": " << what;                                       \
-            g_failures.push_back(text.str());                                       \
-        }                                                                           \
-    } while (0)
 
 std::string Hex(QRgb c) {
     char text[16];
@@ -341,9 +332,7 @@ void PowerOnChild(std::function<void()> scenario, bool phone = false) {
     TestFrame frame = MakeFrame();
     UIDisplayFrame(&frame, 2.0f);
     UIVibrationSet(1);
-    for (const std::string& f : g_failures) std::fprintf(stderr, "FAILED %s\n", f.c_str());
-    std::fflush(stderr);
-    host::exit_now(g_failures.empty() ? 0 : 1);
+    FinishChild();
 }
 
 class WindowTest : public SimTestEnv {

@@ -108,6 +108,21 @@ protected:
     void Write(const Bytes& message) {
         ASSERT_EQ(HWOutput(display_, static_cast<std::uint32_t>(message.size()), message.data()), SIM_OK);
     }
+    // The next datagram must be the display's initialisation (128 x 128).
+    void ExpectInitialisationSent() {
+        Bytes d;
+        ASSERT_TRUE(Peer().Receive(&d));
+        EXPECT_EQ(d, (Bytes{4, 94, 0, 2, 0, 0, 0, 0, 0, 128, 128}));
+    }
+    // The next datagram must be the 12-bit frame of `message`, whole.
+    void ExpectFrameSent(const Bytes& message) {
+        Bytes d;
+        ASSERT_TRUE(Peer().Receive(&d));
+        ASSERT_EQ(d.size(), 2u + 32768u);
+        EXPECT_EQ(d[0], 7);
+        EXPECT_EQ(d[1], 12);
+        EXPECT_TRUE(std::equal(message.begin() + 4, message.end(), d.begin() + 2));
+    }
     // The next datagram must be message `id`: nothing else came before it.
     void ExpectNextIsMessage(int id) {
         CCommManager_SendPhoneMessage(id, nullptr, nullptr, nullptr);
@@ -125,23 +140,18 @@ TEST_F(DisplayTest, FramesReachTheUiProcessOnlyWhenTheyChange) {
     FakeHostBridge bridge;
     Write(Frame(12, 1));  // before the initialisation: lost
     Init();
-    Bytes d;
-    ASSERT_TRUE(Peer().Receive(&d));
-    EXPECT_EQ(d, (Bytes{4, 94, 0, 2, 0, 0, 0, 0, 0, 128, 128}));
+    ExpectInitialisationSent();
 
     const Bytes first = Frame(12, 1);
     Write(first);
-    ASSERT_TRUE(Peer().Receive(&d));
-    ASSERT_EQ(d.size(), 2u + 32768u);
-    EXPECT_EQ(d[0], 7);
-    EXPECT_EQ(d[1], 12);
-    EXPECT_TRUE(std::equal(first.begin() + 4, first.end(), d.begin() + 2));
+    ExpectFrameSent(first);
 
     Write(first);  // unchanged: skipped
     ExpectNextIsMessage(11);
 
     SimLightIndicatorSet(1);  // a light change re-sends it
     Write(first);
+    Bytes d;
     ASSERT_TRUE(Peer().Receive(&d));
     EXPECT_EQ(d.size(), 2u + 32768u);
     Write(first);
@@ -185,9 +195,8 @@ TEST_F(DisplayTest, AFrameBeforeTheInitialisationIsSentBehindIt) {
     const Bytes raw(32768, 0x01);
     SimFrameBitmapStore(frame, raw.data());
     CCommManager_DisplayChanged(frame, 1.0f);
+    ExpectInitialisationSent();
     Bytes d;
-    ASSERT_TRUE(Peer().Receive(&d));
-    EXPECT_EQ(d, (Bytes{4, 94, 0, 2, 0, 0, 0, 0, 0, 128, 128}));
     ASSERT_TRUE(Peer().Receive(&d));
     EXPECT_EQ(d.size(), 32770u);
     SimFrameBitmapDestroy(frame);
@@ -202,15 +211,10 @@ TEST_F(DisplayTest, WithoutTheWindowFramesGoToThePeerAndTheHost) {
     ASSERT_TRUE(SimUIUseNative());
     ASSERT_FALSE(SimWindowShowsDisplay());
     Init();
-    Bytes d;
-    ASSERT_TRUE(Peer().Receive(&d));
-    EXPECT_EQ(d, (Bytes{4, 94, 0, 2, 0, 0, 0, 0, 0, 128, 128}));
+    ExpectInitialisationSent();
     const Bytes frame = Frame(12, 5);
     Write(frame);
-    ASSERT_TRUE(Peer().Receive(&d));
-    ASSERT_EQ(d.size(), 2u + 32768u);
-    EXPECT_EQ(d[0], 7);
-    EXPECT_TRUE(std::equal(frame.begin() + 4, frame.end(), d.begin() + 2));
+    ExpectFrameSent(frame);
     std::lock_guard<std::mutex> guard(bridge.lock);
     EXPECT_EQ(bridge.lcdInits, (std::vector<std::pair<int, int>>{{128, 128}}));
     ASSERT_EQ(bridge.lcdFrames.size(), 1u);

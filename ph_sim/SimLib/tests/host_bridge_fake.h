@@ -65,6 +65,18 @@ public:
         return i < queued.size() ? dynamic_cast<const Record*>(queued[i].record.get()) : nullptr;
     }
 
+    // The browser's responses to `url` queued so far: their from-cache
+    // flags, in order.
+    std::vector<int> ResponseFlags(const std::string& url) {
+        std::lock_guard<std::mutex> guard(lock);
+        std::vector<int> flags;
+        for (const Queued& q : queued) {
+            if (const auto* r = dynamic_cast<const SimResponseRecord*>(q.record.get()); r && r->requestUrl == url)
+                flags.push_back(r->flag);
+        }
+        return flags;
+    }
+
 private:
     static FakeHostBridge*& Self() {
         static FakeHostBridge* self = nullptr;

@@ -24,6 +24,7 @@
 #include "OtaPushApp.h"
 #include "SimPhoneServices.h"
 #include "StartUrlApp.h"
+#include "child_checks.h"
 #include "os_mem.h"
 #include "rzx_buffer.h"
 #include "host/thread.h"
@@ -32,16 +33,6 @@
 #include "sim_test_env.h"
 
 namespace {
-
-std::vector<std::string> g_failures;
-#define CHECK_THAT(cond, what)                                                                  \
-    do {                                                                                        \
-        if (!(cond)) {                                                                          \
-            std::ostringstream why;                                                             \
-            why << __LINE__ << ": " << what;                                                    \
-            g_failures.push_back(why.str());                                                    \
-        }                                                                                       \
-    } while (0)
 
 template <typename Pred>
 bool WaitUntil(Pred done) {
@@ -191,9 +182,7 @@ void BootChild() {
 
     CheckPushes();
 
-    for (const std::string& f : g_failures) std::fprintf(stderr, "FAILED %s\n", f.c_str());
-    std::fflush(stderr);
-    host::exit_now(g_failures.empty() ? 0 : 1);
+    FinishChild();
 }
 
 class HostPostsTest : public SimTestEnv {

@@ -18,6 +18,7 @@
 #include "SimDevice.h"
 #include "SimulationStart.h"
 #include "StartUrlApp.h"
+#include "child_checks.h"
 #include "command_port_env.h"
 #include "host/thread.h"
 #include "host_bridge_fake.h"
@@ -27,16 +28,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-std::vector<std::string> g_failures;
-#define CHECK_THAT(cond, what)                                                                  \
-    do {                                                                                        \
-        if (!(cond)) {                                                                          \
-            std::ostringstream why;                                                             \
-            why << __LINE__ << ": " << what;                                                    \
-            g_failures.push_back(why.str());                                                    \
-        }                                                                                       \
-    } while (0)
 
 template <typename Pred>
 bool WaitUntil(Pred done, std::chrono::seconds bound = std::chrono::seconds(60)) {
@@ -115,19 +106,13 @@ protected:
                CCommManager_ReceiveState() == SimReceiveState::Ready && CCommManager_ReceivePort() != 0;
     }
 
-    [[noreturn]] static void Finish() {
-        for (const std::string& f : g_failures) std::fprintf(stderr, "FAILED %s\n", f.c_str());
-        std::fflush(stderr);
-        host::exit_now(g_failures.empty() ? 0 : 1);
-    }
-
     // Navigations of 34,000-byte URLs, 2,000 of them as fast as the port
     // carries them out: once the queue has drained, the phone's memory blocks
     // in use and the resident size are back within 10 % of before.
     void NavigateFloodChild() {
         FakeHostBridge bridge;
         CHECK_THAT(Boot(), "the phone runs with its command port");
-        if (!g_failures.empty()) Finish();
+        if (!g_failures.empty()) FinishChild();
         // A first round settles what the first navigations build once.
         SendPaced(Peer(), 100, 34000, 0);
         CHECK_THAT(WaitUntil(QueueEmpty), "the first round drained");
@@ -162,7 +147,7 @@ protected:
         const std::string log = ReadFile(LogPath());
         CHECK_THAT(log.size() < (1u << 20), "the log holds " << log.size() << " bytes");
         CHECK_THAT(log.find("lines of this kind left out of the log") != std::string::npos, "the log counts");
-        Finish();
+        FinishChild();
     }
 };
 

@@ -1,8 +1,6 @@
 // Call tracing, the log file, fatal messages and console output.
 #include <cstdio>
 #include <gtest/gtest.h>
-#include <linux/capability.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +14,7 @@
 #include "host/fatal.h"
 #include "host/thread.h"
 #include "sim_test_env.h"
+#include "write_override.h"
 
 namespace {
 
@@ -360,19 +359,6 @@ TEST_F(TraceTest, LogFolderInTheStateFolderWhenTheCurrentOneCannotBeUsed) {
     EXPECT_EQ(ReadLines(Dir() + "/state/r740/LogsAndTraces/emulator.log").back(), "line");
 }
 
-// Takes from the calling thread (capabilities are per thread on Linux) the
-// right to write where the permission bits forbid it, which root has; the
-// folder checks then see the bits as any user does. Root keeps the right in
-// its permitted set, which is what access() consults, so both sets lose it.
-bool DropWriteOverride() {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
-    if (::syscall(SYS_capget, &header, data) != 0) return false;
-    data[CAP_TO_INDEX(CAP_DAC_OVERRIDE)].effective &= ~CAP_TO_MASK(CAP_DAC_OVERRIDE);
-    data[CAP_TO_INDEX(CAP_DAC_OVERRIDE)].permitted &= ~CAP_TO_MASK(CAP_DAC_OVERRIDE);
-    return ::syscall(SYS_capset, &header, data) == 0;
-}
-
 TEST_F(TraceTest, LogFolderInTheStateFolderWhenTheCurrentOneIsReadOnly) {
     const std::filesystem::path saved = std::filesystem::current_path();
     const std::string readOnly = Dir() + "/ro";
@@ -385,7 +371,7 @@ TEST_F(TraceTest, LogFolderInTheStateFolderWhenTheCurrentOneIsReadOnly) {
     bool writable = true;
     host::Thread plain;
     ASSERT_TRUE(plain.start("plain_rights", [&] {
-        dropped = DropWriteOverride();
+        dropped = test_drop_write_override();
         writable = ::access(readOnly.c_str(), W_OK) == 0;
         SimLogSetFilePath("");
         SimLogFolderInit();

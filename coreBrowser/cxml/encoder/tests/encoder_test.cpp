@@ -13,16 +13,8 @@ namespace {
 using cxt::Bytes;
 using cxt::ToHex;
 
-class TreeEditing : public cxt::MarkupTest {
+class TreeEditing : public cxt::TinyDomTest {
 protected:
-    void SetUp() override {
-        cxt::MarkupTest::SetUp();
-        ASSERT_EQ(RZ_TinyDOM_ParserInitialize(&context_, nullptr, 0, 0), RZ_STAT_SUCCESS);
-    }
-    void TearDown() override {
-        RZ_TinyDOM_ParserDelete(&context_);
-        cxt::MarkupTest::TearDown();
-    }
     bool Create(RZ_Uint32 publicId, bool table) {
         context_.document.version = 3;
         context_.document.publicId = publicId;
@@ -30,11 +22,18 @@ protected:
         return RZ_TinyDom_createDocument(&context_.tree, &context_.state, &context_.document, &context_.parser,
                                          &context_.writer, 8, table);
     }
+    // A new text node of a UTF-8 string (the tree keeps its own copy).
+    RZ_TinyTree_Node_t* NewText(const std::string& utf8) {
+        const Bytes bytes = cxt::Encode(utf8, RZ_CHARSET_UTF_8);
+        RZ_TinyDom_AttrVal_t value{};
+        value.kind = RZ_TINYDOM_VALUE_STRING;
+        RZ_String_initialize(&value.u.string, bytes.data(), RZ_CHARSET_UTF_8);
+        return RZ_TinyDom_createTextNode(&context_.tree, &value);
+    }
     // The first bytes of a node's fragment.
     std::string Fragment(const RZ_TinyTree_Node_t* node, std::size_t size) {
         return ToHex(RZ_TinyTree_Node_getSourceAddress(&context_.tree.tinyTree, node), size);
     }
-    RZ_TinyDom_Context_t context_{};
 };
 
 TEST_F(TreeEditing, NewDocuments) {
@@ -60,11 +59,7 @@ TEST_F(TreeEditing, NewDocuments) {
 
 TEST_F(TreeEditing, TextNodesAndAppendedItems) {
     ASSERT_TRUE(Create(0x37, false));
-    const Bytes hi = cxt::Hex("68 69 00");
-    RZ_TinyDom_AttrVal_t value{};
-    value.kind = RZ_TINYDOM_VALUE_STRING;
-    RZ_String_initialize(&value.u.string, hi.data(), RZ_CHARSET_UTF_8);
-    RZ_TinyTree_Node_t* text = RZ_TinyDom_createTextNode(&context_.tree, &value);
+    RZ_TinyTree_Node_t* text = NewText("hi");
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(Fragment(text, 5), "03 68 69 00 01");
     RZ_TinyDom_Handle_t h;
@@ -143,10 +138,8 @@ TEST_F(TreeEditing, AttributeAndTagNodes) {
 TEST_F(TreeEditing, AddedAttributesAndValues) {
     // A parsed page with "z" in its string table: p with class="a". Added
     // strings answer at offsets from the table's length on.
-    Bytes page = cxt::Hex("03 37 6A 02 7A 00 D9 18 03 61 00 01 03 78 00 01");
-    RZ_TinyTree_Node_t* root = nullptr;
-    ASSERT_EQ(RZ_TinyDOM_Parse(&context_, page.data(), static_cast<RZ_Uint32>(page.size()), &root), RZ_STAT_SUCCESS);
-    RZ_DOM_Node_t* p = RZ_DOM_DocumentNode_getDocumentElement(root);
+    ASSERT_EQ(Parse("03 37 6A 02 7A 00 D9 18 03 61 00 01 03 78 00 01"), RZ_STAT_SUCCESS);
+    RZ_DOM_Node_t* p = RZ_DOM_DocumentNode_getDocumentElement(root_);
 
     // Added: id, with a string and a variable (EXT_T string) appended.
     RZ_DOM_AttributeHandle id;
@@ -215,9 +208,7 @@ TEST_F(TreeEditing, AddedAttributesAndValues) {
 // fragment added later is read on the pages it was written for.
 TEST_F(TreeEditing, FragmentsKeepTheirOwnCodePages) {
     // A tag page switch to 1 at offset 4, thead, then p back on page 0.
-    Bytes page = cxt::Hex("03 37 6A 00 00 01 55 00 00 19 01");
-    RZ_TinyTree_Node_t* root = nullptr;
-    ASSERT_EQ(RZ_TinyDOM_Parse(&context_, page.data(), static_cast<RZ_Uint32>(page.size()), &root), RZ_STAT_SUCCESS);
+    ASSERT_EQ(Parse("03 37 6A 00 00 01 55 00 00 19 01"), RZ_STAT_SUCCESS);
     ASSERT_EQ(context_.parser.registryUsed, 2u);
     RZ_TinyDom_AttrVal_t entity{};
     entity.kind = RZ_TINYDOM_VALUE_ENTITY;
@@ -229,22 +220,18 @@ TEST_F(TreeEditing, FragmentsKeepTheirOwnCodePages) {
     RZ_TinyTree_Node_t* p = RZ_TinyDom_createTagNode(&context_.tree, 0x0019);
     ASSERT_NE(p, nullptr);
     ASSERT_NE(samp, nullptr);
-    RZ_TinyTree_Node_appendChild(&context_.tree.tinyTree, root, p);
-    RZ_TinyTree_Node_appendChild(&context_.tree.tinyTree, root, samp);
+    RZ_TinyTree_Node_appendChild(&context_.tree.tinyTree, root_, p);
+    RZ_TinyTree_Node_appendChild(&context_.tree.tinyTree, root_, samp);
     EXPECT_EQ(RZ_DOM_Node_getNodeToken(p), 0x0019);
     EXPECT_EQ(RZ_DOM_Node_getNodeToken(samp), 0x0114);
-    RZ_DOM_Node_t* thead = RZ_DOM_DocumentNode_getDocumentElement(root);
+    RZ_DOM_Node_t* thead = RZ_DOM_DocumentNode_getDocumentElement(root_);
     EXPECT_EQ(RZ_DOM_Node_getNodeToken(thead), 0x0115);
     EXPECT_EQ(RZ_DOM_Node_getNodeToken(RZ_DOM_Node_getFirstChild(thead)), 0x0019);
 }
 
 TEST_F(TreeEditing, RemovingBytesBefore) {
     ASSERT_TRUE(Create(0x37, false));
-    const Bytes hi = cxt::Hex("68 69 00");
-    RZ_TinyDom_AttrVal_t value{};
-    value.kind = RZ_TINYDOM_VALUE_STRING;
-    RZ_String_initialize(&value.u.string, hi.data(), RZ_CHARSET_UTF_8);
-    RZ_TinyTree_Node_t* text = RZ_TinyDom_createTextNode(&context_.tree, &value);
+    RZ_TinyTree_Node_t* text = NewText("hi");
     ASSERT_NE(text, nullptr);
     RZ_TinyDom_Handle_t h;
     ASSERT_TRUE(RZ_TinyDom_Handle_position(&h, &context_.state, static_cast<RZ_Uint16>(text->sourceOffset + 2)));

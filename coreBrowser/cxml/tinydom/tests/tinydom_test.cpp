@@ -17,21 +17,8 @@ namespace {
 using cxt::Bytes;
 using cxt::Hex;
 
-class TinyDom : public cxt::MarkupTest {
+class TinyDom : public cxt::TinyDomTest {
 protected:
-    void SetUp() override {
-        cxt::MarkupTest::SetUp();
-        ASSERT_EQ(RZ_TinyDOM_ParserInitialize(&context_, nullptr, 0, 0), RZ_STAT_SUCCESS);
-    }
-    void TearDown() override {
-        RZ_TinyDOM_ParserDelete(&context_);
-        cxt::MarkupTest::TearDown();
-    }
-    RZ_Status_t Parse(const std::string& hex) {
-        bytes_ = Hex(hex);
-        root_ = nullptr;
-        return RZ_TinyDOM_Parse(&context_, bytes_.data(), static_cast<RZ_Uint32>(bytes_.size()), &root_);
-    }
     RZ_TinyTree_t* Tree() { return &context_.tree.tinyTree; }
     RZ_TinyDom_ParseState_t* State() { return &context_.state; }
     std::vector<RZ_TinyTree_Node_t*> Children(const RZ_TinyTree_Node_t* node) {
@@ -52,9 +39,6 @@ protected:
     std::string StringOf(const RZ_TinyDom_AttrVal_t& v) {
         return v.kind == RZ_TINYDOM_VALUE_STRING ? cxt::Utf8(v.u.string, context_.document.charset) : "<not a string>";
     }
-    RZ_TinyDom_Context_t context_{};
-    Bytes bytes_;
-    RZ_TinyTree_Node_t* root_ = nullptr;
 };
 
 TEST_F(TinyDom, NodesOfAnElementWithAttributesAndContent) {

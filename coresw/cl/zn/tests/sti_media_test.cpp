@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "VexoTraces.h"
+#include "kavo_vexo_trace.h"
 #include "ctsi.h"
 #include "hw_irq.h"
 #include "hw_sti.h"
@@ -132,7 +132,7 @@ void ControlTrace(std::uint8_t* m) {
     g_control.emplace_back(m, m + zn_size(m));
 }
 
-void Spy(std::uint32_t length, std::uint32_t id, const void* data, std::uint8_t) {
+void Spy(std::uint32_t id, std::uint32_t length, const void* data, std::uint8_t) {
     if (id != HW_VEXO_MSG_UJX_CL_SPY_DATA) return;
     const auto* p = static_cast<const std::uint8_t*>(data);
     std::lock_guard<std::mutex> g(g_lock);
@@ -214,6 +214,7 @@ std::pair<int, int> Answer(std::uint8_t id, std::initializer_list<std::uint8_t> 
 void MediumTask() {
     sti_reg_read_set(LineRead);
     hw_vexo_write_hook_set(Spy);
+    hw_vexo_trace_init();
     hw_vexo_puts_hook_set(Text);
     // Media control's start-up activates the medium.
     zn_init();

@@ -11,9 +11,10 @@
 #include "SimConfig.h"
 #include "PhonebookServer.h"
 #include "TaskEntries.h"
-#include "ToneService.h"
+#include "TunePlayer.h"
 #include "acc_server.h"
 #include "cm_commgr.h"
+#include "cm_group.h"
 #include "cm_taskloop.h"
 #include "cm_timer.h"
 #include "host/fatal.h"
@@ -21,6 +22,7 @@
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "panel_server.h"
+#include "srvtone_entry.h"
 #include "tasks.h"
 #include "zn.h"
 
@@ -306,24 +308,38 @@ void DeviceDriver() {
     const unsigned long asserts = host::assert_report_count();
     const std::uint32_t base = live_blocks();
 
-    // Audio: its framework timer and the tone timer's block pass quietly,
-    // another timer of the task is an assertion and the loop goes on.
+    // Audio: its framework timer goes to the framework timers; the tone
+    // timers (TONE_TIMER with its block, the two others as numbers) go to
+    // the tune player's hook; another timer of the task is an assertion and
+    // the loop goes on.
+    const std::size_t seen = srvtone_tuneplayer_messages_seen().size();
+    const auto since = [seen] {
+        const std::vector<SimWord> all = srvtone_tuneplayer_messages_seen();
+        return std::vector<SimWord>(all.begin() + static_cast<std::ptrdiff_t>(seen), all.end());
+    };
     os_timer_start(67, 1);
+    settle();
+    EXPECT_TRUE(since().empty());
     os_timer_start(68, 1);
     settle();
+    os_timer_start(69, 1);
+    settle();
+    os_timer_start(70, 1);
+    settle();
     EXPECT_EQ(host::assert_report_count(), asserts);
-    ASSERT_EQ(tone_events_seen().size(), 1u);
-    EXPECT_EQ(tone_events_seen()[0], static_cast<const void*>(kToneBlock));
+    EXPECT_EQ(since(), (std::vector<SimWord>{reinterpret_cast<SimWord>(kToneBlock), OS_TIMER_MSG_BASE + 69,
+                                             OS_TIMER_MSG_BASE + 70}));
     os_timer_start(71, 1);
     settle();
     EXPECT_EQ(host::assert_report_count(), asserts + 1);
-    // An event block goes to the tone service, which keeps it.
+    EXPECT_EQ(since().size(), 3u);
+    // A simple block goes to the hook, which takes it and frees it.
     CM_SimpleEvent* e = event_block(5);
     ASSERT_TRUE(os_msg_send_no_wait(kAudio, reinterpret_cast<SimWord>(e)));
-    ASSERT_EQ(tone_events_seen().size(), 2u);
-    EXPECT_EQ(tone_events_seen()[1], static_cast<const void*>(e));
-    EXPECT_TRUE(os_block_known(e));
-    os_block_dealloc(e);
+    ASSERT_EQ(since().size(), 4u);
+    EXPECT_EQ(since()[3], reinterpret_cast<SimWord>(e));
+    EXPECT_FALSE(os_block_known(e));
+    EXPECT_EQ(live_blocks(), base);
 
     // Accessory: a plain headset after the second look; both hook-poll
     // timers step the hook poll, its framework timer is quiet,
@@ -378,6 +394,8 @@ TEST(DeviceTasks, AudioAndAccessoryTimerAndEventRouting) {
     t.timer(67, "AUDIO_CM_TIMER_1", kAudio);
     t.timer(68, "TONE_TIMER", kAudio);
     t.timers[68 - OS_FIRST_STATIC_TIMER].msg = reinterpret_cast<SimWord>(kToneBlock);
+    t.timer(69, "ASCENDING_RINGING_VOLUME_TIMER", kAudio);
+    t.timer(70, "LRS_TIMER", kAudio);
     t.timer(71, "MTC_SHUTDOWN_TIMER", kAudio);  // a timer the audio loop does not know
     t.timer(75, "ACCESSORY_CM_TIMER_1", kAccessory);
     t.timer(76, "ACC_DELAY_TIMER", kAccessory);
@@ -385,6 +403,36 @@ TEST(DeviceTasks, AudioAndAccessoryTimerAndEventRouting) {
     t.timer(78, "ACC_HOOK_POLL_STRICT_TIMER", kAccessory);
     kt::resume_order({kAudio, kAccessory, kDriver});
     EXPECT_EQ(kt::run_phone(t), 0);
+}
+
+// The audio task's group start creates the tune player under 0xD0.
+constexpr os_task_id kMtcPlace = 15;  // group answers come to this task
+const std::uint16_t kTunePlayerMembers[] = {SRVTONE_TUNEPLAYER_OBJECT};
+const CM_GroupCm kAudioGroupCms[] = {{13, kTunePlayerMembers, 1}};
+const CM_GroupInfo kAudioGroup = {1, kAudioGroupCms, 1, "AUDIO"};
+const CM_GroupInfo* kAudioGroups[CM_GROUP_COUNT] = {nullptr, &kAudioGroup};
+
+void GroupStarter() {
+    CM_Group* g = CM_Group_Create(nullptr, 1);
+    EXPECT_NE(g, nullptr);
+    if (g) EXPECT_EQ(CM_Group_Activate(g), 0);
+    std::uint16_t number = 0;
+    const auto* player = static_cast<const OocObject*>(srvtone_tuneplayer_standin_object(&number));
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(number, SRVTONE_TUNEPLAYER_OBJECT);
+    EXPECT_EQ(player->cls, &SRVTONE_TunePlayer_Class);
+    kt::finish();
+}
+
+TEST(DeviceTasks, TheAudioTasksGroupStartCreatesTheTunePlayer) {
+    kt::Tables t;
+    t.task(kAudio, "AUDIO_TASK", AUDIO_TASK_entry, 40, 8, 4);
+    t.task(kMtcPlace, "MTC_CTRL_TASK", GroupStarter, 100, 8, 4);
+    t.timer(67, "AUDIO_CM_TIMER_1", kAudio);
+    kt::resume_order({kAudio, kMtcPlace});
+    CM_Group_TableUse(kAudioGroups, CM_GROUP_COUNT);
+    EXPECT_EQ(kt::run_phone(t), 0);
+    CM_Group_TableUse(nullptr, 0);
 }
 
 // ---- Phonebook task and a stand-in entry ----

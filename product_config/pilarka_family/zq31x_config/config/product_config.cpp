@@ -4,7 +4,7 @@
 
 #include "gdi.h"
 #include "st_engine.h"
-#include "SimCardSimulator.h"
+#include "sim_simulator.h"
 #include "host/fatal.h"
 #include "hw_board.h"
 #include "hw_irq.h"

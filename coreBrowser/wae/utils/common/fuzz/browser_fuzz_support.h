@@ -1,5 +1,5 @@
 // Shared set-up of the browser library's fuzz targets: the phone OS's memory
-// once, and UCS-2 text from fuzz bytes.
+// once, the count of its blocks in use, and UCS-2 text from fuzz bytes.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +19,14 @@ inline void Start() {
         return true;
     }();
     (void)started;
+}
+
+// Phone memory blocks and heap blocks in use: what one input leaves behind
+// is a leak.
+inline std::uint32_t LiveBlocks() {
+    std::uint32_t n = 0;
+    for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) n += os_block_set_stats_get(s).allocated;
+    return n + os_heap_statistics_get().allocations;
 }
 
 // Every byte one code unit, except 0xFF, which takes the next two bytes as a

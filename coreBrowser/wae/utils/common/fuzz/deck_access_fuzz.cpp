@@ -10,16 +10,6 @@
 #include "browser_fuzz_support.h"
 #include "rzx_wml_access.h"
 
-namespace {
-
-std::uint32_t LiveBlocks() {
-    std::uint32_t n = 0;
-    for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) n += os_block_set_stats_get(s).allocated;
-    return n + os_heap_statistics_get().allocations;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     browser_fuzz::Start();
     if (size > 2048) return 0;
@@ -52,12 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         context.decoder.head.children.push_back(meta);
     }
 
-    const std::uint32_t before = LiveBlocks();
+    const std::uint32_t before = browser_fuzz::LiveBlocks();
     const RZ_Status_t status = RZ_Wml_CheckDeckAccess(&context, browser_fuzz::P(deck));
     if (status != RZ_STAT_SUCCESS && status != RZ_STAT_FAILURE && status != RZ_STAT_OUT_OF_MEMORY &&
         status != RZ_STAT_BAD_URL)
         std::abort();
     if (RZ_Wml_ScanDeckMeta(&context) != RZ_STAT_SUCCESS) std::abort();
-    if (LiveBlocks() != before) std::abort();
+    if (browser_fuzz::LiveBlocks() != before) std::abort();
     return 0;
 }

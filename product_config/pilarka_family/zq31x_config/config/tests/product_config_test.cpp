@@ -8,6 +8,7 @@
 
 #include "gdi.h"
 #include "BoardCallLog.h"
+#include "sim_simulator.h"
 #include "hw_kxp.h"
 #include "hw_light.h"
 #include "kavo_kxp.h"
@@ -145,8 +146,9 @@ TEST(ProductConfig, DisplayLightAndServiceSteps) {
     // The graphics start-up clears the screen buffer.
     gdi_lcd_disp.pixels[0] = 0xFF;
     product_start_steps();
-    const std::vector<std::string> expected = {"sim_simulator_data_locate"};
-    EXPECT_EQ(board_call_log_get(), expected);
+    // The start steps keep the SIM card's address and log no board call.
+    EXPECT_EQ(board_call_log_get(), std::vector<std::string>{});
+    EXPECT_EQ(sim_simulator_data(), &sim_card());
     EXPECT_EQ(gdi_lcd_disp.pixels[0], 0);
     // Half the display light: level 7, written as 15 - 7; the display light
     // and the supply on.

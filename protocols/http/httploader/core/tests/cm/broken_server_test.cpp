@@ -3,19 +3,12 @@
 // close, malformed chunk sizes, and kept connections the server closes
 // while the next request waits on them. Every case is followed by a
 // normal page, which must load.
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,17 +16,17 @@
 #include "SimHostBridge.h"
 #include "WapConnServer.h"
 #include "cm_commgr.h"
+#include "host_bridge_fake.h"
 #include "http_delegate.h"
 #include "net_phone.h"
 #include "page_client.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
+#include "python_server.h"
 
 namespace {
 
-using loader_test::BrowserSettings;
 using loader_test::Event;
-using loader_test::kLoaderClientClass;
 using loader_test::LoaderClient;
 using netphone::Answered;
 using netphone::EventsOf;
@@ -115,46 +108,12 @@ while True:
     threading.Thread(target=serve, args=(conn, count[0]), daemon=True).start()
 )";
 
-struct PythonServer {
-    pid_t pid = -1;
-    std::uint16_t port = 0;
+struct RequestLoggingServer : netphone::PythonServer {
     std::string log;
 
     bool Start(const std::string& folder) {
         log = folder + "/requests.log";
-        int out[2];
-        if (::pipe(out) != 0) return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const char* argv[] = {R740_PYTHON3, "-c", kServer, nullptr};
-        const int r = posix_spawn(&pid, R740_PYTHON3, &actions, nullptr, const_cast<char* const*>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        if (r != 0) {
-            ::close(out[0]);
-            pid = -1;
-            return false;
-        }
-        // Its port, on its first line (a minute at most).
-        std::string line;
-        for (char c; line.find('\n') == std::string::npos;) {
-            pollfd p{out[0], POLLIN, 0};
-            if (::poll(&p, 1, 60000) <= 0 || ::read(out[0], &c, 1) != 1) break;
-            line += c;
-        }
-        ::close(out[0]);
-        port = static_cast<std::uint16_t>(std::atoi(line.c_str()));
-        return port != 0;
-    }
-    void Stop() {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-        pid = -1;
+        return PythonServer::Start(kServer, log);
     }
     // The requests logged: {connection, path}, in order.
     std::vector<std::pair<int, std::string>> Requests() const {
@@ -175,37 +134,9 @@ struct PythonServer {
     }
 };
 
-// ---- What the host is told ----
-
-struct HostResponses {
-    std::mutex lock;
-    std::vector<std::string> urls;  // of every response reported
-    SimHostBridge bridge;
-    static HostResponses* self;
-    static int Push(SimHostCallback callback, SimHostRecord* record) {
-        if (callback == SimHostCallback::BrowserResponseReceived) {
-            std::lock_guard<std::mutex> g(self->lock);
-            self->urls.push_back(static_cast<SimResponseRecord*>(record)->requestUrl);
-        }
-        delete record;
-        return 0;
-    }
-    HostResponses() : bridge(SimHost()) {
-        self = this;
-        bridge.queuePush = Push;
-        SimHostBridgeRegister(&bridge);
-    }
-    ~HostResponses() { SimHostBridgeRegister(nullptr); }
-    std::size_t Count(const std::string& url) {
-        std::lock_guard<std::mutex> g(lock);
-        return static_cast<std::size_t>(std::count(urls.begin(), urls.end(), url));
-    }
-};
-HostResponses* HostResponses::self = nullptr;
-
 // ---- The phone with a loader client ----
 
-PythonServer* g_server = nullptr;
+RequestLoggingServer* g_server = nullptr;
 LoaderClient g_client;
 SimWord g_handle = 100;
 void (*g_body)() = nullptr;
@@ -235,15 +166,11 @@ void WithClient() {
     CM_ComMgr_SetReady(CM_ComMgr_FindServer(WAP_CONN_RESOURCE));  // a member of no group here
     wap_conn_standin_script(PacketSetWithoutProxy());
     SimBrowserManagerGet()->SetProperty("WapIsCacheEnabled", "true");
-    g_client = LoaderClient{};
-    g_client.cls = &kLoaderClientClass;
-    g_client.delegate = http_delegate_new(&g_client, BrowserSettings());
-    ASSERT_NE(g_client.delegate, nullptr);
+    ASSERT_TRUE(netphone::StartLoaderClient(g_client));
 
     g_body();
 
-    if (g_client.delegate) ooc_send0(g_client.delegate, PM_HTTPDELEGATE_SHUTDOWN);
-    EXPECT_TRUE(netphone::poll([] { return g_client.delegate == nullptr; }));
+    EXPECT_TRUE(netphone::StopLoaderClient(g_client));
     pmm_stop();
 }
 
@@ -255,7 +182,7 @@ protected:
         if (!SimBrowserManagerGet()->HasBrowser()) SimBrowserManagerGet()->AddBrowser(0);
         char pattern[] = "/tmp/r740-broken-server-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
-        PythonServer server;
+        RequestLoggingServer server;
         ASSERT_TRUE(server.Start(pattern));
         g_server = &server;
         g_body = body;
@@ -273,7 +200,7 @@ protected:
 // a failed load, and so is a chunk size without a hexadecimal digit; the
 // host hears of no page, nothing is cached, and the next page loads.
 void CutShortAndMalformed() {
-    HostResponses host;
+    FakeHostBridge host;
     const char* const cases[] = {
         "/short-length",       // 1,000,000 declared, 10 bytes sent, closed
         "/chunk-cut-large",    // chunk of FFFFFFFF, 16 KiB sent, closed
@@ -288,13 +215,13 @@ void CutShortAndMalformed() {
         EXPECT_EQ(e.id, PM_HTTPDELEGATE_LOAD_RESP);
         EXPECT_EQ(e.a3, 0u);
         EXPECT_EQ(e.body.size(), 0u);
-        EXPECT_EQ(host.Count(Base() + path), 0u);
+        EXPECT_EQ(host.ResponseFlags(Base() + path).size(), 0u);
         ExpectNextPage(path);
     }
     // The cut-short page with a long freshness was not kept: it is asked for again.
     EXPECT_EQ(Fetch("/short-length").a3, 0u);
     EXPECT_EQ(g_server->ConnectionsOf("/short-length").size(), 2u);
-    EXPECT_EQ(host.Count(Base() + "/page"), std::size(cases));
+    EXPECT_EQ(host.ResponseFlags(Base() + "/page").size(), std::size(cases));
 }
 
 TEST_F(BrokenServer, BodiesCutShortAndMalformedChunkSizesFailTheLoad) { Run(CutShortAndMalformed); }

@@ -2,17 +2,12 @@
 // over whole page fetches on running tasks, against servers of the test's
 // own on 127.0.0.1 (and Python's file server for dated files), with the
 // host's reports telling what came from the cache.
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -44,20 +39,22 @@
 #include "interaction_handler.h"
 #include "kmf_msg.h"
 #include "net_phone.h"
+#include "page_client.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
+#include "python_server.h"
 #include "zn.h"
 
 namespace {
 
-using loader_test::BrowserSettings;
 using loader_test::Event;
-using loader_test::kLoaderClientClass;
 using loader_test::Line;
 using loader_test::LoaderClient;
 
 using loader_test::Request;
 using loader_test::ScriptServer;
+using netphone::kWapConnObject;
+using netphone::SettingsServerInClientTask;
 
 std::string HeaderValue(const std::string& head, const std::string& name) {
     const std::size_t at = head.find("\r\n" + name + ":");
@@ -97,48 +94,14 @@ print(server.server_address[1], flush=True)
 server.serve_forever()
 )";
 
-struct FileServer {
-    pid_t pid = -1;
-    std::uint16_t port = 0;
+struct FileServer : netphone::PythonServer {
     std::string dir, log;
 
     bool Start(const std::string& folder) {
         dir = folder + "/files";
         log = folder + "/files.log";
         std::filesystem::create_directories(dir);
-        int out[2];
-        if (::pipe(out) != 0) return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const char* argv[] = {R740_PYTHON3, "-c", kFileServer, dir.c_str(), nullptr};
-        const int r = posix_spawn(&pid, R740_PYTHON3, &actions, nullptr, const_cast<char* const*>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        if (r != 0) {
-            ::close(out[0]);
-            pid = -1;
-            return false;
-        }
-        // Its port, on its first line (a minute at most).
-        std::string line;
-        for (char c; line.find('\n') == std::string::npos;) {
-            pollfd p{out[0], POLLIN, 0};
-            if (::poll(&p, 1, 60000) <= 0 || ::read(out[0], &c, 1) != 1) break;
-            line += c;
-        }
-        ::close(out[0]);
-        port = static_cast<std::uint16_t>(std::atoi(line.c_str()));
-        return port != 0;
-    }
-    void Stop() {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-        pid = -1;
+        return PythonServer::Start(kFileServer, log, {dir});
     }
     // Writes a file whose time lies `age` seconds back; its HTTP date.
     std::string Put(const std::string& name, const std::string& text, std::int64_t age) const {
@@ -199,32 +162,6 @@ bool Ask(std::uint16_t event, std::uint16_t answer) {
     });
 }
 
-// The host's reports of one URL's responses: their from-cache flags, in order.
-std::vector<int> FromCacheFlags(FakeHostBridge& host, const std::string& url) {
-    std::vector<int> flags;
-    std::lock_guard<std::mutex> g(host.lock);
-    for (const auto& q : host.queued) {
-        if (const auto* r = dynamic_cast<const SimResponseRecord*>(q.record.get()); r && r->requestUrl == url) {
-            flags.push_back(r->flag);
-        }
-    }
-    return flags;
-}
-
-constexpr std::uint16_t kWapConnObject = 0x3C;
-
-// The phone's object table with the WAP connection settings server (the
-// stand-in) in the client task.
-struct SettingsServerInClientTask {
-    std::uint8_t objects[0x140];
-    SettingsServerInClientTask() {
-        for (std::uint16_t o = 0; o < sizeof objects; ++o) objects[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
-        objects[kWapConnObject] = netphone::kClientTask;
-        zn_object_table_use(objects, sizeof objects);
-    }
-    ~SettingsServerInClientTask() { zn_object_table_use(nullptr, 0); }
-};
-
 // The settings server, cookies on (the browser's environment record), the
 // loader client's delegate; false when the delegate could not be made.
 bool StartLoader(const WapConnSet& set = {}) {
@@ -243,16 +180,10 @@ bool StartLoader(const WapConnSet& set = {}) {
     env[4] = 1;  // cookies on
     EXPECT_EQ(pmm_record_write(76, 0, env.data(), static_cast<std::int32_t>(env.size())), PMM_OK);
     SimBrowserManagerGet()->SetProperty("WapIsCacheEnabled", "true");  // as the host's start applies it
-    g_client = LoaderClient{};
-    g_client.cls = &kLoaderClientClass;
-    g_client.delegate = http_delegate_new(&g_client, BrowserSettings());
-    return g_client.delegate != nullptr;
+    return netphone::StartLoaderClient(g_client);
 }
 
-void StopLoader() {
-    ooc_send0(g_client.delegate, PM_HTTPDELEGATE_SHUTDOWN);
-    EXPECT_TRUE(netphone::poll([] { return g_client.delegate == nullptr; }));
-}
+void StopLoader() { EXPECT_TRUE(netphone::StopLoaderClient(g_client)); }
 
 // What every scenario's phone needs of the test process: the settings
 // server's object in the client task and the browser the host reports go to.
@@ -351,7 +282,7 @@ void CacheScenario() {
         EXPECT_EQ(e.body, "fresh body");
     }
     EXPECT_EQ(g_server.CountOf("/fresh"), 1u);
-    EXPECT_EQ(FromCacheFlags(host, fresh), (std::vector<int>{0, 1}));
+    EXPECT_EQ(host.ResponseFlags(fresh), (std::vector<int>{0, 1}));
 
     // A reload goes to the server and says so.
     EXPECT_EQ(Load(fresh, 3).body, "fresh body");
@@ -367,7 +298,7 @@ void CacheScenario() {
     SimBrowserManagerGet()->SetProperty("WapIsCacheEnabled", "true");
     Load(fresh);
     EXPECT_EQ(g_server.CountOf("/fresh"), 3u);
-    EXPECT_EQ(FromCacheFlags(host, fresh), (std::vector<int>{0, 1, 0, 0, 1}));
+    EXPECT_EQ(host.ResponseFlags(fresh), (std::vector<int>{0, 1, 0, 0, 1}));
 
     // Made stale by the clock, an entry with an ETag is revalidated: 304
     // answers from the cache, a changed resource replaces the entry.
@@ -383,7 +314,7 @@ void CacheScenario() {
     EXPECT_EQ(HeaderValue(g_server.LastHead("/tagged"), "If-None-Match"), "\"v1\"");
     EXPECT_EQ(Load(tagged).body, "tagged body 2");  // fresh again: from the cache
     EXPECT_EQ(g_server.CountOf("/tagged"), 3u);
-    EXPECT_EQ(FromCacheFlags(host, tagged), (std::vector<int>{0, 1, 0, 1}));
+    EXPECT_EQ(host.ResponseFlags(tagged), (std::vector<int>{0, 1, 0, 1}));
 
     // Clearing the cache: the resource comes from the server again.
     EXPECT_TRUE(Ask(PM_HTTPDELEGATE_CLEARCACHE, PM_HTTPDELEGATE_CLEARCACHE_RESP));
@@ -438,7 +369,7 @@ void FullCacheScenario() {
     load("/b");
     EXPECT_EQ(g_server.CountOf("/b"), 1u);
     EXPECT_EQ(g_server.CountOf("/c"), 1u);
-    EXPECT_EQ(FromCacheFlags(host, base + "/c"), (std::vector<int>{0, 1}));
+    EXPECT_EQ(host.ResponseFlags(base + "/c"), (std::vector<int>{0, 1}));
     EXPECT_TRUE(netphone::on_server([&] { EXPECT_FALSE(HTTP_Cache_Storage_Exists((base + "/a").c_str())); }));
 
     // Larger than the room: delivered whole each time, never stored.
@@ -608,7 +539,7 @@ void LastModifiedScenario() {
     Advance(12 * kDay);
     EXPECT_EQ(Load(url).body, "new page");
     EXPECT_EQ(Load(url).body, "new page");
-    EXPECT_EQ(FromCacheFlags(host, url), (std::vector<int>{0, 1, 1, 0, 1}));
+    EXPECT_EQ(host.ResponseFlags(url), (std::vector<int>{0, 1, 1, 0, 1}));
     using Logged = std::pair<std::string, int>;
     EXPECT_EQ(files.Requests(),
               (std::vector<Logged>{{"-", 200}, {oldDate, 304}, {oldDate, 200}, {newDate, 304}}));
@@ -664,7 +595,7 @@ void SecondProcess() {
     ASSERT_TRUE(StartLoader());
     const std::string cached = g_server.Base() + "/cached";
     EXPECT_EQ(Load(cached).body, "cached body");
-    EXPECT_EQ(FromCacheFlags(host, cached), (std::vector<int>{1}));
+    EXPECT_EQ(host.ResponseFlags(cached), (std::vector<int>{1}));
     EXPECT_EQ(g_server.CountOf("/cached"), 0u);
     Load(g_server.Base() + "/echo");
     const std::string cookies = HeaderValue(g_server.LastHead("/echo"), "Cookie");

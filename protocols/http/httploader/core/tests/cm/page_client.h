@@ -11,6 +11,7 @@
 
 #include "WapConnServer.h"
 #include "../../../tests/loader_test_client.h"
+#include "http_delegate.h"
 #include "http_list.h"
 #include "http_mem.h"
 #include "http_str.h"
@@ -26,6 +27,22 @@ using loader_test::LoaderClient;
 constexpr std::uint16_t kWapConnObject = 0x3C;
 
 inline constexpr std::uint32_t kGet = 0, kPost = 1, kHead = 2;
+
+// Makes `c` a fresh client with a delegate of its own for the browser's
+// settings; false when the delegate could not be made.
+inline bool StartLoaderClient(LoaderClient& c) {
+    c = LoaderClient{};
+    c.cls = &loader_test::kLoaderClientClass;
+    c.delegate = http_delegate_new(&c, loader_test::BrowserSettings());
+    return c.delegate != nullptr;
+}
+
+// Shuts the client's delegate down and waits until it is gone; false when
+// it is still there after a minute.
+inline bool StopLoaderClient(LoaderClient& c) {
+    if (c.delegate) ooc_send0(c.delegate, PM_HTTPDELEGATE_SHUTDOWN);
+    return poll([&c] { return c.delegate == nullptr; });
+}
 
 // `pipelined`: the request may go on a connection behind others.
 inline void Load(LoaderClient& c, const std::string& url, SimWord handle, std::uint32_t method = kGet,

@@ -54,9 +54,7 @@ using netphone::SettingsServerInClientTask;
 
 // ---- The loader client ----
 
-using loader_test::BrowserSettings;
 using loader_test::Event;
-using loader_test::kLoaderClientClass;
 using loader_test::Line;
 using loader_test::LoaderClient;
 
@@ -107,16 +105,12 @@ void WithClient() {
         settings.set.proxyPort[0] = server.port;
     }
     wap_conn_standin_script(settings);
-    g_client = LoaderClient{};
-    g_client.cls = &kLoaderClientClass;
-    g_client.delegate = http_delegate_new(&g_client, BrowserSettings());
-    ASSERT_NE(g_client.delegate, nullptr);
+    ASSERT_TRUE(netphone::StartLoaderClient(g_client));
 
     g_body();
 
     // The shutdown closes the context and with it the connections.
-    if (g_client.delegate) ooc_send0(g_client.delegate, PM_HTTPDELEGATE_SHUTDOWN);
-    EXPECT_TRUE(netphone::poll([] { return g_client.delegate == nullptr; }));
+    EXPECT_TRUE(netphone::StopLoaderClient(g_client));
     EXPECT_TRUE(netphone::poll([] { return g_server->open.load() == 0; }));
     pmm_stop();
     server.Stop();

@@ -1,0 +1,73 @@
+#include "kavo_display_palette.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "host/fatal.h"
+#include "uif.h"
+
+namespace {
+
+constexpr std::uint8_t kTypeBits[] = {1, 2, 4, 8, 2, 1, 12, 4, 16, 16, 2};
+constexpr std::uint8_t kTypeRgb332 = 3;
+
+std::atomic<const KavoDisplayColourSource*> g_source{nullptr};
+
+}  // namespace
+
+std::uint8_t kavo_display_type_bits(std::uint8_t type) {
+    return type < sizeof kTypeBits ? kTypeBits[type] : 0;
+}
+
+void kavo_rgb332_expand(std::uint8_t colour, std::uint8_t* red, std::uint8_t* green, std::uint8_t* blue) {
+    const UifPaletteEntry e = uif_rgb332_entry(colour);
+    if (red) *red = e.red;
+    if (green) *green = e.green;
+    if (blue) *blue = e.blue;
+}
+
+void kavo_display_colour_source_set(const KavoDisplayColourSource* source) { g_source.store(source); }
+
+void kavo_display_palette_build(std::uint8_t type, KavoPaletteEntry* palette) {
+    if (!HOST_CHECK(palette != nullptr)) return;
+    std::uint8_t bits = kavo_display_type_bits(type);
+    if (bits > 8) {
+        type = kTypeRgb332;
+        bits = 8;
+    }
+    const unsigned colours = bits == 0 ? 0 : 1u << bits;
+    const KavoDisplayColourSource* source = g_source.load();
+    for (unsigned i = 0; i < KAVO_PALETTE_ENTRIES; ++i) {
+        KavoPaletteEntry& e = palette[i];
+        e.index = static_cast<std::uint16_t>(i);
+        if (i < colours && type == kTypeRgb332) {
+            kavo_rgb332_expand(static_cast<std::uint8_t>(i), &e.red, &e.green, &e.blue);
+        } else if (i < colours && source && source->to_rgb) {
+            source->to_rgb(type, i, &e.red, &e.green, &e.blue);
+        } else {
+            e.red = e.green = e.blue = KAVO_PALETTE_FILL_GREY;
+        }
+    }
+}
+
+void kavo_display_frame_convert(const void* source, std::uint8_t* destination, unsigned sx, unsigned sy,
+                                std::uint8_t format, unsigned width, unsigned height, const KavoPaletteEntry* palette,
+                                bool flip) {
+    if (!HOST_CHECK(source != nullptr && destination != nullptr)) return;
+    if (!HOST_CHECK(format == KAVO_FRAME_FORMAT_RGB444)) return;
+    const auto* pixels = static_cast<const std::uint8_t*>(source);
+    const std::size_t row_bytes = static_cast<std::size_t>(width) * sx;
+    for (unsigned i = 0; i < height; ++i) {
+        for (unsigned j = 0; j < width; ++j) {
+            const std::size_t at = (static_cast<std::size_t>(i) * width + j) * 2;
+            const unsigned f = pixels[at] | (unsigned{pixels[at + 1]} << 8);
+            unsigned e = ((f >> 9) & 7) * 32 + ((f >> 5) & 7) * 4 + ((f >> 2) & 3);
+            if (palette) e = palette[e].index;
+            for (unsigned k = 0; k < sy; ++k) {
+                const std::size_t row = flip ? static_cast<std::size_t>(height) * sy - 1 - (k + sy * i) : k + sy * i;
+                std::memset(destination + row * row_bytes + static_cast<std::size_t>(j) * sx, static_cast<int>(e & 0xFF),
+                            sx);
+            }
+        }
+    }
+}

@@ -1,0 +1,129 @@
+#include "SimServer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <initializer_list>
+#include <cstring>
+#include <mutex>
+
+#include "cm_commgr.h"
+#include "cm_connlayer.h"
+#include "cm_taskloop.h"
+#include "kmf_msg.h"
+#include "os.h"
+#include "os_mem.h"
+
+namespace {
+
+// The local event the server's task gets the IMSI with.
+constexpr std::uint16_t kImsiEvent = 0x1F91;
+constexpr std::uint8_t kServiceOperatorList = 19, kServiceNameRecord = 20;
+constexpr std::uint8_t kStatusOk = 1, kStatusEmpty = 36;
+
+std::mutex g_lock;
+std::uint8_t g_imsi[9];
+std::atomic<bool> g_imsi_known{false};
+ConnLayer g_server;
+
+const std::uint16_t kEventIds[] = {kImsiEvent, 0};
+const std::uint16_t* const kSubscriptions[] = {kEventIds, nullptr};
+
+void Answer(void* sender, std::initializer_list<std::uint8_t> bytes) {
+    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(bytes.size()));
+    if (!m) return;
+    std::copy(bytes.begin(), bytes.end(), m);
+    void* to = reinterpret_cast<void*>(ooc_send0(sender, CL_DUPLICATE));
+    ConnLayer_SendResponse(to, &g_server, m);
+    ooc_send0(to, CL_RELEASE);
+}
+
+OocWord MessageIn(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
+    auto* p = reinterpret_cast<std::uint8_t*>(a2);
+    void* sender = reinterpret_cast<void*>(a1);
+    const std::uint32_t n = kmf_payload_available(p);
+    const std::uint8_t tid = n > 0 ? p[0] : 0;
+    const std::uint8_t id = n > 1 ? p[1] : 0;
+    const std::uint8_t service = n > 2 ? p[2] : 0;
+    if (id == 0x1D) {
+        Answer(sender, {tid, 0x1E, 0, 0});
+    } else if (id == 0x33 && service == kServiceOperatorList) {
+        Answer(sender, {tid, 0x34, service, kStatusOk, 0, 0, 0, 0});
+    } else if (id == 0x33) {
+        const std::uint8_t record = service == kServiceNameRecord && n > 4 ? p[4] : 0;
+        Answer(sender, {tid, 0x34, service, kStatusEmpty, record, 0, 0, 0});
+    } else if (id == 0x3B) {
+        Answer(sender, {tid, 0x3C, service, 0});
+    }
+    CM_KMFMes_Free(p);
+    return 0;
+}
+
+// The IMSI from the link layer: kept, and the card announced as ready.
+OocWord ImsiTaken(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        const auto first = static_cast<std::uint64_t>(a1);
+        for (unsigned i = 0; i < 8; ++i) g_imsi[i] = static_cast<std::uint8_t>(first >> (8 * i));
+        g_imsi[8] = static_cast<std::uint8_t>(a2);
+    }
+    g_imsi_known.store(true);
+    if (std::uint8_t* m = CM_KMFMes_Alloc(4)) {
+        const std::uint8_t ind[4] = {0, SIM_IND_CARD_STATUS, 0, SIM_CARD_STATUS_READY};
+        std::memcpy(m, ind, sizeof ind);
+        CM_ComMgr_SendInd(&g_server, m);
+    }
+    return 0;
+}
+
+const OocEvent kEvents[] = {{CL_MESSAGE_IN, MessageIn}, {kImsiEvent, ImsiTaken}, {0, nullptr}};
+const OocClass SimServerStandin_Class = {&SimServerStandin_Class, &ConnLayer_Class, kEvents, 2, sizeof(ConnLayer),
+                                         "SIM_Server"};
+
+// The IMSI's digits (after the length byte and the parity nibble): digit n
+// from 1.
+int Digit(const std::uint8_t* imsi, unsigned n) {
+    const std::uint8_t byte = imsi[1 + n / 2];
+    return n % 2 ? byte >> 4 : byte & 0x0F;
+}
+
+}  // namespace
+
+void sim_server_standin_create(std::uint16_t object) {
+    g_server = ConnLayer{&SimServerStandin_Class, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+    if (CM_ComMgr_Register(&g_server, object, SIM_SERVER_RESOURCE) == 0) return;
+    CM_ComMgr_SetSubscriptions(&g_server, kSubscriptions);
+}
+
+std::uint8_t sim_srv_status_byte_get() { return g_imsi_known.load() ? SIM_STATE_OK : SIM_STATE_INIT_WAIT; }
+
+int sim_imsi_home_plmn_get(std::uint8_t* plmn) {
+    if (!g_imsi_known.load() || !plmn) return 0;
+    std::uint8_t imsi[9];
+    sim_server_standin_imsi(imsi);
+    plmn[0] = static_cast<std::uint8_t>(Digit(imsi, 2) << 4 | Digit(imsi, 1));
+    plmn[1] = static_cast<std::uint8_t>(Digit(imsi, 6) << 4 | Digit(imsi, 3));
+    plmn[2] = static_cast<std::uint8_t>(Digit(imsi, 5) << 4 | Digit(imsi, 4));
+    return 1;
+}
+
+int sim_name_services_available() { return g_imsi_known.load() ? 1 : 0; }
+
+void sim_server_standin_imsi_post(const std::uint8_t* ef_imsi) {
+    auto* e = static_cast<CM_SimpleEvent*>(os_block_alloc(sizeof(CM_SimpleEvent)));
+    if (!e) return;
+    std::memset(e, 0, sizeof *e);
+    e->kind = CM_SIMPLE_EVENT_KIND;
+    e->word = static_cast<std::uint16_t>(kImsiEvent | 2u << 14);
+    std::uint64_t first = 0;
+    for (unsigned i = 0; i < 8; ++i) first |= static_cast<std::uint64_t>(ef_imsi[i]) << (8 * i);
+    e->args[0] = static_cast<SimWord>(first);
+    e->args[1] = ef_imsi[8];
+    if (!os_msg_send_no_wait(SIM_SERVER_TASK_ID, reinterpret_cast<SimWord>(e))) os_block_dealloc(e);
+}
+
+bool sim_server_standin_imsi(std::uint8_t* ef_imsi) {
+    if (!g_imsi_known.load()) return false;
+    std::lock_guard<std::mutex> lock(g_lock);
+    std::memcpy(ef_imsi, g_imsi, sizeof g_imsi);
+    return true;
+}

@@ -1,0 +1,3 @@
+#include "SimSmsSimulation.h"
+
+void kavo_sms_simulation_init() {}
