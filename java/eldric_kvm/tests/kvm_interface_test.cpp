@@ -52,6 +52,10 @@ void Play0(kvm::NativeCall&) {
         data ? static_cast<std::int32_t>(kvm::active_vm()->array_length(data)) : -1;
     const std::int64_t sum = type + 10 * format + duration + 3 * freq + 7 * length + 11 * gain + 13 * loop;
     kvm::vm_push_int(self ? static_cast<std::int32_t>(sum ^ (sum >> 32)) : -999);
+    // The top word is the result just pushed.
+    const std::uint32_t* top = kvm::vm_stack_top();
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(static_cast<std::int32_t>(*top), static_cast<std::int32_t>(sum ^ (sum >> 32)));
 }
 
 void ResultThenRaise(kvm::NativeCall&) {
