@@ -12,9 +12,8 @@ int kvm_jar_fuzz_one(const std::uint8_t* data, std::size_t size) {
     int read = 0;
     std::vector<std::uint8_t> out;
     kvm::vm_jar_entries(jar, [&](const kvm::JarEntry& e) {
-        // Entries that claim more than the image could inflate to are not
-        // read (the declared size is the output's cap).
-        if (e.size <= 1u << 22 && kvm::vm_jar_entry_read(jar, e, out, 12)) ++read;
+        // The reader itself refuses a size the entry's bytes cannot give.
+        if (kvm::vm_jar_entry_read(jar, e, out, 12)) ++read;
         return true;
     });
     kvm::vm_jar_close(jar);

@@ -25,6 +25,10 @@ constexpr std::size_t kCentralHeader = 46;
 constexpr std::size_t kEndRecord = 22;
 constexpr std::size_t kMaxComment = 65535;
 constexpr std::uint16_t kEncrypted = 0x0001;
+// Deflate gives at most 258 bytes for a code of two bits: no stream grows
+// by more than 1032 times (and a few bytes of its last block).
+constexpr std::uint64_t kMaxInflateRatio = 1032;
+constexpr std::uint64_t kInflateSlack = 1024;
 
 std::uint16_t Le2(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::uint32_t Le4(const std::uint8_t* p) {
@@ -141,13 +145,14 @@ bool vm_jar_entry_read(const JarImage& jar, const JarEntry& e, std::vector<std::
     if (!Inside(jar, data, e.compressed)) return false;
     // Zip64 sizes are not read: the image is at most 4 GiB anyway.
     if (e.size == 0xFFFFFFFF || e.compressed == 0xFFFFFFFF) return false;
+    // A declared size its bytes cannot give is refused before room for it
+    // is made (a small image must not claim gigabytes).
+    if (e.method == 8 && e.size > static_cast<std::uint64_t>(e.compressed) * kMaxInflateRatio + kInflateSlack)
+        return false;
+    if (e.method == 0 && e.compressed != e.size) return false;
     out.assign(reserve + e.size, 0);
     const std::uint8_t* from = jar.base + data;
     if (e.method == 0) {
-        if (e.compressed != e.size) {
-            out.clear();
-            return false;
-        }
         if (e.size) std::memcpy(out.data() + reserve, from, e.size);
     } else if (e.size > 0) {
         const long got = vm_inflate(from, e.compressed, out.data() + reserve, e.size);

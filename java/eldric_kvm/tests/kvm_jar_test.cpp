@@ -162,6 +162,14 @@ TEST(Jar, DamagedImagesGiveTheAbsentEntryOrTheFailedLocate) {
         {"a local header past the end", [&](Bytes& b) { b[record + 45] = 0x7F; }, true},
         {"a deflated byte flipped", [&](Bytes& b) { b[blob.local + 30 + 12 + 40] ^= 0xFF; }, true},
         {"another method", [&](Bytes& b) { b[record + 10] = 12; }, true},
+        // Claims 2 GiB of a few kilobytes: refused before any room is made.
+        {"a size its bytes cannot inflate to", [&](Bytes& b) { b[record + 27] = 0x7F; }, true},
+        {"a size one beyond what its bytes can inflate to",
+         [&](Bytes& b) {
+             const std::uint32_t size = blob.compressed * 1032 + 1024 + 1;
+             for (int i = 0; i < 4; ++i) b[record + 24 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+         },
+         true},
         {"a truncated image", [&](Bytes& b) { b.resize(b.size() - 30); }, false},
         {"a truncated image without its end record", [&](Bytes& b) { b.resize(b.size() / 2); }, false},
         {"a central directory past the end",
