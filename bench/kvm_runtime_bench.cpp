@@ -219,16 +219,16 @@ Packed Pack() {
 
 void BM_Inflate(benchmark::State& state) {
     const Packed p = Pack();
-    std::vector<std::uint8_t> out(p.plain.size());
+    std::vector<std::uint8_t> out(p.plain.size()), peer(p.plain.size());
     double ours = 0, zlib = 0;
     for (auto _ : state) {
         const auto a = std::chrono::steady_clock::now();
         const long got = kvm::vm_inflate(p.raw.data(), p.raw.size(), out.data(), out.size());
         const auto b = std::chrono::steady_clock::now();
-        uLongf length = out.size();
-        const int r = uncompress(out.data(), &length, p.wrapped.data(), p.wrapped.size());
+        uLongf length = peer.size();
+        const int r = uncompress(peer.data(), &length, p.wrapped.data(), p.wrapped.size());
         const auto c = std::chrono::steady_clock::now();
-        if (got != static_cast<long>(p.plain.size()) || r != Z_OK || out != p.plain) {
+        if (got != static_cast<long>(p.plain.size()) || r != Z_OK || out != p.plain || peer != p.plain) {
             state.SkipWithError("the inflated bytes differ");
             return;
         }
