@@ -137,6 +137,22 @@ void RegisterCleanups(kvm::NativeCall&) {
     kvm::vm_cleanup_register(&g_locked, SecondCleanup);
 }
 
+int g_many_cleanups = 0;
+
+void CountCleanup(kvm::Ref* object) {
+    EXPECT_NE(*object, 0u);
+    ++g_many_cleanups;
+}
+
+void RegisterMany(kvm::NativeCall&) {
+    const std::int32_t n = kvm::vm_pop_int();
+    kvm::ClassInfo* c = kvm::vm_class_get("java/lang/Object");
+    for (std::int32_t i = 0; i < n; ++i) {
+        kvm::Ref dropped = kvm::vm_object_new(c);
+        kvm::vm_cleanup_register(&dropped, CountCleanup);
+    }
+}
+
 void FieldsThroughLookup(kvm::NativeCall&) {
     const kvm::Ref p = kvm::vm_pop_ref();
     kvm::ClassInfo* c = kvm::vm_class_get("NativeProbe");
@@ -166,6 +182,7 @@ const kvm::NativeMethod kProbeMethods[] = {
     {"suspendAndResume", "()I", SuspendAndResume},
     {"resumeSelf", "()V", ResumeSelf},
     {"registerCleanups", "()V", RegisterCleanups},
+    {"registerMany", "(I)V", RegisterMany},
     {"fieldsThroughLookup", "(LNativeProbe;)I", FieldsThroughLookup},
     {"newArray", "(I)[I", NewArray},
 };
@@ -463,6 +480,20 @@ TEST_F(Interface, ACleanupCallbackRunsOnceAfterTheCollectionAndMayUnlockARoot) {
     vm.collect();
     EXPECT_EQ(g_cleanups, 1);
     EXPECT_EQ(g_second_cleanups, 1);
+}
+
+TEST_F(Interface, CleanupRegistrationsHaveNoFixedLimit) {
+    for (const std::int32_t n : {16, 17, 200}) {
+        SCOPED_TRACE(n);
+        g_many_cleanups = 0;
+        kvm::Options o = MakeOptions();
+        kvm::Vm vm(o);
+        const Run r = Start(vm, "collectMany", "(I)I", {static_cast<std::uint32_t>(n)});
+        EXPECT_EQ(r.guard, 0);
+        EXPECT_EQ(r.interpreted, 2);
+        EXPECT_TRUE(port.fatals.empty());
+        EXPECT_EQ(g_many_cleanups, n);
+    }
 }
 
 TEST_F(Interface, FieldRecordsGiveAnInstanceFieldsOffsetAndAStaticFieldsAddress) {

@@ -87,6 +87,15 @@ public class NativeProbe {
         return 0;
     }
 
+    // n objects dropped at once, each registered for clean-up.
+    static native void registerMany(int n);
+
+    static int collectMany(int n) {
+        registerMany(n);
+        System.gc();
+        return 0;
+    }
+
     // The field records of this class: counter's offset, shared's address.
     static native int fieldsThroughLookup(NativeProbe p);
 
