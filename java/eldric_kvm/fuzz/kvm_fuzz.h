@@ -19,6 +19,11 @@ int kvm_class_fuzz_one(const std::uint8_t* data, std::size_t size);
 // the limit.
 int kvm_code_fuzz_one(const std::uint8_t* data, std::size_t size);
 
+// Arbitrary bytes as a JAR image: located, and every entry of its central
+// directory read (stored or inflated, CRC checked). Returns 0 not located,
+// 1 located with no entry read, 2 some entry read.
+int kvm_jar_fuzz_one(const std::uint8_t* data, std::size_t size);
+
 // The template's methods run1 to run11 in the code target's input form.
 std::vector<std::vector<std::uint8_t>> kvm_code_fuzz_seeds();
 

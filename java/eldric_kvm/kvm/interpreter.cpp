@@ -1,13 +1,17 @@
-// The interpreter: a switch loop over every CLDC 1.0 instruction. Java
-// calls and static initialisers are frames on the thread's own stack (no C
-// recursion), so a run can stop at any scheduling point (a backward branch
-// or a call) and go on later. Exceptions unwind through the handler tables.
+// The interpreter: a switch loop over every CLDC 1.0 instruction, and the
+// scheduler around it. Java calls and static initialisers are frames on the
+// thread's own stack (no C recursion), so a thread can stop at any
+// scheduling point (a backward branch or a call) or blocking step and go on
+// later. Exceptions unwind through the handler tables, giving up the
+// monitors of the synchronized methods they leave.
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "descriptors.h"
@@ -52,8 +56,16 @@ static const char* const kStackOverflow = "java/lang/StackOverflowError";
 // and sp are saved). kPushed: the instruction runs again once the frames
 // return.
 VmState::Init VmState::Initialize(ClassInfo* c, Ref& ex) {
-    Thread& t = *thread;
+    Thread& t = *current;
     for (;;) {
+        // Another thread runs an initialiser of the chain: this one waits.
+        for (ClassInfo* k = c; k; k = k->super) {
+            if (k->state == ClassState::kInitializing && k->init_thread != &t) {
+                t.state = ThreadState::kInitWait;
+                init_waiters.push_back(&t);
+                return Init::kBlocked;
+            }
+        }
         if (c->state == ClassState::kInitialized || c->state == ClassState::kInitializing) return Init::kReady;
         if (c->state == ClassState::kLoaded && !link_class(c)) {
             ex = throwable_from(last_error);
@@ -67,6 +79,7 @@ VmState::Init VmState::Initialize(ClassInfo* c, Ref& ex) {
             return Init::kThrown;
         }
         k->state = ClassState::kInitializing;
+        k->init_thread = &t;
         for (const FieldInfo& field : k->fields) {
             if (!field.constant_value) continue;
             const ConstantPool& cp = k->file.cp;
@@ -80,6 +93,7 @@ VmState::Init VmState::Initialize(ClassInfo* c, Ref& ex) {
                 const Ref s = intern(cp.string_text(field.constant_value));
                 if (!s) {
                     k->state = ClassState::kLinked;
+                    InitDone(k);
                     ex = out_of_memory;
                     return Init::kThrown;
                 }
@@ -91,16 +105,27 @@ VmState::Init VmState::Initialize(ClassInfo* c, Ref& ex) {
             const std::uint32_t base = t.frames.back().sp;
             if (base + init->max_locals + init->max_stack > t.capacity || t.frames.size() >= t.max_frames) {
                 k->state = ClassState::kLinked;
+                InitDone(k);
                 ex = new_throwable(kStackOverflow, "");
                 return Init::kThrown;
             }
             for (std::uint32_t i = base; i < base + init->max_locals; ++i) t.slots[i] = 0, t.tags[i] = 0;
-            t.frames.push_back({init, 0, base, base + init->max_locals, base + init->max_locals, k});
+            t.frames.push_back({init, 0, base, base + init->max_locals, base + init->max_locals, k, 0});
             if (tracing(kTraceMethods)) log("initialise " + k->name);
             return Init::kPushed;
         }
         k->state = ClassState::kInitialized;
+        InitDone(k);
     }
+}
+
+// A class's initialisation ended (done, failed or given up): the threads
+// waiting for it try again.
+void VmState::InitDone(ClassInfo* c) {
+    c->init_thread = nullptr;
+    std::vector<Thread*> waiting;
+    waiting.swap(init_waiters);
+    for (Thread* w : waiting) make_ready(w);
 }
 
 // The method an invokevirtual or invokeinterface of `resolved` runs on an
@@ -128,11 +153,7 @@ void VmState::TraceCall(const MethodInfo* m) const {
     log("call " + m->owner->name + "." + std::string(m->name) + std::string(m->descriptor));
 }
 
-RunResult VmState::interpret(std::uint64_t max_points) {
-    Thread& t = *thread;
-    if (!t.alive) return t.uncaught ? RunResult::kUncaught : RunResult::kFinished;
-    if (fatal) return RunResult::kFatal;
-
+VmState::Switch VmState::RunThread(Thread& t) {
     std::uint32_t* const S = t.slots.get();
     std::uint8_t* const T = t.tags.get();
     Frame* f = nullptr;
@@ -141,8 +162,6 @@ RunResult VmState::interpret(std::uint64_t max_points) {
     const std::uint8_t* code = nullptr;
     std::uint32_t pc = 0, sp = 0, lp = 0;
     std::uint64_t executed = 0;
-    std::uint32_t slice_left = options.timeslice ? options.timeslice : kDefaultTimeslice;
-    std::uint64_t limit_left = max_points ? max_points : ~std::uint64_t{0};
     const bool trace_bytecodes = tracing(kTraceBytecodes);
     const bool trace_methods = tracing(kTraceMethods);
     Ref ex = 0;
@@ -224,20 +243,22 @@ RunResult VmState::interpret(std::uint64_t max_points) {
 #define NULL_CHECK(r) \
     if ((r) == 0) THROW("java/lang/NullPointerException", "")
 // A scheduling point: the slice's and the run's budgets.
-#define POINT()                                                   \
-    do {                                                          \
-        if (--slice_left == 0 || --limit_left == 0) {             \
-            KVM_SAVE_FRAME();                                     \
-            if (limit_left == 0 || (slice_left == 0 && --limit_left == 0)) { \
-                bytecodes += executed;                            \
-                return RunResult::kLimit;                         \
-            }                                                     \
-            slice_left = options.timeslice ? options.timeslice : kDefaultTimeslice; \
-            if (options.hooks.schedule && options.hooks.schedule(options.hooks.context)) { \
-                bytecodes += executed;                            \
-                return RunResult::kYield;                         \
-            }                                                     \
-        }                                                         \
+#define POINT()                                                              \
+    do {                                                                     \
+        if (--slice_left == 0 || --limit_left == 0) {                        \
+            KVM_SAVE_FRAME();                                                \
+            bytecodes += executed;                                           \
+            if (limit_left == 0 || (slice_left == 0 && --limit_left == 0))   \
+                return Switch::kLimit;                                       \
+            return Switch::kSliceEnd;                                        \
+        }                                                                    \
+    } while (0)
+// The thread blocked or yielded: its state is saved and another runs.
+#define SWITCH_THREAD()          \
+    do {                         \
+        KVM_SAVE_FRAME();        \
+        bytecodes += executed;   \
+        return Switch::kSwitch;  \
     } while (0)
 #define BRANCH(offset)                                                           \
     do {                                                                         \
@@ -929,13 +950,24 @@ RunResult VmState::interpret(std::uint64_t max_points) {
             else if (op == kAreturn) value = POP_R();
             else if (op == kIreturn) value = static_cast<std::uint32_t>(POP_I());
             const Frame done = *f;
+            if (done.sync && !monitor_exit(&t, done.sync)) {
+                KVM_SAVE_FRAME();
+                ex = new_throwable("java/lang/IllegalMonitorStateException", "");
+                goto throw_exception;
+            }
             t.frames.pop_back();
-            if (done.init) done.init->state = ClassState::kInitialized;
+            if (done.init) {
+                done.init->state = ClassState::kInitialized;
+                InitDone(done.init);
+            }
             if (t.frames.empty()) {
-                t.result = value;
-                t.alive = false;
+                if (t.id == 1) {
+                    main_done = true;
+                    main_result = value;
+                }
                 bytecodes += executed;
-                return RunResult::kFinished;
+                thread_ended(&t);
+                return Switch::kSwitch;
             }
             KVM_LOAD_FRAME();
             if (!done.init) pc += code[pc] == kInvokeinterface ? 5 : 3;
@@ -963,6 +995,7 @@ RunResult VmState::interpret(std::uint64_t max_points) {
                 KVM_SAVE_FRAME();
                 const Init r = Initialize(owner, ex);
                 if (r == Init::kThrown) goto throw_exception;
+                if (r == Init::kBlocked) SWITCH_THREAD();
                 if (r == Init::kPushed) {
                     KVM_LOAD_FRAME();
                     break;
@@ -1057,6 +1090,7 @@ RunResult VmState::interpret(std::uint64_t max_points) {
                     KVM_SAVE_FRAME();
                     const Init r = Initialize(owner, ex);
                     if (r == Init::kThrown) goto throw_exception;
+                    if (r == Init::kBlocked) SWITCH_THREAD();
                     if (r == Init::kPushed) {
                         KVM_LOAD_FRAME();
                         break;
@@ -1117,47 +1151,109 @@ RunResult VmState::interpret(std::uint64_t max_points) {
                                                                 std::string(target->descriptor));
                 KVM_SAVE_FRAME();
                 NativeCall call(*this, S + sp - args, T + sp - args, args);
-                target->native(call);
+                {
+                    // Also when an error exit unwinds the native: a
+                    // temporary root left behind would give the collector
+                    // a cell of a stack frame that is gone.
+                    struct Scope {
+                        VmState& vm;
+                        NativeCall* outer;
+                        std::size_t roots;
+                        ~Scope() {
+                            vm.native_call = outer;
+                            if (vm.temp_roots.size() > roots) vm.temp_roots.resize(roots);
+                        }
+                    } scope{*this, native_call, temp_roots.size()};
+                    native_call = &call;
+                    target->native(call);
+                }
                 if (fatal) {
                     bytecodes += executed;
-                    return RunResult::kFatal;
+                    return Switch::kFatal;
                 }
                 if (call.init_needed()) {
                     const Init r = Initialize(static_cast<ClassInfo*>(call.init_needed()), ex);
                     if (r == Init::kThrown) goto throw_exception;
+                    if (r == Init::kBlocked) SWITCH_THREAD();
                     KVM_LOAD_FRAME();
                     break;  // the call again, once initialised
                 }
                 if (call.exception()) {
+                    // The result is dropped with the frame's operand stack.
+                    t.suspend_pending = false;
+                    t.switch_pending = false;
                     ex = call.exception();
                     goto throw_exception;
                 }
-                sp -= args;
-                switch (target->ret) {
-                case 'I':
-                    PUSH_I(static_cast<std::uint32_t>(call.result()));
-                    break;
-                case 'J':
-                    PUSH_L(call.result());
-                    break;
-                case 'L':
-                    PUSH_R(static_cast<Ref>(call.result()));
-                    break;
-                default:
+                if (call.used_stack()) {
+                    sp = f->sp;
+                } else {
+                    sp -= args;
+                    switch (target->ret) {
+                    case 'I':
+                        PUSH_I(static_cast<std::uint32_t>(call.result()));
+                        break;
+                    case 'J':
+                        PUSH_L(call.result());
+                        break;
+                    case 'L':
+                        PUSH_R(static_cast<Ref>(call.result()));
+                        break;
+                    default:
+                        break;
+                    }
+                }
+                if (MethodInfo* after = static_cast<MethodInfo*>(call.after_method())) {
+                    // The call the native asked for (a constructor): its
+                    // frame above this one, which goes on after the invoke
+                    // when it returns.
+                    const std::uint32_t base = sp;
+                    const std::uint32_t stack = base + after->max_locals;
+                    if (stack + after->max_stack > t.capacity || t.frames.size() >= t.max_frames)
+                        THROW(kStackOverflow, "");
+                    S[base] = call.after_receiver();
+                    T[base] = 1;
+                    for (std::uint32_t i = base + 1; i < stack; ++i) S[i] = 0, T[i] = 0;
+                    f->pc = pc;
+                    f->sp = base;
+                    t.frames.push_back({after, 0, base, stack, stack, nullptr, 0});
+                    KVM_LOAD_FRAME();
                     break;
                 }
                 pc += op == kInvokeinterface ? 5 : 3;
+                if (exited) SWITCH_THREAD();
+                if (t.suspend_pending) {
+                    t.suspend_pending = false;
+                    t.state = ThreadState::kSuspended;
+                    t.switch_pending = true;
+                }
+                if (t.switch_pending) {
+                    t.switch_pending = false;
+                    SWITCH_THREAD();
+                }
                 break;
             }
             const std::uint32_t base = sp - args;
             const std::uint32_t stack = base + target->max_locals;
             if (stack + target->max_stack > t.capacity || t.frames.size() >= t.max_frames)
                 THROW(kStackOverflow, "");
+            Ref lock = 0;
+            if (target->flags & kAccSynchronized) {
+                if (target->is_static()) {
+                    KVM_SAVE_FRAME();
+                    lock = mirror_of(target->owner);
+                    if (!lock) THROW("java/lang/OutOfMemoryError", "");
+                } else {
+                    lock = S[base];
+                }
+            }
             for (std::uint32_t i = base + args; i < stack; ++i) S[i] = 0, T[i] = 0;
             f->pc = pc;
             f->sp = base;
-            t.frames.push_back({target, 0, base, stack, stack, nullptr});
+            t.frames.push_back({target, 0, base, stack, stack, nullptr, lock});
             KVM_LOAD_FRAME();
+            // Contended: the thread runs the method once the monitor is its.
+            if (lock && !monitor_enter(&t, lock)) SWITCH_THREAD();
             POINT();
             break;
         }
@@ -1174,6 +1270,7 @@ RunResult VmState::interpret(std::uint64_t max_points) {
                 KVM_SAVE_FRAME();
                 const Init r = Initialize(k, ex);
                 if (r == Init::kThrown) goto throw_exception;
+                if (r == Init::kBlocked) SWITCH_THREAD();
                 if (r == Init::kPushed) {
                     KVM_LOAD_FRAME();
                     break;
@@ -1236,6 +1333,8 @@ RunResult VmState::interpret(std::uint64_t max_points) {
             };
             std::vector<Level> levels;
             Ref result = 0;
+            // The arrays made so far hang from the outermost one.
+            const RootGuard keep(*this, result);
             bool failed = false;
             const auto open = [&](ClassInfo* ak, unsigned depth) -> Ref {
                 const Ref a = new_array(ak, counts[depth]);
@@ -1299,11 +1398,19 @@ RunResult VmState::interpret(std::uint64_t max_points) {
             pc += 3;
             break;
         }
-        case kMonitorenter:
-        case kMonitorexit: {
-            // One thread: the monitors are always free.
+        case kMonitorenter: {
             const Ref o = POP_R();
             NULL_CHECK(o);
+            pc += 1;
+            // Contended: the thread goes on after the instruction once the
+            // monitor is its.
+            if (!monitor_enter(&t, o)) SWITCH_THREAD();
+            break;
+        }
+        case kMonitorexit: {
+            const Ref o = POP_R();
+            NULL_CHECK(o);
+            if (!monitor_exit(&t, o)) THROW("java/lang/IllegalMonitorStateException", "");
             pc += 1;
             break;
         }
@@ -1362,14 +1469,14 @@ RunResult VmState::interpret(std::uint64_t max_points) {
             if (KVM_CHECK_TAGS) HOST_ASSERT(!"an instruction the verifier refuses");
             fatal_error("Illegal bytecode " + std::to_string(code[pc]), 1);
             bytecodes += executed;
-            return RunResult::kFatal;
+            return Switch::kFatal;
         }
         continue;
 
     throw_exception:
         if (fatal) {
             bytecodes += executed;
-            return RunResult::kFatal;
+            return Switch::kFatal;
         }
         if (tracing(kTraceExceptions)) log("throw " + class_of(ex)->name + " in " + cls->name + "." + std::string(m->name));
         for (;;) {
@@ -1402,12 +1509,16 @@ RunResult VmState::interpret(std::uint64_t max_points) {
                 break;
             }
             ClassInfo* init = fr.init;
+            // Leaving a synchronized method gives its monitor up.
+            if (fr.sync) monitor_exit(&t, fr.sync);
             t.frames.pop_back();
             if (init) {
                 init->state = ClassState::kError;
                 init->error_class = "java/lang/NoClassDefFoundError";
                 init->error_text = "Could not initialize class " + dotted(init->name);
+                InitDone(init);
                 if (!is_subclass(thrown, error_class)) {
+                    const RootGuard keep(*this, ex);
                     const Ref wrapped = new_throwable("java/lang/ExceptionInInitializerError", "");
                     ClassInfo* wc = class_of(wrapped);
                     if (FieldInfo* cause = find_field(wc, "exception", "Ljava/lang/Throwable;"))
@@ -1421,11 +1532,18 @@ RunResult VmState::interpret(std::uint64_t max_points) {
     }
 
 uncaught:
-    t.alive = false;
-    t.uncaught = ex;
     bytecodes += executed;
-    if (options.hooks.uncaught) options.hooks.uncaught(options.hooks.context, vm, ex);
-    return RunResult::kUncaught;
+    if (t.id == 1) {
+        main_done = true;
+        main_uncaught = ex;
+    }
+    uncaught_thread = t.id;
+    if (options.hooks.uncaught) {
+        const RootGuard keep(*this, ex);
+        options.hooks.uncaught(options.hooks.context, vm, ex);
+    }
+    thread_ended(&t);
+    return Switch::kSwitch;
 
 #undef KVM_LOAD_FRAME
 #undef KVM_SAVE_FRAME
@@ -1439,20 +1557,75 @@ uncaught:
 #undef THROW_ERROR
 #undef NULL_CHECK
 #undef POINT
+#undef SWITCH_THREAD
 #undef BRANCH
 }
 
-bool VmState::start_thread(MethodInfo* target, const std::vector<std::uint32_t>& args,
-                           const std::vector<std::uint8_t>& arg_tags) {
-    thread = std::make_unique<Thread>();
-    Thread& t = *thread;
-    t.capacity = std::max<std::uint32_t>(options.stack_size / 4, 64);
-    t.slots = std::make_unique<std::uint32_t[]>(t.capacity);
-    t.tags = std::make_unique<std::uint8_t[]>(t.capacity);
-    t.max_frames = std::max<std::uint32_t>(t.capacity / 4, 16);
-    t.frames.reserve(t.max_frames);
-    if (!target) return true;  // only the pending exception
-    if (args.size() + 2 > t.capacity) return fail(kStackOverflow, "");
+RunResult VmState::interpret(std::uint64_t max_points) {
+    const PortHooks& h = options.hooks;
+    const std::uint32_t timeslice = options.timeslice ? options.timeslice : kDefaultTimeslice;
+    limit_left = max_points ? max_points : ~std::uint64_t{0};
+    if (slice_left == 0) slice_left = timeslice;
+    for (;;) {
+        if (fatal) return RunResult::kFatal;
+        if (exited) return RunResult::kExited;
+        if (!current) {
+            wake_sleepers();
+            current = pick_next();
+            if (current && tracing(kTraceThreading)) log("thread " + std::to_string(current->id) + " runs");
+        }
+        if (!current) {
+            if (threads.empty()) return main_uncaught ? RunResult::kUncaught : RunResult::kFinished;
+            const std::int64_t wake = earliest_wake();
+            if (h.wait) {
+                if (h.wait(h.context, wake) == kWaitYield) return RunResult::kYield;
+                continue;
+            }
+            if (!wake) {
+                fatal_error("No thread can run", 1);
+                return RunResult::kFatal;
+            }
+            const std::int64_t ms = wake - now_ms();
+            if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            continue;
+        }
+        const Switch r = RunThread(*current);
+        if (r == Switch::kFatal) return RunResult::kFatal;
+        if (r == Switch::kLimit) {
+            if (slice_left == 0) slice_left = timeslice;
+            return RunResult::kLimit;
+        }
+        slice_left = timeslice;
+        // The thread's turn is over: at a slice's end the next of its
+        // priority runs; a thread that yielded goes behind them too.
+        const bool yield = r == Switch::kSliceEnd && h.schedule && h.schedule(h.context);
+        if (current) {
+            if (current->state == ThreadState::kReady) ready[current->priority].push_back(current);
+            current = nullptr;
+        }
+        if (fatal) return RunResult::kFatal;
+        if (yield) return RunResult::kYield;
+        if (h.wait && h.wait(h.context, earliest_wake()) == kWaitYield) return RunResult::kYield;
+    }
+}
+
+namespace {
+
+// A thread with its stack, not started.
+std::unique_ptr<Thread> NewThread(const Options& options, std::uint32_t id) {
+    auto t = std::make_unique<Thread>();
+    t->id = id;
+    t->capacity = std::max<std::uint32_t>(options.stack_size / 4, 64);
+    t->slots = std::make_unique<std::uint32_t[]>(t->capacity);
+    t->tags = std::make_unique<std::uint8_t[]>(t->capacity);
+    t->max_frames = std::max<std::uint32_t>(t->capacity / 4, 16);
+    t->frames.reserve(t->max_frames);
+    return t;
+}
+
+// The entry frame: `op` (invokestatic or invokevirtual) of the method with
+// the arguments in the slots, then the return of its result.
+void PushEntry(Thread& t, std::uint8_t op, MethodInfo* target, std::size_t args) {
     t.entry_class = std::make_unique<ClassInfo>();
     ClassInfo& entry = *t.entry_class;
     entry.name = "<entry>";
@@ -1460,7 +1633,7 @@ bool VmState::start_thread(MethodInfo* target, const std::vector<std::uint32_t>&
     entry.state = ClassState::kInitialized;
     entry.cp_cache.resize(2);
     entry.cp_cache[1].method = target;
-    t.entry_code[0] = kInvokestatic;
+    t.entry_code[0] = op;
     t.entry_code[1] = 0;
     t.entry_code[2] = 1;
     t.entry_code[3] = target->ret == 'V' ? kReturn : target->ret == 'J' ? kLreturn : target->ret == 'L' ? kAreturn
@@ -1472,13 +1645,56 @@ bool VmState::start_thread(MethodInfo* target, const std::vector<std::uint32_t>&
     em.flags = kAccStatic;
     em.code = t.entry_code;
     em.code_length = 4;
-    em.max_stack = static_cast<std::uint16_t>(args.size() + 2);
+    em.max_stack = static_cast<std::uint16_t>(args + 2);
     em.ret = target->ret;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        t.slots[i] = args[i];
-        t.tags[i] = i < arg_tags.size() ? arg_tags[i] : 0;
+    t.frames.push_back({&em, 0, 0, 0, static_cast<std::uint32_t>(args), nullptr, 0});
+}
+
+}  // namespace
+
+bool VmState::start_thread(MethodInfo* target, const std::vector<std::uint32_t>& args,
+                           const std::vector<std::uint8_t>& arg_tags) {
+    std::unique_ptr<Thread> made = NewThread(options, next_thread_id);
+    Thread& t = *made;
+    if (target && args.size() + 2 > t.capacity) return fail(kStackOverflow, "");
+    ++next_thread_id;
+    main_started = true;
+    threads.push_back(std::move(made));
+    if (target) {
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            t.slots[i] = args[i];
+            t.tags[i] = i < arg_tags.size() ? arg_tags[i] : 0;
+        }
+        PushEntry(t, kInvokestatic, target, args.size());
     }
-    t.frames.push_back({&em, 0, 0, 0, static_cast<std::uint32_t>(args.size()), nullptr});
+    make_ready(&t);
+    // Its Thread object: made here, not by a constructor.
+    const Ref object = new_object(thread_class);
+    if (!object) {
+        t.pending = out_of_memory;
+        return true;
+    }
+    t.object = object;
+    store32(object, field_offset(thread_priority->slot), kNormPriority);
+    store32(object, field_offset(thread_vm_thread->slot), t.id);
+    return true;
+}
+
+bool VmState::start_java_thread(Ref object) {
+    MethodInfo* run = find_method(thread_class, "run", "()V");
+    if (!run || !object) return fail("java/lang/InternalError", "Thread.run");
+    std::unique_ptr<Thread> made = NewThread(options, next_thread_id++);
+    Thread& t = *made;
+    t.object = object;
+    t.priority = std::clamp(static_cast<int>(load32(object, field_offset(thread_priority->slot))), kMinPriority,
+                            kMaxPriority);
+    t.slots[0] = object;
+    t.tags[0] = 1;
+    PushEntry(t, kInvokevirtual, run, 1);
+    store32(object, field_offset(thread_vm_thread->slot), t.id);
+    threads.push_back(std::move(made));
+    make_ready(&t);
+    if (tracing(kTraceThreading)) log("thread " + std::to_string(t.id) + " starts");
     return true;
 }
 

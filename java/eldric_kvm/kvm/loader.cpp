@@ -1,4 +1,5 @@
-// The loader and linker: classes from the image, then from the class path;
+// The loader and linker: classes from the image, then from the class path
+// (folders and JARs);
 // their layout, method tables and natives; verification before use; and the
 // resolution of constant pool references with the access checks.
 #include <algorithm>
@@ -6,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <span>
 #include <string>
@@ -33,12 +35,12 @@ bool SystemPackage(std::string_view name) {
     return false;
 }
 
-bool ReadFile(const std::string& path, std::vector<std::uint8_t>& out) {
+bool ReadFile(const std::string& path, std::vector<std::uint8_t>& out, std::size_t limit = kMaxClassFileSize) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<std::size_t>(size) > kMaxClassFileSize) return false;
+    if (size < 0 || static_cast<std::size_t>(size) > limit) return false;
     in.seekg(0, std::ios::beg);
     out.resize(static_cast<std::size_t>(size));
     if (size > 0) in.read(reinterpret_cast<char*>(out.data()), size);
@@ -76,7 +78,66 @@ std::uint8_t ElementSize(char element) {
     }
 }
 
+// A JAR file on the class path is at most this large.
+constexpr std::size_t kMaxJarFileSize = std::size_t{1} << 30;
+
 }  // namespace
+
+bool VmState::OpenClassPath() {
+    const auto add_jar = [&](JarPath& jar, const std::string& what) {
+        if (!vm_jar_locate(jar.bytes.empty() ? jar.image.base : jar.bytes.data(),
+                           jar.bytes.empty() ? jar.image.size : jar.bytes.size(), jar.image)) {
+            error = "Invalid JAR: " + what;
+            return false;
+        }
+        vm_jar_entries(jar.image, [&](const JarEntry& e) {
+            jar.entries.emplace(std::string(e.name), e);
+            return true;
+        });
+        class_path.push_back({true, jars.size()});
+        jars.push_back(std::move(jar));
+        return true;
+    };
+    for (std::size_t i = 0; i < options.class_path.size(); ++i) {
+        const std::string& path = options.class_path[i];
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec)) {
+            class_path.push_back({false, i});
+            continue;
+        }
+        JarPath jar;
+        if (!ReadFile(path, jar.bytes, kMaxJarFileSize) || jar.bytes.empty()) {
+            error = "Unable to read JAR: " + path;
+            return false;
+        }
+        if (!add_jar(jar, path)) return false;
+    }
+    for (std::span<const std::uint8_t> image : options.jar_images) {
+        JarPath jar;
+        jar.image.base = image.data();
+        jar.image.size = image.size();
+        if (!add_jar(jar, "an image in memory")) return false;
+    }
+    return true;
+}
+
+bool VmState::read_resource(std::string_view name, std::vector<std::uint8_t>& out) {
+    const std::string key(name);
+    for (const PathEntry& p : class_path) {
+        if (p.jar) {
+            const JarPath& jar = jars[p.index];
+            const auto it = jar.entries.find(key);
+            if (it != jar.entries.end() && vm_jar_entry_read(jar.image, it->second, out)) return true;
+            continue;
+        }
+        const std::string path = options.class_path[p.index] + "/" + key;
+        // No climbing out of the folder.
+        if (path.find("../") != std::string::npos || path.find("..\\") != std::string::npos) continue;
+        if (ReadFile(path, out, kMaxJarFileSize)) return true;
+    }
+    out.clear();
+    return false;
+}
 
 ClassInfo* VmState::find_loaded(std::string_view name) const {
     const auto it = by_name.find(std::string(name));
@@ -113,18 +174,30 @@ ClassInfo* VmState::LoadClassFile(std::string_view name) {
         refused[key] = last_error;
         return nullptr;
     };
+    const std::string file = key + ".class";
+    const auto in_jar = [&](const PathEntry& p) {
+        return p.jar && jars[p.index].entries.count(file) > 0;
+    };
     if (SystemPackage(name)) {
         std::vector<std::uint8_t> ignored;
         bool present = false;
-        for (const std::string& folder : options.class_path)
-            present = present || ReadFile(folder + "/" + key + ".class", ignored);
+        for (const PathEntry& p : class_path)
+            present = present || in_jar(p) || (!p.jar && ReadFile(options.class_path[p.index] + "/" + file, ignored));
         for (const ClassImageEntry& e : options.memory_classes) present = present || name == e.name;
         if (present) log("class " + key + " of the class path not loaded: a system package");
         return refuse("java/lang/NoClassDefFoundError", key);
     }
-    for (const std::string& folder : options.class_path) {
+    for (const PathEntry& p : class_path) {
         std::vector<std::uint8_t> bytes;
-        if (!ReadFile(folder + "/" + key + ".class", bytes)) continue;
+        if (p.jar) {
+            const JarPath& jar = jars[p.index];
+            const auto it = jar.entries.find(file);
+            if (it == jar.entries.end()) continue;
+            // A damaged entry reads as absent.
+            if (!vm_jar_entry_read(jar.image, it->second, bytes) || bytes.size() > kMaxClassFileSize) continue;
+            return DefineClass(name, {}, false, std::move(bytes));
+        }
+        if (!ReadFile(options.class_path[p.index] + "/" + file, bytes)) continue;
         return DefineClass(name, {}, false, std::move(bytes));
     }
     for (const ClassImageEntry& e : options.memory_classes)

@@ -1,7 +1,9 @@
 // The VM's own natives: System.arraycopy and identityHashCode,
-// Object.getClass and hashCode, Class.getName, isInterface and isArray, the
-// constant lookup behind Enum.valueOf, SystemOutputStream.putchar (to the
-// port's console) and every array's clone.
+// Object.getClass, hashCode, wait, notify and notifyAll, Class.forName,
+// newInstance, isInstance, isAssignableFrom, getName, isInterface and
+// isArray, Thread's and Runtime's natives, the constant lookup behind
+// Enum.valueOf, SystemOutputStream.putchar (to the port's console) and
+// every array's clone.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -111,14 +113,163 @@ void SystemOutputPutchar(NativeCall& call) {
     if (hooks.console) hooks.console(hooks.context, call.int_arg(0) & 0xFF);
 }
 
+// ---- Monitors ----
+
+void ObjectWait(NativeCall& call) {
+    VmState& vm = call.vm();
+    if (const char* error = vm.monitor_wait(vm.current, call.ref_arg(0), call.long_arg(1)))
+        call.raise(error, std::strcmp(error, "java/lang/IllegalArgumentException") == 0 ? "timeout value is negative"
+                                                                                       : "current thread is not owner");
+}
+
+void ObjectNotify(NativeCall& call) {
+    VmState& vm = call.vm();
+    if (const char* error = vm.monitor_notify(vm.current, call.ref_arg(0), false))
+        call.raise(error, "current thread is not owner");
+}
+
+void ObjectNotifyAll(NativeCall& call) {
+    VmState& vm = call.vm();
+    if (const char* error = vm.monitor_notify(vm.current, call.ref_arg(0), true))
+        call.raise(error, "current thread is not owner");
+}
+
+// ---- Class ----
+
+void ClassForName(NativeCall& call) {
+    VmState& vm = call.vm();
+    const Ref name = call.ref_arg(0);
+    if (!name) return call.raise("java/lang/NullPointerException");
+    const std::u16string chars = vm.string_chars(name);
+    std::string text = utf16_to_utf8(chars.data(), chars.size());
+    const std::string shown = text;
+    if (text.find('/') != std::string::npos) return call.raise("java/lang/ClassNotFoundException", shown.c_str());
+    for (char& c : text)
+        if (c == '.') c = '/';
+    ClassInfo* c = vm.load_class(text);
+    if (!c) {
+        if (vm.last_error.cls && std::strcmp(vm.last_error.cls, "java/lang/NoClassDefFoundError") == 0)
+            return call.raise("java/lang/ClassNotFoundException", shown.c_str());
+        return call.raise_object(vm.throwable_from(vm.last_error));
+    }
+    if (!vm.link_class(c)) return call.raise_object(vm.throwable_from(vm.last_error));
+    if (c->state != ClassState::kInitialized && c->state != ClassState::kInitializing) return call.need_init(c);
+    const Ref mirror = vm.mirror_of(c);
+    if (!mirror) return call.raise("java/lang/OutOfMemoryError");
+    call.return_ref(mirror);
+}
+
+void ClassNewInstance(NativeCall& call) {
+    VmState& vm = call.vm();
+    ClassInfo* c = vm.class_of_mirror(call.ref_arg(0));
+    if (!c || c->is_array || (c->flags & (kAccInterface | kAccAbstract)))
+        return call.raise("java/lang/InstantiationException", c ? dotted(c->name).c_str() : nullptr);
+    MethodInfo* init = vm.find_declared_method(c, "<init>", "()V");
+    if (!init) return call.raise("java/lang/InstantiationException", dotted(c->name).c_str());
+    // Access as from the method that calls newInstance.
+    const ClassInfo* caller = vm.current->frames.back().method->owner;
+    if (!vm.accessible_class(c, caller) || !vm.accessible_member(c, init->flags, caller))
+        return call.raise("java/lang/IllegalAccessException", dotted(c->name).c_str());
+    if (c->state != ClassState::kInitialized && c->state != ClassState::kInitializing) {
+        if (!vm.link_class(c)) return call.raise_object(vm.throwable_from(vm.last_error));
+        return call.need_init(c);
+    }
+    const Ref object = vm.new_object(c);
+    if (!object) return call.raise("java/lang/OutOfMemoryError");
+    call.return_ref(object);
+    call.call_after(init, object);
+}
+
+void ClassIsInstance(NativeCall& call) {
+    VmState& vm = call.vm();
+    const ClassInfo* c = vm.class_of_mirror(call.ref_arg(0));
+    const Ref o = call.ref_arg(1);
+    call.return_int(c && o && vm.is_subclass(vm.class_of(o), c) ? 1 : 0);
+}
+
+void ClassIsAssignableFrom(NativeCall& call) {
+    VmState& vm = call.vm();
+    const ClassInfo* c = vm.class_of_mirror(call.ref_arg(0));
+    if (!call.ref_arg(1)) return call.raise("java/lang/NullPointerException");
+    const ClassInfo* other = vm.class_of_mirror(call.ref_arg(1));
+    call.return_int(c && other && vm.is_subclass(other, c) ? 1 : 0);
+}
+
+// ---- Thread ----
+
+void ThreadCurrentThread(NativeCall& call) { call.return_ref(call.vm().current->object); }
+
+void ThreadYield(NativeCall& call) { call.vm().yield_current(); }
+
+void ThreadSleep(NativeCall& call) {
+    const std::int64_t ms = call.long_arg(0);
+    if (ms < 0) return call.raise("java/lang/IllegalArgumentException", "timeout value is negative");
+    call.vm().sleep_current(ms);
+}
+
+void ThreadStart(NativeCall& call) {
+    VmState& vm = call.vm();
+    const Ref self = call.ref_arg(0);
+    // Started once: the number stays set after the end.
+    if (vm.load32(self, vm.field_offset(vm.thread_vm_thread->slot)) != 0)
+        return call.raise("java/lang/IllegalThreadStateException");
+    if (!vm.start_java_thread(self)) return call.raise_object(vm.throwable_from(vm.last_error));
+}
+
+void ThreadIsAlive(NativeCall& call) { call.return_int(call.vm().thread_of(call.ref_arg(0)) ? 1 : 0); }
+
+void ThreadActiveCount(NativeCall& call) { call.return_int(static_cast<std::int32_t>(call.vm().threads.size())); }
+
+void ThreadSetPriority(NativeCall& call) {
+    VmState& vm = call.vm();
+    if (Thread* t = vm.thread_of(call.ref_arg(0))) vm.set_priority(t, call.int_arg(1));
+}
+
+// ---- Runtime ----
+
+void RuntimeExit(NativeCall& call) {
+    VmState& vm = call.vm();
+    if (!vm.options.exit_allowed) return call.raise("java/lang/SecurityException", "the VM may not be ended");
+    vm.exited = true;
+    vm.exit_status = call.int_arg(1);
+}
+
+void RuntimeFreeMemory(NativeCall& call) { call.return_long(call.vm().free_bytes); }
+
+void RuntimeTotalMemory(NativeCall& call) { call.return_long(call.vm().heap_size); }
+
+void RuntimeGc(NativeCall& call) { call.vm().collect(); }
+
 const NativeMethod kObject[] = {
     {"getClass", "()Ljava/lang/Class;", ObjectGetClass},
     {"hashCode", "()I", ObjectHashCode},
+    {"wait", "(J)V", ObjectWait},
+    {"notify", "()V", ObjectNotify},
+    {"notifyAll", "()V", ObjectNotifyAll},
 };
 const NativeMethod kClass[] = {
+    {"forName", "(Ljava/lang/String;)Ljava/lang/Class;", ClassForName},
+    {"newInstance", "()Ljava/lang/Object;", ClassNewInstance},
+    {"isInstance", "(Ljava/lang/Object;)Z", ClassIsInstance},
+    {"isAssignableFrom", "(Ljava/lang/Class;)Z", ClassIsAssignableFrom},
     {"getName", "()Ljava/lang/String;", ClassGetName},
     {"isInterface", "()Z", ClassIsInterface},
     {"isArray", "()Z", ClassIsArray},
+};
+const NativeMethod kThread[] = {
+    {"currentThread", "()Ljava/lang/Thread;", ThreadCurrentThread},
+    {"yield", "()V", ThreadYield},
+    {"sleep", "(J)V", ThreadSleep},
+    {"start", "()V", ThreadStart},
+    {"isAlive", "()Z", ThreadIsAlive},
+    {"activeCount", "()I", ThreadActiveCount},
+    {"setPriority0", "(I)V", ThreadSetPriority},
+};
+const NativeMethod kRuntime[] = {
+    {"exit", "(I)V", RuntimeExit},
+    {"freeMemory", "()J", RuntimeFreeMemory},
+    {"totalMemory", "()J", RuntimeTotalMemory},
+    {"gc", "()V", RuntimeGc},
 };
 const NativeMethod kSystem[] = {
     {"arraycopy", "(Ljava/lang/Object;ILjava/lang/Object;II)V", SystemArraycopy},
@@ -136,6 +287,8 @@ const NativeTable kTables[] = {
     {"java/lang/Class", kClass, sizeof kClass / sizeof kClass[0]},
     {"java/lang/System", kSystem, sizeof kSystem / sizeof kSystem[0]},
     {"java/lang/Enum", kEnum, sizeof kEnum / sizeof kEnum[0]},
+    {"java/lang/Thread", kThread, sizeof kThread / sizeof kThread[0]},
+    {"java/lang/Runtime", kRuntime, sizeof kRuntime / sizeof kRuntime[0]},
     {"com/sun/midp/io/SystemOutputStream", kSystemOutputStream,
      sizeof kSystemOutputStream / sizeof kSystemOutputStream[0]},
 };

@@ -15,6 +15,11 @@ namespace kvm {
 std::uint8_t* claim_heap_area();
 void release_heap_area();
 
+VmState*& active_vm() {
+    static VmState* vm = nullptr;
+    return vm;
+}
+
 namespace {
 
 // Room for the objects made at start.
@@ -41,17 +46,19 @@ VmState::VmState(const Options& opts, Vm& owner) : vm(owner), options(opts) {
         return;
     }
     heap_size = options.heap_size;
-    std::memset(heap, 0, heap_size);
-    heap_top = kHeaderBytes;  // offset 0 is null
+    init_heap();
     std::size_t count = 0;
     const NativeTable* tables = core_native_tables(count);
     for (std::size_t i = 0; i < count; ++i) Register(natives, tables[i]);
     for (const NativeTable* table : options.natives)
         if (table) Register(natives, *table);
-    ok = StartUp();
+    string_buffer.reserve(512);
+    active_vm() = this;
+    ok = OpenClassPath() && StartUp();
 }
 
 VmState::~VmState() {
+    if (active_vm() == this) active_vm() = nullptr;
     if (heap) release_heap_area();
 }
 
@@ -78,11 +85,21 @@ bool VmState::StartUp() {
         !(throwable_class = need("java/lang/Throwable")) || !(error_class = need("java/lang/Error")) ||
         !(char_array_class = need("[C")))
         return false;
+    if (!(thread_class = need("java/lang/Thread"))) return false;
     if (!(string_value = field(string_class, "value", "[C")) || !(string_offset = field(string_class, "offset", "I")) ||
         !(string_count = field(string_class, "count", "I")) ||
         !(throwable_message = field(throwable_class, "detailMessage", "Ljava/lang/String;")) ||
-        !(class_vm_class = field(class_class, "vmClass", "I")))
+        !(class_vm_class = field(class_class, "vmClass", "I")) ||
+        !(thread_priority = field(thread_class, "priority", "I")) ||
+        !(thread_vm_thread = field(thread_class, "vmThread", "I")))
         return false;
+    // The VM makes the main thread's Thread object without a constructor.
+    if (thread_class->clinit) {
+        error = "system class java/lang/Thread has a static initialiser";
+        return false;
+    }
+    for (ClassInfo* k = thread_class; k; k = k->super)
+        if (!k->clinit) k->state = ClassState::kInitialized;
     MethodInfo& clone_method = array_clone_method;
     clone_method.owner = object_class;
     clone_method.name = "clone";
@@ -143,7 +160,7 @@ bool Vm::link_class(std::string_view name, std::string* error) {
 
 bool Vm::start_main(std::string_view main_class, const std::vector<std::string>& args, std::string* error) {
     VmState& s = *state_;
-    if (!s.ok || s.thread) {
+    if (!s.ok || s.main_started) {
         if (error) *error = s.ok ? "the VM runs a thread already" : s.error;
         return false;
     }
@@ -160,6 +177,7 @@ bool Vm::start_main(std::string_view main_class, const std::vector<std::string>&
     if (main) {
         ClassInfo* strings = s.load_class("[Ljava/lang/String;");
         array = strings ? s.new_array(strings, static_cast<std::int32_t>(args.size())) : 0;
+        const VmState::RootGuard keep(s, array);
         for (std::size_t i = 0; array && i < args.size(); ++i) {
             const Ref arg = s.new_string_utf8(args[i]);
             if (!arg) {
@@ -172,8 +190,10 @@ bool Vm::start_main(std::string_view main_class, const std::vector<std::string>&
     }
     if (!main) {
         // The thread ends with the exception at its first run.
+        Ref pending = s.throwable_from(s.last_error);
+        const VmState::RootGuard keep(s, pending);
         s.start_thread(nullptr, {}, {});
-        s.thread->pending = s.throwable_from(s.last_error);
+        s.threads.back()->pending = pending;
         return true;
     }
     if (!s.start_thread(main, {array}, {1})) {
@@ -186,7 +206,7 @@ bool Vm::start_main(std::string_view main_class, const std::vector<std::string>&
 bool Vm::start_static(std::string_view class_name, std::string_view name, std::string_view descriptor,
                       const std::vector<std::uint32_t>& args, std::string* error) {
     VmState& s = *state_;
-    if (!s.ok || s.thread) {
+    if (!s.ok || s.main_started) {
         if (error) *error = s.ok ? "the VM runs a thread already" : s.error;
         return false;
     }
@@ -217,15 +237,23 @@ bool Vm::start_static(std::string_view class_name, std::string_view name, std::s
 
 RunResult Vm::run(std::uint64_t max_points) {
     VmState& s = *state_;
-    if (!s.ok || !s.thread) return RunResult::kFatal;
+    if (!s.ok || !s.main_started) return RunResult::kFatal;
     return s.interpret(max_points);
 }
 
-std::uint32_t Vm::result_word() const { return state_->thread ? static_cast<std::uint32_t>(state_->thread->result) : 0; }
-std::int64_t Vm::result_long() const {
-    return state_->thread ? static_cast<std::int64_t>(state_->thread->result) : 0;
+std::uint32_t Vm::result_word() const { return static_cast<std::uint32_t>(state_->main_result); }
+std::int64_t Vm::result_long() const { return static_cast<std::int64_t>(state_->main_result); }
+Ref Vm::uncaught_exception() const { return state_->main_uncaught; }
+std::string Vm::uncaught_thread_name() const {
+    const std::uint32_t id = state_->uncaught_thread;
+    return id <= 1 ? "main" : "Thread-" + std::to_string(id - 2);
 }
-Ref Vm::uncaught_exception() const { return state_->thread ? state_->thread->uncaught : 0; }
+int Vm::exit_status() const { return state_->exit_status; }
+void Vm::collect() {
+    if (state_->heap) state_->collect();
+}
+std::uint64_t Vm::collections() const { return state_->collections; }
+std::size_t Vm::heap_free() const { return state_->free_bytes; }
 
 std::string Vm::class_name_of(Ref object) const {
     if (!object) return "null";
@@ -245,7 +273,7 @@ std::string Vm::string_utf8(Ref string) const {
 }
 
 std::uint64_t Vm::bytecodes_executed() const { return state_->bytecodes; }
-std::size_t Vm::heap_used() const { return state_->heap_top; }
+std::size_t Vm::heap_used() const { return state_->heap_size - state_->free_bytes; }
 const std::string& Vm::fatal_text() const { return state_->fatal_text; }
 
 }  // namespace kvm

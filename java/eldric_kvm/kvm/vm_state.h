@@ -1,11 +1,13 @@
-// The VM's inside: classes, methods and fields as loaded, the heap, the
-// thread with its frames, and the loader, linker and interpreter entries
-// that the VM's sources share.
+// The VM's inside: classes, methods and fields as loaded, the heap and its
+// collector, the threads with their frames and the monitors, and the
+// loader, linker, interpreter and scheduler entries that the VM's sources
+// share.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <span>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "classfile.h"
+#include "jar.h"
 #include "kvm.h"
 
 // Debug and fuzz builds check every instruction's operands against the
@@ -30,6 +33,7 @@
 namespace kvm {
 
 struct ClassInfo;
+struct Thread;
 
 enum class ClassState : std::uint8_t {
     kLoaded,        // read, laid out; not verified
@@ -47,6 +51,16 @@ struct FieldInfo {
     std::uint32_t slot = 0;  // instance: slot in the object; static: index in the statics
     bool wide = false;       // a long: two slots
     bool reference = false;
+};
+
+// A field as natives see it (vm_field_lookup): its key (signature key in
+// the high half, name key in the low) and where it lies: a static field's
+// address, or an instance field's byte offset in the object.
+struct FieldRecord {
+    FieldInfo* field = nullptr;
+    std::uint32_t key = 0;
+    std::uint16_t flags = 0;
+    std::uintptr_t location = 0;
 };
 
 struct MethodInfo {
@@ -100,6 +114,8 @@ struct ClassInfo {
     const char* error_class = nullptr;  // kError: what using it throws
     std::string error_text;
     MethodInfo* clinit = nullptr;
+    Thread* init_thread = nullptr;  // kInitializing: the thread running <clinit>
+    std::vector<std::unique_ptr<FieldRecord>> field_records;  // made on the first lookup
     Ref mirror = 0;
     std::vector<CpCache> cp_cache;
     // Arrays: the element kind (B C I J S Z, or L for references), its size
@@ -120,32 +136,78 @@ struct Frame {
     std::uint32_t stack;   // slot index of the operand stack's bottom
     std::uint32_t sp;      // slot index above the operand stack's top
     ClassInfo* init;       // a <clinit> frame: the class it initialises
+    Ref sync = 0;          // a synchronized method's frame: the object it locked
+};
+
+enum class ThreadState : std::uint8_t {
+    kReady,      // in its priority's ready queue, or running
+    kSleeping,   // Thread.sleep, until its wake time
+    kWaiting,    // Object.wait, in a monitor's wait set (with a wake time when timed)
+    kBlocked,    // in a monitor's entry queue
+    kSuspended,  // a native suspended it until vm_thread_resume
+    kInitWait,   // another thread initialises a class it needs
+    kDead,
 };
 
 struct Thread {
+    std::uint32_t id = 0;     // 1 for the main thread, then in start order
+    Ref object = 0;           // its java/lang/Thread
+    int priority = kNormPriority;
+    ThreadState state = ThreadState::kReady;
     std::unique_ptr<std::uint32_t[]> slots;
     std::unique_ptr<std::uint8_t[]> tags;  // 1: the slot holds a reference
     std::uint32_t capacity = 0;
     std::vector<Frame> frames;
     std::uint32_t max_frames = 0;
     Ref pending = 0;  // an exception to throw when the thread runs next
-    bool alive = true;
-    std::uint64_t result = 0;
-    Ref uncaught = 0;
+    // Sleeping or in a timed wait: when it wakes (time_ms); 0 none.
+    std::int64_t wake_time = 0;
+    // Waiting or blocked: the object whose monitor, and the entry count it
+    // gets back with it.
+    Ref monitor = 0;
+    std::uint32_t monitor_count = 0;
+    // A native asked for the suspension; it takes effect when it returns.
+    bool suspend_pending = false;
+    // Set by a native that blocked or yielded the thread: the interpreter
+    // switches threads once the native has returned.
+    bool switch_pending = false;
     // The entry frame's method and class: `invokestatic` of the start
-    // method, then its return.
+    // method (or `invokevirtual` of run() for a started Thread), then its
+    // return.
     std::unique_ptr<ClassInfo> entry_class;
     MethodInfo entry_method;
     std::uint8_t entry_code[4] = {};
 };
 
-// Object layout: an 8-byte header (the class id, then the identity hash),
-// then the fields, one 32-bit slot each (a long two, low word first); an
-// array has its length after the header and then its elements.
+struct Monitor {
+    Thread* owner = nullptr;
+    std::uint32_t count = 0;
+    std::deque<Thread*> entry;    // blocked, first come first served
+    std::deque<Thread*> waiters;  // in Object.wait
+};
+
+// Object layout: an 8-byte header (the class id with the collector's mark
+// bit, then the identity hash), then the fields, one 32-bit slot each (a
+// long two, low word first); an array has its length after the header and
+// then its elements. Objects take multiples of 8 bytes. A free chunk has the
+// free bit and its size in bytes in its first word and the next chunk of
+// its free list in its second.
 constexpr std::uint32_t kHeaderBytes = 8;
 constexpr std::uint32_t kArrayLengthOffset = 8;
 constexpr std::uint32_t kArrayDataOffset = 12;
 constexpr std::uint32_t kClassIdMask = 0x00FFFFFF;
+constexpr std::uint32_t kMarkBit = 0x01000000;
+constexpr std::uint32_t kFreeBit = 0x80000000;
+// Free lists: one for each chunk size up to kSmallChunk bytes (by 8s), one
+// for the larger chunks.
+constexpr std::uint32_t kSmallChunk = 256;
+constexpr std::uint32_t kSmallLists = kSmallChunk / 8 + 1;
+// The natives' roots.
+constexpr std::size_t kMaxTempRoots = 50;
+constexpr std::size_t kMaxGlobalRoots = 20;
+constexpr std::size_t kEventQueueSize = 40;
+
+using CleanupFn = void (*)(Ref* object);
 
 // Why the last loader or resolver call failed: the Java exception to throw.
 struct VmError {
@@ -163,12 +225,36 @@ public:
     bool ok = false;
     std::string error;
 
-    // ---- Heap ----
+    // ---- Heap and collector ----
     std::uint8_t* heap = nullptr;
     std::uint32_t heap_size = 0;
-    std::uint32_t heap_top = 0;
+    std::uint32_t free_bytes = 0;
+    std::uint32_t small_free[kSmallLists] = {};
+    std::uint32_t large_free = 0;
+    std::uint64_t collections = 0;
+    bool collecting = false;
+    std::vector<Ref> mark_stack;
+    // The VM's own cells held across an allocation (RootGuard), the
+    // natives' temporary roots, global roots and the permanent ones.
+    std::vector<Ref*> vm_roots;
+    std::vector<Ref*> temp_roots;
+    Ref* global_roots[kMaxGlobalRoots] = {};
+    std::vector<Ref*> permanent_roots;
+    struct Cleanup {
+        Ref object;
+        CleanupFn fn;
+    };
+    std::vector<Cleanup> cleanups;
+    std::vector<Ref> cleanups_due;  // collected, their callbacks not run yet (kept)
+    // Pause of each collection, for the benchmarks (nanoseconds).
+    std::vector<std::uint64_t> pauses;
+    bool keep_pauses = false;
 
-    Ref allocate(std::uint32_t bytes);  // zero-filled; 0 when it does not fit
+    // Zero-filled; 0 when it does not fit even after a collection.
+    Ref allocate(std::uint32_t bytes);
+    void collect();
+    void init_heap();
+    std::uint32_t object_size(Ref r) const;
     std::uint32_t load32(Ref r, std::uint32_t offset) const {
         std::uint32_t v;
         std::memcpy(&v, heap + r + offset, 4);
@@ -196,6 +282,18 @@ public:
     // room. A name that is no throwable class of the image is fatal.
     Ref new_throwable(const char* class_name, std::string_view message);
     Ref throwable_from(const VmError& e) { return new_throwable(e.cls, e.message); }
+
+    // Keeps a cell of the VM's own code as a root while it lives.
+    class RootGuard {
+    public:
+        RootGuard(VmState& vm, Ref& cell) : vm_(vm) { vm.vm_roots.push_back(&cell); }
+        ~RootGuard() { vm_.vm_roots.pop_back(); }
+        RootGuard(const RootGuard&) = delete;
+        RootGuard& operator=(const RootGuard&) = delete;
+
+    private:
+        VmState& vm_;
+    };
 
     // ---- Classes ----
     std::vector<std::unique_ptr<ClassInfo>> classes;
@@ -243,6 +341,9 @@ public:
     ClassInfo* throwable_class = nullptr;
     ClassInfo* error_class = nullptr;
     ClassInfo* char_array_class = nullptr;
+    ClassInfo* thread_class = nullptr;
+    FieldInfo* thread_priority = nullptr;
+    FieldInfo* thread_vm_thread = nullptr;
     FieldInfo* string_value = nullptr;
     FieldInfo* string_offset = nullptr;
     FieldInfo* string_count = nullptr;
@@ -253,25 +354,107 @@ public:
     Ref out_of_memory = 0;              // made at start, thrown when nothing fits
     std::unordered_map<std::u16string, Ref> interned;
 
-    // ---- Threads and the interpreter ----
-    std::unique_ptr<Thread> thread;
+    // ---- The class path's JARs ----
+    struct JarPath {
+        std::vector<std::uint8_t> bytes;  // a JAR file's copy (empty: in memory)
+        JarImage image;
+        std::unordered_map<std::string, JarEntry> entries;
+    };
+    std::vector<JarPath> jars;  // in class path order after the folders' places
+    // The class path in order: a folder (its index in options.class_path)
+    // or a JAR (its index in `jars`).
+    struct PathEntry {
+        bool jar;
+        std::size_t index;
+    };
+    std::vector<PathEntry> class_path;
+    bool OpenClassPath();
+    // A resource of the class path (a JAR entry, or a file of a folder that
+    // does not climb out of it); false when none.
+    bool read_resource(std::string_view name, std::vector<std::uint8_t>& out);
+
+    // ---- Threads, monitors and the interpreter ----
+    std::vector<std::unique_ptr<Thread>> threads;  // alive, in start order
+    Thread* current = nullptr;                     // the running thread
+    std::deque<Thread*> ready[kMaxPriority + 1];   // by priority
+    std::vector<Thread*> init_waiters;
+    std::unordered_map<Ref, Monitor> monitors;
+    std::uint32_t next_thread_id = 1;
+    bool main_started = false;
+    bool main_done = false;
+    std::uint64_t main_result = 0;
+    Ref main_uncaught = 0;
+    std::uint32_t uncaught_thread = 0;  // the id of the thread the uncaught hook is called for
+    std::uint32_t slice_left = 0;
+    std::uint64_t limit_left = 0;
+    bool exited = false;
+    int exit_status = 0;
+    NativeCall* native_call = nullptr;  // the native running now
     std::uint64_t bytecodes = 0;
     std::uint32_t hash_seed = 0x2545F491;
     bool fatal = false;
     std::string fatal_text;
 
+    // ---- What natives use (vm_interface.h) ----
+    std::string string_buffer;  // vm_string_contents_get's 512 bytes
+    std::uint32_t events[kEventQueueSize][3] = {};
+    std::size_t event_first = 0, event_count = 0;
+    std::unordered_map<std::string, std::uint16_t> keys;  // names and signatures
+    std::vector<std::string> key_texts;                   // by key - 1
+
     void fatal_error(const std::string& text, int code);
     void log(const std::string& line) const;
     bool tracing(unsigned trace) const { return options.traces & trace; }
+    std::int64_t now_ms();
 
-    // Makes the thread that calls `target` with the arguments; false with
-    // last_error set when the thread cannot be made.
+    // Makes a thread that calls `target` with the arguments (the main
+    // thread: its Thread object made here), or runs `object`'s run() (a
+    // started Thread); false with last_error set when it cannot be made.
     bool start_thread(MethodInfo* target, const std::vector<std::uint32_t>& args,
                       const std::vector<std::uint8_t>& arg_tags);
+    bool start_java_thread(Ref object);
+    Thread* thread_of(Ref object) const;
     RunResult interpret(std::uint64_t max_points);
 
+    // Scheduling (threads.cpp).
+    void make_ready(Thread* t);
+    Thread* pick_next();
+    void wake_sleepers();
+    std::int64_t earliest_wake() const;
+    bool any_runnable() const;
+    // Blocking steps of the current thread: the interpreter switches once
+    // the running native or instruction is done.
+    void sleep_current(std::int64_t ms);
+    void yield_current();
+    bool resume(Thread* t);  // false: neither suspended nor pending
+    // Monitors: enter (false: the thread is blocked, switch), exit (false:
+    // not the owner), wait (false with the exception's class), notify.
+    bool monitor_enter(Thread* t, Ref object);
+    bool monitor_exit(Thread* t, Ref object);
+    const char* monitor_wait(Thread* t, Ref object, std::int64_t timeout);
+    const char* monitor_notify(Thread* t, Ref object, bool all);
+    void thread_ended(Thread* t);
+    void set_priority(Thread* t, int priority);
+
 private:
-    enum class Init { kReady, kPushed, kThrown };
+    enum class Init { kReady, kPushed, kThrown, kBlocked };
+    enum class Switch { kSliceEnd, kSwitch, kLimit, kFatal };
+    Switch RunThread(Thread& t);
+    void Grant(Ref object, Monitor& m);
+    void InitDone(ClassInfo* c);
+    void MarkRoots();
+    void MarkFrom();
+    void Mark(Ref r) {
+        if (!r) return;
+        std::uint32_t w = load32(r, 0);
+        if (w & kMarkBit) return;
+        store32(r, 0, w | kMarkBit);
+        mark_stack.push_back(r);
+    }
+    void Sweep();
+    void FileChunk(Ref r, std::uint32_t size, Ref* tails);
+    Ref TakeFree(std::uint32_t size);
+    void ReportHeap() const;
     Init Initialize(ClassInfo* c, Ref& ex);
     MethodInfo* SelectMethod(ClassInfo* receiver, MethodInfo* resolved, Ref& ex);
     void TraceInstruction(const MethodInfo* m, std::uint32_t pc) const;
@@ -285,5 +468,8 @@ private:
     void BindNatives(ClassInfo* c);
     bool StartUp();
 };
+
+// The VM that lives now (one at a time), or null.
+VmState*& active_vm();
 
 }  // namespace kvm

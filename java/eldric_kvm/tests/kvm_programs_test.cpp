@@ -1,7 +1,9 @@
 // Programs run the way a user meets them: compiled by the JDK's javac,
 // run by HotSpot and by our vmrun, in processes of their own.
 //
-// - The corpus: each program prints byte for byte what HotSpot prints.
+// - The corpus: each program prints byte for byte what HotSpot prints; the
+//   threaded ones decide their order by hand-offs, never by sleeps. Again,
+//   all of it, with a collection before every allocation.
 // - Hand-made class files: a version 45.3 class with a CLDC stack map runs
 //   as on HotSpot; without the map, with a subroutine, and in each hostile
 //   form it is refused with VerifyError before any of its code runs.
@@ -37,6 +39,21 @@ TEST_P(Corpus, PrintsWhatHotSpotPrints) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, Corpus, ::testing::ValuesIn(kvm_test::CorpusNames()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// Every object a program or a native of the VM holds without a root is gone
+// at the next allocation (and overwritten), so a missed root changes what
+// the program prints or trips a check.
+TEST(CorpusUnderCollectionStress, EveryProgramPrintsWhatHotSpotPrintsWithACollectionAtEveryAllocation) {
+    const std::string& classes = CompiledPrograms();
+    for (const std::string& name : kvm_test::CorpusNames()) {
+        SCOPED_TRACE(name);
+        const Outcome hotspot = RunProgram({Java(), "-cp", classes, name});
+        ASSERT_EQ(hotspot.status, 0) << hotspot.err;
+        const Outcome ours = RunProgram({Vmrun(), "-gc", "every", "-heap", "1048576", "-cp", classes, name});
+        EXPECT_EQ(ours.status, 0) << ours.err;
+        EXPECT_EQ(ours.out, hotspot.out);
+    }
+}
 
 TEST(HandMadeClasses, AVersion45ClassWithACldcStackMapRunsAsOnHotSpot) {
     const Outcome hotspot = RunProgram({Java(), "-cp", HandMadeClasses(), "Cldc45"});
@@ -139,6 +156,15 @@ TEST(Heap, FillingItThrowsACatchableOutOfMemoryError) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, "a single large array: OutOfMemoryError\ncaught java.lang.OutOfMemoryError\n");
     }
+}
+
+TEST(Vmrun, SystemExitEndsTheProgramWithItsStatusAsOnHotSpot) {
+    const Outcome hotspot = RunProgram({Java(), "-cp", CompiledPrograms(), "Exits"});
+    const Outcome ours = RunProgram({Vmrun(), "-cp", CompiledPrograms(), "Exits"});
+    EXPECT_EQ(hotspot.status, 3);
+    EXPECT_EQ(ours.status, 3) << ours.err;
+    EXPECT_EQ(ours.out, hotspot.out);
+    EXPECT_EQ(ours.out, "before\n");
 }
 
 TEST(Vmrun, AMissingMainClassOrBadUsageSaysSo) {

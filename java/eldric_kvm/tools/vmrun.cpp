@@ -1,12 +1,16 @@
 // Runs a Java program on our VM, for the tests and benchmarks: a main class
-// from a class path of folders on the class image, the console on standard
-// output, the VM's log and uncaught exceptions on standard error.
+// from a class path of folders and JAR files on the class image, the
+// console on standard output, the VM's log and uncaught exceptions on
+// standard error.
 //
-//   vmrun [-cp FOLDER[:FOLDER...]] [-heap BYTES] [-stack BYTES] [-trace NAME]... MAIN [ARG...]
+//   vmrun [-cp PATH[:PATH...]] [-heap BYTES] [-stack BYTES] [-gc every] [-trace NAME]... MAIN [ARG...]
 //
-// Traces: classloading, verifier, methods, bytecodes, exceptions. Exit codes:
-// 0 the main method returned, 1 an uncaught exception, 2 bad usage or a VM
-// that does not start, 3 a fatal VM error.
+// Traces: classloading, verifier, methods, bytecodes, exceptions, gc,
+// threading, monitors. "-gc every" collects before every allocation.
+// System.exit ends the program with its status. Exit codes otherwise: 0
+// every thread ended and the main method returned, 1 the main thread ended
+// with an uncaught exception, 2 bad usage or a VM that does not start, 3 a
+// fatal VM error.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -29,8 +33,8 @@ void Fatal(void*, const char* text, int code) { std::fprintf(stderr, "vmrun: fat
 void Uncaught(void*, kvm::Vm& vm, kvm::Ref exception) {
     std::fflush(stdout);
     const std::string message = vm.throwable_message(exception);
-    std::fprintf(stderr, "Exception in thread \"main\" %s%s%s\n", vm.class_name_of(exception).c_str(),
-                 message.empty() ? "" : ": ", message.c_str());
+    std::fprintf(stderr, "Exception in thread \"%s\" %s%s%s\n", vm.uncaught_thread_name().c_str(),
+                 vm.class_name_of(exception).c_str(), message.empty() ? "" : ": ", message.c_str());
 }
 
 // System.currentTimeMillis: the host's clock.
@@ -44,7 +48,8 @@ const kvm::NativeTable kPortNatives = {"java/lang/System", kSystem, 1};
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: vmrun [-cp FOLDER[:FOLDER...]] [-heap BYTES] [-stack BYTES] [-trace NAME]... MAIN [ARG...]\n");
+                 "usage: vmrun [-cp PATH[:PATH...]] [-heap BYTES] [-stack BYTES] [-gc every] [-trace NAME]... MAIN "
+                 "[ARG...]\n");
     return 2;
 }
 
@@ -66,6 +71,7 @@ int main(int argc, char** argv) {
     options.hooks.log = Log;
     options.hooks.fatal = Fatal;
     options.hooks.uncaught = Uncaught;
+    options.exit_allowed = true;
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; ++i) {
         const std::string flag = argv[i];
@@ -85,6 +91,9 @@ int main(int argc, char** argv) {
             if (!Number(value, options.heap_size)) return Usage();
         } else if (flag == "-stack") {
             if (!Number(value, options.stack_size)) return Usage();
+        } else if (flag == "-gc") {
+            if (std::string(value) != "every") return Usage();
+            options.collect_every_allocation = true;
         } else if (flag == "-trace") {
             const std::string name = value;
             if (name == "classloading") options.traces |= kvm::kTraceClassLoading;
@@ -92,6 +101,9 @@ int main(int argc, char** argv) {
             else if (name == "methods") options.traces |= kvm::kTraceMethods;
             else if (name == "bytecodes") options.traces |= kvm::kTraceBytecodes;
             else if (name == "exceptions") options.traces |= kvm::kTraceExceptions;
+            else if (name == "gc") options.traces |= kvm::kTraceGc;
+            else if (name == "threading") options.traces |= kvm::kTraceThreading;
+            else if (name == "monitors") options.traces |= kvm::kTraceMonitors;
             else return Usage();
         } else {
             return Usage();
@@ -123,6 +135,8 @@ int main(int argc, char** argv) {
         return 0;
     case kvm::RunResult::kUncaught:
         return 1;
+    case kvm::RunResult::kExited:
+        return vm.exit_status();
     default:
         return 3;
     }

@@ -10,6 +10,19 @@ public final class Class<T> {
     private Class() {
     }
 
+    /**
+     * The class of that name (with dots), loaded, linked and initialised;
+     * ClassNotFoundException when there is none.
+     */
+    public static native Class<?> forName(String className) throws ClassNotFoundException;
+
+    /** A new instance through the public constructor without arguments. */
+    public native T newInstance() throws InstantiationException, IllegalAccessException;
+
+    public native boolean isInstance(Object obj);
+
+    public native boolean isAssignableFrom(Class<?> cls);
+
     /** The class name with dots, or an array descriptor such as "[I". */
     public native String getName();
 

@@ -4,7 +4,8 @@ import com.sun.midp.io.SystemOutputStream;
 import java.io.PrintStream;
 
 /**
- * The console streams, the clock, array copies and the system properties.
+ * The console streams, the clock, array copies, the system properties, the
+ * collector and the VM's end.
  */
 public final class System {
     /** Both streams write to the console. */
@@ -24,6 +25,15 @@ public final class System {
     public static native void arraycopy(Object src, int srcPos, Object dst, int dstPos, int length);
 
     public static native int identityHashCode(Object x);
+
+    /** Runtime.exit: on the phone it throws SecurityException. */
+    public static void exit(int status) {
+        Runtime.getRuntime().exit(status);
+    }
+
+    public static void gc() {
+        Runtime.getRuntime().gc();
+    }
 
     public static String getProperty(String key) {
         if (key == null) {

@@ -5,7 +5,12 @@
 
 #include "seed_replay.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "kvm_fuzz.h"
@@ -84,6 +89,37 @@ TEST(KvmCodeFuzzSeeds, BrokenBodiesAreRefusedOrStopped) {
     for (int r : results) refused += r == 1;
     EXPECT_GT(refused, static_cast<int>(results.size()) / 2);
     EXPECT_EQ(results.back(), 4);
+}
+
+// The seed JARs, each cut at seven places, each with a byte of its central
+// directory flipped: read, refused or located without a readable entry,
+// never a crash.
+TEST(KvmJarFuzzSeeds, TheSeedJarsReadAndTheirCutsDoNotLocate) {
+    std::vector<Bytes> jars;
+    for (const auto& e : std::filesystem::directory_iterator(R740_KVM_JAR_SEEDS)) {
+        std::ifstream in(e.path(), std::ios::binary);
+        jars.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    std::sort(jars.begin(), jars.end());
+    ASSERT_EQ(jars.size(), 4u);
+    std::vector<Bytes> seeds = WithCuts(jars);
+    for (const Bytes& j : jars) {
+        for (std::size_t at = j.size() - 22; at > j.size() / 2; at -= 37) {
+            Bytes flipped = j;
+            flipped[at] ^= 0xFF;
+            seeds.push_back(flipped);
+        }
+    }
+    std::vector<int> results;
+    fuzz_seeds_replay(seeds, "jar", [&](const std::uint8_t* data, std::size_t size) {
+        results.push_back(kvm_jar_fuzz_one(data, size));
+        return results.back();
+    });
+    // The whole seeds read; none of their cuts has its end record.
+    for (std::size_t i = 0; i < jars.size(); ++i) {
+        EXPECT_EQ(results[i * 8], 2) << i;
+        for (std::size_t k = 1; k < 8; ++k) EXPECT_EQ(results[i * 8 + k], 0) << i << " cut " << k;
+    }
 }
 
 }  // namespace

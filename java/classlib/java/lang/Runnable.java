@@ -1,0 +1,8 @@
+package java.lang;
+
+/**
+ * Code that a thread runs.
+ */
+public interface Runnable {
+    void run();
+}
