@@ -151,10 +151,14 @@ TEST(Jar, DamagedImagesGiveTheAbsentEntryOrTheFailedLocate) {
         }
     }
     ASSERT_NE(record, 0u);
+    // What a refused read leaves in its vector: no room at all when the size
+    // is refused up front, at least the claimed size at the bound.
+    enum Room { kAny, kNone, kClaimed };
     const struct {
         const char* what;
         std::function<void(Bytes&)> damage;
         bool locates;
+        Room room = kAny;
     } cases[] = {
         {"a flipped CRC byte", [&](Bytes& b) { b[record + 16] ^= 0x01; }, true},
         {"the encrypted flag", [&](Bytes& b) { b[record + 8] |= 0x01; }, true},
@@ -163,13 +167,21 @@ TEST(Jar, DamagedImagesGiveTheAbsentEntryOrTheFailedLocate) {
         {"a deflated byte flipped", [&](Bytes& b) { b[blob.local + 30 + 12 + 40] ^= 0xFF; }, true},
         {"another method", [&](Bytes& b) { b[record + 10] = 12; }, true},
         // Claims 2 GiB of a few kilobytes: refused before any room is made.
-        {"a size its bytes cannot inflate to", [&](Bytes& b) { b[record + 27] = 0x7F; }, true},
+        {"a size its bytes cannot inflate to", [&](Bytes& b) { b[record + 27] = 0x7F; }, true, kNone},
         {"a size one beyond what its bytes can inflate to",
          [&](Bytes& b) {
              const std::uint32_t size = blob.compressed * 1032 + 1024 + 1;
              for (int i = 0; i < 4; ++i) b[record + 24 + i] = static_cast<std::uint8_t>(size >> (8 * i));
          },
-         true},
+         true, kNone},
+        // At the bound the size is believed: room is made, the inflater then
+        // gives too few bytes.
+        {"a size at the most its bytes can inflate to",
+         [&](Bytes& b) {
+             const std::uint32_t size = blob.compressed * 1032 + 1024;
+             for (int i = 0; i < 4; ++i) b[record + 24 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+         },
+         true, kClaimed},
         {"a truncated image", [&](Bytes& b) { b.resize(b.size() - 30); }, false},
         {"a truncated image without its end record", [&](Bytes& b) { b.resize(b.size() / 2); }, false},
         {"a central directory past the end",
@@ -198,6 +210,8 @@ TEST(Jar, DamagedImagesGiveTheAbsentEntryOrTheFailedLocate) {
         Bytes data = {1, 2, 3};
         EXPECT_FALSE(kvm::vm_jar_entry_read(l.jar, e, data));
         EXPECT_TRUE(data.empty());
+        if (c.room == kNone) EXPECT_LE(data.capacity(), 3u);
+        if (c.room == kClaimed) EXPECT_GE(data.capacity(), e.size);
         // The other entries still read.
         kvm::JarEntry hello;
         ASSERT_TRUE(kvm::vm_jar_find(l.jar, "res/hello.txt", hello));
