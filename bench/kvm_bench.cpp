@@ -16,62 +16,21 @@
 #include <vector>
 
 #include "kvm.h"
+#include "kvm_bench_support.h"
 #include "kvm_image.h"
 
 namespace {
 
-// The sanitizer builds run the kernels on a fiftieth of the work.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define KVM_BENCH_SLOW 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define KVM_BENCH_SLOW 1
-#endif
-#if defined(KVM_BENCH_SLOW)
-constexpr int kScale = 50;
-#else
-constexpr int kScale = 1;
-#endif
+using kvm_bench::kScale;
 
-struct Pass {
-    bool ok = false;
-    std::string error;
-    double ms = 0;
-    long checksum = 0;
+struct Pass : kvm_bench::Pass {
     std::uint64_t bytecodes = 0;
 };
-
-bool ParseOutput(const std::string& text, Pass& p) {
-    long ms = 0, checksum = 0;
-    if (std::sscanf(text.c_str(), "%ld %ld", &ms, &checksum) != 2) {
-        p.error = "unexpected output: " + text;
-        return false;
-    }
-    p.ms = static_cast<double>(ms);
-    p.checksum = checksum;
-    return true;
-}
-
-void CurrentTimeMillis(kvm::NativeCall& call) {
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    call.return_long(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-}
-const kvm::NativeMethod kTimeMethods[] = {{"currentTimeMillis", "()J", CurrentTimeMillis}};
-const kvm::NativeTable kTime = {"java/lang/System", kTimeMethods, 1};
 
 Pass RunOurs(const std::string& kernel, int n) {
     Pass p;
     std::string console;
-    kvm::Options o;
-    o.image = &kvm::system_image();
-    o.heap_size = kvm::kMaxHeapSize;
-    o.class_path.push_back(KVM_BENCH_CLASSES);
-    o.natives.push_back(&kTime);
-    o.hooks.context = &console;
-    o.hooks.console = [](void* c, int ch) { static_cast<std::string*>(c)->push_back(static_cast<char>(ch)); };
-    kvm::Vm vm(o);
+    kvm::Vm vm(kvm_bench::KernelOptions(console, kvm::kMaxHeapSize));
     if (!vm.ok() || !vm.start_main("KvmKernels", {kernel, std::to_string(n)}, &p.error)) {
         if (p.error.empty()) p.error = vm.error();
         return p;
@@ -85,28 +44,7 @@ Pass RunOurs(const std::string& kernel, int n) {
     }
     // Two passes of the same work: the timed one ran half the instructions.
     p.bytecodes = vm.bytecodes_executed() / 2;
-    p.ok = ParseOutput(console, p);
-    return p;
-}
-
-Pass RunHotSpot(const std::string& kernel, int n) {
-    Pass p;
-    const std::string command = std::string("'") + KVM_BENCH_JAVA + "' -Xint -cp '" + KVM_BENCH_CLASSES + "' KvmKernels " +
-                                kernel + " " + std::to_string(n);
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) {
-        p.error = "cannot start " + command;
-        return p;
-    }
-    std::string out;
-    char buffer[256];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
-    const int status = ::pclose(pipe);
-    if (status != 0) {
-        p.error = "java -Xint failed: " + out;
-        return p;
-    }
-    p.ok = ParseOutput(out, p);
+    p.ok = kvm_bench::ParseOutput(console, p);
     return p;
 }
 
@@ -116,15 +54,9 @@ void BM_Kernel(benchmark::State& state, const char* kernel, int n) {
     std::uint64_t bytecodes = 0;
     for (auto _ : state) {
         const Pass ours = RunOurs(kernel, n);
-        const Pass hotspot = RunHotSpot(kernel, n);
-        if (!ours.ok || !hotspot.ok) {
-            state.SkipWithError((ours.ok ? hotspot.error : ours.error).c_str());
-            return;
-        }
-        if (ours.checksum != hotspot.checksum) {
-            state.SkipWithError("the kernel's checksums differ");
-            return;
-        }
+        Pass hotspot;
+        kvm_bench::RunHotSpot("-Xint", "KvmKernels", kernel, n, hotspot);
+        if (!kvm_bench::BothAgree(state, ours, hotspot)) return;
         // A pass under a millisecond still counts as one.
         ours_ms += ours.ms > 0 ? ours.ms : 1;
         hotspot_ms += hotspot.ms > 0 ? hotspot.ms : 1;

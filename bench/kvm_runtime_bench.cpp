@@ -22,64 +22,24 @@
 
 #include "jar.h"
 #include "kvm.h"
+#include "kvm_bench_support.h"
 #include "kvm_image.h"
 #include "vm_state.h"
 
 namespace {
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define KVM_BENCH_SLOW 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define KVM_BENCH_SLOW 1
-#endif
-#if defined(KVM_BENCH_SLOW)
-constexpr int kScale = 50;
-#else
-constexpr int kScale = 1;
-#endif
+using kvm_bench::kScale;
 
-struct Pass {
-    bool ok = false;
-    std::string error;
-    double ms = 0;
-    long checksum = 0;
+struct Pass : kvm_bench::Pass {
     double run_s = 0;  // our VM's whole run
     std::uint64_t collections = 0;
     std::vector<std::uint64_t> pauses;
 };
 
-bool ParseOutput(const std::string& text, Pass& p) {
-    long ms = 0, checksum = 0;
-    if (std::sscanf(text.c_str(), "%ld %ld", &ms, &checksum) != 2) {
-        p.error = "unexpected output: " + text;
-        return false;
-    }
-    p.ms = static_cast<double>(ms);
-    p.checksum = checksum;
-    return true;
-}
-
-void CurrentTimeMillis(kvm::NativeCall& call) {
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    call.return_long(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-}
-const kvm::NativeMethod kTimeMethods[] = {{"currentTimeMillis", "()J", CurrentTimeMillis}};
-const kvm::NativeTable kTime = {"java/lang/System", kTimeMethods, 1};
-
 Pass RunOurs(const std::string& kernel, int n, std::uint32_t heap) {
     Pass p;
     std::string console;
-    kvm::Options o;
-    o.image = &kvm::system_image();
-    o.heap_size = heap;
-    o.class_path.push_back(KVM_BENCH_CLASSES);
-    o.natives.push_back(&kTime);
-    o.hooks.context = &console;
-    o.hooks.console = [](void* c, int ch) { static_cast<std::string*>(c)->push_back(static_cast<char>(ch)); };
-    kvm::Vm vm(o);
+    kvm::Vm vm(kvm_bench::KernelOptions(console, heap));
     if (!vm.ok() || !vm.start_main("KvmRuntimeKernels", {kernel, std::to_string(n)}, &p.error)) {
         if (p.error.empty()) p.error = vm.error();
         return p;
@@ -96,27 +56,13 @@ Pass RunOurs(const std::string& kernel, int n, std::uint32_t heap) {
     }
     p.collections = vm.collections();
     p.pauses = vm.state().pauses;
-    p.ok = ParseOutput(console, p);
+    p.ok = kvm_bench::ParseOutput(console, p);
     return p;
 }
 
 Pass RunHotSpot(const std::string& options, const std::string& kernel, int n) {
     Pass p;
-    const std::string command = std::string("'") + KVM_BENCH_JAVA + "' " + options + " -cp '" + KVM_BENCH_CLASSES +
-                                "' KvmRuntimeKernels " + kernel + " " + std::to_string(n);
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) {
-        p.error = "cannot start " + command;
-        return p;
-    }
-    std::string out;
-    char buffer[256];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
-    if (::pclose(pipe) != 0) {
-        p.error = "java failed: " + out;
-        return p;
-    }
-    p.ok = ParseOutput(out, p);
+    kvm_bench::RunHotSpot(options, "KvmRuntimeKernels", kernel, n, p);
     return p;
 }
 
@@ -135,14 +81,7 @@ void BM_Alloc(benchmark::State& state) {
     for (auto _ : state) {
         const Pass ours = RunOurs("alloc", n, kvm::kDefaultHeapSize);
         const Pass hotspot = RunHotSpot("-Xint -XX:+UseSerialGC -Xmx2m", "alloc", n);
-        if (!ours.ok || !hotspot.ok) {
-            state.SkipWithError((ours.ok ? hotspot.error : ours.error).c_str());
-            return;
-        }
-        if (ours.checksum != hotspot.checksum) {
-            state.SkipWithError("the kernel's checksums differ");
-            return;
-        }
+        if (!kvm_bench::BothAgree(state, ours, hotspot)) return;
         ours_ms += std::max(ours.ms, 1.0);
         hotspot_ms += std::max(hotspot.ms, 1.0);
         run_s += ours.run_s;
@@ -166,14 +105,7 @@ void BM_Handoff(benchmark::State& state) {
     for (auto _ : state) {
         const Pass ours = RunOurs("handoff", n, kvm::kDefaultHeapSize);
         const Pass hotspot = RunHotSpot("-Xint", "handoff", n);
-        if (!ours.ok || !hotspot.ok) {
-            state.SkipWithError((ours.ok ? hotspot.error : ours.error).c_str());
-            return;
-        }
-        if (ours.checksum != hotspot.checksum) {
-            state.SkipWithError("the kernel's checksums differ");
-            return;
-        }
+        if (!kvm_bench::BothAgree(state, ours, hotspot)) return;
         ours_ms += std::max(ours.ms, 1.0);
         hotspot_ms += std::max(hotspot.ms, 1.0);
         state.SetIterationTime(ours.ms / 1000);
