@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "browser_heap_lift.h"
 #include "rz_css_processor.h"
 #include "rz_htmlp_parser.h"
 #include "rz_lmgr_container.h"
@@ -22,20 +23,9 @@ namespace {
 constexpr int kElements = 500;
 constexpr int kRules = 300;
 
-int g_reads = 0;
-RZ_Uint32 LiftedFreeBytes() { return g_reads++ == 0 ? 290000u : 0x7FFFFFFFu; }
-
-struct Lifted {
-    Lifted() {
-        g_reads = 0;
-        RZ_Mem_SetFreeBytesReaderForTest(LiftedFreeBytes);
-        RZ_Mem_ResetForTest();
-        RZ_WBXML_Dictionary_registerBrowserDictionaries();
-    }
-    ~Lifted() {
-        RZ_Mem_SetFreeBytesReaderForTest(nullptr);
-        RZ_Mem_ResetForTest();
-    }
+// The budget lifted, the browser's dictionaries registered.
+struct Lifted : bench::LiftedBrowserHeap {
+    Lifted() { RZ_WBXML_Dictionary_registerBrowserDictionaries(); }
 };
 
 // Sections of a heading, paragraphs with spans and links, and lists: 500

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "browser_heap_lift.h"
 #include "rz_dom.h"
 #include "rz_htmlp_towbxml.h"
 #include "rzx_mem_ujx.h"
@@ -210,17 +211,9 @@ BENCHMARK(BM_Libxml2HtmlReadMemory_Html40K);
 
 // ---- 1 MB conversions ----
 
-// The budget lifted: the first reading of the heap's free space after a
-// reset is small (the reserve stays small), every later one is far larger
-// than any use.
-int g_reads = 0;
-RZ_Uint32 LiftedFreeBytes() { return g_reads++ == 0 ? 290000u : 0x7FFFFFFFu; }
-
 void ConvertOnly(benchmark::State& state, const std::string& text) {
     Register();
-    g_reads = 0;
-    RZ_Mem_SetFreeBytesReaderForTest(LiftedFreeBytes);
-    RZ_Mem_ResetForTest();
+    const bench::LiftedBrowserHeap lifted;
     std::string copy = text;
     std::size_t wbxml = 0;
     for (auto _ : state) {
@@ -236,8 +229,6 @@ void ConvertOnly(benchmark::State& state, const std::string& text) {
         wbxml = out->length;
         RZ_Buffer_Free(out);
     }
-    RZ_Mem_SetFreeBytesReaderForTest(nullptr);
-    RZ_Mem_ResetForTest();
     state.counters["wbxml_bytes"] = static_cast<double>(wbxml);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * copy.size()));
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DocumentView.h"
+#include "browser_heap_lift.h"
 #include "SimConfig.h"
 #include "font.h"
 #include "os_mem.h"
@@ -57,22 +58,7 @@ const std::vector<std::u16string>& TheTexts() {
     return texts;
 }
 
-// The first reading of the heap's free space after a reset is small (the
-// reserve stays small), every later one far larger than any use.
-int g_reads = 0;
-RZ_Uint32 LiftedFreeBytes() { return g_reads++ == 0 ? 290000u : 0x7FFFFFFFu; }
-
-struct Lifted {
-    Lifted() {
-        g_reads = 0;
-        RZ_Mem_SetFreeBytesReaderForTest(LiftedFreeBytes);
-        RZ_Mem_ResetForTest();
-    }
-    ~Lifted() {
-        RZ_Mem_SetFreeBytesReaderForTest(nullptr);
-        RZ_Mem_ResetForTest();
-    }
-};
+using Lifted = bench::LiftedBrowserHeap;
 
 RZ_LMgr_Box_t* TextBox(const std::u16string& s) {
     auto* chars = static_cast<RZ_Ucs2*>(RZ_Mem_Malloc((s.size() + 1) * sizeof(RZ_Ucs2)));

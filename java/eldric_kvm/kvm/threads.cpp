@@ -13,6 +13,23 @@
 
 namespace kvm {
 
+namespace {
+
+// Waiters of a monitor, the first or all of them, go to its entry queue:
+// they want the monitor back before they go on.
+void MoveWaitersToEntry(Monitor& m, bool all) {
+    while (!m.waiters.empty()) {
+        Thread* w = m.waiters.front();
+        m.waiters.pop_front();
+        w->state = ThreadState::kBlocked;
+        w->wake_time = 0;
+        m.entry.push_back(w);
+        if (!all) break;
+    }
+}
+
+}  // namespace
+
 std::int64_t VmState::now_ms() {
     if (options.hooks.time_ms) return options.hooks.time_ms(options.hooks.context);
     const auto now = std::chrono::system_clock::now().time_since_epoch();
@@ -168,15 +185,7 @@ const char* VmState::monitor_wait(Thread* t, Ref object, std::int64_t timeout) {
 const char* VmState::monitor_notify(Thread* t, Ref object, bool all) {
     const auto it = monitors.find(object);
     if (it == monitors.end() || it->second.owner != t) return "java/lang/IllegalMonitorStateException";
-    Monitor& m = it->second;
-    while (!m.waiters.empty()) {
-        Thread* w = m.waiters.front();
-        m.waiters.pop_front();
-        w->state = ThreadState::kBlocked;
-        w->wake_time = 0;
-        m.entry.push_back(w);
-        if (!all) break;
-    }
+    MoveWaitersToEntry(it->second, all);
     return nullptr;
 }
 
@@ -200,13 +209,7 @@ void VmState::thread_ended(Thread* t) {
     // Threads joining it wait on its Thread object.
     if (const auto it = monitors.find(t->object); it != monitors.end()) {
         Monitor& m = it->second;
-        while (!m.waiters.empty()) {
-            Thread* w = m.waiters.front();
-            m.waiters.pop_front();
-            w->state = ThreadState::kBlocked;
-            w->wake_time = 0;
-            m.entry.push_back(w);
-        }
+        MoveWaitersToEntry(m, true);
         if (!m.owner && !m.entry.empty()) Grant(it->first, m);
     }
     // Ended: the number stays set, so that a second start is refused.
