@@ -33,8 +33,8 @@ RZ_Text_Abstract_t* OwningText(RZ_Ucs2* characters) {
 }  // namespace
 
 const RZ_Markup_WBXMLModule_t* const kModules[] = {
-    &RZ_XHTML_StructureModule, &RZ_XHTML_TextModule, &RZ_XHTML_MetaModule,
-    &RZ_XHTML_LinkModule,      &RZ_XHTML_BaseModule, &RZ_XHTML_StyleModule,
+    &RZ_XHTML_StructureModule, &RZ_XHTML_TextModule,  &RZ_XHTML_BasicTablesModule, &RZ_XHTML_ImageModule,
+    &RZ_XHTML_MetaModule,      &RZ_XHTML_LinkModule,  &RZ_XHTML_BaseModule,        &RZ_XHTML_StyleModule,
 };
 
 const RZ_XHTML_ContentHandler_Class_t RZ_XHTML_ContentHandler_Class = {

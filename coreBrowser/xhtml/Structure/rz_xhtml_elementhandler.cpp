@@ -358,7 +358,8 @@ const RZ_Markup_WBXMLModule_Class_t kBaseClass = {{RZ_Class(&RZ_Markup_WBXMLModu
 bool DropsText(const RZ_XHTML_ElementHandler_t* handler) {
     for (const RZ_XHTML_ElementHandler_Class_t* cls :
          {&RZ_XHTML_headElementHandler_Class, &RZ_XHTML_brElementHandler_Class, &RZ_XHTML_hrElementHandler_Class,
-          &RZ_XHTML_metaElementHandler_Class, &RZ_XHTML_linkElementHandler_Class, &RZ_XHTML_baseElementHandler_Class})
+          &RZ_XHTML_metaElementHandler_Class, &RZ_XHTML_linkElementHandler_Class, &RZ_XHTML_baseElementHandler_Class,
+          &RZ_XHTML_tableElementHandler_Class, &RZ_XHTML_trElementHandler_Class, &RZ_XHTML_imgElementHandler_Class})
         if (IsA(handler, cls)) return true;
     return false;
 }

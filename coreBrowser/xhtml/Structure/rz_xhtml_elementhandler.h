@@ -117,10 +117,46 @@ RZ_Status_t RZ_XHTML_qElementHandler_CreateBoxTree(const RZ_XHTML_ElementHandler
 // A text box over a quote text; null for a null text.
 RZ_LMgr_Box_t* RZ_XHTML_qElementHandler_NewQuoteBox(RZ_Text_Abstract_t* text);
 
+// ---- Table element handlers ----
+
+extern const RZ_XHTML_ElementHandler_Class_t RZ_XHTML_tableElementHandler_Class;
+extern const RZ_XHTML_ElementHandler_Class_t RZ_XHTML_captionElementHandler_Class;
+extern const RZ_XHTML_ElementHandler_Class_t RZ_XHTML_rowgroupElementHandler_Class;
+extern const RZ_XHTML_ElementHandler_Class_t RZ_XHTML_trElementHandler_Class;
+extern const RZ_XHTML_ElementHandler_Class_t RZ_XHTML_cellElementHandler_Class;
+RZ_Status_t RZ_XHTML_tableElementHandler_CreateBoxTree(const RZ_XHTML_ElementHandler_t* handler,
+                                                       RZ_XHTML_ContentHandler_t* contentHandler,
+                                                       RZ_DOM_Node_t* element, RZ_LMgr_ContainerBox_t* parent);
+RZ_Status_t RZ_XHTML_captionElementHandler_CreateBoxTree(const RZ_XHTML_ElementHandler_t* handler,
+                                                         RZ_XHTML_ContentHandler_t* contentHandler,
+                                                         RZ_DOM_Node_t* element, RZ_LMgr_ContainerBox_t* parent);
+RZ_Status_t RZ_XHTML_rowgroupElementHandler_CreateBoxTree(const RZ_XHTML_ElementHandler_t* handler,
+                                                          RZ_XHTML_ContentHandler_t* contentHandler,
+                                                          RZ_DOM_Node_t* element, RZ_LMgr_ContainerBox_t* parent);
+RZ_Status_t RZ_XHTML_trElementHandler_CreateBoxTree(const RZ_XHTML_ElementHandler_t* handler,
+                                                    RZ_XHTML_ContentHandler_t* contentHandler, RZ_DOM_Node_t* element,
+                                                    RZ_LMgr_ContainerBox_t* parent);
+RZ_Status_t RZ_XHTML_cellElementHandler_CreateBoxTree(const RZ_XHTML_ElementHandler_t* handler,
+                                                      RZ_XHTML_ContentHandler_t* contentHandler, RZ_DOM_Node_t* element,
+                                                      RZ_LMgr_ContainerBox_t* parent);
+
+// ---- Images ----
+
+extern const RZ_XHTML_ElementHandler_Class_t RZ_XHTML_imgElementHandler_Class;
+RZ_Status_t RZ_XHTML_imgElementHandler_Initialize(const RZ_XHTML_ElementHandler_t* handler,
+                                                  RZ_XHTML_ContentHandler_t* contentHandler, RZ_DOM_Node_t* element);
+RZ_Status_t RZ_XHTML_imgElementHandler_CreateBoxTree(const RZ_XHTML_ElementHandler_t* handler,
+                                                     RZ_XHTML_ContentHandler_t* contentHandler, RZ_DOM_Node_t* element,
+                                                     RZ_LMgr_ContainerBox_t* parent);
+// The border and focus outline of an image inside a link.
+RZ_Status_t RZ_XHTML_imgElementHandler_SetLinkImageStyle(RZ_LMgr_Box_t* box);
+
 // ---- Modules, in the content handler's lookup order ----
 
 extern const RZ_Markup_WBXMLModule_t RZ_XHTML_StructureModule;
 extern const RZ_Markup_WBXMLModule_t RZ_XHTML_TextModule;
+extern const RZ_Markup_WBXMLModule_t RZ_XHTML_BasicTablesModule;
+extern const RZ_Markup_WBXMLModule_t RZ_XHTML_ImageModule;
 extern const RZ_Markup_WBXMLModule_t RZ_XHTML_MetaModule;
 extern const RZ_Markup_WBXMLModule_t RZ_XHTML_LinkModule;
 extern const RZ_Markup_WBXMLModule_t RZ_XHTML_BaseModule;

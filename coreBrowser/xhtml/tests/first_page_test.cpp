@@ -104,6 +104,26 @@ protected:
     RZ_DocumentView_t* view_ = nullptr;
 };
 
+TEST_F(FirstPage, ATableWithSpansBordersAndACaptionAndAnImage) {
+    Page page(xt::ReadFile("pages/tables.xhtml"));
+    ASSERT_EQ(page.status(), RZ_STAT_SUCCESS);
+    EXPECT_EQ(page.ImageRequests(), (std::vector<std::string>{"http://example.test/dir/logo.wbmp 7"}));
+    ASSERT_EQ(page.AnswerSheet("http://example.test/dir/style.css", xt::ReadFile("pages/style.css")), RZ_STAT_SUCCESS);
+    ASSERT_NE(page.Tree(), nullptr);
+    const auto before = Frames(page);
+    EXPECT_TRUE(lt::MatchesDump("tables_before_image", page.Dump()));
+    ExpectGoldenFrames("tables_before_image", before);
+    RZ_LMgr_Box_t* tree = page.Tree();
+    ASSERT_EQ(page.AnswerImage("http://example.test/dir/logo.wbmp", xt::Wbmp(24, 12, 0xCC)), RZ_STAT_SUCCESS);
+    RZ_LMgr_Box_t* rebuilt = page.Tree();
+    EXPECT_NE(rebuilt, tree) << "not rebuilt for the image";
+    const auto after = Frames(page);
+    EXPECT_TRUE(lt::MatchesDump("tables", page.Dump()));
+    ExpectGoldenFrames("tables", after);
+    EXPECT_EQ(page.Tree(), rebuilt) << "rebuilt twice for one image";
+    RZ_DocumentView_SetBoxTree(view_, nullptr);
+}
+
 TEST_F(FirstPage, AnXhtmlMobilePage) { Show("first.xhtml", "first_xhtml"); }
 
 TEST_F(FirstPage, AnOldHtmlPage) { Show("first.html", "first_html"); }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <sstream>
 
+#include "ImageContentHandler.h"
 #include "layout_fixture.h"
 #include "rzx_buffer.h"
 #include "rzx_mem_ujx.h"
@@ -103,6 +104,44 @@ RZ_Status_t Page::AnswerSheet(const std::string& url, const std::string& body) c
     }
     ADD_FAILURE() << "no load of " << url;
     return RZ_STAT_NOT_FOUND;
+}
+
+std::vector<std::string> Page::ImageRequests() const {
+    std::vector<std::string> out;
+    for (const RZ_HED_PendingRequest_t& pending : *root_->requests)
+        out.push_back(TextOf(RZ_HED_UrlRequest_GetUrl(pending.request)) + " " +
+                      std::to_string(RZ_HED_UrlRequest_GetReason(pending.request)));
+    return out;
+}
+
+RZ_Status_t Page::AnswerImage(const std::string& url, const std::string& bytes) const {
+    for (std::size_t i = 0; i < root_->requests->size(); ++i) {
+        if (TextOf(RZ_HED_UrlRequest_GetUrl((*root_->requests)[i].request)) != url) continue;
+        RZ_HED_PendingRequest_t pending{};
+        RZ_HED_DocumentRoot_TakeRequest(root_, i, &pending);
+        RZ_HED_UrlResponse_t* response = RZ_HED_UrlResponse_New(RZ_HED_UrlRequest_GetUrl(pending.request));
+        RZ_Buffer* body = RZ_Buffer_New(static_cast<RZ_Uint32>(bytes.size()));
+        if (!bytes.empty()) std::memcpy(body->data, bytes.data(), bytes.size());
+        body->length = static_cast<RZ_Uint32>(bytes.size());
+        RZ_HED_UrlResponse_SetBody(response, body);
+        RZ_ImageCH_ContentHandler_t* image = RZ_ImageCH_ContentHandler_New(pending.node);
+        const RZ_Status_t status = RZ_ClassOf<RZ_HED_DocumentNode_Class_t>(pending.node)
+                                       ->attachChild(pending.node, &image->super.super, RZ_STAT_SUCCESS, response,
+                                                     pending.owner);
+        RZ_Object_Delete(response);
+        RZ_Object_Delete(pending.request);
+        return status;
+    }
+    ADD_FAILURE() << "no image request of " << url;
+    return RZ_STAT_NOT_FOUND;
+}
+
+std::string Wbmp(int width, int height, std::uint8_t pattern) {
+    std::string out{'\0', '\0', static_cast<char>(width), static_cast<char>(height)};
+    const int rowBytes = (width + 7) / 8;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < rowBytes; ++x) out += static_cast<char>(y % 2 ? pattern : static_cast<std::uint8_t>(~pattern));
+    return out;
 }
 
 std::string Page::Resolve(const std::string& url) const {

@@ -47,6 +47,11 @@ public:
     std::vector<std::string> Loads() const;
     // Answers a running style sheet load.
     RZ_Status_t AnswerSheet(const std::string& url, const std::string& body) const;
+    // The image requests the page started, as "URL reason".
+    std::vector<std::string> ImageRequests() const;
+    // Answers the image request of the URL with the bytes: an image content
+    // handler attached under the request's owner; its status.
+    RZ_Status_t AnswerImage(const std::string& url, const std::string& bytes) const;
     // A resolved URL of the handler (UTF-8), "<null>" when it gives none.
     std::string Resolve(const std::string& url) const;
 
@@ -57,6 +62,9 @@ private:
     RZ_HED_UrlResponse_t* response_ = nullptr;  // the history entry's
 };
 
+// A WBMP type 0 picture of the size whose rows are the pattern's bits
+// (set: white) repeated.
+std::string Wbmp(int width, int height, std::uint8_t pattern = 0xAA);
 // A text object's characters as UTF-8; "<null>" for none.
 std::string TextOf(RZ_Text_Abstract_t* text);
 RZ_Text_Abstract_t* NewText(const std::string& utf8);
