@@ -35,6 +35,14 @@ Page::Page(const std::string& body, const PageOptions& options) {
     response_ = RZ_HED_UrlResponse_New(url);
     RZ_Object_Delete(url);
     RZ_Buffer* buffer = RZ_Buffer_New(static_cast<RZ_Uint32>(body.size()));
+    if (!buffer) {
+        // A body larger than the browser heap.
+        status_ = RZ_STAT_OUT_OF_MEMORY;
+        RZ_Object_Delete(request);
+        RZ_Object_Delete(response_);
+        response_ = nullptr;
+        return;
+    }
     if (!body.empty()) std::memcpy(buffer->data, body.data(), body.size());
     buffer->length = static_cast<RZ_Uint32>(body.size());
     RZ_HED_UrlResponse_SetBody(response_, buffer);
