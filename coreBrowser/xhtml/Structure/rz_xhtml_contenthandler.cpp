@@ -37,8 +37,30 @@ const RZ_Markup_WBXMLModule_t* const kModules[] = {
     &RZ_XHTML_MetaModule,      &RZ_XHTML_LinkModule,  &RZ_XHTML_BaseModule,        &RZ_XHTML_StyleModule,
 };
 
+RZ_LMgr_Box_t* RZ_XHTML_ContentHandler_NumberCollector_GetBoxTree(RZ_Markup_NumberCollector_t* collector) {
+    auto* handler = reinterpret_cast<RZ_XHTML_ContentHandler_t*>(reinterpret_cast<RZ_Uint8*>(collector) -
+                                                                 offsetof(RZ_XHTML_ContentHandler_t, numberCollector));
+    RZ_LMgr_Box_t* tree = nullptr;
+    return RZ_HED_DocumentNode_CallGetBoxTree(&handler->super.super.super, &tree) == RZ_STAT_SUCCESS ? tree : nullptr;
+}
+
+const RZ_Markup_NumberCollector_Class_t RZ_XHTML_ContentHandler_NumberCollector_Class = {
+    {{{RZ_Class(&RZ_Markup_NumberCollector_Class), RZ_Object_Core_QuerySecondary},
+      offsetof(RZ_XHTML_ContentHandler_t, numberCollector)},
+     RZ_Markup_NumberCollector_Interfaces,
+     nullptr,
+     nullptr},
+    RZ_XHTML_ContentHandler_NumberCollector_GetBoxTree,
+    RZ_Markup_NumberCollector_BoxIsValid};
+
+namespace {
+
+const RZ_Object_Class_t* const kInterfaces[] = {RZ_Class(&RZ_XHTML_ContentHandler_NumberCollector_Class), nullptr};
+
+}  // namespace
+
 const RZ_XHTML_ContentHandler_Class_t RZ_XHTML_ContentHandler_Class = {
-    {{{{{{RZ_Class(&RZ_HED_CompositeContentHandler_Class), RZ_Object_Core_QuerySecondary}, nullptr},
+    {{{{{{RZ_Class(&RZ_HED_CompositeContentHandler_Class), RZ_Object_Core_QuerySecondary}, kInterfaces},
         sizeof(RZ_XHTML_ContentHandler_t),
         RZ_XHTML_ContentHandler_Construct,
         RZ_XHTML_ContentHandler_Destruct},

@@ -15,11 +15,13 @@
 #include "DomTree.h"
 #include "rz_adt_map.h"
 #include "rz_css_processor.h"
+#include "rz_markup_collector.h"
 #include "rz_markup_module.h"
 #include "rz_wbxml_dictionary.h"
 
 struct RZ_XHTML_ContentHandler_t {
     RZ_HED_CompositeContentHandler_t super;
+    RZ_Markup_NumberCollector_t numberCollector;  // the number-collector aggregate
     RZ_Text_Abstract_t* title;        // owned; null until a title element sets it
     RZ_ADT_Map_t* formLiaisons;       // form element node -> liaison (pointer-sized); owns the values
     RZ_HED_DomTree_t* domTree;        // owned
@@ -36,6 +38,9 @@ struct RZ_XHTML_ContentHandler_Class_t {
     const RZ_Markup_WBXMLModule_t* const* modules;  // in lookup order
 };
 extern const RZ_XHTML_ContentHandler_Class_t RZ_XHTML_ContentHandler_Class;
+// The number collector of the page: its box tree through get-box-tree.
+extern const RZ_Markup_NumberCollector_Class_t RZ_XHTML_ContentHandler_NumberCollector_Class;
+RZ_LMgr_Box_t* RZ_XHTML_ContentHandler_NumberCollector_GetBoxTree(RZ_Markup_NumberCollector_t* collector);
 
 // The 253 character entities of HTML 4.01 and apos, sorted by name.
 extern const RZ_HED_EntitySet_t RZ_XHTML_EntitySet;
