@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "rz_xhtml_entityset.h"
 #include "rz_css_processor.h"
 #include "rz_htmlp_parser.h"
 #include "rz_lmgr_container.h"
@@ -107,7 +108,7 @@ void BM_StyleDocument(benchmark::State& state) {
     processor->super.dictionary = &RZ_WBXML_XhtmlDictionary;
     const std::string sheet = Sheet();
     RZ_CSS_RuleList_ParseBuffer(&processor->super, Copy(sheet), static_cast<RZ_Uint32>(sheet.size()), 4, 0);
-    RZ_HED_DomHelper_t helper{&RZ_HED_BasicEntitySet, nullptr, 1};
+    RZ_HED_DomHelper_t helper{&RZ_XHTML_EntitySet, nullptr, 1};
     std::size_t properties = 0;
     for (auto _ : state) {
         for (RZ_DOM_Node_t* element : elements) {

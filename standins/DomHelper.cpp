@@ -9,12 +9,6 @@
 
 namespace {
 
-const RZ_HED_EntityEntry_t kBasicEntities[] = {{"amp", 38}, {"apos", 39}, {"gt", 62},
-                                               {"lt", 60},  {"nbsp", 160}, {"quot", 34}};
-const RZ_HED_EntitySet_Class_t kBasicEntitySetClass = {{&RZ_Object_Core_Class, RZ_Object_Core_QuerySecondary},
-                                                       sizeof kBasicEntities / sizeof kBasicEntities[0],
-                                                       kBasicEntities};
-
 // Entity references of the set replaced; the rest copied.
 std::vector<RZ_Ucs2> Resolve(const RZ_HED_EntitySet_t* set, const RZ_Ucs2* text) {
     std::vector<RZ_Ucs2> out;
@@ -59,8 +53,6 @@ std::vector<RZ_Ucs2> Resolve(const RZ_HED_EntitySet_t* set, const RZ_Ucs2* text)
 }
 
 }  // namespace
-
-const RZ_HED_EntitySet_t RZ_HED_BasicEntitySet = {{RZ_Class(&kBasicEntitySetClass)}};
 
 RZ_Ucs2 RZ_HED_EntitySet_GetEntityChar(const RZ_HED_EntitySet_t* set, const RZ_Ucs2* name) {
     const auto* cls = RZ_ClassOf<RZ_HED_EntitySet_Class_t>(set);

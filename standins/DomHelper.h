@@ -3,9 +3,8 @@
 // with character entity references replaced from the helper's entity set
 // when its resolve flag is 1 (no variable substitution), and the tag token
 // of an element, the text of text nodes (entities replaced the same way),
-// elements found by token, token names and the debug dump of a tree. The
-// XHTML pages resolve with their entity set; the basic set here serves
-// tests of the style engine.
+// elements found by token, token names and the debug dump of a tree. Pages
+// resolve with the XHTML entity set (rz_xhtml_entityset.h).
 #pragma once
 
 #include "rz_dom.h"
@@ -22,8 +21,6 @@ struct RZ_HED_EntitySet_Class_t {
 struct RZ_HED_EntitySet_t {
     RZ_Object_Core_t core;
 };
-// amp, apos, gt, lt, nbsp, quot.
-extern const RZ_HED_EntitySet_t RZ_HED_BasicEntitySet;
 // The character of a name (case matters), 0 when the set has none.
 RZ_Ucs2 RZ_HED_EntitySet_GetEntityChar(const RZ_HED_EntitySet_t* set, const RZ_Ucs2* name);
 

@@ -16,6 +16,7 @@
 #include "rz_adt_map.h"
 #include "rz_css_processor.h"
 #include "rz_markup_collector.h"
+#include "rz_xhtml_entityset.h"
 #include "rz_markup_module.h"
 #include "rz_wbxml_dictionary.h"
 
@@ -42,8 +43,6 @@ extern const RZ_XHTML_ContentHandler_Class_t RZ_XHTML_ContentHandler_Class;
 extern const RZ_Markup_NumberCollector_Class_t RZ_XHTML_ContentHandler_NumberCollector_Class;
 RZ_LMgr_Box_t* RZ_XHTML_ContentHandler_NumberCollector_GetBoxTree(RZ_Markup_NumberCollector_t* collector);
 
-// The 253 character entities of HTML 4.01 and apos, sorted by name.
-extern const RZ_HED_EntitySet_t RZ_XHTML_EntitySet;
 
 // Status of a page that cannot be converted or built.
 constexpr RZ_Status_t RZ_STAT_XHTML_CANNOT_SHOW = 150;

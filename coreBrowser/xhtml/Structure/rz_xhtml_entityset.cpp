@@ -1,7 +1,7 @@
 // The character entities of XHTML pages: the 252 character entity
 // references of HTML 4.01 and apos, sorted by name in byte order (upper
 // case first) for the DOM helper's binary search.
-#include "rz_xhtml_contenthandler.h"
+#include "rz_xhtml_entityset.h"
 
 namespace {
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "rzx_buffer.h"
+#include "rzx_mem_ujx.h"
+#include "rzx_url_utils.h"
 #include "xhtml_test_support.h"
 
 namespace {
@@ -71,13 +73,24 @@ TEST_F(ContentHandler, BaseHrefAbsoluteMalformedOrAbsent) {
     const Case cases[] = {
         {"<base href=\"http://other.test/a/b.html\"/>", "c.css", "http://other.test/a/c.css"},
         {"<base href=\"sub/\"/>", "c.css", "http://example.test/dir/sub/c.css"},
+        // A base that is no well-formed URL is the base as it stands.
+        {"<base href=\"http://[bad/x/\"/>", "c.css", "BASE"},
         {"", "c.css", "http://example.test/dir/c.css"},
         {"", "/top.css", "http://example.test/top.css"},
     };
     for (const Case& c : cases) {
         Page page(std::string("<html><head>") + c.head + "</head><body>x</body></html>");
         ASSERT_EQ(page.status(), RZ_STAT_SUCCESS);
-        EXPECT_EQ(page.Resolve(c.url), c.expected) << c.head;
+        std::string expected = c.expected;
+        if (expected == "BASE") {
+            RZ_Ucs2* resolved = nullptr;
+            const std::u16string base = u"http://[bad/x/", url = u"c.css";
+            RZ_Url_ResolveRelative(bt::P(base), bt::P(url), &resolved);
+            expected = bt::S(resolved);
+            RZ_Mem_Free(resolved);
+            EXPECT_NE(expected, "http://example.test/dir/c.css");
+        }
+        EXPECT_EQ(page.Resolve(c.url), expected) << c.head;
     }
 }
 
