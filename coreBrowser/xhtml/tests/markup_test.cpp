@@ -6,6 +6,7 @@
 #include "WmlInputFormat.h"
 #include "rz_markup_collector.h"
 #include "rz_markup_module.h"
+#include "rz_markup_optgroup.h"
 #include "xhtml_test_support.h"
 
 namespace {
@@ -160,6 +161,33 @@ TEST_F(Markup, FormatMasks) {
         EXPECT_EQ(RZ_Wml_ValidateInput(bt::P(value), bt::P(mask), c.emptyOk, c.partial, 0) != 0, c.accepted)
             << c.mask << " / " << c.value;
     }
+}
+
+TEST_F(Markup, AnOptionGroupRecordReachesThePanelRewritten) {
+    struct Case {
+        UI_EVENT_REC record;
+        UI_EVENT_REC reaches;
+    };
+    const Case cases[] = {
+        {{67, 1, 5, 6, 7}, {67, 0x302A, 256, 6, 7}},
+        {{67, 0, 5, 6, 7}, {67, 0x302A, 0, 6, 7}},
+        {{68, 1, 5, 6, 7}, {68, 1, 5, 6, 7}},
+    };
+    for (const Case& c : cases) {
+        // A disabled panel of the class: the panel's handler takes the
+        // record and does nothing with it.
+        alignas(Panel) std::uint8_t memory[sizeof(Panel)] = {};
+        auto* panel = reinterpret_cast<Panel*>(memory);
+        panel->base.core.cls = &OptGroup_Class.base;
+        UI_EVENT_REC record = c.record;
+        ooc_send(panel, PANEL_HANDLE_EVENT, ooc_ptr(&record), 0, 0);
+        EXPECT_EQ(record.code, c.reaches.code);
+        EXPECT_EQ(record.kind, c.reaches.kind);
+        EXPECT_EQ(record.a, c.reaches.a);
+        EXPECT_EQ(record.b, c.reaches.b);
+    }
+    EXPECT_EQ(OptGroup_Class.base.size, sizeof(Panel));
+    EXPECT_EQ(OptGroup_Class.base.super, &Panel_Class.base);
 }
 
 }  // namespace
