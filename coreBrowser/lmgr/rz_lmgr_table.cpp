@@ -383,7 +383,9 @@ RZ_Status_t ComputeBorders(RZ_LMgr_StaticTableContext_t* c) {
                     active[kRight] = lastColumn != 0;
                     active[kTop] = !lastRow;
                     active[kBottom] = lastRow != 0;
-                    if (lastColumn && lastRow) active[kRight] = false;  // registered in the row's own pass
+                    // The right side of the last column was registered in the
+                    // row's own pass: each side is counted once.
+                    if (lastColumn && lastRow) break;
                     Side sides[4] = {};
                     ResolveBorders(c, cell, column, gridRow, colspan, rowspan, active, sides);
                     for (int s = 0; s < 4; ++s) {

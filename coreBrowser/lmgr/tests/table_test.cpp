@@ -268,6 +268,12 @@ TEST_F(Table, TheTableIsAlignedInItsParent) {
         EXPECT_EQ(table->frame.x - parent->frame.x, align == RZ_CSS_KW_CENTER ? 105 : 210);
         RZ_Object_Delete(parent);
     }
+    // Inside a floating parent the table keeps its own x.
+    RZ_LMgr_Box_t* table = Px(Kw(TableOf({Row({Cell()})}), RZ_CSS_PROP_XYZ_TABLE_ALIGN, RZ_CSS_KW_RIGHT),
+                              RZ_CSS_PROP_WIDTH, 30);
+    RZ_LMgr_Box_t* floating = Kw(Px(Block(Flow({table})), RZ_CSS_PROP_WIDTH, 100), RZ_CSS_PROP_FLOAT, RZ_CSS_KW_LEFT);
+    In(320, {floating});
+    EXPECT_EQ(table->frame.x, floating->frame.x);
 }
 
 TEST_F(Table, BaselineAlignedCellsShareTheRowsBaseline) {
