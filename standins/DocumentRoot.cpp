@@ -3,8 +3,37 @@
 #include <new>
 
 #include "UrlRequestResponse.h"
+#include "rzx_mem_ujx.h"
 
 namespace {
+
+std::string Utf8(const RZ_Ucs2* text) {
+    std::string out;
+    for (const RZ_Ucs2* p = text; p && *p; ++p) {
+        if (*p < 0x80) {
+            out += static_cast<char>(*p);
+        } else if (*p < 0x800) {
+            out += static_cast<char>(0xC0 | (*p >> 6));
+            out += static_cast<char>(0x80 | (*p & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (*p >> 12));
+            out += static_cast<char>(0x80 | ((*p >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (*p & 0x3F));
+        }
+    }
+    return out;
+}
+
+void ScriptBegin(void*) { RZ_HED_AppServices_Calls().push_back("16"); }
+void ScriptEnd(void*, const RZ_Ucs2* url) { RZ_HED_AppServices_Calls().push_back("17 " + Utf8(url)); }
+void MakeCall(RZ_Ucs2* number) {
+    RZ_HED_AppServices_Calls().push_back("33 " + Utf8(number));
+    RZ_Mem_Free(number);
+}
+void AddPhoneBookEntry(RZ_Ucs2* number, const RZ_Ucs2* name, const RZ_Ucs2* email) {
+    RZ_HED_AppServices_Calls().push_back("34 " + Utf8(number) + " " + Utf8(name) + " " + Utf8(email));
+    RZ_Mem_Free(number);
+}
 
 RZ_Status_t Construct(RZ_Object_t* object, va_list* args) {
     const RZ_Status_t status = RZ_HED_DocumentNode_Construct(object, args);
@@ -14,6 +43,7 @@ RZ_Status_t Construct(RZ_Object_t* object, va_list* args) {
     root->loader = RZ_HED_Loader_New();
     root->variableContext = RZ_HED_Context_New();
     root->requests = new (std::nothrow) std::vector<RZ_HED_PendingRequest_t>();
+    root->appServices = &RZ_HED_RecordingAppServices;
     return root->loader && root->variableContext && root->requests ? RZ_STAT_SUCCESS : RZ_STAT_OUT_OF_MEMORY;
 }
 
@@ -37,6 +67,13 @@ void Destruct(RZ_Object_t* object) {
 RZ_Status_t RootNodeChanged(RZ_HED_DocumentNode_t*, RZ_HED_DocumentNode_t*) { return RZ_STAT_SUCCESS; }
 
 }  // namespace
+
+const RZ_HED_AppServices_t RZ_HED_RecordingAppServices = {ScriptBegin, ScriptEnd, MakeCall, AddPhoneBookEntry};
+
+std::vector<std::string>& RZ_HED_AppServices_Calls() {
+    static std::vector<std::string> calls;
+    return calls;
+}
 
 const RZ_HED_DocumentNode_Class_t RZ_HED_DocumentRoot_Class = {
     {{{RZ_Class(&RZ_HED_DocumentNode_Class), RZ_Object_Core_QuerySecondary}, nullptr},

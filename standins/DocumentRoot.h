@@ -5,6 +5,7 @@
 // test otherwise answers.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "DocumentLoader.h"
@@ -17,6 +18,20 @@ struct RZ_HED_PendingRequest_t {
     RZ_Word owner;
 };
 
+// The browser application's services that pages reach through the root
+// (entries 16 script begin, 17 script end, 33 make call, 34 add phone book
+// entry); the stand-in's record each call in `calls`.
+struct RZ_HED_AppServices_t {
+    void (*scriptBegin)(void* browserContext);                                 // 16
+    void (*scriptEnd)(void* browserContext, const RZ_Ucs2* scriptUrl);          // 17
+    void (*makeCall)(RZ_Ucs2* number);                                          // 33, takes the number
+    void (*addPhoneBookEntry)(RZ_Ucs2* number, const RZ_Ucs2* name, const RZ_Ucs2* email);  // 34, takes the number
+};
+extern const RZ_HED_AppServices_t RZ_HED_RecordingAppServices;
+// The calls the recording services got, as "16", "17 URL", "33 NUMBER",
+// "34 NUMBER NAME EMAIL" (UTF-8); cleared by the test.
+std::vector<std::string>& RZ_HED_AppServices_Calls();
+
 struct RZ_HED_DocumentRoot_t {
     RZ_HED_DocumentNode_t super;
     RZ_HED_Loader_t* loader;                 // owned
@@ -24,6 +39,7 @@ struct RZ_HED_DocumentRoot_t {
     RZ_HED_HistoryEntry_t* currentEntry;     // owned; null none
     RZ_HED_Context_t* variableContext;       // owned
     std::vector<RZ_HED_PendingRequest_t>* requests;  // in start order
+    const RZ_HED_AppServices_t* appServices;         // the recording services
 };
 extern const RZ_HED_DocumentNode_Class_t RZ_HED_DocumentRoot_Class;
 

@@ -5,6 +5,8 @@
 // converted.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "rzx_buffer.h"
 #include "rzx_mem_ujx.h"
 #include "rzx_url_utils.h"
@@ -126,6 +128,21 @@ TEST_F(ContentHandler, TheTitleHasItsWhiteSpaceRunsCompressed) {
     ASSERT_EQ(page.status(), RZ_STAT_SUCCESS);
     RZ_HED_ContentHandler_t* handler = &page.handler()->super.super;
     EXPECT_EQ(xt::TextOf(RZ_ClassOf<RZ_HED_ContentHandler_Class_t>(handler)->getTitle(handler)), " My page ");
+}
+
+TEST_F(ContentHandler, TheRootsApplicationServicesAreRecorded) {
+    Page page("<html><body>x</body></html>");
+    RZ_HED_AppServices_Calls().clear();
+    const RZ_HED_AppServices_t* services = page.root()->appServices;
+    ASSERT_NE(services, nullptr);
+    const std::u16string number = u"0123", url = u"s.wmls";
+    auto* owned = static_cast<RZ_Ucs2*>(RZ_Mem_Malloc((number.size() + 1) * sizeof(RZ_Ucs2)));
+    std::memcpy(owned, number.c_str(), (number.size() + 1) * sizeof(RZ_Ucs2));
+    services->scriptBegin(nullptr);
+    services->makeCall(owned);
+    services->scriptEnd(nullptr, bt::P(url));
+    EXPECT_EQ(RZ_HED_AppServices_Calls(), (std::vector<std::string>{"16", "33 0123", "17 s.wmls"}));
+    RZ_HED_AppServices_Calls().clear();
 }
 
 TEST_F(ContentHandler, ABodyThatCannotBeConvertedShowsNothing) {
