@@ -16,6 +16,7 @@
 #include "rz_css_processor.h"
 #include "rz_htmlp_parser.h"
 #include "rz_lmgr_container.h"
+#include "rz_xhtml_entityset.h"
 #include "rzx_mem_ujx.h"
 
 namespace {
@@ -97,7 +98,7 @@ void BM_StyleDocument(benchmark::State& state) {
     processor->super.dictionary = &RZ_WBXML_XhtmlDictionary;
     const std::string sheet = Sheet();
     RZ_CSS_RuleList_ParseBuffer(&processor->super, Copy(sheet), static_cast<RZ_Uint32>(sheet.size()), 4, 0);
-    RZ_HED_DomHelper_t helper{&RZ_HED_BasicEntitySet, nullptr, 1};
+    RZ_HED_DomHelper_t helper{&RZ_XHTML_EntitySet, nullptr, 1};
     std::size_t properties = 0;
     for (auto _ : state) {
         for (RZ_DOM_Node_t* element : elements) {

@@ -1,5 +1,11 @@
 #include "DocumentNodes.h"
 
+#include <cstring>
+#include <vector>
+
+#include "UrlRequestResponse.h"
+#include "rz_adt_map.h"
+#include "rz_lmgr_root.h"
 #include "rzx_mem_ujx.h"
 #include "rzx_string.h"
 #include "rzx_url_utils.h"
@@ -83,10 +89,59 @@ RZ_Status_t RZ_HED_ContentHandler_Construct(RZ_Object_t* object, va_list* args) 
     return RZ_HED_DocumentNode_Construct(object, args);
 }
 
+namespace {
+
+// Deletes a box tree, resetting the root box above it first.
+void DeleteBoxTree(RZ_LMgr_Box_t* tree) {
+    if (!tree) return;
+    if (tree->parent && RZ_Object_IsInstanceOf(tree->parent, &RZ_LMgr_RootBox_Class))
+        RZ_LMgr_RootBox_Reset(reinterpret_cast<RZ_LMgr_RootBox_t*>(tree->parent));
+    RZ_Object_Delete(tree);
+}
+
+}  // namespace
+
 void RZ_HED_ContentHandler_Destruct(RZ_Object_t* object) {
     auto* handler = reinterpret_cast<RZ_HED_ContentHandler_t*>(object);
+    DeleteBoxTree(handler->boxTree);
+    handler->boxTree = nullptr;
+    handler->associatedHistoryEntry = nullptr;
     RZ_Str_Delete(handler->requestUrl);
     handler->requestUrl = nullptr;
+}
+
+RZ_HED_UrlRequest_t* RZ_HED_ContentHandler_GetUrlRequest(RZ_HED_ContentHandler_t* handler) {
+    return handler->associatedHistoryEntry ? handler->associatedHistoryEntry->request : nullptr;
+}
+
+RZ_HED_UrlResponse_t* RZ_HED_ContentHandler_GetUrlResponse(RZ_HED_ContentHandler_t* handler) {
+    return handler->associatedHistoryEntry ? handler->associatedHistoryEntry->response : nullptr;
+}
+
+RZ_Status_t RZ_HED_ContentHandler_SetAssociatedHistoryEntry(RZ_HED_ContentHandler_t* handler,
+                                                            RZ_HED_HistoryEntry_t* entry) {
+    handler->associatedHistoryEntry = entry;
+    return RZ_STAT_SUCCESS;
+}
+
+RZ_Status_t RZ_HED_ContentHandler_GetBoxTree(RZ_HED_DocumentNode_t* node, RZ_LMgr_Box_t** boxTree) {
+    auto* handler = reinterpret_cast<RZ_HED_ContentHandler_t*>(node);
+    *boxTree = nullptr;
+    if (!handler->boxTree) {
+        RZ_LMgr_Box_t* tree = nullptr;
+        const RZ_Status_t status = RZ_ClassOf<RZ_HED_ContentHandler_Class_t>(handler)->createBoxTree(handler, &tree);
+        if (status != RZ_STAT_SUCCESS) return status;
+        handler->boxTree = tree;
+    }
+    *boxTree = handler->boxTree;
+    return RZ_STAT_SUCCESS;
+}
+
+RZ_Status_t RZ_HED_ContentHandler_Suspend(RZ_HED_DocumentNode_t* node) {
+    auto* handler = reinterpret_cast<RZ_HED_ContentHandler_t*>(node);
+    DeleteBoxTree(handler->boxTree);
+    handler->boxTree = nullptr;
+    return RZ_STAT_SUCCESS;
 }
 
 RZ_Text_Abstract_t* RZ_HED_ContentHandler_ResolveUrl(RZ_HED_ContentHandler_t* handler, RZ_Text_Abstract_t* url) {
@@ -128,10 +183,10 @@ const RZ_HED_ContentHandler_Class_t RZ_HED_ContentHandler_Class = {
      AttachChild,
      RZ_HED_DocumentNode_Initialize,
      RZ_HED_DocumentNode_NodeChanged,
-     GetBoxTree,
+     RZ_HED_ContentHandler_GetBoxTree,
      HandleEvent,
      HandleError,
-     Nothing,
+     RZ_HED_ContentHandler_Suspend,
      Nothing,
      Nothing,
      Nothing},
@@ -146,3 +201,274 @@ const RZ_HED_ContentHandler_Class_t RZ_HED_ContentHandler_Class = {
     NoBoxTree,
     NotHandled,
     NoFeature};
+
+// ---- History entries and content data ----
+
+namespace {
+
+void ContentDataDestruct(RZ_Object_t* object) {
+    auto* data = reinterpret_cast<RZ_HED_ContentData_t*>(object);
+    if (data->held) RZ_Object_Delete(data->held);
+    data->held = nullptr;
+}
+
+RZ_Status_t EntryConstruct(RZ_Object_t* object, va_list* args) {
+    auto* entry = reinterpret_cast<RZ_HED_HistoryEntry_t*>(object);
+    entry->request = reinterpret_cast<RZ_HED_UrlRequest_t*>(va_arg(*args, RZ_Word));
+    entry->response = reinterpret_cast<RZ_HED_UrlResponse_t*>(va_arg(*args, RZ_Word));
+    return RZ_STAT_SUCCESS;
+}
+
+void EntryDestruct(RZ_Object_t* object) {
+    auto* entry = reinterpret_cast<RZ_HED_HistoryEntry_t*>(object);
+    if (entry->request) RZ_Object_Delete(entry->request);
+    if (entry->response) RZ_Object_Delete(entry->response);
+    if (entry->contentData) RZ_Object_Delete(entry->contentData);
+    entry->request = nullptr;
+    entry->response = nullptr;
+    entry->contentData = nullptr;
+}
+
+}  // namespace
+
+const RZ_Object_DynamicClass_t RZ_HED_ContentData_Class = {
+    {{RZ_Class(&RZ_Object_Dynamic_Class), RZ_Object_Core_QuerySecondary}, nullptr},
+    sizeof(RZ_HED_ContentData_t),
+    nullptr,
+    ContentDataDestruct};
+
+RZ_Status_t RZ_HED_ContentData_Take(RZ_HED_ContentData_t* data, RZ_Object_t** object) {
+    *object = data->held;
+    data->held = nullptr;
+    return RZ_STAT_SUCCESS;
+}
+
+void RZ_HED_ContentData_Set(RZ_HED_ContentData_t* data, RZ_Object_t* object) {
+    if (data->held && data->held != object) RZ_Object_Delete(data->held);
+    data->held = object;
+}
+
+const RZ_Object_DynamicClass_t RZ_HED_HistoryEntry_Class = {
+    {{RZ_Class(&RZ_Object_Dynamic_Class), RZ_Object_Core_QuerySecondary}, nullptr},
+    sizeof(RZ_HED_HistoryEntry_t),
+    EntryConstruct,
+    EntryDestruct};
+
+RZ_HED_HistoryEntry_t* RZ_HED_HistoryEntry_New(RZ_HED_UrlRequest_t* request, RZ_HED_UrlResponse_t* response) {
+    return static_cast<RZ_HED_HistoryEntry_t*>(RZ_Object_New(&RZ_HED_HistoryEntry_Class, request, response));
+}
+
+RZ_HED_ContentData_t* RZ_HED_HistoryEntry_GetContentData(RZ_HED_HistoryEntry_t* entry) {
+    if (!entry->contentData)
+        entry->contentData = static_cast<RZ_HED_ContentData_t*>(RZ_Object_New(&RZ_HED_ContentData_Class));
+    return entry->contentData;
+}
+
+// ---- The composite content handler ----
+
+namespace {
+
+struct ChildEntry {
+    RZ_Word key;
+    RZ_HED_ContentHandler_t* child;
+};
+
+// The children in key order.
+std::vector<ChildEntry> Children(RZ_HED_CompositeContentHandler_t* handler) {
+    std::vector<ChildEntry> out;
+    if (!handler->children) return out;
+    RZ_ADT_DynamicVector_t* vector = handler->children->vector;
+    const RZ_Uint16 n = RZ_ADT_Vector_GetSize(vector);
+    for (RZ_Uint16 i = 0; i < n; ++i) {
+        ChildEntry entry{};
+        std::memcpy(&entry, RZ_ADT_Vector_ElementAt(vector, i), sizeof entry);
+        out.push_back(entry);
+    }
+    return out;
+}
+
+}  // namespace
+
+RZ_Status_t RZ_HED_CompositeContentHandler_Construct(RZ_Object_t* object, va_list* args) {
+    return RZ_HED_ContentHandler_Construct(object, args);
+}
+
+void RZ_HED_CompositeContentHandler_Destruct(RZ_Object_t* object) {
+    auto* handler = reinterpret_cast<RZ_HED_CompositeContentHandler_t*>(object);
+    RZ_HED_CompositeContentHandler_DetachChildBoxTrees(handler);
+    DeleteBoxTree(handler->super.boxTree);
+    handler->super.boxTree = nullptr;
+    for (const ChildEntry& entry : Children(handler)) RZ_Object_Delete(entry.child);
+    if (handler->children) RZ_Object_Delete(handler->children);
+    handler->children = nullptr;
+}
+
+RZ_Status_t RZ_HED_CompositeContentHandler_AttachChild(RZ_HED_CompositeContentHandler_t* handler,
+                                                       RZ_HED_ContentHandler_t* child, RZ_Word key) {
+    if (!handler->children) {
+        handler->children = RZ_ADT_ResizableMap_New(sizeof(RZ_Word), sizeof(RZ_HED_ContentHandler_t*), 1, 1);
+        if (!handler->children) return RZ_STAT_OUT_OF_MEMORY;
+    }
+    RZ_HED_ContentHandler_t* old = nullptr;
+    if (RZ_ADT_Map_Get(handler->children, &key, &old) == RZ_STAT_SUCCESS && old && old != child) {
+        if (old->boxTree) RZ_LMgr_Box_Detach(old->boxTree);
+        RZ_Object_Delete(old);
+    }
+    if (RZ_ADT_Map_Set(handler->children, &key, &child) != RZ_STAT_SUCCESS) return RZ_STAT_OUT_OF_MEMORY;
+    child->super.parent = &handler->super.super;
+    return RZ_STAT_SUCCESS;
+}
+
+RZ_Status_t RZ_HED_CompositeContentHandler_AttachChildSlot(RZ_HED_DocumentNode_t* node, RZ_HED_DocumentNode_t* child,
+                                                           RZ_Status_t, RZ_HED_UrlResponse_t* response,
+                                                           RZ_Word key) {
+    auto* handler = reinterpret_cast<RZ_HED_CompositeContentHandler_t*>(node);
+    const RZ_Status_t status =
+        RZ_HED_CompositeContentHandler_AttachChild(handler, reinterpret_cast<RZ_HED_ContentHandler_t*>(child), key);
+    if (status != RZ_STAT_SUCCESS) return status;
+    return NodeClass(child)->initialize(child, response);
+}
+
+RZ_Status_t RZ_HED_CompositeContentHandler_DetachChildBoxTrees(RZ_HED_CompositeContentHandler_t* handler) {
+    for (const ChildEntry& entry : Children(handler))
+        if (entry.child->boxTree) RZ_LMgr_Box_Detach(entry.child->boxTree);
+    return RZ_STAT_SUCCESS;
+}
+
+RZ_Status_t RZ_HED_CompositeContentHandler_GetBoxTree(RZ_HED_DocumentNode_t* node, RZ_LMgr_Box_t** boxTree) {
+    auto* handler = reinterpret_cast<RZ_HED_CompositeContentHandler_t*>(node);
+    *boxTree = nullptr;
+    if (handler->rebuildBoxTree && handler->super.boxTree) {
+        RZ_HED_CompositeContentHandler_DetachChildBoxTrees(handler);
+        DeleteBoxTree(handler->super.boxTree);
+        handler->super.boxTree = nullptr;
+    }
+    if (!handler->super.boxTree) {
+        RZ_LMgr_Box_t* tree = nullptr;
+        const RZ_Status_t status =
+            RZ_ClassOf<RZ_HED_ContentHandler_Class_t>(handler)->createBoxTree(&handler->super, &tree);
+        if (status != RZ_STAT_SUCCESS) return status;
+        handler->super.boxTree = tree;
+    }
+    handler->rebuildBoxTree = 0;
+    *boxTree = handler->super.boxTree;
+    return RZ_STAT_SUCCESS;
+}
+
+RZ_Status_t RZ_HED_CompositeContentHandler_SuspendChildren(RZ_HED_CompositeContentHandler_t* handler) {
+    RZ_Status_t result = RZ_STAT_SUCCESS;
+    for (const ChildEntry& entry : Children(handler)) {
+        const RZ_Status_t status = NodeClass(&entry.child->super)->suspend(&entry.child->super);
+        if (status != RZ_STAT_SUCCESS) result = status;
+    }
+    return result;
+}
+
+RZ_Status_t RZ_HED_CompositeContentHandler_ResumeChildren(RZ_HED_DocumentNode_t* node) {
+    auto* handler = reinterpret_cast<RZ_HED_CompositeContentHandler_t*>(node);
+    for (const ChildEntry& entry : Children(handler)) NodeClass(&entry.child->super)->resume(&entry.child->super);
+    return RZ_STAT_SUCCESS;
+}
+
+namespace {
+
+RZ_Status_t SetBlink(RZ_HED_ContentHandler_t* handler, bool gain) {
+    auto* composite = reinterpret_cast<RZ_HED_CompositeContentHandler_t*>(handler);
+    for (const ChildEntry& entry : Children(composite)) {
+        const auto* cls = RZ_ClassOf<RZ_HED_ContentHandler_Class_t>(entry.child);
+        (gain ? cls->gainFocus : cls->loseFocus)(entry.child);
+    }
+    if (handler->boxTree)
+        if (RZ_LMgr_RootBox_t* root = RZ_LMgr_Box_GetRootBox(handler->boxTree)) root->blinkEnabled = gain ? 1 : 0;
+    return RZ_STAT_SUCCESS;
+}
+
+}  // namespace
+
+RZ_Status_t RZ_HED_CompositeContentHandler_LoseFocus(RZ_HED_ContentHandler_t* handler) {
+    return SetBlink(handler, false);
+}
+
+RZ_Status_t RZ_HED_CompositeContentHandler_GainFocus(RZ_HED_ContentHandler_t* handler) {
+    return SetBlink(handler, true);
+}
+
+RZ_HED_DocumentNode_t* RZ_HED_CompositeNode_LookupChild(RZ_HED_CompositeContentHandler_t* handler, RZ_Word key) {
+    if (!handler->children) return nullptr;
+    RZ_HED_ContentHandler_t* child = nullptr;
+    if (RZ_ADT_Map_Get(handler->children, &key, &child) != RZ_STAT_SUCCESS) return nullptr;
+    return child ? &child->super : nullptr;
+}
+
+RZ_Uint32 RZ_HED_CompositeContentHandler_ChildCount(RZ_HED_CompositeContentHandler_t* handler) {
+    return static_cast<RZ_Uint32>(Children(handler).size());
+}
+
+namespace {
+
+RZ_Status_t CompositeSuspend(RZ_HED_DocumentNode_t* node) {
+    return RZ_HED_CompositeContentHandler_SuspendChildren(reinterpret_cast<RZ_HED_CompositeContentHandler_t*>(node));
+}
+
+}  // namespace
+
+const RZ_HED_CompositeContentHandler_Class_t RZ_HED_CompositeContentHandler_Class = {
+    {{{{{RZ_Class(&RZ_HED_ContentHandler_Class), RZ_Object_Core_QuerySecondary}, nullptr},
+       sizeof(RZ_HED_CompositeContentHandler_t),
+       RZ_HED_CompositeContentHandler_Construct,
+       RZ_HED_CompositeContentHandler_Destruct},
+      Cancel,
+      RZ_HED_CompositeContentHandler_AttachChildSlot,
+      RZ_HED_DocumentNode_Initialize,
+      RZ_HED_DocumentNode_NodeChanged,
+      RZ_HED_CompositeContentHandler_GetBoxTree,
+      HandleEvent,
+      HandleError,
+      CompositeSuspend,
+      RZ_HED_CompositeContentHandler_ResumeChildren,
+      Nothing,
+      Nothing},
+     RZ_HED_CompositeContentHandler_LoseFocus,
+     RZ_HED_CompositeContentHandler_GainFocus,
+     NoText,
+     NoText,
+     RZ_HED_ContentHandler_ResolveUrl,
+     NoEntry,
+     NoClone,
+     NoResponse,
+     NoBoxTree,
+     NotHandled,
+     NoFeature}};
+
+// ---- The box event handler ----
+
+namespace {
+
+RZ_Status_t EventHandlerConstruct(RZ_Object_t* object, va_list* args) {
+    auto* handler = reinterpret_cast<RZ_HED_EventHandler_t*>(object);
+    handler->node = reinterpret_cast<RZ_HED_DocumentNode_t*>(va_arg(*args, RZ_Word));
+    handler->context = va_arg(*args, RZ_Word);
+    return RZ_STAT_SUCCESS;
+}
+
+RZ_Uint8 EventHandlerProcess(RZ_LMgr_EventHandler_t* object, RZ_LMgr_Box_t* box, RZ_Evt_Event_t* event) {
+    auto* handler = reinterpret_cast<RZ_HED_EventHandler_t*>(object);
+    if (!handler->node) return 0;
+    return NodeClass(handler->node)->handleEvent(handler->node, box, event, handler->context) ? 1 : 0;
+}
+
+}  // namespace
+
+const RZ_LMgr_EventHandler_Class_t RZ_HED_EventHandler_Class = {
+    {{{RZ_Class(&RZ_LMgr_EventHandler_Class), RZ_Object_Core_QuerySecondary}, nullptr},
+     sizeof(RZ_HED_EventHandler_t),
+     EventHandlerConstruct,
+     nullptr},
+    EventHandlerProcess};
+
+RZ_HED_EventHandler_t* RZ_HED_EventHandler_New(RZ_HED_DocumentNode_t* node, RZ_Word context) {
+    return static_cast<RZ_HED_EventHandler_t*>(RZ_Object_New(&RZ_HED_EventHandler_Class, node, context));
+}
+
+const RZ_HED_INumberCollector_Class_t RZ_HED_INumberCollector_Class = {
+    {{RZ_Class(&RZ_Object_Secondary_Class), RZ_Object_Core_QuerySecondary}, 0}, nullptr};

@@ -1,11 +1,15 @@
 // Stand-in for the document layer's node tree (the document layer comes
-// later): the document node with its parent link and node slots, and the
-// content handler with its slots, of which this stand-in implements what a
-// page's style engine needs: the root above a node, the change report that
-// travels up to the root, and the resolution of a URL against the handler's
-// request URL.
+// later): the document node with its parent link and node slots, the
+// content handler with its slots, and the composite content handler that
+// keeps the content handlers of embedded loads by their owner's key. This
+// stand-in implements what a page needs: the root above a node, the change
+// report that travels up to the root, the resolution of a URL against the
+// handler's request URL, the history entry's request and response, the box
+// tree made on demand and rebuilt when marked, the box event handler that
+// passes events back to the node, and the number-collector interface.
 #pragma once
 
+#include "rz_lmgr_container.h"
 #include "rz_object.h"
 #include "rz_text.h"
 
@@ -45,10 +49,35 @@ RZ_Status_t RZ_HED_DocumentNode_NodeChanged(RZ_HED_DocumentNode_t* node, RZ_HED_
 // The base defaults of the other slots: success, not handled, nothing.
 RZ_Status_t RZ_HED_DocumentNode_Initialize(RZ_HED_DocumentNode_t* node, RZ_HED_UrlResponse_t* response);
 
+// The history entry of a document: its request and response and the shared
+// content data that a page keeps across history (owned).
+struct RZ_HED_ContentData_t;
+struct RZ_HED_HistoryEntry_t {
+    RZ_Object_Core_t core;
+    RZ_HED_UrlRequest_t* request;    // owned
+    RZ_HED_UrlResponse_t* response;  // owned, may be null
+    RZ_HED_ContentData_t* contentData;  // owned; made on first use
+};
+extern const RZ_Object_DynamicClass_t RZ_HED_HistoryEntry_Class;
+// Takes the request and response over; null when out of memory.
+RZ_HED_HistoryEntry_t* RZ_HED_HistoryEntry_New(RZ_HED_UrlRequest_t* request, RZ_HED_UrlResponse_t* response);
+RZ_HED_ContentData_t* RZ_HED_HistoryEntry_GetContentData(RZ_HED_HistoryEntry_t* entry);
+
+// The shared holder of one object that a page hands to its next visit.
+struct RZ_HED_ContentData_t {
+    RZ_Object_Core_t core;
+    RZ_Object_t* held;  // owned, may be null
+};
+extern const RZ_Object_DynamicClass_t RZ_HED_ContentData_Class;
+// The held object given away (null when none): 1.
+RZ_Status_t RZ_HED_ContentData_Take(RZ_HED_ContentData_t* data, RZ_Object_t** object);
+// Holds the object, deleting what was held before.
+void RZ_HED_ContentData_Set(RZ_HED_ContentData_t* data, RZ_Object_t* object);
+
 struct RZ_HED_ContentHandler_t {
     RZ_HED_DocumentNode_t super;
-    void* associatedHistoryEntry;  // not used by the stand-in
-    RZ_LMgr_Box_t* boxTree;        // not used by the stand-in
+    RZ_HED_HistoryEntry_t* associatedHistoryEntry;  // not owned (the root's)
+    RZ_LMgr_Box_t* boxTree;        // owned; null until asked for
     RZ_Uint8 embeddable;
     RZ_Ucs2* requestUrl;           // stand-in: the URL of the handler's request, owned
 };
@@ -84,3 +113,78 @@ inline RZ_Text_Abstract_t* RZ_HED_ContentHandler_CallResolveUrl(RZ_HED_ContentHa
 }
 // Stand-in: sets the request URL (copied); success or out of memory.
 RZ_Status_t RZ_HED_ContentHandler_SetRequestUrl(RZ_HED_ContentHandler_t* handler, const RZ_Ucs2* url);
+// The request and response of the associated history entry, null without.
+RZ_HED_UrlRequest_t* RZ_HED_ContentHandler_GetUrlRequest(RZ_HED_ContentHandler_t* handler);
+RZ_HED_UrlResponse_t* RZ_HED_ContentHandler_GetUrlResponse(RZ_HED_ContentHandler_t* handler);
+RZ_Status_t RZ_HED_ContentHandler_SetAssociatedHistoryEntry(RZ_HED_ContentHandler_t* handler,
+                                                            RZ_HED_HistoryEntry_t* entry);
+// The get-box-tree default: the tree, made through create-box-tree when
+// there is none.
+RZ_Status_t RZ_HED_ContentHandler_GetBoxTree(RZ_HED_DocumentNode_t* node, RZ_LMgr_Box_t** boxTree);
+// The suspend default: the tree released.
+RZ_Status_t RZ_HED_ContentHandler_Suspend(RZ_HED_DocumentNode_t* node);
+// Through the node's slots.
+inline RZ_Status_t RZ_HED_DocumentNode_CallGetBoxTree(RZ_HED_DocumentNode_t* node, RZ_LMgr_Box_t** boxTree) {
+    return RZ_ClassOf<RZ_HED_DocumentNode_Class_t>(node)->getBoxTree(node, boxTree);
+}
+
+// ---- The composite content handler ----
+
+// Children: a map from the owner's key (a machine word) to the child
+// handler (owned), made on the first child.
+struct RZ_ADT_Map_t;
+struct RZ_HED_CompositeContentHandler_t {
+    RZ_HED_ContentHandler_t super;
+    RZ_ADT_Map_t* children;
+    RZ_Uint8 rebuildBoxTree;  // the next get-box-tree builds anew
+};
+struct RZ_HED_CompositeContentHandler_Class_t {
+    RZ_HED_ContentHandler_Class_t handler;
+};
+extern const RZ_HED_CompositeContentHandler_Class_t RZ_HED_CompositeContentHandler_Class;
+
+RZ_Status_t RZ_HED_CompositeContentHandler_Construct(RZ_Object_t* object, va_list* args);
+void RZ_HED_CompositeContentHandler_Destruct(RZ_Object_t* object);
+// The attach-child slot: the child kept under the key, then initialized
+// with the response.
+RZ_Status_t RZ_HED_CompositeContentHandler_AttachChildSlot(RZ_HED_DocumentNode_t* node, RZ_HED_DocumentNode_t* child,
+                                                           RZ_Status_t loadStatus, RZ_HED_UrlResponse_t* response,
+                                                           RZ_Word key);
+// Adds the child under the key (replacing and deleting one there); 1 or 10.
+RZ_Status_t RZ_HED_CompositeContentHandler_AttachChild(RZ_HED_CompositeContentHandler_t* handler,
+                                                       RZ_HED_ContentHandler_t* child, RZ_Word key);
+// The box trees of the children detached from their parents; 1.
+RZ_Status_t RZ_HED_CompositeContentHandler_DetachChildBoxTrees(RZ_HED_CompositeContentHandler_t* handler);
+// The get-box-tree slot: rebuilds when marked.
+RZ_Status_t RZ_HED_CompositeContentHandler_GetBoxTree(RZ_HED_DocumentNode_t* node, RZ_LMgr_Box_t** boxTree);
+// Suspends every child.
+RZ_Status_t RZ_HED_CompositeContentHandler_SuspendChildren(RZ_HED_CompositeContentHandler_t* handler);
+RZ_Status_t RZ_HED_CompositeContentHandler_ResumeChildren(RZ_HED_DocumentNode_t* node);
+// Lose and gain focus: forwarded to the children, then the root box's
+// blinking cleared or set.
+RZ_Status_t RZ_HED_CompositeContentHandler_LoseFocus(RZ_HED_ContentHandler_t* handler);
+RZ_Status_t RZ_HED_CompositeContentHandler_GainFocus(RZ_HED_ContentHandler_t* handler);
+// The child stored under a key, null when none.
+RZ_HED_DocumentNode_t* RZ_HED_CompositeNode_LookupChild(RZ_HED_CompositeContentHandler_t* handler, RZ_Word key);
+RZ_Uint32 RZ_HED_CompositeContentHandler_ChildCount(RZ_HED_CompositeContentHandler_t* handler);
+
+// ---- The box event handler ----
+
+// {document node, context node}: its event operation calls the document
+// node's handle-event slot with (box, event, context node).
+struct RZ_HED_EventHandler_t {
+    RZ_LMgr_EventHandler_t super;
+    RZ_HED_DocumentNode_t* node;  // not owned
+    RZ_Word context;
+};
+extern const RZ_LMgr_EventHandler_Class_t RZ_HED_EventHandler_Class;
+RZ_HED_EventHandler_t* RZ_HED_EventHandler_New(RZ_HED_DocumentNode_t* node, RZ_Word context);
+
+// ---- The number-collector interface ----
+
+struct RZ_ADT_DynamicVector_t;
+struct RZ_HED_INumberCollector_Class_t {
+    RZ_Object_SecondaryClass_t secondary;
+    RZ_Status_t (*collect)(RZ_Object_t* collector, RZ_ADT_DynamicVector_t* texts);
+};
+extern const RZ_HED_INumberCollector_Class_t RZ_HED_INumberCollector_Class;

@@ -113,6 +113,14 @@ RZ_Status_t RZ_DocumentView_Show(RZ_DocumentView_t* view) {
     return status;
 }
 
+RZ_Status_t RZ_DocumentView_SetBoxTree(RZ_DocumentView_t* view, RZ_LMgr_Box_t* tree) {
+    auto* root = reinterpret_cast<RZ_LMgr_ContainerBox_t*>(RootBox(view));
+    RZ_LMgr_RootBox_Reset(view->root);
+    while (RZ_LMgr_ContainerBox_GetChildCount(root) > 0)
+        RZ_LMgr_ContainerBox_RemoveChild(root, RZ_LMgr_ContainerBox_GetChild(root, 0));
+    return tree ? RZ_LMgr_ContainerBox_AddChild(root, tree) : RZ_STAT_SUCCESS;
+}
+
 void RZ_DocumentView_SetCurrentBox(RZ_DocumentView_t* view, RZ_LMgr_Box_t* box) { view->currentBox = box; }
 
 RZ_Status_t RZ_DocumentView_CollectActiveBoxes(RZ_DocumentView_t* view) {

@@ -32,6 +32,9 @@ RZ_Status_t RZ_DocumentView_Format(RZ_DocumentView_t* view);
 RZ_Status_t RZ_DocumentView_Render(RZ_DocumentView_t* view);
 // Renders and sends the display to the LCD.
 RZ_Status_t RZ_DocumentView_Show(RZ_DocumentView_t* view);
+// Shows a content handler's box tree (null: none) as the root box's only
+// child; the trees stay their handlers' and are taken out, not deleted.
+RZ_Status_t RZ_DocumentView_SetBoxTree(RZ_DocumentView_t* view, RZ_LMgr_Box_t* tree);
 void RZ_DocumentView_SetCurrentBox(RZ_DocumentView_t* view, RZ_LMgr_Box_t* box);
 // The boxes with an event listener and a visible part, in document order,
 // each access key thinned out against the boxes before it.

@@ -133,3 +133,14 @@ RZ_Status_t RZ_HED_UrlResponse_SetLoadStatus(RZ_HED_UrlResponse_t* response, RZ_
     response->loadStatus = loadStatus;
     return RZ_STAT_SUCCESS;
 }
+
+RZ_Status_t RZ_HED_UrlRequest_SetUrl(RZ_HED_UrlRequest_t* request, RZ_Text_Abstract_t* url) {
+    RZ_Text_Abstract_t* copy = RZ_Text_Abstract_Copy(url, true);
+    if (!copy) return RZ_STAT_OUT_OF_MEMORY;
+    if (request->rawUrlOwned) RZ_Mem_Free(request->rawUrl);
+    request->rawUrl = nullptr;
+    request->rawUrlOwned = false;
+    RZ_Object_Delete(request->url);
+    request->url = copy;
+    return RZ_STAT_SUCCESS;
+}

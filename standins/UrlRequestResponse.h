@@ -31,6 +31,8 @@ RZ_Text_Abstract_t* RZ_HED_UrlRequest_GetUrl(RZ_HED_UrlRequest_t* request);
 // memory.
 const RZ_Ucs2* RZ_HED_UrlRequest_GetRawUrl(RZ_HED_UrlRequest_t* request);
 RZ_Uint8 RZ_HED_UrlRequest_GetReason(RZ_HED_UrlRequest_t* request);
+// The URL copied: 1, 10.
+RZ_Status_t RZ_HED_UrlRequest_SetUrl(RZ_HED_UrlRequest_t* request, RZ_Text_Abstract_t* url);
 
 struct RZ_HED_UrlResponse_t {
     RZ_Object_Core_t core;

@@ -7,7 +7,7 @@
 // the element's box, from the highest precedence to the lowest.
 #pragma once
 
-#include "CssImageList.h"
+#include "rz_css_imagelist.h"
 #include "DocumentNodes.h"
 #include "DomHelper.h"
 #include "rz_css_rulelist.h"

@@ -5,7 +5,7 @@
 
 #include "BrowserImages.h"
 #include "FormBoxClass.h"
-#include "TableBoxClasses.h"
+#include "rz_lmgr_table.h"
 #include "mtc.h"
 #include "rz_lmgr.h"
 #include "rzx_logger_ujx.h"

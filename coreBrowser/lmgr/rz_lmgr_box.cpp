@@ -3,7 +3,7 @@
 // and the tree operations.
 #include "rz_lmgr_box.h"
 
-#include "TableBoxClasses.h"
+#include "rz_lmgr_table.h"
 #include "rz_lmgr.h"
 #include "rzx_mem_ujx.h"
 

@@ -2,7 +2,7 @@
 // empty box.
 #include "rz_lmgr_container.h"
 
-#include "TableBoxClasses.h"
+#include "rz_lmgr_table.h"
 #include "rz_lmgr.h"
 
 namespace {

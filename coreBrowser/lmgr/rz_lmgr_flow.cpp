@@ -1,7 +1,7 @@
 // Format boxes, flow boxes and the format context.
 #include "rz_lmgr_flow.h"
 
-#include "TableBoxClasses.h"
+#include "rz_lmgr_table.h"
 #include "rz_lmgr.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "FormBoxClass.h"
-#include "TableBoxClasses.h"
+#include "rz_lmgr_table.h"
 #include "rz_lmgr.h"
 #include "rzx_logger_ujx.h"
 #include "rzx_mem_ujx.h"

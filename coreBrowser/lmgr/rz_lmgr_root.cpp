@@ -2,7 +2,7 @@
 // the render with its record, the page extent and blinking.
 #include "rz_lmgr_root.h"
 
-#include "TableBoxClasses.h"
+#include "rz_lmgr_table.h"
 #include "mtc.h"
 #include "rz_lmgr.h"
 #include "rzx_logger_ujx.h"

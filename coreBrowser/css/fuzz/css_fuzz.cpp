@@ -1,3 +1,4 @@
+#include "rz_xhtml_entityset.h"
 #include "css_fuzz.h"
 
 #include <cstring>
@@ -66,7 +67,7 @@ void css_fuzz_one(const std::uint8_t* data, std::size_t size) {
         RZ_HTMLP_XHTML_ELEMENT_COUNT, RZ_HTMLP_XhtmlElements, false);
     std::vector<RZ_DOM_Node_t*> elements;
     if (document) Elements(document, elements);
-    RZ_HED_DomHelper_t helper{&RZ_HED_BasicEntitySet, nullptr, 1};
+    RZ_HED_DomHelper_t helper{&RZ_XHTML_EntitySet, nullptr, 1};
     RZ_Evt_FocusEvent_t focus{};
     RZ_Evt_FocusEvent_Initialize(&focus, 1);
 

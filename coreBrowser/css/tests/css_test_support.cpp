@@ -1,3 +1,4 @@
+#include "rz_xhtml_entityset.h"
 #include "css_test_support.h"
 
 #include <cstring>
@@ -196,7 +197,7 @@ RZ_DOM_Node_t* Page::Element(const std::string& name, int index) const {
 }
 
 RZ_HED_DomHelper_t* Helper() {
-    static RZ_HED_DomHelper_t helper{&RZ_HED_BasicEntitySet, nullptr, 1};
+    static RZ_HED_DomHelper_t helper{&RZ_XHTML_EntitySet, nullptr, 1};
     return &helper;
 }
 

@@ -83,7 +83,7 @@ private:
     RZ_DOM_Node_t* document_ = nullptr;
 };
 
-// The XHTML helper: entities of the basic set replaced.
+// The XHTML helper: entities of the XHTML entity set replaced.
 RZ_HED_DomHelper_t* Helper();
 
 // A box's own properties, "token=type:value" in token order (colours in

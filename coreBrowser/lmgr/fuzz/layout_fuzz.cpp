@@ -10,7 +10,7 @@
 #include <iterator>
 #include <vector>
 
-#include "TableBoxClasses.h"
+#include "rz_lmgr_table.h"
 #include "layout_test_support.h"
 #include "rz_system_timer_ujx.h"
 

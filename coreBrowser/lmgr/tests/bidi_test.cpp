@@ -3,7 +3,7 @@
 // left lines, floats with `clear`, blocks with collapsed and centring
 // margins, list items with their markers, and the marker texts.
 #include "BrowserImages.h"
-#include "TableBoxClasses.h"
+#include "rz_lmgr_table.h"
 #include "layout_fixture.h"
 #include "rzx_mem_ujx.h"
 
@@ -237,8 +237,10 @@ TEST_F(Bidi, AFloatInATableCellIsPlacedOutsideTheTable) {
     RZ_LMgr_Box_t* image = Kw(Empty(10, 10), RZ_CSS_PROP_FLOAT, RZ_CSS_KW_LEFT);
     RZ_LMgr_Box_t* cell = reinterpret_cast<RZ_LMgr_Box_t*>(RZ_LMgr_StaticTableCellBox_New(0));
     Add(cell, {image, Text(u"cell")});
+    RZ_LMgr_Box_t* row = reinterpret_cast<RZ_LMgr_Box_t*>(RZ_LMgr_StaticTableRowBox_New(0));
+    Add(row, {cell});
     RZ_LMgr_Box_t* table = reinterpret_cast<RZ_LMgr_Box_t*>(RZ_LMgr_StaticTableBox_New(0));
-    Add(table, {cell});
+    Add(table, {row});
     RZ_LMgr_Box_t* later = Text(u"later");
     In(120, {Block(table), Block(Flow({later}))});
     // The cell's context has no placed floats: the float waits and is placed

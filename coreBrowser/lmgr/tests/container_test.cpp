@@ -2,7 +2,7 @@
 // split at a child, flattening of block children, rendering with overflow
 // and shared focus; active boxes and their events; the empty box.
 #include "FormBoxClass.h"
-#include "TableBoxClasses.h"
+#include "rz_lmgr_table.h"
 #include "layout_fixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // inner and visible rectangles, minimum size and fixed width, the default
 // draw (background, borders, the focus border) with its border lines, and
 // the default render (floats, clipping, visibility, focus, the record).
-#include "TableBoxClasses.h"
+#include "rz_lmgr_table.h"
 #include "layout_fixture.h"
 
 namespace {

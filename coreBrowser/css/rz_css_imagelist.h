@@ -1,7 +1,7 @@
-// Stand-in for the style engine's image list (the XHTML pages build it):
-// one entry per distinct URL text, its image once loaded, and virtual
-// images over it for the boxes. Until the image factory comes, any data
-// that arrives for a URL becomes a simple image of the built-in square.
+// The style engine's image list: one entry per distinct URL text (compared
+// character by character, case matters), its image once loaded (made by
+// the image factory for the data's content type), and virtual images over
+// it for the boxes.
 #pragma once
 
 #include "rz_adt_vector.h"
@@ -10,6 +10,7 @@
 
 struct RZ_HED_DocumentNode_t;
 
+// Two pointers.
 struct RZ_CSS_ImageList_Entry {
     RZ_Text_Abstract_t* url;           // owned
     RZ_Image_AbstractImage_t* image;   // owned; null until loaded
@@ -28,8 +29,9 @@ RZ_Status_t RZ_CSS_ImageList_AddUrl(RZ_CSS_ImageList_t* list, RZ_Text_Abstract_t
 // cannot be had. URLs compare character by character.
 RZ_Status_t RZ_CSS_ImageList_FindEntry(RZ_CSS_ImageList_t* list, RZ_Text_Abstract_t* url,
                                        RZ_CSS_ImageList_Entry** entry);
-// 0 when the URL has no entry; else the image made and 1 (the data is the
-// image's from then on).
+// 0 when the URL has no entry (the data stays the caller's); else the
+// image made by the image factory and 1 (the data is the image's from then
+// on).
 RZ_Status_t RZ_CSS_ImageList_SetImage(RZ_CSS_ImageList_t* list, RZ_Text_Abstract_t* url, RZ_Uint8* data,
                                       RZ_Uint32 length, RZ_Uint16 contentType, RZ_HED_DocumentNode_t* owner);
 // 20 absent; 1 and null while loading; 1 and a new virtual image the caller

@@ -1,8 +1,8 @@
-#include "CssImageList.h"
+#include "rz_css_imagelist.h"
 
 #include <cstring>
 
-#include "BrowserImages.h"
+#include "ImageFactory.h"
 #include "rzx_mem_ujx.h"
 
 namespace {
@@ -19,20 +19,10 @@ void Destruct(RZ_Object_t* object) {
     for (RZ_Uint16 i = RZ_ADT_Vector_GetSize(list->imageList); i > 0; --i) {
         auto* entry = static_cast<RZ_CSS_ImageList_Entry*>(RZ_ADT_Vector_ElementAt(list->imageList, i - 1));
         RZ_Object_Delete(entry->url);
-        RZ_Object_Delete(entry->image);
+        if (entry->image) RZ_Object_Delete(entry->image);
     }
     RZ_Object_Delete(list->imageList);
     list->imageList = nullptr;
-}
-
-// A simple image of its own over the built-in square's picture.
-RZ_Image_AbstractImage_t* NewSquare() {
-    auto* square = reinterpret_cast<RZ_Image_SimpleImage_t*>(
-        RZ_Image_CannedImages_GetImage(&RZ_Image_CannedImages, RZ_IMAGE_CANNED_SQUARE));
-    auto* image = static_cast<RZ_Image_SimpleImage_t*>(RZ_Object_New(&RZ_Image_SimpleImage));
-    if (!image) return nullptr;
-    image->bitmap = square->bitmap;
-    return &image->super;
 }
 
 }  // namespace
@@ -90,12 +80,11 @@ RZ_Status_t RZ_CSS_ImageList_AddUrl(RZ_CSS_ImageList_t* list, RZ_Text_Abstract_t
 }
 
 RZ_Status_t RZ_CSS_ImageList_SetImage(RZ_CSS_ImageList_t* list, RZ_Text_Abstract_t* url, RZ_Uint8* data,
-                                      RZ_Uint32, RZ_Uint16, RZ_HED_DocumentNode_t*) {
+                                      RZ_Uint32 length, RZ_Uint16 contentType, RZ_HED_DocumentNode_t* owner) {
     RZ_CSS_ImageList_Entry* entry = nullptr;
     if (RZ_CSS_ImageList_FindEntry(list, url, &entry) != RZ_STAT_SUCCESS) return RZ_STAT_FAILURE;
-    RZ_Object_Delete(entry->image);
-    entry->image = NewSquare();
-    RZ_Mem_Free(data);
+    if (entry->image) RZ_Object_Delete(entry->image);
+    entry->image = RZ_Image_ImageFactory_CreateImage(&RZ_Image_ImageFactory, contentType, data, length, owner);
     return RZ_STAT_SUCCESS;
 }
 

@@ -1,0 +1,138 @@
+// XHTML pages: a 20 KB XHTML body (headings, paragraphs with inline
+// elements and style attributes, lists, a bordered table, a style element)
+// from the response to its first rendered frame (conversion, DOM tree,
+// initialize, box tree, formatting and rendering on the phone's device
+// context), beside libxml2's htmlReadMemory of the same bytes in the same
+// run. Read the pair as a ratio; the goal is a page under 20 ms. The
+// browser heap's budget is lifted: the page's boxes pass the phone's.
+#include <benchmark/benchmark.h>
+
+#include <libxml/HTMLparser.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "DocumentView.h"
+#include "SimConfig.h"
+#include "font.h"
+#include "rz_wbxml_dictionary.h"
+#include "rz_xhtml_contenthandler.h"
+#include "rzx_buffer.h"
+#include "rzx_mem_ujx.h"
+
+namespace {
+
+void LoadFonts() {
+    static const bool loaded = [] {
+        SimConfigSetProperty("rundir", R740_RUN_DIR "/");
+        SimConfigSetProperty("language_pack", "mos_data.ppm");
+        return font_load_all() > 0;
+    }();
+    if (!loaded) std::abort();
+}
+
+int g_reads = 0;
+RZ_Uint32 LiftedFreeBytes() { return g_reads++ == 0 ? 290000u : 0x7FFFFFFFu; }
+
+struct Lifted {
+    Lifted() {
+        g_reads = 0;
+        RZ_Mem_SetFreeBytesReaderForTest(LiftedFreeBytes);
+        RZ_Mem_ResetForTest();
+        RZ_WBXML_Dictionary_registerBrowserDictionaries();
+    }
+    ~Lifted() {
+        RZ_Mem_SetFreeBytesReaderForTest(nullptr);
+        RZ_Mem_ResetForTest();
+    }
+};
+
+std::string Body() {
+    std::string page =
+        "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Bench</title>"
+        "<style>h2 { color: #800000 } .n { font-style: italic } td { border: 1px solid black }</style></head><body>";
+    for (int s = 0; page.size() < 19000; ++s) {
+        page += "<h2>Section " + std::to_string(s) + "</h2><p class=\"n\">Some text with <b>bold</b> and <i>italic</i> "
+                "words, <span style=\"color: blue\">a coloured span</span> and more words to wrap.</p>"
+                "<ul><li>first item</li><li>second item</li></ul>";
+        if (s % 3 == 0)
+            page += "<table><tr><td>a</td><td colspan=\"2\">b c</td></tr><tr><td>d</td><td>e</td><td>f</td></tr>"
+                    "</table>";
+    }
+    page += "</body></html>";
+    return page;
+}
+
+const std::string& ThePage() {
+    static const std::string page = Body();
+    return page;
+}
+
+RZ_Text_Abstract_t* Url() {
+    static const char16_t kUrl[] = u"http://bench.test/page.html";
+    return RZ_Text_UCS2_New(const_cast<char16_t*>(kUrl), sizeof kUrl / 2 - 1, RZ_TEXT_COPY);
+}
+
+// One page from its bytes to its first frame; false when a step fails.
+bool FirstFrame(const std::string& bytes) {
+    RZ_HED_DocumentRoot_t* root = RZ_HED_DocumentRoot_New();
+    RZ_DocumentView_t* view = RZ_DocumentView_New(0);
+    if (!root || !view) std::abort();
+    RZ_Text_Abstract_t* url = Url();
+    RZ_HED_UrlRequest_t* request = RZ_HED_UrlRequest_New(url, 0, nullptr, nullptr, 5, 0);
+    RZ_HED_UrlResponse_t* response = RZ_HED_UrlResponse_New(url);
+    RZ_Object_Delete(url);
+    RZ_Buffer* body = RZ_Buffer_New(static_cast<RZ_Uint32>(bytes.size()));
+    if (!request || !response || !body) std::abort();
+    std::memcpy(body->data, bytes.data(), bytes.size());
+    body->length = static_cast<RZ_Uint32>(bytes.size());
+    RZ_HED_UrlResponse_SetBody(response, body);
+    RZ_HED_UrlResponse_SetCharset(response, 106);
+    RZ_HED_DocumentRoot_SetCurrentEntry(root, request, response);
+    RZ_XHTML_ContentHandler_t* handler = RZ_XHTML_ContentHandler_New(&root->super, request);
+    if (!handler) std::abort();
+    RZ_HED_DocumentRoot_SetChild(root, &handler->super.super);
+    RZ_HED_DocumentNode_t* node = &handler->super.super.super;
+    bool ok = RZ_ClassOf<RZ_HED_DocumentNode_Class_t>(node)->initialize(node, response) == RZ_STAT_SUCCESS;
+    RZ_LMgr_Box_t* tree = nullptr;
+    ok = ok && RZ_HED_DocumentNode_CallGetBoxTree(node, &tree) == RZ_STAT_SUCCESS && tree;
+    ok = ok && RZ_DocumentView_SetBoxTree(view, tree) == RZ_STAT_SUCCESS;
+    ok = ok && RZ_DocumentView_Format(view) == RZ_STAT_SUCCESS;
+    ok = ok && RZ_DocumentView_Render(view) == RZ_STAT_SUCCESS;
+    RZ_DocumentView_SetBoxTree(view, nullptr);
+    RZ_Object_Delete(view);
+    RZ_Object_Delete(root);
+    return ok;
+}
+
+void BM_Xhtml_FirstFrame20K(benchmark::State& state) {
+    LoadFonts();
+    Lifted lifted;
+    const std::string& page = ThePage();
+    for (auto _ : state) {
+        if (!FirstFrame(page)) {
+            state.SkipWithError("the page does not reach its first frame");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+}
+BENCHMARK(BM_Xhtml_FirstFrame20K)->Unit(benchmark::kMillisecond);
+
+void BM_Libxml2HtmlReadMemory20K(benchmark::State& state) {
+    const std::string& page = ThePage();
+    for (auto _ : state) {
+        htmlDocPtr doc = htmlReadMemory(page.data(), static_cast<int>(page.size()), nullptr, "UTF-8",
+                                        HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+        if (!doc) {
+            state.SkipWithError("libxml2 does not read the page");
+            break;
+        }
+        xmlFreeDoc(doc);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+}
+BENCHMARK(BM_Libxml2HtmlReadMemory20K)->Unit(benchmark::kMillisecond);
+
+}  // namespace

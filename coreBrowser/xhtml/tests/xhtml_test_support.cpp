@@ -1,0 +1,233 @@
+#include "xhtml_test_support.h"
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "ImageContentHandler.h"
+#include "layout_fixture.h"
+#include "rzx_buffer.h"
+#include "rzx_mem_ujx.h"
+
+namespace xt {
+
+RZ_Text_Abstract_t* NewText(const std::string& utf8) {
+    const std::u16string wide = bt::U(utf8);
+    return RZ_Text_UCS2_New(const_cast<char16_t*>(wide.c_str()), static_cast<RZ_Text_Length_t>(wide.size()),
+                            RZ_TEXT_COPY);
+}
+
+std::string TextOf(RZ_Text_Abstract_t* text) {
+    if (!text) return "<null>";
+    RZ_Text_Length_t count = 0;
+    RZ_Bool mustFree = false;
+    RZ_Ucs2* characters =
+        RZ_Text_Abstract_GetUCS2Buffer(text, RZ_TEXT_BUFFER_ALIGNED | RZ_TEXT_BUFFER_TERMINATED, &count, &mustFree);
+    const std::string out = bt::S(characters);
+    if (mustFree) RZ_Mem_Free(characters);
+    return out;
+}
+
+Page::Page(const std::string& body, const PageOptions& options) {
+    root_ = RZ_HED_DocumentRoot_New();
+    RZ_Text_Abstract_t* url = NewText(options.url);
+    RZ_HED_UrlRequest_t* request = RZ_HED_UrlRequest_New(url, 0, nullptr, nullptr, options.reason, 0);
+    response_ = RZ_HED_UrlResponse_New(url);
+    RZ_Object_Delete(url);
+    RZ_Buffer* buffer = RZ_Buffer_New(static_cast<RZ_Uint32>(body.size()));
+    if (!buffer) {
+        // A body larger than the browser heap.
+        status_ = RZ_STAT_OUT_OF_MEMORY;
+        RZ_Object_Delete(request);
+        RZ_Object_Delete(response_);
+        response_ = nullptr;
+        return;
+    }
+    if (!body.empty()) std::memcpy(buffer->data, body.data(), body.size());
+    buffer->length = static_cast<RZ_Uint32>(body.size());
+    RZ_HED_UrlResponse_SetBody(response_, buffer);
+    RZ_HED_UrlResponse_SetCharset(response_, options.charset);
+    RZ_HED_UrlResponse_SetContentType(response_, 0x02);
+    EXPECT_EQ(RZ_HED_DocumentRoot_SetCurrentEntry(root_, request, response_), RZ_STAT_SUCCESS);
+    handler_ = RZ_XHTML_ContentHandler_New(&root_->super, request);
+    EXPECT_NE(handler_, nullptr);
+    if (!handler_) return;
+    RZ_HED_DocumentRoot_SetChild(root_, &handler_->super.super);
+    if (options.initialize)
+        status_ = RZ_ClassOf<RZ_HED_DocumentNode_Class_t>(handler_)->initialize(node(), response_);
+}
+
+Page::~Page() { RZ_Object_Delete(root_); }
+
+RZ_LMgr_Box_t* Page::Tree(RZ_Status_t* status) const {
+    RZ_LMgr_Box_t* tree = nullptr;
+    const RZ_Status_t got = RZ_HED_DocumentNode_CallGetBoxTree(node(), &tree);
+    if (status) *status = got;
+    return got == RZ_STAT_SUCCESS ? tree : nullptr;
+}
+
+std::string Page::Dump() const {
+    RZ_LMgr_Box_t* tree = Tree();
+    return tree ? lt::Dump(tree) : "<no tree>";
+}
+
+RZ_DOM_Node_t* Page::DomRoot() const { return RZ_HED_DomTree_GetRootNode(handler_->domTree); }
+
+RZ_DOM_Node_t* Page::Element(const std::string& name, int index) const {
+    RZ_DOM_Node_t* found = nullptr;
+    int seen = 0;
+    std::function<void(RZ_DOM_Node_t*)> walk = [&](RZ_DOM_Node_t* at) {
+        for (RZ_DOM_Node_t* child = RZ_DOM_Node_getFirstChild(at); child && !found;
+             child = RZ_DOM_Node_getNextSibling(child)) {
+            if (RZ_DOM_Node_getNodeType(child) != RZ_DOM_ELEMENT_NODE) continue;
+            RZ_String_t tag{};
+            std::string text;
+            if (RZ_DOM_ElementNode_getTagName(child, &tag) == RZ_STAT_SUCCESS)
+                text = cxt::Utf8(tag, RZ_DOM_DocumentNode_getCharacterEncoding(RZ_DOM_Node_getOwnerDocument(child)));
+            RZ_String_deleteStorage(&tag);
+            if (text == name && seen++ == index) {
+                found = child;
+                return;
+            }
+            walk(child);
+        }
+    };
+    if (DomRoot()) walk(DomRoot());
+    return found;
+}
+
+std::vector<std::string> Page::Loads() const {
+    std::vector<std::string> out;
+    for (const RZ_HED_LoaderLoad& load : RZ_HED_Loader_Running(root_->loader))
+        out.push_back(load.url + " " + std::to_string(load.reason));
+    return out;
+}
+
+RZ_Status_t Page::AnswerSheet(const std::string& url, const std::string& body) const {
+    for (const RZ_HED_LoaderLoad& load : RZ_HED_Loader_Running(root_->loader)) {
+        if (load.url != url) continue;
+        RZ_HED_LoaderAnswer answer;
+        answer.body = body;
+        return RZ_HED_Loader_Answer(root_->loader, load.transactionId, answer);
+    }
+    ADD_FAILURE() << "no load of " << url;
+    return RZ_STAT_NOT_FOUND;
+}
+
+std::vector<std::string> Page::ImageRequests() const {
+    std::vector<std::string> out;
+    for (const RZ_HED_PendingRequest_t& pending : *root_->requests)
+        out.push_back(TextOf(RZ_HED_UrlRequest_GetUrl(pending.request)) + " " +
+                      std::to_string(RZ_HED_UrlRequest_GetReason(pending.request)));
+    return out;
+}
+
+RZ_Status_t Page::AnswerImage(const std::string& url, const std::string& bytes) const {
+    for (std::size_t i = 0; i < root_->requests->size(); ++i) {
+        if (TextOf(RZ_HED_UrlRequest_GetUrl((*root_->requests)[i].request)) != url) continue;
+        RZ_HED_PendingRequest_t pending{};
+        RZ_HED_DocumentRoot_TakeRequest(root_, i, &pending);
+        RZ_HED_UrlResponse_t* response = RZ_HED_UrlResponse_New(RZ_HED_UrlRequest_GetUrl(pending.request));
+        RZ_Buffer* body = RZ_Buffer_New(static_cast<RZ_Uint32>(bytes.size()));
+        if (!bytes.empty()) std::memcpy(body->data, bytes.data(), bytes.size());
+        body->length = static_cast<RZ_Uint32>(bytes.size());
+        RZ_HED_UrlResponse_SetBody(response, body);
+        RZ_ImageCH_ContentHandler_t* image = RZ_ImageCH_ContentHandler_New(pending.node);
+        const RZ_Status_t status = RZ_ClassOf<RZ_HED_DocumentNode_Class_t>(pending.node)
+                                       ->attachChild(pending.node, &image->super.super, RZ_STAT_SUCCESS, response,
+                                                     pending.owner);
+        RZ_Object_Delete(response);
+        RZ_Object_Delete(pending.request);
+        return status;
+    }
+    ADD_FAILURE() << "no image request of " << url;
+    return RZ_STAT_NOT_FOUND;
+}
+
+std::string Wbmp(int width, int height, std::uint8_t pattern) {
+    std::string out{'\0', '\0', static_cast<char>(width), static_cast<char>(height)};
+    const int rowBytes = (width + 7) / 8;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < rowBytes; ++x) out += static_cast<char>(y % 2 ? pattern : static_cast<std::uint8_t>(~pattern));
+    return out;
+}
+
+std::string Page::Resolve(const std::string& url) const {
+    RZ_Text_Abstract_t* text = NewText(url);
+    RZ_Text_Abstract_t* resolved = RZ_HED_ContentHandler_CallResolveUrl(&handler_->super.super, text);
+    const std::string out = TextOf(resolved);
+    // The handler deletes the text unless it gives it back.
+    if (resolved) RZ_Object_Delete(resolved);
+    return out;
+}
+
+std::string Props(RZ_LMgr_Box_t* box) {
+    std::ostringstream out;
+    for (int t = 0; t < 256; ++t) {
+        const auto token = static_cast<RZ_Uint16>(t);
+        RZ_LMgr_PropertyValue_t v{};
+        if (RZ_LMgr_Box_GetStoredProperty(box, token, &v) != RZ_STAT_SUCCESS) continue;
+        v.type &= RZ_CSS_VALUE_TYPE_MASK;
+        if (out.tellp() > 0) out << ' ';
+        out << token << '=' << static_cast<int>(v.type) << ':';
+        switch (v.type) {
+            case RZ_CSS_ValueType_Color: {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "%06X", v.value.bits);
+                out << hex;
+                break;
+            }
+            case RZ_CSS_ValueType_Percentage:
+            case RZ_CSS_ValueType_Number:
+            case RZ_CSS_ValueType_Em:
+            case RZ_CSS_ValueType_Ex: {
+                char number[32];
+                std::snprintf(number, sizeof number, "%.1f", static_cast<double>(v.value.number));
+                out << number;
+                break;
+            }
+            case RZ_CSS_ValueType_Text: out << '"' << TextOf(static_cast<RZ_Text_Abstract_t*>(v.value.object)) << '"'; break;
+            case RZ_CSS_ValueType_AccessKey: {
+                auto* key = static_cast<RZ_LMgr_AccessKey_t*>(v.value.object);
+                out << "key(" << TextOf(key->label) << ')';
+                break;
+            }
+            case RZ_CSS_ValueType_Image: out << "image"; break;
+            case RZ_CSS_ValueType_Object: out << "object"; break;
+            default: out << v.value.integer; break;
+        }
+    }
+    return out.str();
+}
+
+std::vector<RZ_LMgr_Box_t*> Boxes(RZ_LMgr_Box_t* tree) {
+    std::vector<RZ_LMgr_Box_t*> out;
+    std::function<void(RZ_LMgr_Box_t*)> walk = [&](RZ_LMgr_Box_t* box) {
+        out.push_back(box);
+        if (!RZ_Object_IsInstanceOf(box, &RZ_LMgr_ContainerBox_Class)) return;
+        auto* container = reinterpret_cast<RZ_LMgr_ContainerBox_t*>(box);
+        for (RZ_Uint16 i = 0; i < RZ_LMgr_ContainerBox_GetChildCount(container); ++i)
+            walk(RZ_LMgr_ContainerBox_GetChild(container, i));
+    };
+    if (tree) walk(tree);
+    return out;
+}
+
+RZ_LMgr_Box_t* BoxWithId(RZ_LMgr_Box_t* tree, const std::string& id) {
+    for (RZ_LMgr_Box_t* box : Boxes(tree)) {
+        RZ_LMgr_PropertyValue_t v{};
+        if (RZ_LMgr_Box_GetStoredProperty(box, RZ_CSS_PROP_ANCHOR_ID, &v) == RZ_STAT_SUCCESS &&
+            v.type == RZ_CSS_ValueType_Text && TextOf(static_cast<RZ_Text_Abstract_t*>(v.value.object)) == id)
+            return box;
+    }
+    return nullptr;
+}
+
+std::string ReadFile(const std::string& name) {
+    std::ifstream in(std::string(R740_XHTML_TEST_DIR) + "/" + name, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+}  // namespace xt

@@ -1,0 +1,18 @@
+// Stand-in for the image content handler (the image layer comes later): an
+// embeddable content handler that decodes the WBMP type 0 picture of its
+// response (other data gives no image), reports itself changed, and gives an
+// image box over the picture through its box-tree slot.
+#pragma once
+
+#include "DocumentNodes.h"
+#include "ImageFactory.h"
+
+struct RZ_ImageCH_ContentHandler_t {
+    RZ_HED_ContentHandler_t super;
+    RZ_Image_AbstractImage_t* image;  // owned; null until decoded, or none
+    RZ_LMgr_Box_t* boxToUpdate;       // not owned
+};
+extern const RZ_HED_ContentHandler_Class_t RZ_ImageCH_ContentHandler_Class;
+
+// An image handler under the parent; null when out of memory.
+RZ_ImageCH_ContentHandler_t* RZ_ImageCH_ContentHandler_New(RZ_HED_DocumentNode_t* parent);
