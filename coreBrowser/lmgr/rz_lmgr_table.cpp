@@ -1,6 +1,7 @@
 #include "rz_lmgr_table.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "rz_lmgr_bidi.h"
 #include "rz_lmgr_root.h"
