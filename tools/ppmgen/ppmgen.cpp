@@ -5,8 +5,9 @@
 // The pack holds the texts of the common table and of American English
 // (language 35), the 8-bit code table, the fonts (an empty kerning section
 // beside them), the colour schemes with their pixmap palettes, and the
-// animations and pictures, and the predictive engine's database of American
-// English made from the system's word list. It prints the size of each
+// animations and pictures, the GSM alphabet table between the 8-bit code
+// table and the GSM default alphabet, and the predictive engine's database
+// of American English made from the system's word list. It prints the size of each
 // section and of the database.
 #include <cstdio>
 #include <exception>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "font_gen.h"
+#include "gsm_alphabet.h"
 #include "ppm_writer.h"
 #include "texts_en.h"
 #include "ui_resources.h"
@@ -23,6 +25,35 @@ namespace {
 
 constexpr std::uint32_t kAmericanEnglish = 35;
 constexpr std::uint32_t kAmericanEnglishEngine = 9;
+
+// The GSM alphabet chunk's data: 8 reserved bytes, then each 8-bit character
+// as its GSM default code (a space where the alphabet has none) and each GSM
+// code as its 8-bit character ('?' where the code table has none).
+ppmgen::Bytes gsm_alphabet_chunk_data(const ppmgen::CodeTable& code_table) {
+    ppmgen::Bytes data(8 + 512, 0);
+    std::uint8_t* to_gsm = &data[8];
+    std::uint8_t* to_phone = &data[8 + 256];
+    for (std::size_t c = 0; c < 256; ++c) {
+        to_gsm[c] = 0x20;
+        for (std::size_t code = 0; code < gsm_default_alphabet.size(); ++code) {
+            if (code != GSM_ESCAPE && gsm_default_alphabet[code] == code_table[c]) {
+                to_gsm[c] = static_cast<std::uint8_t>(code);
+                break;
+            }
+        }
+    }
+    for (std::size_t code = 0; code < 256; ++code) {
+        to_phone[code] = '?';
+        if (code >= gsm_default_alphabet.size() || code == GSM_ESCAPE) continue;
+        for (std::size_t c = 1; c < 256; ++c) {
+            if (code_table[c] == gsm_default_alphabet[code]) {
+                to_phone[code] = static_cast<std::uint8_t>(c);
+                break;
+            }
+        }
+    }
+    return data;
+}
 
 ppmgen::Bytes build_pack() {
     using namespace ppmgen;
@@ -49,6 +80,9 @@ ppmgen::Bytes build_pack() {
 
     pack.begin_section(fourcc('L', 'P', 'C', 'S'), "CODES");
     pack.add_chunk(1, code_table_chunk_data(code_table));
+
+    pack.begin_section(fourcc('G', 'S', 'M', 'C'), "GSM");
+    pack.add_chunk(1, gsm_alphabet_chunk_data(code_table));
 
     pack.begin_section(fourcc('F', 'O', 'N', 'T'), "FONTS");
     for (const FontBuild& font : build_fonts(FontSources{}))
