@@ -24,6 +24,9 @@
 #include "kavo_mm_simulation.h"
 #include "kavo_interrupt.h"
 #include "kavo_mm_router.h"
+#include "net_names.h"
+#include "net_signal.h"
+#include "rm_net.h"
 #include "rm_sim.h"
 #include "simulation.h"
 
@@ -60,6 +63,7 @@ std::uint16_t rm_remote_call_run(KavoNOS_RPCMsg* message) {
     reinterpret_cast<void (*)(SimWord)>(message->argument1)(message->argument2);
     return 0;
 }
+const RmSignalReport kSignalReport = {net_signal_report_start, net_signal_sample};
 bool RmRemoteCallRun(void (*function)(SimWord), SimWord argument) {
     return KavoNOS_RPC(rm_remote_call_run, reinterpret_cast<SimWord>(function), argument, 0) != KAVO_RPC_FAILED;
 }
@@ -112,6 +116,8 @@ void kavo_simulation_init() {
         kavo_common_sim_start();
         sim_simulator_create();
         rm_sim_remote_call_set(RmRemoteCallRun);
+        rm_net_name_source_set(net_rm_name_source());
+        rm_sim_signal_report_set(&kSignalReport);
         kavo_mm_router_start();
         simulation_ext_if_init();
         kavo_ui_functionkey_init();

@@ -27,6 +27,7 @@ std::uint8_t g_found[RM_FOUND_MAX][9];
 std::size_t g_found_count = 0;
 bool g_signal_started = false;
 RmRemoteCall g_remote_call = nullptr;
+const RmSignalReport* g_signal = nullptr;
 
 std::uint16_t Get16(const std::uint8_t* p) {
     std::uint16_t v;
@@ -59,10 +60,16 @@ void Unhandled(const char* name, std::uint16_t id) {
     rm_sim_trace(KAVO_NW_TO_NETWORK, name, text);
 }
 
-// Once in a cell: the signal report begins with one sample.
+// Once a selection put the mobile in a cell: the signal report begins with
+// one sample.
 void SignalStart() {
     if (g_signal_started || rm_net_current().bytes[RM_REC_NO_CELL] != 0) return;
     g_signal_started = true;
+    if (g_signal && g_signal->start && g_signal->sample) {
+        g_signal->start();
+        g_signal->sample(SimNetworkSignalLevel(), 0);
+        return;
+    }
     RM_BLOCK* b = rm_block_new(RM_NET_SIGNAL_IND, 0);
     if (!b) return;
     b->cause = SimNetworkSignalLevel();
@@ -217,11 +224,11 @@ void rm_control_task_entry() {
         }
         report_start();
         rm_sim_request(m);
-        SignalStart();
     }
 }
 
 void rm_sim_remote_call_set(RmRemoteCall call) { g_remote_call = call; }
+void rm_sim_signal_report_set(const RmSignalReport* report) { g_signal = report; }
 
 void rm_sim_rpc_callback(KavoNWMessage* message) {
     if (!message) return;
@@ -294,7 +301,7 @@ void rm_sim_network_message(KavoNWMessage* message) {
         }
         rm_sim_trace(KAVO_NW_TO_MOBILE, "RM_SELECT_NETWORK_CNF", "");
         rm_net_select_result(g_transaction, cause, r);
-        SignalStart();
+        if (cause == 0) SignalStart();
         break;
     }
     default:

@@ -52,6 +52,15 @@ void rm_sim_trace(std::uint8_t direction, const char* name, const char* text);
 using RmRemoteCall = bool (*)(void (*function)(SimWord), SimWord argument);
 void rm_sim_remote_call_set(RmRemoteCall call);
 
+// The network server's signal report, which the start installs: once in a
+// cell the RM side starts it and hands it one sample. Without it the sample
+// goes to the server as it is.
+struct RmSignalReport {
+    void (*start)();
+    void (*sample)(std::uint8_t level, std::uint8_t quality);
+};
+void rm_sim_signal_report_set(const RmSignalReport* report);
+
 // State, for tests.
 std::uint8_t rm_sim_transaction();
 std::uint8_t rm_sim_state();

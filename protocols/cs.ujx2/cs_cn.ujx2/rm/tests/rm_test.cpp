@@ -32,6 +32,7 @@ struct Capture {
     std::vector<Bytes> out;
     std::vector<std::string> traces;
     std::vector<RM_BLOCK*> blocks;
+    unsigned sentinels = 0;
 
     template <class Pred>
     bool wait(Pred done) {
@@ -39,7 +40,8 @@ struct Capture {
         return changed.wait_for(l, std::chrono::milliseconds(kWaitMs), [&] { return done(); });
     }
 };
-Capture g;
+// Never destroyed: the router's threads outlive the tests.
+Capture& g = *new Capture;
 
 void TakeOut(SimHandle, std::uint32_t length, const void* data) {
     const auto* p = static_cast<const std::uint8_t*>(data);
@@ -66,9 +68,21 @@ void TakeBlock(RM_BLOCK* block) {
     g.changed.notify_all();
 }
 
+// An answer the RM side ignores: once it has been handled, so has every
+// answer before it (the router delivers in order).
+constexpr std::uint16_t kSentinel = 0x157C;
+
 // The answers run on the router's thread here: the blocks go to the test.
 bool RunHere(void (*function)(SimWord), SimWord argument) {
+    const bool sentinel = reinterpret_cast<KavoNWMessage*>(argument)->Header.MessageId == kSentinel;
     function(argument);
+    if (sentinel) {
+        {
+            std::lock_guard<std::mutex> l(g.lock);
+            ++g.sentinels;
+        }
+        g.changed.notify_all();
+    }
     return true;
 }
 
@@ -126,10 +140,23 @@ protected:
     void SetUp() override { rm_sim_reset_for_test(); }
 
     void TearDown() override {
+        Drain();
         std::lock_guard<std::mutex> l(g.lock);
         for (RM_BLOCK* b : g.blocks) rm_block_free(b);
         g.blocks.clear();
         g.traces.clear();
+    }
+
+    // Waits until the router has handed on everything sent to the mobile.
+    static void Drain() {
+        if (kavo_mm_router_mobile_id() != kMobile) return;
+        unsigned before = 0;
+        {
+            std::lock_guard<std::mutex> l(g.lock);
+            before = g.sentinels;
+        }
+        ToMobile(FromNetwork(KAVO_NW_MODULE_RM, kSentinel, kMobile));
+        EXPECT_TRUE(g.wait([before] { return g.sentinels > before; }));
     }
 
     // Registers the mobile as 5 (once).
@@ -400,6 +427,11 @@ TEST_F(RouterTest, SelectionCausesAndTheCurrentRecord) {
     EXPECT_EQ(Bytes(cell + 8, cell + 11), (Bytes{0x00, 0xF1, 0x10}));
     EXPECT_EQ(cell[11], 1) << "band bit 2 only";
     EXPECT_EQ(cell[12], 2) << "value A";
+    // In a cell: the signal report's first sample follows.
+    RM_BLOCK* signal = WaitId(RM_NET_SIGNAL_IND);
+    ASSERT_NE(signal, nullptr);
+    EXPECT_EQ(signal->cause, 80);
+    EXPECT_EQ(signal->extra, 0);
     const RM_NET_RECORD& now = rm_net_current();
     EXPECT_EQ(now.bytes[RM_REC_NO_CELL], 0);
     EXPECT_EQ(now.bytes[RM_REC_MODE], 3);
