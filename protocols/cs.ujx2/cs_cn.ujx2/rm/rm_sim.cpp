@@ -84,7 +84,7 @@ void Wrapped(const std::uint8_t* m, std::size_t) {
     switch (id) {
     case NET_RM_REQUEST_REQ:
         g_transaction = transaction;
-        Forward("NET_RM_REQUEST_REQ", RM_NW_CS_POWER_ON, params, 2, "CS_POWER_ON");
+        Forward("NET_RM_REQUEST_REQ:CS_POWER_ON", RM_NW_CS_POWER_ON, params, 2);
         return;
     case CS_PLMN_PREPROG_SELECTION:
         g_transaction = transaction;

@@ -15,6 +15,7 @@
 #include "KavoNWMessage.h"
 #include "SimConfig.h"
 #include "SimOS.h"
+#include "host/fatal.h"
 #include "kavo_mm_router.h"
 #include "os_mem.h"
 #include "rm_net.h"
@@ -300,6 +301,52 @@ TEST_F(RouterTest, ConnectionIdsAndPhoneNumberChanges) {
     EXPECT_EQ(HeaderOf(g.out[leave]).ConnectionId, kMobile);
 }
 
+std::vector<int> g_module_calls;  // under g.lock: which module took "XX"
+void ModuleA(KavoNWMessage* m) {
+    {
+        std::lock_guard<std::mutex> l(g.lock);
+        g_module_calls.push_back(1);
+    }
+    g.changed.notify_all();
+    kavo_net_message_free(m);
+}
+void ModuleB(KavoNWMessage* m) {
+    {
+        std::lock_guard<std::mutex> l(g.lock);
+        g_module_calls.push_back(2);
+    }
+    g.changed.notify_all();
+    kavo_net_message_free(m);
+}
+
+TEST_F(RouterTest, FirstModuleOfANameTakesItsMessagesAndTheTableHoldsTen) {
+    Registered();
+    KavoMMRouterRegistration a{}, b{};
+    std::strcpy(a.GroupName, "COMMON");
+    std::memcpy(a.ModuleName, "XX", 2);
+    a.Callback = ModuleA;
+    b = a;
+    b.Callback = ModuleB;
+    kavo_mm_router_register(a);
+    kavo_mm_router_register(b);
+    ToMobile(FromNetwork("XX", 1, kMobile));
+    ASSERT_TRUE(g.wait([] { return !g_module_calls.empty(); }));
+    Drain();
+    {
+        std::lock_guard<std::mutex> l(g.lock);
+        EXPECT_EQ(g_module_calls, std::vector<int>{1});
+    }
+    EXPECT_EQ(kavo_mm_router_group(), "GSM") << "COMMON modules leave the group";
+    // Three registered: seven more fit, the eleventh is refused.
+    KavoMMRouterRegistration filler = a;
+    std::memcpy(filler.ModuleName, "YY", 2);
+    const unsigned long reported = host::assert_report_count();
+    for (int i = 0; i < 7; ++i) kavo_mm_router_register(filler);
+    EXPECT_EQ(host::assert_report_count(), reported);
+    kavo_mm_router_register(filler);
+    EXPECT_EQ(host::assert_report_count(), reported + 1);
+}
+
 TEST_F(RouterTest, SuspendCarriesItsTransactionToBlockZero) {
     Registered();
     Request(CS_SUSPEND, 7);
@@ -317,6 +364,49 @@ TEST_F(RouterTest, SuspendCarriesItsTransactionToBlockZero) {
     EXPECT_EQ(b->id, RM_NET_CS_CONTROL_RESP);
     EXPECT_EQ(b->transaction, 7);
     EXPECT_EQ(b->cause, 0);
+}
+
+TEST_F(RouterTest, ForwardedRequestsAndTheirNetworkMessages) {
+    Registered();
+    struct Case {
+        std::uint16_t request;
+        Bytes params;
+        std::uint16_t message;
+        Bytes payload;
+        const char* trace;
+        std::uint8_t state;
+    };
+    const Case cases[] = {
+        {NET_RM_REQUEST_REQ, {7, 0}, RM_NW_CS_POWER_ON, {7, 0}, "RM -> NW : NET_RM_REQUEST_REQ:CS_POWER_ON", 4},
+        {CS_PLMN_PREPROG_SELECTION, {}, RM_NW_AUTOMATIC_SELECTION, {}, "RM -> NW : CS_PLMN_PREPROG_SELECTION", 2},
+        {CS_RESUME, {}, RM_NW_CS_RESUME, {}, "RM -> NW : CS_RESUME", 4},
+        {NET_RM_AVAILABLE_CANCEL_REQ, {}, RM_NW_SEARCH_CANCEL, {}, "RM -> NW : NET_RM_AVAILABLE_CANCEL_REQ", 4},
+    };
+    std::uint8_t transaction = 20;
+    for (const Case& c : cases) {
+        TearDown();
+        const std::size_t before = [&] {
+            std::lock_guard<std::mutex> l(g.lock);
+            return CountOut(c.message);
+        }();
+        Request(c.request, ++transaction, c.params);
+        EXPECT_EQ(rm_sim_transaction(), transaction);
+        EXPECT_EQ(rm_sim_state(), c.state);
+        ASSERT_TRUE(g.wait([&] { return CountOut(c.message) == before + 1; })) << c.trace;
+        std::lock_guard<std::mutex> l(g.lock);
+        const Bytes& m = *LastOut(c.message);
+        EXPECT_EQ(std::string(HeaderOf(m).ModuleName), "RM");
+        EXPECT_EQ(HeaderOf(m).ConnectionId, kMobile);
+        EXPECT_EQ(Bytes(m.begin() + 24, m.end() - 4), c.payload);
+        ASSERT_FALSE(g.traces.empty());
+        EXPECT_EQ(g.traces.back(), c.trace);
+    }
+    // The answer carries the transaction of the last request forwarded.
+    TearDown();
+    Answer(RM_NW_CS_RESUME_DONE);
+    RM_BLOCK* b = WaitId(RM_NET_CS_CONTROL_RESP);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->transaction, transaction);
 }
 
 TEST_F(RouterTest, RequestsWithoutNetworkAnswerAreAnsweredOrTraced) {
