@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "host/fatal.h"
 #include "net_ppm_gsm_name.h"
