@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "net_names.h"
+#include "net_oper_record.h"
 #include "os_mem.h"
 
 int net_name_fuzz_one(const std::uint8_t* data, std::size_t size) {
@@ -22,5 +23,10 @@ int net_name_fuzz_one(const std::uint8_t* data, std::size_t size) {
     if (!list.empty()) std::memcpy(list.data(), data, list.size() * sizeof(NET_OPER_LIST_ENTRY));
     const std::uint8_t plmn[3] = {0x42, 0xF4, 0x10};
     net_oper_list_record(list.data(), list.size(), plmn, static_cast<std::uint16_t>(size));
+    // The same bytes as a set request's sub-blocks, their count first.
+    std::vector<std::uint8_t> pieces(data + 1, data + size);
+    NET_OPER_RECORD record{};
+    if (std::uint8_t* gathered = net_oper_record_gather(pieces.data(), pieces.size(), data[0], &record))
+        os_block_dealloc(gathered);
     return 1;
 }

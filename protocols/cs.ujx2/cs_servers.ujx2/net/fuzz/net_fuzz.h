@@ -1,7 +1,7 @@
 // The network server's decoders of outside input under a fuzzer: a network
 // name element (from the SIM or the network) as it arrives, the element's
-// length byte first; and a SIM operator list. Returns 1 when the input
-// reached a decoder.
+// length byte first; a SIM operator list; and a set request's operator
+// record pieces. Returns 1 when the input reached a decoder.
 #pragma once
 
 #include <cstddef>
