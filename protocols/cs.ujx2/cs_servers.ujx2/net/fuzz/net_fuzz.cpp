@@ -6,6 +6,7 @@
 
 #include "net_names.h"
 #include "net_oper_record.h"
+#include "net_sim_names.h"
 #include "os_mem.h"
 
 int net_name_fuzz_one(const std::uint8_t* data, std::size_t size) {
@@ -28,5 +29,14 @@ int net_name_fuzz_one(const std::uint8_t* data, std::size_t size) {
     NET_OPER_RECORD record{};
     if (std::uint8_t* gathered = net_oper_record_gather(pieces.data(), pieces.size(), data[0], &record))
         os_block_dealloc(gathered);
+    // The same bytes as the SIM server's answers to the name reads.
+    std::vector<std::uint8_t> answer(data, data + size);
+    NET_OPER_LIST_ENTRY entries[NET_OPER_LIST_MAX];
+    if (net_sim_oper_list_parse(answer.data(), answer.size(), entries) > NET_OPER_LIST_MAX) std::abort();
+    const NET_SIM_NAME_RECORD names = net_sim_name_record_parse(answer.data(), answer.size(), 1, 1);
+    os_block_dealloc(names.full_name);
+    os_block_dealloc(names.short_name);
+    gsm_ucs2 text[64];
+    net_sim_name_string_parse(answer.data(), answer.size(), text, 64);
     return 1;
 }

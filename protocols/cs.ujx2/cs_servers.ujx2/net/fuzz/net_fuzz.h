@@ -1,7 +1,8 @@
 // The network server's decoders of outside input under a fuzzer: a network
 // name element (from the SIM or the network) as it arrives, the element's
-// length byte first; a SIM operator list; and a set request's operator
-// record pieces. Returns 1 when the input reached a decoder.
+// length byte first; a SIM operator list; a set request's operator record
+// pieces; and the SIM server's answers 0x0934 to the name reads. Returns 1
+// when the input reached a decoder.
 #pragma once
 
 #include <cstddef>
