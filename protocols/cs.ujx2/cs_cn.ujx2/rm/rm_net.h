@@ -42,7 +42,7 @@ struct RM_BLOCK {
     std::uint16_t length; // bytes of data
     std::uint8_t* data;
     std::uint16_t* extra_data;  // block 4: one location area code per network
-    std::uint8_t cause;
+    std::uint8_t cause;   // block 18: the PLMN in cause, extra and spare[0]
     std::uint8_t extra;
     std::uint8_t spare[2];
 };
