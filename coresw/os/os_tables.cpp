@@ -10,6 +10,7 @@
 #include "kavo_rtc.h"
 #include "kavo_tool_link.h"
 #include "pmm.h"
+#include "rm_sim.h"
 #include "rzx_osu_ujx.h"
 #include "sim_simulator_if.h"
 #include "tasks.h"
@@ -48,7 +49,7 @@ constexpr os_task_table_entry kTasks[OS_STATIC_TASK_AMOUNT] = {
     {TUNECONTROL_TASK_entry, 40000, 57, 50, 15, 0},  // 29 TUNECONTROL_TASK
     {kavo_rpc_task_entry, 8000, 233, 20, 0, 0},  // 30 KAVORPC_TASK
     {sim_simulator_phone_task, 8000, 234, 20, 0, 0},  // 31 SIMULATION_SIM_SIMULATOR_TASK
-    {RM_CONTROL_TASK_entry, 9280, 82, 32, 0, 0},  // 32 RM_CONTROL_TASK
+    {rm_control_task_entry, 9280, 82, 32, 0, 0},  // 32 RM_CONTROL_TASK
     {SMS_TASK_entry, 8800, 80, 32, 2, 0},  // 33 SMS_TASK
     {CS_MAIN_TASK_entry, 10000, 83, 32, 0, 0},  // 34 CS_MAIN_TASK
     {kavo_rtc_task, 8000, 100, 20, 0, 0},  // 35 RTC_TASK

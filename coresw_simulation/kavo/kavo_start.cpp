@@ -23,6 +23,11 @@
 #include "kavo_lights.h"
 #include "kavo_mm_simulation.h"
 #include "kavo_interrupt.h"
+#include "kavo_mm_router.h"
+#include "net_names.h"
+#include "net_signal.h"
+#include "rm_net.h"
+#include "rm_sim.h"
 #include "simulation.h"
 
 // The phone software's own start (kernel start-up); never returns.
@@ -51,6 +56,17 @@ std::uint16_t keyboard_light_run(KavoNOS_RPCMsg* message) {
 }
 void display_light_post(std::uint8_t ratio) { KavoNOS_RPC_post(display_light_run, ratio, 0, 0); }
 void keyboard_light_post(std::uint8_t value) { KavoNOS_RPC_post(keyboard_light_run, value, 0, 0); }
+
+// The RM module's network answers arrive on the router's thread and are
+// handled on a phone task, one at a time, the router waiting meanwhile.
+std::uint16_t rm_remote_call_run(KavoNOS_RPCMsg* message) {
+    reinterpret_cast<void (*)(SimWord)>(message->argument1)(message->argument2);
+    return 0;
+}
+const RmSignalReport kSignalReport = {net_signal_report_start, net_signal_sample};
+bool RmRemoteCallRun(void (*function)(SimWord), SimWord argument) {
+    return KavoNOS_RPC(rm_remote_call_run, reinterpret_cast<SimWord>(function), argument, 0) != KAVO_RPC_FAILED;
+}
 
 // The palettes of the display types of up to 8 bits a pixel take the
 // graphics library's colours.
@@ -99,6 +115,10 @@ void kavo_simulation_init() {
         OSBlockTraces_init();
         kavo_common_sim_start();
         sim_simulator_create();
+        rm_sim_remote_call_set(RmRemoteCallRun);
+        rm_net_name_source_set(net_rm_name_source());
+        rm_sim_signal_report_set(&kSignalReport);
+        kavo_mm_router_start();
         simulation_ext_if_init();
         kavo_ui_functionkey_init();
     });

@@ -8,7 +8,8 @@
 // boot was refused; the board came up: panel detected and powered, the
 // power key found up, both lights fully on, the start-up's call timer
 // stopped, the low-power tick running, no assertion from the board; the
-// link media of tasks 2 to 7 active. The start is the one a Java host
+// link media of tasks 2 to 7 active; the network router registered the
+// mobile with the network peer. The start is the one a Java host
 // without the window makes under the default UI settings: the Java driver
 // checks that its display listener gets the idle screen (R740_IDLE_GOLDEN),
 // and no assertion reaches standard error.
@@ -24,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "KavoNWMessage.h"
+#include "NetworkPeer.h"
 #include "SimDisplayPort.h"
 #include "SimTrace.h"
 #include "time_lib.h"
@@ -34,6 +37,7 @@
 #include "hw_kbd.h"
 #include "kavo_kxp.h"
 #include "kavo_lcd_color.h"
+#include "kavo_mm_router.h"
 #include "kavo_rpc.h"
 #include "kavo_rtc.h"
 #include "jvm_driver.h"
@@ -275,6 +279,31 @@ void CheckLinkMedia(std::ostringstream& problems) {
     if (!sti_media_state_get().active) problems << "the STI medium does not receive\n";
 }
 
+// The router registered the mobile with the network peer: the peer saw the
+// registration and the group announcement, and gave the mobile its id; the
+// RM module's group reaches the router only once RM_CONTROL_TASK runs.
+void CheckNetworkRegistration(std::ostringstream& problems) {
+    NetworkPeer* peer = NetworkPeerAttached();
+    if (!peer) {
+        problems << "no network peer attached\n";
+        return;
+    }
+    const auto seen = [peer](std::uint16_t id) {
+        for (const NetworkPeerRecord& r : peer->Traffic())
+            if (r.direction == KAVO_NW_TO_NETWORK && r.module == KAVO_NW_MODULE_NETWORK && r.id == id) return true;
+        return false;
+    };
+    WaitFor([&] { return seen(KAVO_NW_REGISTER) && seen(KAVO_NW_GROUP); }, kWaitMs);
+    if (!seen(KAVO_NW_REGISTER)) problems << "the peer saw no registration (1000)\n";
+    if (!seen(KAVO_NW_GROUP)) problems << "the peer saw no group (1100)\n";
+    WaitFor([] { return kavo_mm_router_group() == "GSM"; }, kWaitMs);
+    if (kavo_mm_router_group() != "GSM") problems << "the router's group is \"" << kavo_mm_router_group() << "\"\n";
+    if (kavo_mm_router_mobile_id() == 0 || kavo_mm_router_mobile_id() != peer->MobileId())
+        problems << "mobile id " << kavo_mm_router_mobile_id() << " at the router, " << peer->MobileId()
+                 << " at the peer\n";
+    if (peer->PhoneNumber() != "740740") problems << "registered as \"" << peer->PhoneNumber() << "\"\n";
+}
+
 // ---- The state control's steps, seen through its ports ----
 
 std::mutex g_steps_lock;
@@ -405,5 +434,5 @@ int main(int argc, char** argv) {
                    "[Functions]\nTraceSimulationCalls=ON\n"
                    "FunctionFilterList=os_task_resume,os_enter_task\n",
                    {CheckStateControl, CheckBoard, CheckTaskStart, CheckLinkMedia, CheckPanelServer, CheckRpcAndClock,
-                    CheckRegisterAccesses, CheckStandardError});
+                    CheckNetworkRegistration, CheckRegisterAccesses, CheckStandardError});
 }

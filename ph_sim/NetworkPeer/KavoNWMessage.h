@@ -34,6 +34,14 @@ static_assert(offsetof(KavoNWHeader, ConnectionIndex) == 16);
 static_assert(offsetof(KavoNWHeader, ConnectionId) == 18);
 static_assert(offsetof(KavoNWHeader, Length) == 20);
 
+// A message as the router and its modules hold it (host heap): the header,
+// then the payload and the spare bytes, `Header.Length` bytes in all.
+struct KavoNWMessage {
+    KavoNWHeader Header;
+    std::uint8_t Payload[4];  // the first of Header.Length - 24 bytes
+};
+static_assert(offsetof(KavoNWMessage, Payload) == 24);
+
 constexpr std::size_t KAVO_NW_HEADER_BYTES = sizeof(KavoNWHeader);
 constexpr std::size_t KAVO_NW_SPARE_BYTES = 4;
 // The length of a message without payload; no message is shorter.

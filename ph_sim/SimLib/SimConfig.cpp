@@ -5,6 +5,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdlib>
@@ -465,6 +466,10 @@ std::atomic<std::uint16_t> g_toolLinkBasePort{kToolLinkBasePort};
 std::atomic<bool> g_networkPeerOn{true};
 std::mutex g_networkPeerLock;
 std::string g_networkPeerNetworks;  // under g_networkPeerLock
+constexpr const char* kPhoneNumber = "740740";
+std::string g_networkPhoneNumber = kPhoneNumber;  // under g_networkPeerLock
+constexpr std::uint8_t kSignalLevel = 80;
+std::atomic<std::uint8_t> g_networkSignalLevel{kSignalLevel};
 
 // The settings file's path: unset means simulation.ini in the configuration
 // folder (formed when asked, so that it follows XDG_CONFIG_HOME).
@@ -534,6 +539,8 @@ void SimUiSwitchesResetForTest() {
     g_simulateVibration = false;
     SimNetworkPeerOnSet(true);
     SimNetworkPeerNetworksSet("");
+    SimNetworkPhoneNumberSet(kPhoneNumber);
+    SimNetworkSignalLevelSet(kSignalLevel);
     std::lock_guard<std::mutex> lock(g_iniPathLock);
     g_iniPathSet = false;
     g_iniPath.clear();
@@ -590,7 +597,28 @@ void SimIniSettingsRead() {
     SimSoundOutputKindSet(host::sound_kind_from_text(ini.get("Sound", "Output", "auto")));
     ReadSwitch(ini, "Network", "Peer", "ON", g_networkPeerOn);
     SimNetworkPeerNetworksSet(ini.get("Network", "Networks", ""));
+    SimNetworkPhoneNumberSet(ini.get("Network", "PhoneNumber", kPhoneNumber));
+    const std::string level = ini.get("Network", "SignalLevel", std::to_string(kSignalLevel));
+    char* end = nullptr;
+    const long value = std::strtol(level.c_str(), &end, 10);
+    const bool good = !level.empty() && end && *end == 0 && value >= 0 && value <= 100;
+    SimNetworkSignalLevelSet(good ? static_cast<std::uint8_t>(value) : kSignalLevel);
 }
+
+std::string SimNetworkPhoneNumber() {
+    std::lock_guard<std::mutex> lock(g_networkPeerLock);
+    return g_networkPhoneNumber;
+}
+
+void SimNetworkPhoneNumberSet(const std::string& number) {
+    const bool good = number.size() == 6 &&
+                      std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+    std::lock_guard<std::mutex> lock(g_networkPeerLock);
+    g_networkPhoneNumber = good ? number : kPhoneNumber;
+}
+
+std::uint8_t SimNetworkSignalLevel() { return g_networkSignalLevel.load(); }
+void SimNetworkSignalLevelSet(std::uint8_t level) { g_networkSignalLevel.store(level > 100 ? kSignalLevel : level); }
 
 bool SimNetworkPeerOn() { return g_networkPeerOn.load(); }
 void SimNetworkPeerOnSet(bool on) { g_networkPeerOn.store(on); }

@@ -87,6 +87,15 @@ bool SimNetworkPeerOn();
 void SimNetworkPeerOnSet(bool on);
 std::string SimNetworkPeerNetworks();
 void SimNetworkPeerNetworksSet(const std::string& text);
+// The mobile's phone number as the network router first registers it
+// ([Network] PhoneNumber, six digits, "740740"; anything else gives the
+// default).
+std::string SimNetworkPhoneNumber();
+void SimNetworkPhoneNumberSet(const std::string& number);
+// The signal level the simulated radio side reports ([Network] SignalLevel,
+// 0 to 100, 80).
+std::uint8_t SimNetworkSignalLevel();
+void SimNetworkSignalLevelSet(std::uint8_t level);
 
 // Path of the runtime's settings file (simulation.ini in the configuration
 // folder); tests may point it elsewhere. An empty path means no file.

@@ -3,17 +3,21 @@
 //   ppmgen OUTPUT
 //
 // The pack holds the texts of the common table and of American English
-// (language 35), the 8-bit code table, the fonts (an empty kerning section
-// beside them), the colour schemes with their pixmap palettes, and the
-// animations and pictures, and the predictive engine's database of American
-// English made from the system's word list. It prints the size of each
-// section and of the database.
+// (language 35), the 8-bit code table, the GSM alphabet table between the
+// 8-bit code table and the GSM default alphabet, the operator name tables,
+// the fonts (an empty kerning section beside them), the colour schemes with
+// their pixmap palettes, the animations and pictures, and the predictive
+// engine's database of American English made from the system's word list.
+// It prints the size of each section and of the database.
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "font_gen.h"
+#include "gsm_alphabet.h"
 #include "ppm_writer.h"
 #include "texts_en.h"
 #include "ui_resources.h"
@@ -23,6 +27,90 @@ namespace {
 
 constexpr std::uint32_t kAmericanEnglish = 35;
 constexpr std::uint32_t kAmericanEnglishEngine = 9;
+
+// The GSM alphabet chunk's data: 8 reserved bytes, then each 8-bit character
+// as its GSM default code (a space where the alphabet has none) and each GSM
+// code as its 8-bit character ('?' where the code table has none).
+ppmgen::Bytes gsm_alphabet_chunk_data(const ppmgen::CodeTable& code_table) {
+    ppmgen::Bytes data(8 + 512, 0);
+    std::uint8_t* to_gsm = &data[8];
+    std::uint8_t* to_phone = &data[8 + 256];
+    for (std::size_t c = 0; c < 256; ++c) {
+        to_gsm[c] = 0x20;
+        for (std::size_t code = 0; code < gsm_default_alphabet.size(); ++code) {
+            if (code != GSM_ESCAPE && gsm_default_alphabet[code] == code_table[c]) {
+                to_gsm[c] = static_cast<std::uint8_t>(code);
+                break;
+            }
+        }
+    }
+    for (std::size_t code = 0; code < 256; ++code) {
+        to_phone[code] = '?';
+        if (code >= gsm_default_alphabet.size() || code == GSM_ESCAPE) continue;
+        for (std::size_t c = 1; c < 256; ++c) {
+            if (code_table[c] == gsm_default_alphabet[code]) {
+                to_phone[code] = static_cast<std::uint8_t>(c);
+                break;
+            }
+        }
+    }
+    return data;
+}
+
+// The operator name tables: one "CNTR" record per country (format 1). The
+// test network of the simulated SIM (001-01) has its name in UCS-2 as well.
+struct Operator {
+    const char* mnc;  // two or three digits
+    const char* name;
+};
+struct Country {
+    const char* initials;
+    std::uint16_t mcc;
+    bool ucs2;
+    std::vector<Operator> operators;
+};
+
+ppmgen::Bytes country_chunk_data(const Country& country) {
+    ppmgen::Bytes data;
+    for (int i = 0; i < 3; ++i) data.push_back(static_cast<std::uint8_t>(country.initials[i]));
+    data.push_back(0);
+    const unsigned d1 = country.mcc / 100, d2 = country.mcc / 10 % 10, d3 = country.mcc % 10;
+    data.push_back(static_cast<std::uint8_t>(d1 | d2 << 4));
+    data.push_back(static_cast<std::uint8_t>(d3));
+    data.push_back(static_cast<std::uint8_t>(country.operators.size()));
+    data.push_back(country.ucs2 ? 0x80 : 0x00);  // format 1 (bit 6 clear)
+    for (const Operator& op : country.operators) {
+        const std::size_t digits = std::strlen(op.mnc);
+        const std::size_t length = std::strlen(op.name);
+        if (country.ucs2 && length > 15) throw std::runtime_error("UCS-2 operator name over 15 characters");
+        const std::size_t k = country.ucs2 ? length : 0;
+        ppmgen::Bytes entry;
+        entry.push_back(0);
+        entry.push_back(static_cast<std::uint8_t>((op.mnc[0] - '0') | (op.mnc[1] - '0') << 4));
+        const unsigned third = digits == 3 ? static_cast<unsigned>(op.mnc[2] - '0') : 0xF;
+        entry.push_back(static_cast<std::uint8_t>(third << 4 | k));
+        entry.push_back(static_cast<std::uint8_t>(length));
+        for (std::size_t i = 0; i < k; ++i) {
+            entry.push_back(0);
+            entry.push_back(static_cast<std::uint8_t>(op.name[i]));
+        }
+        for (std::size_t i = 0; i < length; ++i) entry.push_back(static_cast<std::uint8_t>(op.name[i]));
+        entry[0] = static_cast<std::uint8_t>(entry.size());
+        data.insert(data.end(), entry.begin(), entry.end());
+    }
+    return data;
+}
+
+const std::vector<Country>& countries() {
+    static const std::vector<Country> list = {
+        {"TST", 1, true, {{"01", "Test Network"}, {"02", "Test Two"}}},
+        {"FIN", 244, false, {{"05", "Elisa"}, {"91", "Sonera"}}},
+        {"GBR", 234, false, {{"10", "O2 - UK"}, {"15", "Vodafone UK"}, {"30", "T-Mobile UK"}}},
+        {"DEU", 262, false, {{"01", "T-Mobile D"}, {"02", "Vodafone D2"}, {"03", "E-Plus"}}},
+        {"USA", 310, false, {{"260", "T-Mobile"}, {"410", "Cingular"}}},
+    };
+    return list;
+}
 
 ppmgen::Bytes build_pack() {
     using namespace ppmgen;
@@ -49,6 +137,12 @@ ppmgen::Bytes build_pack() {
 
     pack.begin_section(fourcc('L', 'P', 'C', 'S'), "CODES");
     pack.add_chunk(1, code_table_chunk_data(code_table));
+
+    pack.begin_section(fourcc('G', 'S', 'M', 'C'), "GSM");
+    pack.add_chunk(1, gsm_alphabet_chunk_data(code_table));
+
+    pack.begin_section(fourcc('P', 'L', 'M', 'N'), "PLMN");
+    for (const Country& country : countries()) pack.add_chunk(fourcc('C', 'N', 'T', 'R'), country_chunk_data(country));
 
     pack.begin_section(fourcc('F', 'O', 'N', 'T'), "FONTS");
     for (const FontBuild& font : build_fonts(FontSources{}))

@@ -51,6 +51,7 @@ TEST(PackGenerator, SameBytesOnASecondRunSoundAndWithinTheLimit) {
     for (const std::uint8_t* s = nullptr; (s = ppm_next_section(&cursor, s, PPM_ID_NEXT, 0)) != nullptr;)
         sections.push_back(ppm_section_id(s));
     const std::vector<std::uint32_t> expected = {ppm_fourcc('T', 'E', 'X', 'T'), ppm_fourcc('L', 'P', 'C', 'S'),
+                                                 ppm_fourcc('G', 'S', 'M', 'C'), ppm_fourcc('P', 'L', 'M', 'N'),
                                                  ppm_fourcc('F', 'O', 'N', 'T'), ppm_fourcc('K', 'E', 'R', 'N'),
                                                  ppm_fourcc('P', 'A', 'L', 'E'), ppm_fourcc('A', 'N', 'I', 'M'),
                                                  ppm_fourcc('L', 'D', 'B', 0), 0};

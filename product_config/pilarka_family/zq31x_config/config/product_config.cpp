@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "gdi.h"
+#include "gsm_lib.h"
 #include "st_engine.h"
 #include "sim_simulator.h"
 #include "host/fatal.h"
@@ -73,6 +74,7 @@ void product_start_steps() {
     // pack: it is loaded and verified here, and the emulator does not go on
     // without a sound one.
     ppm_start_load();
+    gsm_alphabet_table_load();
     gdi_wrapper_startup();
 }
 

@@ -1,0 +1,18 @@
+// libFuzzer entries of the GSM library's decoders: phone memory once, then
+// one program per decoder group, chosen at build time.
+#include <cstddef>
+#include <cstdint>
+
+#include "gsm_lib_fuzz.h"
+#include "os_mem.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool ready = [] {
+        os_block_init(os_block_set_table);
+        os_heap_init();
+        return true;
+    }();
+    (void)ready;
+    R740_GSM_FUZZ_ONE(data, size);
+    return 0;
+}
