@@ -73,12 +73,8 @@ public final class String {
         return count;
     }
 
-    public char charAt(int index) {
-        if (index < 0 || index >= count) {
-            throw new StringIndexOutOfBoundsException(index);
-        }
-        return value[offset + index];
-    }
+    /** StringIndexOutOfBoundsException outside 0 to length() - 1. */
+    public native char charAt(int index);
 
     public void getChars(int srcBegin, int srcEnd, char[] dst, int dstBegin) {
         if (srcBegin < 0) {
@@ -103,28 +99,8 @@ public final class String {
         return bytes;
     }
 
-    public boolean equals(Object other) {
-        if (this == other) {
-            return true;
-        }
-        if (!(other instanceof String)) {
-            return false;
-        }
-        String s = (String) other;
-        if (s.count != count) {
-            return false;
-        }
-        char[] a = value;
-        char[] b = s.value;
-        int i = offset;
-        int j = s.offset;
-        for (int n = count; n > 0; n--) {
-            if (a[i++] != b[j++]) {
-                return false;
-            }
-        }
-        return true;
-    }
+    /** Only another String of the same characters is equal. */
+    public native boolean equals(Object other);
 
     public int hashCode() {
         int h = 0;
@@ -187,21 +163,10 @@ public final class String {
         return startsWith(suffix, count - suffix.count);
     }
 
-    public int indexOf(int ch) {
-        return indexOf(ch, 0);
-    }
+    public native int indexOf(int ch);
 
-    public int indexOf(int ch, int fromIndex) {
-        if (fromIndex < 0) {
-            fromIndex = 0;
-        }
-        for (int i = fromIndex; i < count; i++) {
-            if (value[offset + i] == ch) {
-                return i;
-            }
-        }
-        return -1;
-    }
+    /** From `fromIndex` (a negative one counts as 0); -1 when not found. */
+    public native int indexOf(int ch, int fromIndex);
 
     public int lastIndexOf(int ch) {
         return lastIndexOf(ch, count - 1);
