@@ -11,6 +11,8 @@
 
 namespace eldric_api {
 
+// Class.resource, behind getResourceAsStream.
+extern const kvm::NativeTable kClassNatives;
 // Conv's seven natives.
 extern const kvm::NativeTable kConvNatives;
 // String.charAt, both indexOf(int...), equals.

@@ -49,6 +49,21 @@ public final class String {
         this.count = length;
     }
 
+    public String(byte[] bytes, int off, int len, String enc) throws java.io.UnsupportedEncodingException {
+        this(com.sun.cldc.i18n.Helper.byteToCharArray(bytes, off, len, enc), true);
+    }
+
+    public String(byte[] bytes, String enc) throws java.io.UnsupportedEncodingException {
+        this(bytes, 0, bytes.length, enc);
+    }
+
+    /** Takes the array made for it. */
+    private String(char[] made, boolean adopt) {
+        value = made;
+        offset = 0;
+        count = made.length;
+    }
+
     public String(StringBuffer buffer) {
         String s = buffer.toString();
         value = s.value;
@@ -89,14 +104,17 @@ public final class String {
         System.arraycopy(value, offset + srcBegin, dst, dstBegin, srcEnd - srcBegin);
     }
 
-    /** ISO-8859-1: characters above 255 become '?'. */
+    /** In the default encoding (ISO-8859-1: '?' for what it lacks). */
     public byte[] getBytes() {
-        byte[] bytes = new byte[count];
-        for (int i = 0; i < count; i++) {
-            char c = value[offset + i];
-            bytes[i] = (byte) (c < 256 ? c : '?');
+        try {
+            return com.sun.cldc.i18n.Helper.charToByteArray(value, offset, count, null);
+        } catch (java.io.UnsupportedEncodingException e) {
+            throw new RuntimeException("the default encoding is missing");
         }
-        return bytes;
+    }
+
+    public byte[] getBytes(String enc) throws java.io.UnsupportedEncodingException {
+        return com.sun.cldc.i18n.Helper.charToByteArray(value, offset, count, enc);
     }
 
     /** Only another String of the same characters is equal. */
