@@ -168,6 +168,28 @@ TEST(Vmrun, SystemExitEndsTheProgramWithItsStatusAsOnHotSpot) {
     EXPECT_EQ(ours.out, "before\n");
 }
 
+// An unknown scheme, and a known one whose protocol class is not present,
+// are ConnectionNotFoundException; a name without a scheme, a bad scheme or
+// mode an IllegalArgumentException. vmrun answers the configuration's
+// properties.
+TEST(Connector, RefusesWhatItCannotOpen) {
+    const Outcome r = RunProgram({Vmrun(), "-cp", CompiledPrograms(), "ConnectorProbe"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "nosuch://host/: ConnectionNotFoundException\n"
+              "HTTP://127.0.0.1/: ConnectionNotFoundException\n"
+              "socket://127.0.0.1:80: ConnectionNotFoundException\n"
+              "noscheme: IllegalArgumentException\n"
+              ":empty: IllegalArgumentException\n"
+              "bad scheme://x: IllegalArgumentException\n"
+              "http://x: IllegalArgumentException\n"
+              "http://x: IllegalArgumentException\n"
+              "null: IllegalArgumentException\n"
+              "openInputStream: javax.microedition.io.ConnectionNotFoundException\n"
+              "openDataOutputStream: javax.microedition.io.ConnectionNotFoundException\n"
+              "ISO-8859-1 CLDC-1.0 null\n");
+}
+
 TEST(Vmrun, AMissingMainClassOrBadUsageSaysSo) {
     const Outcome missing = RunProgram({Vmrun(), "-cp", CompiledPrograms(), "NoSuchClass"});
     EXPECT_EQ(missing.status, 1);
