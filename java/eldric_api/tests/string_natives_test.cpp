@@ -62,6 +62,7 @@ TEST(StringNatives, EdgeCasesOnTheVmsStack) {
         {"charAtNegative", -1},
         {"charAtLast", 'c'},
         {"sharedArray", 1},
+        {"defaultEncoding", 2 * 1000 + 0xE9 * 10 + 1},
         // Each native answers 0: ((((((1*2)*2)*2)*2)*2)*2).
         {"convAnswers", 64},
     };

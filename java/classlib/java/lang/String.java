@@ -34,19 +34,22 @@ public final class String {
         this.count = count;
     }
 
-    /** ISO-8859-1 bytes, one character each. */
+    /** Bytes in the default encoding (ISO-8859-1: one character each). */
     public String(byte[] bytes) {
         this(bytes, 0, bytes.length);
     }
 
     public String(byte[] bytes, int offset, int length) {
+        this(defaultChars(bytes, offset, length), true);
+    }
+
+    private static char[] defaultChars(byte[] bytes, int offset, int length) {
         checkRange(bytes.length, offset, length);
-        value = new char[length];
-        for (int i = 0; i < length; i++) {
-            value[i] = (char) (bytes[offset + i] & 0xFF);
+        try {
+            return com.sun.cldc.i18n.Helper.byteToCharArray(bytes, offset, length, null);
+        } catch (java.io.UnsupportedEncodingException e) {
+            throw new RuntimeException("the default encoding is missing");
         }
-        this.offset = 0;
-        this.count = length;
     }
 
     public String(byte[] bytes, int off, int len, String enc) throws java.io.UnsupportedEncodingException {

@@ -100,6 +100,12 @@ public class StringNativesProbe {
         return first.equals("abc") && second.equals("abcdef") && b.toString().equals("Xyz") ? 1 : 0;
     }
 
+    // Without the property native the default encoding is ISO-8859-1.
+    static int defaultEncoding() {
+        byte[] b = "\u00e9\u20ac".getBytes();
+        return b.length * 1000 + (b[0] & 0xFF) * 10 + (new String(b).equals("\u00e9?") ? 1 : 0);
+    }
+
     // Each native takes its arguments off the stack: what lies below them
     // is still there to be added.
     static int convAnswers() {

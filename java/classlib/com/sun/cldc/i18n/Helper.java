@@ -28,8 +28,8 @@ public class Helper {
             String e = null;
             try {
                 e = System.getProperty("microedition.encoding");
-            } catch (RuntimeException ignored) {
-                // No properties: the default below.
+            } catch (RuntimeException | LinkageError none) {
+                // A VM without the property native: the default below.
             }
             if (e == null || encoding(e) == 0) {
                 e = "ISO-8859-1";
