@@ -106,9 +106,10 @@ public class Vector {
         return indexOf(elem, 0);
     }
 
+    /** From `index`; a negative one is an ArrayIndexOutOfBoundsException. */
     public synchronized int indexOf(Object elem, int index) {
         if (index < 0) {
-            index = 0;
+            throw new ArrayIndexOutOfBoundsException(index);
         }
         for (int i = index; i < elementCount; i++) {
             if (elem == null ? elementData[i] == null : elem.equals(elementData[i])) {
