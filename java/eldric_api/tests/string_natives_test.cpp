@@ -63,6 +63,8 @@ TEST(StringNatives, EdgeCasesOnTheVmsStack) {
         {"charAtLast", 'c'},
         {"sharedArray", 1},
         {"defaultEncoding", 2 * 1000 + 0xE9 * 10 + 1},
+        // At the default heap (217088 bytes) 60000 more characters do not fit.
+        {"appendOutOfMemory", 30000 + 1},
         // Each native answers 0: ((((((1*2)*2)*2)*2)*2)*2).
         {"convAnswers", 64},
     };

@@ -100,6 +100,22 @@ public class StringNativesProbe {
         return first.equals("abc") && second.equals("abcdef") && b.toString().equals("Xyz") ? 1 : 0;
     }
 
+    // A growth the heap cannot hold is the VM's OutOfMemoryError, and the
+    // buffer keeps what it had.
+    static int appendOutOfMemory() {
+        char[] chars = new char[30000];
+        String big = new String(chars);
+        chars = null;
+        StringBuffer b = new StringBuffer(16);
+        b.append(big);
+        try {
+            b.append(big);
+            return -b.length();
+        } catch (OutOfMemoryError e) {
+            return b.length() + (b.capacity() == 30000 ? 1 : 0);
+        }
+    }
+
     // Without the property native the default encoding is ISO-8859-1.
     static int defaultEncoding() {
         byte[] b = "\u00e9\u20ac".getBytes();
