@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cldc_natives.h"
 #include "kvm.h"
 #include "kvm_image.h"
 
@@ -63,6 +64,7 @@ inline kvm::Options KernelOptions(std::string& console, std::uint32_t heap) {
     o.heap_size = heap;
     o.class_path.push_back(KVM_BENCH_CLASSES);
     o.natives.push_back(&kTime);
+    eldric_api::cldc_natives_add(o);
     o.hooks.context = &console;
     o.hooks.console = [](void* c, int ch) { static_cast<std::string*>(c)->push_back(static_cast<char>(ch)); };
     return o;

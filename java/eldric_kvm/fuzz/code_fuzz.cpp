@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "classfile.h"
+#include "cldc_natives.h"
 #include "host/fatal.h"
 #include "kvm.h"
 #include "kvm_fuzz.h"
@@ -121,6 +122,7 @@ int kvm_code_fuzz_one(const std::uint8_t* data, std::size_t size) {
     kvm::Options options;
     options.image = &kvm::system_image();
     options.stack_size = 16384;
+    eldric_api::cldc_natives_add(options);
     options.memory_classes.push_back({"FuzzTemplate", spliced.data(), static_cast<std::uint32_t>(spliced.size())});
     for (const char* name : {"FuzzTemplate$Op", "FuzzTemplate$Twice"}) {
         const kvm::ClassImageEntry* e = TemplateClass(name);

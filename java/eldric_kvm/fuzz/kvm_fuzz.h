@@ -24,6 +24,14 @@ int kvm_code_fuzz_one(const std::uint8_t* data, std::size_t size);
 // 1 located with no entry read, 2 some entry read.
 int kvm_jar_fuzz_one(const std::uint8_t* data, std::size_t size);
 
+// Arbitrary bytes (at most 65538 used) read by DataInputStream.readUTF, by
+// the UTF-8 reader and as a UTF-8 String, in one VM kept for the process.
+// Each gives a text or an IOException; anything else (another exception, a
+// fatal error) fails an assertion. Returns Utf8Harness.run's code.
+int kvm_utf8_fuzz_one(const std::uint8_t* data, std::size_t size);
+// Ends the UTF-8 target's VM (before another VM of the process starts).
+void kvm_utf8_fuzz_end();
+
 // The template's methods run1 to run11 in the code target's input form.
 std::vector<std::vector<std::uint8_t>> kvm_code_fuzz_seeds();
 
@@ -33,5 +41,7 @@ namespace kvm {
 
 // The compiled FuzzTemplate classes (made at build time).
 const ClassImage& fuzz_template_image();
+// The compiled Utf8Harness.
+const ClassImage& utf8_harness_image();
 
 }  // namespace kvm

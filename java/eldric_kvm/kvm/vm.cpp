@@ -53,6 +53,8 @@ VmState::VmState(const Options& opts, Vm& owner) : vm(owner), options(opts) {
     for (const NativeTable* table : options.natives)
         if (table) Register(natives, *table);
     string_buffer.reserve(512);
+    static std::uint32_t started = 0;
+    serial = ++started;
     active_vm() = this;
     ok = OpenClassPath() && StartUp();
 }

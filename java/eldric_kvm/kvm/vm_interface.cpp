@@ -241,6 +241,8 @@ const FieldRecord* vm_field_lookup(ClassInfo* c, std::uint32_t key) {
     return c->field_records.back().get();
 }
 
+std::uintptr_t vm_field_location(const FieldRecord* field) { return field ? field->location : 0; }
+
 Ref vm_object_new(ClassInfo* c) {
     VmState* vm = Live();
     if (!vm || !c || c->is_array) return 0;  // arrays: vm_array_new
@@ -277,6 +279,26 @@ Ref vm_array_new(ClassInfo* array_class, std::int32_t length) {
 std::uint8_t* vm_object_address(Ref object) {
     VmState* vm = Live();
     return vm && object ? vm->heap + object : nullptr;
+}
+
+ClassInfo* vm_object_class(Ref object) {
+    VmState* vm = Live();
+    return vm && object ? vm->class_of(object) : nullptr;
+}
+
+std::uint32_t vm_array_length(Ref array) {
+    VmState* vm = Live();
+    return vm && array ? vm->array_length(array) : 0;
+}
+
+std::uint8_t* vm_array_elements(Ref array) {
+    VmState* vm = Live();
+    return vm && array ? vm->array_data(array) : nullptr;
+}
+
+std::uint32_t vm_serial() {
+    VmState* vm = Live();
+    return vm ? vm->serial : 0;
 }
 
 // ---- Strings ----

@@ -82,6 +82,8 @@ std::uint32_t vm_name_type_key_get(const char* name, const char* signature);
 // In the class or its superclasses, or null. `location` is a static field's
 // address or an instance field's byte offset.
 const FieldRecord* vm_field_lookup(ClassInfo* c, std::uint32_t key);
+// A found field's `location`.
+std::uintptr_t vm_field_location(const FieldRecord* field);
 // Zero-filled; null with OutOfMemoryError (or NegativeArraySizeException
 // for a negative length) raised.
 Ref vm_object_new(ClassInfo* c);
@@ -92,6 +94,15 @@ Ref vm_array_new(ClassInfo* array_class, std::int32_t length);
 // The heap address of an object's byte (valid until the next allocation
 // may collect: the object must be rooted).
 std::uint8_t* vm_object_address(Ref object);
+// The class of an object (null for null).
+ClassInfo* vm_object_class(Ref object);
+// An array's length and the address of its first element (as above: valid
+// until the next allocation).
+std::uint32_t vm_array_length(Ref array);
+std::uint8_t* vm_array_elements(Ref array);
+// The number of the VM that lives now: each VM started gets the next, so a
+// native that keeps field records can tell they belong to an earlier VM.
+std::uint32_t vm_serial();
 
 // ---- Strings ----
 // A new String of UTF-8 text; null with OutOfMemoryError raised.

@@ -397,6 +397,7 @@ public:
 
     // ---- What natives use (vm_interface.h) ----
     std::string string_buffer;  // vm_string_contents_get's 512 bytes
+    std::uint32_t serial = 0;   // vm_serial: this VM's number
     std::uint32_t events[kEventQueueSize][3] = {};
     std::size_t event_first = 0, event_count = 0;
     std::unordered_map<std::string, std::uint16_t> keys;  // names and signatures

@@ -14,6 +14,7 @@
 
 #include "SimHostBridge.h"
 #include "SimStatusCounters.h"
+#include "cldc_natives.h"
 #include "kvm.h"
 #include "kvm_image.h"
 #include "kvm_test_support.h"
@@ -207,6 +208,7 @@ protected:
                                     static_cast<std::uint32_t>(probe_bytes.size())});
         o.class_path.push_back(kvm_test::CompiledPrograms());
         o.natives = {&kProbe, &kSystem};
+        eldric_api::cldc_natives_add(o);
         o.hooks.context = &port;
         o.hooks.console = [](void* c, int ch) { FakePort::Of(c).console.push_back(static_cast<char>(ch)); };
         o.hooks.fatal = [](void* c, const char* text, int code) {

@@ -1,7 +1,8 @@
 // Programs run the way a user meets them: compiled by the JDK's javac,
 // run by HotSpot and by our vmrun, in processes of their own.
 //
-// - The corpus: each program prints byte for byte what HotSpot prints; the
+// - The corpus: each program prints byte for byte what HotSpot prints (in
+//   the time zone GMT, the zone of our Date and Calendar); the
 //   threaded ones decide their order by hand-offs, never by sleeps. Again,
 //   all of it, with a collection before every allocation.
 // - Hand-made class files: a version 45.3 class with a CLDC stack map runs
@@ -30,7 +31,7 @@ class Corpus : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Corpus, PrintsWhatHotSpotPrints) {
     const std::string& classes = CompiledPrograms();
-    const Outcome hotspot = RunProgram({Java(), "-cp", classes, GetParam()});
+    const Outcome hotspot = RunProgram({Java(), "-Duser.timezone=GMT", "-cp", classes, GetParam()});
     ASSERT_EQ(hotspot.status, 0) << hotspot.err;
     const Outcome ours = RunProgram({Vmrun(), "-heap", "1048576", "-cp", classes, GetParam()});
     EXPECT_EQ(ours.status, 0) << ours.err;
@@ -47,7 +48,7 @@ TEST(CorpusUnderCollectionStress, EveryProgramPrintsWhatHotSpotPrintsWithACollec
     const std::string& classes = CompiledPrograms();
     for (const std::string& name : kvm_test::CorpusNames()) {
         SCOPED_TRACE(name);
-        const Outcome hotspot = RunProgram({Java(), "-cp", classes, name});
+        const Outcome hotspot = RunProgram({Java(), "-Duser.timezone=GMT", "-cp", classes, name});
         ASSERT_EQ(hotspot.status, 0) << hotspot.err;
         const Outcome ours = RunProgram({Vmrun(), "-gc", "every", "-heap", "1048576", "-cp", classes, name});
         EXPECT_EQ(ours.status, 0) << ours.err;
@@ -165,6 +166,28 @@ TEST(Vmrun, SystemExitEndsTheProgramWithItsStatusAsOnHotSpot) {
     EXPECT_EQ(ours.status, 3) << ours.err;
     EXPECT_EQ(ours.out, hotspot.out);
     EXPECT_EQ(ours.out, "before\n");
+}
+
+// An unknown scheme, and a known one whose protocol class is not present,
+// are ConnectionNotFoundException; a name without a scheme, a bad scheme or
+// mode an IllegalArgumentException. vmrun answers the configuration's
+// properties.
+TEST(Connector, RefusesWhatItCannotOpen) {
+    const Outcome r = RunProgram({Vmrun(), "-cp", CompiledPrograms(), "ConnectorProbe"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "nosuch://host/: ConnectionNotFoundException\n"
+              "HTTP://127.0.0.1/: ConnectionNotFoundException\n"
+              "socket://127.0.0.1:80: ConnectionNotFoundException\n"
+              "noscheme: IllegalArgumentException\n"
+              ":empty: IllegalArgumentException\n"
+              "bad scheme://x: IllegalArgumentException\n"
+              "http://x: IllegalArgumentException\n"
+              "http://x: IllegalArgumentException\n"
+              "null: IllegalArgumentException\n"
+              "openInputStream: javax.microedition.io.ConnectionNotFoundException\n"
+              "openDataOutputStream: javax.microedition.io.ConnectionNotFoundException\n"
+              "ISO-8859-1 CLDC-1.0 null\n");
 }
 
 TEST(Vmrun, AMissingMainClassOrBadUsageSaysSo) {

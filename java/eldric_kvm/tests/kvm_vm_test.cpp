@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "classfile.h"
+#include "cldc_natives.h"
 #include "kvm.h"
 #include "kvm_image.h"
 #include "kvm_test_support.h"
@@ -48,6 +49,7 @@ kvm::Options ProbeOptions(Port& port) {
     o.image = &kvm::system_image();
     o.class_path.push_back(kvm_test::CompiledPrograms());
     o.natives.push_back(&kFakeTime);
+    eldric_api::cldc_natives_add(o);
     port.Hook(o);
     return o;
 }

@@ -19,8 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "cldc_natives.h"
 #include "kvm.h"
 #include "kvm_image.h"
+#include "vm_interface.h"
 
 namespace {
 
@@ -43,8 +45,27 @@ void CurrentTimeMillis(kvm::NativeCall& call) {
     call.return_long(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
-const kvm::NativeMethod kSystem[] = {{"currentTimeMillis", "()J", CurrentTimeMillis}};
-const kvm::NativeTable kPortNatives = {"java/lang/System", kSystem, 1};
+// System.getProperty0: the few properties of the phone's configuration.
+void GetProperty(kvm::NativeCall&) {
+    static const struct {
+        const char* key;
+        const char* value;
+    } kProperties[] = {
+        {"microedition.encoding", "ISO-8859-1"},
+        {"microedition.configuration", "CLDC-1.0"},
+    };
+    const std::string key = kvm::vm_string_contents_get(kvm::vm_pop_ref());
+    for (const auto& p : kProperties) {
+        if (key == p.key) return kvm::vm_push_ref(kvm::vm_string_new(p.value, std::strlen(p.value)));
+    }
+    kvm::vm_push_ref(0);
+}
+
+const kvm::NativeMethod kSystem[] = {
+    {"currentTimeMillis", "()J", CurrentTimeMillis},
+    {"getProperty0", "(Ljava/lang/String;)Ljava/lang/String;", GetProperty},
+};
+const kvm::NativeTable kPortNatives = {"java/lang/System", kSystem, 2};
 
 int Usage() {
     std::fprintf(stderr,
@@ -67,6 +88,7 @@ int main(int argc, char** argv) {
     kvm::Options options;
     options.image = &kvm::system_image();
     options.natives.push_back(&kPortNatives);
+    eldric_api::cldc_natives_add(options);
     options.hooks.console = Console;
     options.hooks.log = Log;
     options.hooks.fatal = Fatal;

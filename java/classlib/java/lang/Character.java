@@ -50,7 +50,9 @@ public final class Character {
     }
 
     public static boolean isLowerCase(char ch) {
-        return (ch >= 'a' && ch <= 'z') || (ch >= 0xDF && ch <= 0xFF && ch != 0xF7);
+        // The feminine and masculine ordinals and the micro sign count too.
+        return (ch >= 'a' && ch <= 'z') || (ch >= 0xDF && ch <= 0xFF && ch != 0xF7) || ch == 0xAA || ch == 0xB5
+                || ch == 0xBA;
     }
 
     public static boolean isUpperCase(char ch) {
@@ -66,10 +68,16 @@ public final class Character {
     }
 
     public static char toUpperCase(char ch) {
-        if (ch == 0xDF || ch == 0xFF) {
-            return ch;
+        if (ch >= 'a' && ch <= 'z' || ch >= 0xE0 && ch <= 0xFE && ch != 0xF7) {
+            return (char) (ch - 0x20);
         }
-        return isLowerCase(ch) ? (char) (ch - 0x20) : ch;
+        if (ch == 0xB5) {
+            return '\u039C';  // the micro sign's capital is Greek MU
+        }
+        if (ch == 0xFF) {
+            return '\u0178';
+        }
+        return ch;
     }
 
     /** The value of the digit in the radix, or -1. */

@@ -35,6 +35,30 @@ public final class Class<T> {
     }
 
     /** Assertions are never enabled. */
+    /**
+     * A resource of the class path as a stream, or null: a name beginning
+     * with '/' from the top of the class path, any other from this class's
+     * package.
+     */
+    public java.io.InputStream getResourceAsStream(String name) {
+        if (name == null) {
+            throw new NullPointerException();
+        }
+        if (name.length() > 0 && name.charAt(0) == '/') {
+            name = name.substring(1);
+        } else {
+            String cls = getName();
+            int dot = cls.lastIndexOf('.');
+            if (dot >= 0) {
+                name = cls.substring(0, dot + 1).replace('.', '/') + name;
+            }
+        }
+        byte[] data = resource(name);
+        return data == null ? null : new java.io.ByteArrayInputStream(data);
+    }
+
+    private static native byte[] resource(String name);
+
     public boolean desiredAssertionStatus() {
         return false;
     }

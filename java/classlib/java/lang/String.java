@@ -34,19 +34,37 @@ public final class String {
         this.count = count;
     }
 
-    /** ISO-8859-1 bytes, one character each. */
+    /** Bytes in the default encoding (ISO-8859-1: one character each). */
     public String(byte[] bytes) {
         this(bytes, 0, bytes.length);
     }
 
     public String(byte[] bytes, int offset, int length) {
+        this(defaultChars(bytes, offset, length), true);
+    }
+
+    private static char[] defaultChars(byte[] bytes, int offset, int length) {
         checkRange(bytes.length, offset, length);
-        value = new char[length];
-        for (int i = 0; i < length; i++) {
-            value[i] = (char) (bytes[offset + i] & 0xFF);
+        try {
+            return com.sun.cldc.i18n.Helper.byteToCharArray(bytes, offset, length, null);
+        } catch (java.io.UnsupportedEncodingException e) {
+            throw new RuntimeException("the default encoding is missing");
         }
-        this.offset = 0;
-        this.count = length;
+    }
+
+    public String(byte[] bytes, int off, int len, String enc) throws java.io.UnsupportedEncodingException {
+        this(com.sun.cldc.i18n.Helper.byteToCharArray(bytes, off, len, enc), true);
+    }
+
+    public String(byte[] bytes, String enc) throws java.io.UnsupportedEncodingException {
+        this(bytes, 0, bytes.length, enc);
+    }
+
+    /** Takes the array made for it. */
+    private String(char[] made, boolean adopt) {
+        value = made;
+        offset = 0;
+        count = made.length;
     }
 
     public String(StringBuffer buffer) {
@@ -73,12 +91,8 @@ public final class String {
         return count;
     }
 
-    public char charAt(int index) {
-        if (index < 0 || index >= count) {
-            throw new StringIndexOutOfBoundsException(index);
-        }
-        return value[offset + index];
-    }
+    /** StringIndexOutOfBoundsException outside 0 to length() - 1. */
+    public native char charAt(int index);
 
     public void getChars(int srcBegin, int srcEnd, char[] dst, int dstBegin) {
         if (srcBegin < 0) {
@@ -93,38 +107,21 @@ public final class String {
         System.arraycopy(value, offset + srcBegin, dst, dstBegin, srcEnd - srcBegin);
     }
 
-    /** ISO-8859-1: characters above 255 become '?'. */
+    /** In the default encoding (ISO-8859-1: '?' for what it lacks). */
     public byte[] getBytes() {
-        byte[] bytes = new byte[count];
-        for (int i = 0; i < count; i++) {
-            char c = value[offset + i];
-            bytes[i] = (byte) (c < 256 ? c : '?');
+        try {
+            return com.sun.cldc.i18n.Helper.charToByteArray(value, offset, count, null);
+        } catch (java.io.UnsupportedEncodingException e) {
+            throw new RuntimeException("the default encoding is missing");
         }
-        return bytes;
     }
 
-    public boolean equals(Object other) {
-        if (this == other) {
-            return true;
-        }
-        if (!(other instanceof String)) {
-            return false;
-        }
-        String s = (String) other;
-        if (s.count != count) {
-            return false;
-        }
-        char[] a = value;
-        char[] b = s.value;
-        int i = offset;
-        int j = s.offset;
-        for (int n = count; n > 0; n--) {
-            if (a[i++] != b[j++]) {
-                return false;
-            }
-        }
-        return true;
+    public byte[] getBytes(String enc) throws java.io.UnsupportedEncodingException {
+        return com.sun.cldc.i18n.Helper.charToByteArray(value, offset, count, enc);
     }
+
+    /** Only another String of the same characters is equal. */
+    public native boolean equals(Object other);
 
     public int hashCode() {
         int h = 0;
@@ -187,21 +184,10 @@ public final class String {
         return startsWith(suffix, count - suffix.count);
     }
 
-    public int indexOf(int ch) {
-        return indexOf(ch, 0);
-    }
+    public native int indexOf(int ch);
 
-    public int indexOf(int ch, int fromIndex) {
-        if (fromIndex < 0) {
-            fromIndex = 0;
-        }
-        for (int i = fromIndex; i < count; i++) {
-            if (value[offset + i] == ch) {
-                return i;
-            }
-        }
-        return -1;
-    }
+    /** From `fromIndex` (a negative one counts as 0); -1 when not found. */
+    public native int indexOf(int ch, int fromIndex);
 
     public int lastIndexOf(int ch) {
         return lastIndexOf(ch, count - 1);

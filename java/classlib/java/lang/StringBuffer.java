@@ -114,16 +114,8 @@ public final class StringBuffer {
         return append(String.valueOf(obj));
     }
 
-    public synchronized StringBuffer append(String str) {
-        if (str == null) {
-            str = "null";
-        }
-        int len = str.length();
-        reserve(len);
-        str.getChars(0, len, value, count);
-        count += len;
-        return this;
-    }
+    /** A null `str` appends "null". */
+    public native StringBuffer append(String str);
 
     public synchronized StringBuffer append(char[] str) {
         return append(str, 0, str.length);
@@ -149,9 +141,7 @@ public final class StringBuffer {
         return this;
     }
 
-    public synchronized StringBuffer append(int i) {
-        return append(Integer.toString(i));
-    }
+    public native StringBuffer append(int i);
 
     public synchronized StringBuffer append(long l) {
         return append(Long.toString(l));
@@ -233,8 +223,6 @@ public final class StringBuffer {
         return this;
     }
 
-    public synchronized String toString() {
-        shared = true;
-        return new String(0, count, value);
-    }
+    /** Shares the array with the new string (see above). */
+    public native String toString();
 }

@@ -122,4 +122,46 @@ TEST(KvmJarFuzzSeeds, TheSeedJarsReadAndTheirCutsDoNotLocate) {
     }
 }
 
+// Texts and their malformed forms through readUTF, the UTF-8 reader and
+// String, all in the one VM of the target: each gives a text or a refusal,
+// the refusal where the bytes are wrong for that reader.
+TEST(KvmUtf8FuzzSeeds, EachReaderAnswersATextOrRefuses) {
+    const struct {
+        Bytes input;
+        int expected;  // ones readUTF, tens the reader (1 text, 2 refused), hundreds String
+    } cases[] = {
+        {{0, 3, 'a', 'b', 'c'}, 111},
+        {{0, 3, 0xE2, 0x82, 0xAC}, 111},
+        {{0, 4, 0xC3, 0xA9, 0xDF, 0xBF}, 111},
+        // The length runs past the data.
+        {{0, 5, 'a', 'b'}, 112},
+        {{0}, 112},
+        {{}, 112},
+        // A lone continuation byte.
+        {{0, 3, 'a', 0x80, 'b'}, 122},
+        // A 3-byte sequence cut by the length (and by the end of the data, or
+        // for the reader by a third byte that does not continue it).
+        {{0, 2, 0xE2, 0x82}, 122},
+        {{0, 2, 0xE2, 0x82, 'x'}, 122},
+        // A bad second byte.
+        {{0, 2, 0xC3, 'x'}, 122},
+        // Four bytes: no modified UTF-8, a pair for the reader.
+        {{0, 4, 0xF0, 0x9F, 0x98, 0x80}, 112},
+        // NUL in two bytes: modified UTF-8's, overlong for the reader.
+        {{0, 2, 0xC0, 0x80}, 121},
+        // An encoded surrogate.
+        {{0, 3, 0xED, 0xA0, 0x80}, 121},
+    };
+    std::vector<Bytes> seeds;
+    for (const auto& c : cases) seeds.push_back(c.input);
+    std::vector<int> results;
+    fuzz_seeds_replay(seeds, "utf8", [&](const std::uint8_t* data, std::size_t size) {
+        results.push_back(kvm_utf8_fuzz_one(data, size));
+        return results.back();
+    });
+    kvm_utf8_fuzz_end();
+    ASSERT_EQ(results.size(), std::size(cases));
+    for (std::size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], cases[i].expected) << "case " << i;
+}
+
 }  // namespace
