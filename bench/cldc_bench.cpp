@@ -24,18 +24,7 @@ kvm_bench::Pass RunOurs(const std::string& kernel, int n) {
     kvm_bench::Pass p;
     std::string console;
     kvm::Vm vm(kvm_bench::KernelOptions(console, kvm::kMaxHeapSize));
-    if (!vm.ok() || !vm.start_main("CldcKernels", {kernel, std::to_string(n)}, &p.error)) {
-        if (p.error.empty()) p.error = vm.error();
-        return p;
-    }
-    kvm::RunResult r;
-    while ((r = vm.run()) == kvm::RunResult::kYield) {
-    }
-    if (r != kvm::RunResult::kFinished) {
-        p.error = "our VM ended the kernel with " + vm.class_name_of(vm.uncaught_exception());
-        return p;
-    }
-    p.ok = kvm_bench::ParseOutput(console, p);
+    if (kvm_bench::StartKernel(vm, "CldcKernels", kernel, n, p)) kvm_bench::FinishKernel(vm, console, p);
     return p;
 }
 

@@ -8,7 +8,6 @@
 // the browser heap's budget is lifted for these). Read each pair as a ratio.
 #include <benchmark/benchmark.h>
 
-#include <libxml/HTMLparser.h>
 #include <wbxml/wbxml.h>
 
 #include <cstdlib>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "libxml2_html_peer.h"
 #include "browser_heap_lift.h"
 #include "rz_dom.h"
 #include "rz_htmlp_towbxml.h"
@@ -194,19 +194,7 @@ void BM_ConvertAndParse_Html40K(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertAndParse_Html40K);
 
-void BM_Libxml2HtmlReadMemory_Html40K(benchmark::State& state) {
-    const std::string& page = Page40K();
-    for (auto _ : state) {
-        htmlDocPtr doc = htmlReadMemory(page.data(), static_cast<int>(page.size()), nullptr, "UTF-8",
-                                        HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
-        if (!doc) {
-            state.SkipWithError("libxml2 does not read the page");
-            break;
-        }
-        xmlFreeDoc(doc);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
-}
+void BM_Libxml2HtmlReadMemory_Html40K(benchmark::State& state) { bench::Libxml2HtmlReadMemory(state, Page40K()); }
 BENCHMARK(BM_Libxml2HtmlReadMemory_Html40K);
 
 // ---- 1 MB conversions ----

@@ -31,20 +31,9 @@ Pass RunOurs(const std::string& kernel, int n) {
     Pass p;
     std::string console;
     kvm::Vm vm(kvm_bench::KernelOptions(console, kvm::kMaxHeapSize));
-    if (!vm.ok() || !vm.start_main("KvmKernels", {kernel, std::to_string(n)}, &p.error)) {
-        if (p.error.empty()) p.error = vm.error();
-        return p;
-    }
-    kvm::RunResult r;
-    while ((r = vm.run()) == kvm::RunResult::kYield) {
-    }
-    if (r != kvm::RunResult::kFinished) {
-        p.error = "our VM ended the kernel with " + vm.class_name_of(vm.uncaught_exception());
-        return p;
-    }
+    if (!kvm_bench::StartKernel(vm, "KvmKernels", kernel, n, p) || !kvm_bench::FinishKernel(vm, console, p)) return p;
     // Two passes of the same work: the timed one ran half the instructions.
     p.bytecodes = vm.bytecodes_executed() / 2;
-    p.ok = kvm_bench::ParseOutput(console, p);
     return p;
 }
 

@@ -70,6 +70,26 @@ inline kvm::Options KernelOptions(std::string& console, std::uint32_t heap) {
     return o;
 }
 
+// Starts the kernel `kernel` of `main_class` with `n` in `vm`.
+inline bool StartKernel(kvm::Vm& vm, const char* main_class, const std::string& kernel, int n, Pass& p) {
+    if (vm.ok() && vm.start_main(main_class, {kernel, std::to_string(n)}, &p.error)) return true;
+    if (p.error.empty()) p.error = vm.error();
+    return false;
+}
+
+// Runs the started kernel to its end and reads what it printed on `console`.
+inline bool FinishKernel(kvm::Vm& vm, const std::string& console, Pass& p) {
+    kvm::RunResult r;
+    while ((r = vm.run()) == kvm::RunResult::kYield) {
+    }
+    if (r != kvm::RunResult::kFinished) {
+        p.error = "our VM ended the kernel with " + vm.class_name_of(vm.uncaught_exception());
+        return false;
+    }
+    p.ok = ParseOutput(console, p);
+    return p.ok;
+}
+
 // HotSpot with `options` on the same kernel.
 inline void RunHotSpot(const std::string& options, const char* main_class, const std::string& kernel, int n,
                        Pass& p) {

@@ -40,23 +40,14 @@ Pass RunOurs(const std::string& kernel, int n, std::uint32_t heap) {
     Pass p;
     std::string console;
     kvm::Vm vm(kvm_bench::KernelOptions(console, heap));
-    if (!vm.ok() || !vm.start_main("KvmRuntimeKernels", {kernel, std::to_string(n)}, &p.error)) {
-        if (p.error.empty()) p.error = vm.error();
-        return p;
-    }
+    if (!kvm_bench::StartKernel(vm, "KvmRuntimeKernels", kernel, n, p)) return p;
     vm.state().keep_pauses = true;
     const auto start = std::chrono::steady_clock::now();
-    kvm::RunResult r;
-    while ((r = vm.run()) == kvm::RunResult::kYield) {
-    }
+    const bool finished = kvm_bench::FinishKernel(vm, console, p);
     p.run_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (r != kvm::RunResult::kFinished) {
-        p.error = "our VM ended the kernel with " + vm.class_name_of(vm.uncaught_exception());
-        return p;
-    }
+    if (!finished) return p;
     p.collections = vm.collections();
     p.pauses = vm.state().pauses;
-    p.ok = kvm_bench::ParseOutput(console, p);
     return p;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "run_folder_fonts.h"
 #include "DocumentView.h"
 #include "browser_heap_lift.h"
 #include "SimConfig.h"
@@ -26,14 +27,7 @@ namespace {
 constexpr int kTexts = 1000;
 constexpr int kLength = 60;
 
-void LoadFonts() {
-    static const bool loaded = [] {
-        SimConfigSetProperty("rundir", R740_RUN_DIR "/");
-        SimConfigSetProperty("language_pack", "mos_data.ppm");
-        return font_load_all() > 0;
-    }();
-    if (!loaded) std::abort();
-}
+using bench::LoadRunFolderFonts;
 
 // Words of two to nine letters with spaces, 60 characters a text.
 std::vector<std::u16string> Texts() {
@@ -104,7 +98,7 @@ void Report(benchmark::State& state, RZ_DocumentView_t* view) {
 }
 
 void BM_Layout_FirstFormatting1000Texts(benchmark::State& state) {
-    LoadFonts();
+    LoadRunFolderFonts();
     Lifted lifted;
     RZ_DocumentView_t* last = nullptr;
     for (auto _ : state) {
@@ -125,7 +119,7 @@ void BM_Layout_FirstFormatting1000Texts(benchmark::State& state) {
 BENCHMARK(BM_Layout_FirstFormatting1000Texts)->Unit(benchmark::kMillisecond);
 
 void BM_Layout_SecondFormatting1000Texts(benchmark::State& state) {
-    LoadFonts();
+    LoadRunFolderFonts();
     Lifted lifted;
     RZ_DocumentView_t* view = Page();
     if (RZ_DocumentView_Format(view) != RZ_STAT_SUCCESS) state.SkipWithError("the page does not format");
@@ -143,7 +137,7 @@ BENCHMARK(BM_Layout_SecondFormatting1000Texts)->Unit(benchmark::kMillisecond);
 // The baseline: each text laid out once by a view of the engine over it in
 // the page's font, fitted to the page's width.
 void BM_Txl_Measure1000Texts(benchmark::State& state) {
-    LoadFonts();
+    LoadRunFolderFonts();
     const gdi_font_record* font = nullptr;
     if (font_find_by_name("velto_12", "light", &font) == FONT_NOT_FOUND) {
         state.SkipWithError("no font");

@@ -7,12 +7,14 @@
 // browser heap's budget is lifted: the page's boxes pass the phone's.
 #include <benchmark/benchmark.h>
 
-#include <libxml/HTMLparser.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "browser_heap_lift.h"
+#include "run_folder_fonts.h"
+#include "libxml2_html_peer.h"
 #include "DocumentView.h"
 #include "SimConfig.h"
 #include "font.h"
@@ -23,31 +25,12 @@
 
 namespace {
 
-void LoadFonts() {
-    static const bool loaded = [] {
-        SimConfigSetProperty("rundir", R740_RUN_DIR "/");
-        SimConfigSetProperty("language_pack", "mos_data.ppm");
-        return font_load_all() > 0;
-    }();
-    if (!loaded) std::abort();
-}
+using bench::LoadRunFolderFonts;
 
-int g_reads = 0;
-RZ_Uint32 LiftedFreeBytes() { return g_reads++ == 0 ? 290000u : 0x7FFFFFFFu; }
-
-struct Lifted {
-    Lifted() {
-        g_reads = 0;
-        RZ_Mem_SetFreeBytesReaderForTest(LiftedFreeBytes);
-        RZ_Mem_ResetForTest();
-        RZ_WBXML_Dictionary_registerBrowserDictionaries();
-    }
-    ~Lifted() {
-        RZ_Mem_SetFreeBytesReaderForTest(nullptr);
-        RZ_Mem_ResetForTest();
-    }
+// The budget lifted, the browser's dictionaries registered.
+struct Lifted : bench::LiftedBrowserHeap {
+    Lifted() { RZ_WBXML_Dictionary_registerBrowserDictionaries(); }
 };
-
 std::string Body() {
     std::string page =
         "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Bench</title>"
@@ -107,7 +90,7 @@ bool FirstFrame(const std::string& bytes) {
 }
 
 void BM_Xhtml_FirstFrame20K(benchmark::State& state) {
-    LoadFonts();
+    LoadRunFolderFonts();
     Lifted lifted;
     const std::string& page = ThePage();
     for (auto _ : state) {
@@ -120,19 +103,7 @@ void BM_Xhtml_FirstFrame20K(benchmark::State& state) {
 }
 BENCHMARK(BM_Xhtml_FirstFrame20K)->Unit(benchmark::kMillisecond);
 
-void BM_Libxml2HtmlReadMemory20K(benchmark::State& state) {
-    const std::string& page = ThePage();
-    for (auto _ : state) {
-        htmlDocPtr doc = htmlReadMemory(page.data(), static_cast<int>(page.size()), nullptr, "UTF-8",
-                                        HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
-        if (!doc) {
-            state.SkipWithError("libxml2 does not read the page");
-            break;
-        }
-        xmlFreeDoc(doc);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
-}
+void BM_Libxml2HtmlReadMemory20K(benchmark::State& state) { bench::Libxml2HtmlReadMemory(state, ThePage()); }
 BENCHMARK(BM_Libxml2HtmlReadMemory20K)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,26 +6,15 @@
 #include <cstdlib>
 
 #include "browser_fuzz_support.h"
-#include "os_mem.h"
 #include "rz_system_timer_ujx.h"
 #include "xhtml_fuzz.h"
-
-namespace {
-
-std::uint32_t LiveBlocks() {
-    std::uint32_t n = 0;
-    for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) n += os_block_set_stats_get(s).allocated;
-    return n + os_heap_statistics_get().allocations;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     browser_fuzz::Start();
     RZ_System_UJXTimer_SetNoFrameworkForTest(true);
     if (size > 16384) return 0;
-    const std::uint32_t before = LiveBlocks();
+    const std::uint32_t before = browser_fuzz::LiveBlocks();
     xhtml_fuzz_one(data, size);
-    if (LiveBlocks() != before) std::abort();
+    if (browser_fuzz::LiveBlocks() != before) std::abort();
     return 0;
 }

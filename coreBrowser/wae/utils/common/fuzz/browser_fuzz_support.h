@@ -7,14 +7,14 @@
 #include <string>
 
 #include "os_mem.h"
+#include "os_mem_ready.h"
 #include "rz_types.h"
 
 namespace browser_fuzz {
 
 inline void Start() {
+    os_mem_ready_once();
     static const bool started = [] {
-        os_block_init(os_block_set_table);
-        os_heap_init();
         os_heap_b_init();
         return true;
     }();

@@ -4,15 +4,10 @@
 #include <cstdint>
 
 #include "gsm_lib_fuzz.h"
-#include "os_mem.h"
+#include "os_mem_ready.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool ready = [] {
-        os_block_init(os_block_set_table);
-        os_heap_init();
-        return true;
-    }();
-    (void)ready;
+    os_mem_ready_once();
     R740_GSM_FUZZ_ONE(data, size);
     return 0;
 }

@@ -3,15 +3,10 @@
 #include <cstdint>
 
 #include "net_fuzz.h"
-#include "os_mem.h"
+#include "os_mem_ready.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool ready = [] {
-        os_block_init(os_block_set_table);
-        os_heap_init();
-        return true;
-    }();
-    (void)ready;
+    os_mem_ready_once();
     net_name_fuzz_one(data, size);
     return 0;
 }

@@ -1,0 +1,14 @@
+// The phone OS's block sets and heap made ready once in a process that runs
+// phone code without booting the phone (fuzz targets, benchmarks).
+#pragma once
+
+#include "os_mem.h"
+
+inline void os_mem_ready_once() {
+    static const bool ready = [] {
+        os_block_init(os_block_set_table);
+        os_heap_init();
+        return true;
+    }();
+    (void)ready;
+}
