@@ -48,8 +48,14 @@ OocWord MessageIn(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     const std::uint8_t tid = n > 0 ? p[0] : 0;
     const std::uint8_t id = n > 1 ? p[1] : 0;
     const std::uint8_t service = n > 2 ? p[2] : 0;
+    std::uint8_t home[3] = {0, 0, 0};
     if (id == 0x1D) {
         Answer(sender, {tid, 0x1E, 0, 0});
+    } else if (id == 0x19 || id == 0x2F) {
+        sim_imsi_home_plmn_get(home);
+        Answer(sender, {tid, 0x1A, 0, 0, home[0], home[1], home[2], 0});
+    } else if (id == 0x13) {
+        Answer(sender, {tid, 0x14, 0x50, 0});
     } else if (id == 0x33 && service == kServiceOperatorList) {
         Answer(sender, {tid, 0x34, service, kStatusOk, 0, 0, 0, 0});
     } else if (id == 0x33) {

@@ -1592,6 +1592,7 @@ void net_server_start_for_test() {
     net_server_message(nullptr, nullptr, 0);
     FindRecords();
     g.stored_mode = ReadMode();
+    nvd_owner_add({net_server_restore, NET_PMM_GROUP, NET_SERVER_OBJECT, NET_SERVER_RESOURCE});
 }
 
 std::uint8_t net_server_restore(std::uint8_t reason) {

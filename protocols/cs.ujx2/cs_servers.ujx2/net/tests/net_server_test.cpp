@@ -10,12 +10,15 @@
 
 #include "cm_connlayer.h"
 #include "seed_replay.h"
+#include "NvdServer.h"
 #include "kmf_msg.h"
 #include "net_oper_record.h"
 #include "net_rm_builders.h"
 #include "net_server.h"
 #include "net_server_fuzz.h"
 #include "os_mem.h"
+#include "pmm.h"
+#include "pmm_test_folder.h"
 #include "rm_net.h"
 #include "rm_sim.h"
 
@@ -379,6 +382,98 @@ TEST_F(NetServer, SimStatusAndNameString) {
     EXPECT_EQ(RmIds(), (std::vector<unsigned>{NET_RM_OPER_NAMES_CHANGED_IND}));
     Send({0, 0x34, 62, 36}, &g_client, 0x0934);
     EXPECT_EQ(net_sim_name_string_get(&n), nullptr);
+}
+
+// Group 50 in a permanent memory of the test's own: the operator record
+// and the selection mode stored, announced and restored.
+class NetServerStore : public NetServer {
+protected:
+    void SetUp() override {
+        pmm_init();
+        ASSERT_TRUE(pmm_started());
+        NetServer::SetUp();
+    }
+    void TearDown() override {
+        NetServer::TearDown();
+        pmm_stop();
+    }
+    PmmTestFolder folder_;
+};
+
+// A set request for `plmn` with `n` data bytes (i & 0xFF), as pieces.
+Bytes SetRequest(const std::uint8_t* plmn, std::size_t n) {
+    Bytes data(n);
+    for (std::size_t i = 0; i < n; ++i) data[i] = static_cast<std::uint8_t>(i);
+    Bytes b = {6, NET_OPER_RECORD_SET_REQ, 3, 0, 0, 0, 0, 1, NET_SB_PLMN, 8, plmn[0], plmn[1], plmn[2], 2, 0, 0};
+    if (n == 0) return b;
+    NET_OPER_RECORD r{7, 8, 9, 3, static_cast<std::uint16_t>(n), data.data()};
+    Bytes pieces(n + 64);
+    std::uint8_t count = 0;
+    pieces.resize(net_oper_record_pieces(r, pieces.data(), pieces.size(), &count));
+    b.insert(b.end(), pieces.begin(), pieces.end());
+    b[7] = static_cast<std::uint8_t>(1 + count);
+    return b;
+}
+
+TEST_F(NetServerStore, OperatorRecordStoredAnnouncedAndRestored) {
+    // MCC 244, MNC 5 (42 F4 50): 300 bytes as pieces of 252 and 60 bytes.
+    const std::uint8_t plmn[3] = {0x42, 0xF4, 0x50};
+    EXPECT_EQ(Send({1, NET_OPER_RECORD_GET_REQ, 1, 0, 0, 0, 0, 0})[0].bytes,
+              (Bytes{1, NET_OPER_RECORD_GET_RESP, 20, 0, 0, 0, 0, 0}));
+    auto out = Send(SetRequest(plmn, 300));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].bytes, (Bytes{6, NET_OPER_RECORD_SET_RESP, 0, 0, 0, 0}));
+    out = Send({2, NET_OPER_RECORD_GET_REQ, 1, 0, 0, 0, 0, 0});
+    ASSERT_EQ(out.size(), 1u);
+    const Bytes& got = out[0].bytes;
+    ASSERT_EQ(got.size(), 8u + 8 + 252 + 60);
+    EXPECT_EQ(Bytes(got.begin(), got.begin() + 16),
+              (Bytes{2, NET_OPER_RECORD_GET_RESP, 0, 3, 0, 0, 0, 3, NET_SB_PLMN, 8, 0x42, 0xF4, 0x50, 2, 0, 0}));
+    EXPECT_EQ(got[16], NET_SB_OPER_DATA);
+    EXPECT_EQ(got[17], 252);
+    EXPECT_EQ(got[16 + 252], NET_SB_OPER_DATA_CONT);
+    EXPECT_EQ(got[16 + 253], 60);
+    // Another network has no record: its PLMN alone.
+    EXPECT_EQ(Send({3, NET_OPER_RECORD_GET_REQ, 0, 0, 0, 0, 0, 1, NET_SB_PLMN, 8, 0x42, 0xF4, 0x60, 2, 0, 0})[0].bytes,
+              (Bytes{3, NET_OPER_RECORD_GET_RESP, 0, 0, 0, 0, 0, 1, NET_SB_PLMN, 8, 0x42, 0xF4, 0x60, 2, 0, 0}));
+
+    // Registered to that network (the SIM's list loaded): the indication,
+    // then the record.
+    Send({0, 0x34, 19, 1, 0, 0, 0, 0}, &g_client, 0x0934);
+    Bytes reg = Registered();
+    reg[8 + 8] = 0x42;
+    reg[8 + 9] = 0xF4;
+    reg[8 + 10] = 0x50;
+    out = Block(RM_NET_REG_STATUS_IND, 0, 0, reg, 2);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].bytes[1], NET_REG_CHANGE_IND);
+    EXPECT_EQ(Bytes(out[1].bytes.begin(), out[1].bytes.begin() + 4), (Bytes{0, NET_OPER_RECORD_IND, 3, 3}));
+    // Deleted for the current network: the indication with the PLMN alone
+    // and a registration indication.
+    out = Send(SetRequest(plmn, 0));
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0].bytes, (Bytes{6, NET_OPER_RECORD_SET_RESP, 0, 0, 0, 0}));
+    EXPECT_EQ(out[1].bytes, (Bytes{0, NET_OPER_RECORD_IND, 0, 1, NET_SB_PLMN, 8, 0x42, 0xF4, 0x50, 2, 0, 0}));
+    EXPECT_EQ(out[2].bytes[1], NET_REG_CHANGE_IND);
+    // A set without its PLMN stores nothing.
+    EXPECT_EQ(Send({7, NET_OPER_RECORD_SET_REQ, 3, 0, 0, 0, 0, 0})[0].bytes,
+              (Bytes{7, NET_OPER_RECORD_SET_RESP, 2, 0, 0, 0}));
+
+    // The selection mode of a registration is stored; a new start reads it.
+    Block(RM_NET_REG_STATUS_IND, 0, 0, Registered(0, 1), 2);
+    net_server_start_for_test();
+    EXPECT_EQ(net_server_selection_mode(), 1);
+    // The restore through the owners' table: the group cleared, mode 2 again
+    // (the RM told with 5555), no record left.
+    Send(SetRequest(plmn, 10));
+    g_rm.clear();
+    EXPECT_EQ(nvd_owner_restore(NET_PMM_GROUP, 1), 1);
+    EXPECT_EQ(nvd_owner_restore(NET_PMM_GROUP, 0), 0);
+    EXPECT_EQ(net_server_selection_mode(), 2);
+    EXPECT_EQ(RmIds(), (std::vector<unsigned>{CS_PLMN_SELECTION_MODE}));
+    EXPECT_EQ(Send({8, NET_OPER_RECORD_GET_REQ, 1, 0, 0, 0, 0, 0})[0].bytes[2], 20);
+    net_server_start_for_test();
+    EXPECT_EQ(net_server_selection_mode(), 2);
 }
 
 TEST(NetServerFuzzSeeds, ReplayThroughTheIntake) {
