@@ -51,12 +51,14 @@ void ToResource(std::uint8_t resource, std::uint8_t* m) {
     CM_KMFMes_Free(m);
 }
 std::vector<Bytes> g_rm;
+std::vector<Bytes> g_rm_whole;  // each request's bytes
 void RmRequest(std::uint8_t* r) { os_block_dealloc(r); }
 // A request as {id high, id low, then its bytes after the id (wrapped: after
 // the transaction's position, from it)}, the first three of them.
 void Observe(const NetServerSent& sent) {
     if (sent.kind != 3) return;
     const Bytes& r = sent.bytes;
+    g_rm_whole.push_back(r);
     std::uint16_t id;
     std::memcpy(&id, r.data(), 2);
     std::size_t from = 2;
@@ -89,6 +91,7 @@ protected:
         net_server_start_for_test();
         g_out.clear();
         g_rm.clear();
+        g_rm_whole.clear();
         g_acks.clear();
     }
     void TearDown() override {
@@ -346,6 +349,72 @@ TEST_F(NetServer, SelectionModeFourAndSearchResults) {
     EXPECT_EQ(Send({3, NET_SELECT_REQ, 0, 1, NET_SB_SEL_MODE, 4, 4, 0})[0].bytes, (Bytes{3, NET_SELECT_RESP, 0, 0}));
     EXPECT_EQ(RmIds(), (std::vector<unsigned>{CS_PLMN_NO_USER_SELECTION}));
     EXPECT_EQ(Send({4, NET_SEARCH_REQ, 2, 0})[0].bytes, (Bytes{4, NET_SEARCH_RESP, 5, 0, 0}));
+}
+
+// The search results named from the SIM: network 2 has record 2 in the
+// operator list, read while the search waits; its longer name rebuilds the
+// results as all items, then all PLMN sub-blocks.
+TEST_F(NetServer, SearchResultsTakeTheSimsNames) {
+    Send({0, 0x34, 19, 1, 1, 0, 0, 0, 0x00, 0xF1, 0x20, 0x00, 0x00, 0xFF, 0xFF, 2}, &g_client, 0x0934);
+    Send({1, NET_SEARCH_REQ, 0, 0});
+    const Bytes item1 = {NET_SB_SEARCH_ITEM, 8, 1, 0, 0, 1, 0, 'A'}, item2 = {NET_SB_SEARCH_ITEM, 8, 2, 1, 0, 1, 0, 'B'};
+    const Bytes info1 = {NET_SB_PLMN_INFO, 8, 0x00, 0xF1, 0x10, 0, 1, 0},
+                info2 = {NET_SB_PLMN_INFO, 8, 0x00, 0xF1, 0x20, 1, 1, 0};
+    Bytes data = item1;
+    for (const Bytes* b : {&info1, &item2, &info2}) data.insert(data.end(), b->begin(), b->end());
+    g_out.clear();
+    Block(RM_NET_SEARCH_CNF, T(), 0, data, 4);
+    EXPECT_EQ(net_server_state(), 0);
+    ASSERT_EQ(g_out.size(), 1u);
+    EXPECT_EQ(g_out[0].bytes, (Bytes{9, 0, 0x33, 20, 0, 2}));
+    // A request of lower priority meanwhile is busy.
+    EXPECT_EQ(Send({2, NET_INFO_QUERY_REQ, 1}, &g_other)[0].bytes, (Bytes{2, NET_INFO_QUERY_RESP, 8, 0, 0}));
+    // Record 2: full name "Zed" (UCS-2).
+    const Bytes full = {0x00, 0x85, 0x00, 13, 1, 7, 0x90, 0, 'Z', 0, 'e', 0, 'd'};
+    Bytes answer = {0, 0x34, 20, 1, 2, 1, 0, 0};
+    answer.insert(answer.end(), full.begin(), full.end());
+    g_rm.clear();
+    const auto out = Send(answer, &g_client, 0x0934);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(RmIds(), (std::vector<unsigned>{NET_RM_OPER_NAMES_CHANGED_IND}));
+    const Bytes named = {NET_SB_SEARCH_ITEM, 12, 2, 1, 0, 3, 0, 'Z', 0, 'e', 0, 'd'};
+    Bytes expected = {1, NET_SEARCH_RESP, 0, 4};
+    for (const Bytes* b : {&item1, &named, &info1, &info2}) expected.insert(expected.end(), b->begin(), b->end());
+    EXPECT_EQ(out[0].bytes, expected);
+    EXPECT_EQ(net_server_state(), 8);
+}
+
+// A mode-4 selection while the naming pass waits first ends the search.
+TEST_F(NetServer, SelectionModeFourDuringTheNamingPass) {
+    Send({0, 0x34, 19, 1, 1, 0, 0, 0, 0x00, 0xF1, 0x10, 0x00, 0x00, 0xFF, 0xFF, 3}, &g_client, 0x0934);
+    Send({1, NET_SEARCH_REQ, 1, 0});
+    Block(RM_NET_SEARCH_CNF, T(), 0, {NET_SB_SEARCH_ITEM, 8, 1, 0, 0, 1, 0, 'A', NET_SB_PLMN_INFO, 8, 0x00, 0xF1, 0x10, 0, 1, 0}, 2);
+    ASSERT_EQ(net_server_state(), 0);
+    const auto out = Send({2, NET_SELECT_REQ, 0, 1, NET_SB_SEL_MODE, 4, 4, 0}, &g_other);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].bytes, (Bytes{1, NET_SEARCH_RESP, 18, 0, 0}));
+    EXPECT_EQ(out[1].bytes, (Bytes{2, NET_SELECT_RESP, 0, 0}));
+    EXPECT_EQ(net_server_state(), 8);
+    // The record's answer now has no pass to go on with.
+    EXPECT_TRUE(Send({0, 0x34, 20, 36, 3, 0, 0, 0}, &g_client, 0x0934).empty());
+}
+
+// A manual selection of a PLMN with band 2 and no search results: RM CS
+// value 7.
+TEST_F(NetServer, ManualSelectionWithoutResultsTakesBandTwo) {
+    Send({1, NET_SELECT_REQ, 0, 2, NET_SB_SEL_MODE, 4, 1, 0, NET_SB_PLMN, 8, 0x42, 0xF4, 0x10, 2, 0, 0});
+    ASSERT_EQ(g_rm.size(), 1u);
+    EXPECT_EQ(g_rm[0], (Bytes{5554 >> 8, 5554 & 0xFF, T(), 0x42, 0xF4}));
+    ASSERT_EQ(g_rm_whole.back().size(), 10u);
+    EXPECT_EQ(Bytes(g_rm_whole.back().begin() + 5, g_rm_whole.back().end()), (Bytes{0x42, 0xF4, 0x10, 7, 0}));
+    EXPECT_EQ(net_server_state(), 16);
+    // 0x09 during a manual selection: aborted, 5552, and block 6 answers.
+    auto out = Send({2, NET_SELECT_CANCEL_REQ});
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].bytes, (Bytes{1, NET_SELECT_RESP, 18, 0, 0}));
+    EXPECT_EQ(RmIds().back(), 5552u);
+    out = Block(RM_NET_SELECT_CANCEL_CNF, T());
+    EXPECT_EQ(out[0].bytes, (Bytes{2, NET_SELECT_CANCEL_RESP, 0}));
 }
 
 TEST_F(NetServer, DeactivationAndTheCsDownState) {
