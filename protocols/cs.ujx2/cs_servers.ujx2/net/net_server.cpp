@@ -1,6 +1,7 @@
 #include "net_server.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
 #include <utility>

@@ -3,6 +3,7 @@
 // the test. The ports take every message the server sends.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -33,7 +34,6 @@ struct Out {
 };
 std::vector<Out> g_out;
 std::vector<int> g_acks;
-void* g_last_to = nullptr;
 
 Bytes Copy(const std::uint8_t* m) { return Bytes(m, m + kmf_payload_available(m)); }
 void Respond(void* to, std::uint8_t* m) {
