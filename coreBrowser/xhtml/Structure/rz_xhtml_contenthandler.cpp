@@ -5,6 +5,7 @@
 #include "rz_lmgr.h"
 #include "rz_xhtml_attributes.h"
 #include "rz_xhtml_elementhandler.h"
+#include "rz_xhtml_formliaison.h"
 #include "rz_xhtml_hypertext.h"
 #include "rzx_buffer.h"
 #include "rzx_logger_ujx.h"
@@ -34,9 +35,9 @@ RZ_Text_Abstract_t* OwningText(RZ_Ucs2* characters) {
 }  // namespace
 
 const RZ_Markup_WBXMLModule_t* const kModules[] = {
-    &RZ_XHTML_StructureModule, &RZ_XHTML_TextModule, &RZ_XHTML_HypertextModule, &RZ_XHTML_BasicTablesModule,
-    &RZ_XHTML_ImageModule,     &RZ_XHTML_MetaModule, &RZ_XHTML_LinkModule,      &RZ_XHTML_BaseModule,
-    &RZ_XHTML_StyleModule,
+    &RZ_XHTML_StructureModule, &RZ_XHTML_TextModule, &RZ_XHTML_HypertextModule, &RZ_XHTML_FormsModule,
+    &RZ_XHTML_BasicTablesModule, &RZ_XHTML_ImageModule, &RZ_XHTML_MetaModule, &RZ_XHTML_LinkModule,
+    &RZ_XHTML_BaseModule, &RZ_XHTML_StyleModule,
 };
 
 RZ_LMgr_Box_t* RZ_XHTML_ContentHandler_NumberCollector_GetBoxTree(RZ_Markup_NumberCollector_t* collector) {
@@ -121,6 +122,9 @@ void RZ_XHTML_ContentHandler_Destruct(RZ_Object_t* object) {
         RZ_Object_Delete(tree);
         handler->super.super.boxTree = nullptr;
     }
+    RZ_XHTML_ContentHandler_DeleteFormLiaisons(handler);
+    // The values go to the history entry while the tree still tells the controls.
+    RZ_XHTML_ContentHandler_FileControlValues(handler);
     RZ_HED_DomTree_Delete(handler->domTree);
     handler->domTree = nullptr;
     handler->baseElement = nullptr;
@@ -130,8 +134,6 @@ void RZ_XHTML_ContentHandler_Destruct(RZ_Object_t* object) {
     handler->formLiaisons = nullptr;
     if (handler->processor) RZ_Object_Delete(handler->processor);
     handler->processor = nullptr;
-    if (handler->controlSet) RZ_Object_Delete(handler->controlSet);
-    handler->controlSet = nullptr;
     if (handler->controlValueSet) RZ_Object_Delete(handler->controlValueSet);
     handler->controlValueSet = nullptr;
     RZ_XHTML_ContentHandler_DiscardPendingGo(handler);
