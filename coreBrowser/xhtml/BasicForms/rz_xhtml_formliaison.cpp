@@ -198,7 +198,11 @@ RZ_Uint8 IsOptionInitiallySelected(RZ_FBox_FormLiaison_t* object, RZ_DOM_Node_t*
 }
 
 RZ_Uint8 GetInitialBoolValue(RZ_FBox_FormLiaison_t* object, RZ_DOM_Node_t* node) {
-    return RZ_XHTML_FormLiaison_GetInitialValueObject(Of(object), node) == &RZ_XHTML_FormLiaison_True ? 1 : 0;
+    RZ_Object_t* initial = RZ_XHTML_FormLiaison_GetInitialValueObject(Of(object), node);
+    if (initial == &RZ_XHTML_FormLiaison_True) return 1;
+    // The initial text of a text control is made for the question alone.
+    if (initial && initial != &RZ_XHTML_FormLiaison_False) RZ_Object_Delete(initial);
+    return 0;
 }
 
 RZ_Status_t InitRadioGroup(RZ_FBox_FormLiaison_t* object, RZ_DOM_Node_t* node) {
