@@ -421,6 +421,20 @@ TEST_F(Forms, ImageButtonsShowTheBuiltInImagesUntilTheirImageArrives) {
     // The load of b.wbmp has not been answered: no child yet, the missing image.
     EXPECT_EQ(loading->image, RZ_Image_CannedImages_GetImage(&RZ_Image_CannedImages, 4));
     EXPECT_EQ(missing->image, RZ_Image_CannedImages_GetImage(&RZ_Image_CannedImages, 4));
+    // An answer that is no picture: the child is there without an image yet.
+    ASSERT_EQ(page.AnswerImage("http://example.test/dir/b.wbmp", "not a picture"), RZ_STAT_SUCCESS);
+    const auto waiting = FormBoxes(page.Tree());
+    ASSERT_EQ(waiting.size(), 2u);
+    EXPECT_EQ(reinterpret_cast<RZ_FBox_ButtonBox_t*>(waiting[0])->image,
+              RZ_Image_CannedImages_GetImage(&RZ_Image_CannedImages, 5));
+    EXPECT_EQ(reinterpret_cast<RZ_FBox_ButtonBox_t*>(waiting[1])->image,
+              RZ_Image_CannedImages_GetImage(&RZ_Image_CannedImages, 4));
+    ASSERT_EQ(RZ_HED_CompositeNode_DeleteChild(&page.handler()->super, reinterpret_cast<RZ_Word>(page.Element("input"))),
+              RZ_STAT_SUCCESS);
+    RZ_Text_Abstract_t* src = xt::NewText("b.wbmp");
+    ASSERT_EQ(RZ_XHTML_ContentHandler_StartLoad(page.handler(), src, 7, reinterpret_cast<RZ_Word>(page.Element("input"))),
+              RZ_STAT_SUCCESS);
+    RZ_Object_Delete(src);
     ASSERT_EQ(page.AnswerImage("http://example.test/dir/b.wbmp", xt::Wbmp(8, 8)), RZ_STAT_SUCCESS);
     const auto after = FormBoxes(page.Tree());
     ASSERT_EQ(after.size(), 2u);
