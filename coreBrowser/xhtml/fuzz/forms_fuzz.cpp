@@ -87,7 +87,10 @@ bool ReadsAsMultipart(const std::string& body, const std::string& contentType) {
     return pos == body.size() - close.size();
 }
 
+std::size_t g_checked = 0;
+
 void Check(RZ_HED_UrlRequest_t* request) {
+    ++g_checked;
     const std::string url = Utf8(RZ_HED_UrlRequest_GetUrl(request));
     std::string contentType = request->header && request->header->contentType ? request->header->contentType : "";
     std::string body;
@@ -187,3 +190,5 @@ void xhtml_forms_fuzz_one(const std::uint8_t* data, std::size_t size) {
     Run(data, size, 4);
     Run(data, size, 106);
 }
+
+std::size_t xhtml_forms_fuzz_checked() { return g_checked; }

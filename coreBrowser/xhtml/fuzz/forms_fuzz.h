@@ -11,3 +11,5 @@
 #include <cstdint>
 
 void xhtml_forms_fuzz_one(const std::uint8_t* data, std::size_t size);
+// How many submitted requests have been read back so far (for the seed replay).
+std::size_t xhtml_forms_fuzz_checked();

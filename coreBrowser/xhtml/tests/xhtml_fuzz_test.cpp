@@ -73,6 +73,7 @@ TEST_F(XhtmlSeeds, FormsOfEverySeedWholeCutShortAndFlipped) {
     RZ_Math_Random();
     TakeBaseline();
     const auto seeds = Seeds();
+    const std::size_t checkedBefore = xhtml_forms_fuzz_checked();
     std::uint32_t state = 8765;
     auto next = [&] { return state = state * 1103515245u + 12345u; };
     for (const auto& [name, bytes] : seeds) {
@@ -86,6 +87,8 @@ TEST_F(XhtmlSeeds, FormsOfEverySeedWholeCutShortAndFlipped) {
             xhtml_forms_fuzz_one(flipped.data(), flipped.size());
         }
     }
+    // The form seed's submissions (GET, URL-encoded and multipart POST) were read back.
+    EXPECT_GT(xhtml_forms_fuzz_checked() - checkedBefore, 20u);
 }
 
 }  // namespace
