@@ -36,7 +36,6 @@ RZ_Status_t Nothing(RZ_HED_DocumentNode_t*) { return RZ_STAT_SUCCESS; }
 RZ_Status_t HandlerNothing(RZ_HED_ContentHandler_t*) { return RZ_STAT_SUCCESS; }
 RZ_Text_Abstract_t* NoText(RZ_HED_ContentHandler_t*) { return nullptr; }
 void* NoEntry(RZ_HED_ContentHandler_t*, RZ_HED_UrlRequest_t*, RZ_HED_UrlResponse_t*) { return nullptr; }
-void* NoClone(RZ_HED_ContentHandler_t*, RZ_Text_Abstract_t*, RZ_Text_Abstract_t*) { return nullptr; }
 RZ_HED_UrlResponse_t* NoResponse(RZ_HED_ContentHandler_t*, RZ_HED_UrlResponse_t*) { return nullptr; }
 RZ_Status_t NoBoxTree(RZ_HED_ContentHandler_t*, RZ_LMgr_Box_t** boxTree) {
     *boxTree = nullptr;
@@ -108,6 +107,27 @@ void RZ_HED_ContentHandler_Destruct(RZ_Object_t* object) {
     handler->associatedHistoryEntry = nullptr;
     RZ_Str_Delete(handler->requestUrl);
     handler->requestUrl = nullptr;
+}
+
+void* RZ_HED_ContentHandler_CreateInPageHistoryEntry(RZ_HED_ContentHandler_t* handler, RZ_Text_Abstract_t* requestUrl,
+                                                     RZ_Text_Abstract_t* responseUrl) {
+    RZ_HED_HistoryEntry_t* current = handler->associatedHistoryEntry;
+    if (!current || !current->request || !requestUrl || !responseUrl) return nullptr;
+    RZ_HED_UrlRequest_t* request = RZ_HED_UrlRequest_New(requestUrl, current->request->method, nullptr, nullptr,
+                                                         current->request->reason, current->request->flags);
+    RZ_HED_UrlResponse_t* response = request ? RZ_HED_UrlResponse_New(responseUrl) : nullptr;
+    RZ_HED_HistoryEntry_t* entry = response ? RZ_HED_HistoryEntry_New(request, response) : nullptr;
+    if (!entry) {
+        if (response) RZ_Object_Delete(response);
+        if (request) RZ_Object_Delete(request);
+        return nullptr;
+    }
+    if (current->response) {
+        response->contentType = current->response->contentType;
+        response->charset = current->response->charset;
+        response->statusCode = current->response->statusCode;
+    }
+    return entry;
 }
 
 RZ_HED_UrlRequest_t* RZ_HED_ContentHandler_GetUrlRequest(RZ_HED_ContentHandler_t* handler) {
@@ -196,7 +216,7 @@ const RZ_HED_ContentHandler_Class_t RZ_HED_ContentHandler_Class = {
     NoText,
     RZ_HED_ContentHandler_ResolveUrl,
     NoEntry,
-    NoClone,
+    RZ_HED_ContentHandler_CreateInPageHistoryEntry,
     NoResponse,
     NoBoxTree,
     NotHandled,
@@ -400,6 +420,17 @@ RZ_HED_DocumentNode_t* RZ_HED_CompositeNode_LookupChild(RZ_HED_CompositeContentH
     return child ? &child->super : nullptr;
 }
 
+RZ_Status_t RZ_HED_CompositeNode_DeleteChild(RZ_HED_CompositeContentHandler_t* handler, RZ_Word key) {
+    RZ_HED_ContentHandler_t* child = nullptr;
+    if (!handler->children || RZ_ADT_Map_Get(handler->children, &key, &child) != RZ_STAT_SUCCESS) return RZ_STAT_NOT_FOUND;
+    RZ_ADT_Map_Remove(handler->children, &key);
+    if (child) {
+        if (child->boxTree) RZ_LMgr_Box_Detach(child->boxTree);
+        RZ_Object_Delete(child);
+    }
+    return RZ_STAT_SUCCESS;
+}
+
 RZ_Uint32 RZ_HED_CompositeContentHandler_ChildCount(RZ_HED_CompositeContentHandler_t* handler) {
     return static_cast<RZ_Uint32>(Children(handler).size());
 }
@@ -434,7 +465,7 @@ const RZ_HED_CompositeContentHandler_Class_t RZ_HED_CompositeContentHandler_Clas
      NoText,
      RZ_HED_ContentHandler_ResolveUrl,
      NoEntry,
-     NoClone,
+     RZ_HED_ContentHandler_CreateInPageHistoryEntry,
      NoResponse,
      NoBoxTree,
      NotHandled,

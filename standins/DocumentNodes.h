@@ -118,6 +118,11 @@ RZ_HED_UrlRequest_t* RZ_HED_ContentHandler_GetUrlRequest(RZ_HED_ContentHandler_t
 RZ_HED_UrlResponse_t* RZ_HED_ContentHandler_GetUrlResponse(RZ_HED_ContentHandler_t* handler);
 RZ_Status_t RZ_HED_ContentHandler_SetAssociatedHistoryEntry(RZ_HED_ContentHandler_t* handler,
                                                             RZ_HED_HistoryEntry_t* entry);
+// The create-in-page-history-entry slot: a new entry (an
+// RZ_HED_HistoryEntry_t) like the associated one with the URLs (copied) in
+// its request and response; null when out of memory or without an entry.
+void* RZ_HED_ContentHandler_CreateInPageHistoryEntry(RZ_HED_ContentHandler_t* handler, RZ_Text_Abstract_t* requestUrl,
+                                                     RZ_Text_Abstract_t* responseUrl);
 // The get-box-tree default: the tree, made through create-box-tree when
 // there is none.
 RZ_Status_t RZ_HED_ContentHandler_GetBoxTree(RZ_HED_DocumentNode_t* node, RZ_LMgr_Box_t** boxTree);
@@ -167,6 +172,9 @@ RZ_Status_t RZ_HED_CompositeContentHandler_GainFocus(RZ_HED_ContentHandler_t* ha
 // The child stored under a key, null when none.
 RZ_HED_DocumentNode_t* RZ_HED_CompositeNode_LookupChild(RZ_HED_CompositeContentHandler_t* handler, RZ_Word key);
 RZ_Uint32 RZ_HED_CompositeContentHandler_ChildCount(RZ_HED_CompositeContentHandler_t* handler);
+// Removes the child stored under the key and deletes it (its box tree
+// detached first); 1, or 20 when there is none.
+RZ_Status_t RZ_HED_CompositeNode_DeleteChild(RZ_HED_CompositeContentHandler_t* handler, RZ_Word key);
 
 // ---- The box event handler ----
 

@@ -3,6 +3,8 @@
 #include <new>
 
 #include "UrlRequestResponse.h"
+#include "rz_lmgr_container.h"
+#include "rz_lmgr.h"
 #include "rzx_mem_ujx.h"
 
 namespace {
@@ -26,14 +28,46 @@ std::string Utf8(const RZ_Ucs2* text) {
 
 void ScriptBegin(void*) { RZ_HED_AppServices_Calls().push_back("16"); }
 void ScriptEnd(void*, const RZ_Ucs2* url) { RZ_HED_AppServices_Calls().push_back("17 " + Utf8(url)); }
-void MakeCall(RZ_Ucs2* number) {
+RZ_Status_t MakeCall(RZ_Ucs2* number) {
     RZ_HED_AppServices_Calls().push_back("33 " + Utf8(number));
     RZ_Mem_Free(number);
+    return RZ_STAT_SUCCESS;
 }
-void AddPhoneBookEntry(RZ_Ucs2* number, const RZ_Ucs2* name, const RZ_Ucs2* email) {
+RZ_Status_t AddPhoneBookEntry(RZ_Ucs2* number, const RZ_Ucs2* name, const RZ_Ucs2* email) {
     RZ_HED_AppServices_Calls().push_back("34 " + Utf8(number) + " " + Utf8(name) + " " + Utf8(email));
     RZ_Mem_Free(number);
+    return RZ_STAT_SUCCESS;
 }
+
+std::u16string Characters(RZ_Text_Abstract_t* text) {
+    if (!text) return {};
+    RZ_Text_Length_t count = 0;
+    RZ_Bool mustFree = false;
+    RZ_Ucs2* chars = RZ_Text_Abstract_GetUCS2Buffer(text, RZ_TEXT_BUFFER_ALIGNED | RZ_TEXT_BUFFER_TERMINATED, &count,
+                                                    &mustFree);
+    std::u16string out = chars ? std::u16string(reinterpret_cast<const char16_t*>(chars), count) : std::u16string();
+    if (mustFree) RZ_Mem_Free(chars);
+    return out;
+}
+
+RZ_LMgr_Box_t* Find(RZ_LMgr_Box_t* box, const std::u16string& id) {
+    RZ_LMgr_PropertyValue_t v{};
+    if (RZ_LMgr_Box_GetStoredProperty(box, RZ_CSS_PROP_ANCHOR_ID, &v) == RZ_STAT_SUCCESS &&
+        (v.type & RZ_CSS_VALUE_TYPE_MASK) == RZ_CSS_ValueType_Text &&
+        Characters(static_cast<RZ_Text_Abstract_t*>(v.value.object)) == id)
+        return box;
+    if (!RZ_Object_IsInstanceOf(box, &RZ_LMgr_ContainerBox_Class)) return nullptr;
+    auto* container = reinterpret_cast<RZ_LMgr_ContainerBox_t*>(box);
+    for (RZ_Uint16 i = 0; i < RZ_LMgr_ContainerBox_GetChildCount(container); ++i)
+        if (RZ_LMgr_Box_t* found = Find(RZ_LMgr_ContainerBox_GetChild(container, i), id)) return found;
+    return nullptr;
+}
+
+RZ_Status_t FindingShowFragment(RZ_HED_DocumentListener_t*, RZ_LMgr_Box_t* boxTree, RZ_Text_Abstract_t* fragment) {
+    return RZ_HED_FindAnchor(boxTree, fragment) ? RZ_STAT_SUCCESS : RZ_STAT_NOT_FOUND;
+}
+
+RZ_HED_HistoryEntry_t*& Current(RZ_HED_DocumentRoot_t* root) { return (*root->historyStack)[root->historyIndex]; }
 
 RZ_Status_t Construct(RZ_Object_t* object, va_list* args) {
     const RZ_Status_t status = RZ_HED_DocumentNode_Construct(object, args);
@@ -43,8 +77,11 @@ RZ_Status_t Construct(RZ_Object_t* object, va_list* args) {
     root->loader = RZ_HED_Loader_New();
     root->variableContext = RZ_HED_Context_New();
     root->requests = new (std::nothrow) std::vector<RZ_HED_PendingRequest_t>();
+    root->historyStack = new (std::nothrow) std::vector<RZ_HED_HistoryEntry_t*>();
     root->appServices = &RZ_HED_RecordingAppServices;
-    return root->loader && root->variableContext && root->requests ? RZ_STAT_SUCCESS : RZ_STAT_OUT_OF_MEMORY;
+    root->documentListener = &RZ_HED_FindingDocumentListener;
+    return root->loader && root->variableContext && root->requests && root->historyStack ? RZ_STAT_SUCCESS
+                                                                                          : RZ_STAT_OUT_OF_MEMORY;
 }
 
 void Destruct(RZ_Object_t* object) {
@@ -56,8 +93,11 @@ void Destruct(RZ_Object_t* object) {
         delete root->requests;
     }
     root->requests = nullptr;
-    if (root->currentEntry) RZ_Object_Delete(root->currentEntry);
-    root->currentEntry = nullptr;
+    if (root->historyStack) {
+        for (RZ_HED_HistoryEntry_t* entry : *root->historyStack) RZ_Object_Delete(entry);
+        delete root->historyStack;
+    }
+    root->historyStack = nullptr;
     if (root->variableContext) RZ_Object_Delete(root->variableContext);
     root->variableContext = nullptr;
     if (root->loader) RZ_Object_Delete(root->loader);
@@ -66,9 +106,41 @@ void Destruct(RZ_Object_t* object) {
 
 RZ_Status_t RootNodeChanged(RZ_HED_DocumentNode_t*, RZ_HED_DocumentNode_t*) { return RZ_STAT_SUCCESS; }
 
+// A response for the root: the new document. Its history entry (over a
+// request for the response's URL, reason 5, and a response with its URL,
+// content type and charset) is pushed and the child becomes the root's
+// content handler, then it is initialized with the response (the caller's).
+RZ_Status_t RootAttachChild(RZ_HED_DocumentNode_t* node, RZ_HED_DocumentNode_t* child, RZ_Status_t,
+                            RZ_HED_UrlResponse_t* response, RZ_Word) {
+    auto* root = reinterpret_cast<RZ_HED_DocumentRoot_t*>(node);
+    RZ_HED_UrlRequest_t* request = RZ_HED_UrlRequest_New(response->url, 0, nullptr, nullptr, 5, 0);
+    RZ_HED_UrlResponse_t* kept = request ? RZ_HED_UrlResponse_New(response->url) : nullptr;
+    RZ_HED_HistoryEntry_t* entry = kept ? RZ_HED_HistoryEntry_New(request, kept) : nullptr;
+    if (!entry) {
+        if (kept) RZ_Object_Delete(kept);
+        if (request) RZ_Object_Delete(request);
+        RZ_Object_Delete(child);
+        return RZ_STAT_OUT_OF_MEMORY;
+    }
+    RZ_HED_UrlResponse_SetContentType(kept, response->contentType);
+    RZ_HED_UrlResponse_SetCharset(kept, response->charset);
+    if (RZ_HED_HistoryStack_PushEntry(root, entry) != RZ_STAT_SUCCESS) {
+        RZ_Object_Delete(child);
+        return RZ_STAT_OUT_OF_MEMORY;
+    }
+    RZ_HED_DocumentRoot_SetChild(root, reinterpret_cast<RZ_HED_ContentHandler_t*>(child));
+    return RZ_ClassOf<RZ_HED_DocumentNode_Class_t>(child)->initialize(child, response);
+}
+
 }  // namespace
 
 const RZ_HED_AppServices_t RZ_HED_RecordingAppServices = {ScriptBegin, ScriptEnd, MakeCall, AddPhoneBookEntry};
+
+RZ_HED_DocumentListener_t RZ_HED_FindingDocumentListener = {FindingShowFragment};
+
+RZ_LMgr_Box_t* RZ_HED_FindAnchor(RZ_LMgr_Box_t* boxTree, RZ_Text_Abstract_t* fragment) {
+    return boxTree && fragment ? Find(boxTree, Characters(fragment)) : nullptr;
+}
 
 std::vector<std::string>& RZ_HED_AppServices_Calls() {
     static std::vector<std::string> calls;
@@ -81,7 +153,7 @@ const RZ_HED_DocumentNode_Class_t RZ_HED_DocumentRoot_Class = {
      Construct,
      Destruct},
     RZ_HED_DocumentNode_Class.cancel,
-    RZ_HED_DocumentNode_Class.attachChild,
+    RootAttachChild,
     RZ_HED_DocumentNode_Initialize,
     RootNodeChanged,
     RZ_HED_DocumentNode_Class.getBoxTree,
@@ -101,7 +173,8 @@ void RZ_HED_DocumentRoot_SetChild(RZ_HED_DocumentRoot_t* root, RZ_HED_ContentHan
     root->child = child;
     if (child) {
         child->super.parent = &root->super;
-        if (root->currentEntry) RZ_HED_ContentHandler_SetAssociatedHistoryEntry(child, root->currentEntry);
+        if (RZ_HED_HistoryEntry_t* entry = RZ_HED_HistoryStack_GetEntry(root, 1))
+            RZ_HED_ContentHandler_SetAssociatedHistoryEntry(child, entry);
     }
 }
 
@@ -109,8 +182,13 @@ RZ_Status_t RZ_HED_DocumentRoot_SetCurrentEntry(RZ_HED_DocumentRoot_t* root, RZ_
                                                 RZ_HED_UrlResponse_t* response) {
     RZ_HED_HistoryEntry_t* entry = RZ_HED_HistoryEntry_New(request, response);
     if (!entry) return RZ_STAT_OUT_OF_MEMORY;
-    if (root->currentEntry) RZ_Object_Delete(root->currentEntry);
-    root->currentEntry = entry;
+    if (root->historyStack->empty()) {
+        root->historyStack->push_back(entry);
+        root->historyIndex = 0;
+    } else {
+        RZ_Object_Delete(Current(root));
+        Current(root) = entry;
+    }
     if (root->child) RZ_HED_ContentHandler_SetAssociatedHistoryEntry(root->child, entry);
     return RZ_STAT_SUCCESS;
 }
@@ -129,8 +207,51 @@ void* RZ_HED_DocumentRoot_GetContext(RZ_HED_DocumentRoot_t* root, RZ_Uint32 id) 
     return id == 1 ? root->variableContext : nullptr;
 }
 
+RZ_Status_t RZ_HED_DocumentRoot_BeginProcessing(RZ_HED_DocumentRoot_t* root) {
+    ++root->processingDepth;
+    return RZ_STAT_SUCCESS;
+}
+
+RZ_Status_t RZ_HED_DocumentRoot_EndProcessing(RZ_HED_DocumentRoot_t* root) {
+    RZ_ASSERT(root->processingDepth > 0);
+    if (root->processingDepth > 0 && --root->processingDepth == 0) ++root->contentShown;
+    return RZ_STAT_SUCCESS;
+}
+
 RZ_HED_HistoryEntry_t* RZ_HED_HistoryStack_GetEntry(RZ_HED_DocumentRoot_t* root, RZ_Int32 direction) {
-    return direction == 1 ? root->currentEntry : nullptr;
+    if (!root->historyStack || root->historyStack->empty()) return nullptr;
+    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(root->historyIndex) + direction - 1;
+    if (at < 0 || at >= static_cast<std::ptrdiff_t>(root->historyStack->size())) return nullptr;
+    return (*root->historyStack)[static_cast<std::size_t>(at)];
+}
+
+RZ_Status_t RZ_HED_HistoryStack_PushEntry(RZ_HED_DocumentRoot_t* root, RZ_HED_HistoryEntry_t* entry) {
+    if (!entry) return RZ_STAT_BAD_INPUT_PARAM;
+    std::vector<RZ_HED_HistoryEntry_t*>& stack = *root->historyStack;
+    const std::size_t keep = stack.empty() ? 0 : root->historyIndex + 1;
+    for (std::size_t i = keep; i < stack.size(); ++i) RZ_Object_Delete(stack[i]);
+    stack.resize(keep);
+    stack.push_back(entry);
+    root->historyIndex = stack.size() - 1;
+    return RZ_STAT_SUCCESS;
+}
+
+std::size_t RZ_HED_HistoryStack_Size(RZ_HED_DocumentRoot_t* root) { return root->historyStack->size(); }
+
+RZ_Status_t RZ_HED_DocumentRoot_Step(RZ_HED_DocumentRoot_t* root, RZ_Int32 direction) {
+    RZ_HED_HistoryEntry_t* entry = RZ_HED_HistoryStack_GetEntry(root, direction < 0 ? 0 : 2);
+    if (!entry || !entry->request) return RZ_STAT_NOT_FOUND;
+    root->historyIndex = direction < 0 ? root->historyIndex - 1 : root->historyIndex + 1;
+    entry->request->reason = direction < 0 ? 2 : 3;
+    if (root->child &&
+        RZ_ClassOf<RZ_HED_ContentHandler_Class_t>(root->child)->handleRequest(root->child, entry->request) ==
+            RZ_STAT_SUCCESS)
+        return RZ_STAT_SUCCESS;
+    RZ_HED_UrlRequest_t* load = RZ_HED_UrlRequest_New(entry->request->url, entry->request->method, nullptr, nullptr,
+                                                      entry->request->reason, 0);
+    if (!load) return RZ_STAT_OUT_OF_MEMORY;
+    root->requests->push_back({&root->super, load, 0});
+    return RZ_STAT_SUCCESS;
 }
 
 bool RZ_HED_DocumentRoot_TakeRequest(RZ_HED_DocumentRoot_t* root, std::size_t index, RZ_HED_PendingRequest_t* out) {

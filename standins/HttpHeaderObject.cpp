@@ -115,3 +115,15 @@ RZ_Status_t RZ_HED_HttpHeader_SetContentTypeText(RZ_HED_HttpHeader_t* header, co
 RZ_HED_HttpHeader_t* RZ_HED_HttpHeader_New(void* headerList, std::uint32_t reserved, std::uint32_t method) {
     return static_cast<RZ_HED_HttpHeader_t*>(RZ_Object_New(&RZ_HED_HttpHeader_Class, headerList, reserved, method));
 }
+
+RZ_HED_HttpHeader_t* RZ_HED_HttpHeader_Clone(const RZ_HED_HttpHeader_t* header) {
+    if (!header) return nullptr;
+    RZ_HED_HttpHeader_t* copy = RZ_HED_HttpHeader_New(header->headerList, 0, header->method);
+    if (!copy) return nullptr;
+    if ((header->contentType && Replace(copy->contentType, header->contentType) != RZ_STAT_SUCCESS) ||
+        (header->referer && Replace(copy->referer, header->referer) != RZ_STAT_SUCCESS)) {
+        RZ_Object_Delete(copy);
+        return nullptr;
+    }
+    return copy;
+}

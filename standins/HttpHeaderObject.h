@@ -41,3 +41,6 @@ RZ_Uint16 RZ_HED_Header_GetCharset(RZ_HED_HttpHeader_t* header);
 // A response's Content-Type as received ("text/css; charset=utf-8");
 // success or out of memory.
 RZ_Status_t RZ_HED_HttpHeader_SetContentTypeText(RZ_HED_HttpHeader_t* header, const char* text);
+// A copy of the header (content type, referer, method); null when out of
+// memory or for a null header.
+RZ_HED_HttpHeader_t* RZ_HED_HttpHeader_Clone(const RZ_HED_HttpHeader_t* header);

@@ -144,3 +144,25 @@ RZ_Status_t RZ_HED_UrlRequest_SetUrl(RZ_HED_UrlRequest_t* request, RZ_Text_Abstr
     request->url = copy;
     return RZ_STAT_SUCCESS;
 }
+
+RZ_Uint8 RZ_HED_UrlRequest_GetMethod(RZ_HED_UrlRequest_t* request) { return request->method; }
+
+RZ_Bool RZ_HED_UrlRequest_IsHistoryLoad(RZ_HED_UrlRequest_t* request) {
+    switch (request->reason) {
+        case 2:
+        case 3:
+        case 4:
+        case 6:
+        case 8:
+        case 9:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void RZ_HED_UrlRequest_SetCacheMode(RZ_HED_UrlRequest_t* request, RZ_Uint16 mode) { request->cacheMode = mode; }
+
+RZ_Uint16 RZ_HED_UrlRequest_GetCacheMode(RZ_HED_UrlRequest_t* request) {
+    return static_cast<RZ_Uint16>(request->cacheMode);
+}

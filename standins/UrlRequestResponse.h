@@ -33,6 +33,14 @@ const RZ_Ucs2* RZ_HED_UrlRequest_GetRawUrl(RZ_HED_UrlRequest_t* request);
 RZ_Uint8 RZ_HED_UrlRequest_GetReason(RZ_HED_UrlRequest_t* request);
 // The URL copied: 1, 10.
 RZ_Status_t RZ_HED_UrlRequest_SetUrl(RZ_HED_UrlRequest_t* request, RZ_Text_Abstract_t* url);
+// 1 POST, 0 GET.
+RZ_Uint8 RZ_HED_UrlRequest_GetMethod(RZ_HED_UrlRequest_t* request);
+// True for the reasons of loads out of the history: 2 back, 3 forward, 4
+// reload, 6, 8 and 9.
+RZ_Bool RZ_HED_UrlRequest_IsHistoryLoad(RZ_HED_UrlRequest_t* request);
+// The cache and load mode (3 a form's POST, 0 a GET).
+void RZ_HED_UrlRequest_SetCacheMode(RZ_HED_UrlRequest_t* request, RZ_Uint16 mode);
+RZ_Uint16 RZ_HED_UrlRequest_GetCacheMode(RZ_HED_UrlRequest_t* request);
 
 struct RZ_HED_UrlResponse_t {
     RZ_Object_Core_t core;

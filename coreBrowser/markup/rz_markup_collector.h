@@ -6,7 +6,7 @@
 #pragma once
 
 #include "DocumentNodes.h"
-#include "FormBoxClass.h"
+#include "FormBoxes.h"
 #include "rz_adt_vector.h"
 #include "rz_lmgr.h"
 
