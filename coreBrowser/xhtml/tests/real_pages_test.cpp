@@ -86,9 +86,24 @@ const char* NameOf(Outcome outcome) {
 // two columns at 120 and 180 pixels, the text column keeps the width of a
 // character, and every character of its text becomes a line of its own (a
 // continuation piece each); the reference pages of about 16 KB and more make
-// more boxes than the budget holds.
+// more boxes than the budget holds. Since links have their own element
+// handler and style (an inline box with its colour and underline each), the
+// link-heavy tables of contents and the smaller reference pages pass it too.
 const std::map<std::string, Outcome>& Expected() {
     static const std::map<std::string, Outcome> table = {
+        {"doc/libxml2/html/contribs.html", Outcome::BoxesBudget},
+        {"doc/libxml2/html/docs.html", Outcome::BoxesBudget},
+        {"doc/libxml2/html/html/book1.html", Outcome::BoxesBudget},
+        {"doc/libxml2/html/html/index.html", Outcome::BoxesBudget},
+        {"doc/libxml2/html/html/libxml-lib.html", Outcome::BoxesBudget},
+        {"doc/libxml2/html/searches.html", Outcome::BoxesBudget},
+        {"doc/libxml2/html/xmlreader.html", Outcome::BoxesBudget},
+        {"gtk-doc/html/libxml2/libxml2-c14n.html", Outcome::BoxesBudget},
+        {"gtk-doc/html/libxml2/libxml2-schematron.html", Outcome::BoxesBudget},
+        {"gtk-doc/html/libxml2/libxml2-xinclude.html", Outcome::BoxesBudget},
+        {"gtk-doc/html/libxml2/libxml2-xlink.html", Outcome::BoxesBudget},
+        {"gtk-doc/html/libxml2/libxml2-xmlsave.html", Outcome::BoxesBudget},
+        {"gtk-doc/html/libxml2/libxml2-xmlversion.html", Outcome::BoxesBudget},
         {"doc/libxml2/html/FAQ.html", Outcome::CannotConvert},
         {"doc/libxml2/html/bugs.html", Outcome::BoxesBudget},
         {"doc/libxml2/html/catalog.html", Outcome::CannotConvert},
