@@ -211,6 +211,18 @@ void EventReadInt(kvm::NativeCall& call) {
     kvm::vm_thread_suspend_current();
 }
 
+// Class.resource, behind getResourceAsStream: the phone's rules (no class
+// file, nothing outside a folder of the class path).
+void ClassResource(kvm::NativeCall& call) {
+    const kvm::Ref name = call.ref_arg(0);
+    if (!name) return call.raise("java/lang/NullPointerException");
+    const char* text = kvm::vm_string_contents_get(name);
+    call.return_ref(std::strlen(text) > 255 ? 0 : kvm_port_resource_open(text));
+}
+
+const kvm::NativeMethod kClass[] = {{"resource", "(Ljava/lang/String;)[B", ClassResource}};
+const kvm::NativeTable kClassTable = {"java/lang/Class", kClass, std::size(kClass)};
+
 const kvm::NativeMethod kSystem[] = {
     {"currentTimeMillis", "()J", CurrentTimeMillis},
     {"getProperty0", "(Ljava/lang/String;)Ljava/lang/String;", GetProperty0},
@@ -317,6 +329,7 @@ void StartEntry(void* context) {
         options.jar_images.emplace_back(static_cast<const std::uint8_t*>(j.image), j.length);
     eldric_api::cldc_natives_add(options);
     options.natives.push_back(&kSystemTable);
+    options.natives.push_back(&kClassTable);
     options.natives.push_back(&kConsoleTable);
     options.natives.push_back(&kEventTable);
     std::size_t count = 0;

@@ -20,6 +20,7 @@
 #include "fs.h"
 #include "jam.h"
 #include "jam_jad.h"
+#include "jam_memory.h"
 #include "kernel_harness.h"
 #include "kvm_port.h"
 #include "os.h"
@@ -151,7 +152,7 @@ void Stop(std::uint16_t app) {
 }
 
 std::string g_dir;
-Suite g_hello, g_thrower, g_spinner, g_refused, g_inner;
+Suite g_hello, g_thrower, g_spinner, g_refused, g_inner, g_reader;
 
 const char kHello[] = R"(
 import javax.microedition.midlet.*;
@@ -169,6 +170,13 @@ public class Hello extends MIDlet implements Runnable {
         } catch (java.io.IOException e) {
             return "not found";
         }
+    }
+    static String stream(String name) {
+        java.io.InputStream in = Hello.class.getResourceAsStream(name);
+        if (in == null) return "none";
+        StringBuffer b = new StringBuffer();
+        try { for (int c; (c = in.read()) >= 0;) b.append((char) c); } catch (java.io.IOException e) {}
+        return b.toString();
     }
     static byte[] bytes(String name) throws java.io.IOException {
         java.io.InputStream in = new ResourceInputStream(name);
@@ -191,6 +199,7 @@ public class Hello extends MIDlet implements Runnable {
         System.out.println(System.getProperty("microedition.locale") + " " + System.getProperty("microedition.configuration"));
         System.out.println("res " + read("res.txt") + " " + read("../res.txt") + " " + read("Hello.class") + " " + read("/etc/passwd"));
         System.out.println(install("inner.jad") + " " + install("long.jad"));
+        System.out.println("class " + stream("/res.txt") + " " + stream("Hello.class") + " " + stream("../res.txt"));
         new Thread(this).start();
     }
     public void run() {
@@ -225,6 +234,22 @@ public class Spinner extends MIDlet {
 }
 )";
 
+const char kReader[] = R"(
+import javax.microedition.midlet.*;
+public class Reader extends MIDlet implements Runnable {
+    public Reader() {}
+    protected void startApp() { new Thread(this).start(); }
+    public void run() {
+        for (;;) {
+            String g = getAppProperty("Greeting");
+            try { Thread.sleep(5); } catch (InterruptedException e) {}
+        }
+    }
+    protected void pauseApp() {}
+    protected void destroyApp(boolean u) {}
+}
+)";
+
 const char kRefused[] = R"(
 import javax.microedition.midlet.*;
 public class Refused extends MIDlet {
@@ -244,6 +269,7 @@ void JavaTask() {
 
     // A suite that prints, reads its resources, installs, sleeps and ends
     // itself.
+    const std::uint32_t blocks = kt::live_blocks();
     std::uint16_t app = Start(g_hello, 500, &result);
     ASSERT_EQ(result, 0);
     ASSERT_EQ(app, JAM_APP_ID);
@@ -257,6 +283,7 @@ void JavaTask() {
         << out;
     EXPECT_NE(out.find("res resource text not found not found not found\n"), std::string::npos) << out;
     EXPECT_NE(out.find("installed refused\n"), std::string::npos) << "a JAR one byte longer than declared";
+    EXPECT_NE(out.find("class resource text none none\n"), std::string::npos) << "getResourceAsStream";
     EXPECT_NE(out.find("woke true\n"), std::string::npos) << out;
     EXPECT_GT(g_wakeups, 10u) << "the sleeper's wait turns the task every tick";
     ASSERT_GE(g_notes.size(), 3u);
@@ -268,6 +295,7 @@ void JavaTask() {
     EXPECT_EQ(g_notes[1].reason, 1);
     EXPECT_FALSE(g_notes[3].record);
     Stop(app);
+    EXPECT_EQ(kt::live_blocks(), blocks) << "the stop frees everything";
 
     // An uncaught exception: reason 2 and both texts.
     app = Start(g_thrower, 500, &result);
@@ -311,6 +339,24 @@ void JavaTask() {
     EXPECT_EQ(kvm_port_console_take().find("never"), std::string::npos);
     Stop(app);
 
+    // JAM memory beyond its 80,000 bytes ends the suite with code 7: the
+    // test fills it up to a few bytes below the limit between two slices,
+    // and the suite's next attribute read asks for more.
+    app = Start(g_reader, 500, &result);
+    ASSERT_EQ(result, 0);
+    jam_midlet_start_event(app, 1);
+    EXPECT_TRUE(Run([] { return true; }));
+    std::vector<void*> fill;
+    while (jam_mem_counters().total + 1000 < JAM_MEM_LIMIT) fill.push_back(jam_mem_alloc(1000));
+    fill.push_back(jam_mem_alloc(JAM_MEM_LIMIT - jam_mem_counters().total - 4));
+    EXPECT_EQ(jam_mem_counters().total, JAM_MEM_LIMIT - 4);
+    EXPECT_TRUE(Run(Ended));
+    ASSERT_GE(g_notes.size(), 2u);
+    EXPECT_EQ(g_notes[1].type, JAM_NOTIFY_EXIT_BEGIN);
+    EXPECT_EQ(g_notes[1].reason, 2);
+    EXPECT_EQ(g_notes[1].text1, "Out of memory");
+    Stop(app);  // frees what the test took too
+
     // A refused class ends the start before any instruction runs.
     app = Start(g_refused, 500, &result);
     EXPECT_EQ(app, 0);
@@ -337,6 +383,7 @@ TEST(JamRun, SuitesRunInSlicesInTheJavaTask) {
                          {"long.jad", B(shorter)}});
     g_thrower = MakeSuite(g_dir + "/thrower", "Thrower", kThrower);
     g_spinner = MakeSuite(g_dir + "/spinner", "Spinner", kSpinner);
+    g_reader = MakeSuite(g_dir + "/reader", "Reader", kReader);
     g_refused = MakeSuite(g_dir + "/refused", "Refused", kRefused, {{"Bad.class", B("\xCA\xFE\xBA\xBE garbage")}});
 
     kt::Tables t;

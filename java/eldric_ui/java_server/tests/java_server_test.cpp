@@ -254,6 +254,29 @@ void Client() {
         {"a stop of another application", {0, 0x0A, 0, 9}, {}},
     });
 
+    // Every request cut short at each length is refused or ignored: the
+    // server still answers the next message (and reads nothing beyond a
+    // payload under the sanitizers).
+    const std::vector<Bytes> requests = {Start(100, 0x1FFF0, "arg"),  {2, 0x02, 0, 9, 0, 1}, {3, 0x03, 0, 9, 0, 0},
+                                         {0, 0x04, 0, 9},             {0, 0x05, 0, 9, 0, 0, 0, '5'},
+                                         {0, 0x08, 0, 9},             {0, 0x0A, 0, 9},       {9, 0xF0, 2}};
+    for (const Bytes& r : requests) {
+        for (std::size_t cut = 1; cut < r.size(); ++cut) {
+            const std::size_t before = g_got.size();
+            Send(Bytes(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(cut)));
+            Send({0xEE, 0x7F});
+            ASSERT_TRUE(WaitFor(before + 1)) << "cut at " << cut;
+            while (g_got.back() != Bytes{0xEE, 0xF0, 1, 0x7F, 0, 0, 0, 0}) ASSERT_TRUE(WaitFor(g_got.size() + 1));
+            for (std::size_t i = before; i + 1 < g_got.size(); ++i) {
+                const Bytes& a = g_got[i];
+                // Only refusals come back for a cut request.
+                const bool refusal = a.size() == 12 && a[7] == 1;
+                const bool not_identified = a.size() == 8 && a[1] == 0xF0;
+                EXPECT_TRUE(refusal || not_identified) << "request " << int(r[1]) << " cut at " << cut;
+            }
+        }
+    }
+
     // A suite: started (0x81 status 0), its display bound (0x82, then the
     // running state), a second start refused, destroyed with a time-out of
     // 0x8000 or more (the start's exit timeout) and stopped.
