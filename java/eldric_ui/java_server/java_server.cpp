@@ -389,6 +389,18 @@ void java_server_create(std::uint16_t object) {
     CM_ComMgr_SetReady(&g_server);
 }
 
+void* java_server_detached_create() {
+    if (!g_exists) {
+        std::memset(&g_server, 0, sizeof g_server);
+        ooc_new(&JavaServer_Class, &g_server, 0, 0);
+        g_server.base.app_index = COMMMGR_NOT_REGISTERED_INDEX;
+        g_server.service_setting = 0xFF;
+        SubscriptionsReset();
+        g_exists = true;
+    }
+    return &g_server;
+}
+
 void* java_server_object_get() { return g_exists ? &g_server : nullptr; }
 
 // ---- The request machinery ----

@@ -60,6 +60,10 @@ struct JavaPending {
 // The start-table entry's create function.
 void java_server_create(std::uint16_t object);
 void* java_server_object_get();
+// The server object outside any comm manager, for the fuzz target: its
+// answers go to the sender proxy each message names, and it sends no
+// indication (none arises from a request alone).
+void* java_server_detached_create();
 
 // ---- The natives' request machinery ----
 bool java_api_request_send(JavaApiCallback callback, void* context, int keep, std::uint8_t resource,
