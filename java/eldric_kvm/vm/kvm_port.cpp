@@ -686,6 +686,8 @@ std::uint32_t kvm_port_resource_open(const char* name) {
     return r;
 }
 
+std::uint64_t kvm_port_bytecodes() { return g_port.vm ? g_port.vm->bytecodes_executed() : 0; }
+
 std::string kvm_port_console_take() {
     std::string out;
     out.swap(g_port.console_seen);

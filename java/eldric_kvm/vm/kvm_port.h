@@ -116,5 +116,7 @@ std::uint32_t kvm_port_resource_open(const char* name);
 void kvm_port_trace_seen(const char* text);
 
 // ---- Test view ----
+// The bytecodes the running VM has executed (0 without one).
+std::uint64_t kvm_port_bytecodes();
 // What the console wrote to standard output since the last call.
 std::string kvm_port_console_take();
