@@ -26,8 +26,9 @@
 #include "kvm_bench_support.h"
 #include "kvm_port.h"
 #include "os.h"
+#include "os_mem.h"
 #include "pmm.h"
-#include "pmm_test_folder.h"
+#include "SimConfig.h"
 
 namespace {
 
@@ -83,7 +84,11 @@ std::uint16_t Start(std::uint32_t suite) {
 
 // The Java task's loop.
 void JavaTask() {
-    static PmmTestFolder folder;
+    // The phone's data folder in the build tree, fresh for each run (the
+    // process ends without cleaning up).
+    std::filesystem::remove_all(KVM_JAVA_TASK_DATA);
+    std::filesystem::create_directories(KVM_JAVA_TASK_DATA);
+    SimConfigGet()->SetString(PMM_FOLDER_PROPERTY, KVM_JAVA_TASK_DATA, 0);
     pmm_init();
     fs_content_preload();
     jam_notify_sink_set(Sink);
