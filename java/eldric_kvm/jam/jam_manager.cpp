@@ -333,7 +333,10 @@ std::uint32_t Install(kvm::NativeCall& call, std::uint32_t parent) {
     const std::uint8_t* jad = nullptr;
     const std::uint8_t* jar = nullptr;
     std::uint32_t jad_length = 0, jar_length = 0;
-    if (!ArrayArg(call, 0, &jad, &jad_length) || !ArrayArg(call, 2, &jar, &jar_length)) {
+    // Lengths beyond what the checks accept are refused before anything is
+    // stored (a store that big would end the suite for want of memory).
+    if (!ArrayArg(call, 0, &jad, &jad_length) || !ArrayArg(call, 2, &jar, &jar_length) ||
+        jad_length > JAM_JAD_BYTES_MAX || jar_length > static_cast<std::uint32_t>(JAM_JAR_SIZE_MAX)) {
         call.raise("java/io/IOException");
         return JAM_NO_SUITE;
     }

@@ -186,7 +186,8 @@ public class Hello extends MIDlet implements Runnable {
     }
     static String install(String jad) {
         try {
-            byte[] d = bytes(jad), j = bytes("inner.jar");
+            byte[] d = bytes(jad), j = jad.equals("big") ? new byte[65537] : bytes("inner.jar");
+            if (jad.equals("big")) d = bytes("inner.jad");
             Jam.install_appl(d, d.length, j, j.length);
             return "installed";
         } catch (java.io.IOException e) {
@@ -198,7 +199,7 @@ public class Hello extends MIDlet implements Runnable {
         System.out.println(getAppProperty("Greeting"));
         System.out.println(System.getProperty("microedition.locale") + " " + System.getProperty("microedition.configuration"));
         System.out.println("res " + read("res.txt") + " " + read("../res.txt") + " " + read("Hello.class") + " " + read("/etc/passwd"));
-        System.out.println(install("inner.jad") + " " + install("long.jad"));
+        System.out.println(install("inner.jad") + " " + install("long.jad") + " " + install("big"));
         System.out.println("class " + stream("/res.txt") + " " + stream("Hello.class") + " " + stream("../res.txt"));
         new Thread(this).start();
     }
@@ -282,7 +283,8 @@ void JavaTask() {
     EXPECT_NE(out.find("Midlet start event\nhello\nfrom the descriptor\n" + locale + " CLDC-1.0\n"), std::string::npos)
         << out;
     EXPECT_NE(out.find("res resource text not found not found not found\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("installed refused\n"), std::string::npos) << "a JAR one byte longer than declared";
+    EXPECT_NE(out.find("installed refused refused\n"), std::string::npos)
+        << "a JAR one byte longer than declared, one over 65,536 bytes";
     EXPECT_NE(out.find("class resource text none none\n"), std::string::npos) << "getResourceAsStream";
     EXPECT_NE(out.find("woke true\n"), std::string::npos) << out;
     EXPECT_GT(g_wakeups, 10u) << "the sleeper's wait turns the task every tick";
