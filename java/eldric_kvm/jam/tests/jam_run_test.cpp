@@ -341,6 +341,18 @@ void JavaTask() {
     EXPECT_EQ(kvm_port_console_take().find("never"), std::string::npos);
     Stop(app);
 
+    // A destroy with time-out 0 still waits 100 ms.
+    app = Start(g_spinner, 5000, &result);
+    ASSERT_EQ(result, 0);
+    jam_midlet_start_event(app, 1);
+    EXPECT_TRUE(Run([] { return kvm_port_console_take().find("spinning") != std::string::npos; }));
+    timeout = 0;
+    const std::int64_t at_once = kvm_port_time_ms();
+    EXPECT_TRUE(jam_key_event(app, 6, &timeout));
+    EXPECT_TRUE(Run(Ended));
+    EXPECT_GE(g_notes.back().at - at_once, 95) << "at least 100 ms";
+    Stop(app);
+
     // JAM memory beyond its 80,000 bytes ends the suite with code 7: the
     // test fills it up to a few bytes below the limit between two slices,
     // and the suite's next attribute read asks for more.

@@ -58,6 +58,13 @@ bool Answered(void* context, std::uint32_t, void*, std::uint8_t* payload, std::u
     return true;
 }
 
+std::vector<int> g_told;  // what the state waiter was told
+
+bool Told(void*, std::uint32_t, void* state, std::uint8_t*, std::uint16_t) {
+    g_told.push_back(static_cast<int>(reinterpret_cast<std::uintptr_t>(state)));
+    return true;
+}
+
 void Machinery() {
     // Two requests to the same server: the second waits for the first's
     // answer.
@@ -109,6 +116,10 @@ void JavaTask() {
     for (int i = 1; i <= 8; ++i) EXPECT_TRUE(java_server_ind_subscribe(0x50, static_cast<std::uint8_t>(i)));
     EXPECT_TRUE(java_server_ind_subscribe(0x50, 3)) << "held already";
     EXPECT_FALSE(java_server_ind_subscribe(0x50, 9)) << "the ninth";
+    int state = -1;
+    EXPECT_TRUE(java_api_state_wait(Told, &g_told, &state));
+    EXPECT_EQ(state, 0);
+    EXPECT_FALSE(java_api_state_wait(Told, &g_told, &state)) << "one waiter per callback";
     EXPECT_EQ(java_api_service_setting_get(), 0xFF);
     for (;;) {
         if (!kvm_port_started()) os_timer_start(kTickTimer, 2);
@@ -143,6 +154,11 @@ void JavaTask() {
             char answer[64];
             std::snprintf(answer, sizeof answer, "answer %p %04x %u", static_cast<void*>(&g_machinery), kOther << 8 | 0x81, 42u);
             EXPECT_EQ(g_machinery, (std::vector<std::string>{"sent", "refused", "refused", answer}));
+            // Told 2 when the start was accepted (and when the MIDlet
+            // started), 4 at the exit, and then removed.
+            ASSERT_FALSE(g_told.empty());
+            EXPECT_EQ(g_told.front(), 2);
+            EXPECT_EQ(g_told.back(), 4);
             kt::finish();
         } else if (w != OS_TIMER_MSG_BASE + kTickTimer && !jam_java_timer_expired(w)) {
             CM_TaskLoop_Handle(kLoopX, w);
@@ -369,6 +385,19 @@ void Client() {
     end[3] = 1;
     EXPECT_EQ(seq[2], end) << "ended, without a record";
     ExpectExchanges({{"the stop", {0, 0x0A, 0, 1}, {}}, {"a stop again", {0, 0x0A, 0, 1}, {}}});
+
+    // A stop while the suite runs: the next start is accepted again.
+    std::size_t again = g_got.size();
+    Send(Start(300, g_suite));
+    Send({2, 0x02, 0, 1, 0, 1});
+    ASSERT_TRUE(WaitFor(again + 3));
+    EXPECT_EQ(g_got[again], Reply(0x81, 1, 1, 0, 0));
+    ExpectExchanges({{"a stop while running", {0, 0x0A, 0, 1}, {}}});
+    again = g_got.size();
+    Send(Start(300, g_suite));
+    ASSERT_TRUE(WaitFor(again + 1));
+    EXPECT_EQ(g_got[again], Reply(0x81, 1, 1, 0, 0)) << "started after a stop while running";
+    ExpectExchanges({{"its stop", {0, 0x0A, 0, 1}, {}}});
 
     // The exit indications with a record, byte for byte.
     const std::size_t exits = g_got.size();
