@@ -152,7 +152,7 @@ void Stop(std::uint16_t app) {
 }
 
 std::string g_dir;
-Suite g_hello, g_thrower, g_spinner, g_refused, g_inner, g_reader;
+Suite g_hello, g_thrower, g_spinner, g_refused, g_inner, g_reader, g_named;
 
 const char kHello[] = R"(
 import javax.microedition.midlet.*;
@@ -246,6 +246,16 @@ public class Reader extends MIDlet implements Runnable {
             try { Thread.sleep(5); } catch (InterruptedException e) {}
         }
     }
+    protected void pauseApp() {}
+    protected void destroyApp(boolean u) {}
+}
+)";
+
+const char kNamed[] = R"(
+import javax.microedition.midlet.*;
+public class Named extends MIDlet {
+    public Named() {}
+    protected void startApp() { System.out.println("named " + getAppProperty("MIDlet-Name") + " " + getAppProperty("Greeting")); notifyDestroyed(); }
     protected void pauseApp() {}
     protected void destroyApp(boolean u) {}
 }
@@ -371,6 +381,16 @@ void JavaTask() {
     EXPECT_EQ(g_notes[1].text1, "Out of memory");
     Stop(app);  // frees what the test took too
 
+    // A suite of an archive alone runs on its manifest.
+    Suite jar_only = g_named;
+    jar_only.jad.clear();
+    app = Start(jar_only, 500, &result);
+    ASSERT_EQ(result, 0);
+    jam_midlet_start_event(app, 1);
+    EXPECT_TRUE(Run(Ended));
+    EXPECT_NE(kvm_port_console_take().find("named Named null\n"), std::string::npos);
+    Stop(app);
+
     // A refused class ends the start before any instruction runs.
     app = Start(g_refused, 500, &result);
     EXPECT_EQ(app, 0);
@@ -398,6 +418,7 @@ TEST(JamRun, SuitesRunInSlicesInTheJavaTask) {
     g_thrower = MakeSuite(g_dir + "/thrower", "Thrower", kThrower);
     g_spinner = MakeSuite(g_dir + "/spinner", "Spinner", kSpinner);
     g_reader = MakeSuite(g_dir + "/reader", "Reader", kReader);
+    g_named = MakeSuite(g_dir + "/named", "Named", kNamed);
     g_refused = MakeSuite(g_dir + "/refused", "Refused", kRefused, {{"Bad.class", B("\xCA\xFE\xBA\xBE garbage")}});
 
     kt::Tables t;
