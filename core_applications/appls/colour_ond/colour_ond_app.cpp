@@ -4,6 +4,7 @@
 #include "colour_ond_app.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "cm_commgr.h"
 #include "cm_connlayer.h"

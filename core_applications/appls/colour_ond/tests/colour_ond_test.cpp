@@ -3,8 +3,10 @@
 // the requests, soft indications and notes recorded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cm_connlayer.h"
