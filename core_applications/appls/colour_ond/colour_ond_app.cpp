@@ -9,6 +9,7 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "kmf_msg.h"
+#include "menu_server.h"
 #include "os_mem.h"
 #include "panel.h"
 #include "soft_ind_appl.h"
@@ -256,11 +257,25 @@ void Attributes(colour_ondApplication* a) {
 void MenuSubtitleAndChoice(colour_ondApplication* a) {
     const std::uint16_t text = a->logo_on ? COLOUR_OND_TXT_ON : COLOUR_OND_TXT_OFF;
     const std::uint16_t choice = a->logo_on ? COLOUR_OND_ITEM_ON : COLOUR_OND_ITEM_OFF;
-    // The subtitle's text by its id, the first byte the high one.
-    Send(a, kMenu, {0, 3, COLOUR_OND_ITEM >> 8, COLOUR_OND_ITEM & 0xFF, 2, 0, 0, 0, std::uint8_t(text >> 8),
-                    std::uint8_t(text), 1, 0, 0, 0});
-    Send(a, kMenu, {0, 12, std::uint8_t(choice >> 8), std::uint8_t(choice), COLOUR_OND_ITEM >> 8,
-                    COLOUR_OND_ITEM & 0xFF});
+    if (auto* m = reinterpret_cast<MENU_ITEM_VALUE_REQ*>(CM_KMFMes_Alloc(sizeof(MENU_ITEM_VALUE_REQ)))) {
+        std::memset(m, 0, sizeof *m);
+        m->id = MENU_REQ_ITEM_VALUE;
+        m->item[0] = COLOUR_OND_ITEM >> 8;
+        m->item[1] = COLOUR_OND_ITEM & 0xFF;
+        m->slot = 2;
+        m->value = ooc_ptr(TEXT_ID(text));
+        m->value_type = 1;
+        g_ports->send(kMenu, a, reinterpret_cast<std::uint8_t*>(m));
+    }
+    if (auto* m = reinterpret_cast<MENU_CURRENT_REQ*>(CM_KMFMes_Alloc(sizeof(MENU_CURRENT_REQ)))) {
+        std::memset(m, 0, sizeof *m);
+        m->id = MENU_REQ_CURRENT;
+        m->child[0] = static_cast<std::uint8_t>(choice >> 8);
+        m->child[1] = static_cast<std::uint8_t>(choice);
+        m->menu[0] = COLOUR_OND_ITEM >> 8;
+        m->menu[1] = COLOUR_OND_ITEM & 0xFF;
+        g_ports->send(kMenu, a, reinterpret_cast<std::uint8_t*>(m));
+    }
 }
 
 void ApplyOption(colour_ondApplication* a, const std::uint8_t* p, std::uint32_t length) {

@@ -12,6 +12,7 @@
 #include "cm_connlayer.h"
 #include "colour_ond_app.h"
 #include "kmf_msg.h"
+#include "menu_server.h"
 #include "os_mem.h"
 #include "panel.h"
 #include "panel_app.h"
@@ -166,6 +167,16 @@ struct ColourOnd : ::testing::Test {
     std::vector<std::string> Requests() const {
         std::vector<std::string> out;
         for (const Sent& s : g_sent) {
+            if (s.resource == MENU_SERVER_RESOURCE && s.bytes.size() == sizeof(MENU_ITEM_VALUE_REQ) &&
+                s.bytes[1] == MENU_REQ_ITEM_VALUE) {
+                MENU_ITEM_VALUE_REQ m;
+                std::memcpy(&m, s.bytes.data(), sizeof m);
+                const auto* text = reinterpret_cast<const ucs2_char*>(m.value);
+                out.push_back("24: value of " + std::to_string(m.item[0] << 8 | m.item[1]) + " slot " +
+                              std::to_string(m.slot) + " text " + std::to_string(text - TEXT_ID(0)) + " type " +
+                              std::to_string(m.value_type));
+                continue;
+            }
             std::string line = std::to_string(s.resource) + ":";
             for (std::uint8_t b : s.bytes) line += " " + std::to_string(b);
             out.push_back(line);
@@ -180,8 +191,8 @@ TEST_F(ColourOnd, StartReadsHomeServicesOptionAndNamesThenShowsTheNetworkName) {
                               "9: 0 25 47 0",                                      // home network
                               "9: 0 19 19 0",                                      // service table
                               "67: 0 5 0 0 0 231 0 0 249 0 0 8 255 255 0 0",       // option 231
-                              "24: 0 3 6 96 2 0 0 0 3 150 1 0 0 0",                // subtitle 918
-                              "24: 0 12 6 98 6 96",                                // current choice 1634
+                              "24: value of 1632 slot 2 text 918 type 1",
+                              "24: 0 12 6 98 6 96 0 0",                            // current choice 1634
                               "10: 0 0",                                           // operator names
                               "24: 0 5 6 96 36",                                   // item 1632 hidden
                           }));
@@ -289,7 +300,7 @@ TEST_F(ColourOnd, ChoosingLogoOnWritesTheOptionAndConfirms) {
     EXPECT_EQ(g_ui, (std::vector<std::string>{"note 914"}));
     EXPECT_EQ(Requests(),
               (std::vector<std::string>{"67: 0 7 0 0 0 231 0 0 249 0 0 4 255 255 0 0 1 2 3 4 0 0 1 16 0 0 0 0",
-                                        "24: 0 3 6 96 2 0 0 0 3 151 1 0 0 0", "24: 0 12 6 97 6 96"}));
+                                        "24: value of 1632 slot 2 text 919 type 1", "24: 0 12 6 97 6 96 0 0"}));
     g_ui.clear();
     In(0x1800, {0, 0, 0x06, 0x62, 3});
     EXPECT_EQ(g_ui, (std::vector<std::string>{"note 915"}));
