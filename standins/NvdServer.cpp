@@ -72,11 +72,15 @@ const OocClass NvdStandin_Class = {&NvdStandin_Class, &ConnLayer_Class, kEvents,
 }  // namespace
 
 void* nvd_server_standin_create(std::uint16_t object) {
+    // A second creation of its group finds it registered.
+    if (g_server.cls == &NvdStandin_Class && g_server.app_index != COMMMGR_NOT_REGISTERED_INDEX) return &g_server;
     g_server = ConnLayer{&NvdStandin_Class, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
     if (CM_ComMgr_Register(&g_server, object, NVD_STANDIN_RESOURCE) == 0) return nullptr;
     CM_ComMgr_SetReady(&g_server);
     return &g_server;
 }
+
+void nvd_server_standin_start(std::uint16_t object) { nvd_server_standin_create(object); }
 
 void nvd_server_standin_delete() {
     nvd_server_standin_release();

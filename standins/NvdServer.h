@@ -2,7 +2,7 @@
 // it answers a read (0x05) of item 218 with 0x06 carrying the two bytes a
 // test sets, a write (0x07) with 0x08 after storing the written bytes of
 // item 218, and records both; answers may be held until the test releases
-// them; it keeps the owners' table of the record groups. Deleted by the
+// them; reads and writes of other items get status 1; it keeps the owners' table of the record groups. Deleted by the
 // issue that builds the non-volatile data server.
 #pragma once
 
@@ -17,6 +17,9 @@ constexpr std::uint32_t NVD_ITEM_CONTRAST = 0x00DA0000;
 // Creates and registers the server in the running task; null when it could
 // not be registered.
 void* nvd_server_standin_create(std::uint16_t object = NVD_STANDIN_OBJECT);
+// The start-table entry's form (object 0x1C of CORE_HI_TASK): reads of
+// other items, option 231 among them, get status 1.
+void nvd_server_standin_start(std::uint16_t object);
 void nvd_server_standin_delete();
 // The two bytes of item 218.
 void nvd_server_standin_item_set(std::uint8_t first, std::uint8_t second);

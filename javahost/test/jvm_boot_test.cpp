@@ -13,7 +13,9 @@
 // simulated card's home network: its registration indication with status 0,
 // the name "Test Network" and the home PLMN, the same answer to a query,
 // the signal indication, the peer's CS power-on {7, 0}, and a search
-// cancelled at once. The start is the one a Java host
+// cancelled at once; the idle screen's operator name line holds "Test
+// Network" and the signal indicator redrew with level 5 (the screen context lets
+// it redraw a new level). The start is the one a Java host
 // without the window makes under the default UI settings: the Java driver
 // checks that its display listener gets the idle screen (R740_IDLE_GOLDEN),
 // and no assertion reaches standard error.
@@ -31,6 +33,9 @@
 
 #include "KavoNWMessage.h"
 #include "NetworkPeer.h"
+#include "RipApp.h"
+#include "colour_ond_app.h"
+#include "rssi_gprs_app.h"
 #include "SimDisplayPort.h"
 #include "SimTrace.h"
 #include "time_lib.h"
@@ -406,6 +411,24 @@ void CheckNetworkServer(std::ostringstream& problems) {
     if (answered(0x53, NET_SEARCH_CANCEL_RESP).size() != 3) problems << "the cancel was not answered\n";
 }
 
+// The idle screen's network display: the operator name application's line
+// A holds the network's name, and the signal indicator has the level of
+// strength 80.
+void CheckIdleNetworkDisplay(std::ostringstream& problems) {
+    const auto line_a = [] {
+        std::string text;
+        for (unsigned i = 0; i < COLOUR_OND_LINE_CHARS && colour_ond_line_a[i]; ++i)
+            text += static_cast<char>(colour_ond_line_a[i]);
+        return text;
+    };
+    if (!WaitFor([&] { return line_a() == "Test Network"; }, kWaitMs))
+        problems << "the operator name line holds \"" << line_a() << "\", not \"Test Network\"\n";
+    const rssi_gprsApplication* rssi = rssi_gprsApplication_get();
+    if (!WaitFor([&] { return rssi->level == 5 && rssi->shown_level == 5; }, kWaitMs))
+        problems << "the signal indicator's level is " << int(rssi->level) << ", drawn " << int(rssi->shown_level)
+                 << ", not 5\n";
+}
+
 // ---- The state control's steps, seen through its ports ----
 
 std::mutex g_steps_lock;
@@ -531,11 +554,14 @@ int main(int argc, char** argv) {
     TeeStandardError();
     WatchStateControl();
     net_server_observer_set(NetSeen);
+    // The screen context lets the signal indicator redraw a new level.
+    rip_app_flags_set({19});
     // The start-up's task lines traced into the log in the scratch folder;
     // the UI settings are the defaults.
     JvmBootTestRun(argc, argv, "r740-boottest",
                    "[Functions]\nTraceSimulationCalls=ON\n"
                    "FunctionFilterList=os_task_resume,os_enter_task\n",
                    {CheckStateControl, CheckBoard, CheckTaskStart, CheckLinkMedia, CheckPanelServer, CheckRpcAndClock,
-                    CheckNetworkRegistration, CheckNetworkServer, CheckRegisterAccesses, CheckStandardError});
+                    CheckNetworkRegistration, CheckNetworkServer, CheckIdleNetworkDisplay, CheckRegisterAccesses,
+                    CheckStandardError});
 }

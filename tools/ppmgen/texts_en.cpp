@@ -67,6 +67,14 @@ constexpr Entry kEnglish[] = {
     {2491, "Phonebook busy"},
     {2532, "Phonebook empty"},
     {2768, "Options"},
+    // The operator logo setting: the confirmation notes, the information
+    // notes and the setting item's value.
+    {914, "Operator logo on"},
+    {915, "Operator logo off"},
+    {916, "No operator logo"},
+    {917, "Network shows its own name"},
+    {918, "Off"},
+    {919, "On"},
 };
 
 // The keypad's letter groups by key 0 to 9, lower and upper case: key 1

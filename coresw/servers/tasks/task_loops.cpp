@@ -12,6 +12,7 @@
 #include "location_server.h"
 #include "mon_server.h"
 #include "mtc.h"
+#include "NvdServer.h"
 #include "st_server.h"
 #include "time_server.h"
 #include "warranty_server.h"
@@ -54,10 +55,10 @@ const CM_StartEntry kCoreLoStart[] = {group_member_standin_entry(58),
 TASK_COMMGR_INSTANCE_START(g_core_lo_commgr, "CM_CORE_LO", 10, 7, kCoreLoStart, 0)
 // The time server (object 0x1D), the keyboard server (object 0x1B), the
 // terminal-control server (object 0x28) and the location server (object
-// 0x2E); objects 0x1C and 0x1E of the basic group are stand-ins until they
-// are built.
+// 0x2E); object 0x1C of the basic group is the non-volatile data server's
+// stand-in and 0x1E a generic member until they are built.
 namespace {
-const CM_StartEntry kCoreHiStart[] = {group_member_standin_entry(0x1C),
+const CM_StartEntry kCoreHiStart[] = {{NVD_STANDIN_OBJECT, 0, nvd_server_standin_start},
                                       {KBD_SERVER_OBJECT, 1, KBDServer_create},
                                       {TIME_SERVER_OBJECT, 1, TimeServer_create},
                                       group_member_standin_entry(0x1E),

@@ -7,6 +7,7 @@
 #include "OtaPushApp.h"
 #include "StartUrlApp.h"
 #include "cm_commgr.h"
+#include "colour_ond_app.h"
 #include "editor_app.h"
 #include "indicator_app.h"
 #include "help_app.h"
@@ -22,6 +23,7 @@
 #include "task_support.h"
 #include "tasks.h"
 #include "PowerOnApp.h"
+#include "rssi_gprs_app.h"
 #include "SimServer.h"
 
 // The UI task's start table: the socket server first; the panel server, the
@@ -41,14 +43,16 @@ const CM_StartEntry kUiStart[] = {
     {UI_SERVICE_INDICATORS, 0, IndicatorApp_create},
     {POWER_ON_APP_STANDIN_OBJECT, 0, power_on_app_create},
     {HELP_APP_OBJECT, 0, helpApplication_create},
+    {RSSI_GPRS_APP_OBJECT, 0, rssi_gprsApplication_create},
+    {COLOUR_OND_APP_OBJECT, 0, colour_ondApplication_create},
     M(59), M(60), M(61), M(65), M(66), M(68), M(70), M(71), M(72), M(73), M(76), M(84),
     M(85), M(86), M(87), M(89), M(90), M(91), M(96), M(97), M(98), M(99), M(100), M(102),
     M(103), M(104), M(105), M(106), M(107), M(108), M(109), M(115), M(116), M(117), M(118), M(119),
-    M(120), M(122), M(123), M(124), M(125), M(126), M(127), M(128), M(129), M(130), M(131), M(132),
+    M(120), M(122), M(123), M(124), M(126), M(127), M(128), M(129), M(130), M(131), M(132),
     M(133), M(134), M(135), M(137), M(138), M(139), M(140), M(141), M(142), M(143), M(146), M(147),
     M(148), M(149), M(150), M(152), M(154), M(157), M(158), M(159), M(160), M(162), M(164), M(166),
     M(167), M(171), M(173), M(174), M(175), M(176), M(178), M(179), M(180), M(181), M(182), M(183),
-    M(184), M(185), M(186), M(187), M(188), M(189), M(190), M(191), M(193), M(194), M(195), M(196),
+    M(184), M(185), M(186), M(187), M(188), M(189), M(190), M(191), M(193), M(194), M(195),
     M(197), M(198), M(199), M(200), M(201), M(202), M(203), M(204), M(205), M(207), M(209), M(210),
     M(211), M(212), M(213), M(216), M(218), M(219), M(220), M(221), M(222), M(223), M(225), M(226),
     M(227), M(228),

@@ -17,8 +17,8 @@ std::vector<int> Rec(const UILAYOUT_ZONE_REC& r) { return {r.id, r.flags, r.x, r
 
 TEST(UiLayout, BuiltInSetAndLayoutCheck) {
     uilayout_set_install(nullptr);
-    for (std::uint16_t id : {1, 2, 3, 4, 7, 9, 12, 19, 21, 24, 0x104, 312, 313, 314}) EXPECT_TRUE(uilayout_exists(id)) << id;
-    for (std::uint16_t id : {0, 5, 311, 315, 0xFFFF}) EXPECT_FALSE(uilayout_exists(id)) << id;
+    for (std::uint16_t id : {1, 2, 3, 4, 7, 9, 12, 19, 21, 24, 0x104, 312, 313, 314, 315}) EXPECT_TRUE(uilayout_exists(id)) << id;
+    for (std::uint16_t id : {0, 5, 311, 316, 0xFFFF}) EXPECT_FALSE(uilayout_exists(id)) << id;
     // The layouts are sorted and every zone lies on the screen.
     const UILAYOUT_SET& set = uilayout_builtin_set;
     for (std::size_t i = 0; i < set.layout_count; ++i) {
