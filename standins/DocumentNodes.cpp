@@ -3,7 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "UrlRequestResponse.h"
+#include "rz_hed_urlrequest.h"
+#include "rz_hed_urlresponse.h"
 #include "rz_adt_map.h"
 #include "rz_lmgr_root.h"
 #include "rzx_mem_ujx.h"

@@ -2,7 +2,8 @@
 
 #include <new>
 
-#include "UrlRequestResponse.h"
+#include "rz_hed_urlrequest.h"
+#include "rz_hed_urlresponse.h"
 #include "rzx_mem_ujx.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "DocumentLoader.h"
 #include "DocumentNodes.h"
-#include "VariableContext.h"
+#include "rz_hed_context.h"
 
 struct RZ_HED_PendingRequest_t {
     RZ_HED_DocumentNode_t* node;   // the node that started it
