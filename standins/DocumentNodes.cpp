@@ -112,11 +112,11 @@ void RZ_HED_ContentHandler_Destruct(RZ_Object_t* object) {
 }
 
 RZ_HED_UrlRequest_t* RZ_HED_ContentHandler_GetUrlRequest(RZ_HED_ContentHandler_t* handler) {
-    return handler->associatedHistoryEntry ? handler->associatedHistoryEntry->request : nullptr;
+    return handler->associatedHistoryEntry ? handler->associatedHistoryEntry->urlRequest : nullptr;
 }
 
 RZ_HED_UrlResponse_t* RZ_HED_ContentHandler_GetUrlResponse(RZ_HED_ContentHandler_t* handler) {
-    return handler->associatedHistoryEntry ? handler->associatedHistoryEntry->response : nullptr;
+    return handler->associatedHistoryEntry ? handler->associatedHistoryEntry->urlResponse : nullptr;
 }
 
 RZ_Status_t RZ_HED_ContentHandler_SetAssociatedHistoryEntry(RZ_HED_ContentHandler_t* handler,
@@ -202,68 +202,6 @@ const RZ_HED_ContentHandler_Class_t RZ_HED_ContentHandler_Class = {
     NoBoxTree,
     NotHandled,
     NoFeature};
-
-// ---- History entries and content data ----
-
-namespace {
-
-void ContentDataDestruct(RZ_Object_t* object) {
-    auto* data = reinterpret_cast<RZ_HED_ContentData_t*>(object);
-    if (data->held) RZ_Object_Delete(data->held);
-    data->held = nullptr;
-}
-
-RZ_Status_t EntryConstruct(RZ_Object_t* object, va_list* args) {
-    auto* entry = reinterpret_cast<RZ_HED_HistoryEntry_t*>(object);
-    entry->request = reinterpret_cast<RZ_HED_UrlRequest_t*>(va_arg(*args, RZ_Word));
-    entry->response = reinterpret_cast<RZ_HED_UrlResponse_t*>(va_arg(*args, RZ_Word));
-    return RZ_STAT_SUCCESS;
-}
-
-void EntryDestruct(RZ_Object_t* object) {
-    auto* entry = reinterpret_cast<RZ_HED_HistoryEntry_t*>(object);
-    if (entry->request) RZ_Object_Delete(entry->request);
-    if (entry->response) RZ_Object_Delete(entry->response);
-    if (entry->contentData) RZ_Object_Delete(entry->contentData);
-    entry->request = nullptr;
-    entry->response = nullptr;
-    entry->contentData = nullptr;
-}
-
-}  // namespace
-
-const RZ_Object_DynamicClass_t RZ_HED_ContentData_Class = {
-    {{RZ_Class(&RZ_Object_Dynamic_Class), RZ_Object_Core_QuerySecondary}, nullptr},
-    sizeof(RZ_HED_ContentData_t),
-    nullptr,
-    ContentDataDestruct};
-
-RZ_Status_t RZ_HED_ContentData_Take(RZ_HED_ContentData_t* data, RZ_Object_t** object) {
-    *object = data->held;
-    data->held = nullptr;
-    return RZ_STAT_SUCCESS;
-}
-
-void RZ_HED_ContentData_Set(RZ_HED_ContentData_t* data, RZ_Object_t* object) {
-    if (data->held && data->held != object) RZ_Object_Delete(data->held);
-    data->held = object;
-}
-
-const RZ_Object_DynamicClass_t RZ_HED_HistoryEntry_Class = {
-    {{RZ_Class(&RZ_Object_Dynamic_Class), RZ_Object_Core_QuerySecondary}, nullptr},
-    sizeof(RZ_HED_HistoryEntry_t),
-    EntryConstruct,
-    EntryDestruct};
-
-RZ_HED_HistoryEntry_t* RZ_HED_HistoryEntry_New(RZ_HED_UrlRequest_t* request, RZ_HED_UrlResponse_t* response) {
-    return static_cast<RZ_HED_HistoryEntry_t*>(RZ_Object_New(&RZ_HED_HistoryEntry_Class, request, response));
-}
-
-RZ_HED_ContentData_t* RZ_HED_HistoryEntry_GetContentData(RZ_HED_HistoryEntry_t* entry) {
-    if (!entry->contentData)
-        entry->contentData = static_cast<RZ_HED_ContentData_t*>(RZ_Object_New(&RZ_HED_ContentData_Class));
-    return entry->contentData;
-}
 
 // ---- The composite content handler ----
 

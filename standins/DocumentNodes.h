@@ -9,6 +9,7 @@
 // passes events back to the node, and the number-collector interface.
 #pragma once
 
+#include "rz_hed_history.h"
 #include "rz_lmgr_container.h"
 #include "rz_object.h"
 #include "rz_text.h"
@@ -48,31 +49,6 @@ RZ_HED_DocumentNode_t* RZ_HED_DocumentNode_GetRootNode(RZ_HED_DocumentNode_t* no
 RZ_Status_t RZ_HED_DocumentNode_NodeChanged(RZ_HED_DocumentNode_t* node, RZ_HED_DocumentNode_t* changed);
 // The base defaults of the other slots: success, not handled, nothing.
 RZ_Status_t RZ_HED_DocumentNode_Initialize(RZ_HED_DocumentNode_t* node, RZ_HED_UrlResponse_t* response);
-
-// The history entry of a document: its request and response and the shared
-// content data that a page keeps across history (owned).
-struct RZ_HED_ContentData_t;
-struct RZ_HED_HistoryEntry_t {
-    RZ_Object_Core_t core;
-    RZ_HED_UrlRequest_t* request;    // owned
-    RZ_HED_UrlResponse_t* response;  // owned, may be null
-    RZ_HED_ContentData_t* contentData;  // owned; made on first use
-};
-extern const RZ_Object_DynamicClass_t RZ_HED_HistoryEntry_Class;
-// Takes the request and response over; null when out of memory.
-RZ_HED_HistoryEntry_t* RZ_HED_HistoryEntry_New(RZ_HED_UrlRequest_t* request, RZ_HED_UrlResponse_t* response);
-RZ_HED_ContentData_t* RZ_HED_HistoryEntry_GetContentData(RZ_HED_HistoryEntry_t* entry);
-
-// The shared holder of one object that a page hands to its next visit.
-struct RZ_HED_ContentData_t {
-    RZ_Object_Core_t core;
-    RZ_Object_t* held;  // owned, may be null
-};
-extern const RZ_Object_DynamicClass_t RZ_HED_ContentData_Class;
-// The held object given away (null when none): 1.
-RZ_Status_t RZ_HED_ContentData_Take(RZ_HED_ContentData_t* data, RZ_Object_t** object);
-// Holds the object, deleting what was held before.
-void RZ_HED_ContentData_Set(RZ_HED_ContentData_t* data, RZ_Object_t* object);
 
 struct RZ_HED_ContentHandler_t {
     RZ_HED_DocumentNode_t super;

@@ -4,6 +4,7 @@
 
 #include "rz_hed_urlrequest.h"
 #include "rz_hed_urlresponse.h"
+#include "rz_adt_vector.h"
 #include "rzx_mem_ujx.h"
 
 namespace {
@@ -43,9 +44,10 @@ RZ_Status_t Construct(RZ_Object_t* object, va_list* args) {
     root->super.parent = nullptr;
     root->loader = RZ_HED_Loader_New();
     root->variableContext = RZ_HED_Context_New();
+    root->historyStack = RZ_HED_HistoryStack_New();
     root->requests = new (std::nothrow) std::vector<RZ_HED_PendingRequest_t>();
     root->appServices = &RZ_HED_RecordingAppServices;
-    return root->loader && root->variableContext && root->requests ? RZ_STAT_SUCCESS : RZ_STAT_OUT_OF_MEMORY;
+    return root->loader && root->variableContext && root->historyStack && root->requests ? RZ_STAT_SUCCESS : RZ_STAT_OUT_OF_MEMORY;
 }
 
 void Destruct(RZ_Object_t* object) {
@@ -57,8 +59,16 @@ void Destruct(RZ_Object_t* object) {
         delete root->requests;
     }
     root->requests = nullptr;
-    if (root->currentEntry) RZ_Object_Delete(root->currentEntry);
-    root->currentEntry = nullptr;
+    if (root->historyStack) {
+        // The stand-in's entries go without telling the host (there may be
+        // no browser to tell): the stack without its vector ends quietly.
+        while (RZ_HED_HistoryStack_GetCount(root->historyStack) > 0)
+            RZ_HED_HistoryStack_RemoveEntryAt(root->historyStack, 0);
+        RZ_Object_Delete(root->historyStack->vector);
+        root->historyStack->vector = nullptr;
+        RZ_Object_Delete(root->historyStack);
+    }
+    root->historyStack = nullptr;
     if (root->variableContext) RZ_Object_Delete(root->variableContext);
     root->variableContext = nullptr;
     if (root->loader) RZ_Object_Delete(root->loader);
@@ -102,7 +112,8 @@ void RZ_HED_DocumentRoot_SetChild(RZ_HED_DocumentRoot_t* root, RZ_HED_ContentHan
     root->child = child;
     if (child) {
         child->super.parent = &root->super;
-        if (root->currentEntry) RZ_HED_ContentHandler_SetAssociatedHistoryEntry(child, root->currentEntry);
+        if (RZ_HED_HistoryEntry_t* entry = RZ_HED_HistoryStack_GetEntry(root->historyStack, 1))
+            RZ_HED_ContentHandler_SetAssociatedHistoryEntry(child, entry);
     }
 }
 
@@ -110,8 +121,11 @@ RZ_Status_t RZ_HED_DocumentRoot_SetCurrentEntry(RZ_HED_DocumentRoot_t* root, RZ_
                                                 RZ_HED_UrlResponse_t* response) {
     RZ_HED_HistoryEntry_t* entry = RZ_HED_HistoryEntry_New(request, response);
     if (!entry) return RZ_STAT_OUT_OF_MEMORY;
-    if (root->currentEntry) RZ_Object_Delete(root->currentEntry);
-    root->currentEntry = entry;
+    if (RZ_HED_HistoryStack_InsertEntry(root->historyStack, entry, RZ_HED_HISTORY_END) != RZ_STAT_SUCCESS) {
+        RZ_HED_HistoryEntry_Reserve(entry);
+        RZ_HED_HistoryEntry_Release(entry);
+        return RZ_STAT_OUT_OF_MEMORY;
+    }
     if (root->child) RZ_HED_ContentHandler_SetAssociatedHistoryEntry(root->child, entry);
     return RZ_STAT_SUCCESS;
 }
@@ -128,10 +142,6 @@ RZ_Status_t RZ_HED_DocumentRoot_StartRequest(RZ_HED_DocumentRoot_t* root, RZ_HED
 
 void* RZ_HED_DocumentRoot_GetContext(RZ_HED_DocumentRoot_t* root, RZ_Uint32 id) {
     return id == 1 ? root->variableContext : nullptr;
-}
-
-RZ_HED_HistoryEntry_t* RZ_HED_HistoryStack_GetEntry(RZ_HED_DocumentRoot_t* root, RZ_Int32 direction) {
-    return direction == 1 ? root->currentEntry : nullptr;
 }
 
 bool RZ_HED_DocumentRoot_TakeRequest(RZ_HED_DocumentRoot_t* root, std::size_t index, RZ_HED_PendingRequest_t* out) {

@@ -36,7 +36,7 @@ struct RZ_HED_DocumentRoot_t {
     RZ_HED_DocumentNode_t super;
     RZ_HED_Loader_t* loader;                 // owned
     RZ_HED_ContentHandler_t* child;          // owned; null none
-    RZ_HED_HistoryEntry_t* currentEntry;     // owned; null none
+    RZ_HED_HistoryStack_t* historyStack;     // owned; the current entry is the page's
     RZ_HED_Context_t* variableContext;       // owned
     std::vector<RZ_HED_PendingRequest_t>* requests;  // in start order
     const RZ_HED_AppServices_t* appServices;         // the recording services
@@ -47,8 +47,8 @@ extern const RZ_HED_DocumentNode_Class_t RZ_HED_DocumentRoot_Class;
 RZ_HED_DocumentRoot_t* RZ_HED_DocumentRoot_New();
 // The root's content handler (owned from now on; the one before deleted).
 void RZ_HED_DocumentRoot_SetChild(RZ_HED_DocumentRoot_t* root, RZ_HED_ContentHandler_t* child);
-// Makes the current history entry over the request and response (taken
-// over); 1 or 10.
+// Appends a history entry over the request and response (taken over) and
+// makes it current, without telling the host; 1 or 10.
 RZ_Status_t RZ_HED_DocumentRoot_SetCurrentEntry(RZ_HED_DocumentRoot_t* root, RZ_HED_UrlRequest_t* request,
                                                 RZ_HED_UrlResponse_t* response);
 // Offered to the content handler's handle-request slot first (1: it took
@@ -58,8 +58,6 @@ RZ_Status_t RZ_HED_DocumentRoot_StartRequest(RZ_HED_DocumentRoot_t* root, RZ_HED
 // The context of an id (1: the variable context), null for others.
 void* RZ_HED_DocumentRoot_GetContext(RZ_HED_DocumentRoot_t* root, RZ_Uint32 id);
 
-// The history stack of one entry: direction 1 gives the current entry.
-RZ_HED_HistoryEntry_t* RZ_HED_HistoryStack_GetEntry(RZ_HED_DocumentRoot_t* root, RZ_Int32 direction);
 
 // ---- Test hooks ----
 

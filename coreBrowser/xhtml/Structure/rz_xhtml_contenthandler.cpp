@@ -172,13 +172,15 @@ RZ_Status_t RZ_XHTML_ContentHandler_BuildDomTree(RZ_XHTML_ContentHandler_t* hand
 
 RZ_Status_t RZ_XHTML_ContentHandler_RestoreControlValues(RZ_XHTML_ContentHandler_t* handler) {
     RZ_HED_DocumentRoot_t* root = RZ_XHTML_ContentHandler_GetDocumentRoot(handler);
-    RZ_HED_HistoryEntry_t* entry = root ? RZ_HED_HistoryStack_GetEntry(root, 1) : nullptr;
-    if (!entry || !entry->request) return RZ_STAT_FAILURE;
+    RZ_HED_HistoryEntry_t* entry = root ? RZ_HED_HistoryStack_GetEntry(root->historyStack, 1) : nullptr;
+    if (!entry || !entry->urlRequest) return RZ_STAT_FAILURE;
     handler->historyContentData = RZ_HED_HistoryEntry_GetContentData(entry);
     if (!handler->historyContentData) return RZ_STAT_FAILURE;
     RZ_Object_t* values = nullptr;
-    if (RZ_HED_ContentData_Take(handler->historyContentData, &values) != RZ_STAT_SUCCESS) return RZ_STAT_FAILURE;
-    if (RZ_HED_UrlRequest_GetReason(entry->request) == 4) {
+    if (RZ_ClassOf<RZ_Object_Shared_Class_t>(handler->historyContentData)
+            ->orphanObject(handler->historyContentData, &values) != RZ_STAT_SUCCESS)
+        return RZ_STAT_FAILURE;
+    if (RZ_HED_UrlRequest_GetReason(entry->urlRequest) == 4) {
         if (values) RZ_Object_Delete(values);
     } else {
         if (handler->controlValueSet) RZ_Object_Delete(handler->controlValueSet);

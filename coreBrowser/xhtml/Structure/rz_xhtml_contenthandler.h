@@ -29,7 +29,7 @@ struct RZ_XHTML_ContentHandler_t {
     RZ_HED_DomHelper_t domHelper;     // the XHTML entity set, no variables, references resolved
     RZ_DOM_Node_t* baseElement;       // null when the document has none
     RZ_CSS_Processor_t* processor;    // owned; made on first use
-    RZ_HED_ContentData_t* historyContentData;  // the history entry's; not owned
+    RZ_Object_Shared_t* historyContentData;  // the history entry's; not owned
     RZ_Object_t* controlValueSet;     // owned; the control values taken back from history
     RZ_Object_t* controlSet;          // owned; the forms' controls (made by the first form)
 };
