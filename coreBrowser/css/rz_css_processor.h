@@ -9,7 +9,7 @@
 
 #include "rz_css_imagelist.h"
 #include "DocumentNodes.h"
-#include "DomHelper.h"
+#include "rz_hed_domhelper.h"
 #include "rz_css_rulelist.h"
 #include "rz_lmgr_box.h"
 

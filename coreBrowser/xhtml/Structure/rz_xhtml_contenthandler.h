@@ -11,8 +11,8 @@
 
 #include "DocumentNodes.h"
 #include "DocumentRoot.h"
-#include "DomHelper.h"
-#include "DomTree.h"
+#include "rz_hed_domhelper.h"
+#include "rz_hed_domtree.h"
 #include "rz_adt_map.h"
 #include "rz_css_processor.h"
 #include "rz_markup_collector.h"

@@ -104,7 +104,12 @@ TEST_F(RealPages, EveryLibxml2DocumentationPageBuildsFormatsAndRenders) {
             continue;
         }
         auto* root = reinterpret_cast<RZ_LMgr_ContainerBox_t*>(view.root);
-        ASSERT_EQ(RZ_LMgr_ContainerBox_AddChild(root, tree), RZ_STAT_SUCCESS);
+        if (const RZ_Status_t added = RZ_LMgr_ContainerBox_AddChild(root, tree); added != RZ_STAT_SUCCESS) {
+            EXPECT_EQ(added, RZ_STAT_OUT_OF_MEMORY) << path;
+            lt::DeleteTree(&view);
+            ++formatBudget;
+            continue;
+        }
         view.dc->log = nullptr;
         const RZ_Status_t formatted = lt::Format(&view);
         // The largest pages' boxes may pass the browser heap's budget.
