@@ -17,20 +17,17 @@ const RZ_HED_DocumentNode_Class_t* NodeClass(RZ_HED_DocumentNode_t* node) {
     return RZ_ClassOf<RZ_HED_DocumentNode_Class_t>(node);
 }
 
-RZ_Status_t Cancel(RZ_HED_DocumentNode_t*, RZ_Int32) { return RZ_STAT_SUCCESS; }
-RZ_Status_t AttachChild(RZ_HED_DocumentNode_t*, RZ_HED_DocumentNode_t* child, RZ_Status_t,
-                        RZ_HED_UrlResponse_t* response, RZ_Word) {
-    return NodeClass(child)->initialize(child, response);
+RZ_Status_t Cancel(RZ_HED_DocumentNode_t* node, RZ_Int32 type) { return RZ_HED_DocumentNode_Cancel(node, type); }
+RZ_Status_t AttachChild(RZ_HED_DocumentNode_t* node, RZ_HED_DocumentNode_t* child, RZ_Status_t status,
+                        RZ_HED_UrlResponse_t* response, RZ_Word data) {
+    return RZ_HED_DocumentNode_AttachChild(node, child, status, response, data);
 }
-RZ_Status_t GetBoxTree(RZ_HED_DocumentNode_t*, RZ_LMgr_Box_t** boxTree) {
-    *boxTree = nullptr;
-    return RZ_STAT_FAILURE;
+RZ_Bool HandleEvent(RZ_HED_DocumentNode_t* node, RZ_LMgr_Box_t* box, void* event, RZ_Word context) {
+    return RZ_HED_DocumentNode_HandleEvent(node, box, event, context);
 }
-RZ_Bool HandleEvent(RZ_HED_DocumentNode_t*, RZ_LMgr_Box_t*, void*, RZ_Word) { return false; }
 RZ_Status_t HandleError(RZ_HED_DocumentNode_t* node, RZ_HED_UrlRequest_t* request, RZ_Uint16 errorClass,
                         RZ_Uint32 errorCode) {
-    if (!node->parent) return RZ_STAT_SUCCESS;
-    return NodeClass(node->parent)->handleError(node->parent, request, errorClass, errorCode);
+    return RZ_HED_DocumentNode_HandleError(node, request, errorClass, errorCode);
 }
 RZ_Status_t Nothing(RZ_HED_DocumentNode_t*) { return RZ_STAT_SUCCESS; }
 
@@ -47,44 +44,6 @@ RZ_Status_t NotHandled(RZ_HED_ContentHandler_t*, RZ_HED_UrlRequest_t*) { return 
 RZ_Bool NoFeature(RZ_HED_ContentHandler_t*, RZ_Uint32) { return false; }
 
 }  // namespace
-
-RZ_Status_t RZ_HED_DocumentNode_Construct(RZ_Object_t* object, va_list* args) {
-    auto* node = reinterpret_cast<RZ_HED_DocumentNode_t*>(object);
-    node->parent = reinterpret_cast<RZ_HED_DocumentNode_t*>(va_arg(*args, RZ_Word));
-    return RZ_STAT_SUCCESS;
-}
-
-RZ_HED_DocumentNode_t* RZ_HED_DocumentNode_GetRootNode(RZ_HED_DocumentNode_t* node) {
-    RZ_ASSERT(node != nullptr);
-    while (node->parent) node = node->parent;
-    return node;
-}
-
-RZ_Status_t RZ_HED_DocumentNode_NodeChanged(RZ_HED_DocumentNode_t* node, RZ_HED_DocumentNode_t*) {
-    if (!node->parent) return RZ_STAT_SUCCESS;
-    return NodeClass(node->parent)->nodeChanged(node->parent, node);
-}
-
-RZ_Status_t RZ_HED_DocumentNode_Initialize(RZ_HED_DocumentNode_t* node, RZ_HED_UrlResponse_t*) {
-    return NodeClass(node)->nodeChanged(node, node);
-}
-
-const RZ_HED_DocumentNode_Class_t RZ_HED_DocumentNode_Class = {
-    {{{RZ_Class(&RZ_Object_Dynamic_Class), RZ_Object_Core_QuerySecondary}, nullptr},
-     sizeof(RZ_HED_DocumentNode_t),
-     RZ_HED_DocumentNode_Construct,
-     nullptr},
-    Cancel,
-    AttachChild,
-    RZ_HED_DocumentNode_Initialize,
-    RZ_HED_DocumentNode_NodeChanged,
-    GetBoxTree,
-    HandleEvent,
-    HandleError,
-    Nothing,
-    Nothing,
-    Nothing,
-    Nothing};
 
 RZ_Status_t RZ_HED_ContentHandler_Construct(RZ_Object_t* object, va_list* args) {
     return RZ_HED_DocumentNode_Construct(object, args);
@@ -379,35 +338,3 @@ const RZ_HED_CompositeContentHandler_Class_t RZ_HED_CompositeContentHandler_Clas
      NotHandled,
      NoFeature}};
 
-// ---- The box event handler ----
-
-namespace {
-
-RZ_Status_t EventHandlerConstruct(RZ_Object_t* object, va_list* args) {
-    auto* handler = reinterpret_cast<RZ_HED_EventHandler_t*>(object);
-    handler->node = reinterpret_cast<RZ_HED_DocumentNode_t*>(va_arg(*args, RZ_Word));
-    handler->context = va_arg(*args, RZ_Word);
-    return RZ_STAT_SUCCESS;
-}
-
-RZ_Uint8 EventHandlerProcess(RZ_LMgr_EventHandler_t* object, RZ_LMgr_Box_t* box, RZ_Evt_Event_t* event) {
-    auto* handler = reinterpret_cast<RZ_HED_EventHandler_t*>(object);
-    if (!handler->node) return 0;
-    return NodeClass(handler->node)->handleEvent(handler->node, box, event, handler->context) ? 1 : 0;
-}
-
-}  // namespace
-
-const RZ_LMgr_EventHandler_Class_t RZ_HED_EventHandler_Class = {
-    {{{RZ_Class(&RZ_LMgr_EventHandler_Class), RZ_Object_Core_QuerySecondary}, nullptr},
-     sizeof(RZ_HED_EventHandler_t),
-     EventHandlerConstruct,
-     nullptr},
-    EventHandlerProcess};
-
-RZ_HED_EventHandler_t* RZ_HED_EventHandler_New(RZ_HED_DocumentNode_t* node, RZ_Word context) {
-    return static_cast<RZ_HED_EventHandler_t*>(RZ_Object_New(&RZ_HED_EventHandler_Class, node, context));
-}
-
-const RZ_HED_INumberCollector_Class_t RZ_HED_INumberCollector_Class = {
-    {{RZ_Class(&RZ_Object_Secondary_Class), RZ_Object_Core_QuerySecondary}, 0}, nullptr};

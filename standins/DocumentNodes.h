@@ -1,54 +1,17 @@
-// Stand-in for the document layer's node tree (the document layer comes
-// later): the document node with its parent link and node slots, the
-// content handler with its slots, and the composite content handler that
-// keeps the content handlers of embedded loads by their owner's key. This
-// stand-in implements what a page needs: the root above a node, the change
-// report that travels up to the root, the resolution of a URL against the
-// handler's request URL, the history entry's request and response, the box
-// tree made on demand and rebuilt when marked, the box event handler that
-// passes events back to the node, and the number-collector interface.
+// Stand-in for the document layer's content handlers (the content handler
+// base and the composite content handler come later): the content handler
+// with its slots, and the composite content handler that keeps the content
+// handlers of embedded loads by their owner's key. This stand-in implements
+// what a page needs: the resolution of a URL against the handler's request
+// URL, the history entry's request and response, and the box tree made on
+// demand and rebuilt when marked.
 #pragma once
 
+#include "rz_hed_documentnode.h"
 #include "rz_hed_history.h"
 #include "rz_lmgr_container.h"
 #include "rz_object.h"
 #include "rz_text.h"
-
-struct RZ_LMgr_Box_t;
-struct RZ_HED_UrlRequest_t;
-struct RZ_HED_UrlResponse_t;
-
-struct RZ_HED_DocumentNode_t {
-    RZ_Object_Core_t core;
-    RZ_HED_DocumentNode_t* parent;  // not owned; null for the document root
-};
-
-struct RZ_HED_DocumentNode_Class_t {
-    RZ_Object_DynamicClass_t dynamic;
-    RZ_Status_t (*cancel)(RZ_HED_DocumentNode_t* node, RZ_Int32 cancelType);
-    RZ_Status_t (*attachChild)(RZ_HED_DocumentNode_t* node, RZ_HED_DocumentNode_t* child, RZ_Status_t loadStatus,
-                               RZ_HED_UrlResponse_t* response, RZ_Word clientData);
-    RZ_Status_t (*initialize)(RZ_HED_DocumentNode_t* node, RZ_HED_UrlResponse_t* response);
-    RZ_Status_t (*nodeChanged)(RZ_HED_DocumentNode_t* node, RZ_HED_DocumentNode_t* changed);
-    RZ_Status_t (*getBoxTree)(RZ_HED_DocumentNode_t* node, RZ_LMgr_Box_t** boxTree);
-    RZ_Bool (*handleEvent)(RZ_HED_DocumentNode_t* node, RZ_LMgr_Box_t* box, void* event, RZ_Word context);
-    RZ_Status_t (*handleError)(RZ_HED_DocumentNode_t* node, RZ_HED_UrlRequest_t* request, RZ_Uint16 errorClass,
-                               RZ_Uint32 errorCode);
-    RZ_Status_t (*suspend)(RZ_HED_DocumentNode_t* node);
-    RZ_Status_t (*resume)(RZ_HED_DocumentNode_t* node);
-    RZ_Status_t (*allLoadsComplete)(RZ_HED_DocumentNode_t* node);
-    RZ_Status_t (*processingComplete)(RZ_HED_DocumentNode_t* node);
-};
-extern const RZ_HED_DocumentNode_Class_t RZ_HED_DocumentNode_Class;
-
-// Construction argument: the parent node (null for none).
-RZ_Status_t RZ_HED_DocumentNode_Construct(RZ_Object_t* object, va_list* args);
-// The node at the top of the parent links (the node itself without parent).
-RZ_HED_DocumentNode_t* RZ_HED_DocumentNode_GetRootNode(RZ_HED_DocumentNode_t* node);
-// The base node-changed slot: reports this node to the parent's slot.
-RZ_Status_t RZ_HED_DocumentNode_NodeChanged(RZ_HED_DocumentNode_t* node, RZ_HED_DocumentNode_t* changed);
-// The base defaults of the other slots: success, not handled, nothing.
-RZ_Status_t RZ_HED_DocumentNode_Initialize(RZ_HED_DocumentNode_t* node, RZ_HED_UrlResponse_t* response);
 
 struct RZ_HED_ContentHandler_t {
     RZ_HED_DocumentNode_t super;
@@ -99,10 +62,6 @@ RZ_Status_t RZ_HED_ContentHandler_SetAssociatedHistoryEntry(RZ_HED_ContentHandle
 RZ_Status_t RZ_HED_ContentHandler_GetBoxTree(RZ_HED_DocumentNode_t* node, RZ_LMgr_Box_t** boxTree);
 // The suspend default: the tree released.
 RZ_Status_t RZ_HED_ContentHandler_Suspend(RZ_HED_DocumentNode_t* node);
-// Through the node's slots.
-inline RZ_Status_t RZ_HED_DocumentNode_CallGetBoxTree(RZ_HED_DocumentNode_t* node, RZ_LMgr_Box_t** boxTree) {
-    return RZ_ClassOf<RZ_HED_DocumentNode_Class_t>(node)->getBoxTree(node, boxTree);
-}
 
 // ---- The composite content handler ----
 
@@ -144,23 +103,3 @@ RZ_Status_t RZ_HED_CompositeContentHandler_GainFocus(RZ_HED_ContentHandler_t* ha
 RZ_HED_DocumentNode_t* RZ_HED_CompositeNode_LookupChild(RZ_HED_CompositeContentHandler_t* handler, RZ_Word key);
 RZ_Uint32 RZ_HED_CompositeContentHandler_ChildCount(RZ_HED_CompositeContentHandler_t* handler);
 
-// ---- The box event handler ----
-
-// {document node, context node}: its event operation calls the document
-// node's handle-event slot with (box, event, context node).
-struct RZ_HED_EventHandler_t {
-    RZ_LMgr_EventHandler_t super;
-    RZ_HED_DocumentNode_t* node;  // not owned
-    RZ_Word context;
-};
-extern const RZ_LMgr_EventHandler_Class_t RZ_HED_EventHandler_Class;
-RZ_HED_EventHandler_t* RZ_HED_EventHandler_New(RZ_HED_DocumentNode_t* node, RZ_Word context);
-
-// ---- The number-collector interface ----
-
-struct RZ_ADT_DynamicVector_t;
-struct RZ_HED_INumberCollector_Class_t {
-    RZ_Object_SecondaryClass_t secondary;
-    RZ_Status_t (*collect)(RZ_Object_t* collector, RZ_ADT_DynamicVector_t* texts);
-};
-extern const RZ_HED_INumberCollector_Class_t RZ_HED_INumberCollector_Class;

@@ -76,6 +76,11 @@ void Destruct(RZ_Object_t* object) {
 }
 
 RZ_Status_t RootNodeChanged(RZ_HED_DocumentNode_t*, RZ_HED_DocumentNode_t*) { return RZ_STAT_SUCCESS; }
+RZ_Status_t RootGetBoxTree(RZ_HED_DocumentNode_t*, RZ_LMgr_Box_t** boxTree) {
+    *boxTree = nullptr;
+    return RZ_STAT_FAILURE;
+}
+RZ_Status_t RootAllLoadsComplete(RZ_HED_DocumentNode_t*) { return RZ_STAT_SUCCESS; }
 
 }  // namespace
 
@@ -91,17 +96,17 @@ const RZ_HED_DocumentNode_Class_t RZ_HED_DocumentRoot_Class = {
      sizeof(RZ_HED_DocumentRoot_t),
      Construct,
      Destruct},
-    RZ_HED_DocumentNode_Class.cancel,
-    RZ_HED_DocumentNode_Class.attachChild,
+    RZ_HED_DocumentNode_Cancel,
+    RZ_HED_DocumentNode_AttachChild,
     RZ_HED_DocumentNode_Initialize,
     RootNodeChanged,
-    RZ_HED_DocumentNode_Class.getBoxTree,
-    RZ_HED_DocumentNode_Class.handleEvent,
-    RZ_HED_DocumentNode_Class.handleError,
-    RZ_HED_DocumentNode_Class.suspend,
-    RZ_HED_DocumentNode_Class.resume,
-    RZ_HED_DocumentNode_Class.allLoadsComplete,
-    RZ_HED_DocumentNode_Class.processingComplete};
+    RootGetBoxTree,
+    RZ_HED_DocumentNode_HandleEvent,
+    RZ_HED_DocumentNode_HandleError,
+    RZ_HED_DocumentNode_Suspend,
+    RZ_HED_DocumentNode_Resume,
+    RootAllLoadsComplete,
+    RZ_HED_DocumentNode_ProcessingComplete};
 
 RZ_HED_DocumentRoot_t* RZ_HED_DocumentRoot_New() {
     return static_cast<RZ_HED_DocumentRoot_t*>(RZ_Object_New(&RZ_HED_DocumentRoot_Class, nullptr));
@@ -150,3 +155,10 @@ bool RZ_HED_DocumentRoot_TakeRequest(RZ_HED_DocumentRoot_t* root, std::size_t in
     root->requests->erase(root->requests->begin() + static_cast<std::ptrdiff_t>(index));
     return true;
 }
+
+bool RZ_HED_DocumentRoot_IsRoot(RZ_HED_DocumentNode_t* node) {
+    return RZ_Object_IsInstanceOf(node, &RZ_HED_DocumentRoot_Class);
+}
+
+// The stand-in's requests wait for the test, whoever started them.
+RZ_Status_t RZ_HED_DocumentRoot_CancelLoads(RZ_HED_DocumentNode_t*, RZ_HED_DocumentNode_t*) { return RZ_STAT_SUCCESS; }
