@@ -31,23 +31,13 @@ RZ_Status_t HandleError(RZ_HED_DocumentNode_t* node, RZ_HED_UrlRequest_t* reques
 }
 RZ_Status_t Nothing(RZ_HED_DocumentNode_t*) { return RZ_STAT_SUCCESS; }
 
-RZ_Status_t HandlerNothing(RZ_HED_ContentHandler_t*) { return RZ_STAT_SUCCESS; }
 RZ_Text_Abstract_t* NoText(RZ_HED_ContentHandler_t*) { return nullptr; }
-void* NoEntry(RZ_HED_ContentHandler_t*, RZ_HED_UrlRequest_t*, RZ_HED_UrlResponse_t*) { return nullptr; }
-void* NoClone(RZ_HED_ContentHandler_t*, RZ_Text_Abstract_t*, RZ_Text_Abstract_t*) { return nullptr; }
-RZ_HED_UrlResponse_t* NoResponse(RZ_HED_ContentHandler_t*, RZ_HED_UrlResponse_t*) { return nullptr; }
 RZ_Status_t NoBoxTree(RZ_HED_ContentHandler_t*, RZ_LMgr_Box_t** boxTree) {
     *boxTree = nullptr;
     return RZ_STAT_FAILURE;
 }
-RZ_Status_t NotHandled(RZ_HED_ContentHandler_t*, RZ_HED_UrlRequest_t*) { return RZ_STAT_FAILURE; }
-RZ_Bool NoFeature(RZ_HED_ContentHandler_t*, RZ_Uint32) { return false; }
 
 }  // namespace
-
-RZ_Status_t RZ_HED_ContentHandler_Construct(RZ_Object_t* object, va_list* args) {
-    return RZ_HED_DocumentNode_Construct(object, args);
-}
 
 namespace {
 
@@ -60,107 +50,6 @@ void DeleteBoxTree(RZ_LMgr_Box_t* tree) {
 }
 
 }  // namespace
-
-void RZ_HED_ContentHandler_Destruct(RZ_Object_t* object) {
-    auto* handler = reinterpret_cast<RZ_HED_ContentHandler_t*>(object);
-    DeleteBoxTree(handler->boxTree);
-    handler->boxTree = nullptr;
-    handler->associatedHistoryEntry = nullptr;
-    RZ_Str_Delete(handler->requestUrl);
-    handler->requestUrl = nullptr;
-}
-
-RZ_HED_UrlRequest_t* RZ_HED_ContentHandler_GetUrlRequest(RZ_HED_ContentHandler_t* handler) {
-    return handler->associatedHistoryEntry ? handler->associatedHistoryEntry->urlRequest : nullptr;
-}
-
-RZ_HED_UrlResponse_t* RZ_HED_ContentHandler_GetUrlResponse(RZ_HED_ContentHandler_t* handler) {
-    return handler->associatedHistoryEntry ? handler->associatedHistoryEntry->urlResponse : nullptr;
-}
-
-RZ_Status_t RZ_HED_ContentHandler_SetAssociatedHistoryEntry(RZ_HED_ContentHandler_t* handler,
-                                                            RZ_HED_HistoryEntry_t* entry) {
-    handler->associatedHistoryEntry = entry;
-    return RZ_STAT_SUCCESS;
-}
-
-RZ_Status_t RZ_HED_ContentHandler_GetBoxTree(RZ_HED_DocumentNode_t* node, RZ_LMgr_Box_t** boxTree) {
-    auto* handler = reinterpret_cast<RZ_HED_ContentHandler_t*>(node);
-    *boxTree = nullptr;
-    if (!handler->boxTree) {
-        RZ_LMgr_Box_t* tree = nullptr;
-        const RZ_Status_t status = RZ_ClassOf<RZ_HED_ContentHandler_Class_t>(handler)->createBoxTree(handler, &tree);
-        if (status != RZ_STAT_SUCCESS) return status;
-        handler->boxTree = tree;
-    }
-    *boxTree = handler->boxTree;
-    return RZ_STAT_SUCCESS;
-}
-
-RZ_Status_t RZ_HED_ContentHandler_Suspend(RZ_HED_DocumentNode_t* node) {
-    auto* handler = reinterpret_cast<RZ_HED_ContentHandler_t*>(node);
-    DeleteBoxTree(handler->boxTree);
-    handler->boxTree = nullptr;
-    return RZ_STAT_SUCCESS;
-}
-
-RZ_Text_Abstract_t* RZ_HED_ContentHandler_ResolveUrl(RZ_HED_ContentHandler_t* handler, RZ_Text_Abstract_t* url) {
-    if (!url) return nullptr;
-    RZ_Text_Length_t count = 0;
-    RZ_Bool mustFree = false;
-    RZ_Ucs2* characters = RZ_Text_Abstract_GetUCS2Buffer(url, RZ_TEXT_BUFFER_ALIGNED | RZ_TEXT_BUFFER_TERMINATED, &count, &mustFree);
-    if (!characters) return nullptr;
-    int scheme = 0;
-    const RZ_Status_t schemeStatus = RZ_Url_GetScheme(characters, &scheme);
-    RZ_Text_Abstract_t* result = nullptr;
-    if (schemeStatus == RZ_STAT_SUCCESS && scheme != 0) {
-        result = url;
-    } else if (handler->requestUrl) {
-        RZ_Ucs2* resolved = nullptr;
-        if (RZ_Url_ResolveRelative(handler->requestUrl, characters, &resolved) == RZ_STAT_SUCCESS && resolved) {
-            result = RZ_Text_UCS2_New(resolved, 0, RZ_TEXT_TAKE_OWNERSHIP);
-            if (result) RZ_Object_Delete(url);
-        }
-    }
-    if (mustFree) RZ_Mem_Free(characters);
-    return result;
-}
-
-RZ_Status_t RZ_HED_ContentHandler_SetRequestUrl(RZ_HED_ContentHandler_t* handler, const RZ_Ucs2* url) {
-    RZ_Ucs2* copy = url ? RZ_Str_Strdup(url) : nullptr;
-    if (url && !copy) return RZ_STAT_OUT_OF_MEMORY;
-    RZ_Str_Delete(handler->requestUrl);
-    handler->requestUrl = copy;
-    return RZ_STAT_SUCCESS;
-}
-
-const RZ_HED_ContentHandler_Class_t RZ_HED_ContentHandler_Class = {
-    {{{{RZ_Class(&RZ_HED_DocumentNode_Class), RZ_Object_Core_QuerySecondary}, nullptr},
-      sizeof(RZ_HED_ContentHandler_t),
-      RZ_HED_ContentHandler_Construct,
-      RZ_HED_ContentHandler_Destruct},
-     Cancel,
-     AttachChild,
-     RZ_HED_DocumentNode_Initialize,
-     RZ_HED_DocumentNode_NodeChanged,
-     RZ_HED_ContentHandler_GetBoxTree,
-     HandleEvent,
-     HandleError,
-     RZ_HED_ContentHandler_Suspend,
-     Nothing,
-     Nothing,
-     Nothing},
-    HandlerNothing,
-    HandlerNothing,
-    NoText,
-    NoText,
-    RZ_HED_ContentHandler_ResolveUrl,
-    NoEntry,
-    NoClone,
-    NoResponse,
-    NoBoxTree,
-    NotHandled,
-    NoFeature};
 
 // ---- The composite content handler ----
 
@@ -329,12 +218,12 @@ const RZ_HED_CompositeContentHandler_Class_t RZ_HED_CompositeContentHandler_Clas
      RZ_HED_CompositeContentHandler_LoseFocus,
      RZ_HED_CompositeContentHandler_GainFocus,
      NoText,
-     NoText,
+     RZ_HED_ContentHandler_GetUrl,
      RZ_HED_ContentHandler_ResolveUrl,
-     NoEntry,
-     NoClone,
-     NoResponse,
+     RZ_HED_ContentHandler_CreateHistoryEntry,
+     RZ_HED_ContentHandler_CloneHistoryEntry,
+     RZ_HED_ContentHandler_CreateHistoryResponse,
      NoBoxTree,
-     NotHandled,
-     NoFeature}};
+     RZ_HED_ContentHandler_HandleRequest,
+     RZ_HED_ContentHandler_SupportsFeature}};
 

@@ -162,3 +162,7 @@ bool RZ_HED_DocumentRoot_IsRoot(RZ_HED_DocumentNode_t* node) {
 
 // The stand-in's requests wait for the test, whoever started them.
 RZ_Status_t RZ_HED_DocumentRoot_CancelLoads(RZ_HED_DocumentNode_t*, RZ_HED_DocumentNode_t*) { return RZ_STAT_SUCCESS; }
+
+RZ_HED_HistoryStack_t* RZ_HED_DocumentRoot_GetHistoryStack(RZ_HED_DocumentNode_t* root) {
+    return RZ_HED_DocumentRoot_IsRoot(root) ? reinterpret_cast<RZ_HED_DocumentRoot_t*>(root)->historyStack : nullptr;
+}

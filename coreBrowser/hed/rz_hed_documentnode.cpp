@@ -86,8 +86,10 @@ RZ_Status_t RZ_HED_DocumentNode_Suspend(RZ_HED_DocumentNode_t* node) {
 RZ_Status_t RZ_HED_DocumentNode_Resume(RZ_HED_DocumentNode_t*) { return RZ_STAT_SUCCESS; }
 RZ_Status_t RZ_HED_DocumentNode_ProcessingComplete(RZ_HED_DocumentNode_t*) { return RZ_STAT_SUCCESS; }
 
+// The superclass by the address of its core part: a constant, so that the
+// record is complete before any start-up code of another library copies it.
 const RZ_HED_DocumentNode_Class_t RZ_HED_DocumentNode_Class = {
-    {{{RZ_Class(&RZ_Object_Dynamic_Class), RZ_Object_Core_QuerySecondary}, nullptr},
+    {{{&RZ_Object_Dynamic_Class.base.core, RZ_Object_Core_QuerySecondary}, nullptr},
      sizeof(RZ_HED_DocumentNode_t),
      RZ_HED_DocumentNode_Construct,
      RZ_HED_DocumentNode_Destruct},
