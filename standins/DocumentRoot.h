@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "DocumentLoader.h"
-#include "DocumentNodes.h"
+#include "rz_hed_compositecontenthandler.h"
 #include "rz_hed_context.h"
 
 struct RZ_HED_PendingRequest_t {

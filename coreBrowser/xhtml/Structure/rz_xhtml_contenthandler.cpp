@@ -64,28 +64,28 @@ const RZ_XHTML_ContentHandler_Class_t RZ_XHTML_ContentHandler_Class = {
         sizeof(RZ_XHTML_ContentHandler_t),
         RZ_XHTML_ContentHandler_Construct,
         RZ_XHTML_ContentHandler_Destruct},
-       RZ_HED_CompositeContentHandler_Class.handler.node.cancel,
-       RZ_HED_CompositeContentHandler_AttachChildSlot,
+       RZ_HED_CompositeContentHandler_CancelChildren,
+       RZ_HED_CompositeContentHandler_AttachChild,
        RZ_XHTML_ContentHandler_Initialize,
        RZ_XHTML_ContentHandler_NodeChanged,
        RZ_HED_CompositeContentHandler_GetBoxTree,
        RZ_XHTML_ContentHandler_ProcessEvent,
-       RZ_HED_CompositeContentHandler_Class.handler.node.handleError,
+       RZ_HED_DocumentNode_HandleError,
        RZ_XHTML_ContentHandler_Suspend,
        RZ_HED_CompositeContentHandler_ResumeChildren,
-       RZ_HED_CompositeContentHandler_Class.handler.node.allLoadsComplete,
-       RZ_HED_CompositeContentHandler_Class.handler.node.processingComplete},
-      RZ_HED_CompositeContentHandler_LoseFocus,
-      RZ_HED_CompositeContentHandler_GainFocus,
+       RZ_HED_CompositeContentHandler_NotifyChildrenLoaded,
+       RZ_HED_DocumentNode_ProcessingComplete},
+      RZ_HED_CompositeContentHandler_ChildrenLoseFocus,
+      RZ_HED_CompositeContentHandler_ChildrenGainFocus,
       RZ_XHTML_ContentHandler_GetTitle,
-      RZ_HED_CompositeContentHandler_Class.handler.getUrl,
+      RZ_HED_ContentHandler_GetUrl,
       RZ_XHTML_ContentHandler_ResolveUrl,
-      RZ_HED_CompositeContentHandler_Class.handler.createHistoryEntry,
-      RZ_HED_CompositeContentHandler_Class.handler.cloneHistoryEntry,
-      RZ_HED_CompositeContentHandler_Class.handler.createHistoryResponse,
+      RZ_HED_ContentHandler_CreateHistoryEntry,
+      RZ_HED_ContentHandler_CloneHistoryEntry,
+      RZ_HED_ContentHandler_CreateHistoryResponse,
       RZ_XHTML_ContentHandler_CreateBoxTree,
-      RZ_HED_CompositeContentHandler_Class.handler.handleRequest,
-      RZ_HED_CompositeContentHandler_Class.handler.supportsFeature}},
+      RZ_HED_ContentHandler_HandleRequest,
+      RZ_HED_ContentHandler_SupportsFeature}},
     sizeof kModules / sizeof kModules[0],
     kModules};
 
@@ -94,7 +94,7 @@ RZ_XHTML_ContentHandler_t* RZ_XHTML_ContentHandler_New(RZ_HED_DocumentNode_t* pa
 }
 
 RZ_Status_t RZ_XHTML_ContentHandler_Construct(RZ_Object_t* object, va_list* args) {
-    const RZ_Status_t status = RZ_HED_CompositeContentHandler_Construct(object, args);
+    const RZ_Status_t status = RZ_HED_ContentHandler_Construct(object, args);
     if (status != RZ_STAT_SUCCESS) return status;
     RZ_XHTML_ContentHandler_t* handler = Of(object);
     handler->formLiaisons = RZ_ADT_ResizableMap_New(sizeof(RZ_Word), sizeof(RZ_Word), 8, 4);
@@ -217,7 +217,7 @@ RZ_Status_t RZ_XHTML_ContentHandler_NodeChanged(RZ_HED_DocumentNode_t* node, RZ_
 }
 
 RZ_Status_t RZ_XHTML_ContentHandler_Suspend(RZ_HED_DocumentNode_t* node) {
-    const RZ_Status_t status = RZ_HED_CompositeContentHandler_SuspendChildren(&Of(node)->super);
+    const RZ_Status_t status = RZ_HED_CompositeContentHandler_SuspendChildren(node);
     Of(node)->super.rebuildBoxTree = 1;
     return status;
 }

@@ -9,7 +9,7 @@
 // document's CSS processor and the forms' liaisons.
 #pragma once
 
-#include "DocumentNodes.h"
+#include "rz_hed_compositecontenthandler.h"
 #include "DocumentRoot.h"
 #include "rz_hed_domhelper.h"
 #include "rz_hed_domtree.h"
