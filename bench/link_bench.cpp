@@ -27,16 +27,21 @@ constexpr os_task_id kSenderTask = 14;
 constexpr std::uint8_t kObject = 0x09;
 constexpr int kMessages = 50;  // per iteration
 constexpr unsigned kPayload = 24;
-// The phone's timers run in real time: on a loaded machine the injecting
-// thread can fall so far behind inside a frame that the driver's stuck-frame
-// timer ends it, and the frame is lost. A batch short after this long has
-// its missing frames sent again (counted); after the bound it is an error.
+// The injected frames ask for no acknowledgement, so the injecting side
+// paces itself as such a peer must: at most a few frames in flight, which
+// the phone's 256-byte receive ring always holds. A frame the ring still had
+// no room for (the YBUS task starved for longer than the wait) is lost; a
+// batch short after kResendAfterMs has its missing frames sent again
+// (counted); after the bound it is an error.
+constexpr long kFramesInFlight = 4;
+constexpr auto kPaceWait = std::chrono::seconds(2);
 constexpr std::uint32_t kResendAfterMs = 2000;
 constexpr std::uint32_t kArrivalBoundMs = 60000;
 
 host::Semaphore g_arrived(0, 1);
 std::atomic<long> g_received{0};
 std::atomic<long> g_expected{0};
+std::atomic<long> g_sent{0};  // frames injected, counted as g_received is
 
 void Receiver() {
     for (;;) {
@@ -99,6 +104,11 @@ void StartKernelOnce() {
 bool DeliverFrames(benchmark::State& state, long count) {
     std::vector<std::uint8_t> frame(6 + kPayload + 2);
     for (long i = 0; i < count; ++i) {
+        const auto bound = std::chrono::steady_clock::now() + kPaceWait;
+        while (g_sent.load() - g_received.load() >= kFramesInFlight && std::chrono::steady_clock::now() < bound) {
+            std::this_thread::yield();
+        }
+        g_sent.fetch_add(1);
         Fill(frame.data());
         frame[4] = 0;
         frame[5] = kPayload;
@@ -123,6 +133,7 @@ bool BatchArrived(benchmark::State& state, long* resent = nullptr) {
         const long missing = g_expected.load() - g_received.load();
         if (missing <= 0) break;
         *resent += missing;
+        g_sent.store(g_received.load());  // the lost frames are in flight no more
         if (!DeliverFrames(state, missing)) return false;
     }
     return true;
@@ -137,6 +148,7 @@ void BM_InjectedYbusFramesDelivered(benchmark::State& state) {
     long resent = 0;
     for (auto _ : state) {
         g_expected.store(g_received.load() + kMessages);
+        g_sent.store(g_received.load());
         if (!DeliverFrames(state, kMessages) || !BatchArrived(state, &resent)) return;
     }
     state.SetItemsProcessed(state.iterations() * kMessages);

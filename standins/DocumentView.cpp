@@ -29,6 +29,17 @@ const RZ_LMgr_IBoxTreeListener_Class_t kListener = {
     nullptr};
 const RZ_Object_Class_t* const kInterfaces[] = {RZ_Class(&kListener), nullptr};
 
+RZ_Status_t ShowFragment(RZ_HED_DocumentListener_t* listener, RZ_LMgr_Box_t* boxTree, RZ_Text_Abstract_t* fragment) {
+    auto* view = reinterpret_cast<RZ_DocumentView_t*>(reinterpret_cast<RZ_Uint8*>(listener) -
+                                                      offsetof(RZ_DocumentView_t, documentListener));
+    RZ_LMgr_Box_t* box = RZ_HED_FindAnchor(boxTree, fragment);
+    if (!box) return RZ_STAT_NOT_FOUND;
+    RZ_GDI_DC* dc = &view->dc->super;
+    const RZ_GDI_Point_t origin{RZ_GDI_DeviceContext_GetOrigin(dc)->x, box->frame.y};
+    RZ_GDI_DeviceContext_SetOrigin(dc, &origin);
+    return RZ_STAT_SUCCESS;
+}
+
 RZ_Status_t ViewConstruct(RZ_Object_t* object, va_list* args) {
     auto* view = reinterpret_cast<RZ_DocumentView_t*>(object);
     const RZ_Word owner = va_arg(*args, RZ_Word);
@@ -44,6 +55,7 @@ RZ_Status_t ViewConstruct(RZ_Object_t* object, va_list* args) {
     if (!view->root) return RZ_STAT_OUT_OF_MEMORY;
     view->root->boxTreeListener = &view->listener;
     view->root->blinkEnabled = 1;
+    view->documentListener.showFragment = ShowFragment;
     return RZ_STAT_SUCCESS;
 }
 

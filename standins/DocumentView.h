@@ -4,9 +4,11 @@
 // forgetting its current box when the tree is reset; the other operations
 // it leaves empty). It formats the tree, renders it into the phone's
 // display, keeps the current (focused) box and its active boxes, and sends
-// access-key events.
+// access-key events. As the document listener of a document root it
+// scrolls to the box of a fragment.
 #pragma once
 
+#include "DocumentRoot.h"
 #include "rz_gdi_ujxdc.h"
 #include "rz_lmgr.h"
 
@@ -17,6 +19,9 @@ struct RZ_DocumentView_t {
     RZ_LMgr_RootBox_t* root;                // owned, with its tree
     RZ_LMgr_Box_t* currentBox;              // the focused box; null none
     RZ_ADT_ResizableVector_t* activeBoxes;  // box pointers; owned, the boxes not
+    // Show-fragment: the origin moved down so that the top of the box whose
+    // anchor-id is the fragment is the top of the display area.
+    RZ_HED_DocumentListener_t documentListener;
 };
 extern const RZ_Object_DynamicClass_t RZ_DocumentView_Class;
 

@@ -16,3 +16,8 @@ std::uint16_t EnvSett_GetValue(std::uint16_t id) {
     if (pmm_record_read(ENV_SETT_GROUP, 0, offset, 1, &value) != PMM_OK) return 0xFFFF;
     return value;
 }
+
+std::uint8_t engine_settings_get_byte(std::uint32_t, std::uint8_t* out) {
+    if (out) *out = 0;
+    return 0;
+}

@@ -11,3 +11,7 @@ constexpr std::uint16_t ENV_SETT_COOKIES = 7;  // read id of the cookie option (
 // Ids 1, 3, 7 and 13 read bytes 2, 3, 4 and 7; 0xFFFF for another id or when
 // the record cannot be read.
 std::uint16_t EnvSett_GetValue(std::uint16_t id);
+
+// Byte `index` of the engine-application settings record into `out`: this
+// stand-in has no record and answers 0 ("not read").
+std::uint8_t engine_settings_get_byte(std::uint32_t index, std::uint8_t* out);

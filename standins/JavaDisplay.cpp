@@ -10,6 +10,17 @@ std::vector<JAVA_ZONE> g_zones;
 bool g_exists = false;
 std::uint32_t g_active = 0;
 std::uint32_t g_zone = 0;
+JavaPaintHook g_hook = nullptr;
+void* g_hook_user = nullptr;
+
+// Takes the pending hook (run outside the lock).
+JavaPaintHook TakeHook(void** user) {
+    JavaPaintHook hook = g_hook;
+    *user = g_hook_user;
+    g_hook = nullptr;
+    g_hook_user = nullptr;
+    return hook;
+}
 
 std::uint32_t Note(JavaDisplayOp op, std::uint32_t a, std::uint32_t result) {
     g_calls.push_back({op, a, result});
@@ -39,10 +50,18 @@ void java_display_destroy(std::uint16_t* handle) {
 }
 
 int java_display_draw(std::uint16_t handle, std::uint32_t zone) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    const bool ok = handle == 1 && g_exists && zone < 4;
-    if (ok) g_zone = zone;
-    return static_cast<int>(Note(JavaDisplayOp::Draw, zone, ok ? 1 : 0));
+    void* run_user = nullptr;
+    JavaPaintHook run = nullptr;
+    int result = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        const bool ok = handle == 1 && g_exists && zone < 4;
+        if (ok) g_zone = zone;
+        if (handle == 1 && g_exists) run = TakeHook(&run_user);
+        result = static_cast<int>(Note(JavaDisplayOp::Draw, zone, ok ? 1 : 0));
+    }
+    if (run) run(run_user);
+    return result;
 }
 
 std::uint32_t java_display_set_param(std::uint16_t handle, std::uint32_t value) {
@@ -81,4 +100,40 @@ void java_display_standin_reset() {
     g_exists = false;
     g_active = 0;
     g_zone = 0;
+    g_hook = nullptr;
+    g_hook_user = nullptr;
+}
+
+void java_display_paint_hook_set(std::uint16_t handle, JavaPaintHook hook, void* user) {
+    void* run_user = nullptr;
+    JavaPaintHook run = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        Note(JavaDisplayOp::HookSet, handle, hook ? 1 : 0);
+        g_hook = hook;
+        g_hook_user = user;
+        if (g_exists && handle == 1) run = TakeHook(&run_user);
+    }
+    if (run) run(run_user);
+}
+
+int java_display_repaint(std::uint16_t handle, int partial, int, int, int, int) {
+    void* run_user = nullptr;
+    JavaPaintHook run = nullptr;
+    int done = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        done = handle == 1 && g_exists ? 1 : 0;
+        Note(JavaDisplayOp::Repaint, static_cast<std::uint32_t>(partial), static_cast<std::uint32_t>(done));
+        if (done) run = TakeHook(&run_user);
+    }
+    if (run) run(run_user);
+    return done;
+}
+
+bool java_display_soft_keys_get(std::uint16_t handle, std::uint32_t* count) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const bool ok = handle == 1 && g_exists;
+    if (count) *count = ok ? 2 : 0;
+    return ok;
 }

@@ -24,8 +24,17 @@ std::uint32_t java_display_set_param(std::uint16_t handle, std::uint32_t value);
 // Copies the current zone's area to the screen: 1, or 0 for a wrong handle.
 int java_display_refresh(std::uint16_t handle);
 
+// The application manager's hook, run with its value at the display's next
+// update; a context that exists updates at once (this stand-in shows a
+// MIDlet as soon as it starts).
+using JavaPaintHook = void (*)(void* user);
+void java_display_paint_hook_set(std::uint16_t handle, JavaPaintHook hook, void* user);
+// Runs a pending hook; 1 for a good handle, else 0.
+int java_display_repaint(std::uint16_t handle, int partial, int x, int y, int width, int height);
+bool java_display_soft_keys_get(std::uint16_t handle, std::uint32_t* count);
+
 // ---- Test view ----
-enum class JavaDisplayOp { Create, Destroy, Draw, SetParam, Refresh };
+enum class JavaDisplayOp { Create, Destroy, Draw, SetParam, Refresh, HookSet, Repaint };
 struct JavaDisplayCall {
     JavaDisplayOp op;
     std::uint32_t a;  // create: display argument; draw: zone; set-param: value

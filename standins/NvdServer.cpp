@@ -121,3 +121,34 @@ void nvd_server_standin_reset() {
     g_item[0] = g_item[1] = 0;
     g_hold = false;
 }
+
+namespace {
+std::mutex g_owners_lock;
+std::vector<NvdOwner> g_owners;
+}  // namespace
+
+void nvd_owner_add(const NvdOwner& owner) {
+    std::lock_guard<std::mutex> lock(g_owners_lock);
+    for (NvdOwner& o : g_owners) {
+        if (o.group == owner.group) {
+            o = owner;
+            return;
+        }
+    }
+    g_owners.push_back(owner);
+}
+
+std::vector<NvdOwner> nvd_owners() {
+    std::lock_guard<std::mutex> lock(g_owners_lock);
+    return g_owners;
+}
+
+std::uint8_t nvd_owner_restore(std::uint8_t group, std::uint8_t reason) {
+    std::uint8_t (*restore)(std::uint8_t) = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_owners_lock);
+        for (const NvdOwner& o : g_owners)
+            if (o.group == group) restore = o.restore;
+    }
+    return restore ? restore(reason) : 1;
+}

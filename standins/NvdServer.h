@@ -2,7 +2,8 @@
 // it answers a read (0x05) of item 218 with 0x06 carrying the two bytes a
 // test sets, a write (0x07) with 0x08 after storing the written bytes of
 // item 218, and records both; answers may be held until the test releases
-// them. Deleted by the issue that builds the non-volatile data server.
+// them; it keeps the owners' table of the record groups. Deleted by the
+// issue that builds the non-volatile data server.
 #pragma once
 
 #include <cstdint>
@@ -28,3 +29,17 @@ void nvd_server_standin_release();
 // ---- Test view ----
 std::vector<std::vector<std::uint8_t>> nvd_server_standin_requests();
 void nvd_server_standin_reset();
+
+// The owners' table: a record group's owner with its restore function
+// (reason 0: restore the defaults; 0 when it acted). An owner entered
+// again replaces its entry.
+struct NvdOwner {
+    std::uint8_t (*restore)(std::uint8_t reason);
+    std::uint8_t group;
+    std::uint16_t object;
+    std::uint8_t resource;
+};
+void nvd_owner_add(const NvdOwner& owner);
+std::vector<NvdOwner> nvd_owners();
+// Runs the restore function of the group's owner; 1 when none is entered.
+std::uint8_t nvd_owner_restore(std::uint8_t group, std::uint8_t reason);

@@ -23,6 +23,10 @@ constexpr std::uint8_t kStatusOk = 1, kStatusEmpty = 36;
 std::mutex g_lock;
 std::uint8_t g_imsi[9];
 std::atomic<bool> g_imsi_known{false};
+// The IMSI posted before the server existed: posted again at its creation,
+// when the server's subscription takes the event.
+std::uint8_t g_posted[9];
+bool g_posted_early = false;
 ConnLayer g_server;
 
 const std::uint16_t kEventIds[] = {kImsiEvent, 0};
@@ -44,8 +48,14 @@ OocWord MessageIn(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     const std::uint8_t tid = n > 0 ? p[0] : 0;
     const std::uint8_t id = n > 1 ? p[1] : 0;
     const std::uint8_t service = n > 2 ? p[2] : 0;
+    std::uint8_t home[3] = {0, 0, 0};
     if (id == 0x1D) {
         Answer(sender, {tid, 0x1E, 0, 0});
+    } else if (id == 0x19 || id == 0x2F) {
+        sim_imsi_home_plmn_get(home);
+        Answer(sender, {tid, 0x1A, 0, 0, home[0], home[1], home[2], 0});
+    } else if (id == 0x13) {
+        Answer(sender, {tid, 0x14, 0x50, 0});
     } else if (id == 0x33 && service == kServiceOperatorList) {
         Answer(sender, {tid, 0x34, service, kStatusOk, 0, 0, 0, 0});
     } else if (id == 0x33) {
@@ -92,6 +102,14 @@ void sim_server_standin_create(std::uint16_t object) {
     g_server = ConnLayer{&SimServerStandin_Class, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
     if (CM_ComMgr_Register(&g_server, object, SIM_SERVER_RESOURCE) == 0) return;
     CM_ComMgr_SetSubscriptions(&g_server, kSubscriptions);
+    std::uint8_t early[9];
+    bool again = false;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        again = g_posted_early && !g_imsi_known.load();
+        std::memcpy(early, g_posted, sizeof early);
+    }
+    if (again) sim_server_standin_imsi_post(early);
 }
 
 std::uint8_t sim_srv_status_byte_get() { return g_imsi_known.load() ? SIM_STATE_OK : SIM_STATE_INIT_WAIT; }
@@ -109,6 +127,13 @@ int sim_imsi_home_plmn_get(std::uint8_t* plmn) {
 int sim_name_services_available() { return g_imsi_known.load() ? 1 : 0; }
 
 void sim_server_standin_imsi_post(const std::uint8_t* ef_imsi) {
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        if (g_server.cls != &SimServerStandin_Class) {
+            std::memcpy(g_posted, ef_imsi, sizeof g_posted);
+            g_posted_early = true;
+        }
+    }
     auto* e = static_cast<CM_SimpleEvent*>(os_block_alloc(sizeof(CM_SimpleEvent)));
     if (!e) return;
     std::memset(e, 0, sizeof *e);

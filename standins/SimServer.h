@@ -3,7 +3,9 @@
 // link layer's stand-in, which reads EF IMSI at start, and then announces the
 // card as ready (indication 0xEE with status 59). It answers request 29 with
 // 0x1E; the network server's operator list (service 19: empty), name record
-// (20) and SIM name (62: both unavailable) with 0x34; and 0x3B with 0x3C.
+// (20) and SIM name (62: both unavailable) with 0x34; 0x3B with 0x3C; the
+// home PLMN reads 0x19 and 0x2F with 0x1A {home PLMN at 4, 0 at 7}; and the
+// service provider name read 0x13 with 0x14, status 0x50 (no name).
 #pragma once
 
 #include <cstdint>

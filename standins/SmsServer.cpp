@@ -4,6 +4,7 @@
 #include "cm_commgr.h"
 #include "kmf_msg.h"
 #include "os_hw.h"
+#include "os_mem.h"
 #include "wdp_sms.h"
 
 namespace {
@@ -13,6 +14,8 @@ std::vector<SmsStandinSeen> g_seen;
 unsigned g_failures = 0;
 std::uint8_t g_class = 0, g_value = 0;
 std::uint8_t g_reference = 0;
+std::vector<std::vector<std::uint8_t>> g_blocks;
+constexpr std::size_t kBlockBytesKept = 4;
 
 std::uint16_t Handle(StandinServer* self, void* sender, std::uint8_t* payload, std::uint16_t key) {
     const std::uint32_t n = kmf_payload_available(payload);
@@ -64,3 +67,11 @@ void sms_standin_inject(const SmsMessage& message) {
     }
     ConnLayer_SendWithResource(wdp, &g_sms, SMS_RESOURCE, m);
 }
+
+void SMS_Server_receive(std::uint8_t* block) {
+    if (!block) return;
+    g_blocks.emplace_back(block, block + kBlockBytesKept);
+    os_block_dealloc(block);
+}
+
+std::vector<std::vector<std::uint8_t>> sms_standin_blocks() { return g_blocks; }

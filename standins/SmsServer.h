@@ -2,7 +2,9 @@
 // records every send request (0x02) and answers it with its send result
 // (0x03): a message reference, or the cause class and value a test sets;
 // it records delivery reports (0x09) and memory-available messages (0x1E);
-// and it injects received messages (0x08) into the WDP server.
+// it injects received messages (0x08) into the WDP server; and, as object
+// 0x50 of CS_MAIN_TASK, it takes the lower layer's blocks that the task
+// hands it (recorded and freed).
 #pragma once
 
 #include <cstdint>
@@ -26,3 +28,8 @@ std::vector<SmsStandinSeen>& sms_standin_seen();
 void sms_standin_fail_next(unsigned count, std::uint8_t causeClass, std::uint8_t causeValue);
 // Sends a received message to the WDP server; call it in the server's task.
 void sms_standin_inject(const SmsMessage& message);
+
+// A lower-layer block (first byte 1, layer 2) from CS_MAIN_TASK: its first
+// bytes are recorded, the block freed.
+void SMS_Server_receive(std::uint8_t* block);
+std::vector<std::vector<std::uint8_t>> sms_standin_blocks();

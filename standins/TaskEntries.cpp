@@ -10,11 +10,7 @@ const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
 // Timer words of a task without framework timers are dropped.
 int DropTimer(std::uint16_t) { return 1; }
 
-// The members of the start-up groups in these tasks: objects 79 and 80 of
-// groups 11 and 12 in the circuit-switched main task, object 77 of group 9
-// in the GPDS task.
-const CM_StartEntry kCsMainStart[] = {group_member_standin_entry(79), group_member_standin_entry(80),
-                                      {0, 0, nullptr}};
+// The member of the start-up groups in the GPDS task: object 77 of group 9.
 const CM_StartEntry kGpdsStart[] = {group_member_standin_entry(77), {0, 0, nullptr}};
 
 }  // namespace
@@ -41,6 +37,5 @@ STANDIN_TASK(IRDA_MGR_TASK, "CM_IRDA_MGR", 0, 1, 0)
 STANDIN_TASK(IRDA_ZN_TASK, "CM_IRDA_ZN", 0, 1, 0)
 STANDIN_TASK(TERMINAL_ADAPTER_TASK, "CM_TERMINAL_ADAPTER", 0, 1, 0)
 STANDIN_TASK(SMS_TASK, "CM_SMS", 0, 1, 0)
-STANDIN_TASK_START(CS_MAIN_TASK, "CM_CS_MAIN", 24, 7, kCsMainStart, 309, 310, 311, 312, 313, 0)
 STANDIN_TASK_START(GPDS_TASK, "CM_GPDS", 21, 1, kGpdsStart, 0)
 STANDIN_TASK(SIM_UPL_TASK, "CM_SIM_UPL", 0, 1, 0)

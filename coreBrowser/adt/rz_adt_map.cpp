@@ -10,24 +10,26 @@ void CheckMap(const void* map) { RZ_ASSERT(RZ_Object_IsInstanceOf(map, &RZ_ADT_M
 
 void CheckIterator(const void* iterator) { RZ_ASSERT(RZ_Object_IsInstanceOf(iterator, &RZ_ADT_Iterator_Class)); }
 
-const RZ_Uint8* EntryAt(const RZ_ADT_Map_t* map, RZ_ADT_Vector_Metric_t index) {
-    return static_cast<const RZ_Uint8*>(RZ_ADT_Vector_ElementAt(map->vector, index));
-}
-
 // The entry at `index` when it holds `key`.
 RZ_Uint8* Found(const RZ_ADT_Map_t* map, const void* key, RZ_ADT_Vector_Metric_t index) {
-    const RZ_Uint8* entry = EntryAt(map, index);
+    // The lookup checked the vector.
+    if (index >= RZ_ADT_Vector_GetSize(map->vector)) return nullptr;
+    auto* entry = static_cast<RZ_Uint8*>(RZ_ADT_Vector_AddressAt(map->vector, index));
     if (!entry || RZ_Mem_Memcmp(entry, key, map->keySize) != 0) return nullptr;
-    return const_cast<RZ_Uint8*>(entry);
+    return entry;
 }
 
 RZ_ADT_Vector_Metric_t MapLookup(const RZ_ADT_Map_t* map, const void* key) {
+    RZ_ASSERT(RZ_Object_IsInstanceOf(map->vector, &RZ_ADT_Vector_Class));
     RZ_Int32 lo = 0;
     RZ_Int32 hi = static_cast<RZ_Int32>(RZ_ADT_Vector_GetSize(map->vector)) - 1;
     RZ_Int32 mid = 0;
     while (hi >= lo) {
         mid = (lo + hi) / 2;
-        const int order = RZ_Mem_Memcmp(EntryAt(map, static_cast<RZ_ADT_Vector_Metric_t>(mid)), key, map->keySize);
+        // Every probe lies inside the vector: no bounds check per entry.
+        const auto* entry = static_cast<const RZ_Uint8*>(
+            RZ_ADT_Vector_AddressAt(map->vector, static_cast<RZ_ADT_Vector_Metric_t>(mid)));
+        const int order = RZ_Mem_Memcmp(entry, key, map->keySize);
         if (order == 0) return static_cast<RZ_ADT_Vector_Metric_t>(mid);
         if (order > 0)
             lo = mid + 1;

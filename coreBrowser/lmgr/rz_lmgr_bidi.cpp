@@ -4,7 +4,7 @@
 #include "rz_lmgr_bidi.h"
 
 #include "BrowserImages.h"
-#include "FormBoxClass.h"
+#include "FormBoxes.h"
 #include "rz_lmgr_table.h"
 #include "mtc.h"
 #include "rz_lmgr.h"

@@ -63,8 +63,46 @@ void ListDestruct(RZ_Object_t* object) {
     list->map = nullptr;
 }
 
+// The map's lookup done in place on the entry array of the list's own kind
+// of map (a resizable vector of token and value): the same probes, the same
+// byte order of the keys. Null when the token is not there.
+const RZ_Uint8* FindEntry(const RZ_ADT_Map_t* map, RZ_Uint16 token) {
+    const auto* v = reinterpret_cast<const RZ_ADT_ResizableVector_t*>(map->vector);
+    RZ_Uint8 key[kKeySize];
+    RZ_Mem_Memcpy(key, &token, kKeySize);
+    const RZ_Int32 size = v->super.size;
+    const RZ_Uint32 step = v->super.elementSize;
+    const auto order = [&](RZ_Int32 index) {
+        const RZ_Uint8* entry = v->array + static_cast<std::size_t>(index) * step;
+        return entry[0] != key[0] ? static_cast<int>(entry[0]) - key[0] : static_cast<int>(entry[1]) - key[1];
+    };
+    RZ_Int32 lo = 0, hi = size - 1, mid = 0;
+    while (hi >= lo) {
+        mid = (lo + hi) / 2;
+        const int o = order(mid);
+        if (o == 0) return v->array + static_cast<std::size_t>(mid) * step;
+        if (o > 0)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    const RZ_Int32 at = lo > mid ? lo : mid;
+    if (at >= size || order(at) != 0) return nullptr;
+    return v->array + static_cast<std::size_t>(at) * step;
+}
+
 RZ_Status_t ListGet(RZ_LMgr_PropertyList_t* list, RZ_Uint16 token, RZ_LMgr_PropertyValue_t* value) {
-    return RZ_ADT_Map_Get(Simple(list)->map, &token, value);
+    const RZ_ADT_Map_t* map = Simple(list)->map;
+    // Property lookups are most of formatting's work: the list's own map is
+    // read in place, any other through its class.
+    if (map->core.objClass == RZ_Class(&RZ_ADT_Map_Class) && map->keySize == kKeySize &&
+        map->vector->super.core.objClass == RZ_Class(&RZ_ADT_ResizableVector_Class)) {
+        const RZ_Uint8* entry = FindEntry(map, token);
+        if (!entry) return RZ_STAT_NOT_FOUND;
+        RZ_Mem_Memcpy(value, entry + kKeySize, map->elementSize);
+        return RZ_STAT_SUCCESS;
+    }
+    return RZ_ADT_Map_Get(map, &token, value);
 }
 
 RZ_Status_t ListSet(RZ_LMgr_PropertyList_t* list, RZ_Uint16 token, const RZ_LMgr_PropertyValue_t* value) {

@@ -238,13 +238,22 @@ RZ_LMgr_EmptyBox_t* RZ_LMgr_EmptyBox_New(RZ_Uint16 capacity) {
 RZ_Status_t RZ_LMgr_ContainerBox_InsertChildAt(RZ_LMgr_ContainerBox_t* container, RZ_LMgr_Box_t* child,
                                                RZ_Uint16 index) {
     RZ_ASSERT(container && child);
-    if (child->parent) {
-        const RZ_Status_t status = RZ_LMgr_ContainerBox_RemoveChild(child->parent, child);
+    RZ_LMgr_ContainerBox_t* oldParent = child->parent;
+    RZ_Uint16 oldIndex = 0;
+    if (oldParent) {
+        oldIndex = RZ_LMgr_ContainerBox_GetChildIndex(oldParent, child);
+        const RZ_Status_t status = RZ_LMgr_ContainerBox_RemoveChild(oldParent, child);
         if (status != RZ_STAT_SUCCESS) return status;
     }
     const RZ_Uint16 n = RZ_ADT_Vector_GetSize(container->children);
     if (index != RZ_ADT_VECTOR_LAST && index > n) index = n;
-    if (!RZ_ADT_DynamicVector_InsertAt(container->children, &child, index)) return RZ_STAT_OUT_OF_MEMORY;
+    if (!RZ_ADT_DynamicVector_InsertAt(container->children, &child, index)) {
+        // A child that cannot move stays where it was: its old place is still
+        // within the old parent's room, so putting it back needs no memory.
+        if (oldParent && RZ_ADT_DynamicVector_InsertAt(oldParent->children, &child, oldIndex))
+            child->parent = oldParent;
+        return RZ_STAT_OUT_OF_MEMORY;
+    }
     child->parent = container;
     return RZ_STAT_SUCCESS;
 }

@@ -4,7 +4,7 @@
 // border), the default render and the tree dump.
 #include <cstdio>
 
-#include "FormBoxClass.h"
+#include "FormBoxes.h"
 #include "rz_lmgr_table.h"
 #include "rz_lmgr.h"
 #include "rzx_logger_ujx.h"

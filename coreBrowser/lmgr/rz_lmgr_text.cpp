@@ -257,7 +257,12 @@ RZ_Status_t RZ_LMgr_AbstractTextBox_TransformText(RZ_LMgr_AbstractTextBox_t* box
     return RZ_STAT_SUCCESS;
 }
 
-RZ_Text_Abstract_t* RZ_LMgr_AbstractTextBox_GetDisplayText(RZ_LMgr_AbstractTextBox_t* box, RZ_Bool trim) {
+namespace {
+
+// The characters the box shows (see the display text), terminated, in a
+// buffer of the browser heap that the caller frees; their count in `count`.
+// Null when out of memory or when the box has no text.
+RZ_Ucs2* DisplayCharacters(RZ_LMgr_AbstractTextBox_t* box, RZ_Bool trim, RZ_Uint32* count) {
     RZ_Text_Abstract_t* text = RZ_LMgr_AbstractTextBox_GetText(box);
     if (!text) return nullptr;
     RZ_LMgr_Box_t* self = &box->super.super;
@@ -294,44 +299,49 @@ RZ_Text_Abstract_t* RZ_LMgr_AbstractTextBox_GetDisplayText(RZ_LMgr_AbstractTextB
     if (start > end) start = end;
     if (trim && (box->length & RZ_LMGR_TEXT_DROP_LEADING) && start < end && RZ_Str_Isspace(working[start])) ++start;
     RZ_Uint32 n = end - start;
-    auto* copy = static_cast<RZ_Ucs2*>(RZ_Mem_Malloc((n + 1) * sizeof(RZ_Ucs2)));
-    if (!copy) {
-        RZ_Mem_Free(working);
-        return nullptr;
-    }
-    RZ_Mem_Memcpy(copy, working + start, n * sizeof(RZ_Ucs2));
+    // The box's characters move to the front of the working copy.
+    if (start > 0 && n > 0) RZ_Mem_Memmove(working, working + start, n * sizeof(RZ_Ucs2));
     if (trim) {
-        if (n > 0 && (box->length & RZ_LMGR_TEXT_DROP_TRAILING) && RZ_Str_Isspace(copy[n - 1])) --n;
-        if (n > 0 && copy[n - 1] == kSoftHyphen && end < length) copy[n - 1] = kHyphenMinus;
+        if (n > 0 && (box->length & RZ_LMGR_TEXT_DROP_TRAILING) && RZ_Str_Isspace(working[n - 1])) --n;
+        if (n > 0 && working[n - 1] == kSoftHyphen && end < length) working[n - 1] = kHyphenMinus;
     }
-    copy[n] = 0;
-    RZ_Mem_Free(working);
-    return RZ_Text_UCS2_New(copy, static_cast<RZ_Text_Length_t>(n), RZ_TEXT_TAKE_OWNERSHIP);
+    working[n] = 0;
+    *count = n;
+    return working;
+}
+
+}  // namespace
+
+RZ_Text_Abstract_t* RZ_LMgr_AbstractTextBox_GetDisplayText(RZ_LMgr_AbstractTextBox_t* box, RZ_Bool trim) {
+    RZ_Uint32 n = 0;
+    RZ_Ucs2* characters = DisplayCharacters(box, trim, &n);
+    if (!characters) return nullptr;
+    return RZ_Text_UCS2_New(characters, static_cast<RZ_Text_Length_t>(n), RZ_TEXT_TAKE_OWNERSHIP);
 }
 
 RZ_Status_t RZ_LMgr_AbstractTextBox_GetSpaceFlags(RZ_LMgr_AbstractTextBox_t* box, RZ_Bool* startsWithSpace,
                                                   RZ_Bool* endsWithSpace, RZ_Bool* endsWithLineFeed) {
     *startsWithSpace = *endsWithSpace = *endsWithLineFeed = false;
-    RZ_Text_Abstract_t* text = RZ_LMgr_AbstractTextBox_GetDisplayText(box, false);
-    if (!text) return RZ_STAT_OUT_OF_MEMORY;
-    const RZ_Text_Length_t n = text->characterCount;
+    RZ_Uint32 n = 0;
+    RZ_Ucs2* characters = DisplayCharacters(box, false, &n);
+    if (!characters) return RZ_STAT_OUT_OF_MEMORY;
     if (n >= 1) {
-        const auto last = static_cast<RZ_Ucs2>(RZ_Text_GetCharacterAt(text, static_cast<RZ_Text_Length_t>(n - 1)));
+        const RZ_Ucs2 last = characters[n - 1];
         *endsWithSpace = RZ_Str_Isspace(last);
         *endsWithLineFeed = last == kLineFeed;
-        if (n > 1) *startsWithSpace = RZ_Str_Isspace(static_cast<RZ_Ucs2>(RZ_Text_GetCharacterAt(text, 0)));
+        if (n > 1) *startsWithSpace = RZ_Str_Isspace(characters[0]);
     }
-    RZ_Object_Delete(text);
+    RZ_Mem_Free(characters);
     return RZ_STAT_SUCCESS;
 }
 
 RZ_Bool RZ_LMgr_AbstractTextBox_IsWhiteSpace(RZ_LMgr_AbstractTextBox_t* box) {
-    RZ_Text_Abstract_t* text = RZ_LMgr_AbstractTextBox_GetDisplayText(box, false);
-    if (!text) return false;
+    RZ_Uint32 n = 0;
+    RZ_Ucs2* characters = DisplayCharacters(box, false, &n);
+    if (!characters) return false;
     bool white = true;
-    for (RZ_Text_Length_t i = 0; i < text->characterCount && white; ++i)
-        white = RZ_Str_Isspace(static_cast<RZ_Ucs2>(RZ_Text_GetCharacterAt(text, i)));
-    RZ_Object_Delete(text);
+    for (RZ_Uint32 i = 0; i < n && white; ++i) white = RZ_Str_Isspace(characters[i]);
+    RZ_Mem_Free(characters);
     return white;
 }
 
@@ -342,17 +352,21 @@ RZ_Status_t RZ_LMgr_AbstractTextBox_GetDirection(RZ_LMgr_AbstractTextBox_t* box,
     if (!RZ_CHECK(dc != nullptr)) return RZ_STAT_UNEXPECTED_ERROR;
     const FontScope font(dc, RZ_LMgr_Box_GetFont(self));
     if (font.status() != RZ_STAT_SUCCESS) return RZ_Status_Fold(font.status());
-    RZ_Text_Abstract_t* text = RZ_LMgr_AbstractTextBox_GetDisplayText(box, false);
-    if (!text) return RZ_STAT_OUT_OF_MEMORY;
+    RZ_Uint32 n = 0;
+    RZ_Ucs2* characters = DisplayCharacters(box, false, &n);
+    if (!characters) return RZ_STAT_OUT_OF_MEMORY;
     bool content = false;
-    for (RZ_Text_Length_t i = 0; i < text->characterCount && !content; ++i)
-        content = !RZ_Str_Isspace(static_cast<RZ_Ucs2>(RZ_Text_GetCharacterAt(text, i)));
-    RZ_Status_t status = RZ_STAT_SUCCESS;
-    if (content) {
-        RZ_Bool rtl = false;
-        status = RZ_Status_Fold(RZ_GDI_DeviceContext_IsRightToLeft(dc, text, &rtl));
-        if (status == RZ_STAT_SUCCESS) *direction = rtl ? 1 : 0;
+    for (RZ_Uint32 i = 0; i < n && !content; ++i) content = !RZ_Str_Isspace(characters[i]);
+    if (!content) {
+        RZ_Mem_Free(characters);
+        return RZ_STAT_SUCCESS;
     }
+    // Only a text with content needs a text object for the device context.
+    RZ_Text_Abstract_t* text = RZ_Text_UCS2_New(characters, static_cast<RZ_Text_Length_t>(n), RZ_TEXT_TAKE_OWNERSHIP);
+    if (!text) return RZ_STAT_OUT_OF_MEMORY;
+    RZ_Bool rtl = false;
+    const RZ_Status_t status = RZ_Status_Fold(RZ_GDI_DeviceContext_IsRightToLeft(dc, text, &rtl));
+    if (status == RZ_STAT_SUCCESS) *direction = rtl ? 1 : 0;
     RZ_Object_Delete(text);
     return status;
 }

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "rz_hed_compositecontenthandler.h"
-#include "FormBoxClass.h"
+#include "FormBoxes.h"
 #include "rz_adt_vector.h"
 #include "rz_lmgr.h"
 

@@ -462,20 +462,31 @@ RZ_Ucs2* RZ_Text_Abstract_GetUCS2Buffer(RZ_Text_Abstract_t* text, RZ_Uint8 flags
     auto* buffer = static_cast<RZ_Ucs2*>(
         RZ_Mem_Malloc((static_cast<std::size_t>(text->characterCount) + 1) * sizeof(RZ_Ucs2)));
     if (!buffer) return nullptr;
+    // A fixed-width text with its own character access is read in place; any
+    // other text through its iterator.
+    const RZ_Text_Abstract_Class_t* cls = TextClass(text);
+    const bool direct = cls->createIterator == FixedCreateIterator && cls->getCharacterAt;
     RZ_Text_Iterator_t* iterator = nullptr;
-    if (RZ_Text_CreateIterator(text, 1, &iterator) != RZ_STAT_SUCCESS) {
+    if (!direct && RZ_Text_CreateIterator(text, 1, &iterator) != RZ_STAT_SUCCESS) {
         RZ_Mem_Free(buffer);
         return nullptr;
     }
+    RZ_Text_Length_t index = 0;
+    const auto next = [&](RZ_Uint32* c) {
+        if (!direct) return Next(iterator, c);
+        if (index >= text->characterCount) return RZ_STAT_ITERATE_DONE;
+        *c = cls->getCharacterAt(text, index++);
+        return RZ_STAT_SUCCESS;
+    };
     const bool compress = (text->flags & RZ_TEXT_COMPRESS_WHITE_SPACE) || (flags & RZ_TEXT_BUFFER_COMPRESS);
     RZ_Uint32 written = 0;
     RZ_Uint32 character = 0;
     bool failed = false;
-    while (Next(iterator, &character) == RZ_STAT_SUCCESS) {
+    while (next(&character) == RZ_STAT_SUCCESS) {
         if (compress && IsWhite(character)) {
             buffer[written++] = ' ';
             RZ_Status_t status;
-            while ((status = Next(iterator, &character)) == RZ_STAT_SUCCESS && IsWhite(character)) {
+            while ((status = next(&character)) == RZ_STAT_SUCCESS && IsWhite(character)) {
             }
             if (status == RZ_STAT_ITERATE_DONE) break;
             if (status != RZ_STAT_SUCCESS) {

@@ -3,6 +3,7 @@
 
 #include "mtc.h"
 #include "SimL2.h"
+#include "cs_main_task.h"
 #include "TaskEntries.h"
 #include "em_srv.h"
 #include "kavo_lcd_color.h"
@@ -51,7 +52,7 @@ constexpr os_task_table_entry kTasks[OS_STATIC_TASK_AMOUNT] = {
     {sim_simulator_phone_task, 8000, 234, 20, 0, 0},  // 31 SIMULATION_SIM_SIMULATOR_TASK
     {rm_control_task_entry, 9280, 82, 32, 0, 0},  // 32 RM_CONTROL_TASK
     {SMS_TASK_entry, 8800, 80, 32, 2, 0},  // 33 SMS_TASK
-    {CS_MAIN_TASK_entry, 10000, 83, 32, 0, 0},  // 34 CS_MAIN_TASK
+    {cs_main_task_entry, 10000, 83, 32, 0, 0},  // 34 CS_MAIN_TASK
     {kavo_rtc_task, 8000, 100, 20, 0, 0},  // 35 RTC_TASK
     {MTI32_TASK_entry, 24000, 230, 100, 0, 0},  // 36 MTI32_TASK
     {APPL_PROT_TASK_entry, 140000, 140, 32, 5, 0},  // 37 APPL_PROT_TASK

@@ -5,9 +5,16 @@
 // empty again and sets the YBUS transmit status bit in CTSIIIDR2, without
 // raising an interrupt. The transmitted value goes nowhere.
 //
-// Other threads: the frame injection writes ACCIFFRXR, reads ACCIFFSSR and
-// sets bits of CTSIIIDR2 from its caller's thread, through the cell
-// functions of asic.h, as the transmit effect does.
+// The YBUS receiver has a line queue: the frame injection queues a frame's
+// bytes, and the receiver presents them in ACCIFFRXR one value at a time
+// (one byte or two, as ACCIFFSSR says when the value is formed). When the
+// phone acknowledges a value (writes the receive bit of CTSIIIDR2) the next
+// one is presented at once and the bit set again, as a receiver with a FIFO
+// keeps its interrupt asserted while bytes remain; the phone's fast-interrupt
+// dispatch, which scans again after every handler, so takes a whole frame
+// without waiting for the injecting thread. The queue, ACCIFFRXR and the
+// receive bit change under one lock, from the injecting thread and from the
+// phone's acknowledgement.
 #pragma once
 
 #include "asic.h"
@@ -177,6 +184,18 @@ constexpr std::uint16_t ACCIF_FSSR_TX_EMPTY = 0x0100;
 constexpr std::uint16_t ACCIF_FSSR_RX_ONE_BYTE = 0x0001;
 
 }  // namespace accif
+
+// Queues n line bytes for the YBUS receiver (false, nothing queued, when they
+// do not fit). True when the first value was presented now, the receiver
+// having been free: the caller raises the fast interrupt for it.
+inline constexpr unsigned ACCIF_YBUS_RX_QUEUE_SIZE = 512;
+bool accif_ybus_rx_queue(const std::uint8_t* bytes, unsigned n, bool* presented);
+// Bytes queued and not yet presented.
+unsigned accif_ybus_rx_waiting();
+// Presents the next value if the receive bit is clear and bytes wait.
+void accif_ybus_rx_present_next();
+// Drops the queued bytes (an injection given up).
+void accif_ybus_rx_drop();
 
 extern const AsicHandlerTable<ACCIF_SLOTS> simulation_accif_table;
 extern const AsicHandlerTable<ACCIF_SLOTS> kavo_accif_table;

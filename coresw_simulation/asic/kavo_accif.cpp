@@ -1,11 +1,59 @@
 // Trace table of the ACCIF block: the standard trace of every register, the
 // YBUS transmit effect after the trace step of ACCIFFTXR and the serial
 // UART's transmit interrupt after that of ACCIFRBTXR.
+#include <deque>
+#include <mutex>
+
 #include "accif.h"
 #include "ctsi.h"
 #include "kavo_interrupt.h"
 #include "kavo_ports.h"
 #include "kavo_trace.h"
+
+namespace {
+
+std::mutex ybus_rx_lock;
+std::deque<std::uint8_t> ybus_rx_line;
+
+// Under ybus_rx_lock.
+bool PresentNext() {
+    if (ybus_rx_line.empty() || (asic_cell_get(CTSIIIDR2) & CTSI_IIDR2_YBUS_RX)) return false;
+    std::uint16_t value = static_cast<std::uint16_t>(ybus_rx_line.front() << 8);
+    ybus_rx_line.pop_front();
+    if (!(asic_cell_get(accif::ACCIFFSSR) & accif::ACCIF_FSSR_RX_ONE_BYTE) && !ybus_rx_line.empty()) {
+        value = static_cast<std::uint16_t>(value | ybus_rx_line.front());
+        ybus_rx_line.pop_front();
+    }
+    asic_cell_put(accif::ACCIFFRXR, value);
+    asic_cell_set_bits(CTSIIIDR2, CTSI_IIDR2_YBUS_RX);
+    return true;
+}
+
+}  // namespace
+
+bool accif_ybus_rx_queue(const std::uint8_t* bytes, unsigned n, bool* presented) {
+    std::lock_guard<std::mutex> hold(ybus_rx_lock);
+    *presented = false;
+    if (n > ACCIF_YBUS_RX_QUEUE_SIZE - ybus_rx_line.size()) return false;
+    ybus_rx_line.insert(ybus_rx_line.end(), bytes, bytes + n);
+    *presented = PresentNext();
+    return true;
+}
+
+unsigned accif_ybus_rx_waiting() {
+    std::lock_guard<std::mutex> hold(ybus_rx_lock);
+    return static_cast<unsigned>(ybus_rx_line.size());
+}
+
+void accif_ybus_rx_present_next() {
+    std::lock_guard<std::mutex> hold(ybus_rx_lock);
+    PresentNext();
+}
+
+void accif_ybus_rx_drop() {
+    std::lock_guard<std::mutex> hold(ybus_rx_lock);
+    ybus_rx_line.clear();
+}
 
 namespace {
 

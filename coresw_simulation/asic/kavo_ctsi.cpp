@@ -6,6 +6,7 @@
 #include "kavo_interrupt.h"
 #include "kavo_ports.h"
 #include "SimOS.h"
+#include "accif.h"
 #include "ctsi.h"
 #include "host/clock.h"
 #include "kavo_trace.h"
@@ -76,6 +77,13 @@ void ctsi_trace_iidr5(std::uint32_t type, AsicCell* address, std::uint32_t* valu
     if (type == ASIC_WRITE) raise_irq();
 }
 
+// CTSIIIDR2: acknowledging the YBUS receive bit lets the receiver present
+// its next queued value.
+void ctsi_trace_iidr2(std::uint32_t type, AsicCell* address, std::uint32_t* value) {
+    ctsi_trace(type, address, value);
+    if (type == ASIC_WRITE && (asic_low16(value) & CTSI_IIDR2_YBUS_RX)) accif_ybus_rx_present_next();
+}
+
 // CTSIMTPCR: a read takes the host's tick count; the trace shows the value
 // from before.
 void ctsi_trace_mtpcr(std::uint32_t type, AsicCell* address, std::uint32_t* value) {
@@ -114,6 +122,7 @@ constexpr AsicHandlerTable<CTSI_SLOTS> kavo_ctsi_table = [] {
     table[asic_entry(0x012)] = ctsi_trace_mcuimcr3;
     table[asic_entry(0x030)] = ctsi_trace_mcuccsr1;
     table[asic_entry(0x032)] = ctsi_trace_mcucccr1;
+    table[asic_entry(0x0BA)] = ctsi_trace_iidr2;
     table[asic_entry(0x104)] = ctsi_trace_iidr5;
     table[asic_entry(0x112)] = ctsi_trace_mtpcr;
     table[asic_entry(0x116)] = ctsi_trace_mtcr;

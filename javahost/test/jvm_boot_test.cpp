@@ -9,7 +9,11 @@
 // power key found up, both lights fully on, the start-up's call timer
 // stopped, the low-power tick running, no assertion from the board; the
 // link media of tasks 2 to 7 active; the network router registered the
-// mobile with the network peer. The start is the one a Java host
+// mobile with the network peer, and the network server registered to the
+// simulated card's home network: its registration indication with status 0,
+// the name "Test Network" and the home PLMN, the same answer to a query,
+// the signal indication, the peer's CS power-on {7, 0}, and a search
+// cancelled at once. The start is the one a Java host
 // without the window makes under the default UI settings: the Java driver
 // checks that its display listener gets the idle screen (R740_IDLE_GOLDEN),
 // and no assertion reaches standard error.
@@ -40,6 +44,8 @@
 #include "kavo_mm_router.h"
 #include "kavo_rpc.h"
 #include "kavo_rtc.h"
+#include "kmf_msg.h"
+#include "net_server.h"
 #include "jvm_driver.h"
 #include "os.h"
 #include "cm_group.h"
@@ -304,6 +310,102 @@ void CheckNetworkRegistration(std::ostringstream& problems) {
     if (peer->PhoneNumber() != "740740") problems << "registered as \"" << peer->PhoneNumber() << "\"\n";
 }
 
+// ---- The network server ----
+
+std::mutex g_net_lock;
+std::vector<NetServerSent> g_net_sent;
+void NetSeen(const NetServerSent& sent) {
+    std::lock_guard<std::mutex> lock(g_net_lock);
+    g_net_sent.push_back(sent);
+}
+std::vector<NetServerSent> NetSent() {
+    std::lock_guard<std::mutex> lock(g_net_lock);
+    return g_net_sent;
+}
+
+// A client message to the network server as the link delivers it to
+// CS_MAIN_TASK, from the SIM server's object (which drops the answers).
+std::uint16_t NetRequest(KavoNOS_RPCMsg* message) {
+    const auto request = static_cast<std::uint32_t>(message->argument1);
+    std::uint8_t* m = CM_KMFMes_Alloc(4);
+    if (!m) return 0;
+    for (int i = 0; i < 4; ++i) m[i] = static_cast<std::uint8_t>(request >> (8 * i));
+    std::uint8_t* h = m - KMF_HEADER_SIZE;
+    zn_receiver_set(h, zn_address_make(0, NET_SERVER_OBJECT));
+    zn_sender_set(h, zn_address_make(0, 0x32));
+    zn_resource_set(h, NET_SERVER_RESOURCE);
+    if (os_msg_send_no_wait(34, reinterpret_cast<SimWord>(h))) return 1;
+    CM_KMFMes_Free(m);
+    return 0;
+}
+bool NetSend(std::uint8_t trans, std::uint8_t id, std::uint8_t b2 = 0, std::uint8_t b3 = 0) {
+    const std::uint32_t request = trans | id << 8 | b2 << 16 | static_cast<std::uint32_t>(b3) << 24;
+    return KavoNOS_RPC(NetRequest, request, 0, 0) == 1;
+}
+
+// The registration sub-blocks of an indication or answer: status 0, the
+// name "Test Network" in the status, the home PLMN in the cell.
+bool RegisteredHome(const std::vector<std::uint8_t>& b) {
+    if (b.size() < 4) return false;
+    bool status = false, name = false, cell = false;
+    std::size_t at = 4;
+    for (unsigned i = 0; i < b[3] && at + 2 <= b.size() && b[at + 1] >= 4 && at + b[at + 1] <= b.size(); ++i) {
+        const std::uint8_t* sb = b.data() + at;
+        if (sb[0] == 0 && sb[1] >= 6) {
+            status = sb[2] == 0;
+            std::string text;
+            for (unsigned k = 0; k < sb[5] && 6u + 2 * k + 1 < sb[1]; ++k) text += static_cast<char>(sb[7 + 2 * k]);
+            name = text == "Test Network";
+        }
+        if (sb[0] == 9 && sb[1] >= 12) cell = sb[8] == 0x00 && sb[9] == 0xF1 && sb[10] == 0x10;
+        at += sb[1];
+    }
+    return status && name && cell;
+}
+
+void CheckNetworkServer(std::ostringstream& problems) {
+    const auto indicated = [](std::uint8_t id, const auto& test) {
+        for (const NetServerSent& s : NetSent())
+            if (s.kind == 1 && s.bytes.size() >= 2 && s.bytes[1] == id && test(s.bytes)) return true;
+        return false;
+    };
+    const auto registered = [&] { return indicated(NET_REG_CHANGE_IND, RegisteredHome); };
+    if (!WaitFor(registered, kWaitMs)) {
+        problems << "no registration indication to the home network \"Test Network\":";
+        for (const NetServerSent& s : NetSent()) {
+            problems << " [" << int(s.kind);
+            for (std::uint8_t c : s.bytes) problems << " " << int(c);
+            problems << "]";
+        }
+        problems << "\n";
+    }
+    const std::vector<std::uint8_t> signal = {0, NET_SIGNAL_IND, 80, 0};
+    if (!WaitFor([&] { return indicated(NET_SIGNAL_IND, [&](const auto& b) { return b == signal; }); }, kWaitMs))
+        problems << "no signal indication {0, 0x1E, 80, 0}\n";
+    if (NetworkPeer* peer = NetworkPeerAttached()) {
+        bool power_on = false;
+        for (const NetworkPeerRecord& r : peer->Traffic())
+            power_on |= r.direction == KAVO_NW_TO_NETWORK && r.id == RM_NW_CS_POWER_ON &&
+                        r.payload == std::vector<std::uint8_t>{7, 0};
+        if (!power_on) problems << "the peer saw no CS power-on {7, 0}\n";
+    }
+    const auto answered = [](std::uint8_t trans, std::uint8_t id) {
+        for (const NetServerSent& s : NetSent())
+            if (s.kind == 0 && s.bytes.size() >= 2 && s.bytes[0] == trans && s.bytes[1] == id) return s.bytes;
+        return std::vector<std::uint8_t>{};
+    };
+    if (!NetSend(0x51, NET_REG_QUERY_REQ)) problems << "the query could not be sent\n";
+    WaitFor([&] { return !answered(0x51, NET_REG_QUERY_RESP).empty(); }, kWaitMs);
+    if (!RegisteredHome(answered(0x51, NET_REG_QUERY_RESP))) problems << "the query does not answer the home network\n";
+    // A search the RM leaves waiting, cancelled: cause 18, then 0x06.
+    if (!NetSend(0x52, NET_SEARCH_REQ, 0, 0) || !NetSend(0x53, NET_SEARCH_CANCEL_REQ))
+        problems << "the search could not be sent\n";
+    WaitFor([&] { return !answered(0x53, NET_SEARCH_CANCEL_RESP).empty(); }, kWaitMs);
+    if (answered(0x52, NET_SEARCH_RESP) != std::vector<std::uint8_t>{0x52, NET_SEARCH_RESP, 18, 0, 0})
+        problems << "the search was not ended with cause 18\n";
+    if (answered(0x53, NET_SEARCH_CANCEL_RESP).size() != 3) problems << "the cancel was not answered\n";
+}
+
 // ---- The state control's steps, seen through its ports ----
 
 std::mutex g_steps_lock;
@@ -428,11 +530,12 @@ void CheckStandardError(std::ostringstream& problems) {
 int main(int argc, char** argv) {
     TeeStandardError();
     WatchStateControl();
+    net_server_observer_set(NetSeen);
     // The start-up's task lines traced into the log in the scratch folder;
     // the UI settings are the defaults.
     JvmBootTestRun(argc, argv, "r740-boottest",
                    "[Functions]\nTraceSimulationCalls=ON\n"
                    "FunctionFilterList=os_task_resume,os_enter_task\n",
                    {CheckStateControl, CheckBoard, CheckTaskStart, CheckLinkMedia, CheckPanelServer, CheckRpcAndClock,
-                    CheckNetworkRegistration, CheckRegisterAccesses, CheckStandardError});
+                    CheckNetworkRegistration, CheckNetworkServer, CheckRegisterAccesses, CheckStandardError});
 }

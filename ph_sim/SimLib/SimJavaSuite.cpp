@@ -13,6 +13,7 @@
 #include "SimConfig.h"
 #include "SimDevice.h"
 #include "fs.h"
+#include "jam_attr_text.h"
 #include "os_mem.h"
 
 namespace {
@@ -310,11 +311,13 @@ std::string DescriptorJarUrl(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return {};
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    char value[SIM_CLASS_PATH_TEXT_BYTES] = {};
-    if (!jam_jad_get_attribute_text(text.data(), static_cast<std::uint32_t>(text.size()), "MIDlet-Jar-URL", value,
-                                    sizeof value))
-        return {};
-    return value;
+    char* normalised = jam_attr_text_normalise(text.data(), static_cast<std::uint32_t>(text.size()));
+    char* value = normalised ? jam_jad_get_attribute_text(normalised, "MIDlet-Jar-URL", 0) : nullptr;
+    std::string url = value ? value : "";
+    os_block_dealloc(value);
+    os_block_dealloc(normalised);
+    if (url.size() >= SIM_CLASS_PATH_TEXT_BYTES) return {};
+    return url;
 }
 
 std::mutex g_jarOnceLock;

@@ -17,7 +17,7 @@
 #include "SimOS.h"
 #include "SimPhoneServices.h"
 #include "SimTrace.h"
-#include "SocketTraceFlag.h"
+#include "kvm_port_switches.h"
 #include "host/fatal.h"
 #include "host/sync.h"
 #include "host/thread.h"

@@ -4,6 +4,7 @@
 // operations and the tree operations.
 #include "layout_fixture.h"
 #include "rz_lmgr.h"
+#include "rzx_mem_ujx.h"
 
 namespace {
 
@@ -322,6 +323,28 @@ TEST_F(Boxes, FontsFromTheFontProperties) {
     EXPECT_EQ(RZ_LMgr_Box_GetFontHeight(lone), 0);
     EXPECT_EQ(RZ_LMgr_Box_GetFont(lone), nullptr);
     RZ_Object_Delete(lone);
+}
+
+TEST_F(Boxes, AChildThatCannotMoveForWantOfMemoryStaysWithItsParent) {
+    RZ_LMgr_Box_t* from = Container({Text(u"a"), Text(u"b"), Text(u"c")});
+    RZ_LMgr_Box_t* to = Container();  // no room for a child yet
+    RZ_LMgr_Box_t* moving = Child(from, 1);
+    // The heap reads as exhausted: the new parent's room cannot grow.
+    RZ_Mem_SetFreeBytesReaderForTest([]() -> RZ_Uint32 { return 0; });
+    RZ_Mem_ResetForTest();
+    EXPECT_EQ(RZ_LMgr_ContainerBox_AddChild(AsContainer(to), moving), RZ_STAT_OUT_OF_MEMORY);
+    RZ_Mem_SetFreeBytesReaderForTest(nullptr);
+    RZ_Mem_ResetForTest();
+    EXPECT_EQ(moving->parent, AsContainer(from));
+    ASSERT_EQ(Count(from), 3);
+    EXPECT_EQ(Child(from, 1), moving);
+    EXPECT_EQ(Count(to), 0);
+    // With memory it moves.
+    ASSERT_EQ(RZ_LMgr_ContainerBox_AddChild(AsContainer(to), moving), RZ_STAT_SUCCESS);
+    EXPECT_EQ(moving->parent, AsContainer(to));
+    EXPECT_EQ(Count(from), 2);
+    RZ_Object_Delete(from);
+    RZ_Object_Delete(to);
 }
 
 TEST_F(Boxes, TreeOperations) {

@@ -1,7 +1,7 @@
 // Container boxes: their children, the bounds of the children as frame,
 // split at a child, flattening of block children, rendering with overflow
 // and shared focus; active boxes and their events; the empty box.
-#include "FormBoxClass.h"
+#include "FormBoxes.h"
 #include "rz_lmgr_table.h"
 #include "layout_fixture.h"
 

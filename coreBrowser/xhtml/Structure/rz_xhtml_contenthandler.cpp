@@ -5,6 +5,8 @@
 #include "rz_lmgr.h"
 #include "rz_xhtml_attributes.h"
 #include "rz_xhtml_elementhandler.h"
+#include "rz_xhtml_formliaison.h"
+#include "rz_xhtml_hypertext.h"
 #include "rzx_buffer.h"
 #include "rzx_logger_ujx.h"
 #include "rzx_mem_ujx.h"
@@ -33,8 +35,9 @@ RZ_Text_Abstract_t* OwningText(RZ_Ucs2* characters) {
 }  // namespace
 
 const RZ_Markup_WBXMLModule_t* const kModules[] = {
-    &RZ_XHTML_StructureModule, &RZ_XHTML_TextModule,  &RZ_XHTML_BasicTablesModule, &RZ_XHTML_ImageModule,
-    &RZ_XHTML_MetaModule,      &RZ_XHTML_LinkModule,  &RZ_XHTML_BaseModule,        &RZ_XHTML_StyleModule,
+    &RZ_XHTML_StructureModule, &RZ_XHTML_TextModule, &RZ_XHTML_HypertextModule, &RZ_XHTML_FormsModule,
+    &RZ_XHTML_BasicTablesModule, &RZ_XHTML_ImageModule, &RZ_XHTML_MetaModule, &RZ_XHTML_LinkModule,
+    &RZ_XHTML_BaseModule, &RZ_XHTML_StyleModule,
 };
 
 RZ_LMgr_Box_t* RZ_XHTML_ContentHandler_NumberCollector_GetBoxTree(RZ_Markup_NumberCollector_t* collector) {
@@ -55,7 +58,10 @@ const RZ_Markup_NumberCollector_Class_t RZ_XHTML_ContentHandler_NumberCollector_
 
 namespace {
 
-const RZ_Object_Class_t* const kInterfaces[] = {RZ_Class(&RZ_XHTML_ContentHandler_NumberCollector_Class), nullptr};
+const RZ_Object_Class_t* const kInterfaces[] = {
+    RZ_Class(&RZ_XHTML_ContentHandler_IWmlBrowserLib_Class), RZ_Class(&RZ_XHTML_ContentHandler_IScriptListener_Class),
+    RZ_Class(&RZ_XHTML_ContentHandler_NumberCollector_Class), RZ_Class(&RZ_XHTML_ContentHandler_IMessageListener_Class),
+    nullptr};
 
 }  // namespace
 
@@ -65,7 +71,7 @@ const RZ_XHTML_ContentHandler_Class_t RZ_XHTML_ContentHandler_Class = {
         RZ_XHTML_ContentHandler_Construct,
         RZ_XHTML_ContentHandler_Destruct},
        RZ_HED_CompositeContentHandler_CancelChildren,
-       RZ_HED_CompositeContentHandler_AttachChild,
+       RZ_XHTML_ContentHandler_AttachChild,
        RZ_XHTML_ContentHandler_Initialize,
        RZ_XHTML_ContentHandler_NodeChanged,
        RZ_HED_CompositeContentHandler_GetBoxTree,
@@ -73,7 +79,7 @@ const RZ_XHTML_ContentHandler_Class_t RZ_XHTML_ContentHandler_Class = {
        RZ_HED_DocumentNode_HandleError,
        RZ_XHTML_ContentHandler_Suspend,
        RZ_HED_CompositeContentHandler_ResumeChildren,
-       RZ_HED_CompositeContentHandler_NotifyChildrenLoaded,
+       RZ_XHTML_ContentHandler_AllLoadsCompleted,
        RZ_HED_DocumentNode_ProcessingComplete},
       RZ_HED_CompositeContentHandler_ChildrenLoseFocus,
       RZ_HED_CompositeContentHandler_ChildrenGainFocus,
@@ -84,7 +90,7 @@ const RZ_XHTML_ContentHandler_Class_t RZ_XHTML_ContentHandler_Class = {
       RZ_HED_ContentHandler_CloneHistoryEntry,
       RZ_HED_ContentHandler_CreateHistoryResponse,
       RZ_XHTML_ContentHandler_CreateBoxTree,
-      RZ_HED_ContentHandler_HandleRequest,
+      RZ_XHTML_ContentHandler_HandleRequest,
       RZ_HED_ContentHandler_SupportsFeature}},
     sizeof kModules / sizeof kModules[0],
     kModules};
@@ -116,6 +122,9 @@ void RZ_XHTML_ContentHandler_Destruct(RZ_Object_t* object) {
         RZ_Object_Delete(tree);
         handler->super.super.boxTree = nullptr;
     }
+    RZ_XHTML_ContentHandler_DeleteFormLiaisons(handler);
+    // The values go to the history entry while the tree still tells the controls.
+    RZ_XHTML_ContentHandler_FileControlValues(handler);
     RZ_HED_DomTree_Delete(handler->domTree);
     handler->domTree = nullptr;
     handler->baseElement = nullptr;
@@ -125,10 +134,9 @@ void RZ_XHTML_ContentHandler_Destruct(RZ_Object_t* object) {
     handler->formLiaisons = nullptr;
     if (handler->processor) RZ_Object_Delete(handler->processor);
     handler->processor = nullptr;
-    if (handler->controlSet) RZ_Object_Delete(handler->controlSet);
-    handler->controlSet = nullptr;
     if (handler->controlValueSet) RZ_Object_Delete(handler->controlValueSet);
     handler->controlValueSet = nullptr;
+    RZ_XHTML_ContentHandler_DiscardPendingGo(handler);
 }
 
 RZ_HED_DocumentRoot_t* RZ_XHTML_ContentHandler_GetDocumentRoot(RZ_XHTML_ContentHandler_t* handler) {
@@ -269,7 +277,8 @@ RZ_Text_Abstract_t* RZ_XHTML_ContentHandler_ResolveUrl(RZ_HED_ContentHandler_t* 
         RZ_Mem_Free(resolvedBase);
     }
     if (freeUrl) RZ_Mem_Free(characters);
-    RZ_Object_Delete(url);
+    // A URL that cannot be resolved stays the caller's.
+    if (result) RZ_Object_Delete(url);
     return result;
 }
 

@@ -20,8 +20,12 @@
 #include "rz_markup_module.h"
 #include "rz_wbxml_dictionary.h"
 
+struct RZ_HED_Header_t;
 struct RZ_XHTML_ContentHandler_t {
     RZ_HED_CompositeContentHandler_t super;
+    RZ_Object_Core_t browserLib;       // the WMLScript browser library secondary
+    RZ_Object_Core_t scriptListener;   // the script listener secondary
+    RZ_Object_Core_t messageListener;  // the message listener secondary
     RZ_Markup_NumberCollector_t numberCollector;  // the number-collector aggregate
     RZ_Text_Abstract_t* title;        // owned; null until a title element sets it
     RZ_ADT_Map_t* formLiaisons;       // form element node -> liaison (pointer-sized); owns the values
@@ -32,6 +36,9 @@ struct RZ_XHTML_ContentHandler_t {
     RZ_Object_Shared_t* historyContentData;  // the history entry's; not owned
     RZ_Object_t* controlValueSet;     // owned; the control values taken back from history
     RZ_Object_t* controlSet;          // owned; the forms' controls (made by the first form)
+    RZ_Ucs2* pendingGoUrl;            // owned; a script's go, started when it ends
+    RZ_Ucs2* pendingGoParameter;      // owned; kept, not used
+    RZ_HED_Header_t* pendingGoHeader;      // owned
 };
 struct RZ_XHTML_ContentHandler_Class_t {
     RZ_HED_CompositeContentHandler_Class_t composite;

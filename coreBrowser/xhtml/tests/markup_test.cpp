@@ -3,8 +3,11 @@
 // box it refuses), and the WML input validator over format masks.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "WmlInputFormat.h"
 #include "rz_markup_collector.h"
+#include "rz_markup_multipart.h"
 #include "rz_markup_module.h"
 #include "rz_markup_optgroup.h"
 #include "xhtml_test_support.h"
@@ -88,9 +91,16 @@ TEST_F(Markup, InputValuesButNeverPasswordsAndNothingBelowARefusedBox) {
     RZ_LMgr_ContainerBox_t* hidden = RZ_LMgr_ContainerBox_New(0);
     RZ_LMgr_Box_SetProperty(&hidden->super, RZ_CSS_PROP_VISIBILITY, RZ_CSS_Value_Token(RZ_CSS_KW_HIDDEN));
     RZ_LMgr_ContainerBox_AddChild(hidden, Text("secret 999"));
-    const std::u16string number = u"555 1234", password = u"pin 1111";
-    RZ_LMgr_ContainerBox_AddChild(root, reinterpret_cast<RZ_LMgr_Box_t*>(RZ_FBox_InputBox_New(&RZ_FBox_InputBox_Class, bt::P(number))));
-    RZ_LMgr_ContainerBox_AddChild(root, reinterpret_cast<RZ_LMgr_Box_t*>(RZ_FBox_InputBox_New(&RZ_FBox_PasswordBox_Class, bt::P(password))));
+    RZ_FBox_InputBox_t* input = RZ_FBox_InputBox_New(0, nullptr, nullptr, nullptr, 0, nullptr);
+    RZ_FBox_InputBox_t* secret = RZ_FBox_PasswordBox_New(0, nullptr, nullptr, nullptr, 0, nullptr);
+    RZ_Text_Abstract_t* numberText = xt::NewText("555 1234");
+    RZ_Text_Abstract_t* passwordText = xt::NewText("pin 1111");
+    RZ_FBox_InputBox_SetValue(input, numberText);
+    RZ_FBox_InputBox_SetValue(secret, passwordText);
+    RZ_Object_Delete(numberText);
+    RZ_Object_Delete(passwordText);
+    RZ_LMgr_ContainerBox_AddChild(root, reinterpret_cast<RZ_LMgr_Box_t*>(input));
+    RZ_LMgr_ContainerBox_AddChild(root, reinterpret_cast<RZ_LMgr_Box_t*>(secret));
     RZ_LMgr_ContainerBox_AddChild(root, &hidden->super);
     RZ_LMgr_ContainerBox_AddChild(root, Text("tel 42"));
     own->tree = &root->super;
@@ -191,3 +201,81 @@ TEST_F(Markup, AnOptionGroupRecordReachesThePanelRewritten) {
 }
 
 }  // namespace
+
+// ---- The multipart/form-data body ----
+
+namespace {
+
+struct Pairs {
+    HTTP_List* list = HTTP_List_New();
+    std::vector<RZ_FormData_Pair_t*> pairs;
+    std::vector<std::unique_ptr<std::string>> values;
+    void Add(const char* name, const std::string& value, bool hasValue = true) {
+        values.push_back(std::make_unique<std::string>(value));
+        auto* pair = new RZ_FormData_Pair_t{
+            const_cast<char*>(name), hasValue ? reinterpret_cast<std::uint8_t*>(values.back()->data()) : nullptr,
+            static_cast<std::uint32_t>(value.size())};
+        pairs.push_back(pair);
+        HTTP_List_Append(list, HTTP_List_NewNode(pair));
+    }
+    ~Pairs() {
+        HTTP_List_IterReset(list);
+        for (HTTP_ListNode* node = list->head; node;) {
+            HTTP_ListNode* next = node->next;
+            HTTP_List_DeleteNode(node);
+            node = next;
+        }
+        HTTP_List_Delete(list);
+        for (RZ_FormData_Pair_t* pair : pairs) delete pair;
+    }
+};
+
+std::string BodyOf(HTTP_Buffer* buffer) {
+    return buffer ? std::string(reinterpret_cast<const char*>(buffer->data), buffer->length) : "<null>";
+}
+
+}  // namespace
+
+TEST_F(Markup, MultipartBodiesLineByLine) {
+    {
+        Pairs p;
+        p.Add("a", "1");
+        HTTP_Buffer* body = RZ_Markup_Multipart_createBody(p.list, "XyZ", 106);
+        EXPECT_EQ(BodyOf(body), "--XyZ\r\nContent-Disposition: form-data; name=\"a\"\r\n"
+                                "Content-Type: text/plain; Charset=UTF-8\r\n\r\n1\r\n--XyZ--\r\n");
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(body->length, 104u);
+        EXPECT_EQ(body->owned, 1);
+        EXPECT_EQ(RZ_Markup_Multipart_getBodySize(p.list, "XyZ", 106), 104u);
+        RZ_Markup_Multipart_deleteBody(body);
+    }
+    {
+        Pairs none;
+        HTTP_Buffer* body = RZ_Markup_Multipart_createBody(none.list, "XyZ", 106);
+        EXPECT_EQ(BodyOf(body), "--XyZ--\r\n");
+        EXPECT_EQ(RZ_Markup_Multipart_getBodySize(none.list, "XyZ", 106), 9u);
+        RZ_Markup_Multipart_deleteBody(body);
+    }
+    // The charsets' names; a big-endian UCS-2 value keeps its zero bytes; the
+    // list ends at a pair without a value.
+    struct Case {
+        std::uint16_t mib;
+        const char* label;
+    } cases[] = {{3, "US-ASCII"}, {4, "ISO-8859-1"}, {17, "ISO-8859-1"}, {106, "UTF-8"}, {1000, "ISO-10646-UCS-2"}};
+    for (const Case& c : cases) {
+        Pairs p;
+        p.Add("n", std::string("\0x\0y", 4));
+        p.Add("stop", "", false);
+        p.Add("after", "z");
+        HTTP_Buffer* body = RZ_Markup_Multipart_createBody(p.list, "B", c.mib);
+        EXPECT_EQ(BodyOf(body), std::string("--B\r\nContent-Disposition: form-data; name=\"n\"\r\nContent-Type: text/plain; Charset=") +
+                                    c.label + "\r\n\r\n" + std::string("\0x\0y", 4) + "\r\n--B--\r\n")
+            << c.mib;
+        char* name = RZ_Markup_Multipart_getCharsetName(c.mib);
+        EXPECT_STREQ(name, c.label);
+        HTTP_Mem_Free(&name);
+        RZ_Markup_Multipart_deleteBody(body);
+    }
+    RZ_Markup_Multipart_deleteBody(nullptr);
+    EXPECT_EQ(RZ_Markup_Multipart_createBody(nullptr, nullptr, 106), nullptr);
+}

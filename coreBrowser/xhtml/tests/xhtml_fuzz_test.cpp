@@ -10,6 +10,8 @@
 
 #include "layout_fixture.h"
 #include "rz_system_timer_ujx.h"
+#include "forms_fuzz.h"
+#include "rzx_math.h"
 #include "xhtml_fuzz.h"
 #include "xhtml_test_support.h"
 
@@ -64,6 +66,29 @@ TEST_F(XhtmlSeeds, FlippedBytes) {
         for (int k = 0; k < 6; ++k) bytes[(next() >> 8) % bytes.size()] = static_cast<std::uint8_t>(next() >> 16);
         xhtml_fuzz_one(bytes.data(), bytes.size());
     }
+}
+
+TEST_F(XhtmlSeeds, FormsOfEverySeedWholeCutShortAndFlipped) {
+    // The random numbers' context (multipart boundaries), made on first use, stays.
+    RZ_Math_Random();
+    TakeBaseline();
+    const auto seeds = Seeds();
+    const std::size_t checkedBefore = xhtml_forms_fuzz_checked();
+    std::uint32_t state = 8765;
+    auto next = [&] { return state = state * 1103515245u + 12345u; };
+    for (const auto& [name, bytes] : seeds) {
+        SCOPED_TRACE(name);
+        xhtml_forms_fuzz_one(bytes.data(), bytes.size());
+        for (std::size_t n = 0; n < bytes.size(); n += 53) xhtml_forms_fuzz_one(bytes.data(), n);
+        for (int i = 0; i < 8 && !bytes.empty(); ++i) {
+            Bytes flipped = bytes;
+            for (int k = 0; k < 4; ++k)
+                flipped[(next() >> 8) % flipped.size()] = static_cast<std::uint8_t>(next() >> 16);
+            xhtml_forms_fuzz_one(flipped.data(), flipped.size());
+        }
+    }
+    // The form seed's submissions (GET, URL-encoded and multipart POST) were read back.
+    EXPECT_GT(xhtml_forms_fuzz_checked() - checkedBefore, 20u);
 }
 
 }  // namespace

@@ -54,6 +54,12 @@ public:
     RZ_Status_t AnswerImage(const std::string& url, const std::string& bytes) const;
     // A resolved URL of the handler (UTF-8), "<null>" when it gives none.
     std::string Resolve(const std::string& url) const;
+    // What the root does for a load out of the history and for a page shown
+    // again: the handler deleted and a new one built and initialized over
+    // the root's current history entry; its status.
+    RZ_Status_t Reshow();
+    // The handler the root holds now (a page that replaced this one).
+    void Adopt();
 
 private:
     RZ_Status_t status_ = RZ_STAT_FAILURE;
@@ -73,12 +79,36 @@ RZ_Text_Abstract_t* NewText(const std::string& utf8);
 std::string Props(RZ_LMgr_Box_t* box);
 // Every box of the tree in pre-order.
 std::vector<RZ_LMgr_Box_t*> Boxes(RZ_LMgr_Box_t* tree);
+// The active boxes and active containers of the tree in pre-order.
+std::vector<RZ_LMgr_Box_t*> ActiveBoxes(RZ_LMgr_Box_t* tree);
+// Sends the event to the box's event listener; whether it was absorbed.
+RZ_Uint8 SendEvent(RZ_LMgr_Box_t* box, void* event);
+// The requests pending at the root as "URL reason" (with " POST" for
+// POST and " script" for the owner that leaves the page).
+std::vector<std::string> Requests(RZ_HED_DocumentRoot_t* root);
+// Deletes every pending request of the root.
+void DropRequests(RZ_HED_DocumentRoot_t* root);
+// The root's current history entry (null when none) and the number of
+// entries in its history stack.
+RZ_HED_HistoryEntry_t* CurrentEntry(RZ_HED_DocumentRoot_t* root);
+std::size_t HistorySize(RZ_HED_DocumentRoot_t* root);
+// The Content-Type of the request's header as written, "" without one.
+std::string ContentTypeOf(RZ_HED_UrlRequest_t* request);
+// A variable of the context set from UTF-16 name and value (1, 0 or 10),
+// and its value as UTF-8 ("<null>" when unset).
+RZ_Status_t SetVariable(RZ_HED_Context_t* context, const char16_t* name, const char16_t* value);
+std::string VariableOf(RZ_HED_Context_t* context, const char16_t* name);
 // The first box whose own anchor-id is the text.
 RZ_LMgr_Box_t* BoxWithId(RZ_LMgr_Box_t* tree, const std::string& id);
 // The test file's bytes (tests/NAME).
 std::string ReadFile(const std::string& name);
 
-// The browser test with the dictionaries and the leak check.
-class XhtmlTest : public cxt::MarkupTest {};
+// The browser test with the dictionaries and the leak check, and a
+// browser of the phone that the history stack's pushes reach.
+class XhtmlTest : public cxt::MarkupTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
 
 }  // namespace xt

@@ -5,7 +5,8 @@
 
 #include <cstddef>
 #include "info_server.h"
-#include "JavaTask.h"
+#include "jam.h"
+#include "java_server.h"
 #include "kbd_server.h"
 #include "light_server.h"
 #include "location_server.h"
@@ -27,7 +28,7 @@ const CM_StartEntry kFileStart[] = {group_member_standin_entry(47), {0, 0, nullp
 const CM_StartEntry kMidiStart[] = {group_member_standin_entry(48), {0, 0, nullptr}};
 const CM_StartEntry kVersitStart[] = {group_member_standin_entry(45), {0, 0, nullptr}};
 const CM_StartEntry kTunecontrolStart[] = {group_member_standin_entry(74), {0, 0, nullptr}};
-const CM_StartEntry kJavaStart[] = {group_member_standin_entry(82), {0, 0, nullptr}};
+const CM_StartEntry kJavaStart[] = {{JAVA_SERVER_OBJECT, 0, java_server_create}, {0, 0, nullptr}};
 }  // namespace
 TASK_COMMGR_INSTANCE_START(g_file_commgr, "CM_FILE", 2, 1, kFileStart, 0)
 TASK_COMMGR_INSTANCE_START(g_midi_commgr, "CM_MIDI", 3, 1, kMidiStart, 0)

@@ -764,4 +764,55 @@ TEST_F(Blocks, YbusReceiveAndTransmitShareTheStatusCell) {
     EXPECT_EQ(asic_cell_get(accif::ACCIFFSSR) & accif::ACCIF_FSSR_TX_EMPTY, accif::ACCIF_FSSR_TX_EMPTY);
 }
 
+
+// The YBUS receiver's line queue: the first value is presented at once when
+// the receiver is free, and each acknowledgement of the receive bit presents
+// the next, so the phone takes a queued frame without the injecting thread.
+TEST_F(Blocks, YbusReceiverPresentsItsQueueAsThePhoneAcknowledges) {
+    struct Case {
+        bool one_byte;
+        std::vector<std::uint16_t> values;
+    };
+    const std::uint8_t bytes[] = {0x1E, 0x01, 0x02, 0x03, 0x04};
+    for (const Case& c : {Case{true, {0x1E00, 0x0100, 0x0200, 0x0300, 0x0400}}, Case{false, {0x1E01, 0x0203, 0x0400}}}) {
+        fresh_register_file();
+        if (c.one_byte) asic_cell_set_bits(accif::ACCIFFSSR, accif::ACCIF_FSSR_RX_ONE_BYTE);
+        else asic_cell_clear_bits(accif::ACCIFFSSR, accif::ACCIF_FSSR_RX_ONE_BYTE);
+        bool presented = false;
+        ASSERT_TRUE(accif_ybus_rx_queue(bytes, sizeof bytes, &presented));
+        EXPECT_TRUE(presented);
+        std::vector<std::uint16_t> got;
+        while (simulation_reg_read16(CTSIIIDR2) & CTSI_IIDR2_YBUS_RX) {
+            got.push_back(simulation_reg_read16(accif::ACCIFFRXR));
+            simulation_reg_write16(CTSIIIDR2, CTSI_IIDR2_YBUS_RX);
+            ASSERT_LE(got.size(), c.values.size());
+        }
+        EXPECT_EQ(got, c.values) << c.one_byte;
+        EXPECT_EQ(accif_ybus_rx_waiting(), 0u);
+    }
+
+    // A value still waiting: queueing presents nothing until it is taken.
+    asic_cell_set_bits(accif::ACCIFFSSR, accif::ACCIF_FSSR_RX_ONE_BYTE);
+    asic_cell_put(accif::ACCIFFRXR, 0x5500);
+    asic_cell_set_bits(CTSIIIDR2, CTSI_IIDR2_YBUS_RX);
+    bool presented = true;
+    ASSERT_TRUE(accif_ybus_rx_queue(bytes, 1, &presented));
+    EXPECT_FALSE(presented);
+    EXPECT_EQ(simulation_reg_read16(accif::ACCIFFRXR), 0x5500);
+    simulation_reg_write16(CTSIIIDR2, CTSI_IIDR2_YBUS_RX);
+    EXPECT_EQ(simulation_reg_read16(accif::ACCIFFRXR), 0x1E00);
+    EXPECT_TRUE(simulation_reg_read16(CTSIIIDR2) & CTSI_IIDR2_YBUS_RX);
+    simulation_reg_write16(CTSIIIDR2, CTSI_IIDR2_YBUS_RX);
+
+    // The line holds its size: one byte more is refused whole.
+    asic_cell_set_bits(CTSIIIDR2, CTSI_IIDR2_YBUS_RX);  // nothing is presented meanwhile
+    const std::vector<std::uint8_t> full(ACCIF_YBUS_RX_QUEUE_SIZE, 0x55);
+    EXPECT_TRUE(accif_ybus_rx_queue(full.data(), ACCIF_YBUS_RX_QUEUE_SIZE, &presented));
+    EXPECT_EQ(accif_ybus_rx_waiting(), ACCIF_YBUS_RX_QUEUE_SIZE);
+    EXPECT_FALSE(accif_ybus_rx_queue(bytes, 1, &presented));
+    EXPECT_EQ(accif_ybus_rx_waiting(), ACCIF_YBUS_RX_QUEUE_SIZE);
+    accif_ybus_rx_drop();
+    EXPECT_EQ(accif_ybus_rx_waiting(), 0u);
+}
+
 }  // namespace

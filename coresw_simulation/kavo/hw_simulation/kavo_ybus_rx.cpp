@@ -17,22 +17,13 @@ namespace {
 constexpr std::uint16_t kWakeBit = 0x0004;  // source 21
 constexpr std::uint16_t kRxBit = 0x0001;    // source 23
 constexpr auto kValueWait = std::chrono::seconds(10);
+constexpr auto kNudgeAfter = std::chrono::milliseconds(50);
 
 constexpr std::uint16_t kFiqBacklog = 4;
 
 std::mutex g_turn;
 std::uint8_t g_buffer[YBUS_BUFFER_SIZE + 3];
 unsigned g_number = 1;
-
-// Waits until the phone has taken the previous value; false after 10 s.
-bool PhoneTookValue() {
-    const auto deadline = std::chrono::steady_clock::now() + kValueWait;
-    while (asic_cell_get(CTSIIIDR2) & kRxBit) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -59,27 +50,54 @@ bool RaiseFiq() {
     return true;
 }
 
-// Raises the wake-up source, then hands the bytes over one value per FIQ.
-// While the wake-up bit is still pending from an earlier frame (the awake
-// phone masks it), no further FIQ is raised for it: a raise per frame would
-// pile up in the FIQ line faster than the phone takes them.
+// Raises the wake-up source, then queues the bytes at the receiver, which
+// presents them one value at a time as the phone takes them; returns once
+// every byte has been presented. While the wake-up bit is still pending from
+// an earlier frame (the awake phone masks it), no further FIQ is raised for
+// it: a raise per frame would pile up in the FIQ line faster than the phone
+// takes them. The receiver hands the phone a whole frame within one fast-
+// interrupt dispatch, so a loaded host cannot stretch a frame past the
+// phone's stuck-frame timer. The FIQ is raised again when the phone has
+// taken nothing for a while (a dispatch that ran while the receive source
+// was masked); the frame is given up when it has taken nothing for 10 s.
 bool Feed(const std::uint8_t* bytes, unsigned n) {
     if (!(asic_cell_get(CTSIIIDR2) & kWakeBit)) {
         asic_cell_set_bits(CTSIIIDR2, kWakeBit);
         if (!RaiseFiq()) return false;
     }
-    for (unsigned at = 0; at < n;) {
-        if (!PhoneTookValue()) {
+    bool presented = false;
+    if (!accif_ybus_rx_queue(bytes, n, &presented)) {
+        std::fprintf(stderr, "ybus injection: %u bytes do not fit the receiver's line; frame given up\n", n);
+        return false;
+    }
+    if (presented && !RaiseFiq()) {
+        accif_ybus_rx_drop();
+        return false;
+    }
+    auto last = std::chrono::steady_clock::now();
+    auto nudged = last;
+    unsigned waiting = accif_ybus_rx_waiting();
+    while (waiting > 0) {
+        std::this_thread::yield();
+        const auto now = std::chrono::steady_clock::now();
+        const unsigned left = accif_ybus_rx_waiting();
+        if (left < waiting) {
+            waiting = left;
+            last = nudged = now;
+            continue;
+        }
+        if (now - last > kValueWait) {
+            accif_ybus_rx_drop();
             std::fprintf(stderr, "ybus injection: the phone took no byte for 10 s; frame given up\n");
             return false;
         }
-        std::uint16_t value = static_cast<std::uint16_t>(bytes[at++] << 8);
-        if (!(asic_cell_get(accif::ACCIFFSSR) & accif::ACCIF_FSSR_RX_ONE_BYTE) && at < n) {
-            value = static_cast<std::uint16_t>(value | bytes[at++]);
+        if (now - nudged > kNudgeAfter && (asic_cell_get(CTSIIIDR2) & kRxBit)) {
+            if (!RaiseFiq()) {
+                accif_ybus_rx_drop();
+                return false;
+            }
+            nudged = now;
         }
-        asic_cell_put(accif::ACCIFFRXR, value);
-        asic_cell_set_bits(CTSIIIDR2, kRxBit);
-        if (!RaiseFiq()) return false;
     }
     return true;
 }

@@ -1,7 +1,7 @@
 // YBUS frames from outside the phone: a frame is completed (start byte, the
-// frames-to-go byte 1 and a sequence byte, pad, checksum) and fed into
-// ACCIFFRXR one value per simulated FIQ, each value after the phone has
-// taken the previous one.
+// frames-to-go byte 1 and a sequence byte, pad, checksum) and queued at the
+// YBUS receiver, which presents it in ACCIFFRXR one value at a time as the
+// phone takes them.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,8 @@ constexpr unsigned KAVO_YBUS_MAX_PAYLOAD = 120;
 // frame: bytes 1 to 3 and the payload from byte 6, the payload length in
 // bytes 4 and 5 big-endian, two bytes of room after the payload. Byte 0, the
 // length and the two bytes after the payload are written in place. Returns
-// false when the length is refused or the phone took no value for 10 s.
+// false when the length is refused or the phone took no value for 10 s
+// (the rest of the frame is then dropped).
 // Runs on a thread of its own (never a phone task); callers take turns.
 bool kavo_ybus_rx_deliver(std::uint32_t context, std::uint8_t* frame);
 // Raw line bytes of a test's choosing, fed the same way (wake-up first).

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -57,13 +58,25 @@ std::vector<Record> Take() {
 }
 
 // The hooks start once per process, in a folder of their own (the settings
-// file lies in the working directory).
+// file lies in the working directory), removed after the last test (the
+// phone's threads end the process without its exit handlers).
+char g_folder[] = "/tmp/r740_hooks_XXXXXX";
+
+class FolderRemoval : public ::testing::Environment {
+public:
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(g_folder, ignored);
+    }
+};
+[[maybe_unused]] ::testing::Environment* const g_folder_removal =
+    ::testing::AddGlobalTestEnvironment(new FolderRemoval);
+
 void Start() {
     static std::once_flag once;
     std::call_once(once, [] {
-        char folder[] = "/tmp/r740_hooks_XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        ASSERT_EQ(chdir(folder), 0);
+        ASSERT_NE(mkdtemp(g_folder), nullptr);
+        ASSERT_EQ(chdir(g_folder), 0);
         kavo_os_hooks_recorder_set(&kRecorder);
         kavo_hook_states_init();
     });

@@ -72,6 +72,8 @@ const RZ_Object_DynamicClass_t RZ_Evt_AccessKeyEvent_Class =
     Record(&RZ_Evt_KeyEvent_Class, sizeof(RZ_Evt_AccessKeyEvent_t), nullptr);
 const RZ_Object_DynamicClass_t RZ_Evt_TimerEvent_Class =
     Record(&RZ_Evt_Event_Class, sizeof(RZ_Evt_TimerEvent_t), TimerConstruct);
+const RZ_Object_DynamicClass_t RZ_Evt_SaveToPhoneBookEvent_Class =
+    Record(&RZ_Evt_Event_Class, sizeof(RZ_Evt_SaveToPhoneBookEvent_t), nullptr);
 
 RZ_Status_t RZ_Evt_ActivateEvent_Initialize(RZ_Evt_ActivateEvent_t* event) {
     return RZ_Object_Initialize(&RZ_Evt_ActivateEvent_Class, event);
@@ -99,6 +101,10 @@ RZ_Status_t RZ_Evt_UnicodeKeyEvent_Initialize(RZ_Evt_UnicodeKeyEvent_t* event, R
 
 RZ_Status_t RZ_Evt_AccessKeyEvent_Initialize(RZ_Evt_AccessKeyEvent_t* event) {
     return RZ_Object_Initialize(&RZ_Evt_AccessKeyEvent_Class, event);
+}
+
+RZ_Status_t RZ_Evt_SaveToPhoneBookEvent_Initialize(RZ_Evt_SaveToPhoneBookEvent_t* event) {
+    return RZ_Object_Initialize(&RZ_Evt_SaveToPhoneBookEvent_Class, event);
 }
 
 RZ_Bool RZ_Evt_ActivateEvent_GetFlag(const void* event) {

@@ -43,6 +43,10 @@ struct RZ_Evt_UnicodeKeyEvent_t {
 struct RZ_Evt_AccessKeyEvent_t {
     RZ_Evt_KeyEvent_t super;
 };
+// The view widget's save-to-phone-book command; no fields.
+struct RZ_Evt_SaveToPhoneBookEvent_t {
+    RZ_Evt_Event_t super;
+};
 struct RZ_Evt_TimerEvent_t {
     RZ_Evt_Event_t super;
     RZ_Uint32 value;
@@ -58,6 +62,7 @@ extern const RZ_Object_DynamicClass_t RZ_Evt_ControlKeyEvent_Class;
 extern const RZ_Object_DynamicClass_t RZ_Evt_UnicodeKeyEvent_Class;
 extern const RZ_Object_DynamicClass_t RZ_Evt_AccessKeyEvent_Class;
 extern const RZ_Object_DynamicClass_t RZ_Evt_TimerEvent_Class;
+extern const RZ_Object_DynamicClass_t RZ_Evt_SaveToPhoneBookEvent_Class;
 
 // An activate event in place with every field 0.
 RZ_Status_t RZ_Evt_ActivateEvent_Initialize(RZ_Evt_ActivateEvent_t* event);
@@ -67,5 +72,6 @@ RZ_Status_t RZ_Evt_FocusEvent_Initialize(RZ_Evt_FocusEvent_t* event, RZ_Uint8 fo
 RZ_Status_t RZ_Evt_ControlKeyEvent_Initialize(RZ_Evt_ControlKeyEvent_t* event, RZ_Int32 keyCode);
 RZ_Status_t RZ_Evt_UnicodeKeyEvent_Initialize(RZ_Evt_UnicodeKeyEvent_t* event, RZ_Ucs2 character);
 RZ_Status_t RZ_Evt_AccessKeyEvent_Initialize(RZ_Evt_AccessKeyEvent_t* event);
+RZ_Status_t RZ_Evt_SaveToPhoneBookEvent_Initialize(RZ_Evt_SaveToPhoneBookEvent_t* event);
 // True exactly for an activate event of activation type 1.
 RZ_Bool RZ_Evt_ActivateEvent_GetFlag(const void* event);

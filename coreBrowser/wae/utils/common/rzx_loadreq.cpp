@@ -1,10 +1,11 @@
 #include "rzx_loadreq.h"
 
+#include <cstdint>
 #include <cstring>
 
-#include "FormData.h"
 #include "rz_hed_header.h"
 #include "http_list.h"
+#include "rz_markup_multipart.h"
 #include "rzx_buffer.h"
 #include "rzx_math.h"
 #include "rzx_mem_ujx.h"
@@ -329,10 +330,10 @@ RZ_Status_t RZ_LoadReq_BuildMultipartBody(RZ_Buffer** body, RZ_NVPair_t* postfie
     if (status != RZ_STAT_SUCCESS) return status;
     DrawBoundary(boundary);
     for (int i = 0; i < kBoundaryDraws && BoundaryOccurs(pairs, boundary); ++i) DrawBoundary(boundary);
-    HTTP_Buffer* written = RZ_FormData_BuildMultipart(pairs, boundary, charset);
+    HTTP_Buffer* written = RZ_Markup_Multipart_createBody(pairs, boundary, static_cast<std::uint16_t>(charset));
     if (written) *body = BufferOf(written->data, written->length);
     if (!*body) status = RZ_STAT_OUT_OF_MEMORY;
-    RZ_FormData_FreeResult(written);
+    RZ_Markup_Multipart_deleteBody(written);
     FreePairs(pairs);
     return status;
 }

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr RZ_Int32 kMinimumReserve = 40000;
-constexpr RZ_Int32 kBudgetAboveUse = 250000;
 // The one request size that is served even when the budget is gone.
 constexpr std::size_t kAlwaysServed = 20;
 
@@ -68,7 +67,7 @@ void* RZ_Mem_MallocTracked(std::size_t size) {
         if (g_initFspace == -1) {
             const RZ_Int32 f = ReadFreeBytes();
             g_initFspace = f;
-            g_deltaFspace = std::max(kMinimumReserve, f - kBudgetAboveUse);
+            g_deltaFspace = std::max(kMinimumReserve, f - RZ_MEM_BUDGET_ABOVE_USE);
             g_curFspace = f - g_deltaFspace;
             first = Trace::First;
             firstValues = SnapshotLocked();

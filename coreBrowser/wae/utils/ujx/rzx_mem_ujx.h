@@ -13,6 +13,17 @@
 
 #include "rz_types.h"
 
+// What the browser may use above its first reading of the heap. The phone
+// gives it 250,000 bytes. The heap counts its block headers at the phone's
+// 32-bit size, but the records themselves grow on a 64-bit host: a text box
+// or a continuation piece is 56 bytes here against 32 there, a container or
+// flow box 40 against 24, a property list with its map and vector 72
+// against 44, each property entry 18 against 10, a child slot 8 against 4;
+// text and body buffers keep their size. Real pages at the point where the
+// phone's budget runs out use 1.30 to 1.37 times the heap they would use on
+// the phone, so a 64-bit host has 1.3 times the budget.
+constexpr RZ_Int32 RZ_MEM_BUDGET_ABOVE_USE = sizeof(void*) == 4 ? 250000 : 325000;
+
 // Browser heap: null when the budget or the heap is exhausted.
 void* RZ_Mem_Malloc(std::size_t size);
 void* RZ_Mem_MallocTracked(std::size_t size);

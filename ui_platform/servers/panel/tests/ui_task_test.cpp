@@ -54,7 +54,7 @@
 #include "wgt_phonenum.h"
 #include "wgt_text.h"
 #include "JavaDisplay.h"
-#include "JavaServer.h"
+#include "java_server_script.h"
 #include "wgt_java.h"
 #include "wgt_game.h"
 #include "wgt_keystate.h"
@@ -1243,10 +1243,10 @@ const PANEL_DEFINITION kJavaPanel = {kJavaChildren, kMapJ, kJavaLayout};
 // The Java server lives in the application's task at its link address; the
 // UI task's dynamic object numbers are routed to the UI task.
 void JavaServer() {
-    g_objects[JAVA_SERVER_OBJECT] = kApp;
+    g_objects[SCRIPT_JAVA_OBJECT] = kApp;
     for (std::uint16_t o = 246; o <= 295; ++o) g_objects[o] = kUi;
-    java_server_standin_reset();
-    ASSERT_NE(java_server_standin_create(), nullptr);
+    java_server_script_reset();
+    ASSERT_NE(java_server_script_create(), nullptr);
 }
 
 // Everything the UI task sent so far has reached the application's task.
@@ -1286,7 +1286,7 @@ std::vector<std::uint8_t> Label(std::uint32_t index, std::uint16_t n) {
 }
 
 std::size_t IdCount(std::uint8_t id) {
-    const std::vector<std::uint8_t> ids = java_server_standin_ids();
+    const std::vector<std::uint8_t> ids = java_server_script_ids();
     return static_cast<std::size_t>(std::count(ids.begin(), ids.end(), id));
 }
 
@@ -1328,7 +1328,7 @@ void JavaScenario() {
     Settle();
     auto* widget = static_cast<JavaWidget*>(PanelServer_look_up(handle));
     ASSERT_NE(widget, nullptr);
-    std::vector<std::vector<std::uint8_t>> sent = java_server_standin_requests();
+    std::vector<std::vector<std::uint8_t>> sent = java_server_script_requests();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0], (std::vector<std::uint8_t>{1, 0x01, 0, 3, 1, 2, 3, 4, 0, 0, 0, 0}));
     EXPECT_EQ(sent[1], (std::vector<std::uint8_t>{1, 0x02, 0, 7, 0, 1}));
@@ -1346,7 +1346,7 @@ void JavaScenario() {
     EXPECT_EQ(java_display_standin_calls().front().a, 0x55u);
     // A later draw before the started report sends nothing.
     Redraw(handle);
-    EXPECT_EQ(java_server_standin_requests().size(), 2u);
+    EXPECT_EQ(java_server_script_requests().size(), 2u);
 
     // A message from another sender never reaches the widget; the server's
     // does (43).
@@ -1354,12 +1354,12 @@ void JavaScenario() {
         std::uint8_t* m = CM_KMFMes_Alloc(8);
         const std::uint8_t value[] = {0, 0xA6, 0, 7, 0, 0, 0, 9};
         std::memcpy(m, value, 8);
-        CM_ComMgr_SendToAddress(java_server_standin_starter(), &g_app_a, JAVA_SERVER_RESOURCE, m);
+        CM_ComMgr_SendToAddress(java_server_script_starter(), &g_app_a, SCRIPT_JAVA_RESOURCE, m);
         // A report whose label passes the payload is dropped too.
         std::vector<std::uint8_t> cut = Label(0, 4);
         cut.resize(cut.size() - 3);
-        ASSERT_TRUE(java_server_standin_send(cut));
-        ASSERT_TRUE(java_server_standin_send(Report(0xA6, {9})));
+        ASSERT_TRUE(java_server_script_send(cut));
+        ASSERT_TRUE(java_server_script_send(Report(0xA6, {9})));
         Pump([] { return HasNote(g_state_a, 43); });
         Settle();
         EXPECT_EQ(Codes(g_state_a), (std::vector<std::uint16_t>{36, 43}));
@@ -1367,7 +1367,7 @@ void JavaScenario() {
 
     // State 1: 38, then 42.
     g_state_a.notes.clear();
-    ASSERT_TRUE(java_server_standin_send(Report(0xA1, {1, 0, 0, 0, 0})));
+    ASSERT_TRUE(java_server_script_send(Report(0xA1, {1, 0, 0, 0, 0})));
     Pump([] { return HasNote(g_state_a, 42); });
     EXPECT_EQ(Codes(g_state_a), (std::vector<std::uint16_t>{38, 42}));
     EXPECT_EQ(widget->state, JAVA_RUNNING);
@@ -1387,7 +1387,7 @@ void JavaScenario() {
     SendPanelEvent(&g_app_a, JAVA_KEY, handle, 1, ooc_ptr(&five), 0);
     SendPanelEvent(&g_app_a, JAVA_KEY, handle, 2, ooc_ptr(&five), 0);
     Pump([] { return IdCount(0x07) == 1; });
-    sent = java_server_standin_requests();
+    sent = java_server_script_requests();
     ASSERT_EQ(sent.size(), 5u);
     EXPECT_EQ(sent[2], (std::vector<std::uint8_t>{1, 0x05, 0, 7, 0xFF, 0xFF, 0xFF, 0xFC}));
     EXPECT_EQ(sent[3], (std::vector<std::uint8_t>{1, 0x06, 0, 7, 0, 0, 0, 0x35}));
@@ -1402,14 +1402,14 @@ void JavaScenario() {
     Redraw(handle);
     EXPECT_EQ(IdCount(0x08), 1u);
     EXPECT_EQ(IdCount(0x09), 1u);
-    sent = java_server_standin_requests();
+    sent = java_server_script_requests();
     EXPECT_EQ(sent.back(), (std::vector<std::uint8_t>{1, 0x09, 0, 7}));
 
     // A label of 20 characters for index 5 is kept as 16 in label 2; a
     // status text and a zone change.
     g_state_a.notes.clear();
-    ASSERT_TRUE(java_server_standin_send(Label(5, 20)));
-    ASSERT_TRUE(java_server_standin_send(Report(0xA3, {2})));
+    ASSERT_TRUE(java_server_script_send(Label(5, 20)));
+    ASSERT_TRUE(java_server_script_send(Report(0xA3, {2})));
     Pump([] { return HasNote(g_state_a, 39); });
     EXPECT_EQ(Codes(g_state_a), (std::vector<std::uint16_t>{40, 39}));
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(widget->labels[2])), u"ABCDEFGHIJKLMNOP");
@@ -1420,48 +1420,48 @@ void JavaScenario() {
     // labels that follow are ignored; the end report still gives 46 and is
     // answered with stop (transaction 0).
     g_state_a.notes.clear();
-    ASSERT_TRUE(java_server_standin_send(Report(0xA1, {2, 1, 3, 0, 0})));
-    ASSERT_TRUE(java_server_standin_send(Label(0, 2)));
-    ASSERT_TRUE(java_server_standin_send(Report(0xA1, {0, 1, 0, 0, 0})));
+    ASSERT_TRUE(java_server_script_send(Report(0xA1, {2, 1, 3, 0, 0})));
+    ASSERT_TRUE(java_server_script_send(Label(0, 2)));
+    ASSERT_TRUE(java_server_script_send(Report(0xA1, {0, 1, 0, 0, 0})));
     Pump([] { return HasNote(g_state_a, 46) && IdCount(0x0A) == 1; });
     Settle();
     EXPECT_EQ(Codes(g_state_a), (std::vector<std::uint16_t>{44, 46}));
     EXPECT_EQ(widget->labels[0][0], 0);
     EXPECT_EQ(widget->state, JAVA_ENDED);
     EXPECT_EQ(java_display_standin_active(), 0u);
-    EXPECT_EQ(java_server_standin_requests().back(), (std::vector<std::uint8_t>{0, 0x0A, 0, 7}));
+    EXPECT_EQ(java_server_script_requests().back(), (std::vector<std::uint8_t>{0, 0x0A, 0, 7}));
     Close(g_app_a);
     EXPECT_FALSE(java_display_standin_exists());
 
     // A refused start: 37 with the error value, then 46; nothing further
     // is sent.
-    java_server_standin_reset();
-    java_server_standin_script({7, 5, 0x99, 0, 0});
+    java_server_script_reset();
+    java_server_script_script({7, 5, 0x99, 0, 0});
     handle = OpenJava();
     Pump([] { return HasNote(g_state_a, 46); });
     Settle();
     EXPECT_EQ(Codes(g_state_a), (std::vector<std::uint16_t>{36, 37, 46}));
-    EXPECT_EQ(java_server_standin_ids(), (std::vector<std::uint8_t>{0x01}));
+    EXPECT_EQ(java_server_script_ids(), (std::vector<std::uint8_t>{0x01}));
     Close(g_app_a);
 
     // Destroyed while running: the endpoint stays until the end report,
     // which it answers with stop; nothing reaches the application.
-    java_server_standin_reset();
-    java_server_standin_script({});
+    java_server_script_reset();
+    java_server_script_script({});
     handle = OpenJava();
     Pump([] { return IdCount(0x02) == 1; });
-    ASSERT_TRUE(java_server_standin_send(Report(0xA1, {1, 0, 0, 0, 0})));
+    ASSERT_TRUE(java_server_script_send(Report(0xA1, {1, 0, 0, 0, 0})));
     Pump([] { return HasNote(g_state_a, 42); });
     Close(g_app_a);
     Settle();
     g_state_a.notes.clear();
-    ASSERT_TRUE(java_server_standin_send(Report(0xA1, {0, 1, 0, 0, 0})));
+    ASSERT_TRUE(java_server_script_send(Report(0xA1, {0, 1, 0, 0, 0})));
     Pump([] { return IdCount(0x0A) == 1; });
     Settle();
     EXPECT_TRUE(g_state_a.notes.empty());
-    EXPECT_EQ(java_server_standin_requests().back(), (std::vector<std::uint8_t>{0, 0x0A, 0, 7}));
+    EXPECT_EQ(java_server_script_requests().back(), (std::vector<std::uint8_t>{0, 0x0A, 0, 7}));
 
-    java_server_standin_delete();
+    java_server_script_delete();
     kt::finish();
 }
 
@@ -2139,7 +2139,7 @@ void JavaCoveredScenario() {
     const std::uint32_t handle = OpenJava();
     ASSERT_NE(handle, 0u);
     Pump([] { return IdCount(0x02) == 1; });
-    ASSERT_TRUE(java_server_standin_send(Report(0xA1, {1, 0, 0, 0, 0})));
+    ASSERT_TRUE(java_server_script_send(Report(0xA1, {1, 0, 0, 0, 0})));
     Pump([] { return HasNote(g_state_a, 42); });
     Redraw(handle);
     ASSERT_EQ(java_display_standin_active(), 1u);
@@ -2152,7 +2152,7 @@ void JavaCoveredScenario() {
     Settle();
     EXPECT_TRUE(PollUntil([] { return IdCount(0x08) == 1; }));
     EXPECT_EQ(java_display_standin_active(), 0u);
-    EXPECT_EQ(java_server_standin_requests().back(), (std::vector<std::uint8_t>{1, 0x08, 0, 7}));
+    EXPECT_EQ(java_server_script_requests().back(), (std::vector<std::uint8_t>{1, 0x08, 0, 7}));
 
     // B closes: the MIDlet's panel is drawn again and the MIDlet comes to
     // the foreground once.
@@ -2164,7 +2164,7 @@ void JavaCoveredScenario() {
     EXPECT_EQ(IdCount(0x09), 1u);
     EXPECT_EQ(java_display_standin_active(), 1u);
     Close(g_app_a);
-    java_server_standin_delete();
+    java_server_script_delete();
     kt::finish();
 }
 

@@ -31,8 +31,11 @@ TEST_F(BrowserMem, FirstAllocationSetsReserveAndBudget) {
         RZ_Int32 reserve;
         RZ_Int32 budget;
     };
-    for (const Case c : {Case{200000, 40000, 160000}, Case{500000, 250000, 250000}, Case{260000, 40000, 220000},
-                         Case{300000, 50000, 250000}}) {
+    constexpr RZ_Int32 kBudget = RZ_MEM_BUDGET_ABOVE_USE;
+    constexpr RZ_Uint32 kTop = kBudget + 40000;  // where the reserve starts to grow above its minimum
+    for (const Case c : {Case{200000, 40000, 160000}, Case{2 * kBudget, kBudget, kBudget}, Case{kTop - 1, 40000, kBudget - 1},
+                         Case{kTop, 40000, kBudget}, Case{kTop + 1, 40001, kBudget},
+                         Case{kTop + 10000, 50000, kBudget}}) {
         SCOPED_TRACE(c.freeBytes);
         RZ_Mem_ResetForTest();
         g_freeBytes = c.freeBytes;

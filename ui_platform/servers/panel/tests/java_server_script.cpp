@@ -1,4 +1,4 @@
-#include "JavaServer.h"
+#include "java_server_script.h"
 
 #include <cstring>
 #include <mutex>
@@ -34,7 +34,7 @@ void Answer(zn_address to, std::uint8_t id, std::uint32_t status, bool with_erro
     Put16(m + 2, g_script.instance);
     Put32(m + 4, status);
     if (with_error) Put32(m + 8, error);
-    CM_ComMgr_SendToAddress(to, &g_server, JAVA_SERVER_RESOURCE, m);
+    CM_ComMgr_SendToAddress(to, &g_server, SCRIPT_JAVA_RESOURCE, m);
 }
 
 OocWord MessageIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
@@ -60,38 +60,38 @@ OocWord MessageIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
 }
 
 const OocEvent kEvents[] = {{CL_MESSAGE_IN, MessageIn}, {0, nullptr}};
-const OocClass JavaServerStandin_Class = {&JavaServerStandin_Class, &ConnLayer_Class, kEvents, 1, sizeof(ConnLayer),
+const OocClass JavaServerScript_Class = {&JavaServerScript_Class, &ConnLayer_Class, kEvents, 1, sizeof(ConnLayer),
                                           "JavaServer"};
 
 }  // namespace
 
-void* java_server_standin_create(const JavaServerScript& script) {
+void* java_server_script_create(const JavaServerScript& script) {
     {
         std::lock_guard<std::mutex> lock(g_lock);
         g_script = script;
         g_starter = 0;
     }
-    g_server = ConnLayer{&JavaServerStandin_Class, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
-    if (CM_ComMgr_Register(&g_server, JAVA_SERVER_OBJECT, JAVA_SERVER_RESOURCE) == 0) return nullptr;
+    g_server = ConnLayer{&JavaServerScript_Class, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+    if (CM_ComMgr_Register(&g_server, SCRIPT_JAVA_OBJECT, SCRIPT_JAVA_RESOURCE) == 0) return nullptr;
     CM_ComMgr_SetReady(&g_server);
     return &g_server;
 }
 
-void java_server_standin_delete() {
+void java_server_script_delete() {
     if (g_server.app_index != COMMMGR_NOT_REGISTERED_INDEX) CM_ComMgr_Unregister(&g_server);
 }
 
-void java_server_standin_script(const JavaServerScript& script) {
+void java_server_script_script(const JavaServerScript& script) {
     std::lock_guard<std::mutex> lock(g_lock);
     g_script = script;
 }
 
-std::uint16_t java_server_standin_starter() {
+std::uint16_t java_server_script_starter() {
     std::lock_guard<std::mutex> lock(g_lock);
     return g_starter;
 }
 
-bool java_server_standin_send(const std::vector<std::uint8_t>& body) {
+bool java_server_script_send(const std::vector<std::uint8_t>& body) {
     zn_address to;
     {
         std::lock_guard<std::mutex> lock(g_lock);
@@ -102,22 +102,22 @@ bool java_server_standin_send(const std::vector<std::uint8_t>& body) {
     if (!m) return false;
     m[0] = 0;
     if (!body.empty()) std::memcpy(m + 1, body.data(), body.size());
-    return CM_ComMgr_SendToAddress(to, &g_server, JAVA_SERVER_RESOURCE, m) == 0;
+    return CM_ComMgr_SendToAddress(to, &g_server, SCRIPT_JAVA_RESOURCE, m) == 0;
 }
 
-std::vector<std::vector<std::uint8_t>> java_server_standin_requests() {
+std::vector<std::vector<std::uint8_t>> java_server_script_requests() {
     std::lock_guard<std::mutex> lock(g_lock);
     return g_requests;
 }
 
-std::vector<std::uint8_t> java_server_standin_ids() {
+std::vector<std::uint8_t> java_server_script_ids() {
     std::lock_guard<std::mutex> lock(g_lock);
     std::vector<std::uint8_t> ids;
     for (const auto& r : g_requests) ids.push_back(r.size() >= 2 ? r[1] : 0);
     return ids;
 }
 
-void java_server_standin_reset() {
+void java_server_script_reset() {
     std::lock_guard<std::mutex> lock(g_lock);
     g_requests.clear();
     g_starter = 0;

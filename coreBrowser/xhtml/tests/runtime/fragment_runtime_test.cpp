@@ -1,0 +1,88 @@
+// A page loaded with a fragment on the UI task of the browser's runtime
+// harness: when all its loads have completed, the scroll to the fragment is
+// posted through the Msg dispatcher and happens on a later turn of the UI
+// task's message loop, through the root's document listener.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "BrowserShell.h"
+#include "DocumentRoot.h"
+#include "rz_hed_urlrequest.h"
+#include "rz_hed_urlresponse.h"
+#include "rz_wbxml_dictionary.h"
+#include "rz_xhtml_hypertext.h"
+#include "rzx_buffer.h"
+#include "rzx_mem_ujx.h"
+#include "runtime_harness.h"
+
+namespace {
+
+std::vector<std::string> g_shown;
+
+RZ_Status_t Show(RZ_HED_DocumentListener_t*, RZ_LMgr_Box_t* tree, RZ_Text_Abstract_t* fragment) {
+    RZ_Text_Length_t count = 0;
+    RZ_Bool mustFree = false;
+    RZ_Ucs2* chars = RZ_Text_Abstract_GetUCS2Buffer(fragment, RZ_TEXT_BUFFER_ALIGNED | RZ_TEXT_BUFFER_TERMINATED,
+                                                    &count, &mustFree);
+    std::string text;
+    for (RZ_Text_Length_t i = 0; chars && i < count; ++i) text += static_cast<char>(chars[i]);
+    if (mustFree) RZ_Mem_Free(chars);
+    g_shown.push_back(text);
+    return RZ_HED_FindAnchor(tree, fragment) ? RZ_STAT_SUCCESS : RZ_STAT_NOT_FOUND;
+}
+RZ_HED_DocumentListener_t g_listener = {Show};
+
+RZ_Text_Abstract_t* Text(const char16_t* s) {
+    RZ_Text_Length_t n = 0;
+    while (s[n]) ++n;
+    return RZ_Text_UCS2_New(const_cast<char16_t*>(s), n, RZ_TEXT_COPY);
+}
+
+TEST(FragmentOnTheUiTask, APageLoadedWithAFragmentScrollsAfterAllItsLoadsThroughThePostedMessage) {
+    const int rc = brt::run([] {
+        RZ_WBXML_Dictionary_registerBrowserDictionaries();
+        browser_shell_start(nullptr);
+        const std::uint32_t before = brt::live_blocks();
+        {
+            RZ_HED_DocumentRoot_t* root = RZ_HED_DocumentRoot_New();
+            ASSERT_NE(root, nullptr);
+            root->documentListener = &g_listener;
+            RZ_Text_Abstract_t* url = Text(u"http://example.test/dir/other.html#c");
+            RZ_HED_UrlRequest_t* request = RZ_HED_UrlRequest_New(url, 0, nullptr, nullptr, 5, 0);
+            RZ_HED_UrlResponse_t* response = RZ_HED_UrlResponse_New(url);
+            RZ_Object_Delete(url);
+            const std::string page = "<html><body><p>a</p><img src=\"i.wbmp\" alt=\"i\"/><p id=\"c\">c</p></body></html>";
+            RZ_Buffer* body = RZ_Buffer_New(static_cast<RZ_Uint32>(page.size()));
+            std::memcpy(body->data, page.data(), page.size());
+            body->length = static_cast<RZ_Uint32>(page.size());
+            RZ_HED_UrlResponse_SetBody(response, body);
+            RZ_HED_UrlResponse_SetCharset(response, 4);
+            ASSERT_EQ(RZ_HED_DocumentRoot_SetCurrentEntry(root, request, response), RZ_STAT_SUCCESS);
+            RZ_XHTML_ContentHandler_t* handler = RZ_XHTML_ContentHandler_New(&root->super, request);
+            ASSERT_NE(handler, nullptr);
+            RZ_HED_DocumentRoot_SetChild(root, &handler->super.super);
+            RZ_HED_DocumentNode_t* node = &handler->super.super.super;
+            const auto* cls = RZ_ClassOf<RZ_HED_DocumentNode_Class_t>(node);
+            ASSERT_EQ(cls->initialize(node, response), RZ_STAT_SUCCESS);
+            // The image is still loading: nothing scrolls yet.
+            EXPECT_EQ(root->requests->size(), 1u);
+            EXPECT_TRUE(g_shown.empty());
+            // All loads completed: the scroll is posted, not done in the call.
+            EXPECT_EQ(cls->allLoadsComplete(node), RZ_STAT_SUCCESS);
+            EXPECT_TRUE(g_shown.empty());
+            EXPECT_TRUE(brt::pump_until([] { return !g_shown.empty(); }));
+            EXPECT_EQ(g_shown, (std::vector<std::string>{"c"}));
+            EXPECT_EQ(root->processingDepth, 0u);
+            EXPECT_EQ(root->contentShown, 1u);
+            RZ_Object_Delete(root);
+        }
+        EXPECT_EQ(brt::live_blocks(), before);
+        browser_shell_stop();
+    });
+    EXPECT_EQ(rc, 0);
+}
+
+}  // namespace

@@ -1,0 +1,10 @@
+// libFuzzer entry of jam_attr_fuzz.
+#include <cstddef>
+#include <cstdint>
+
+#include "jam_attr_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    jam_attr_fuzz_one(data, size);
+    return 0;
+}

@@ -1,0 +1,11 @@
+// The Java VM's trace and debugger switches: an environment variable
+// "KVM-trace..." set to "1", or the runtime's boolean property of the
+// switch. Any task; needs only the runtime's properties.
+#pragma once
+
+// On when the variable `env` is "1" or the property `property` (may be
+// null) is set.
+bool kvm_port_switch(const char* env, const char* property);
+// The networking trace of the socket layer ("KVM-tracenetworking",
+// "tracenetworking"): 1 or 0.
+int socket_trace_flag_get();

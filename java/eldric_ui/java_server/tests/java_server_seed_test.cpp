@@ -1,0 +1,47 @@
+// Replays the Java server fuzz target's seeds (every request in its full
+// form, cut and with its fields at their edges) under the build's
+// sanitizers. With R740_WRITE_FUZZ_SEEDS set to a folder they are written
+// there too.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "java_server_fuzz.h"
+#include "seed_replay.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(JavaServerFuzzSeeds, RequestsRunClean) {
+    const std::vector<Bytes> whole = {
+        {1, 0x01, 0, 100, 0, 1, 0, 0x20, 'a', 'r', 'g', 0},  // a start of a suite that is not there
+        {1, 0x01, 0x80, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0},       // exit timeout with bit 15, no suite
+        {1, 0x01, 0, 0, 0, 0, 0, 0, 'x'},                    // no terminator
+        {2, 0x02, 0, 1, 0, 1},
+        {3, 0x03, 0, 1, 0x80, 0},
+        {0, 0x04, 0, 1},
+        {0, 0x05, 0, 1, 0xFF, 0xFF, 0xFF, 0xF9},
+        {0, 0x06, 0, 1, 0, 0, 0, '#'},
+        {0, 0x07, 0, 1, 0, 0, 0, '*'},
+        {0, 0x08, 0, 1},
+        {0, 0x09, 0, 1},
+        {0, 0x0A, 0, 1},
+        {9, 0xF0, 2},
+        {9, 0xF0, 1, 0xF0},
+        {9, 0xF0, 7},
+        {5, 0x81, 0, 0},
+        {0xFF},
+        {},
+    };
+    std::vector<Bytes> seeds;
+    for (const Bytes& b : whole) {
+        seeds.push_back(b);
+        for (std::size_t cut = 1; cut < b.size(); ++cut) seeds.emplace_back(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(cut));
+    }
+    // Answers come for the start, MIDlet start, destroy and common messages.
+    EXPECT_GT(fuzz_seeds_replay(seeds, "java_server", java_server_fuzz_one), 10u);
+}
+
+}  // namespace
