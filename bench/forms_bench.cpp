@@ -13,7 +13,8 @@
 #include <string>
 
 #include "FormBoxes.h"
-#include "UrlRequestResponse.h"
+#include "rz_hed_urlrequest.h"
+#include "rz_hed_urlresponse.h"
 #include "browser_heap_lift.h"
 #include "rz_wbxml_dictionary.h"
 #include "rz_xhtml_formliaison.h"

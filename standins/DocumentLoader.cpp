@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "http_list.h"
 #include "rzx_buffer.h"
 #include "rzx_mem_ujx.h"
 
@@ -131,11 +132,13 @@ RZ_Status_t RZ_HED_Loader_Answer(RZ_HED_Loader_t* loader, RZ_Uint16 transactionI
             body->length = static_cast<RZ_Uint32>(answer.body.size());
             RZ_HED_UrlResponse_SetBody(response, body);
         }
-        RZ_HED_HttpHeader_t* header = RZ_HED_HttpHeader_New(nullptr, 0, 0);
+        HTTP_Headers* list = HTTP_List_New();
+        RZ_ASSERT(list != nullptr);
+        HTTP_Headers_AddField(list, "Content-Type", answer.contentTypeText.c_str(), nullptr);
+        RZ_HED_HttpHeader_t* header = RZ_HED_HttpHeader_New(list, 0, 0);
         RZ_ASSERT(header != nullptr);
-        RZ_HED_HttpHeader_SetContentTypeText(header, answer.contentTypeText.c_str());
-        RZ_HED_UrlResponse_SetHeader(response, header);
-        RZ_HED_UrlResponse_SetCharset(response, RZ_HED_Header_GetCharset(header));
+        RZ_HED_UrlResponse_SetHeader(response, &header->super);
+        RZ_HED_UrlResponse_SetCharset(response, RZ_HED_Header_GetCharset(&header->super));
     }
     const RZ_Status_t status = RecipientClass(record.recipient)
                                    ->processLoad(record.recipient, answer.loadStatus, transactionId, response,

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "UrlRequestResponse.h"
+#include "rz_hed_urlrequest.h"
+#include "rz_hed_urlresponse.h"
 
 // The load-recipient interface: one operation, called with the load's
 // status (1 success), its transaction id, the response (may be null), the

@@ -2,9 +2,11 @@
 
 #include <new>
 
-#include "UrlRequestResponse.h"
-#include "rz_lmgr_container.h"
+#include "rz_adt_vector.h"
+#include "rz_hed_urlrequest.h"
+#include "rz_hed_urlresponse.h"
 #include "rz_lmgr.h"
+#include "rz_lmgr_container.h"
 #include "rzx_mem_ujx.h"
 
 namespace {
@@ -67,7 +69,11 @@ RZ_Status_t FindingShowFragment(RZ_HED_DocumentListener_t*, RZ_LMgr_Box_t* boxTr
     return RZ_HED_FindAnchor(boxTree, fragment) ? RZ_STAT_SUCCESS : RZ_STAT_NOT_FOUND;
 }
 
-RZ_HED_HistoryEntry_t*& Current(RZ_HED_DocumentRoot_t* root) { return (*root->historyStack)[root->historyIndex]; }
+// An entry that no stack took: through its count, as the stack would.
+void Discard(RZ_HED_HistoryEntry_t* entry) {
+    RZ_HED_HistoryEntry_Reserve(entry);
+    RZ_HED_HistoryEntry_Release(entry);
+}
 
 RZ_Status_t Construct(RZ_Object_t* object, va_list* args) {
     const RZ_Status_t status = RZ_HED_DocumentNode_Construct(object, args);
@@ -76,11 +82,11 @@ RZ_Status_t Construct(RZ_Object_t* object, va_list* args) {
     root->super.parent = nullptr;
     root->loader = RZ_HED_Loader_New();
     root->variableContext = RZ_HED_Context_New();
+    root->historyStack = RZ_HED_HistoryStack_New();
     root->requests = new (std::nothrow) std::vector<RZ_HED_PendingRequest_t>();
-    root->historyStack = new (std::nothrow) std::vector<RZ_HED_HistoryEntry_t*>();
     root->appServices = &RZ_HED_RecordingAppServices;
     root->documentListener = &RZ_HED_FindingDocumentListener;
-    return root->loader && root->variableContext && root->requests && root->historyStack ? RZ_STAT_SUCCESS
+    return root->loader && root->variableContext && root->historyStack && root->requests ? RZ_STAT_SUCCESS
                                                                                           : RZ_STAT_OUT_OF_MEMORY;
 }
 
@@ -94,8 +100,13 @@ void Destruct(RZ_Object_t* object) {
     }
     root->requests = nullptr;
     if (root->historyStack) {
-        for (RZ_HED_HistoryEntry_t* entry : *root->historyStack) RZ_Object_Delete(entry);
-        delete root->historyStack;
+        // The stand-in's entries go without telling the host (there may be
+        // no browser to tell): the stack without its vector ends quietly.
+        while (RZ_HED_HistoryStack_GetCount(root->historyStack) > 0)
+            RZ_HED_HistoryStack_RemoveEntryAt(root->historyStack, 0);
+        RZ_Object_Delete(root->historyStack->vector);
+        root->historyStack->vector = nullptr;
+        RZ_Object_Delete(root->historyStack);
     }
     root->historyStack = nullptr;
     if (root->variableContext) RZ_Object_Delete(root->variableContext);
@@ -105,6 +116,11 @@ void Destruct(RZ_Object_t* object) {
 }
 
 RZ_Status_t RootNodeChanged(RZ_HED_DocumentNode_t*, RZ_HED_DocumentNode_t*) { return RZ_STAT_SUCCESS; }
+RZ_Status_t RootGetBoxTree(RZ_HED_DocumentNode_t*, RZ_LMgr_Box_t** boxTree) {
+    *boxTree = nullptr;
+    return RZ_STAT_FAILURE;
+}
+RZ_Status_t RootAllLoadsComplete(RZ_HED_DocumentNode_t*) { return RZ_STAT_SUCCESS; }
 
 // A response for the root: the new document. Its history entry (over a
 // request for the response's URL, reason 5, and a response with its URL,
@@ -113,8 +129,9 @@ RZ_Status_t RootNodeChanged(RZ_HED_DocumentNode_t*, RZ_HED_DocumentNode_t*) { re
 RZ_Status_t RootAttachChild(RZ_HED_DocumentNode_t* node, RZ_HED_DocumentNode_t* child, RZ_Status_t,
                             RZ_HED_UrlResponse_t* response, RZ_Word) {
     auto* root = reinterpret_cast<RZ_HED_DocumentRoot_t*>(node);
-    RZ_HED_UrlRequest_t* request = RZ_HED_UrlRequest_New(response->url, 0, nullptr, nullptr, 5, 0);
-    RZ_HED_UrlResponse_t* kept = request ? RZ_HED_UrlResponse_New(response->url) : nullptr;
+    RZ_Text_Abstract_t* url = RZ_HED_UrlResponse_GetUrl(response);
+    RZ_HED_UrlRequest_t* request = RZ_HED_UrlRequest_New(url, 0, nullptr, nullptr, RZ_HED_REASON_NAVIGATION, 0);
+    RZ_HED_UrlResponse_t* kept = request ? RZ_HED_UrlResponse_New(url) : nullptr;
     RZ_HED_HistoryEntry_t* entry = kept ? RZ_HED_HistoryEntry_New(request, kept) : nullptr;
     if (!entry) {
         if (kept) RZ_Object_Delete(kept);
@@ -122,9 +139,10 @@ RZ_Status_t RootAttachChild(RZ_HED_DocumentNode_t* node, RZ_HED_DocumentNode_t* 
         RZ_Object_Delete(child);
         return RZ_STAT_OUT_OF_MEMORY;
     }
-    RZ_HED_UrlResponse_SetContentType(kept, response->contentType);
-    RZ_HED_UrlResponse_SetCharset(kept, response->charset);
-    if (RZ_HED_HistoryStack_PushEntry(root, entry) != RZ_STAT_SUCCESS) {
+    RZ_HED_UrlResponse_SetContentType(kept, RZ_HED_UrlResponse_GetContentType(response));
+    RZ_HED_UrlResponse_SetCharset(kept, RZ_HED_UrlResponse_GetCharset(response));
+    if (RZ_HED_HistoryStack_PushEntry(root->historyStack, entry) != RZ_STAT_SUCCESS) {
+        Discard(entry);
         RZ_Object_Delete(child);
         return RZ_STAT_OUT_OF_MEMORY;
     }
@@ -152,17 +170,17 @@ const RZ_HED_DocumentNode_Class_t RZ_HED_DocumentRoot_Class = {
      sizeof(RZ_HED_DocumentRoot_t),
      Construct,
      Destruct},
-    RZ_HED_DocumentNode_Class.cancel,
+    RZ_HED_DocumentNode_Cancel,
     RootAttachChild,
     RZ_HED_DocumentNode_Initialize,
     RootNodeChanged,
-    RZ_HED_DocumentNode_Class.getBoxTree,
-    RZ_HED_DocumentNode_Class.handleEvent,
-    RZ_HED_DocumentNode_Class.handleError,
-    RZ_HED_DocumentNode_Class.suspend,
-    RZ_HED_DocumentNode_Class.resume,
-    RZ_HED_DocumentNode_Class.allLoadsComplete,
-    RZ_HED_DocumentNode_Class.processingComplete};
+    RootGetBoxTree,
+    RZ_HED_DocumentNode_HandleEvent,
+    RZ_HED_DocumentNode_HandleError,
+    RZ_HED_DocumentNode_Suspend,
+    RZ_HED_DocumentNode_Resume,
+    RootAllLoadsComplete,
+    RZ_HED_DocumentNode_ProcessingComplete};
 
 RZ_HED_DocumentRoot_t* RZ_HED_DocumentRoot_New() {
     return static_cast<RZ_HED_DocumentRoot_t*>(RZ_Object_New(&RZ_HED_DocumentRoot_Class, nullptr));
@@ -173,7 +191,7 @@ void RZ_HED_DocumentRoot_SetChild(RZ_HED_DocumentRoot_t* root, RZ_HED_ContentHan
     root->child = child;
     if (child) {
         child->super.parent = &root->super;
-        if (RZ_HED_HistoryEntry_t* entry = RZ_HED_HistoryStack_GetEntry(root, 1))
+        if (RZ_HED_HistoryEntry_t* entry = RZ_HED_HistoryStack_GetEntry(root->historyStack, 1))
             RZ_HED_ContentHandler_SetAssociatedHistoryEntry(child, entry);
     }
 }
@@ -182,12 +200,24 @@ RZ_Status_t RZ_HED_DocumentRoot_SetCurrentEntry(RZ_HED_DocumentRoot_t* root, RZ_
                                                 RZ_HED_UrlResponse_t* response) {
     RZ_HED_HistoryEntry_t* entry = RZ_HED_HistoryEntry_New(request, response);
     if (!entry) return RZ_STAT_OUT_OF_MEMORY;
-    if (root->historyStack->empty()) {
-        root->historyStack->push_back(entry);
-        root->historyIndex = 0;
+    RZ_HED_HistoryStack_t* stack = root->historyStack;
+    const RZ_Int8 at = stack->currentIndex;
+    if (at == RZ_HED_HISTORY_NONE || !RZ_HED_HistoryStack_GetEntryAt(stack, at)) {
+        if (RZ_HED_HistoryStack_InsertEntry(stack, entry, RZ_HED_HISTORY_END) != RZ_STAT_SUCCESS) {
+            Discard(entry);
+            return RZ_STAT_OUT_OF_MEMORY;
+        }
     } else {
-        RZ_Object_Delete(Current(root));
-        Current(root) = entry;
+        // In place: the entry before leaves the stack (the handler may still
+        // hold it), the new one takes its index.
+        RZ_HED_HistoryStack_RemoveEntryAt(stack, at);
+        if (!RZ_ADT_DynamicVector_InsertAt(stack->vector, &entry, static_cast<RZ_ADT_Vector_Metric_t>(at))) {
+            stack->currentIndex = static_cast<RZ_Int8>(RZ_HED_HistoryStack_GetCount(stack)) - 1;
+            Discard(entry);
+            return RZ_STAT_OUT_OF_MEMORY;
+        }
+        RZ_HED_HistoryEntry_Reserve(entry);
+        stack->currentIndex = at;
     }
     if (root->child) RZ_HED_ContentHandler_SetAssociatedHistoryEntry(root->child, entry);
     return RZ_STAT_SUCCESS;
@@ -218,37 +248,19 @@ RZ_Status_t RZ_HED_DocumentRoot_EndProcessing(RZ_HED_DocumentRoot_t* root) {
     return RZ_STAT_SUCCESS;
 }
 
-RZ_HED_HistoryEntry_t* RZ_HED_HistoryStack_GetEntry(RZ_HED_DocumentRoot_t* root, RZ_Int32 direction) {
-    if (!root->historyStack || root->historyStack->empty()) return nullptr;
-    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(root->historyIndex) + direction - 1;
-    if (at < 0 || at >= static_cast<std::ptrdiff_t>(root->historyStack->size())) return nullptr;
-    return (*root->historyStack)[static_cast<std::size_t>(at)];
-}
-
-RZ_Status_t RZ_HED_HistoryStack_PushEntry(RZ_HED_DocumentRoot_t* root, RZ_HED_HistoryEntry_t* entry) {
-    if (!entry) return RZ_STAT_BAD_INPUT_PARAM;
-    std::vector<RZ_HED_HistoryEntry_t*>& stack = *root->historyStack;
-    const std::size_t keep = stack.empty() ? 0 : root->historyIndex + 1;
-    for (std::size_t i = keep; i < stack.size(); ++i) RZ_Object_Delete(stack[i]);
-    stack.resize(keep);
-    stack.push_back(entry);
-    root->historyIndex = stack.size() - 1;
-    return RZ_STAT_SUCCESS;
-}
-
-std::size_t RZ_HED_HistoryStack_Size(RZ_HED_DocumentRoot_t* root) { return root->historyStack->size(); }
-
 RZ_Status_t RZ_HED_DocumentRoot_Step(RZ_HED_DocumentRoot_t* root, RZ_Int32 direction) {
-    RZ_HED_HistoryEntry_t* entry = RZ_HED_HistoryStack_GetEntry(root, direction < 0 ? 0 : 2);
-    if (!entry || !entry->request) return RZ_STAT_NOT_FOUND;
-    root->historyIndex = direction < 0 ? root->historyIndex - 1 : root->historyIndex + 1;
-    entry->request->reason = direction < 0 ? 2 : 3;
+    const RZ_Int32 towards = direction < 0 ? RZ_HED_HISTORY_BACK : RZ_HED_HISTORY_FORWARD;
+    RZ_HED_HistoryEntry_t* entry = RZ_HED_HistoryStack_GetEntry(root->historyStack, towards);
+    if (!entry || !entry->urlRequest) return RZ_STAT_NOT_FOUND;
+    RZ_HED_HistoryStack_SetCurrent(root->historyStack, towards);
+    RZ_HED_UrlRequest_SetReason(entry->urlRequest, direction < 0 ? RZ_HED_REASON_BACK : RZ_HED_REASON_FORWARD);
     if (root->child &&
-        RZ_ClassOf<RZ_HED_ContentHandler_Class_t>(root->child)->handleRequest(root->child, entry->request) ==
+        RZ_ClassOf<RZ_HED_ContentHandler_Class_t>(root->child)->handleRequest(root->child, entry->urlRequest) ==
             RZ_STAT_SUCCESS)
         return RZ_STAT_SUCCESS;
-    RZ_HED_UrlRequest_t* load = RZ_HED_UrlRequest_New(entry->request->url, entry->request->method, nullptr, nullptr,
-                                                      entry->request->reason, 0);
+    RZ_HED_UrlRequest_t* load =
+        RZ_HED_UrlRequest_New(RZ_HED_UrlRequest_GetUrl(entry->urlRequest), RZ_HED_UrlRequest_GetMethod(entry->urlRequest),
+                              nullptr, nullptr, RZ_HED_UrlRequest_GetReason(entry->urlRequest), 0);
     if (!load) return RZ_STAT_OUT_OF_MEMORY;
     root->requests->push_back({&root->super, load, 0});
     return RZ_STAT_SUCCESS;
@@ -259,4 +271,15 @@ bool RZ_HED_DocumentRoot_TakeRequest(RZ_HED_DocumentRoot_t* root, std::size_t in
     *out = (*root->requests)[index];
     root->requests->erase(root->requests->begin() + static_cast<std::ptrdiff_t>(index));
     return true;
+}
+
+bool RZ_HED_DocumentRoot_IsRoot(RZ_HED_DocumentNode_t* node) {
+    return RZ_Object_IsInstanceOf(node, &RZ_HED_DocumentRoot_Class);
+}
+
+// The stand-in's requests wait for the test, whoever started them.
+RZ_Status_t RZ_HED_DocumentRoot_CancelLoads(RZ_HED_DocumentNode_t*, RZ_HED_DocumentNode_t*) { return RZ_STAT_SUCCESS; }
+
+RZ_HED_HistoryStack_t* RZ_HED_DocumentRoot_GetHistoryStack(RZ_HED_DocumentNode_t* root) {
+    return RZ_HED_DocumentRoot_IsRoot(root) ? reinterpret_cast<RZ_HED_DocumentRoot_t*>(root)->historyStack : nullptr;
 }

@@ -1,18 +1,18 @@
-// Stand-in for the document root (the document layer comes later): the top
-// node of a document tree, which holds the document's loader, its one
-// content handler, the history stack, the variable context, the document
+// Stand-in for the document root (the real root comes later): the top node
+// of a document tree, which holds the document's loader, its one content
+// handler, the history stack, the variable context, the document
 // listener (the view) that scrolls to fragments, the processing steps, and
 // the requests that nodes start, which the handler may take over and which
 // a test otherwise answers. A response attached to the root replaces the
-// document.
+// document and pushes its history entry (the phone's browser is told).
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "DocumentLoader.h"
-#include "DocumentNodes.h"
-#include "VariableContext.h"
+#include "rz_hed_compositecontenthandler.h"
+#include "rz_hed_context.h"
 
 struct RZ_HED_PendingRequest_t {
     RZ_HED_DocumentNode_t* node;   // the node that started it
@@ -51,8 +51,7 @@ struct RZ_HED_DocumentRoot_t {
     RZ_HED_DocumentNode_t super;
     RZ_HED_Loader_t* loader;                 // owned
     RZ_HED_ContentHandler_t* child;          // owned; null none
-    std::vector<RZ_HED_HistoryEntry_t*>* historyStack;  // owned, oldest first
-    std::size_t historyIndex;                // the current entry's
+    RZ_HED_HistoryStack_t* historyStack;     // owned; the current entry is the page's
     RZ_HED_Context_t* variableContext;       // owned
     std::vector<RZ_HED_PendingRequest_t>* requests;  // in start order
     const RZ_HED_AppServices_t* appServices;         // the recording services
@@ -66,8 +65,9 @@ extern const RZ_HED_DocumentNode_Class_t RZ_HED_DocumentRoot_Class;
 RZ_HED_DocumentRoot_t* RZ_HED_DocumentRoot_New();
 // The root's content handler (owned from now on; the one before deleted).
 void RZ_HED_DocumentRoot_SetChild(RZ_HED_DocumentRoot_t* root, RZ_HED_ContentHandler_t* child);
-// Replaces the current history entry (the stack's first when it is empty)
-// with one over the request and response (taken over); 1 or 10.
+// Replaces the current history entry (appends the first when the stack is
+// empty) with one over the request and response (taken over), without
+// telling the host; 1 or 10.
 RZ_Status_t RZ_HED_DocumentRoot_SetCurrentEntry(RZ_HED_DocumentRoot_t* root, RZ_HED_UrlRequest_t* request,
                                                 RZ_HED_UrlResponse_t* response);
 // Offered to the content handler's handle-request slot first (1: it took
@@ -81,14 +81,6 @@ void* RZ_HED_DocumentRoot_GetContext(RZ_HED_DocumentRoot_t* root, RZ_Uint32 id);
 // content. 1.
 RZ_Status_t RZ_HED_DocumentRoot_BeginProcessing(RZ_HED_DocumentRoot_t* root);
 RZ_Status_t RZ_HED_DocumentRoot_EndProcessing(RZ_HED_DocumentRoot_t* root);
-
-// The history stack: direction 1 gives the current entry, 0 the one before
-// it, 2 the one after it; null when there is none.
-RZ_HED_HistoryEntry_t* RZ_HED_HistoryStack_GetEntry(RZ_HED_DocumentRoot_t* root, RZ_Int32 direction);
-// Deletes the entries after the current one and puts the entry (taken
-// over) after it as the current one; 1 or 10.
-RZ_Status_t RZ_HED_HistoryStack_PushEntry(RZ_HED_DocumentRoot_t* root, RZ_HED_HistoryEntry_t* entry);
-std::size_t RZ_HED_HistoryStack_Size(RZ_HED_DocumentRoot_t* root);
 
 // ---- Test hooks ----
 

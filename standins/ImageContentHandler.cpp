@@ -1,6 +1,7 @@
 #include "ImageContentHandler.h"
 
-#include "UrlRequestResponse.h"
+#include "rz_hed_urlrequest.h"
+#include "rz_hed_urlresponse.h"
 #include "rz_lmgr_image.h"
 
 namespace {

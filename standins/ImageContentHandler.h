@@ -4,7 +4,7 @@
 // image box over the picture through its box-tree slot.
 #pragma once
 
-#include "DocumentNodes.h"
+#include "rz_hed_compositecontenthandler.h"
 #include "ImageFactory.h"
 
 struct RZ_ImageCH_ContentHandler_t {

@@ -12,6 +12,7 @@ struct OptionsList {
 OptionsList g_list;
 std::mutex g_lock;
 std::vector<OptionsListShown> g_shown;
+std::uint32_t g_opened = 0;
 
 OocWord Show(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     const auto* const* strings = ooc_as<const std::uint16_t* const>(a1);
@@ -37,4 +38,14 @@ void options_list_create(std::uint16_t object) {
 std::vector<OptionsListShown> options_list_shown() {
     std::lock_guard<std::mutex> lock(g_lock);
     return g_shown;
+}
+
+void RZ_UJXOptionList_Open() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    ++g_opened;
+}
+
+std::uint32_t options_list_opened() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_opened;
 }

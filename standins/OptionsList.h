@@ -1,6 +1,7 @@
 // Stand-in for the phone's options list object: object 84 of the UI task,
 // which takes the event 0x4291 with a list of UCS-2 strings, their count and
-// a flag, and records them.
+// a flag, and records them; and the reset of the list to its default items,
+// counted.
 #pragma once
 
 #include <cstdint>
@@ -16,3 +17,5 @@ struct OptionsListShown {
     std::uint32_t flag;
 };
 std::vector<OptionsListShown> options_list_shown();
+// How often the document layer reset the list to its default items.
+std::uint32_t options_list_opened();

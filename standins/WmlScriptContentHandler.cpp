@@ -1,12 +1,20 @@
 #include "WmlScriptContentHandler.h"
 
-#include "UrlRequestResponse.h"
+#include "rz_hed_urlrequest.h"
+#include "rz_hed_urlresponse.h"
 #include "rzx_mem_ujx.h"
 #include "rzx_string.h"
 
 namespace {
 
 RZ_WmlScript_ContentHandler_t* Of(void* node) { return static_cast<RZ_WmlScript_ContentHandler_t*>(node); }
+
+// A script runs inside its page: the page keeps it as a child.
+RZ_Status_t Construct(RZ_Object_t* object, va_list* args) {
+    const RZ_Status_t status = RZ_HED_ContentHandler_Construct(object, args);
+    Of(object)->super.embeddable = 1;
+    return status;
+}
 
 void Destruct(RZ_Object_t* object) {
     RZ_Str_Delete(Of(object)->url);
@@ -49,6 +57,7 @@ const RZ_HED_ContentHandler_Class_t RZ_WmlScript_ContentHandler_Class = [] {
     RZ_HED_ContentHandler_Class_t cls = RZ_HED_ContentHandler_Class;
     cls.node.dynamic.base.core.superclass = RZ_Class(&RZ_HED_ContentHandler_Class);
     cls.node.dynamic.instanceSize = sizeof(RZ_WmlScript_ContentHandler_t);
+    cls.node.dynamic.construct = Construct;
     cls.node.dynamic.destruct = Destruct;
     cls.node.initialize = Initialize;
     cls.createBoxTree = NoBoxTree;

@@ -8,7 +8,7 @@
 // the script, as the interpreter would.
 #pragma once
 
-#include "DocumentNodes.h"
+#include "rz_hed_compositecontenthandler.h"
 
 // The WMLScript browser library of a page: a secondary interface.
 struct IWmlBrowserLib_Class_t {

@@ -8,7 +8,7 @@
 // entry of `a` is applied as !important.
 #pragma once
 
-#include "DomHelper.h"
+#include "rz_hed_domhelper.h"
 #include "rz_css_property.h"
 #include "rz_lmgr_box.h"
 #include "rz_wbxml_dictionary.h"

@@ -1,6 +1,6 @@
 #include "rz_css_matcher.h"
 
-#include "DocumentNodes.h"
+#include "rz_hed_compositecontenthandler.h"
 #include "rz_evt.h"
 #include "rz_text.h"
 #include "rzx_mem_ujx.h"

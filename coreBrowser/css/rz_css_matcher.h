@@ -7,7 +7,7 @@
 // only the rules of its own tag token and those without an element name.
 #pragma once
 
-#include "DomHelper.h"
+#include "rz_hed_domhelper.h"
 #include "rz_css_parser.h"
 #include "rz_dom.h"
 #include "rz_wbxml_dictionary.h"

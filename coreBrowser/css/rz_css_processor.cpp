@@ -1,7 +1,8 @@
 #include "rz_css_processor.h"
 
 #include "DocumentRoot.h"
-#include "UrlRequestResponse.h"
+#include "rz_hed_urlrequest.h"
+#include "rz_hed_urlresponse.h"
 #include "rz_css_declaration.h"
 #include "rz_css_matcher.h"
 #include "rzx_mem_ujx.h"
@@ -240,7 +241,7 @@ RZ_Status_t RZ_CSS_Processor_ProcessResponse(RZ_Object_t* recipient, RZ_Status_t
     RZ_Status_t result = RZ_STAT_SUCCESS;
     if (load->loadType == RZ_CSS_LOAD_STYLE_SHEET) {
         // The charset parameter of the Content-Type; 253 (none) counts as 0.
-        RZ_HED_HttpHeader_t* header = RZ_HED_UrlResponse_GetHeader(response);
+        RZ_HED_Header_t* header = RZ_HED_UrlResponse_GetHeader(response);
         const RZ_Uint32 charset = header ? RZ_HED_Header_GetCharset(header) : 0;
         result = RZ_CSS_Processor_SheetLoaded(processor, data, length, charset, load->bufferIndex);
     } else if (load->loadType == RZ_CSS_LOAD_IMAGE) {

@@ -8,8 +8,8 @@
 #pragma once
 
 #include "rz_css_imagelist.h"
-#include "DocumentNodes.h"
-#include "DomHelper.h"
+#include "rz_hed_compositecontenthandler.h"
+#include "rz_hed_domhelper.h"
 #include "rz_css_rulelist.h"
 #include "rz_lmgr_box.h"
 

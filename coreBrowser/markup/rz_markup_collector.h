@@ -5,7 +5,7 @@
 // validator that input boxes ask whether their text matches a format mask.
 #pragma once
 
-#include "DocumentNodes.h"
+#include "rz_hed_compositecontenthandler.h"
 #include "FormBoxes.h"
 #include "rz_adt_vector.h"
 #include "rz_lmgr.h"

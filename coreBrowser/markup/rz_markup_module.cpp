@@ -1,6 +1,6 @@
 #include "rz_markup_module.h"
 
-#include "DomHelper.h"
+#include "rz_hed_domhelper.h"
 
 const RZ_Markup_WBXMLModule_Class_t RZ_Markup_WBXMLModule_Class = {
     {&RZ_Object_Core_Class, RZ_Object_Core_QuerySecondary}, RZ_Markup_WBXMLModule_getElementHandler, 0, nullptr};

@@ -82,6 +82,30 @@ void SimUcs2ToAscii(char* out, std::size_t size, const std::uint16_t* text) {
     out[n] = '\0';
 }
 
+std::string SimUcs2UrlToAscii(const std::uint16_t* url) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    const auto escape = [&](unsigned byte) {
+        out += '%';
+        out += kHex[byte >> 4];
+        out += kHex[byte & 15];
+    };
+    for (const std::uint16_t* p = url; p && *p; ++p) {
+        const unsigned c = *p;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            escape(0xC0 | (c >> 6));
+            escape(0x80 | (c & 0x3F));
+        } else {
+            escape(0xE0 | (c >> 12));
+            escape(0x80 | ((c >> 6) & 0x3F));
+            escape(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
 SimRewrite SimPseudoHostRewrite(const char* url, std::string* fileUrl) {
     const std::size_t prefix = sizeof kSimPseudoHostPrefix - 1;
     if (!url || ::strncasecmp(url, kSimPseudoHostPrefix, prefix) != 0) return SimRewrite::NotPseudoHost;

@@ -69,3 +69,6 @@ void SimProxyMirror(int set, int proxySwitch, std::uint16_t port, const std::uin
 // UCS-2 to 8-bit: copies until the end, the first character of 128 or more,
 // or `size` - 1 characters; the output always ends with a zero.
 void SimUcs2ToAscii(char* out, std::size_t size, const std::uint16_t* text);
+// A UCS-2 URL as 8-bit text of any length: characters above 0x7F become %XX
+// of their UTF-8 bytes (upper-case digits), escapes already there stay.
+std::string SimUcs2UrlToAscii(const std::uint16_t* url);

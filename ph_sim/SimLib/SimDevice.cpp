@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "SimBrowserInterface.h"
@@ -412,16 +413,16 @@ void SimBrowserHistoryCleared() {
 }
 
 void SimBrowserHistoryPushed(const std::uint16_t* url) {
-    char text[512];
-    SimUcs2ToAscii(text, sizeof text, url);
-    const std::size_t size = std::strlen(text) + 1;
+    // The whole URL, characters above ASCII escaped.
+    const std::string text = SimUcs2UrlToAscii(url);
+    const std::size_t size = text.size() + 1;
     char* copy = static_cast<char*>(SimPhone().heapAlloc(size));
-    if (copy) SimPhone().heapCopy(copy, text, size);
+    if (copy) SimPhone().heapCopy(copy, text.c_str(), size);
     SimUiMessage* message = SimBrowserManagerGet()->PushHistory(copy);
     // Without a message nobody took the copy over.
     if (!message || message->a != copy) SimPhone().heapFree(copy);
     SimUiMessageSendAndFree(message);
-    Browser_History_Pushed(text);
+    Browser_History_Pushed(text.c_str());
 }
 
 void SimBrowserHistoryTrimmed() {

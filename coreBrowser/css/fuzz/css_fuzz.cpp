@@ -10,6 +10,8 @@
 #include "rz_css_defaultstyle.h"
 #include "rz_css_processor.h"
 #include "rz_evt.h"
+#include "rz_hed_urlrequest.h"
+#include "rz_hed_urlresponse.h"
 #include "rz_htmlp_parser.h"
 #include "rz_lmgr_container.h"
 #include "rzx_mem_ujx.h"
@@ -79,7 +81,12 @@ void css_fuzz_one(const std::uint8_t* data, std::size_t size) {
                            : nullptr;
         RZ_CSS_Processor_t* processor = owner ? RZ_CSS_Processor_New() : nullptr;
         if (processor) {
-            RZ_HED_ContentHandler_SetRequestUrl(owner, reinterpret_cast<const RZ_Ucs2*>(u"http://fuzz.test/a/b.html"));
+            RZ_Text_Abstract_t* url = RZ_Text_UCS2_New(
+                const_cast<RZ_Ucs2*>(reinterpret_cast<const RZ_Ucs2*>(u"http://fuzz.test/a/b.html")), 0, RZ_TEXT_COPY);
+            RZ_HED_DocumentRoot_SetCurrentEntry(root, RZ_HED_UrlRequest_New(url, 0, nullptr, nullptr, 1, 0),
+                                                RZ_HED_UrlResponse_New(url));
+            RZ_Object_Delete(url);
+            RZ_HED_ContentHandler_SetAssociatedHistoryEntry(owner, RZ_HED_HistoryStack_GetEntry(root->historyStack, 1));
             processor->owner = owner;
             processor->super.dictionary = &RZ_WBXML_XhtmlDictionary;
             if (RZ_CSS_BufferList_Append(processor->super.bufferList, nullptr, 0, 0, 0) == RZ_STAT_SUCCESS) {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "rz_hed_urlrequest.h"
+#include "rz_hed_urlresponse.h"
 #include "rz_htmlp_parser.h"
 #include "rz_lmgr_container.h"
 #include "rz_text.h"
@@ -271,8 +273,14 @@ const RZ_HED_ContentHandler_Class_t kTestHandlerClass = [] {
 Document::Document(const std::string& url) {
     root = RZ_HED_DocumentRoot_New();
     handler = static_cast<TestHandler*>(RZ_Object_New(&kTestHandlerClass, &root->super));
+    // The page's history entry gives the handler its request URL.
     const std::u16string wide = bt::U(url);
-    RZ_HED_ContentHandler_SetRequestUrl(&handler->super, bt::P(wide));
+    RZ_Text_Abstract_t* text = RZ_Text_UCS2_New(const_cast<RZ_Ucs2*>(bt::P(wide)), 0, RZ_TEXT_COPY);
+    RZ_HED_DocumentRoot_SetCurrentEntry(root, RZ_HED_UrlRequest_New(text, 0, nullptr, nullptr, 1, 0),
+                                        RZ_HED_UrlResponse_New(text));
+    RZ_Object_Delete(text);
+    RZ_HED_ContentHandler_SetAssociatedHistoryEntry(&handler->super,
+                                                    RZ_HED_HistoryStack_GetEntry(root->historyStack, 1));
     processor = RZ_CSS_Processor_New();
     processor->owner = &handler->super;
     processor->super.dictionary = &RZ_WBXML_XhtmlDictionary;

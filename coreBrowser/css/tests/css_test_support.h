@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "DocumentRoot.h"
-#include "DomHelper.h"
+#include "rz_hed_domhelper.h"
 #include "cxml_test_support.h"
 #include "rz_css_parser.h"
 #include "rz_css_processor.h"

@@ -329,6 +329,7 @@ void MakeTree(Tree* tree, bool partialListener) {
     tree->view = NewTestView(&tree->dc->super, partialListener);
     tree->view->refreshed = &tree->refreshed;
     tree->root = RZ_LMgr_RootBox_New(0);
+    if (!tree->root) return;  // out of memory: the caller sees no root
     tree->root->boxTreeListener = &tree->view->listener;
     tree->root->blinkEnabled = 1;
 }

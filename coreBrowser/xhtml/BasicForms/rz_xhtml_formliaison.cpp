@@ -1,6 +1,6 @@
 #include "rz_xhtml_formliaison.h"
 
-#include "DomHelper.h"
+#include "rz_hed_domhelper.h"
 #include "rz_lmgr_visitor.h"
 #include "rzx_mem_ujx.h"
 #include "rzx_string.h"

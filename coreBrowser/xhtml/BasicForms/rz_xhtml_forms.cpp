@@ -1,6 +1,6 @@
 #include "BrowserImages.h"
 #include "DocumentRoot.h"
-#include "DomHelper.h"
+#include "rz_hed_domhelper.h"
 #include "ImageContentHandler.h"
 #include "rz_lmgr.h"
 #include "rz_markup_collector.h"
@@ -133,7 +133,7 @@ RZ_Status_t CreateInputBox(RZ_XHTML_ContentHandler_t* contentHandler, RZ_DOM_Nod
 RZ_Status_t CreateImageButtonBox(RZ_XHTML_ContentHandler_t* contentHandler, RZ_DOM_Node_t* node,
                                  RZ_XHTML_FormLiaison_t* liaison, RZ_HED_EventHandler_t* events, RZ_LMgr_Box_t** out) {
     RZ_HED_DocumentNode_t* child =
-        RZ_HED_CompositeNode_LookupChild(&contentHandler->super, reinterpret_cast<RZ_Word>(node));
+        RZ_HED_CompositeNode_LookupChild(&contentHandler->super.composite, reinterpret_cast<RZ_Word>(node));
     RZ_ImageCH_ContentHandler_t* imageHandler =
         RZ_Object_IsInstanceOf(child, &RZ_ImageCH_ContentHandler_Class)
             ? reinterpret_cast<RZ_ImageCH_ContentHandler_t*>(child)
@@ -692,7 +692,10 @@ void RZ_XHTML_ContentHandler_FileControlValues(RZ_XHTML_ContentHandler_t* handle
             RZ_Mem_Free(type);
             if (password) RZ_XHTML_ControlSet_SetValue(set, node, nullptr);
         }
-        RZ_HED_ContentData_Set(handler->historyContentData, &RZ_XHTML_ControlSet_TakeValueVector(set)->super.core);
+        RZ_Object_t* values = &RZ_XHTML_ControlSet_TakeValueVector(set)->super.core;
+        if (RZ_ClassOf<RZ_Object_Shared_Class_t>(handler->historyContentData)
+                ->setObject(handler->historyContentData, values) != RZ_STAT_SUCCESS)
+            RZ_Object_Delete(values);
     }
     RZ_Object_Delete(set);
     handler->controlSet = nullptr;

@@ -1,6 +1,7 @@
-#include "DomHelper.h"
-#include "HttpHeaderObject.h"
-#include "UrlRequestResponse.h"
+#include "rz_hed_domhelper.h"
+#include "rz_hed_header.h"
+#include "rz_hed_urlrequest.h"
+#include "rz_hed_urlresponse.h"
 #include "rz_xhtml_formliaison.h"
 #include "rzx_buffer.h"
 #include "rzx_loadreq.h"
@@ -245,12 +246,14 @@ RZ_Status_t RZ_XHTML_FormLiaison_Submit(RZ_FBox_FormLiaison_t* object, RZ_DOM_No
     if (status == RZ_STAT_SUCCESS) {
         RZ_Text_Abstract_t* text = RZ_Text_UCS2_New(resultUrl, RZ_Str_Strlen(resultUrl), RZ_TEXT_TAKE_OWNERSHIP);
         resultUrl = nullptr;
-        request = text ? RZ_HED_UrlRequest_New(text, static_cast<RZ_Uint8>(resultMethod), header, body, 5, 0) : nullptr;
+        request = text ? RZ_HED_UrlRequest_New(text, static_cast<RZ_Uint8>(resultMethod), header ? &header->super : nullptr,
+                                                body, RZ_HED_REASON_NAVIGATION, 0)
+                       : nullptr;
         if (text) RZ_Object_Delete(text);
         if (request) {
             header = nullptr;
             body = nullptr;
-            RZ_HED_UrlRequest_SetCacheMode(request, post ? 3 : 0);
+            RZ_HED_UrlRequest_SetCacheMode(request, post ? RZ_HED_CACHE_RELOAD : RZ_HED_CACHE_NORMAL);
             status = RZ_XHTML_ContentHandler_StartRequest(handler, request, 0);
             if (status != RZ_STAT_SUCCESS) {
                 RZ_Object_Delete(request);

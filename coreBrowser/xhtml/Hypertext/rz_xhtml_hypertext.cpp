@@ -1,5 +1,6 @@
 #include "DocumentRoot.h"
-#include "UrlRequestResponse.h"
+#include "rz_hed_urlrequest.h"
+#include "rz_hed_urlresponse.h"
 #include "rz_evt.h"
 #include "rz_lmgr.h"
 #include "rz_xhtml_hypertext.h"
@@ -227,7 +228,7 @@ RZ_Uint8 RZ_XHTML_aElementHandler_ProcessEvent(const RZ_XHTML_ElementHandler_t* 
                                                RZ_XHTML_ContentHandler_t* contentHandler, RZ_DOM_Node_t* element,
                                                RZ_LMgr_Box_t* box, void* event) {
     RZ_XHTML_ElementHandler_ApplyStyles(handler, contentHandler, element, box, event);
-    if (RZ_HED_CompositeNode_LookupChild(&contentHandler->super, RZ_XHTML_ScriptKey()))
+    if (RZ_HED_CompositeNode_LookupChild(&contentHandler->super.composite, RZ_XHTML_ScriptKey()))
         return RZ_XHTML_ABSORBED_WHILE_SCRIPT;
     if (RZ_Evt_ActivateEvent_GetFlag(event)) return 0;
     return RZ_XHTML_aElementHandler_Activate(handler, contentHandler, element, event);

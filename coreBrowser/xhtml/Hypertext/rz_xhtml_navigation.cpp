@@ -1,7 +1,8 @@
 #include <cstddef>
 
 #include "DocumentRoot.h"
-#include "UrlRequestResponse.h"
+#include "rz_hed_urlrequest.h"
+#include "rz_hed_urlresponse.h"
 #include "rz_xhtml_hypertext.h"
 #include "rzx_ctx_ujx.h"
 #include "rzx_logger_ujx.h"
@@ -133,15 +134,20 @@ RZ_Status_t RZ_XHTML_ContentHandler_HandleIntraPageNavigation(RZ_XHTML_ContentHa
     if (!historyLoad) {
         RZ_HED_ContentHandler_t* contentHandler = &handler->super.super;
         RZ_Text_Abstract_t* url = RZ_HED_UrlRequest_GetUrl(request);
-        auto* entry = static_cast<RZ_HED_HistoryEntry_t*>(
-            RZ_ClassOf<RZ_HED_ContentHandler_Class_t>(contentHandler)->cloneHistoryEntry(contentHandler, url, url));
+        RZ_HED_HistoryEntry_t* entry =
+            RZ_ClassOf<RZ_HED_ContentHandler_Class_t>(contentHandler)->cloneHistoryEntry(contentHandler, url, url);
         if (!entry) return RZ_STAT_OUT_OF_MEMORY;
-        const RZ_Status_t pushed = RZ_HED_HistoryStack_PushEntry(root, entry);
-        if (pushed != RZ_STAT_SUCCESS) return pushed;
+        const RZ_Status_t pushed = RZ_HED_HistoryStack_PushEntry(root->historyStack, entry);
+        if (pushed != RZ_STAT_SUCCESS) {
+            // No stack took it: its count ends it.
+            RZ_HED_HistoryEntry_Reserve(entry);
+            RZ_HED_HistoryEntry_Release(entry);
+            return pushed;
+        }
         RZ_Object_Delete(request);
     }
     return RZ_HED_ContentHandler_SetAssociatedHistoryEntry(&handler->super.super,
-                                                           RZ_HED_HistoryStack_GetEntry(root, 1));
+                                                           RZ_HED_HistoryStack_GetEntry(root->historyStack, RZ_HED_HISTORY_CURRENT));
 }
 
 RZ_Status_t RZ_XHTML_ContentHandler_HandleRequest(RZ_HED_ContentHandler_t* contentHandler,
@@ -195,7 +201,7 @@ RZ_Status_t RZ_XHTML_ContentHandler_AttachChild(RZ_HED_DocumentNode_t* node, RZ_
         child->parent = &root->super;
         return NodeClass(&root->super)->attachChild(&root->super, child, loadStatus, response, 0);
     }
-    return RZ_HED_CompositeContentHandler_AttachChildSlot(node, child, loadStatus, response, owner);
+    return RZ_HED_CompositeContentHandler_AttachChild(node, child, loadStatus, response, owner);
 }
 
 // ---- The WMLScript browser library ----
@@ -219,16 +225,22 @@ RZ_Status_t LibInit(RZ_Object_t*) {
 RZ_Status_t LibGetVar(RZ_Object_t* lib, const RZ_Ucs2* name, RZ_Ucs2** value) {
     *value = nullptr;
     RZ_HED_Context_t* context = RZ_XHTML_ContentHandler_GetVariableContext(HandlerOf(lib));
-    const RZ_Ucs2* found = context && name ? RZ_HED_Context_GetValue(context, name) : nullptr;
+    RZ_String_t key{};
+    if (!context || !name || RZ_String_initFromUCS2(&key, name) != RZ_STAT_SUCCESS) return RZ_STAT_FAILURE;
+    const RZ_String_t* found = RZ_HED_Context_GetValue(context, &key);
     if (!found) return RZ_STAT_FAILURE;
-    *value = RZ_Str_Strdup(found);
+    static const RZ_Ucs2 kEmpty[] = {0};
+    *value = RZ_Str_Strdup(found->storage ? static_cast<const RZ_Ucs2*>(found->storage) : kEmpty);
     return *value ? RZ_STAT_SUCCESS : RZ_STAT_OUT_OF_MEMORY;
 }
 
 RZ_Status_t LibSetVar(RZ_Object_t* lib, const RZ_Ucs2* name, const RZ_Ucs2* value) {
     RZ_HED_Context_t* context = RZ_XHTML_ContentHandler_GetVariableContext(HandlerOf(lib));
-    if (!context) return RZ_STAT_FAILURE;
-    return RZ_HED_Context_SetVariable(context, name, value);
+    RZ_String_t key{};
+    RZ_String_t text{};
+    if (!context || !name || RZ_String_initFromUCS2(&key, name) != RZ_STAT_SUCCESS) return RZ_STAT_FAILURE;
+    if (value && RZ_String_initFromUCS2(&text, value) != RZ_STAT_SUCCESS) return RZ_STAT_FAILURE;
+    return RZ_HED_Context_SetVariable(context, &key, value ? &text : nullptr);
 }
 
 RZ_Status_t LibGo(RZ_Object_t* lib, const RZ_Ucs2* url, const RZ_Ucs2* parameter, RZ_Object_t* header) {
@@ -237,7 +249,7 @@ RZ_Status_t LibGo(RZ_Object_t* lib, const RZ_Ucs2* url, const RZ_Ucs2* parameter
     handler->pendingGoUrl = url ? RZ_Str_Strdup(url) : nullptr;
     handler->pendingGoParameter = parameter ? RZ_Str_Strdup(parameter) : nullptr;
     handler->pendingGoHeader =
-        header ? RZ_HED_HttpHeader_Clone(reinterpret_cast<RZ_HED_HttpHeader_t*>(header)) : nullptr;
+        header ? RZ_HED_Header_Clone(reinterpret_cast<RZ_HED_Header_t*>(header)) : nullptr;
     if ((url && !handler->pendingGoUrl) || (parameter && !handler->pendingGoParameter) ||
         (header && !handler->pendingGoHeader)) {
         RZ_XHTML_ContentHandler_DiscardPendingGo(handler);
@@ -278,7 +290,7 @@ const IWmlBrowserLib_Class_t RZ_XHTML_ContentHandler_IWmlBrowserLib_Class = {
 RZ_Status_t RZ_XHTML_ContentHandler_RunPendingGo(RZ_XHTML_ContentHandler_t* handler) {
     RZ_Text_Abstract_t* url = OwningText(handler->pendingGoUrl);
     handler->pendingGoUrl = nullptr;
-    RZ_HED_HttpHeader_t* header = handler->pendingGoHeader;
+    RZ_HED_Header_t* header = handler->pendingGoHeader;
     handler->pendingGoHeader = nullptr;
     RZ_Mem_Free(handler->pendingGoParameter);
     handler->pendingGoParameter = nullptr;
@@ -304,12 +316,12 @@ RZ_Status_t RZ_XHTML_ContentHandler_ScriptBegin(RZ_Object_t* listener, RZ_Word) 
 RZ_Status_t RZ_XHTML_ContentHandler_ScriptEnd(RZ_Object_t* listener, RZ_Word, RZ_Word) {
     RZ_XHTML_ContentHandler_t* handler = HandlerOf(listener);
     RZ_Ucs2* scriptUrl = nullptr;
-    if (RZ_HED_DocumentNode_t* child = RZ_HED_CompositeNode_LookupChild(&handler->super, RZ_XHTML_ScriptKey())) {
+    if (RZ_HED_DocumentNode_t* child = RZ_HED_CompositeNode_LookupChild(&handler->super.composite, RZ_XHTML_ScriptKey())) {
         if (RZ_Object_IsInstanceOf(child, &RZ_WmlScript_ContentHandler_Class))
             if (const RZ_Ucs2* url =
                     RZ_WmlScript_ContentHandler_GetUrl(reinterpret_cast<RZ_WmlScript_ContentHandler_t*>(child)))
                 scriptUrl = RZ_Str_Strdup(url);
-        RZ_HED_CompositeNode_DeleteChild(&handler->super, RZ_XHTML_ScriptKey());
+        RZ_HED_CompositeNode_DeleteChild(&handler->super.composite, RZ_XHTML_ScriptKey());
     }
     if (handler->pendingGoUrl) RZ_XHTML_ContentHandler_RunPendingGo(handler);
     RZ_HED_DocumentRoot_t* root = RZ_XHTML_ContentHandler_GetDocumentRoot(handler);

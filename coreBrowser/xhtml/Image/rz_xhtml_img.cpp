@@ -80,7 +80,7 @@ RZ_Status_t RZ_XHTML_imgElementHandler_CreateBoxTree(const RZ_XHTML_ElementHandl
             break;
         }
         RZ_HED_DocumentNode_t* child =
-            RZ_HED_CompositeNode_LookupChild(&contentHandler->super, reinterpret_cast<RZ_Word>(element));
+            RZ_HED_CompositeNode_LookupChild(&contentHandler->super.composite, reinterpret_cast<RZ_Word>(element));
         auto* imageHandler = RZ_LMgr_Box_IsExactly(child, &RZ_ImageCH_ContentHandler_Class)
                                  ? reinterpret_cast<RZ_ImageCH_ContentHandler_t*>(child)
                                  : nullptr;

@@ -70,28 +70,28 @@ const RZ_XHTML_ContentHandler_Class_t RZ_XHTML_ContentHandler_Class = {
         sizeof(RZ_XHTML_ContentHandler_t),
         RZ_XHTML_ContentHandler_Construct,
         RZ_XHTML_ContentHandler_Destruct},
-       RZ_HED_CompositeContentHandler_Class.handler.node.cancel,
+       RZ_HED_CompositeContentHandler_CancelChildren,
        RZ_XHTML_ContentHandler_AttachChild,
        RZ_XHTML_ContentHandler_Initialize,
        RZ_XHTML_ContentHandler_NodeChanged,
        RZ_HED_CompositeContentHandler_GetBoxTree,
        RZ_XHTML_ContentHandler_ProcessEvent,
-       RZ_HED_CompositeContentHandler_Class.handler.node.handleError,
+       RZ_HED_DocumentNode_HandleError,
        RZ_XHTML_ContentHandler_Suspend,
        RZ_HED_CompositeContentHandler_ResumeChildren,
        RZ_XHTML_ContentHandler_AllLoadsCompleted,
-       RZ_HED_CompositeContentHandler_Class.handler.node.processingComplete},
-      RZ_HED_CompositeContentHandler_LoseFocus,
-      RZ_HED_CompositeContentHandler_GainFocus,
+       RZ_HED_DocumentNode_ProcessingComplete},
+      RZ_HED_CompositeContentHandler_ChildrenLoseFocus,
+      RZ_HED_CompositeContentHandler_ChildrenGainFocus,
       RZ_XHTML_ContentHandler_GetTitle,
-      RZ_HED_CompositeContentHandler_Class.handler.getUrl,
+      RZ_HED_ContentHandler_GetUrl,
       RZ_XHTML_ContentHandler_ResolveUrl,
-      RZ_HED_CompositeContentHandler_Class.handler.createHistoryEntry,
-      RZ_HED_CompositeContentHandler_Class.handler.cloneHistoryEntry,
-      RZ_HED_CompositeContentHandler_Class.handler.createHistoryResponse,
+      RZ_HED_ContentHandler_CreateHistoryEntry,
+      RZ_HED_ContentHandler_CloneHistoryEntry,
+      RZ_HED_ContentHandler_CreateHistoryResponse,
       RZ_XHTML_ContentHandler_CreateBoxTree,
       RZ_XHTML_ContentHandler_HandleRequest,
-      RZ_HED_CompositeContentHandler_Class.handler.supportsFeature}},
+      RZ_HED_ContentHandler_SupportsFeature}},
     sizeof kModules / sizeof kModules[0],
     kModules};
 
@@ -100,7 +100,7 @@ RZ_XHTML_ContentHandler_t* RZ_XHTML_ContentHandler_New(RZ_HED_DocumentNode_t* pa
 }
 
 RZ_Status_t RZ_XHTML_ContentHandler_Construct(RZ_Object_t* object, va_list* args) {
-    const RZ_Status_t status = RZ_HED_CompositeContentHandler_Construct(object, args);
+    const RZ_Status_t status = RZ_HED_ContentHandler_Construct(object, args);
     if (status != RZ_STAT_SUCCESS) return status;
     RZ_XHTML_ContentHandler_t* handler = Of(object);
     handler->formLiaisons = RZ_ADT_ResizableMap_New(sizeof(RZ_Word), sizeof(RZ_Word), 8, 4);
@@ -180,13 +180,15 @@ RZ_Status_t RZ_XHTML_ContentHandler_BuildDomTree(RZ_XHTML_ContentHandler_t* hand
 
 RZ_Status_t RZ_XHTML_ContentHandler_RestoreControlValues(RZ_XHTML_ContentHandler_t* handler) {
     RZ_HED_DocumentRoot_t* root = RZ_XHTML_ContentHandler_GetDocumentRoot(handler);
-    RZ_HED_HistoryEntry_t* entry = root ? RZ_HED_HistoryStack_GetEntry(root, 1) : nullptr;
-    if (!entry || !entry->request) return RZ_STAT_FAILURE;
+    RZ_HED_HistoryEntry_t* entry = root ? RZ_HED_HistoryStack_GetEntry(root->historyStack, 1) : nullptr;
+    if (!entry || !entry->urlRequest) return RZ_STAT_FAILURE;
     handler->historyContentData = RZ_HED_HistoryEntry_GetContentData(entry);
     if (!handler->historyContentData) return RZ_STAT_FAILURE;
     RZ_Object_t* values = nullptr;
-    if (RZ_HED_ContentData_Take(handler->historyContentData, &values) != RZ_STAT_SUCCESS) return RZ_STAT_FAILURE;
-    if (RZ_HED_UrlRequest_GetReason(entry->request) == 4) {
+    if (RZ_ClassOf<RZ_Object_Shared_Class_t>(handler->historyContentData)
+            ->orphanObject(handler->historyContentData, &values) != RZ_STAT_SUCCESS)
+        return RZ_STAT_FAILURE;
+    if (RZ_HED_UrlRequest_GetReason(entry->urlRequest) == 4) {
         if (values) RZ_Object_Delete(values);
     } else {
         if (handler->controlValueSet) RZ_Object_Delete(handler->controlValueSet);
@@ -223,7 +225,7 @@ RZ_Status_t RZ_XHTML_ContentHandler_NodeChanged(RZ_HED_DocumentNode_t* node, RZ_
 }
 
 RZ_Status_t RZ_XHTML_ContentHandler_Suspend(RZ_HED_DocumentNode_t* node) {
-    const RZ_Status_t status = RZ_HED_CompositeContentHandler_SuspendChildren(&Of(node)->super);
+    const RZ_Status_t status = RZ_HED_CompositeContentHandler_SuspendChildren(node);
     Of(node)->super.rebuildBoxTree = 1;
     return status;
 }

@@ -9,10 +9,10 @@
 // document's CSS processor and the forms' liaisons.
 #pragma once
 
-#include "DocumentNodes.h"
+#include "rz_hed_compositecontenthandler.h"
 #include "DocumentRoot.h"
-#include "DomHelper.h"
-#include "DomTree.h"
+#include "rz_hed_domhelper.h"
+#include "rz_hed_domtree.h"
 #include "rz_adt_map.h"
 #include "rz_css_processor.h"
 #include "rz_markup_collector.h"
@@ -20,7 +20,7 @@
 #include "rz_markup_module.h"
 #include "rz_wbxml_dictionary.h"
 
-struct RZ_HED_HttpHeader_t;
+struct RZ_HED_Header_t;
 struct RZ_XHTML_ContentHandler_t {
     RZ_HED_CompositeContentHandler_t super;
     RZ_Object_Core_t browserLib;       // the WMLScript browser library secondary
@@ -33,12 +33,12 @@ struct RZ_XHTML_ContentHandler_t {
     RZ_HED_DomHelper_t domHelper;     // the XHTML entity set, no variables, references resolved
     RZ_DOM_Node_t* baseElement;       // null when the document has none
     RZ_CSS_Processor_t* processor;    // owned; made on first use
-    RZ_HED_ContentData_t* historyContentData;  // the history entry's; not owned
+    RZ_Object_Shared_t* historyContentData;  // the history entry's; not owned
     RZ_Object_t* controlValueSet;     // owned; the control values taken back from history
     RZ_Object_t* controlSet;          // owned; the forms' controls (made by the first form)
     RZ_Ucs2* pendingGoUrl;            // owned; a script's go, started when it ends
     RZ_Ucs2* pendingGoParameter;      // owned; kept, not used
-    RZ_HED_HttpHeader_t* pendingGoHeader;  // owned
+    RZ_HED_Header_t* pendingGoHeader;      // owned
 };
 struct RZ_XHTML_ContentHandler_Class_t {
     RZ_HED_CompositeContentHandler_Class_t composite;

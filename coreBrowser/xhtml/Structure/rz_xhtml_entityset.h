@@ -2,6 +2,6 @@
 // for the DOM helper's replacement of entity references.
 #pragma once
 
-#include "DomHelper.h"
+#include "rz_hed_domhelper.h"
 
 extern const RZ_HED_EntitySet_t RZ_XHTML_EntitySet;

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "HttpHeaderObject.h"
-#include "UrlRequestResponse.h"
+#include "http_list.h"
+#include "rz_hed_header.h"
+#include "rz_hed_urlrequest.h"
+#include "rz_hed_urlresponse.h"
 #include "rz_xhtml_formliaison.h"
 #include "rzx_buffer.h"
 #include "rzx_mem_ujx.h"
@@ -92,7 +94,14 @@ std::size_t g_checked = 0;
 void Check(RZ_HED_UrlRequest_t* request) {
     ++g_checked;
     const std::string url = Utf8(RZ_HED_UrlRequest_GetUrl(request));
-    std::string contentType = request->header && request->header->contentType ? request->header->contentType : "";
+    // The Content-Type line as the request carries it.
+    HTTP_Headers* list = nullptr;
+    if (request->header) RZ_HED_Header_GetHeaderList(request->header, &list);
+    const HTTP_Buffer* line = list ? HTTP_Headers_Find(list, "Content-Type") : nullptr;
+    std::string contentType = line ? std::string(reinterpret_cast<const char*>(line->data), line->length) : "";
+    if (line) contentType.erase(0, contentType.find(':') + 1);
+    while (!contentType.empty() && contentType.front() == ' ') contentType.erase(0, 1);
+    while (!contentType.empty() && (contentType.back() == '\r' || contentType.back() == '\n')) contentType.pop_back();
     std::string body;
     if (request->body) body.assign(reinterpret_cast<const char*>(request->body->data), request->body->length);
     bool ok = true;

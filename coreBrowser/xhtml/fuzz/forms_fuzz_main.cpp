@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "SimBrowserManager.h"
 #include "browser_fuzz_support.h"
 #include "forms_fuzz.h"
 #include "rz_system_timer_ujx.h"
@@ -12,6 +13,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     browser_fuzz::Start();
+    // A link to a part of the page pushes a history entry, which the
+    // phone's browser is told of.
+    static const bool browser = [] {
+        SimBrowserManagerGet()->AddBrowser(0);
+        return true;
+    }();
+    (void)browser;
     RZ_System_UJXTimer_SetNoFrameworkForTest(true);
     RZ_Math_Random();
     if (size > 16384) return 0;

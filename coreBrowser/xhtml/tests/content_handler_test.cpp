@@ -108,14 +108,16 @@ TEST_F(ContentHandler, AUserStartedLoadClearsTheVariables) {
     for (RZ_Uint8 reason : {RZ_Uint8{1}, RZ_Uint8{5}}) {
         RZ_HED_DocumentRoot_t* root = RZ_HED_DocumentRoot_New();
         ASSERT_NE(root, nullptr);
-        const std::u16string name = u"v", value = u"1";
-        RZ_HED_Context_SetVariable(root->variableContext, bt::P(name), bt::P(value));
+        RZ_String_t name{}, value{};
+        RZ_String_initialize(&name, "v", RZ_CHARSET_US_ASCII);
+        RZ_String_initialize(&value, "1", RZ_CHARSET_US_ASCII);
+        RZ_HED_Context_SetVariable(root->variableContext, &name, &value);
         RZ_Text_Abstract_t* url = xt::NewText(xt::kUrl);
         RZ_HED_UrlRequest_t* request = RZ_HED_UrlRequest_New(url, 0, nullptr, nullptr, reason, 0);
         RZ_Object_Delete(url);
         RZ_XHTML_ContentHandler_t* handler = RZ_XHTML_ContentHandler_New(&root->super, request);
         ASSERT_NE(handler, nullptr);
-        EXPECT_EQ(RZ_HED_Context_GetValue(root->variableContext, bt::P(name)) == nullptr, reason == 1)
+        EXPECT_EQ(RZ_HED_Context_GetValue(root->variableContext, &name) == nullptr, reason == 1)
             << "reason " << int(reason);
         RZ_Object_Delete(handler);
         RZ_Object_Delete(request);

@@ -429,7 +429,7 @@ TEST_F(Forms, ImageButtonsShowTheBuiltInImagesUntilTheirImageArrives) {
               RZ_Image_CannedImages_GetImage(&RZ_Image_CannedImages, 5));
     EXPECT_EQ(reinterpret_cast<RZ_FBox_ButtonBox_t*>(waiting[1])->image,
               RZ_Image_CannedImages_GetImage(&RZ_Image_CannedImages, 4));
-    ASSERT_EQ(RZ_HED_CompositeNode_DeleteChild(&page.handler()->super, reinterpret_cast<RZ_Word>(page.Element("input"))),
+    ASSERT_EQ(RZ_HED_CompositeNode_DeleteChild(&page.handler()->super.composite, reinterpret_cast<RZ_Word>(page.Element("input"))),
               RZ_STAT_SUCCESS);
     RZ_Text_Abstract_t* src = xt::NewText("b.wbmp");
     ASSERT_EQ(RZ_XHTML_ContentHandler_StartLoad(page.handler(), src, 7, reinterpret_cast<RZ_Word>(page.Element("input"))),

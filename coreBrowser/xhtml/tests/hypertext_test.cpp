@@ -15,7 +15,8 @@
 
 #include "DocumentRoot.h"
 #include "DocumentView.h"
-#include "UrlRequestResponse.h"
+#include "rz_hed_urlrequest.h"
+#include "rz_hed_urlresponse.h"
 #include "WmlScriptContentHandler.h"
 #include "font.h"
 #include "gdi.h"
@@ -269,7 +270,7 @@ TEST_F(Links, AFragmentOfThePageScrollsWithAnEntryOfItsOwnAndNoLoad) {
         const RZ_Uint32 shownBefore = page.root()->contentShown;
         EXPECT_EQ(Follow(page, c.url), RZ_STAT_SUCCESS);
         EXPECT_EQ(listener.shown, c.shown);
-        EXPECT_EQ(RZ_HED_HistoryStack_Size(page.root()), c.entries);
+        EXPECT_EQ(xt::HistorySize(page.root()), c.entries);
         EXPECT_EQ(xt::Requests(page.root()), c.requests);
         EXPECT_EQ(page.root()->processingDepth, 0u);
         EXPECT_EQ(page.root()->contentShown, shownBefore + (c.shown.empty() ? 0 : 1));
@@ -300,7 +301,7 @@ TEST_F(Links, BackAndForwardToFragmentEntriesScrollWithoutAnEntryOrALoad) {
     EXPECT_EQ(RZ_HED_DocumentRoot_Step(page.root(), +1), RZ_STAT_SUCCESS);
     EXPECT_EQ(RZ_HED_DocumentRoot_Step(page.root(), -1), RZ_STAT_SUCCESS);
     EXPECT_EQ(listener.shown, (std::vector<std::string>{"b", "a", "b"}));
-    EXPECT_EQ(RZ_HED_HistoryStack_Size(page.root()), 3u);
+    EXPECT_EQ(xt::HistorySize(page.root()), 3u);
     EXPECT_TRUE(xt::Requests(page.root()).empty());
     // Back to the entry without a fragment is the root's: a load.
     EXPECT_EQ(RZ_HED_DocumentRoot_Step(page.root(), -1), RZ_STAT_SUCCESS);
@@ -367,14 +368,14 @@ TEST_F(Links, AScriptThatALinkReturnsRunsInThePageAndItsGoLoadsWhenItEnds) {
     EXPECT_EQ(cls->go(lib, reinterpret_cast<const RZ_Ucs2*>(u"first.html"), nullptr, nullptr), RZ_STAT_SUCCESS);
     RZ_HED_HttpHeader_t* header = RZ_HED_HttpHeader_New(nullptr, 0, 0);
     EXPECT_EQ(cls->go(lib, reinterpret_cast<const RZ_Ucs2*>(u"next.html"), reinterpret_cast<const RZ_Ucs2*>(u"p"),
-                      &header->core),
+                      &header->super.core),
               RZ_STAT_SUCCESS);
     RZ_Object_Delete(header);
     EXPECT_EQ(cls->refresh(lib), RZ_STAT_SUCCESS);
     EXPECT_TRUE(xt::Requests(page.root()).empty());
     EXPECT_EQ(RZ_WmlScript_ContentHandler_End(script), RZ_STAT_SUCCESS);
     // The script is gone, the later go starts from the page.
-    EXPECT_EQ(RZ_HED_CompositeNode_LookupChild(&page.handler()->super, RZ_XHTML_ScriptKey()), nullptr);
+    EXPECT_EQ(RZ_HED_CompositeNode_LookupChild(&page.handler()->super.composite, RZ_XHTML_ScriptKey()), nullptr);
     EXPECT_EQ(RZ_HED_AppServices_Calls(),
               (std::vector<std::string>{"16", "17 http://example.test/dir/script.wmlsc#f()"}));
     EXPECT_EQ(xt::Requests(page.root()), (std::vector<std::string>{"http://example.test/dir/next.html 5 script"}));
@@ -415,24 +416,22 @@ TEST_F(Links, AUserStartedLoadClearsTheVariables) {
     Page first(Html("<p>x</p>"));
     ASSERT_EQ(first.status(), RZ_STAT_SUCCESS);
     RZ_HED_Context_t* context = RZ_XHTML_ContentHandler_GetVariableContext(first.handler());
-    ASSERT_EQ(RZ_HED_Context_SetVariable(context, reinterpret_cast<const RZ_Ucs2*>(u"x"),
-                                         reinterpret_cast<const RZ_Ucs2*>(u"1")),
-              RZ_STAT_SUCCESS);
+    ASSERT_EQ(xt::SetVariable(context, u"x", u"1"), RZ_STAT_SUCCESS);
     RZ_Object_t* lib = RZ_Object_QuerySecondary(first.handler(), &IWmlBrowserLib_Class);
     ASSERT_NE(lib, nullptr);
     RZ_Ucs2* value = nullptr;
     EXPECT_EQ(RZ_ClassOf<IWmlBrowserLib_Class_t>(lib)->getVar(lib, reinterpret_cast<const RZ_Ucs2*>(u"x"), &value),
               RZ_STAT_SUCCESS);
     RZ_Mem_Free(value);
-    RZ_XHTML_ContentHandler_t* other = RZ_XHTML_ContentHandler_New(&first.root()->super,
-                                                                   RZ_HED_HistoryStack_GetEntry(first.root(), 1)->request);
+    RZ_HED_UrlRequest_t* request = xt::CurrentEntry(first.root())->urlRequest;
+    RZ_XHTML_ContentHandler_t* other = RZ_XHTML_ContentHandler_New(&first.root()->super, request);
     ASSERT_NE(other, nullptr);
-    EXPECT_NE(RZ_HED_Context_GetValue(context, reinterpret_cast<const RZ_Ucs2*>(u"x")), nullptr);
+    EXPECT_EQ(xt::VariableOf(context, u"x"), "1");
     RZ_Object_Delete(other);
-    RZ_HED_HistoryStack_GetEntry(first.root(), 1)->request->reason = 1;
-    other = RZ_XHTML_ContentHandler_New(&first.root()->super, RZ_HED_HistoryStack_GetEntry(first.root(), 1)->request);
+    RZ_HED_UrlRequest_SetReason(request, RZ_HED_REASON_USER);
+    other = RZ_XHTML_ContentHandler_New(&first.root()->super, request);
     ASSERT_NE(other, nullptr);
-    EXPECT_EQ(RZ_HED_Context_GetValue(context, reinterpret_cast<const RZ_Ucs2*>(u"x")), nullptr);
+    EXPECT_EQ(xt::VariableOf(context, u"x"), "<null>");
     RZ_Object_Delete(other);
 }
 
@@ -458,7 +457,7 @@ TEST_F(Links, APageThatALinkReturnsReplacesThePage) {
     RZ_Object_Delete(response);
     RZ_Object_Delete(pending.request);
     EXPECT_EQ(page.root()->child, &next->super.super);
-    EXPECT_EQ(RZ_HED_HistoryStack_Size(page.root()), 2u);
+    EXPECT_EQ(xt::HistorySize(page.root()), 2u);
     page.Adopt();
     EXPECT_NE(page.Dump().find("the next page"), std::string::npos);
 }
@@ -512,7 +511,7 @@ TEST_F(LinkFrames, TheLinkToAPartScrollsItToTheTopAndBackShowsThePageAgain) {
     Activate activate;
     ASSERT_EQ(xt::SendEvent(active[0], &activate.event), 1);
     EXPECT_TRUE(xt::Requests(page.root()).empty());
-    EXPECT_EQ(RZ_HED_HistoryStack_Size(page.root()), 2u);
+    EXPECT_EQ(xt::HistorySize(page.root()), 2u);
     RZ_LMgr_Box_t* part = xt::BoxWithId(page.Tree(), "b");
     ASSERT_NE(part, nullptr);
     EXPECT_EQ(RZ_GDI_DeviceContext_GetOrigin(&view_->dc->super)->y, part->frame.y);

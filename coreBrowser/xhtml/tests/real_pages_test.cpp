@@ -255,8 +255,16 @@ TEST_F(RealPages, EveryLibxml2DocumentationPageBuildsFormatsAndRenders) {
             }
             lt::Tree view;
             lt::MakeTree(&view);
+            if (!view.root) {  // the page's boxes left no room for the view's root box
+                lt::DeleteTree(&view);
+                return Outcome::BoxesBudget;
+            }
             auto* root = reinterpret_cast<RZ_LMgr_ContainerBox_t*>(view.root);
-            EXPECT_EQ(RZ_LMgr_ContainerBox_AddChild(root, tree), RZ_STAT_SUCCESS) << path;
+            if (const RZ_Status_t added = RZ_LMgr_ContainerBox_AddChild(root, tree); added != RZ_STAT_SUCCESS) {
+                EXPECT_EQ(added, RZ_STAT_OUT_OF_MEMORY) << path;
+                lt::DeleteTree(&view);
+                return Outcome::BoxesBudget;
+            }
             view.dc->log = nullptr;
             const RZ_Status_t formatted = lt::Format(&view);
             EXPECT_TRUE(formatted == RZ_STAT_SUCCESS || formatted == RZ_STAT_OUT_OF_MEMORY) << path << ": " << formatted;

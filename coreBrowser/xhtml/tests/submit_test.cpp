@@ -17,8 +17,9 @@
 #include <vector>
 
 #include "FormBoxes.h"
-#include "HttpHeaderObject.h"
-#include "UrlRequestResponse.h"
+#include "rz_hed_header.h"
+#include "rz_hed_urlrequest.h"
+#include "rz_hed_urlresponse.h"
 #include "rz_xhtml_formliaison.h"
 #include "rzx_math.h"
 #include "rzx_mem_ujx.h"
@@ -50,7 +51,7 @@ Sent Submit(Page& page, RZ_DOM_Node_t* form, RZ_DOM_Node_t* submitter) {
         sent.url = xt::TextOf(RZ_HED_UrlRequest_GetUrl(request));
         sent.method = RZ_HED_UrlRequest_GetMethod(request);
         sent.cacheMode = RZ_HED_UrlRequest_GetCacheMode(request);
-        if (request->header && request->header->contentType) sent.contentType = request->header->contentType;
+        sent.contentType = xt::ContentTypeOf(request);
         if (request->body) sent.body.assign(reinterpret_cast<const char*>(request->body->data), request->body->length);
     }
     xt::DropRequests(page.root());
@@ -306,7 +307,7 @@ Sent FillAndSubmit(Page& page, RZ_FBox_FormBox_t* (*boxOf)(Page&, RZ_DOM_Node_t*
         sent.url = xt::TextOf(RZ_HED_UrlRequest_GetUrl(request));
         sent.method = RZ_HED_UrlRequest_GetMethod(request);
         sent.cacheMode = RZ_HED_UrlRequest_GetCacheMode(request);
-        if (request->header && request->header->contentType) sent.contentType = request->header->contentType;
+        sent.contentType = xt::ContentTypeOf(request);
         if (request->body) sent.body.assign(reinterpret_cast<const char*>(request->body->data), request->body->length);
     }
     xt::DropRequests(page.root());
@@ -374,7 +375,7 @@ TEST_F(Submission, ValuesComeBackWithTheHistoryEntryButPasswordsAndAReloadResets
                                 "tags=cold&note=cr%E8me%0D%0Abr%FBl%E9e&id=42&go=Later")
         << again.url;
     // A reload starts from the markup.
-    RZ_HED_HistoryStack_GetEntry(page.root(), 1)->request->reason = 4;
+    RZ_HED_UrlRequest_SetReason(xt::CurrentEntry(page.root())->urlRequest, RZ_HED_REASON_RELOAD);
     ASSERT_EQ(page.Reshow(), RZ_STAT_SUCCESS);
     ASSERT_NE(page.Tree(), nullptr);
     const Sent reloaded = Submit(page, page.Element("form"), page.Element("input", 11));

@@ -6,6 +6,8 @@
 
 #include "ImageContentHandler.h"
 #include "WmlScriptContentHandler.h"
+#include "SimBrowserManager.h"
+#include "http_list.h"
 #include "layout_fixture.h"
 #include "rzx_buffer.h"
 #include "rzx_mem_ujx.h"
@@ -154,13 +156,13 @@ std::string Wbmp(int width, int height, std::uint8_t pattern) {
 }
 
 RZ_Status_t Page::Reshow() {
-    RZ_HED_HistoryEntry_t* entry = RZ_HED_HistoryStack_GetEntry(root_, 1);
+    RZ_HED_HistoryEntry_t* entry = CurrentEntry(root_);
     if (!entry) return RZ_STAT_NOT_FOUND;
     RZ_HED_DocumentRoot_SetChild(root_, nullptr);
-    handler_ = RZ_XHTML_ContentHandler_New(&root_->super, entry->request);
+    handler_ = RZ_XHTML_ContentHandler_New(&root_->super, entry->urlRequest);
     if (!handler_) return RZ_STAT_OUT_OF_MEMORY;
     RZ_HED_DocumentRoot_SetChild(root_, &handler_->super.super);
-    status_ = RZ_ClassOf<RZ_HED_DocumentNode_Class_t>(handler_)->initialize(node(), entry->response);
+    status_ = RZ_ClassOf<RZ_HED_DocumentNode_Class_t>(handler_)->initialize(node(), entry->urlResponse);
     return status_;
 }
 
@@ -191,6 +193,54 @@ std::vector<std::string> Requests(RZ_HED_DocumentRoot_t* root) {
         if (pending.owner == reinterpret_cast<RZ_Word>(&RZ_WmlScript_ContentHandler_Class)) line += " script";
         out.push_back(line);
     }
+    return out;
+}
+
+void XhtmlTest::SetUp() {
+    cxt::MarkupTest::SetUp();
+    SimBrowserManagerGet()->ResetForTest();
+    SimBrowserManagerGet()->AddBrowser(0);
+}
+
+void XhtmlTest::TearDown() {
+    SimBrowserManagerGet()->ResetForTest();
+    cxt::MarkupTest::TearDown();
+}
+
+RZ_HED_HistoryEntry_t* CurrentEntry(RZ_HED_DocumentRoot_t* root) {
+    return RZ_HED_HistoryStack_GetEntry(root->historyStack, RZ_HED_HISTORY_CURRENT);
+}
+
+std::size_t HistorySize(RZ_HED_DocumentRoot_t* root) { return RZ_HED_HistoryStack_GetCount(root->historyStack); }
+
+std::string ContentTypeOf(RZ_HED_UrlRequest_t* request) {
+    RZ_HED_Header_t* header = RZ_HED_UrlRequest_GetHeader(request);
+    HTTP_Headers* list = nullptr;
+    if (header) RZ_HED_Header_GetHeaderList(header, &list);
+    const HTTP_Buffer* line = list ? HTTP_Headers_Find(list, "Content-Type") : nullptr;
+    if (!line) return "";
+    std::string out(reinterpret_cast<const char*>(line->data), line->length);
+    out.erase(0, out.find(':') + 1);
+    while (!out.empty() && out.front() == ' ') out.erase(0, 1);
+    while (!out.empty() && (out.back() == '\r' || out.back() == '\n')) out.pop_back();
+    return out;
+}
+
+RZ_Status_t SetVariable(RZ_HED_Context_t* context, const char16_t* name, const char16_t* value) {
+    RZ_String_t n{};
+    RZ_String_t v{};
+    RZ_String_initFromUCS2(&n, reinterpret_cast<const RZ_Ucs2*>(name));
+    RZ_String_initFromUCS2(&v, reinterpret_cast<const RZ_Ucs2*>(value));
+    return RZ_HED_Context_SetVariable(context, &n, &v);
+}
+
+std::string VariableOf(RZ_HED_Context_t* context, const char16_t* name) {
+    RZ_String_t n{};
+    RZ_String_initFromUCS2(&n, reinterpret_cast<const RZ_Ucs2*>(name));
+    const RZ_String_t* value = RZ_HED_Context_GetValue(context, &n);
+    if (!value) return "<null>";
+    std::string out;
+    for (const RZ_Ucs2* p = static_cast<const RZ_Ucs2*>(value->storage); p && *p; ++p) out += static_cast<char>(*p);
     return out;
 }
 

@@ -88,12 +88,27 @@ RZ_Uint8 SendEvent(RZ_LMgr_Box_t* box, void* event);
 std::vector<std::string> Requests(RZ_HED_DocumentRoot_t* root);
 // Deletes every pending request of the root.
 void DropRequests(RZ_HED_DocumentRoot_t* root);
+// The root's current history entry (null when none) and the number of
+// entries in its history stack.
+RZ_HED_HistoryEntry_t* CurrentEntry(RZ_HED_DocumentRoot_t* root);
+std::size_t HistorySize(RZ_HED_DocumentRoot_t* root);
+// The Content-Type of the request's header as written, "" without one.
+std::string ContentTypeOf(RZ_HED_UrlRequest_t* request);
+// A variable of the context set from UTF-16 name and value (1, 0 or 10),
+// and its value as UTF-8 ("<null>" when unset).
+RZ_Status_t SetVariable(RZ_HED_Context_t* context, const char16_t* name, const char16_t* value);
+std::string VariableOf(RZ_HED_Context_t* context, const char16_t* name);
 // The first box whose own anchor-id is the text.
 RZ_LMgr_Box_t* BoxWithId(RZ_LMgr_Box_t* tree, const std::string& id);
 // The test file's bytes (tests/NAME).
 std::string ReadFile(const std::string& name);
 
-// The browser test with the dictionaries and the leak check.
-class XhtmlTest : public cxt::MarkupTest {};
+// The browser test with the dictionaries and the leak check, and a
+// browser of the phone that the history stack's pushes reach.
+class XhtmlTest : public cxt::MarkupTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
 
 }  // namespace xt

@@ -339,6 +339,21 @@ TEST_F(DeviceTest, HistoryPushSendsMessageTwelveAndQueuesTheUrl) {
     EXPECT_EQ(Bridge().queued[0].callback, SimHostCallback::BrowserHistoryPushed);
 }
 
+TEST_F(DeviceTest, HistoryPushReportsTheWholeUrlWithCharactersAboveAsciiEscaped) {
+    SimBrowserManagerGet()->AddBrowser(0);
+    // Past the first character above ASCII, and longer than 512 characters.
+    const std::u16string path(600, u'a');
+    const std::u16string url = u"http://h/\u00e9\u4e2d%41/" + path;
+    SimBrowserHistoryPushed(reinterpret_cast<const std::uint16_t*>(url.c_str()));
+    const std::string expected = "http://h/%C3%A9%E4%B8%AD%41/" + std::string(600, 'a');
+    PhoneMessageSeen message;
+    ASSERT_TRUE(NextPhoneMessage(Peer(), &message));
+    EXPECT_EQ(message.a, expected);
+    const auto* pushed = Bridge().RecordAt<SimTextRecord>(0);
+    ASSERT_NE(pushed, nullptr);
+    EXPECT_EQ(pushed->text, expected);
+}
+
 TEST_F(DeviceTest, VibrationOnlyOnceThePhoneHasStarted) {
     SimVibraSet(1);
     EXPECT_EQ(DevicePhoneStarted(), 0);

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "HttpHeaderObject.h"
+#include "rz_hed_header.h"
 #include "http_list.h"
 #include "rz_markup_multipart.h"
 #include "rzx_buffer.h"
@@ -208,8 +208,21 @@ void DeleteObject(T*& object) {
     object = nullptr;
 }
 
-const RZ_HED_HttpHeader_Class_t* HeaderClass(const RZ_HED_HttpHeader_t* header) {
-    return RZ_ClassOf<RZ_HED_HttpHeader_Class_t>(header);
+RZ_HED_Header_t* HeaderOf(RZ_HED_HttpHeader_t* header) { return &header->super; }
+
+// Appends "; name=value" to the header's Content-Type line.
+RZ_Status_t AddContentTypeParameter(RZ_HED_HttpHeader_t* header, const char* name, const char* value) {
+    HTTP_Headers* list = nullptr;
+    RZ_HED_Header_GetHeaderList(HeaderOf(header), &list);
+    HTTP_Buffer* line = list ? HTTP_Headers_Find(list, "Content-Type") : nullptr;
+    if (!line) return RZ_STAT_UNEXPECTED_ERROR;
+    const std::uint32_t status = HTTP_Buffer_Append(line, "; ", 2) == 1 &&
+                                         HTTP_Buffer_Append(line, name, static_cast<std::uint32_t>(std::strlen(name))) == 1 &&
+                                         HTTP_Buffer_Append(line, "=", 1) == 1 &&
+                                         HTTP_Buffer_Append(line, value, static_cast<std::uint32_t>(std::strlen(value))) == 1
+                                     ? 1
+                                     : 3;
+    return status == 1 ? RZ_STAT_SUCCESS : RZ_STAT_OUT_OF_MEMORY;
 }
 
 }  // namespace
@@ -353,20 +366,20 @@ RZ_Status_t RZ_LoadReq_Create(const RZ_Ucs2* url, bool isPost, const RZ_Ucs2* re
         if (ok && multipart) {
             char boundary[RZ_LOADREQ_BOUNDARY_LENGTH + 1];
             ok = RZ_LoadReq_BuildMultipartBody(body, postfields, charset, boundary) == RZ_STAT_SUCCESS &&
-                 HeaderClass(*header)->setContentType(*header, RZ_LOADREQ_TYPE_MULTIPART) == RZ_STAT_SUCCESS &&
-                 HeaderClass(*header)->addContentTypeParameter(*header, "boundary", boundary) == RZ_STAT_SUCCESS;
+                 RZ_HED_Header_SetContentType(HeaderOf(*header), RZ_LOADREQ_TYPE_MULTIPART) == RZ_STAT_SUCCESS &&
+                 AddContentTypeParameter(*header, "boundary", boundary) == RZ_STAT_SUCCESS;
         } else if (ok) {
             ok = RZ_LoadReq_EscapePostdata(postfields, charset, &escaped) == RZ_STAT_SUCCESS &&
                  (narrow = RZ_Str_CvtToAscii(escaped)) != nullptr &&
                  (*body = BufferOf(narrow, RZ_Str_AsciiStrlen(narrow))) != nullptr &&
-                 HeaderClass(*header)->setContentType(*header, RZ_LOADREQ_TYPE_URLENCODED) == RZ_STAT_SUCCESS;
+                 RZ_HED_Header_SetContentType(HeaderOf(*header), RZ_LOADREQ_TYPE_URLENCODED) == RZ_STAT_SUCCESS;
         }
     } else if (ok) {
         ok = RZ_LoadReq_BuildGetUrlCharset(url, postfields, charset, resultUrl) == RZ_STAT_SUCCESS;
     }
     if (ok && referer) {
         char* refererNarrow = RZ_Str_CvtToAscii(referer);
-        ok = refererNarrow && HeaderClass(*header)->setReferer(*header, refererNarrow) == RZ_STAT_SUCCESS;
+        ok = refererNarrow && RZ_HED_Header_SetReferer(HeaderOf(*header), refererNarrow) == RZ_STAT_SUCCESS;
         RZ_Str_AsciiDelete(refererNarrow);
     }
     RZ_Str_Delete(escaped);

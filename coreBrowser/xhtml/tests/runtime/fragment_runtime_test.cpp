@@ -10,7 +10,8 @@
 
 #include "BrowserShell.h"
 #include "DocumentRoot.h"
-#include "UrlRequestResponse.h"
+#include "rz_hed_urlrequest.h"
+#include "rz_hed_urlresponse.h"
 #include "rz_wbxml_dictionary.h"
 #include "rz_xhtml_hypertext.h"
 #include "rzx_buffer.h"

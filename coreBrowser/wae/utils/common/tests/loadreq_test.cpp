@@ -11,8 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "HttpHeaderObject.h"
 #include "browser_test_support.h"
+#include "http_str.h"
+#include "rz_hed_header.h"
 #include "rzx_buffer.h"
 #include "rzx_loadreq.h"
 #include "rzx_math.h"
@@ -110,7 +111,16 @@ struct Request {
 
     std::string Url() const { return url ? S(url) : "<null>"; }
     std::string Body() const { return body ? std::string(reinterpret_cast<char*>(body->data), body->length) : "<null>"; }
-    std::string ContentType() const { return header && header->contentType ? header->contentType : "<none>"; }
+    // A field of the request header as it stands, "<none>" without.
+    std::string Field(const char* name) const {
+        HTTP_Buffer* line = header ? HTTP_Headers_Find(header->headerList, name) : nullptr;
+        if (!line) return "<none>";
+        char* value = HTTP_Header_GetValue(line);
+        std::string text = value ? value : "";
+        HTTP_Str_Free(&value);
+        return text;
+    }
+    std::string ContentType() const { return Field("Content-Type"); }
     std::string Boundary() const {
         const std::string type = ContentType();
         const std::size_t at = type.find("boundary=");
@@ -224,8 +234,7 @@ TEST_F(BrowserLoadReq, UrlEncodedPost) {
     EXPECT_EQ(r.body->length, 6u);
     EXPECT_EQ(r.Body(), "a=1&b=");
     EXPECT_EQ(r.ContentType(), "application/x-www-form-urlencoded");
-    ASSERT_NE(r.header->referer, nullptr);
-    EXPECT_STREQ(r.header->referer, "http://h/from");
+    EXPECT_EQ(r.Field("Referer"), "http://h/from");
     RZ_NVPair_Delete(list);
 }
 

@@ -1,4 +1,4 @@
-#include "DomTree.h"
+#include "rz_hed_domtree.h"
 
 #include <new>
 
@@ -31,3 +31,15 @@ void RZ_HED_DomTree_Delete(RZ_HED_DomTree_t* tree) {
 }
 
 RZ_DOM_Node_t* RZ_HED_DomTree_GetRootNode(RZ_HED_DomTree_t* tree) { return tree ? tree->root : nullptr; }
+
+RZ_Uint32 RZ_HED_DomTree_GetPublicId(RZ_HED_DomTree_t* tree) {
+    return tree && tree->root ? RZ_DOM_DocumentNode_getPublicId(tree->root) : 0;
+}
+
+RZ_Uint8 RZ_HED_DomTree_GetVersion(RZ_HED_DomTree_t* tree) {
+    return tree && tree->root ? RZ_DOM_DocumentNode_getVersion(tree->root) : 0;
+}
+
+RZ_Uint32 RZ_HED_DomTree_GetCharacterEncoding(RZ_HED_DomTree_t* tree) {
+    return tree && tree->root ? RZ_DOM_DocumentNode_getCharacterEncoding(tree->root) : 0;
+}

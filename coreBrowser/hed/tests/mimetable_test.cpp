@@ -1,0 +1,89 @@
+// The MIME table: the first row of a code decides, only page handlers take
+// top-level responses, and codes without a row find no handler.
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+
+#include "hed_test_support.h"
+#include "rz_hed_mimetable.h"
+
+namespace {
+
+struct Handler {
+    RZ_HED_DocumentNode_t super;
+    RZ_HED_UrlRequest_t* request;
+};
+
+RZ_Status_t Construct(RZ_Object_t* object, va_list* args) {
+    const RZ_Status_t status = RZ_HED_DocumentNode_Construct(object, args);
+    reinterpret_cast<Handler*>(object)->request = reinterpret_cast<RZ_HED_UrlRequest_t*>(va_arg(*args, RZ_Word));
+    return status;
+}
+RZ_Status_t Refuse(RZ_Object_t*, va_list*) { return RZ_STAT_OUT_OF_MEMORY; }
+RZ_Status_t NoTree(RZ_HED_DocumentNode_t*, RZ_LMgr_Box_t** tree) {
+    *tree = nullptr;
+    return RZ_STAT_FAILURE;
+}
+RZ_Status_t Done(RZ_HED_DocumentNode_t*) { return RZ_STAT_SUCCESS; }
+
+#define HANDLER_CLASS(name, construct)                                                                      \
+    const RZ_HED_DocumentNode_Class_t name = {                                                              \
+        {{{RZ_Class(&RZ_HED_DocumentNode_Class), RZ_Object_Core_QuerySecondary}, nullptr}, sizeof(Handler), \
+         construct, nullptr},                                                                               \
+        RZ_HED_DocumentNode_Cancel, RZ_HED_DocumentNode_AttachChild, RZ_HED_DocumentNode_Initialize,       \
+        RZ_HED_DocumentNode_NodeChanged, NoTree, RZ_HED_DocumentNode_HandleEvent,                          \
+        RZ_HED_DocumentNode_HandleError, RZ_HED_DocumentNode_Suspend, RZ_HED_DocumentNode_Resume, Done,    \
+        RZ_HED_DocumentNode_ProcessingComplete}
+HANDLER_CLASS(kPage, Construct);
+HANDLER_CLASS(kImage, Construct);
+HANDLER_CLASS(kScript, Construct);
+HANDLER_CLASS(kBroken, Refuse);
+
+const RZ_HED_MimeRow_t kRows[] = {{0x21, &kImage, 0}, {0x20, &kImage, 0}, {0x02, &kPage, 1}, {0x08, &kPage, 1},
+                                  {0x15, &kScript, 0}, {0x02, &kScript, 0}, {0x40, &kBroken, 1}};
+const RZ_HED_MimeTable_Class_t kTableClass = {
+    {RZ_Class(&RZ_HED_MimeTable_Class), RZ_Object_Core_QuerySecondary},
+    RZ_HED_MimeTable_FindHandler,
+    sizeof kRows / sizeof kRows[0],
+    kRows};
+const RZ_Object_t kTable = {RZ_Class(&kTableClass)};
+
+class HedMimeTable : public bt::BrowserLeakTest {};
+
+TEST_F(HedMimeTable, TopLevelResponsesFindOnlyPageHandlers) {
+    struct Case {
+        RZ_Uint16 code;
+        RZ_Uint8 reason;
+        const RZ_HED_DocumentNode_Class_t* expected;  // null: none
+    };
+    const Case cases[] = {
+        {0x20, 1, nullptr},  // a top-level PNG goes to the dispatcher
+        {0x20, 7, &kImage},  // an embedded one gets an image handler
+        {0x21, 7, &kImage},
+        {0x02, 1, &kPage},
+        {0x02, 7, &kPage},  // the first row of a code decides
+        {0x08, 2, &kPage},
+        {0x15, 1, nullptr},  // a top-level script
+        {0x15, 7, &kScript},
+        {0x03, 7, nullptr},  // text/plain has no row
+        {0x03, 1, nullptr},
+        {0x40, 1, nullptr},  // the handler cannot be made
+    };
+    for (const Case& c : cases) {
+        RZ_Text_Abstract_t* url = ht::NewText("http://h/x");
+        RZ_HED_UrlRequest_t* request = RZ_HED_UrlRequest_New(url, 0, nullptr, nullptr, c.reason, 0);
+        RZ_Object_Delete(url);
+        RZ_HED_DocumentNode_t* handler = RZ_HED_MimeTable_GetContentHandler(&kTable, nullptr, c.code, request);
+        if (c.expected) {
+            ASSERT_NE(handler, nullptr) << c.code << " reason " << int(c.reason);
+            EXPECT_EQ(handler->core.objClass, RZ_Class(c.expected)) << c.code;
+            EXPECT_EQ(reinterpret_cast<Handler*>(handler)->request, request);
+        } else {
+            EXPECT_EQ(handler, nullptr) << c.code << " reason " << int(c.reason);
+        }
+        RZ_Object_Delete(handler);
+        RZ_Object_Delete(request);
+    }
+}
+
+}  // namespace
