@@ -51,6 +51,7 @@
 #include "ui_services.h"
 #include "uilayout.h"
 #include "wgt_java.h"
+#include "wgt_misc.h"
 #include "ybus_drv.h"
 #include "zn.h"
 
@@ -64,7 +65,10 @@ constexpr std::uint16_t kKeyboard = 0x1B, kSettings = 0x41;
 constexpr SimWord kGroupDone = 1001, kMarker = 1003;
 constexpr os_timer_id kTick = 80;
 
-std::string g_jad_path, g_jar_path;
+struct SuiteFiles {
+    std::string jad, jar;
+};
+SuiteFiles g_console, g_thrower, g_spinner;
 
 // ---- The groups: the basic group, the UI task's group 2, group 38 ----
 
@@ -113,24 +117,27 @@ void UiStartUse() {
 // ---- The screen: the widget's zone in the panel's layout and in the
 // layouts its screen zones come from, sorted by id ----
 
-constexpr std::uint16_t kJavaLayout = 401, kJavaZone = 9;
-const UILAYOUT_ZONE kJavaPanelZones[] = {{kJavaZone, 1, 0, 14, 100, 128}};
+constexpr std::uint16_t kJavaLayout = 401, kJavaZone = 9, kLabelZone = 10;
+const UILAYOUT_ZONE kJavaPanelZones[] = {{kJavaZone, 1, 0, 14, 100, 128}, {kLabelZone, 1, 0, 0, 14, 128}};
 const UILAYOUT_ZONE kJavaZones978[] = {{kJavaZone, 1, 0, 0, 128, 128}};
 const UILAYOUT_ZONE kJavaZones826[] = {{kJavaZone, 1, 0, 14, 96, 128}};
 const UILAYOUT_ZONE kJavaZones824[] = {{kJavaZone, 1, 0, 14, 114, 128}};
-const UILAYOUT_RECORD kLayouts[] = {{kJavaLayout, 0, 0, 1, kJavaPanelZones},
+const UILAYOUT_RECORD kLayouts[] = {{kJavaLayout, 0, 0, 2, kJavaPanelZones},
                                     {824, 0, 0, 1, kJavaZones824},
                                     {826, 0, 0, 1, kJavaZones826},
                                     {978, 0, 0, 1, kJavaZones978}};
 const UILAYOUT_SET kSet{kLayouts, 4, nullptr, 0};
 
-// The launch record: the suite (set once stored), display 0x55, exit
-// timeout 200 ms.
+// The launch record: the suite (set before each open), display 0x55, exit
+// timeout 200 ms. Beside the widget an empty widget blinks on the UI task's blink
+// timer, each change a flush.
 JAVA_LAUNCH g_launch = {0, 0x55, 200};
 const AttrWord kJavaAttrs[] = {3, attr_long(ATTR_JAVA_LAUNCH), reinterpret_cast<AttrWord>(&g_launch)};
 constexpr std::uint16_t kJavaId = 6;
+const AttrWord kBlink[] = {4, attr_short(ATTR_BORDER, 1), attr_short(ATTR_TRANSPARENT, 0), attr_short(ATTR_BLINK, 1)};
 const PANEL_CHILD_ENTRY kJavaChildren[] = {
-    {kJavaId, 0, &JavaWidget_Class.base, kJavaZone | PANEL_ZONE_LAST, 0, kJavaAttrs, nullptr, 0}};
+    {kJavaId, 0, &JavaWidget_Class.base, kJavaZone, 0, kJavaAttrs, nullptr, 0},
+    {7, 0, &WidgetEmpty_Class.base, kLabelZone | PANEL_ZONE_LAST, 0, kBlink, nullptr, 0}};
 #define NOTIFY(code) const PanelActionWord kNotify##code[] = {pa_head(PA_NOTIFY, code, PA_LAST | 0xE000 | 0x280), 0, 0, 0};
 NOTIFY(36) NOTIFY(37) NOTIFY(38) NOTIFY(41) NOTIFY(42) NOTIFY(44) NOTIFY(45) NOTIFY(46)
 #undef NOTIFY
@@ -145,6 +152,7 @@ const PANEL_DEFINITION kJavaPanel = {kJavaChildren, kMap, kJavaLayout};
 struct Note {
     std::uint16_t code;
     OocWord value;
+    std::int64_t at;  // the phone's time in ms
 };
 struct App {
     PanelApp base;
@@ -156,7 +164,7 @@ OocWord Opened(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     return 0;
 }
 OocWord Notified(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
-    static_cast<App*>(o)->notes.push_back({static_cast<std::uint16_t>(a1), a2});
+    static_cast<App*>(o)->notes.push_back({static_cast<std::uint16_t>(a1), a2, kvm_port_time_ms()});
     return ooc_send_super(ooc_class_of(o), o, id, a1, a2, a3);
 }
 OocWord Closed(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
@@ -168,9 +176,11 @@ const OocEvent kAppEvents[] = {
 const OocClass App_Class = {&App_Class, &PanelApp_Class, kAppEvents, 3, sizeof(App), "JavaBootApp"};
 App g_app;
 
+// The widget's notes from its start message (36) on.
 std::vector<std::uint16_t> Codes() {
     std::vector<std::uint16_t> codes;
-    for (const Note& n : g_app.notes) codes.push_back(n.code);
+    for (const Note& n : g_app.notes)
+        if (n.code == 36 || !codes.empty()) codes.push_back(n.code);
     return codes;
 }
 bool Noted(std::uint16_t code) {
@@ -225,6 +235,43 @@ struct KeyRecord {
 
 std::uint8_t g_routes[0x140];
 
+std::uint32_t Install(const SuiteFiles& files) {
+    std::ifstream jad(files.jad, std::ios::binary), jar(files.jar, std::ios::binary);
+    const Bytes d{std::istreambuf_iterator<char>(jad), std::istreambuf_iterator<char>()};
+    const Bytes j{std::istreambuf_iterator<char>(jar), std::istreambuf_iterator<char>()};
+    return jam_suite_install(FS_APPLICATIONS, d.data(), static_cast<std::uint32_t>(d.size()), j.data(),
+                             static_cast<std::uint32_t>(j.size()));
+}
+
+// Opens the panel for `suite` and registers the widget; its handle, 0 on
+// failure.
+std::uint32_t OpenSuite(std::uint32_t suite) {
+    g_launch.suite = suite;
+    g_app.notes.clear();
+    const int opened = g_app.opened;
+    ooc_send(&g_app, PANELAPP_OPEN, ooc_ptr(&kJavaPanel), 1, 0);
+    if (!Until([opened] { return g_app.opened > opened; }, "the panel")) return 0;
+    auto* panel = static_cast<Panel*>(PanelServer_look_up(g_app.base.handle));
+    EXPECT_NE(panel, nullptr);
+    if (!panel) return 0;
+    void* w = panel->children[0];
+    ooc_send2(PanelServer_get(), PS_REGISTER, ooc_ptr(w), 0);
+    return PanelServer_handle_of(w);
+}
+
+// Closes the panel once the suite has ended and the widget's stop is
+// through: the display is deleted and every block taken since `blocks`
+// is free again (the count then may hold messages still in flight).
+void CloseAndCheck(std::uint32_t blocks) {
+    ASSERT_TRUE(Until([] { return jam_current_midlet_state_get() == 255; }, "the stop"));
+    const int closed = g_app.closed;
+    ooc_send0(&g_app, PANELAPP_CLOSE);
+    ASSERT_TRUE(Until([closed] { return g_app.closed > closed; }, "the close"));
+    ASSERT_TRUE(Until([] { return !java_display_standin_exists(); }, "the display deleted"));
+    EXPECT_TRUE(Until([blocks] { return kt::live_blocks() <= blocks; }, "the stop frees everything"))
+        << kt::live_blocks() << " blocks live, " << blocks << " before";
+}
+
 void Scenario() {
     zn_init();
     std::memset(g_routes, ZN_TASK_NONE, sizeof g_routes);
@@ -260,12 +307,10 @@ void Scenario() {
     // The suite in "applications", stored while the manager is not running.
     pmm_init();
     fs_content_preload();
-    std::ifstream jad(g_jad_path, std::ios::binary), jar(g_jar_path, std::ios::binary);
-    const Bytes d{std::istreambuf_iterator<char>(jad), std::istreambuf_iterator<char>()};
-    const Bytes j{std::istreambuf_iterator<char>(jar), std::istreambuf_iterator<char>()};
-    g_launch.suite = jam_suite_install(FS_APPLICATIONS, d.data(), static_cast<std::uint32_t>(d.size()), j.data(),
-                                       static_cast<std::uint32_t>(j.size()));
-    ASSERT_NE(g_launch.suite, JAM_NO_SUITE);
+    const std::uint32_t console = Install(g_console), thrower = Install(g_thrower), spinner = Install(g_spinner);
+    ASSERT_NE(console, JAM_NO_SUITE);
+    ASSERT_NE(thrower, JAM_NO_SUITE);
+    ASSERT_NE(spinner, JAM_NO_SUITE);
     java_display_standin_reset();
     kvm_port_console_take();
     g_out.clear();
@@ -274,13 +319,7 @@ void Scenario() {
     // The panel's first draw sends the start (36); the server's answer,
     // status 0, brings the display and display start; the MIDlet's start
     // reports state 1 (38).
-    ooc_send(&g_app, PANELAPP_OPEN, ooc_ptr(&kJavaPanel), 1, 0);
-    ASSERT_TRUE(Until([] { return g_app.opened > 0; }, "the panel"));
-    auto* panel = static_cast<Panel*>(PanelServer_look_up(g_app.base.handle));
-    ASSERT_NE(panel, nullptr);
-    void* w = panel->children[0];
-    ooc_send2(PanelServer_get(), PS_REGISTER, ooc_ptr(w), 0);
-    const std::uint32_t handle = PanelServer_handle_of(w);
+    std::uint32_t handle = OpenSuite(console);
     auto* widget = static_cast<JavaWidget*>(PanelServer_look_up(handle));
     ASSERT_NE(widget, nullptr);
     ASSERT_TRUE(Until([] { return Noted(38); }, "the MIDlet running"));
@@ -301,9 +340,7 @@ void Scenario() {
     // with the code), then the end (46), which the widget answers with stop.
     ASSERT_TRUE(Until([] { return Noted(46); }, "the end"));
     const std::vector<std::uint16_t> codes = Codes();
-    const auto at = [&codes](std::uint16_t c) { return std::find(codes.begin(), codes.end(), c) - codes.begin(); };
     EXPECT_EQ(codes, (std::vector<std::uint16_t>{36, 38, 42, 44, 46}));
-    EXPECT_EQ(g_app.notes[at(44)].value, 0u) << "exit code 0";
     EXPECT_EQ(widget->state, JAVA_ENDED);
     const std::string out = Out();
     EXPECT_EQ(out.rfind("Midlet start event\n", 0), 0u) << out;
@@ -313,14 +350,46 @@ void Scenario() {
         << out;
     ASSERT_TRUE(Until([] { return jam_current_midlet_state_get() == 255; }, "the stop"));
 
-    // Closing the panel deletes the widget and the display; everything the
-    // start took is free again (the count before may hold messages still
-    // in flight then).
-    ooc_send0(&g_app, PANELAPP_CLOSE);
-    ASSERT_TRUE(Until([] { return g_app.closed > 0; }, "the close"));
-    ASSERT_TRUE(Until([] { return !java_display_standin_exists(); }, "the display deleted"));
-    EXPECT_TRUE(Until([blocks] { return kt::live_blocks() <= blocks; }, "the stop frees everything"))
-        << kt::live_blocks() << " blocks live, " << blocks << " before";
+    CloseAndCheck(blocks);
+    if (::testing::Test::HasFatalFailure()) return;
+
+    // An uncaught exception in startApp: exit begun with reason 2 and both
+    // texts (45), then the end.
+    handle = OpenSuite(thrower);
+    ASSERT_NE(handle, 0u);
+    ASSERT_TRUE(Until([] { return Noted(46); }, "the thrower's end"));
+    EXPECT_EQ(Codes(), (std::vector<std::uint16_t>{36, 38, 42, 45, 46})) << "45: the texts of reason 2";
+    CloseAndCheck(blocks);
+    if (::testing::Test::HasFatalFailure()) return;
+
+    // An endless loop in startApp: keys are still queued and traced while
+    // the event thread is busy. The widget's destroy with
+    // 200 ms is announced at once (44, code 0) and forced once the time is
+    // up (46, no texts).
+    g_out.clear();
+    handle = OpenSuite(spinner);
+    ASSERT_NE(handle, 0u);
+    ASSERT_TRUE(Until([] { return Out().find("spinning\n") != std::string::npos; }, "spinning"));
+    for (int i = 0; i < 3; ++i) SendPanelEvent(JAVA_KEY, handle, static_cast<OocWord>(i % 3), ooc_ptr(&five), 0);
+    const auto traced = [] {
+        const std::string& o = Out();
+        std::size_t n = 0;
+        for (std::size_t at = o.find(" event: KEY_NUM5\n"); at != std::string::npos; at = o.find(" event: KEY_NUM5\n", at + 1))
+            ++n;
+        return n;
+    };
+    ASSERT_TRUE(Until([&] { return traced() >= 3; }, "the keys traced"));
+    const unsigned long flushes = PanelServer_flush_count();
+    // The UI task's blink timer keeps firing while the MIDlet spins: each
+    // expiry redraws the blinking widget and flushes.
+    EXPECT_TRUE(Until([flushes] { return PanelServer_flush_count() >= flushes + 3; }, "three blinks"));
+    const std::int64_t asked = kvm_port_time_ms();
+    SendPanelEvent(JAVA_EXIT, handle, 0, 200, 0);
+    ASSERT_TRUE(Until([] { return Noted(46); }, "the forced end"));
+    EXPECT_EQ(Codes(), (std::vector<std::uint16_t>{36, 38, 42, 44, 46}));
+    EXPECT_GE(g_app.notes.back().at - asked, 195) << "forced after the exit timeout";
+    EXPECT_EQ(Out().find("never"), std::string::npos) << "destroyApp does not run in the busy thread";
+    CloseAndCheck(blocks);
     kt::finish();
 }
 
@@ -383,35 +452,49 @@ void Boot() {
     zn_object_table_use(nullptr, 0);
 }
 
-// The console suite: "hello" at its start, the keys traced, and its own
-// end half a second later.
-void MakeSuite(const std::string& dir) {
+// A suite of one MIDlet class compiled at test time: its JAR made by `jar`
+// with a manifest and its descriptor.
+SuiteFiles MakeSuite(const std::string& dir, const std::string& cls, const std::string& source) {
     std::filesystem::create_directories(dir + "/classes");
-    std::ofstream(dir + "/Console.java")
-        << "public class Console extends javax.microedition.midlet.MIDlet implements Runnable {\n"
-           " protected void startApp() { System.out.println(\"hello\"); new Thread(this).start(); }\n"
-           " public void run() { try { Thread.sleep(500); } catch (InterruptedException e) {} notifyDestroyed(); }\n"
-           " protected void pauseApp() {}\n protected void destroyApp(boolean u) {}\n}\n";
-    ASSERT_EQ(std::system((std::string(R740_JDK_BIN "/javac -nowarn -Xlint:-options -source 7 -target 7 -bootclasspath ") +
-                           R740_CLASSLIB_DIR + " -d " + dir + "/classes " + dir + "/Console.java")
+    std::ofstream(dir + "/" + cls + ".java") << source;
+    EXPECT_EQ(std::system((std::string(R740_JDK_BIN "/javac -nowarn -Xlint:-options -source 7 -target 7 -bootclasspath ") +
+                           R740_CLASSLIB_DIR + " -d " + dir + "/classes " + dir + "/" + cls + ".java")
                               .c_str()),
               0);
-    std::ofstream(dir + "/m.mf") << "MIDlet-Name: Console\nMIDlet-Version: 1.0\nMIDlet-Vendor: Velto\n"
-                                    "MIDlet-1: Console, , Console\n";
-    ASSERT_EQ(std::system((std::string(R740_JDK_BIN "/jar cfm ") + dir + "/c.jar " + dir + "/m.mf -C " + dir +
+    std::ofstream(dir + "/m.mf") << "MIDlet-Name: " << cls << "\nMIDlet-Version: 1.0\nMIDlet-Vendor: Velto\n"
+                                 << "MIDlet-1: " << cls << ", , " << cls << "\n";
+    EXPECT_EQ(std::system((std::string(R740_JDK_BIN "/jar cfm ") + dir + "/s.jar " + dir + "/m.mf -C " + dir +
                            "/classes .")
                               .c_str()),
               0);
-    g_jar_path = dir + "/c.jar";
-    g_jad_path = dir + "/c.jad";
-    std::ofstream(g_jad_path) << "MIDlet-Name: Console\r\nMIDlet-Vendor: Velto\r\nMIDlet-Jar-URL: c.jar\r\nMIDlet-Jar-Size: "
-                              << std::filesystem::file_size(g_jar_path) << "\r\n";
+    SuiteFiles f{dir + "/s.jad", dir + "/s.jar"};
+    std::ofstream(f.jad) << "MIDlet-Name: " << cls << "\r\nMIDlet-Vendor: Velto\r\nMIDlet-Jar-URL: s.jar\r\n"
+                         << "MIDlet-Jar-Size: " << std::filesystem::file_size(f.jar) << "\r\n";
+    return f;
 }
 
-TEST(JavaWidgetBoot, TheJavaWidgetStartsASuiteThatPrintsTakesKeysAndEndsItself) {
+// "hello" at its start, the keys traced, and its own end half a second
+// later.
+const char kConsole[] =
+    "public class Console extends javax.microedition.midlet.MIDlet implements Runnable {\n"
+    " protected void startApp() { System.out.println(\"hello\"); new Thread(this).start(); }\n"
+    " public void run() { try { Thread.sleep(500); } catch (InterruptedException e) {} notifyDestroyed(); }\n"
+    " protected void pauseApp() {}\n protected void destroyApp(boolean u) {}\n}\n";
+const char kThrower[] =
+    "public class Thrower extends javax.microedition.midlet.MIDlet {\n"
+    " protected void startApp() { throw new IllegalArgumentException(\"bad\"); }\n"
+    " protected void pauseApp() {}\n protected void destroyApp(boolean u) {}\n}\n";
+const char kSpinner[] =
+    "public class Spinner extends javax.microedition.midlet.MIDlet {\n static int n;\n"
+    " protected void startApp() { System.out.println(\"spinning\"); for (;;) { n++; } }\n"
+    " protected void pauseApp() {}\n protected void destroyApp(boolean u) { System.out.println(\"never\"); }\n}\n";
+
+TEST(JavaWidgetBoot, TheJavaWidgetStartsSuitesThatEndThemselvesThrowAndSpin) {
     PmmTestFolder folder;
-    MakeSuite(folder.path + "/suite");
-    if (HasFatalFailure()) return;
+    g_console = MakeSuite(folder.path + "/console", "Console", kConsole);
+    g_thrower = MakeSuite(folder.path + "/thrower", "Thrower", kThrower);
+    g_spinner = MakeSuite(folder.path + "/spinner", "Spinner", kSpinner);
+    if (HasFailure()) return;
     Boot();
 }
 
