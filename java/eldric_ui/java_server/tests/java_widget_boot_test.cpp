@@ -68,7 +68,7 @@ constexpr os_timer_id kTick = 80;
 struct SuiteFiles {
     std::string jad, jar;
 };
-SuiteFiles g_console, g_thrower, g_spinner;
+SuiteFiles g_console, g_thrower, g_spinner, g_named, g_refused;
 
 // ---- The groups: the basic group, the UI task's group 2, group 38 ----
 
@@ -235,9 +235,11 @@ struct KeyRecord {
 
 std::uint8_t g_routes[0x140];
 
-std::uint32_t Install(const SuiteFiles& files) {
+// Stores a suite in "applications"; without its descriptor when `jar_only`.
+std::uint32_t Install(const SuiteFiles& files, bool jar_only = false) {
     std::ifstream jad(files.jad, std::ios::binary), jar(files.jar, std::ios::binary);
-    const Bytes d{std::istreambuf_iterator<char>(jad), std::istreambuf_iterator<char>()};
+    Bytes d{std::istreambuf_iterator<char>(jad), std::istreambuf_iterator<char>()};
+    if (jar_only) d.clear();
     const Bytes j{std::istreambuf_iterator<char>(jar), std::istreambuf_iterator<char>()};
     return jam_suite_install(FS_APPLICATIONS, d.data(), static_cast<std::uint32_t>(d.size()), j.data(),
                              static_cast<std::uint32_t>(j.size()));
@@ -311,6 +313,9 @@ void Scenario() {
     ASSERT_NE(console, JAM_NO_SUITE);
     ASSERT_NE(thrower, JAM_NO_SUITE);
     ASSERT_NE(spinner, JAM_NO_SUITE);
+    const std::uint32_t named = Install(g_named, true), refused = Install(g_refused);
+    ASSERT_NE(named, JAM_NO_SUITE);
+    ASSERT_NE(refused, JAM_NO_SUITE);
     java_display_standin_reset();
     kvm_port_console_take();
     g_out.clear();
@@ -390,6 +395,35 @@ void Scenario() {
     EXPECT_GE(g_app.notes.back().at - asked, 195) << "forced after the exit timeout";
     EXPECT_EQ(Out().find("never"), std::string::npos) << "destroyApp does not run in the busy thread";
     CloseAndCheck(blocks);
+    if (::testing::Test::HasFatalFailure()) return;
+
+    // A suite with a malformed class: the start is refused (37), the suite
+    // runs no instruction.
+    g_out.clear();
+    handle = OpenSuite(refused);
+    ASSERT_NE(handle, 0u);
+    ASSERT_TRUE(Until([] { return Noted(46); }, "the refused start"));
+    EXPECT_EQ(Codes(), (std::vector<std::uint16_t>{36, 37, 46}));
+    EXPECT_EQ(Out().find("ran"), std::string::npos) << Out();
+    // No stop follows a refused start: the server keeps the start's
+    // argument text until the next start, so the blocks are counted after
+    // the next suite's run (the widget's endpoint goes with the close).
+    ASSERT_TRUE(Until([] { return jam_current_midlet_state_get() == 255; }, "no suite running"));
+    {
+        const int closed = g_app.closed;
+        ooc_send0(&g_app, PANELAPP_CLOSE);
+        ASSERT_TRUE(Until([closed] { return g_app.closed > closed; }, "the close"));
+    }
+
+    // A suite stored without its descriptor runs on its manifest.
+    g_out.clear();
+    handle = OpenSuite(named);
+    ASSERT_NE(handle, 0u);
+    ASSERT_TRUE(Until([] { return Noted(46); }, "the JAR-only suite's end"));
+    EXPECT_EQ(Codes(), (std::vector<std::uint16_t>{36, 38, 42, 44, 46}));
+    EXPECT_NE(Out().find("named Named\n"), std::string::npos) << Out();
+    CloseAndCheck(blocks);
+
     kt::finish();
 }
 
@@ -454,13 +488,15 @@ void Boot() {
 
 // A suite of one MIDlet class compiled at test time: its JAR made by `jar`
 // with a manifest and its descriptor.
-SuiteFiles MakeSuite(const std::string& dir, const std::string& cls, const std::string& source) {
+// `bad`: a malformed class file put into the JAR beside it.
+SuiteFiles MakeSuite(const std::string& dir, const std::string& cls, const std::string& source, bool bad = false) {
     std::filesystem::create_directories(dir + "/classes");
     std::ofstream(dir + "/" + cls + ".java") << source;
     EXPECT_EQ(std::system((std::string(R740_JDK_BIN "/javac -nowarn -Xlint:-options -source 7 -target 7 -bootclasspath ") +
                            R740_CLASSLIB_DIR + " -d " + dir + "/classes " + dir + "/" + cls + ".java")
                               .c_str()),
               0);
+    if (bad) std::ofstream(dir + "/classes/Bad.class", std::ios::binary) << "\xCA\xFE\xBA\xBE garbage";
     std::ofstream(dir + "/m.mf") << "MIDlet-Name: " << cls << "\nMIDlet-Version: 1.0\nMIDlet-Vendor: Velto\n"
                                  << "MIDlet-1: " << cls << ", , " << cls << "\n";
     EXPECT_EQ(std::system((std::string(R740_JDK_BIN "/jar cfm ") + dir + "/s.jar " + dir + "/m.mf -C " + dir +
@@ -488,12 +524,23 @@ const char kSpinner[] =
     "public class Spinner extends javax.microedition.midlet.MIDlet {\n static int n;\n"
     " protected void startApp() { System.out.println(\"spinning\"); for (;;) { n++; } }\n"
     " protected void pauseApp() {}\n protected void destroyApp(boolean u) { System.out.println(\"never\"); }\n}\n";
+const char kNamed[] =
+    "public class Named extends javax.microedition.midlet.MIDlet {\n"
+    " protected void startApp() { System.out.println(\"named \" + getAppProperty(\"MIDlet-Name\")); notifyDestroyed(); }\n"
+    " protected void pauseApp() {}\n protected void destroyApp(boolean u) {}\n}\n";
+const char kRefused[] =
+    "public class Refused extends javax.microedition.midlet.MIDlet {\n"
+    " public Refused() { System.out.println(\"ran\"); }\n"
+    " protected void startApp() { System.out.println(\"ran\"); }\n"
+    " protected void pauseApp() {}\n protected void destroyApp(boolean u) {}\n}\n";
 
-TEST(JavaWidgetBoot, TheJavaWidgetStartsSuitesThatEndThemselvesThrowAndSpin) {
+TEST(JavaWidgetBoot, TheJavaWidgetStartsSuitesThatEndThemselvesThrowSpinOrAreRefused) {
     PmmTestFolder folder;
     g_console = MakeSuite(folder.path + "/console", "Console", kConsole);
     g_thrower = MakeSuite(folder.path + "/thrower", "Thrower", kThrower);
     g_spinner = MakeSuite(folder.path + "/spinner", "Spinner", kSpinner);
+    g_named = MakeSuite(folder.path + "/named", "Named", kNamed);
+    g_refused = MakeSuite(folder.path + "/refused", "Refused", kRefused, true);
     if (HasFailure()) return;
     Boot();
 }
