@@ -19,6 +19,7 @@
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GroupMember.h"
@@ -68,7 +69,7 @@ constexpr os_timer_id kTick = 80;
 struct SuiteFiles {
     std::string jad, jar;
 };
-SuiteFiles g_console, g_thrower, g_spinner, g_named, g_refused;
+SuiteFiles g_console, g_thrower, g_spinner, g_named, g_refused, g_installer;
 
 // ---- The groups: the basic group, the UI task's group 2, group 38 ----
 
@@ -316,6 +317,8 @@ void Scenario() {
     const std::uint32_t named = Install(g_named, true), refused = Install(g_refused);
     ASSERT_NE(named, JAM_NO_SUITE);
     ASSERT_NE(refused, JAM_NO_SUITE);
+    const std::uint32_t installer = Install(g_installer);
+    ASSERT_NE(installer, JAM_NO_SUITE);
     java_display_standin_reset();
     kvm_port_console_take();
     g_out.clear();
@@ -423,6 +426,17 @@ void Scenario() {
     EXPECT_EQ(Codes(), (std::vector<std::uint16_t>{36, 38, 42, 44, 46}));
     EXPECT_NE(Out().find("named Named\n"), std::string::npos) << Out();
     CloseAndCheck(blocks);
+    if (::testing::Test::HasFatalFailure()) return;
+
+    // A MIDlet hands Jam.install_appl the console suite with a descriptor
+    // whose MIDlet-Jar-Size is one byte short, then with its own.
+    g_out.clear();
+    handle = OpenSuite(installer);
+    ASSERT_NE(handle, 0u);
+    ASSERT_TRUE(Until([] { return Noted(46); }, "the installer's end"));
+    EXPECT_EQ(Codes(), (std::vector<std::uint16_t>{36, 38, 42, 44, 46}));
+    EXPECT_NE(Out().find("refused installed\n"), std::string::npos) << Out();
+    CloseAndCheck(blocks);
 
     kt::finish();
 }
@@ -488,8 +502,10 @@ void Boot() {
 
 // A suite of one MIDlet class compiled at test time: its JAR made by `jar`
 // with a manifest and its descriptor.
-// `bad`: a malformed class file put into the JAR beside it.
-SuiteFiles MakeSuite(const std::string& dir, const std::string& cls, const std::string& source, bool bad = false) {
+// `bad`: a malformed class file put into the JAR beside it; `resources`:
+// files copied into the JAR's root.
+SuiteFiles MakeSuite(const std::string& dir, const std::string& cls, const std::string& source, bool bad = false,
+                     const std::vector<std::pair<std::string, std::string>>& resources = {}) {
     std::filesystem::create_directories(dir + "/classes");
     std::ofstream(dir + "/" + cls + ".java") << source;
     EXPECT_EQ(std::system((std::string(R740_JDK_BIN "/javac -nowarn -Xlint:-options -source 7 -target 7 -bootclasspath ") +
@@ -497,6 +513,7 @@ SuiteFiles MakeSuite(const std::string& dir, const std::string& cls, const std::
                               .c_str()),
               0);
     if (bad) std::ofstream(dir + "/classes/Bad.class", std::ios::binary) << "\xCA\xFE\xBA\xBE garbage";
+    for (const auto& [name, from] : resources) std::filesystem::copy_file(from, dir + "/classes/" + name);
     std::ofstream(dir + "/m.mf") << "MIDlet-Name: " << cls << "\nMIDlet-Version: 1.0\nMIDlet-Vendor: Velto\n"
                                  << "MIDlet-1: " << cls << ", , " << cls << "\n";
     EXPECT_EQ(std::system((std::string(R740_JDK_BIN "/jar cfm ") + dir + "/s.jar " + dir + "/m.mf -C " + dir +
@@ -533,6 +550,29 @@ const char kRefused[] =
     " public Refused() { System.out.println(\"ran\"); }\n"
     " protected void startApp() { System.out.println(\"ran\"); }\n"
     " protected void pauseApp() {}\n protected void destroyApp(boolean u) {}\n}\n";
+const char kInstaller[] =
+    "import com.sun.midp.io.ResourceInputStream;\n"
+    "public class Installer extends javax.microedition.midlet.MIDlet {\n"
+    " static byte[] bytes(String name) throws java.io.IOException {\n"
+    "  java.io.InputStream in = new ResourceInputStream(name);\n"
+    "  java.io.ByteArrayOutputStream out = new java.io.ByteArrayOutputStream();\n"
+    "  for (int c; (c = in.read()) >= 0;) out.write(c);\n"
+    "  return out.toByteArray();\n }\n"
+    " static String install(String jad) {\n"
+    "  try {\n"
+    "   byte[] d = bytes(jad), j = bytes(\"inner.jar\");\n"
+    "   com.velto.mid.impl.ujx.jam.Jam.install_appl(d, d.length, j, j.length);\n"
+    "   return \"installed\";\n"
+    "  } catch (java.io.IOException e) { return \"refused\"; }\n }\n"
+    " protected void startApp() { System.out.println(install(\"short.jad\") + \" \" + install(\"ok.jad\")); notifyDestroyed(); }\n"
+    " protected void pauseApp() {}\n protected void destroyApp(boolean u) {}\n}\n";
+
+// The console suite's descriptor with the given MIDlet-Jar-Size.
+std::string InnerJad(const std::string& path, std::uintmax_t size) {
+    std::ofstream(path) << "MIDlet-Name: Console\r\nMIDlet-Version: 1.0\r\nMIDlet-Vendor: Velto\r\n"
+                        << "MIDlet-Jar-URL: inner.jar\r\nMIDlet-Jar-Size: " << size << "\r\n";
+    return path;
+}
 
 TEST(JavaWidgetBoot, TheJavaWidgetStartsSuitesThatEndThemselvesThrowSpinOrAreRefused) {
     PmmTestFolder folder;
@@ -541,6 +581,11 @@ TEST(JavaWidgetBoot, TheJavaWidgetStartsSuitesThatEndThemselvesThrowSpinOrAreRef
     g_spinner = MakeSuite(folder.path + "/spinner", "Spinner", kSpinner);
     g_named = MakeSuite(folder.path + "/named", "Named", kNamed);
     g_refused = MakeSuite(folder.path + "/refused", "Refused", kRefused, true);
+    const std::uintmax_t inner = std::filesystem::file_size(g_console.jar);
+    g_installer = MakeSuite(folder.path + "/installer", "Installer", kInstaller, false,
+                            {{"inner.jar", g_console.jar},
+                             {"ok.jad", InnerJad(folder.path + "/ok.jad", inner)},
+                             {"short.jad", InnerJad(folder.path + "/short.jad", inner - 1)}});
     if (HasFailure()) return;
     Boot();
 }
