@@ -1,11 +1,14 @@
-// A MIDlet suite started by the phone's own Java canvas widget in a booted
+// MIDlet suites started by the phone's own Java canvas widget in a booted
 // phone: the real state-control task switches to state 1 and starts the
 // basic group, a group of the UI task (the panel server and the UI
 // services) and group 38 ("JAVA_UI_0"), the Java server in the Java task.
 // An application in the core low task opens a panel with the widget, whose
-// launch record names a console suite compiled at test time and stored in
-// "applications"; the widget starts it through the server, takes its keys
-// and stops it when it has ended.
+// launch record names a suite compiled at test time and stored in
+// "applications"; the widget starts it through the server, takes its keys,
+// destroys it on request and stops it once it has ended. The suites: one
+// that prints and ends itself, one that throws, one that spins, one with a
+// malformed class, one stored without its descriptor and one that installs
+// suites through Jam.install_appl.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -140,7 +143,9 @@ const PANEL_CHILD_ENTRY kJavaChildren[] = {
     {kJavaId, 0, &JavaWidget_Class.base, kJavaZone, 0, kJavaAttrs, nullptr, 0},
     {7, 0, &WidgetEmpty_Class.base, kLabelZone | PANEL_ZONE_LAST, 0, kBlink, nullptr, 0}};
 #define NOTIFY(code) const PanelActionWord kNotify##code[] = {pa_head(PA_NOTIFY, code, PA_LAST | 0xE000 | 0x280), 0, 0, 0};
-NOTIFY(36) NOTIFY(37) NOTIFY(38) NOTIFY(41) NOTIFY(42) NOTIFY(44) NOTIFY(45) NOTIFY(46)
+NOTIFY(36) NOTIFY(37) NOTIFY(38) NOTIFY(41) NOTIFY(42) NOTIFY(44) NOTIFY(46)
+// The exit texts come as the report's own values.
+const PanelActionWord kNotify45[] = {pa_head(PA_NOTIFY, 45, PA_LAST | PA_FROM_A | PA_FROM_B), 0, 0, 0};
 #undef NOTIFY
 #define ENTRY(code) {code, kJavaId, kNotify##code}
 const PANEL_MAP_ENTRY kMap[] = {ENTRY(36), ENTRY(37), ENTRY(38), ENTRY(41), ENTRY(42),
@@ -154,7 +159,12 @@ struct Note {
     std::uint16_t code;
     OocWord value;
     std::int64_t at;  // the phone's time in ms
+    std::u16string text1, text2;  // of the exit texts (45)
 };
+std::u16string Text(OocWord w) {
+    const auto* t = reinterpret_cast<const char16_t*>(w);
+    return t ? std::u16string(t) : std::u16string();
+}
 struct App {
     PanelApp base;
     int opened = 0, closed = 0;
@@ -165,7 +175,11 @@ OocWord Opened(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     return 0;
 }
 OocWord Notified(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
-    static_cast<App*>(o)->notes.push_back({static_cast<std::uint16_t>(a1), a2, kvm_port_time_ms()});
+    static_cast<App*>(o)->notes.push_back({static_cast<std::uint16_t>(a1), a2, kvm_port_time_ms(), {}, {}});
+    if (a1 == 45) {
+        static_cast<App*>(o)->notes.back().text1 = Text(a2);
+        static_cast<App*>(o)->notes.back().text2 = Text(a3);
+    }
     return ooc_send_super(ooc_class_of(o), o, id, a1, a2, a3);
 }
 OocWord Closed(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
@@ -367,6 +381,11 @@ void Scenario() {
     ASSERT_NE(handle, 0u);
     ASSERT_TRUE(Until([] { return Noted(46); }, "the thrower's end"));
     EXPECT_EQ(Codes(), (std::vector<std::uint16_t>{36, 38, 42, 45, 46})) << "45: the texts of reason 2";
+    for (const Note& n : g_app.notes) {
+        if (n.code != 45) continue;
+        EXPECT_EQ(n.text1, u"Illegal Argument");
+        EXPECT_EQ(n.text2, u"java.lang.IllegalArgumentException\nbad");
+    }
     CloseAndCheck(blocks);
     if (::testing::Test::HasFatalFailure()) return;
 
