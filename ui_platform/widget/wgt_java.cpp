@@ -85,6 +85,9 @@ OocWord ExecMessageIn(void* o, std::uint16_t, OocWord, OocWord a2, OocWord) {
         CM_KMFMes_Free(m);
         return 0;
     }
+    // A refused start begins no run, so no end report follows: the
+    // endpoint may go as soon as the widget lets it.
+    if (m[1] == 0x81 && Get32(m + 4) != 0) e->run_ended = 1;
     if (m[1] == 0xA1 && Get32(m + 4) == 0) {
         ExecSend(e, 0, 0x0A, {{2, Get16(m + 2)}});
         e->run_ended = 1;
