@@ -488,6 +488,7 @@ std::uint16_t jam_midlet_start(SimClassPathSource* source, std::uint32_t exit_ti
     auto* a = static_cast<AppRecord*>(jam_mem_alloc(sizeof(AppRecord)));
     jam_mem_app_set(JAM_APP_ID);
     if (!a) {
+        SimClassPathSourceDestroy(&source);
         *start_result = KVM_PORT_NO_MEMORY;
         if (g_jam.records == 0) JamEnd();
         return 0;
