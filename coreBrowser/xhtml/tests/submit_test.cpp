@@ -227,6 +227,25 @@ TEST_F(Submission, AnEmptyNameFailsTheWholeSubmission) {
     RZ_Object_Delete(empty);
     RZ_Object_Delete(value);
     RZ_NVPair_Delete(pairs);
+
+    // On a page the document's attribute lookup reports an empty attribute
+    // as absent, so a control whose name is empty is not named: it is left
+    // out and the others are sent.
+    Page page(Page1(R"(<input type="hidden" name="a" value="1"/><input type="hidden" name="" value="v"/>)"));
+    ASSERT_EQ(page.status(), RZ_STAT_SUCCESS);
+    xt::DropRequests(page.root());
+    const Sent sent = Submit(page, page.Element("form"), nullptr);
+    EXPECT_EQ(sent.status, RZ_STAT_SUCCESS);
+    EXPECT_EQ(Query(sent.url), "a=1") << sent.url;
+}
+
+TEST_F(Submission, AnOptionStartingWithAnElementIsSentWithItsText) {
+    Page page(Page1(R"(<select name="b"><option selected="selected"><b>bold</b> text</option><option>plain</option></select>)"));
+    ASSERT_EQ(page.status(), RZ_STAT_SUCCESS);
+    xt::DropRequests(page.root());
+    const Sent sent = Submit(page, page.Element("form"), nullptr);
+    EXPECT_EQ(sent.status, RZ_STAT_SUCCESS);
+    EXPECT_EQ(Query(sent.url), "b=bold%20text") << sent.url;
 }
 
 TEST_F(Submission, OnlyTheFormsOwnControlsAreSent) {
