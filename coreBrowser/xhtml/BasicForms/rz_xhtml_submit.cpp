@@ -37,6 +37,19 @@ RZ_DOM_Node_t* EnclosingSelect(RZ_DOM_Node_t* option) {
     return nullptr;
 }
 
+// The pair of a control whose value the liaison keeps: its name with that value (the liaison
+// still owns the value).
+RZ_Status_t AddHeldValue(Liaison* liaison, RZ_DOM_Node_t* node, RZ_XHTML_PairCallback_f callback,
+                         RZ_NVPair_t* pairs) {
+    RZ_Text_Abstract_t* name = Attr(liaison, node, aName);
+    if (!name) return RZ_STAT_SUCCESS;
+    RZ_Text_Abstract_t* value = nullptr;
+    RZ_Status_t status = Slots(liaison)->getStringValue(&liaison->super, node, &value);
+    if (status == RZ_STAT_SUCCESS) status = RZ_XHTML_FormLiaison_AddNameValue(name, value, callback, pairs);
+    Drop(name);
+    return status;
+}
+
 // The pairs one control contributes.
 RZ_Status_t VisitControl(Liaison* liaison, RZ_DOM_Node_t* node, RZ_DOM_Node_t* submitter,
                          RZ_XHTML_PairCallback_f callback, RZ_NVPair_t* pairs) {
@@ -100,23 +113,11 @@ RZ_Status_t VisitControl(Liaison* liaison, RZ_DOM_Node_t* node, RZ_DOM_Node_t* s
                     return status;
                 }
             }
-            RZ_Text_Abstract_t* name = Attr(liaison, node, aName);
-            if (!name) return RZ_STAT_SUCCESS;
-            RZ_Text_Abstract_t* value = nullptr;
-            RZ_Status_t status = Slots(liaison)->getStringValue(&liaison->super, node, &value);
-            if (status == RZ_STAT_SUCCESS) status = RZ_XHTML_FormLiaison_AddNameValue(name, value, callback, pairs);
-            Drop(name);
-            return status;
+            return AddHeldValue(liaison, node, callback, pairs);
         }
         case RZ_XHTML_CONTROL_SUBMIT: {
             if (node != submitter) return RZ_STAT_SUCCESS;
-            RZ_Text_Abstract_t* name = Attr(liaison, node, aName);
-            if (!name) return RZ_STAT_SUCCESS;
-            RZ_Text_Abstract_t* value = nullptr;
-            RZ_Status_t status = Slots(liaison)->getStringValue(&liaison->super, node, &value);
-            if (status == RZ_STAT_SUCCESS) status = RZ_XHTML_FormLiaison_AddNameValue(name, value, callback, pairs);
-            Drop(name);
-            return status;
+            return AddHeldValue(liaison, node, callback, pairs);
         }
         case RZ_XHTML_CONTROL_OPTION: {
             RZ_Uint8 on = 0;
