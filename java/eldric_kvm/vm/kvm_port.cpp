@@ -124,6 +124,18 @@ bool YieldOs() {
     return os_msg_count_read() != 0;
 }
 
+// Takes the next event off the queue into the three words a reader hands out one by one,
+// once the last event's words are all handed out.
+void FillWords(Port& p) {
+    if (p.buffered != 0) return;
+    std::int32_t t, s, v;
+    if (!kvm::vm_event_queue_get(t, s, v)) return;
+    p.words[0] = t;
+    p.words[1] = s;
+    p.words[2] = v;
+    p.buffered = 3;
+}
+
 int WaitHook(void*, std::int64_t wake_time) {
     Port& p = g_port;
     if (p.wakeup_armed) {
@@ -131,15 +143,7 @@ int WaitHook(void*, std::int64_t wake_time) {
         kvm_port_timer_stop(KVM_PORT_WAKEUP_SLOT);
     }
     if (p.reader) {
-        if (p.buffered == 0) {
-            std::int32_t t, s, v;
-            if (kvm::vm_event_queue_get(t, s, v)) {
-                p.words[0] = t;
-                p.words[1] = s;
-                p.words[2] = v;
-                p.buffered = 3;
-            }
-        }
+        FillWords(p);
         if (p.buffered > 0) {
             const std::int32_t word = p.words[3 - p.buffered--];
             if (std::uint32_t* top = kvm::vm_thread_stack_top(p.reader)) *top = static_cast<std::uint32_t>(word);
@@ -195,15 +199,7 @@ void EventClose(kvm::NativeCall& call) {
 
 void EventReadInt(kvm::NativeCall& call) {
     Port& p = g_port;
-    if (p.buffered == 0) {
-        std::int32_t t, s, v;
-        if (kvm::vm_event_queue_get(t, s, v)) {
-            p.words[0] = t;
-            p.words[1] = s;
-            p.words[2] = v;
-            p.buffered = 3;
-        }
-    }
+    FillWords(p);
     if (p.buffered > 0) return call.return_int(p.words[3 - p.buffered--]);
     // Waits: the event wait delivers the word into the saved stack.
     p.reader = kvm::vm_current_thread();
