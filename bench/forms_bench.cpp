@@ -13,19 +13,13 @@
 #include <string>
 
 #include "FormBoxes.h"
-#include "rz_hed_urlrequest.h"
-#include "rz_hed_urlresponse.h"
-#include "browser_heap_lift.h"
-#include "rz_wbxml_dictionary.h"
 #include "rz_xhtml_formliaison.h"
-#include "rzx_buffer.h"
 #include "rzx_mem_ujx.h"
+#include "xhtml_page_bench.h"
 
 namespace {
 
-struct Lifted : bench::LiftedBrowserHeap {
-    Lifted() { RZ_WBXML_Dictionary_registerBrowserDictionaries(); }
-};
+using Lifted = bench::LiftedXhtmlHeap;
 
 std::string FormPage(int controls) {
     std::string page = "<html><body><form action=\"submit.cgi\">";
@@ -42,24 +36,11 @@ RZ_Text_Abstract_t* Text(const char16_t* s) {
 
 // Registers, builds, sets and submits the form once; false when a step fails.
 bool OneForm(const std::string& bytes, int controls) {
-    RZ_HED_DocumentRoot_t* root = RZ_HED_DocumentRoot_New();
-    if (!root) std::abort();
-    RZ_Text_Abstract_t* url = Text(u"http://bench.test/form.html");
-    RZ_HED_UrlRequest_t* request = RZ_HED_UrlRequest_New(url, 0, nullptr, nullptr, 5, 0);
-    RZ_HED_UrlResponse_t* response = RZ_HED_UrlResponse_New(url);
-    RZ_Object_Delete(url);
-    RZ_Buffer* body = RZ_Buffer_New(static_cast<RZ_Uint32>(bytes.size()));
-    if (!request || !response || !body) std::abort();
-    std::memcpy(body->data, bytes.data(), bytes.size());
-    body->length = static_cast<RZ_Uint32>(bytes.size());
-    RZ_HED_UrlResponse_SetBody(response, body);
-    RZ_HED_UrlResponse_SetCharset(response, 4);
-    RZ_HED_DocumentRoot_SetCurrentEntry(root, request, response);
-    RZ_XHTML_ContentHandler_t* handler = RZ_XHTML_ContentHandler_New(&root->super, request);
-    if (!handler) std::abort();
-    RZ_HED_DocumentRoot_SetChild(root, &handler->super.super);
-    RZ_HED_DocumentNode_t* node = &handler->super.super.super;
-    bool ok = RZ_ClassOf<RZ_HED_DocumentNode_Class_t>(node)->initialize(node, response) == RZ_STAT_SUCCESS;
+    const bench::XhtmlPage page = bench::XhtmlPageOpen(u"http://bench.test/form.html", bytes, 4);
+    RZ_HED_DocumentRoot_t* root = page.root;
+    RZ_XHTML_ContentHandler_t* handler = page.handler;
+    RZ_HED_DocumentNode_t* node = page.node;
+    bool ok = page.initialized;
     RZ_LMgr_Box_t* tree = nullptr;
     ok = ok && RZ_HED_DocumentNode_CallGetBoxTree(node, &tree) == RZ_STAT_SUCCESS && tree && handler->controlSet;
     if (ok) {

@@ -12,25 +12,20 @@
 #include <cstring>
 #include <string>
 
-#include "browser_heap_lift.h"
 #include "run_folder_fonts.h"
 #include "libxml2_html_peer.h"
 #include "DocumentView.h"
 #include "SimConfig.h"
 #include "font.h"
-#include "rz_wbxml_dictionary.h"
 #include "rz_xhtml_contenthandler.h"
-#include "rzx_buffer.h"
 #include "rzx_mem_ujx.h"
+#include "xhtml_page_bench.h"
 
 namespace {
 
 using bench::LoadRunFolderFonts;
 
-// The budget lifted, the browser's dictionaries registered.
-struct Lifted : bench::LiftedBrowserHeap {
-    Lifted() { RZ_WBXML_Dictionary_registerBrowserDictionaries(); }
-};
+using Lifted = bench::LiftedXhtmlHeap;
 std::string Body() {
     std::string page =
         "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Bench</title>"
@@ -52,32 +47,14 @@ const std::string& ThePage() {
     return page;
 }
 
-RZ_Text_Abstract_t* Url() {
-    static const char16_t kUrl[] = u"http://bench.test/page.html";
-    return RZ_Text_UCS2_New(const_cast<char16_t*>(kUrl), sizeof kUrl / 2 - 1, RZ_TEXT_COPY);
-}
-
 // One page from its bytes to its first frame; false when a step fails.
 bool FirstFrame(const std::string& bytes) {
-    RZ_HED_DocumentRoot_t* root = RZ_HED_DocumentRoot_New();
     RZ_DocumentView_t* view = RZ_DocumentView_New(0);
-    if (!root || !view) std::abort();
-    RZ_Text_Abstract_t* url = Url();
-    RZ_HED_UrlRequest_t* request = RZ_HED_UrlRequest_New(url, 0, nullptr, nullptr, 5, 0);
-    RZ_HED_UrlResponse_t* response = RZ_HED_UrlResponse_New(url);
-    RZ_Object_Delete(url);
-    RZ_Buffer* body = RZ_Buffer_New(static_cast<RZ_Uint32>(bytes.size()));
-    if (!request || !response || !body) std::abort();
-    std::memcpy(body->data, bytes.data(), bytes.size());
-    body->length = static_cast<RZ_Uint32>(bytes.size());
-    RZ_HED_UrlResponse_SetBody(response, body);
-    RZ_HED_UrlResponse_SetCharset(response, 106);
-    RZ_HED_DocumentRoot_SetCurrentEntry(root, request, response);
-    RZ_XHTML_ContentHandler_t* handler = RZ_XHTML_ContentHandler_New(&root->super, request);
-    if (!handler) std::abort();
-    RZ_HED_DocumentRoot_SetChild(root, &handler->super.super);
-    RZ_HED_DocumentNode_t* node = &handler->super.super.super;
-    bool ok = RZ_ClassOf<RZ_HED_DocumentNode_Class_t>(node)->initialize(node, response) == RZ_STAT_SUCCESS;
+    if (!view) std::abort();
+    const bench::XhtmlPage page = bench::XhtmlPageOpen(u"http://bench.test/page.html", bytes, 106);
+    RZ_HED_DocumentRoot_t* root = page.root;
+    RZ_HED_DocumentNode_t* node = page.node;
+    bool ok = page.initialized;
     RZ_LMgr_Box_t* tree = nullptr;
     ok = ok && RZ_HED_DocumentNode_CallGetBoxTree(node, &tree) == RZ_STAT_SUCCESS && tree;
     ok = ok && RZ_DocumentView_SetBoxTree(view, tree) == RZ_STAT_SUCCESS;
