@@ -7,49 +7,20 @@
 #include "layout_test_support.h"
 #include "rz_xhtml_contenthandler.h"
 #include "rzx_buffer.h"
+#include "xhtml_fuzz_page.h"
 
 namespace {
 
+using xhtml_fuzz::Body;
+
 constexpr int kMaxAnswers = 2;
 
-RZ_Text_Abstract_t* Url(const char* text) {
-    std::u16string wide;
-    for (const char* p = text; *p; ++p) wide += static_cast<char16_t>(*p);
-    return RZ_Text_UCS2_New(wide.data(), static_cast<RZ_Text_Length_t>(wide.size()), RZ_TEXT_COPY);
-}
-
-RZ_Buffer* Body(const std::uint8_t* data, std::size_t size) {
-    RZ_Buffer* body = RZ_Buffer_New(static_cast<RZ_Uint32>(size));
-    if (!body) return nullptr;
-    if (size) std::memcpy(body->data, data, size);
-    body->length = static_cast<RZ_Uint32>(size);
-    return body;
-}
-
 void Run(const std::uint8_t* data, std::size_t size, RZ_Uint16 charset) {
-    RZ_HED_DocumentRoot_t* root = RZ_HED_DocumentRoot_New();
-    if (!root) return;
-    RZ_Text_Abstract_t* url = Url("http://fuzz.test/dir/page.html");
-    RZ_HED_UrlRequest_t* request = url ? RZ_HED_UrlRequest_New(url, 0, nullptr, nullptr, 5, 0) : nullptr;
-    RZ_HED_UrlResponse_t* response = url ? RZ_HED_UrlResponse_New(url) : nullptr;
-    if (url) RZ_Object_Delete(url);
-    RZ_Buffer* body = Body(data, size);
-    if (!request || !response || !body ||
-        RZ_HED_DocumentRoot_SetCurrentEntry(root, request, response) != RZ_STAT_SUCCESS) {
-        if (request) RZ_Object_Delete(request);
-        if (response) RZ_Object_Delete(response);
-        RZ_Buffer_Free(body);
-        RZ_Object_Delete(root);
-        return;
-    }
-    RZ_HED_UrlResponse_SetBody(response, body);
-    RZ_HED_UrlResponse_SetCharset(response, charset);
-    RZ_XHTML_ContentHandler_t* handler = RZ_XHTML_ContentHandler_New(&root->super, request);
-    if (!handler) {
-        RZ_Object_Delete(root);
-        return;
-    }
-    RZ_HED_DocumentRoot_SetChild(root, &handler->super.super);
+    const xhtml_fuzz::Page page = xhtml_fuzz::PageOpen("http://fuzz.test/dir/page.html", data, size, charset);
+    if (!page.root) return;
+    RZ_HED_DocumentRoot_t* root = page.root;
+    RZ_XHTML_ContentHandler_t* handler = page.handler;
+    RZ_HED_UrlResponse_t* response = page.response;
     RZ_HED_DocumentNode_t* node = &handler->super.super.super;
     if (RZ_ClassOf<RZ_HED_DocumentNode_Class_t>(node)->initialize(node, response) == RZ_STAT_SUCCESS) {
         // Linked sheets and images get the same bytes.
