@@ -26,6 +26,7 @@
 #include "fw_test_support.h"
 #include "jam_jad.h"
 #include "java_server.h"
+#include "java_suite_support.h"
 #include "kernel_harness.h"
 #include "kmf_msg.h"
 #include "kvm_port.h"
@@ -245,27 +246,16 @@ void Boot() {
 
 TEST(JavaBoot, GroupThirtyEightStartsTheServerAndASuiteRunsThroughIt) {
     PmmTestFolder folder;
-    const std::string dir = folder.path + "/suite";
-    std::filesystem::create_directories(dir + "/classes");
-    std::ofstream(dir + "/Console.java")
-        << "public class Console extends javax.microedition.midlet.MIDlet implements Runnable {\n"
-           " protected void startApp() { System.out.println(\"hello\"); new Thread(this).start(); }\n"
-           " public void run() { try { Thread.sleep(500); } catch (InterruptedException e) {} notifyDestroyed(); }\n"
-           " protected void pauseApp() {}\n protected void destroyApp(boolean u) {}\n}\n";
-    ASSERT_EQ(std::system((std::string(R740_JDK_BIN "/javac -nowarn -Xlint:-options -source 7 -target 7 -bootclasspath ") +
-                           R740_CLASSLIB_DIR + " -d " + dir + "/classes " + dir + "/Console.java")
-                              .c_str()),
-              0);
-    std::ofstream(dir + "/m.mf") << "MIDlet-Name: Console\nMIDlet-Version: 1.0\nMIDlet-Vendor: Velto\n"
-                                    "MIDlet-1: Console, , Console\n";
-    ASSERT_EQ(std::system((std::string(R740_JDK_BIN "/jar cfm ") + dir + "/c.jar " + dir + "/m.mf -C " + dir +
-                           "/classes .")
-                              .c_str()),
-              0);
-    g_jar_path = dir + "/c.jar";
-    g_jad_path = dir + "/c.jad";
-    std::ofstream(g_jad_path) << "MIDlet-Name: Console\r\nMIDlet-Vendor: Velto\r\nMIDlet-Jar-URL: c.jar\r\nMIDlet-Jar-Size: "
-                              << std::filesystem::file_size(g_jar_path) << "\r\n";
+    const java_test::SuiteFiles suite = java_test::MakeSuite(
+        folder.path + "/suite", "Console",
+        "public class Console extends javax.microedition.midlet.MIDlet implements Runnable {\n"
+        " protected void startApp() { System.out.println(\"hello\"); new Thread(this).start(); }\n"
+        " public void run() { try { Thread.sleep(500); } catch (InterruptedException e) {} notifyDestroyed(); }\n"
+        " protected void pauseApp() {}\n protected void destroyApp(boolean u) {}\n}\n",
+        false, {}, "c");
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    g_jar_path = suite.jar;
+    g_jad_path = suite.jad;
     Boot();
 }
 

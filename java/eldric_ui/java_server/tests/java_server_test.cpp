@@ -21,6 +21,7 @@
 #include "jam.h"
 #include "jam_jad.h"
 #include "java_server.h"
+#include "java_suite_support.h"
 #include "kmf_msg.h"
 #include "kvm_port.h"
 #include "pmm.h"
@@ -418,26 +419,15 @@ void Client() {
 
 TEST(JavaServerTest, RequestsIndicationsAndASuiteThroughTheServer) {
     PmmTestFolder folder;
-    const std::string dir = folder.path + "/suite";
-    std::filesystem::create_directories(dir + "/classes");
-    std::ofstream(dir + "/Console.java")
-        << "public class Console extends javax.microedition.midlet.MIDlet {\n"
-           " protected void startApp() { System.out.println(\"console\"); }\n"
-           " protected void pauseApp() {}\n protected void destroyApp(boolean u) {}\n}\n";
-    ASSERT_EQ(std::system((std::string(R740_JDK_BIN "/javac -nowarn -Xlint:-options -source 7 -target 7 -bootclasspath ") +
-                           R740_CLASSLIB_DIR + " -d " + dir + "/classes " + dir + "/Console.java")
-                              .c_str()),
-              0);
-    std::ofstream(dir + "/m.mf") << "MIDlet-Name: Console\nMIDlet-Version: 1.0\nMIDlet-Vendor: Velto\n"
-                                    "MIDlet-1: Console, , Console\n";
-    ASSERT_EQ(std::system((std::string(R740_JDK_BIN "/jar cfm ") + dir + "/c.jar " + dir + "/m.mf -C " + dir +
-                           "/classes .")
-                              .c_str()),
-              0);
-    g_jar_path = dir + "/c.jar";
-    g_jad_path = dir + "/c.jad";
-    std::ofstream(g_jad_path) << "MIDlet-Name: Console\nMIDlet-Vendor: Velto\nMIDlet-Jar-URL: c.jar\nMIDlet-Jar-Size: "
-                              << std::filesystem::file_size(g_jar_path) << "\n";
+    const java_test::SuiteFiles suite = java_test::MakeSuite(
+        folder.path + "/suite", "Console",
+        "public class Console extends javax.microedition.midlet.MIDlet {\n"
+        " protected void startApp() { System.out.println(\"console\"); }\n"
+        " protected void pauseApp() {}\n protected void destroyApp(boolean u) {}\n}\n",
+        false, {}, "c", "\n");
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    g_jar_path = suite.jar;
+    g_jad_path = suite.jad;
     kt::Tables t;
     t.task(kTaskX, "JAVA_TASK", JavaTask, 12, 32, 5);
     t.task(kTaskY, "CLIENT", Client, 10, 16, 4);

@@ -54,6 +54,7 @@
 #include "tasks.h"
 #include "ui_services.h"
 #include "uilayout.h"
+#include "java_suite_support.h"
 #include "wgt_java.h"
 #include "wgt_misc.h"
 #include "ybus_drv.h"
@@ -69,9 +70,7 @@ constexpr std::uint16_t kKeyboard = 0x1B, kSettings = 0x41;
 constexpr SimWord kGroupDone = 1001, kMarker = 1003;
 constexpr os_timer_id kTick = 80;
 
-struct SuiteFiles {
-    std::string jad, jar;
-};
+using java_test::SuiteFiles;
 SuiteFiles g_console, g_thrower, g_spinner, g_named, g_refused, g_installer;
 
 // ---- The groups: the basic group, the UI task's group 2, group 38 ----
@@ -519,31 +518,7 @@ void Boot() {
     zn_object_table_use(nullptr, 0);
 }
 
-// A suite of one MIDlet class compiled at test time: its JAR made by `jar`
-// with a manifest and its descriptor.
-// `bad`: a malformed class file put into the JAR beside it; `resources`:
-// files copied into the JAR's root.
-SuiteFiles MakeSuite(const std::string& dir, const std::string& cls, const std::string& source, bool bad = false,
-                     const std::vector<std::pair<std::string, std::string>>& resources = {}) {
-    std::filesystem::create_directories(dir + "/classes");
-    std::ofstream(dir + "/" + cls + ".java") << source;
-    EXPECT_EQ(std::system((std::string(R740_JDK_BIN "/javac -nowarn -Xlint:-options -source 7 -target 7 -bootclasspath ") +
-                           R740_CLASSLIB_DIR + " -d " + dir + "/classes " + dir + "/" + cls + ".java")
-                              .c_str()),
-              0);
-    if (bad) std::ofstream(dir + "/classes/Bad.class", std::ios::binary) << "\xCA\xFE\xBA\xBE garbage";
-    for (const auto& [name, from] : resources) std::filesystem::copy_file(from, dir + "/classes/" + name);
-    std::ofstream(dir + "/m.mf") << "MIDlet-Name: " << cls << "\nMIDlet-Version: 1.0\nMIDlet-Vendor: Velto\n"
-                                 << "MIDlet-1: " << cls << ", , " << cls << "\n";
-    EXPECT_EQ(std::system((std::string(R740_JDK_BIN "/jar cfm ") + dir + "/s.jar " + dir + "/m.mf -C " + dir +
-                           "/classes .")
-                              .c_str()),
-              0);
-    SuiteFiles f{dir + "/s.jad", dir + "/s.jar"};
-    std::ofstream(f.jad) << "MIDlet-Name: " << cls << "\r\nMIDlet-Vendor: Velto\r\nMIDlet-Jar-URL: s.jar\r\n"
-                         << "MIDlet-Jar-Size: " << std::filesystem::file_size(f.jar) << "\r\n";
-    return f;
-}
+using java_test::MakeSuite;
 
 // "hello" at its start, the keys traced, and its own end half a second
 // later.

@@ -1,0 +1,23 @@
+// MIDlet suites compiled at test time for the Java server's tests.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace java_test {
+
+struct SuiteFiles {
+    std::string jad, jar;
+};
+
+// A suite of one MIDlet class: the class compiled by the JDK's javac, its JAR
+// `<stem>.jar` made by `jar` with a manifest, and its descriptor `<stem>.jad`
+// whose lines end in `eol`. `bad`: a malformed class file put into the JAR
+// beside it; `resources`: files (name, copied from) put into the JAR's root.
+// A failed step is a test failure.
+SuiteFiles MakeSuite(const std::string& dir, const std::string& cls, const std::string& source,
+                     bool bad = false, const std::vector<std::pair<std::string, std::string>>& resources = {},
+                     const std::string& stem = "s", const char* eol = "\r\n");
+
+}  // namespace java_test
