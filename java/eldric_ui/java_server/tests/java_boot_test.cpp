@@ -31,6 +31,7 @@
 #include "kmf_msg.h"
 #include "kvm_port.h"
 #include "mtc.h"
+#include "mtc_boot_ports.h"
 #include "os.h"
 #include "os_mem.h"
 #include "pmm.h"
@@ -199,18 +200,7 @@ void Boot() {
     for (unsigned i = 0; i < CM_GROUP_COUNT; ++i) g_groups[i] = cm_group_arr[i];
     g_groups[1] = &kBasic;
     CM_Group_TableUse(g_groups.data(), CM_GROUP_COUNT);
-    g_mtc_ports = mtc_ctrl_phone_ports();
-    g_mtc_ports.group_activate = Activate;
-    g_mtc_ports.link_send = LinkSend;
-    g_mtc_ports.flush_request = [] {};
-    g_mtc_ports.keep_alive = [](std::uint8_t) {};
-    g_mtc_ports.flags_store = [](std::uint8_t) {};
-    g_mtc_ports.server_address = [] { return std::uint16_t{0}; };
-    mtc_ctrl_reset();
-    mtc_ctrl_ports_set(&g_mtc_ports);
-    mtc_system_use(nullptr);
-    mtc_watchdog_flags_init(0);
-    mtc_state_lists_use(kStateLists);
+    MtcBootPortsUse(g_mtc_ports, Activate, LinkSend, kStateLists);
     ::setenv("KVM-traceevents", "1", 1);
 
     kt::Tables t;

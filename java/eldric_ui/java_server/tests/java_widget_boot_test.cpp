@@ -43,6 +43,7 @@
 #include "kmf_msg.h"
 #include "kvm_port.h"
 #include "mtc.h"
+#include "mtc_boot_ports.h"
 #include "os.h"
 #include "os_mem.h"
 #include "pack_file.h"
@@ -465,18 +466,7 @@ void Boot() {
     g_groups[2] = &kUiGroup;
     CM_Group_TableUse(g_groups.data(), CM_GROUP_COUNT);
     UiStartUse();
-    g_mtc_ports = mtc_ctrl_phone_ports();
-    g_mtc_ports.group_activate = Activate;
-    g_mtc_ports.link_send = LinkSend;
-    g_mtc_ports.flush_request = [] {};
-    g_mtc_ports.keep_alive = [](std::uint8_t) {};
-    g_mtc_ports.flags_store = [](std::uint8_t) {};
-    g_mtc_ports.server_address = [] { return std::uint16_t{0}; };
-    mtc_ctrl_reset();
-    mtc_ctrl_ports_set(&g_mtc_ports);
-    mtc_system_use(nullptr);
-    mtc_watchdog_flags_init(0);
-    mtc_state_lists_use(kStateLists);
+    MtcBootPortsUse(g_mtc_ports, Activate, LinkSend, kStateLists);
     pack_test::PackFile::UseRunDirectoryPack();
     uilayout_set_install(&kSet);
     kavo_lcd_detect();

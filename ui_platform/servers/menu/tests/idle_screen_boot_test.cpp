@@ -43,6 +43,7 @@
 #include "menu_app_task.h"
 #include "menu_server.h"
 #include "mtc.h"
+#include "mtc_boot_ports.h"
 #include "note_app.h"
 #include "os.h"
 #include "os_mem.h"
@@ -172,18 +173,7 @@ std::uint8_t LinkSend(std::uint8_t* header) {
 }
 MtcCtrlPorts g_mtc_ports;
 void MtcPortsUse() {
-    g_mtc_ports = mtc_ctrl_phone_ports();
-    g_mtc_ports.group_activate = Activate;
-    g_mtc_ports.link_send = LinkSend;
-    g_mtc_ports.flush_request = [] {};
-    g_mtc_ports.keep_alive = [](std::uint8_t) {};
-    g_mtc_ports.flags_store = [](std::uint8_t) {};
-    g_mtc_ports.server_address = [] { return std::uint16_t{0}; };
-    mtc_ctrl_reset();
-    mtc_ctrl_ports_set(&g_mtc_ports);
-    mtc_system_use(nullptr);
-    mtc_watchdog_flags_init(0);
-    mtc_state_lists_use(kStateLists);
+    MtcBootPortsUse(g_mtc_ports, Activate, LinkSend, kStateLists);
 }
 
 // ---- Pictures ----
