@@ -21,6 +21,7 @@
 #include "jam.h"
 #include "jam_jad.h"
 #include "jam_memory.h"
+#include "jam_test_support.h"
 #include "kernel_harness.h"
 #include "kvm_port.h"
 #include "os.h"
@@ -35,20 +36,8 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr os_task_id kJavaTask = 5;
 constexpr std::uint16_t kTickTimer = 153;  // a timer of the test task, below the port's
 
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return "no pipe";
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    const int status = ::pclose(pipe);
-    return status == 0 ? out : out + "exit " + std::to_string(status);
-}
-
-Bytes FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using jam_test::FileBytes;
+using jam_test::RunCommand;
 
 struct Suite {
     Bytes jad, jar;

@@ -20,6 +20,7 @@
 #include "fs.h"
 #include "jam_attr_fuzz.h"
 #include "jam_jad.h"
+#include "jam_test_support.h"
 #include "os_mem.h"
 #include "os_mem_ready.h"
 #include "pmm_test_folder.h"
@@ -29,20 +30,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return "no pipe";
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    const int status = ::pclose(pipe);
-    return status == 0 ? out : out + "exit " + std::to_string(status);
-}
-
-Bytes FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using jam_test::FileBytes;
+using jam_test::RunCommand;
 
 Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
