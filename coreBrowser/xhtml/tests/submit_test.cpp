@@ -40,11 +40,9 @@ struct Sent {
     int requests = 0;
 };
 
-Sent Submit(Page& page, RZ_DOM_Node_t* form, RZ_DOM_Node_t* submitter) {
-    Sent sent;
-    auto* liaison = reinterpret_cast<RZ_FBox_FormLiaison_t*>(RZ_XHTML_ContentHandler_LookupFormLiaison(page.handler(), form));
-    if (!liaison) return sent;
-    sent.status = RZ_FBox_FormLiaison_ClassOf(liaison)->submit(liaison, submitter);
+// The last request the submission left at the root read into `sent`; the
+// root's requests are dropped.
+Sent Take(Page& page, Sent sent) {
     sent.requests = static_cast<int>(page.root()->requests->size());
     if (!page.root()->requests->empty()) {
         RZ_HED_UrlRequest_t* request = page.root()->requests->back().request;
@@ -56,6 +54,14 @@ Sent Submit(Page& page, RZ_DOM_Node_t* form, RZ_DOM_Node_t* submitter) {
     }
     xt::DropRequests(page.root());
     return sent;
+}
+
+Sent Submit(Page& page, RZ_DOM_Node_t* form, RZ_DOM_Node_t* submitter) {
+    Sent sent;
+    auto* liaison = reinterpret_cast<RZ_FBox_FormLiaison_t*>(RZ_XHTML_ContentHandler_LookupFormLiaison(page.handler(), form));
+    if (!liaison) return sent;
+    sent.status = RZ_FBox_FormLiaison_ClassOf(liaison)->submit(liaison, submitter);
+    return Take(page, sent);
 }
 
 std::string Query(const std::string& url) {
@@ -320,17 +326,7 @@ Sent FillAndSubmit(Page& page, RZ_FBox_FormBox_t* (*boxOf)(Page&, RZ_DOM_Node_t*
     EXPECT_NE(later, nullptr);
     if (!later) return sent;
     sent.status = RZ_FBox_FormBox_Activate(later);
-    sent.requests = static_cast<int>(page.root()->requests->size());
-    if (!page.root()->requests->empty()) {
-        RZ_HED_UrlRequest_t* request = page.root()->requests->back().request;
-        sent.url = xt::TextOf(RZ_HED_UrlRequest_GetUrl(request));
-        sent.method = RZ_HED_UrlRequest_GetMethod(request);
-        sent.cacheMode = RZ_HED_UrlRequest_GetCacheMode(request);
-        sent.contentType = xt::ContentTypeOf(request);
-        if (request->body) sent.body.assign(reinterpret_cast<const char*>(request->body->data), request->body->length);
-    }
-    xt::DropRequests(page.root());
-    return sent;
+    return Take(page, sent);
 }
 
 const char* kExpected = "name=Zoé & Co\npin=1234\nextra=cheese\nsize=L\npay=cash\ncity=kri\ntags=new\ntags=hot\n"
