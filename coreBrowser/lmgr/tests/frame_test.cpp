@@ -27,19 +27,14 @@ class Frames : public bt::BrowserLeakTest {
 protected:
     void SetUp() override {
         bt::BrowserLeakTest::SetUp();
-        pack_test::PackFile::UseRunDirectoryPack();
-        ASSERT_GT(font_load_all(), 0);
-        RZ_System_UJXTimer_ResetForTest();
-        RZ_System_UJXTimer_SetNoFrameworkForTest(true);
+        ASSERT_TRUE(lt::FramesStart());
         TakeBaseline();
-        std::memset(gdi_lcd_disp.pixels, 0, GDI_LCD_BYTES);
         view_ = RZ_DocumentView_New(0);
         ASSERT_NE(view_, nullptr);
     }
     void TearDown() override {
         if (view_) RZ_Object_Delete(view_);
-        ForgetTimers();
-        RZ_System_UJXTimer_SetNoFrameworkForTest(false);
+        lt::FramesStop();
         bt::BrowserLeakTest::TearDown();
     }
     RZ_LMgr_Box_t* Root() { return reinterpret_cast<RZ_LMgr_Box_t*>(view_->root); }

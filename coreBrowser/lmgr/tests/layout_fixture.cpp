@@ -2,12 +2,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
 
 #include "EnvironmentSettings.h"
+#include "font.h"
+#include "gdi.h"
 #include "os_mem.h"
+#include "pack_file.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
 #include "rz_system_timer_ujx.h"
@@ -19,6 +23,20 @@ namespace lt {
 void ForgetTimers() {
     if (RZ_System_UJXTimer_AppServTimerArray) RZ_DS_Array_Delete(RZ_System_UJXTimer_AppServTimerArray);
     RZ_System_UJXTimer_ResetForTest();
+}
+
+bool FramesStart() {
+    pack_test::PackFile::UseRunDirectoryPack();
+    if (font_load_all() <= 0) return false;
+    RZ_System_UJXTimer_ResetForTest();
+    RZ_System_UJXTimer_SetNoFrameworkForTest(true);
+    std::memset(gdi_lcd_disp.pixels, 0, GDI_LCD_BYTES);
+    return true;
+}
+
+void FramesStop() {
+    ForgetTimers();
+    RZ_System_UJXTimer_SetNoFrameworkForTest(false);
 }
 
 struct LayoutTest::Settings {

@@ -16,6 +16,13 @@ namespace lt {
 // Free of all the timers' bookkeeping, for the memory check.
 void ForgetTimers();
 
+// For a test that renders frames on the phone's display: the run folder's
+// language pack and fonts, the timers without framework timers, the display
+// black. False when no font loads.
+bool FramesStart();
+// The timers' bookkeeping freed, the framework timers back.
+void FramesStop();
+
 class LayoutTest : public bt::BrowserTest {
 protected:
     void SetUp() override;

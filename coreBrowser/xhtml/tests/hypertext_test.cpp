@@ -468,19 +468,14 @@ class LinkFrames : public Links {
 protected:
     void SetUp() override {
         Links::SetUp();
-        pack_test::PackFile::UseRunDirectoryPack();
-        ASSERT_GT(font_load_all(), 0);
-        RZ_System_UJXTimer_ResetForTest();
-        RZ_System_UJXTimer_SetNoFrameworkForTest(true);
+        ASSERT_TRUE(lt::FramesStart());
         TakeBaseline();
-        std::memset(gdi_lcd_disp.pixels, 0, GDI_LCD_BYTES);
         view_ = RZ_DocumentView_New(0);
         ASSERT_NE(view_, nullptr);
     }
     void TearDown() override {
         if (view_) RZ_Object_Delete(view_);
-        lt::ForgetTimers();
-        RZ_System_UJXTimer_SetNoFrameworkForTest(false);
+        lt::FramesStop();
         Links::TearDown();
     }
     // The page's tree formatted in the view and one screen rendered at the
