@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 // The sum of what `run` answers for the seeds.
 template <class Seeds, class Run>
@@ -24,3 +27,20 @@ unsigned fuzz_seeds_replay(const Seeds& seeds, const char* prefix, Run run) {
     }
     return total;
 }
+
+// Seeds of targets that read {selector, length, payload} steps.
+namespace fuzz_seed {
+
+inline std::vector<std::uint8_t> Step(std::uint8_t selector, const std::vector<std::uint8_t>& payload) {
+    std::vector<std::uint8_t> b = {selector, static_cast<std::uint8_t>(payload.size())};
+    b.insert(b.end(), payload.begin(), payload.end());
+    return b;
+}
+
+inline std::vector<std::uint8_t> Join(std::initializer_list<std::vector<std::uint8_t>> parts) {
+    std::vector<std::uint8_t> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+}  // namespace fuzz_seed

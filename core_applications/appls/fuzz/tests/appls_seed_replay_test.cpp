@@ -18,16 +18,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Step(std::uint8_t selector, Bytes payload) {
-    Bytes b = {selector, static_cast<std::uint8_t>(payload.size())};
-    b.insert(b.end(), payload.begin(), payload.end());
-    return b;
-}
-Bytes Join(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
+using fuzz_seed::Step;
+using fuzz_seed::Join;
 // A names message: a registration entry with a long and a short name and a
 // name entry of type 10.
 Bytes Names(std::uint8_t id, std::uint8_t status) {

@@ -17,16 +17,8 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // {selector, length, payload}.
-Bytes M(std::uint8_t selector, const Bytes& payload) {
-    Bytes b = {selector, static_cast<std::uint8_t>(payload.size())};
-    b.insert(b.end(), payload.begin(), payload.end());
-    return b;
-}
-Bytes Join(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
+constexpr auto M = &fuzz_seed::Step;
+using fuzz_seed::Join;
 
 std::vector<Bytes> Seeds() {
     Bytes five;

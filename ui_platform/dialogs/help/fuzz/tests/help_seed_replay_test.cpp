@@ -19,11 +19,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Step(std::uint8_t selector, Bytes payload) {
-    Bytes b = {selector, static_cast<std::uint8_t>(payload.size())};
-    b.insert(b.end(), payload.begin(), payload.end());
-    return b;
-}
+using fuzz_seed::Step;
 Bytes Index(std::uint16_t index, std::uint8_t type) {
     return Step(0, {7, 0x01, static_cast<std::uint8_t>(index >> 8), static_cast<std::uint8_t>(index), type});
 }
@@ -47,11 +43,7 @@ Bytes Choice(std::uint16_t item, std::uint8_t selector_bits = 0) {
     return Step(static_cast<std::uint8_t>(3 | selector_bits),
                 {0, 0, static_cast<std::uint8_t>(item >> 8), static_cast<std::uint8_t>(item), 1});
 }
-Bytes Join(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
+using fuzz_seed::Join;
 
 std::vector<Bytes> Seeds() {
     const std::vector<Bytes> whole = {
