@@ -7,6 +7,7 @@
 #include "colour_ond_app.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
+#include "os_mem_ready.h"
 #include "panel_app.h"
 #include "rssi_gprs_app.h"
 
@@ -43,14 +44,7 @@ constexpr std::uint16_t kColourKeys[15] = {0x091A, 0x0914, 0x0922, 0x09EF, 0x0A0
 constexpr std::uint16_t kRssiKeys[15] = {0x0A1E, 0x0A35, 0x1B06, 0x0E54, 0x0A37, 0x1B03, 0x0E22,
                                        0x0E2B, 0x0A1E, 0x0A35, 0x1B06, 0x0E54, 0x0A1E, 0x0A35, 0x1B06};
 
-void Once() {
-    static const bool done = [] {
-        os_block_init(os_block_set_table);
-        os_heap_init();
-        return true;
-    }();
-    (void)done;
-}
+void Once() { os_mem_ready_once(); }
 
 void Forget(colour_ondApplication& a) {
     for (std::uint16_t** name : {&a.long_name, &a.short_name, &a.extra_name, &a.provider}) {

@@ -7,6 +7,7 @@
 #include "help_app.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
+#include "os_mem_ready.h"
 #include "panel_app.h"
 #include "text.h"
 
@@ -71,14 +72,7 @@ const OocEvent kAppEvents[] = {{PANELAPP_OPEN, Sink},    {PANELAPP_CLOSE, Sink},
 const OocClass kAppClass = {&kAppClass, &helpApplication_Class, kAppEvents, 4, sizeof(helpApplication),
                             "HelpFuzzApp"};
 
-void Once() {
-    static const bool done = [] {
-        os_block_init(os_block_set_table);
-        os_heap_init();
-        return true;
-    }();
-    (void)done;
-}
+void Once() { os_mem_ready_once(); }
 
 constexpr std::uint16_t kKeys[] = {0x2C01, 0x2C02, 0x0121, 0x1800, 0x1801, 0x1802, 0x4309,
                                    0x0E22, 0x0E2A, 0x0E2B, 0x2C03, 0x0000, 0x2C01, 0x2C02, 0x0121};
