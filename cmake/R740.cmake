@@ -110,6 +110,53 @@ function(r740_library_pch)
   endforeach()
 endfunction()
 
+# r740_shared_test_source(SOURCE path LIBS lib... [INCLUDES dir...])
+# A test source that many programs list (a harness, a fixture) is compiled
+# once: `path`, from the project's root, becomes an object library that takes
+# the headers of `libs` and of the folders `dirs` (from the project's root),
+# and every r740_test program that lists the source links the library's
+# object in its place.
+function(r740_shared_test_source)
+  cmake_parse_arguments(S "" "SOURCE" "LIBS;INCLUDES" ${ARGN})
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
+  r740_test_pch()
+  set(path ${PROJECT_SOURCE_DIR}/${S_SOURCE})
+  string(MAKE_C_IDENTIFIER "${S_SOURCE}" id)
+  set(target r740_shared_${id})
+  add_library(${target} OBJECT ${path})
+  target_link_libraries(${target} PRIVATE ${S_LIBS} GTest::gtest GTest::gmock)
+  target_precompile_headers(${target} REUSE_FROM r740_test_pch)
+  target_compile_options(${target} PRIVATE ${R740_PCH_OPTIONS})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/host/tests/shared)
+  foreach(dir IN LISTS S_INCLUDES)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/${dir})
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY R740_SHARED_TEST_SOURCES ${path})
+endfunction()
+
+# r740_shared_test_sources(sources_var objects_var) - takes the shared test
+# sources out of the list in `sources_var` and names their object libraries
+# in `objects_var`.
+function(r740_shared_test_sources sources_var objects_var)
+  get_property(known GLOBAL PROPERTY R740_SHARED_TEST_SOURCES)
+  set(kept)
+  set(objects)
+  foreach(source IN LISTS ${sources_var})
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(path IN_LIST known)
+      file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${path})
+      string(MAKE_C_IDENTIFIER "${relative}" id)
+      list(APPEND objects r740_shared_${id})
+    else()
+      list(APPEND kept ${source})
+    endif()
+  endforeach()
+  set(${sources_var} ${kept} PARENT_SCOPE)
+  set(${objects_var} ${objects} PARENT_SCOPE)
+endfunction()
+
 # r740_test(NAME name SOURCES ... LIBS ...)
 # A GoogleTest program; its cases are listed for CTest when the tests run and
 # carry the program's name as their label. Test data shared by several
@@ -119,8 +166,9 @@ function(r740_test)
   if(NOT BUILD_TESTING)
     return()
   endif()
+  r740_shared_test_sources(T_SOURCES shared)
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${T_NAME} PRIVATE ${shared} ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   r740_test_pch()
   target_precompile_headers(${T_NAME} REUSE_FROM r740_test_pch)
   target_compile_options(${T_NAME} PRIVATE ${R740_PCH_OPTIONS})

@@ -7,9 +7,11 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
-# Parallel tests; R740_TEST_JOBS sets another count (e.g. twice the cores for a
-# run on an oversubscribed machine).
-test_jobs=${R740_TEST_JOBS:-$jobs}
+# Twice as many tests at a time as there are cores: most of the phone tests
+# spend much of their time waiting on the phone's timers and on each other's
+# tasks, and a core per test leaves the cores idle meanwhile. R740_TEST_JOBS
+# sets another count.
+test_jobs=${R740_TEST_JOBS:-$((jobs * 2))}
 
 # Each phase reports its wall and CPU time on standard error.
 phase() {
