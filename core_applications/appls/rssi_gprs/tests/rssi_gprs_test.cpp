@@ -14,6 +14,7 @@
 #include "panel.h"
 #include "panel_app.h"
 #include "rssi_gprs_app.h"
+#include "ui_types.h"
 
 namespace {
 
@@ -184,3 +185,31 @@ TEST_F(RssiGprs, MalformedIndicationsAreDropped) {
 }
 
 }  // namespace
+
+// The indicator panel itself: the commands of a redraw reach its bars and
+// its mark; a level above 7 shows 7.
+TEST(RssiGprsPanel, CommandsSetTheBarsAndTheAttachMark) {
+    const PANEL_CHILD_ENTRY entry{1, 0, &Panel_Class.base, 0, 0, nullptr, &rssi_gprs_panel, 0};
+    const PANEL_CREATION creation{nullptr, nullptr, 0, 0, 0};
+    void* panel = ooc_new(&Panel_Class.base, nullptr, ooc_ptr(&entry), ooc_ptr(&creation));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(static_cast<Panel*>(panel)->count, 2);
+    EXPECT_EQ(rssi_gprs_panel_level(panel), 0);
+    EXPECT_EQ(rssi_gprs_panel_attached(panel), 0);
+    const auto redraw = [panel](unsigned attached, unsigned detached, unsigned level) {
+        panel_post(panel, RSSI_GPRS_CMD_ATTACHED, UI_KIND_COMMAND, 0, attached, 0);
+        panel_post(panel, RSSI_GPRS_CMD_DETACHED, UI_KIND_COMMAND, 0, detached, 0);
+        panel_post(panel, RSSI_GPRS_CMD_LEVEL, UI_KIND_COMMAND, level, 0, 0);
+    };
+    redraw(1, 0, 5);
+    EXPECT_EQ(rssi_gprs_panel_level(panel), 5);
+    EXPECT_EQ(rssi_gprs_panel_attached(panel), 1);
+    redraw(0, 1, 7);
+    EXPECT_EQ(rssi_gprs_panel_level(panel), 7);
+    EXPECT_EQ(rssi_gprs_panel_attached(panel), 0);
+    redraw(1, 0, 8);
+    EXPECT_EQ(rssi_gprs_panel_level(panel), 7);
+    redraw(1, 0, 0);
+    EXPECT_EQ(rssi_gprs_panel_level(panel), 0);
+    ooc_send0(panel, OOC_DELETE);
+}
