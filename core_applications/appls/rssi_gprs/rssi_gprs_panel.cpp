@@ -91,7 +91,8 @@ OocWord BarsDraw(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 
 // ---- The attach mark ----
 
-// "G" beside a dot while attached; nothing while detached.
+// A "G" with a small cross beside it while attached; nothing while
+// detached.
 const char* const kAttached[] = {
     ".###.....",
     "#........",
