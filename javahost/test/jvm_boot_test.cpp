@@ -17,8 +17,10 @@
 // Network" and the signal indicator redrew with level 5 (the screen context lets
 // it redraw a new level). The start is the one a Java host
 // without the window makes under the default UI settings: the Java driver
-// checks that its display listener gets the idle screen (R740_IDLE_GOLDEN),
-// and no assertion reaches standard error.
+// checks that its display listener gets the idle screen (R740_IDLE_GOLDEN)
+// and, once these checks saw the phone registered, the idle screen with the
+// network's name and the bars of level 5 (R740_REGISTERED_GOLDEN); no
+// assertion reaches standard error.
 
 #include <unistd.h>
 
@@ -554,8 +556,10 @@ int main(int argc, char** argv) {
     TeeStandardError();
     WatchStateControl();
     net_server_observer_set(NetSeen);
-    // The screen context lets the signal indicator redraw a new level.
-    rip_app_flags_set({19});
+    // The screen context of the idle screen: the signal indicator may redraw
+    // a new level (byte 19), the soft indications are in their idle mode
+    // (byte 24).
+    rip_app_flags_set({19, 24});
     // The start-up's task lines traced into the log in the scratch folder;
     // the UI settings are the defaults.
     JvmBootTestRun(argc, argv, "r740-boottest",

@@ -64,6 +64,80 @@ void LogPlaced(const CoreLayout* l, void* child) {
         ooc_send(log, DRAWLOG_ADD, OwnerWord(l), ooc_ptr(ooc_class_of(child)), ooc_ptr(child));
 }
 
+// The zones of the screen: the indicator bar, the idle screen's indicators,
+// the applications' area and the soft indications. The services' panels
+// take them whatever layout the panels above them loaded into the shared
+// iterator; their marks are cleared at each screen pass.
+UILAYOUT_ITER* g_screen = nullptr;
+
+UILAYOUT_ITER* ScreenIter() {
+    if (!g_screen) {
+        g_screen = uilayout_iter_new(1);
+        if (!g_screen) return nullptr;
+        ZoneLayout_ScreenPass();
+    }
+    return g_screen;
+}
+
+// Whether the layout is the root panel's or one of its fixed panels'.
+bool ScreenPanel(const ZoneLayout* z) {
+    const auto* panel = static_cast<const Panel*>(z->base.owner);
+    const MessageParser* server = PanelServer_get();
+    if (!panel || !server || !server->root) return false;
+    return panel == server->root || panel->base.core.parent == server->root;
+}
+
+// The areas the zone layouts of a screen pass took: every zone of each
+// layout that placed children. A panel whose layout is not the one in the
+// shared iterator is placed in its own zones only when none of them meets
+// an area taken before it in the pass (the applications' panels above it
+// hide it; a small panel beside them, such as the signal indicator's,
+// shows).
+constexpr unsigned kTakenMax = 32;
+struct TakenArea {
+    WIDGET_RECT rect;
+    std::uint16_t layout_id;
+};
+TakenArea g_taken[kTakenMax];
+unsigned g_taken_count = 0;
+UILAYOUT_ITER* g_own = nullptr;
+
+bool Meets(const WIDGET_RECT& a, const WIDGET_RECT& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+WIDGET_RECT ZoneRect(const UILAYOUT_ZONE_REC& z) { return WIDGET_RECT{z.x, z.y, z.width, z.height}; }
+
+// Whether a zone of the iterator's layout meets an area another layout took.
+bool Taken(const UILAYOUT_ITER* it) {
+    UILAYOUT_ZONE_REC rec;
+    for (std::uint8_t n = uilayout_get_zone(it, 0, &rec); n != 0; n = uilayout_get_zone(it, n, &rec)) {
+        for (unsigned i = 0; i < g_taken_count; ++i)
+            if (g_taken[i].layout_id != uilayout_layout_id(it) && Meets(ZoneRect(rec), g_taken[i].rect)) return true;
+    }
+    return false;
+}
+
+void Take(const UILAYOUT_ITER* it) {
+    for (unsigned i = 0; i < g_taken_count; ++i)
+        if (g_taken[i].layout_id == uilayout_layout_id(it)) return;
+    UILAYOUT_ZONE_REC rec;
+    for (std::uint8_t n = uilayout_get_zone(it, 0, &rec); n != 0 && g_taken_count < kTakenMax;
+         n = uilayout_get_zone(it, n, &rec))
+        g_taken[g_taken_count++] = TakenArea{ZoneRect(rec), uilayout_layout_id(it)};
+}
+
+// The own zones of a layout that the shared iterator does not hold, with
+// fresh marks; null when they are not to be used.
+UILAYOUT_ITER* OwnZones(std::uint16_t layout_id) {
+    if (!g_own) g_own = uilayout_iter_new(1);
+    if (!g_own || !uilayout_open(g_own, layout_id) || Taken(g_own)) return nullptr;
+    uilayout_set_used_mask(g_own, 0);
+    uilayout_set_owner(g_own, uilayout_zone_count(g_own));
+    Take(g_own);
+    return g_own;
+}
+
 OocWord ZoneArrange(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     ZoneLayout* z = Z(o);
     UILAYOUT_ITER* it = z->base.iter;
@@ -73,6 +147,7 @@ OocWord ZoneArrange(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) 
         if (uilayout_open(it, z->layout_id)) {
             uilayout_set_owner(it, uilayout_zone_count(it));
             uilayout_set_saved_count(it, uilayout_zone_count(it));
+            Take(it);
         } else {
             uilayout_set_owner(it, 255);
         }
@@ -82,6 +157,17 @@ OocWord ZoneArrange(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) 
         }
     }
     if (!children) return a1;
+    // The screen's own panels (the root and its fixed panels, which have no
+    // layout of their own) place what they hold in the screen's zones.
+    bool own = false;
+    if (z->layout_id == 0 && ScreenPanel(z)) {
+        it = ScreenIter();
+    } else if (uilayout_layout_id(it) != z->layout_id) {
+        if (UILAYOUT_ITER* zones = OwnZones(z->layout_id)) {
+            it = zones;
+            own = true;
+        }
+    }
     for (unsigned i = 0; i < children->count; ++i) {
         void* child = children->children[i];
         const std::uint16_t zone = static_cast<const CoreWidget*>(child)->zone;
@@ -99,8 +185,13 @@ OocWord ZoneArrange(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) 
              n = uilayout_get_zone(it, n, &rec)) {
             if (rec.id != zone) continue;
             if (rec.used || !Visible(child)) break;
-            if (context && context->borders) border_bind_widget_by_id(context->borders, zone, child, o, rec.flags);
             WIDGET_RECT r{rec.x, rec.y, rec.width, rec.height};
+            if (own) {
+                // The border list holds the shared iterator's zones only.
+                layout_append_bound(context, o, child, zone, r);
+            } else if (context && context->borders) {
+                border_bind_widget_by_id(context->borders, zone, child, o, rec.flags);
+            }
             DrawableWidget_Place(child, &r, &r, 0, context);
             uilayout_mark_zone_used(it, n);
             LogPlaced(&z->base, child);
@@ -274,6 +365,17 @@ const OocClass RelZoneLayout_Class = {&RelZoneLayout_Class, &CoreLayout_Class, k
 void CoreLayout_Init(CoreLayout* layout, int own) {
     layout->owner = nullptr;
     layout->iter = uilayout_iter_new(own);
+}
+
+void ZoneLayout_ScreenPass() {
+    g_taken_count = 0;
+    if (!g_screen) return;
+    if (uilayout_open(g_screen, ZONE_LAYOUT_SCREEN)) {
+        uilayout_set_owner(g_screen, uilayout_zone_count(g_screen));
+    } else {
+        uilayout_set_owner(g_screen, 0);
+    }
+    uilayout_set_used_mask(g_screen, 0);
 }
 
 const OocClass* uilayout_class_for_id(std::uint16_t id) {

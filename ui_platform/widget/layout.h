@@ -45,6 +45,14 @@ constexpr std::uint16_t LAYOUT_ZONE_LIST_DYN = 1300;
 constexpr std::uint16_t LAYOUT_ZONE_OPTGROUP = 1301;
 constexpr std::uint16_t LAYOUT_ZONE_HORIZONTAL = 1304;
 
+// The screen's layout: the zones of the indicator bar, the idle screen's
+// indicators, the applications and the soft indications, in which the
+// screen's own panels (a ZoneLayout of id 0) place the panels that carry
+// those zones.
+constexpr std::uint16_t ZONE_LAYOUT_SCREEN = 312;
+// Frees every zone of the screen again (the panel server's screen pass).
+void ZoneLayout_ScreenPass();
+
 extern const OocClass CoreLayout_Class;
 extern const OocClass ZoneLayout_Class;
 extern const OocClass RelZoneLayout_Class;

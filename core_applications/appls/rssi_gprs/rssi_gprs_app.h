@@ -65,7 +65,16 @@ struct rssi_gprsApplication {
 
 extern const OocClass rssi_gprsApplication_Class;
 struct PANEL_DEFINITION;
+// The indicator panel: the bars of the level (widget 1, zone 0x01) and the
+// attach mark (widget 2, zone 0x02); commands 0x92, 0x91 and 0x90 set them.
 extern const PANEL_DEFINITION rssi_gprs_panel;
+struct WidgetClass;
+extern const WidgetClass RssiGprsBars_Class;
+extern const WidgetClass RssiGprsMark_Class;
+// What an open indicator panel shows: the level of its bars, and 1 while
+// its mark says attached.
+std::uint8_t rssi_gprs_panel_level(const void* panel);
+std::uint8_t rssi_gprs_panel_attached(const void* panel);
 
 // The level of a signal strength (0 to 100; more counts as 100).
 std::uint8_t rssi_gprs_level(std::uint8_t strength);

@@ -9,6 +9,7 @@
 #include "border_api.h"
 #include "cm_timer.h"
 #include "host/fatal.h"
+#include "layout.h"
 #include "os_mem.h"
 #include "outdev.h"
 #include "panel.h"
@@ -111,6 +112,7 @@ void LayoutPass(MessageParser* s, BORDER_LIST* list) {
     uilayout_open(it, 0);
     uilayout_set_used_mask(it, 0);
     uilayout_set_owner(it, uilayout_saved_count(it));
+    ZoneLayout_ScreenPass();
     g_black_border = false;
     const WIDGET_RECT screen{0, 0, 128, 128};
     BORDER_LIST* holder = list;

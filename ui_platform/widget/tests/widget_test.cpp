@@ -387,6 +387,59 @@ TEST_F(Widgets, ZoneLayoutGivesEachZoneToItsFirstVisibleChild) {
     (void)second;
 }
 
+// The first zone layout of a screen pass loads the shared iterator; a
+// panel of another layout takes its own zones when none of them meets an
+// area a layout took before it in the pass, and nothing otherwise. A new
+// pass frees the areas again.
+TEST_F(Widgets, ZoneLayoutsOfOtherLayoutsTakeTheirOwnZonesBesideTheFirst) {
+    const UILAYOUT_ZONE first_zones[] = {{7, 1, 0, 0, 10, 20}};
+    const UILAYOUT_ZONE beside_zones[] = {{9, 1, 20, 0, 10, 20}};  // from x 20: beside
+    const UILAYOUT_ZONE over_zones[] = {{11, 1, 19, 5, 10, 10}};  // from x 19: over the first
+    const UILAYOUT_RECORD layouts[] = {{400, 0, 0, 1, first_zones}, {401, 0, 0, 1, beside_zones},
+                                       {402, 0, 0, 1, over_zones}};
+    const UILAYOUT_SET set{layouts, 3, nullptr, 0};
+    uilayout_set_install(&set);
+    void* in_first = Make(TestWidget_Class, 1, 7, nullptr);
+    void* in_beside = Make(TestWidget_Class, 2, 9, nullptr);
+    void* in_over = Make(TestWidget_Class, 3, 11, nullptr);
+    void* first = ooc_new(&ZoneLayout_Class, nullptr, 1, 400);
+    void* beside = ooc_new(&ZoneLayout_Class, nullptr, 1, 401);
+    void* over = ooc_new(&ZoneLayout_Class, nullptr, 1, 402);
+    Arranged a;
+    const WIDGET_RECT screen{0, 0, 128, 128};
+    const auto pass = [] {
+        UILAYOUT_ITER* it = uilayout_iter_new(0);
+        uilayout_open(it, 0);
+        uilayout_set_used_mask(it, 0);
+        ZoneLayout_ScreenPass();
+    };
+    // The widgets the layout bound to border entries, and where.
+    const auto arrange = [&](void* layout, void* child) {
+        border_list_clear(&a.list);
+        const LAYOUT_ARRANGE_CONTEXT context{&a.list, 0, nullptr};
+        void* children[] = {child};
+        const LAYOUT_CHILDREN list{children, 1};
+        ooc_send(layout, LAYOUT_ARRANGE, ooc_ptr(&screen), ooc_ptr(&context), ooc_ptr(&list));
+        std::vector<std::vector<int>> bound;
+        for (const BORDER_ENTRY* e = a.list.first; e; e = e->next)
+            if (e->widget) bound.push_back(RectOf(e));
+        return bound;
+    };
+    using Rects = std::vector<std::vector<int>>;
+    pass();
+    EXPECT_EQ(arrange(first, in_first), (Rects{{0, 0, 20, 10}}));
+    EXPECT_EQ(arrange(beside, in_beside), (Rects{{20, 0, 20, 10}}));
+    EXPECT_EQ(arrange(beside, in_beside), (Rects{{20, 0, 20, 10}})) << "a layout does not shut itself out";
+    EXPECT_EQ(arrange(over, in_over), Rects{});
+    // In the next pass the other layout comes first and wins.
+    pass();
+    EXPECT_EQ(arrange(over, in_over), (Rects{{19, 5, 10, 10}}));
+    EXPECT_EQ(arrange(first, in_first), Rects{});
+    EXPECT_EQ(arrange(beside, in_beside), Rects{}) << "beside the first layout, but under the one loaded";
+    for (void* l : {first, beside, over}) ooc_send0(l, OOC_DELETE);
+    pass();
+}
+
 TEST_F(Widgets, RelZoneLayoutFitsARowToItsTallestChild) {
     // Zones 16 high at y = 4 across 128 pixels, in an area 40 high.
     const UILAYOUT_ZONE zones[] = {{1, 0, 0, 4, 16, 40}, {2, 0, 40, 4, 16, 44}, {3, 0, 84, 4, 16, 44}};

@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "cm_connlayer.h"
+#include "gdi.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "panel.h"
 #include "panel_app.h"
 #include "rssi_gprs_app.h"
+#include "ui_types.h"
 
 namespace {
 
@@ -184,3 +186,86 @@ TEST_F(RssiGprs, MalformedIndicationsAreDropped) {
 }
 
 }  // namespace
+
+// The indicator panel itself: the commands of a redraw reach its bars and
+// its mark; a level above 7 shows 7.
+TEST(RssiGprsPanel, CommandsSetTheBarsAndTheAttachMark) {
+    const PANEL_CHILD_ENTRY entry{1, 0, &Panel_Class.base, 0, 0, nullptr, &rssi_gprs_panel, 0};
+    const PANEL_CREATION creation{nullptr, nullptr, 0, 0, 0};
+    void* panel = ooc_new(&Panel_Class.base, nullptr, ooc_ptr(&entry), ooc_ptr(&creation));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(static_cast<Panel*>(panel)->count, 2);
+    EXPECT_EQ(rssi_gprs_panel_level(panel), 0);
+    EXPECT_EQ(rssi_gprs_panel_attached(panel), 0);
+    const auto redraw = [panel](unsigned attached, unsigned detached, unsigned level) {
+        panel_post(panel, RSSI_GPRS_CMD_ATTACHED, UI_KIND_COMMAND, 0, attached, 0);
+        panel_post(panel, RSSI_GPRS_CMD_DETACHED, UI_KIND_COMMAND, 0, detached, 0);
+        panel_post(panel, RSSI_GPRS_CMD_LEVEL, UI_KIND_COMMAND, level, 0, 0);
+    };
+    redraw(1, 0, 5);
+    EXPECT_EQ(rssi_gprs_panel_level(panel), 5);
+    EXPECT_EQ(rssi_gprs_panel_attached(panel), 1);
+    redraw(0, 1, 7);
+    EXPECT_EQ(rssi_gprs_panel_level(panel), 7);
+    EXPECT_EQ(rssi_gprs_panel_attached(panel), 0);
+    redraw(1, 0, 8);
+    EXPECT_EQ(rssi_gprs_panel_level(panel), 7);
+    redraw(1, 0, 0);
+    EXPECT_EQ(rssi_gprs_panel_level(panel), 0);
+    ooc_send0(panel, OOC_DELETE);
+}
+
+// What the bars and the mark draw, row by row ('#' in the widget's
+// foreground colour), in the zones of the layout.
+std::vector<std::string> Rows(int x, int y, int width, int height, std::uint16_t background) {
+    std::vector<std::string> rows;
+    for (int r = y; r < y + height; ++r) {
+        std::string row;
+        for (int c = x; c < x + width; ++c) {
+            std::uint16_t v = 0;
+            std::memcpy(&v, gdi_lcd_disp.pixels + 2 * (r * gdi_lcd_disp.width + c), 2);
+            row += v == background ? '.' : '#';
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(RssiGprsPanel, TheBarsUpToTheLevelAndTheMarkWhileAttached) {
+    const PANEL_CHILD_ENTRY entry{1, 0, &Panel_Class.base, 0, 0, nullptr, &rssi_gprs_panel, 0};
+    const PANEL_CREATION creation{nullptr, nullptr, 0, 0, 0};
+    void* panel = ooc_new(&Panel_Class.base, nullptr, ooc_ptr(&entry), ooc_ptr(&creation));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(static_cast<Panel*>(panel)->count, 2);
+    auto* bars = static_cast<DrawableWidget*>(static_cast<Panel*>(panel)->children[0]);
+    auto* mark = static_cast<DrawableWidget*>(static_cast<Panel*>(panel)->children[1]);
+    const auto background = static_cast<std::uint16_t>(~bars->ctx.fg & 0x0FFF);
+    ASSERT_EQ(mark->ctx.fg, bars->ctx.fg);
+    const auto draw = [&](unsigned level, unsigned attached) {
+        GDI_CONTEXT clear = gdi_default_context;
+        clear.fg = background;
+        gdi_fillrect(&gdi_lcd_disp, &clear, 0, 0, 128, 128);
+        panel_post(panel, RSSI_GPRS_CMD_ATTACHED, UI_KIND_COMMAND, 0, attached, 0);
+        panel_post(panel, RSSI_GPRS_CMD_DETACHED, UI_KIND_COMMAND, 0, attached ? 0 : 1, 0);
+        panel_post(panel, RSSI_GPRS_CMD_LEVEL, UI_KIND_COMMAND, level, 0, 0);
+        const WIDGET_RECT bars_zone{0, 0, 10, 18}, mark_zone{0, 18, 10, 6};
+        ooc_send1(bars, WGT_DRAW, ooc_ptr(&bars_zone));
+        ooc_send1(mark, WGT_DRAW, ooc_ptr(&mark_zone));
+    };
+    draw(3, 1);
+    EXPECT_EQ(Rows(0, 0, 10, 24, background), (std::vector<std::string>{
+                                                  "#####.....", ".###......", "..#.......", "..#.......",
+                                                  "..........", "#.........", "..........", "#.........",
+                                                  "..........", "#.........", "..........", "#.........",
+                                                  "..........", "######....", "..........", "#####.....",
+                                                  "..........", "####......", ".###......", "#.........",
+                                                  "#.##...#..", "#..#..###.", ".###...#..", "..........",
+                                              }));
+    // Level 7 fills every bar; detached leaves the mark's zone empty.
+    draw(7, 0);
+    const std::vector<std::string> drawn = Rows(0, 0, 10, 24, background);
+    EXPECT_EQ(drawn[5], "##########");
+    EXPECT_EQ(drawn[17], "####......");
+    for (int r = 18; r < 24; ++r) EXPECT_EQ(drawn[r], "..........") << r;
+    ooc_send0(panel, OOC_DELETE);
+}

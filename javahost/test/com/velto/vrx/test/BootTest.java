@@ -6,6 +6,8 @@ import com.velto.vrx.emulator.EmulatorDevice;
 import java.awt.image.BufferedImage;
 import java.io.File;
 import java.io.IOException;
+import java.util.ArrayList;
+import java.util.List;
 import java.util.concurrent.BlockingQueue;
 import java.util.concurrent.LinkedBlockingQueue;
 import java.util.concurrent.TimeUnit;
@@ -17,7 +19,10 @@ import javax.imageio.ImageIO;
  *  view of the start is checked too: the display listener must get a frame
  *  equal to it (a mismatch writes the last frame beside it as
  *  NAME.actual.png), and a URL opened through the browser must say that the
- *  browser is not built yet. run() returns the number of failed checks. */
+ *  browser is not built yet. With R740_REGISTERED_GOLDEN naming a picture,
+ *  the display must come to equal it once the phone-side checks have seen
+ *  the phone registered (the idle screen with the network's name and
+ *  signal). run() returns the number of failed checks. */
 public final class BootTest {
     private static final long STATE_WAIT_MS = 60000;
     private static final long BOOT_WAIT_MS = 120000;
@@ -38,6 +43,12 @@ public final class BootTest {
     private static int frames;
     private static byte[] lastFrame;
     private static int lastDepth;
+    // Every frame the listener got, in order (a frame that passes by while
+    // a check waits is not missed); at most FRAMES_KEPT.
+    private static final int FRAMES_KEPT = 256;
+    private static final List<byte[]> frameList = new ArrayList<>();
+    private static final List<Integer> depthList = new ArrayList<>();
+    private static int framesChecked;
 
     static final class Device extends EmulatorDevice {
         @Override public void deviceStateChanged(int state) { states.add(state); }
@@ -57,6 +68,10 @@ public final class BootTest {
                 ++frames;
                 lastDepth = depth;
                 lastFrame = frame.clone();
+                if (frameList.size() < FRAMES_KEPT) {
+                    frameList.add(lastFrame);
+                    depthList.add(depth);
+                }
                 frameLock.notifyAll();
             }
         }
@@ -105,8 +120,9 @@ public final class BootTest {
         check(expected.equals(got), "opening " + url + " is answered with \"" + expected + "\"");
     }
 
-    /** Waits until the last frame the display listener got shows the golden
-     *  picture; on a mismatch writes that frame beside the golden. */
+    /** Waits until a frame the display listener got after the frame that the
+     *  previous check matched shows the golden picture; on a mismatch writes
+     *  the last frame beside the golden. */
     private static void expectDisplay(String goldenPath) throws InterruptedException {
         BufferedImage golden = null;
         try {
@@ -117,18 +133,20 @@ public final class BootTest {
         check(golden != null, "the golden picture " + goldenPath);
         final long end = System.currentTimeMillis() + FRAME_WAIT_MS;
         BufferedImage shown = null;
+        boolean match = false;
         synchronized (frameLock) {
             while (true) {
+                for (; framesChecked < frameList.size() && !match; ++framesChecked)
+                    match = same(decode(depthList.get(framesChecked), frameList.get(framesChecked)), golden);
                 shown = decode(lastDepth, lastFrame);
                 final long left = end - System.currentTimeMillis();
-                if (same(shown, golden) || left <= 0) break;
+                if (match || left <= 0) break;
                 frameLock.wait(left);
             }
             check(lcdInitialized >= 1 && lcdSize.isEmpty(),
                   "the display listener initialised, 128 x 128 (" + lcdInitialized + " times" + lcdSize + ")");
             check(frames >= 1, "the display listener got frames (" + frames + ")");
         }
-        final boolean match = same(shown, golden);
         String where = "";
         if (!match && shown != null) {
             final File actual = new File(goldenPath.replaceAll("\\.png$", "") + ".actual.png");
@@ -139,7 +157,7 @@ public final class BootTest {
                 where = "; the last frame could not be written: " + e.getMessage();
             }
         }
-        check(match, "the last frame equals " + goldenPath + where);
+        check(match, "a frame equals " + goldenPath + where);
     }
 
     private static void check(boolean ok, String what) {
@@ -177,6 +195,11 @@ public final class BootTest {
 
         String problems = phoneChecks();
         check(problems.isEmpty(), "phone-side checks" + (problems.isEmpty() ? "" : ":\n" + problems));
+
+        // The phone-side checks saw the phone registered; the idle screen
+        // then shows the network (its frame follows within the wait).
+        final String registered = System.getenv("R740_REGISTERED_GOLDEN");
+        if (registered != null && !registered.isEmpty()) expectDisplay(registered);
 
         device.deviceShutdown();
         expectState(3, STATE_WAIT_MS, "after deviceShutdown");
