@@ -16,6 +16,7 @@
 #include "rz_hed_urlresponse.h"
 #include "rz_object.h"
 #include "rz_types.h"
+#include "rzx_secinfo_ujx.h"
 
 // The URL as 8-bit text for the HTTP loader, cut at the first '#' when
 // `cutFragment`: characters above 0x7F written as %XX of their UTF-8 bytes
@@ -172,6 +173,9 @@ RZ_HED_UrlResponse_t* RZ_HED_UjxLoaderClient_MakeResponse(RZ_Uint32 delegateStat
 // The response of a file: URL read from the host's files; none when out of
 // memory.
 RZ_HED_UrlResponse_t* RZ_HED_UjxLoaderClient_LoadFile(const RZ_Ucs2* url);
+// Frees a response's security information with the delegate's security
+// parts it holds; null is ignored.
+void RZ_HED_UjxLoaderClient_FreeSecurity(RZ_SecInfo* security);
 // The runtime's file result as an HTTP-like status: 32 → 200, 68 → 404,
 // anything else → 9.
 RZ_Uint32 RZ_HED_UjxLoaderClient_MapFileResult(RZ_Uint32 result);
