@@ -123,7 +123,7 @@ void FreeContext(RZ_HED_LoadContext_t* context, bool withRequest) {
 bool IsFileUrl(RZ_HED_UrlRequest_t* request) {
     int scheme = RZ_URL_SCHEME_NONE;
     const RZ_Ucs2* url = RZ_HED_UrlRequest_GetRawUrl(request);
-    return url && RZ_Url_GetScheme(url, &scheme) == RZ_STAT_SUCCESS && scheme == RZ_URL_SCHEME_FILE;
+    return url && RZ_HED_LoaderClient_GetScheme(url, &scheme) == RZ_STAT_SUCCESS && scheme == RZ_URL_SCHEME_FILE;
 }
 
 void GiveClientCallbacks(RZ_HED_Loader_t* loader, RZ_HED_LoaderClient_t* client) {
@@ -286,7 +286,7 @@ RZ_Status_t RZ_HED_Loader_StartRequest(RZ_HED_Loader_t* loader, RZ_HED_UrlReques
     const RZ_Ucs2* url = RZ_HED_UrlRequest_GetRawUrl(request);
     if (!url) return RZ_STAT_OUT_OF_MEMORY;
     int scheme = RZ_URL_SCHEME_NONE;
-    const RZ_Status_t found = RZ_Url_GetScheme(url, &scheme);
+    const RZ_Status_t found = RZ_HED_LoaderClient_GetScheme(url, &scheme);
     if (found != RZ_STAT_SUCCESS) return found;
     switch (scheme) {
         case RZ_URL_SCHEME_MAILTO: return RZ_HED_UJXMailtoDispatcher_Dispatch(nullptr, url);

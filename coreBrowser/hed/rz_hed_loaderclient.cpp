@@ -24,6 +24,19 @@ char* RZ_HED_LoaderClient_NarrowUrl(const RZ_Ucs2* url, bool cutFragment) {
     return text;
 }
 
+RZ_Status_t RZ_HED_LoaderClient_GetScheme(const RZ_Ucs2* url, int* scheme) {
+    *scheme = RZ_URL_SCHEME_NONE;
+    bool wide = false;
+    for (const RZ_Ucs2* p = url; p && *p; ++p) wide = wide || *p > 0x7F;
+    if (!wide) return RZ_Url_GetScheme(url, scheme);
+    char* narrow = RZ_HED_LoaderClient_NarrowUrl(url, false);
+    if (!narrow) return RZ_STAT_OUT_OF_MEMORY;
+    std::u16string escaped;
+    for (const char* p = narrow; *p; ++p) escaped += static_cast<char16_t>(static_cast<unsigned char>(*p));
+    RZ_Mem_Free(narrow);
+    return RZ_Url_GetScheme(reinterpret_cast<const RZ_Ucs2*>(escaped.c_str()), scheme);
+}
+
 RZ_Uint8 RZ_HED_HttpStatusToWspStatus(RZ_Uint32 status) {
     RZ_Uint32 hundreds = (status / 100) % 10;
     if (hundreds == 5) hundreds = 6;
@@ -459,12 +472,12 @@ RZ_HED_UrlResponse_t* RZ_HED_UjxLoaderClient_LoadFile(const RZ_Ucs2* url) {
 RZ_HED_UrlResponse_t* RZ_HED_UjxLoaderClient_MakeResponse(RZ_Uint32 delegateStatus, HTTP_Delegate_Response* record,
                                                           const RZ_Ucs2* requestUrl) {
     int scheme = RZ_URL_SCHEME_NONE;
-    if (RZ_Url_GetScheme(requestUrl, &scheme) != RZ_STAT_SUCCESS) return nullptr;
+    if (RZ_HED_LoaderClient_GetScheme(requestUrl, &scheme) != RZ_STAT_SUCCESS) return nullptr;
     if (scheme == RZ_URL_SCHEME_FILE) return RZ_HED_UjxLoaderClient_LoadFile(requestUrl);
 
     // The final URL with the request's fragment.
     std::string url = record->finalUrl ? record->finalUrl : "";
-    if (const RZ_Ucs2* fragment = RZ_Url_FindFragment(requestUrl)) {
+    if (const RZ_Ucs2* fragment = RZ_Str_Strchr(requestUrl, '#')) {
         char* narrow = RZ_HED_LoaderClient_NarrowUrl(fragment, false);
         if (!narrow) return nullptr;
         url.append("#").append(narrow[0] == '#' ? narrow + 1 : narrow);

@@ -23,6 +23,10 @@
 // (upper-case digits), escapes already there kept. A new string on the
 // browser heap (RZ_Mem_Free), null when out of memory.
 char* RZ_HED_LoaderClient_NarrowUrl(const RZ_Ucs2* url, bool cutFragment);
+// The scheme code of a URL (RZ_Url_GetScheme) read from its escaped form,
+// so that characters above 0x7F in a path or query do not make it
+// malformed: 1, 17 for a malformed URL, 10.
+RZ_Status_t RZ_HED_LoaderClient_GetScheme(const RZ_Ucs2* url, int* scheme);
 // (status mod 100) plus 16 times the hundreds digit, a hundreds digit of 5
 // written as 6: 200 gives 0x20, 404 0x44, 500 0x60.
 RZ_Uint8 RZ_HED_HttpStatusToWspStatus(RZ_Uint32 status);

@@ -185,13 +185,15 @@ TEST_F(HedLoader, SchemesAreRoutedOrRefused) {
         {"tel:123", RZ_STAT_UNSUPPORTED_SCHEME},
         {"x-unknown:thing", RZ_STAT_UNSUPPORTED_SCHEME},
         {"no scheme at all", RZ_STAT_BAD_URL},
+        {"http://h/\u00e9\u4e2d", RZ_STAT_SUCCESS},  // characters above 0x7F are no fault
     };
     for (const Case& c : cases) EXPECT_EQ(Start(c.url, RZ_HED_REASON_USER), c.status) << c.url;
+    ASSERT_EQ(client->loads->size(), 1u);
+    Reply(1);
     EXPECT_EQ(RZ_HED_UrlDispatchers_Calls(),
               (std::vector<std::string>{"mailto mailto:a@b.c", "wtai wtai://wp/mc;123"}));
     EXPECT_EQ(RZ_HED_Loader_GetRequestCount(loader), 0);
-    EXPECT_TRUE(client->loads->empty());
-    EXPECT_TRUE(states.empty());
+    EXPECT_EQ(states, (std::vector<int>{1, 0}));
     // Through StartLoad every refusal is 11.
     RZ_Text_Abstract_t* url = ht::NewText("mailto:a@b.c");
     RZ_Uint16 id = 0;
