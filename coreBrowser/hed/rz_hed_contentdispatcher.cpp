@@ -59,6 +59,12 @@ RZ_Status_t DelegateConstruct(RZ_Object_t* object, va_list* args) {
     delegate->dispatchListener = nullptr;
     delegate->dispatching = 0;
     delegate->deleteWhenDone = 0;
+    // Without the object framework in this task (a test of the document
+    // layer alone) there is no twin, and nothing can be dispatched.
+    if (!CM_ComMgr_Instance()) {
+        delegate->super.oocObject = nullptr;
+        return RZ_STAT_SUCCESS;
+    }
     const RZ_Status_t status = RZ_Object_UJXDelegate_Construct(object, args);
     if (status != RZ_STAT_SUCCESS) return status;
     return delegate->super.oocObject ? RZ_STAT_SUCCESS : RZ_STAT_OUT_OF_MEMORY;

@@ -201,4 +201,18 @@ TEST(HedContentDispatcher, ContentGoesToTheServerAndItsAnswerToTheListener) {
     EXPECT_EQ(rc, 0);
 }
 
+class HedContentDispatcherAlone : public bt::BrowserLeakTest {};
+
+// Outside the phone's tasks (the document layer's own tests) the dispatcher
+// has no twin and hands nothing on.
+TEST_F(HedContentDispatcherAlone, WithoutTheObjectFrameworkNothingIsDispatched) {
+    RZ_HED_ContentDispatcher_t* dispatcher = RZ_HED_UJXContentDispatcher_New();
+    ASSERT_NE(dispatcher, nullptr);
+    RZ_HED_UrlResponse_t* png = NewResponse(Content{});
+    EXPECT_EQ(RZ_HED_ContentDispatcher_Dispatch(dispatcher, png), RZ_STAT_NOT_DISPATCHED);
+    EXPECT_FALSE(RZ_HED_ContentDispatcher_IsDispatching(dispatcher));
+    RZ_Object_Delete(png);
+    RZ_Object_Delete(dispatcher);
+}
+
 }  // namespace
