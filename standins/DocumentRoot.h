@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "DocumentLoader.h"
+#include "rz_hed_loader.h"
 #include "rz_hed_compositecontenthandler.h"
 #include "rz_hed_context.h"
 

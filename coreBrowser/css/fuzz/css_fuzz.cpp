@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DocumentRoot.h"
+#include "test_loader_client.h"
 #include "rz_css_declaration.h"
 #include "rz_css_defaultstyle.h"
 #include "rz_css_processor.h"
@@ -76,6 +77,10 @@ void css_fuzz_one(const std::uint8_t* data, std::size_t size) {
     static const RZ_Uint32 kEncodings[] = {3, 4, 106, 1000};
     for (RZ_Uint32 encoding : kEncodings) {
         RZ_HED_DocumentRoot_t* root = RZ_HED_DocumentRoot_New();
+        if (root && !ht::UseTestLoaderClient(root->loader)) {
+            RZ_Object_Delete(root);
+            root = nullptr;
+        }
         auto* owner = root ? static_cast<RZ_HED_ContentHandler_t*>(RZ_Object_New(&RZ_HED_ContentHandler_Class,
                                                                                  &root->super))
                            : nullptr;
@@ -95,11 +100,11 @@ void css_fuzz_one(const std::uint8_t* data, std::size_t size) {
                                                  RZ_CSS_BufferList_GetSize(processor->super.bufferList) - 1);
             }
             for (int i = 0; i < kMaxAnswers; ++i) {
-                const std::vector<RZ_HED_LoaderLoad> running = RZ_HED_Loader_Running(root->loader);
+                const std::vector<ht::LoaderLoad> running = ht::Running(root->loader);
                 if (running.empty()) break;
-                RZ_HED_LoaderAnswer answer;
+                ht::LoaderAnswer answer;
                 answer.body.assign(reinterpret_cast<const char*>(data), size);
-                RZ_HED_Loader_Answer(root->loader, running.front().transactionId, answer);
+                if (ht::Answer(root->loader, running.front().transactionId, answer) != RZ_STAT_SUCCESS) break;
             }
             StyleAll(processor, elements, &helper, encoding == 106 ? &focus.super : nullptr);
             // The bytes as a style attribute: UCS-2 with its terminator.

@@ -48,7 +48,7 @@ std::string Style(Document& doc, RZ_DOM_Node_t* element) {
 
 std::vector<std::string> Running(Document& doc) {
     std::vector<std::string> out;
-    for (const RZ_HED_LoaderLoad& load : RZ_HED_Loader_Running(doc.loader()))
+    for (const ht::LoaderLoad& load : ht::Running(doc.loader()))
         out.push_back(load.url + " " + std::to_string(load.reason));
     return out;
 }
@@ -82,6 +82,18 @@ TEST_F(CssProcessor, AnImportLosesToTheSheetThatImportsIt) {
     // a.css over c.css over first.css.
     EXPECT_EQ(Style(doc, page.Element("p")), "11=3:5 17=3:5 18=3:3 136=13:FF0000");
     EXPECT_TRUE(Running(doc).empty());
+}
+
+TEST_F(CssProcessor, APageFromTheNetworkLoadsNoHostFileSheet) {
+    Document doc;
+    RZ_Text_Abstract_t* url = Text("file:///etc/hosts.css");
+    EXPECT_EQ(RZ_CSS_Processor_LoadStyleSheet(doc.processor, url, nullptr), RZ_STAT_UNEXPECTED_ERROR);
+    RZ_Object_Delete(url);
+    Link(doc, "a.css");
+    doc.Answer("http://example.test/dir/a.css", "@import 'file:///etc/passwd.css'; p {}");
+    EXPECT_TRUE(Running(doc).empty());
+    ASSERT_EQ(doc.client->loads->size(), 1u);  // a.css only
+    EXPECT_EQ(doc.client->loads->front().url, "http://example.test/dir/a.css");
 }
 
 TEST_F(CssProcessor, ASheetImportedAgainIsNotLoadedAgain) {
@@ -140,8 +152,8 @@ TEST_F(CssProcessor, FailedLoadsLeaveTheirPlaceEmpty) {
     EXPECT_EQ(doc.handler->changes, 1);
     EXPECT_EQ(Style(doc, page.Element("p")), "18=3:1");
     // A load that does not start is reported; its place stays empty.
-    doc.loader()->failStarts = RZ_STAT_OUT_OF_MEMORY;
-    RZ_Text_Abstract_t* url = Text("c.css");
+    doc.client->refuse = RZ_STAT_OUT_OF_MEMORY;
+    RZ_Text_Abstract_t* url = Text("http://example.test/dir/c.css");
     EXPECT_EQ(RZ_CSS_Processor_LoadStyleSheet(doc.processor, url, nullptr), RZ_STAT_OUT_OF_MEMORY);
     RZ_Object_Delete(url);
     EXPECT_EQ(RZ_CSS_BufferList_GetSize(doc.processor->super.bufferList), 4u);
@@ -177,8 +189,13 @@ TEST_F(CssProcessor, LoadsAreCancelledWhenTheProcessorGoes) {
     const RZ_Uint16 c = doc.Load("http://example.test/dir/c.css");
     RZ_Object_Delete(doc.processor);
     doc.processor = nullptr;
-    EXPECT_EQ(RZ_HED_Loader_Cancelled(doc.loader()), (std::vector<RZ_Uint16>{c, a}));
+    EXPECT_NE(a, 0);
+    EXPECT_NE(c, 0);
     EXPECT_TRUE(Running(doc).empty());
+    // Their answers, when they come, reach nobody.
+    EXPECT_EQ(doc.client->cancels, 0u);
+    for (const ht::TestLoad& load : *doc.client->loads) ht::AnswerClientLoad(doc.client, load.clientId, {});
+    EXPECT_EQ(RZ_HED_Loader_GetRequestCount(doc.loader()), 0);
 }
 
 // ---- Whole documents ----

@@ -7,6 +7,7 @@
 #include "layout_test_support.h"
 #include "rz_xhtml_contenthandler.h"
 #include "rzx_buffer.h"
+#include "test_loader_client.h"
 #include "xhtml_fuzz_page.h"
 
 namespace {
@@ -25,11 +26,11 @@ void Run(const std::uint8_t* data, std::size_t size, RZ_Uint16 charset) {
     if (RZ_ClassOf<RZ_HED_DocumentNode_Class_t>(node)->initialize(node, response) == RZ_STAT_SUCCESS) {
         // Linked sheets and images get the same bytes.
         for (int i = 0; i < kMaxAnswers; ++i) {
-            const std::vector<RZ_HED_LoaderLoad> loads = RZ_HED_Loader_Running(root->loader);
+            const std::vector<ht::LoaderLoad> loads = ht::Running(root->loader);
             if (loads.empty()) break;
-            RZ_HED_LoaderAnswer answer;
+            ht::LoaderAnswer answer;
             answer.body.assign(reinterpret_cast<const char*>(data), size);
-            RZ_HED_Loader_Answer(root->loader, loads.front().transactionId, answer);
+            if (ht::Answer(root->loader, loads.front().transactionId, answer) != RZ_STAT_SUCCESS) break;
         }
         for (int i = 0; i < kMaxAnswers; ++i) {
             RZ_HED_PendingRequest_t pending{};

@@ -12,6 +12,7 @@
 #include "rz_hed_urlresponse.h"
 #include "rz_xhtml_contenthandler.h"
 #include "rzx_buffer.h"
+#include "test_loader_client.h"
 
 namespace xhtml_fuzz {
 
@@ -40,6 +41,10 @@ struct Page {
 inline Page PageOpen(const char* address, const std::uint8_t* data, std::size_t size, RZ_Uint16 charset) {
     RZ_HED_DocumentRoot_t* root = RZ_HED_DocumentRoot_New();
     if (!root) return {};
+    if (!ht::UseTestLoaderClient(root->loader)) {
+        RZ_Object_Delete(root);
+        return {};
+    }
     RZ_Text_Abstract_t* url = Url(address);
     RZ_HED_UrlRequest_t* request = url ? RZ_HED_UrlRequest_New(url, 0, nullptr, nullptr, 5, 0) : nullptr;
     RZ_HED_UrlResponse_t* response = url ? RZ_HED_UrlResponse_New(url) : nullptr;

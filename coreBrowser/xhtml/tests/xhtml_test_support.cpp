@@ -11,6 +11,7 @@
 #include "layout_fixture.h"
 #include "rzx_buffer.h"
 #include "rzx_mem_ujx.h"
+#include "test_loader_client.h"
 
 namespace xt {
 
@@ -33,6 +34,7 @@ std::string TextOf(RZ_Text_Abstract_t* text) {
 
 Page::Page(const std::string& body, const PageOptions& options) {
     root_ = RZ_HED_DocumentRoot_New();
+    if (root_) ht::UseTestLoaderClient(root_->loader);
     RZ_Text_Abstract_t* url = NewText(options.url);
     RZ_HED_UrlRequest_t* request = RZ_HED_UrlRequest_New(url, 0, nullptr, nullptr, options.reason, 0);
     response_ = RZ_HED_UrlResponse_New(url);
@@ -101,17 +103,17 @@ RZ_DOM_Node_t* Page::Element(const std::string& name, int index) const {
 
 std::vector<std::string> Page::Loads() const {
     std::vector<std::string> out;
-    for (const RZ_HED_LoaderLoad& load : RZ_HED_Loader_Running(root_->loader))
+    for (const ht::LoaderLoad& load : ht::Running(root_->loader))
         out.push_back(load.url + " " + std::to_string(load.reason));
     return out;
 }
 
 RZ_Status_t Page::AnswerSheet(const std::string& url, const std::string& body) const {
-    for (const RZ_HED_LoaderLoad& load : RZ_HED_Loader_Running(root_->loader)) {
+    for (const ht::LoaderLoad& load : ht::Running(root_->loader)) {
         if (load.url != url) continue;
-        RZ_HED_LoaderAnswer answer;
+        ht::LoaderAnswer answer;
         answer.body = body;
-        return RZ_HED_Loader_Answer(root_->loader, load.transactionId, answer);
+        return ht::Answer(root_->loader, load.transactionId, answer);
     }
     ADD_FAILURE() << "no load of " << url;
     return RZ_STAT_NOT_FOUND;

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "BrowserMessageHandlers.h"
 #include "BrowserShell.h"
 #include "DocumentRoot.h"
+#include "rz_hed_loader.h"
 #include "rz_hed_urlrequest.h"
 #include "rz_hed_urlresponse.h"
 #include "rz_wbxml_dictionary.h"
@@ -41,10 +43,22 @@ RZ_Text_Abstract_t* Text(const char16_t* s) {
     return RZ_Text_UCS2_New(const_cast<char16_t*>(s), n, RZ_TEXT_COPY);
 }
 
+bool LoaderGoneTold() {
+    for (const BrowserHandlerCall& call : browser_handler_calls())
+        if (call.type == 502) return true;
+    return false;
+}
+
 TEST(FragmentOnTheUiTask, APageLoadedWithAFragmentScrollsAfterAllItsLoadsThroughThePostedMessage) {
     const int rc = brt::run([] {
         RZ_WBXML_Dictionary_registerBrowserDictionaries();
         browser_shell_start(nullptr);
+        // A loader that goes tells the script runtime with a message between
+        // two addresses handed out on first use: one loader's farewell first,
+        // so that the count starts as it ends.
+        RZ_Object_Delete(RZ_HED_Loader_New());
+        EXPECT_TRUE(brt::pump_until(LoaderGoneTold));
+        browser_handler_calls_clear();
         const std::uint32_t before = brt::live_blocks();
         {
             RZ_HED_DocumentRoot_t* root = RZ_HED_DocumentRoot_New();
@@ -79,6 +93,7 @@ TEST(FragmentOnTheUiTask, APageLoadedWithAFragmentScrollsAfterAllItsLoadsThrough
             EXPECT_EQ(root->contentShown, 1u);
             RZ_Object_Delete(root);
         }
+        EXPECT_TRUE(brt::pump_until(LoaderGoneTold));
         EXPECT_EQ(brt::live_blocks(), before);
         browser_shell_stop();
     });
