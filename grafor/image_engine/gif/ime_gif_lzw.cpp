@@ -1,6 +1,7 @@
 // The LZW decompressor of GIF image data. It hands out one colour index a
 // call and can stop at any byte boundary of its input and resume without
 // losing bits, table entries or characters still to be handed out.
+#include <algorithm>
 #include <cstring>
 
 #include "ime_gif.h"
@@ -207,5 +208,97 @@ int ime_gif_lzw_next_index(IME_GIF_INPUT* input, IME_GIF_LZW* lzw, std::uint8_t*
     }
     lzw->old_code = in_code;
     *index = static_cast<std::uint8_t>(lzw->first_char);
+    return 0;
+}
+
+namespace {
+
+// The codes ime_gif_lzw_next_indices decodes itself, on copies of the state
+// that stay in registers: while the bits at hand and the current sub-block
+// hold a code that is neither the clear nor the end code, as
+// ime_gif_lzw_next_index decodes it (taking the sub-block's bytes first is
+// what reading a code does). Returns the indices given.
+std::uint32_t plain_codes(IME_GIF_LZW* lzw, std::uint8_t* indices, std::uint32_t count) {
+    std::uint32_t bits = lzw->bit_buffer, have = lzw->bit_count, block_bits = lzw->block_bits;
+    const std::uint8_t* next = lzw->block_next;
+    std::uint32_t size = lzw->code_size, limit = lzw->code_limit, free_code = lzw->next_code;
+    std::uint32_t old_code = lzw->old_code, first_char = lzw->first_char;
+    const std::uint32_t clear = lzw->clear_code, end = lzw->end_code;
+    std::uint16_t* const prefix = lzw->prefix;
+    std::uint8_t* const suffix = lzw->suffix;
+    std::uint8_t* const stack = lzw->stack;
+    std::uint8_t* const stack_end = stack + IME_GIF_LZW_CODES;
+    std::uint8_t* top = lzw->stack_top;
+    std::uint32_t k = 0;
+    while (k < count) {
+        if (top > stack) {
+            const std::uint32_t n = std::min<std::uint32_t>(count - k, static_cast<std::uint32_t>(top - stack));
+            for (std::uint32_t i = 0; i < n; ++i) indices[k + i] = *--top;
+            k += n;
+            continue;
+        }
+        while (have < size && block_bits) {
+            bits |= static_cast<std::uint32_t>(*next++) << have;
+            have += 8;
+            block_bits -= 8;
+        }
+        if (have < size) break;
+        std::uint32_t code = bits & ((1u << size) - 1);
+        if (code == clear || code == end) break;
+        bits >>= size;
+        have -= size;
+        std::uint32_t in_code = code;
+        if (code >= free_code) {
+            if (top < stack_end) *top++ = static_cast<std::uint8_t>(first_char);
+            if (code > free_code) in_code = 0;
+            code = old_code;
+        }
+        while (code >= clear && code < IME_GIF_LZW_CODES) {
+            if (top < stack_end) *top++ = suffix[code];
+            code = prefix[code];
+        }
+        first_char = code;
+        if (free_code < IME_GIF_LZW_CODES) {
+            prefix[free_code] = static_cast<std::uint16_t>(old_code);
+            suffix[free_code] = static_cast<std::uint8_t>(first_char);
+            ++free_code;
+            if (free_code == limit && size < 12) {
+                ++size;
+                limit *= 2;
+            }
+        }
+        old_code = in_code;
+        indices[k++] = static_cast<std::uint8_t>(first_char);
+    }
+    lzw->bit_buffer = bits;
+    lzw->bit_count = have;
+    lzw->block_bits = block_bits;
+    lzw->block_next = next;
+    lzw->code_size = static_cast<std::uint16_t>(size);
+    lzw->code_limit = static_cast<std::uint16_t>(limit);
+    lzw->next_code = static_cast<std::uint16_t>(free_code);
+    lzw->old_code = static_cast<std::uint16_t>(old_code);
+    lzw->first_char = static_cast<std::uint16_t>(first_char);
+    lzw->stack_top = top;
+    return k;
+}
+
+}  // namespace
+
+int ime_gif_lzw_next_indices(IME_GIF_INPUT* input, IME_GIF_LZW* lzw, std::uint8_t* indices, std::uint32_t count,
+                             std::uint32_t* given) {
+    std::uint32_t k = 0;
+    while (k < count) {
+        if (!lzw->first_code_pending && !lzw->data_ended) {
+            k += plain_codes(lzw, indices + k, count - k);
+            if (k == count) break;
+        }
+        if (ime_gif_lzw_next_index(input, lzw, indices + k) == 1) {
+            *given = k;
+            return 1;
+        }
+        ++k;
+    }
+    *given = k;
     return 0;
 }
