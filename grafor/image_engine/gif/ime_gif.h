@@ -33,6 +33,7 @@ struct IME_GIF_LZW {
     std::uint16_t* prefix;   // 4096 entries
     std::uint8_t* suffix;    // 4096 entries
     std::uint8_t* stack;     // 4096 entries
+    std::uint16_t* length;   // 4096 entries: the string length of each table code
     std::uint8_t* stack_top;
     std::uint8_t data_ended;
     std::uint8_t clear_pending;

@@ -13,6 +13,8 @@ void tables_free(IME_GIF_LZW* lzw) {
     ime_free(lzw->stack);
     ime_free(lzw->prefix);
     ime_free(lzw->suffix);
+    ime_free(lzw->length);
+    lzw->length = nullptr;
     lzw->stack = nullptr;
     lzw->prefix = nullptr;
     lzw->suffix = nullptr;
@@ -32,6 +34,11 @@ void take_byte(IME_GIF_LZW* lzw) {
     lzw->block_bits -= 8;
 }
 
+// The length of a code's string: 1 for a root, the table's for the others.
+std::uint16_t string_length(const IME_GIF_LZW* lzw, std::uint32_t code) {
+    return code < lzw->clear_code ? 1 : lzw->length[code];
+}
+
 void push(IME_GIF_LZW* lzw, std::uint8_t c) {
     if (lzw->stack_top < lzw->stack + IME_GIF_LZW_CODES) *lzw->stack_top++ = c;
 }
@@ -49,7 +56,9 @@ int ime_gif_lzw_new(IME_GIF_LZW** slot) {
         lzw->prefix = static_cast<std::uint16_t*>(ime_calloc(IME_GIF_LZW_CODES * sizeof(std::uint16_t)));
         lzw->suffix = lzw->prefix ? static_cast<std::uint8_t*>(ime_calloc(IME_GIF_LZW_CODES)) : nullptr;
         lzw->stack = lzw->suffix ? static_cast<std::uint8_t*>(ime_calloc(IME_GIF_LZW_CODES)) : nullptr;
-        if (!lzw->stack) {
+        lzw->length =
+            lzw->stack ? static_cast<std::uint16_t*>(ime_calloc(IME_GIF_LZW_CODES * sizeof(std::uint16_t))) : nullptr;
+        if (!lzw->length) {
             tables_free(lzw);
             ime_free(lzw);
             *slot = nullptr;
@@ -200,6 +209,7 @@ int ime_gif_lzw_next_index(IME_GIF_INPUT* input, IME_GIF_LZW* lzw, std::uint8_t*
     if (lzw->next_code < IME_GIF_LZW_CODES) {
         lzw->prefix[lzw->next_code] = lzw->old_code;
         lzw->suffix[lzw->next_code] = static_cast<std::uint8_t>(lzw->first_char);
+        lzw->length[lzw->next_code] = string_length(lzw, lzw->old_code) + 1;
         ++lzw->next_code;
         if (lzw->next_code == lzw->code_limit && lzw->code_size < 12) {
             ++lzw->code_size;
@@ -226,6 +236,7 @@ std::uint32_t plain_codes(IME_GIF_LZW* lzw, std::uint8_t* indices, std::uint32_t
     const std::uint32_t clear = lzw->clear_code, end = lzw->end_code;
     std::uint16_t* const prefix = lzw->prefix;
     std::uint8_t* const suffix = lzw->suffix;
+    std::uint16_t* const lengths = lzw->length;
     std::uint8_t* const stack = lzw->stack;
     std::uint8_t* const stack_end = stack + IME_GIF_LZW_CODES;
     std::uint8_t* top = lzw->stack_top;
@@ -248,6 +259,36 @@ std::uint32_t plain_codes(IME_GIF_LZW* lzw, std::uint8_t* indices, std::uint32_t
         bits >>= size;
         have -= size;
         std::uint32_t in_code = code;
+        // A string that fits goes straight into the indices, back to front.
+        const std::uint32_t old_length = old_code < clear ? 1 : lengths[old_code];
+        const std::uint32_t length = code >= free_code ? old_length + 1 : code < clear ? 1 : lengths[code];
+        if (length <= count - k) {
+            std::uint8_t* p = indices + k + length - 1;
+            if (code >= free_code) {
+                *p-- = static_cast<std::uint8_t>(first_char);
+                if (code > free_code) in_code = 0;
+                code = old_code;
+            }
+            while (code >= clear && code < IME_GIF_LZW_CODES) {
+                *p-- = suffix[code];
+                code = prefix[code];
+            }
+            *p = static_cast<std::uint8_t>(code);
+            first_char = code;
+            if (free_code < IME_GIF_LZW_CODES) {
+                prefix[free_code] = static_cast<std::uint16_t>(old_code);
+                suffix[free_code] = static_cast<std::uint8_t>(first_char);
+                lengths[free_code] = static_cast<std::uint16_t>(old_length + 1);
+                ++free_code;
+                if (free_code == limit && size < 12) {
+                    ++size;
+                    limit *= 2;
+                }
+            }
+            old_code = in_code;
+            k += length;
+            continue;
+        }
         if (code >= free_code) {
             if (top < stack_end) *top++ = static_cast<std::uint8_t>(first_char);
             if (code > free_code) in_code = 0;
@@ -261,6 +302,7 @@ std::uint32_t plain_codes(IME_GIF_LZW* lzw, std::uint8_t* indices, std::uint32_t
         if (free_code < IME_GIF_LZW_CODES) {
             prefix[free_code] = static_cast<std::uint16_t>(old_code);
             suffix[free_code] = static_cast<std::uint8_t>(first_char);
+            lengths[free_code] = static_cast<std::uint16_t>(old_length + 1);
             ++free_code;
             if (free_code == limit && size < 12) {
                 ++size;
