@@ -238,16 +238,15 @@ std::uint32_t plain_codes(IME_GIF_LZW* lzw, std::uint8_t* indices, std::uint32_t
     std::uint8_t* const suffix = lzw->suffix;
     std::uint16_t* const lengths = lzw->length;
     std::uint8_t* const stack = lzw->stack;
-    std::uint8_t* const stack_end = stack + IME_GIF_LZW_CODES;
     std::uint8_t* top = lzw->stack_top;
     std::uint32_t k = 0;
-    while (k < count) {
-        if (top > stack) {
-            const std::uint32_t n = std::min<std::uint32_t>(count - k, static_cast<std::uint32_t>(top - stack));
-            for (std::uint32_t i = 0; i < n; ++i) indices[k + i] = *--top;
-            k += n;
-            continue;
-        }
+    // The rest of the last code's string, straight from the stack.
+    if (top > stack) {
+        const std::uint32_t n = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(top - stack));
+        for (std::uint32_t i = 0; i < n; ++i) indices[i] = *--top;
+        k = n;
+    }
+    while (k < count && top == stack) {
         while (have < size && block_bits) {
             bits |= static_cast<std::uint32_t>(*next++) << have;
             have += 8;
@@ -256,48 +255,25 @@ std::uint32_t plain_codes(IME_GIF_LZW* lzw, std::uint8_t* indices, std::uint32_t
         if (have < size) break;
         std::uint32_t code = bits & ((1u << size) - 1);
         if (code == clear || code == end) break;
+        // The string, back to front, when it fits; one that does not goes
+        // through the stack of ime_gif_lzw_next_index.
+        const std::uint32_t old_length = old_code < clear ? 1 : lengths[old_code];
+        const std::uint32_t length = code >= free_code ? old_length + 1 : code < clear ? 1 : lengths[code];
+        if (length > count - k) break;
         bits >>= size;
         have -= size;
         std::uint32_t in_code = code;
-        // A string that fits goes straight into the indices, back to front.
-        const std::uint32_t old_length = old_code < clear ? 1 : lengths[old_code];
-        const std::uint32_t length = code >= free_code ? old_length + 1 : code < clear ? 1 : lengths[code];
-        if (length <= count - k) {
-            std::uint8_t* p = indices + k + length - 1;
-            if (code >= free_code) {
-                *p-- = static_cast<std::uint8_t>(first_char);
-                if (code > free_code) in_code = 0;
-                code = old_code;
-            }
-            while (code >= clear && code < IME_GIF_LZW_CODES) {
-                *p-- = suffix[code];
-                code = prefix[code];
-            }
-            *p = static_cast<std::uint8_t>(code);
-            first_char = code;
-            if (free_code < IME_GIF_LZW_CODES) {
-                prefix[free_code] = static_cast<std::uint16_t>(old_code);
-                suffix[free_code] = static_cast<std::uint8_t>(first_char);
-                lengths[free_code] = static_cast<std::uint16_t>(old_length + 1);
-                ++free_code;
-                if (free_code == limit && size < 12) {
-                    ++size;
-                    limit *= 2;
-                }
-            }
-            old_code = in_code;
-            k += length;
-            continue;
-        }
+        std::uint8_t* p = indices + k + length - 1;
         if (code >= free_code) {
-            if (top < stack_end) *top++ = static_cast<std::uint8_t>(first_char);
+            *p-- = static_cast<std::uint8_t>(first_char);
             if (code > free_code) in_code = 0;
             code = old_code;
         }
         while (code >= clear && code < IME_GIF_LZW_CODES) {
-            if (top < stack_end) *top++ = suffix[code];
+            *p-- = suffix[code];
             code = prefix[code];
         }
+        *p = static_cast<std::uint8_t>(code);
         first_char = code;
         if (free_code < IME_GIF_LZW_CODES) {
             prefix[free_code] = static_cast<std::uint16_t>(old_code);
@@ -310,7 +286,7 @@ std::uint32_t plain_codes(IME_GIF_LZW* lzw, std::uint8_t* indices, std::uint32_t
             }
         }
         old_code = in_code;
-        indices[k++] = static_cast<std::uint8_t>(first_char);
+        k += length;
     }
     lzw->bit_buffer = bits;
     lzw->bit_count = have;
