@@ -27,6 +27,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -772,7 +773,17 @@ void UIFramePixelsFromRaw12(const UIFrameInfo& info, double factor, UIFrameColou
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* in = info.raw12 + static_cast<std::size_t>(y) * w * 2;
         std::uint32_t* row = out + static_cast<std::size_t>(y) * stride;
-        for (int x = 0; x < w; ++x) row[x] = colours.pixel[(in[2 * x] | in[2 * x + 1] << 8) & 0xFFF];
+        int x = 0;
+        // Two words a load (the frame's words are little-endian, as the
+        // host's).
+        static_assert(std::endian::native == std::endian::little);
+        for (; x + 1 < w; x += 2) {
+            std::uint32_t pair;
+            std::memcpy(&pair, in + 2 * x, 4);
+            row[x] = colours.pixel[pair & 0xFFF];
+            row[x + 1] = colours.pixel[(pair >> 16) & 0xFFF];
+        }
+        for (; x < w; ++x) row[x] = colours.pixel[(in[2 * x] | in[2 * x + 1] << 8) & 0xFFF];
     }
 }
 
