@@ -43,15 +43,25 @@ void PrepareFolders() {
     if (::chdir(dir.c_str()) != 0) std::perror("chdir");
 }
 
+// The two buffers of the bare copy, in one block half a page apart: two
+// blocks allocated one after the other start 16 bytes apart in their pages,
+// and a copy whose loads and stores sit at nearly the same place within a
+// 4 KiB page runs many times slower than a plain copy.
+struct CopyBuffers {
+    std::vector<std::uint8_t> block = std::vector<std::uint8_t>(2 * 32768 + 4096, 1);
+    std::uint8_t* from = block.data();
+    std::uint8_t* to = block.data() + 32768 + 2048;
+};
+
 // Nanoseconds of one bare copy of the screen buffer, over many copies.
 double CopyNanoseconds() {
-    std::vector<std::uint8_t> from(32768, 1), to(32768);
+    CopyBuffers b;
     constexpr int kCopies = 20000;
     const Clock::time_point start = Clock::now();
     for (int i = 0; i < kCopies; ++i) {
-        from[static_cast<std::size_t>(i) & 0x7FFF] = static_cast<std::uint8_t>(i);
-        std::memcpy(to.data(), from.data(), from.size());
-        benchmark::DoNotOptimize(to.data());
+        b.from[static_cast<std::size_t>(i) & 0x7FFF] = static_cast<std::uint8_t>(i);
+        std::memcpy(b.to, b.from, 32768);
+        benchmark::DoNotOptimize(b.to);
         benchmark::ClobberMemory();
     }
     return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / kCopies;
@@ -81,10 +91,10 @@ void BM_RefreshToPaint8Bit(benchmark::State& state) { FramesToPaint(state, bench
 BENCHMARK(BM_RefreshToPaint8Bit)->Unit(benchmark::kMicrosecond);
 
 void BM_BareCopy32768(benchmark::State& state) {
-    std::vector<std::uint8_t> from(32768, 1), to(32768);
+    CopyBuffers b;
     for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), from.size());
-        benchmark::DoNotOptimize(to.data());
+        std::memcpy(b.to, b.from, 32768);
+        benchmark::DoNotOptimize(b.to);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations());

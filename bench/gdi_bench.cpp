@@ -1,10 +1,11 @@
 // The graphics library's rates: a full-screen fill beside a memset of the
-// same 32,768 bytes, glyphs drawn through gdi_text, and LCD flushes that
-// reach the display port.
+// same 32,768 bytes, a full-screen pixmap beside a memcpy of them, glyphs
+// drawn through gdi_text, and LCD flushes that reach the display port.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "SimConfig.h"
 #include "SimDisplayPort.h"
@@ -42,6 +43,38 @@ void BM_MemsetScreen(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * GDI_LCD_BYTES));
 }
 BENCHMARK(BM_MemsetScreen);
+
+// A 128 x 128 RGB444 pixmap drawn over the whole screen, copied or with its
+// background-coloured pixels left out (every eighth pixel is one).
+void BM_PixmapFullScreen(benchmark::State& state) {
+    std::vector<std::uint8_t> pixels(GDI_LCD_BYTES);
+    for (std::size_t i = 0; i < pixels.size(); i += 2) {
+        const std::uint32_t v = (i / 2) % 8 == 0 ? 0x0FFu : static_cast<std::uint32_t>(i * 7) & 0x0FFFu;
+        pixels[i] = static_cast<std::uint8_t>(v);
+        pixels[i + 1] = static_cast<std::uint8_t>(v >> 8);
+    }
+    const GDI_PIXMAP pixmap{GDI_TYPE_RGB444, 128, 128, pixels.data()};
+    GDI_CONTEXT ctx = gdi_default_context;
+    ctx.mode = static_cast<std::uint16_t>(state.range(0));
+    for (auto _ : state) {
+        gdi_pixmap(&gdi_lcd_disp, &ctx, &pixmap, 0, 0);
+        benchmark::DoNotOptimize(gdi_lcd_disp.pixels[GDI_LCD_BYTES - 1]);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * GDI_LCD_BYTES));
+}
+BENCHMARK(BM_PixmapFullScreen)->Arg(GDI_ATTRIB_COPY)->Arg(GDI_ATTRIB_TRANSPARENT);
+
+// The baseline of the pixmap: the same bytes copied into the screen buffer.
+void BM_MemcpyScreen(benchmark::State& state) {
+    std::vector<std::uint8_t> pixels(GDI_LCD_BYTES, 0x5A);
+    for (auto _ : state) {
+        std::memcpy(gdi_lcd_disp.pixels, pixels.data(), GDI_LCD_BYTES);
+        benchmark::ClobberMemory();
+        benchmark::DoNotOptimize(gdi_lcd_disp.pixels[GDI_LCD_BYTES - 1]);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * GDI_LCD_BYTES));
+}
+BENCHMARK(BM_MemcpyScreen);
 
 // Glyphs a second through gdi_text, with painted cells (copy) and ink only
 // (transparent).

@@ -1,12 +1,20 @@
 #include "rz_adt_map.h"
 
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
 #include "rzx_mem_ujx.h"
 
 namespace {
 
 RZ_Word NextWord(va_list* args) { return va_arg(*args, RZ_Word); }
 
-void CheckMap(const void* map) { RZ_ASSERT(RZ_Object_IsInstanceOf(map, &RZ_ADT_Map_Class)); }
+// A map's own class is answered at once, a subclass by the class chain.
+void CheckMap(const void* map) {
+    RZ_ASSERT(map && (static_cast<const RZ_Object_t*>(map)->objClass == RZ_Class(&RZ_ADT_Map_Class) ||
+                      RZ_Object_IsInstanceOf(map, &RZ_ADT_Map_Class)));
+}
 
 void CheckIterator(const void* iterator) { RZ_ASSERT(RZ_Object_IsInstanceOf(iterator, &RZ_ADT_Iterator_Class)); }
 
@@ -37,6 +45,79 @@ RZ_ADT_Vector_Metric_t MapLookup(const RZ_ADT_Map_t* map, const void* key) {
             hi = mid - 1;
     }
     return static_cast<RZ_ADT_Vector_Metric_t>(lo > mid ? lo : mid);
+}
+
+// ---- Entries in one block ----
+
+// Where a key is in a block of entries: the entry at the index MapLookup
+// answers (or the end), and whether it holds the key.
+struct Probe {
+    RZ_Uint8* at;
+    bool found;
+};
+
+// The search of entries `stride` bytes apart in descending key order
+// without repeats, as Set and Remove keep them: the first entry whose key is
+// not greater than the key, which is the index MapLookup answers for such
+// entries. `order` compares an entry's key with the key as memcmp would. The
+// halving runs a fixed number of steps for a size.
+template <typename Order>
+Probe Search(RZ_Uint8* block, std::size_t stride, RZ_Int32 size, Order order) {
+    if (size == 0) return {block, false};
+    RZ_Uint8* first = block;
+    RZ_Int32 length = size;
+    // Above a few dozen entries by a mask, not a branch: the halves are
+    // taken at random, and a mispredicted branch costs more than the
+    // dependency the mask adds. The empty asm statement keeps the compiler
+    // from making a branch of it again.
+    while (length > 32) {
+        const RZ_Int32 half = length / 2;
+        const std::size_t step = static_cast<std::size_t>(half) * stride;
+        auto after = static_cast<std::size_t>(order(first + step) > 0);
+        asm("" : "+r"(after));
+        first += step & (std::size_t{0} - after);
+        length -= half;
+    }
+    while (length > 1) {
+        const RZ_Int32 half = length / 2;
+        RZ_Uint8* middle = first + static_cast<std::size_t>(half) * stride;
+        if (order(middle) > 0) first = middle;
+        length -= half;
+    }
+    if (order(first) > 0) {
+        first += stride;
+        if (first == block + static_cast<std::size_t>(size) * stride) return {first, false};
+    }
+    return {first, order(first) == 0};
+}
+
+RZ_Uint32 BigEndian32(const void* p) {
+    RZ_Uint32 v;
+    std::memcpy(&v, p, 4);
+    return std::endian::native == std::endian::little ? __builtin_bswap32(v) : v;
+}
+
+// The search of a map whose vector keeps its entries in one block.
+[[gnu::always_inline]] inline Probe BlockLookup(const RZ_ADT_Map_t* map, const RZ_Uint8* block, const void* key) {
+    const RZ_ADT_DynamicVector_t* v = map->vector;
+    auto* first = const_cast<RZ_Uint8*>(block);
+    if (map->keySize == 4) {
+        const RZ_Uint32 k = BigEndian32(key);
+        return Search(first, v->elementSize, v->size, [k](const RZ_Uint8* entry) {
+            const RZ_Uint32 e = BigEndian32(entry);
+            return e > k ? 1 : e < k ? -1 : 0;
+        });
+    }
+    const std::size_t length = map->keySize;
+    return Search(first, v->elementSize, v->size,
+                  [key, length](const RZ_Uint8* entry) { return std::memcmp(entry, key, length); });
+}
+
+RZ_ADT_Vector_Metric_t BlockOrGeneralLookup(const RZ_ADT_Map_t* map, const void* key) {
+    if (const RZ_Uint8* block = RZ_ADT_Vector_Block(map->vector))
+        return static_cast<RZ_ADT_Vector_Metric_t>(static_cast<std::size_t>(BlockLookup(map, block, key).at - block) /
+                                                   map->vector->elementSize);
+    return MapLookup(map, key);
 }
 
 RZ_Status_t MapConstruct(RZ_Object_t* object, va_list* args) {
@@ -133,7 +214,7 @@ const RZ_ADT_Map_Class_t RZ_ADT_Map_Class = {
      sizeof(RZ_ADT_Map_t),
      MapConstruct,
      MapDestruct},
-    MapLookup};
+    BlockOrGeneralLookup};
 
 const RZ_ADT_Iterator_Class_t RZ_ADT_Iterator_Class = {
     {{{RZ_Class(&RZ_Object_Dynamic_Class), RZ_Object_Core_QuerySecondary}, nullptr},
@@ -218,6 +299,15 @@ RZ_Status_t RZ_ADT_Map_Get(const RZ_ADT_Map_t* map, const void* key, void* value
 
 void* RZ_ADT_Map_GetUnsafe(const RZ_ADT_Map_t* map, const void* key) {
     RZ_ASSERT(key);
+    CheckMap(map);
+    // The map's own search over one block finds the entry as it goes.
+    if (RZ_ClassOf<RZ_ADT_Map_Class_t>(map)->lookup == BlockOrGeneralLookup)
+        if (const RZ_Uint8* block = RZ_ADT_Vector_Block(map->vector)) {
+            // On a miss the index is past the end or an entry that does not
+            // hold the key, where Found finds nothing either.
+            const Probe probe = BlockLookup(map, block, key);
+            return probe.found ? probe.at + map->keySize : nullptr;
+        }
     RZ_Uint8* entry = Found(map, key, RZ_ADT_Map_Lookup(map, key));
     return entry ? entry + map->keySize : nullptr;
 }

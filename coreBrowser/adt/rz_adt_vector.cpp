@@ -9,10 +9,7 @@ namespace {
 
 constexpr RZ_Uint32 kMaxElements = 0xFFFF;
 
-// The FixedVector's storage starts here within its block.
-constexpr std::size_t kFixedStorageOffset =
-    (sizeof(RZ_ADT_FixedVector_t) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
-    alignof(std::max_align_t);
+constexpr std::size_t kFixedStorageOffset = RZ_ADT_FIXED_VECTOR_STORAGE_OFFSET;
 
 RZ_ADT_DynamicVector_t* Dynamic(void* vector) { return static_cast<RZ_ADT_DynamicVector_t*>(vector); }
 
@@ -56,10 +53,14 @@ void ResizableDestruct(RZ_Object_t* object) {
     v->array = nullptr;
 }
 
-void* ResizableAddressAt(const RZ_ADT_Vector_t* vector, RZ_ADT_Vector_Metric_t index) {
+}  // namespace
+
+void* RZ_ADT_ResizableVector_AddressAt(const RZ_ADT_Vector_t* vector, RZ_ADT_Vector_Metric_t index) {
     const auto* v = reinterpret_cast<const RZ_ADT_ResizableVector_t*>(vector);
     return v->array + static_cast<std::size_t>(index) * v->super.elementSize;
 }
+
+namespace {
 
 RZ_Status_t ResizableResizeCapacity(RZ_ADT_DynamicVector_t* vector, RZ_ADT_Vector_Metric_t wanted) {
     auto* v = reinterpret_cast<RZ_ADT_ResizableVector_t*>(vector);
@@ -86,18 +87,22 @@ void ObjectVectorDestruct(RZ_Object_t* object) {
     if (!v->array) return;
     for (RZ_ADT_Vector_Metric_t i = 0; i < v->super.size; ++i) {
         void* element = nullptr;
-        RZ_Mem_Memcpy(&element, ResizableAddressAt(&v->super.super, i), sizeof element);
+        RZ_Mem_Memcpy(&element, RZ_ADT_ResizableVector_AddressAt(&v->super.super, i), sizeof element);
         RZ_Object_Delete(element);
     }
 }
 
 // ---- FixedVector ----
 
-void* FixedAddressAt(const RZ_ADT_Vector_t* vector, RZ_ADT_Vector_Metric_t index) {
+}  // namespace
+
+void* RZ_ADT_FixedVector_AddressAt(const RZ_ADT_Vector_t* vector, RZ_ADT_Vector_Metric_t index) {
     const auto* v = reinterpret_cast<const RZ_ADT_DynamicVector_t*>(vector);
     auto* base = reinterpret_cast<RZ_Uint8*>(const_cast<RZ_ADT_Vector_t*>(vector)) + kFixedStorageOffset;
     return base + static_cast<std::size_t>(index) * v->elementSize;
 }
+
+namespace {
 
 RZ_Status_t FixedResizeCapacity(RZ_ADT_DynamicVector_t* vector, RZ_ADT_Vector_Metric_t wanted) {
     return wanted <= vector->capacity ? RZ_STAT_SUCCESS : RZ_STAT_FAILURE;
@@ -264,7 +269,7 @@ const RZ_ADT_DynamicVector_Class_t RZ_ADT_ResizableVector_Class = {
       ResizableDestruct},
      RZ_ADT_DynamicVector_GetElementSize,
      RZ_ADT_DynamicVector_GetSize,
-     ResizableAddressAt},
+     RZ_ADT_ResizableVector_AddressAt},
     ResizableResizeCapacity,
     RZ_ADT_DynamicVector_MoveElements,
     RZ_ADT_DynamicVector_RemoveAll};
@@ -276,7 +281,7 @@ const RZ_ADT_DynamicVector_Class_t RZ_ADT_ResizableObjectVector_Class = {
       ObjectVectorDestruct},
      RZ_ADT_DynamicVector_GetElementSize,
      RZ_ADT_DynamicVector_GetSize,
-     ResizableAddressAt},
+     RZ_ADT_ResizableVector_AddressAt},
     ResizableResizeCapacity,
     RZ_ADT_DynamicVector_MoveElements,
     RZ_ADT_DynamicVector_RemoveAll};
@@ -288,7 +293,7 @@ const RZ_ADT_DynamicVector_Class_t RZ_ADT_FixedVector_Class = {
       nullptr},
      RZ_ADT_DynamicVector_GetElementSize,
      RZ_ADT_DynamicVector_GetSize,
-     FixedAddressAt},
+     RZ_ADT_FixedVector_AddressAt},
     FixedResizeCapacity,
     RZ_ADT_DynamicVector_MoveElements,
     FixedClear};

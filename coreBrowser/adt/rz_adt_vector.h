@@ -10,6 +10,8 @@
 // until the vector next changes.
 #pragma once
 
+#include <cstddef>
+
 #include "rz_object.h"
 
 using RZ_ADT_Vector_Metric_t = RZ_Uint16;
@@ -125,6 +127,30 @@ RZ_Status_t RZ_ADT_DynamicVector_RemoveElement(void* vector, const void* data);
 // end); on failure the vector is as before.
 RZ_Status_t RZ_ADT_DynamicVector_InsertVectorAt(void* vector, const void* other, RZ_ADT_Vector_Metric_t where);
 RZ_Status_t RZ_ADT_DynamicVector_Clear(void* vector);
+
+// The addressAt slots of the storage kept in one block: the resizable
+// vectors' array, and the fixed vector's storage behind its instance at the
+// instance size rounded up to the largest alignment.
+void* RZ_ADT_ResizableVector_AddressAt(const RZ_ADT_Vector_t* vector, RZ_ADT_Vector_Metric_t index);
+void* RZ_ADT_FixedVector_AddressAt(const RZ_ADT_Vector_t* vector, RZ_ADT_Vector_Metric_t index);
+constexpr std::size_t RZ_ADT_FIXED_VECTOR_STORAGE_OFFSET =
+    (sizeof(RZ_ADT_FixedVector_t) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+    alignof(std::max_align_t);
+
+// The elements of a vector that keeps them in one block with the dynamic
+// vector's size and element size (resizable, object and fixed vectors, and
+// classes that keep their storage): the first element, or null for other
+// storage and while a resizable vector has no block.
+inline const RZ_Uint8* RZ_ADT_Vector_Block(const void* vector) {
+    const auto* cls = RZ_ClassOf<RZ_ADT_Vector_Class_t>(vector);
+    if (cls->getSize != RZ_ADT_DynamicVector_GetSize || cls->getElementSize != RZ_ADT_DynamicVector_GetElementSize)
+        return nullptr;
+    if (cls->addressAt == RZ_ADT_ResizableVector_AddressAt)
+        return static_cast<const RZ_ADT_ResizableVector_t*>(vector)->array;
+    if (cls->addressAt == RZ_ADT_FixedVector_AddressAt)
+        return static_cast<const RZ_Uint8*>(vector) + RZ_ADT_FIXED_VECTOR_STORAGE_OFFSET;
+    return nullptr;
+}
 
 // ---- Creating vectors ----
 

@@ -50,9 +50,9 @@ void kavo_display_palette_build(std::uint8_t type, KavoPaletteEntry* palette) {
     }
 }
 
-void kavo_display_frame_convert(const void* source, std::uint8_t* destination, unsigned sx, unsigned sy,
-                                std::uint8_t format, unsigned width, unsigned height, const KavoPaletteEntry* palette,
-                                bool flip) {
+void kavo_display_frame_convert_per_pixel(const void* source, std::uint8_t* destination, unsigned sx, unsigned sy,
+                                          std::uint8_t format, unsigned width, unsigned height, const KavoPaletteEntry* palette,
+                                          bool flip) {
     if (!HOST_CHECK(source != nullptr && destination != nullptr)) return;
     if (!HOST_CHECK(format == KAVO_FRAME_FORMAT_RGB444)) return;
     const auto* pixels = static_cast<const std::uint8_t*>(source);
@@ -67,6 +67,50 @@ void kavo_display_frame_convert(const void* source, std::uint8_t* destination, u
                 const std::size_t row = flip ? static_cast<std::size_t>(height) * sy - 1 - (k + sy * i) : k + sy * i;
                 std::memset(destination + row * row_bytes + static_cast<std::size_t>(j) * sx, static_cast<int>(e & 0xFF),
                             sx);
+            }
+        }
+    }
+}
+
+namespace {
+
+// The colour byte of a 12-bit pixel from its bits 2 to 11.
+constexpr unsigned Rgb332Of(unsigned word) {
+    return ((word >> 9) & 7) * 32 + ((word >> 5) & 7) * 4 + ((word >> 2) & 3);
+}
+
+}  // namespace
+
+void kavo_display_frame_convert(const void* source, std::uint8_t* destination, unsigned sx, unsigned sy,
+                                std::uint8_t format, unsigned width, unsigned height, const KavoPaletteEntry* palette,
+                                bool flip) {
+    if (!HOST_CHECK(source != nullptr && destination != nullptr)) return;
+    if (!HOST_CHECK(format == KAVO_FRAME_FORMAT_RGB444)) return;
+    if (sx != 1 || sy != 1) {
+        kavo_display_frame_convert_per_pixel(source, destination, sx, sy, format, width, height, palette, flip);
+        return;
+    }
+    // A palette whose entries keep their own index changes no byte.
+    bool identity = true;
+    if (palette)
+        for (unsigned i = 0; i < KAVO_PALETTE_ENTRIES && identity; ++i) identity = (palette[i].index & 0xFF) == i;
+    // Otherwise the byte of each value of bits 2 to 11.
+    std::uint8_t bytes[1024];
+    if (!identity)
+        for (unsigned k = 0; k < 1024; ++k) bytes[k] = static_cast<std::uint8_t>(palette[Rgb332Of(k << 2)].index);
+    const auto* pixels = static_cast<const std::uint8_t*>(source);
+    for (unsigned i = 0; i < height; ++i) {
+        const std::uint8_t* in = pixels + static_cast<std::size_t>(i) * width * 2;
+        std::uint8_t* out = destination + static_cast<std::size_t>(flip ? height - 1 - i : i) * width;
+        if (identity) {
+            for (unsigned j = 0; j < width; ++j) {
+                const unsigned f = in[2 * j] | (unsigned{in[2 * j + 1]} << 8);
+                out[j] = static_cast<std::uint8_t>(Rgb332Of(f));
+            }
+        } else {
+            for (unsigned j = 0; j < width; ++j) {
+                const unsigned f = in[2 * j] | (unsigned{in[2 * j + 1]} << 8);
+                out[j] = bytes[(f >> 2) & 0x3FF];
             }
         }
     }

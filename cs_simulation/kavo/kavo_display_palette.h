@@ -50,3 +50,8 @@ void kavo_display_palette_build(std::uint8_t type, KavoPaletteEntry* palette);
 void kavo_display_frame_convert(const void* source, std::uint8_t* destination, unsigned sx, unsigned sy,
                                 std::uint8_t format, unsigned width, unsigned height, const KavoPaletteEntry* palette,
                                 bool flip);
+// The same conversion pixel by pixel, for every scale: the general path,
+// which the conversion's row paths match byte for byte.
+void kavo_display_frame_convert_per_pixel(const void* source, std::uint8_t* destination, unsigned sx, unsigned sy,
+                                          std::uint8_t format, unsigned width, unsigned height,
+                                          const KavoPaletteEntry* palette, bool flip);

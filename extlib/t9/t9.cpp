@@ -5,8 +5,10 @@
 #include "t9.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -24,6 +26,7 @@ struct Work {
     std::uint32_t count;
     std::uint32_t area_at;
     std::uint32_t area_length;
+    std::uint32_t generation;  // of the initialisation, for the stem index
 };
 static_assert(sizeof(Work) <= T9_WORK_AREA_SIZE);
 
@@ -60,8 +63,14 @@ struct Word {
     char16_t letters[T9_MAX_LETTERS];
 };
 
-// Database entry `index`: its offset in the word area and its letters.
+struct StemIndex;
+const StemIndex* stem_index(const T9EngineField* f, const Work& w);
+bool index_entry(const StemIndex& x, std::uint32_t index, std::uint32_t& offset, Word& word);
+
+// Database entry `index`: its offset in the word area and its letters (from
+// the copy of the database when the field has one).
 bool db_entry(T9EngineField* f, const Work& w, std::uint32_t index, std::uint32_t& offset, Word& word) {
+    if (const StemIndex* x = stem_index(f, w)) return index_entry(*x, index, offset, word);
     std::uint8_t at[2];
     if (!read_db(f, static_cast<std::uint32_t>(T9_DB_HEADER_SIZE + 2 * index), at, 2)) return false;
     offset = static_cast<std::uint32_t>(at[0] | at[1] << 8);
@@ -144,6 +153,130 @@ bool known(const Candidates& c, int from, const char16_t* letters, int n) {
     return false;
 }
 
+// ---- The stem index ----
+//
+// A copy of the database's words taken at initialisation, in letter order,
+// with the best rank (smallest offset) of every range of them: the stems of
+// longer words are found by walking the letters of the keys, not by reading
+// every word of the keys. Kept for the last initialisation on the thread;
+// lookups of any other field read the database as they go.
+
+std::atomic<bool> g_stem_index_on{true};
+std::atomic<std::uint32_t> g_generation{0};
+
+struct StemIndex {
+    const T9EngineField* field = nullptr;
+    T9ReadDatabase read = nullptr;
+    std::uint32_t generation = 0;
+    std::vector<std::uint8_t> area;     // the word area
+    std::vector<std::uint16_t> keyed;   // the index: the words' offsets in key order
+    std::vector<std::uint16_t> sorted;  // the words' offsets in letter order
+    std::vector<std::uint16_t> best;    // a tree of the smallest offset of ranges of `sorted`
+    std::size_t leaves = 0;
+
+    // The letter at `d` of the word, 0 past its end.
+    std::uint8_t letter(std::uint16_t offset, int d) const {
+        return d < area[offset] ? area[offset + 1 + d] : 0;
+    }
+    // The smallest offset of sorted[a, b), a < b.
+    std::uint16_t smallest(std::size_t a, std::size_t b) const {
+        std::uint16_t m = 0xFFFF;
+        for (a += leaves, b += leaves; a < b; a /= 2, b /= 2) {
+            if (a & 1) m = std::min(m, best[a++]);
+            if (b & 1) m = std::min(m, best[--b]);
+        }
+        return m;
+    }
+};
+
+thread_local StemIndex g_stems;
+
+// Takes the copy of an initialised database (its entries checked).
+void build_stem_index(T9EngineField* f, Work& w) {
+    StemIndex& x = g_stems;
+    x.field = nullptr;
+    if (!g_stem_index_on.load(std::memory_order_relaxed)) return;
+    x.area.resize(w.area_length);
+    std::vector<std::uint8_t> index(2 * static_cast<std::size_t>(w.count));
+    if (!read_db(f, w.area_at, x.area.data(), w.area_length) ||
+        (w.count > 0 && !read_db(f, static_cast<std::uint32_t>(T9_DB_HEADER_SIZE), index.data(),
+                                 static_cast<std::uint32_t>(index.size()))))
+        return;
+    x.keyed.resize(w.count);
+    for (std::uint32_t i = 0; i < w.count; ++i)
+        x.keyed[i] = static_cast<std::uint16_t>(index[2 * i] | index[2 * i + 1] << 8);
+    // The copy is read again: every entry must lie within it.
+    for (std::uint16_t o : x.keyed)
+        if (o >= x.area.size() || x.area[o] == 0 || x.area[o] > T9_MAX_LETTERS || 1u + x.area[o] > x.area.size() - o)
+            return;
+    x.sorted = x.keyed;
+    const std::uint8_t* area = x.area.data();
+    std::sort(x.sorted.begin(), x.sorted.end(), [area](std::uint16_t a, std::uint16_t b) {
+        return std::lexicographical_compare(area + a + 1, area + a + 1 + area[a], area + b + 1, area + b + 1 + area[b]);
+    });
+    x.leaves = 1;
+    while (x.leaves < x.sorted.size()) x.leaves *= 2;
+    x.best.assign(2 * x.leaves, 0xFFFF);
+    std::copy(x.sorted.begin(), x.sorted.end(), x.best.begin() + static_cast<std::ptrdiff_t>(x.leaves));
+    for (std::size_t i = x.leaves - 1; i > 0; --i) x.best[i] = std::min(x.best[2 * i], x.best[2 * i + 1]);
+    w.generation = g_generation.fetch_add(1, std::memory_order_relaxed) + 1;
+    x.generation = w.generation;
+    x.read = f->read ? f->read : g_default_read;
+    x.field = f;
+}
+
+const StemIndex* stem_index(const T9EngineField* f, const Work& w) {
+    const StemIndex& x = g_stems;
+    const T9ReadDatabase read = f->read ? f->read : g_default_read;
+    return x.field == f && x.read == read && x.generation == w.generation && w.generation != 0 ? &x : nullptr;
+}
+
+// Entry `index` as db_entry reads it, from the copy (its entries were
+// checked at initialisation).
+bool index_entry(const StemIndex& x, std::uint32_t index, std::uint32_t& offset, Word& word) {
+    if (index >= x.keyed.size()) return false;
+    offset = x.keyed[index];
+    const std::uint8_t* bytes = x.area.data() + offset;
+    word.length = bytes[0];
+    for (int i = 0; i < word.length; ++i) word.letters[i] = bytes[1 + i];
+    return true;
+}
+
+// A stem of the index: its first word's offset and the smallest offset of
+// its words.
+struct Stem {
+    std::uint16_t first;
+    std::uint16_t best;
+};
+
+// The letters of each key, in letter order.
+constexpr const char* kKeyLetters[10] = {"", "", "abc", "def", "ghi", "jkl", "mno", "pqrs", "tuv", "wxyz"};
+
+// The stems of `n` letters over the keys among the words sorted[a, b), which
+// share their first `d` letters; false past `room` of them.
+bool index_stems(const StemIndex& x, const std::uint8_t* seq, int n, int d, std::size_t a, std::size_t b,
+                 std::vector<Stem>& out, std::size_t room) {
+    if (d == n) {
+        if (out.size() >= room) return false;
+        out.push_back({x.sorted[a], x.smallest(a, b)});
+        return true;
+    }
+    if (seq[d] > 9) return true;
+    for (const char* l = kKeyLetters[seq[d]]; *l; ++l) {
+        const auto ch = static_cast<std::uint8_t>(*l);
+        const auto from = std::partition_point(x.sorted.begin() + static_cast<std::ptrdiff_t>(a),
+                                               x.sorted.begin() + static_cast<std::ptrdiff_t>(b),
+                                               [&](std::uint16_t o) { return x.letter(o, d) < ch; });
+        const auto to = std::partition_point(from, x.sorted.begin() + static_cast<std::ptrdiff_t>(b),
+                                             [&](std::uint16_t o) { return x.letter(o, d) == ch; });
+        if (from == to) continue;
+        if (!index_stems(x, seq, n, d + 1, static_cast<std::size_t>(from - x.sorted.begin()),
+                         static_cast<std::size_t>(to - x.sorted.begin()), out, room))
+            return false;
+    }
+    return true;
+}
+
 // Fills `c` for the sequence; false when the database cannot be read. Key
 // 1 after other keys puts each punctuation mark after `prefix` (the
 // letters of the shorter sequence's word).
@@ -205,6 +338,31 @@ bool find_candidates(T9EngineField* f, const Work& w, const std::uint8_t* seq, i
         }
     }
     c.learnt = c.count;
+    if (const StemIndex* x = stem_index(f, w)) {
+        // The database's stems not among the learnt ones, best ranked first,
+        // when they all fit; more of them are taken in index order below.
+        static thread_local std::vector<Stem> stems;
+        stems.clear();
+        const std::size_t room = static_cast<std::size_t>(kMaxCandidates - c.count);
+        if (index_stems(*x, seq, n, 0, 0, x->sorted.size(), stems, static_cast<std::size_t>(kMaxCandidates))) {
+            std::size_t fresh = 0;
+            for (Stem& stem : stems) {
+                for (int k = 0; k < n; ++k) word.letters[k] = x->area[stem.first + 1 + k];
+                if (known(c, 0, word.letters, n)) stem.best = 0xFFFF;  // offsets are below 0xFFFF
+                else ++fresh;
+            }
+            if (fresh <= room) {
+                std::sort(stems.begin(), stems.end(), [](const Stem& a, const Stem& b) { return a.best < b.best; });
+                for (std::size_t s = 0; s < fresh; ++s) {
+                    Word& candidate = c.words[c.count];
+                    candidate.length = static_cast<std::uint8_t>(n);
+                    for (int k = 0; k < n; ++k) candidate.letters[k] = x->area[stems[s].first + 1 + k];
+                    c.rank[c.count++] = stems[s].best;
+                }
+                return true;
+            }
+        }
+    }
     for (; i < end; ++i) {
         if (!db_entry(f, w, i, offset, word)) return false;
         int k = c.learnt;
@@ -298,6 +456,7 @@ std::uint16_t init(T9EngineField* f) {
         const std::size_t end = store_end(f);
         if (end < T9_USER_STORE_SIZE) f->learnt->bytes[end] = 0;
     }
+    build_stem_index(f, w);
     w.magic = kWorkMagic;
     std::memcpy(f->work, &w, sizeof w);
     f->shift = (f->shift & ~0xFu) | T9_SHIFT_LOWER;
@@ -427,6 +586,8 @@ int t9_key_of(char16_t c) {
         if (c == p) return 1;
     return -1;
 }
+
+void t9_stem_index_enable(bool on) { g_stem_index_on.store(on, std::memory_order_relaxed); }
 
 void t9_register_host(T9ReadDatabase read, T9EventCallback event) {
     g_default_read = read;

@@ -127,5 +127,10 @@ std::uint16_t t9_engine_request(T9EngineField* field, const T9EngineRequest* req
 // them when it starts. Without them, reads copy nothing.
 void t9_register_host(T9ReadDatabase read, T9EventCallback event);
 
+// Whether initialisation keeps a copy of the database's words for finding
+// the starts of longer words (on by default); off, each lookup reads the
+// database's words of the keys one by one. Both give the same candidates.
+void t9_stem_index_enable(bool on);
+
 // The key (2 to 9) of a letter, 1 for the punctuation, or -1.
 int t9_key_of(char16_t c);

@@ -1,6 +1,8 @@
 // The drawing primitives: pixels, lines, rectangles, fills, colour
 // replacement, pixmaps and text.
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "gdi.h"
@@ -266,8 +268,8 @@ void gdi_color_replace(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, std::uint16_t 
                                           ctx->bg, c1, c2, ctx->mode);
 }
 
-void gdi_pixmap(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, const GDI_PIXMAP* pm, std::int16_t x, std::int16_t y) {
-    if (!Usable(disp, ctx) || !pm || !pm->pixels || pm->type >= GDI_TYPE_COUNT) return;
+void gdi_detail::PixmapPerPixel(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, const GDI_PIXMAP* pm, std::int16_t x,
+                                 std::int16_t y) {
     const Box box = gdi_detail::Intersect(gdi_detail::ClipBox(*disp, *ctx), x, y, pm->width, pm->height);
     if (box.empty()) return;
     Painter p(disp, ctx);
@@ -310,6 +312,151 @@ void gdi_pixmap(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, const GDI_PIXMAP* pm,
             p.Plot(dx, dy, colour);
         }
     }
+}
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "16-bit pixels are read as host words");
+
+bool Sixteen(std::uint8_t type) {
+    return type == GDI_TYPE_RGB444 || type == GDI_TYPE_ARGB4444 || type == GDI_TYPE_RGB565;
+}
+std::uint32_t Load16(const std::uint8_t* p) {
+    std::uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+void Store16(std::uint8_t* p, std::uint32_t v) {
+    const auto w = static_cast<std::uint16_t>(v);
+    std::memcpy(p, &w, 2);
+}
+
+enum class RowOp { Copy, Xor, Blend };
+
+// A pixmap onto a display of 16-bit pixels, a row at a time: the clipping
+// against the mask, the operation and the colour conversion are chosen once
+// per row; rows of the same colours with no palette or mask are copied as
+// rows. Every pixel ends as PixmapPerPixel leaves it.
+template <RowOp kOp>
+void PixmapRows16(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, const GDI_PIXMAP* pm, std::int32_t x, std::int32_t y,
+                  const Box& box, const GDI_PIXMAP* mask) {
+    const std::uint8_t dtype = disp->type, stype = pm->type;
+    const std::uint32_t dmask = gdi_type_value_mask(dtype);
+    std::uint32_t dstride = 0, stride = 0, mask_stride = 0;
+    gdi_bitmap_geometry(dtype, disp->width, disp->height, &dstride, nullptr);
+    gdi_bitmap_geometry(stype, static_cast<std::uint16_t>(pm->width), static_cast<std::uint16_t>(pm->height), &stride,
+                        nullptr);
+    if (mask)
+        gdi_bitmap_geometry(GDI_TYPE_MONO_HOR, static_cast<std::uint16_t>(mask->width),
+                            static_cast<std::uint16_t>(mask->height), &mask_stride, nullptr);
+    const bool transparent = (ctx->mode & (GDI_ATTRIB_TRANSPARENT | GDI_ATTRIB_TRANSPARENT_BG)) != 0;
+    const bool one_bit = stype == GDI_TYPE_MONO_VER || stype == GDI_TYPE_MONO_HOR;
+    const bool src16 = Sixteen(stype);
+    const bool same_colours = stype == dtype || (stype == GDI_TYPE_ARGB4444 && dtype == GDI_TYPE_RGB444) ||
+                              (stype == GDI_TYPE_RGB444 && dtype == GDI_TYPE_ARGB4444);
+    const GDI_PALETTE* palette = ctx->ptr_palette;
+    const std::uint32_t palette_count = palette ? palette->count : 0;
+    const std::uint32_t key_mask = stype == GDI_TYPE_ARGB4444 ? 0x0FFFu : 0xFFFFFFFFu;
+    const std::uint32_t bg_raw = stype == GDI_TYPE_ARGB4444 ? ctx->bg & 0x0FFFu : ctx->bg & gdi_type_value_mask(stype);
+    const std::uint32_t f = std::min<std::uint32_t>(ctx->blend, 100);
+    const bool rows_as_rows = kOp == RowOp::Copy && same_colours && !mask && palette_count == 0;
+
+    for (std::int32_t dy = box.y0; dy < box.y1; ++dy) {
+        const std::int32_t sy = dy - y;
+        std::int32_t x1 = box.x1;
+        const std::uint8_t* mrow = nullptr;
+        if (mask) {
+            if (sy >= mask->height) continue;
+            x1 = std::min<std::int32_t>(x1, x + mask->width);
+            mrow = mask->pixels + static_cast<std::size_t>(sy) * mask_stride;
+        }
+        std::uint8_t* drow = disp->pixels + static_cast<std::size_t>(dy) * dstride;
+        const std::uint8_t* srow = pm->pixels + static_cast<std::size_t>(sy) * stride;
+        if (rows_as_rows) {
+            const std::uint8_t* s = srow + 2 * static_cast<std::size_t>(box.x0 - x);
+            std::uint8_t* d = drow + 2 * static_cast<std::size_t>(box.x0);
+            const std::size_t n = static_cast<std::size_t>(x1 - box.x0);
+            if (!transparent && dmask == 0xFFFFu) {
+                std::memcpy(d, s, 2 * n);
+            } else if (!transparent) {
+                for (std::size_t i = 0; i < n; ++i) Store16(d + 2 * i, Load16(s + 2 * i) & dmask);
+            } else {
+                // The kept pixels are written back as they were: a select
+                // in place of a branch on every pixel.
+                for (std::size_t i = 0; i < n; ++i) {
+                    const std::uint32_t v = Load16(s + 2 * i), old = Load16(d + 2 * i);
+                    Store16(d + 2 * i, (v & key_mask) != bg_raw ? v & dmask : old);
+                }
+            }
+            continue;
+        }
+        for (std::int32_t dx = box.x0; dx < x1; ++dx) {
+            const std::int32_t sx = dx - x;
+            if (mrow && !((mrow[sx / 8] >> (7 - sx % 8)) & 1)) continue;
+            const std::uint32_t raw = src16 ? Load16(srow + 2 * static_cast<std::size_t>(sx))
+                                            : gdi_detail::ReadPixel(pm->pixels, stype, stride,
+                                                                    static_cast<std::uint32_t>(pm->width), sx, sy);
+            std::uint32_t colour;
+            if (one_bit) {
+                if (transparent && raw == 0) continue;
+                colour = palette_count > raw ? gdi_palette_colour(palette, raw) : raw ? ctx->fg : ctx->bg;
+            } else {
+                if (transparent && (raw & key_mask) == bg_raw) continue;
+                if (raw < palette_count)
+                    colour = gdi_palette_colour(palette, raw);
+                else if (same_colours)
+                    colour = raw & dmask;
+                else
+                    colour = gdi_convert_colour(stype, raw, dtype);
+            }
+            std::uint8_t* d = drow + 2 * static_cast<std::size_t>(dx);
+            if constexpr (kOp == RowOp::Copy) {
+                Store16(d, colour & dmask);
+            } else if constexpr (kOp == RowOp::Xor) {
+                Store16(d, (Load16(d) ^ (~colour & dmask)) & dmask);
+            } else {
+                std::uint8_t sr, sg, sb, tr, tg, tb;
+                gdi_color_to_rgb(dtype, colour, &sr, &sg, &sb);
+                gdi_color_to_rgb(dtype, Load16(d), &tr, &tg, &tb);
+                const auto mix = [f](std::uint8_t a, std::uint8_t b) {
+                    return static_cast<std::uint8_t>((a * f + b * (100 - f)) / 100);
+                };
+                Store16(d, gdi_rgb_to_color(dtype, mix(sr, tr), mix(sg, tg), mix(sb, tb)) & dmask);
+            }
+        }
+    }
+}
+
+// Whether two buffers share a byte.
+bool Overlap(const std::uint8_t* a, std::size_t a_size, const std::uint8_t* b, std::size_t b_size) {
+    const auto pa = reinterpret_cast<std::uintptr_t>(a), pb = reinterpret_cast<std::uintptr_t>(b);
+    return pa < pb + b_size && pb < pa + a_size;
+}
+
+}  // namespace
+
+void gdi_pixmap(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, const GDI_PIXMAP* pm, std::int16_t x, std::int16_t y) {
+    if (!Usable(disp, ctx) || !pm || !pm->pixels || pm->type >= GDI_TYPE_COUNT) return;
+    const Box box = gdi_detail::Intersect(gdi_detail::ClipBox(*disp, *ctx), x, y, pm->width, pm->height);
+    if (box.empty()) return;
+    const GDI_PIXMAP* mask = ctx->mask;
+    if (mask && (!mask->pixels || mask->type != GDI_TYPE_MONO_HOR || mask->width <= 0 || mask->height <= 0))
+        mask = nullptr;
+    // A pixmap read from the display it is drawn on keeps the pixel order.
+    const std::size_t source_bytes = gdi_bitmap_size(pm->type, static_cast<std::uint16_t>(pm->width),
+                                                     static_cast<std::uint16_t>(pm->height));
+    const std::size_t display_bytes = gdi_bitmap_size(disp->type, disp->width, disp->height);
+    if (!Sixteen(disp->type) || Overlap(pm->pixels, source_bytes, disp->pixels, display_bytes)) {
+        gdi_detail::PixmapPerPixel(disp, ctx, pm, x, y);
+        return;
+    }
+    const std::uint16_t mode = ctx->mode;
+    if (mode & GDI_ATTRIB_XOR)
+        PixmapRows16<RowOp::Xor>(disp, ctx, pm, x, y, box, mask);
+    else if (mode & GDI_ATTRIB_BLEND)
+        PixmapRows16<RowOp::Blend>(disp, ctx, pm, x, y, box, mask);
+    else
+        PixmapRows16<RowOp::Copy>(disp, ctx, pm, x, y, box, mask);
 }
 
 std::uint16_t gdi_palette_colour(const GDI_PALETTE* palette, std::uint32_t index) {

@@ -55,4 +55,9 @@ private:
     bool transparent_;
 };
 
+// A pixmap drawn pixel by pixel through ReadPixel, the colour conversion and
+// Painter::Plot: the general path, which gdi_pixmap's row paths match byte
+// for byte. The arguments are gdi_pixmap's, already checked by it.
+void PixmapPerPixel(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, const GDI_PIXMAP* pm, std::int16_t x, std::int16_t y);
+
 }  // namespace gdi_detail

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "UISkin.h"
+#include "UIWindow.h"
 
 class QAction;
 class QTimer;
@@ -105,6 +106,7 @@ private:
     QImage clean_;
     QImage composed_;
     QImage display_;
+    UIFrameColours colours_;  // the table of the last light factor painted
     double scaleX_ = 0.5, scaleY_ = 0.5;
     std::array<Key, uiskin::kKeyCount> keys_;
     QRegion surround_;

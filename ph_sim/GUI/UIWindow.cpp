@@ -27,6 +27,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -132,8 +133,11 @@ bool RuntimeFrameReader(const void* frame, UIFrameInfo* info) {
     info->depth = SimFrameBitmapDepth(bitmap);
     info->width = static_cast<int>(SimFrameBitmapWidth(bitmap));
     info->height = static_cast<int>(SimFrameBitmapHeight(bitmap));
-    info->image = SimFrameBitmapColourImage(bitmap);
-    return info->image != nullptr;
+    // A depth-12 frame is painted from its raw words: its image stays
+    // unconverted.
+    info->raw12 = info->depth == 12 ? SimFrameBitmapRaw(bitmap) : nullptr;
+    info->image = info->raw12 ? nullptr : SimFrameBitmapColourImage(bitmap);
+    return info->image != nullptr || info->raw12 != nullptr;
 }
 std::atomic<UIFrameReader> g_frameReader{RuntimeFrameReader};
 
@@ -740,6 +744,49 @@ void PhoneView::DisplayInit(int width, int height) {
     SetVibrationState(vibrating_);
 }
 
+void UIFramePixelsFromImage(const UIFrameInfo& info, double factor, std::uint32_t* out, int stride) {
+    const int w = info.width, h = info.height;
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* in = info.image + static_cast<std::size_t>(h - 1 - y) * w * 3;
+        std::uint32_t* row = out + static_cast<std::size_t>(y) * stride;
+        for (int x = 0; x < w; ++x, in += 3) {
+            const int b = static_cast<int>(in[0] * factor), g = static_cast<int>(in[1] * factor),
+                      r = static_cast<int>(in[2] * factor);
+            row[x] = qRgb(r & 0xFF, g & 0xFF, b & 0xFF);
+        }
+    }
+}
+
+void UIFramePixelsFromRaw12(const UIFrameInfo& info, double factor, UIFrameColours& colours, std::uint32_t* out,
+                            int stride) {
+    if (colours.factor != factor) {
+        // Each colour as the image path computes it from its bytes.
+        for (int word = 0; word < 4096; ++word) {
+            const int b = static_cast<int>((word & 0xF) * 17 * factor),
+                      g = static_cast<int>(((word >> 4) & 0xF) * 17 * factor),
+                      r = static_cast<int>(((word >> 8) & 0xF) * 17 * factor);
+            colours.pixel[word] = qRgb(r & 0xFF, g & 0xFF, b & 0xFF);
+        }
+        colours.factor = factor;
+    }
+    const int w = info.width, h = info.height;
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* in = info.raw12 + static_cast<std::size_t>(y) * w * 2;
+        std::uint32_t* row = out + static_cast<std::size_t>(y) * stride;
+        int x = 0;
+        // Two words a load (the frame's words are little-endian, as the
+        // host's).
+        static_assert(std::endian::native == std::endian::little);
+        for (; x + 1 < w; x += 2) {
+            std::uint32_t pair;
+            std::memcpy(&pair, in + 2 * x, 4);
+            row[x] = colours.pixel[pair & 0xFFF];
+            row[x + 1] = colours.pixel[(pair >> 16) & 0xFFF];
+        }
+        for (; x < w; ++x) row[x] = colours.pixel[(in[2 * x] | in[2 * x + 1] << 8) & 0xFFF];
+    }
+}
+
 void PhoneView::PaintLCD(const void* frame, float level) {
     UIFrameInfo info;
     UIFrameReader reader = g_frameReader.load();
@@ -759,16 +806,12 @@ void PhoneView::PaintLCD(const void* frame, float level) {
         if ((info.depth == 8 || info.depth == 12) && info.width == display_.width() &&
             info.height == display_.height()) {
             const double factor = (level_ - 1) * 0.3 + 0.7;
-            const int w = info.width, h = info.height;
-            for (int y = 0; y < h; ++y) {
-                const std::uint8_t* in = info.image + static_cast<std::size_t>(h - 1 - y) * w * 3;
-                auto* out = reinterpret_cast<QRgb*>(display_.scanLine(y));
-                for (int x = 0; x < w; ++x, in += 3) {
-                    const int b = static_cast<int>(in[0] * factor), g = static_cast<int>(in[1] * factor),
-                              r = static_cast<int>(in[2] * factor);
-                    out[x] = qRgb(r & 0xFF, g & 0xFF, b & 0xFF);
-                }
-            }
+            auto* out = reinterpret_cast<std::uint32_t*>(display_.scanLine(0));
+            const int stride = static_cast<int>(display_.bytesPerLine() / 4);
+            if (info.depth == 12 && info.raw12)
+                UIFramePixelsFromRaw12(info, factor, colours_, out, stride);
+            else if (info.image)
+                UIFramePixelsFromImage(info, factor, out, stride);
         }
         PaintDisplay(lightChanged, true);
     }

@@ -6,13 +6,29 @@
 #include <cstdint>
 
 // What the window needs of a display frame: colour depth, size and the
-// colour image (width x height x 3 bytes, blue green red, rows bottom-up).
+// colour image (width x height x 3 bytes, blue green red, rows bottom-up), or
+// for depth 12 the frame's own 16-bit words in its place (rows top-down, 4
+// bits each of red, green and blue, low byte first).
 struct UIFrameInfo {
     int depth = 0;
     int width = 0;
     int height = 0;
     const std::uint8_t* image = nullptr;
+    const std::uint8_t* raw12 = nullptr;
 };
+
+// The window's pixels (0xFFRRGGBB) of a frame at a light factor, rows
+// top-down `stride` pixels apart: from the colour image, or from the 16-bit
+// words of a depth-12 frame through a table of the 4096 colours at the
+// factor (built again when the factor changes). Both give the same pixels.
+struct UIFrameColours {
+    double factor = -1.0;
+    std::uint32_t pixel[4096] = {};
+};
+void UIFramePixelsFromImage(const UIFrameInfo& info, double factor, std::uint32_t* out, int stride);
+void UIFramePixelsFromRaw12(const UIFrameInfo& info, double factor, UIFrameColours& colours, std::uint32_t* out,
+                            int stride);
+
 // Reads a frame handed to UIDisplayFrame; false when it cannot be read.
 using UIFrameReader = bool (*)(const void* frame, UIFrameInfo* info);
 // Null puts back the runtime's frame bitmap reader.

@@ -15,7 +15,8 @@ void SimFrameBitmapDestroy(SimFrameBitmap* frame);
 // 1 when the geometry matches and the raw bytes equal the stored frame.
 int SimFrameBitmapEquals(const SimFrameBitmap* frame, std::uint32_t width, std::uint32_t height,
                          std::uint16_t depth, const void* raw);
-// Copies the raw frame (RawSize bytes) and converts it.
+// Copies the raw frame (RawSize bytes) and converts it (depth 12: when its
+// image is next read).
 void SimFrameBitmapStore(SimFrameBitmap* frame, const void* raw);
 
 std::uint32_t SimFrameBitmapWidth(const SimFrameBitmap* frame);

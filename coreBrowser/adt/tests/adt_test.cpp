@@ -1,6 +1,7 @@
 // Vectors (resizable, object, fixed, segmented), maps and iterators.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -274,6 +275,61 @@ TEST_F(BrowserMap, AgreesWithAnOrderedMap) {
         EXPECT_EQ(stored, value);
     }
     RZ_Object_Delete(map);
+}
+
+// Maps over one block (resizable and fixed vectors) answer every lookup as
+// a map over segments, whose search reads entry by entry: keys of 1, 2, 4
+// and 7 bytes, from none to 61 entries, every key present, the gaps between
+// them and the keys past both ends.
+TEST_F(BrowserMap, BlockSearchAgreesWithTheGeneralSearch) {
+    for (RZ_Uint32 key_size : {1u, 2u, 4u, 7u})
+        for (int count : {0, 1, 2, 3, 16, 17, 61}) {
+            SCOPED_TRACE(testing::Message() << "key " << key_size << " bytes, " << count << " entries");
+            const RZ_ADT_Vector_Metric_t entry_size = static_cast<RZ_ADT_Vector_Metric_t>(key_size + 2);
+            std::vector<std::vector<unsigned char>> keys;  // descending, every other value
+            for (int i = count - 1; i >= 0; --i) {
+                std::vector<unsigned char> k(key_size, static_cast<unsigned char>(i % 7));
+                k[key_size - 1] = static_cast<unsigned char>(2 * i + 1);
+                keys.push_back(k);
+            }
+            std::sort(keys.begin(), keys.end(), std::greater<>());
+            RZ_ADT_Map_t* maps[3] = {
+                RZ_ADT_Map_New(key_size, 2, &RZ_ADT_ResizableVector_New(entry_size, 4, 4)->super),
+                RZ_ADT_Map_New(key_size, 2, &RZ_ADT_FixedVector_New(entry_size, 64)->super),
+                RZ_ADT_Map_New(key_size, 2, &RZ_ADT_SegmentedVector_New(entry_size, 8)->super)};
+            for (RZ_ADT_Map_t* map : maps) {
+                ASSERT_NE(map, nullptr);
+                for (std::size_t i = 0; i < keys.size(); ++i) {
+                    std::vector<unsigned char> entry = keys[i];
+                    entry.push_back(static_cast<unsigned char>(i));
+                    entry.push_back(0xA5);
+                    ASSERT_NE(RZ_ADT_DynamicVector_InsertAt(map->vector, entry.data(), RZ_ADT_VECTOR_LAST), nullptr);
+                }
+            }
+            // Every key, and a key just above and below each.
+            std::vector<std::vector<unsigned char>> probes = {std::vector<unsigned char>(key_size, 0),
+                                                              std::vector<unsigned char>(key_size, 0xFF)};
+            for (const auto& k : keys)
+                for (int step : {-1, 0, 1}) {
+                    std::vector<unsigned char> p = k;
+                    p[key_size - 1] = static_cast<unsigned char>(p[key_size - 1] + step);
+                    probes.push_back(p);
+                }
+            int differ = 0;
+            for (const auto& p : probes) {
+                const RZ_ADT_Vector_Metric_t general = RZ_ADT_Map_Lookup(maps[2], p.data());
+                const void* general_value = RZ_ADT_Map_GetUnsafe(maps[2], p.data());
+                const int general_index =
+                    general_value ? static_cast<const unsigned char*>(general_value)[0] : -1;
+                for (RZ_ADT_Map_t* map : {maps[0], maps[1]}) {
+                    const void* value = RZ_ADT_Map_GetUnsafe(map, p.data());
+                    const int index = value ? static_cast<const unsigned char*>(value)[0] : -1;
+                    if (RZ_ADT_Map_Lookup(map, p.data()) != general || index != general_index) ++differ;
+                }
+            }
+            EXPECT_EQ(differ, 0);
+            for (RZ_ADT_Map_t* map : maps) RZ_Object_Delete(map);
+        }
 }
 
 TEST_F(BrowserMap, MapNeedsAVector) {

@@ -107,6 +107,44 @@ TEST(DisplayPalette, ScaleFlipAndFormat) {
     EXPECT_EQ(untouched, std::vector<std::uint8_t>(4, 0x55));
 }
 
+// The conversion's row paths leave every byte as the per-pixel path does:
+// every 16-bit word, with no palette, the display's own, and one that moves
+// the indices (high bytes set), at every scale and flip.
+TEST(DisplayPalette, RowPathsMatchThePerPixelPath) {
+    std::vector<std::uint8_t> words;
+    for (unsigned c = 0; c < 65536; ++c) {
+        words.push_back(static_cast<std::uint8_t>(c));
+        words.push_back(static_cast<std::uint8_t>(c >> 8));
+    }
+    kavo_display_colour_source_set(&kGdi);
+    KavoPaletteEntry own[KAVO_PALETTE_ENTRIES], moved[KAVO_PALETTE_ENTRIES];
+    kavo_display_palette_build(8, own);
+    kavo_display_palette_build(8, moved);
+    for (unsigned i = 0; i < KAVO_PALETTE_ENTRIES; ++i) moved[i].index = static_cast<std::uint16_t>(0x1200 + 255 - i);
+    struct Shape {
+        unsigned width, height, sx, sy;
+    };
+    for (const Shape& shape : {Shape{256, 256, 1, 1}, Shape{7, 9, 1, 1}, Shape{16, 8, 3, 2}, Shape{5, 3, 1, 2}})
+        for (const KavoPaletteEntry* palette : {static_cast<const KavoPaletteEntry*>(nullptr),
+                                                static_cast<const KavoPaletteEntry*>(own),
+                                                static_cast<const KavoPaletteEntry*>(moved)})
+            for (bool flip : {false, true}) {
+                const std::size_t size = std::size_t{shape.width} * shape.sx * shape.height * shape.sy;
+                std::vector<std::uint8_t> fast(size, 0x5A), reference(size, 0x5A);
+                const std::uint8_t* first = words.data() + (shape.width == 256 ? 0 : 2 * 40001);
+                kavo_display_frame_convert(first, fast.data(), shape.sx, shape.sy, 8, shape.width,
+                                           shape.height, palette, flip);
+                kavo_display_frame_convert_per_pixel(first, reference.data(), shape.sx, shape.sy, 8,
+                                                     shape.width, shape.height, palette, flip);
+                EXPECT_EQ(fast, reference) << shape.width << " x " << shape.height << " scale " << shape.sx << " x "
+                                           << shape.sy << " palette " << (palette == own     ? "own"
+                                                                          : palette == moved ? "moved"
+                                                                                             : "none")
+                                           << " flip " << flip;
+            }
+    kavo_display_colour_source_set(nullptr);
+}
+
 TEST(DisplayPalette, Rgb332Expand) {
     std::uint8_t r, g, b;
     kavo_rgb332_expand(0xFF, &r, &g, &b);

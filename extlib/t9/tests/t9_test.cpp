@@ -251,6 +251,81 @@ TEST_F(T9, AFullStoreDropsItsOldestWords) {
     EXPECT_FALSE(stored(words[45 - 39]));
 }
 
+// The candidates through the copy of the database taken at the start are
+// those of the word by word reading: every sequence of one to three keys
+// and some longer ones, over 3,351 words with many starts on the keys 7 and
+// 9 (more than the 96 candidates hold for some), with learnt words (some in
+// capitals) among them.
+TEST(T9Index, CandidatesAsTheDatabaseReadWordByWord) {
+    std::vector<std::string> words;
+    std::uint32_t seed = 99;
+    const auto next = [&seed](std::uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    };
+    const std::string letters = "pqrswxyzpqrswxyzabcdefghijklmnotuv";
+    while (words.size() < 3000) {
+        std::string w;
+        for (std::uint32_t n = 2 + next(6); w.size() < n;) w += letters[next(static_cast<std::uint32_t>(letters.size()))];
+        words.push_back(w);
+    }
+    // Keys 7979: 256 starts of longer words; keys 79797: 95 of them beside
+    // two learnt ones, one more than the candidates hold.
+    for (int code = 0; code < 256; ++code)
+        words.push_back(std::string{"pqrs"[code & 3], "wxyz"[(code >> 2) & 3], "pqrs"[(code >> 4) & 3],
+                                    "wxyz"[(code >> 6) & 3], 'b', 'b'});
+    for (int code = 0; code < 95; ++code)
+        words.push_back(std::string{"pqrs"[code & 3], "wxyz"[(code >> 2) & 3], "pqrs"[(code >> 4) & 3],
+                                    "wxyz"[(code >> 6) & 3], "pqrs"[(code >> 8) & 3], 'a'});
+    t9_stem_index_enable(false);
+    Engine reading{t9_build_database(words, 9)};
+    ASSERT_EQ(reading.Request(T9_REQ_INIT), T9_OK);
+    t9_stem_index_enable(true);
+    Engine copied{t9_build_database(words, 9)};
+    ASSERT_EQ(copied.Request(T9_REQ_INIT), T9_OK);
+    for (Engine* e : {&reading, &copied})
+        for (const char16_t* w : {u"Pqrsw", u"wxyzq", u"pqt", u"Sxsxsq", u"Qzqzqr"}) {
+            e->SetWord(w);
+            ASSERT_EQ(e->Request(T9_REQ_TAKE, T9_TAKE_WORD), T9_OK);
+        }
+    std::vector<std::string> sequences;
+    for (int length = 1; length <= 3; ++length)
+        for (int code = 0, end = 1 << (3 * length); code < end; ++code) {
+            std::string keys;
+            for (int i = 0; i < length; ++i) keys += static_cast<char>('2' + ((code >> (3 * i)) & 7));
+            sequences.push_back(keys);
+        }
+    sequences.push_back("7979");
+    sequences.push_back("79797");
+    for (int i = 0; i < 100; ++i) {
+        std::string keys;
+        for (std::uint32_t n = 4 + next(3); keys.size() < n;) keys += "79797923456789"[next(14)];
+        sequences.push_back(keys);
+    }
+    int differ = 0;
+    for (const std::string& keys : sequences) {
+        std::vector<std::u16string> seen[2];
+        std::uint16_t status[2] = {};
+        int at = 0;
+        for (Engine* e : {&reading, &copied}) {
+            e->SetWord(u"");
+            e->field.keys = 0;
+            status[at] = e->Keys(keys.c_str());
+            const std::uint32_t count = e->field.candidates_a + e->field.candidates_b;
+            seen[at].push_back(e->Word());
+            seen[at].push_back(std::u16string(1, static_cast<char16_t>(e->field.candidates_a)));
+            for (std::uint32_t k = 1; k < count && status[at] == T9_OK; ++k) {
+                e->Request(T9_REQ_KEY, T9_KEY_NEXT);
+                seen[at].push_back(e->Word());
+            }
+            ++at;
+        }
+        if ((status[0] != status[1] || seen[0] != seen[1]) && ++differ <= 5)
+            ADD_FAILURE() << "keys " << keys << ": " << seen[0].size() << " and " << seen[1].size() << " entries";
+    }
+    EXPECT_EQ(differ, 0) << "of " << sequences.size() << " sequences";
+}
+
 TEST(T9Start, DamagedOrMissingDatabasesFail) {
     auto with = [](auto change) {
         std::vector<std::uint8_t> db = Db();

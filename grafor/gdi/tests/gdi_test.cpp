@@ -11,6 +11,7 @@
 #include "SimDisplayPort.h"
 #include "SimFrameBitmap.h"
 #include "gdi.h"
+#include "gdi_internal.h"
 #include "host/fatal.h"
 #include "os_mem.h"
 #include "pixmap_data.h"
@@ -417,6 +418,87 @@ TEST(GdiPixmaps, TypesMaskPaletteAndTransparency) {
         gdi_pixmap(&t.disp, &c, &p, 0, 0);
         EXPECT_EQ(Where(t, 0x0070), "") << int(p.type);
     }
+}
+
+// The row paths of gdi_pixmap leave every byte as the per-pixel path does:
+// every pair of types (type 1 apart, whose colours are a reported programming
+// error), every mode, with and without a palette and a mask narrower and
+// shorter than the pixmap, inside the display and cut by its edges and the
+// clip rectangle.
+TEST(GdiPixmaps, RowPathsMatchThePerPixelPath) {
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<std::uint8_t>(seed >> 16);
+    };
+    constexpr std::uint16_t kBg = 0x0123;
+    struct Mode {
+        std::uint16_t mode;
+        std::uint8_t blend;
+    };
+    const Mode modes[] = {{GDI_ATTRIB_COPY, 0},
+                          {0, 0},
+                          {GDI_ATTRIB_TRANSPARENT, 0},
+                          {GDI_ATTRIB_TRANSPARENT_BG, 0},
+                          {GDI_ATTRIB_XOR, 0},
+                          {GDI_ATTRIB_XOR | GDI_ATTRIB_TRANSPARENT, 0},
+                          {GDI_ATTRIB_BLEND, 37},
+                          {GDI_ATTRIB_BLEND, 100},
+                          {GDI_ATTRIB_BLEND | GDI_ATTRIB_TRANSPARENT, 150}};
+    const std::uint8_t palette_colours[10] = {0x21, 0x03, 0x54, 0xF6, 0x87, 0x09, 0xBA, 0x0C, 0xFF, 0xFF};
+    const GDI_PALETTE palette{5, palette_colours};
+    const std::uint8_t mask_bits[2 * 7] = {0xB7, 0x80, 0x5F, 0x00, 0xFF, 0x80, 0x00, 0x00, 0xE3, 0x80, 0x7D, 0x00,
+                                           0xAA, 0x80};
+    const GDI_PIXMAP mask{GDI_TYPE_MONO_HOR, 9, 7, mask_bits};
+    struct Place {
+        std::int16_t x, y;
+        std::int16_t clip_x, clip_y, clip_width, clip_height;
+    };
+    const Place places[] = {{1, 2, 0, 0, 128, 128}, {-3, 6, 0, 0, 128, 128}, {5, -2, 2, 1, 9, 8}};
+    constexpr std::uint16_t kWidth = 16, kHeight = 12;
+    int draws = 0, mismatches = 0;
+    for (std::uint8_t stype = 0; stype < GDI_TYPE_COUNT; ++stype) {
+        if (stype == GDI_TYPE_GREY2_VER) continue;
+        std::vector<std::uint8_t> source(gdi_bitmap_size(stype, 13, 9));
+        for (auto& b : source) b = next();
+        if (source.size() >= 2 * 13 * 9) {  // 16- and 32-bit types: some pixels of the background key
+            for (std::size_t i = 0; i + 1 < source.size(); i += 10) {
+                source[i] = kBg & 0xFF;
+                source[i + 1] = static_cast<std::uint8_t>((kBg >> 8) | (i % 20 ? 0xF0 : 0));
+            }
+        }
+        const GDI_PIXMAP pm{stype, 13, 9, source.data()};
+        for (std::uint8_t dtype = 0; dtype < GDI_TYPE_COUNT; ++dtype) {
+            if (dtype == GDI_TYPE_GREY2_VER) continue;
+            std::vector<std::uint8_t> start(gdi_bitmap_size(dtype, kWidth, kHeight));
+            for (auto& b : start) b = next();
+            for (const Mode& m : modes)
+                for (const GDI_PALETTE* pal : {static_cast<const GDI_PALETTE*>(nullptr), &palette})
+                    for (const GDI_PIXMAP* msk : {static_cast<const GDI_PIXMAP*>(nullptr), &mask})
+                        for (const Place& at : places) {
+                            GDI_CONTEXT ctx = Context(0x0A5C, kBg, m.mode);
+                            ctx.blend = m.blend;
+                            ctx.ptr_palette = pal;
+                            ctx.mask = msk;
+                            ctx.clip_x = at.clip_x;
+                            ctx.clip_y = at.clip_y;
+                            ctx.clip_width = at.clip_width;
+                            ctx.clip_height = at.clip_height;
+                            std::vector<std::uint8_t> fast = start, reference = start;
+                            GDI_DISPLAY fd{fast.data(), 0, 0, kWidth, kHeight, dtype};
+                            GDI_DISPLAY rd{reference.data(), 0, 0, kWidth, kHeight, dtype};
+                            gdi_pixmap(&fd, &ctx, &pm, at.x, at.y);
+                            gdi_detail::PixmapPerPixel(&rd, &ctx, &pm, at.x, at.y);
+                            ++draws;
+                            if (fast != reference && ++mismatches <= 5)
+                                ADD_FAILURE() << "pixmap type " << int(stype) << " onto type " << int(dtype)
+                                              << " mode " << m.mode << " blend " << int(m.blend) << " palette "
+                                              << (pal != nullptr) << " mask " << (msk != nullptr) << " at "
+                                              << at.x << "," << at.y;
+                        }
+        }
+    }
+    EXPECT_EQ(mismatches, 0) << "of " << draws << " draws";
 }
 
 TEST(GdiPixmaps, ResourceHeaders) {

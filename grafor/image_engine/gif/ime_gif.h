@@ -33,6 +33,7 @@ struct IME_GIF_LZW {
     std::uint16_t* prefix;   // 4096 entries
     std::uint8_t* suffix;    // 4096 entries
     std::uint8_t* stack;     // 4096 entries
+    std::uint16_t* length;   // 4096 entries: the string length of each table code
     std::uint8_t* stack_top;
     std::uint8_t data_ended;
     std::uint8_t clear_pending;
@@ -61,6 +62,12 @@ int ime_gif_lzw_read_code(IME_GIF_INPUT* input, IME_GIF_LZW* lzw, std::uint16_t*
 // One colour index: 0; 1 when more input is needed; 2 when the end code came
 // and the sub-blocks behind it cannot all be skipped yet (index 0).
 int ime_gif_lzw_next_index(IME_GIF_INPUT* input, IME_GIF_LZW* lzw, std::uint8_t* index);
+// Up to `count` colour indices into `indices`, as that many calls of
+// ime_gif_lzw_next_index would give them; stops early only where a call
+// would return 1. Returns 1 then and 0 otherwise, with the indices given in
+// `given`.
+int ime_gif_lzw_next_indices(IME_GIF_INPUT* input, IME_GIF_LZW* lzw, std::uint8_t* indices, std::uint32_t count,
+                             std::uint32_t* given);
 
 // ---- Decoder ----
 enum : std::uint32_t {

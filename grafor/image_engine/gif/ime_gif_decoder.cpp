@@ -1,6 +1,7 @@
 // The GIF decoder's state machine. Each handler consumes whole syntactic
 // units from the input window or answers 3 (needs more input) without
 // consuming a partial one, so that any split of the input decodes alike.
+#include <algorithm>
 #include <cstring>
 
 #include "ime_gif.h"
@@ -435,6 +436,18 @@ IME_RESULT on_image_data(IME_GIF_DECODER* d) {
     const std::uint8_t* palette = table_in_use(d, &count);
     if (!palette || !d->lzw) return fail(d, IME_REASON_UNSPECIFIED);
     const int transparent = d->transparent ? d->transparent_index : -1;
+    // The four bytes of every index: its colour and 0xFF, or the
+    // transparent grey and 0.
+    std::uint8_t colours[256][4];
+    for (int i = 0; i < 256; ++i) {
+        if (i == transparent) {
+            colours[i][0] = colours[i][1] = colours[i][2] = 0x77;
+            colours[i][3] = 0x00;
+        } else {
+            std::memcpy(colours[i], palette + 3 * i, 3);
+            colours[i][3] = 0xFF;
+        }
+    }
     const std::uint32_t w = d->frame_width;
     const std::uint64_t whole = 4ull * w * d->frame_height;
     while (d->rows_done < d->frame_height) {
@@ -444,8 +457,14 @@ IME_RESULT on_image_data(IME_GIF_DECODER* d) {
         std::uint8_t* row = d->interlaced ? d->out_next + 4 * (std::size_t{d->row} * w + d->pixels_done) : d->out_next;
         std::uint8_t* px = row;
         while (d->pixels_done < w) {
-            std::uint8_t index;
-            if (ime_gif_lzw_next_index(&d->input, d->lzw, &index) == 1) {
+            // The indices a run at a time, then their colours.
+            std::uint8_t indices[256];
+            const std::uint32_t wanted = std::min<std::uint32_t>(w - d->pixels_done, sizeof indices);
+            std::uint32_t given = 0;
+            const int status = ime_gif_lzw_next_indices(&d->input, d->lzw, indices, wanted, &given);
+            for (std::uint32_t i = 0; i < given; ++i, px += 4) std::memcpy(px, colours[indices[i]], 4);
+            d->pixels_done += given;
+            if (status == 1) {
                 if (!d->interlaced) {
                     const std::uint32_t written = static_cast<std::uint32_t>(px - row);
                     d->out_next += written;
@@ -453,15 +472,6 @@ IME_RESULT on_image_data(IME_GIF_DECODER* d) {
                 }
                 return need(0);
             }
-            if (index == transparent) {
-                px[0] = px[1] = px[2] = 0x77;
-                px[3] = 0x00;
-            } else {
-                std::memcpy(px, palette + 3 * index, 3);
-                px[3] = 0xFF;
-            }
-            px += 4;
-            ++d->pixels_done;
         }
         d->pixels_done = 0;
         if (!d->interlaced) {

@@ -1,6 +1,7 @@
 // The LZW decompressor of GIF image data. It hands out one colour index a
 // call and can stop at any byte boundary of its input and resume without
 // losing bits, table entries or characters still to be handed out.
+#include <algorithm>
 #include <cstring>
 
 #include "ime_gif.h"
@@ -12,6 +13,8 @@ void tables_free(IME_GIF_LZW* lzw) {
     ime_free(lzw->stack);
     ime_free(lzw->prefix);
     ime_free(lzw->suffix);
+    ime_free(lzw->length);
+    lzw->length = nullptr;
     lzw->stack = nullptr;
     lzw->prefix = nullptr;
     lzw->suffix = nullptr;
@@ -31,6 +34,11 @@ void take_byte(IME_GIF_LZW* lzw) {
     lzw->block_bits -= 8;
 }
 
+// The length of a code's string: 1 for a root, the table's for the others.
+std::uint16_t string_length(const IME_GIF_LZW* lzw, std::uint32_t code) {
+    return code < lzw->clear_code ? 1 : lzw->length[code];
+}
+
 void push(IME_GIF_LZW* lzw, std::uint8_t c) {
     if (lzw->stack_top < lzw->stack + IME_GIF_LZW_CODES) *lzw->stack_top++ = c;
 }
@@ -48,7 +56,9 @@ int ime_gif_lzw_new(IME_GIF_LZW** slot) {
         lzw->prefix = static_cast<std::uint16_t*>(ime_calloc(IME_GIF_LZW_CODES * sizeof(std::uint16_t)));
         lzw->suffix = lzw->prefix ? static_cast<std::uint8_t*>(ime_calloc(IME_GIF_LZW_CODES)) : nullptr;
         lzw->stack = lzw->suffix ? static_cast<std::uint8_t*>(ime_calloc(IME_GIF_LZW_CODES)) : nullptr;
-        if (!lzw->stack) {
+        lzw->length =
+            lzw->stack ? static_cast<std::uint16_t*>(ime_calloc(IME_GIF_LZW_CODES * sizeof(std::uint16_t))) : nullptr;
+        if (!lzw->length) {
             tables_free(lzw);
             ime_free(lzw);
             *slot = nullptr;
@@ -199,6 +209,7 @@ int ime_gif_lzw_next_index(IME_GIF_INPUT* input, IME_GIF_LZW* lzw, std::uint8_t*
     if (lzw->next_code < IME_GIF_LZW_CODES) {
         lzw->prefix[lzw->next_code] = lzw->old_code;
         lzw->suffix[lzw->next_code] = static_cast<std::uint8_t>(lzw->first_char);
+        lzw->length[lzw->next_code] = string_length(lzw, lzw->old_code) + 1;
         ++lzw->next_code;
         if (lzw->next_code == lzw->code_limit && lzw->code_size < 12) {
             ++lzw->code_size;
@@ -207,5 +218,105 @@ int ime_gif_lzw_next_index(IME_GIF_INPUT* input, IME_GIF_LZW* lzw, std::uint8_t*
     }
     lzw->old_code = in_code;
     *index = static_cast<std::uint8_t>(lzw->first_char);
+    return 0;
+}
+
+namespace {
+
+// The codes ime_gif_lzw_next_indices decodes itself, on copies of the state
+// that stay in registers: while the bits at hand and the current sub-block
+// hold a code that is neither the clear nor the end code, as
+// ime_gif_lzw_next_index decodes it (taking the sub-block's bytes first is
+// what reading a code does). Returns the indices given.
+std::uint32_t plain_codes(IME_GIF_LZW* lzw, std::uint8_t* indices, std::uint32_t count) {
+    std::uint32_t bits = lzw->bit_buffer, have = lzw->bit_count, block_bits = lzw->block_bits;
+    const std::uint8_t* next = lzw->block_next;
+    std::uint32_t size = lzw->code_size, limit = lzw->code_limit, free_code = lzw->next_code;
+    std::uint32_t old_code = lzw->old_code, first_char = lzw->first_char;
+    const std::uint32_t clear = lzw->clear_code, end = lzw->end_code;
+    std::uint16_t* const prefix = lzw->prefix;
+    std::uint8_t* const suffix = lzw->suffix;
+    std::uint16_t* const lengths = lzw->length;
+    std::uint8_t* const stack = lzw->stack;
+    std::uint8_t* top = lzw->stack_top;
+    std::uint32_t k = 0;
+    // The rest of the last code's string, straight from the stack.
+    if (top > stack) {
+        const std::uint32_t n = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(top - stack));
+        for (std::uint32_t i = 0; i < n; ++i) indices[i] = *--top;
+        k = n;
+    }
+    while (k < count && top == stack) {
+        while (have < size && block_bits) {
+            bits |= static_cast<std::uint32_t>(*next++) << have;
+            have += 8;
+            block_bits -= 8;
+        }
+        if (have < size) break;
+        std::uint32_t code = bits & ((1u << size) - 1);
+        if (code == clear || code == end) break;
+        // The string, back to front, when it fits; one that does not goes
+        // through the stack of ime_gif_lzw_next_index.
+        const std::uint32_t old_length = old_code < clear ? 1 : lengths[old_code];
+        const std::uint32_t length = code >= free_code ? old_length + 1 : code < clear ? 1 : lengths[code];
+        if (length > count - k) break;
+        bits >>= size;
+        have -= size;
+        std::uint32_t in_code = code;
+        std::uint8_t* p = indices + k + length - 1;
+        if (code >= free_code) {
+            *p-- = static_cast<std::uint8_t>(first_char);
+            if (code > free_code) in_code = 0;
+            code = old_code;
+        }
+        while (code >= clear && code < IME_GIF_LZW_CODES) {
+            *p-- = suffix[code];
+            code = prefix[code];
+        }
+        *p = static_cast<std::uint8_t>(code);
+        first_char = code;
+        if (free_code < IME_GIF_LZW_CODES) {
+            prefix[free_code] = static_cast<std::uint16_t>(old_code);
+            suffix[free_code] = static_cast<std::uint8_t>(first_char);
+            lengths[free_code] = static_cast<std::uint16_t>(old_length + 1);
+            ++free_code;
+            if (free_code == limit && size < 12) {
+                ++size;
+                limit *= 2;
+            }
+        }
+        old_code = in_code;
+        k += length;
+    }
+    lzw->bit_buffer = bits;
+    lzw->bit_count = have;
+    lzw->block_bits = block_bits;
+    lzw->block_next = next;
+    lzw->code_size = static_cast<std::uint16_t>(size);
+    lzw->code_limit = static_cast<std::uint16_t>(limit);
+    lzw->next_code = static_cast<std::uint16_t>(free_code);
+    lzw->old_code = static_cast<std::uint16_t>(old_code);
+    lzw->first_char = static_cast<std::uint16_t>(first_char);
+    lzw->stack_top = top;
+    return k;
+}
+
+}  // namespace
+
+int ime_gif_lzw_next_indices(IME_GIF_INPUT* input, IME_GIF_LZW* lzw, std::uint8_t* indices, std::uint32_t count,
+                             std::uint32_t* given) {
+    std::uint32_t k = 0;
+    while (k < count) {
+        if (!lzw->first_code_pending && !lzw->data_ended) {
+            k += plain_codes(lzw, indices + k, count - k);
+            if (k == count) break;
+        }
+        if (ime_gif_lzw_next_index(input, lzw, indices + k) == 1) {
+            *given = k;
+            return 1;
+        }
+        ++k;
+    }
+    *given = k;
     return 0;
 }

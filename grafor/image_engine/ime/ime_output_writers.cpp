@@ -67,14 +67,15 @@ IME_RESULT write_rows(IME_GLOBAL* g, IME_STAGE_IO* io, bool alpha) {
     while (avail - used >= row_bytes) {
         const std::uint8_t* in = src + used + std::uint64_t{ctx->clip_left} * ctx->in_bpp;
         std::uint8_t* out = pixels + 2 * ctx->dest;
-        for (ctx->column = 0; ctx->column < ctx->out_width; ++ctx->column, in += ctx->in_bpp, out += 2) {
-            if (!alpha)
-                put16(out, ime_pixel_opaque(in[0], in[1], in[2]));
-            else if (canvas)
-                put16(out, blend(in, get16(out)));
-            else
+        // The pixel's form is chosen once a row.
+        const std::uint32_t width = ctx->out_width, bpp = ctx->in_bpp;
+        if (!alpha)
+            for (std::uint32_t x = 0; x < width; ++x, in += bpp, out += 2) put16(out, ime_pixel_opaque(in[0], in[1], in[2]));
+        else if (canvas)
+            for (std::uint32_t x = 0; x < width; ++x, in += bpp, out += 2) put16(out, blend(in, get16(out)));
+        else
+            for (std::uint32_t x = 0; x < width; ++x, in += bpp, out += 2)
                 put16(out, static_cast<std::uint16_t>(((in[3] & 0xF0) | in[0] >> 4) << 8 | (in[1] & 0xF0) | in[2] >> 4));
-        }
         ctx->column = 0;
         used += row_bytes;
         if (++ctx->rows_written == ctx->out_height) {

@@ -1,10 +1,14 @@
-// The application's start without the window, its settings store and the
-// window services.
+// The application's start without the window, its settings store, the
+// window services and the window's pixels of a frame.
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
 
 #include "SimDevice.h"
 #include "SimulationStart.h"
 #include "UIApp.h"
+#include "UIWindow.h"
 #include "host/settings.h"
 #include "host_bridge_fake.h"
 #include "sim_test_env.h"
@@ -102,6 +106,30 @@ TEST_F(UIAppTest, StartWithoutTheWindowReturnsAtOnceAndTheSimulationRuns) {
     ASSERT_TRUE(bridge.WaitStates(1));
     EXPECT_EQ(bridge.states[0], SIM_DEVICE_RUNNING);
     EXPECT_EQ(SimIsPhoneStarted(), 1);
+}
+
+// A depth-12 frame painted from its raw words gives the pixels of its colour
+// image: every 16-bit word, at the light factors of levels 1 to 3 (level 3
+// past 255, where the bytes wrap), with the table built again on a change.
+TEST(WindowFramePixels, RawWordsPaintAsTheImage) {
+    std::vector<std::uint8_t> raw(256 * 256 * 2), image(256 * 256 * 3);
+    for (unsigned c = 0; c < 65536; ++c) {
+        raw[2 * c] = static_cast<std::uint8_t>(c);
+        raw[2 * c + 1] = static_cast<std::uint8_t>(c >> 8);
+        std::uint8_t* p = &image[((255 - c / 256) * 256 + c % 256) * 3];
+        p[0] = static_cast<std::uint8_t>((c & 0xF) * 17);
+        p[1] = static_cast<std::uint8_t>(((c >> 4) & 0xF) * 17);
+        p[2] = static_cast<std::uint8_t>(((c >> 8) & 0xF) * 17);
+    }
+    UIFrameInfo from_image{12, 256, 256, image.data(), nullptr};
+    UIFrameInfo from_raw{12, 256, 256, nullptr, raw.data()};
+    UIFrameColours colours;
+    for (double factor : {0.7, 1.0, 1.3, 0.7}) {
+        std::vector<std::uint32_t> fast(256 * 260, 7), reference(256 * 260, 7);
+        UIFramePixelsFromRaw12(from_raw, factor, colours, fast.data(), 260);
+        UIFramePixelsFromImage(from_image, factor, reference.data(), 260);
+        EXPECT_EQ(fast, reference) << factor;
+    }
 }
 
 }  // namespace

@@ -46,6 +46,33 @@ TEST(FrameBitmapTest, TwelveBitFrameBecomesTheBottomUpImage) {
     SimFrameBitmapDestroy(frame);
 }
 
+// Every 16-bit word (the top bits ignored) as its three bytes; the image is
+// the last frame stored before it is read.
+TEST(FrameBitmapTest, EveryTwelveBitWordAndTheLastStoreWins) {
+    Bytes raw(256 * 256 * 2), other(256 * 256 * 2, 0x33);
+    for (unsigned c = 0; c < 65536; ++c) {
+        raw[2 * c] = static_cast<std::uint8_t>(c);
+        raw[2 * c + 1] = static_cast<std::uint8_t>(c >> 8);
+    }
+    SimFrameBitmap* frame = SimFrameBitmapCreate(256, 256, 12);
+    ASSERT_NE(frame, nullptr);
+    SimFrameBitmapStore(frame, other.data());
+    SimFrameBitmapStore(frame, raw.data());
+    const std::uint8_t* image = SimFrameBitmapColourImage(frame);
+    int bad = 0;
+    for (unsigned c = 0; c < 65536; ++c) {
+        const std::uint8_t* p = image + ((255 - c / 256) * 256 + c % 256) * 3;
+        if (p[0] != (c & 0xF) * 17 || p[1] != ((c >> 4) & 0xF) * 17 || p[2] != ((c >> 8) & 0xF) * 17) ++bad;
+    }
+    EXPECT_EQ(bad, 0);
+    // The spare bytes behind the image stay clear.
+    const std::uint8_t* buffer = SimFrameBitmapImageBuffer(frame);
+    EXPECT_EQ(Bytes(buffer + 32 + 256 * 256 * 3, buffer + 32 + 256 * 256 * 3 + 28), Bytes(28, 0));
+    SimFrameBitmapStore(frame, other.data());
+    EXPECT_EQ(Bytes(SimFrameBitmapColourImage(frame), SimFrameBitmapColourImage(frame) + 3), (Bytes{51, 51, 51}));
+    SimFrameBitmapDestroy(frame);
+}
+
 TEST(FrameBitmapTest, EightBitPixelsAndTheirColumnOrder) {
     // 2 x 2: 0xE0 red, 0x03 blue / 0x1C green, 0xFF white.
     const Bytes raw = {0xE0, 0x03, 0x1C, 0xFF};

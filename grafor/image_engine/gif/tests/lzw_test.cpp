@@ -3,6 +3,7 @@
 // streams that end early.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "ime_gif.h"
@@ -106,6 +107,92 @@ Decoded decode(int min_code_size, const Bytes& data, std::size_t count, std::siz
     d.state = *lzw;
     ime_gif_lzw_free(&lzw);
     return d;
+}
+
+// The same decoding through ime_gif_lzw_next_indices, `batch` indexes a
+// call.
+Decoded decode_batches(int min_code_size, const Bytes& data, std::size_t count, std::size_t piece,
+                       std::uint32_t batch) {
+    IME_GIF_LZW* lzw = nullptr;
+    EXPECT_EQ(ime_gif_lzw_new(&lzw), 0);
+    lzw->min_code_size = static_cast<std::uint16_t>(min_code_size);
+    ime_gif_lzw_reset(lzw);
+    Decoded d;
+    std::size_t given = 0;
+    Bytes window;
+    window.reserve(data.size());
+    std::size_t consumed = 0;
+    while (d.indexes.size() < count) {
+        IME_GIF_INPUT in{static_cast<std::uint32_t>(window.size() - consumed), window.data() + consumed};
+        std::uint8_t indexes[1000];
+        const auto wanted = static_cast<std::uint32_t>(std::min<std::size_t>(batch, count - d.indexes.size()));
+        std::uint32_t got = 0;
+        d.last = ime_gif_lzw_next_indices(&in, lzw, indexes, wanted, &got);
+        consumed = window.size() - in.in_count;
+        d.indexes.insert(d.indexes.end(), indexes, indexes + got);
+        if (d.last == 1) {
+            if (given >= data.size()) break;
+            const std::size_t n = std::min(piece, data.size() - given);
+            window.insert(window.end(), data.begin() + static_cast<std::ptrdiff_t>(given),
+                          data.begin() + static_cast<std::ptrdiff_t>(given + n));
+            given += n;
+        }
+    }
+    d.state = *lzw;
+    ime_gif_lzw_free(&lzw);
+    return d;
+}
+
+std::vector<long> Scalars(const IME_GIF_LZW& s) {
+    return {s.code_size,      s.code_limit,    s.next_code,          s.old_code,        s.first_char,
+            s.data_ended,     s.clear_pending, s.first_code_pending, s.terminator_seen, s.bit_buffer,
+            s.block_bits,     s.bit_count,     static_cast<long>(s.stack_top - s.stack)};
+}
+
+// Indexes a batch at a time are those of one call an index, and leave the
+// decoder as it does: roots, codes of the table, the code about to be made,
+// single and double clear codes, a table grown full at 12 bits, then the
+// end code or a stream cut short; in sub-blocks and input pieces of several
+// sizes and batches of 1 to 1,000.
+TEST(Lzw, BatchesDecodeAsOneIndexACall) {
+    for (int min_code_size : {2, 5, 8})
+        for (bool ends : {true, false}) {
+            Packer p(min_code_size);
+            p.put(p.clear());
+            std::uint32_t seed = static_cast<std::uint32_t>(min_code_size);
+            bool first = true;
+            for (int i = 0; i < 6000; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                const std::uint32_t r = (seed >> 16) % 100;
+                if (i == 2500 || i == 4000 || (i == 4001 && min_code_size == 5)) {
+                    p.put(p.clear());
+                    first = true;
+                    continue;
+                }
+                int code = static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(p.clear()));
+                if (!first && r < 60 && p.next() > p.end() + 1)
+                    code = p.end() + 1 + static_cast<int>((seed >> 4) % static_cast<std::uint32_t>(p.next() - p.end() - 1));
+                else if (!first && r < 65 && p.next() < 4096)
+                    code = p.next();
+                p.put(code);
+                first = false;
+            }
+            if (ends) p.put(p.end());
+            for (std::size_t block : {std::size_t{255}, std::size_t{5}}) {
+                const Bytes data = p.subblocks(block, ends);
+                for (std::size_t piece : {data.size(), std::size_t{3}}) {
+                    const Decoded one = decode(min_code_size, data, 40000, piece);
+                    for (std::uint32_t batch : {1u, 3u, 64u, 1000u}) {
+                        SCOPED_TRACE(testing::Message() << "code size " << min_code_size << ", end code " << ends
+                                                        << ", sub-blocks of " << block << ", pieces of " << piece
+                                                        << ", batches of " << batch);
+                        const Decoded many = decode_batches(min_code_size, data, 40000, piece, batch);
+                        EXPECT_EQ(many.indexes, one.indexes);
+                        EXPECT_EQ(Scalars(many.state), Scalars(one.state));
+                    }
+                }
+            }
+        }
 }
 
 TEST(Lzw, StringsComeOutOfTheTableAndACodeNotYetThereRepeatsTheFirstCharacter) {
