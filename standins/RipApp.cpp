@@ -18,7 +18,12 @@ struct RipAppStandin {
 std::mutex g_lock;
 std::vector<RipAppLog> g_logs;
 std::atomic<unsigned long> g_count{0};
-std::vector<unsigned> g_flags;  // the indication's bytes set to 1
+// The idle screen's state: the screen context every report gives (byte 20),
+// the screen at rest, so that the signal indicator may draw a new level and
+// the phone counts as idle (byte 19), and the soft indications' idle mode,
+// which becomes the call mode while a call is up (byte 24).
+const std::vector<unsigned> kIdleScreen = {19, 20, 24};
+std::vector<unsigned> g_flags = kIdleScreen;  // the indication's bytes set to 1
 
 constexpr unsigned kEntries = 10;
 constexpr unsigned kFlags = 50;
@@ -88,7 +93,7 @@ void rip_app_flags_set(const std::vector<unsigned>& bytes) {
 void rip_app_reset() {
     std::lock_guard<std::mutex> lock(g_lock);
     g_logs.clear();
-    g_flags.clear();
+    g_flags = kIdleScreen;
     g_count.store(0);
     g_rip.changed = 0;
 }

@@ -1,9 +1,10 @@
 // Stand-in for the screen context reporter RipApp (Tools and utility
 // applications): the panel server hands it each change log (message 0x0E2F),
 // and it answers with the screen area indication 0x0E54 in the panel
-// server's name with the 50 flags a test set (all 0 by default). Its refresh wish (events 0x7400 and 0x7401)
-// is whatever a test sets. Deleted by the issue that builds the tools
-// applications.
+// server's name with 50 flags: by default those of the idle screen, whatever
+// was drawn (bytes 19, 20 and 24 set), or those a test set. Its refresh wish
+// (events 0x7400 and 0x7401) is whatever a test sets. Deleted by the issue
+// that builds the tools applications.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,7 @@ unsigned long rip_app_log_count();
 // Sets the refresh wish that 0x7400 answers.
 void rip_app_refresh_set(int wanted);
 // The screen area flags the next indications carry: bytes n (2 to 51 of the
-// indication) listed are 1, the others 0.
+// indication) listed are 1, the others 0 (an empty list: all 0).
 void rip_app_flags_set(const std::vector<unsigned>& bytes);
+// Back to the start: no logs, no refresh wish, the idle screen's flags.
 void rip_app_reset();

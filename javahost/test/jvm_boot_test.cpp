@@ -14,8 +14,9 @@
 // the name "Test Network" and the home PLMN, the same answer to a query,
 // the signal indication, the peer's CS power-on {7, 0}, and a search
 // cancelled at once; the idle screen's operator name line holds "Test
-// Network" and the signal indicator redrew with level 5 (the screen context lets
-// it redraw a new level). The start is the one a Java host
+// Network" and the signal indicator redrew with level 5 (the idle screen's
+// context, as the screen context reporter gives it, lets it redraw a new
+// level). The start is the one a Java host
 // without the window makes under the default UI settings: the Java driver
 // checks that its display listener gets the idle screen (R740_IDLE_GOLDEN)
 // and, once these checks saw the phone registered, the idle screen with the
@@ -35,7 +36,6 @@
 
 #include "KavoNWMessage.h"
 #include "NetworkPeer.h"
-#include "RipApp.h"
 #include "colour_ond_app.h"
 #include "rssi_gprs_app.h"
 #include "SimDisplayPort.h"
@@ -556,10 +556,6 @@ int main(int argc, char** argv) {
     TeeStandardError();
     WatchStateControl();
     net_server_observer_set(NetSeen);
-    // The screen context of the idle screen: the signal indicator may redraw
-    // a new level (byte 19), the soft indications are in their idle mode
-    // (byte 24).
-    rip_app_flags_set({19, 24});
     // The start-up's task lines traced into the log in the scratch folder;
     // the UI settings are the defaults.
     JvmBootTestRun(argc, argv, "r740-boottest",

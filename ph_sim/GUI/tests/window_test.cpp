@@ -859,10 +859,12 @@ TEST_F(WindowTest, HelpOpensTheDocumentsOfTheRunFolder) {
 
 // ---- Characters of the PC keyboard in the booted phone ----
 
-// "7" and "a" typed on the PC keyboard on the idle screen open the number
-// entry showing "7a": the window sends 0xA000 plus the character, and the
-// idle editor takes the character.
-TEST_F(WindowTest, PcCharactersTypedOnTheIdleScreenShowAsThemselves) {
+// Once the phone has registered, the window's idle screen shows the
+// network's name, "Test Network", and the signal's bars of level 5. "7" and
+// "a" typed on the PC keyboard on the idle screen then open the number entry
+// showing "7a": the window sends 0xA000 plus the character, and the idle
+// editor takes the character.
+TEST_F(WindowTest, TheIdleScreenShowsTheNetworkAndPcCharactersTypedOnItShowAsThemselves) {
     EXPECT_EXIT(PowerOnChild([] {
         UIFrameReaderSet(nullptr);
         UIKeySinkSet(nullptr, nullptr);
@@ -870,6 +872,8 @@ TEST_F(WindowTest, PcCharactersTypedOnTheIdleScreenShowAsThemselves) {
         CHECK_THAT(PumpUntil(Running), "state 2 within a minute");
         CHECK_THAT(PumpUntil([] { return kavo_kxp_register(16) == 0x0007; }), "the boot switches both lights on");
         CHECK_THAT(UiAtRest(), "the UI task comes to rest on the idle screen");
+        const std::string registered = LcdBecomes(view, "idle_registered");
+        CHECK_THAT(registered.empty(), "the registered idle screen: " << registered);
         Key(view, Qt::Key_7, Qt::NoModifier, "7");
         Key(view, Qt::Key_A, Qt::NoModifier, "a");
         const std::string mismatch = LcdBecomes(view, "idle_typed_7a");

@@ -265,6 +265,9 @@ void RunScenario(void (*scenario)()) {
     pack_test::PackFile::UseRunDirectoryPack();
     kavo_lcd_detect();
     rip_app_reset();
+    // The scenarios give the screen states: until then the panel server's
+    // reports carry no flag set.
+    rip_app_flags_set({});
     EXPECT_EQ(ui_scenario::run(scenario, 1, ui_scenario::group_start()), 0);
     IndicatorApp_log_hook_set(nullptr);
     NoteApp_log_hook_set(nullptr);

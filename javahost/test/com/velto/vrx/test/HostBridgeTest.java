@@ -23,6 +23,8 @@ import java.util.concurrent.atomic.AtomicInteger;
 public final class HostBridgeTest {
     private static final long WAIT_MS = 60000;
     private static final String WORKER = "JNIManager";
+    /** The text of the warnings RuntimeProbe.startWarnings pushes. */
+    private static final String QUEUED_WARNING = "queued warning";
 
     /** One listener call: the method, its argument and the calling thread. */
     static final class Event {
@@ -67,10 +69,14 @@ public final class HostBridgeTest {
         @Override public void deviceVibrationChanged(boolean on) { record("deviceVibrationChanged", on); }
 
         /** Warnings are counted, not recorded; while a block is armed the
-         *  first one waits inside the listener. */
+         *  next of the probe's own warnings waits inside the listener. Any
+         *  other warning passes: the worker may still be inside the call of
+         *  the phone's last one, its text already seen, when a block is
+         *  armed. */
         @Override public void deviceWarning(String text) {
             warnings.incrementAndGet();
             warningTexts.add(text);
+            if (!QUEUED_WARNING.equals(text)) return;
             CountDownLatch entered = blockEntered;
             CountDownLatch release = blockRelease;
             if (entered == null || release == null) return;

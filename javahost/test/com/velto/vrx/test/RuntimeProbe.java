@@ -13,7 +13,8 @@ final class RuntimeProbe {
     static native void raiseOtherNotifications();
     /** The direct callbacks, on a runtime thread. */
     static native void raiseDirectCallbacks(int frameBytes);
-    /** Pushes `count` warnings on a runtime thread; the push count starts at 0. */
+    /** Pushes `count` warnings "queued warning" on a runtime thread; the push
+     *  count starts at 0. */
     static native void startWarnings(int count);
     static native boolean waitPushed(int count, int ms);
     static native boolean waitIdle(int ms);
