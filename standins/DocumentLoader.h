@@ -1,66 +1,39 @@
-// Stand-in for the document layer's loader (the document layer comes
-// later): loads are started by URL and recorded with 16-bit transaction
-// ids, can be cancelled, and are answered by a test hook, which hands the
-// load recipient a URL response (load status, WSP status byte, body,
-// content type, the Content-Type's charset parameter) with the request.
+// Stand-in for the document layer's loader and content dispatcher (the
+// loader comes with its own work): loads are recorded by transaction id,
+// cancelled singly or all together, and answered by the test through the
+// helpers of the tests' loader client (ht::Running, ht::Answer), which hand
+// the load recipient the response at once; ht::Answer returns the
+// recipient's status. The content dispatcher records
+// what it is given and answers with the test's status.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "rz_hed_urlrequest.h"
-#include "rz_hed_urlresponse.h"
-
-// The load-recipient interface: one operation, called with the load's
-// status (1 success), its transaction id, the response (may be null), the
-// request and the context given at the start. A recipient that returns 1
-// has taken the response and the request and deletes them itself.
-struct RZ_HED_ILoadRecipient_Class_t {
-    RZ_Object_SecondaryClass_t secondary;
-    RZ_Status_t (*processLoad)(RZ_Object_t* recipient, RZ_Status_t status, RZ_Uint16 transactionId,
-                               RZ_HED_UrlResponse_t* response, RZ_HED_UrlRequest_t* request, void* context);
-};
-extern const RZ_HED_ILoadRecipient_Class_t RZ_HED_ILoadRecipient_Class;
-
-struct RZ_HED_LoaderRecord;
-struct RZ_HED_Loader_t {
-    RZ_Object_Core_t core;
-    RZ_Uint16 lastTransactionId;
-    std::vector<RZ_HED_LoaderRecord>* loads;  // in start order
-    std::vector<RZ_Uint16>* cancelled;        // in cancel order
-    RZ_Status_t failStarts;                   // not 1: every start fails with it
-};
-extern const RZ_Object_DynamicClass_t RZ_HED_Loader_Class;
-
-RZ_HED_Loader_t* RZ_HED_Loader_New();
-// A GET of the URL with the reason; 1 with the transaction id, 10, or 11.
-RZ_Status_t RZ_HED_Loader_StartLoad(RZ_HED_Loader_t* loader, RZ_Text_Abstract_t* url, RZ_Uint8 reason,
-                                    RZ_Object_t* recipient, void* context, RZ_Uint16* transactionId);
-// 1 and the load's context; 15 when the id is not running.
-RZ_Status_t RZ_HED_Loader_CancelRequest(RZ_HED_Loader_t* loader, RZ_Uint16 transactionId, void** context);
+#include "rz_hed_contentdispatcher.h"
+#include "rz_hed_loader.h"
+#include "test_loader_client.h"
 
 // ---- Test hooks ----
 
-struct RZ_HED_LoaderLoad {
-    RZ_Uint16 transactionId;
-    std::string url;  // UTF-8
-    RZ_Uint8 reason;
-};
-// The loads not answered or cancelled, in start order.
-std::vector<RZ_HED_LoaderLoad> RZ_HED_Loader_Running(const RZ_HED_Loader_t* loader);
-// The loads cancelled, in cancel order.
-std::vector<RZ_Uint16> RZ_HED_Loader_Cancelled(const RZ_HED_Loader_t* loader);
-
-struct RZ_HED_LoaderAnswer {
-    RZ_Status_t loadStatus = RZ_STAT_SUCCESS;
-    RZ_Uint32 statusCode = 0x20;  // WSP status byte
-    std::string body;             // bytes; no body record when `noBody`
-    bool noBody = false;
-    RZ_Uint16 contentType = 61;   // text/css
-    std::string contentTypeText = "text/css";
-    bool noResponse = false;
-};
-// Answers a running load: builds its request and response and calls the
-// recipient (deleting both when it does not take them); the recipient's
-// result, or 20 when the id is not running.
-RZ_Status_t RZ_HED_Loader_Answer(RZ_HED_Loader_t* loader, RZ_Uint16 transactionId, const RZ_HED_LoaderAnswer& answer);
+// Every later dispatch returns the status (147 at first, 205 makes the
+// dispatcher busy until RZ_HED_StandinDispatcher_Complete).
+void RZ_HED_StandinDispatcher_SetResult(RZ_Status_t status);
+// The URLs of the responses dispatched, in order; cleared by the test.
+std::vector<std::string>& RZ_HED_StandinDispatcher_Dispatched();
+// Ends the running dispatch with (error class, error code) at the listener.
+void RZ_HED_StandinDispatcher_Complete(RZ_HED_ContentDispatcher_t* dispatcher, RZ_Uint16 errorClass,
+                                       RZ_Uint32 errorCode);
+// Every load started at the loader, in start order (the client id counts
+// them from 1): URL, reason, method and cache mode as the request had them.
+std::vector<ht::TestLoad> RZ_HED_Loader_Started(RZ_HED_Loader_t* loader);
+// The request of a load not delivered or cancelled (the loader's); null
+// when there is none.
+RZ_HED_UrlRequest_t* RZ_HED_Loader_RequestOf(RZ_HED_Loader_t* loader, RZ_Uint16 transactionId);
+// Forgets every load (their requests deleted but those kept elsewhere,
+// nothing delivered, no report).
+void RZ_HED_Loader_DropAll(RZ_HED_Loader_t* loader, const std::vector<RZ_HED_UrlRequest_t*>& kept);
+// Every later start fails with the status (1: they start again).
+void RZ_HED_Loader_FailStarts(RZ_HED_Loader_t* loader, RZ_Status_t status);
+// The loads cancelled singly, in cancel order.
+std::vector<RZ_Uint16> RZ_HED_Loader_Cancelled(RZ_HED_Loader_t* loader);

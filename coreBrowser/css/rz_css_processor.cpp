@@ -1,6 +1,6 @@
 #include "rz_css_processor.h"
 
-#include "DocumentRoot.h"
+#include "rz_hed_documentroot.h"
 #include "rz_hed_urlrequest.h"
 #include "rz_hed_urlresponse.h"
 #include "rz_css_declaration.h"
@@ -66,8 +66,9 @@ bool AskedBefore(RZ_CSS_Processor_t* processor, RZ_Text_Abstract_t* url) {
 }
 
 RZ_Status_t ProcessLoadSlot(RZ_Object_t* recipient, RZ_Status_t status, RZ_Uint16 transactionId,
-                            RZ_HED_UrlResponse_t* response, RZ_HED_UrlRequest_t* request, void* context) {
-    return RZ_CSS_Processor_ProcessResponse(recipient, status, transactionId, response, request, context);
+                            RZ_HED_UrlResponse_t* response, RZ_HED_UrlRequest_t* request, RZ_Word context) {
+    return RZ_CSS_Processor_ProcessResponse(recipient, status, transactionId, response, request,
+                                            reinterpret_cast<void*>(context));
 }
 
 const RZ_HED_ILoadRecipient_Class_t kLoadRecipient = {
@@ -95,8 +96,9 @@ void Destruct(RZ_Object_t* object) {
         for (RZ_Uint16 i = RZ_ADT_Vector_GetSize(processor->loadList); i > 0; --i) {
             RZ_Uint16 id = 0;
             RZ_ADT_Vector_GetElementAt(processor->loadList, i - 1, &id);
-            void* context = nullptr;
-            if (loader && RZ_HED_Loader_CancelRequest(loader, id, &context) == RZ_STAT_SUCCESS) RZ_Mem_Free(context);
+            RZ_Word context = 0;
+            if (loader && RZ_HED_Loader_CancelRequest(loader, id, &context) == RZ_STAT_SUCCESS)
+                RZ_Mem_Free(reinterpret_cast<void*>(context));
         }
         RZ_Object_Delete(processor->loadList);
         processor->loadList = nullptr;
@@ -159,7 +161,7 @@ RZ_Status_t RZ_CSS_Processor_StartLoad(RZ_CSS_Processor_t* processor, RZ_Text_Ab
     }
     const RZ_Uint16 slot = static_cast<RZ_Uint16>(RZ_ADT_Vector_GetSize(processor->loadList) - 1);
     RZ_Uint16 id = 0;
-    const RZ_Status_t status = RZ_HED_Loader_StartLoad(loader, url, 7, recipient, context, &id);
+    const RZ_Status_t status = RZ_HED_Loader_StartLoad(loader, url, 7, recipient, reinterpret_cast<RZ_Word>(context), &id);
     if (status == RZ_STAT_SUCCESS) {
         RZ_ADT_DynamicVector_ReplaceAt(processor->loadList, &id, slot);
         return RZ_STAT_SUCCESS;

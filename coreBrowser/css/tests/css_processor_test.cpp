@@ -48,7 +48,7 @@ std::string Style(Document& doc, RZ_DOM_Node_t* element) {
 
 std::vector<std::string> Running(Document& doc) {
     std::vector<std::string> out;
-    for (const RZ_HED_LoaderLoad& load : RZ_HED_Loader_Running(doc.loader()))
+    for (const ht::LoaderLoad& load : ht::Running(doc.loader()))
         out.push_back(load.url + " " + std::to_string(load.reason));
     return out;
 }
@@ -140,7 +140,7 @@ TEST_F(CssProcessor, FailedLoadsLeaveTheirPlaceEmpty) {
     EXPECT_EQ(doc.handler->changes, 1);
     EXPECT_EQ(Style(doc, page.Element("p")), "18=3:1");
     // A load that does not start is reported; its place stays empty.
-    doc.loader()->failStarts = RZ_STAT_OUT_OF_MEMORY;
+    RZ_HED_Loader_FailStarts(doc.loader(), RZ_STAT_OUT_OF_MEMORY);
     RZ_Text_Abstract_t* url = Text("c.css");
     EXPECT_EQ(RZ_CSS_Processor_LoadStyleSheet(doc.processor, url, nullptr), RZ_STAT_OUT_OF_MEMORY);
     RZ_Object_Delete(url);

@@ -271,13 +271,12 @@ const RZ_HED_ContentHandler_Class_t kTestHandlerClass = [] {
 }();
 
 Document::Document(const std::string& url) {
-    root = RZ_HED_DocumentRoot_New();
+    root = hr::NewRoot();
     handler = static_cast<TestHandler*>(RZ_Object_New(&kTestHandlerClass, &root->super));
     // The page's history entry gives the handler its request URL.
     const std::u16string wide = bt::U(url);
     RZ_Text_Abstract_t* text = RZ_Text_UCS2_New(const_cast<RZ_Ucs2*>(bt::P(wide)), 0, RZ_TEXT_COPY);
-    RZ_HED_DocumentRoot_SetCurrentEntry(root, RZ_HED_UrlRequest_New(text, 0, nullptr, nullptr, 1, 0),
-                                        RZ_HED_UrlResponse_New(text));
+    hr::PushEntry(root, RZ_HED_UrlRequest_New(text, 0, nullptr, nullptr, 1, 0), RZ_HED_UrlResponse_New(text));
     RZ_Object_Delete(text);
     RZ_HED_ContentHandler_SetAssociatedHistoryEntry(&handler->super,
                                                     RZ_HED_HistoryStack_GetEntry(root->historyStack, 1));
@@ -293,7 +292,7 @@ Document::~Document() {
 }
 
 RZ_Uint16 Document::Load(const std::string& url) const {
-    for (const RZ_HED_LoaderLoad& load : RZ_HED_Loader_Running(root->loader))
+    for (const ht::LoaderLoad& load : ht::Running(root->loader))
         if (load.url == url) return load.transactionId;
     return 0;
 }
@@ -302,11 +301,11 @@ RZ_Status_t Document::Answer(const std::string& url, const std::string& body, co
                              RZ_Uint32 statusCode) {
     const RZ_Uint16 id = Load(url);
     EXPECT_NE(id, 0) << "no load of " << url;
-    RZ_HED_LoaderAnswer answer;
+    ht::LoaderAnswer answer;
     answer.body = body;
     answer.contentTypeText = contentType;
     answer.statusCode = statusCode;
-    return RZ_HED_Loader_Answer(root->loader, id, answer);
+    return ht::Answer(root->loader, id, answer);
 }
 
 }  // namespace ct
