@@ -225,6 +225,22 @@ void DeleteContexts(RZ_HED_DocumentRoot_t* root) {
     root->contexts = nullptr;
 }
 
+// A history load still at the loader runs on its entry's request: the
+// entry deletes it with the history, so the loader, which frees what it
+// still holds when it goes, must not as well.
+void LendNoHistoryRequests(RZ_HED_DocumentRoot_t* root) {
+    if (!root->loader || !root->historyStack || !RZ_HED_Loader_LoadQueue) return;
+    const RZ_Uint32 entries = RZ_HED_HistoryStack_GetCount(root->historyStack);
+    for (RZ_ADT_Vector_Metric_t k = 0; k < RZ_ADT_Vector_GetSize(RZ_HED_Loader_LoadQueue); ++k) {
+        auto* queued = static_cast<RZ_HED_LoadQEntry_t*>(RZ_ADT_Vector_ElementAt(RZ_HED_Loader_LoadQueue, k));
+        if (queued->loader != root->loader || !queued->context) continue;
+        for (RZ_Uint32 i = 0; i < entries; ++i) {
+            RZ_HED_HistoryEntry_t* entry = RZ_HED_HistoryStack_GetEntryAt(root->historyStack, static_cast<RZ_Int32>(i));
+            if (entry && entry->urlRequest == queued->context->request) queued->context->request = nullptr;
+        }
+    }
+}
+
 // ---- Construction ----
 
 void DeleteParts(RZ_HED_DocumentRoot_t* root) {
@@ -384,6 +400,7 @@ RZ_Status_t RZ_HED_DocumentRoot_Construct(RZ_Object_t* object, va_list* args) {
 
 void RZ_HED_DocumentRoot_Destruct(RZ_Object_t* object) {
     RZ_HED_DocumentRoot_t* root = Of(reinterpret_cast<RZ_HED_DocumentNode_t*>(object));
+    LendNoHistoryRequests(root);
     if (root->contentDispatcher) {
         if (RZ_HED_ContentDispatcher_IsDispatching(root->contentDispatcher))
             RZ_HED_ContentDispatcher_DeleteWhenDone(root->contentDispatcher);

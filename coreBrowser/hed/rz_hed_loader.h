@@ -89,6 +89,9 @@ struct RZ_HED_Loader_t {
     // The last top-level request delivered with status 1 was a file: page
     // (host files may be loaded on its behalf).
     RZ_Uint8 filePage;
+    // The last busy state reported to the listener (each edge is reported
+    // once).
+    RZ_Uint8 busyReported;
 };
 extern const RZ_Object_DynamicClass_t RZ_HED_Loader_Class;
 extern const RZ_Msg_IMessageListener_Class_t RZ_HED_Loader_IMessageListener_Class;

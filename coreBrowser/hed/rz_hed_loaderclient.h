@@ -16,12 +16,17 @@
 #include "rz_hed_urlresponse.h"
 #include "rz_object.h"
 #include "rz_types.h"
+#include "rzx_secinfo_ujx.h"
 
 // The URL as 8-bit text for the HTTP loader, cut at the first '#' when
 // `cutFragment`: characters above 0x7F written as %XX of their UTF-8 bytes
 // (upper-case digits), escapes already there kept. A new string on the
 // browser heap (RZ_Mem_Free), null when out of memory.
 char* RZ_HED_LoaderClient_NarrowUrl(const RZ_Ucs2* url, bool cutFragment);
+// The scheme code of a URL (RZ_Url_GetScheme) read from its escaped form,
+// so that characters above 0x7F in a path or query do not make it
+// malformed: 1, 17 for a malformed URL, 10.
+RZ_Status_t RZ_HED_LoaderClient_GetScheme(const RZ_Ucs2* url, int* scheme);
 // (status mod 100) plus 16 times the hundreds digit, a hundreds digit of 5
 // written as 6: 200 gives 0x20, 404 0x44, 500 0x60.
 RZ_Uint8 RZ_HED_HttpStatusToWspStatus(RZ_Uint32 status);
@@ -172,6 +177,9 @@ RZ_HED_UrlResponse_t* RZ_HED_UjxLoaderClient_MakeResponse(RZ_Uint32 delegateStat
 // The response of a file: URL read from the host's files; none when out of
 // memory.
 RZ_HED_UrlResponse_t* RZ_HED_UjxLoaderClient_LoadFile(const RZ_Ucs2* url);
+// Frees a response's security information with the delegate's security
+// parts it holds; null is ignored.
+void RZ_HED_UjxLoaderClient_FreeSecurity(RZ_SecInfo* security);
 // The runtime's file result as an HTTP-like status: 32 → 200, 68 → 404,
 // anything else → 9.
 RZ_Uint32 RZ_HED_UjxLoaderClient_MapFileResult(RZ_Uint32 result);

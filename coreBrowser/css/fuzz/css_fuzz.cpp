@@ -98,7 +98,7 @@ void css_fuzz_one(const std::uint8_t* data, std::size_t size) {
                 if (running.empty()) break;
                 ht::LoaderAnswer answer;
                 answer.body.assign(reinterpret_cast<const char*>(data), size);
-                ht::Answer(root->loader, running.front().transactionId, answer);
+                if (ht::Answer(root->loader, running.front().transactionId, answer) != RZ_STAT_SUCCESS) break;
             }
             StyleAll(processor, elements, &helper, encoding == 106 ? &focus.super : nullptr);
             // The bytes as a style attribute: UCS-2 with its terminator.

@@ -140,8 +140,8 @@ TEST_F(CssProcessor, FailedLoadsLeaveTheirPlaceEmpty) {
     EXPECT_EQ(doc.handler->changes, 1);
     EXPECT_EQ(Style(doc, page.Element("p")), "18=3:1");
     // A load that does not start is reported; its place stays empty.
-    RZ_HED_Loader_FailStarts(doc.loader(), RZ_STAT_OUT_OF_MEMORY);
-    RZ_Text_Abstract_t* url = Text("c.css");
+    doc.client->refuse = RZ_STAT_OUT_OF_MEMORY;
+    RZ_Text_Abstract_t* url = Text("http://example.test/dir/c.css");
     EXPECT_EQ(RZ_CSS_Processor_LoadStyleSheet(doc.processor, url, nullptr), RZ_STAT_OUT_OF_MEMORY);
     RZ_Object_Delete(url);
     EXPECT_EQ(RZ_CSS_BufferList_GetSize(doc.processor->super.bufferList), 4u);
@@ -177,8 +177,13 @@ TEST_F(CssProcessor, LoadsAreCancelledWhenTheProcessorGoes) {
     const RZ_Uint16 c = doc.Load("http://example.test/dir/c.css");
     RZ_Object_Delete(doc.processor);
     doc.processor = nullptr;
-    EXPECT_EQ(RZ_HED_Loader_Cancelled(doc.loader()), (std::vector<RZ_Uint16>{c, a}));
+    EXPECT_NE(a, 0);
+    EXPECT_NE(c, 0);
     EXPECT_TRUE(Running(doc).empty());
+    // Their answers, when they come, reach nobody.
+    EXPECT_EQ(doc.client->cancels, 0u);
+    for (const ht::TestLoad& load : *doc.client->loads) ht::AnswerClientLoad(doc.client, load.clientId, {});
+    EXPECT_EQ(RZ_HED_Loader_GetRequestCount(doc.loader()), 0);
 }
 
 // ---- Whole documents ----

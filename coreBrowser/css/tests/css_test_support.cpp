@@ -272,6 +272,7 @@ const RZ_HED_ContentHandler_Class_t kTestHandlerClass = [] {
 
 Document::Document(const std::string& url) {
     root = hr::NewRoot();
+    client = ht::TestClientOf(root->loader);
     handler = static_cast<TestHandler*>(RZ_Object_New(&kTestHandlerClass, &root->super));
     // The page's history entry gives the handler its request URL.
     const std::u16string wide = bt::U(url);

@@ -18,6 +18,7 @@
 #include "rz_css_processor.h"
 #include "rz_dom.h"
 #include "rz_lmgr.h"
+#include "test_loader_client.h"
 
 namespace ct {
 
@@ -110,6 +111,7 @@ struct Document {
     RZ_HED_DocumentRoot_t* root = nullptr;
     TestHandler* handler = nullptr;
     RZ_CSS_Processor_t* processor = nullptr;  // owned
+    ht::TestLoaderClient* client = nullptr;   // the root's loader's
 };
 
 // The browser test with the dictionaries registered.

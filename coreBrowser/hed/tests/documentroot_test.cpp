@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "AppServices.h"
-#include "DocumentLoader.h"
+#include "DocumentDispatcher.h"
 #include "EventLog.h"
 #include "ImageContentHandler.h"
 #include "SimBrowserManager.h"
@@ -140,6 +140,8 @@ protected:
         RZ_HED_StandinDispatcher_Dispatched().clear();
         root_ = RZ_HED_DocumentRoot_New(&kTable, &RZ_HED_RecordingAppServices, nullptr);
         ASSERT_NE(root_, nullptr);
+        client_ = ht::UseTestLoaderClient(root_->loader);
+        ASSERT_NE(client_, nullptr);
         RZ_HED_DocumentRoot_SetDocumentListener(root_, &listener_);
     }
     void TearDown() override {
@@ -158,10 +160,11 @@ protected:
         RZ_Object_Delete(text);
         return status;
     }
-    // The running load of the URL answered.
+    // The last unanswered load of the URL at the loader client answered,
+    // as the phone's client does.
     RZ_Status_t Answer(const std::string& url, const ht::LoaderAnswer& answer) {
-        for (const ht::LoaderLoad& load : ht::Running(root_->loader))
-            if (load.url == url) return ht::Answer(root_->loader, load.transactionId, answer);
+        for (auto it = client_->loads->rbegin(); it != client_->loads->rend(); ++it)
+            if (it->url == url && !it->answered) return ht::AnswerClientLoad(client_, it->clientId, answer);
         ADD_FAILURE() << "no load of " << url;
         return RZ_STAT_NOT_FOUND;
     }
@@ -230,6 +233,7 @@ protected:
     std::unique_ptr<FakeHostBridge> bridge_;
     std::vector<std::string> log_;
     RZ_Object_t listener_{RZ_Class(&kListenerClass)};
+    ht::TestLoaderClient* client_ = nullptr;  // the root's loader's
     RZ_HED_DocumentRoot_t* root_ = nullptr;
 };
 
@@ -279,7 +283,7 @@ TEST_F(HedRoot, AFailedTopLevelLoadIsReportedAsItsErrorPairAtTheEndOfTheCycle) {
         {0x800001F4, true, "(2, 0x800001F4)"},    // HTTP 500
         {0x8000012C, true, "(2, 0x8000012C)"},    // HTTP 300: the first code of class 2
         {0x8000012B, true, "(1, 0x8000012B)"},    // HTTP 299 stays class 1
-        {0x80000009, false, "(1, 0x80000009)"},   // no answer at all, below 300
+        {0x80000009, false, "(1, 0)"},            // no response at all: status 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Hex(c.loadStatus));
@@ -350,10 +354,15 @@ TEST_F(HedRoot, CancellingOneOwnersLoadsForgetsThem) {
     ASSERT_EQ(Load("http://h.test/2.wbmp", RZ_HED_REASON_EMBEDDED, node, 2), RZ_STAT_SUCCESS);
     ASSERT_EQ(Load("http://h.test/3.wbmp", RZ_HED_REASON_EMBEDDED, &root_->super, 3), RZ_STAT_SUCCESS);
     EXPECT_EQ(RZ_HED_DocumentRoot_CancelLoads(&root_->super, node), RZ_STAT_SUCCESS);
-    EXPECT_EQ(RZ_HED_Loader_Cancelled(root_->loader), (std::vector<RZ_Uint16>{3, 2}));
     EXPECT_EQ(RZ_ADT_Vector_GetSize(root_->loadList), 1u);
     EXPECT_EQ(Running(), (std::vector<std::string>{"4 http://h.test/3.wbmp 7"}));
+    // Their answers reach nobody.
+    Events();
+    ASSERT_EQ(Answer("http://h.test/1.wbmp", Image()), RZ_STAT_SUCCESS);
+    ASSERT_EQ(Answer("http://h.test/2.wbmp", Image()), RZ_STAT_SUCCESS);
     EXPECT_EQ(RZ_HED_CompositeNode_LookupChild(&page->composite, 1), nullptr);
+    EXPECT_EQ(RZ_HED_CompositeNode_LookupChild(&page->composite, 2), nullptr);
+    EXPECT_TRUE(Events().empty());
 }
 
 TEST_F(HedRoot, ResponsesWithoutAPageHandler) {
@@ -433,7 +442,7 @@ TEST_F(HedRoot, BackForwardAndReloadOverThreePages) {
         SCOPED_TRACE(s.direction);
         ASSERT_EQ(RZ_HED_DocumentRoot_HistoryLoad(root_, s.direction), RZ_STAT_SUCCESS);
         EXPECT_EQ(root_->historyStack->currentIndex, s.index);
-        const std::vector<ht::TestLoad> started = RZ_HED_Loader_Started(root_->loader);
+        const std::vector<ht::TestLoad> started = *client_->loads;
         ASSERT_FALSE(started.empty());
         EXPECT_EQ(started.back().url, s.url);
         EXPECT_EQ(started.back().reason, s.reason);
@@ -471,14 +480,14 @@ TEST_F(HedRoot, AProcessingErrorReturnsToThePageTheUserCameFrom) {
                 ASSERT_EQ(Answer("http://h.test/2", Page()), RZ_STAT_SUCCESS);
             }
         }
-        const std::size_t before = RZ_HED_Loader_Started(root_->loader).size();
+        const std::size_t before = client_->loads->size();
         Events();
         RZ_HED_DocumentNode_t* page = root_->childNode;
         RZ_HED_DocumentRoot_BeginProcessing(root_);
         RZ_ClassOf<RZ_HED_DocumentNode_Class_t>(page)->handleError(page, nullptr, 1, 11);
         RZ_HED_DocumentRoot_EndProcessing(root_);
         EXPECT_EQ(Events().front(), "ReportError(1, 11)");
-        const std::vector<ht::TestLoad> started = RZ_HED_Loader_Started(root_->loader);
+        const std::vector<ht::TestLoad> started = *client_->loads;
         if (!c.url) {
             EXPECT_EQ(started.size(), before);
         } else {

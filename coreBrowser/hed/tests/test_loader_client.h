@@ -64,7 +64,8 @@ struct LoaderLoad {
 };
 std::vector<LoaderLoad> Running(RZ_HED_Loader_t* loader);
 // Answers the running load of the loader's id through the loader's test
-// client: 1 when it was delivered, 20 when the id is not running.
+// client, outside a task (delivered at once): the recipient's result, 20
+// when the id is not running.
 RZ_Status_t Answer(RZ_HED_Loader_t* loader, RZ_Uint16 transactionId, const LoaderAnswer& answer);
 
 }  // namespace ht

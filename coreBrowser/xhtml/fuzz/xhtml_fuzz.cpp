@@ -7,6 +7,7 @@
 #include "layout_test_support.h"
 #include "rz_xhtml_contenthandler.h"
 #include "rzx_buffer.h"
+#include "test_loader_client.h"
 #include "xhtml_fuzz_page.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "rz_hed_urlresponse.h"
 #include "rz_xhtml_contenthandler.h"
 #include "rzx_buffer.h"
+#include "test_loader_client.h"
 
 namespace xhtml_fuzz {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "AppServices.h"
-#include "DocumentLoader.h"
+#include "test_loader_client.h"
 #include "DocumentView.h"
 #include "rz_hed_documentroot.h"
 #include "DocumentView.h"

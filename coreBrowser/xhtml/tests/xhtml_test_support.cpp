@@ -12,6 +12,7 @@
 #include "root_test_support.h"
 #include "rzx_buffer.h"
 #include "rzx_mem_ujx.h"
+#include "test_loader_client.h"
 
 namespace xt {
 

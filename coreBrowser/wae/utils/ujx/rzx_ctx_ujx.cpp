@@ -19,6 +19,8 @@ RZ_Status_t RZ_Ctx_CreateTable() {
     return RZ_STAT_SUCCESS;
 }
 
+bool RZ_Ctx_HasTable() { return g_table != nullptr; }
+
 RZ_Status_t RZ_Ctx_Set(int component, int, void* value) {
     CheckComponent(component);
     const RZ_Status_t status = RZ_Ctx_CreateTable();

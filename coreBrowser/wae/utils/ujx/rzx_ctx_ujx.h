@@ -22,6 +22,8 @@ constexpr int RZ_CTX_VIEW_WIDGET = 28;
 
 // 1 when the table exists or was created, 10 when out of memory.
 RZ_Status_t RZ_Ctx_CreateTable();
+// Whether the table was created (nothing is made).
+bool RZ_Ctx_HasTable();
 // `instance` is ignored (callers pass 0).
 RZ_Status_t RZ_Ctx_Set(int component, int instance, void* value);
 // The slot's value; null when unset or when the table cannot be created.

@@ -10,7 +10,8 @@
 
 #include "BrowserShell.h"
 #include "DocumentView.h"
-#include "DocumentLoader.h"
+#include "test_loader_client.h"
+#include "BrowserMessageHandlers.h"
 #include "SimBrowserManager.h"
 #include "root_test_support.h"
 #include "rz_hed_urlrequest.h"
@@ -62,6 +63,17 @@ TEST(FragmentOnTheUiTask, APageLoadedWithAFragmentScrollsAfterAllItsLoadsThrough
         SimBrowserManagerGet()->ResetForTest();
         SimBrowserManagerGet()->AddBrowser(0);
         browser_shell_start(nullptr);
+        // A first root and loader, gone again: what the task keeps of them
+        // (the loader's message that it is gone taken) is no leak.
+        auto loaderGone = [] {
+            for (const BrowserHandlerCall& call : browser_handler_calls())
+                if (call.type == 502) return true;
+            return false;
+        };
+        browser_handler_calls_clear();
+        RZ_Object_Delete(hr::NewRoot());
+        EXPECT_TRUE(brt::pump_until(loaderGone));
+        browser_handler_calls_clear();
         const std::uint32_t before = brt::live_blocks();
         {
             RZ_HED_DocumentRoot_t* root = hr::NewRoot();
@@ -95,6 +107,8 @@ TEST(FragmentOnTheUiTask, APageLoadedWithAFragmentScrollsAfterAllItsLoadsThrough
             EXPECT_EQ(root->processingDepth, 0);
             RZ_Object_Delete(root);
         }
+        // The loader's message that it is gone is taken on the task.
+        EXPECT_TRUE(brt::pump_until(loaderGone));
         EXPECT_EQ(brt::live_blocks(), before);
         browser_shell_stop();
         SimBrowserManagerGet()->ResetForTest();
