@@ -537,6 +537,8 @@ RZ_Status_t RZ_HED_DocumentRoot_LoaderStateChanged(RZ_Object_t* listener, RZ_HED
     const RZ_Uint32 errorCode = root->errorCode;
     ClearError(root);
     if (root->processingDepth > 0) {
+        // The open step ends with the cycle's error as its own.
+        HoldError(root, errorClass, errorCode);
         RZ_HED_DocumentRoot_EndProcessing(root);
     } else if (errorCode == RZ_STAT_SUCCESS) {
         if (root->childNode) NodeClass(root->childNode)->allLoadsComplete(root->childNode);

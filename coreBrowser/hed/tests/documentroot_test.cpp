@@ -346,6 +346,27 @@ TEST_F(HedRoot, OfTwoErrorsInOneLoadCycleOnlyTheSecondIsReported) {
     EXPECT_EQ(image->errorCode, 39u);
 }
 
+// A load cycle that ends inside a processing step closes that step, which
+// reports the held error with the return to the page before.
+TEST_F(HedRoot, TheEndOfALoadCycleInsideAProcessingStepClosesIt) {
+    Show("http://h.test/1");
+    RZ_HED_CompositeContentHandler_t* page = Show("http://h.test/2", RZ_HED_REASON_NAVIGATION);
+    RZ_HED_DocumentNode_t* node = &page->super.super;
+    ASSERT_EQ(Load("http://h.test/i.wbmp", RZ_HED_REASON_EMBEDDED, node, 1), RZ_STAT_SUCCESS);
+    RZ_HED_DocumentRoot_BeginProcessing(root_);
+    RZ_ClassOf<RZ_HED_DocumentNode_Class_t>(node)->handleError(node, nullptr, 1, 11);
+    Events();
+    const std::size_t before = client_->loads->size();
+    ASSERT_EQ(Answer("http://h.test/i.wbmp", Image()), RZ_STAT_SUCCESS);
+    EXPECT_EQ(root_->processingDepth, 0);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"DocumentChanged", "LoadingStateChanged(0)", "ReportError(1, 11)",
+                                                  "LoadingStateChanged(1)"}));
+    ASSERT_EQ(client_->loads->size(), before + 1);
+    EXPECT_EQ(client_->loads->back().url, "http://h.test/1");
+    EXPECT_EQ(client_->loads->back().reason, RZ_HED_REASON_BACK_AFTER_ERROR);
+    ASSERT_EQ(Answer("http://h.test/1", Page()), RZ_STAT_SUCCESS);
+}
+
 TEST_F(HedRoot, CancellingOneOwnersLoadsForgetsThem) {
     RZ_HED_CompositeContentHandler_t* page = Show("http://h.test/p");
     RZ_HED_DocumentNode_t* node = &page->super.super;
