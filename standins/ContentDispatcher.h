@@ -25,16 +25,20 @@ bool ContDisp_DispatchReq(void* client, std::uint32_t transactionId, const char*
 
 struct ContDispRequest {
     std::uint32_t transactionId;
-    std::string mimeType;                 // "" when none
-    std::vector<std::uint8_t> binaryType; // empty when none
+    std::string mimeType;                  // "" when none
+    std::vector<std::uint8_t> binaryType;  // empty when none
     std::string data;
-    std::string name;                     // UTF-8
+    std::string name;  // UTF-8
     std::uint16_t charset;
     std::uint8_t statusByte;
 };
-// Starts the server in the calling task (object number 0x49xx free in the
-// test's table) answering every request with `status`; stops it.
+// Starts the server in the calling task under the object number the name
+// table gives resource 0x49 (the test maps that object to its task); it
+// answers every dispatch request with `status` (0: the application took
+// it). No request goes out while the server is not running.
 void ContDisp_StartServer(std::uint32_t status);
+void ContDisp_SetAnswer(std::uint32_t status);
+// Unregisters the server.
 void ContDisp_StopServer();
-// The requests the server got, in order.
-std::vector<ContDispRequest> ContDisp_Requests();
+// The requests sent, in order; the test clears them.
+std::vector<ContDispRequest>& ContDisp_Requests();

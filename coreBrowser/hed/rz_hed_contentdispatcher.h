@@ -51,7 +51,9 @@ extern const RZ_HED_ContentDispatcher_Class_t RZ_HED_UJXContentDispatcher_Class;
 // The content dispatcher server's answer to a dispatch request.
 constexpr std::uint16_t RZ_HED_CONTDISP_DISPATCH_RESP = 0x4906;
 
-// With its delegate and the delegate's twin; null when out of memory.
+// With its delegate and the delegate's twin; null when out of memory. In a
+// task without the object framework it has no twin and dispatches nothing
+// (147).
 RZ_HED_ContentDispatcher_t* RZ_HED_UJXContentDispatcher_New();
 // 205 once the request went out (the server owns the body's data then, the
 // header is deleted from the response, the browser application is told to

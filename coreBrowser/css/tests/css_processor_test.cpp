@@ -84,6 +84,18 @@ TEST_F(CssProcessor, AnImportLosesToTheSheetThatImportsIt) {
     EXPECT_TRUE(Running(doc).empty());
 }
 
+TEST_F(CssProcessor, APageFromTheNetworkLoadsNoHostFileSheet) {
+    Document doc;
+    RZ_Text_Abstract_t* url = Text("file:///etc/hosts.css");
+    EXPECT_EQ(RZ_CSS_Processor_LoadStyleSheet(doc.processor, url, nullptr), RZ_STAT_UNEXPECTED_ERROR);
+    RZ_Object_Delete(url);
+    Link(doc, "a.css");
+    doc.Answer("http://example.test/dir/a.css", "@import 'file:///etc/passwd.css'; p {}");
+    EXPECT_TRUE(Running(doc).empty());
+    ASSERT_EQ(doc.client->loads->size(), 1u);  // a.css only
+    EXPECT_EQ(doc.client->loads->front().url, "http://example.test/dir/a.css");
+}
+
 TEST_F(CssProcessor, ASheetImportedAgainIsNotLoadedAgain) {
     Document doc;
     Link(doc, "a.css");

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "AppServices.h"
-#include "DocumentDispatcher.h"
 #include "EventLog.h"
 #include "ImageContentHandler.h"
 #include "SimBrowserManager.h"
@@ -136,12 +135,12 @@ protected:
         g_log = &log_;
         g_images.clear();
         RZ_EvLog_Records().clear();
-        RZ_HED_StandinDispatcher_SetResult(RZ_STAT_NOT_DISPATCHED);
-        RZ_HED_StandinDispatcher_Dispatched().clear();
         root_ = RZ_HED_DocumentRoot_New(&kTable, &RZ_HED_RecordingAppServices, nullptr);
         ASSERT_NE(root_, nullptr);
         client_ = ht::UseTestLoaderClient(root_->loader);
         ASSERT_NE(client_, nullptr);
+        dispatcher_ = ht::UseTestDispatcher(&root_->contentDispatcher, &root_->dispatchListener);
+        ASSERT_NE(dispatcher_, nullptr);
         RZ_HED_DocumentRoot_SetDocumentListener(root_, &listener_);
     }
     void TearDown() override {
@@ -234,6 +233,7 @@ protected:
     std::vector<std::string> log_;
     RZ_Object_t listener_{RZ_Class(&kListenerClass)};
     ht::TestLoaderClient* client_ = nullptr;  // the root's loader's
+    ht::TestDispatcher* dispatcher_ = nullptr;  // the root's
     RZ_HED_DocumentRoot_t* root_ = nullptr;
 };
 
@@ -391,15 +391,15 @@ TEST_F(HedRoot, ResponsesWithoutAPageHandler) {
     png.contentType = 0x20;
     png.contentTypeText = "image/png";
     // Handed to another application: not an error; its end gives (1, 205).
-    RZ_HED_StandinDispatcher_SetResult(RZ_STAT_DISPATCHED);
+    dispatcher_->result = RZ_STAT_DISPATCHED;
     ASSERT_EQ(Load("http://h.test/x.png"), RZ_STAT_SUCCESS);
     ASSERT_EQ(Answer("http://h.test/x.png", png), RZ_STAT_SUCCESS);
     EXPECT_EQ(Events(), (std::vector<std::string>{"LoadingStateChanged(1)", "NewDocument", "LoadingStateChanged(0)"}));
-    EXPECT_EQ(RZ_HED_StandinDispatcher_Dispatched(), (std::vector<std::string>{"http://h.test/x.png"}));
-    RZ_HED_StandinDispatcher_Complete(root_->contentDispatcher, 1, 1);
+    EXPECT_EQ(*dispatcher_->dispatched, (std::vector<std::string>{"http://h.test/x.png"}));
+    ht::CompleteDispatch(dispatcher_, 1, 1);
     EXPECT_EQ(Events(), (std::vector<std::string>{"LoadComplete(1, 205)"}));
     // Refused by the dispatcher at once.
-    RZ_HED_StandinDispatcher_SetResult(RZ_STAT_NOT_DISPATCHED);
+    dispatcher_->result = RZ_STAT_NOT_DISPATCHED;
     ASSERT_EQ(Load("http://h.test/y.png"), RZ_STAT_SUCCESS);
     ASSERT_EQ(Answer("http://h.test/y.png", png), RZ_STAT_SUCCESS);
     EXPECT_EQ(Events(), (std::vector<std::string>{"LoadingStateChanged(1)", "NewDocument", "LoadingStateChanged(0)",

@@ -212,6 +212,105 @@ std::vector<LoaderLoad> Running(RZ_HED_Loader_t* loader) {
     return out;
 }
 
+std::vector<TestLoad> Started(RZ_HED_Loader_t* loader) {
+    TestLoaderClient* client = TestClientOf(loader);
+    return client ? *client->loads : std::vector<TestLoad>{};
+}
+
+RZ_HED_UrlRequest_t* RequestOf(RZ_HED_Loader_t* loader, RZ_Uint16 transactionId) {
+    const RZ_ADT_Vector_Metric_t n = RZ_HED_Loader_LoadQueue ? RZ_ADT_Vector_GetSize(RZ_HED_Loader_LoadQueue) : 0;
+    for (RZ_ADT_Vector_Metric_t k = 0; k < n; ++k) {
+        auto* e = static_cast<RZ_HED_LoadQEntry_t*>(RZ_ADT_Vector_ElementAt(RZ_HED_Loader_LoadQueue, k));
+        if (e->loader == loader && e->transactionId == transactionId && e->state != RZ_HED_LOADQ_CANCELLED)
+            return e->context->request;
+    }
+    return nullptr;
+}
+
+void DropAll(RZ_HED_Loader_t* loader, const std::vector<RZ_HED_UrlRequest_t*>& kept) {
+    for (RZ_ADT_Vector_Metric_t k = RZ_HED_Loader_LoadQueue ? RZ_ADT_Vector_GetSize(RZ_HED_Loader_LoadQueue) : 0; k > 0;
+         --k) {
+        auto* e = static_cast<RZ_HED_LoadQEntry_t*>(RZ_ADT_Vector_ElementAt(RZ_HED_Loader_LoadQueue, k - 1));
+        if (e->loader != loader) continue;
+        bool keep = false;
+        for (RZ_HED_UrlRequest_t* r : kept) keep = keep || r == e->context->request;
+        if (!keep) RZ_Object_Delete(e->context->request);
+        RZ_Mem_Free(e->context);
+        RZ_ADT_DynamicVector_RemoveAt(RZ_HED_Loader_LoadQueue, k - 1);
+    }
+    RZ_ADT_DynamicVector_Clear(loader->requestList);
+    loader->activeLoadCount = 0;
+    loader->busyReported = 0;
+}
+
+void FailStarts(RZ_HED_Loader_t* loader, RZ_Status_t status) {
+    if (TestLoaderClient* client = TestClientOf(loader)) client->refuse = status;
+}
+
+namespace {
+
+TestDispatcher* AsTest(RZ_HED_ContentDispatcher_t* d) { return reinterpret_cast<TestDispatcher*>(d); }
+
+RZ_Status_t DispatcherConstruct(RZ_Object_t* object, va_list*) {
+    TestDispatcher* d = AsTest(reinterpret_cast<RZ_HED_ContentDispatcher_t*>(object));
+    d->listener = nullptr;
+    d->dispatching = d->deleteWhenDone = 0;
+    d->result = RZ_STAT_NOT_DISPATCHED;
+    d->dispatched = new (std::nothrow) std::vector<std::string>();
+    return d->dispatched ? RZ_STAT_SUCCESS : RZ_STAT_OUT_OF_MEMORY;
+}
+void DispatcherDestruct(RZ_Object_t* object) {
+    TestDispatcher* d = AsTest(reinterpret_cast<RZ_HED_ContentDispatcher_t*>(object));
+    delete d->dispatched;
+    d->dispatched = nullptr;
+}
+RZ_Status_t TestDispatch(RZ_HED_ContentDispatcher_t* base, RZ_HED_UrlResponse_t* response) {
+    TestDispatcher* d = AsTest(base);
+    if (!response) return RZ_STAT_NOT_DISPATCHED;
+    d->dispatched->push_back(Utf8(RZ_HED_UrlResponse_GetRawUrl(response)));
+    if (d->result == RZ_STAT_DISPATCHED) d->dispatching = 1;
+    return d->result;
+}
+RZ_Bool TestIsDispatching(RZ_HED_ContentDispatcher_t* base) { return AsTest(base)->dispatching; }
+void TestDeleteWhenDone(RZ_HED_ContentDispatcher_t* base) { AsTest(base)->deleteWhenDone = 1; }
+RZ_Status_t TestSetListener(RZ_HED_ContentDispatcher_t* base, RZ_Object_t* listener) {
+    AsTest(base)->listener = listener;
+    return RZ_STAT_SUCCESS;
+}
+
+}  // namespace
+
+const RZ_HED_ContentDispatcher_Class_t kTestDispatcherClass = {
+    {{{RZ_Class(&RZ_HED_ContentDispatcher_Class), RZ_Object_Core_QuerySecondary}, nullptr},
+     sizeof(TestDispatcher),
+     DispatcherConstruct,
+     DispatcherDestruct},
+    TestDispatch,
+    TestIsDispatching,
+    TestDeleteWhenDone,
+    TestSetListener};
+
+TestDispatcher* NewTestDispatcher() { return static_cast<TestDispatcher*>(RZ_Object_New(&kTestDispatcherClass)); }
+
+TestDispatcher* UseTestDispatcher(RZ_HED_ContentDispatcher_t** slot, RZ_Object_t* listener) {
+    TestDispatcher* d = NewTestDispatcher();
+    if (!d) return nullptr;
+    RZ_Object_Delete(*slot);
+    *slot = &d->super;
+    d->listener = listener;
+    return d;
+}
+
+void CompleteDispatch(TestDispatcher* d, RZ_Uint16 errorClass, RZ_Uint32 errorCode) {
+    d->dispatching = 0;
+    if (d->deleteWhenDone) {
+        RZ_Object_Delete(d);
+        return;
+    }
+    if (d->listener)
+        RZ_ClassOf<RZ_HED_IDispatchListener_Class_t>(d->listener)->dispatchComplete(d->listener, errorClass, errorCode);
+}
+
 RZ_Status_t Answer(RZ_HED_Loader_t* loader, RZ_Uint16 transactionId, const LoaderAnswer& answer) {
     TestLoaderClient* client = TestClientOf(loader);
     if (!client) return RZ_STAT_NOT_FOUND;

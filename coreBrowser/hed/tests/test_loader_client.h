@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "rz_hed_contentdispatcher.h"
 #include "rz_hed_loader.h"
 
 namespace ht {
@@ -67,5 +68,38 @@ std::vector<LoaderLoad> Running(RZ_HED_Loader_t* loader);
 // client, outside a task (delivered at once): the recipient's result, 20
 // when the id is not running.
 RZ_Status_t Answer(RZ_HED_Loader_t* loader, RZ_Uint16 transactionId, const LoaderAnswer& answer);
+
+// Every load started at the loader's test client, in start order.
+std::vector<TestLoad> Started(RZ_HED_Loader_t* loader);
+// The request of a load not delivered or cancelled (still the loader's);
+// null when there is none.
+RZ_HED_UrlRequest_t* RequestOf(RZ_HED_Loader_t* loader, RZ_Uint16 transactionId);
+// Forgets every load of the loader: their requests are deleted except those
+// kept elsewhere; nothing is delivered or reported, the client's loads stay
+// unanswered.
+void DropAll(RZ_HED_Loader_t* loader, const std::vector<RZ_HED_UrlRequest_t*>& kept);
+// Every later start at the loader's test client fails with the status (1:
+// they start again).
+void FailStarts(RZ_HED_Loader_t* loader, RZ_Status_t status);
+
+// A content dispatcher of the tests: it records the URL of every response
+// it is given and answers with the test's status (147 at first; 205 keeps
+// it dispatching until CompleteDispatch).
+struct TestDispatcher {
+    RZ_HED_ContentDispatcher_t super;
+    RZ_Object_t* listener;
+    RZ_Uint8 dispatching;
+    RZ_Uint8 deleteWhenDone;
+    RZ_Status_t result;
+    std::vector<std::string>* dispatched;  // UTF-8, in order
+};
+extern const RZ_HED_ContentDispatcher_Class_t kTestDispatcherClass;
+TestDispatcher* NewTestDispatcher();
+// Replaces the dispatcher in `slot` (the one before is deleted) with a new
+// test dispatcher that reports to `listener`.
+TestDispatcher* UseTestDispatcher(RZ_HED_ContentDispatcher_t** slot, RZ_Object_t* listener);
+// Ends the running dispatch: the listener hears (error class, error code),
+// or, when it was left to delete itself, the dispatcher goes unheard.
+void CompleteDispatch(TestDispatcher* dispatcher, RZ_Uint16 errorClass, RZ_Uint32 errorCode);
 
 }  // namespace ht
