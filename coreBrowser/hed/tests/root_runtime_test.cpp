@@ -5,6 +5,12 @@
 // listener and the host's history hook.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,6 +27,7 @@
 #include "page_server.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
+#include "rzx_buffer.h"
 #include "rz_hed_compositecontenthandler.h"
 #include "rz_hed_documentroot.h"
 #include "runtime_harness.h"
@@ -95,6 +102,21 @@ std::vector<std::string> Pushed() {
     return out;
 }
 
+// The URLs of the runtime's request reports since the last call.
+std::vector<std::string> RequestsSent() {
+    std::vector<std::string> out;
+    std::lock_guard<std::mutex> guard(g_bridge->lock);
+    for (auto it = g_bridge->queued.begin(); it != g_bridge->queued.end();) {
+        if (it->callback == SimHostCallback::BrowserRequestSent) {
+            out.push_back(dynamic_cast<const SimRequestRecord*>(it->record.get())->url);
+            it = g_bridge->queued.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return out;
+}
+
 std::string HeaderValue(const std::string& head, const std::string& name) {
     const std::size_t at = head.find("\r\n" + name + ": ");
     if (at == std::string::npos) return "(none)";
@@ -113,6 +135,42 @@ RZ_Status_t Load(RZ_HED_DocumentRoot_t* root, const std::string& url) {
 const std::string kPage =
     "<html><body><p>two images</p><img src=\"a.wbmp\" alt=\"a\"/><img src=\"missing.wbmp\" alt=\"m\"/></body></html>";
 const std::string kWbmp = std::string("\0\0\x08\x02\xAA\x55", 6);
+
+std::string g_dir;  // the host files of the test
+
+// The server, the permanent memory and the browser's shell; a root with
+// the test's listener.
+RZ_HED_DocumentRoot_t* Begin(PageServer& server) {
+    server.Start();
+    g_server = &server;
+    pmm_init();
+    EXPECT_TRUE(pmm_started());
+    RZ_WBXML_Dictionary_registerBrowserDictionaries();
+    browser_shell_start(nullptr);
+    g_events.clear();
+    RZ_HED_DocumentRoot_t* root = RZ_HED_DocumentRoot_New(&RZ_Browser_MimeTable, &RZ_HED_RecordingAppServices, nullptr);
+    EXPECT_NE(root, nullptr);
+    if (root) RZ_HED_DocumentRoot_SetDocumentListener(root, &g_listener);
+    return root;
+}
+
+void End(PageServer& server, RZ_HED_DocumentRoot_t* root) {
+    if (root) RZ_Object_Delete(root);
+    server.holdAll = false;
+    browser_shell_stop();
+    pmm_stop();
+    server.Stop();
+    g_server = nullptr;
+}
+
+// Loads the URL as the user does and waits for the end of its load cycle.
+bool Show(RZ_HED_DocumentRoot_t* root, const std::string& url) {
+    g_events.clear();
+    EXPECT_EQ(Load(root, url), RZ_STAT_SUCCESS) << url;
+    return brt::pump_until([] { return Seen("LoadingStateChanged(0)"); });
+}
+
+std::string Html(const std::string& body) { return "<html><body>" + body + "</body></html>"; }
 
 void PageWithTwoImages() {
     PageServer server;
@@ -189,6 +247,118 @@ void PageWithTwoImages() {
     g_server = nullptr;
 }
 
+// Back, forward and reload over three pages, and a form's POST.
+void HistoryAndAPost() {
+    PageServer server;
+    RZ_HED_DocumentRoot_t* root = Begin(server);
+    for (const char* path : {"/1", "/2", "/3"})
+        server.Answer(path, Reply("200 OK", "text/html", Html(std::string("<p>page ") + path + "</p>")));
+    server.Answer("/form", Reply("200 OK", "text/html", Html("<p>posted</p>")));
+    for (const char* path : {"/1", "/2", "/3"}) ASSERT_TRUE(Show(root, Base() + path)) << path;
+    EXPECT_EQ(Pushed().size(), 3u);
+    struct Step {
+        RZ_Int32 direction;
+        const char* path;
+        RZ_Uint8 reason;
+        RZ_Uint32 cacheMode;
+        RZ_Int8 index;
+    };
+    const Step steps[] = {{0, "/2", 2, 2, 1}, {0, "/1", 2, 2, 0}, {2, "/2", 3, 0, 1}, {1, "/2", 4, 3, 1}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.direction);
+        g_events.clear();
+        ASSERT_EQ(RZ_HED_DocumentRoot_HistoryLoad(root, step.direction), RZ_STAT_SUCCESS);
+        ASSERT_TRUE(brt::pump_until([] { return Seen("LoadingStateChanged(0)"); }));
+        EXPECT_TRUE(Seen("LoadComplete(1, 1)"));
+        EXPECT_EQ(root->historyStack->currentIndex, step.index);
+        RZ_HED_UrlRequest_t* request = RZ_HED_DocumentRoot_GetUrlRequest(root);
+        ASSERT_NE(request, nullptr);
+        EXPECT_EQ(bt::S(RZ_HED_UrlRequest_GetRawUrl(request)), Base() + step.path);
+        EXPECT_EQ(RZ_HED_UrlRequest_GetReason(request), step.reason);
+        EXPECT_EQ(RZ_HED_UrlRequest_GetCacheMode(request), step.cacheMode);
+        EXPECT_EQ(RZ_HED_HistoryStack_GetCount(root->historyStack), 3u);  // a history load pushes nothing
+    }
+    EXPECT_TRUE(Pushed().empty());
+    // The reload went to the server again.
+    {
+        std::lock_guard<std::mutex> g(server.lock);
+        EXPECT_EQ(server.heads.back().substr(0, server.heads.back().find("\r\n")), "GET /2 HTTP/1.1");
+    }
+    // A POST with its body.
+    g_events.clear();
+    const std::string form = "a=1&b=%C3%A9";
+    RZ_Buffer* body = RZ_Buffer_New(static_cast<RZ_Uint32>(form.size()));
+    std::memcpy(body->data, form.data(), form.size());
+    body->length = static_cast<RZ_Uint32>(form.size());
+    RZ_Text_Abstract_t* text = ht::NewText(Base() + "/form");
+    RZ_HED_UrlRequest_t* request = RZ_HED_UrlRequest_New(text, 1, nullptr, body, RZ_HED_REASON_NAVIGATION, 0);
+    RZ_Object_Delete(text);
+    ASSERT_EQ(RZ_HED_DocumentRoot_StartRequest(root, &root->super, request, 0), RZ_STAT_SUCCESS);
+    ASSERT_TRUE(brt::pump_until([] { return Seen("LoadingStateChanged(0)"); }));
+    EXPECT_TRUE(Seen("LoadComplete(1, 1)"));
+    {
+        std::lock_guard<std::mutex> g(server.lock);
+        EXPECT_EQ(server.heads.back().substr(0, 10), "POST /form");
+        EXPECT_EQ(server.bodies.back(), form);
+    }
+    EXPECT_EQ(Pushed(), (std::vector<std::string>{Base() + "/form"}));
+    EXPECT_EQ(RZ_HED_HistoryStack_GetCount(root->historyStack), 3u);  // the forward entry /3 was cut
+    End(server, root);
+}
+
+// Host files: a local page with a local image loads; a page of the server
+// that embeds and links host files reads none; a file past 65535 bytes
+// gives 9 with bit 31.
+void HostFiles() {
+    PageServer server;
+    RZ_HED_DocumentRoot_t* root = Begin(server);
+    server.Answer("/net", Reply("200 OK", "text/html",
+                                Html("<p><img src=\"file://" + g_dir + "/i.wbmp\" alt=\"i\"/><a href=\"file://" +
+                                     g_dir + "/local.xhtml\">local</a></p>")));
+    ASSERT_TRUE(Show(root, "file://" + g_dir + "/local.xhtml"));
+    EXPECT_TRUE(Seen("LoadComplete(1, 1)"));
+    auto* page = reinterpret_cast<RZ_HED_CompositeContentHandler_t*>(root->childNode);
+    ASSERT_NE(page, nullptr);
+    RZ_ADT_Iterator_t* children = nullptr;
+    ASSERT_EQ(RZ_HED_ICompositeNode_GetChildren(page, &children), RZ_STAT_SUCCESS);
+    ASSERT_TRUE(RZ_ADT_Iterator_HasMoreElements(children));
+    RZ_HED_DocumentNode_t* child = nullptr;
+    RZ_ADT_Iterator_GetNextElement(children, &child);
+    RZ_Object_Delete(children);
+    ASSERT_TRUE(RZ_Object_IsInstanceOf(child, &RZ_ImageCH_ContentHandler_Class));
+    EXPECT_EQ(reinterpret_cast<RZ_ImageCH_ContentHandler_t*>(child)->placeholder, 0);  // the file's picture
+
+    RequestsSent();
+    ASSERT_TRUE(Show(root, Base() + "/net"));
+    EXPECT_TRUE(Seen("LoadComplete(1, 1)"));
+    // The runtime reports the page's request and no host file's.
+    const std::vector<std::string> sent = RequestsSent();
+    EXPECT_EQ(sent, (std::vector<std::string>{Base() + "/net"}));
+    page = reinterpret_cast<RZ_HED_CompositeContentHandler_t*>(root->childNode);
+    ASSERT_NE(page, nullptr);
+    // The host file's image was refused at the loader: no load, no picture.
+    children = nullptr;
+    if (RZ_HED_ICompositeNode_GetChildren(page, &children) == RZ_STAT_SUCCESS) {
+        while (RZ_ADT_Iterator_HasMoreElements(children)) {
+            RZ_HED_DocumentNode_t* c = nullptr;
+            RZ_ADT_Iterator_GetNextElement(children, &c);
+            if (RZ_Object_IsInstanceOf(c, &RZ_ImageCH_ContentHandler_Class))
+                EXPECT_EQ(reinterpret_cast<RZ_ImageCH_ContentHandler_t*>(c)->placeholder, 1);
+        }
+        RZ_Object_Delete(children);
+    }
+    // A link of that page to a host file is refused too: 27, nothing read.
+    RZ_Text_Abstract_t* text = ht::NewText("file://" + g_dir + "/local.xhtml");
+    RZ_HED_UrlRequest_t* link = RZ_HED_UrlRequest_New(text, 0, nullptr, nullptr, RZ_HED_REASON_NAVIGATION, 0);
+    RZ_Object_Delete(text);
+    EXPECT_EQ(RZ_HED_DocumentRoot_StartRequest(root, &page->super.super, link, 0), RZ_STAT_UNSUPPORTED_SCHEME);
+    RZ_Object_Delete(link);
+
+    ASSERT_TRUE(Show(root, "file://" + g_dir + "/big.xhtml"));
+    EXPECT_TRUE(Seen("ReportError(1, " + std::to_string(9u | 0x80000000u) + ")"));
+    End(server, root);
+}
+
 class HedRootOnTheUiTask : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -221,5 +391,19 @@ protected:
 };
 
 TEST_F(HedRootOnTheUiTask, APageWithTwoImagesOneMissingAndARedirect) { EXPECT_EQ(Run(PageWithTwoImages), 0); }
+
+TEST_F(HedRootOnTheUiTask, BackForwardReloadAndAPost) { EXPECT_EQ(Run(HistoryAndAPost), 0); }
+
+TEST_F(HedRootOnTheUiTask, HostFilesOnlyForTheUserOrAFilePage) {
+    char dir[] = "/tmp/hed-root-files-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    g_dir = dir;
+    std::ofstream(g_dir + "/local.xhtml", std::ios::binary)
+        << "<html><body><p>local</p><img src=\"i.wbmp\" alt=\"i\"/></body></html>";
+    std::ofstream(g_dir + "/i.wbmp", std::ios::binary) << kWbmp;
+    std::ofstream(g_dir + "/big.xhtml", std::ios::binary) << std::string(70000, 'x');
+    EXPECT_EQ(Run(HostFiles), 0);
+    std::system(("rm -rf " + g_dir).c_str());
+}
 
 }  // namespace
