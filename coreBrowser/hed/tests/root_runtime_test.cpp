@@ -19,6 +19,7 @@
 #include "AppServices.h"
 #include "BrowserMimeTable.h"
 #include "BrowserShell.h"
+#include "ContentDispatcher.h"
 #include "SimBrowserManager.h"
 #include "WapConnServer.h"
 #include "hed_test_support.h"
@@ -359,6 +360,48 @@ void HostFiles() {
     End(server, root);
 }
 
+std::uint8_t* g_objects = nullptr;  // the fixture's object table
+
+// A top-level PNG goes to the content dispatcher: LoadComplete(1, 205) when
+// the server's application took it, class 1 code 147 when it did not. A
+// path with U+00E9 U+4E2D reaches the server escaped, and "#top" stays on
+// the page's URL without being sent.
+void DispatchedContentAndEscapedUrls() {
+    PageServer server;
+    RZ_HED_DocumentRoot_t* root = Begin(server);
+    g_objects[zn_name_query(CONTDISP_RESOURCE) & 0x3FF] = brt::kUiTask;
+    ContDisp_StartServer(0);
+    ContDisp_Requests().clear();
+    server.Answer("/x.png", Reply("200 OK", "image/png", "\x89PNG\r\n"));
+    server.Answer("/%C3%A9%E4%B8%AD", Reply("200 OK", "text/html", Html("<p>wide</p>")));
+    ASSERT_TRUE(Show(root, Base() + "/x.png"));
+    ASSERT_TRUE(brt::pump_until([] { return Seen("LoadComplete(1, 205)"); }));
+    EXPECT_EQ(g_events, (std::vector<std::string>{"LoadingStateChanged(1)", "NewDocument", "LoadingStateChanged(0)",
+                                                  "LoadComplete(1, 205)"}));
+    ASSERT_EQ(ContDisp_Requests().size(), 1u);
+    EXPECT_EQ(ContDisp_Requests()[0].data, "\x89PNG\r\n");
+    ContDisp_SetAnswer(1);
+    ASSERT_TRUE(Show(root, Base() + "/x.png"));
+    ASSERT_TRUE(brt::pump_until([] { return Seen("LoadComplete(1, 147)"); }));
+    EXPECT_TRUE(Seen("ReportError(1, 147)"));
+    ContDisp_StopServer();
+
+    const std::string wide = Base() + "/\u00e9\u4e2d#top";
+    ASSERT_TRUE(Show(root, wide));
+    EXPECT_TRUE(Seen("LoadComplete(1, 1)"));
+    {
+        std::lock_guard<std::mutex> g(server.lock);
+        EXPECT_EQ(server.heads.back().substr(0, server.heads.back().find("\r\n")), "GET /%C3%A9%E4%B8%AD HTTP/1.1");
+    }
+    RZ_HED_HistoryEntry_t* entry = RZ_HED_HistoryStack_GetEntry(root->historyStack, RZ_HED_HISTORY_CURRENT);
+    ASSERT_NE(entry, nullptr);
+    // The entry's response has the URL as it went out, the fragment kept;
+    // its request the URL as asked for.
+    EXPECT_EQ(bt::S(RZ_HED_UrlResponse_GetRawUrl(entry->urlResponse)), Base() + "/%C3%A9%E4%B8%AD#top");
+    EXPECT_EQ(bt::S(RZ_HED_UrlRequest_GetRawUrl(entry->urlRequest)), wide);
+    End(server, root);
+}
+
 class HedRootOnTheUiTask : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -371,10 +414,12 @@ protected:
             objects_[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
         objects_[netphone::kWapConnObject] = brt::kUiTask;
         zn_object_table_use(objects_, sizeof objects_);
+        g_objects = objects_;
         g_settings = netphone::PacketSetWithoutProxy();
     }
     void TearDown() override {
         zn_object_table_use(nullptr, 0);
+        g_objects = nullptr;
         g_bridge = nullptr;
         bridge_.reset();
         SimBrowserManagerGet()->ResetForTest();
@@ -393,6 +438,8 @@ protected:
 TEST_F(HedRootOnTheUiTask, APageWithTwoImagesOneMissingAndARedirect) { EXPECT_EQ(Run(PageWithTwoImages), 0); }
 
 TEST_F(HedRootOnTheUiTask, BackForwardReloadAndAPost) { EXPECT_EQ(Run(HistoryAndAPost), 0); }
+
+TEST_F(HedRootOnTheUiTask, DispatchedContentAndEscapedUrls) { EXPECT_EQ(Run(DispatchedContentAndEscapedUrls), 0); }
 
 TEST_F(HedRootOnTheUiTask, HostFilesOnlyForTheUserOrAFilePage) {
     char dir[] = "/tmp/hed-root-files-XXXXXX";
