@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BrowserMessageHandlers.h"
 #include "BrowserShell.h"
 #include "DocumentView.h"
 #include "test_loader_client.h"
@@ -54,6 +55,12 @@ RZ_Text_Abstract_t* Text(const char16_t* s) {
     RZ_Text_Length_t n = 0;
     while (s[n]) ++n;
     return RZ_Text_UCS2_New(const_cast<char16_t*>(s), n, RZ_TEXT_COPY);
+}
+
+bool LoaderGoneTold() {
+    for (const BrowserHandlerCall& call : browser_handler_calls())
+        if (call.type == 502) return true;
+    return false;
 }
 
 TEST(FragmentOnTheUiTask, APageLoadedWithAFragmentScrollsAfterAllItsLoadsThroughThePostedMessage) {
