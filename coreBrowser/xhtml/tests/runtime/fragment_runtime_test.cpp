@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "BrowserMessageHandlers.h"
 #include "BrowserShell.h"
 #include "DocumentView.h"
 #include "test_loader_client.h"
@@ -72,14 +71,9 @@ TEST(FragmentOnTheUiTask, APageLoadedWithAFragmentScrollsAfterAllItsLoadsThrough
         browser_shell_start(nullptr);
         // A first root and loader, gone again: what the task keeps of them
         // (the loader's message that it is gone taken) is no leak.
-        auto loaderGone = [] {
-            for (const BrowserHandlerCall& call : browser_handler_calls())
-                if (call.type == 502) return true;
-            return false;
-        };
         browser_handler_calls_clear();
         RZ_Object_Delete(hr::NewRoot());
-        EXPECT_TRUE(brt::pump_until(loaderGone));
+        EXPECT_TRUE(brt::pump_until(LoaderGoneTold));
         browser_handler_calls_clear();
         const std::uint32_t before = brt::live_blocks();
         {
@@ -115,7 +109,7 @@ TEST(FragmentOnTheUiTask, APageLoadedWithAFragmentScrollsAfterAllItsLoadsThrough
             RZ_Object_Delete(root);
         }
         // The loader's message that it is gone is taken on the task.
-        EXPECT_TRUE(brt::pump_until(loaderGone));
+        EXPECT_TRUE(brt::pump_until(LoaderGoneTold));
         EXPECT_EQ(brt::live_blocks(), before);
         browser_shell_stop();
         SimBrowserManagerGet()->ResetForTest();
