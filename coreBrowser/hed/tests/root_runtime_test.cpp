@@ -248,6 +248,38 @@ void PageWithTwoImages() {
     g_server = nullptr;
 }
 
+// A second top-level load while the server holds the first: the first
+// ends with 39, and the second, which waited, starts once the loader is
+// idle and reaches the server.
+void ASecondLoadWhileTheFirstIsHeld() {
+    PageServer server;
+    RZ_HED_DocumentRoot_t* root = Begin(server);
+    server.Answer("/slow", Reply("200 OK", "text/html", Html("<p>slow</p>")));
+    server.Answer("/fast", Reply("200 OK", "text/html", Html("<p>fast</p>")));
+    server.holdAll = true;
+    ASSERT_EQ(Load(root, Base() + "/slow"), RZ_STAT_SUCCESS);
+    ASSERT_TRUE(brt::pump_until([&server] { return server.HeadCount() == 1; }));
+    ASSERT_EQ(Load(root, Base() + "/fast"), RZ_STAT_SUCCESS);
+    EXPECT_NE(root->pendingRequest, nullptr);
+    EXPECT_EQ(server.HeadCount(), 1u);
+    ASSERT_TRUE(brt::pump_until([&server] { return server.HeadCount() == 2; }));
+    EXPECT_EQ(root->pendingRequest, nullptr);
+    {
+        std::lock_guard<std::mutex> g(server.lock);
+        EXPECT_EQ(server.heads[1].substr(0, server.heads[1].find("\r\n")), "GET /fast HTTP/1.1");
+    }
+    const std::vector<std::string> first(g_events.begin(), g_events.begin() + std::min<std::size_t>(6, g_events.size()));
+    EXPECT_EQ(first, (std::vector<std::string>{"LoadingStateChanged(1)", "NewDocument", "LoadingStateChanged(0)",
+                                               "ReportError(1, 39)", "LoadComplete(1, 39)",
+                                               "LoadingStateChanged(1)"}));
+    server.holdAll = false;
+    // The second load's cycle ends too.
+    ASSERT_TRUE(brt::pump_until([] {
+        return std::count(g_events.begin(), g_events.end(), "LoadingStateChanged(0)") == 2;
+    }));
+    End(server, root);
+}
+
 // Back, forward and reload over three pages, and a form's POST.
 void HistoryAndAPost() {
     PageServer server;
@@ -436,6 +468,8 @@ protected:
 };
 
 TEST_F(HedRootOnTheUiTask, APageWithTwoImagesOneMissingAndARedirect) { EXPECT_EQ(Run(PageWithTwoImages), 0); }
+
+TEST_F(HedRootOnTheUiTask, ASecondLoadWhileTheServerHoldsTheFirst) { EXPECT_EQ(Run(ASecondLoadWhileTheFirstIsHeld), 0); }
 
 TEST_F(HedRootOnTheUiTask, BackForwardReloadAndAPost) { EXPECT_EQ(Run(HistoryAndAPost), 0); }
 
