@@ -56,7 +56,7 @@ bool OneForm(const std::string& bytes, int controls) {
         }
         ok = ok && slots->submit(liaison, RZ_XHTML_ControlSet_GetNode(set, static_cast<RZ_Uint16>(controls))) ==
                        RZ_STAT_SUCCESS;
-        ok = ok && root->requests->size() == 1;
+        ok = ok && hr::Loads(root).size() + (root->pendingRequest ? 1 : 0) == 1;
     }
     RZ_Object_Delete(root);
     return ok;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "browser_heap_lift.h"
+#include "root_test_support.h"
 #include "rz_hed_urlrequest.h"
 #include "rz_hed_urlresponse.h"
 #include "rz_wbxml_dictionary.h"
@@ -31,7 +32,7 @@ struct XhtmlPage {
 
 // Aborts when the heap has no room for the page's objects.
 inline XhtmlPage XhtmlPageOpen(const char16_t* address, const std::string& bytes, RZ_Uint16 charset) {
-    RZ_HED_DocumentRoot_t* root = RZ_HED_DocumentRoot_New();
+    RZ_HED_DocumentRoot_t* root = hr::NewRoot();
     if (!root) std::abort();
     RZ_Text_Length_t n = 0;
     while (address[n]) ++n;
@@ -45,10 +46,10 @@ inline XhtmlPage XhtmlPageOpen(const char16_t* address, const std::string& bytes
     body->length = static_cast<RZ_Uint32>(bytes.size());
     RZ_HED_UrlResponse_SetBody(response, body);
     RZ_HED_UrlResponse_SetCharset(response, charset);
-    RZ_HED_DocumentRoot_SetCurrentEntry(root, request, response);
+    if (hr::PushEntry(root, request, response) != RZ_STAT_SUCCESS) std::abort();
     RZ_XHTML_ContentHandler_t* handler = RZ_XHTML_ContentHandler_New(&root->super, request);
     if (!handler) std::abort();
-    RZ_HED_DocumentRoot_SetChild(root, &handler->super.super);
+    hr::SetPage(root, &handler->super.super);
     RZ_HED_DocumentNode_t* node = &handler->super.super.super;
     const bool initialized =
         RZ_ClassOf<RZ_HED_DocumentNode_Class_t>(node)->initialize(node, response) == RZ_STAT_SUCCESS;

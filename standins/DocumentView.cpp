@@ -1,6 +1,10 @@
 #include "DocumentView.h"
 
+#include <string>
+
+#include "rz_lmgr_container.h"
 #include "rzx_logger_ujx.h"
+#include "rzx_mem_ujx.h"
 
 namespace {
 
@@ -29,7 +33,40 @@ const RZ_LMgr_IBoxTreeListener_Class_t kListener = {
     nullptr};
 const RZ_Object_Class_t* const kInterfaces[] = {RZ_Class(&kListener), nullptr};
 
-RZ_Status_t ShowFragment(RZ_HED_DocumentListener_t* listener, RZ_LMgr_Box_t* boxTree, RZ_Text_Abstract_t* fragment) {
+std::u16string Characters(RZ_Text_Abstract_t* text) {
+    if (!text) return {};
+    RZ_Text_Length_t count = 0;
+    RZ_Bool mustFree = false;
+    RZ_Ucs2* chars = RZ_Text_Abstract_GetUCS2Buffer(text, RZ_TEXT_BUFFER_ALIGNED | RZ_TEXT_BUFFER_TERMINATED, &count,
+                                                    &mustFree);
+    std::u16string out = chars ? std::u16string(reinterpret_cast<const char16_t*>(chars), count) : std::u16string();
+    if (mustFree) RZ_Mem_Free(chars);
+    return out;
+}
+
+RZ_LMgr_Box_t* Find(RZ_LMgr_Box_t* box, const std::u16string& id) {
+    RZ_LMgr_PropertyValue_t v{};
+    if (RZ_LMgr_Box_GetStoredProperty(box, RZ_CSS_PROP_ANCHOR_ID, &v) == RZ_STAT_SUCCESS &&
+        (v.type & RZ_CSS_VALUE_TYPE_MASK) == RZ_CSS_ValueType_Text &&
+        Characters(static_cast<RZ_Text_Abstract_t*>(v.value.object)) == id)
+        return box;
+    if (!RZ_Object_IsInstanceOf(box, &RZ_LMgr_ContainerBox_Class)) return nullptr;
+    auto* container = reinterpret_cast<RZ_LMgr_ContainerBox_t*>(box);
+    for (RZ_Uint16 i = 0; i < RZ_LMgr_ContainerBox_GetChildCount(container); ++i)
+        if (RZ_LMgr_Box_t* found = Find(RZ_LMgr_ContainerBox_GetChild(container, i), id)) return found;
+    return nullptr;
+}
+
+RZ_Status_t Nothing(RZ_Object_t*, RZ_HED_DocumentRoot_t*) { return RZ_STAT_SUCCESS; }
+RZ_Status_t NoLoadComplete(RZ_Object_t*, RZ_HED_DocumentRoot_t*, RZ_Uint16, RZ_Uint32) { return RZ_STAT_SUCCESS; }
+RZ_Status_t NoLoadingState(RZ_Object_t*, RZ_HED_DocumentRoot_t*, RZ_Uint8) { return RZ_STAT_SUCCESS; }
+RZ_Status_t NoReport(RZ_Object_t*, RZ_HED_DocumentRoot_t*, RZ_Uint16, RZ_Uint32, RZ_HED_ErrorCallback_f) {
+    return RZ_STAT_SUCCESS;
+}
+RZ_Status_t NoNotify(RZ_Object_t*, RZ_HED_DocumentRoot_t*, RZ_Int32) { return RZ_STAT_SUCCESS; }
+RZ_Status_t NoCookies(RZ_Object_t*, RZ_Word) { return RZ_STAT_SUCCESS; }
+
+RZ_Status_t ShowFragment(RZ_Object_t* listener, RZ_LMgr_Box_t* boxTree, RZ_Text_Abstract_t* fragment) {
     auto* view = reinterpret_cast<RZ_DocumentView_t*>(reinterpret_cast<RZ_Uint8*>(listener) -
                                                       offsetof(RZ_DocumentView_t, documentListener));
     RZ_LMgr_Box_t* box = RZ_HED_FindAnchor(boxTree, fragment);
@@ -39,6 +76,17 @@ RZ_Status_t ShowFragment(RZ_HED_DocumentListener_t* listener, RZ_LMgr_Box_t* box
     RZ_GDI_DeviceContext_SetOrigin(dc, &origin);
     return RZ_STAT_SUCCESS;
 }
+
+const RZ_HED_IDocumentListener_Class_t kDocumentListener = {
+    {{RZ_Class(&RZ_HED_IDocumentListener_Class), RZ_Object_Core_QuerySecondary}, 0},
+    Nothing,
+    NoLoadComplete,
+    Nothing,
+    NoLoadingState,
+    NoReport,
+    ShowFragment,
+    NoNotify,
+    NoCookies};
 
 RZ_Status_t ViewConstruct(RZ_Object_t* object, va_list* args) {
     auto* view = reinterpret_cast<RZ_DocumentView_t*>(object);
@@ -55,7 +103,7 @@ RZ_Status_t ViewConstruct(RZ_Object_t* object, va_list* args) {
     if (!view->root) return RZ_STAT_OUT_OF_MEMORY;
     view->root->boxTreeListener = &view->listener;
     view->root->blinkEnabled = 1;
-    view->documentListener.showFragment = ShowFragment;
+    view->documentListener.objClass = RZ_Class(&kDocumentListener);
     return RZ_STAT_SUCCESS;
 }
 
@@ -164,4 +212,8 @@ RZ_Bool RZ_DocumentView_DispatchKey(RZ_DocumentView_t* view, RZ_Uint32 key, RZ_B
         return listener && RZ_LMgr_IEventListener_ProcessEvent(listener, &event.super.super) != 0;
     }
     return false;
+}
+
+RZ_LMgr_Box_t* RZ_HED_FindAnchor(RZ_LMgr_Box_t* boxTree, RZ_Text_Abstract_t* fragment) {
+    return boxTree && fragment ? Find(boxTree, Characters(fragment)) : nullptr;
 }

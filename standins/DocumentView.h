@@ -8,7 +8,7 @@
 // scrolls to the box of a fragment.
 #pragma once
 
-#include "DocumentRoot.h"
+#include "rz_hed_documentroot.h"
 #include "rz_gdi_ujxdc.h"
 #include "rz_lmgr.h"
 
@@ -21,9 +21,14 @@ struct RZ_DocumentView_t {
     RZ_ADT_ResizableVector_t* activeBoxes;  // box pointers; owned, the boxes not
     // Show-fragment: the origin moved down so that the top of the box whose
     // anchor-id is the fragment is the top of the display area.
-    RZ_HED_DocumentListener_t documentListener;
+    // Its object is of a document-listener class whose other operations do
+    // nothing.
+    RZ_Object_Core_t documentListener;
 };
 extern const RZ_Object_DynamicClass_t RZ_DocumentView_Class;
+
+// The first box of the tree, in pre-order, whose own anchor-id is the text.
+RZ_LMgr_Box_t* RZ_HED_FindAnchor(RZ_LMgr_Box_t* boxTree, RZ_Text_Abstract_t* fragment);
 
 // A view with its device context (display area and origin at the phone's
 // browser area, so that document and display coordinates agree) and its

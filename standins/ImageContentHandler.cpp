@@ -65,3 +65,12 @@ const RZ_HED_ContentHandler_Class_t RZ_ImageCH_ContentHandler_Class = [] {
 RZ_ImageCH_ContentHandler_t* RZ_ImageCH_ContentHandler_New(RZ_HED_DocumentNode_t* parent) {
     return static_cast<RZ_ImageCH_ContentHandler_t*>(RZ_Object_New(&RZ_ImageCH_ContentHandler_Class, parent));
 }
+
+RZ_ImageCH_ContentHandler_t* RZ_ImageCH_ContentHandler_NewPlaceholder(RZ_HED_DocumentNode_t* parent,
+                                                                      RZ_HED_UrlRequest_t*, RZ_Uint32 errorCode) {
+    RZ_ImageCH_ContentHandler_t* handler = RZ_ImageCH_ContentHandler_New(parent);
+    if (!handler) return nullptr;
+    handler->placeholder = 1;
+    handler->errorCode = errorCode;
+    return handler;
+}

@@ -1,7 +1,6 @@
 #include "rz_css_processor.h"
 
-#include "DocumentRoot.h"
-#include "rz_hed_loader.h"
+#include "rz_hed_documentroot.h"
 #include "rz_hed_urlrequest.h"
 #include "rz_hed_urlresponse.h"
 #include "rz_css_declaration.h"

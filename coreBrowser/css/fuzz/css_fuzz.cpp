@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "DocumentRoot.h"
-#include "test_loader_client.h"
+#include "root_test_support.h"
 #include "rz_css_declaration.h"
 #include "rz_css_defaultstyle.h"
 #include "rz_css_processor.h"
@@ -76,11 +75,7 @@ void css_fuzz_one(const std::uint8_t* data, std::size_t size) {
 
     static const RZ_Uint32 kEncodings[] = {3, 4, 106, 1000};
     for (RZ_Uint32 encoding : kEncodings) {
-        RZ_HED_DocumentRoot_t* root = RZ_HED_DocumentRoot_New();
-        if (root && !ht::UseTestLoaderClient(root->loader)) {
-            RZ_Object_Delete(root);
-            root = nullptr;
-        }
+        RZ_HED_DocumentRoot_t* root = hr::NewRoot();
         auto* owner = root ? static_cast<RZ_HED_ContentHandler_t*>(RZ_Object_New(&RZ_HED_ContentHandler_Class,
                                                                                  &root->super))
                            : nullptr;
@@ -88,8 +83,7 @@ void css_fuzz_one(const std::uint8_t* data, std::size_t size) {
         if (processor) {
             RZ_Text_Abstract_t* url = RZ_Text_UCS2_New(
                 const_cast<RZ_Ucs2*>(reinterpret_cast<const RZ_Ucs2*>(u"http://fuzz.test/a/b.html")), 0, RZ_TEXT_COPY);
-            RZ_HED_DocumentRoot_SetCurrentEntry(root, RZ_HED_UrlRequest_New(url, 0, nullptr, nullptr, 1, 0),
-                                                RZ_HED_UrlResponse_New(url));
+            hr::PushEntry(root, RZ_HED_UrlRequest_New(url, 0, nullptr, nullptr, 1, 0), RZ_HED_UrlResponse_New(url));
             RZ_Object_Delete(url);
             RZ_HED_ContentHandler_SetAssociatedHistoryEntry(owner, RZ_HED_HistoryStack_GetEntry(root->historyStack, 1));
             processor->owner = owner;

@@ -271,14 +271,13 @@ const RZ_HED_ContentHandler_Class_t kTestHandlerClass = [] {
 }();
 
 Document::Document(const std::string& url) {
-    root = RZ_HED_DocumentRoot_New();
-    client = ht::UseTestLoaderClient(root->loader);
+    root = hr::NewRoot();
+    client = ht::TestClientOf(root->loader);
     handler = static_cast<TestHandler*>(RZ_Object_New(&kTestHandlerClass, &root->super));
     // The page's history entry gives the handler its request URL.
     const std::u16string wide = bt::U(url);
     RZ_Text_Abstract_t* text = RZ_Text_UCS2_New(const_cast<RZ_Ucs2*>(bt::P(wide)), 0, RZ_TEXT_COPY);
-    RZ_HED_DocumentRoot_SetCurrentEntry(root, RZ_HED_UrlRequest_New(text, 0, nullptr, nullptr, 1, 0),
-                                        RZ_HED_UrlResponse_New(text));
+    hr::PushEntry(root, RZ_HED_UrlRequest_New(text, 0, nullptr, nullptr, 1, 0), RZ_HED_UrlResponse_New(text));
     RZ_Object_Delete(text);
     RZ_HED_ContentHandler_SetAssociatedHistoryEntry(&handler->super,
                                                     RZ_HED_HistoryStack_GetEntry(root->historyStack, 1));

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "DocumentRoot.h"
+#include "root_test_support.h"
 #include "rz_hed_domhelper.h"
 #include "cxml_test_support.h"
 #include "rz_css_parser.h"

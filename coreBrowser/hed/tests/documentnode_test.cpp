@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "DocumentRoot.h"
+#include "AppServices.h"
+#include "SimBrowserManager.h"
+#include "BrowserMimeTable.h"
+#include "rz_hed_documentroot.h"
 #include "hed_test_support.h"
 #include "rz_hed_documentnode.h"
 
@@ -124,7 +127,10 @@ TEST_F(HedTree, TheVisitorWalksEveryNodeInPreOrder) {
 }
 
 TEST_F(HedTree, AVisitorFromTheDocumentRootHandsOutTheRootThenItsChild) {
-    RZ_HED_DocumentRoot_t* root = RZ_HED_DocumentRoot_New();
+    // The root tells the phone's browser of its history.
+    SimBrowserManagerGet()->ResetForTest();
+    SimBrowserManagerGet()->AddBrowser(0);
+    RZ_HED_DocumentRoot_t* root = RZ_HED_DocumentRoot_New(&RZ_Browser_MimeTable, &RZ_HED_RecordingAppServices, nullptr);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(RZ_HED_DocumentNode_GetRootNode(&root->super), &root->super);
     RZ_HED_TreeVisitor_t visitor;
@@ -135,6 +141,7 @@ TEST_F(HedTree, AVisitorFromTheDocumentRootHandsOutTheRootThenItsChild) {
     EXPECT_EQ(RZ_HED_TreeVisitor_Next(&visitor, &node), RZ_STAT_NOT_FOUND);
     RZ_Object_Terminate(&visitor);
     RZ_Object_Delete(root);
+    SimBrowserManagerGet()->ResetForTest();
 }
 
 TEST_F(HedTree, DeletingAChildUnlinksItFromItsParent) {

@@ -1,5 +1,5 @@
 #include "BrowserImages.h"
-#include "DocumentRoot.h"
+#include "rz_hed_documentroot.h"
 #include "rz_hed_domhelper.h"
 #include "ImageContentHandler.h"
 #include "rz_lmgr.h"

@@ -1,4 +1,5 @@
-#include "DocumentRoot.h"
+#include "AppServices.h"
+#include "rz_hed_documentroot.h"
 #include "rz_hed_urlrequest.h"
 #include "rz_hed_urlresponse.h"
 #include "rz_evt.h"

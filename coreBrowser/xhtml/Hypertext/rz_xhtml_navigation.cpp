@@ -1,6 +1,7 @@
 #include <cstddef>
 
-#include "DocumentRoot.h"
+#include "AppServices.h"
+#include "rz_hed_documentroot.h"
 #include "rz_hed_urlrequest.h"
 #include "rz_hed_urlresponse.h"
 #include "rz_xhtml_hypertext.h"
@@ -98,8 +99,10 @@ RZ_Status_t RZ_XHTML_ContentHandler_ShowFragment(RZ_XHTML_ContentHandler_t* hand
         RZ_LMgr_Box_t* tree = nullptr;
         status = RZ_HED_DocumentNode_CallGetBoxTree(NodeOf(handler), &tree);
         if (status == RZ_STAT_SUCCESS) {
-            RZ_HED_DocumentListener_t* listener = root->documentListener;
-            status = listener ? listener->showFragment(listener, tree, unescaped) : RZ_STAT_NOT_FOUND;
+            RZ_Object_t* listener = root->documentListener;
+            status = listener ? RZ_ClassOf<RZ_HED_IDocumentListener_Class_t>(listener)->showFragment(listener, tree,
+                                                                                                     unescaped)
+                              : RZ_STAT_NOT_FOUND;
         }
         RZ_Object_Delete(unescaped);
     }

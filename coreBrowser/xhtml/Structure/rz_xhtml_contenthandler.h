@@ -10,7 +10,7 @@
 #pragma once
 
 #include "rz_hed_compositecontenthandler.h"
-#include "DocumentRoot.h"
+#include "rz_hed_documentroot.h"
 #include "rz_hed_domhelper.h"
 #include "rz_hed_domtree.h"
 #include "rz_adt_map.h"

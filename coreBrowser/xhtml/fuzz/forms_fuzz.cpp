@@ -165,7 +165,8 @@ void Run(const std::uint8_t* data, std::size_t size, RZ_Uint16 charset) {
             slots->reset(&liaison->super);
             slots->submit(&liaison->super, nullptr);
         }
-        for (const RZ_HED_PendingRequest_t& pending : *root->requests) Check(pending.request);
+        for (const hr::RootLoad& load : hr::Loads(root)) Check(load.request);
+        if (root->pendingRequest) Check(root->pendingRequest);
     }
     RZ_Object_Delete(root);
 }

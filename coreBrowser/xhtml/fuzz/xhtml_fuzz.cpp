@@ -30,22 +30,11 @@ void Run(const std::uint8_t* data, std::size_t size, RZ_Uint16 charset) {
             if (loads.empty()) break;
             ht::LoaderAnswer answer;
             answer.body.assign(reinterpret_cast<const char*>(data), size);
-            if (ht::Answer(root->loader, loads.front().transactionId, answer) != RZ_STAT_SUCCESS) break;
-        }
-        for (int i = 0; i < kMaxAnswers; ++i) {
-            RZ_HED_PendingRequest_t pending{};
-            if (!RZ_HED_DocumentRoot_TakeRequest(root, 0, &pending)) break;
-            RZ_HED_UrlResponse_t* imageResponse = RZ_HED_UrlResponse_New(RZ_HED_UrlRequest_GetUrl(pending.request));
-            RZ_ImageCH_ContentHandler_t* image = RZ_ImageCH_ContentHandler_New(pending.node);
-            if (imageResponse && image) {
-                RZ_HED_UrlResponse_SetBody(imageResponse, Body(data, size));
-                RZ_ClassOf<RZ_HED_DocumentNode_Class_t>(pending.node)
-                    ->attachChild(pending.node, &image->super.super, RZ_STAT_SUCCESS, imageResponse, pending.owner);
-            } else if (image) {
-                RZ_Object_Delete(image);
+            if (!hr::Loads(root).empty() && hr::Loads(root).front().entry->transactionId == loads.front().transactionId) {
+                answer.contentType = 0x21;  // an image the page asked for
+                answer.contentTypeText = "image/vnd.wap.wbmp";
             }
-            if (imageResponse) RZ_Object_Delete(imageResponse);
-            RZ_Object_Delete(pending.request);
+            ht::Answer(root->loader, loads.front().transactionId, answer);
         }
         RZ_LMgr_Box_t* tree = nullptr;
         if (RZ_HED_DocumentNode_CallGetBoxTree(node, &tree) == RZ_STAT_SUCCESS && tree) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "root_test_support.h"
 #include "rz_hed_urlrequest.h"
 #include "rz_hed_urlresponse.h"
 #include "rz_xhtml_contenthandler.h"
@@ -39,21 +40,20 @@ struct Page {
 // The page at the address, or all null when the heap has no room for it
 // (what was made is freed).
 inline Page PageOpen(const char* address, const std::uint8_t* data, std::size_t size, RZ_Uint16 charset) {
-    RZ_HED_DocumentRoot_t* root = RZ_HED_DocumentRoot_New();
+    RZ_HED_DocumentRoot_t* root = hr::NewRoot();
     if (!root) return {};
-    if (!ht::UseTestLoaderClient(root->loader)) {
-        RZ_Object_Delete(root);
-        return {};
-    }
     RZ_Text_Abstract_t* url = Url(address);
     RZ_HED_UrlRequest_t* request = url ? RZ_HED_UrlRequest_New(url, 0, nullptr, nullptr, 5, 0) : nullptr;
     RZ_HED_UrlResponse_t* response = url ? RZ_HED_UrlResponse_New(url) : nullptr;
     if (url) RZ_Object_Delete(url);
     RZ_Buffer* body = Body(data, size);
     if (!request || !response || !body ||
-        RZ_HED_DocumentRoot_SetCurrentEntry(root, request, response) != RZ_STAT_SUCCESS) {
-        if (request) RZ_Object_Delete(request);
-        if (response) RZ_Object_Delete(response);
+        hr::PushEntry(root, request, response) != RZ_STAT_SUCCESS) {
+        // A failed push deleted both.
+        if (!request || !response || !body) {
+            if (request) RZ_Object_Delete(request);
+            if (response) RZ_Object_Delete(response);
+        }
         RZ_Buffer_Free(body);
         RZ_Object_Delete(root);
         return {};
@@ -65,7 +65,7 @@ inline Page PageOpen(const char* address, const std::uint8_t* data, std::size_t 
         RZ_Object_Delete(root);
         return {};
     }
-    RZ_HED_DocumentRoot_SetChild(root, &handler->super.super);
+    hr::SetPage(root, &handler->super.super);
     return {root, handler, response};
 }
 

@@ -10,6 +10,7 @@
 #include "rzx_buffer.h"
 #include "rzx_mem_ujx.h"
 #include "rzx_url_utils.h"
+#include "root_test_support.h"
 #include "xhtml_test_support.h"
 
 namespace {
@@ -106,18 +107,18 @@ TEST_F(ContentHandler, ANotWellFormedUrlComesBackAsTheSameObject) {
 
 TEST_F(ContentHandler, AUserStartedLoadClearsTheVariables) {
     for (RZ_Uint8 reason : {RZ_Uint8{1}, RZ_Uint8{5}}) {
-        RZ_HED_DocumentRoot_t* root = RZ_HED_DocumentRoot_New();
+        RZ_HED_DocumentRoot_t* root = hr::NewRoot();
         ASSERT_NE(root, nullptr);
         RZ_String_t name{}, value{};
         RZ_String_initialize(&name, "v", RZ_CHARSET_US_ASCII);
         RZ_String_initialize(&value, "1", RZ_CHARSET_US_ASCII);
-        RZ_HED_Context_SetVariable(root->variableContext, &name, &value);
+        RZ_HED_Context_SetVariable(static_cast<RZ_HED_Context_t*>(RZ_HED_DocumentRoot_GetContext(root, RZ_HED_CONTEXT_VARIABLES)), &name, &value);
         RZ_Text_Abstract_t* url = xt::NewText(xt::kUrl);
         RZ_HED_UrlRequest_t* request = RZ_HED_UrlRequest_New(url, 0, nullptr, nullptr, reason, 0);
         RZ_Object_Delete(url);
         RZ_XHTML_ContentHandler_t* handler = RZ_XHTML_ContentHandler_New(&root->super, request);
         ASSERT_NE(handler, nullptr);
-        EXPECT_EQ(RZ_HED_Context_GetValue(root->variableContext, &name) == nullptr, reason == 1)
+        EXPECT_EQ(RZ_HED_Context_GetValue(static_cast<RZ_HED_Context_t*>(RZ_HED_DocumentRoot_GetContext(root, RZ_HED_CONTEXT_VARIABLES)), &name) == nullptr, reason == 1)
             << "reason " << int(reason);
         RZ_Object_Delete(handler);
         RZ_Object_Delete(request);

@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "DocumentRoot.h"
+#include "AppServices.h"
+#include "test_loader_client.h"
+#include "DocumentView.h"
+#include "rz_hed_documentroot.h"
 #include "DocumentView.h"
 #include "rz_hed_urlrequest.h"
 #include "rz_hed_urlresponse.h"
@@ -42,15 +45,20 @@ std::string Html(const std::string& body, const std::string& head = "") {
 // The show-fragment calls a document root makes, answered like the root's
 // own listener.
 struct RecordingListener {
-    RZ_HED_DocumentListener_t listener{Show};
+    static RZ_Status_t Show(RZ_Object_t* self, RZ_LMgr_Box_t* tree, RZ_Text_Abstract_t* fragment);
+    RZ_Object_Core_t listener{RZ_Class(&Class())};
     std::vector<std::string> shown;
-    static RZ_Status_t Show(RZ_HED_DocumentListener_t* self, RZ_LMgr_Box_t* tree, RZ_Text_Abstract_t* fragment) {
-        auto* me = reinterpret_cast<RecordingListener*>(reinterpret_cast<char*>(self) -
-                                                        offsetof(RecordingListener, listener));
-        me->shown.push_back(xt::TextOf(fragment));
-        return RZ_HED_FindAnchor(tree, fragment) ? RZ_STAT_SUCCESS : RZ_STAT_NOT_FOUND;
+    static const RZ_HED_IDocumentListener_Class_t& Class() {
+        static const RZ_HED_IDocumentListener_Class_t cls = xt::ListenerClass(Show);
+        return cls;
     }
 };
+RZ_Status_t RecordingListener::Show(RZ_Object_t* self, RZ_LMgr_Box_t* tree, RZ_Text_Abstract_t* fragment) {
+        auto* me = reinterpret_cast<RecordingListener*>(reinterpret_cast<char*>(self) -
+                                                        offsetof(RecordingListener, listener));
+    me->shown.push_back(xt::TextOf(fragment));
+    return RZ_HED_FindAnchor(tree, fragment) ? RZ_STAT_SUCCESS : RZ_STAT_NOT_FOUND;
+}
 
 struct Activate {
     RZ_Evt_ActivateEvent_t event{};
@@ -267,13 +275,11 @@ TEST_F(Links, AFragmentOfThePageScrollsWithAnEntryOfItsOwnAndNoLoad) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
         listener.shown.clear();
-        const RZ_Uint32 shownBefore = page.root()->contentShown;
         EXPECT_EQ(Follow(page, c.url), RZ_STAT_SUCCESS);
         EXPECT_EQ(listener.shown, c.shown);
         EXPECT_EQ(xt::HistorySize(page.root()), c.entries);
         EXPECT_EQ(xt::Requests(page.root()), c.requests);
-        EXPECT_EQ(page.root()->processingDepth, 0u);
-        EXPECT_EQ(page.root()->contentShown, shownBefore + (c.shown.empty() ? 0 : 1));
+        EXPECT_EQ(page.root()->processingDepth, 0);
         xt::DropRequests(page.root());
     }
     // The handler's entry is the last fragment's.
@@ -282,8 +288,9 @@ TEST_F(Links, AFragmentOfThePageScrollsWithAnEntryOfItsOwnAndNoLoad) {
     // A POST to the page and a reload with a fragment always load.
     EXPECT_EQ(Follow(page, "page.html#b", 5, 1), RZ_STAT_SUCCESS);
     EXPECT_EQ(Follow(page, "page.html#b", 4), RZ_STAT_SUCCESS);
+    // The second waits for the first to be cancelled, as the root's own.
     EXPECT_EQ(xt::Requests(page.root()), (std::vector<std::string>{"http://example.test/dir/page.html#b 5 POST script",
-                                                                   "http://example.test/dir/page.html#b 4 script"}));
+                                                                   "http://example.test/dir/page.html#b 4"}));
     EXPECT_TRUE(listener.shown.empty());
     xt::DropRequests(page.root());
 }
@@ -297,17 +304,17 @@ TEST_F(Links, BackAndForwardToFragmentEntriesScrollWithoutAnEntryOrALoad) {
     ASSERT_EQ(Follow(page, "page.html#b"), RZ_STAT_SUCCESS);
     ASSERT_EQ(Follow(page, "page.html#a"), RZ_STAT_SUCCESS);
     listener.shown.clear();
-    EXPECT_EQ(RZ_HED_DocumentRoot_Step(page.root(), -1), RZ_STAT_SUCCESS);
-    EXPECT_EQ(RZ_HED_DocumentRoot_Step(page.root(), +1), RZ_STAT_SUCCESS);
-    EXPECT_EQ(RZ_HED_DocumentRoot_Step(page.root(), -1), RZ_STAT_SUCCESS);
+    EXPECT_EQ(RZ_HED_DocumentRoot_HistoryLoad(page.root(), RZ_HED_HISTORY_BACK), RZ_STAT_SUCCESS);
+    EXPECT_EQ(RZ_HED_DocumentRoot_HistoryLoad(page.root(), RZ_HED_HISTORY_FORWARD), RZ_STAT_SUCCESS);
+    EXPECT_EQ(RZ_HED_DocumentRoot_HistoryLoad(page.root(), RZ_HED_HISTORY_BACK), RZ_STAT_SUCCESS);
     EXPECT_EQ(listener.shown, (std::vector<std::string>{"b", "a", "b"}));
     EXPECT_EQ(xt::HistorySize(page.root()), 3u);
     EXPECT_TRUE(xt::Requests(page.root()).empty());
     // Back to the entry without a fragment is the root's: a load.
-    EXPECT_EQ(RZ_HED_DocumentRoot_Step(page.root(), -1), RZ_STAT_SUCCESS);
+    EXPECT_EQ(RZ_HED_DocumentRoot_HistoryLoad(page.root(), RZ_HED_HISTORY_BACK), RZ_STAT_SUCCESS);
     EXPECT_EQ(listener.shown.size(), 3u);
     EXPECT_EQ(xt::Requests(page.root()), (std::vector<std::string>{"http://example.test/dir/page.html 2"}));
-    EXPECT_EQ(RZ_HED_DocumentRoot_Step(page.root(), -1), RZ_STAT_NOT_FOUND);
+    EXPECT_EQ(RZ_HED_DocumentRoot_HistoryLoad(page.root(), RZ_HED_HISTORY_BACK), RZ_STAT_NO_BACK_ENTRY);
     xt::DropRequests(page.root());
 }
 
@@ -316,17 +323,17 @@ TEST_F(Links, BackAndForwardToFragmentEntriesScrollWithoutAnEntryOrALoad) {
 // Answers the page's pending script load with a WMLScript handler; the
 // running script.
 RZ_WmlScript_ContentHandler_t* RunScript(Page& page) {
-    RZ_HED_PendingRequest_t pending{};
-    if (!RZ_HED_DocumentRoot_TakeRequest(page.root(), 0, &pending)) return nullptr;
-    RZ_HED_UrlResponse_t* response = RZ_HED_UrlResponse_New(RZ_HED_UrlRequest_GetUrl(pending.request));
-    RZ_WmlScript_ContentHandler_t* script = RZ_WmlScript_ContentHandler_New(pending.node);
-    const RZ_Status_t status = RZ_ClassOf<RZ_HED_DocumentNode_Class_t>(pending.node)
-                                   ->attachChild(pending.node, &script->super.super, RZ_STAT_SUCCESS, response,
-                                                 pending.owner);
-    EXPECT_EQ(status, RZ_STAT_SUCCESS);
-    RZ_Object_Delete(response);
-    RZ_Object_Delete(pending.request);
-    return script;
+    const std::vector<ht::LoaderLoad> loads = ht::Running(page.root()->loader);
+    if (loads.empty()) return nullptr;
+    ht::LoaderAnswer answer;
+    answer.noBody = true;
+    answer.contentType = 0x15;
+    answer.contentTypeText = "application/vnd.wap.wmlscriptc";
+    EXPECT_EQ(ht::Answer(page.root()->loader, loads.front().transactionId, answer), RZ_STAT_SUCCESS);
+    RZ_HED_DocumentNode_t* child = RZ_HED_CompositeNode_LookupChild(&page.handler()->super.composite, RZ_XHTML_ScriptKey());
+    return RZ_Object_IsInstanceOf(child, &RZ_WmlScript_ContentHandler_Class)
+               ? reinterpret_cast<RZ_WmlScript_ContentHandler_t*>(child)
+               : nullptr;
 }
 
 const std::string kScriptPage =
@@ -440,23 +447,17 @@ TEST_F(Links, APageThatALinkReturnsReplacesThePage) {
     ASSERT_EQ(page.status(), RZ_STAT_SUCCESS);
     Activate activate;
     ASSERT_EQ(xt::SendEvent(xt::ActiveBoxes(page.Tree())[0], &activate.event), 1);
-    RZ_HED_PendingRequest_t pending{};
-    ASSERT_TRUE(RZ_HED_DocumentRoot_TakeRequest(page.root(), 0, &pending));
-    RZ_HED_UrlResponse_t* response = RZ_HED_UrlResponse_New(RZ_HED_UrlRequest_GetUrl(pending.request));
-    const std::string body = Html("<p>the next page</p>");
-    RZ_Buffer* buffer = RZ_Buffer_New(static_cast<RZ_Uint32>(body.size()));
-    std::memcpy(buffer->data, body.data(), body.size());
-    buffer->length = static_cast<RZ_Uint32>(body.size());
-    RZ_HED_UrlResponse_SetBody(response, buffer);
-    RZ_HED_UrlResponse_SetCharset(response, 4);
-    RZ_XHTML_ContentHandler_t* next = RZ_XHTML_ContentHandler_New(pending.node, pending.request);
-    ASSERT_NE(next, nullptr);
-    EXPECT_EQ(RZ_ClassOf<RZ_HED_DocumentNode_Class_t>(pending.node)
-                  ->attachChild(pending.node, &next->super.super.super, RZ_STAT_SUCCESS, response, pending.owner),
-              RZ_STAT_SUCCESS);
-    RZ_Object_Delete(response);
-    RZ_Object_Delete(pending.request);
-    EXPECT_EQ(page.root()->child, &next->super.super);
+    const std::vector<ht::LoaderLoad> loads = ht::Running(page.root()->loader);
+    ASSERT_EQ(loads.size(), 1u);
+    ht::LoaderAnswer answer;
+    answer.body = Html("<p>the next page</p>");
+    answer.contentType = 0x02;
+    answer.contentTypeText = "text/html; charset=utf-8";
+    RZ_HED_DocumentNode_t* before = page.root()->childNode;
+    ASSERT_EQ(ht::Answer(page.root()->loader, loads.front().transactionId, answer), RZ_STAT_SUCCESS);
+    ASSERT_NE(page.root()->childNode, nullptr);
+    EXPECT_NE(page.root()->childNode, before);
+    EXPECT_TRUE(RZ_Object_IsInstanceOf(page.root()->childNode, &RZ_XHTML_ContentHandler_Class));
     EXPECT_EQ(xt::HistorySize(page.root()), 2u);
     page.Adopt();
     EXPECT_NE(page.Dump().find("the next page"), std::string::npos);
@@ -516,7 +517,7 @@ TEST_F(LinkFrames, TheLinkToAPartScrollsItToTheTopAndBackShowsThePageAgain) {
     EXPECT_TRUE(golden::MatchesGolden("links_part_b", gdi_lcd_disp));
     EXPECT_FALSE(Screen() == before);
     // Back: the entry of page.html is loaded again and shown from its top.
-    ASSERT_EQ(RZ_HED_DocumentRoot_Step(page.root(), -1), RZ_STAT_SUCCESS);
+    ASSERT_EQ(RZ_HED_DocumentRoot_HistoryLoad(page.root(), RZ_HED_HISTORY_BACK), RZ_STAT_SUCCESS);
     EXPECT_EQ(xt::Requests(page.root()), (std::vector<std::string>{"http://example.test/dir/page.html 2"}));
     xt::DropRequests(page.root());
     RZ_DocumentView_SetBoxTree(view_, nullptr);

@@ -23,6 +23,7 @@
 #include "rz_xhtml_formliaison.h"
 #include "rzx_math.h"
 #include "rzx_mem_ujx.h"
+#include "root_test_support.h"
 #include "xhtml_test_support.h"
 
 namespace {
@@ -43,9 +44,10 @@ struct Sent {
 // The last request the submission left at the root read into `sent`; the
 // root's requests are dropped.
 Sent Take(Page& page, Sent sent) {
-    sent.requests = static_cast<int>(page.root()->requests->size());
-    if (!page.root()->requests->empty()) {
-        RZ_HED_UrlRequest_t* request = page.root()->requests->back().request;
+    const std::vector<hr::RootLoad> loads = hr::Loads(page.root());
+    sent.requests = static_cast<int>(loads.size()) + (page.root()->pendingRequest ? 1 : 0);
+    if (sent.requests > 0) {
+        RZ_HED_UrlRequest_t* request = page.root()->pendingRequest ? page.root()->pendingRequest : loads.back().request;
         sent.url = xt::TextOf(RZ_HED_UrlRequest_GetUrl(request));
         sent.method = RZ_HED_UrlRequest_GetMethod(request);
         sent.cacheMode = RZ_HED_UrlRequest_GetCacheMode(request);

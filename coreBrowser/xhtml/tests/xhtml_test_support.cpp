@@ -9,6 +9,7 @@
 #include "SimBrowserManager.h"
 #include "http_list.h"
 #include "layout_fixture.h"
+#include "root_test_support.h"
 #include "rzx_buffer.h"
 #include "rzx_mem_ujx.h"
 #include "test_loader_client.h"
@@ -33,8 +34,7 @@ std::string TextOf(RZ_Text_Abstract_t* text) {
 }
 
 Page::Page(const std::string& body, const PageOptions& options) {
-    root_ = RZ_HED_DocumentRoot_New();
-    if (root_) ht::UseTestLoaderClient(root_->loader);
+    root_ = hr::NewRoot();
     RZ_Text_Abstract_t* url = NewText(options.url);
     RZ_HED_UrlRequest_t* request = RZ_HED_UrlRequest_New(url, 0, nullptr, nullptr, options.reason, 0);
     response_ = RZ_HED_UrlResponse_New(url);
@@ -53,11 +53,11 @@ Page::Page(const std::string& body, const PageOptions& options) {
     RZ_HED_UrlResponse_SetBody(response_, buffer);
     RZ_HED_UrlResponse_SetCharset(response_, options.charset);
     RZ_HED_UrlResponse_SetContentType(response_, 0x02);
-    EXPECT_EQ(RZ_HED_DocumentRoot_SetCurrentEntry(root_, request, response_), RZ_STAT_SUCCESS);
+    EXPECT_EQ(hr::PushEntry(root_, request, response_), RZ_STAT_SUCCESS);
     handler_ = RZ_XHTML_ContentHandler_New(&root_->super, request);
     EXPECT_NE(handler_, nullptr);
     if (!handler_) return;
-    RZ_HED_DocumentRoot_SetChild(root_, &handler_->super.super);
+    hr::SetPage(root_, &handler_->super.super);
     if (options.initialize)
         status_ = RZ_ClassOf<RZ_HED_DocumentNode_Class_t>(handler_)->initialize(node(), response_);
 }
@@ -101,16 +101,28 @@ RZ_DOM_Node_t* Page::Element(const std::string& name, int index) const {
     return found;
 }
 
+namespace {
+
+// Whether the root started the load (a page's request) rather than the
+// style sheets, which load at the loader directly.
+bool ThroughRoot(RZ_HED_DocumentRoot_t* root, RZ_Uint16 transactionId) {
+    for (const hr::RootLoad& load : hr::Loads(root))
+        if (load.entry->transactionId == transactionId) return true;
+    return false;
+}
+
+}  // namespace
+
 std::vector<std::string> Page::Loads() const {
     std::vector<std::string> out;
     for (const ht::LoaderLoad& load : ht::Running(root_->loader))
-        out.push_back(load.url + " " + std::to_string(load.reason));
+        if (!ThroughRoot(root_, load.transactionId)) out.push_back(load.url + " " + std::to_string(load.reason));
     return out;
 }
 
 RZ_Status_t Page::AnswerSheet(const std::string& url, const std::string& body) const {
     for (const ht::LoaderLoad& load : ht::Running(root_->loader)) {
-        if (load.url != url) continue;
+        if (load.url != url || ThroughRoot(root_, load.transactionId)) continue;
         ht::LoaderAnswer answer;
         answer.body = body;
         return ht::Answer(root_->loader, load.transactionId, answer);
@@ -121,29 +133,20 @@ RZ_Status_t Page::AnswerSheet(const std::string& url, const std::string& body) c
 
 std::vector<std::string> Page::ImageRequests() const {
     std::vector<std::string> out;
-    for (const RZ_HED_PendingRequest_t& pending : *root_->requests)
-        out.push_back(TextOf(RZ_HED_UrlRequest_GetUrl(pending.request)) + " " +
-                      std::to_string(RZ_HED_UrlRequest_GetReason(pending.request)));
+    for (const hr::RootLoad& load : hr::Loads(root_))
+        out.push_back(TextOf(RZ_HED_UrlRequest_GetUrl(load.request)) + " " +
+                      std::to_string(RZ_HED_UrlRequest_GetReason(load.request)));
     return out;
 }
 
 RZ_Status_t Page::AnswerImage(const std::string& url, const std::string& bytes) const {
-    for (std::size_t i = 0; i < root_->requests->size(); ++i) {
-        if (TextOf(RZ_HED_UrlRequest_GetUrl((*root_->requests)[i].request)) != url) continue;
-        RZ_HED_PendingRequest_t pending{};
-        RZ_HED_DocumentRoot_TakeRequest(root_, i, &pending);
-        RZ_HED_UrlResponse_t* response = RZ_HED_UrlResponse_New(RZ_HED_UrlRequest_GetUrl(pending.request));
-        RZ_Buffer* body = RZ_Buffer_New(static_cast<RZ_Uint32>(bytes.size()));
-        if (!bytes.empty()) std::memcpy(body->data, bytes.data(), bytes.size());
-        body->length = static_cast<RZ_Uint32>(bytes.size());
-        RZ_HED_UrlResponse_SetBody(response, body);
-        RZ_ImageCH_ContentHandler_t* image = RZ_ImageCH_ContentHandler_New(pending.node);
-        const RZ_Status_t status = RZ_ClassOf<RZ_HED_DocumentNode_Class_t>(pending.node)
-                                       ->attachChild(pending.node, &image->super.super, RZ_STAT_SUCCESS, response,
-                                                     pending.owner);
-        RZ_Object_Delete(response);
-        RZ_Object_Delete(pending.request);
-        return status;
+    for (const hr::RootLoad& load : hr::Loads(root_)) {
+        if (TextOf(RZ_HED_UrlRequest_GetUrl(load.request)) != url) continue;
+        ht::LoaderAnswer answer;
+        answer.body = bytes;
+        answer.contentType = 0x21;
+        answer.contentTypeText = "image/vnd.wap.wbmp";
+        return ht::Answer(root_->loader, load.entry->transactionId, answer);
     }
     ADD_FAILURE() << "no image request of " << url;
     return RZ_STAT_NOT_FOUND;
@@ -160,15 +163,15 @@ std::string Wbmp(int width, int height, std::uint8_t pattern) {
 RZ_Status_t Page::Reshow() {
     RZ_HED_HistoryEntry_t* entry = CurrentEntry(root_);
     if (!entry) return RZ_STAT_NOT_FOUND;
-    RZ_HED_DocumentRoot_SetChild(root_, nullptr);
+    hr::SetPage(root_, nullptr);
     handler_ = RZ_XHTML_ContentHandler_New(&root_->super, entry->urlRequest);
     if (!handler_) return RZ_STAT_OUT_OF_MEMORY;
-    RZ_HED_DocumentRoot_SetChild(root_, &handler_->super.super);
+    hr::SetPage(root_, &handler_->super.super);
     status_ = RZ_ClassOf<RZ_HED_DocumentNode_Class_t>(handler_)->initialize(node(), entry->urlResponse);
     return status_;
 }
 
-void Page::Adopt() { handler_ = reinterpret_cast<RZ_XHTML_ContentHandler_t*>(root_->child); }
+void Page::Adopt() { handler_ = reinterpret_cast<RZ_XHTML_ContentHandler_t*>(root_->childNode); }
 
 std::vector<RZ_LMgr_Box_t*> ActiveBoxes(RZ_LMgr_Box_t* tree) {
     std::vector<RZ_LMgr_Box_t*> out;
@@ -188,13 +191,16 @@ RZ_Uint8 SendEvent(RZ_LMgr_Box_t* box, void* event) {
 
 std::vector<std::string> Requests(RZ_HED_DocumentRoot_t* root) {
     std::vector<std::string> out;
-    for (const RZ_HED_PendingRequest_t& pending : *root->requests) {
-        std::string line = TextOf(RZ_HED_UrlRequest_GetUrl(pending.request)) + " " +
-                           std::to_string(RZ_HED_UrlRequest_GetReason(pending.request));
-        if (RZ_HED_UrlRequest_GetMethod(pending.request) == 1) line += " POST";
-        if (pending.owner == reinterpret_cast<RZ_Word>(&RZ_WmlScript_ContentHandler_Class)) line += " script";
-        out.push_back(line);
-    }
+    auto line = [](RZ_HED_UrlRequest_t* request, RZ_Word clientData) {
+        std::string text = TextOf(RZ_HED_UrlRequest_GetUrl(request)) + " " +
+                           std::to_string(RZ_HED_UrlRequest_GetReason(request));
+        if (RZ_HED_UrlRequest_GetMethod(request) == 1) text += " POST";
+        if (clientData == reinterpret_cast<RZ_Word>(&RZ_WmlScript_ContentHandler_Class)) text += " script";
+        return text;
+    };
+    for (const hr::RootLoad& load : hr::Loads(root)) out.push_back(line(load.request, load.entry->clientData));
+    // The one that waits for a cancel to end is the root's own.
+    if (root->pendingRequest) out.push_back(line(root->pendingRequest, 0));
     return out;
 }
 
@@ -246,9 +252,30 @@ std::string VariableOf(RZ_HED_Context_t* context, const char16_t* name) {
     return out;
 }
 
-void DropRequests(RZ_HED_DocumentRoot_t* root) {
-    for (const RZ_HED_PendingRequest_t& pending : *root->requests) RZ_Object_Delete(pending.request);
-    root->requests->clear();
+void DropRequests(RZ_HED_DocumentRoot_t* root) { hr::DropLoads(root); }
+
+namespace {
+RZ_Status_t Nothing(RZ_Object_t*, RZ_HED_DocumentRoot_t*) { return RZ_STAT_SUCCESS; }
+RZ_Status_t NoLoadComplete(RZ_Object_t*, RZ_HED_DocumentRoot_t*, RZ_Uint16, RZ_Uint32) { return RZ_STAT_SUCCESS; }
+RZ_Status_t NoLoadingState(RZ_Object_t*, RZ_HED_DocumentRoot_t*, RZ_Uint8) { return RZ_STAT_SUCCESS; }
+RZ_Status_t NoReport(RZ_Object_t*, RZ_HED_DocumentRoot_t*, RZ_Uint16, RZ_Uint32, RZ_HED_ErrorCallback_f) {
+    return RZ_STAT_SUCCESS;
+}
+RZ_Status_t NoNotify(RZ_Object_t*, RZ_HED_DocumentRoot_t*, RZ_Int32) { return RZ_STAT_SUCCESS; }
+RZ_Status_t NoCookies(RZ_Object_t*, RZ_Word) { return RZ_STAT_SUCCESS; }
+}  // namespace
+
+RZ_HED_IDocumentListener_Class_t ListenerClass(RZ_Status_t (*showFragment)(RZ_Object_t*, RZ_LMgr_Box_t*,
+                                                                           RZ_Text_Abstract_t*)) {
+    return {{{RZ_Class(&RZ_HED_IDocumentListener_Class), RZ_Object_Core_QuerySecondary}, 0},
+            Nothing,
+            NoLoadComplete,
+            Nothing,
+            NoLoadingState,
+            NoReport,
+            showFragment,
+            NoNotify,
+            NoCookies};
 }
 
 std::string Page::Resolve(const std::string& url) const {

@@ -1,5 +1,5 @@
 // Test helpers of XHTML pages: a page loaded through the content handler
-// under the stand-in document root (its history entry, request and
+// under a document root (its history entry, request and
 // response), its box tree and its dump, its elements by name, its running
 // loads and their answers, and the document view that formats and renders
 // it into the LCD's display record.
@@ -98,6 +98,10 @@ std::string ContentTypeOf(RZ_HED_UrlRequest_t* request);
 // and its value as UTF-8 ("<null>" when unset).
 RZ_Status_t SetVariable(RZ_HED_Context_t* context, const char16_t* name, const char16_t* value);
 std::string VariableOf(RZ_HED_Context_t* context, const char16_t* name);
+// A document-listener class whose operations do nothing but show-fragment.
+RZ_HED_IDocumentListener_Class_t ListenerClass(RZ_Status_t (*showFragment)(RZ_Object_t* listener,
+                                                                           RZ_LMgr_Box_t* boxTree,
+                                                                           RZ_Text_Abstract_t* fragment));
 // The first box whose own anchor-id is the text.
 RZ_LMgr_Box_t* BoxWithId(RZ_LMgr_Box_t* tree, const std::string& id);
 // The test file's bytes (tests/NAME).

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "BrowserMessageHandlers.h"
 #include "BrowserShell.h"
-#include "DocumentRoot.h"
-#include "rz_hed_loader.h"
+#include "DocumentView.h"
+#include "test_loader_client.h"
+#include "BrowserMessageHandlers.h"
+#include "SimBrowserManager.h"
+#include "root_test_support.h"
 #include "rz_hed_urlrequest.h"
 #include "rz_hed_urlresponse.h"
 #include "rz_wbxml_dictionary.h"
@@ -24,7 +26,7 @@ namespace {
 
 std::vector<std::string> g_shown;
 
-RZ_Status_t Show(RZ_HED_DocumentListener_t*, RZ_LMgr_Box_t* tree, RZ_Text_Abstract_t* fragment) {
+RZ_Status_t Show(RZ_Object_t*, RZ_LMgr_Box_t* tree, RZ_Text_Abstract_t* fragment) {
     RZ_Text_Length_t count = 0;
     RZ_Bool mustFree = false;
     RZ_Ucs2* chars = RZ_Text_Abstract_GetUCS2Buffer(fragment, RZ_TEXT_BUFFER_ALIGNED | RZ_TEXT_BUFFER_TERMINATED,
@@ -35,7 +37,18 @@ RZ_Status_t Show(RZ_HED_DocumentListener_t*, RZ_LMgr_Box_t* tree, RZ_Text_Abstra
     g_shown.push_back(text);
     return RZ_HED_FindAnchor(tree, fragment) ? RZ_STAT_SUCCESS : RZ_STAT_NOT_FOUND;
 }
-RZ_HED_DocumentListener_t g_listener = {Show};
+RZ_Status_t Nothing(RZ_Object_t*, RZ_HED_DocumentRoot_t*) { return RZ_STAT_SUCCESS; }
+RZ_Status_t NoLoadComplete(RZ_Object_t*, RZ_HED_DocumentRoot_t*, RZ_Uint16, RZ_Uint32) { return RZ_STAT_SUCCESS; }
+RZ_Status_t NoLoadingState(RZ_Object_t*, RZ_HED_DocumentRoot_t*, RZ_Uint8) { return RZ_STAT_SUCCESS; }
+RZ_Status_t NoReport(RZ_Object_t*, RZ_HED_DocumentRoot_t*, RZ_Uint16, RZ_Uint32, RZ_HED_ErrorCallback_f) {
+    return RZ_STAT_SUCCESS;
+}
+RZ_Status_t NoNotify(RZ_Object_t*, RZ_HED_DocumentRoot_t*, RZ_Int32) { return RZ_STAT_SUCCESS; }
+RZ_Status_t NoCookies(RZ_Object_t*, RZ_Word) { return RZ_STAT_SUCCESS; }
+const RZ_HED_IDocumentListener_Class_t kListenerClass = {
+    {{RZ_Class(&RZ_HED_IDocumentListener_Class), RZ_Object_Core_QuerySecondary}, 0},
+    Nothing, NoLoadComplete, Nothing, NoLoadingState, NoReport, Show, NoNotify, NoCookies};
+RZ_Object_t g_listener = {RZ_Class(&kListenerClass)};
 
 RZ_Text_Abstract_t* Text(const char16_t* s) {
     RZ_Text_Length_t n = 0;
@@ -52,16 +65,19 @@ bool LoaderGoneTold() {
 TEST(FragmentOnTheUiTask, APageLoadedWithAFragmentScrollsAfterAllItsLoadsThroughThePostedMessage) {
     const int rc = brt::run([] {
         RZ_WBXML_Dictionary_registerBrowserDictionaries();
+        // The root's history reaches the phone's browser.
+        SimBrowserManagerGet()->ResetForTest();
+        SimBrowserManagerGet()->AddBrowser(0);
         browser_shell_start(nullptr);
-        // A loader that goes tells the script runtime with a message between
-        // two addresses handed out on first use: one loader's farewell first,
-        // so that the count starts as it ends.
-        RZ_Object_Delete(RZ_HED_Loader_New());
+        // A first root and loader, gone again: what the task keeps of them
+        // (the loader's message that it is gone taken) is no leak.
+        browser_handler_calls_clear();
+        RZ_Object_Delete(hr::NewRoot());
         EXPECT_TRUE(brt::pump_until(LoaderGoneTold));
         browser_handler_calls_clear();
         const std::uint32_t before = brt::live_blocks();
         {
-            RZ_HED_DocumentRoot_t* root = RZ_HED_DocumentRoot_New();
+            RZ_HED_DocumentRoot_t* root = hr::NewRoot();
             ASSERT_NE(root, nullptr);
             root->documentListener = &g_listener;
             RZ_Text_Abstract_t* url = Text(u"http://example.test/dir/other.html#c");
@@ -74,28 +90,29 @@ TEST(FragmentOnTheUiTask, APageLoadedWithAFragmentScrollsAfterAllItsLoadsThrough
             body->length = static_cast<RZ_Uint32>(page.size());
             RZ_HED_UrlResponse_SetBody(response, body);
             RZ_HED_UrlResponse_SetCharset(response, 4);
-            ASSERT_EQ(RZ_HED_DocumentRoot_SetCurrentEntry(root, request, response), RZ_STAT_SUCCESS);
+            ASSERT_EQ(hr::PushEntry(root, request, response), RZ_STAT_SUCCESS);
             RZ_XHTML_ContentHandler_t* handler = RZ_XHTML_ContentHandler_New(&root->super, request);
             ASSERT_NE(handler, nullptr);
-            RZ_HED_DocumentRoot_SetChild(root, &handler->super.super);
+            hr::SetPage(root, &handler->super.super);
             RZ_HED_DocumentNode_t* node = &handler->super.super.super;
             const auto* cls = RZ_ClassOf<RZ_HED_DocumentNode_Class_t>(node);
             ASSERT_EQ(cls->initialize(node, response), RZ_STAT_SUCCESS);
             // The image is still loading: nothing scrolls yet.
-            EXPECT_EQ(root->requests->size(), 1u);
+            EXPECT_EQ(hr::Loads(root).size(), 1u);
             EXPECT_TRUE(g_shown.empty());
             // All loads completed: the scroll is posted, not done in the call.
             EXPECT_EQ(cls->allLoadsComplete(node), RZ_STAT_SUCCESS);
             EXPECT_TRUE(g_shown.empty());
             EXPECT_TRUE(brt::pump_until([] { return !g_shown.empty(); }));
             EXPECT_EQ(g_shown, (std::vector<std::string>{"c"}));
-            EXPECT_EQ(root->processingDepth, 0u);
-            EXPECT_EQ(root->contentShown, 1u);
+            EXPECT_EQ(root->processingDepth, 0);
             RZ_Object_Delete(root);
         }
+        // The loader's message that it is gone is taken on the task.
         EXPECT_TRUE(brt::pump_until(LoaderGoneTold));
         EXPECT_EQ(brt::live_blocks(), before);
         browser_shell_stop();
+        SimBrowserManagerGet()->ResetForTest();
     });
     EXPECT_EQ(rc, 0);
 }

@@ -7,6 +7,7 @@
 #include "BrowserMessageHandlers.h"
 #include "group_starter.h"
 #include "OptionsList.h"
+#include "WapConnServer.h"
 #include "cm_commgr.h"
 #include "cm_group.h"
 #include "cm_taskloop.h"
@@ -17,6 +18,13 @@
 #include "rzx_msg_dsp.h"
 #include "rzx_msg_dsp_ujx.h"
 #include "rzx_osu_ujx.h"
+#include "http_delegate.h"
+#include "SimulationStart.h"
+#include "kavo_phone_main.h"
+#include "simulation_ext_if.h"
+#include "scktws_server.h"
+#include "task_support.h"
+#include "tasks.h"
 #include "zn.h"
 
 namespace brt {
@@ -36,7 +44,10 @@ const CM_StartEntry kUiStart[] = {{BROWSER_APPLICATION_OBJECT, 0, browser_applic
                                   {84, 0, options_list_create},
                                   {0, 0, nullptr}};
 const CM_ComMgrInstance kUiInstance = {&g_dyn, g_list, kUiStart, g_numbers, "CM_UI", 8, 0, 17};
+// With the network: the socket server and the settings server beside them.
+constexpr std::uint16_t kWapConnObject = 0x3C;
 const CM_TimerPair kUiTimers[] = {{kUiFrameworkTimer, CM_TIMER_KIND_SHORT}};
+constexpr os_task_id kApplProtTask = 37;
 
 Options g_options;
 void (*g_scenario)() = nullptr;
@@ -53,7 +64,19 @@ int UiTimer(std::uint16_t os_timer) {
     return 0;
 }
 
-const CM_TaskLoopConfig kUiLoop = {&kUiInstance, kUiTimers, std::size(kUiTimers), UiTimer, nullptr, nullptr};
+// With the network, the events posted to the UI task (the socket server's
+// received data among them) are acted on as the phone's UI task does.
+int UiEvent(CM_SimpleEvent* e) {
+    if (!g_options.network) return 0;
+    const std::uint16_t id = CM_SimpleEvent_Id(e);
+    const unsigned count = CM_SimpleEvent_Count(e);
+    const SimWord args[3] = {e->args[0], e->args[1], e->args[2]};
+    os_block_dealloc(e);
+    tasks::ui_event_act(id, count, args, false);
+    return 1;
+}
+
+const CM_TaskLoopConfig kUiLoop = {&kUiInstance, kUiTimers, std::size(kUiTimers), UiTimer, UiEvent, nullptr};
 
 std::function<void()> g_waeWork;
 std::atomic<bool> g_waeDone{false};
@@ -72,6 +95,17 @@ void UiTask() {
     CM_TaskLoop_Init(kUiLoop);
     browser_application_create(BROWSER_APPLICATION_OBJECT);
     options_list_create(84);
+    if (g_options.network) {
+        // The socket server's host threads post their data as UI events,
+        // which the phone takes once it has started.
+        kavo_phone_services_register();
+        simulation_ext_if_init();
+        SimMarkPhoneStarted();
+        ScktWs_Create(SCKTWS_SERVER_OBJECT);
+        wap_conn_server_create(kWapConnObject);
+        CM_ComMgr_SetReady(CM_ComMgr_FindServer(WAP_CONN_RESOURCE));
+        if (g_options.settings) wap_conn_standin_script(*g_options.settings);
+    }
     browser_handler_hook_set(WaeWork);
     for (SimWord w; (w = os_msg_receive()) != kGroupsDone;) CM_TaskLoop_Handle(kUiLoop, w);
     g_scenario();
@@ -79,8 +113,10 @@ void UiTask() {
 }
 
 const std::uint32_t kGroups[] = {24};
+const std::uint32_t kNetGroups[] = {24, 17, 18, 31};
 void GroupsDone(const int* results, unsigned n) {
-    for (unsigned i = 0; i < n; ++i) EXPECT_EQ(results[i], 0) << "group " << kGroups[i];
+    const std::uint32_t* groups = g_options.network ? kNetGroups : kGroups;
+    for (unsigned i = 0; i < n; ++i) EXPECT_EQ(results[i], 0) << "group " << groups[i];
     os_msg_send_no_wait(kUiTask, kGroupsDone);
 }
 int NoOther(SimWord) { return 0; }
@@ -128,9 +164,17 @@ std::uint32_t live_blocks() { return bt::LiveBlocks(); }
 int run(void (*scenario)(), const Options& options) {
     g_scenario = scenario;
     g_options = options;
-    group_starter_configure({kGroups, 1, GroupsDone, NoOther});
+
+    if (options.network)
+        group_starter_configure({kNetGroups, 4, GroupsDone, NoOther});
+    else
+        group_starter_configure({kGroups, 1, GroupsDone, NoOther});
     kt::Tables t;
     t.task(kUiTask, "UI_TASK", UiTask, 100, 32, 8);
+    if (options.network) {
+        t.task(kApplProtTask, "APPL_PROT_TASK", APPL_PROT_TASK_entry, 105, 32, 5);
+        t.timer(134, "APPL_PROT_CM_TIMER_1", kApplProtTask);
+    }
     t.task(kWaeTask, "QN_WAE1_TASK", QN_WAE1_TASK_entry, 126, 15, 5);
     t.task(kTimerTask, "QN_TIMER1_TASK", QN_TIMER1_TASK_entry, 127, 15, 5);
     t.task(CM_MTC_TASK, "MTC_CTRL_TASK", GROUP_STARTER_TASK_entry, 20, 16, 4);
@@ -145,7 +189,10 @@ int run(void (*scenario)(), const Options& options) {
     t.timer(RZ_OSU_WAE_DISPATCHER_TIMER, "QN_TIMER1", kWaeTask);
     for (os_timer_id id = 138; id <= 144; ++id) t.timer(id, "QN_TIMER", kTimerTask);
     t.timer(135, "QN_MS_TIMER", 255, 0);
-    kt::resume_order({kUiTask, kTimerTask, CM_MTC_TASK});
+    if (options.network)
+        kt::resume_order({kUiTask, kApplProtTask, kTimerTask, CM_MTC_TASK});
+    else
+        kt::resume_order({kUiTask, kTimerTask, CM_MTC_TASK});
     return kt::run_phone(t);
 }
 

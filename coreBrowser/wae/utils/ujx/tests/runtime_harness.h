@@ -13,6 +13,8 @@
 
 #include "kernel_harness.h"
 
+struct WapConnScript;
+
 namespace brt {
 
 constexpr os_task_id kUiTask = 28;
@@ -44,6 +46,12 @@ struct Options {
     void (*taskB)() = nullptr;
     // The UI task's own OS timer word arrives at this hook (null: ignored).
     void (*uiTestTimer)() = nullptr;
+    // The phone's network beside the browser: the socket server and the
+    // WAP connection settings server (object 0x3C, answering with
+    // `settings`) in the UI task, the HTTP server in APPL_PROT_TASK, so that
+    // the browser's loads reach servers on 127.0.0.1.
+    bool network = false;
+    const WapConnScript* settings = nullptr;
 };
 
 // The exit code of the phone (0 when every check passed).

@@ -1,0 +1,25 @@
+// Stand-in for the browser application's services record (the browser
+// application comes later): the entries the pages reach through the
+// document root (16 script begin, 17 script end, 33 make call, 34 add phone
+// book entry) and the event-log table. The recording services note each
+// call in `RZ_HED_AppServices_Calls`.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "rz_status.h"
+#include "rz_types.h"
+
+struct RZ_HED_AppServices_t {
+    void (*scriptBegin)(void* browserContext);                         // 16
+    void (*scriptEnd)(void* browserContext, const RZ_Ucs2* scriptUrl);  // 17
+    RZ_Status_t (*makeCall)(RZ_Ucs2* number);                           // 33, takes the number
+    // 34, takes the number; name and e-mail may be null.
+    RZ_Status_t (*addPhoneBookEntry)(RZ_Ucs2* number, const RZ_Ucs2* name, const RZ_Ucs2* email);
+    void* eventLog;  // the event-log table; null for none
+};
+extern const RZ_HED_AppServices_t RZ_HED_RecordingAppServices;
+// The calls the recording services got, as "16", "17 URL", "33 NUMBER",
+// "34 NUMBER NAME EMAIL" (UTF-8); cleared by the test.
+std::vector<std::string>& RZ_HED_AppServices_Calls();
