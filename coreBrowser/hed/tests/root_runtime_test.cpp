@@ -273,10 +273,13 @@ void ASecondLoadWhileTheFirstIsHeld() {
                                                "ReportError(1, 39)", "LoadComplete(1, 39)",
                                                "LoadingStateChanged(1)"}));
     server.holdAll = false;
-    // The second load's cycle ends too.
+    // The second load's cycle ends too, with its page: the cancel of the
+    // first, still on its way when the second went out, does not end it.
     ASSERT_TRUE(brt::pump_until([] {
         return std::count(g_events.begin(), g_events.end(), "LoadingStateChanged(0)") == 2;
     }));
+    EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "LoadComplete(1, 1)"), 1);
+    EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "LoadComplete(1, 39)"), 1);
     End(server, root);
 }
 

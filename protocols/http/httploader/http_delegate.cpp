@@ -151,6 +151,21 @@ void RespondAll(HTTPLoaderDelegate* d, std::uint32_t status) {
     }
 }
 
+// Answers the loads that were queued when the cancel-all went to the
+// server. A load the client added after it went out reached the server after
+// the cancel, so the cancel did not end it: it stays and is answered as the
+// server answers it.
+// The list is read again from its head after each answer: the client may
+// change it while it takes one.
+void RespondCancelled(HTTPLoaderDelegate* d) {
+    for (;;) {
+        HTTP_ListNode* n = HTTP_List_Head(d->loads);
+        while (n && !static_cast<HTTP_Delegate_Load*>(n->item)->inCancel) n = n->next;
+        if (!n) return;
+        Respond(d, n, kCancelledStatus);
+    }
+}
+
 void SendUnsent(HTTPLoaderDelegate* d) {
     for (HTTP_ListNode* n = HTTP_List_Head(d->loads); n; n = n->next) {
         auto* load = static_cast<HTTP_Delegate_Load*>(n->item);
@@ -374,7 +389,7 @@ void OnLoad(HTTPLoaderDelegate* d, HTTP_Delegate_LoadRecord* rec, SimWord handle
         d->lastStatus = kNoMemoryStatus;
         return;
     }
-    *load = HTTP_Delegate_Load{++g_load_counter, 1, handle, *rec, response, 0};
+    *load = HTTP_Delegate_Load{++g_load_counter, 1, handle, *rec, response, 0, 0};
     *response = HTTP_Delegate_Response{};
     response->loadId = load->loadId;
     rec->url = nullptr;
@@ -412,6 +427,8 @@ void OnShutdown(HTTPLoaderDelegate* d) {
 
 void OnCancelAll(HTTPLoaderDelegate* d) {
     if (d->state == HTTP_DELEGATE_READY) {
+        for (HTTP_ListNode* n = HTTP_List_Head(d->loads); n; n = n->next)
+            static_cast<HTTP_Delegate_Load*>(n->item)->inCancel = 1;
         SendContextRequest(d, HTTP_CANCELALL_REQ);
     } else if (d->state == HTTP_DELEGATE_PREPARING && d->contextId == 0) {
         d->lastStatus = 1;
@@ -495,7 +512,7 @@ bool OnServerMessage(HTTPLoaderDelegate* d, std::uint8_t id, std::uint8_t* p) {
             return true;
         case HTTP_CANCELALL_RESP:
             d->lastStatus = p[3];
-            RespondAll(d, kCancelledStatus);
+            RespondCancelled(d);
             ToClient(d, PM_HTTPDELEGATE_CANCELALL_RESP, d->lastStatus);
             return true;
         case HTTP_SENDHEAD_RESP:

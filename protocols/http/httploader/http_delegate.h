@@ -115,6 +115,7 @@ struct HTTP_Delegate_Load {
     HTTP_Delegate_LoadRecord request;
     HTTP_Delegate_Response* response;
     std::uint8_t sent;  // HTTP_SEND_REQ went out for it
+    std::uint8_t inCancel;  // queued when HTTP_CANCELALL_REQ went out
 };
 
 struct HTTPLoaderDelegate {

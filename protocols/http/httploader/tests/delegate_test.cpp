@@ -273,11 +273,21 @@ void ReadyDelegate() {
     EXPECT_EQ(seen.sendLoads, (std::vector<std::uint32_t>{l1, l2, l3, l4, l5}));
     EXPECT_EQ(HTTP_CookieFilter_Off(), 1);
 
-    // Cancel-all: every pending load ends with 8, then the client hears of it.
+    // Cancel-all: every load pending when it went ends with 8, then the
+    // client hears of it. A load made while the cancel is on its way reached
+    // the server after it: it stays and is answered by the server.
     ooc_send0(d, PM_HTTPDELEGATE_CANCELALL);
+    const std::uint32_t l6 = Load(a, "http://h/6", 106);
     ASSERT_TRUE(apt::pump([] { return Count(a, PM_HTTPDELEGATE_CANCELALL_RESP) == 1; }));
     EXPECT_EQ(Responses(a), Pairs({{102, 1}, {103, 4}, {101, 8}, {104, 8}, {105, 8}}));
     EXPECT_EQ(a.events.back().a1, 1u);
+    EXPECT_EQ(HTTP_List_Count(d->loads), 1u);
+    FromServer(a, Answer(HTTP_SEND_RESP, 1, l6));
+    FromServer(a, Head(1, l6, 200));
+    ASSERT_TRUE(apt::settle());
+    FromServer(a, Body(l6, "six"));
+    EXPECT_EQ(Responses(a), Pairs({{102, 1}, {103, 4}, {101, 8}, {104, 8}, {105, 8}, {106, 1}}));
+    EXPECT_EQ(a.events.back().body, "six");
     EXPECT_EQ(HTTP_List_Count(d->loads), 0u);
 
     // Shutdown closes the context; the client deletes the delegate.
