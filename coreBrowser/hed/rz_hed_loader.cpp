@@ -58,10 +58,13 @@ RZ_HED_LoadQEntry_t* EntryAt(RZ_ADT_Vector_Metric_t index) {
 
 constexpr RZ_ADT_Vector_Metric_t kNone = 0xFFFF;
 
+// A load cancelled alone is no longer the loader's request: it waits only
+// for its answer at the client, and its id may already name a load of a
+// later top-level request.
 RZ_ADT_Vector_Metric_t FindByTransaction(RZ_HED_Loader_t* loader, RZ_Uint16 id) {
     for (RZ_ADT_Vector_Metric_t i = 0; i < QueueSize(); ++i) {
         const RZ_HED_LoadQEntry_t* e = EntryAt(i);
-        if (e->loader == loader && e->transactionId == id) return i;
+        if (e->loader == loader && e->state != RZ_HED_LOADQ_CANCELLED && e->transactionId == id) return i;
     }
     return kNone;
 }

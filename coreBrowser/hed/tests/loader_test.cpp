@@ -275,6 +275,32 @@ TEST_F(HedLoader, CancellingOneLoadLeavesTheOthersLoading) {
     EXPECT_EQ(states, (std::vector<int>{1, 0}));
 }
 
+// A load cancelled alone waits in the queue for its answer; once a new
+// top-level request has started the ids at 1 again, its id names the new
+// load, for a cancel of one and for a cancel of all.
+TEST_F(HedLoader, AnIdGivenAgainAfterANewTopLevelRequestNamesTheNewLoad) {
+    RZ_Uint16 old = 0, fresh = 0;
+    Start("http://h/old", RZ_HED_REASON_USER, &old);
+    ASSERT_EQ(RZ_HED_Loader_CancelRequest(loader, old, nullptr), RZ_STAT_SUCCESS);
+    Start("http://h/new", RZ_HED_REASON_USER, &fresh);
+    ASSERT_EQ(fresh, old);
+    ASSERT_EQ(RZ_HED_Loader_CancelRequest(loader, fresh, nullptr), RZ_STAT_SUCCESS);
+    EXPECT_EQ(RZ_HED_Loader_GetRequestCount(loader), 0);
+    Reply(1);
+    Reply(2);
+    EXPECT_TRUE(heard.empty());
+
+    Start("http://h/old2", RZ_HED_REASON_USER, &old);
+    ASSERT_EQ(RZ_HED_Loader_CancelRequest(loader, old, nullptr), RZ_STAT_SUCCESS);
+    Start("http://h/new2", RZ_HED_REASON_USER, &fresh);
+    ASSERT_EQ(RZ_HED_Loader_CancelAll(loader), RZ_STAT_SUCCESS);
+    EXPECT_EQ(client->cancels, 1u);
+    Reply(3);
+    Reply(4, 4, RZ_STAT_LOAD_CANCELLED);
+    EXPECT_EQ(heard, (std::vector<std::string>{"39 1 http://h/new2 0 4"}));
+    EXPECT_EQ(RZ_HED_Loader_GetRequestCount(loader), 0);
+}
+
 TEST_F(HedLoader, ACancelThatEmptiesTheListIsIdleWhenItsAnswerComes) {
     RZ_Uint16 a = 0;
     Start("http://h/page", RZ_HED_REASON_USER, &a);
