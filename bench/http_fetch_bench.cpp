@@ -20,6 +20,7 @@
 #include "SimBrowserManager.h"
 #include "cm_commgr.h"
 #include "http_delegate.h"
+#include "net_phone_bench_main.h"
 #include "net_phone.h"
 #include "os_mem.h"
 #include "page_client.h"
@@ -157,20 +158,6 @@ void Benchmarks() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    os_block_init(os_block_set_table);
-    os_heap_init();
-    os_heap_b_init();
-    int result;
-    {
-        PmmTestFolder folder;
-        netphone::SettingsServerInClientTask objects;
-        if (!SimBrowserManagerGet()->HasBrowser()) SimBrowserManagerGet()->AddBrowser(0);
-        result = netphone::run(Benchmarks, 30 * 60 * 1000);
-    }
-    benchmark::Shutdown();
-    std::fflush(stdout);
-    std::_Exit(result);
+    return RunOnNetPhone(argc, argv, Benchmarks);
 }

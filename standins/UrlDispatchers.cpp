@@ -1,22 +1,11 @@
 #include "UrlDispatchers.h"
+#include "rzx_logger_ujx.h"
 
 namespace {
 
 std::string Utf8(const RZ_Ucs2* text) {
     std::string out;
-    for (const RZ_Ucs2* p = text; p && *p; ++p) {
-        const unsigned c = *p;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    if (text) RZ_Logger_AppendUtf8(out, text);
     return out;
 }
 
