@@ -4,8 +4,14 @@
 
 #include <cstdarg>
 
+#include "BrowserMimeTable.h"
+#include "ImageContentHandler.h"
+#include "VContentHandler.h"
+#include "Wml1xContentHandler.h"
+#include "WmlScriptContentHandler.h"
 #include "hed_test_support.h"
 #include "rz_hed_mimetable.h"
+#include "rz_xhtml_contenthandler.h"
 
 namespace {
 
@@ -78,6 +84,49 @@ TEST_F(HedMimeTable, TopLevelResponsesFindOnlyPageHandlers) {
             ASSERT_NE(handler, nullptr) << c.code << " reason " << int(c.reason);
             EXPECT_EQ(handler->core.objClass, RZ_Class(c.expected)) << c.code;
             EXPECT_EQ(reinterpret_cast<Handler*>(handler)->request, request);
+        } else {
+            EXPECT_EQ(handler, nullptr) << c.code << " reason " << int(c.reason);
+        }
+        RZ_Object_Delete(handler);
+        RZ_Object_Delete(request);
+    }
+}
+
+// The browser's own table: its rows in lookup order, the pages (XHTML and
+// HTML, WML decks) the only handlers of top-level responses; a WML deck and
+// an embedded vCard get their handlers.
+TEST_F(HedMimeTable, TheBrowsersTableInItsOrder) {
+    const auto* image = &RZ_ImageCH_ContentHandler_Class.node;
+    const auto* xhtml = reinterpret_cast<const RZ_HED_DocumentNode_Class_t*>(&RZ_XHTML_ContentHandler_Class);
+    const auto* wml = &RZ_Wml1x_ContentHandler_Class.handler.node;
+    const auto* script = &RZ_WmlScript_ContentHandler_Class.node;
+    const auto* vcontent = &RZ_VContent_UJXVContentHandler_Class.node;
+    const RZ_HED_MimeRow_t expected[] = {
+        {0x21, image, 0}, {0x1D, image, 0},  {0x1E, image, 0},  {0x20, image, 0},    {0x3C, xhtml, 1},
+        {0x3B, xhtml, 1}, {0x45, xhtml, 1},  {0x29, xhtml, 1},  {0x02, xhtml, 1},    {0x08, wml, 1},
+        {0x14, wml, 1},   {0x15, script, 0}, {0x07, vcontent, 0}, {0x06, vcontent, 0}};
+    ASSERT_EQ(RZ_Browser_MimeTable_Class.rowCount, sizeof expected / sizeof expected[0]);
+    for (std::size_t i = 0; i < sizeof expected / sizeof expected[0]; ++i) {
+        const RZ_HED_MimeRow_t& row = RZ_Browser_MimeTable_Class.rows[i];
+        EXPECT_EQ(row.contentType, expected[i].contentType) << i;
+        EXPECT_EQ(row.handlerClass, expected[i].handlerClass) << i;
+        EXPECT_EQ(row.topLevel, expected[i].topLevel) << i;
+    }
+    struct Case {
+        RZ_Uint16 code;
+        RZ_Uint8 reason;
+        const RZ_HED_DocumentNode_Class_t* expected;  // null: none
+    };
+    const Case cases[] = {{0x08, 1, wml}, {0x14, 2, wml}, {0x07, 7, vcontent}, {0x07, 1, nullptr}, {0x06, 1, nullptr}};
+    for (const Case& c : cases) {
+        RZ_Text_Abstract_t* url = ht::NewText("http://h/x");
+        RZ_HED_UrlRequest_t* request = RZ_HED_UrlRequest_New(url, 0, nullptr, nullptr, c.reason, 0);
+        RZ_Object_Delete(url);
+        RZ_HED_DocumentNode_t* handler =
+            RZ_HED_MimeTable_GetContentHandler(&RZ_Browser_MimeTable, nullptr, c.code, request);
+        if (c.expected) {
+            ASSERT_NE(handler, nullptr) << c.code << " reason " << int(c.reason);
+            EXPECT_EQ(handler->core.objClass, RZ_Class(c.expected)) << c.code;
         } else {
             EXPECT_EQ(handler, nullptr) << c.code << " reason " << int(c.reason);
         }
