@@ -1,5 +1,7 @@
 #include "rz_xhtml_elementhandler.h"
 
+#include <string>
+
 #include "rz_css_declaration.h"
 #include "rz_css_defaultstyle.h"
 #include "rz_css_parser.h"
