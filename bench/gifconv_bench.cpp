@@ -4,7 +4,9 @@
 // with a call of its own, so one round is 8 calls of gif_decode against one
 // DGifSlurp that reads all 8 frames; "frames_per_s" counts the frames
 // gif_decode delivers and "gifconv_per_giflib" is the ratio of the two
-// times.
+// times. BM_GifDecodeBesideGiflib keeps the resume record of the widget's
+// load between the calls, as the widget does; BM_GifDecodeWholeBesideGiflib
+// decodes the whole source in every call, as a load does.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -34,22 +36,24 @@ std::vector<std::uint8_t> animation() {
     return gif_corpus::encode(r);
 }
 
-void BM_GifDecodeBesideGiflib(benchmark::State& state) {
+void run(benchmark::State& state, bool keep_resume) {
     engine_run::phone_memory_start();
     const std::vector<std::uint8_t> file = animation();
     const auto n = static_cast<std::uint32_t>(file.size());
     std::vector<std::uint8_t> bitmap(gif_frame_size(file.data(), n), 0xFF);
     GIF_PUBLIC out{};
     out.pBitmap = bitmap.data();
+    GIF_RESUME resume{};
+    GIF_RESUME* kept = keep_resume ? &resume : nullptr;
     for (std::uint16_t k = 0; k < kFrames; ++k)
-        if (!gif_decode(file.data(), n, &out, k) || out.frames_decoded != kFrames) {
+        if (!gif_decode(file.data(), n, &out, k, kept) || out.frames_decoded != kFrames) {
             state.SkipWithError("the animation does not decode");
             return;
         }
     double own = 0, giflib = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        for (std::uint16_t k = 0; k < kFrames; ++k) benchmark::DoNotOptimize(gif_decode(file.data(), n, &out, k));
+        for (std::uint16_t k = 0; k < kFrames; ++k) benchmark::DoNotOptimize(gif_decode(file.data(), n, &out, k, kept));
         const auto t1 = std::chrono::steady_clock::now();
         const gif_corpus::Slurped peer = gif_corpus::slurp(file);
         const auto t2 = std::chrono::steady_clock::now();
@@ -61,7 +65,10 @@ void BM_GifDecodeBesideGiflib(benchmark::State& state) {
     state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations() * kFrames), benchmark::Counter::kIsRate);
     state.counters["gifconv_per_giflib"] = giflib > 0 ? own / giflib : 0;
 }
+void BM_GifDecodeBesideGiflib(benchmark::State& state) { run(state, true); }
+void BM_GifDecodeWholeBesideGiflib(benchmark::State& state) { run(state, false); }
 BENCHMARK(BM_GifDecodeBesideGiflib)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GifDecodeWholeBesideGiflib)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

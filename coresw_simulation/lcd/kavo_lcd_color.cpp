@@ -98,10 +98,10 @@ std::uint8_t kavo_lcd_frame_render(const void* source, int, int, int width, int 
     if (!HOST_CHECK(source != nullptr)) return 0;
     UifDisplayModel& model = uif_display_model();
     model.frame = source;
-    // The palette of the display's type, rebuilt for every frame: the PC
-    // side gets the palette's index of each pixel's RGB 3:3:2 colour.
-    static KavoPaletteEntry palette[KAVO_PALETTE_ENTRIES];
-    kavo_display_palette_build(model.depth ? model.depth : UIF_DISPLAY_DEPTH_TYPE, palette);
+    // The PC side gets the palette's index of each pixel's RGB 3:3:2 colour;
+    // the palette of every display type keeps each entry at its own index,
+    // so the colour bytes are the indices and no palette is needed.
+    const KavoPaletteEntry* palette = nullptr;
     const auto w = static_cast<unsigned>(std::clamp(width, 0, static_cast<int>(KAVO_DISPLAY_WIDTH)));
     const auto h = static_cast<unsigned>(std::clamp(height, 0, static_cast<int>(KAVO_DISPLAY_HEIGHT)));
     const auto* pixels = static_cast<const std::uint8_t*>(source);

@@ -3,6 +3,10 @@
 #include <atomic>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "host/fatal.h"
 #include "uif.h"
 
@@ -103,7 +107,24 @@ void kavo_display_frame_convert(const void* source, std::uint8_t* destination, u
         const std::uint8_t* in = pixels + static_cast<std::size_t>(i) * width * 2;
         std::uint8_t* out = destination + static_cast<std::size_t>(flip ? height - 1 - i : i) * width;
         if (identity) {
-            for (unsigned j = 0; j < width; ++j) {
+            unsigned j = 0;
+#if defined(__SSE2__)
+            // Sixteen words at a time: bits 9-11, 5-7 and 2-3 moved into their
+            // byte as Rgb332Of moves them.
+            const __m128i high = _mm_set1_epi16(0xE0), middle = _mm_set1_epi16(0x1C), low = _mm_set1_epi16(0x03);
+            for (; j + 16 <= width; j += 16) {
+                const auto at = reinterpret_cast<const __m128i*>(in + 2 * j);
+                __m128i bytes8[2];
+                for (int half = 0; half < 2; ++half) {
+                    const __m128i f = _mm_loadu_si128(at + half);
+                    bytes8[half] = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi16(f, 4), high),
+                                                             _mm_and_si128(_mm_srli_epi16(f, 3), middle)),
+                                                _mm_and_si128(_mm_srli_epi16(f, 2), low));
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_packus_epi16(bytes8[0], bytes8[1]));
+            }
+#endif
+            for (; j < width; ++j) {
                 const unsigned f = in[2 * j] | (unsigned{in[2 * j + 1]} << 8);
                 out[j] = static_cast<std::uint8_t>(Rgb332Of(f));
             }

@@ -21,6 +21,10 @@
 
 #include <sys/resource.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -720,9 +724,21 @@ void PhoneView::PaintDisplay(bool lightChanged, bool show) {
             }
             shown = b;
         }
-        QPainter p(&composed_);
-        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        p.drawImage(lcd, display_);
+        if (lcd.size() == display_.size() && composed_.rect().contains(lcd) &&
+            display_.format() == QImage::Format_RGB32 && composed_.format() == QImage::Format_RGB32) {
+            // Unscaled: the painter would copy the rows as they are.
+            const std::size_t bytes = static_cast<std::size_t>(lcd.width()) * 4;
+            const auto to_stride = static_cast<std::size_t>(composed_.bytesPerLine());
+            const auto from_stride = static_cast<std::size_t>(display_.bytesPerLine());
+            std::uint8_t* to = composed_.bits() + static_cast<std::size_t>(lcd.top()) * to_stride +
+                               static_cast<std::size_t>(lcd.left()) * 4;
+            const std::uint8_t* from = display_.constBits();
+            for (int y = 0; y < lcd.height(); ++y, to += to_stride, from += from_stride) std::memcpy(to, from, bytes);
+        } else {
+            QPainter p(&composed_);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            p.drawImage(lcd, display_);
+        }
     }
     if (show) ShowRect(shown);
 }
@@ -757,6 +773,41 @@ void UIFramePixelsFromImage(const UIFrameInfo& info, double factor, std::uint32_
     }
 }
 
+namespace {
+
+#if defined(__x86_64__)
+// One row of words, eight at a time: each byte's low 4 bits (blue in the low
+// byte, red in the high one) and the low byte's high 4 bits (green) look up
+// their colour bytes 16 at a time.
+__attribute__((target("ssse3"))) int Raw12RowEights(const std::uint8_t* in, std::uint32_t* row, int w,
+                                                   const UIFrameColours& colours) {
+    const __m128i level = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours.level));
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i low_byte = _mm_set1_epi16(0x00FF);
+    const __m128i alpha = _mm_set1_epi16(static_cast<short>(0xFF00));
+    int x = 0;
+    for (; x + 8 <= w; x += 8) {
+        const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * x));
+        const __m128i low = _mm_and_si128(words, nibble);
+        const __m128i high = _mm_and_si128(_mm_srli_epi16(words, 4), nibble);
+        const __m128i b = _mm_and_si128(_mm_shuffle_epi8(level, low), low_byte);
+        const __m128i g = _mm_slli_epi16(_mm_shuffle_epi8(level, high), 8);
+        const __m128i r = _mm_srli_epi16(_mm_shuffle_epi8(level, low), 8);
+        const __m128i bg = _mm_or_si128(b, g), ra = _mm_or_si128(r, alpha);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_unpacklo_epi16(bg, ra));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 4), _mm_unpackhi_epi16(bg, ra));
+    }
+    return x;
+}
+
+bool HaveSsse3() {
+    static const bool have = __builtin_cpu_supports("ssse3");
+    return have;
+}
+#endif
+
+}  // namespace
+
 void UIFramePixelsFromRaw12(const UIFrameInfo& info, double factor, UIFrameColours& colours, std::uint32_t* out,
                             int stride) {
     if (colours.factor != factor) {
@@ -767,6 +818,8 @@ void UIFramePixelsFromRaw12(const UIFrameInfo& info, double factor, UIFrameColou
                       r = static_cast<int>(((word >> 8) & 0xF) * 17 * factor);
             colours.pixel[word] = qRgb(r & 0xFF, g & 0xFF, b & 0xFF);
         }
+        for (int level = 0; level < 16; ++level)
+            colours.level[level] = static_cast<std::uint8_t>(static_cast<int>(level * 17 * factor) & 0xFF);
         colours.factor = factor;
     }
     const int w = info.width, h = info.height;
@@ -774,6 +827,9 @@ void UIFramePixelsFromRaw12(const UIFrameInfo& info, double factor, UIFrameColou
         const std::uint8_t* in = info.raw12 + static_cast<std::size_t>(y) * w * 2;
         std::uint32_t* row = out + static_cast<std::size_t>(y) * stride;
         int x = 0;
+#if defined(__x86_64__)
+        if (HaveSsse3()) x = Raw12RowEights(in, row, w, colours);
+#endif
         // Two words a load (the frame's words are little-endian, as the
         // host's).
         static_assert(std::endian::native == std::endian::little);

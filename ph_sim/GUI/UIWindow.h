@@ -20,10 +20,13 @@ struct UIFrameInfo {
 // The window's pixels (0xFFRRGGBB) of a frame at a light factor, rows
 // top-down `stride` pixels apart: from the colour image, or from the 16-bit
 // words of a depth-12 frame through a table of the 4096 colours at the
-// factor (built again when the factor changes). Both give the same pixels.
+// factor (built again when the factor changes), eight words at a time from
+// the bytes of each 4-bit level where the processor can look up 16 bytes at
+// once. All give the same pixels.
 struct UIFrameColours {
     double factor = -1.0;
     std::uint32_t pixel[4096] = {};
+    std::uint8_t level[16] = {};  // the byte of each 4-bit level of red, green or blue
 };
 void UIFramePixelsFromImage(const UIFrameInfo& info, double factor, std::uint32_t* out, int stride);
 void UIFramePixelsFromRaw12(const UIFrameInfo& info, double factor, UIFrameColours& colours, std::uint32_t* out,

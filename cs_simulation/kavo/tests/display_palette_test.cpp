@@ -124,7 +124,7 @@ TEST(DisplayPalette, RowPathsMatchThePerPixelPath) {
     struct Shape {
         unsigned width, height, sx, sy;
     };
-    for (const Shape& shape : {Shape{256, 256, 1, 1}, Shape{7, 9, 1, 1}, Shape{16, 8, 3, 2}, Shape{5, 3, 1, 2}})
+    for (const Shape& shape : {Shape{256, 256, 1, 1}, Shape{7, 9, 1, 1}, Shape{21, 5, 1, 1}, Shape{16, 8, 3, 2}, Shape{5, 3, 1, 2}})
         for (const KavoPaletteEntry* palette : {static_cast<const KavoPaletteEntry*>(nullptr),
                                                 static_cast<const KavoPaletteEntry*>(own),
                                                 static_cast<const KavoPaletteEntry*>(moved)})

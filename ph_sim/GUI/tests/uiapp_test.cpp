@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "SimDevice.h"
@@ -129,6 +130,24 @@ TEST(WindowFramePixels, RawWordsPaintAsTheImage) {
         UIFramePixelsFromRaw12(from_raw, factor, colours, fast.data(), 260);
         UIFramePixelsFromImage(from_image, factor, reference.data(), 260);
         EXPECT_EQ(fast, reference) << factor;
+    }
+    // Rows whose width leaves words after the last eight.
+    for (int w : {1, 7, 9, 13}) {
+        const int h = 3;
+        std::vector<std::uint8_t> small(static_cast<std::size_t>(w) * h * 3);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::uint8_t* p = &image[((255 - (y * w + x) * 331 % 65536 / 256) * 256 + (y * w + x) * 331 % 256) * 3];
+                std::memcpy(&small[((h - 1 - y) * w + x) * 3], p, 3);
+            }
+        std::vector<std::uint8_t> small_raw(static_cast<std::size_t>(w) * h * 2);
+        for (int i = 0; i < w * h; ++i) std::memcpy(&small_raw[2 * i], &raw[2 * (i * 331 % 65536)], 2);
+        UIFrameInfo image_info{12, w, h, small.data(), nullptr};
+        UIFrameInfo raw_info{12, w, h, nullptr, small_raw.data()};
+        std::vector<std::uint32_t> fast(static_cast<std::size_t>(w + 2) * h, 7), reference(fast.size(), 7);
+        UIFramePixelsFromRaw12(raw_info, 1.3, colours, fast.data(), w + 2);
+        UIFramePixelsFromImage(image_info, 1.3, reference.data(), w + 2);
+        EXPECT_EQ(fast, reference) << w;
     }
 }
 

@@ -10,6 +10,7 @@
 void bitmap_image_free(BitmapImage* image) {
     os_block_dealloc(image->buffer);
     image->buffer = nullptr;
+    image->gif_resume = GIF_RESUME{};
 }
 
 bool bitmap_image_load(BitmapImage* image, const std::uint8_t* src, std::uint32_t size) {
@@ -30,7 +31,7 @@ bool bitmap_image_load(BitmapImage* image, const std::uint8_t* src, std::uint32_
         std::memset(buffer + 4, GIF_UNWRITTEN, frame_size - 4u);
         GIF_PUBLIC out{};
         out.pBitmap = buffer;
-        if (!(gif ? gif_decode(src, size, &out, 0) : wbmp_decode(src, size, &out))) {
+        if (!(gif ? gif_decode(src, size, &out, 0, &image->gif_resume) : wbmp_decode(src, size, &out))) {
             os_block_dealloc(buffer);
             return false;
         }
@@ -75,7 +76,7 @@ bool bitmap_image_advance(BitmapImage* image, std::uint16_t* frame, std::uint16_
     }
     GIF_PUBLIC out{};
     out.pBitmap = image->buffer;
-    if (!gif_decode(image->source, encoded, &out, *frame)) bitmap_image_free(image);
+    if (!gif_decode(image->source, encoded, &out, *frame, &image->gif_resume)) bitmap_image_free(image);
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include "font.h"
 #include "gdi.h"
+#include "gifconv.h"
 #include "ui_types.h"
 
 struct BitmapImage {
@@ -20,6 +21,7 @@ struct BitmapImage {
     std::uint16_t frame_size;     // own formats: the frame's size in bytes
     std::uint8_t kind;            // BITMAP_FORMAT_*
     std::uint8_t own;             // 1: the buffer starts with the frame header
+    GIF_RESUME gif_resume;        // GIF: kept by the load's decode for the next frames
 };
 
 // Frees the old image and loads the source of `encoded` bytes; false when

@@ -1,5 +1,7 @@
 // The GIF decoder: one frame at a time into 8-bit pixels (RGB 3-3-2), with
 // 2048-entry LZW tables and every read bounded by the source's length.
+// Only the wanted image's codes are turned into pixels; the others are
+// checked code by code, or, once the source has decoded whole, skipped.
 #include "gifconv.h"
 
 #include <cstring>
@@ -32,6 +34,17 @@ struct GifContext {
     std::uint8_t suffix[GIF_LZW_TABLE_SIZE];
     std::uint32_t out_count;
     std::uint32_t frame_offset;
+    // Kept beside the tables for the wanted frame: each code's string length
+    // and first index, the colour of each index (-1: not written) and a
+    // string that does not fit in the current row.
+    std::uint16_t length[GIF_LZW_TABLE_SIZE];
+    std::uint16_t root[GIF_LZW_TABLE_SIZE];
+    std::int16_t colour_of[GIF_LZW_TABLE_SIZE / 2];
+    std::uint16_t string[GIF_LZW_TABLE_SIZE];
+    std::uint32_t images;        // images met, not bounded to 16 bits
+    bool ragged;                 // an image's data went on after its end code in the same sub-block
+    bool resumed;                // the source decoded whole before: the images before the wanted one are skipped
+    bool stop;                   // the wanted image is written: nothing after it counts
 };
 
 bool read_byte(GifContext& c, std::uint8_t* b) {
@@ -138,47 +151,14 @@ struct CodeReader {
     }
 };
 
-void put_pixel(GifContext& c, GIF_PUBLIC* out, std::uint32_t index, bool wanted) {
-    const std::uint32_t p = c.out_count++;
-    if (!wanted || static_cast<int>(index) == c.transparent || index >= GIF_COLOR_TABLE_MAX || c.width == 0) return;
-    const std::uint32_t row = p / c.width;
-    if (row >= c.height) return;  // beyond the image's pixels
-    const std::uint32_t x = c.left + p % c.width;
-    const std::uint32_t y = c.top + c.rows[row];
-    const std::uint8_t colour = c.local_size ? c.local_table[index] : c.global_table[index];
-    out->pBitmap[4 + y * out->nWidth + x] = colour;
-}
-
-// Writes the string of `code` (its length `length`) from its end along the
-// prefix chain; false on a broken chain.
-bool put_string(GifContext& c, GIF_PUBLIC* out, std::uint32_t code, std::uint32_t clear, bool wanted,
-                std::uint8_t* first) {
-    std::uint32_t length = 1;
-    for (std::uint32_t k = code; k > clear + 1; k = c.prefix[k]) {
-        if (++length > GIF_LZW_TABLE_SIZE) return false;
-        if (c.prefix[k] >= k || c.prefix[k] == clear || c.prefix[k] == clear + 1) return false;
-    }
-    const std::uint32_t start = c.out_count;
-    std::uint32_t k = code;
-    for (std::uint32_t i = length; i-- > 0;) {
-        const std::uint32_t index = k > clear + 1 ? c.suffix[k] : k;
-        c.out_count = start + i;
-        put_pixel(c, out, index, wanted);
-        if (i == 0) *first = static_cast<std::uint8_t>(index);
-        k = c.prefix[k];
-    }
-    c.out_count = start + length;
-    return true;
-}
-
-bool lzw(GifContext& c, GIF_PUBLIC* out, std::uint32_t min_size, bool wanted) {
+// The code stream of an image that is not wanted: only what makes it fail
+// counts (a read past the data, a code beyond the next entry, a full table).
+bool lzw_check(std::uint32_t min_size, CodeReader& reader) {
     const std::uint32_t clear = 1u << min_size;
     const std::uint32_t end = clear + 1;
     std::uint32_t size = min_size + 1;
     std::uint32_t next = end;
     std::uint32_t prev = clear;
-    for (std::uint32_t i = 0; i < clear; ++i) c.suffix[i] = static_cast<std::uint8_t>(i);
-    CodeReader reader{c};
     for (;;) {
         std::uint32_t code;
         if (!reader.next(size, &code)) return false;
@@ -188,26 +168,128 @@ bool lzw(GifContext& c, GIF_PUBLIC* out, std::uint32_t min_size, bool wanted) {
             prev = clear;
             continue;
         }
-        if (code == end) break;
+        if (code == end) return true;
         if (code > next) return false;
-        std::uint8_t first = 0;
+        if (code == next && (prev == clear || prev == end)) return false;
+        prev = code;
+        if (++next >= GIF_LZW_TABLE_SIZE) return false;
+        if (next == (1u << size) && size < 12) ++size;
+    }
+}
+
+// The pixels of the wanted image in the order the codes give them: pixel p
+// goes to column p mod width of image row p / width (through the row
+// table); those past the image's rows are dropped.
+struct PixelOut {
+    GifContext& c;
+    std::uint8_t* base;          // the frame's first pixel
+    std::uint32_t stride;
+    std::uint8_t* row = nullptr; // the current row's first pixel, null: past the image
+    std::uint32_t x = 0;
+    std::uint32_t r = 0;
+
+    void start() {
+        row = c.width && c.height ? base + (c.top + c.rows[0]) * stride + c.left : nullptr;
+    }
+    void next_row() {
+        x = 0;
+        row = ++r < c.height ? base + (c.top + c.rows[r]) * stride + c.left : nullptr;
+    }
+    void put(std::uint32_t index) {
+        if (!row) return;
+        const std::int16_t colour = c.colour_of[index];
+        if (colour >= 0) row[x] = static_cast<std::uint8_t>(colour);
+        if (++x == c.width) next_row();
+    }
+    // The string of `code` (its first index `root`, `length` indices).
+    void put_string(std::uint32_t code, std::uint32_t length) {
+        if (!row) return;
+        if (c.width - x >= length) {
+            std::uint8_t* d = row + x;
+            std::uint32_t k = code;
+            for (std::uint32_t i = length; i-- > 1;) {
+                const std::int16_t colour = c.colour_of[c.suffix[k]];
+                if (colour >= 0) d[i] = static_cast<std::uint8_t>(colour);
+                k = c.prefix[k];
+            }
+            const std::int16_t colour = c.colour_of[k];
+            if (colour >= 0) d[0] = static_cast<std::uint8_t>(colour);
+            x += length;
+            if (x == c.width) next_row();
+            return;
+        }
+        std::uint32_t k = code;
+        for (std::uint32_t i = length; i-- > 1;) {
+            c.string[i] = c.suffix[k];
+            k = c.prefix[k];
+        }
+        c.string[0] = static_cast<std::uint16_t>(k);
+        for (std::uint32_t i = 0; i < length && row; ++i) put(c.string[i]);
+    }
+};
+
+// The code stream of the wanted image, written through the colour tables.
+bool lzw_write(GifContext& c, GIF_PUBLIC* out, std::uint32_t min_size, CodeReader& reader) {
+    const std::uint32_t clear = 1u << min_size;
+    const std::uint32_t end = clear + 1;
+    const std::uint8_t* table = c.local_size ? c.local_table : c.global_table;
+    for (std::uint32_t i = 0; i < clear; ++i) {
+        c.colour_of[i] = static_cast<int>(i) == c.transparent || i >= GIF_COLOR_TABLE_MAX ? -1 : table[i];
+        c.suffix[i] = static_cast<std::uint8_t>(i);
+        c.length[i] = 1;
+        c.root[i] = static_cast<std::uint16_t>(i);
+    }
+    PixelOut px{c, out->pBitmap + 4, out->nWidth};
+    px.start();
+    std::uint32_t size = min_size + 1;
+    std::uint32_t next = end;
+    std::uint32_t prev = clear;
+    for (;;) {
+        std::uint32_t code;
+        if (!reader.next(size, &code)) return false;
+        if (code == clear) {
+            size = min_size + 1;
+            next = end;
+            prev = clear;
+            continue;
+        }
+        if (code == end) return true;
+        if (code > next) return false;
         if (code == next) {
-            // The previous string followed by its own first character.
+            // The previous string followed by its own first index.
             if (prev == clear || prev == end) return false;
-            if (!put_string(c, out, prev, clear, wanted, &first)) return false;
-            c.suffix[next] = first;  // the first character of the new string
+            const std::uint32_t length = c.length[prev];
+            const auto first = static_cast<std::uint8_t>(c.root[prev]);
+            px.put_string(prev, length);
+            px.put(first);
+            c.suffix[next] = first;
             c.prefix[next] = static_cast<std::uint16_t>(prev);
-            put_pixel(c, out, first, wanted);
+            c.length[next] = static_cast<std::uint16_t>(length + 1);
+            c.root[next] = c.root[prev];
         } else {
-            if (!put_string(c, out, code, clear, wanted, &first)) return false;
+            px.put_string(code, c.length[code]);
+            const auto first = static_cast<std::uint8_t>(c.root[code]);
             c.prefix[next] = static_cast<std::uint16_t>(prev);
             c.suffix[next] = first;
+            // The entry of the end code (the first code after a clear) is
+            // never a string of its own.
+            if (prev != clear) {
+                c.length[next] = static_cast<std::uint16_t>(c.length[prev] + 1);
+                c.root[next] = c.root[prev];
+            }
         }
         prev = code;
         if (++next >= GIF_LZW_TABLE_SIZE) return false;
         if (next == (1u << size) && size < 12) ++size;
     }
+}
+
+bool lzw(GifContext& c, GIF_PUBLIC* out, std::uint32_t min_size, bool wanted) {
+    CodeReader reader{c};
+    const bool ok = wanted ? lzw_write(c, out, min_size, reader) : lzw_check(min_size, reader);
+    if (!ok) return false;
     c.transparent = -1;
+    if (reader.left_in_block != 0) c.ragged = true;
     if (reader.terminated) return true;
     return skip_sub_blocks(c);
 }
@@ -236,6 +318,7 @@ bool image(GifContext& c, GIF_PUBLIC* out) {
     c.frame_offset = static_cast<std::uint32_t>(out->nSize) * out->frames_decoded;
     const bool wanted = out->frames_decoded == out->wanted_frame;
     ++out->frames_decoded;
+    ++c.images;
     if (!out->pBitmap) return skip_sub_blocks(c);
 
     if (c.prev_disposal == kDisposalBackground && wanted) std::memset(out->pBitmap + 4, GIF_UNWRITTEN, out->nSize - 4u);
@@ -259,13 +342,23 @@ bool image(GifContext& c, GIF_PUBLIC* out) {
         std::memcpy(out->pBitmap, &delay, sizeof delay);
     }
     c.frame_offset += 4;
-    return lzw(c, out, min_size, wanted);
+    if (c.resumed && !wanted) {
+        // Its code stream is known to be good and to end with its last sub-block.
+        c.transparent = -1;
+        return skip_sub_blocks(c);
+    }
+    const bool ok = lzw(c, out, min_size, wanted);
+    if (c.resumed) c.stop = true;
+    return ok;
 }
 
 }  // namespace
 
-int gif_decode(const std::uint8_t* src, std::uint32_t size, GIF_PUBLIC* out, std::uint16_t wanted) {
+int gif_decode(const std::uint8_t* src, std::uint32_t size, GIF_PUBLIC* out, std::uint16_t wanted,
+               GIF_RESUME* resume) {
     if (!src || !out) return 0;
+    const bool resumed = resume && out->pBitmap && resume->src == src && resume->size == size;
+    if (resume && !resumed) resume->src = nullptr;
     auto* c = static_cast<GifContext*>(os_block_alloc_no_wait(sizeof(GifContext)));
     if (!c) return 0;
     std::memset(c, 0, sizeof *c);
@@ -273,6 +366,7 @@ int gif_decode(const std::uint8_t* src, std::uint32_t size, GIF_PUBLIC* out, std
     c->size = size;
     c->background = -1;
     c->transparent = -1;
+    c->resumed = resumed;
     out->loop_count = 0;
     out->frames_decoded = 0;
     out->wanted_frame = wanted;
@@ -298,6 +392,7 @@ int gif_decode(const std::uint8_t* src, std::uint32_t size, GIF_PUBLIC* out, std
                     std::memset(c->rows, 0xFF, 2u * out->nHeight);
                     result = 1;
                     for (;;) {
+                        if (c->resumed && (c->stop || wanted >= resume->frames)) break;
                         std::uint8_t b;
                         if (!read_byte(*c, &b)) {
                             result = 0;  // no trailer
@@ -329,6 +424,15 @@ int gif_decode(const std::uint8_t* src, std::uint32_t size, GIF_PUBLIC* out, std
                 }
             }
         }
+    }
+    if (resumed && result == 1) {
+        // What the rest of the source gave when it was decoded whole.
+        out->frames_decoded = resume->frames;
+        out->loop_count = resume->loop_count;
+    } else if (resumed) {
+        resume->src = nullptr;
+    } else if (resume && result == 1 && out->pBitmap && !c->ragged && c->images <= 0xFFFF) {
+        *resume = GIF_RESUME{src, size, out->frames_decoded, out->loop_count};
     }
     os_block_dealloc(c);
     return result;

@@ -11,9 +11,25 @@
 #include "bmpdefs.h"
 #include "gdi.h"
 
+// What a decode of a whole source keeps for the next decodes of the same
+// source: that every image and block of it decoded (src null: nothing
+// kept), its frame count and its loop count.
+struct GIF_RESUME {
+    const std::uint8_t* src;
+    std::uint32_t size;
+    std::uint16_t frames;
+    std::uint16_t loop_count;
+};
+
 // Decodes the GIF and writes frame `wanted` (from 0) into out->pBitmap (the
 // caller's block of the frame size, pre-filled with 0xFF). 1 on success.
-int gif_decode(const std::uint8_t* src, std::uint32_t size, GIF_PUBLIC* out, std::uint16_t wanted);
+// With `resume`, a decode of the source the record was kept for (the same
+// bytes at the same address) reads only up to the wanted frame and skips
+// the images before it; any other decode with a bitmap keeps the record
+// when the whole source decoded. The frame, the record's fields and the
+// answer are those of a decode without it.
+int gif_decode(const std::uint8_t* src, std::uint32_t size, GIF_PUBLIC* out, std::uint16_t wanted,
+               GIF_RESUME* resume = nullptr);
 // The frame size of the GIF, or 0 when it cannot be decoded.
 std::uint16_t gif_frame_size(const std::uint8_t* src, std::uint32_t size);
 

@@ -1,5 +1,6 @@
 #include "conv_fuzz.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -30,11 +31,19 @@ unsigned conv_fuzz_one(const std::uint8_t* data, std::size_t size) {
     unsigned accepted = 0;
 
     if (const std::uint16_t frame = gif_frame_size(src.get(), n); frame != 0) {
-        std::vector<std::uint8_t> bitmap(frame, 0xFF);
+        // Frame by frame as a widget asks for them, with and without the
+        // record a decode keeps for the next one: the same frames.
+        std::vector<std::uint8_t> bitmap(frame, 0xFF), kept_bitmap(frame, 0xFF);
+        GIF_RESUME resume{};
         for (std::uint16_t wanted = 0; wanted < 3; ++wanted) {
-            GIF_PUBLIC out{};
+            GIF_PUBLIC out{}, kept{};
             out.pBitmap = bitmap.data();
-            accepted += static_cast<unsigned>(gif_decode(src.get(), n, &out, wanted));
+            kept.pBitmap = kept_bitmap.data();
+            const int ok = gif_decode(src.get(), n, &out, wanted);
+            if (gif_decode(src.get(), n, &kept, wanted, &resume) != ok || bitmap != kept_bitmap ||
+                out.frames_decoded != kept.frames_decoded || out.loop_count != kept.loop_count)
+                std::abort();
+            accepted += static_cast<unsigned>(ok);
         }
     }
     if (const std::uint16_t frame = wbmp_size(src.get(), n); frame != 0) {

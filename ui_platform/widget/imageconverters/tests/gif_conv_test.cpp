@@ -10,6 +10,7 @@
 
 #include "conv_files.h"
 #include "gdi.h"
+#include "gif_conv_reference.h"
 #include "gif_corpus.h"
 #include "gifconv.h"
 
@@ -283,6 +284,142 @@ TEST(GifDecoder, SizesAndShortSources) {
         EXPECT_EQ(gif_decode(piece.data(), static_cast<std::uint32_t>(n), &o, 0), 0) << n << " bytes";
     }
     EXPECT_EQ(gif_frame_size(nullptr, 0), 0);
+}
+
+// The decoder against its former path, kept as the reference: every frame
+// (and one past the last) of files of every kind, and of broken pieces of
+// them, over a caller's bitmap that is not blank, without a resume record,
+// with the record its load keeps, and with one kept while frames are asked
+// for in the widget's order and out of it. The bitmap, the answer and the
+// output record are the same byte for byte.
+struct FrameRun {
+    int ok = 0;
+    GIF_PUBLIC out{};
+    Bytes bitmap;
+    bool operator==(const FrameRun& o) const {
+        return ok == o.ok && bitmap == o.bitmap && out.nWidth == o.out.nWidth && out.nHeight == o.out.nHeight &&
+               out.loop_count == o.out.loop_count && out.frames_decoded == o.out.frames_decoded &&
+               out.nSize == o.out.nSize && out.wanted_frame == o.out.wanted_frame;
+    }
+};
+
+FrameRun run_decode(const Bytes& file, std::uint16_t wanted, const Bytes& before, GIF_RESUME* resume, bool reference) {
+    FrameRun r;
+    r.bitmap = before;
+    r.out.pBitmap = r.bitmap.data();
+    const auto n = static_cast<std::uint32_t>(file.size());
+    r.ok = reference ? gif_decode_reference(file.data(), n, &r.out, wanted) : gif_decode(file.data(), n, &r.out, wanted, resume);
+    r.out.pBitmap = nullptr;
+    return r;
+}
+
+Bytes ragged_gif() {
+    // Codes after the end code in the image's last sub-block.
+    conv_files::RawImage image;
+    image.width = 4;
+    image.height = 4;
+    image.codes = conv_files::literal_codes(ramp(16, 4), 2);
+    for (std::uint32_t code : {1u, 2u, 3u, 0u, 1u, 2u, 3u, 0u}) image.codes.push_back(code);
+    return conv_files::raw_gif(4, 4, 4, image);
+}
+
+TEST(GifDecoder, EveryFrameAsTheFormerPathGivesIt) {
+    std::vector<std::pair<std::string, Bytes>> files;
+    for (const CorpusCase& c : corpus_cases()) files.emplace_back(c.name, gif_corpus::encode(c.recipe));
+    {
+        // The benchmark's kind of animation: bands moving down, a local
+        // palette of 2 colours on the last frame (without graphic control), a
+        // transparent index on the one before.
+        std::vector<gif_corpus::Frame> frames;
+        for (int f = 0; f < 4; ++f) {
+            gif_corpus::Frame frame = with_control(gif_corpus::frame(0, 0, 32, 32, 16, f), f == 1 ? 2 : 1, 10 * f, f == 2 ? 1 : -1);
+            frame.control = f != 3;  // the transparent index ends with the frame that set it
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x) frame.pixels[static_cast<std::size_t>(y) * 32 + x] = static_cast<std::uint8_t>((y / 4 + f + x / 8) % 16);
+            if (f == 3) {
+                frame.local_palette = gif_corpus::palette(2, 40);
+                for (auto& p : frame.pixels) p &= 1;
+            }
+            frames.push_back(frame);
+        }
+        files.emplace_back("bands", gif_corpus::encode(gif_corpus::recipe(true, 32, 32, 16, 1, frames)));
+    }
+    const Bytes animation = files.back().second;
+    files.emplace_back("2100 literals", literal_gif(60, 40, 0, 0, 60, 35, 4, ramp(2100, 16)));
+    files.emplace_back("indexes of 256 and more",
+                       literal_gif(4, 4, 0, 0, 4, 4, 9, {0, 300, 1, 511, 2, 256, 3, 7, 0, 0, 0, 0, 0, 0, 0, 0}));
+    files.emplace_back("pixels past the image", literal_gif(4, 4, 0, 0, 4, 2, 2, ramp(16, 4)));
+    files.emplace_back("more than 2048 entries", literal_gif(60, 40, 0, 0, 60, 35, 4, ramp(2100, 16), 0, false));
+    files.emplace_back("codes after the end code", ragged_gif());
+    // Broken pieces of the first animation: cut short, and bytes changed.
+    for (std::size_t cut : {animation.size() - 1, animation.size() * 2 / 3, animation.size() / 3})
+        files.emplace_back("cut at " + std::to_string(cut), Bytes(animation.begin(), animation.begin() + static_cast<long>(cut)));
+    std::uint32_t seed = 7;
+    for (int i = 0; i < 12; ++i) {
+        Bytes f = animation;
+        seed = seed * 1103515245u + 12345u;
+        const std::size_t at = 13 + (seed >> 8) % (f.size() - 13);
+        f[at] = static_cast<std::uint8_t>(f[at] ^ (1u << (seed >> 4 & 7)));
+        files.emplace_back("bit changed at " + std::to_string(at), f);
+    }
+
+    for (const auto& [name, file] : files) {
+        SCOPED_TRACE(name);
+        std::uint32_t size = gif_frame_size(file.data(), static_cast<std::uint32_t>(file.size()));
+        if (size == 0 && file.size() >= 10) size = ((file[6] | file[7] << 8) * (file[8] | file[9] << 8) + 7) & ~3u;
+        if (size == 0 || size > 0xFFFF) continue;
+        Bytes before(size);
+        for (std::size_t i = 0; i < before.size(); ++i) before[i] = static_cast<std::uint8_t>(i * 37 % 251);
+        const FrameRun first = run_decode(file, 0, before, nullptr, true);
+        const int frames = first.out.frames_decoded;
+        // The record a load keeps: only for a source that decodes whole and
+        // whose images end with their sub-blocks.
+        GIF_RESUME loaded{};
+        EXPECT_EQ(run_decode(file, 0, before, &loaded, false), first);
+        EXPECT_EQ(loaded.src != nullptr, first.ok == 1 && name != "codes after the end code");
+        if (loaded.src) {
+            EXPECT_EQ(loaded.frames, frames);
+            EXPECT_EQ(loaded.loop_count, first.out.loop_count);
+        }
+        // The widget's order from the load's record: each frame over the last.
+        GIF_RESUME kept = loaded;
+        Bytes shown = before, shown_ref = before;
+        for (int k = 0; k <= frames; ++k) {
+            SCOPED_TRACE("frame " + std::to_string(k));
+            const auto wanted = static_cast<std::uint16_t>(k);
+            const FrameRun want = run_decode(file, wanted, before, nullptr, true);
+            EXPECT_EQ(run_decode(file, wanted, before, nullptr, false), want);
+            GIF_RESUME copy = loaded;
+            EXPECT_EQ(run_decode(file, wanted, before, &copy, false), want);
+            const FrameRun next_ref = run_decode(file, wanted, shown_ref, nullptr, true);
+            const FrameRun next = run_decode(file, wanted, shown, &kept, false);
+            EXPECT_EQ(next, next_ref);
+            shown = next.bitmap;
+            shown_ref = next_ref.bitmap;
+        }
+        // Backwards with the record kept.
+        for (int k = frames; k-- > 0;) {
+            const auto wanted = static_cast<std::uint16_t>(k);
+            EXPECT_EQ(run_decode(file, wanted, before, &kept, false), run_decode(file, wanted, before, nullptr, true)) << "frame " << k;
+        }
+    }
+}
+
+TEST(GifDecoder, ResumeRecordOfAnotherSourceIsNotUsed) {
+    const Bytes a = gif_corpus::encode(gif_corpus::recipe(true, 8, 8, 4, 1, {gif_corpus::frame(0, 0, 8, 8, 4, 1), gif_corpus::frame(0, 0, 8, 8, 4, 2)}));
+    Bytes b = gif_corpus::encode(gif_corpus::recipe(true, 8, 8, 4, 1, {gif_corpus::frame(0, 0, 8, 8, 4, 3)}));
+    const Bytes before(gif_frame_size(a.data(), static_cast<std::uint32_t>(a.size())), 0xFF);
+    GIF_RESUME kept{};
+    ASSERT_EQ(run_decode(a, 0, before, &kept, false).ok, 1);
+    ASSERT_EQ(kept.src, a.data());
+    // Another source: decoded whole, and the record is now its own.
+    EXPECT_EQ(run_decode(b, 0, before, &kept, false), run_decode(b, 0, before, nullptr, true));
+    EXPECT_EQ(kept.src, b.data());
+    EXPECT_EQ(kept.frames, 1);
+    // The same address with a different length is another source as well.
+    b.push_back(0);
+    EXPECT_EQ(run_decode(b, 0, before, &kept, false), run_decode(b, 0, before, nullptr, true));
+    EXPECT_EQ(kept.size, b.size());
 }
 
 }  // namespace
