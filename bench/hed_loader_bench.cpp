@@ -15,16 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "SimBrowserManager.h"
 #include "cm_commgr.h"
 #include "http_delegate.h"
-#include "net_phone_bench_main.h"
 #include "net_phone.h"
-#include "os_mem.h"
+#include "net_phone_bench_main.h"
 #include "page_client.h"
 #include "page_server.h"
 #include "pmm.h"
-#include "pmm_test_folder.h"
 #include "rz_hed_loader.h"
 
 namespace {

@@ -200,24 +200,7 @@ protected:
     }
     // What the host was told: "pushed URL", "back", "trimmed", "cleared",
     // "vars cleared"; forgotten then.
-    std::vector<std::string> Told() {
-        std::vector<std::string> out;
-        std::lock_guard<std::mutex> guard(bridge_->lock);
-        for (const FakeHostBridge::Queued& q : bridge_->queued) {
-            switch (q.callback) {
-                case SimHostCallback::BrowserHistoryPushed:
-                    out.push_back("pushed " + dynamic_cast<const SimTextRecord*>(q.record.get())->text);
-                    break;
-                case SimHostCallback::BrowserHistoryBack: out.push_back("back"); break;
-                case SimHostCallback::BrowserHistoryTrimmed: out.push_back("trimmed"); break;
-                case SimHostCallback::BrowserHistoryCleared: out.push_back("cleared"); break;
-                case SimHostCallback::ContextVariablesCleared: out.push_back("vars cleared"); break;
-                default: break;
-            }
-        }
-        bridge_->queued.clear();
-        return out;
-    }
+    std::vector<std::string> Told() { return ht::HostTold(*bridge_); }
     std::string CurrentUrl() {
         RZ_HED_HistoryEntry_t* entry = RZ_HED_HistoryStack_GetEntry(root_->historyStack, RZ_HED_HISTORY_CURRENT);
         return entry ? bt::S(RZ_HED_UrlResponse_GetRawUrl(entry->urlResponse)) : "<none>";

@@ -1,7 +1,9 @@
 #include "hed_test_support.h"
 
 #include <cstring>
+#include <mutex>
 
+#include "host_bridge_fake.h"
 #include "http_list.h"
 #include "rzx_mem_ujx.h"
 
@@ -44,6 +46,25 @@ std::string Text(RZ_Text_Abstract_t* text) {
                                                     &mustFree);
     std::string out = bt::S(chars);
     if (mustFree) RZ_Mem_Free(chars);
+    return out;
+}
+
+std::vector<std::string> HostTold(FakeHostBridge& bridge) {
+    std::vector<std::string> out;
+    std::lock_guard<std::mutex> guard(bridge.lock);
+    for (const FakeHostBridge::Queued& q : bridge.queued) {
+        switch (q.callback) {
+            case SimHostCallback::BrowserHistoryPushed:
+                out.push_back("pushed " + dynamic_cast<const SimTextRecord*>(q.record.get())->text);
+                break;
+            case SimHostCallback::BrowserHistoryBack: out.push_back("back"); break;
+            case SimHostCallback::BrowserHistoryTrimmed: out.push_back("trimmed"); break;
+            case SimHostCallback::BrowserHistoryCleared: out.push_back("cleared"); break;
+            case SimHostCallback::ContextVariablesCleared: out.push_back("vars cleared"); break;
+            default: break;
+        }
+    }
+    bridge.queued.clear();
     return out;
 }
 

@@ -9,6 +9,8 @@
 #include "rz_hed_header.h"
 #include "rz_text.h"
 
+class FakeHostBridge;
+
 namespace ht {
 
 // A UCS-2 text object that owns a copy of the characters.
@@ -19,5 +21,9 @@ HTTP_Headers* NewList(const std::vector<std::string>& lines);
 std::vector<std::string> Lines(RZ_HED_Header_t* header);
 // The UCS-2 text as UTF-8.
 std::string Text(RZ_Text_Abstract_t* text);
+// What the host was told of the history and the variables, in order:
+// "pushed URL", "back", "trimmed", "cleared", "vars cleared"; the bridge
+// forgets everything it queued.
+std::vector<std::string> HostTold(FakeHostBridge& bridge);
 
 }  // namespace ht

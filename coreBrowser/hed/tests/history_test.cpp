@@ -37,25 +37,8 @@ protected:
     static std::string Url(RZ_HED_HistoryEntry_t* entry) {
         return entry ? bt::S(RZ_HED_UrlResponse_GetRawUrl(entry->urlResponse)) : "<none>";
     }
-    // What the host was told, in order: "pushed URL", "back", "trimmed",
-    // "cleared"; and forgets it.
-    std::vector<std::string> Told() {
-        std::vector<std::string> out;
-        std::lock_guard<std::mutex> guard(bridge_->lock);
-        for (const FakeHostBridge::Queued& q : bridge_->queued) {
-            switch (q.callback) {
-                case SimHostCallback::BrowserHistoryPushed:
-                    out.push_back("pushed " + dynamic_cast<const SimTextRecord*>(q.record.get())->text);
-                    break;
-                case SimHostCallback::BrowserHistoryBack: out.push_back("back"); break;
-                case SimHostCallback::BrowserHistoryTrimmed: out.push_back("trimmed"); break;
-                case SimHostCallback::BrowserHistoryCleared: out.push_back("cleared"); break;
-                default: break;
-            }
-        }
-        bridge_->queued.clear();
-        return out;
-    }
+    // What the host was told, in order; forgotten then.
+    std::vector<std::string> Told() { return ht::HostTold(*bridge_); }
 
     std::unique_ptr<FakeHostBridge> bridge_;
 };
