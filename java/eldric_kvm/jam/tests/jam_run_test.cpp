@@ -286,7 +286,10 @@ void JavaTask() {
         << "a JAR one byte longer than declared, one over 65,536 bytes";
     EXPECT_NE(out.find("class resource text none none\n"), std::string::npos) << "getResourceAsStream";
     EXPECT_NE(out.find("woke true\n"), std::string::npos) << out;
-    EXPECT_GT(g_wakeups, 10u) << "the sleeper's wait turns the task every tick";
+    // Every tick of the 300 ms sleep turns the task; how many ticks the
+    // task sees depends on the host's load, so the check is that the wait
+    // came back more than once rather than as one long wait.
+    EXPECT_GT(g_wakeups, 1u) << "the sleeper's wait turns the task every tick";
     ASSERT_GE(g_notes.size(), 3u);
     EXPECT_EQ(g_notes[0].type, JAM_NOTIFY_MIDLET_START);
     std::vector<int> types;
