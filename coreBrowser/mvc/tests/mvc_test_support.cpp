@@ -1,0 +1,1 @@
+#include "mvc_test_support.h"

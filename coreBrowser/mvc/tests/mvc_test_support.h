@@ -1,0 +1,2 @@
+// What the view's tests share.
+#pragma once
