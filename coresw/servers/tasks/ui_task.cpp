@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "GroupMember.h"
+#include "ImodeExtApp.h"
 #include "OtaPushApp.h"
 #include "cm_commgr.h"
 #include "colour_ond_app.h"
@@ -47,6 +48,7 @@ const CM_StartEntry kUiStart[] = {
     {RSSI_GPRS_APP_OBJECT, 0, rssi_gprsApplication_create},
     {COLOUR_OND_APP_OBJECT, 0, colour_ondApplication_create},
     {WAIT_NOTE_APP_OBJECT, 0, WML_WaitNoteApp_Create},
+    {IMODE_EXT_APP_OBJECT, 0, ImodeExtApp_Create},
     M(59), M(60), M(61), M(65), M(66), M(68), M(70), M(71), M(72), M(73), M(76), M(84),
     M(85), M(86), M(89), M(90), M(91), M(96), M(97), M(98), M(99), M(100), M(102),
     M(103), M(104), M(105), M(106), M(107), M(108), M(109), M(115), M(116), M(117), M(118), M(119),
