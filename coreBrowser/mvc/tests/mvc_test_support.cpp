@@ -43,8 +43,8 @@ RZ_Status_t ListenerStatus(RZ_Object_t* listener, RZ_Status_t status) {
 const RZ_MVC_IViewListener_Class_t kStatusListener = {
     {{RZ_Class(&RZ_MVC_IViewListener_Class), RZ_Object_Core_QuerySecondary}, 0}, ListenerStatus};
 
-// A link's handler: takes focus, activate and access-key events, counting
-// the last two.
+// A link's handler: takes focus, activate, access-key and timer events,
+// counting all but focus events.
 struct LinkHandler {
     RZ_LMgr_EventHandler_t super;
     RZ_Uint32* count;
@@ -52,7 +52,8 @@ struct LinkHandler {
 RZ_Uint8 LinkProcess(RZ_LMgr_EventHandler_t* handler, RZ_LMgr_Box_t*, RZ_Evt_Event_t* event) {
     if (RZ_Object_IsInstanceOf(event, &RZ_Evt_FocusEvent_Class)) return 1;
     if (RZ_Object_IsInstanceOf(event, &RZ_Evt_ActivateEvent_Class) ||
-        RZ_Object_IsInstanceOf(event, &RZ_Evt_AccessKeyEvent_Class)) {
+        RZ_Object_IsInstanceOf(event, &RZ_Evt_AccessKeyEvent_Class) ||
+        RZ_Object_IsInstanceOf(event, &RZ_Evt_TimerEvent_Class)) {
         auto* h = reinterpret_cast<LinkHandler*>(handler);
         if (h->count) ++*h->count;
         return 1;
@@ -129,10 +130,14 @@ RZ_Uint16 ViewTest::TabCount() { return RZ_ADT_Vector_GetSize(view_->super.tabLi
 
 RZ_LMgr_Box_t* Line(std::initializer_list<RZ_LMgr_Box_t*> children) { return lt::Block(lt::Flow(children)); }
 
-RZ_LMgr_Box_t* LinkOf(RZ_Int32 width, RZ_Int32 height, RZ_Uint32* count) {
+RZ_LMgr_Box_t* LinkAround(std::initializer_list<RZ_LMgr_Box_t*> children, RZ_Uint32* count) {
     auto* handler = static_cast<LinkHandler*>(RZ_Object_New(&kLinkHandler));
     if (handler) handler->count = count;
-    return lt::Link({lt::Empty(width, height)}, handler ? &handler->super : nullptr);
+    return lt::Link(children, handler ? &handler->super : nullptr);
+}
+
+RZ_LMgr_Box_t* LinkOf(RZ_Int32 width, RZ_Int32 height, RZ_Uint32* count) {
+    return LinkAround({lt::Empty(width, height)}, count);
 }
 
 RZ_LMgr_Box_t* Spacer(RZ_Int32 width, RZ_Int32 height) { return lt::Block(lt::Empty(width, height)); }

@@ -63,8 +63,11 @@ protected:
 
 // A block (a flow of its own) holding the boxes.
 RZ_LMgr_Box_t* Line(std::initializer_list<RZ_LMgr_Box_t*> children);
-// A link around an empty box of that size, with a counting handler.
+// A link around an empty box of that size, with a handler that takes
+// focus, activate, access-key and timer events and counts all but the first.
 RZ_LMgr_Box_t* LinkOf(RZ_Int32 width, RZ_Int32 height, RZ_Uint32* count = nullptr);
+// A link around the boxes (which the layout may split over lines).
+RZ_LMgr_Box_t* LinkAround(std::initializer_list<RZ_LMgr_Box_t*> children, RZ_Uint32* count = nullptr);
 // A block spacer of that size.
 RZ_LMgr_Box_t* Spacer(RZ_Int32 width, RZ_Int32 height);
 // The box with an access key of the character and the label.
