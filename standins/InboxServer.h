@@ -7,6 +7,9 @@
 #include <vector>
 
 constexpr std::uint8_t INBOX_SERVER_RESOURCE = 0x86;
+// The object the name service gives for the resource (a member of the UI
+// task's start-up groups).
+constexpr std::uint16_t INBOX_SERVER_OBJECT = 0x3B;
 
 // Registers the server as `object` on resource 0x86 in the running task.
 void inbox_server_create(std::uint16_t object);

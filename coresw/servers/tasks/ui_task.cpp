@@ -6,6 +6,7 @@
 #include "BcallbackApp.h"
 #include "BookmarksApp.h"
 #include "GroupMember.h"
+#include "InboxServer.h"
 #include "OtaPushApp.h"
 #include "cm_commgr.h"
 #include "colour_ond_app.h"
@@ -55,7 +56,7 @@ const CM_StartEntry kUiStart[] = {
     {OPTIONSLIST_OBJECT, 0, OptionsList_Create}, {RZWIDGETIF_OBJECT, 0, RZWidgetIF_Create},
     {SELECTLIST_OBJECT, 0, SelectList_Create},
     {BOOKMARKS_APP_OBJECT, 0, bookmarks_app_create}, {BCALLBACK_APP_OBJECT, 0, bcallback_app_create},
-    M(59), M(60), M(61), M(65), M(66), M(68), M(70), M(71), M(72), M(73), M(76),
+    {INBOX_SERVER_OBJECT, 0, inbox_server_create}, M(60), M(61), M(65), M(66), M(68), M(70), M(71), M(72), M(73), M(76),
     M(85), M(86), M(96), M(97), M(98), M(99), M(100), M(102),
     M(103), M(105), M(106), M(107), M(108), M(109), M(115), M(116), M(117), M(118), M(119),
     M(120), M(122), M(123), M(124), M(126), M(127), M(128), M(129), M(130), M(131), M(132),
