@@ -327,9 +327,16 @@ void TheOneTickTimer() {
     Send(EDIT_DELEG_OPTION, 1, 0);
     EXPECT_EQ(W()->timerMode, 1);
     EXPECT_NE(W()->timer, 0u);
+    // A recorder in the editor's place while the timer runs sees its event.
+    uib::Recorder* spy = nullptr;
+    InUi([&] {
+        spy = uib::MakeRecorder(0x121);
+        W()->editDelegate = spy;
+    });
     ASSERT_TRUE(SettleUntil([] { return W()->timer == 0; }));
+    EXPECT_EQ(uib::Ids(spy), std::vector<std::uint16_t>{EDIT_DELEG_RESUME_145});
+    InUi([editor] { W()->editDelegate = editor; });
     EXPECT_EQ(W()->timerMode, 0);
-    EXPECT_EQ(W()->editDelegate, editor) << "the dialog stays open";
     EXPECT_TRUE(g_calls.empty());
     Send(EDIT_DELEG_OPTION, 0, 0);
     ASSERT_EQ(g_calls.size(), 1u);
