@@ -451,7 +451,7 @@ OocWord StartUrlApp_OnDeviceInfo(void*, std::uint16_t, OocWord record, OocWord, 
 }
 
 void StartUrlApp_Create(std::uint16_t object) {
-    // A second start of its group leaves the registered instance alone.
+    // A second creation leaves the registered instance alone.
     if (g_created && CM_ComMgr_Record(&g_app)) return;
     std::memset(&g_app, 0, sizeof g_app);
     g_app.base.base.app_index = COMMMGR_NOT_REGISTERED_INDEX;
