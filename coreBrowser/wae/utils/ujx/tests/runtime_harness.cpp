@@ -6,7 +6,6 @@
 #include "BrowserApplication.h"
 #include "BrowserMessageHandlers.h"
 #include "group_starter.h"
-#include "OptionsList.h"
 #include "WapConnServer.h"
 #include "cm_commgr.h"
 #include "cm_group.h"
@@ -41,7 +40,6 @@ CM_ComMgrDyn g_dyn;
 CM_ComMgrRecord g_list[8];
 std::uint16_t g_numbers[] = {246, 247, 248, 0};
 const CM_StartEntry kUiStart[] = {{BROWSER_APPLICATION_OBJECT, 0, browser_application_create},
-                                  {84, 0, options_list_create},
                                   {0, 0, nullptr}};
 const CM_ComMgrInstance kUiInstance = {&g_dyn, g_list, kUiStart, g_numbers, "CM_UI", 8, 0, 17};
 // With the network: the socket server and the settings server beside them.
@@ -94,7 +92,6 @@ void UiTask() {
     zn_init();
     CM_TaskLoop_Init(kUiLoop);
     browser_application_create(BROWSER_APPLICATION_OBJECT);
-    options_list_create(84);
     if (g_options.network) {
         // The socket server's host threads post their data as UI events,
         // which the phone takes once it has started.
