@@ -144,21 +144,44 @@ bool CheckSettings(StartUrlApp* a) {
 
 // ---- Dialogs ----
 
-void ShowError(StartUrlApp*) {
-    SendToObject(RZWIDGETIF_OBJECT, RZWIDGETIF_NOTE, ooc_ptr(TEXT_ID(START_URL_TEXT_ERROR)), kErrorNoteType, 0);
+
+// The editor's record and buffer once its text has come back; a record the
+// widget interface could not show it freed itself (the text is then none).
+void EditorClosed(const RZ_Ucs2* text) {
+    if (!g_editor) return;
+    if (text == g_editor->buffer) {
+        RZ_Mem_Free(g_editor->buffer);
+        RZ_Mem_Free(g_editor);
+    }
+    g_editor = nullptr;
 }
 
-void FreeEditor() {
-    if (!g_editor) return;
-    RZ_Mem_Free(g_editor->buffer);
-    RZ_Mem_Free(g_editor);
-    g_editor = nullptr;
+void FreeEditor() { EditorClosed(g_editor ? g_editor->buffer : nullptr); }
+
+// The widget interface's callback for the error note and the address
+// editor: (object, status, text, cancelled) becomes 0x4297 (0, cancelled,
+// text) to the application.
+RZ_Word DialogCallback(RZ_Word object, RZ_Word, RZ_Word text, RZ_Word cancelled) {
+    if (void* app = ooc_as<void>(object)) ooc_send(app, START_URL_APP_DIALOG_CLOSED, 0, cancelled, text);
+    return RZ_STAT_SUCCESS;
+}
+
+void RegisterCallback(StartUrlApp* a) {
+    RZWidgetIF_ResetCallback();
+    RZWidgetIF_SetCallback(ooc_ptr(a), DialogCallback);
+}
+
+void ShowError(StartUrlApp* a) {
+    RegisterCallback(a);
+    SendToObject(RZWIDGETIF_OBJECT, RZWIDGETIF_NOTE, ooc_ptr(TEXT_ID(START_URL_TEXT_ERROR)), kErrorNoteType, 0);
 }
 
 // The address editor with "http://" in a buffer of START_URL_MAX characters;
 // false when its blocks cannot be had.
-bool EnterAddress(StartUrlApp*) {
-    FreeEditor();
+bool EnterAddress(StartUrlApp* a) {
+    // An editor still open for a request that a later one replaced keeps
+    // its record until its text comes back.
+    g_editor = nullptr;
     auto* record = static_cast<RZWidgetIF_EditorRecord*>(RZ_Mem_Malloc(sizeof(RZWidgetIF_EditorRecord)));
     auto* buffer = static_cast<RZ_Ucs2*>(RZ_Mem_Malloc((START_URL_MAX + 1) * sizeof(RZ_Ucs2)));
     if (!record || !buffer) {
@@ -172,6 +195,7 @@ bool EnterAddress(StartUrlApp*) {
     *record = RZWidgetIF_EditorRecord{nullptr, nullptr, TEXT_ID(START_URL_TEXT_ADDRESS), buffer, nullptr,
                                       static_cast<RZ_Uint16>(START_URL_MAX), kAddressFlags, 0};
     g_editor = record;
+    RegisterCallback(a);
     if (!SendToObject(RZWIDGETIF_OBJECT, RZWIDGETIF_EDITOR, ooc_ptr(record), RZWIDGETIF_KIND_PROMPT, 0)) {
         FreeEditor();
         return false;
@@ -373,14 +397,14 @@ OocWord DialogClosed(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
     } else if (a->state == START_URL_ENTER) {
         // The edited text becomes the url; the editor's blocks go.
         const auto* text = ooc_as<const RZ_Ucs2>(a3);
-        RZ_Ucs2* url = a2 == 0 ? UrlBlock(text) : nullptr;
-        if (g_editor && (!text || text == g_editor->buffer)) FreeEditor();
+        RZ_Ucs2* url = a2 == 0 && text ? UrlBlock(text) : nullptr;
+        EditorClosed(text);
         TakeUrl(a, url);
         a->state = a2 != 0 || !url ? START_URL_FAIL : START_URL_GO;
         Run(a);
     } else if (g_editor && a3 != 0 && ooc_as<const RZ_Ucs2>(a3) == g_editor->buffer) {
         // The editor of a request that a later one replaced.
-        FreeEditor();
+        EditorClosed(g_editor->buffer);
     }
     return 0;
 }

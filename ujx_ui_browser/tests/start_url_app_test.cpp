@@ -19,6 +19,7 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "dialog_harness.h"
+#include "edit_app.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "os.h"
@@ -94,7 +95,8 @@ ConnLayer g_browser, g_widget, g_time;
 
 StartUrlApp* App() { return StartUrlApp_Instance(); }
 
-void Start() {
+// With `widgetInterface` the real widget interface takes object 0x59.
+void Start(bool widgetInterface = false) {
     g_loads.clear();
     g_dialogs.clear();
     g_clock.clear();
@@ -105,12 +107,16 @@ void Start() {
     // stands in its place.
     static std::uint8_t routes[0x140];
     for (std::uint16_t o = 0; o < sizeof routes; ++o) routes[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
-    InUi([] {
+    InUi([widgetInterface] {
         routes[kTimeServer] = static_cast<std::uint8_t>(os_running_task_get());
         zn_object_table_use(routes, sizeof routes);
         for (auto [object, cls, number, resource] :
              {std::tuple{&g_browser, &kBrowserClass, 0x56, 0}, std::tuple{&g_widget, &kWidgetClass, 0x59, 0},
               std::tuple{&g_time, &kTimeClass, kTimeServer, 0}}) {
+            if (widgetInterface && object == &g_widget) {
+                RZWidgetIF_Create(RZWIDGETIF_OBJECT);
+                continue;
+            }
             *object = ConnLayer{cls, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
             ASSERT_NE(CM_ComMgr_Register(object, static_cast<std::uint16_t>(number),
                                          static_cast<std::uint8_t>(resource)),
@@ -357,6 +363,64 @@ void JavaStartGoesToTheLauncher() {
     EXPECT_EQ(LiveBlocks(), blocks);
 }
 
+// Through the widget interface itself: the error note's end and the address
+// editor's answers come back through the callback the application
+// registers; the editor's record and buffer are the application's to free.
+void DialogsThroughTheWidgetInterface() {
+    Start(true);
+    RZWidgetIF* w = RZWidgetIF_Instance();
+    ASSERT_NE(w, nullptr);
+    const unsigned blocks = LiveBlocks();
+    InUi([] { ooc_send(App(), START_URL_APP_LOAD_URL, ooc_ptr(Caller()), ooc_ptr(Block(u"http://h/a#b#c")), 0); });
+    EXPECT_EQ(w->callbackObject, ooc_ptr(App()));
+    EXPECT_EQ(w->kind, RZWIDGETIF_KIND_NOTE_3);
+    InUi([w] { ooc_send(w, PANELAPP_NOTIFIED, 65, 0, 0); });
+    ASSERT_EQ(Events(), (std::vector<std::uint16_t>{START_URL_APP_DONE}));
+    EXPECT_EQ(Results()[0].a1, 0u);
+    EXPECT_EQ(App()->state, START_URL_IDLE);
+    Settle();
+    EXPECT_EQ(LiveBlocks(), blocks);
+
+    const struct {
+        const char* what;
+        std::uint16_t event;
+        OocWord answer;
+        const char16_t* typed;
+        bool loads;
+    } answers[] = {
+        {"cancel", EDIT_DELEG_ENDED, 1, u"ignored.example", false},
+        {"an entry", EDIT_DELEG_OPTION, 0, u"typed.example/a b", true},
+        {"the back key", EDIT_DELEG_ENDED, 2, u"ignored.example", false},
+    };
+    // The first editor leaves what the editor keeps for the system's life;
+    // every later one leaves nothing.
+    unsigned editorBlocks = 0;
+    for (const auto& c : answers) {
+        ClearResults();
+        g_loads.clear();
+        InUi([] { ooc_send(App(), START_URL_APP_ENTER_ADDRESS, ooc_ptr(Caller()), 0, 0); });
+        ASSERT_TRUE(SettleUntil([w] { return w->editDelegate && DialogFrame_LiveCount() == 1; })) << c.what;
+        auto* edit = static_cast<EditDelegStart*>(w->editRequest);
+        ASSERT_NE(edit, nullptr) << c.what;
+        EXPECT_EQ(Wide(edit->text), u"http://") << c.what;
+        std::memcpy(edit->text, c.typed, (std::char_traits<char16_t>::length(c.typed) + 1) * sizeof(char16_t));
+        InUi([&] { ooc_send(w, c.event, c.answer, 0, 0); });
+        ASSERT_TRUE(SettleUntil([] { return DialogFrame_LiveCount() == 0; })) << c.what;
+        if (c.loads) {
+            ASSERT_EQ(g_loads.size(), 1u) << c.what;
+            EXPECT_EQ(g_loads[0].url, u"http://typed.example/a%20b");
+            EXPECT_TRUE(Results().empty()) << c.what;
+        } else {
+            EXPECT_TRUE(g_loads.empty()) << c.what;
+            EXPECT_EQ(Events(), (std::vector<std::uint16_t>{START_URL_APP_DONE})) << c.what;
+        }
+        EXPECT_EQ(App()->state, START_URL_IDLE) << c.what;
+        if (editorBlocks == 0) editorBlocks = LiveBlocks();
+        EXPECT_EQ(LiveBlocks(), editorBlocks) << c.what;
+        EXPECT_LE(editorBlocks, blocks + 1) << c.what;
+    }
+}
+
 TEST(StartUrlApp, SetsTheClockAtCreation) { dialog_test::Run(SetsTheClockAtCreation); }
 TEST(StartUrlApp, HostUrlsAreRepaired) { dialog_test::Run(HostUrlsAreRepaired); }
 TEST(StartUrlApp, InvalidAddressShowsTheErrorNote) { dialog_test::Run(InvalidAddressShowsTheErrorNote); }
@@ -366,5 +430,6 @@ TEST(StartUrlApp, RefusedClockFails) { dialog_test::Run(RefusedClockFails); }
 TEST(StartUrlApp, RequestWhileWaitingReplacesTheEarlier) { dialog_test::Run(RequestWhileWaitingReplacesTheEarlier); }
 TEST(StartUrlApp, EnterAddress) { dialog_test::Run(EnterAddress); }
 TEST(StartUrlApp, JavaStartGoesToTheLauncher) { dialog_test::Run(JavaStartGoesToTheLauncher); }
+TEST(StartUrlApp, DialogsThroughTheWidgetInterface) { dialog_test::Run(DialogsThroughTheWidgetInterface); }
 
 }  // namespace
