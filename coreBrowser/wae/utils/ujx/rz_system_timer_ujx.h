@@ -33,11 +33,23 @@ RZ_System_UJXTimer_t* RZ_System_UJXTimer_New(RZ_System_TimerCallback_f callback,
 // The expiry of the framework timer with this user byte.
 void RZ_System_UJXTimer_Expired(RZ_Uint8 index);
 
-// Shows the list of UCS-2 strings as a choice: event 0x4291 to the phone's
-// options list (object 84 of the UI task); its handler's result.
+// The page options list (object 0x54 of the UI task). Each item is one
+// event 0x4291 (text, id, flag byte); the list keeps a copy of the text.
+// Shows the UCS-2 strings as page items: one item per string, ids from 0,
+// flag 1; the result of the last send (the list refuses items beyond its
+// nineteenth with 0).
 RZ_Status_t RZ_UJXOptionList_Show(const RZ_Ucs2* const* strings, RZ_Uint32 count);
-constexpr RZ_Uint16 RZ_UJX_OPTIONS_LIST_OBJECT = 84;
+// Adds one page item with its label (a UI text id or a string), id and flag
+// (1: offered in the list).
+RZ_Status_t RZ_UJXOptionList_AddEntry(const RZ_Ucs2* label, RZ_Int32 id, RZ_Uint8 flag);
+// Starts the page's item list over with the engine's three items: event
+// 0x4292 with the browser application's context as owner and value, then an
+// empty item (id 0), id -2 with text 0x0521 and id -3 with text 0x05A4, all
+// with flag 0.
+void RZ_UJXOptionList_Open();
+constexpr RZ_Uint16 RZ_UJX_OPTIONS_LIST_OBJECT = 0x54;
 constexpr RZ_Uint16 RZ_UJX_OPTIONS_LIST_EVENT = 0x4291;
+constexpr RZ_Uint16 RZ_UJX_OPTIONS_LIST_START = 0x4292;
 
 // Test hooks: forgets the timer array (its memory is not freed); the
 // longest step of a run in ticks (0: 65,535).
