@@ -15,35 +15,35 @@ RZ_Status_t RZ_Wae_Validate(RZ_Wae_Context_t* context) {
 
 void RZ_Wae_Delete(RZ_Wae_Context_t* context) { RZ_Mem_Free(context); }
 
-RZ_Status_t RZ_Wae_SetErrorApi(RZ_Wae_Context_t* context, const void* api) {
+RZ_Status_t RZ_Wae_SetErrorApi(void* wae, const void* api) {
+    auto* context = static_cast<RZ_Wae_Context_t*>(wae);
     if (!context) return RZ_STAT_NULL_PARAM;
     context->errorApi = api;
     return RZ_STAT_SUCCESS;
 }
 
-RZ_Status_t RZ_Wae_SetLoadProgApi(RZ_Wae_Context_t* context, const void* api) {
+RZ_Status_t RZ_Wae_SetLoadProgApi(void* wae, const void* api) {
+    auto* context = static_cast<RZ_Wae_Context_t*>(wae);
     if (!context) return RZ_STAT_NULL_PARAM;
     context->loadProgApi = api;
     return RZ_STAT_SUCCESS;
 }
 
-RZ_Status_t RZ_Wae_SetEvLogApi(RZ_Wae_Context_t* context, const void* api) {
+RZ_Status_t RZ_Wae_SetEvLogApi(void* wae, const void* api) {
+    auto* context = static_cast<RZ_Wae_Context_t*>(wae);
     if (!context) return RZ_STAT_NULL_PARAM;
     context->evLogApi = api;
     return RZ_STAT_SUCCESS;
 }
 
-RZ_Uint16 RZ_Wae_GetErrorTextId(RZ_Status_t status) {
+RZ_Uint16 RZ_Wae_GetErrorTextId(RZ_Uint32 status) {
     switch (status) {
-        case RZ_STAT_SUCCESS:
-        case 39:  // cancelled or handed on
-        case 205:
-            return 0;
         case RZ_STAT_OUT_OF_MEMORY: return RZ_WAE_TEXT_OUT_OF_MEMORY;
-        default: return RZ_WAE_TEXT_GENERAL_ERROR;
+        case RZ_STAT_UNEXPECTED_ERROR: return RZ_WAE_TEXT_GENERAL_ERROR;
+        default: return 0;
     }
 }
 
 RZ_Uint16 RZ_Wae_GetHttpStatusTextId(RZ_Uint32 httpStatus) {
-    return httpStatus == 404 ? RZ_WAE_TEXT_NOT_FOUND : RZ_WAE_TEXT_HTTP_ERROR;
+    return (httpStatus & 0xFFFF) == 404 ? RZ_WAE_TEXT_NOT_FOUND : 0;
 }

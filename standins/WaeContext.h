@@ -22,18 +22,18 @@ RZ_Wae_Context_t* RZ_Wae_New();
 RZ_Status_t RZ_Wae_Validate(RZ_Wae_Context_t* context);
 // Null is ignored.
 void RZ_Wae_Delete(RZ_Wae_Context_t* context);
-// Each: 1, or 16 without a context.
-RZ_Status_t RZ_Wae_SetErrorApi(RZ_Wae_Context_t* context, const void* api);
-RZ_Status_t RZ_Wae_SetLoadProgApi(RZ_Wae_Context_t* context, const void* api);
-RZ_Status_t RZ_Wae_SetEvLogApi(RZ_Wae_Context_t* context, const void* api);
+// Each (the context as an RZ_Wae_Context_t): 1, or 16 without a context.
+RZ_Status_t RZ_Wae_SetErrorApi(void* context, const void* api);
+RZ_Status_t RZ_Wae_SetLoadProgApi(void* context, const void* api);
+RZ_Status_t RZ_Wae_SetEvLogApi(void* context, const void* api);
 
-// The UI text id of a browser status's error note (status 10 has its own
-// text, statuses without a note give 0) and of an HTTP status's.
-RZ_Uint16 RZ_Wae_GetErrorTextId(RZ_Status_t status);
+// The UI text id of a browser status's error note and of an HTTP status's
+// (the low 16 bits of the error code): statuses without a text give 0.
+RZ_Uint16 RZ_Wae_GetErrorTextId(RZ_Uint32 status);
 RZ_Uint16 RZ_Wae_GetHttpStatusTextId(RZ_Uint32 httpStatus);
 
-// The text ids these give (ours).
-constexpr RZ_Uint16 RZ_WAE_TEXT_OUT_OF_MEMORY = 1426;
-constexpr RZ_Uint16 RZ_WAE_TEXT_GENERAL_ERROR = 1294;
-constexpr RZ_Uint16 RZ_WAE_TEXT_NOT_FOUND = 1430;
-constexpr RZ_Uint16 RZ_WAE_TEXT_HTTP_ERROR = 1431;
+// The text ids these give (ours): out of memory (10), the general error
+// (11, what a failure becomes) and the missing page (HTTP 404).
+constexpr RZ_Uint16 RZ_WAE_TEXT_OUT_OF_MEMORY = 3003;
+constexpr RZ_Uint16 RZ_WAE_TEXT_GENERAL_ERROR = 3001;
+constexpr RZ_Uint16 RZ_WAE_TEXT_NOT_FOUND = 3002;

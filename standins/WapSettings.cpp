@@ -1,5 +1,7 @@
 #include "WapSettings.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -13,6 +15,7 @@ struct Store {
     std::uint8_t active = 0;
     std::uint8_t sets[WAPSETT_SET_COUNT][WAPSETT_SET_BYTES];
     std::uint8_t fields[WAPSETT_SET_COUNT][WAPSETT_FIELD_BYTES];
+    std::uint8_t states[WAPSETT_SET_COUNT] = {};
     std::map<std::uint16_t, std::u16string> strings;
 };
 
@@ -38,6 +41,9 @@ Store& Get() {
     return *g_store;
 }
 
+constexpr std::uint8_t kActive = 255;
+std::uint8_t Resolve(const Store& store, std::uint8_t index) { return index == kActive ? store.active : index; }
+
 std::uint8_t* Copy(const std::uint8_t* from, std::size_t size) {
     auto* copy = static_cast<std::uint8_t*>(std::malloc(size));
     if (copy) std::memcpy(copy, from, size);
@@ -57,6 +63,7 @@ int WapSett_ReadSet(std::uint8_t type, std::uint8_t index, std::uint8_t** record
     if (!record) return -1;
     std::lock_guard<std::mutex> lock(g_lock);
     const Store& store = Get();
+    index = Resolve(store, index);
     const std::uint8_t n = (type == 0 && index < WAPSETT_SET_COUNT) ? index : 0;
     *record = Copy(store.sets[n], WAPSETT_SET_BYTES);
     return *record ? 0 : -1;
@@ -67,6 +74,7 @@ int WapSett_WriteSet(std::uint8_t type, std::uint8_t index, std::uint8_t* record
     int result = -1;
     {
         std::lock_guard<std::mutex> lock(g_lock);
+        index = Resolve(Get(), index);
         if (type == 0 && index < WAPSETT_SET_COUNT) {
             std::memcpy(Get().sets[index], record, WAPSETT_SET_BYTES);
             result = 0;
@@ -76,11 +84,22 @@ int WapSett_WriteSet(std::uint8_t type, std::uint8_t index, std::uint8_t* record
     return result;
 }
 
+int WapSett_ReadSetState(std::uint8_t type, std::uint8_t index, std::uint8_t* state) {
+    if (!state) return -1;
+    std::lock_guard<std::mutex> lock(g_lock);
+    const Store& store = Get();
+    index = Resolve(store, index);
+    if (type != 0 || index >= WAPSETT_SET_COUNT) return -1;
+    *state = store.states[index];
+    return 0;
+}
+
 int WapSett_ReadSetField(std::uint8_t type, std::uint8_t index, std::uint8_t field,
                          std::uint8_t** record) {
     if (!record) return -1;
     std::lock_guard<std::mutex> lock(g_lock);
     const Store& store = Get();
+    index = Resolve(store, index);
     const std::uint8_t n = (type == 0 && index < WAPSETT_SET_COUNT && field == 1) ? index : 0;
     *record = Copy(store.fields[n], WAPSETT_FIELD_BYTES);
     return *record ? 0 : -1;
@@ -92,6 +111,7 @@ int WapSett_WriteSetField(std::uint8_t type, std::uint8_t index, std::uint8_t fi
     int result = -1;
     {
         std::lock_guard<std::mutex> lock(g_lock);
+        index = Resolve(Get(), index);
         if (type == 0 && index < WAPSETT_SET_COUNT && field == 1) {
             std::memcpy(Get().fields[index], record, WAPSETT_FIELD_BYTES);
             result = 0;
@@ -127,10 +147,36 @@ int WapSett_WriteString(std::uint16_t id, const char* text, std::uint16_t maximu
 
 void WapSett_Free(void* pointer) { std::free(pointer); }
 
+int BrowserSett_NormalizeUrl(std::uint16_t* url, std::uint16_t limit) {
+    if (!url) return -1;
+    static const char* const kSchemes[] = {"http:", "https:", "file:", "wtai:", "mailto:", "tel:", "about:",
+                                           "javascript:", "data:"};
+    for (const char* scheme : kSchemes) {
+        std::size_t i = 0;
+        while (scheme[i] && url[i] && (url[i] < 0x80 ? std::tolower(url[i]) : -1) == scheme[i]) ++i;
+        if (!scheme[i]) return 0;
+    }
+    static const char kPrefix[] = "http://";
+    constexpr std::size_t kPrefixLength = sizeof kPrefix - 1;
+    std::size_t length = 0;
+    while (length < limit && url[length]) ++length;
+    if (limit < kPrefixLength) return 0;
+    const std::size_t kept = std::min<std::size_t>(length, limit - kPrefixLength);
+    std::memmove(url + kPrefixLength, url, kept * sizeof *url);
+    for (std::size_t i = 0; i < kPrefixLength; ++i) url[i] = static_cast<unsigned char>(kPrefix[i]);
+    url[kPrefixLength + kept] = 0;
+    return 0;
+}
+
 void WapSettResetForTest() {
     std::lock_guard<std::mutex> lock(g_lock);
     delete g_store;
     g_store = nullptr;
+}
+
+void WapSettSetStateForTest(std::uint8_t index, std::uint8_t state) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    if (index < WAPSETT_SET_COUNT) Get().states[index] = state;
 }
 
 void WapSettSetActiveForTest(std::uint8_t index) {

@@ -1,6 +1,6 @@
 // Stand-in for the WAP settings store: the browser's settings sets (type 0)
 // as byte records, their field-1 records and UCS-2 string settings, held in
-// memory.
+// memory. Index 255 names the active set.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +18,8 @@ int WapSett_GetActiveSet(std::uint8_t type, std::uint8_t* index);
 int WapSett_ReadSet(std::uint8_t type, std::uint8_t index, std::uint8_t** record);
 // Writes the record back and frees it.
 int WapSett_WriteSet(std::uint8_t type, std::uint8_t index, std::uint8_t* record);
+// The state byte of the set.
+int WapSett_ReadSetState(std::uint8_t type, std::uint8_t index, std::uint8_t* state);
 int WapSett_ReadSetField(std::uint8_t type, std::uint8_t index, std::uint8_t field,
                          std::uint8_t** record);
 int WapSett_WriteSetField(std::uint8_t type, std::uint8_t index, std::uint8_t field,
@@ -28,6 +30,12 @@ int WapSett_ReadString(std::uint16_t id, char** text);
 int WapSett_WriteString(std::uint16_t id, const char* text, std::uint16_t maximum);
 void WapSett_Free(void* pointer);
 
+// Puts "http://" in front of a UCS-2 URL without a known scheme, in place;
+// the buffer holds `limit` characters and a terminator, and the result is
+// cut to them. 0 when done, -1 without a URL.
+int BrowserSett_NormalizeUrl(std::uint16_t* url, std::uint16_t limit);
+
 // Test hooks: the store back to its defaults; the active set.
 void WapSettResetForTest();
 void WapSettSetActiveForTest(std::uint8_t index);
+void WapSettSetStateForTest(std::uint8_t index, std::uint8_t state);

@@ -104,14 +104,23 @@ RZ_Status_t RZ_Browser_AddPhonebookEntry(RZ_Ucs2* number, const RZ_Ucs2* name, c
 RZ_Status_t RZ_Browser_HasFocus();
 RZ_Status_t RZ_Browser_Close(RZ_Word flag);
 
-// The browser application's load-progress fields and focus the services
-// read (the browser application keeps them).
-struct RZ_Browser_LoadState_t {
-    RZ_Uint8 pageShown;   // a page has been shown
-    RZ_Uint8 loadDepth;   // loads running
-    RZ_Uint8 focused;     // the browser has the focus
+// The browser application's fields the services read: whether a page has
+// been shown, the loads running, the focus, and the options-menu interface
+// (MenuIF) that closing closes. The browser application registers its own
+// record; until then the services keep one of their own.
+struct RZ_Browser_AppState_t {
+    RZ_Uint8 pageShown;
+    RZ_Uint8 loadDepth;
+    RZ_Uint8 focused;
+    void* menu;  // or null
 };
-// The browser application's record (the application context): null gives
-// the services' own, used while no application registered one.
-void RZ_Browser_SetLoadState(RZ_Browser_LoadState_t* state);
-RZ_Browser_LoadState_t* RZ_Browser_GetLoadState();
+// Null gives the services' own record again.
+void RZ_Browser_SetAppState(RZ_Browser_AppState_t* state);
+RZ_Browser_AppState_t* RZ_Browser_GetAppState();
+
+// Sends the message (taken over) to the server of the resource: 0 when
+// sent, as the communication manager answers.
+int RZ_Browser_SendToResource(std::uint8_t resource, void* sender, std::uint8_t* msg);
+// Test hook: resource messages go to `send` (null: the communication
+// manager again).
+void RZ_Browser_SetResourceSenderForTest(int (*send)(std::uint8_t resource, void* sender, std::uint8_t* msg));

@@ -2,9 +2,7 @@
 
 #include <cstring>
 
-#if __has_include("BrowserSett.h")
 #include "BrowserSett.h"
-#endif
 #include "LinkDelegApplication.h"
 #include "cm_commgr.h"
 #include "rz_browser_application.h"
@@ -14,13 +12,7 @@
 namespace {
 
 // The browser settings application.
-void ToSettings(std::uint16_t event, OocWord a1 = 0) {
-#if __has_include("BrowserSett.h")
-    ooc_send1(BrowserSett_Object(), event, a1);
-#else
-    (void)event, (void)a1;
-#endif
-}
+void ToSettings(std::uint16_t event, OocWord a1 = 0) { ooc_send1(BrowserSett_Object(), event, a1); }
 
 MenuIF* M(void* o) { return static_cast<MenuIF*>(o); }
 
@@ -30,8 +22,8 @@ constexpr std::uint16_t kBookmarksOpen = 0x4320;
 constexpr std::uint16_t kStartUrlObject = 0x58;
 constexpr std::uint16_t kStartUrlHome = 0x4311;
 constexpr std::uint16_t kStartUrlAddress = 0x4312;
-constexpr std::uint16_t kSettingsRegister = 0x42C0;
-constexpr std::uint16_t kSettingsOpen = 0x42C1;
+constexpr std::uint16_t kSettingsRegister = BROWSER_SETT_REGISTER;
+constexpr std::uint16_t kSettingsOpen = BROWSER_SETT_OPEN;
 
 // An event to a registered object of this task by its number; 0 when it is
 // not there.

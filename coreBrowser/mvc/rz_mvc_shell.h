@@ -20,7 +20,7 @@ struct RZ_Browser_AppServices_t;
 struct RZ_LMgr_Box_t;
 
 // Browser statuses of the shell.
-constexpr RZ_Status_t RZ_STAT_ALREADY_INITIALIZED = 19;
+
 // The browser closes after a failed first load.
 constexpr RZ_Status_t RZ_STAT_BROWSER_CLOSED = 25;
 
@@ -71,6 +71,8 @@ struct RZ_MVC_Shell_Class_t {
     RZ_Status_t (*showDocument)(RZ_MVC_Shell_t* shell);
 };
 extern const RZ_MVC_Shell_Class_t RZ_MVC_Shell_Class;
+// The live shells (the class data of the shell and its subclasses).
+extern RZ_Uint8 RZ_MVC_Shell_Instances;
 extern const RZ_HED_IDocumentListener_Class_t RZ_MVC_Shell_IDocumentListener_Class;
 extern const RZ_Msg_IMessageListener_Class_t RZ_MVC_Shell_IMessageListener_Class;
 // Of the view's listener interface (RZ_MVC_IViewListener_Class).

@@ -75,6 +75,12 @@ constexpr Entry kEnglish[] = {
     {917, "Network shows its own name"},
     {918, "Off"},
     {919, "On"},
+    // The browser's start URL application (its error note and the address
+    // editor's title) and loading note.
+    {1294, "Invalid address"},
+    {3002, "Address:"},
+    {1431, "Connecting..."},
+    {3167, "Loading..."},
 };
 
 // The keypad's letter groups by key 0 to 9, lower and upper case: key 1

@@ -4,8 +4,8 @@
 #include <iterator>
 
 #include "GroupMember.h"
+#include "ImodeExtApp.h"
 #include "OtaPushApp.h"
-#include "StartUrlApp.h"
 #include "WapConnServer.h"
 #include "cm_commgr.h"
 #include "colour_ond_app.h"
@@ -22,8 +22,10 @@
 #include "scktws_server.h"
 #include "soft_ind_appl.h"
 #include "soft_notif_appl.h"
+#include "start_url_app.h"
 #include "task_support.h"
 #include "tasks.h"
+#include "wait_note_app.h"
 #include "PowerOnApp.h"
 #include "rssi_gprs_app.h"
 #include "SimServer.h"
@@ -48,9 +50,12 @@ const CM_StartEntry kUiStart[] = {
     {HELP_APP_OBJECT, 0, helpApplication_create},
     {RSSI_GPRS_APP_OBJECT, 0, rssi_gprsApplication_create},
     {COLOUR_OND_APP_OBJECT, 0, colour_ondApplication_create},
+    {WAIT_NOTE_APP_OBJECT, 0, WML_WaitNoteApp_Create},
+    {IMODE_EXT_APP_OBJECT, 0, ImodeExtApp_Create},
     M(59), {60, 0, wap_conn_server_create}, M(61), M(65), M(66), M(68), M(70), M(71), M(72), M(73), M(76), M(84),
     {RZ_BROWSER_PANEL_OBJECT, 0, RZ_Browser_AppPanel_Create},
-    {RZ_BROWSER_APPLICATION_OBJECT, 0, RZ_Browser_Application_Create}, M(87), M(89), M(90), M(91), M(96), M(97), M(98), M(99), M(100), M(102),
+    {RZ_BROWSER_APPLICATION_OBJECT, 0, RZ_Browser_Application_Create},
+    M(89), M(90), M(91), M(96), M(97), M(98), M(99), M(100), M(102),
     M(103), M(104), M(105), M(106), M(107), M(108), M(109), M(115), M(116), M(117), M(118), M(119),
     M(120), M(122), M(123), M(124), M(126), M(127), M(128), M(129), M(130), M(131), M(132),
     M(133), M(134), M(135), M(137), M(138), M(139), M(140), M(141), M(142), M(143), M(146), M(147),
@@ -152,9 +157,9 @@ void UI_TASK_entry() {
     static const CM_TaskLoopConfig config = {&g_ui_commgr, kUiTimers, std::size(kUiTimers), UiTimer, UiEvent,
                                              tasks::commgr_trace};
     CM_TaskLoop_Init(config);
-    // The start-URL and push applications' stand-ins take the host's
-    // requests from the start on, before their groups start them.
-    start_url_app_standin_create(START_URL_APP_OBJECT);
+    // The start-URL application and the push application's stand-in take
+    // the host's requests from the start on, before their groups start them.
+    StartUrlApp_Create(START_URL_APP_OBJECT);
     ota_push_app_standin_create(OTA_PUSH_APP_OBJECT);
     PanelServer_startup_mode_use(startup_mode_get);
     for (;;) {

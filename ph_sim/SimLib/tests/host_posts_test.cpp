@@ -23,7 +23,6 @@
 #include "SimulationStart.h"
 #include "OtaPushApp.h"
 #include "SimPhoneServices.h"
-#include "StartUrlApp.h"
 #include "child_checks.h"
 #include "os_mem.h"
 #include "rzx_buffer.h"
@@ -31,6 +30,7 @@
 #include "host_bridge_fake.h"
 #include "kavo_phone_main.h"
 #include "sim_test_env.h"
+#include "start_url_app.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ std::int32_t Flag(std::int32_t* record) {
 }
 
 bool UrlTaken(const std::string& url) {
-    const auto urls = start_url_app_urls();
+    const auto urls = StartUrlApp_HostUrlsForTest();
     return std::find(urls.begin(), urls.end(), url) != urls.end();
 }
 
@@ -148,15 +148,10 @@ void BootChild() {
     std::thread(SimulationThread).detach();
     CHECK_THAT(WaitUntil([] { return DeviceStateGet() == SIM_DEVICE_RUNNING; }), "state 2 within a minute");
 
-    // A start URL after the start reaches the start-URL application, which
-    // says that the browser cannot open it yet.
-    DeviceWarningSetHook(OnWarning);
+    // A start URL after the start reaches the start-URL application.
     CHECK_THAT(SimTextMsgPost("http://late.example/") == 0, "posted");
     CHECK_THAT(WaitUntil([] { return UrlTaken("http://late.example/"); }), "the start URL arrives");
     CHECK_THAT(!UrlTaken("http://early.example/"), "the refused URL never arrives");
-    const char kNotBuilt[] = "The browser is not built yet; the page is not opened: http://late.example/";
-    CHECK_THAT(WaitUntil([&] { return Warnings(kNotBuilt) == 1; }), "the user is told why nothing opens");
-    DeviceWarningSetHook(nullptr);
 
     // The status request: words 0 to 4 filled, then the flag; the window's
     // own words stay.

@@ -17,7 +17,7 @@
 #include "SimCommManager.h"
 #include "SimDevice.h"
 #include "SimulationStart.h"
-#include "StartUrlApp.h"
+#include "start_url_app.h"
 #include "child_checks.h"
 #include "command_port_env.h"
 #include "host/thread.h"
@@ -116,8 +116,8 @@ protected:
         // A first round settles what the first navigations build once.
         SendPaced(Peer(), 100, 34000, 0);
         CHECK_THAT(WaitUntil(QueueEmpty), "the first round drained");
-        CHECK_THAT(WaitUntil([] { return start_url_app_urls_taken() > 0; }), "URLs reach the phone");
-        const std::uint64_t takenBefore = start_url_app_urls_taken();
+        CHECK_THAT(WaitUntil([] { return StartUrlApp_HostUrlsTakenForTest() > 0; }), "URLs reach the phone");
+        const std::uint64_t takenBefore = StartUrlApp_HostUrlsTakenForTest();
         const std::uint32_t blocksBefore = PhoneBlocksInUse();
         const std::uint64_t residentBefore = ResidentBytes();
 
@@ -125,7 +125,7 @@ protected:
         const SimCommandQueueStats flood = CCommManager_QueueStats();
         CHECK_THAT(flood.peakBytes <= SIM_COMMAND_QUEUE_BYTES, "the queue's bound held: " << flood.peakBytes);
         CHECK_THAT(WaitUntil(QueueEmpty, std::chrono::seconds(120)), "the flood drained");
-        const std::uint64_t taken = start_url_app_urls_taken() - takenBefore;
+        const std::uint64_t taken = StartUrlApp_HostUrlsTakenForTest() - takenBefore;
         CHECK_THAT(taken > 0, "URLs of the flood reach the phone");
         std::fprintf(stderr, "%llu URLs of the flood taken, %llu datagrams dropped\n",
                      static_cast<unsigned long long>(taken), static_cast<unsigned long long>(flood.dropped));
@@ -141,7 +141,7 @@ protected:
             std::chrono::seconds(30));
         CHECK_THAT(back, "memory back within 10 %: blocks " << blocksBefore << " -> " << blocks << ", resident "
                                                             << residentBefore << " -> " << resident);
-        CHECK_THAT(start_url_app_urls().size() <= START_URL_APP_URLS_KEPT, "the stand-in keeps the latest URLs");
+        CHECK_THAT(StartUrlApp_HostUrlsForTest().size() <= START_URL_APP_URLS_KEPT, "the start-URL application keeps the latest URLs for the tests");
         // The navigations' lines are folded: the log stays small and counts
         // what it left out.
         const std::string log = ReadFile(LogPath());

@@ -1,0 +1,421 @@
+// The start-URL application.
+#include "start_url_app.h"
+
+#include <cstring>
+#include <deque>
+#include <mutex>
+
+#include "JavaLauncherDeleg.h"
+#include "RtcDeleg.h"
+#include "SimDevice.h"
+#include "SimJavaSuite.h"
+#include "SimStatusCounters.h"
+#include "WapSettings.h"
+#include "cm_commgr.h"
+#include "kmf_msg.h"
+#include "os_mem.h"
+#include "rzx_url_utils.h"
+#include "text.h"
+#include "time_msg.h"
+#include "zn.h"
+
+namespace {
+
+// Objects of the UI task it talks to.
+constexpr std::uint16_t kBrowserApplication = 0x56;
+constexpr std::uint16_t kWidgetInterface = 0x59;
+// The browser application's load request (url, listener object, listener
+// word) and the options menu's close (to the menu interface, the requester
+// of every checked request).
+constexpr std::uint16_t kLoadUrl = 0x4211;
+constexpr std::uint16_t kCloseMenu = 0x9850;
+// The widget interface's note request (text, note type).
+constexpr std::uint16_t kNoteRequest = 0x4202;
+constexpr OocWord kErrorNoteType = 3;
+
+StartUrlApp g_app;
+bool g_created = false;
+
+StartUrlApp* S(void* o) { return static_cast<StartUrlApp*>(o); }
+
+// ---- Blocks ----
+
+std::size_t Length(const RZ_Ucs2* s) {
+    std::size_t n = 0;
+    while (s && s[n]) ++n;
+    return n;
+}
+
+// A phone block holding the first `limit` characters of `text` (none: empty)
+// and a terminator, room for START_URL_MAX characters; null when none is free.
+RZ_Ucs2* UrlBlock(const RZ_Ucs2* text) {
+    auto* block = static_cast<RZ_Ucs2*>(os_block_alloc((START_URL_MAX + 1) * sizeof(RZ_Ucs2)));
+    if (!block) return nullptr;
+    const std::size_t n = std::min(Length(text), START_URL_MAX);
+    if (n) std::memcpy(block, text, n * sizeof(RZ_Ucs2));
+    block[n] = 0;
+    return block;
+}
+
+void FreeUrl(StartUrlApp* a) {
+    if (a->url) os_block_dealloc(a->url);
+    a->url = nullptr;
+}
+
+void TakeUrl(StartUrlApp* a, RZ_Ucs2* url) {
+    if (a->url != url) FreeUrl(a);
+    a->url = url;
+}
+
+// Sends an event to an object of this task by number; false when it is not
+// here.
+bool SendToObject(std::uint16_t number, std::uint16_t event, OocWord a1, OocWord a2, OocWord a3) {
+    void* object = CM_ComMgr_ObjectByAddress(zn_address_make(ZN_DEV_OWN, number));
+    if (!object) return false;
+    const bool here = !CL_IsProxy(object);
+    if (here) ooc_send(object, event, a1, a2, a3);
+    else ooc_send0(object, CL_RELEASE);
+    return here;
+}
+
+void Answer(StartUrlApp* a, OocWord success) {
+    if (a->requester && a->requester != a) ooc_send1(a->requester, START_URL_APP_DONE, success);
+}
+
+// ---- Host URLs seen, for the tests of a booted phone ----
+
+std::mutex g_seenLock;
+std::deque<std::string> g_seen;
+std::uint64_t g_seenCount = 0;
+
+void RememberHostUrl(const RZ_Ucs2* url) {
+    std::string text;
+    for (std::size_t i = 0; url && url[i] && i < START_URL_MAX; ++i) text += static_cast<char>(url[i]);
+    std::lock_guard<std::mutex> lock(g_seenLock);
+    g_seen.push_back(std::move(text));
+    if (g_seen.size() > START_URL_APP_URLS_KEPT) g_seen.pop_front();
+    ++g_seenCount;
+}
+
+// ---- Checks ----
+
+// The active set's home page as a UCS-2 phone block; null when there is
+// none or it is empty.
+RZ_Ucs2* HomePage() {
+    std::uint8_t* set = nullptr;
+    if (WapSett_ReadSet(0, 255, &set) != 0 || !set) return nullptr;
+    const std::uint16_t id = WapSettWord(set, WAPSETT_HOME_PAGE_ID);
+    WapSett_Free(set);
+    char* text = nullptr;
+    if (WapSett_ReadString(id, &text) != 0 || !text) return nullptr;
+    RZ_Ucs2* url = nullptr;
+    if (text[0]) {
+        RZ_Ucs2 wide[START_URL_MAX + 1];
+        std::size_t n = 0;
+        for (; text[n] && n < START_URL_MAX; ++n) wide[n] = static_cast<unsigned char>(text[n]);
+        wide[n] = 0;
+        url = UrlBlock(wide);
+    }
+    WapSett_Free(text);
+    return url;
+}
+
+bool CheckSettings(StartUrlApp* a) {
+    std::uint8_t* set = nullptr;
+    std::uint8_t state = 0;
+    std::uint8_t* field = nullptr;
+    if (WapSett_ReadSet(0, 255, &set) == 0 && set) WapSett_Free(set);
+    if (WapSett_ReadSetState(0, 255, &state) == 0 && WapSett_ReadSetField(0, 255, state, &field) == 0 && field)
+        WapSett_Free(field);
+    if (a->target != START_URL_HOME_PAGE) return true;
+    RZ_Ucs2* home = HomePage();
+    if (!home) {
+        a->errorReason = 0;
+        return false;
+    }
+    os_block_dealloc(home);
+    return true;
+}
+
+// ---- Dialogs ----
+
+void ShowError(StartUrlApp* a) {
+    (void)a;
+    SendToObject(kWidgetInterface, kNoteRequest, ooc_ptr(TEXT_ID(START_URL_TEXT_ERROR)), kErrorNoteType, 0);
+}
+
+void AskClock(StartUrlApp* a) {
+    void* dialog = rtc_delegApplication_create(a);
+    if (!dialog) {
+        a->state = START_URL_FAIL;
+        return;
+    }
+    auto* request = static_cast<OocWord*>(os_block_alloc(7 * sizeof(OocWord)));
+    if (!request) {
+        a->state = START_URL_FAIL;
+        return;
+    }
+    const OocWord words[7] = {1, 8, 0, 0, 0, 1, 1};
+    std::memcpy(request, words, sizeof words);
+    ooc_send1(dialog, RTC_DELEG_REQUEST, ooc_ptr(request));
+    os_block_dealloc(request);
+}
+
+// ---- Repair and send ----
+
+// Escapes with the query set what lies below 0x80 (escapes already there
+// stay, characters above 0x7F are the loader client's to encode), cut to
+// START_URL_MAX characters.
+void Escape(StartUrlApp* a) {
+    auto* escaped = static_cast<RZ_Ucs2*>(os_block_alloc((3 * START_URL_MAX + 1) * sizeof(RZ_Ucs2)));
+    if (!escaped) return;
+    RZ_Ucs2* end = escaped;
+    for (const RZ_Ucs2* p = a->url; *p; ++p) {
+        if (*p < 0x80) end = RZ_Url_EscapeUnit(*p, false, end);
+        else *end++ = *p;
+    }
+    *end = 0;
+    const std::size_t n = std::min<std::size_t>(end - escaped, START_URL_MAX);
+    std::memcpy(a->url, escaped, n * sizeof(RZ_Ucs2));
+    a->url[n] = 0;
+    os_block_dealloc(escaped);
+}
+
+void Go(StartUrlApp* a) {
+    // Normalising and escaping work in a block of START_URL_MAX characters:
+    // without one the request fails (the old string may be shorter).
+    RZ_Ucs2* copy = UrlBlock(a->url);
+    if (!copy) {
+        a->state = START_URL_FAIL;
+        return;
+    }
+    TakeUrl(a, copy);
+    BrowserSett_NormalizeUrl(a->url, START_URL_MAX);
+    Escape(a);
+    // The browser application copies what it keeps while the event runs; a
+    // request that arrives meanwhile brings its own url.
+    RZ_Ucs2* url = a->url;
+    a->url = nullptr;
+    RZ_Url_Parts parts;
+    if (!RZ_Url_Parse(url, &parts)) {
+        a->errorReason = 0;
+        a->state = START_URL_ERROR;
+    } else {
+        a->state = START_URL_IDLE;
+        SendToObject(kBrowserApplication, kLoadUrl, ooc_ptr(url), ooc_ptr(a), ooc_ptr(a->requester));
+    }
+    os_block_dealloc(url);
+}
+
+void Run(StartUrlApp* a) {
+    for (;;) {
+        switch (a->state) {
+            case START_URL_CHECK: a->state = CheckSettings(a) ? START_URL_CLOCK : START_URL_ERROR; break;
+            case START_URL_ERROR: ShowError(a); return;
+            case START_URL_CLOCK:
+                if (!a->clockConfirmed) {
+                    AskClock(a);
+                    if (a->state != START_URL_FAIL) return;
+                } else {
+                    a->state = a->target;
+                }
+                break;
+            case START_URL_GIVEN: a->state = START_URL_GO; break;
+            case START_URL_HOME_PAGE:
+                TakeUrl(a, HomePage());
+                a->state = START_URL_GO;
+                break;
+            case START_URL_ENTER: return;
+            case START_URL_GO:
+                Go(a);
+                if (a->state == START_URL_IDLE) return;
+                break;
+            case START_URL_FAIL:
+                FreeUrl(a);
+                a->state = START_URL_IDLE;
+                Answer(a, 0);
+                return;
+            default: return;
+        }
+    }
+}
+
+// A new request overwrites the one in progress, which is not answered.
+void Start(StartUrlApp* a, OocWord requester, OocWord check, std::uint8_t target) {
+    a->requester = ooc_as<void>(requester);
+    if (check == 1) {
+        a->target = target;
+        a->state = START_URL_CHECK;
+    } else {
+        a->state = target;
+    }
+    Run(a);
+}
+
+// ---- The phone clock from the PC's ----
+
+void SetClock(StartUrlApp* a) {
+    std::int32_t t[6] = {};
+    SimHostLocalTime(t);
+    std::uint8_t* m = CM_KMFMes_Alloc(16);
+    if (!m) return;
+    const std::uint8_t bytes[16] = {0,
+                                    TIME_SET_REQ,
+                                    0,
+                                    1,
+                                    TIME_SB_TIME,
+                                    12,
+                                    1,
+                                    3,
+                                    static_cast<std::uint8_t>(t[0] >> 8),
+                                    static_cast<std::uint8_t>(t[0]),
+                                    static_cast<std::uint8_t>(t[1]),
+                                    static_cast<std::uint8_t>(t[2]),
+                                    static_cast<std::uint8_t>(t[3]),
+                                    static_cast<std::uint8_t>(t[4]),
+                                    static_cast<std::uint8_t>(t[5]),
+                                    0};
+    std::memcpy(m, bytes, sizeof bytes);
+    CM_ComMgr_SendToResource(TIME_RESOURCE, a, m);
+}
+
+// ---- Events ----
+
+OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    ooc_send_super(&StartUrlApp_Class, o, id, a1, a2, a3);
+    StartUrlApp* a = S(o);
+    a->requester = nullptr;
+    a->state = a->target = a->errorReason = a->clockConfirmed = 0;
+    a->url = nullptr;
+    return 0;
+}
+
+OocWord HostUrl(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    StartUrlApp* a = S(o);
+    auto* url = ooc_as<RZ_Ucs2>(a1);
+    RememberHostUrl(url);
+    TakeUrl(a, url);
+    Start(a, ooc_ptr(a), 0, START_URL_GIVEN);
+    return 0;
+}
+
+OocWord LoadUrl(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
+    TakeUrl(S(o), ooc_as<RZ_Ucs2>(a2));
+    Start(S(o), a1, a3, START_URL_GIVEN);
+    return 0;
+}
+
+OocWord HomePageRequest(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
+    FreeUrl(S(o));
+    Start(S(o), a1, a2, START_URL_HOME_PAGE);
+    return 0;
+}
+
+OocWord EnterAddress(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
+    FreeUrl(S(o));
+    Start(S(o), a1, a2, START_URL_ENTER);
+    return 0;
+}
+
+OocWord DialogClosed(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
+    StartUrlApp* a = S(o);
+    if (a->state == START_URL_ERROR) {
+        a->state = START_URL_FAIL;
+        Run(a);
+    } else if (a->state == START_URL_ENTER) {
+        TakeUrl(a, ooc_as<RZ_Ucs2>(a3));
+        a->state = a2 != 0 ? START_URL_FAIL : START_URL_GO;
+        Run(a);
+    }
+    return 0;
+}
+
+OocWord LoadFinished(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
+    if (void* requester = ooc_as<void>(a2)) ooc_send1(requester, START_URL_APP_DONE, a1 & 0xFF);
+    return 0;
+}
+
+OocWord ClockAnswer(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    StartUrlApp* a = S(o);
+    if (a->state != START_URL_CLOCK) return 0;
+    const auto* result = ooc_as<const RtcDelegResult>(a1);
+    if (result && result->confirmed == 1) {
+        a->clockConfirmed = 1;
+        a->state = a->target;
+    } else {
+        if (a->requester && a->requester != a) ooc_send0(a->requester, kCloseMenu);
+        a->state = START_URL_FAIL;
+    }
+    Run(a);
+    return 0;
+}
+
+OocWord Ignored(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
+
+const OocEvent kEvents[] = {
+    {OOC_CONSTRUCT, Construct},
+    {START_URL_APP_EVENT_URL, HostUrl},
+    {START_URL_APP_LOAD_URL, LoadUrl},
+    {START_URL_APP_HOME_PAGE, HomePageRequest},
+    {START_URL_APP_ENTER_ADDRESS, EnterAddress},
+    {START_URL_APP_DIALOG_CLOSED, DialogClosed},
+    {START_URL_APP_LOAD_FINISHED, LoadFinished},
+    {RTC_DELEG_ANSWER, ClockAnswer},
+    {RTC_DELEG_OTHER, Ignored},
+    {START_URL_APP_EVENT_INSTALL, StartUrlApp_OnInstall},
+    {START_URL_APP_EVENT_DEVICE_INFO, StartUrlApp_OnDeviceInfo},
+    {0, nullptr},
+};
+
+const std::uint16_t kHostEvents[] = {START_URL_APP_EVENT_URL, START_URL_APP_EVENT_INSTALL,
+                                     START_URL_APP_EVENT_DEVICE_INFO, 0};
+const std::uint16_t* const kSubscriptions[] = {kHostEvents, nullptr};
+
+}  // namespace
+
+const OocClass StartUrlApp_Class = {&StartUrlApp_Class, &PanelApp_Class, kEvents, 11, sizeof(StartUrlApp),
+                                    "StartUrlApp"};
+
+OocWord StartUrlApp_OnInstall(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    const std::uint32_t suite = SimMidletInstall();
+    void* launcher = java_launcher_delegApplication_create(o);
+    if (!launcher) return 0;
+    auto* record = static_cast<JavaLaunchRecord*>(os_block_alloc(sizeof(JavaLaunchRecord)));
+    if (!record) {
+        os_block_dealloc(launcher);
+        return 0;
+    }
+    *record = JavaLaunchRecord{suite, 0, 0};
+    ooc_send1(launcher, JAVA_LAUNCHER_LAUNCH, ooc_ptr(record));
+    return 0;
+}
+
+OocWord StartUrlApp_OnDeviceInfo(void*, std::uint16_t, OocWord record, OocWord, OocWord) {
+    SimDeviceInfoFill(ooc_as<void>(record));
+    return 0;
+}
+
+void StartUrlApp_Create(std::uint16_t object) {
+    // A second start of its group leaves the registered instance alone.
+    if (g_created && CM_ComMgr_Record(&g_app)) return;
+    std::memset(&g_app, 0, sizeof g_app);
+    g_app.base.base.app_index = COMMMGR_NOT_REGISTERED_INDEX;
+    ooc_new(&StartUrlApp_Class, &g_app, 0, 0);
+    CM_ComMgr_Register(&g_app, object, 0);
+    CM_ComMgr_SetSubscriptions(&g_app, kSubscriptions);
+    CM_ComMgr_SetReady(&g_app);
+    g_created = true;
+    SetClock(&g_app);
+}
+
+StartUrlApp* StartUrlApp_Instance() { return g_created ? &g_app : nullptr; }
+
+std::vector<std::string> StartUrlApp_HostUrlsForTest() {
+    std::lock_guard<std::mutex> lock(g_seenLock);
+    return std::vector<std::string>(g_seen.begin(), g_seen.end());
+}
+
+std::uint64_t StartUrlApp_HostUrlsTakenForTest() {
+    std::lock_guard<std::mutex> lock(g_seenLock);
+    return g_seenCount;
+}
