@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "run_folder_fonts.h"
-#include "DocumentView.h"
+#include "rz_gdi_ujxdc.h"
+#include "rz_mvc_view.h"
 #include "browser_heap_lift.h"
 #include "SimConfig.h"
 #include "font.h"
@@ -70,29 +71,45 @@ RZ_LMgr_Box_t* TextBox(const std::u16string& s) {
 // would be 2,500 lines, 32,000 pixels and more).
 constexpr RZ_Int16 kPageWidth = 3 * 124;
 
-// A view whose root holds one block flow of the texts.
-RZ_DocumentView_t* Page() {
-    RZ_DocumentView_t* view = RZ_DocumentView_New(0);
-    RZ_LMgr_BidiFlowBox_t* flow = view ? RZ_LMgr_BidiFlowBox_New(0) : nullptr;
+// The browser's view (on the phone's device context) and the block flow of
+// the texts that it shows.
+struct PageView {
+    RZ_MVC_View_t* view = nullptr;
+    RZ_LMgr_Box_t* flow = nullptr;
+};
+
+PageView Page() {
+    PageView page;
+    page.view = static_cast<RZ_MVC_View_t*>(RZ_Object_New(&RZ_MVC_View_Class, RZ_Word{0}));
+    RZ_GDI_UJXDeviceContext_t* dc = page.view ? RZ_GDI_UJXDeviceContext_New() : nullptr;
+    RZ_LMgr_BidiFlowBox_t* flow = dc ? RZ_LMgr_BidiFlowBox_New(0) : nullptr;
     if (!flow) std::abort();
-    RZ_GDI_Rectangle_t area = *RZ_GDI_DeviceContext_GetDisplayBounds(&view->dc->super);
+    RZ_MVC_View_SetDeviceContext(page.view, &dc->super);
+    RZ_GDI_Rectangle_t area = *RZ_GDI_DeviceContext_GetDisplayBounds(&dc->super);
     area.width = kPageWidth;
-    RZ_GDI_DeviceContext_SetDisplayBounds(&view->dc->super, &area);
-    auto* box = reinterpret_cast<RZ_LMgr_Box_t*>(flow);
-    RZ_LMgr_Box_SetProperty(box, RZ_CSS_PROP_DISPLAY, RZ_CSS_Value_Token(RZ_CSS_KW_BLOCK));
+    RZ_MVC_View_SetDisplayBounds(page.view, &area);
+    page.flow = reinterpret_cast<RZ_LMgr_Box_t*>(flow);
+    RZ_LMgr_Box_SetProperty(page.flow, RZ_CSS_PROP_DISPLAY, RZ_CSS_Value_Token(RZ_CSS_KW_BLOCK));
     for (const std::u16string& t : TheTexts())
         RZ_LMgr_ContainerBox_AddChild(reinterpret_cast<RZ_LMgr_ContainerBox_t*>(flow), TextBox(t));
-    RZ_LMgr_ContainerBox_AddChild(reinterpret_cast<RZ_LMgr_ContainerBox_t*>(view->root), box);
-    return view;
+    return page;
 }
 
-void Report(benchmark::State& state, RZ_DocumentView_t* view) {
+// Shows (and so formats) the flow in the view.
+RZ_Status_t Format(const PageView& page) { return RZ_MVC_View_SetBoxTree(page.view, page.flow); }
+
+void Delete(PageView& page) {
+    RZ_Object_Delete(page.view);  // gives the flow back
+    RZ_Object_Delete(page.flow);
+    page = PageView{};
+}
+
+void Report(benchmark::State& state, const PageView& page) {
     RZ_LMgr_Size_t size{};
-    RZ_LMgr_RootBox_GetExtents(view->root, &size);
+    RZ_LMgr_RootBox_GetExtents(page.view->rootBox, &size);
     state.counters["page_height"] = size.height;
-    RZ_LMgr_Box_t* flow = RZ_LMgr_ContainerBox_GetChild(reinterpret_cast<RZ_LMgr_ContainerBox_t*>(view->root), 0);
     // Text boxes and the pieces they were broken into.
-    state.counters["boxes"] = RZ_LMgr_ContainerBox_GetChildCount(reinterpret_cast<RZ_LMgr_ContainerBox_t*>(flow));
+    state.counters["boxes"] = RZ_LMgr_ContainerBox_GetChildCount(reinterpret_cast<RZ_LMgr_ContainerBox_t*>(page.flow));
     state.SetItemsProcessed(state.iterations() * kTexts);
     state.SetLabel("items = text boxes");
 }
@@ -100,20 +117,20 @@ void Report(benchmark::State& state, RZ_DocumentView_t* view) {
 void BM_Layout_FirstFormatting1000Texts(benchmark::State& state) {
     LoadRunFolderFonts();
     Lifted lifted;
-    RZ_DocumentView_t* last = nullptr;
+    PageView last;
     for (auto _ : state) {
         state.PauseTiming();
-        if (last) RZ_Object_Delete(last);
+        if (last.view) Delete(last);
         last = Page();
         state.ResumeTiming();
-        if (RZ_DocumentView_Format(last) != RZ_STAT_SUCCESS) {
+        if (Format(last) != RZ_STAT_SUCCESS) {
             state.SkipWithError("the page does not format");
             break;
         }
     }
-    if (last) {
+    if (last.view) {
         Report(state, last);
-        RZ_Object_Delete(last);
+        Delete(last);
     }
 }
 BENCHMARK(BM_Layout_FirstFormatting1000Texts)->Unit(benchmark::kMillisecond);
@@ -121,16 +138,16 @@ BENCHMARK(BM_Layout_FirstFormatting1000Texts)->Unit(benchmark::kMillisecond);
 void BM_Layout_SecondFormatting1000Texts(benchmark::State& state) {
     LoadRunFolderFonts();
     Lifted lifted;
-    RZ_DocumentView_t* view = Page();
-    if (RZ_DocumentView_Format(view) != RZ_STAT_SUCCESS) state.SkipWithError("the page does not format");
+    PageView page = Page();
+    if (Format(page) != RZ_STAT_SUCCESS) state.SkipWithError("the page does not format");
     for (auto _ : state) {
-        if (RZ_DocumentView_Format(view) != RZ_STAT_SUCCESS) {
+        if (Format(page) != RZ_STAT_SUCCESS) {
             state.SkipWithError("the page does not format again");
             break;
         }
     }
-    Report(state, view);
-    RZ_Object_Delete(view);
+    Report(state, page);
+    Delete(page);
 }
 BENCHMARK(BM_Layout_SecondFormatting1000Texts)->Unit(benchmark::kMillisecond);
 

@@ -14,7 +14,8 @@
 
 #include "run_folder_fonts.h"
 #include "libxml2_html_peer.h"
-#include "DocumentView.h"
+#include "rz_gdi_ujxdc.h"
+#include "rz_mvc_view.h"
 #include "SimConfig.h"
 #include "font.h"
 #include "rz_xhtml_contenthandler.h"
@@ -49,18 +50,19 @@ const std::string& ThePage() {
 
 // One page from its bytes to its first frame; false when a step fails.
 bool FirstFrame(const std::string& bytes) {
-    RZ_DocumentView_t* view = RZ_DocumentView_New(0);
-    if (!view) std::abort();
+    auto* view = static_cast<RZ_MVC_View_t*>(RZ_Object_New(&RZ_MVC_View_Class, RZ_Word{0}));
+    RZ_GDI_UJXDeviceContext_t* dc = view ? RZ_GDI_UJXDeviceContext_New() : nullptr;
+    if (!dc) std::abort();
+    RZ_MVC_View_SetDeviceContext(view, &dc->super);
     const bench::XhtmlPage page = bench::XhtmlPageOpen(u"http://bench.test/page.html", bytes, 106);
     RZ_HED_DocumentRoot_t* root = page.root;
     RZ_HED_DocumentNode_t* node = page.node;
     bool ok = page.initialized;
     RZ_LMgr_Box_t* tree = nullptr;
     ok = ok && RZ_HED_DocumentNode_CallGetBoxTree(node, &tree) == RZ_STAT_SUCCESS && tree;
-    ok = ok && RZ_DocumentView_SetBoxTree(view, tree) == RZ_STAT_SUCCESS;
-    ok = ok && RZ_DocumentView_Format(view) == RZ_STAT_SUCCESS;
-    ok = ok && RZ_DocumentView_Render(view) == RZ_STAT_SUCCESS;
-    RZ_DocumentView_SetBoxTree(view, nullptr);
+    ok = ok && RZ_MVC_View_SetBoxTree(view, tree) == RZ_STAT_SUCCESS;
+    ok = ok && RZ_MVC_View_Draw(view) == RZ_STAT_SUCCESS;
+    RZ_MVC_View_SetBoxTree(view, nullptr);
     RZ_Object_Delete(view);
     RZ_Object_Delete(root);
     return ok;

@@ -484,3 +484,12 @@ const RZ_FBox_Validator_Class_t RZ_FBox_Validator_Class = {
      nullptr},
     AcceptAll,
     NoFormat};
+
+RZ_Uint8 RZ_FBox_CheckBox_GetState(RZ_FBox_CheckBox_t* box) {
+    RZ_FBox_FormLiaison_t* liaison = box ? box->super.liaison : nullptr;
+    if (!liaison) return 0;
+    RZ_Uint8 value = 0;
+    if (RZ_FBox_FormLiaison_ClassOf(liaison)->getBoolValue(liaison, box->super.controlNode, &value) != RZ_STAT_SUCCESS)
+        return 0;
+    return value ? 1 : 0;
+}

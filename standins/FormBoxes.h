@@ -165,6 +165,9 @@ RZ_FBox_OptGrpBox_t* RZ_FBox_OptGrpBox_New(RZ_Uint16 capacity, RZ_LMgr_EventHand
                                            RZ_DOM_Node_t* node, RZ_FBox_FormLiaison_t* liaison,
                                            RZ_Text_Abstract_t* label);
 RZ_Status_t RZ_FBox_OptGrpBox_AddOption(RZ_FBox_OptGrpBox_t* group, RZ_FBox_CheckBox_t* option);
+// Whether the check box (or radio button, or option) is on, read from its
+// liaison (getBoolValue); 0 without a liaison or when it fails.
+RZ_Uint8 RZ_FBox_CheckBox_GetState(RZ_FBox_CheckBox_t* box);
 
 // ---- Select lists ----
 

@@ -17,6 +17,9 @@
 
 struct RZ_MVC_View_t;
 
+// A one-time link (a listener, a widget) is already set.
+constexpr RZ_Status_t RZ_STAT_ALREADY_INITIALIZED = 19;
+
 // ---- The view listener: the shell ----
 
 // One operation: a formatting or drawing failure with its status.

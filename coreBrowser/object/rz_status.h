@@ -15,8 +15,6 @@ constexpr RZ_Status_t RZ_STAT_BUFFER_TOO_SMALL = 14;
 constexpr RZ_Status_t RZ_STAT_BAD_INPUT_PARAM = 15;
 constexpr RZ_Status_t RZ_STAT_NULL_PARAM = 16;
 constexpr RZ_Status_t RZ_STAT_BAD_URL = 17;
-// A one-time link (a listener, a widget) is already set.
-constexpr RZ_Status_t RZ_STAT_ALREADY_INITIALIZED = 19;
 constexpr RZ_Status_t RZ_STAT_NOT_FOUND = 20;
 // The style-sheet reader and grammar: the input ended; one item was read and
 // more of its kind may follow; the enclosing construct ends here (the same

@@ -1,4 +1,4 @@
-// Whole pages through the document view and the phone's device context into
+// Whole pages through the browser's view and the phone's device context into
 // the LCD's display record, compared pixel for pixel with golden pictures:
 // text in each size class and style, Arabic and Hebrew, borders, a focused
 // link, list bullets, rules and a marquee. Each page drawn again from the
@@ -8,7 +8,6 @@
 #include <cstring>
 #include <vector>
 
-#include "DocumentView.h"
 #include "browser_test_support.h"
 #include "font.h"
 #include "gdi.h"
@@ -17,51 +16,72 @@
 #include "layout_test_support.h"
 #include "pack_file.h"
 #include "WmlAccessKey.h"
+#include "rz_gdi_ujxdc.h"
+#include "rz_mvc_view.h"
 #include "rz_system_timer_ujx.h"
 
 namespace {
 
 using namespace lt;
 
+// The view's options-list items go nowhere here.
+void NoItem(const RZ_Ucs2*, RZ_Int32, RZ_Uint8) {}
+void NoChange(RZ_Uint16, RZ_Uint16, RZ_Word) {}
+const RZ_MVC_OptionsListSink_t kNoOptionsList = {NoItem, NoChange};
+
 class Frames : public bt::BrowserLeakTest {
 protected:
     void SetUp() override {
         bt::BrowserLeakTest::SetUp();
         ASSERT_TRUE(lt::FramesStart());
+        RZ_MVC_View_SetOptionsListSinkForTest(&kNoOptionsList);
         TakeBaseline();
-        view_ = RZ_DocumentView_New(0);
+        // The view without the phone's keys and scroll bars, on the phone's
+        // device context.
+        view_ = static_cast<RZ_MVC_View_t*>(RZ_Object_New(&RZ_MVC_View_Class, RZ_Word{0}));
         ASSERT_NE(view_, nullptr);
+        RZ_GDI_UJXDeviceContext_t* dc = RZ_GDI_UJXDeviceContext_New();
+        ASSERT_NE(dc, nullptr);
+        RZ_MVC_View_SetDeviceContext(view_, &dc->super);
+        page_ = Block(Flow());
     }
     void TearDown() override {
         if (view_) RZ_Object_Delete(view_);
+        if (page_) RZ_Object_Delete(page_);
+        RZ_MVC_View_SetOptionsListSinkForTest(nullptr);
         lt::FramesStop();
         bt::BrowserLeakTest::TearDown();
     }
-    RZ_LMgr_Box_t* Root() { return reinterpret_cast<RZ_LMgr_Box_t*>(view_->root); }
+    // The page's boxes, shown under the view's root box by Format.
+    RZ_LMgr_Box_t* Root() { return page_; }
+    RZ_Status_t Format() { return RZ_MVC_View_SetBoxTree(view_, page_); }
     static std::vector<std::uint8_t> Screen() { return {gdi_lcd_disp.pixels, gdi_lcd_disp.pixels + GDI_LCD_BYTES}; }
+    // A pixel of a document point (the display area starts at row 9).
     static std::uint16_t Pixel(int x, int y) {
-        const std::uint8_t* p = gdi_lcd_disp.pixels + 2 * (y * GDI_LCD_WIDTH + x);
+        const std::uint8_t* p = gdi_lcd_disp.pixels + 2 * ((y + RZ_GDI_UJX_DISPLAY_AREA.y) * GDI_LCD_WIDTH + x);
         return static_cast<std::uint16_t>((p[0] | p[1] << 8) & 0x0FFF);
     }
     // Formats and renders the page, compares it with its golden, and
     // renders it again from the record.
     void Page(const char* name, std::initializer_list<RZ_LMgr_Box_t*> children) {
         Add(Root(), children);
-        ASSERT_EQ(RZ_DocumentView_Format(view_), RZ_STAT_SUCCESS);
+        ASSERT_EQ(Format(), RZ_STAT_SUCCESS);
         Show(name);
     }
     void Show(const char* name) {
-        ASSERT_EQ(RZ_DocumentView_Render(view_), RZ_STAT_SUCCESS);
+        std::memset(gdi_lcd_disp.pixels, 0, GDI_LCD_BYTES);
+        ASSERT_EQ(RZ_MVC_View_Draw(view_), RZ_STAT_SUCCESS);
         EXPECT_TRUE(golden::MatchesGolden(name, gdi_lcd_disp));
         const std::vector<std::uint8_t> first = Screen();
-        ASSERT_TRUE(view_->root->renderValid);
-        ASSERT_EQ(RZ_DocumentView_Render(view_), RZ_STAT_SUCCESS);
+        ASSERT_TRUE(view_->rootBox->renderValid);
+        ASSERT_EQ(RZ_MVC_View_Draw(view_), RZ_STAT_SUCCESS);
         EXPECT_TRUE(Screen() == first) << name << ": the render from the record differs";
     }
     RZ_LMgr_Box_t* P(std::initializer_list<RZ_LMgr_Box_t*> children) {
         return Px(Block(Flow(children)), RZ_CSS_PROP_MARGIN_BOTTOM, 3);
     }
-    RZ_DocumentView_t* view_ = nullptr;
+    RZ_MVC_View_t* view_ = nullptr;
+    RZ_LMgr_Box_t* page_ = nullptr;
 };
 
 TEST_F(Frames, TextInEverySizeClassAndStyle) {
@@ -111,13 +131,13 @@ TEST_F(Frames, AFocusedLinkIsWhiteOnBlue) {
     Rgb(link, RZ_CSS_PROP_COLOR, 0x0000FF);
     Int(link, RZ_CSS_PROP_TEXT_DECORATION, RZ_CSS_DECORATION_UNDERLINE);
     Add(Root(), {P({Text(u"Follow "), link, Text(u" here.")})});
-    ASSERT_EQ(RZ_DocumentView_Format(view_), RZ_STAT_SUCCESS);
+    ASSERT_EQ(Format(), RZ_STAT_SUCCESS);
     // The first piece of the split link is the current box: both are drawn
     // focused.
     RZ_LMgr_Box_t* flow = Child(Root(), 0);
     RZ_LMgr_Box_t* front = Child(flow, 1);
     ASSERT_TRUE(RZ_Object_IsInstanceOf(front, &RZ_LMgr_ActiveContainerBox_Class));
-    RZ_DocumentView_SetCurrentBox(view_, front);
+    view_->currentBox = front;
     Show("frame_focus");
 }
 
@@ -144,7 +164,7 @@ TEST_F(Frames, Rules) {
                          P({Text(u"y")}), red});
     // The engraved bar: a dark top row, a light bottom row but for the
     // first pixel, which the dark left edge paints.
-    const int top = plain->frame.y;  // document and display rows agree
+    const int top = plain->frame.y;
     const int width = plain->frame.width;
     for (int x = 0; x < width; ++x) EXPECT_EQ(Pixel(x, top), 0x555) << x;
     EXPECT_EQ(Pixel(0, top + 1), 0x555);
@@ -163,9 +183,9 @@ TEST_F(Frames, AMarqueeAfterThreeSteps) {
     Px(parent, RZ_CSS_PROP_XYZ_MARQUEE_AMOUNT, 12);
     Rgb(parent, RZ_CSS_PROP_BACKGROUND_COLOR, 0xC0C0FF);
     Add(Root(), {P({Text(u"Marquee:")}), parent, P({Text(u"below")})});
-    ASSERT_EQ(RZ_DocumentView_Format(view_), RZ_STAT_SUCCESS);
+    ASSERT_EQ(Format(), RZ_STAT_SUCCESS);
     // The first render sets the marquee up outside on the right.
-    ASSERT_EQ(RZ_DocumentView_Render(view_), RZ_STAT_SUCCESS);
+    ASSERT_EQ(RZ_MVC_View_Draw(view_), RZ_STAT_SUCCESS);
     ASSERT_NE(marquee->marqueeTimer, nullptr);
     for (int i = 0; i < 3; ++i) RZ_System_UJXTimer_Expired(marquee->marqueeTimer->index);
     EXPECT_EQ(m->frame.x, 124 - 36);
@@ -184,20 +204,23 @@ TEST_F(Frames, TheViewFindsItsActiveBoxesAndSendsAccessKeys) {
     RZ_LMgr_Box_t* two = keyed(Link({Text(u"two")}, NewHandler(&second)), '2');
     RZ_LMgr_Box_t* again = keyed(Link({Text(u"also one")}, NewHandler()), '1');
     Page("frame_links", {P({one, Text(u" "), two, Text(u" "), again})});
-    ASSERT_EQ(RZ_DocumentView_CollectActiveBoxes(view_), RZ_STAT_SUCCESS);
-    EXPECT_EQ(RZ_ADT_Vector_GetSize(view_->activeBoxes), 3);
-    EXPECT_TRUE(RZ_DocumentView_DispatchKey(view_, '2', false));
+    ASSERT_EQ(RZ_ADT_Vector_GetSize(view_->tabList), 3);
+    RZ_Evt_UnicodeKeyEvent_t key{};
+    RZ_Evt_UnicodeKeyEvent_Initialize(&key, '2');
+    EXPECT_TRUE(RZ_MVC_View_ProcessAccessKey(view_, &key.super));
     EXPECT_EQ(second, 1u);
     EXPECT_EQ(view_->currentBox, two);
     // Of two links with one key the first takes it.
-    EXPECT_TRUE(RZ_DocumentView_DispatchKey(view_, '1', false));
+    RZ_Evt_UnicodeKeyEvent_Initialize(&key, '1');
+    EXPECT_TRUE(RZ_MVC_View_ProcessAccessKey(view_, &key.super));
     EXPECT_EQ(first, 1u);
     EXPECT_EQ(view_->currentBox, one);
-    EXPECT_FALSE(RZ_DocumentView_DispatchKey(view_, '3', false));
+    RZ_Evt_UnicodeKeyEvent_Initialize(&key, '3');
+    EXPECT_FALSE(RZ_MVC_View_ProcessAccessKey(view_, &key.super));
     // A reset of the tree forgets the current box.
-    RZ_LMgr_RootBox_Reset(view_->root);
+    RZ_LMgr_RootBox_Reset(view_->rootBox);
     EXPECT_EQ(view_->currentBox, nullptr);
-    EXPECT_EQ(RZ_ADT_Vector_GetSize(view_->activeBoxes), 0);
+    EXPECT_EQ(RZ_ADT_Vector_GetSize(view_->tabList), 0);
 }
 
 }  // namespace

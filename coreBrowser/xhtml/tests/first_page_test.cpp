@@ -1,6 +1,6 @@
 // The first page: XHTML-MP and HTML pages of our own with a linked sheet
 // go through the content handler under the stand-in root; their box trees
-// (before and after the sheet arrives) equal golden dumps, and the document
+// (before and after the sheet arrives) equal golden dumps, and the browser's
 // view formats and renders them through the phone's device context into
 // the LCD's display record, every screen of the page (the view's origin
 // moved down) equal to a golden picture. The tree is rebuilt once for each
@@ -10,12 +10,13 @@
 #include <cstring>
 #include <vector>
 
-#include "DocumentView.h"
 #include "font.h"
 #include "gdi.h"
 #include "golden.h"
 #include "layout_fixture.h"
 #include "pack_file.h"
+#include "rz_gdi_ujxdc.h"
+#include "rz_mvc_view.h"
 #include "rz_system_timer_ujx.h"
 #include "xhtml_test_support.h"
 
@@ -29,11 +30,12 @@ protected:
         xt::XhtmlTest::SetUp();
         ASSERT_TRUE(lt::FramesStart());
         TakeBaseline();
-        view_ = RZ_DocumentView_New(0);
+        view_ = xt::NewView();
         ASSERT_NE(view_, nullptr);
     }
     void TearDown() override {
         if (view_) RZ_Object_Delete(view_);
+        xt::ForgetView();
         lt::FramesStop();
         xt::XhtmlTest::TearDown();
     }
@@ -45,22 +47,21 @@ protected:
         RZ_LMgr_Box_t* tree = page.Tree();
         EXPECT_NE(tree, nullptr);
         if (!tree) return out;
-        EXPECT_EQ(RZ_DocumentView_SetBoxTree(view_, tree), RZ_STAT_SUCCESS);
-        EXPECT_EQ(RZ_DocumentView_Format(view_), RZ_STAT_SUCCESS);
-        RZ_GDI_DC* dc = &view_->dc->super;
+        EXPECT_EQ(RZ_MVC_View_SetBoxTree(view_, tree), RZ_STAT_SUCCESS);
+        RZ_GDI_DC* dc = view_->deviceContext;
         const RZ_GDI_Rectangle_t area = *RZ_GDI_DeviceContext_GetDisplayBounds(dc);
         RZ_LMgr_Size_t extent{};
-        RZ_LMgr_RootBox_GetExtents(view_->root, &extent);
-        for (RZ_Int32 top = 0; out.empty() || area.y + top < extent.height; top += area.height) {
-            const RZ_GDI_Point_t origin{area.x, static_cast<RZ_Int16>(area.y + top)};
+        RZ_LMgr_RootBox_GetExtents(view_->rootBox, &extent);
+        for (RZ_Int32 top = 0; out.empty() || top < extent.height; top += area.height) {
+            const RZ_GDI_Point_t origin{0, static_cast<RZ_Int16>(top)};
             RZ_GDI_DeviceContext_SetOrigin(dc, &origin);
             // Each screen is drawn from the tree, not from the record of the last.
-            RZ_LMgr_RootBox_ClearRenderedBoxes(view_->root);
-            EXPECT_EQ(RZ_DocumentView_Render(view_), RZ_STAT_SUCCESS);
+            RZ_LMgr_RootBox_ClearRenderedBoxes(view_->rootBox);
+            EXPECT_EQ(RZ_MVC_View_Draw(view_), RZ_STAT_SUCCESS);
             out.push_back(Screen());
             if (out.size() > 8) break;
         }
-        const RZ_GDI_Point_t home{area.x, area.y};
+        const RZ_GDI_Point_t home{0, 0};
         RZ_GDI_DeviceContext_SetOrigin(dc, &home);
         return out;
     }
@@ -94,9 +95,9 @@ protected:
         EXPECT_EQ(cls->suspend(page.node()), RZ_STAT_SUCCESS);
         EXPECT_EQ(cls->resume(page.node()), RZ_STAT_SUCCESS);
         EXPECT_TRUE(Frames(page) == frames) << name << ": the frames after a suspend differ";
-        RZ_DocumentView_SetBoxTree(view_, nullptr);
+        RZ_MVC_View_SetBoxTree(view_, nullptr);
     }
-    RZ_DocumentView_t* view_ = nullptr;
+    RZ_MVC_View_t* view_ = nullptr;
 };
 
 TEST_F(FirstPage, ATableWithSpansBordersAndACaptionAndAnImage) {
@@ -116,7 +117,7 @@ TEST_F(FirstPage, ATableWithSpansBordersAndACaptionAndAnImage) {
     EXPECT_TRUE(lt::MatchesDump("tables", page.Dump()));
     ExpectGoldenFrames("tables", after);
     EXPECT_EQ(page.Tree(), rebuilt) << "rebuilt twice for one image";
-    RZ_DocumentView_SetBoxTree(view_, nullptr);
+    RZ_MVC_View_SetBoxTree(view_, nullptr);
 }
 
 TEST_F(FirstPage, AnXhtmlMobilePage) { Show("first.xhtml", "first_xhtml"); }

@@ -15,9 +15,7 @@
 
 #include "AppServices.h"
 #include "test_loader_client.h"
-#include "DocumentView.h"
 #include "rz_hed_documentroot.h"
-#include "DocumentView.h"
 #include "rz_hed_urlrequest.h"
 #include "rz_hed_urlresponse.h"
 #include "WmlScriptContentHandler.h"
@@ -57,7 +55,7 @@ RZ_Status_t RecordingListener::Show(RZ_Object_t* self, RZ_LMgr_Box_t* tree, RZ_T
         auto* me = reinterpret_cast<RecordingListener*>(reinterpret_cast<char*>(self) -
                                                         offsetof(RecordingListener, listener));
     me->shown.push_back(xt::TextOf(fragment));
-    return RZ_HED_FindAnchor(tree, fragment) ? RZ_STAT_SUCCESS : RZ_STAT_NOT_FOUND;
+    return xt::BoxWithId(tree, xt::TextOf(fragment)) ? RZ_STAT_SUCCESS : RZ_STAT_NOT_FOUND;
 }
 
 struct Activate {
@@ -465,17 +463,32 @@ TEST_F(Links, APageThatALinkReturnsReplacesThePage) {
 
 // ---- What the user sees ----
 
+// The shell's part in showing a fragment: the view's origin moves down so
+// that the top of the box whose anchor-id is the fragment is the top of the
+// display area.
+RZ_MVC_View_t* g_shownIn = nullptr;
+RZ_Status_t ScrollToFragment(RZ_Object_t*, RZ_LMgr_Box_t* tree, RZ_Text_Abstract_t* fragment) {
+    RZ_LMgr_Box_t* box = xt::BoxWithId(tree, xt::TextOf(fragment));
+    if (!box || !g_shownIn) return RZ_STAT_NOT_FOUND;
+    RZ_GDI_DC* dc = g_shownIn->deviceContext;
+    const RZ_GDI_Point_t origin{RZ_GDI_DeviceContext_GetOrigin(dc)->x, box->frame.y};
+    return RZ_GDI_DeviceContext_SetOrigin(dc, &origin);
+}
+
 class LinkFrames : public Links {
 protected:
     void SetUp() override {
         Links::SetUp();
         ASSERT_TRUE(lt::FramesStart());
         TakeBaseline();
-        view_ = RZ_DocumentView_New(0);
+        view_ = xt::NewView();
         ASSERT_NE(view_, nullptr);
+        g_shownIn = view_;
     }
     void TearDown() override {
+        g_shownIn = nullptr;
         if (view_) RZ_Object_Delete(view_);
+        xt::ForgetView();
         lt::FramesStop();
         Links::TearDown();
     }
@@ -484,23 +497,24 @@ protected:
     void Show(Page& page) {
         RZ_LMgr_Box_t* tree = page.Tree();
         ASSERT_NE(tree, nullptr);
-        ASSERT_EQ(RZ_DocumentView_SetBoxTree(view_, tree), RZ_STAT_SUCCESS);
-        ASSERT_EQ(RZ_DocumentView_Format(view_), RZ_STAT_SUCCESS);
-        RZ_LMgr_RootBox_ClearRenderedBoxes(view_->root);
-        ASSERT_EQ(RZ_DocumentView_Render(view_), RZ_STAT_SUCCESS);
+        ASSERT_EQ(RZ_MVC_View_SetBoxTree(view_, tree), RZ_STAT_SUCCESS);
+        RZ_LMgr_RootBox_ClearRenderedBoxes(view_->rootBox);
+        ASSERT_EQ(RZ_MVC_View_Draw(view_), RZ_STAT_SUCCESS);
     }
     std::vector<std::uint8_t> Screen() const { return {gdi_lcd_disp.pixels, gdi_lcd_disp.pixels + GDI_LCD_BYTES}; }
-    RZ_DocumentView_t* view_ = nullptr;
+    RZ_MVC_View_t* view_ = nullptr;
 };
 
 TEST_F(LinkFrames, TheLinkToAPartScrollsItToTheTopAndBackShowsThePageAgain) {
     Page page(xt::ReadFile("pages/links.html"));
     ASSERT_EQ(page.status(), RZ_STAT_SUCCESS);
-    page.root()->documentListener = &view_->documentListener;
+    static const RZ_HED_IDocumentListener_Class_t kFragments = xt::ListenerClass(ScrollToFragment);
+    static RZ_Object_t fragments{RZ_Class(&kFragments)};
+    page.root()->documentListener = &fragments;
     Show(page);
     EXPECT_TRUE(golden::MatchesGolden("links_before", gdi_lcd_disp));
     const auto before = Screen();
-    const RZ_GDI_Point_t home = *RZ_GDI_DeviceContext_GetOrigin(&view_->dc->super);
+    const RZ_GDI_Point_t home = *RZ_GDI_DeviceContext_GetOrigin(view_->deviceContext);
     // The user follows the first link.
     const auto active = xt::ActiveBoxes(page.Tree());
     ASSERT_EQ(active.size(), 3u);
@@ -510,23 +524,24 @@ TEST_F(LinkFrames, TheLinkToAPartScrollsItToTheTopAndBackShowsThePageAgain) {
     EXPECT_EQ(xt::HistorySize(page.root()), 2u);
     RZ_LMgr_Box_t* part = xt::BoxWithId(page.Tree(), "b");
     ASSERT_NE(part, nullptr);
-    EXPECT_EQ(RZ_GDI_DeviceContext_GetOrigin(&view_->dc->super)->y, part->frame.y);
+    EXPECT_EQ(RZ_GDI_DeviceContext_GetOrigin(view_->deviceContext)->y, part->frame.y);
     EXPECT_GT(part->frame.y, home.y);
-    RZ_LMgr_RootBox_ClearRenderedBoxes(view_->root);
-    ASSERT_EQ(RZ_DocumentView_Render(view_), RZ_STAT_SUCCESS);
+    RZ_LMgr_RootBox_ClearRenderedBoxes(view_->rootBox);
+    ASSERT_EQ(RZ_MVC_View_Draw(view_), RZ_STAT_SUCCESS);
     EXPECT_TRUE(golden::MatchesGolden("links_part_b", gdi_lcd_disp));
     EXPECT_FALSE(Screen() == before);
     // Back: the entry of page.html is loaded again and shown from its top.
     ASSERT_EQ(RZ_HED_DocumentRoot_HistoryLoad(page.root(), RZ_HED_HISTORY_BACK), RZ_STAT_SUCCESS);
     EXPECT_EQ(xt::Requests(page.root()), (std::vector<std::string>{"http://example.test/dir/page.html 2"}));
     xt::DropRequests(page.root());
-    RZ_DocumentView_SetBoxTree(view_, nullptr);
+    RZ_MVC_View_SetBoxTree(view_, nullptr);
     ASSERT_EQ(page.Reshow(), RZ_STAT_SUCCESS);
-    RZ_GDI_DeviceContext_SetOrigin(&view_->dc->super, &home);
-    Show(page);
+    Show(page);  // from the top: the view's origin goes home
+    EXPECT_EQ(RZ_GDI_DeviceContext_GetOrigin(view_->deviceContext)->y, home.y);
     EXPECT_TRUE(golden::MatchesGolden("links_back", gdi_lcd_disp));
     EXPECT_TRUE(Screen() == before);
-    RZ_DocumentView_SetBoxTree(view_, nullptr);
+    RZ_MVC_View_SetBoxTree(view_, nullptr);
+    page.root()->documentListener = nullptr;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "http_list.h"
 #include "layout_fixture.h"
 #include "root_test_support.h"
+#include "rz_gdi_ujxdc.h"
 #include "rzx_buffer.h"
 #include "rzx_mem_ujx.h"
 #include "test_loader_client.h"
@@ -349,6 +350,27 @@ RZ_LMgr_Box_t* BoxWithId(RZ_LMgr_Box_t* tree, const std::string& id) {
     }
     return nullptr;
 }
+
+namespace {
+void NoItem(const RZ_Ucs2*, RZ_Int32, RZ_Uint8) {}
+void NoChange(RZ_Uint16, RZ_Uint16, RZ_Word) {}
+const RZ_MVC_OptionsListSink_t kNoOptionsList = {NoItem, NoChange};
+}  // namespace
+
+RZ_MVC_View_t* NewView() {
+    RZ_MVC_View_SetOptionsListSinkForTest(&kNoOptionsList);
+    auto* view = static_cast<RZ_MVC_View_t*>(RZ_Object_New(&RZ_MVC_View_Class, RZ_Word{0}));
+    if (!view) return nullptr;
+    RZ_GDI_UJXDeviceContext_t* dc = RZ_GDI_UJXDeviceContext_New();
+    if (!dc) {
+        RZ_Object_Delete(view);
+        return nullptr;
+    }
+    RZ_MVC_View_SetDeviceContext(view, &dc->super);
+    return view;
+}
+
+void ForgetView() { RZ_MVC_View_SetOptionsListSinkForTest(nullptr); }
 
 std::string ReadFile(const std::string& name) {
     std::ifstream in(std::string(R740_XHTML_TEST_DIR) + "/" + name, std::ios::binary);

@@ -1,7 +1,7 @@
 // Test helpers of XHTML pages: a page loaded through the content handler
 // under a document root (its history entry, request and
 // response), its box tree and its dump, its elements by name, its running
-// loads and their answers, and the document view that formats and renders
+// loads and their answers, and the browser's view that formats and renders
 // it into the LCD's display record.
 #pragma once
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "DocumentView.h"
+#include "rz_mvc_view.h"
 #include "cxml_test_support.h"
 #include "rz_xhtml_contenthandler.h"
 #include "rz_xhtml_elementhandler.h"
@@ -104,6 +104,11 @@ RZ_HED_IDocumentListener_Class_t ListenerClass(RZ_Status_t (*showFragment)(RZ_Ob
                                                                            RZ_Text_Abstract_t* fragment));
 // The first box whose own anchor-id is the text.
 RZ_LMgr_Box_t* BoxWithId(RZ_LMgr_Box_t* tree, const std::string& id);
+// The browser's view (without the phone's keys and scroll bars) on the
+// phone's device context, its options-list items going nowhere; null when
+// out of memory. ForgetView puts the options list back.
+RZ_MVC_View_t* NewView();
+void ForgetView();
 // The test file's bytes (tests/NAME).
 std::string ReadFile(const std::string& name);
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "BrowserShell.h"
-#include "DocumentView.h"
+#include "rz_lmgr.h"
 #include "test_loader_client.h"
 #include "BrowserMessageHandlers.h"
 #include "SimBrowserManager.h"
@@ -26,16 +26,41 @@ namespace {
 
 std::vector<std::string> g_shown;
 
+// The first box of the tree, in pre-order, whose own anchor-id is the text.
+RZ_LMgr_Box_t* FindAnchor(RZ_LMgr_Box_t* box, const std::u16string& id) {
+    RZ_LMgr_PropertyValue_t v{};
+    if (RZ_LMgr_Box_GetStoredProperty(box, RZ_CSS_PROP_ANCHOR_ID, &v) == RZ_STAT_SUCCESS &&
+        (v.type & RZ_CSS_VALUE_TYPE_MASK) == RZ_CSS_ValueType_Text) {
+        RZ_Text_Length_t count = 0;
+        RZ_Bool mustFree = false;
+        RZ_Ucs2* chars = RZ_Text_Abstract_GetUCS2Buffer(static_cast<RZ_Text_Abstract_t*>(v.value.object),
+                                                        RZ_TEXT_BUFFER_ALIGNED | RZ_TEXT_BUFFER_TERMINATED, &count,
+                                                        &mustFree);
+        const bool same = chars && std::u16string(reinterpret_cast<const char16_t*>(chars), count) == id;
+        if (mustFree) RZ_Mem_Free(chars);
+        if (same) return box;
+    }
+    if (!RZ_Object_IsInstanceOf(box, &RZ_LMgr_ContainerBox_Class)) return nullptr;
+    auto* container = reinterpret_cast<RZ_LMgr_ContainerBox_t*>(box);
+    for (RZ_Uint16 i = 0; i < RZ_LMgr_ContainerBox_GetChildCount(container); ++i)
+        if (RZ_LMgr_Box_t* found = FindAnchor(RZ_LMgr_ContainerBox_GetChild(container, i), id)) return found;
+    return nullptr;
+}
+
 RZ_Status_t Show(RZ_Object_t*, RZ_LMgr_Box_t* tree, RZ_Text_Abstract_t* fragment) {
     RZ_Text_Length_t count = 0;
     RZ_Bool mustFree = false;
     RZ_Ucs2* chars = RZ_Text_Abstract_GetUCS2Buffer(fragment, RZ_TEXT_BUFFER_ALIGNED | RZ_TEXT_BUFFER_TERMINATED,
                                                     &count, &mustFree);
     std::string text;
-    for (RZ_Text_Length_t i = 0; chars && i < count; ++i) text += static_cast<char>(chars[i]);
+    std::u16string id;
+    for (RZ_Text_Length_t i = 0; chars && i < count; ++i) {
+        text += static_cast<char>(chars[i]);
+        id += static_cast<char16_t>(chars[i]);
+    }
     if (mustFree) RZ_Mem_Free(chars);
     g_shown.push_back(text);
-    return RZ_HED_FindAnchor(tree, fragment) ? RZ_STAT_SUCCESS : RZ_STAT_NOT_FOUND;
+    return tree && FindAnchor(tree, id) ? RZ_STAT_SUCCESS : RZ_STAT_NOT_FOUND;
 }
 RZ_Status_t Nothing(RZ_Object_t*, RZ_HED_DocumentRoot_t*) { return RZ_STAT_SUCCESS; }
 RZ_Status_t NoLoadComplete(RZ_Object_t*, RZ_HED_DocumentRoot_t*, RZ_Uint16, RZ_Uint32) { return RZ_STAT_SUCCESS; }
