@@ -13,6 +13,7 @@
 #include "AppServices.h"
 #include "BrowserMimeTable.h"
 #include "SimBrowserManager.h"
+#include "WaeContext.h"
 #include "WmlActivateElement.h"
 #include "browser_test_support.h"
 #include "hed_test_support.h"
@@ -27,30 +28,6 @@
 #include "rzx_ctx_ujx.h"
 #include "rzx_mem_ujx.h"
 #include "test_loader_client.h"
-
-// Until the WAE user agent's context is built, its tables are kept here
-// (the real calls take their place when linked).
-namespace {
-std::vector<std::string> g_waeApis;
-}  // namespace
-__attribute__((weak)) RZ_Status_t RZ_Wae_SetErrorApi(void*, const void* api) {
-    g_waeApis.push_back(api == &RZ_Browser_AppServicesTable.errorApi ? "error" : "error?");
-    return RZ_STAT_SUCCESS;
-}
-__attribute__((weak)) RZ_Status_t RZ_Wae_SetEvLogApi(void*, const void*) {
-    g_waeApis.push_back("evlog");
-    return RZ_STAT_SUCCESS;
-}
-__attribute__((weak)) RZ_Status_t RZ_Wae_SetLoadProgApi(void*, const void*) {
-    g_waeApis.push_back("loadprog");
-    return RZ_STAT_SUCCESS;
-}
-// Until the view is built, a view takes one listener.
-__attribute__((weak)) RZ_Status_t RZ_MVC_View_SetListener(RZ_MVC_View_t* view, RZ_Object_t* listener) {
-    if (view->listener) return RZ_STAT_ALREADY_INITIALIZED;
-    view->listener = listener;
-    return RZ_STAT_SUCCESS;
-}
 
 namespace {
 
@@ -123,7 +100,7 @@ RZ_Browser_AppServices_t MakeServices() {
 }
 const RZ_Browser_AppServices_t kServices = MakeServices();
 
-int g_wae = 0;  // stands for the WAE context
+RZ_Wae_Context_t* g_wae = nullptr;
 
 struct Scene {
     RZ_MVC_UJXShell_t* shell = nullptr;
@@ -139,11 +116,11 @@ struct Scene {
 bool Begin(Scene& scene) {
     bat::InstallRecorders();
     g_services.clear();
-    g_waeApis.clear();
     scene.bridge = std::make_unique<FakeHostBridge>();
     SimBrowserManagerGet()->ResetForTest();
     SimBrowserManagerGet()->AddBrowser(0);
-    RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, &g_wae);
+    g_wae = RZ_Wae_New();
+    RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, g_wae);
     scene.shell = RZ_MVC_UJXShell_New(0, &RZ_Browser_MimeTable, &kServices, &g_appContext);
     if (!scene.shell) return false;
     scene.client = ht::UseTestLoaderClient(scene.root()->loader);
@@ -154,6 +131,9 @@ void End(Scene& scene) {
     if (scene.shell) RZ_Object_Delete(scene.shell);
     scene.shell = nullptr;
     bat::RemoveRecorders();
+    RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, nullptr);
+    RZ_Wae_Delete(g_wae);
+    g_wae = nullptr;
     SimBrowserManagerGet()->ResetForTest();
     scene.bridge.reset();
 }
@@ -210,7 +190,8 @@ void LoadsScenario() {
 
     Scene scene;
     ASSERT_TRUE(Begin(scene));
-    EXPECT_EQ(g_waeApis, (std::vector<std::string>{"evlog", "loadprog"}));
+    EXPECT_EQ(g_wae->evLogApi, &kServices.eventLogApi);
+    EXPECT_EQ(g_wae->loadProgApi, &kServices.loadProgressApi);
     RZ_Text_Abstract_t* typed = ht::NewText(" 127.0.0.1:8080/a b?q=a%26b ");
     EXPECT_EQ(RZ_MVC_Shell_LoadUrl(&scene.shell->super, typed, Manager(0x1234)), RZ_STAT_SUCCESS);
     RZ_Object_Delete(typed);
@@ -364,6 +345,17 @@ void NotificationsScenario() {
     EXPECT_EQ(RZ_MVC_Shell_SetView(shell, &other), RZ_STAT_ALREADY_INITIALIZED);
     EXPECT_EQ(shell->view, &view);
     EXPECT_EQ(view.listener, &shell->viewListener);
+    // A WML deck: its element is activated.
+    RZ_Text_Abstract_t* deck = ht::NewText("http://h/deck.wml");
+    ASSERT_EQ(RZ_MVC_Shell_LoadUrl(shell, deck, Manager(8)), RZ_STAT_SUCCESS);
+    ht::LoaderAnswer wml;
+    wml.body = "<wml><card><p>deck</p></card></wml>";
+    wml.contentType = 0x08;
+    wml.contentTypeText = "text/vnd.wap.wml";
+    ASSERT_TRUE(AnswerLast(scene, wml, kRequesterRecorder));
+    EXPECT_EQ(RZ_MVC_UJXShell_ActivateElement(shell, 3), RZ_STAT_SUCCESS);
+    EXPECT_EQ(RZ_Wml_ActivatedElements(), (std::vector<RZ_Int32>{3}));
+    RZ_Object_Delete(deck);
     RZ_Object_Delete(url);
     RZ_Object_Delete(url2);
     End(scene);
@@ -387,12 +379,12 @@ void FirstLoadScenario() {
     EXPECT_EQ(told[0].a1, 0u);
     EXPECT_EQ(AppEvents(), (std::vector<std::uint16_t>{RZ_BROWSER_APP_CLOSE}));
 
-    g_waeApis.clear();
     RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, nullptr);
     EXPECT_EQ(RZ_MVC_UJXShell_New(0, &RZ_Browser_MimeTable, &kServices, &g_appContext), nullptr);
-    RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, &g_wae);
+    EXPECT_EQ(RZ_MVC_UJXShell_InstallErrorApi(nullptr, &RZ_Browser_AppServicesTable), RZ_STAT_FAILURE);
+    RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, g_wae);
     EXPECT_EQ(RZ_MVC_UJXShell_InstallErrorApi(nullptr, &RZ_Browser_AppServicesTable), RZ_STAT_SUCCESS);
-    EXPECT_EQ(g_waeApis, (std::vector<std::string>{"error"}));
+    EXPECT_EQ(g_wae->errorApi, &RZ_Browser_AppServicesTable.errorApi);
     End(scene);
 }
 
