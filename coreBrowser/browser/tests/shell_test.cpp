@@ -345,6 +345,24 @@ void NotificationsScenario() {
     EXPECT_EQ(RZ_MVC_Shell_SetView(shell, &other), RZ_STAT_ALREADY_INITIALIZED);
     EXPECT_EQ(shell->view, &view);
     EXPECT_EQ(view.listener, &shell->viewListener);
+    // A request loaded as the user does; then the view fails: the failure
+    // is reported and the page before comes back.
+    RZ_HED_DocumentNode_t* before = scene.root()->childNode;
+    RZ_Text_Abstract_t* url3 = ht::NewText("http://h/c");
+    RZ_HED_UrlRequest_t* request = RZ_HED_UrlRequest_New(url3, 0, nullptr, nullptr, 1, 0);
+    RZ_Object_Delete(url3);
+    ASSERT_NE(request, nullptr);
+    ASSERT_EQ(RZ_MVC_Shell_LoadRequest(shell, request, Manager(4)), RZ_STAT_SUCCESS);
+    EXPECT_EQ(scene.client->loads->back().url, "http://h/c");
+    ASSERT_TRUE(AnswerLast(scene, Page("<p>c</p>"), kRequesterRecorder));
+    ASSERT_TRUE(brt::pump_until([&] { return scene.root()->loading == 0 && shell->pendingChanges == 0; }));
+    EXPECT_EQ(shell->prevDocument, before);
+    g_services.clear();
+    EXPECT_EQ(RZ_MVC_IViewListener_ViewStatus(&shell->viewListener, 179), RZ_STAT_SUCCESS);
+    EXPECT_EQ(g_services, (std::vector<std::string>{"error 179"}));
+    EXPECT_EQ(scene.root()->childNode, before);
+    EXPECT_EQ(shell->prevDocument, nullptr);
+
     // A WML deck: its element is activated.
     RZ_Text_Abstract_t* deck = ht::NewText("http://h/deck.wml");
     ASSERT_EQ(RZ_MVC_Shell_LoadUrl(shell, deck, Manager(8)), RZ_STAT_SUCCESS);
