@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "BrowserApplication.h"
+#include "rz_browser_application.h"
 #include "BrowserMessageHandlers.h"
 #include "bench_kernel_tables.h"
 #include "cm_commgr.h"
@@ -72,7 +72,7 @@ const CM_TaskLoopConfig kUiLoop = {&kUiInstance, nullptr, 0, UiTimer, nullptr, n
 void ui_task() {
     zn_init();
     CM_TaskLoop_Init(kUiLoop);
-    browser_application_create(BROWSER_APPLICATION_OBJECT);  // starts QN_WAE1_TASK
+    RZ_Browser_Application_Create(RZ_BROWSER_APPLICATION_OBJECT);  // starts QN_WAE1_TASK
     browser_handler_hook_set(Handle);
     RZ_Uint16 ui = 0, wae = 0;
     RZ_Msg_GetAddress(RZ_MSG_KEY_UI, &ui);

@@ -611,8 +611,14 @@ void RZWidgetIF_ShowSelectList(RZ_FBox_SelectListRequest* request, RZ_Word objec
     SelectList* list = SelectList_Instance();
     RZ_FBox_SelectListFrame* root = &request->root;
     auto ended = [&] { return request->current == root && root->index == RZ_FBOX_SELECTLIST_END; };
+    // One list at a time: a request while one is open shows nothing.
+    if (!list || list->stream) {
+        RZ_Mem_Free(request->title);
+        request->title = nullptr;
+        return;
+    }
     RZ_Status_t status = request->nextItem(request, reinterpret_cast<void*>(object));
-    if (ended() || !list) {
+    if (ended()) {
         RZ_Mem_Free(request->title);
         request->title = nullptr;
         return;
@@ -653,7 +659,6 @@ void RZWidgetIF_ShowSelectList(RZ_FBox_SelectListRequest* request, RZ_Word objec
         w->kind = 0;
         return;
     }
-    if (list->stream) SelectListStream_Delete(list->stream);
     list->stream = s;
     list->startIndex = 0;
     list->owner = w;

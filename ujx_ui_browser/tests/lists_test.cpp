@@ -153,6 +153,9 @@ void SingleChoiceFromTheStream() {
     EXPECT_EQ(uib::Ids(g_app), std::vector<std::uint16_t>{0x421C});
     EXPECT_EQ(L()->shown, 1);
     EXPECT_EQ(L()->highlighted, 3) << "D, the third entry";
+    const SelectListStream* shown = L()->stream;
+    ShowTree({Option(u"other")}, false);
+    EXPECT_EQ(L()->stream, shown) << "one list at a time";
     InUi([] {
         EXPECT_EQ(ooc_send1(L(), SELECTLIST_LEVEL_SIZE, 0), 4u) << "the head, A, G and D";
         EXPECT_EQ(ooc_send1(L(), SELECTLIST_LEVEL_SIZE, 3), 3u) << "G, B and C";

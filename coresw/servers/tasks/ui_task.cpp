@@ -6,8 +6,10 @@
 #include "BcallbackApp.h"
 #include "BookmarksApp.h"
 #include "GroupMember.h"
+#include "ImodeExtApp.h"
 #include "InboxServer.h"
 #include "OtaPushApp.h"
+#include "WapConnServer.h"
 #include "cm_commgr.h"
 #include "colour_ond_app.h"
 #include "editor_app.h"
@@ -19,6 +21,7 @@
 #include "os_mem.h"
 #include "os_startup.h"
 #include "panel_server.h"
+#include "rz_browser_application.h"
 #include "scktws_server.h"
 #include "soft_ind_appl.h"
 #include "soft_notif_appl.h"
@@ -35,8 +38,9 @@
 
 // The UI task's start table: the socket server first; the panel server, the
 // idle editor, the menu server, the UI services, the power application and
-// the help application; then the stand-in for the members of the start-up
-// groups whose objects are not built yet.
+// the help application; the WAP connection settings (object 60, a stand-in
+// until its application lands) and the browser's objects; then the stand-in
+// for the members of the start-up groups whose objects are not built yet.
 namespace {
 constexpr auto M = group_member_standin_entry;
 const CM_StartEntry kUiStart[] = {
@@ -56,8 +60,12 @@ const CM_StartEntry kUiStart[] = {
     {OPTIONSLIST_OBJECT, 0, OptionsList_Create}, {RZWIDGETIF_OBJECT, 0, RZWidgetIF_Create},
     {SELECTLIST_OBJECT, 0, SelectList_Create},
     {BOOKMARKS_APP_OBJECT, 0, bookmarks_app_create}, {BCALLBACK_APP_OBJECT, 0, bcallback_app_create},
-    {INBOX_SERVER_OBJECT, 0, inbox_server_create}, M(60), M(61), M(65), M(66), M(68), M(70), M(71), M(72), M(73), M(76),
-    M(85), M(86), M(96), M(97), M(98), M(99), M(100), M(102),
+    {INBOX_SERVER_OBJECT, 0, inbox_server_create},
+    {IMODE_EXT_APP_OBJECT, 0, ImodeExtApp_Create},
+    {60, 0, wap_conn_server_create}, M(61), M(65), M(66), M(68), M(70), M(71), M(72), M(73), M(76),
+    {RZ_BROWSER_PANEL_OBJECT, 0, RZ_Browser_AppPanel_Create},
+    {RZ_BROWSER_APPLICATION_OBJECT, 0, RZ_Browser_Application_Create},
+    M(96), M(97), M(98), M(99), M(100), M(102),
     M(103), M(105), M(106), M(107), M(108), M(109), M(115), M(116), M(117), M(118), M(119),
     M(120), M(122), M(123), M(124), M(126), M(127), M(128), M(129), M(130), M(131), M(132),
     M(133), M(134), M(135), M(137), M(138), M(139), M(140), M(141), M(142), M(143), M(146), M(147),

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "BrowserApplication.h"
+#include "rz_browser_application.h"
 #include "cm_commgr.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
@@ -56,7 +56,7 @@ const RZ_Object_DynamicClass_t kHost = {{{RZ_Class(&RZ_Object_Dynamic_Class), RZ
 std::uint8_t* SendTo(std::uint16_t object, std::uint8_t mark) {
     std::uint8_t* m = CM_KMFMes_Alloc(kPayloadBytes);
     m[kPayloadBytes - 1] = mark;
-    void* sender = CM_ComMgr_ObjectByAddress(zn_address_make(ZN_DEV_OWN, BROWSER_APPLICATION_OBJECT));
+    void* sender = CM_ComMgr_ObjectByAddress(zn_address_make(ZN_DEV_OWN, RZ_BROWSER_APPLICATION_OBJECT));
     EXPECT_EQ(CM_ComMgr_SendToAddress(zn_address_make(ZN_DEV_OWN, object), sender, 0, m), 0);
     if (sender) ooc_send0(sender, CL_RELEASE);
     return m;

@@ -3,9 +3,9 @@
 #include <atomic>
 #include <iterator>
 
-#include "BrowserApplication.h"
 #include "BrowserMessageHandlers.h"
 #include "group_starter.h"
+#include "rz_browser_application.h"
 #include "WapConnServer.h"
 #include "cm_commgr.h"
 #include "cm_group.h"
@@ -37,11 +37,12 @@ constexpr SimWord kGroupsDone = 1000;
 constexpr std::uint16_t kWaeWorkType = 300;
 
 CM_ComMgrDyn g_dyn;
-CM_ComMgrRecord g_list[8];
+CM_ComMgrRecord g_list[12];
 std::uint16_t g_numbers[] = {246, 247, 248, 0};
-const CM_StartEntry kUiStart[] = {{BROWSER_APPLICATION_OBJECT, 0, browser_application_create},
+const CM_StartEntry kUiStart[] = {{RZ_BROWSER_PANEL_OBJECT, 0, RZ_Browser_AppPanel_Create},
+                                  {RZ_BROWSER_APPLICATION_OBJECT, 0, RZ_Browser_Application_Create},
                                   {0, 0, nullptr}};
-const CM_ComMgrInstance kUiInstance = {&g_dyn, g_list, kUiStart, g_numbers, "CM_UI", 8, 0, 17};
+const CM_ComMgrInstance kUiInstance = {&g_dyn, g_list, kUiStart, g_numbers, "CM_UI", 12, 0, 17};
 // With the network: the socket server and the settings server beside them.
 constexpr std::uint16_t kWapConnObject = 0x3C;
 const CM_TimerPair kUiTimers[] = {{kUiFrameworkTimer, CM_TIMER_KIND_SHORT}};
@@ -91,7 +92,8 @@ bool WaeWork(RZ_Msg_t* msg) {
 void UiTask() {
     zn_init();
     CM_TaskLoop_Init(kUiLoop);
-    browser_application_create(BROWSER_APPLICATION_OBJECT);
+    RZ_Browser_Application_Create(RZ_BROWSER_APPLICATION_OBJECT);
+    RZ_Browser_AppPanel_Create(RZ_BROWSER_PANEL_OBJECT);
     if (g_options.network) {
         // The socket server's host threads post their data as UI events,
         // which the phone takes once it has started.

@@ -11,9 +11,9 @@
 #include <mutex>
 #include <vector>
 
-#include "BrowserApplication.h"
 #include "BrowserMessageHandlers.h"
 #include "BrowserShell.h"
+#include "rz_browser_application.h"
 #include "mtc.h"
 #include "WapSettings.h"
 #include "cm_commgr.h"
@@ -100,7 +100,7 @@ TEST(RzxMessages, AddressesAndTheTwoPathsBetweenTheTasks) {
         const RZ_MsgDsp_NativeSlot_t* slots = RZ_MsgDsp_NativeSlots();
         EXPECT_EQ(slots[0].dispatcher->threadId, brt::kUiTask);
         EXPECT_EQ(slots[1].dispatcher->threadId, brt::kWaeTask);
-        EXPECT_EQ(slots[1].dispatcher->hwnd, browser_application_window());
+        EXPECT_EQ(slots[1].dispatcher->hwnd, static_cast<void*>(RZ_Browser_Application_Get()));
 
         TraceUiDeliveries();
         // Type 120 from QN_WAE1_TASK: a KMF message 0xFF to object 86, sent by

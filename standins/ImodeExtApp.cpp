@@ -1,0 +1,80 @@
+#include "ImodeExtApp.h"
+
+#include <mutex>
+
+#include "cm_commgr.h"
+#include "rzx_mem_ujx.h"
+
+namespace {
+
+struct ImodeExtApp {
+    ConnLayer base;
+};
+ImodeExtApp g_app;
+std::mutex g_lock;
+std::vector<ImodeExtRequest> g_requests;
+
+std::string Utf8(OocWord word) {
+    std::string out;
+    for (const auto* p = reinterpret_cast<const std::uint16_t*>(word); p && *p; ++p) {
+        if (*p < 0x80) {
+            out += static_cast<char>(*p);
+        } else if (*p < 0x800) {
+            out += static_cast<char>(0xC0 | (*p >> 6));
+            out += static_cast<char>(0x80 | (*p & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (*p >> 12));
+            out += static_cast<char>(0x80 | ((*p >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (*p & 0x3F));
+        }
+    }
+    return out;
+}
+
+void Keep(ImodeExtRequest request) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_requests.push_back(std::move(request));
+}
+
+OocWord Call(void*, std::uint16_t id, OocWord number, OocWord, OocWord) {
+    Keep({id, Utf8(number), {}, {}});
+    RZ_Mem_Free(reinterpret_cast<void*>(number));
+    return 1;
+}
+
+OocWord AddPhonebook(void*, std::uint16_t id, OocWord name, OocWord number, OocWord extra) {
+    Keep({id, Utf8(number), Utf8(name), Utf8(extra)});
+    RZ_Mem_Free(reinterpret_cast<void*>(number));
+    return 1;
+}
+
+// A mailto record is only freed: the message editor is not built.
+OocWord Mailto(void*, std::uint16_t id, OocWord record, OocWord, OocWord) {
+    Keep({id, {}, {}, {}});
+    RZ_Mem_Free(reinterpret_cast<void*>(record));
+    return 1;
+}
+
+const OocEvent kEvents[] = {{IMODE_EXT_ADD_PHONEBOOK, AddPhonebook},
+                            {IMODE_EXT_MAILTO, Mailto},
+                            {IMODE_EXT_CALL, Call},
+                            {0, nullptr}};
+const OocClass kClass = {&kClass, &ConnLayer_Class, kEvents, 3, sizeof(ImodeExtApp), "ImodeExtApp"};
+
+}  // namespace
+
+void ImodeExtApp_Create(std::uint16_t object) {
+    ooc_new(&kClass, &g_app, 0, 0);
+    CM_ComMgr_Register(&g_app, object, 0);
+    CM_ComMgr_SetReady(&g_app);
+}
+
+std::vector<ImodeExtRequest> ImodeExtApp_Requests() {
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_requests;
+}
+
+void ImodeExtApp_ClearRequests() {
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_requests.clear();
+}
