@@ -7,8 +7,6 @@
 
 #include <vector>
 
-#include "BrowserShell.h"
-#include "BrowserViewWidget.h"
 #include "OptionsList.h"
 #include "os_hw.h"
 #include "rz_system_timer_ujx.h"
@@ -21,7 +19,7 @@ using brt::pump_until;
 std::vector<std::uint32_t> g_fired;  // the phone's clock at each callback
 void Fired(void*) { g_fired.push_back(os_hw_time_ms_get()); }
 
-void StartShell() { browser_shell_start(browser_view_widget_object()); }
+void StartShell() { brt::shell_start(brt::timer_client()); }
 
 RZ_Uint32 Remaining(RZ_System_UJXTimer_t* t) {
     RZ_Uint32 ms = 0;
