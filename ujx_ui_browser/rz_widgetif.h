@@ -108,7 +108,7 @@ struct RZWidgetIF {
     void* queryRequest;
     void* viewRequest;
     void* editRequest;
-    RZ_Uint16 timer;              // the editor's one-tick timer
+    RZ_Uint32 timer;              // the editor's one-tick timer (a framework timer handle)
     RZ_Uint8 timerMode;
     const RZ_Ucs2* noteText;      // the note's text
     RZ_Word noteArgs[4];          // the note argument record
@@ -136,5 +136,4 @@ void RZWidgetIF_ShowSelectList(RZ_FBox_SelectListRequest* request, RZ_Word objec
 
 // Its events besides the requests.
 constexpr std::uint16_t RZWIDGETIF_SELECT_ANSWER = 0x9826;   // (source, entry index)
-constexpr std::uint16_t RZWIDGETIF_VIEWER_DONE = 0x9B21;
 

@@ -14,6 +14,8 @@
 #include "cm_commgr.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
+#include "rz_widgetif.h"
+#include "rzx_mem_ujx.h"
 #include "rzx_url_utils.h"
 #include "text.h"
 #include "time_msg.h"
@@ -23,18 +25,21 @@ namespace {
 
 // Objects of the UI task it talks to.
 constexpr std::uint16_t kBrowserApplication = 0x56;
-constexpr std::uint16_t kWidgetInterface = 0x59;
 // The browser application's load request (url, listener object, listener
 // word) and the options menu's close (to the menu interface, the requester
 // of every checked request).
 constexpr std::uint16_t kLoadUrl = 0x4211;
 constexpr std::uint16_t kCloseMenu = 0x9850;
-// The widget interface's note request (text, note type).
-constexpr std::uint16_t kNoteRequest = 0x4202;
-constexpr OocWord kErrorNoteType = 3;
+constexpr OocWord kErrorNoteType = RZWIDGETIF_KIND_NOTE_3;
+// The address editor: input flags and the text it starts with.
+constexpr RZ_Uint32 kAddressFlags = 0x410;
+const char kAddressStart[] = "http://";
 
 StartUrlApp g_app;
 bool g_created = false;
+// The address editor's record while the editor is open: the widget
+// interface leaves it and its buffer to this application.
+RZWidgetIF_EditorRecord* g_editor = nullptr;
 
 StartUrlApp* S(void* o) { return static_cast<StartUrlApp*>(o); }
 
@@ -139,9 +144,63 @@ bool CheckSettings(StartUrlApp* a) {
 
 // ---- Dialogs ----
 
+
+// The editor's record and buffer once its text has come back; a record the
+// widget interface could not show it freed itself (the text is then none).
+void EditorClosed(const RZ_Ucs2* text) {
+    if (!g_editor) return;
+    if (text == g_editor->buffer) {
+        RZ_Mem_Free(g_editor->buffer);
+        RZ_Mem_Free(g_editor);
+    }
+    g_editor = nullptr;
+}
+
+void FreeEditor() { EditorClosed(g_editor ? g_editor->buffer : nullptr); }
+
+// The widget interface's callback for the error note and the address
+// editor: (object, status, text, cancelled) becomes 0x4297 (0, cancelled,
+// text) to the application.
+RZ_Word DialogCallback(RZ_Word object, RZ_Word, RZ_Word text, RZ_Word cancelled) {
+    if (void* app = ooc_as<void>(object)) ooc_send(app, START_URL_APP_DIALOG_CLOSED, 0, cancelled, text);
+    return RZ_STAT_SUCCESS;
+}
+
+void RegisterCallback(StartUrlApp* a) {
+    RZWidgetIF_ResetCallback();
+    RZWidgetIF_SetCallback(ooc_ptr(a), DialogCallback);
+}
+
 void ShowError(StartUrlApp* a) {
-    (void)a;
-    SendToObject(kWidgetInterface, kNoteRequest, ooc_ptr(TEXT_ID(START_URL_TEXT_ERROR)), kErrorNoteType, 0);
+    RegisterCallback(a);
+    SendToObject(RZWIDGETIF_OBJECT, RZWIDGETIF_NOTE, ooc_ptr(TEXT_ID(START_URL_TEXT_ERROR)), kErrorNoteType, 0);
+}
+
+// The address editor with "http://" in a buffer of START_URL_MAX characters;
+// false when its blocks cannot be had.
+bool EnterAddress(StartUrlApp* a) {
+    // An editor still open for a request that a later one replaced keeps
+    // its record until its text comes back.
+    g_editor = nullptr;
+    auto* record = static_cast<RZWidgetIF_EditorRecord*>(RZ_Mem_Malloc(sizeof(RZWidgetIF_EditorRecord)));
+    auto* buffer = static_cast<RZ_Ucs2*>(RZ_Mem_Malloc((START_URL_MAX + 1) * sizeof(RZ_Ucs2)));
+    if (!record || !buffer) {
+        RZ_Mem_Free(record);
+        RZ_Mem_Free(buffer);
+        return false;
+    }
+    std::size_t n = 0;
+    for (; kAddressStart[n]; ++n) buffer[n] = static_cast<unsigned char>(kAddressStart[n]);
+    buffer[n] = 0;
+    *record = RZWidgetIF_EditorRecord{nullptr, nullptr, TEXT_ID(START_URL_TEXT_ADDRESS), buffer, nullptr,
+                                      static_cast<RZ_Uint16>(START_URL_MAX), kAddressFlags, 0};
+    g_editor = record;
+    RegisterCallback(a);
+    if (!SendToObject(RZWIDGETIF_OBJECT, RZWIDGETIF_EDITOR, ooc_ptr(record), RZWIDGETIF_KIND_PROMPT, 0)) {
+        FreeEditor();
+        return false;
+    }
+    return true;
 }
 
 void AskClock(StartUrlApp* a) {
@@ -181,6 +240,17 @@ void Escape(StartUrlApp* a) {
     os_block_dealloc(escaped);
 }
 
+// The URL's form: characters above 0x7F stand for letters here, the loader
+// client encodes them.
+bool Parses(const RZ_Ucs2* url) {
+    RZ_Ucs2 probe[START_URL_MAX + 1];
+    std::size_t n = 0;
+    for (; url[n] && n < START_URL_MAX; ++n) probe[n] = url[n] < 0x80 ? url[n] : RZ_Ucs2{'x'};
+    probe[n] = 0;
+    RZ_Url_Parts parts;
+    return RZ_Url_Parse(probe, &parts);
+}
+
 void Go(StartUrlApp* a) {
     // Normalising and escaping work in a block of START_URL_MAX characters:
     // without one the request fails (the old string may be shorter).
@@ -196,8 +266,7 @@ void Go(StartUrlApp* a) {
     // request that arrives meanwhile brings its own url.
     RZ_Ucs2* url = a->url;
     a->url = nullptr;
-    RZ_Url_Parts parts;
-    if (!RZ_Url_Parse(url, &parts)) {
+    if (!Parses(url)) {
         a->errorReason = 0;
         a->state = START_URL_ERROR;
     } else {
@@ -225,7 +294,10 @@ void Run(StartUrlApp* a) {
                 TakeUrl(a, HomePage());
                 a->state = START_URL_GO;
                 break;
-            case START_URL_ENTER: return;
+            case START_URL_ENTER:
+                if (EnterAddress(a)) return;
+                a->state = START_URL_FAIL;
+                break;
             case START_URL_GO:
                 Go(a);
                 if (a->state == START_URL_IDLE) return;
@@ -311,7 +383,7 @@ OocWord HomePageRequest(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord)
     return 0;
 }
 
-OocWord EnterAddress(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
+OocWord EnterAddressRequest(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     FreeUrl(S(o));
     Start(S(o), a1, a2, START_URL_ENTER);
     return 0;
@@ -323,9 +395,16 @@ OocWord DialogClosed(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
         a->state = START_URL_FAIL;
         Run(a);
     } else if (a->state == START_URL_ENTER) {
-        TakeUrl(a, ooc_as<RZ_Ucs2>(a3));
-        a->state = a2 != 0 ? START_URL_FAIL : START_URL_GO;
+        // The edited text becomes the url; the editor's blocks go.
+        const auto* text = ooc_as<const RZ_Ucs2>(a3);
+        RZ_Ucs2* url = a2 == 0 && text ? UrlBlock(text) : nullptr;
+        EditorClosed(text);
+        TakeUrl(a, url);
+        a->state = a2 != 0 || !url ? START_URL_FAIL : START_URL_GO;
         Run(a);
+    } else if (g_editor && a3 != 0 && ooc_as<const RZ_Ucs2>(a3) == g_editor->buffer) {
+        // The editor of a request that a later one replaced.
+        EditorClosed(g_editor->buffer);
     }
     return 0;
 }
@@ -357,7 +436,7 @@ const OocEvent kEvents[] = {
     {START_URL_APP_EVENT_URL, HostUrl},
     {START_URL_APP_LOAD_URL, LoadUrl},
     {START_URL_APP_HOME_PAGE, HomePageRequest},
-    {START_URL_APP_ENTER_ADDRESS, EnterAddress},
+    {START_URL_APP_ENTER_ADDRESS, EnterAddressRequest},
     {START_URL_APP_DIALOG_CLOSED, DialogClosed},
     {START_URL_APP_LOAD_FINISHED, LoadFinished},
     {RTC_DELEG_ANSWER, ClockAnswer},
@@ -396,7 +475,7 @@ OocWord StartUrlApp_OnDeviceInfo(void*, std::uint16_t, OocWord record, OocWord, 
 }
 
 void StartUrlApp_Create(std::uint16_t object) {
-    // A second start of its group leaves the registered instance alone.
+    // A second creation leaves the registered instance alone.
     if (g_created && CM_ComMgr_Record(&g_app)) return;
     std::memset(&g_app, 0, sizeof g_app);
     g_app.base.base.app_index = COMMMGR_NOT_REGISTERED_INDEX;

@@ -4,6 +4,7 @@
 // step before it acts itself. The XHTML and WML 1.x handlers derive from it.
 #pragma once
 
+#include "rz_system_timer_ujx.h"
 #include "rz_hed_contenthandler.h"
 
 struct RZ_HED_CompositeContentHandler_t {
@@ -39,7 +40,3 @@ RZ_Status_t RZ_HED_CompositeContentHandler_ChildrenGainFocus(RZ_HED_ContentHandl
 // A stale tree (rebuildBoxTree) is dropped, the children's trees kept, and
 // the options list reset; then the content-handler GetBoxTree.
 RZ_Status_t RZ_HED_CompositeContentHandler_GetBoxTree(RZ_HED_DocumentNode_t* node, RZ_LMgr_Box_t** boxTree);
-
-// The browser's options list back to its default items (the options list
-// object provides it).
-void RZ_UJXOptionList_Open();

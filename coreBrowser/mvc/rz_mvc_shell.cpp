@@ -59,15 +59,31 @@ RZ_Ucs2* EscapeForQuery(const RZ_Ucs2* begin, const RZ_Ucs2* end) {
     return out;
 }
 
+// Whether the URL begins with a scheme: a letter, then letters, digits,
+// "+", "-" and "."; then ":". A known scheme or "//" after the colon make
+// it one; "host:port" (digits after the colon, up to "/", "?", "#" or the
+// end) is a host without scheme.
 bool HasScheme(const RZ_Ucs2* url) {
-    int scheme = RZ_URL_SCHEME_NONE;
-    if (RZ_Url_GetScheme(url, &scheme) != RZ_STAT_SUCCESS) return false;
-    // "host:port/..." reads as a scheme "host" followed by a port number:
-    // that is a host without scheme.
-    if (scheme == RZ_URL_SCHEME_OTHER) {
-        const RZ_Ucs2* colon = RZ_Str_Strchr(url, ':');
-        if (colon && colon[1] >= '0' && colon[1] <= '9') return false;
+    auto isAlpha = [](RZ_Ucs2 c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    auto isDigit = [](RZ_Ucs2 c) { return c >= '0' && c <= '9'; };
+    if (!isAlpha(url[0])) return false;
+    const RZ_Ucs2* p = url + 1;
+    while (isAlpha(*p) || isDigit(*p) || *p == '+' || *p == '-' || *p == '.') ++p;
+    if (*p != ':') return false;
+    const std::size_t length = static_cast<std::size_t>(p - url);
+    if (length < 16) {
+        RZ_Ucs2 scheme[16];
+        for (std::size_t i = 0; i < length; ++i)
+            scheme[i] = (url[i] >= 'A' && url[i] <= 'Z') ? static_cast<RZ_Ucs2>(url[i] + 32) : url[i];
+        scheme[length] = 0;
+        const int code = RZ_Url_SchemeCode(scheme);
+        if (code != RZ_URL_SCHEME_NONE && code != RZ_URL_SCHEME_OTHER) return true;
     }
+    const RZ_Ucs2* after = p + 1;
+    if (after[0] == '/' && after[1] == '/') return true;
+    const RZ_Ucs2* q = after;
+    while (isDigit(*q)) ++q;
+    if (q > after && (*q == 0 || *q == '/' || *q == '?' || *q == '#')) return false;
     return true;
 }
 

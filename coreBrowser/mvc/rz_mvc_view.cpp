@@ -88,22 +88,16 @@ void SendSetItem(RZ_Uint16 position, RZ_Uint16 field, RZ_Word value);
 const RZ_MVC_OptionsListSink_t kOptionsListObject = {SendAddItem, SendSetItem};
 const RZ_MVC_OptionsListSink_t* g_optionsList = &kOptionsListObject;
 
-// The options list's events: an item {text, id, flag}; a change of one
-// field of an item.
-constexpr RZ_Uint16 kOptionsAddItem = 0x4291;
+// The page options list's change of one field of an item (position, field,
+// value).
 constexpr RZ_Uint16 kOptionsSetItem = 0x4293;
 
-void SendToOptionsList(RZ_Uint16 event, OocWord a1, OocWord a2, OocWord a3) {
+void SendAddItem(const RZ_Ucs2* label, RZ_Int32 id, RZ_Uint8 flag) { RZ_UJXOptionList_AddEntry(label, id, flag); }
+void SendSetItem(RZ_Uint16 position, RZ_Uint16 field, RZ_Word value) {
     void* list = CM_ComMgr_ObjectByAddress(zn_address_make(ZN_DEV_OWN, RZ_UJX_OPTIONS_LIST_OBJECT));
     if (!list) return;
-    ooc_send(list, event, a1, a2, a3);
+    ooc_send(list, kOptionsSetItem, position, field, static_cast<OocWord>(value));
     ooc_send0(list, CL_RELEASE);
-}
-void SendAddItem(const RZ_Ucs2* label, RZ_Int32 id, RZ_Uint8 flag) {
-    SendToOptionsList(kOptionsAddItem, ooc_ptr(label), static_cast<OocWord>(static_cast<RZ_Word>(id)), flag);
-}
-void SendSetItem(RZ_Uint16 position, RZ_Uint16 field, RZ_Word value) {
-    SendToOptionsList(kOptionsSetItem, position, field, static_cast<OocWord>(value));
 }
 
 // ---- Formatting ----

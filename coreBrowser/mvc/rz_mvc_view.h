@@ -204,11 +204,11 @@ RZ_MVC_View_t* RZ_MVC_View_OfListener(RZ_Object_t* listener);
 
 // ---- The options list ----
 
-// What the view sends the browser's options list: an item {label, id, flag}
-// (0x4291) and a change of one field of an item (0x4293: position, field,
-// value; field 0 the id, 1 the shown flag, 2 the label). A label is a UCS-2
-// string or a text id (TEXT_ID). By default they go to the options-list
-// object; a test may take them itself.
+// What the view sends the browser's page options list: an item {label, id,
+// flag} (RZ_UJXOptionList_AddEntry) and a change of one field of an item
+// (0x4293: position, field, value; field 0 the id, 1 the shown flag, 2 the
+// label). A label is a UCS-2 string or a text id (TEXT_ID). By default they
+// go to the options-list object; a test may take them itself.
 struct RZ_MVC_OptionsListSink_t {
     void (*addItem)(const RZ_Ucs2* label, RZ_Int32 id, RZ_Uint8 flag);
     void (*setItem)(RZ_Uint16 position, RZ_Uint16 field, RZ_Word value);

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "OptionsList.h"
 #include "hed_test_support.h"
 #include "rz_hed_compositecontenthandler.h"
 #include "rz_lmgr_container.h"
@@ -126,14 +125,14 @@ TEST_F(HedComposite, ChildrenAreSuspendedFirstAndAStaleTreeIsBuiltAnew) {
     log_.clear();
 
     // Marked stale: the page's tree is made again, the child's is kept.
-    const std::uint32_t opened = options_list_opened();
+    const std::uint32_t opened = RZ_UJXOptionList_OpenedForTest();
     page->rebuildBoxTree = 1;
     ASSERT_EQ(slots.getBoxTree(node, &tree), RZ_STAT_SUCCESS);
     EXPECT_EQ(log_, Log{"tree page"});
     EXPECT_EQ(page->rebuildBoxTree, 0);
     EXPECT_EQ(one->super.boxTree, childTree);
     EXPECT_EQ(childTree->parent, nullptr) << "detached, not deleted";
-    EXPECT_EQ(options_list_opened(), opened + 1);
+    EXPECT_EQ(RZ_UJXOptionList_OpenedForTest(), opened + 1);
     log_.clear();
 
     // Without a document root the node's part of Suspend fails; the

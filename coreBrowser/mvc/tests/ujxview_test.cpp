@@ -12,6 +12,7 @@
 #include "gdi.h"
 #include "golden.h"
 #include "mvc_test_support.h"
+#include "ooc.h"
 
 namespace {
 
@@ -200,6 +201,35 @@ TEST_F(PhoneView, AHandledTimerEventRedrawsAndOtherEventsDoNot) {
     EXPECT_TRUE(RZ_MVC_View_CallProcessEvent(view(), &timer.super));
     EXPECT_EQ(count, 2u);
     EXPECT_EQ(Pixel(60, 60), 0xFFF);  // the white page
+}
+
+// A widget that records the events it gets.
+std::vector<std::pair<std::uint16_t, OocWord>> g_widgetEvents;
+OocWord WidgetEvent(void*, std::uint16_t id, OocWord a1, OocWord, OocWord) {
+    g_widgetEvents.emplace_back(id, a1);
+    return 1;
+}
+const OocEvent kWidgetEvents[] = {{0x724E, WidgetEvent}, {0, nullptr}};
+const OocClass kWidget = {&kWidget, &Object_Class, kWidgetEvents, 1, sizeof(OocObject), "TestWidget"};
+
+TEST_F(PhoneView, ABoxThatAsksForARedrawMarksTheWidgetDirty) {
+    OocObject widget{&kWidget};
+    g_widgetEvents.clear();
+    ASSERT_EQ(RZ_MVC_UJXView_SetWidget(view_, &widget), RZ_STAT_SUCCESS);
+    RZ_LMgr_Box_t* link = LinkOf(20, 10);
+    ASSERT_EQ(Show(Page({Line({link})})), RZ_STAT_SUCCESS);
+    RZ_LMgr_RootBox_NotifyBox(view()->rootBox, link);
+    EXPECT_EQ(g_widgetEvents, (std::vector<std::pair<std::uint16_t, OocWord>>{{0x724E, 1}}));
+    // Actions are accepted and change nothing; refreshing a box draws nothing.
+    RZ_Object_t* listener = &view()->boxTreeListener;
+    const auto* ops = RZ_ClassOf<RZ_LMgr_IBoxTreeListener_Class_t>(listener);
+    RZ_LMgr_Action_t action{{RZ_Class(&RZ_Object_Dynamic_Class)}};
+    EXPECT_EQ(ops->addAction(listener, &action), RZ_STAT_SUCCESS);
+    EXPECT_EQ(ops->removeAction(listener, &action), RZ_STAT_SUCCESS);
+    std::memset(gdi_lcd_disp.pixels, 0x11, GDI_LCD_BYTES);
+    EXPECT_EQ(RZ_LMgr_RootBox_RefreshBox(view()->rootBox, link), RZ_STAT_SUCCESS);
+    EXPECT_EQ(Pixel(60, 60), 0x111);
+    view_->widget = nullptr;
 }
 
 TEST_F(PhoneView, APageOnThePhoneDisplay) {

@@ -3,8 +3,11 @@
 #include <cstring>
 #include <iterator>
 
+#include "BcallbackApp.h"
+#include "BookmarksApp.h"
 #include "GroupMember.h"
 #include "ImodeExtApp.h"
+#include "InboxServer.h"
 #include "OtaPushApp.h"
 #include "WapConnServer.h"
 #include "cm_commgr.h"
@@ -28,6 +31,9 @@
 #include "wait_note_app.h"
 #include "PowerOnApp.h"
 #include "rssi_gprs_app.h"
+#include "rz_optionslist.h"
+#include "rz_selectlist.h"
+#include "rz_widgetif.h"
 #include "SimServer.h"
 
 // The UI task's start table: the socket server first; the panel server, the
@@ -51,12 +57,15 @@ const CM_StartEntry kUiStart[] = {
     {RSSI_GPRS_APP_OBJECT, 0, rssi_gprsApplication_create},
     {COLOUR_OND_APP_OBJECT, 0, colour_ondApplication_create},
     {WAIT_NOTE_APP_OBJECT, 0, WML_WaitNoteApp_Create},
-    {IMODE_EXT_APP_OBJECT, 0, ImodeExtApp_Create},
-    M(59), {60, 0, wap_conn_server_create}, M(61), M(65), M(66), M(68), M(70), M(71), M(72), M(73), M(76), M(84),
+    {OPTIONSLIST_OBJECT, 0, OptionsList_Create}, {RZWIDGETIF_OBJECT, 0, RZWidgetIF_Create},
+    {SELECTLIST_OBJECT, 0, SelectList_Create},
+    {BOOKMARKS_APP_OBJECT, 0, bookmarks_app_create}, {BCALLBACK_APP_OBJECT, 0, bcallback_app_create},
+    {INBOX_SERVER_OBJECT, 0, inbox_server_create},
+    {IMODE_EXT_APP_OBJECT, 0, ImodeExtApp_Create}, {60, 0, wap_conn_server_create}, M(61), M(65), M(66), M(68),
+    M(70), M(71), M(72), M(73), M(76),
     {RZ_BROWSER_PANEL_OBJECT, 0, RZ_Browser_AppPanel_Create},
-    {RZ_BROWSER_APPLICATION_OBJECT, 0, RZ_Browser_Application_Create},
-    M(89), M(90), M(91), M(96), M(97), M(98), M(99), M(100), M(102),
-    M(103), M(104), M(105), M(106), M(107), M(108), M(109), M(115), M(116), M(117), M(118), M(119),
+    {RZ_BROWSER_APPLICATION_OBJECT, 0, RZ_Browser_Application_Create}, M(96), M(97), M(98), M(99), M(100), M(102),
+    M(103), M(105), M(106), M(107), M(108), M(109), M(115), M(116), M(117), M(118), M(119),
     M(120), M(122), M(123), M(124), M(126), M(127), M(128), M(129), M(130), M(131), M(132),
     M(133), M(134), M(135), M(137), M(138), M(139), M(140), M(141), M(142), M(143), M(146), M(147),
     M(148), M(149), M(150), M(152), M(154), M(157), M(158), M(159), M(160), M(162), M(164), M(166),

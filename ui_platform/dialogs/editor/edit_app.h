@@ -28,7 +28,7 @@ struct EditDelegStart {
     const ucs2_char* title_present;               // options title while the text is not empty
     const ucs2_char* title_empty;                 // options title while the text is empty
     const ucs2_char* options[EDIT_DELEG_OPTIONS]; // the caller's options 0 to 14
-    std::uint32_t value_302f;                     // attribute 0x302F with input type 28
+    OocWord value_302f;                           // attribute 0x302F with input type 28 (the mask)
     std::uint32_t reserved1[2];
     const ucs2_char* soft_key_text;               // command 171 on a plain start; 0 none
     std::uint16_t hidden_when_empty;              // bit i: option i not offered while empty

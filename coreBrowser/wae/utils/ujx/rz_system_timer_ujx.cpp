@@ -4,6 +4,7 @@
 #include "cm_commgr.h"
 #include "cm_timer.h"
 #include "rzx_ctx_ujx.h"
+#include "text.h"
 
 RZ_DS_Array_t* RZ_System_UJXTimer_AppServTimerArray = nullptr;
 
@@ -145,15 +146,51 @@ void RZ_System_UJXTimer_Expired(RZ_Uint8 index) {
     }
 }
 
+namespace {
+
+// Sends an event to the page options list; 0 when it is not there.
+OocWord ToOptionsList(std::uint16_t event, OocWord a1, OocWord a2, OocWord a3) {
+    void* list = CM_ComMgr_ObjectByAddress(zn_address_make(ZN_DEV_OWN, RZ_UJX_OPTIONS_LIST_OBJECT));
+    if (!list) return 0;
+    const OocWord result = ooc_send(list, event, a1, a2, a3);
+    ooc_send0(list, CL_RELEASE);
+    return result;
+}
+
+}  // namespace
+
 RZ_Status_t RZ_UJXOptionList_Show(const RZ_Ucs2* const* strings, RZ_Uint32 count) {
     RZ_ASSERT(strings != nullptr);
     void* list = CM_ComMgr_ObjectByAddress(zn_address_make(ZN_DEV_OWN, RZ_UJX_OPTIONS_LIST_OBJECT));
     if (!list) return RZ_STAT_OUT_OF_MEMORY;
-    const auto result = static_cast<RZ_Status_t>(
-        ooc_send(list, RZ_UJX_OPTIONS_LIST_EVENT, ooc_ptr(strings), static_cast<OocWord>(count), 1));
+    RZ_Status_t result = RZ_STAT_SUCCESS;
+    for (RZ_Uint32 i = 0; i < count; ++i)
+        result = static_cast<RZ_Status_t>(ooc_send(list, RZ_UJX_OPTIONS_LIST_EVENT, ooc_ptr(strings[i]), i, 1));
     ooc_send0(list, CL_RELEASE);
     return result;
 }
+
+RZ_Status_t RZ_UJXOptionList_AddEntry(const RZ_Ucs2* label, RZ_Int32 id, RZ_Uint8 flag) {
+    return static_cast<RZ_Status_t>(
+        ToOptionsList(RZ_UJX_OPTIONS_LIST_EVENT, ooc_ptr(label), static_cast<OocWord>(static_cast<std::intptr_t>(id)), flag));
+}
+
+namespace {
+RZ_Uint32 g_optionListOpened = 0;
+}
+
+void RZ_UJXOptionList_Open() {
+    ++g_optionListOpened;
+    // Outside a task with a communication manager there is no list to reset.
+    if (!CM_ComMgr_Instance()) return;
+    const OocWord context = ooc_ptr(RZ_Ctx_Get(RZ_CTX_VIEW_WIDGET, 0));
+    ToOptionsList(RZ_UJX_OPTIONS_LIST_START, context, context, 0);
+    ToOptionsList(RZ_UJX_OPTIONS_LIST_EVENT, 0, 0, 0);
+    ToOptionsList(RZ_UJX_OPTIONS_LIST_EVENT, ooc_ptr(TEXT_ID(0x0521)), static_cast<OocWord>(-2), 0);
+    ToOptionsList(RZ_UJX_OPTIONS_LIST_EVENT, ooc_ptr(TEXT_ID(0x05A4)), static_cast<OocWord>(-3), 0);
+}
+
+RZ_Uint32 RZ_UJXOptionList_OpenedForTest() { return g_optionListOpened; }
 
 void RZ_System_UJXTimer_ResetForTest() { RZ_System_UJXTimer_AppServTimerArray = nullptr; }
 

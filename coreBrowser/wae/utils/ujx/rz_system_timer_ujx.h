@@ -47,6 +47,8 @@ RZ_Status_t RZ_UJXOptionList_AddEntry(const RZ_Ucs2* label, RZ_Int32 id, RZ_Uint
 // empty item (id 0), id -2 with text 0x0521 and id -3 with text 0x05A4, all
 // with flag 0.
 void RZ_UJXOptionList_Open();
+// Test hook: how often the list was started over.
+RZ_Uint32 RZ_UJXOptionList_OpenedForTest();
 constexpr RZ_Uint16 RZ_UJX_OPTIONS_LIST_OBJECT = 0x54;
 constexpr RZ_Uint16 RZ_UJX_OPTIONS_LIST_EVENT = 0x4291;
 constexpr RZ_Uint16 RZ_UJX_OPTIONS_LIST_START = 0x4292;

@@ -5,7 +5,6 @@
 
 #include "BrowserMessageHandlers.h"
 #include "group_starter.h"
-#include "OptionsList.h"
 #include "rz_browser_application.h"
 #include "WapConnServer.h"
 #include "cm_commgr.h"
@@ -45,7 +44,6 @@ CM_ComMgrRecord g_list[12];
 std::uint16_t g_numbers[] = {246, 247, 248, 0};
 const CM_StartEntry kUiStart[] = {{RZ_BROWSER_PANEL_OBJECT, 0, RZ_Browser_AppPanel_Create},
                                   {RZ_BROWSER_APPLICATION_OBJECT, 0, RZ_Browser_Application_Create},
-                                  {84, 0, options_list_create},
                                   {0, 0, nullptr}};
 const CM_ComMgrInstance kUiInstance = {&g_dyn, g_list, kUiStart, g_numbers, "CM_UI", 12, 0, 17};
 // With the network: the socket server and the settings server beside them.
@@ -111,7 +109,6 @@ void UiTask() {
     CM_TaskLoop_Init(kUiLoop);
     RZ_Browser_Application_Create(RZ_BROWSER_APPLICATION_OBJECT);
     RZ_Browser_AppPanel_Create(RZ_BROWSER_PANEL_OBJECT);
-    options_list_create(84);
     if (g_options.network) {
         // The socket server's host threads post their data as UI events,
         // which the phone takes once it has started.

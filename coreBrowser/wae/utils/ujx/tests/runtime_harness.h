@@ -1,5 +1,5 @@
 // The browser's runtime on running phone tasks: the UI task (a test entry
-// with the browser application and options list stand-ins, the view
+// with the browser application stand-in, the view
 // widget's framework timers), QN_WAE1_TASK with QnWae1Server made through its
 // group by the state-control stand-in, and QN_TIMER1_TASK. A scenario runs
 // in the UI task once the browser has started; every wait is bounded by a

@@ -5,9 +5,11 @@
 // phone's clock; none is asserted to be short, only never early.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
-#include "OptionsList.h"
+#include "cm_commgr.h"
+#include "cm_connlayer.h"
 #include "os_hw.h"
 #include "rz_system_timer_ujx.h"
 #include "runtime_harness.h"
@@ -178,16 +180,43 @@ TEST(BrowserTimers, ARunLongerThanOneFrameworkTimerGoesInSteps) {
     EXPECT_EQ(rc, 0);
 }
 
-TEST(BrowserTimers, TheOptionListGoesToTheOptionsListObject) {
+// The page options list as the timers' option list meets it: each 0x4291
+// (text, id, flag) it is sent, the nineteenth and later refused.
+struct ItemSeen {
+    std::u16string text;
+    OocWord id;
+    OocWord flag;
+};
+std::vector<ItemSeen> g_items;
+OocWord ItemIn(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
+    if (g_items.size() >= 19) return 0;
+    g_items.push_back({reinterpret_cast<const char16_t*>(a1), a2, a3});
+    return 1;
+}
+const OocEvent kListEvents[] = {{RZ_UJX_OPTIONS_LIST_EVENT, ItemIn}, {0, nullptr}};
+const OocClass kListClass = {&kListClass, &ConnLayer_Class, kListEvents, 1, sizeof(ConnLayer), "test options list"};
+ConnLayer g_fakeList;
+
+TEST(BrowserTimers, TheOptionListGoesToTheOptionsListObjectOneItemEach) {
     const int rc = brt::run([] {
         const char16_t one[] = u"One", two[] = u"Two";
         const RZ_Ucs2* strings[] = {reinterpret_cast<const RZ_Ucs2*>(one), reinterpret_cast<const RZ_Ucs2*>(two)};
+        ooc_new(&kListClass, &g_fakeList, 0, 0);
+        CM_ComMgr_Register(&g_fakeList, RZ_UJX_OPTIONS_LIST_OBJECT, 0);
         EXPECT_EQ(RZ_UJXOptionList_Show(strings, 2), 1u);
-        const auto shown = options_list_shown();
-        ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].strings, (std::vector<std::u16string>{u"One", u"Two"}));
-        EXPECT_EQ(shown[0].count, 2u);
-        EXPECT_EQ(shown[0].flag, 1u);
+        ASSERT_EQ(g_items.size(), 2u);
+        EXPECT_EQ(g_items[0].text, u"One");
+        EXPECT_EQ(g_items[1].text, u"Two");
+        EXPECT_EQ(g_items[0].id, 0u);
+        EXPECT_EQ(g_items[1].id, 1u);
+        EXPECT_EQ(g_items[0].flag, 1u);
+        EXPECT_EQ(g_items[1].flag, 1u);
+        // The last send's answer is the result: a refused item gives 0.
+        while (g_items.size() < 19) EXPECT_EQ(RZ_UJXOptionList_AddEntry(strings[0], 7, 1), 1u);
+        EXPECT_EQ(RZ_UJXOptionList_Show(strings, 2), 0u);
+        EXPECT_EQ(RZ_UJXOptionList_AddEntry(strings[1], -4, 0), 0u);
+        EXPECT_EQ(g_items[2].id, 7u);
+        CM_ComMgr_Unregister(&g_fakeList);
     });
     EXPECT_EQ(rc, 0);
 }

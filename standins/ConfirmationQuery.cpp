@@ -1,0 +1,123 @@
+#include "ConfirmationQuery.h"
+
+#include <mutex>
+
+#include "dialog_frame.h"
+#include "text.h"
+
+namespace {
+
+struct ConfqDeleg {
+    const OocClass* cls;
+    void* caller;
+    const ConfqDelegStart* request;
+};
+std::mutex g_lock;
+ConfqDeleg* g_open = nullptr;
+bool g_hold = false;
+OocWord g_answer = CONFQ_ANSWER_YES;
+ConfqShown g_last;
+int g_started = 0;
+int g_alive = 0;
+
+std::u16string Text(const ucs2_char* t) {
+    std::u16string s;
+    if (!t) return s;
+    if (text_is_id(t)) return u"#" + std::u16string(1, static_cast<char16_t>(*t));
+    for (; *t && s.size() < 200; ++t) s += static_cast<char16_t>(*t);
+    return s;
+}
+
+void Answer(ConfqDeleg* d, OocWord answer) {
+    // The caller closes the dialog from inside its answer: nothing of d is
+    // touched after the send.
+    if (d->caller) ooc_send1(d->caller, CONFQ_DELEG_ANSWER, answer);
+}
+
+OocWord Start(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    auto* d = static_cast<ConfqDeleg*>(o);
+    d->request = ooc_as<const ConfqDelegStart>(a1);
+    bool hold;
+    OocWord answer;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_last = d->request ? ConfqShown{Text(d->request->message), Text(d->request->first),
+                                         Text(d->request->second), d->request->flag}
+                            : ConfqShown{};
+        ++g_started;
+        g_open = d;
+        hold = g_hold;
+        answer = g_answer;
+        if (!hold) g_open = nullptr;
+    }
+    if (!hold) Answer(d, answer);
+    return 1;
+}
+
+OocWord Terminate(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        if (g_open == o) g_open = nullptr;
+        --g_alive;
+    }
+    ooc_send0(o, OOC_DELETE);
+    return 1;
+}
+
+const OocEvent kEvents[] = {{CONFQ_DELEG_START, Start}, {DLG_TERMINATE, Terminate}, {0, nullptr}};
+const OocClass kClass = {&kClass, &Object_Class, kEvents, 2, sizeof(ConfqDeleg), "confq_delegApplication"};
+
+}  // namespace
+
+void* confq_delegApplication_create(OocWord, void* caller) {
+    auto* d = static_cast<ConfqDeleg*>(ooc_new(&kClass, nullptr, 0, 0));
+    if (d) {
+        d->caller = caller;
+        d->request = nullptr;
+        std::lock_guard<std::mutex> lock(g_lock);
+        ++g_alive;
+    }
+    return d;
+}
+
+void confq_deleg_script(bool hold, OocWord answer) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_hold = hold;
+    g_answer = answer;
+}
+
+bool confq_deleg_answer(OocWord answer) {
+    ConfqDeleg* d;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        d = g_open;
+        g_open = nullptr;
+    }
+    if (!d) return false;
+    Answer(d, answer);
+    return true;
+}
+
+ConfqShown confq_deleg_last() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_last;
+}
+
+int confq_deleg_started() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_started;
+}
+
+int confq_deleg_alive() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_alive;
+}
+
+void confq_deleg_reset() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_open = nullptr;
+    g_hold = false;
+    g_answer = CONFQ_ANSWER_YES;
+    g_last = {};
+    g_started = 0;
+}

@@ -1,0 +1,46 @@
+// Stand-in for the confirmation query dialog of the common dialogs
+// (confq_delegApplication; the real one comes later): a caller creates it
+// for itself and starts it with 0x9080 and a request record (the caller's,
+// kept while the dialog lives); it answers 0x9085 (answer) to the caller,
+// 2 (confirmed) at once unless a test holds the answer, and is freed by
+// 0x8460.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ooc.h"
+#include "ucs2.h"
+
+struct ConfqDelegStart {
+    const ucs2_char* message;     // text id or string
+    OocWord zero[3];
+    const ucs2_char* first;       // the first button's text
+    const ucs2_char* second;      // the second button's text
+    std::uint8_t flag;            // 1
+    std::uint8_t reserved;        // 0
+};
+
+constexpr std::uint16_t CONFQ_DELEG_START = 0x9080;
+constexpr std::uint16_t CONFQ_DELEG_ANSWER = 0x9085;
+// The answers: the first button, the second button.
+constexpr OocWord CONFQ_ANSWER_YES = 2;
+constexpr OocWord CONFQ_ANSWER_NO = 5;
+
+void* confq_delegApplication_create(OocWord unused, void* caller);
+
+// With `hold`, started queries wait for confq_deleg_answer; without, they
+// answer the given answer at once (the default: CONFQ_ANSWER_YES).
+void confq_deleg_script(bool hold, OocWord answer = CONFQ_ANSWER_YES);
+// Answers the open query; false when none is open. The UI task's.
+bool confq_deleg_answer(OocWord answer);
+// The request of the open (or last answered) query as started.
+struct ConfqShown {
+    std::u16string message, first, second;
+    std::uint8_t flag;
+};
+ConfqShown confq_deleg_last();
+int confq_deleg_started();
+// Dialogs alive (created and not yet freed).
+int confq_deleg_alive();
+void confq_deleg_reset();

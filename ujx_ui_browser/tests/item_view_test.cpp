@@ -1,0 +1,118 @@
+// The text viewer delegate on a running UI task with the panel server: the
+// text shown, a second request ignored, leaving by key, by event and by
+// message, and an end while its panel still opens.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "cm_commgr.h"
+#include "dialog_harness.h"
+#include "item_view_deleg.h"
+#include "kmf_msg.h"
+#include "wgt_label.h"
+
+namespace {
+
+using namespace dialog_test;
+
+const RZ_Ucs2 kText[] = {'F', 'u', 'l', 'l', ' ', 't', 'e', 'x', 't', 0};
+const RZ_Ucs2 kOther[] = {'O', 't', 'h', 'e', 'r', 0};
+ItemViewRequest g_request{kText, 3};
+ItemViewRequest g_second{kOther, 0};
+item_view_delegApplication* g_viewer = nullptr;
+
+const ucs2_char* Shown() {
+    auto* label = static_cast<LabelWidget*>(ChildOf(g_viewer, 1));
+    return label ? label->base.text.text : nullptr;
+}
+
+// A viewer for the caller, showing kText once its panel is filled.
+void Open() {
+    ClearResults();
+    InUi([] {
+        g_viewer = RZ_ItemView_New(Caller());
+        ASSERT_NE(g_viewer, nullptr);
+        EXPECT_EQ(g_viewer->frame.state, ITEM_VIEW_WAITING);
+        EXPECT_EQ(ooc_send1(g_viewer, ITEM_VIEW_SHOW, ooc_ptr(&g_request)), 1u);
+        EXPECT_EQ(g_viewer->frame.state, ITEM_VIEW_SHOWING);
+    });
+    Watch(g_viewer);
+    ASSERT_TRUE(SettleUntil([] { return g_viewer->frame.panel_state == SM_PANEL_OPEN_REPLACEABLE; }));
+    EXPECT_EQ(Shown(), kText);
+    EXPECT_EQ(g_viewer->kind, 1);
+    EXPECT_EQ(g_viewer->request, &g_request);
+}
+
+// One 0x9B21 while still showing, then the viewer freed.
+void ExpectFinished(const char* how) {
+    ASSERT_TRUE(SettleUntil([] { return DialogFrame_LiveCount() == 0; })) << how;
+    const auto r = Results();
+    ASSERT_EQ(r.size(), 1u) << how;
+    EXPECT_EQ(r[0].event, ITEM_VIEW_FINISHED) << how;
+    EXPECT_EQ(r[0].state, ITEM_VIEW_SHOWING) << how;
+    Watch(nullptr);
+    g_viewer = nullptr;
+}
+
+void ShowsTheTextAndReportsTheLeave() {
+    const unsigned blocks = LiveBlocks();
+    Open();
+    // A second request while the text is shown is ignored.
+    InUi([] { EXPECT_EQ(ooc_send1(g_viewer, ITEM_VIEW_SHOW, ooc_ptr(&g_second)), 0u); });
+    EXPECT_EQ(Shown(), kText);
+    EXPECT_EQ(g_viewer->request, &g_request);
+    EXPECT_TRUE(Results().empty());
+    Key(0xE004);
+    ExpectFinished("the back soft key");
+    EXPECT_EQ(LiveBlocks(), blocks);
+
+    Open();
+    InUi([] { ooc_send0(g_viewer, ITEM_VIEW_LEAVE); });
+    ExpectFinished("event 0x8464");
+
+    // A message of resource 1 with id 5 leaves it too; another message does not.
+    Open();
+    InUi([] {
+        for (std::uint8_t id : {std::uint8_t{6}, std::uint8_t{5}}) {
+            std::uint8_t* m = CM_KMFMes_Alloc(4);
+            std::memset(m, 0, 4);
+            m[1] = id;
+            ooc_send(g_viewer, CL_MESSAGE_IN, 0, ooc_ptr(m), static_cast<OocWord>(0x0100 | id));
+        }
+    });
+    ExpectFinished("message 5 of resource 1");
+    EXPECT_EQ(LiveBlocks(), blocks);
+}
+
+// Ended while its panel still opens: closed as soon as it reports open,
+// freed when it reports closed, nothing reported. Ended before any request:
+// freed at once.
+void EndWhileOpening() {
+    const unsigned blocks = LiveBlocks();
+    ClearResults();
+    InUi([] {
+        g_viewer = RZ_ItemView_New(Caller());
+        ooc_send1(g_viewer, ITEM_VIEW_SHOW, ooc_ptr(&g_request));
+        EXPECT_EQ(g_viewer->frame.panel_state, SM_PANEL_OPENING);
+        ooc_send0(g_viewer, ITEM_VIEW_END);
+        EXPECT_EQ(g_viewer->frame.panel_state, SM_PANEL_OPENING_END);
+    });
+    ASSERT_TRUE(SettleUntil([] { return DialogFrame_LiveCount() == 0; }));
+    EXPECT_TRUE(Results().empty());
+    EXPECT_EQ(LiveBlocks(), blocks);
+
+    InUi([] {
+        g_viewer = RZ_ItemView_New(Caller());
+        EXPECT_EQ(DialogFrame_LiveCount(), 1u);
+        ooc_send0(g_viewer, ITEM_VIEW_END);
+        EXPECT_EQ(DialogFrame_LiveCount(), 0u);
+    });
+    g_viewer = nullptr;
+    EXPECT_TRUE(Results().empty());
+    EXPECT_EQ(LiveBlocks(), blocks);
+}
+
+TEST(ItemView, ShowsTheTextAndReportsTheLeave) { dialog_test::Run(ShowsTheTextAndReportsTheLeave); }
+TEST(ItemView, EndWhileOpening) { dialog_test::Run(EndWhileOpening); }
+
+}  // namespace

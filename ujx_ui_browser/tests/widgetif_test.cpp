@@ -1,0 +1,421 @@
+// The browser's widget interface on a running UI task with the panel
+// server: queries through the confirmation-query dialog, notes, the editor
+// (prompts and form input with their modes), the three-text panel, the
+// answers turned into the requester's callback, and the nesting of
+// callbacks. A recorder stands in the browser application's place.
+#include <gtest/gtest.h>
+
+#include "ConfirmationQuery.h"
+#include "dialog_harness.h"
+#include "edit_app.h"
+#include "rz_widgetif.h"
+#include "rzx_mem_ujx.h"
+#include "start_url_app.h"
+#include "text.h"
+#include "ui_browser_recorder.h"
+
+namespace {
+
+using namespace dialog_test;
+using uib::g_calls;
+
+constexpr RZ_Word kObject = 0x1234;
+uib::Recorder* g_app = nullptr;
+
+RZWidgetIF* W() { return RZWidgetIF_Instance(); }
+
+void Create() {
+    InUi([] {
+        RZWidgetIF_Create(RZWIDGETIF_OBJECT);
+        g_app = uib::MakeRecorder(0x56);
+        confq_deleg_reset();
+        g_calls.clear();
+    });
+    ASSERT_NE(W(), nullptr);
+}
+
+void Send(std::uint16_t event, OocWord a1 = 0, OocWord a2 = 0, OocWord a3 = 0) {
+    InUi([=] { ooc_send(W(), event, a1, a2, a3); });
+}
+
+void Register(RZWidgetIF_Callback_f f = uib::RecordCall) {
+    InUi([f] {
+        RZWidgetIF_ResetCallback();
+        RZWidgetIF_SetCallback(kObject, f);
+    });
+}
+
+RZWidgetIF_MessageRecord* Message(const std::u16string& text) {
+    auto* r = static_cast<RZWidgetIF_MessageRecord*>(RZ_Mem_Malloc(sizeof(RZWidgetIF_MessageRecord)));
+    *r = {TEXT_ID(2765), uib::HeapText(u"No"), uib::HeapText(text)};
+    return r;
+}
+
+// A query's answer gives code 1 for the first button, 2 for the second, 0
+// otherwise; the dialog is closed and every record freed.
+void QueriesAndTheirAnswers() {
+    Create();
+    const unsigned blocks = LiveBlocks();
+    Register();
+    Send(RZWIDGETIF_QUERY, ooc_ptr(Message(u"Leave?")), RZWIDGETIF_KIND_QUERY_2);
+    ASSERT_EQ(g_calls.size(), 1u) << "the stand-in confirms at once";
+    EXPECT_EQ(g_calls[0].a1, kObject);
+    EXPECT_EQ(g_calls[0].a2, RZ_STAT_SUCCESS);
+    EXPECT_EQ(g_calls[0].a3, 1u);
+    const ConfqShown shown = confq_deleg_last();
+    EXPECT_EQ(shown.message, u"Leave?");
+    EXPECT_EQ(shown.first, std::u16string(u"#") + char16_t(2765));
+    EXPECT_EQ(shown.second, u"No");
+    EXPECT_EQ(shown.flag, 1);
+    EXPECT_EQ(uib::Ids(g_app), std::vector<std::uint16_t>{0x421C}) << "the browser loses the focus first";
+    EXPECT_EQ(confq_deleg_alive(), 0);
+    EXPECT_EQ(W()->kind, 0u);
+    EXPECT_EQ(LiveBlocks(), blocks);
+
+    const struct {
+        OocWord answer;
+        RZ_Word code;
+    } cases[] = {{CONFQ_ANSWER_YES, 1}, {CONFQ_ANSWER_NO, 2}, {0, 0}, {3, 0}};
+    confq_deleg_script(true);
+    for (const auto& c : cases) {
+        g_calls.clear();
+        Send(RZWIDGETIF_QUERY, ooc_ptr(Message(u"Sure?")), RZWIDGETIF_KIND_QUERY);
+        EXPECT_TRUE(g_calls.empty()) << "held";
+        EXPECT_NE(W()->queryDelegate, nullptr);
+        InUi([&] { EXPECT_TRUE(confq_deleg_answer(c.answer)); });
+        ASSERT_EQ(g_calls.size(), 1u) << c.answer;
+        EXPECT_EQ(g_calls[0].a3, c.code) << "answer " << c.answer;
+        EXPECT_EQ(W()->queryDelegate, nullptr);
+    }
+    EXPECT_EQ(confq_deleg_alive(), 0);
+    EXPECT_EQ(LiveBlocks(), blocks);
+}
+
+// A note without a text answers 10 at once; a note's end (notification 65)
+// calls back with 1.
+void NotesAndTheirEnd() {
+    Create();
+    Register();
+    Send(RZWIDGETIF_NOTE, 0, 1);
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].a1, kObject);
+    EXPECT_EQ(g_calls[0].a2, RZ_STAT_OUT_OF_MEMORY);
+    g_calls.clear();
+    Send(RZWIDGETIF_NOTE, ooc_ptr(TEXT_ID(3013)), 2);
+    EXPECT_EQ(W()->kind, 2u);
+    EXPECT_EQ(W()->noteText, TEXT_ID(3013));
+    EXPECT_TRUE(g_calls.empty());
+    Send(PANELAPP_NOTIFIED, 64, 1, 0);
+    EXPECT_TRUE(g_calls.empty()) << "another notification";
+    Send(PANELAPP_NOTIFIED, 65, 1, 0);
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].a2, RZ_STAT_SUCCESS);
+    EXPECT_EQ(W()->noteText, nullptr);
+    Send(PANELAPP_NOTIFIED, 65, 1, 0);
+    EXPECT_EQ(g_calls.size(), 1u) << "no note open";
+}
+
+RZWidgetIF_FourTextRecord* FourText(bool first) {
+    auto* r = static_cast<RZWidgetIF_FourTextRecord*>(RZ_Mem_Malloc(sizeof(RZWidgetIF_FourTextRecord)));
+    *r = {first ? uib::HeapText(u"Yes") : nullptr, TEXT_ID(2731), uib::HeapText(u"Certificate"), TEXT_ID(3110)};
+    return r;
+}
+
+// The three-text panel: its soft keys close it with result 0 or 1 (only
+// when that text is there), back with 2; the indicator shows while it is
+// open; no record answers 10.
+void TheThreeTextPanel() {
+    Create();
+    const unsigned blocks = LiveBlocks();
+    Register();
+    Send(RZWIDGETIF_PANEL, 0, RZWIDGETIF_KIND_PANEL);
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].a2, RZ_STAT_OUT_OF_MEMORY);
+    EXPECT_EQ(g_calls[0].a3, 1u);
+    const struct {
+        bool first;
+        std::uint16_t notification;
+        RZ_Word result;
+    } cases[] = {{false, 173, 2}, {true, 173, 0}, {true, 174, 1}, {false, 177, 2}};
+    for (const auto& c : cases) {
+        g_calls.clear();
+        Send(RZWIDGETIF_PANEL, ooc_ptr(FourText(c.first)), RZWIDGETIF_KIND_PANEL);
+        ASSERT_TRUE(SettleUntil([] { return W()->base.handle != 0 && (W()->panelFlags & 1); }));
+        Send(PANELAPP_NOTIFIED, c.notification, 0, 0);
+        if (!c.first && c.notification == 173) {
+            EXPECT_NE(W()->base.handle, 0u) << "no first text: the panel stays";
+            Send(PANELAPP_NOTIFIED, 177, 0, 0);
+        }
+        ASSERT_TRUE(SettleUntil([] { return !g_calls.empty(); })) << c.notification;
+        EXPECT_EQ(g_calls[0].a2, RZ_STAT_SUCCESS);
+        EXPECT_EQ(g_calls[0].a3, c.result) << c.notification;
+        EXPECT_EQ(W()->panelFlags & 1, 0);
+        EXPECT_EQ(W()->request, nullptr);
+    }
+    Settle();
+    EXPECT_EQ(LiveBlocks(), blocks);
+}
+
+RZWidgetIF_EditorRecord* EditorRecord(const std::u16string& initial, RZ_Uint16 max, RZ_Uint32 flags,
+                                      const std::u16string& title = u"Name") {
+    auto* r = static_cast<RZWidgetIF_EditorRecord*>(RZ_Mem_Malloc(sizeof(RZWidgetIF_EditorRecord)));
+    auto* buffer = static_cast<RZ_Ucs2*>(RZ_Mem_Malloc((max + 1u) * sizeof(RZ_Ucs2)));
+    std::memset(buffer, 0, (max + 1u) * sizeof(RZ_Ucs2));
+    for (std::size_t i = 0; i < initial.size() && i < max; ++i) buffer[i] = initial[i];
+    *r = {nullptr, nullptr, uib::HeapText(title), buffer, nullptr, max, flags, 0};
+    if (initial.size() > max) {
+        // A text longer than the maximum: the record's buffer holds all of it.
+        RZ_Mem_Free(buffer);
+        r->buffer = uib::HeapText(initial);
+    }
+    return r;
+}
+
+EditDelegStart* EditRequest() { return static_cast<EditDelegStart*>(W()->editRequest); }
+
+void Type(const std::u16string& s) {
+    InUi([s] {
+        RZ_Ucs2* t = EditRequest()->text;
+        for (std::size_t i = 0; i <= s.size(); ++i) t[i] = i < s.size() ? s[i] : 0;
+    });
+}
+
+// The editor's first run makes what the phone keeps for later editors: a
+// run before the block counts.
+void WarmEditor() {
+    Register(uib::RecordPrompt);
+    Send(RZWIDGETIF_EDITOR, ooc_ptr(EditorRecord(u"warm", 64, RZWIDGETIF_EDIT_ALPHA)), RZWIDGETIF_KIND_PROMPT);
+    Send(EDIT_DELEG_ENDED, 2, 0);
+    Settle();
+    g_calls.clear();
+    InUi([] { uib::Clear(g_app); });
+}
+
+// A prompt: the edit request's fields, then the cancel key (answer 2)
+// reaches the callback as cancelled with the buffer unchanged; an accepted
+// text (option 0) is copied into the buffer.
+void PromptsCancelAndAccept() {
+    Create();
+    WarmEditor();
+    const unsigned blocks = LiveBlocks();
+    Register(uib::RecordPrompt);
+    Send(RZWIDGETIF_EDITOR, ooc_ptr(EditorRecord(u"abc", 64, RZWIDGETIF_EDIT_ALPHA)), RZWIDGETIF_KIND_PROMPT);
+    ASSERT_NE(W()->editDelegate, nullptr);
+    const EditDelegStart* e = EditRequest();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(uib::Text(e->label), u"Name");
+    EXPECT_EQ(uib::Text(e->title_present), u"Name");
+    EXPECT_EQ(e->options[0], TEXT_ID(2765)) << "a missing first text";
+    EXPECT_EQ(e->options[1], TEXT_ID(2731)) << "a missing second text";
+    EXPECT_EQ(e->option_count, 2);
+    EXPECT_EQ(e->maximum, 64);
+    EXPECT_EQ(e->hidden_when_empty, 2);
+    EXPECT_EQ(e->input_type, 2);
+    EXPECT_EQ(uib::Text(e->text), u"abc");
+    const std::uint8_t bytes[] = {e->edit_mode, e->counter_kind, e->reserved2, e->command_155, e->options_at_start,
+                                  e->option_count, e->copy_back, e->attr_c05b, e->attr_c05c, e->attr_c05d};
+    const std::uint8_t expected[] = {1, 2, 0, 1, 255, 2, 1, 1, 2, 2};
+    EXPECT_EQ(std::memcmp(bytes, expected, sizeof bytes), 0);
+    EXPECT_EQ(uib::Ids(g_app), std::vector<std::uint16_t>{0x421C});
+
+    Type(u"typed");
+    Send(EDIT_DELEG_ENDED, 2, 0);
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].a1, kObject);
+    EXPECT_EQ(g_calls[0].a2, RZ_STAT_SUCCESS);
+    EXPECT_EQ(g_calls[0].text, u"abc") << "cancelled: the buffer unchanged";
+    EXPECT_EQ(g_calls[0].a4, 1u);
+    EXPECT_EQ(W()->editDelegate, nullptr);
+    EXPECT_EQ(W()->request, nullptr);
+
+    g_calls.clear();
+    Send(RZWIDGETIF_EDITOR, ooc_ptr(EditorRecord(u"abc", 4, RZWIDGETIF_EDIT_ALPHA)), RZWIDGETIF_KIND_PROMPT);
+    Type(u"wxyz!");
+    Send(EDIT_DELEG_OPTION, 0, 0);
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].text, u"wxyz") << "copied, at most the maximum";
+    EXPECT_EQ(g_calls[0].a4, 0u);
+
+    // The third end reason also copies; the first is a cancel.
+    for (const OocWord reason : {OocWord{3}, OocWord{1}}) {
+        g_calls.clear();
+        Send(RZWIDGETIF_EDITOR, ooc_ptr(EditorRecord(u"old", 8, 0)), RZWIDGETIF_KIND_PROMPT);
+        Type(u"new");
+        Send(EDIT_DELEG_ENDED, reason, 0);
+        ASSERT_EQ(g_calls.size(), 1u);
+        EXPECT_EQ(g_calls[0].text, reason == 3 ? u"new" : u"old");
+        EXPECT_EQ(g_calls[0].a4, reason == 3 ? 0u : 1u);
+    }
+
+    // A text longer than the maximum starts the editor empty.
+    g_calls.clear();
+    Send(RZWIDGETIF_EDITOR, ooc_ptr(EditorRecord(u"toolong", 3, 0)), RZWIDGETIF_KIND_PROMPT);
+    EXPECT_EQ(uib::Text(EditRequest()->text), u"");
+    Send(EDIT_DELEG_ENDED, 1, 0);
+
+    // Without a record the prompt answers 10 at once.
+    g_calls.clear();
+    Send(RZWIDGETIF_EDITOR, 0, RZWIDGETIF_KIND_PROMPT);
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].a2, RZ_STAT_OUT_OF_MEMORY);
+    EXPECT_EQ(g_calls[0].a3, 0u);
+    EXPECT_EQ(g_calls[0].a4, 1u);
+    EXPECT_EQ(W()->editDelegate, nullptr);
+    Settle();
+    EXPECT_EQ(LiveBlocks(), blocks);
+}
+
+// The editor's input mode by the record's flags, tried in order; a form
+// input's answer reaches the form callback as a result record.
+void EditorModesAndFormInput() {
+    Create();
+    WarmEditor();
+    const unsigned blocks = LiveBlocks();
+    Register(uib::RecordResult);
+    const struct {
+        RZ_Uint32 flags;
+        std::uint8_t mode;
+        std::uint16_t hidden;
+    } cases[] = {
+        {0x2 | 0x1, 23, 2}, {0x2 | 0x800, 16, 2}, {0x2, 22, 2},   {0x4, 14, 2},  {0x800, 16, 2},
+        {0x8, 28, 2},       {0x400, 6, 2},        {0x1, 2, 2},    {0, 11, 2},    {0x10, 11, 3},
+        {0x8 | 0x1, 28, 2}, {0x2 | 0x8, 22, 2},   {0x1 | 0x10 | 0x20, 2, 3},
+    };
+    for (const auto& c : cases) {
+        g_calls.clear();
+        RZWidgetIF_EditorRecord* r = EditorRecord(u"", 10, c.flags, u"");
+        r->kind = 1;
+        if (c.flags & 0x8) r->mask = uib::HeapText(u"\xF6F2\xF6F2");
+        Send(RZWIDGETIF_EDITOR, ooc_ptr(r), RZWIDGETIF_KIND_INPUT);
+        ASSERT_NE(EditRequest(), nullptr);
+        EXPECT_EQ(EditRequest()->input_type, c.mode) << std::hex << c.flags;
+        EXPECT_EQ(EditRequest()->hidden_when_empty, c.hidden) << std::hex << c.flags;
+        EXPECT_EQ(EditRequest()->value_302f, c.mode == 28 ? ooc_ptr(r->mask) : 0u) << std::hex << c.flags;
+        EXPECT_EQ(uib::Text(EditRequest()->label), u"") << "an empty title";
+        EXPECT_EQ(EditRequest()->title_present, TEXT_ID(1282));
+        Type(u"42");
+        Send(EDIT_DELEG_OPTION, 0, 0);
+        ASSERT_EQ(g_calls.size(), 1u);
+        EXPECT_EQ(g_calls[0].a2, kObject);
+        EXPECT_EQ(g_calls[0].text, u"42");
+        EXPECT_EQ(g_calls[0].status, 2);
+    }
+    // A cancel gives status 3; no record a result without text and status 0.
+    g_calls.clear();
+    Send(RZWIDGETIF_EDITOR, ooc_ptr(EditorRecord(u"9", 10, 0)), RZWIDGETIF_KIND_INPUT);
+    Send(EDIT_DELEG_ENDED, 1, 0);
+    Send(RZWIDGETIF_EDITOR, 0, RZWIDGETIF_KIND_INPUT);
+    ASSERT_EQ(g_calls.size(), 2u);
+    EXPECT_EQ(g_calls[0].status, 3);
+    EXPECT_EQ(g_calls[0].text, u"9");
+    EXPECT_EQ(g_calls[1].text, u"");
+    EXPECT_EQ(g_calls[1].status, 0);
+    Settle();
+    EXPECT_EQ(LiveBlocks(), blocks);
+}
+
+// Option 1 starts the one-tick timer, whose expiry sends 0x9062 to the
+// editor and keeps the dialog open; another option ends the editor without
+// an answer.
+void TheOneTickTimer() {
+    Create();
+    WarmEditor();
+    const unsigned blocks = LiveBlocks();
+    Register(uib::RecordPrompt);
+    Send(RZWIDGETIF_EDITOR, ooc_ptr(EditorRecord(u"x", 10, 0)), RZWIDGETIF_KIND_PROMPT);
+    void* editor = W()->editDelegate;
+    Send(EDIT_DELEG_OPTION, 1, 0);
+    EXPECT_EQ(W()->timerMode, 1);
+    EXPECT_NE(W()->timer, 0u);
+    // A recorder in the editor's place while the timer runs sees its event.
+    uib::Recorder* spy = nullptr;
+    InUi([&] {
+        spy = uib::MakeRecorder(0x121);
+        W()->editDelegate = spy;
+    });
+    ASSERT_TRUE(SettleUntil([] { return W()->timer == 0; }));
+    EXPECT_EQ(uib::Ids(spy), std::vector<std::uint16_t>{EDIT_DELEG_RESUME_145});
+    InUi([editor] { W()->editDelegate = editor; });
+    EXPECT_EQ(W()->timerMode, 0);
+    EXPECT_TRUE(g_calls.empty());
+    Send(EDIT_DELEG_OPTION, 0, 0);
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].text, u"x");
+
+    g_calls.clear();
+    Send(RZWIDGETIF_EDITOR, ooc_ptr(EditorRecord(u"y", 10, 0)), RZWIDGETIF_KIND_PROMPT);
+    Send(EDIT_DELEG_OPTION, 5, 0);
+    EXPECT_EQ(W()->editDelegate, nullptr);
+    EXPECT_TRUE(g_calls.empty());
+    Settle();
+    EXPECT_EQ(LiveBlocks(), blocks);
+}
+
+// The start-URL application keeps its address editor's buffer: the record
+// is not freed with the dialog.
+void TheStartUrlApplicationKeepsItsBuffer() {
+    Create();
+    RZWidgetIF_EditorRecord* r = EditorRecord(u"http://a", 32, 0);
+    InUi([] {
+        void* start = StartUrlApp_Instance();
+        ASSERT_NE(start, nullptr) << "made early by the UI task";
+        RZWidgetIF_ResetCallback();
+        RZWidgetIF_SetCallback(ooc_ptr(start), uib::RecordPrompt);
+    });
+    Send(RZWIDGETIF_EDITOR, ooc_ptr(r), RZWIDGETIF_KIND_PROMPT);
+    Type(u"http://b");
+    Send(EDIT_DELEG_OPTION, 0, 0);
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(uib::Text(r->buffer), u"http://b") << "still the application's";
+    InUi([r] { RZWidgetIF_EditorRecord_Delete(r); });
+}
+
+// A dialog started from inside another's callback gives the outer callback
+// back when it ends (the viewer's restore); ForgetCallbacks clears an
+// object's current and saved callback.
+RZ_Word Outer(RZ_Word a1, RZ_Word a2, RZ_Word a3, RZ_Word a4) { return uib::RecordCall(a1, a2 + 100, a3, a4); }
+
+void CallbacksSavedRestoredAndForgotten() {
+    Create();
+    InUi([] {
+        RZWidgetIF_SetCallback(kObject, Outer);
+        RZWidgetIF_ResetCallback();
+        RZWidgetIF_SetCallback(kObject + 1, uib::RecordCall);
+        EXPECT_EQ(W()->savedCallback, Outer);
+        EXPECT_EQ(W()->savedCallbackObject, kObject);
+        RZWidgetIF_SetCallback(kObject + 2, nullptr);
+        EXPECT_EQ(W()->callbackObject, kObject + 1) << "no function: nothing registered";
+    });
+    Send(RZWIDGETIF_VIEWER, ooc_ptr(TEXT_ID(3110)), RZWIDGETIF_KIND_VIEWER);
+    ASSERT_NE(W()->viewDelegate, nullptr);
+    Send(0x9B21);
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].a1, kObject + 1) << "the viewer calls with the object alone";
+    EXPECT_EQ(W()->callback, Outer) << "the outer callback again";
+    EXPECT_EQ(W()->callbackObject, kObject);
+    EXPECT_EQ(W()->viewDelegate, nullptr);
+    InUi([] {
+        RZWidgetIF_ResetCallback();
+        RZWidgetIF_SetCallback(kObject + 3, uib::RecordCall);
+        RZWidgetIF_ForgetCallbacks(kObject);
+        EXPECT_EQ(W()->savedCallback, nullptr);
+        EXPECT_EQ(W()->savedCallbackObject, 0u);
+        EXPECT_EQ(W()->callbackObject, kObject + 3);
+        RZWidgetIF_ForgetCallbacks(kObject + 3);
+        EXPECT_EQ(W()->callback, nullptr);
+    });
+    g_calls.clear();
+    Send(RZWIDGETIF_NOTE, 0, 0);
+    EXPECT_TRUE(g_calls.empty()) << "no callback left";
+}
+
+TEST(BrowserWidgetInterface, QueriesThroughTheConfirmationDialog) { dialog_test::Run(QueriesAndTheirAnswers); }
+TEST(BrowserWidgetInterface, NotesAndTheirEnd) { dialog_test::Run(NotesAndTheirEnd); }
+TEST(BrowserWidgetInterface, TheThreeTextPanel) { dialog_test::Run(TheThreeTextPanel); }
+TEST(BrowserWidgetInterface, PromptsCancelAndAccept) { dialog_test::Run(PromptsCancelAndAccept); }
+TEST(BrowserWidgetInterface, EditorModesAndFormInput) { dialog_test::Run(EditorModesAndFormInput); }
+TEST(BrowserWidgetInterface, EditorAnswerOneThenTheOneTickTimer) { dialog_test::Run(TheOneTickTimer); }
+TEST(BrowserWidgetInterface, TheStartUrlApplicationKeepsItsBuffer) { dialog_test::Run(TheStartUrlApplicationKeepsItsBuffer); }
+TEST(BrowserWidgetInterface, CallbacksSavedRestoredAndForgotten) { dialog_test::Run(CallbacksSavedRestoredAndForgotten); }
+
+}  // namespace
