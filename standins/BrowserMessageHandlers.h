@@ -1,7 +1,6 @@
 // Stand-in for the handlers of rzx messages that the browser's dispatch
-// table names: those of the WML user agent and the WMLScript engine and the
-// WML wait-note application (the browser's WML runtime and document layer
-// come later). Each records its message's type and the running task, and
+// table names: those of the WML user agent and the WMLScript engine (the
+// browser's WML runtime comes later). Each records its message's type and the running task, and
 // deletes the message.
 #pragma once
 
@@ -34,8 +33,6 @@ RZ_Status_t RZ_Wml_Scriptfinishedreq(RZ_Msg_t* msg);        // 120
 RZ_Status_t RZ_Wml_Dialoglistselectreq(RZ_Msg_t* msg);      // 131
 RZ_Status_t RZ_Wml_Dialogwaepromptreq(RZ_Msg_t* msg);       // 133
 RZ_Status_t RZ_Wml_Dialoginputpromptreq(RZ_Msg_t* msg);     // 135
-// The WML wait-note application (document layer), on the UI task.
-RZ_Status_t RZ_WaitNote_HandleMessage(RZ_Msg_t* msg);       // 501
 
 // The WMLScript engine, on QN_WAE1_TASK.
 RZ_Status_t RZ_Script_runReq(RZ_Msg_t* msg);                // 300

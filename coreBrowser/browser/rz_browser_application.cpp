@@ -2,47 +2,112 @@
 
 #include <cstring>
 
+#include "BrowserMimeTable.h"
 #include "WaeContext.h"
 #include "WmlScriptCalls.h"
+#include "Wml1xContentHandler.h"
 #include "cm_commgr.h"
+#include "rz_adt_vector.h"
 #include "rz_browser_wtaif.h"
+#include "rz_hed_documentroot.h"
+#include "rz_hed_loaderclient.h"
+#include "rz_hed_urlrequest.h"
+#include "rz_mvc_ujxshell.h"
+#include "rz_optionslist.h"
+#include "rz_selectlist.h"
+#include "rz_text.h"
 #include "rzx_ctx_ujx.h"
 #include "rzx_logger_ujx.h"
 #include "rzx_mem_ujx.h"
 #include "rzx_msg_dsp.h"
+#include "rzx_secinfo_ujx.h"
+#include "text.h"
+#include "wait_note_app.h"
 
 namespace {
 
 RZ_Browser_Application g_app;
-bool g_focused = false;
+// Clears cookies and cache while no shell exists.
+RZ_HED_HttpLoaderClient_t* g_cookieClient = nullptr;
+
+constexpr std::uint16_t kPictureViewerObject = 0x66;
+constexpr std::uint16_t kPictureViewerOwner = 0x7220;
+constexpr std::uint16_t kPictureViewerShow = 0x4360;
+constexpr RZ_Word kOptionsItemId = 254;
+constexpr RZ_Uint16 kDispatcherKeyClosed = 1;
 
 RZ_Browser_Application* A(void* o) { return static_cast<RZ_Browser_Application*>(o); }
 
 const std::uint16_t kNoEvents[] = {0};
 const std::uint16_t* const kSubscriptions[] = {kNoEvents, kNoEvents, nullptr};
 
-// An event to a registered object of this task by its number; 0 when it is
-// not there.
-OocWord ToObject(std::uint16_t number, std::uint16_t event, OocWord a1 = 0, OocWord a2 = 0, OocWord a3 = 0) {
-    void* o = CM_ComMgr_ObjectByAddress(zn_address_make(ZN_DEV_OWN, number));
-    if (!o) return 0;
-    const OocWord r = ooc_send(o, event, a1, a2, a3);
-    ooc_send0(o, CL_RELEASE);
-    return r;
-}
-
 void PanelCommand(RZ_Browser_Application* app, std::uint16_t command, OocWord a = 0, OocWord b = 0) {
     ooc_send(&app->panel, PANELAPP_COMMAND, command, a, b);
 }
 
-// A dispatcher message without data from this task's own address.
-RZ_Status_t SendOwnMessage(RZ_Uint16 type, RZ_Uint16 dst) {
-    RZ_Uint16 src = 0;
+RZ_MVC_Shell_t* Shell(RZ_Browser_Application* app) { return app->shell ? &app->shell->super : nullptr; }
+
+// A dispatcher message without data from this task's own address: to the
+// address of a dispatcher key, or (key 0) to this task's own address. 10
+// when it cannot be made; a message that cannot be sent is deleted.
+RZ_Status_t SendOwnMessage(RZ_Uint16 type, RZ_Uint32 key) {
+    RZ_Uint16 src = 0, dst = 0;
     RZ_Msg_GetThisAddress(&src);
+    if (key == 0) {
+        dst = src;
+    } else {
+        RZ_Msg_GetAddress(key, &dst);
+    }
     RZ_Msg_t* msg = RZ_Msg_New(0, src, dst, type);
     if (!msg) return RZ_STAT_OUT_OF_MEMORY;
     if (RZ_Msg_Send(msg) != RZ_STAT_SUCCESS) RZ_Msg_Delete(msg);
     return RZ_STAT_SUCCESS;
+}
+
+void ShowError(RZ_Status_t status) { RZ_Browser_ShowErrorNote(nullptr, status, 0, nullptr); }
+
+// A new zero-terminated UCS-2 copy of a text (browser heap), or null.
+RZ_Ucs2* CopyOf(RZ_Text_Abstract_t* text) {
+    if (!text) return nullptr;
+    const RZ_Text_Length_t n = text->characterCount;
+    auto* copy = static_cast<RZ_Ucs2*>(RZ_Mem_Malloc((std::size_t{n} + 1) * sizeof(RZ_Ucs2)));
+    if (!copy) return nullptr;
+    for (RZ_Text_Length_t i = 0; i < n; ++i) copy[i] = static_cast<RZ_Ucs2>(RZ_Text_GetCharacterAt(text, i));
+    copy[n] = 0;
+    return copy;
+}
+
+std::size_t LengthOf(const RZ_Ucs2* s) {
+    std::size_t n = 0;
+    while (s && s[n]) ++n;
+    return n;
+}
+
+void CloseBrowserAndMenu(RZ_Browser_Application* app) {
+    ooc_send0(app, RZ_BROWSER_EV_CLOSE);
+    ooc_send0(&app->menu, MENUIF_CLOSE);
+}
+
+// Creates the shell and opens the panel when there is none; resets the page
+// options to their two hidden items and makes the browser the picture
+// viewer's owner. 1, or 11 when the shell cannot be made.
+RZ_Status_t EnsureShell(RZ_Browser_Application* app) {
+    if (!app->shell) {
+        app->shell = RZ_MVC_UJXShell_New(ooc_ptr(app), &RZ_Browser_MimeTable, &RZ_Browser_AppServicesTable, app);
+        if (!app->shell) return RZ_STAT_UNEXPECTED_ERROR;
+        app->state.pageShown = 0;
+        ooc_send(&app->panel, PANELAPP_OPEN, ooc_ptr(&RZ_Browser_PanelDefinition), 1, 0);
+    }
+    RZ_Browser_SendEvent(OPTIONSLIST_OBJECT, OPTIONSLIST_START, ooc_ptr(app), ooc_ptr(app));
+    RZ_Browser_SendEvent(OPTIONSLIST_OBJECT, OPTIONSLIST_ADD, 0, 0, 0);
+    RZ_Browser_SendEvent(OPTIONSLIST_OBJECT, OPTIONSLIST_ADD, ooc_ptr(TEXT_ID(RZ_BROWSER_TEXT_OPTIONS_ITEM)),
+                         kOptionsItemId, 0);
+    RZ_Browser_SendEvent(kPictureViewerObject, kPictureViewerOwner, ooc_ptr(app), ooc_ptr(app));
+    return RZ_STAT_SUCCESS;
+}
+
+RZ_Status_t Fold(RZ_Status_t status) {
+    return status == RZ_STAT_OUT_OF_MEMORY ? RZ_STAT_OUT_OF_MEMORY : RZ_STAT_UNEXPECTED_ERROR;
 }
 
 // ---- RZ_Browser_BaseApp ----
@@ -95,16 +160,21 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     ooc_send_super(&RZ_Browser_Application_Class, o, id, a1, a2, a3);
     RZ_Browser_Application* app = A(o);
     app->shell = nullptr;
+    g_cookieClient = nullptr;
     app->wtaProxy = CM_ComMgr_FindServer(RZ_BROWSER_RESOURCE_6C);
     app->wta = static_cast<IfWta*>(ooc_new(&IfWta_Class, nullptr, ooc_ptr(app), 0));
-    app->pageShown = 0;
-    app->loadDepth = 0;
+    app->state = RZ_Browser_AppState_t{0, 0, 0, &app->menu};
     app->savedBrowserState = nullptr;
-    return 0;
+    RZ_Browser_SetAppState(&app->state);
+    const RZ_Status_t status = RZ_MVC_UJXShell_InstallErrorApi(app, &RZ_Browser_AppServicesTable);
+    return status == RZ_STAT_SUCCESS ? 0 : status;
 }
 
 OocWord Destruct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     RZ_Browser_Application* app = A(o);
+    RZ_Object_Delete(app->savedBrowserState);
+    app->savedBrowserState = nullptr;
+    RZ_MVC_UJXShell_PostShutdown();
     if (app->wtaProxy) ooc_send0(app->wtaProxy, CL_RELEASE);
     app->wtaProxy = nullptr;
     if (app->wta) ooc_send0(app->wta, OOC_DELETE);
@@ -163,16 +233,149 @@ OocWord OpenMenu(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
 
 OocWord CookiesCleared(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
     if (void* client = ooc_as<void>(a1)) ooc_send0(client, RZ_BROWSER_EV_COOKIES_CLEARED);
+    if (RZ_HED_HttpLoaderClient_t* standalone = g_cookieClient) {
+        g_cookieClient = nullptr;
+        RZ_Object_Delete(standalone);
+    }
     return 0;
 }
 
-OocWord GainFocus(void*, std::uint16_t, OocWord, OocWord, OocWord) {
-    if (!g_focused) g_focused = true;
+OocWord GainFocus(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    RZ_Browser_Application* app = A(o);
+    if (app->state.focused) return 0;
+    app->state.focused = 1;
+    if (app->shell) RZ_MVC_Shell_GainFocus(Shell(app));
     return 0;
 }
 
-OocWord LoseFocus(void*, std::uint16_t, OocWord, OocWord, OocWord) {
-    if (g_focused) g_focused = false;
+OocWord LoseFocus(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    RZ_Browser_Application* app = A(o);
+    if (!app->state.focused) return 0;
+    app->state.focused = 0;
+    if (app->shell) RZ_MVC_Shell_LoseFocus(Shell(app));
+    return 0;
+}
+
+// 0x4210 and 0x4211: load a URL (URL, listener object, listener word).
+OocWord Load(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
+    RZ_Browser_Application* app = A(o);
+    const auto* url = ooc_as<const RZ_Ucs2>(a1);
+    RZ_Text_Abstract_t* text = nullptr;
+    RZ_Status_t status = EnsureShell(app);
+    if (status == RZ_STAT_SUCCESS) {
+        ooc_send0(app, RZ_BROWSER_EV_GAIN_FOCUS);
+        const std::size_t n = LengthOf(url);
+        text = n <= 0xFFFF ? RZ_Text_UCS2_New(const_cast<RZ_Ucs2*>(url), static_cast<RZ_Text_Length_t>(n), 0)
+                           : nullptr;
+        if (!text) status = RZ_STAT_OUT_OF_MEMORY;
+    }
+    RZ_Object_t* listener = nullptr;
+    if (status == RZ_STAT_SUCCESS && a2) {
+        RZ_Browser_LoadMgr_t* manager = RZ_Browser_LoadMgr_New(ooc_as<void>(a2), static_cast<RZ_Word>(a3));
+        listener = RZ_Browser_LoadMgr_Listener(manager);
+        if (!listener) status = RZ_STAT_OUT_OF_MEMORY;
+    }
+    if (status == RZ_STAT_SUCCESS) {
+        status = RZ_MVC_Shell_LoadUrl(Shell(app), text, listener);
+        if (status == RZ_STAT_SUCCESS) {
+            RZ_Object_Delete(text);
+            return status;
+        }
+    }
+    status = Fold(status);
+    // The browser closes once this event is over; at once when the message
+    // cannot be made.
+    if (SendOwnMessage(RZ_BROWSER_MSG_CLOSE_LATER, 0) != RZ_STAT_SUCCESS) {
+        CloseBrowserAndMenu(app);
+        status = RZ_STAT_OUT_OF_MEMORY;
+    }
+    ShowError(status);
+    if (text) RZ_Object_Delete(text);
+    return status;
+}
+
+OocWord Reload(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    RZ_Browser_Application* app = A(o);
+    if (!app->shell) return 0;
+    const RZ_Status_t status = RZ_MVC_Shell_HistoryLoad(Shell(app), 1);
+    if (status == RZ_STAT_SUCCESS) return 0;
+    if (status == RZ_STAT_OUT_OF_MEMORY) SendOwnMessage(RZ_BROWSER_MSG_CLOSED, kDispatcherKeyClosed);
+    ShowError(status);
+    return 0;
+}
+
+// 0x4213 (page options) and 0x4308 (wait note): stop (flag byte).
+OocWord Stop(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    RZ_Browser_Application* app = A(o);
+    if (!app->shell) return 0;
+    if (static_cast<std::uint8_t>(a1) == 0 || !app->state.pageShown) {
+        RZ_MVC_Shell_Cancel(Shell(app));
+        return 0;
+    }
+    RZ_Browser_SendEvent(WAIT_NOTE_APP_OBJECT, WAIT_NOTE_HIDE);
+    app->state.loadDepth = 0;
+    CloseBrowserAndMenu(app);
+    return 0;
+}
+
+OocWord GetUrl(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    RZ_Browser_Application* app = A(o);
+    return app->shell ? ooc_ptr(CopyOf(RZ_MVC_Shell_GetUrl(Shell(app)))) : 0;
+}
+
+OocWord GetTitle(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    RZ_Browser_Application* app = A(o);
+    return app->shell ? ooc_ptr(CopyOf(RZ_MVC_Shell_GetTitle(Shell(app)))) : 0;
+}
+
+OocWord Close(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    RZ_Browser_Application* app = A(o);
+    if (!app->shell) return 0;
+    if (app->wtaProxy) {
+        if (std::uint8_t* m = CM_KMFMes_AllocNoWait(4)) {
+            const std::uint8_t request[4] = {0, 0x14, 1, 0};
+            std::memcpy(m, request, sizeof request);
+            ConnLayer_SendWithResource(app->wtaProxy, app, RZ_BROWSER_RESOURCE_6C, m);
+        }
+    }
+    RZ_MVC_Shell_Cancel(Shell(app));
+    SendOwnMessage(RZ_BROWSER_MSG_CLOSED, kDispatcherKeyClosed);
+    RZ_MVC_UJXShell_t* shell = app->shell;
+    app->shell = nullptr;
+    RZ_Object_Delete(shell);
+    RZ_Object_Delete(app->savedBrowserState);
+    app->savedBrowserState = nullptr;
+    app->state.pageShown = 0;
+    app->state.loadDepth = 0;
+    RZ_Browser_SendEvent(OPTIONSLIST_OBJECT, OPTIONSLIST_CLEAR);
+    RZ_Browser_SendEvent(SELECTLIST_OBJECT, SELECTLIST_CLOSE);
+    ooc_send0(&app->panel, PANELAPP_CLOSE);
+    return 0;
+}
+
+void CacheCleared(RZ_HED_LoaderClient_t*, RZ_Word clientData) {
+    ooc_send1(&g_app, RZ_BROWSER_EV_COOKIES_CLEARED, clientData);
+}
+
+void CookiesDone(RZ_HED_LoaderClient_t* client, RZ_Word) { RZ_HED_LoaderClient_ClearCache(client); }
+
+OocWord ClearCookies(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    RZ_Browser_Application* app = A(o);
+    if (app->shell) {
+        RZ_MVC_Shell_ClearCookies(Shell(app), static_cast<RZ_Word>(a1));
+        return 0;
+    }
+    if (!g_cookieClient) {
+        g_cookieClient = RZ_HED_HttpLoaderClient_New(1);
+        if (!g_cookieClient) {
+            if (void* client = ooc_as<void>(a1)) ooc_send0(client, RZ_BROWSER_EV_COOKIES_CLEARED);
+            return 0;
+        }
+        RZ_HED_LoaderClient_SetClientData(&g_cookieClient->super, static_cast<RZ_Word>(a1));
+        RZ_HED_LoaderClient_SetCacheClearedCallback(&g_cookieClient->super, CacheCleared);
+        RZ_HED_LoaderClient_SetCookiesClearedCallback(&g_cookieClient->super, CookiesDone);
+    }
+    RZ_HED_LoaderClient_ClearCookies(&g_cookieClient->super);
     return 0;
 }
 
@@ -184,13 +387,13 @@ OocWord DisplayLight(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     if (!m) return 0;
     std::memcpy(m, kRequest, sizeof kRequest);
     CM_ComMgr_SendToResource(RZ_BROWSER_RESOURCE_LIGHT, o, m);
-    A(o)->pageShown = 1;
+    A(o)->state.pageShown = 1;
     return 0;
 }
 
-OocWord CloseAndTell(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    ooc_send0(o, RZ_BROWSER_EV_CLOSE);
-    ooc_send0(&A(o)->menu, MENUIF_CLOSE);
+OocWord CloseAndTell(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    CloseBrowserAndMenu(A(o));
+    if (void* object = ooc_as<void>(a1)) ooc_send0(object, RZ_BROWSER_EV_CLOSED);
     return 0;
 }
 
@@ -200,12 +403,108 @@ OocWord OptionsChoice(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     if (s == -1) {
         PanelCommand(app, RZ_BROWSER_CMD_ACTIVATE);
     } else if (s == -2) {
-        ToObject(0x66, 0x4360, 1, ooc_ptr(app));
+        RZ_Browser_SendEvent(kPictureViewerObject, kPictureViewerShow, 1, ooc_ptr(app));
     } else if (s == -3) {
         PanelCommand(app, RZ_BROWSER_CMD_SAVE_TO_PHONEBOOK);
     } else if (s >= 0x10000 && s <= 0x1FFFF) {
         PanelCommand(app, RZ_BROWSER_CMD_TAB_ITEM, static_cast<OocWord>(s));
+    } else if (s >= 0 && s <= 0xFFFF && app->shell) {
+        ooc_send0(app, RZ_BROWSER_EV_GAIN_FOCUS);
+        const RZ_Status_t status = RZ_MVC_UJXShell_ActivateElement(Shell(app), s);
+        if (status != RZ_STAT_SUCCESS && status != 39) ShowError(status);
     }
+    return 0;
+}
+
+// The page's phone numbers, each followed by a carriage return, in one new
+// string (the caller frees it); none on failure.
+OocWord PhoneNumbers(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    RZ_Browser_Application* app = A(o);
+    if (!app->shell) return 0;
+    RZ_ADT_ResizableVector_t* numbers = RZ_ADT_ResizableVector_New(sizeof(RZ_Text_Abstract_t*), 5, 5);
+    if (!numbers) {
+        ShowError(RZ_STAT_OUT_OF_MEMORY);
+        return 0;
+    }
+    auto* vector = reinterpret_cast<RZ_ADT_DynamicVector_t*>(numbers);
+    RZ_Status_t status = RZ_MVC_Shell_CollectNumbers(Shell(app), vector);
+    const RZ_ADT_Vector_Metric_t count = RZ_ADT_Vector_GetSize(vector);
+    std::size_t characters = 0;
+    for (RZ_ADT_Vector_Metric_t i = 0; i < count; ++i) {
+        auto* text = *static_cast<RZ_Text_Abstract_t**>(RZ_ADT_Vector_AddressAt(vector, i));
+        if (text) characters += text->characterCount;
+    }
+    const std::size_t bytes = std::size_t{count} * 2 + characters * 2 + 2;
+    auto* joined = static_cast<RZ_Ucs2*>(RZ_Mem_Malloc(bytes));
+    RZ_Status_t joinStatus = RZ_STAT_SUCCESS;
+    if (joined) {
+        std::memset(joined, 0, bytes);
+        std::size_t at = 0;
+        for (RZ_ADT_Vector_Metric_t i = 0; i < count; ++i) {
+            auto* text = *static_cast<RZ_Text_Abstract_t**>(RZ_ADT_Vector_AddressAt(vector, i));
+            for (RZ_Text_Length_t k = 0; text && k < text->characterCount; ++k)
+                joined[at++] = static_cast<RZ_Ucs2>(RZ_Text_GetCharacterAt(text, k));
+            joined[at++] = 13;
+        }
+        if (count > 0 && joined[0] == 0) joinStatus = RZ_STAT_OUT_OF_MEMORY;
+    } else {
+        joinStatus = RZ_STAT_OUT_OF_MEMORY;
+    }
+    for (RZ_ADT_Vector_Metric_t i = 0; i < count; ++i)
+        RZ_Object_Delete(*static_cast<RZ_Text_Abstract_t**>(RZ_ADT_Vector_AddressAt(vector, i)));
+    RZ_Object_Delete(numbers);
+    if (joinStatus != RZ_STAT_SUCCESS) {
+        RZ_Mem_Free(joined);
+        joined = nullptr;
+        status = joinStatus;
+    }
+    if (status != RZ_STAT_SUCCESS) ShowError(status);
+    return ooc_ptr(joined);
+}
+
+OocWord Suspend(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    RZ_Browser_Application* app = A(o);
+    if (app->shell) {
+        RZ_Object_Delete(app->savedBrowserState);
+        app->savedBrowserState = nullptr;
+        if (RZ_HED_UrlRequest_t* request = RZ_MVC_Shell_GetUrlRequest(Shell(app))) {
+            app->savedBrowserState = RZ_HED_UrlRequest_Clone(request);
+            if (app->savedBrowserState) ooc_send0(app, RZ_BROWSER_EV_CLOSE);
+        }
+    }
+    if (void* requester = ooc_as<void>(a1)) ooc_send0(requester, RZ_BROWSER_EV_SUSPENDED);
+    return 0;
+}
+
+OocWord Resume(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    RZ_Browser_Application* app = A(o);
+    RZ_Status_t status = RZ_STAT_UNEXPECTED_ERROR;
+    if (app->savedBrowserState) {
+        status = EnsureShell(app);
+        if (status == RZ_STAT_SUCCESS) {
+            ooc_send0(app, RZ_BROWSER_EV_GAIN_FOCUS);
+            // The shell takes the request whatever the outcome.
+            RZ_HED_UrlRequest_t* request = app->savedBrowserState;
+            app->savedBrowserState = nullptr;
+            status = RZ_MVC_Shell_LoadRequest(Shell(app), request, nullptr);
+        }
+    }
+    if (status != RZ_STAT_SUCCESS) {
+        status = Fold(status);
+        RZ_Object_Delete(app->savedBrowserState);
+        app->savedBrowserState = nullptr;
+        ooc_send0(app, RZ_BROWSER_EV_CLOSE);
+        ShowError(status);
+    }
+    if (void* requester = ooc_as<void>(a1)) ooc_send0(requester, RZ_BROWSER_EV_RESUMED);
+    return 0;
+}
+
+OocWord SecurityInfo(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    RZ_Browser_Application* app = A(o);
+    auto** out = ooc_as<RZ_Ucs2*>(a1);
+    if (!app->shell || !out) return 0;
+    *out = RZ_SecInfo_GetText(RZ_MVC_UJXShell_GetSecurityInfo(Shell(app)));
     return 0;
 }
 
@@ -219,6 +518,19 @@ const OocEvent kEvents[] = {
     {OOC_FINALIZE, Destruct},
     {CL_MESSAGE_IN, MessageIn},
     {CL_START, Start},
+    {RZ_BROWSER_EV_LOAD, Load},
+    {RZ_BROWSER_EV_LOAD_URL, Load},
+    {RZ_BROWSER_EV_RELOAD, Reload},
+    {RZ_BROWSER_EV_STOP, Stop},
+    {RZ_BROWSER_EV_WAIT_STOP, Stop},
+    {RZ_BROWSER_EV_GET_URL, GetUrl},
+    {RZ_BROWSER_EV_CLOSE, Close},
+    {RZ_BROWSER_EV_CLEAR_COOKIES, ClearCookies},
+    {RZ_BROWSER_EV_GET_TITLE, GetTitle},
+    {RZ_BROWSER_EV_PHONE_NUMBERS, PhoneNumbers},
+    {RZ_BROWSER_EV_SUSPEND, Suspend},
+    {RZ_BROWSER_EV_RESUME, Resume},
+    {RZ_BROWSER_EV_SECURITY_INFO, SecurityInfo},
     {RZ_BROWSER_EV_OPEN_MENU, OpenMenu},
     {RZ_BROWSER_EV_COOKIES_CLEARED, CookiesCleared},
     {RZ_BROWSER_EV_GAIN_FOCUS, GainFocus},
@@ -264,14 +576,23 @@ OocWord PanelNotified(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord
     }
 }
 
-const OocEvent kPanelEvents[] = {{OOC_NEW, PanelNew}, {PANELAPP_NOTIFIED, PanelNotified}, {0, nullptr}};
+// A panel whose view widget could not make its view does not stay open: the
+// browser closes.
+OocWord PanelOpened(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    ooc_send_super(&RZ_Browser_AppPanel_Class, o, id, a1, a2, a3);
+    if (g_app.shell && !g_app.shell->super.view) CloseBrowserAndMenu(&g_app);
+    return 0;
+}
+
+const OocEvent kPanelEvents[] = {
+    {OOC_NEW, PanelNew}, {PANELAPP_NOTIFIED, PanelNotified}, {PANELAPP_OPENED, PanelOpened}, {0, nullptr}};
 
 }  // namespace
 
 const OocClass RZ_Browser_BaseApp_Class = {&RZ_Browser_BaseApp_Class, &Appl_Class, kBaseEvents, 4,
                                            sizeof(ConnLayer), "RZ_Browser_BaseApp"};
 const OocClass RZ_Browser_Application_Class = {&RZ_Browser_Application_Class, &RZ_Browser_BaseApp_Class, kEvents,
-                                               17, sizeof(RZ_Browser_Application), "RZ_Browser_Application"};
+                                               30, sizeof(RZ_Browser_Application), "RZ_Browser_Application"};
 const OocClass RZ_Browser_AppPanel_Class = {&RZ_Browser_AppPanel_Class, &PanelApp_Class, kPanelEvents, 2,
                                             sizeof(RZ_Browser_AppPanel), "RZ_Browser_AppPanel"};
 
@@ -291,9 +612,12 @@ void RZ_Browser_AppPanel_Create(std::uint16_t object) {
 
 RZ_Browser_Application* RZ_Browser_Application_Get() { return &g_app; }
 
-bool RZ_Browser_IsFocused() { return g_focused; }
+bool RZ_Browser_IsFocused() { return g_app.state.focused != 0; }
 
 void* RZ_Browser_CurrentWmlInterpreter(RZ_Browser_Application* app) {
-    (void)app;
-    return nullptr;
+    if (!app || !app->shell || !app->shell->super.documentRoot) return nullptr;
+    RZ_HED_DocumentNode_t* child = app->shell->super.documentRoot->childNode;
+    // The WML 1.x handler stands for its interpreter until the WML user
+    // agent gives it one of its own.
+    return child && RZ_Object_IsInstanceOf(child, &RZ_Wml1x_ContentHandler_Class) ? child : nullptr;
 }

@@ -14,6 +14,7 @@
 
 #include "panel_app.h"
 #include "panel.h"
+#include "rz_browser_appservices.h"
 #include "rz_browser_menuif.h"
 #include "rz_status.h"
 #include "rz_types.h"
@@ -65,7 +66,9 @@ enum : std::uint16_t {
     RZ_BROWSER_CMD_SET_BOX_TREE = 0x8464,   // (pointer to the root box field)
     RZ_BROWSER_CMD_SHOW_BOX = 0x8465,       // (box)
     RZ_BROWSER_CMD_ACTIVATE = 0x8466,
-    RZ_BROWSER_CMD_TITLE = 0x8467,          // (title record): the title label's new text
+    RZ_BROWSER_CMD_TITLE = 0x8467,          // (label descriptor, value record {3, 0x30040002, text})
+    RZ_BROWSER_CMD_SOFT_KEY_1 = 0x8468,     // (text id)
+    RZ_BROWSER_CMD_SOFT_KEY_2 = 0x8469,     // (text id)
     RZ_BROWSER_CMD_TIMER = 0x846A,          // (timer user byte)
     RZ_BROWSER_CMD_SAVE_TO_PHONEBOOK = 0x846B,
     RZ_BROWSER_CMD_TAB_ITEM = 0x846C,       // (options-list item id)
@@ -87,15 +90,19 @@ struct RZ_Browser_AppPanel {
     PanelApp base;
 };
 
+struct RZ_MVC_UJXShell_t;
+
 struct RZ_Browser_Application {
     ConnLayer base;                          // RZ_Browser_BaseApp
     RZ_Browser_AppPanel panel;               // object 0x55
-    void* shell;                             // the platform shell (RZ_MVC_UJXShell_t), or null
+    RZ_MVC_UJXShell_t* shell;                // created on the first load, or null
     MenuIF menu;
     IfWta* wta;
     void* wtaProxy;                          // the server of resource 0x6C, or null
-    RZ_Uint8 pageShown;                      // a page has been shown since the last opening
-    RZ_Uint8 loadDepth;                      // load-progress starts not yet stopped
+    // pageShown (set when the first load after opening has finished),
+    // loadDepth (load-progress starts not yet stopped), the focus flag and
+    // the menu: what the application services read.
+    RZ_Browser_AppState_t state;
     RZ_HED_UrlRequest_t* savedBrowserState;  // the page kept while suspended
 };
 
@@ -113,10 +120,14 @@ RZ_Browser_Application* RZ_Browser_Application_Get();
 // Whether the browser has the focus.
 bool RZ_Browser_IsFocused();
 
-// The browser panel: a title label over the view widget.
+// The browser panel: a title label (0, 0, 128, 9) over the view widget
+// (0, 9, 128, 112) in layout 0x1D5.
 extern const PANEL_DEFINITION RZ_Browser_PanelDefinition;
-constexpr std::uint16_t RZ_BROWSER_PANEL_TITLE = 1;
+constexpr std::uint16_t RZ_BROWSER_PANEL_TITLE = 1;  // the phone shell's title label descriptor
 constexpr std::uint16_t RZ_BROWSER_PANEL_VIEW = 2;
+constexpr std::uint16_t RZ_BROWSER_PANEL_LAYOUT = 0x1D5;
+constexpr std::uint16_t RZ_BROWSER_PANEL_TITLE_ZONE = 0x01;
+constexpr std::uint16_t RZ_BROWSER_PANEL_VIEW_ZONE = 0x02;
 
 // Dispatcher message type of the browser's close (to dispatcher key 1) and
 // of the deferred close.

@@ -40,7 +40,7 @@ OocWord Answer(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
     const std::uint32_t n = kmf_payload_available(p);
     if (n < 6) return 0;
     auto* app = static_cast<RZ_Browser_Application*>(W(o)->owner);
-    if (!app || !app->pageShown) return 0;
+    if (!app || !app->state.pageShown) return 0;
     std::int16_t result;
     std::memcpy(&result, p + 2, 2);
     // The name, up to its terminator or the end of the message.

@@ -183,7 +183,7 @@ TEST(BrowserWta, AnAnswerBeforeAnyPageSetsNothing) {
         const Bytes answer = wta_answer_payload({WTA_MSG_ANSWER, 5, u"v"});
         std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(answer.size()));
         std::memcpy(m, answer.data(), answer.size());
-        App()->pageShown = 0;
+        App()->state.pageShown = 0;
         ooc_send(App(), CL_MESSAGE_IN, 0, ooc_ptr(m), IFWTA_KEY_ANSWER);
         EXPECT_TRUE(wml_standin_vars_set().empty());
     });

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "BrowserMessageHandlers.h"
-#include "BrowserShell.h"
 #include "hed_test_support.h"
 #include "rz_hed_loader.h"
 #include "runtime_harness.h"
@@ -54,7 +53,7 @@ bool LoaderGoneTold() {
 
 TEST(HedLoaderOnTheUiTask, AResponseIsPostedAndDeliveredOnALaterTurn) {
     const int rc = brt::run([] {
-        browser_shell_start(nullptr);
+        brt::shell_start(nullptr);
         g_heard.clear();
         browser_handler_calls_clear();
         auto* recipient = static_cast<Recipient*>(RZ_Object_New(&kRecipient));

@@ -18,7 +18,6 @@
 
 #include "AppServices.h"
 #include "BrowserMimeTable.h"
-#include "BrowserShell.h"
 #include "ContentDispatcher.h"
 #include "SimBrowserManager.h"
 #include "WapConnServer.h"
@@ -147,7 +146,7 @@ RZ_HED_DocumentRoot_t* Begin(PageServer& server) {
     pmm_init();
     EXPECT_TRUE(pmm_started());
     RZ_WBXML_Dictionary_registerBrowserDictionaries();
-    browser_shell_start(nullptr);
+    brt::shell_start(nullptr);
     g_events.clear();
     RZ_HED_DocumentRoot_t* root = RZ_HED_DocumentRoot_New(&RZ_Browser_MimeTable, &RZ_HED_RecordingAppServices, nullptr);
     EXPECT_NE(root, nullptr);
@@ -158,7 +157,7 @@ RZ_HED_DocumentRoot_t* Begin(PageServer& server) {
 void End(PageServer& server, RZ_HED_DocumentRoot_t* root) {
     if (root) RZ_Object_Delete(root);
     server.holdAll = false;
-    browser_shell_stop();
+    brt::shell_stop();
     pmm_stop();
     server.Stop();
     g_server = nullptr;
@@ -180,7 +179,7 @@ void PageWithTwoImages() {
     pmm_init();
     ASSERT_TRUE(pmm_started());
     RZ_WBXML_Dictionary_registerBrowserDictionaries();
-    browser_shell_start(nullptr);
+    brt::shell_start(nullptr);
     g_events.clear();
     server.Answer("/dir/page.html", Reply("200 OK", "text/html; charset=utf-8", kPage));
     server.Answer("/dir/a.wbmp", Reply("200 OK", "image/vnd.wap.wbmp", kWbmp));
@@ -242,7 +241,7 @@ void PageWithTwoImages() {
         EXPECT_EQ(bt::S(RZ_HED_UrlResponse_GetRawUrl(entry->urlResponse)), Base() + "/new");
         RZ_Object_Delete(root);
     }
-    browser_shell_stop();
+    brt::shell_stop();
     pmm_stop();
     server.Stop();
     g_server = nullptr;

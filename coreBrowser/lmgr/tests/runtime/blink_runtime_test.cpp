@@ -3,8 +3,6 @@
 // the text fifteen times and then the timer goes.
 #include <gtest/gtest.h>
 
-#include "BrowserShell.h"
-#include "BrowserViewWidget.h"
 #include "layout_test_support.h"
 #include "rz_system_timer_ujx.h"
 #include "runtime_harness.h"
@@ -15,7 +13,7 @@ using namespace lt;
 
 TEST(BlinkOnTheUiTask, TheTimerStartsWithTheFirstRenderAndStopsAfterFifteenHiddenPhases) {
     const int rc = brt::run([] {
-        browser_shell_start(browser_view_widget_object());
+        brt::shell_start(brt::timer_client());
         // The timers' array is made with the first timer and stays.
         RZ_Object_Delete(RZ_System_UJXTimer_New([](void*) {}, nullptr, 1000, false));
         const std::uint32_t before = brt::live_blocks();

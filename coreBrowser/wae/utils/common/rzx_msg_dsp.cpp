@@ -63,7 +63,7 @@ constexpr std::array<RZ_MsgDsp_Entry_t, RZ_MSG_DSP_TABLE_SIZE> BuildTable() {
     wae(134, RZ_Script_dialogResp);
     wae(136, RZ_Script_dialogResp);
     ui(500, RZ_Msg_MessageDispatcher_DispatchMessage);
-    ui(501, RZ_WaitNote_HandleMessage);
+    ui(501, RZ_Browser_CloseOnMessage);
     wae(502, RZ_Script_loaderGoneInd);
     if (n != RZ_MSG_DSP_TABLE_SIZE) throw "the dispatch table has 126 entries";
     return table;

@@ -172,3 +172,12 @@ bool RZ_MsgDsp_NativeReceive(const std::uint8_t* payload) {
 }
 
 const RZ_MsgDsp_NativeSlot_t* RZ_MsgDsp_NativeSlots() { return g_slots; }
+
+RZ_Status_t RZ_Browser_CloseOnMessage(RZ_Msg_t* msg) {
+    RZ_Msg_Delete(msg);
+    void* app = CM_ComMgr_ObjectByAddress(zn_address_make(ZN_DEV_OWN, RZ_BROWSER_APPLICATION_NUMBER));
+    if (!app) return RZ_STAT_SUCCESS;
+    if (!CL_IsProxy(app)) ooc_send1(app, RZ_BROWSER_CLOSE_AND_TELL, 0);
+    ooc_send0(app, CL_RELEASE);
+    return RZ_STAT_SUCCESS;
+}

@@ -74,5 +74,13 @@ bool RZ_MsgDsp_NativeReceive(const std::uint8_t* payload);
 // Whether the KMF message (its payload) is a message 0xFF.
 bool RZ_MsgDsp_IsNativeMessage(const std::uint8_t* payload);
 
+// Dispatcher message 501 on the UI task (key 6): closes the browser
+// application (object 0x56) and its options menu once the event that sent
+// the message has finished, by the application's event 0x4221 without an
+// object to tell; takes the message. 1.
+RZ_Status_t RZ_Browser_CloseOnMessage(RZ_Msg_t* msg);
+constexpr std::uint16_t RZ_BROWSER_APPLICATION_NUMBER = 0x56;
+constexpr std::uint16_t RZ_BROWSER_CLOSE_AND_TELL = 0x4221;
+
 // The slot table (tests).
 const RZ_MsgDsp_NativeSlot_t* RZ_MsgDsp_NativeSlots();

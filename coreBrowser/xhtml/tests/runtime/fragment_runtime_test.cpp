@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "BrowserShell.h"
 #include "rz_lmgr.h"
 #include "test_loader_client.h"
 #include "BrowserMessageHandlers.h"
@@ -93,7 +92,7 @@ TEST(FragmentOnTheUiTask, APageLoadedWithAFragmentScrollsAfterAllItsLoadsThrough
         // The root's history reaches the phone's browser.
         SimBrowserManagerGet()->ResetForTest();
         SimBrowserManagerGet()->AddBrowser(0);
-        browser_shell_start(nullptr);
+        brt::shell_start(nullptr);
         // A first root and loader, gone again: what the task keeps of them
         // (the loader's message that it is gone taken) is no leak.
         browser_handler_calls_clear();
@@ -136,7 +135,7 @@ TEST(FragmentOnTheUiTask, APageLoadedWithAFragmentScrollsAfterAllItsLoadsThrough
         // The loader's message that it is gone is taken on the task.
         EXPECT_TRUE(brt::pump_until(LoaderGoneTold));
         EXPECT_EQ(brt::live_blocks(), before);
-        browser_shell_stop();
+        brt::shell_stop();
         SimBrowserManagerGet()->ResetForTest();
     });
     EXPECT_EQ(rc, 0);

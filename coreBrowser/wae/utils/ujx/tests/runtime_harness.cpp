@@ -12,6 +12,9 @@
 #include "cm_taskloop.h"
 #include "browser_test_support.h"
 #include "cm_timer.h"
+#include "rz_msg_dispatcher.h"
+#include "rz_system_timer_ujx.h"
+#include "rzx_ctx_ujx.h"
 #include "os_mem.h"
 #include "rzx_msg.h"
 #include "rzx_msg_dsp.h"
@@ -50,6 +53,18 @@ constexpr os_task_id kApplProtTask = 37;
 
 Options g_options;
 void (*g_scenario)() = nullptr;
+
+struct TimerClient {
+    ConnLayer base;
+};
+TimerClient g_timerClient;
+OocWord TimerExpiry(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
+    RZ_System_UJXTimer_Expired(static_cast<RZ_Uint8>(a2));
+    return 0;
+}
+const OocEvent kTimerClientEvents[] = {{CM_TIMER_EXPIRY, TimerExpiry}, {0, nullptr}};
+const OocClass kTimerClientClass = {&kTimerClientClass, &ConnLayer_Class, kTimerClientEvents, 1,
+                                    sizeof(TimerClient), "TimerClient"};
 
 int UiTimer(std::uint16_t os_timer) {
     if (os_timer == RZ_OSU_UI_DISPATCHER_TIMER) {
@@ -193,6 +208,18 @@ int run(void (*scenario)(), const Options& options) {
     else
         kt::resume_order({kUiTask, kTimerTask, CM_MTC_TASK});
     return kt::run_phone(t);
+}
+
+void shell_start(void* appContext) {
+    RZ_Ctx_Set(RZ_CTX_VIEW_WIDGET, 0, appContext);
+    RZ_Msg_MessageDispatcher.enabled = 1;
+}
+
+void shell_stop() { RZ_Msg_MessageDispatcher.enabled = 0; }
+
+void* timer_client() {
+    ooc_new(&kTimerClientClass, &g_timerClient, 0, 0);
+    return &g_timerClient;
 }
 
 }  // namespace brt

@@ -40,6 +40,17 @@ bool run_on_wae(const std::function<void()>& work);
 // Phone memory blocks and heap blocks in use.
 std::uint32_t live_blocks();
 
+// What a running shell sets up (for scenarios without one): the message
+// dispatcher enabled and `appContext` as context component 28, the client
+// of the browser timers' framework timers. shell_stop disables the
+// dispatcher again.
+void shell_start(void* appContext);
+void shell_stop();
+// A framework object of the UI task that hands each framework timer expiry
+// (event 0x1A1A) back to the browser timer of its user byte, as the
+// browser application's panel does through its view widget.
+void* timer_client();
+
 struct Options {
     // Entries of the test tasks A and B (null: none).
     void (*taskA)() = nullptr;

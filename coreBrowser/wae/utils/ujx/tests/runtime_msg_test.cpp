@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "BrowserMessageHandlers.h"
-#include "BrowserShell.h"
 #include "rz_browser_application.h"
 #include "mtc.h"
 #include "WapSettings.h"
@@ -123,12 +122,14 @@ TEST(RzxMessages, AddressesAndTheTwoPathsBetweenTheTasks) {
         EXPECT_EQ(routed[1].resource, QN_WAE1_SERVER_RESOURCE);
         EXPECT_EQ(routed[1].length, 12);
 
-        // Type 501 within the UI task goes as the direct block too: its
+        // Type 305 within the UI task goes as the direct block too: its
         // handler runs from the mailbox, after the send has returned.
-        EXPECT_EQ(RZ_Msg_Send(RZ_Msg_New(0, 1, 1, 501)), RZ_STAT_SUCCESS);
+        static std::size_t before;
+        before = CallsOf(305);
+        EXPECT_EQ(RZ_Msg_Send(RZ_Msg_New(0, 1, 1, 305)), RZ_STAT_SUCCESS);
         CM_ComMgr_DrainLocalQueue();
-        EXPECT_FALSE(Handled(501, brt::kUiTask));
-        EXPECT_TRUE(pump_until([] { return Handled(501, brt::kUiTask); }));
+        EXPECT_EQ(CallsOf(305), before);
+        EXPECT_TRUE(pump_until([] { return CallsOf(305) == before + 1; }));
 
         // The UI task to QN_WAE1_TASK: handled there.
         EXPECT_EQ(RZ_Msg_Send(RZ_Msg_New(7, 1, 2, 201)), RZ_STAT_SUCCESS);
@@ -285,7 +286,7 @@ TEST(RzxMessages, MsgDispatcherCallsTheListenerFromTheMailboxWhileEnabled) {
         auto* host = static_cast<ListenerHost*>(RZ_Object_New(&kHost));
         ASSERT_NE(host, nullptr);
         auto* listener = reinterpret_cast<RZ_Object_t*>(&host->listener);
-        browser_shell_start(nullptr);
+        brt::shell_start(nullptr);
         g_inPost.store(true);
         EXPECT_EQ(RZ_Msg_MessageDispatcher_PostMessage(&RZ_Msg_MessageDispatcher, RZ_Msg_Message_New(7, nullptr, false),
                                                        listener),
@@ -300,7 +301,7 @@ TEST(RzxMessages, MsgDispatcherCallsTheListenerFromTheMailboxWhileEnabled) {
         EXPECT_EQ(g_heard[0], 7);
 
         // After the shell has gone the message reaches nobody.
-        browser_shell_stop();
+        brt::shell_stop();
         RZ_Msg_Message_t* dropped = RZ_Msg_Message_New(8, nullptr, false);
         EXPECT_EQ(RZ_Msg_MessageDispatcher_PostMessage(&RZ_Msg_MessageDispatcher, dropped, listener), RZ_STAT_SUCCESS);
         RZ_Msg_t* direct = RZ_Msg_New(0, 1, 1, 500);
@@ -308,8 +309,8 @@ TEST(RzxMessages, MsgDispatcherCallsTheListenerFromTheMailboxWhileEnabled) {
         EXPECT_EQ(RZ_Msg_MessageDispatcher_DispatchMessage(direct), RZ_STAT_UNEXPECTED_ERROR);
         // The posted one comes back through the mailbox and is dropped too:
         // a direct message sent after it finds the mailbox in order.
-        EXPECT_EQ(RZ_Msg_Send(RZ_Msg_New(0, 1, 1, 501)), RZ_STAT_SUCCESS);
-        EXPECT_TRUE(pump_until([] { return CallsOf(501) == 1; }));
+        EXPECT_EQ(RZ_Msg_Send(RZ_Msg_New(0, 1, 1, 305)), RZ_STAT_SUCCESS);
+        EXPECT_TRUE(pump_until([] { return CallsOf(305) == 1; }));
         EXPECT_EQ(g_heard.size(), 1u);
         RZ_Object_Delete(dropped);
         RZ_Object_Delete(host);

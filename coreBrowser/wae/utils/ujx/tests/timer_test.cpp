@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "BrowserShell.h"
-#include "BrowserViewWidget.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "os_hw.h"
@@ -23,7 +21,7 @@ using brt::pump_until;
 std::vector<std::uint32_t> g_fired;  // the phone's clock at each callback
 void Fired(void*) { g_fired.push_back(os_hw_time_ms_get()); }
 
-void StartShell() { browser_shell_start(browser_view_widget_object()); }
+void StartShell() { brt::shell_start(brt::timer_client()); }
 
 RZ_Uint32 Remaining(RZ_System_UJXTimer_t* t) {
     RZ_Uint32 ms = 0;
