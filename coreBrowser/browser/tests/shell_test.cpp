@@ -23,6 +23,7 @@
 #include "rz_hed_contenthandler.h"
 #include "rz_lmgr_box.h"
 #include "rz_mvc_ujxshell.h"
+#include "rz_mvc_ujxview.h"
 #include "rz_mvc_view.h"
 #include "runtime_harness.h"
 #include "rzx_ctx_ujx.h"
@@ -339,12 +340,16 @@ void NotificationsScenario() {
     RZ_Wml_ActivatedElements().clear();
     EXPECT_EQ(RZ_MVC_UJXShell_ActivateElement(shell, 3), RZ_STAT_SUCCESS);
     EXPECT_TRUE(RZ_Wml_ActivatedElements().empty());
-    RZ_MVC_View_t view{};
-    RZ_MVC_View_t other{};
-    EXPECT_EQ(RZ_MVC_Shell_SetView(shell, &view), RZ_STAT_SUCCESS);
-    EXPECT_EQ(RZ_MVC_Shell_SetView(shell, &other), RZ_STAT_ALREADY_INITIALIZED);
-    EXPECT_EQ(shell->view, &view);
-    EXPECT_EQ(view.listener, &shell->viewListener);
+    RZ_MVC_UJXView_t* view = RZ_MVC_UJXView_New(reinterpret_cast<RZ_Word>(&kServices));
+    RZ_MVC_UJXView_t* other = RZ_MVC_UJXView_New(reinterpret_cast<RZ_Word>(&kServices));
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(RZ_MVC_Shell_SetView(shell, &view->super), RZ_STAT_SUCCESS);
+    EXPECT_EQ(RZ_MVC_Shell_SetView(shell, &other->super), RZ_STAT_ALREADY_INITIALIZED);
+    EXPECT_EQ(shell->view, &view->super);
+    EXPECT_EQ(view->super.listener, &shell->viewListener);
+    EXPECT_EQ(other->super.listener, nullptr);
+    RZ_Object_Delete(other);
     // A request loaded as the user does; then the view fails: the failure
     // is reported and the page before comes back.
     RZ_HED_DocumentNode_t* before = scene.root()->childNode;
@@ -376,6 +381,7 @@ void NotificationsScenario() {
     RZ_Object_Delete(deck);
     RZ_Object_Delete(url);
     RZ_Object_Delete(url2);
+    RZ_Object_Delete(view);
     End(scene);
 }
 
