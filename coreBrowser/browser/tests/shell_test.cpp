@@ -414,4 +414,42 @@ void FirstLoadScenario() {
 
 TEST(BrowserShell, AFailedFirstLoadClosesTheBrowser) { EXPECT_EQ(brt::run(FirstLoadScenario), 0); }
 
+// A first load that fails through the loader while the browser
+// application deletes the shell (and with it the document root and the
+// loader) as soon as it is told to close: nothing is touched after.
+RZ_MVC_UJXShell_t* g_closing = nullptr;
+OocWord CloseAtOnce(void*, std::uint16_t id, OocWord, OocWord, OocWord) {
+    if (id == RZ_BROWSER_APP_CLOSE && g_closing) {
+        RZ_Object_Delete(g_closing);
+        g_closing = nullptr;
+    }
+    return 0;
+}
+const OocEvent kClosingEvents[] = {{OOC_DEFAULT, CloseAtOnce}, {0, nullptr}};
+const OocClass kClosingClass = {&kClosingClass, nullptr, kClosingEvents, 1, sizeof(OocObject), "TestApplication"};
+OocObject g_closingApp{&kClosingClass};
+void* FindClosingApp(std::uint16_t number) { return number == RZ_BROWSER_OBJECT_APPLICATION ? &g_closingApp : nullptr; }
+
+void CloseAtOnceScenario() {
+    Scene scene;
+    ASSERT_TRUE(Begin(scene));
+    RZ_Browser_SetPhoneObjectFinderForTest(FindClosingApp);
+    g_closing = scene.shell;
+    scene.shell = nullptr;
+    RZ_Text_Abstract_t* url = ht::NewText("http://h/first");
+    ASSERT_EQ(RZ_MVC_Shell_LoadUrl(&g_closing->super, url, nullptr), RZ_STAT_SUCCESS);
+    RZ_Object_Delete(url);
+    ht::LoaderAnswer failed;
+    failed.loadStatus = 0x80000000u | 11;
+    failed.noBody = true;
+    ASSERT_EQ(ht::AnswerClientLoad(scene.client, scene.client->loads->back().clientId, failed), RZ_STAT_SUCCESS);
+    EXPECT_TRUE(brt::pump_until([] { return g_closing == nullptr; }));
+    // What the task still has queued runs on.
+    int rounds = 0;
+    brt::pump_until([&] { return ++rounds > 5; });
+    End(scene);
+}
+
+TEST(BrowserShell, AnApplicationClosingAtOnceAfterAFailedFirstLoad) { EXPECT_EQ(brt::run(CloseAtOnceScenario), 0); }
+
 }  // namespace
