@@ -20,7 +20,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint16_t kMenuServerObject = 0x3F;
 constexpr std::uint16_t kWtaObject = 0x3D;  // the name 0x88 stands for it
-bat::RecordingServer g_menu;
+bapp::RecordingServer g_menu;
 
 RZ_Browser_Application* App() { return RZ_Browser_Application_Get(); }
 MenuIF* Menu() { return &App()->menu; }
@@ -49,7 +49,7 @@ Bytes Open(std::uint16_t type) {
 
 TEST(BrowserMenu, OpensWithTheTypeOfItsKindAndClosesAnOpenMenuFirst) {
     const int rc = brt::run([] {
-        bat::recording_server_create(&g_menu, kMenuServerObject, RZ_BROWSER_RESOURCE_MENU);
+        bapp::recording_server_create(&g_menu, kMenuServerObject, RZ_BROWSER_RESOURCE_MENU);
         // The start enables the download list's item.
         ooc_send0(App(), CL_START);
         ASSERT_TRUE(MenuGot(1));
@@ -66,7 +66,7 @@ TEST(BrowserMenu, OpensWithTheTypeOfItsKindAndClosesAnOpenMenuFirst) {
         ASSERT_TRUE(MenuGot(3));
         EXPECT_EQ(g_menu.got[1].bytes, kClose);
         EXPECT_EQ(g_menu.got[2].bytes, Open(0x1040));
-        for (const bat::Payload& p : g_menu.got) EXPECT_EQ(p.key >> 8, RZ_BROWSER_RESOURCE_MENU);
+        for (const bapp::Payload& p : g_menu.got) EXPECT_EQ(p.key >> 8, RZ_BROWSER_RESOURCE_MENU);
     });
     EXPECT_EQ(rc, 0);
 }
@@ -82,7 +82,7 @@ TEST(BrowserMenu, AClosedMenuStateClosesOnlyAMenuOfKindOne) {
         static Case current;
         current = c;
         const int rc = brt::run([] {
-            bat::recording_server_create(&g_menu, kMenuServerObject, RZ_BROWSER_RESOURCE_MENU);
+            bapp::recording_server_create(&g_menu, kMenuServerObject, RZ_BROWSER_RESOURCE_MENU);
             ooc_send2(App(), RZ_BROWSER_EV_OPEN_MENU, 0, current.kind);
             ASSERT_TRUE(MenuGot(1));
             FromMenuServer({0, MENUIF_MSG_STATE, 0, 0, 0, current.byte5});
@@ -114,10 +114,10 @@ TEST(BrowserMenu, ChosenItemsReachTheirApplications) {
         static Case current;
         current = c;
         const int rc = brt::run([] {
-            static bat::RecordingObject target;
-            static std::vector<bat::Event> events;
+            static bapp::RecordingObject target;
+            static std::vector<bapp::Event> events;
             events.clear();
-            bat::recording_object_create(&target, current.object, &events);
+            bapp::recording_object_create(&target, current.object, &events);
             FromMenuServer({0, MENUIF_MSG_ITEM_CHOSEN, static_cast<std::uint8_t>(current.item >> 8),
                             static_cast<std::uint8_t>(current.item)});
             EXPECT_EQ(Menu()->lastItem, current.item);
@@ -132,7 +132,7 @@ TEST(BrowserMenu, ChosenItemsReachTheirApplications) {
 
 TEST(BrowserMenu, TheDownloadListOpensOnceAndClosesWithTheMenu) {
     const int rc = brt::run([] {
-        bat::recording_server_create(&g_menu, kMenuServerObject, RZ_BROWSER_RESOURCE_MENU);
+        bapp::recording_server_create(&g_menu, kMenuServerObject, RZ_BROWSER_RESOURCE_MENU);
         LinkDelegSeen& seen = link_deleg_standin_seen();
         seen = LinkDelegSeen{};
         FromMenuServer({0, MENUIF_MSG_ITEM_CHOSEN, 0, 26});
