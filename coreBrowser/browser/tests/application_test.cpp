@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "BrowserMimeTable.h"
 #include "SimBrowserManager.h"
 #include "WmlScriptCalls.h"
 #include "app_test_support.h"
@@ -25,6 +26,9 @@
 #include "rz_optionslist.h"
 #include "rz_widgetif.h"
 #include "runtime_harness.h"
+#include "test_loader_client.h"
+#include "rz_browser_wtaif.h"
+#include "WtaManager.h"
 #include "rzx_mem_ujx.h"
 #include "rzx_msg.h"
 #include "text.h"
@@ -317,6 +321,90 @@ TEST(BrowserApplication, TheLightRequestAndLibraryCallAnswers) {
             EXPECT_EQ(script_standin_results()[i].kind, kCases[i].result.kind) << kCases[i].value;
             EXPECT_EQ(script_standin_results()[i].value, kCases[i].result.value) << kCases[i].value;
         }
+        EndWatch();
+    });
+    EXPECT_EQ(rc, 0);
+}
+
+// The shell made beside the application with a test loader client: the
+// page of the next load is the test's.
+ht::TestLoaderClient* ShellWithTestClient() {
+    App()->shell = RZ_MVC_UJXShell_New(ooc_ptr(App()), &RZ_Browser_MimeTable, &RZ_Browser_AppServicesTable, App());
+    if (!App()->shell) return nullptr;
+    return ht::UseTestLoaderClient(App()->shell->super.documentRoot->loader);
+}
+
+// Loads the URL and answers it with the body of that type; true once the
+// page is the root's child.
+bool ShowPage(ht::TestLoaderClient* client, const std::string& body, RZ_Uint16 type, const char* typeText) {
+    static RZ_HED_DocumentNode_t* before;
+    before = App()->shell->super.documentRoot->childNode;
+    ooc_send(App(), RZ_BROWSER_EV_LOAD, ooc_ptr(kUrl), 0, 0);
+    if (client->loads->empty()) return false;
+    ht::LoaderAnswer answer;
+    answer.body = body;
+    answer.contentType = type;
+    answer.contentTypeText = typeText;
+    if (ht::AnswerClientLoad(client, client->loads->back().clientId, answer) != RZ_STAT_SUCCESS) return false;
+    return brt::pump_until([] {
+        RZ_HED_DocumentNode_t* now = App()->shell ? App()->shell->super.documentRoot->childNode : nullptr;
+        return now != nullptr && now != before;
+    });
+}
+
+TEST(BrowserApplication, ThePagesNumbersComeEachEndedByACarriageReturn) {
+    const int rc = brt::run([] {
+        BeginWatch();
+        ht::TestLoaderClient* client = ShellWithTestClient();
+        ASSERT_NE(client, nullptr);
+        ASSERT_TRUE(ShowPage(client, "<html><body><p>123</p><div>45</div></body></html>", 0x02, "text/html; charset=utf-8"));
+        auto* numbers = ooc_as<RZ_Ucs2>(ooc_send0(App(), RZ_BROWSER_EV_PHONE_NUMBERS));
+        ASSERT_NE(numbers, nullptr);
+        const RZ_Ucs2 expected[] = {'1', '2', '3', 13, '4', '5', 13, 0};
+        for (std::size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(numbers[i], expected[i]) << i;
+        RZ_Mem_Free(numbers);
+        // A page without texts to call: an empty string.
+        ASSERT_TRUE(ShowPage(client, "<html><body></body></html>", 0x02, "text/html; charset=utf-8"));
+        numbers = ooc_as<RZ_Ucs2>(ooc_send0(App(), RZ_BROWSER_EV_PHONE_NUMBERS));
+        ASSERT_NE(numbers, nullptr);
+        EXPECT_EQ(numbers[0], 0);
+        RZ_Mem_Free(numbers);
+        EndWatch();
+    });
+    EXPECT_EQ(rc, 0);
+}
+
+// A WTA answer {result, variable name} to the application.
+void WtaAnswer(std::int16_t result, const std::u16string& name) {
+    const Bytes payload = wta_answer_payload({WTA_MSG_ANSWER, result, name});
+    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(payload.size()));
+    std::memcpy(m, payload.data(), payload.size());
+    ooc_send(App(), CL_MESSAGE_IN, 0, ooc_ptr(m), IFWTA_KEY_ANSWER);
+}
+
+TEST(BrowserApplication, WtaAnswersSetAVariableOfAWmlDeckOnly) {
+    const int rc = brt::run([] {
+        BeginWatch();
+        ht::TestLoaderClient* client = ShellWithTestClient();
+        ASSERT_NE(client, nullptr);
+        wml_standin_vars_set().clear();
+        // An XHTML page: nothing changes.
+        ASSERT_TRUE(ShowPage(client, "<html><body><p>x</p></body></html>", 0x02, "text/html; charset=utf-8"));
+        App()->state.pageShown = 1;
+        WtaAnswer(3, u"v");
+        EXPECT_TRUE(wml_standin_vars_set().empty());
+        // A WML deck: the result as a decimal number, 0 as an empty value;
+        // an empty name sets nothing.
+        ASSERT_TRUE(ShowPage(client, "<wml><card><p>w</p></card></wml>", 0x08, "text/vnd.wap.wml"));
+        WtaAnswer(-12, u"n");
+        WtaAnswer(0, u"zero");
+        WtaAnswer(5, u"");
+        ASSERT_EQ(wml_standin_vars_set().size(), 2u);
+        EXPECT_EQ(wml_standin_vars_set()[0].name, u"n");
+        EXPECT_EQ(wml_standin_vars_set()[0].value, u"-12");
+        EXPECT_EQ(wml_standin_vars_set()[1].name, u"zero");
+        EXPECT_EQ(wml_standin_vars_set()[1].value, u"");
+        EXPECT_EQ(wml_standin_vars_set()[0].interpreter, App()->shell->super.documentRoot->childNode);
         EndWatch();
     });
     EXPECT_EQ(rc, 0);
