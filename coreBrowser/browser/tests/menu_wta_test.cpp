@@ -13,6 +13,8 @@
 #include "rz_browser_application.h"
 #include "rz_browser_wtaif.h"
 #include "runtime_harness.h"
+#include "rz_widgetif.h"
+#include "text.h"
 
 namespace {
 
@@ -153,6 +155,28 @@ TEST(BrowserMenu, TheDownloadListOpensOnceAndClosesWithTheMenu) {
         // Other items do nothing.
         FromMenuServer({0, MENUIF_MSG_ITEM_CHOSEN, 0, 27});
         EXPECT_EQ(seen.created, 2u);
+    });
+    EXPECT_EQ(rc, 0);
+}
+
+TEST(BrowserMenu, ClearingCookiesWithoutAShellEndsInTheNote) {
+    const int rc = brt::run([] {
+        static bapp::RecordingObject widgets;
+        static std::vector<bapp::Event> events;
+        events.clear();
+        bapp::recording_object_create(&widgets, RZWIDGETIF_OBJECT, &events);
+        // The item: without a shell the standalone loader client clears
+        // cookies and cache; with no HTTP delegate to answer here, its end
+        // is given as the client would report it.
+        FromMenuServer({0, MENUIF_MSG_ITEM_CHOSEN, 0, MENUIF_ITEM_CLEAR_COOKIES});
+        ooc_send1(App(), RZ_BROWSER_EV_COOKIES_CLEARED, ooc_ptr(Menu()));
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].id, RZWIDGETIF_NOTE);
+        EXPECT_EQ(events[0].a1, ooc_ptr(TEXT_ID(MENUIF_TEXT_COOKIES_CLEARED)));
+        EXPECT_EQ(events[0].a2, RZWIDGETIF_KIND_NOTE_2);
+        // A second end without a client object tells nobody.
+        ooc_send1(App(), RZ_BROWSER_EV_COOKIES_CLEARED, 0);
+        EXPECT_EQ(events.size(), 1u);
     });
     EXPECT_EQ(rc, 0);
 }
