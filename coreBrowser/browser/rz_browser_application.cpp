@@ -29,6 +29,15 @@ namespace {
 RZ_Browser_Application g_app;
 // Clears cookies and cache while no shell exists.
 RZ_HED_HttpLoaderClient_t* g_cookieClient = nullptr;
+// The shell of the last close, deleted later.
+RZ_MVC_UJXShell_t* g_closedShell = nullptr;
+
+void DeleteClosedShell() {
+    if (RZ_MVC_UJXShell_t* shell = g_closedShell) {
+        g_closedShell = nullptr;
+        RZ_Object_Delete(shell);
+    }
+}
 
 constexpr std::uint16_t kPictureViewerObject = 0x66;
 constexpr std::uint16_t kPictureViewerOwner = 0x7220;
@@ -93,6 +102,7 @@ void CloseBrowserAndMenu(RZ_Browser_Application* app) {
 // viewer's owner. 1, or 11 when the shell cannot be made.
 RZ_Status_t EnsureShell(RZ_Browser_Application* app) {
     if (!app->shell) {
+        DeleteClosedShell();
         app->shell = RZ_MVC_UJXShell_New(ooc_ptr(app), &RZ_Browser_MimeTable, &RZ_Browser_AppServicesTable, app);
         if (!app->shell) return RZ_STAT_UNEXPECTED_ERROR;
         app->state.pageShown = 0;
@@ -161,6 +171,7 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     RZ_Browser_Application* app = A(o);
     app->shell = nullptr;
     g_cookieClient = nullptr;
+    g_closedShell = nullptr;
     app->wtaProxy = CM_ComMgr_FindServer(RZ_BROWSER_RESOURCE_6C);
     app->wta = static_cast<IfWta*>(ooc_new(&IfWta_Class, nullptr, ooc_ptr(app), 0));
     app->state = RZ_Browser_AppState_t{0, 0, 0, &app->menu};
@@ -174,6 +185,7 @@ OocWord Destruct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) 
     RZ_Browser_Application* app = A(o);
     RZ_Object_Delete(app->savedBrowserState);
     app->savedBrowserState = nullptr;
+    DeleteClosedShell();
     RZ_MVC_UJXShell_PostShutdown();
     if (app->wtaProxy) ooc_send0(app->wtaProxy, CL_RELEASE);
     app->wtaProxy = nullptr;
@@ -338,11 +350,16 @@ OocWord Close(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
             ConnLayer_SendWithResource(app->wtaProxy, app, RZ_BROWSER_RESOURCE_6C, m);
         }
     }
-    RZ_MVC_Shell_Cancel(Shell(app));
-    SendOwnMessage(RZ_BROWSER_MSG_CLOSED, kDispatcherKeyClosed);
+    // The shell is taken first: its own cancelled load may report back and
+    // close again. It is deleted once the event is over (at the next
+    // opening or at the end): a close from inside the shell's own callbacks
+    // returns into it.
     RZ_MVC_UJXShell_t* shell = app->shell;
     app->shell = nullptr;
-    RZ_Object_Delete(shell);
+    RZ_MVC_Shell_Cancel(&shell->super);
+    SendOwnMessage(RZ_BROWSER_MSG_CLOSED, kDispatcherKeyClosed);
+    DeleteClosedShell();
+    g_closedShell = shell;
     RZ_Object_Delete(app->savedBrowserState);
     app->savedBrowserState = nullptr;
     app->state.pageShown = 0;

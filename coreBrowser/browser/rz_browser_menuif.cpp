@@ -6,6 +6,7 @@
 #include "LinkDelegApplication.h"
 #include "cm_commgr.h"
 #include "rz_browser_application.h"
+#include "rz_mvc_ujxshell.h"
 #include "rz_widgetif.h"
 #include "text.h"
 
@@ -25,16 +26,6 @@ constexpr std::uint16_t kStartUrlAddress = 0x4312;
 constexpr std::uint16_t kSettingsRegister = BROWSER_SETT_REGISTER;
 constexpr std::uint16_t kSettingsOpen = BROWSER_SETT_OPEN;
 
-// An event to a registered object of this task by its number; 0 when it is
-// not there.
-OocWord ToObject(std::uint16_t number, std::uint16_t event, OocWord a1 = 0, OocWord a2 = 0, OocWord a3 = 0) {
-    void* o = CM_ComMgr_ObjectByAddress(zn_address_make(ZN_DEV_OWN, number));
-    if (!o) return 0;
-    const OocWord r = ooc_send(o, event, a1, a2, a3);
-    ooc_send0(o, CL_RELEASE);
-    return r;
-}
-
 // A request to the menu server with the application as sender.
 void ToMenuServer(const std::uint8_t* bytes, std::size_t n) {
     std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(n));
@@ -53,11 +44,11 @@ const RZ_Ucs2 kMissingText[] = {'M', 'i', 's', 's', 'i', 'n', 'g', ' ', 't', 'e'
 
 void CarryOut(MenuIF* menu, std::uint16_t item) {
     switch (item) {
-        case MENUIF_ITEM_BOOKMARKS: ToObject(kBookmarksObject, kBookmarksOpen, 0); break;
+        case MENUIF_ITEM_BOOKMARKS: RZ_Browser_SendEvent(kBookmarksObject, kBookmarksOpen, 0); break;
         case MENUIF_ITEM_HOME:
-        case MENUIF_ITEM_HOME_2: ToObject(kStartUrlObject, kStartUrlHome, ooc_ptr(menu), 1); break;
+        case MENUIF_ITEM_HOME_2: RZ_Browser_SendEvent(kStartUrlObject, kStartUrlHome, ooc_ptr(menu), 1); break;
         case MENUIF_ITEM_SETTINGS: ToSettings(kSettingsOpen); break;
-        case MENUIF_ITEM_ADDRESS: ToObject(kStartUrlObject, kStartUrlAddress, ooc_ptr(menu), 1); break;
+        case MENUIF_ITEM_ADDRESS: RZ_Browser_SendEvent(kStartUrlObject, kStartUrlAddress, ooc_ptr(menu), 1); break;
         case MENUIF_ITEM_CLEAR_COOKIES:
             ooc_send1(RZ_Browser_Application_Get(), RZ_BROWSER_EV_CLEAR_COOKIES, ooc_ptr(menu));
             break;
@@ -132,11 +123,17 @@ OocWord DownloadsEnded(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     return 0;
 }
 
-OocWord CookiesCleared(void*, std::uint16_t, OocWord, OocWord, OocWord) {
-    void* wif = CM_ComMgr_ObjectByAddress(zn_address_make(ZN_DEV_OWN, RZWIDGETIF_OBJECT));
-    if (!wif) return 0;
-    ooc_send2(wif, RZWIDGETIF_NOTE, ooc_ptr(TEXT_ID(MENUIF_TEXT_COOKIES_CLEARED)), RZWIDGETIF_KIND_NOTE_2);
-    ooc_send0(wif, CL_RELEASE);
+// The note's end comes back as 0x4297 (ignored).
+RZ_Word NoteEnded(RZ_Word object, RZ_Word, RZ_Word, RZ_Word) {
+    if (void* menu = ooc_as<void>(object)) ooc_send0(menu, MENUIF_NOTE_ENDED);
+    return 0;
+}
+
+OocWord CookiesCleared(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    RZWidgetIF_ResetCallback();
+    RZWidgetIF_SetCallback(ooc_ptr(o), NoteEnded);
+    RZ_Browser_SendEvent(RZWIDGETIF_OBJECT, RZWIDGETIF_NOTE, ooc_ptr(TEXT_ID(MENUIF_TEXT_COOKIES_CLEARED)),
+                         RZWIDGETIF_KIND_NOTE_2);
     return 0;
 }
 

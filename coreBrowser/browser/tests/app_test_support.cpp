@@ -5,7 +5,7 @@
 #include "kmf_msg.h"
 #include "panel_server.h"
 
-namespace bat {
+namespace bapp {
 
 namespace {
 
@@ -52,4 +52,4 @@ std::vector<PanelCommand> panel_commands(const RecordingServer& panelServer) {
     return out;
 }
 
-}  // namespace bat
+}  // namespace bapp

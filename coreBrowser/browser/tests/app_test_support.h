@@ -9,7 +9,7 @@
 
 #include "StandinServer.h"
 
-namespace bat {
+namespace bapp {
 
 struct Payload {
     std::uint16_t key;
@@ -43,4 +43,4 @@ struct PanelCommand {
 };
 std::vector<PanelCommand> panel_commands(const RecordingServer& panelServer);
 
-}  // namespace bat
+}  // namespace bapp

@@ -13,6 +13,8 @@
 #include "rz_browser_application.h"
 #include "rz_browser_wtaif.h"
 #include "runtime_harness.h"
+#include "rz_widgetif.h"
+#include "text.h"
 
 namespace {
 
@@ -20,7 +22,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint16_t kMenuServerObject = 0x3F;
 constexpr std::uint16_t kWtaObject = 0x3D;  // the name 0x88 stands for it
-bat::RecordingServer g_menu;
+bapp::RecordingServer g_menu;
 
 RZ_Browser_Application* App() { return RZ_Browser_Application_Get(); }
 MenuIF* Menu() { return &App()->menu; }
@@ -49,7 +51,7 @@ Bytes Open(std::uint16_t type) {
 
 TEST(BrowserMenu, OpensWithTheTypeOfItsKindAndClosesAnOpenMenuFirst) {
     const int rc = brt::run([] {
-        bat::recording_server_create(&g_menu, kMenuServerObject, RZ_BROWSER_RESOURCE_MENU);
+        bapp::recording_server_create(&g_menu, kMenuServerObject, RZ_BROWSER_RESOURCE_MENU);
         // The start enables the download list's item.
         ooc_send0(App(), CL_START);
         ASSERT_TRUE(MenuGot(1));
@@ -66,7 +68,7 @@ TEST(BrowserMenu, OpensWithTheTypeOfItsKindAndClosesAnOpenMenuFirst) {
         ASSERT_TRUE(MenuGot(3));
         EXPECT_EQ(g_menu.got[1].bytes, kClose);
         EXPECT_EQ(g_menu.got[2].bytes, Open(0x1040));
-        for (const bat::Payload& p : g_menu.got) EXPECT_EQ(p.key >> 8, RZ_BROWSER_RESOURCE_MENU);
+        for (const bapp::Payload& p : g_menu.got) EXPECT_EQ(p.key >> 8, RZ_BROWSER_RESOURCE_MENU);
     });
     EXPECT_EQ(rc, 0);
 }
@@ -82,7 +84,7 @@ TEST(BrowserMenu, AClosedMenuStateClosesOnlyAMenuOfKindOne) {
         static Case current;
         current = c;
         const int rc = brt::run([] {
-            bat::recording_server_create(&g_menu, kMenuServerObject, RZ_BROWSER_RESOURCE_MENU);
+            bapp::recording_server_create(&g_menu, kMenuServerObject, RZ_BROWSER_RESOURCE_MENU);
             ooc_send2(App(), RZ_BROWSER_EV_OPEN_MENU, 0, current.kind);
             ASSERT_TRUE(MenuGot(1));
             FromMenuServer({0, MENUIF_MSG_STATE, 0, 0, 0, current.byte5});
@@ -114,10 +116,10 @@ TEST(BrowserMenu, ChosenItemsReachTheirApplications) {
         static Case current;
         current = c;
         const int rc = brt::run([] {
-            static bat::RecordingObject target;
-            static std::vector<bat::Event> events;
+            static bapp::RecordingObject target;
+            static std::vector<bapp::Event> events;
             events.clear();
-            bat::recording_object_create(&target, current.object, &events);
+            bapp::recording_object_create(&target, current.object, &events);
             FromMenuServer({0, MENUIF_MSG_ITEM_CHOSEN, static_cast<std::uint8_t>(current.item >> 8),
                             static_cast<std::uint8_t>(current.item)});
             EXPECT_EQ(Menu()->lastItem, current.item);
@@ -132,7 +134,7 @@ TEST(BrowserMenu, ChosenItemsReachTheirApplications) {
 
 TEST(BrowserMenu, TheDownloadListOpensOnceAndClosesWithTheMenu) {
     const int rc = brt::run([] {
-        bat::recording_server_create(&g_menu, kMenuServerObject, RZ_BROWSER_RESOURCE_MENU);
+        bapp::recording_server_create(&g_menu, kMenuServerObject, RZ_BROWSER_RESOURCE_MENU);
         LinkDelegSeen& seen = link_deleg_standin_seen();
         seen = LinkDelegSeen{};
         FromMenuServer({0, MENUIF_MSG_ITEM_CHOSEN, 0, 26});
@@ -153,6 +155,28 @@ TEST(BrowserMenu, TheDownloadListOpensOnceAndClosesWithTheMenu) {
         // Other items do nothing.
         FromMenuServer({0, MENUIF_MSG_ITEM_CHOSEN, 0, 27});
         EXPECT_EQ(seen.created, 2u);
+    });
+    EXPECT_EQ(rc, 0);
+}
+
+TEST(BrowserMenu, ClearingCookiesWithoutAShellEndsInTheNote) {
+    const int rc = brt::run([] {
+        static bapp::RecordingObject widgets;
+        static std::vector<bapp::Event> events;
+        events.clear();
+        bapp::recording_object_create(&widgets, RZWIDGETIF_OBJECT, &events);
+        // The item: without a shell the standalone loader client clears
+        // cookies and cache; with no HTTP delegate to answer here, its end
+        // is given as the client would report it.
+        FromMenuServer({0, MENUIF_MSG_ITEM_CHOSEN, 0, MENUIF_ITEM_CLEAR_COOKIES});
+        ooc_send1(App(), RZ_BROWSER_EV_COOKIES_CLEARED, ooc_ptr(Menu()));
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].id, RZWIDGETIF_NOTE);
+        EXPECT_EQ(events[0].a1, ooc_ptr(TEXT_ID(MENUIF_TEXT_COOKIES_CLEARED)));
+        EXPECT_EQ(events[0].a2, RZWIDGETIF_KIND_NOTE_2);
+        // A second end without a client object tells nobody.
+        ooc_send1(App(), RZ_BROWSER_EV_COOKIES_CLEARED, 0);
+        EXPECT_EQ(events.size(), 1u);
     });
     EXPECT_EQ(rc, 0);
 }
