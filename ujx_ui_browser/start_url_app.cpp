@@ -429,6 +429,15 @@ OocWord ClockAnswer(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     return 0;
 }
 
+// Its group's start (the time server's group has started before it): the
+// phone clock from the PC's. The application itself is made at the UI
+// task's start, before the time server is there.
+OocWord GroupStart(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    const OocWord result = ooc_send_super(&StartUrlApp_Class, o, id, a1, a2, a3);
+    SetClock(S(o));
+    return result;
+}
+
 OocWord Ignored(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
 
 const OocEvent kEvents[] = {
@@ -443,6 +452,7 @@ const OocEvent kEvents[] = {
     {RTC_DELEG_OTHER, Ignored},
     {START_URL_APP_EVENT_INSTALL, StartUrlApp_OnInstall},
     {START_URL_APP_EVENT_DEVICE_INFO, StartUrlApp_OnDeviceInfo},
+    {CL_START, GroupStart},
     {0, nullptr},
 };
 
@@ -452,7 +462,7 @@ const std::uint16_t* const kSubscriptions[] = {kHostEvents, nullptr};
 
 }  // namespace
 
-const OocClass StartUrlApp_Class = {&StartUrlApp_Class, &PanelApp_Class, kEvents, 11, sizeof(StartUrlApp),
+const OocClass StartUrlApp_Class = {&StartUrlApp_Class, &PanelApp_Class, kEvents, 12, sizeof(StartUrlApp),
                                     "StartUrlApp"};
 
 OocWord StartUrlApp_OnInstall(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
@@ -484,7 +494,6 @@ void StartUrlApp_Create(std::uint16_t object) {
     CM_ComMgr_SetSubscriptions(&g_app, kSubscriptions);
     CM_ComMgr_SetReady(&g_app);
     g_created = true;
-    SetClock(&g_app);
 }
 
 StartUrlApp* StartUrlApp_Instance() { return g_created ? &g_app : nullptr; }

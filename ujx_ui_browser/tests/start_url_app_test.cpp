@@ -146,10 +146,12 @@ void HostUrl(const std::u16string& url) {
 
 // ---- Cases ----
 
-// At creation the phone clock is set from the PC's: one 16-byte time set
-// request to resource 0x19.
-void SetsTheClockAtCreation() {
+// At its group's start the phone clock is set from the PC's: one 16-byte
+// time set request to resource 0x19; none at creation.
+void SetsTheClockAtItsGroupStart() {
     Start();
+    EXPECT_TRUE(g_clock.empty()) << "the time server may not be there at the UI task's start";
+    InUi([] { ooc_send0(App(), CL_START); });
     ASSERT_EQ(g_clock.size(), 1u);
     const std::vector<std::uint8_t>& m = g_clock[0];
     ASSERT_GE(m.size(), 16u);
@@ -421,7 +423,7 @@ void DialogsThroughTheWidgetInterface() {
     }
 }
 
-TEST(StartUrlApp, SetsTheClockAtCreation) { dialog_test::Run(SetsTheClockAtCreation); }
+TEST(StartUrlApp, SetsTheClockAtItsGroupStart) { dialog_test::Run(SetsTheClockAtItsGroupStart); }
 TEST(StartUrlApp, HostUrlsAreRepaired) { dialog_test::Run(HostUrlsAreRepaired); }
 TEST(StartUrlApp, InvalidAddressShowsTheErrorNote) { dialog_test::Run(InvalidAddressShowsTheErrorNote); }
 TEST(StartUrlApp, LoadEndAnswersTheRequester) { dialog_test::Run(LoadEndAnswersTheRequester); }
