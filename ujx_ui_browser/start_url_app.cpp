@@ -10,6 +10,7 @@
 #include "SimDevice.h"
 #include "SimJavaSuite.h"
 #include "SimStatusCounters.h"
+#include "SimTrace.h"
 #include "WapSettings.h"
 #include "cm_commgr.h"
 #include "kmf_msg.h"
@@ -51,8 +52,9 @@ std::size_t Length(const RZ_Ucs2* s) {
     return n;
 }
 
-// A phone block holding the first `limit` characters of `text` (none: empty)
-// and a terminator, room for START_URL_MAX characters; null when none is free.
+// A phone block with room for START_URL_MAX characters and a terminator,
+// holding the first START_URL_MAX characters of `text` (none: empty); null
+// when none is free.
 RZ_Ucs2* UrlBlock(const RZ_Ucs2* text) {
     auto* block = static_cast<RZ_Ucs2*>(os_block_alloc((START_URL_MAX + 1) * sizeof(RZ_Ucs2)));
     if (!block) return nullptr;
@@ -365,6 +367,10 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
 OocWord HostUrl(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     StartUrlApp* a = S(o);
     auto* url = ooc_as<RZ_Ucs2>(a1);
+    if (!url) {
+        SimTraceWrite("StartUrlApp: a host URL without text dropped\n");
+        return 0;
+    }
     RememberHostUrl(url);
     TakeUrl(a, url);
     Start(a, ooc_ptr(a), 0, START_URL_GIVEN);

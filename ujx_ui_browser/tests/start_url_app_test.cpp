@@ -198,6 +198,11 @@ void HostUrlsAreRepaired() {
         EXPECT_EQ(App()->state, START_URL_IDLE);
         EXPECT_EQ(App()->url, nullptr);
     }
+    // A host event without text is dropped.
+    g_loads.clear();
+    InUi([] { ooc_send1(App(), START_URL_APP_EVENT_URL, 0); });
+    EXPECT_TRUE(g_loads.empty());
+    EXPECT_EQ(App()->state, START_URL_IDLE);
     EXPECT_TRUE(g_dialogs.empty());
     EXPECT_TRUE(RtcDelegRequestsForTest().empty()) << "host URLs pass no clock check";
     EXPECT_EQ(LiveBlocks(), blocks) << "every url block freed";
