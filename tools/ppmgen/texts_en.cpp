@@ -171,6 +171,34 @@ void AddOptionsListTexts(std::vector<std::u16string>& texts) {
     auto put = [&](unsigned id, const std::string& t) { texts[id] = std::u16string(t.begin(), t.end()); };
     put(102, "Back");
 }
+
+// The browser's dialogs: the editor's soft keys, the select list's soft
+// keys, the page options list and its leave query and cookies note.
+void AddBrowserListTexts(std::vector<std::u16string>& texts) {
+    auto put = [&](unsigned id, const std::string& t) { texts[id] = std::u16string(t.begin(), t.end()); };
+    put(2765, "OK");
+    put(1282, "Enter text");
+    put(2754, "Open");
+    put(2757, "Mark");
+    put(2792, "Unmark");
+    put(2005, "Options");
+    put(3127, "Home page");
+    put(3118, "Bookmarks");
+    put(3008, "Add bookmark");
+    put(3125, "Go to address");
+    put(3155, "Service inbox");
+    put(3221, "Settings");
+    put(1405, "Connection settings");
+    put(1034, "Send as message");
+    put(3131, "Reload");
+    put(3122, "Clear cookies");
+    put(3110, "Security information");
+    put(3124, "Exit browser");
+    put(3013, "Cookies cleared");
+    put(2795, "Yes");
+    put(2763, "No");
+    put(3101, "Exit the browser?");
+}
 }  // namespace
 
 std::u16string placeholder_text(unsigned id) {
@@ -187,6 +215,7 @@ std::vector<std::u16string> english_texts() {
     }
     AddTextEntry(texts);
     AddOptionsListTexts(texts);
+    AddBrowserListTexts(texts);
     add_help_texts(texts);
     return texts;
 }
