@@ -18,8 +18,9 @@ import javax.imageio.ImageIO;
  *  device runs. With R740_IDLE_GOLDEN naming a picture, the front end's
  *  view of the start is checked too: the display listener must get a frame
  *  equal to it (a mismatch writes the last frame beside it as
- *  NAME.actual.png), and a URL opened through the browser must say that the
- *  browser is not built yet. With R740_REGISTERED_GOLDEN naming a picture,
+ *  NAME.actual.png), and a URL opened through the browser must reach the
+ *  phone's start-URL application (the phone-side checks look for it). With
+ *  R740_REGISTERED_GOLDEN naming a picture,
  *  the display must come to equal it once the phone-side checks have seen
  *  the phone registered (the idle screen with the network's name and
  *  signal). run() returns the number of failed checks. */
@@ -104,20 +105,11 @@ public final class BootTest {
         return true;
     }
 
-    /** A page opened from the host reaches the phone, which cannot show it
-     *  yet and says so. */
-    private static void expectBrowserNotBuilt() throws InterruptedException {
-        final String url = "http://www.example.invalid/deck.wml";
-        new EmulatorBrowser().browserLoad(url, 0);
-        final String expected = "The browser is not built yet; the page is not opened: " + url;
-        final long end = System.currentTimeMillis() + STATE_WAIT_MS;
-        String got = null;
-        while (!expected.equals(got)) {
-            final long left = end - System.currentTimeMillis();
-            if (left <= 0) break;
-            got = warnings.poll(left, TimeUnit.MILLISECONDS);
-        }
-        check(expected.equals(got), "opening " + url + " is answered with \"" + expected + "\"");
+    /** A page opened from the host: the phone-side checks see it reach the
+     *  start-URL application. */
+    static final String HOST_URL = "http://www.example.invalid/deck.wml";
+    private static void openFromTheHost() {
+        new EmulatorBrowser().browserLoad(HOST_URL, 0);
     }
 
     /** Waits until a frame the display listener got after the frame that the
@@ -190,7 +182,7 @@ public final class BootTest {
         final String golden = System.getenv("R740_IDLE_GOLDEN");
         if (golden != null && !golden.isEmpty()) {
             expectDisplay(golden);
-            expectBrowserNotBuilt();
+            openFromTheHost();
         }
 
         String problems = phoneChecks();
