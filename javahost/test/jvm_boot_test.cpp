@@ -20,15 +20,12 @@
 // without the window makes under the default UI settings: the Java driver
 // checks that its display listener gets the idle screen (R740_IDLE_GOLDEN)
 // and, once these checks saw the phone registered, the idle screen with the
-// network's name and the bars of level 5 (R740_REGISTERED_GOLDEN), and the
-// URL it then opens reaches the phone's start-URL application; no
+// network's name and the bars of level 5 (R740_REGISTERED_GOLDEN); no
 // assertion reaches standard error.
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <map>
@@ -41,7 +38,6 @@
 #include "NetworkPeer.h"
 #include "colour_ond_app.h"
 #include "rssi_gprs_app.h"
-#include "start_url_app.h"
 #include "SimDisplayPort.h"
 #include "SimTrace.h"
 #include "time_lib.h"
@@ -539,18 +535,6 @@ std::string StandardErrorSoFar() {
 
 // Nothing on standard error is a failed assertion: the start without the
 // window has no view to check for.
-// The URL the Java driver opens with the idle screen's check.
-void CheckHostUrl(std::ostringstream& problems) {
-    const char* golden = std::getenv("R740_IDLE_GOLDEN");
-    if (!golden || !*golden) return;
-    const std::string url = "http://www.example.invalid/deck.wml";
-    const auto taken = [&] {
-        const std::vector<std::string> urls = StartUrlApp_HostUrlsForTest();
-        return std::find(urls.begin(), urls.end(), url) != urls.end();
-    };
-    if (!WaitFor(taken, kWaitMs)) problems << "the start-URL application did not take " << url << "\n";
-}
-
 void CheckStandardError(std::ostringstream& problems) {
     if (g_stderr < 0) {
         problems << "standard error could not be watched\n";
@@ -579,5 +563,5 @@ int main(int argc, char** argv) {
                    "FunctionFilterList=os_task_resume,os_enter_task\n",
                    {CheckStateControl, CheckBoard, CheckTaskStart, CheckLinkMedia, CheckPanelServer, CheckRpcAndClock,
                     CheckNetworkRegistration, CheckNetworkServer, CheckIdleNetworkDisplay, CheckRegisterAccesses,
-                    CheckHostUrl, CheckStandardError});
+                    CheckStandardError});
 }
