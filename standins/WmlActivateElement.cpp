@@ -1,8 +1,6 @@
 #include "WmlActivateElement.h"
 
-bool RZ_Wml1x_IsContentHandler(const void*) { return false; }
-
-void* RZ_Wml1x_GetInterpreter(void*) { return nullptr; }
+void* RZ_Wml1x_GetInterpreter(void* handler) { return handler; }
 
 RZ_Status_t RZ_Wml_ActivateElement(void*, RZ_Int32 number, void*) {
     RZ_Wml_ActivatedElements().push_back(number);

@@ -1,6 +1,6 @@
 // Stand-in for the WML user agent's element activation (the WML user agent
-// comes later): no page is a WML 1.x page yet, and an activation asked of
-// an interpreter is only recorded.
+// comes later): the WML 1.x page handler stands for its own interpreter,
+// and an activation asked of it is only recorded.
 #pragma once
 
 #include <vector>
@@ -8,9 +8,7 @@
 #include "rz_status.h"
 #include "rz_types.h"
 
-// Whether the document node is a WML 1.x content handler: none is yet.
-bool RZ_Wml1x_IsContentHandler(const void* node);
-// The WML interpreter of a WML 1.x content handler: none yet.
+// The WML interpreter of a WML 1.x content handler: the handler itself.
 void* RZ_Wml1x_GetInterpreter(void* handler);
 // Activates element `number` of the interpreter's card; recorded, 1.
 RZ_Status_t RZ_Wml_ActivateElement(void* interpreter, RZ_Int32 number, void* context);

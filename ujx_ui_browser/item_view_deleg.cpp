@@ -1,6 +1,7 @@
 // The browser's text viewer delegate.
 #include "item_view_deleg.h"
 
+#include "text.h"
 #include "ui_types.h"
 #include "wgt_label.h"
 #include "wgt_phonenum.h"
@@ -30,9 +31,8 @@ const PANEL_MAP_ENTRY kMap[] = {
 };
 
 const ucs2_char kEmpty[] = {0};
-const ucs2_char kBackText[] = {'B', 'a', 'c', 'k', 0};
 const AttrWord kTextAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(kEmpty)};
-const AttrWord kBackAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(kBackText)};
+const AttrWord kBackAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(TEXT_ID(2731))};
 const PANEL_CHILD_ENTRY kChildren[] = {
     {kText, 0, &LabelWidget_Class.base, kMiddleZone, 0, kTextAttrs, nullptr, 0},
     {kBack, 0, &ButtonWidget_Class.base, kRightZone | PANEL_ZONE_LAST, 0, kBackAttrs, nullptr, 0},

@@ -16,6 +16,7 @@
 #include "rzx_string.h"
 #include "text.h"
 #include "ui_types.h"
+#include "wgt_label.h"
 #include "zn.h"
 
 namespace {
@@ -87,8 +88,41 @@ const PANEL_DEFINITION kNotes[4] = {
     {nullptr, nullptr, kNoteLayout}, {nullptr, nullptr, kNoteLayout},
     {nullptr, nullptr, kNoteLayout}, {nullptr, nullptr, kNoteLayout},
 };
-const PANEL_DEFINITION kThreeTextPanel = {nullptr, nullptr, kNoteLayout};
 const PANEL_DEFINITION kIndicator = {nullptr, nullptr, kNoteLayout};
+
+// The three-text panel: the message in the middle, the first and second
+// texts on the soft keys (the left key answers 173, the right key 174, the
+// clear key 177). Commands 146, 147 and 160 (attribute, text) set them.
+constexpr std::uint16_t kPanelLayout = 0x143;
+constexpr std::uint16_t kLeftZone = 21, kRightZone = 25, kMiddleZone = 30;
+constexpr std::uint16_t kChildMessage = 1, kChildFirst = 2, kChildSecond = 3;
+const PanelActionWord kNotifyFirst[] = {pa_head(PA_NOTIFY, kNtfFirst, PA_LAST | PA_NONE)};
+const PanelActionWord kNotifySecond[] = {pa_head(PA_NOTIFY, kNtfSecond, PA_LAST | PA_NONE)};
+const PanelActionWord kNotifyBack[] = {pa_head(PA_NOTIFY, kNtfBack, PA_LAST | PA_NONE)};
+const PanelActionWord kSetFirst[] = {pa_head(kChildFirst, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | PA_FROM_B),
+                                     0, 0};
+const PanelActionWord kSetSecond[] = {
+    pa_head(kChildSecond, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | PA_FROM_B), 0, 0};
+const PanelActionWord kSetMessage[] = {
+    pa_head(kChildMessage, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | PA_FROM_B), 0, 0};
+const PANEL_MAP_ENTRY kPanelMap[] = {
+    {kCmdFirst, UI_KIND_COMMAND, kSetFirst},
+    {kCmdSecond, UI_KIND_COMMAND, kSetSecond},
+    {kCmdMessage, UI_KIND_COMMAND, kSetMessage},
+    {0xE003 | UI_KEY_PRESS, UI_KIND_EVENT, kNotifyFirst},
+    {0xE004 | UI_KEY_PRESS, UI_KIND_EVENT, kNotifySecond},
+    {0xE006 | UI_KEY_PRESS, UI_KIND_EVENT | PANEL_MAP_LAST, kNotifyBack},
+    {0, 0, nullptr},
+};
+const ucs2_char kNoText[] = {0};
+const AttrWord kMessageAttrs[] = {3, attr_long(kTextAttr), ooc_ptr(kNoText)};
+const AttrWord kKeyAttrs[] = {3, attr_long(kTextAttr), ooc_ptr(kNoText)};
+const PANEL_CHILD_ENTRY kPanelChildren[] = {
+    {kChildMessage, 0, &LabelWidget_Class.base, kMiddleZone, 0, kMessageAttrs, nullptr, 0},
+    {kChildFirst, 0, &ButtonWidget_Class.base, kLeftZone, 0, kKeyAttrs, nullptr, 0},
+    {kChildSecond, 0, &ButtonWidget_Class.base, kRightZone | PANEL_ZONE_LAST, 0, kKeyAttrs, nullptr, 0},
+};
+const PANEL_DEFINITION kThreeTextPanel = {kPanelChildren, kPanelMap, kPanelLayout};
 
 // ---- Requests ----
 

@@ -10,6 +10,7 @@
 #include "SimDevice.h"
 #include "SimJavaSuite.h"
 #include "SimStatusCounters.h"
+#include "SimTrace.h"
 #include "WapSettings.h"
 #include "cm_commgr.h"
 #include "kmf_msg.h"
@@ -51,8 +52,9 @@ std::size_t Length(const RZ_Ucs2* s) {
     return n;
 }
 
-// A phone block holding the first `limit` characters of `text` (none: empty)
-// and a terminator, room for START_URL_MAX characters; null when none is free.
+// A phone block with room for START_URL_MAX characters and a terminator,
+// holding the first START_URL_MAX characters of `text` (none: empty); null
+// when none is free.
 RZ_Ucs2* UrlBlock(const RZ_Ucs2* text) {
     auto* block = static_cast<RZ_Ucs2*>(os_block_alloc((START_URL_MAX + 1) * sizeof(RZ_Ucs2)));
     if (!block) return nullptr;
@@ -365,6 +367,10 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
 OocWord HostUrl(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     StartUrlApp* a = S(o);
     auto* url = ooc_as<RZ_Ucs2>(a1);
+    if (!url) {
+        SimTraceWrite("StartUrlApp: a host URL without text dropped\n");
+        return 0;
+    }
     RememberHostUrl(url);
     TakeUrl(a, url);
     Start(a, ooc_ptr(a), 0, START_URL_GIVEN);
@@ -429,6 +435,15 @@ OocWord ClockAnswer(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     return 0;
 }
 
+// Its group's start (the time server's group has started before it): the
+// phone clock from the PC's. The application itself is made at the UI
+// task's start, before the time server is there.
+OocWord GroupStart(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    const OocWord result = ooc_send_super(&StartUrlApp_Class, o, id, a1, a2, a3);
+    SetClock(S(o));
+    return result;
+}
+
 OocWord Ignored(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
 
 const OocEvent kEvents[] = {
@@ -443,6 +458,7 @@ const OocEvent kEvents[] = {
     {RTC_DELEG_OTHER, Ignored},
     {START_URL_APP_EVENT_INSTALL, StartUrlApp_OnInstall},
     {START_URL_APP_EVENT_DEVICE_INFO, StartUrlApp_OnDeviceInfo},
+    {CL_START, GroupStart},
     {0, nullptr},
 };
 
@@ -452,7 +468,7 @@ const std::uint16_t* const kSubscriptions[] = {kHostEvents, nullptr};
 
 }  // namespace
 
-const OocClass StartUrlApp_Class = {&StartUrlApp_Class, &PanelApp_Class, kEvents, 11, sizeof(StartUrlApp),
+const OocClass StartUrlApp_Class = {&StartUrlApp_Class, &PanelApp_Class, kEvents, 12, sizeof(StartUrlApp),
                                     "StartUrlApp"};
 
 OocWord StartUrlApp_OnInstall(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
@@ -484,7 +500,6 @@ void StartUrlApp_Create(std::uint16_t object) {
     CM_ComMgr_SetSubscriptions(&g_app, kSubscriptions);
     CM_ComMgr_SetReady(&g_app);
     g_created = true;
-    SetClock(&g_app);
 }
 
 StartUrlApp* StartUrlApp_Instance() { return g_created ? &g_app : nullptr; }

@@ -5,7 +5,7 @@
 // repairs the URL and hands it to the browser application (0x4211); the
 // load's end comes back as 0x4314 and goes to the requester as 0x4313. It
 // also serves the host's Java start (0x1B55) and memory report (0x1B56),
-// and sets the phone clock from the PC's at creation.
+// and sets the phone clock from the PC's when its group starts it.
 #pragma once
 
 #include <cstddef>
@@ -68,8 +68,10 @@ struct StartUrlApp {
 
 extern const OocClass StartUrlApp_Class;
 
-// The UI task's start-table entry: the static instance, registered as
-// `object` (0x58), subscribed to the host events; then the phone clock is set.
+// Made at the UI task's start, before the groups, so that no host request of
+// the boot is lost: the static instance, registered as `object` (0x58),
+// subscribed to the host events. The phone clock is set at its group's start
+// (CL_START), once the time server is there.
 void StartUrlApp_Create(std::uint16_t object);
 // The static instance (null before creation).
 StartUrlApp* StartUrlApp_Instance();

@@ -19,9 +19,7 @@ struct RZ_MVC_View_t;
 struct RZ_Browser_AppServices_t;
 struct RZ_LMgr_Box_t;
 
-// Browser statuses of the shell.
-
-// The browser closes after a failed first load.
+// The browser status of a failed first load: the browser closes.
 constexpr RZ_Status_t RZ_STAT_BROWSER_CLOSED = 25;
 
 // The message id of a posted redisplay.

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "Wml1xContentHandler.h"
 #include "WmlActivateElement.h"
 #include "cm_commgr.h"
 #include "panel_app.h"
@@ -193,7 +194,7 @@ RZ_Status_t RZ_MVC_UJXShell_InstallErrorApi(void*, const RZ_Browser_AppServices_
 
 RZ_Status_t RZ_MVC_UJXShell_ActivateElement(RZ_MVC_Shell_t* shell, RZ_Int32 elementNumber) {
     RZ_HED_DocumentNode_t* child = shell->documentRoot ? shell->documentRoot->childNode : nullptr;
-    if (!child || !RZ_Wml1x_IsContentHandler(child)) return RZ_STAT_SUCCESS;
+    if (!RZ_Object_IsInstanceOf(child, &RZ_Wml1x_ContentHandler_Class)) return RZ_STAT_SUCCESS;
     return RZ_Wml_ActivateElement(RZ_Wml1x_GetInterpreter(child), elementNumber, nullptr);
 }
 

@@ -5,16 +5,23 @@
 #include "gdi.h"
 #include "ooc.h"
 #include "rz_gdi_ujxdc.h"
+#include "rz_mvc_shell_services.h"
 #include "rz_text.h"
 #include "rzx_mem_ujx.h"
 #include "text.h"
 
-// The browser application's focus flag.
-RZ_Bool RZ_Browser_IsFocused();
-
 namespace {
 
 RZ_MVC_UJXView_t* Ujx(RZ_MVC_View_t* view) { return reinterpret_cast<RZ_MVC_UJXView_t*>(view); }
+
+// Whether the browser has the focus: the browser application's flag, read
+// through the application services table that the view was made with (its
+// root box keeps it); without a table there is no application to take the
+// focus away.
+bool BrowserFocused(RZ_MVC_View_t* view) {
+    const auto* services = reinterpret_cast<const RZ_Browser_AppServices_t*>(view->rootBox->owner);
+    return !services || !services->hasFocus || services->hasFocus() != 0;
+}
 
 const RZ_LMgr_IBoxTreeListener_Class_t kBoxTreeListener = {
     {{RZ_Class(&RZ_LMgr_IBoxTreeListener_Class), RZ_Object_Core_QuerySecondary},
@@ -209,7 +216,7 @@ RZ_Status_t RZ_MVC_UJXView_Draw(RZ_MVC_View_t* view) {
 
 RZ_Bool RZ_MVC_UJXView_ProcessEvent(RZ_MVC_View_t* view, RZ_Evt_Event_t* event) {
     const bool key = RZ_Object_IsInstanceOf(event, &RZ_Evt_KeyEvent_Class);
-    if (key && !RZ_Browser_IsFocused()) return true;
+    if (key && !BrowserFocused(view)) return true;
     if (key && reinterpret_cast<RZ_Evt_KeyEvent_t*>(event)->flag1 &&
         RZ_MVC_View_ProcessAccessKey(view, reinterpret_cast<RZ_Evt_KeyEvent_t*>(event)))
         return true;

@@ -43,7 +43,10 @@ constexpr RZ_Uint16 RZ_MVC_UJXVIEW_LABEL_RADIO = 0x0AD8;
 constexpr RZ_Uint16 RZ_MVC_UJXVIEW_LABEL_CHECKED = 0x0AE8;
 constexpr RZ_Uint16 RZ_MVC_UJXVIEW_LABEL_UNCHECKED = 0x0AC5;
 
-// A new phone view through the object factory; null on failure.
+// A new phone view through the object factory; null on failure. The
+// application services table (RZ_Browser_AppServices_t, null: none) goes to
+// the root box; the view asks its hasFocus entry whether key events are the
+// browser's.
 RZ_MVC_UJXView_t* RZ_MVC_UJXView_New(RZ_Word appServices);
 RZ_Status_t RZ_MVC_UJXView_Construct(RZ_Object_t* object, va_list* args);
 // 19 when a widget is already set, else 1.

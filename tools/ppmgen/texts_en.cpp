@@ -198,6 +198,8 @@ void AddBrowserListTexts(std::vector<std::u16string>& texts) {
     put(2795, "Yes");
     put(2763, "No");
     put(3101, "Exit the browser?");
+    // The second button of a page's confirmation query.
+    put(2733, "Cancel");
 }
 }  // namespace
 

@@ -7,6 +7,8 @@
 
 #include "cm_commgr.h"
 #include "dialog_harness.h"
+#include "gdi.h"
+#include "golden.h"
 #include "item_view_deleg.h"
 #include "kmf_msg.h"
 #include "wgt_label.h"
@@ -55,8 +57,10 @@ void ExpectFinished(const char* how) {
 }
 
 void ShowsTheTextAndReportsTheLeave() {
-    const unsigned blocks = LiveBlocks();
+    // The first panel shown keeps one block of the panel server.
+    const unsigned blocks = LiveBlocks() + 1;
     Open();
+    EXPECT_TRUE(golden::MatchesGolden("item_view_text", gdi_lcd_disp));
     // A second request while the text is shown is ignored.
     InUi([] { EXPECT_EQ(ooc_send1(g_viewer, ITEM_VIEW_SHOW, ooc_ptr(&g_second)), 0u); });
     EXPECT_EQ(Shown(), kText);

@@ -316,6 +316,11 @@ void NineteenItems() {
         EXPECT_EQ(ooc_send(O(), OPTIONSLIST_CHANGE, 19, 0, 5), 0u);
         EXPECT_EQ(ooc_send(O(), OPTIONSLIST_CHANGE, 18, 0, 5), 1u);
         EXPECT_EQ(O()->items[18].id, 5u);
+        EXPECT_EQ(ooc_send(O(), OPTIONSLIST_CHANGE, 18, 2, ooc_ptr(T(u"renamed"))), 1u);
+        EXPECT_EQ(uib::Text(O()->items[18].text), u"renamed");
+        EXPECT_EQ(ooc_send(O(), OPTIONSLIST_CHANGE, 18, 1, 0), 1u);
+        EXPECT_EQ(O()->items[18].flag, 0);
+        EXPECT_EQ(ooc_send(O(), OPTIONSLIST_CHANGE, 18, 3, 0), 0u) << "no such field";
         ooc_send0(O(), OPTIONSLIST_CLEAR);
         EXPECT_EQ(O()->itemCount, 0u);
         EXPECT_EQ(ooc_send(O(), OPTIONSLIST_CHANGE, 0, 1, 1), 0u) << "an empty list";
@@ -445,6 +450,15 @@ void TheFixedEntries() {
     ASSERT_TRUE(SettleUntil([] { return O()->state == 0; })) << "back: the list closes";
     choose(0);
     EXPECT_EQ(StartUrlApp_Instance()->requester, O()) << "home page for the list";
+    // A finished load or focus request with flag 0 gives the browser the
+    // focus; with another flag nothing.
+    InUi([] { uib::Clear(g_app); });
+    Send(O(), OPTIONSLIST_FOCUS, 1);
+    Send(O(), 0x4313, 1);
+    EXPECT_TRUE(uib::Ids(g_app).empty());
+    Send(O(), OPTIONSLIST_FOCUS, 0);
+    Send(O(), 0x4313, 0);
+    EXPECT_EQ(uib::Ids(g_app), (std::vector<std::uint16_t>{0x421B, 0x421B}));
 }
 
 TEST(BrowserSelectList, SingleChoiceFromTheStream) { dialog_test::Run(SingleChoiceFromTheStream); }

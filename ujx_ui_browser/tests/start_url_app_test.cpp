@@ -146,10 +146,12 @@ void HostUrl(const std::u16string& url) {
 
 // ---- Cases ----
 
-// At creation the phone clock is set from the PC's: one 16-byte time set
-// request to resource 0x19.
-void SetsTheClockAtCreation() {
+// At its group's start the phone clock is set from the PC's: one 16-byte
+// time set request to resource 0x19; none at creation.
+void SetsTheClockAtItsGroupStart() {
     Start();
+    EXPECT_TRUE(g_clock.empty()) << "the time server may not be there at the UI task's start";
+    InUi([] { ooc_send0(App(), CL_START); });
     ASSERT_EQ(g_clock.size(), 1u);
     const std::vector<std::uint8_t>& m = g_clock[0];
     ASSERT_GE(m.size(), 16u);
@@ -196,6 +198,11 @@ void HostUrlsAreRepaired() {
         EXPECT_EQ(App()->state, START_URL_IDLE);
         EXPECT_EQ(App()->url, nullptr);
     }
+    // A host event without text is dropped.
+    g_loads.clear();
+    InUi([] { ooc_send1(App(), START_URL_APP_EVENT_URL, 0); });
+    EXPECT_TRUE(g_loads.empty());
+    EXPECT_EQ(App()->state, START_URL_IDLE);
     EXPECT_TRUE(g_dialogs.empty());
     EXPECT_TRUE(RtcDelegRequestsForTest().empty()) << "host URLs pass no clock check";
     EXPECT_EQ(LiveBlocks(), blocks) << "every url block freed";
@@ -421,7 +428,7 @@ void DialogsThroughTheWidgetInterface() {
     }
 }
 
-TEST(StartUrlApp, SetsTheClockAtCreation) { dialog_test::Run(SetsTheClockAtCreation); }
+TEST(StartUrlApp, SetsTheClockAtItsGroupStart) { dialog_test::Run(SetsTheClockAtItsGroupStart); }
 TEST(StartUrlApp, HostUrlsAreRepaired) { dialog_test::Run(HostUrlsAreRepaired); }
 TEST(StartUrlApp, InvalidAddressShowsTheErrorNote) { dialog_test::Run(InvalidAddressShowsTheErrorNote); }
 TEST(StartUrlApp, LoadEndAnswersTheRequester) { dialog_test::Run(LoadEndAnswersTheRequester); }

@@ -5,6 +5,8 @@
 
 #include "WapSettings.h"
 #include "dialog_harness.h"
+#include "gdi.h"
+#include "golden.h"
 #include "panel_app.h"
 #include "text.h"
 #include "wait_note_app.h"
@@ -54,6 +56,9 @@ void TextByConnectionState() {
         Show();
         ASSERT_TRUE(SettleUntil([] { return Note()->state == WAIT_NOTE_SHOWN; })) << int(c.state);
         EXPECT_EQ(NoteText(), TEXT_ID(c.text)) << "state byte " << int(c.state);
+        if (c.state <= 4)
+            EXPECT_TRUE(golden::MatchesGolden(c.state == 4 ? "wait_note_connecting" : "wait_note_loading",
+                                              gdi_lcd_disp));
         EXPECT_EQ(IsShown(), 1u);
         Hide();
         ASSERT_TRUE(SettleUntil([] { return Note()->state == WAIT_NOTE_HIDDEN; })) << int(c.state);

@@ -13,6 +13,7 @@
 #include "start_url_app.h"
 #include "text.h"
 #include "ui_browser_recorder.h"
+#include "wgt_label.h"
 
 namespace {
 
@@ -126,8 +127,27 @@ RZWidgetIF_FourTextRecord* FourText(bool first) {
 // open; no record answers 10.
 void TheThreeTextPanel() {
     Create();
-    const unsigned blocks = LiveBlocks();
     Register();
+    // On the display: the message and the soft keys' texts; the left soft
+    // key answers 0.
+    g_calls.clear();
+    Send(RZWIDGETIF_PANEL, ooc_ptr(FourText(true)), RZWIDGETIF_KIND_PANEL);
+    ASSERT_TRUE(SettleUntil([] { return W()->base.handle != 0 && (W()->panelFlags & 1); }));
+    Settle();
+    auto text = [](std::uint16_t id) {
+        auto* label = static_cast<LabelWidget*>(ChildOf(W(), id));
+        return label ? uib::Text(label->base.text.text) : u"(none)";
+    };
+    EXPECT_EQ(text(1), u"Certificate");
+    EXPECT_EQ(text(2), u"Yes");
+    Key(0xE003);
+    ASSERT_TRUE(SettleUntil([] { return !g_calls.empty(); }));
+    EXPECT_EQ(g_calls[0].a3, 0u) << "the first text's key";
+    ASSERT_TRUE(SettleUntil([] { return W()->base.handle == 0; }));
+    Settle();
+    g_calls.clear();
+    // The first drawing of the panel's texts made what the display keeps.
+    const unsigned blocks = LiveBlocks();
     Send(RZWIDGETIF_PANEL, 0, RZWIDGETIF_KIND_PANEL);
     ASSERT_EQ(g_calls.size(), 1u);
     EXPECT_EQ(g_calls[0].a2, RZ_STAT_OUT_OF_MEMORY);

@@ -14,8 +14,6 @@ std::size_t Length(const RZ_Ucs2* s) {
     return n;
 }
 
-bool IsMaskUnit(RZ_Ucs2 c) { return c >= 0xF6F0 && c <= 0xF6F9; }
-
 }  // namespace
 
 void input_format_fuzz_one(const std::uint8_t* data, std::size_t size) {
@@ -50,7 +48,6 @@ void input_format_fuzz_one(const std::uint8_t* data, std::size_t size) {
         if (count > 9) std::abort();
         for (const RZ_Ucs2* p = mask; *p; ++p)
             if (*p == RZ_BROWSER_MASK_ESCAPE && !p[1]) std::abort();
-        (void)IsMaskUnit;
         RZ_Mem_Free(mask);
     }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "WaeContext.h"
 #include "browser_test_support.h"
 #include "input_format_fuzz.h"
 #include "kmf_msg.h"
@@ -24,50 +25,6 @@
 #include "rzx_string.h"
 #include "text.h"
 #include "wait_note_app.h"
-
-// Until the widget interface and the WAE context are built, these calls are
-// answered here (the real ones take their place when linked).
-namespace {
-struct Registration {
-    std::string what;
-    RZ_Word object;
-    RZWidgetIF_Callback_f callback;
-};
-std::vector<Registration> g_registrations;
-}  // namespace
-
-__attribute__((weak)) void RZWidgetIF_ResetCallback() { g_registrations.push_back({"reset", 0, nullptr}); }
-__attribute__((weak)) void RZWidgetIF_SetCallback(RZ_Word object, RZWidgetIF_Callback_f callback) {
-    g_registrations.push_back({"set", object, callback});
-}
-__attribute__((weak)) void RZWidgetIF_ShowSelectList(RZ_FBox_SelectListRequest*, RZ_Word object,
-                                                     RZWidgetIF_Callback_f callback) {
-    g_registrations.push_back({"select", object, callback});
-}
-__attribute__((weak)) void RZWidgetIF_FreeText(const RZ_Ucs2* text) {
-    if (text && !text_is_id(text)) RZ_Mem_Free(const_cast<RZ_Ucs2*>(text));
-}
-__attribute__((weak)) void RZWidgetIF_MessageRecord_Delete(RZWidgetIF_MessageRecord* r) {
-    if (!r) return;
-    RZWidgetIF_FreeText(r->firstText);
-    RZWidgetIF_FreeText(r->secondText);
-    RZWidgetIF_FreeText(r->message);
-    RZ_Mem_Free(r);
-}
-__attribute__((weak)) void RZWidgetIF_EditorRecord_Delete(RZWidgetIF_EditorRecord* r) {
-    if (!r) return;
-    RZWidgetIF_FreeText(r->firstText);
-    RZWidgetIF_FreeText(r->secondText);
-    RZWidgetIF_FreeText(r->title);
-    RZ_Mem_Free(r->buffer);
-    RZ_Mem_Free(r->mask);
-    RZ_Mem_Free(r);
-}
-// Text ids of ours: status 11 and HTTP 404 have a text, others none.
-__attribute__((weak)) RZ_Uint16 RZ_Wae_GetErrorTextId(RZ_Uint32 status) { return status == 11 ? 3001 : 0; }
-__attribute__((weak)) RZ_Uint16 RZ_Wae_GetHttpStatusTextId(RZ_Uint32 status) {
-    return (status & 0xFFFF) == 404 ? 3002 : 0;
-}
 
 namespace {
 
@@ -82,7 +39,6 @@ protected:
     void SetUp() override {
         bt::BrowserLeakTest::SetUp();
         bat::InstallRecorders();
-        g_registrations.clear();
         state_ = {};
         RZ_Browser_SetAppState(&state_);
     }
@@ -106,12 +62,6 @@ protected:
             RZWidgetIF_MessageRecord_Delete(record);
         else
             RZWidgetIF_EditorRecord_Delete(record);
-    }
-    std::vector<std::string> Registered() const {
-        std::vector<std::string> out;
-        for (const Registration& r : g_registrations)
-            out.push_back(r.what + (r.what == "reset" ? "" : " " + std::to_string(r.object)));
-        return out;
     }
     RZ_Browser_AppState_t state_{};
 };
@@ -156,17 +106,14 @@ TEST_F(AppServices, TableHoldsThirtySevenEntriesInIndexOrder) {
 
 TEST_F(AppServices, AlertSendsAMessageRecordWithOkAndTheMessage) {
     EXPECT_EQ(RZ_Browser_ShowAlert(nullptr, P(U("Saved")), 77, Callback), RZ_STAT_SUCCESS);
-    EXPECT_EQ(Registered(), (std::vector<std::string>{"reset", "set 77"}));
     TakeWidgetRecord<RZWidgetIF_MessageRecord>(RZWIDGETIF_QUERY, 6, [](RZWidgetIF_MessageRecord* r) {
         EXPECT_EQ(r->firstText, TEXT_ID(2765));
         EXPECT_EQ(r->secondText, nullptr);
         EXPECT_EQ(S(r->message), "Saved");
     });
-    // Without a callback the registration is only reset.
+    // Without a callback.
     bat::SentEvents().clear();
-    g_registrations.clear();
     EXPECT_EQ(RZ_Browser_ShowAlert(nullptr, P(U("x")), 0, nullptr), RZ_STAT_SUCCESS);
-    EXPECT_EQ(Registered(), (std::vector<std::string>{"reset"}));
     TakeWidgetRecord<RZWidgetIF_MessageRecord>(RZWIDGETIF_QUERY, 6, [](RZWidgetIF_MessageRecord*) {});
 }
 
@@ -235,10 +182,9 @@ TEST_F(AppServices, ErrorNotesShowTheirTextOrNothing) {
     const std::vector<bat::Sent> sent = bat::SentTo(RZ_BROWSER_OBJECT_WIDGET_IF);
     ASSERT_EQ(sent.size(), 2u) << bat::Describe(sent);
     EXPECT_EQ(sent[0].id, RZWIDGETIF_NOTE);
-    EXPECT_EQ(sent[0].a1, reinterpret_cast<std::uintptr_t>(TEXT_ID(3001)));
+    EXPECT_EQ(sent[0].a1, reinterpret_cast<std::uintptr_t>(TEXT_ID(RZ_WAE_TEXT_GENERAL_ERROR)));
     EXPECT_EQ(sent[0].a2, 1u);
-    EXPECT_EQ(sent[1].a1, reinterpret_cast<std::uintptr_t>(TEXT_ID(3002)));
-    EXPECT_EQ(Registered(), (std::vector<std::string>{"reset", "set 4", "reset", "reset", "reset"}));
+    EXPECT_EQ(sent[1].a1, reinterpret_cast<std::uintptr_t>(TEXT_ID(RZ_WAE_TEXT_NOT_FOUND)));
 }
 
 TEST_F(AppServices, TextAndSelectListGoToTheWidgetInterface) {
@@ -249,9 +195,8 @@ TEST_F(AppServices, TextAndSelectListGoToTheWidgetInterface) {
     EXPECT_EQ(sent[0].id, RZWIDGETIF_VIEWER);
     EXPECT_EQ(sent[0].a1, reinterpret_cast<std::uintptr_t>(text.c_str()));
     EXPECT_EQ(sent[0].a2, 9u);
-    g_registrations.clear();
+    // A request without options shows nothing.
     EXPECT_EQ(RZ_Browser_ShowSelectList(nullptr, 8, Callback), RZ_STAT_SUCCESS);
-    EXPECT_EQ(Registered(), (std::vector<std::string>{"select 8"}));
     EXPECT_EQ(RZ_Browser_CloseSelectList(), RZ_STAT_SUCCESS);
     sent = bat::SentTo(RZ_BROWSER_OBJECT_SELECT_LIST);
     ASSERT_EQ(sent.size(), 1u);

@@ -13,6 +13,7 @@
 #include "AppServices.h"
 #include "BrowserMimeTable.h"
 #include "SimBrowserManager.h"
+#include "WaeContext.h"
 #include "WmlActivateElement.h"
 #include "browser_test_support.h"
 #include "hed_test_support.h"
@@ -22,35 +23,12 @@
 #include "rz_hed_contenthandler.h"
 #include "rz_lmgr_box.h"
 #include "rz_mvc_ujxshell.h"
+#include "rz_mvc_ujxview.h"
 #include "rz_mvc_view.h"
 #include "runtime_harness.h"
 #include "rzx_ctx_ujx.h"
 #include "rzx_mem_ujx.h"
 #include "test_loader_client.h"
-
-// Until the WAE user agent's context is built, its tables are kept here
-// (the real calls take their place when linked).
-namespace {
-std::vector<std::string> g_waeApis;
-}  // namespace
-__attribute__((weak)) RZ_Status_t RZ_Wae_SetErrorApi(void*, const void* api) {
-    g_waeApis.push_back(api == &RZ_Browser_AppServicesTable.errorApi ? "error" : "error?");
-    return RZ_STAT_SUCCESS;
-}
-__attribute__((weak)) RZ_Status_t RZ_Wae_SetEvLogApi(void*, const void*) {
-    g_waeApis.push_back("evlog");
-    return RZ_STAT_SUCCESS;
-}
-__attribute__((weak)) RZ_Status_t RZ_Wae_SetLoadProgApi(void*, const void*) {
-    g_waeApis.push_back("loadprog");
-    return RZ_STAT_SUCCESS;
-}
-// Until the view is built, a view takes one listener.
-__attribute__((weak)) RZ_Status_t RZ_MVC_View_SetListener(RZ_MVC_View_t* view, RZ_Object_t* listener) {
-    if (view->listener) return RZ_STAT_ALREADY_INITIALIZED;
-    view->listener = listener;
-    return RZ_STAT_SUCCESS;
-}
 
 namespace {
 
@@ -123,7 +101,7 @@ RZ_Browser_AppServices_t MakeServices() {
 }
 const RZ_Browser_AppServices_t kServices = MakeServices();
 
-int g_wae = 0;  // stands for the WAE context
+RZ_Wae_Context_t* g_wae = nullptr;
 
 struct Scene {
     RZ_MVC_UJXShell_t* shell = nullptr;
@@ -139,11 +117,11 @@ struct Scene {
 bool Begin(Scene& scene) {
     bat::InstallRecorders();
     g_services.clear();
-    g_waeApis.clear();
     scene.bridge = std::make_unique<FakeHostBridge>();
     SimBrowserManagerGet()->ResetForTest();
     SimBrowserManagerGet()->AddBrowser(0);
-    RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, &g_wae);
+    g_wae = RZ_Wae_New();
+    RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, g_wae);
     scene.shell = RZ_MVC_UJXShell_New(0, &RZ_Browser_MimeTable, &kServices, &g_appContext);
     if (!scene.shell) return false;
     scene.client = ht::UseTestLoaderClient(scene.root()->loader);
@@ -154,6 +132,9 @@ void End(Scene& scene) {
     if (scene.shell) RZ_Object_Delete(scene.shell);
     scene.shell = nullptr;
     bat::RemoveRecorders();
+    RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, nullptr);
+    RZ_Wae_Delete(g_wae);
+    g_wae = nullptr;
     SimBrowserManagerGet()->ResetForTest();
     scene.bridge.reset();
 }
@@ -210,7 +191,8 @@ void LoadsScenario() {
 
     Scene scene;
     ASSERT_TRUE(Begin(scene));
-    EXPECT_EQ(g_waeApis, (std::vector<std::string>{"evlog", "loadprog"}));
+    EXPECT_EQ(g_wae->evLogApi, &kServices.eventLogApi);
+    EXPECT_EQ(g_wae->loadProgApi, &kServices.loadProgressApi);
     RZ_Text_Abstract_t* typed = ht::NewText(" 127.0.0.1:8080/a b?q=a%26b ");
     EXPECT_EQ(RZ_MVC_Shell_LoadUrl(&scene.shell->super, typed, Manager(0x1234)), RZ_STAT_SUCCESS);
     RZ_Object_Delete(typed);
@@ -358,14 +340,48 @@ void NotificationsScenario() {
     RZ_Wml_ActivatedElements().clear();
     EXPECT_EQ(RZ_MVC_UJXShell_ActivateElement(shell, 3), RZ_STAT_SUCCESS);
     EXPECT_TRUE(RZ_Wml_ActivatedElements().empty());
-    RZ_MVC_View_t view{};
-    RZ_MVC_View_t other{};
-    EXPECT_EQ(RZ_MVC_Shell_SetView(shell, &view), RZ_STAT_SUCCESS);
-    EXPECT_EQ(RZ_MVC_Shell_SetView(shell, &other), RZ_STAT_ALREADY_INITIALIZED);
-    EXPECT_EQ(shell->view, &view);
-    EXPECT_EQ(view.listener, &shell->viewListener);
+    RZ_MVC_UJXView_t* view = RZ_MVC_UJXView_New(reinterpret_cast<RZ_Word>(&kServices));
+    RZ_MVC_UJXView_t* other = RZ_MVC_UJXView_New(reinterpret_cast<RZ_Word>(&kServices));
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(RZ_MVC_Shell_SetView(shell, &view->super), RZ_STAT_SUCCESS);
+    EXPECT_EQ(RZ_MVC_Shell_SetView(shell, &other->super), RZ_STAT_ALREADY_INITIALIZED);
+    EXPECT_EQ(shell->view, &view->super);
+    EXPECT_EQ(view->super.listener, &shell->viewListener);
+    EXPECT_EQ(other->super.listener, nullptr);
+    RZ_Object_Delete(other);
+    // A request loaded as the user does; then the view fails: the failure
+    // is reported and the page before comes back.
+    RZ_HED_DocumentNode_t* before = scene.root()->childNode;
+    RZ_Text_Abstract_t* url3 = ht::NewText("http://h/c");
+    RZ_HED_UrlRequest_t* request = RZ_HED_UrlRequest_New(url3, 0, nullptr, nullptr, 1, 0);
+    RZ_Object_Delete(url3);
+    ASSERT_NE(request, nullptr);
+    ASSERT_EQ(RZ_MVC_Shell_LoadRequest(shell, request, Manager(4)), RZ_STAT_SUCCESS);
+    EXPECT_EQ(scene.client->loads->back().url, "http://h/c");
+    ASSERT_TRUE(AnswerLast(scene, Page("<p>c</p>"), kRequesterRecorder));
+    ASSERT_TRUE(brt::pump_until([&] { return scene.root()->loading == 0 && shell->pendingChanges == 0; }));
+    EXPECT_EQ(shell->prevDocument, before);
+    g_services.clear();
+    EXPECT_EQ(RZ_MVC_IViewListener_ViewStatus(&shell->viewListener, 179), RZ_STAT_SUCCESS);
+    EXPECT_EQ(g_services, (std::vector<std::string>{"error 179"}));
+    EXPECT_EQ(scene.root()->childNode, before);
+    EXPECT_EQ(shell->prevDocument, nullptr);
+
+    // A WML deck: its element is activated.
+    RZ_Text_Abstract_t* deck = ht::NewText("http://h/deck.wml");
+    ASSERT_EQ(RZ_MVC_Shell_LoadUrl(shell, deck, Manager(8)), RZ_STAT_SUCCESS);
+    ht::LoaderAnswer wml;
+    wml.body = "<wml><card><p>deck</p></card></wml>";
+    wml.contentType = 0x08;
+    wml.contentTypeText = "text/vnd.wap.wml";
+    ASSERT_TRUE(AnswerLast(scene, wml, kRequesterRecorder));
+    EXPECT_EQ(RZ_MVC_UJXShell_ActivateElement(shell, 3), RZ_STAT_SUCCESS);
+    EXPECT_EQ(RZ_Wml_ActivatedElements(), (std::vector<RZ_Int32>{3}));
+    RZ_Object_Delete(deck);
     RZ_Object_Delete(url);
     RZ_Object_Delete(url2);
+    RZ_Object_Delete(view);
     End(scene);
 }
 
@@ -387,15 +403,53 @@ void FirstLoadScenario() {
     EXPECT_EQ(told[0].a1, 0u);
     EXPECT_EQ(AppEvents(), (std::vector<std::uint16_t>{RZ_BROWSER_APP_CLOSE}));
 
-    g_waeApis.clear();
     RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, nullptr);
     EXPECT_EQ(RZ_MVC_UJXShell_New(0, &RZ_Browser_MimeTable, &kServices, &g_appContext), nullptr);
-    RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, &g_wae);
+    EXPECT_EQ(RZ_MVC_UJXShell_InstallErrorApi(nullptr, &RZ_Browser_AppServicesTable), RZ_STAT_FAILURE);
+    RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, g_wae);
     EXPECT_EQ(RZ_MVC_UJXShell_InstallErrorApi(nullptr, &RZ_Browser_AppServicesTable), RZ_STAT_SUCCESS);
-    EXPECT_EQ(g_waeApis, (std::vector<std::string>{"error"}));
+    EXPECT_EQ(g_wae->errorApi, &RZ_Browser_AppServicesTable.errorApi);
     End(scene);
 }
 
 TEST(BrowserShell, AFailedFirstLoadClosesTheBrowser) { EXPECT_EQ(brt::run(FirstLoadScenario), 0); }
+
+// A first load that fails through the loader while the browser
+// application deletes the shell (and with it the document root and the
+// loader) as soon as it is told to close: nothing is touched after.
+RZ_MVC_UJXShell_t* g_closing = nullptr;
+OocWord CloseAtOnce(void*, std::uint16_t id, OocWord, OocWord, OocWord) {
+    if (id == RZ_BROWSER_APP_CLOSE && g_closing) {
+        RZ_Object_Delete(g_closing);
+        g_closing = nullptr;
+    }
+    return 0;
+}
+const OocEvent kClosingEvents[] = {{OOC_DEFAULT, CloseAtOnce}, {0, nullptr}};
+const OocClass kClosingClass = {&kClosingClass, nullptr, kClosingEvents, 1, sizeof(OocObject), "TestApplication"};
+OocObject g_closingApp{&kClosingClass};
+void* FindClosingApp(std::uint16_t number) { return number == RZ_BROWSER_OBJECT_APPLICATION ? &g_closingApp : nullptr; }
+
+void CloseAtOnceScenario() {
+    Scene scene;
+    ASSERT_TRUE(Begin(scene));
+    RZ_Browser_SetPhoneObjectFinderForTest(FindClosingApp);
+    g_closing = scene.shell;
+    scene.shell = nullptr;
+    RZ_Text_Abstract_t* url = ht::NewText("http://h/first");
+    ASSERT_EQ(RZ_MVC_Shell_LoadUrl(&g_closing->super, url, nullptr), RZ_STAT_SUCCESS);
+    RZ_Object_Delete(url);
+    ht::LoaderAnswer failed;
+    failed.loadStatus = 0x80000000u | 11;
+    failed.noBody = true;
+    ASSERT_EQ(ht::AnswerClientLoad(scene.client, scene.client->loads->back().clientId, failed), RZ_STAT_SUCCESS);
+    EXPECT_TRUE(brt::pump_until([] { return g_closing == nullptr; }));
+    // What the task still has queued runs on.
+    int rounds = 0;
+    brt::pump_until([&] { return ++rounds > 5; });
+    End(scene);
+}
+
+TEST(BrowserShell, AnApplicationClosingAtOnceAfterAFailedFirstLoad) { EXPECT_EQ(brt::run(CloseAtOnceScenario), 0); }
 
 }  // namespace

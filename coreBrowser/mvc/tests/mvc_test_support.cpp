@@ -7,14 +7,22 @@
 #include "text.h"
 #include "WmlAccessKey.h"
 
-// The browser application's focus, as the tests set it.
-RZ_Bool RZ_Browser_IsFocused() { return mvt::g_browserFocused; }
+#include "rz_mvc_shell_services.h"
 
 namespace mvt {
 
 bool g_browserFocused = true;
 
 namespace {
+
+// The application services the view is made with: only the focus.
+RZ_Status_t HasFocus() { return g_browserFocused ? 1 : 0; }
+RZ_Browser_AppServices_t MakeServices() {
+    RZ_Browser_AppServices_t services{};
+    services.hasFocus = HasFocus;
+    return services;
+}
+const RZ_Browser_AppServices_t kServices = MakeServices();
 
 std::vector<OptionEvent> g_options;
 
@@ -88,7 +96,7 @@ void ViewTest::SetUp() {
     g_options.clear();
     RZ_MVC_View_SetOptionsListSinkForTest(&kRecorder);
     TakeBaseline();
-    view_ = RZ_MVC_UJXView_New(0);
+    view_ = RZ_MVC_UJXView_New(reinterpret_cast<RZ_Word>(&kServices));
     ASSERT_NE(view_, nullptr);
 }
 

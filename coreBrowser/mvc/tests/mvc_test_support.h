@@ -16,7 +16,8 @@
 
 namespace mvt {
 
-// The focus flag that RZ_Browser_IsFocused reads; true at every set-up.
+// The browser application's focus as the view's application services
+// table gives it; true at every set-up.
 extern bool g_browserFocused;
 
 // One event to the options list: an item (0x4291) or a change (0x4293).

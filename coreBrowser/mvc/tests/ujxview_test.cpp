@@ -255,4 +255,36 @@ TEST_F(PhoneView, APageOnThePhoneDisplay) {
     EXPECT_TRUE(golden::MatchesGolden("view_page_down", gdi_lcd_disp));
 }
 
+TEST_F(PhoneView, BothBarsScrolledToTheEnd) {
+    // A page wider and taller than the display, scrolled to its bottom right
+    // corner: both knobs end at the ends of their tracks.
+    RZ_LMgr_Box_t* link = LinkAround({lt::Text(u"A link at the top")});
+    lt::Rgb(link, RZ_CSS_PROP_COLOR, 0x0000FF);
+    ASSERT_EQ(Show(Page({Line({link}), Spacer(250, 280), Line({lt::Text(u"The bottom line of the page")})})),
+              RZ_STAT_SUCCESS);
+    ASSERT_EQ(RZ_MVC_View_ScrollTo(view(), RZ_GDI_Point_t{1000, 1000}), RZ_STAT_SUCCESS);
+    RZ_MVC_View_CallDraw(view());
+    EXPECT_TRUE(golden::MatchesGolden("view_bars_end", gdi_lcd_disp));
+    // Both positions raised so that position + size is 100; the knobs end
+    // where the truncating divisions put them, within a pixel or two of the
+    // tracks' ends.
+    const RZ_GDI_Rectangle_t* d = RZ_GDI_DeviceContext_GetDisplayBounds(dc());
+    const RZ_GDI_Rectangle_t v = RZ_MVC_View_GetVisibleRectangle(view());
+    RZ_LMgr_Size_t extent{};
+    RZ_LMgr_RootBox_GetExtents(view()->rootBox, &extent);
+    RZ_Uint8 position = 0, size = 0;
+    RZ_MVC_View_ScrollBarPercent(v.y, v.height, extent.height, &position, &size);
+    EXPECT_EQ(position + size, 100);
+    const RZ_MVC_UJXView_ScrollBar_t vertical = RZ_MVC_UJXView_VScrollBarGeometry(d, position, size);
+    const int bottom = vertical.knobStart + vertical.knobLength - 1;
+    EXPECT_EQ(Pixel(126, bottom), 0x000);
+    EXPECT_GE(bottom, d->y + d->height - 3);
+    RZ_MVC_View_ScrollBarPercent(v.x, v.width, extent.width, &position, &size);
+    EXPECT_EQ(position + size, 100);
+    const RZ_MVC_UJXView_ScrollBar_t horizontal = RZ_MVC_UJXView_HScrollBarGeometry(d, position, size);
+    const int right = horizontal.knobStart + horizontal.knobLength;
+    EXPECT_EQ(Pixel(right, horizontal.line), 0x000);
+    EXPECT_GE(right, d->x + d->width - 4);
+}
+
 }  // namespace
