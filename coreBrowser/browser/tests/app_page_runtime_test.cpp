@@ -20,7 +20,9 @@
 #include "page_server.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
+#include "os_mem.h"
 #include "rz_browser_application.h"
+#include "start_url_app.h"
 #include "rz_mvc_shell.h"
 #include "rzx_mem_ujx.h"
 #include "runtime_harness.h"
@@ -99,6 +101,39 @@ void PageFromTheServer() {
     g_server = nullptr;
 }
 
+// The host's URL (event 0x1B57 to the start-URL application, a phone block
+// it takes over) without a scheme and with an escape: the server is asked
+// for the path as given, "http://" added, "%26" kept.
+void HostUrlThroughTheStartUrlApplication() {
+    PageServer server;
+    server.Start();
+    g_server = &server;
+    pmm_init();
+    ASSERT_TRUE(pmm_started());
+    server.Answer("/p%26q.html", Reply("text/html; charset=utf-8", "<html><body><p>Q</p></body></html>"));
+    if (StartUrlApp* made = StartUrlApp_Instance()) CM_ComMgr_Unregister(made);
+    StartUrlApp_Create(START_URL_APP_OBJECT);
+    const std::u16string url = U16("127.0.0.1:" + std::to_string(server.port) + "/p%26q.html");
+    auto* block = static_cast<RZ_Ucs2*>(os_block_alloc((url.size() + 1) * sizeof(RZ_Ucs2)));
+    std::memcpy(block, url.data(), url.size() * sizeof(RZ_Ucs2));
+    block[url.size()] = 0;
+    void* app = CM_ComMgr_ObjectByAddress(zn_address_make(ZN_DEV_OWN, START_URL_APP_OBJECT));
+    ASSERT_NE(app, nullptr);
+    ooc_send1(app, START_URL_APP_EVENT_URL, ooc_ptr(block));
+    ASSERT_TRUE(brt::pump_until([] { return !Pushed().empty(); }));
+    EXPECT_EQ(Pushed(), (std::vector<std::string>{Base() + "/p%26q.html"}));
+    {
+        std::lock_guard<std::mutex> g(server.lock);
+        ASSERT_EQ(server.heads.size(), 1u);
+        EXPECT_EQ(server.heads[0].substr(0, server.heads[0].find("\r\n")), "GET /p%26q.html HTTP/1.1");
+    }
+    ooc_send0(App(), RZ_BROWSER_EV_CLOSE);
+    ooc_send0(App(), OOC_FINALIZE);
+    pmm_stop();
+    server.Stop();
+    g_server = nullptr;
+}
+
 class BrowserApplicationOnTheNetwork : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -132,6 +167,10 @@ protected:
 
 TEST_F(BrowserApplicationOnTheNetwork, AUrlEventLoadsAPageFromTheServerAndTellsTheRequester) {
     EXPECT_EQ(Run(PageFromTheServer), 0);
+}
+
+TEST_F(BrowserApplicationOnTheNetwork, AHostUrlWithoutSchemeReachesTheServerAsGiven) {
+    EXPECT_EQ(Run(HostUrlThroughTheStartUrlApplication), 0);
 }
 
 }  // namespace
