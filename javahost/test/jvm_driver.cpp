@@ -5,12 +5,18 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <thread>
 #include <vector>
+
+#include "start_url_app.h"
 
 std::string JvmTestScratch(const char* prefix, const char* ini) {
     std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
@@ -75,6 +81,20 @@ jstring JNICALL PhoneChecks(JNIEnv* env, jclass) {
     return env->NewStringUTF(problems.str().c_str());
 }
 
+// Whether the phone's start-URL application took the host URL within `ms`.
+jboolean JNICALL StartUrlTaken(JNIEnv* env, jclass, jstring url, jint ms) {
+    const char* chars = env->GetStringUTFChars(url, nullptr);
+    const std::string wanted = chars ? chars : "";
+    if (chars) env->ReleaseStringUTFChars(url, chars);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        const std::vector<std::string> urls = StartUrlApp_HostUrlsForTest();
+        if (std::find(urls.begin(), urls.end(), wanted) != urls.end()) return JNI_TRUE;
+        if (std::chrono::steady_clock::now() > end) return JNI_FALSE;
+        std::this_thread::yield();
+    }
+}
+
 }  // namespace
 
 void JvmBootTestRun(int argc, char** argv, const char* prefix, const char* ini,
@@ -83,6 +103,8 @@ void JvmBootTestRun(int argc, char** argv, const char* prefix, const char* ini,
     const JNINativeMethod natives[] = {
         {const_cast<char*>("phoneChecks"), const_cast<char*>("()Ljava/lang/String;"),
          reinterpret_cast<void*>(PhoneChecks)},
+        {const_cast<char*>("startUrlTaken"), const_cast<char*>("(Ljava/lang/String;I)Z"),
+         reinterpret_cast<void*>(StartUrlTaken)},
     };
     const std::string scratch = JvmTestScratch(prefix, ini);
     if (scratch.empty()) std::_Exit(2);

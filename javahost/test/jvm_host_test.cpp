@@ -6,6 +6,7 @@
 #include <jni.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include "SimulationStart.h"
 #include "WapSettings.h"
 #include "jvm_driver.h"
+#include "start_url_app.h"
 
 namespace {
 
@@ -203,6 +205,20 @@ jstring JNICALL WapGateway(JNIEnv* env, jclass) {
     return env->NewStringUTF(text.c_str());
 }
 
+// Whether the start-URL application took the host URL within `ms`.
+jboolean JNICALL WaitStartUrl(JNIEnv* env, jclass, jstring url, jint ms) {
+    const char* chars = env->GetStringUTFChars(url, nullptr);
+    const std::string wanted = chars ? chars : "";
+    if (chars) env->ReleaseStringUTFChars(url, chars);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        const std::vector<std::string> urls = StartUrlApp_HostUrlsForTest();
+        if (std::find(urls.begin(), urls.end(), wanted) != urls.end()) return JNI_TRUE;
+        if (std::chrono::steady_clock::now() > end) return JNI_FALSE;
+        std::this_thread::yield();
+    }
+}
+
 const JNINativeMethod kProbe[] = {
     {const_cast<char*>("raiseRequestAndHistory"), const_cast<char*>("(Ljava/lang/String;Ljava/lang/String;[B)V"),
      reinterpret_cast<void*>(RaiseRequestAndHistory)},
@@ -224,6 +240,8 @@ const JNINativeMethod kProbe[] = {
     {const_cast<char*>("wapProxy"), const_cast<char*>("()Ljava/lang/String;"), reinterpret_cast<void*>(WapProxy)},
     {const_cast<char*>("wapGateway"), const_cast<char*>("()Ljava/lang/String;"), reinterpret_cast<void*>(WapGateway)},
     {const_cast<char*>("shutdowns"), const_cast<char*>("()I"), reinterpret_cast<void*>(Shutdowns)},
+    {const_cast<char*>("waitStartUrl"), const_cast<char*>("(Ljava/lang/String;I)Z"),
+     reinterpret_cast<void*>(WaitStartUrl)},
 };
 
 }  // namespace

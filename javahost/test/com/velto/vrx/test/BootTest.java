@@ -18,11 +18,12 @@ import javax.imageio.ImageIO;
  *  device runs. With R740_IDLE_GOLDEN naming a picture, the front end's
  *  view of the start is checked too: the display listener must get a frame
  *  equal to it (a mismatch writes the last frame beside it as
- *  NAME.actual.png), and a URL opened through the browser must say that the
- *  browser is not built yet. With R740_REGISTERED_GOLDEN naming a picture,
- *  the display must come to equal it once the phone-side checks have seen
- *  the phone registered (the idle screen with the network's name and
- *  signal). run() returns the number of failed checks. */
+ *  NAME.actual.png). With R740_REGISTERED_GOLDEN naming a picture, the
+ *  display must come to equal it once the phone-side checks have seen the
+ *  phone registered (the idle screen with the network's name and signal);
+ *  with R740_IDLE_GOLDEN, a URL opened through the browser after that must
+ *  reach the phone's start-URL application. run() returns the number of
+ *  failed checks. */
 public final class BootTest {
     private static final long STATE_WAIT_MS = 60000;
     private static final long BOOT_WAIT_MS = 120000;
@@ -34,7 +35,6 @@ public final class BootTest {
     static native String phoneChecks();
 
     static final BlockingQueue<Integer> states = new LinkedBlockingQueue<>();
-    static final BlockingQueue<String> warnings = new LinkedBlockingQueue<>();
     private static int failures;
 
     private static final Object frameLock = new Object();
@@ -52,8 +52,6 @@ public final class BootTest {
 
     static final class Device extends EmulatorDevice {
         @Override public void deviceStateChanged(int state) { states.add(state); }
-
-        @Override public void deviceWarning(String text) { warnings.add(text); }
 
         // The graphics task initialises the display again on light changes.
         @Override public void deviceLCDInitialized(int width, int height) {
@@ -104,20 +102,16 @@ public final class BootTest {
         return true;
     }
 
-    /** A page opened from the host reaches the phone, which cannot show it
-     *  yet and says so. */
-    private static void expectBrowserNotBuilt() throws InterruptedException {
+    /** Whether the phone's start-URL application took the host URL within
+     *  `ms` milliseconds. */
+    static native boolean startUrlTaken(String url, int ms);
+
+    /** A page opened from the host reaches the phone's start-URL
+     *  application. */
+    private static void openFromTheHost() {
         final String url = "http://www.example.invalid/deck.wml";
         new EmulatorBrowser().browserLoad(url, 0);
-        final String expected = "The browser is not built yet; the page is not opened: " + url;
-        final long end = System.currentTimeMillis() + STATE_WAIT_MS;
-        String got = null;
-        while (!expected.equals(got)) {
-            final long left = end - System.currentTimeMillis();
-            if (left <= 0) break;
-            got = warnings.poll(left, TimeUnit.MILLISECONDS);
-        }
-        check(expected.equals(got), "opening " + url + " is answered with \"" + expected + "\"");
+        check(startUrlTaken(url, (int) STATE_WAIT_MS), "opening " + url + " reaches the start-URL application");
     }
 
     /** Waits until a frame the display listener got after the frame that the
@@ -188,10 +182,7 @@ public final class BootTest {
         System.out.println("device running after " + (System.nanoTime() - start) / 1000000 + " ms");
 
         final String golden = System.getenv("R740_IDLE_GOLDEN");
-        if (golden != null && !golden.isEmpty()) {
-            expectDisplay(golden);
-            expectBrowserNotBuilt();
-        }
+        if (golden != null && !golden.isEmpty()) expectDisplay(golden);
 
         String problems = phoneChecks();
         check(problems.isEmpty(), "phone-side checks" + (problems.isEmpty() ? "" : ":\n" + problems));
@@ -200,6 +191,9 @@ public final class BootTest {
         // then shows the network (its frame follows within the wait).
         final String registered = System.getenv("R740_REGISTERED_GOLDEN");
         if (registered != null && !registered.isEmpty()) expectDisplay(registered);
+        // Last: what the browser shows of the page does not reach the
+        // pictures above.
+        if (golden != null && !golden.isEmpty()) openFromTheHost();
 
         device.deviceShutdown();
         expectState(3, STATE_WAIT_MS, "after deviceShutdown");

@@ -48,7 +48,6 @@ public final class HostBridgeTest {
 
     static final class Device extends EmulatorDevice {
         final AtomicInteger warnings = new AtomicInteger();
-        final BlockingQueue<String> warningTexts = new LinkedBlockingQueue<>();
         volatile CountDownLatch blockEntered;
         volatile CountDownLatch blockRelease;
 
@@ -75,7 +74,6 @@ public final class HostBridgeTest {
          *  armed. */
         @Override public void deviceWarning(String text) {
             warnings.incrementAndGet();
-            warningTexts.add(text);
             if (!QUEUED_WARNING.equals(text)) return;
             CountDownLatch entered = blockEntered;
             CountDownLatch release = blockRelease;
@@ -343,14 +341,10 @@ public final class HostBridgeTest {
         check("proxy.example.invalid:3128".equals(RuntimeProbe.configString("HttpProxy")),
               "HttpProxy also in the configuration");
 
-        // The phone took the URL loaded above and says that its browser is
-        // not built yet; that warning is in before the warnings below are
-        // counted.
-        final String notBuilt = "The browser is not built yet; the page is not opened: http://example.invalid/start.wml";
-        boolean told = false;
-        for (String text; !told && (text = device.warningTexts.poll(WAIT_MS, TimeUnit.MILLISECONDS)) != null;)
-            told = notBuilt.equals(text);
-        check(told, "browserLoad: the phone says that the browser is not built yet");
+        // The phone took the URL loaded above: it reached the start-URL
+        // application.
+        check(RuntimeProbe.waitStartUrl("http://example.invalid/start.wml", (int) WAIT_MS),
+              "browserLoad: the URL reaches the phone's start-URL application");
 
         // While a listener blocks, 100 callbacks queue and the 101st waits.
         CountDownLatch entered = new CountDownLatch(1);

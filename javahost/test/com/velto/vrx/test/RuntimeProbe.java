@@ -26,4 +26,7 @@ final class RuntimeProbe {
     static native String wapProxy();
     static native String wapGateway();
     static native int shutdowns();
+    /** Whether the phone's start-URL application took the host URL within
+     *  `ms` milliseconds. */
+    static native boolean waitStartUrl(String url, int ms);
 }
