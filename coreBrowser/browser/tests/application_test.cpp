@@ -451,12 +451,13 @@ TEST(BrowserViewWidget, KeysDigitsAndTheUnusedControlKeys) {
         RZ_MVC_ViewWidget* w = NewWidget();
         ASSERT_NE(w, nullptr);
         RZ_MVC_UJXView_t* v = w->view;
-        // A digit is kept as the last key; its activation with no box to
-        // take it sends nothing and uses the key up.
+        // A digit no box consumes is kept pending; its activation with no
+        // box to take it sends nothing and uses the key up.
+        ooc_send0(App(), RZ_BROWSER_EV_GAIN_FOCUS);
         ooc_send1(w, RZ_MVC_VIEWWIDGET_KEY_PRESS, '5');
         EXPECT_EQ(v->lastKey, '5');
         EXPECT_EQ(v->lastKeyChar, '5');
-        v->keyPending = 1;
+        EXPECT_EQ(v->keyPending, 1);
         ooc_send0(w, RZ_MVC_VIEWWIDGET_DIGIT_ACTIVATE);
         EXPECT_EQ(v->keyPending, 0);
         EXPECT_EQ(v->lastKey, 0xFFFF);
