@@ -36,4 +36,4 @@ RZ_Uint16 RZ_Wae_GetHttpStatusTextId(RZ_Uint32 httpStatus);
 // (11, what a failure becomes) and the missing page (HTTP 404).
 constexpr RZ_Uint16 RZ_WAE_TEXT_OUT_OF_MEMORY = 3003;
 constexpr RZ_Uint16 RZ_WAE_TEXT_GENERAL_ERROR = 3001;
-constexpr RZ_Uint16 RZ_WAE_TEXT_NOT_FOUND = 3002;
+constexpr RZ_Uint16 RZ_WAE_TEXT_NOT_FOUND = 3004;

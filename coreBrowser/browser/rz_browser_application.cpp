@@ -177,6 +177,7 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     app->state = RZ_Browser_AppState_t{0, 0, 0, &app->menu};
     app->savedBrowserState = nullptr;
     RZ_Browser_SetAppState(&app->state);
+    RZ_Browser_SetFocusFlag(&app->state.focused);
     const RZ_Status_t status = RZ_MVC_UJXShell_InstallErrorApi(app, &RZ_Browser_AppServicesTable);
     return status == RZ_STAT_SUCCESS ? 0 : status;
 }
@@ -628,8 +629,6 @@ void RZ_Browser_AppPanel_Create(std::uint16_t object) {
 }
 
 RZ_Browser_Application* RZ_Browser_Application_Get() { return &g_app; }
-
-bool RZ_Browser_IsFocused() { return g_app.state.focused != 0; }
 
 void* RZ_Browser_CurrentWmlInterpreter(RZ_Browser_Application* app) {
     if (!app || !app->shell || !app->shell->super.documentRoot) return nullptr;

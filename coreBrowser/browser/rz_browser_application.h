@@ -15,6 +15,7 @@
 #include "panel_app.h"
 #include "panel.h"
 #include "rz_browser_appservices.h"
+#include "rz_browser_focus_ujx.h"
 #include "rz_browser_menuif.h"
 #include "rz_status.h"
 #include "rz_types.h"
@@ -117,8 +118,8 @@ void RZ_Browser_AppPanel_Create(std::uint16_t object);
 // The static application (whether created or not).
 RZ_Browser_Application* RZ_Browser_Application_Get();
 
-// Whether the browser has the focus.
-bool RZ_Browser_IsFocused();
+// Whether the browser has the focus: RZ_Browser_IsFocused (its flag is the
+// application's state.focused).
 
 // The browser panel: a title label (0, 0, 128, 9) over the view widget
 // (0, 9, 128, 112) in layout 0x1D5.

@@ -201,6 +201,16 @@ void AddBrowserListTexts(std::vector<std::u16string>& texts) {
     // The second button of a page's confirmation query.
     put(2733, "Cancel");
 }
+
+// The browser application: the page options list's fixed item and the
+// error notes of the WAE context's text ids.
+void AddBrowserAppTexts(std::vector<std::u16string>& texts) {
+    auto put = [&](unsigned id, const std::string& t) { texts[id] = std::u16string(t.begin(), t.end()); };
+    put(1313, "Browser options");
+    put(3001, "Page cannot be shown");
+    put(3003, "Not enough memory");
+    put(3004, "Page not found");
+}
 }  // namespace
 
 std::u16string placeholder_text(unsigned id) {
@@ -218,6 +228,7 @@ std::vector<std::u16string> english_texts() {
     AddTextEntry(texts);
     AddOptionsListTexts(texts);
     AddBrowserListTexts(texts);
+    AddBrowserAppTexts(texts);
     add_help_texts(texts);
     return texts;
 }

@@ -451,12 +451,13 @@ TEST(BrowserViewWidget, KeysDigitsAndTheUnusedControlKeys) {
         RZ_MVC_ViewWidget* w = NewWidget();
         ASSERT_NE(w, nullptr);
         RZ_MVC_UJXView_t* v = w->view;
-        // A digit is kept as the last key; its activation with no box to
-        // take it sends nothing and uses the key up.
+        // A digit no box consumes is kept pending; its activation with no
+        // box to take it sends nothing and uses the key up.
+        ooc_send0(App(), RZ_BROWSER_EV_GAIN_FOCUS);
         ooc_send1(w, RZ_MVC_VIEWWIDGET_KEY_PRESS, '5');
         EXPECT_EQ(v->lastKey, '5');
         EXPECT_EQ(v->lastKeyChar, '5');
-        v->keyPending = 1;
+        EXPECT_EQ(v->keyPending, 1);
         ooc_send0(w, RZ_MVC_VIEWWIDGET_DIGIT_ACTIVATE);
         EXPECT_EQ(v->keyPending, 0);
         EXPECT_EQ(v->lastKey, 0xFFFF);
@@ -515,6 +516,49 @@ TEST(BrowserViewWidget, BackWithoutHistoryAsksTheQuery) {
         EXPECT_EQ(record->firstText, TEXT_ID(RZ_MVC_VIEWWIDGET_TEXT_YES));
         EXPECT_EQ(record->secondText, TEXT_ID(RZ_MVC_VIEWWIDGET_TEXT_NO));
         RZWidgetIF_MessageRecord_Delete(const_cast<RZWidgetIF_MessageRecord*>(record));
+        ooc_send0(w, OOC_DELETE);
+        EndWatch();
+    });
+    EXPECT_EQ(rc, 0);
+}
+
+// The view widget on a page: the box tree the phone shell sends the panel
+// (command 0x8464) goes to the widget as the panel's map would send it.
+TEST(BrowserViewWidget, AnOptionsListTabItemActivatesThatEntryOfThePage) {
+    const int rc = brt::run([] {
+        BeginWatch();
+        ht::TestLoaderClient* client = ShellWithTestClient();
+        ASSERT_NE(client, nullptr);
+        RZ_MVC_ViewWidget* w = NewWidget();
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(ShowPage(client,
+                             "<html><body><p><a href=\"/one\">one</a></p><p><a href=\"/two\">two</a></p>"
+                             "</body></html>",
+                             0x02, "text/html; charset=utf-8"));
+        // The redisplay is posted: the tree comes once it has run.
+        static OocWord tree;
+        tree = 0;
+        ASSERT_TRUE(brt::pump_until([] {
+            for (const bapp::PanelCommand& c : Commands())
+                if (c.code == RZ_BROWSER_CMD_SET_BOX_TREE && c.a && *ooc_as<RZ_LMgr_Box_t*>(c.a)) tree = c.a;
+            return tree != 0;
+        }));
+        ooc_send1(w, RZ_MVC_VIEWWIDGET_SET_BOX_TREE, tree);
+        const WIDGET_RECT area = {0, 9, 128, 112};
+        ooc_send1(w, WGT_DRAW, ooc_ptr(&area));
+        static std::size_t loads;
+        static ht::TestLoaderClient* c;
+        loads = client->loads->size();
+        c = client;
+        // The options list's id 0x10001: the second entry of the tab list.
+        ooc_send1(w, RZ_MVC_VIEWWIDGET_SELECT_TAB_ITEM, 0x10001);
+        ASSERT_TRUE(brt::pump_until([] { return c->loads->size() == loads + 1; }));
+        EXPECT_EQ(client->loads->back().url, "http://127.0.0.1:9/two");
+        // A held key's repeat uses the key up.
+        ooc_send1(w, RZ_MVC_VIEWWIDGET_KEY_PRESS, '5');
+        ooc_send0(w, RZ_MVC_VIEWWIDGET_KEY_REPEAT);
+        EXPECT_EQ(w->view->lastKeyChar, 0xFFFF);
+        EXPECT_EQ(w->view->keyPending, 0);
         ooc_send0(w, OOC_DELETE);
         EndWatch();
     });

@@ -1,0 +1,176 @@
+// The browser application on the UI task with the phone's network beside
+// it: a URL event 0x4211 as the start-URL application sends it loads a page
+// from a server of the test's own on 127.0.0.1 through the shell, the
+// document root and the phone's HTTP stack; the requester hears the load's
+// end, the history is pushed to the host, and the page's URL and title are
+// the application's answers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "SimBrowserManager.h"
+#include "WapConnServer.h"
+#include "app_test_support.h"
+#include "host_bridge_fake.h"
+#include "page_client.h"
+#include "page_server.h"
+#include "pmm.h"
+#include "pmm_test_folder.h"
+#include "os_mem.h"
+#include "rz_browser_application.h"
+#include "start_url_app.h"
+#include "rz_mvc_shell.h"
+#include "rzx_mem_ujx.h"
+#include "runtime_harness.h"
+#include "zn.h"
+
+namespace {
+
+using netphone::PageServer;
+
+PageServer* g_server = nullptr;
+FakeHostBridge* g_bridge = nullptr;
+WapConnScript g_settings;
+
+RZ_Browser_Application* App() { return RZ_Browser_Application_Get(); }
+std::string Base() { return "http://127.0.0.1:" + std::to_string(g_server->port); }
+std::string Reply(const std::string& type, const std::string& body) {
+    return "HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body;
+}
+std::u16string U16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+std::string S(const RZ_Ucs2* text) {
+    std::string out;
+    for (; text && *text; ++text) out += static_cast<char>(*text);
+    return out;
+}
+
+std::vector<std::string> Pushed() {
+    std::vector<std::string> out;
+    std::lock_guard<std::mutex> guard(g_bridge->lock);
+    for (const FakeHostBridge::Queued& q : g_bridge->queued)
+        if (q.callback == SimHostCallback::BrowserHistoryPushed)
+            out.push_back(dynamic_cast<const SimTextRecord*>(q.record.get())->text);
+    return out;
+}
+
+void PageFromTheServer() {
+    PageServer server;
+    server.Start();
+    g_server = &server;
+    pmm_init();
+    ASSERT_TRUE(pmm_started());
+    server.Answer("/page.html",
+                  Reply("text/html; charset=utf-8", "<html><head><title>First</title></head><body><p>Hello</p>"
+                                                    "</body></html>"));
+    static std::vector<bapp::Event> told;
+    static bapp::RecordingObject requester;
+    told.clear();
+    bapp::recording_object_create(&requester, 97, &told);
+    const std::u16string url = U16(Base() + "/page.html");
+    std::vector<RZ_Ucs2> chars(url.begin(), url.end());
+    chars.push_back(0);
+    // As the start-URL application sends it: itself as listener, its
+    // requester as the word.
+    EXPECT_EQ(ooc_send(App(), RZ_BROWSER_EV_LOAD_URL, ooc_ptr(chars.data()), ooc_ptr(&requester), 0x77),
+              RZ_STAT_SUCCESS);
+    ASSERT_TRUE(brt::pump_until([] { return !told.empty(); }));
+    EXPECT_EQ(told[0].id, RZ_BROWSER_LOAD_FINISHED_EVENT);
+    EXPECT_EQ(told[0].a1, 1u);
+    EXPECT_EQ(told[0].a2, 0x77u);
+    EXPECT_EQ(Pushed(), (std::vector<std::string>{Base() + "/page.html"}));
+    {
+        std::lock_guard<std::mutex> g(server.lock);
+        ASSERT_EQ(server.heads.size(), 1u);
+        EXPECT_EQ(server.heads[0].substr(0, server.heads[0].find("\r\n")), "GET /page.html HTTP/1.1");
+    }
+    auto* shownUrl = ooc_as<RZ_Ucs2>(ooc_send0(App(), RZ_BROWSER_EV_GET_URL));
+    auto* title = ooc_as<RZ_Ucs2>(ooc_send0(App(), RZ_BROWSER_EV_GET_TITLE));
+    EXPECT_EQ(S(shownUrl), Base() + "/page.html");
+    EXPECT_EQ(S(title), "First");
+    RZ_Mem_Free(shownUrl);
+    RZ_Mem_Free(title);
+    ooc_send0(App(), RZ_BROWSER_EV_CLOSE);
+    ooc_send0(App(), OOC_FINALIZE);
+    pmm_stop();
+    server.Stop();
+    g_server = nullptr;
+}
+
+// The host's URL (event 0x1B57 to the start-URL application, a phone block
+// it takes over) without a scheme and with an escape: the server is asked
+// for the path as given, "http://" added, "%26" kept.
+void HostUrlThroughTheStartUrlApplication() {
+    PageServer server;
+    server.Start();
+    g_server = &server;
+    pmm_init();
+    ASSERT_TRUE(pmm_started());
+    server.Answer("/p%26q.html", Reply("text/html; charset=utf-8", "<html><body><p>Q</p></body></html>"));
+    if (StartUrlApp* made = StartUrlApp_Instance()) CM_ComMgr_Unregister(made);
+    StartUrlApp_Create(START_URL_APP_OBJECT);
+    const std::u16string url = U16("127.0.0.1:" + std::to_string(server.port) + "/p%26q.html");
+    auto* block = static_cast<RZ_Ucs2*>(os_block_alloc((url.size() + 1) * sizeof(RZ_Ucs2)));
+    std::memcpy(block, url.data(), url.size() * sizeof(RZ_Ucs2));
+    block[url.size()] = 0;
+    void* app = CM_ComMgr_ObjectByAddress(zn_address_make(ZN_DEV_OWN, START_URL_APP_OBJECT));
+    ASSERT_NE(app, nullptr);
+    ooc_send1(app, START_URL_APP_EVENT_URL, ooc_ptr(block));
+    ASSERT_TRUE(brt::pump_until([] { return !Pushed().empty(); }));
+    EXPECT_EQ(Pushed(), (std::vector<std::string>{Base() + "/p%26q.html"}));
+    {
+        std::lock_guard<std::mutex> g(server.lock);
+        ASSERT_EQ(server.heads.size(), 1u);
+        EXPECT_EQ(server.heads[0].substr(0, server.heads[0].find("\r\n")), "GET /p%26q.html HTTP/1.1");
+    }
+    ooc_send0(App(), RZ_BROWSER_EV_CLOSE);
+    ooc_send0(App(), OOC_FINALIZE);
+    pmm_stop();
+    server.Stop();
+    g_server = nullptr;
+}
+
+class BrowserApplicationOnTheNetwork : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SimBrowserManagerGet()->ResetForTest();
+        SimBrowserManagerGet()->AddBrowser(0);
+        bridge_ = std::make_unique<FakeHostBridge>();
+        g_bridge = bridge_.get();
+        // The settings server lives in the UI task beside the browser.
+        for (std::uint16_t o = 0; o < sizeof objects_; ++o)
+            objects_[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
+        objects_[netphone::kWapConnObject] = brt::kUiTask;
+        zn_object_table_use(objects_, sizeof objects_);
+        g_settings = netphone::PacketSetWithoutProxy();
+    }
+    void TearDown() override {
+        zn_object_table_use(nullptr, 0);
+        g_bridge = nullptr;
+        bridge_.reset();
+        SimBrowserManagerGet()->ResetForTest();
+    }
+    int Run(void (*scenario)()) {
+        brt::Options options;
+        options.network = true;
+        options.settings = &g_settings;
+        return brt::run(scenario, options);
+    }
+    PmmTestFolder folder_;
+    std::unique_ptr<FakeHostBridge> bridge_;
+    std::uint8_t objects_[0x140];
+};
+
+TEST_F(BrowserApplicationOnTheNetwork, AUrlEventLoadsAPageFromTheServerAndTellsTheRequester) {
+    EXPECT_EQ(Run(PageFromTheServer), 0);
+}
+
+TEST_F(BrowserApplicationOnTheNetwork, AHostUrlWithoutSchemeReachesTheServerAsGiven) {
+    EXPECT_EQ(Run(HostUrlThroughTheStartUrlApplication), 0);
+}
+
+}  // namespace
