@@ -123,6 +123,20 @@ public final class HostBridgeTest {
 
     static Event next() throws InterruptedException { return events.poll(WAIT_MS, TimeUnit.MILLISECONDS); }
 
+    /** Whether the event is one the phone's browser gives of its own pages
+     *  (the page opened below, and the history's end at shutdown). */
+    static boolean fromTheBrowser(Event e) {
+        return e.method.startsWith("history") || e.method.startsWith("browser") ||
+               e.method.equals("contextVariablesCleared");
+    }
+
+    /** The next event that is not the browser's own. */
+    static Event nextPastTheBrowser() throws InterruptedException {
+        Event e;
+        while ((e = next()) != null && fromTheBrowser(e)) {}
+        return e;
+    }
+
     /** The next event, which must be `method`. */
     static Event expect(String method) throws InterruptedException {
         Event e = next();
@@ -382,11 +396,14 @@ public final class HostBridgeTest {
         device.registerDeviceLogListener();
 
         // Shut down: state 3 is reported; afterwards the calls do nothing.
+        // The page opened above loads in the phone's browser meanwhile: what
+        // its listeners hear of it (and of the history's end) is passed over.
         device.deviceShutdown();
-        e = expect("deviceStateChanged");
-        check(e != null && Integer.valueOf(3).equals(e.value), "deviceStateChanged(3): " + e);
+        e = nextPastTheBrowser();
+        check(e != null && e.method.equals("deviceStateChanged") && Integer.valueOf(3).equals(e.value),
+              "deviceStateChanged(3): " + e);
         while ((e = events.poll()) != null)
-            check(e.method.equals("deviceStateChanged") && Integer.valueOf(3).equals(e.value),
+            check(fromTheBrowser(e) || (e.method.equals("deviceStateChanged") && Integer.valueOf(3).equals(e.value)),
                   "only state 3 again at shutdown: " + e);
         check(RuntimeProbe.shutdowns() == 1, "the runtime's shutdown ran once");
         int loads = RuntimeProbe.loadCalls();
