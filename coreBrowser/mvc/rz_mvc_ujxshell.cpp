@@ -134,11 +134,11 @@ RZ_Status_t RZ_MVC_UJXShell_UpdateTitle(RZ_MVC_Shell_t* shell) {
         static const RZ_Ucs2 kEmpty[] = {0};
         title = RZ_Str_Strdup(kEmpty);
     }
-    RZ_MVC_UJXShell_LabelValue_t value{RZ_MVC_UJXSHELL_LABEL_KIND_STRING, RZ_MVC_UJXSHELL_LABEL_FORMAT, title};
-    RZ_Browser_SendPanelCommand(RZ_BROWSER_PANEL_SET_LABEL, RZ_BROWSER_PANEL_TITLE_LABEL,
-                                reinterpret_cast<std::uintptr_t>(&value));
     RZ_Mem_Free(self->title);
     self->title = title;
+    self->titleValue = {RZ_MVC_UJXSHELL_LABEL_KIND_STRING, RZ_MVC_UJXSHELL_LABEL_FORMAT, title};
+    RZ_Browser_SendPanelCommand(RZ_BROWSER_PANEL_SET_LABEL, RZ_BROWSER_PANEL_TITLE_LABEL,
+                                reinterpret_cast<std::uintptr_t>(&self->titleValue));
     return RZ_STAT_SUCCESS;
 }
 

@@ -49,6 +49,9 @@ struct RZ_MVC_UJXShell_t {
     RZ_MVC_Shell_t super;
     RZ_LMgr_Box_t* rootBox;  // the box tree last shown; not owned
     RZ_Ucs2* title;          // the title last shown; owned (browser heap)
+    // The title's value record: the panel reads it when the command arrives,
+    // after the call that sent it has returned.
+    RZ_MVC_UJXShell_LabelValue_t titleValue;
 };
 
 struct RZ_MVC_UJXShell_Class_t {

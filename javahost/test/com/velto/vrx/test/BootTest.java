@@ -21,6 +21,8 @@ import javax.imageio.ImageIO;
  *  NAME.actual.png). With R740_REGISTERED_GOLDEN naming a picture, the
  *  display must come to equal it once the phone-side checks have seen the
  *  phone registered (the idle screen with the network's name and signal);
+ *  with R740_PAGE_BASE naming the test's page server, a page of it is then
+ *  opened from the host and loads on the phone (BrowserRoad); otherwise,
  *  with R740_IDLE_GOLDEN, a URL opened through the browser after that must
  *  reach the phone's start-URL application. run() returns the number of
  *  failed checks. */
@@ -154,7 +156,7 @@ public final class BootTest {
         check(match, "a frame equals " + goldenPath + where);
     }
 
-    private static void check(boolean ok, String what) {
+    static void check(boolean ok, String what) {
         if (ok) {
             System.out.println("ok: " + what);
         } else {
@@ -193,7 +195,14 @@ public final class BootTest {
         if (registered != null && !registered.isEmpty()) expectDisplay(registered);
         // Last: what the browser shows of the page does not reach the
         // pictures above.
-        if (golden != null && !golden.isEmpty()) openFromTheHost();
+        // With the page server (R740_PAGE_BASE), a page of it is opened and
+        // shown; otherwise a URL from the host only reaches the phone.
+        final String pages = System.getenv("R740_PAGE_BASE");
+        if (pages != null && !pages.isEmpty()) {
+            new BrowserRoad(pages, java.nio.file.Paths.get(System.getenv("R740_PAGE_LOG"))).run();
+        } else if (golden != null && !golden.isEmpty()) {
+            openFromTheHost();
+        }
 
         device.deviceShutdown();
         expectState(3, STATE_WAIT_MS, "after deviceShutdown");

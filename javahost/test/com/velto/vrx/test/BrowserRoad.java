@@ -1,0 +1,112 @@
+package com.velto.vrx.test;
+
+import com.velto.vrx.data.BrowserRequest;
+import com.velto.vrx.data.BrowserResponse;
+import com.velto.vrx.emulator.EmulatorBrowser;
+
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.concurrent.BlockingQueue;
+import java.util.concurrent.LinkedBlockingQueue;
+import java.util.concurrent.TimeUnit;
+
+/** A page from a server on 127.0.0.1 opened on the booted phone the way the
+ *  host opens one: the content and history listeners' calls in order and
+ *  the server's log of the page and its image. */
+final class BrowserRoad {
+    private static final long WAIT_MS = 60000;
+
+    /** One listener call: its method and argument. */
+    static final class Call {
+        final String method;
+        final Object value;
+
+        Call(String method, Object value) {
+            this.method = method;
+            this.value = value;
+        }
+
+        @Override public String toString() { return method + "(" + value + ")"; }
+    }
+
+    static final BlockingQueue<Call> calls = new LinkedBlockingQueue<>();
+
+    static final class Browser extends EmulatorBrowser {
+        @Override public void browserRequestSent(BrowserRequest r) { calls.add(new Call("browserRequestSent", r)); }
+        @Override public void browserResponseReceived(BrowserResponse r) {
+            calls.add(new Call("browserResponseReceived", r));
+        }
+        @Override public void historyPushed(String url) { calls.add(new Call("historyPushed", url)); }
+        @Override public void historyRefreshed(String url) { calls.add(new Call("historyRefreshed", url)); }
+        @Override public void historyPopped() { calls.add(new Call("historyPopped", null)); }
+        @Override public void historyBack() { calls.add(new Call("historyBack", null)); }
+        @Override public void historyForward() { calls.add(new Call("historyForward", null)); }
+        @Override public void historyCleared() { calls.add(new Call("historyCleared", null)); }
+        @Override public void historyTrimmed() { calls.add(new Call("historyTrimmed", null)); }
+    }
+
+    private final String base;     // "http://127.0.0.1:PORT/"
+    private final Path serverLog;  // the server's request lines
+    private final Browser browser = new Browser();
+
+    BrowserRoad(String base, Path serverLog) {
+        this.base = base;
+        this.serverLog = serverLog;
+    }
+
+    /** The next call of `method`; the calls before it are returned in
+     *  `skipped`. Null when none came within the wait. */
+    private static Call next(String method, List<Call> skipped) throws InterruptedException {
+        final long end = System.currentTimeMillis() + WAIT_MS;
+        for (;;) {
+            final long left = end - System.currentTimeMillis();
+            if (left <= 0) return null;
+            final Call c = calls.poll(left, TimeUnit.MILLISECONDS);
+            if (c == null) return null;
+            if (c.method.equals(method)) return c;
+            skipped.add(c);
+        }
+    }
+
+    /** Whether the server has logged `line`, waiting for it. */
+    private boolean serverSaw(String line) throws InterruptedException {
+        final long end = System.currentTimeMillis() + WAIT_MS;
+        for (;;) {
+            try {
+                if (Files.exists(serverLog) && Files.readAllLines(serverLog, StandardCharsets.UTF_8).contains(line))
+                    return true;
+            } catch (java.io.IOException e) {
+                // The server appends while it is read: look again.
+            }
+            if (System.currentTimeMillis() > end) return false;
+            Thread.sleep(20);
+        }
+    }
+
+    void run() throws InterruptedException {
+        browser.registerContentListener();
+        browser.registerHistoryListener();
+
+        final String page = base + "page.html";
+        browser.browserLoad(page, 0);
+        final List<Call> skipped = new ArrayList<>();
+        final Call sent = next("browserRequestSent", skipped);
+        BootTest.check(sent != null && ((BrowserRequest) sent.value).getUrl().equals(page),
+                    "browserLoad(" + page + ") gives browserRequestSent of it (" + sent + ")");
+        final Call received = next("browserResponseReceived", skipped);
+        final BrowserResponse response = received == null ? null : (BrowserResponse) received.value;
+        BootTest.check(response != null && response.getStatus() == 200 &&
+                        response.getContentType().startsWith("text/html") && response.getBody().length > 0,
+                    "then browserResponseReceived with 200, text/html and the body (" + received + ")");
+        final Call pushed = next("historyPushed", skipped);
+        BootTest.check(pushed != null && page.equals(pushed.value), "then historyPushed(" + page + ") (" + pushed + ")");
+        BootTest.check(serverSaw("GET /page.html"), "the server logged GET /page.html");
+        BootTest.check(serverSaw("GET /pic.wbmp"), "the server logged GET /pic.wbmp (the page's image)");
+
+        browser.unregisterHistoryListener();
+        browser.unregisterContentListener();
+    }
+}
