@@ -1,6 +1,9 @@
 // The start-URL application.
 #include "start_url_app.h"
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -90,16 +93,20 @@ void Answer(StartUrlApp* a, OocWord success) {
 // ---- Host URLs seen, for the tests of a booted phone ----
 
 std::mutex g_seenLock;
+std::condition_variable g_seenChanged;
 std::deque<std::string> g_seen;
 std::uint64_t g_seenCount = 0;
 
 void RememberHostUrl(const RZ_Ucs2* url) {
     std::string text;
     for (std::size_t i = 0; url && url[i] && i < START_URL_MAX; ++i) text += static_cast<char>(url[i]);
-    std::lock_guard<std::mutex> lock(g_seenLock);
-    g_seen.push_back(std::move(text));
-    if (g_seen.size() > START_URL_APP_URLS_KEPT) g_seen.pop_front();
-    ++g_seenCount;
+    {
+        std::lock_guard<std::mutex> lock(g_seenLock);
+        g_seen.push_back(std::move(text));
+        if (g_seen.size() > START_URL_APP_URLS_KEPT) g_seen.pop_front();
+        ++g_seenCount;
+    }
+    g_seenChanged.notify_all();
 }
 
 // ---- Checks ----
@@ -468,6 +475,12 @@ StartUrlApp* StartUrlApp_Instance() { return g_created ? &g_app : nullptr; }
 std::vector<std::string> StartUrlApp_HostUrlsForTest() {
     std::lock_guard<std::mutex> lock(g_seenLock);
     return std::vector<std::string>(g_seen.begin(), g_seen.end());
+}
+
+bool StartUrlApp_WaitHostUrlForTest(const std::string& url, std::uint32_t ms) {
+    std::unique_lock<std::mutex> lock(g_seenLock);
+    return g_seenChanged.wait_for(lock, std::chrono::milliseconds(ms),
+                                  [&] { return std::find(g_seen.begin(), g_seen.end(), url) != g_seen.end(); });
 }
 
 std::uint64_t StartUrlApp_HostUrlsTakenForTest() {

@@ -82,4 +82,6 @@ OocWord StartUrlApp_OnDeviceInfo(void* o, std::uint16_t id, OocWord a1, OocWord 
 // characters), oldest first, and how many were taken in all.
 constexpr std::size_t START_URL_APP_URLS_KEPT = 16;
 std::vector<std::string> StartUrlApp_HostUrlsForTest();
+// Whether `url` is among them, or comes within `ms` milliseconds.
+bool StartUrlApp_WaitHostUrlForTest(const std::string& url, std::uint32_t ms);
 std::uint64_t StartUrlApp_HostUrlsTakenForTest();

@@ -210,13 +210,7 @@ jboolean JNICALL WaitStartUrl(JNIEnv* env, jclass, jstring url, jint ms) {
     const char* chars = env->GetStringUTFChars(url, nullptr);
     const std::string wanted = chars ? chars : "";
     if (chars) env->ReleaseStringUTFChars(url, chars);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        const std::vector<std::string> urls = StartUrlApp_HostUrlsForTest();
-        if (std::find(urls.begin(), urls.end(), wanted) != urls.end()) return JNI_TRUE;
-        if (std::chrono::steady_clock::now() > end) return JNI_FALSE;
-        std::this_thread::yield();
-    }
+    return StartUrlApp_WaitHostUrlForTest(wanted, ms < 0 ? 0 : static_cast<std::uint32_t>(ms)) ? JNI_TRUE : JNI_FALSE;
 }
 
 const JNINativeMethod kProbe[] = {
