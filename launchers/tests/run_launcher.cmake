@@ -64,8 +64,8 @@ if(MODE STREQUAL "commands")
     "Warning: The filename or path could not be found: file:///nonexistent.wml"
     "Warning: Unsupported URL: ftp://example.invalid/x"
     "open needs a URL or a file path")
-  # The deck is found and goes to the phone (whose browser, not built yet,
-  # may say so before the quit).
+  # The deck is found and goes to the phone (whose browser cannot show a
+  # deck yet).
   list(APPEND unexpected "could not be found: file://${scratch}/deck.wml" "Unsupported content type" "Command failed")
 endif()
 execute_process(COMMAND ${PROGRAM} ${arguments} INPUT_FILE ${input} WORKING_DIRECTORY ${scratch} TIMEOUT 90
