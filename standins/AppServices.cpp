@@ -2,24 +2,16 @@
 
 #include "EventLog.h"
 #include "rzx_mem_ujx.h"
+#include "ucs2.h"
 
 namespace {
 
 std::string Utf8(const RZ_Ucs2* text) {
-    std::string out;
-    for (const RZ_Ucs2* p = text; p && *p; ++p) {
-        if (*p < 0x80) {
-            out += static_cast<char>(*p);
-        } else if (*p < 0x800) {
-            out += static_cast<char>(0xC0 | (*p >> 6));
-            out += static_cast<char>(0x80 | (*p & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (*p >> 12));
-            out += static_cast<char>(0x80 | ((*p >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (*p & 0x3F));
-        }
-    }
-    return out;
+    const ucs2_char* units = text;
+    if (!units) return {};
+    std::uint8_t bytes[1024];
+    const std::uint16_t n = ucs2_to_utf8(units, 0, bytes, sizeof bytes);
+    return n >= UTF_ERR_TRUNCATED ? std::string() : std::string(reinterpret_cast<const char*>(bytes), n);
 }
 
 void ScriptBegin(void*) { RZ_HED_AppServices_Calls().push_back("16"); }

@@ -4,6 +4,7 @@
 
 #include "cm_commgr.h"
 #include "rzx_mem_ujx.h"
+#include "ucs2.h"
 
 namespace {
 
@@ -15,20 +16,11 @@ std::mutex g_lock;
 std::vector<ImodeExtRequest> g_requests;
 
 std::string Utf8(OocWord word) {
-    std::string out;
-    for (const auto* p = reinterpret_cast<const std::uint16_t*>(word); p && *p; ++p) {
-        if (*p < 0x80) {
-            out += static_cast<char>(*p);
-        } else if (*p < 0x800) {
-            out += static_cast<char>(0xC0 | (*p >> 6));
-            out += static_cast<char>(0x80 | (*p & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (*p >> 12));
-            out += static_cast<char>(0x80 | ((*p >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (*p & 0x3F));
-        }
-    }
-    return out;
+    const ucs2_char* units = reinterpret_cast<const ucs2_char*>(word);
+    if (!units) return {};
+    std::uint8_t bytes[1024];
+    const std::uint16_t n = ucs2_to_utf8(units, 0, bytes, sizeof bytes);
+    return n >= UTF_ERR_TRUNCATED ? std::string() : std::string(reinterpret_cast<const char*>(bytes), n);
 }
 
 void Keep(ImodeExtRequest request) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "form_mask.h"
 #include "rz_mvc_shell_services.h"
 
 // The phone's table (the engine record behind it serves the document root).
@@ -37,18 +38,18 @@ constexpr std::uint32_t RZ_BROWSER_INPUT_MODE_MASK = 8;
 constexpr std::uint32_t RZ_BROWSER_INPUT_REQUIRED = 16;
 constexpr std::uint32_t RZ_BROWSER_INPUT_UPPER_CASE = 32;
 
-// The editor's mask characters.
+// The editor's mask characters: the format codes its form fields take.
 enum : RZ_Ucs2 {
-    RZ_BROWSER_MASK_UPPER_LETTER = 0xF6F0,  // A
-    RZ_BROWSER_MASK_LOWER_LETTER = 0xF6F1,  // a
-    RZ_BROWSER_MASK_DIGIT = 0xF6F2,         // N
-    RZ_BROWSER_MASK_UPPER_ANY = 0xF6F3,     // X
-    RZ_BROWSER_MASK_LOWER_ANY = 0xF6F4,     // x
-    RZ_BROWSER_MASK_UPPER_DEFAULT = 0xF6F5, // M
-    RZ_BROWSER_MASK_LOWER_DEFAULT = 0xF6F6, // m
-    RZ_BROWSER_MASK_REPEAT = 0xF6F7,        // *
-    RZ_BROWSER_MASK_ESCAPE = 0xF6F8,        // \ before the literal
-    RZ_BROWSER_MASK_DIGIT_OR_SIGN = 0xF6F9, // n
+    RZ_BROWSER_MASK_UPPER_LETTER = FORM_UPPER_LETTER,   // A
+    RZ_BROWSER_MASK_LOWER_LETTER = FORM_LOWER_LETTER,   // a
+    RZ_BROWSER_MASK_DIGIT = FORM_DIGIT,                 // N
+    RZ_BROWSER_MASK_UPPER_ANY = FORM_UPPER_ANY,         // X
+    RZ_BROWSER_MASK_LOWER_ANY = FORM_LOWER_ANY,         // x
+    RZ_BROWSER_MASK_UPPER_DEFAULT = FORM_UPPER_FIRST,   // M
+    RZ_BROWSER_MASK_LOWER_DEFAULT = FORM_LOWER_FIRST,   // m
+    RZ_BROWSER_MASK_REPEAT = FORM_REPEAT,               // *
+    RZ_BROWSER_MASK_ESCAPE = FORM_ESCAPE,               // \ before the literal
+    RZ_BROWSER_MASK_DIGIT_OR_SIGN = FORM_DIGIT_OR_SYMBOL,  // n
 };
 
 // What the input box asks of the editor.
