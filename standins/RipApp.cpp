@@ -18,12 +18,14 @@ struct RipAppStandin {
 std::mutex g_lock;
 std::vector<RipAppLog> g_logs;
 std::atomic<unsigned long> g_count{0};
-// The idle screen's state: the screen context every report gives (byte 20),
-// the screen at rest, so that the signal indicator may draw a new level and
-// the phone counts as idle (byte 19), and the soft indications' idle mode,
-// which becomes the call mode while a call is up (byte 24).
+// The screen context every report gives (byte 20); while the idle screen is
+// drawn also the screen at rest, so that the signal indicator may draw a new
+// level and the phone counts as idle (byte 19), and the soft indications'
+// idle mode, which becomes the call mode while a call is up (byte 24).
+const std::vector<unsigned> kEveryScreen = {20};
 const std::vector<unsigned> kIdleScreen = {19, 20, 24};
-std::vector<unsigned> g_flags = kIdleScreen;  // the indication's bytes set to 1
+std::vector<unsigned> g_flags;  // the indication's bytes a test set to 1
+bool g_flags_set = false;       // whether a test set them
 
 constexpr unsigned kEntries = 10;
 constexpr unsigned kFlags = 50;
@@ -33,6 +35,18 @@ struct LogEntry {
     const void* cls;
     const void* widget;
 };
+
+// Whether the log holds a widget the idle screen's application drew: the
+// idle screen is in front then (an application over it hides its widgets).
+bool IdleScreenDrawn(const LogEntry* log) {
+    for (unsigned i = 0; i < kEntries && log[i].cls; ++i) {
+        void* owner = reinterpret_cast<void*>(log[i].owner);
+        if (!owner || CL_IsProxy(owner)) continue;
+        const char* name = ooc_class_of(owner)->name;
+        if (name && std::strcmp(name, "EditorApp") == 0) return true;
+    }
+    return false;
+}
 
 OocWord Wish(void* o, std::uint16_t, OocWord, OocWord, OocWord) { return static_cast<RipAppStandin*>(o)->changed; }
 OocWord SetWish(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
@@ -64,7 +78,8 @@ OocWord MessageIn(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     m[1] = 0x54;
     {
         std::lock_guard<std::mutex> lock(g_lock);
-        for (unsigned n : g_flags)
+        const std::vector<unsigned>& flags = g_flags_set ? g_flags : IdleScreenDrawn(log) ? kIdleScreen : kEveryScreen;
+        for (unsigned n : flags)
             if (n >= 2 && n < 2 + kFlags) m[n] = 1;
     }
     CM_ComMgr_SendInd(server, m);
@@ -89,11 +104,13 @@ void rip_app_refresh_set(int wanted) { g_rip.changed = static_cast<std::uint8_t>
 void rip_app_flags_set(const std::vector<unsigned>& bytes) {
     std::lock_guard<std::mutex> lock(g_lock);
     g_flags = bytes;
+    g_flags_set = true;
 }
 void rip_app_reset() {
     std::lock_guard<std::mutex> lock(g_lock);
     g_logs.clear();
-    g_flags = kIdleScreen;
+    g_flags.clear();
+    g_flags_set = false;
     g_count.store(0);
     g_rip.changed = 0;
 }

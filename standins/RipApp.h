@@ -1,10 +1,10 @@
 // Stand-in for the screen context reporter RipApp (Tools and utility
 // applications): the panel server hands it each change log (message 0x0E2F),
 // and it answers with the screen area indication 0x0E54 in the panel
-// server's name with 50 flags: by default those of the idle screen, whatever
-// was drawn (bytes 19, 20 and 24 set), or those a test set. Its refresh wish
-// (events 0x7400 and 0x7401) is whatever a test sets. Deleted by the issue
-// that builds the tools applications.
+// server's name with 50 flags: byte 20 always, bytes 19 and 24 too when the
+// log holds a widget of the idle screen's application (EditorApp), or those
+// a test set. Its refresh wish (events 0x7400 and 0x7401) is whatever a test
+// sets. Deleted by the issue that builds the tools applications.
 #pragma once
 
 #include <cstdint>
@@ -32,5 +32,5 @@ void rip_app_refresh_set(int wanted);
 // The screen area flags the next indications carry: bytes n (2 to 51 of the
 // indication) listed are 1, the others 0 (an empty list: all 0).
 void rip_app_flags_set(const std::vector<unsigned>& bytes);
-// Back to the start: no logs, no refresh wish, the idle screen's flags.
+// Back to the start: no logs, no refresh wish, the flags from the logs.
 void rip_app_reset();

@@ -82,7 +82,10 @@ std::array<PANEL_MAP_ENTRY, kMapSize> MakeMap() {
 const std::array<PANEL_MAP_ENTRY, kMapSize> kMap = MakeMap();
 
 const ucs2_char kEmpty[] = {0};
-const AttrWord kTitleAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(kEmpty)};
+// The title in the small font of the 9-row strip, centred.
+const FontSpec kTitleFont = {"velto_9", "light"};
+const AttrWord kTitleAttrs[] = {6, attr_long(ATTR_TEXT), ooc_ptr(kEmpty), attr_long(ATTR_TEXT_FONTSPEC),
+                                ooc_ptr(&kTitleFont), attr_short(ATTR_TEXT_ALIGN, 4)};
 const PANEL_CHILD_ENTRY kChildren[] = {
     {kTitle, 0, &LabelWidget_Class.base, RZ_BROWSER_PANEL_TITLE_ZONE, 0, kTitleAttrs, nullptr, 0},
     {kView, 0, &RZ_MVC_ViewWidget_Class.base, RZ_BROWSER_PANEL_VIEW_ZONE | PANEL_ZONE_LAST, 0, nullptr, nullptr, 0},

@@ -317,6 +317,8 @@ const Spec kSpecs[] = {
     {"pallo4_09b_a12_c12", "pallo4", 6, kStylePallo, "DejaVuSans-Bold.ttf", 9, 12, 1, kStyleLight, kBold, false},
     {"pallo4_23b_c16", "pallo4", 7, kStylePallo, "DejaVuSans-Bold.ttf", 16, 16, 2, kStyleNorm, kBold, false},
     {"ftest", "plain", 8, kStylePlain, "DejaVuSans.ttf", 11, 12, 1, kStyleLight, 0, false},
+    // The small font of the 9-row title strips.
+    {"velto_9", "light", 10, kStyleLight, "DejaVuSans.ttf", 8, 9, 1, kStyleLight, 0, false},
 };
 
 constexpr std::uint16_t kSubstitute = 0xFFFD;

@@ -69,6 +69,7 @@ TEST_F(Fonts, NamesAndStylesAnswerAsAsked) {
         {"pallo4_09b_a12_c12", "pallo4", FONT_FOUND, "pallo4_09b_a12_c12", "pallo4"},
         {"pallo4_23b_c16", "pallo4", FONT_FOUND, "pallo4_23b_c16", "pallo4"},
         {"ftest", "plain", FONT_FOUND, "ftest", "plain"},
+        {"velto_9", "light", FONT_FOUND, "velto_9", "light"},
         // Another style of a known family: its "norm" font, else its first.
         {"velto_23", "norm", FONT_OTHER_STYLE, "velto_23", "bold"},
         {"velto_16", "light", FONT_OTHER_STYLE, "velto_16", "norm"},
@@ -154,7 +155,7 @@ TEST_F(Fonts, DamagedFontIsSkippedAndTheOthersLoad) {
     PackFile file;
     file.Use(pack);
     ASSERT_EQ(ppm_verify(), 0);
-    const std::size_t all = 13;
+    const std::size_t all = 14;
     EXPECT_EQ(font_load_all(), static_cast<int>(all - 1));
     const gdi_font_record* font = nullptr;
     EXPECT_EQ(font_find_by_name("velto_12", "norm", &font), FONT_OTHER_STYLE);
@@ -213,7 +214,7 @@ GDI_DISPLAY* ContactSheet(const gdi_font_record* font, std::vector<std::uint8_t>
 }
 
 TEST_F(Fonts, ContactSheetsMatchTheirGoldens) {
-    ASSERT_EQ(font_count(), 13u);
+    ASSERT_EQ(font_count(), 14u);
     for (std::size_t i = 0; i < font_count(); ++i) {
         const gdi_font_record* font = font_at(i);
         std::vector<std::uint8_t> buffer;

@@ -119,7 +119,7 @@ public final class BootTest {
     /** Waits until a frame the display listener got after the frame that the
      *  previous check matched shows the golden picture; on a mismatch writes
      *  the last frame beside the golden. */
-    private static void expectDisplay(String goldenPath) throws InterruptedException {
+    static void expectDisplay(String goldenPath) throws InterruptedException {
         BufferedImage golden = null;
         try {
             golden = ImageIO.read(new File(goldenPath));

@@ -86,6 +86,11 @@ final class BrowserRoad {
         }
     }
 
+    /** The golden picture `name` of the browser's pictures. */
+    private static String golden(String name) {
+        return System.getenv("R740_BROWSER_GOLDEN_DIR") + "/" + name;
+    }
+
     void run() throws InterruptedException {
         browser.registerContentListener();
         browser.registerHistoryListener();
@@ -105,6 +110,7 @@ final class BrowserRoad {
         BootTest.check(pushed != null && page.equals(pushed.value), "then historyPushed(" + page + ") (" + pushed + ")");
         BootTest.check(serverSaw("GET /page.html"), "the server logged GET /page.html");
         BootTest.check(serverSaw("GET /pic.wbmp"), "the server logged GET /pic.wbmp (the page's image)");
+        BootTest.expectDisplay(golden("page.png"));
 
         browser.unregisterHistoryListener();
         browser.unregisterContentListener();
