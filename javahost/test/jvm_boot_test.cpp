@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "KavoNWMessage.h"
+#include "page_site.h"
 #include "NetworkPeer.h"
 #include "colour_ond_app.h"
 #include "rssi_gprs_app.h"
@@ -558,73 +559,17 @@ void CheckStandardError(std::ostringstream& problems) {
         if (line.find("Assertion failed") != std::string::npos) problems << "on standard error: " << line << "\n";
 }
 
-// ---- The pages the browser opens ----
-
-const char kPage[] =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<!DOCTYPE html PUBLIC \"-//WAPFORUM//DTD XHTML Mobile 1.0//EN\" "
-    "\"http://www.wapforum.org/DTD/xhtml-mobile10.dtd\">\n"
-    "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Test page</title></head>\n"
-    "<body><p>Hello from the PC.</p>\n"
-    "<p><img src=\"pic.wbmp\" alt=\"picture\"/></p>\n"
-    "<p><a href=\"next.html\">Next page</a></p>\n"
-    "<p>One</p><p>Two</p><p>Three</p><p>Four</p><p>Five</p><p>Six</p>\n"
-    "</body></html>\n";
-
-const char kNext[] =
-    "<html><head><title>Second page</title></head><body><p>The second page.</p></body></html>\n";
-
-// A 24 x 16 picture: a frame and a diagonal, as pbmtowbmp writes it.
-bool WritePicture(const std::string& folder, const char* pbmtowbmp) {
-    std::string pbm = "P1\n24 16\n";
-    for (int y = 0; y < 16; ++y) {
-        for (int x = 0; x < 24; ++x) {
-            const bool ink = y == 0 || y == 15 || x == 0 || x == 23 || x == y + 4;
-            pbm += ink ? "1 " : "0 ";
-        }
-        pbm += "\n";
-    }
-    const std::string in = folder + "/pic.pbm";
-    std::ofstream(in) << pbm;
-    const std::string command = std::string(pbmtowbmp) + " " + in + " > " + folder + "/pic.wbmp 2>/dev/null";
-    return std::system(command.c_str()) == 0;
-}
-
-// The page server (R740_PAGE_SERVER) on a folder of the pages, in a process
-// that ends with this one (and removes the folder then): R740_PAGE_BASE and R740_PAGE_LOG tell the Java
-// driver where. Nothing when the script is not named.
+// The page server (R740_PAGE_SERVER with R740_PBMTOWBMP): R740_PAGE_BASE and
+// R740_PAGE_LOG tell the Java driver where. Nothing when the script is not
+// named.
 void StartPageServer() {
     const char* script = std::getenv("R740_PAGE_SERVER");
     const char* pbmtowbmp = std::getenv("R740_PBMTOWBMP");
     if (!script || !*script || !pbmtowbmp) return;
-    std::string folder = "/tmp/r740-pages-XXXXXX";
-    if (!::mkdtemp(folder.data())) return;
-    std::ofstream(folder + "/page.html") << kPage;
-    std::ofstream(folder + "/next.html") << kNext;
-    if (!WritePicture(folder, pbmtowbmp)) return;
-    const std::string log = folder + ".log";
-    int out[2];
-    if (::pipe(out) != 0) return;
-    const pid_t parent = ::getpid();
-    const pid_t child = ::fork();
-    if (child < 0) return;
-    if (child == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (::getppid() != parent) ::_exit(1);
-        ::dup2(out[1], STDOUT_FILENO);
-        ::close(out[0]);
-        ::close(out[1]);
-        ::execl("/usr/bin/python3", "python3", script, folder.c_str(), log.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    std::string port;
-    char c = 0;
-    while (::read(out[0], &c, 1) == 1 && c != '\n') port += c;
-    ::close(out[0]);
-    if (port.empty()) return;
-    ::setenv("R740_PAGE_BASE", ("http://127.0.0.1:" + port + "/").c_str(), 1);
-    ::setenv("R740_PAGE_LOG", log.c_str(), 1);
+    const PageSite site = PageSiteStart(script, pbmtowbmp);
+    if (site.base.empty()) return;
+    ::setenv("R740_PAGE_BASE", site.base.c_str(), 1);
+    ::setenv("R740_PAGE_LOG", site.log.c_str(), 1);
 }
 
 }  // namespace

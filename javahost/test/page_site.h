@@ -1,0 +1,28 @@
+// The browser tests' site: the pages and the picture written to a fresh
+// folder at test time (the picture by pbmtowbmp), served by page_server.py
+// on 127.0.0.1 in a process that ends with the test program (and removes
+// the folder and the log then).
+//
+//   page.html    a titled XHTML page: a line of text, the picture pic.wbmp,
+//                a link to next.html and six short lines
+//   next.html    the second page
+//   n1.html ...  n13.html: small pages of their own, one line each
+//   café.html    a page whose name the URL carries as "caf%C3%A9.html"
+//   /held/...    any page, answered once /release has been asked for
+//   (others)     404
+#pragma once
+
+#include <string>
+
+struct PageSite {
+    std::string base;  // "http://127.0.0.1:PORT/"; empty when not started
+    std::string log;   // the server's request lines ("GET /page.html")
+};
+
+// Starts the site with the server script and the pbmtowbmp program; an
+// empty base when either is missing or the start fails.
+PageSite PageSiteStart(const char* script, const char* pbmtowbmp);
+
+// The pages' texts, for tests that check what the phone shows of them.
+extern const char kPageSitePage[];
+extern const char kPageSiteNext[];
