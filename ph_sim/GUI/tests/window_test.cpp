@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFocusEvent>
@@ -23,10 +24,12 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -43,6 +46,7 @@
 #include "SimulationStart.h"
 #include "UIApp.h"
 #include "UISettings.h"
+#include "UINavigate.h"
 #include "UIStatus.h"
 #include "UIView.h"
 #include "UIWindow.h"
@@ -59,6 +63,7 @@
 #include "kavo_phone_main.h"
 #include "kavo_ports.h"
 #include "kavo_rpc.h"
+#include "page_site.h"
 #include "phone_display_routines.h"
 #include "sim_test_env.h"
 
@@ -240,8 +245,10 @@ bool AllBlack(const QImage& image) {
 
 // Compares with a golden PNG pixel by pixel; a mismatch writes the image
 // shown beside it as <name>.actual.png (unless `keep` is false).
-std::string GoldenMismatch(const QImage& shown, const std::string& name, bool keep = true) {
-    const std::string path = std::string(R740_GOLDEN_DIR) + "/" + name + ".png";
+// The goldens are this folder's unless `folder` names another.
+std::string GoldenMismatch(const QImage& shown, const std::string& name, bool keep = true,
+                           const std::string& folder = R740_GOLDEN_DIR) {
+    const std::string path = folder + "/" + name + ".png";
     const QImage golden = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
     std::ostringstream why;
     if (golden.isNull()) {
@@ -259,7 +266,7 @@ std::string GoldenMismatch(const QImage& shown, const std::string& name, bool ke
             << Hex(shown.pixel(first)) << " instead of " << Hex(golden.pixel(first));
     }
     if (!keep) return why.str();
-    const std::string actual = std::string(R740_GOLDEN_DIR) + "/" + name + ".actual.png";
+    const std::string actual = folder + "/" + name + ".actual.png";
     shown.save(QString::fromStdString(actual));
     why << "; the image shown is in " << actual;
     return why.str();
@@ -267,9 +274,9 @@ std::string GoldenMismatch(const QImage& shown, const std::string& name, bool ke
 
 // Waits (a minute at most) until the LCD shows the golden picture; the
 // mismatch at the end, or "".
-std::string LcdBecomes(PhoneView* view, const std::string& name) {
-    PumpUntil([&] { return GoldenMismatch(LcdShown(view), name, false).empty(); });
-    return GoldenMismatch(LcdShown(view), name);
+std::string LcdBecomes(PhoneView* view, const std::string& name, const std::string& folder = R740_GOLDEN_DIR) {
+    PumpUntil([&] { return GoldenMismatch(LcdShown(view), name, false, folder).empty(); });
+    return GoldenMismatch(LcdShown(view), name, true, folder);
 }
 
 // Whether the UI task comes to rest: an update cycle run for an ignored
@@ -805,14 +812,17 @@ bool RecordOpen(const std::string& path) {
     return true;
 }
 
-QAction* HelpAction(const char* text) {
+// The window's menu item `itemText` of the menu `menuText`.
+QAction* MenuAction(const char* menuText, const char* itemText) {
     for (QAction* menu : UIWindowFrame()->menuBar()->actions()) {
-        if (menu->text() != "&Help" || !menu->menu()) continue;
+        if (menu->text() != menuText || !menu->menu()) continue;
         for (QAction* item : menu->menu()->actions())
-            if (item->text() == text) return item;
+            if (item->text() == itemText) return item;
     }
     return nullptr;
 }
+
+QAction* HelpAction(const char* text) { return MenuAction("&Help", text); }
 
 // The user guide and the release notes are in the run folder's doc folder;
 // the Help menu asks the desktop to open them, and says so when one is
@@ -888,6 +898,72 @@ TEST_F(WindowTest, TheIdleScreenShowsTheNetworkAndPcCharactersTypedOnItShowAsThe
         CHECK_THAT(held.empty(), "after typing:" << held);
     }, true),
                 ::testing::ExitedWithCode(0), "");
+}
+
+// ---- A page opened from the navigate dialog ----
+
+// Answers the next modal navigate dialog as the user does: types `text`
+// into its URL field, key by key, and clicks OK. `answered` is set then.
+void TypeIntoTheNavigateDialog(const QString& text, bool* answered) {
+    QTimer::singleShot(0, [text, answered] {
+        auto* dialog = dynamic_cast<NavigateDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return TypeIntoTheNavigateDialog(text, answered);
+        QLineEdit* field = dialog->Combo()->lineEdit();
+        for (const QChar c : text) Key(field, 0, Qt::NoModifier, QString(c));
+        *answered = field->text() == text;
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+}
+
+bool ServerLogged(const std::string& log, const std::string& line) {
+    std::ifstream in(log);
+    for (std::string l; std::getline(in, l);)
+        if (l == line) return true;
+    return false;
+}
+
+// The booted phone on its registered idle screen; File > Open..., the URL
+// of a page of a server on 127.0.0.1 typed and OK: the server is asked for
+// the page and its picture, and the window's LCD shows the page as the
+// browser draws it for the Java host (coreBrowser's golden page.png; the
+// light is fully on, so the window shows each component times 17).
+TEST_F(WindowTest, APageOpenedFromTheNavigateDialogShowsOnTheLcd) {
+    EXPECT_EXIT(
+        {
+            const PageSite site = PageSiteStart(R740_PAGE_SERVER, R740_PBMTOWBMP);
+            if (site.base.empty()) {
+                g_failures.push_back("the page server did not start");
+                FinishChild();
+            }
+            PowerOnChild([site] {
+                UIFrameReaderSet(nullptr);
+                UIKeySinkSet(nullptr, nullptr);
+                PhoneView* view = UIWindowView();
+                CHECK_THAT(PumpUntil(Running), "state 2 within a minute");
+                CHECK_THAT(PumpUntil([] { return kavo_kxp_register(16) == 0x0007; }), "the boot switches both lights on");
+                CHECK_THAT(UiAtRest(), "the UI task comes to rest on the idle screen");
+                const std::string registered = LcdBecomes(view, "idle_registered");
+                CHECK_THAT(registered.empty(), "the registered idle screen: " << registered);
+
+                const std::string url = site.base + "page.html";
+                QAction* open = MenuAction("&File", "&Open...");
+                CHECK_THAT(open != nullptr, "File > Open...");
+                if (!open) return;
+                bool answered = false;
+                TypeIntoTheNavigateDialog(QString::fromStdString(url), &answered);
+                open->trigger();
+                CHECK_THAT(answered, "the URL typed into the dialog");
+                CHECK_THAT(std::string(SimLastLoadedUrl()) == url, "the runtime loads " << url << ", loaded "
+                                                                                        << SimLastLoadedUrl());
+                CHECK_THAT(PumpUntil([&] { return ServerLogged(site.log, "GET /page.html"); }),
+                           "the server logged GET /page.html");
+                CHECK_THAT(PumpUntil([&] { return ServerLogged(site.log, "GET /pic.wbmp"); }),
+                           "the server logged GET /pic.wbmp");
+                const std::string page = LcdBecomes(view, "page", R740_BROWSER_GOLDEN_DIR);
+                CHECK_THAT(page.empty(), "the page on the LCD: " << page);
+            }, true);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(WindowTest, WithoutADisplayThePowerOnRunsWithoutTheWindow) {
