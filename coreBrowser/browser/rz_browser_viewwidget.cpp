@@ -147,23 +147,27 @@ OocWord SelectTabItem(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     return 0;
 }
 
+// The keys the browser panel gives its view end there: the panel fills the
+// applications' area, and a key it passed on would reach the screen below.
+constexpr OocWord kKeyTaken = 1;
+
 OocWord KeyPress(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     RZ_MVC_UJXView_t* ujx = V(o)->view;
-    if (!ujx) return 0;
+    if (!ujx) return kKeyTaken;
     RZ_MVC_View_t* view = &ujx->super;
     ujx->keyPending = 0;
     const Key key = Translate(static_cast<std::uint16_t>(a1));
-    if (key.code < 0) return 0;
+    if (key.code < 0) return kKeyTaken;
     ujx->lastKey = ujx->lastKeyChar = static_cast<RZ_Uint16>(key.code);
     if (key.character) {
         RZ_Evt_UnicodeKeyEvent_t event;
         RZ_Evt_UnicodeKeyEvent_Initialize(&event, static_cast<RZ_Ucs2>(key.code));
         if (!RZ_MVC_View_CallProcessEvent(view, &event.super.super)) ujx->keyPending = 1;
-        return 0;
+        return kKeyTaken;
     }
     RZ_Evt_ControlKeyEvent_t event;
     RZ_Evt_ControlKeyEvent_Initialize(&event, key.code);
-    if (RZ_MVC_View_CallProcessEvent(view, &event.super.super)) return 0;
+    if (RZ_MVC_View_CallProcessEvent(view, &event.super.super)) return kKeyTaken;
     switch (key.code) {
         case 0:
         case 11: {
@@ -176,12 +180,12 @@ OocWord KeyPress(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         case 10: GoBack(o); break;
         default: break;
     }
-    return 0;
+    return kKeyTaken;
 }
 
 OocWord DigitActivate(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     RZ_MVC_UJXView_t* ujx = V(o)->view;
-    if (!ujx) return 0;
+    if (!ujx) return kKeyTaken;
     if (ujx->keyPending == 1) {
         ujx->keyPending = 0;
         if (IsDigit(ujx->lastKey)) {
@@ -195,26 +199,26 @@ OocWord DigitActivate(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
         }
     }
     ujx->lastKey = ujx->lastKeyChar = 0xFFFF;
-    return 0;
+    return kKeyTaken;
 }
 
 OocWord KeyRepeat(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     RZ_MVC_UJXView_t* ujx = V(o)->view;
-    if (!ujx) return 0;
+    if (!ujx) return kKeyTaken;
     ujx->keyPending = 0;
     const RZ_Uint16 c = ujx->lastKeyChar;
     ujx->lastKeyChar = 0xFFFF;
-    if (!IsDigit(c) && c != '#' && c != '*') return 0;
+    if (!IsDigit(c) && c != '#' && c != '*') return kKeyTaken;
     RZ_Evt_UnicodeKeyEvent_t event;
     RZ_Evt_UnicodeKeyEvent_Initialize(&event, c);
     event.super.flag1 = 1;  // the access-key flag: a held key
     RZ_MVC_View_CallProcessEvent(&ujx->super, &event.super.super);
-    return 0;
+    return kKeyTaken;
 }
 
 OocWord KeyRelease(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     if (RZ_MVC_UJXView_t* ujx = V(o)->view) ujx->keyPending = 0;
-    return 0;
+    return kKeyTaken;
 }
 
 OocWord TimerExpired(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {

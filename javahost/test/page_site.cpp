@@ -15,6 +15,7 @@ const char kPageSitePage[] =
     "<body><p>Hello from the PC.</p>\n"
     "<p><img src=\"pic.wbmp\" alt=\"picture\"/></p>\n"
     "<p><a href=\"next.html\">Next page</a></p>\n"
+    "<p><a href=\"n1.html\">Small page</a></p>\n"
     "<p>One</p><p>Two</p><p>Three</p><p>Four</p><p>Five</p><p>Six</p>\n"
     "</body></html>\n";
 

@@ -4,7 +4,7 @@
 // the folder and the log then).
 //
 //   page.html    a titled XHTML page: a line of text, the picture pic.wbmp,
-//                a link to next.html and six short lines
+//                links to next.html and n1.html and six short lines
 //   next.html    the second page
 //   n1.html ...  n13.html: small pages of their own, one line each
 //   café.html    a page whose name the URL carries as "caf%C3%A9.html"

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <memory>
 
 #include "SimCommManager.h"
@@ -139,12 +140,43 @@ SimRewrite SimPseudoHostRewrite(const char* url, std::string* fileUrl) {
     return SimRewrite::Rewritten;
 }
 
+namespace {
+
+// The host's texts are UTF-8: each character becomes one UCS-2 unit. A byte
+// that starts no whole character of the plane (a stray trail byte, a cut or
+// overlong sequence, a character beyond U+FFFF) stands for itself, as a
+// Latin-1 text's bytes do.
+std::vector<std::uint16_t> Ucs2OfHostText(const char* text) {
+    std::vector<std::uint16_t> out;
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p) {
+        const unsigned lead = *p;
+        const int trail = lead >= 0xC2 && lead <= 0xDF ? 1 : lead >= 0xE0 && lead <= 0xEF ? 2 : 0;
+        std::uint32_t value = lead & (trail == 1 ? 0x1F : 0x0F);
+        int n = 0;
+        for (; n < trail && (p[1 + n] & 0xC0) == 0x80; ++n) value = value << 6 | (p[1 + n] & 0x3F);
+        const bool whole = trail > 0 && n == trail && !(trail == 2 && value < 0x800) &&
+                           !(value >= 0xD800 && value <= 0xDFFF);
+        if (whole) {
+            out.push_back(static_cast<std::uint16_t>(value));
+            p += 1 + trail;
+        } else {
+            out.push_back(static_cast<std::uint16_t>(lead));
+            ++p;
+        }
+    }
+    out.push_back(0);
+    return out;
+}
+
+}  // namespace
+
 int SimTextMsgPost(const char* text) {
     if (!text) return -1;
-    const std::size_t length = std::strlen(text);
-    auto* block = static_cast<std::uint16_t*>(SimPhone().uiEventBlockAlloc(length * 2 + 2));
+    const std::vector<std::uint16_t> wide = Ucs2OfHostText(text);
+    auto* block = static_cast<std::uint16_t*>(SimPhone().uiEventBlockAlloc(wide.size() * 2));
     if (!block) return -1;
-    for (std::size_t i = 0; i <= length; ++i) block[i] = static_cast<unsigned char>(text[i]);
+    std::memcpy(block, wide.data(), wide.size() * 2);
     if (SimPhone().uiEventPost(kStartUrlEvent, reinterpret_cast<SimWord>(block), 0, 0) != 0) {
         SimPhone().uiEventBlockFree(block);
         return -1;

@@ -144,6 +144,39 @@ TEST_F(PhoneServicesTest, ATableFillsTheEntriesItSets) {
     EXPECT_EQ(g_posted.size(), 1u);
 }
 
+// The host's URL text is UTF-8: each character one UCS-2 unit; a byte that
+// begins no whole character stands for itself.
+TEST_F(PhoneServicesTest, AHostTextReachesThePhoneAsItsCharacters) {
+    SimPhoneServices events{};
+    events.uiEventBlockAlloc = CountedAlloc;
+    events.uiEventBlockFree = CountedFree;
+    events.uiEventPost = RecordPost;
+    SimPhoneServicesRegister(&events);
+    using U = std::vector<std::uint16_t>;
+    const struct {
+        const char* text;
+        U units;
+    } cases[] = {
+        {"caf\xC3\xA9", U{'c', 'a', 'f', 0xE9}},
+        {"\xE2\x82\xAC" "1", U{0x20AC, '1'}},
+        {"\xEF\xBF\xBF", U{0xFFFF}},
+        {"caf\xE9", U{'c', 'a', 'f', 0xE9}},                       // Latin-1
+        {"\xE2\x82", U{0xE2, 0x82}},                              // cut
+        {"\xC0\xAF", U{0xC0, 0xAF}},                              // overlong
+        {"\xE0\x9F\xBF", U{0xE0, 0x9F, 0xBF}},                   // overlong
+        {"\xED\xA0\x80", U{0xED, 0xA0, 0x80}},                   // a surrogate
+        {"\xF0\x9F\x98\x80", U{0xF0, 0x9F, 0x98, 0x80}},        // beyond U+FFFF
+    };
+    for (const auto& c : cases) {
+        g_posted.clear();
+        EXPECT_EQ(SimTextMsgPost(c.text), 0) << c.text;
+        ASSERT_EQ(g_posted.size(), 1u);
+        EXPECT_EQ(g_posted[0].text, c.units) << c.text;
+    }
+    EXPECT_EQ(g_blocks, 0);
+    SimPhoneServicesRegister(nullptr);
+}
+
 // The push path: headers the host pushes with content reach the phone WSP-
 // encoded, and the phone's WSP headers come back to the host as text. A
 // header the codec cannot convert (a warning included) rejects the push.

@@ -30,6 +30,7 @@ public final class BootTest {
     private static final long STATE_WAIT_MS = 60000;
     private static final long BOOT_WAIT_MS = 120000;
     private static final long FRAME_WAIT_MS = 60000;
+    private static final long SETTLE_MS = 3000;
     private static final int SIZE = 128;
 
     /** The phone-side checks of the running phone: an empty text when all
@@ -131,12 +132,18 @@ public final class BootTest {
         BufferedImage shown = null;
         boolean match = false;
         synchronized (frameLock) {
+            // Without a golden (a new picture is being made), the frame
+            // written beside it is the one the display settled on.
+            for (int seen = -1; golden == null && seen != frames && System.currentTimeMillis() < end;) {
+                seen = frames;
+                frameLock.wait(SETTLE_MS);
+            }
             while (true) {
                 for (; framesChecked < frameList.size() && !match; ++framesChecked)
                     match = same(decode(depthList.get(framesChecked), frameList.get(framesChecked)), golden);
                 shown = decode(lastDepth, lastFrame);
                 final long left = end - System.currentTimeMillis();
-                if (match || left <= 0) break;
+                if (match || left <= 0 || golden == null) break;
                 frameLock.wait(left);
             }
             check(lcdInitialized >= 1 && lcdSize.isEmpty(),

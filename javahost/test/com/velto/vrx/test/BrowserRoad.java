@@ -3,6 +3,7 @@ package com.velto.vrx.test;
 import com.velto.vrx.data.BrowserRequest;
 import com.velto.vrx.data.BrowserResponse;
 import com.velto.vrx.emulator.EmulatorBrowser;
+import com.velto.vrx.emulator.EmulatorDevice;
 
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
@@ -81,7 +82,14 @@ final class BrowserRoad {
             } catch (java.io.IOException e) {
                 // The server appends while it is read: look again.
             }
-            if (System.currentTimeMillis() > end) return false;
+            if (System.currentTimeMillis() > end) {
+                try {
+                    System.out.println("the server's log: " + Files.readAllLines(serverLog, StandardCharsets.UTF_8));
+                } catch (java.io.IOException e) {
+                    System.out.println("the server's log cannot be read: " + e);
+                }
+                return false;
+            }
             Thread.sleep(20);
         }
     }
@@ -89,6 +97,27 @@ final class BrowserRoad {
     /** The golden picture `name` of the browser's pictures. */
     private static String golden(String name) {
         return System.getenv("R740_BROWSER_GOLDEN_DIR") + "/" + name;
+    }
+
+    // The phone's keys by the host's key numbers.
+    private static final int KEY_SELECT = 14, KEY_BACK = 26, KEY_DOWN = 24;
+    private final EmulatorDevice device = new EmulatorDevice();
+
+    private void press(int key) {
+        device.deviceSetKeyState(key, true);
+        device.deviceSetKeyState(key, false);
+    }
+
+    /** Lets the server answer the held requests. */
+    private void release() {
+        try {
+            final java.net.HttpURLConnection c =
+                (java.net.HttpURLConnection) new java.net.URL(base + "release").openConnection();
+            BootTest.check(c.getResponseCode() == 204, "the server released its held answers");
+            c.disconnect();
+        } catch (java.io.IOException e) {
+            BootTest.check(false, "the server released its held answers: " + e);
+        }
     }
 
     void run() throws InterruptedException {
@@ -111,6 +140,49 @@ final class BrowserRoad {
         BootTest.check(serverSaw("GET /page.html"), "the server logged GET /page.html");
         BootTest.check(serverSaw("GET /pic.wbmp"), "the server logged GET /pic.wbmp (the page's image)");
         BootTest.expectDisplay(golden("page.png"));
+
+        // The keys as the user presses them: select on the focused link
+        // opens the next page, back returns to the first.
+        press(KEY_SELECT);
+        final Call second = next("historyPushed", skipped);
+        BootTest.check(second != null && (base + "next.html").equals(second.value),
+                    "select on the link: historyPushed(" + base + "next.html) (" + second + ")");
+        BootTest.expectDisplay(golden("next.png"));
+        press(KEY_BACK);
+        final Call back = next("historyBack", skipped);
+        BootTest.check(back != null, "back: historyBack (" + skipped + ")");
+        BootTest.expectDisplay(golden("page.png"));
+        press(KEY_DOWN);
+        BootTest.expectDisplay(golden("page_down.png"));
+
+        // A page that is not there: the page before stays (its focus back
+        // on the first link).
+        browser.browserLoad(base + "missing.html", 0);
+        BootTest.check(serverSaw("GET /missing.html"), "the server logged GET /missing.html");
+        BootTest.expectDisplay(golden("page.png"));
+
+        // An answer held back: the wait note until it comes.
+        browser.browserLoad(base + "held/next.html", 0);
+        BootTest.check(serverSaw("GET /held/next.html"), "the server logged GET /held/next.html");
+        BootTest.expectDisplay(golden("wait.png"));
+        release();
+        BootTest.expectDisplay(golden("next.png"));
+
+        // A name with a letter beyond ASCII reaches the server in UTF-8 escapes.
+        browser.browserLoad(base + "caf\u00e9.html", 0);
+        BootTest.check(serverSaw("GET /caf%C3%A9.html"), "the server logged GET /caf%C3%A9.html");
+
+        // Thirteen more pages: the history drops its oldest.
+        skipped.clear();
+        calls.clear();
+        for (int n = 1; n <= 13; ++n) {
+            final String url = base + "n" + n + ".html";
+            browser.browserLoad(url, 0);
+            final Call p = next("historyPushed", skipped);
+            BootTest.check(p != null && url.equals(p.value), "historyPushed(" + url + ") (" + p + ")");
+        }
+        BootTest.check(skipped.stream().anyMatch(c -> c.method.equals("historyTrimmed")) ||
+                       next("historyTrimmed", skipped) != null, "thirteen pages: historyTrimmed (" + skipped + ")");
 
         browser.unregisterHistoryListener();
         browser.unregisterContentListener();
