@@ -141,27 +141,37 @@ BENCHMARK(BM_IdleCpuOver10sWithoutTheEnergyManagement)->Iterations(1)->Unit(benc
 // opens the browser.
 int g_loads = 50;
 
-// The display frames the panel server flushes, seen from the UI task: how
-// many, and whether the last one equals the page's golden picture.
+// The display frames the panel server flushes during a load, seen from the
+// UI task right after each flush: a frame that is not the page (the page
+// without its picture), then the page with its picture.
 struct FrameWatch {
     std::mutex lock;
-    std::condition_variable flushed;
-    golden::Picture page;  // the page with its picture, 12-bit pixels
-    unsigned long flushes = 0;
-    bool last_is_page = false;
+    std::condition_variable shown;
+    golden::Picture page;    // the page with its picture, 12-bit pixels
+    bool left_page = false;  // since the load began, a frame not the page
+    bool page_shown = false;  // after it, the page's frame
+    Clock::time_point shown_at;
 };
 FrameWatch g_frames;
 
 void FrameFlushed(int, int, int, int) {
     const golden::Picture frame = golden::FromDisplay(gdi_lcd_disp);
+    const Clock::time_point now = Clock::now();
     std::lock_guard<std::mutex> guard(g_frames.lock);
-    ++g_frames.flushes;
-    g_frames.last_is_page = frame.pixels == g_frames.page.pixels;
-    g_frames.flushed.notify_all();
+    if (g_frames.page_shown) return;
+    if (frame.pixels != g_frames.page.pixels) {
+        g_frames.left_page = true;
+    } else if (g_frames.left_page) {
+        g_frames.page_shown = true;
+        g_frames.shown_at = now;
+        g_frames.shown.notify_all();
+    }
 }
 
 // The phone's HTTP cache emptied in phone context, so that each load fetches
-// the picture again (the page's query already keeps it out of the cache).
+// the picture again (the page's query already keeps the page out of the
+// cache). Between loads nothing holds an entry: the cache's response filter
+// completes one before the body goes on to the browser.
 std::uint16_t HttpCacheClear(KavoNOS_RPCMsg*) {
     HTTP_CacheMgr* cache = HTTP_CacheMgr_Get();
     HTTP_CacheMgr_Lock(cache);
@@ -184,20 +194,20 @@ int PictureFetches(const std::string& log) {
 double PageLoadToFrame(const PageSite& site, const std::string& url) {
     KavoNOS_RPC(HttpCacheClear, 0, 0, 0);
     const int pictures = PictureFetches(site.log);
-    std::unique_lock<std::mutex> frames(g_frames.lock);
-    const unsigned long before = g_frames.flushes;
+    {
+        std::lock_guard<std::mutex> guard(g_frames.lock);
+        g_frames.left_page = false;
+        g_frames.page_shown = false;
+    }
     const Clock::time_point start = Clock::now();
     SimBrowserLoad(url.c_str());
-    bool left_page = false;
-    const bool shown = g_frames.flushed.wait_until(frames, start + std::chrono::seconds(60), [&] {
-        if (g_frames.flushes == before) return false;
-        left_page = left_page || !g_frames.last_is_page;
-        return left_page && g_frames.last_is_page;
-    });
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::unique_lock<std::mutex> frames(g_frames.lock);
+    if (!g_frames.shown.wait_until(frames, start + std::chrono::seconds(60), [] { return g_frames.page_shown; }))
+        return -1;
+    const double seconds = std::chrono::duration<double>(g_frames.shown_at - start).count();
     frames.unlock();
     // The server logs a request when it arrives, before it answers.
-    return shown && PictureFetches(site.log) > pictures ? seconds : -1;
+    return PictureFetches(site.log) > pictures ? seconds : -1;
 }
 
 // libcurl's GETs of the same page (with a query of its own) and picture.
