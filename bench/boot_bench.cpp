@@ -5,20 +5,37 @@
 // ms) and beside it with the tick stopped; then, with the tick back, the
 // same with the energy management's periodic work stopped (its sampling,
 // reference, budget and temperature timers), as the ratio of the idle figure
-// with it to the one without. Run by hand; no test.
+// with it to the one without. Last, on the booted phone, the browser's page
+// load as the host's browserLoad makes it: from the load of the browser
+// tests' page (served on 127.0.0.1) to the flush of the display frame that
+// shows the page with its picture (the browser's golden picture of it),
+// median and 99th percentile over 50 loads, beside libcurl fetching the
+// same page and picture from the same server in the same run. Run by hand;
+// CTest's smoke run makes 5 loads.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "SimDevice.h"
+#include "bench_curl.h"
+#include "gdi.h"
+#include "golden.h"
+#include "http_cache_mgr.h"
+#include "page_site.h"
+#include "panel_server.h"
 #include "ctsi.h"
 #include "kavo_rpc.h"
 #include "os.h"
@@ -118,10 +135,152 @@ void BM_IdleCpuOver10sWithoutTheEnergyManagement(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleCpuOver10sWithoutTheEnergyManagement)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// ---- The browser's page load ----
+
+// Loads measured per run (CTest's smoke run: 5); a first load before them
+// opens the browser.
+int g_loads = 50;
+
+// The display frames the panel server flushes during a load, seen from the
+// UI task right after each flush: a frame that is not the page (the page
+// without its picture), then the page with its picture.
+struct FrameWatch {
+    std::mutex lock;
+    std::condition_variable shown;
+    golden::Picture page;    // the page with its picture, 12-bit pixels
+    bool left_page = false;  // since the load began, a frame not the page
+    bool page_shown = false;  // after it, the page's frame
+    Clock::time_point shown_at;
+};
+FrameWatch g_frames;
+
+void FrameFlushed(int, int, int, int) {
+    const golden::Picture frame = golden::FromDisplay(gdi_lcd_disp);
+    const Clock::time_point now = Clock::now();
+    std::lock_guard<std::mutex> guard(g_frames.lock);
+    if (g_frames.page_shown) return;
+    if (frame.pixels != g_frames.page.pixels) {
+        g_frames.left_page = true;
+    } else if (g_frames.left_page) {
+        g_frames.page_shown = true;
+        g_frames.shown_at = now;
+        g_frames.shown.notify_all();
+    }
+}
+
+// The phone's HTTP cache emptied in phone context, so that each load fetches
+// the picture again (the page's query already keeps the page out of the
+// cache). Between loads nothing holds an entry: the cache's response filter
+// completes one before the body goes on to the browser.
+std::uint16_t HttpCacheClear(KavoNOS_RPCMsg*) {
+    HTTP_CacheMgr* cache = HTTP_CacheMgr_Get();
+    HTTP_CacheMgr_Lock(cache);
+    HTTP_CacheMgr_Clear(cache);
+    HTTP_CacheMgr_Unlock(cache);
+    return 1;
+}
+
+int PictureFetches(const std::string& log) {
+    std::ifstream in(log);
+    int n = 0;
+    for (std::string line; std::getline(in, line);) n += line == "GET /pic.wbmp";
+    return n;
+}
+
+// One load of `url` through the host's entry: the seconds from the call to
+// the flush of the page's frame, which comes after a frame that is not the
+// page (the page without its picture); negative when that frame did not come
+// within a minute or the picture was not fetched for it.
+double PageLoadToFrame(const PageSite& site, const std::string& url) {
+    KavoNOS_RPC(HttpCacheClear, 0, 0, 0);
+    const int pictures = PictureFetches(site.log);
+    {
+        std::lock_guard<std::mutex> guard(g_frames.lock);
+        g_frames.left_page = false;
+        g_frames.page_shown = false;
+    }
+    const Clock::time_point start = Clock::now();
+    SimBrowserLoad(url.c_str());
+    std::unique_lock<std::mutex> frames(g_frames.lock);
+    if (!g_frames.shown.wait_until(frames, start + std::chrono::seconds(60), [] { return g_frames.page_shown; }))
+        return -1;
+    const double seconds = std::chrono::duration<double>(g_frames.shown_at - start).count();
+    frames.unlock();
+    // The server logs a request when it arrives, before it answers.
+    return PictureFetches(site.log) > pictures ? seconds : -1;
+}
+
+// libcurl's GETs of the same page (with a query of its own) and picture.
+double CurlPageAndPicture(CURL* curl, const PageSite& site, const std::string& url) {
+    const Clock::time_point start = Clock::now();
+    const bool whole = bench::CurlGet(curl, url) > 0 && bench::CurlGet(curl, site.base + "pic.wbmp") > 0;
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return whole ? seconds : -1;
+}
+
+void BM_BrowserLoadToPageFrame(benchmark::State& state) {
+    if (!g_running) {
+        state.SkipWithError("the device is not running");
+        return;
+    }
+    const PageSite site = PageSiteStart(R740_PAGE_SERVER, R740_PBMTOWBMP);
+    if (site.base.empty()) {
+        state.SkipWithError("the page server did not start");
+        return;
+    }
+    if (!golden::ReadPng(R740_PAGE_GOLDEN, &g_frames.page)) {
+        state.SkipWithError("the page's golden picture was not read");
+        return;
+    }
+    PanelServer_flush_hook_set(FrameFlushed);
+    CURL* curl = curl_easy_init();
+    std::vector<double> phone, libcurl;
+    for (auto _ : state) {
+        if (PageLoadToFrame(site, site.base + "page.html?load=0") < 0) {
+            state.SkipWithError("the first load did not show the page with its picture");
+            break;
+        }
+        for (int i = 1; i <= g_loads; ++i) {
+            const double load = PageLoadToFrame(site, site.base + "page.html?load=" + std::to_string(i));
+            const double get = CurlPageAndPicture(curl, site, site.base + "page.html?curl=" + std::to_string(i));
+            if (load < 0 || get < 0) {
+                state.SkipWithError(load < 0 ? "a load did not show the page with its picture"
+                                             : "libcurl did not fetch the page and its picture");
+                break;
+            }
+            phone.push_back(load * 1e3);
+            libcurl.push_back(get * 1e3);
+        }
+    }
+    curl_easy_cleanup(curl);
+    PanelServer_flush_hook_set(nullptr);
+    if (phone.empty()) return;
+    const double phone_median = bench::Percentile(phone, 50), phone_p99 = bench::Percentile(phone, 99);
+    const double curl_median = bench::Percentile(libcurl, 50), curl_p99 = bench::Percentile(libcurl, 99);
+    state.counters["loads"] = static_cast<double>(phone.size());
+    state.counters["phone_median_ms"] = phone_median;
+    state.counters["phone_p99_ms"] = phone_p99;
+    state.counters["curl_median_ms"] = curl_median;
+    state.counters["curl_p99_ms"] = curl_p99;
+    state.counters["median_phone_over_curl"] = phone_median / curl_median;
+    state.counters["p99_phone_over_curl"] = phone_p99 / curl_p99;
+}
+BENCHMARK(BM_BrowserLoadToPageFrame)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// CTest's smoke run asks for a minimum time under a tenth of a second.
+void SmokeRunSet(int argc, char** argv) {
+    const char flag[] = "--benchmark_min_time=";
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], flag, sizeof flag - 1) == 0 && std::atof(argv[i] + sizeof flag - 1) < 0.1)
+            g_loads = 5;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     PrepareFolders();
+    SmokeRunSet(argc, argv);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -8,15 +8,14 @@
 // The benchmarks run inside the phone's client task; the pages say
 // "no-store" so that the fetch path is measured, not the cache's storage.
 #include <benchmark/benchmark.h>
-#include <curl/curl.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench_curl.h"
 #include "cm_commgr.h"
 #include "http_delegate.h"
 #include "net_phone.h"
@@ -54,19 +53,8 @@ std::size_t PhoneGet(const std::string& url) {
     return ev.back().a3 == 1 ? ev.back().body.size() : 0;
 }
 
-std::size_t Collect(char* data, std::size_t size, std::size_t n, void* to) {
-    static_cast<std::string*>(to)->append(data, size * n);
-    return size * n;
-}
-
 // The same page through libcurl over its kept connection.
-std::size_t CurlGet(const std::string& url) {
-    std::string body;
-    curl_easy_setopt(g_curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(g_curl, CURLOPT_WRITEFUNCTION, Collect);
-    curl_easy_setopt(g_curl, CURLOPT_WRITEDATA, &body);
-    return curl_easy_perform(g_curl) == CURLE_OK ? body.size() : 0;
-}
+std::size_t CurlGet(const std::string& url) { return bench::CurlGet(g_curl, url); }
 
 template <class F>
 double SecondsOf(F work) {
@@ -117,10 +105,7 @@ void BM_HundredBytePageLatency(benchmark::State& state) {
             curl.push_back(SecondsOf([&] { CurlGet(url); }) * 1e6);
         }
     }
-    auto at = [](std::vector<double>& v, int percent) {
-        std::sort(v.begin(), v.end());
-        return v[std::min(v.size() - 1, v.size() * percent / 100)];
-    };
+    auto at = bench::Percentile;
     state.counters["phone_median_us"] = at(phone, 50);
     state.counters["curl_median_us"] = at(curl, 50);
     state.counters["phone_p99_us"] = at(phone, 99);
