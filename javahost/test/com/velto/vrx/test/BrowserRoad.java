@@ -171,10 +171,15 @@ final class BrowserRoad {
         // A name with a letter beyond ASCII reaches the server in UTF-8 escapes.
         browser.browserLoad(base + "caf\u00e9.html", 0);
         BootTest.check(serverSaw("GET /caf%C3%A9.html"), "the server logged GET /caf%C3%A9.html");
+        final String cafe = base + "caf%C3%A9.html";
+        Call shown;
+        do {
+            shown = next("historyPushed", skipped);
+        } while (shown != null && !cafe.equals(shown.value));
+        BootTest.check(shown != null, "historyPushed(" + cafe + ")");
 
         // Thirteen more pages: the history drops its oldest.
         skipped.clear();
-        calls.clear();
         for (int n = 1; n <= 13; ++n) {
             final String url = base + "n" + n + ".html";
             browser.browserLoad(url, 0);
