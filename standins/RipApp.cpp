@@ -36,15 +36,25 @@ struct LogEntry {
     const void* widget;
 };
 
+// The idle screen's application: the object of this task registered under
+// the idle editor's number, or null.
+constexpr std::uint16_t kIdleEditorObject = 0x72;
+const void* IdleScreenApplication() {
+    const CM_ComMgrInstance* inst = CM_ComMgr_Instance();
+    if (!inst) return nullptr;
+    for (unsigned i = 0; i < inst->ComMgr_Max; ++i)
+        if (inst->list[i].appl && inst->list[i].object == kIdleEditorObject) return inst->list[i].appl;
+    return nullptr;
+}
+
 // Whether the log holds a widget the idle screen's application drew: the
 // idle screen is in front then (an application over it hides its widgets).
+// The owners are compared, not read: a log may name any word.
 bool IdleScreenDrawn(const LogEntry* log) {
-    for (unsigned i = 0; i < kEntries && log[i].cls; ++i) {
-        void* owner = reinterpret_cast<void*>(log[i].owner);
-        if (!owner || CL_IsProxy(owner)) continue;
-        const char* name = ooc_class_of(owner)->name;
-        if (name && std::strcmp(name, "EditorApp") == 0) return true;
-    }
+    const void* idle = IdleScreenApplication();
+    if (!idle) return false;
+    for (unsigned i = 0; i < kEntries && log[i].cls; ++i)
+        if (reinterpret_cast<const void*>(log[i].owner) == idle) return true;
     return false;
 }
 

@@ -54,7 +54,7 @@ std::vector<Bytes> Seeds() {
 TEST(ResourceFuzzSeeds, ReplayWithoutFaults) {
     PackFile::UseRunDirectoryPack();
     const std::vector<Bytes> seeds = Seeds();
-    ASSERT_EQ(seeds.size(), (13u + 8u + 1u) * 13u);
+    ASSERT_EQ(seeds.size(), (14u + 8u + 1u) * 13u);
     const char* folder = std::getenv("R740_WRITE_FUZZ_SEEDS");
     for (std::size_t i = 0; i < seeds.size(); ++i) {
         resource_fuzz_one(seeds[i].data(), seeds[i].size());

@@ -57,9 +57,9 @@ TEST(PackGenerator, SameBytesOnASecondRunSoundAndWithinTheLimit) {
                                                  ppm_fourcc('L', 'D', 'B', 0), 0};
     EXPECT_EQ(sections, expected);
 
-    // Fonts: header, glyphs, code ranges, thirteen times; no kerning.
+    // Fonts: header, glyphs, code ranges, fourteen times; no kerning.
     const std::vector<std::uint32_t> fonts = Tags(ppm_fourcc('F', 'O', 'N', 'T'));
-    ASSERT_EQ(fonts.size(), 13u * 3 + 1);
+    ASSERT_EQ(fonts.size(), 14u * 3 + 1);
     for (std::size_t i = 0; i + 1 < fonts.size(); ++i) {
         const std::uint32_t want[] = {font_format::kHeaderTag, font_format::kGlyphTag, font_format::kRangeTag};
         EXPECT_EQ(fonts[i], want[i % 3]) << i;
