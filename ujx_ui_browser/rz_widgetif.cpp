@@ -83,10 +83,32 @@ void FreeBlock(void*& block) {
 
 // ---- UI data: the notes, the three-text panel and its indicator ----
 
+// A note: its text (the note service's first command, 66, sets it) and the
+// soft key "OK"; the soft key ends it with 0, the back key with 1.
 constexpr std::uint16_t kNoteLayout = 0x180;
+constexpr std::uint16_t kNoteTextZone = 111, kNoteKeyZone = 25, kNoteKeyText = 2765, kNoteFirstCommand = 66;
+const PanelActionWord kNoteOk[] = {pa_head(PA_NOTIFY, kNtfNoteEnded, PA_LAST | PA_ONE), 0};
+const PanelActionWord kNoteDismissed[] = {pa_head(PA_NOTIFY, kNtfNoteEnded, PA_LAST | PA_ONE), 1};
+const PanelActionWord kNoteText[] = {pa_head(2, WGT_SET_ATTRIBUTES, PA_LAST | PA_ONE | PA_FROM_A), 0};
+const PANEL_MAP_ENTRY kNoteMap[] = {
+    {kNoteFirstCommand, UI_KIND_COMMAND, kNoteText},
+    {0xE004 | UI_KEY_PRESS, UI_KIND_EVENT, kNoteOk},
+    {0xE006 | UI_KEY_PRESS, UI_KIND_EVENT | PANEL_MAP_LAST, kNoteDismissed},
+    {0, 0, nullptr},
+};
+const RZ_Ucs2 kNoEmptyText[] = {0};
+const AttrWord kNoteTextAttrs[] = {3, attr_long(kTextAttr), ooc_ptr(kNoEmptyText)};
+const AttrWord* NoteKeyAttrs() {
+    static const AttrWord a[] = {3, attr_long(kTextAttr), ooc_ptr(TEXT_ID(kNoteKeyText))};
+    return a;
+}
+const PANEL_CHILD_ENTRY kNoteChildren[] = {
+    {1, 0, &ButtonWidget_Class.base, kNoteKeyZone, 0, NoteKeyAttrs(), nullptr, 0},
+    {2, 0, &LabelWidget_Class.base, kNoteTextZone | PANEL_ZONE_LAST, 0, kNoteTextAttrs, nullptr, 0},
+};
 const PANEL_DEFINITION kNotes[4] = {
-    {nullptr, nullptr, kNoteLayout}, {nullptr, nullptr, kNoteLayout},
-    {nullptr, nullptr, kNoteLayout}, {nullptr, nullptr, kNoteLayout},
+    {kNoteChildren, kNoteMap, kNoteLayout}, {kNoteChildren, kNoteMap, kNoteLayout},
+    {kNoteChildren, kNoteMap, kNoteLayout}, {kNoteChildren, kNoteMap, kNoteLayout},
 };
 const PANEL_DEFINITION kIndicator = {nullptr, nullptr, kNoteLayout};
 

@@ -35,8 +35,12 @@ uisvc::Log g_log;
 
 NoteApp* N() { return &g_app; }
 
+// A note comes in front of every panel of the applications' area: the
+// application that asked for it has its own panel there, at the front.
+constexpr OocWord kNoteLevel = 1;
+
 void Open(Note* n) {
-    ooc_send(N(), PANELAPP_OPEN, ooc_ptr(n->descriptor), 3, 0);
+    ooc_send(N(), PANELAPP_OPEN, ooc_ptr(n->descriptor), kNoteLevel, 0);
     g_log.add("open");
 }
 

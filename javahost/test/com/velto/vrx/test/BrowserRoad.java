@@ -155,10 +155,12 @@ final class BrowserRoad {
         press(KEY_DOWN);
         BootTest.expectDisplay(golden("page_down.png"));
 
-        // A page that is not there: the page before stays (its focus back
-        // on the first link).
+        // A page that is not there: the error note; its soft key ends it,
+        // and the page before shows again (its focus back on the first link).
         browser.browserLoad(base + "missing.html", 0);
         BootTest.check(serverSaw("GET /missing.html"), "the server logged GET /missing.html");
+        BootTest.expectDisplay(golden("not_found.png"));
+        press(KEY_BACK);
         BootTest.expectDisplay(golden("page.png"));
 
         // An answer held back: the wait note until it comes.
