@@ -126,9 +126,13 @@ RZ_Browser_Application* RZ_Browser_Application_Get();
 extern const PANEL_DEFINITION RZ_Browser_PanelDefinition;
 constexpr std::uint16_t RZ_BROWSER_PANEL_TITLE = 1;  // the phone shell's title label descriptor
 constexpr std::uint16_t RZ_BROWSER_PANEL_VIEW = 2;
+constexpr std::uint16_t RZ_BROWSER_PANEL_LEFT_KEY = 3;   // the soft keys' labels, below the view
+constexpr std::uint16_t RZ_BROWSER_PANEL_RIGHT_KEY = 4;
 constexpr std::uint16_t RZ_BROWSER_PANEL_LAYOUT = 0x1D5;
 constexpr std::uint16_t RZ_BROWSER_PANEL_TITLE_ZONE = 0x01;
 constexpr std::uint16_t RZ_BROWSER_PANEL_VIEW_ZONE = 0x02;
+constexpr std::uint16_t RZ_BROWSER_PANEL_LEFT_KEY_ZONE = 0x03;
+constexpr std::uint16_t RZ_BROWSER_PANEL_RIGHT_KEY_ZONE = 0x04;
 
 // Dispatcher message type of the browser's close (to dispatcher key 1) and
 // of the deferred close.
