@@ -351,6 +351,38 @@ void MultipleChoiceDrawn() {
     EXPECT_EQ(g_calls.size(), 1u);
 }
 
+// Down past the page brings the later options in with their texts and
+// moves the scroll bar; select on a group opens its options as a list of
+// their own, and back returns to the group.
+void ScrollingAndAGroup() {
+    Create();
+    ShowTree({Option(u"Milk"), Group(u"Fruit", {Option(u"Apple"), Option(u"Pear", 1)}), Option(u"Tea"), Option(u""),
+              Option(u"Bread"), Option(u"Eggs"), Option(u"Rice"), Option(u"Salt"), Option(u"Jam")},
+             false, u"Shopping");
+    UntilDrawn();
+    for (int i = 0; i < 8; ++i) Key(0xE008);
+    UntilDrawn();
+    EXPECT_EQ(SelectListPanel()->focus, 8);
+    EXPECT_EQ(L()->highlighted, 9) << "Jam";
+    EXPECT_TRUE(golden::MatchesGolden("select_scrolled", gdi_lcd_disp));
+    for (int i = 0; i < 7; ++i) Key(0xE007);
+    EXPECT_EQ(L()->highlighted, 2) << "Fruit";
+    Key(0xE003);
+    UntilDrawn();
+    EXPECT_EQ(L()->levels->count, 3u) << "Fruit, Apple and Pear";
+    EXPECT_EQ(SelectListPanel()->focus, 0);
+    EXPECT_TRUE(golden::MatchesGolden("select_group", gdi_lcd_disp));
+    Key(0xE004);
+    UntilDrawn();
+    EXPECT_EQ(L()->highlighted, 2) << "back on the group";
+    EXPECT_EQ(SelectListPanel()->focus, 1);
+    EXPECT_TRUE(g_calls.empty());
+    Key(0xE004);
+    ASSERT_TRUE(SettleUntil([] { return L()->stream == nullptr; }));
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].text, u"") << "left without a choice";
+}
+
 // ---- The page options list ----
 
 const RZ_Ucs2* T(const char16_t* s) { return reinterpret_cast<const RZ_Ucs2*>(s); }
@@ -531,6 +563,7 @@ TEST(BrowserSelectList, EmptyOptionsAndAnEmptySelect) { dialog_test::Run(EmptyOp
 TEST(BrowserSelectList, TheFullTextThroughTheViewer) { dialog_test::Run(TheFullTextThroughTheViewer); }
 TEST(BrowserSelectList, SingleChoiceDrawn) { dialog_test::Run(SingleChoiceDrawn); }
 TEST(BrowserSelectList, MultipleChoiceDrawn) { dialog_test::Run(MultipleChoiceDrawn); }
+TEST(BrowserSelectList, ScrollingAndAGroup) { dialog_test::Run(ScrollingAndAGroup); }
 TEST(BrowserOptionsList, NineteenItems) { dialog_test::Run(NineteenItems); }
 TEST(BrowserOptionsList, TheListAsShown) { dialog_test::Run(TheListAsShown); }
 TEST(BrowserOptionsList, LeaveAndConfirmClosing) { dialog_test::Run(LeaveAndConfirmClosing); }
