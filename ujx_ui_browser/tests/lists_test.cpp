@@ -273,14 +273,26 @@ void EmptyOptionsAndAnEmptySelect() {
     EXPECT_EQ(LiveBlocks(), blocks) << "the title freed";
 }
 
+ListPanel* SelectListPanel() { return static_cast<ListPanel*>(ChildOf(L(), 2)); }
+// Waits until the list holds its page of items and every item has its text.
+void UntilDrawn() {
+    ASSERT_TRUE(SettleUntil([] {
+        const ListPanel* list = SelectListPanel();
+        return L()->panelOpen == 1 && L()->filled == 1 && L()->pending == 0 && L()->items == nullptr && list &&
+               list->valid.count > 0;
+    }));
+    Settle();
+}
+
 // The full text of an entry goes to the text viewer with the select list's
 // own callback; the viewer's end gives the skin's callback back.
 void TheFullTextThroughTheViewer() {
     Create();
     ShowTree(kTree, false);
     ASSERT_TRUE(SettleUntil([] { return L()->panelOpen == 1; }));
+    UntilDrawn();
     Notify(146, 0, 1);
-    Notify(179);
+    Key('#');  // the full text
     ASSERT_NE(W()->viewDelegate, nullptr);
     EXPECT_EQ(W()->kind, RZWIDGETIF_KIND_VIEWER);
     EXPECT_EQ(W()->savedCallback, uib::RecordResult);
@@ -297,17 +309,6 @@ void TheFullTextThroughTheViewer() {
 }
 
 // ---- The select list as drawn ----
-
-ListPanel* SelectListPanel() { return static_cast<ListPanel*>(ChildOf(L(), 2)); }
-// Waits until the list holds its page of items and every item has its text.
-void UntilDrawn() {
-    ASSERT_TRUE(SettleUntil([] {
-        const ListPanel* list = SelectListPanel();
-        return L()->panelOpen == 1 && L()->filled == 1 && L()->pending == 0 && L()->items == nullptr && list &&
-               list->valid.count > 0;
-    }));
-    Settle();
-}
 
 // Five options, the third chosen: the title, the radio marks, the chosen
 // option highlighted, no scroll bar; down moves the highlight, select
