@@ -2,15 +2,25 @@
 // option group.
 #include "rz_selectlist.h"
 
+#include <array>
 #include <cstring>
 
 #include "cm_commgr.h"
+#include "os_mem.h"
 #include "panel.h"
+#include "pnl_list.h"
+#include "wgt_anim.h"
+#include "wgt_label.h"
+#include "wgt_phonenum.h"
+#include "wgt_pixmap.h"
+#include "wgt_scrollbar.h"
 #include "rz_widgetif.h"
 #include "rzx_mem_ujx.h"
 #include "text.h"
 #include "ui_types.h"
 #include "zn.h"
+
+extern const WidgetClass SelectListItems_Class;
 
 namespace {
 
@@ -43,11 +53,240 @@ bool g_created = false;
 SelectList* L(void* o) { return static_cast<SelectList*>(o); }
 
 // ---- UI data: the panels of single and multiple choice, the title label ----
+//
+// The panel: the title in the strip at the top, a windowed list of item
+// panels (a mark and a text each), its scroll bar and the two soft keys.
+// Commands 144 (title), 149 (list attributes), 159 (left soft key), 180 and
+// 181 (scroll bar) go to their widgets; 147 (items) and 151 (set item) go to
+// the items widget, which makes the list's items and fills them. The list's
+// requests (70), takings (71) and finished operations (148) reach the
+// select list as notifications; its focus moves reach it through the items widget as
+// 146 with the position (the list index + 1, the head line being 0).
 
-constexpr std::uint16_t kListLayout = 0x180;
-const PANEL_DEFINITION kSinglePanel = {nullptr, nullptr, kListLayout};
-const PANEL_DEFINITION kMultiplePanel = {nullptr, nullptr, kListLayout};
-const PANEL_CHILD_ENTRY kTitleLabel = {1, 0, nullptr, 0x8000, 0, nullptr, nullptr, 0};
+constexpr std::uint16_t kListLayout = 0x1D6;
+constexpr std::uint16_t kChildTitle = 1, kChildList = 2, kChildBar = 3, kChildLeft = 4, kChildRight = 5,
+                        kChildItems = 6;
+constexpr std::uint16_t kTitleZone = 0x01, kListZone = 30, kBarZone = 33, kLeftZone = 21, kRightZone = 25;
+constexpr std::uint16_t kTextBack = 2731, kTextSelect = 2776;
+constexpr std::uint16_t kShownFlag = 0xC012;
+constexpr std::uint16_t kItemSet = 0x7F21;      // to an item panel: (text, mark)
+constexpr std::uint16_t kItemLayout = 20, kItemMarkZone = 0x6A, kItemTextZone = 0x6B;
+constexpr std::uint32_t kAB = PA_FROM_A | PA_FROM_B;
+constexpr std::uint32_t kSwap = 0x100;          // the action's first two arguments exchanged
+
+const PanelActionWord kToTitle[] = {
+    pa_head(kChildTitle, WGT_SET_ATTRIBUTES, PA_LAST | PA_ONE | PA_FROM_B | kSwap), 0};
+const PanelActionWord kToList[] = {pa_head(kChildList, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | kAB), 0, 0};
+const PanelActionWord kToLeft[] = {pa_head(kChildLeft, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | kSwap), 0,
+                                   kTextAttr};
+#define TO_ITEMS(name, event) \
+    const PanelActionWord name[] = {pa_head(kChildItems, event, PA_LAST | PA_TWO | kAB), 0, 0};
+TO_ITEMS(kItemsCmd, kCmdItems)
+TO_ITEMS(kSetItemCmd, kCmdSetItem)
+TO_ITEMS(kFocusCmd, kCmdFocus)
+TO_ITEMS(kCountCmd, kCmdCount)
+TO_ITEMS(kListFocus, LIST_CODE_FOCUS)
+#undef TO_ITEMS
+#define NOTIFY(name, code) \
+    const PanelActionWord name[] = {pa_head(PA_NOTIFY, code, PA_LAST | PA_TWO | kAB), 0, 0};
+NOTIFY(kWant, kNtfWantItems)
+NOTIFY(kTaken, kNtfDeliver)
+NOTIFY(kDone, kNtfConsumed)
+NOTIFY(kBack, kNtfBack)
+NOTIFY(kSelect, kNtfSelect)
+NOTIFY(kFullText, kNtfFullText)
+#undef NOTIFY
+const PanelActionWord kUp[] = {pa_head(kChildList, PM_PS_LIST_MOVE, PA_LAST | PA_ONE), static_cast<OocWord>(-1)};
+const PanelActionWord kDown[] = {pa_head(kChildList, PM_PS_LIST_MOVE, PA_LAST | PA_ONE), 1};
+
+const PANEL_MAP_ENTRY kMap[] = {
+    {kCmdSetTitle, UI_KIND_COMMAND, kToTitle},
+    {kCmdItems, UI_KIND_COMMAND, kItemsCmd},
+    {kCmdHighlight, UI_KIND_COMMAND, kToList},
+    {kCmdSetItem, UI_KIND_COMMAND, kSetItemCmd},
+    {kCmdSoftKey, UI_KIND_COMMAND, kToLeft},
+    {kCmdFocus, UI_KIND_COMMAND, kFocusCmd},
+    {kCmdCount, UI_KIND_COMMAND, kCountCmd},
+    {LIST_CODE_NEED, kChildList, kWant},
+    {LIST_CODE_TAKEN, kChildList, kTaken},
+    {LIST_CODE_DONE, kChildList, kDone},
+    {LIST_CODE_FOCUS, kChildList, kListFocus},
+    {0xE007 | UI_KEY_PRESS, UI_KIND_EVENT, kUp},
+    {0xE008 | UI_KEY_PRESS, UI_KIND_EVENT, kDown},
+    {0xE003 | UI_KEY_PRESS, UI_KIND_EVENT, kSelect},
+    {0xE009 | UI_KEY_PRESS, UI_KIND_EVENT, kSelect},
+    {0xE004 | UI_KEY_PRESS, UI_KIND_EVENT, kBack},
+    {0xE006 | UI_KEY_PRESS, UI_KIND_EVENT, kBack},
+    {'#' | UI_KEY_PRESS, UI_KIND_EVENT | PANEL_MAP_LAST, kFullText},
+    {0, 0, nullptr},
+};
+
+const RZ_Ucs2 kNoText[] = {0};
+// The title in the small font of the strip, centred.
+const FontSpec kTitleFont = {"velto_9", "light"};
+const AttrWord kTitleAttrs[] = {6, attr_long(kTextAttr), ooc_ptr(kNoText), attr_long(ATTR_TEXT_FONTSPEC),
+                                ooc_ptr(&kTitleFont), attr_short(ATTR_TEXT_ALIGN, 4)};
+const AttrWord kListAttrs[] = {6, attr_short(LIST_ATTR_SCROLL_MODE, 1), attr_short(LIST_ATTR_WINDOWED, 1),
+                               attr_short(LIST_ATTR_HIGHLIGHT, 1), attr_long(LIST_ATTR_LAST_INDEX),
+                               static_cast<AttrWord>(-1)};
+const AttrWord kBarAttrs[] = {2, attr_short(kShownFlag, 0)};
+const AttrWord* KeyAttrs(std::uint16_t text) {
+    static const AttrWord left[] = {3, attr_long(kTextAttr), ooc_ptr(TEXT_ID(kTextSelect))};
+    static const AttrWord right[] = {3, attr_long(kTextAttr), ooc_ptr(TEXT_ID(kTextBack))};
+    return text == kTextSelect ? left : right;
+}
+const PANEL_DEFINITION kListRows = {nullptr, nullptr, 222};
+
+// An item: its mark (a picture set with the text) and its text.
+const PanelActionWord kItemFill[] = {
+    pa_head(2, WGT_SET_ATTRIBUTE, PA_TWO | PA_FROM_A | kSwap), 0, kTextAttr,
+    pa_head(1, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_B), ATTR_ANIM_STATIC, 0,
+};
+const PANEL_MAP_ENTRY kItemMap[] = {{kItemSet, UI_KIND_EVENT | PANEL_MAP_LAST, kItemFill}, {0, 0, nullptr}};
+const AttrWord kItemTextAttrs[] = {5, attr_long(kTextAttr), ooc_ptr(kNoText), attr_short(0xC008, 0),
+                                   attr_short(0xC010, 1), attr_short(ATTR_TEXT_ALIGN, 1)};
+// The mark drawn in the widget's own mode, so that it follows the item's highlight.
+const AttrWord kItemMarkAttrs[] = {2, attr_short(ATTR_PIX_KEEP_MODE, 1)};
+const PANEL_CHILD_ENTRY kItemChildren[] = {
+    {1, 0, &AnimationWidget_Class.base, kItemMarkZone, 0, kItemMarkAttrs, nullptr, 0},
+    {2, 0, &LabelWidget_Class.base, kItemTextZone | PANEL_ZONE_LAST, 0, kItemTextAttrs, nullptr, 0},
+};
+const PANEL_DEFINITION kItemSetDefinition = {kItemChildren, kItemMap, kItemLayout};
+const PANEL_CHILD_ENTRY kItem = {1, 0, &Panel_Class.base, 0, 0, nullptr, &kItemSetDefinition, 0};
+
+// The marks: 8 x 8 drawings two pixels inside the 13 x 12 zone, one-bit
+// vertical (bit y % 8 of byte (y / 8) * 13 + x); the whole zone is drawn, so
+// that a highlighted item shows its mark inverted on the highlight.
+constexpr int kMarkWidth = 13, kMarkHeight = 12, kMarkMargin = 2;
+using Mark = std::array<std::uint8_t, 2 * kMarkWidth>;
+constexpr Mark Draw(const char* const (&rows)[8]) {
+    Mark m{};
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            if (rows[y][x] == '#') {
+                const int px = x + kMarkMargin, py = y + kMarkMargin;
+                std::uint8_t& column = m[(py / 8) * kMarkWidth + px];
+                column = static_cast<std::uint8_t>(column | 1u << (py % 8));
+            }
+    return m;
+}
+constexpr Mark kChosenBits = Draw({"..####..", ".######.", "########", "########", "########", "########",
+                                   ".######.", "..####.."});
+constexpr Mark kNotChosenBits = Draw({"..####..", ".#....#.", "#......#", "#......#", "#......#", "#......#",
+                                      ".#....#.", "..####.."});
+constexpr Mark kSelectedBits = Draw({"########", "#......#", "#.....##", "##...#.#", "#.#.#..#", "#..#...#",
+                                     "#......#", "########"});
+constexpr Mark kNotSelectedBits = Draw({"########", "#......#", "#......#", "#......#", "#......#", "#......#",
+                                        "#......#", "########"});
+constexpr Mark kGroupBits = Draw({"..#.....", "..##....", "..###...", "..####..", "..####..", "..###...",
+                                  "..##....", "..#....."});
+const ANIM_STATIC_PIXMAP kChosen = {kChosenBits.data(), 0, kMarkWidth, kMarkHeight};
+const ANIM_STATIC_PIXMAP kNotChosen = {kNotChosenBits.data(), 0, kMarkWidth, kMarkHeight};
+const ANIM_STATIC_PIXMAP kSelected = {kSelectedBits.data(), 0, kMarkWidth, kMarkHeight};
+const ANIM_STATIC_PIXMAP kNotSelected = {kNotSelectedBits.data(), 0, kMarkWidth, kMarkHeight};
+const ANIM_STATIC_PIXMAP kGroup = {kGroupBits.data(), 0, kMarkWidth, kMarkHeight};
+
+const ANIM_STATIC_PIXMAP* MarkOf(RZ_Word icon) {
+    switch (icon) {
+        case kIconSelected: return &kSelected;
+        case kIconNotSelected: return &kNotSelected;
+        case kIconGroup: return &kGroup;
+        case kIconChosen: return &kChosen;
+        case kIconNotChosen: return &kNotChosen;
+        default: return nullptr;
+    }
+}
+
+// ---- The items widget ----
+//
+// An invisible child of the panel between the select list and its list:
+// command 147 (first, items {count, values}) makes that many item panels
+// at the list from `first`; command 151 (position, entry {text, icon
+// command, icon}) fills the item of that position with its text and mark
+// (the list reports it done even when it holds no such item, so that the
+// next delivery follows); 180 and 181 set the scroll bar's position and
+// range, shown when the list is longer than its page; the list's focus
+// moves go to the select list as 146 with the position.
+
+struct SelectListItems {
+    CoreWidget core;
+};
+
+Panel* ParentOf(void* o) { return static_cast<Panel*>(static_cast<SelectListItems*>(o)->core.parent); }
+void* ChildOf(void* o, std::uint16_t id) {
+    Panel* p = ParentOf(o);
+    return p ? panel_child_by_id(p, id) : nullptr;
+}
+
+OocWord ItemsConstruct(void* o, std::uint16_t, OocWord, OocWord a2, OocWord) {
+    const auto* e = ooc_as<const PANEL_CHILD_ENTRY>(a2);
+    ooc_send_super(&SelectListItems_Class.base, o, OOC_CONSTRUCT, e->zone & ~PANEL_ZONE_LAST, e->id,
+                   ooc_ptr(e->attributes));
+    return ooc_ptr(o);
+}
+
+OocWord ItemsCommand(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord) {
+    void* list = ChildOf(o, kChildList);
+    switch (id) {
+        case kCmdItems: {
+            const auto* values = ooc_as<const RZ_Word>(a2);
+            const std::uint32_t count = values ? static_cast<std::uint32_t>(values[0]) : 0;
+            if (!list || count == 0) break;
+            auto** items = static_cast<const PANEL_CHILD_ENTRY**>(os_block_alloc(count * sizeof(void*)));
+            if (!items) break;
+            for (std::uint32_t k = 0; k < count; ++k) items[k] = &kItem;
+            const LIST_ITEMS_REC rec{static_cast<std::int32_t>(a1), count, items};
+            ooc_send1(list, PM_PS_LIST_SETITEMS, ooc_ptr(&rec));
+            os_block_dealloc(items);
+            break;
+        }
+        case kCmdSetItem: {
+            const auto* entry = ooc_as<const RZ_Word>(a2);
+            if (!list || !entry) break;
+            const LIST_ITEM_EVENT e{kItemSet, entry[0], ooc_ptr(MarkOf(entry[1])), 0};
+            ooc_send2(list, PM_PS_LIST_ITEMEVENT, static_cast<OocWord>(static_cast<std::intptr_t>(a1) - 1),
+                      ooc_ptr(&e));
+            break;
+        }
+        case kCmdFocus:
+        case kCmdCount: {
+            void* bar = ChildOf(o, kChildBar);
+            if (!bar) break;
+            ooc_send2(bar, WGT_SET_ATTRIBUTE, a1, a2);
+            if (id == kCmdCount) {
+                const auto* l = static_cast<const ListPanel*>(list);
+                const bool longer = l && static_cast<std::int32_t>(a2) > l->visible;
+                ooc_send2(bar, WGT_SET_ATTRIBUTE, kShownFlag, longer ? 1 : 0);
+            }
+            break;
+        }
+        case LIST_CODE_FOCUS: {
+            const auto focus = static_cast<std::int32_t>(static_cast<std::intptr_t>(a2));
+            if (focus >= 0) panel_notify_owner(ParentOf(o), kNtfMoved, 0, static_cast<OocWord>(focus + 1), 0);
+            break;
+        }
+        default: return 0;
+    }
+    return 1;
+}
+
+const OocEvent kItemsEvents[] = {
+    {OOC_CONSTRUCT, ItemsConstruct}, {kCmdItems, ItemsCommand},        {kCmdSetItem, ItemsCommand},
+    {kCmdFocus, ItemsCommand},       {kCmdCount, ItemsCommand},        {LIST_CODE_FOCUS, ItemsCommand},
+    {0, nullptr},
+};
+
+const PANEL_CHILD_ENTRY kChildren[] = {
+    {kChildTitle, 0, &LabelWidget_Class.base, kTitleZone, 0, kTitleAttrs, nullptr, 0},
+    {kChildList, 0, &ListPanel_Class.base, kListZone, 0, kListAttrs, &kListRows, 0},
+    {kChildBar, 0, &ScrollbarWidget_Class.base, kBarZone, 0, kBarAttrs, nullptr, 0},
+    {kChildLeft, 0, &ButtonWidget_Class.base, kLeftZone, 0, KeyAttrs(kTextSelect), nullptr, 0},
+    {kChildRight, 0, &ButtonWidget_Class.base, kRightZone, 0, KeyAttrs(kTextBack), nullptr, 0},
+    {kChildItems, 0, &SelectListItems_Class.base, PANEL_ZONE_LAST, 0, nullptr, nullptr, 0},
+};
+const PANEL_DEFINITION kSinglePanel = {kChildren, kMap, kListLayout};
+const PANEL_DEFINITION kMultiplePanel = {kChildren, kMap, kListLayout};
+const PANEL_CHILD_ENTRY kTitleLabel = {kChildTitle, 0, &LabelWidget_Class.base, kTitleZone, 0, nullptr, nullptr, 0};
 
 const SelectListElement* At(const SelectList* l, RZ_Uint16 index) {
     return l->stream && index < l->stream->count ? &l->stream->elements[index] : nullptr;
@@ -200,6 +439,8 @@ OocWord OpenAt(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     l->highlighted = static_cast<RZ_Uint16>(a1);
     l->shown = 1;
     l->filled = 0;
+    l->pending = 0;
+    l->delivering = 0;  // a new panel: nothing is on its way to it
     if (l->panelOpen || l->base.handle)
         ooc_send0(l, PANELAPP_CLOSE);  // reopened once closed
     else
@@ -319,12 +560,23 @@ void SendToObject(std::uint16_t object, std::uint16_t event, OocWord a1 = 0, Ooc
     ooc_send0(target, CL_RELEASE);
 }
 
+// The next pending item, one at a time: every item goes through the one
+// entry record, which the list widget reads when the item reaches it.
+void DeliverNext(SelectList* l) {
+    if (l->pending == 0 || l->delivering) return;
+    --l->pending;
+    l->delivering = 1;
+    ooc_send1(l, SELECTLIST_NEXT_ITEM, l->next++);
+}
+
 OocWord Notified(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     SelectList* l = L(o);
     ooc_send_super(&SelectList_Class, o, id, a1, a2, a3);
     const auto a = static_cast<RZ_Uint16>(a2), c = static_cast<RZ_Uint16>(a3);
     switch (static_cast<std::uint16_t>(a1)) {
         case kNtfWantItems: {
+            // A request still on its way when the panel closed finds no list.
+            if (!l->panelOpen) break;
             FreeItems(l);
             auto* items = static_cast<RZ_Word*>(RZ_Mem_Malloc((c + 1u) * sizeof(RZ_Word)));
             if (!items) break;
@@ -341,17 +593,16 @@ OocWord Notified(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) 
         case kNtfDeliver:
             l->next = a;
             l->pending = static_cast<RZ_Uint16>(c + (kMode.hasHeader() ? 1 : 0));
-            if (l->pending > 0) {
-                --l->pending;
-                ooc_send1(l, SELECTLIST_NEXT_ITEM, l->next++);
-            }
+            DeliverNext(l);
             break;
         case kNtfConsumed:
-            if (a2 == kItemsConsumed) FreeItems(l);
-            if (l->pending > 0) {
-                --l->pending;
-                ooc_send1(l, SELECTLIST_NEXT_ITEM, l->next++);
-            }
+            // The item records taken, or an item delivered: the entry record
+            // is free for the next item.
+            if (a2 == kItemsConsumed)
+                FreeItems(l);
+            else
+                l->delivering = 0;
+            DeliverNext(l);
             break;
         case kNtfBack: {
             const RZ_Uint16 left = l->levels ? l->levels->nodes[0].index : 0;
@@ -449,6 +700,11 @@ const OocEvent kEvents[] = {
 };
 
 }  // namespace
+
+const WidgetClass SelectListItems_Class = {
+    {&SelectListItems_Class.base, &CoreWidget_Class.base, kItemsEvents, 6, sizeof(SelectListItems),
+     "SelectListItems"},
+    nullptr, nullptr, 0, 0, nullptr};
 
 const OocClass SelectList_Class = {&SelectList_Class, &PanelApp_Class, kEvents, 14, sizeof(SelectList), "SelectList"};
 

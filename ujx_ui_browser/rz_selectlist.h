@@ -78,6 +78,7 @@ struct SelectList {
     RZ_Uint8 reopen;
     RZ_Uint8 panelOpen;
     RZ_Uint8 filled;              // the list widget had its first items
+    RZ_Uint8 delivering;          // an item is on its way to the list widget
     RZ_Uint32 listFlags;
     RZ_Word entry[3];             // the list widget's entry record: text, icon command, icon 32203
 };

@@ -15,7 +15,10 @@
 #include "ConfirmationQuery.h"
 #include "InboxServer.h"
 #include "dialog_harness.h"
+#include "gdi.h"
+#include "golden.h"
 #include "opt_app.h"
+#include "pnl_list.h"
 #include "rz_optionslist.h"
 #include "rz_selectlist.h"
 #include "rz_system_timer_ujx.h"
@@ -58,6 +61,9 @@ void Create() {
         bcallback_app_create(BCALLBACK_APP_OBJECT);
         inbox_server_create(INBOX_SERVER_OBJECT);
         g_app = uib::MakeRecorder(0x56);
+        // The text service's result buffer is made at its first use and
+        // kept: made here, it stays out of the tests' block counts.
+        text_get(TEXT_ID(2776), text_current_language);
         confq_deleg_reset();
         g_calls.clear();
     });
@@ -267,18 +273,32 @@ void EmptyOptionsAndAnEmptySelect() {
     EXPECT_EQ(LiveBlocks(), blocks) << "the title freed";
 }
 
+ListPanel* SelectListPanel() { return static_cast<ListPanel*>(ChildOf(L(), 2)); }
+// Waits until the list holds its page of items and every item has its text.
+void UntilDrawn() {
+    ASSERT_TRUE(SettleUntil([] {
+        const ListPanel* list = SelectListPanel();
+        return L()->panelOpen == 1 && L()->filled == 1 && L()->pending == 0 && L()->items == nullptr && list &&
+               list->valid.count > 0;
+    }));
+    Settle();
+}
+
 // The full text of an entry goes to the text viewer with the select list's
 // own callback; the viewer's end gives the skin's callback back.
 void TheFullTextThroughTheViewer() {
     Create();
     ShowTree(kTree, false);
     ASSERT_TRUE(SettleUntil([] { return L()->panelOpen == 1; }));
+    UntilDrawn();
     Notify(146, 0, 1);
-    Notify(179);
+    Key('#');  // the full text
     ASSERT_NE(W()->viewDelegate, nullptr);
     EXPECT_EQ(W()->kind, RZWIDGETIF_KIND_VIEWER);
     EXPECT_EQ(W()->savedCallback, uib::RecordResult);
-    Send(W(), 0x9B21);
+    ASSERT_TRUE(SettleUntil([] { return W()->viewDelegate && PanelOf(W()->viewDelegate); }));
+    Key(0xE004);  // the viewer left as the user leaves it
+    ASSERT_TRUE(SettleUntil([] { return W()->viewDelegate == nullptr; }));
     EXPECT_EQ(W()->callback, uib::RecordResult) << "the skin's callback again";
     EXPECT_EQ(W()->callbackObject, kSkin);
     EXPECT_TRUE(g_calls.empty());
@@ -286,6 +306,82 @@ void TheFullTextThroughTheViewer() {
     ASSERT_EQ(g_calls.size(), 1u);
     EXPECT_EQ(g_calls[0].text, u"A");
     ASSERT_TRUE(SettleUntil([] { return L()->stream == nullptr; }));
+}
+
+// ---- The select list as drawn ----
+
+// Five options, the third chosen: the title, the radio marks, the chosen
+// option highlighted, no scroll bar; down moves the highlight, select
+// answers the skin with the option.
+void SingleChoiceDrawn() {
+    Create();
+    ShowTree({Option(u"Red"), Option(u"Green"), Option(u"Blue", 1), Option(u"Cyan"), Option(u"Magenta")}, false,
+             u"Colour");
+    UntilDrawn();
+    EXPECT_EQ(SelectListPanel()->focus, 2);
+    EXPECT_TRUE(golden::MatchesGolden("select_single", gdi_lcd_disp));
+    Key(0xE008);
+    EXPECT_EQ(SelectListPanel()->focus, 3);
+    EXPECT_EQ(L()->highlighted, 4) << "Cyan, the fourth entry";
+    EXPECT_TRUE(golden::MatchesGolden("select_single_down", gdi_lcd_disp));
+    Key(0xE003);
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].text, u"Cyan");
+    ASSERT_TRUE(SettleUntil([] { return L()->stream == nullptr; }));
+}
+
+// Multiple choice, longer than the screen: check boxes, a group's mark,
+// "..." for the empty option and the scroll bar; select toggles the
+// highlighted option and reports it, and its mark changes.
+void MultipleChoiceDrawn() {
+    Create();
+    ShowTree({Option(u"Milk"), Group(u"Fruit", {Option(u"Apple"), Option(u"Pear")}), Option(u"Tea", 1), Option(u""),
+              Option(u"Bread"), Option(u"Eggs"), Option(u"Rice"), Option(u"Salt"), Option(u"Jam")},
+             true, u"Shopping");
+    UntilDrawn();
+    EXPECT_EQ(L()->highlighted, 3) << "Tea";
+    EXPECT_TRUE(golden::MatchesGolden("select_multiple", gdi_lcd_disp));
+    Key(0xE003);
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].text, u"Tea");
+    EXPECT_EQ(L()->stream->elements[9].selected, 0) << "Tea no longer chosen";
+    Settle();
+    EXPECT_TRUE(golden::MatchesGolden("select_multiple_toggled", gdi_lcd_disp));
+    Key(0xE004);
+    ASSERT_TRUE(SettleUntil([] { return L()->stream == nullptr; })) << "back at the top leaves the list";
+    EXPECT_EQ(g_calls.size(), 1u);
+}
+
+// Down past the page brings the later options in with their texts and
+// moves the scroll bar; select on a group opens its options as a list of
+// their own, and back returns to the group.
+void ScrollingAndAGroup() {
+    Create();
+    ShowTree({Option(u"Milk"), Group(u"Fruit", {Option(u"Apple"), Option(u"Pear", 1)}), Option(u"Tea"), Option(u""),
+              Option(u"Bread"), Option(u"Eggs"), Option(u"Rice"), Option(u"Salt"), Option(u"Jam")},
+             false, u"Shopping");
+    UntilDrawn();
+    for (int i = 0; i < 8; ++i) Key(0xE008);
+    UntilDrawn();
+    EXPECT_EQ(SelectListPanel()->focus, 8);
+    EXPECT_EQ(L()->highlighted, 9) << "Jam";
+    EXPECT_TRUE(golden::MatchesGolden("select_scrolled", gdi_lcd_disp));
+    for (int i = 0; i < 7; ++i) Key(0xE007);
+    EXPECT_EQ(L()->highlighted, 2) << "Fruit";
+    Key(0xE003);
+    UntilDrawn();
+    EXPECT_EQ(L()->levels->count, 3u) << "Fruit, Apple and Pear";
+    EXPECT_EQ(SelectListPanel()->focus, 0);
+    EXPECT_TRUE(golden::MatchesGolden("select_group", gdi_lcd_disp));
+    Key(0xE004);
+    UntilDrawn();
+    EXPECT_EQ(L()->highlighted, 2) << "back on the group";
+    EXPECT_EQ(SelectListPanel()->focus, 1);
+    EXPECT_TRUE(g_calls.empty());
+    Key(0xE004);
+    ASSERT_TRUE(SettleUntil([] { return L()->stream == nullptr; }));
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].text, u"") << "left without a choice";
 }
 
 // ---- The page options list ----
@@ -466,6 +562,9 @@ TEST(BrowserSelectList, GroupsAsSubListsAndBack) { dialog_test::Run(GroupsAsSubL
 TEST(BrowserSelectList, MultipleChoiceAndBack) { dialog_test::Run(MultipleChoiceAndBack); }
 TEST(BrowserSelectList, EmptyOptionsAndAnEmptySelect) { dialog_test::Run(EmptyOptionsAndAnEmptySelect); }
 TEST(BrowserSelectList, TheFullTextThroughTheViewer) { dialog_test::Run(TheFullTextThroughTheViewer); }
+TEST(BrowserSelectList, SingleChoiceDrawn) { dialog_test::Run(SingleChoiceDrawn); }
+TEST(BrowserSelectList, MultipleChoiceDrawn) { dialog_test::Run(MultipleChoiceDrawn); }
+TEST(BrowserSelectList, ScrollingAndAGroup) { dialog_test::Run(ScrollingAndAGroup); }
 TEST(BrowserOptionsList, NineteenItems) { dialog_test::Run(NineteenItems); }
 TEST(BrowserOptionsList, TheListAsShown) { dialog_test::Run(TheListAsShown); }
 TEST(BrowserOptionsList, LeaveAndConfirmClosing) { dialog_test::Run(LeaveAndConfirmClosing); }
