@@ -875,6 +875,20 @@ TEST_F(WindowTest, HelpOpensTheDocumentsOfTheRunFolder) {
 
 // ---- Characters of the PC keyboard in the booted phone ----
 
+// The window's view once the phone has started in it, lit, at rest and on
+// its registered idle screen; a failed step is recorded as the test's.
+PhoneView* RegisteredIdleScreen() {
+    UIFrameReaderSet(nullptr);
+    UIKeySinkSet(nullptr, nullptr);
+    PhoneView* view = UIWindowView();
+    CHECK_THAT(PumpUntil(Running), "state 2 within a minute");
+    CHECK_THAT(PumpUntil([] { return kavo_kxp_register(16) == 0x0007; }), "the boot switches both lights on");
+    CHECK_THAT(UiAtRest(), "the UI task comes to rest on the idle screen");
+    const std::string registered = LcdBecomes(view, "idle_registered");
+    CHECK_THAT(registered.empty(), "the registered idle screen: " << registered);
+    return view;
+}
+
 // Once the phone has registered, the window's idle screen shows the
 // network's name, "Test Network", and the signal's bars of level 5. "7" and
 // "a" typed on the PC keyboard on the idle screen then open the number entry
@@ -882,14 +896,7 @@ TEST_F(WindowTest, HelpOpensTheDocumentsOfTheRunFolder) {
 // editor takes the character.
 TEST_F(WindowTest, TheIdleScreenShowsTheNetworkAndPcCharactersTypedOnItShowAsThemselves) {
     EXPECT_EXIT(PowerOnChild([] {
-        UIFrameReaderSet(nullptr);
-        UIKeySinkSet(nullptr, nullptr);
-        PhoneView* view = UIWindowView();
-        CHECK_THAT(PumpUntil(Running), "state 2 within a minute");
-        CHECK_THAT(PumpUntil([] { return kavo_kxp_register(16) == 0x0007; }), "the boot switches both lights on");
-        CHECK_THAT(UiAtRest(), "the UI task comes to rest on the idle screen");
-        const std::string registered = LcdBecomes(view, "idle_registered");
-        CHECK_THAT(registered.empty(), "the registered idle screen: " << registered);
+        PhoneView* view = RegisteredIdleScreen();
         Key(view, Qt::Key_7, Qt::NoModifier, "7");
         Key(view, Qt::Key_A, Qt::NoModifier, "a");
         const std::string mismatch = LcdBecomes(view, "idle_typed_7a");
@@ -936,14 +943,7 @@ TEST_F(WindowTest, APageOpenedFromTheNavigateDialogShowsOnTheLcd) {
                 FinishChild();
             }
             PowerOnChild([site] {
-                UIFrameReaderSet(nullptr);
-                UIKeySinkSet(nullptr, nullptr);
-                PhoneView* view = UIWindowView();
-                CHECK_THAT(PumpUntil(Running), "state 2 within a minute");
-                CHECK_THAT(PumpUntil([] { return kavo_kxp_register(16) == 0x0007; }), "the boot switches both lights on");
-                CHECK_THAT(UiAtRest(), "the UI task comes to rest on the idle screen");
-                const std::string registered = LcdBecomes(view, "idle_registered");
-                CHECK_THAT(registered.empty(), "the registered idle screen: " << registered);
+                PhoneView* view = RegisteredIdleScreen();
 
                 const std::string url = site.base + "page.html";
                 QAction* open = MenuAction("&File", "&Open...");
