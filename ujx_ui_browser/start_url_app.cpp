@@ -10,6 +10,7 @@
 
 #include "JavaLauncherDeleg.h"
 #include "RtcDeleg.h"
+#include "SimDevice.h"
 #include "SimJavaSuite.h"
 #include "SimStatusCounters.h"
 #include "SimTrace.h"
@@ -21,6 +22,7 @@
 #include "rzx_mem_ujx.h"
 #include "rzx_url_utils.h"
 #include "text.h"
+#include "time_msg.h"
 #include "zn.h"
 
 namespace {
@@ -331,6 +333,33 @@ void Start(StartUrlApp* a, OocWord requester, OocWord check, std::uint8_t target
     Run(a);
 }
 
+// ---- The phone clock from the PC's ----
+
+void SetClock(StartUrlApp* a) {
+    std::int32_t t[6] = {};
+    SimHostLocalTime(t);
+    std::uint8_t* m = CM_KMFMes_Alloc(16);
+    if (!m) return;
+    const std::uint8_t bytes[16] = {0,
+                                    TIME_SET_REQ,
+                                    0,
+                                    1,
+                                    TIME_SB_TIME,
+                                    12,
+                                    1,
+                                    3,
+                                    static_cast<std::uint8_t>(t[0] >> 8),
+                                    static_cast<std::uint8_t>(t[0]),
+                                    static_cast<std::uint8_t>(t[1]),
+                                    static_cast<std::uint8_t>(t[2]),
+                                    static_cast<std::uint8_t>(t[3]),
+                                    static_cast<std::uint8_t>(t[4]),
+                                    static_cast<std::uint8_t>(t[5]),
+                                    0};
+    std::memcpy(m, bytes, sizeof bytes);
+    CM_ComMgr_SendToResource(TIME_RESOURCE, a, m);
+}
+
 // ---- Events ----
 
 OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
@@ -413,6 +442,15 @@ OocWord ClockAnswer(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     return 0;
 }
 
+// Its group's start (the time server's group has started before it): the
+// phone clock from the PC's. The application itself is made at the UI
+// task's start, before the time server is there.
+OocWord GroupStart(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    const OocWord result = ooc_send_super(&StartUrlApp_Class, o, id, a1, a2, a3);
+    SetClock(S(o));
+    return result;
+}
+
 OocWord Ignored(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
 
 const OocEvent kEvents[] = {
@@ -427,6 +465,7 @@ const OocEvent kEvents[] = {
     {RTC_DELEG_OTHER, Ignored},
     {START_URL_APP_EVENT_INSTALL, StartUrlApp_OnInstall},
     {START_URL_APP_EVENT_DEVICE_INFO, StartUrlApp_OnDeviceInfo},
+    {CL_START, GroupStart},
     {0, nullptr},
 };
 
@@ -436,7 +475,7 @@ const std::uint16_t* const kSubscriptions[] = {kHostEvents, nullptr};
 
 }  // namespace
 
-const OocClass StartUrlApp_Class = {&StartUrlApp_Class, &PanelApp_Class, kEvents, 11, sizeof(StartUrlApp),
+const OocClass StartUrlApp_Class = {&StartUrlApp_Class, &PanelApp_Class, kEvents, 12, sizeof(StartUrlApp),
                                     "StartUrlApp"};
 
 OocWord StartUrlApp_OnInstall(void* o, std::uint16_t, OocWord, OocWord, OocWord) {

@@ -4,7 +4,8 @@
 // URL, checks the WAP connection settings and the phone clock where asked,
 // repairs the URL and hands it to the browser application (0x4211); the
 // load's end comes back as 0x4314 and goes to the requester as 0x4313. It
-// also serves the host's Java start (0x1B55) and memory report (0x1B56).
+// also serves the host's Java start (0x1B55) and memory report (0x1B56),
+// and sets the phone clock from the PC's when its group starts it.
 #pragma once
 
 #include <cstddef>
@@ -69,7 +70,8 @@ extern const OocClass StartUrlApp_Class;
 
 // Made at the UI task's start, before the groups, so that no host request of
 // the boot is lost: the static instance, registered as `object` (0x58),
-// subscribed to the host events.
+// subscribed to the host events. The phone clock is set at its group's start
+// (CL_START), once the time server is there.
 void StartUrlApp_Create(std::uint16_t object);
 // The static instance (null before creation).
 StartUrlApp* StartUrlApp_Instance();

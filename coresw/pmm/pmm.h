@@ -65,9 +65,10 @@ bool pmm_started();
 // True while the manager runs on a folder that cannot be written: changes
 // are not stored.
 bool pmm_data_folder_read_only();
-// Writes the stores' logs back into their files and syncs them (permanent
-// memory and the flash drive): the flush, a shutdown, a window close, a
-// reset. Any thread; waits a bounded time for a store in use. False when a
+// The host's write-back at its end (a shutdown): writes the stores' logs
+// back into their files and syncs them (permanent memory and the flash
+// drive); until the next start every later change is written back as it is
+// made. Any thread; waits a bounded time for a store in use. False when a
 // store could not be written back.
 bool pmm_checkpoint();
 

@@ -310,6 +310,8 @@ void pmm_init() {
     PmmGuard guard;
     State& s = g_state;
     stop_locked(s);
+    // A new start: changes wait in the log again until a write-back.
+    pmm_store_write_through_end();
     // The folder is this process's, or the manager stays stopped (the claim
     // reports why: in use by another emulator, or not writable). A folder
     // that cannot be written is still read when a store stands in it.
@@ -343,7 +345,7 @@ void pmm_stop() {
     host::folder_release();
 }
 
-bool pmm_checkpoint() { return pmm_store_checkpoint_all(); }
+bool pmm_checkpoint() { return pmm_store_write_back_at_end(); }
 
 bool pmm_data_folder_read_only() {
     std::lock_guard<std::mutex> lock(g_lock);

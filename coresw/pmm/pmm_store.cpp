@@ -40,6 +40,10 @@ constexpr int kLogPages = 1000;
 constexpr unsigned kProbeLimit = 20000;
 
 std::atomic<unsigned long> g_writes{0};
+// Set once the host has written everything back at its end: the phone may
+// still store a change after that (its tasks run until the process ends),
+// and each is then written back as it is made.
+std::atomic<bool> g_write_through{false};
 
 std::int64_t pos_of(std::uint32_t key, std::uint32_t sub) {
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(key) << 32 | sub);
@@ -216,10 +220,18 @@ struct PmmStore::Impl {
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
         ++g_writes;
-        if (rc == SQLITE_DONE) return true;
+        if (rc == SQLITE_DONE) {
+            if (!in_transaction) written();
+            return true;
+        }
         SimTrace("*** %s: a change to %s was not stored: %s\n", owner.c_str(), path.c_str(), sqlite3_errstr(rc));
         if (in_transaction) transaction_failed = true;
         return false;
+    }
+
+    // A change stored on its own or a transaction committed.
+    void written() {
+        if (g_write_through.load()) sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     }
 
     void finalize() {
@@ -844,6 +856,7 @@ bool PmmStore::commit() {
         if (!ok && s.ours() && sqlite3_get_autocommit(s.db) == 0) s.exec("ROLLBACK");
         s.in_transaction = false;
         s.transaction_failed = false;
+        if (ok) s.written();
     }
     impl_->lock.unlock();
     return ok;
@@ -871,6 +884,13 @@ bool PmmStore::checkpoint() {
         SimTrace("*** %s: %s not written back: %s\n", s.owner.c_str(), s.path.c_str(), sqlite3_errstr(rc));
     return rc == SQLITE_OK;
 }
+
+bool pmm_store_write_back_at_end() {
+    g_write_through.store(true);
+    return pmm_store_checkpoint_all();
+}
+
+void pmm_store_write_through_end() { g_write_through.store(false); }
 
 bool pmm_store_checkpoint_all() {
     std::vector<std::shared_ptr<PmmStore::Impl>> stores;

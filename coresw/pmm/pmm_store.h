@@ -105,6 +105,12 @@ private:
 // Checkpoints every open store (the flush, a shutdown, a window close, a
 // reset): waits a bounded time for a store in use. False when one failed.
 bool pmm_store_checkpoint_all();
+// The host's write-back at its end: checkpoints every open store, and from
+// then on every change stored is written back at once (the phone's tasks
+// run on until the process ends). False when a store failed.
+bool pmm_store_write_back_at_end();
+// A new start: changes wait in the log again until the next write-back.
+void pmm_store_write_through_end();
 
 // Rows written or removed through any store since the process started (the
 // benchmarks and tests count a path's writes with it).

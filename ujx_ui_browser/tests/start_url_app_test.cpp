@@ -1,9 +1,10 @@
 // The start-URL application on a running UI task: test objects in the
 // places of the browser application (object 0x56, recording its load
-// requests) and the widget interface (object 0x59, recording notes and the
-// address editor), or the widget interface itself; the test caller as the
-// requester; the clock dialog, Java launcher and WAP settings stand-ins
-// scripted.
+// requests), the widget interface (object 0x59, recording notes and the
+// address editor) and the time server (object 0x1D of resource 0x19); the
+// test caller as
+// the requester; the clock dialog, Java launcher and WAP settings
+// stand-ins scripted.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include "JavaLauncherDeleg.h"
 #include "RtcDeleg.h"
+#include "SimDevice.h"
 #include "WapSettings.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -20,10 +22,13 @@
 #include "edit_app.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
+#include "os.h"
 #include "rz_widgetif.h"
 #include "rzx_mem_ujx.h"
 #include "start_url_app.h"
 #include "text.h"
+#include "time_msg.h"
+#include "zn.h"
 
 namespace {
 
@@ -31,6 +36,8 @@ using namespace dialog_test;
 
 constexpr std::uint16_t kLoadUrl = 0x4211;
 constexpr std::uint16_t kCloseMenu = 0x9850;
+// The time server's object number, whose fixed name is resource 0x19.
+constexpr int kTimeServer = 0x1D;
 
 std::string Narrow(const RZ_Ucs2* s) {
     std::string out;
@@ -57,6 +64,7 @@ struct Request {
 };
 std::vector<Load> g_loads;
 std::vector<Request> g_dialogs;
+std::vector<std::vector<std::uint8_t>> g_clock;
 
 OocWord BrowserLoad(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     g_loads.push_back({Wide(ooc_as<const RZ_Ucs2>(a1)), a2, a3});
@@ -71,11 +79,19 @@ OocWord WidgetRequest(void*, std::uint16_t id, OocWord a1, OocWord a2, OocWord) 
     g_dialogs.push_back(r);
     return 0;
 }
+OocWord TimeIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
+    auto* m = ooc_as<std::uint8_t>(a2);
+    g_clock.emplace_back(m, m + kmf_payload_available(m));
+    CM_KMFMes_Free(m);
+    return 0;
+}
 const OocEvent kBrowserEvents[] = {{kLoadUrl, BrowserLoad}, {0, nullptr}};
 const OocClass kBrowserClass = {&kBrowserClass, &ConnLayer_Class, kBrowserEvents, 1, sizeof(ConnLayer), "TestBrowser"};
 const OocEvent kWidgetEvents[] = {{RZWIDGETIF_NOTE, WidgetRequest}, {RZWIDGETIF_EDITOR, WidgetRequest}, {0, nullptr}};
 const OocClass kWidgetClass = {&kWidgetClass, &ConnLayer_Class, kWidgetEvents, 2, sizeof(ConnLayer), "TestWidgetIF"};
-ConnLayer g_browser, g_widget;
+const OocEvent kTimeEvents[] = {{CL_MESSAGE_IN, TimeIn}, {0, nullptr}};
+const OocClass kTimeClass = {&kTimeClass, &ConnLayer_Class, kTimeEvents, 1, sizeof(ConnLayer), "TestTime"};
+ConnLayer g_browser, g_widget, g_time;
 
 StartUrlApp* App() { return StartUrlApp_Instance(); }
 
@@ -83,18 +99,28 @@ StartUrlApp* App() { return StartUrlApp_Instance(); }
 void Start(bool widgetInterface = false) {
     g_loads.clear();
     g_dialogs.clear();
+    g_clock.clear();
     WapSettResetForTest();
     RtcDelegResetForTest();
     JavaLauncherResetForTest();
+    // The time server's object is routed to the UI task, where the test's
+    // stands in its place.
+    static std::uint8_t routes[0x140];
+    for (std::uint16_t o = 0; o < sizeof routes; ++o) routes[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
     InUi([widgetInterface] {
-        for (auto [object, cls, number] :
-             {std::tuple{&g_browser, &kBrowserClass, 0x56}, std::tuple{&g_widget, &kWidgetClass, 0x59}}) {
+        routes[kTimeServer] = static_cast<std::uint8_t>(os_running_task_get());
+        zn_object_table_use(routes, sizeof routes);
+        for (auto [object, cls, number, resource] :
+             {std::tuple{&g_browser, &kBrowserClass, 0x56, 0}, std::tuple{&g_widget, &kWidgetClass, 0x59, 0},
+              std::tuple{&g_time, &kTimeClass, kTimeServer, 0}}) {
             if (widgetInterface && object == &g_widget) {
                 RZWidgetIF_Create(RZWIDGETIF_OBJECT);
                 continue;
             }
             *object = ConnLayer{cls, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
-            ASSERT_NE(CM_ComMgr_Register(object, static_cast<std::uint16_t>(number), 0), 0) << "object " << number;
+            ASSERT_NE(CM_ComMgr_Register(object, static_cast<std::uint16_t>(number),
+                                         static_cast<std::uint8_t>(resource)),
+                      0);
             CM_ComMgr_SetReady(object);
         }
         // The UI task made it at its start, before the test's objects: made
@@ -119,6 +145,28 @@ void HostUrl(const std::u16string& url) {
 }
 
 // ---- Cases ----
+
+// At its group's start the phone clock is set from the PC's: one 16-byte
+// time set request to resource 0x19; none at creation.
+void SetsTheClockAtItsGroupStart() {
+    Start();
+    EXPECT_TRUE(g_clock.empty()) << "the time server may not be there at the UI task's start";
+    InUi([] { ooc_send0(App(), CL_START); });
+    ASSERT_EQ(g_clock.size(), 1u);
+    const std::vector<std::uint8_t>& m = g_clock[0];
+    ASSERT_GE(m.size(), 16u);
+    const std::uint8_t head[] = {0, TIME_SET_REQ, 0, 1, TIME_SB_TIME, 12, 1, 3};
+    EXPECT_EQ(std::memcmp(m.data(), head, sizeof head), 0);
+    std::int32_t t[6] = {};
+    SimHostLocalTime(t);
+    EXPECT_EQ(m[8] << 8 | m[9], t[0]);
+    EXPECT_EQ(m[10], t[1]);
+    EXPECT_EQ(m[11], t[2]);
+    EXPECT_LT(m[12], 24);
+    EXPECT_LT(m[13], 60);
+    EXPECT_LT(m[14], 61);
+    EXPECT_EQ(m[15], 0);
+}
 
 // Host URLs reach the browser application repaired, with the application
 // itself as listener and word; no settings or clock check, no note.
@@ -380,6 +428,7 @@ void DialogsThroughTheWidgetInterface() {
     }
 }
 
+TEST(StartUrlApp, SetsTheClockAtItsGroupStart) { dialog_test::Run(SetsTheClockAtItsGroupStart); }
 TEST(StartUrlApp, HostUrlsAreRepaired) { dialog_test::Run(HostUrlsAreRepaired); }
 TEST(StartUrlApp, InvalidAddressShowsTheErrorNote) { dialog_test::Run(InvalidAddressShowsTheErrorNote); }
 TEST(StartUrlApp, LoadEndAnswersTheRequester) { dialog_test::Run(LoadEndAnswersTheRequester); }

@@ -426,10 +426,24 @@ TEST(PmmStore, ARecordWriteCostsOneRowAndReadsCostNone) {
     bytes[99] = 8;
     EXPECT_EQ(pmm_record_write(13, 1, bytes.data(), 100), PMM_OK);
     EXPECT_EQ(pmm_store_writes() - before, 1u);
-    // The flush writes the log back.
-    EXPECT_GT(pmmt::file_size(folder.path + "/" + PMM_STORE_NAME + "-wal"), 0u);
+    // The host's write-back at its end writes the log back; a change the
+    // phone stores after it is written back at once, until the next start.
+    const std::string log = folder.path + "/" + PMM_STORE_NAME + "-wal";
+    EXPECT_GT(pmmt::file_size(log), 0u);
     EXPECT_TRUE(pmm_checkpoint());
-    EXPECT_EQ(pmmt::file_size(folder.path + "/" + PMM_STORE_NAME + "-wal"), 0u);
+    EXPECT_EQ(pmmt::file_size(log), 0u);
+    bytes[99] = 9;
+    EXPECT_EQ(pmm_record_write(13, 1, bytes.data(), 100), PMM_OK);
+    EXPECT_EQ(pmmt::file_size(log), 0u);
+    EXPECT_EQ(pmm_record_delete(13, 1), PMM_OK);
+    EXPECT_EQ(pmmt::file_size(log), 0u);
+    pmm_stop();
+    ASSERT_TRUE(pmm_test_start());
+    ASSERT_EQ(pmm_record_write(13, 2, bytes.data(), 100), PMM_OK);
+    EXPECT_GT(pmmt::file_size(log), 0u);
+    std::vector<std::uint8_t> back(100);
+    EXPECT_EQ(pmm_record_read(13, 2, 0, 100, back.data()), PMM_OK);
+    EXPECT_EQ(back, bytes);
     pmm_stop();
 }
 

@@ -31,6 +31,7 @@
 #include "kavo_phone_main.h"
 #include "sim_test_env.h"
 #include "start_url_app.h"
+#include "time_server.h"
 
 namespace {
 
@@ -147,6 +148,11 @@ void BootChild() {
     SimulationInit();
     std::thread(SimulationThread).detach();
     CHECK_THAT(WaitUntil([] { return DeviceStateGet() == SIM_DEVICE_RUNNING; }), "state 2 within a minute");
+
+    // The start-URL application set the phone clock from the PC's at its
+    // creation: the time server holds a date and time set by the user.
+    CHECK_THAT(WaitUntil([] { return time_server_view().clock.state == TIME_CLOCK_USER; }),
+               "the phone clock set from the PC's, state " << int(time_server_view().clock.state));
 
     // A start URL after the start reaches the start-URL application.
     CHECK_THAT(SimTextMsgPost("http://late.example/") == 0, "posted");
