@@ -565,6 +565,81 @@ TEST(BrowserViewWidget, AnOptionsListTabItemActivatesThatEntryOfThePage) {
     EXPECT_EQ(rc, 0);
 }
 
+// The browser panel made with its own definition: keys come as the panel
+// server posts them (press, long press, release) and reach the view widget
+// through the panel's map.
+Panel* NewBrowserPanel() {
+    const PANEL_CHILD_ENTRY entry{1, 0, &Panel_Class.base, 0, 0, nullptr, &RZ_Browser_PanelDefinition, 0};
+    const PANEL_CREATION creation{nullptr, nullptr, 0, 0, 0};
+    return static_cast<Panel*>(ooc_new(&Panel_Class.base, nullptr, ooc_ptr(&entry), ooc_ptr(&creation)));
+}
+
+void PressKey(Panel* panel, std::uint16_t key, bool held) {
+    panel_post(panel, key | UI_KEY_PRESS, UI_KIND_KEY, 0, 0, 3);
+    if (held) panel_post(panel, key | UI_KEY_PRESS, UI_KIND_KEY_LONG, 0, 0, 4);
+    panel_post(panel, key | UI_KEY_RELEASE, UI_KIND_KEY, 0, 0, 6);
+}
+
+// One access key on two links: only the first gets its options-list item
+// and only the first opens. A short press offers the digit to the focused
+// link, which does not take it: nothing loads and no key goes to the
+// keyboard server. Held, the key opens the link. (The page starts with no
+// load running: a new page waits while the root cancels the one before it,
+// and the tests' loader client never ends a cancel.)
+TEST(BrowserViewWidget, AHeldKeyOpensTheFirstLinkWithThatAccessKeyAShortPressOnlyOffersIt) {
+    const int rc = brt::run([] {
+        BeginWatch();
+        ht::TestLoaderClient* client = ShellWithTestClient();
+        ASSERT_NE(client, nullptr);
+        Panel* panel = NewBrowserPanel();
+        ASSERT_NE(panel, nullptr);
+        auto* w = static_cast<RZ_MVC_ViewWidget*>(panel_child_by_id(panel, RZ_BROWSER_PANEL_VIEW));
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(ShowPage(client,
+                             "<html><body><p><a href=\"/one\">one</a></p>"
+                             "<p><a href=\"/five\" accesskey=\"5\">five</a></p>"
+                             "<p><a href=\"/again\" accesskey=\"5\">again</a></p></body></html>",
+                             0x02, "text/html; charset=utf-8"));
+        static OocWord tree;
+        tree = 0;
+        ASSERT_TRUE(brt::pump_until([] {
+            for (const bapp::PanelCommand& c : Commands())
+                if (c.code == RZ_BROWSER_CMD_SET_BOX_TREE && c.a && *ooc_as<RZ_LMgr_Box_t*>(c.a)) tree = c.a;
+            return tree != 0;
+        }));
+        g_watch->optionEvents.clear();
+        ooc_send1(w, RZ_MVC_VIEWWIDGET_SET_BOX_TREE, tree);
+        const WIDGET_RECT area = {0, 9, 128, 112};
+        ooc_send1(w, WGT_DRAW, ooc_ptr(&area));
+        std::vector<OocWord> items;
+        for (const bapp::Event& e : g_watch->optionEvents)
+            if (e.id == OPTIONSLIST_ADD) items.push_back(e.a2);
+        EXPECT_EQ(items, (std::vector<OocWord>{0x10001}));
+        const std::size_t loads = client->loads->size();
+
+        TraceSends();
+        PressKey(panel, '5', false);
+        EXPECT_EQ(w->view->keyPending, 0);
+        EXPECT_EQ(w->view->lastKey, 0xFFFF);
+        CM_ComMgr_DrainLocalQueue();
+        EXPECT_TRUE(SentTo(RZ_MVC_VIEWWIDGET_KEYBOARD_RESOURCE).empty());
+        CM_ComMgr_SetTraceCallback(nullptr);
+        EXPECT_EQ(client->loads->size(), loads);
+
+        PressKey(panel, '5', true);
+        static std::size_t before;
+        static ht::TestLoaderClient* c;
+        before = loads;
+        c = client;
+        ASSERT_TRUE(brt::pump_until([] { return c->loads->size() > before; }));
+        ASSERT_EQ(client->loads->size(), loads + 1);
+        EXPECT_EQ(client->loads->back().url, "http://127.0.0.1:9/five");
+        ooc_send0(panel, OOC_DELETE);
+        EndWatch();
+    });
+    EXPECT_EQ(rc, 0);
+}
+
 TEST(BrowserViewWidget, AWidgetWhoseViewCannotBeMadeIsNotCreated) {
     const int rc = brt::run([] {
         WithoutBrowserHeap(true);
