@@ -596,10 +596,13 @@ TEST(BrowserViewWidget, AHeldKeyOpensTheFirstLinkWithThatAccessKeyAShortPressOnl
         auto* w = static_cast<RZ_MVC_ViewWidget*>(panel_child_by_id(panel, RZ_BROWSER_PANEL_VIEW));
         ASSERT_NE(w, nullptr);
         ASSERT_TRUE(ShowPage(client,
-                             "<html><body><p><a href=\"/one\">one</a></p>"
+                             "<?xml version=\"1.0\"?><!DOCTYPE html PUBLIC \"-//WAPFORUM//DTD XHTML Mobile 1.0//EN\" "
+                             "\"http://www.wapforum.org/DTD/xhtml-mobile10.dtd\">"
+                             "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Keys</title></head><body>"
+                             "<p><a href=\"/one\">one</a></p>"
                              "<p><a href=\"/five\" accesskey=\"5\">five</a></p>"
                              "<p><a href=\"/again\" accesskey=\"5\">again</a></p></body></html>",
-                             0x02, "text/html; charset=utf-8"));
+                             0x45, "application/vnd.wap.xhtml+xml; charset=utf-8"));
         static OocWord tree;
         tree = 0;
         ASSERT_TRUE(brt::pump_until([] {
