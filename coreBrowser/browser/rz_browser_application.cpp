@@ -504,10 +504,12 @@ OocWord Resume(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         status = EnsureShell(app);
         if (status == RZ_STAT_SUCCESS) {
             ooc_send0(app, RZ_BROWSER_EV_GAIN_FOCUS);
-            // The shell takes the request whatever the outcome.
+            // The shell takes the request when it starts; a request it
+            // refuses stays the caller's.
             RZ_HED_UrlRequest_t* request = app->savedBrowserState;
             app->savedBrowserState = nullptr;
             status = RZ_MVC_Shell_LoadRequest(Shell(app), request, nullptr);
+            if (status != RZ_STAT_SUCCESS) RZ_Object_Delete(request);
         }
     }
     if (status != RZ_STAT_SUCCESS) {

@@ -15,6 +15,7 @@
 #include "SimBrowserManager.h"
 #include "WmlScriptCalls.h"
 #include "app_test_support.h"
+#include "hed_test_support.h"
 #include "host_bridge_fake.h"
 #include "cm_commgr.h"
 #include "kmf_msg.h"
@@ -22,6 +23,7 @@
 #include "panel_server.h"
 #include "rz_browser_application.h"
 #include "rz_browser_viewwidget.h"
+#include "rz_hed_urlrequest.h"
 #include "rz_mvc_ujxshell.h"
 #include "rz_optionslist.h"
 #include "rz_widgetif.h"
@@ -228,6 +230,50 @@ TEST(BrowserApplication, AResumeWithoutASavedPageClosesAndShowsTheGeneralError) 
         ooc_send1(App(), RZ_BROWSER_EV_CLOSE_AND_TELL, ooc_ptr(&requester));
         EXPECT_EQ(App()->shell, nullptr);
         EXPECT_EQ(told.back().id, RZ_BROWSER_EV_CLOSED);
+        EndWatch();
+    });
+    EXPECT_EQ(rc, 0);
+}
+
+// What the task still has queued runs.
+void RunQueued() {
+    static int rounds;
+    rounds = 0;
+    brt::pump_until([] { return ++rounds > 5; });
+}
+
+// A saved page the shell cannot start (a scheme no loader client serves):
+// the browser closes, shows the error and tells the requester; the refused
+// request is deleted (the second round, after what the first shell keeps for
+// good, leaves no block behind).
+TEST(BrowserApplication, AResumeWhoseSavedPageCannotStartClosesAndShowsTheError) {
+    const int rc = brt::run([] {
+        BeginWatch();
+        static std::vector<bapp::Event> told;
+        static bapp::RecordingObject requester;
+        told.clear();
+        bapp::recording_object_create(&requester, 97, &told);
+        std::uint32_t live = 0;
+        for (int round = 0; round < 2; ++round) {
+            RunQueued();
+            if (round == 1) live = brt::live_blocks();
+            RZ_Text_Abstract_t* url = ht::NewText("nowhere:page");
+            App()->savedBrowserState = RZ_HED_UrlRequest_New(url, 0, nullptr, nullptr, 1, 0);
+            RZ_Object_Delete(url);
+            ASSERT_NE(App()->savedBrowserState, nullptr);
+            g_watch->widgetEvents.clear();
+            told.clear();
+            ooc_send1(App(), RZ_BROWSER_EV_RESUME, ooc_ptr(&requester));
+            EXPECT_EQ(App()->shell, nullptr);
+            EXPECT_EQ(App()->savedBrowserState, nullptr);
+            ASSERT_FALSE(g_watch->widgetEvents.empty());
+            EXPECT_EQ(g_watch->widgetEvents.back().id, RZWIDGETIF_NOTE);
+            EXPECT_EQ(g_watch->widgetEvents.back().a1, ooc_ptr(TEXT_ID(3001)));
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(told[0].id, RZ_BROWSER_EV_RESUMED);
+        }
+        RunQueued();
+        EXPECT_EQ(brt::live_blocks(), live);
         EndWatch();
     });
     EXPECT_EQ(rc, 0);
