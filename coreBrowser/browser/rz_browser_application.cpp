@@ -485,9 +485,12 @@ OocWord Suspend(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     if (app->shell) {
         RZ_Object_Delete(app->savedBrowserState);
         app->savedBrowserState = nullptr;
+        // The copy is kept only after the close, which deletes a saved page.
         if (RZ_HED_UrlRequest_t* request = RZ_MVC_Shell_GetUrlRequest(Shell(app))) {
-            app->savedBrowserState = RZ_HED_UrlRequest_Clone(request);
-            if (app->savedBrowserState) ooc_send0(app, RZ_BROWSER_EV_CLOSE);
+            if (RZ_HED_UrlRequest_t* saved = RZ_HED_UrlRequest_Clone(request)) {
+                ooc_send0(app, RZ_BROWSER_EV_CLOSE);
+                app->savedBrowserState = saved;
+            }
         }
     }
     if (void* requester = ooc_as<void>(a1)) ooc_send0(requester, RZ_BROWSER_EV_SUSPENDED);
@@ -501,10 +504,12 @@ OocWord Resume(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         status = EnsureShell(app);
         if (status == RZ_STAT_SUCCESS) {
             ooc_send0(app, RZ_BROWSER_EV_GAIN_FOCUS);
-            // The shell takes the request whatever the outcome.
+            // The shell takes the request when it starts; a request it
+            // refuses stays the caller's.
             RZ_HED_UrlRequest_t* request = app->savedBrowserState;
             app->savedBrowserState = nullptr;
             status = RZ_MVC_Shell_LoadRequest(Shell(app), request, nullptr);
+            if (status != RZ_STAT_SUCCESS) RZ_Object_Delete(request);
         }
     }
     if (status != RZ_STAT_SUCCESS) {

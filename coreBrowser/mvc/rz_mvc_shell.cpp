@@ -91,6 +91,66 @@ bool HasScheme(const RZ_Ucs2* url) {
 
 RZ_Uint8 RZ_MVC_Shell_Instances = 0;
 
+namespace {
+
+// A posted redisplay names its shell through a record of its own: a shell
+// deleted while its redisplays still wait in the task's queue (closed and
+// opened again at once) leaves them without one, and they are only deleted.
+struct PostedRedisplay {
+    RZ_MVC_Shell_t* shell;
+    PostedRedisplay* next;
+};
+PostedRedisplay* g_postedRedisplays = nullptr;
+
+void Unlink(PostedRedisplay* record) {
+    for (PostedRedisplay** p = &g_postedRedisplays; *p; p = &(*p)->next)
+        if (*p == record) {
+            *p = record->next;
+            return;
+        }
+}
+
+RZ_Status_t HandlePostedRedisplay(RZ_Object_t*, RZ_Msg_Message_t* message) {
+    auto* record = reinterpret_cast<PostedRedisplay*>(message->data);
+    message->data = nullptr;
+    RZ_MVC_Shell_t* shell = record ? record->shell : nullptr;
+    if (record) {
+        Unlink(record);
+        RZ_Mem_Free(record);
+    }
+    if (shell) return RZ_MVC_Shell_HandleMessage(&shell->messageListener, message);
+    RZ_Object_Delete(message);
+    return RZ_STAT_SUCCESS;
+}
+const RZ_Msg_IMessageListener_Class_t kPostedRedisplayListenerClass = {
+    {{RZ_Class(&RZ_Object_Secondary_Class), RZ_Object_Core_QuerySecondary}, 0}, HandlePostedRedisplay};
+RZ_Object_Core_t g_postedRedisplayListener = {RZ_Class(&kPostedRedisplayListenerClass)};
+
+// 1, or the status of the post (the record and message are then gone).
+RZ_Status_t PostRedisplay(RZ_MVC_Shell_t* shell) {
+    auto* record = static_cast<PostedRedisplay*>(RZ_Mem_Malloc(sizeof(PostedRedisplay)));
+    if (!record) return RZ_STAT_OUT_OF_MEMORY;
+    RZ_Msg_Message_t* message =
+        RZ_Msg_Message_New(RZ_MVC_SHELL_MSG_DOCUMENT_CHANGED, reinterpret_cast<RZ_Object_t*>(record), 0);
+    if (!message) {
+        RZ_Mem_Free(record);
+        return RZ_STAT_OUT_OF_MEMORY;
+    }
+    *record = PostedRedisplay{shell, g_postedRedisplays};
+    g_postedRedisplays = record;
+    const RZ_Status_t status = RZ_Msg_MessageDispatcher_PostMessage(
+        &RZ_Msg_MessageDispatcher, message, reinterpret_cast<RZ_Object_t*>(&g_postedRedisplayListener));
+    if (status != RZ_STAT_SUCCESS) {
+        Unlink(record);
+        RZ_Mem_Free(record);
+        message->data = nullptr;
+        RZ_Object_Delete(message);
+    }
+    return status;
+}
+
+}  // namespace
+
 // ---- The load listener ----
 
 const RZ_MVC_ILoadListener_Class_t RZ_MVC_ILoadListener_Class = {
@@ -191,6 +251,8 @@ void RZ_MVC_Shell_Destruct(RZ_Object_t* object) {
     auto* shell = reinterpret_cast<RZ_MVC_Shell_t*>(object);
     const auto* shellClass = ShellClass(shell);
     if (*shellClass->instanceCount > 0 && --*shellClass->instanceCount == 0) shellClass->terminateClass(shellClass);
+    for (PostedRedisplay* r = g_postedRedisplays; r; r = r->next)
+        if (r->shell == shell) r->shell = nullptr;
     RZ_Msg_MessageDispatcher.enabled = 0;
 }
 
@@ -363,14 +425,8 @@ RZ_Status_t RZ_MVC_Shell_DocumentChanged(RZ_Object_t* listener, RZ_HED_DocumentR
         const RZ_Status_t status = RZ_MVC_Shell_SetRootBox(shell, nullptr);
         if (status != RZ_STAT_SUCCESS) return FoldStatus(status);
     }
-    RZ_Msg_Message_t* message = RZ_Msg_Message_New(RZ_MVC_SHELL_MSG_DOCUMENT_CHANGED, nullptr, 0);
-    if (!message) return RZ_STAT_OUT_OF_MEMORY;
-    const RZ_Status_t status =
-        RZ_Msg_MessageDispatcher_PostMessage(&RZ_Msg_MessageDispatcher, message, &shell->messageListener);
-    if (status != RZ_STAT_SUCCESS) {
-        RZ_Object_Delete(message);
-        return FoldStatus(status);
-    }
+    const RZ_Status_t status = PostRedisplay(shell);
+    if (status != RZ_STAT_SUCCESS) return FoldStatus(status);
     ++shell->pendingChanges;
     return RZ_STAT_SUCCESS;
 }

@@ -24,6 +24,10 @@
 #include "rz_browser_application.h"
 #include "start_url_app.h"
 #include "rz_mvc_shell.h"
+#include "rz_mvc_ujxshell.h"
+#include "rz_hed_documentroot.h"
+#include "rz_hed_history.h"
+#include "rz_hed_urlrequest.h"
 #include "rzx_mem_ujx.h"
 #include "runtime_harness.h"
 #include "zn.h"
@@ -134,6 +138,69 @@ void HostUrlThroughTheStartUrlApplication() {
     g_server = nullptr;
 }
 
+// Another application borrows the screen (0x4225) while the page shows: the
+// browser keeps a copy of the page's request and closes; 0x4226 opens it
+// again on that page, loaded anew from the server into the new shell's own
+// history. A second resume has no saved page: the browser closes and shows
+// the general error.
+void SuspendAndResumeShowThePageAgain() {
+    PageServer server;
+    server.Start();
+    g_server = &server;
+    pmm_init();
+    ASSERT_TRUE(pmm_started());
+    server.Answer("/page.html",
+                  Reply("text/html; charset=utf-8", "<html><head><title>First</title></head><body><p>Hello</p>"
+                                                    "</body></html>"));
+    static std::vector<bapp::Event> told;
+    static bapp::RecordingObject requester;
+    told.clear();
+    bapp::recording_object_create(&requester, 97, &told);
+    const std::u16string url = U16(Base() + "/page.html");
+    std::vector<RZ_Ucs2> chars(url.begin(), url.end());
+    chars.push_back(0);
+    ooc_send(App(), RZ_BROWSER_EV_LOAD_URL, ooc_ptr(chars.data()), 0, 0);
+    ASSERT_TRUE(brt::pump_until([] { return Pushed().size() == 1; }));
+    ASSERT_NE(App()->shell, nullptr);
+
+    ooc_send1(App(), RZ_BROWSER_EV_SUSPEND, ooc_ptr(&requester));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].id, RZ_BROWSER_EV_SUSPENDED);
+    EXPECT_EQ(App()->shell, nullptr);
+    ASSERT_NE(App()->savedBrowserState, nullptr);
+    EXPECT_EQ(S(RZ_HED_UrlRequest_GetRawUrl(App()->savedBrowserState)), Base() + "/page.html");
+
+    ooc_send1(App(), RZ_BROWSER_EV_RESUME, ooc_ptr(&requester));
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1].id, RZ_BROWSER_EV_RESUMED);
+    EXPECT_EQ(App()->savedBrowserState, nullptr);
+    ASSERT_NE(App()->shell, nullptr);
+    EXPECT_TRUE(RZ_Browser_IsFocused());
+    ASSERT_TRUE(brt::pump_until([] { return Pushed().size() == 2; }));
+    EXPECT_EQ(Pushed(), (std::vector<std::string>{Base() + "/page.html", Base() + "/page.html"}));
+    {
+        std::lock_guard<std::mutex> g(server.lock);
+        ASSERT_EQ(server.heads.size(), 2u);
+        EXPECT_EQ(server.heads[1].substr(0, server.heads[1].find("\r\n")), "GET /page.html HTTP/1.1");
+    }
+    RZ_HED_DocumentRoot_t* root = App()->shell->super.documentRoot;
+    EXPECT_NE(root->childNode, nullptr);
+    EXPECT_EQ(RZ_HED_HistoryStack_GetCount(root->historyStack), 1u);
+    auto* title = ooc_as<RZ_Ucs2>(ooc_send0(App(), RZ_BROWSER_EV_GET_TITLE));
+    EXPECT_EQ(S(title), "First");
+    RZ_Mem_Free(title);
+
+    // Nothing saved now: the browser closes and tells the requester.
+    ooc_send1(App(), RZ_BROWSER_EV_RESUME, ooc_ptr(&requester));
+    EXPECT_EQ(App()->shell, nullptr);
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[2].id, RZ_BROWSER_EV_RESUMED);
+    ooc_send0(App(), OOC_FINALIZE);
+    pmm_stop();
+    server.Stop();
+    g_server = nullptr;
+}
+
 class BrowserApplicationOnTheNetwork : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -171,6 +238,10 @@ TEST_F(BrowserApplicationOnTheNetwork, AUrlEventLoadsAPageFromTheServerAndTellsT
 
 TEST_F(BrowserApplicationOnTheNetwork, AHostUrlWithoutSchemeReachesTheServerAsGiven) {
     EXPECT_EQ(Run(HostUrlThroughTheStartUrlApplication), 0);
+}
+
+TEST_F(BrowserApplicationOnTheNetwork, ASuspendedPageIsLoadedAndShownAgainOnResume) {
+    EXPECT_EQ(Run(SuspendAndResumeShowThePageAgain), 0);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "SimBrowserManager.h"
 #include "WmlScriptCalls.h"
 #include "app_test_support.h"
+#include "hed_test_support.h"
 #include "host_bridge_fake.h"
 #include "cm_commgr.h"
 #include "kmf_msg.h"
@@ -22,6 +23,7 @@
 #include "panel_server.h"
 #include "rz_browser_application.h"
 #include "rz_browser_viewwidget.h"
+#include "rz_hed_urlrequest.h"
 #include "rz_mvc_ujxshell.h"
 #include "rz_optionslist.h"
 #include "rz_widgetif.h"
@@ -228,6 +230,50 @@ TEST(BrowserApplication, AResumeWithoutASavedPageClosesAndShowsTheGeneralError) 
         ooc_send1(App(), RZ_BROWSER_EV_CLOSE_AND_TELL, ooc_ptr(&requester));
         EXPECT_EQ(App()->shell, nullptr);
         EXPECT_EQ(told.back().id, RZ_BROWSER_EV_CLOSED);
+        EndWatch();
+    });
+    EXPECT_EQ(rc, 0);
+}
+
+// What the task still has queued runs.
+void RunQueued() {
+    static int rounds;
+    rounds = 0;
+    brt::pump_until([] { return ++rounds > 5; });
+}
+
+// A saved page the shell cannot start (a scheme no loader client serves):
+// the browser closes, shows the error and tells the requester; the refused
+// request is deleted (the second round, after what the first shell keeps for
+// good, leaves no block behind).
+TEST(BrowserApplication, AResumeWhoseSavedPageCannotStartClosesAndShowsTheError) {
+    const int rc = brt::run([] {
+        BeginWatch();
+        static std::vector<bapp::Event> told;
+        static bapp::RecordingObject requester;
+        told.clear();
+        bapp::recording_object_create(&requester, 97, &told);
+        std::uint32_t live = 0;
+        for (int round = 0; round < 2; ++round) {
+            RunQueued();
+            if (round == 1) live = brt::live_blocks();
+            RZ_Text_Abstract_t* url = ht::NewText("nowhere:page");
+            App()->savedBrowserState = RZ_HED_UrlRequest_New(url, 0, nullptr, nullptr, 1, 0);
+            RZ_Object_Delete(url);
+            ASSERT_NE(App()->savedBrowserState, nullptr);
+            g_watch->widgetEvents.clear();
+            told.clear();
+            ooc_send1(App(), RZ_BROWSER_EV_RESUME, ooc_ptr(&requester));
+            EXPECT_EQ(App()->shell, nullptr);
+            EXPECT_EQ(App()->savedBrowserState, nullptr);
+            ASSERT_FALSE(g_watch->widgetEvents.empty());
+            EXPECT_EQ(g_watch->widgetEvents.back().id, RZWIDGETIF_NOTE);
+            EXPECT_EQ(g_watch->widgetEvents.back().a1, ooc_ptr(TEXT_ID(3001)));
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(told[0].id, RZ_BROWSER_EV_RESUMED);
+        }
+        RunQueued();
+        EXPECT_EQ(brt::live_blocks(), live);
         EndWatch();
     });
     EXPECT_EQ(rc, 0);
@@ -560,6 +606,84 @@ TEST(BrowserViewWidget, AnOptionsListTabItemActivatesThatEntryOfThePage) {
         EXPECT_EQ(w->view->lastKeyChar, 0xFFFF);
         EXPECT_EQ(w->view->keyPending, 0);
         ooc_send0(w, OOC_DELETE);
+        EndWatch();
+    });
+    EXPECT_EQ(rc, 0);
+}
+
+// The browser panel made with its own definition: keys come as the panel
+// server posts them (press, long press, release) and reach the view widget
+// through the panel's map.
+Panel* NewBrowserPanel() {
+    const PANEL_CHILD_ENTRY entry{1, 0, &Panel_Class.base, 0, 0, nullptr, &RZ_Browser_PanelDefinition, 0};
+    const PANEL_CREATION creation{nullptr, nullptr, 0, 0, 0};
+    return static_cast<Panel*>(ooc_new(&Panel_Class.base, nullptr, ooc_ptr(&entry), ooc_ptr(&creation)));
+}
+
+void PressKey(Panel* panel, std::uint16_t key, bool held) {
+    panel_post(panel, key | UI_KEY_PRESS, UI_KIND_KEY, 0, 0, 3);
+    if (held) panel_post(panel, key | UI_KEY_PRESS, UI_KIND_KEY_LONG, 0, 0, 4);
+    panel_post(panel, key | UI_KEY_RELEASE, UI_KIND_KEY, 0, 0, 6);
+}
+
+// One access key on two links: only the first gets its options-list item
+// and only the first opens. A short press offers the digit to the focused
+// link, which does not take it: nothing loads and no key goes to the
+// keyboard server. Held, the key opens the link. (The page starts with no
+// load running: a new page waits while the root cancels the one before it,
+// and the tests' loader client never ends a cancel.)
+TEST(BrowserViewWidget, AHeldKeyOpensTheFirstLinkWithThatAccessKeyAShortPressOnlyOffersIt) {
+    const int rc = brt::run([] {
+        BeginWatch();
+        ht::TestLoaderClient* client = ShellWithTestClient();
+        ASSERT_NE(client, nullptr);
+        Panel* panel = NewBrowserPanel();
+        ASSERT_NE(panel, nullptr);
+        auto* w = static_cast<RZ_MVC_ViewWidget*>(panel_child_by_id(panel, RZ_BROWSER_PANEL_VIEW));
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(ShowPage(client,
+                             "<?xml version=\"1.0\"?><!DOCTYPE html PUBLIC \"-//WAPFORUM//DTD XHTML Mobile 1.0//EN\" "
+                             "\"http://www.wapforum.org/DTD/xhtml-mobile10.dtd\">"
+                             "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Keys</title></head><body>"
+                             "<p><a href=\"/one\">one</a></p>"
+                             "<p><a href=\"/five\" accesskey=\"5\">five</a></p>"
+                             "<p><a href=\"/again\" accesskey=\"5\">again</a></p></body></html>",
+                             0x45, "application/vnd.wap.xhtml+xml; charset=utf-8"));
+        static OocWord tree;
+        tree = 0;
+        ASSERT_TRUE(brt::pump_until([] {
+            for (const bapp::PanelCommand& c : Commands())
+                if (c.code == RZ_BROWSER_CMD_SET_BOX_TREE && c.a && *ooc_as<RZ_LMgr_Box_t*>(c.a)) tree = c.a;
+            return tree != 0;
+        }));
+        g_watch->optionEvents.clear();
+        ooc_send1(w, RZ_MVC_VIEWWIDGET_SET_BOX_TREE, tree);
+        const WIDGET_RECT area = {0, 9, 128, 112};
+        ooc_send1(w, WGT_DRAW, ooc_ptr(&area));
+        std::vector<OocWord> items;
+        for (const bapp::Event& e : g_watch->optionEvents)
+            if (e.id == OPTIONSLIST_ADD) items.push_back(e.a2);
+        EXPECT_EQ(items, (std::vector<OocWord>{0x10001}));
+        const std::size_t loads = client->loads->size();
+
+        TraceSends();
+        PressKey(panel, '5', false);
+        EXPECT_EQ(w->view->keyPending, 0);
+        EXPECT_EQ(w->view->lastKey, 0xFFFF);
+        CM_ComMgr_DrainLocalQueue();
+        EXPECT_TRUE(SentTo(RZ_MVC_VIEWWIDGET_KEYBOARD_RESOURCE).empty());
+        CM_ComMgr_SetTraceCallback(nullptr);
+        EXPECT_EQ(client->loads->size(), loads);
+
+        PressKey(panel, '5', true);
+        static std::size_t before;
+        static ht::TestLoaderClient* c;
+        before = loads;
+        c = client;
+        ASSERT_TRUE(brt::pump_until([] { return c->loads->size() > before; }));
+        ASSERT_EQ(client->loads->size(), loads + 1);
+        EXPECT_EQ(client->loads->back().url, "http://127.0.0.1:9/five");
+        ooc_send0(panel, OOC_DELETE);
         EndWatch();
     });
     EXPECT_EQ(rc, 0);

@@ -452,4 +452,30 @@ void CloseAtOnceScenario() {
 
 TEST(BrowserShell, AnApplicationClosingAtOnceAfterAFailedFirstLoad) { EXPECT_EQ(brt::run(CloseAtOnceScenario), 0); }
 
+// Redisplays still queued when their shell is deleted (the browser closed
+// and opened again at once) are dropped: the next shell's count of pending
+// redisplays stays its own, and nothing touches the shell that went.
+void DeletedShellsRedisplaysScenario() {
+    Scene scene;
+    ASSERT_TRUE(Begin(scene));
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(scene.ops()->documentChanged(scene.listener(), scene.root()), RZ_STAT_SUCCESS);
+    EXPECT_EQ(scene.shell->super.pendingChanges, 2);
+    RZ_Object_Delete(scene.shell);
+    scene.shell = RZ_MVC_UJXShell_New(0, &RZ_Browser_MimeTable, &kServices, &g_appContext);
+    ASSERT_NE(scene.shell, nullptr);
+    EXPECT_EQ(scene.ops()->documentChanged(scene.listener(), scene.root()), RZ_STAT_SUCCESS);
+    RZ_MVC_Shell_t* shell = &scene.shell->super;
+    EXPECT_EQ(shell->pendingChanges, 1);
+    // The two orphans come first and leave the count alone; the new shell's
+    // own redisplay then ends it.
+    ASSERT_TRUE(brt::pump_until([&] { return shell->pendingChanges == 0; }));
+    int rounds = 0;
+    brt::pump_until([&] { return ++rounds > 3; });
+    End(scene);
+}
+
+TEST(BrowserShell, RedisplaysQueuedForADeletedShellAreDropped) {
+    EXPECT_EQ(brt::run(DeletedShellsRedisplaysScenario), 0);
+}
+
 }  // namespace
