@@ -62,22 +62,33 @@ std::vector<std::string> Pushed() {
     return out;
 }
 
-void PageFromTheServer() {
-    PageServer server;
+// Starts the test's server with its first page ("First") and the permanent
+// memory, and makes the requester (object 97) that records what it is told;
+// `url` gets the page's URL as the browser is given it. False when the
+// permanent memory did not start.
+bool ServeTheFirstPage(PageServer& server, std::vector<bapp::Event>& told, bapp::RecordingObject& requester,
+                       std::vector<RZ_Ucs2>& url) {
     server.Start();
     g_server = &server;
     pmm_init();
-    ASSERT_TRUE(pmm_started());
+    if (!pmm_started()) return false;
     server.Answer("/page.html",
                   Reply("text/html; charset=utf-8", "<html><head><title>First</title></head><body><p>Hello</p>"
                                                     "</body></html>"));
-    static std::vector<bapp::Event> told;
-    static bapp::RecordingObject requester;
     told.clear();
     bapp::recording_object_create(&requester, 97, &told);
-    const std::u16string url = U16(Base() + "/page.html");
-    std::vector<RZ_Ucs2> chars(url.begin(), url.end());
-    chars.push_back(0);
+    const std::u16string text = U16(Base() + "/page.html");
+    url.assign(text.begin(), text.end());
+    url.push_back(0);
+    return true;
+}
+
+void PageFromTheServer() {
+    PageServer server;
+    static std::vector<bapp::Event> told;
+    static bapp::RecordingObject requester;
+    std::vector<RZ_Ucs2> chars;
+    ASSERT_TRUE(ServeTheFirstPage(server, told, requester, chars));
     // As the start-URL application sends it: itself as listener, its
     // requester as the word.
     EXPECT_EQ(ooc_send(App(), RZ_BROWSER_EV_LOAD_URL, ooc_ptr(chars.data()), ooc_ptr(&requester), 0x77),
@@ -145,20 +156,10 @@ void HostUrlThroughTheStartUrlApplication() {
 // the general error.
 void SuspendAndResumeShowThePageAgain() {
     PageServer server;
-    server.Start();
-    g_server = &server;
-    pmm_init();
-    ASSERT_TRUE(pmm_started());
-    server.Answer("/page.html",
-                  Reply("text/html; charset=utf-8", "<html><head><title>First</title></head><body><p>Hello</p>"
-                                                    "</body></html>"));
     static std::vector<bapp::Event> told;
     static bapp::RecordingObject requester;
-    told.clear();
-    bapp::recording_object_create(&requester, 97, &told);
-    const std::u16string url = U16(Base() + "/page.html");
-    std::vector<RZ_Ucs2> chars(url.begin(), url.end());
-    chars.push_back(0);
+    std::vector<RZ_Ucs2> chars;
+    ASSERT_TRUE(ServeTheFirstPage(server, told, requester, chars));
     ooc_send(App(), RZ_BROWSER_EV_LOAD_URL, ooc_ptr(chars.data()), 0, 0);
     ASSERT_TRUE(brt::pump_until([] { return Pushed().size() == 1; }));
     ASSERT_NE(App()->shell, nullptr);

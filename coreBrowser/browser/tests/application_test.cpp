@@ -82,6 +82,19 @@ std::vector<bapp::PanelCommand> Commands() {
     return bapp::panel_commands(g_watch->panelServer);
 }
 
+// The box tree the shell's posted redisplay hands the panel once it has
+// run; 0 when none came within the wait.
+OocWord PostedBoxTree() {
+    static OocWord tree;
+    tree = 0;
+    brt::pump_until([] {
+        for (const bapp::PanelCommand& c : Commands())
+            if (c.code == RZ_BROWSER_CMD_SET_BOX_TREE && c.a && *ooc_as<RZ_LMgr_Box_t*>(c.a)) tree = c.a;
+        return tree != 0;
+    });
+    return tree;
+}
+
 const RZ_Ucs2 kUrl[] = {'h', 't', 't', 'p', ':', '/', '/', '1', '2', '7', '.', '0', '.', '0', '.', '1', ':', '9', '/', 0};
 
 // Opens the browser on a page load (its answer never comes).
@@ -582,13 +595,8 @@ TEST(BrowserViewWidget, AnOptionsListTabItemActivatesThatEntryOfThePage) {
                              "</body></html>",
                              0x02, "text/html; charset=utf-8"));
         // The redisplay is posted: the tree comes once it has run.
-        static OocWord tree;
-        tree = 0;
-        ASSERT_TRUE(brt::pump_until([] {
-            for (const bapp::PanelCommand& c : Commands())
-                if (c.code == RZ_BROWSER_CMD_SET_BOX_TREE && c.a && *ooc_as<RZ_LMgr_Box_t*>(c.a)) tree = c.a;
-            return tree != 0;
-        }));
+        const OocWord tree = PostedBoxTree();
+        ASSERT_NE(tree, 0u);
         ooc_send1(w, RZ_MVC_VIEWWIDGET_SET_BOX_TREE, tree);
         const WIDGET_RECT area = {0, 9, 128, 112};
         ooc_send1(w, WGT_DRAW, ooc_ptr(&area));
@@ -649,13 +657,8 @@ TEST(BrowserViewWidget, AHeldKeyOpensTheFirstLinkWithThatAccessKeyAShortPressOnl
                              "<p><a href=\"/five\" accesskey=\"5\">five</a></p>"
                              "<p><a href=\"/again\" accesskey=\"5\">again</a></p></body></html>",
                              0x45, "application/vnd.wap.xhtml+xml; charset=utf-8"));
-        static OocWord tree;
-        tree = 0;
-        ASSERT_TRUE(brt::pump_until([] {
-            for (const bapp::PanelCommand& c : Commands())
-                if (c.code == RZ_BROWSER_CMD_SET_BOX_TREE && c.a && *ooc_as<RZ_LMgr_Box_t*>(c.a)) tree = c.a;
-            return tree != 0;
-        }));
+        const OocWord tree = PostedBoxTree();
+        ASSERT_NE(tree, 0u);
         g_watch->optionEvents.clear();
         ooc_send1(w, RZ_MVC_VIEWWIDGET_SET_BOX_TREE, tree);
         const WIDGET_RECT area = {0, 9, 128, 112};
