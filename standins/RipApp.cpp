@@ -7,6 +7,7 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "kmf_msg.h"
+#include "panel_server.h"
 
 namespace {
 
@@ -36,22 +37,14 @@ struct LogEntry {
     const void* widget;
 };
 
-// The idle screen's application: the object of this task registered under
-// the idle editor's number, or null.
+// The idle screen's application (the idle editor's object number).
 constexpr std::uint16_t kIdleEditorObject = 0x72;
-const void* IdleScreenApplication() {
-    const CM_ComMgrInstance* inst = CM_ComMgr_Instance();
-    if (!inst) return nullptr;
-    for (unsigned i = 0; i < inst->ComMgr_Max; ++i)
-        if (inst->list[i].appl && inst->list[i].object == kIdleEditorObject) return inst->list[i].appl;
-    return nullptr;
-}
 
 // Whether the log holds a widget the idle screen's application drew: the
 // idle screen is in front then (an application over it hides its widgets).
 // The owners are compared, not read: a log may name any word.
 bool IdleScreenDrawn(const LogEntry* log) {
-    const void* idle = IdleScreenApplication();
+    const void* idle = PanelServer_local_object(kIdleEditorObject);
     if (!idle) return false;
     for (unsigned i = 0; i < kEntries && log[i].cls; ++i)
         if (reinterpret_cast<const void*>(log[i].owner) == idle) return true;

@@ -16,6 +16,7 @@
 #include "WapConnServer.h"
 #include "app_test_support.h"
 #include "host_bridge_fake.h"
+#include "network_ui_test.h"
 #include "page_client.h"
 #include "page_server.h"
 #include "pmm.h"
@@ -37,8 +38,6 @@ namespace {
 using netphone::PageServer;
 
 PageServer* g_server = nullptr;
-FakeHostBridge* g_bridge = nullptr;
-WapConnScript g_settings;
 
 RZ_Browser_Application* App() { return RZ_Browser_Application_Get(); }
 std::string Base() { return "http://127.0.0.1:" + std::to_string(g_server->port); }
@@ -55,11 +54,30 @@ std::string S(const RZ_Ucs2* text) {
 
 std::vector<std::string> Pushed() {
     std::vector<std::string> out;
-    std::lock_guard<std::mutex> guard(g_bridge->lock);
-    for (const FakeHostBridge::Queued& q : g_bridge->queued)
+    std::lock_guard<std::mutex> guard(BrowserNetworkTest::Bridge()->lock);
+    for (const FakeHostBridge::Queued& q : BrowserNetworkTest::Bridge()->queued)
         if (q.callback == SimHostCallback::BrowserHistoryPushed)
             out.push_back(dynamic_cast<const SimTextRecord*>(q.record.get())->text);
     return out;
+}
+
+// The requests the server got so far, and the request line of the i-th.
+std::size_t HeadCount(PageServer& server) {
+    std::lock_guard<std::mutex> g(server.lock);
+    return server.heads.size();
+}
+std::string RequestLine(PageServer& server, std::size_t i) {
+    std::lock_guard<std::mutex> g(server.lock);
+    return i < server.heads.size() ? server.heads[i].substr(0, server.heads[i].find("\r\n")) : std::string();
+}
+
+// The end of a scenario: the application finalised, the permanent memory
+// stopped, the server stopped.
+void EndOfTheServer(PageServer& server) {
+    ooc_send0(App(), OOC_FINALIZE);
+    pmm_stop();
+    server.Stop();
+    g_server = nullptr;
 }
 
 // Starts the test's server with its first page ("First") and the permanent
@@ -98,11 +116,8 @@ void PageFromTheServer() {
     EXPECT_EQ(told[0].a1, 1u);
     EXPECT_EQ(told[0].a2, 0x77u);
     EXPECT_EQ(Pushed(), (std::vector<std::string>{Base() + "/page.html"}));
-    {
-        std::lock_guard<std::mutex> g(server.lock);
-        ASSERT_EQ(server.heads.size(), 1u);
-        EXPECT_EQ(server.heads[0].substr(0, server.heads[0].find("\r\n")), "GET /page.html HTTP/1.1");
-    }
+    ASSERT_EQ(HeadCount(server), 1u);
+    EXPECT_EQ(RequestLine(server, 0), "GET /page.html HTTP/1.1");
     auto* shownUrl = ooc_as<RZ_Ucs2>(ooc_send0(App(), RZ_BROWSER_EV_GET_URL));
     auto* title = ooc_as<RZ_Ucs2>(ooc_send0(App(), RZ_BROWSER_EV_GET_TITLE));
     EXPECT_EQ(S(shownUrl), Base() + "/page.html");
@@ -110,10 +125,7 @@ void PageFromTheServer() {
     RZ_Mem_Free(shownUrl);
     RZ_Mem_Free(title);
     ooc_send0(App(), RZ_BROWSER_EV_CLOSE);
-    ooc_send0(App(), OOC_FINALIZE);
-    pmm_stop();
-    server.Stop();
-    g_server = nullptr;
+    EndOfTheServer(server);
 }
 
 // The host's URL (event 0x1B57 to the start-URL application, a phone block
@@ -137,16 +149,10 @@ void HostUrlThroughTheStartUrlApplication() {
     ooc_send1(app, START_URL_APP_EVENT_URL, ooc_ptr(block));
     ASSERT_TRUE(brt::pump_until([] { return !Pushed().empty(); }));
     EXPECT_EQ(Pushed(), (std::vector<std::string>{Base() + "/p%26q.html"}));
-    {
-        std::lock_guard<std::mutex> g(server.lock);
-        ASSERT_EQ(server.heads.size(), 1u);
-        EXPECT_EQ(server.heads[0].substr(0, server.heads[0].find("\r\n")), "GET /p%26q.html HTTP/1.1");
-    }
+    ASSERT_EQ(HeadCount(server), 1u);
+    EXPECT_EQ(RequestLine(server, 0), "GET /p%26q.html HTTP/1.1");
     ooc_send0(App(), RZ_BROWSER_EV_CLOSE);
-    ooc_send0(App(), OOC_FINALIZE);
-    pmm_stop();
-    server.Stop();
-    g_server = nullptr;
+    EndOfTheServer(server);
 }
 
 // Another application borrows the screen (0x4225) while the page shows: the
@@ -179,11 +185,8 @@ void SuspendAndResumeShowThePageAgain() {
     EXPECT_TRUE(RZ_Browser_IsFocused());
     ASSERT_TRUE(brt::pump_until([] { return Pushed().size() == 2; }));
     EXPECT_EQ(Pushed(), (std::vector<std::string>{Base() + "/page.html", Base() + "/page.html"}));
-    {
-        std::lock_guard<std::mutex> g(server.lock);
-        ASSERT_EQ(server.heads.size(), 2u);
-        EXPECT_EQ(server.heads[1].substr(0, server.heads[1].find("\r\n")), "GET /page.html HTTP/1.1");
-    }
+    ASSERT_EQ(HeadCount(server), 2u);
+    EXPECT_EQ(RequestLine(server, 1), "GET /page.html HTTP/1.1");
     RZ_HED_DocumentRoot_t* root = App()->shell->super.documentRoot;
     EXPECT_NE(root->childNode, nullptr);
     EXPECT_EQ(RZ_HED_HistoryStack_GetCount(root->historyStack), 1u);
@@ -196,42 +199,10 @@ void SuspendAndResumeShowThePageAgain() {
     EXPECT_EQ(App()->shell, nullptr);
     ASSERT_EQ(told.size(), 3u);
     EXPECT_EQ(told[2].id, RZ_BROWSER_EV_RESUMED);
-    ooc_send0(App(), OOC_FINALIZE);
-    pmm_stop();
-    server.Stop();
-    g_server = nullptr;
+    EndOfTheServer(server);
 }
 
-class BrowserApplicationOnTheNetwork : public ::testing::Test {
-protected:
-    void SetUp() override {
-        SimBrowserManagerGet()->ResetForTest();
-        SimBrowserManagerGet()->AddBrowser(0);
-        bridge_ = std::make_unique<FakeHostBridge>();
-        g_bridge = bridge_.get();
-        // The settings server lives in the UI task beside the browser.
-        for (std::uint16_t o = 0; o < sizeof objects_; ++o)
-            objects_[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
-        objects_[netphone::kWapConnObject] = brt::kUiTask;
-        zn_object_table_use(objects_, sizeof objects_);
-        g_settings = netphone::PacketSetWithoutProxy();
-    }
-    void TearDown() override {
-        zn_object_table_use(nullptr, 0);
-        g_bridge = nullptr;
-        bridge_.reset();
-        SimBrowserManagerGet()->ResetForTest();
-    }
-    int Run(void (*scenario)()) {
-        brt::Options options;
-        options.network = true;
-        options.settings = &g_settings;
-        return brt::run(scenario, options);
-    }
-    PmmTestFolder folder_;
-    std::unique_ptr<FakeHostBridge> bridge_;
-    std::uint8_t objects_[0x140];
-};
+class BrowserApplicationOnTheNetwork : public BrowserNetworkTest {};
 
 TEST_F(BrowserApplicationOnTheNetwork, AUrlEventLoadsAPageFromTheServerAndTellsTheRequester) {
     EXPECT_EQ(Run(PageFromTheServer), 0);

@@ -23,6 +23,7 @@
 #include "WapConnServer.h"
 #include "hed_test_support.h"
 #include "host_bridge_fake.h"
+#include "network_ui_test.h"
 #include "page_client.h"
 #include "page_server.h"
 #include "pmm.h"
@@ -41,8 +42,6 @@ using netphone::PageServer;
 
 std::vector<std::string> g_events;
 PageServer* g_server = nullptr;
-FakeHostBridge* g_bridge = nullptr;
-WapConnScript g_settings;
 
 std::string Base() { return "http://127.0.0.1:" + std::to_string(g_server->port); }
 
@@ -94,22 +93,22 @@ bool Seen(const std::string& event) {
 
 std::vector<std::string> Pushed() {
     std::vector<std::string> out;
-    std::lock_guard<std::mutex> guard(g_bridge->lock);
-    for (const FakeHostBridge::Queued& q : g_bridge->queued)
+    std::lock_guard<std::mutex> guard(BrowserNetworkTest::Bridge()->lock);
+    for (const FakeHostBridge::Queued& q : BrowserNetworkTest::Bridge()->queued)
         if (q.callback == SimHostCallback::BrowserHistoryPushed)
             out.push_back(dynamic_cast<const SimTextRecord*>(q.record.get())->text);
-    g_bridge->queued.clear();
+    BrowserNetworkTest::Bridge()->queued.clear();
     return out;
 }
 
 // The URLs of the runtime's request reports since the last call.
 std::vector<std::string> RequestsSent() {
     std::vector<std::string> out;
-    std::lock_guard<std::mutex> guard(g_bridge->lock);
-    for (auto it = g_bridge->queued.begin(); it != g_bridge->queued.end();) {
+    std::lock_guard<std::mutex> guard(BrowserNetworkTest::Bridge()->lock);
+    for (auto it = BrowserNetworkTest::Bridge()->queued.begin(); it != BrowserNetworkTest::Bridge()->queued.end();) {
         if (it->callback == SimHostCallback::BrowserRequestSent) {
             out.push_back(dynamic_cast<const SimRequestRecord*>(it->record.get())->url);
-            it = g_bridge->queued.erase(it);
+            it = BrowserNetworkTest::Bridge()->queued.erase(it);
         } else {
             ++it;
         }
@@ -436,37 +435,16 @@ void DispatchedContentAndEscapedUrls() {
     End(server, root);
 }
 
-class HedRootOnTheUiTask : public ::testing::Test {
+class HedRootOnTheUiTask : public BrowserNetworkTest {
 protected:
     void SetUp() override {
-        SimBrowserManagerGet()->ResetForTest();
-        SimBrowserManagerGet()->AddBrowser(0);
-        bridge_ = std::make_unique<FakeHostBridge>();
-        g_bridge = bridge_.get();
-        // The settings server lives in the UI task beside the browser.
-        for (std::uint16_t o = 0; o < sizeof objects_; ++o)
-            objects_[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
-        objects_[netphone::kWapConnObject] = brt::kUiTask;
-        zn_object_table_use(objects_, sizeof objects_);
+        BrowserNetworkTest::SetUp();
         g_objects = objects_;
-        g_settings = netphone::PacketSetWithoutProxy();
     }
     void TearDown() override {
-        zn_object_table_use(nullptr, 0);
         g_objects = nullptr;
-        g_bridge = nullptr;
-        bridge_.reset();
-        SimBrowserManagerGet()->ResetForTest();
+        BrowserNetworkTest::TearDown();
     }
-    int Run(void (*scenario)()) {
-        brt::Options options;
-        options.network = true;
-        options.settings = &g_settings;
-        return brt::run(scenario, options);
-    }
-    PmmTestFolder folder_;
-    std::unique_ptr<FakeHostBridge> bridge_;
-    std::uint8_t objects_[0x140];
 };
 
 TEST_F(HedRootOnTheUiTask, APageWithTwoImagesOneMissingAndARedirect) { EXPECT_EQ(Run(PageWithTwoImages), 0); }
