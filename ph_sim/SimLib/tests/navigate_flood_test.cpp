@@ -46,6 +46,24 @@ std::uint32_t PhoneBlocksInUse() {
     return n + os_heap_statistics_get().allocations;
 }
 
+// The phone's blocks in use once they have held still for a second: a
+// navigation's last steps (its error, its note, the note's timer) come a
+// while after the command port took the URL, and the count swings by a
+// tenth meanwhile. 0 when the count never holds still within the bound.
+std::uint32_t SettledPhoneBlocks(std::chrono::seconds bound = std::chrono::seconds(60)) {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    std::uint32_t last = PhoneBlocksInUse();
+    int still = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::uint32_t now = PhoneBlocksInUse();
+        still = now == last ? still + 1 : 0;
+        last = now;
+        if (still >= 50) return now;
+    }
+    return 0;
+}
+
 // The process's resident size in bytes.
 std::uint64_t ResidentBytes() {
     std::ifstream in("/proc/self/statm");
@@ -118,7 +136,8 @@ protected:
         CHECK_THAT(WaitUntil(QueueEmpty), "the first round drained");
         CHECK_THAT(WaitUntil([] { return StartUrlApp_HostUrlsTakenForTest() > 0; }), "URLs reach the phone");
         const std::uint64_t takenBefore = StartUrlApp_HostUrlsTakenForTest();
-        const std::uint32_t blocksBefore = PhoneBlocksInUse();
+        const std::uint32_t blocksBefore = SettledPhoneBlocks();
+        CHECK_THAT(blocksBefore != 0, "the first round's blocks settle");
         const std::uint64_t residentBefore = ResidentBytes();
 
         SendPaced(Peer(), 2000, 34000, 100);
