@@ -29,8 +29,10 @@ RZ_Status_t AddPhoneBookEntry(RZ_Ucs2* number, const RZ_Ucs2* name, const RZ_Ucs
 
 }  // namespace
 
+const void* const RZ_HED_RecordingServicesTable[RZ_HED_APP_SERVICES_ENTRIES] = {};
+
 const RZ_HED_AppServices_t RZ_HED_RecordingAppServices = {ScriptBegin, ScriptEnd, MakeCall, AddPhoneBookEntry,
-                                                          &RZ_EvLog_RecordingTable};
+                                                          &RZ_EvLog_RecordingTable, RZ_HED_RecordingServicesTable};
 
 std::vector<std::string>& RZ_HED_AppServices_Calls() {
     static std::vector<std::string> calls;

@@ -1,7 +1,8 @@
 // Stand-in for the browser application's services record (the browser
 // application comes later): the entries the pages reach through the
 // document root (16 script begin, 17 script end, 33 make call, 34 add phone
-// book entry) and the event-log table. The recording services note each
+// book entry), the event-log table and the whole services table behind
+// them. The recording services note each
 // call in `RZ_HED_AppServices_Calls`.
 #pragma once
 
@@ -18,7 +19,13 @@ struct RZ_HED_AppServices_t {
     // 34, takes the number; name and e-mail may be null.
     RZ_Status_t (*addPhoneBookEntry)(RZ_Ucs2* number, const RZ_Ucs2* name, const RZ_Ucs2* email);
     void* eventLog;  // the event-log table; null for none
+    // The application services table itself (37 pointer-sized entries, in
+    // table order), whose entries a script proxy is given; null for none.
+    const void* table;
 };
+constexpr unsigned RZ_HED_APP_SERVICES_ENTRIES = 37;
+// The recording services' table: entries without operations.
+extern const void* const RZ_HED_RecordingServicesTable[RZ_HED_APP_SERVICES_ENTRIES];
 extern const RZ_HED_AppServices_t RZ_HED_RecordingAppServices;
 // The calls the recording services got, as "16", "17 URL", "33 NUMBER",
 // "34 NUMBER NAME EMAIL" (UTF-8); cleared by the test.

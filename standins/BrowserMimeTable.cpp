@@ -3,7 +3,7 @@
 #include "ImageContentHandler.h"
 #include "VContentHandler.h"
 #include "Wml1xContentHandler.h"
-#include "WmlScriptContentHandler.h"
+#include "rz_wmlscript_contenthandler.h"
 #include "rz_xhtml_contenthandler.h"
 
 namespace {

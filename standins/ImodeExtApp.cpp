@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "cm_commgr.h"
+#include "rz_hed_mailto.h"
 #include "rzx_mem_ujx.h"
 #include "ucs2.h"
 
@@ -40,10 +41,19 @@ OocWord AddPhonebook(void*, std::uint16_t id, OocWord name, OocWord number, OocW
     return 1;
 }
 
-// A mailto record is only freed: the message editor is not built.
-OocWord Mailto(void*, std::uint16_t id, OocWord record, OocWord, OocWord) {
-    Keep({id, {}, {}, {}});
-    RZ_Mem_Free(reinterpret_cast<void*>(record));
+// A mailto record's fields are kept and the record freed: the message
+// editor is not built.
+OocWord Mailto(void*, std::uint16_t id, OocWord word, OocWord, OocWord) {
+    auto* record = reinterpret_cast<RZ_HED_MailtoRecord_t*>(word);
+    ImodeExtRequest request{id, {}, {}, {}};
+    if (record) {
+        request.to = Utf8(ooc_ptr(record->to));
+        request.cc = Utf8(ooc_ptr(record->cc));
+        request.body = Utf8(ooc_ptr(record->body));
+        request.other = Utf8(ooc_ptr(record->otherParameter));
+    }
+    Keep(std::move(request));
+    RZ_HED_Mailto_DeleteRecord(record);
     return 1;
 }
 

@@ -1,6 +1,8 @@
 // Stand-in for the phone book and call extensions of pages (object 0xE0 of
 // the UI task; the WAP service applications come later): it records the
-// numbers it is given, dials nothing and frees what it takes over.
+// numbers it is given, dials nothing and frees what it takes over; of a
+// mailto record it keeps the recipient, copy recipient, body and other
+// parameter.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,7 @@ constexpr std::uint16_t IMODE_EXT_CALL = 0x43E2;           // (number taken over
 struct ImodeExtRequest {
     std::uint16_t id;
     std::string number, name, extra;  // UTF-8
+    std::string to, cc, body, other;    // of a mailto record (UTF-8)
 };
 
 // The UI task's start-table entry.

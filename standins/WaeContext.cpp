@@ -5,7 +5,7 @@
 RZ_Wae_Context_t* RZ_Wae_New() {
     auto* c = static_cast<RZ_Wae_Context_t*>(RZ_Mem_Malloc(sizeof(RZ_Wae_Context_t)));
     if (!c) return nullptr;
-    *c = RZ_Wae_Context_t{nullptr, nullptr, nullptr, 1};
+    *c = RZ_Wae_Context_t{nullptr, nullptr, nullptr, nullptr, 1};
     return c;
 }
 
@@ -34,6 +34,20 @@ RZ_Status_t RZ_Wae_SetEvLogApi(void* wae, const void* api) {
     if (!context) return RZ_STAT_NULL_PARAM;
     context->evLogApi = api;
     return RZ_STAT_SUCCESS;
+}
+
+RZ_Status_t RZ_Wae_SetScriptProxy(void* wae, void* proxy) {
+    auto* context = static_cast<RZ_Wae_Context_t*>(wae);
+    if (!context) return RZ_STAT_NULL_PARAM;
+    context->scriptProxy = proxy;
+    return RZ_STAT_SUCCESS;
+}
+
+RZ_Status_t RZ_Wae_ClearScriptProxy(void* wae) { return RZ_Wae_SetScriptProxy(wae, nullptr); }
+
+void* RZ_Wae_GetScriptProxy(void* wae) {
+    auto* context = static_cast<RZ_Wae_Context_t*>(wae);
+    return context ? context->scriptProxy : nullptr;
 }
 
 RZ_Uint16 RZ_Wae_GetErrorTextId(RZ_Uint32 status) {

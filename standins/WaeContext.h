@@ -1,7 +1,7 @@
 // Stand-in for the WAE user-agent context (the WML user agent comes later):
 // a record that keeps the error, load-progress and event-log sub-tables
-// installed in it, and the text ids of the browser's and the HTTP statuses'
-// error notes.
+// installed in it, the current script proxy, and the text ids of the
+// browser's and the HTTP statuses' error notes.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@ struct RZ_Wae_Context_t {
     const void* errorApi;
     const void* loadProgApi;
     const void* evLogApi;
+    void* scriptProxy;  // the running script content's proxy, not owned
     RZ_Uint8 valid;
 };
 
@@ -26,6 +27,11 @@ void RZ_Wae_Delete(RZ_Wae_Context_t* context);
 RZ_Status_t RZ_Wae_SetErrorApi(void* context, const void* api);
 RZ_Status_t RZ_Wae_SetLoadProgApi(void* context, const void* api);
 RZ_Status_t RZ_Wae_SetEvLogApi(void* context, const void* api);
+// The current script proxy (the WMLScript content handler sets it while
+// it lives): 1, or 16 without a context. Get gives null without a context.
+RZ_Status_t RZ_Wae_SetScriptProxy(void* context, void* proxy);
+RZ_Status_t RZ_Wae_ClearScriptProxy(void* context);
+void* RZ_Wae_GetScriptProxy(void* context);
 
 // The UI text id of a browser status's error note and of an HTTP status's
 // (the low 16 bits of the error code): statuses without a text give 0.

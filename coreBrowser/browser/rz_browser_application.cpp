@@ -11,6 +11,7 @@
 #include "rz_browser_wtaif.h"
 #include "rz_hed_documentroot.h"
 #include "rz_hed_loaderclient.h"
+#include "rz_hed_mailto.h"
 #include "rz_hed_urlrequest.h"
 #include "rz_mvc_ujxshell.h"
 #include "rz_optionslist.h"
@@ -166,6 +167,8 @@ const OocEvent kBaseEvents[] = {
 
 // ---- RZ_Browser_Application ----
 
+static_assert(RZ_HED_WTA_SEND_REQUEST == IFWTA_REQUEST, "the wtai dispatcher's event is IF Wta's request");
+
 OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     ooc_send_super(&RZ_Browser_Application_Class, o, id, a1, a2, a3);
     RZ_Browser_Application* app = A(o);
@@ -174,6 +177,8 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     g_closedShell = nullptr;
     app->wtaProxy = CM_ComMgr_FindServer(RZ_BROWSER_RESOURCE_6C);
     app->wta = static_cast<IfWta*>(ooc_new(&IfWta_Class, nullptr, ooc_ptr(app), 0));
+    // The wtai URLs of pages go to it.
+    RZ_HED_UJXWtaiDispatcher_SetWtaInterface(app->wta);
     app->state = RZ_Browser_AppState_t{0, 0, 0, &app->menu};
     app->savedBrowserState = nullptr;
     RZ_Browser_SetAppState(&app->state);
@@ -190,6 +195,7 @@ OocWord Destruct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) 
     RZ_MVC_UJXShell_PostShutdown();
     if (app->wtaProxy) ooc_send0(app->wtaProxy, CL_RELEASE);
     app->wtaProxy = nullptr;
+    RZ_HED_UJXWtaiDispatcher_SetWtaInterface(nullptr);
     if (app->wta) ooc_send0(app->wta, OOC_DELETE);
     app->wta = nullptr;
     return ooc_send_super(&RZ_Browser_Application_Class, o, id, a1, a2, a3);

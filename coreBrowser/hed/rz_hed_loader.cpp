@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "UrlDispatchers.h"
 #include "mtc.h"
+#include "rz_hed_mailto.h"
 #include "rzx_ctx_ujx.h"
 #include "rzx_mem_ujx.h"
 #include "rzx_msg.h"
@@ -292,8 +292,8 @@ RZ_Status_t RZ_HED_Loader_StartRequest(RZ_HED_Loader_t* loader, RZ_HED_UrlReques
     const RZ_Status_t found = RZ_HED_LoaderClient_GetScheme(url, &scheme);
     if (found != RZ_STAT_SUCCESS) return found;
     switch (scheme) {
-        case RZ_URL_SCHEME_MAILTO: return RZ_HED_UJXMailtoDispatcher_Dispatch(nullptr, url);
-        case RZ_URL_SCHEME_WTAI: RZ_HED_UJXWtaiDispatcher_Dispatch(nullptr, url); return RZ_STAT_LOAD_CANCELLED;
+        case RZ_URL_SCHEME_MAILTO: return RZ_HED_UJXMailtoDispatcher_Dispatch(&RZ_HED_UJXMailtoDispatcher, url);
+        case RZ_URL_SCHEME_WTAI: return RZ_HED_UJXWtaiDispatcher_Dispatch(&RZ_HED_UJXWtaiDispatcher, url);
         case RZ_URL_SCHEME_FILE:
             // Host files only for the user, the history, or a page that is
             // itself a host file: a network page gets none of them.

@@ -7,6 +7,7 @@
 #include "http_list.h"
 #include "rz_hed_domhelper.h"
 #include "rz_hed_header.h"
+#include "rz_hed_mailto.h"
 #include "rz_xhtml_entityset.h"
 #include "rzx_mem_ujx.h"
 
@@ -63,4 +64,25 @@ void hed_header_fuzz_one(const std::uint8_t* data, std::size_t size) {
     RZ_HED_Header_CountField(&header->super, 145);
     RZ_Object_Delete(RZ_HED_Header_Clone(&header->super));
     RZ_Object_Delete(header);
+}
+
+namespace {
+
+void ParseMailto(const RZ_Ucs2* url) {
+    RZ_HED_MailtoRecord_t* record = nullptr;
+    if (RZ_HED_Mailto_Parse(url, &record) == RZ_STAT_SUCCESS) RZ_HED_Mailto_DeleteRecord(record);
+}
+
+}  // namespace
+
+void hed_mailto_fuzz_one(const std::uint8_t* data, std::size_t size) {
+    std::vector<RZ_Ucs2> url;
+    for (const char c : std::string("mailto:")) url.push_back(static_cast<RZ_Ucs2>(c));
+    for (std::size_t i = 0; i < size && data[i]; ++i) url.push_back(data[i]);
+    url.push_back(0);
+    ParseMailto(url.data());
+    std::vector<RZ_Ucs2> wide(size / 2 + 1, 0);
+    std::memcpy(wide.data(), data, size / 2 * 2);
+    wide.back() = 0;
+    ParseMailto(wide.data());
 }

@@ -157,12 +157,13 @@ std::vector<std::string> Seeds() {
 
 TEST_F(HedDomHelper, FuzzSeedsWholeCutShortAndFlipped) {
     const std::vector<std::string> seeds = Seeds();
-    ASSERT_GE(seeds.size(), 6u);
+    ASSERT_GE(seeds.size(), 9u);
     for (const std::string& seed : seeds) {
         for (std::size_t cut = 0; cut <= seed.size(); cut += 1 + seed.size() / 16) {
             const auto* bytes = reinterpret_cast<const std::uint8_t*>(seed.data());
             hed_resolve_fuzz_one(bytes, cut);
             hed_header_fuzz_one(bytes, cut);
+            hed_mailto_fuzz_one(bytes, cut);
         }
         for (std::size_t at = 0; at < seed.size(); at += 3) {
             std::string flipped = seed;
@@ -170,6 +171,7 @@ TEST_F(HedDomHelper, FuzzSeedsWholeCutShortAndFlipped) {
             const auto* bytes = reinterpret_cast<const std::uint8_t*>(flipped.data());
             hed_resolve_fuzz_one(bytes, flipped.size());
             hed_header_fuzz_one(bytes, flipped.size());
+            hed_mailto_fuzz_one(bytes, flipped.size());
         }
     }
 }

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "UrlDispatchers.h"
 #include "hed_test_support.h"
 #include "rz_hed_loader.h"
 #include "test_loader_client.h"
@@ -73,7 +72,6 @@ class HedLoader : public bt::BrowserLeakTest {
 protected:
     void SetUp() override {
         bt::BrowserLeakTest::SetUp();
-        RZ_HED_UrlDispatchers_Calls().clear();
         loader = RZ_HED_Loader_New();
         ASSERT_NE(loader, nullptr);
         client = ht::UseTestLoaderClient(loader);
@@ -178,7 +176,9 @@ TEST_F(HedLoader, SchemesAreRoutedOrRefused) {
         RZ_Status_t status;
     };
     const Case cases[] = {
-        {"mailto:a@b.c", RZ_STAT_LOAD_CANCELLED},
+        // Handed on: off the UI task no message editor takes the record.
+        {"mailto:a@b.c", RZ_STAT_NOT_DISPATCHED},
+        {"mailto:a?b?c", RZ_STAT_FAILURE},
         {"wtai://wp/mc;123", RZ_STAT_LOAD_CANCELLED},
         {"https://h/p", RZ_STAT_UNSUPPORTED_SCHEME},
         {"ftp://h/p", RZ_STAT_UNSUPPORTED_SCHEME},
@@ -190,8 +190,6 @@ TEST_F(HedLoader, SchemesAreRoutedOrRefused) {
     for (const Case& c : cases) EXPECT_EQ(Start(c.url, RZ_HED_REASON_USER), c.status) << c.url;
     ASSERT_EQ(client->loads->size(), 1u);
     Reply(1);
-    EXPECT_EQ(RZ_HED_UrlDispatchers_Calls(),
-              (std::vector<std::string>{"mailto mailto:a@b.c", "wtai wtai://wp/mc;123"}));
     EXPECT_EQ(RZ_HED_Loader_GetRequestCount(loader), 0);
     EXPECT_EQ(states, (std::vector<int>{1, 0}));
     // Through StartLoad every refusal is 11.

@@ -8,7 +8,7 @@
 #include "ImageContentHandler.h"
 #include "VContentHandler.h"
 #include "Wml1xContentHandler.h"
-#include "WmlScriptContentHandler.h"
+#include "rz_wmlscript_contenthandler.h"
 #include "hed_test_support.h"
 #include "rz_hed_mimetable.h"
 #include "rz_xhtml_contenthandler.h"

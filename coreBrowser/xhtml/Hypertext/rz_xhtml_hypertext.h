@@ -12,7 +12,7 @@
 // through the page's WMLScript browser library and script listener.
 #pragma once
 
-#include "WmlScriptContentHandler.h"
+#include "rz_wmlscript_contenthandler.h"
 #include "rz_msg_dispatcher.h"
 #include "rz_xhtml_contenthandler.h"
 #include "rz_xhtml_elementhandler.h"

@@ -18,7 +18,10 @@
 #include "rz_hed_documentroot.h"
 #include "rz_hed_urlrequest.h"
 #include "rz_hed_urlresponse.h"
-#include "WmlScriptContentHandler.h"
+#include "ScriptProxy.h"
+#include "WaeContext.h"
+#include "rz_wmlscript_contenthandler.h"
+#include "rzx_ctx_ujx.h"
 #include "font.h"
 #include "gdi.h"
 #include "golden.h"
@@ -70,12 +73,17 @@ protected:
         RZ_HED_AppServices_Calls().clear();
         // The browser contexts' table, made on first use, stays.
         RZ_Ctx_Get(28, 0);
+        // The WAE context where a script's proxy is registered.
+        wae_ = RZ_Wae_Context_t{nullptr, nullptr, nullptr, nullptr, 1};
+        RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, &wae_);
         TakeBaseline();
     }
     void TearDown() override {
+        RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, nullptr);
         RZ_HED_AppServices_Calls().clear();
         xt::XhtmlTest::TearDown();
     }
+    RZ_Wae_Context_t wae_{};
     // Starts a request of the page for the URL as a link does (reason 5,
     // the owner that leaves the page); the root's status.
     static RZ_Status_t Follow(Page& page, const std::string& url, RZ_Uint8 reason = 5, RZ_Uint8 method = 0) {
@@ -324,7 +332,7 @@ RZ_WmlScript_ContentHandler_t* RunScript(Page& page) {
     const std::vector<ht::LoaderLoad> loads = ht::Running(page.root()->loader);
     if (loads.empty()) return nullptr;
     ht::LoaderAnswer answer;
-    answer.noBody = true;
+    answer.body = std::string("\x01\x00\x6A\x00", 4);  // bytecode, as far as the page is concerned
     answer.contentType = 0x15;
     answer.contentTypeText = "application/vnd.wap.wmlscriptc";
     EXPECT_EQ(ht::Answer(page.root()->loader, loads.front().transactionId, answer), RZ_STAT_SUCCESS);
@@ -358,7 +366,7 @@ TEST_F(Links, AScriptThatALinkReturnsRunsInThePageAndItsGoLoadsWhenItEnds) {
               RZ_XHTML_ABSORBED_WHILE_SCRIPT);
     EXPECT_EQ(RZ_HED_AppServices_Calls().size(), 1u);
     // The script's variables and go.
-    RZ_Object_t* lib = RZ_WmlScript_ContentHandler_BrowserLib(script);
+    RZ_Object_t* lib = script->wmlBrowserLib;
     ASSERT_NE(lib, nullptr);
     const auto* cls = RZ_ClassOf<IWmlBrowserLib_Class_t>(lib);
     EXPECT_EQ(cls->init(lib), RZ_STAT_SUCCESS);
@@ -378,7 +386,7 @@ TEST_F(Links, AScriptThatALinkReturnsRunsInThePageAndItsGoLoadsWhenItEnds) {
     RZ_Object_Delete(header);
     EXPECT_EQ(cls->refresh(lib), RZ_STAT_SUCCESS);
     EXPECT_TRUE(xt::Requests(page.root()).empty());
-    EXPECT_EQ(RZ_WmlScript_ContentHandler_End(script), RZ_STAT_SUCCESS);
+    EXPECT_EQ(RZ_ScrProxy_FinishForTest(script->scriptProxy, 1, 0), RZ_STAT_SUCCESS);
     // The script is gone, the later go starts from the page.
     EXPECT_EQ(RZ_HED_CompositeNode_LookupChild(&page.handler()->super.composite, RZ_XHTML_ScriptKey()), nullptr);
     EXPECT_EQ(RZ_HED_AppServices_Calls(),
@@ -403,17 +411,17 @@ TEST_F(Links, APrevAfterTheGoCancelsIt) {
     ASSERT_EQ(xt::SendEvent(active[0], &activate.event), 1);
     RZ_WmlScript_ContentHandler_t* script = RunScript(page);
     ASSERT_NE(script, nullptr);
-    RZ_Object_t* lib = RZ_WmlScript_ContentHandler_BrowserLib(script);
+    RZ_Object_t* lib = script->wmlBrowserLib;
     const auto* cls = RZ_ClassOf<IWmlBrowserLib_Class_t>(lib);
     EXPECT_EQ(cls->go(lib, reinterpret_cast<const RZ_Ucs2*>(u"next.html"), nullptr, nullptr), RZ_STAT_SUCCESS);
     EXPECT_EQ(cls->prev(lib), RZ_STAT_SUCCESS);
-    EXPECT_EQ(RZ_WmlScript_ContentHandler_End(script), RZ_STAT_SUCCESS);
+    EXPECT_EQ(RZ_ScrProxy_FinishForTest(script->scriptProxy, 1, 0), RZ_STAT_SUCCESS);
     EXPECT_TRUE(xt::Requests(page.root()).empty());
     // A go that is still pending when the page goes is freed with it.
     ASSERT_EQ(xt::SendEvent(xt::ActiveBoxes(page.Tree())[0], &activate.event), 1);
     script = RunScript(page);
     ASSERT_NE(script, nullptr);
-    lib = RZ_WmlScript_ContentHandler_BrowserLib(script);
+    lib = script->wmlBrowserLib;
     EXPECT_EQ(cls->go(lib, reinterpret_cast<const RZ_Ucs2*>(u"next.html"), nullptr, nullptr), RZ_STAT_SUCCESS);
 }
 

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "ImageContentHandler.h"
-#include "WmlScriptContentHandler.h"
+#include "rz_wmlscript_contenthandler.h"
 #include "SimBrowserManager.h"
 #include "http_list.h"
 #include "layout_fixture.h"

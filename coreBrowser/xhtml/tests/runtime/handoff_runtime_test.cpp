@@ -1,0 +1,119 @@
+// Links a page hands away, on the UI task of the browser's runtime harness:
+// a mailto link reaches the message editor's application as a mailto
+// record, a wtai link reaches the WTA manager through the browser
+// application's WTA interface as message 4; the page hears 39 for both and
+// starts no load.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ImodeExtApp.h"
+#include "SimBrowserManager.h"
+#include "WtaManager.h"
+#include "cm_commgr.h"
+#include "root_test_support.h"
+#include "runtime_harness.h"
+#include "rz_evt.h"
+#include "rz_hed_urlrequest.h"
+#include "rz_hed_urlresponse.h"
+#include "rz_lmgr.h"
+#include "rz_wbxml_dictionary.h"
+#include "rz_xhtml_contenthandler.h"
+#include "rzx_buffer.h"
+
+namespace {
+
+constexpr std::uint16_t kWtaObject = 0x3D;  // the name 0x88 stands for it
+
+std::vector<RZ_LMgr_Box_t*> ActiveBoxes(RZ_LMgr_Box_t* tree) {
+    std::vector<RZ_LMgr_Box_t*> out;
+    std::function<void(RZ_LMgr_Box_t*)> walk = [&](RZ_LMgr_Box_t* box) {
+        if (RZ_Object_IsInstanceOf(box, &RZ_LMgr_ActiveContainerBox_Class) ||
+            RZ_Object_IsInstanceOf(box, &RZ_LMgr_ActiveBox_Class))
+            out.push_back(box);
+        if (!RZ_Object_IsInstanceOf(box, &RZ_LMgr_ContainerBox_Class)) return;
+        auto* container = reinterpret_cast<RZ_LMgr_ContainerBox_t*>(box);
+        for (RZ_Uint16 i = 0; i < RZ_LMgr_ContainerBox_GetChildCount(container); ++i)
+            walk(RZ_LMgr_ContainerBox_GetChild(container, i));
+    };
+    if (tree) walk(tree);
+    return out;
+}
+
+RZ_Uint8 Activate(RZ_LMgr_Box_t* box) {
+    RZ_Evt_ActivateEvent_t event{};
+    RZ_Evt_ActivateEvent_Initialize(&event);
+    RZ_Object_t* listener = RZ_Object_IsInstanceOf(box, &RZ_LMgr_ActiveContainerBox_Class)
+                                ? &reinterpret_cast<RZ_LMgr_ActiveContainerBox_t*>(box)->eventListener
+                                : &reinterpret_cast<RZ_LMgr_ActiveBox_t*>(box)->eventListener;
+    return RZ_LMgr_IEventListener_ProcessEvent(listener, reinterpret_cast<RZ_Evt_Event_t*>(&event));
+}
+
+TEST(HandedOnLinksOnTheUiTask, MailtoReachesTheMessageEditorAndWtaiTheWtaManager) {
+    const int rc = brt::run([] {
+        RZ_WBXML_Dictionary_registerBrowserDictionaries();
+        SimBrowserManagerGet()->ResetForTest();
+        SimBrowserManagerGet()->AddBrowser(0);
+        brt::shell_start(nullptr);
+        ImodeExtApp_Create(IMODE_EXT_APP_OBJECT);
+        ImodeExtApp_ClearRequests();
+        wta_manager_standin_requests().clear();
+        wta_manager_standin_create(kWtaObject);
+        CM_ComMgr_SetReady(CM_ComMgr_FindServer(WTA_MANAGER_RESOURCE));
+
+        RZ_HED_DocumentRoot_t* root = hr::NewRoot();
+        ASSERT_NE(root, nullptr);
+        const char16_t kUrl[] = u"http://example.test/dir/page.html";
+        RZ_Text_Abstract_t* url = RZ_Text_UCS2_New(const_cast<char16_t*>(kUrl), 33, RZ_TEXT_COPY);
+        RZ_HED_UrlRequest_t* request = RZ_HED_UrlRequest_New(url, 0, nullptr, nullptr, 5, 0);
+        RZ_HED_UrlResponse_t* response = RZ_HED_UrlResponse_New(url);
+        RZ_Object_Delete(url);
+        const std::string page =
+            "<html><body><p><a href=\"mailto:pat?subject=Hi&amp;body=Hello%20there\">mail</a> "
+            "<a href=\"wtai://wp/mc;12345\">call</a></p></body></html>";
+        RZ_Buffer* body = RZ_Buffer_New(static_cast<RZ_Uint32>(page.size()));
+        std::memcpy(body->data, page.data(), page.size());
+        body->length = static_cast<RZ_Uint32>(page.size());
+        RZ_HED_UrlResponse_SetBody(response, body);
+        RZ_HED_UrlResponse_SetCharset(response, 4);
+        ASSERT_EQ(hr::PushEntry(root, request, response), RZ_STAT_SUCCESS);
+        RZ_XHTML_ContentHandler_t* handler = RZ_XHTML_ContentHandler_New(&root->super, request);
+        ASSERT_NE(handler, nullptr);
+        hr::SetPage(root, &handler->super.super);
+        RZ_HED_DocumentNode_t* node = &handler->super.super.super;
+        ASSERT_EQ(RZ_ClassOf<RZ_HED_DocumentNode_Class_t>(node)->initialize(node, response), RZ_STAT_SUCCESS);
+        RZ_LMgr_Box_t* tree = nullptr;
+        ASSERT_EQ(RZ_HED_DocumentNode_CallGetBoxTree(node, &tree), RZ_STAT_SUCCESS);
+        const std::vector<RZ_LMgr_Box_t*> links = ActiveBoxes(tree);
+        ASSERT_EQ(links.size(), 2u);
+
+        Activate(links[0]);
+        const std::vector<ImodeExtRequest> got = ImodeExtApp_Requests();
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].id, IMODE_EXT_MAILTO);
+        EXPECT_EQ(got[0].to, "pat");
+        EXPECT_EQ(got[0].cc, "");
+        EXPECT_EQ(got[0].body, "Hello there");
+        EXPECT_EQ(got[0].other, "subject=Hi");
+
+        Activate(links[1]);
+        ASSERT_TRUE(brt::pump_until([] { return !wta_manager_standin_requests().empty(); }));
+        const WtaRequest& wta = wta_manager_standin_requests()[0];
+        EXPECT_EQ(wta.id, WTA_MSG_REQUEST);
+        std::u16string text;
+        for (std::size_t i = 0; i + 1 < wta.body.size(); i += 2)
+            text += static_cast<char16_t>(wta.body[i] | wta.body[i + 1] << 8);
+        EXPECT_EQ(text, std::u16string(u"wtai://wp/mc;12345") + u'\0');
+        // Neither became a load of the page.
+        EXPECT_TRUE(hr::Loads(root).empty());
+        RZ_Object_Delete(root);
+        brt::shell_stop();
+        SimBrowserManagerGet()->ResetForTest();
+    });
+    EXPECT_EQ(rc, 0);
+}
+
+}  // namespace
