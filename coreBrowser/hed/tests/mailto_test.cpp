@@ -1,11 +1,13 @@
 // Mailto URLs parsed into the message editor's record: recipients before
 // and after the '?', the copy recipient and body whatever their case, the
-// last other parameter kept whole, and the URLs refused with their status.
+// last other parameter kept whole, and the URLs refused with their status;
+// wtai URLs always handed on.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "hed_test_support.h"
+#include "rz_hed_loader.h"
 #include "rz_hed_mailto.h"
 
 namespace {
@@ -72,6 +74,15 @@ TEST_F(HedMailto, AUrlThatDoesNotParseIsRefusedWith17AndNothingIsLeft) {
     // status and nothing is sent.
     EXPECT_EQ(RZ_HED_UJXMailtoDispatcher_Dispatch(&RZ_HED_UJXMailtoDispatcher, bt::P(u"mailto:a?b?c")),
               RZ_STAT_FAILURE);
+}
+
+TEST_F(HedMailto, EveryWtaiUrlIsHandedOnWhateverItsFunction) {
+    // Without the browser application's WTA interface nothing is sent, and
+    // the page still hears that the URL was handed on.
+    for (const char16_t* url : {u"wtai://wp/mc;12345", u"wtai://wp/sd;9", u"wtai://wp/ap;1;n", u"wtai://x/unknown",
+                                u"wtai:"})
+        EXPECT_EQ(RZ_HED_UJXWtaiDispatcher_Dispatch(&RZ_HED_UJXWtaiDispatcher, bt::P(url)), RZ_STAT_LOAD_CANCELLED)
+            << bt::S(std::u16string(url));
 }
 
 }  // namespace
