@@ -12,15 +12,20 @@
 #include <string>
 #include <vector>
 
+#include "ScriptProxy.h"
 #include "WaeContext.h"
 #include "browser_test_support.h"
 #include "input_format_fuzz.h"
+#include "hed_test_support.h"
 #include "kmf_msg.h"
 #include "phone_recorder.h"
 #include "rz_browser_appservices.h"
 #include "rz_hed_header.h"
 #include "rz_mvc_ujxshell.h"
+#include "root_test_support.h"
 #include "rz_widgetif.h"
+#include "rz_wmlscript_contenthandler.h"
+#include "rzx_ctx_ujx.h"
 #include "rzx_mem_ujx.h"
 #include "rzx_string.h"
 #include "text.h"
@@ -459,6 +464,35 @@ std::vector<std::string> Seeds() {
     }
     ::closedir(dir);
     return out;
+}
+
+// A compiled script's proxy is given the phone's table itself as the dialog
+// table, and its entries from index 5 (WTA requests), 35 (state) and 3 (the
+// error note).
+TEST_F(AppServices, AScriptProxyGetsTheTableAndItsWtaStateAndErrorEntries) {
+    RZ_Ctx_Get(RZ_CTX_VIEW_WIDGET, 0);  // the contexts' table, made on first use, stays
+    TakeBaseline();
+    RZ_Wae_Context_t wae{nullptr, nullptr, nullptr, nullptr, 1};
+    RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, &wae);
+    RZ_HED_DocumentRoot_t* root = hr::NewRoot();
+    ASSERT_NE(root, nullptr);
+    root->appServices = &RZ_Browser_EngineServices;
+    RZ_Text_Abstract_t* url = ht::NewText("http://example.test/s.wmlsc");
+    RZ_HED_UrlRequest_t* request = RZ_HED_UrlRequest_New(url, 0, nullptr, nullptr, 7, 0);
+    RZ_Object_Delete(url);
+    RZ_WmlScript_ContentHandler_t* script = RZ_WmlScript_ContentHandler_New(&root->super, request);
+    ASSERT_NE(script, nullptr);
+    const RZ_ScrProxy_t* proxy = script->scriptProxy;
+    EXPECT_EQ(proxy->dialogApi, &RZ_Browser_AppServicesTable);
+    EXPECT_EQ(proxy->wtaiApi, &RZ_Browser_AppServicesTable.wtaRequest0);
+    EXPECT_EQ(proxy->appApi, &RZ_Browser_AppServicesTable.hasFocus);
+    EXPECT_EQ(proxy->errorFn, &RZ_Browser_AppServicesTable.errorApi);
+    EXPECT_EQ(wae.scriptProxy, proxy);
+    RZ_Object_Delete(script);
+    EXPECT_EQ(wae.scriptProxy, nullptr);
+    RZ_Object_Delete(request);
+    RZ_Object_Delete(root);
+    RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, nullptr);
 }
 
 TEST_F(AppServices, FuzzSeedsWholeCutShortAndFlipped) {
