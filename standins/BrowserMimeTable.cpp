@@ -1,7 +1,7 @@
 #include "BrowserMimeTable.h"
 
-#include "ImageContentHandler.h"
-#include "VContentHandler.h"
+#include "rz_imagech_contenthandler.h"
+#include "rz_vcontent_ujxvcontenthandler.h"
 #include "Wml1xContentHandler.h"
 #include "WmlScriptContentHandler.h"
 #include "rz_xhtml_contenthandler.h"

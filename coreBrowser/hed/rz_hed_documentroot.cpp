@@ -4,7 +4,7 @@
 
 #include "AppServices.h"
 #include "EventLog.h"
-#include "ImageContentHandler.h"
+#include "rz_imagech_contenthandler.h"
 #include "SimDevice.h"
 #include "rz_hed_mimetable.h"
 #include "rz_hed_urlrequest.h"

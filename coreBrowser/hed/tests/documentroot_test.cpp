@@ -15,7 +15,13 @@
 
 #include "AppServices.h"
 #include "EventLog.h"
-#include "ImageContentHandler.h"
+#include "BrowserImages.h"
+#include "VViewer.h"
+#include "rz_imagech_contenthandler.h"
+#include "rz_lmgr_image.h"
+#include "rz_mvc_ujxshell.h"
+#include "rz_system_timer_ujx.h"
+#include "rz_vcontent_ujxvcontenthandler.h"
 #include "SimBrowserManager.h"
 #include "hed_test_support.h"
 #include "host_bridge_fake.h"
@@ -54,6 +60,14 @@ RZ_Status_t PageInitialize(RZ_HED_DocumentNode_t* node, RZ_HED_UrlResponse_t*) {
     }
     return RZ_STAT_SUCCESS;
 }
+// The load status each child comes with, by client data.
+std::vector<std::pair<RZ_Word, RZ_Uint32>> g_attached;
+
+RZ_Status_t PageAttachChild(RZ_HED_DocumentNode_t* node, RZ_HED_DocumentNode_t* child, RZ_Status_t loadStatus,
+                            RZ_HED_UrlResponse_t* response, RZ_Word clientData) {
+    g_attached.emplace_back(clientData, static_cast<RZ_Uint32>(loadStatus));
+    return RZ_HED_CompositeContentHandler_AttachChild(node, child, loadStatus, response, clientData);
+}
 RZ_Status_t PageAllLoadsComplete(RZ_HED_DocumentNode_t* node) {
     Log("AllLoadsComplete");
     return RZ_HED_CompositeContentHandler_NotifyChildrenLoaded(node);
@@ -67,6 +81,7 @@ const RZ_HED_CompositeContentHandler_Class_t kPage = [] {
     RZ_HED_CompositeContentHandler_Class_t cls = RZ_HED_CompositeContentHandler_Class;
     cls.handler.node.dynamic.base.core.superclass = RZ_Class(&RZ_HED_CompositeContentHandler_Class);
     cls.handler.node.initialize = PageInitialize;
+    cls.handler.node.attachChild = PageAttachChild;
     cls.handler.node.allLoadsComplete = PageAllLoadsComplete;
     cls.handler.createBoxTree = NoTree;
     return cls;
@@ -74,6 +89,7 @@ const RZ_HED_CompositeContentHandler_Class_t kPage = [] {
 
 const RZ_HED_MimeRow_t kRows[] = {{0x21, &RZ_ImageCH_ContentHandler_Class.node, 0},
                                   {0x20, &RZ_ImageCH_ContentHandler_Class.node, 0},
+                                  {0x07, &RZ_VContent_UJXVContentHandler_Class.node, 0},
                                   {0x02, &kPage.handler.node, 1}};
 const RZ_HED_MimeTable_Class_t kTableClass = {
     {RZ_Class(&RZ_HED_MimeTable_Class), RZ_Object_Core_QuerySecondary},
@@ -134,6 +150,7 @@ protected:
         bridge_ = std::make_unique<FakeHostBridge>();
         g_log = &log_;
         g_images.clear();
+        g_attached.clear();
         RZ_EvLog_Records().clear();
         root_ = RZ_HED_DocumentRoot_New(&kTable, &RZ_HED_RecordingAppServices, nullptr);
         ASSERT_NE(root_, nullptr);
@@ -246,10 +263,91 @@ TEST_F(HedRoot, APageWithTwoImagesOneFailingReachesListenerHostAndPage) {
     auto* failed = reinterpret_cast<RZ_ImageCH_ContentHandler_t*>(RZ_HED_CompositeNode_LookupChild(&page->composite, 0xB));
     ASSERT_NE(loaded, nullptr);
     ASSERT_NE(failed, nullptr);
-    EXPECT_EQ(loaded->placeholder, 0);
-    EXPECT_EQ(failed->placeholder, 1);
-    EXPECT_EQ(failed->errorCode, 0x80000194u);
+    EXPECT_NE(loaded->image, nullptr);
+    EXPECT_EQ(failed->image, nullptr);  // the placeholder, with the failed load's status
+    EXPECT_EQ(g_attached, (std::vector<std::pair<RZ_Word, RZ_Uint32>>{{0xA, 1}, {0xB, 0x80000194u}}));
     EXPECT_EQ(RZ_HED_HistoryStack_GetCount(root_->historyStack), 1u);
+}
+
+// The picture in the page's layout: an image box over a virtual image of
+// the loaded handler's picture; the failed load's box shows the broken image.
+TEST_F(HedRoot, AnEmbeddedImageGivesThePageAnImageObjectAndAFailedOneTheBrokenImage) {
+    g_images = {{"http://h.test/a.wbmp", 0xA}, {"http://h.test/b.wbmp", 0xB}};
+    ASSERT_EQ(Load("http://h.test/p.html"), RZ_STAT_SUCCESS);
+    ASSERT_EQ(Answer("http://h.test/p.html", Page()), RZ_STAT_SUCCESS);
+    EXPECT_EQ(Running(), (std::vector<std::string>{"2 http://h.test/a.wbmp 7", "3 http://h.test/b.wbmp 7"}));
+    ASSERT_EQ(Answer("http://h.test/a.wbmp", Image()), RZ_STAT_SUCCESS);
+    ASSERT_EQ(Answer("http://h.test/b.wbmp", Failed(0x80000194)), RZ_STAT_SUCCESS);
+    auto* page = reinterpret_cast<RZ_HED_CompositeContentHandler_t*>(root_->childNode);
+    auto* loaded = reinterpret_cast<RZ_ImageCH_ContentHandler_t*>(RZ_HED_CompositeNode_LookupChild(&page->composite, 0xA));
+    auto* failed = reinterpret_cast<RZ_ImageCH_ContentHandler_t*>(RZ_HED_CompositeNode_LookupChild(&page->composite, 0xB));
+    ASSERT_TRUE(RZ_Object_IsInstanceOf(loaded, &RZ_ImageCH_ContentHandler_Class));
+    ASSERT_TRUE(RZ_Object_IsInstanceOf(failed, &RZ_ImageCH_ContentHandler_Class));
+    ASSERT_NE(loaded->image, nullptr);
+    RZ_LMgr_Box_t* box = nullptr;
+    ASSERT_EQ(RZ_HED_DocumentNode_CallGetBoxTree(&loaded->super.super, &box), RZ_STAT_SUCCESS);
+    ASSERT_TRUE(RZ_LMgr_Box_IsExactly(box, &RZ_LMgr_ImageBox_Class));
+    RZ_Image_AbstractImage_t* shown = reinterpret_cast<RZ_LMgr_ImageBox_t*>(box)->image;
+    ASSERT_TRUE(RZ_Object_IsInstanceOf(shown, &RZ_Image_VirtualImage_Class));
+    EXPECT_EQ(reinterpret_cast<RZ_Image_VirtualImage_t*>(shown)->image, loaded->image);
+    ASSERT_EQ(RZ_HED_DocumentNode_CallGetBoxTree(&failed->super.super, &box), RZ_STAT_SUCCESS);
+    ASSERT_TRUE(RZ_LMgr_Box_IsExactly(box, &RZ_LMgr_ImageBox_Class));
+    EXPECT_EQ(reinterpret_cast<RZ_LMgr_ImageBox_t*>(box)->image,
+              RZ_Image_CannedImages_GetImage(&RZ_Image_CannedImages, RZ_IMAGECH_BROKEN_IMAGE));
+}
+
+// An image element whose source answers a vCard: the viewer gets the card,
+// the load ends handed on and the page keeps a placeholder under the key.
+TEST_F(HedRoot, AnEmbeddedVCardGoesToTheViewerAndThePageKeepsAPlaceholder) {
+    RZ_Browser_SetPhoneObjectFinderForTest(
+        [](std::uint16_t number) { return number == VVIEWER_OBJECT ? VViewer_Instance() : nullptr; });
+    VViewer_ClearObjects();
+    g_images = {{"http://h.test/card.vcf", 0xC}};
+    ASSERT_EQ(Load("http://h.test/p.html"), RZ_STAT_SUCCESS);
+    ASSERT_EQ(Answer("http://h.test/p.html", Page()), RZ_STAT_SUCCESS);
+    ht::LoaderAnswer card;
+    card.body = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Doe;Pat\r\nNOTE:";
+    card.body.append(300 - card.body.size() - 13, 'x');
+    card.body += "\r\nEND:VCARD\r\n";
+    ASSERT_EQ(card.body.size(), 300u);
+    card.contentType = 0x07;
+    card.contentTypeText = "text/x-vcard";
+    ASSERT_EQ(Answer("http://h.test/card.vcf", card), RZ_STAT_SUCCESS);
+    const std::vector<VViewerObject> objects = VViewer_Objects();
+    RZ_Browser_SetPhoneObjectFinderForTest(nullptr);
+    VViewer_ClearObjects();
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0].length, 300u);
+    EXPECT_EQ(objects[0].contentType, 7);
+    EXPECT_EQ(objects[0].data, card.body);
+    auto* page = reinterpret_cast<RZ_HED_CompositeContentHandler_t*>(root_->childNode);
+    auto* placeholder =
+        reinterpret_cast<RZ_ImageCH_ContentHandler_t*>(RZ_HED_CompositeNode_LookupChild(&page->composite, 0xC));
+    ASSERT_TRUE(RZ_Object_IsInstanceOf(placeholder, &RZ_ImageCH_ContentHandler_Class));
+    EXPECT_EQ(placeholder->image, nullptr);
+    EXPECT_EQ(g_attached, (std::vector<std::pair<RZ_Word, RZ_Uint32>>{{0xC, 1}, {0xC, 39}}));
+}
+
+// The image as the page itself: the root's MIME table never offers an
+// image handler for a top-level load, so the handler is made under the
+// root directly; its box tree starts the options list over first.
+TEST_F(HedRoot, AnImageHandlerUnderTheRootStartsTheOptionsListOverForItsBoxTree) {
+    auto* handler = static_cast<RZ_ImageCH_ContentHandler_t*>(
+        RZ_Object_New(&RZ_ImageCH_ContentHandler_Class, &root_->super, nullptr));
+    ASSERT_NE(handler, nullptr);
+    const RZ_Uint32 opened = RZ_UJXOptionList_OpenedForTest();
+    RZ_LMgr_Box_t* box = nullptr;
+    ASSERT_EQ(RZ_HED_DocumentNode_CallGetBoxTree(&handler->super.super, &box), RZ_STAT_SUCCESS);
+    EXPECT_NE(box, nullptr);
+    EXPECT_EQ(RZ_UJXOptionList_OpenedForTest(), opened + 1);
+    // Under a page it does not.
+    RZ_HED_CompositeContentHandler_t* page = Show("http://h.test/p");
+    handler->super.super.parent = &page->super.super;
+    RZ_HED_ContentHandler_ReleaseBoxTree(&handler->super);
+    ASSERT_EQ(RZ_HED_DocumentNode_CallGetBoxTree(&handler->super.super, &box), RZ_STAT_SUCCESS);
+    EXPECT_EQ(RZ_UJXOptionList_OpenedForTest(), opened + 1);
+    handler->super.super.parent = nullptr;
+    RZ_Object_Delete(handler);
 }
 
 // A top-level load that fails: its request is still in the history, the
@@ -326,7 +424,8 @@ TEST_F(HedRoot, OfTwoErrorsInOneLoadCycleOnlyTheSecondIsReported) {
                                                   "LoadComplete(2, 0x80000191)"}));
     auto* image = reinterpret_cast<RZ_ImageCH_ContentHandler_t*>(RZ_HED_CompositeNode_LookupChild(&page->composite, 1));
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->errorCode, 39u);
+    EXPECT_EQ(image->image, nullptr);
+    EXPECT_EQ(g_attached, (std::vector<std::pair<RZ_Word, RZ_Uint32>>{{1, 39}}));
 }
 
 // A load cycle that ends inside a processing step closes that step, which

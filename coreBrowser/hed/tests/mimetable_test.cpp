@@ -5,8 +5,8 @@
 #include <cstdarg>
 
 #include "BrowserMimeTable.h"
-#include "ImageContentHandler.h"
-#include "VContentHandler.h"
+#include "rz_imagech_contenthandler.h"
+#include "rz_vcontent_ujxvcontenthandler.h"
 #include "Wml1xContentHandler.h"
 #include "WmlScriptContentHandler.h"
 #include "hed_test_support.h"

@@ -33,7 +33,7 @@
 #include "rz_hed_documentroot.h"
 #include "runtime_harness.h"
 #include "rz_wbxml_dictionary.h"
-#include "ImageContentHandler.h"
+#include "rz_imagech_contenthandler.h"
 #include "zn.h"
 
 namespace {
@@ -210,9 +210,7 @@ void PageWithTwoImages() {
         }
         RZ_Object_Delete(children);
         ASSERT_EQ(images.size(), 2u);
-        EXPECT_EQ(images[0]->placeholder + images[1]->placeholder, 1);
-        for (RZ_ImageCH_ContentHandler_t* image : images)
-            if (image->placeholder) EXPECT_EQ(image->errorCode, 404u | 0x80000000u);
+        EXPECT_EQ((images[0]->image == nullptr) + (images[1]->image == nullptr), 1);
         {
             std::lock_guard<std::mutex> g(server.lock);
             ASSERT_EQ(server.heads.size(), 3u);
@@ -360,7 +358,7 @@ void HostFiles() {
     RZ_ADT_Iterator_GetNextElement(children, &child);
     RZ_Object_Delete(children);
     ASSERT_TRUE(RZ_Object_IsInstanceOf(child, &RZ_ImageCH_ContentHandler_Class));
-    EXPECT_EQ(reinterpret_cast<RZ_ImageCH_ContentHandler_t*>(child)->placeholder, 0);  // the file's picture
+    EXPECT_NE(reinterpret_cast<RZ_ImageCH_ContentHandler_t*>(child)->image, nullptr);  // the file's picture
 
     RequestsSent();
     ASSERT_TRUE(Show(root, Base() + "/net"));
@@ -377,7 +375,7 @@ void HostFiles() {
             RZ_HED_DocumentNode_t* c = nullptr;
             RZ_ADT_Iterator_GetNextElement(children, &c);
             if (RZ_Object_IsInstanceOf(c, &RZ_ImageCH_ContentHandler_Class))
-                EXPECT_EQ(reinterpret_cast<RZ_ImageCH_ContentHandler_t*>(c)->placeholder, 1);
+                EXPECT_EQ(reinterpret_cast<RZ_ImageCH_ContentHandler_t*>(c)->image, nullptr);
         }
         RZ_Object_Delete(children);
     }

@@ -4,7 +4,7 @@
 #include <functional>
 #include <sstream>
 
-#include "ImageContentHandler.h"
+#include "rz_imagech_contenthandler.h"
 #include "WmlScriptContentHandler.h"
 #include "SimBrowserManager.h"
 #include "http_list.h"
