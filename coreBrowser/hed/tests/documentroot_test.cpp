@@ -270,30 +270,48 @@ TEST_F(HedRoot, APageWithTwoImagesOneFailingReachesListenerHostAndPage) {
 }
 
 // The picture in the page's layout: an image box over a virtual image of
-// the loaded handler's picture; the failed load's box shows the broken image.
-TEST_F(HedRoot, AnEmbeddedImageGivesThePageAnImageObjectAndAFailedOneTheBrokenImage) {
-    g_images = {{"http://h.test/a.wbmp", 0xA}, {"http://h.test/b.wbmp", 0xB}};
+// the loaded handler's picture; the box of a load that failed (404) and
+// that of a body the decoder refuses (a WBMP of type 1) show the broken
+// image.
+TEST_F(HedRoot, AnEmbeddedImageGivesThePageAnImageObjectAndAFailedOrRefusedOneTheBrokenImage) {
+    g_images = {{"http://h.test/a.wbmp", 0xA}, {"http://h.test/b.wbmp", 0xB}, {"http://h.test/c.wbmp", 0xD}};
     ASSERT_EQ(Load("http://h.test/p.html"), RZ_STAT_SUCCESS);
     ASSERT_EQ(Answer("http://h.test/p.html", Page()), RZ_STAT_SUCCESS);
-    EXPECT_EQ(Running(), (std::vector<std::string>{"2 http://h.test/a.wbmp 7", "3 http://h.test/b.wbmp 7"}));
+    EXPECT_EQ(Running(), (std::vector<std::string>{"2 http://h.test/a.wbmp 7", "3 http://h.test/b.wbmp 7",
+                                                   "4 http://h.test/c.wbmp 7"}));
     ASSERT_EQ(Answer("http://h.test/a.wbmp", Image()), RZ_STAT_SUCCESS);
     ASSERT_EQ(Answer("http://h.test/b.wbmp", Failed(0x80000194)), RZ_STAT_SUCCESS);
+    ht::LoaderAnswer refused = Image();
+    refused.body[0] = 1;
+    ASSERT_EQ(Answer("http://h.test/c.wbmp", refused), RZ_STAT_SUCCESS);
+    EXPECT_EQ(g_attached, (std::vector<std::pair<RZ_Word, RZ_Uint32>>{{0xA, 1}, {0xB, 0x80000194u}, {0xD, 1}}));
     auto* page = reinterpret_cast<RZ_HED_CompositeContentHandler_t*>(root_->childNode);
-    auto* loaded = reinterpret_cast<RZ_ImageCH_ContentHandler_t*>(RZ_HED_CompositeNode_LookupChild(&page->composite, 0xA));
-    auto* failed = reinterpret_cast<RZ_ImageCH_ContentHandler_t*>(RZ_HED_CompositeNode_LookupChild(&page->composite, 0xB));
-    ASSERT_TRUE(RZ_Object_IsInstanceOf(loaded, &RZ_ImageCH_ContentHandler_Class));
-    ASSERT_TRUE(RZ_Object_IsInstanceOf(failed, &RZ_ImageCH_ContentHandler_Class));
+    auto Child = [page](RZ_Word key) {
+        RZ_HED_DocumentNode_t* child = RZ_HED_CompositeNode_LookupChild(&page->composite, key);
+        EXPECT_TRUE(RZ_Object_IsInstanceOf(child, &RZ_ImageCH_ContentHandler_Class));
+        return reinterpret_cast<RZ_ImageCH_ContentHandler_t*>(child);
+    };
+    auto Shown = [](RZ_ImageCH_ContentHandler_t* handler) -> RZ_Image_AbstractImage_t* {
+        RZ_LMgr_Box_t* box = nullptr;
+        EXPECT_EQ(RZ_HED_DocumentNode_CallGetBoxTree(&handler->super.super, &box), RZ_STAT_SUCCESS);
+        EXPECT_TRUE(RZ_LMgr_Box_IsExactly(box, &RZ_LMgr_ImageBox_Class));
+        return box ? reinterpret_cast<RZ_LMgr_ImageBox_t*>(box)->image : nullptr;
+    };
+    RZ_ImageCH_ContentHandler_t* loaded = Child(0xA);
+    ASSERT_NE(loaded, nullptr);
     ASSERT_NE(loaded->image, nullptr);
-    RZ_LMgr_Box_t* box = nullptr;
-    ASSERT_EQ(RZ_HED_DocumentNode_CallGetBoxTree(&loaded->super.super, &box), RZ_STAT_SUCCESS);
-    ASSERT_TRUE(RZ_LMgr_Box_IsExactly(box, &RZ_LMgr_ImageBox_Class));
-    RZ_Image_AbstractImage_t* shown = reinterpret_cast<RZ_LMgr_ImageBox_t*>(box)->image;
+    RZ_Image_AbstractImage_t* shown = Shown(loaded);
     ASSERT_TRUE(RZ_Object_IsInstanceOf(shown, &RZ_Image_VirtualImage_Class));
     EXPECT_EQ(reinterpret_cast<RZ_Image_VirtualImage_t*>(shown)->image, loaded->image);
-    ASSERT_EQ(RZ_HED_DocumentNode_CallGetBoxTree(&failed->super.super, &box), RZ_STAT_SUCCESS);
-    ASSERT_TRUE(RZ_LMgr_Box_IsExactly(box, &RZ_LMgr_ImageBox_Class));
-    EXPECT_EQ(reinterpret_cast<RZ_LMgr_ImageBox_t*>(box)->image,
-              RZ_Image_CannedImages_GetImage(&RZ_Image_CannedImages, RZ_IMAGECH_BROKEN_IMAGE));
+    RZ_Image_AbstractImage_t* broken = RZ_Image_CannedImages_GetImage(&RZ_Image_CannedImages, RZ_IMAGECH_BROKEN_IMAGE);
+    ASSERT_NE(broken, nullptr);
+    for (const RZ_Word key : {RZ_Word{0xB}, RZ_Word{0xD}}) {
+        SCOPED_TRACE(key);
+        RZ_ImageCH_ContentHandler_t* handler = Child(key);
+        ASSERT_NE(handler, nullptr);
+        EXPECT_EQ(handler->image, nullptr);
+        EXPECT_EQ(Shown(handler), broken);
+    }
 }
 
 // An image element whose source answers a vCard: the viewer gets the card,
