@@ -2,13 +2,14 @@
 
 #include <cstdarg>
 
-#include "ImageFactory.h"
 #include "rz_hed_documentroot.h"
 #include "rz_hed_urlrequest.h"
 #include "rz_hed_urlresponse.h"
+#include "rz_image_factory.h"
+#include "rz_image_simple.h"
+#include "rz_image_virtual.h"
 #include "rz_lmgr_image.h"
 #include "rz_system_timer_ujx.h"
-#include "rzx_mem_ujx.h"
 
 namespace {
 
@@ -16,22 +17,6 @@ RZ_ImageCH_ContentHandler_t* Of(void* node) { return static_cast<RZ_ImageCH_Cont
 
 const RZ_Ucs2 kTitle[] = {'I', 'm', 'a', 'g', 'e', 0};
 
-// The picture of a body (its data taken over): null when the type has no
-// image class or the data is refused. Until the image layer's factory
-// comes, only WBMP pictures decode.
-RZ_Image_AbstractImage_t* CreateImage(RZ_Uint16, RZ_Buffer* body, RZ_HED_ContentHandler_t*) {
-    RZ_Image_AbstractImage_t* image = RZ_Image_WbmpImage_New(body->data, body->length);
-    RZ_Mem_Free(body->data);
-    *body = RZ_Buffer{};
-    return image;
-}
-
-RZ_Status_t SuspendImage(RZ_Image_AbstractImage_t* image) {
-    return RZ_Image_AbstractImage_ClassOf(image)->operation8(image);
-}
-RZ_Status_t ResumeImage(RZ_Image_AbstractImage_t* image) {
-    return RZ_Image_AbstractImage_ClassOf(image)->operation9(image);
-}
 
 }  // namespace
 
@@ -98,7 +83,8 @@ RZ_Status_t RZ_ImageCH_ContentHandler_Initialize(RZ_HED_DocumentNode_t* node, RZ
     RZ_ImageCH_ContentHandler_t* handler = Of(node);
     RZ_Buffer* body = response ? RZ_HED_UrlResponse_GetBody(response) : nullptr;
     if (body && body->data && !handler->image)
-        handler->image = CreateImage(RZ_HED_UrlResponse_GetContentType(response), body, &handler->super);
+        handler->image = RZ_Image_ImageFactory_CreateImage(&RZ_Image_ImageFactory,
+                                                           RZ_HED_UrlResponse_GetContentType(response), body, node);
     return RZ_HED_DocumentNode_Initialize(node, response);
 }
 
@@ -113,13 +99,13 @@ RZ_Bool RZ_ImageCH_ContentHandler_HandleEvent(RZ_HED_DocumentNode_t*, RZ_LMgr_Bo
 
 RZ_Status_t RZ_ImageCH_ContentHandler_Suspend(RZ_HED_DocumentNode_t* node) {
     const RZ_Status_t status = RZ_HED_ContentHandler_Suspend(node);
-    if (RZ_Image_AbstractImage_t* image = Of(node)->image) SuspendImage(image);
+    if (RZ_Image_AbstractImage_t* image = Of(node)->image) RZ_Image_AbstractImage_CallSuspend(image);
     return status;
 }
 
 RZ_Status_t RZ_ImageCH_ContentHandler_Resume(RZ_HED_DocumentNode_t* node) {
     const RZ_Status_t status = RZ_HED_DocumentNode_Resume(node);
-    if (RZ_Image_AbstractImage_t* image = Of(node)->image) ResumeImage(image);
+    if (RZ_Image_AbstractImage_t* image = Of(node)->image) RZ_Image_AbstractImage_CallResume(image);
     return status;
 }
 
@@ -136,10 +122,10 @@ RZ_Status_t RZ_ImageCH_ContentHandler_CreateBoxTree(RZ_HED_ContentHandler_t* con
     *boxTree = nullptr;
     RZ_Image_AbstractImage_t* shown = handler->image ? RZ_Image_VirtualImage_New(handler->image) : nullptr;
     RZ_Image_AbstractImage_t* made = shown;
-    if (!shown) shown = RZ_Image_CannedImages_GetImage(&RZ_Image_CannedImages, RZ_IMAGECH_BROKEN_IMAGE);
+    if (!shown) shown = RZ_Image_CannedImages_GetImage(&RZ_Image_CannedImages, RZ_IMAGE_CANNED_BROKEN);
     if (!shown) return RZ_STAT_SUCCESS;
     RZ_LMgr_Box_t* box = nullptr;
-    if (handler->image && RZ_Image_AbstractImage_IsAnimated(handler->image))
+    if (handler->image && RZ_Image_AbstractImage_CallIsAnimated(handler->image))
         box = reinterpret_cast<RZ_LMgr_Box_t*>(RZ_LMgr_AnimatedImageBox_New(0, shown));
     else
         box = reinterpret_cast<RZ_LMgr_Box_t*>(RZ_LMgr_ImageBox_New(0, shown));

@@ -21,9 +21,6 @@ struct RZ_ImageCH_ContentHandler_t {
 };
 extern const RZ_HED_ContentHandler_Class_t RZ_ImageCH_ContentHandler_Class;
 
-// The built-in picture every box without a decoded image shows.
-constexpr RZ_Uint8 RZ_IMAGECH_BROKEN_IMAGE = 5;
-
 // Construction arguments: the parent node and the URL request (null: no
 // flags); further arguments are ignored. 1, 15 when the request is no URL
 // request, or the base constructor's status.

@@ -15,7 +15,8 @@
 
 #include "AppServices.h"
 #include "EventLog.h"
-#include "BrowserImages.h"
+#include "rz_image_simple.h"
+#include "rz_image_virtual.h"
 #include "VViewer.h"
 #include "rz_imagech_contenthandler.h"
 #include "rz_lmgr_image.h"
@@ -301,9 +302,9 @@ TEST_F(HedRoot, AnEmbeddedImageGivesThePageAnImageObjectAndAFailedOrRefusedOneTh
     ASSERT_NE(loaded, nullptr);
     ASSERT_NE(loaded->image, nullptr);
     RZ_Image_AbstractImage_t* shown = Shown(loaded);
-    ASSERT_TRUE(RZ_Object_IsInstanceOf(shown, &RZ_Image_VirtualImage_Class));
-    EXPECT_EQ(reinterpret_cast<RZ_Image_VirtualImage_t*>(shown)->image, loaded->image);
-    RZ_Image_AbstractImage_t* broken = RZ_Image_CannedImages_GetImage(&RZ_Image_CannedImages, RZ_IMAGECH_BROKEN_IMAGE);
+    ASSERT_TRUE(RZ_Object_IsInstanceOf(shown, &RZ_Image_Virtual_Class));
+    EXPECT_EQ(reinterpret_cast<RZ_Image_Virtual_t*>(shown)->image, loaded->image);
+    RZ_Image_AbstractImage_t* broken = RZ_Image_CannedImages_GetImage(&RZ_Image_CannedImages, RZ_IMAGE_CANNED_BROKEN);
     ASSERT_NE(broken, nullptr);
     for (const RZ_Word key : {RZ_Word{0xB}, RZ_Word{0xD}}) {
         SCOPED_TRACE(key);

@@ -8,7 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "ImageFactory.h"
+#include "rz_image_simple.h"
+#include "rz_image_virtual.h"
 #include "hed_test_support.h"
 #include "rz_hed_compositecontenthandler.h"
 #include "rz_hed_urlrequest.h"
@@ -23,12 +24,12 @@ namespace {
 const std::string kWbmp("\0\0\x08\x02\xFF\x00", 6);
 
 RZ_Image_AbstractImage_t* RealOf(RZ_Image_AbstractImage_t* image) {
-    if (!RZ_Object_IsInstanceOf(image, &RZ_Image_VirtualImage_Class)) return nullptr;
-    return reinterpret_cast<RZ_Image_VirtualImage_t*>(image)->image;
+    if (!RZ_Object_IsInstanceOf(image, &RZ_Image_Virtual_Class)) return nullptr;
+    return reinterpret_cast<RZ_Image_Virtual_t*>(image)->image;
 }
 
 RZ_Image_AbstractImage_t* BrokenImage() {
-    return RZ_Image_CannedImages_GetImage(&RZ_Image_CannedImages, RZ_IMAGECH_BROKEN_IMAGE);
+    return RZ_Image_CannedImages_GetImage(&RZ_Image_CannedImages, RZ_IMAGE_CANNED_BROKEN);
 }
 
 // ---- A picture that records its suspends and resumes ----
@@ -36,22 +37,18 @@ RZ_Image_AbstractImage_t* BrokenImage() {
 struct Recorded {
     RZ_Image_AbstractImage_t super;
     std::string* log;
+    bool animated;
 };
-RZ_Status_t RecordedSize(RZ_Image_AbstractImage_t*, RZ_GDI_Extent_t* size) {
-    size->width = 4;
-    size->height = 4;
+RZ_Status_t RecordedSize(RZ_Image_AbstractImage_t*, RZ_Image_Size_t* size) {
+    *size = {4, 4, 8};
     return RZ_STAT_SUCCESS;
 }
 RZ_Status_t RecordedDraw(RZ_Image_AbstractImage_t*, RZ_GDI_DC*, const RZ_GDI_Rectangle_t*) { return RZ_STAT_SUCCESS; }
 RZ_Status_t RecordedAdvance(RZ_Image_AbstractImage_t*) { return RZ_STAT_SUCCESS; }
-RZ_Status_t RecordedSuspend(RZ_Image_AbstractImage_t* image) {
-    *reinterpret_cast<Recorded*>(image)->log += "suspend ";
-    return RZ_STAT_SUCCESS;
-}
-RZ_Status_t RecordedResume(RZ_Image_AbstractImage_t* image) {
-    *reinterpret_cast<Recorded*>(image)->log += "resume ";
-    return RZ_STAT_SUCCESS;
-}
+void RecordedSuspend(RZ_Image_AbstractImage_t* image) { *reinterpret_cast<Recorded*>(image)->log += "suspend "; }
+void RecordedResume(RZ_Image_AbstractImage_t* image) { *reinterpret_cast<Recorded*>(image)->log += "resume "; }
+// Says it is animated through its slot only: the field stays 0.
+RZ_Bool RecordedIsAnimated(RZ_Image_AbstractImage_t* image) { return reinterpret_cast<Recorded*>(image)->animated; }
 const RZ_Image_AbstractImage_Class_t kRecordedClass = {
     {{{RZ_Class(&RZ_Image_AbstractImage_Class), RZ_Object_Core_QuerySecondary}, nullptr},
      sizeof(Recorded),
@@ -60,17 +57,17 @@ const RZ_Image_AbstractImage_Class_t kRecordedClass = {
     RecordedSize,
     RecordedDraw,
     RecordedAdvance,
-    RZ_Image_AbstractImage_DefaultGetLoopCount,
-    RZ_Image_AbstractImage_DefaultSetLoopCount,
-    RZ_Image_AbstractImage_DefaultGetDelay,
-    RZ_Image_AbstractImage_DefaultIsAnimated,
+    RZ_Image_AbstractImage_GetLoopCount,
+    RZ_Image_AbstractImage_SetLoopCount,
+    RZ_Image_AbstractImage_GetDelay,
+    RecordedIsAnimated,
     RecordedSuspend,
     RecordedResume};
 
 Recorded* NewRecorded(std::string* log, bool animated) {
     auto* image = static_cast<Recorded*>(RZ_Object_New(&kRecordedClass));
     image->log = log;
-    image->super.animated = animated;
+    image->animated = animated;
     image->super.frameDelay = 100;
     image->super.loopCount = -1;
     return image;
@@ -148,7 +145,7 @@ TEST_F(HedImageCH, APictureResponseGivesAnImageOverTheTakenBodyAndBoxesOverVirtu
     RZ_Image_AbstractImage_t* firstShown = Shown(first);
     EXPECT_NE(firstShown, handler->image);
     EXPECT_EQ(RealOf(firstShown), handler->image);
-    RZ_GDI_Extent_t size{};
+    RZ_Image_Size_t size{};
     ASSERT_EQ(RZ_Image_AbstractImage_GetSize(firstShown, &size), RZ_STAT_SUCCESS);
     EXPECT_EQ(size.width, 8);
     EXPECT_EQ(size.height, 2);
@@ -166,24 +163,35 @@ TEST_F(HedImageCH, APictureResponseGivesAnImageOverTheTakenBodyAndBoxesOverVirtu
     RZ_Object_Delete(handler);
 }
 
-// No picture: the box shows the broken image, which is never deleted.
+// No picture: the box shows the broken image, which is never deleted. A
+// body the factory makes no image of stays with the response.
 TEST_F(HedImageCH, WithoutAPictureTheBoxShowsTheBrokenImage) {
     struct Case {
         const char* name;
         bool response;
-        bool emptyBody;
+        RZ_Uint16 contentType;
+        std::string body;
     };
     const Case cases[] = {
-        {"no response", false, false},
-        {"a body without data", true, true},
+        {"no response", false, 0x21, ""},
+        {"a body without data", true, 0x21, ""},
+        {"a WBMP of type 1", true, 0x21, std::string("\x01\0\x08\x02\xFF\x00", 6)},
+        {"a WBMP too short for its rows", true, 0x21, kWbmp.substr(0, 5)},
+        {"image/* (0x1C)", true, 0x1C, kWbmp},
+        {"text/html (0x02)", true, 0x02, kWbmp},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RZ_ImageCH_ContentHandler_t* handler = NewHandler();
-        RZ_HED_UrlResponse_t* response = c.response ? Response(0x21, c.emptyBody ? std::string() : kWbmp) : nullptr;
+        RZ_HED_UrlResponse_t* response = c.response ? Response(c.contentType, c.body) : nullptr;
         ASSERT_EQ(Initialize(handler, response), RZ_STAT_SUCCESS);
         EXPECT_EQ(handler->image, nullptr);
-        if (response) RZ_Object_Delete(response);
+        if (response) {
+            RZ_Buffer* body = RZ_HED_UrlResponse_GetBody(response);
+            EXPECT_EQ(body->length, c.body.size());
+            if (!c.body.empty()) EXPECT_EQ(std::string(reinterpret_cast<char*>(body->data), body->length), c.body);
+            RZ_Object_Delete(response);
+        }
         RZ_LMgr_Box_t* tree = Tree(handler);
         ASSERT_NE(tree, nullptr);
         EXPECT_TRUE(RZ_LMgr_Box_IsExactly(tree, &RZ_LMgr_ImageBox_Class));
@@ -193,8 +201,10 @@ TEST_F(HedImageCH, WithoutAPictureTheBoxShowsTheBrokenImage) {
         RZ_Object_Delete(handler);
     }
     ASSERT_NE(BrokenImage(), nullptr);
-    RZ_GDI_Extent_t size{};
+    RZ_Image_Size_t size{};
     ASSERT_EQ(RZ_Image_AbstractImage_GetSize(BrokenImage(), &size), RZ_STAT_SUCCESS);
+    EXPECT_EQ(size.width, 12);
+    EXPECT_EQ(size.height, 12);
 }
 
 TEST_F(HedImageCH, APlaceholderHasNoPictureAndIsStillTitledImage) {

@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "BrowserImages.h"
+#include "rz_image_simple.h"
+#include "rz_image_virtual.h"
 #include "VViewer.h"
 #include "rz_imagech_contenthandler.h"
 #include "rz_lmgr_image.h"
@@ -74,9 +75,9 @@ TEST_F(VContentPage, AnImageWhoseSourceAnswersAVCardHandsItToTheViewerAndShowsTh
             texts += xt::TextOf(reinterpret_cast<RZ_LMgr_TextBox_t*>(box)->text) + "|";
     }
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0], RZ_Image_CannedImages_GetImage(&RZ_Image_CannedImages, RZ_IMAGECH_BROKEN_IMAGE));
-    ASSERT_TRUE(RZ_Object_IsInstanceOf(shown[1], &RZ_Image_VirtualImage_Class));
-    EXPECT_EQ(reinterpret_cast<RZ_Image_VirtualImage_t*>(shown[1])->image, picture->image);
+    EXPECT_EQ(shown[0], RZ_Image_CannedImages_GetImage(&RZ_Image_CannedImages, RZ_IMAGE_CANNED_BROKEN));
+    ASSERT_TRUE(RZ_Object_IsInstanceOf(shown[1], &RZ_Image_Virtual_Class));
+    EXPECT_EQ(reinterpret_cast<RZ_Image_Virtual_t*>(shown[1])->image, picture->image);
     EXPECT_EQ(texts, "Card|");
 }
 
