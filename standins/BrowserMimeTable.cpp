@@ -27,5 +27,6 @@ const RZ_HED_MimeTable_Class_t RZ_Browser_MimeTable_Class = {
     {RZ_Class(&RZ_HED_MimeTable_Class), RZ_Object_Core_QuerySecondary},
     RZ_HED_MimeTable_FindHandler,
     sizeof kRows / sizeof kRows[0],
-    kRows};
+    kRows,
+    kImage};
 const RZ_Object_t RZ_Browser_MimeTable = {RZ_Class(&RZ_Browser_MimeTable_Class)};

@@ -96,8 +96,17 @@ const RZ_HED_MimeTable_Class_t kTableClass = {
     {RZ_Class(&RZ_HED_MimeTable_Class), RZ_Object_Core_QuerySecondary},
     RZ_HED_MimeTable_FindHandler,
     sizeof kRows / sizeof kRows[0],
-    kRows};
+    kRows,
+    &RZ_ImageCH_ContentHandler_Class.node};
 const RZ_Object_t kTable = {RZ_Class(&kTableClass)};
+// The same rows without a placeholder class.
+const RZ_HED_MimeTable_Class_t kBareTableClass = {
+    {RZ_Class(&RZ_HED_MimeTable_Class), RZ_Object_Core_QuerySecondary},
+    RZ_HED_MimeTable_FindHandler,
+    sizeof kRows / sizeof kRows[0],
+    kRows,
+    nullptr};
+const RZ_Object_t kBareTable = {RZ_Class(&kBareTableClass)};
 
 // ---- The document listener ----
 
@@ -313,6 +322,22 @@ TEST_F(HedRoot, AnEmbeddedImageGivesThePageAnImageObjectAndAFailedOrRefusedOneTh
         EXPECT_EQ(handler->image, nullptr);
         EXPECT_EQ(Shown(handler), broken);
     }
+}
+
+// The placeholder is of the class the MIME table names; a table that names
+// none leaves the failed load without a child.
+TEST_F(HedRoot, AFailedEmbeddedLoadGetsThePlaceholderClassOfTheMimeTable) {
+    g_images = {{"http://h.test/a.wbmp", 0xA}};
+    RZ_HED_CompositeContentHandler_t* page = Show("http://h.test/p.html");
+    root_->mimeTable = &kBareTable;
+    ASSERT_EQ(Answer("http://h.test/a.wbmp", Failed(0x80000194)), RZ_STAT_SUCCESS);
+    EXPECT_EQ(RZ_HED_CompositeNode_LookupChild(&page->composite, 0xA), nullptr);
+    EXPECT_TRUE(g_attached.empty());
+    root_->mimeTable = &kTable;
+    ASSERT_EQ(Load("http://h.test/b.wbmp", RZ_HED_REASON_EMBEDDED, &page->super.super, 0xB), RZ_STAT_SUCCESS);
+    ASSERT_EQ(Answer("http://h.test/b.wbmp", Failed(0x80000194)), RZ_STAT_SUCCESS);
+    EXPECT_TRUE(RZ_Object_IsInstanceOf(RZ_HED_CompositeNode_LookupChild(&page->composite, 0xB),
+                                       &RZ_ImageCH_ContentHandler_Class));
 }
 
 // An image element whose source answers a vCard: the viewer gets the card,

@@ -51,7 +51,8 @@ const RZ_HED_MimeTable_Class_t kTableClass = {
     {RZ_Class(&RZ_HED_MimeTable_Class), RZ_Object_Core_QuerySecondary},
     RZ_HED_MimeTable_FindHandler,
     sizeof kRows / sizeof kRows[0],
-    kRows};
+    kRows,
+    nullptr};
 const RZ_Object_t kTable = {RZ_Class(&kTableClass)};
 
 class HedMimeTable : public bt::BrowserLeakTest {};
