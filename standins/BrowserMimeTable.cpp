@@ -1,7 +1,7 @@
 #include "BrowserMimeTable.h"
 
-#include "ImageContentHandler.h"
-#include "VContentHandler.h"
+#include "rz_imagech_contenthandler.h"
+#include "rz_vcontent_ujxvcontenthandler.h"
 #include "Wml1xContentHandler.h"
 #include "rz_wmlscript_contenthandler.h"
 #include "rz_xhtml_contenthandler.h"
@@ -27,5 +27,6 @@ const RZ_HED_MimeTable_Class_t RZ_Browser_MimeTable_Class = {
     {RZ_Class(&RZ_HED_MimeTable_Class), RZ_Object_Core_QuerySecondary},
     RZ_HED_MimeTable_FindHandler,
     sizeof kRows / sizeof kRows[0],
-    kRows};
+    kRows,
+    kImage};
 const RZ_Object_t RZ_Browser_MimeTable = {RZ_Class(&RZ_Browser_MimeTable_Class)};

@@ -4,7 +4,6 @@
 
 #include "AppServices.h"
 #include "EventLog.h"
-#include "ImageContentHandler.h"
 #include "SimDevice.h"
 #include "rz_hed_mimetable.h"
 #include "rz_hed_urlrequest.h"
@@ -74,13 +73,16 @@ RZ_ADT_Vector_Metric_t FindEntry(RZ_HED_DocumentRoot_t* root, RZ_HED_LoadListEnt
 
 // ---- Processing a finished load ----
 
+// The placeholder is of the class the MIME table names (the image content
+// handler, which shows the broken image).
 RZ_Status_t AttachPlaceholder(RZ_HED_DocumentRoot_t* root, RZ_HED_DocumentNode_t* owner, RZ_HED_UrlRequest_t* request,
                               RZ_Uint32 errorCode, RZ_Word clientData) {
-    (void)root;
-    RZ_ImageCH_ContentHandler_t* placeholder = RZ_ImageCH_ContentHandler_NewPlaceholder(owner, request, errorCode);
+    const RZ_HED_DocumentNode_Class_t* placeholderClass =
+        root->mimeTable ? RZ_ClassOf<RZ_HED_MimeTable_Class_t>(root->mimeTable)->placeholderClass : nullptr;
+    if (!placeholderClass) return RZ_STAT_NOT_FOUND;
+    auto* placeholder = static_cast<RZ_HED_DocumentNode_t*>(RZ_Object_New(placeholderClass, owner, request));
     if (!placeholder) return RZ_STAT_OUT_OF_MEMORY;
-    return NodeClass(owner)->attachChild(owner, &placeholder->super.super, static_cast<RZ_Status_t>(errorCode),
-                                         nullptr, clientData);
+    return NodeClass(owner)->attachChild(owner, placeholder, static_cast<RZ_Status_t>(errorCode), nullptr, clientData);
 }
 
 // Finds the handler and attaches it to the owner; true when attached.

@@ -13,7 +13,7 @@ RZ_HED_DocumentNode_t* RZ_HED_MimeTable_FindHandler(const RZ_Object_t* table, RZ
 }
 
 const RZ_HED_MimeTable_Class_t RZ_HED_MimeTable_Class = {
-    {&RZ_Object_Core_Class, RZ_Object_Core_QuerySecondary}, RZ_HED_MimeTable_FindHandler, 0, nullptr};
+    {&RZ_Object_Core_Class, RZ_Object_Core_QuerySecondary}, RZ_HED_MimeTable_FindHandler, 0, nullptr, nullptr};
 
 RZ_HED_DocumentNode_t* RZ_HED_MimeTable_GetContentHandler(const RZ_Object_t* table, RZ_HED_DocumentNode_t* parent,
                                                           RZ_Uint16 contentType, RZ_HED_UrlRequest_t* request) {

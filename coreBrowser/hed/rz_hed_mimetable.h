@@ -21,6 +21,11 @@ struct RZ_HED_MimeTable_Class_t {
                                                 RZ_Uint16 contentType, RZ_HED_UrlRequest_t* request);
     RZ_Uint8 rowCount;
     const RZ_HED_MimeRow_t* rows;  // in lookup order
+    // The class of the placeholder the document root attaches for an
+    // embedded load that failed (the image content handler, made with
+    // (owner, request)); none: no placeholder. The table's maker, above the
+    // document layer, names it, as it names the rows' classes.
+    const RZ_HED_DocumentNode_Class_t* placeholderClass;
 };
 extern const RZ_HED_MimeTable_Class_t RZ_HED_MimeTable_Class;
 

@@ -15,7 +15,14 @@
 
 #include "AppServices.h"
 #include "EventLog.h"
-#include "ImageContentHandler.h"
+#include "rz_image_simple.h"
+#include "rz_image_virtual.h"
+#include "VViewer.h"
+#include "rz_imagech_contenthandler.h"
+#include "rz_lmgr_image.h"
+#include "rz_mvc_ujxshell.h"
+#include "rz_system_timer_ujx.h"
+#include "rz_vcontent_ujxvcontenthandler.h"
 #include "SimBrowserManager.h"
 #include "hed_test_support.h"
 #include "host_bridge_fake.h"
@@ -54,6 +61,14 @@ RZ_Status_t PageInitialize(RZ_HED_DocumentNode_t* node, RZ_HED_UrlResponse_t*) {
     }
     return RZ_STAT_SUCCESS;
 }
+// The load status each child comes with, by client data.
+std::vector<std::pair<RZ_Word, RZ_Uint32>> g_attached;
+
+RZ_Status_t PageAttachChild(RZ_HED_DocumentNode_t* node, RZ_HED_DocumentNode_t* child, RZ_Status_t loadStatus,
+                            RZ_HED_UrlResponse_t* response, RZ_Word clientData) {
+    g_attached.emplace_back(clientData, static_cast<RZ_Uint32>(loadStatus));
+    return RZ_HED_CompositeContentHandler_AttachChild(node, child, loadStatus, response, clientData);
+}
 RZ_Status_t PageAllLoadsComplete(RZ_HED_DocumentNode_t* node) {
     Log("AllLoadsComplete");
     return RZ_HED_CompositeContentHandler_NotifyChildrenLoaded(node);
@@ -67,6 +82,7 @@ const RZ_HED_CompositeContentHandler_Class_t kPage = [] {
     RZ_HED_CompositeContentHandler_Class_t cls = RZ_HED_CompositeContentHandler_Class;
     cls.handler.node.dynamic.base.core.superclass = RZ_Class(&RZ_HED_CompositeContentHandler_Class);
     cls.handler.node.initialize = PageInitialize;
+    cls.handler.node.attachChild = PageAttachChild;
     cls.handler.node.allLoadsComplete = PageAllLoadsComplete;
     cls.handler.createBoxTree = NoTree;
     return cls;
@@ -74,13 +90,23 @@ const RZ_HED_CompositeContentHandler_Class_t kPage = [] {
 
 const RZ_HED_MimeRow_t kRows[] = {{0x21, &RZ_ImageCH_ContentHandler_Class.node, 0},
                                   {0x20, &RZ_ImageCH_ContentHandler_Class.node, 0},
+                                  {0x07, &RZ_VContent_UJXVContentHandler_Class.node, 0},
                                   {0x02, &kPage.handler.node, 1}};
 const RZ_HED_MimeTable_Class_t kTableClass = {
     {RZ_Class(&RZ_HED_MimeTable_Class), RZ_Object_Core_QuerySecondary},
     RZ_HED_MimeTable_FindHandler,
     sizeof kRows / sizeof kRows[0],
-    kRows};
+    kRows,
+    &RZ_ImageCH_ContentHandler_Class.node};
 const RZ_Object_t kTable = {RZ_Class(&kTableClass)};
+// The same rows without a placeholder class.
+const RZ_HED_MimeTable_Class_t kBareTableClass = {
+    {RZ_Class(&RZ_HED_MimeTable_Class), RZ_Object_Core_QuerySecondary},
+    RZ_HED_MimeTable_FindHandler,
+    sizeof kRows / sizeof kRows[0],
+    kRows,
+    nullptr};
+const RZ_Object_t kBareTable = {RZ_Class(&kBareTableClass)};
 
 // ---- The document listener ----
 
@@ -134,6 +160,7 @@ protected:
         bridge_ = std::make_unique<FakeHostBridge>();
         g_log = &log_;
         g_images.clear();
+        g_attached.clear();
         RZ_EvLog_Records().clear();
         root_ = RZ_HED_DocumentRoot_New(&kTable, &RZ_HED_RecordingAppServices, nullptr);
         ASSERT_NE(root_, nullptr);
@@ -246,10 +273,125 @@ TEST_F(HedRoot, APageWithTwoImagesOneFailingReachesListenerHostAndPage) {
     auto* failed = reinterpret_cast<RZ_ImageCH_ContentHandler_t*>(RZ_HED_CompositeNode_LookupChild(&page->composite, 0xB));
     ASSERT_NE(loaded, nullptr);
     ASSERT_NE(failed, nullptr);
-    EXPECT_EQ(loaded->placeholder, 0);
-    EXPECT_EQ(failed->placeholder, 1);
-    EXPECT_EQ(failed->errorCode, 0x80000194u);
+    EXPECT_NE(loaded->image, nullptr);
+    EXPECT_EQ(failed->image, nullptr);  // the placeholder, with the failed load's status
+    EXPECT_EQ(g_attached, (std::vector<std::pair<RZ_Word, RZ_Uint32>>{{0xA, 1}, {0xB, 0x80000194u}}));
     EXPECT_EQ(RZ_HED_HistoryStack_GetCount(root_->historyStack), 1u);
+}
+
+// The picture in the page's layout: an image box over a virtual image of
+// the loaded handler's picture; the box of a load that failed (404) and
+// that of a body the decoder refuses (a WBMP of type 1) show the broken
+// image.
+TEST_F(HedRoot, AnEmbeddedImageGivesThePageAnImageObjectAndAFailedOrRefusedOneTheBrokenImage) {
+    g_images = {{"http://h.test/a.wbmp", 0xA}, {"http://h.test/b.wbmp", 0xB}, {"http://h.test/c.wbmp", 0xD}};
+    ASSERT_EQ(Load("http://h.test/p.html"), RZ_STAT_SUCCESS);
+    ASSERT_EQ(Answer("http://h.test/p.html", Page()), RZ_STAT_SUCCESS);
+    EXPECT_EQ(Running(), (std::vector<std::string>{"2 http://h.test/a.wbmp 7", "3 http://h.test/b.wbmp 7",
+                                                   "4 http://h.test/c.wbmp 7"}));
+    ASSERT_EQ(Answer("http://h.test/a.wbmp", Image()), RZ_STAT_SUCCESS);
+    ASSERT_EQ(Answer("http://h.test/b.wbmp", Failed(0x80000194)), RZ_STAT_SUCCESS);
+    ht::LoaderAnswer refused = Image();
+    refused.body[0] = 1;
+    ASSERT_EQ(Answer("http://h.test/c.wbmp", refused), RZ_STAT_SUCCESS);
+    EXPECT_EQ(g_attached, (std::vector<std::pair<RZ_Word, RZ_Uint32>>{{0xA, 1}, {0xB, 0x80000194u}, {0xD, 1}}));
+    auto* page = reinterpret_cast<RZ_HED_CompositeContentHandler_t*>(root_->childNode);
+    auto Child = [page](RZ_Word key) {
+        RZ_HED_DocumentNode_t* child = RZ_HED_CompositeNode_LookupChild(&page->composite, key);
+        EXPECT_TRUE(RZ_Object_IsInstanceOf(child, &RZ_ImageCH_ContentHandler_Class));
+        return reinterpret_cast<RZ_ImageCH_ContentHandler_t*>(child);
+    };
+    auto Shown = [](RZ_ImageCH_ContentHandler_t* handler) -> RZ_Image_AbstractImage_t* {
+        RZ_LMgr_Box_t* box = nullptr;
+        EXPECT_EQ(RZ_HED_DocumentNode_CallGetBoxTree(&handler->super.super, &box), RZ_STAT_SUCCESS);
+        EXPECT_TRUE(RZ_LMgr_Box_IsExactly(box, &RZ_LMgr_ImageBox_Class));
+        return box ? reinterpret_cast<RZ_LMgr_ImageBox_t*>(box)->image : nullptr;
+    };
+    RZ_ImageCH_ContentHandler_t* loaded = Child(0xA);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(loaded->image, nullptr);
+    RZ_Image_AbstractImage_t* shown = Shown(loaded);
+    ASSERT_TRUE(RZ_Object_IsInstanceOf(shown, &RZ_Image_Virtual_Class));
+    EXPECT_EQ(reinterpret_cast<RZ_Image_Virtual_t*>(shown)->image, loaded->image);
+    RZ_Image_AbstractImage_t* broken = RZ_Image_CannedImages_GetImage(&RZ_Image_CannedImages, RZ_IMAGE_CANNED_BROKEN);
+    ASSERT_NE(broken, nullptr);
+    for (const RZ_Word key : {RZ_Word{0xB}, RZ_Word{0xD}}) {
+        SCOPED_TRACE(key);
+        RZ_ImageCH_ContentHandler_t* handler = Child(key);
+        ASSERT_NE(handler, nullptr);
+        EXPECT_EQ(handler->image, nullptr);
+        EXPECT_EQ(Shown(handler), broken);
+    }
+}
+
+// The placeholder is of the class the MIME table names; a table that names
+// none leaves the failed load without a child.
+TEST_F(HedRoot, AFailedEmbeddedLoadGetsThePlaceholderClassOfTheMimeTable) {
+    g_images = {{"http://h.test/a.wbmp", 0xA}};
+    RZ_HED_CompositeContentHandler_t* page = Show("http://h.test/p.html");
+    root_->mimeTable = &kBareTable;
+    ASSERT_EQ(Answer("http://h.test/a.wbmp", Failed(0x80000194)), RZ_STAT_SUCCESS);
+    EXPECT_EQ(RZ_HED_CompositeNode_LookupChild(&page->composite, 0xA), nullptr);
+    EXPECT_TRUE(g_attached.empty());
+    root_->mimeTable = &kTable;
+    ASSERT_EQ(Load("http://h.test/b.wbmp", RZ_HED_REASON_EMBEDDED, &page->super.super, 0xB), RZ_STAT_SUCCESS);
+    ASSERT_EQ(Answer("http://h.test/b.wbmp", Failed(0x80000194)), RZ_STAT_SUCCESS);
+    EXPECT_TRUE(RZ_Object_IsInstanceOf(RZ_HED_CompositeNode_LookupChild(&page->composite, 0xB),
+                                       &RZ_ImageCH_ContentHandler_Class));
+}
+
+// An image element whose source answers a vCard: the viewer gets the card,
+// the load ends handed on and the page keeps a placeholder under the key.
+TEST_F(HedRoot, AnEmbeddedVCardGoesToTheViewerAndThePageKeepsAPlaceholder) {
+    RZ_Browser_SetPhoneObjectFinderForTest(
+        [](std::uint16_t number) { return number == VVIEWER_OBJECT ? VViewer_Instance() : nullptr; });
+    VViewer_ClearObjects();
+    g_images = {{"http://h.test/card.vcf", 0xC}};
+    ASSERT_EQ(Load("http://h.test/p.html"), RZ_STAT_SUCCESS);
+    ASSERT_EQ(Answer("http://h.test/p.html", Page()), RZ_STAT_SUCCESS);
+    ht::LoaderAnswer card;
+    card.body = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Doe;Pat\r\nNOTE:";
+    card.body.append(300 - card.body.size() - 13, 'x');
+    card.body += "\r\nEND:VCARD\r\n";
+    ASSERT_EQ(card.body.size(), 300u);
+    card.contentType = 0x07;
+    card.contentTypeText = "text/x-vcard";
+    ASSERT_EQ(Answer("http://h.test/card.vcf", card), RZ_STAT_SUCCESS);
+    const std::vector<VViewerObject> objects = VViewer_Objects();
+    RZ_Browser_SetPhoneObjectFinderForTest(nullptr);
+    VViewer_ClearObjects();
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0].length, 300u);
+    EXPECT_EQ(objects[0].contentType, 7);
+    EXPECT_EQ(objects[0].data, card.body);
+    auto* page = reinterpret_cast<RZ_HED_CompositeContentHandler_t*>(root_->childNode);
+    auto* placeholder =
+        reinterpret_cast<RZ_ImageCH_ContentHandler_t*>(RZ_HED_CompositeNode_LookupChild(&page->composite, 0xC));
+    ASSERT_TRUE(RZ_Object_IsInstanceOf(placeholder, &RZ_ImageCH_ContentHandler_Class));
+    EXPECT_EQ(placeholder->image, nullptr);
+    EXPECT_EQ(g_attached, (std::vector<std::pair<RZ_Word, RZ_Uint32>>{{0xC, 1}, {0xC, 39}}));
+}
+
+// The image as the page itself: the root's MIME table never offers an
+// image handler for a top-level load, so the handler is made under the
+// root directly; its box tree starts the options list over first.
+TEST_F(HedRoot, AnImageHandlerUnderTheRootStartsTheOptionsListOverForItsBoxTree) {
+    auto* handler = static_cast<RZ_ImageCH_ContentHandler_t*>(
+        RZ_Object_New(&RZ_ImageCH_ContentHandler_Class, &root_->super, nullptr));
+    ASSERT_NE(handler, nullptr);
+    const RZ_Uint32 opened = RZ_UJXOptionList_OpenedForTest();
+    RZ_LMgr_Box_t* box = nullptr;
+    ASSERT_EQ(RZ_HED_DocumentNode_CallGetBoxTree(&handler->super.super, &box), RZ_STAT_SUCCESS);
+    EXPECT_NE(box, nullptr);
+    EXPECT_EQ(RZ_UJXOptionList_OpenedForTest(), opened + 1);
+    // Under a page it does not.
+    RZ_HED_CompositeContentHandler_t* page = Show("http://h.test/p");
+    handler->super.super.parent = &page->super.super;
+    RZ_HED_ContentHandler_ReleaseBoxTree(&handler->super);
+    ASSERT_EQ(RZ_HED_DocumentNode_CallGetBoxTree(&handler->super.super, &box), RZ_STAT_SUCCESS);
+    EXPECT_EQ(RZ_UJXOptionList_OpenedForTest(), opened + 1);
+    handler->super.super.parent = nullptr;
+    RZ_Object_Delete(handler);
 }
 
 // A top-level load that fails: its request is still in the history, the
@@ -326,7 +468,8 @@ TEST_F(HedRoot, OfTwoErrorsInOneLoadCycleOnlyTheSecondIsReported) {
                                                   "LoadComplete(2, 0x80000191)"}));
     auto* image = reinterpret_cast<RZ_ImageCH_ContentHandler_t*>(RZ_HED_CompositeNode_LookupChild(&page->composite, 1));
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->errorCode, 39u);
+    EXPECT_EQ(image->image, nullptr);
+    EXPECT_EQ(g_attached, (std::vector<std::pair<RZ_Word, RZ_Uint32>>{{1, 39}}));
 }
 
 // A load cycle that ends inside a processing step closes that step, which

@@ -5,8 +5,8 @@
 #include <cstdarg>
 
 #include "BrowserMimeTable.h"
-#include "ImageContentHandler.h"
-#include "VContentHandler.h"
+#include "rz_imagech_contenthandler.h"
+#include "rz_vcontent_ujxvcontenthandler.h"
 #include "Wml1xContentHandler.h"
 #include "rz_wmlscript_contenthandler.h"
 #include "hed_test_support.h"
@@ -51,7 +51,8 @@ const RZ_HED_MimeTable_Class_t kTableClass = {
     {RZ_Class(&RZ_HED_MimeTable_Class), RZ_Object_Core_QuerySecondary},
     RZ_HED_MimeTable_FindHandler,
     sizeof kRows / sizeof kRows[0],
-    kRows};
+    kRows,
+    nullptr};
 const RZ_Object_t kTable = {RZ_Class(&kTableClass)};
 
 class HedMimeTable : public bt::BrowserLeakTest {};

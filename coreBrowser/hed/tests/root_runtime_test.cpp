@@ -33,7 +33,9 @@
 #include "rz_hed_documentroot.h"
 #include "runtime_harness.h"
 #include "rz_wbxml_dictionary.h"
-#include "ImageContentHandler.h"
+#include "VViewer.h"
+#include "rz_imagech_contenthandler.h"
+#include "rz_mvc_ujxshell.h"
 #include "zn.h"
 
 namespace {
@@ -210,9 +212,7 @@ void PageWithTwoImages() {
         }
         RZ_Object_Delete(children);
         ASSERT_EQ(images.size(), 2u);
-        EXPECT_EQ(images[0]->placeholder + images[1]->placeholder, 1);
-        for (RZ_ImageCH_ContentHandler_t* image : images)
-            if (image->placeholder) EXPECT_EQ(image->errorCode, 404u | 0x80000000u);
+        EXPECT_EQ((images[0]->image == nullptr) + (images[1]->image == nullptr), 1);
         {
             std::lock_guard<std::mutex> g(server.lock);
             ASSERT_EQ(server.heads.size(), 3u);
@@ -360,7 +360,7 @@ void HostFiles() {
     RZ_ADT_Iterator_GetNextElement(children, &child);
     RZ_Object_Delete(children);
     ASSERT_TRUE(RZ_Object_IsInstanceOf(child, &RZ_ImageCH_ContentHandler_Class));
-    EXPECT_EQ(reinterpret_cast<RZ_ImageCH_ContentHandler_t*>(child)->placeholder, 0);  // the file's picture
+    EXPECT_NE(reinterpret_cast<RZ_ImageCH_ContentHandler_t*>(child)->image, nullptr);  // the file's picture
 
     RequestsSent();
     ASSERT_TRUE(Show(root, Base() + "/net"));
@@ -377,7 +377,7 @@ void HostFiles() {
             RZ_HED_DocumentNode_t* c = nullptr;
             RZ_ADT_Iterator_GetNextElement(children, &c);
             if (RZ_Object_IsInstanceOf(c, &RZ_ImageCH_ContentHandler_Class))
-                EXPECT_EQ(reinterpret_cast<RZ_ImageCH_ContentHandler_t*>(c)->placeholder, 1);
+                EXPECT_EQ(reinterpret_cast<RZ_ImageCH_ContentHandler_t*>(c)->image, nullptr);
         }
         RZ_Object_Delete(children);
     }
@@ -435,6 +435,51 @@ void DispatchedContentAndEscapedUrls() {
     End(server, root);
 }
 
+// From the server, an image element's source that answers a vCard of 300
+// bytes and one whose body the decoder refuses (a WBMP of type 1): the
+// viewer gets the card with length and type; each element keeps an image
+// handler without a picture, whose box is the broken image.
+void AVCardAndARefusedPicture() {
+    PageServer server;
+    RZ_HED_DocumentRoot_t* root = Begin(server);
+    VViewer_ClearObjects();
+    RZ_Browser_SetPhoneObjectFinderForTest(
+        [](std::uint16_t number) { return number == VVIEWER_OBJECT ? VViewer_Instance() : nullptr; });
+    std::string card = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Doe;Pat\r\nNOTE:";
+    card.append(300 - card.size() - 13, '-');
+    card += "\r\nEND:VCARD\r\n";
+    std::string refused = kWbmp;
+    refused[0] = 1;
+    server.Answer("/p.html", Reply("200 OK", "text/html",
+                                   Html("<p><img src=\"card.vcf\" alt=\"c\"/><img src=\"bad.wbmp\" alt=\"b\"/></p>")));
+    server.Answer("/card.vcf", Reply("200 OK", "text/x-vcard", card));
+    server.Answer("/bad.wbmp", Reply("200 OK", "image/vnd.wap.wbmp", refused));
+    EXPECT_TRUE(Show(root, Base() + "/p.html"));
+    EXPECT_TRUE(Seen("LoadComplete(1, 1)"));
+    RZ_Browser_SetPhoneObjectFinderForTest(nullptr);
+    const std::vector<VViewerObject> objects = VViewer_Objects();
+    VViewer_ClearObjects();
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0].length, 300u);
+    EXPECT_EQ(objects[0].contentType, 7);
+    EXPECT_EQ(objects[0].data, card);
+    auto* page = reinterpret_cast<RZ_HED_CompositeContentHandler_t*>(root->childNode);
+    ASSERT_NE(page, nullptr);
+    RZ_ADT_Iterator_t* children = nullptr;
+    ASSERT_EQ(RZ_HED_ICompositeNode_GetChildren(page, &children), RZ_STAT_SUCCESS);
+    int images = 0;
+    while (RZ_ADT_Iterator_HasMoreElements(children)) {
+        RZ_HED_DocumentNode_t* child = nullptr;
+        RZ_ADT_Iterator_GetNextElement(children, &child);
+        ASSERT_TRUE(RZ_Object_IsInstanceOf(child, &RZ_ImageCH_ContentHandler_Class));
+        EXPECT_EQ(reinterpret_cast<RZ_ImageCH_ContentHandler_t*>(child)->image, nullptr);
+        ++images;
+    }
+    RZ_Object_Delete(children);
+    EXPECT_EQ(images, 2);
+    End(server, root);
+}
+
 class HedRootOnTheUiTask : public BrowserNetworkTest {
 protected:
     void SetUp() override {
@@ -454,6 +499,8 @@ TEST_F(HedRootOnTheUiTask, ASecondLoadWhileTheServerHoldsTheFirst) { EXPECT_EQ(R
 TEST_F(HedRootOnTheUiTask, BackForwardReloadAndAPost) { EXPECT_EQ(Run(HistoryAndAPost), 0); }
 
 TEST_F(HedRootOnTheUiTask, DispatchedContentAndEscapedUrls) { EXPECT_EQ(Run(DispatchedContentAndEscapedUrls), 0); }
+
+TEST_F(HedRootOnTheUiTask, AVCardAndARefusedPictureFromTheServer) { EXPECT_EQ(Run(AVCardAndARefusedPicture), 0); }
 
 TEST_F(HedRootOnTheUiTask, HostFilesOnlyForTheUserOrAFilePage) {
     char dir[] = "/tmp/hed-root-files-XXXXXX";

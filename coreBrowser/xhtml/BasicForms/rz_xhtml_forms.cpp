@@ -1,7 +1,7 @@
 #include "rz_image_simple.h"
 #include "rz_hed_documentroot.h"
 #include "rz_hed_domhelper.h"
-#include "ImageContentHandler.h"
+#include "rz_imagech_contenthandler.h"
 #include "rz_lmgr.h"
 #include "rz_markup_collector.h"
 #include "rz_xhtml_formliaison.h"
@@ -159,7 +159,6 @@ RZ_Status_t CreateImageButtonBox(RZ_XHTML_ContentHandler_t* contentHandler, RZ_D
         RZ_Object_Delete(events);
         return RZ_STAT_OUT_OF_MEMORY;
     }
-    if (imageHandler) imageHandler->boxToUpdate = AsBox(box);
     *out = AsBox(box);
     return RZ_STAT_SUCCESS;
 }

@@ -3,7 +3,7 @@
 // build of the tree. Until it has arrived (or with images off, or when it
 // failed) the built-in placeholder is shown with the alt text.
 #include "rz_image_simple.h"
-#include "ImageContentHandler.h"
+#include "rz_imagech_contenthandler.h"
 #include "rz_lmgr_image.h"
 #include "rz_xhtml_contenthandler.h"
 #include "rz_xhtml_elementhandler.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "ImageContentHandler.h"
+#include "rz_imagech_contenthandler.h"
 #include "layout_test_support.h"
 #include "rz_xhtml_contenthandler.h"
 #include "rzx_buffer.h"

@@ -4,7 +4,7 @@
 #include <functional>
 #include <sstream>
 
-#include "ImageContentHandler.h"
+#include "rz_imagech_contenthandler.h"
 #include "rz_wmlscript_contenthandler.h"
 #include "SimBrowserManager.h"
 #include "http_list.h"
@@ -140,13 +140,13 @@ std::vector<std::string> Page::ImageRequests() const {
     return out;
 }
 
-RZ_Status_t Page::AnswerImage(const std::string& url, const std::string& bytes) const {
+RZ_Status_t Page::AnswerImage(const std::string& url, const std::string& bytes, RZ_Uint16 contentType) const {
     for (const hr::RootLoad& load : hr::Loads(root_)) {
         if (TextOf(RZ_HED_UrlRequest_GetUrl(load.request)) != url) continue;
         ht::LoaderAnswer answer;
         answer.body = bytes;
-        answer.contentType = 0x21;
-        answer.contentTypeText = "image/vnd.wap.wbmp";
+        answer.contentType = contentType;
+        answer.contentTypeText = contentType == 0x21 ? "image/vnd.wap.wbmp" : "application/octet-stream";
         return ht::Answer(root_->loader, load.entry->transactionId, answer);
     }
     ADD_FAILURE() << "no image request of " << url;

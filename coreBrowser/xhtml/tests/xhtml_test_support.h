@@ -49,9 +49,10 @@ public:
     RZ_Status_t AnswerSheet(const std::string& url, const std::string& body) const;
     // The image requests the page started, as "URL reason".
     std::vector<std::string> ImageRequests() const;
-    // Answers the image request of the URL with the bytes: an image content
-    // handler attached under the request's owner; its status.
-    RZ_Status_t AnswerImage(const std::string& url, const std::string& bytes) const;
+    // Answers the image request of the URL with the bytes (a WBMP unless
+    // another content-type code is given): the MIME table's content handler
+    // attached under the request's owner; its status.
+    RZ_Status_t AnswerImage(const std::string& url, const std::string& bytes, RZ_Uint16 contentType = 0x21) const;
     // A resolved URL of the handler (UTF-8), "<null>" when it gives none.
     std::string Resolve(const std::string& url) const;
     // What the root does for a load out of the history and for a page shown

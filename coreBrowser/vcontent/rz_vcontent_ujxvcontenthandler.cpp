@@ -1,0 +1,44 @@
+#include "rz_vcontent_ujxvcontenthandler.h"
+
+#include <cstdint>
+
+#include "VViewer.h"
+#include "rz_hed_loader.h"
+#include "rz_hed_urlresponse.h"
+#include "rz_mvc_ujxshell.h"
+
+namespace {
+
+constexpr RZ_Status_t kHandedOn = RZ_STAT_LOAD_CANCELLED;
+
+}  // namespace
+
+// Every slot but Initialize is the content handler's.
+const RZ_HED_ContentHandler_Class_t RZ_VContent_UJXVContentHandler_Class = [] {
+    RZ_HED_ContentHandler_Class_t cls = RZ_HED_ContentHandler_Class;
+    cls.node.dynamic.base.core.superclass = RZ_Class(&RZ_HED_ContentHandler_Class);
+    cls.node.dynamic.construct = RZ_VContent_UJXVContentHandler_Construct;
+    cls.node.dynamic.destruct = nullptr;
+    cls.node.initialize = RZ_VContent_UJXVContentHandler_Initialize;
+    return cls;
+}();
+
+RZ_Status_t RZ_VContent_UJXVContentHandler_Construct(RZ_Object_t* object, va_list* args) {
+    const RZ_Status_t status = RZ_HED_ContentHandler_Construct(object, args);
+    reinterpret_cast<RZ_HED_ContentHandler_t*>(object)->embeddable = 1;
+    return status;
+}
+
+RZ_Status_t RZ_VContent_UJXVContentHandler_Initialize(RZ_HED_DocumentNode_t*, RZ_HED_UrlResponse_t* response) {
+    RZ_ASSERT(response != nullptr);
+    if (!response) return kHandedOn;
+    const RZ_Uint16 type = RZ_HED_UrlResponse_GetContentType(response);
+    if (type != RZ_VCONTENT_TYPE_VCALENDAR && type != RZ_VCONTENT_TYPE_VCARD) return kHandedOn;
+    RZ_Buffer* body = RZ_HED_UrlResponse_GetBody(response);
+    if (!body || !RZ_Browser_PhoneObject(VVIEWER_OBJECT)) return kHandedOn;
+    RZ_Uint8* data = body->data;
+    const RZ_Uint32 length = body->length;
+    *body = RZ_Buffer{};
+    RZ_Browser_SendEvent(VVIEWER_OBJECT, VVIEWER_SHOW, reinterpret_cast<std::uintptr_t>(data), length, type);
+    return kHandedOn;
+}

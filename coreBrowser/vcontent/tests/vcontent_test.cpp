@@ -1,0 +1,106 @@
+// The vCard and vCalendar content handler on its own: the body of a vCard
+// or vCalendar response goes to the viewer, which takes the data over; the
+// load ends handed on (39) for every response.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "VViewer.h"
+#include "hed_test_support.h"
+#include "rz_hed_urlresponse.h"
+#include "rz_mvc_ujxshell.h"
+#include "rz_vcontent_ujxvcontenthandler.h"
+#include "rzx_buffer.h"
+
+namespace {
+
+void* FindViewer(std::uint16_t number) { return number == VVIEWER_OBJECT ? VViewer_Instance() : nullptr; }
+void* FindNothing(std::uint16_t) { return nullptr; }
+
+class HedVContent : public bt::BrowserLeakTest {
+protected:
+    void SetUp() override {
+        bt::BrowserLeakTest::SetUp();
+        VViewer_ClearObjects();
+        RZ_Browser_SetPhoneObjectFinderForTest(FindViewer);
+    }
+    void TearDown() override {
+        RZ_Browser_SetPhoneObjectFinderForTest(nullptr);
+        VViewer_ClearObjects();
+        bt::BrowserLeakTest::TearDown();
+    }
+    static RZ_HED_UrlResponse_t* Response(RZ_Uint16 contentType, const std::string& body) {
+        RZ_Text_Abstract_t* url = ht::NewText("http://h.test/card");
+        RZ_HED_UrlResponse_t* response = RZ_HED_UrlResponse_New(url);
+        RZ_Object_Delete(url);
+        RZ_Buffer* buffer = RZ_Buffer_New(static_cast<RZ_Uint32>(body.size()));
+        std::memcpy(buffer->data, body.data(), body.size());
+        buffer->length = static_cast<RZ_Uint32>(body.size());
+        RZ_HED_UrlResponse_SetBody(response, buffer);
+        RZ_HED_UrlResponse_SetContentType(response, contentType);
+        return response;
+    }
+    // A handler initialized with the response: its status.
+    static RZ_Status_t Hand(RZ_HED_UrlResponse_t* response) {
+        auto* handler = static_cast<RZ_HED_ContentHandler_t*>(RZ_Object_New(&RZ_VContent_UJXVContentHandler_Class, nullptr));
+        EXPECT_NE(handler, nullptr);
+        EXPECT_EQ(handler->embeddable, 1);
+        const RZ_Status_t status = RZ_ClassOf<RZ_HED_DocumentNode_Class_t>(handler)->initialize(&handler->super, response);
+        RZ_Object_Delete(handler);
+        return status;
+    }
+};
+
+// 300 bytes of a business card.
+std::string Card() {
+    std::string card = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Doe;Pat\r\nNOTE:";
+    const std::string end = "\r\nEND:VCARD\r\n";
+    card.append(300 - card.size() - end.size(), 'x');
+    return card + end;
+}
+
+TEST_F(HedVContent, AVCardOrVCalendarBodyGoesToTheViewerAndTheResponseKeepsAnEmptyBuffer) {
+    struct Case {
+        RZ_Uint16 type;
+        std::string body;
+    };
+    const Case cases[] = {
+        {7, Card()},
+        {6, "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        VViewer_ClearObjects();
+        RZ_HED_UrlResponse_t* response = Response(c.type, c.body);
+        EXPECT_EQ(Hand(response), 39);
+        const std::vector<VViewerObject> objects = VViewer_Objects();
+        ASSERT_EQ(objects.size(), 1u);
+        EXPECT_EQ(objects[0].length, c.body.size());
+        EXPECT_EQ(objects[0].contentType, c.type);
+        EXPECT_EQ(objects[0].data, c.body);
+        RZ_Buffer* body = RZ_HED_UrlResponse_GetBody(response);
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(body->data, nullptr);
+        RZ_Object_Delete(response);
+    }
+    EXPECT_EQ(Card().size(), 300u);
+}
+
+// Another type, or no viewer: nothing handed on, the data stays with the
+// response (and is freed with it); 39 all the same.
+TEST_F(HedVContent, AnotherTypeOrNoViewerLeavesTheBodyAndStillAnswers39) {
+    RZ_HED_UrlResponse_t* other = Response(0x08, Card());
+    EXPECT_EQ(Hand(other), 39);
+    EXPECT_NE(RZ_HED_UrlResponse_GetBody(other)->data, nullptr);
+    RZ_Object_Delete(other);
+
+    RZ_Browser_SetPhoneObjectFinderForTest(FindNothing);
+    RZ_HED_UrlResponse_t* card = Response(7, Card());
+    EXPECT_EQ(Hand(card), 39);
+    EXPECT_EQ(RZ_HED_UrlResponse_GetBody(card)->length, 300u);
+    RZ_Object_Delete(card);
+    EXPECT_TRUE(VViewer_Objects().empty());
+}
+
+}  // namespace
