@@ -292,7 +292,11 @@ OocWord ImageRender(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a
     Record(o, id, a1, a2, a3);
     ImageMediaObject* m = I(o);
     LockGDIContextBuffer* c = m->context;
-    if (!c || !c->locked || c->lock_value != m->lock || !c->bitmap.pixels) return 0;
+    if (!c || !c->locked || c->lock_value != m->lock) return 0;
+    if (!c->bitmap.pixels) {  // an empty area: nothing to render
+        ooc_send(c, LOCKGDI_UNLOCK, m->lock, 0, 0);
+        return 0;
+    }
     bool fail_now;
     {
         std::lock_guard<std::mutex> lock(g_mutex);

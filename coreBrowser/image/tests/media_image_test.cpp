@@ -20,7 +20,9 @@
 #include "png_corpus.h"
 #include "runtime_harness.h"
 #include "rz_gdi_ujxdc.h"
+#include "rz_hed_contenthandler.h"
 #include "rz_image_media.h"
+#include "rz_lmgr_root.h"
 #include "rzx_buffer.h"
 
 namespace {
@@ -287,6 +289,130 @@ TEST(MediaImage, SuspendResumeMediaErrorsAndRefusedBodies) {
         RZ_Object_Delete(image);
         EXPECT_EQ(brt::live_blocks(), blocks);
         RZ_Object_Delete(dc);
+    });
+    EXPECT_EQ(rc, 0);
+}
+
+// ---- The drawing context's blit, the refresh and the in-memory source ----
+
+struct Heard {
+    std::uint16_t event = 0;
+    const GDI_DISPLAY* bitmap = nullptr;
+    int count = 0;
+};
+Heard g_heard;
+OocWord Hear(void*, std::uint16_t id, OocWord a1, OocWord, OocWord) {
+    g_heard.event = id;
+    g_heard.bitmap = reinterpret_cast<const GDI_DISPLAY*>(a1);
+    ++g_heard.count;
+    return 0;
+}
+const OocEvent kHearEvents[] = {{0xFFFF, Hear}, {0, nullptr}};
+const OocClass kHearClass = {&kHearClass, &Object_Class, kHearEvents, 1, sizeof(OocObject), "Hear"};
+
+int g_refreshed = 0;
+RZ_LMgr_Box_t* g_refreshedBox = nullptr;
+RZ_Status_t Refresh(RZ_Object_t*, RZ_LMgr_Box_t* box) {
+    ++g_refreshed;
+    g_refreshedBox = box;
+    return RZ_STAT_SUCCESS;
+}
+const RZ_LMgr_IBoxTreeListener_Class_t kTreeListener = {
+    {{RZ_Class(&RZ_LMgr_IBoxTreeListener_Class), RZ_Object_Core_QuerySecondary}, 0},
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, Refresh};
+
+int g_freed = 0;
+void Freed(void*) { ++g_freed; }
+
+TEST(MediaImage, BlitListenerRefreshAndInMemorySources) {
+    const int rc = brt::run([] {
+        mo_standin_reset();
+        RZ_GDI_DC* dc = NewDc();
+        const Bytes png = Png(9, 6, 5);
+        const std::vector<std::uint16_t> want = EngineDecode(png, 9, 6);
+
+        // The owner content handler's box tree under a root box whose view
+        // listens: new picture content asks it to refresh the tree.
+        RZ_HED_ContentHandler_t handler{};
+        auto* root = RZ_LMgr_RootBox_New(0);
+        ASSERT_NE(root, nullptr);
+        RZ_Object_Core_t listener{RZ_Class(&kTreeListener)};
+        root->boxTreeListener = &listener;
+        handler.boxTree = reinterpret_cast<RZ_LMgr_Box_t*>(root);
+        RZ_Buffer* body = RZ_Buffer_New(static_cast<RZ_Uint32>(png.size()));
+        std::memcpy(body->data, png.data(), png.size());
+        body->length = static_cast<RZ_Uint32>(png.size());
+        const RZ_Uint16 code = kPng;
+        auto* image = static_cast<RZ_Image_AbstractImage_t*>(
+            RZ_Object_New(&RZ_ImageCH_UJXMOImageDelegate_Class, body, &code, &handler));
+        RZ_Buffer_Free(body);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(reinterpret_cast<RZ_ImageCH_UJXMOImageDelegate_t*>(image)->contentType, kPng);
+        mo_standin_notify(MediaObjectOf(image), MO_NEW_CONTENT, 0, 0, 0);
+        EXPECT_EQ(g_refreshed, 1);
+        EXPECT_EQ(g_refreshedBox, handler.boxTree);
+
+        // A listener of the drawing context hears every blit of a non-empty
+        // area with the rendered bitmap.
+        auto* twin = static_cast<RZ_ImageCH_UJXMODelegate_OOC_t*>(
+            reinterpret_cast<RZ_ImageCH_UJXMOImageDelegate_t*>(image)->delegate.super.oocObject);
+        void* context = twin->drawingContext;
+        void* hear = ooc_new(&kHearClass, nullptr, 0, 0);
+        ooc_send2(context, LOCKGDI_LISTEN, ooc_ptr(hear), 0x7A7A);
+        FillLcd();
+        const RZ_GDI_Rectangle_t at{2, 3, 9, 6};
+        EXPECT_EQ(RZ_Image_AbstractImage_Draw(image, dc, &at), RZ_STAT_SUCCESS);
+        EXPECT_EQ(LcdRect(2, 12, 9, 6), want);
+        EXPECT_EQ(g_heard.count, 1);
+        EXPECT_EQ(g_heard.event, 0x7A7A);
+        ASSERT_NE(g_heard.bitmap, nullptr);
+        EXPECT_EQ((std::vector<int>{g_heard.bitmap->width, g_heard.bitmap->height}), (std::vector<int>{9, 6}));
+        const RZ_GDI_Rectangle_t empty{2, 3, 0, 6};
+        RZ_Image_AbstractImage_Draw(image, dc, &empty);
+        EXPECT_EQ(g_heard.count, 1);
+
+        // A locked context copies nothing; a clip of no size neither.
+        LockGDIArea area{2, 12, 9, 6};
+        const LockGDIArea clip{0, 0, 128, 128};
+        const LockGDIArea none{0, 0, 0, 0};
+        EXPECT_EQ(RZ_Image_AbstractImage_Draw(image, dc, &at), RZ_STAT_SUCCESS);
+        FillLcd();
+        const OocWord lock = ooc_send1(context, LOCKGDI_LOCK, ooc_ptr(&area));
+        EXPECT_NE(lock, 0u);
+        EXPECT_EQ(ooc_send2(context, RZ_IMAGECH_GDI_BLIT, ooc_ptr(&area), ooc_ptr(&clip)), 0u);
+        ooc_send2(context, LOCKGDI_UNLOCK, lock, 1);
+        EXPECT_EQ(ooc_send2(context, RZ_IMAGECH_GDI_BLIT, ooc_ptr(&area), ooc_ptr(&none)), 1u);
+        EXPECT_EQ(LcdChanged(), 0);
+        ooc_send1(context, LOCKGDI_DETACH, ooc_ptr(hear));
+        ooc_send0(hear, OOC_DELETE);
+        RZ_Object_Delete(image);
+        RZ_Object_Delete(root);
+
+        // An in-memory source holds the buffer's bytes, lets go of the
+        // buffer through the callback and refuses more descriptions than
+        // it has room for.
+        const std::uint32_t blocks = brt::live_blocks();
+        const std::uint8_t bytes[5] = {1, 2, 3, 4, 5};
+        CM_SourceId id = RAM_Source_describe_buffer(bytes, sizeof bytes, Freed);
+        EXPECT_EQ(id.category, RAM_SOURCE_CATEGORY);
+        CM_Source* source = CM_Source_Create(&id);
+        ASSERT_NE(source, nullptr);
+        EXPECT_EQ(CM_Source_GetLength(source), 5u);
+        std::uint8_t read[8] = {};
+        EXPECT_EQ(CM_Source_Read(source, read, sizeof read), 5u);
+        EXPECT_EQ(std::memcmp(read, bytes, 5), 0);
+        EXPECT_EQ(g_freed, 1);
+        EXPECT_TRUE(CM_Source_IsEOF(source));
+        EXPECT_EQ(CM_Source_Create(&id) != nullptr, true);  // taken: an empty source
+        ooc_send0(source, OOC_DELETE);
+        std::vector<CM_SourceId> ids;
+        for (unsigned i = 0; i < RAM_SOURCE_SLOTS; ++i) ids.push_back(RAM_Source_describe_buffer(bytes, 5, nullptr));
+        EXPECT_EQ(ids.back().category, RAM_SOURCE_CATEGORY);
+        EXPECT_EQ(RAM_Source_describe_buffer(bytes, 5, nullptr).category, CM_SOURCE_NONE);
+        for (const CM_SourceId& taken : ids) ooc_send0(CM_Source_Create(&taken), OOC_DELETE);
+        EXPECT_EQ(ram_source_standin_waiting(), 0u);
+        RZ_Object_Delete(dc);
+        EXPECT_EQ(brt::live_blocks(), blocks + 0);
     });
     EXPECT_EQ(rc, 0);
 }
