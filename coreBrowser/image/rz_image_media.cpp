@@ -1,21 +1,24 @@
 #include "rz_image_media.h"
 
+#include <atomic>
 #include <cstddef>
 
-#include "BrowserImages.h"
 #include "LockGDIContext.h"
 #include "MediaObjects.h"
 #include "RamSource.h"
 #include "SimPhoneServices.h"
 #include "cm_source.h"
 #include "gdi.h"
-#include "rz_hed_contenthandler.h"
+#include "cm_commgr.h"
+#include "rz_image_simple.h"
 #include "rzx_mem_ujx.h"
 
 namespace {
 
 using Image = RZ_ImageCH_UJXMOImageDelegate_t;
 using Twin = RZ_ImageCH_UJXMODelegate_OOC_t;
+
+std::atomic<RZ_ImageCH_RefreshOwner_f> g_refresh{nullptr};
 
 // The broken-image picture's size and id.
 constexpr RZ_Int16 kBrokenSize = 12;
@@ -74,6 +77,15 @@ OocWord Blit(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
 }
 
 const OocEvent kContextEvents[] = {{RZ_IMAGECH_GDI_BLIT, Blit}, {0, nullptr}};
+
+// Without the object framework in this task there is no framework object:
+// the image then cannot open.
+RZ_Status_t DelegateConstruct(RZ_Object_t* object, va_list* args) {
+    auto* delegate = reinterpret_cast<RZ_Object_UJXDelegate_t*>(object);
+    delegate->oocObject = nullptr;
+    if (!CM_ComMgr_Instance()) return RZ_STAT_SUCCESS;
+    return RZ_Object_UJXDelegate_Construct(object, args);
+}
 
 // ---- Slots ----
 
@@ -182,7 +194,7 @@ void RZ_ImageCH_UJXMOImageDelegate_Close(Image* image, RZ_Bool freeData) {
 
 // ---- Slots ----
 
-RZ_Status_t RZ_ImageCH_UJXMOImageDelegate_GetSize(RZ_Image_AbstractImage_t* base, RZ_GDI_Extent_t* size) {
+RZ_Status_t RZ_ImageCH_UJXMOImageDelegate_GetSize(RZ_Image_AbstractImage_t* base, RZ_Image_Size_t* size) {
     auto* image = reinterpret_cast<Image*>(base);
     Twin* twin = TwinOf(image);
     RZ_Int32 width = 0, height = 0;
@@ -191,8 +203,9 @@ RZ_Status_t RZ_ImageCH_UJXMOImageDelegate_GetSize(RZ_Image_AbstractImage_t* base
         height = static_cast<RZ_Int32>(ooc_send1(twin->mediaObject, RZ_IMAGECH_MO_PROPERTY, MO_PROPERTY_HEIGHT));
     }
     if (width <= 0 || height <= 0 || width > 0x7FFF || height > 0x7FFF) width = height = kBrokenSize;
-    size->width = static_cast<RZ_Int16>(width);
-    size->height = static_cast<RZ_Int16>(height);
+    size->width = static_cast<RZ_Uint16>(width);
+    size->height = static_cast<RZ_Uint16>(height);
+    size->depth = 0;
     return RZ_STAT_SUCCESS;
 }
 
@@ -231,20 +244,18 @@ RZ_Status_t RZ_ImageCH_UJXMOImageDelegate_DrawBroken(Image*, RZ_GDI_DC* dc, cons
     return broken ? RZ_Image_AbstractImage_Draw(broken, dc, location) : RZ_STAT_FAILURE;
 }
 
-RZ_Status_t RZ_ImageCH_UJXMOImageDelegate_Suspend(RZ_Image_AbstractImage_t* base) {
+void RZ_ImageCH_UJXMOImageDelegate_Suspend(RZ_Image_AbstractImage_t* base) {
     RZ_ImageCH_UJXMOImageDelegate_Close(reinterpret_cast<Image*>(base), false);
-    return RZ_STAT_SUCCESS;
 }
 
-RZ_Status_t RZ_ImageCH_UJXMOImageDelegate_Resume(RZ_Image_AbstractImage_t* base) {
+void RZ_ImageCH_UJXMOImageDelegate_Resume(RZ_Image_AbstractImage_t* base) {
     auto* image = reinterpret_cast<Image*>(base);
     Twin* twin = TwinOf(image);
-    if (!image->data || !twin || twin->mediaObject) return RZ_STAT_SUCCESS;
+    if (!image->data || !twin || twin->mediaObject) return;
     if (twin->drawingContext) RZ_ImageCH_UJXMOImageDelegate_Close(image, false);
     image->status = RZ_STAT_SUCCESS;
     // Opened again from the kept data; a failed open has freed it.
     RZ_ImageCH_UJXMOImageDelegate_Open(image);
-    return RZ_STAT_SUCCESS;
 }
 
 // ---- The delegate ----
@@ -255,8 +266,11 @@ void RZ_ImageCH_UJXMODelegate_MediaError(RZ_ImageCH_UJXMODelegate_t* delegate, O
 
 void RZ_ImageCH_UJXMODelegate_ContentChanged(RZ_ImageCH_UJXMODelegate_t* delegate) {
     Image* image = ImageOf(delegate);
-    if (image->owner) RZ_HED_ContentHandler_RefreshBoxTree(image->owner);
+    const RZ_ImageCH_RefreshOwner_f refresh = g_refresh.load();
+    if (image->owner && refresh) refresh(image->owner);
 }
+
+void RZ_ImageCH_UJXMOImageDelegate_SetRefresh(RZ_ImageCH_RefreshOwner_f refresh) { g_refresh.store(refresh); }
 
 // ---- Class records ----
 
@@ -268,7 +282,7 @@ const RZ_Object_UJXDelegate_Class_t RZ_ImageCH_UJXMODelegate_Class = {
     {{{RZ_Class(&RZ_Object_UJXDelegate_Class), RZ_Object_Core_QuerySecondary},
       offsetof(RZ_ImageCH_UJXMOImageDelegate_t, delegate)},
      nullptr,
-     RZ_Object_UJXDelegate_Construct,
+     DelegateConstruct,
      RZ_Object_UJXDelegate_Destruct},
     &RZ_ImageCH_UJXMODelegate_OOC,
     nullptr};
@@ -289,9 +303,9 @@ const RZ_Image_AbstractImage_Class_t RZ_ImageCH_UJXMOImageDelegate_Class = {
     RZ_ImageCH_UJXMOImageDelegate_GetSize,
     DrawSlot,
     NoFrames,
-    RZ_Image_AbstractImage_DefaultGetLoopCount,
-    RZ_Image_AbstractImage_DefaultSetLoopCount,
-    RZ_Image_AbstractImage_DefaultGetDelay,
-    RZ_Image_AbstractImage_DefaultIsAnimated,
+    RZ_Image_AbstractImage_GetLoopCount,
+    RZ_Image_AbstractImage_SetLoopCount,
+    RZ_Image_AbstractImage_GetDelay,
+    RZ_Image_AbstractImage_IsAnimated,
     RZ_ImageCH_UJXMOImageDelegate_Suspend,
     RZ_ImageCH_UJXMOImageDelegate_Resume};

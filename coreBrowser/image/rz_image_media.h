@@ -65,20 +65,26 @@ constexpr std::uint16_t RZ_IMAGECH_GDI_DETACH = 0xC00D;
 RZ_Status_t RZ_ImageCH_UJXMOImageDelegate_Construct(RZ_Object_t* object, va_list* args);
 void RZ_ImageCH_UJXMOImageDelegate_Destruct(RZ_Object_t* object);
 // The media object's width and height, 12 x 12 without one; status 1.
-RZ_Status_t RZ_ImageCH_UJXMOImageDelegate_GetSize(RZ_Image_AbstractImage_t* image, RZ_GDI_Extent_t* size);
+RZ_Status_t RZ_ImageCH_UJXMOImageDelegate_GetSize(RZ_Image_AbstractImage_t* image, RZ_Image_Size_t* size);
 // Renders the picture over the location rectangle; the broken-image
 // picture when that fails (1, or 10 when out of memory).
 RZ_Status_t RZ_ImageCH_UJXMOImageDelegate_Draw(RZ_Image_AbstractImage_t* image, RZ_GDI_DC* dc,
                                                const RZ_GDI_Rectangle_t* location);
 // Releases the media object and keeps the data; Resume opens it again.
-RZ_Status_t RZ_ImageCH_UJXMOImageDelegate_Suspend(RZ_Image_AbstractImage_t* image);
-RZ_Status_t RZ_ImageCH_UJXMOImageDelegate_Resume(RZ_Image_AbstractImage_t* image);
+void RZ_ImageCH_UJXMOImageDelegate_Suspend(RZ_Image_AbstractImage_t* image);
+void RZ_ImageCH_UJXMOImageDelegate_Resume(RZ_Image_AbstractImage_t* image);
 
 // The steps behind them.
 RZ_Status_t RZ_ImageCH_UJXMOImageDelegate_Open(RZ_ImageCH_UJXMOImageDelegate_t* image);
 void RZ_ImageCH_UJXMOImageDelegate_Close(RZ_ImageCH_UJXMOImageDelegate_t* image, RZ_Bool freeData);
 RZ_Status_t RZ_ImageCH_UJXMOImageDelegate_DrawBroken(RZ_ImageCH_UJXMOImageDelegate_t* image, RZ_GDI_DC* dc,
                                                      const RZ_GDI_Rectangle_t* location);
+// How the owner content handler is asked to redraw its box tree. The
+// document layer, above this library, hands its operation over when a
+// content handler is made; until then new picture content redraws nothing.
+using RZ_ImageCH_RefreshOwner_f = void (*)(RZ_HED_ContentHandler_t* owner);
+void RZ_ImageCH_UJXMOImageDelegate_SetRefresh(RZ_ImageCH_RefreshOwner_f refresh);
+
 // The delegate's reactions to the framework object's events.
 void RZ_ImageCH_UJXMODelegate_MediaError(RZ_ImageCH_UJXMODelegate_t* delegate, OocWord detail);
 void RZ_ImageCH_UJXMODelegate_ContentChanged(RZ_ImageCH_UJXMODelegate_t* delegate);

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <vector>
 
-#include "BrowserImages.h"
 #include "LockGDIContext.h"
 #include "MediaObjects.h"
 #include "RamSource.h"
@@ -22,6 +21,7 @@
 #include "rz_gdi_ujxdc.h"
 #include "rz_hed_contenthandler.h"
 #include "rz_image_media.h"
+#include "rz_image_simple.h"
 #include "rz_lmgr_root.h"
 #include "rzx_buffer.h"
 
@@ -88,20 +88,12 @@ RZ_Image_AbstractImage_t* NewImage(const Bytes& file, RZ_Uint16 code, RZ_Buffer*
     return image;
 }
 
-RZ_GDI_Extent_t SizeOf(RZ_Image_AbstractImage_t* image) {
-    RZ_GDI_Extent_t size{};
+RZ_Image_Size_t SizeOf(RZ_Image_AbstractImage_t* image) {
+    RZ_Image_Size_t size{};
     EXPECT_EQ(RZ_Image_AbstractImage_GetSize(image, &size), RZ_STAT_SUCCESS);
     return size;
 }
 
-RZ_Image_AbstractImage_t* Slot8(RZ_Image_AbstractImage_t* image) {
-    RZ_Image_AbstractImage_ClassOf(image)->operation8(image);
-    return image;
-}
-RZ_Image_AbstractImage_t* Slot9(RZ_Image_AbstractImage_t* image) {
-    RZ_Image_AbstractImage_ClassOf(image)->operation9(image);
-    return image;
-}
 
 void* MediaObjectOf(RZ_Image_AbstractImage_t* image) {
     auto* twin = static_cast<RZ_ImageCH_UJXMODelegate_OOC_t*>(
@@ -143,15 +135,16 @@ TEST(MediaImage, JpegAndPngOnTheScreenEqualTheEnginesDecode) {
             const int decodes = mo_standin_decodes();
             RZ_Image_AbstractImage_t* image = NewImage(c.file, c.code);
             ASSERT_NE(image, nullptr);
-            const RZ_GDI_Extent_t size = SizeOf(image);
+            const RZ_Image_Size_t size = SizeOf(image);
             EXPECT_EQ(size.width, c.width);
             EXPECT_EQ(size.height, c.height);
-            EXPECT_FALSE(RZ_Image_AbstractImage_IsAnimated(image));
+            EXPECT_FALSE(RZ_Image_AbstractImage_CallIsAnimated(image));
+            EXPECT_EQ(size.depth, 0u);
 
             // The whole picture at (5, 7) of the document: (5, 16) on the LCD,
             // nothing else touched.
             FillLcd();
-            const RZ_GDI_Rectangle_t at{5, 7, size.width, size.height};
+            const RZ_GDI_Rectangle_t at{5, 7, static_cast<RZ_Int16>(size.width), static_cast<RZ_Int16>(size.height)};
             EXPECT_EQ(RZ_Image_AbstractImage_Draw(image, dc, &at), RZ_STAT_SUCCESS);
             EXPECT_EQ(LcdRect(5, 16, c.width, c.height), want);
             EXPECT_EQ(LcdChanged(), c.width * c.height - static_cast<int>(std::count(want.begin(), want.end(), kBackdrop)));
@@ -221,21 +214,21 @@ TEST(MediaImage, SuspendResumeMediaErrorsAndRefusedBodies) {
         // Suspended: no media object, 12 x 12; resumed: decoded again from
         // the kept data.
         int decodes = mo_standin_decodes();
-        Slot8(image);
+        RZ_Image_AbstractImage_CallSuspend(image);
         EXPECT_EQ(mo_standin_image_objects_live(), 0);
-        RZ_GDI_Extent_t size = SizeOf(image);
+        RZ_Image_Size_t size = SizeOf(image);
         EXPECT_EQ((std::vector<int>{size.width, size.height}), (std::vector<int>{12, 12}));
-        Slot9(image);
+        RZ_Image_AbstractImage_CallResume(image);
         size = SizeOf(image);
         EXPECT_EQ((std::vector<int>{size.width, size.height}), (std::vector<int>{20, 10}));
         EXPECT_EQ(drawn(image, RZ_STAT_SUCCESS), want);
         EXPECT_EQ(mo_standin_decodes(), decodes + 1);
 
         // A suspended image draws the broken picture; Resume brings it back.
-        Slot8(image);
+        RZ_Image_AbstractImage_CallSuspend(image);
         drawn(image, RZ_STAT_SUCCESS);
         EXPECT_TRUE(broken_shown());
-        Slot9(image);
+        RZ_Image_AbstractImage_CallResume(image);
         EXPECT_EQ(drawn(image, RZ_STAT_SUCCESS), want);
 
         // Media errors: out of memory (third argument 1) makes the next Draw
@@ -251,7 +244,7 @@ TEST(MediaImage, SuspendResumeMediaErrorsAndRefusedBodies) {
             drawn(image, e.status);
             EXPECT_TRUE(broken_shown());
             EXPECT_EQ(MediaObjectOf(image), nullptr);
-            Slot9(image);
+            RZ_Image_AbstractImage_CallResume(image);
             EXPECT_EQ(drawn(image, RZ_STAT_SUCCESS), want);
         }
         // Other notifications change nothing; a decode out of memory is 10.
@@ -342,6 +335,7 @@ TEST(MediaImage, BlitListenerRefreshAndInMemorySources) {
         RZ_Buffer* body = RZ_Buffer_New(static_cast<RZ_Uint32>(png.size()));
         std::memcpy(body->data, png.data(), png.size());
         body->length = static_cast<RZ_Uint32>(png.size());
+        RZ_ImageCH_UJXMOImageDelegate_SetRefresh(RZ_HED_ContentHandler_RefreshBoxTree);
         const RZ_Uint16 code = kPng;
         auto* image = static_cast<RZ_Image_AbstractImage_t*>(
             RZ_Object_New(&RZ_ImageCH_UJXMOImageDelegate_Class, body, &code, &handler));
