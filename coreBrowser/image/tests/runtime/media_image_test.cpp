@@ -261,7 +261,10 @@ TEST(MediaImage, SuspendResumeMediaErrorsAndRefusedBodies) {
         for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::uint8_t>(i * 37 + 5);
         const Bytes header_cut(jpeg.begin(), jpeg.begin() + 40);
         const std::uint32_t blocks = brt::live_blocks();
+        mo_standin_reset();
         EXPECT_EQ(NewImage(noise, kJpeg), nullptr);
+        ASSERT_EQ(mo_standin_calls().size(), 1u);  // the format query, and no media object
+        EXPECT_EQ(mo_standin_calls()[0].event, MO_GET_FORMAT);
         EXPECT_EQ(NewImage(header_cut, kJpeg), nullptr);
         EXPECT_EQ(NewImage(Bytes{}, kPng), nullptr);
         EXPECT_EQ(mo_standin_image_objects_live(), 0);
