@@ -213,8 +213,7 @@ TEST_F(ImageObjects, TheFactoryByContentTypeCode) {
         {253, wbmp, false},
         // No decoder of these in the factory's table yet: as an unknown code.
         {0x1D, {'G', 'I', 'F', '8', '9', 'a'}, false},
-        {0x1E, {0xFF, 0xD8, 0xFF}, false},
-        {0x20, {0x89, 'P', 'N', 'G'}, false},
+        // (JPEG and PNG: the media images' cases on the UI task.)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);

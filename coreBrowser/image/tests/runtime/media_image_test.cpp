@@ -1,9 +1,9 @@
-// JPEG and PNG images through the media objects on the UI task of the
-// browser's runtime harness: the bodies are written by libjpeg-turbo and
-// libpng, and what the phone's device context shows on the LCD is compared
-// with the image engine's own decode of the same file. Suspend and Resume,
-// media errors and bodies the engine refuses, down to the broken-image
-// picture.
+// JPEG and PNG images from the image factory through the media objects on
+// the UI task of the browser's runtime harness: the bodies are written by
+// libjpeg-turbo and libpng, and what the phone's device context shows on
+// the LCD is compared with the image engine's own decode of the same file.
+// Suspend and Resume, media errors and bodies the engine refuses, down to
+// the broken-image picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +20,7 @@
 #include "runtime_harness.h"
 #include "rz_gdi_ujxdc.h"
 #include "rz_hed_contenthandler.h"
+#include "rz_image_factory.h"
 #include "rz_image_media.h"
 #include "rz_image_simple.h"
 #include "rz_lmgr_root.h"
@@ -77,8 +78,8 @@ RZ_Image_AbstractImage_t* NewImage(const Bytes& file, RZ_Uint16 code, RZ_Buffer*
     RZ_Buffer* body = RZ_Buffer_New(static_cast<RZ_Uint32>(file.size()));
     if (!file.empty()) std::memcpy(body->data, file.data(), file.size());
     body->length = static_cast<RZ_Uint32>(file.size());
-    auto* image = static_cast<RZ_Image_AbstractImage_t*>(
-        RZ_Object_New(&RZ_ImageCH_UJXMOImageDelegate_Class, body, &code, nullptr));
+    RZ_Image_AbstractImage_t* image = RZ_Image_ImageFactory_CreateImage(&RZ_Image_ImageFactory, code, body, nullptr);
+    if (image) EXPECT_TRUE(RZ_Object_IsInstanceOf(image, &RZ_ImageCH_UJXMOImageDelegate_Class));
     EXPECT_EQ(body->data, nullptr) << "the image takes the body's data";
     EXPECT_EQ(body->length, 0u);
     if (bodyOut)
@@ -340,8 +341,8 @@ TEST(MediaImage, BlitListenerRefreshAndInMemorySources) {
         body->length = static_cast<RZ_Uint32>(png.size());
         RZ_ImageCH_UJXMOImageDelegate_SetRefresh(RZ_HED_ContentHandler_RefreshBoxTree);
         const RZ_Uint16 code = kPng;
-        auto* image = static_cast<RZ_Image_AbstractImage_t*>(
-            RZ_Object_New(&RZ_ImageCH_UJXMOImageDelegate_Class, body, &code, &handler));
+        RZ_Image_AbstractImage_t* image = RZ_Image_ImageFactory_CreateImage(
+            &RZ_Image_ImageFactory, code, body, reinterpret_cast<RZ_HED_DocumentNode_t*>(&handler));
         RZ_Buffer_Free(body);
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(reinterpret_cast<RZ_ImageCH_UJXMOImageDelegate_t*>(image)->contentType, kPng);
