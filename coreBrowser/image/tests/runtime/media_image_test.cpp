@@ -330,7 +330,11 @@ TEST(MediaImage, BlitListenerRefreshAndInMemorySources) {
 
         // The owner content handler's box tree under a root box whose view
         // listens: new picture content asks it to refresh the tree.
-        RZ_HED_ContentHandler_t handler{};
+        // Making a content handler hands the media images the refresh.
+        RZ_ImageCH_UJXMOImageDelegate_SetRefresh(nullptr);
+        auto* owner = static_cast<RZ_HED_ContentHandler_t*>(RZ_Object_New(&RZ_HED_ContentHandler_Class, nullptr));
+        ASSERT_NE(owner, nullptr);
+        RZ_HED_ContentHandler_t& handler = *owner;
         auto* root = RZ_LMgr_RootBox_New(0);
         ASSERT_NE(root, nullptr);
         RZ_Object_Core_t listener{RZ_Class(&kTreeListener)};
@@ -339,7 +343,6 @@ TEST(MediaImage, BlitListenerRefreshAndInMemorySources) {
         RZ_Buffer* body = RZ_Buffer_New(static_cast<RZ_Uint32>(png.size()));
         std::memcpy(body->data, png.data(), png.size());
         body->length = static_cast<RZ_Uint32>(png.size());
-        RZ_ImageCH_UJXMOImageDelegate_SetRefresh(RZ_HED_ContentHandler_RefreshBoxTree);
         const RZ_Uint16 code = kPng;
         RZ_Image_AbstractImage_t* image = RZ_Image_ImageFactory_CreateImage(
             &RZ_Image_ImageFactory, code, body, reinterpret_cast<RZ_HED_DocumentNode_t*>(&handler));
@@ -384,6 +387,8 @@ TEST(MediaImage, BlitListenerRefreshAndInMemorySources) {
         ooc_send1(context, LOCKGDI_DETACH, ooc_ptr(hear));
         ooc_send0(hear, OOC_DELETE);
         RZ_Object_Delete(image);
+        handler.boxTree = nullptr;
+        RZ_Object_Delete(owner);
         RZ_Object_Delete(root);
 
         // An in-memory source holds the buffer's bytes, lets go of the
