@@ -211,12 +211,25 @@ TEST_F(ImageObjects, TheFactoryByContentTypeCode) {
         {0x1C, wbmp, false},                            // image/*: no entry
         {0x00, wbmp, false},
         {253, wbmp, false},
-        // No decoder of these in the factory's table yet: as an unknown code.
+        // While the table has no decoder class for these: as an unknown code
+        // (their images are tested with their decoders).
         {0x1D, {'G', 'I', 'F', '8', '9', 'a'}, false},
         // (JPEG and PNG: the media images' cases on the UI task.)
     };
+    auto classOf = [](RZ_Uint16 code) -> const RZ_Image_AbstractImage_Class_t* {
+        for (RZ_Uint16 i = 0; i < RZ_Image_ImageFactory_Class.count; ++i)
+            if (RZ_Image_ImageFactory_Class.entries[i].contentType == code)
+                return RZ_Image_ImageFactory_Class.entries[i].imageClass;
+        return nullptr;
+    };
+    // The table's order.
+    const RZ_Uint16 order[] = {0x1E, 0x20, 0x21, 0x1D};
+    ASSERT_EQ(RZ_Image_ImageFactory_Class.count, 4u);
+    for (RZ_Uint16 i = 0; i < 4; ++i) EXPECT_EQ(RZ_Image_ImageFactory_Class.entries[i].contentType, order[i]);
+    EXPECT_EQ(classOf(0x21), &RZ_ImageCH_WBMP_Class);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
+        if (c.code != 0x21 && classOf(c.code)) continue;
         RZ_Buffer body = Body(c.bytes);
         const RZ_Buffer before = body;
         RZ_Image_AbstractImage_t* image = RZ_Image_ImageFactory_CreateImage(&RZ_Image_ImageFactory, c.code, &body, nullptr);
