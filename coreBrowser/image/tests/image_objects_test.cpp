@@ -214,7 +214,8 @@ TEST_F(ImageObjects, TheFactoryByContentTypeCode) {
         // While the table has no decoder class for these: as an unknown code
         // (their images are tested with their decoders).
         {0x1D, {'G', 'I', 'F', '8', '9', 'a'}, false},
-        // (JPEG and PNG: the media images' cases on the UI task.)
+        {0x1E, {0xFF, 0xD8, 0xFF}, false},
+        {0x20, {0x89, 'P', 'N', 'G'}, false},
     };
     auto classOf = [](RZ_Uint16 code) -> const RZ_Image_AbstractImage_Class_t* {
         for (RZ_Uint16 i = 0; i < RZ_Image_ImageFactory_Class.count; ++i)
