@@ -1,8 +1,9 @@
 // Stand-in for the file-management components' lockable LCD drawing
 // context (LockGDIContext_lcd_hal): made by the class message 0xC003 with
 // (owner, colour depth), it records every event it gets and reports
-// "content lost" at the next lock when a test asks for it. Deleted when the
-// file-management applications land.
+// "content lost" at the next lock when a test asks for it; and their base
+// class LockGDIContext, an off-screen buffer over the LCD (below). Deleted
+// when the file-management applications land.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +57,7 @@ void lockgdi_standin_fail_next();
 // (x, y) of the target within the clip; 0xC00C (listener, event) registers
 // a listener; 0xC00D (object) detaches the owner or the listener, and the
 // context deletes itself when neither is left.
+
 // The rectangle records of 0xC009 and 0xC00A.
 struct LockGDIArea {
     std::uint8_t x;

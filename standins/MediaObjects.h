@@ -1,8 +1,9 @@
 // Stand-in for the media objects of the audio and media services:
 // MO_create_for_source makes a test media object that records every event
 // it gets, keeps its parameters and properties, and sends a report 0x801F
-// to its client when a test asks for it. Deleted when the media objects
-// land.
+// to its client when a test asks for it; and the media objects of
+// "Zivov Ovuvud UVOD" that decode pictures with the image engine (below).
+// Deleted when the media objects land.
 #pragma once
 
 #include <cstdint>
