@@ -9,6 +9,7 @@ std::mutex g_mutex;
 std::vector<MediaCall> g_calls;
 bool g_fail = false;
 bool g_own = false;
+bool g_fail_decode = false;
 int g_live = 0;
 
 void Record(const void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
@@ -97,7 +98,7 @@ std::vector<MediaCall> mo_standin_calls() {
 void mo_standin_reset() {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_calls.clear();
-    g_fail = g_own = false;
+    g_fail = g_own = g_fail_decode = false;
 }
 void mo_standin_fail_next() {
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -114,4 +115,241 @@ void mo_standin_report(void* object, OocWord code, OocWord a, OocWord b) {
 int mo_standin_live() {
     std::lock_guard<std::mutex> lock(g_mutex);
     return g_live;
+}
+
+// ---- "Zivov Ovuvud UVOD" ----
+
+#include <algorithm>
+
+#include "LockGDIContext.h"
+#include "cm_source.h"
+#include "ime.h"
+#include "ime_heap.h"
+#include "ime_taglist.h"
+#include "os_mem.h"
+
+namespace {
+
+int g_decodes = 0;
+int g_image_live = 0;
+
+ImageMediaObject* I(void* o) { return static_cast<ImageMediaObject*>(o); }
+
+OocWord ImageFormat(void*, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    Record(&ZivovOvuvudUVOD_Class, id, a1, a2, a3);
+    auto* source = reinterpret_cast<CM_Source*>(a1);
+    if (!source) return MO_FORMAT_NONE;
+    std::uint8_t head[IME_SIGNATURE_BYTES];
+    const std::uint32_t n = CM_Source_Peek(source, head, sizeof head);
+    if (n == 0) return MO_FORMAT_NONE;
+    std::uint32_t kind = IME_SRC_DETECT;
+    void* state = nullptr;
+    const IME_CHUNK in{n, head};
+    const IME_RESULT r = ime_detect_format(&in, IME_DETECT_SIGNATURE, &kind, &state);
+    if (state) ime_detect_format(nullptr, IME_DETECT_FREE, &kind, &state);
+    return r.step == IME_STEP_DONE ? kind : MO_FORMAT_NONE;
+}
+
+OocWord ImageConstruct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    ooc_send_super(&ZivovOvuvudUVOD_Class, o, id, a1, a2, a3);
+    ImageMediaObject* m = I(o);
+    m->source = reinterpret_cast<CM_Source*>(a2);
+    m->format = static_cast<std::uint32_t>(a3);
+    m->data = nullptr;
+    m->length = 0;
+    m->context = nullptr;
+    m->lock = 0;
+    m->started = 0;
+    m->observer = nullptr;
+    m->width = m->height = 0;
+    if (m->source) {
+        const std::uint32_t total = CM_Source_GetLength(m->source);
+        if (total != CM_SOURCE_UNKNOWN && total > 0) {
+            m->data = static_cast<std::uint8_t*>(os_block_alloc(total));
+            if (m->data) m->length = CM_Source_Read(m->source, m->data, total);
+        }
+    }
+    Record(o, OOC_CONSTRUCT, a1, a2, a3);
+    std::lock_guard<std::mutex> lock(g_mutex);
+    ++g_image_live;
+    return ooc_ptr(o);
+}
+
+OocWord ImageFinalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    Record(o, OOC_DELETE, 0, 0, 0);
+    ImageMediaObject* m = I(o);
+    if (m->source) ooc_send0(m->source, OOC_DELETE);
+    m->source = nullptr;
+    if (m->data) os_block_dealloc(m->data);
+    m->data = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        --g_image_live;
+    }
+    return ooc_send_super(&ZivovOvuvudUVOD_Class, o, id, a1, a2, a3);
+}
+
+OocWord ImageSetParam(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    Record(o, id, a1, a2, a3);
+    if (a1 == MO_PARAM_OUTPUT) I(o)->context = reinterpret_cast<LockGDIContextBuffer*>(a2);
+    if (a1 == MO_PARAM_LOCK) I(o)->lock = static_cast<std::uint8_t>(a2);
+    return 0;
+}
+
+OocWord ImageObserver(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    Record(o, id, a1, a2, a3);
+    I(o)->observer = reinterpret_cast<void*>(a1);
+    return 0;
+}
+
+OocWord ImageStart(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    Record(o, id, a1, a2, a3);
+    ImageMediaObject* m = I(o);
+    m->started = 1;
+    if (!m->data || m->length == 0) return 0;
+    std::uint32_t kind = m->format;
+    void* state = nullptr;
+    const IME_CHUNK in{m->length, m->data};
+    const IME_RESULT r = ime_detect_format(&in, IME_DETECT_SIZE, &kind, &state);
+    if (state) ime_detect_format(nullptr, IME_DETECT_FREE, &kind, &state);
+    if (r.step == IME_STEP_INFO) {
+        const auto* info = reinterpret_cast<const IME_IMAGE_INFO*>(r.value);
+        m->width = info->width;
+        m->height = info->height;
+        ime_free(reinterpret_cast<void*>(r.value));
+    }
+    return 0;
+}
+
+OocWord ImageProperty(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    Record(o, id, a1, a2, a3);
+    if (a1 == MO_PROPERTY_WIDTH) return I(o)->width;
+    if (a1 == MO_PROPERTY_HEIGHT) return I(o)->height;
+    return 0;
+}
+
+// The engine's request: a decode into the caller's bitmap, no scaling, no
+// dithering.
+IME_TAGLIST* DecodeList() {
+    const IME_TAG_PAIR pairs[] = {{IME_TAG_OPERATION, IME_OP_DECODE},
+                                  {IME_TAG_OUTPUT_KIND, IME_OUTPUT_BITMAP},
+                                  {IME_TAG_NO_SCALING, 1},
+                                  {IME_TAG_NO_DITHER, 1}};
+    constexpr std::uint32_t count = sizeof pairs / sizeof pairs[0];
+    const std::uint32_t room = ime_taglist_room(count) + 1;
+    auto* block = static_cast<IME_TAG_PAIR*>(os_block_alloc(room * sizeof(IME_TAG_PAIR)));
+    if (!block) return nullptr;
+    std::copy(pairs, pairs + count, block);
+    block[count] = IME_TAG_PAIR{0, 0};
+    IME_TAGLIST* list = ime_taglist_new(nullptr, &block, &ime_tag_table);
+    if (!list) {
+        os_block_dealloc(block);
+        return nullptr;
+    }
+    ime_taglist_enter(list);
+    ime_taglist_ref(list);
+    return list;
+}
+
+// Decodes the whole picture into `bitmap`; the engine's reason on failure.
+bool Decode(const ImageMediaObject* m, GDI_DISPLAY* bitmap, std::uint32_t* reason) {
+    *reason = IME_REASON_CORRUPT;
+    IME_TAGLIST* list = DecodeList();
+    if (!list) {
+        *reason = IME_REASON_NO_MEMORY;
+        return false;
+    }
+    IME_SESSION* session = nullptr;
+    IME_CHUNK in{m->length, m->data};
+    IME_RESULT r = ime_open(IME_OP_LIST, list, &in, m->format, bitmap, &session);
+    bool done = false;
+    if (r.step == IME_STEP_DONE) {
+        r = ime_process(nullptr, session);
+        for (long calls = 0; calls < 10000000 && !done; ++calls) {
+            const IME_CHUNK* feed = nullptr;
+            if (r.step == IME_STEP_IMAGE || r.step == IME_STEP_FRAME || r.step == IME_STEP_LAST_FRAME) {
+                done = true;
+                break;
+            }
+            if (r.step == IME_STEP_AGAIN && r.value < m->length) {
+                in = IME_CHUNK{static_cast<std::uint32_t>(m->length - r.value), m->data + r.value};
+                feed = &in;
+            } else if (r.step != IME_STEP_SLICE && r.step != IME_STEP_STOPPED) {
+                break;
+            }
+            r = ime_process(feed, session);
+        }
+    }
+    if (!done && r.step == IME_STEP_FAILED) *reason = static_cast<std::uint32_t>(r.value);
+    ime_close(&session);
+    ime_taglist_leave(list);
+    ime_taglist_unref(list);
+    ime_taglist_release(list);
+    return done;
+}
+
+OocWord ImageRender(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    Record(o, id, a1, a2, a3);
+    ImageMediaObject* m = I(o);
+    LockGDIContextBuffer* c = m->context;
+    if (!c || !c->locked || c->lock_value != m->lock) return 0;
+    if (!c->bitmap.pixels) {  // an empty area: nothing to render
+        ooc_send(c, LOCKGDI_UNLOCK, m->lock, 0, 0);
+        return 0;
+    }
+    bool fail_now;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        fail_now = g_fail_decode;
+        g_fail_decode = false;
+    }
+    std::uint32_t reason = IME_REASON_NO_MEMORY;
+    bool decoded = false;
+    if (!fail_now && m->data && m->width && m->height) {
+        std::vector<std::uint8_t> pixels(gdi_bitmap_size(c->bitmap.type, m->width, m->height), 0);
+        GDI_DISPLAY picture{pixels.data(), 0, 0, m->width, m->height, c->bitmap.type};
+        decoded = Decode(m, &picture, &reason);
+        if (decoded) {
+            GDI_CONTEXT whole = gdi_default_context;
+            whole.clip_x = whole.clip_y = 0;
+            whole.clip_width = static_cast<std::int16_t>(c->bitmap.width);
+            whole.clip_height = static_cast<std::int16_t>(c->bitmap.height);
+            gdi_copy_area(&picture, &c->bitmap, &whole, 0, 0, static_cast<std::int16_t>(m->width),
+                          static_cast<std::int16_t>(m->height), 0, 0);
+            std::lock_guard<std::mutex> lock(g_mutex);
+            ++g_decodes;
+        }
+    }
+    ooc_send(c, LOCKGDI_UNLOCK, m->lock, decoded ? 1 : 0, 0);
+    if (!decoded && m->observer)
+        ooc_send(m->observer, MO_REPORT, MO_REPORT_ERROR, 0, reason == IME_REASON_NO_MEMORY ? 1 : 0);
+    return 0;
+}
+
+const OocEvent kImageEvents[] = {
+    {MO_GET_FORMAT, ImageFormat},   {OOC_CONSTRUCT, ImageConstruct}, {OOC_FINALIZE, ImageFinalize},
+    {MO_SET_PARAM, ImageSetParam},  {MO_ATTACH, ImageObserver},      {MO_COMMAND_1, ImageStart},
+    {MO_GET_PROPERTY, ImageProperty}, {MO_DRAW, ImageRender},        {0, nullptr},
+};
+
+}  // namespace
+
+const OocClass ZivovOvuvudUVOD_Class = {&ZivovOvuvudUVOD_Class, &Object_Class, kImageEvents, 8,
+                                        sizeof(ImageMediaObject), "Zivov Ovuvud UVOD"};
+
+void mo_standin_notify(void* object, std::uint16_t event, OocWord a1, OocWord a2, OocWord a3) {
+    ImageMediaObject* m = I(object);
+    if (m && m->observer) ooc_send(m->observer, event, a1, a2, a3);
+}
+int mo_standin_decodes() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_decodes;
+}
+int mo_standin_image_objects_live() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_image_live;
+}
+void mo_standin_fail_next_decode() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_fail_decode = true;
 }

@@ -1,8 +1,9 @@
 // Stand-in for the media objects of the audio and media services:
 // MO_create_for_source makes a test media object that records every event
 // it gets, keeps its parameters and properties, and sends a report 0x801F
-// to its client when a test asks for it. Deleted when the media objects
-// land.
+// to its client when a test asks for it; and the media objects of
+// "Zivov Ovuvud UVOD" that decode pictures with the image engine (below).
+// Deleted when the media objects land.
 #pragma once
 
 #include <cstdint>
@@ -64,3 +65,54 @@ void mo_standin_own_context(bool on);
 void mo_standin_report(void* object, OocWord code, OocWord a, OocWord b);
 // Objects alive.
 int mo_standin_live();
+
+// ---- "Zivov Ovuvud UVOD": media objects over the image engine ----
+//
+// 0x8015 to the class (source): the format the image engine's signature
+// detection finds (its source kind), 11 when it finds none. 0xC003 (no
+// parent, source, format): the object takes the source and reads its data.
+// 0x8013 (1, drawing context) sets the output context, (6, lock value) the
+// context's lock; 0x8017 (observer); 0x8011 starts it: the image engine
+// reads the picture's size from its header; 0x8022 with 19 or 20 answers
+// the width or the height (0 while unknown). 0x8010 (0, area) decodes the
+// picture with ime_open and ime_process into the locked context's buffer
+// and ends the lock (rendered or not); a refused picture goes to the
+// observer as 0x801F (44, 0, 1 when out of memory, else 0). 0xC005 deletes
+// it with its source.
+struct CM_Source;
+struct LockGDIContextBuffer;
+
+struct ImageMediaObject {
+    const OocClass* cls;
+    CM_Source* source;  // owned
+    std::uint32_t format;
+    std::uint8_t* data;  // the source's bytes, phone heap
+    std::uint32_t length;
+    LockGDIContextBuffer* context;
+    std::uint8_t lock;
+    std::uint8_t started;
+    void* observer;
+    std::uint16_t width;
+    std::uint16_t height;
+};
+
+extern const OocClass ZivovOvuvudUVOD_Class;  // "Zivov Ovuvud UVOD"
+
+constexpr std::uint16_t MO_GET_FORMAT = 0x8015;
+constexpr std::uint16_t MO_NEW_CONTENT = 0xC01B;
+constexpr OocWord MO_FORMAT_NONE = 11;
+constexpr OocWord MO_PARAM_OUTPUT = 1;
+constexpr OocWord MO_PARAM_LOCK = 6;
+constexpr OocWord MO_PROPERTY_WIDTH = 19;
+constexpr OocWord MO_PROPERTY_HEIGHT = 20;
+constexpr OocWord MO_REPORT_ERROR = 44;
+
+// ---- Test view of the image media objects (their events are recorded
+// with the others) ----
+// Sends the event to the object's observer.
+void mo_standin_notify(void* object, std::uint16_t event, OocWord a1, OocWord a2, OocWord a3);
+// Pictures decoded so far, and image media objects alive.
+int mo_standin_decodes();
+int mo_standin_image_objects_live();
+// The next decode fails as out of memory.
+void mo_standin_fail_next_decode();

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 
+#include "rz_image_media.h"
 #include "rz_lmgr_root.h"
 #include "rzx_mem_ujx.h"
 #include "rzx_url_utils.h"
@@ -56,6 +57,9 @@ const RZ_HED_ContentHandler_Class_t RZ_HED_ContentHandler_Class = {
     RZ_HED_ContentHandler_SupportsFeature};
 
 RZ_Status_t RZ_HED_ContentHandler_Construct(RZ_Object_t* object, va_list* args) {
+    // The media images below this layer redraw their owner's box tree
+    // through it when their picture changes.
+    RZ_ImageCH_UJXMOImageDelegate_SetRefresh(RZ_HED_ContentHandler_RefreshBoxTree);
     return RZ_HED_DocumentNode_Construct(object, args);
 }
 

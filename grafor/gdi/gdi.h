@@ -197,6 +197,15 @@ struct GDI_TEXT_STR {
 // right) or before it (right to left).
 std::int16_t gdi_text(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, const GDI_TEXT_STR* run);
 
+// Copies the rectangle (src_x, src_y, width, height) of one display record
+// to (dst_x, dst_y) of another (or of the same one), cut by the source's
+// edges, the destination display and the context's clip rectangle. Colours
+// are converted between the two types and written under the context's mode
+// word; a source with alpha (types 9 and 12) is blended over a destination
+// without alpha by its alpha, and copied with its alpha otherwise.
+void gdi_copy_area(const GDI_DISPLAY* src, GDI_DISPLAY* dst, const GDI_CONTEXT* ctx, std::int16_t src_x,
+                   std::int16_t src_y, std::int16_t width, std::int16_t height, std::int16_t dst_x, std::int16_t dst_y);
+
 // ---- Display methods ----
 
 // The fill method of one display type: the inclusive rectangle of a pixmap

@@ -519,6 +519,115 @@ TEST(GdiPixmaps, ResourceHeaders) {
     EXPECT_EQ(pixmap_data_draw(resource, nullptr, &s.disp, ctx, 0, 0, 0), 0);
 }
 
+// ---- Copying areas ----
+
+// Every pixel of an 8 x 8 type-8 source names its place (0x100 + y * 16 + x).
+Surface NumberedSource() {
+    Surface s(GDI_TYPE_RGB444, 8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const std::uint16_t v = static_cast<std::uint16_t>(0x100 + y * 16 + x);
+            s.buffer[2 * (y * 8 + x)] = static_cast<std::uint8_t>(v);
+            s.buffer[2 * (y * 8 + x) + 1] = static_cast<std::uint8_t>(v >> 8);
+        }
+    return s;
+}
+
+TEST(GdiCopyArea, CutBySourceDestinationAndClip) {
+    struct Case {
+        const char* what;
+        int sx, sy, w, h, dx, dy;
+        int clip_x, clip_y, clip_w, clip_h;
+        int x0, y0, x1, y1;  // the destination pixels written, [x0, x1) by [y0, y1); x0 == x1: none
+        int from_x, from_y;  // the source pixel at (x0, y0)
+    };
+    const Case cases[] = {
+        {"inside", 1, 2, 3, 2, 4, 5, 0, 0, 10, 10, 4, 5, 7, 7, 1, 2},
+        {"source left and top edges", -2, -1, 4, 3, 3, 3, 0, 0, 10, 10, 5, 4, 7, 6, 0, 0},
+        {"source right edge", 6, 0, 4, 1, 0, 0, 0, 0, 10, 10, 0, 0, 2, 1, 6, 0},
+        {"source one step past its edge", 8, 0, 1, 1, 0, 0, 0, 0, 10, 10, 0, 0, 0, 0, 0, 0},
+        {"destination edges", 0, 0, 8, 8, -3, 6, 0, 0, 10, 10, 0, 6, 5, 10, 3, 0},
+        {"clip", 0, 0, 8, 8, 0, 0, 2, 3, 4, 1, 2, 3, 6, 4, 2, 3},
+        {"clip edge one step inside", 0, 0, 1, 1, 5, 5, 5, 5, 1, 1, 5, 5, 6, 6, 0, 0},
+        {"clip edge one step outside", 0, 0, 1, 1, 6, 5, 5, 5, 1, 1, 0, 0, 0, 0, 0, 0},
+        {"empty width", 0, 0, 0, 4, 0, 0, 0, 0, 10, 10, 0, 0, 0, 0, 0, 0},
+        {"negative height", 0, 0, 4, -1, 0, 0, 0, 0, 10, 10, 0, 0, 0, 0, 0, 0},
+        {"far outside", 0, 0, 8, 8, 30000, -30000, 0, 0, 10, 10, 0, 0, 0, 0, 0, 0},
+    };
+    const Surface src = NumberedSource();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Surface dst(GDI_TYPE_RGB444, 10, 10, 0xFF);  // 0x0FFF after the mask
+        GDI_CONTEXT ctx = Context(0, 0xFF);
+        ctx.clip_x = static_cast<std::int16_t>(c.clip_x);
+        ctx.clip_y = static_cast<std::int16_t>(c.clip_y);
+        ctx.clip_width = static_cast<std::int16_t>(c.clip_w);
+        ctx.clip_height = static_cast<std::int16_t>(c.clip_h);
+        gdi_copy_area(&src.disp, &dst.disp, &ctx, static_cast<std::int16_t>(c.sx), static_cast<std::int16_t>(c.sy),
+                      static_cast<std::int16_t>(c.w), static_cast<std::int16_t>(c.h), static_cast<std::int16_t>(c.dx),
+                      static_cast<std::int16_t>(c.dy));
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x) {
+                const bool written = x >= c.x0 && x < c.x1 && y >= c.y0 && y < c.y1;
+                const int fx = c.from_x + x - c.x0, fy = c.from_y + y - c.y0;
+                const std::uint16_t want = written ? static_cast<std::uint16_t>(0x100 + fy * 16 + fx) : 0xFFFF;
+                ASSERT_EQ(dst.at(x, y), want) << x << "," << y;
+            }
+    }
+}
+
+TEST(GdiCopyArea, ConversionAlphaModesAndOverlap) {
+    // Alpha over a destination without alpha: full, none and half.
+    Surface argb(GDI_TYPE_ARGB4444, 3, 1);
+    const std::uint16_t px[3] = {0xF0F0, 0x0F00, 0x80F0};
+    std::memcpy(argb.buffer.data(), px, sizeof px);
+    Surface rgb(GDI_TYPE_RGB444, 3, 1);
+    for (int x = 0; x < 3; ++x) rgb.buffer[2 * x + 1] = 0x0F;  // red 0x0F00
+    GDI_CONTEXT ctx = Context(0, 0xFF);
+    gdi_copy_area(&argb.disp, &rgb.disp, &ctx, 0, 0, 3, 1, 0, 0);
+    std::uint8_t r, g, b;
+    gdi_color_to_rgb(GDI_TYPE_RGB444, 0x0F00, &r, &g, &b);
+    const std::uint8_t a = 0x8 * 17;
+    const std::uint16_t half = static_cast<std::uint16_t>(
+        gdi_rgb_to_color(GDI_TYPE_RGB444, static_cast<std::uint8_t>((r * (255 - a) + 127) / 255),
+                         static_cast<std::uint8_t>((255 * a + 127) / 255), 0));
+    EXPECT_EQ((std::vector<int>{rgb.at(0, 0), rgb.at(1, 0), rgb.at(2, 0)}), (std::vector<int>{0x00F0, 0x0F00, half}));
+    // Into a destination with alpha the pixels keep theirs.
+    Surface argb2(GDI_TYPE_ARGB4444, 3, 1);
+    gdi_copy_area(&argb.disp, &argb2.disp, &ctx, 0, 0, 3, 1, 0, 0);
+    EXPECT_EQ((std::vector<int>{argb2.at(0, 0), argb2.at(1, 0), argb2.at(2, 0)}),
+              (std::vector<int>{0xF0F0, 0x0F00, 0x80F0}));
+
+    // Other types are converted: RGB 3-3-2 onto the LCD's type.
+    Surface rgb332(GDI_TYPE_RGB332, 2, 1);
+    rgb332.buffer = {0xE0, 0x1C};
+    rgb332.disp.pixels = rgb332.buffer.data();
+    Surface lcd(GDI_TYPE_RGB444, 2, 1);
+    gdi_copy_area(&rgb332.disp, &lcd.disp, &ctx, 0, 0, 2, 1, 0, 0);
+    EXPECT_EQ((std::vector<int>{lcd.at(0, 0), lcd.at(1, 0)}), (std::vector<int>{0x0F00, 0x00F0}));
+
+    // The transparent mode leaves pixels of the background colour undrawn.
+    Surface src = NumberedSource();
+    Surface dst(GDI_TYPE_RGB444, 8, 1);
+    GDI_CONTEXT transparent = Context(0, 0x102, GDI_ATTRIB_TRANSPARENT);
+    gdi_copy_area(&src.disp, &dst.disp, &transparent, 0, 0, 4, 1, 0, 0);
+    EXPECT_EQ((std::vector<int>{dst.at(0, 0), dst.at(1, 0), dst.at(2, 0), dst.at(3, 0)}),
+              (std::vector<int>{0x100, 0x101, 0, 0x103}));
+
+    // Within one display the source is read as it was before the copy.
+    Surface same = NumberedSource();
+    gdi_copy_area(&same.disp, &same.disp, &ctx, 0, 0, 7, 7, 1, 1);
+    for (int y = 1; y < 8; ++y)
+        for (int x = 1; x < 8; ++x) ASSERT_EQ(same.at(x, y), 0x100 + (y - 1) * 16 + (x - 1)) << x << "," << y;
+    EXPECT_EQ(same.at(0, 0), 0x100);
+
+    // Missing records or pixels do nothing.
+    gdi_copy_area(nullptr, &dst.disp, &ctx, 0, 0, 1, 1, 0, 0);
+    gdi_copy_area(&src.disp, nullptr, &ctx, 0, 0, 1, 1, 0, 0);
+    gdi_copy_area(&src.disp, &dst.disp, nullptr, 0, 0, 1, 1, 0, 0);
+    EXPECT_EQ(dst.at(0, 0), 0x100);
+}
+
 // ---- The LCD ----
 
 TEST(GdiLcd, RecordTemplateAndFlush) {
