@@ -21,70 +21,9 @@ namespace {
 using gt::Bytes;
 using namespace gif_corpus;
 
-Frame Controlled(Frame f, int disposal, int delay, int transparent = -1) {
-    f.control = true;
-    f.disposal = disposal;
-    f.delay = delay;
-    f.transparent = transparent;
-    return f;
-}
-
-// The screen's global colour table size field, as the file says.
-int GlobalSizeField(const Bytes& file) { return file.at(10) & 7; }
-
-struct Named {
-    std::string name;
-    Bytes file;
-};
-
-// Stills and animations of both versions: global and local palettes,
-// interlacing, transparency over the previous frame, disposals 1 to 3, loop
-// counts absent, 0 and 2, and frames without a graphic control.
-std::vector<Named> Corpus() {
-    std::vector<Named> out;
-    out.push_back({"still89", encode(recipe(true, 40, 30, 16, 1, {frame(0, 0, 40, 30, 16, 1)}))});
-    {
-        Frame f = frame(5, 2, 33, 17, 8, 2);
-        f.local_palette = palette(8, 2);
-        out.push_back({"still87_local_only", encode(recipe(false, 41, 23, 0, 2, {f}))});
-    }
-    {
-        Frame f = frame(0, 0, 60, 45, 256, 3);
-        f.local_palette = palette(256, 4);
-        f.interlaced = true;
-        out.push_back({"still89_interlaced_local", encode(recipe(true, 60, 45, 4, 3, {f}))});
-    }
-    out.push_back({"still89_transparent",
-                   encode(recipe(true, 32, 24, 8, 5, {Controlled(frame(0, 0, 32, 24, 8, 5), 0, 0, 3)}))});
-    {
-        // Disposal 1 keeps, 2 whitens, 3 leaves the buffer; transparent
-        // pixels over the frame before; local palettes and interlacing.
-        Frame f1 = Controlled(frame(4, 6, 20, 16, 4, 7), 2, 30, 2);
-        f1.local_palette = palette(4, 7);
-        Frame f2 = Controlled(frame(10, 8, 24, 20, 16, 8), 3, 7, 1);
-        f2.interlaced = true;
-        Frame f3 = Controlled(frame(0, 24, 16, 16, 16, 10), 1, 12, 5);
-        Frame f4 = Controlled(frame(1, 1, 10, 3, 16, 11), 2, 12, 0);
-        f4.interlaced = true;
-        Recipe r = recipe(true, 48, 40, 16, 6, {Controlled(frame(0, 0, 48, 40, 16, 6), 1, 10), f1, f2, f3, f4});
-        r.loops = 2;
-        out.push_back({"anim89_disposals_loops2", encode(r)});
-    }
-    {
-        // Without graphic controls: one picture of both frames.
-        Frame f = frame(5, 5, 10, 9, 2, 14);
-        f.local_palette = palette(2, 14);
-        f.interlaced = true;
-        out.push_back({"anim87_no_control", encode(recipe(false, 20, 20, 32, 13, {frame(0, 0, 20, 20, 32, 13), f}))});
-    }
-    for (int loops : {-1, 0}) {
-        Recipe r = recipe(true, 16, 12, 4, 15, {Controlled(frame(0, 0, 16, 12, 4, 15), 1, 5),
-                                               Controlled(frame(2, 2, 8, 8, 4, 16), 2, 50, 1)});
-        r.loops = loops;
-        out.push_back({"anim89_loops" + std::to_string(loops), encode(r)});
-    }
-    return out;
-}
+using gt::Controlled;
+using gt::GlobalSizeField;
+using gt::Named;
 
 class GifImage : public lt::LayoutTest {
 protected:
@@ -364,7 +303,7 @@ TEST_F(GifImage, TheFrameBufferIsMadeAnewWhenTheDepthChanges) {
 // ---- The corpus against giflib ----
 
 TEST_F(GifImage, EveryDrawAndAdvanceOfTheCorpusMatchesGiflibsRasters) {
-    for (const Named& item : Corpus()) {
+    for (const Named& item : gt::Corpus()) {
         const Slurped facts = slurp(item.file);
         ASSERT_TRUE(facts.ok) << item.name;
         for (int bits : {8, 1}) {

@@ -149,6 +149,79 @@ Bytes OneFrameFile(int width, int height, int sizeField, const Bytes& palette, i
     return out;
 }
 
+// ---- The corpus ----
+
+gif_corpus::Frame Controlled(gif_corpus::Frame f, int disposal, int delay, int transparent) {
+    f.control = true;
+    f.disposal = disposal;
+    f.delay = delay;
+    f.transparent = transparent;
+    return f;
+}
+
+int GlobalSizeField(const Bytes& file) { return file.at(10) & 7; }
+
+std::vector<Named> Corpus() {
+    using namespace gif_corpus;
+    std::vector<Named> out;
+    out.push_back({"still89", encode(recipe(true, 40, 30, 16, 1, {frame(0, 0, 40, 30, 16, 1)}))});
+    {
+        Frame f = frame(5, 2, 33, 17, 8, 2);
+        f.local_palette = palette(8, 2);
+        out.push_back({"still87_local_only", encode(recipe(false, 41, 23, 0, 2, {f}))});
+    }
+    {
+        Frame f = frame(0, 0, 60, 45, 256, 3);
+        f.local_palette = palette(256, 4);
+        f.interlaced = true;
+        out.push_back({"still89_interlaced_local", encode(recipe(true, 60, 45, 4, 3, {f}))});
+    }
+    out.push_back({"still89_transparent",
+                   encode(recipe(true, 32, 24, 8, 5, {Controlled(frame(0, 0, 32, 24, 8, 5), 0, 0, 3)}))});
+    {
+        // Disposal 1 keeps, 2 whitens, 3 leaves the buffer; transparent
+        // pixels over the frame before; local palettes and interlacing.
+        Frame f1 = Controlled(frame(4, 6, 20, 16, 4, 7), 2, 30, 2);
+        f1.local_palette = palette(4, 7);
+        Frame f2 = Controlled(frame(10, 8, 24, 20, 16, 8), 3, 7, 1);
+        f2.interlaced = true;
+        Frame f3 = Controlled(frame(0, 24, 16, 16, 16, 10), 1, 12, 5);
+        Frame f4 = Controlled(frame(1, 1, 10, 3, 16, 11), 2, 12, 0);
+        f4.interlaced = true;
+        Recipe r = recipe(true, 48, 40, 16, 6, {Controlled(frame(0, 0, 48, 40, 16, 6), 1, 10), f1, f2, f3, f4});
+        r.loops = 2;
+        out.push_back({"anim89_disposals_loops2", encode(r)});
+    }
+    {
+        // Without graphic controls: one picture of both frames.
+        Frame f = frame(5, 5, 10, 9, 2, 14);
+        f.local_palette = palette(2, 14);
+        f.interlaced = true;
+        out.push_back({"anim87_no_control", encode(recipe(false, 20, 20, 32, 13, {frame(0, 0, 20, 20, 32, 13), f}))});
+    }
+    for (int loops : {-1, 0}) {
+        Recipe r = recipe(true, 16, 12, 4, 15, {Controlled(frame(0, 0, 16, 12, 4, 15), 1, 5),
+                                               Controlled(frame(2, 2, 8, 8, 4, 16), 2, 50, 1)});
+        r.loops = loops;
+        out.push_back({"anim89_loops" + std::to_string(loops), encode(r)});
+    }
+    {
+        // The largest: eight frames over 120 x 90, every disposal, some
+        // interlaced, some with palettes of their own.
+        Recipe r = recipe(true, 120, 90, 64, 17, {});
+        for (int i = 0; i < 8; ++i) {
+            Frame f = Controlled(frame(i * 5, i * 3, 120 - i * 10, 90 - i * 6, 64, 17 + i), i % 4, 4 * i,
+                                 i % 3 == 2 ? i : -1);
+            f.interlaced = i % 2 == 1;
+            if (i % 3 == 1) f.local_palette = palette(128, 30 + i);
+            r.frames.push_back(f);
+        }
+        r.loops = 1;
+        out.push_back({"anim89_large", encode(r)});
+    }
+    return out;
+}
+
 // ---- The oracle ----
 
 std::uint8_t Luminance(const std::uint8_t* c) {

@@ -45,6 +45,21 @@ Bytes LiteralStream(int minimumCodeSize, const Bytes& pixels, bool clearFirst = 
 Bytes OneFrameFile(int width, int height, int paletteSizeField, const Bytes& palette, int left, int top,
                    int frameWidth, int frameHeight, const Bytes& stream, bool interlaced = false);
 
+// ---- The corpus ----
+
+gif_corpus::Frame Controlled(gif_corpus::Frame f, int disposal, int delay, int transparent = -1);
+// The screen's global colour table size field, as the file says.
+int GlobalSizeField(const Bytes& file);
+struct Named {
+    std::string name;
+    Bytes file;
+};
+// Stills and animations written by giflib: both versions, global and local
+// palettes, interlacing, transparency over the previous frame, disposals 1
+// to 3, loop counts absent, 0 and 2, frames without a graphic control; the
+// last is the largest animation.
+std::vector<Named> Corpus();
+
 // ---- The oracle ----
 
 // The frames the image shows as Draw and Advance go: the same rules, over
