@@ -300,6 +300,22 @@ TEST_F(GifImage, TheFrameBufferIsMadeAnewWhenTheDepthChanges) {
     RZ_Object_Delete(gif);
 }
 
+TEST_F(GifImage, AFrameBufferTheBrowserHeapCannotGiveFailsWithTen) {
+    const Bytes file = gt::OneFrameFile(32766, 2000, 0, {0, 0, 0, 255, 255, 255}, 0, 0, 4, 1,
+                                        gt::LiteralStream(2, {1, 0, 1, 0}));
+    RZ_ImageCH_GIF_t* gif = gt::NewGif(file);
+    ASSERT_NE(gif, nullptr);
+    for (RZ_Uint8 depth : {8, 1}) {
+        depth_ = depth;
+        capture_ = {};
+        EXPECT_EQ(Draw(gif), RZ_STAT_OUT_OF_MEMORY);
+        EXPECT_TRUE(DrewBroken());
+        EXPECT_EQ(gif->state->frameBuffer, nullptr);
+    }
+    EXPECT_EQ(RZ_Image_AbstractImage_GetLoopCount(Image(gif)), 0);
+    RZ_Object_Delete(gif);
+}
+
 // ---- The corpus against giflib ----
 
 TEST_F(GifImage, EveryDrawAndAdvanceOfTheCorpusMatchesGiflibsRasters) {
