@@ -35,7 +35,7 @@ void BM_GifImageFramesBesideGiflib(benchmark::State& state) {
         RZ_ImageCH_GIF_t* g = gt::NewGif(gif.file);
         RZ_Image_AbstractImage_Draw(&g->super, &dc->super, &at);
         for (int i = 1; i < frames; ++i) {
-            RZ_Image_AbstractImage_IncrementFrame(&g->super);
+            RZ_Image_AbstractImage_Advance(&g->super);
             RZ_Image_AbstractImage_Draw(&g->super, &dc->super, &at);
         }
         RZ_Object_Delete(g);

@@ -2,6 +2,7 @@
 
 #include "rz_hed_urlrequest.h"
 #include "rz_hed_urlresponse.h"
+#include "rz_image_virtual.h"
 #include "rz_lmgr_image.h"
 
 namespace {
@@ -26,7 +27,9 @@ void Destruct(RZ_Object_t* object) {
 RZ_Status_t Initialize(RZ_HED_DocumentNode_t* node, RZ_HED_UrlResponse_t* response) {
     RZ_ImageCH_ContentHandler_t* handler = Of(node);
     RZ_Buffer* body = response ? RZ_HED_UrlResponse_GetBody(response) : nullptr;
-    if (body && !handler->image) handler->image = RZ_Image_WbmpImage_New(body->data, body->length);
+    if (body && !handler->image)
+        handler->image = RZ_Image_ImageFactory_CreateImage(
+            &RZ_Image_ImageFactory, RZ_HED_UrlResponse_GetContentType(response), body, node);
     return RZ_HED_DocumentNode_Initialize(node, response);
 }
 

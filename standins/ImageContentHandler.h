@@ -1,11 +1,11 @@
-// Stand-in for the image content handler (the image layer comes later): an
-// embeddable content handler that decodes the WBMP type 0 picture of its
-// response (other data gives no image), reports itself changed, and gives an
-// image box over the picture through its box-tree slot.
+// Stand-in for the image content handler: an embeddable content handler
+// that makes the image of its response through the image factory (data the
+// factory makes no image of gives none), reports itself changed, and gives
+// an image box over the picture through its box-tree slot.
 #pragma once
 
 #include "rz_hed_compositecontenthandler.h"
-#include "ImageFactory.h"
+#include "rz_image_factory.h"
 
 struct RZ_ImageCH_ContentHandler_t {
     RZ_HED_ContentHandler_t super;

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "ImageFactory.h"
+#include "rz_image_factory.h"
+#include "rz_image_virtual.h"
 #include "rzx_mem_ujx.h"
 
 namespace {
@@ -84,7 +85,9 @@ RZ_Status_t RZ_CSS_ImageList_SetImage(RZ_CSS_ImageList_t* list, RZ_Text_Abstract
     RZ_CSS_ImageList_Entry* entry = nullptr;
     if (RZ_CSS_ImageList_FindEntry(list, url, &entry) != RZ_STAT_SUCCESS) return RZ_STAT_FAILURE;
     if (entry->image) RZ_Object_Delete(entry->image);
-    entry->image = RZ_Image_ImageFactory_CreateImage(&RZ_Image_ImageFactory, contentType, data, length, owner);
+    RZ_Buffer body{length, length, data};
+    entry->image = RZ_Image_ImageFactory_CreateImage(&RZ_Image_ImageFactory, contentType, &body, owner);
+    RZ_Mem_Free(body.data);  // what no image took
     return RZ_STAT_SUCCESS;
 }
 

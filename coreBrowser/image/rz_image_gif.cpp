@@ -1,22 +1,15 @@
 #include "rz_image_gif.h"
 
-#include "BrowserImages.h"
 #include "SimPhoneServices.h"
+#include "rz_image_simple.h"
 #include "rzx_mem_ujx.h"
 
 namespace {
 
 RZ_ImageCH_GIF_t* Gif(RZ_Image_AbstractImage_t* image) { return reinterpret_cast<RZ_ImageCH_GIF_t*>(image); }
 
-// One pass over the frames is over: one pass fewer, unless forever (-1) or
-// stopped (0).
-void DecrementLoopCount(RZ_Image_AbstractImage_t* image) {
-    const RZ_Int16 loops = RZ_Image_AbstractImage_GetLoopCount(image);
-    if (loops >= 1) RZ_Image_AbstractImage_SetLoopCount(image, static_cast<RZ_Int16>(loops - 1));
-}
-
 void DrawBroken(RZ_GDI_DC* dc, const RZ_GDI_Rectangle_t* rect) {
-    RZ_Image_AbstractImage_t* broken = RZ_Image_CannedImages_GetImage(&RZ_Image_CannedImages, 5);
+    RZ_Image_AbstractImage_t* broken = RZ_Image_CannedImages_GetImage(&RZ_Image_CannedImages, RZ_IMAGE_CANNED_BROKEN);
     if (broken) RZ_Image_AbstractImage_Draw(broken, dc, rect);
 }
 
@@ -58,11 +51,12 @@ void RZ_ImageCH_GIF_Destruct(RZ_Object_t* object) {
     gif->data = nullptr;
 }
 
-RZ_Status_t RZ_ImageCH_GIF_GetSize(RZ_Image_AbstractImage_t* image, RZ_GDI_Extent_t* size) {
+RZ_Status_t RZ_ImageCH_GIF_GetSize(RZ_Image_AbstractImage_t* image, RZ_Image_Size_t* size) {
     const RZ_GIF_DecoderState_t* state = Gif(image)->state;
     if (!state) return RZ_STAT_FAILURE;
-    size->width = static_cast<RZ_Int16>(state->screenWidth);
-    size->height = static_cast<RZ_Int16>(state->screenHeight);
+    size->width = state->screenWidth;
+    size->height = state->screenHeight;
+    size->depth = 8;
     return RZ_STAT_SUCCESS;
 }
 
@@ -77,14 +71,23 @@ RZ_Status_t RZ_ImageCH_GIF_Draw(RZ_Image_AbstractImage_t* image, RZ_GDI_DC* dc, 
     gif->firstFrame = gif->data;
     const RZ_Status_t status = RZ_GIF_DecodeFrame(gif);
     if (status == RZ_STAT_SUCCESS) {
-        const RZ_GDI_Image_t bitmap{state->screenWidth, state->screenHeight, 0, state->frameBuffer, state->outputBits};
+        const bool eight = state->outputBits == 8;
+        const RZ_GDI_Image_t bitmap{state->screenWidth,
+                                    state->screenHeight,
+                                    0,
+                                    state->frameBuffer,
+                                    state->outputBits,
+                                    eight ? state->paletteSize : 6u,
+                                    eight ? state->palette : nullptr,
+                                    state->transparency,
+                                    state->transparentIndex};
         const RZ_GDI_Point_t at{rect->x, rect->y};
         RZ_GDI_DeviceContext_DrawBitmap(dc, &at, 0, &bitmap);
     }
     RZ_GIF_FreeTables(state);
     if (status == RZ_STAT_SUCCESS) return RZ_STAT_SUCCESS;
     DrawBroken(dc, rect);
-    RZ_Image_AbstractImage_SetLoopCount(image, 0);
+    RZ_Image_AbstractImage_CallSetLoopCount(image, 0);
     return status == RZ_STAT_OUT_OF_MEMORY ? RZ_STAT_OUT_OF_MEMORY : RZ_STAT_SUCCESS;
 }
 
@@ -97,7 +100,7 @@ RZ_Status_t RZ_ImageCH_GIF_Advance(RZ_Image_AbstractImage_t* image) {
     --gif->framesLeft;
     state->newFrame = 1;
     if (gif->framesLeft == 0) {
-        DecrementLoopCount(image);
+        RZ_Image_AbstractImage_DecrementLoopCount(image);
         gif->framesLeft = gif->frameCount;
         gif->current = gif->firstFrame ? gif->firstFrame : gif->data;
         RZ_GIF_FillWhite(state, state->frameLeft, state->frameTop, state->frameWidth, state->frameHeight);
@@ -113,9 +116,9 @@ const RZ_Image_AbstractImage_Class_t RZ_ImageCH_GIF_Class = {
     RZ_ImageCH_GIF_GetSize,
     RZ_ImageCH_GIF_Draw,
     RZ_ImageCH_GIF_Advance,
-    RZ_Image_AbstractImage_DefaultGetLoopCount,
-    RZ_Image_AbstractImage_DefaultSetLoopCount,
-    RZ_Image_AbstractImage_DefaultGetDelay,
-    RZ_Image_AbstractImage_DefaultIsAnimated,
-    RZ_Image_AbstractImage_Nothing,
-    RZ_Image_AbstractImage_Nothing};
+    RZ_Image_AbstractImage_GetLoopCount,
+    RZ_Image_AbstractImage_SetLoopCount,
+    RZ_Image_AbstractImage_GetDelay,
+    RZ_Image_AbstractImage_IsAnimated,
+    RZ_Image_AbstractImage_Suspend,
+    RZ_Image_AbstractImage_Resume};

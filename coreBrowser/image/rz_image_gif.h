@@ -75,7 +75,7 @@ extern const RZ_Image_AbstractImage_Class_t RZ_ImageCH_GIF_Class;
 RZ_Status_t RZ_ImageCH_GIF_Construct(RZ_Object_t* object, va_list* args);
 void RZ_ImageCH_GIF_Destruct(RZ_Object_t* object);
 // The logical screen, depth 8; 0 without a decoder state.
-RZ_Status_t RZ_ImageCH_GIF_GetSize(RZ_Image_AbstractImage_t* image, RZ_GDI_Extent_t* size);
+RZ_Status_t RZ_ImageCH_GIF_GetSize(RZ_Image_AbstractImage_t* image, RZ_Image_Size_t* size);
 // Decodes the current frame and draws it at the rectangle's corner; a frame
 // that cannot be decoded draws the broken-image picture and stops the
 // animation. 1, or 10 when memory runs out.

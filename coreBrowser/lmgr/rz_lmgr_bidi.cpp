@@ -3,7 +3,8 @@
 // a flow's children before formatting.
 #include "rz_lmgr_bidi.h"
 
-#include "BrowserImages.h"
+#include "rz_image_simple.h"
+#include "rz_image_virtual.h"
 #include "FormBoxes.h"
 #include "rz_lmgr_table.h"
 #include "mtc.h"
@@ -702,7 +703,7 @@ RZ_LMgr_Box_t* NumberMarker(RZ_Uint16 type, RZ_Uint32 value) {
 }
 
 RZ_LMgr_Box_t* ImageMarker(RZ_Image_AbstractImage_t* image) {
-    if (RZ_Image_AbstractImage_IsAnimated(image)) {
+    if (RZ_Image_AbstractImage_CallIsAnimated(image)) {
         RZ_LMgr_AnimatedImageBox_t* box = RZ_LMgr_AnimatedImageBox_New(1, image);
         return box ? &box->super.super.super : nullptr;
     }
@@ -724,8 +725,8 @@ RZ_LMgr_Box_t* RZ_LMgr_BidiFlowBox_CreateMarker(RZ_LMgr_Box_t* item, RZ_LMgr_For
     if (image) {
         RZ_Image_AbstractImage_t* virtualImage = RZ_Image_VirtualImage_New(image);
         if (!virtualImage) return nullptr;
-        RZ_GDI_Extent_t size{};
-        if (RZ_Image_AbstractImage_GetSize(virtualImage, &size) != RZ_STAT_SUCCESS) size = RZ_GDI_Extent_t{};
+        RZ_Image_Size_t size{};
+        if (RZ_Image_AbstractImage_GetSize(virtualImage, &size) != RZ_STAT_SUCCESS) size = RZ_Image_Size_t{};
         bool fits = true;
         if (!inside) {
             RZ_LMgr_Box_t* parent = ParentOf(item);

@@ -1,7 +1,7 @@
 // Image boxes and animated image boxes.
 #include "rz_lmgr_image.h"
 
-#include "BrowserImages.h"
+#include "rz_image_simple.h"
 #include "rz_lmgr.h"
 
 namespace {
@@ -92,15 +92,16 @@ RZ_Status_t RZ_LMgr_ImageBox_Construct(RZ_Object_t* object, va_list* args) {
     auto* box = reinterpret_cast<RZ_LMgr_ImageBox_t*>(object);
     box->image = reinterpret_cast<RZ_Image_AbstractImage_t*>(va_arg(*args, RZ_Word));
     if (!box->image) return RZ_STAT_SUCCESS;
-    RZ_GDI_Extent_t size{};
+    RZ_Image_Size_t size{};
     if (RZ_CHECK(RZ_Image_AbstractImage_GetSize(box->image, &size) == RZ_STAT_SUCCESS))
-        box->super.super.frame = RZ_GDI_Rectangle_t{0, 0, size.width, size.height};
+        box->super.super.frame = RZ_GDI_Rectangle_t{0, 0, static_cast<RZ_Int16>(size.width),
+                                                    static_cast<RZ_Int16>(size.height)};
     return RZ_STAT_SUCCESS;
 }
 
 void RZ_LMgr_ImageBox_Destruct(RZ_Object_t* object) {
     auto* box = reinterpret_cast<RZ_LMgr_ImageBox_t*>(object);
-    if (box->image && !RZ_Object_IsInstanceOf(box->image, &RZ_Image_SimpleImage)) RZ_Object_Delete(box->image);
+    if (box->image && !RZ_Object_IsInstanceOf(box->image, &RZ_Image_Simple_Class)) RZ_Object_Delete(box->image);
     box->image = nullptr;
 }
 
@@ -108,7 +109,11 @@ RZ_Status_t RZ_LMgr_ImageBox_GetMinimumContentSize(RZ_LMgr_Box_t* box, RZ_LMgr_S
     RZ_LMgr_ImageBox_t* self = AsImage(box);
     *size = RZ_LMgr_Size_t{};
     if (!self->image) return RZ_STAT_SUCCESS;
-    return RZ_Image_AbstractImage_GetSize(self->image, size);
+    RZ_Image_Size_t imageSize{};
+    const RZ_Status_t status = RZ_Image_AbstractImage_GetSize(self->image, &imageSize);
+    if (status == RZ_STAT_SUCCESS)
+        *size = RZ_LMgr_Size_t{static_cast<RZ_Int16>(imageSize.width), static_cast<RZ_Int16>(imageSize.height)};
+    return status;
 }
 
 RZ_Status_t RZ_LMgr_ImageBox_Draw(RZ_LMgr_Box_t* box, RZ_GDI_DC* dc, RZ_Bool hasFocus) {
@@ -156,9 +161,9 @@ RZ_Image_AbstractImage_t* RZ_LMgr_AnimatedImageBox_GetImage(RZ_LMgr_AnimatedImag
 RZ_Status_t RZ_LMgr_AnimatedImageAggregate_Animate(RZ_LMgr_AnimatedImageAggregate_t* aggregate) {
     const auto getImage = AggregateClassOf(aggregate)->getImage;
     RZ_Image_AbstractImage_t* image = getImage ? getImage(aggregate) : nullptr;
-    if (!image || !RZ_Image_AbstractImage_IsAnimated(image)) return RZ_STAT_SUCCESS;
-    if (RZ_Image_AbstractImage_GetLoopCount(image) != 0) {
-        const RZ_Status_t status = RZ_LMgr_AnimatedImageAggregate_StartTimer(aggregate, RZ_Image_AbstractImage_GetDelay(image));
+    if (!image || !RZ_Image_AbstractImage_CallIsAnimated(image)) return RZ_STAT_SUCCESS;
+    if (RZ_Image_AbstractImage_CallGetLoopCount(image) != 0) {
+        const RZ_Status_t status = RZ_LMgr_AnimatedImageAggregate_StartTimer(aggregate, RZ_Image_AbstractImage_CallGetDelay(image));
         if (status != RZ_STAT_SUCCESS) return status;
         aggregate->animating = 1;
         return RZ_STAT_SUCCESS;
@@ -189,10 +194,10 @@ RZ_Status_t RZ_LMgr_AnimatedImageAggregate_NextFrame(RZ_LMgr_AnimatedImageAggreg
     const auto getImage = AggregateClassOf(aggregate)->getImage;
     RZ_Image_AbstractImage_t* image = getImage ? getImage(aggregate) : nullptr;
     if (!image) return RZ_STAT_SUCCESS;
-    const RZ_Int16 loops = RZ_Image_AbstractImage_GetLoopCount(image);
+    const RZ_Int16 loops = RZ_Image_AbstractImage_CallGetLoopCount(image);
     RZ_LMgr_AnimatedImageAggregate_StopTimer(aggregate);
     if (loops != -1 && loops <= 0) return RZ_STAT_SUCCESS;
-    const RZ_Status_t status = RZ_Image_AbstractImage_IncrementFrame(image);
+    const RZ_Status_t status = RZ_Image_AbstractImage_Advance(image);
     if (status != RZ_STAT_SUCCESS) return status;
     auto* box = reinterpret_cast<RZ_LMgr_Box_t*>(RZ_Object_GetPrimary(aggregate));
     return RZ_LMgr_Box_Refresh(box);

@@ -170,12 +170,14 @@ TEST_F(CssProcessor, ImagesOfUrlValuesLoadOnce) {
         RZ_Object_Delete(box);
         return dump;
     };
-    EXPECT_EQ(styled("list-style-image: url(i.gif)"), "133=16:none");
-    EXPECT_EQ(styled("list-style: url('i.gif') circle"), "132=12:7 133=16:none");
-    EXPECT_EQ(Running(doc), (std::vector<std::string>{"http://example.test/dir/i.gif 7"}));
-    ASSERT_EQ(doc.Answer("http://example.test/dir/i.gif", "GIF89a", "image/gif"), RZ_STAT_SUCCESS);
+    EXPECT_EQ(styled("list-style-image: url(i.wbmp)"), "133=16:none");
+    EXPECT_EQ(styled("list-style: url('i.wbmp') circle"), "132=12:7 133=16:none");
+    EXPECT_EQ(Running(doc), (std::vector<std::string>{"http://example.test/dir/i.wbmp 7"}));
+    // An 8 x 2 picture.
+    const std::string wbmp("\x00\x00\x08\x02\xFF\x00", 6);
+    ASSERT_EQ(doc.Answer("http://example.test/dir/i.wbmp", wbmp, "image/vnd.wap.wbmp", 0x20, 0x21), RZ_STAT_SUCCESS);
     EXPECT_EQ(doc.handler->changes, 1);
-    EXPECT_EQ(styled("list-style-image: url(i.gif)"), "133=16:image");
+    EXPECT_EQ(styled("list-style-image: url(i.wbmp)"), "133=16:image");
     EXPECT_TRUE(Running(doc).empty());
 }
 

@@ -299,11 +299,12 @@ RZ_Uint16 Document::Load(const std::string& url) const {
 }
 
 RZ_Status_t Document::Answer(const std::string& url, const std::string& body, const std::string& contentType,
-                             RZ_Uint32 statusCode) {
+                             RZ_Uint32 statusCode, RZ_Uint16 contentTypeCode) {
     const RZ_Uint16 id = Load(url);
     EXPECT_NE(id, 0) << "no load of " << url;
     ht::LoaderAnswer answer;
     answer.body = body;
+    answer.contentType = contentTypeCode;
     answer.contentTypeText = contentType;
     answer.statusCode = statusCode;
     return ht::Answer(root->loader, id, answer);

@@ -106,8 +106,9 @@ struct Document {
     RZ_HED_Loader_t* loader() const { return root->loader; }
     // The running load of a URL (UTF-8), 0 when none.
     RZ_Uint16 Load(const std::string& url) const;
+    // The content type as text and as its WSP code.
     RZ_Status_t Answer(const std::string& url, const std::string& body, const std::string& contentType = "text/css",
-                       RZ_Uint32 statusCode = 0x20);
+                       RZ_Uint32 statusCode = 0x20, RZ_Uint16 contentTypeCode = 61);
     RZ_HED_DocumentRoot_t* root = nullptr;
     TestHandler* handler = nullptr;
     RZ_CSS_Processor_t* processor = nullptr;  // owned

@@ -33,14 +33,21 @@ struct RZ_GDI_Extent_t {
 
 using RZ_GDI_Color_t = RZ_Uint32;
 
-// A bitmap for slot 0. Depth 1: rows of whole bytes, most significant bit
-// first, a set bit white; depth 8: one byte a pixel.
+// The image drawing record of slot 0. With 1 bit per pixel: rows of whole
+// bytes, most significant bit first, a set bit white; with 8: one RGB 3-3-2
+// byte a pixel (red in the top three bits, blue in the bottom two). A
+// device context uses width, height, bits per pixel and the pixels; the
+// depth (built-in pictures), palette and transparency are the image's.
 struct RZ_GDI_Image_t {
     RZ_Uint16 width;
     RZ_Uint16 height;
-    RZ_Uint32 reserved;
-    const RZ_Uint8* data;
     RZ_Uint32 depth;
+    const RZ_Uint8* data;
+    RZ_Uint32 bitsPerPixel;
+    RZ_Uint32 paletteSize;  // bytes
+    const RZ_Uint8* palette;
+    RZ_Uint32 transparent;
+    RZ_Uint32 transparentIndex;
 };
 
 struct RZ_GDI_DeviceContext_t {

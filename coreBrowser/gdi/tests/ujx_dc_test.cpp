@@ -205,7 +205,7 @@ TEST_F(PhoneDeviceContext, BitmapsOfBothDepths) {
     RZ_GDI_DeviceContext_SetClipRect(dc(), nullptr);
     // Rows of whole bytes, a set bit white: a black diagonal in white.
     const RZ_Uint8 rows[3] = {0x7F, 0xBF, 0xDF};
-    const RZ_GDI_Image_t mono{3, 3, 0, rows, 1};
+    const RZ_GDI_Image_t mono{3, 3, 0, rows, 1, 0, nullptr, 0, 0};
     const RZ_GDI_Point_t at{10, 10};
     ASSERT_EQ(RZ_GDI_DeviceContext_DrawBitmap(dc(), &at, 0, &mono), RZ_STAT_SUCCESS);
     EXPECT_EQ(Pixel(10, 19), kBlack);
@@ -215,14 +215,14 @@ TEST_F(PhoneDeviceContext, BitmapsOfBothDepths) {
     EXPECT_EQ(Count(10, 19, 3, 3, kWhite), 6);
     // One byte a pixel, red 3 green 3 blue 2.
     const RZ_Uint8 colours[2] = {0xE0, 0x03};
-    const RZ_GDI_Image_t deep{2, 1, 0, colours, 8};
+    const RZ_GDI_Image_t deep{2, 1, 0, colours, 8, 0, nullptr, 0, 0};
     const RZ_GDI_Point_t at2{20, 0};
     ASSERT_EQ(RZ_GDI_DeviceContext_DrawBitmap(dc(), &at2, 0, &deep), RZ_STAT_SUCCESS);
     EXPECT_EQ(Pixel(20, 9), kRed);
     EXPECT_EQ(Pixel(21, 9), kBlue);
     // Other depths and points past the area draw nothing.
     const std::vector<std::uint8_t> before = Screen();
-    const RZ_GDI_Image_t odd{2, 1, 0, colours, 4};
+    const RZ_GDI_Image_t odd{2, 1, 0, colours, 4, 0, nullptr, 0, 0};
     EXPECT_EQ(RZ_GDI_DeviceContext_DrawBitmap(dc(), &at2, 0, &odd), RZ_STAT_SUCCESS);
     const RZ_GDI_Point_t beyond{125, 0};
     EXPECT_EQ(RZ_GDI_DeviceContext_DrawBitmap(dc(), &beyond, 0, &deep), RZ_STAT_SUCCESS);
@@ -235,7 +235,7 @@ TEST_F(PhoneDeviceContext, OneBitImagesTurnIntoBandsOfEightRows) {
     std::memset(rows, 0xFF, sizeof rows);
     rows[0] = 0x1F;
     rows[9] = 0xBF;
-    const RZ_GDI_Image_t image{3, 10, 0, rows, 1};
+    const RZ_GDI_Image_t image{3, 10, 0, rows, 1, 0, nullptr, 0, 0};
     RZ_Uint8* pixels = nullptr;
     ASSERT_EQ(RZ_GDI_UJXBitmap_ToVertical(&image, &pixels), RZ_STAT_SUCCESS);
     ASSERT_NE(pixels, nullptr);

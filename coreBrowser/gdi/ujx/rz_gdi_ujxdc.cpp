@@ -137,11 +137,11 @@ RZ_Status_t DrawBitmap(RZ_GDI_DC* dc, const RZ_GDI_Point_t* point, RZ_Word, cons
     GDI_PIXMAP pixmap{};
     pixmap.width = static_cast<std::int16_t>(image->width);
     pixmap.height = static_cast<std::int16_t>(image->height);
-    if (image->depth == 1) {
+    if (image->bitsPerPixel == 1) {
         if (RZ_GDI_UJXBitmap_ToVertical(image, &converted) != RZ_STAT_SUCCESS) return RZ_STAT_OUT_OF_MEMORY;
         pixmap.type = GDI_TYPE_MONO_VER;
         pixmap.pixels = converted;
-    } else if (image->depth == 8) {
+    } else if (image->bitsPerPixel == 8) {
         pixmap.type = GDI_TYPE_RGB332;
         pixmap.pixels = image->data;
     } else {

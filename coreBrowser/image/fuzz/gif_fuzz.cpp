@@ -18,13 +18,13 @@ void gif_fuzz_one(const std::uint8_t* data, std::size_t size) {
         depth = bits;
         const RZ_GDI_Rectangle_t at{3, 4, 20, 20};
         auto* image = &gif->super;
-        RZ_GDI_Extent_t extent{};
+        RZ_Image_Size_t extent{};
         RZ_Image_AbstractImage_GetSize(image, &extent);
         RZ_Image_AbstractImage_Draw(image, &dc->super, &at);
         // Every frame of two passes, as long as the animation runs.
         const int steps = 2 * (gif->frameCount ? gif->frameCount : 1) + 1;
-        for (int i = 0; i < steps && RZ_Image_AbstractImage_GetLoopCount(image) != 0; ++i) {
-            RZ_Image_AbstractImage_IncrementFrame(image);
+        for (int i = 0; i < steps && RZ_Image_AbstractImage_CallGetLoopCount(image) != 0; ++i) {
+            RZ_Image_AbstractImage_Advance(image);
             RZ_Image_AbstractImage_Draw(image, &dc->super, &at);
         }
         RZ_Object_Delete(gif);

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "BrowserImages.h"
+#include "rz_image_factory.h"
+#include "rz_image_simple.h"
+#include "rzx_mem_ujx.h"
 #include "gdi.h"
 #include "gif_test_support.h"
 #include "layout_fixture.h"
@@ -38,10 +40,10 @@ protected:
         return RZ_Image_AbstractImage_Draw(Image(gif), dc(), &at);
     }
     bool DrewBroken() const {
-        const auto* broken = reinterpret_cast<const RZ_Image_SimpleImage_t*>(
-            RZ_Image_CannedImages_GetImage(&RZ_Image_CannedImages, 5));
-        return capture_.width == broken->bitmap.width && capture_.height == broken->bitmap.height &&
-               capture_.bits == 1 && capture_.pixels == Bytes(broken->bitmap.data, broken->bitmap.data + 24);
+        const auto* broken = reinterpret_cast<const RZ_Image_Simple_t*>(
+            RZ_Image_CannedImages_GetImage(&RZ_Image_CannedImages, RZ_IMAGE_CANNED_BROKEN));
+        return capture_.width == broken->width && capture_.height == broken->height && capture_.bits == 1 &&
+               capture_.pixels == Bytes(broken->data, broken->data + 24);
     }
     // The frame buffer now.
     Bytes Buffer(RZ_ImageCH_GIF_t* gif) {
@@ -95,13 +97,14 @@ TEST_F(GifImage, DelaysLoopCountsAndAnimation) {
         SCOPED_TRACE(testing::PrintToString(c.delays) + " loops " + std::to_string(c.loops));
         RZ_ImageCH_GIF_t* gif = gt::NewGif(encode(r));
         ASSERT_NE(gif, nullptr);
-        EXPECT_EQ(RZ_Image_AbstractImage_IsAnimated(Image(gif)), c.animated);
-        EXPECT_EQ(RZ_Image_AbstractImage_GetDelay(Image(gif)), c.delay);
-        EXPECT_EQ(RZ_Image_AbstractImage_GetLoopCount(Image(gif)), c.loopCount);
-        RZ_GDI_Extent_t size{};
+        EXPECT_EQ(RZ_Image_AbstractImage_CallIsAnimated(Image(gif)), c.animated);
+        EXPECT_EQ(RZ_Image_AbstractImage_CallGetDelay(Image(gif)), c.delay);
+        EXPECT_EQ(RZ_Image_AbstractImage_CallGetLoopCount(Image(gif)), c.loopCount);
+        RZ_Image_Size_t size{};
         EXPECT_EQ(RZ_Image_AbstractImage_GetSize(Image(gif), &size), RZ_STAT_SUCCESS);
         EXPECT_EQ(size.width, 8);
         EXPECT_EQ(size.height, 8);
+        EXPECT_EQ(size.depth, 8u);
         RZ_Object_Delete(gif);
     }
 }
@@ -125,6 +128,13 @@ TEST_F(GifImage, InterlacedRowOrder) {
 
 TEST_F(GifImage, MissingOrCutDataMakesNoImage) {
     EXPECT_EQ(gt::NewGif({}), nullptr);
+    // The data is taken and freed with the failed image.
+    RZ_Buffer body{6, 6, static_cast<std::uint8_t*>(RZ_Mem_Malloc(6))};
+    std::memcpy(body.data, "GIF89a", 6);
+    const RZ_Uint16 type = 0x1D;
+    EXPECT_EQ(RZ_Image_ImageFactory_CreateImage(&RZ_Image_ImageFactory, type, &body, nullptr), nullptr);
+    EXPECT_EQ(body.data, nullptr);
+    EXPECT_EQ(body.length, 0u);
     const Bytes file = encode(recipe(true, 20, 10, 4, 3, {frame(0, 0, 20, 10, 4, 3)}));
     for (std::size_t n : {std::size_t{6}, std::size_t{12}, std::size_t{20}, file.size() - 3, file.size() - 1}) {
         SCOPED_TRACE(n);
@@ -168,7 +178,7 @@ TEST_F(GifImage, MinimumCodeSizesOutsideOneToEightDrawTheBrokenImage) {
         capture_ = {};
         EXPECT_EQ(Draw(gif), RZ_STAT_SUCCESS);
         EXPECT_EQ(DrewBroken(), c.broken);
-        EXPECT_EQ(RZ_Image_AbstractImage_GetLoopCount(Image(gif)), c.broken ? 0 : -1);
+        EXPECT_EQ(RZ_Image_AbstractImage_CallGetLoopCount(Image(gif)), c.broken ? 0 : -1);
         if (!c.broken) {
             // White and black as RGB 3-3-2; giflib reads the same stream
             // alike.
@@ -211,7 +221,7 @@ TEST_F(GifImage, ACodeStreamEndingInsideACodeDrawsTheBrokenImage) {
     ASSERT_NE(gif, nullptr);
     EXPECT_EQ(Draw(gif), RZ_STAT_SUCCESS);
     EXPECT_TRUE(DrewBroken());
-    EXPECT_EQ(RZ_Image_AbstractImage_GetLoopCount(Image(gif)), 0);
+    EXPECT_EQ(RZ_Image_AbstractImage_CallGetLoopCount(Image(gif)), 0);
     RZ_Object_Delete(gif);
     // A code above the next free one.
     Bytes stream = {2, 2, 0x0C, 0x07, 0};  // clear (4), 1, then 7 with 6 the next free
@@ -239,7 +249,7 @@ TEST_F(GifImage, FramesWithoutGraphicControlAreComposedByOneDraw) {
     ASSERT_TRUE(facts.ok);
     RZ_ImageCH_GIF_t* gif = gt::NewGif(file);
     ASSERT_NE(gif, nullptr);
-    EXPECT_TRUE(RZ_Image_AbstractImage_IsAnimated(Image(gif)));
+    EXPECT_TRUE(RZ_Image_AbstractImage_CallIsAnimated(Image(gif)));
     ASSERT_EQ(Draw(gif), RZ_STAT_SUCCESS);
     EXPECT_EQ(capture_.draws, 1);
     gt::Oracle oracle(facts, GlobalSizeField(file), 8);
@@ -274,10 +284,10 @@ TEST_F(GifImage, TransparencyOverThePreviousFrameAndDisposalTwo) {
     const std::uint8_t red = 0xE0, black = 0x00, white = 0xFF;
     ASSERT_EQ(Draw(gif), RZ_STAT_SUCCESS);
     EXPECT_EQ(capture_.pixels, Bytes(8, red));
-    RZ_Image_AbstractImage_IncrementFrame(Image(gif));
+    RZ_Image_AbstractImage_Advance(Image(gif));
     ASSERT_EQ(Draw(gif), RZ_STAT_SUCCESS);
     EXPECT_EQ(capture_.pixels, (Bytes{black, red, red, red, red, black, red, red}));
-    RZ_Image_AbstractImage_IncrementFrame(Image(gif));
+    RZ_Image_AbstractImage_Advance(Image(gif));
     ASSERT_EQ(Draw(gif), RZ_STAT_SUCCESS);
     EXPECT_EQ(capture_.pixels, (Bytes{white, white, red, red, white, white, red, red}));
     RZ_Object_Delete(gif);
@@ -312,7 +322,7 @@ TEST_F(GifImage, AFrameBufferTheBrowserHeapCannotGiveFailsWithTen) {
         EXPECT_TRUE(DrewBroken());
         EXPECT_EQ(gif->state->frameBuffer, nullptr);
     }
-    EXPECT_EQ(RZ_Image_AbstractImage_GetLoopCount(Image(gif)), 0);
+    EXPECT_EQ(RZ_Image_AbstractImage_CallGetLoopCount(Image(gif)), 0);
     RZ_Object_Delete(gif);
 }
 
@@ -327,7 +337,7 @@ TEST_F(GifImage, EveryDrawAndAdvanceOfTheCorpusMatchesGiflibsRasters) {
             depth_ = static_cast<RZ_Uint8>(bits == 8 ? 8 : 1);
             RZ_ImageCH_GIF_t* gif = gt::NewGif(item.file);
             ASSERT_NE(gif, nullptr);
-            EXPECT_EQ(RZ_Image_AbstractImage_IsAnimated(Image(gif)), facts.frames.size() >= 2);
+            EXPECT_EQ(RZ_Image_AbstractImage_CallIsAnimated(Image(gif)), facts.frames.size() >= 2);
             gt::Oracle oracle(facts, GlobalSizeField(item.file), bits);
             const int steps = 2 * static_cast<int>(facts.frames.size()) * 3 + 1;
             for (int step = 0; step < steps; ++step) {
@@ -340,12 +350,12 @@ TEST_F(GifImage, EveryDrawAndAdvanceOfTheCorpusMatchesGiflibsRasters) {
                 EXPECT_EQ(capture_.height, facts.height);
                 EXPECT_EQ(capture_.bits, bits);
                 ASSERT_EQ(capture_.pixels, oracle.buffer());
-                if (!RZ_Image_AbstractImage_IsAnimated(Image(gif))) break;
-                if (RZ_Image_AbstractImage_GetLoopCount(Image(gif)) == 0) break;
-                RZ_Image_AbstractImage_IncrementFrame(Image(gif));
+                if (!RZ_Image_AbstractImage_CallIsAnimated(Image(gif))) break;
+                if (RZ_Image_AbstractImage_CallGetLoopCount(Image(gif)) == 0) break;
+                RZ_Image_AbstractImage_Advance(Image(gif));
                 oracle.Advance();
                 ASSERT_EQ(Buffer(gif), oracle.buffer());
-                EXPECT_EQ(RZ_Image_AbstractImage_GetLoopCount(Image(gif)), oracle.loops());
+                EXPECT_EQ(RZ_Image_AbstractImage_CallGetLoopCount(Image(gif)), oracle.loops());
             }
             RZ_Object_Delete(gif);
         }
@@ -388,7 +398,7 @@ TEST_F(GifImage, TwoPassesOnTheBrowserTimerThenTheFirstFrameStays) {
     // timer that follows it.
     EXPECT_EQ(expiries, 6);
     EXPECT_EQ(periods, (std::vector<RZ_Uint32>{350, 500, 350, 350, 500, 350}));
-    EXPECT_EQ(RZ_Image_AbstractImage_GetLoopCount(Image(gif)), 0);
+    EXPECT_EQ(RZ_Image_AbstractImage_CallGetLoopCount(Image(gif)), 0);
     // The first frame again, and no timer.
     gt::Oracle first(facts, GlobalSizeField(file), 8);
     first.Draw();

@@ -29,9 +29,9 @@ RZ_Status_t CaptureBitmap(RZ_GDI_DC* dc, const RZ_GDI_Point_t* p, RZ_Word, const
     c->y = p->y;
     c->width = image->width;
     c->height = image->height;
-    c->bits = static_cast<int>(image->depth);
+    c->bits = static_cast<int>(image->bitsPerPixel);
     const std::size_t bytes =
-        image->depth == 1 ? (image->width + 7u) / 8u * image->height : std::size_t{image->width} * image->height;
+        image->bitsPerPixel == 1 ? (image->width + 7u) / 8u * image->height : std::size_t{image->width} * image->height;
     c->pixels.assign(image->data, image->data + bytes);
     return RZ_STAT_SUCCESS;
 }

@@ -2,7 +2,7 @@
 // at the ends of text boxes, inline containers cut at line ends, right to
 // left lines, floats with `clear`, blocks with collapsed and centring
 // margins, list items with their markers, and the marker texts.
-#include "BrowserImages.h"
+#include "rz_image_simple.h"
 #include "rz_lmgr_table.h"
 #include "layout_fixture.h"
 #include "rzx_mem_ujx.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "BrowserImages.h"
+#include "rz_image_simple.h"
 #include "layout_fixture.h"
 
 namespace {
@@ -96,10 +96,10 @@ TEST_F(Images, TheBoxOwnsItsImageButNeverASimpleImage) {
     RZ_LMgr_Size_t before{};
     ASSERT_EQ(RZ_LMgr_Box_GetMinimumContentSize(simple, &before), RZ_STAT_SUCCESS);
     RZ_Object_Delete(simple);
-    RZ_GDI_Extent_t after{};
+    RZ_Image_Size_t after{};
     ASSERT_EQ(RZ_Image_AbstractImage_GetSize(square, &after), RZ_STAT_SUCCESS);
     EXPECT_EQ(after.width, before.width);
-    EXPECT_EQ(RZ_Image_AbstractImage_IncrementFrame(square), RZ_STAT_FAILURE);
+    EXPECT_EQ(RZ_Image_AbstractImage_Advance(square), RZ_STAT_FAILURE);
 }
 
 TEST_F(Images, AnAnimationOfTwoLoopsStepsEveryHundredMillisecondsAndStops) {

@@ -46,7 +46,7 @@ std::string Ascii(RZ_Text_Abstract_t* text) {
 RZ_Status_t DrawBitmap(RZ_GDI_DC* dc, const RZ_GDI_Point_t* p, RZ_Word, const RZ_GDI_Image_t* image) {
     return Record(dc, "bitmap " + std::to_string(p->x) + "," + std::to_string(p->y) + " " +
                           std::to_string(image->width) + "x" + std::to_string(image->height) + " #" +
-                          std::to_string(image->reserved));
+                          std::to_string(image->depth));
 }
 RZ_Status_t DrawPixel(RZ_GDI_DC* dc, const RZ_GDI_Point_t* p) {
     return Record(dc, "pixel " + std::to_string(p->x) + "," + std::to_string(p->y));
@@ -232,14 +232,15 @@ const RZ_LMgr_EventHandler_Class_t kHandlerClass = {
 
 TestImage* Img(RZ_Image_AbstractImage_t* image) { return reinterpret_cast<TestImage*>(image); }
 
-RZ_Status_t ImageSize(RZ_Image_AbstractImage_t* image, RZ_GDI_Extent_t* size) {
-    size->width = Img(image)->width;
-    size->height = Img(image)->height;
+RZ_Status_t ImageSize(RZ_Image_AbstractImage_t* image, RZ_Image_Size_t* size) {
+    size->width = static_cast<RZ_Uint16>(Img(image)->width);
+    size->height = static_cast<RZ_Uint16>(Img(image)->height);
+    size->depth = 8;
     return RZ_STAT_SUCCESS;
 }
 RZ_Status_t ImageDraw(RZ_Image_AbstractImage_t* image, RZ_GDI_DC* dc, const RZ_GDI_Rectangle_t* rect) {
     const RZ_GDI_Image_t bitmap{static_cast<RZ_Uint16>(Img(image)->width), static_cast<RZ_Uint16>(Img(image)->height),
-                                Img(image)->frame, nullptr, 8};
+                                Img(image)->frame, nullptr, 8, 0, nullptr, 0, 0};
     const RZ_GDI_Point_t at{rect->x, rect->y};
     return RZ_GDI_DeviceContext_DrawBitmap(dc, &at, 0, &bitmap);
 }
@@ -263,12 +264,12 @@ const RZ_Image_AbstractImage_Class_t kTestImageClass = {
     ImageSize,
     ImageDraw,
     ImageNextFrame,
-    RZ_Image_AbstractImage_DefaultGetLoopCount,
-    RZ_Image_AbstractImage_DefaultSetLoopCount,
-    RZ_Image_AbstractImage_DefaultGetDelay,
-    RZ_Image_AbstractImage_DefaultIsAnimated,
-    RZ_Image_AbstractImage_Nothing,
-    RZ_Image_AbstractImage_Nothing};
+    RZ_Image_AbstractImage_GetLoopCount,
+    RZ_Image_AbstractImage_SetLoopCount,
+    RZ_Image_AbstractImage_GetDelay,
+    RZ_Image_AbstractImage_IsAnimated,
+    RZ_Image_AbstractImage_Suspend,
+    RZ_Image_AbstractImage_Resume};
 
 }  // namespace
 

@@ -1,4 +1,4 @@
-#include "BrowserImages.h"
+#include "rz_image_simple.h"
 #include "rz_hed_documentroot.h"
 #include "rz_hed_domhelper.h"
 #include "ImageContentHandler.h"

@@ -2,7 +2,7 @@
 // content handler that the response becomes gives the image box at every
 // build of the tree. Until it has arrived (or with images off, or when it
 // failed) the built-in placeholder is shown with the alt text.
-#include "BrowserImages.h"
+#include "rz_image_simple.h"
 #include "ImageContentHandler.h"
 #include "rz_lmgr_image.h"
 #include "rz_xhtml_contenthandler.h"
@@ -115,7 +115,7 @@ RZ_Status_t RZ_XHTML_imgElementHandler_CreateBoxTree(const RZ_XHTML_ElementHandl
             break;
         }
         RZ_LMgr_ImageBox_t* builtIn = RZ_LMgr_ImageBox_New(
-            0, RZ_Image_CannedImages_GetImage(&RZ_Image_CannedImages, RZ_IMAGE_CANNED_MISSING));
+            0, RZ_Image_CannedImages_GetImage(&RZ_Image_CannedImages, RZ_IMAGE_CANNED_PLACEHOLDER));
         if (!builtIn) {
             status = RZ_STAT_OUT_OF_MEMORY;
             break;

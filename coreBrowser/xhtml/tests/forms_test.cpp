@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "BrowserImages.h"
+#include "rz_image_simple.h"
 #include "FormBoxes.h"
 #include "rz_xhtml_formliaison.h"
 #include "rzx_mem_ujx.h"

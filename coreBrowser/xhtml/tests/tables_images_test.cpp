@@ -179,11 +179,11 @@ TEST_F(TablesAndImages, TheImageListKeepsOneEntryPerUrlString) {
     const std::string bytes = xt::Wbmp(8, 2);
     auto* data = static_cast<RZ_Uint8*>(RZ_Mem_Malloc(bytes.size()));
     std::memcpy(data, bytes.data(), bytes.size());
-    EXPECT_EQ(RZ_CSS_ImageList_SetImage(list, a, data, static_cast<RZ_Uint32>(bytes.size()), 0, nullptr),
+    EXPECT_EQ(RZ_CSS_ImageList_SetImage(list, a, data, static_cast<RZ_Uint32>(bytes.size()), 0x21, nullptr),
               RZ_STAT_SUCCESS);
     EXPECT_EQ(RZ_CSS_ImageList_GetImage(list, a, &image), RZ_STAT_SUCCESS);
     ASSERT_NE(image, nullptr);
-    RZ_GDI_Extent_t size{};
+    RZ_Image_Size_t size{};
     RZ_Image_AbstractImage_GetSize(image, &size);
     EXPECT_EQ(size.width, 8);
     EXPECT_EQ(size.height, 2);

@@ -1,6 +1,6 @@
 // The GIF fuzz target's seeds, whole and cut short, and inputs made from
 // them by flipping bytes: each runs to its end and leaves no phone memory
-// in use. R740_WRITE_GIF_SEEDS=1 writes the seeds from giflib's corpus.
+// in use. R740_WRITE_GIF_SEEDS=1 writes the seeds made by giflib and by hand.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
