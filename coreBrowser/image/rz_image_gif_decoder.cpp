@@ -132,12 +132,97 @@ struct CodeTable {
     RZ_Uint8 stack[kTableEntries + 1];
 };
 
+// The code stream into any writer with Put(index), inlined for the
+// decoder's own writers.
+template <class Sink>
+RZ_Status_t LzwDecode(RZ_GIF_Reader_t* reader, Sink* sink) {
+    RZ_Uint8 minimum = 0;
+    if (!ReadByte(reader, &minimum)) return RZ_STAT_FAILURE;
+    if (minimum < 1 || minimum > 8) return RZ_STAT_FAILURE;
+    auto* t = static_cast<CodeTable*>(RZ_Mem_Malloc(sizeof(CodeTable)));
+    if (!t) return RZ_STAT_OUT_OF_MEMORY;
+    const RZ_Uint32 clear = 1u << minimum, end = clear + 1, firstFree = clear + 2;
+    for (RZ_Uint32 i = 0; i < clear; ++i) {
+        t->suffix[i] = static_cast<RZ_Uint8>(i);
+        t->first[i] = static_cast<RZ_Uint8>(i);
+    }
+    RZ_Uint32 size = minimum + 1u, limit = 1u << size, next = firstFree;
+    RZ_Int32 previous = -1;
+    CodeReader c{reader};
+    RZ_Status_t status = RZ_STAT_SUCCESS;
+    for (;;) {
+        RZ_Uint32 code = 0;
+        const CodeResult got = ReadCode(&c, size, &code);
+        if (got == kEnd) break;
+        if (got != kCode) {
+            status = RZ_STAT_FAILURE;
+            break;
+        }
+        if (code == end) break;
+        if (code == clear) {
+            size = minimum + 1u;
+            limit = 1u << size;
+            next = firstFree;
+            previous = -1;
+            continue;
+        }
+        if (previous < 0) {
+            // The first code after a clear is a pixel of its own.
+            if (code >= firstFree) code = 0;
+            sink->Put(static_cast<RZ_Uint8>(code));
+            previous = static_cast<RZ_Int32>(code);
+            // With a minimum code size of 1 the first free code is the
+            // limit already.
+            if (next >= limit && size < 12) {
+                ++size;
+                limit <<= 1;
+            }
+            continue;
+        }
+        RZ_Uint32 walk = 0;
+        RZ_Uint32 depth = 0;
+        RZ_Uint8 firstPixel = 0;
+        if (code < next) {
+            walk = code;
+        } else if (code == next) {
+            // The previous string and its own first pixel.
+            t->stack[depth++] = t->first[previous];
+            walk = static_cast<RZ_Uint32>(previous);
+        } else {
+            status = RZ_STAT_FAILURE;
+            break;
+        }
+        while (walk >= firstFree) {
+            t->stack[depth++] = t->suffix[walk];
+            walk = t->prefix[walk];
+        }
+        t->stack[depth++] = static_cast<RZ_Uint8>(walk);
+        firstPixel = static_cast<RZ_Uint8>(walk);
+        while (depth) sink->Put(t->stack[--depth]);
+        if (next < kTableEntries) {
+            t->prefix[next] = static_cast<RZ_Uint16>(previous);
+            t->suffix[next] = firstPixel;
+            t->first[next] = t->first[previous];
+            ++next;
+        }
+        if (next >= limit && size < 12) {
+            ++size;
+            limit <<= 1;
+        }
+        previous = static_cast<RZ_Int32>(code);
+    }
+    RZ_Mem_Free(t);
+    if (status != RZ_STAT_SUCCESS) return status;
+    // The rest of the sub-blocks.
+    if (!c.ended && (!Skip(reader, c.blockLeft) || !SkipSubBlocks(reader))) return RZ_STAT_FAILURE;
+    return RZ_STAT_SUCCESS;
+}
+
 // ---- Pixel writers ----
 
 // Walks the frame's pixels in code-stream order: decoded row, column, and
 // the output row from the row table.
 struct FrameWalk {
-    RZ_GIF_PixelSink_t sink;
     RZ_GIF_DecoderState_t* state;
     const RZ_Uint16* rows;
     RZ_Uint32 column = 0;
@@ -151,12 +236,14 @@ struct FrameWalk {
     }
 };
 
+struct Writer8;
+void Put8(Writer8* w, RZ_Uint8 index);
 struct Writer8 : FrameWalk {
     RZ_Uint8 colours[256];
+    void Put(RZ_Uint8 index) { Put8(this, index); }
 };
 
-void Put8(RZ_GIF_PixelSink_t* sink, RZ_Uint8 index) {
-    auto* w = reinterpret_cast<Writer8*>(sink);
+inline void Put8(Writer8* w, RZ_Uint8 index) {
     if (w->done()) return;
     RZ_GIF_DecoderState_t* s = w->state;
     if (!(s->transparency && index == s->transparentIndex)) {
@@ -168,13 +255,15 @@ void Put8(RZ_GIF_PixelSink_t* sink, RZ_Uint8 index) {
     w->step();
 }
 
+struct Writer1;
+void Put1(Writer1* w, RZ_Uint8 index);
 struct Writer1 : FrameWalk {
     const RZ_Uint8* luminance;
     RZ_Uint32 stride;
+    void Put(RZ_Uint8 index) { Put1(this, index); }
 };
 
-void Put1(RZ_GIF_PixelSink_t* sink, RZ_Uint8 index) {
-    auto* w = reinterpret_cast<Writer1*>(sink);
+inline void Put1(Writer1* w, RZ_Uint8 index) {
     if (w->done()) return;
     RZ_GIF_DecoderState_t* s = w->state;
     if (!(s->transparency && index == s->transparentIndex)) {
@@ -194,13 +283,15 @@ void Put1(RZ_GIF_PixelSink_t* sink, RZ_Uint8 index) {
     w->step();
 }
 
+struct Counter;
+void PutCount(Counter* w, RZ_Uint8 index);
 struct Counter : FrameWalk {
     const RZ_Uint8* luminance;
     RZ_Uint32* histogram;
+    void Put(RZ_Uint8 index) { PutCount(this, index); }
 };
 
-void PutCount(RZ_GIF_PixelSink_t* sink, RZ_Uint8 index) {
-    auto* w = reinterpret_cast<Counter*>(sink);
+inline void PutCount(Counter* w, RZ_Uint8 index) {
     if (w->done()) return;
     ++w->histogram[w->luminance[index]];
     w->step();
@@ -223,7 +314,6 @@ void BeginFrame(RZ_GIF_DecoderState_t* s) {
 RZ_Status_t DecodeImageData8(RZ_GIF_Reader_t* reader, RZ_GIF_DecoderState_t* s, const RZ_Uint16* rows) {
     if (!s->palette) return RZ_STAT_FAILURE;
     Writer8 w;
-    w.sink.put = Put8;
     w.state = s;
     w.rows = rows;
     const RZ_Uint32 entries = s->paletteSize / 3u;
@@ -231,7 +321,7 @@ RZ_Status_t DecodeImageData8(RZ_GIF_Reader_t* reader, RZ_GIF_DecoderState_t* s, 
         const RZ_Uint8* c = s->palette + 3 * (i < entries ? i : 0);
         w.colours[i] = static_cast<RZ_Uint8>(gdi_rgb_to_color(GDI_TYPE_RGB332, c[0], c[1], c[2]));
     }
-    return RZ_GIF_LzwDecode(reader, &w.sink);
+    return LzwDecode(reader, &w);
 }
 
 }  // namespace
@@ -379,86 +469,11 @@ void RZ_GIF_FillWhite(RZ_GIF_DecoderState_t* s, RZ_Uint16 left, RZ_Uint16 top, R
 }
 
 RZ_Status_t RZ_GIF_LzwDecode(RZ_GIF_Reader_t* reader, RZ_GIF_PixelSink_t* sink) {
-    RZ_Uint8 minimum = 0;
-    if (!ReadByte(reader, &minimum)) return RZ_STAT_FAILURE;
-    if (minimum < 1 || minimum > 8) return RZ_STAT_FAILURE;
-    auto* t = static_cast<CodeTable*>(RZ_Mem_Malloc(sizeof(CodeTable)));
-    if (!t) return RZ_STAT_OUT_OF_MEMORY;
-    const RZ_Uint32 clear = 1u << minimum, end = clear + 1, firstFree = clear + 2;
-    for (RZ_Uint32 i = 0; i < clear; ++i) {
-        t->suffix[i] = static_cast<RZ_Uint8>(i);
-        t->first[i] = static_cast<RZ_Uint8>(i);
-    }
-    RZ_Uint32 size = minimum + 1u, limit = 1u << size, next = firstFree;
-    RZ_Int32 previous = -1;
-    CodeReader c{reader};
-    RZ_Status_t status = RZ_STAT_SUCCESS;
-    for (;;) {
-        RZ_Uint32 code = 0;
-        const CodeResult got = ReadCode(&c, size, &code);
-        if (got == kEnd) break;
-        if (got != kCode) {
-            status = RZ_STAT_FAILURE;
-            break;
-        }
-        if (code == end) break;
-        if (code == clear) {
-            size = minimum + 1u;
-            limit = 1u << size;
-            next = firstFree;
-            previous = -1;
-            continue;
-        }
-        if (previous < 0) {
-            // The first code after a clear is a pixel of its own.
-            if (code >= firstFree) code = 0;
-            sink->put(sink, static_cast<RZ_Uint8>(code));
-            previous = static_cast<RZ_Int32>(code);
-            // With a minimum code size of 1 the first free code is the
-            // limit already.
-            if (next >= limit && size < 12) {
-                ++size;
-                limit <<= 1;
-            }
-            continue;
-        }
-        RZ_Uint32 walk = 0;
-        RZ_Uint32 depth = 0;
-        RZ_Uint8 firstPixel = 0;
-        if (code < next) {
-            walk = code;
-        } else if (code == next) {
-            // The previous string and its own first pixel.
-            t->stack[depth++] = t->first[previous];
-            walk = static_cast<RZ_Uint32>(previous);
-        } else {
-            status = RZ_STAT_FAILURE;
-            break;
-        }
-        while (walk >= firstFree) {
-            t->stack[depth++] = t->suffix[walk];
-            walk = t->prefix[walk];
-        }
-        t->stack[depth++] = static_cast<RZ_Uint8>(walk);
-        firstPixel = static_cast<RZ_Uint8>(walk);
-        while (depth) sink->put(sink, t->stack[--depth]);
-        if (next < kTableEntries) {
-            t->prefix[next] = static_cast<RZ_Uint16>(previous);
-            t->suffix[next] = firstPixel;
-            t->first[next] = t->first[previous];
-            ++next;
-        }
-        if (next >= limit && size < 12) {
-            ++size;
-            limit <<= 1;
-        }
-        previous = static_cast<RZ_Int32>(code);
-    }
-    RZ_Mem_Free(t);
-    if (status != RZ_STAT_SUCCESS) return status;
-    // The rest of the sub-blocks.
-    if (!c.ended && (!Skip(reader, c.blockLeft) || !SkipSubBlocks(reader))) return RZ_STAT_FAILURE;
-    return RZ_STAT_SUCCESS;
+    struct Through {
+        RZ_GIF_PixelSink_t* sink;
+        void Put(RZ_Uint8 index) { sink->put(sink, index); }
+    } through{sink};
+    return LzwDecode(reader, &through);
 }
 
 // ---- Frames ----
@@ -538,13 +553,12 @@ RZ_Status_t RZ_GIF_DecodeImageData1(RZ_GIF_Reader_t* reader, RZ_GIF_DecoderState
     if (!histogram) return RZ_STAT_OUT_OF_MEMORY;
     std::memset(histogram, 0, 256 * sizeof(RZ_Uint32));
     Counter counter;
-    counter.sink.put = PutCount;
     counter.state = s;
     counter.rows = rows;
     counter.luminance = luminance;
     counter.histogram = histogram;
     RZ_GIF_Reader_t again = *reader;
-    RZ_Status_t status = RZ_GIF_LzwDecode(&again, &counter.sink);
+    RZ_Status_t status = LzwDecode(&again, &counter);
     if (status == RZ_STAT_SUCCESS) {
         RZ_GIF_StretchLuminance(s, histogram, luminance, entries);
         // Indexes past the palette draw as its first entry.
@@ -553,10 +567,9 @@ RZ_Status_t RZ_GIF_DecodeImageData1(RZ_GIF_Reader_t* reader, RZ_GIF_DecoderState
     RZ_Mem_Free(histogram);
     if (status != RZ_STAT_SUCCESS) return status;
     Writer1 w;
-    w.sink.put = Put1;
     w.state = s;
     w.rows = rows;
     w.luminance = luminance;
     w.stride = Stride1(s);
-    return RZ_GIF_LzwDecode(reader, &w.sink);
+    return LzwDecode(reader, &w);
 }
