@@ -350,6 +350,11 @@ TEST_F(GifImage, EveryDrawAndAdvanceOfTheCorpusMatchesGiflibsRasters) {
                 EXPECT_EQ(capture_.height, facts.height);
                 EXPECT_EQ(capture_.bits, bits);
                 ASSERT_EQ(capture_.pixels, oracle.buffer());
+                // Drawn again, as a refresh of the page draws it, the frame
+                // stays.
+                ASSERT_EQ(Draw(gif), RZ_STAT_SUCCESS);
+                oracle.Draw();
+                ASSERT_EQ(capture_.pixels, oracle.buffer()) << "drawn again";
                 if (!RZ_Image_AbstractImage_CallIsAnimated(Image(gif))) break;
                 if (RZ_Image_AbstractImage_CallGetLoopCount(Image(gif)) == 0) break;
                 RZ_Image_AbstractImage_Advance(Image(gif));
