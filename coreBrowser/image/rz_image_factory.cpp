@@ -1,14 +1,13 @@
 #include "rz_image_factory.h"
 
+#include "rz_image_gif.h"
 #include "rz_image_media.h"
 #include "rz_imagech_wbmp.h"
 
 namespace {
 
-// The GIF entry has no decoder class in this library yet: it gives no
-// image, as a code without an entry does.
 const RZ_Image_AbstractImage_Class_t* const kMediaImageClass = &RZ_ImageCH_UJXMOImageDelegate_Class;
-const RZ_Image_AbstractImage_Class_t* const kGifImageClass = nullptr;
+const RZ_Image_AbstractImage_Class_t* const kGifImageClass = &RZ_ImageCH_GIF_Class;
 
 const RZ_Image_ImageFactory_Entry_t kEntries[] = {
     {RZ_IMAGE_TYPE_JPEG, kMediaImageClass},

@@ -16,6 +16,8 @@
 #include "browser_test_support.h"
 #include "layout_test_support.h"
 #include "rz_image_factory.h"
+#include "rz_image_gif.h"
+#include "rz_image_media.h"
 #include "rz_image_simple.h"
 #include "rz_image_virtual.h"
 #include "rz_imagech_wbmp.h"
@@ -211,11 +213,9 @@ TEST_F(ImageObjects, TheFactoryByContentTypeCode) {
         {0x1C, wbmp, false},                            // image/*: no entry
         {0x00, wbmp, false},
         {253, wbmp, false},
-        // While the table has no decoder class for these: as an unknown code
-        // (their images are tested with their decoders).
-        {0x1D, {'G', 'I', 'F', '8', '9', 'a'}, false},
-        {0x1E, {0xFF, 0xD8, 0xFF}, false},
-        {0x20, {0x89, 'P', 'N', 'G'}, false},
+        // One black pixel.
+        {0x1D, {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
+                0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3B}, true},
     };
     auto classOf = [](RZ_Uint16 code) -> const RZ_Image_AbstractImage_Class_t* {
         for (RZ_Uint16 i = 0; i < RZ_Image_ImageFactory_Class.count; ++i)
@@ -228,9 +228,12 @@ TEST_F(ImageObjects, TheFactoryByContentTypeCode) {
     ASSERT_EQ(RZ_Image_ImageFactory_Class.count, 4u);
     for (RZ_Uint16 i = 0; i < 4; ++i) EXPECT_EQ(RZ_Image_ImageFactory_Class.entries[i].contentType, order[i]);
     EXPECT_EQ(classOf(0x21), &RZ_ImageCH_WBMP_Class);
+    EXPECT_EQ(classOf(0x1D), &RZ_ImageCH_GIF_Class);
+    // JPEG and PNG are media images, made on the UI task (their own tests).
+    EXPECT_EQ(classOf(0x1E), &RZ_ImageCH_UJXMOImageDelegate_Class);
+    EXPECT_EQ(classOf(0x20), &RZ_ImageCH_UJXMOImageDelegate_Class);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        if (c.code != 0x21 && classOf(c.code)) continue;
         RZ_Buffer body = Body(c.bytes);
         const RZ_Buffer before = body;
         RZ_Image_AbstractImage_t* image = RZ_Image_ImageFactory_CreateImage(&RZ_Image_ImageFactory, c.code, &body, nullptr);
