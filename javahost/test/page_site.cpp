@@ -6,6 +6,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <vector>
+
+#include <gif_lib.h>
 
 const char kPageSitePage[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -17,6 +20,15 @@ const char kPageSitePage[] =
     "<p><a href=\"next.html\">Next page</a></p>\n"
     "<p><a href=\"n1.html\">Small page</a></p>\n"
     "<p>One</p><p>Two</p><p>Three</p><p>Four</p><p>Five</p><p>Six</p>\n"
+    "</body></html>\n";
+
+const char kPageSitePictures[] =
+    "<html><head><title>Pictures</title></head><body>\n"
+    "<p><img src=\"still.gif\" alt=\"gif\"/> <img src=\"anim.gif\" alt=\"anim\"/> "
+    "<img src=\"pic.wbmp\" alt=\"wbmp\"/></p>\n"
+    "<p><img src=\"photo.jpg\" alt=\"jpeg\"/> <img src=\"logo.png\" alt=\"png\"/> "
+    "<img src=\"gone.gif\" alt=\"gone\"/></p>\n"
+    "<p><a href=\"next.html\">Next page</a></p>\n"
     "</body></html>\n";
 
 const char kPageSiteNext[] =
@@ -40,6 +52,70 @@ bool WritePicture(const std::string& folder, const char* pbmtowbmp) {
     return std::system(command.c_str()) == 0;
 }
 
+// A 16 x 16 colour picture in P3 form: four coloured quarters and a frame.
+std::string ColourPicture() {
+    std::string ppm = "P3\n16 16\n255\n";
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const bool edge = y == 0 || y == 15 || x == 0 || x == 15;
+            const int r = edge ? 0 : (x < 8 ? 255 : 0), g = edge ? 0 : (y < 8 ? 255 : 64),
+                      b = edge ? 0 : (x >= 8 && y >= 8 ? 255 : 0);
+            ppm += std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b) + " ";
+        }
+        ppm += "\n";
+    }
+    return ppm;
+}
+
+// Runs the netpbm program `program` (in the folder of pbmtowbmp) on `in`.
+bool Netpbm(const char* pbmtowbmp, const char* program, const std::string& in, const std::string& out) {
+    std::string folder = pbmtowbmp;
+    folder.resize(folder.rfind('/') + 1);
+    const std::string command = folder + program + " " + in + " > " + out + " 2>/dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
+// A two-frame animation of 16 x 16 pixels, each frame shown 200 ms, played
+// twice: a black square on white, then the square moved right.
+bool WriteAnimation(const std::string& path) {
+    int error = 0;
+    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
+    if (!gif) return false;
+    GifColorType colours[2] = {{255, 255, 255}, {0, 0, 0}};
+    ColorMapObject* map = GifMakeMapObject(2, colours);
+    bool ok = map && EGifPutScreenDesc(gif, 16, 16, 1, 0, map) == GIF_OK;
+    EGifSetGifVersion(gif, true);
+    const GifByteType loop[3] = {1, 1, 0};
+    ok = ok && EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+         EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_OK && EGifPutExtensionBlock(gif, 3, loop) == GIF_OK &&
+         EGifPutExtensionTrailer(gif) == GIF_OK;
+    for (int frame = 0; ok && frame < 2; ++frame) {
+        const GifByteType control[4] = {0, 20, 0, 0};
+        ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control) == GIF_OK &&
+             EGifPutImageDesc(gif, 0, 0, 16, 16, false, nullptr) == GIF_OK;
+        for (int y = 0; ok && y < 16; ++y) {
+            GifPixelType row[16];
+            for (int x = 0; x < 16; ++x) {
+                const int left = frame == 0 ? 2 : 8;
+                row[x] = y >= 4 && y < 12 && x >= left && x < left + 6 ? 1 : 0;
+            }
+            ok = EGifPutLine(gif, row, 16) == GIF_OK;
+        }
+    }
+    if (map) GifFreeMapObject(map);
+    return EGifCloseFile(gif, &error) == GIF_OK && ok;
+}
+
+// The picture page's pictures: a GIF, an animated GIF, a JPEG and a PNG
+// (pic.wbmp is the text page's); gone.gif is not there.
+bool WritePictures(const std::string& folder, const char* pbmtowbmp) {
+    const std::string ppm = folder + "/colour.ppm";
+    std::ofstream(ppm) << ColourPicture();
+    return Netpbm(pbmtowbmp, "pamtogif", ppm, folder + "/still.gif") &&
+           Netpbm(pbmtowbmp, "pnmtojpeg", ppm, folder + "/photo.jpg") &&
+           Netpbm(pbmtowbmp, "pnmtopng", ppm, folder + "/logo.png") && WriteAnimation(folder + "/anim.gif");
+}
+
 std::string SmallPage(const std::string& title, const std::string& line) {
     return "<html><head><title>" + title + "</title></head><body><p>" + line + "</p></body></html>\n";
 }
@@ -56,7 +132,8 @@ PageSite PageSiteStart(const char* script, const char* pbmtowbmp) {
         std::ofstream(folder + "/n" + std::to_string(n) + ".html")
             << SmallPage("Page " + std::to_string(n), "Page number " + std::to_string(n) + ".");
     std::ofstream(folder + "/caf\xC3\xA9.html") << SmallPage("Caf\xC3\xA9", "A page with an accent in its name.");
-    if (!WritePicture(folder, pbmtowbmp)) return {};
+    std::ofstream(folder + "/pictures.html") << kPageSitePictures;
+    if (!WritePicture(folder, pbmtowbmp) || !WritePictures(folder, pbmtowbmp)) return {};
     const std::string log = folder + ".log";
     int out[2];
     if (::pipe(out) != 0) return {};

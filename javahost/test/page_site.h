@@ -5,6 +5,9 @@
 //
 //   page.html    a titled XHTML page: a line of text, the picture pic.wbmp,
 //                links to next.html and n1.html and six short lines
+//   pictures.html  a GIF, an animated GIF (two frames, 200 ms each, played
+//                twice), the WBMP, a JPEG, a PNG (netpbm and giflib write
+//                them) and gone.gif, which the server answers with 404
 //   next.html    the second page
 //   n1.html ...  n13.html: small pages of their own, one line each
 //   café.html    a page whose name the URL carries as "caf%C3%A9.html"
@@ -26,3 +29,4 @@ PageSite PageSiteStart(const char* script, const char* pbmtowbmp);
 // The pages' texts, for tests that check what the phone shows of them.
 extern const char kPageSitePage[];
 extern const char kPageSiteNext[];
+extern const char kPageSitePictures[];

@@ -180,6 +180,17 @@ final class BrowserRoad {
         } while (shown != null && !cafe.equals(shown.value));
         BootTest.check(shown != null, "historyPushed(" + cafe + ")");
 
+        // The picture page: each kind of picture the browser draws, and the
+        // broken-picture sign where the server has none.
+        final String pictures = base + "pictures.html";
+        browser.browserLoad(pictures, 0);
+        final Call picturesPushed = next("historyPushed", skipped);
+        BootTest.check(picturesPushed != null && pictures.equals(picturesPushed.value),
+                    "historyPushed(" + pictures + ") (" + picturesPushed + ")");
+        for (String p : new String[] {"still.gif", "anim.gif", "pic.wbmp", "photo.jpg", "logo.png", "gone.gif"})
+            BootTest.check(serverSaw("GET /" + p), "the server logged GET /" + p + " (pictures.html)");
+        BootTest.expectDisplay(golden("pictures.png"));
+
         // Thirteen more pages: the history drops its oldest.
         skipped.clear();
         for (int n = 1; n <= 13; ++n) {
