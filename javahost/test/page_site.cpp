@@ -27,7 +27,7 @@ const char kPageSitePictures[] =
     "<p><img src=\"still.gif\" alt=\"gif\"/> <img src=\"anim.gif\" alt=\"anim\"/> "
     "<img src=\"pic.wbmp\" alt=\"wbmp\"/></p>\n"
     "<p><img src=\"photo.jpg\" alt=\"jpeg\"/> <img src=\"logo.png\" alt=\"png\"/> "
-    "<img src=\"gone.gif\" alt=\"gone\"/></p>\n"
+    "<img src=\"gone.gif\" alt=\"gone\"/> <img src=\"bad.jpg\" alt=\"bad\"/></p>\n"
     "<p><a href=\"next.html\">Next page</a></p>\n"
     "</body></html>\n";
 
@@ -107,10 +107,12 @@ bool WriteAnimation(const std::string& path) {
 }
 
 // The picture page's pictures: a GIF, an animated GIF, a JPEG and a PNG
-// (pic.wbmp is the text page's); gone.gif is not there.
+// (pic.wbmp is the text page's), and bad.jpg, which holds text; gone.gif is
+// not there.
 bool WritePictures(const std::string& folder, const char* pbmtowbmp) {
     const std::string ppm = folder + "/colour.ppm";
     std::ofstream(ppm) << ColourPicture();
+    std::ofstream(folder + "/bad.jpg") << "Not a picture at all.\n";
     return Netpbm(pbmtowbmp, "pamtogif", ppm, folder + "/still.gif") &&
            Netpbm(pbmtowbmp, "pnmtojpeg", ppm, folder + "/photo.jpg") &&
            Netpbm(pbmtowbmp, "pnmtopng", ppm, folder + "/logo.png") && WriteAnimation(folder + "/anim.gif");

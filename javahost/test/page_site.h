@@ -7,7 +7,8 @@
 //                links to next.html and n1.html and six short lines
 //   pictures.html  a GIF, an animated GIF (two frames, 200 ms each, played
 //                twice), the WBMP, a JPEG, a PNG (netpbm and giflib write
-//                them) and gone.gif, which the server answers with 404
+//                them), gone.gif, which the server answers with 404, and
+//                bad.jpg, a text the image engine refuses
 //   next.html    the second page
 //   n1.html ...  n13.html: small pages of their own, one line each
 //   café.html    a page whose name the URL carries as "caf%C3%A9.html"

@@ -181,13 +181,14 @@ final class BrowserRoad {
         BootTest.check(shown != null, "historyPushed(" + cafe + ")");
 
         // The picture page: each kind of picture the browser draws, and the
-        // broken-picture sign where the server has none.
+        // broken-picture sign where the server has none and where the body
+        // is no picture.
         final String pictures = base + "pictures.html";
         browser.browserLoad(pictures, 0);
         final Call picturesPushed = next("historyPushed", skipped);
         BootTest.check(picturesPushed != null && pictures.equals(picturesPushed.value),
                     "historyPushed(" + pictures + ") (" + picturesPushed + ")");
-        for (String p : new String[] {"still.gif", "anim.gif", "pic.wbmp", "photo.jpg", "logo.png", "gone.gif"})
+        for (String p : new String[] {"still.gif", "anim.gif", "pic.wbmp", "photo.jpg", "logo.png", "gone.gif", "bad.jpg"})
             BootTest.check(serverSaw("GET /" + p), "the server logged GET /" + p + " (pictures.html)");
         BootTest.expectDisplay(golden("pictures.png"));
 
