@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "browser_seeds.h"
 #include "gif_fuzz.h"
 #include "gif_test_support.h"
 #include "layout_fixture.h"
@@ -16,16 +17,7 @@ namespace {
 
 using gt::Bytes;
 
-std::vector<std::pair<std::string, Bytes>> Seeds() {
-    std::vector<std::pair<std::string, Bytes>> out;
-    for (const auto& entry : std::filesystem::directory_iterator(R740_GIF_SEED_DIR)) {
-        if (!entry.is_regular_file()) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        out.emplace_back(entry.path().filename().string(),
-                         Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-    }
-    return out;
-}
+std::vector<std::pair<std::string, Bytes>> Seeds() { return bt::ReadSeeds(R740_GIF_SEED_DIR); }
 
 class GifSeeds : public lt::LayoutTest {};
 
@@ -67,23 +59,15 @@ TEST_F(GifSeeds, EverySeedWholeAndCutShort) {
     for (const auto& [name, bytes] : seeds) {
         SCOPED_TRACE(name);
         gif_fuzz_one(bytes.data(), bytes.size());
-        for (std::size_t n = 0; n < bytes.size(); n += 5) gif_fuzz_one(bytes.data(), n);
+        bt::RunCutShort(bytes, 5, gif_fuzz_one);
     }
 }
 
 TEST_F(GifSeeds, FlippedBytes) {
-    std::uint32_t state = 12345;
-    auto next = [&state] {
-        state = state * 1103515245u + 12345u;
-        return state >> 16;
-    };
+    bt::FlipSequence numbers(12345);
     for (const auto& [name, bytes] : Seeds()) {
         SCOPED_TRACE(name);
-        for (int round = 0; round < 40; ++round) {
-            Bytes copy = bytes;
-            for (int k = 0; k < 3; ++k) copy[next() % copy.size()] = static_cast<std::uint8_t>(next());
-            gif_fuzz_one(copy.data(), copy.size());
-        }
+        bt::RunFlipped(bytes, 40, 3, numbers, gif_fuzz_one);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "browser_seeds.h"
 #include "browser_test_support.h"
 #include "layout_test_support.h"
 #include "rz_image_factory.h"
@@ -433,25 +434,14 @@ TEST_F(ImageObjects, AWbmpFileOfNetpbm) {
 // The WBMP fuzz target's seeds, whole, cut short and with bytes flipped:
 // each runs to its end and leaves no phone memory in use.
 TEST_F(ImageObjects, WbmpFuzzSeeds) {
-    std::vector<std::vector<std::uint8_t>> seeds;
-    for (const auto& entry : std::filesystem::directory_iterator(R740_WBMP_SEED_DIR)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    const auto seeds = bt::ReadSeeds(R740_WBMP_SEED_DIR);
     ASSERT_GE(seeds.size(), 5u);
-    std::uint32_t state = 777;
-    auto next = [&state] {
-        state = state * 1103515245u + 12345u;
-        return state >> 16;
-    };
-    for (const auto& bytes : seeds) {
+    bt::FlipSequence numbers(777);
+    for (const auto& [name, bytes] : seeds) {
+        SCOPED_TRACE(name);
         wbmp_fuzz_one(bytes.data(), bytes.size());
-        for (std::size_t n = 0; n < bytes.size(); n += 1 + bytes.size() / 16) wbmp_fuzz_one(bytes.data(), n);
-        for (int round = 0; round < 8; ++round) {
-            std::vector<std::uint8_t> copy = bytes;
-            copy[next() % copy.size()] = static_cast<std::uint8_t>(next());
-            wbmp_fuzz_one(copy.data(), copy.size());
-        }
+        bt::RunCutShort(bytes, 1 + bytes.size() / 16, wbmp_fuzz_one);
+        bt::RunFlipped(bytes, 8, 1, numbers, wbmp_fuzz_one);
     }
 }
 

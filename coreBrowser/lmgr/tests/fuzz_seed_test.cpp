@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "browser_seeds.h"
 #include "layout_fixture.h"
 #include "layout_fuzz.h"
 
@@ -14,16 +15,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::vector<std::pair<std::string, Bytes>> Seeds() {
-    std::vector<std::pair<std::string, Bytes>> out;
-    for (const auto& entry : std::filesystem::directory_iterator(R740_LAYOUT_SEED_DIR)) {
-        if (!entry.is_regular_file()) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        out.emplace_back(entry.path().filename().string(),
-                         Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-    }
-    return out;
-}
+std::vector<std::pair<std::string, Bytes>> Seeds() { return bt::ReadSeeds(R740_LAYOUT_SEED_DIR); }
 
 class LayoutSeeds : public lt::LayoutTest {};
 
@@ -33,23 +25,15 @@ TEST_F(LayoutSeeds, EverySeedWholeAndCutShort) {
     for (const auto& [name, bytes] : seeds) {
         SCOPED_TRACE(name);
         layout_fuzz_one(bytes.data(), bytes.size());
-        for (std::size_t n = 0; n < bytes.size(); n += 7) layout_fuzz_one(bytes.data(), n);
+        bt::RunCutShort(bytes, 7, layout_fuzz_one);
     }
 }
 
 TEST_F(LayoutSeeds, FlippedBytes) {
-    std::uint32_t state = 12345;
-    auto next = [&state] {
-        state = state * 1103515245u + 12345u;
-        return state >> 16;
-    };
+    bt::FlipSequence numbers(12345);
     for (const auto& [name, bytes] : Seeds()) {
         SCOPED_TRACE(name);
-        for (int round = 0; round < 12; ++round) {
-            Bytes copy = bytes;
-            for (int k = 0; k < 3; ++k) copy[next() % copy.size()] = static_cast<std::uint8_t>(next());
-            layout_fuzz_one(copy.data(), copy.size());
-        }
+        bt::RunFlipped(bytes, 12, 3, numbers, layout_fuzz_one);
     }
 }
 
