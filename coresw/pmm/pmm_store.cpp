@@ -32,6 +32,19 @@ constexpr const char* kSchema =
 
 // How long a checkpoint from another thread waits for a store in use.
 constexpr auto kLockWait = std::chrono::seconds(2);
+
+// Writes the log back into the store and empties it. While another
+// connection writes the log back (the writer thread's), the checkpoint lock
+// is its and the answer is BUSY at once, without the busy handler: tried
+// again for up to kLockWait.
+int truncate_log(sqlite3* db) {
+    const auto end = std::chrono::steady_clock::now() + kLockWait;
+    for (;;) {
+        const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        if ((rc & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() >= end) return rc;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
 // A log this long (in pages) is written back into its store, by a thread of
 // its own: the syncs of that never hold up a change.
 constexpr int kLogPages = 1000;
@@ -231,7 +244,7 @@ struct PmmStore::Impl {
 
     // A change stored on its own or a transaction committed.
     void written() {
-        if (g_write_through.load()) sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        if (g_write_through.load()) truncate_log(db);
     }
 
     void finalize() {
@@ -249,7 +262,7 @@ struct PmmStore::Impl {
             finalize();
             if (in_transaction) exec("ROLLBACK");
             sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, checkpoint ? 0 : 1, nullptr);
-            if (checkpoint && kept) sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+            if (checkpoint && kept) truncate_log(db);
             sqlite3_close_v2(db);
         }
         db = nullptr;
@@ -879,7 +892,7 @@ bool PmmStore::checkpoint() {
     Impl& s = *impl_;
     if (!s.kept || !s.ours()) return true;
     if (s.in_transaction) return false;
-    const int rc = sqlite3_wal_checkpoint_v2(s.db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    const int rc = truncate_log(s.db);
     if (rc != SQLITE_OK)
         SimTrace("*** %s: %s not written back: %s\n", s.owner.c_str(), s.path.c_str(), sqlite3_errstr(rc));
     return rc == SQLITE_OK;
@@ -907,7 +920,7 @@ bool pmm_store_checkpoint_all() {
             continue;
         }
         if (!impl->kept || !impl->ours() || impl->in_transaction) continue;
-        ok = sqlite3_wal_checkpoint_v2(impl->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK && ok;
+        ok = truncate_log(impl->db) == SQLITE_OK && ok;
     }
     return ok;
 }

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -382,6 +383,40 @@ TEST(PmmStore, ACheckpointWritesTheLogBack) {
     EXPECT_GT(pmmt::file_size(path + "-wal"), 0u);
     EXPECT_TRUE(pmm_store_checkpoint_all());
     EXPECT_EQ(pmmt::file_size(path + "-wal"), 0u);
+}
+
+// A checkpoint while another connection writes the log back (as the
+// writer thread does) waits for it: every checkpoint empties the log.
+TEST(PmmStore, ACheckpointWaitsForAnotherWriteBack) {
+    PmmTestFolder folder;
+    const std::string path = folder.path + "/x.db";
+    PmmStore store;
+    std::vector<pmm_store_row> rows;
+    ASSERT_TRUE(store.open(path, kOwner, false, rows).kept);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    // A read first: the connection learns that the store keeps a log.
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA user_version", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::atomic<bool> stop{false};
+    std::atomic<int> writeBacks{0};
+    std::thread writer([&] {
+        while (!stop.load()) {
+            if (sqlite3_wal_checkpoint_v2(other, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) == SQLITE_OK)
+                ++writeBacks;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    });
+    const std::vector<std::uint8_t> b = bytes_of(1);
+    int emptied = 0;
+    for (std::uint32_t round = 0; round < 100; ++round) {
+        for (std::uint32_t sub = 0; sub < 50; ++sub) ASSERT_TRUE(store.put(1, round * 50 + sub, 0, b.data(), b.size()));
+        if (store.checkpoint() && pmmt::file_size(path + "-wal") == 0) ++emptied;
+    }
+    stop.store(true);
+    writer.join();
+    sqlite3_close_v2(other);
+    EXPECT_GT(writeBacks.load(), 0);
+    EXPECT_EQ(emptied, 100);
 }
 
 // A long log is written back into the store by a thread of its own: the
