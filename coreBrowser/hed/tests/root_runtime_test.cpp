@@ -42,7 +42,8 @@ namespace {
 
 using netphone::PageServer;
 
-std::vector<std::string> g_events;
+std::vector<std::string>& g_events = netphone::DocumentEvents();
+RZ_Object_t* const g_listener = netphone::RecordingDocumentListener();
 PageServer* g_server = nullptr;
 
 std::string Base() { return "http://127.0.0.1:" + std::to_string(g_server->port); }
@@ -53,45 +54,8 @@ std::string Reply(const std::string& status, const std::string& type, const std:
            "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-RZ_Status_t NewDocument(RZ_Object_t*, RZ_HED_DocumentRoot_t*) {
-    g_events.push_back("NewDocument");
-    return RZ_STAT_SUCCESS;
-}
-RZ_Status_t LoadComplete(RZ_Object_t*, RZ_HED_DocumentRoot_t*, RZ_Uint16 errorClass, RZ_Uint32 errorCode) {
-    g_events.push_back("LoadComplete(" + std::to_string(errorClass) + ", " + std::to_string(errorCode) + ")");
-    return RZ_STAT_SUCCESS;
-}
-RZ_Status_t DocumentChanged(RZ_Object_t*, RZ_HED_DocumentRoot_t*) { return RZ_STAT_SUCCESS; }
-RZ_Status_t LoadingStateChanged(RZ_Object_t*, RZ_HED_DocumentRoot_t*, RZ_Uint8 loading) {
-    g_events.push_back("LoadingStateChanged(" + std::to_string(loading) + ")");
-    return RZ_STAT_SUCCESS;
-}
-RZ_Status_t ReportError(RZ_Object_t*, RZ_HED_DocumentRoot_t* root, RZ_Uint16 errorClass, RZ_Uint32 errorCode,
-                        RZ_HED_ErrorCallback_f callback) {
-    g_events.push_back("ReportError(" + std::to_string(errorClass) + ", " + std::to_string(errorCode) + ")");
-    return callback ? callback(root, errorClass, errorCode) : RZ_STAT_SUCCESS;
-}
-RZ_Status_t ShowFragment(RZ_Object_t*, RZ_LMgr_Box_t*, RZ_Text_Abstract_t*) { return RZ_STAT_SUCCESS; }
-RZ_Status_t Notify(RZ_Object_t*, RZ_HED_DocumentRoot_t*, RZ_Int32) { return RZ_STAT_SUCCESS; }
-RZ_Status_t CookiesCleared(RZ_Object_t*, RZ_Word) { return RZ_STAT_SUCCESS; }
 
-const RZ_HED_IDocumentListener_Class_t kListenerClass = {
-    {{RZ_Class(&RZ_HED_IDocumentListener_Class), RZ_Object_Core_QuerySecondary}, 0},
-    NewDocument,
-    LoadComplete,
-    DocumentChanged,
-    LoadingStateChanged,
-    ReportError,
-    ShowFragment,
-    Notify,
-    CookiesCleared};
-RZ_Object_t g_listener = {RZ_Class(&kListenerClass)};
-
-bool Seen(const std::string& event) {
-    for (const std::string& e : g_events)
-        if (e == event) return true;
-    return false;
-}
+bool Seen(const std::string& event) { return netphone::DocumentEventSeen(event); }
 
 std::vector<std::string> Pushed() {
     std::vector<std::string> out;
@@ -151,7 +115,7 @@ RZ_HED_DocumentRoot_t* Begin(PageServer& server) {
     g_events.clear();
     RZ_HED_DocumentRoot_t* root = RZ_HED_DocumentRoot_New(&RZ_Browser_MimeTable, &RZ_HED_RecordingAppServices, nullptr);
     EXPECT_NE(root, nullptr);
-    if (root) RZ_HED_DocumentRoot_SetDocumentListener(root, &g_listener);
+    if (root) RZ_HED_DocumentRoot_SetDocumentListener(root, g_listener);
     return root;
 }
 
@@ -191,7 +155,7 @@ void PageWithTwoImages() {
         RZ_HED_DocumentRoot_t* root =
             RZ_HED_DocumentRoot_New(&RZ_Browser_MimeTable, &RZ_HED_RecordingAppServices, nullptr);
         ASSERT_NE(root, nullptr);
-        RZ_HED_DocumentRoot_SetDocumentListener(root, &g_listener);
+        RZ_HED_DocumentRoot_SetDocumentListener(root, g_listener);
         const std::string url = Base() + "/dir/page.html";
         ASSERT_EQ(Load(root, url), RZ_STAT_SUCCESS);
         EXPECT_TRUE(brt::pump_until([] { return Seen("LoadingStateChanged(0)"); }));

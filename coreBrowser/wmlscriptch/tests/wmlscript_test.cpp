@@ -302,40 +302,16 @@ TEST(WmlScriptHandlerOnTheUiTask, GainFocusTellsTheScriptEngineWithMessage304) {
 using netphone::PageServer;
 
 PageServer* g_server = nullptr;
-std::vector<std::string> g_events;
+std::vector<std::string>& g_events = netphone::DocumentEvents();
+RZ_Object_t* const g_listener = netphone::RecordingDocumentListener();
 std::string Base() { return "http://127.0.0.1:" + std::to_string(g_server->port); }
 std::string Reply(const std::string& type, const std::string& body) {
     return "HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " + std::to_string(body.size()) +
            "\r\n\r\n" + body;
 }
 
-RZ_Status_t LoadComplete(RZ_Object_t*, RZ_HED_DocumentRoot_t*, RZ_Uint16 errorClass, RZ_Uint32 errorCode) {
-    g_events.push_back("LoadComplete(" + std::to_string(errorClass) + ", " + std::to_string(errorCode) + ")");
-    return RZ_STAT_SUCCESS;
-}
-RZ_Status_t LoadingStateChanged(RZ_Object_t*, RZ_HED_DocumentRoot_t*, RZ_Uint8 loading) {
-    g_events.push_back("LoadingStateChanged(" + std::to_string(loading) + ")");
-    return RZ_STAT_SUCCESS;
-}
-RZ_Status_t Ok(RZ_Object_t*, RZ_HED_DocumentRoot_t*) { return RZ_STAT_SUCCESS; }
-RZ_Status_t ReportError(RZ_Object_t*, RZ_HED_DocumentRoot_t* root, RZ_Uint16 errorClass, RZ_Uint32 errorCode,
-                        RZ_HED_ErrorCallback_f callback) {
-    g_events.push_back("ReportError(" + std::to_string(errorClass) + ", " + std::to_string(errorCode) + ")");
-    return callback ? callback(root, errorClass, errorCode) : RZ_STAT_SUCCESS;
-}
-RZ_Status_t ShowFragment(RZ_Object_t*, RZ_LMgr_Box_t*, RZ_Text_Abstract_t*) { return RZ_STAT_SUCCESS; }
-RZ_Status_t Notify(RZ_Object_t*, RZ_HED_DocumentRoot_t*, RZ_Int32) { return RZ_STAT_SUCCESS; }
-RZ_Status_t CookiesCleared(RZ_Object_t*, RZ_Word) { return RZ_STAT_SUCCESS; }
-const RZ_HED_IDocumentListener_Class_t kListenerClass = {
-    {{RZ_Class(&RZ_HED_IDocumentListener_Class), RZ_Object_Core_QuerySecondary}, 0},
-    Ok, LoadComplete, Ok, LoadingStateChanged, ReportError, ShowFragment, Notify, CookiesCleared};
-RZ_Object_t g_listener = {RZ_Class(&kListenerClass)};
 
-bool Seen(const std::string& event) {
-    for (const std::string& e : g_events)
-        if (e == event) return true;
-    return false;
-}
+bool Seen(const std::string& event) { return netphone::DocumentEventSeen(event); }
 
 RZ_Status_t Load(RZ_HED_DocumentRoot_t* root, const std::string& url) {
     RZ_Text_Abstract_t* text = ht::NewText(url);
@@ -383,7 +359,7 @@ void DeckLoadsAScriptFromTheServer() {
     server.Answer("/top.wmlsc", Reply("application/vnd.wap.wmlscriptc", bytecode));
     RZ_HED_DocumentRoot_t* root = RZ_HED_DocumentRoot_New(&RZ_Browser_MimeTable, &RZ_HED_RecordingAppServices, nullptr);
     ASSERT_NE(root, nullptr);
-    RZ_HED_DocumentRoot_SetDocumentListener(root, &g_listener);
+    RZ_HED_DocumentRoot_SetDocumentListener(root, g_listener);
 
     // A compiled script as the page itself gets no handler: handed on (39).
     g_events.clear();

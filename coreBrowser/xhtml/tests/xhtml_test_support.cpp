@@ -174,22 +174,6 @@ RZ_Status_t Page::Reshow() {
 
 void Page::Adopt() { handler_ = reinterpret_cast<RZ_XHTML_ContentHandler_t*>(root_->childNode); }
 
-std::vector<RZ_LMgr_Box_t*> ActiveBoxes(RZ_LMgr_Box_t* tree) {
-    std::vector<RZ_LMgr_Box_t*> out;
-    for (RZ_LMgr_Box_t* box : Boxes(tree))
-        if (RZ_Object_IsInstanceOf(box, &RZ_LMgr_ActiveContainerBox_Class) ||
-            RZ_Object_IsInstanceOf(box, &RZ_LMgr_ActiveBox_Class))
-            out.push_back(box);
-    return out;
-}
-
-RZ_Uint8 SendEvent(RZ_LMgr_Box_t* box, void* event) {
-    RZ_Object_t* listener = RZ_Object_IsInstanceOf(box, &RZ_LMgr_ActiveContainerBox_Class)
-                                ? &reinterpret_cast<RZ_LMgr_ActiveContainerBox_t*>(box)->eventListener
-                                : &reinterpret_cast<RZ_LMgr_ActiveBox_t*>(box)->eventListener;
-    return RZ_LMgr_IEventListener_ProcessEvent(listener, static_cast<RZ_Evt_Event_t*>(event));
-}
-
 std::vector<std::string> Requests(RZ_HED_DocumentRoot_t* root) {
     std::vector<std::string> out;
     auto line = [](RZ_HED_UrlRequest_t* request, RZ_Word clientData) {
@@ -326,19 +310,6 @@ std::string Props(RZ_LMgr_Box_t* box) {
         }
     }
     return out.str();
-}
-
-std::vector<RZ_LMgr_Box_t*> Boxes(RZ_LMgr_Box_t* tree) {
-    std::vector<RZ_LMgr_Box_t*> out;
-    std::function<void(RZ_LMgr_Box_t*)> walk = [&](RZ_LMgr_Box_t* box) {
-        out.push_back(box);
-        if (!RZ_Object_IsInstanceOf(box, &RZ_LMgr_ContainerBox_Class)) return;
-        auto* container = reinterpret_cast<RZ_LMgr_ContainerBox_t*>(box);
-        for (RZ_Uint16 i = 0; i < RZ_LMgr_ContainerBox_GetChildCount(container); ++i)
-            walk(RZ_LMgr_ContainerBox_GetChild(container, i));
-    };
-    if (tree) walk(tree);
-    return out;
 }
 
 RZ_LMgr_Box_t* BoxWithId(RZ_LMgr_Box_t* tree, const std::string& id) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "box_walk.h"
 #include "rz_mvc_view.h"
 #include "cxml_test_support.h"
 #include "rz_xhtml_contenthandler.h"
@@ -78,12 +79,6 @@ RZ_Text_Abstract_t* NewText(const std::string& utf8);
 // The box's own properties as "token=type:value" (colours in hex, floats
 // with one decimal, texts quoted).
 std::string Props(RZ_LMgr_Box_t* box);
-// Every box of the tree in pre-order.
-std::vector<RZ_LMgr_Box_t*> Boxes(RZ_LMgr_Box_t* tree);
-// The active boxes and active containers of the tree in pre-order.
-std::vector<RZ_LMgr_Box_t*> ActiveBoxes(RZ_LMgr_Box_t* tree);
-// Sends the event to the box's event listener; whether it was absorbed.
-RZ_Uint8 SendEvent(RZ_LMgr_Box_t* box, void* event);
 // The requests pending at the root as "URL reason" (with " POST" for
 // POST and " script" for the owner that leaves the page).
 std::vector<std::string> Requests(RZ_HED_DocumentRoot_t* root);

@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "ImodeExtApp.h"
 #include "SimBrowserManager.h"
+#include "box_walk.h"
 #include "WtaManager.h"
 #include "cm_commgr.h"
 #include "root_test_support.h"
@@ -28,28 +28,10 @@ namespace {
 
 constexpr std::uint16_t kWtaObject = 0x3D;  // the name 0x88 stands for it
 
-std::vector<RZ_LMgr_Box_t*> ActiveBoxes(RZ_LMgr_Box_t* tree) {
-    std::vector<RZ_LMgr_Box_t*> out;
-    std::function<void(RZ_LMgr_Box_t*)> walk = [&](RZ_LMgr_Box_t* box) {
-        if (RZ_Object_IsInstanceOf(box, &RZ_LMgr_ActiveContainerBox_Class) ||
-            RZ_Object_IsInstanceOf(box, &RZ_LMgr_ActiveBox_Class))
-            out.push_back(box);
-        if (!RZ_Object_IsInstanceOf(box, &RZ_LMgr_ContainerBox_Class)) return;
-        auto* container = reinterpret_cast<RZ_LMgr_ContainerBox_t*>(box);
-        for (RZ_Uint16 i = 0; i < RZ_LMgr_ContainerBox_GetChildCount(container); ++i)
-            walk(RZ_LMgr_ContainerBox_GetChild(container, i));
-    };
-    if (tree) walk(tree);
-    return out;
-}
-
 RZ_Uint8 Activate(RZ_LMgr_Box_t* box) {
     RZ_Evt_ActivateEvent_t event{};
     RZ_Evt_ActivateEvent_Initialize(&event);
-    RZ_Object_t* listener = RZ_Object_IsInstanceOf(box, &RZ_LMgr_ActiveContainerBox_Class)
-                                ? &reinterpret_cast<RZ_LMgr_ActiveContainerBox_t*>(box)->eventListener
-                                : &reinterpret_cast<RZ_LMgr_ActiveBox_t*>(box)->eventListener;
-    return RZ_LMgr_IEventListener_ProcessEvent(listener, reinterpret_cast<RZ_Evt_Event_t*>(&event));
+    return xt::SendEvent(box, &event);
 }
 
 TEST(HandedOnLinksOnTheUiTask, MailtoReachesTheMessageEditorAndWtaiTheWtaManager) {
@@ -87,7 +69,7 @@ TEST(HandedOnLinksOnTheUiTask, MailtoReachesTheMessageEditorAndWtaiTheWtaManager
         ASSERT_EQ(RZ_ClassOf<RZ_HED_DocumentNode_Class_t>(node)->initialize(node, response), RZ_STAT_SUCCESS);
         RZ_LMgr_Box_t* tree = nullptr;
         ASSERT_EQ(RZ_HED_DocumentNode_CallGetBoxTree(node, &tree), RZ_STAT_SUCCESS);
-        const std::vector<RZ_LMgr_Box_t*> links = ActiveBoxes(tree);
+        const std::vector<RZ_LMgr_Box_t*> links = xt::ActiveBoxes(tree);
         ASSERT_EQ(links.size(), 2u);
 
         Activate(links[0]);
