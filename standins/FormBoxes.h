@@ -10,6 +10,56 @@
 // option.
 #pragma once
 
+// The stand-in's names are its own, apart from the form boxes being built
+// beside it.
+#define RZ_FBox_ButtonBox_Class SI_RZ_FBox_ButtonBox_Class
+#define RZ_FBox_ButtonBox_New SI_RZ_FBox_ButtonBox_New
+#define RZ_FBox_ButtonBox_t SI_RZ_FBox_ButtonBox_t
+#define RZ_FBox_CheckBox_Class SI_RZ_FBox_CheckBox_Class
+#define RZ_FBox_CheckBox_GetState SI_RZ_FBox_CheckBox_GetState
+#define RZ_FBox_CheckBox_New SI_RZ_FBox_CheckBox_New
+#define RZ_FBox_CheckBox_t SI_RZ_FBox_CheckBox_t
+#define RZ_FBox_FormBox_Activate SI_RZ_FBox_FormBox_Activate
+#define RZ_FBox_FormBox_Class SI_RZ_FBox_FormBox_Class
+#define RZ_FBox_FormBox_Class_t SI_RZ_FBox_FormBox_Class_t
+#define RZ_FBox_FormBox_InitRadioBoxes SI_RZ_FBox_FormBox_InitRadioBoxes
+#define RZ_FBox_FormBox_New SI_RZ_FBox_FormBox_New
+#define RZ_FBox_FormBox_Reset SI_RZ_FBox_FormBox_Reset
+#define RZ_FBox_FormBox_t SI_RZ_FBox_FormBox_t
+#define RZ_FBox_FormLiaison_Class SI_RZ_FBox_FormLiaison_Class
+#define RZ_FBox_FormLiaison_ClassOf SI_RZ_FBox_FormLiaison_ClassOf
+#define RZ_FBox_FormLiaison_Class_t SI_RZ_FBox_FormLiaison_Class_t
+#define RZ_FBox_FormLiaison_t SI_RZ_FBox_FormLiaison_t
+#define RZ_FBox_ImageButtonBox_Class SI_RZ_FBox_ImageButtonBox_Class
+#define RZ_FBox_ImageButtonBox_New SI_RZ_FBox_ImageButtonBox_New
+#define RZ_FBox_InputBox_Class SI_RZ_FBox_InputBox_Class
+#define RZ_FBox_InputBox_GetInputFormat SI_RZ_FBox_InputBox_GetInputFormat
+#define RZ_FBox_InputBox_New SI_RZ_FBox_InputBox_New
+#define RZ_FBox_InputBox_SetValue SI_RZ_FBox_InputBox_SetValue
+#define RZ_FBox_InputBox_Type SI_RZ_FBox_InputBox_Type
+#define RZ_FBox_InputBox_t SI_RZ_FBox_InputBox_t
+#define RZ_FBox_OptGrpBox_AddOption SI_RZ_FBox_OptGrpBox_AddOption
+#define RZ_FBox_OptGrpBox_Class SI_RZ_FBox_OptGrpBox_Class
+#define RZ_FBox_OptGrpBox_New SI_RZ_FBox_OptGrpBox_New
+#define RZ_FBox_OptGrpBox_t SI_RZ_FBox_OptGrpBox_t
+#define RZ_FBox_OptionBox_Class SI_RZ_FBox_OptionBox_Class
+#define RZ_FBox_OptionBox_New SI_RZ_FBox_OptionBox_New
+#define RZ_FBox_PasswordBox_Class SI_RZ_FBox_PasswordBox_Class
+#define RZ_FBox_PasswordBox_New SI_RZ_FBox_PasswordBox_New
+#define RZ_FBox_RadioBox_Class SI_RZ_FBox_RadioBox_Class
+#define RZ_FBox_RadioBox_New SI_RZ_FBox_RadioBox_New
+#define RZ_FBox_SelectBox_AddOptGrp SI_RZ_FBox_SelectBox_AddOptGrp
+#define RZ_FBox_SelectBox_AddOption SI_RZ_FBox_SelectBox_AddOption
+#define RZ_FBox_SelectBox_Class SI_RZ_FBox_SelectBox_Class
+#define RZ_FBox_SelectBox_New SI_RZ_FBox_SelectBox_New
+#define RZ_FBox_SelectBox_Options SI_RZ_FBox_SelectBox_Options
+#define RZ_FBox_SelectBox_t SI_RZ_FBox_SelectBox_t
+#define RZ_FBox_TextAreaBox_Class SI_RZ_FBox_TextAreaBox_Class
+#define RZ_FBox_TextAreaBox_New SI_RZ_FBox_TextAreaBox_New
+#define RZ_FBox_Validator_Class SI_RZ_FBox_Validator_Class
+#define RZ_FBox_Validator_Class_t SI_RZ_FBox_Validator_Class_t
+#define RZ_FBox_Validator_t SI_RZ_FBox_Validator_t
+
 #include <vector>
 
 #include "rz_lmgr_container.h"

@@ -5,7 +5,6 @@
 
 #include "rz_image_simple.h"
 #include "rz_image_virtual.h"
-#include "FormBoxes.h"
 #include "rz_lmgr_table.h"
 #include "mtc.h"
 #include "rz_lmgr.h"
@@ -174,7 +173,7 @@ RZ_Status_t RZ_LMgr_BidiFlowBox_FormatInline(RZ_LMgr_FlowBox_t* flow, RZ_LMgr_Bo
     if (RZ_Object_IsInstanceOf(box, &RZ_LMgr_ContainerBox_Class))
         return RZ_LMgr_BidiFlowBox_FormatInlineContainer(flow, reinterpret_cast<RZ_LMgr_ContainerBox_t*>(box), context);
     if (RZ_Object_IsInstanceOf(box, &RZ_LMgr_SplitTextBox_Class)) return RZ_STAT_SUCCESS;
-    if (RZ_Object_IsInstanceOf(box, &RZ_LMgr_LeafBox_Class) || RZ_Object_IsInstanceOf(box, &RZ_FBox_FormBox_Class))
+    if (RZ_Object_IsInstanceOf(box, &RZ_LMgr_LeafBox_Class) || RZ_Object_IsInstanceOf(box, &RZ_LMgr_ActiveBox_Class))
         return RZ_LMgr_BidiFlowBox_PlaceInlineBox(flow, box, context);
     if (RZ_LMgr_Box_IsExactly(box, &RZ_LMgr_BreakBox_Class)) return RZ_LMgr_BidiFlowBox_FormatBreak(flow, box, context);
     if (RZ_LMgr_Box_IsExactly(box, &RZ_LMgr_EmptyBox_Class)) return RZ_LMgr_BidiFlowBox_PlaceInlineBox(flow, box, context);
@@ -561,7 +560,7 @@ RZ_Status_t RZ_LMgr_BidiFlowBox_ClearFloats(RZ_LMgr_FlowBox_t* flow, RZ_LMgr_For
 RZ_Status_t RZ_LMgr_BidiFlowBox_FormatBlock(RZ_LMgr_FlowBox_t* flow, RZ_LMgr_Box_t* box,
                                             RZ_LMgr_FormatContext_t* context) {
     RZ_LMgr_RootBox_CountLayoutStep(context->rootBox);
-    if (RZ_Object_IsInstanceOf(box, &RZ_LMgr_LeafBox_Class) || RZ_Object_IsInstanceOf(box, &RZ_FBox_FormBox_Class) ||
+    if (RZ_Object_IsInstanceOf(box, &RZ_LMgr_LeafBox_Class) || RZ_Object_IsInstanceOf(box, &RZ_LMgr_ActiveBox_Class) ||
         RZ_LMgr_Box_IsExactly(box, &RZ_LMgr_EmptyBox_Class) || RZ_Object_IsInstanceOf(box, &RZ_LMgr_FormatBox_Class))
         return RZ_LMgr_BidiFlowBox_PlaceBlock(flow, box, context);
     return RZ_STAT_SUCCESS;

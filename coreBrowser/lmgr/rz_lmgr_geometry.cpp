@@ -4,7 +4,6 @@
 // border), the default render and the tree dump.
 #include <cstdio>
 
-#include "FormBoxes.h"
 #include "rz_lmgr_table.h"
 #include "rz_lmgr.h"
 #include "rzx_logger_ujx.h"
@@ -155,7 +154,7 @@ const char* LabelOf(RZ_LMgr_Box_t* box) {
     if (RZ_Object_IsInstanceOf(box, &RZ_LMgr_BidiFlowBox_Class)) return "LRFLOW_BOX";
     if (RZ_Object_IsInstanceOf(box, &RZ_LMgr_StaticTableBox_Class)) return "STATIC_TABLE_BOX";
     if (RZ_Object_IsInstanceOf(box, &RZ_LMgr_StaticTableRowBox_Class)) return "STATIC_TABLE_ROW_BOX";
-    if (RZ_Object_IsInstanceOf(box, &RZ_FBox_FormBox_Class)) return "FORM_BOX";
+    if (RZ_Object_IsInstanceOf(box, &RZ_LMgr_ActiveBox_Class)) return "FORM_BOX";
     if (RZ_Object_IsInstanceOf(box, &RZ_LMgr_ActiveContainerBox_Class)) return "ACTIVE_CONTAINER_BOX";
     if (RZ_Object_IsInstanceOf(box, &RZ_LMgr_ContainerBox_Class)) return "CONTAINER_BOX";
     if (RZ_Object_IsInstanceOf(box, &RZ_LMgr_RuleBox_Class)) return "RULE_BOX";

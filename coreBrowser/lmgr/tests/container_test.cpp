@@ -1,7 +1,6 @@
 // Container boxes: their children, the bounds of the children as frame,
 // split at a child, flattening of block children, rendering with overflow
 // and shared focus; active boxes and their events; the empty box.
-#include "FormBoxes.h"
 #include "rz_lmgr_table.h"
 #include "layout_fixture.h"
 
@@ -269,21 +268,21 @@ TEST_F(Containers, CloneOfAnActiveContainerWithoutListKeepsTheHandler) {
 
 TEST_F(Containers, ActiveBoxesWithoutHandlerAnswerZero) {
     RZ_LMgr_Box_t* link = Link({});
-    RZ_FBox_FormBox_t* form = RZ_FBox_FormBox_New(0, nullptr);
+    auto* form = static_cast<RZ_LMgr_Box_t*>(RZ_Object_New(&RZ_LMgr_ActiveBox_Class, RZ_Uint16{0}, static_cast<RZ_LMgr_EventHandler_t*>(nullptr)));
     RZ_Evt_ActivateEvent_t event{};
     RZ_Evt_ActivateEvent_Initialize(&event);
-    for (RZ_LMgr_Box_t* box : {link, reinterpret_cast<RZ_LMgr_Box_t*>(form)}) {
+    for (RZ_LMgr_Box_t* box : {link, form}) {
         RZ_Object_t* listener = RZ_Object_QuerySecondary(box, &RZ_LMgr_IEventListener_Class);
         ASSERT_NE(listener, nullptr);
         EXPECT_EQ(RZ_LMgr_IEventListener_ProcessEvent(listener, &event.super), 0);
     }
-    // A form box owns its handler.
+    // An active box owns its handler.
     RZ_Uint32 events = 0;
-    RZ_FBox_FormBox_t* owning = RZ_FBox_FormBox_New(1, NewHandler(&events));
+    auto* owning = static_cast<RZ_LMgr_Box_t*>(
+        RZ_Object_New(&RZ_LMgr_ActiveBox_Class, RZ_Uint16{1}, NewHandler(&events)));
     RZ_Object_t* listener = RZ_Object_QuerySecondary(owning, &RZ_LMgr_IEventListener_Class);
     EXPECT_EQ(RZ_LMgr_IEventListener_ProcessEvent(listener, &event.super), 1);
     EXPECT_EQ(events, 1u);
-    EXPECT_TRUE(RZ_Object_IsInstanceOf(owning, &RZ_LMgr_ActiveBox_Class));
     for (void* box : {static_cast<void*>(link), static_cast<void*>(form), static_cast<void*>(owning)})
         RZ_Object_Delete(box);
 }
