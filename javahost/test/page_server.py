@@ -4,15 +4,21 @@
 Usage: page_server.py FOLDER LOG. Prints the port on the first line of its
 output. Every request line goes to LOG as it arrives ("GET /page.html").
 A request for a path under /held/ waits until /release has been asked for
-(at most 60 s). Paths that name no file are answered 404. The folder and
-the log are removed when the server is told to end (SIGTERM).
+(at most 60 s). A form sent to /sent.cgi, by GET (its query) or by POST
+(an application/x-www-form-urlencoded body), is answered with a short page
+and logged as one more line, its pairs parsed with urllib.parse in order
+as JSON: 'FORM GET [["name", "value"], ...]'. Paths that name no file are
+answered 404. The folder and the log are removed when the server is told
+to end (SIGTERM).
 """
 import http.server
+import json
 import os
 import shutil
 import signal
 import sys
 import threading
+import urllib.parse
 
 folder, log_path = sys.argv[1], sys.argv[2]
 released = threading.Event()
@@ -34,9 +40,36 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, fmt, *args):
         pass
 
-    def do_GET(self):
+    def log_line(self, line):
         with log_lock, open(log_path, "a", encoding="utf-8") as log:
-            log.write(f"{self.command} {self.path}\n")
+            log.write(line + "\n")
+
+    def form_sent(self, query):
+        # The pairs as the form sent them, blank values kept.
+        pairs = urllib.parse.parse_qsl(query, keep_blank_values=True, encoding="utf-8", errors="replace")
+        self.log_line(f"FORM {self.command} " + json.dumps([list(p) for p in pairs], ensure_ascii=False))
+        body = b"<html><head><title>Sent</title></head><body><p>The form is sent.</p></body></html>\n"
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_POST(self):
+        self.log_line(f"{self.command} {self.path}")
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length).decode("ascii", errors="replace") if length > 0 else ""
+        if urllib.parse.urlsplit(self.path).path == "/sent.cgi":
+            self.form_sent(body)
+            return
+        self.send_error(404)
+
+    def do_GET(self):
+        self.log_line(f"{self.command} {self.path}")
+        url = urllib.parse.urlsplit(self.path)
+        if url.path == "/sent.cgi":
+            self.form_sent(url.query)
+            return
         if self.path == "/release":
             released.set()
             self.send_response(204)

@@ -31,6 +31,32 @@ const char kPageSitePictures[] =
     "<p><a href=\"next.html\">Next page</a></p>\n"
     "</body></html>\n";
 
+// The form page: every kind of control, sent to sent.cgi by `method`. The
+// code field's style carries the format NN\-NN (a backslash before the
+// literal dash: CSS reads the doubled one as one).
+std::string PageSiteForm(const std::string& method) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<!DOCTYPE html PUBLIC \"-//WAPFORUM//DTD XHTML Mobile 1.0//EN\" "
+           "\"http://www.wapforum.org/DTD/xhtml-mobile10.dtd\">\n"
+           "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Form</title></head>\n"
+           "<body><form action=\"sent.cgi\" method=\"" + method + "\">\n"
+           "<p>Code <input type=\"text\" name=\"code\" maxlength=\"4\" "
+           "style=\"-wap-input-format: &quot;NN\\\\-NN&quot;\"/></p>\n"
+           "<p>PIN <input type=\"password\" name=\"pin\" value=\"11\"/></p>\n"
+           "<p><textarea name=\"note\" rows=\"2\" cols=\"10\">Hi</textarea></p>\n"
+           "<p><select name=\"city\"><option>Oslo</option><optgroup label=\"North\">"
+           "<option value=\"tro\">Tromso</option></optgroup><option>Bergen</option></select></p>\n"
+           "<p><select name=\"tags\" multiple=\"multiple\"><option selected=\"selected\">new</option>"
+           "<optgroup label=\"Taste\"><option>hot</option><option>cold</option></optgroup></select></p>\n"
+           "<p><input type=\"checkbox\" name=\"extra\" value=\"cheese\"/>Cheese</p>\n"
+           "<p><input type=\"radio\" name=\"size\" value=\"S\"/>S "
+           "<input type=\"radio\" name=\"size\" value=\"M\" checked=\"checked\"/>M "
+           "<input type=\"radio\" name=\"size\" value=\"L\"/>L</p>\n"
+           "<p><input type=\"submit\" name=\"go\" value=\"Send\"/> <input type=\"reset\" value=\"Clear\"/> "
+           "<input type=\"image\" name=\"pic\" src=\"pic.wbmp\" alt=\"Go\"/></p>\n"
+           "</form></body></html>\n";
+}
+
 const char kPageSiteNext[] =
     "<html><head><title>Second page</title></head><body><p>The second page.</p></body></html>\n";
 
@@ -135,6 +161,8 @@ PageSite PageSiteStart(const char* script, const char* pbmtowbmp) {
             << SmallPage("Page " + std::to_string(n), "Page number " + std::to_string(n) + ".");
     std::ofstream(folder + "/caf\xC3\xA9.html") << SmallPage("Caf\xC3\xA9", "A page with an accent in its name.");
     std::ofstream(folder + "/pictures.html") << kPageSitePictures;
+    std::ofstream(folder + "/form.html") << PageSiteForm("get");
+    std::ofstream(folder + "/formpost.html") << PageSiteForm("post");
     if (!WritePicture(folder, pbmtowbmp) || !WritePictures(folder, pbmtowbmp)) return {};
     const std::string log = folder + ".log";
     int out[2];

@@ -9,6 +9,13 @@
 //                twice), the WBMP, a JPEG, a PNG (netpbm and giflib write
 //                them), gone.gif, which the server answers with 404, and
 //                bad.jpg, a text the image engine refuses
+//   form.html    a form of every control (text with the format NN\-NN and
+//                maxlength 4, password, text area, a single and a multiple
+//                select with option groups, check box, radio group, submit,
+//                reset, image submit) sent by GET to sent.cgi
+//   formpost.html  the same form sent by POST
+//   sent.cgi     takes a form (GET or POST): its pairs are logged as
+//                'FORM GET [["name", "value"], ...]'
 //   next.html    the second page
 //   n1.html ...  n13.html: small pages of their own, one line each
 //   café.html    a page whose name the URL carries as "caf%C3%A9.html"
@@ -31,3 +38,5 @@ PageSite PageSiteStart(const char* script, const char* pbmtowbmp);
 extern const char kPageSitePage[];
 extern const char kPageSiteNext[];
 extern const char kPageSitePictures[];
+// The form page sent by the method ("get" or "post").
+std::string PageSiteForm(const std::string& method);
