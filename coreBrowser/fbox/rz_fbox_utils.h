@@ -32,6 +32,25 @@ void RZ_FBox_FormBoxUtils_StripFormat(const RZ_Ucs2* format, const RZ_Ucs2* valu
 struct RZ_FBox_FormImages_t {
     RZ_Object_Core_t core;
 };
+struct RZ_FBox_FormImages_Entry_t {
+    RZ_Uint8 hasFocus;
+    RZ_Uint8 checked;
+    RZ_Image_AbstractImage_t* image;  // a 10 x 10 simple image; constant
+};
+struct RZ_FBox_FormImages_Table_t {
+    RZ_Uint8 count;
+    const RZ_FBox_FormImages_Entry_t* entries;
+};
+struct RZ_FBox_FormImages_Class_t {
+    RZ_Object_BaseClass_t base;
+};
+struct RZ_FBox_UJXFormImages_Class_t {
+    RZ_FBox_FormImages_Class_t images;
+    RZ_FBox_FormImages_Table_t checkBoxes;
+    RZ_FBox_FormImages_Table_t radioButtons;
+};
+extern const RZ_FBox_FormImages_Class_t RZ_FBox_FormImages_Class;
+extern const RZ_FBox_UJXFormImages_Class_t RZ_FBox_UJXFormImages_Class;
 extern const RZ_FBox_FormImages_t RZ_FBox_UJXFormImages;
 // Null for a box that is no check box, radio box or option box.
 RZ_Image_AbstractImage_t* RZ_FBox_FormImages_GetImage(const RZ_FBox_FormImages_t* images, RZ_Uint8 hasFocus,

@@ -82,7 +82,7 @@ RZ_Status_t SetBoolValue(RZ_FBox_FormLiaison_t* liaison, RZ_DOM_Node_t* id, cons
     Liaison* self = L(liaison);
     self->Record("setBoolValue", id);
     Control* c = self->Find(id);
-    if (!c || c->isString) return RZ_STAT_FAILURE;
+    if (!c || c->isString || c->noValue) return RZ_STAT_FAILURE;
     if (!value) {
         c->storedBool.reset();
         return RZ_STAT_SUCCESS;
@@ -96,7 +96,7 @@ RZ_Status_t GetBoolValue(RZ_FBox_FormLiaison_t* liaison, RZ_DOM_Node_t* id, RZ_U
     Liaison* self = L(liaison);
     self->Record("getBoolValue", id);
     Control* c = self->Find(id);
-    if (!c || c->isString) return RZ_STAT_FAILURE;
+    if (!c || c->isString || c->noValue) return RZ_STAT_FAILURE;
     *value = self->State(N(id)) ? 1 : 0;
     return RZ_STAT_SUCCESS;
 }
@@ -105,7 +105,7 @@ RZ_Status_t ToggleBoolValue(RZ_FBox_FormLiaison_t* liaison, RZ_DOM_Node_t* id) {
     Liaison* self = L(liaison);
     self->Record("toggleBoolValue", id);
     Control* c = self->Find(id);
-    if (!c || c->isString) return RZ_STAT_FAILURE;
+    if (!c || c->isString || c->noValue) return RZ_STAT_FAILURE;
     const RZ_Uint8 value = self->State(N(id)) ? 0 : 1;
     if (!value && c->refuseFalse) return RZ_STAT_FAILURE;
     self->SetBool(N(id), value != 0);

@@ -27,6 +27,7 @@ struct Control {
     int group = 0;                   // non-zero: one of the group is on (radio buttons, single select options)
     bool multiple = false;           // isMultiple
     bool refuseFalse = false;        // setBoolValue(false) refused (a radio button)
+    bool noValue = false;            // neither a string nor a state (a button): the value slots answer 0
     // Refuses a value (validateStringValue and setStringValue answer 148).
     std::function<bool(const std::u16string&)> refuse;
     // What is stored.
