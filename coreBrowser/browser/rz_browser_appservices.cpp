@@ -235,14 +235,14 @@ RZ_Status_t RZ_Browser_AddLocationHeaders(void*, void*, const RZ_Ucs2* firstForm
 
 // ---- Form input ----
 
-RZ_Status_t RZ_Browser_ShowInputBox(const RZ_Browser_InputRequest_t* request, RZ_Word callbackObject,
+RZ_Status_t RZ_Browser_ShowInputBox(const RZ_FBox_EditorRequest_t* request, RZ_Word callbackObject,
                                     RZ_Browser_DialogCallback_f callback) {
     Register(callbackObject, callback);
     if (!request) return RZ_STAT_FAILURE;
     RZ_Browser_InputAnalysis_t analysis{};
     if (!RZ_Browser_AnalyseInput(request, &analysis)) return RZ_STAT_FAILURE;
     RZWidgetIF_EditorRecord* record =
-        NewEditorRecord(request->title, request->value, analysis.maxLength, analysis.flags, 1);
+        NewEditorRecord(request->title, request->text, analysis.maxLength, analysis.flags, 1);
     if (!record) {
         RZ_Mem_Free(analysis.mask);
         return RZ_STAT_FAILURE;

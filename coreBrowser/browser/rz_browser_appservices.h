@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "form_mask.h"
+#include "rz_fbox_editorrequest.h"
 #include "rz_mvc_shell_services.h"
 
 // The phone's table (the engine record behind it serves the document root).
@@ -62,7 +63,7 @@ struct RZ_Browser_InputAnalysis_t {
 
 // The format's analysis (steps 2 to 7 of the input box); false when out of
 // memory (nothing left allocated).
-bool RZ_Browser_AnalyseInput(const RZ_Browser_InputRequest_t* request, RZ_Browser_InputAnalysis_t* analysis);
+bool RZ_Browser_AnalyseInput(const RZ_FBox_EditorRequest_t* request, RZ_Browser_InputAnalysis_t* analysis);
 // The editor mask of a WML format (a new string, null when out of memory);
 // `lastCount` gets the value of the last repeat digit (0 without one).
 RZ_Ucs2* RZ_Browser_TranslateMask(const RZ_Ucs2* format, std::uint32_t* lastCount);
@@ -89,7 +90,7 @@ RZ_Status_t RZ_Browser_WtaRequest1(const RZ_Ucs2* first);
 RZ_Status_t RZ_Browser_WtaRequest2(const RZ_Ucs2* first, const RZ_Ucs2* second);
 RZ_Status_t RZ_Browser_AddLocationHeaders(void* context, void* context2, const RZ_Ucs2* firstFormat,
                                           const RZ_Ucs2* secondFormat, RZ_Object_Core_t* header);
-RZ_Status_t RZ_Browser_ShowInputBox(const RZ_Browser_InputRequest_t* request, RZ_Word callbackObject,
+RZ_Status_t RZ_Browser_ShowInputBox(const RZ_FBox_EditorRequest_t* request, RZ_Word callbackObject,
                                     RZ_Browser_DialogCallback_f callback);
 RZ_Status_t RZ_Browser_ShowSelectList(void* selectRequest, RZ_Word callbackObject, RZ_Browser_DialogCallback_f callback);
 RZ_Status_t RZ_Browser_ShowText(const RZ_Ucs2* text, RZ_Word callbackObject, RZ_Browser_DialogCallback_f callback);

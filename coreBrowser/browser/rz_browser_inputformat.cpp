@@ -141,7 +141,7 @@ RZ_Ucs2* RZ_Browser_TranslateMask(const RZ_Ucs2* format, std::uint32_t* lastCoun
     return mask;
 }
 
-bool RZ_Browser_AnalyseInput(const RZ_Browser_InputRequest_t* q, RZ_Browser_InputAnalysis_t* out) {
+bool RZ_Browser_AnalyseInput(const RZ_FBox_EditorRequest_t* q, RZ_Browser_InputAnalysis_t* out) {
     *out = {};
     const std::uint32_t password = q->password ? RZ_BROWSER_INPUT_PASSWORD : 0;
     std::uint32_t required = 0;
@@ -162,7 +162,7 @@ bool RZ_Browser_AnalyseInput(const RZ_Browser_InputRequest_t* q, RZ_Browser_Inpu
     } else {
         mode = RZ_BROWSER_INPUT_MODE_MASK;
     }
-    std::uint32_t maxLength = q->maxLength;
+    std::uint32_t maxLength = q->maxChars;
     if (!HasStar(format)) maxLength = Positions(format);
     if (maxLength > 0xFFFF) maxLength = 0xFFFF;
     if (mode == RZ_BROWSER_INPUT_MODE_MASK) {

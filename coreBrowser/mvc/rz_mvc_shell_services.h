@@ -23,16 +23,9 @@ struct RZ_Object_Core_t;
 // four words depend on the dialog (the widget interface's callback).
 using RZ_Browser_DialogCallback_f = RZ_Word (*)(RZ_Word a1, RZ_Word a2, RZ_Word a3, RZ_Word a4);
 
-// The input request of a form's input box or text area.
-struct RZ_Browser_InputRequest_t {
-    const RZ_Ucs2* title;      // or null
-    const RZ_Ucs2* format;     // WML format, or null
-    const RZ_Ucs2* emptyOk;    // "true"/"false", or null
-    RZ_Uint8 password;         // non-zero: a password
-    RZ_Uint8 numeric;          // non-zero: digits only
-    RZ_Uint16 maxLength;
-    const RZ_Ucs2* value;      // initial value, or null
-};
+// The editor request of a form's input box or text area
+// (coreBrowser/fbox/rz_fbox_editorrequest.h).
+struct RZ_FBox_EditorRequest_t;
 
 // The WAE user agent's error API (entries 3 and 4).
 struct RZ_Browser_ErrorApi_t {
@@ -72,7 +65,7 @@ struct RZ_Browser_AppServices_t {
     void (*notProvided9)();
     void (*notProvided10)();
     // 11, 12: form input.
-    RZ_Status_t (*showInputBox)(const RZ_Browser_InputRequest_t* request, RZ_Word callbackObject,
+    RZ_Status_t (*showInputBox)(const RZ_FBox_EditorRequest_t* request, RZ_Word callbackObject,
                                 RZ_Browser_DialogCallback_f callback);
     RZ_Status_t (*showSelectList)(void* selectRequest, RZ_Word callbackObject, RZ_Browser_DialogCallback_f callback);
     // 13: viewer.

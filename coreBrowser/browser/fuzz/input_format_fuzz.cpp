@@ -26,12 +26,12 @@ void input_format_fuzz_one(const std::uint8_t* data, std::size_t size) {
     const RZ_Ucs2* rest = format + Length(format);
     if (rest < units.data() + units.size() - 1) ++rest;
 
-    RZ_Browser_InputRequest_t request{};
+    RZ_FBox_EditorRequest_t request{};
     request.format = (flags & 8) ? nullptr : format;
     request.emptyOk = (flags & 4) ? rest : nullptr;
     request.password = flags & 1;
     request.numeric = flags & 2;
-    request.maxLength = static_cast<RZ_Uint16>(flags << 4);
+    request.maxChars = static_cast<RZ_Uint16>(flags << 4);
     RZ_Browser_InputAnalysis_t analysis{};
     if (RZ_Browser_AnalyseInput(&request, &analysis)) {
         // A mask exists exactly in mode 8, and the flags are their parts.

@@ -305,8 +305,14 @@ TEST_F(AppServices, InputBoxFlagsLengthsAndMasks) {
         bat::SentEvents().clear();
         const std::u16string format = c.format ? U(c.format) : u"", emptyOk = c.emptyOk ? U(c.emptyOk) : u"";
         const std::u16string title = U("Code"), value = U("ab");
-        RZ_Browser_InputRequest_t q{P(title), c.format ? P(format) : nullptr, c.emptyOk ? P(emptyOk) : nullptr,
-                                    c.password, c.numeric, c.maxLength, P(value)};
+        RZ_FBox_EditorRequest_t q{};
+        q.title = P(title);
+        q.format = c.format ? P(format) : nullptr;
+        q.emptyOk = c.emptyOk ? P(emptyOk) : nullptr;
+        q.password = c.password;
+        q.numeric = c.numeric;
+        q.maxChars = c.maxLength;
+        q.text = P(value);
         EXPECT_EQ(RZ_Browser_ShowInputBox(&q, 6, Callback), RZ_STAT_SUCCESS);
         TakeWidgetRecord<RZWidgetIF_EditorRecord>(RZWIDGETIF_EDITOR, 8, [&](RZWidgetIF_EditorRecord* r) {
             EXPECT_EQ(r->flags, c.flags);
