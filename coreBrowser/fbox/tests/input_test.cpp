@@ -26,8 +26,11 @@ using fboxtest::Id;
 // ---- The application services: what the boxes ask of the phone ----
 
 std::vector<std::string>* g_asked = nullptr;
+// Where the liaison records its calls: the soft keys join them there.
+std::vector<std::string>* g_sequence = nullptr;
 void Ask(const std::string& what) {
     if (g_asked) g_asked->push_back(what);
+    if (g_sequence && what.rfind("note", 0) != 0) g_sequence->push_back(what);
 }
 RZ_Status_t LeftSoftKey(RZ_Word kind) {
     Ask("left " + std::to_string(kind));
@@ -93,6 +96,7 @@ protected:
         RZ_System_UJXTimer_ResetForTest();
         RZ_System_UJXTimer_SetNoFrameworkForTest(true);
         g_asked = &asked_;
+        g_sequence = &liaison_.calls;
         g_documentRoot = RZ_HED_DocumentRoot_t{};
         liaison_.get()->core.objClass = RZ_Class(InputLiaisonClass());
         const RZ_FBox_LiaisonKind_t kind{InputLiaisonClass(), DocumentRootOf, nullptr};
@@ -109,6 +113,7 @@ protected:
         RZ_System_UJXTimer_ResetForTest();
         RZ_System_UJXTimer_SetNoFrameworkForTest(false);
         g_asked = nullptr;
+        g_sequence = nullptr;
         bt::BrowserLeakTest::TearDown();
     }
     // A string control n with an initial value, and its box in the page.
@@ -515,7 +520,8 @@ TEST_F(InputBoxes, LosingTheFocusCommitsOrWithARefusedValueShowsTheNoteAndPasses
     EXPECT_EQ(Focus(box, false), 1);
     EXPECT_EQ(handled, 0u);
     EXPECT_EQ(box->active, 0);
-    EXPECT_EQ(liaison_.calls.front(), "setStringValue(1)");
+    EXPECT_EQ(liaison_.calls,
+              (std::vector<std::string>{"setStringValue(1)", "getStringValue(1)", "left 2", "right 3"}));
 
     // An active box with a refused value.
     ASSERT_EQ(RZ_FBox_InputBox_SetActive(box, 1, nullptr), RZ_STAT_SUCCESS);
@@ -526,7 +532,7 @@ TEST_F(InputBoxes, LosingTheFocusCommitsOrWithARefusedValueShowsTheNoteAndPasses
     EXPECT_EQ(handled, 1u);
     EXPECT_EQ(box->active, 0);
     EXPECT_EQ(asked_, (std::vector<std::string>{"note 148", "left 2", "right 3"}));
-    EXPECT_EQ(liaison_.calls, (std::vector<std::string>{"validateStringValue(1)"}));
+    EXPECT_EQ(liaison_.calls, (std::vector<std::string>{"validateStringValue(1)", "left 2", "right 3"}));
     EXPECT_EQ(liaison_.String(1), u"old");
 
     // An active box with a good value stores it.
@@ -573,6 +579,178 @@ TEST_F(InputBoxes, TheBaselineIsTheFontsBelowBorderAndPadding) {
     lt::Kw(B(box), RZ_CSS_PROP_BORDER_STYLE, RZ_CSS_KW_SOLID);
     ASSERT_EQ(lt::Format(&tree_), RZ_STAT_SUCCESS);
     EXPECT_EQ(RZ_LMgr_Box_GetBaseline(B(box)), lt::kAscent + 1 + 2);
+}
+
+// ---- A skin and a validator that record what the box asks of them ----
+
+struct SkinRecord {
+    std::vector<std::string> calls;
+    void* data = nullptr;
+    RZ_Status_t activateStatus = RZ_STAT_SUCCESS;
+    bool takeKey = false;
+};
+SkinRecord* g_skin = nullptr;
+
+RZ_Status_t RecordingActivate(RZ_FBox_InputSkin_t* skin, void* data) {
+    g_skin->calls.push_back("activate");
+    g_skin->data = data;
+    if (g_skin->takeKey && data) *static_cast<RZ_Uint32*>(data) = 0;
+    if (g_skin->activateStatus != RZ_STAT_SUCCESS) return g_skin->activateStatus;
+    return RZ_FBox_InputSkin_Activate(skin, data);
+}
+RZ_Status_t RecordingContent(RZ_FBox_InputSkin_t*, RZ_GDI_DC*) {
+    g_skin->calls.push_back("content");
+    return RZ_STAT_NOT_FOUND;
+}
+RZ_Status_t RecordingFullValue(RZ_FBox_InputSkin_t*) {
+    g_skin->calls.push_back("full value");
+    return RZ_STAT_SUCCESS;
+}
+const RZ_FBox_InputSkin_Class_t* RecordingSkin() {
+    static const RZ_FBox_InputSkin_Class_t cls = [] {
+        RZ_FBox_InputSkin_Class_t c = RZ_FBox_UJXInputSkin_Class;
+        c.skin.dynamic.base.core.superclass = RZ_Class(&RZ_FBox_UJXInputSkin_Class);
+        c.skin.dynamic.destruct = nullptr;
+        c.activate = RecordingActivate;
+        c.drawContent = RecordingContent;
+        c.showFullValue = RecordingFullValue;
+        return c;
+    }();
+    return &cls;
+}
+RZ_FBox_Skin_t* NewRecordingSkin(RZ_FBox_FormBox_t* box) {
+    return static_cast<RZ_FBox_Skin_t*>(RZ_Object_New(RecordingSkin(), box));
+}
+const RZ_FBox_InputBox_Class_t* RecordingBox() {
+    static const RZ_FBox_InputBox_Class_t cls = [] {
+        RZ_FBox_InputBox_Class_t c = RZ_FBox_InputBox_Class;
+        c.form.box.dynamic.base.core.superclass = RZ_Class(&RZ_FBox_InputBox_Class);
+        c.form.box.dynamic.base.interfaceList = nullptr;
+        c.form.box.dynamic.destruct = nullptr;
+        c.form.createSkin = NewRecordingSkin;
+        return c;
+    }();
+    return &cls;
+}
+
+std::vector<std::u16string>* g_validated = nullptr;
+RZ_Status_t RecordingValidate(RZ_FBox_Validator_t*, RZ_Text_Abstract_t* text) {
+    g_validated->push_back(fboxtest::TextOf(text));
+    return RZ_STAT_FBOX_INVALID_INPUT;
+}
+const RZ_FBox_Validator_Class_t kRecordingValidator = {
+    {{{RZ_Class(&RZ_FBox_Validator_Class), RZ_Object_Core_QuerySecondary}, nullptr},
+     sizeof(RZ_FBox_Validator_t),
+     nullptr,
+     nullptr},
+    RecordingValidate,
+    nullptr};
+
+class RecordedInputBoxes : public InputBoxes {
+protected:
+    void SetUp() override {
+        InputBoxes::SetUp();
+        g_skin = &skin_;
+    }
+    void TearDown() override {
+        g_skin = nullptr;
+        InputBoxes::TearDown();
+    }
+    RZ_FBox_InputBox_t* Recorded(std::uintptr_t n, const std::u16string& initial) {
+        liaison_[n].isString = true;
+        liaison_[n].initialString = initial;
+        auto* box = static_cast<RZ_FBox_InputBox_t*>(
+            RZ_Object_New(RecordingBox(), 1, nullptr, Id(n), liaison_.get(), 10, &kServices));
+        EXPECT_NE(box, nullptr);
+        if (box) lt::Add(lt::RootOf(&tree_), {B(box)});
+        return box;
+    }
+    SkinRecord skin_;
+};
+
+TEST_F(RecordedInputBoxes, ADigitKeysActivationHandsTheSkinTheKeyValue) {
+    RZ_FBox_InputBox_t* box = Recorded(1, u"abc");
+    ASSERT_NE(box, nullptr);
+    skin_.takeKey = true;
+    RZ_Evt_ActivateEvent_t activate;
+    RZ_Evt_ActivateEvent_Initialize(&activate);
+    activate.activationType = 1;
+    activate.value = 5;
+    EXPECT_EQ(Send(box, &activate.super), 1);
+    EXPECT_EQ(skin_.data, &activate.value);
+    EXPECT_EQ(activate.value, 0u);  // taken by the skin
+    EXPECT_EQ(box->active, 1);
+    // Activating the active box ends editing, then commits.
+    liaison_.calls.clear();
+    EXPECT_EQ(Send(box, &activate.super), 1);
+    EXPECT_EQ(box->active, 0);
+    EXPECT_EQ(liaison_.calls,
+              (std::vector<std::string>{"left 2", "right 3", "setStringValue(1)", "getStringValue(1)"}));
+    // Any other activation carries nothing.
+    RZ_Evt_ActivateEvent_Initialize(&activate);
+    EXPECT_EQ(Send(box, &activate.super), 1);
+    EXPECT_EQ(skin_.data, nullptr);
+    // '#' asks the skin for the whole value.
+    EXPECT_EQ(Key(box, '#'), 1);
+    EXPECT_EQ(skin_.calls, (std::vector<std::string>{"activate", "activate", "full value"}));
+}
+
+TEST_F(RecordedInputBoxes, AFailedActivationEndsEditingAndShowsTheFailure) {
+    RZ_FBox_InputBox_t* box = Recorded(1, u"abc");
+    ASSERT_NE(box, nullptr);
+    skin_.activateStatus = RZ_STAT_OUT_OF_MEMORY;
+    EXPECT_EQ(RZ_FBox_InputBox_SetActive(box, 1, nullptr), RZ_STAT_SUCCESS);  // the note's answer
+    EXPECT_EQ(box->active, 0);
+    EXPECT_EQ(asked_, (std::vector<std::string>{"left 0", "right 1", "left 2", "right 3", "note 10"}));
+    EXPECT_EQ(tree_.view->actions, 4u);  // added and taken out again
+}
+
+TEST_F(RecordedInputBoxes, DrawingIsTheFrameThenTheContent) {
+    RZ_FBox_InputBox_t* box = Recorded(1, u"abc");
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(lt::Format(&tree_), RZ_STAT_SUCCESS);
+    EXPECT_EQ(RZ_LMgr_Box_DrawBox(B(box), &tree_.dc->super, false), RZ_STAT_NOT_FOUND);
+    EXPECT_EQ(skin_.calls, (std::vector<std::string>{"content"}));
+    // A frame that cannot be drawn leaves the content out.
+    lt::Rgb(B(box), RZ_CSS_PROP_BACKGROUND_COLOR, 0x00FF00);
+    skin_.calls.clear();
+    tree_.dc->failAfter = 1;
+    tree_.dc->calls = 0;
+    EXPECT_NE(RZ_LMgr_Box_DrawBox(B(box), &tree_.dc->super, false), RZ_STAT_NOT_FOUND);
+    EXPECT_TRUE(skin_.calls.empty());
+}
+
+TEST_F(InputBoxes, AnInsertionShowsTheValueToTheValidatorWhoseAnswerIsNotUsed) {
+    RZ_FBox_InputBox_t* box = Input(1, u"a");
+    ASSERT_NE(box, nullptr);
+    std::vector<std::u16string> validated;
+    g_validated = &validated;
+    box->validator = static_cast<RZ_FBox_Validator_t*>(RZ_Object_New(&kRecordingValidator));
+    ASSERT_NE(box->validator, nullptr);
+    box->cursor = 1;
+    EXPECT_EQ(Type(box, u"bc"), RZ_STAT_SUCCESS);
+    EXPECT_EQ(validated, (std::vector<std::u16string>{u"ab", u"abc"}));
+    EXPECT_EQ(ValueOf(box), u"abc");
+    g_validated = nullptr;
+}
+
+TEST_F(InputBoxes, APasswordInsertionWithoutATimerReportsItAndKeepsTheCharacter) {
+    RZ_FBox_InputBox_t* box = Input(1, u"", 10, true);
+    ASSERT_NE(box, nullptr);
+    // Every timer in use.
+    std::vector<RZ_System_UJXTimer_t*> timers;
+    while (RZ_System_UJXTimer_t* t = RZ_System_UJXTimer_New([](void*) {}, nullptr, 1000, 0)) {
+        timers.push_back(t);
+        ASSERT_LE(timers.size(), RZ_SYSTEM_UJXTIMER_MAX);
+    }
+    EXPECT_EQ(Type(box, u"x"), RZ_STAT_UNEXPECTED_ERROR);
+    EXPECT_EQ(ValueOf(box), u"x");
+    EXPECT_EQ(reinterpret_cast<RZ_FBox_PasswordBox_t*>(box)->maskTimer, nullptr);
+    for (RZ_System_UJXTimer_t* t : timers) RZ_Object_Delete(t);
+    // With a timer free again the next insertion starts it.
+    EXPECT_EQ(Type(box, u"y"), RZ_STAT_SUCCESS);
+    EXPECT_NE(reinterpret_cast<RZ_FBox_PasswordBox_t*>(box)->maskTimer, nullptr);
+    EXPECT_EQ(Shown(box), u"*y");
 }
 
 }  // namespace
