@@ -18,6 +18,7 @@
 #include "rz_mvc_shell_services.h"
 #include "rz_system_timer_ujx.h"
 #include "rzx_datastruct.h"
+#include "rzx_string.h"
 
 namespace {
 
@@ -241,6 +242,10 @@ TEST_F(InputBoxes, ANewBoxLoadsItsValueFromTheLiaison) {
     EXPECT_EQ(ValueOf(given), u"hello");
     EXPECT_EQ(given->cursor, 0);
     EXPECT_EQ(RZ_FBox_InputBox_GetLength(given), 5);
+    // The title the content handler gives goes with the box.
+    const std::u16string title = u"Name";
+    given->title = RZ_Str_Strdup(reinterpret_cast<const RZ_Ucs2*>(title.c_str()));
+    ASSERT_NE(given->title, nullptr);
     // A password box is no fixed-size box; an input box is.
     RZ_FBox_InputBox_t* password = Input(3, u"pw", 10, true);
     ASSERT_NE(password, nullptr);
