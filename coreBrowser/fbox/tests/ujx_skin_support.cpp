@@ -131,10 +131,11 @@ RZ_FBox_Validator_t* NewValidator(const std::u16string& format, RZ_Uint32 emptyO
 void SkinTest::SetUp() {
     bt::BrowserLeakTest::SetUp();
     g_recorder = &recorder_;
-    // The test liaison's boxes have no document root (another test may have
-    // given its class one).
-    static const RZ_FBox_LiaisonKind_t kNoRoot{&fboxtest::TestLiaison_Class, nullptr, nullptr};
-    RZ_FBox_RegisterLiaisonKind(&kNoRoot);
+    // The test liaison under a class of its own that no kind names: its
+    // boxes have no document root (another test may give the test liaison's
+    // class one).
+    static const RZ_FBox_FormLiaison_Class_t kUnregistered = fboxtest::TestLiaison_Class;
+    liaison_.get()->core.objClass = RZ_Class(&kUnregistered);
     lt::MakeTree(&tree_);
     ASSERT_NE(tree_.root, nullptr);
     lt::RootOf(&tree_)->frame = tree_.dc->area;
