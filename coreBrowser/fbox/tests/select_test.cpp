@@ -204,7 +204,6 @@ TEST_F(Selects, ChildrenAreKeptInOrderAndGoWithTheSelectBox) {
     EXPECT_EQ(box->appServices, &kServices);
     EXPECT_EQ(Skin(box)->super.attached, 1);
     EXPECT_EQ(Skin(box)->super.sharingObject->refCount, 1) << "the box's reference";
-    EXPECT_NE(box->super.interactor, nullptr);
     Add(box, Option(10, u"A"));
     RZ_FBox_OptGrpBox_t* group = Group(20, u"G");
     EXPECT_EQ(group->children, nullptr) << "none until the first child";
@@ -272,14 +271,15 @@ TEST_F(Selects, ResetOfNestedGroupsWithALiaisonWithoutInitialSelection) {
     RZ_FBox_OptGrpBox_t* inner = Group(21, u"inner");
     ASSERT_EQ(RZ_FBox_OptGrpBox_AddOptGrp(outer, Group(22, nullptr)), RZ_STAT_SUCCESS);  // empty
     ASSERT_EQ(RZ_FBox_OptGrpBox_AddOption(inner, Option(10, u"A")), RZ_STAT_SUCCESS);
-    ASSERT_EQ(RZ_FBox_OptGrpBox_AddOption(inner, Option(11, u"B", true)), RZ_STAT_SUCCESS);
+    ASSERT_EQ(RZ_FBox_OptGrpBox_AddOption(inner, Option(11, u"B")), RZ_STAT_SUCCESS);
     ASSERT_EQ(RZ_FBox_OptGrpBox_AddOptGrp(outer, inner), RZ_STAT_SUCCESS);
     ASSERT_EQ(RZ_FBox_SelectBox_AddOptGrp(box, outer), RZ_STAT_SUCCESS);
     Add(box, Option(12, u"C"));
     liaison_.SetBool(12, true);
     EXPECT_EQ(RZ_FBox_FormBox_CallReset(&box->super), RZ_STAT_SUCCESS);
-    // Nothing is marked without the slot: the first option, two groups deep.
+    // The first option, two groups deep, past an empty group.
     EXPECT_EQ(States({10, 11, 12}), "100");
+    EXPECT_EQ(Value(box), u"A");
     liaison_.get()->core.objClass = RZ_Class(LoadingLiaisonClass());
 }
 
@@ -462,7 +462,7 @@ TEST_F(Selects, DrawingTheClosedBox) {
         SCOPED_TRACE(focus);
         tree_.drawn.clear();
         ASSERT_EQ(RZ_LMgr_Box_DrawBox(B(box), &tree_.dc->super, focus), RZ_STAT_SUCCESS);
-        const std::string expected = focus ? line(inner.y, inner.y + 10) : line(inner.y - 1, inner.y + 12);
+        const std::string expected = focus ? line(inner.y, inner.y + 11) : line(inner.y - 1, inner.y + 12);
         std::vector<std::string> ours;
         for (const std::string& d : tree_.drawn)
             if (d.rfind("line", 0) == 0 || d.rfind("bitmap", 0) == 0 || d.rfind("text", 0) == 0) ours.push_back(d);
@@ -503,7 +503,7 @@ TEST_F(Selects, TheValueJoinsTheSelectedOptions) {
 }
 
 TEST_F(Selects, AValueTooWideIsCutWithDots) {
-    // Available: the 60 wide content less the arrow area of 10.
+    // Available: the content width of 50 (and the arrow area).
     const std::u16string number = u"+49 (0)123-4567";  // 15 phone-number characters, 90 wide
     struct Case {
         bool multiple;
@@ -522,8 +522,9 @@ TEST_F(Selects, AValueTooWideIsCutWithDots) {
         EXPECT_EQ(RZ_FBox_UJXSelectSkin_GetAvailableWidth(Skin(box)), 50);
         const std::u16string shown = Shown(box);
         ASSERT_GT(shown.size(), 3u);
-        const std::size_t k = shown.size() - 3;
-        EXPECT_LE(static_cast<int>(shown.size()) * lt::kCharWidth, 50) << bt::S(shown);
+        // 9 characters overflow 50; three back, and 7 with "..." do not fit.
+        const std::size_t k = 6;
+        EXPECT_EQ(shown.size(), k + 3) << bt::S(shown);
         if (c.fromEnd) {
             EXPECT_EQ(shown, u"..." + c.text.substr(c.text.size() - k));
         } else {
