@@ -649,3 +649,4 @@ TEST_F(Selects, ASelectBoxDestroyedWhileItsCallbackAppliesAChoice) {
 }
 
 }  // namespace
+
