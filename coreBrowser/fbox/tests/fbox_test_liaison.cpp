@@ -109,6 +109,7 @@ RZ_Status_t ToggleBoolValue(RZ_FBox_FormLiaison_t* liaison, RZ_DOM_Node_t* id) {
     const RZ_Uint8 value = self->State(N(id)) ? 0 : 1;
     if (!value && c->refuseFalse) return RZ_STAT_FAILURE;
     self->SetBool(N(id), value != 0);
+    if (self->onToggle) self->onToggle(N(id));
     return RZ_STAT_SUCCESS;
 }
 

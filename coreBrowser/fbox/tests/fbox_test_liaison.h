@@ -55,6 +55,8 @@ public:
     RZ_Status_t submitStatus = RZ_STAT_SUCCESS;
     RZ_Status_t resetStatus = RZ_STAT_SUCCESS;
     bool noInitiallySelected = false;  // slot 12 answers 0 as a WML liaison would
+    // Called after toggleBoolValue stored a value (a page rebuilt by the choice).
+    std::function<void(std::uintptr_t)> onToggle;
     std::vector<RZ_DOM_Node_t*> submitted;
 
     // For the slots.
