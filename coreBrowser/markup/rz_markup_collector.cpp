@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "WmlInputFormat.h"
+#include "rz_fbox_input.h"
 #include "rzx_mem_ujx.h"
 
 namespace {
@@ -45,8 +46,16 @@ RZ_Status_t RZ_Markup_NumberCollector_getBoxText(RZ_LMgr_Box_t* box, RZ_Text_Abs
     }
     if (RZ_Object_IsInstanceOf(box, &RZ_FBox_InputBox_Class) && !RZ_Object_IsInstanceOf(box, &RZ_FBox_PasswordBox_Class)) {
         auto* input = reinterpret_cast<RZ_FBox_InputBox_t*>(box);
-        if (!input->value) return RZ_STAT_NOT_FOUND;
-        *text = RZ_Text_Abstract_Copy(input->value, true);
+        if (!input->editableString) return RZ_STAT_NOT_FOUND;
+        // The view over the value being edited lasts only until it changes.
+        RZ_Text_Abstract_t* value = RZ_FBox_EditableString_GetText(input->editableString, 0);
+        if (!value) return RZ_STAT_OUT_OF_MEMORY;
+        if (value->characterCount == 0) {
+            RZ_Object_Delete(value);
+            return RZ_STAT_NOT_FOUND;
+        }
+        *text = RZ_Text_Abstract_Copy(value, true);
+        RZ_Object_Delete(value);
         if (!*text) return RZ_STAT_OUT_OF_MEMORY;
         *isNew = true;
         return RZ_STAT_SUCCESS;

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "rz_hed_compositecontenthandler.h"
-#include "FormBoxes.h"
+#include "rz_fbox_formbox.h"
 #include "rz_adt_vector.h"
 #include "rz_lmgr.h"
 

@@ -1,6 +1,9 @@
 #include "rz_mvc_ujxview.h"
 
-#include "FormBoxes.h"
+#include "rz_fbox_button.h"
+#include "rz_fbox_checkbox.h"
+#include "rz_fbox_input.h"
+#include "rz_fbox_select.h"
 #include "colorscheme.h"
 #include "gdi.h"
 #include "ooc.h"
@@ -85,13 +88,13 @@ void ChooseLabel(RZ_LMgr_Box_t* box, Label* label) {
     if (RZ_Object_IsInstanceOf(box, &RZ_FBox_ButtonBox_Class)) {
         auto* button = reinterpret_cast<RZ_FBox_ButtonBox_t*>(box);
         label->Id(RZ_MVC_UJXVIEW_LABEL_BUTTON);
-        if (button->kind == 2)
+        if (button->buttonType == 2)
             label->None();
-        else if (RZ_Ucs2* value = NewString(button->label))
+        else if (RZ_Ucs2* value = NewString(button->value))
             label->String(value);
     }
     if (RZ_Object_IsInstanceOf(box, &RZ_FBox_ImageButtonBox_Class)) {
-        RZ_Ucs2* text = NewString(reinterpret_cast<RZ_FBox_ButtonBox_t*>(box)->label);
+        RZ_Ucs2* text = NewString(reinterpret_cast<RZ_FBox_ImageButtonBox_t*>(box)->label);
         if (text && text[0] != 0) {
             label->String(text);
         } else {
@@ -111,8 +114,7 @@ void ChooseLabel(RZ_LMgr_Box_t* box, Label* label) {
     if (RZ_Object_IsInstanceOf(box, &RZ_FBox_RadioBox_Class))
         label->Id(RZ_MVC_UJXVIEW_LABEL_RADIO);
     else if (RZ_Object_IsInstanceOf(box, &RZ_FBox_CheckBox_Class))
-        label->Id(RZ_FBox_CheckBox_GetState(reinterpret_cast<RZ_FBox_CheckBox_t*>(box)) ? RZ_MVC_UJXVIEW_LABEL_CHECKED
-                                                                                          : RZ_MVC_UJXVIEW_LABEL_UNCHECKED);
+        label->Id(RZ_FBox_CheckBox_GetState(box) ? RZ_MVC_UJXVIEW_LABEL_CHECKED : RZ_MVC_UJXVIEW_LABEL_UNCHECKED);
 }
 
 // A drawing context on the phone display for a bar: its clip, the second

@@ -7,7 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "FormBoxes.h"
+#include "rz_fbox_button.h"
+#include "rz_fbox_checkbox.h"
+#include "rz_fbox_input.h"
+#include "rz_image_simple.h"
 #include "colorscheme.h"
 #include "gdi.h"
 #include "golden.h"
@@ -104,10 +107,15 @@ TEST_F(PhoneView, ADocumentThatFitsHasNoBars) {
     for (int x = 0; x < 128; ++x) EXPECT_EQ(Pixel(x, 118), untouched) << x;
 }
 
-// A form liaison whose check boxes read `g_checked`.
+// A form liaison whose check boxes read `g_checked` and whose text
+// controls hold no value.
 RZ_Uint8 g_checked = 0;
 RZ_Status_t GetBool(RZ_FBox_FormLiaison_t*, RZ_DOM_Node_t*, RZ_Uint8* value) {
     *value = g_checked;
+    return RZ_STAT_SUCCESS;
+}
+RZ_Status_t GetString(RZ_FBox_FormLiaison_t*, RZ_DOM_Node_t*, RZ_Text_Abstract_t** text) {
+    *text = nullptr;
     return RZ_STAT_SUCCESS;
 }
 RZ_FBox_FormLiaison_Class_t MakeLiaisonClass() {
@@ -117,6 +125,7 @@ RZ_FBox_FormLiaison_Class_t MakeLiaisonClass() {
                  nullptr,
                  nullptr};
     c.getBoolValue = GetBool;
+    c.getStringValue = GetString;
     return c;
 }
 const RZ_FBox_FormLiaison_Class_t kLiaison = MakeLiaisonClass();
@@ -129,15 +138,16 @@ TEST_F(PhoneView, TheSoftkeyItemFollowsTheFocusedBox) {
     reinterpret_cast<RZ_LMgr_ActiveContainerBox_t*>(call)->linkKind = 1;
     RZ_LMgr_Box_t* check = form(&RZ_FBox_CheckBox_New(0, lt::NewHandler(), nullptr, &liaison)->super);
     RZ_LMgr_Box_t* radio = form(&RZ_FBox_RadioBox_New(0, lt::NewHandler(), nullptr, &liaison)->super);
-    RZ_LMgr_Box_t* input = form(&RZ_FBox_InputBox_New(0, lt::NewHandler(), nullptr, nullptr, 5, nullptr)->super);
+    RZ_LMgr_Box_t* input = form(&RZ_FBox_InputBox_New(0, lt::NewHandler(), nullptr, &liaison, 5, nullptr)->super);
     RZ_LMgr_Box_t* reset =
-        form(&RZ_FBox_ButtonBox_New(0, lt::NewHandler(), nullptr, nullptr, 2, lt::NewText(u"Reset"), nullptr, 0)->super);
+        form(&RZ_FBox_ButtonBox_New(0, lt::NewHandler(), nullptr, &liaison, 2, lt::NewText(u"Reset"), nullptr)->super);
     RZ_LMgr_Box_t* submit =
-        form(&RZ_FBox_ButtonBox_New(0, lt::NewHandler(), nullptr, nullptr, 1, lt::NewText(u"Send"), nullptr, 0)->super);
+        form(&RZ_FBox_ButtonBox_New(0, lt::NewHandler(), nullptr, &liaison, 1, lt::NewText(u"Send"), nullptr)->super);
     RZ_LMgr_Box_t* unnamed =
-        form(&RZ_FBox_ButtonBox_New(0, lt::NewHandler(), nullptr, nullptr, 1, nullptr, nullptr, 0)->super);
+        form(&RZ_FBox_ButtonBox_New(0, lt::NewHandler(), nullptr, &liaison, 1, nullptr, nullptr)->super);
     RZ_LMgr_Box_t* image = form(
-        &RZ_FBox_ImageButtonBox_New(0, lt::NewHandler(), nullptr, nullptr, lt::NewText(u""), nullptr, nullptr)->super);
+        &RZ_FBox_ImageButtonBox_New(0, lt::NewHandler(), nullptr, &liaison, lt::NewText(u""), nullptr,
+                                   RZ_Image_CannedImages_GetImage(&RZ_Image_CannedImages, 4))->super);
     ASSERT_EQ(Show(Page({Line({link}), Line({call}), Line({check}), Line({radio}), Line({input}), Line({reset}),
                          Line({submit}), Line({unnamed}), Line({image}), Spacer(10, 300)})),
               RZ_STAT_SUCCESS);
@@ -159,7 +169,8 @@ TEST_F(PhoneView, TheSoftkeyItemFollowsTheFocusedBox) {
              {input, 0, {{0, u"-1"}, {2, u"#0C31"}, {1, u"1"}}, {}},
              {reset, 0, hidden, hidden},
              {submit, 0, {{0, u"-1"}, {2, u"Send"}, {1, u"1"}}, {}},
-             {unnamed, 0, {{0, u"-1"}, {2, u"#026C"}, {1, u"1"}}, {}},
+             // A submit button without a value is labelled "Submit".
+             {unnamed, 0, {{0, u"-1"}, {2, u"Submit"}, {1, u"1"}}, {}},
              {image, 0, {{0, u"-1"}, {2, u"#026C"}, {1, u"1"}}, {}},
          }) {
         SCOPED_TRACE(testing::Message() << lt::FrameOf(c.box) << " checked " << int(c.checked));

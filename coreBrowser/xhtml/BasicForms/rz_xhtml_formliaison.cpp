@@ -81,7 +81,7 @@ RZ_Status_t SetStringValue(RZ_FBox_FormLiaison_t* object, RZ_DOM_Node_t* node, R
     return Store(liaison, node, reinterpret_cast<RZ_Object_t*>(text));
 }
 
-RZ_Status_t SetInitialStringValue(RZ_FBox_FormLiaison_t* object, RZ_DOM_Node_t* node, RZ_Uint16 maxLength) {
+RZ_Status_t InitStringValue(RZ_FBox_FormLiaison_t* object, RZ_DOM_Node_t* node, RZ_Uint16 maxLength) {
     Liaison* liaison = Of(object);
     if (RZ_XHTML_ControlSet_GetValue(liaison->controlSet, node)) return RZ_STAT_SUCCESS;
     RZ_Object_t* initial = RZ_XHTML_FormLiaison_GetInitialValueObject(liaison, node);
@@ -159,12 +159,12 @@ RZ_Status_t GetBoolValue(RZ_FBox_FormLiaison_t* object, RZ_DOM_Node_t* node, RZ_
     return RZ_STAT_SUCCESS;
 }
 
-RZ_Uint8 ToggleBoolValue(RZ_FBox_FormLiaison_t* object, RZ_DOM_Node_t* node) {
+RZ_Status_t ToggleBoolValue(RZ_FBox_FormLiaison_t* object, RZ_DOM_Node_t* node) {
     Liaison* liaison = Of(object);
     RZ_Uint8 state = 0;
-    if (Slots(liaison)->getBoolValue(object, node, &state) != RZ_STAT_SUCCESS) return 0;
+    if (Slots(liaison)->getBoolValue(object, node, &state) != RZ_STAT_SUCCESS) return RZ_STAT_FAILURE;
     const RZ_Uint8 inverted = state ? 0 : 1;
-    return Slots(liaison)->setBoolValue(object, node, &inverted) == RZ_STAT_SUCCESS ? 1 : 0;
+    return Slots(liaison)->setBoolValue(object, node, &inverted) == RZ_STAT_SUCCESS ? RZ_STAT_SUCCESS : RZ_STAT_FAILURE;
 }
 
 RZ_Status_t Reset(RZ_FBox_FormLiaison_t* object) {
@@ -176,8 +176,8 @@ RZ_Status_t Reset(RZ_FBox_FormLiaison_t* object) {
         if (!RZ_Object_IsInstanceOf(box, &RZ_FBox_FormBox_Class)) continue;
         auto* form = reinterpret_cast<RZ_FBox_FormBox_t*>(box);
         // Only the boxes of this form's own controls (not of a nested form).
-        if (form->liaison != object) continue;
-        if (RZ_FBox_FormBox_Reset(form) == RZ_STAT_OUT_OF_MEMORY) {
+        if (form->formLiaison != object) continue;
+        if (RZ_FBox_FormBox_CallReset(form) == RZ_STAT_OUT_OF_MEMORY) {
             RZ_Object_Delete(visitor);
             return RZ_STAT_OUT_OF_MEMORY;
         }
@@ -188,12 +188,12 @@ RZ_Status_t Reset(RZ_FBox_FormLiaison_t* object) {
     return RZ_LMgr_Box_Refresh(object->boxTree);
 }
 
-RZ_Uint8 IsMultipleSelect(RZ_FBox_FormLiaison_t* object, RZ_DOM_Node_t* node) {
+RZ_Uint8 IsMultiple(RZ_FBox_FormLiaison_t* object, RZ_DOM_Node_t* node) {
     RZ_DOM_Node_t* select = SelectOf(node);
     return select && WordIs(Of(object), select, aMultiple, "multiple") ? 1 : 0;
 }
 
-RZ_Uint8 IsOptionInitiallySelected(RZ_FBox_FormLiaison_t* object, RZ_DOM_Node_t* node) {
+RZ_Uint8 IsInitiallySelected(RZ_FBox_FormLiaison_t* object, RZ_DOM_Node_t* node) {
     return WordIs(Of(object), node, aSelected, "selected") ? 1 : 0;
 }
 
@@ -205,14 +205,28 @@ RZ_Uint8 GetInitialBoolValue(RZ_FBox_FormLiaison_t* object, RZ_DOM_Node_t* node)
     return 0;
 }
 
-RZ_Status_t InitRadioGroup(RZ_FBox_FormLiaison_t* object, RZ_DOM_Node_t* node) {
+RZ_Status_t InitBoolValue(RZ_FBox_FormLiaison_t* object, RZ_DOM_Node_t* node) {
     Liaison* liaison = Of(object);
     if (!RZ_XHTML_ControlSet_GetValue(liaison->controlSet, node))
         RZ_XHTML_FormLiaison_SelectRadioGroupDefault(liaison, node, false);
     return RZ_STAT_SUCCESS;
 }
 
+// What the form boxes reach of an XHTML liaison beyond its slots.
+void* KindDocumentRoot(RZ_FBox_FormLiaison_t* object) {
+    Liaison* liaison = Of(object);
+    return liaison->contentHandler ? RZ_XHTML_ContentHandler_GetDocumentRoot(liaison->contentHandler) : nullptr;
+}
+
+RZ_Status_t KindInitRadioGroup(RZ_FBox_FormLiaison_t* object, RZ_DOM_Node_t* id, RZ_Uint8 force) {
+    return RZ_XHTML_FormLiaison_SelectRadioGroupDefault(Of(object), id, force != 0);
+}
+
 RZ_Status_t Construct(RZ_Object_t* object, va_list* args) {
+    static const RZ_FBox_LiaisonKind_t kKind = {&RZ_XHTML_FormLiaison_Class, KindDocumentRoot, KindInitRadioGroup};
+    // The form boxes learn the class with the first liaison made.
+    static const bool kRegistered = (RZ_FBox_RegisterLiaisonKind(&kKind), true);
+    (void)kRegistered;
     auto* liaison = reinterpret_cast<Liaison*>(object);
     liaison->formNode = reinterpret_cast<RZ_DOM_Node_t*>(va_arg(*args, RZ_Word));
     liaison->contentHandler = reinterpret_cast<RZ_XHTML_ContentHandler_t*>(va_arg(*args, RZ_Word));
@@ -253,7 +267,7 @@ const RZ_FBox_FormLiaison_Class_t RZ_XHTML_FormLiaison_Class = {
      Construct,
      Destruct},
     AddControl,
-    SetInitialStringValue,
+    InitStringValue,
     SetStringValue,
     ValidateStringValue,
     GetStringValue,
@@ -262,10 +276,10 @@ const RZ_FBox_FormLiaison_Class_t RZ_XHTML_FormLiaison_Class = {
     GetBoolValue,
     Reset,
     RZ_XHTML_FormLiaison_Submit,
-    IsMultipleSelect,
-    IsOptionInitiallySelected,
+    IsMultiple,
+    IsInitiallySelected,
     GetInitialBoolValue,
-    InitRadioGroup};
+    InitBoolValue};
 
 RZ_XHTML_FormLiaison_t* RZ_XHTML_FormLiaison_New(RZ_DOM_Node_t* formNode, RZ_XHTML_ContentHandler_t* contentHandler,
                                                  RZ_XHTML_ControlSet_t* controlSet) {

@@ -8,7 +8,10 @@
 // element handlers of form, input, select, option, textarea and label.
 #pragma once
 
-#include "FormBoxes.h"
+#include "rz_fbox_button.h"
+#include "rz_fbox_checkbox.h"
+#include "rz_fbox_input.h"
+#include "rz_fbox_select.h"
 #include "rz_adt_map.h"
 #include "rz_adt_vector.h"
 #include "rz_xhtml_contenthandler.h"

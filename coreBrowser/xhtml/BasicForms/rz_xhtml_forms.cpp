@@ -116,8 +116,8 @@ RZ_Status_t CreateInputBox(RZ_XHTML_ContentHandler_t* contentHandler, RZ_DOM_Nod
     if (maxLength && RZ_Str_IsValidInt(maxLength)) {
         const RZ_Int32 value = RZ_Str_Atoi(maxLength);
         if (value >= 0) {
-            box->maxLength = static_cast<RZ_Uint16>(value > 0xFFFF ? 0xFFFF : value);
-            box->maxLengthFromMarkup = 1;
+            box->maxChars = static_cast<RZ_Uint16>(value > 0xFFFF ? 0xFFFF : value);
+            box->maxCharsFixed = 1;
         }
     }
     RZ_Mem_Free(maxLength);
@@ -152,8 +152,8 @@ RZ_Status_t CreateImageButtonBox(RZ_XHTML_ContentHandler_t* contentHandler, RZ_D
         RZ_Object_Delete(events);
         return status;
     }
-    RZ_FBox_ButtonBox_t* box = RZ_FBox_ImageButtonBox_New(1, &events->super, node, &liaison->super, alt,
-                                                          AppServices(contentHandler), image);
+    RZ_FBox_ImageButtonBox_t* box = RZ_FBox_ImageButtonBox_New(1, &events->super, node, &liaison->super, alt,
+                                                               AppServices(contentHandler), image);
     if (!box) {
         if (alt) RZ_Object_Delete(alt);
         RZ_Object_Delete(events);
@@ -199,11 +199,11 @@ RZ_Status_t CreateBox(const RZ_XHTML_ElementHandler_t* handler, RZ_XHTML_Content
         status = CreateInputBox(contentHandler, node, liaison, events, true, &box);
         textBox = true;
     } else if (is("submit") || is("reset") || is("button")) {
-        const RZ_Uint8 kind = is("submit") ? 1 : is("reset") ? 2 : 3;
+        const RZ_Uint32 kind = is("submit") ? 1 : is("reset") ? 2 : 3;
         RZ_Text_Abstract_t* label = Text(contentHandler, node, aValue, &status);
         if (status == RZ_STAT_SUCCESS) {
             box = AsBox(RZ_FBox_ButtonBox_New(1, &events->super, node, &liaison->super, kind, label,
-                                              AppServices(contentHandler), 0));
+                                              AppServices(contentHandler)));
             if (!box) {
                 if (label) RZ_Object_Delete(label);
                 status = RZ_STAT_OUT_OF_MEMORY;
@@ -231,7 +231,7 @@ RZ_Status_t CreateBox(const RZ_XHTML_ElementHandler_t* handler, RZ_XHTML_Content
     status = RZ_XHTML_ElementHandler_ApplyStyles(handler, contentHandler, node, box, nullptr);
     if (status == RZ_STAT_SUCCESS && textBox) {
         auto* input = reinterpret_cast<RZ_FBox_InputBox_t*>(box);
-        status = RZ_XHTML_inputElementHandler_InitInputBoxValue(contentHandler, input, liaison, input->maxLength);
+        status = RZ_XHTML_inputElementHandler_InitInputBoxValue(contentHandler, input, liaison, input->maxChars);
     }
     if (status != RZ_STAT_SUCCESS) {
         RZ_Object_Delete(box);
@@ -245,7 +245,7 @@ RZ_Status_t CreateBox(const RZ_XHTML_ElementHandler_t* handler, RZ_XHTML_Content
 
 // The option's box, or none (its content starts with an element); 1, 10.
 RZ_Status_t CreateOptionBox(const RZ_XHTML_ElementHandler_t* handler, RZ_XHTML_ContentHandler_t* contentHandler,
-                            RZ_DOM_Node_t* option, RZ_XHTML_FormLiaison_t* liaison, RZ_FBox_CheckBox_t** out) {
+                            RZ_DOM_Node_t* option, RZ_XHTML_FormLiaison_t* liaison, RZ_FBox_OptionBox_t** out) {
     *out = nullptr;
     RZ_Status_t status = RZ_STAT_SUCCESS;
     RZ_Text_Abstract_t* label = Text(contentHandler, option, aLabel, &status);
@@ -273,7 +273,7 @@ RZ_Status_t CreateOptionBox(const RZ_XHTML_ElementHandler_t* handler, RZ_XHTML_C
         if (!label) return RZ_STAT_OUT_OF_MEMORY;
     }
     RZ_HED_EventHandler_t* events = Events(contentHandler, option);
-    RZ_FBox_CheckBox_t* box = events ? RZ_FBox_OptionBox_New(1, &events->super, option, &liaison->super, label) : nullptr;
+    RZ_FBox_OptionBox_t* box = events ? RZ_FBox_OptionBox_New(1, &events->super, option, &liaison->super, label) : nullptr;
     if (!box) {
         if (events) RZ_Object_Delete(events);
         RZ_Object_Delete(label);
@@ -330,7 +330,7 @@ RZ_Status_t CreateOptGrpBox(const RZ_XHTML_ElementHandler_t* handler, RZ_XHTML_C
         for (RZ_DOM_Node_t* child = RZ_DOM_Node_getFirstChild(group); child && status == RZ_STAT_SUCCESS;
              child = RZ_DOM_Node_getNextSibling(child)) {
             if (!IsElement(child, kOption)) continue;
-            RZ_FBox_CheckBox_t* option = nullptr;
+            RZ_FBox_OptionBox_t* option = nullptr;
             status = CreateOptionBox(handler, contentHandler, child, liaison, &option);
             if (status != RZ_STAT_SUCCESS || !option) continue;
             status = InitialChoice(contentHandler, liaison, child, multiple, first);
@@ -455,10 +455,10 @@ RZ_Status_t RZ_XHTML_inputElementHandler_CreateBoxTree(const RZ_XHTML_ElementHan
 
 RZ_Status_t RZ_XHTML_inputElementHandler_InitInputBoxValue(RZ_XHTML_ContentHandler_t*, RZ_FBox_InputBox_t* box,
                                                            RZ_XHTML_FormLiaison_t* liaison, RZ_Uint16 maxLength) {
-    RZ_DOM_Node_t* node = box->super.controlNode;
+    RZ_DOM_Node_t* node = box->super.formControlId;
     RZ_Text_Abstract_t* format = nullptr;
     RZ_Uint32 mode = 0;
-    RZ_FBox_InputBox_GetInputFormat(box, &format, &mode);
+    RZ_FBox_InputBox_GetFormat(box, &format, &mode);
     RZ_Markup_WmlValidator_t* own = RZ_Markup_WmlValidator_New(format, mode, 0);
     if (!own) return RZ_STAT_OUT_OF_MEMORY;
     if (box->validator) RZ_Object_Delete(box->validator);
@@ -467,13 +467,13 @@ RZ_Status_t RZ_XHTML_inputElementHandler_InitInputBoxValue(RZ_XHTML_ContentHandl
     if (!theirs) return RZ_STAT_OUT_OF_MEMORY;
     RZ_Status_t status = RZ_XHTML_FormLiaison_SetValidator(liaison, node, &theirs->super);
     if (status != RZ_STAT_SUCCESS) return status;
-    status = Slots(liaison)->setInitialStringValue(&liaison->super, node, maxLength);
+    status = Slots(liaison)->initStringValue(&liaison->super, node, maxLength);
     if (status == RZ_STAT_FBOX_INVALID_INPUT) status = RZ_STAT_SUCCESS;
     if (status != RZ_STAT_SUCCESS) return status;
     RZ_Text_Abstract_t* value = nullptr;
     status = Slots(liaison)->getStringValue(&liaison->super, node, &value);
     if (status != RZ_STAT_SUCCESS) return status;
-    return RZ_FBox_InputBox_SetValue(box, value);
+    return RZ_FBox_InputBox_SetValueText(box, value);
 }
 
 RZ_Status_t RZ_XHTML_selectElementHandler_Initialize(const RZ_XHTML_ElementHandler_t*,
@@ -518,19 +518,23 @@ RZ_Status_t RZ_XHTML_selectElementHandler_CreateBoxTree(const RZ_XHTML_ElementHa
     for (RZ_DOM_Node_t* child = RZ_DOM_Node_getFirstChild(node); child && status == RZ_STAT_SUCCESS;
          child = RZ_DOM_Node_getNextSibling(child)) {
         if (IsElement(child, kOption)) {
-            RZ_FBox_CheckBox_t* option = nullptr;
+            RZ_FBox_OptionBox_t* option = nullptr;
             status = CreateOptionBox(handler, contentHandler, child, liaison, &option);
             if (status != RZ_STAT_SUCCESS || !option) continue;
             status = InitialChoice(contentHandler, liaison, child, multiple, &first);
             RZ_LMgr_Box_t* styleBox = nullptr;
             if (status == RZ_STAT_SUCCESS) status = RZ_FBox_SelectBox_AddOption(select, option, &styleBox);
-            else RZ_Object_Delete(option);
+            // A list that did not take the option leaves it to us.
+            if (status != RZ_STAT_SUCCESS) RZ_Object_Delete(option);
             if (status == RZ_STAT_SUCCESS && styleBox)
                 status = RZ_XHTML_ElementHandler_ApplyStyles(handler, contentHandler, child, styleBox, nullptr);
         } else if (IsElement(child, kOptgroup)) {
             RZ_FBox_OptGrpBox_t* group = nullptr;
             status = CreateOptGrpBox(handler, contentHandler, child, liaison, &first, multiple, &group);
-            if (status == RZ_STAT_SUCCESS && group) status = RZ_FBox_SelectBox_AddOptGrp(select, group);
+            if (status == RZ_STAT_SUCCESS && group) {
+                status = RZ_FBox_SelectBox_AddOptGrp(select, group);
+                if (status != RZ_STAT_SUCCESS) RZ_Object_Delete(group);
+            }
         }
     }
     if (status != RZ_STAT_SUCCESS) Drop(parent, box);
@@ -588,11 +592,11 @@ RZ_Status_t RZ_XHTML_textareaElementHandler_CreateBoxTree(const RZ_XHTML_Element
         return RZ_STAT_SUCCESS;
     }
     if (status == RZ_STAT_SUCCESS) {
-        box->maxLength = RZ_FBOX_DEFAULT_MAX_LENGTH;
+        box->maxChars = RZ_FBOX_DEFAULT_MAX_CHARS;
         box->title = Str(contentHandler, node, aTitle, &status);
     }
     if (status == RZ_STAT_SUCCESS)
-        status = RZ_XHTML_inputElementHandler_InitInputBoxValue(contentHandler, box, liaison, RZ_FBOX_DEFAULT_MAX_LENGTH);
+        status = RZ_XHTML_inputElementHandler_InitInputBoxValue(contentHandler, box, liaison, RZ_FBOX_DEFAULT_MAX_CHARS);
     if (status != RZ_STAT_SUCCESS) Drop(parent, AsBox(box));
     return status;
 }

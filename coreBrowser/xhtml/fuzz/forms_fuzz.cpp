@@ -116,7 +116,7 @@ void Check(RZ_HED_UrlRequest_t* request) {
 void Exercise(RZ_XHTML_FormLiaison_t* liaison, RZ_DOM_Node_t* node) {
     RZ_FBox_FormLiaison_t* l = &liaison->super;
     const RZ_FBox_FormLiaison_Class_t* slots = RZ_FBox_FormLiaison_ClassOf(l);
-    slots->setInitialStringValue(l, node, 8);
+    slots->initStringValue(l, node, 8);
     RZ_Text_Abstract_t* text = Url("x&y=z%\"\r\n");
     if (text && slots->setStringValue(l, node, text) != RZ_STAT_SUCCESS) RZ_Object_Delete(text);
     slots->validateStringValue(l, node, nullptr);
@@ -129,10 +129,10 @@ void Exercise(RZ_XHTML_FormLiaison_t* liaison, RZ_DOM_Node_t* node) {
     slots->toggleBoolValue(l, node);
     RZ_Uint8 state = 0;
     slots->getBoolValue(l, node, &state);
-    slots->isMultipleSelect(l, node);
-    slots->isOptionInitiallySelected(l, node);
+    slots->isMultiple(l, node);
+    slots->isInitiallySelected(l, node);
     slots->getInitialBoolValue(l, node);
-    slots->initRadioGroup(l, node);
+    slots->initBoolValue(l, node);
     slots->submit(l, node);
 }
 

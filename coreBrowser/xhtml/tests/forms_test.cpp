@@ -1,15 +1,17 @@
 // Forms of XHTML pages under the stand-in root: the control set's values by
 // position, the form liaison's kinds, initial values, radio groups,
 // single-choice lists, validators and reset, and the form boxes that the
-// form, input, select, option and text area handlers make, acted on through
-// the stand-in boxes as a user would.
+// form, input, select, option and text area handlers make, acted on as a
+// user would: the view's events and the editor's answers.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "rz_image_simple.h"
-#include "FormBoxes.h"
+#include "form_acts.h"
+#include "rz_fbox_button.h"
+#include "rz_fbox_checkbox.h"
 #include "rz_xhtml_formliaison.h"
 #include "rzx_mem_ujx.h"
 #include "xhtml_test_support.h"
@@ -77,7 +79,7 @@ protected:
     }
     static RZ_FBox_FormBox_t* BoxOf(Page& page, RZ_DOM_Node_t* node) {
         for (RZ_FBox_FormBox_t* box : FormBoxes(page.Tree()))
-            if (box->controlNode == node) return box;
+            if (box->formControlId == node) return box;
         return nullptr;
     }
 };
@@ -173,10 +175,10 @@ TEST_F(Forms, CheckedSelectedAndMultipleCountOnlyWithTheirOwnNameAsValue) {
     ASSERT_NE(page.Tree(), nullptr);
     EXPECT_EQ(Checks(page, "input", 5), "10000");
     RZ_XHTML_FormLiaison_t* liaison = LiaisonOf(page, page.Element("input"));
-    EXPECT_EQ(Slots(liaison)->isMultipleSelect(&liaison->super, page.Element("option", 1)), 1);
-    EXPECT_EQ(Slots(liaison)->isMultipleSelect(&liaison->super, page.Element("option", 2)), 0);
-    EXPECT_EQ(Slots(liaison)->isOptionInitiallySelected(&liaison->super, page.Element("option", 0)), 1);
-    EXPECT_EQ(Slots(liaison)->isOptionInitiallySelected(&liaison->super, page.Element("option", 1)), 0);
+    EXPECT_EQ(Slots(liaison)->isMultiple(&liaison->super, page.Element("option", 1)), 1);
+    EXPECT_EQ(Slots(liaison)->isMultiple(&liaison->super, page.Element("option", 2)), 0);
+    EXPECT_EQ(Slots(liaison)->isInitiallySelected(&liaison->super, page.Element("option", 0)), 1);
+    EXPECT_EQ(Slots(liaison)->isInitiallySelected(&liaison->super, page.Element("option", 1)), 0);
     EXPECT_EQ(Checks(page, "option", 2), "10");
     // The single-choice list moved to its marked second option.
     EXPECT_EQ(Checks(page, "option", 4).substr(2), "01");
@@ -193,16 +195,19 @@ TEST_F(Forms, RadioGroupsAreNamedCaseSensitivelyAndStartWithTheirCheckedOrFirstB
     EXPECT_EQ(Checks(page, "input", 7), "0101100");
     RZ_FBox_FormBox_t* third = BoxOf(page, page.Element("input", 2));
     ASSERT_NE(third, nullptr);
-    EXPECT_EQ(RZ_FBox_FormBox_Activate(third), RZ_STAT_SUCCESS);
+    EXPECT_EQ(xt::Activate(third), 1);
     EXPECT_EQ(Checks(page, "input", 7), "0011100");
-    EXPECT_EQ(RZ_FBox_FormBox_Activate(BoxOf(page, page.Element("input", 5))), RZ_STAT_SUCCESS);
-    EXPECT_EQ(RZ_FBox_FormBox_Activate(BoxOf(page, page.Element("input", 6))), RZ_STAT_SUCCESS);
+    EXPECT_EQ(xt::Activate(BoxOf(page, page.Element("input", 5))), 1);
+    EXPECT_EQ(xt::Activate(BoxOf(page, page.Element("input", 6))), 1);
+    EXPECT_EQ(Checks(page, "input", 7), "0011111");
+    // Activating the checked button of a group leaves it checked.
+    EXPECT_EQ(xt::Activate(third), 1);
     EXPECT_EQ(Checks(page, "input", 7), "0011111");
     // A radio button is never switched off directly.
     RZ_XHTML_FormLiaison_t* liaison = LiaisonOf(page, page.Element("input"));
     const RZ_Uint8 off = 0;
     EXPECT_EQ(Slots(liaison)->setBoolValue(&liaison->super, page.Element("input", 2), &off), RZ_STAT_FAILURE);
-    EXPECT_EQ(Slots(liaison)->toggleBoolValue(&liaison->super, page.Element("input", 2)), 0);
+    EXPECT_EQ(Slots(liaison)->toggleBoolValue(&liaison->super, page.Element("input", 2)), RZ_STAT_FAILURE);
     EXPECT_EQ(Checked(page, page.Element("input", 2)), 1);
 }
 
@@ -222,9 +227,9 @@ TEST_F(Forms, ASingleChoiceListKeepsExactlyOneOptionThroughItsGroups) {
     // The user picks d in the list.
     RZ_FBox_SelectBox_t* select = reinterpret_cast<RZ_FBox_SelectBox_t*>(BoxOf(page, page.Element("select")));
     ASSERT_NE(select, nullptr);
-    const auto options = RZ_FBox_SelectBox_Options(select);
+    const auto options = xt::Options(select);
     ASSERT_EQ(options.size(), 4u);
-    EXPECT_EQ(RZ_FBox_FormBox_Activate(&options[3]->super), RZ_STAT_SUCCESS);
+    EXPECT_EQ(xt::Activate(options[3]), 1);
     EXPECT_EQ(Checks(page, "option", 4), "0001");
     // A rebuild of the boxes gives the list its markup default again.
     RZ_HED_DocumentNode_t* node = page.node();
@@ -297,12 +302,12 @@ TEST_F(Forms, TextValuesMaxLengthsValidatorsAndReset) {
     auto* c = reinterpret_cast<RZ_FBox_InputBox_t*>(BoxOf(page, page.Element("input", 2)));
     ASSERT_NE(a, nullptr);
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(RZ_FBox_InputBox_Type(a, u"typed"), RZ_STAT_SUCCESS);
-    EXPECT_EQ(RZ_FBox_InputBox_Type(c, u"x"), RZ_STAT_FBOX_INVALID_INPUT);
-    EXPECT_EQ(xt::TextOf(c->value), "12");
-    EXPECT_EQ(RZ_FBox_InputBox_Type(c, u"345"), RZ_STAT_SUCCESS);
-    EXPECT_EQ(RZ_FBox_FormBox_Activate(BoxOf(page, page.Element("input", 4))), RZ_STAT_SUCCESS);
-    EXPECT_EQ(RZ_FBox_FormBox_Activate(BoxOf(page, page.Element("input", 5))), RZ_STAT_SUCCESS);
+    EXPECT_EQ(xt::Type(a, u"typed"), RZ_STAT_SUCCESS);
+    EXPECT_EQ(xt::Type(c, u"x"), RZ_STAT_FBOX_INVALID_INPUT);
+    EXPECT_EQ(xt::ValueOf(c), "12");
+    EXPECT_EQ(xt::Type(c, u"345"), RZ_STAT_SUCCESS);
+    EXPECT_EQ(xt::Activate(BoxOf(page, page.Element("input", 4))), 1);
+    EXPECT_EQ(xt::Activate(BoxOf(page, page.Element("input", 5))), 1);
     auto states = [&page] {
         std::string out;
         for (int i = 4; i < 7; ++i) out += std::to_string(Checked(page, page.Element("input", i)));
@@ -310,9 +315,9 @@ TEST_F(Forms, TextValuesMaxLengthsValidatorsAndReset) {
     };
     EXPECT_EQ(states(), "010");
     // The reset button brings every control back to its markup state.
-    EXPECT_EQ(RZ_FBox_FormBox_Activate(BoxOf(page, page.Element("input", 7))), RZ_STAT_SUCCESS);
+    EXPECT_EQ(xt::Activate(BoxOf(page, page.Element("input", 7))), 1);
     EXPECT_EQ(StringValue(page, page.Element("input", 0)), "hello");
-    EXPECT_EQ(xt::TextOf(a->value), "hello");
+    EXPECT_EQ(xt::ValueOf(a), "hello");
     EXPECT_EQ(StringValue(page, page.Element("input", 2)), "12");
     EXPECT_EQ(states(), "101");
 }
@@ -322,7 +327,7 @@ TEST_F(Forms, TextValuesMaxLengthsValidatorsAndReset) {
 TEST_F(Forms, InputTypesMakeTheirBoxes) {
     struct Case {
         std::string input;
-        const RZ_FBox_FormBox_Class_t* cls;  // null: no box
+        const void* cls;  // the box class; null: no box
         int kind;                            // buttons
     } cases[] = {
         {"<input/>", &RZ_FBox_InputBox_Class, 0},
@@ -351,7 +356,8 @@ TEST_F(Forms, InputTypesMakeTheirBoxes) {
         }
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_TRUE(RZ_LMgr_Box_IsExactly(&boxes[0]->super.super, c.cls));
-        if (c.kind) EXPECT_EQ(reinterpret_cast<RZ_FBox_ButtonBox_t*>(boxes[0])->kind, c.kind);
+        if (c.kind && c.cls == &RZ_FBox_ButtonBox_Class)
+            EXPECT_EQ(reinterpret_cast<RZ_FBox_ButtonBox_t*>(boxes[0])->buttonType, static_cast<RZ_Uint32>(c.kind));
     }
 }
 
@@ -375,9 +381,9 @@ TEST_F(Forms, SizesAndMaximumLengths) {
         const auto boxes = FormBoxes(page.Tree());
         ASSERT_EQ(boxes.size(), 1u);
         auto* input = reinterpret_cast<RZ_FBox_InputBox_t*>(boxes[0]);
-        EXPECT_EQ(input->size, c.size);
-        EXPECT_EQ(input->maxLength, c.maxLength);
-        EXPECT_EQ(input->maxLengthFromMarkup, c.fromMarkup);
+        EXPECT_EQ(input->columns, c.size);
+        EXPECT_EQ(input->maxChars, c.maxLength);
+        EXPECT_EQ(input->maxCharsFixed, c.fromMarkup);
     }
 }
 
@@ -416,8 +422,8 @@ TEST_F(Forms, ImageButtonsShowTheBuiltInImagesUntilTheirImageArrives) {
     EXPECT_EQ(page.ImageRequests(), (std::vector<std::string>{"http://example.test/dir/b.wbmp 7"}));
     const auto boxes = FormBoxes(page.Tree());
     ASSERT_EQ(boxes.size(), 1u + 0u + 1u);
-    auto* loading = reinterpret_cast<RZ_FBox_ButtonBox_t*>(boxes[0]);
-    auto* missing = reinterpret_cast<RZ_FBox_ButtonBox_t*>(boxes[1]);
+    auto* loading = reinterpret_cast<RZ_FBox_ImageButtonBox_t*>(boxes[0]);
+    auto* missing = reinterpret_cast<RZ_FBox_ImageButtonBox_t*>(boxes[1]);
     // The load of b.wbmp has not been answered: no child yet, the missing image.
     EXPECT_EQ(loading->image, RZ_Image_CannedImages_GetImage(&RZ_Image_CannedImages, 4));
     EXPECT_EQ(missing->image, RZ_Image_CannedImages_GetImage(&RZ_Image_CannedImages, 4));
@@ -425,9 +431,9 @@ TEST_F(Forms, ImageButtonsShowTheBuiltInImagesUntilTheirImageArrives) {
     ASSERT_EQ(page.AnswerImage("http://example.test/dir/b.wbmp", "not a picture"), RZ_STAT_SUCCESS);
     const auto waiting = FormBoxes(page.Tree());
     ASSERT_EQ(waiting.size(), 2u);
-    EXPECT_EQ(reinterpret_cast<RZ_FBox_ButtonBox_t*>(waiting[0])->image,
+    EXPECT_EQ(reinterpret_cast<RZ_FBox_ImageButtonBox_t*>(waiting[0])->image,
               RZ_Image_CannedImages_GetImage(&RZ_Image_CannedImages, 5));
-    EXPECT_EQ(reinterpret_cast<RZ_FBox_ButtonBox_t*>(waiting[1])->image,
+    EXPECT_EQ(reinterpret_cast<RZ_FBox_ImageButtonBox_t*>(waiting[1])->image,
               RZ_Image_CannedImages_GetImage(&RZ_Image_CannedImages, 4));
     ASSERT_EQ(RZ_HED_CompositeNode_DeleteChild(&page.handler()->super.composite, reinterpret_cast<RZ_Word>(page.Element("input"))),
               RZ_STAT_SUCCESS);
@@ -438,8 +444,8 @@ TEST_F(Forms, ImageButtonsShowTheBuiltInImagesUntilTheirImageArrives) {
     ASSERT_EQ(page.AnswerImage("http://example.test/dir/b.wbmp", xt::Wbmp(8, 8)), RZ_STAT_SUCCESS);
     const auto after = FormBoxes(page.Tree());
     ASSERT_EQ(after.size(), 2u);
-    EXPECT_NE(reinterpret_cast<RZ_FBox_ButtonBox_t*>(after[0])->image, nullptr);
-    EXPECT_NE(reinterpret_cast<RZ_FBox_ButtonBox_t*>(after[0])->image,
+    EXPECT_NE(reinterpret_cast<RZ_FBox_ImageButtonBox_t*>(after[0])->image, nullptr);
+    EXPECT_NE(reinterpret_cast<RZ_FBox_ImageButtonBox_t*>(after[0])->image,
               RZ_Image_CannedImages_GetImage(&RZ_Image_CannedImages, 4));
 }
 
@@ -453,27 +459,31 @@ TEST_F(Forms, OptionsGroupsAndTextAreas) {
     auto* select = reinterpret_cast<RZ_FBox_SelectBox_t*>(BoxOf(page, page.Element("select")));
     ASSERT_NE(select, nullptr);
     std::string labels;
-    for (RZ_FBox_FormBox_t* item : *select->items)
-        labels += xt::TextOf(reinterpret_cast<RZ_FBox_CheckBox_t*>(item)->label) + "|";
+    for (RZ_FBox_FormBox_t* item : xt::Children(select->children))
+        labels += xt::TextOf(RZ_Object_IsInstanceOf(item, &RZ_FBox_OptGrpBox_Class)
+                                 ? reinterpret_cast<RZ_FBox_OptGrpBox_t*>(item)->label
+                                 : reinterpret_cast<RZ_FBox_OptionBox_t*>(item)->text) +
+                  "|";
     // The option that starts with an element has no box.
     EXPECT_EQ(labels, "L|v||T|");
-    const auto options = RZ_FBox_SelectBox_Options(select);
+    const auto options = xt::Options(select);
     ASSERT_EQ(options.size(), 4u);
-    EXPECT_EQ(xt::TextOf(options[3]->label), "in");
+    EXPECT_EQ(xt::TextOf(options[3]->text), "in");
     // The first option box of the list is the initial choice, the bold option stays a control.
     EXPECT_EQ(Checks(page, "option", 5), "01000");
     auto* area = reinterpret_cast<RZ_FBox_InputBox_t*>(BoxOf(page, page.Element("textarea", 0)));
     ASSERT_NE(area, nullptr);
     EXPECT_TRUE(RZ_LMgr_Box_IsExactly(&area->super.super.super, &RZ_FBox_TextAreaBox_Class));
-    EXPECT_EQ(area->size, 12);
-    EXPECT_EQ(area->rows, 3);
-    EXPECT_EQ(xt::TextOf(area->value), "content");
+    EXPECT_EQ(area->columns, 12);
+    EXPECT_EQ(reinterpret_cast<RZ_FBox_TextAreaBox_t*>(area)->rows, 3);
+    EXPECT_EQ(xt::ValueOf(area), "content");
     EXPECT_EQ(StringValue(page, page.Element("textarea", 1)), "<null>");
     EXPECT_EQ(StringValue(page, page.Element("textarea", 2)), "<null>");
     auto* empty = reinterpret_cast<RZ_FBox_InputBox_t*>(BoxOf(page, page.Element("textarea", 2)));
     ASSERT_NE(empty, nullptr);
-    EXPECT_EQ(empty->size, 0);
-    EXPECT_EQ(empty->rows, 0);
+    EXPECT_EQ(empty->columns, 0);
+    // A text area has at least one row.
+    EXPECT_EQ(reinterpret_cast<RZ_FBox_TextAreaBox_t*>(empty)->rows, 1);
 }
 
 TEST_F(Forms, NestedFormsKeepTheirOwnControls) {

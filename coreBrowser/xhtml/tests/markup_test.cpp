@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "WmlInputFormat.h"
+#include "fbox_test_liaison.h"
+#include "rz_fbox_input.h"
 #include "rz_markup_collector.h"
 #include "rz_markup_multipart.h"
 #include "rz_markup_module.h"
@@ -91,12 +93,17 @@ TEST_F(Markup, InputValuesButNeverPasswordsAndNothingBelowARefusedBox) {
     RZ_LMgr_ContainerBox_t* hidden = RZ_LMgr_ContainerBox_New(0);
     RZ_LMgr_Box_SetProperty(&hidden->super, RZ_CSS_PROP_VISIBILITY, RZ_CSS_Value_Token(RZ_CSS_KW_HIDDEN));
     RZ_LMgr_ContainerBox_AddChild(hidden, Text("secret 999"));
-    RZ_FBox_InputBox_t* input = RZ_FBox_InputBox_New(0, nullptr, nullptr, nullptr, 0, nullptr);
-    RZ_FBox_InputBox_t* secret = RZ_FBox_PasswordBox_New(0, nullptr, nullptr, nullptr, 0, nullptr);
+    fboxtest::Liaison liaison;
+    liaison[1].isString = true;
+    liaison[2].isString = true;
+    RZ_FBox_InputBox_t* input = RZ_FBox_InputBox_New(0, nullptr, fboxtest::Id(1), liaison.get(), 0, nullptr);
+    RZ_FBox_InputBox_t* secret = RZ_FBox_PasswordBox_New(0, nullptr, fboxtest::Id(2), liaison.get(), 0, nullptr);
+    ASSERT_NE(input, nullptr);
+    ASSERT_NE(secret, nullptr);
     RZ_Text_Abstract_t* numberText = xt::NewText("555 1234");
     RZ_Text_Abstract_t* passwordText = xt::NewText("pin 1111");
-    RZ_FBox_InputBox_SetValue(input, numberText);
-    RZ_FBox_InputBox_SetValue(secret, passwordText);
+    RZ_FBox_InputBox_SetValueText(input, numberText);
+    RZ_FBox_InputBox_SetValueText(secret, passwordText);
     RZ_Object_Delete(numberText);
     RZ_Object_Delete(passwordText);
     RZ_LMgr_ContainerBox_AddChild(root, reinterpret_cast<RZ_LMgr_Box_t*>(input));

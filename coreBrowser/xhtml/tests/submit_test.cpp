@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "FormBoxes.h"
+#include "form_acts.h"
 #include "rz_hed_header.h"
 #include "rz_hed_urlrequest.h"
 #include "rz_hed_urlresponse.h"
@@ -129,7 +129,7 @@ protected:
     static RZ_FBox_FormBox_t* BoxOf(Page& page, RZ_DOM_Node_t* node) {
         for (RZ_LMgr_Box_t* box : xt::Boxes(page.Tree()))
             if (RZ_Object_IsInstanceOf(box, &RZ_FBox_FormBox_Class) &&
-                reinterpret_cast<RZ_FBox_FormBox_t*>(box)->controlNode == node)
+                reinterpret_cast<RZ_FBox_FormBox_t*>(box)->formControlId == node)
                 return reinterpret_cast<RZ_FBox_FormBox_t*>(box);
         return nullptr;
     }
@@ -310,24 +310,29 @@ std::string Source(const std::string& method, bool latin1) {
 // and the text area, ticks and picks, then presses the second submit button.
 Sent FillAndSubmit(Page& page, RZ_FBox_FormBox_t* (*boxOf)(Page&, RZ_DOM_Node_t*)) {
     auto box = [&](const char* tag, int i) { return boxOf(page, page.Element(tag, i)); };
-    EXPECT_EQ(RZ_FBox_InputBox_Type(reinterpret_cast<RZ_FBox_InputBox_t*>(box("input", 0)), u"Zoé & Co"), RZ_STAT_SUCCESS);
-    EXPECT_EQ(RZ_FBox_InputBox_Type(reinterpret_cast<RZ_FBox_InputBox_t*>(box("input", 1)), u"1234"), RZ_STAT_SUCCESS);
-    EXPECT_EQ(RZ_FBox_FormBox_Activate(box("input", 2)), RZ_STAT_SUCCESS);  // cheese on
-    EXPECT_EQ(RZ_FBox_FormBox_Activate(box("input", 3)), RZ_STAT_SUCCESS);  // ham off
-    EXPECT_EQ(RZ_FBox_FormBox_Activate(box("input", 7)), RZ_STAT_SUCCESS);  // size L
-    EXPECT_EQ(RZ_FBox_FormBox_Activate(box("input", 9)), RZ_STAT_SUCCESS);  // pay cash
-    auto* city = reinterpret_cast<RZ_FBox_SelectBox_t*>(box("select", 0));
-    auto* tags = reinterpret_cast<RZ_FBox_SelectBox_t*>(box("select", 1));
-    EXPECT_EQ(RZ_FBox_FormBox_Activate(&RZ_FBox_SelectBox_Options(city)[2]->super), RZ_STAT_SUCCESS);
-    EXPECT_EQ(RZ_FBox_FormBox_Activate(&RZ_FBox_SelectBox_Options(tags)[0]->super), RZ_STAT_SUCCESS);
-    EXPECT_EQ(RZ_FBox_FormBox_Activate(&RZ_FBox_SelectBox_Options(tags)[2]->super), RZ_STAT_SUCCESS);
-    EXPECT_EQ(RZ_FBox_InputBox_Type(reinterpret_cast<RZ_FBox_InputBox_t*>(box("textarea", 0)), u"crème\r\nbrûlée"),
+    EXPECT_EQ(xt::Type(reinterpret_cast<RZ_FBox_InputBox_t*>(box("input", 0)), u"Zoé & Co"), RZ_STAT_SUCCESS);
+    EXPECT_EQ(xt::Type(reinterpret_cast<RZ_FBox_InputBox_t*>(box("input", 1)), u"1234"), RZ_STAT_SUCCESS);
+    EXPECT_EQ(xt::Activate(box("input", 2)), 1);  // cheese on
+    EXPECT_EQ(xt::Activate(box("input", 3)), 1);  // ham off
+    EXPECT_EQ(xt::Activate(box("input", 7)), 1);  // size L
+    EXPECT_EQ(xt::Activate(box("input", 9)), 1);  // pay cash
+    const auto city = xt::Options(reinterpret_cast<RZ_FBox_SelectBox_t*>(box("select", 0)));
+    const auto tags = xt::Options(reinterpret_cast<RZ_FBox_SelectBox_t*>(box("select", 1)));
+    EXPECT_GE(city.size(), 3u);
+    EXPECT_GE(tags.size(), 3u);
+    if (city.size() < 3 || tags.size() < 3) return Sent{};
+    EXPECT_EQ(xt::Activate(city[2]), 1);
+    EXPECT_EQ(xt::Activate(tags[0]), 1);
+    EXPECT_EQ(xt::Activate(tags[2]), 1);
+    EXPECT_EQ(xt::Type(reinterpret_cast<RZ_FBox_InputBox_t*>(box("textarea", 0)), u"crème\r\nbrûlée"),
               RZ_STAT_SUCCESS);
     Sent sent;
     RZ_FBox_FormBox_t* later = box("input", 12);
     EXPECT_NE(later, nullptr);
     if (!later) return sent;
-    sent.status = RZ_FBox_FormBox_Activate(later);
+    // The submit button takes the activation whatever the form answers; the
+    // request below is the proof.
+    sent.status = xt::Activate(later) == 1 ? RZ_STAT_SUCCESS : RZ_STAT_FAILURE;
     return Take(page, sent);
 }
 
@@ -384,8 +389,8 @@ TEST_F(Submission, ValuesComeBackWithTheHistoryEntryButPasswordsAndAReloadResets
     auto* pin = reinterpret_cast<RZ_FBox_InputBox_t*>(BoxOf(page, page.Element("input", 1)));
     auto* name = reinterpret_cast<RZ_FBox_InputBox_t*>(BoxOf(page, page.Element("input", 0)));
     ASSERT_NE(pin, nullptr);
-    EXPECT_EQ(xt::TextOf(name->value), "Zoé & Co");
-    EXPECT_EQ(xt::TextOf(pin->value), "<null>");
+    EXPECT_EQ(xt::ValueOf(name), "Zoé & Co");
+    EXPECT_EQ(xt::ValueOf(pin), "");
     const Sent again = Submit(page, page.Element("form"), page.Element("input", 12));
     // The single-choice list goes back to its markup default when its boxes are built.
     EXPECT_EQ(Query(again.url), "name=Zo%E9%20%26%20Co&pin=&extra=cheese&size=L&pay=cash&city=Oslo&tags=new&tags=hot&"
