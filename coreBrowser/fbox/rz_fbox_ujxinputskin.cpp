@@ -62,10 +62,14 @@ RZ_Int16 InnerWidth(RZ_FBox_InputBox_t* box) {
 }
 
 FontScope::FontScope(RZ_FBox_InputBox_t* box) {
+    // A box that no view shows yet has no device context and no font: there
+    // is nothing to measure with, and no dc.
     dc = RZ_LMgr_Box_GetDeviceContext(LayoutBoxOf(box));
-    RZ_ASSERT(dc != nullptr);
-    RZ_GDI_Font_t* font = RZ_LMgr_Box_GetFont(LayoutBoxOf(box));
-    RZ_ASSERT(font != nullptr);
+    RZ_GDI_Font_t* font = dc ? RZ_LMgr_Box_GetFont(LayoutBoxOf(box)) : nullptr;
+    if (!font) {
+        dc = nullptr;
+        return;
+    }
     saved = RZ_GDI_DeviceContext_GetFont(dc);
     RZ_GDI_DeviceContext_SetFont(dc, font);
 }
@@ -234,6 +238,7 @@ RZ_Status_t RZ_FBox_UJXInputSkin_UpdateDisplayText(RZ_FBox_InputSkin_t* skin) {
         return RZ_STAT_SUCCESS;
     }
     FontScope font(box);
+    if (!font.dc) return RZ_STAT_SUCCESS;  // nowhere to measure: shown whole
     const RZ_Uint8 tail = RZ_Str_IsPhoneNumberChars(value, n) ? 1 : 0;
     RZ_Uint16 count = 0;
     RZ_Status_t status = RZ_FBox_FormBoxUtils_TruncateText(font.dc, skin->displayText, n, width, &count, tail);
@@ -399,7 +404,8 @@ RZ_Status_t RZ_FBox_UJXInputSkin_ShowFullValue(RZ_FBox_InputSkin_t* skin) {
     }
     FontScope font(box);
     RZ_Uint16 count = n;
-    const RZ_Status_t status = RZ_FBox_FormBoxUtils_TruncateText(font.dc, text, n, InnerWidth(box), &count, 0);
+    const RZ_Status_t status = font.dc ? RZ_FBox_FormBoxUtils_TruncateText(font.dc, text, n, InnerWidth(box), &count, 0)
+                                       : RZ_STAT_SUCCESS;
     if (status == RZ_STAT_SUCCESS && count != n) {
         const RZ_Browser_AppServices_t* services = Services(box);
         if (services && services->showText)

@@ -15,8 +15,9 @@ RZ_FBox_InputBox_t* BoxOf(RZ_FBox_InputSkin_t* skin);
 RZ_LMgr_Box_t* LayoutBoxOf(RZ_FBox_InputBox_t* box);
 RZ_Int16 InnerWidth(RZ_FBox_InputBox_t* box);
 
-// The box's font on the root box's device context (both must exist) until
-// Restore or the end of the scope.
+// The box's font on the root box's device context until Restore or the end
+// of the scope; dc stays null for a box without a device context or font
+// (no view shows it yet).
 struct FontScope {
     explicit FontScope(RZ_FBox_InputBox_t* box);
     ~FontScope();
