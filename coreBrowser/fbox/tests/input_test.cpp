@@ -386,7 +386,11 @@ TEST_F(InputBoxes, StartingAndEndingEditingSetTheSoftKeysAndTheActions) {
     EXPECT_EQ(box->active, 1);
     EXPECT_EQ(asked_, (std::vector<std::string>{"left 0", "right 1"}));
     EXPECT_EQ(tree_.view->actions, 2u);
-    // The input skin's activation puts the cursor at the end.
+    // The common input skin's activation (the phone's opens the editor
+    // instead) puts the cursor at the end.
+    EXPECT_EQ(box->cursor, 0);
+    ASSERT_EQ(RZ_FBox_InputSkin_Activate(reinterpret_cast<RZ_FBox_InputSkin_t*>(box->super.skin), nullptr),
+              RZ_STAT_SUCCESS);
     EXPECT_EQ(box->cursor, 3);
     ASSERT_EQ(RZ_FBox_InputBox_SetActive(box, 0, nullptr), RZ_STAT_SUCCESS);
     EXPECT_EQ(box->active, 0);
