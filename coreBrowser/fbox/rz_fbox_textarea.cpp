@@ -157,6 +157,10 @@ RZ_Status_t RZ_FBox_UJXTextAreaSkin_UpdateDisplayText(RZ_FBox_InputSkin_t* input
     RZ_Text_Abstract_t* text = RZ_FBox_EditableString_GetText(box->editableString, 0);
     if (!text) return RZ_STAT_OUT_OF_MEMORY;
     FontScope font(box);
+    if (!font.dc) {
+        RZ_Object_Delete(text);
+        return RZ_STAT_FAILURE;
+    }
     RZ_Bool rightToLeft = 0;
     RZ_Status_t status = RZ_GDI_DeviceContext_IsRightToLeft(font.dc, text, &rightToLeft);
     if (status == RZ_STAT_OUT_OF_MEMORY) {

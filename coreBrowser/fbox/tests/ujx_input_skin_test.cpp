@@ -13,6 +13,7 @@
 #include <set>
 
 #include "format_fuzz.h"
+#include "host/fatal.h"
 #include "rz_evt.h"
 #include "rz_widgetif.h"
 #include "rzx_mem_ujx.h"
@@ -332,6 +333,19 @@ TEST_F(UJXInputSkin, TheDisplayTextIsDrawnAtTheInnerCornerInTheBoxsColour) {
     tree_.drawn.clear();
     EXPECT_EQ(RZ_FBox_InputSkin_CallDrawContent(SkinOf(empty), &tree_.dc->super), RZ_STAT_SUCCESS);
     EXPECT_TRUE(tree_.drawn.empty());
+}
+
+TEST_F(UJXInputSkin, ABoxOutsideAShownTreeKeepsItsWholeValueAndReportsTheMissingDisplay) {
+    Control(1, u"0123456789");
+    RZ_FBox_InputBox_t* box = RZ_FBox_InputBox_New(1, nullptr, Id(1), liaison_.get(), 8, &ujxtest::kServices);
+    ASSERT_NE(box, nullptr);
+    const unsigned long reported = host::assert_report_count();
+    EXPECT_EQ(RZ_FBox_InputBox_CallUpdateDisplay(box, 1), RZ_STAT_SUCCESS);
+    EXPECT_EQ(Shown(box), u"0123456789");
+    EXPECT_EQ(RZ_FBox_InputSkin_CallShowFullValue(SkinOf(box)), RZ_STAT_SUCCESS);
+    EXPECT_TRUE(recorder_.texts.empty());
+    EXPECT_EQ(host::assert_report_count(), reported + 2);
+    RZ_Object_Delete(box);
 }
 
 // ---- The whole value ----
