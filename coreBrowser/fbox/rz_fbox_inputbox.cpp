@@ -10,6 +10,7 @@
 #include "rz_hed_documentroot.h"
 #include "rz_mvc_shell_services.h"
 #include "rzx_mem_ujx.h"
+#include "rzx_string.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ void RZ_FBox_InputBox_Destruct(RZ_Object_t* object) {
     if (box->editableString) RZ_Object_Delete(box->editableString);
     if (box->okAction) RZ_Object_Delete(box->okAction);
     if (box->clearAction) RZ_Object_Delete(box->clearAction);
-    if (box->title) RZ_Mem_Free(box->title);
+    if (box->title) RZ_Str_Delete(box->title);
     if (box->validator) RZ_Object_Delete(box->validator);
     box->editableString = nullptr;
     box->okAction = nullptr;

@@ -40,6 +40,8 @@ RZ_FBox_Interactor_t* RZ_FBox_InputInteractor_New(RZ_FBox_FormBox_t* box) {
 
 RZ_Uint8 RZ_FBox_InputInteractor_ProcessEvent(RZ_FBox_Interactor_t*, RZ_FBox_FormBox_t* formBox,
                                               RZ_Evt_Event_t* event) {
+    // Select boxes, which share the class, take their events themselves.
+    if (!RZ_Object_IsInstanceOf(formBox, &RZ_FBox_InputBox_Class)) return 0;
     auto* box = reinterpret_cast<RZ_FBox_InputBox_t*>(formBox);
     bool absorbed = false;
     if (Is(event, RZ_Evt_FocusEvent_Class)) {

@@ -4,8 +4,9 @@
 
 namespace {
 
-// The content handlers' liaison classes: XHTML and WML, and a test's.
-std::array<RZ_FBox_LiaisonKind_t, 4> kinds{};
+// The content handlers' liaison classes: XHTML and WML, and the classes of
+// the tests of one test program (one for each kind of form box's cases).
+std::array<RZ_FBox_LiaisonKind_t, 8> kinds{};
 
 }  // namespace
 
