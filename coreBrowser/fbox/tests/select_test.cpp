@@ -369,7 +369,8 @@ TEST_F(Selects, NaturalWidths) {
 }
 
 TEST_F(Selects, BaselineFromTheFontOrTheFrameHeight) {
-    RZ_FBox_SelectBox_t* box = RZ_FBox_SelectBox_New(1, nullptr, Id(1), liaison_.get(), &kServices, 0, nullptr, nullptr);
+    RZ_FBox_SelectBox_t* box =
+        RZ_FBox_SelectBox_New(1, nullptr, Id(1), liaison_.get(), &kServices, 0, nullptr, nullptr);
     ASSERT_NE(box, nullptr);
     B(box)->frame.height = 17;
     EXPECT_EQ(RZ_LMgr_Box_GetBaseline(B(box)), 17) << "no font outside a page";
@@ -489,7 +490,8 @@ TEST_F(Selects, DrawingTheClosedBox) {
     };
     const std::string arrow =
         "bitmap " + std::to_string(lineX + 3) + "," + std::to_string(inner.y + 2) + " 7x7 #1";
-    const std::string text = "text " + std::to_string(inner.x) + "," + std::to_string(inner.y) + " \"Hi\" 000000 mode 1";
+    const std::string text =
+        "text " + std::to_string(inner.x) + "," + std::to_string(inner.y) + " \"Hi\" 000000 mode 1";
     for (int focus = 0; focus < 2; ++focus) {
         SCOPED_TRACE(focus);
         tree_.drawn.clear();
