@@ -490,9 +490,9 @@ RZ_Status_t RZ_FBox_ImageButtonBoxSkin_Draw(RZ_FBox_Skin_t* skin, RZ_FBox_FormBo
 
 namespace {
 
-// The picture at the inner corner and the label beside a placeholder: with
-// `gap` 2 and fitted to the room (the phone's), or drawn whole right beside
-// it (the common skin's).
+// The picture at the inner corner and the label beside a placeholder: on
+// the phone 2 pixels to its right and fitted to the room that is left, in
+// the common skin right beside it and whole.
 RZ_Status_t DrawImageButton(RZ_FBox_FormBox_t* box, RZ_GDI_DC* dc, bool phone) {
     RZ_LMgr_Box_t* b = BoxOf(box);
     RZ_FBox_ImageButtonBox_t* button = ImageButtonOf(box);

@@ -35,7 +35,9 @@ RZ_Status_t RZ_FBox_EditableString_SetString(RZ_FBox_EditableString_t* string, c
                                              RZ_Uint16 count);
 // The characters of the text (null: none); 1 or 10.
 RZ_Status_t RZ_FBox_EditableString_SetText(RZ_FBox_EditableString_t* string, RZ_Text_Abstract_t* text);
-// 1, or 10 when the string cannot grow.
+// 1, or 10 when the string cannot grow. The terminator stays last: an
+// insertion past the characters appends, a replacement or deletion at the
+// terminator or past it is refused with 15.
 RZ_Status_t RZ_FBox_EditableString_InsertChar(RZ_FBox_EditableString_t* string, RZ_Ucs2 character, RZ_Uint16 index);
 RZ_Status_t RZ_FBox_EditableString_ReplaceChar(RZ_FBox_EditableString_t* string, RZ_Ucs2 character,
                                                RZ_Uint16 index);

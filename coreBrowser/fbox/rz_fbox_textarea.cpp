@@ -158,9 +158,8 @@ RZ_Status_t RZ_FBox_UJXTextAreaSkin_UpdateDisplayText(RZ_FBox_InputSkin_t* input
     if (!text) return RZ_STAT_OUT_OF_MEMORY;
     FontScope font(box);
     if (!font.dc) {
-        // Nowhere to measure yet: the lines are made once a view shows the box.
         RZ_Object_Delete(text);
-        return RZ_STAT_SUCCESS;
+        return RZ_STAT_FAILURE;
     }
     RZ_Bool rightToLeft = 0;
     RZ_Status_t status = RZ_GDI_DeviceContext_IsRightToLeft(font.dc, text, &rightToLeft);

@@ -3,6 +3,7 @@
 // the editor, taking its entry back through the error loop.
 #include "rz_fbox_ujxskin_support.h"
 
+#include "host/fatal.h"
 #include "rz_css_property.h"
 #include "rz_fbox_selectlist.h"
 #include "rz_fbox_utils.h"
@@ -62,14 +63,12 @@ RZ_Int16 InnerWidth(RZ_FBox_InputBox_t* box) {
 }
 
 FontScope::FontScope(RZ_FBox_InputBox_t* box) {
-    // A box that no view shows yet has no device context and no font: there
-    // is nothing to measure with, and no dc.
-    dc = RZ_LMgr_Box_GetDeviceContext(LayoutBoxOf(box));
-    RZ_GDI_Font_t* font = dc ? RZ_LMgr_Box_GetFont(LayoutBoxOf(box)) : nullptr;
-    if (!font) {
-        dc = nullptr;
-        return;
-    }
+    // A box outside a shown tree has nothing to measure with: reported, and
+    // the caller measures nothing.
+    RZ_GDI_DC* d = RZ_LMgr_Box_GetDeviceContext(LayoutBoxOf(box));
+    RZ_GDI_Font_t* font = d ? RZ_LMgr_Box_GetFont(LayoutBoxOf(box)) : nullptr;
+    if (!HOST_CHECK(d != nullptr && font != nullptr)) return;
+    dc = d;
     saved = RZ_GDI_DeviceContext_GetFont(dc);
     RZ_GDI_DeviceContext_SetFont(dc, font);
 }
@@ -88,8 +87,7 @@ DrawScope::DrawScope(RZ_FBox_InputBox_t* box, RZ_GDI_DC* d) : dc(d) {
     colour = RZ_GDI_DeviceContext_GetForegroundColor(dc);
     mode = RZ_GDI_DeviceContext_GetPaintMode(dc);
     RZ_GDI_Font_t* boxFont = RZ_LMgr_Box_GetFont(LayoutBoxOf(box));
-    RZ_ASSERT(boxFont != nullptr);
-    RZ_GDI_DeviceContext_SetFont(dc, boxFont);
+    if (HOST_CHECK(boxFont != nullptr)) RZ_GDI_DeviceContext_SetFont(dc, boxFont);
     RZ_Uint32 text = 0;
     RZ_LMgr_Box_GetPropertyValue(LayoutBoxOf(box), RZ_CSS_PROP_COLOR, RZ_CSS_ValueType_Color, &text);
     RZ_GDI_DeviceContext_SetForegroundColor(dc, text);
@@ -238,7 +236,7 @@ RZ_Status_t RZ_FBox_UJXInputSkin_UpdateDisplayText(RZ_FBox_InputSkin_t* skin) {
         return RZ_STAT_SUCCESS;
     }
     FontScope font(box);
-    if (!font.dc) return RZ_STAT_SUCCESS;  // nowhere to measure: shown whole
+    if (!font.dc) return RZ_STAT_SUCCESS;  // shown whole until there is a display
     const RZ_Uint8 tail = RZ_Str_IsPhoneNumberChars(value, n) ? 1 : 0;
     RZ_Uint16 count = 0;
     RZ_Status_t status = RZ_FBox_FormBoxUtils_TruncateText(font.dc, skin->displayText, n, width, &count, tail);
@@ -404,8 +402,12 @@ RZ_Status_t RZ_FBox_UJXInputSkin_ShowFullValue(RZ_FBox_InputSkin_t* skin) {
     }
     FontScope font(box);
     RZ_Uint16 count = n;
-    const RZ_Status_t status = font.dc ? RZ_FBox_FormBoxUtils_TruncateText(font.dc, text, n, InnerWidth(box), &count, 0)
-                                       : RZ_STAT_SUCCESS;
+    if (!font.dc) {
+        RZ_Object_Delete(text);
+        RZ_Mem_Free(value);
+        return RZ_STAT_SUCCESS;
+    }
+    const RZ_Status_t status = RZ_FBox_FormBoxUtils_TruncateText(font.dc, text, n, InnerWidth(box), &count, 0);
     if (status == RZ_STAT_SUCCESS && count != n) {
         const RZ_Browser_AppServices_t* services = Services(box);
         if (services && services->showText)

@@ -359,8 +359,8 @@ RZ_Status_t RZ_FBox_UJXSelectSkin_UpdateDisplayText(RZ_FBox_UJXSelectSkin_t* ski
         RZ_Mem_Memcpy(shown + k, kEllipsis, sizeof(kEllipsis));
     }
     shown[k + 3] = 0;
-    const RZ_Status_t set =
-        RZ_Text_Abstract_SetStorage(skin->displayText, shown, static_cast<RZ_Text_Length_t>(k + 3), RZ_TEXT_TAKE_OWNERSHIP);
+    const RZ_Status_t set = RZ_Text_Abstract_SetStorage(skin->displayText, shown, static_cast<RZ_Text_Length_t>(k + 3),
+                                                        RZ_TEXT_TAKE_OWNERSHIP);
     if (set != RZ_STAT_SUCCESS) {
         DeleteDisplayText(skin);
         return set;

@@ -15,9 +15,9 @@ RZ_FBox_InputBox_t* BoxOf(RZ_FBox_InputSkin_t* skin);
 RZ_LMgr_Box_t* LayoutBoxOf(RZ_FBox_InputBox_t* box);
 RZ_Int16 InnerWidth(RZ_FBox_InputBox_t* box);
 
-// The box's font on the root box's device context until Restore or the end
-// of the scope; dc stays null for a box without a device context or font
-// (no view shows it yet).
+// The box's font on the root box's device context until Restore or the
+// end of the scope; dc stays null (reported) without a device context or
+// font.
 struct FontScope {
     explicit FontScope(RZ_FBox_InputBox_t* box);
     ~FontScope();
@@ -28,8 +28,8 @@ struct FontScope {
     RZ_GDI_Font_t* saved = nullptr;
 };
 
-// The box's font, text colour (black without one) and paint mode 1 on the
-// device context for the scope.
+// The box's font (reported when it has none), text colour (black without
+// one) and paint mode 1 on the device context for the scope.
 struct DrawScope {
     DrawScope(RZ_FBox_InputBox_t* box, RZ_GDI_DC* dc);
     ~DrawScope();

@@ -269,6 +269,30 @@ TEST_F(Buttons, ARealPictureShowsNoLabelAndAnAnimatedOneStartsWhenDrawn) {
     RZ_Object_Delete(picture);
 }
 
+TEST_F(Buttons, TheCommonSkinsDrawTheLabelWholeAndWithoutAGap) {
+    RZ_FBox_ButtonBox_t* button = Button(1, u"A rather long label for a button");
+    RZ_Image_AbstractImage_t* placeholder = RZ_Image_CannedImages_GetImage(&RZ_Image_CannedImages, RZ_IMAGE_CANNED_PLACEHOLDER);
+    RZ_FBox_ImageButtonBox_t* image = ImageButton(placeholder, u"Go");
+    RZ_FBox_ImageButtonBox_t* none = ImageButton(nullptr, u"Go");
+    // Without a font the baseline is the frame's bottom.
+    B(button)->frame.height = 17;
+    EXPECT_EQ(RZ_LMgr_Box_GetBaseline(B(button)), 17);
+    ASSERT_EQ(lt::Format(&tree_), RZ_STAT_SUCCESS);
+    button->super.skin->core.objClass = RZ_Class(&RZ_FBox_ButtonBoxSkin_Class);
+    image->super.skin->core.objClass = RZ_Class(&RZ_FBox_ImageButtonBoxSkin_Class);
+    std::vector<std::string> drawn = Drawn(button);
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn.back(), "text " + At(button) + " \"A rather long label for a button\" 000000 mode 1");
+    drawn = Drawn(image);
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn.back(), "text " + At(image, 12) + " \"Go\" 000000 mode 1");
+    // Without a picture an image button has no size, and its baseline is
+    // the font's.
+    EXPECT_EQ(B(none)->frame.width, 0);
+    EXPECT_EQ(B(none)->frame.height, 0);
+    EXPECT_EQ(RZ_LMgr_Box_GetBaseline(B(none)), lt::kAscent);
+}
+
 // The browser heap gives `g_budget` bytes once, then nothing more.
 RZ_Int32 g_budget = 0;
 bool g_budgetRead = false;

@@ -126,8 +126,15 @@ protected:
             (password ? RZ_FBox_PasswordBox_New : RZ_FBox_InputBox_New)(1, handler, Id(n), liaison_.get(), columns,
                                                                         &kServices);
         EXPECT_NE(box, nullptr);
-        if (box) lt::Add(lt::RootOf(&tree_), {B(box)});
+        Place(box);
         return box;
+    }
+    // In the page, laid out: the phone skin draws in the box's font and its
+    // inner width.
+    void Place(RZ_FBox_InputBox_t* box) {
+        if (!box) return;
+        lt::Add(lt::RootOf(&tree_), {B(box)});
+        EXPECT_EQ(lt::Format(&tree_), RZ_STAT_SUCCESS);
     }
     static RZ_LMgr_Box_t* B(void* box) { return static_cast<RZ_LMgr_Box_t*>(box); }
     static RZ_Uint8 Send(void* box, RZ_Evt_Event_t* event) {
@@ -386,12 +393,6 @@ TEST_F(InputBoxes, StartingAndEndingEditingSetTheSoftKeysAndTheActions) {
     EXPECT_EQ(box->active, 1);
     EXPECT_EQ(asked_, (std::vector<std::string>{"left 0", "right 1"}));
     EXPECT_EQ(tree_.view->actions, 2u);
-    // The common input skin's activation (the phone's opens the editor
-    // instead) puts the cursor at the end.
-    EXPECT_EQ(box->cursor, 0);
-    ASSERT_EQ(RZ_FBox_InputSkin_Activate(reinterpret_cast<RZ_FBox_InputSkin_t*>(box->super.skin), nullptr),
-              RZ_STAT_SUCCESS);
-    EXPECT_EQ(box->cursor, 3);
     ASSERT_EQ(RZ_FBox_InputBox_SetActive(box, 0, nullptr), RZ_STAT_SUCCESS);
     EXPECT_EQ(box->active, 0);
     EXPECT_EQ(asked_, (std::vector<std::string>{"left 0", "right 1", "left 2", "right 3"}));
@@ -671,7 +672,7 @@ protected:
         auto* box = static_cast<RZ_FBox_InputBox_t*>(
             RZ_Object_New(RecordingBox(), 1, nullptr, Id(n), liaison_.get(), 10, &kServices));
         EXPECT_NE(box, nullptr);
-        if (box) lt::Add(lt::RootOf(&tree_), {B(box)});
+        Place(box);
         return box;
     }
     SkinRecord skin_;
@@ -689,6 +690,8 @@ TEST_F(RecordedInputBoxes, ADigitKeysActivationHandsTheSkinTheKeyValue) {
     EXPECT_EQ(skin_.data, &activate.value);
     EXPECT_EQ(activate.value, 0u);  // taken by the skin
     EXPECT_EQ(box->active, 1);
+    // The input skin's own activation puts the cursor at the end.
+    EXPECT_EQ(box->cursor, 3);
     // Activating the active box ends editing, then commits.
     liaison_.calls.clear();
     EXPECT_EQ(Send(box, &activate.super), 1);

@@ -223,6 +223,38 @@ TEST_F(Selects, ChildrenAreKeptInOrderAndGoWithTheSelectBox) {
     // The tree goes with the select box (the leak check at the end).
 }
 
+// A skin that refuses what is appended: the children stay as they were.
+RZ_Status_t Refuse(RZ_FBox_SelectSkin_t*, RZ_FBox_OptionBox_t*, RZ_LMgr_Box_t**) { return RZ_STAT_NOT_FOUND; }
+RZ_Status_t RefuseGroup(RZ_FBox_SelectSkin_t*, RZ_FBox_OptGrpBox_t*) { return RZ_STAT_NOT_FOUND; }
+const RZ_FBox_SelectSkin_Class_t* RefusingSkin() {
+    static const RZ_FBox_SelectSkin_Class_t cls = [] {
+        RZ_FBox_SelectSkin_Class_t c = RZ_FBox_UJXSelectSkin_Class;
+        c.skin.dynamic.base.core.superclass = RZ_Class(&RZ_FBox_UJXSelectSkin_Class);
+        c.skin.dynamic.destruct = nullptr;
+        c.addOption = Refuse;
+        c.addOptGrp = RefuseGroup;
+        return c;
+    }();
+    return &cls;
+}
+
+TEST_F(Selects, ARefusingSkinLeavesTheChildrenAsTheyWere) {
+    RZ_FBox_SelectBox_t* box = Select(1, false);
+    Add(box, Option(10, u"A"));
+    RZ_FBox_Skin_t* skin = box->super.skin;
+    skin->core.objClass = RZ_Class(RefusingSkin());
+    RZ_FBox_OptionBox_t* option = Option(11, u"B");
+    RZ_FBox_OptGrpBox_t* group = Group(20, u"G");
+    RZ_LMgr_Box_t* style = nullptr;
+    EXPECT_EQ(RZ_FBox_SelectBox_AddOption(box, option, &style), RZ_STAT_NOT_FOUND);
+    EXPECT_EQ(RZ_FBox_SelectBox_AddOptGrp(box, group), RZ_STAT_NOT_FOUND);
+    EXPECT_EQ(RZ_FBox_SelectBox_GetChildCount(box), 1);
+    skin->core.objClass = RZ_Class(&RZ_FBox_UJXSelectSkin_Class);
+    // The caller keeps what was refused.
+    RZ_Object_Delete(option);
+    RZ_Object_Delete(group);
+}
+
 // ---- Reset ----
 
 TEST_F(Selects, ResetRestoresTheSelectionThePageDeclares) {
@@ -337,7 +369,8 @@ TEST_F(Selects, NaturalWidths) {
 }
 
 TEST_F(Selects, BaselineFromTheFontOrTheFrameHeight) {
-    RZ_FBox_SelectBox_t* box = RZ_FBox_SelectBox_New(1, nullptr, Id(1), liaison_.get(), &kServices, 0, nullptr, nullptr);
+    RZ_FBox_SelectBox_t* box =
+        RZ_FBox_SelectBox_New(1, nullptr, Id(1), liaison_.get(), &kServices, 0, nullptr, nullptr);
     ASSERT_NE(box, nullptr);
     B(box)->frame.height = 17;
     EXPECT_EQ(RZ_LMgr_Box_GetBaseline(B(box)), 17) << "no font outside a page";
@@ -457,7 +490,8 @@ TEST_F(Selects, DrawingTheClosedBox) {
     };
     const std::string arrow =
         "bitmap " + std::to_string(lineX + 3) + "," + std::to_string(inner.y + 2) + " 7x7 #1";
-    const std::string text = "text " + std::to_string(inner.x) + "," + std::to_string(inner.y) + " \"Hi\" 000000 mode 1";
+    const std::string text =
+        "text " + std::to_string(inner.x) + "," + std::to_string(inner.y) + " \"Hi\" 000000 mode 1";
     for (int focus = 0; focus < 2; ++focus) {
         SCOPED_TRACE(focus);
         tree_.drawn.clear();
@@ -574,6 +608,26 @@ TEST_F(Selects, EmptyAndNestedGroupsAndTheTitle) {
     EXPECT_EQ(listing_.multiple, 1);
     EXPECT_EQ(listing_.items,
               (std::vector<std::string>{"[E", "]", "[<none>", "[I", "A", "]", "]", "*B", "]"}));
+}
+
+TEST_F(Selects, ATitleAndOptionTextsOfAnotherEncoding) {
+    RZ_FBox_SelectBox_t* box = RZ_FBox_SelectBox_New(1, nullptr, Id(1), liaison_.get(), &kServices, 1, nullptr,
+                                                     RZ_Text_ASCII_New(const_cast<char*>("Pick"), 0, RZ_TEXT_COPY));
+    ASSERT_NE(box, nullptr);
+    lt::Add(lt::RootOf(&tree_), {B(box)});
+    multiple_ = true;
+    liaison_[10].multiple = true;
+    RZ_FBox_OptionBox_t* option = RZ_FBox_OptionBox_New(1, nullptr, Id(10), liaison_.get(),
+                                                        RZ_Text_ASCII_New(const_cast<char*>("Yes"), 0, RZ_TEXT_COPY));
+    Add(box, option);
+    RZ_FBox_SelectBox_OpenList(box);
+    EXPECT_EQ(listing_.title, "Pick");
+    EXPECT_EQ(listing_.items, (std::vector<std::string>{"Yes", "]"}));
+    const std::u16string yes = u"Yes";
+    RZ_FBox_DialogResult result{0, reinterpret_cast<RZ_Word>(yes.c_str()), 0};
+    EXPECT_EQ(listing_.callback(reinterpret_cast<RZ_Word>(&result), listing_.object, 0, 0), RZ_STAT_SUCCESS);
+    EXPECT_TRUE(liaison_.State(10));
+    EXPECT_EQ(Value(box), u"Yes");
 }
 
 TEST_F(Selects, ASelectBoxWithoutOptionsShowsNoList) {

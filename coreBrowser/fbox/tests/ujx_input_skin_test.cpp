@@ -13,6 +13,7 @@
 #include <set>
 
 #include "format_fuzz.h"
+#include "host/fatal.h"
 #include "rz_evt.h"
 #include "rz_widgetif.h"
 #include "rzx_mem_ujx.h"
@@ -231,6 +232,35 @@ TEST_F(UJXInputSkin, AValueTheFormRefusesBringsTheNoteAndTheEditorBackWithTheEnt
     EXPECT_TRUE(box->active);
 }
 
+TEST_F(UJXInputSkin, ARefusedLongEntryLeavesADisplayOfTheOldValueAndAPasswordStaysMaskedWhileEditing) {
+    // The entry outgrows the value's storage; the display text must not
+    // keep referring to what the entry left behind.
+    RZ_FBox_InputBox_t* box = Input(1, u"old");
+    RZ_FBox_InputBox_t* password = Password(2, u"secret", 8);
+    ASSERT_TRUE(box && password);
+    const std::u16string entry(40, u'z');
+    liaison_[1].refuse = [entry](const std::u16string& s) { return s == entry; };
+    ASSERT_EQ(RZ_FBox_InputBox_CallUpdateDisplay(box, 1), RZ_STAT_SUCCESS);
+    ASSERT_EQ(RZ_FBox_InputBox_SetActive(box, 1, nullptr), RZ_STAT_SUCCESS);
+    ASSERT_EQ(recorder_.editors.size(), 1u);
+    EXPECT_EQ(Answer(recorder_.editors[0], entry), RZ_STAT_SUCCESS);
+    EXPECT_EQ(Shown(box), u"old");
+    EXPECT_EQ(Value(box), u"old");
+    ASSERT_EQ(recorder_.editors.size(), 2u);
+    EXPECT_EQ(recorder_.editors[1].text, entry);
+
+    ASSERT_EQ(RZ_FBox_InputBox_CallUpdateDisplay(password, 1), RZ_STAT_SUCCESS);
+    EXPECT_EQ(Shown(password), u"******");
+    ASSERT_EQ(RZ_FBox_InputBox_SetActive(password, 1, nullptr), RZ_STAT_SUCCESS);
+    ASSERT_EQ(recorder_.editors.size(), 3u);
+    EXPECT_EQ(recorder_.editors[2].text, u"secret");
+    EXPECT_EQ(recorder_.editors[2].password, 1);
+    EXPECT_EQ(Shown(password), u"******") << "the page behind the editor shows no password";
+    EXPECT_EQ(Answer(recorder_.editors[2], u"s3cret"), RZ_STAT_SUCCESS);
+    EXPECT_EQ(liaison_.String(2), u"s3cret");
+    EXPECT_EQ(Shown(password), u"******");
+}
+
 TEST_F(UJXInputSkin, ExitSixChangesNothingAndExitThreeEndsEditingAndStoresTheValueAgain) {
     RZ_FBox_InputBox_t* box = Input(1, u"kept");
     ASSERT_NE(box, nullptr);
@@ -332,6 +362,19 @@ TEST_F(UJXInputSkin, TheDisplayTextIsDrawnAtTheInnerCornerInTheBoxsColour) {
     tree_.drawn.clear();
     EXPECT_EQ(RZ_FBox_InputSkin_CallDrawContent(SkinOf(empty), &tree_.dc->super), RZ_STAT_SUCCESS);
     EXPECT_TRUE(tree_.drawn.empty());
+}
+
+TEST_F(UJXInputSkin, ABoxOutsideAShownTreeKeepsItsWholeValueAndReportsTheMissingDisplay) {
+    Control(1, u"0123456789");
+    RZ_FBox_InputBox_t* box = RZ_FBox_InputBox_New(1, nullptr, Id(1), liaison_.get(), 8, &ujxtest::kServices);
+    ASSERT_NE(box, nullptr);
+    const unsigned long reported = host::assert_report_count();
+    EXPECT_EQ(RZ_FBox_InputBox_CallUpdateDisplay(box, 1), RZ_STAT_SUCCESS);
+    EXPECT_EQ(Shown(box), u"0123456789");
+    EXPECT_EQ(RZ_FBox_InputSkin_CallShowFullValue(SkinOf(box)), RZ_STAT_SUCCESS);
+    EXPECT_TRUE(recorder_.texts.empty());
+    EXPECT_EQ(host::assert_report_count(), reported + 2);
+    RZ_Object_Delete(box);
 }
 
 // ---- The whole value ----

@@ -1,3 +1,4 @@
+#include "AppServices.h"
 #include "rz_image_simple.h"
 #include "rz_hed_documentroot.h"
 #include "rz_hed_domhelper.h"
@@ -31,9 +32,11 @@ const RZ_FBox_FormLiaison_Class_t* Slots(RZ_XHTML_FormLiaison_t* liaison) {
     return RZ_FBox_FormLiaison_ClassOf(&liaison->super);
 }
 
+// The application services table the form boxes call (the one the
+// document root's services record carries), or none.
 const void* AppServices(RZ_XHTML_ContentHandler_t* contentHandler) {
     RZ_HED_DocumentRoot_t* root = RZ_XHTML_ContentHandler_GetDocumentRoot(contentHandler);
-    return root ? root->appServices : nullptr;
+    return root && root->appServices ? root->appServices->table : nullptr;
 }
 
 RZ_HED_EventHandler_t* Events(RZ_XHTML_ContentHandler_t* contentHandler, RZ_DOM_Node_t* node) {

@@ -100,7 +100,7 @@ final class BrowserRoad {
     }
 
     // The phone's keys by the host's key numbers.
-    private static final int KEY_SELECT = 14, KEY_BACK = 26, KEY_DOWN = 24;
+    private static final int KEY_SELECT = 14, KEY_BACK = 26, KEY_DOWN = 24, KEY_UP = 23;
     private final EmulatorDevice device = new EmulatorDevice();
 
     private void press(int key) {
@@ -203,7 +203,114 @@ final class BrowserRoad {
         BootTest.check(skipped.stream().anyMatch(c -> c.method.equals("historyTrimmed")) ||
                        next("historyTrimmed", skipped) != null, "thirteen pages: historyTrimmed (" + skipped + ")");
 
+        formRoad(skipped);
+
         browser.unregisterHistoryListener();
         browser.unregisterContentListener();
+    }
+
+    /** The next historyPushed of `url`, the calls before it skipped. */
+    private static Call pushedOf(String url, List<Call> skipped) throws InterruptedException {
+        Call c;
+        do {
+            c = next("historyPushed", skipped);
+        } while (c != null && !url.equals(c.value));
+        return c;
+    }
+
+    private void presses(int key, int times) {
+        for (int i = 0; i < times; ++i) press(key);
+    }
+
+
+    /** The form page loaded from the host, its first frame. */
+    private void openForm(String page, List<Call> skipped) throws InterruptedException {
+        final String url = base + page;
+        browser.browserLoad(url, 0);
+        BootTest.check(pushedOf(url, skipped) != null, "historyPushed(" + url + ")");
+        BootTest.expectDisplay(golden("form.png"));
+    }
+
+    /** Whether the server took the form with these pairs (as JSON). */
+    private boolean sent(String method, String pairs) throws InterruptedException {
+        return serverSaw("FORM " + method + " " + pairs);
+    }
+
+    // The focus moves from the code field, one step a down key: PIN, note,
+    // city, tags, cheese, S, M, L, Send, Clear, the image submit.
+    private static final int TO_CITY = 3, TO_CHEESE = 5, TO_SEND = 9, TO_CLEAR = 10;
+
+    /** The form page on the phone: what the user does with its controls, by keys. */
+    private void formRoad(List<Call> skipped) throws InterruptedException {
+        final String initial = "[[\"code\", \"\"], [\"pin\", \"11\"], [\"note\", \"Hi\"], [\"city\", \"Oslo\"], "
+                               + "[\"tags\", \"new\"], [\"size\", \"M\"], [\"go\", \"Send\"]]";
+        // Sent untouched, by GET and by POST.
+        openForm("form.html", skipped);
+        BootTest.check(serverSaw("GET /form.html"), "the server logged GET /form.html");
+        presses(KEY_DOWN, TO_SEND);
+        press(KEY_SELECT);
+        BootTest.check(sent("GET", initial), "the untouched form sent by GET: " + initial);
+        openForm("formpost.html", skipped);
+        presses(KEY_DOWN, TO_SEND);
+        press(KEY_SELECT);
+        BootTest.check(sent("POST", initial), "the same form sent by POST");
+
+        // The cheese ticked; S, then S again: a checked radio button stays
+        // checked.
+        openForm("form.html", skipped);
+        presses(KEY_DOWN, TO_CHEESE);
+        press(KEY_SELECT);
+        press(KEY_DOWN);
+        press(KEY_SELECT);
+        press(KEY_SELECT);
+        BootTest.expectDisplay(golden("form_checked.png"));
+        presses(KEY_DOWN, TO_SEND - TO_CHEESE - 1);
+        press(KEY_SELECT);
+        final String checked = "[[\"code\", \"\"], [\"pin\", \"11\"], [\"note\", \"Hi\"], [\"city\", \"Oslo\"], "
+                               + "[\"tags\", \"new\"], [\"extra\", \"cheese\"], [\"size\", \"S\"], [\"go\", \"Send\"]]";
+        BootTest.check(sent("GET", checked), "the ticked form sent by GET: " + checked);
+
+        // Reset: the changes undone, the form sent as it came.
+        openForm("form.html", skipped);
+        presses(KEY_DOWN, TO_CHEESE);
+        press(KEY_SELECT);
+        press(KEY_DOWN);
+        press(KEY_SELECT);
+        presses(KEY_DOWN, TO_CLEAR - TO_CHEESE - 1);
+        press(KEY_SELECT);
+        press(KEY_UP);
+        press(KEY_SELECT);
+        BootTest.check(waitSent("GET", initial, 2), "after reset the form sends its first values");
+
+        // Last (the dialog stays over the page): the code field in the
+        // phone's editor, four digits typed; the host opens another page
+        // while the editor is open.
+        openForm("form.html", skipped);
+        press(KEY_SELECT);
+        BootTest.expectDisplay(golden("form_editor.png"));
+        press(5); press(6); press(7); press(8);
+        BootTest.expectDisplay(golden("form_editor_5678.png"));
+        browser.browserLoad(base + "next.html", 0);
+        BootTest.check(pushedOf(base + "next.html", skipped) != null, "the host's page while the editor is open");
+    }
+
+    /** Whether the server logged the form with these pairs `times` times, waiting for it. */
+    private boolean waitSent(String method, String pairs, int times) throws InterruptedException {
+        final long end = System.currentTimeMillis() + WAIT_MS;
+        while (countSent(method, pairs) < times) {
+            if (System.currentTimeMillis() > end) return false;
+            Thread.sleep(20);
+        }
+        return true;
+    }
+
+    /** How often the server logged the form with these pairs. */
+    private int countSent(String method, String pairs) {
+        try {
+            return (int) Files.readAllLines(serverLog, StandardCharsets.UTF_8).stream()
+                .filter(l -> l.equals("FORM " + method + " " + pairs)).count();
+        } catch (java.io.IOException e) {
+            return 0;
+        }
     }
 }
