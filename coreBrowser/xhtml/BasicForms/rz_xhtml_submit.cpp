@@ -1,3 +1,6 @@
+#include <initializer_list>
+#include <utility>
+
 #include "rz_hed_domhelper.h"
 #include "rz_hed_header.h"
 #include "rz_hed_urlrequest.h"

@@ -2,6 +2,8 @@
 // box, rows go only into the table box (row groups make no box), cells only
 // into rows; anything else inside a table or a row is dropped, and a row or
 // cell outside a table behaves as a plain element.
+#include <initializer_list>
+
 #include "rz_lmgr_table.h"
 #include "rz_xhtml_contenthandler.h"
 #include "rz_xhtml_elementhandler.h"
