@@ -2,12 +2,9 @@
 // one bit a pixel, two bytes a row (a set bit white; the last six bits of a
 // row are not drawn), one picture for each pair of focus and state.
 #include "rz_fbox_checkbox.h"
+#include "rz_fbox_select.h"
 #include "rz_fbox_utils.h"
 #include "rz_image_simple.h"
-
-// The option boxes come with the select boxes; weak so that the check boxes
-// link without them (an option box cannot exist without its class).
-extern const RZ_FBox_FormBox_Class_t RZ_FBox_OptionBox_Class [[gnu::weak]];
 
 namespace {
 
@@ -54,11 +51,6 @@ const RZ_FBox_FormImages_Entry_t kRadioButtons[] = {
     {0, 0, &g_radioOff.super},
 };
 
-bool IsOptionBox(const void* box) {
-    const RZ_FBox_FormBox_Class_t* option = &RZ_FBox_OptionBox_Class;
-    return option && RZ_Object_IsInstanceOf(box, option);
-}
-
 }  // namespace
 
 const RZ_FBox_FormImages_Class_t RZ_FBox_FormImages_Class = {
@@ -78,11 +70,10 @@ RZ_Image_AbstractImage_t* RZ_FBox_FormImages_GetImage(const RZ_FBox_FormImages_t
     const RZ_FBox_FormImages_Table_t* table = nullptr;
     if (RZ_Object_IsInstanceOf(box, &RZ_FBox_RadioBox_Class)) {
         table = &cls->radioButtons;
-    } else if (IsOptionBox(box)) {
+    } else if (RZ_Object_IsInstanceOf(box, &RZ_FBox_OptionBox_Class)) {
         // Several options may be on: check boxes; else radio buttons.
-        RZ_FBox_FormLiaison_t* liaison = box->formLiaison;
-        const bool multiple = RZ_FBox_FormLiaison_ClassOf(liaison)->isMultiple(liaison, box->formControlId) != 0;
-        table = multiple ? &cls->checkBoxes : &cls->radioButtons;
+        table = RZ_FBox_OptionBox_IsMultiple(reinterpret_cast<RZ_FBox_OptionBox_t*>(box)) ? &cls->checkBoxes
+                                                                                           : &cls->radioButtons;
     } else if (RZ_Object_IsInstanceOf(box, &RZ_FBox_CheckBox_Class)) {
         table = &cls->checkBoxes;
     } else {

@@ -268,12 +268,8 @@ RZ_FBox_Skin_t* RZ_FBox_SelectBox_CreateSkin(RZ_FBox_FormBox_t* box) {
     return skin;
 }
 
-// The input interactor comes with the input boxes' code; a select box
-// linked without it goes without one (its own event operation never asks).
-extern RZ_FBox_Interactor_t* RZ_FBox_InputInteractor_New(RZ_FBox_FormBox_t* box) __attribute__((weak));
-
 RZ_FBox_Interactor_t* RZ_FBox_SelectBox_CreateInteractor(RZ_FBox_FormBox_t* box) {
-    return RZ_FBox_InputInteractor_New ? RZ_FBox_InputInteractor_New(box) : nullptr;
+    return RZ_FBox_InputInteractor_New(box);
 }
 
 // ---- Building ----

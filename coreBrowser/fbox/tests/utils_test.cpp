@@ -10,6 +10,7 @@
 #include "fbox_test_liaison.h"
 #include "layout_test_support.h"
 #include "rz_fbox_checkbox.h"
+#include "rz_fbox_select.h"
 #include "rz_fbox_utils.h"
 #include "rz_image_simple.h"
 
@@ -286,6 +287,19 @@ TEST_F(FormUtilsInTree, FormImagesAreTheBitmapsOfFocusAndStateByKindOfBox) {
     const auto* cls = RZ_ClassOf<RZ_FBox_UJXFormImages_Class_t>(&RZ_FBox_UJXFormImages);
     ASSERT_EQ(cls->radioButtons.count, 4);
     EXPECT_EQ(cls->radioButtons.entries[2].image, RZ_FBox_FormImages_GetImage(&RZ_FBox_UJXFormImages, 1, 0, radio));
+    // An option shows a check box when several options of its list may be
+    // on, else a radio button.
+    for (const bool multiple : {true, false}) {
+        liaison_[3].multiple = multiple;
+        RZ_FBox_OptionBox_t* option = RZ_FBox_OptionBox_New(1, nullptr, Id(3), liaison_.get(), fboxtest::NewText(u"o"));
+        ASSERT_NE(option, nullptr);
+        const auto* table = multiple ? &cls->checkBoxes : &cls->radioButtons;
+        EXPECT_EQ(RZ_FBox_FormImages_GetImage(&RZ_FBox_UJXFormImages, 1, 0,
+                                              reinterpret_cast<RZ_FBox_FormBox_t*>(option)),
+                  table->entries[2].image)
+            << multiple;
+        RZ_Object_Delete(option);
+    }
     // Any other box has none.
     EXPECT_EQ(RZ_FBox_FormImages_GetImage(&RZ_FBox_UJXFormImages, 0, 0,
                                           reinterpret_cast<RZ_FBox_FormBox_t*>(lt::RootOf(&tree_))),
