@@ -296,7 +296,8 @@ OocWord Editor(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
         EndEditor(w, true);
         w->kind = 0;
         if (callback && kind == RZWIDGETIF_KIND_INPUT) {
-            RZ_FBox_DialogResult result = {0, 0, 0};
+            // As a cancelled editor (exit 3): the form keeps its value.
+            RZ_FBox_DialogResult result = {0, 0, 3};
             callback(ooc_ptr(&result), object, 0, 0);
         } else if (callback) {
             callback(object, RZ_STAT_OUT_OF_MEMORY, 0, 1);

@@ -187,7 +187,8 @@ RZ_Ucs2* RZ_FBox_UJXInputSkin_FormatEntry(const RZ_Ucs2* format, const RZ_Ucs2* 
     if (size > 0xFFFF) size = 0xFFFF;
     RZ_Ucs2* buffer = NewString(size);
     if (!buffer) return nullptr;
-    if (entry && size) {
+    // An empty entry stays empty: the format's literals alone are no value.
+    if (entry && entry[0] != 0 && size) {
         if (literals == 0)
             RZ_Mem_Memcpy(buffer, entry, size * sizeof(RZ_Ucs2));
         else

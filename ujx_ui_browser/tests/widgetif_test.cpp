@@ -320,7 +320,8 @@ void EditorModesAndFormInput() {
         EXPECT_EQ(g_calls[0].text, u"42");
         EXPECT_EQ(g_calls[0].status, 2);
     }
-    // A cancel gives status 3; no record a result without text and status 0.
+    // A cancel gives status 3; no record a result without text and status 3
+    // as well, so that the form keeps its value.
     g_calls.clear();
     Send(RZWIDGETIF_EDITOR, ooc_ptr(EditorRecord(u"9", 10, 0)), RZWIDGETIF_KIND_INPUT);
     Send(EDIT_DELEG_ENDED, 1, 0);
@@ -329,7 +330,7 @@ void EditorModesAndFormInput() {
     EXPECT_EQ(g_calls[0].status, 3);
     EXPECT_EQ(g_calls[0].text, u"9");
     EXPECT_EQ(g_calls[1].text, u"");
-    EXPECT_EQ(g_calls[1].status, 0);
+    EXPECT_EQ(g_calls[1].status, 3);
     Settle();
     EXPECT_EQ(LiveBlocks(), blocks);
 }

@@ -83,6 +83,9 @@ TEST_F(UJXEditorTexts, TheEditorGetsTheTypedCharactersAndTheEntryGetsTheLiterals
         {nullptr, u"abc", u"abc"},
         // No text from the editor: an empty entry.
         {u"NN\\-NN", nullptr, u""},
+        // An emptied field stays empty, also under a format that starts
+        // with a literal.
+        {u"\\(NNN\\)", u"", u""},
     };
     for (const Entry& e : entries) {
         RZ_Uint16 length = 99;
