@@ -114,6 +114,9 @@ const PANEL_MAP_ENTRY kMap[] = {
     {0xE007 | UI_KEY_PRESS, UI_KIND_EVENT, kUp},
     {0xE008 | UI_KEY_PRESS, UI_KIND_EVENT, kDown},
     {0xE003 | UI_KEY_PRESS, UI_KIND_EVENT, kSelect},
+    // The phone's select key chooses as the soft key does, as in the
+    // phone's other lists.
+    {0xE005 | UI_KEY_PRESS, UI_KIND_EVENT, kSelect},
     {0xE009 | UI_KEY_PRESS, UI_KIND_EVENT, kSelect},
     {0xE004 | UI_KEY_PRESS, UI_KIND_EVENT, kBack},
     {0xE006 | UI_KEY_PRESS, UI_KIND_EVENT, kBack},

@@ -153,6 +153,16 @@ RZ_Status_t RZ_FBox_InputBox_Construct(RZ_Object_t* object, va_list* args) {
 
 void RZ_FBox_InputBox_Destruct(RZ_Object_t* object) {
     auto* box = reinterpret_cast<RZ_FBox_InputBox_t*>(object);
+    // A box that goes while it is edited (its page replaced under the
+    // editor) gives the soft keys back to the page, as ending its editing
+    // does; its actions go with it.
+    if (box->active) {
+        if (const RZ_Browser_AppServices_t* services = Services(box)) {
+            if (services->setLeftSoftKey) services->setLeftSoftKey(2);
+            if (services->setRightSoftKey) services->setRightSoftKey(3);
+        }
+        box->active = 0;
+    }
     if (box->editableString) RZ_Object_Delete(box->editableString);
     if (box->okAction) RZ_Object_Delete(box->okAction);
     if (box->clearAction) RZ_Object_Delete(box->clearAction);

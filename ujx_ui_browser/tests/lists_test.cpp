@@ -330,6 +330,30 @@ void SingleChoiceDrawn() {
     ASSERT_TRUE(SettleUntil([] { return L()->stream == nullptr; }));
 }
 
+// The phone's select key chooses in a single-choice list and toggles in a
+// multiple-choice one, as the left soft key does.
+void TheSelectKeyChooses() {
+    Create();
+    ShowTree({Option(u"Red"), Option(u"Green", 1), Option(u"Blue")}, false, u"Colour");
+    UntilDrawn();
+    Key(0xE008);
+    Key(0xE005);
+    ASSERT_EQ(g_calls.size(), 1u) << "the select key chose";
+    EXPECT_EQ(g_calls[0].text, u"Blue");
+    ASSERT_TRUE(SettleUntil([] { return L()->stream == nullptr; }));
+
+    g_calls.clear();
+    ShowTree({Option(u"Red"), Option(u"Green")}, true, u"Colour");
+    UntilDrawn();
+    Key(0xE005);
+    ASSERT_EQ(g_calls.size(), 1u) << "the select key toggled";
+    EXPECT_EQ(g_calls[0].text, u"Red");
+    EXPECT_EQ(L()->stream->elements[1].selected, 1);
+    EXPECT_EQ(L()->shown, 1) << "the list stays";
+    Key(0xE004);
+    ASSERT_TRUE(SettleUntil([] { return L()->stream == nullptr; }));
+}
+
 // Multiple choice, longer than the screen: check boxes, a group's mark,
 // "..." for the empty option and the scroll bar; select toggles the
 // highlighted option and reports it, and its mark changes.
@@ -563,6 +587,7 @@ TEST(BrowserSelectList, MultipleChoiceAndBack) { dialog_test::Run(MultipleChoice
 TEST(BrowserSelectList, EmptyOptionsAndAnEmptySelect) { dialog_test::Run(EmptyOptionsAndAnEmptySelect); }
 TEST(BrowserSelectList, TheFullTextThroughTheViewer) { dialog_test::Run(TheFullTextThroughTheViewer); }
 TEST(BrowserSelectList, SingleChoiceDrawn) { dialog_test::Run(SingleChoiceDrawn); }
+TEST(BrowserSelectList, TheSelectKeyChooses) { dialog_test::Run(TheSelectKeyChooses); }
 TEST(BrowserSelectList, MultipleChoiceDrawn) { dialog_test::Run(MultipleChoiceDrawn); }
 TEST(BrowserSelectList, ScrollingAndAGroup) { dialog_test::Run(ScrollingAndAGroup); }
 TEST(BrowserOptionsList, NineteenItems) { dialog_test::Run(NineteenItems); }

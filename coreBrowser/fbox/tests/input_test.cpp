@@ -399,6 +399,24 @@ TEST_F(InputBoxes, StartingAndEndingEditingSetTheSoftKeysAndTheActions) {
     EXPECT_EQ(tree_.view->actions, 4u);
 }
 
+// A box deleted while it is edited (the page replaced under the editor)
+// gives the page its soft keys back; one not edited leaves them alone.
+TEST_F(InputBoxes, ABoxDeletedWhileEditedGivesTheSoftKeysBack) {
+    RZ_FBox_InputBox_t* box = Input(1, u"abc");
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(RZ_FBox_InputBox_SetActive(box, 1, nullptr), RZ_STAT_SUCCESS);
+    asked_.clear();
+    RZ_LMgr_Box_Detach(B(box));
+    RZ_Object_Delete(box);
+    EXPECT_EQ(asked_, (std::vector<std::string>{"left 2", "right 3"}));
+    RZ_FBox_InputBox_t* idle = Input(2, u"abc");
+    ASSERT_NE(idle, nullptr);
+    asked_.clear();
+    RZ_LMgr_Box_Detach(B(idle));
+    RZ_Object_Delete(idle);
+    EXPECT_TRUE(asked_.empty());
+}
+
 TEST_F(InputBoxes, WhileTheDocumentRootLoadsSetActiveChangesNothing) {
     RZ_FBox_InputBox_t* box = Input(1, u"abc");
     ASSERT_NE(box, nullptr);

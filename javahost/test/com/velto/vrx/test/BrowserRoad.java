@@ -282,9 +282,67 @@ final class BrowserRoad {
         press(KEY_SELECT);
         BootTest.check(waitSent("GET", initial, 2), "after reset the form sends its first values");
 
-        // Last (the dialog stays over the page): the code field in the
-        // phone's editor, four digits typed; the host opens another page
-        // while the editor is open.
+        // The code field in the phone's editor: four digits typed, the
+        // select key accepts them (the right soft key ends the editor
+        // leaving the field as it was); the field shows them in its format
+        // and the form sends them so.
+        openForm("form.html", skipped);
+        press(KEY_SELECT);
+        BootTest.expectDisplay(golden("form_editor.png"));
+        press(5); press(6); press(7); press(8);
+        BootTest.expectDisplay(golden("form_editor_5678.png"));
+        press(KEY_SELECT);
+        BootTest.expectDisplay(golden("form_code.png"));
+        presses(KEY_DOWN, TO_SEND);
+        press(KEY_SELECT);
+        final String coded = "[[\"code\", \"56-78\"], [\"pin\", \"11\"], [\"note\", \"Hi\"], [\"city\", \"Oslo\"], "
+                             + "[\"tags\", \"new\"], [\"size\", \"M\"], [\"go\", \"Send\"]]";
+        BootTest.check(sent("GET", coded), "the typed code sent by GET: " + coded);
+
+        // The select lists: Tromso chosen inside the North group; of the
+        // tags, "new" taken off and "hot" of the Taste group put on. Each
+        // step waits for the list or the page it brings.
+        openForm("form.html", skipped);
+        presses(KEY_DOWN, TO_CITY);
+        press(KEY_SELECT);
+        BootTest.expectDisplay(golden("form_city_list.png"));
+        press(KEY_DOWN);
+        press(KEY_SELECT);
+        BootTest.expectDisplay(golden("form_city_north.png"));
+        press(KEY_SELECT);
+        BootTest.expectDisplay(golden("form_city.png"));
+        press(KEY_DOWN);
+        press(KEY_SELECT);
+        BootTest.expectDisplay(golden("form_tags_list.png"));
+        press(KEY_SELECT);
+        press(KEY_DOWN);
+        press(KEY_SELECT);
+        BootTest.expectDisplay(golden("form_tags_taste.png"));
+        press(KEY_SELECT);
+        BootTest.expectDisplay(golden("form_tags_hot.png"));
+        press(KEY_BACK);
+        BootTest.expectDisplay(golden("form_tags_top.png"));
+        press(KEY_BACK);
+        BootTest.expectDisplay(golden("form_chosen.png"));
+        presses(KEY_DOWN, TO_SEND - TO_CITY - 1);
+        press(KEY_SELECT);
+        final String chosen = "[[\"code\", \"\"], [\"pin\", \"11\"], [\"note\", \"Hi\"], [\"city\", \"tro\"], "
+                              + "[\"tags\", \"hot\"], [\"size\", \"M\"], [\"go\", \"Send\"]]";
+        BootTest.check(sent("GET", chosen), "the chosen options sent by GET: " + chosen);
+
+        // The host opens another page while the select list is open; the
+        // list answered afterwards changes nothing of the new page.
+        openForm("form.html", skipped);
+        presses(KEY_DOWN, TO_CITY);
+        press(KEY_SELECT);
+        BootTest.expectDisplay(golden("form_city_list.png"));
+        browser.browserLoad(base + "next.html", 0);
+        BootTest.check(pushedOf(base + "next.html", skipped) != null, "the host's page while the select list is open");
+        press(KEY_SELECT);
+        BootTest.expectDisplay(golden("next.png"));
+
+        // Last: the same with the editor, four digits typed, then accepted
+        // after the host's page came.
         openForm("form.html", skipped);
         press(KEY_SELECT);
         BootTest.expectDisplay(golden("form_editor.png"));
@@ -292,6 +350,8 @@ final class BrowserRoad {
         BootTest.expectDisplay(golden("form_editor_5678.png"));
         browser.browserLoad(base + "next.html", 0);
         BootTest.check(pushedOf(base + "next.html", skipped) != null, "the host's page while the editor is open");
+        press(KEY_SELECT);
+        BootTest.expectDisplay(golden("next.png"));
     }
 
     /** Whether the server logged the form with these pairs `times` times, waiting for it. */
