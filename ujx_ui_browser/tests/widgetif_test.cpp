@@ -320,6 +320,17 @@ void EditorModesAndFormInput() {
         EXPECT_EQ(g_calls[0].text, u"42");
         EXPECT_EQ(g_calls[0].status, 2);
     }
+    // A form field of four: an editor text of six reaches the form cut to
+    // four, so the form never sees more than its field holds.
+    g_calls.clear();
+    RZWidgetIF_EditorRecord* four = EditorRecord(u"", 4, 0, u"");
+    four->kind = 1;
+    Send(RZWIDGETIF_EDITOR, ooc_ptr(four), RZWIDGETIF_KIND_INPUT);
+    Type(u"123456");
+    Send(EDIT_DELEG_OPTION, 0, 0);
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].text, u"1234");
+    EXPECT_EQ(g_calls[0].status, 2);
     // A cancel gives status 3; no record a result without text and status 3
     // as well, so that the form keeps its value.
     g_calls.clear();

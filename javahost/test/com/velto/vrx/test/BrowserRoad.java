@@ -100,7 +100,7 @@ final class BrowserRoad {
     }
 
     // The phone's keys by the host's key numbers.
-    private static final int KEY_SELECT = 14, KEY_BACK = 26, KEY_DOWN = 24, KEY_UP = 23;
+    private static final int KEY_SELECT = 14, KEY_CLEAR = 15, KEY_BACK = 26, KEY_DOWN = 24, KEY_UP = 23;
     private final EmulatorDevice device = new EmulatorDevice();
 
     private void press(int key) {
@@ -287,6 +287,17 @@ final class BrowserRoad {
         // leaving the field as it was); the field shows them in its format
         // and the form sends them so.
         openForm("form.html", skipped);
+        // First three digits for the format's four: the form refuses
+        // "12-3" and the editor opens again with what was typed (the same
+        // picture, so no new frame); three clear keys empty it and a fourth
+        // on the empty editor leaves it: the field keeps its old, empty value.
+        press(KEY_SELECT);
+        BootTest.expectDisplay(golden("form_editor.png"));
+        press(1); press(2); press(3);
+        BootTest.expectDisplay(golden("form_editor_123.png"));
+        press(KEY_SELECT);
+        presses(KEY_CLEAR, 4);
+        BootTest.expectDisplay(golden("form.png"));
         press(KEY_SELECT);
         BootTest.expectDisplay(golden("form_editor.png"));
         press(5); press(6); press(7); press(8);
