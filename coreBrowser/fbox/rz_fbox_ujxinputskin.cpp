@@ -288,12 +288,16 @@ RZ_Status_t RZ_FBox_UJXInputSkin_UpdateDisplayText(RZ_FBox_InputSkin_t* skin) {
 
 // ---- The editor ----
 
-RZ_Ucs2* RZ_FBox_UJXInputSkin_CopyValue(RZ_FBox_InputSkin_t* skin, RZ_Uint16* maximum) {
+RZ_Ucs2* RZ_FBox_UJXInputSkin_CopyValue(RZ_FBox_InputSkin_t* skin, RZ_Uint16* maximum, RZ_Uint16 literals) {
     RZ_FBox_InputBox_t* box = BoxOf(skin);
     RZ_Uint16 n = 0;
     const RZ_Ucs2* value = ValueOf(box, &n);
-    if (n > box->maxChars) n = box->maxChars;
-    RZ_Ucs2* copy = NewString(box->maxChars);
+    // The maximum counts typed characters: a formatted value also holds the
+    // format's literals.
+    const RZ_Uint32 room = static_cast<RZ_Uint32>(box->maxChars) + literals;
+    const RZ_Uint16 limit = room > 0xFFFF ? 0xFFFF : static_cast<RZ_Uint16>(room);
+    if (n > limit) n = limit;
+    RZ_Ucs2* copy = NewString(limit);
     if (!copy) return nullptr;
     if (n) RZ_Mem_Memcpy(copy, value, n * sizeof(RZ_Ucs2));
     if (maximum) *maximum = box->maxChars;
@@ -303,12 +307,13 @@ RZ_Ucs2* RZ_FBox_UJXInputSkin_CopyValue(RZ_FBox_InputSkin_t* skin, RZ_Uint16* ma
 RZ_Status_t RZ_FBox_UJXInputSkin_Activate(RZ_FBox_InputSkin_t* skin, void* data) {
     RZ_FBox_InputBox_t* box = BoxOf(skin);
     RZ_Uint16 maximum = 0;
-    RZ_Ucs2* value = RZ_FBox_UJXInputSkin_CopyValue(skin, &maximum);
+    const EditorSettings settings = SettingsOf(box);
+    RZ_Ucs2* value =
+        RZ_FBox_UJXInputSkin_CopyValue(skin, &maximum, RZ_FBox_FormBoxUtils_CountFormatLiterals(settings.format));
     if (!value) return RZ_STAT_OUT_OF_MEMORY;
     // A box with a value takes the digit that activated it; an empty one
     // lets it through to the editor as its first key.
     if (value[0] && data) *static_cast<RZ_Uint32*>(data) = 0;
-    const EditorSettings settings = SettingsOf(box);
     RZ_Ucs2* text = RZ_FBox_UJXInputSkin_MakeEditorText(settings.format, value);
     if (!text) return RZ_STAT_OUT_OF_MEMORY;
     const RZ_Status_t status = OpenEditor(skin, settings, maximum, text, RZ_FBox_UJXInputSkin_EditorCallback);
@@ -393,7 +398,7 @@ RZ_Status_t RZ_FBox_UJXInputSkin_EditorDone(RZ_FBox_InputSkin_t* skin, RZ_FBox_I
 RZ_Status_t RZ_FBox_UJXInputSkin_ShowFullValue(RZ_FBox_InputSkin_t* skin) {
     if (!skin->displayText) return RZ_STAT_SUCCESS;
     RZ_FBox_InputBox_t* box = BoxOf(skin);
-    RZ_Ucs2* value = RZ_FBox_UJXInputSkin_CopyValue(skin, nullptr);
+    RZ_Ucs2* value = RZ_FBox_UJXInputSkin_CopyValue(skin, nullptr, RZ_FBox_FormBoxUtils_CountFormatLiterals(SettingsOf(box).format));
     if (!value) return RZ_STAT_OUT_OF_MEMORY;
     const RZ_Uint16 n = Length(value);
     RZ_Text_Abstract_t* text = RZ_Text_UCS2_New(value, n, 0);

@@ -35,9 +35,10 @@ RZ_Uint16 RZ_FBox_UJXTextAreaSkin_RaisedMaximum(RZ_Uint16 maxChars, RZ_Uint32 le
 
 RZ_Status_t RZ_FBox_UJXInputSkin_DrawContent(RZ_FBox_InputSkin_t* skin, RZ_GDI_DC* dc);
 RZ_Status_t RZ_FBox_UJXInputSkin_UpdateDisplayText(RZ_FBox_InputSkin_t* skin);
-// A new string of the value's first maxChars characters, the maximum in
-// *maximum; null when out of memory.
-RZ_Ucs2* RZ_FBox_UJXInputSkin_CopyValue(RZ_FBox_InputSkin_t* skin, RZ_Uint16* maximum);
+// A new string of the value's first maxChars (+ literals: those of the
+// box's format, which the maximum does not count) characters, the maximum
+// in *maximum; null when out of memory.
+RZ_Ucs2* RZ_FBox_UJXInputSkin_CopyValue(RZ_FBox_InputSkin_t* skin, RZ_Uint16* maximum, RZ_Uint16 literals = 0);
 RZ_Status_t RZ_FBox_UJXInputSkin_Activate(RZ_FBox_InputSkin_t* skin, void* data);
 // The editor's completion: (result record, skin).
 RZ_Word RZ_FBox_UJXInputSkin_EditorCallback(RZ_Word record, RZ_Word skin, RZ_Word, RZ_Word);

@@ -189,6 +189,22 @@ TEST_F(UJXInputSkin, AFormattedValueOpensTheEditorWithTheTypedCharactersAndTheEn
     EXPECT_EQ(recorder_.order, (std::vector<std::string>{"left 0", "right 1", "editor", "left 2", "right 3"}));
 }
 
+TEST_F(UJXInputSkin, AFormattedValueAtItsMaximumOpensTheEditorWithEveryTypedCharacter) {
+    // The maximum counts the typed characters: 56-78 of four typed ones is
+    // whole under a maximum of 4, and accepting it unchanged keeps it.
+    RZ_FBox_InputBox_t* box = Input(1, u"56-78");
+    ASSERT_NE(box, nullptr);
+    box->validator = ujxtest::NewValidator(u"NN\\-NN", 2);
+    box->maxChars = 4;
+    box->maxCharsFixed = 1;
+    ASSERT_EQ(RZ_FBox_InputBox_SetActive(box, 1, nullptr), RZ_STAT_SUCCESS);
+    ASSERT_EQ(recorder_.editors.size(), 1u);
+    EXPECT_EQ(recorder_.editors[0].text, u"5678");
+    EXPECT_EQ(Answer(recorder_.editors[0], recorder_.editors[0].text), RZ_STAT_SUCCESS);
+    EXPECT_EQ(liaison_.String(1), u"56-78");
+    EXPECT_TRUE(recorder_.notes.empty());
+}
+
 TEST_F(UJXInputSkin, AnEntryLongerThanTheMaximumBringsTheNoteAndTheEditorBackWithItsFirstCharacters) {
     RZ_FBox_InputBox_t* box = Input(1, u"12");
     ASSERT_NE(box, nullptr);
