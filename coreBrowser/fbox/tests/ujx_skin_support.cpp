@@ -19,14 +19,6 @@ std::u16string U16(const RZ_Ucs2* s) {
     return U16(s, n);
 }
 
-std::u16string TextOf(RZ_Text_Abstract_t* text) {
-    std::u16string out;
-    if (!text) return out;
-    for (RZ_Text_Length_t i = 0; i < text->characterCount; ++i)
-        out += static_cast<char16_t>(RZ_Text_GetCharacterAt(text, i));
-    return out;
-}
-
 namespace {
 
 RZ_Status_t ShowInputBox(const RZ_FBox_EditorRequest_t* q, RZ_Word object, RZ_Browser_DialogCallback_f callback) {

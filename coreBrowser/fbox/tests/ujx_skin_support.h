@@ -46,7 +46,7 @@ RZ_FBox_Validator_t* NewValidator(const std::u16string& format, RZ_Uint32 emptyO
 
 std::u16string U16(const RZ_Ucs2* s, std::size_t n);
 std::u16string U16(const RZ_Ucs2* s);
-std::u16string TextOf(RZ_Text_Abstract_t* text);
+using fboxtest::TextOf;
 
 class SkinTest : public bt::BrowserLeakTest {
 protected:
