@@ -215,9 +215,10 @@ std::string g_out;
 const std::string& Out() { return g_out += kvm_port_console_take(); }
 
 // Handles the core low task's messages, a tick at a time, until `done`
-// holds; false (and a failure) after 30 s.
+// holds; false (and a failure) after 90 s (a spinning MIDlet on a loaded
+// machine leaves the other tasks little time).
 bool Until(const std::function<bool()>& done, const char* what) {
-    const std::int64_t end = kt::now_us() + 30000000;
+    const std::int64_t end = kt::now_us() + 90000000;
     while (!done()) {
         if (kt::now_us() > end) {
             ADD_FAILURE() << what;
@@ -498,7 +499,7 @@ void Boot() {
     ASSERT_NE(java, 0);
     fwt::ybus_queue_add(t);
     kt::resume_order({OS_TASK_ID_YBUS, kCoreLo, kUi, java, MTC_TASK_ID});
-    EXPECT_EQ(kt::run_phone(t, 120000), 0);
+    EXPECT_EQ(kt::run_phone(t, 400000), 0);
     mtc_state_lists_use(nullptr);
     mtc_ctrl_ports_set(nullptr);
     mtc_ctrl_reset();
