@@ -25,10 +25,12 @@ using namespace rz_wml_agent;
 
 namespace {
 
-RZ_Wml_SavedContextSlot_f g_savedContextSlot = nullptr;
+const RZ_Wml_OwnerServices_t* g_ownerServices = nullptr;
 
 RZ_HED_Context_t** SavedContext(RZ_Wml_Interp_t* interp) {
-    return g_savedContextSlot && interp->browser_app ? g_savedContextSlot(interp->browser_app) : nullptr;
+    return g_ownerServices && g_ownerServices->savedContext && interp->browser_app
+               ? g_ownerServices->savedContext(interp)
+               : nullptr;
 }
 
 // A new copy of the text up to (not including) its last number sign.
@@ -127,7 +129,8 @@ RZ_Status_t AssociateCurrentEntry(RZ_Wml_Interp_t* interp) {
 
 }  // namespace
 
-void RZ_Wml_SetSavedContextSlot(RZ_Wml_SavedContextSlot_f slot) { g_savedContextSlot = slot; }
+void RZ_Wml_SetOwnerServices(const RZ_Wml_OwnerServices_t* services) { g_ownerServices = services; }
+const RZ_Wml_OwnerServices_t* RZ_Wml_GetOwnerServices() { return g_ownerServices; }
 
 // ---- Go and prev ----
 

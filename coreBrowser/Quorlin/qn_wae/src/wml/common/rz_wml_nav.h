@@ -34,9 +34,19 @@ RZ_Status_t RZ_Wml_EndProcessing(RZ_Wml_Interp_t* interp);
 RZ_Status_t RZ_Wml_SuspendTimerForNavigation(RZ_Wml_Interp_t* interp);
 RZ_Status_t RZ_Wml_ReportNavigationError(RZ_Wml_Interp_t* interp, RZ_Status_t status);
 
-// Where the interpreter's owner keeps the variable context that a restore
-// brings back (made by every other navigation inside the deck). The owner's
-// class registers it once; without it a restore keeps the variables as they
-// are.
-using RZ_Wml_SavedContextSlot_f = RZ_HED_Context_t** (*)(void* owner);
-void RZ_Wml_SetSavedContextSlot(RZ_Wml_SavedContextSlot_f slot);
+// What the user agent asks of the interpreter's owner (the WML content
+// handler), registered once by the owner's class; without it the
+// interpreter runs without a document tree (no processing phases, load
+// cancels, status reports or history association) and a restore keeps the
+// variables as they are.
+struct RZ_HED_DocumentNode_t;
+struct RZ_Wml_OwnerServices_t {
+    // The owner as a document node when the interpreter is its own, else none
+    // (the interpreter's address decides; the owner is not read otherwise).
+    RZ_HED_DocumentNode_t* (*documentNode)(RZ_Wml_Interp_t* interp);
+    // Where the owner keeps the variable context that a restore brings back
+    // (made by every other navigation inside the deck); none without one.
+    RZ_HED_Context_t** (*savedContext)(RZ_Wml_Interp_t* interp);
+};
+void RZ_Wml_SetOwnerServices(const RZ_Wml_OwnerServices_t* services);
+const RZ_Wml_OwnerServices_t* RZ_Wml_GetOwnerServices();
