@@ -33,3 +33,20 @@ RZ_Status_t RZ_Wml_BeginProcessing(RZ_Wml_Interp_t* interp);
 RZ_Status_t RZ_Wml_EndProcessing(RZ_Wml_Interp_t* interp);
 RZ_Status_t RZ_Wml_SuspendTimerForNavigation(RZ_Wml_Interp_t* interp);
 RZ_Status_t RZ_Wml_ReportNavigationError(RZ_Wml_Interp_t* interp, RZ_Status_t status);
+
+// What the user agent asks of the interpreter's owner (the WML content
+// handler), registered once by the owner's class; without it the
+// interpreter runs without a document tree (no processing phases, load
+// cancels, status reports or history association) and a restore keeps the
+// variables as they are.
+struct RZ_HED_DocumentNode_t;
+struct RZ_Wml_OwnerServices_t {
+    // The owner as a document node when the interpreter is its own, else none
+    // (the interpreter's address decides; the owner is not read otherwise).
+    RZ_HED_DocumentNode_t* (*documentNode)(RZ_Wml_Interp_t* interp);
+    // Where the owner keeps the variable context that a restore brings back
+    // (made by every other navigation inside the deck); none without one.
+    RZ_HED_Context_t** (*savedContext)(RZ_Wml_Interp_t* interp);
+};
+void RZ_Wml_SetOwnerServices(const RZ_Wml_OwnerServices_t* services);
+const RZ_Wml_OwnerServices_t* RZ_Wml_GetOwnerServices();
