@@ -257,6 +257,8 @@ RZ_Status_t RZ_Wml_NavigateInDeck(RZ_Wml_Interp_t* interp, RZ_Uint32 taskType, R
         }
         return AssociateCurrentEntry(interp);
     }
+    // Assignments never outlive a failed navigation.
+    RZ_Wml_DiscardPendingVars(interp);
     RZ_Wml_ReportNavigationError(interp, status);
     RZ_Wml_EndProcessing(interp);
     return interp->entryEventCount == RZ_STAT_WML_BAD_DECK ? RZ_STAT_WML_BAD_DECK : RZ_STAT_SUCCESS;
