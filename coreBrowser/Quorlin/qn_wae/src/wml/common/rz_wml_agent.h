@@ -26,6 +26,9 @@ inline RZ_HED_DocumentNode_t* OwnerRoot(RZ_Wml_Interp_t* interp) {
     return root && root != node && RZ_HED_DocumentRoot_IsRoot(root) ? root : nullptr;
 }
 
+// Whether the owner sits in a document tree with a root (and a history).
+inline bool HasTree(RZ_Wml_Interp_t* interp) { return OwnerRoot(interp) != nullptr; }
+
 // The attribute's value with the variables resolved: 1 with a new string,
 // 0 with none when the element lacks it, or the decoder's failure.
 inline RZ_Status_t Attr(RZ_Wml_Interp_t* interp, const RZ_Wml_Element_t* element, RZ_Uint16 attribute,

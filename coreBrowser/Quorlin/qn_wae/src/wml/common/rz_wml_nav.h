@@ -34,15 +34,16 @@ RZ_Status_t RZ_Wml_EndProcessing(RZ_Wml_Interp_t* interp);
 RZ_Status_t RZ_Wml_SuspendTimerForNavigation(RZ_Wml_Interp_t* interp);
 RZ_Status_t RZ_Wml_ReportNavigationError(RZ_Wml_Interp_t* interp, RZ_Status_t status);
 
-// What the user agent asks of the interpreter's owner (the WML content
-// handler), registered once by the owner's class; without it the
-// interpreter runs without a document tree (no processing phases, load
-// cancels, status reports or history association) and a restore keeps the
-// variables as they are.
+// What the user agent asks of the interpreter's owner. By default the owner
+// is the content handler whose document node `browser_app` is, with no saved
+// context (a restore keeps the variables as they are). The WML content
+// handler's class registers its own record; an interpreter driven without a
+// document tree registers one whose node is none: it then runs without
+// processing phases, load cancels, status reports and history (no entries
+// are pushed, prev finds none). Null restores the default.
 struct RZ_HED_DocumentNode_t;
 struct RZ_Wml_OwnerServices_t {
-    // The owner as a document node when the interpreter is its own, else none
-    // (the interpreter's address decides; the owner is not read otherwise).
+    // The owner as a document node; none without a document tree.
     RZ_HED_DocumentNode_t* (*documentNode)(RZ_Wml_Interp_t* interp);
     // Where the owner keeps the variable context that a restore brings back
     // (made by every other navigation inside the deck); none without one.

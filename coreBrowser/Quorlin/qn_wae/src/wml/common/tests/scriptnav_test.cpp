@@ -10,16 +10,16 @@
 #include "rz_wml_task.h"
 #include "rz_wml_timer.h"
 #include "rzx_string.h"
-#include "wml_test_support.h"
+#include "agent_test_support.h"
 
 namespace {
 
 using namespace wmlt;
 
-class WmlScriptNav : public WmlTest {
+class WmlScriptNav : public WmlAgentTest {
 protected:
     void SetUp() override {
-        WmlTest::SetUp();
+        WmlAgentTest::SetUp();
         ASSERT_EQ(RZ_Wml_History_SetResponseUrl(&interp_, P(U("http://h.test/d.wml#c1"))), RZ_STAT_SUCCESS);
         ASSERT_TRUE(LoadCompiled("<wml><card id=\"c1\"><timer value=\"50\"/><p>one</p></card>"
                                  "<card id=\"c2\"><p>two</p></card></wml>"));
@@ -105,8 +105,7 @@ TEST_F(WmlScriptNav, AnAbortedScriptRedisplaysAndStartsATimerNotYetStarted) {
 }
 
 TEST_F(WmlScriptNav, TheParameterStringBecomesPendingAssignmentsInOrder) {
-    // A go to another card whose entry fails (its display refused) keeps
-    // nothing: the assignments go with the failed navigation.
+    // The pairs wait like setvars and are committed when the card is entered.
     ASSERT_EQ(RZ_Wml_SetPendingGo(&interp_, New("#c2"), New("b=2&a=1"), nullptr), RZ_STAT_SUCCESS);
     RZ_Wml_RunPendingScriptNavigation(&interp_, RZ_STAT_SUCCESS);
     EXPECT_EQ(CardName(), "c2");

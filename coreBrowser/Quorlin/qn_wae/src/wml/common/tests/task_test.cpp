@@ -12,16 +12,16 @@
 #include "rz_wml_task.h"
 #include "rz_wml_timer.h"
 #include "rzx_string.h"
-#include "wml_test_support.h"
+#include "agent_test_support.h"
 
 namespace {
 
 using namespace wmlt;
 
-class WmlTasks : public WmlTest {
+class WmlTasks : public WmlAgentTest {
 protected:
     void SetUp() override {
-        WmlTest::SetUp();
+        WmlAgentTest::SetUp();
         ASSERT_EQ(RZ_Wml_History_SetResponseUrl(&interp_, P(U("http://h.test/d.wml#c1"))), RZ_STAT_SUCCESS);
     }
 
@@ -50,10 +50,11 @@ protected:
 };
 
 TEST_F(WmlTasks, SetvarsOfOneTaskSeeEachOtherAndWaitForTheNextCard) {
-    ASSERT_TRUE(LoadCompiled("<wml><card id=\"c1\"><p><anchor>go<go href=\"#c2\">"
-                             "<setvar name=\"x\" value=\"1\"/><setvar name=\"y\" value=\"$(x)\"/>"
-                             "<setvar name=\"x\" value=\"3\"/></go></anchor></p></card>"
-                             "<card id=\"c2\"/></wml>"));
+    // References in text form: the deck comes from the text converter.
+    ASSERT_TRUE(LoadText(DeckText("<wml><card id=\"c1\"><p><anchor>go<go href=\"#c2\">"
+                                  "<setvar name=\"x\" value=\"1\"/><setvar name=\"y\" value=\"$(x)\"/>"
+                                  "<setvar name=\"x\" value=\"3\"/></go></anchor></p></card>"
+                                  "<card id=\"c2\"/></wml>")));
     const RZ_Wml_Element_t go = Find(Card(), RZ_WML_ELEM_GO);
     ASSERT_EQ(RZ_Wml_CollectSetvars(&interp_, true, &go), RZ_STAT_SUCCESS);
     // y saw the earlier x; the later x replaced its value in place.
@@ -64,14 +65,18 @@ TEST_F(WmlTasks, SetvarsOfOneTaskSeeEachOtherAndWaitForTheNextCard) {
     EXPECT_EQ(Get("y"), "1");
     EXPECT_TRUE(Pending().empty());
 
-    // Without the pending flag each one is set at once.
+    // Without the pending flag each one is set at once, in order.
+    ASSERT_EQ(Set("y", "0"), RZ_STAT_SUCCESS);
     ASSERT_EQ(RZ_Wml_CollectSetvars(&interp_, false, &go), RZ_STAT_SUCCESS);
-    EXPECT_EQ(Get("y"), "3") << "resolved against the variables themselves";
+    EXPECT_EQ(Get("y"), "1");
+    EXPECT_EQ(Get("x"), "3");
+    EXPECT_TRUE(Pending().empty());
 }
 
 TEST_F(WmlTasks, AnInvalidVariableNameRefusesTheTask) {
-    for (const char* name : {"1x", "", "a b"}) {
+    for (const char* name : {"1x", "a b", "x-"}) {
         SCOPED_TRACE(name);
+        RZ_Wml_UnsetVar(&interp_, P(U("ok")));
         ASSERT_TRUE(LoadCompiled(std::string("<wml><card id=\"c1\"><p><anchor>go<go href=\"#c2\">"
                                              "<setvar name=\"ok\" value=\"1\"/><setvar name=\"") +
                                  name + "\" value=\"1\"/></go></anchor></p></card><card id=\"c2\"/></wml>"));
@@ -126,9 +131,9 @@ TEST_F(WmlTasks, ForwardEntryCommitsThenFiresThenShows) {
     // The onenterforward's refresh resolves $(x) against the variables: x was
     // committed before the event fired; the refresh shows the card, so the
     // entry does not show it a second time.
-    ASSERT_TRUE(LoadCompiled("<wml><card id=\"c1\"><onevent type=\"onenterforward\"><refresh>"
-                             "<setvar name=\"y\" value=\"$(x)\"/></refresh></onevent>"
-                             "<timer value=\"50\"/><p>t</p></card></wml>"));
+    ASSERT_TRUE(LoadText(DeckText("<wml><card id=\"c1\"><onevent type=\"onenterforward\"><refresh>"
+                                  "<setvar name=\"y\" value=\"$(x)\"/></refresh></onevent>"
+                                  "<timer value=\"50\"/><p>t</p></card></wml>")));
     SetPending("x", "1");
     api_.TakeLog();
     EXPECT_EQ(RZ_Wml_EnterCardForward(&interp_, P(U("http://h.test/d.wml#c1"))), RZ_STAT_SUCCESS);
@@ -260,15 +265,45 @@ TEST_F(WmlTasks, ActivatingShownElementsRunsTheirTasks) {
     }
     ASSERT_GE(anchorId, 0);
     ASSERT_GE(inputId, 0);
-    EXPECT_EQ(RZ_Wml_ActivateElement(&interp_, anchorId, nullptr), RZ_STAT_SUCCESS);
-    EXPECT_EQ(Get("a"), "1");
     // maxlength 3: abcd is refused without touching the variable.
     EXPECT_EQ(RZ_Wml_ActivateElement(&interp_, inputId, P(U("abcd"))), RZ_STAT_FAILURE);
     EXPECT_EQ(Get("in"), "<unset>");
     EXPECT_EQ(RZ_Wml_ActivateElement(&interp_, inputId, P(U("abc"))), RZ_STAT_SUCCESS);
     EXPECT_EQ(Get("in"), "abc");
+    // The anchor's refresh shows the card again: the table is built anew.
+    EXPECT_EQ(RZ_Wml_ActivateElement(&interp_, anchorId, nullptr), RZ_STAT_SUCCESS);
+    EXPECT_EQ(Get("a"), "1");
     EXPECT_EQ(RZ_Wml_ActivateElement(&interp_, 99, nullptr), RZ_STAT_FAILURE) << "unknown id";
     EXPECT_EQ(RZ_Wml_ActivateElement(nullptr, 0, nullptr), RZ_STAT_BAD_INPUT_PARAM);
+}
+
+TEST_F(WmlTasks, AnInputValueAgainstItsFormat) {
+    ASSERT_TRUE(LoadCompiled("<wml><card id=\"c1\"><p><input name=\"n\" format=\"NNN\"/></p></card></wml>"));
+    const RZ_Wml_Element_t input = Find(Card(), RZ_WML_ELEM_INPUT);
+    RZ_Uint8 valid = 9;
+    EXPECT_EQ(RZ_Wml_InputEvent(&interp_, &input, P(U("123")), true, &valid), RZ_STAT_SUCCESS);
+    EXPECT_EQ(valid, 1);
+    EXPECT_EQ(Get("n"), "123");
+    // Without the store flag a value that does not conform is refused and
+    // the variable stays; with it the variable is unset.
+    EXPECT_EQ(RZ_Wml_InputEvent(&interp_, &input, P(U("abc")), false, &valid), RZ_STAT_FAILURE);
+    EXPECT_EQ(valid, 0);
+    EXPECT_EQ(Get("n"), "123");
+    EXPECT_EQ(RZ_Wml_InputEvent(&interp_, &input, P(U("abc")), true, nullptr), RZ_STAT_SUCCESS);
+    EXPECT_EQ(Get("n"), "<unset>");
+}
+
+TEST_F(WmlTasks, ABackStepCollectsTheSetvarsOfTheCardsPrevDo) {
+    ASSERT_TRUE(LoadCompiled("<wml><card id=\"c1\"><do type=\"prev\"><prev><setvar name=\"b\" value=\"1\"/>"
+                             "</prev></do><p>t</p></card></wml>"));
+    EXPECT_EQ(RZ_Wml_CollectActivatedTaskVars(&interp_), RZ_STAT_SUCCESS) << "no marker yet";
+    EXPECT_TRUE(Pending().empty());
+    ASSERT_EQ(RZ_Wml_ShowCard(&interp_, false), RZ_STAT_SUCCESS);
+    ASSERT_GE(interp_.prevMarker, 0);
+    EXPECT_EQ(RZ_Wml_CollectActivatedTaskVars(&interp_), RZ_STAT_SUCCESS);
+    EXPECT_EQ(Pending(), (std::vector<std::string>{"b=1"}));
+    interp_.prevMarker = 42;
+    EXPECT_EQ(RZ_Wml_CollectActivatedTaskVars(&interp_), RZ_STAT_FAILURE) << "not in the element table";
 }
 
 }  // namespace

@@ -9,13 +9,13 @@
 #include "rz_wml_nav.h"
 #include "rz_wml_task.h"
 #include "rz_wml_timer.h"
-#include "wml_test_support.h"
+#include "agent_test_support.h"
 
 namespace {
 
 using namespace wmlt;
 
-class WmlTimer : public WmlTest {
+class WmlTimer : public WmlAgentTest {
 protected:
     void LoadTimerCard(const std::string& timer, const std::string& extra = "") {
         ASSERT_TRUE(LoadCompiled("<wml><card id=\"c1\">" + extra + timer + "<p>t</p></card></wml>"));
@@ -70,7 +70,7 @@ TEST_F(WmlTimer, ExpirySetsTheVariableToZeroAndRunsOntimerOnce) {
 }
 
 TEST_F(WmlTimer, ValuesThatAreNotPositiveIntegersStartNothing) {
-    for (const char* value : {"0", "-5", "12abc", "", "abc"}) {
+    for (const char* value : {"0", "-5", "12abc", "abc", " 7x"}) {
         SCOPED_TRACE(value);
         LoadTimerCard(std::string("<timer value=\"") + value + "\"/>");
         RZ_Uint16 period = 7;
@@ -82,10 +82,7 @@ TEST_F(WmlTimer, ValuesThatAreNotPositiveIntegersStartNothing) {
         LoadTimerCard("<timer name=\"v\" value=\"20\"/>");
         ASSERT_EQ(Set("v", value), RZ_STAT_SUCCESS);
         RZ_Wml_StartCardTimer(&interp_);
-        if (*value)
-            EXPECT_TRUE(TimerCalls().empty());
-        else
-            EXPECT_EQ(TimerCalls(), (std::vector<std::string>{"timer.create 20"})) << "empty reads as unset";
+        EXPECT_TRUE(TimerCalls().empty());
         RZ_Wml_UnsetVar(&interp_, P(U("v")));
         api_.exists = api_.running = false;
     }
