@@ -69,13 +69,14 @@ TEST_F(WmlCardBoxes, TwoParagraphsNumberTheirElementsAndTheEndsOfTheirContainers
 TEST_F(WmlCardBoxes, TheInterpretersWalkGivesTheSameIdsAndTextsWithVariablesResolved) {
     bxt::Card card;
     ASSERT_TRUE(card.Load("<card id=\"c\"><p>one</p><p>Hi $(name)</p><p><anchor><go href=\"$(where)\"/></anchor>"
-                          "</p></card>",
+                          "<a href=\"#e\">$(unset)</a></p></card>",
                           true));
     ASSERT_EQ(card.SetVar("name", "Ann"), 1u);
     ASSERT_EQ(card.SetVar("where", "#there"), 1u);
     ASSERT_EQ(card.Render(), 1u);
     RZ_LMgr_Box_t* root = Root(card);
-    EXPECT_EQ(Shape(root), "flow[flow['one'] flow['Hi Ann'] flow[' ' link['#there']]]");
+    // A link whose only text is empty shows its href after it.
+    EXPECT_EQ(Shape(root), "flow[flow['one'] flow['Hi Ann'] flow[' ' link['#there'] ' ' link['' '#e']]]");
     EXPECT_EQ(bxt::Id(Child(root, 0)), 0);
     EXPECT_EQ(bxt::Id(Child(Child(root, 0), 0)), 1);
     EXPECT_EQ(bxt::Id(Child(root, 1)), 3);
