@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "BrowserMimeTable.h"
-#include "WaeContext.h"
 #include "WmlScriptCalls.h"
+#include "rz_wae.h"
 #include "rz_wml1x_contenthandler.h"
 #include "cm_commgr.h"
 #include "rz_adt_vector.h"
