@@ -4,6 +4,7 @@
 #include "rz_wml_task.h"
 
 #include "SimDevice.h"
+#include "WmlBindings.h"
 #include "rz_wae.h"
 #include "rz_wml_agent.h"
 #include "rz_wml_history.h"
@@ -15,9 +16,6 @@
 #include "rzx_memseg_ujx.h"
 #include "rzx_nvpair.h"
 #include "rzx_url_utils.h"
-
-// The form controls of a container brought in line with the variables.
-RZ_Status_t RZ_Wml_BindElements(RZ_Wml_Interp_t* interp, const RZ_Wml_Element_t* container);
 
 using namespace rz_wml_agent;
 
