@@ -205,6 +205,8 @@ RZ_Status_t RZ_Wml_GetElementHref(RZ_Wml_Interp_t* interp, const RZ_Wml_Element_
     const RZ_Status_t status = Attr(interp, element, RZ_WML_ATTR_HREF, &href);
     if (status == RZ_STAT_FAILURE || !href) return status == RZ_STAT_FAILURE ? RZ_STAT_SUCCESS : status;
     if (status != RZ_STAT_SUCCESS) return status;
+    // The file deck's backslashes go before the escape would hide them.
+    FileBackslashes(interp, href);
     if (RZ_Url_GetEscapedLengthQuery(href) != RZ_Str_Strlen(href)) {
         RZ_Ucs2* escaped = RZ_Url_EscapeQueryDup(href);
         RZ_Str_Delete(href);
