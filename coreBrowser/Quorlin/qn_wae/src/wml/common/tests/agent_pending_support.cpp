@@ -11,6 +11,3 @@ WEAK RZ_Status_t RZ_Wml_FormLoad(RZ_Wml_FormLoadRequest_t*) { return RZ_STAT_SUC
 WEAK RZ_Status_t RZ_Wml_HistoryPrevLoad(void*) { return RZ_STAT_SUCCESS; }
 WEAK RZ_Status_t RZ_Wml_CheckDeckAccess(RZ_Wml_Interp_t*, const RZ_Ucs2*) { return RZ_STAT_SUCCESS; }
 WEAK RZ_Status_t RZ_Wml_ScanDeckMeta(RZ_Wml_Interp_t*) { return RZ_STAT_SUCCESS; }
-WEAK RZ_Status_t RZ_Wml_BindElements(RZ_Wml_Interp_t*, const RZ_Wml_Element_t*) { return RZ_STAT_SUCCESS; }
-WEAK RZ_Status_t RZ_Wml_InitSelects(RZ_Wml_Interp_t*) { return RZ_STAT_SUCCESS; }
-WEAK RZ_Status_t RZ_Wml_PickOption(RZ_Wml_Interp_t*, const RZ_Wml_Element_t*) { return RZ_STAT_SUCCESS; }

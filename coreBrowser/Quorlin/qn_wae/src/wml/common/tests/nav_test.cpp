@@ -75,6 +75,12 @@ TEST_F(WmlNav, UrlsOfTheDeckResolveAgainstTheCardsUrl) {
 TEST_F(WmlNav, BackslashesOfAFileDeckBecomeSlashes) {
     SetResponseUrl("file:///cards/dir/d.wml");
     EXPECT_EQ(Resolve("sub\\e.wml"), (Result{1, "file:///cards/dir/sub/e.wml"}));
+    // A link of the deck the same way (its href escaped for a query first).
+    ASSERT_TRUE(LoadCompiled("<wml><card id=\"c1\"><p><a href=\"sub\\e.wml\">x</a></p></card></wml>"));
+    const RZ_Wml_Element_t link = Find(Card(), RZ_WML_ELEM_A);
+    RZ_Ucs2* href = nullptr;
+    EXPECT_EQ(RZ_Wml_GetElementHref(&interp_, &link, &href), RZ_STAT_SUCCESS);
+    EXPECT_EQ(Take(href), "file:///cards/dir/sub/e.wml");
     // Not for a deck of another scheme.
     SetResponseUrl("http://h.test/dir/d.wml");
     EXPECT_NE(Resolve("sub\\e.wml").second, "http://h.test/dir/sub/e.wml");

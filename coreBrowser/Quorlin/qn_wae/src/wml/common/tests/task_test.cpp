@@ -237,13 +237,22 @@ TEST_F(WmlTasks, ANoopOnenterforwardLetsTheEntryGoOn) {
 }
 
 TEST_F(WmlTasks, ACardJumpingToItselfRunsFifteenJumpsAndRefusesTheSixteenth) {
-    ASSERT_TRUE(LoadCompiled("<wml><card id=\"c1\" onenterforward=\"#c1\"><p>t</p></card></wml>"));
-    api_.TakeLog();
-    EXPECT_EQ(RZ_Wml_EnterCardForward(&interp_, P(U("http://h.test/d.wml#c1"))), RZ_STAT_WML_BAD_DECK);
-    const std::vector<std::string> log = api_.TakeLog();
-    EXPECT_EQ(Count(log, "intrinsicEventHook"), 16);
-    EXPECT_EQ(Count(log, "startCard"), 0) << "the display is not refreshed";
-    EXPECT_EQ(interp_.entryEventCount, RZ_STAT_WML_BAD_DECK);
+    // A card jumping to itself, and two cards jumping to each other (by the
+    // shorthand and by an onevent).
+    for (const char* deck :
+         {"<wml><card id=\"c1\" onenterforward=\"#c1\"><p>t</p></card></wml>",
+          "<wml><card id=\"c1\" onenterforward=\"#c2\"><p>t</p></card><card id=\"c2\">"
+          "<onevent type=\"onenterforward\"><go href=\"#c1\"/></onevent><p>u</p></card></wml>"}) {
+        SCOPED_TRACE(deck);
+        ASSERT_TRUE(LoadCompiled(deck));
+        interp_.entryEventCount = 0;
+        api_.TakeLog();
+        EXPECT_EQ(RZ_Wml_EnterCardForward(&interp_, P(U("http://h.test/d.wml#c1"))), RZ_STAT_WML_BAD_DECK);
+        const std::vector<std::string> log = api_.TakeLog();
+        EXPECT_EQ(Count(log, "intrinsicEventHook"), 16);
+        EXPECT_EQ(Count(log, "startCard"), 0) << "the display is not refreshed";
+        EXPECT_EQ(interp_.entryEventCount, RZ_STAT_WML_BAD_DECK);
+    }
     // A shown card starts the count afresh.
     EXPECT_EQ(RZ_Wml_ShowCard(&interp_, false), RZ_STAT_SUCCESS);
     EXPECT_EQ(interp_.entryEventCount, 0);
