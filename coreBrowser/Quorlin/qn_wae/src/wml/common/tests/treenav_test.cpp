@@ -10,6 +10,7 @@
 #include "BrowserMimeTable.h"
 #include "rz_hed_contenthandler.h"
 #include "rz_hed_documentroot.h"
+#include "rz_hed_urlresponse.h"
 #include "rz_text.h"
 #include "rz_wml_history.h"
 #include "rz_wml_nav.h"
@@ -173,6 +174,27 @@ TEST_F(WmlTreeNav, ARestoreBringsBackTheVariablesOfTheLastJump) {
     EXPECT_NE(std::find(log.begin(), log.end(), "endCard"), log.end());
     EXPECT_EQ(Entries().size(), 2u) << "a restore pushes nothing";
     RZ_Wml_SetOwnerServices(nullptr);
+}
+
+TEST_F(WmlTreeNav, ADeckWhoseAccessElementRefusesItKeepsTheDeckBefore) {
+    Open("http://h.test/d.wml", kDeck);
+    RZ_Wml_Decoder_t* before = interp_.decoder;
+    const std::u16string url = U("http://h.test/locked.wml");
+    RZ_Text_Abstract_t* text = RZ_Text_UCS2_New(const_cast<RZ_Ucs2*>(P(url)), url.size(), RZ_TEXT_TERMINATED);
+    RZ_HED_UrlResponse_t* response = RZ_HED_UrlResponse_New(text);
+    RZ_Object_Delete(text);
+    RZ_HED_UrlResponse_SetCharset(response, RZ_CHARSET_UTF_8);
+    interp_.taskType = RZ_WML_TASK_GO;
+    // Opened first: no previous entry to refer from.
+    EXPECT_EQ(RZ_Wml_ProcessDeckResponse(
+                  &interp_,
+                  HeapBuffer(CompileDeck("<wml><head><access domain=\"h.test\"/></head><card id=\"k\"><p>k</p>"
+                                         "</card></wml>")),
+                  0, response),
+              RZ_STAT_WML_ACCESS_DENIED);
+    EXPECT_EQ(interp_.decoder, before);
+    EXPECT_EQ(CardName(), "c1");
+    RZ_Object_Delete(response);
 }
 
 }  // namespace
