@@ -284,4 +284,27 @@ TEST_F(WmlTreeNav, SendrefererGivesTheRelativeFormOnTheSameHostAndTheAbsoluteOne
     EXPECT_TRUE(HeaderLines(root_->pendingRequest).empty()) << "none without sendreferer";
 }
 
+TEST_F(WmlTreeNav, AScriptsGoWithAHeaderIsAPostThatLoadsEvenForTheSameDeck) {
+    ht::UseTestLoaderClient(root_->loader);
+    Open("http://h.test/d.wml#c1", kDeck);
+    ASSERT_EQ(RZ_Wml_SetPendingGo(&interp_, RZ_Str_CvtFromAscii("other.wml"), nullptr,
+                                  reinterpret_cast<RZ_HED_Header_t*>(RZ_HED_HttpHeader_New(nullptr, 0, 0))),
+              RZ_STAT_SUCCESS);
+    EXPECT_EQ(RZ_Wml_RunPendingScriptNavigation(&interp_, RZ_STAT_SUCCESS), RZ_STAT_SUCCESS);
+    const std::vector<ht::TestLoad> loads = ht::Started(root_->loader);
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(loads[0].url, "http://h.test/other.wml");
+    EXPECT_EQ(loads[0].method, 1);
+    EXPECT_EQ(interp_.pendingGoHeader, nullptr) << "handed on";
+
+    ASSERT_EQ(RZ_Wml_SetPendingGo(&interp_, RZ_Str_CvtFromAscii("#c2"), nullptr,
+                                  reinterpret_cast<RZ_HED_Header_t*>(RZ_HED_HttpHeader_New(nullptr, 0, 0))),
+              RZ_STAT_SUCCESS);
+    EXPECT_EQ(RZ_Wml_RunPendingScriptNavigation(&interp_, RZ_STAT_SUCCESS), RZ_STAT_SUCCESS);
+    ASSERT_NE(root_->pendingRequest, nullptr);
+    EXPECT_EQ(S(RZ_HED_UrlRequest_GetRawUrl(root_->pendingRequest)), "http://h.test/d.wml#c2");
+    EXPECT_EQ(RZ_HED_UrlRequest_GetMethod(root_->pendingRequest), 1);
+    EXPECT_EQ(CardName(), "c1") << "no jump";
+}
+
 }  // namespace
