@@ -62,8 +62,8 @@ TEST_F(WmlTimer, ExpirySetsTheVariableToZeroAndRunsOntimerOnce) {
     const std::vector<std::string> calls = TimerCalls();
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.front(), "timer.destroy");
-    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("timer.create", 0) == 0; }),
-              0);
+    const auto created = [](const std::string& c) { return c.rfind("timer.create", 0) == 0; };
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), created), 0);
     EXPECT_EQ(RZ_Wml_StartCardTimer(&interp_), RZ_STAT_FAILURE);
     EXPECT_TRUE(TimerCalls().empty());
     EXPECT_EQ(RZ_Wml_CardTimerExpired(nullptr), RZ_STAT_BAD_INPUT_PARAM);
