@@ -5,16 +5,18 @@
 
 #include "rz_hed_documentnode.h"
 #include "rz_wml_decoder.h"
+#include "rz_wml_nav.h"
 #include "rzx_string.h"
+#include "rzx_url_utils.h"
 
 namespace rz_wml_agent {
 
 // The owning content handler as a document node; none when the owner is not
 // one (an interpreter driven without a document tree).
 inline RZ_HED_DocumentNode_t* OwnerNode(RZ_Wml_Interp_t* interp) {
-    if (!interp || !interp->browser_app) return nullptr;
-    if (!RZ_Object_IsInstanceOf(interp->browser_app, &RZ_HED_DocumentNode_Class)) return nullptr;
-    return static_cast<RZ_HED_DocumentNode_t*>(interp->browser_app);
+    const RZ_Wml_OwnerServices_t* services = RZ_Wml_GetOwnerServices();
+    if (!interp || !interp->browser_app || !services || !services->documentNode) return nullptr;
+    return services->documentNode(interp);
 }
 
 // The document root above the owner; none without one.
@@ -24,6 +26,9 @@ inline RZ_HED_DocumentNode_t* OwnerRoot(RZ_Wml_Interp_t* interp) {
     RZ_HED_DocumentNode_t* root = RZ_HED_DocumentNode_GetRootNode(node);
     return root && root != node && RZ_HED_DocumentRoot_IsRoot(root) ? root : nullptr;
 }
+
+// Whether the owner sits in a document tree with a root (and a history).
+inline bool HasTree(RZ_Wml_Interp_t* interp) { return OwnerRoot(interp) != nullptr; }
 
 // The attribute's value with the variables resolved: 1 with a new string,
 // 0 with none when the element lacks it, or the decoder's failure.
@@ -62,6 +67,17 @@ inline const RZ_Ucs2* Fragment(const RZ_Ucs2* url) {
     if (!url) return nullptr;
     const RZ_Ucs2* hash = RZ_Str_Strchr(url, '#');
     return hash ? hash + 1 : nullptr;
+}
+
+// In a deck loaded from a file URL a URL without scheme (or of the file
+// scheme) has its backslashes turned into slashes, in place.
+inline void FileBackslashes(RZ_Wml_Interp_t* interp, RZ_Ucs2* url) {
+    if (!interp->responseUrl || !url) return;
+    int baseScheme = RZ_URL_SCHEME_NONE, ownScheme = RZ_URL_SCHEME_NONE;
+    RZ_Url_GetSchemeQuick(interp->responseUrl, &baseScheme);
+    RZ_Url_GetSchemeQuick(url, &ownScheme);
+    if (baseScheme == RZ_URL_SCHEME_FILE && (ownScheme == RZ_URL_SCHEME_NONE || ownScheme == RZ_URL_SCHEME_FILE))
+        RZ_Str_StrcharReplace(url, '\\', '/');
 }
 
 inline const RZ_Wml_TimerApi_t* Timer(RZ_Wml_Interp_t* interp) {

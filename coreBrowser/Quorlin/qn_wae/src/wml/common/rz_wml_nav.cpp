@@ -16,19 +16,22 @@
 #include "rzx_buffer.h"
 #include "rzx_nvpair.h"
 #include "rzx_url_utils.h"
-
-// The deck's access element and meta elements (the browser utilities').
-RZ_Status_t RZ_Wml_CheckDeckAccess(RZ_Wml_Interp_t* interp, const RZ_Ucs2* deckUrl);
-RZ_Status_t RZ_Wml_ScanDeckMeta(RZ_Wml_Interp_t* interp);
+#include "rzx_wml_access.h"
 
 using namespace rz_wml_agent;
 
 namespace {
 
-RZ_Wml_SavedContextSlot_f g_savedContextSlot = nullptr;
+RZ_HED_DocumentNode_t* HandlerNode(RZ_Wml_Interp_t* interp) {
+    return static_cast<RZ_HED_DocumentNode_t*>(interp->browser_app);
+}
+const RZ_Wml_OwnerServices_t kHandlerOwner{HandlerNode, nullptr};
+const RZ_Wml_OwnerServices_t* g_ownerServices = &kHandlerOwner;
 
 RZ_HED_Context_t** SavedContext(RZ_Wml_Interp_t* interp) {
-    return g_savedContextSlot && interp->browser_app ? g_savedContextSlot(interp->browser_app) : nullptr;
+    return g_ownerServices && g_ownerServices->savedContext && interp->browser_app
+               ? g_ownerServices->savedContext(interp)
+               : nullptr;
 }
 
 // A new copy of the text up to (not including) its last number sign.
@@ -79,7 +82,8 @@ RZ_Status_t GoInDeckForward(RZ_Wml_Interp_t* interp, const RZ_Ucs2* url, bool hi
     if (status != RZ_STAT_SUCCESS) return status;
     RZ_Ucs2* request = nullptr;
     status = RZ_Wml_PatchRequestUrl(interp, Fragment(url), &request);
-    if (status == RZ_STAT_SUCCESS && history) status = RZ_Wml_History_Push(interp, request ? request : response, response);
+    if (status == RZ_STAT_SUCCESS && history && HasTree(interp))
+        status = RZ_Wml_History_Push(interp, request ? request : response, response);
     if (status == RZ_STAT_SUCCESS) {
         status = RZ_Wml_EnterCardForward(interp, response);
         if (status == RZ_STAT_FAILURE) status = RZ_STAT_SUCCESS;
@@ -127,7 +131,10 @@ RZ_Status_t AssociateCurrentEntry(RZ_Wml_Interp_t* interp) {
 
 }  // namespace
 
-void RZ_Wml_SetSavedContextSlot(RZ_Wml_SavedContextSlot_f slot) { g_savedContextSlot = slot; }
+void RZ_Wml_SetOwnerServices(const RZ_Wml_OwnerServices_t* services) {
+    g_ownerServices = services ? services : &kHandlerOwner;
+}
+const RZ_Wml_OwnerServices_t* RZ_Wml_GetOwnerServices() { return g_ownerServices; }
 
 // ---- Go and prev ----
 
@@ -193,7 +200,7 @@ RZ_Status_t RZ_Wml_Prev(RZ_Wml_Interp_t* interp) {
     if (!interp) return RZ_STAT_BAD_INPUT_PARAM;
     RZ_Wml_SuspendTimerForNavigation(interp);
     RZ_Wml_StringHolder_t* holder = nullptr;
-    RZ_Status_t status = RZ_Wml_History_GetPrevRequestUrl(interp, &holder);
+    RZ_Status_t status = HasTree(interp) ? RZ_Wml_History_GetPrevRequestUrl(interp, &holder) : RZ_STAT_FAILURE;
     if (status == RZ_STAT_OUT_OF_MEMORY) return status;
     if (!holder || !holder->string) {
         if (holder) RZ_Wml_FreeStringHolder(holder);
@@ -208,7 +215,7 @@ RZ_Status_t RZ_Wml_Prev(RZ_Wml_Interp_t* interp) {
         const bool hadCard = CurrentCard(interp, &remembered);
         status = RZ_Wml_SelectCard(interp, Fragment(url));
         if (status == RZ_STAT_SUCCESS) {
-            RZ_Wml_History_Back(interp, nullptr);
+            if (HasTree(interp)) RZ_Wml_History_Back(interp, nullptr);
             status = RZ_Wml_NavigateInDeck(interp, RZ_WML_TASK_PREV, true, url);
         } else if (status == RZ_STAT_WML_CARD_NOT_FOUND) {
             interp->taskType = RZ_WML_TASK_REFRESH;
@@ -247,6 +254,8 @@ RZ_Status_t RZ_Wml_NavigateInDeck(RZ_Wml_Interp_t* interp, RZ_Uint32 taskType, R
         }
         return AssociateCurrentEntry(interp);
     }
+    // Assignments never outlive a failed navigation.
+    RZ_Wml_DiscardPendingVars(interp);
     RZ_Wml_ReportNavigationError(interp, status);
     RZ_Wml_EndProcessing(interp);
     return interp->entryEventCount == RZ_STAT_WML_BAD_DECK ? RZ_STAT_WML_BAD_DECK : RZ_STAT_SUCCESS;
@@ -345,7 +354,7 @@ RZ_Status_t RZ_Wml_ResolveUrl(RZ_Wml_Interp_t* interp, const RZ_Ucs2* url, RZ_Uc
         RZ_Url_GetSchemeQuick(base, &baseScheme);
         RZ_Url_GetSchemeQuick(work, &ownScheme);
         if (baseScheme == RZ_URL_SCHEME_FILE && (ownScheme == RZ_URL_SCHEME_NONE || ownScheme == RZ_URL_SCHEME_FILE)) {
-            RZ_Str_StrcharReplace(work, '\\', '/');
+            FileBackslashes(interp, work);
             if (RZ_Url_GetEscapedLengthQuery(work) != RZ_Str_Strlen(work)) {
                 RZ_Ucs2* escaped = RZ_Url_EscapeQueryDup(work);
                 if (!escaped) return done(RZ_STAT_OUT_OF_MEMORY);
@@ -391,7 +400,7 @@ RZ_Status_t RZ_Wml_IsSameDeck(RZ_Wml_Interp_t* interp, const RZ_Ucs2* url) {
 RZ_Status_t RZ_Wml_PatchRequestUrl(RZ_Wml_Interp_t* interp, const RZ_Ucs2* fragment, RZ_Ucs2** url) {
     *url = nullptr;
     RZ_Ucs2* current = nullptr;
-    RZ_Status_t status = RZ_Wml_History_GetCurrentResponseUrl(interp, &current);
+    RZ_Status_t status = HasTree(interp) ? RZ_Wml_History_GetCurrentResponseUrl(interp, &current) : RZ_STAT_SUCCESS;
     if (status == RZ_STAT_OUT_OF_MEMORY) return status;
     // Without a current entry the card's own URL stands for it.
     const RZ_Ucs2* base = current ? current : interp->responseUrl;
@@ -471,6 +480,11 @@ RZ_Status_t RZ_Wml_LoadUrlForGo(RZ_Wml_Interp_t* interp, const RZ_Ucs2* url, con
 RZ_Status_t RZ_Wml_StartUrlLoad(RZ_Wml_Interp_t* interp, const RZ_Ucs2* url, RZ_Bool post, const RZ_Ucs2* referer,
                                 const RZ_Ucs2* acceptCharset, RZ_HED_Header_t* headers, RZ_NVPair_t* postFields,
                                 const RZ_Ucs2* contentType, RZ_Uint32 cacheMode) {
+    // Without a document tree there is nothing to load into.
+    if (!HasTree(interp)) {
+        if (headers) RZ_Object_Delete(headers);
+        return RZ_STAT_FAILURE;
+    }
     if (post || referer || acceptCharset || contentType || headers) {
         RZ_Wml_FormLoadRequest_t request{interp->browser_app, url,        static_cast<RZ_Uint8>(post ? 1 : 0),
                                          referer,             acceptCharset, headers,

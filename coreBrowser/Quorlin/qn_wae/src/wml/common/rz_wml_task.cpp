@@ -4,6 +4,7 @@
 #include "rz_wml_task.h"
 
 #include "SimDevice.h"
+#include "WmlBindings.h"
 #include "rz_wae.h"
 #include "rz_wml_agent.h"
 #include "rz_wml_history.h"
@@ -15,9 +16,6 @@
 #include "rzx_memseg_ujx.h"
 #include "rzx_nvpair.h"
 #include "rzx_url_utils.h"
-
-// The form controls of a container brought in line with the variables.
-RZ_Status_t RZ_Wml_BindElements(RZ_Wml_Interp_t* interp, const RZ_Wml_Element_t* container);
 
 using namespace rz_wml_agent;
 
@@ -207,6 +205,8 @@ RZ_Status_t RZ_Wml_GetElementHref(RZ_Wml_Interp_t* interp, const RZ_Wml_Element_
     const RZ_Status_t status = Attr(interp, element, RZ_WML_ATTR_HREF, &href);
     if (status == RZ_STAT_FAILURE || !href) return status == RZ_STAT_FAILURE ? RZ_STAT_SUCCESS : status;
     if (status != RZ_STAT_SUCCESS) return status;
+    // The file deck's backslashes go before the escape would hide them.
+    FileBackslashes(interp, href);
     if (RZ_Url_GetEscapedLengthQuery(href) != RZ_Str_Strlen(href)) {
         RZ_Ucs2* escaped = RZ_Url_EscapeQueryDup(href);
         RZ_Str_Delete(href);
@@ -234,7 +234,7 @@ RZ_Status_t RZ_Wml_EnterCardForward(RZ_Wml_Interp_t* interp, const RZ_Ucs2* resp
         status = RZ_Wml_ShowCard(interp, false);
         if (status == RZ_STAT_SUCCESS) return RZ_STAT_SUCCESS;
     }
-    RZ_Wml_History_Back(interp, nullptr);
+    if (HasTree(interp)) RZ_Wml_History_Back(interp, nullptr);
     return status;
 }
 
@@ -383,7 +383,7 @@ RZ_Status_t RZ_Wml_SetPendingPrev(RZ_Wml_Interp_t* interp) {
 
 RZ_Status_t RZ_Wml_NewContext(RZ_Wml_Interp_t* interp) {
     if (!interp) return RZ_STAT_BAD_INPUT_PARAM;
-    RZ_Wml_History_KeepCurrentOnly(interp);
+    if (HasTree(interp)) RZ_Wml_History_KeepCurrentOnly(interp);
     if (interp->var_list) RZ_Wml_VarList_Clear(interp->var_list);
     RZ_EvLog_Log(nullptr, 3);
     RZ_EvLog_Log(nullptr, 4);
