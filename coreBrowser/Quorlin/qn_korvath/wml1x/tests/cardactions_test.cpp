@@ -10,24 +10,28 @@
 #include "box_test_support.h"
 #include "browser_test_support.h"
 #include "cxml_test_support.h"
+#include "wml_test_support.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "rz_evt.h"
 #include "rz_system_timer_ujx.h"
 #include "rz_wml1x_display.h"
 #include "rz_wml1x_eventhandler.h"
+#include "rz_wml_timer.h"
 #include "runtime_harness.h"
 #include "text.h"
 
 namespace {
 
 class WmlDoEntries : public cxt::MarkupTest {};
-class WmlAccessKey : public cxt::MarkupTest {};
-class WmlEventHandler : public cxt::MarkupTest {};
+class WmlAccessKey : public wmlt::WmlTest {};
+class WmlEventHandler : public wmlt::WmlTest {};
 class WmlCardTimer : public bt::BrowserTest {};
+class WmlCardTimerExpiry : public wmlt::WmlTest {};
 
-using bxt::Card;
+
 using bxt::Child;
+using bxt::Shape;
 
 // ---- The options list ----
 
@@ -57,7 +61,7 @@ ConnLayer g_list;
 // The do entries of a card: the list's own three fixed entries are left out.
 std::vector<Entry> DoEntries(const std::string& deck) {
     g_entries.clear();
-    Card card;
+    bxt::Card card(false);
     EXPECT_TRUE(card.Load(deck)) << deck;
     EXPECT_EQ(card.Show().end, 1u) << deck;
     std::vector<Entry> entries;
@@ -90,7 +94,7 @@ TEST_F(WmlDoEntries, DoElementsBecomeOptionsListEntriesUnderTheirLabels) {
             {"type=\"vnd.acme-call\"", "vnd.acme-call"},
         };
         std::string deck = "<card><p>x</p>";
-        for (const Case& c : cases) deck += std::string("<do ") + c.attributes + "><noop/></do>";
+        for (const Case& c : cases) deck += std::string("<do ") + c.attributes + "><go href=\"#x\"/></do>";
         const std::vector<Entry> entries = DoEntries(deck + "</card>");
         ASSERT_EQ(entries.size(), std::size(cases));
         for (size_t i = 0; i < entries.size(); ++i) {
@@ -101,8 +105,8 @@ TEST_F(WmlDoEntries, DoElementsBecomeOptionsListEntriesUnderTheirLabels) {
 
         // The template's do elements come after the card's.
         const std::vector<Entry> templ =
-            DoEntries("<template><do type=\"help\"><noop/></do></template>"
-                      "<card><do type=\"accept\" label=\"Card\"><noop/></do><p>x</p></card>");
+            DoEntries("<template><do type=\"help\"><go href=\"#x\"/></do></template>"
+                      "<card><do type=\"accept\" label=\"Card\"><go href=\"#x\"/></do><p>x</p></card>");
         ASSERT_EQ(templ.size(), 2u);
         EXPECT_EQ(templ[0].label, "Card");
         EXPECT_EQ(templ[0].id, 0u);
@@ -141,7 +145,7 @@ TEST_F(WmlAccessKey, DigitsStarAndHashMayBeNamedAndOnlyDigitsFire) {
 // ---- The event handler ----
 
 TEST_F(WmlEventHandler, FocusIsTakenByLinksOnlyAndActivationWithoutElementIdReportsTheLookup) {
-    Card card;
+    bxt::Card card;
     ASSERT_TRUE(card.Load("<card><p><a href=\"#c\">l</a><input name=\"i\"/></p></card>"));
     ASSERT_EQ(card.Show().end, 1u);
     RZ_LMgr_Box_t* p = Child(reinterpret_cast<RZ_LMgr_Box_t*>(card.root()), 0);
@@ -176,6 +180,45 @@ TEST_F(WmlEventHandler, FocusIsTakenByLinksOnlyAndActivationWithoutElementIdRepo
     EXPECT_EQ(card.errors(), (std::vector<RZ_Uint32>{20, 20}));
 }
 
+TEST_F(WmlEventHandler, TheSelectKeyAndTheAccessKeyActivateTheLinkAndAFailedTaskIsReported) {
+    bxt::Card card;
+    ASSERT_TRUE(card.Load("<card id=\"one\"><p><a href=\"#two\" accesskey=\"5\">next</a>"
+                          "<a href=\"http://[::1/\">broken</a></p></card>"
+                          "<card id=\"two\"><p>second <a href=\"#one\">back</a></p></card>"));
+    ASSERT_EQ(card.Render(), 1u);
+    RZ_LMgr_Box_t* root = reinterpret_cast<RZ_LMgr_Box_t*>(card.root());
+    ASSERT_EQ(Shape(root), "flow[flow[' ' link['next'] ' ' link['broken']]]");
+
+    // The access key's event: the link's go runs and the second card shows.
+    RZ_LMgr_Box_t* next = Child(Child(root, 0), 1);
+    RZ_Evt_AccessKeyEvent_t access{};
+    RZ_Evt_AccessKeyEvent_Initialize(&access);
+    EXPECT_EQ(RZ_LMgr_EventHandler_ProcessEvent(RZ_LMgr_Box_GetEventHandler(next), next,
+                                                reinterpret_cast<RZ_Evt_Event_t*>(&access)),
+              1);
+    EXPECT_TRUE(card.errors().empty());
+    root = reinterpret_cast<RZ_LMgr_Box_t*>(card.root());
+    ASSERT_EQ(Shape(root), "flow[flow['second ' ' ' link['back']]]");
+
+    // The select key on the link back.
+    RZ_LMgr_Box_t* back = Child(Child(root, 0), 2);
+    RZ_Evt_ActivateEvent_t activate{};
+    RZ_Evt_ActivateEvent_Initialize(&activate);
+    EXPECT_EQ(RZ_LMgr_EventHandler_ProcessEvent(RZ_LMgr_Box_GetEventHandler(back), back,
+                                                reinterpret_cast<RZ_Evt_Event_t*>(&activate)),
+              1);
+    root = reinterpret_cast<RZ_LMgr_Box_t*>(card.root());
+    ASSERT_EQ(Shape(root), "flow[flow[' ' link['next'] ' ' link['broken']]]");
+
+    // A go whose URL does not parse: consumed, and its status reported.
+    RZ_LMgr_Box_t* broken = Child(Child(root, 0), 3);
+    EXPECT_EQ(RZ_LMgr_EventHandler_ProcessEvent(RZ_LMgr_Box_GetEventHandler(broken), broken,
+                                                reinterpret_cast<RZ_Evt_Event_t*>(&activate)),
+              1);
+    ASSERT_EQ(card.errors().size(), 1u);
+    EXPECT_NE(card.errors()[0], 1u);
+}
+
 // ---- The card timer ----
 
 int LiveTimers() {
@@ -186,9 +229,10 @@ int LiveTimers() {
 }
 
 TEST_F(WmlCardTimer, TheTimerTableRunsOneTimerOfTheHandler) {
+    RZ_System_UJXTimer_ResetForTest();  // the array of an earlier case went with its heap
     RZ_System_UJXTimer_SetNoFrameworkForTest(true);
     {
-        Card card;
+        bxt::Card card;
         const RZ_Wml_TimerApi_t* timer = card.ch()->interp.wml_api->timer;
         void* ch = card.ch();
         RZ_Uint16 tenths = 7;
@@ -222,6 +266,29 @@ TEST_F(WmlCardTimer, TheTimerTableRunsOneTimerOfTheHandler) {
         EXPECT_EQ(card.ch()->cardTimer, nullptr);
         EXPECT_EQ(LiveTimers(), before);
     }
+    RZ_System_UJXTimer_SetNoFrameworkForTest(false);
+}
+
+TEST_F(WmlCardTimerExpiry, TheExpiredCardTimerRunsTheCardsOntimerTask) {
+    RZ_System_UJXTimer_ResetForTest();  // the array of an earlier case went with its heap
+    RZ_System_UJXTimer_SetNoFrameworkForTest(true);
+    {
+        bxt::Card card;
+        ASSERT_TRUE(card.Load("<card id=\"a\" ontimer=\"#b\"><timer value=\"5\"/><p>first</p></card>"
+                              "<card id=\"b\"><p>second</p></card>"));
+        ASSERT_EQ(card.Render(), 1u);
+        ASSERT_EQ(RZ_Wml_StartCardTimer(card.interp()), 1u);
+        RZ_System_UJXTimer_t* timer = card.ch()->cardTimer;
+        ASSERT_NE(timer, nullptr);
+        RZ_Uint16 tenths = 0;
+        EXPECT_EQ(card.ch()->interp.wml_api->timer->read(card.ch(), &tenths), 1u);
+        EXPECT_EQ(tenths, 5);
+        RZ_System_UJXTimer_Expired(timer->index);
+        EXPECT_EQ(Shape(reinterpret_cast<RZ_LMgr_Box_t*>(card.root())), "flow[flow['second']]");
+    }
+    // The browser's timer array, made by the first timer, goes too.
+    RZ_DS_Array_Delete(RZ_System_UJXTimer_AppServTimerArray);
+    RZ_System_UJXTimer_ResetForTest();
     RZ_System_UJXTimer_SetNoFrameworkForTest(false);
 }
 
