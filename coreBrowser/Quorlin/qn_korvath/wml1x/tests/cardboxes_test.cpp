@@ -291,6 +291,11 @@ TEST_F(WmlCardEnd, InputsBecomeFormBoxesFollowedByABreakInPlaceOfTheirPlaceholde
 }
 
 TEST_F(WmlCardEnd, LinksGetTheirStyleASpaceBeforeThemTheirAccessKeysAndTextsWhenTheyShowNothing) {
+    // No language's texts: the text library's shared buffer, which outlives
+    // a case's heap, is not taken.
+    const std::uint8_t language = text_current_language;
+    text_current_language = 0;
+    EXPECT_EQ(language_text_load(text_current_language), nullptr);
     bxt::Card card;
     ASSERT_TRUE(card.Load("<card><p><a href=\"#a\" accesskey=\"5\">five</a><a href=\"#b\" accesskey=\"*\">star</a>"
                           "<a href=\"#c\" accesskey=\"x\">letter</a><a href=\"#d\" title=\"Dee\"></a>"
@@ -304,6 +309,7 @@ TEST_F(WmlCardEnd, LinksGetTheirStyleASpaceBeforeThemTheirAccessKeysAndTextsWhen
     // The prev text is the phone's text of its language.
     EXPECT_EQ(ChildCount(Child(p, 15)), 1);
     EXPECT_TRUE(RZ_LMgr_Box_IsExactly(Child(Child(p, 15), 0), &RZ_LMgr_TextBox_Class));
+    text_current_language = language;
     for (RZ_Uint16 i = 1; i < ChildCount(p); i += 2) {
         RZ_LMgr_Box_t* link = Child(p, i);
         EXPECT_EQ(Prop(link, RZ_CSS_PROP_TEXT_DECORATION, kInt), 1) << i;
