@@ -99,6 +99,21 @@ TEST_F(WmlCardBoxes, ATableCellOutsideARowIsRefusedAndNothingMoreIsAdded) {
     EXPECT_EQ(row.Build().add, RZ_STAT_WML_BAD_DECK);
 }
 
+TEST_F(WmlCardBoxes, AnUnknownOrUnshownElementTypeBecomesAnEmptyShellThatHoldsNothing) {
+    bxt::Card card;
+    ASSERT_TRUE(card.Load("<card><p>x</p></card>"));
+    ASSERT_EQ(card.Build().add, 0u);
+    const RZ_Wml_DisplayApi_t* display = card.ch()->interp.wml_api->display;
+    RZ_Wml_Element_t unknown{-1, nullptr}, wml{-1, nullptr}, text{-1, nullptr};
+    EXPECT_EQ(display->addElement(card.ch(), RZ_WML_ELEM_UNKNOWN, &unknown), 1u);
+    EXPECT_EQ(display->addElement(card.ch(), RZ_WML_ELEM_WML, &wml), 1u);
+    EXPECT_EQ(display->addElement(card.ch(), RZ_WML_ELEM_TEXT, &text), 1u);
+    EXPECT_EQ(unknown.id, 3);
+    EXPECT_EQ(wml.id, 4);
+    EXPECT_EQ(text.id, 5);
+    EXPECT_EQ(Shape(Root(card)), "flow[flow[''] box box '']") << "the text after them is their sibling";
+}
+
 TEST_F(WmlCardBoxes, OptionStatesAnswerZeroUntilStoredAndGoWithTheCard) {
     bxt::Card card;
     ASSERT_TRUE(card.Load("<card><p>x</p></card>"));
