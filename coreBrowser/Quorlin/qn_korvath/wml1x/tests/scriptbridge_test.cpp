@@ -151,3 +151,26 @@ TEST_F(Wml1xBridge, TheListenerReportsTheScriptsProgressAndDropsItsChild) {
 }
 
 }  // namespace
+
+namespace {
+
+// A script load that fails gets the document root's placeholder (an image
+// handler) under the script child's key: nothing is placed, nothing kept.
+TEST_F(Wml1xBridge, AFailedScriptLoadsPlaceholderIsDroppedNotPlaced) {
+    const std::vector<std::string> boxes = w1t::BoxWalk(ch_->super.super.boxTree);
+    RZ_Text_Abstract_t* text = w1t::NewText("http://example.test/dir/s.wmlsc");
+    ASSERT_EQ(RZ_HED_DocumentRoot_StartLoad(root_, &ch_->super.super.super, text, RZ_HED_REASON_EMBEDDED,
+                                            RZ_Wml_ScriptChildKey()),
+              RZ_STAT_SUCCESS);
+    RZ_Object_Delete(text);
+    const std::vector<ht::LoaderLoad> loads = ht::Running(root_->loader);
+    ASSERT_EQ(loads.size(), 1u);
+    ht::LoaderAnswer failed;
+    failed.loadStatus = RZ_STAT_FAILURE;
+    failed.noResponse = true;
+    ht::Answer(root_->loader, loads[0].transactionId, failed);
+    EXPECT_EQ(RZ_HED_CompositeNode_LookupChild(&ch_->super.composite, RZ_Wml_ScriptChildKey()), nullptr);
+    EXPECT_EQ(w1t::BoxWalk(ch_->super.super.boxTree), boxes);
+}
+
+}  // namespace

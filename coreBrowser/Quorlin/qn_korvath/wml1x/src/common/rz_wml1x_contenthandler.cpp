@@ -556,8 +556,11 @@ RZ_Status_t ChildResponse(RZ_HED_DocumentNode_t* node, RZ_HED_DocumentNode_t* ch
     --ch->interp.pendingImageLoads;
     const bool image = RZ_Object_IsInstanceOf(child, &RZ_ImageCH_ContentHandler_Class);
     const bool script = RZ_Object_IsInstanceOf(child, &RZ_WmlScript_ContentHandler_Class);
-    if (!image && !script) {
-        // Not taken: the document root deletes a child it could not attach.
+    // A child that is not taken goes at once: the document root leaves a
+    // child it was told was taken to its owner. So does the placeholder of a
+    // failed script load, whose key is no image's.
+    if ((!image && !script) || (image && key == RZ_Wml_ScriptChildKey())) {
+        RZ_Object_Delete(child);
         return RZ_STAT_SUCCESS;
     }
     RZ_Status_t status = RZ_HED_CompositeContentHandler_AttachChild(node, child, loadStatus, response, key);
