@@ -327,3 +327,34 @@ TEST_F(Wml1xImages, AFailedImageLeavesItsAltTextAfterTheEmptyImageBox) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Wml1xHandler, TheCardTimerWaitsForTheImagesAndARestoredCardsLoadsDoNotStartItAgain) {
+    RZ_Wml1x_ContentHandler_t* ch =
+        Open(kUrl,
+             "<wml><card id=\"c\" ontimer=\"#d\"><timer value=\"50\"/><p><img src=\"i.wbmp\" alt=\"x\"/></p></card>"
+             "<card id=\"d\"><p>d</p></card></wml>",
+             w1t::kWmlText);
+    ASSERT_NE(ch, nullptr);
+    EXPECT_EQ(ch->interp.pendingImageLoads, 1);
+    EXPECT_EQ(RZ_Wml1x_GetTimer(ch), nullptr) << "the image is still loading";
+    ht::LoaderAnswer answer;
+    answer.body = kWbmp;
+    answer.contentType = 0x21;
+    answer.contentTypeText = "image/vnd.wap.wbmp";
+    const std::vector<ht::LoaderLoad> loads = ht::Running(root_->loader);
+    ASSERT_EQ(loads.size(), 1u);
+    ht::Answer(root_->loader, loads[0].transactionId, answer);
+    EXPECT_EQ(ch->interp.pendingImageLoads, 0);
+    EXPECT_NE(RZ_Wml1x_GetTimer(ch), nullptr) << "all loads ended";
+
+    // A restored card's loads ending start nothing: the restore did.
+    RZ_Wml1x_TimerDestroy(ch);
+    ch->interp.taskType = RZ_WML_TASK_RESTORE;
+    ch->interp.pendingImageLoads = 0;
+    EXPECT_EQ(NodeClass(ch)->allLoadsComplete(&ch->super.super.super), RZ_STAT_SUCCESS);
+    EXPECT_EQ(RZ_Wml1x_GetTimer(ch), nullptr);
+}
+
+}  // namespace

@@ -152,6 +152,27 @@ std::vector<std::string> BoxWalk(RZ_LMgr_Box_t* tree) {
     return out;
 }
 
+namespace {
+
+// A document listener that answers every report with 1 (and calls an error
+// report's callback), so that the root tells the page when its loads end.
+RZ_Status_t Nothing(RZ_Object_t*, RZ_HED_DocumentRoot_t*) { return RZ_STAT_SUCCESS; }
+RZ_Status_t LoadComplete(RZ_Object_t*, RZ_HED_DocumentRoot_t*, RZ_Uint16, RZ_Uint32) { return RZ_STAT_SUCCESS; }
+RZ_Status_t LoadingState(RZ_Object_t*, RZ_HED_DocumentRoot_t*, RZ_Uint8) { return RZ_STAT_SUCCESS; }
+RZ_Status_t Report(RZ_Object_t*, RZ_HED_DocumentRoot_t* root, RZ_Uint16 errorClass, RZ_Uint32 errorCode,
+                   RZ_HED_ErrorCallback_f callback) {
+    return callback ? callback(root, errorClass, errorCode) : RZ_STAT_SUCCESS;
+}
+RZ_Status_t Fragment(RZ_Object_t*, RZ_LMgr_Box_t*, RZ_Text_Abstract_t*) { return RZ_STAT_SUCCESS; }
+RZ_Status_t Notify(RZ_Object_t*, RZ_HED_DocumentRoot_t*, RZ_Int32) { return RZ_STAT_SUCCESS; }
+RZ_Status_t Cookies(RZ_Object_t*, RZ_Word) { return RZ_STAT_SUCCESS; }
+const RZ_HED_IDocumentListener_Class_t kListenerClass = {
+    {{RZ_Class(&RZ_HED_IDocumentListener_Class), RZ_Object_Core_QuerySecondary}, 0},
+    Nothing, LoadComplete, Nothing, LoadingState, Report, Fragment, Notify, Cookies};
+RZ_Object_t g_listener = {RZ_Class(&kListenerClass)};
+
+}  // namespace
+
 void Wml1xTest::SetUp() {
     bt::BrowserTest::SetUp();
     RZ_WBXML_Dictionary_registerBrowserDictionaries();
@@ -162,6 +183,7 @@ void Wml1xTest::SetUp() {
     RZ_HED_AppServices_Calls().clear();
     root_ = hr::NewRoot();
     ASSERT_NE(root_, nullptr);
+    RZ_HED_DocumentRoot_SetDocumentListener(root_, &g_listener);
 }
 
 void Wml1xTest::TearDown() {
