@@ -128,8 +128,17 @@ TEST_F(Wml1xHandler, ALaterHandlerThatIsNoPlainNewLoadRestoresContext1AndCommits
 
     // A navigation (reason 5): the variables of context 1, the pending
     // assignments of context 2 committed over them; both contexts emptied.
+    // The host hears of a new set of context 1's variables, then of each
+    // commit.
+    w1t::HostReports().clear();
     ch = Open("http://example.test/dir/next.wml", kTwoCards, w1t::kWmlText, RZ_HED_REASON_NAVIGATION);
     ASSERT_NE(ch, nullptr);
+    const std::vector<std::string> reports = w1t::HostReports();
+    ASSERT_GE(reports.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(reports.begin(), reports.begin() + 3),
+              (std::vector<std::string>{"host cleared", "host changed a=1", "host changed b=old"}));
+    EXPECT_NE(std::find(reports.begin(), reports.end(), "host changed b=2"), reports.end());
+    EXPECT_NE(std::find(reports.begin(), reports.end(), "host changed c=3"), reports.end());
     EXPECT_EQ(Var(&ch->interp, "a"), "1");
     EXPECT_EQ(Var(&ch->interp, "b"), "2");
     EXPECT_EQ(Var(&ch->interp, "c"), "3");

@@ -138,7 +138,9 @@ TEST_F(Wml1xBridge, NewContextEmptiesTheVariablesAndKeepsOnlyTheCurrentHistoryEn
     ToSecondCard();
     ASSERT_GE(RZ_HED_HistoryStack_GetCount(root_->historyStack), 2u);
     EXPECT_EQ(Lib()->setVar(lib_, bt::P(u"x"), bt::P(u"1")), RZ_STAT_SUCCESS);
+    w1t::HostReports().clear();
     EXPECT_EQ(Lib()->newContext(lib_), RZ_STAT_SUCCESS);
+    EXPECT_EQ(w1t::HostReports(), (std::vector<std::string>{"host cleared"}));
     EXPECT_EQ(Var(&ch_->interp, "x"), "-");
     EXPECT_EQ(RZ_HED_HistoryStack_GetCount(root_->historyStack), 1u);
     EXPECT_EQ(CardName(&ch_->interp), "c2");

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "SimHostBridge.h"
 #include "root_test_support.h"
 #include "rz_hed_context.h"
 #include "rz_htmlp_towbxml.h"
@@ -171,11 +172,34 @@ const RZ_HED_IDocumentListener_Class_t kListenerClass = {
     Nothing, LoadComplete, Nothing, LoadingState, Report, Fragment, Notify, Cookies};
 RZ_Object_t g_listener = {RZ_Class(&kListenerClass)};
 
+// The host bridge: the WML context reports become lines.
+int QueuePush(SimHostCallback callback, SimHostRecord* record) {
+    if (callback == SimHostCallback::ContextVariablesCleared) HostReports().push_back("host cleared");
+    if (callback == SimHostCallback::ContextVariableChanged) {
+        const auto* change = static_cast<const SimContextVarRecord*>(record);
+        HostReports().push_back("host changed " + change->name + "=" + change->value);
+    }
+    delete record;
+    return 0;
+}
+
 }  // namespace
+
+std::vector<std::string>& HostReports() {
+    static std::vector<std::string> lines;
+    return lines;
+}
 
 void Wml1xTest::SetUp() {
     bt::BrowserTest::SetUp();
     RZ_WBXML_Dictionary_registerBrowserDictionaries();
+    HostReports().clear();
+    static const SimHostBridge bridge = [] {
+        SimHostBridge b = SimHost();
+        b.queuePush = QueuePush;
+        return b;
+    }();
+    SimHostBridgeRegister(&bridge);
     RZ_System_UJXTimer_ResetForTest();
     RZ_System_UJXTimer_SetNoFrameworkForTest(true);
     wae_ = RZ_Wae_New();
@@ -195,6 +219,7 @@ void Wml1xTest::TearDown() {
     RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, nullptr);
     RZ_Wae_Delete(wae_);
     RZ_System_UJXTimer_SetNoFrameworkForTest(false);
+    SimHostBridgeRegister(nullptr);
     bt::BrowserTest::TearDown();
 }
 
