@@ -186,10 +186,11 @@ TEST_F(Wml1xHandler, TheSameDeckWithAnotherFragmentIsHandledInsideItAPostIsNot) 
     ASSERT_NE(ch, nullptr);
     const std::size_t started = ht::Started(root_->loader).size();
 
+    // The user asks for the deck at another card.
     RZ_Text_Abstract_t* text = w1t::NewText(kUrl + "#c2");
-    RZ_HED_UrlRequest_t* request = RZ_HED_UrlRequest_New(text, 0, nullptr, nullptr, RZ_HED_REASON_NAVIGATION, 0);
+    RZ_HED_UrlRequest_t* request = RZ_HED_UrlRequest_New(text, 0, nullptr, nullptr, RZ_HED_REASON_USER, 0);
     RZ_Object_Delete(text);
-    EXPECT_EQ(RZ_HED_DocumentRoot_StartRequest(root_, &ch->super.super.super, request, 0), RZ_STAT_SUCCESS);
+    EXPECT_EQ(RZ_HED_DocumentRoot_StartRequest(root_, &root_->super, request, 0), RZ_STAT_SUCCESS);
     EXPECT_EQ(ht::Started(root_->loader).size(), started) << "nothing loaded";
     EXPECT_EQ(root_->childNode, &ch->super.super.super);
     EXPECT_EQ(CardName(&ch->interp), "c2");
@@ -201,9 +202,10 @@ TEST_F(Wml1xHandler, TheSameDeckWithAnotherFragmentIsHandledInsideItAPostIsNot) 
         RZ_Uint8 reason;
     };
     const Case refused[] = {
-        {"a POST", kUrl + "#c1", 1, RZ_HED_REASON_NAVIGATION},
+        {"a POST", kUrl + "#c1", 1, RZ_HED_REASON_USER},
         {"a reload", kUrl + "#c1", 0, RZ_HED_REASON_RELOAD},
-        {"another deck", "http://example.test/dir/other.wml#c1", 0, RZ_HED_REASON_NAVIGATION},
+        {"the user agent's own load of the deck (a go's reload)", kUrl, 0, RZ_HED_REASON_NAVIGATION},
+        {"another deck", "http://example.test/dir/other.wml#c1", 0, RZ_HED_REASON_USER},
     };
     for (const Case& c : refused) {
         text = w1t::NewText(c.url);
@@ -217,7 +219,7 @@ TEST_F(Wml1xHandler, TheSameDeckWithAnotherFragmentIsHandledInsideItAPostIsNot) 
     }
     // A cache mode of 3 (reload) is refused too.
     text = w1t::NewText(kUrl + "#c1");
-    request = RZ_HED_UrlRequest_New(text, 0, nullptr, nullptr, RZ_HED_REASON_NAVIGATION, 0);
+    request = RZ_HED_UrlRequest_New(text, 0, nullptr, nullptr, RZ_HED_REASON_USER, 0);
     RZ_Object_Delete(text);
     RZ_HED_UrlRequest_SetCacheMode(request, RZ_HED_CACHE_RELOAD);
     EXPECT_EQ(RZ_ClassOf<RZ_HED_ContentHandler_Class_t>(ch)->handleRequest(&ch->super.super, request),

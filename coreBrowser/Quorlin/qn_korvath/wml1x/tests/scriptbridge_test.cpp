@@ -53,10 +53,9 @@ protected:
     // A local jump to the second card: a second history entry.
     void ToSecondCard() {
         RZ_Text_Abstract_t* text = w1t::NewText(kUrl + "#c2");
-        RZ_HED_UrlRequest_t* request =
-            RZ_HED_UrlRequest_New(text, 0, nullptr, nullptr, RZ_HED_REASON_NAVIGATION, 0);
+        RZ_HED_UrlRequest_t* request = RZ_HED_UrlRequest_New(text, 0, nullptr, nullptr, RZ_HED_REASON_USER, 0);
         RZ_Object_Delete(text);
-        ASSERT_EQ(RZ_HED_DocumentRoot_StartRequest(root_, &ch_->super.super.super, request, 0), RZ_STAT_SUCCESS);
+        ASSERT_EQ(RZ_HED_DocumentRoot_StartRequest(root_, &root_->super, request, 0), RZ_STAT_SUCCESS);
         ASSERT_EQ(CardName(&ch_->interp), "c2");
     }
 
