@@ -19,6 +19,7 @@
 #include "rz_lmgr_container.h"
 #include "rz_wml1x_display.h"
 #include "rz_wml_interp.h"
+#include "rz_wml_nav.h"
 #include "wml1x_test_support.h"
 
 namespace {
@@ -179,6 +180,23 @@ TEST_F(Wml1xHandler, ASuspensionKeepsEveryVariableButTheEcomOnesAndResumeShowsTh
     EXPECT_EQ(RZ_Wae_Get()->wml, &ch->interp);
     EXPECT_EQ(Var(&ch->interp, "ecom_x"), "kept");
     EXPECT_EQ(Var(&ch->interp, "Ecom_Payment"), "-");
+}
+
+TEST_F(Wml1xHandler, AResumeBringsBackTheVariablesThatTheLastJumpInsideTheDeckSaved) {
+    RZ_Wml1x_ContentHandler_t* ch = Open(kUrl, kTwoCards, w1t::kWmlText);
+    ASSERT_NE(ch, nullptr);
+    w1t::SetVar(&ch->interp, "x", "before");
+    const std::u16string target = bt::U(kUrl + "#c2");
+    ASSERT_EQ(RZ_Wml_NavigateInDeck(&ch->interp, RZ_WML_TASK_GO, false, bt::P(target)), RZ_STAT_SUCCESS);
+    EXPECT_EQ(CardName(&ch->interp), "c2");
+    ASSERT_NE(ch->varContext, nullptr) << "the jump saves the variables in the handler";
+    w1t::SetVar(&ch->interp, "x", "after");
+    RZ_HED_DocumentNode_t* node = &ch->super.super.super;
+    ASSERT_EQ(NodeClass(ch)->suspend(node), RZ_STAT_SUCCESS);
+    ASSERT_EQ(NodeClass(ch)->resume(node), RZ_STAT_SUCCESS);
+    EXPECT_EQ(Var(&ch->interp, "x"), "before");
+    EXPECT_EQ(CardName(&ch->interp), "c2");
+    EXPECT_EQ(ch->varContext, nullptr) << "the restore takes the saved context";
 }
 
 TEST_F(Wml1xHandler, TheSameDeckWithAnotherFragmentIsHandledInsideItAPostIsNot) {

@@ -26,6 +26,7 @@
 #include "rz_wml1x_defaultstyle.h"
 #include "rz_wml1x_display.h"
 #include "rz_wml_decoder.h"
+#include "rz_wml_history.h"
 #include "rz_wml_interp.h"
 #include "rz_wml_nav.h"
 #include "rz_wml_task.h"
@@ -124,6 +125,19 @@ RZ_Uint32 TaskTypeOfReason(RZ_Uint8 reason, bool restoreOnError) {
     return RZ_WML_TASK_GO;
 }
 
+// The user agent's view of its owner: the handler as a document node, and
+// the variable context that a jump inside the deck saves in the handler for
+// a later restore (resume, history restore).
+RZ_HED_DocumentNode_t* OwnerNode(RZ_Wml_Interp_t* interp) {
+    return static_cast<RZ_HED_DocumentNode_t*>(interp->browser_app);
+}
+RZ_HED_Context_t** OwnerSavedContext(RZ_Wml_Interp_t* interp) {
+    auto* object = static_cast<RZ_Object_t*>(interp->browser_app);
+    return object && RZ_Object_IsInstanceOf(object, &RZ_Wml1x_ContentHandler_Class) ? &Of(object)->varContext
+                                                                                    : nullptr;
+}
+const RZ_Wml_OwnerServices_t kOwnerServices{OwnerNode, OwnerSavedContext};
+
 // ---- Slots ----
 
 RZ_Status_t Construct(RZ_Object_t* object, va_list* args) {
@@ -133,6 +147,7 @@ RZ_Status_t Construct(RZ_Object_t* object, va_list* args) {
     auto* request = reinterpret_cast<RZ_HED_UrlRequest_t*>(va_arg(*args, RZ_Word));
     RZ_Wae_Context_t* wae = RZ_Wae_Get();
     RZ_ASSERT(wae);
+    RZ_Wml_SetOwnerServices(&kOwnerServices);
     ch->interp.mem_segment_general = RZ_WML_NO_SEGMENT;
     ch->interp.mem_segment_card = RZ_WML_NO_SEGMENT;
     const RZ_Ucs2* raw = request ? RZ_HED_UrlRequest_GetRawUrl(request) : nullptr;
@@ -274,7 +289,14 @@ RZ_Status_t Resume(RZ_HED_DocumentNode_t* node) {
     ch->suspended = 0;
     RZ_HED_CompositeContentHandler_ResumeChildren(node);
     if (RZ_Wae_Context_t* wae = RZ_Wae_Get()) RZ_Wae_SetWml(wae, &ch->interp);
-    return RZ_Wml_NavigateInDeck(&ch->interp, RZ_WML_TASK_RESTORE, true, nullptr);
+    // The card shown when the handler was suspended comes back: its URL (the
+    // deck's with the card's id) names it; without a URL the deck's first
+    // card would be shown instead.
+    RZ_Ucs2* current = nullptr;
+    if (RZ_Wml_History_GetResponseUrl(&ch->interp, &current) == RZ_STAT_OUT_OF_MEMORY) return RZ_STAT_OUT_OF_MEMORY;
+    const RZ_Status_t status = RZ_Wml_NavigateInDeck(&ch->interp, RZ_WML_TASK_RESTORE, true, current);
+    RZ_Str_Delete(current);
+    return status;
 }
 
 RZ_Status_t AllLoadsCompleted(RZ_HED_DocumentNode_t* node) {
