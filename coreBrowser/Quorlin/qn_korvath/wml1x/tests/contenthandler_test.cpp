@@ -199,6 +199,25 @@ TEST_F(Wml1xHandler, AResumeBringsBackTheVariablesThatTheLastJumpInsideTheDeckSa
     EXPECT_EQ(ch->varContext, nullptr) << "the restore takes the saved context";
 }
 
+TEST_F(Wml1xHandler, AResumedCardsTimerRunsAgain) {
+    RZ_Wml1x_ContentHandler_t* ch =
+        Open(kUrl, "<wml><card id=\"c1\" ontimer=\"#c2\"><timer value=\"50\"/><p>one</p></card>"
+                   "<card id=\"c2\"><p>two</p></card></wml>",
+             w1t::kWmlText);
+    ASSERT_NE(ch, nullptr);
+    RZ_HED_DocumentNode_t* node = &ch->super.super.super;
+    ASSERT_EQ(NodeClass(ch)->suspend(node), RZ_STAT_SUCCESS);
+    EXPECT_EQ(ch->cardTimer, nullptr) << "a suspension ends the card's timer";
+    ASSERT_EQ(NodeClass(ch)->resume(node), RZ_STAT_SUCCESS);
+    RZ_Uint8 running = 0;
+    ASSERT_EQ(RZ_Wml1x_TimerIsRunning(ch, &running), RZ_STAT_SUCCESS);
+    EXPECT_EQ(running, 1) << "the restore starts the card's timer and it stays";
+    RZ_Uint16 tenths = 0;
+    ASSERT_EQ(RZ_Wml1x_TimerRead(ch, &tenths), RZ_STAT_SUCCESS);
+    EXPECT_GT(tenths, 40);
+    EXPECT_LE(tenths, 50);
+}
+
 TEST_F(Wml1xHandler, TheSameDeckWithAnotherFragmentIsHandledInsideItAPostIsNot) {
     RZ_Wml1x_ContentHandler_t* ch = Open(kUrl, kTwoCards, w1t::kWmlText);
     ASSERT_NE(ch, nullptr);

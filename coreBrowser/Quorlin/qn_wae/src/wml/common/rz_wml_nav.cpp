@@ -248,10 +248,9 @@ RZ_Status_t RZ_Wml_NavigateInDeck(RZ_Wml_Interp_t* interp, RZ_Uint32 taskType, R
     RZ_Status_t status = SelectNamedCard(interp, Fragment(url));
     if (status == RZ_STAT_SUCCESS) status = RunTaskType(interp, !noHistory, url);
     if (status == RZ_STAT_SUCCESS) {
+        // A restore has started the card's timer afresh (the timer start
+        // ends a timer still running first); it keeps running.
         RZ_Wml_EndProcessing(interp);
-        if (taskType == RZ_WML_TASK_RESTORE) {
-            if (const RZ_Wml_TimerApi_t* timer = Timer(interp)) timer->destroy(interp->browser_app);
-        }
         return AssociateCurrentEntry(interp);
     }
     // Assignments never outlive a failed navigation.
