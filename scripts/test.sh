@@ -39,4 +39,8 @@ TSAN_TARGETS=(host_tests simlib_os_tests simlib_config_tests simlib_device_tests
 cmake --preset tsan
 phase "tsan build" cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
 labels=$(IFS='|'; echo "${TSAN_TARGETS[*]}")
-phase "tsan tests" ctest --preset tsan -j "$test_jobs" -L "^($labels)\$"
+# These tests spend most of their time waiting on the phone's timers under
+# the sanitizer's slower threads (well under half the cores busy at twice
+# the cores' count): twice as many again.
+tsan_jobs=${R740_TEST_JOBS:-$((jobs * 4))}
+phase "tsan tests" ctest --preset tsan -j "$tsan_jobs" -L "^($labels)\$"
