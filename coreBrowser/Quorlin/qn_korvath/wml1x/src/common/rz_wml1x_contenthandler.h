@@ -42,11 +42,25 @@ extern const RZ_Markup_NumberCollector_Class_t RZ_Wml1x_ContentHandler_NumberCol
 
 // The interpreter of a WML 1.x content handler (none for another object).
 RZ_Wml_Interp_t* RZ_Wml1x_GetInterpreter(void* handler);
+// The content handler that owns an interpreter (none when the owner is no
+// WML 1.x content handler).
+RZ_Wml1x_ContentHandler_t* RZ_Wml1x_ContentHandlerOf(RZ_Wml_Interp_t* interp);
+
+// Places the loaded image of the img element `id` in place of every box
+// of that element (image handler `child`): 1; 0 when no box has the id; 10.
+RZ_Status_t RZ_Wml1x_PlaceImage(RZ_Wml1x_ContentHandler_t* ch, RZ_HED_DocumentNode_t* child, RZ_Int16 id);
+// An embedded load of the img element's source under a 2-byte load key
+// holding the id: 1, 10, 11, or the document root's status.
+RZ_Status_t RZ_Wml1x_StartImageLoad(RZ_Wml1x_ContentHandler_t* ch, RZ_Int16 id);
 
 // The WML element table given to the HTML-to-WBXML converter (36 entries).
 extern const RZ_HTMLP_Element_t RZ_Wml1x_ElementTable[36];
 
 // ---- The WMLScript bridge ----
+struct IWmlBrowserLib_Class_t;
+struct IWmlScriptListener_Class_t;
+extern const IWmlBrowserLib_Class_t RZ_Wml1x_ContentHandler_IWmlBrowserLib_Class;
+extern const IWmlScriptListener_Class_t RZ_Wml1x_ContentHandler_IWmlScriptListener_Class;
 RZ_Status_t RZ_Wml1x_BrowserLib_Init(RZ_Object_t* lib);
 RZ_Status_t RZ_Wml1x_BrowserLib_GetVar(RZ_Object_t* lib, const RZ_Ucs2* name, RZ_Ucs2** value);
 RZ_Status_t RZ_Wml1x_BrowserLib_SetVar(RZ_Object_t* lib, const RZ_Ucs2* name, const RZ_Ucs2* value);

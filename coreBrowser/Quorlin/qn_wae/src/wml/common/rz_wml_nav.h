@@ -33,3 +33,10 @@ RZ_Status_t RZ_Wml_BeginProcessing(RZ_Wml_Interp_t* interp);
 RZ_Status_t RZ_Wml_EndProcessing(RZ_Wml_Interp_t* interp);
 RZ_Status_t RZ_Wml_SuspendTimerForNavigation(RZ_Wml_Interp_t* interp);
 RZ_Status_t RZ_Wml_ReportNavigationError(RZ_Wml_Interp_t* interp, RZ_Status_t status);
+
+// Where the interpreter's owner keeps the variable context that a restore
+// brings back (made by every other navigation inside the deck). The owner's
+// class registers it once; without it a restore keeps the variables as they
+// are.
+using RZ_Wml_SavedContextSlot_f = RZ_HED_Context_t** (*)(void* owner);
+void RZ_Wml_SetSavedContextSlot(RZ_Wml_SavedContextSlot_f slot);
