@@ -15,10 +15,10 @@
 #include "layout_fixture.h"
 #include "layout_test_support.h"
 #include "pack_file.h"
-#include "WmlAccessKey.h"
 #include "rz_gdi_ujxdc.h"
 #include "rz_mvc_view.h"
 #include "rz_system_timer_ujx.h"
+#include "rz_wml1x_eventhandler.h"
 
 namespace {
 

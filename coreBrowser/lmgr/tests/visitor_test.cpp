@@ -1,8 +1,8 @@
 // The box visitor's walk, and access keys: their entries from strings and
 // texts, the phone's key tests, matching, and the resolution of conflicts
 // between the active boxes of a page.
-#include "WmlAccessKey.h"
 #include "layout_fixture.h"
+#include "rz_wml1x_eventhandler.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "layout_fixture.h"
 #include "rz_text.h"
+#include "rz_wml1x_eventhandler.h"
 #include "text.h"
-#include "WmlAccessKey.h"
 
 #include "rz_mvc_shell_services.h"
 

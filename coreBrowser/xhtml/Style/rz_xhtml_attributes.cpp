@@ -1,7 +1,7 @@
 #include "rz_xhtml_attributes.h"
 
-#include "WmlAccessKey.h"
 #include "rz_css_property.h"
+#include "rz_wml1x_eventhandler.h"
 #include "rz_xhtml_contenthandler.h"
 #include "rz_xhtml_elementhandler.h"
 #include "rzx_mem_ujx.h"

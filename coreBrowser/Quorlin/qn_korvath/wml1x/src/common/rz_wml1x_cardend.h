@@ -6,8 +6,10 @@
 
 struct RZ_LMgr_Box_t;
 
+// `nowrap` is the wrap mode carried from paragraph to paragraph; an empty
+// paragraph becomes the removal mark (deleted once the walk has passed it).
 RZ_Status_t RZ_Wml1x_CompleteParagraph(RZ_Wml1x_ContentHandler_t* ch, RZ_Int16 id, RZ_LMgr_Box_t* box,
-                                       RZ_Bool* nowrap);
+                                       RZ_Bool* nowrap, RZ_LMgr_Box_t** removalMark);
 RZ_Status_t RZ_Wml1x_CompleteTableCell(RZ_Wml1x_ContentHandler_t* ch, RZ_Int16 id, RZ_LMgr_Box_t* box);
 RZ_Status_t RZ_Wml1x_NormalizeTable(RZ_Wml1x_ContentHandler_t* ch, RZ_Int16 id, RZ_LMgr_Box_t* box);
 RZ_Status_t RZ_Wml1x_AlignTableColumns(RZ_Wml1x_ContentHandler_t* ch, RZ_Int16 id, RZ_LMgr_Box_t* box);
