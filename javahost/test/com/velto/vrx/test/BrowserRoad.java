@@ -403,15 +403,21 @@ final class BrowserRoad {
         final String url = base + name;
         final List<Call> skipped = new ArrayList<>();
         browser.browserLoad(url, 0);
-        final Call sent = next("browserRequestSent", skipped);
-        BootTest.check(sent != null && ((BrowserRequest) sent.value).getUrl().equals(url),
-                    "browserLoad(" + url + ") gives browserRequestSent of it (" + sent + ")");
-        final Call received = next("browserResponseReceived", skipped);
+        // Each after the one before (a late call of the page before passes).
+        Call sent;
+        do {
+            sent = next("browserRequestSent", skipped);
+        } while (sent != null && !((BrowserRequest) sent.value).getUrl().equals(url));
+        BootTest.check(sent != null, "browserLoad(" + url + ") gives browserRequestSent of it (" + skipped + ")");
+        Call received;
+        do {
+            received = next("browserResponseReceived", skipped);
+        } while (received != null && !((BrowserResponse) received.value).getRequestUrl().equals(url));
         final BrowserResponse response = received == null ? null : (BrowserResponse) received.value;
         BootTest.check(response != null && response.getStatus() == 200 && response.getContentType().startsWith(type),
                     "then browserResponseReceived with 200 and " + type + " (" + received + ")");
-        final Call pushed = next("historyPushed", skipped);
-        BootTest.check(pushed != null && url.equals(pushed.value), "then historyPushed(" + url + ") (" + pushed + ")");
+        final Call pushed = pushedOf(url, skipped);
+        BootTest.check(pushed != null, "then historyPushed(" + url + ") (" + skipped + ")");
         BootTest.check(serverSaw("GET /" + name), "the server logged GET /" + name);
         BootTest.expectDisplay(golden("deck_c1.png"));
     }
