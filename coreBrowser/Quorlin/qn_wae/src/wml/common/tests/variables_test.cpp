@@ -82,6 +82,27 @@ TEST_F(WmlVariables, SetLogsAndReportsEveryAssignmentAndRefusesBadNames) {
     // The refused names are logged all the same; no name is not.
     EXPECT_EQ(EventLines(), (std::vector<std::string>{"9 a=1", "9 b=<null>", "9 9lives=x", "9 =x"}));
     EXPECT_EQ(Names(interp_.var_list), (std::vector<std::string>{"<head>", "b=<none>", "a=1"})) << "newest first";
+    // Every set goes to the host; a missing value as a blank.
+    EXPECT_EQ(HostLines(), (std::vector<std::string>{"setVar a=1", "host changed a=1", "setVar b= ", "host changed b= ",
+                                                     "setVar 9lives=x", "host changed 9lives=x", "setVar =x",
+                                                     "host changed =x"}));
+}
+
+TEST_F(WmlVariables, ReportContextVarsClearsThenReportsEach) {
+    RZ_HED_Context_t* context = RZ_HED_Context_New();
+    ASSERT_NE(context, nullptr);
+    ASSERT_EQ(Set("a", "1"), RZ_STAT_SUCCESS);
+    ASSERT_EQ(Set("b", "2"), RZ_STAT_SUCCESS);
+    ASSERT_EQ(RZ_Wml_VarContext_FromList(context, interp_.var_list), context);
+    HostLines().clear();
+    RZ_Wml_ReportContextVars(context);
+    EXPECT_EQ(HostLines(), (std::vector<std::string>{"clearVars", "host cleared", "setVar b=2", "host changed b=2",
+                                                     "setVar a=1", "host changed a=1"}));
+    // And back into a list in the context's order.
+    RZ_Wml_VarList_t* list = RZ_Wml_VarList_New(interp_.mem_segment_general);
+    EXPECT_EQ(RZ_Wml_VarList_FromContext(context, list, interp_.mem_segment_general), RZ_STAT_SUCCESS);
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"<head>", "b=2", "a=1"}));
+    RZ_Object_Delete(context);
 }
 
 TEST_F(WmlVariables, EmptyAndMissingValuesReadAsUnset) {

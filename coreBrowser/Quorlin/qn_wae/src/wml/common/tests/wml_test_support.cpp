@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "SimBrowserManager.h"
+#include "SimHostBridge.h"
 #include "browser_test_support.h"
 #include "rz_cxml_string.h"
 #include "rz_dom.h"
@@ -134,6 +135,29 @@ private:
     }
 };
 
+// The host bridge: the WML reports become "host back", "host cleared",
+// "host changed n=v" lines.
+int QueuePush(SimHostCallback callback, SimHostRecord* record) {
+    switch (callback) {
+        case SimHostCallback::BrowserHistoryBack: HostLines().push_back("host back"); break;
+        case SimHostCallback::ContextVariablesCleared: HostLines().push_back("host cleared"); break;
+        case SimHostCallback::ContextVariableChanged: {
+            const auto* change = static_cast<const SimContextVarRecord*>(record);
+            HostLines().push_back("host changed " + change->name + "=" + change->value);
+            break;
+        }
+        default: break;
+    }
+    delete record;
+    return 0;
+}
+
+SimHostBridge RecordingBridge() {
+    SimHostBridge bridge = SimHost();
+    bridge.queuePush = QueuePush;
+    return bridge;
+}
+
 }  // namespace
 
 std::vector<std::string>& HostLines() {
@@ -228,6 +252,8 @@ void WmlTest::SetUp() {
     EventLines().clear();
     HostLines().clear();
     SimBrowserManagerGet()->SetBrowserForTest(new HostBrowser);
+    static const SimHostBridge bridge = RecordingBridge();
+    SimHostBridgeRegister(&bridge);
     wae_ = RZ_Wae_Context_t{};
     wae_.evLogApi = RecordingEventLog();
     ASSERT_EQ(RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, &wae_), RZ_STAT_SUCCESS);
@@ -248,6 +274,7 @@ void WmlTest::TearDown() {
     RZ_Wml_Reset(&interp_);
     RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, nullptr);
     SimBrowserManagerGet()->ResetForTest();
+    SimHostBridgeRegister(nullptr);
     cxt::MarkupTest::TearDown();
 }
 

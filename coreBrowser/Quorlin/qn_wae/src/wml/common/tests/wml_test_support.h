@@ -86,8 +86,9 @@ std::vector<std::string>& EventLines();
 
 // ---- Host reports ----
 // What the runtime's browser manager was told ("clearVars", "setVar n=v",
-// a missing value as the blank the runtime makes of it), while the
-// fixture's recording browser is registered.
+// a missing value as the blank the runtime makes of it, "pushHistory ...")
+// and what went to the host bridge ("host back", "host cleared",
+// "host changed n=v"), while the fixture's recorders are registered.
 std::vector<std::string>& HostLines();
 
 // ---- Fixture ----
