@@ -5,6 +5,7 @@
 
 #include "rz_hed_documentnode.h"
 #include "rz_wml_decoder.h"
+#include "rz_wml_nav.h"
 #include "rzx_string.h"
 
 namespace rz_wml_agent {
@@ -12,9 +13,9 @@ namespace rz_wml_agent {
 // The owning content handler as a document node; none when the owner is not
 // one (an interpreter driven without a document tree).
 inline RZ_HED_DocumentNode_t* OwnerNode(RZ_Wml_Interp_t* interp) {
-    if (!interp || !interp->browser_app) return nullptr;
-    if (!RZ_Object_IsInstanceOf(interp->browser_app, &RZ_HED_DocumentNode_Class)) return nullptr;
-    return static_cast<RZ_HED_DocumentNode_t*>(interp->browser_app);
+    const RZ_Wml_OwnerServices_t* services = RZ_Wml_GetOwnerServices();
+    if (!interp || !interp->browser_app || !services || !services->documentNode) return nullptr;
+    return services->documentNode(interp);
 }
 
 // The document root above the owner; none without one.
@@ -24,6 +25,9 @@ inline RZ_HED_DocumentNode_t* OwnerRoot(RZ_Wml_Interp_t* interp) {
     RZ_HED_DocumentNode_t* root = RZ_HED_DocumentNode_GetRootNode(node);
     return root && root != node && RZ_HED_DocumentRoot_IsRoot(root) ? root : nullptr;
 }
+
+// Whether the owner sits in a document tree with a root (and a history).
+inline bool HasTree(RZ_Wml_Interp_t* interp) { return OwnerRoot(interp) != nullptr; }
 
 // The attribute's value with the variables resolved: 1 with a new string,
 // 0 with none when the element lacks it, or the decoder's failure.

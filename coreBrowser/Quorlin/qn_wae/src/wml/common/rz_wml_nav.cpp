@@ -25,10 +25,16 @@ using namespace rz_wml_agent;
 
 namespace {
 
-RZ_Wml_SavedContextSlot_f g_savedContextSlot = nullptr;
+RZ_HED_DocumentNode_t* HandlerNode(RZ_Wml_Interp_t* interp) {
+    return static_cast<RZ_HED_DocumentNode_t*>(interp->browser_app);
+}
+const RZ_Wml_OwnerServices_t kHandlerOwner{HandlerNode, nullptr};
+const RZ_Wml_OwnerServices_t* g_ownerServices = &kHandlerOwner;
 
 RZ_HED_Context_t** SavedContext(RZ_Wml_Interp_t* interp) {
-    return g_savedContextSlot && interp->browser_app ? g_savedContextSlot(interp->browser_app) : nullptr;
+    return g_ownerServices && g_ownerServices->savedContext && interp->browser_app
+               ? g_ownerServices->savedContext(interp)
+               : nullptr;
 }
 
 // A new copy of the text up to (not including) its last number sign.
@@ -79,7 +85,8 @@ RZ_Status_t GoInDeckForward(RZ_Wml_Interp_t* interp, const RZ_Ucs2* url, bool hi
     if (status != RZ_STAT_SUCCESS) return status;
     RZ_Ucs2* request = nullptr;
     status = RZ_Wml_PatchRequestUrl(interp, Fragment(url), &request);
-    if (status == RZ_STAT_SUCCESS && history) status = RZ_Wml_History_Push(interp, request ? request : response, response);
+    if (status == RZ_STAT_SUCCESS && history && HasTree(interp))
+        status = RZ_Wml_History_Push(interp, request ? request : response, response);
     if (status == RZ_STAT_SUCCESS) {
         status = RZ_Wml_EnterCardForward(interp, response);
         if (status == RZ_STAT_FAILURE) status = RZ_STAT_SUCCESS;
@@ -127,7 +134,10 @@ RZ_Status_t AssociateCurrentEntry(RZ_Wml_Interp_t* interp) {
 
 }  // namespace
 
-void RZ_Wml_SetSavedContextSlot(RZ_Wml_SavedContextSlot_f slot) { g_savedContextSlot = slot; }
+void RZ_Wml_SetOwnerServices(const RZ_Wml_OwnerServices_t* services) {
+    g_ownerServices = services ? services : &kHandlerOwner;
+}
+const RZ_Wml_OwnerServices_t* RZ_Wml_GetOwnerServices() { return g_ownerServices; }
 
 // ---- Go and prev ----
 
@@ -193,7 +203,7 @@ RZ_Status_t RZ_Wml_Prev(RZ_Wml_Interp_t* interp) {
     if (!interp) return RZ_STAT_BAD_INPUT_PARAM;
     RZ_Wml_SuspendTimerForNavigation(interp);
     RZ_Wml_StringHolder_t* holder = nullptr;
-    RZ_Status_t status = RZ_Wml_History_GetPrevRequestUrl(interp, &holder);
+    RZ_Status_t status = HasTree(interp) ? RZ_Wml_History_GetPrevRequestUrl(interp, &holder) : RZ_STAT_FAILURE;
     if (status == RZ_STAT_OUT_OF_MEMORY) return status;
     if (!holder || !holder->string) {
         if (holder) RZ_Wml_FreeStringHolder(holder);
@@ -208,7 +218,7 @@ RZ_Status_t RZ_Wml_Prev(RZ_Wml_Interp_t* interp) {
         const bool hadCard = CurrentCard(interp, &remembered);
         status = RZ_Wml_SelectCard(interp, Fragment(url));
         if (status == RZ_STAT_SUCCESS) {
-            RZ_Wml_History_Back(interp, nullptr);
+            if (HasTree(interp)) RZ_Wml_History_Back(interp, nullptr);
             status = RZ_Wml_NavigateInDeck(interp, RZ_WML_TASK_PREV, true, url);
         } else if (status == RZ_STAT_WML_CARD_NOT_FOUND) {
             interp->taskType = RZ_WML_TASK_REFRESH;
@@ -391,7 +401,7 @@ RZ_Status_t RZ_Wml_IsSameDeck(RZ_Wml_Interp_t* interp, const RZ_Ucs2* url) {
 RZ_Status_t RZ_Wml_PatchRequestUrl(RZ_Wml_Interp_t* interp, const RZ_Ucs2* fragment, RZ_Ucs2** url) {
     *url = nullptr;
     RZ_Ucs2* current = nullptr;
-    RZ_Status_t status = RZ_Wml_History_GetCurrentResponseUrl(interp, &current);
+    RZ_Status_t status = HasTree(interp) ? RZ_Wml_History_GetCurrentResponseUrl(interp, &current) : RZ_STAT_SUCCESS;
     if (status == RZ_STAT_OUT_OF_MEMORY) return status;
     // Without a current entry the card's own URL stands for it.
     const RZ_Ucs2* base = current ? current : interp->responseUrl;

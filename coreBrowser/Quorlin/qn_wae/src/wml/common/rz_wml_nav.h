@@ -34,9 +34,20 @@ RZ_Status_t RZ_Wml_EndProcessing(RZ_Wml_Interp_t* interp);
 RZ_Status_t RZ_Wml_SuspendTimerForNavigation(RZ_Wml_Interp_t* interp);
 RZ_Status_t RZ_Wml_ReportNavigationError(RZ_Wml_Interp_t* interp, RZ_Status_t status);
 
-// Where the interpreter's owner keeps the variable context that a restore
-// brings back (made by every other navigation inside the deck). The owner's
-// class registers it once; without it a restore keeps the variables as they
-// are.
-using RZ_Wml_SavedContextSlot_f = RZ_HED_Context_t** (*)(void* owner);
-void RZ_Wml_SetSavedContextSlot(RZ_Wml_SavedContextSlot_f slot);
+// What the user agent asks of the interpreter's owner. By default the owner
+// is the content handler whose document node `browser_app` is, with no saved
+// context (a restore keeps the variables as they are). The WML content
+// handler's class registers its own record; an interpreter driven without a
+// document tree registers one whose node is none: it then runs without
+// processing phases, load cancels, status reports and history (no entries
+// are pushed, prev finds none). Null restores the default.
+struct RZ_HED_DocumentNode_t;
+struct RZ_Wml_OwnerServices_t {
+    // The owner as a document node; none without a document tree.
+    RZ_HED_DocumentNode_t* (*documentNode)(RZ_Wml_Interp_t* interp);
+    // Where the owner keeps the variable context that a restore brings back
+    // (made by every other navigation inside the deck); none without one.
+    RZ_HED_Context_t** (*savedContext)(RZ_Wml_Interp_t* interp);
+};
+void RZ_Wml_SetOwnerServices(const RZ_Wml_OwnerServices_t* services);
+const RZ_Wml_OwnerServices_t* RZ_Wml_GetOwnerServices();

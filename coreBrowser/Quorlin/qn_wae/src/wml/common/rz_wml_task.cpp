@@ -234,7 +234,7 @@ RZ_Status_t RZ_Wml_EnterCardForward(RZ_Wml_Interp_t* interp, const RZ_Ucs2* resp
         status = RZ_Wml_ShowCard(interp, false);
         if (status == RZ_STAT_SUCCESS) return RZ_STAT_SUCCESS;
     }
-    RZ_Wml_History_Back(interp, nullptr);
+    if (HasTree(interp)) RZ_Wml_History_Back(interp, nullptr);
     return status;
 }
 
@@ -383,7 +383,7 @@ RZ_Status_t RZ_Wml_SetPendingPrev(RZ_Wml_Interp_t* interp) {
 
 RZ_Status_t RZ_Wml_NewContext(RZ_Wml_Interp_t* interp) {
     if (!interp) return RZ_STAT_BAD_INPUT_PARAM;
-    RZ_Wml_History_KeepCurrentOnly(interp);
+    if (HasTree(interp)) RZ_Wml_History_KeepCurrentOnly(interp);
     if (interp->var_list) RZ_Wml_VarList_Clear(interp->var_list);
     RZ_EvLog_Log(nullptr, 3);
     RZ_EvLog_Log(nullptr, 4);
