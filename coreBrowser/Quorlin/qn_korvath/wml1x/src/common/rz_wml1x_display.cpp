@@ -343,7 +343,9 @@ RZ_Status_t RZ_Wml_GetElementAttribute(RZ_Wml_Interp_t* interp, RZ_Int16 id, RZ_
             RZ_Wml_Decoder_GetElementType(interp->decoder, &child, &childType) != RZ_STAT_SUCCESS ||
             childType != RZ_WML_ELEM_TEXT)
             return 0;
-        return RZ_Wml_Decoder_GetText(interp->decoder, element, interp->var_list, value);
+        // The document layer's text getter reads texts of text nodes: the
+        // element's text is its first child's.
+        return RZ_Wml_Decoder_GetText(interp->decoder, &child, interp->var_list, value);
     }
 
     status = RZ_Wml_Decoder_GetAttributeString(interp->decoder, element, attribute, interp->var_list, value);

@@ -7,6 +7,7 @@
 #include "rz_wml_decoder.h"
 #include "rz_wml_nav.h"
 #include "rzx_string.h"
+#include "rzx_url_utils.h"
 
 namespace rz_wml_agent {
 
@@ -66,6 +67,17 @@ inline const RZ_Ucs2* Fragment(const RZ_Ucs2* url) {
     if (!url) return nullptr;
     const RZ_Ucs2* hash = RZ_Str_Strchr(url, '#');
     return hash ? hash + 1 : nullptr;
+}
+
+// In a deck loaded from a file URL a URL without scheme (or of the file
+// scheme) has its backslashes turned into slashes, in place.
+inline void FileBackslashes(RZ_Wml_Interp_t* interp, RZ_Ucs2* url) {
+    if (!interp->responseUrl || !url) return;
+    int baseScheme = RZ_URL_SCHEME_NONE, ownScheme = RZ_URL_SCHEME_NONE;
+    RZ_Url_GetSchemeQuick(interp->responseUrl, &baseScheme);
+    RZ_Url_GetSchemeQuick(url, &ownScheme);
+    if (baseScheme == RZ_URL_SCHEME_FILE && (ownScheme == RZ_URL_SCHEME_NONE || ownScheme == RZ_URL_SCHEME_FILE))
+        RZ_Str_StrcharReplace(url, '\\', '/');
 }
 
 inline const RZ_Wml_TimerApi_t* Timer(RZ_Wml_Interp_t* interp) {

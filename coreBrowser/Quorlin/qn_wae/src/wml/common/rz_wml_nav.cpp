@@ -257,6 +257,8 @@ RZ_Status_t RZ_Wml_NavigateInDeck(RZ_Wml_Interp_t* interp, RZ_Uint32 taskType, R
         }
         return AssociateCurrentEntry(interp);
     }
+    // Assignments never outlive a failed navigation.
+    RZ_Wml_DiscardPendingVars(interp);
     RZ_Wml_ReportNavigationError(interp, status);
     RZ_Wml_EndProcessing(interp);
     return interp->entryEventCount == RZ_STAT_WML_BAD_DECK ? RZ_STAT_WML_BAD_DECK : RZ_STAT_SUCCESS;
@@ -355,7 +357,7 @@ RZ_Status_t RZ_Wml_ResolveUrl(RZ_Wml_Interp_t* interp, const RZ_Ucs2* url, RZ_Uc
         RZ_Url_GetSchemeQuick(base, &baseScheme);
         RZ_Url_GetSchemeQuick(work, &ownScheme);
         if (baseScheme == RZ_URL_SCHEME_FILE && (ownScheme == RZ_URL_SCHEME_NONE || ownScheme == RZ_URL_SCHEME_FILE)) {
-            RZ_Str_StrcharReplace(work, '\\', '/');
+            FileBackslashes(interp, work);
             if (RZ_Url_GetEscapedLengthQuery(work) != RZ_Str_Strlen(work)) {
                 RZ_Ucs2* escaped = RZ_Url_EscapeQueryDup(work);
                 if (!escaped) return done(RZ_STAT_OUT_OF_MEMORY);

@@ -3,14 +3,12 @@
 // elements the card does not override; the element table of the card.
 #include "rz_wml_render.h"
 
+#include "WmlBindings.h"
 #include "rz_wml_agent.h"
 #include "rz_wml_interp.h"
 #include "rz_wml_nav.h"
 #include "rzx_mem_ujx.h"
 #include "rzx_memseg_ujx.h"
-
-// The initial selection of the card's select elements.
-RZ_Status_t RZ_Wml_InitSelects(RZ_Wml_Interp_t* interp);
 
 using namespace rz_wml_agent;
 

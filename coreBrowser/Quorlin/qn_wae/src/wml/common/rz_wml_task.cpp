@@ -4,6 +4,7 @@
 #include "rz_wml_task.h"
 
 #include "SimDevice.h"
+#include "WmlBindings.h"
 #include "rz_wae.h"
 #include "rz_wml_agent.h"
 #include "rz_wml_history.h"
@@ -15,9 +16,6 @@
 #include "rzx_memseg_ujx.h"
 #include "rzx_nvpair.h"
 #include "rzx_url_utils.h"
-
-// The form controls of a container brought in line with the variables.
-RZ_Status_t RZ_Wml_BindElements(RZ_Wml_Interp_t* interp, const RZ_Wml_Element_t* container);
 
 using namespace rz_wml_agent;
 
@@ -207,6 +205,8 @@ RZ_Status_t RZ_Wml_GetElementHref(RZ_Wml_Interp_t* interp, const RZ_Wml_Element_
     const RZ_Status_t status = Attr(interp, element, RZ_WML_ATTR_HREF, &href);
     if (status == RZ_STAT_FAILURE || !href) return status == RZ_STAT_FAILURE ? RZ_STAT_SUCCESS : status;
     if (status != RZ_STAT_SUCCESS) return status;
+    // The file deck's backslashes go before the escape would hide them.
+    FileBackslashes(interp, href);
     if (RZ_Url_GetEscapedLengthQuery(href) != RZ_Str_Strlen(href)) {
         RZ_Ucs2* escaped = RZ_Url_EscapeQueryDup(href);
         RZ_Str_Delete(href);

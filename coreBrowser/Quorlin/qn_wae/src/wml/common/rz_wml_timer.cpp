@@ -4,13 +4,11 @@
 #include "rz_wml_timer.h"
 
 #include "WmlInputFormat.h"
+#include "WmlOptionPick.h"
 #include "rz_wml_agent.h"
 #include "rz_wml_interp.h"
 #include "rz_wml_nav.h"
 #include "rz_wml_task.h"
-
-// The option's pick (the select lists' handling of a chosen option).
-RZ_Status_t RZ_Wml_PickOption(RZ_Wml_Interp_t* interp, const RZ_Wml_Element_t* option);
 
 using namespace rz_wml_agent;
 

@@ -237,13 +237,22 @@ TEST_F(WmlTasks, ANoopOnenterforwardLetsTheEntryGoOn) {
 }
 
 TEST_F(WmlTasks, ACardJumpingToItselfRunsFifteenJumpsAndRefusesTheSixteenth) {
-    ASSERT_TRUE(LoadCompiled("<wml><card id=\"c1\" onenterforward=\"#c1\"><p>t</p></card></wml>"));
-    api_.TakeLog();
-    EXPECT_EQ(RZ_Wml_EnterCardForward(&interp_, P(U("http://h.test/d.wml#c1"))), RZ_STAT_WML_BAD_DECK);
-    const std::vector<std::string> log = api_.TakeLog();
-    EXPECT_EQ(Count(log, "intrinsicEventHook"), 16);
-    EXPECT_EQ(Count(log, "startCard"), 0) << "the display is not refreshed";
-    EXPECT_EQ(interp_.entryEventCount, RZ_STAT_WML_BAD_DECK);
+    // A card jumping to itself, and two cards jumping to each other (by the
+    // shorthand and by an onevent).
+    for (const char* deck :
+         {"<wml><card id=\"c1\" onenterforward=\"#c1\"><p>t</p></card></wml>",
+          "<wml><card id=\"c1\" onenterforward=\"#c2\"><p>t</p></card><card id=\"c2\">"
+          "<onevent type=\"onenterforward\"><go href=\"#c1\"/></onevent><p>u</p></card></wml>"}) {
+        SCOPED_TRACE(deck);
+        ASSERT_TRUE(LoadCompiled(deck));
+        interp_.entryEventCount = 0;
+        api_.TakeLog();
+        EXPECT_EQ(RZ_Wml_EnterCardForward(&interp_, P(U("http://h.test/d.wml#c1"))), RZ_STAT_WML_BAD_DECK);
+        const std::vector<std::string> log = api_.TakeLog();
+        EXPECT_EQ(Count(log, "intrinsicEventHook"), 16);
+        EXPECT_EQ(Count(log, "startCard"), 0) << "the display is not refreshed";
+        EXPECT_EQ(interp_.entryEventCount, RZ_STAT_WML_BAD_DECK);
+    }
     // A shown card starts the count afresh.
     EXPECT_EQ(RZ_Wml_ShowCard(&interp_, false), RZ_STAT_SUCCESS);
     EXPECT_EQ(interp_.entryEventCount, 0);
@@ -275,6 +284,35 @@ TEST_F(WmlTasks, ActivatingShownElementsRunsTheirTasks) {
     EXPECT_EQ(Get("a"), "1");
     EXPECT_EQ(RZ_Wml_ActivateElement(&interp_, 99, nullptr), RZ_STAT_FAILURE) << "unknown id";
     EXPECT_EQ(RZ_Wml_ActivateElement(nullptr, 0, nullptr), RZ_STAT_BAD_INPUT_PARAM);
+}
+
+TEST_F(WmlTasks, AnInputValueAgainstItsFormat) {
+    ASSERT_TRUE(LoadCompiled("<wml><card id=\"c1\"><p><input name=\"n\" format=\"NNN\"/></p></card></wml>"));
+    const RZ_Wml_Element_t input = Find(Card(), RZ_WML_ELEM_INPUT);
+    RZ_Uint8 valid = 9;
+    EXPECT_EQ(RZ_Wml_InputEvent(&interp_, &input, P(U("123")), true, &valid), RZ_STAT_SUCCESS);
+    EXPECT_EQ(valid, 1);
+    EXPECT_EQ(Get("n"), "123");
+    // Without the store flag a value that does not conform is refused and
+    // the variable stays; with it the variable is unset.
+    EXPECT_EQ(RZ_Wml_InputEvent(&interp_, &input, P(U("abc")), false, &valid), RZ_STAT_FAILURE);
+    EXPECT_EQ(valid, 0);
+    EXPECT_EQ(Get("n"), "123");
+    EXPECT_EQ(RZ_Wml_InputEvent(&interp_, &input, P(U("abc")), true, nullptr), RZ_STAT_SUCCESS);
+    EXPECT_EQ(Get("n"), "<unset>");
+}
+
+TEST_F(WmlTasks, ABackStepCollectsTheSetvarsOfTheCardsPrevDo) {
+    ASSERT_TRUE(LoadCompiled("<wml><card id=\"c1\"><do type=\"prev\"><prev><setvar name=\"b\" value=\"1\"/>"
+                             "</prev></do><p>t</p></card></wml>"));
+    EXPECT_EQ(RZ_Wml_CollectActivatedTaskVars(&interp_), RZ_STAT_SUCCESS) << "no marker yet";
+    EXPECT_TRUE(Pending().empty());
+    ASSERT_EQ(RZ_Wml_ShowCard(&interp_, false), RZ_STAT_SUCCESS);
+    ASSERT_GE(interp_.prevMarker, 0);
+    EXPECT_EQ(RZ_Wml_CollectActivatedTaskVars(&interp_), RZ_STAT_SUCCESS);
+    EXPECT_EQ(Pending(), (std::vector<std::string>{"b=1"}));
+    interp_.prevMarker = 42;
+    EXPECT_EQ(RZ_Wml_CollectActivatedTaskVars(&interp_), RZ_STAT_FAILURE) << "not in the element table";
 }
 
 }  // namespace

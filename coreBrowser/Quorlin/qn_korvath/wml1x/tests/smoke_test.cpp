@@ -1,5 +1,0 @@
-#include <gtest/gtest.h>
-
-#include "rz_wml1x_display.h"
-
-TEST(WmlBuild, TablesAreDeclared) { SUCCEED(); }

@@ -1,0 +1,147 @@
+// Navigation inside a deck whose owner sits under a real document root:
+// the entries a jump pushes on the root's history stack, prev within the
+// deck, the new context's history, and the processing phases a chain of
+// jumps leaves behind.
+#include <gtest/gtest.h>
+
+#include "AppServices.h"
+#include "BrowserMimeTable.h"
+#include "rz_hed_contenthandler.h"
+#include "rz_hed_documentroot.h"
+#include "rz_text.h"
+#include "rz_wml_history.h"
+#include "rz_wml_nav.h"
+#include "rz_wml_task.h"
+#include "rzx_string.h"
+#include "wml_test_support.h"
+
+namespace {
+
+using namespace wmlt;
+
+// The recording tables answer for the owner they are given; here the owner
+// is the content handler, so the calls are passed on to the fixture's.
+RecordingApi* g_recording = nullptr;
+const RZ_Wml_DisplayApi_t kDisplay{
+    [](void*) { return g_recording->display.startCard(g_recording); },
+    [](void*) { return g_recording->display.endCard(g_recording); },
+    [](void*) { return g_recording->display.clearCard(g_recording); },
+    [](void*, RZ_Uint16 type, RZ_Wml_Element_t* e) { return g_recording->display.addElement(g_recording, type, e); },
+    [](void*) { return g_recording->display.intrinsicEventHook(g_recording); },
+    [](void*, RZ_Int16 id, RZ_Uint8* s) { return g_recording->display.getOptionState(g_recording, id, s); },
+    [](void*, RZ_Int16 id, RZ_Uint8 s) { return g_recording->display.setOptionState(g_recording, id, s); },
+    [](void*) { return g_recording->display.cardEnteredHook(g_recording); }};
+const RZ_Wml_TimerApi_t kTimer{
+    [](void*, RZ_Uint16 t) { return g_recording->timer.create(g_recording, t); },
+    [](void*, RZ_Uint16* t) { return g_recording->timer.read(g_recording, t); },
+    [](void*) { return g_recording->timer.destroy(g_recording); },
+    [](void*) { return g_recording->timer.resume(g_recording); },
+    [](void*) { return g_recording->timer.pause(g_recording); },
+    [](void*, RZ_Uint8* r) { return g_recording->timer.isRunning(g_recording, r); }};
+const RZ_Wml_Api_t kApi{&kDisplay, &kTimer};
+
+class WmlTreeNav : public WmlTest {
+protected:
+    void SetUp() override {
+        WmlTest::SetUp();
+        root_ = RZ_HED_DocumentRoot_New(&RZ_Browser_MimeTable, &RZ_HED_RecordingAppServices, nullptr);
+        ASSERT_NE(root_, nullptr);
+        handler_ = static_cast<RZ_HED_ContentHandler_t*>(
+            RZ_Object_New(&RZ_HED_ContentHandler_Class, static_cast<RZ_HED_DocumentNode_t*>(&root_->super)));
+        ASSERT_NE(handler_, nullptr);
+        interp_.browser_app = handler_;
+        g_recording = &api_;
+        interp_.wml_api = &kApi;
+    }
+    void TearDown() override {
+        if (handler_) RZ_Object_Delete(handler_);
+        if (root_) RZ_Object_Delete(root_);
+        WmlTest::TearDown();
+    }
+
+    RZ_HED_HistoryStack_t* Stack() { return RZ_HED_DocumentRoot_GetHistoryStack(&root_->super); }
+
+    // The deck loaded as the document root records it, and its card URL.
+    void Open(const std::string& url, const std::string& deck) {
+        ASSERT_TRUE(LoadCompiled(deck));
+        const std::u16string text = U(url);
+        RZ_Text_Abstract_t* t = RZ_Text_UCS2_New(const_cast<RZ_Ucs2*>(P(text)), text.size(), RZ_TEXT_TERMINATED);
+        RZ_HED_HistoryEntry_t* entry =
+            RZ_HED_HistoryEntry_New(RZ_HED_UrlRequest_New(t, 0, nullptr, nullptr, 0, 0), RZ_HED_UrlResponse_New(t));
+        RZ_Object_Delete(t);
+        ASSERT_NE(entry, nullptr);
+        ASSERT_EQ(RZ_HED_HistoryStack_PushEntry(Stack(), entry), RZ_STAT_SUCCESS);
+        ASSERT_EQ(RZ_Wml_History_SetResponseUrl(&interp_, P(text)), RZ_STAT_SUCCESS);
+        api_.TakeLog();
+    }
+
+    std::vector<std::string> Entries() {
+        std::vector<std::string> lines;
+        for (RZ_Uint32 i = 0; i < RZ_HED_HistoryStack_GetCount(Stack()); ++i) {
+            RZ_HED_HistoryEntry_t* e = RZ_HED_HistoryStack_GetEntryAt(Stack(), static_cast<RZ_Int32>(i));
+            lines.push_back(std::string(static_cast<RZ_Int32>(i) == Stack()->currentIndex ? "*" : "") +
+                            S(RZ_HED_UrlRequest_GetRawUrl(e->urlRequest)) + "|" +
+                            S(RZ_HED_UrlResponse_GetRawUrl(e->urlResponse)));
+        }
+        return lines;
+    }
+
+    std::string CardName() {
+        RZ_Ucs2* name = nullptr;
+        if (RZ_Wml_Decoder_GetCardName(interp_.decoder, &name) != RZ_STAT_SUCCESS) return "<none>";
+        return Take(name);
+    }
+
+    RZ_HED_DocumentRoot_t* root_ = nullptr;
+    RZ_HED_ContentHandler_t* handler_ = nullptr;
+};
+
+const char* const kDeck =
+    "<wml><card id=\"c1\"><p><a href=\"#c2\">two</a></p></card>"
+    "<card id=\"c2\"><do type=\"prev\"><prev><setvar name=\"back\" value=\"yes\"/></prev></do><p>two</p></card></wml>";
+
+TEST_F(WmlTreeNav, AJumpToAFragmentPushesOneEntryAndPrevStepsBack) {
+    Open("http://h.test/d.wml", kDeck);
+    const RZ_Wml_Element_t link = Find(Card(), RZ_WML_ELEM_A);
+    EXPECT_EQ(RZ_Wml_ExecuteTask(&interp_, &link), RZ_STAT_SUCCESS);
+    EXPECT_EQ(CardName(), "c2");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"http://h.test/d.wml|http://h.test/d.wml",
+                                                   "*http://h.test/d.wml#c2|http://h.test/d.wml#c2"}));
+    EXPECT_EQ(RZ_HED_ContentHandler_GetAssociatedHistoryEntry(handler_),
+              RZ_HED_HistoryStack_GetEntry(Stack(), RZ_HED_HISTORY_CURRENT));
+    EXPECT_EQ(root_->processingDepth, 0);
+
+    // The prev do: back to c1 within the deck, entered backward with its
+    // setvar committed, the history one step back.
+    const RZ_Wml_Element_t prevDo = Find(Card(), RZ_WML_ELEM_DO);
+    api_.TakeLog();
+    EXPECT_EQ(RZ_Wml_ExecuteTask(&interp_, &prevDo), RZ_STAT_SUCCESS);
+    EXPECT_EQ(CardName(), "c1");
+    EXPECT_EQ(Get("back"), "yes");
+    EXPECT_EQ(Stack()->currentIndex, 0);
+    RZ_Ucs2* url = nullptr;
+    ASSERT_EQ(RZ_Wml_History_GetResponseUrl(&interp_, &url), RZ_STAT_SUCCESS);
+    EXPECT_EQ(Take(url), "http://h.test/d.wml");
+    const std::vector<std::string> log = api_.TakeLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "endCard");
+    EXPECT_EQ(root_->processingDepth, 0);
+}
+
+TEST_F(WmlTreeNav, ANewContextKeepsOnlyTheCurrentEntry) {
+    Open("http://h.test/a.wml", kDeck);
+    Open("http://h.test/d.wml", kDeck);
+    ASSERT_EQ(Set("x", "1"), RZ_STAT_SUCCESS);
+    EXPECT_EQ(RZ_Wml_NewContext(&interp_), RZ_STAT_SUCCESS);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"*http://h.test/d.wml|http://h.test/d.wml"}));
+    EXPECT_EQ(Get("x"), "<unset>");
+}
+
+TEST_F(WmlTreeNav, AStoppedChainOfJumpsLeavesNoProcessingPhaseOpen) {
+    Open("http://h.test/d.wml#c1", "<wml><card id=\"c1\" onenterforward=\"#c1\"><p>t</p></card></wml>");
+    EXPECT_EQ(RZ_Wml_EnterCardForward(&interp_, P(U("http://h.test/d.wml#c1"))), RZ_STAT_WML_BAD_DECK);
+    EXPECT_EQ(root_->processingDepth, 0);
+    EXPECT_LE(RZ_HED_HistoryStack_GetCount(Stack()), RZ_HED_HISTORY_CAPACITY);
+}
+
+}  // namespace
