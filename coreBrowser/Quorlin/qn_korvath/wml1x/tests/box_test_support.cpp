@@ -17,6 +17,7 @@
 #include "rz_wml1x_display.h"
 #include "rz_wml_decoder.h"
 #include "rz_wml_interp.h"
+#include "rz_wml_render.h"
 #include "rzx_buffer.h"
 #include "rzx_datastruct.h"
 #include "rzx_mem_ujx.h"
@@ -80,12 +81,15 @@ RZ_DOM_Node_t* FindElement(RZ_DOM_Node_t* node, RZ_Uint16 token) {
 
 }  // namespace
 
-Card::Card() : ch_(static_cast<RZ_Wml1x_ContentHandler_t*>(RZ_Object_New(HandlerClass(), RZ_Word{0}))) {
+Card::Card(bool variables)
+    : ch_(static_cast<RZ_Wml1x_ContentHandler_t*>(RZ_Object_New(HandlerClass(), RZ_Word{0}))) {
     RZ_Wml_Interp_t& interp = ch_->interp;
-    interp.browser_app = ch_;
-    interp.wml_api = RZ_Wml1x_GetWmlApi();
-    interp.mem_segment_general = RZ_WML_NO_SEGMENT;
-    interp.mem_segment_card = RZ_WML_NO_SEGMENT;
+    if (!variables || RZ_Wml_InitForContentHandler(&interp, RZ_Wml1x_GetWmlApi(), ch_) != RZ_STAT_SUCCESS) {
+        interp.browser_app = ch_;
+        interp.wml_api = RZ_Wml1x_GetWmlApi();
+        interp.mem_segment_general = RZ_WML_NO_SEGMENT;
+        interp.mem_segment_card = RZ_WML_NO_SEGMENT;
+    }
     interp.prevMarker = -1;
     g_changes = 0;
     g_errors.clear();
@@ -94,6 +98,16 @@ Card::Card() : ch_(static_cast<RZ_Wml1x_ContentHandler_t*>(RZ_Object_New(Handler
 Card::~Card() {
     Clean();
     RZ_Object_Delete(ch_);
+}
+
+RZ_Status_t Card::Render() {
+    // The walk's element table replaces the fixture's.
+    ch_->interp.elementTable = nullptr;
+    return RZ_Wml_ShowCard(&ch_->interp, false);
+}
+
+RZ_Status_t Card::SetVar(const char* name, const char* value) {
+    return RZ_Wml_SetVar(&ch_->interp, wmlt::P(wmlt::U(name)), wmlt::P(wmlt::U(value)));
 }
 
 void Card::Clean() {
@@ -110,9 +124,8 @@ void Card::Clean() {
         RZ_DS_Array_Delete(ch->itemList);
         ch->itemList = nullptr;
     }
-    RZ_Wml_Decoder_Delete(ch->interp.decoder);
-    ch->interp.decoder = nullptr;
-    ch->interp.elementTable = nullptr;
+    if (ch->interp.elementTable && ch->interp.elementTable == table_.data()) ch->interp.elementTable = nullptr;
+    RZ_Wml_Reset(&ch->interp);
 }
 
 bool Card::Load(const std::string& body, bool text) {
@@ -122,7 +135,12 @@ bool Card::Load(const std::string& body, bool text) {
     RZ_Wml_Decoder_t* decoder = RZ_Wml_Decoder_New();
     if (!decoder) return false;
     ch_->interp.decoder = decoder;
-    return RZ_Wml_Decoder_SetDeck(decoder, wmlt::HeapBuffer(wbxml), RZ_CHARSET_UTF_8, text ? 1 : 0) == RZ_STAT_SUCCESS;
+    // The deck's own URL: fragments of it stay in the deck.
+    RZ_Str_Delete(ch_->interp.responseUrl);
+    ch_->interp.responseUrl = RZ_Str_Strdup(wmlt::P(wmlt::U("http://127.0.0.1/deck.wml")));
+    if (RZ_Wml_Decoder_SetDeck(decoder, wmlt::HeapBuffer(wbxml), RZ_CHARSET_UTF_8, text ? 1 : 0) != RZ_STAT_SUCCESS)
+        return false;
+    return RZ_Wml_Decoder_SetCardByName(decoder, nullptr) == RZ_STAT_SUCCESS;  // the first card
 }
 
 RZ_Status_t Card::Walk(RZ_DOM_Node_t* parent) {

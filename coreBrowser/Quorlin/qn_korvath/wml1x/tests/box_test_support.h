@@ -26,7 +26,9 @@ struct ShowResult {
 
 class Card {
 public:
-    Card();
+    // With `variables` the interpreter is set up with its variable store
+    // (memory segments: only on the thread that made the first one).
+    explicit Card(bool variables = true);
     ~Card();
     Card(const Card&) = delete;
     Card& operator=(const Card&) = delete;
@@ -41,6 +43,10 @@ public:
     ShowResult Show();
     // Start and the card's elements only.
     ShowResult Build();
+    // The interpreter's own rendering walk over its current card.
+    RZ_Status_t Render();
+    // Sets a variable of the interpreter.
+    RZ_Status_t SetVar(const char* name, const char* value);
 
     RZ_Wml1x_ContentHandler_t* ch() { return ch_; }
     RZ_Wml_Interp_t* interp() { return &ch_->interp; }

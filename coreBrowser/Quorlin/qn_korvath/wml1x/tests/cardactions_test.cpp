@@ -10,6 +10,7 @@
 #include "box_test_support.h"
 #include "browser_test_support.h"
 #include "cxml_test_support.h"
+#include "wml_test_support.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "rz_evt.h"
@@ -22,12 +23,13 @@
 namespace {
 
 class WmlDoEntries : public cxt::MarkupTest {};
-class WmlAccessKey : public cxt::MarkupTest {};
-class WmlEventHandler : public cxt::MarkupTest {};
+class WmlAccessKey : public wmlt::WmlTest {};
+class WmlEventHandler : public wmlt::WmlTest {};
 class WmlCardTimer : public bt::BrowserTest {};
 
-using bxt::Card;
+
 using bxt::Child;
+using bxt::Shape;
 
 // ---- The options list ----
 
@@ -57,7 +59,7 @@ ConnLayer g_list;
 // The do entries of a card: the list's own three fixed entries are left out.
 std::vector<Entry> DoEntries(const std::string& deck) {
     g_entries.clear();
-    Card card;
+    bxt::Card card(false);
     EXPECT_TRUE(card.Load(deck)) << deck;
     EXPECT_EQ(card.Show().end, 1u) << deck;
     std::vector<Entry> entries;
@@ -141,7 +143,7 @@ TEST_F(WmlAccessKey, DigitsStarAndHashMayBeNamedAndOnlyDigitsFire) {
 // ---- The event handler ----
 
 TEST_F(WmlEventHandler, FocusIsTakenByLinksOnlyAndActivationWithoutElementIdReportsTheLookup) {
-    Card card;
+    bxt::Card card;
     ASSERT_TRUE(card.Load("<card><p><a href=\"#c\">l</a><input name=\"i\"/></p></card>"));
     ASSERT_EQ(card.Show().end, 1u);
     RZ_LMgr_Box_t* p = Child(reinterpret_cast<RZ_LMgr_Box_t*>(card.root()), 0);
@@ -176,6 +178,45 @@ TEST_F(WmlEventHandler, FocusIsTakenByLinksOnlyAndActivationWithoutElementIdRepo
     EXPECT_EQ(card.errors(), (std::vector<RZ_Uint32>{20, 20}));
 }
 
+TEST_F(WmlEventHandler, TheSelectKeyAndTheAccessKeyActivateTheLinkAndAFailedTaskIsReported) {
+    bxt::Card card;
+    ASSERT_TRUE(card.Load("<card id=\"one\"><p><a href=\"#two\" accesskey=\"5\">next</a>"
+                          "<a href=\"http://[::1/\">broken</a></p></card>"
+                          "<card id=\"two\"><p>second <a href=\"#one\">back</a></p></card>"));
+    ASSERT_EQ(card.Render(), 1u);
+    RZ_LMgr_Box_t* root = reinterpret_cast<RZ_LMgr_Box_t*>(card.root());
+    ASSERT_EQ(Shape(root), "flow[flow[' ' link['next'] ' ' link['broken']]]");
+
+    // The access key's event: the link's go runs and the second card shows.
+    RZ_LMgr_Box_t* next = Child(Child(root, 0), 1);
+    RZ_Evt_AccessKeyEvent_t access{};
+    RZ_Evt_AccessKeyEvent_Initialize(&access);
+    EXPECT_EQ(RZ_LMgr_EventHandler_ProcessEvent(RZ_LMgr_Box_GetEventHandler(next), next,
+                                                reinterpret_cast<RZ_Evt_Event_t*>(&access)),
+              1);
+    EXPECT_TRUE(card.errors().empty());
+    root = reinterpret_cast<RZ_LMgr_Box_t*>(card.root());
+    ASSERT_EQ(Shape(root), "flow[flow['second ' ' ' link['back']]]");
+
+    // The select key on the link back.
+    RZ_LMgr_Box_t* back = Child(Child(root, 0), 2);
+    RZ_Evt_ActivateEvent_t activate{};
+    RZ_Evt_ActivateEvent_Initialize(&activate);
+    EXPECT_EQ(RZ_LMgr_EventHandler_ProcessEvent(RZ_LMgr_Box_GetEventHandler(back), back,
+                                                reinterpret_cast<RZ_Evt_Event_t*>(&activate)),
+              1);
+    root = reinterpret_cast<RZ_LMgr_Box_t*>(card.root());
+    ASSERT_EQ(Shape(root), "flow[flow[' ' link['next'] ' ' link['broken']]]");
+
+    // A go whose URL does not parse: consumed, and its status reported.
+    RZ_LMgr_Box_t* broken = Child(Child(root, 0), 3);
+    EXPECT_EQ(RZ_LMgr_EventHandler_ProcessEvent(RZ_LMgr_Box_GetEventHandler(broken), broken,
+                                                reinterpret_cast<RZ_Evt_Event_t*>(&activate)),
+              1);
+    ASSERT_EQ(card.errors().size(), 1u);
+    EXPECT_NE(card.errors()[0], 1u);
+}
+
 // ---- The card timer ----
 
 int LiveTimers() {
@@ -188,7 +229,7 @@ int LiveTimers() {
 TEST_F(WmlCardTimer, TheTimerTableRunsOneTimerOfTheHandler) {
     RZ_System_UJXTimer_SetNoFrameworkForTest(true);
     {
-        Card card;
+        bxt::Card card;
         const RZ_Wml_TimerApi_t* timer = card.ch()->interp.wml_api->timer;
         void* ch = card.ch();
         RZ_Uint16 tenths = 7;

@@ -10,6 +10,7 @@
 #include "box_test_support.h"
 #include "browser_test_support.h"
 #include "cxml_test_support.h"
+#include "wml_test_support.h"
 #include "rz_css_property.h"
 #include "rz_fbox_input.h"
 #include "rz_lmgr_image.h"
@@ -24,10 +25,10 @@
 
 namespace {
 
-class WmlCardBoxes : public cxt::MarkupTest {};
-class WmlCardEnd : public cxt::MarkupTest {};
+class WmlCardBoxes : public wmlt::WmlTest {};
+class WmlCardEnd : public wmlt::WmlTest {};
 
-using bxt::Card;
+
 using bxt::Child;
 using bxt::ChildCount;
 using bxt::FindById;
@@ -38,10 +39,10 @@ constexpr RZ_Uint8 kInt = RZ_CSS_ValueType_Integer;
 constexpr RZ_Uint8 kToken = RZ_CSS_ValueType_Token;
 constexpr RZ_Uint8 kPx = RZ_CSS_ValueType_Px;
 
-RZ_LMgr_Box_t* Root(Card& card) { return reinterpret_cast<RZ_LMgr_Box_t*>(card.root()); }
+RZ_LMgr_Box_t* Root(bxt::Card& card) { return reinterpret_cast<RZ_LMgr_Box_t*>(card.root()); }
 
 TEST_F(WmlCardBoxes, TwoParagraphsNumberTheirElementsAndTheEndsOfTheirContainers) {
-    Card card;
+    bxt::Card card;
     ASSERT_TRUE(card.Load("<card id=\"c\"><p>one</p><p>two</p></card>"));
     const bxt::ShowResult built = card.Build();
     ASSERT_EQ(built.start, 1u);
@@ -65,20 +66,37 @@ TEST_F(WmlCardBoxes, TwoParagraphsNumberTheirElementsAndTheEndsOfTheirContainers
     EXPECT_EQ(card.ids().front(), 0);
 }
 
+TEST_F(WmlCardBoxes, TheInterpretersWalkGivesTheSameIdsAndTextsWithVariablesResolved) {
+    bxt::Card card;
+    ASSERT_TRUE(card.Load("<card id=\"c\"><p>one</p><p>Hi $(name)</p><p><anchor><go href=\"$(where)\"/></anchor>"
+                          "</p></card>",
+                          true));
+    ASSERT_EQ(card.SetVar("name", "Ann"), 1u);
+    ASSERT_EQ(card.SetVar("where", "#there"), 1u);
+    ASSERT_EQ(card.Render(), 1u);
+    RZ_LMgr_Box_t* root = Root(card);
+    EXPECT_EQ(Shape(root), "flow[flow['one'] flow['Hi Ann'] flow[' ' link['#there']]]");
+    EXPECT_EQ(bxt::Id(Child(root, 0)), 0);
+    EXPECT_EQ(bxt::Id(Child(Child(root, 0), 0)), 1);
+    EXPECT_EQ(bxt::Id(Child(root, 1)), 3);
+    EXPECT_EQ(bxt::Id(Child(Child(root, 1), 0)), 4);
+    EXPECT_EQ(card.changes(), 1);
+}
+
 TEST_F(WmlCardBoxes, ATableCellOutsideARowIsRefusedAndNothingMoreIsAdded) {
-    Card card;
+    bxt::Card card;
     ASSERT_TRUE(card.Load("<card><table columns=\"1\"><td>x</td></table><p>after</p></card>"));
     const bxt::ShowResult built = card.Build();
     EXPECT_EQ(built.add, RZ_STAT_WML_BAD_DECK);
     EXPECT_EQ(Shape(Root(card)), "flow[table]");
     // A row directly in a paragraph is refused the same way.
-    Card row;
+    bxt::Card row;
     ASSERT_TRUE(row.Load("<card><p><tr/></p></card>"));
     EXPECT_EQ(row.Build().add, RZ_STAT_WML_BAD_DECK);
 }
 
 TEST_F(WmlCardBoxes, OptionStatesAnswerZeroUntilStoredAndGoWithTheCard) {
-    Card card;
+    bxt::Card card;
     ASSERT_TRUE(card.Load("<card><p>x</p></card>"));
     ASSERT_EQ(card.Build().add, 0u);
     const RZ_Wml_DisplayApi_t* display = card.ch()->interp.wml_api->display;
@@ -101,7 +119,7 @@ TEST_F(WmlCardBoxes, OptionStatesAnswerZeroUntilStoredAndGoWithTheCard) {
 }
 
 TEST_F(WmlCardBoxes, ElementQueriesByIdReadAttributesTextsAndDropAMalformedFormat) {
-    Card card;
+    bxt::Card card;
     ASSERT_TRUE(card.Load("<card><p><input name=\"a\" format=\"NN\\\" title=\"T\"/><input name=\"b\" format=\"NNN\"/>"
                           "<a href=\"#c\">go on</a><a href=\"#d\"><b>bold</b></a></p></card>"));
     ASSERT_EQ(card.Build().add, 0u);
@@ -154,7 +172,7 @@ TEST_F(WmlCardEnd, ParagraphModesCarryOverAndAlignmentIsReadWithoutCase) {
     };
     std::string body = "<card>";
     for (const Case& c : cases) body += std::string("<p ") + c.attributes + ">text</p>";
-    Card card;
+    bxt::Card card;
     ASSERT_TRUE(card.Load(body + "</card>", true));
     ASSERT_EQ(card.Show().end, 1u);
     RZ_LMgr_Box_t* root = Root(card);
@@ -169,7 +187,7 @@ TEST_F(WmlCardEnd, ParagraphModesCarryOverAndAlignmentIsReadWithoutCase) {
 }
 
 TEST_F(WmlCardEnd, AnEmptyParagraphLeavesNoBoxAndOneOfSpacesKeepsItsBoxUnstyled) {
-    Card card;
+    bxt::Card card;
     ASSERT_TRUE(card.Load("<card><p>a</p><p/><p mode=\"nowrap\">   </p><p>b</p></card>", true));
     ASSERT_EQ(card.Show().end, 1u);
     RZ_LMgr_Box_t* root = Root(card);
@@ -195,7 +213,7 @@ TEST_F(WmlCardEnd, TablesAreMadeRegularToTheirColumns) {
         {"3", "<tr><td>a</td></tr>", "table[tr[td['a'] td['~'] td['~']]]"},
     };
     for (const Case& c : cases) {
-        Card card;
+        bxt::Card card;
         ASSERT_TRUE(card.Load(std::string("<card><p><table columns=\"") + c.columns + "\">" + c.rows +
                               "</table></p></card>"));
         ASSERT_EQ(card.Show().end, 1u) << c.columns;
@@ -217,7 +235,7 @@ TEST_F(WmlCardEnd, ColumnAlignmentTakesUpperCaseLettersOnly) {
     };
     const Case cases[] = {{"LCR", {-1, 22, 2}}, {"lcr", {-1, -1, -1}}, {"RC", {2, 22, -1}}};
     for (const Case& c : cases) {
-        Card card;
+        bxt::Card card;
         ASSERT_TRUE(card.Load(std::string("<card><p><table columns=\"3\" align=\"") + c.align +
                               "\"><tr><td>a</td><td>b</td><td>c</td></tr><tr><td>d</td></tr></table></p></card>"));
         ASSERT_EQ(card.Show().end, 1u) << c.align;
@@ -230,7 +248,7 @@ TEST_F(WmlCardEnd, ColumnAlignmentTakesUpperCaseLettersOnly) {
 }
 
 TEST_F(WmlCardEnd, InputsBecomeFormBoxesFollowedByABreakInPlaceOfTheirPlaceholders) {
-    Card card;
+    bxt::Card card;
     ASSERT_TRUE(card.Load("<card><p>Name<input name=\"n\" tabindex=\"-3\" title=\"Who\" maxlength=\"5\" "
                           "emptyok=\"TRUE\" format=\"*a\"/><input name=\"p\" type=\"password\" size=\"4\" "
                           "tabindex=\"2\" emptyok=\"false\"/><input name=\"q\" type=\"PASSWORD\" size=\"x\" "
@@ -269,10 +287,7 @@ TEST_F(WmlCardEnd, InputsBecomeFormBoxesFollowedByABreakInPlaceOfTheirPlaceholde
 }
 
 TEST_F(WmlCardEnd, LinksGetTheirStyleASpaceBeforeThemTheirAccessKeysAndTextsWhenTheyShowNothing) {
-    // The language's texts are read once and kept.
-    text_get(TEXT_ID(RZ_WML1X_TEXT_PREV_LINK), text_current_language);
-    TakeBaseline();
-    Card card;
+    bxt::Card card;
     ASSERT_TRUE(card.Load("<card><p><a href=\"#a\" accesskey=\"5\">five</a><a href=\"#b\" accesskey=\"*\">star</a>"
                           "<a href=\"#c\" accesskey=\"x\">letter</a><a href=\"#d\" title=\"Dee\"></a>"
                           "<a href=\"#e\"></a><a href=\"#f\"><img src=\"\" alt=\"I\"/></a>"
@@ -310,7 +325,7 @@ TEST_F(WmlCardEnd, LinksGetTheirStyleASpaceBeforeThemTheirAccessKeysAndTextsWhen
 }
 
 TEST_F(WmlCardEnd, ImagesKeepTheirPlaceholderTheirAltAfterItAndAnEmptySrcStartsNothing) {
-    Card card;
+    bxt::Card card;
     ASSERT_TRUE(card.Load("<card><p><img src=\"\" alt=\"Alt\"/><img src=\"\" alt=\"\"/><img src=\"\"/></p></card>"));
     ASSERT_EQ(card.Show().end, 1u);
     RZ_LMgr_Box_t* p = Child(Root(card), 0);
@@ -321,7 +336,7 @@ TEST_F(WmlCardEnd, ImagesKeepTheirPlaceholderTheirAltAfterItAndAnEmptySrcStartsN
 }
 
 TEST_F(WmlCardEnd, InlineElementsTakeTheirDefaultStyles) {
-    Card card;
+    bxt::Card card;
     ASSERT_TRUE(card.Load("<card><p><big><b>x</b></big><small>s</small><i>i</i><em>e</em><strong>g</strong>"
                           "<u>u</u><br/></p><pre>code</pre><fieldset title=\"Set\">in</fieldset>"
                           "<fieldset>bare</fieldset></card>"));
@@ -349,12 +364,12 @@ TEST_F(WmlCardEnd, InlineElementsTakeTheirDefaultStyles) {
 }
 
 TEST_F(WmlCardEnd, AnOptionOutsideASelectStopsTheCompletionAndASelectLeavesNothingYet) {
-    Card loose;
+    bxt::Card loose;
     ASSERT_TRUE(loose.Load("<card><p><option>o</option></p></card>"));
     EXPECT_EQ(loose.Show().end, 0u);
     EXPECT_EQ(loose.changes(), 0) << "an unfinished card is not reported";
 
-    Card select;
+    bxt::Card select;
     ASSERT_TRUE(select.Load("<card><p>a<select name=\"s\"><option value=\"1\">one</option></select>b</p></card>"));
     ASSERT_EQ(select.Show().end, 1u);
     EXPECT_EQ(Shape(Root(select)), "flow[flow['a' 'b']]");

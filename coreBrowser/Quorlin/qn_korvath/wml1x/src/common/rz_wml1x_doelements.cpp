@@ -90,9 +90,12 @@ RZ_Status_t FallbackText(RZ_HED_DomHelper_t* helper, RZ_DOM_Node_t* link, RZ_Ucs
             break;
         }
         if (token == RZ_WML_ELEM_PREV) {
-            // The prev text of the phone's language, as the link's text.
-            const auto* prev = reinterpret_cast<const RZ_Ucs2*>(
-                text_get(TEXT_ID(RZ_WML1X_TEXT_PREV_LINK), text_current_language));
+            // The prev text of the phone's language, as the link's text
+            // (empty without the language's texts).
+            const auto* prev = language_text_load(text_current_language)
+                                   ? reinterpret_cast<const RZ_Ucs2*>(
+                                         text_get(TEXT_ID(RZ_WML1X_TEXT_PREV_LINK), text_current_language))
+                                   : nullptr;
             *text = RZ_Str_Strdup(prev ? prev : reinterpret_cast<const RZ_Ucs2*>(u""));
             if (!*text) status = RZ_STAT_OUT_OF_MEMORY;
             break;
