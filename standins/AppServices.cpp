@@ -1,6 +1,6 @@
 #include "AppServices.h"
 
-#include "EventLog.h"
+#include "rzx_evlog.h"
 #include "rzx_mem_ujx.h"
 #include "ucs2.h"
 
@@ -27,7 +27,21 @@ RZ_Status_t AddPhoneBookEntry(RZ_Ucs2* number, const RZ_Ucs2* name, const RZ_Ucs
     return RZ_STAT_SUCCESS;
 }
 
+// The recording event log: "EVENT" or "EVENT URL" for the history push.
+void Push(RZ_Word url) { RZ_EvLog_Records().push_back("5 " + Utf8(reinterpret_cast<const RZ_Ucs2*>(url))); }
+void Forward() { RZ_EvLog_Records().push_back("7"); }
+void Back() { RZ_EvLog_Records().push_back("8"); }
+
 }  // namespace
+
+const RZ_EvLog_Table_t RZ_EvLog_RecordingTable = {{nullptr, nullptr, nullptr, nullptr, reinterpret_cast<void*>(&Push),
+                                                   nullptr, reinterpret_cast<void*>(&Forward),
+                                                   reinterpret_cast<void*>(&Back), nullptr, nullptr, nullptr, nullptr}};
+
+std::vector<std::string>& RZ_EvLog_Records() {
+    static std::vector<std::string> records;
+    return records;
+}
 
 const void* const RZ_HED_RecordingServicesTable[RZ_HED_APP_SERVICES_ENTRIES] = {};
 

@@ -18,7 +18,7 @@ struct RZ_HED_AppServices_t {
     RZ_Status_t (*makeCall)(RZ_Ucs2* number);                           // 33, takes the number
     // 34, takes the number; name and e-mail may be null.
     RZ_Status_t (*addPhoneBookEntry)(RZ_Ucs2* number, const RZ_Ucs2* name, const RZ_Ucs2* email);
-    void* eventLog;  // the event-log table; null for none
+    const void* eventLog;  // the event-log table (RZ_EvLog_Table_t); null for none
     // The application services table itself (37 pointer-sized entries, in
     // table order), whose entries a script proxy is given; null for none.
     const void* table;
@@ -30,3 +30,8 @@ extern const RZ_HED_AppServices_t RZ_HED_RecordingAppServices;
 // The calls the recording services got, as "16", "17 URL", "33 NUMBER",
 // "34 NUMBER NAME EMAIL" (UTF-8); cleared by the test.
 std::vector<std::string>& RZ_HED_AppServices_Calls();
+// The recording services' event-log table: it keeps the history events as
+// "5 URL" (UTF-8), "7" and "8" in RZ_EvLog_Records (cleared by the test).
+struct RZ_EvLog_Table_t;
+extern const RZ_EvLog_Table_t RZ_EvLog_RecordingTable;
+std::vector<std::string>& RZ_EvLog_Records();

@@ -1,7 +1,6 @@
-// Stand-in for the two entries of the WML runtime that the browser
-// application and its WTA interface call (the WML user agent and the
-// WMLScript interpreter come later): setting a WML variable and handing a
-// WMLScript library call its result. Both record what they were given.
+// Stand-in for the WMLScript interpreter's entry that the browser
+// application calls (the WMLScript interpreter comes later): handing a
+// library call its result, which it records.
 #pragma once
 
 #include <string>
@@ -22,14 +21,6 @@ constexpr RZ_Uint8 RZ_SCRIPT_RESULT_INVALID = 4;
 
 // Takes the record over (frees it); 1.
 RZ_Status_t RZ_Script_libCallResp(RZ_Script_LibResult_t* result);
-// Sets the variable in the interpreter's current context; 1, 16 without an
-// interpreter or name. Name and value stay the caller's.
-RZ_Status_t RZ_Wml_SetVar(void* interpreter, const RZ_Ucs2* name, const RZ_Ucs2* value);
 
 // ---- Test view ----
-struct WmlVarSet {
-    void* interpreter;
-    std::u16string name, value;
-};
-std::vector<WmlVarSet>& wml_standin_vars_set();
 std::vector<RZ_Script_LibResult_t>& script_standin_results();

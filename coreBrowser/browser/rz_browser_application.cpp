@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "BrowserMimeTable.h"
-#include "WaeContext.h"
 #include "WmlScriptCalls.h"
 #include "Wml1xContentHandler.h"
+#include "rz_wae.h"
 #include "cm_commgr.h"
 #include "rz_adt_vector.h"
 #include "rz_browser_wtaif.h"
@@ -644,7 +644,8 @@ RZ_Browser_Application* RZ_Browser_Application_Get() { return &g_app; }
 void* RZ_Browser_CurrentWmlInterpreter(RZ_Browser_Application* app) {
     if (!app || !app->shell || !app->shell->super.documentRoot) return nullptr;
     RZ_HED_DocumentNode_t* child = app->shell->super.documentRoot->childNode;
-    // The WML 1.x handler stands for its interpreter until the WML user
-    // agent gives it one of its own.
-    return child && RZ_Object_IsInstanceOf(child, &RZ_Wml1x_ContentHandler_Class) ? child : nullptr;
+    if (!child || !RZ_Object_IsInstanceOf(child, &RZ_Wml1x_ContentHandler_Class)) return nullptr;
+    // The shown WML handler's interpreter is the WAE context's current one.
+    RZ_Wae_Context_t* wae = RZ_Wae_Get();
+    return wae ? wae->wml : nullptr;
 }

@@ -18,8 +18,7 @@
 
 // The WAE user agent's texts of a browser status and of an HTTP status
 // (0: no text).
-RZ_Uint16 RZ_Wae_GetErrorTextId(RZ_Uint32 status);
-RZ_Uint16 RZ_Wae_GetHttpStatusTextId(RZ_Uint32 httpStatus);
+#include "rz_wae.h"
 
 namespace {
 
@@ -184,7 +183,7 @@ RZ_Status_t RZ_Browser_ShowPrompt(void*, const RZ_Ucs2* message, const RZ_Ucs2* 
 RZ_Status_t RZ_Browser_ShowErrorNote(void*, RZ_Uint32 status, RZ_Word callbackObject,
                                      RZ_Browser_DialogCallback_f callback) {
     Register(callbackObject, callback);
-    if (const RZ_Uint16 id = RZ_Wae_GetErrorTextId(status))
+    if (const RZ_Uint16 id = RZ_Wae_GetErrorTextId(static_cast<RZ_Int32>(status)))
         RZ_Browser_SendEvent(RZ_BROWSER_OBJECT_WIDGET_IF, RZWIDGETIF_NOTE, reinterpret_cast<std::uintptr_t>(TEXT_ID(id)),
                              RZWIDGETIF_KIND_NOTE_1);
     return RZ_STAT_SUCCESS;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "WmlScriptCalls.h"
+#include "rz_wml_interp.h"
 #include "cm_commgr.h"
 #include "rz_browser_application.h"
 
@@ -61,7 +61,7 @@ OocWord Answer(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
         for (int i = 0; i < k; ++i) value[i] = static_cast<RZ_Ucs2>(digits[i]);
         value[k] = 0;
     }
-    if (void* interpreter = RZ_Browser_CurrentWmlInterpreter(app)) RZ_Wml_SetVar(interpreter, name, value);
+    if (void* interpreter = RZ_Browser_CurrentWmlInterpreter(app)) RZ_Wml_SetVar(static_cast<RZ_Wml_Interp_t*>(interpreter), name, value);
     return 0;
 }
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "AppServices.h"
-#include "EventLog.h"
+#include "rzx_evlog.h"
 #include "SimDevice.h"
 #include "rz_hed_mimetable.h"
 #include "rz_hed_urlrequest.h"
@@ -52,7 +52,8 @@ RZ_Status_t ReportError(RZ_HED_DocumentRoot_t* root, RZ_Uint16 errorClass, RZ_Ui
 }
 
 void EventLog(RZ_HED_DocumentRoot_t* root, RZ_Uint8 record, const RZ_Ucs2* argument) {
-    if (root->appServices && root->appServices->eventLog) RZ_EvLog_Log(root->appServices->eventLog, record, argument);
+    if (root->appServices && root->appServices->eventLog)
+        RZ_EvLog_Log(root->appServices->eventLog, record, reinterpret_cast<RZ_Word>(argument));
 }
 
 // A request that no history entry owns: every embedded one, and a

@@ -14,9 +14,7 @@
 #include "rzx_string.h"
 
 // The WAE user agent's tables (its context is browser context component 8).
-RZ_Status_t RZ_Wae_SetErrorApi(void* wae, const void* api);
-RZ_Status_t RZ_Wae_SetEvLogApi(void* wae, const void* api);
-RZ_Status_t RZ_Wae_SetLoadProgApi(void* wae, const void* api);
+#include "rz_wae.h"
 
 namespace {
 
@@ -102,7 +100,7 @@ void RZ_MVC_UJXShell_Destruct(RZ_Object_t* object) {
 }
 
 RZ_Status_t RZ_MVC_UJXShell_InstallApis(RZ_MVC_UJXShell_t* shell) {
-    void* wae = RZ_Ctx_Get(RZ_CTX_WAE_USER_AGENT, 0);
+    RZ_Wae_Context_t* wae = RZ_Wae_Get();
     if (!wae) return RZ_STAT_FAILURE;
     const RZ_Browser_AppServices_t* services = shell->super.appServices;
     if (!services) return RZ_STAT_FAILURE;
@@ -187,7 +185,7 @@ RZ_Status_t RZ_MVC_UJXShell_CookiesCleared(RZ_Object_t*, RZ_Word clientValue) {
 // ---- The WAE user agent ----
 
 RZ_Status_t RZ_MVC_UJXShell_InstallErrorApi(void*, const RZ_Browser_AppServices_t* appServices) {
-    void* wae = RZ_Ctx_Get(RZ_CTX_WAE_USER_AGENT, 0);
+    RZ_Wae_Context_t* wae = RZ_Wae_Get();
     if (!wae || !appServices) return RZ_STAT_FAILURE;
     return RZ_Wae_SetErrorApi(wae, &appServices->errorApi);
 }

@@ -2,10 +2,10 @@
 
 #include "AppServices.h"
 #include "ScriptProxy.h"
-#include "WaeContext.h"
 #include "rz_hed_documentroot.h"
 #include "rz_hed_urlrequest.h"
 #include "rz_hed_urlresponse.h"
+#include "rz_wae.h"
 #include "rzx_buffer.h"
 #include "rzx_ctx_ujx.h"
 #include "rzx_mem_ujx.h"
@@ -34,7 +34,7 @@ const IWmlBrowserLib_Class_t* Lib(RZ_WmlScript_ContentHandler_t* handler) {
 }
 
 // The WAE user agent's context, where the current script proxy is kept.
-void* WaeContext() { return RZ_Ctx_Get(RZ_CTX_WAE_USER_AGENT, 0); }
+RZ_Wae_Context_t* WaeContext() { return static_cast<RZ_Wae_Context_t*>(RZ_Ctx_Get(RZ_CTX_WAE_USER_AGENT, 0)); }
 
 const RZ_WmlScript_ScrListenerApi_t kListenerApi = {RZ_WmlScript_ScrListenerApi_Started,
                                                     RZ_WmlScript_ScrListenerApi_Finished};

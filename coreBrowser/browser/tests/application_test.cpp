@@ -14,6 +14,8 @@
 #include "BrowserMimeTable.h"
 #include "SimBrowserManager.h"
 #include "WmlScriptCalls.h"
+#include "rz_wae.h"
+#include "rz_wml_interp.h"
 #include "app_test_support.h"
 #include "hed_test_support.h"
 #include "host_bridge_fake.h"
@@ -231,7 +233,7 @@ TEST(BrowserApplication, AResumeWithoutASavedPageClosesAndShowsTheGeneralError) 
         EXPECT_EQ(App()->shell, nullptr);
         ASSERT_FALSE(g_watch->widgetEvents.empty());
         EXPECT_EQ(g_watch->widgetEvents.back().id, RZWIDGETIF_NOTE);
-        EXPECT_EQ(g_watch->widgetEvents.back().a1, ooc_ptr(TEXT_ID(3001)));
+        EXPECT_EQ(g_watch->widgetEvents.back().a1, ooc_ptr(TEXT_ID(3096)));
         ASSERT_EQ(told.size(), 1u);
         EXPECT_EQ(told[0].id, RZ_BROWSER_EV_RESUMED);
         // A suspend without a page keeps nothing and tells the requester.
@@ -281,7 +283,7 @@ TEST(BrowserApplication, AResumeWhoseSavedPageCannotStartClosesAndShowsTheError)
             EXPECT_EQ(App()->savedBrowserState, nullptr);
             ASSERT_FALSE(g_watch->widgetEvents.empty());
             EXPECT_EQ(g_watch->widgetEvents.back().id, RZWIDGETIF_NOTE);
-            EXPECT_EQ(g_watch->widgetEvents.back().a1, ooc_ptr(TEXT_ID(3001)));
+            EXPECT_EQ(g_watch->widgetEvents.back().a1, ooc_ptr(TEXT_ID(3096)));
             ASSERT_EQ(told.size(), 1u);
             EXPECT_EQ(told[0].id, RZ_BROWSER_EV_RESUMED);
         }
@@ -338,7 +340,7 @@ TEST(BrowserApplication, Message501ClosesTheBrowserAfterTheEventAndAFailedLoadSe
         EXPECT_EQ(App()->shell, nullptr);
         ASSERT_FALSE(g_watch->widgetEvents.empty());
         EXPECT_EQ(g_watch->widgetEvents.back().id, RZWIDGETIF_NOTE);
-        EXPECT_EQ(g_watch->widgetEvents.back().a1, ooc_ptr(TEXT_ID(3003)));
+        EXPECT_EQ(g_watch->widgetEvents.back().a1, ooc_ptr(TEXT_ID(3083)));
         EndWatch();
     });
     EXPECT_EQ(rc, 0);
@@ -441,29 +443,58 @@ void WtaAnswer(std::int16_t result, const std::u16string& name) {
     ooc_send(App(), CL_MESSAGE_IN, 0, ooc_ptr(m), IFWTA_KEY_ANSWER);
 }
 
+// A WML interpreter of the test's own made the WAE context's current one
+// (the shown WML handler's is, while it is current).
+struct TestInterpreter {
+    TestInterpreter() {
+        static const RZ_Wml_DisplayApi_t display{};
+        static const RZ_Wml_TimerApi_t timer{};
+        static const RZ_Wml_Api_t api{&display, &timer};
+        interp.mem_segment_general = RZ_WML_NO_SEGMENT;
+        interp.mem_segment_card = RZ_WML_NO_SEGMENT;
+        EXPECT_EQ(RZ_Wml_Init(&interp, &api, nullptr, RZ_WML_TASK_GO), RZ_STAT_SUCCESS);
+        previous = RZ_Wae_Get()->wml;
+        RZ_Wae_Get()->wml = &interp;
+    }
+    ~TestInterpreter() {
+        RZ_Wae_Get()->wml = previous;
+        RZ_Wml_Reset(&interp);
+    }
+    // The entries, newest first, as "name=value" ("name=" for an empty one).
+    std::vector<std::u16string> Variables() {
+        std::vector<std::u16string> out;
+        for (RZ_Wml_VarEntry_t* e = interp.var_list->next; e; e = e->next)
+            out.push_back(std::u16string(reinterpret_cast<const char16_t*>(e->name)) + u"=" +
+                          (e->value ? std::u16string(reinterpret_cast<const char16_t*>(e->value)) : u""));
+        return out;
+    }
+    RZ_Wml_Interp_t interp{};
+    RZ_Wml_Interp_t* previous = nullptr;
+};
+
 TEST(BrowserApplication, WtaAnswersSetAVariableOfAWmlDeckOnly) {
     const int rc = brt::run([] {
         BeginWatch();
         ht::TestLoaderClient* client = ShellWithTestClient();
         ASSERT_NE(client, nullptr);
-        wml_standin_vars_set().clear();
-        // An XHTML page: nothing changes.
-        ASSERT_TRUE(ShowPage(client, "<html><body><p>x</p></body></html>", 0x02, "text/html; charset=utf-8"));
-        App()->state.pageShown = 1;
-        WtaAnswer(3, u"v");
-        EXPECT_TRUE(wml_standin_vars_set().empty());
+        {
+            // An XHTML page: nothing changes.
+            ASSERT_TRUE(ShowPage(client, "<html><body><p>x</p></body></html>", 0x02, "text/html; charset=utf-8"));
+            TestInterpreter wml;
+            App()->state.pageShown = 1;
+            WtaAnswer(3, u"v");
+            EXPECT_TRUE(wml.Variables().empty());
+        }
         // A WML deck: the result as a decimal number, 0 as an empty value;
         // an empty name sets nothing.
         ASSERT_TRUE(ShowPage(client, "<wml><card><p>w</p></card></wml>", 0x08, "text/vnd.wap.wml"));
-        WtaAnswer(-12, u"n");
-        WtaAnswer(0, u"zero");
-        WtaAnswer(5, u"");
-        ASSERT_EQ(wml_standin_vars_set().size(), 2u);
-        EXPECT_EQ(wml_standin_vars_set()[0].name, u"n");
-        EXPECT_EQ(wml_standin_vars_set()[0].value, u"-12");
-        EXPECT_EQ(wml_standin_vars_set()[1].name, u"zero");
-        EXPECT_EQ(wml_standin_vars_set()[1].value, u"");
-        EXPECT_EQ(wml_standin_vars_set()[0].interpreter, App()->shell->super.documentRoot->childNode);
+        {
+            TestInterpreter wml;
+            WtaAnswer(-12, u"n");
+            WtaAnswer(0, u"zero");
+            WtaAnswer(5, u"");
+            EXPECT_EQ(wml.Variables(), (std::vector<std::u16string>{u"zero=", u"n=-12"}));
+        }
         EndWatch();
     });
     EXPECT_EQ(rc, 0);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ScriptProxy.h"
-#include "WaeContext.h"
+#include "rz_wae.h"
 #include "browser_test_support.h"
 #include "input_format_fuzz.h"
 #include "hed_test_support.h"
@@ -184,12 +184,16 @@ TEST_F(AppServices, ErrorNotesShowTheirTextOrNothing) {
     EXPECT_EQ(RZ_Browser_ShowHttpErrorNote(nullptr, 0x80000000u | 404, P(U("http://a/")), 0, nullptr),
               RZ_STAT_SUCCESS);
     EXPECT_EQ(RZ_Browser_ShowHttpErrorNote(nullptr, 0x80000000u | 500, nullptr, 0, nullptr), RZ_STAT_SUCCESS);
+    EXPECT_EQ(RZ_Browser_ShowErrorNote(nullptr, 0x80000000u, 0, nullptr), RZ_STAT_SUCCESS);
+    // The WAE texts: the general error for 11 and 12, none for "no error";
+    // every HTTP status has the Java UI helpers' text (their default here).
     const std::vector<bat::Sent> sent = bat::SentTo(RZ_BROWSER_OBJECT_WIDGET_IF);
-    ASSERT_EQ(sent.size(), 2u) << bat::Describe(sent);
+    ASSERT_EQ(sent.size(), 4u) << bat::Describe(sent);
     EXPECT_EQ(sent[0].id, RZWIDGETIF_NOTE);
-    EXPECT_EQ(sent[0].a1, reinterpret_cast<std::uintptr_t>(TEXT_ID(RZ_WAE_TEXT_GENERAL_ERROR)));
+    EXPECT_EQ(sent[0].a1, reinterpret_cast<std::uintptr_t>(TEXT_ID(3096)));
     EXPECT_EQ(sent[0].a2, 1u);
-    EXPECT_EQ(sent[1].a1, reinterpret_cast<std::uintptr_t>(TEXT_ID(RZ_WAE_TEXT_NOT_FOUND)));
+    EXPECT_EQ(sent[1].a1, reinterpret_cast<std::uintptr_t>(TEXT_ID(3096)));
+    EXPECT_EQ(sent[2].a1, reinterpret_cast<std::uintptr_t>(TEXT_ID(3096)));
 }
 
 TEST_F(AppServices, TextAndSelectListGoToTheWidgetInterface) {
@@ -478,7 +482,7 @@ std::vector<std::string> Seeds() {
 TEST_F(AppServices, AScriptProxyGetsTheTableAndItsWtaStateAndErrorEntries) {
     RZ_Ctx_Get(RZ_CTX_VIEW_WIDGET, 0);  // the contexts' table, made on first use, stays
     TakeBaseline();
-    RZ_Wae_Context_t wae{nullptr, nullptr, nullptr, nullptr, 1};
+    RZ_Wae_Context_t wae{};
     RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, &wae);
     RZ_HED_DocumentRoot_t* root = hr::NewRoot();
     ASSERT_NE(root, nullptr);
@@ -493,9 +497,9 @@ TEST_F(AppServices, AScriptProxyGetsTheTableAndItsWtaStateAndErrorEntries) {
     EXPECT_EQ(proxy->wtaiApi, &RZ_Browser_AppServicesTable.wtaRequest0);
     EXPECT_EQ(proxy->appApi, &RZ_Browser_AppServicesTable.hasFocus);
     EXPECT_EQ(proxy->errorFn, &RZ_Browser_AppServicesTable.errorApi);
-    EXPECT_EQ(wae.scriptProxy, proxy);
+    EXPECT_EQ(wae.scrProxy, proxy);
     RZ_Object_Delete(script);
-    EXPECT_EQ(wae.scriptProxy, nullptr);
+    EXPECT_EQ(wae.scrProxy, nullptr);
     RZ_Object_Delete(request);
     RZ_Object_Delete(root);
     RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, nullptr);

@@ -8,6 +8,8 @@
 
 #include "LinkDelegApplication.h"
 #include "WmlScriptCalls.h"
+#include "rz_wae.h"
+#include "rz_wml_interp.h"
 #include "WtaManager.h"
 #include "app_test_support.h"
 #include "rz_browser_application.h"
@@ -203,13 +205,24 @@ TEST(BrowserWta, ARequestGoesToTheWtaManagerWithItsTerminator) {
 
 TEST(BrowserWta, AnAnswerBeforeAnyPageSetsNothing) {
     const int rc = brt::run([] {
-        wml_standin_vars_set().clear();
+        // Even with a current WML interpreter.
+        static const RZ_Wml_DisplayApi_t display{};
+        static const RZ_Wml_TimerApi_t timer{};
+        static const RZ_Wml_Api_t api{&display, &timer};
+        RZ_Wml_Interp_t interp{};
+        interp.mem_segment_general = RZ_WML_NO_SEGMENT;
+        ASSERT_EQ(RZ_Wml_Init(&interp, &api, nullptr, RZ_WML_TASK_GO), RZ_STAT_SUCCESS);
+        ASSERT_NE(RZ_Wae_Get(), nullptr);
+        RZ_Wml_Interp_t* previous = RZ_Wae_Get()->wml;
+        RZ_Wae_Get()->wml = &interp;
         const Bytes answer = wta_answer_payload({WTA_MSG_ANSWER, 5, u"v"});
         std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(answer.size()));
         std::memcpy(m, answer.data(), answer.size());
         App()->state.pageShown = 0;
         ooc_send(App(), CL_MESSAGE_IN, 0, ooc_ptr(m), IFWTA_KEY_ANSWER);
-        EXPECT_TRUE(wml_standin_vars_set().empty());
+        EXPECT_TRUE(RZ_Wml_VarList_IsEmpty(interp.var_list));
+        RZ_Wae_Get()->wml = previous;
+        RZ_Wml_Reset(&interp);
     });
     EXPECT_EQ(rc, 0);
 }

@@ -13,7 +13,7 @@
 #include "AppServices.h"
 #include "BrowserMimeTable.h"
 #include "SimBrowserManager.h"
-#include "WaeContext.h"
+#include "rz_wae.h"
 #include "WmlActivateElement.h"
 #include "browser_test_support.h"
 #include "hed_test_support.h"

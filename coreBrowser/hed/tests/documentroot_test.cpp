@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "AppServices.h"
-#include "EventLog.h"
 #include "rz_image_simple.h"
 #include "rz_image_virtual.h"
 #include "VViewer.h"

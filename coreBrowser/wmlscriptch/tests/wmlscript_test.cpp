@@ -16,7 +16,7 @@
 #include "BrowserMessageHandlers.h"
 #include "ScriptProxy.h"
 #include "Tessaly.h"
-#include "WaeContext.h"
+#include "rz_wae.h"
 #include "Wml1xContentHandler.h"
 #include "hed_test_support.h"
 #include "network_ui_test.h"
@@ -47,7 +47,7 @@ protected:
         bt::BrowserTest::SetUp();
         RZ_Ctx_Get(RZ_CTX_VIEW_WIDGET, 0);  // the table, made on first use, stays
         baseline_ = bt::LiveBlocks();
-        wae_ = RZ_Wae_New();
+        wae_ = new RZ_Wae_Context_t{};
         RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, wae_);
         scr_proxy_standin_runs().clear();
         scr_proxy_standin_calls().clear();
@@ -74,7 +74,7 @@ protected:
             RZ_Object_Delete(root_);
         }
         RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, nullptr);
-        RZ_Wae_Delete(wae_);
+        delete wae_;
         EXPECT_EQ(bt::LiveBlocks(), baseline_) << "phone memory left in use";
         bt::BrowserTest::TearDown();
     }
@@ -271,7 +271,7 @@ bool Told(std::uint16_t type) {
 TEST(WmlScriptHandlerOnTheUiTask, GainFocusTellsTheScriptEngineWithMessage304) {
     const int rc = brt::run([] {
         brt::shell_start(nullptr);
-        RZ_Wae_Context_t* wae = RZ_Wae_New();
+        RZ_Wae_Context_t* wae = new RZ_Wae_Context_t{};
         RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, wae);
         browser_handler_calls_clear();
         g_focusFlag.store(-1);
@@ -291,7 +291,7 @@ TEST(WmlScriptHandlerOnTheUiTask, GainFocusTellsTheScriptEngineWithMessage304) {
         RZ_Object_Delete(request);
         RZ_Object_Delete(root);
         RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, nullptr);
-        RZ_Wae_Delete(wae);
+        delete wae;
         brt::shell_stop();
     });
     EXPECT_EQ(rc, 0);
@@ -347,7 +347,7 @@ void DeckLoadsAScriptFromTheServer() {
     ASSERT_TRUE(pmm_started());
     RZ_WBXML_Dictionary_registerBrowserDictionaries();
     brt::shell_start(nullptr);
-    RZ_Wae_Context_t* wae = RZ_Wae_New();
+    RZ_Wae_Context_t* wae = new RZ_Wae_Context_t{};
     RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, wae);
     scr_proxy_standin_runs().clear();
     scr_proxy_standin_calls().clear();
@@ -396,7 +396,7 @@ void DeckLoadsAScriptFromTheServer() {
     RZ_Object_Delete(root);
     EXPECT_EQ(RZ_Wae_GetScriptProxy(wae), nullptr);
     RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, nullptr);
-    RZ_Wae_Delete(wae);
+    delete wae;
     brt::shell_stop();
     pmm_stop();
     server.Stop();

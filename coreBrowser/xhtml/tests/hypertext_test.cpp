@@ -19,7 +19,7 @@
 #include "rz_hed_urlrequest.h"
 #include "rz_hed_urlresponse.h"
 #include "ScriptProxy.h"
-#include "WaeContext.h"
+#include "rz_wae.h"
 #include "rz_wmlscript_contenthandler.h"
 #include "rzx_ctx_ujx.h"
 #include "font.h"
@@ -74,7 +74,7 @@ protected:
         // The browser contexts' table, made on first use, stays.
         RZ_Ctx_Get(28, 0);
         // The WAE context where a script's proxy is registered.
-        wae_ = RZ_Wae_Context_t{nullptr, nullptr, nullptr, nullptr, 1};
+        wae_ = RZ_Wae_Context_t{};
         RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, &wae_);
         TakeBaseline();
     }
