@@ -4,6 +4,8 @@
 // jumps leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "AppServices.h"
 #include "BrowserMimeTable.h"
 #include "rz_hed_contenthandler.h"
@@ -142,6 +144,35 @@ TEST_F(WmlTreeNav, AStoppedChainOfJumpsLeavesNoProcessingPhaseOpen) {
     EXPECT_EQ(RZ_Wml_EnterCardForward(&interp_, P(U("http://h.test/d.wml#c1"))), RZ_STAT_WML_BAD_DECK);
     EXPECT_EQ(root_->processingDepth, 0);
     EXPECT_LE(RZ_HED_HistoryStack_GetCount(Stack()), RZ_HED_HISTORY_CAPACITY);
+}
+
+// An owner that keeps the saved variable context, as the WML content
+// handler does.
+RZ_HED_Context_t* g_saved = nullptr;
+RZ_HED_DocumentNode_t* SavingNode(RZ_Wml_Interp_t* interp) {
+    return static_cast<RZ_HED_DocumentNode_t*>(interp->browser_app);
+}
+RZ_HED_Context_t** SavedSlot(RZ_Wml_Interp_t*) { return &g_saved; }
+const RZ_Wml_OwnerServices_t kSavingOwner{SavingNode, SavedSlot};
+
+TEST_F(WmlTreeNav, ARestoreBringsBackTheVariablesOfTheLastJump) {
+    RZ_Wml_SetOwnerServices(&kSavingOwner);
+    Open("http://h.test/d.wml", "<wml><card id=\"c1\"><timer value=\"20\"/><p>one</p></card>"
+                                "<card id=\"c2\"><p>two</p></card></wml>");
+    ASSERT_EQ(Set("x", "1"), RZ_STAT_SUCCESS);
+    EXPECT_EQ(RZ_Wml_NavigateInDeck(&interp_, RZ_WML_TASK_GO, false, P(U("http://h.test/d.wml#c2"))),
+              RZ_STAT_SUCCESS);
+    ASSERT_NE(g_saved, nullptr) << "made from the variables";
+    ASSERT_EQ(Set("x", "2"), RZ_STAT_SUCCESS);
+    api_.TakeLog();
+    EXPECT_EQ(RZ_Wml_NavigateInDeck(&interp_, RZ_WML_TASK_RESTORE, true, nullptr), RZ_STAT_SUCCESS);
+    EXPECT_EQ(Get("x"), "1");
+    EXPECT_EQ(g_saved, nullptr) << "dropped";
+    EXPECT_EQ(CardName(), "c1") << "no URL: the first card";
+    const std::vector<std::string> log = api_.TakeLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), "endCard"), log.end());
+    EXPECT_EQ(Entries().size(), 2u) << "a restore pushes nothing";
+    RZ_Wml_SetOwnerServices(nullptr);
 }
 
 }  // namespace
