@@ -2,7 +2,7 @@
 
 #include "rz_imagech_contenthandler.h"
 #include "rz_vcontent_ujxvcontenthandler.h"
-#include "Wml1xContentHandler.h"
+#include "rz_wml1x_contenthandler.h"
 #include "rz_wmlscript_contenthandler.h"
 #include "rz_xhtml_contenthandler.h"
 
@@ -12,7 +12,7 @@ const RZ_HED_DocumentNode_Class_t* const kImage = &RZ_ImageCH_ContentHandler_Cla
 const RZ_HED_DocumentNode_Class_t* const kXhtml = reinterpret_cast<const RZ_HED_DocumentNode_Class_t*>(
     &RZ_XHTML_ContentHandler_Class);
 const RZ_HED_DocumentNode_Class_t* const kScript = &RZ_WmlScript_ContentHandler_Class.node;
-const RZ_HED_DocumentNode_Class_t* const kWml = &RZ_Wml1x_ContentHandler_Class.handler.node;
+const RZ_HED_DocumentNode_Class_t* const kWml = &RZ_Wml1x_ContentHandler_Class.composite.handler.node;
 const RZ_HED_DocumentNode_Class_t* const kVContent = &RZ_VContent_UJXVContentHandler_Class.node;
 
 const RZ_HED_MimeRow_t kRows[] = {

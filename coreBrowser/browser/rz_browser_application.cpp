@@ -4,8 +4,8 @@
 
 #include "BrowserMimeTable.h"
 #include "WmlScriptCalls.h"
-#include "Wml1xContentHandler.h"
 #include "rz_wae.h"
+#include "rz_wml1x_contenthandler.h"
 #include "cm_commgr.h"
 #include "rz_adt_vector.h"
 #include "rz_browser_wtaif.h"
@@ -644,8 +644,5 @@ RZ_Browser_Application* RZ_Browser_Application_Get() { return &g_app; }
 void* RZ_Browser_CurrentWmlInterpreter(RZ_Browser_Application* app) {
     if (!app || !app->shell || !app->shell->super.documentRoot) return nullptr;
     RZ_HED_DocumentNode_t* child = app->shell->super.documentRoot->childNode;
-    if (!child || !RZ_Object_IsInstanceOf(child, &RZ_Wml1x_ContentHandler_Class)) return nullptr;
-    // The shown WML handler's interpreter is the WAE context's current one.
-    RZ_Wae_Context_t* wae = RZ_Wae_Get();
-    return wae ? wae->wml : nullptr;
+    return RZ_Wml1x_GetInterpreter(child);
 }

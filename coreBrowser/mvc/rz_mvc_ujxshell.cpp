@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "Wml1xContentHandler.h"
-#include "WmlActivateElement.h"
+#include "rz_wml1x_contenthandler.h"
+#include "rz_wml_timer.h"
 #include "cm_commgr.h"
 #include "panel_app.h"
 #include "rz_mvc_shell_services.h"
@@ -192,8 +192,9 @@ RZ_Status_t RZ_MVC_UJXShell_InstallErrorApi(void*, const RZ_Browser_AppServices_
 
 RZ_Status_t RZ_MVC_UJXShell_ActivateElement(RZ_MVC_Shell_t* shell, RZ_Int32 elementNumber) {
     RZ_HED_DocumentNode_t* child = shell->documentRoot ? shell->documentRoot->childNode : nullptr;
-    if (!RZ_Object_IsInstanceOf(child, &RZ_Wml1x_ContentHandler_Class)) return RZ_STAT_SUCCESS;
-    return RZ_Wml_ActivateElement(RZ_Wml1x_GetInterpreter(child), elementNumber, nullptr);
+    RZ_Wml_Interp_t* interp = RZ_Wml1x_GetInterpreter(child);
+    if (!interp) return RZ_STAT_SUCCESS;
+    return RZ_Wml_ActivateElement(interp, static_cast<RZ_Int16>(elementNumber), nullptr);
 }
 
 void RZ_MVC_UJXShell_PostShutdown() {

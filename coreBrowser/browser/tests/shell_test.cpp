@@ -14,7 +14,6 @@
 #include "BrowserMimeTable.h"
 #include "SimBrowserManager.h"
 #include "rz_wae.h"
-#include "WmlActivateElement.h"
 #include "browser_test_support.h"
 #include "hed_test_support.h"
 #include "host_bridge_fake.h"
@@ -25,6 +24,9 @@
 #include "rz_mvc_ujxshell.h"
 #include "rz_mvc_ujxview.h"
 #include "rz_mvc_view.h"
+#include "rz_wml1x_contenthandler.h"
+#include "rz_wml1x_display.h"
+#include "rz_wml_decoder.h"
 #include "runtime_harness.h"
 #include "rzx_ctx_ujx.h"
 #include "rzx_mem_ujx.h"
@@ -337,9 +339,8 @@ void NotificationsScenario() {
     EXPECT_EQ(RZ_MVC_Shell_LoseFocus(shell), RZ_STAT_SUCCESS);
     EXPECT_EQ(RZ_MVC_Shell_GainFocus(shell), RZ_STAT_SUCCESS);
     EXPECT_EQ(Commands(RZ_BROWSER_PANEL_SET_ROOT_BOX), 0u);
-    RZ_Wml_ActivatedElements().clear();
+    // An XHTML page has no WML elements to activate.
     EXPECT_EQ(RZ_MVC_UJXShell_ActivateElement(shell, 3), RZ_STAT_SUCCESS);
-    EXPECT_TRUE(RZ_Wml_ActivatedElements().empty());
     RZ_MVC_UJXView_t* view = RZ_MVC_UJXView_New(reinterpret_cast<RZ_Word>(&kServices));
     RZ_MVC_UJXView_t* other = RZ_MVC_UJXView_New(reinterpret_cast<RZ_Word>(&kServices));
     ASSERT_NE(view, nullptr);
@@ -368,16 +369,41 @@ void NotificationsScenario() {
     EXPECT_EQ(scene.root()->childNode, before);
     EXPECT_EQ(shell->prevDocument, nullptr);
 
-    // A WML deck: its element is activated.
+    // A WML deck: the element of its link is activated, which shows the
+    // second card.
     RZ_Text_Abstract_t* deck = ht::NewText("http://h/deck.wml");
     ASSERT_EQ(RZ_MVC_Shell_LoadUrl(shell, deck, Manager(8)), RZ_STAT_SUCCESS);
     ht::LoaderAnswer wml;
-    wml.body = "<wml><card><p>deck</p></card></wml>";
+    wml.body = "<wml><card id=\"c1\"><p><a href=\"#c2\">two</a></p></card><card id=\"c2\"><p>two</p></card></wml>";
     wml.contentType = 0x08;
     wml.contentTypeText = "text/vnd.wap.wml";
     ASSERT_TRUE(AnswerLast(scene, wml, kRequesterRecorder));
-    EXPECT_EQ(RZ_MVC_UJXShell_ActivateElement(shell, 3), RZ_STAT_SUCCESS);
-    EXPECT_EQ(RZ_Wml_ActivatedElements(), (std::vector<RZ_Int32>{3}));
+    RZ_Wml_Interp_t* interp = RZ_Wml1x_GetInterpreter(scene.root()->childNode);
+    ASSERT_NE(interp, nullptr);
+    const auto cardName = [interp] {
+        RZ_Ucs2* name = nullptr;
+        RZ_Wml_Decoder_GetCardName(interp->decoder, &name);
+        const std::string out = name ? S(name) : "-";
+        RZ_Mem_Free(name);
+        return out;
+    };
+    EXPECT_EQ(cardName(), "c1");
+    // The link's id: the active box of the card's tree.
+    RZ_Int32 linkId = -1;
+    RZ_LMgr_Box_t* deckTree =
+        reinterpret_cast<RZ_Wml1x_ContentHandler_t*>(scene.root()->childNode)->super.super.boxTree;
+    for (RZ_LMgr_Box_t* box = deckTree; box && linkId < 0;) {
+        if (RZ_LMgr_Box_IsA(box, &RZ_LMgr_ActiveContainerBox_Class))
+            RZ_LMgr_Box_GetPropertyValue(box, RZ_WML1X_PROP_ELEMENT_ID, RZ_CSS_ValueType_Integer, &linkId);
+        auto* container = RZ_Object_IsInstanceOf(box, &RZ_LMgr_ContainerBox_Class)
+                              ? reinterpret_cast<RZ_LMgr_ContainerBox_t*>(box)
+                              : nullptr;
+        box = container && RZ_LMgr_ContainerBox_GetChildCount(container) ? RZ_LMgr_ContainerBox_GetChild(container, 0)
+                                                                         : nullptr;
+    }
+    ASSERT_GE(linkId, 0);
+    EXPECT_EQ(RZ_MVC_UJXShell_ActivateElement(shell, linkId), RZ_STAT_SUCCESS);
+    EXPECT_EQ(cardName(), "c2");
     RZ_Object_Delete(deck);
     RZ_Object_Delete(url);
     RZ_Object_Delete(url2);

@@ -7,7 +7,7 @@
 #include "BrowserMimeTable.h"
 #include "rz_imagech_contenthandler.h"
 #include "rz_vcontent_ujxvcontenthandler.h"
-#include "Wml1xContentHandler.h"
+#include "rz_wml1x_contenthandler.h"
 #include "rz_wmlscript_contenthandler.h"
 #include "hed_test_support.h"
 #include "rz_hed_mimetable.h"
@@ -99,7 +99,7 @@ TEST_F(HedMimeTable, TopLevelResponsesFindOnlyPageHandlers) {
 TEST_F(HedMimeTable, TheBrowsersTableInItsOrder) {
     const auto* image = &RZ_ImageCH_ContentHandler_Class.node;
     const auto* xhtml = reinterpret_cast<const RZ_HED_DocumentNode_Class_t*>(&RZ_XHTML_ContentHandler_Class);
-    const auto* wml = &RZ_Wml1x_ContentHandler_Class.handler.node;
+    const auto* wml = &RZ_Wml1x_ContentHandler_Class.composite.handler.node;
     const auto* script = &RZ_WmlScript_ContentHandler_Class.node;
     const auto* vcontent = &RZ_VContent_UJXVContentHandler_Class.node;
     const RZ_HED_MimeRow_t expected[] = {

@@ -1,4 +1,4 @@
-// The WMLScript content handler under a WML deck (the deck's stand-in) of a
+// The WMLScript content handler under a WML deck (the WML 1.x handler) of a
 // document root: what the script proxy is given at construction and at the
 // run (URL, query by the query rule, referer, bytecode, charset), the WAE
 // context's current proxy, the call tables forwarding to the deck, aborts
@@ -16,8 +16,6 @@
 #include "BrowserMessageHandlers.h"
 #include "ScriptProxy.h"
 #include "Tessaly.h"
-#include "rz_wae.h"
-#include "Wml1xContentHandler.h"
 #include "hed_test_support.h"
 #include "network_ui_test.h"
 #include "page_server.h"
@@ -27,17 +25,41 @@
 #include "rz_hed_urlrequest.h"
 #include "rz_hed_urlresponse.h"
 #include "rz_wbxml_dictionary.h"
+#include "rz_wae.h"
+#include "rz_wml1x_contenthandler.h"
+#include "rz_wml_interp.h"
 #include "rz_wmlscript_contenthandler.h"
 #include "rzx_ctx_ujx.h"
 #include "rzx_string.h"
 
 namespace {
 
-constexpr RZ_Uint16 kWmlc = 0x14;
+constexpr RZ_Uint16 kWmlText = 0x08;
 constexpr RZ_Uint16 kWmlScriptc = 0x15;
 const std::string kBytecode("\x01\x00\x6A\x00\x01\x02\x03", 7);
 
 std::string S16(const std::u16string& s) { return bt::S(s); }
+
+// An embedded load of the script URL for the deck, under the key of the
+// deck's script child, as a WML task starts it: the root's status.
+RZ_Status_t LoadScript(RZ_HED_DocumentNode_t* deck, const std::string& url) {
+    RZ_HED_DocumentNode_t* top = RZ_HED_DocumentNode_GetRootNode(deck);
+    if (!RZ_HED_DocumentRoot_IsRoot(top)) return RZ_STAT_FAILURE;
+    RZ_Text_Abstract_t* text = ht::NewText(url);
+    const RZ_Status_t status = RZ_HED_DocumentRoot_StartLoad(reinterpret_cast<RZ_HED_DocumentRoot_t*>(top), deck,
+                                                             text, RZ_HED_REASON_EMBEDDED, RZ_Wml_ScriptChildKey());
+    RZ_Object_Delete(text);
+    return status;
+}
+
+// A variable of the deck's interpreter (UTF-8), "-" when unset.
+std::string DeckVar(RZ_HED_ContentHandler_t* deck, const char16_t* name) {
+    RZ_Ucs2* value = nullptr;
+    const RZ_Status_t got = RZ_Wml_GetVar(RZ_Wml1x_GetInterpreter(deck), bt::P(name), &value);
+    const std::string out = got == RZ_STAT_SUCCESS && value ? bt::S(value) : "-";
+    RZ_Mem_Free(value);
+    return out;
+}
 
 // A root over the browser's MIME table and the recording services, a deck
 // as its page, and the WAE context in the browser's context table.
@@ -51,7 +73,6 @@ protected:
         RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, wae_);
         scr_proxy_standin_runs().clear();
         scr_proxy_standin_calls().clear();
-        wml1x_standin_calls().clear();
         RZ_HED_AppServices_Calls().clear();
         root_ = hr::NewRoot();
         ASSERT_NE(root_, nullptr);
@@ -60,13 +81,17 @@ protected:
         RZ_HED_UrlRequest_t* request = RZ_HED_UrlRequest_New(text, 0, nullptr, nullptr, 1, 0);
         RZ_Object_Delete(text);
         ht::LoaderAnswer answer;
-        answer.contentType = kWmlc;
-        answer.body = "deck";
-        ASSERT_EQ(hr::PushEntry(root_, request, ht::NewResponse(url, answer)), RZ_STAT_SUCCESS);
+        answer.contentType = kWmlText;
+        answer.contentTypeText = "text/vnd.wap.wml";
+        answer.body = "<wml><card id=\"c\"><p>deck</p></card></wml>";
+        RZ_HED_UrlResponse_t* response = ht::NewResponse(url, answer);
+        ASSERT_EQ(hr::PushEntry(root_, request, response), RZ_STAT_SUCCESS);
         deck_ = static_cast<RZ_HED_ContentHandler_t*>(
             RZ_Object_New(&RZ_Wml1x_ContentHandler_Class, &root_->super, request));
         ASSERT_NE(deck_, nullptr);
         hr::SetPage(root_, deck_);
+        ASSERT_EQ(RZ_ClassOf<RZ_HED_DocumentNode_Class_t>(deck_)->initialize(&deck_->super, response),
+                  RZ_STAT_SUCCESS);
     }
     void TearDown() override {
         if (root_) {
@@ -83,7 +108,7 @@ protected:
     // from `responseUrl` (the request's when empty). The script's handler,
     // null when the deck keeps none.
     RZ_WmlScript_ContentHandler_t* Run(const std::string& url, const std::string& responseUrl = "") {
-        EXPECT_EQ(RZ_Wml1x_ContentHandler_LoadScript(&deck_->super, url), RZ_STAT_SUCCESS);
+        EXPECT_EQ(LoadScript(&deck_->super, url), RZ_STAT_SUCCESS);
         const std::vector<ht::LoaderLoad> loads = ht::Running(root_->loader);
         if (loads.empty()) return nullptr;
         ht::LoaderAnswer answer;
@@ -96,7 +121,7 @@ protected:
     }
     RZ_WmlScript_ContentHandler_t* Script() {
         RZ_HED_DocumentNode_t* child = RZ_HED_CompositeNode_LookupChild(
-            &reinterpret_cast<RZ_HED_CompositeContentHandler_t*>(deck_)->composite, RZ_WML1X_SCRIPT_KEY);
+            &reinterpret_cast<RZ_HED_CompositeContentHandler_t*>(deck_)->composite, RZ_Wml_ScriptChildKey());
         return RZ_Object_IsInstanceOf(child, &RZ_WmlScript_ContentHandler_Class)
                    ? reinterpret_cast<RZ_WmlScript_ContentHandler_t*>(child)
                    : nullptr;
@@ -132,8 +157,11 @@ TEST_F(WmlScriptHandler, TheProxyGetsTheTablesTheRunAndIsTheWaeContextsWhileTheH
     EXPECT_EQ(S16(run.referer), "http://example.test/dir/deck.wml");
     EXPECT_EQ(std::string(run.content.begin(), run.content.end()), kBytecode);
     EXPECT_EQ(RZ_Str_StrcmpConst(RZ_WmlScript_ContentHandler_GetUrl(script), "http://example.test/dir/s.wmlsc"), 0);
-    // The deck's library was initialised; the start reported as progress.
-    EXPECT_EQ(wml1x_standin_calls(), (std::vector<std::string>{"init", "started"}));
+    // The deck's library and listener are the script's; the start reported
+    // as progress.
+    EXPECT_EQ(script->wmlBrowserLib, RZ_Object_QuerySecondary(deck_, &IWmlBrowserLib_Class));
+    EXPECT_EQ(script->wmlScrListener, RZ_Object_QuerySecondary(deck_, &IWmlScriptListener_Class));
+    EXPECT_NE(script->wmlBrowserLib, nullptr);
     EXPECT_EQ(RZ_HED_AppServices_Calls(), (std::vector<std::string>{"16"}));
     // No box tree, no title.
     RZ_LMgr_Box_t* tree = reinterpret_cast<RZ_LMgr_Box_t*>(1);
@@ -155,7 +183,6 @@ TEST_F(WmlScriptHandler, TheProxyGetsTheTablesTheRunAndIsTheWaeContextsWhileTheH
     EXPECT_EQ(Script(), nullptr);
     EXPECT_EQ(RZ_Wae_GetScriptProxy(wae_), nullptr);
     EXPECT_EQ(scr_proxy_standin_calls(), (std::vector<std::string>{"abort idle", "delete"}));
-    EXPECT_EQ(wml1x_standin_calls().back(), "finished 1");
     EXPECT_EQ(RZ_HED_AppServices_Calls(),
               (std::vector<std::string>{"16", "17 http://example.test/dir/s.wmlsc"}));
 }
@@ -210,24 +237,36 @@ TEST_F(WmlScriptHandler, SuspendingTheDeckAbortsTheScriptAndCancelReportsTheProg
 TEST_F(WmlScriptHandler, TheTablesForwardToTheDeckAndTheListenerEntriesAnswer1WithoutAListener) {
     RZ_WmlScript_ContentHandler_t* script = Run("http://example.test/dir/s.wmlsc");
     ASSERT_NE(script, nullptr);
-    wml1x_standin_calls().clear();
     const RZ_WmlScript_BrowserLibApi_t* lib = RZ_WmlScript_GetBrowserLibApi();
+    RZ_Wml_Interp_t* interp = RZ_Wml1x_GetInterpreter(deck_);
+    ASSERT_NE(interp, nullptr);
     RZ_Ucs2* value = nullptr;
-    EXPECT_EQ(lib->getVar(script, bt::P(u"v"), &value), RZ_STAT_FAILURE);
+    EXPECT_NE(lib->getVar(script, bt::P(u"v"), &value), RZ_STAT_SUCCESS);
+    RZ_Mem_Free(value);
     EXPECT_EQ(lib->setVar(script, bt::P(u"v"), bt::P(u"1")), RZ_STAT_SUCCESS);
+    EXPECT_EQ(DeckVar(deck_, u"v"), "1");
+    value = nullptr;
+    EXPECT_EQ(lib->getVar(script, bt::P(u"v"), &value), RZ_STAT_SUCCESS);
+    EXPECT_EQ(bt::S(value), "1");
+    RZ_Mem_Free(value);
+    // A go and a prev are only recorded for the script's end.
     EXPECT_EQ(lib->go(script, bt::P(u"next.wml"), nullptr, nullptr), RZ_STAT_SUCCESS);
+    EXPECT_EQ(bt::S(interp->pendingGoUrl), "next.wml");
     EXPECT_EQ(lib->prev(script), RZ_STAT_SUCCESS);
+    EXPECT_EQ(interp->pendingGoUrl, nullptr);
+    EXPECT_EQ(interp->pendingPrev, 1);
     EXPECT_EQ(lib->newContext(script), RZ_STAT_SUCCESS);
+    EXPECT_EQ(DeckVar(deck_, u"v"), "-");
     EXPECT_EQ(lib->refresh(script), RZ_STAT_SUCCESS);
-    EXPECT_EQ(wml1x_standin_calls(), (std::vector<std::string>{"getVar v", "setVar v 1", "go next.wml", "prev",
-                                                              "newContext", "refresh"}));
+    EXPECT_TRUE(ht::Running(root_->loader).empty()) << "nothing loads while the script runs";
     // Without a listener (a page that offers none) both entries answer 1.
     RZ_Object_t* listener = script->wmlScrListener;
     script->wmlScrListener = nullptr;
-    wml1x_standin_calls().clear();
+    RZ_HED_AppServices_Calls().clear();
     EXPECT_EQ(RZ_WmlScript_GetScrListenerApi()->started(script, 0), RZ_STAT_SUCCESS);
     EXPECT_EQ(RZ_WmlScript_GetScrListenerApi()->finished(script, 0, 0), RZ_STAT_SUCCESS);
-    EXPECT_TRUE(wml1x_standin_calls().empty());
+    EXPECT_TRUE(RZ_HED_AppServices_Calls().empty());
+    EXPECT_NE(Script(), nullptr);
     script->wmlScrListener = listener;
 }
 
@@ -351,7 +390,7 @@ void DeckLoadsAScriptFromTheServer() {
     RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, wae);
     scr_proxy_standin_runs().clear();
     scr_proxy_standin_calls().clear();
-    wml1x_standin_calls().clear();
+    RZ_HED_AppServices_Calls().clear();
     server.Answer("/dir/deck.wml", Reply("text/vnd.wap.wml", "<wml><card id=\"c\"><p>deck</p></card></wml>"));
     server.Answer("/dir/s.wmlsc", "HTTP/1.1 302 Found\r\nLocation: " + Base() +
                                       "/dir/t.wmlsc?n=5\r\nContent-Length: 0\r\n\r\n");
@@ -375,7 +414,7 @@ void DeckLoadsAScriptFromTheServer() {
     EXPECT_TRUE(brt::pump_until([] { return Seen("LoadingStateChanged(0)"); }));
     ASSERT_TRUE(RZ_Object_IsInstanceOf(root->childNode, &RZ_Wml1x_ContentHandler_Class));
     RZ_HED_DocumentNode_t* deck = root->childNode;
-    ASSERT_EQ(RZ_Wml1x_ContentHandler_LoadScript(deck, Base() + "/dir/s.wmlsc"), RZ_STAT_SUCCESS);
+    ASSERT_EQ(LoadScript(deck, Base() + "/dir/s.wmlsc"), RZ_STAT_SUCCESS);
     EXPECT_TRUE(brt::pump_until([] { return !scr_proxy_standin_runs().empty(); }));
     ASSERT_EQ(scr_proxy_standin_runs().size(), 1u);
     const ScrProxyRun& run = scr_proxy_standin_runs()[0];
@@ -385,7 +424,7 @@ void DeckLoadsAScriptFromTheServer() {
     EXPECT_EQ(S16(run.referer), deckUrl);
     EXPECT_EQ(std::string(run.content.begin(), run.content.end()), bytecode);
     EXPECT_EQ(run.charset, 106) << "UTF-8";
-    EXPECT_EQ(wml1x_standin_calls(), (std::vector<std::string>{"init", "started"}));
+    EXPECT_EQ(RZ_HED_AppServices_Calls(), (std::vector<std::string>{"16"}));
     ASSERT_NE(RZ_Wae_GetScriptProxy(wae), nullptr);
 
     // Suspending the deck aborts the script.

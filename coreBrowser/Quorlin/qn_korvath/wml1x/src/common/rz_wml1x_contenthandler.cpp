@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+#include "WmlFormLiaison.h"
+
 #include "rz_css_property.h"
 #include "rz_hed_context.h"
 #include "rz_hed_documentroot.h"
@@ -110,7 +112,7 @@ void RestoreVariables(RZ_Wml1x_ContentHandler_t* ch) {
 void FreeItemList(RZ_Wml1x_ContentHandler_t* ch) {
     if (!ch->itemList) return;
     const RZ_Uint16 count = RZ_DS_Array_GetCount(ch->itemList);
-    for (RZ_Uint16 i = 0; i < count; ++i) RZ_Mem_Free(RZ_DS_Array_ElementAt(ch->itemList, i));
+    for (RZ_Uint16 i = 0; i < count; ++i) RZ_Str_Delete(static_cast<RZ_Ucs2*>(RZ_DS_Array_ElementAt(ch->itemList, i)));
     RZ_DS_Array_Delete(ch->itemList);
     ch->itemList = nullptr;
 }
@@ -142,6 +144,7 @@ RZ_Status_t Construct(RZ_Object_t* object, va_list* args) {
         RZ_Str_Delete(url);
     }
     if (status == RZ_STAT_SUCCESS) RZ_Wae_SetWml(wae, &ch->interp);
+    ch->formLiaison = RZ_Wml1x_FormLiaison_New(ch);
     ch->titleText = nullptr;
     ch->cardTimer = nullptr;
     ch->optionStates = nullptr;
@@ -204,10 +207,16 @@ RZ_Status_t Initialize(RZ_HED_DocumentNode_t* node, RZ_HED_UrlResponse_t* respon
     if (text) {
         RZ_Uint32 line = 0;
         RZ_Buffer* body = RZ_HED_UrlResponse_GetBody(response);
-        if (!body ||
-            RZ_HTMLP_ToWbxml(body, RZ_HED_UrlResponse_GetCharset(response), &buffer, &line, RZ_WML_PUBLIC_ID_13,
-                             sizeof RZ_Wml1x_ElementTable / sizeof RZ_Wml1x_ElementTable[0],
-                             RZ_Wml1x_ElementTable) != RZ_STAT_SUCCESS) {
+        // A response without a known character set is read as the loader's
+        // default.
+        RZ_Uint32 charset = RZ_HED_UrlResponse_GetCharset(response);
+        if (charset == 0 || charset == RZ_HED_CHARSET_UNKNOWN) charset = 4;
+        const RZ_Status_t converted =
+            body ? RZ_HTMLP_ToWbxml(body, charset, &buffer, &line, RZ_WML_PUBLIC_ID_13,
+                                    sizeof RZ_Wml1x_ElementTable / sizeof RZ_Wml1x_ElementTable[0],
+                                    RZ_Wml1x_ElementTable)
+                 : RZ_STAT_FAILURE;
+        if (converted != RZ_STAT_SUCCESS) {
             RZ_Buffer_Free(buffer);
             RZ_Logger_Log(3, "WML: the textual deck could not be converted");
             return RZ_STAT_WML_CONVERSION_FAILED;
@@ -493,8 +502,9 @@ RZ_Status_t RZ_Wml1x_PlaceImage(RZ_Wml1x_ContentHandler_t* ch, RZ_HED_DocumentNo
         RZ_Ucs2* alt = nullptr;
         if (RZ_Wml_GetElementAttribute(&ch->interp, id, RZ_WML_ATTR_ALT, &alt) == RZ_STAT_SUCCESS && alt) {
             RZ_Text_Abstract_t* text = OwningText(alt);
+            // The box takes the text over.
             RZ_LMgr_TextBox_t* altBox = text ? RZ_LMgr_TextBox_New(0, text) : nullptr;
-            if (text) RZ_Object_Delete(text);
+            if (text && !altBox) RZ_Object_Delete(text);
             if (!altBox ||
                 RZ_LMgr_ContainerBox_InsertChildAt(parent, reinterpret_cast<RZ_LMgr_Box_t*>(altBox), index) !=
                     RZ_STAT_SUCCESS) {
