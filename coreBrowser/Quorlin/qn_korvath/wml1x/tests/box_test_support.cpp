@@ -39,6 +39,15 @@ RZ_Status_t RecordError(RZ_HED_DocumentNode_t*, RZ_HED_UrlRequest_t* request, RZ
     return RZ_STAT_SUCCESS;
 }
 
+// An embedded document is kept under its load key, which is freed then (the
+// key is the image's element id on the browser heap).
+RZ_Status_t AttachAndFreeKey(RZ_HED_DocumentNode_t* node, RZ_HED_DocumentNode_t* child, RZ_Status_t loadStatus,
+                             RZ_HED_UrlResponse_t* response, RZ_Word key) {
+    const RZ_Status_t status = RZ_HED_CompositeContentHandler_AttachChild(node, child, loadStatus, response, key);
+    RZ_Mem_Free(reinterpret_cast<void*>(key));
+    return status;
+}
+
 // A composite content handler of the WML handler's size whose change and
 // error slots record.
 const RZ_HED_CompositeContentHandler_Class_t* HandlerClass() {
@@ -51,6 +60,7 @@ const RZ_HED_CompositeContentHandler_Class_t* HandlerClass() {
         c.handler.node.dynamic.destruct = nullptr;
         c.handler.node.nodeChanged = RecordChange;
         c.handler.node.handleError = RecordError;
+        c.handler.node.attachChild = AttachAndFreeKey;
         return c;
     }();
     return &kClass;

@@ -17,6 +17,7 @@
 #include "rz_system_timer_ujx.h"
 #include "rz_wml1x_display.h"
 #include "rz_wml1x_eventhandler.h"
+#include "rz_wml_timer.h"
 #include "runtime_harness.h"
 #include "text.h"
 
@@ -26,6 +27,7 @@ class WmlDoEntries : public cxt::MarkupTest {};
 class WmlAccessKey : public wmlt::WmlTest {};
 class WmlEventHandler : public wmlt::WmlTest {};
 class WmlCardTimer : public bt::BrowserTest {};
+class WmlCardTimerExpiry : public wmlt::WmlTest {};
 
 
 using bxt::Child;
@@ -227,6 +229,7 @@ int LiveTimers() {
 }
 
 TEST_F(WmlCardTimer, TheTimerTableRunsOneTimerOfTheHandler) {
+    RZ_System_UJXTimer_ResetForTest();  // the array of an earlier case went with its heap
     RZ_System_UJXTimer_SetNoFrameworkForTest(true);
     {
         bxt::Card card;
@@ -263,6 +266,29 @@ TEST_F(WmlCardTimer, TheTimerTableRunsOneTimerOfTheHandler) {
         EXPECT_EQ(card.ch()->cardTimer, nullptr);
         EXPECT_EQ(LiveTimers(), before);
     }
+    RZ_System_UJXTimer_SetNoFrameworkForTest(false);
+}
+
+TEST_F(WmlCardTimerExpiry, TheExpiredCardTimerRunsTheCardsOntimerTask) {
+    RZ_System_UJXTimer_ResetForTest();  // the array of an earlier case went with its heap
+    RZ_System_UJXTimer_SetNoFrameworkForTest(true);
+    {
+        bxt::Card card;
+        ASSERT_TRUE(card.Load("<card id=\"a\" ontimer=\"#b\"><timer value=\"5\"/><p>first</p></card>"
+                              "<card id=\"b\"><p>second</p></card>"));
+        ASSERT_EQ(card.Render(), 1u);
+        ASSERT_EQ(RZ_Wml_StartCardTimer(card.interp()), 1u);
+        RZ_System_UJXTimer_t* timer = card.ch()->cardTimer;
+        ASSERT_NE(timer, nullptr);
+        RZ_Uint16 tenths = 0;
+        EXPECT_EQ(card.ch()->interp.wml_api->timer->read(card.ch(), &tenths), 1u);
+        EXPECT_EQ(tenths, 5);
+        RZ_System_UJXTimer_Expired(timer->index);
+        EXPECT_EQ(Shape(reinterpret_cast<RZ_LMgr_Box_t*>(card.root())), "flow[flow['second']]");
+    }
+    // The browser's timer array, made by the first timer, goes too.
+    RZ_DS_Array_Delete(RZ_System_UJXTimer_AppServTimerArray);
+    RZ_System_UJXTimer_ResetForTest();
     RZ_System_UJXTimer_SetNoFrameworkForTest(false);
 }
 

@@ -20,6 +20,9 @@
 #include "rz_system_timer_ujx.h"
 #include "rz_wml1x_display.h"
 #include "rzx_string.h"
+#include "root_test_support.h"
+#include "rz_hed_urlrequest.h"
+#include "rz_hed_compositecontenthandler.h"
 #include "rz_wml1x_cardend.h"
 #include "text.h"
 
@@ -69,13 +72,14 @@ TEST_F(WmlCardBoxes, TwoParagraphsNumberTheirElementsAndTheEndsOfTheirContainers
 TEST_F(WmlCardBoxes, TheInterpretersWalkGivesTheSameIdsAndTextsWithVariablesResolved) {
     bxt::Card card;
     ASSERT_TRUE(card.Load("<card id=\"c\"><p>one</p><p>Hi $(name)</p><p><anchor><go href=\"$(where)\"/></anchor>"
-                          "</p></card>",
+                          "<a href=\"#e\">$(unset)</a></p></card>",
                           true));
     ASSERT_EQ(card.SetVar("name", "Ann"), 1u);
     ASSERT_EQ(card.SetVar("where", "#there"), 1u);
     ASSERT_EQ(card.Render(), 1u);
     RZ_LMgr_Box_t* root = Root(card);
-    EXPECT_EQ(Shape(root), "flow[flow['one'] flow['Hi Ann'] flow[' ' link['#there']]]");
+    // A link whose only text is empty shows its href after it.
+    EXPECT_EQ(Shape(root), "flow[flow['one'] flow['Hi Ann'] flow[' ' link['#there'] ' ' link['' '#e']]]");
     EXPECT_EQ(bxt::Id(Child(root, 0)), 0);
     EXPECT_EQ(bxt::Id(Child(Child(root, 0), 0)), 1);
     EXPECT_EQ(bxt::Id(Child(root, 1)), 3);
@@ -333,6 +337,43 @@ TEST_F(WmlCardEnd, ImagesKeepTheirPlaceholderTheirAltAfterItAndAnEmptySrcStartsN
     RZ_LMgr_Box_t* image = Child(Child(p, 0), 0);
     EXPECT_EQ(Prop(image, RZ_CSS_PROP_BORDER_STYLE, kToken), -1) << "outside a link: no border";
     EXPECT_EQ(card.interp()->pendingImageLoads, 0);
+}
+
+TEST_F(WmlCardEnd, AnImageWithASourceIsRequestedAsAnEmbeddedLoadAndItsDocumentGoesWithTheCard) {
+    RZ_HED_DocumentRoot_t* root = hr::NewRoot();
+    ASSERT_NE(root, nullptr);
+    {
+        bxt::Card card;
+        hr::SetPage(root, &card.ch()->super.super);
+        ASSERT_TRUE(card.Load("<card><p><img src=\"pic.wbmp\" alt=\"A\"/><img src=\"\" alt=\"B\"/></p></card>"));
+        ASSERT_EQ(card.Show().end, 1u);
+        EXPECT_EQ(card.interp()->pendingImageLoads, 1) << "the empty src starts nothing";
+        const std::vector<hr::RootLoad> loads = hr::Loads(root);
+        ASSERT_EQ(loads.size(), 1u);
+        EXPECT_EQ(wmlt::S(RZ_HED_UrlRequest_GetRawUrl(loads[0].request)), "http://127.0.0.1/pic.wbmp");
+        EXPECT_EQ(RZ_HED_UrlRequest_GetReason(loads[0].request), 7);
+        EXPECT_EQ(RZ_HED_UrlRequest_GetMethod(loads[0].request), 0);
+        EXPECT_EQ(Shape(Child(Root(card), 0)), "flow[box[image 'A'] box[image 'B']]");
+
+        // The answer becomes a child document of the handler until the card
+        // is cleared.
+        ht::TestLoaderClient* client = ht::TestClientOf(root->loader);
+        ASSERT_NE(client, nullptr);
+        ASSERT_EQ(client->loads->size(), 1u);
+        ht::LoaderAnswer failed;
+        failed.loadStatus = RZ_STAT_NOT_FOUND;
+        failed.noBody = true;
+        ht::AnswerClientLoad(client, (*client->loads)[0].clientId, failed);
+        EXPECT_NE(card.ch()->super.composite.children, nullptr);
+        const RZ_Wml_DisplayApi_t* display = card.ch()->interp.wml_api->display;
+        EXPECT_EQ(display->clearCard(card.ch()), 1u);
+        EXPECT_EQ(card.ch()->super.composite.children, nullptr);
+
+        root->childNode = nullptr;
+        card.ch()->super.super.super.parent = nullptr;
+        hr::DropLoads(root);
+    }
+    RZ_Object_Delete(root);
 }
 
 TEST_F(WmlCardEnd, InlineElementsTakeTheirDefaultStyles) {
