@@ -20,7 +20,11 @@ RZ_Status_t AddControl(RZ_FBox_FormLiaison_t*, RZ_DOM_Node_t*) { return 0; }
 RZ_Status_t InitStringValue(RZ_FBox_FormLiaison_t*, RZ_DOM_Node_t*, RZ_Uint16) { return 0; }
 RZ_Status_t SetStringValue(RZ_FBox_FormLiaison_t*, RZ_DOM_Node_t*, RZ_Text_Abstract_t*) { return 0; }
 RZ_Status_t ValidateStringValue(RZ_FBox_FormLiaison_t*, RZ_DOM_Node_t*, RZ_Text_Abstract_t*) { return 0; }
-RZ_Status_t GetStringValue(RZ_FBox_FormLiaison_t*, RZ_DOM_Node_t*, RZ_Text_Abstract_t**) { return 0; }
+// No value yet, so that an input box can be made over the liaison.
+RZ_Status_t GetStringValue(RZ_FBox_FormLiaison_t*, RZ_DOM_Node_t*, RZ_Text_Abstract_t** text) {
+    if (text) *text = nullptr;
+    return RZ_STAT_SUCCESS;
+}
 RZ_Status_t SetBoolValue(RZ_FBox_FormLiaison_t*, RZ_DOM_Node_t*, const RZ_Uint8*) { return 0; }
 RZ_Status_t ToggleBoolValue(RZ_FBox_FormLiaison_t*, RZ_DOM_Node_t*) { return 0; }
 RZ_Status_t GetBoolValue(RZ_FBox_FormLiaison_t*, RZ_DOM_Node_t*, RZ_Uint8*) { return 0; }

@@ -94,7 +94,7 @@ TEST_F(WmlDoEntries, DoElementsBecomeOptionsListEntriesUnderTheirLabels) {
             {"type=\"vnd.acme-call\"", "vnd.acme-call"},
         };
         std::string deck = "<card><p>x</p>";
-        for (const Case& c : cases) deck += std::string("<do ") + c.attributes + "><noop/></do>";
+        for (const Case& c : cases) deck += std::string("<do ") + c.attributes + "><go href=\"#x\"/></do>";
         const std::vector<Entry> entries = DoEntries(deck + "</card>");
         ASSERT_EQ(entries.size(), std::size(cases));
         for (size_t i = 0; i < entries.size(); ++i) {
@@ -105,8 +105,8 @@ TEST_F(WmlDoEntries, DoElementsBecomeOptionsListEntriesUnderTheirLabels) {
 
         // The template's do elements come after the card's.
         const std::vector<Entry> templ =
-            DoEntries("<template><do type=\"help\"><noop/></do></template>"
-                      "<card><do type=\"accept\" label=\"Card\"><noop/></do><p>x</p></card>");
+            DoEntries("<template><do type=\"help\"><go href=\"#x\"/></do></template>"
+                      "<card><do type=\"accept\" label=\"Card\"><go href=\"#x\"/></do><p>x</p></card>");
         ASSERT_EQ(templ.size(), 2u);
         EXPECT_EQ(templ[0].label, "Card");
         EXPECT_EQ(templ[0].id, 0u);

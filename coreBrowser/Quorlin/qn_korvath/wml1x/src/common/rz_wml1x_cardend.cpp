@@ -199,10 +199,8 @@ RZ_Status_t CompleteInput(RZ_Wml1x_ContentHandler_t* ch, RZ_Int16 id, RZ_LMgr_Bo
                                            services)
                  : RZ_FBox_InputBox_New(0, handler, ControlId(id), ch->formLiaison, static_cast<RZ_Uint16>(size),
                                         services);
-    if (!input) {
-        RZ_Object_Delete(handler);
-        return password ? RZ_STAT_FAILURE : RZ_STAT_OUT_OF_MEMORY;
-    }
+    // A box whose construction failed has deleted the handler it was given.
+    if (!input) return password ? RZ_STAT_FAILURE : RZ_STAT_OUT_OF_MEMORY;
     RZ_LMgr_Box_t* box = AsBox(input);
 
     RZ_Status_t status = ApplyAccessKey(ch, id, box);

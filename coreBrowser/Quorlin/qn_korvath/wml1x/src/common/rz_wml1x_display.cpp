@@ -77,9 +77,8 @@ RZ_LMgr_Box_t* NewElementBox(RZ_Wml1x_ContentHandler_t* ch, RZ_Uint16 type, bool
         case RZ_WML_ELEM_ANCHOR: {
             RZ_LMgr_EventHandler_t* handler = RZ_Wml1x_EventHandler_New(ch);
             if (!handler) return nullptr;
-            RZ_LMgr_ActiveContainerBox_t* link = RZ_LMgr_ActiveContainerBox_New(1, handler);
-            if (!link) RZ_Object_Delete(handler);
-            return AsBox(link);
+            // A box whose construction failed has deleted the handler.
+            return AsBox(RZ_LMgr_ActiveContainerBox_New(1, handler));
         }
         case RZ_WML_ELEM_TABLE: {
             RZ_LMgr_Box_t* box = AsBox(RZ_LMgr_StaticTableBox_New(1));
