@@ -644,5 +644,8 @@ RZ_Browser_Application* RZ_Browser_Application_Get() { return &g_app; }
 void* RZ_Browser_CurrentWmlInterpreter(RZ_Browser_Application* app) {
     if (!app || !app->shell || !app->shell->super.documentRoot) return nullptr;
     RZ_HED_DocumentNode_t* child = app->shell->super.documentRoot->childNode;
-    return RZ_Wml1x_GetInterpreter(child);
+    if (!RZ_Wml1x_GetInterpreter(child)) return nullptr;
+    // The shown WML handler's interpreter is the WAE context's current one.
+    RZ_Wae_Context_t* wae = RZ_Wae_Get();
+    return wae ? wae->wml : nullptr;
 }

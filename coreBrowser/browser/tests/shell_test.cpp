@@ -6,6 +6,7 @@
 // cases.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -390,17 +391,16 @@ void NotificationsScenario() {
     EXPECT_EQ(cardName(), "c1");
     // The link's id: the active box of the card's tree.
     RZ_Int32 linkId = -1;
-    RZ_LMgr_Box_t* deckTree =
-        reinterpret_cast<RZ_Wml1x_ContentHandler_t*>(scene.root()->childNode)->super.super.boxTree;
-    for (RZ_LMgr_Box_t* box = deckTree; box && linkId < 0;) {
+    std::function<void(RZ_LMgr_Box_t*)> find = [&](RZ_LMgr_Box_t* box) {
+        if (!box || linkId >= 0) return;
         if (RZ_LMgr_Box_IsA(box, &RZ_LMgr_ActiveContainerBox_Class))
             RZ_LMgr_Box_GetPropertyValue(box, RZ_WML1X_PROP_ELEMENT_ID, RZ_CSS_ValueType_Integer, &linkId);
-        auto* container = RZ_Object_IsInstanceOf(box, &RZ_LMgr_ContainerBox_Class)
-                              ? reinterpret_cast<RZ_LMgr_ContainerBox_t*>(box)
-                              : nullptr;
-        box = container && RZ_LMgr_ContainerBox_GetChildCount(container) ? RZ_LMgr_ContainerBox_GetChild(container, 0)
-                                                                         : nullptr;
-    }
+        if (!RZ_Object_IsInstanceOf(box, &RZ_LMgr_ContainerBox_Class)) return;
+        auto* container = reinterpret_cast<RZ_LMgr_ContainerBox_t*>(box);
+        for (RZ_Uint16 i = 0; i < RZ_LMgr_ContainerBox_GetChildCount(container); ++i)
+            find(RZ_LMgr_ContainerBox_GetChild(container, i));
+    };
+    find(reinterpret_cast<RZ_Wml1x_ContentHandler_t*>(scene.root()->childNode)->super.super.boxTree);
     ASSERT_GE(linkId, 0);
     EXPECT_EQ(RZ_MVC_UJXShell_ActivateElement(shell, linkId), RZ_STAT_SUCCESS);
     EXPECT_EQ(cardName(), "c2");

@@ -7,7 +7,9 @@
 #include "BrowserMimeTable.h"
 #include "rz_imagech_contenthandler.h"
 #include "rz_vcontent_ujxvcontenthandler.h"
+#include "rz_wae.h"
 #include "rz_wml1x_contenthandler.h"
+#include "rzx_ctx_ujx.h"
 #include "rz_wmlscript_contenthandler.h"
 #include "hed_test_support.h"
 #include "rz_hed_mimetable.h"
@@ -119,6 +121,10 @@ TEST_F(HedMimeTable, TheBrowsersTableInItsOrder) {
         const RZ_HED_DocumentNode_Class_t* expected;  // null: none
     };
     const Case cases[] = {{0x08, 1, wml}, {0x14, 2, wml}, {0x07, 7, vcontent}, {0x07, 1, nullptr}, {0x06, 1, nullptr}};
+    // A WML handler becomes the WAE context's current interpreter.
+    RZ_Wae_Context_t wae{};
+    RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, &wae);
+    TakeBaseline();
     for (const Case& c : cases) {
         RZ_Text_Abstract_t* url = ht::NewText("http://h/x");
         RZ_HED_UrlRequest_t* request = RZ_HED_UrlRequest_New(url, 0, nullptr, nullptr, c.reason, 0);
@@ -134,6 +140,7 @@ TEST_F(HedMimeTable, TheBrowsersTableInItsOrder) {
         RZ_Object_Delete(handler);
         RZ_Object_Delete(request);
     }
+    RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, nullptr);
 }
 
 }  // namespace

@@ -68,6 +68,7 @@ protected:
     void SetUp() override {
         bt::BrowserTest::SetUp();
         RZ_Ctx_Get(RZ_CTX_VIEW_WIDGET, 0);  // the table, made on first use, stays
+        RZ_WBXML_Dictionary_registerBrowserDictionaries();  // the deck is WML text
         baseline_ = bt::LiveBlocks();
         wae_ = new RZ_Wae_Context_t{};
         RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, wae_);
@@ -154,7 +155,8 @@ TEST_F(WmlScriptHandler, TheProxyGetsTheTablesTheRunAndIsTheWaeContextsWhileTheH
     const ScrProxyRun& run = scr_proxy_standin_runs()[0];
     EXPECT_EQ(S16(run.url), "http://example.test/dir/s.wmlsc");
     EXPECT_FALSE(run.hasQuery);
-    EXPECT_EQ(S16(run.referer), "http://example.test/dir/deck.wml");
+    // The referring URL is the deck's current card.
+    EXPECT_EQ(S16(run.referer), "http://example.test/dir/deck.wml#c");
     EXPECT_EQ(std::string(run.content.begin(), run.content.end()), kBytecode);
     EXPECT_EQ(RZ_Str_StrcmpConst(RZ_WmlScript_ContentHandler_GetUrl(script), "http://example.test/dir/s.wmlsc"), 0);
     // The deck's library and listener are the script's; the start reported
@@ -421,7 +423,7 @@ void DeckLoadsAScriptFromTheServer() {
     EXPECT_EQ(S16(run.url), Base() + "/dir/s.wmlsc");
     EXPECT_TRUE(run.hasQuery);
     EXPECT_EQ(S16(run.query), "n=5");
-    EXPECT_EQ(S16(run.referer), deckUrl);
+    EXPECT_EQ(S16(run.referer), deckUrl + "#c");
     EXPECT_EQ(std::string(run.content.begin(), run.content.end()), bytecode);
     EXPECT_EQ(run.charset, 106) << "UTF-8";
     EXPECT_EQ(RZ_HED_AppServices_Calls(), (std::vector<std::string>{"16"}));

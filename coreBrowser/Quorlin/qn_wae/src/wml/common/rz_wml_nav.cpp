@@ -16,10 +16,7 @@
 #include "rzx_buffer.h"
 #include "rzx_nvpair.h"
 #include "rzx_url_utils.h"
-
-// The deck's access element and meta elements (the browser utilities').
-RZ_Status_t RZ_Wml_CheckDeckAccess(RZ_Wml_Interp_t* interp, const RZ_Ucs2* deckUrl);
-RZ_Status_t RZ_Wml_ScanDeckMeta(RZ_Wml_Interp_t* interp);
+#include "rzx_wml_access.h"
 
 using namespace rz_wml_agent;
 
@@ -483,6 +480,11 @@ RZ_Status_t RZ_Wml_LoadUrlForGo(RZ_Wml_Interp_t* interp, const RZ_Ucs2* url, con
 RZ_Status_t RZ_Wml_StartUrlLoad(RZ_Wml_Interp_t* interp, const RZ_Ucs2* url, RZ_Bool post, const RZ_Ucs2* referer,
                                 const RZ_Ucs2* acceptCharset, RZ_HED_Header_t* headers, RZ_NVPair_t* postFields,
                                 const RZ_Ucs2* contentType, RZ_Uint32 cacheMode) {
+    // Without a document tree there is nothing to load into.
+    if (!HasTree(interp)) {
+        if (headers) RZ_Object_Delete(headers);
+        return RZ_STAT_FAILURE;
+    }
     if (post || referer || acceptCharset || contentType || headers) {
         RZ_Wml_FormLoadRequest_t request{interp->browser_app, url,        static_cast<RZ_Uint8>(post ? 1 : 0),
                                          referer,             acceptCharset, headers,

@@ -63,10 +63,8 @@ RZ_Status_t RZ_Wml_UrlLoad(void* contentHandler, const RZ_Ucs2* url, RZ_NVPair_t
             return built;
         }
     }
-    if (char* ascii = RZ_Str_CvtToAscii(target)) {
-        RZ_Logger_Log(1, "RZ_Wml_UrlLoad:  Loading Url: %s", ascii);
-        RZ_Str_AsciiDelete(ascii);
-    }
+    // The logger's %s reads a UCS-2 string.
+    RZ_Logger_Log(1, "RZ_Wml_UrlLoad:  Loading Url: %s", target);
     RZ_HED_UrlRequest_t* request = NewRequest(target, 0, nullptr, nullptr);
     RZ_Str_Delete(target);
     if (!request) return RZ_STAT_OUT_OF_MEMORY;

@@ -10,6 +10,8 @@
 #include "BrowserMimeTable.h"
 #include "rz_hed_contenthandler.h"
 #include "rz_hed_documentroot.h"
+#include "rz_hed_urlresponse.h"
+#include "test_loader_client.h"
 #include "rz_text.h"
 #include "rz_wml_history.h"
 #include "rz_wml_nav.h"
@@ -66,6 +68,10 @@ protected:
     // The deck loaded as the document root records it, and its card URL.
     void Open(const std::string& url, const std::string& deck) {
         ASSERT_TRUE(LoadCompiled(deck));
+        Record(url);
+    }
+    // The entry of a load of the URL, which becomes the card's URL.
+    void Record(const std::string& url) {
         const std::u16string text = U(url);
         RZ_Text_Abstract_t* t = RZ_Text_UCS2_New(const_cast<RZ_Ucs2*>(P(text)), text.size(), RZ_TEXT_TERMINATED);
         RZ_HED_HistoryEntry_t* entry =
@@ -173,6 +179,71 @@ TEST_F(WmlTreeNav, ARestoreBringsBackTheVariablesOfTheLastJump) {
     EXPECT_NE(std::find(log.begin(), log.end(), "endCard"), log.end());
     EXPECT_EQ(Entries().size(), 2u) << "a restore pushes nothing";
     RZ_Wml_SetOwnerServices(nullptr);
+}
+
+TEST_F(WmlTreeNav, ADeckWhoseAccessElementRefusesItKeepsTheDeckBefore) {
+    Open("http://h.test/d.wml", kDeck);
+    RZ_Wml_Decoder_t* before = interp_.decoder;
+    const std::u16string url = U("http://h.test/locked.wml");
+    RZ_Text_Abstract_t* text = RZ_Text_UCS2_New(const_cast<RZ_Ucs2*>(P(url)), url.size(), RZ_TEXT_TERMINATED);
+    RZ_HED_UrlResponse_t* response = RZ_HED_UrlResponse_New(text);
+    RZ_Object_Delete(text);
+    RZ_HED_UrlResponse_SetCharset(response, RZ_CHARSET_UTF_8);
+    interp_.taskType = RZ_WML_TASK_GO;
+    // Opened first: no previous entry to refer from.
+    EXPECT_EQ(RZ_Wml_ProcessDeckResponse(
+                  &interp_,
+                  HeapBuffer(CompileDeck("<wml><head><access domain=\"h.test\"/></head><card id=\"k\"><p>k</p>"
+                                         "</card></wml>")),
+                  0, response),
+              RZ_STAT_WML_ACCESS_DENIED);
+    EXPECT_EQ(interp_.decoder, before);
+    EXPECT_EQ(CardName(), "c1");
+    RZ_Object_Delete(response);
+}
+
+TEST_F(WmlTreeNav, TheRequestsOfGoTasks) {
+    ht::TestLoaderClient* client = ht::UseTestLoaderClient(root_->loader);
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(LoadText(DeckText(
+        "<wml><card id=\"c1\"><p>"
+        "<anchor>a<go href=\"other.wml\"><postfield name=\"a\" value=\"1\"/></go></anchor>"
+        "<anchor>b<go href=\"d.wml#c1\" method=\"post\"><postfield name=\"a\" value=\"1\"/></go></anchor>"
+        "<anchor>c<go href=\"d.wml#c1\" method=\"post\" cache-control=\"no-cache\">"
+        "<postfield name=\"a\" value=\"1\"/></go></anchor>"
+        "<anchor>d<go href=\"#c1\"/></anchor></p></card></wml>")));
+    Record("http://h.test/d.wml");
+    ASSERT_GE(RZ_Wml_Decoder_GetVersion(interp_.decoder), 2) << "WBXML 1.2 or later";
+    std::vector<RZ_Wml_Element_t> anchors{Find(Card(), RZ_WML_ELEM_ANCHOR)};
+    for (RZ_Wml_Element_t next; RZ_Wml_Decoder_GetNextSibling(interp_.decoder, &anchors.back(), &next);)
+        anchors.push_back(next);
+    ASSERT_EQ(anchors.size(), 4u);
+    // The first load starts; the root replaces it, so each later one waits
+    // as the root's pending request.
+    const auto request = [&](size_t i) {
+        EXPECT_EQ(RZ_Wml_ExecuteTask(&interp_, &anchors[i]), RZ_STAT_SUCCESS);
+        RZ_HED_UrlRequest_t* pending = root_->pendingRequest;
+        if (!pending) return std::string("<none>");
+        return S(RZ_HED_UrlRequest_GetRawUrl(pending)) + " m=" + std::to_string(RZ_HED_UrlRequest_GetMethod(pending)) +
+               " c=" + std::to_string(RZ_HED_UrlRequest_GetCacheMode(pending)) +
+               " body=" + (RZ_HED_UrlRequest_GetBody(pending) ? "yes" : "no");
+    };
+    EXPECT_EQ(RZ_Wml_ExecuteTask(&interp_, &anchors[0]), RZ_STAT_SUCCESS);
+    const std::vector<ht::TestLoad> loads = ht::Started(root_->loader);
+    ASSERT_EQ(loads.size(), 1u);
+    // Another deck: the fields as a query.
+    EXPECT_EQ(loads[0].url, "http://h.test/other.wml?a=1");
+    EXPECT_EQ(loads[0].method, 0);
+    EXPECT_EQ(loads[0].cacheMode, 0u);
+    // A post to the same deck reloads it without fields, unless no-cache
+    // asks for them.
+    EXPECT_EQ(request(1), "http://h.test/d.wml#c1 m=0 c=0 body=no");
+    EXPECT_EQ(request(2), "http://h.test/d.wml#c1 m=1 c=3 body=yes");
+    // A jump to a card loads nothing.
+    RZ_HED_UrlRequest_t* before = root_->pendingRequest;
+    EXPECT_EQ(RZ_Wml_ExecuteTask(&interp_, &anchors[3]), RZ_STAT_SUCCESS);
+    EXPECT_EQ(root_->pendingRequest, before);
+    EXPECT_EQ(ht::Started(root_->loader).size(), 1u);
 }
 
 }  // namespace
