@@ -207,7 +207,8 @@ TEST_F(WmlTreeNav, TheRequestsOfGoTasks) {
     ASSERT_NE(client, nullptr);
     ASSERT_TRUE(LoadText(DeckText(
         "<wml><card id=\"c1\"><p>"
-        "<anchor>a<go href=\"other.wml\"><postfield name=\"a\" value=\"1\"/></go></anchor>"
+        "<anchor>a<go href=\"other.wml\"><postfield value=\"nameless\"/><postfield name=\"a\" value=\"1\"/></go>"
+        "</anchor>"
         "<anchor>b<go href=\"d.wml#c1\" method=\"post\"><postfield name=\"a\" value=\"1\"/></go></anchor>"
         "<anchor>c<go href=\"d.wml#c1\" method=\"post\" cache-control=\"no-cache\">"
         "<postfield name=\"a\" value=\"1\"/></go></anchor>"
@@ -231,7 +232,8 @@ TEST_F(WmlTreeNav, TheRequestsOfGoTasks) {
     EXPECT_EQ(RZ_Wml_ExecuteTask(&interp_, &anchors[0]), RZ_STAT_SUCCESS);
     const std::vector<ht::TestLoad> loads = ht::Started(root_->loader);
     ASSERT_EQ(loads.size(), 1u);
-    // Another deck: the fields as a query.
+    // Another deck: the fields as a query (a postfield without name adds
+    // nothing).
     EXPECT_EQ(loads[0].url, "http://h.test/other.wml?a=1");
     EXPECT_EQ(loads[0].method, 0);
     EXPECT_EQ(loads[0].cacheMode, 0u);
