@@ -7,8 +7,10 @@
 #include "rz_hed_urlresponse.h"
 #include "rz_wae.h"
 #include "rz_wml1x_contenthandler.h"
+#include "rz_wml_nav.h"
 #include "rz_wml_timer.h"
 #include "rzx_buffer.h"
+#include "rzx_ctx_ujx.h"
 #include "test_loader_client.h"
 
 namespace {
@@ -21,6 +23,7 @@ constexpr RZ_Uint16 kCompiledWml = 0x14;
 
 std::size_t g_cards = 0;
 std::size_t g_activations = 0;
+RZ_Status_t g_status = 0;
 
 RZ_Text_Abstract_t* Url(const char* text) {
     std::u16string wide;
@@ -40,7 +43,11 @@ RZ_Buffer* Body(const std::uint8_t* data, std::size_t size) {
 
 void wml_deck_fuzz_one(const std::uint8_t* data, std::size_t size) {
     // The browser's WAE context, as the browser application makes it.
-    if (!RZ_Wae_Get() && !RZ_Wae_New()) return;
+    if (!RZ_Wae_Get()) {
+        RZ_Wae_Context_t* wae = RZ_Wae_New();
+        if (!wae) return;
+        RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, wae);
+    }
     if (!data) return;
     RZ_HED_DocumentRoot_t* root = hr::NewRoot();
     if (!root) return;
@@ -72,20 +79,23 @@ void wml_deck_fuzz_one(const std::uint8_t* data, std::size_t size) {
     }
     hr::SetPage(root, &handler->super.super);
     RZ_HED_DocumentNode_t* node = &handler->super.super.super;
-    if (RZ_ClassOf<RZ_HED_DocumentNode_Class_t>(node)->initialize(node, response) == RZ_STAT_SUCCESS) {
+    g_status = RZ_ClassOf<RZ_HED_DocumentNode_Class_t>(node)->initialize(node, response);
+    if (g_status == RZ_STAT_SUCCESS) {
         // Every element id of the card shown; an activation that moves to
-        // another card of the deck goes on with the ids of that card.
+        // another card of the deck goes on with the ids of that card. The
+        // loads they start stay unanswered until the root goes.
         ++g_cards;
         int activations = 0;
         for (RZ_Int16 id = 0; id < handler->lastId && activations < kMaxActivations; ++id, ++activations) {
             RZ_Wml_ActivateElement(&handler->interp, id, nullptr);
             ++g_activations;
-            // A load the activation started is dropped, not answered.
-            hr::DropLoads(root);
         }
     }
+    // The deck is left as a card switch leaves it: its loads cancelled.
+    RZ_Wml_CancelPendingLoads(&handler->interp);
     RZ_Object_Delete(root);
 }
 
 std::size_t wml_deck_fuzz_cards() { return g_cards; }
 std::size_t wml_deck_fuzz_activations() { return g_activations; }
+unsigned wml_deck_fuzz_status() { return g_status; }

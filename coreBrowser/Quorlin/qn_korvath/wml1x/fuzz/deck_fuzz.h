@@ -14,3 +14,5 @@ void wml_deck_fuzz_one(const std::uint8_t* data, std::size_t size);
 // Decks whose first card was shown, and elements activated, so far.
 std::size_t wml_deck_fuzz_cards();
 std::size_t wml_deck_fuzz_activations();
+// What the handler's deck load answered for the last deck.
+unsigned wml_deck_fuzz_status();
