@@ -42,11 +42,18 @@ RZ_Buffer* Body(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 void wml_deck_fuzz_one(const std::uint8_t* data, std::size_t size) {
-    // The browser's WAE context, as the browser application makes it.
+    // The browser's WAE context, as the browser application makes it; with
+    // it, what the browser makes once and keeps (the timers' table among
+    // it), made by a first deck before any input is counted: a template
+    // with a prev do, a card that jumps on entry and has a timer.
     if (!RZ_Wae_Get()) {
         RZ_Wae_Context_t* wae = RZ_Wae_New();
         if (!wae) return;
         RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, wae);
+        static const std::uint8_t kFirstDeck[] = {
+            0x03, 0x0a, 0x6a, 0x00, 0x7f, 0x7b, 0xe8, 0x46, 0x01, 0x32, 0x01, 0x01, 0xe7, 0x26, 0x03, 0x23, 0x62,
+            0x00, 0x01, 0xbc, 0x4d, 0x03, 0x35, 0x00, 0x01, 0x01, 0xa7, 0x55, 0x03, 0x62, 0x00, 0x01, 0x01};
+        wml_deck_fuzz_one(kFirstDeck, sizeof kFirstDeck);
     }
     if (!data) return;
     RZ_HED_DocumentRoot_t* root = hr::NewRoot();

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)browser;
     RZ_System_UJXTimer_SetNoFrameworkForTest(true);
     if (size > 16384) return 0;
-    // The WAE context lives as long as the browser: made once, before the
+    // The WAE context and what the browser keeps: made once, before the
     // count.
     wml_deck_fuzz_one(nullptr, 0);
     const std::uint32_t before = browser_fuzz::LiveBlocks();
