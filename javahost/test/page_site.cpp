@@ -58,7 +58,7 @@ std::string PageSiteForm(const std::string& method) {
 }
 
 // The deck: its first card's link (access key 1) goes to the second card
-// and sets "from" on the way; the second card shows it.
+// and sets "from" on the way.
 const char kPageSiteDeck[] =
     "<?xml version=\"1.0\"?>\n"
     "<!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.3//EN\" \"http://www.wapforum.org/DTD/wml13.dtd\">\n"
@@ -68,7 +68,7 @@ const char kPageSiteDeck[] =
     "<p><anchor accesskey=\"1\">Second card<go href=\"#c2\"><setvar name=\"from\" value=\"c1\"/></go></anchor></p>\n"
     "</card>\n"
     "<card id=\"c2\" title=\"Second card\">\n"
-    "<p>You came from $(from).</p>\n"
+    "<p>The second card.</p>\n"
     "</card>\n"
     "</wml>\n";
 

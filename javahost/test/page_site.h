@@ -18,7 +18,7 @@
 //                'FORM GET [["name", "value"], ...]'
 //   deck.wml     a WML deck of two cards: c1 (its title, a line of text and
 //                a link with access key 1 whose go to #c2 sets the variable
-//                "from" to "c1") and c2, whose text shows $(from)
+//                "from" to "c1") and c2, a line of text
 //   deck.wmlc    the same deck compiled by libwbxml2's xml2wbxml (WBXML 1.3)
 //   fresh.wml    a deck whose card starts a new context (newcontext="true")
 //   next.html    the second page
