@@ -214,6 +214,7 @@ final class BrowserRoad {
                        next("historyTrimmed", skipped) != null, "thirteen pages: historyTrimmed (" + skipped + ")");
 
         formRoad(skipped);
+        wmlRoad();
 
         browser.unregisterHistoryListener();
         browser.unregisterContentListener();
@@ -298,14 +299,19 @@ final class BrowserRoad {
         // and the form sends them so.
         openForm("form.html", skipped);
         // First three digits for the format's four: the form refuses
-        // "12-3" and the editor opens again with what was typed (the same
-        // picture, so no new frame); three clear keys empty it and a fourth
-        // on the empty editor leaves it: the field keeps its old, empty value.
+        // "12-3" with a note, and the editor opens again with what was
+        // typed; three clear keys empty it and a fourth on the empty editor
+        // leaves it: the field keeps its old, empty value.
         press(KEY_SELECT);
         BootTest.expectDisplay(golden("form_editor.png"));
         press(1); press(2); press(3);
         BootTest.expectDisplay(golden("form_editor_123.png"));
         press(KEY_SELECT);
+        // The refusal's note (the WAE context's text of an entered value not
+        // acceptable); its soft key ends it and the editor is back.
+        BootTest.expectDisplay(golden("form_invalid.png"));
+        press(KEY_BACK);
+        BootTest.expectDisplay(golden("form_editor_123.png"));
         presses(KEY_CLEAR, 4);
         BootTest.expectDisplay(golden("form.png"));
         press(KEY_SELECT);
@@ -425,8 +431,16 @@ final class BrowserRoad {
     /** From the first card to the second by `key`: one more history entry
      *  ending in "#c2", the second card shown, nothing asked of the server. */
     private void toSecondCard(String name, int key, String how, List<Call> skipped) throws InterruptedException {
-        press(key);
+        // An access key fires when its digit is held (a short press is the
+        // digit itself): the key stays down until the card has come.
+        final boolean digit = key >= 1 && key <= 10;
+        if (digit) {
+            device.deviceSetKeyState(key, true);
+        } else {
+            press(key);
+        }
         final Call pushed = next("historyPushed", skipped);
+        if (digit) device.deviceSetKeyState(key, false);
         BootTest.check(pushed != null && ((String) pushed.value).endsWith("#c2"),
                     how + ": historyPushed of " + name + "#c2 (" + pushed + ")");
         BootTest.expectDisplay(golden("deck_c2.png"));
@@ -447,14 +461,13 @@ final class BrowserRoad {
 
         openDeck("deck.wml", "text/vnd.wap.wml");
         final List<Call> skipped = new ArrayList<>();
-        toSecondCard("deck.wml", 1, "key 1", skipped);
+        // The focus rests on the link: select follows it.
+        toSecondCard("deck.wml", KEY_SELECT, "select on the link", skipped);
         BootTest.check(saw("contextVariableChanged", "from=c1", skipped),
                     "the link's setvar: contextVariableChanged(from, c1) (" + skipped + ")");
-        // The focus rests on the link: select goes the same way.
-        toSecondCard("deck.wml", KEY_SELECT, "select on the link", skipped);
 
         openDeck("deck.wmlc", "application/vnd.wap.wmlc");
-        toSecondCard("deck.wmlc", 1, "key 1 in the compiled deck", skipped);
+        toSecondCard("deck.wmlc", KEY_SELECT, "select on the link of the compiled deck", skipped);
 
         // A card with newcontext="true": the variables go.
         skipped.clear();
