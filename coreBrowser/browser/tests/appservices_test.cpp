@@ -186,14 +186,16 @@ TEST_F(AppServices, ErrorNotesShowTheirTextOrNothing) {
     EXPECT_EQ(RZ_Browser_ShowHttpErrorNote(nullptr, 0x80000000u | 500, nullptr, 0, nullptr), RZ_STAT_SUCCESS);
     EXPECT_EQ(RZ_Browser_ShowErrorNote(nullptr, 0x80000000u, 0, nullptr), RZ_STAT_SUCCESS);
     // The WAE texts: the general error for 11 and 12, none for "no error";
-    // every HTTP status has the Java UI helpers' text (their default here).
+    // every HTTP status has the Java UI helpers' text (here the missing
+    // page's for 404, else their default).
     const std::vector<bat::Sent> sent = bat::SentTo(RZ_BROWSER_OBJECT_WIDGET_IF);
     ASSERT_EQ(sent.size(), 4u) << bat::Describe(sent);
     EXPECT_EQ(sent[0].id, RZWIDGETIF_NOTE);
     EXPECT_EQ(sent[0].a1, reinterpret_cast<std::uintptr_t>(TEXT_ID(3096)));
     EXPECT_EQ(sent[0].a2, 1u);
     EXPECT_EQ(sent[1].a1, reinterpret_cast<std::uintptr_t>(TEXT_ID(3096)));
-    EXPECT_EQ(sent[2].a1, reinterpret_cast<std::uintptr_t>(TEXT_ID(3096)));
+    EXPECT_EQ(sent[2].a1, reinterpret_cast<std::uintptr_t>(TEXT_ID(3004)));
+    EXPECT_EQ(sent[3].a1, reinterpret_cast<std::uintptr_t>(TEXT_ID(3001)));
 }
 
 TEST_F(AppServices, TextAndSelectListGoToTheWidgetInterface) {

@@ -99,6 +99,21 @@ TEST_F(WmlCardBoxes, ATableCellOutsideARowIsRefusedAndNothingMoreIsAdded) {
     EXPECT_EQ(row.Build().add, RZ_STAT_WML_BAD_DECK);
 }
 
+TEST_F(WmlCardBoxes, AnUnknownOrUnshownElementTypeBecomesAnEmptyShellThatHoldsNothing) {
+    bxt::Card card;
+    ASSERT_TRUE(card.Load("<card><p>x</p></card>"));
+    ASSERT_EQ(card.Build().add, 0u);
+    const RZ_Wml_DisplayApi_t* display = card.ch()->interp.wml_api->display;
+    RZ_Wml_Element_t unknown{-1, nullptr}, wml{-1, nullptr}, text{-1, nullptr};
+    EXPECT_EQ(display->addElement(card.ch(), RZ_WML_ELEM_UNKNOWN, &unknown), 1u);
+    EXPECT_EQ(display->addElement(card.ch(), RZ_WML_ELEM_WML, &wml), 1u);
+    EXPECT_EQ(display->addElement(card.ch(), RZ_WML_ELEM_TEXT, &text), 1u);
+    EXPECT_EQ(unknown.id, 3);
+    EXPECT_EQ(wml.id, 4);
+    EXPECT_EQ(text.id, 5);
+    EXPECT_EQ(Shape(Root(card)), "flow[flow[''] box box '']") << "the text after them is their sibling";
+}
+
 TEST_F(WmlCardBoxes, OptionStatesAnswerZeroUntilStoredAndGoWithTheCard) {
     bxt::Card card;
     ASSERT_TRUE(card.Load("<card><p>x</p></card>"));
@@ -291,6 +306,11 @@ TEST_F(WmlCardEnd, InputsBecomeFormBoxesFollowedByABreakInPlaceOfTheirPlaceholde
 }
 
 TEST_F(WmlCardEnd, LinksGetTheirStyleASpaceBeforeThemTheirAccessKeysAndTextsWhenTheyShowNothing) {
+    // No language's texts: the text library's shared buffer, which outlives
+    // a case's heap, is not taken.
+    const std::uint8_t language = text_current_language;
+    text_current_language = 0;
+    EXPECT_EQ(language_text_load(text_current_language), nullptr);
     bxt::Card card;
     ASSERT_TRUE(card.Load("<card><p><a href=\"#a\" accesskey=\"5\">five</a><a href=\"#b\" accesskey=\"*\">star</a>"
                           "<a href=\"#c\" accesskey=\"x\">letter</a><a href=\"#d\" title=\"Dee\"></a>"
@@ -304,6 +324,7 @@ TEST_F(WmlCardEnd, LinksGetTheirStyleASpaceBeforeThemTheirAccessKeysAndTextsWhen
     // The prev text is the phone's text of its language.
     EXPECT_EQ(ChildCount(Child(p, 15)), 1);
     EXPECT_TRUE(RZ_LMgr_Box_IsExactly(Child(Child(p, 15), 0), &RZ_LMgr_TextBox_Class));
+    text_current_language = language;
     for (RZ_Uint16 i = 1; i < ChildCount(p); i += 2) {
         RZ_LMgr_Box_t* link = Child(p, i);
         EXPECT_EQ(Prop(link, RZ_CSS_PROP_TEXT_DECORATION, kInt), 1) << i;

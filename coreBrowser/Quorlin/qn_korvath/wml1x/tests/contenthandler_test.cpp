@@ -128,8 +128,17 @@ TEST_F(Wml1xHandler, ALaterHandlerThatIsNoPlainNewLoadRestoresContext1AndCommits
 
     // A navigation (reason 5): the variables of context 1, the pending
     // assignments of context 2 committed over them; both contexts emptied.
+    // The host hears of a new set of context 1's variables, then of each
+    // commit.
+    w1t::HostReports().clear();
     ch = Open("http://example.test/dir/next.wml", kTwoCards, w1t::kWmlText, RZ_HED_REASON_NAVIGATION);
     ASSERT_NE(ch, nullptr);
+    const std::vector<std::string> reports = w1t::HostReports();
+    ASSERT_GE(reports.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(reports.begin(), reports.begin() + 3),
+              (std::vector<std::string>{"host cleared", "host changed a=1", "host changed b=old"}));
+    EXPECT_NE(std::find(reports.begin(), reports.end(), "host changed b=2"), reports.end());
+    EXPECT_NE(std::find(reports.begin(), reports.end(), "host changed c=3"), reports.end());
     EXPECT_EQ(Var(&ch->interp, "a"), "1");
     EXPECT_EQ(Var(&ch->interp, "b"), "2");
     EXPECT_EQ(Var(&ch->interp, "c"), "3");
@@ -177,10 +186,11 @@ TEST_F(Wml1xHandler, TheSameDeckWithAnotherFragmentIsHandledInsideItAPostIsNot) 
     ASSERT_NE(ch, nullptr);
     const std::size_t started = ht::Started(root_->loader).size();
 
+    // The user asks for the deck at another card.
     RZ_Text_Abstract_t* text = w1t::NewText(kUrl + "#c2");
-    RZ_HED_UrlRequest_t* request = RZ_HED_UrlRequest_New(text, 0, nullptr, nullptr, RZ_HED_REASON_NAVIGATION, 0);
+    RZ_HED_UrlRequest_t* request = RZ_HED_UrlRequest_New(text, 0, nullptr, nullptr, RZ_HED_REASON_USER, 0);
     RZ_Object_Delete(text);
-    EXPECT_EQ(RZ_HED_DocumentRoot_StartRequest(root_, &ch->super.super.super, request, 0), RZ_STAT_SUCCESS);
+    EXPECT_EQ(RZ_HED_DocumentRoot_StartRequest(root_, &root_->super, request, 0), RZ_STAT_SUCCESS);
     EXPECT_EQ(ht::Started(root_->loader).size(), started) << "nothing loaded";
     EXPECT_EQ(root_->childNode, &ch->super.super.super);
     EXPECT_EQ(CardName(&ch->interp), "c2");
@@ -192,9 +202,10 @@ TEST_F(Wml1xHandler, TheSameDeckWithAnotherFragmentIsHandledInsideItAPostIsNot) 
         RZ_Uint8 reason;
     };
     const Case refused[] = {
-        {"a POST", kUrl + "#c1", 1, RZ_HED_REASON_NAVIGATION},
+        {"a POST", kUrl + "#c1", 1, RZ_HED_REASON_USER},
         {"a reload", kUrl + "#c1", 0, RZ_HED_REASON_RELOAD},
-        {"another deck", "http://example.test/dir/other.wml#c1", 0, RZ_HED_REASON_NAVIGATION},
+        {"the user agent's own load of the deck (a go's reload)", kUrl, 0, RZ_HED_REASON_NAVIGATION},
+        {"another deck", "http://example.test/dir/other.wml#c1", 0, RZ_HED_REASON_USER},
     };
     for (const Case& c : refused) {
         text = w1t::NewText(c.url);
@@ -208,7 +219,7 @@ TEST_F(Wml1xHandler, TheSameDeckWithAnotherFragmentIsHandledInsideItAPostIsNot) 
     }
     // A cache mode of 3 (reload) is refused too.
     text = w1t::NewText(kUrl + "#c1");
-    request = RZ_HED_UrlRequest_New(text, 0, nullptr, nullptr, RZ_HED_REASON_NAVIGATION, 0);
+    request = RZ_HED_UrlRequest_New(text, 0, nullptr, nullptr, RZ_HED_REASON_USER, 0);
     RZ_Object_Delete(text);
     RZ_HED_UrlRequest_SetCacheMode(request, RZ_HED_CACHE_RELOAD);
     EXPECT_EQ(RZ_ClassOf<RZ_HED_ContentHandler_Class_t>(ch)->handleRequest(&ch->super.super, request),
@@ -324,6 +335,37 @@ TEST_F(Wml1xImages, AFailedImageLeavesItsAltTextAfterTheEmptyImageBox) {
     ht::Answer(root_->loader, loads[0].transactionId, answer);
     EXPECT_EQ(w1t::BoxWalk(Tree()), (std::vector<std::string>{"container", "container 0", "text a 1", "image 2",
                                                                "text pic", "text b 3"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Wml1xHandler, TheCardTimerWaitsForTheImagesAndARestoredCardsLoadsDoNotStartItAgain) {
+    RZ_Wml1x_ContentHandler_t* ch =
+        Open(kUrl,
+             "<wml><card id=\"c\" ontimer=\"#d\"><timer value=\"50\"/><p><img src=\"i.wbmp\" alt=\"x\"/></p></card>"
+             "<card id=\"d\"><p>d</p></card></wml>",
+             w1t::kWmlText);
+    ASSERT_NE(ch, nullptr);
+    EXPECT_EQ(ch->interp.pendingImageLoads, 1);
+    EXPECT_EQ(RZ_Wml1x_GetTimer(ch), nullptr) << "the image is still loading";
+    ht::LoaderAnswer answer;
+    answer.body = kWbmp;
+    answer.contentType = 0x21;
+    answer.contentTypeText = "image/vnd.wap.wbmp";
+    const std::vector<ht::LoaderLoad> loads = ht::Running(root_->loader);
+    ASSERT_EQ(loads.size(), 1u);
+    ht::Answer(root_->loader, loads[0].transactionId, answer);
+    EXPECT_EQ(ch->interp.pendingImageLoads, 0);
+    EXPECT_NE(RZ_Wml1x_GetTimer(ch), nullptr) << "all loads ended";
+
+    // A restored card's loads ending start nothing: the restore did.
+    RZ_Wml1x_TimerDestroy(ch);
+    ch->interp.taskType = RZ_WML_TASK_RESTORE;
+    ch->interp.pendingImageLoads = 0;
+    EXPECT_EQ(NodeClass(ch)->allLoadsComplete(&ch->super.super.super), RZ_STAT_SUCCESS);
+    EXPECT_EQ(RZ_Wml1x_GetTimer(ch), nullptr);
 }
 
 }  // namespace

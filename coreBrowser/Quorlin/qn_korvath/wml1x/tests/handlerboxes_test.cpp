@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "root_test_support.h"
+#include "rz_hed_urlrequest.h"
 #include "box_test_support.h"
 #include "rz_css_property.h"
 #include "rz_fbox_input.h"
@@ -55,8 +57,25 @@ TEST_F(WmlHandlerBoxes, ElementIdsCountEveryElementAndEveryEndOfAContainer) {
 }
 
 TEST_F(WmlHandlerBoxes, ATableCellDirectlyInATableStopsTheCard) {
-    RZ_LMgr_Box_t* root = Show("<card><table columns=\"1\"><td>x</td></table><p>after</p></card>");
-    if (root) EXPECT_EQ(Shape(root), "flow[table]") << "nothing after the refused cell";
+    // The handler of the deck's response, as the root makes it.
+    const std::string url = kUrl + "?cell";
+    RZ_Text_Abstract_t* text = w1t::NewText(url);
+    RZ_HED_UrlRequest_t* request = RZ_HED_UrlRequest_New(text, 0, nullptr, nullptr, RZ_HED_REASON_USER, 0);
+    RZ_Object_Delete(text);
+    ht::LoaderAnswer answer;
+    answer.body = "<wml><card><table columns=\"1\"><td>x</td></table><p>after</p></card></wml>";
+    answer.contentType = w1t::kWmlText;
+    answer.contentTypeText = "text/vnd.wap.wml";
+    RZ_HED_UrlResponse_t* response = ht::NewResponse(url, answer);
+    ASSERT_EQ(hr::PushEntry(root_, request, response), RZ_STAT_SUCCESS);
+    auto* ch = static_cast<RZ_Wml1x_ContentHandler_t*>(
+        RZ_Object_New(&RZ_Wml1x_ContentHandler_Class, &root_->super, request));
+    ASSERT_NE(ch, nullptr);
+    hr::SetPage(root_, &ch->super.super);
+    auto* node = reinterpret_cast<RZ_HED_DocumentNode_t*>(ch);
+    EXPECT_EQ(RZ_ClassOf<RZ_HED_DocumentNode_Class_t>(node)->initialize(node, response), RZ_STAT_WML_BAD_DECK);
+    EXPECT_EQ(Shape(ch->super.super.boxTree), "flow[table]") << "nothing after the refused cell";
+    hr::SetPage(root_, nullptr);
 }
 
 TEST_F(WmlHandlerBoxes, TheTablesOfACard) {

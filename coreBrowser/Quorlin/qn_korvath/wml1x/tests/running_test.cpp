@@ -3,8 +3,8 @@
 // the document root, its loader, the phone's HTTP loader client and the HTTP
 // stack. The cards' links are activated by their element ids as the shell
 // does. A jump to a card of the same deck sends nothing; another deck and
-// prev; a deck's access element; a no-cache post to the same compiled deck;
-// the referer; the card timer on the browser's millisecond clock.
+// prev; a deck's access element; posts to the same compiled deck; the
+// referer; the card timer on the browser's millisecond clock.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -230,16 +230,23 @@ void PostToTheSameCompiledDeck() {
     PageServer& server = session.server;
     const std::string deck = w1t::Convert(
         "<wml><card id=\"p\"><p>"
+        "<anchor>post<go href=\"d.wmlc\" method=\"post\"><postfield name=\"a\" value=\"1\"/></go></anchor>"
         "<anchor>fresh<go href=\"d.wmlc\" method=\"post\" cache-control=\"no-cache\">"
         "<postfield name=\"b\" value=\"2\"/></go></anchor></p></card></wml>");
     ASSERT_FALSE(deck.empty());
     server.Answer("/d.wmlc", Reply("application/vnd.wap.wmlc", deck));
     ASSERT_TRUE(Show(Base() + "/d.wmlc"));
     ASSERT_EQ(Card(), "p");
-    // With cache-control="no-cache" the post to the deck itself goes to the
-    // server with its fields.
-    const std::size_t heads = Heads();
+    // A post to the deck itself loads it again, without the fields.
+    std::size_t heads = Heads();
     Follow(0, true);
+    ASSERT_EQ(Heads(), heads + 1);
+    EXPECT_EQ(LastHead().substr(0, 11), "GET /d.wmlc") << LastHead();
+    EXPECT_EQ(LastBody(), "");
+    EXPECT_EQ(Card(), "p");
+    // With cache-control="no-cache" the server receives them.
+    heads = Heads();
+    Follow(1, true);
     ASSERT_EQ(Heads(), heads + 1);
     EXPECT_EQ(LastHead().substr(0, 12), "POST /d.wmlc") << LastHead();
     EXPECT_EQ(LastBody(), "b=2");
@@ -314,7 +321,7 @@ TEST_F(Wml1xOnTheUiTask, AJumpToACardSendsNothingThenAnotherDeckAndPrev) {
 TEST_F(Wml1xOnTheUiTask, AnAccessElementWithoutDomainLetsOnlyDecksOfTheSameServerIn) {
     EXPECT_EQ(Run(AccessWithoutDomain), 0);
 }
-TEST_F(Wml1xOnTheUiTask, APostWithNoCacheToTheSameCompiledDeckSendsItsFields) {
+TEST_F(Wml1xOnTheUiTask, APostToTheSameCompiledDeckReloadsItAndSendsItsFieldsOnlyWithNoCache) {
     EXPECT_EQ(Run(PostToTheSameCompiledDeck), 0);
 }
 TEST_F(Wml1xOnTheUiTask, TheRefererIsRelativeFromTheSameServerAndAbsoluteFromAFile) { EXPECT_EQ(Run(Referer), 0); }

@@ -53,10 +53,9 @@ protected:
     // A local jump to the second card: a second history entry.
     void ToSecondCard() {
         RZ_Text_Abstract_t* text = w1t::NewText(kUrl + "#c2");
-        RZ_HED_UrlRequest_t* request =
-            RZ_HED_UrlRequest_New(text, 0, nullptr, nullptr, RZ_HED_REASON_NAVIGATION, 0);
+        RZ_HED_UrlRequest_t* request = RZ_HED_UrlRequest_New(text, 0, nullptr, nullptr, RZ_HED_REASON_USER, 0);
         RZ_Object_Delete(text);
-        ASSERT_EQ(RZ_HED_DocumentRoot_StartRequest(root_, &ch_->super.super.super, request, 0), RZ_STAT_SUCCESS);
+        ASSERT_EQ(RZ_HED_DocumentRoot_StartRequest(root_, &root_->super, request, 0), RZ_STAT_SUCCESS);
         ASSERT_EQ(CardName(&ch_->interp), "c2");
     }
 
@@ -138,7 +137,9 @@ TEST_F(Wml1xBridge, NewContextEmptiesTheVariablesAndKeepsOnlyTheCurrentHistoryEn
     ToSecondCard();
     ASSERT_GE(RZ_HED_HistoryStack_GetCount(root_->historyStack), 2u);
     EXPECT_EQ(Lib()->setVar(lib_, bt::P(u"x"), bt::P(u"1")), RZ_STAT_SUCCESS);
+    w1t::HostReports().clear();
     EXPECT_EQ(Lib()->newContext(lib_), RZ_STAT_SUCCESS);
+    EXPECT_EQ(w1t::HostReports(), (std::vector<std::string>{"host cleared"}));
     EXPECT_EQ(Var(&ch_->interp, "x"), "-");
     EXPECT_EQ(RZ_HED_HistoryStack_GetCount(root_->historyStack), 1u);
     EXPECT_EQ(CardName(&ch_->interp), "c2");
@@ -148,6 +149,29 @@ TEST_F(Wml1xBridge, TheListenerReportsTheScriptsProgressAndDropsItsChild) {
     EXPECT_EQ(RZ_HED_AppServices_Calls(), (std::vector<std::string>{"16"}));
     Finish(RZ_STAT_SUCCESS);
     EXPECT_EQ(RZ_HED_AppServices_Calls(), (std::vector<std::string>{"16", "17 "}));
+}
+
+}  // namespace
+
+namespace {
+
+// A script load that fails gets the document root's placeholder (an image
+// handler) under the script child's key: nothing is placed, nothing kept.
+TEST_F(Wml1xBridge, AFailedScriptLoadsPlaceholderIsDroppedNotPlaced) {
+    const std::vector<std::string> boxes = w1t::BoxWalk(ch_->super.super.boxTree);
+    RZ_Text_Abstract_t* text = w1t::NewText("http://example.test/dir/s.wmlsc");
+    ASSERT_EQ(RZ_HED_DocumentRoot_StartLoad(root_, &ch_->super.super.super, text, RZ_HED_REASON_EMBEDDED,
+                                            RZ_Wml_ScriptChildKey()),
+              RZ_STAT_SUCCESS);
+    RZ_Object_Delete(text);
+    const std::vector<ht::LoaderLoad> loads = ht::Running(root_->loader);
+    ASSERT_EQ(loads.size(), 1u);
+    ht::LoaderAnswer failed;
+    failed.loadStatus = RZ_STAT_FAILURE;
+    failed.noResponse = true;
+    ht::Answer(root_->loader, loads[0].transactionId, failed);
+    EXPECT_EQ(RZ_HED_CompositeNode_LookupChild(&ch_->super.composite, RZ_Wml_ScriptChildKey()), nullptr);
+    EXPECT_EQ(w1t::BoxWalk(ch_->super.super.boxTree), boxes);
 }
 
 }  // namespace

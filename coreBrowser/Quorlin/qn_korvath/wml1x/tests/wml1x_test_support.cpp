@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "SimHostBridge.h"
 #include "root_test_support.h"
 #include "rz_hed_context.h"
 #include "rz_htmlp_towbxml.h"
@@ -152,9 +153,53 @@ std::vector<std::string> BoxWalk(RZ_LMgr_Box_t* tree) {
     return out;
 }
 
+namespace {
+
+// A document listener that answers every report with 1 (and calls an error
+// report's callback), so that the root tells the page when its loads end.
+RZ_Status_t Nothing(RZ_Object_t*, RZ_HED_DocumentRoot_t*) { return RZ_STAT_SUCCESS; }
+RZ_Status_t LoadComplete(RZ_Object_t*, RZ_HED_DocumentRoot_t*, RZ_Uint16, RZ_Uint32) { return RZ_STAT_SUCCESS; }
+RZ_Status_t LoadingState(RZ_Object_t*, RZ_HED_DocumentRoot_t*, RZ_Uint8) { return RZ_STAT_SUCCESS; }
+RZ_Status_t Report(RZ_Object_t*, RZ_HED_DocumentRoot_t* root, RZ_Uint16 errorClass, RZ_Uint32 errorCode,
+                   RZ_HED_ErrorCallback_f callback) {
+    return callback ? callback(root, errorClass, errorCode) : RZ_STAT_SUCCESS;
+}
+RZ_Status_t Fragment(RZ_Object_t*, RZ_LMgr_Box_t*, RZ_Text_Abstract_t*) { return RZ_STAT_SUCCESS; }
+RZ_Status_t Notify(RZ_Object_t*, RZ_HED_DocumentRoot_t*, RZ_Int32) { return RZ_STAT_SUCCESS; }
+RZ_Status_t Cookies(RZ_Object_t*, RZ_Word) { return RZ_STAT_SUCCESS; }
+const RZ_HED_IDocumentListener_Class_t kListenerClass = {
+    {{RZ_Class(&RZ_HED_IDocumentListener_Class), RZ_Object_Core_QuerySecondary}, 0},
+    Nothing, LoadComplete, Nothing, LoadingState, Report, Fragment, Notify, Cookies};
+RZ_Object_t g_listener = {RZ_Class(&kListenerClass)};
+
+// The host bridge: the WML context reports become lines.
+int QueuePush(SimHostCallback callback, SimHostRecord* record) {
+    if (callback == SimHostCallback::ContextVariablesCleared) HostReports().push_back("host cleared");
+    if (callback == SimHostCallback::ContextVariableChanged) {
+        const auto* change = static_cast<const SimContextVarRecord*>(record);
+        HostReports().push_back("host changed " + change->name + "=" + change->value);
+    }
+    delete record;
+    return 0;
+}
+
+}  // namespace
+
+std::vector<std::string>& HostReports() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
 void Wml1xTest::SetUp() {
     bt::BrowserTest::SetUp();
     RZ_WBXML_Dictionary_registerBrowserDictionaries();
+    HostReports().clear();
+    static const SimHostBridge bridge = [] {
+        SimHostBridge b = SimHost();
+        b.queuePush = QueuePush;
+        return b;
+    }();
+    SimHostBridgeRegister(&bridge);
     RZ_System_UJXTimer_ResetForTest();
     RZ_System_UJXTimer_SetNoFrameworkForTest(true);
     wae_ = RZ_Wae_New();
@@ -162,6 +207,7 @@ void Wml1xTest::SetUp() {
     RZ_HED_AppServices_Calls().clear();
     root_ = hr::NewRoot();
     ASSERT_NE(root_, nullptr);
+    RZ_HED_DocumentRoot_SetDocumentListener(root_, &g_listener);
 }
 
 void Wml1xTest::TearDown() {
@@ -173,6 +219,7 @@ void Wml1xTest::TearDown() {
     RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, nullptr);
     RZ_Wae_Delete(wae_);
     RZ_System_UJXTimer_SetNoFrameworkForTest(false);
+    SimHostBridgeRegister(nullptr);
     bt::BrowserTest::TearDown();
 }
 

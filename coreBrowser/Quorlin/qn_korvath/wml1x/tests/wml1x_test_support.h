@@ -46,6 +46,10 @@ std::vector<std::string> ContextVars(RZ_HED_Context_t* context);
 // "container 3", "image", "text alt", ...
 std::vector<std::string> BoxWalk(RZ_LMgr_Box_t* tree);
 
+// What went to the host bridge while a Wml1xTest runs: "host cleared",
+// "host changed n=v".
+std::vector<std::string>& HostReports();
+
 // A root over the browser's MIME table and the recording services, its
 // loader answered by the tests' loader client; the WAE context set.
 class Wml1xTest : public bt::BrowserTest {

@@ -344,6 +344,10 @@ RZ_Status_t HandleRequest(RZ_HED_ContentHandler_t* handler, RZ_HED_UrlRequest_t*
     RZ_Wml1x_ContentHandler_t* ch = Of(handler);
     const RZ_Uint8 reason = RZ_HED_UrlRequest_GetReason(request);
     if (reason == RZ_HED_REASON_RELOAD || RZ_HED_UrlRequest_GetMethod(request) == 1) return RZ_STAT_FAILURE;
+    // The user agent's own loads (reason 5) reach the document root for the
+    // same deck only when a go asks for the deck again (method="post"): a
+    // jump to a card of the deck never leaves it. Those are reloads.
+    if (reason == RZ_HED_REASON_NAVIGATION) return RZ_STAT_FAILURE;
     if (reason == RZ_HED_REASON_BACK) {
         const RZ_Status_t collected = RZ_Wml_CollectActivatedTaskVars(&ch->interp);
         if (collected != RZ_STAT_SUCCESS) return collected;
@@ -556,8 +560,11 @@ RZ_Status_t ChildResponse(RZ_HED_DocumentNode_t* node, RZ_HED_DocumentNode_t* ch
     --ch->interp.pendingImageLoads;
     const bool image = RZ_Object_IsInstanceOf(child, &RZ_ImageCH_ContentHandler_Class);
     const bool script = RZ_Object_IsInstanceOf(child, &RZ_WmlScript_ContentHandler_Class);
-    if (!image && !script) {
-        // Not taken: the document root deletes a child it could not attach.
+    // A child that is not taken goes at once: the document root leaves a
+    // child it was told was taken to its owner. So does the placeholder of a
+    // failed script load, whose key is no image's.
+    if ((!image && !script) || (image && key == RZ_Wml_ScriptChildKey())) {
+        RZ_Object_Delete(child);
         return RZ_STAT_SUCCESS;
     }
     RZ_Status_t status = RZ_HED_CompositeContentHandler_AttachChild(node, child, loadStatus, response, key);

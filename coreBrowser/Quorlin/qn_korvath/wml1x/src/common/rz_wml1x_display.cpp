@@ -117,6 +117,21 @@ RZ_LMgr_Box_t* NewElementBox(RZ_Wml1x_ContentHandler_t* ch, RZ_Uint16 type, bool
     }
 }
 
+// The element types the display shows (the unknown element as a shell).
+bool IsShownType(RZ_Uint16 type) {
+    switch (type) {
+        case RZ_WML_ELEM_TEXT: case RZ_WML_ELEM_PRE: case RZ_WML_ELEM_A: case RZ_WML_ELEM_TD:
+        case RZ_WML_ELEM_TR: case RZ_WML_ELEM_TABLE: case RZ_WML_ELEM_P: case RZ_WML_ELEM_ANCHOR:
+        case RZ_WML_ELEM_B: case RZ_WML_ELEM_BIG: case RZ_WML_ELEM_BR: case RZ_WML_ELEM_DO:
+        case RZ_WML_ELEM_EM: case RZ_WML_ELEM_FIELDSET: case RZ_WML_ELEM_I: case RZ_WML_ELEM_IMG:
+        case RZ_WML_ELEM_INPUT: case RZ_WML_ELEM_OPTGROUP: case RZ_WML_ELEM_OPTION: case RZ_WML_ELEM_SELECT:
+        case RZ_WML_ELEM_SMALL: case RZ_WML_ELEM_STRONG: case RZ_WML_ELEM_U:
+            return true;
+        default:
+            return false;
+    }
+}
+
 void CardTimerExpired(void* context) { RZ_Wml_CardTimerExpired(static_cast<RZ_Wml_Interp_t*>(context)); }
 
 const RZ_System_Timer_Class_t* TimerClass(RZ_System_UJXTimer_t* timer) {
@@ -236,7 +251,8 @@ RZ_Status_t RZ_Wml1x_AddElement(void* handler, RZ_Uint16 type, RZ_Wml_Element_t*
         auto* shell = reinterpret_cast<RZ_LMgr_ContainerBox_t*>(box);
         RZ_Wml1x_DefaultStyle_ImageInLink(RZ_LMgr_ContainerBox_GetChild(shell, 0));
     }
-    if (type != RZ_WML_ELEM_UNKNOWN && RZ_Wml1x_IsContainerElement(type))
+    // Any other type is kept as an empty shell, like the unknown element.
+    if (IsShownType(type) && RZ_Wml1x_IsContainerElement(type))
         ch->currentBox = reinterpret_cast<RZ_LMgr_ContainerBox_t*>(box);
     ++ch->lastId;
     return RZ_STAT_SUCCESS;

@@ -266,7 +266,8 @@ RZ_Status_t RZ_Wml_SelectCard(RZ_Wml_Interp_t* interp, const RZ_Ucs2* fragment) 
     if (!interp || !interp->decoder) return RZ_STAT_WML_CARD_NOT_FOUND;
     if (fragment && !*fragment) fragment = nullptr;
     RZ_Status_t status = RZ_Wml_Decoder_SetCardByName(interp->decoder, fragment);
-    if (status == RZ_STAT_WML_CARD_NOT_FOUND && fragment) status = RZ_Wml_Decoder_SetCardByName(interp->decoder, nullptr);
+    if (status == RZ_STAT_WML_CARD_NOT_FOUND && fragment)
+        status = RZ_Wml_Decoder_SetCardByName(interp->decoder, nullptr);
     return status;
 }
 

@@ -299,17 +299,16 @@ final class BrowserRoad {
         // and the form sends them so.
         openForm("form.html", skipped);
         // First three digits for the format's four: the form refuses
-        // "12-3" with a note, and the editor opens again with what was
-        // typed; three clear keys empty it and a fourth on the empty editor
-        // leaves it: the field keeps its old, empty value.
+        // "12-3" with the note of a value not acceptable, whose soft key
+        // ends it; the editor opens again with what was typed; three clear
+        // keys empty it and a fourth on the empty editor leaves it: the
+        // field keeps its old, empty value.
         press(KEY_SELECT);
         BootTest.expectDisplay(golden("form_editor.png"));
         press(1); press(2); press(3);
         BootTest.expectDisplay(golden("form_editor_123.png"));
         press(KEY_SELECT);
-        // The refusal's note (the WAE context's text of an entered value not
-        // acceptable); its soft key ends it and the editor is back.
-        BootTest.expectDisplay(golden("form_invalid.png"));
+        BootTest.expectDisplay(golden("form_refused.png"));
         press(KEY_BACK);
         BootTest.expectDisplay(golden("form_editor_123.png"));
         presses(KEY_CLEAR, 4);

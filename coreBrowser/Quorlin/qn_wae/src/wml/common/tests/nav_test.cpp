@@ -205,4 +205,15 @@ TEST_F(WmlNav, ALoadedDeckIsEnteredByTheTaskTypeAtItsFragment) {
     RZ_Object_Delete(response);
 }
 
+TEST_F(WmlNav, ADeckLoadedForPrevIsEnteredBackward) {
+    RZ_HED_UrlResponse_t* response = Response("http://h.test/d.wml#c2");
+    interp_.taskType = RZ_WML_TASK_PREV;
+    const char* deck = "<wml><card id=\"c1\"><p>one</p></card><card id=\"c2\"><onevent type=\"onenterbackward\">"
+                       "<refresh><setvar name=\"b\" value=\"1\"/></refresh></onevent><p>two</p></card></wml>";
+    EXPECT_EQ(RZ_Wml_ProcessDeckResponse(&interp_, HeapBuffer(CompileDeck(deck)), 0, response), RZ_STAT_SUCCESS);
+    EXPECT_EQ(CardName(), "c2");
+    EXPECT_EQ(Get("b"), "1") << "onenterbackward ran";
+    RZ_Object_Delete(response);
+}
+
 }  // namespace

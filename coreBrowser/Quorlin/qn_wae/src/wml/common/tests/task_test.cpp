@@ -226,7 +226,8 @@ TEST_F(WmlTasks, TheCardsEventComesBeforeTheTemplates) {
 TEST_F(WmlTasks, ANoopOnenterforwardLetsTheEntryGoOn) {
     ASSERT_TRUE(LoadCompiled("<wml><template><onevent type=\"onenterforward\"><refresh>"
                              "<setvar name=\"who\" value=\"template\"/></refresh></onevent></template>"
-                             "<card id=\"c1\"><onevent type=\"onenterforward\"><noop/></onevent><p>t</p></card></wml>"));
+                             "<card id=\"c1\"><onevent type=\"onenterforward\"><noop/></onevent><p>t</p>"
+                             "</card></wml>"));
     EXPECT_EQ(RZ_Wml_FireIntrinsicEvent(&interp_, RZ_WML_EVENT_ONENTERFORWARD), RZ_STAT_FAILURE);
     EXPECT_EQ(Get("who"), "<unset>") << "the card handled it";
     api_.TakeLog();

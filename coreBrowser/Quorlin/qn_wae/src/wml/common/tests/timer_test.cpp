@@ -62,8 +62,8 @@ TEST_F(WmlTimer, ExpirySetsTheVariableToZeroAndRunsOntimerOnce) {
     const std::vector<std::string> calls = TimerCalls();
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.front(), "timer.destroy");
-    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("timer.create", 0) == 0; }),
-              0);
+    const auto created = [](const std::string& c) { return c.rfind("timer.create", 0) == 0; };
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), created), 0);
     EXPECT_EQ(RZ_Wml_StartCardTimer(&interp_), RZ_STAT_FAILURE);
     EXPECT_TRUE(TimerCalls().empty());
     EXPECT_EQ(RZ_Wml_CardTimerExpired(nullptr), RZ_STAT_BAD_INPUT_PARAM);
@@ -151,6 +151,18 @@ TEST_F(WmlTimer, ANavigationKeepsTheRemainingTimeAndEndsTheTimer) {
     // Not running: nothing.
     EXPECT_EQ(RZ_Wml_SuspendTimerForNavigation(&interp_), RZ_STAT_SUCCESS);
     EXPECT_TRUE(TimerCalls().empty());
+}
+
+TEST_F(WmlTimer, AnOntimerShorthandGoesToItsCardAtExpiry) {
+    ASSERT_EQ(RZ_Wml_History_SetResponseUrl(&interp_, P(U("http://h.test/d.wml#c1"))), RZ_STAT_SUCCESS);
+    ASSERT_TRUE(LoadCompiled("<wml><card id=\"c1\" ontimer=\"#c2\"><timer value=\"5\"/><p>one</p></card>"
+                             "<card id=\"c2\"><p>two</p></card></wml>"));
+    ASSERT_EQ(RZ_Wml_StartCardTimer(&interp_), RZ_STAT_SUCCESS);
+    EXPECT_EQ(RZ_Wml_CardTimerExpired(&interp_), RZ_STAT_SUCCESS);
+    RZ_Ucs2* name = nullptr;
+    ASSERT_EQ(RZ_Wml_Decoder_GetCardName(interp_.decoder, &name), RZ_STAT_SUCCESS);
+    EXPECT_EQ(Take(name), "c2");
+    EXPECT_EQ(interp_.entryEventCount, 0) << "ontimer is not an entry event";
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "rz_hed_contenthandler.h"
 #include "rz_hed_documentroot.h"
 #include "rz_hed_urlresponse.h"
+#include "http_header_fields.h"
+#include "rz_hed_header.h"
 #include "test_loader_client.h"
 #include "rz_text.h"
 #include "rz_wml_history.h"
@@ -246,6 +248,63 @@ TEST_F(WmlTreeNav, TheRequestsOfGoTasks) {
     EXPECT_EQ(RZ_Wml_ExecuteTask(&interp_, &anchors[3]), RZ_STAT_SUCCESS);
     EXPECT_EQ(root_->pendingRequest, before);
     EXPECT_EQ(ht::Started(root_->loader).size(), 1u);
+}
+
+std::vector<std::string> HeaderLines(RZ_HED_UrlRequest_t* request) {
+    std::vector<std::string> out;
+    HTTP_Headers* list = nullptr;
+    RZ_HED_Header_t* header = request ? RZ_HED_UrlRequest_GetHeader(request) : nullptr;
+    if (header) RZ_HED_Header_GetHeaderList(header, &list);
+    for (HTTP_ListNode* n = list ? HTTP_List_Head(list) : nullptr; n; n = n->next) {
+        const auto* line = static_cast<const HTTP_Buffer*>(n->item);
+        const std::string text(reinterpret_cast<const char*>(line->data), line->length);
+        if (text.rfind("Referer", 0) == 0) out.push_back(text);
+    }
+    return out;
+}
+
+TEST_F(WmlTreeNav, SendrefererGivesTheRelativeFormOnTheSameHostAndTheAbsoluteOneElsewhere) {
+    ht::UseTestLoaderClient(root_->loader);
+    ASSERT_TRUE(LoadText(DeckText("<wml><card id=\"c1\"><p>"
+                                  "<anchor>e<go href=\"http://other.test/x.wml\" sendreferer=\"true\"/></anchor>"
+                                  "<anchor>f<go href=\"e.wml\" sendreferer=\"true\"/></anchor>"
+                                  "<anchor>g<go href=\"e.wml\"/></anchor></p></card></wml>")));
+    Record("http://h.test/dir/d.wml#c1");
+    std::vector<RZ_Wml_Element_t> anchors{Find(Card(), RZ_WML_ELEM_ANCHOR)};
+    for (RZ_Wml_Element_t next; RZ_Wml_Decoder_GetNextSibling(interp_.decoder, &anchors.back(), &next);)
+        anchors.push_back(next);
+    ASSERT_EQ(anchors.size(), 3u);
+    // The first load starts; the later ones wait as the root's pending request.
+    EXPECT_EQ(RZ_Wml_ExecuteTask(&interp_, &anchors[2]), RZ_STAT_SUCCESS);
+    EXPECT_EQ(RZ_Wml_ExecuteTask(&interp_, &anchors[0]), RZ_STAT_SUCCESS);
+    EXPECT_EQ(HeaderLines(root_->pendingRequest), (std::vector<std::string>{"Referer: http://h.test/dir/d.wml"}));
+    EXPECT_EQ(RZ_Wml_ExecuteTask(&interp_, &anchors[1]), RZ_STAT_SUCCESS);
+    EXPECT_EQ(HeaderLines(root_->pendingRequest), (std::vector<std::string>{"Referer: d.wml"}));
+    EXPECT_EQ(RZ_Wml_ExecuteTask(&interp_, &anchors[2]), RZ_STAT_SUCCESS);
+    EXPECT_TRUE(HeaderLines(root_->pendingRequest).empty()) << "none without sendreferer";
+}
+
+TEST_F(WmlTreeNav, AScriptsGoWithAHeaderIsAPostThatLoadsEvenForTheSameDeck) {
+    ht::UseTestLoaderClient(root_->loader);
+    Open("http://h.test/d.wml#c1", kDeck);
+    ASSERT_EQ(RZ_Wml_SetPendingGo(&interp_, RZ_Str_CvtFromAscii("other.wml"), nullptr,
+                                  reinterpret_cast<RZ_HED_Header_t*>(RZ_HED_HttpHeader_New(nullptr, 0, 0))),
+              RZ_STAT_SUCCESS);
+    EXPECT_EQ(RZ_Wml_RunPendingScriptNavigation(&interp_, RZ_STAT_SUCCESS), RZ_STAT_SUCCESS);
+    const std::vector<ht::TestLoad> loads = ht::Started(root_->loader);
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(loads[0].url, "http://h.test/other.wml");
+    EXPECT_EQ(loads[0].method, 1);
+    EXPECT_EQ(interp_.pendingGoHeader, nullptr) << "handed on";
+
+    ASSERT_EQ(RZ_Wml_SetPendingGo(&interp_, RZ_Str_CvtFromAscii("#c2"), nullptr,
+                                  reinterpret_cast<RZ_HED_Header_t*>(RZ_HED_HttpHeader_New(nullptr, 0, 0))),
+              RZ_STAT_SUCCESS);
+    EXPECT_EQ(RZ_Wml_RunPendingScriptNavigation(&interp_, RZ_STAT_SUCCESS), RZ_STAT_SUCCESS);
+    ASSERT_NE(root_->pendingRequest, nullptr);
+    EXPECT_EQ(S(RZ_HED_UrlRequest_GetRawUrl(root_->pendingRequest)), "http://h.test/d.wml#c2");
+    EXPECT_EQ(RZ_HED_UrlRequest_GetMethod(root_->pendingRequest), 1);
+    EXPECT_EQ(CardName(), "c1") << "no jump";
 }
 
 }  // namespace

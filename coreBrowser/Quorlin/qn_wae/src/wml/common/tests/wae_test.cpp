@@ -101,10 +101,11 @@ TEST_F(WaeContext, ErrorTextIds) {
         {10, 3083},  {17, 3084},  {143, 3084}, {26, 3075},  {29, 3090}, {142, 3088},
         {144, 3088}, {148, 3201}, {145, 3096}, {0, 3096},   {1, 3096},
         // Loader errors: the Java UI helpers' table (its default here).
-        {RZ_Wae_MakeLoaderError(0x12, 0x34, 0x10000000), 3096},
+        {RZ_Wae_MakeLoaderError(0x12, 0x34, 0x10000000), 3001},
     };
     for (const Case& c : cases) EXPECT_EQ(RZ_Wae_GetErrorTextId(c.code), c.text) << c.code;
-    EXPECT_EQ(RZ_Wae_GetHttpStatusTextId(404), 3096);
+    EXPECT_EQ(RZ_Wae_GetHttpStatusTextId(0x80000000u | 404), 3004);
+    EXPECT_EQ(RZ_Wae_GetHttpStatusTextId(500), 3001);
 
     const RZ_Int32 code = RZ_Wae_MakeLoaderError(0xAB, 0xCD, 0x30000000);
     EXPECT_EQ(static_cast<RZ_Uint32>(code), 0xB000ABCDu);
