@@ -4,6 +4,13 @@
 // in the same run. The figure to read is loader_over_delegate: what the
 // loader, the loader client and the URL responses add per page.
 //
+// A compiled WML deck (written by xml2wbxml) the same way: the document
+// root's load of the deck to its first card completed by the WML content
+// handler, beside bare delegate loads of the same deck; the median and the
+// 99th percentile of each, and deck_over_delegate of the medians. And in
+// that deck: card switches (to the second card and back) beside redisplays
+// of one card (RZ_Wml_ShowCard), switch_over_redisplay the figure to read.
+//
 // The benchmarks run inside the phone's client task; the page says
 // "no-store" so that the fetch path is measured, not the cache's storage.
 #include <benchmark/benchmark.h>
@@ -23,6 +30,23 @@
 #include "page_server.h"
 #include "pmm.h"
 #include "rz_hed_loader.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+#include "AppServices.h"
+#include "BrowserMimeTable.h"
+#include "rz_hed_documentroot.h"
+#include "rz_wae.h"
+#include "rz_wbxml_dictionary.h"
+#include "rz_wml1x_contenthandler.h"
+#include "rz_wml_decoder.h"
+#include "rz_wml_nav.h"
+#include "rz_wml_render.h"
+#include "rzx_ctx_ujx.h"
+#include "rzx_mem_ujx.h"
 
 namespace {
 
@@ -120,9 +144,169 @@ void BM_SmallPagesThroughTheLoader(benchmark::State& state) {
 }
 BENCHMARK(BM_SmallPagesThroughTheLoader)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// ---- A WML deck ----
+
+// Two cards: the first with a line, a link to the second and an options
+// entry; the second with a line.
+const char kDeck[] =
+    "<?xml version=\"1.0\"?>\n"
+    "<!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.3//EN\" \"http://www.wapforum.org/DTD/wml13.dtd\">\n"
+    "<wml><card id=\"c1\" title=\"First card\"><do type=\"options\" label=\"Next\"><go href=\"#c2\"/></do>"
+    "<p>A deck from the PC.</p><p><a href=\"#c2\" accesskey=\"1\">Second card</a></p></card>"
+    "<card id=\"c2\" title=\"Second card\"><p>The second card.</p></card></wml>\n";
+std::string g_deck;  // compiled; empty when xml2wbxml failed
+
+std::string CompiledDeck() {
+    char folder[] = "/tmp/r740-wmlbench-XXXXXX";
+    if (!::mkdtemp(folder)) return {};
+    const std::string text = std::string(folder) + "/deck.wml", out = std::string(folder) + "/deck.wmlc";
+    std::ofstream(text) << kDeck;
+    std::string bytes;
+    if (std::system((std::string(R740_XML2WBXML) + " -v 1.3 -o " + out + " " + text + " > /dev/null 2>&1").c_str()) == 0) {
+        std::ifstream in(out, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::remove(text.c_str());
+    std::remove(out.c_str());
+    ::rmdir(folder);
+    return bytes;
+}
+
+std::string Deck() {
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/vnd.wap.wmlc\r\nCache-Control: no-store\r\nContent-Length: " +
+           std::to_string(g_deck.size()) + "\r\n\r\n" + g_deck;
+}
+
+std::string DeckUrl(int n) { return "http://127.0.0.1:" + std::to_string(g_server->port) + (n % 2 ? "/a.wmlc" : "/b.wmlc"); }
+
+// The root's WML handler whose first card is complete (its elements added).
+RZ_Wml1x_ContentHandler_t* CardShown(RZ_HED_DocumentRoot_t* root, RZ_Wml1x_ContentHandler_t* before) {
+    if (!root->childNode || root->loading) return nullptr;
+    RZ_Wml_Interp_t* interp = RZ_Wml1x_GetInterpreter(root->childNode);
+    if (!interp || !interp->elementTable) return nullptr;
+    auto* handler = static_cast<RZ_Wml1x_ContentHandler_t*>(interp->browser_app);
+    return handler != before && handler->lastId > 0 ? handler : nullptr;
+}
+
+// The deck through the document root; whether its first card came.
+bool DeckLoad(RZ_HED_DocumentRoot_t* root, const std::string& url) {
+    RZ_Wml1x_ContentHandler_t* before =
+        root->childNode && RZ_Wml1x_GetInterpreter(root->childNode)
+            ? static_cast<RZ_Wml1x_ContentHandler_t*>(RZ_Wml1x_GetInterpreter(root->childNode)->browser_app)
+            : nullptr;
+    std::u16string wide(url.begin(), url.end());
+    RZ_Text_Abstract_t* text = RZ_Text_UCS2_New(wide.data(), static_cast<RZ_Text_Length_t>(wide.size()), RZ_TEXT_COPY);
+    const bool started = text && RZ_HED_DocumentRoot_StartLoad(root, &root->super, text, RZ_HED_REASON_USER, 0) ==
+                                     RZ_STAT_SUCCESS;
+    if (text) RZ_Object_Delete(text);
+    return started && netphone::poll([root, before] { return CardShown(root, before) != nullptr; });
+}
+
+bool BareDeck(const std::string& url) {
+    const SimWord h = ++g_handle;
+    netphone::Load(g_bare, url, h);
+    if (!netphone::poll([h] { return netphone::Answered(g_bare, h); })) return false;
+    const std::vector<Event> ev = netphone::EventsOf(g_bare, h);
+    g_bare.events.clear();
+    return ev.back().a3 == 1 && ev.back().body.size() == g_deck.size();
+}
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t at = std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
+    return v[at];
+}
+
+void BM_DeckLoadToItsCard(benchmark::State& state) {
+    constexpr int kDecksPerRound = 25;
+    RZ_HED_DocumentRoot_t* root = RZ_HED_DocumentRoot_New(&RZ_Browser_MimeTable, &RZ_HED_RecordingAppServices, nullptr);
+    if (!root || g_deck.empty()) {
+        state.SkipWithError(root ? "xml2wbxml wrote no deck" : "no document root");
+        if (root) RZ_Object_Delete(root);
+        return;
+    }
+    std::vector<double> deck, bare;
+    int n = 0;
+    for (auto _ : state) {
+        bool shown = true;
+        for (int i = 0; i < kDecksPerRound && shown; ++i, ++n) {
+            const std::string url = DeckUrl(n);
+            deck.push_back(SecondsOf([&] { shown = DeckLoad(root, url); }));
+            bare.push_back(SecondsOf([&] { shown = BareDeck(url) && shown; }));
+        }
+        if (!shown) {
+            state.SkipWithError("a deck did not show its card");
+            break;
+        }
+    }
+    RZ_Object_Delete(root);
+    state.counters["deck_median_ms"] = 1000 * Percentile(deck, 0.5);
+    state.counters["deck_p99_ms"] = 1000 * Percentile(deck, 0.99);
+    state.counters["delegate_median_ms"] = 1000 * Percentile(bare, 0.5);
+    state.counters["delegate_p99_ms"] = 1000 * Percentile(bare, 0.99);
+    state.counters["deck_over_delegate"] = Percentile(deck, 0.5) / std::max(Percentile(bare, 0.5), 1e-9);
+}
+BENCHMARK(BM_DeckLoadToItsCard)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+
+// Whether the current card's id ends in `last` (a navigation that failed
+// reports its error and answers success).
+bool CardIs(RZ_Wml_Interp_t* interp, char16_t last) {
+    RZ_Ucs2* name = nullptr;
+    if (!interp->decoder || RZ_Wml_Decoder_GetCardName(interp->decoder, &name) != RZ_STAT_SUCCESS || !name) return false;
+    std::size_t n = 0;
+    while (name[n]) ++n;
+    const bool is = n > 0 && name[n - 1] == last;
+    RZ_Mem_Free(name);
+    return is;
+}
+
+void BM_CardSwitchesBesideRedisplays(benchmark::State& state) {
+    constexpr int kPerRound = 50;
+    RZ_HED_DocumentRoot_t* root = RZ_HED_DocumentRoot_New(&RZ_Browser_MimeTable, &RZ_HED_RecordingAppServices, nullptr);
+    if (!root || g_deck.empty() || !DeckLoad(root, DeckUrl(1))) {
+        state.SkipWithError("the deck did not show its card");
+        if (root) RZ_Object_Delete(root);
+        return;
+    }
+    RZ_Wml_Interp_t* interp = RZ_Wml1x_GetInterpreter(root->childNode);
+    const std::u16string second = u"#c2", first = u"#c1";
+    double switches = 0, redisplays = 0;
+    for (auto _ : state) {
+        bool ok = true;
+        switches += SecondsOf([&] {
+            for (int i = 0; i < kPerRound; ++i) {
+                const std::u16string& to = i % 2 ? first : second;
+                ok = RZ_Wml_NavigateInDeck(interp, RZ_WML_TASK_GO, false, reinterpret_cast<const RZ_Ucs2*>(to.c_str())) ==
+                         RZ_STAT_SUCCESS &&
+                     CardIs(interp, to.back()) && ok;
+            }
+        });
+        redisplays += SecondsOf([&] {
+            for (int i = 0; i < kPerRound; ++i) ok = RZ_Wml_ShowCard(interp, false) == RZ_STAT_SUCCESS && ok;
+        });
+        if (!ok) {
+            state.SkipWithError("a switch or a redisplay failed");
+            break;
+        }
+    }
+    RZ_Object_Delete(root);
+    const double count = static_cast<double>(state.iterations()) * kPerRound;
+    state.counters["switches_per_s"] = count / switches;
+    state.counters["redisplays_per_s"] = count / redisplays;
+    state.counters["switch_over_redisplay"] = switches / redisplays;
+}
+BENCHMARK(BM_CardSwitchesBesideRedisplays)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+
 void Benchmarks() {
     netphone::PageServer server;
     server.Answer("/small", Page());
+    RZ_WBXML_Dictionary_registerBrowserDictionaries();
+    // The WAE context, as the browser application makes it.
+    RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, RZ_Wae_New());
+    g_deck = CompiledDeck();
+    server.Answer("/a.wmlc", Deck());
+    server.Answer("/b.wmlc", Deck());
     server.Start();
     g_server = &server;
     pmm_init();

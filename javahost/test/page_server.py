@@ -8,8 +8,10 @@ A request for a path under /held/ waits until /release has been asked for
 (an application/x-www-form-urlencoded body), is answered with a short page
 and logged as one more line, its pairs parsed with urllib.parse in order
 as JSON: 'FORM GET [["name", "value"], ...]'. Paths that name no file are
-answered 404. The folder and the log are removed when the server is told
-to end (SIGTERM).
+answered 404. The handler names the WML decks' types itself (.wml
+text/vnd.wap.wml, .wmlc application/vnd.wap.wmlc), not the system's list.
+The folder and the log are removed when the server is told to end
+(SIGTERM).
 """
 import http.server
 import json
@@ -32,6 +34,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         ".xhtml": "application/xhtml+xml",
         ".wbmp": "image/vnd.wap.wbmp",
         ".gif": "image/gif",
+        ".wml": "text/vnd.wap.wml",
+        ".wmlc": "application/vnd.wap.wmlc",
     }
 
     def __init__(self, *args, **kwargs):

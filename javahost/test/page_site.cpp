@@ -57,6 +57,30 @@ std::string PageSiteForm(const std::string& method) {
            "</form></body></html>\n";
 }
 
+// The deck: its first card's link (access key 1) goes to the second card
+// and sets "from" on the way.
+const char kPageSiteDeck[] =
+    "<?xml version=\"1.0\"?>\n"
+    "<!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.3//EN\" \"http://www.wapforum.org/DTD/wml13.dtd\">\n"
+    "<wml>\n"
+    "<card id=\"c1\" title=\"First card\">\n"
+    "<p>A deck from the PC.</p>\n"
+    "<p><anchor accesskey=\"1\">Second card<go href=\"#c2\"><setvar name=\"from\" value=\"c1\"/></go></anchor></p>\n"
+    "</card>\n"
+    "<card id=\"c2\" title=\"Second card\">\n"
+    "<p>The second card.</p>\n"
+    "</card>\n"
+    "</wml>\n";
+
+const char kPageSiteFreshDeck[] =
+    "<?xml version=\"1.0\"?>\n"
+    "<!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.3//EN\" \"http://www.wapforum.org/DTD/wml13.dtd\">\n"
+    "<wml>\n"
+    "<card id=\"fresh\" title=\"New context\" newcontext=\"true\">\n"
+    "<p>A fresh start.</p>\n"
+    "</card>\n"
+    "</wml>\n";
+
 const char kPageSiteNext[] =
     "<html><head><title>Second page</title></head><body><p>The second page.</p></body></html>\n";
 
@@ -144,6 +168,14 @@ bool WritePictures(const std::string& folder, const char* pbmtowbmp) {
            Netpbm(pbmtowbmp, "pnmtopng", ppm, folder + "/logo.png") && WriteAnimation(folder + "/anim.gif");
 }
 
+// The deck's compiled twin, as libwbxml2 writes it (WBXML 1.3, a string
+// table).
+bool CompileDeck(const std::string& folder) {
+    const std::string command = std::string(R740_XML2WBXML) + " -v 1.3 -o " + folder + "/deck.wmlc " + folder +
+                                "/deck.wml > /dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
 std::string SmallPage(const std::string& title, const std::string& line) {
     return "<html><head><title>" + title + "</title></head><body><p>" + line + "</p></body></html>\n";
 }
@@ -163,7 +195,9 @@ PageSite PageSiteStart(const char* script, const char* pbmtowbmp) {
     std::ofstream(folder + "/pictures.html") << kPageSitePictures;
     std::ofstream(folder + "/form.html") << PageSiteForm("get");
     std::ofstream(folder + "/formpost.html") << PageSiteForm("post");
-    if (!WritePicture(folder, pbmtowbmp) || !WritePictures(folder, pbmtowbmp)) return {};
+    std::ofstream(folder + "/deck.wml") << kPageSiteDeck;
+    std::ofstream(folder + "/fresh.wml") << kPageSiteFreshDeck;
+    if (!WritePicture(folder, pbmtowbmp) || !WritePictures(folder, pbmtowbmp) || !CompileDeck(folder)) return {};
     const std::string log = folder + ".log";
     int out[2];
     if (::pipe(out) != 0) return {};

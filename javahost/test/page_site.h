@@ -16,6 +16,11 @@
 //   formpost.html  the same form sent by POST
 //   sent.cgi     takes a form (GET or POST): its pairs are logged as
 //                'FORM GET [["name", "value"], ...]'
+//   deck.wml     a WML deck of two cards: c1 (its title, a line of text and
+//                a link with access key 1 whose go to #c2 sets the variable
+//                "from" to "c1") and c2, a line of text
+//   deck.wmlc    the same deck compiled by libwbxml2's xml2wbxml (WBXML 1.3)
+//   fresh.wml    a deck whose card starts a new context (newcontext="true")
 //   next.html    the second page
 //   n1.html ...  n13.html: small pages of their own, one line each
 //   café.html    a page whose name the URL carries as "caf%C3%A9.html"
@@ -31,12 +36,15 @@ struct PageSite {
 };
 
 // Starts the site with the server script and the pbmtowbmp program; an
-// empty base when either is missing or the start fails.
+// empty base when either is missing or the start fails (xml2wbxml among
+// them).
 PageSite PageSiteStart(const char* script, const char* pbmtowbmp);
 
 // The pages' texts, for tests that check what the phone shows of them.
 extern const char kPageSitePage[];
 extern const char kPageSiteNext[];
 extern const char kPageSitePictures[];
+extern const char kPageSiteDeck[];
+extern const char kPageSiteFreshDeck[];
 // The form page sent by the method ("get" or "post").
 std::string PageSiteForm(const std::string& method);

@@ -211,6 +211,29 @@ void AddBrowserAppTexts(std::vector<std::u16string>& texts) {
     put(3003, "Not enough memory");
     put(3004, "Page not found");
 }
+// The WML user agent: the options list's labels of the do types, a link's
+// text that falls back to its prev task, and the notes of the WAE
+// context's error text ids and of its telling WAP stack error rows.
+void AddWmlTexts(std::vector<std::u16string>& texts) {
+    auto put = [&](unsigned id, const std::string& t) { texts[id] = std::u16string(t.begin(), t.end()); };
+    put(3128, "OK");
+    put(3115, "Back");
+    put(3126, "Help");
+    put(3132, "Reset");
+    put(3130, "Options");
+    put(3123, "Delete");
+    put(3136, "Select");
+    put(2731, "Back");
+    put(3083, "Not enough memory");
+    put(3084, "Page not found");
+    put(3075, "Address too long");
+    put(3090, "Too many redirections");
+    put(3088, "Access denied");
+    put(3201, "Invalid input");
+    put(3096, "An error occurred");
+    put(3080, "Bad request");
+    put(3081, "Page not found");
+}
 }  // namespace
 
 std::u16string placeholder_text(unsigned id) {
@@ -229,6 +252,7 @@ std::vector<std::u16string> english_texts() {
     AddOptionsListTexts(texts);
     AddBrowserListTexts(texts);
     AddBrowserAppTexts(texts);
+    AddWmlTexts(texts);
     add_help_texts(texts);
     return texts;
 }

@@ -481,8 +481,11 @@ RZ_Status_t RZ_Wml1x_EndCard(void* handler) {
     RZ_Status_t status = RZ_STAT_SUCCESS;
     RZ_LMgr_BoxVisitor_t visitor{};
     if (root) RZ_LMgr_BoxVisitor_Initialize(&visitor, root);
+    // A box marked for removal goes with its children: the walk does not
+    // enter them (they would be deleted under it).
+    RZ_Bool skipChildren = false;
     for (RZ_LMgr_Box_t* box = root ? RZ_LMgr_BoxVisitor_NextBox(&visitor, nullptr) : nullptr; box;
-         box = RZ_LMgr_BoxVisitor_NextBox(&visitor, nullptr)) {
+         box = RZ_LMgr_BoxVisitor_NextBox(&visitor, &skipChildren)) {
         if (removalMark) {
             RZ_Object_Delete(removalMark);
             removalMark = nullptr;
@@ -530,6 +533,7 @@ RZ_Status_t RZ_Wml1x_EndCard(void* handler) {
                 break;
             default: break;  // tr, br and the unknown element
         }
+        skipChildren = removalMark == box;
         if (status != RZ_STAT_SUCCESS) break;
     }
     if (removalMark) RZ_Object_Delete(removalMark);

@@ -14,6 +14,7 @@
 #include "rz_wml_task.h"
 #include "rz_wml_timer.h"
 #include "rzx_buffer.h"
+#include "rzx_mem_ujx.h"
 #include "rzx_nvpair.h"
 #include "rzx_url_utils.h"
 #include "rzx_wml_access.h"
@@ -499,7 +500,22 @@ RZ_Status_t RZ_Wml_StartUrlLoad(RZ_Wml_Interp_t* interp, const RZ_Ucs2* url, RZ_
 RZ_Status_t RZ_Wml_CancelPendingLoads(RZ_Wml_Interp_t* interp) {
     RZ_HED_DocumentNode_t* root = OwnerRoot(interp);
     if (!root) return RZ_STAT_SUCCESS;
-    return RZ_HED_DocumentRoot_CancelLoads(root, OwnerNode(interp));
+    RZ_HED_DocumentNode_t* owner = OwnerNode(interp);
+    // A load cancelled here never answers, so the load key of an embedded
+    // image (a block of the handler's holding the img element's id) goes
+    // with it; every other load of the user agent carries the WMLScript
+    // child key, which is no block.
+    if (RZ_ADT_ResizableVector_t* loads = reinterpret_cast<RZ_HED_DocumentRoot_t*>(root)->loadList) {
+        for (RZ_ADT_Vector_Metric_t i = 0; i < RZ_ADT_Vector_GetSize(loads); ++i) {
+            RZ_HED_LoadListEntry_t* entry = nullptr;
+            RZ_ADT_Vector_GetElementAt(loads, i, &entry);
+            if (!entry || entry->owner != owner || !entry->clientData || entry->clientData == RZ_Wml_ScriptChildKey())
+                continue;
+            RZ_Mem_Free(reinterpret_cast<void*>(entry->clientData));
+            entry->clientData = 0;
+        }
+    }
+    return RZ_HED_DocumentRoot_CancelLoads(root, owner);
 }
 
 RZ_Status_t RZ_Wml_BeginProcessing(RZ_Wml_Interp_t* interp) {

@@ -4,6 +4,7 @@ import com.velto.vrx.data.BrowserRequest;
 import com.velto.vrx.data.BrowserResponse;
 import com.velto.vrx.emulator.EmulatorBrowser;
 import com.velto.vrx.emulator.EmulatorDevice;
+import com.velto.vrx.emulator.EmulatorWMLBrowser;
 
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
@@ -16,7 +17,8 @@ import java.util.concurrent.TimeUnit;
 
 /** A page from a server on 127.0.0.1 opened on the booted phone the way the
  *  host opens one: the content and history listeners' calls in order and
- *  the server's log of the page and its image. */
+ *  the server's log of the page and its image; then the form page, and a
+ *  WML deck, as text and compiled, with the WML context listener's calls. */
 final class BrowserRoad {
     private static final long WAIT_MS = 60000;
 
@@ -47,6 +49,14 @@ final class BrowserRoad {
         @Override public void historyForward() { calls.add(new Call("historyForward", null)); }
         @Override public void historyCleared() { calls.add(new Call("historyCleared", null)); }
         @Override public void historyTrimmed() { calls.add(new Call("historyTrimmed", null)); }
+    }
+
+    /** The WML context listener: its calls join the others in order. */
+    static final class WmlBrowser extends EmulatorWMLBrowser {
+        @Override public void contextVariableChanged(String name, String value) {
+            calls.add(new Call("contextVariableChanged", name + "=" + value));
+        }
+        @Override public void contextVariablesCleared() { calls.add(new Call("contextVariablesCleared", null)); }
     }
 
     private final String base;     // "http://127.0.0.1:PORT/"
@@ -204,6 +214,7 @@ final class BrowserRoad {
                        next("historyTrimmed", skipped) != null, "thirteen pages: historyTrimmed (" + skipped + ")");
 
         formRoad(skipped);
+        wmlRoad();
 
         browser.unregisterHistoryListener();
         browser.unregisterContentListener();
@@ -367,6 +378,104 @@ final class BrowserRoad {
         BootTest.check(pushedOf(base + "next.html", skipped) != null, "the host's page while the editor is open");
         press(KEY_SELECT);
         BootTest.expectDisplay(golden("next.png"));
+    }
+
+    /** How often the server logged `line` so far. */
+    private int countLogged(String line) {
+        try {
+            return (int) Files.readAllLines(serverLog, StandardCharsets.UTF_8).stream().filter(l -> l.equals(line)).count();
+        } catch (java.io.IOException e) {
+            return -1;
+        }
+    }
+
+    /** Whether a call of `method` with `value` (any when null) is among
+     *  `skipped` or comes within the wait; the calls it passes join
+     *  `skipped`. */
+    private static boolean saw(String method, Object value, List<Call> skipped) throws InterruptedException {
+        for (Call c : skipped)
+            if (c.method.equals(method) && (value == null || value.equals(c.value))) return true;
+        Call c;
+        do {
+            c = next(method, skipped);
+        } while (c != null && value != null && !value.equals(c.value));
+        return c != null;
+    }
+
+    /** A deck loaded from the host: request, response of `type` and history
+     *  push of its URL in that order, then its first card on the display. */
+    private void openDeck(String name, String type) throws InterruptedException {
+        final String url = base + name;
+        final List<Call> skipped = new ArrayList<>();
+        browser.browserLoad(url, 0);
+        // Each after the one before (a late call of the page before passes).
+        Call sent;
+        do {
+            sent = next("browserRequestSent", skipped);
+        } while (sent != null && !((BrowserRequest) sent.value).getUrl().equals(url));
+        BootTest.check(sent != null, "browserLoad(" + url + ") gives browserRequestSent of it (" + skipped + ")");
+        Call received;
+        do {
+            received = next("browserResponseReceived", skipped);
+        } while (received != null && !((BrowserResponse) received.value).getRequestUrl().equals(url));
+        final BrowserResponse response = received == null ? null : (BrowserResponse) received.value;
+        BootTest.check(response != null && response.getStatus() == 200 && response.getContentType().startsWith(type),
+                    "then browserResponseReceived with 200 and " + type + " (" + received + ")");
+        final Call pushed = pushedOf(url, skipped);
+        BootTest.check(pushed != null, "then historyPushed(" + url + ") (" + skipped + ")");
+        BootTest.check(serverSaw("GET /" + name), "the server logged GET /" + name);
+        BootTest.expectDisplay(golden("deck_c1.png"));
+    }
+
+    /** From the first card to the second by `key`: one more history entry
+     *  ending in "#c2", the second card shown, nothing asked of the server. */
+    private void toSecondCard(String name, int key, String how, List<Call> skipped) throws InterruptedException {
+        // An access key fires when its digit is held (a short press is the
+        // digit itself): the key stays down until the card has come.
+        final boolean digit = key >= 1 && key <= 10;
+        if (digit) {
+            device.deviceSetKeyState(key, true);
+        } else {
+            press(key);
+        }
+        final Call pushed = next("historyPushed", skipped);
+        if (digit) device.deviceSetKeyState(key, false);
+        BootTest.check(pushed != null && ((String) pushed.value).endsWith("#c2"),
+                    how + ": historyPushed of " + name + "#c2 (" + pushed + ")");
+        BootTest.expectDisplay(golden("deck_c2.png"));
+        BootTest.check(countLogged("GET /" + name) == 1,
+                    how + ": the second card of " + name + " is not asked of the server again (" + countLogged("GET /" + name) + " GETs)");
+        // Back: the first card again.
+        press(KEY_BACK);
+        BootTest.expectDisplay(golden("deck_c1.png"));
+    }
+
+    /** The WML deck on the phone: as text and compiled, its link by its
+     *  access key and by select, back, and the WML context listener's calls
+     *  (the link's setvar, the new context of another deck). */
+    private void wmlRoad() throws InterruptedException {
+        final WmlBrowser wml = new WmlBrowser();
+        wml.registerWMLContextListener();
+        calls.clear();
+
+        openDeck("deck.wml", "text/vnd.wap.wml");
+        final List<Call> skipped = new ArrayList<>();
+        // The focus rests on the link: select follows it.
+        toSecondCard("deck.wml", KEY_SELECT, "select on the link", skipped);
+        BootTest.check(saw("contextVariableChanged", "from=c1", skipped),
+                    "the link's setvar: contextVariableChanged(from, c1) (" + skipped + ")");
+
+        openDeck("deck.wmlc", "application/vnd.wap.wmlc");
+        toSecondCard("deck.wmlc", KEY_SELECT, "select on the link of the compiled deck", skipped);
+
+        // A card with newcontext="true": the variables go.
+        skipped.clear();
+        final String fresh = base + "fresh.wml";
+        browser.browserLoad(fresh, 0);
+        BootTest.check(pushedOf(fresh, skipped) != null, "historyPushed(" + fresh + ")");
+        BootTest.check(saw("contextVariablesCleared", null, skipped),
+                    "a new context: contextVariablesCleared (" + skipped + ")");
+        wml.unregisterWMLContextListener();
     }
 
     /** Whether the server logged the form with these pairs `times` times, waiting for it. */
