@@ -19,6 +19,7 @@
 #include "rz_lmgr_container.h"
 #include "rz_wml1x_display.h"
 #include "rz_wml_interp.h"
+#include "rz_wml_timer.h"
 #include "rz_wml_nav.h"
 #include "wml1x_test_support.h"
 
@@ -216,6 +217,20 @@ TEST_F(Wml1xHandler, AResumedCardsTimerRunsAgain) {
     ASSERT_EQ(RZ_Wml1x_TimerRead(ch, &tenths), RZ_STAT_SUCCESS);
     EXPECT_GT(tenths, 40);
     EXPECT_LE(tenths, 50);
+}
+
+TEST_F(Wml1xHandler, ACardsTextShowsTheVariablesTheGoIntoItSet) {
+    RZ_Wml1x_ContentHandler_t* ch = Open(
+        kUrl,
+        "<wml><card id=\"c1\"><p><anchor>next<go href=\"#c2\"><setvar name=\"from\" value=\"c1\"/></go></anchor></p>"
+        "</card><card id=\"c2\"><p>came from $(from)</p></card></wml>",
+        w1t::kWmlText);
+    ASSERT_NE(ch, nullptr);
+    ASSERT_EQ(RZ_Wml_ActivateElement(&ch->interp, 1, nullptr), RZ_STAT_SUCCESS);
+    EXPECT_EQ(CardName(&ch->interp), "c2");
+    EXPECT_EQ(Var(&ch->interp, "from"), "c1");
+    const std::vector<std::string> boxes = w1t::BoxWalk(ch->super.super.boxTree);
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "text came from c1 1"), 1) << "the text with the variable's value";
 }
 
 TEST_F(Wml1xHandler, TheSameDeckWithAnotherFragmentIsHandledInsideItAPostIsNot) {
