@@ -233,6 +233,23 @@ TEST_F(Wml1xHandler, ACardsTextShowsTheVariablesTheGoIntoItSet) {
     EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "text came from c1 1"), 1) << "the text with the variable's value";
 }
 
+TEST_F(Wml1xHandler, AHandlerThatGoesWithItsImagesStillLoadingLeavesNothingOfThemBehind) {
+    // What a deck leaves in use once its handler is gone (its history
+    // entry), with and without an image whose load never answered.
+    const auto leftBy = [this](const std::string& card) {
+        const std::uint32_t before = bt::LiveBlocks();
+        RZ_Wml1x_ContentHandler_t* ch = Open(kUrl, "<wml><card id=\"c\"><p>" + card + "</p></card></wml>", w1t::kWmlText);
+        EXPECT_NE(ch, nullptr);
+        const RZ_Int16 images = ch ? ch->interp.pendingImageLoads : -1;
+        hr::SetPage(root_, nullptr);
+        return std::pair<int, RZ_Int16>(static_cast<int>(bt::LiveBlocks() - before), images);
+    };
+    const auto plain = leftBy("text");
+    const auto withImage = leftBy("text<img src=\"i.wbmp\" alt=\"x\"/>");
+    EXPECT_EQ(withImage.second, 1) << "the image's load is still running when the handler goes";
+    EXPECT_EQ(withImage.first, plain.first);
+}
+
 TEST_F(Wml1xHandler, TheSameDeckWithAnotherFragmentIsHandledInsideItAPostIsNot) {
     RZ_Wml1x_ContentHandler_t* ch = Open(kUrl, kTwoCards, w1t::kWmlText);
     ASSERT_NE(ch, nullptr);

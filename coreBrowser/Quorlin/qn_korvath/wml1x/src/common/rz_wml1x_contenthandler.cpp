@@ -180,6 +180,9 @@ RZ_Status_t Suspend(RZ_HED_DocumentNode_t* node);
 
 void Destruct(RZ_Object_t* object) {
     RZ_Wml1x_ContentHandler_t* ch = Of(object);
+    // Loads still running never answer a handler that goes: cancelled here,
+    // their image load keys go with them.
+    RZ_Wml_CancelPendingLoads(&ch->interp);
     if (ch->titleText) RZ_Object_Delete(ch->titleText);
     ch->titleText = nullptr;
     if (ch->urlText) RZ_Object_Delete(ch->urlText);
