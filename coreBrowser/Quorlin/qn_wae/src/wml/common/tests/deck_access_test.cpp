@@ -18,42 +18,17 @@ namespace {
 
 using namespace wmlt;
 
-class WmlDeckAccess : public WmlTest {
+class WmlDeckAccess : public WmlRootTest {
 protected:
-    void SetUp() override {
-        WmlTest::SetUp();
-        root_ = RZ_HED_DocumentRoot_New(&RZ_Browser_MimeTable, &RZ_HED_RecordingAppServices, nullptr);
-        ASSERT_NE(root_, nullptr);
-        handler_ = static_cast<RZ_HED_ContentHandler_t*>(
-            RZ_Object_New(&RZ_HED_ContentHandler_Class, static_cast<RZ_HED_DocumentNode_t*>(&root_->super)));
-        ASSERT_NE(handler_, nullptr);
-        interp_.browser_app = handler_;
-    }
-    void TearDown() override {
-        if (handler_) RZ_Object_Delete(handler_);
-        if (root_) RZ_Object_Delete(root_);
-        WmlTest::TearDown();
-    }
 
     // The previous page and the deck's own entry on the history stack;
     // none: the deck is the first page.
     void History(const char* previous, const std::string& deck) {
-        RZ_HED_HistoryStack_t* stack = RZ_HED_DocumentRoot_GetHistoryStack(&root_->super);
-        RZ_HED_HistoryStack_DeleteAll(stack);
-        for (const char* url : {previous, deck.c_str()}) {
-            if (!url) continue;
-            const std::u16string text = U(url);
-            RZ_Text_Abstract_t* t =
-                RZ_Text_UCS2_New(const_cast<RZ_Ucs2*>(P(text)), text.size(), RZ_TEXT_TERMINATED);
-            RZ_HED_HistoryEntry_t* entry = RZ_HED_HistoryEntry_New(RZ_HED_UrlRequest_New(t, 0, nullptr, nullptr, 0, 0),
-                                                                   RZ_HED_UrlResponse_New(t));
-            RZ_Object_Delete(t);
-            ASSERT_EQ(RZ_HED_HistoryStack_PushEntry(stack, entry), RZ_STAT_SUCCESS);
-        }
+        RZ_HED_HistoryStack_DeleteAll(Stack());
+        for (const char* url : {previous, deck.c_str()})
+            if (url) PushPage(url);
     }
 
-    RZ_HED_DocumentRoot_t* root_ = nullptr;
-    RZ_HED_ContentHandler_t* handler_ = nullptr;
 };
 
 std::string Deck(const std::string& head) {

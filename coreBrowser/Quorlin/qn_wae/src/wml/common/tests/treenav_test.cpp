@@ -46,26 +46,14 @@ const RZ_Wml_TimerApi_t kTimer{
     [](void*, RZ_Uint8* r) { return g_recording->timer.isRunning(g_recording, r); }};
 const RZ_Wml_Api_t kApi{&kDisplay, &kTimer};
 
-class WmlTreeNav : public WmlTest {
+class WmlTreeNav : public WmlRootTest {
 protected:
     void SetUp() override {
-        WmlTest::SetUp();
-        root_ = RZ_HED_DocumentRoot_New(&RZ_Browser_MimeTable, &RZ_HED_RecordingAppServices, nullptr);
-        ASSERT_NE(root_, nullptr);
-        handler_ = static_cast<RZ_HED_ContentHandler_t*>(
-            RZ_Object_New(&RZ_HED_ContentHandler_Class, static_cast<RZ_HED_DocumentNode_t*>(&root_->super)));
-        ASSERT_NE(handler_, nullptr);
-        interp_.browser_app = handler_;
+        WmlRootTest::SetUp();
         g_recording = &api_;
         interp_.wml_api = &kApi;
     }
-    void TearDown() override {
-        if (handler_) RZ_Object_Delete(handler_);
-        if (root_) RZ_Object_Delete(root_);
-        WmlTest::TearDown();
-    }
 
-    RZ_HED_HistoryStack_t* Stack() { return RZ_HED_DocumentRoot_GetHistoryStack(&root_->super); }
 
     // The deck loaded as the document root records it, and its card URL.
     void Open(const std::string& url, const std::string& deck) {
@@ -74,27 +62,12 @@ protected:
     }
     // The entry of a load of the URL, which becomes the card's URL.
     void Record(const std::string& url) {
+        PushPage(url);
         const std::u16string text = U(url);
-        RZ_Text_Abstract_t* t = RZ_Text_UCS2_New(const_cast<RZ_Ucs2*>(P(text)), text.size(), RZ_TEXT_TERMINATED);
-        RZ_HED_HistoryEntry_t* entry =
-            RZ_HED_HistoryEntry_New(RZ_HED_UrlRequest_New(t, 0, nullptr, nullptr, 0, 0), RZ_HED_UrlResponse_New(t));
-        RZ_Object_Delete(t);
-        ASSERT_NE(entry, nullptr);
-        ASSERT_EQ(RZ_HED_HistoryStack_PushEntry(Stack(), entry), RZ_STAT_SUCCESS);
         ASSERT_EQ(RZ_Wml_History_SetResponseUrl(&interp_, P(text)), RZ_STAT_SUCCESS);
         api_.TakeLog();
     }
 
-    std::vector<std::string> Entries() {
-        std::vector<std::string> lines;
-        for (RZ_Uint32 i = 0; i < RZ_HED_HistoryStack_GetCount(Stack()); ++i) {
-            RZ_HED_HistoryEntry_t* e = RZ_HED_HistoryStack_GetEntryAt(Stack(), static_cast<RZ_Int32>(i));
-            lines.push_back(std::string(static_cast<RZ_Int32>(i) == Stack()->currentIndex ? "*" : "") +
-                            S(RZ_HED_UrlRequest_GetRawUrl(e->urlRequest)) + "|" +
-                            S(RZ_HED_UrlResponse_GetRawUrl(e->urlResponse)));
-        }
-        return lines;
-    }
 
     std::string CardName() {
         RZ_Ucs2* name = nullptr;
@@ -102,8 +75,6 @@ protected:
         return Take(name);
     }
 
-    RZ_HED_DocumentRoot_t* root_ = nullptr;
-    RZ_HED_ContentHandler_t* handler_ = nullptr;
 };
 
 const char* const kDeck =

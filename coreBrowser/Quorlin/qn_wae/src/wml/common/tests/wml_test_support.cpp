@@ -1,5 +1,18 @@
 #include "wml_test_support.h"
 
+#include "rz_hed_urlresponse.h"
+
+#include "rz_hed_urlrequest.h"
+
+#include "rz_hed_history.h"
+
+#include "rz_hed_contenthandler.h"
+
+#include "rz_hed_documentroot.h"
+
+#include "AppServices.h"
+#include "BrowserMimeTable.h"
+
 #include <cstring>
 
 #include "SimBrowserManager.h"
@@ -333,6 +346,48 @@ std::string WmlTest::Attribute(const RZ_Wml_Element_t& element, RZ_Uint16 attrib
     if (status == RZ_STAT_FAILURE) return "<absent>";
     if (status != RZ_STAT_SUCCESS) return "<status " + std::to_string(status) + ">";
     return Take(value);
+}
+
+
+void WmlRootTest::SetUp() {
+    WmlTest::SetUp();
+    root_ = RZ_HED_DocumentRoot_New(&RZ_Browser_MimeTable, &RZ_HED_RecordingAppServices, nullptr);
+    ASSERT_NE(root_, nullptr);
+    handler_ = static_cast<RZ_HED_ContentHandler_t*>(
+        RZ_Object_New(&RZ_HED_ContentHandler_Class, static_cast<RZ_HED_DocumentNode_t*>(&root_->super)));
+    ASSERT_NE(handler_, nullptr);
+    interp_.browser_app = handler_;
+}
+
+void WmlRootTest::TearDown() {
+    if (handler_) RZ_Object_Delete(handler_);
+    handler_ = nullptr;
+    if (root_) RZ_Object_Delete(root_);
+    root_ = nullptr;
+    WmlTest::TearDown();
+}
+
+RZ_HED_HistoryStack_t* WmlRootTest::Stack() { return RZ_HED_DocumentRoot_GetHistoryStack(&root_->super); }
+
+void WmlRootTest::PushPage(const std::string& url) {
+    const std::u16string text = U(url);
+    RZ_Text_Abstract_t* t = RZ_Text_UCS2_New(const_cast<RZ_Ucs2*>(P(text)), text.size(), RZ_TEXT_TERMINATED);
+    RZ_HED_HistoryEntry_t* entry =
+        RZ_HED_HistoryEntry_New(RZ_HED_UrlRequest_New(t, 0, nullptr, nullptr, 0, 0), RZ_HED_UrlResponse_New(t));
+    RZ_Object_Delete(t);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(RZ_HED_HistoryStack_PushEntry(Stack(), entry), RZ_STAT_SUCCESS);
+}
+
+std::vector<std::string> WmlRootTest::Entries() {
+    std::vector<std::string> lines;
+    for (RZ_Uint32 i = 0; i < RZ_HED_HistoryStack_GetCount(Stack()); ++i) {
+        RZ_HED_HistoryEntry_t* e = RZ_HED_HistoryStack_GetEntryAt(Stack(), static_cast<RZ_Int32>(i));
+        lines.push_back(std::string(static_cast<RZ_Int32>(i) == Stack()->currentIndex ? "*" : "") +
+                        S(RZ_HED_UrlRequest_GetRawUrl(e->urlRequest)) + "|" +
+                        S(RZ_HED_UrlResponse_GetRawUrl(e->urlResponse)));
+    }
+    return lines;
 }
 
 }  // namespace wmlt

@@ -17,6 +17,10 @@
 #include "rz_wml_interp.h"
 #include "rzx_evlog.h"
 
+struct RZ_HED_DocumentRoot_t;
+struct RZ_HED_ContentHandler_t;
+struct RZ_HED_HistoryStack_t;
+
 namespace wmlt {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -124,7 +128,27 @@ protected:
 
     RecordingApi api_;
     RZ_Wml_Interp_t interp_{};
+
     RZ_Wae_Context_t wae_{};
+};
+
+// An interpreter whose owner is a plain content handler under a real
+// document root (the browser's MIME table, recording application
+// services): its history is the root's stack.
+class WmlRootTest : public WmlTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    RZ_HED_HistoryStack_t* Stack();
+    // Pushes an entry whose request and response have the URL, as the
+    // document root does for a load of it.
+    void PushPage(const std::string& url);
+    // The stack as "request|response" lines, the current one marked "*".
+    std::vector<std::string> Entries();
+
+    RZ_HED_DocumentRoot_t* root_ = nullptr;
+    RZ_HED_ContentHandler_t* handler_ = nullptr;
 };
 
 }  // namespace wmlt
