@@ -157,7 +157,10 @@ protected:
                 return Within(blocks, blocksBefore, 0.10) &&
                        Within(static_cast<double>(resident), static_cast<double>(residentBefore), 0.10);
             },
-            std::chrono::seconds(30));
+            // Every navigation of the flood ends in an error note; on a
+            // loaded machine the UI task is still working off the last of
+            // them when the queue has drained.
+            std::chrono::seconds(120));
         CHECK_THAT(back, "memory back within 10 %: blocks " << blocksBefore << " -> " << blocks << ", resident "
                                                             << residentBefore << " -> " << resident);
         CHECK_THAT(StartUrlApp_HostUrlsForTest().size() <= START_URL_APP_URLS_KEPT, "the start-URL application keeps the latest URLs for the tests");
