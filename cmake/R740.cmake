@@ -183,6 +183,8 @@ endfunction()
 # once CTest lists them, so the limit is set by a file CTest reads after the
 # program's list; a case missing from that list is reported as an error
 # (nothing is set when the program is not built, as in a partial build).
+# The cases also get a cost as high as their limit: ctest starts them first,
+# so that they do not end a parallel run alone.
 function(r740_test_timeout)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "CASES" ${ARGN})
   if(NOT BUILD_TESTING OR NOT TARGET ${T_NAME})
@@ -193,7 +195,7 @@ function(r740_test_timeout)
   foreach(case IN LISTS T_CASES)
     string(APPEND text "list(FIND ${T_NAME}_TESTS [=[${case}]=] at)\n"
       "if(at GREATER -1)\n"
-      "  set_tests_properties([=[${case}]=] PROPERTIES TIMEOUT ${T_TIMEOUT})\n"
+      "  set_tests_properties([=[${case}]=] PROPERTIES TIMEOUT ${T_TIMEOUT} COST ${T_TIMEOUT})\n"
       "elseif(${T_NAME}_TESTS)\n"
       "  message(SEND_ERROR [=[${T_NAME} has no case ${case} for its time limit]=])\n"
       "endif()\n")
