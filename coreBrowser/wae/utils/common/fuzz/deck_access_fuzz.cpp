@@ -12,6 +12,7 @@
 
 #include "AppServices.h"
 #include "BrowserMimeTable.h"
+#include "SimBrowserManager.h"
 #include "browser_fuzz_support.h"
 #include "rz_cxml_string.h"
 #include "rz_hed_contenthandler.h"
@@ -61,15 +62,41 @@ void Push(RZ_HED_HistoryStack_t* stack, const std::string& url) {
 
 }  // namespace
 
+// What stays for the process: the phone's browser, which the document root
+// tells of its history, and the dictionaries.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    browser_fuzz::Start();
+    SimBrowserManagerGet()->AddBrowser(0);
+    RZ_WBXML_Dictionary_registerBrowserDictionaries();
+    return 0;
+}
+
+namespace {
+
+// A document root and its page for one input.
+struct Page {
+    RZ_HED_DocumentRoot_t* root = RZ_HED_DocumentRoot_New(&RZ_Browser_MimeTable, &RZ_HED_RecordingAppServices, nullptr);
+    RZ_HED_ContentHandler_t* handler =
+        root ? static_cast<RZ_HED_ContentHandler_t*>(
+                   RZ_Object_New(&RZ_HED_ContentHandler_Class, static_cast<RZ_HED_DocumentNode_t*>(&root->super)))
+             : nullptr;
+    ~Page() {
+        if (handler) RZ_Object_Delete(handler);
+        if (root) RZ_Object_Delete(root);
+    }
+};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     browser_fuzz::Start();
-    static RZ_HED_DocumentRoot_t* root = [] {
-        RZ_WBXML_Dictionary_registerBrowserDictionaries();
-        return RZ_HED_DocumentRoot_New(&RZ_Browser_MimeTable, &RZ_HED_RecordingAppServices, nullptr);
-    }();
-    static auto* handler = static_cast<RZ_HED_ContentHandler_t*>(
-        RZ_Object_New(&RZ_HED_ContentHandler_Class, static_cast<RZ_HED_DocumentNode_t*>(&root->super)));
-    if (!root || !handler || size > 2048) return 0;
+    if (size > 2048) return 0;
+    const std::uint32_t outside = browser_fuzz::LiveBlocks();
+    {
+    Page page;
+    RZ_HED_DocumentRoot_t* root = page.root;
+    RZ_HED_ContentHandler_t* handler = page.handler;
+    if (!root || !handler) return 0;
     std::vector<std::string> fields(1);
     for (std::size_t i = 0; i < size; ++i) {
         if (data[i] == 0x01) {
@@ -108,8 +135,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     interp.mem_segment_card = RZ_WML_NO_SEGMENT;
     if (RZ_Wml_Init(&interp, &kApi, handler, RZ_WML_TASK_GO) != RZ_STAT_SUCCESS) std::abort();
     interp.decoder = RZ_Wml_Decoder_New();
-    if (!interp.decoder || RZ_Wml_Decoder_SetDeck(interp.decoder, wbxml, RZ_CHARSET_UTF_8, 1) != RZ_STAT_SUCCESS)
-        std::abort();
+    if (!interp.decoder) std::abort();
+    // Text the converter took may still make no deck (a string that is no
+    // UTF-8, say): refused as a bad deck, and nothing of it stays.
+    if (RZ_Wml_Decoder_SetDeck(interp.decoder, wbxml, RZ_CHARSET_UTF_8, 1) != RZ_STAT_SUCCESS) {
+        RZ_Wml_Reset(&interp);
+        return 0;
+    }
     RZ_HED_HistoryStack_t* stack = RZ_HED_DocumentRoot_GetHistoryStack(&root->super);
     if (!fields[1].empty()) Push(stack, fields[1]);
     Push(stack, fields[0].empty() ? std::string("x") : fields[0]);
@@ -123,9 +155,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (RZ_Wml_ScanDeckMeta(&interp) != RZ_STAT_SUCCESS) std::abort();
     RZ_Wml_Reset(&interp);
     RZ_HED_HistoryStack_DeleteAll(stack);
+    (void)before;
+    }
     // The first input makes the tables that stay (memory segments).
     static bool first = true;
-    if (!first && browser_fuzz::LiveBlocks() != before) std::abort();
+    if (!first && browser_fuzz::LiveBlocks() != outside) std::abort();
     first = false;
     return 0;
 }
