@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "browser_seeds.h"
 #include "browser_test_support.h"
 #include "deck_fuzz.h"
 #include "rz_system_timer_ujx.h"
@@ -21,14 +22,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// By name: the replay walks them in a fixed order.
 std::vector<std::pair<std::string, Bytes>> Seeds() {
-    std::vector<std::pair<std::string, Bytes>> out;
-    for (const auto& entry : std::filesystem::directory_iterator(R740_WML_SEED_DIR)) {
-        if (!entry.is_regular_file()) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        out.emplace_back(entry.path().filename().string(),
-                         Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-    }
+    auto out = bt::ReadSeeds(R740_WML_SEED_DIR);
     std::sort(out.begin(), out.end());
     return out;
 }
