@@ -154,14 +154,18 @@ protected:
             [&] {
                 blocks = PhoneBlocksInUse();
                 resident = ResidentBytes();
-                return Within(blocks, blocksBefore, 0.10) &&
+                // A quarter for the blocks: the flood's last error notes
+                // may still be on their way (a block or more each), while
+                // a block kept by each of its 2,000 navigations would be
+                // five times as many.
+                return Within(blocks, blocksBefore, 0.25) &&
                        Within(static_cast<double>(resident), static_cast<double>(residentBefore), 0.10);
             },
             // Every navigation of the flood ends in an error note; on a
             // loaded machine the UI task is still working off the last of
             // them when the queue has drained.
             std::chrono::seconds(120));
-        CHECK_THAT(back, "memory back within 10 %: blocks " << blocksBefore << " -> " << blocks << ", resident "
+        CHECK_THAT(back, "memory back (blocks within 25 %, resident size within 10 %): blocks " << blocksBefore << " -> " << blocks << ", resident "
                                                             << residentBefore << " -> " << resident);
         CHECK_THAT(StartUrlApp_HostUrlsForTest().size() <= START_URL_APP_URLS_KEPT, "the start-URL application keeps the latest URLs for the tests");
         // The navigations' lines are folded: the log stays small and counts
