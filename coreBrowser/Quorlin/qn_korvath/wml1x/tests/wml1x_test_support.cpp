@@ -1,5 +1,7 @@
 #include "wml1x_test_support.h"
 
+#include "rz_htmlp_parser.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -60,7 +62,7 @@ std::string Convert(const std::string& wml) {
                     reinterpret_cast<std::uint8_t*>(text.data())};
     RZ_Buffer* out = nullptr;
     RZ_Uint32 line = 0;
-    if (RZ_HTMLP_ToWbxml(&input, 106, &out, &line, RZ_WML_PUBLIC_ID_13, 36, RZ_Wml1x_ElementTable) != RZ_STAT_SUCCESS ||
+    if (RZ_HTMLP_ToWbxml(&input, 106, &out, &line, RZ_WML_PUBLIC_ID_13, RZ_HTMLP_WML_ELEMENT_COUNT, RZ_HTMLP_WmlElements) != RZ_STAT_SUCCESS ||
         !out)
         return "";
     std::string bytes(reinterpret_cast<const char*>(out->data), out->length);

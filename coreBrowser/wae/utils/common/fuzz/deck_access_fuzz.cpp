@@ -86,17 +86,12 @@ struct Page {
     }
 };
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    browser_fuzz::Start();
-    if (size > 2048) return 0;
-    const std::uint32_t outside = browser_fuzz::LiveBlocks();
-    {
+// One input on a document root and page of its own.
+void RunOne(const std::uint8_t* data, std::size_t size) {
     Page page;
     RZ_HED_DocumentRoot_t* root = page.root;
     RZ_HED_ContentHandler_t* handler = page.handler;
-    if (!root || !handler) return 0;
+    if (!root || !handler) return;
     std::vector<std::string> fields(1);
     for (std::size_t i = 0; i < size; ++i) {
         if (data[i] == 0x01) {
@@ -128,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          RZ_HTMLP_WmlElements) != RZ_STAT_SUCCESS ||
         !wbxml) {
         if (browser_fuzz::LiveBlocks() != before) std::abort();
-        return 0;
+        return;
     }
     RZ_Wml_Interp_t interp{};
     interp.mem_segment_general = RZ_WML_NO_SEGMENT;
@@ -140,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // UTF-8, say): refused as a bad deck, and nothing of it stays.
     if (RZ_Wml_Decoder_SetDeck(interp.decoder, wbxml, RZ_CHARSET_UTF_8, 1) != RZ_STAT_SUCCESS) {
         RZ_Wml_Reset(&interp);
-        return 0;
+        return;
     }
     RZ_HED_HistoryStack_t* stack = RZ_HED_DocumentRoot_GetHistoryStack(&root->super);
     if (!fields[1].empty()) Push(stack, fields[1]);
@@ -155,8 +150,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (RZ_Wml_ScanDeckMeta(&interp) != RZ_STAT_SUCCESS) std::abort();
     RZ_Wml_Reset(&interp);
     RZ_HED_HistoryStack_DeleteAll(stack);
-    (void)before;
-    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    browser_fuzz::Start();
+    if (size > 2048) return 0;
+    const std::uint32_t outside = browser_fuzz::LiveBlocks();
+    RunOne(data, size);
     // The first input makes the tables that stay (memory segments).
     static bool first = true;
     if (!first && browser_fuzz::LiveBlocks() != outside) std::abort();

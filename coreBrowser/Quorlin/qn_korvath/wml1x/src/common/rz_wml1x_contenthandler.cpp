@@ -15,6 +15,7 @@
 #include "rz_hed_domtree.h"
 #include "rz_hed_urlrequest.h"
 #include "rz_hed_urlresponse.h"
+#include "rz_htmlp_parser.h"
 #include "rz_htmlp_towbxml.h"
 #include "rz_imagech_contenthandler.h"
 #include "rz_lmgr_bidi.h"
@@ -231,8 +232,7 @@ RZ_Status_t Initialize(RZ_HED_DocumentNode_t* node, RZ_HED_UrlResponse_t* respon
         if (charset == 0 || charset == RZ_HED_CHARSET_UNKNOWN) charset = 4;
         const RZ_Status_t converted =
             body ? RZ_HTMLP_ToWbxml(body, charset, &buffer, &line, RZ_WML_PUBLIC_ID_13,
-                                    sizeof RZ_Wml1x_ElementTable / sizeof RZ_Wml1x_ElementTable[0],
-                                    RZ_Wml1x_ElementTable)
+                                    RZ_HTMLP_WML_ELEMENT_COUNT, RZ_HTMLP_WmlElements)
                  : RZ_STAT_FAILURE;
         if (converted != RZ_STAT_SUCCESS) {
             RZ_Buffer_Free(buffer);

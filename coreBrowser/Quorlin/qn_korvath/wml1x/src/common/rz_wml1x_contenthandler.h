@@ -5,7 +5,6 @@
 #pragma once
 
 #include "rz_hed_compositecontenthandler.h"
-#include "rz_htmlp_lexer.h"
 #include "rz_markup_collector.h"
 #include "rz_wml_types.h"
 
@@ -52,9 +51,6 @@ RZ_Status_t RZ_Wml1x_PlaceImage(RZ_Wml1x_ContentHandler_t* ch, RZ_HED_DocumentNo
 // An embedded load of the img element's source under a 2-byte load key
 // holding the id: 1, 10, 11, or the document root's status.
 RZ_Status_t RZ_Wml1x_StartImageLoad(RZ_Wml1x_ContentHandler_t* ch, RZ_Int16 id);
-
-// The WML element table given to the HTML-to-WBXML converter (36 entries).
-extern const RZ_HTMLP_Element_t RZ_Wml1x_ElementTable[36];
 
 // ---- The WMLScript bridge ----
 struct IWmlBrowserLib_Class_t;
