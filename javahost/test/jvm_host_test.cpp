@@ -147,6 +147,19 @@ jboolean JNICALL WaitPushed(JNIEnv*, jclass, jint count, jint ms) {
     return g_pushed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return g_pushCount >= count; });
 }
 
+// Whether `count` items wait in the host callback queue within `ms`,
+// whoever pushed them: the phone's own tasks push there too.
+jboolean JNICALL WaitQueued(JNIEnv*, jclass, jint count, jint ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    std::unique_lock<std::mutex> lock(g_pushLock);
+    while (JNIManager_Queued() < static_cast<std::size_t>(count)) {
+        // The phone's pushes notify nobody here: look again every 10 ms.
+        if (std::chrono::steady_clock::now() >= deadline) return JNI_FALSE;
+        g_pushed.wait_for(lock, std::chrono::milliseconds(10));
+    }
+    return JNI_TRUE;
+}
+
 jboolean JNICALL WaitIdle(JNIEnv*, jclass, jint ms) {
     return JNIManager_WaitIdle(static_cast<std::uint32_t>(ms)) ? JNI_TRUE : JNI_FALSE;
 }
@@ -224,6 +237,7 @@ const JNINativeMethod kProbe[] = {
      reinterpret_cast<void*>(RaiseDirectCallbacks)},
     {const_cast<char*>("startWarnings"), const_cast<char*>("(I)V"), reinterpret_cast<void*>(StartWarnings)},
     {const_cast<char*>("waitPushed"), const_cast<char*>("(II)Z"), reinterpret_cast<void*>(WaitPushed)},
+    {const_cast<char*>("waitQueued"), const_cast<char*>("(II)Z"), reinterpret_cast<void*>(WaitQueued)},
     {const_cast<char*>("waitIdle"), const_cast<char*>("(I)Z"), reinterpret_cast<void*>(WaitIdle)},
     {const_cast<char*>("liveRecords"), const_cast<char*>("()J"), reinterpret_cast<void*>(LiveRecords)},
     {const_cast<char*>("configString"), const_cast<char*>("(Ljava/lang/String;)Ljava/lang/String;"),

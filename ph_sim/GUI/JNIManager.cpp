@@ -81,3 +81,5 @@ bool JNIManager_WaitIdle(std::uint32_t ms) {
     if (t_onWorker) return false;
     return Get().queue.WaitIdle(ms);
 }
+
+std::size_t JNIManager_Queued() { return Get().queue.Size(); }

@@ -26,3 +26,5 @@ int JNIManager_Push(const JniFunc* func, SimHostRecord* data);
 // Waits until every queued item has been handled, up to `ms`; false on
 // time-out, and at once on the worker itself.
 bool JNIManager_WaitIdle(std::uint32_t ms);
+// The items waiting in the queue (the one the worker is on not counted).
+std::size_t JNIManager_Queued();

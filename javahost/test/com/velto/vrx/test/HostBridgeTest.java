@@ -368,8 +368,12 @@ public final class HostBridgeTest {
         int before = device.warnings.get();
         RuntimeProbe.startWarnings(1);
         check(entered.await(WAIT_MS, TimeUnit.MILLISECONDS), "the worker is inside the listener");
+        // A request and a history entry of the phone's take two places first.
+        RuntimeProbe.raiseRequestAndHistory("http://example.invalid/queued", "H: 1", new byte[0]);
         RuntimeProbe.startWarnings(101);
-        check(RuntimeProbe.waitPushed(100, (int) WAIT_MS), "100 callbacks are queued");
+        // The queue fills with the probe's warnings and with whatever the
+        // phone's browser reports meanwhile of the page opened above.
+        check(RuntimeProbe.waitQueued(100, (int) WAIT_MS), "100 callbacks are queued");
         check(!RuntimeProbe.waitPushed(101, 300), "the 101st push waits while the queue is full");
         release.countDown();
         check(RuntimeProbe.waitPushed(101, (int) WAIT_MS), "the 101st push completes once the worker takes one");

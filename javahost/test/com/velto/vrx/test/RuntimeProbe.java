@@ -17,6 +17,9 @@ final class RuntimeProbe {
      *  count starts at 0. */
     static native void startWarnings(int count);
     static native boolean waitPushed(int count, int ms);
+    /** Whether `count` callbacks wait in the host callback queue within
+     *  `ms` milliseconds, the phone's own among them. */
+    static native boolean waitQueued(int count, int ms);
     static native boolean waitIdle(int ms);
     static native long liveRecords();
     static native String configString(String name);
