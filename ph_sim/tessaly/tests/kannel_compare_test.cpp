@@ -16,11 +16,6 @@
 //    keeps it in the pool.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -33,42 +28,15 @@
 
 #include "Tessaly.h"
 #include "unit_check.h"
+#include "tool_run.h"
 #include "unit_reader.h"
-
-extern char** environ;
 
 using namespace tessaly_test;
 namespace fs = std::filesystem;
 
 namespace {
 
-// Runs a tool found on PATH with a fixed argument vector; its standard
-// output goes to `outFile` when given. Returns the exit status, or -1 when
-// the tool cannot be started.
-int run(const std::vector<std::string>& argv, const std::string& outFile = "") {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!outFile.empty()) posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    if (!WIFEXITED(status)) return -1;
-    int code = WEXITSTATUS(status);
-    return code == 127 ? -1 : code;
-}
-
-std::string readText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+std::string readText(const fs::path& p) { return readFileText(p); }
 
 Bytes readBytes(const fs::path& p) {
     std::string s = readText(p);
@@ -172,7 +140,7 @@ TEST_P(TessalyVersusKannel, DisassembliesAgree) {
     const fs::path theirs = dir / (GetParam() + "c");
     const fs::path ours = dir / (GetParam() + ".r740c");
 
-    ASSERT_EQ(run({"wmlsc", copy.string()}), 0) << "Kannel's wmlsc is missing or failed (install the kannel package)";
+    ASSERT_EQ(runTool({"wmlsc", copy.string()}), 0) << "Kannel's wmlsc is missing or failed (install the kannel package)";
     Result r = compile(text);
     ASSERT_EQ(r.rc, 0) << "line " << r.line << " column " << r.column << " at " << r.name;
     {
@@ -180,9 +148,9 @@ TEST_P(TessalyVersusKannel, DisassembliesAgree) {
         out.write(reinterpret_cast<const char*>(r.unit.data()), static_cast<std::streamsize>(r.unit.size()));
     }
     const fs::path theirsListing = dir / "theirs.txt", oursListing = dir / "ours.txt";
-    ASSERT_EQ(run({"wmlsdasm", "-c", "-n", "-f", theirs.string()}, theirsListing.string()), 0)
+    ASSERT_EQ(runTool({"wmlsdasm", "-c", "-n", "-f", theirs.string()}, theirsListing.string()), 0)
         << "Kannel's wmlsdasm is missing or failed";
-    ASSERT_EQ(run({"wmlsdasm", "-c", "-n", "-f", ours.string()}, oursListing.string()), 0);
+    ASSERT_EQ(runTool({"wmlsdasm", "-c", "-n", "-f", ours.string()}, oursListing.string()), 0);
     Disassembly dt = parseDisassembly(readText(theirsListing));
     Disassembly dO = parseDisassembly(readText(oursListing));
     EXPECT_TRUE(dt.complete);
