@@ -1,0 +1,30 @@
+// WMLScript programs compiled at test time by two compilers: our Tessaly
+// in-process and Kannel's wmlsc, the independent one, as a tool. The
+// programs are the test programs of this folder (programs/NAME.wmls) and the
+// compiler's corpus (corpus/NAME.wmls).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace wc {
+
+enum class Compiler { Tessaly, Kannel };
+const char* CompilerName(Compiler compiler);
+constexpr Compiler kCompilers[] = {Compiler::Tessaly, Compiler::Kannel};
+
+// "programs/operators" or "corpus/basics": the source text; empty when
+// there is no such program.
+std::string ProgramSource(const std::string& program);
+// Every program of both folders, "programs/..." first, each sorted by name.
+std::vector<std::string> AllPrograms();
+
+// The unit of the source; empty with `*error` set when the compiler refuses
+// it or cannot be run.
+std::vector<std::uint8_t> Compile(Compiler compiler, const std::string& source, std::string* error);
+// The same for a program, kept for the run (each program is compiled once
+// by each compiler).
+const std::vector<std::uint8_t>& CompileProgram(Compiler compiler, const std::string& program, std::string* error);
+
+}  // namespace wc
