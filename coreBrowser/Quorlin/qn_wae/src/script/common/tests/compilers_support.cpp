@@ -5,7 +5,18 @@
 #include <map>
 #include <mutex>
 
+#include "ScriptHandler.h"
 #include "Tessaly.h"
+#include "browser_test_support.h"
+#include "lib_call_support.h"
+#include "rz_reader.h"
+#include "rzx_mem_ujx.h"
+#include "rzx_msg.h"
+#include "rzx_string.h"
+#include "scr_api.h"
+#include "scr_context.h"
+#include "scr_reader.h"
+#include "test_loader_client.h"
 #include "tool_run.h"
 #include "unit_reader.h"
 
@@ -83,5 +94,237 @@ const std::vector<std::uint8_t>& CompileProgram(Compiler compiler, const std::st
     *error = it->second.error;
     return it->second.unit;
 }
+
+// ---- Running the units ----
+
+namespace {
+
+constexpr RZ_Uint16 kUtf8 = 106;
+
+std::string NameOf(const std::string& program) { return program.substr(program.find('/') + 1); }
+
+RZ_Ucs2* Dup(const std::string& utf8) { return RZ_Str_Strdup(bt::P(bt::U(utf8))); }
+
+std::string Utf8(const std::u16string& s) { return bt::S(s); }
+
+// The program a fetched URL names: its last path segment without ".wmls",
+// in either folder.
+std::string ProgramOfUrl(const std::string& url) {
+    std::string path = url.substr(0, url.find_first_of("?#"));
+    std::string name = path.substr(path.rfind('/') + 1);
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".wmls") == 0) name.resize(name.size() - 5);
+    for (const char* folder : {"programs/", "corpus/"}) {
+        if (!ProgramSource(folder + name).empty()) return folder + name;
+    }
+    return {};
+}
+
+// Drives one call: every event of the script handler is answered in turn,
+// a waiting URL.loadString by the loader.
+class Driver {
+public:
+    Driver(Compiler compiler, const Row& row) : compiler_(compiler), row_(row) {}
+
+    CallResult Run() {
+        std::string error;
+        const std::vector<std::uint8_t>& unit = CompileProgram(compiler_, row_.program, &error);
+        if (unit.empty()) {
+            out_.problem = error;
+            return out_;
+        }
+        RZ_Script_InitLibraries();
+        script_handler_clear();
+        ScriptContext* ctx = RZ_Script_Ctx_Get();
+        if (!ctx) {
+            out_.problem = "no script context";
+            return out_;
+        }
+        // URL.loadString's loads go to a loader client of the test.
+        loader_ = ht::NewTestLoaderClient();
+        ctx->urlLoader = reinterpret_cast<RZ_HED_HttpLoaderClient_t*>(loader_);
+        ctx->state = SCR_STATE_RUNNING;
+        RZ_Script_Run(Dup(UnitUrl(row_.program) + "#" + row_.call), nullptr, Dup(kReferer), unit.data(),
+                      static_cast<RZ_Uint32>(unit.size()), kUtf8);
+        std::size_t seen = 0;
+        for (int guard = 0; guard < 10000 && !finished_ && out_.problem.empty(); ++guard) {
+            auto& events = script_handler_events();
+            if (seen < events.size()) {
+                const ScriptHandlerEvent event = events[seen++];
+                Handle(event);
+            } else if (!AnswerLoad()) {
+                out_.problem = "the script waits for an answer that does not come";
+            }
+        }
+        if (!finished_ && out_.problem.empty()) out_.problem = "the script does not end";
+        if (out_.problem.empty() && next_ != row_.answers.size())
+            out_.problem = "answers left over: " + std::to_string(row_.answers.size() - next_);
+        for (std::size_t i = 0; i < requests_.size(); ++i) out_.requests += (i ? "; " : "") + requests_[i];
+        RZ_Script_Ctx_Reset(RZ_Script_Ctx_Get());
+        script_handler_clear();
+        return out_;
+    }
+
+private:
+    const char* NextAnswer(const std::string& request) {
+        if (next_ >= row_.answers.size()) {
+            if (out_.problem.empty()) out_.problem = "no answer for " + request;
+            return nullptr;
+        }
+        return row_.answers[next_++];
+    }
+
+    // A reply message of the user agent with its record.
+    static RZ_Msg_t* Reply(RZ_Uint16 type, const char* answer, void* data) {
+        RZ_Msg_t* msg = RZ_Msg_New(0, 0, 0, type);
+        msg->status = std::string(answer) == "!" ? RZ_STAT_FAILURE : RZ_STAT_SUCCESS;
+        msg->data = data;
+        return msg;
+    }
+
+    static bool HasValue(const char* answer) { return std::string(answer) != "-" && std::string(answer) != "!"; }
+
+    void Finish(const ScriptHandlerEvent& event) {
+        finished_ = true;
+        if (!out_.result.empty()) return;  // an error notification came first
+        if (event.code == 1) {
+            ScriptContext* ctx = RZ_Script_Ctx_Get();
+            if (!ctx->es || ctx->es->size < 1) {
+                out_.problem = "nothing left on the evaluation stack";
+                return;
+            }
+            out_.result = libtest::Describe(ctx->es->values[ctx->es->size - 1]);
+            return;
+        }
+        out_.result = "finish " + std::to_string(event.code);
+        if (!event.texts.empty() && !event.texts[0].empty()) out_.result += " " + Utf8(event.texts[0]);
+    }
+
+    void Fetch(const std::string& url) {
+        requests_.push_back("fetch " + url);
+        const std::string program = ProgramOfUrl(url);
+        std::string error;
+        const std::vector<std::uint8_t>& unit =
+            program.empty() ? std::vector<std::uint8_t>() : CompileProgram(compiler_, program, &error);
+        if (unit.empty()) {
+            out_.problem = "no unit for " + url + " " + error;
+            return;
+        }
+        if (!RZ_Script_UnitResp(RZ_STAT_SUCCESS, Dup(url), unit.data(), static_cast<RZ_Uint32>(unit.size()), kUtf8))
+            RZ_Script_ReportStatus(RZ_Script_GetError(), RZ_Script_GetExitText());
+    }
+
+    void Handle(const ScriptHandlerEvent& e) {
+        auto text = [&](std::size_t i) { return i < e.texts.size() ? Utf8(e.texts[i]) : std::string(); };
+        std::string request;
+        switch (e.type) {
+            case 305:
+                ++out_.continues;
+                RZ_Script_Resume();
+                return;
+            case 120: Finish(e); return;
+            case 130:
+                out_.result = "error " + std::to_string(e.code);
+                RZ_Script_errorAckResp();
+                return;
+            case 0: Fetch(text(0)); return;
+            case 200: request = "getVar " + text(0); break;
+            case 202: request = "setVar " + text(0) + "=" + text(1); break;
+            case 210: request = "go " + text(0); break;
+            case 206: request = "prev"; break;
+            case 208: request = "newContext"; break;
+            case 212: request = "refresh"; break;
+            case 129: request = "prompt " + text(0) + "|" + text(1); break;
+            case 127: request = "confirm " + text(0) + "|" + text(1) + "|" + text(2); break;
+            case 125: request = "alert " + text(0); break;
+            default: out_.problem = "unexpected event " + std::to_string(e.type); return;
+        }
+        requests_.push_back(request);
+        const char* answer = NextAnswer(request);
+        if (!answer) return;
+        switch (e.type) {
+            case 200: {
+                auto* r = static_cast<RZ_Script_VarRecord_t*>(RZ_Mem_Malloc(sizeof(RZ_Script_VarRecord_t)));
+                r->name = Dup(text(0));
+                r->value = HasValue(answer) ? Dup(answer) : nullptr;
+                RZ_Script_getVarResp(Reply(201, answer, r));
+                break;
+            }
+            case 202: {
+                auto* r = static_cast<RZ_Script_VarRecord_t*>(RZ_Mem_Malloc(sizeof(RZ_Script_VarRecord_t)));
+                r->name = Dup(text(0));
+                r->value = Dup(text(1));
+                RZ_Script_setVarResp(Reply(203, answer, r));
+                break;
+            }
+            case 210: RZ_Script_goResp(Reply(211, answer, Dup(text(0)))); break;
+            case 206: RZ_Script_prevResp(Reply(207, answer, nullptr)); break;
+            case 208: RZ_Script_newContextResp(Reply(209, answer, nullptr)); break;
+            case 212: RZ_Script_refreshResp(Reply(213, answer, nullptr)); break;
+            case 129: RZ_Script_promptResp(Reply(128, answer, HasValue(answer) ? Dup(answer) : nullptr)); break;
+            case 127: {
+                auto* r = static_cast<RZ_Script_ConfirmRecord_t*>(RZ_Mem_Malloc(sizeof(RZ_Script_ConfirmRecord_t)));
+                r->message = Dup(text(0));
+                r->ok = Dup(text(1));
+                r->cancel = Dup(text(2));
+                r->choice = std::string(answer) == "ok" ? 1 : 0;
+                RZ_Script_confirmResp(Reply(126, answer, r));
+                break;
+            }
+            case 125: RZ_Script_alertResp(Reply(124, answer, Dup(text(0)))); break;
+            default: break;
+        }
+    }
+
+    // Answers the load of a waiting URL.loadString: "STATUS TYPE BODY".
+    bool AnswerLoad() {
+        ScriptContext* ctx = RZ_Script_Ctx_Get();
+        if (!ctx || ctx->state != SCR_STATE_WAIT_STRING || !loader_) return false;
+        for (const ht::TestLoad& load : *loader_->loads) {
+            if (load.answered) continue;
+            const std::string request = "load " + load.url + "|" + (ctx->acceptType ? ctx->acceptType : "");
+            requests_.push_back(request);
+            const char* answer = NextAnswer(request);
+            if (!answer) return true;
+            const std::string a = answer;
+            const auto s1 = a.find(' '), s2 = a.find(' ', s1 + 1);
+            ht::LoaderAnswer reply;
+            reply.statusCode = static_cast<RZ_Uint32>(std::stoul(a.substr(0, s1), nullptr, 16));
+            reply.contentTypeText = a.substr(s1 + 1, s2 - s1 - 1);
+            reply.contentType = reply.contentTypeText == "text/plain" ? 0x03 : reply.contentTypeText == "text/html" ? 0x02 : 0;
+            reply.body = a.substr(s2 + 1);
+            if (reply.body == "-") reply.body.clear();
+            ht::AnswerClientLoad(loader_, load.clientId, reply);
+            return true;
+        }
+        return false;
+    }
+
+    Compiler compiler_;
+    const Row& row_;
+    ht::TestLoaderClient* loader_ = nullptr;
+    std::size_t next_ = 0;
+    std::vector<std::string> requests_;
+    bool finished_ = false;
+    CallResult out_;
+};
+
+}  // namespace
+
+std::string UnitUrl(const std::string& program) { return std::string(kUnitBase) + NameOf(program) + ".wmls"; }
+
+std::string ReadAndVerify(const std::vector<std::uint8_t>& unit, const std::string& url) {
+    ScriptContext* ctx = RZ_Script_Ctx_Get();
+    if (!ctx) return "no script context";
+    RZ_Reader reader{};
+    RZ_Reader_Init(&reader, unit.data(), static_cast<RZ_Uint32>(unit.size()), kUtf8);
+    const std::u16string referer = bt::U(kReferer), self = bt::U(url);
+    std::string out;
+    if (!RZ_ScriptReader_ReadUnit(&reader, bt::P(referer), bt::P(self)))
+        out = "the reader or the verifier refused it: error " + std::to_string(RZ_Script_GetError());
+    RZ_Script_Ctx_FreeUnit(ctx);
+    return out;
+}
+
+CallResult RunCall(Compiler compiler, const Row& row) { return Driver(compiler, row).Run(); }
 
 }  // namespace wc

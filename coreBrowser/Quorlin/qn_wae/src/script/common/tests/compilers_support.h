@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "compilers_rows.h"
+
 namespace wc {
 
 enum class Compiler { Tessaly, Kannel };
@@ -26,5 +28,27 @@ std::vector<std::uint8_t> Compile(Compiler compiler, const std::string& source, 
 // The same for a program, kept for the run (each program is compiled once
 // by each compiler).
 const std::vector<std::uint8_t>& CompileProgram(Compiler compiler, const std::string& program, std::string* error);
+
+// ---- Running the units ----
+
+// The URL a program's unit is loaded from.
+std::string UnitUrl(const std::string& program);
+
+// Reads the unit into the script context and runs the verifier over it, as
+// a script start would: "" when both accept it, else what refused it. The
+// context's unit is freed again.
+std::string ReadAndVerify(const std::vector<std::uint8_t>& unit, const std::string& url);
+
+struct CallResult {
+    std::string result;    // as the rows write it
+    std::string requests;  // as the rows write them
+    std::string problem;   // a run the row does not fit (answers missing or left over, a script that hangs)
+    int continues = 0;     // time slices after the first
+};
+
+// Runs the row's call on the program's unit written by `compiler`, the
+// script handler and the loader answered from the row; the context is reset
+// afterwards.
+CallResult RunCall(Compiler compiler, const Row& row);
 
 }  // namespace wc
