@@ -11,7 +11,8 @@
 #include "rz_status.h"
 #include "rz_types.h"
 
-struct RZ_HED_HttpResponse_t;
+struct RZ_HED_LoaderClient_t;
+struct RZ_HED_UrlResponse_t;
 
 // ---- The data records of the messages (strings are terminated UCS-2 copies
 // owned by the record) ----
@@ -65,8 +66,11 @@ bool RZ_ScriptHandler_SendRequest(RZ_Uint16 type, void* record);
 // when the load request cannot be sent.
 bool RZ_ScriptHandler_FetchUnit(const RZ_Ucs2* url);
 // The loader client's response callback for URL.loadString (callback data
-// 5): hands the response to RZ_Script_loadStringResp.
-void RZ_ScriptHandler_UrlResponse(void* data, RZ_HED_HttpResponse_t* response);
+// 5): releases the context's request, hands a usable response to
+// RZ_Script_loadStringResp, else ends the script with error 5; deletes the
+// response.
+RZ_Status_t RZ_ScriptHandler_UrlResponse(RZ_HED_LoaderClient_t* client, RZ_HED_UrlResponse_t* response,
+                                         RZ_Uint32 clientTransactionId, RZ_Word clientData);
 
 // ---- Test view ----
 struct ScriptHandlerEvent {

@@ -30,10 +30,16 @@ void RZ_Script_EvalStack_Drop();
 bool is_estack_empty();
 void RZ_Script_EvalStack_Delete(ScriptEvalStack* stack);
 // Pushes a value built in place: RZ_Script_PushValue(RZ_Script_Val_Int(3)).
-inline void RZ_Script_PushValue(ScriptVar v) { RZ_Script_EvalStack_Push(&v); }
+// A value the full stack refuses is freed.
+void RZ_Script_Val_Free(ScriptVar* v);
+inline void RZ_Script_PushValue(ScriptVar v) {
+    RZ_Script_EvalStack_Push(&v);
+    RZ_Script_Val_Free(&v);
+}
 
 // ---- Frame stack ----
 bool RZ_Script_FrameStack_Create();
+void RZ_Script_FrameStack_Delete(ScriptContext* ctx);  // pops every frame, frees the stack
 bool RZ_Script_Frame_Push(RZ_Ucs2* url, RZ_Ucs2* postfields, RZ_Uint32 checksum, RZ_Uint8 funcIndex,
                           RZ_Ucs2* referer);
 void RZ_Script_Frame_Pop();
@@ -49,8 +55,13 @@ bool RZ_Script_Frame_FetchByte(RZ_Uint8* out);
 bool RZ_Script_Frame_NextByte(RZ_Uint8* out);
 bool RZ_Script_Frame_NextWord(RZ_Uint16* out);
 bool RZ_Script_Frame_Step(RZ_Int32 delta);
+RZ_Int32 RZ_Script_Frame_GetOffset();    // of the top frame
+RZ_Int32 RZ_Script_Frame_GetCodeSize();  // of the top frame's function
 
 // ---- Running ----
 void RZ_Script_Interpret();
 void RZ_Script_ReportStatus(RZ_Uint8 error, const RZ_Ucs2* exitText);
 RZ_Uint32 RZ_Script_UnitChecksum(const RZ_Uint8* bytecode, RZ_Uint32 length);
+// The user agent's error notification code of an interpreter error; 0 for
+// the errors that finish the script at once (0, 9, 10, 11).
+RZ_Int32 RZ_Script_NotificationCode(RZ_Uint8 error);
