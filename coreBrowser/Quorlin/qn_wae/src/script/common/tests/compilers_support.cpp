@@ -32,7 +32,7 @@ fs::path FolderOf(const std::string& program, std::string* name) {
     *name = program.substr(slash + 1) + ".wmls";
     const std::string folder = program.substr(0, slash);
     if (folder == "programs") return R740_WMLS_PROGRAMS_DIR;
-    if (folder == "corpus") return TESSALY_CORPUS_DIR;
+    if (folder == "corpus") return R740_TESSALY_CORPUS_DIR;
     return {};
 }
 
@@ -59,7 +59,7 @@ std::string ProgramSource(const std::string& program) {
 
 std::vector<std::string> AllPrograms() {
     std::vector<std::string> all = ProgramsOf(R740_WMLS_PROGRAMS_DIR, "programs/");
-    for (auto& p : ProgramsOf(TESSALY_CORPUS_DIR, "corpus/")) all.push_back(p);
+    for (auto& p : ProgramsOf(R740_TESSALY_CORPUS_DIR, "corpus/")) all.push_back(p);
     return all;
 }
 
