@@ -2,6 +2,8 @@
 // xml2wbxml makes of its document today and parses whole; cut short and
 // with bytes changed it goes through the parser and the conversion; the
 // browser heap is as before.
+#include "ota_settings_fuzz.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 
 #include "browser_seeds.h"
 #include "browser_test_support.h"
-#include "ota_settings_fuzz.h"
 #include "wml_test_support.h"
 
 namespace {
@@ -35,8 +36,8 @@ TEST_F(OtaSettingsSeeds, EachSeedIsItsDocumentCompiledAndParses) {
     ASSERT_GE(seeds.size(), 5u);
     for (const auto& [name, bytes] : seeds) {
         SCOPED_TRACE(name);
-        const std::filesystem::path document =
-            std::filesystem::path(R740_OTA_FUZZ_DIR) / "documents" / (std::filesystem::path(name).stem().string() + ".xml");
+        const std::filesystem::path document = std::filesystem::path(R740_OTA_FUZZ_DIR) / "documents" /
+                                               (std::filesystem::path(name).stem().string() + ".xml");
         ASSERT_TRUE(std::filesystem::exists(document));
         EXPECT_EQ(wmlt::CompileWbxml(ReadText(document), true, false), bytes) << "the seed is out of date";
         EXPECT_TRUE(ota_settings_fuzz_one(bytes.data(), bytes.size()));
@@ -52,7 +53,8 @@ TEST_F(OtaSettingsSeeds, CutShortAndFlipped) {
         SCOPED_TRACE(name);
         // A cut inside the innermost list fails; the ENDs of the lists
         // around it are not read.
-        bt::RunCutShort(bytes, 3, [](const std::uint8_t* data, std::size_t size) { ota_settings_fuzz_one(data, size); });
+        bt::RunCutShort(bytes, 3,
+                        [](const std::uint8_t* data, std::size_t size) { ota_settings_fuzz_one(data, size); });
         bt::RunFlipped(bytes, 64, 3, numbers, [&](const std::uint8_t* data, std::size_t size) {
             parsed += ota_settings_fuzz_one(data, size) ? 1 : 0;
         });

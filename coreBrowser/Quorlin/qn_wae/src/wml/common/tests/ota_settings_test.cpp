@@ -27,12 +27,16 @@ std::string DocumentText(const std::string& body) {
 
 Bytes Compile(const std::string& body) { return wmlt::CompileWbxml(DocumentText(body), true, false); }
 
-std::string Address(const std::string& parms) { return "<CHARACTERISTIC TYPE=\"ADDRESS\">" + parms + "</CHARACTERISTIC>"; }
+std::string Address(const std::string& parms) {
+    return "<CHARACTERISTIC TYPE=\"ADDRESS\">" + parms + "</CHARACTERISTIC>";
+}
 std::string Parm(const std::string& name, const std::string& value) {
     return "<PARM NAME=\"" + name + "\" VALUE=\"" + value + "\"/>";
 }
 std::string Url(const std::string& url) { return "<CHARACTERISTIC TYPE=\"URL\" VALUE=\"" + url + "\"/>"; }
-std::string Name(const std::string& name) { return "<CHARACTERISTIC TYPE=\"NAME\">" + Parm("NAME", name) + "</CHARACTERISTIC>"; }
+std::string Name(const std::string& name) {
+    return "<CHARACTERISTIC TYPE=\"NAME\">" + Parm("NAME", name) + "</CHARACTERISTIC>";
+}
 
 std::string Text(const char* text) { return text ? text : "<none>"; }
 
@@ -67,8 +71,7 @@ private:
 // The converted array, freed at the end of the case.
 class Converted {
 public:
-    explicit Converted(const RZ_OtaSettings& result)
-        : entries(RZ_OtaSettings_ToArray(&result)), count(result.count) {}
+    explicit Converted(const RZ_OtaSettings& result) : entries(RZ_OtaSettings_ToArray(&result)), count(result.count) {}
     ~Converted() { RZ_OtaSettings_FreeArray(entries, count); }
     Converted(const Converted&) = delete;
     Converted& operator=(const Converted&) = delete;
@@ -137,9 +140,8 @@ TEST_F(OtaSettings, Port) {
         RZ_Uint16 port;
     } rows[] = {
         {"9200", true, 9200}, {"9201", true, 9201}, {"9203", true, 9203},  // value tokens 0x60 to 0x63
-        {"8080", true, 8080}, {"0", true, 0},       {"65535", true, 65535},
-        {"65536", false, 0},  {"80a", false, 0},    {"", false, 0},
-        {"AUTOMATIC", false, 0},  // a value token that is no port
+        {"8080", true, 8080}, {"0", true, 0},       {"65535", true, 65535},  {"65536", false, 0},
+        {"80a", false, 0},    {"", false, 0},       {"AUTOMATIC", false, 0},  // a value token that is no port
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.value);
@@ -152,7 +154,8 @@ TEST_F(OtaSettings, Port) {
     const Bytes token = Compile(Address(Parm("PORT", "9201"))), inline8080 = Compile(Address(Parm("PORT", "8080")));
     const Bytes portToken{0x87, 0x14, 0x61}, portString{0x87, 0x14, 0x11, 0x03, '8', '0', '8', '0', 0x00};
     EXPECT_NE(std::search(token.begin(), token.end(), portToken.begin(), portToken.end()), token.end());
-    EXPECT_NE(std::search(inline8080.begin(), inline8080.end(), portString.begin(), portString.end()), inline8080.end());
+    EXPECT_NE(std::search(inline8080.begin(), inline8080.end(), portString.begin(), portString.end()),
+              inline8080.end());
 }
 
 TEST_F(OtaSettings, MmsUrlIsAUrlEntryWithTheFlag) {
@@ -194,7 +197,10 @@ TEST_F(OtaSettings, NestingBelowSixLevels) {
         bool withContent;  // the characteristic has parameters, one level more
         bool ok;
     } rows[] = {
-        {5, false, true}, {6, false, false}, {4, true, true}, {5, true, false},
+        {5, false, true},
+        {6, false, false},
+        {4, true, true},
+        {5, true, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::to_string(row.lists) + (row.withContent ? " with content" : ""));
@@ -270,27 +276,32 @@ TEST_F(OtaSettings, HandMadeDocuments) {
          true, 1},
         {"public id 0 and its string-table index", document({0x03, 0x00, 0x05, 0x6A, 0x00}, body({})), true, 0},
         {"UCS-2 refused", document({0x03, 0x01, 0x87, 0x68, 0x00}, body({})), false, 0},
-        {"a string table skipped", document({0x03, 0x01, 0x6A, 0x03, 'a', 0x00, 0x01}, body({{0x86, 0x07, 0x11, 0x03, 'u', 0x00, 0x01}})),
-         true, 1},
+        {"a string table skipped",
+         document({0x03, 0x01, 0x6A, 0x03, 'a', 0x00, 0x01}, body({{0x86, 0x07, 0x11, 0x03, 'u', 0x00, 0x01}})), true,
+         1},
         {"a string table past the end", document({0x03, 0x01, 0x6A, 0x40, 'a'}, body({})), false, 0},
-        {"a reference into the string table", document({0x03, 0x01, 0x6A, 0x02, 'a', 0x00}, body({{0x86, 0x07, 0x11, 0x83, 0x00, 0x01}})),
-         false, 1},
+        {"a reference into the string table",
+         document({0x03, 0x01, 0x6A, 0x02, 'a', 0x00}, body({{0x86, 0x07, 0x11, 0x83, 0x00, 0x01}})), false, 1},
         {"a parameter's reference into the string table",
-         document({0x03, 0x01, 0x6A, 0x02, 'a', 0x00}, body({{0xC6, 0x06, 0x01, 0x87, 0x13, 0x11, 0x83, 0x00, 0x01, 0x01}})),
+         document({0x03, 0x01, 0x6A, 0x02, 'a', 0x00},
+                  body({{0xC6, 0x06, 0x01, 0x87, 0x13, 0x11, 0x83, 0x00, 0x01, 0x01}})),
          false, 1},
         {"an empty body ends at once", document(v13, {0x01}), true, 0},
         {"a list without content", document(v13, {0x05, 0x01}), false, 0},
         {"a list with attributes", document(v13, {0xC5, 0x01, 0x01}), false, 0},
         {"a characteristic without attributes", document(v13, body({{0x46, 0x01}})), false, 0},
-        {"a parameter with content", document(v13, body({{0xC6, 0x06, 0x01, 0xC7, 0x14, 0x60, 0x01, 0x01, 0x01}})), false, 1},
-        {"a token field given VALUE", document(v13, body({{0xC6, 0x06, 0x01, 0x87, 0x12, 0x11, 0x03, 'x', 0x00, 0x01, 0x01}})),
+        {"a parameter with content", document(v13, body({{0xC6, 0x06, 0x01, 0xC7, 0x14, 0x60, 0x01, 0x01, 0x01}})),
          false, 1},
-        {"a text field given a token", document(v13, body({{0xC6, 0x06, 0x01, 0x87, 0x13, 0x45, 0x01, 0x01}})), false, 1},
+        {"a token field given VALUE",
+         document(v13, body({{0xC6, 0x06, 0x01, 0x87, 0x12, 0x11, 0x03, 'x', 0x00, 0x01, 0x01}})), false, 1},
+        {"a text field given a token", document(v13, body({{0xC6, 0x06, 0x01, 0x87, 0x13, 0x45, 0x01, 0x01}})), false,
+         1},
         {"an unterminated string", document(v13, body({{0x86, 0x07, 0x11, 0x03, 'u'}})), false, 1},
         {"a URL without its value", document(v13, body({{0x86, 0x07, 0x01}})), true, 1},
         {"an unknown tag skipped with its content",
          document(v13, body({{0xE9, 0x30, 0x01, 0x4A, 0x8B, 0x01, 0x01, 0x01}, url})), true, 1},
-        {"an unknown type skipped with its content", document(v13, body({{0xC6, 0x55, 0x01, 0x87, 0x13, 0x01, 0x01}, url})), true, 1},
+        {"an unknown type skipped with its content",
+         document(v13, body({{0xC6, 0x55, 0x01, 0x87, 0x13, 0x01, 0x01}, url})), true, 1},
         {"a parameter before any characteristic", document(v13, body({{0x87, 0x14, 0x60, 0x01}, url})), true, 1},
         {"no END", document(v13, {0x45, 0x86, 0x07, 0x11, 0x03, 'u', 0x00, 0x01}), false, 1},
     };
@@ -313,6 +324,18 @@ TEST_F(OtaSettings, BearerTokenKeptUnderItsOtherValue) {
         ASSERT_TRUE(parsed.ok);
         EXPECT_EQ(parsed.Entries()[0]->bearer, row.stored);
     }
+}
+
+// A parameter whose attributes end after its name sets nothing; the next
+// parameter is read as one.
+TEST_F(OtaSettings, ParameterWithoutValueLeavesItsField) {
+    Parsed parsed{Bytes{0x03, 0x01, 0x6A, 0x00, 0x45, 0xC6, 0x06, 0x01, 0x87, 0x12, 0x01, 0x87, 0x14, 0x60, 0x01,
+                        0x87, 0x13, 0x01, 0x01, 0x01}};
+    ASSERT_TRUE(parsed.ok);
+    ASSERT_EQ(parsed.result.count, 1u);
+    EXPECT_EQ(parsed.Entries()[0]->bearer, 0);
+    EXPECT_EQ(parsed.Entries()[0]->port, 9200);
+    EXPECT_EQ(parsed.Entries()[0]->proxyAddress, nullptr);
 }
 
 TEST_F(OtaSettings, StrDup) {
