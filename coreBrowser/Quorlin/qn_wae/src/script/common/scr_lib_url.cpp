@@ -206,13 +206,20 @@ bool IsTextType(const char* type) {
     return true;
 }
 
+// A refused call leaves invalid and returns false: the script goes on at
+// once instead of waiting for a load that was never started.
+bool Refuse() {
+    RZ_ScriptLib_PushInvalid();
+    return false;
+}
+
 bool LoadString() {
     ScriptLibArgs args(2);
-    if (args.AnyInvalid()) return RZ_ScriptLib_PushInvalid();
+    if (args.AnyInvalid()) return Refuse();
     Text url;
-    if (!ToUrl(args[0], &url)) return RZ_ScriptLib_PushInvalid();
+    if (!ToUrl(args[0], &url)) return Refuse();
     ScriptStr* typeString = nullptr;
-    if (!RZ_Script_Val_ToString(args[1], &typeString)) return RZ_ScriptLib_PushInvalid();
+    if (!RZ_Script_Val_ToString(args[1], &typeString)) return Refuse();
     char* type = RZ_Script_StrToAscii(typeString);
     str_free(typeString);
     const bool accepted = type && IsTextType(type);
