@@ -260,3 +260,61 @@ void EngineTest::TearDown() {
 }
 
 }  // namespace et
+
+// ---- URL.loadString's loads ----
+
+#include "test_loader_client.h"
+
+namespace et {
+
+namespace {
+
+ht::TestLoaderClient* TestLoaderOfContext() {
+    ScriptContext* ctx = RZ_Script_Ctx_Get();
+    if (!ctx || !ctx->urlLoader || !RZ_Object_IsInstanceOf(ctx->urlLoader, &ht::kTestLoaderClientClass)) return nullptr;
+    return reinterpret_cast<ht::TestLoaderClient*>(ctx->urlLoader);
+}
+
+const ht::TestLoad* WaitingLoad(ht::TestLoaderClient* client) {
+    if (!client || RZ_Script_Ctx_GetState() != SCR_STATE_WAIT_STRING) return nullptr;
+    for (const ht::TestLoad& load : *client->loads)
+        if (!load.answered) return &load;
+    return nullptr;
+}
+
+}  // namespace
+
+ht::TestLoaderClient* UseTestLoader() {
+    ScriptContext* ctx = RZ_Script_Ctx_Get();
+    if (!ctx) return nullptr;
+    if (ctx->urlLoader) RZ_Object_Delete(ctx->urlLoader);
+    // The context keeps the browser's loader client type; the test client
+    // shares its base, which is all the engine uses.
+    ctx->urlLoader = reinterpret_cast<RZ_HED_HttpLoaderClient_t*>(ht::NewTestLoaderClient());
+    return TestLoaderOfContext();
+}
+
+bool PendingLoad(std::string* url, std::string* acceptType) {
+    const ht::TestLoad* load = WaitingLoad(TestLoaderOfContext());
+    if (!load) return false;
+    *url = load->url;
+    const ScriptContext* ctx = RZ_Script_Ctx_Get();
+    *acceptType = ctx->acceptType ? ctx->acceptType : "";
+    return true;
+}
+
+bool AnswerLoad(RZ_Uint8 wspStatus, const std::string& contentType, const std::string& body, bool noBody) {
+    ht::TestLoaderClient* client = TestLoaderOfContext();
+    const ht::TestLoad* load = WaitingLoad(client);
+    if (!load) return false;
+    ht::LoaderAnswer answer;
+    answer.statusCode = wspStatus;
+    answer.contentTypeText = contentType;
+    const std::string type = contentType.substr(0, contentType.find(';'));
+    answer.contentType = type == "text/plain" ? 0x03 : type == "text/html" ? 0x02 : 0;
+    answer.body = body;
+    answer.noBody = noBody;
+    return ht::AnswerClientLoad(client, load->clientId, answer) == RZ_STAT_SUCCESS;
+}
+
+}  // namespace et

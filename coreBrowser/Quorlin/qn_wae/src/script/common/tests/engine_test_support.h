@@ -97,3 +97,21 @@ protected:
 };
 
 }  // namespace et
+
+// ---- URL.loadString's loads ----
+namespace ht {
+struct TestLoaderClient;
+}
+namespace et {
+
+// Gives the script context a loader client of the tests (before the run),
+// so that URL.loadString's loads are recorded and answered by the test.
+ht::TestLoaderClient* UseTestLoader();
+// The URL (UTF-8) and the accept type of the load URL.loadString waits for;
+// false when none waits.
+bool PendingLoad(std::string* url, std::string* acceptType);
+// Answers that load through the loader client's response callback: the WSP
+// status byte, the Content-Type header text and the body ("noBody": none).
+bool AnswerLoad(RZ_Uint8 wspStatus, const std::string& contentType, const std::string& body, bool noBody = false);
+
+}  // namespace et
