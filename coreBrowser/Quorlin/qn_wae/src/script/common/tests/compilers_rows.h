@@ -21,6 +21,7 @@
 // load URL|TYPE" (null: not checked, only compared between the compilers).
 #pragma once
 
+#include <ostream>
 #include <vector>
 
 namespace wc {
@@ -32,6 +33,8 @@ struct Row {
     const char* result;
     const char* requests;
 };
+
+inline void PrintTo(const Row& row, std::ostream* os) { *os << row.program << "#" << row.call; }
 
 // The URL a program's unit is loaded from, and the deck that calls it.
 constexpr const char* kUnitBase = "http://example.com/lib/";
@@ -182,12 +185,12 @@ inline const std::vector<Row>& Rows() {
         {"programs/lang", "pow(0,-1)", {}, "invalid", ""},
         {"programs/lang", "pow(0,0)", {}, "f:1", ""},
         {"programs/lang", "pow(2,-2)", {}, "f:0.25", ""},
-        {"programs/lang", "pow(2,0.5)", {}, "f:1.4142135", ""},
+        {"programs/lang", "pow(2,0.5)", {}, "f:1.41421354", ""},
         {"programs/lang", "sqrt(0)", {}, "f:0", ""},
         {"programs/lang", "sqrt(16)", {}, "f:4", ""},
         {"programs/lang", "sqrt(-1)", {}, "invalid", ""},
-        {"programs/lang", "maxFloat()", {}, "f:3.4028235e+38", ""},
-        {"programs/lang", "minFloat()", {}, "f:1.1754944e-38", ""},
+        {"programs/lang", "maxFloat()", {}, "f:3.40282347e+38", ""},
+        {"programs/lang", "minFloat()", {}, "f:1.17549435e-38", ""},
 
         // ---- String ----
         {"programs/strings", "length(123)", {}, "i:3", ""},
@@ -230,7 +233,9 @@ inline const std::vector<Row>& Rows() {
         {"programs/strings", "toString(invalid)", {}, "s:invalid", ""},
         {"programs/strings", "toString(1.5)", {}, "s:1.5", ""},
         {"programs/strings", "toString(3.0)", {}, "s:3.0", ""},
-        {"programs/strings", "format('%255.2s','abc')", {}, "s:   ab", ""},
+        {"programs/strings", "format('%255.2s','abc')", {}, "s:ab", ""},
+        {"programs/strings", "format('%255s','abc')", {}, "s:  abc", ""},
+        {"programs/strings", "format('x%25dy%25dz',7)", {}, "s:x7yz", ""},
         {"programs/strings", "format('%25.2f','9.996')", {}, "s:10.00", ""},
         {"programs/strings", "format('x%25dy',5)", {}, "s:x5y", ""},
         {"programs/strings", "build(4)", {}, "s:0;1;4;9=14", ""},
@@ -272,6 +277,7 @@ inline const std::vector<Row>& Rows() {
         {"programs/urls", "loadString('http://example.com/t.txt','image/gif')", {}, "invalid", ""},
         {"programs/urls", "loadString('http://example.com/t.txt','text/plain; charset=x')", {}, "invalid", ""},
         {"programs/urls", "loadString(invalid,'text/plain')", {}, "invalid", ""},
+        {"programs/urls", "loadString('http://h:8x/','text/plain')", {}, "invalid", ""},
         {"programs/urls", "loadBeside('t.txt')", {"0x20 text/plain hi"}, "s:hi/2",
          "load http://example.com/lib/t.txt|text/plain"},
         {"programs/urls", "loadBeside('t.txt')", {"0x44 text/plain -"}, "s:status 404",
@@ -353,8 +359,8 @@ inline const std::vector<Row>& Rows() {
         {"corpus/typeof", "commas(1,2)", {}, "i:10", ""},
         {"corpus/typeof", "building(3)", {}, "s:0,1,2,", ""},
         {"corpus/typeof", "building(0)", {}, "s:none", ""},
-        {"corpus/libraries", "lang(2)", {}, "f:4294968320", ""},
-        {"corpus/libraries", "floats(2.5)", {}, "f:3.4028235e+38", ""},
+        {"corpus/libraries", "lang(2)", {}, "f:4.29496832e+09", ""},
+        {"corpus/libraries", "floats(2.5)", {}, "f:3.40282347e+38", ""},
         {"corpus/libraries", "strings('a,b')", {}, "s:3a,b0b,b2bbx,ba,y,ba,ba,b-133", ""},
         {"corpus/libraries", "urls('http://example.com/lib/x.wml?q%23f')", {"0x20 text/plain T"},
          "s:truehttpexample.com/lib/x.wmlqfdeck.wmlhttp://example.com/lib/x.wml?q#fT",

@@ -3,22 +3,16 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <mutex>
 
 #include "ScriptHandler.h"
-#include "Tessaly.h"
 #include "browser_test_support.h"
-#include "lib_call_support.h"
+#include "engine_test_support.h"
 #include "rz_reader.h"
 #include "rzx_mem_ujx.h"
-#include "rzx_msg.h"
-#include "rzx_string.h"
 #include "scr_api.h"
 #include "scr_context.h"
 #include "scr_reader.h"
-#include "test_loader_client.h"
 #include "tool_run.h"
-#include "unit_reader.h"
 
 namespace wc {
 
@@ -65,15 +59,9 @@ std::vector<std::string> AllPrograms() {
 
 std::vector<std::uint8_t> Compile(Compiler compiler, const std::string& source, std::string* error) {
     if (compiler == Compiler::Kannel) return tessaly_test::kannelCompile(source, error);
-    static std::once_flag started;
-    std::call_once(started, [] { WMLS_Startup(); });
-    const tessaly_test::Result r = tessaly_test::compile(source);
-    if (r.rc != WMLS_OK) {
-        *error = "Tessaly refused the source: code " + std::to_string(r.rc) + " at line " + std::to_string(r.line) +
-                 " column " + std::to_string(r.column) + " (" + r.name + ")";
-        return {};
-    }
-    return r.unit;
+    std::vector<std::uint8_t> unit = et::Compile(source);
+    if (unit.empty()) *error = "Tessaly refused the source";
+    return unit;
 }
 
 const std::vector<std::uint8_t>& CompileProgram(Compiler compiler, const std::string& program, std::string* error) {
@@ -99,13 +87,7 @@ const std::vector<std::uint8_t>& CompileProgram(Compiler compiler, const std::st
 
 namespace {
 
-constexpr RZ_Uint16 kUtf8 = 106;
-
 std::string NameOf(const std::string& program) { return program.substr(program.find('/') + 1); }
-
-RZ_Ucs2* Dup(const std::string& utf8) { return RZ_Str_Strdup(bt::P(bt::U(utf8))); }
-
-std::string Utf8(const std::u16string& s) { return bt::S(s); }
 
 // The program a fetched URL names: its last path segment without ".wmls",
 // in either folder.
@@ -118,6 +100,10 @@ std::string ProgramOfUrl(const std::string& url) {
     }
     return {};
 }
+
+bool Failed(const char* answer) { return std::string(answer) == "!"; }
+bool HasValue(const char* answer) { return std::string(answer) != "-" && !Failed(answer); }
+RZ_Int32 StatusOf(const char* answer) { return Failed(answer) ? RZ_STAT_FAILURE : RZ_STAT_SUCCESS; }
 
 // Drives one call: every event of the script handler is answered in turn,
 // a waiting URL.loadString by the loader.
@@ -132,22 +118,12 @@ public:
             out_.problem = error;
             return out_;
         }
-        RZ_Script_InitLibraries();
         script_handler_clear();
-        ScriptContext* ctx = RZ_Script_Ctx_Get();
-        if (!ctx) {
-            out_.problem = "no script context";
-            return out_;
-        }
-        // URL.loadString's loads go to a loader client of the test.
-        loader_ = ht::NewTestLoaderClient();
-        ctx->urlLoader = reinterpret_cast<RZ_HED_HttpLoaderClient_t*>(loader_);
-        ctx->state = SCR_STATE_RUNNING;
-        RZ_Script_Run(Dup(UnitUrl(row_.program) + "#" + row_.call), nullptr, Dup(kReferer), unit.data(),
-                      static_cast<RZ_Uint32>(unit.size()), kUtf8);
+        et::UseTestLoader();
+        et::RunUrl(unit, UnitUrl(row_.program) + "#" + row_.call, kReferer);
         std::size_t seen = 0;
         for (int guard = 0; guard < 10000 && !finished_ && out_.problem.empty(); ++guard) {
-            auto& events = script_handler_events();
+            const auto& events = script_handler_events();
             if (seen < events.size()) {
                 const ScriptHandlerEvent event = events[seen++];
                 Handle(event);
@@ -159,7 +135,7 @@ public:
         if (out_.problem.empty() && next_ != row_.answers.size())
             out_.problem = "answers left over: " + std::to_string(row_.answers.size() - next_);
         for (std::size_t i = 0; i < requests_.size(); ++i) out_.requests += (i ? "; " : "") + requests_[i];
-        RZ_Script_Ctx_Reset(RZ_Script_Ctx_Get());
+        et::Reset();
         script_handler_clear();
         return out_;
     }
@@ -173,48 +149,32 @@ private:
         return row_.answers[next_++];
     }
 
-    // A reply message of the user agent with its record.
-    static RZ_Msg_t* Reply(RZ_Uint16 type, const char* answer, void* data) {
-        RZ_Msg_t* msg = RZ_Msg_New(0, 0, 0, type);
-        msg->status = std::string(answer) == "!" ? RZ_STAT_FAILURE : RZ_STAT_SUCCESS;
-        msg->data = data;
-        return msg;
-    }
-
-    static bool HasValue(const char* answer) { return std::string(answer) != "-" && std::string(answer) != "!"; }
-
     void Finish(const ScriptHandlerEvent& event) {
         finished_ = true;
         if (!out_.result.empty()) return;  // an error notification came first
         if (event.code == 1) {
-            ScriptContext* ctx = RZ_Script_Ctx_Get();
-            if (!ctx->es || ctx->es->size < 1) {
-                out_.problem = "nothing left on the evaluation stack";
-                return;
-            }
-            out_.result = libtest::Describe(ctx->es->values[ctx->es->size - 1]);
+            out_.result = et::Top();
             return;
         }
         out_.result = "finish " + std::to_string(event.code);
-        if (!event.texts.empty() && !event.texts[0].empty()) out_.result += " " + Utf8(event.texts[0]);
+        if (!event.texts.empty() && !event.texts[0].empty()) out_.result += " " + et::Utf8(event.texts[0]);
     }
 
     void Fetch(const std::string& url) {
         requests_.push_back("fetch " + url);
         const std::string program = ProgramOfUrl(url);
-        std::string error;
-        const std::vector<std::uint8_t>& unit =
-            program.empty() ? std::vector<std::uint8_t>() : CompileProgram(compiler_, program, &error);
+        std::string error = "no program";
+        static const std::vector<std::uint8_t> kNone;
+        const std::vector<std::uint8_t>& unit = program.empty() ? kNone : CompileProgram(compiler_, program, &error);
         if (unit.empty()) {
-            out_.problem = "no unit for " + url + " " + error;
+            out_.problem = "no unit for " + url + ": " + error;
             return;
         }
-        if (!RZ_Script_UnitResp(RZ_STAT_SUCCESS, Dup(url), unit.data(), static_cast<RZ_Uint32>(unit.size()), kUtf8))
-            RZ_Script_ReportStatus(RZ_Script_GetError(), RZ_Script_GetExitText());
+        et::AnswerUnit(unit, url);
     }
 
     void Handle(const ScriptHandlerEvent& e) {
-        auto text = [&](std::size_t i) { return i < e.texts.size() ? Utf8(e.texts[i]) : std::string(); };
+        auto text = [&](std::size_t i) { return i < e.texts.size() ? et::Utf8(e.texts[i]) : std::string(); };
         std::string request;
         switch (e.type) {
             case 305:
@@ -224,7 +184,7 @@ private:
             case 120: Finish(e); return;
             case 130:
                 out_.result = "error " + std::to_string(e.code);
-                RZ_Script_errorAckResp();
+                et::AcknowledgeError();
                 return;
             case 0: Fetch(text(0)); return;
             case 200: request = "getVar " + text(0); break;
@@ -241,67 +201,47 @@ private:
         requests_.push_back(request);
         const char* answer = NextAnswer(request);
         if (!answer) return;
+        const RZ_Int32 status = StatusOf(answer);
         switch (e.type) {
             case 200: {
-                auto* r = static_cast<RZ_Script_VarRecord_t*>(RZ_Mem_Malloc(sizeof(RZ_Script_VarRecord_t)));
-                r->name = Dup(text(0));
-                r->value = HasValue(answer) ? Dup(answer) : nullptr;
-                RZ_Script_getVarResp(Reply(201, answer, r));
+                auto* r = static_cast<RZ_Script_VarRecord_t*>(et::VarReply(text(0), HasValue(answer) ? answer : ""));
+                if (!HasValue(answer)) {
+                    RZ_Mem_Free(r->value);
+                    r->value = nullptr;
+                }
+                et::Reply(201, status, r);
                 break;
             }
-            case 202: {
-                auto* r = static_cast<RZ_Script_VarRecord_t*>(RZ_Mem_Malloc(sizeof(RZ_Script_VarRecord_t)));
-                r->name = Dup(text(0));
-                r->value = Dup(text(1));
-                RZ_Script_setVarResp(Reply(203, answer, r));
-                break;
-            }
-            case 210: RZ_Script_goResp(Reply(211, answer, Dup(text(0)))); break;
-            case 206: RZ_Script_prevResp(Reply(207, answer, nullptr)); break;
-            case 208: RZ_Script_newContextResp(Reply(209, answer, nullptr)); break;
-            case 212: RZ_Script_refreshResp(Reply(213, answer, nullptr)); break;
-            case 129: RZ_Script_promptResp(Reply(128, answer, HasValue(answer) ? Dup(answer) : nullptr)); break;
-            case 127: {
-                auto* r = static_cast<RZ_Script_ConfirmRecord_t*>(RZ_Mem_Malloc(sizeof(RZ_Script_ConfirmRecord_t)));
-                r->message = Dup(text(0));
-                r->ok = Dup(text(1));
-                r->cancel = Dup(text(2));
-                r->choice = std::string(answer) == "ok" ? 1 : 0;
-                RZ_Script_confirmResp(Reply(126, answer, r));
-                break;
-            }
-            case 125: RZ_Script_alertResp(Reply(124, answer, Dup(text(0)))); break;
+            case 202: et::Reply(203, status, et::VarReply(text(0), text(1))); break;
+            case 210: et::Reply(211, status, et::TextReply(text(0))); break;
+            case 206: et::Reply(207, status); break;
+            case 208: et::Reply(209, status); break;
+            case 212: et::Reply(213, status); break;
+            case 129: et::Reply(128, status, HasValue(answer) ? et::TextReply(answer) : nullptr); break;
+            case 127: et::Reply(126, status, et::ConfirmReply(std::string(answer) == "ok")); break;
+            case 125: et::Reply(124, status, et::TextReply(text(0))); break;
             default: break;
         }
     }
 
     // Answers the load of a waiting URL.loadString: "STATUS TYPE BODY".
     bool AnswerLoad() {
-        ScriptContext* ctx = RZ_Script_Ctx_Get();
-        if (!ctx || ctx->state != SCR_STATE_WAIT_STRING || !loader_) return false;
-        for (const ht::TestLoad& load : *loader_->loads) {
-            if (load.answered) continue;
-            const std::string request = "load " + load.url + "|" + (ctx->acceptType ? ctx->acceptType : "");
-            requests_.push_back(request);
-            const char* answer = NextAnswer(request);
-            if (!answer) return true;
-            const std::string a = answer;
-            const auto s1 = a.find(' '), s2 = a.find(' ', s1 + 1);
-            ht::LoaderAnswer reply;
-            reply.statusCode = static_cast<RZ_Uint32>(std::stoul(a.substr(0, s1), nullptr, 16));
-            reply.contentTypeText = a.substr(s1 + 1, s2 - s1 - 1);
-            reply.contentType = reply.contentTypeText == "text/plain" ? 0x03 : reply.contentTypeText == "text/html" ? 0x02 : 0;
-            reply.body = a.substr(s2 + 1);
-            if (reply.body == "-") reply.body.clear();
-            ht::AnswerClientLoad(loader_, load.clientId, reply);
-            return true;
-        }
-        return false;
+        std::string url, accept;
+        if (!et::PendingLoad(&url, &accept)) return false;
+        const std::string request = "load " + url + "|" + accept;
+        requests_.push_back(request);
+        const char* answer = NextAnswer(request);
+        if (!answer) return true;
+        const std::string a = answer;
+        const auto s1 = a.find(' '), s2 = a.find(' ', s1 + 1);
+        const auto status = static_cast<RZ_Uint8>(std::stoul(a.substr(0, s1), nullptr, 16));
+        const std::string body = a.substr(s2 + 1);
+        et::AnswerLoad(status, a.substr(s1 + 1, s2 - s1 - 1), body == "-" ? "" : body);
+        return true;
     }
 
     Compiler compiler_;
     const Row& row_;
-    ht::TestLoaderClient* loader_ = nullptr;
     std::size_t next_ = 0;
     std::vector<std::string> requests_;
     bool finished_ = false;
@@ -316,7 +256,7 @@ std::string ReadAndVerify(const std::vector<std::uint8_t>& unit, const std::stri
     ScriptContext* ctx = RZ_Script_Ctx_Get();
     if (!ctx) return "no script context";
     RZ_Reader reader{};
-    RZ_Reader_Init(&reader, unit.data(), static_cast<RZ_Uint32>(unit.size()), kUtf8);
+    RZ_Reader_Init(&reader, unit.data(), static_cast<RZ_Uint32>(unit.size()), RZ_READER_CHARSET_UTF8);
     const std::u16string referer = bt::U(kReferer), self = bt::U(url);
     std::string out;
     if (!RZ_ScriptReader_ReadUnit(&reader, bt::P(referer), bt::P(self)))

@@ -14,6 +14,7 @@
 #include "browser_test_support.h"
 #include "compilers_rows.h"
 #include "compilers_support.h"
+#include "engine_test_support.h"
 #include "unit_reader.h"
 
 namespace {
@@ -22,7 +23,7 @@ using namespace wc;
 
 // ---- Every program, both compilers ----
 
-class CompiledPrograms : public bt::BrowserTest {};
+class CompiledPrograms : public et::EngineTest {};
 
 TEST_F(CompiledPrograms, BothCompilersWriteUnitsThatReadAndVerify) {
     const std::vector<std::string> programs = AllPrograms();
@@ -70,7 +71,7 @@ TEST_F(CompiledPrograms, EveryExternFunctionHasACall) {
 
 // ---- The calls ----
 
-class TwoCompilers : public bt::BrowserTest, public ::testing::WithParamInterface<Row> {};
+class TwoCompilers : public et::EngineTest, public ::testing::WithParamInterface<Row> {};
 
 TEST_P(TwoCompilers, SameResultAndRequests) {
     const Row& row = GetParam();
@@ -78,7 +79,6 @@ TEST_P(TwoCompilers, SameResultAndRequests) {
     for (int k = 0; k < 2; ++k) {
         const Compiler compiler = kCompilers[k];
         SCOPED_TRACE(CompilerName(compiler));
-        bt::ResetBrowserState();
         results[k] = RunCall(compiler, row);
         EXPECT_EQ(results[k].problem, "");
         EXPECT_EQ(results[k].result, row.result);
