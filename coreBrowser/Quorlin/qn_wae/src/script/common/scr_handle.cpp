@@ -309,9 +309,7 @@ bool RZ_Script_CallUrl(RZ_Uint16 urlIndex, RZ_Uint16 nameIndex, RZ_Uint8 argc) {
     RZ_Ucs2* url = ConstText(urlIndex);
     if (!url) return false;
     // A relative URL is taken against the calling unit's.
-    int scheme = RZ_URL_SCHEME_NONE;
-    if (RZ_Url_GetScheme(url, &scheme) == RZ_STAT_SUCCESS && scheme == RZ_URL_SCHEME_NONE &&
-        RZ_Script_Frame_GetUrl()) {
+    if (RZ_Url_IsRelative(url) && RZ_Script_Frame_GetUrl()) {
         RZ_Ucs2* absolute = nullptr;
         const RZ_Status_t status = RZ_Url_ResolveRelative(RZ_Script_Frame_GetUrl(), url, &absolute);
         if (status == RZ_STAT_SUCCESS && absolute) {

@@ -69,6 +69,9 @@ protected:
 // The smallest unit of `extern function f() {}`.
 const Bytes kSmallest = {0x01, 0x0C, 0x00, 0x6A, 0x00, 0x01, 0x01, 0x00, 0x01, 0x66, 0x00, 0x00, 0x01, 0x3B};
 
+// One function without arguments that returns the empty string.
+const Bytes kF = ub::Function({0, 0, {0x3B}});
+
 Bytes Compile(const std::string& source) {
     WMLS_Startup();
     int length = 0;
@@ -138,9 +141,13 @@ TEST_F(ScriptReaderTest, CharacterSets) {
     ASSERT_TRUE(Read(ub::OneFunction({0, 0, {0x3B}}, ub::ConstPool({ub::Str("\xE9t\xE9"), ub::Str("\xFF", 0x06)}, 4))));
     EXPECT_EQ(ConstString(0), u"\u00E9t\u00E9");
     EXPECT_EQ(ConstString(1), u"\u00FF");
-    // UCS-2 and US-ASCII are accepted too.
-    ASSERT_TRUE(Read(ub::OneFunction({0, 0, {0x3B}}, ub::ConstPool({ub::Str(std::string("\x4E\x2D\x00\x41", 4))}, 1000))));
+    // UCS-2 and US-ASCII are accepted too; the set holds for the extern
+    // names as well (one character of two bytes here).
+    ASSERT_TRUE(Read(ub::Unit(ub::ConstPool({ub::Str(std::string("\x4E\x2D\x00\x41", 4))}, 1000),
+                              ub::PragmaPool({}), ub::Cat({{0x01, 0x01, 0x00, 0x01, 0x00, 'g'}, kF}))));
     EXPECT_EQ(ConstString(0), u"\u4E2DA");
+    RZ_Uint8 index = 9;
+    EXPECT_TRUE(RZ_Script_FuncNames_Find(Ctx()->fnames, bt::P(u"g"), &index));
     ASSERT_TRUE(Read(ub::OneFunction({0, 0, {0x3B}}, ub::ConstPool({ub::Str("ok")}, 3))));
     EXPECT_EQ(ConstString(0), u"ok");
     // Any other set refuses the unit without a message or an error.
@@ -176,8 +183,6 @@ Bytes PragmaUnit(const Bytes& pragmaPool) {
 // No constants, no pragmas: the function pool starts at 5.
 Bytes FuncUnit(const Bytes& funcPool) { return ub::Unit(ub::ConstPool({}), ub::PragmaPool({}), funcPool); }
 
-const Bytes kF = ub::Function({0, 0, {0x3B}});
-
 std::vector<Refusal> Refusals() {
     const std::string big(65536, 'a');
     return {
@@ -204,7 +209,7 @@ std::vector<Refusal> Refusals() {
         {"string of 65536 code units", ub::Unit(ub::ConstPool({ub::Str(big)}, 4), ub::PragmaPool({}),
                                                 ub::Cat({{0x01, 0x00}, kF})),
          "Constant Pool", 10, SCR_ERR_BYTECODE},
-        {"pragma count runs off the end", ub::Unit(ub::ConstPool({ub::Int8(5), ub::Str("example.com")}), {}, {}),
+        {"pragma count runs off the end", ub::Unit(ub::ConstPool({ub::Int8(5), ub::Str("example.com")}), {0x81}, {}),
          "Pragma Pool", 19, SCR_ERR_BYTECODE},
         {"pragma naming an integer constant", PragmaUnit(ub::PragmaPool({ub::Pragma(0, {0})})), "Pragma Pool", 22,
          SCR_ERR_BYTECODE},
@@ -258,12 +263,15 @@ TEST_F(ScriptReaderTest, LimitsOneStepInside) {
     EXPECT_EQ(ConstString(0).size(), 32767u);
     ASSERT_TRUE(Read(ub::OneFunction({0, 0, {0x3B}}, ub::ConstPool({ub::Str(std::string(65535, 'y'))}, 4))));
     EXPECT_EQ(ConstString(0).size(), 65535u);
-    // 65535 constants.
+    // 65535 constants pass the count's check, but their pool does not fit
+    // the browser heap: refused as out of memory, after the character set.
     Bytes pool = ub::Cat({ub::Mb(65535), ub::Mb(106)});
     for (int i = 0; i < 65535; ++i) pool.push_back(0x05);
-    ASSERT_TRUE(Read(ub::Unit(pool, ub::PragmaPool({}), ub::FuncPool({{0, "f"}}, {{0, 0, {0x3B}}}))));
-    EXPECT_EQ(Ctx()->cp->size, 65535);
-    EXPECT_EQ(RZ_Script_GetError(), SCR_ERR_NONE);
+    bt::DebugOutputCapture log;
+    EXPECT_FALSE(Read(ub::Unit(pool, ub::PragmaPool({}), ub::FuncPool({{0, "f"}}, {{0, 0, {0x3B}}}))));
+    EXPECT_EQ(RZ_Script_GetError(), SCR_ERR_MEMORY);
+    EXPECT_NE(log.Text().find(Message("Constant Pool", 8)), std::string::npos) << log.Text();
+    RZ_Script_Ctx_Get()->error = SCR_ERR_NONE;
 }
 
 TEST_F(ScriptReaderTest, TheNextUnitFreesThePreviousOneEvenWhenRefused) {
