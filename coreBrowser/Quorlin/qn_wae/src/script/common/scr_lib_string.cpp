@@ -1,10 +1,7 @@
 // The String library (id 2): script strings, their elements and the value
 // formatter.
 #include "rzx_string.h"
-#if __has_include("scr_conv.h")
 #include "scr_conv.h"
-#define TMP_HAVE_CONV 1
-#endif
 #include "scr_lib.h"
 #include "scr_lib_args.h"
 #include "scr_str.h"
@@ -169,11 +166,7 @@ bool Format() {
     RZ_Ucs2* format = RZ_Script_Val_ToUcs2(args[0]);
     if (!format) return RZ_ScriptLib_PushInvalid();
     bool ok = false;
-#ifdef TMP_HAVE_CONV
     ScriptStr* result = RZ_Script_FormatValue(format, args[1], &ok);
-#else
-    ScriptStr* result = nullptr;
-#endif
     RZ_Str_Delete(format);
     if (!ok || !result) {
         str_free(result);
