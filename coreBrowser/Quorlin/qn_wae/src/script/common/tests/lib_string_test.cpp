@@ -153,6 +153,9 @@ TEST_F(StringUrlTest, UrlFunctionsLeaveOneValue) {
         EXPECT_EQ(out.value, row.expected) << row.name;
         EXPECT_EQ(out.left, 1) << row.name;
         EXPECT_EQ(out.error, SCR_ERR_NONE) << row.name;
+        // A refused loadString does not suspend: the script goes on with invalid.
+        EXPECT_EQ(out.ok, row.index != kLoadString) << row.name;
+        EXPECT_EQ(out.yield, row.index == kLoadString ? 1 : 0) << row.name;
     }
     EXPECT_TRUE(script_handler_events().empty());
 }
