@@ -1,10 +1,7 @@
 // The String library (id 2): script strings, their elements and the value
 // formatter.
 #include "rzx_string.h"
-#if __has_include("scr_conv.h")
 #include "scr_conv.h"
-#define TMP_HAVE_CONV 1
-#endif
 #include "scr_lib.h"
 #include "scr_lib_args.h"
 #include "scr_str.h"
@@ -12,10 +9,11 @@
 
 namespace {
 
-// The string conversion of an argument: a new string, or null when it fails.
-ScriptStr* ToStr(const ScriptVar& v) {
+// The string conversion of an argument, which hands its own string over
+// (no copy of a long text): the caller's string, or null when it fails.
+ScriptStr* ToStr(ScriptVar& v) {
     ScriptStr* s = nullptr;
-    if (v.type == VAL_TYPE_INVALID || !RZ_Script_Val_ToString(v, &s)) return nullptr;
+    if (v.type == VAL_TYPE_INVALID || !RZ_Script_Val_MoveToString(&v, &s)) return nullptr;
     return s;
 }
 
@@ -28,7 +26,7 @@ struct Strs {
 };
 
 // A separator argument: the first character of its non-empty string form.
-bool ToSeparator(const ScriptVar& v, RZ_Ucs2* out) {
+bool ToSeparator(ScriptVar& v, RZ_Ucs2* out) {
     ScriptStr* s = ToStr(v);
     const bool ok = s && str_length(s) > 0;
     if (ok) *out = str_chars(s)[0];
@@ -169,11 +167,7 @@ bool Format() {
     RZ_Ucs2* format = RZ_Script_Val_ToUcs2(args[0]);
     if (!format) return RZ_ScriptLib_PushInvalid();
     bool ok = false;
-#ifdef TMP_HAVE_CONV
     ScriptStr* result = RZ_Script_FormatValue(format, args[1], &ok);
-#else
-    ScriptStr* result = nullptr;
-#endif
     RZ_Str_Delete(format);
     if (!ok || !result) {
         str_free(result);

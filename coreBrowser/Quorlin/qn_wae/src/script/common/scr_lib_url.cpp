@@ -206,28 +206,25 @@ bool IsTextType(const char* type) {
     return true;
 }
 
-// A refused call leaves invalid and returns false: the script goes on at
-// once instead of waiting for a load that was never started.
-bool Refuse() {
+// Refused arguments: invalid, and the script goes on without suspending.
+bool LoadStringRefused() {
     RZ_ScriptLib_PushInvalid();
     return false;
 }
 
 bool LoadString() {
     ScriptLibArgs args(2);
-    if (args.AnyInvalid()) return Refuse();
+    if (args.AnyInvalid()) return LoadStringRefused();
     Text url;
-    if (!ToUrl(args[0], &url)) return Refuse();
+    if (!ToUrl(args[0], &url)) return LoadStringRefused();
     ScriptStr* typeString = nullptr;
-    if (!RZ_Script_Val_ToString(args[1], &typeString)) return Refuse();
+    if (!RZ_Script_Val_ToString(args[1], &typeString)) return LoadStringRefused();
     char* type = RZ_Script_StrToAscii(typeString);
     str_free(typeString);
     const bool accepted = type && IsTextType(type);
     const bool started = accepted && RZ_Script_LoadString(url.p, type);
     RZ_Str_AsciiDelete(type);
-    if (started) return true;
-    RZ_ScriptLib_PushInvalid();
-    return false;
+    return started ? true : LoadStringRefused();
 }
 
 constexpr ScriptLibEntry kUrl[] = {
