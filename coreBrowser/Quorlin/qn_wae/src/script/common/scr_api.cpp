@@ -473,11 +473,15 @@ RZ_Status_t RZ_Script_confirmResp(RZ_Msg_t* msg) {
 }
 
 void RZ_Script_errorAckResp() {
-    if (!Waiting()) return;
+    ScriptContext* ctx = RZ_Script_Ctx_Get();
+    if (!ctx || ctx->state == SCR_STATE_IDLE) return;
+    // The error of the notification is recorded: its finish goes out, also
+    // for a script whose start failed before its first frame ran.
     if (RZ_Script_GetError() != SCR_ERR_NONE) {
         RZ_Script_Finish(RZ_Script_GetError());
         return;
     }
+    if (!Waiting()) return;
     Continue(EmptyString());
 }
 
