@@ -16,7 +16,8 @@
 //
 // Results: "i:5", "f:2.5", "s:text", "b:true", "invalid" for the value left
 // on the evaluation stack by a script that finished; "finish 133", "finish
-// 134 text" for other ends. Requests: "getVar v; setVar v=6; go #c; prev;
+// 134 text" for other ends; "error 140" for an error notification (the
+// finish must follow its acknowledgement). Requests: "getVar v; setVar v=6; go #c; prev;
 // newContext; refresh; prompt m|d; confirm m|ok|cancel; alert m; fetch URL;
 // load URL|TYPE" (null: not checked, only compared between the compilers).
 #pragma once
@@ -315,6 +316,12 @@ inline const std::vector<Row>& Rows() {
         {"programs/other", "describe('x')", {}, "s:described x", ""},
         {"programs/helpers", "compute(3,4)", {}, "i:12", ""},
         {"programs/helpers", "log(5)", {"ok"}, "s:", "setVar log=5"},
+
+        // ---- Calls that do not start: the notification, then the finish ----
+        {"programs/other", "Describe('x')", {}, "error 140", ""},
+        {"programs/other", "describe(1,2)", {}, "error 138", ""},
+        {"programs/operators", "wide(1x)", {}, "error 138", ""},
+        {"corpus/functions", "fact(3)", {}, "error 140", ""},
 
         // ---- The compiler's corpus ----
         {"corpus/basics", "arithmetic(7,2)", {}, "f:30.5", ""},
