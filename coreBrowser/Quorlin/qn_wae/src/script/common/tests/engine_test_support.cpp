@@ -103,6 +103,12 @@ Bytes MainUnit(const Bytes& code, std::uint8_t args, std::uint8_t locals, const 
 
 Bytes Compile(const std::string& source) {
     WMLS_Startup();
+    // The libraries beyond the compiler's standard ones (a second
+    // registration is refused as a duplicate and changes nothing).
+    static const WMLS_LibFunction kCrypto[] = {{"signText", 0, 4}};
+    static const WMLS_LibFunction kWtaPublic[] = {{"makeCall", 0, 1}, {"sendDTMF", 1, 1}, {"addPBEntry", 2, 2}};
+    WMLS_AddLibrary("Crypto", SCR_LIB_CRYPTO, 1, kCrypto);
+    WMLS_AddLibrary("WTAPublic", SCR_LIB_WTAPUBLIC, 3, kWtaPublic);
     int length = 0;
     unsigned char* unit = nullptr;
     int line = 0;
