@@ -240,7 +240,7 @@ protected:
         EngineTest::SetUp();
         client_ = ht::NewTestLoaderClient();
         ASSERT_NE(client_, nullptr);
-        RZ_Script_Ctx_Get()->urlLoader = reinterpret_cast<RZ_HED_HttpLoaderClient_t*>(client_);
+        UseLoaderClient(&client_->super);
     }
     // The script returns what loadString of the URL gives.
     void Start(const std::string& url, const std::string& referer = kReferer) {
