@@ -79,24 +79,22 @@ bool ReadStringConst(RZ_Reader* reader, RZ_Uint16 index, RZ_Uint32 byteLength, R
         *error = SCR_ERR_BYTECODE;
         return false;
     }
-    auto* units = static_cast<RZ_Ucs2*>(RZ_Mem_Malloc(sizeof(RZ_Ucs2) * count));
-    if (!units) {
+    // Decoded straight into the script string: a long constant is held
+    // twice at most (here and in the pool), never three times.
+    ScriptStr* s = str_new(count, nullptr);
+    if (!s) {
         *error = SCR_ERR_MEMORY;
         return false;
     }
-    bool ok = RZ_Reader_ReadCharsN(reader, units, static_cast<RZ_Int32>(byteLength)) != 0;
+    bool ok = RZ_Reader_ReadCharsN(reader, str_chars(s), static_cast<RZ_Int32>(byteLength)) != 0;
     if (ok) {
-        ScriptStr* s = str_new(count, units);
-        if (s) {
-            RZ_Script_ConstPool_SetString(index, s);
-            str_free(s);
-        }
-        if (!s || !RZ_Script_ConstPool_IsString(index)) {
+        RZ_Script_ConstPool_SetString(index, s);
+        if (!RZ_Script_ConstPool_IsString(index)) {
             *error = SCR_ERR_MEMORY;
             ok = false;
         }
     }
-    RZ_Mem_Free(units);
+    str_free(s);
     return ok;
 }
 
