@@ -50,17 +50,8 @@ RECORDING_HANDLER(RZ_Wml_Dialogwaepromptreq)
 RECORDING_HANDLER(RZ_Wml_Dialoginputpromptreq)
 RECORDING_HANDLER(RZ_Script_runReq)
 RECORDING_HANDLER(RZ_Script_abortReq)
-RECORDING_HANDLER(RZ_Script_getVarResp)
-RECORDING_HANDLER(RZ_Script_setVarResp)
-RECORDING_HANDLER(RZ_Script_prevResp)
-RECORDING_HANDLER(RZ_Script_newContextResp)
-RECORDING_HANDLER(RZ_Script_goResp)
-RECORDING_HANDLER(RZ_Script_refreshResp)
 RECORDING_HANDLER(RZ_Script_resumeReq)
-RECORDING_HANDLER(RZ_Script_alertResp)
 RECORDING_HANDLER(RZ_Script_notifyErrorResp)
-RECORDING_HANDLER(RZ_Script_promptResp)
-RECORDING_HANDLER(RZ_Script_confirmResp)
 RECORDING_HANDLER(RZ_Script_finishResp)
 RECORDING_HANDLER(RZ_Script_continueResp)
 RECORDING_HANDLER(RZ_Script_wtaiResp)
@@ -78,3 +69,5 @@ void browser_handler_calls_clear() {
 }
 
 void browser_handler_hook_set(bool (*hook)(RZ_Msg_t* msg)) { g_hook.store(hook); }
+
+RZ_Status_t browser_handler_record(RZ_Msg_t* msg) { return Record(msg); }

@@ -34,20 +34,12 @@ RZ_Status_t RZ_Wml_Dialoglistselectreq(RZ_Msg_t* msg);      // 131
 RZ_Status_t RZ_Wml_Dialogwaepromptreq(RZ_Msg_t* msg);       // 133
 RZ_Status_t RZ_Wml_Dialoginputpromptreq(RZ_Msg_t* msg);     // 135
 
-// The WMLScript engine, on QN_WAE1_TASK.
+// The WMLScript engine, on QN_WAE1_TASK (its replies to the library calls'
+// requests are the engine's own, registered with the dispatch table).
 RZ_Status_t RZ_Script_runReq(RZ_Msg_t* msg);                // 300
 RZ_Status_t RZ_Script_abortReq(RZ_Msg_t* msg);              // 302
-RZ_Status_t RZ_Script_getVarResp(RZ_Msg_t* msg);            // 201
-RZ_Status_t RZ_Script_setVarResp(RZ_Msg_t* msg);            // 203
-RZ_Status_t RZ_Script_prevResp(RZ_Msg_t* msg);              // 207
-RZ_Status_t RZ_Script_newContextResp(RZ_Msg_t* msg);        // 209
-RZ_Status_t RZ_Script_goResp(RZ_Msg_t* msg);                // 211
-RZ_Status_t RZ_Script_refreshResp(RZ_Msg_t* msg);           // 213
 RZ_Status_t RZ_Script_resumeReq(RZ_Msg_t* msg);             // 304
-RZ_Status_t RZ_Script_alertResp(RZ_Msg_t* msg);             // 124
 RZ_Status_t RZ_Script_notifyErrorResp(RZ_Msg_t* msg);       // 141
-RZ_Status_t RZ_Script_promptResp(RZ_Msg_t* msg);            // 128
-RZ_Status_t RZ_Script_confirmResp(RZ_Msg_t* msg);           // 126
 RZ_Status_t RZ_Script_finishResp(RZ_Msg_t* msg);            // 121
 RZ_Status_t RZ_Script_continueResp(RZ_Msg_t* msg);          // 306
 RZ_Status_t RZ_Script_wtaiResp(RZ_Msg_t* msg);              // 750 to 793
@@ -65,3 +57,6 @@ void browser_handler_calls_clear();
 // has taken the message (it is then neither recorded nor deleted). Null: no
 // hook.
 void browser_handler_hook_set(bool (*hook)(RZ_Msg_t* msg));
+// A recording handler for tests that register it in place of another
+// (the engine's replies, RZ_MsgDsp_RegisterEngineReply).
+RZ_Status_t browser_handler_record(RZ_Msg_t* msg);

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "BrowserMimeTable.h"
-#include "WmlScriptCalls.h"
 #include "rz_wae.h"
 #include "rz_wml1x_contenthandler.h"
 #include "cm_commgr.h"
@@ -22,6 +21,7 @@
 #include "rzx_mem_ujx.h"
 #include "rzx_msg_dsp.h"
 #include "rzx_secinfo_ujx.h"
+#include "scr_api.h"
 #include "text.h"
 #include "wait_note_app.h"
 
@@ -127,6 +127,8 @@ OocWord BaseConstruct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord
     RZ_Logger_SetLevel(4);  // the logger "korvath"
     const RZ_Status_t status = RZ_Msg_InitContext();
     RZ_ASSERT(status == RZ_STAT_SUCCESS);
+    // The script engine's replies join the dispatch table.
+    RZ_Script_RegisterHandlers();
     RZ_MsgDsp_SetWindow(o);
     ooc_send_super(&RZ_Browser_BaseApp_Class, o, id, a1, a2, a3);
     RZ_Wae_Context_t* wae = RZ_Wae_New();
@@ -209,11 +211,12 @@ void LibraryAnswer(const std::uint8_t* p) {
     auto* result = static_cast<RZ_Script_LibResult_t*>(RZ_Mem_Malloc(sizeof(RZ_Script_LibResult_t)));
     if (!result) return;
     if (value == 0) {
-        *result = {0, RZ_SCRIPT_RESULT_STRING};
+        *result = {0, RZ_SCRIPT_RESULT_STRING};  // no text: the empty string
     } else if (value == -2 || value == -200) {
         *result = {0, RZ_SCRIPT_RESULT_INVALID};
     } else {
-        *result = {value, RZ_SCRIPT_RESULT_INTEGER};
+        *result = {static_cast<RZ_Word>(static_cast<RZ_Uint32>(static_cast<RZ_Int32>(value))),
+                   RZ_SCRIPT_RESULT_INTEGER};
     }
     RZ_Script_libCallResp(result);
 }

@@ -13,7 +13,7 @@
 
 #include "BrowserMimeTable.h"
 #include "SimBrowserManager.h"
-#include "WmlScriptCalls.h"
+#include "ScriptHandler.h"
 #include "rz_wae.h"
 #include "rz_wml_interp.h"
 #include "app_test_support.h"
@@ -35,6 +35,10 @@
 #include "WtaManager.h"
 #include "rzx_mem_ujx.h"
 #include "rzx_msg.h"
+#include "rzx_string.h"
+#include "scr_api.h"
+#include "scr_context.h"
+#include "scr_str.h"
 #include "text.h"
 #include "wait_note_app.h"
 
@@ -355,16 +359,15 @@ TEST(BrowserApplication, TheLightRequestAndLibraryCallAnswers) {
         EXPECT_EQ(SentTo(RZ_BROWSER_RESOURCE_LIGHT), (std::vector<Bytes>{{0, 5, 3, 1, 0, 0, 0, 1, 5, 4, 1, 15}}));
         CM_ComMgr_SetTraceCallback(nullptr);
 
-        // Library-call answers count only while a shell exists.
+        // Library-call answers count only while a shell exists; the value
+        // answered is what the waiting script's WTAPublic.makeCall("123")
+        // gives, and the script returns it.
         struct Case {
             std::int16_t value;
-            RZ_Script_LibResult_t result;
+            const char* pushed;
         };
-        static const Case kCases[] = {{0, {0, RZ_SCRIPT_RESULT_STRING}},
-                                      {-2, {0, RZ_SCRIPT_RESULT_INVALID}},
-                                      {-200, {0, RZ_SCRIPT_RESULT_INVALID}},
-                                      {-199, {-199, RZ_SCRIPT_RESULT_INTEGER}},
-                                      {7, {7, RZ_SCRIPT_RESULT_INTEGER}}};
+        static const Case kCases[] = {
+            {0, "s:"}, {-2, "invalid"}, {-200, "invalid"}, {-199, "i:-199"}, {7, "i:7"}};
         const auto answer = [](std::int16_t value) {
             std::uint8_t* m = CM_KMFMes_Alloc(4);
             m[0] = 0;
@@ -372,16 +375,45 @@ TEST(BrowserApplication, TheLightRequestAndLibraryCallAnswers) {
             std::memcpy(m + 2, &value, 2);
             ooc_send(App(), CL_MESSAGE_IN, 0, ooc_ptr(m), 0x8807);
         };
-        script_standin_results().clear();
+        // main() { return WTAPublic.makeCall("123"); }
+        static const std::uint8_t kUnit[] = {0x01, 0x19, 0x01, 0x6A, 0x04, 0x03, '1', '2', '3', 0x00, 0x01, 0x01,
+                                             0x00, 0x04, 'm',  'a',  'i',  'n',  0x00, 0x00, 0x06, 0x50, 0x0B, 0x00,
+                                             0x02, 0x00, 0x3A};
+        const auto wait = [] {
+            RZ_Script_InitLibraries();
+            RZ_Script_Ctx_SetState(SCR_STATE_RUNNING);
+            RZ_Script_Run(RZ_Str_Strdup(reinterpret_cast<const RZ_Ucs2*>(u"http://h/s.wmlsc#main()")), nullptr,
+                          RZ_Str_Strdup(reinterpret_cast<const RZ_Ucs2*>(u"http://h/deck.wml")), kUnit,
+                          sizeof(kUnit), 106);
+        };
+        const auto pushed = []() -> std::string {
+            ScriptContext* ctx = RZ_Script_Ctx_Get();
+            if (!ctx || !ctx->es || ctx->es->size == 0) return "none";
+            const ScriptVar& v = ctx->es->values[ctx->es->size - 1];
+            if (v.type == VAL_TYPE_INT) return "i:" + std::to_string(v.val.i);
+            if (v.type == VAL_TYPE_INVALID) return "invalid";
+            if (v.type == VAL_TYPE_STR) return v.val.s && str_length(v.val.s) ? "s:<text>" : "s:";
+            return "other";
+        };
+        script_handler_clear();
+        wait();
+        ASSERT_EQ(script_handler_events().size(), 1u);
+        EXPECT_EQ(script_handler_events()[0].type, 700);
         answer(5);
-        EXPECT_TRUE(script_standin_results().empty());
+        EXPECT_EQ(pushed(), "none");
+        RZ_Script_Ctx_Reset(RZ_Script_Ctx_Get());
         Open();
-        for (const Case& c : kCases) answer(c.value);
-        ASSERT_EQ(script_standin_results().size(), std::size(kCases));
-        for (std::size_t i = 0; i < std::size(kCases); ++i) {
-            EXPECT_EQ(script_standin_results()[i].kind, kCases[i].result.kind) << kCases[i].value;
-            EXPECT_EQ(script_standin_results()[i].value, kCases[i].result.value) << kCases[i].value;
+        for (const Case& c : kCases) {
+            script_handler_clear();
+            wait();
+            answer(c.value);
+            EXPECT_EQ(pushed(), c.pushed) << c.value;
+            ASSERT_FALSE(script_handler_events().empty()) << c.value;
+            EXPECT_EQ(script_handler_events().back().type, 120) << c.value;
+            EXPECT_EQ(script_handler_events().back().code, 1) << c.value;
+            RZ_Script_Ctx_Reset(RZ_Script_Ctx_Get());
         }
+        script_handler_clear();
         EndWatch();
     });
     EXPECT_EQ(rc, 0);

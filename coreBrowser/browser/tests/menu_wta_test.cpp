@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "LinkDelegApplication.h"
-#include "WmlScriptCalls.h"
 #include "rz_wae.h"
 #include "rz_wml_interp.h"
 #include "WtaManager.h"

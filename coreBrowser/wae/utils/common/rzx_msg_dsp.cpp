@@ -1,5 +1,7 @@
 #include "rzx_msg_dsp.h"
 
+#include <atomic>
+
 #include "BrowserMessageHandlers.h"
 #include "rz_msg_dispatcher.h"
 #include "rzx_ctx_ujx.h"
@@ -8,6 +10,16 @@
 #include "rzx_msg_dsp_ujx.h"
 
 namespace {
+
+std::atomic<RZ_MsgDsp_Handler_f> g_engineReplies[RZ_MSG_ENGINE_REPLY_COUNT];
+
+template <RZ_MsgDsp_EngineReply_t reply>
+RZ_Status_t EngineReply(RZ_Msg_t* msg) {
+    if (RZ_MsgDsp_Handler_f handler = g_engineReplies[reply].load()) return handler(msg);
+    RZ_Logger_Log(5, "no script engine for message %d\n", msg ? msg->type : 0);
+    RZ_Msg_Delete(msg);
+    return RZ_STAT_SUCCESS;
+}
 
 constexpr std::array<RZ_MsgDsp_Entry_t, RZ_MSG_DSP_TABLE_SIZE> BuildTable() {
     std::array<RZ_MsgDsp_Entry_t, RZ_MSG_DSP_TABLE_SIZE> table{};
@@ -28,17 +40,17 @@ constexpr std::array<RZ_MsgDsp_Entry_t, RZ_MSG_DSP_TABLE_SIZE> BuildTable() {
     ui(212, RZ_Wml_Refreshreq);
     wae(300, RZ_Script_runReq);
     wae(302, RZ_Script_abortReq);
-    wae(201, RZ_Script_getVarResp);
-    wae(203, RZ_Script_setVarResp);
-    wae(207, RZ_Script_prevResp);
-    wae(209, RZ_Script_newContextResp);
-    wae(211, RZ_Script_goResp);
-    wae(213, RZ_Script_refreshResp);
+    wae(201, EngineReply<RZ_MSG_ENGINE_GETVAR>);
+    wae(203, EngineReply<RZ_MSG_ENGINE_SETVAR>);
+    wae(207, EngineReply<RZ_MSG_ENGINE_PREV>);
+    wae(209, EngineReply<RZ_MSG_ENGINE_NEWCONTEXT>);
+    wae(211, EngineReply<RZ_MSG_ENGINE_GO>);
+    wae(213, EngineReply<RZ_MSG_ENGINE_REFRESH>);
     wae(304, RZ_Script_resumeReq);
-    wae(124, RZ_Script_alertResp);
+    wae(124, EngineReply<RZ_MSG_ENGINE_ALERT>);
     wae(141, RZ_Script_notifyErrorResp);
-    wae(128, RZ_Script_promptResp);
-    wae(126, RZ_Script_confirmResp);
+    wae(128, EngineReply<RZ_MSG_ENGINE_PROMPT>);
+    wae(126, EngineReply<RZ_MSG_ENGINE_CONFIRM>);
     wae(121, RZ_Script_finishResp);
     wae(306, RZ_Script_continueResp);
     ui(305, RZ_Wml_Continuereq);
@@ -95,6 +107,14 @@ bool StartPsq(RZ_MsgDsp_t* dispatcher) {
 }
 
 }  // namespace
+
+void RZ_MsgDsp_RegisterEngineReply(RZ_MsgDsp_EngineReply_t reply, RZ_MsgDsp_Handler_f handler) {
+    if (reply < RZ_MSG_ENGINE_REPLY_COUNT) g_engineReplies[reply].store(handler);
+}
+
+RZ_MsgDsp_Handler_f RZ_MsgDsp_GetEngineReply(RZ_MsgDsp_EngineReply_t reply) {
+    return reply < RZ_MSG_ENGINE_REPLY_COUNT ? g_engineReplies[reply].load() : nullptr;
+}
 
 constinit const std::array<RZ_MsgDsp_Entry_t, RZ_MSG_DSP_TABLE_SIZE> RZ_MsgDsp_Table = BuildTable();
 

@@ -60,6 +60,26 @@ struct RZ_MsgDsp_Entry_t {
 constexpr unsigned RZ_MSG_DSP_TABLE_SIZE = 126;
 extern const std::array<RZ_MsgDsp_Entry_t, RZ_MSG_DSP_TABLE_SIZE> RZ_MsgDsp_Table;
 
+// The WMLScript engine's handlers of the user agent's replies. The engine
+// lies above this library and registers them when the browser starts; the
+// table's rows call through the registration, and a reply that comes
+// while none is registered is deleted.
+enum RZ_MsgDsp_EngineReply_t : unsigned {
+    RZ_MSG_ENGINE_GETVAR,      // 201
+    RZ_MSG_ENGINE_SETVAR,      // 203
+    RZ_MSG_ENGINE_PREV,        // 207
+    RZ_MSG_ENGINE_NEWCONTEXT,  // 209
+    RZ_MSG_ENGINE_GO,          // 211
+    RZ_MSG_ENGINE_REFRESH,     // 213
+    RZ_MSG_ENGINE_ALERT,       // 124
+    RZ_MSG_ENGINE_PROMPT,      // 128
+    RZ_MSG_ENGINE_CONFIRM,     // 126
+    RZ_MSG_ENGINE_REPLY_COUNT
+};
+// Null unregisters.
+void RZ_MsgDsp_RegisterEngineReply(RZ_MsgDsp_EngineReply_t reply, RZ_MsgDsp_Handler_f handler);
+RZ_MsgDsp_Handler_f RZ_MsgDsp_GetEngineReply(RZ_MsgDsp_EngineReply_t reply);
+
 // The dispatcher context (if absent) and the table's dispatchers; 1, or 10
 // when out of memory.
 RZ_Status_t RZ_MsgDsp_InitContext();

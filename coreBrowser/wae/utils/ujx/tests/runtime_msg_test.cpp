@@ -75,6 +75,13 @@ std::size_t CallsOf(std::uint16_t type) {
         std::count_if(calls.begin(), calls.end(), [&](const BrowserHandlerCall& c) { return c.type == type; }));
 }
 
+// The engine's replies recorded like the other handlers (the engine
+// registered its own when the browser started).
+void RecordEngineReplies() {
+    for (unsigned r = 0; r < RZ_MSG_ENGINE_REPLY_COUNT; ++r)
+        RZ_MsgDsp_RegisterEngineReply(static_cast<RZ_MsgDsp_EngineReply_t>(r), browser_handler_record);
+}
+
 RZ_Uint16 Address(RZ_Uint32 key) {
     RZ_Uint16 a = 0;
     EXPECT_EQ(RZ_Msg_GetAddress(key, &a), RZ_STAT_SUCCESS);
@@ -83,6 +90,7 @@ RZ_Uint16 Address(RZ_Uint32 key) {
 
 TEST(RzxMessages, AddressesAndTheTwoPathsBetweenTheTasks) {
     const int rc = brt::run([] {
+        RecordEngineReplies();
         // Addresses in order of the keys' first request: 6, then 5.
         EXPECT_EQ(Address(6), 1);
         EXPECT_EQ(Address(5), 2);
@@ -140,6 +148,7 @@ TEST(RzxMessages, AddressesAndTheTwoPathsBetweenTheTasks) {
 
 TEST(RzxMessages, UnknownTypesUnknownAddressesAndTheThirdDispatcher) {
     const int rc = brt::run([] {
+        RecordEngineReplies();
         // No handler of the type on the receiving dispatcher: left alone.
         RZ_Msg_t* orphan = RZ_Msg_New(0, 1, 1, 999);
         orphan->data = orphan;
@@ -193,6 +202,7 @@ unsigned long WaeAlive() {
 
 TEST(RzxMessages, TheWaeTaskDispatchesFreesAndReportsAliveButTakesNothingFromElsewhere) {
     const int rc = brt::run([] {
+        RecordEngineReplies();
         // Through the task loop of QN_WAE1_TASK.
         CM_ComMgr_SetTraceCallback(UiSends);
         CM_ComMgr_SetTraceFlags(0x7F);
@@ -241,6 +251,7 @@ void Idle(void*) {
 
 TEST(RzxMessages, TheWaeDispatcherTimerRunsTheIdleFunction) {
     const int rc = brt::run([] {
+        RecordEngineReplies();
         RZ_MsgDsp_t* wae = RZ_MsgDsp_NativeSlots()[1].dispatcher;
         RZ_MsgDsp_SetIdleFunc(wae, Idle);
         // The word of timer 137 at the task, as the kernel gives it.
@@ -283,6 +294,7 @@ const RZ_Object_DynamicClass_t kHost = {{{RZ_Class(&RZ_Object_Dynamic_Class), RZ
 
 TEST(RzxMessages, MsgDispatcherCallsTheListenerFromTheMailboxWhileEnabled) {
     const int rc = brt::run([] {
+        RecordEngineReplies();
         auto* host = static_cast<ListenerHost*>(RZ_Object_New(&kHost));
         ASSERT_NE(host, nullptr);
         auto* listener = reinterpret_cast<RZ_Object_t*>(&host->listener);

@@ -14,6 +14,7 @@
 #include "scr_val.h"
 
 #include "rzx_mem_ujx.h"
+#include "rzx_msg_dsp.h"
 #include "rzx_nvpair.h"
 #include "rzx_string.h"
 #include "rzx_url_utils.h"
@@ -202,7 +203,22 @@ void Base64Put(RZ_Ucs2* out, RZ_Uint32* n, char c) {
 
 // ---- Starting and continuing ----
 
-void RZ_Script_InitLibraries() { RZ_ScriptLib_InstallAll(); }
+void RZ_Script_InitLibraries() {
+    RZ_ScriptLib_InstallAll();
+    RZ_Script_RegisterHandlers();
+}
+
+void RZ_Script_RegisterHandlers() {
+    RZ_MsgDsp_RegisterEngineReply(RZ_MSG_ENGINE_GETVAR, RZ_Script_getVarResp);
+    RZ_MsgDsp_RegisterEngineReply(RZ_MSG_ENGINE_SETVAR, RZ_Script_setVarResp);
+    RZ_MsgDsp_RegisterEngineReply(RZ_MSG_ENGINE_PREV, RZ_Script_prevResp);
+    RZ_MsgDsp_RegisterEngineReply(RZ_MSG_ENGINE_NEWCONTEXT, RZ_Script_newContextResp);
+    RZ_MsgDsp_RegisterEngineReply(RZ_MSG_ENGINE_GO, RZ_Script_goResp);
+    RZ_MsgDsp_RegisterEngineReply(RZ_MSG_ENGINE_REFRESH, RZ_Script_refreshResp);
+    RZ_MsgDsp_RegisterEngineReply(RZ_MSG_ENGINE_ALERT, RZ_Script_alertResp);
+    RZ_MsgDsp_RegisterEngineReply(RZ_MSG_ENGINE_PROMPT, RZ_Script_promptResp);
+    RZ_MsgDsp_RegisterEngineReply(RZ_MSG_ENGINE_CONFIRM, RZ_Script_confirmResp);
+}
 
 void RZ_Script_Run(RZ_Ucs2* url, RZ_Ucs2* postfields, RZ_Ucs2* referer, const RZ_Uint8* content,
                    RZ_Uint32 length, RZ_Uint16 charset) {

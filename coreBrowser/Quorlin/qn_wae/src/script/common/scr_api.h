@@ -6,7 +6,11 @@
 #include "scr_types.h"
 
 // ---- Starting and continuing ----
+// Installs the library tables and registers the replies' handlers.
 void RZ_Script_InitLibraries();
+// Registers the nine reply handlers below with the browser's dispatch
+// table; called where the browser sets up its dispatchers.
+void RZ_Script_RegisterHandlers();
 // The url, postfields and referer texts are handed over; the content stays
 // the caller's.
 void RZ_Script_Run(RZ_Ucs2* url, RZ_Ucs2* postfields, RZ_Ucs2* referer, const RZ_Uint8* content,

@@ -8,29 +8,10 @@
 #include "scr_lib.h"
 #include "scr_str.h"
 #include "scr_val.h"
+#include "scr_valexpr.h"
 
 #include "rzx_mem_ujx.h"
 #include "rzx_url_utils.h"
-
-// The operators (their header comes with them).
-ScriptVar RZ_Script_ValExpr_Add(const ScriptVar& left, const ScriptVar& right);
-ScriptVar RZ_Script_ValExpr_Sub(const ScriptVar& left, const ScriptVar& right);
-ScriptVar RZ_Script_ValExpr_Mul(const ScriptVar& left, const ScriptVar& right);
-ScriptVar RZ_Script_ValExpr_Div(const ScriptVar& left, const ScriptVar& right);
-ScriptVar RZ_Script_ValExpr_Idiv(const ScriptVar& left, const ScriptVar& right);
-ScriptVar RZ_Script_ValExpr_Rem(const ScriptVar& left, const ScriptVar& right);
-ScriptVar RZ_Script_ValExpr_BitAnd(const ScriptVar& left, const ScriptVar& right);
-ScriptVar RZ_Script_ValExpr_BitOr(const ScriptVar& left, const ScriptVar& right);
-ScriptVar RZ_Script_ValExpr_BitXor(const ScriptVar& left, const ScriptVar& right);
-ScriptVar RZ_Script_ValExpr_Lshift(const ScriptVar& left, const ScriptVar& right);
-ScriptVar RZ_Script_ValExpr_Rsshift(const ScriptVar& left, const ScriptVar& right);
-ScriptVar RZ_Script_ValExpr_Rszshift(const ScriptVar& left, const ScriptVar& right);
-ScriptVar RZ_Script_ValExpr_BitNot(const ScriptVar& operand);
-ScriptVar RZ_Script_ValExpr_Neg(const ScriptVar& operand);
-ScriptVar RZ_Script_ValExpr_Incr(const ScriptVar& operand);
-ScriptVar RZ_Script_ValExpr_Decr(const ScriptVar& operand);
-ScriptVar RZ_Script_ValExpr_Not(const ScriptVar& operand);
-ScriptVar RZ_Script_ValExpr_Compare(const ScriptVar& left, const ScriptVar& right, RZ_Uint8 relation);
 
 namespace {
 
@@ -309,9 +290,7 @@ bool RZ_Script_CallUrl(RZ_Uint16 urlIndex, RZ_Uint16 nameIndex, RZ_Uint8 argc) {
     RZ_Ucs2* url = ConstText(urlIndex);
     if (!url) return false;
     // A relative URL is taken against the calling unit's.
-    int scheme = RZ_URL_SCHEME_NONE;
-    if (RZ_Url_GetScheme(url, &scheme) == RZ_STAT_SUCCESS && scheme == RZ_URL_SCHEME_NONE &&
-        RZ_Script_Frame_GetUrl()) {
+    if (RZ_Url_IsRelative(url) && RZ_Script_Frame_GetUrl()) {
         RZ_Ucs2* absolute = nullptr;
         const RZ_Status_t status = RZ_Url_ResolveRelative(RZ_Script_Frame_GetUrl(), url, &absolute);
         if (status == RZ_STAT_SUCCESS && absolute) {
