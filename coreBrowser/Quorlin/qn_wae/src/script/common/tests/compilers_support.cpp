@@ -119,7 +119,6 @@ public:
             return out_;
         }
         script_handler_clear();
-        et::UseTestLoader();
         et::RunUrl(unit, UnitUrl(row_.program) + "#" + row_.call, kReferer);
         std::size_t seen = 0;
         for (int guard = 0; guard < 10000 && !finished_ && out_.problem.empty(); ++guard) {

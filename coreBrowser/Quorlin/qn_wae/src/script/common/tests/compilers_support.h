@@ -47,8 +47,8 @@ struct CallResult {
 };
 
 // Runs the row's call on the program's unit written by `compiler`, the
-// script handler and the loader answered from the row; the context is reset
-// afterwards.
+// script handler and the loader answered from the row (the context's loader
+// client must be a test loader client); the context is reset afterwards.
 CallResult RunCall(Compiler compiler, const Row& row);
 
 }  // namespace wc

@@ -15,6 +15,7 @@
 #include "compilers_rows.h"
 #include "compilers_support.h"
 #include "engine_test_support.h"
+#include "test_loader_client.h"
 #include "unit_reader.h"
 
 namespace {
@@ -71,7 +72,14 @@ TEST_F(CompiledPrograms, EveryExternFunctionHasACall) {
 
 // ---- The calls ----
 
-class TwoCompilers : public et::EngineTest, public ::testing::WithParamInterface<Row> {};
+class TwoCompilers : public et::EngineTest, public ::testing::WithParamInterface<Row> {
+protected:
+    void SetUp() override {
+        et::EngineTest::SetUp();
+        // URL.loadString's loads are answered by the test.
+        UseLoaderClient(&ht::NewTestLoaderClient()->super);
+    }
+};
 
 TEST_P(TwoCompilers, SameResultAndRequests) {
     const Row& row = GetParam();
