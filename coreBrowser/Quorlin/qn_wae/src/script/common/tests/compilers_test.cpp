@@ -15,6 +15,7 @@
 #include "compilers_rows.h"
 #include "compilers_support.h"
 #include "engine_test_support.h"
+#include "rzx_math.h"
 #include "test_loader_client.h"
 #include "unit_reader.h"
 
@@ -76,7 +77,10 @@ class TwoCompilers : public et::EngineTest, public ::testing::WithParamInterface
 protected:
     void SetUp() override {
         et::EngineTest::SetUp();
-        // URL.loadString's loads are answered by the test.
+        // The random generator's state lives as long as the browser.
+        RZ_Math_SetSeed(RZ_Math_GetSeed());
+        // URL.loadString's loads are answered by the test (the baseline of
+        // the phone memory is taken again).
         UseLoaderClient(&ht::NewTestLoaderClient()->super);
     }
 };
