@@ -187,14 +187,17 @@ std::string DeckText(const std::string& wml) {
            wml;
 }
 
-Bytes CompileDeck(const std::string& wml, bool stringTable) {
+Bytes CompileDeck(const std::string& wml, bool stringTable) { return CompileWbxml(DeckText(wml), stringTable); }
+
+Bytes CompileWbxml(const std::string& xml, bool stringTable, bool keepBlanks) {
     cxt::TempFolder folder;
-    const std::string in = folder / "deck.wml", out = folder / "deck.wmlc";
-    const std::string text = DeckText(wml);
-    cxt::WriteFile(in, Bytes(text.begin(), text.end()));
+    const std::string in = folder / "document.xml", out = folder / "document.wbxml";
+    cxt::WriteFile(in, Bytes(xml.begin(), xml.end()));
     bool ok = false;
-    cxt::Run(std::string("xml2wbxml -k ") + (stringTable ? "" : "-n ") + "-o " + out + " " + in + " 2>&1", &ok);
-    EXPECT_TRUE(ok) << "xml2wbxml refused:\n" << text;
+    cxt::Run(std::string("xml2wbxml ") + (keepBlanks ? "-k " : "") + (stringTable ? "" : "-n ") + "-o " + out + " " +
+                 in + " 2>&1",
+             &ok);
+    EXPECT_TRUE(ok) << "xml2wbxml refused:\n" << xml;
     if (!ok) return {};
     return cxt::ReadFile(out);
 }

@@ -35,6 +35,11 @@ std::string DeckText(const std::string& wml);
 // browser's name-only attribute tokens (method, sendreferer, newcontext,
 // cache-control, ...): decks with them go through TextWbxml.
 Bytes CompileDeck(const std::string& wml, bool stringTable = true);
+// Any WBXML document of a language libwbxml knows, by its document type:
+// the XML text as it stands, compiled by xml2wbxml as WBXML 1.3 (with
+// `keepBlanks`, -k: white space kept as text; without `stringTable`, -n).
+// Empty, failing the test, when the tool refuses it.
+Bytes CompileWbxml(const std::string& xml, bool stringTable = true, bool keepBlanks = true);
 // The deck converted by the browser's own text converter (what the content
 // handler does with text/vnd.wap.wml); empty when it refuses.
 Bytes TextWbxml(const std::string& wml);
