@@ -122,6 +122,9 @@ bool Apply(Output& out, const RZ_Ucs2* spec, RZ_Int32 length, RZ_Int32 width, RZ
         } else if (!RZ_Script_Val_ToInt(value, &n)) {
             return false;
         }
+        // More zeros than the number has room for: it fails anyway, before
+        // the print spends its time on zeros nobody sees.
+        if (precision > kNumberMax) return false;
         if (!PrintNumber(spec, length, true, n, 0.0, number, &numberLength)) return false;
     } else {
         float f = 0;

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "browser_test_support.h"
+#include "rzx_mem_ujx.h"
 #include "rzx_string.h"
 #include "scr_context.h"
 #include "scr_str.h"
 #include "scr_val.h"
+#include "scr_valexpr.h"
 #include "script_value_support.h"
 
 namespace {
@@ -271,6 +273,14 @@ TEST_F(ScriptValueTest, FloatLiterals) {
         {".", 0, false, false},
         {"", 0, false, false},
         {"e5", 0, false, false},
+        {"-.", 0, false, false},
+        {"+.e5", 0, false, false},
+        {".e5", 0, false, false},
+        {"-e5", 0, false, false},
+        {"-.e-5", 0, false, false},
+        {"-0", 0.0f, true, true},
+        {"0.e1", 0.0f, true, true},
+        {".5e1", 5.0f, true, true},
         {"42abc", 42.0f, true, false},
         {"1.5.5", 1.5f, true, false},
         {"9876.54", 9876.54f, true, true},
@@ -425,6 +435,52 @@ TEST_F(ScriptValueTest, ArgumentHelpersPushInvalidOnFailure) {
     EXPECT_EQ(RZ_Script_GetError(), SCR_ERR_NONE);
     RZ_Script_EvalStack_Delete(stack);
     RZ_Script_Ctx_Get()->es = nullptr;
+}
+
+RZ_Uint32 NoMemory() { return 0; }
+
+// With the heap used up every operation that allocates fails with error 9
+// (which ends the script) and gives null, a failed conversion or invalid.
+TEST_F(ScriptValueTest, MemoryFailuresAreErrorNine) {
+    Val a(StrVal("ab"));
+    Val b(RZ_Script_Val_Int(1));
+    st::StrPtr s = Str("ab");
+    struct Row {
+        const char* what;
+        bool (*failed)(const ScriptVar& a, const ScriptVar& b, const ScriptStr* s);
+    };
+    const Row rows[] = {
+        {"concat", [](const ScriptVar&, const ScriptVar&, const ScriptStr* s) { return str_concat(s, s) == nullptr; }},
+        {"empty", [](const ScriptVar&, const ScriptVar&, const ScriptStr*) { return str_empty() == nullptr; }},
+        {"copy", [](const ScriptVar& a, const ScriptVar&, const ScriptStr*) {
+             return RZ_Script_Val_Copy(a).type == VAL_TYPE_INVALID;
+         }},
+        {"to string", [](const ScriptVar&, const ScriptVar& b, const ScriptStr*) {
+             ScriptStr* out = nullptr;
+             return !RZ_Script_Val_ToString(b, &out);
+         }},
+        {"to text", [](const ScriptVar& a, const ScriptVar&, const ScriptStr*) { return RZ_Script_Val_ToUcs2(a) == nullptr; }},
+        {"ascii", [](const ScriptVar&, const ScriptVar&, const ScriptStr* s) { return RZ_Script_StrToAscii(s) == nullptr; }},
+        {"add", [](const ScriptVar& a, const ScriptVar& b, const ScriptStr*) {
+             return RZ_Script_ValExpr_Add(a, b).type == VAL_TYPE_INVALID;
+         }},
+        {"literal", [](const ScriptVar&, const ScriptVar&, const ScriptStr*) {
+             const std::u16string t = u"'x'";
+             const RZ_Ucs2* pos = bt::P(t);
+             return RZ_Script_ReadStringLiteral(&pos) == nullptr;
+         }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ClearError();
+        RZ_Mem_ResetForTest();
+        RZ_Mem_SetFreeBytesReaderForTest(NoMemory);
+        const bool failed = r.failed(a.v, b.v, s.get());
+        RZ_Mem_SetFreeBytesReaderForTest(nullptr);
+        RZ_Mem_ResetForTest();
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(RZ_Script_GetError(), SCR_ERR_MEMORY);
+    }
 }
 
 }  // namespace
