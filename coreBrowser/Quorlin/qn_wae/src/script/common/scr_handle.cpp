@@ -8,29 +8,10 @@
 #include "scr_lib.h"
 #include "scr_str.h"
 #include "scr_val.h"
+#include "scr_valexpr.h"
 
 #include "rzx_mem_ujx.h"
 #include "rzx_url_utils.h"
-
-// The operators (their header comes with them).
-ScriptVar RZ_Script_ValExpr_Add(const ScriptVar& left, const ScriptVar& right);
-ScriptVar RZ_Script_ValExpr_Sub(const ScriptVar& left, const ScriptVar& right);
-ScriptVar RZ_Script_ValExpr_Mul(const ScriptVar& left, const ScriptVar& right);
-ScriptVar RZ_Script_ValExpr_Div(const ScriptVar& left, const ScriptVar& right);
-ScriptVar RZ_Script_ValExpr_Idiv(const ScriptVar& left, const ScriptVar& right);
-ScriptVar RZ_Script_ValExpr_Rem(const ScriptVar& left, const ScriptVar& right);
-ScriptVar RZ_Script_ValExpr_BitAnd(const ScriptVar& left, const ScriptVar& right);
-ScriptVar RZ_Script_ValExpr_BitOr(const ScriptVar& left, const ScriptVar& right);
-ScriptVar RZ_Script_ValExpr_BitXor(const ScriptVar& left, const ScriptVar& right);
-ScriptVar RZ_Script_ValExpr_Lshift(const ScriptVar& left, const ScriptVar& right);
-ScriptVar RZ_Script_ValExpr_Rsshift(const ScriptVar& left, const ScriptVar& right);
-ScriptVar RZ_Script_ValExpr_Rszshift(const ScriptVar& left, const ScriptVar& right);
-ScriptVar RZ_Script_ValExpr_BitNot(const ScriptVar& operand);
-ScriptVar RZ_Script_ValExpr_Neg(const ScriptVar& operand);
-ScriptVar RZ_Script_ValExpr_Incr(const ScriptVar& operand);
-ScriptVar RZ_Script_ValExpr_Decr(const ScriptVar& operand);
-ScriptVar RZ_Script_ValExpr_Not(const ScriptVar& operand);
-ScriptVar RZ_Script_ValExpr_Compare(const ScriptVar& left, const ScriptVar& right, RZ_Uint8 relation);
 
 namespace {
 

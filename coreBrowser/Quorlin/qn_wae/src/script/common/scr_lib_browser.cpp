@@ -196,7 +196,8 @@ bool LocationInfo() {
 }
 
 constexpr ScriptLibEntry kWmlBrowser[] = {
-    {1, GetVar, 1}, {2, SetVar, 1}, {1, Go, 1}, {0, Prev, 1}, {0, NewContext, 1}, {0, GetCurrentCard, 0}, {0, Refresh, 1},
+    {1, GetVar, 1},     {2, SetVar, 1},         {1, Go, 1},      {0, Prev, 1},
+    {0, NewContext, 1}, {0, GetCurrentCard, 0}, {0, Refresh, 1},
 };
 constexpr ScriptLibEntry kDialogs[] = {{2, Prompt, 1}, {3, Confirm, 1}, {1, Alert, 1}};
 constexpr ScriptLibEntry kCrypto[] = {{4, SignText, 1}};

@@ -103,7 +103,8 @@ bool MaxFloat() { return RZ_ScriptLib_Push(RZ_Script_Val_Float(std::bit_cast<flo
 bool MinFloat() { return RZ_ScriptLib_Push(RZ_Script_Val_Float(std::bit_cast<float>(0x00800000u))); }
 
 constexpr ScriptLibEntry kFloat[] = {
-    {1, Int, 0}, {1, Floor, 0}, {1, Ceil, 0}, {2, Pow, 0}, {1, Round, 0}, {1, Sqrt, 0}, {0, MaxFloat, 0}, {0, MinFloat, 0},
+    {1, Int, 0},   {1, Floor, 0}, {1, Ceil, 0},     {2, Pow, 0},
+    {1, Round, 0}, {1, Sqrt, 0},  {0, MaxFloat, 0}, {0, MinFloat, 0},
 };
 constexpr ScriptLibTable kFloatTable = {kFloat, sizeof(kFloat) / sizeof(kFloat[0])};
 

@@ -9,10 +9,11 @@
 
 namespace {
 
-// The string conversion of an argument: a new string, or null when it fails.
-ScriptStr* ToStr(const ScriptVar& v) {
+// The string conversion of an argument, which hands its own string over
+// (no copy of a long text): the caller's string, or null when it fails.
+ScriptStr* ToStr(ScriptVar& v) {
     ScriptStr* s = nullptr;
-    if (v.type == VAL_TYPE_INVALID || !RZ_Script_Val_ToString(v, &s)) return nullptr;
+    if (v.type == VAL_TYPE_INVALID || !RZ_Script_Val_MoveToString(&v, &s)) return nullptr;
     return s;
 }
 
@@ -25,7 +26,7 @@ struct Strs {
 };
 
 // A separator argument: the first character of its non-empty string form.
-bool ToSeparator(const ScriptVar& v, RZ_Ucs2* out) {
+bool ToSeparator(ScriptVar& v, RZ_Ucs2* out) {
     ScriptStr* s = ToStr(v);
     const bool ok = s && str_length(s) > 0;
     if (ok) *out = str_chars(s)[0];

@@ -206,21 +206,25 @@ bool IsTextType(const char* type) {
     return true;
 }
 
+// Refused arguments: invalid, and the script goes on without suspending.
+bool LoadStringRefused() {
+    RZ_ScriptLib_PushInvalid();
+    return false;
+}
+
 bool LoadString() {
     ScriptLibArgs args(2);
-    if (args.AnyInvalid()) return RZ_ScriptLib_PushInvalid();
+    if (args.AnyInvalid()) return LoadStringRefused();
     Text url;
-    if (!ToUrl(args[0], &url)) return RZ_ScriptLib_PushInvalid();
+    if (!ToUrl(args[0], &url)) return LoadStringRefused();
     ScriptStr* typeString = nullptr;
-    if (!RZ_Script_Val_ToString(args[1], &typeString)) return RZ_ScriptLib_PushInvalid();
+    if (!RZ_Script_Val_ToString(args[1], &typeString)) return LoadStringRefused();
     char* type = RZ_Script_StrToAscii(typeString);
     str_free(typeString);
     const bool accepted = type && IsTextType(type);
     const bool started = accepted && RZ_Script_LoadString(url.p, type);
     RZ_Str_AsciiDelete(type);
-    if (started) return true;
-    RZ_ScriptLib_PushInvalid();
-    return false;
+    return started ? true : LoadStringRefused();
 }
 
 constexpr ScriptLibEntry kUrl[] = {

@@ -9,6 +9,7 @@
 #include "scr_api.h"
 #include "scr_context.h"
 #include "scr_handle.h"
+#include "scr_val.h"
 
 namespace {
 
@@ -372,6 +373,72 @@ TEST_F(Engine, ShortCircuitOperatorsOfCompiledCode) {
     }
     RunScript(unit, "and(invalid)");
     EXPECT_EQ(Top(), "invalid");
+}
+
+TEST_F(Engine, TheInterpretersOwnChecksOfFramesAndPositions) {
+    // A yielded loop keeps its frame: function 0, nine bytes, one local.
+    RunScript(CountingLoop(100), "main()");
+    ASSERT_EQ(State(), SCR_STATE_YIELDED);
+    const auto clear = [] { RZ_Script_Ctx_Get()->error = SCR_ERR_NONE; };
+    const RZ_Int32 at = RZ_Script_Frame_GetOffset();
+    ASSERT_EQ(RZ_Script_Frame_GetCodeSize(), 9);
+
+    EXPECT_NE(RZ_Script_Frame_GetVar(0), nullptr);
+    EXPECT_EQ(RZ_Script_Frame_GetVar(1), nullptr);
+    EXPECT_EQ(Error(), SCR_ERR_UNDERFLOW);
+    clear();
+    EXPECT_FALSE(RZ_Script_Frame_SetVar(1, RZ_Script_Val_Int(1)));
+    EXPECT_EQ(Error(), SCR_ERR_UNDERFLOW);
+    clear();
+
+    EXPECT_FALSE(RZ_Script_Frame_Step(-at - 1)) << "one byte before the start";
+    EXPECT_EQ(Error(), SCR_ERR_BYTECODE);
+    clear();
+    EXPECT_FALSE(RZ_Script_Frame_Step(9 - at + 1)) << "one byte beyond the end";
+    EXPECT_EQ(Error(), SCR_ERR_BYTECODE);
+    clear();
+    EXPECT_TRUE(RZ_Script_Frame_Step(-at));
+    EXPECT_TRUE(RZ_Script_Frame_Step(8));
+    RZ_Uint8 byte = 0;
+    EXPECT_TRUE(RZ_Script_Frame_FetchByte(&byte));
+    EXPECT_EQ(byte, 0x3B);
+    EXPECT_FALSE(RZ_Script_Frame_NextByte(&byte)) << "an operand beyond the code";
+    EXPECT_EQ(Error(), SCR_ERR_ARGUMENT);
+    clear();
+    EXPECT_TRUE(RZ_Script_Frame_Step(1)) << "the end of the code itself";
+
+    EXPECT_FALSE(RZ_Script_Frame_Push(nullptr, nullptr, 0, 1, nullptr)) << "no function 1";
+    EXPECT_EQ(Error(), SCR_ERR_BYTECODE);
+    clear();
+    // Calls inside the unit share the first frame's texts; 30 frames at most.
+    for (int i = 1; i < SCR_FRAME_STACK_SIZE; ++i) ASSERT_TRUE(RZ_Script_Frame_Push(nullptr, nullptr, 0, 0, nullptr));
+    EXPECT_EQ(RZ_Script_Frame_GetChecksum(), RZ_Script_Frame_GetChecksum());
+    EXPECT_EQ(bt::S(RZ_Script_Frame_GetReferer()), kReferer);
+    EXPECT_EQ(bt::S(RZ_Script_Frame_GetFirstReferer()), kReferer);
+    EXPECT_FALSE(RZ_Script_Frame_Push(nullptr, nullptr, 0, 0, nullptr));
+    EXPECT_EQ(Error(), SCR_ERR_OVERFLOW);
+}
+
+TEST_F(Engine, TheUnitsAccessPragmaIsCheckedAgainstTheReferer) {
+    const Bytes unit = Compile("use access domain \"example.test\";\nextern function f() { return 1; }");
+    RunScript(unit, "f()", "http://example.test/deck.wml");
+    EXPECT_EQ(FinishCode(), 1);
+    Reset();
+    script_handler_clear();
+    RunScript(unit, "f()", "http://other.test/deck.wml");
+    EXPECT_EQ(NotificationCode(), 142);
+}
+
+TEST_F(Engine, TheChecksumFollowsTheBytes) {
+    const Bytes a = Compile("extern function f() { return 1; }");
+    Bytes b = a;
+    b.back() ^= 1;
+    EXPECT_EQ(RZ_Script_UnitChecksum(a.data(), a.size()), RZ_Script_UnitChecksum(a.data(), a.size()));
+    EXPECT_NE(RZ_Script_UnitChecksum(a.data(), a.size()), RZ_Script_UnitChecksum(b.data(), b.size()));
+    const Bytes swapped{0x02, 0x01};
+    const Bytes plain{0x01, 0x02};
+    EXPECT_NE(RZ_Script_UnitChecksum(plain.data(), 2), RZ_Script_UnitChecksum(swapped.data(), 2))
+        << "each byte counts with its position";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "Tessaly.h"
 #include "WimUi.h"
+#include "rz_hed_loaderclient.h"
 #include "rzx_mem_ujx.h"
 #include "rzx_msg.h"
 #include "scr_api.h"
@@ -103,6 +104,12 @@ Bytes MainUnit(const Bytes& code, std::uint8_t args, std::uint8_t locals, const 
 
 Bytes Compile(const std::string& source) {
     WMLS_Startup();
+    // The libraries beyond the compiler's standard ones (a second
+    // registration is refused as a duplicate and changes nothing).
+    static const WMLS_LibFunction kCrypto[] = {{"signText", 0, 4}};
+    static const WMLS_LibFunction kWtaPublic[] = {{"makeCall", 0, 1}, {"sendDTMF", 1, 1}, {"addPBEntry", 2, 2}};
+    WMLS_AddLibrary("Crypto", SCR_LIB_CRYPTO, 1, kCrypto);
+    WMLS_AddLibrary("WTAPublic", SCR_LIB_WTAPUBLIC, 3, kWtaPublic);
     int length = 0;
     unsigned char* unit = nullptr;
     int line = 0;
@@ -248,11 +255,26 @@ void EngineTest::SetUp() {
     script_handler_clear();
     wimui_sign_text_clear();
     RZ_Script_InitLibraries();
-    ASSERT_NE(RZ_Script_Ctx_Get(), nullptr);
+    ScriptContext* ctx = RZ_Script_Ctx_Get();
+    ASSERT_NE(ctx, nullptr);
+    // The loader client lives from run to run.
+    ctx->urlLoader = RZ_HED_HttpLoaderClient_New(1);
+    ASSERT_NE(ctx->urlLoader, nullptr);
+    TakeBaseline();
 }
+
+void EngineTest::UseLoaderClient(RZ_HED_LoaderClient_t* client) {
+    ScriptContext* ctx = RZ_Script_Ctx_Get();
+    RZ_Object_Delete(ctx->urlLoader);
+    ctx->urlLoader = reinterpret_cast<RZ_HED_HttpLoaderClient_t*>(client);
+    TakeBaseline();
+}
+
+void EngineTest::TakeBaseline() { baseline_ = bt::LiveBlocks(); }
 
 void EngineTest::TearDown() {
     Reset();
+    EXPECT_EQ(bt::LiveBlocks(), baseline_) << "phone memory left in use after the script's reset";
     RZ_Script_Ctx_DestroyForTest();
     script_handler_clear();
     wimui_sign_text_clear();

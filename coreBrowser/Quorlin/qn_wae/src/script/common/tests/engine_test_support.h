@@ -13,6 +13,8 @@
 #include "browser_test_support.h"
 #include "scr_types.h"
 
+struct RZ_HED_LoaderClient_t;
+
 namespace et {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -88,12 +90,21 @@ std::uint8_t Error();
 std::uint32_t State();
 std::string Utf8(const std::u16string& text);
 
-// A fresh browser with the library tables installed and the script
-// handler's record cleared; the context is reset and dropped afterwards.
+// A fresh browser with the library tables installed, the script handler's
+// record cleared and the context with its loader client made; afterwards
+// the context is reset (as the finish acknowledgement does), which must
+// leave no phone memory in use, and dropped.
 class EngineTest : public bt::BrowserTest {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The context's loader client replaced (taken over), e.g. by a test
+    // loader client (coreBrowser/hed/tests/test_loader_client.h).
+    void UseLoaderClient(RZ_HED_LoaderClient_t* client);
+    void TakeBaseline();
+
+private:
+    std::uint32_t baseline_ = 0;
 };
 
 }  // namespace et

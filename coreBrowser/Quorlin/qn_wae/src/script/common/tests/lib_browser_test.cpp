@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "ScriptHandler.h"
+#include "WimUi.h"
+#include "rz_wae.h"
+#include "rzx_ctx_ujx.h"
 #include "lib_call_support.h"
 #include "scr_context.h"
 #include "scr_lib.h"
@@ -183,13 +186,73 @@ TEST_F(RequestTest, SignTextChecksItsArguments) {
         {"an invalid text", {Inv(), I(0), I(0), S("")}, false},
     };
     for (const auto& row : rows) {
+        wimui_sign_text_clear();
         const Outcome out = Call(6, 16, row.args);
+        EXPECT_EQ(wimui_sign_text_calls().size(), row.sent ? 1u : 0u) << row.name;
         EXPECT_EQ(out.yield, 1) << row.name;
         EXPECT_EQ(out.ok, row.sent) << row.name;
         EXPECT_EQ(out.value, row.sent ? "none" : "invalid") << row.name;
         EXPECT_EQ(out.left, row.sent ? 0 : 1) << row.name;
         EXPECT_EQ(out.error, SCR_ERR_NONE) << row.name;
     }
+}
+
+TEST_F(RequestTest, SignTextHandsOverTheTextAndTheKeyBytes) {
+    wimui_sign_text_clear();
+    std::u16string key;
+    for (int i = 0; i < 40; ++i) key += static_cast<char16_t>(i * 6);  // 0 to 234
+    const Outcome out = Call(6, 16, {S(" sign me "), I(3), S("2"), S16(key)});
+    ASSERT_TRUE(out.ok);
+    ASSERT_EQ(wimui_sign_text_calls().size(), 1u);
+    const WimSignTextCall& call = wimui_sign_text_calls()[0];
+    EXPECT_EQ(bt::S(call.text), "sign me");
+    EXPECT_EQ(call.options, 3);
+    EXPECT_EQ(call.keyIdType, 2);
+    ASSERT_EQ(call.keyId.size(), 40u);
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(call.keyId[i], i * 6);
+
+    wimui_sign_text_clear();
+    ASSERT_TRUE(Call(6, 0, {S("t"), I(0), I(0), S("")}).ok);
+    ASSERT_EQ(wimui_sign_text_calls().size(), 1u);
+    EXPECT_TRUE(wimui_sign_text_calls()[0].keyId.empty()) << "no key identifier";
+    wimui_sign_text_clear();
+}
+
+// The user agent's current card seen from the running unit.
+class CurrentCardTest : public LibTest {
+protected:
+    void SetUp() override {
+        LibTest::SetUp();
+        interp_ = RZ_Wml_Interp_t{};
+        wae_ = RZ_Wae_Context_t{};
+        wae_.wml = &interp_;
+        ASSERT_EQ(RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, &wae_), RZ_STAT_SUCCESS);
+        TakeBaseline();
+    }
+    void TearDown() override {
+        RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, nullptr);
+        LibTest::TearDown();
+    }
+    std::string CurrentCard(const std::string& responseUrl) {
+        url_ = bt::U(responseUrl);
+        interp_.responseUrl = const_cast<RZ_Ucs2*>(bt::P(url_));
+        const Outcome out = Call(4, 5, {});
+        EXPECT_EQ(out.yield, 0);
+        EXPECT_TRUE(out.ok);
+        interp_.responseUrl = nullptr;
+        return out.value;
+    }
+    RZ_Wml_Interp_t interp_;
+    RZ_Wae_Context_t wae_;
+    std::u16string url_;
+};
+
+TEST_F(CurrentCardTest, WithoutARunningUnitTheCardIsWhole) {
+    EXPECT_EQ(CurrentCard("http://h/d/deck.wml#c2"), "s:http://h/d/deck.wml#c2");
+    interp_.responseUrl = nullptr;
+    EXPECT_EQ(Call(4, 5, {}).value, "invalid") << "no card known";
+    wae_.wml = nullptr;
+    EXPECT_EQ(Call(4, 5, {}).value, "invalid") << "no interpreter";
 }
 
 }  // namespace

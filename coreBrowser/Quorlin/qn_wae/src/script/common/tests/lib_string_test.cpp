@@ -143,6 +143,7 @@ TEST_F(StringUrlTest, StringFunctionsLeaveOneValue) {
         EXPECT_EQ(out.value, row.expected) << row.name;
         EXPECT_EQ(out.left, 1) << row.name;
         EXPECT_TRUE(out.ok) << row.name;
+        EXPECT_EQ(out.yield, 0) << row.name;
         EXPECT_EQ(out.error, SCR_ERR_NONE) << row.name;
     }
 }
@@ -153,6 +154,9 @@ TEST_F(StringUrlTest, UrlFunctionsLeaveOneValue) {
         EXPECT_EQ(out.value, row.expected) << row.name;
         EXPECT_EQ(out.left, 1) << row.name;
         EXPECT_EQ(out.error, SCR_ERR_NONE) << row.name;
+        // A refused loadString does not suspend: the script goes on with invalid.
+        EXPECT_EQ(out.ok, row.index != kLoadString) << row.name;
+        EXPECT_EQ(out.yield, row.index == kLoadString ? 1 : 0) << row.name;
     }
     EXPECT_TRUE(script_handler_events().empty());
 }
@@ -161,6 +165,12 @@ TEST_F(StringUrlTest, ResultsPastTheStringLimitAreInvalid) {
     // 21845 characters escape to 65535, one more to 65538.
     EXPECT_EQ(Call(3, kEscapeString, {S(std::string(21845, '/'))}).value.size(), 2u + 65535u);
     EXPECT_EQ(Call(3, kEscapeString, {S(std::string(21846, '/'))}).value, "invalid");
+    // replace doubling 32767 characters gives 65534, 32768 would give 65536.
+    EXPECT_EQ(Call(2, kReplace, {S(std::string(32767, 'a')), S("a"), S("aa")}).value.size(), 2u + 65534u);
+    EXPECT_EQ(Call(2, kReplace, {S(std::string(32768, 'a')), S("a"), S("aa")}).value, "invalid");
+    // insertAt into 65533 characters: the element and its separator make 65535, one more is too many.
+    EXPECT_EQ(Call(2, kInsertAt, {S(std::string(65533, 'a')), S("b"), I(1), S(",")}).value.size(), 2u + 65535u);
+    EXPECT_EQ(Call(2, kInsertAt, {S(std::string(65534, 'a')), S("b"), I(1), S(",")}).value, "invalid");
 }
 
 }  // namespace
