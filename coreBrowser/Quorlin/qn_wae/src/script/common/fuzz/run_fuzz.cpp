@@ -206,8 +206,8 @@ ScriptRunFuzzStats script_run_fuzz_one(const std::uint8_t* data, std::size_t siz
         // The script handler's end of a script: the context back to idle.
         RZ_Script_Ctx_FreePendingCall();
         RZ_Script_Ctx_Reset(ctx);
-        if (g_loader)
-            for (ht::TestLoad& load : *g_loader->loads) load.answered = true;
+        // The loads of this call are over (cancelled by the reset).
+        if (g_loader) g_loader->loads->clear();
         wimui_sign_text_clear();
         script_handler_clear();
         if (ctx->state != SCR_STATE_IDLE || ctx->cs || ctx->fp || ctx->fs) std::abort();
