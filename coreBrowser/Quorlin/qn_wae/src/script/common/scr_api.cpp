@@ -2,6 +2,7 @@
 
 #include "ScriptHandler.h"
 #include "WimUi.h"
+#include "http_list.h"
 #include "rz_hed_header.h"
 #include "rz_hed_loaderclient.h"
 #include "rz_hed_urlrequest.h"
@@ -473,12 +474,15 @@ RZ_Status_t RZ_Script_confirmResp(RZ_Msg_t* msg) {
 }
 
 void RZ_Script_errorAckResp() {
-    if (!Waiting()) return;
-    if (RZ_Script_GetError() != SCR_ERR_NONE) {
-        RZ_Script_Finish(RZ_Script_GetError());
+    ScriptContext* ctx = RZ_Script_Ctx_Get();
+    if (!ctx || ctx->state == SCR_STATE_IDLE) return;
+    // After a notification the error is recorded, even for a script that
+    // never got its first frame: the finish goes out.
+    if (ctx->error != SCR_ERR_NONE) {
+        RZ_Script_Finish(ctx->error);
         return;
     }
-    Continue(EmptyString());
+    if (Waiting()) Continue(EmptyString());
 }
 
 RZ_Status_t RZ_Script_libCallResp(RZ_Script_LibResult_t* result) {
@@ -653,7 +657,10 @@ bool RZ_Script_LoadString(const RZ_Ucs2* url, const char* contentType) {
             return false;
         }
     }
-    RZ_HED_HttpHeader_t* header = RZ_HED_HttpHeader_New(nullptr, 0, 0);
+    // A list of its own: the one Accept field is the wanted type.
+    HTTP_Headers* list = HTTP_List_New();
+    RZ_HED_HttpHeader_t* header = list ? RZ_HED_HttpHeader_New(list, 0, 0) : nullptr;
+    if (list && !header) HTTP_Headers_Delete(list);
     char* accept = nullptr;
     const RZ_Uint32 acceptLength = RZ_Str_AsciiStrlen(contentType);
     accept = static_cast<char*>(RZ_Mem_Malloc(acceptLength + 1));

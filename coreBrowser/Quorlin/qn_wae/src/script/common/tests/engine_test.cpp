@@ -157,6 +157,8 @@ TEST_F(Engine, TheFragmentNamesAnExternFunctionWithLiteralArguments) {
         } else {
             EXPECT_EQ(NotificationCode(), c.notification) << c.call;
             EXPECT_TRUE(is_frstack_empty()) << c.call;
+            AcknowledgeError();
+            EXPECT_EQ(FinishCode(), c.notification == 140 ? 130 : 138) << c.call;
         }
         Reset();
     }
