@@ -54,12 +54,12 @@ int Print(RZ_Ucs2* buffer, int count, const RZ_Ucs2* format, ...) {
 // (the specification's precision text as written, a bare point given a 0;
 // the width is applied by the caller). False when the print fails, prints
 // no float or a number longer than 15 characters.
-bool PrintNumber(const RZ_Ucs2* spec, RZ_Int32 length, bool asInt, RZ_Int32 i, double f, RZ_Ucs2* number,
+bool PrintNumber(const RZ_Ucs2* conv, RZ_Int32 length, bool asInt, RZ_Int32 i, double f, RZ_Ucs2* number,
                  RZ_Int32* numberLength) {
     // The precision part of the specification: from its point to the letter.
     RZ_Int32 point = -1;
     for (RZ_Int32 k = 0; k < length - 1; ++k)
-        if (spec[k] == '.') point = k;
+        if (conv[k] == '.') point = k;
     const RZ_Int32 precisionChars = point < 0 ? 0 : length - 1 - point;  // the point and its digits
     RZ_Ucs2* format = RZ_Str_New(static_cast<RZ_Uint32>(precisionChars) + 3);
     if (!format) {
@@ -68,9 +68,9 @@ bool PrintNumber(const RZ_Ucs2* spec, RZ_Int32 length, bool asInt, RZ_Int32 i, d
     }
     RZ_Int32 n = 0;
     format[n++] = '%';
-    for (RZ_Int32 k = 0; k < precisionChars; ++k) format[n++] = spec[point + k];
+    for (RZ_Int32 k = 0; k < precisionChars; ++k) format[n++] = conv[point + k];
     if (precisionChars == 1) format[n++] = '0';  // %5.d is %5.0d
-    format[n++] = spec[length - 1];
+    format[n++] = conv[length - 1];
     format[n] = 0;
     RZ_Ucs2 text[kPrintRoom + 1];
     const int printed = asInt ? Print(text, kPrintRoom, format, static_cast<int>(i)) : Print(text, kPrintRoom, format, f);
@@ -83,9 +83,9 @@ bool PrintNumber(const RZ_Ucs2* spec, RZ_Int32 length, bool asInt, RZ_Int32 i, d
     return true;
 }
 
-// Applies one specification (spec: the text after the percent sign) to the
+// Applies one specification (conv: the text after the percent sign) to the
 // value.
-bool Apply(Output& out, const RZ_Ucs2* spec, RZ_Int32 length, RZ_Int32 width, RZ_Int32 precision, RZ_Ucs2 type,
+bool Apply(Output& out, const RZ_Ucs2* conv, RZ_Int32 length, RZ_Int32 width, RZ_Int32 precision, RZ_Ucs2 type,
            const ScriptVar& value) {
     if (width > SCR_FORMAT_MAX_WIDTH) width = SCR_FORMAT_MAX_WIDTH;
     if (type == 's') {
@@ -122,7 +122,10 @@ bool Apply(Output& out, const RZ_Ucs2* spec, RZ_Int32 length, RZ_Int32 width, RZ
         } else if (!RZ_Script_Val_ToInt(value, &n)) {
             return false;
         }
-        if (!PrintNumber(spec, length, true, n, 0.0, number, &numberLength)) return false;
+        // More zeros than the number has room for: it fails anyway, before
+        // the print spends its time on zeros nobody sees.
+        if (precision > kNumberMax) return false;
+        if (!PrintNumber(conv, length, true, n, 0.0, number, &numberLength)) return false;
     } else {
         float f = 0;
         if (!RZ_Script_Val_ToFloat(value, &f)) return false;
@@ -132,7 +135,7 @@ bool Apply(Output& out, const RZ_Ucs2* spec, RZ_Int32 length, RZ_Int32 width, RZ
             numberLength = static_cast<RZ_Int32>(RZ_Str_StrlenWide(number));
         } else {
             if (!std::isfinite(f)) return false;
-            if (!PrintNumber(spec, length, false, 0, f, number, &numberLength)) return false;
+            if (!PrintNumber(conv, length, false, 0, f, number, &numberLength)) return false;
         }
     }
     return (width <= numberLength || out.Spaces(width - numberLength)) && out.Put(number, numberLength);

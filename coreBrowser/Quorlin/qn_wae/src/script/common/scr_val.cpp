@@ -452,7 +452,9 @@ bool RZ_Script_ParseFloat(const ScriptStr* s, float* result, bool* consumeAll) {
         if (c == '-') sign = -1.0;
         ++i;
     }
+    bool digits = false;
     for (; i < n && IsDigit(u[i]); ++i) {
+        digits = true;
         if (whole < kFloatMax) whole = whole * 10.0 + (u[i] - '0');
     }
     if (!(whole < kFloatMax)) return false;
@@ -464,6 +466,7 @@ bool RZ_Script_ParseFloat(const ScriptStr* s, float* result, bool* consumeAll) {
         ++i;
         float weight = 0.1f;
         for (; i < n && IsDigit(u[i]); ++i) {
+            digits = true;
             if (weight >= kFloatMinNormalF) {
                 fraction += static_cast<float>(u[i] - '0') * weight;
                 weight *= 0.1f;
@@ -493,6 +496,9 @@ bool RZ_Script_ParseFloat(const ScriptStr* s, float* result, bool* consumeAll) {
     }
 
     if (i - first == 1 && !IsDigit(u[first])) return false;
+    // A number has a digit before or after its point: "-.", ".e5" and "-e5"
+    // are none.
+    if (!digits) return false;
     while (i < n && u[i] <= 0x20) ++i;
     *consumeAll = i >= n;
 
