@@ -4,6 +4,7 @@
 #include "rz_ota_settings.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "rz_reader.h"
 #include "rzx_mem_ujx.h"
