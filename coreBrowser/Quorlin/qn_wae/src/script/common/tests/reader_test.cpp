@@ -104,9 +104,32 @@ TEST_F(ScriptReaderTest, TheSmallestUnitReads) {
     EXPECT_TRUE(RZ_Script_FuncNames_Find(Ctx()->fnames, bt::P(u"f"), &index));
     EXPECT_EQ(index, 0);
     EXPECT_FALSE(RZ_Script_FuncNames_Find(Ctx()->fnames, bt::P(u"F"), &index)) << "names are case-sensitive";
-    // Beyond the code, beyond the pool.
-    EXPECT_FALSE(RZ_Script_Func_GetCodeByte(0, 1, &byte));
-    EXPECT_EQ(RZ_Script_GetError(), SCR_ERR_ARGUMENT);
+    // Beyond the code, beyond the pool: error 3 each time.
+    const struct {
+        const char* what;
+        bool (*fault)();
+    } faults[] = {
+        {"a code byte beyond the code", [] {
+             RZ_Uint8 b = 0;
+             return !RZ_Script_Func_GetCodeByte(0, 1, &b);
+         }},
+        {"a code byte of function 1", [] {
+             RZ_Uint8 b = 0;
+             return !RZ_Script_Func_GetCodeByte(1, 0, &b);
+         }},
+        {"function 1 of 1", [] { return RZ_Script_FuncPool_Get(1) == nullptr; }},
+        {"function -1", [] { return RZ_Script_FuncPool_Get(-1) == nullptr; }},
+        {"the arguments of no function", [] { return RZ_Script_Func_GetArgs(nullptr) == 0; }},
+    };
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.what);
+        Ctx()->error = SCR_ERR_NONE;
+        EXPECT_TRUE(f.fault());
+        EXPECT_EQ(RZ_Script_GetError(), SCR_ERR_ARGUMENT);
+    }
+    EXPECT_TRUE(RZ_Script_FuncPool_IsValidIndex(0));
+    EXPECT_FALSE(RZ_Script_FuncPool_IsValidIndex(1));
+    Ctx()->error = SCR_ERR_NONE;
 }
 
 TEST_F(ScriptReaderTest, ConstantsOfEveryType) {
