@@ -10,6 +10,7 @@ namespace {
 
 std::vector<ScriptHandlerEvent> g_events;
 bool g_failSends = false;
+bool g_failFetchesQuietly = false;
 
 std::u16string Text(const RZ_Ucs2* text) {
     std::u16string out;
@@ -127,6 +128,7 @@ bool RZ_ScriptHandler_SendRequest(RZ_Uint16 type, void* record) {
 }
 
 bool RZ_ScriptHandler_FetchUnit(const RZ_Ucs2* url) {
+    if (g_failFetchesQuietly) return false;
     if (g_failSends) {
         // The load cannot start: the handler ends the script as out of memory.
         RZ_Script_SetError(SCR_ERR_MEMORY);
@@ -169,6 +171,9 @@ std::vector<ScriptHandlerEvent>& script_handler_events() { return g_events; }
 void script_handler_clear() {
     g_events.clear();
     g_failSends = false;
+    g_failFetchesQuietly = false;
 }
 
 void script_handler_fail_sends(bool fail) { g_failSends = fail; }
+
+void script_handler_fail_fetches_quietly(bool fail) { g_failFetchesQuietly = fail; }

@@ -82,3 +82,6 @@ std::vector<ScriptHandlerEvent>& script_handler_events();
 void script_handler_clear();
 // The next sends fail (requests, continue, fetches) while set.
 void script_handler_fail_sends(bool fail);
+// Unit fetches fail without recording an error (as a loader that gives no
+// reason would), while set.
+void script_handler_fail_fetches_quietly(bool fail);

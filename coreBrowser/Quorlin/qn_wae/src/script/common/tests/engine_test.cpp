@@ -252,9 +252,24 @@ TEST_F(Engine, ACallerUnitChangedMeanwhileEndsTheScript) {
 }
 
 TEST_F(Engine, AUnitLoadThatCannotStartOrFailsEndsTheScript) {
+    // The script handler records out of memory when it cannot start a load.
     script_handler_fail_sends(true);
     RunScript(Compile(kCaller), "f()");
     EXPECT_EQ(FinishCode(), 10);
+    Reset();
+    script_handler_clear();
+    // Without an error recorded the load counts as failed.
+    script_handler_fail_fetches_quietly(true);
+    RunScript(Compile(kCaller), "f()");
+    EXPECT_EQ(NotificationCode(), 141);
+    EXPECT_FALSE(RZ_Script_Ctx_HasPendingCall());
+    Reset();
+    script_handler_clear();
+    // Nor back into the caller's unit.
+    RunScript(Compile(kCaller), "f()");
+    script_handler_fail_fetches_quietly(true);
+    EXPECT_TRUE(AnswerUnit(Compile("extern function g(a, b) { return 0; }"), "http://example.test/other.wmlsc"));
+    EXPECT_EQ(NotificationCode(), 141);
     Reset();
     script_handler_clear();
     RunScript(Compile(kCaller), "f()");

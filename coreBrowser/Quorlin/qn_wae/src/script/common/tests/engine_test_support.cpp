@@ -68,21 +68,21 @@ Bytes ConstString(const std::string& utf8) {
     return out;
 }
 
-Bytes BuildUnit(const UnitSpec& spec) {
+Bytes BuildUnit(const UnitParts& parts) {
     Bytes body;
-    PutMb(body, static_cast<std::uint32_t>(spec.constants.size()));
+    PutMb(body, static_cast<std::uint32_t>(parts.constants.size()));
     PutMb(body, 106);
-    for (const Bytes& c : spec.constants) body.insert(body.end(), c.begin(), c.end());
-    PutMb(body, static_cast<std::uint32_t>(spec.pragmas.size()));
-    for (const Bytes& p : spec.pragmas) body.insert(body.end(), p.begin(), p.end());
-    body.push_back(static_cast<std::uint8_t>(spec.functions.size()));
-    body.push_back(static_cast<std::uint8_t>(spec.names.size()));
-    for (const auto& [index, name] : spec.names) {
+    for (const Bytes& c : parts.constants) body.insert(body.end(), c.begin(), c.end());
+    PutMb(body, static_cast<std::uint32_t>(parts.pragmas.size()));
+    for (const Bytes& p : parts.pragmas) body.insert(body.end(), p.begin(), p.end());
+    body.push_back(static_cast<std::uint8_t>(parts.functions.size()));
+    body.push_back(static_cast<std::uint8_t>(parts.names.size()));
+    for (const auto& [index, name] : parts.names) {
         body.push_back(index);
         body.push_back(static_cast<std::uint8_t>(name.size()));
         body.insert(body.end(), name.begin(), name.end());
     }
-    for (const Function& f : spec.functions) {
+    for (const Function& f : parts.functions) {
         body.push_back(f.args);
         body.push_back(f.locals);
         PutMb(body, static_cast<std::uint32_t>(f.code.size()));
@@ -95,11 +95,11 @@ Bytes BuildUnit(const UnitSpec& spec) {
 }
 
 Bytes MainUnit(const Bytes& code, std::uint8_t args, std::uint8_t locals, const std::vector<Bytes>& constants) {
-    UnitSpec spec;
-    spec.constants = constants;
-    spec.names = {{0, "main"}};
-    spec.functions = {{args, locals, code}};
-    return BuildUnit(spec);
+    UnitParts parts;
+    parts.constants = constants;
+    parts.names = {{0, "main"}};
+    parts.functions = {{args, locals, code}};
+    return BuildUnit(parts);
 }
 
 Bytes Compile(const std::string& source) {

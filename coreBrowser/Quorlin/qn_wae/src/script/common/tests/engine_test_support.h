@@ -30,14 +30,14 @@ struct Function {
     std::uint8_t locals = 0;
     Bytes code;
 };
-struct UnitSpec {
+struct UnitParts {
     std::vector<Bytes> constants;
     std::vector<std::pair<std::uint8_t, std::string>> names;  // extern names: function index, name
     std::vector<Function> functions;
     std::vector<Bytes> pragmas;  // each encoded: type byte and its mb indexes
 };
 // The unit's bytes: version 1.1, exact CodeSize, UTF-8 constants.
-Bytes BuildUnit(const UnitSpec& spec);
+Bytes BuildUnit(const UnitParts& parts);
 // A unit of one extern function "main" with that code.
 Bytes MainUnit(const Bytes& code, std::uint8_t args = 0, std::uint8_t locals = 0,
                const std::vector<Bytes>& constants = {});
