@@ -279,6 +279,7 @@ inline const std::vector<Row>& Rows() {
         {"programs/urls", "loadString('http://example.com/t.txt','text/plain; charset=x')", {}, "invalid", ""},
         {"programs/urls", "loadString(invalid,'text/plain')", {}, "invalid", ""},
         {"programs/urls", "loadString('http://h:8x/','text/plain')", {}, "invalid", ""},
+        {"programs/urls", "loadString('file:///etc/hostname','text/plain')", {}, "invalid", ""},
         {"programs/urls", "loadBeside('t.txt')", {"0x20 text/plain hi"}, "s:hi/2",
          "load http://example.com/lib/t.txt|text/plain"},
         {"programs/urls", "loadBeside('t.txt')", {"0x44 text/plain -"}, "s:status 404",
@@ -287,6 +288,7 @@ inline const std::vector<Row>& Rows() {
         // ---- WMLBrowser and Dialogs ----
         {"programs/browser", "getVar('v')", {"5"}, "s:5", "getVar v"},
         {"programs/browser", "getVar('v')", {"-"}, "s:", "getVar v"},
+        {"programs/browser", "getVar('v')", {"!"}, "s:", "getVar v"},
         {"programs/browser", "getVar('1a')", {}, "invalid", ""},
         {"programs/browser", "setVar('v','x y')", {"ok"}, "b:true", "setVar v=x y"},
         {"programs/browser", "setVar('v',12)", {"ok"}, "b:true", "setVar v=12"},
