@@ -20,6 +20,7 @@
 #include "scr_api.h"
 #include "scr_context.h"
 #include "tool_run.h"
+#include "unit_bytes.h"
 #include "unit_reader.h"
 
 namespace {
@@ -58,13 +59,8 @@ constexpr int kIterations = 2000;  // loop iterations of a kernel run
 constexpr int kPairs = 16000;      // CONST_0 POP pairs of the dispatch unit
 
 void PutMb(Bytes& out, std::uint32_t value) {
-    std::uint8_t groups[5];
-    int n = 0;
-    do {
-        groups[n++] = static_cast<std::uint8_t>(value & 0x7F);
-        value >>= 7;
-    } while (value);
-    while (n-- > 0) out.push_back(static_cast<std::uint8_t>(groups[n] | (n ? 0x80 : 0)));
+    const Bytes mb = ub::Mb(value);
+    out.insert(out.end(), mb.begin(), mb.end());
 }
 
 // A unit of one extern function "f" without arguments: the pairs, then

@@ -10,6 +10,7 @@
 #include "rz_hed_loaderclient.h"
 #include "rzx_mem_ujx.h"
 #include "rzx_msg.h"
+#include "unit_bytes.h"
 #include "scr_api.h"
 #include "scr_context.h"
 #include "scr_lib.h"
@@ -21,13 +22,8 @@ namespace et {
 namespace {
 
 void PutMb(Bytes& out, std::uint32_t value) {
-    std::uint8_t groups[5];
-    int n = 0;
-    do {
-        groups[n++] = static_cast<std::uint8_t>(value & 0x7F);
-        value >>= 7;
-    } while (value);
-    while (n-- > 0) out.push_back(static_cast<std::uint8_t>(groups[n] | (n ? 0x80 : 0)));
+    const Bytes mb = ub::Mb(value);
+    out.insert(out.end(), mb.begin(), mb.end());
 }
 
 RZ_Ucs2* Dup(const std::string& utf8) {

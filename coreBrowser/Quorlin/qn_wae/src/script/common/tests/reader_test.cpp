@@ -19,6 +19,7 @@
 #include "scr_reader.h"
 #include "scr_str.h"
 #include "unit_bytes.h"
+#include "unit_test_fixture.h"
 
 namespace {
 
@@ -30,22 +31,8 @@ std::string Message(const char* part, RZ_Uint32 pos) {
     return std::string("WMLScript ") + part + " Validation Error.  Pos = " + std::to_string(pos) + "\n";
 }
 
-class ScriptReaderTest : public bt::BrowserLeakTest {
+class ScriptReaderTest : public ScriptUnitTest {
 protected:
-    void SetUp() override {
-        bt::BrowserLeakTest::SetUp();
-        RZ_Logger_SetLevel(1);
-        // What lives as long as the browser: the context and the library
-        // tables.
-        ASSERT_NE(RZ_Script_Ctx_Get(), nullptr);
-        RZ_ScriptLib_InstallAll();
-        TakeBaseline();
-    }
-    void TearDown() override {
-        RZ_Script_Ctx_FreeUnit(RZ_Script_Ctx_Get());
-        bt::BrowserLeakTest::TearDown();
-    }
-
     bool Read(const Bytes& unit, const char16_t* referer = nullptr, const char16_t* url = kUnitUrl) {
         RZ_Reader reader;
         RZ_Reader_Init(&reader, unit.data(), static_cast<RZ_Uint32>(unit.size()), RZ_READER_CHARSET_UTF8);

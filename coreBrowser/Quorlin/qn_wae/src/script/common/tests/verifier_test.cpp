@@ -13,25 +13,14 @@
 #include "scr_lib.h"
 #include "scr_reader.h"
 #include "unit_bytes.h"
+#include "unit_test_fixture.h"
 
 namespace {
 
 using ub::Bytes;
 
-class ScriptVerifierTest : public bt::BrowserLeakTest {
+class ScriptVerifierTest : public ScriptUnitTest {
 protected:
-    void SetUp() override {
-        bt::BrowserLeakTest::SetUp();
-        RZ_Logger_SetLevel(1);
-        ASSERT_NE(RZ_Script_Ctx_Get(), nullptr);
-        RZ_ScriptLib_InstallAll();
-        TakeBaseline();
-    }
-    void TearDown() override {
-        RZ_Script_Ctx_FreeUnit(RZ_Script_Ctx_Get());
-        bt::BrowserLeakTest::TearDown();
-    }
-
     static bool Read(const Bytes& unit) {
         RZ_Script_Ctx_Get()->error = SCR_ERR_NONE;
         RZ_Reader reader;
