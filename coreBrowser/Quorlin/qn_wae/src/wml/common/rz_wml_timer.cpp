@@ -4,7 +4,7 @@
 #include "rz_wml_timer.h"
 
 #include "WmlInputFormat.h"
-#include "WmlOptionPick.h"
+#include "rz_wml_select.h"
 #include "rz_wml_agent.h"
 #include "rz_wml_interp.h"
 #include "rz_wml_nav.h"
