@@ -223,9 +223,10 @@ TEST_F(WmlFormLiaison, ControlKinds) {
 
 TEST_F(WmlFormLiaison, OptionStatesSetToggledAndRead) {
     LiaisonCard card(
-        "<card><p><input name=\"in\"/><select name=\"s\" multiple=\"true\"><option value=\"a\">A</option>"
-        "<option value=\"b\">B</option></select><select name=\"t\" multiple=\"false\"><option value=\"c\">C</option>"
-        "</select><select name=\"u\"><option value=\"d\">D</option></select></p></card>");
+        "<card><p><input name=\"in\"/><select name=\"s\" iname=\"i\" multiple=\"true\"><option value=\"a\">A"
+        "</option><option value=\"b\">B</option></select><select name=\"t\" multiple=\"false\"><option value=\"c\">"
+        "C</option><option value=\"d\">D</option></select><select name=\"u\"><option value=\"e\">E</option>"
+        "</select></p></card>");
     ASSERT_TRUE(card.loaded());
     RZ_FBox_FormLiaison_t* liaison = card.liaison();
     const auto* slots = card.slots();
@@ -251,15 +252,29 @@ TEST_F(WmlFormLiaison, OptionStatesSetToggledAndRead) {
     EXPECT_EQ(slots->getBoolValue(liaison, Control(a), &value), RZ_STAT_SUCCESS);
     EXPECT_EQ(value, 0);
 
-    // Toggling twice: on, then off again; the other option stays as it was.
+    // Toggling twice: on, then off again, each time picked: the select's
+    // variables follow; the other option stays as it was.
     EXPECT_EQ(slots->toggleBoolValue(liaison, Control(b)), RZ_STAT_SUCCESS);
     EXPECT_EQ(slots->getBoolValue(liaison, Control(b), &value), RZ_STAT_SUCCESS);
     EXPECT_EQ(value, 1);
+    EXPECT_EQ(card.Var("s"), "b");
+    EXPECT_EQ(card.Var("i"), "2");
     EXPECT_EQ(slots->toggleBoolValue(liaison, Control(b)), RZ_STAT_SUCCESS);
     EXPECT_EQ(slots->getBoolValue(liaison, Control(b), &value), RZ_STAT_SUCCESS);
     EXPECT_EQ(value, 0);
+    EXPECT_EQ(card.Var("s"), "<unset>") << "the last selected option went";
+    EXPECT_EQ(card.Var("i"), "<unset>");
     EXPECT_EQ(slots->getBoolValue(liaison, Control(a), &value), RZ_STAT_SUCCESS);
     EXPECT_EQ(value, 0);
+
+    // On an option of a single select: only that option, and its variable.
+    const RZ_Int16 c = card.Find(RZ_WML_ELEM_OPTION, 2), d = card.Find(RZ_WML_ELEM_OPTION, 3);
+    EXPECT_EQ(slots->setBoolValue(liaison, Control(d), &on), RZ_STAT_SUCCESS);
+    EXPECT_EQ(card.Var("t"), "d");
+    EXPECT_EQ(slots->getBoolValue(liaison, Control(c), &value), RZ_STAT_SUCCESS);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(slots->getBoolValue(liaison, Control(d), &value), RZ_STAT_SUCCESS);
+    EXPECT_EQ(value, 1);
 
     EXPECT_EQ(slots->isMultiple(liaison, Control(card.Find(RZ_WML_ELEM_SELECT, 0))), 1);
     EXPECT_EQ(slots->isMultiple(liaison, Control(card.Find(RZ_WML_ELEM_SELECT, 1))), 0) << "multiple=\"false\"";
