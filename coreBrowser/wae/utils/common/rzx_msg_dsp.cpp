@@ -53,21 +53,21 @@ constexpr Layout BuildLayout() {
     ui(208, RZ_Wml_Newcontextreq);
     ui(210, RZ_Wml_Goreq);
     ui(212, RZ_Wml_Refreshreq);
-    wae(300, RZ_Script_runReq);
-    wae(302, RZ_Script_abortReq);
+    wae(300, nullptr);
+    wae(302, nullptr);
     wae(201, nullptr);
     wae(203, nullptr);
     wae(207, nullptr);
     wae(209, nullptr);
     wae(211, nullptr);
     wae(213, nullptr);
-    wae(304, RZ_Script_resumeReq);
+    wae(304, nullptr);
     wae(124, nullptr);
-    wae(141, RZ_Script_notifyErrorResp);
+    wae(141, nullptr);
     wae(128, nullptr);
     wae(126, nullptr);
-    wae(121, RZ_Script_finishResp);
-    wae(306, RZ_Script_continueResp);
+    wae(121, nullptr);
+    wae(306, nullptr);
     ui(305, RZ_Wml_Continuereq);
     // The WTAI requests, one handler each.
     for (RZ_Uint16 type = 700; type <= 743; ++type) {
@@ -77,7 +77,7 @@ constexpr Layout BuildLayout() {
                  : type == 743 ? RZ_Wml_velto_locationInfoReq
                                : RZ_Wml_wtai_reservedReq);
     }
-    for (RZ_Uint16 type = 750; type <= 793; ++type) wae(type, RZ_Script_wtaiResp);
+    for (RZ_Uint16 type = 750; type <= 793; ++type) wae(type, nullptr);
     ui(125, RZ_Wml_Dialogalertreq);
     ui(130, RZ_Wml_Notifyerrorreq);
     ui(127, RZ_Wml_Dialogconfirmreq);
@@ -86,12 +86,12 @@ constexpr Layout BuildLayout() {
     ui(131, RZ_Wml_Dialoglistselectreq);
     ui(133, RZ_Wml_Dialogwaepromptreq);
     ui(135, RZ_Wml_Dialoginputpromptreq);
-    wae(132, RZ_Script_dialogResp);
-    wae(134, RZ_Script_dialogResp);
-    wae(136, RZ_Script_dialogResp);
+    wae(132, nullptr);
+    wae(134, nullptr);
+    wae(136, nullptr);
     uiOwn(500, RZ_Msg_MessageDispatcher_DispatchMessage);
     uiOwn(501, RZ_Browser_CloseOnMessage);
-    wae(502, RZ_Script_loaderGoneInd);
+    wae(502, nullptr);
     if (n != RZ_MSG_DSP_TABLE_SIZE) throw "the dispatch table has 126 entries";
     return layout;
 }
