@@ -2,7 +2,6 @@
 
 #include <atomic>
 
-#include "BrowserMessageHandlers.h"
 #include "rz_msg_dispatcher.h"
 #include "rzx_ctx_ujx.h"
 #include "rzx_logger_ujx.h"
@@ -53,25 +52,25 @@ constexpr Layout BuildLayout() {
     ui(208, nullptr);
     ui(210, nullptr);
     ui(212, nullptr);
-    wae(300, RZ_Script_runReq);
-    wae(302, RZ_Script_abortReq);
+    wae(300, nullptr);
+    wae(302, nullptr);
     wae(201, nullptr);
     wae(203, nullptr);
     wae(207, nullptr);
     wae(209, nullptr);
     wae(211, nullptr);
     wae(213, nullptr);
-    wae(304, RZ_Script_resumeReq);
+    wae(304, nullptr);
     wae(124, nullptr);
-    wae(141, RZ_Script_notifyErrorResp);
+    wae(141, nullptr);
     wae(128, nullptr);
     wae(126, nullptr);
-    wae(121, RZ_Script_finishResp);
-    wae(306, RZ_Script_continueResp);
+    wae(121, nullptr);
+    wae(306, nullptr);
     ui(305, nullptr);
     // The WTAI requests.
     for (RZ_Uint16 type = 700; type <= 743; ++type) ui(type, nullptr);
-    for (RZ_Uint16 type = 750; type <= 793; ++type) wae(type, RZ_Script_wtaiResp);
+    for (RZ_Uint16 type = 750; type <= 793; ++type) wae(type, nullptr);
     ui(125, nullptr);
     ui(130, nullptr);
     ui(127, nullptr);
@@ -80,12 +79,12 @@ constexpr Layout BuildLayout() {
     ui(131, nullptr);
     ui(133, nullptr);
     ui(135, nullptr);
-    wae(132, RZ_Script_dialogResp);
-    wae(134, RZ_Script_dialogResp);
-    wae(136, RZ_Script_dialogResp);
+    wae(132, nullptr);
+    wae(134, nullptr);
+    wae(136, nullptr);
     uiOwn(500, RZ_Msg_MessageDispatcher_DispatchMessage);
     uiOwn(501, RZ_Browser_CloseOnMessage);
-    wae(502, RZ_Script_loaderGoneInd);
+    wae(502, nullptr);
     if (n != RZ_MSG_DSP_TABLE_SIZE) throw "the dispatch table has 126 entries";
     return layout;
 }
