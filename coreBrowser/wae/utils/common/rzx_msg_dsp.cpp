@@ -2,7 +2,6 @@
 
 #include <atomic>
 
-#include "BrowserMessageHandlers.h"
 #include "rz_msg_dispatcher.h"
 #include "rzx_ctx_ujx.h"
 #include "rzx_logger_ujx.h"
@@ -45,14 +44,14 @@ constexpr Layout BuildLayout() {
     const auto wae = [&](RZ_Uint16 type, RZ_MsgDsp_Handler_f fallback) { row(1, RZ_MSG_KEY_WAE, type, fallback, true); };
     // Rows served by this library's own layer.
     const auto uiOwn = [&](RZ_Uint16 type, RZ_MsgDsp_Handler_f handler) { row(0, RZ_MSG_KEY_UI, type, handler, false); };
-    ui(301, RZ_Wml_Runresp);
-    ui(303, RZ_Wml_Abortresp);
-    ui(200, RZ_Wml_Getvarreq);
-    ui(202, RZ_Wml_Setvarreq);
-    ui(206, RZ_Wml_Prevreq);
-    ui(208, RZ_Wml_Newcontextreq);
-    ui(210, RZ_Wml_Goreq);
-    ui(212, RZ_Wml_Refreshreq);
+    ui(301, nullptr);
+    ui(303, nullptr);
+    ui(200, nullptr);
+    ui(202, nullptr);
+    ui(206, nullptr);
+    ui(208, nullptr);
+    ui(210, nullptr);
+    ui(212, nullptr);
     wae(300, nullptr);
     wae(302, nullptr);
     wae(201, nullptr);
@@ -68,24 +67,18 @@ constexpr Layout BuildLayout() {
     wae(126, nullptr);
     wae(121, nullptr);
     wae(306, nullptr);
-    ui(305, RZ_Wml_Continuereq);
-    // The WTAI requests, one handler each.
-    for (RZ_Uint16 type = 700; type <= 743; ++type) {
-        ui(type, type == 700   ? RZ_Wml_wp_makeCallReq
-                 : type == 701 ? RZ_Wml_wp_sendDtmfReq
-                 : type == 702 ? RZ_Wml_wp_addPBEntryReq
-                 : type == 743 ? RZ_Wml_velto_locationInfoReq
-                               : RZ_Wml_wtai_reservedReq);
-    }
+    ui(305, nullptr);
+    // The WTAI requests.
+    for (RZ_Uint16 type = 700; type <= 743; ++type) ui(type, nullptr);
     for (RZ_Uint16 type = 750; type <= 793; ++type) wae(type, nullptr);
-    ui(125, RZ_Wml_Dialogalertreq);
-    ui(130, RZ_Wml_Notifyerrorreq);
-    ui(127, RZ_Wml_Dialogconfirmreq);
-    ui(129, RZ_Wml_Dialogpromptreq);
-    ui(120, RZ_Wml_Scriptfinishedreq);
-    ui(131, RZ_Wml_Dialoglistselectreq);
-    ui(133, RZ_Wml_Dialogwaepromptreq);
-    ui(135, RZ_Wml_Dialoginputpromptreq);
+    ui(125, nullptr);
+    ui(130, nullptr);
+    ui(127, nullptr);
+    ui(129, nullptr);
+    ui(120, nullptr);
+    ui(131, nullptr);
+    ui(133, nullptr);
+    ui(135, nullptr);
     wae(132, nullptr);
     wae(134, nullptr);
     wae(136, nullptr);
