@@ -75,7 +75,6 @@ void ui_task() {
     RZ_Browser_Application_Create(RZ_BROWSER_APPLICATION_OBJECT);  // starts QN_WAE1_TASK
     browser_handler_record_agent_rows();
     browser_handler_record_engine_rows();
-    browser_handler_record_agent_rows();
     browser_handler_hook_set(Handle);
     RZ_Uint16 ui = 0, wae = 0;
     RZ_Msg_GetAddress(RZ_MSG_KEY_UI, &ui);
