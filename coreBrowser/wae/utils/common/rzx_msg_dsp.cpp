@@ -2,7 +2,6 @@
 
 #include <atomic>
 
-#include "BrowserMessageHandlers.h"
 #include "rz_msg_dispatcher.h"
 #include "rzx_ctx_ujx.h"
 #include "rzx_logger_ujx.h"
@@ -11,75 +10,101 @@
 
 namespace {
 
-std::atomic<RZ_MsgDsp_Handler_f> g_engineReplies[RZ_MSG_ENGINE_REPLY_COUNT];
+// The handlers registered for the rows served above this library, by row.
+std::atomic<RZ_MsgDsp_Handler_f> g_registered[RZ_MSG_DSP_TABLE_SIZE];
 
-template <RZ_MsgDsp_EngineReply_t reply>
-RZ_Status_t EngineReply(RZ_Msg_t* msg) {
-    if (RZ_MsgDsp_Handler_f handler = g_engineReplies[reply].load()) return handler(msg);
-    RZ_Logger_Log(5, "no script engine for message %d\n", msg ? msg->type : 0);
+constexpr RZ_Uint16 kMaxType = 800;
+
+struct Layout {
+    std::array<RZ_MsgDsp_Entry_t, RZ_MSG_DSP_TABLE_SIZE> table{};
+    std::array<bool, RZ_MSG_DSP_TABLE_SIZE> registered{};
+    // The row of each type plus one, 0: none (the types are unique).
+    std::array<RZ_Uint8, kMaxType> rowOfType{};
+};
+
+RZ_Status_t ThroughRegistration(RZ_Msg_t* msg);
+
+constexpr Layout BuildLayout() {
+    Layout layout;
+    unsigned n = 0;
+    const auto row = [&](RZ_Uint16 index, RZ_Uint16 key, RZ_Uint16 type, RZ_MsgDsp_Handler_f handler, bool above) {
+        if (type >= kMaxType || layout.rowOfType[type] != 0) throw "a type has one row";
+        layout.table[n] = {index, RZ_MSG_NATIVE_DSP, key, type, above ? ThroughRegistration : handler};
+        layout.registered[n] = above;
+        layout.rowOfType[type] = static_cast<RZ_Uint8>(n + 1);
+        ++n;
+    };
+    // Rows served by the WML user agent (key 6) and the engine (key 5),
+    // through the handlers their owners register.
+    const auto ui = [&](RZ_Uint16 type) { row(0, RZ_MSG_KEY_UI, type, nullptr, true); };
+    const auto wae = [&](RZ_Uint16 type) { row(1, RZ_MSG_KEY_WAE, type, nullptr, true); };
+    // Rows served by this library's own layer.
+    const auto uiOwn = [&](RZ_Uint16 type, RZ_MsgDsp_Handler_f handler) { row(0, RZ_MSG_KEY_UI, type, handler, false); };
+    ui(301);
+    ui(303);
+    ui(200);
+    ui(202);
+    ui(206);
+    ui(208);
+    ui(210);
+    ui(212);
+    wae(300);
+    wae(302);
+    wae(201);
+    wae(203);
+    wae(207);
+    wae(209);
+    wae(211);
+    wae(213);
+    wae(304);
+    wae(124);
+    wae(141);
+    wae(128);
+    wae(126);
+    wae(121);
+    wae(306);
+    ui(305);
+    // The WTAI requests.
+    for (RZ_Uint16 type = 700; type <= 743; ++type) ui(type);
+    for (RZ_Uint16 type = 750; type <= 793; ++type) wae(type);
+    ui(125);
+    ui(130);
+    ui(127);
+    ui(129);
+    ui(120);
+    ui(131);
+    ui(133);
+    ui(135);
+    wae(132);
+    wae(134);
+    wae(136);
+    uiOwn(500, RZ_Msg_MessageDispatcher_DispatchMessage);
+    uiOwn(501, RZ_Browser_CloseOnMessage);
+    wae(502);
+    if (n != RZ_MSG_DSP_TABLE_SIZE) throw "the dispatch table has 126 entries";
+    return layout;
+}
+
+constexpr Layout kLayout = BuildLayout();
+
+// The row of (key, type), or -1.
+int RowOf(RZ_Uint16 key, RZ_Uint16 type) {
+    if (type >= kMaxType || kLayout.rowOfType[type] == 0) return -1;
+    const int row = kLayout.rowOfType[type] - 1;
+    return kLayout.table[row].key == key ? row : -1;
+}
+
+RZ_Status_t ThroughRegistration(RZ_Msg_t* msg) {
+    const int row = msg && msg->type < kMaxType ? kLayout.rowOfType[msg->type] - 1 : -1;
+    if (row >= 0) {
+        if (RZ_MsgDsp_Handler_f handler = g_registered[row].load()) return handler(msg);
+    }
+    RZ_Logger_Log(5, "no handler registered for message %d\n", msg ? msg->type : 0);
     RZ_Msg_Delete(msg);
     return RZ_STAT_SUCCESS;
 }
 
-constexpr std::array<RZ_MsgDsp_Entry_t, RZ_MSG_DSP_TABLE_SIZE> BuildTable() {
-    std::array<RZ_MsgDsp_Entry_t, RZ_MSG_DSP_TABLE_SIZE> table{};
-    unsigned n = 0;
-    const auto ui = [&](RZ_Uint16 type, RZ_MsgDsp_Handler_f handler) {
-        table[n++] = {0, RZ_MSG_NATIVE_DSP, RZ_MSG_KEY_UI, type, handler};
-    };
-    const auto wae = [&](RZ_Uint16 type, RZ_MsgDsp_Handler_f handler) {
-        table[n++] = {1, RZ_MSG_NATIVE_DSP, RZ_MSG_KEY_WAE, type, handler};
-    };
-    ui(301, RZ_Wml_Runresp);
-    ui(303, RZ_Wml_Abortresp);
-    ui(200, RZ_Wml_Getvarreq);
-    ui(202, RZ_Wml_Setvarreq);
-    ui(206, RZ_Wml_Prevreq);
-    ui(208, RZ_Wml_Newcontextreq);
-    ui(210, RZ_Wml_Goreq);
-    ui(212, RZ_Wml_Refreshreq);
-    wae(300, RZ_Script_runReq);
-    wae(302, RZ_Script_abortReq);
-    wae(201, EngineReply<RZ_MSG_ENGINE_GETVAR>);
-    wae(203, EngineReply<RZ_MSG_ENGINE_SETVAR>);
-    wae(207, EngineReply<RZ_MSG_ENGINE_PREV>);
-    wae(209, EngineReply<RZ_MSG_ENGINE_NEWCONTEXT>);
-    wae(211, EngineReply<RZ_MSG_ENGINE_GO>);
-    wae(213, EngineReply<RZ_MSG_ENGINE_REFRESH>);
-    wae(304, RZ_Script_resumeReq);
-    wae(124, EngineReply<RZ_MSG_ENGINE_ALERT>);
-    wae(141, RZ_Script_notifyErrorResp);
-    wae(128, EngineReply<RZ_MSG_ENGINE_PROMPT>);
-    wae(126, EngineReply<RZ_MSG_ENGINE_CONFIRM>);
-    wae(121, RZ_Script_finishResp);
-    wae(306, RZ_Script_continueResp);
-    ui(305, RZ_Wml_Continuereq);
-    // The WTAI requests, one handler each.
-    for (RZ_Uint16 type = 700; type <= 743; ++type) {
-        ui(type, type == 700   ? RZ_Wml_wp_makeCallReq
-                 : type == 701 ? RZ_Wml_wp_sendDtmfReq
-                 : type == 702 ? RZ_Wml_wp_addPBEntryReq
-                 : type == 743 ? RZ_Wml_velto_locationInfoReq
-                               : RZ_Wml_wtai_reservedReq);
-    }
-    for (RZ_Uint16 type = 750; type <= 793; ++type) wae(type, RZ_Script_wtaiResp);
-    ui(125, RZ_Wml_Dialogalertreq);
-    ui(130, RZ_Wml_Notifyerrorreq);
-    ui(127, RZ_Wml_Dialogconfirmreq);
-    ui(129, RZ_Wml_Dialogpromptreq);
-    ui(120, RZ_Wml_Scriptfinishedreq);
-    ui(131, RZ_Wml_Dialoglistselectreq);
-    ui(133, RZ_Wml_Dialogwaepromptreq);
-    ui(135, RZ_Wml_Dialoginputpromptreq);
-    wae(132, RZ_Script_dialogResp);
-    wae(134, RZ_Script_dialogResp);
-    wae(136, RZ_Script_dialogResp);
-    ui(500, RZ_Msg_MessageDispatcher_DispatchMessage);
-    ui(501, RZ_Browser_CloseOnMessage);
-    wae(502, RZ_Script_loaderGoneInd);
-    if (n != RZ_MSG_DSP_TABLE_SIZE) throw "the dispatch table has 126 entries";
-    return table;
-}
+constexpr RZ_Uint16 kEngineReplyType[RZ_MSG_ENGINE_REPLY_COUNT] = {201, 203, 207, 209, 211, 213, 124, 128, 126};
 
 // The dispatcher of each index, in table order.
 RZ_MsgDsp_t* DispatcherAt(RZ_MsgDsp_t* (&byIndex)[2], const RZ_MsgDsp_Entry_t& entry, RZ_Status_t* status) {
@@ -108,15 +133,28 @@ bool StartPsq(RZ_MsgDsp_t* dispatcher) {
 
 }  // namespace
 
+RZ_Status_t RZ_MsgDsp_Register(RZ_Uint16 key, RZ_Uint16 type, RZ_MsgDsp_Handler_f handler) {
+    const int row = RowOf(key, type);
+    if (row < 0 || !kLayout.registered[row]) return RZ_STAT_FAILURE;
+    g_registered[row].store(handler);
+    return RZ_STAT_SUCCESS;
+}
+
+RZ_MsgDsp_Handler_f RZ_MsgDsp_GetRegistered(RZ_Uint16 key, RZ_Uint16 type) {
+    const int row = RowOf(key, type);
+    return row < 0 ? nullptr : g_registered[row].load();
+}
+
 void RZ_MsgDsp_RegisterEngineReply(RZ_MsgDsp_EngineReply_t reply, RZ_MsgDsp_Handler_f handler) {
-    if (reply < RZ_MSG_ENGINE_REPLY_COUNT) g_engineReplies[reply].store(handler);
+    if (reply < RZ_MSG_ENGINE_REPLY_COUNT) RZ_MsgDsp_Register(RZ_MSG_KEY_WAE, kEngineReplyType[reply], handler);
 }
 
 RZ_MsgDsp_Handler_f RZ_MsgDsp_GetEngineReply(RZ_MsgDsp_EngineReply_t reply) {
-    return reply < RZ_MSG_ENGINE_REPLY_COUNT ? g_engineReplies[reply].load() : nullptr;
+    return reply < RZ_MSG_ENGINE_REPLY_COUNT ? RZ_MsgDsp_GetRegistered(RZ_MSG_KEY_WAE, kEngineReplyType[reply])
+                                             : nullptr;
 }
 
-constinit const std::array<RZ_MsgDsp_Entry_t, RZ_MSG_DSP_TABLE_SIZE> RZ_MsgDsp_Table = BuildTable();
+constinit const std::array<RZ_MsgDsp_Entry_t, RZ_MSG_DSP_TABLE_SIZE> RZ_MsgDsp_Table = kLayout.table;
 
 RZ_Status_t RZ_MsgDsp_InitContext() {
     if (RZ_MsgDsp_GetContext()) return RZ_STAT_SUCCESS;

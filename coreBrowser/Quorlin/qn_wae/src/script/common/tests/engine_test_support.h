@@ -2,14 +2,15 @@
 // made by hand or compiled from WMLScript source by Tessaly in-process, a
 // run started as the script handler starts it, and the answers the user
 // agent, the loader and the WIM user interface would give. What the engine
-// sends is recorded by the script handler stand-in (script_handler_events).
+// sends is recorded through the script handler's test hook
+// (script_handler_events).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "ScriptHandler.h"
+#include "script_handler_view.h"
 #include "browser_test_support.h"
 #include "scr_types.h"
 
