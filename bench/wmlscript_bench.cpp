@@ -120,11 +120,11 @@ RZ_Ucs2* Dup(const std::string& ascii) {
 // not finish with success.
 std::int64_t RunOnce(const Bytes& unit, const std::string& call) {
     script_handler_clear();
-    RZ_Script_Ctx_SetState(SCR_STATE_RUNNING);
+    RZ_Script_Ctx_SetState(SCRIPT_STATE_RUNNING);
     RZ_Script_Run(Dup("http://example.com/bench.wmls#" + call), nullptr, Dup("http://example.com/deck.wml"),
                   unit.data(), static_cast<RZ_Uint32>(unit.size()), 106);
     std::int64_t slices = 1;
-    while (RZ_Script_Ctx_GetState() == SCR_STATE_YIELDED) {
+    while (RZ_Script_Ctx_GetState() == SCRIPT_STATE_YIELDED) {
         script_handler_events().clear();
         RZ_Script_Resume();
         ++slices;

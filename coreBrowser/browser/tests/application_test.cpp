@@ -381,7 +381,7 @@ TEST(BrowserApplication, TheLightRequestAndLibraryCallAnswers) {
                                              0x02, 0x00, 0x3A};
         const auto wait = [] {
             RZ_Script_InitLibraries();
-            RZ_Script_Ctx_SetState(SCR_STATE_RUNNING);
+            RZ_Script_Ctx_SetState(SCRIPT_STATE_RUNNING);
             RZ_Script_Run(RZ_Str_Strdup(reinterpret_cast<const RZ_Ucs2*>(u"http://h/s.wmlsc#main()")), nullptr,
                           RZ_Str_Strdup(reinterpret_cast<const RZ_Ucs2*>(u"http://h/deck.wml")), kUnit,
                           sizeof(kUnit), 106);

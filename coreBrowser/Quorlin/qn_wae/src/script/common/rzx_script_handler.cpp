@@ -89,7 +89,7 @@ void End(RZ_Uint8 error) {
 
 bool Running() {
     ScriptContext* ctx = RZ_Script_Ctx_Get();
-    return ctx && ctx->state != SCR_STATE_IDLE;
+    return ctx && ctx->state != SCRIPT_STATE_IDLE;
 }
 
 // Status 10 in an answer: the user agent ran out of memory.
@@ -299,12 +299,12 @@ RZ_Status_t RZ_ScriptHandler_UrlResponse(RZ_HED_LoaderClient_t*, RZ_HED_UrlRespo
         RZ_Object_Delete(ctx->urlRequest);
         ctx->urlRequest = nullptr;
     }
-    if (!ctx || ctx->state == SCR_STATE_IDLE) {
+    if (!ctx || ctx->state == SCRIPT_STATE_IDLE) {
         if (response) RZ_Object_Delete(response);
         return RZ_STAT_SUCCESS;
     }
     bool done = false;
-    if (ctx->state == SCR_STATE_WAIT_STRING && Usable(response)) {
+    if (ctx->state == SCRIPT_STATE_WAIT_STRING && Usable(response)) {
         done = RZ_Script_loadStringResp(static_cast<RZ_Status_t>(response->loadStatus),
                                         static_cast<RZ_Uint8>(response->statusCode), response->body->data,
                                         response->body->length, static_cast<RZ_Uint8>(response->contentType),
@@ -315,7 +315,7 @@ RZ_Status_t RZ_ScriptHandler_UrlResponse(RZ_HED_LoaderClient_t*, RZ_HED_UrlRespo
         done = RZ_Script_UnitResp(RZ_STAT_SUCCESS, UrlOf(response), response->body->data, response->body->length,
                                   response->charset);
     }
-    if (!done && RZ_Script_Ctx_GetState() != SCR_STATE_IDLE) {
+    if (!done && RZ_Script_Ctx_GetState() != SCRIPT_STATE_IDLE) {
         // A unit of another content type is no unit.
         RZ_Script_SetError(SCR_ERR_BYTECODE);
         RZ_Script_ReportStatus(RZ_Script_GetError(), RZ_Script_GetExitText());
@@ -360,8 +360,8 @@ RZ_Status_t RZ_Script_runReq(RZ_Msg_t* msg) {
     }
     ScriptContext* ctx = RZ_Script_Ctx_Get();
     // One script at a time: whatever an earlier one left goes.
-    if (ctx->state != SCR_STATE_IDLE) RZ_Script_Ctx_Reset(ctx);
-    RZ_Script_Ctx_SetState(SCR_STATE_RUNNING);
+    if (ctx->state != SCRIPT_STATE_IDLE) RZ_Script_Ctx_Reset(ctx);
+    RZ_Script_Ctx_SetState(SCRIPT_STATE_RUNNING);
     RZ_Uint8* content = record->content;
     RZ_Ucs2* url = record->url;
     RZ_Ucs2* query = record->query;

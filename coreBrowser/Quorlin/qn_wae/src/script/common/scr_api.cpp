@@ -58,7 +58,7 @@ ScriptVar AsciiString(const char* text) {
 // A script is running and its context can take an answer.
 bool Waiting() {
     ScriptContext* ctx = RZ_Script_Ctx_Get();
-    return ctx && ctx->state != SCR_STATE_IDLE && ctx->es && !is_frstack_empty();
+    return ctx && ctx->state != SCRIPT_STATE_IDLE && ctx->es && !is_frstack_empty();
 }
 
 // Pushes the answer and runs the loop on, unless an error is recorded.
@@ -231,7 +231,7 @@ void RZ_Script_Run(RZ_Ucs2* url, RZ_Ucs2* postfields, RZ_Ucs2* referer, const RZ
     RZ_Ucs2* fragment = nullptr;
     do {
         if (!ctx) break;
-        ctx->state = SCR_STATE_RUNNING;
+        ctx->state = SCRIPT_STATE_RUNNING;
         if (!url || !ReadUnit(content, length, charset, referer, url)) {
             RZ_Script_SetError(SCR_ERR_BYTECODE);
             break;
@@ -289,7 +289,7 @@ void RZ_Script_Run(RZ_Ucs2* url, RZ_Ucs2* postfields, RZ_Ucs2* referer, const RZ
 }
 
 void RZ_Script_Resume() {
-    if (RZ_Script_Ctx_GetState() != SCR_STATE_YIELDED) return;
+    if (RZ_Script_Ctx_GetState() != SCRIPT_STATE_YIELDED) return;
     RZ_Script_Interpret();
 }
 
@@ -306,13 +306,13 @@ bool RZ_Script_UnitResp(RZ_Status_t status, RZ_Ucs2* responseUrl, const RZ_Uint8
             break;
         }
         const RZ_Uint32 state = ctx->state;
-        if ((state != SCR_STATE_WAIT_UNIT && state != SCR_STATE_WAIT_CALLER) || status != RZ_STAT_SUCCESS ||
+        if ((state != SCRIPT_STATE_WAIT_UNIT && state != SCRIPT_STATE_WAIT_CALLER) || status != RZ_STAT_SUCCESS ||
             !content || is_frstack_empty()) {
             RZ_Script_SetError(SCR_ERR_LOAD);
             break;
         }
         const RZ_Uint32 checksum = RZ_Script_UnitChecksum(content, length);
-        if (state == SCR_STATE_WAIT_CALLER) {
+        if (state == SCRIPT_STATE_WAIT_CALLER) {
             // The caller's unit, which must not have changed meanwhile.
             if (checksum != RZ_Script_Frame_GetChecksum()) {
                 RZ_Script_SetError(SCR_ERR_BYTECODE);
@@ -357,7 +357,7 @@ bool RZ_Script_UnitResp(RZ_Status_t status, RZ_Ucs2* responseUrl, const RZ_Uint8
 bool RZ_Script_loadStringResp(RZ_Status_t status, RZ_Uint8 wspStatus, const RZ_Uint8* body, RZ_Uint32 length,
                               RZ_Uint8 contentTypeCode, RZ_Uint16 charset, const char* contentType) {
     ScriptContext* ctx = RZ_Script_Ctx_Get();
-    if (!ctx || ctx->state != SCR_STATE_WAIT_STRING || !Waiting() ||
+    if (!ctx || ctx->state != SCRIPT_STATE_WAIT_STRING || !Waiting() ||
         (status != RZ_STAT_SUCCESS && status != RZ_STAT_WSP_STATUS)) {
         RZ_Script_SetError(SCR_ERR_LOAD);
         return false;
@@ -478,7 +478,7 @@ RZ_Status_t RZ_Script_confirmResp(RZ_Msg_t* msg) {
 
 void RZ_Script_errorAckResp() {
     ScriptContext* ctx = RZ_Script_Ctx_Get();
-    if (!ctx || ctx->state == SCR_STATE_IDLE) return;
+    if (!ctx || ctx->state == SCRIPT_STATE_IDLE) return;
     // After a notification the error is recorded, even for a script that
     // never got its first frame: the finish goes out.
     if (ctx->error != SCR_ERR_NONE) {
@@ -685,7 +685,7 @@ bool RZ_Script_LoadString(const RZ_Ucs2* url, const char* contentType) {
     RZ_HED_LoaderClient_SetClientData(client, LOADER_DATA_LOAD_STRING);
     RZ_HED_LoaderClient_SetResponseCallback(client, RZ_ScriptHandler_UrlResponse);
     const RZ_Uint32 previousState = ctx->state;
-    ctx->state = SCR_STATE_WAIT_STRING;
+    ctx->state = SCRIPT_STATE_WAIT_STRING;
     RZ_Uint32 id = 0;
     if (RZ_HED_LoaderClient_Load(client, request, &id) != RZ_STAT_SUCCESS) {
         ctx->state = previousState;
@@ -711,11 +711,11 @@ RZ_Int32 RZ_Script_CharacterSet() { return RZ_READER_CHARSET_UCS2; }
 // ---- Internal ----
 
 bool RZ_Script_LoadUnit(const RZ_Ucs2* url) {
-    RZ_Script_Ctx_SetState(SCR_STATE_WAIT_UNIT);
+    RZ_Script_Ctx_SetState(SCRIPT_STATE_WAIT_UNIT);
     return RZ_ScriptHandler_FetchUnit(url);
 }
 
 bool RZ_Script_ReloadCaller(const RZ_Ucs2* url) {
-    RZ_Script_Ctx_SetState(SCR_STATE_WAIT_CALLER);
+    RZ_Script_Ctx_SetState(SCRIPT_STATE_WAIT_CALLER);
     return RZ_ScriptHandler_FetchUnit(url);
 }

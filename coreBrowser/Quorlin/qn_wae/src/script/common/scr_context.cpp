@@ -31,7 +31,7 @@ void RZ_Script_Ctx_SetState(RZ_Uint32 state) {
 
 RZ_Uint32 RZ_Script_Ctx_GetState() {
     ScriptContext* ctx = RZ_Script_Ctx_Get();
-    return ctx ? ctx->state : SCR_STATE_IDLE;
+    return ctx ? ctx->state : SCRIPT_STATE_IDLE;
 }
 
 void RZ_Script_SetError(RZ_Uint8 error) {
@@ -84,7 +84,7 @@ void RZ_Script_Ctx_Reset(ScriptContext* ctx) {
     if (ctx->urlLoader) RZ_HED_LoaderClient_CancelAll(&ctx->urlLoader->super);
     if (ctx->urlRequest) RZ_Object_Delete(ctx->urlRequest);
     ctx->urlRequest = nullptr;
-    ctx->state = SCR_STATE_IDLE;
+    ctx->state = SCRIPT_STATE_IDLE;
 }
 
 bool RZ_Script_Ctx_SetPendingCall(const RZ_Ucs2* name, RZ_Uint8 argc) {

@@ -69,11 +69,11 @@ Returned Return() {
 }  // namespace
 
 void RZ_Script_Interpret() {
-    RZ_Script_Ctx_SetState(SCR_STATE_RUNNING);
+    RZ_Script_Ctx_SetState(SCRIPT_STATE_RUNNING);
     RZ_Int32 count = 0;
     while (RZ_Script_GetError() == SCR_ERR_NONE) {
         if (count == SCR_INSTRUCTION_SLICE) {
-            RZ_Script_Ctx_SetState(SCR_STATE_YIELDED);
+            RZ_Script_Ctx_SetState(SCRIPT_STATE_YIELDED);
             if (RZ_ScriptHandler_SendContinue()) return;
             // Nothing would continue the script.
             RZ_Script_SetError(SCR_ERR_MEMORY);

@@ -56,12 +56,12 @@ constexpr RZ_Uint8 SCR_ERR_EXIT = 10;           // Lang.exit
 constexpr RZ_Uint8 SCR_ERR_ABORT = 11;          // Lang.abort
 
 // ---- Context states ----
-constexpr RZ_Uint32 SCR_STATE_RUNNING = 0;
-constexpr RZ_Uint32 SCR_STATE_IDLE = 1;
-constexpr RZ_Uint32 SCR_STATE_YIELDED = 2;       // after 400 instructions
-constexpr RZ_Uint32 SCR_STATE_WAIT_UNIT = 3;     // CALL_URL's unit
-constexpr RZ_Uint32 SCR_STATE_WAIT_CALLER = 4;   // the caller's unit again
-constexpr RZ_Uint32 SCR_STATE_WAIT_STRING = 5;   // URL.loadString's content
+constexpr RZ_Uint32 SCRIPT_STATE_RUNNING = 0;
+constexpr RZ_Uint32 SCRIPT_STATE_IDLE = 1;
+constexpr RZ_Uint32 SCRIPT_STATE_YIELDED = 2;       // after 400 instructions
+constexpr RZ_Uint32 SCRIPT_STATE_WAIT_UNIT = 3;     // CALL_URL's unit
+constexpr RZ_Uint32 SCRIPT_STATE_WAIT_CALLER = 4;   // the caller's unit again
+constexpr RZ_Uint32 SCRIPT_STATE_WAIT_STRING = 5;   // URL.loadString's content
 
 constexpr RZ_Int32 SCR_EVAL_STACK_SIZE = 20;
 constexpr RZ_Int32 SCR_FRAME_STACK_SIZE = 30;

@@ -68,7 +68,7 @@ bool Answer(const ScriptHandlerEvent& e, const std::uint8_t* unit, std::size_t s
             // Every fetched unit is the input itself.
             if (!RZ_Script_UnitResp(RZ_STAT_SUCCESS, Dup(first), unit, static_cast<RZ_Uint32>(size),
                                     RZ_READER_CHARSET_UTF8) &&
-                RZ_Script_Ctx_GetState() != SCR_STATE_IDLE) {
+                RZ_Script_Ctx_GetState() != SCRIPT_STATE_IDLE) {
                 if (RZ_Script_GetError() == SCR_ERR_NONE) RZ_Script_SetError(SCR_ERR_BYTECODE);
                 RZ_Script_ReportStatus(RZ_Script_GetError(), RZ_Script_GetExitText());
             }
@@ -109,7 +109,7 @@ bool Answer(const ScriptHandlerEvent& e, const std::uint8_t* unit, std::size_t s
 // Answers a waiting URL.loadString or Crypto.signText; false when nothing
 // waits.
 bool AnswerWaiting() {
-    if (RZ_Script_Ctx_GetState() == SCR_STATE_WAIT_STRING && g_loader) {
+    if (RZ_Script_Ctx_GetState() == SCRIPT_STATE_WAIT_STRING && g_loader) {
         for (const ht::TestLoad& load : *g_loader->loads) {
             if (load.answered) continue;
             ht::LoaderAnswer answer;
@@ -128,7 +128,7 @@ bool AnswerWaiting() {
 bool RunCall(const std::uint8_t* data, std::size_t size, const std::u16string& fragment) {
     script_handler_clear();
     wimui_sign_text_answer_set(RZ_STAT_SUCCESS, std::vector<RZ_Uint8>(20, 0x5A));
-    RZ_Script_Ctx_SetState(SCR_STATE_RUNNING);
+    RZ_Script_Ctx_SetState(SCRIPT_STATE_RUNNING);
     RZ_Script_Run(Dup(std::u16string(kBase) + u"#" + fragment), nullptr, Dup(kReferer), data,
                   static_cast<RZ_Uint32>(size), RZ_READER_CHARSET_UTF8);
     int slices = 1;
@@ -210,7 +210,7 @@ ScriptRunFuzzStats script_run_fuzz_one(const std::uint8_t* data, std::size_t siz
         if (g_loader) g_loader->loads->clear();
         wimui_sign_text_clear();
         script_handler_clear();
-        if (ctx->state != SCR_STATE_IDLE || ctx->cs || ctx->fp || ctx->fs) std::abort();
+        if (ctx->state != SCRIPT_STATE_IDLE || ctx->cs || ctx->fp || ctx->fs) std::abort();
     }
     return stats;
 }

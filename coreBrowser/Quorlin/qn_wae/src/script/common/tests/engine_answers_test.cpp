@@ -274,7 +274,7 @@ TEST_F(LoadString, TheAnswerIsTheTextOrTheHttpStatus) {
         Start("http://example.test/t.txt");
         ASSERT_EQ(client_->loads->size(), 1u) << c.what;
         EXPECT_EQ(client_->loads->back().url, "http://example.test/t.txt");
-        EXPECT_EQ(State(), SCR_STATE_WAIT_STRING) << c.what;
+        EXPECT_EQ(State(), SCRIPT_STATE_WAIT_STRING) << c.what;
         ht::LoaderAnswer answer;
         answer.statusCode = c.wsp;
         answer.contentType = c.code;
@@ -310,7 +310,7 @@ TEST_F(LoadString, HostFilesOnlyForAScriptAFilePageStarted) {
     Reset();
     Start("file:///tmp/t.txt", "file:///tmp/deck.wml");
     EXPECT_EQ(client_->loads->size(), 1u);
-    EXPECT_EQ(State(), SCR_STATE_WAIT_STRING);
+    EXPECT_EQ(State(), SCRIPT_STATE_WAIT_STRING);
     Reset();
     client_->loads->clear();
     Start("http://example.test/t.txt", "file:///tmp/deck.wml");

@@ -34,7 +34,7 @@ TEST_F(Engine, AScriptGivesControlBackAfterEveryFourHundredInstructions) {
         script_handler_clear();
         RunScript(CountingLoop(c.n), "main()");
         int yields = 0;
-        while (State() == SCR_STATE_YIELDED) {
+        while (State() == SCRIPT_STATE_YIELDED) {
             ++yields;
             EXPECT_EQ(Count(305), static_cast<std::size_t>(yields)) << c.n;
             EXPECT_EQ(Count(120), 0u) << c.n;
@@ -49,8 +49,8 @@ TEST_F(Engine, AScriptGivesControlBackAfterEveryFourHundredInstructions) {
 
 TEST_F(Engine, ResumeContinuesOnlyAYieldedScript) {
     RunScript(CountingLoop(100), "main()");
-    ASSERT_EQ(State(), SCR_STATE_YIELDED);
-    RZ_Script_Ctx_SetState(SCR_STATE_WAIT_UNIT);
+    ASSERT_EQ(State(), SCRIPT_STATE_YIELDED);
+    RZ_Script_Ctx_SetState(SCRIPT_STATE_WAIT_UNIT);
     RZ_Script_Resume();
     EXPECT_EQ(Count(305), 1u);
     EXPECT_EQ(FinishCode(), -1);
@@ -207,12 +207,12 @@ const char* kCaller =
 TEST_F(Engine, ACallIntoAnotherUnitFetchesItAndReturnsThroughTheCallersUnitFetchedAgain) {
     const Bytes caller = Compile(kCaller);
     RunScript(caller, "f()", kReferer, "a=1");
-    EXPECT_EQ(State(), SCR_STATE_WAIT_UNIT);
+    EXPECT_EQ(State(), SCRIPT_STATE_WAIT_UNIT);
     ASSERT_EQ(Count(0), 1u);
     EXPECT_EQ(Utf8(EventsOf(0)[0].texts[0]), "http://example.test/other.wmlsc");
     ASSERT_TRUE(AnswerUnit(Compile("extern function g(a, b) { return a * 10 + b; }"),
                            "http://example.test/other.wmlsc"));
-    EXPECT_EQ(State(), SCR_STATE_WAIT_CALLER);
+    EXPECT_EQ(State(), SCRIPT_STATE_WAIT_CALLER);
     ASSERT_EQ(Count(0), 2u);
     EXPECT_EQ(Utf8(EventsOf(0)[1].texts[0]), "http://example.test/s.wmlsc?a=1#f()");
     ASSERT_TRUE(AnswerUnit(caller, "http://example.test/s.wmlsc?a=1"));
@@ -243,7 +243,7 @@ TEST_F(Engine, AnExternalCallThatDoesNotMatchEndsTheScript) {
 TEST_F(Engine, ACallerUnitChangedMeanwhileEndsTheScript) {
     RunScript(Compile(kCaller), "f()");
     ASSERT_TRUE(AnswerUnit(Compile("extern function g(a, b) { return a + b; }"), "http://example.test/other.wmlsc"));
-    ASSERT_EQ(State(), SCR_STATE_WAIT_CALLER);
+    ASSERT_EQ(State(), SCRIPT_STATE_WAIT_CALLER);
     const Bytes changed = Compile(
         "use url other \"other.wmlsc\";\n"
         "extern function f() { var r = other#g(1, 2); return r + 2; }");
@@ -395,7 +395,7 @@ TEST_F(Engine, ShortCircuitOperatorsOfCompiledCode) {
 TEST_F(Engine, TheInterpretersOwnChecksOfFramesAndPositions) {
     // A yielded loop keeps its frame: function 0, nine bytes, one local.
     RunScript(CountingLoop(100), "main()");
-    ASSERT_EQ(State(), SCR_STATE_YIELDED);
+    ASSERT_EQ(State(), SCRIPT_STATE_YIELDED);
     const auto clear = [] { RZ_Script_Ctx_Get()->error = SCR_ERR_NONE; };
     const RZ_Int32 at = RZ_Script_Frame_GetOffset();
     ASSERT_EQ(RZ_Script_Frame_GetCodeSize(), 9);

@@ -120,7 +120,7 @@ Bytes Compile(const std::string& source) {
 }
 
 void RunUrl(const Bytes& unit, const std::string& url, const std::string& referer, const std::string& postfields) {
-    RZ_Script_Ctx_SetState(SCR_STATE_RUNNING);
+    RZ_Script_Ctx_SetState(SCRIPT_STATE_RUNNING);
     RZ_Script_Run(Dup(url), postfields.empty() ? nullptr : Dup(postfields), referer.empty() ? nullptr : Dup(referer),
                   unit.data(), static_cast<RZ_Uint32>(unit.size()), 106);
 }
@@ -131,7 +131,7 @@ void RunScript(const Bytes& unit, const std::string& call, const std::string& re
 
 int ResumeAll(int max) {
     int n = 0;
-    while (n < max && RZ_Script_Ctx_GetState() == SCR_STATE_YIELDED) {
+    while (n < max && RZ_Script_Ctx_GetState() == SCRIPT_STATE_YIELDED) {
         RZ_Script_Resume();
         ++n;
     }
@@ -142,7 +142,7 @@ void AcknowledgeError() { RZ_Script_errorAckResp(); }
 
 bool AnswerUnit(const Bytes& unit, const std::string& responseUrl, RZ_Status_t status) {
     const bool ok = RZ_Script_UnitResp(status, Dup(responseUrl), unit.data(), static_cast<RZ_Uint32>(unit.size()), 106);
-    if (!ok && RZ_Script_Ctx_GetState() != SCR_STATE_IDLE) {
+    if (!ok && RZ_Script_Ctx_GetState() != SCRIPT_STATE_IDLE) {
         if (RZ_Script_GetError() == SCR_ERR_NONE) RZ_Script_SetError(SCR_ERR_BYTECODE);
         RZ_Script_ReportStatus(RZ_Script_GetError(), RZ_Script_GetExitText());
     }
@@ -294,7 +294,7 @@ ht::TestLoaderClient* TestLoaderOfContext() {
 }
 
 const ht::TestLoad* WaitingLoad(ht::TestLoaderClient* client) {
-    if (!client || RZ_Script_Ctx_GetState() != SCR_STATE_WAIT_STRING) return nullptr;
+    if (!client || RZ_Script_Ctx_GetState() != SCRIPT_STATE_WAIT_STRING) return nullptr;
     for (const ht::TestLoad& load : *client->loads)
         if (!load.answered) return &load;
     return nullptr;

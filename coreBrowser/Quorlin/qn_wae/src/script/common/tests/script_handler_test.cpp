@@ -78,9 +78,9 @@ TEST_F(ScriptHandler, TheRunRequestIsAnsweredAndTheScriptFinishes) {
     EXPECT_EQ(events[1].type, 120);
     EXPECT_EQ(events[1].code, 1);
     EXPECT_EQ(RZ_ScriptHandler_Get()->finish, nullptr) << "the prepared finish message went out";
-    EXPECT_NE(State(), SCR_STATE_IDLE);
+    EXPECT_NE(State(), SCRIPT_STATE_IDLE);
     Acknowledge();
-    EXPECT_EQ(State(), SCR_STATE_IDLE);
+    EXPECT_EQ(State(), SCRIPT_STATE_IDLE);
 }
 
 TEST_F(ScriptHandler, ARunRequestWithoutItsPartsGetsStatus15AndRunsNothing) {
@@ -134,7 +134,7 @@ TEST_F(ScriptHandler, AnUnusedFinishMessageIsReusedAndAUsedOneReplaced) {
     ASSERT_NE(prepared, nullptr);
     RZ_Script_abortReq(FromAgent(302));
     ASSERT_EQ(Count(303), 1u);
-    EXPECT_EQ(State(), SCR_STATE_IDLE);
+    EXPECT_EQ(State(), SCRIPT_STATE_IDLE);
     EXPECT_EQ(RZ_ScriptHandler_Get()->finish, prepared);
     Run(Compile("extern function f() { Dialogs.alert(\"a\"); return 1; }"), "f()");
     EXPECT_EQ(RZ_ScriptHandler_Get()->finish, prepared) << "the next script takes it over";
@@ -183,7 +183,7 @@ TEST_F(ScriptHandler, ContinueAndResumeRunAPausedScriptOrEndIt) {
     // A continue answer other than 1 leaves the script paused.
     ASSERT_EQ(Count(305), 1u);
     RZ_Script_continueResp(FromAgent(306, RZ_STAT_FAILURE));
-    EXPECT_EQ(State(), SCR_STATE_YIELDED);
+    EXPECT_EQ(State(), SCRIPT_STATE_YIELDED);
     for (int i = 0; i < 100 && Count(120) == 0; ++i) RZ_Script_continueResp(FromAgent(306));
     EXPECT_EQ(FinishCode(), 1);
     EXPECT_EQ(Top(), "i:1000");
@@ -253,7 +253,7 @@ TEST_F(UnitFetch, AFetchedUnitRunsAndAnotherContentTypeGivesErrorOne) {
     ASSERT_EQ(client_->loads->size(), 1u);
     EXPECT_EQ(client_->loads->back().url, "http://example.test/other.wmlsc");
     EXPECT_EQ(client_->loads->back().reason, RZ_HED_REASON_PLAIN);
-    EXPECT_EQ(State(), SCR_STATE_WAIT_UNIT);
+    EXPECT_EQ(State(), SCRIPT_STATE_WAIT_UNIT);
     EXPECT_NE(RZ_Script_Ctx_Get()->urlRequest, nullptr);
     ASSERT_TRUE(Answer(21, AsText(Compile("extern function g(a) { return a + 1; }"))));
     // Back in the caller, whose unit is fetched again.
@@ -289,11 +289,11 @@ TEST_F(UnitFetch, ALoaderAnswerAfterAnAbortIsIgnored) {
     Run(Compile(kCaller), "f()");
     ASSERT_EQ(client_->loads->size(), 1u);
     RZ_Script_abortReq(FromAgent(302));
-    EXPECT_EQ(State(), SCR_STATE_IDLE);
+    EXPECT_EQ(State(), SCRIPT_STATE_IDLE);
     const std::size_t before = Events().size();
     ASSERT_TRUE(Answer(21, AsText(Compile("extern function g(a) { return a + 1; }"))));
     EXPECT_EQ(Events().size(), before);
-    EXPECT_EQ(State(), SCR_STATE_IDLE);
+    EXPECT_EQ(State(), SCRIPT_STATE_IDLE);
     EXPECT_EQ(Count(120), 0u);
 }
 

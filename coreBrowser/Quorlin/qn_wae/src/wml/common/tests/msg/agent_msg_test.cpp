@@ -28,12 +28,10 @@
 #include "rzx_mem_ujx.h"
 #include "rzx_msg_dsp.h"
 #include "rzx_script_handler.h"
+#include "scr_api.h"
+#include "scr_context.h"
 #include "rzx_string.h"
 
-// The engine's registration and its context's state (1: idle), by name:
-// the engine's own headers name the engine's states like the proxy's.
-void RZ_Script_RegisterHandlers();
-RZ_Uint32 RZ_Script_Ctx_GetState();
 
 namespace {
 
@@ -483,7 +481,7 @@ void MakeCall() {
         ASSERT_EQ(wta_manager_standin_requests().size(), 1u);
         EXPECT_EQ(wta_manager_standin_requests()[0].id, WTA_MSG_LIBRARY_CALL);
         // The finish acknowledged: the engine is idle again.
-        EXPECT_TRUE(pump_until([] { return RZ_Script_Ctx_GetState() == 1; }));
+        EXPECT_TRUE(pump_until([] { return RZ_Script_Ctx_GetState() == SCRIPT_STATE_IDLE; }));
         DropProxy(proxy);
     }
     RZ_Object_Delete(app->shell);
