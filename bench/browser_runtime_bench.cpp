@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "rz_browser_application.h"
-#include "BrowserMessageHandlers.h"
+#include "msg_recorder.h"
 #include "bench_kernel_tables.h"
 #include "cm_commgr.h"
 #include "cm_taskloop.h"

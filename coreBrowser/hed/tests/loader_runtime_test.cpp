@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "BrowserMessageHandlers.h"
+#include "msg_recorder.h"
 #include "hed_test_support.h"
 #include "rz_hed_loader.h"
 #include "runtime_harness.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "AppServices.h"
-#include "BrowserMessageHandlers.h"
+#include "msg_recorder.h"
 #include "Tessaly.h"
 #include "hed_test_support.h"
 #include "network_ui_test.h"

@@ -10,7 +10,7 @@
 
 #include "rz_lmgr.h"
 #include "test_loader_client.h"
-#include "BrowserMessageHandlers.h"
+#include "msg_recorder.h"
 #include "SimBrowserManager.h"
 #include "root_test_support.h"
 #include "rz_hed_urlrequest.h"

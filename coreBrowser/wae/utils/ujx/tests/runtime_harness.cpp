@@ -3,7 +3,7 @@
 #include <atomic>
 #include <iterator>
 
-#include "BrowserMessageHandlers.h"
+#include "msg_recorder.h"
 #include "group_starter.h"
 #include "rz_browser_application.h"
 #include "WapConnServer.h"

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <vector>
 
-#include "BrowserMessageHandlers.h"
+#include "msg_recorder.h"
 #include "rz_browser_application.h"
 #include "mtc.h"
 #include "WapSettings.h"

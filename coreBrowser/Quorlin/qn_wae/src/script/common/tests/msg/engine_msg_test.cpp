@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "BrowserMessageHandlers.h"
+#include "msg_recorder.h"
 #include "Tessaly.h"
 #include "browser_test_support.h"
 #include "runtime_harness.h"

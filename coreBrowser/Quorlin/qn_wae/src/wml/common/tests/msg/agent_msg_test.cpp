@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "BrowserMessageHandlers.h"
+#include "msg_recorder.h"
 #include "BrowserMimeTable.h"
 #include "Tessaly.h"
 #include "SimBrowserManager.h"

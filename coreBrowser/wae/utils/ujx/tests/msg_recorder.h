@@ -1,7 +1,7 @@
-// A recording handler of rzx messages for tests: registered in place of the
-// handlers the WML user agent and the engine register with the dispatch
-// table, it records each message's type and the running task and deletes
-// the message.
+// The recording handler of rzx messages that the browser's runtime tests
+// register in place of the handlers the WML user agent and the engine
+// register with the dispatch table: it records each message's type and the
+// running task, and deletes the message.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "BrowserMessageHandlers.h"
+#include "msg_recorder.h"
 
 #include <atomic>
 #include <mutex>
