@@ -29,6 +29,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -72,6 +73,8 @@
 #include "sti_media.h"
 #include "tasks.h"
 #include "ybus_media.h"
+#include "rz_wae.h"
+#include "rzx_msg_dsp.h"
 #include "zn_mctrl.h"
 
 namespace {
@@ -568,8 +571,51 @@ void StartPageServer() {
     if (!script || !*script || !pbmtowbmp) return;
     const PageSite site = PageSiteStart(script, pbmtowbmp);
     if (site.base.empty()) return;
+    // With the two WMLScript compilers named, the script decks too; without
+    // them the driver finds no R740_SCRIPT_PAGES and says so.
+    if (PageSiteAddScripts(site, std::getenv("R740_WMLSC_R740"), std::getenv("R740_KANNEL_WMLSC")))
+        ::setenv("R740_SCRIPT_PAGES", "1", 1);
     ::setenv("R740_PAGE_BASE", site.base.c_str(), 1);
     ::setenv("R740_PAGE_LOG", site.log.c_str(), 1);
+}
+
+// ---- The script road's natives ----
+
+// What the WAE context answers a navigation now, asked on the phone.
+std::uint16_t ScriptBusy(KavoNOS_RPCMsg*) { return static_cast<std::uint16_t>(RZ_Wae_CheckScriptBusy()); }
+
+jint JNICALL ScriptBusyStatus(JNIEnv*, jclass) { return KavoNOS_RPC(ScriptBusy, 0, 0, 0); }
+
+// The continue queries the user agent answers (305), counted on their way
+// from its dispatcher to the table's handler.
+std::atomic<RZ_MsgDsp_Handler_f> g_continue_handler{nullptr};
+std::atomic<int> g_continues{0};
+
+RZ_Status_t CountedContinue(RZ_Msg_t* msg) {
+    ++g_continues;
+    return g_continue_handler.load()(msg);
+}
+
+// Puts the counter in the user agent's dispatcher in front of the handler
+// of 305 (once). 0 when the dispatcher or the row is not there.
+std::uint16_t CountContinues(KavoNOS_RPCMsg*) {
+    RZ_MsgDsp_t* dispatcher = RZ_MsgDsp_FindByKey(RZ_MSG_KEY_UI);
+    for (RZ_MsgDsp_HandlerNode_t* node = dispatcher ? dispatcher->handlers : nullptr; node; node = node->next) {
+        if (node->type != 305) continue;
+        if (node->handler != CountedContinue) {
+            g_continue_handler.store(node->handler);
+            node->handler = CountedContinue;
+        }
+        return 1;
+    }
+    return 0;
+}
+
+// The continue queries counted so far; -1 when the user agent's dispatcher
+// has no row for them.
+jint JNICALL ScriptContinues(JNIEnv*, jclass) {
+    if (KavoNOS_RPC(CountContinues, 0, 0, 0) != 1) return -1;
+    return g_continues.load();
 }
 
 }  // namespace
@@ -586,5 +632,9 @@ int main(int argc, char** argv) {
                    "FunctionFilterList=os_task_resume,os_enter_task\n",
                    {CheckStateControl, CheckBoard, CheckTaskStart, CheckLinkMedia, CheckPanelServer, CheckRpcAndClock,
                     CheckNetworkRegistration, CheckNetworkServer, CheckIdleNetworkDisplay, CheckRegisterAccesses,
-                    CheckStandardError});
+                    CheckStandardError},
+                   {{const_cast<char*>("scriptBusyStatus"), const_cast<char*>("()I"),
+                     reinterpret_cast<void*>(ScriptBusyStatus)},
+                    {const_cast<char*>("scriptContinues"), const_cast<char*>("()I"),
+                     reinterpret_cast<void*>(ScriptContinues)}});
 }

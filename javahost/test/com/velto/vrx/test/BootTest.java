@@ -105,6 +105,14 @@ public final class BootTest {
         return true;
     }
 
+    /** What the WAE context answers a navigation now (166 while a script
+     *  runs), asked on the phone; the boot test's own. */
+    static native int scriptBusyStatus();
+
+    /** How many continue queries of a paused script the WML user agent has
+     *  answered so far; the boot test's own. */
+    static native int scriptContinues();
+
     /** Whether the phone's start-URL application took the host URL within
      *  `ms` milliseconds. */
     static native boolean startUrlTaken(String url, int ms);
