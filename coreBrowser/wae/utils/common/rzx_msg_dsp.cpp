@@ -11,25 +11,40 @@
 
 namespace {
 
-std::atomic<RZ_MsgDsp_Handler_f> g_engineReplies[RZ_MSG_ENGINE_REPLY_COUNT];
+// The handlers registered for the rows served above this library, by row.
+std::atomic<RZ_MsgDsp_Handler_f> g_registered[RZ_MSG_DSP_TABLE_SIZE];
 
-template <RZ_MsgDsp_EngineReply_t reply>
-RZ_Status_t EngineReply(RZ_Msg_t* msg) {
-    if (RZ_MsgDsp_Handler_f handler = g_engineReplies[reply].load()) return handler(msg);
-    RZ_Logger_Log(5, "no script engine for message %d\n", msg ? msg->type : 0);
-    RZ_Msg_Delete(msg);
-    return RZ_STAT_SUCCESS;
-}
+constexpr RZ_Uint16 kMaxType = 800;
 
-constexpr std::array<RZ_MsgDsp_Entry_t, RZ_MSG_DSP_TABLE_SIZE> BuildTable() {
+struct Layout {
     std::array<RZ_MsgDsp_Entry_t, RZ_MSG_DSP_TABLE_SIZE> table{};
+    // What a registered row calls while its owner has registered nothing
+    // (null: the message is logged and deleted).
+    std::array<RZ_MsgDsp_Handler_f, RZ_MSG_DSP_TABLE_SIZE> fallback{};
+    std::array<bool, RZ_MSG_DSP_TABLE_SIZE> registered{};
+    // The row of each type plus one, 0: none (the types are unique).
+    std::array<RZ_Uint8, kMaxType> rowOfType{};
+};
+
+RZ_Status_t ThroughRegistration(RZ_Msg_t* msg);
+
+constexpr Layout BuildLayout() {
+    Layout layout;
     unsigned n = 0;
-    const auto ui = [&](RZ_Uint16 type, RZ_MsgDsp_Handler_f handler) {
-        table[n++] = {0, RZ_MSG_NATIVE_DSP, RZ_MSG_KEY_UI, type, handler};
+    const auto row = [&](RZ_Uint16 index, RZ_Uint16 key, RZ_Uint16 type, RZ_MsgDsp_Handler_f handler, bool above) {
+        if (type >= kMaxType || layout.rowOfType[type] != 0) throw "a type has one row";
+        layout.table[n] = {index, RZ_MSG_NATIVE_DSP, key, type, above ? ThroughRegistration : handler};
+        layout.fallback[n] = above ? handler : nullptr;
+        layout.registered[n] = above;
+        layout.rowOfType[type] = static_cast<RZ_Uint8>(n + 1);
+        ++n;
     };
-    const auto wae = [&](RZ_Uint16 type, RZ_MsgDsp_Handler_f handler) {
-        table[n++] = {1, RZ_MSG_NATIVE_DSP, RZ_MSG_KEY_WAE, type, handler};
-    };
+    // Rows served by the WML user agent (key 6) and the engine (key 5): the
+    // handler named is the stand-in called until the owner registers its own.
+    const auto ui = [&](RZ_Uint16 type, RZ_MsgDsp_Handler_f fallback) { row(0, RZ_MSG_KEY_UI, type, fallback, true); };
+    const auto wae = [&](RZ_Uint16 type, RZ_MsgDsp_Handler_f fallback) { row(1, RZ_MSG_KEY_WAE, type, fallback, true); };
+    // Rows served by this library's own layer.
+    const auto uiOwn = [&](RZ_Uint16 type, RZ_MsgDsp_Handler_f handler) { row(0, RZ_MSG_KEY_UI, type, handler, false); };
     ui(301, RZ_Wml_Runresp);
     ui(303, RZ_Wml_Abortresp);
     ui(200, RZ_Wml_Getvarreq);
@@ -40,17 +55,17 @@ constexpr std::array<RZ_MsgDsp_Entry_t, RZ_MSG_DSP_TABLE_SIZE> BuildTable() {
     ui(212, RZ_Wml_Refreshreq);
     wae(300, RZ_Script_runReq);
     wae(302, RZ_Script_abortReq);
-    wae(201, EngineReply<RZ_MSG_ENGINE_GETVAR>);
-    wae(203, EngineReply<RZ_MSG_ENGINE_SETVAR>);
-    wae(207, EngineReply<RZ_MSG_ENGINE_PREV>);
-    wae(209, EngineReply<RZ_MSG_ENGINE_NEWCONTEXT>);
-    wae(211, EngineReply<RZ_MSG_ENGINE_GO>);
-    wae(213, EngineReply<RZ_MSG_ENGINE_REFRESH>);
+    wae(201, nullptr);
+    wae(203, nullptr);
+    wae(207, nullptr);
+    wae(209, nullptr);
+    wae(211, nullptr);
+    wae(213, nullptr);
     wae(304, RZ_Script_resumeReq);
-    wae(124, EngineReply<RZ_MSG_ENGINE_ALERT>);
+    wae(124, nullptr);
     wae(141, RZ_Script_notifyErrorResp);
-    wae(128, EngineReply<RZ_MSG_ENGINE_PROMPT>);
-    wae(126, EngineReply<RZ_MSG_ENGINE_CONFIRM>);
+    wae(128, nullptr);
+    wae(126, nullptr);
     wae(121, RZ_Script_finishResp);
     wae(306, RZ_Script_continueResp);
     ui(305, RZ_Wml_Continuereq);
@@ -74,12 +89,34 @@ constexpr std::array<RZ_MsgDsp_Entry_t, RZ_MSG_DSP_TABLE_SIZE> BuildTable() {
     wae(132, RZ_Script_dialogResp);
     wae(134, RZ_Script_dialogResp);
     wae(136, RZ_Script_dialogResp);
-    ui(500, RZ_Msg_MessageDispatcher_DispatchMessage);
-    ui(501, RZ_Browser_CloseOnMessage);
+    uiOwn(500, RZ_Msg_MessageDispatcher_DispatchMessage);
+    uiOwn(501, RZ_Browser_CloseOnMessage);
     wae(502, RZ_Script_loaderGoneInd);
     if (n != RZ_MSG_DSP_TABLE_SIZE) throw "the dispatch table has 126 entries";
-    return table;
+    return layout;
 }
+
+constexpr Layout kLayout = BuildLayout();
+
+// The row of (key, type), or -1.
+int RowOf(RZ_Uint16 key, RZ_Uint16 type) {
+    if (type >= kMaxType || kLayout.rowOfType[type] == 0) return -1;
+    const int row = kLayout.rowOfType[type] - 1;
+    return kLayout.table[row].key == key ? row : -1;
+}
+
+RZ_Status_t ThroughRegistration(RZ_Msg_t* msg) {
+    const int row = msg && msg->type < kMaxType ? kLayout.rowOfType[msg->type] - 1 : -1;
+    if (row >= 0) {
+        if (RZ_MsgDsp_Handler_f handler = g_registered[row].load()) return handler(msg);
+        if (RZ_MsgDsp_Handler_f fallback = kLayout.fallback[row]) return fallback(msg);
+    }
+    RZ_Logger_Log(5, "no handler registered for message %d\n", msg ? msg->type : 0);
+    RZ_Msg_Delete(msg);
+    return RZ_STAT_SUCCESS;
+}
+
+constexpr RZ_Uint16 kEngineReplyType[RZ_MSG_ENGINE_REPLY_COUNT] = {201, 203, 207, 209, 211, 213, 124, 128, 126};
 
 // The dispatcher of each index, in table order.
 RZ_MsgDsp_t* DispatcherAt(RZ_MsgDsp_t* (&byIndex)[2], const RZ_MsgDsp_Entry_t& entry, RZ_Status_t* status) {
@@ -108,15 +145,28 @@ bool StartPsq(RZ_MsgDsp_t* dispatcher) {
 
 }  // namespace
 
+RZ_Status_t RZ_MsgDsp_Register(RZ_Uint16 key, RZ_Uint16 type, RZ_MsgDsp_Handler_f handler) {
+    const int row = RowOf(key, type);
+    if (row < 0 || !kLayout.registered[row]) return RZ_STAT_FAILURE;
+    g_registered[row].store(handler);
+    return RZ_STAT_SUCCESS;
+}
+
+RZ_MsgDsp_Handler_f RZ_MsgDsp_GetRegistered(RZ_Uint16 key, RZ_Uint16 type) {
+    const int row = RowOf(key, type);
+    return row < 0 ? nullptr : g_registered[row].load();
+}
+
 void RZ_MsgDsp_RegisterEngineReply(RZ_MsgDsp_EngineReply_t reply, RZ_MsgDsp_Handler_f handler) {
-    if (reply < RZ_MSG_ENGINE_REPLY_COUNT) g_engineReplies[reply].store(handler);
+    if (reply < RZ_MSG_ENGINE_REPLY_COUNT) RZ_MsgDsp_Register(RZ_MSG_KEY_WAE, kEngineReplyType[reply], handler);
 }
 
 RZ_MsgDsp_Handler_f RZ_MsgDsp_GetEngineReply(RZ_MsgDsp_EngineReply_t reply) {
-    return reply < RZ_MSG_ENGINE_REPLY_COUNT ? g_engineReplies[reply].load() : nullptr;
+    return reply < RZ_MSG_ENGINE_REPLY_COUNT ? RZ_MsgDsp_GetRegistered(RZ_MSG_KEY_WAE, kEngineReplyType[reply])
+                                             : nullptr;
 }
 
-constinit const std::array<RZ_MsgDsp_Entry_t, RZ_MSG_DSP_TABLE_SIZE> RZ_MsgDsp_Table = BuildTable();
+constinit const std::array<RZ_MsgDsp_Entry_t, RZ_MSG_DSP_TABLE_SIZE> RZ_MsgDsp_Table = kLayout.table;
 
 RZ_Status_t RZ_MsgDsp_InitContext() {
     if (RZ_MsgDsp_GetContext()) return RZ_STAT_SUCCESS;

@@ -19,6 +19,7 @@
 #include "cm_taskloop.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
+#include "browser_test_support.h"
 #include "rz_msg_dispatcher.h"
 #include "rzx_logger_ujx.h"
 #include "rzx_msg.h"
@@ -355,3 +356,64 @@ TEST(RzxMessages, AFailedQnWae1ServerRegistrationGoesToThePersistentLog) {
 }
 
 }  // namespace
+
+namespace {
+std::atomic<int> g_registeredCalls{0};
+RZ_Status_t CountAndDelete(RZ_Msg_t* msg) {
+    g_registeredCalls.fetch_add(1);
+    RZ_Msg_Delete(msg);
+    return RZ_STAT_SUCCESS;
+}
+RZ_MsgDsp_Handler_f RowHandler(RZ_Uint16 key, RZ_Uint16 type) {
+    for (const RZ_MsgDsp_Entry_t& e : RZ_MsgDsp_Table)
+        if (e.key == key && e.type == type) return e.handler;
+    return nullptr;
+}
+}  // namespace
+
+// The rows served from above call the handler their owner registered, the
+// stand-in while there is none, and without either delete the message; the
+// rows of this layer and rows that do not exist take no registration.
+TEST(RzxMessages, RowsServedFromAboveCallTheRegisteredHandler) {
+    const int rc = brt::run([] {
+        struct Case {
+            RZ_Uint16 key, type;
+            RZ_Status_t registered;
+        };
+        const Case cases[] = {
+            {RZ_MSG_KEY_WAE, 300, RZ_STAT_SUCCESS}, {RZ_MSG_KEY_UI, 301, RZ_STAT_SUCCESS},
+            {RZ_MSG_KEY_WAE, 201, RZ_STAT_SUCCESS}, {RZ_MSG_KEY_UI, 743, RZ_STAT_SUCCESS},
+            {RZ_MSG_KEY_WAE, 793, RZ_STAT_SUCCESS}, {RZ_MSG_KEY_UI, 300, RZ_STAT_FAILURE},
+            {RZ_MSG_KEY_UI, 500, RZ_STAT_FAILURE},  {RZ_MSG_KEY_UI, 501, RZ_STAT_FAILURE},
+            {RZ_MSG_KEY_WAE, 794, RZ_STAT_FAILURE}, {RZ_MSG_KEY_UI, 999, RZ_STAT_FAILURE},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.type);
+            EXPECT_EQ(RZ_MsgDsp_Register(c.key, c.type, CountAndDelete), c.registered);
+            if (c.registered != RZ_STAT_SUCCESS) {
+                EXPECT_EQ(RZ_MsgDsp_GetRegistered(c.key, c.type), nullptr);
+                continue;
+            }
+            EXPECT_EQ(RZ_MsgDsp_GetRegistered(c.key, c.type), CountAndDelete);
+            const int before = g_registeredCalls.load();
+            RowHandler(c.key, c.type)(RZ_Msg_New(0, 1, 1, c.type));
+            EXPECT_EQ(g_registeredCalls.load(), before + 1);
+            EXPECT_EQ(RZ_MsgDsp_Register(c.key, c.type, nullptr), RZ_STAT_SUCCESS);
+            EXPECT_EQ(RZ_MsgDsp_GetRegistered(c.key, c.type), nullptr);
+        }
+        // The engine's replies by name are rows of key 5.
+        RZ_MsgDsp_RegisterEngineReply(RZ_MSG_ENGINE_CONFIRM, CountAndDelete);
+        EXPECT_EQ(RZ_MsgDsp_GetRegistered(RZ_MSG_KEY_WAE, 126), CountAndDelete);
+        RZ_MsgDsp_RegisterEngineReply(RZ_MSG_ENGINE_CONFIRM, nullptr);
+        EXPECT_EQ(RZ_MsgDsp_GetEngineReply(RZ_MSG_ENGINE_CONFIRM), nullptr);
+        // Nothing registered and no stand-in: logged and deleted (ASan
+        // reports a leak otherwise).
+        bt::DebugOutputCapture log;
+        const RZ_Int32 level = RZ_Logger_GetLevel();
+        RZ_Logger_SetLevel(5);
+        RowHandler(RZ_MSG_KEY_WAE, 126)(RZ_Msg_New(0, 1, 2, 126));
+        RZ_Logger_SetLevel(level);
+        EXPECT_NE(log.Text().find("no handler registered for message 126"), std::string::npos);
+    });
+    EXPECT_EQ(rc, 0);
+}
