@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "WmlInputFormat.h"
 #include "rz_fbox_input.h"
+#include "rz_wml_format.h"
 #include "rzx_mem_ujx.h"
 
 namespace {

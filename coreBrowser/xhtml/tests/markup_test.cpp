@@ -5,13 +5,13 @@
 
 #include <memory>
 
-#include "WmlInputFormat.h"
 #include "fbox_test_liaison.h"
 #include "rz_fbox_input.h"
 #include "rz_markup_collector.h"
 #include "rz_markup_multipart.h"
 #include "rz_markup_module.h"
 #include "rz_markup_optgroup.h"
+#include "rz_wml_format.h"
 #include "xhtml_test_support.h"
 
 namespace {

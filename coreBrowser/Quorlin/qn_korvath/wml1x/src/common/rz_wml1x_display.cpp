@@ -15,11 +15,11 @@
 #include "rz_wml1x_defaultstyle.h"
 #include "rz_wml1x_eventhandler.h"
 #include "rz_wml_decoder.h"
+#include "rz_wml_format.h"
 #include "rz_wml_interp.h"
 #include "rz_wml_timer.h"
 #include "rzx_logger_ujx.h"
 #include "rzx_string.h"
-#include "WmlInputFormat.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // template, and the activation of a shown element by the user.
 #include "rz_wml_timer.h"
 
-#include "WmlInputFormat.h"
 #include "WmlOptionPick.h"
 #include "rz_wml_agent.h"
+#include "rz_wml_format.h"
 #include "rz_wml_interp.h"
 #include "rz_wml_nav.h"
 #include "rz_wml_task.h"

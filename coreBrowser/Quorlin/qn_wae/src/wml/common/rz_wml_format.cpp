@@ -1,9 +1,12 @@
-#include "WmlInputFormat.h"
+// Input format masks: the well-formedness pass and the walk of a value
+// along a mask.
+#include "rz_wml_format.h"
 
 #include "rz_unicode.h"
 
 namespace {
 
+// The eight format codes.
 bool IsCode(RZ_Ucs2 c) {
     return c == 'A' || c == 'a' || c == 'N' || c == 'n' || c == 'X' || c == 'x' || c == 'M' || c == 'm';
 }
@@ -18,6 +21,8 @@ bool SymbolOrPunctuation(RZ_Ucs2 c) {
            In(RZ_Unicode_PunctuationClose, c) || In(RZ_Unicode_PunctuationOther, c);
 }
 
+// Whether the character belongs to the class of the format code. The space
+// is in no category used here, so only M and m take it.
 bool Accepts(RZ_Ucs2 code, RZ_Ucs2 c) {
     const bool digit = In(RZ_Unicode_NumberDecimalDigit, c);
     const bool common = In(RZ_Unicode_LetterModifier, c) || SymbolOrPunctuation(c);
@@ -29,7 +34,7 @@ bool Accepts(RZ_Ucs2 code, RZ_Ucs2 c) {
         case 'X': return In(RZ_Unicode_LetterUppercase, c) || common || digit;
         case 'x': return In(RZ_Unicode_LetterLowercase, c) || common || digit;
         case 'M':
-        case 'm': return !(c <= 0x08 || (c >= 0x0E && c <= 0x1F));
+        case 'm': return !(c <= 0x08 || (c >= 0x0E && c <= 0x1F));  // 9 to 13 are white space
         default: return false;
     }
 }
@@ -74,6 +79,8 @@ RZ_Bool RZ_Wml_ValidateInput(const RZ_Ucs2* value, const RZ_Ucs2* mask, RZ_Uint3
     if (maskLength == 0) return true;
     if (!RZ_Wml_IsValidFormat(mask)) return true;
     if (valueLength == 0) return maskLength == 2 && mask[0] == '*' && IsCode(mask[1]);
+    // The most characters a mask without "*" can take: one per code or
+    // escape, n for a count entry.
     bool hasStar = false;
     RZ_Uint32 capacity = 0;
     for (RZ_Uint32 i = 0; i < maskLength; ++i) {
@@ -124,6 +131,9 @@ RZ_Bool RZ_Wml_ValidateInput(const RZ_Ucs2* value, const RZ_Ucs2* mask, RZ_Uint3
         }
         if (failed || done) break;
         if (v >= valueLength) {
+            // The value is used up: what is left of the mask must be able to
+            // take nothing (a "*" entry, a count entry) or, with `partial`,
+            // may wait for more.
             RZ_Uint32 stars = 0;
             while (m < maskLength && mask[m] == '*') {
                 ++m;
