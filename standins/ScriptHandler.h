@@ -16,6 +16,14 @@ struct RZ_HED_UrlResponse_t;
 
 // ---- The data records of the messages (strings are terminated UCS-2 copies
 // owned by the record) ----
+struct RZ_Script_RunRecord_t {  // 300
+    RZ_Ucs2* url;
+    RZ_Ucs2* query;    // or none
+    RZ_Ucs2* referer;
+    RZ_Uint8* content; // the compiled unit
+    RZ_Uint32 length;
+    RZ_Uint16 charset;  // MIBenum
+};
 struct RZ_Script_VarRecord_t {
     RZ_Ucs2* name;
     RZ_Ucs2* value;  // empty in a getVar request; the user agent's answer fills it

@@ -5,6 +5,7 @@
 #include "BrowserMimeTable.h"
 #include "rz_wae.h"
 #include "rz_wml1x_contenthandler.h"
+#include "rz_wml_msgs.h"
 #include "cm_commgr.h"
 #include "rz_adt_vector.h"
 #include "rz_browser_wtaif.h"
@@ -129,6 +130,7 @@ OocWord BaseConstruct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord
     RZ_ASSERT(status == RZ_STAT_SUCCESS);
     // The script engine's replies join the dispatch table.
     RZ_Script_RegisterHandlers();
+    RZ_Wml_RegisterHandlers();
     RZ_MsgDsp_SetWindow(o);
     ooc_send_super(&RZ_Browser_BaseApp_Class, o, id, a1, a2, a3);
     RZ_Wae_Context_t* wae = RZ_Wae_New();

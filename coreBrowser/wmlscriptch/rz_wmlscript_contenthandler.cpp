@@ -1,11 +1,11 @@
 #include "rz_wmlscript_contenthandler.h"
 
 #include "AppServices.h"
-#include "ScriptProxy.h"
 #include "rz_hed_documentroot.h"
 #include "rz_hed_urlrequest.h"
 #include "rz_hed_urlresponse.h"
 #include "rz_wae.h"
+#include "rz_wml_scrproxy.h"
 #include "rzx_buffer.h"
 #include "rzx_ctx_ujx.h"
 #include "rzx_mem_ujx.h"
@@ -121,8 +121,11 @@ RZ_Status_t RZ_WmlScript_ContentHandler_Construct(RZ_Object_t* object, va_list* 
     const auto* table =
         root && root->appServices ? static_cast<const void* const*>(root->appServices->table) : nullptr;
     const RZ_Status_t init = RZ_ScrProxy_Init(
-        handler->scriptProxy, handler, &kBrowserLibApi, &kListenerApi, table, table ? table + kWtaRequestEntries : nullptr,
-        table ? table + kStateEntries : nullptr, table ? table + kErrorNoteEntry : nullptr);
+        handler->scriptProxy, handler, &kBrowserLibApi, &kListenerApi,
+        reinterpret_cast<const RZ_ScrProxy_DlgApi_t*>(table),
+        table ? reinterpret_cast<const RZ_ScrProxy_WtaiApi_t*>(table + kWtaRequestEntries) : nullptr,
+        table ? reinterpret_cast<const RZ_ScrProxy_AppApi_t*>(table + kStateEntries) : nullptr,
+        table ? reinterpret_cast<RZ_ScrProxy_ErrorFn_f>(const_cast<void*>(table[kErrorNoteEntry])) : nullptr);
     if (init != RZ_STAT_SUCCESS) return init;
     return RZ_Wae_SetScriptProxy(WaeContext(), handler->scriptProxy);
 }

@@ -8,8 +8,7 @@
 #pragma once
 
 #include "rz_hed_contenthandler.h"
-
-struct RZ_ScrProxy_t;
+#include "rz_wml_scrproxy.h"
 
 // ---- What the referring page offers ----
 
@@ -78,18 +77,8 @@ constexpr RZ_Uint32 RZ_WMLSCRIPT_GAIN_FOCUS_FROM = 6, RZ_WMLSCRIPT_GAIN_FOCUS_TO
 
 // ---- The tables the script proxy calls (the handler first) ----
 
-struct RZ_WmlScript_ScrListenerApi_t {
-    RZ_Status_t (*started)(void* handler, RZ_Word argument);
-    RZ_Status_t (*finished)(void* handler, RZ_Word status, RZ_Word result);
-};
-struct RZ_WmlScript_BrowserLibApi_t {
-    RZ_Status_t (*getVar)(void* handler, const RZ_Ucs2* name, RZ_Ucs2** value);
-    RZ_Status_t (*setVar)(void* handler, const RZ_Ucs2* name, const RZ_Ucs2* value);
-    RZ_Status_t (*go)(void* handler, const RZ_Ucs2* url, const RZ_Ucs2* parameter, RZ_Object_t* header);
-    RZ_Status_t (*prev)(void* handler);
-    RZ_Status_t (*newContext)(void* handler);
-    RZ_Status_t (*refresh)(void* handler);
-};
+using RZ_WmlScript_ScrListenerApi_t = RZ_ScrProxy_ListenerApi_t;
+using RZ_WmlScript_BrowserLibApi_t = RZ_ScrProxy_BrowserApi_t;
 const RZ_WmlScript_ScrListenerApi_t* RZ_WmlScript_GetScrListenerApi();
 const RZ_WmlScript_BrowserLibApi_t* RZ_WmlScript_GetBrowserLibApi();
 
