@@ -22,7 +22,7 @@
 #include "rzx_mem_ujx.h"
 #include "rzx_settings_ujx.h"
 #include "rzx_string.h"
-#include "WmlSelectStep.h"
+#include "rz_wml1x_select.h"
 
 namespace {
 

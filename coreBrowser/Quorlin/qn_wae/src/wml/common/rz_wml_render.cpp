@@ -3,7 +3,7 @@
 // elements the card does not override; the element table of the card.
 #include "rz_wml_render.h"
 
-#include "WmlBindings.h"
+#include "rz_wml_select.h"
 #include "rz_wml_agent.h"
 #include "rz_wml_interp.h"
 #include "rz_wml_nav.h"

@@ -4,7 +4,7 @@
 #include "rz_wml_task.h"
 
 #include "SimDevice.h"
-#include "WmlBindings.h"
+#include "rz_wml_bind.h"
 #include "rz_wae.h"
 #include "rz_wml_agent.h"
 #include "rz_wml_history.h"

@@ -3,7 +3,7 @@
 // template, and the activation of a shown element by the user.
 #include "rz_wml_timer.h"
 
-#include "WmlOptionPick.h"
+#include "rz_wml_select.h"
 #include "rz_wml_agent.h"
 #include "rz_wml_format.h"
 #include "rz_wml_interp.h"
