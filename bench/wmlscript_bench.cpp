@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "ScriptHandler.h"
+#include "script_handler_view.h"
 #include "Tessaly.h"
 #include "rzx_string.h"
 #include "scr_api.h"

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "os.h"
+#include "rzx_msg_dsp.h"
 
 namespace {
 
@@ -23,18 +24,6 @@ RZ_Status_t Record(RZ_Msg_t* msg) {
 
 }  // namespace
 
-#define RECORDING_HANDLER(name) \
-    RZ_Status_t name(RZ_Msg_t* msg) { return Record(msg); }
-
-RECORDING_HANDLER(RZ_Script_runReq)
-RECORDING_HANDLER(RZ_Script_abortReq)
-RECORDING_HANDLER(RZ_Script_resumeReq)
-RECORDING_HANDLER(RZ_Script_notifyErrorResp)
-RECORDING_HANDLER(RZ_Script_finishResp)
-RECORDING_HANDLER(RZ_Script_continueResp)
-RECORDING_HANDLER(RZ_Script_wtaiResp)
-RECORDING_HANDLER(RZ_Script_dialogResp)
-RECORDING_HANDLER(RZ_Script_loaderGoneInd)
 
 std::vector<BrowserHandlerCall> browser_handler_calls() {
     std::lock_guard<std::mutex> lock(g_lock);
@@ -49,3 +38,14 @@ void browser_handler_calls_clear() {
 void browser_handler_hook_set(bool (*hook)(RZ_Msg_t* msg)) { g_hook.store(hook); }
 
 RZ_Status_t browser_handler_record(RZ_Msg_t* msg) { return Record(msg); }
+
+void browser_handler_record_engine_rows() {
+    for (const RZ_MsgDsp_Entry_t& entry : RZ_MsgDsp_Table)
+        if (entry.key == RZ_MSG_KEY_WAE) RZ_MsgDsp_Register(entry.key, entry.type, browser_handler_record);
+}
+
+void browser_handler_record_agent_rows() {
+    for (const RZ_MsgDsp_Entry_t& entry : RZ_MsgDsp_Table)
+        if (entry.key == RZ_MSG_KEY_UI && entry.type != 500 && entry.type != 501)
+            RZ_MsgDsp_Register(entry.key, entry.type, browser_handler_record);
+}

@@ -1,7 +1,7 @@
-// Stand-in for the handlers of rzx messages that the browser's dispatch
-// table names: those of the WML user agent and the WMLScript engine (the
-// browser's WML runtime comes later). Each records its message's type and the running task, and
-// deletes the message.
+// A recording handler of rzx messages for tests: registered in place of the
+// handlers the WML user agent and the engine register with the dispatch
+// table, it records each message's type and the running task and deletes
+// the message.
 #pragma once
 
 #include <cstdint>
@@ -9,18 +9,6 @@
 
 #include "rz_status.h"
 #include "rzx_msg.h"
-
-// The WMLScript engine, on QN_WAE1_TASK (its replies to the library calls'
-// requests are the engine's own, registered with the dispatch table).
-RZ_Status_t RZ_Script_runReq(RZ_Msg_t* msg);                // 300
-RZ_Status_t RZ_Script_abortReq(RZ_Msg_t* msg);              // 302
-RZ_Status_t RZ_Script_resumeReq(RZ_Msg_t* msg);             // 304
-RZ_Status_t RZ_Script_notifyErrorResp(RZ_Msg_t* msg);       // 141
-RZ_Status_t RZ_Script_finishResp(RZ_Msg_t* msg);            // 121
-RZ_Status_t RZ_Script_continueResp(RZ_Msg_t* msg);          // 306
-RZ_Status_t RZ_Script_wtaiResp(RZ_Msg_t* msg);              // 750 to 793
-RZ_Status_t RZ_Script_dialogResp(RZ_Msg_t* msg);            // 132, 134, 136
-RZ_Status_t RZ_Script_loaderGoneInd(RZ_Msg_t* msg);         // 502
 
 // ---- Test view ----
 struct BrowserHandlerCall {
@@ -34,5 +22,10 @@ void browser_handler_calls_clear();
 // hook.
 void browser_handler_hook_set(bool (*hook)(RZ_Msg_t* msg));
 // A recording handler for tests that register it in place of another
-// (the engine's replies, RZ_MsgDsp_RegisterEngineReply).
+// (the engine's rows, RZ_MsgDsp_Register).
 RZ_Status_t browser_handler_record(RZ_Msg_t* msg);
+// Registers browser_handler_record for every row of the engine (key 5), in
+// place of the engine's own handlers.
+void browser_handler_record_engine_rows();
+// The same for the rows of the WML user agent (key 6) but 500 and 501.
+void browser_handler_record_agent_rows();

@@ -1,6 +1,7 @@
 #include "WapSettings.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +52,13 @@ std::uint8_t* Copy(const std::uint8_t* from, std::size_t size) {
 }
 
 }  // namespace
+
+namespace {
+std::atomic<const WapSett_ProtectOps_t*> g_protectOps{nullptr};
+}  // namespace
+
+void WapSett_SetProtectOps(const WapSett_ProtectOps_t* ops) { g_protectOps.store(ops); }
+const WapSett_ProtectOps_t* WapSett_GetProtectOps() { return g_protectOps.load(); }
 
 int WapSett_GetActiveSet(std::uint8_t type, std::uint8_t* index) {
     if (type != 0 || !index) return -1;

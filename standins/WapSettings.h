@@ -30,6 +30,19 @@ int WapSett_ReadString(std::uint16_t id, char** text);
 int WapSett_WriteString(std::uint16_t id, const char* text, std::uint16_t maximum);
 void WapSett_Free(void* pointer);
 
+// The operations on flag bit 1 (write-protected) of a set's flags byte (its
+// second byte), in this order; the script runtime installs its table when
+// the browser starts. Null until then.
+struct WapSett_ProtectOps_t {
+    int (*isProtected)(std::uint8_t type, std::uint8_t index, std::uint8_t* value);
+    int (*protect)(std::uint8_t type, std::uint8_t index);
+    int (*unprotect)(std::uint8_t type, std::uint8_t index);
+    int (*countProtected)(std::uint8_t type, std::uint8_t* count);
+};
+constexpr std::size_t WAPSETT_FLAGS = 1;  // byte
+void WapSett_SetProtectOps(const WapSett_ProtectOps_t* ops);
+const WapSett_ProtectOps_t* WapSett_GetProtectOps();
+
 // Puts "http://" in front of a UCS-2 URL without a known scheme, in place;
 // the buffer holds `limit` characters and a terminator, and the result is
 // cut to them. 0 when done, -1 without a URL.

@@ -125,7 +125,7 @@ RZ_Status_t RZ_WmlScript_ContentHandler_Construct(RZ_Object_t* object, va_list* 
         reinterpret_cast<const RZ_ScrProxy_DlgApi_t*>(table),
         table ? reinterpret_cast<const RZ_ScrProxy_WtaiApi_t*>(table + kWtaRequestEntries) : nullptr,
         table ? reinterpret_cast<const RZ_ScrProxy_AppApi_t*>(table + kStateEntries) : nullptr,
-        table ? reinterpret_cast<RZ_ScrProxy_ErrorFn_f>(const_cast<void*>(table[kErrorNoteEntry])) : nullptr);
+        table ? reinterpret_cast<const RZ_ScrProxy_ErrorApi_t*>(table + kErrorNoteEntry) : nullptr);
     if (init != RZ_STAT_SUCCESS) return init;
     return RZ_Wae_SetScriptProxy(WaeContext(), handler->scriptProxy);
 }

@@ -13,7 +13,7 @@
 
 #include "BrowserMimeTable.h"
 #include "SimBrowserManager.h"
-#include "ScriptHandler.h"
+#include "script_handler_view.h"
 #include "rz_wae.h"
 #include "rz_wml_interp.h"
 #include "app_test_support.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ScriptProxy.h"
+#include "rz_wml_scrproxy.h"
 #include "rz_wae.h"
 #include "browser_test_support.h"
 #include "input_format_fuzz.h"
@@ -495,10 +495,15 @@ TEST_F(AppServices, AScriptProxyGetsTheTableAndItsWtaStateAndErrorEntries) {
     RZ_WmlScript_ContentHandler_t* script = RZ_WmlScript_ContentHandler_New(&root->super, request);
     ASSERT_NE(script, nullptr);
     const RZ_ScrProxy_t* proxy = script->scriptProxy;
-    EXPECT_EQ(proxy->dialogApi, &RZ_Browser_AppServicesTable);
-    EXPECT_EQ(proxy->wtaiApi, &RZ_Browser_AppServicesTable.wtaRequest0);
-    EXPECT_EQ(proxy->appApi, &RZ_Browser_AppServicesTable.hasFocus);
-    EXPECT_EQ(proxy->errorFn, &RZ_Browser_AppServicesTable.errorApi);
+    EXPECT_EQ(static_cast<const void*>(proxy->scrDlgApi), &RZ_Browser_AppServicesTable);
+    EXPECT_EQ(static_cast<const void*>(proxy->scrWtaiApi), &RZ_Browser_AppServicesTable.wtaRequest0);
+    EXPECT_EQ(static_cast<const void*>(proxy->scrAppApi), &RZ_Browser_AppServicesTable.hasFocus);
+    EXPECT_EQ(static_cast<const void*>(proxy->scrErrorFn), &RZ_Browser_AppServicesTable.errorApi);
+    // The entries the proxy calls are the table's own.
+    EXPECT_EQ(proxy->scrWtaiApi->locationInfo, RZ_Browser_AddLocationHeaders);
+    EXPECT_EQ(proxy->scrAppApi->continueCheck, RZ_Browser_HasFocus);
+    EXPECT_EQ(proxy->scrErrorFn->notify, RZ_Browser_ShowErrorNote);
+    EXPECT_EQ(proxy->scrDlgApi->dlgConfirm, RZ_Browser_ShowConfirm);
     EXPECT_EQ(wae.scrProxy, proxy);
     RZ_Object_Delete(script);
     EXPECT_EQ(wae.scrProxy, nullptr);

@@ -14,7 +14,6 @@
 
 #include "AppServices.h"
 #include "BrowserMessageHandlers.h"
-#include "ScriptProxy.h"
 #include "Tessaly.h"
 #include "hed_test_support.h"
 #include "network_ui_test.h"
@@ -31,6 +30,7 @@
 #include "rz_wmlscript_contenthandler.h"
 #include "rzx_ctx_ujx.h"
 #include "rzx_string.h"
+#include "scrproxy_test_support.h"
 
 namespace {
 
@@ -72,8 +72,6 @@ protected:
         baseline_ = bt::LiveBlocks();
         wae_ = new RZ_Wae_Context_t{};
         RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, wae_);
-        scr_proxy_standin_runs().clear();
-        scr_proxy_standin_calls().clear();
         RZ_HED_AppServices_Calls().clear();
         root_ = hr::NewRoot();
         ASSERT_NE(root_, nullptr);
@@ -132,6 +130,7 @@ protected:
     RZ_HED_DocumentRoot_t* root_ = nullptr;
     RZ_HED_ContentHandler_t* deck_ = nullptr;
     std::uint32_t baseline_ = 0;
+    spt::RecordingServer server_;
 };
 
 TEST_F(WmlScriptHandler, TheProxyGetsTheTablesTheRunAndIsTheWaeContextsWhileTheHandlerLives) {
@@ -142,17 +141,18 @@ TEST_F(WmlScriptHandler, TheProxyGetsTheTablesTheRunAndIsTheWaeContextsWhileTheH
     ASSERT_NE(proxy, nullptr);
     // The handler as context, its two tables, the services table with the
     // entries from index 5 (WTA requests), 35 (state) and 3 (error note).
-    EXPECT_EQ(proxy->owner, script);
-    EXPECT_EQ(proxy->browserLibApi, RZ_WmlScript_GetBrowserLibApi());
-    EXPECT_EQ(proxy->listenerApi, RZ_WmlScript_GetScrListenerApi());
-    EXPECT_EQ(proxy->dialogApi, RZ_HED_RecordingServicesTable);
-    EXPECT_EQ(proxy->wtaiApi, &RZ_HED_RecordingServicesTable[5]);
-    EXPECT_EQ(proxy->appApi, &RZ_HED_RecordingServicesTable[35]);
-    EXPECT_EQ(proxy->errorFn, &RZ_HED_RecordingServicesTable[3]);
+    EXPECT_EQ(RZ_ScrProxy_GetOwner(proxy), script);
+    EXPECT_EQ(proxy->scrBrowserApi, RZ_WmlScript_GetBrowserLibApi());
+    EXPECT_EQ(proxy->scrListenerApi, RZ_WmlScript_GetScrListenerApi());
+    EXPECT_EQ(static_cast<const void*>(proxy->scrDlgApi), RZ_HED_RecordingServicesTable);
+    EXPECT_EQ(static_cast<const void*>(proxy->scrWtaiApi), &RZ_HED_RecordingServicesTable[5]);
+    EXPECT_EQ(static_cast<const void*>(proxy->scrAppApi), &RZ_HED_RecordingServicesTable[35]);
+    EXPECT_EQ(static_cast<const void*>(proxy->scrErrorFn), &RZ_HED_RecordingServicesTable[3]);
+    EXPECT_EQ(proxy->state, SCR_STATE_RUN_REQ);
     EXPECT_EQ(RZ_Wae_GetScriptProxy(wae_), proxy);
 
-    ASSERT_EQ(scr_proxy_standin_runs().size(), 1u);
-    const ScrProxyRun& run = scr_proxy_standin_runs()[0];
+    ASSERT_EQ(spt::runs().size(), 1u);
+    const spt::Run& run = spt::runs()[0];
     EXPECT_EQ(S16(run.url), "http://example.test/dir/s.wmlsc");
     EXPECT_FALSE(run.hasQuery);
     // The referring URL is the deck's current card.
@@ -180,11 +180,11 @@ TEST_F(WmlScriptHandler, TheProxyGetsTheTablesTheRunAndIsTheWaeContextsWhileTheH
 
     // The interpreter's finish: the deck removes the handler, which aborts
     // nothing, clears the WAE context and deletes the proxy.
-    scr_proxy_standin_calls().clear();
-    EXPECT_EQ(RZ_ScrProxy_FinishForTest(proxy, 1, 0), RZ_STAT_SUCCESS);
+    spt::calls().clear();
+    EXPECT_EQ(spt::Finish(proxy), RZ_STAT_SUCCESS);
     EXPECT_EQ(Script(), nullptr);
     EXPECT_EQ(RZ_Wae_GetScriptProxy(wae_), nullptr);
-    EXPECT_EQ(scr_proxy_standin_calls(), (std::vector<std::string>{"abort idle", "delete"}));
+    EXPECT_TRUE(spt::calls().empty());
     EXPECT_EQ(RZ_HED_AppServices_Calls(),
               (std::vector<std::string>{"16", "17 http://example.test/dir/s.wmlsc"}));
 }
@@ -203,13 +203,13 @@ TEST_F(WmlScriptHandler, TheQueryGoesOnlyWhenTheScriptsOwnUrlHasNone) {
         {"http://example.test/s.wmlsc#f()", "http://example.test/s.wmlsc?x=%41#f()", true, "x=%41"},
     };
     for (const Case& c : cases) {
-        scr_proxy_standin_runs().clear();
+        spt::runs().clear();
         RZ_WmlScript_ContentHandler_t* script = Run(c.url, c.responseUrl);
         ASSERT_NE(script, nullptr) << c.url;
-        ASSERT_EQ(scr_proxy_standin_runs().size(), 1u) << c.url;
-        EXPECT_EQ(scr_proxy_standin_runs()[0].hasQuery, c.hasQuery) << c.url;
-        EXPECT_EQ(S16(scr_proxy_standin_runs()[0].query), c.query) << c.url;
-        EXPECT_EQ(RZ_ScrProxy_FinishForTest(script->scriptProxy, 1, 0), RZ_STAT_SUCCESS);
+        ASSERT_EQ(spt::runs().size(), 1u) << c.url;
+        EXPECT_EQ(spt::runs()[0].hasQuery, c.hasQuery) << c.url;
+        EXPECT_EQ(S16(spt::runs()[0].query), c.query) << c.url;
+        EXPECT_EQ(spt::Finish(script->scriptProxy), RZ_STAT_SUCCESS);
         EXPECT_EQ(Script(), nullptr);
     }
 }
@@ -217,9 +217,9 @@ TEST_F(WmlScriptHandler, TheQueryGoesOnlyWhenTheScriptsOwnUrlHasNone) {
 TEST_F(WmlScriptHandler, SuspendingTheDeckAbortsTheScriptAndCancelReportsTheProgressStopped) {
     RZ_WmlScript_ContentHandler_t* script = Run("http://example.test/dir/s.wmlsc");
     ASSERT_NE(script, nullptr);
-    scr_proxy_standin_calls().clear();
+    spt::calls().clear();
     EXPECT_EQ(RZ_ClassOf<RZ_HED_DocumentNode_Class_t>(deck_)->suspend(&deck_->super), RZ_STAT_SUCCESS);
-    EXPECT_EQ(scr_proxy_standin_calls(), (std::vector<std::string>{"abort"}));
+    EXPECT_EQ(spt::calls(), (std::vector<std::string>{"abort"}));
     RZ_Bool running = false;
     EXPECT_EQ(RZ_ScrProxy_IsRunning(script->scriptProxy, &running), RZ_STAT_SUCCESS);
     EXPECT_TRUE(running) << "aborting until the interpreter answers";
@@ -228,11 +228,11 @@ TEST_F(WmlScriptHandler, SuspendingTheDeckAbortsTheScriptAndCancelReportsTheProg
     RZ_HED_AppServices_Calls().clear();
     script = Run("http://example.test/dir/t.wmlsc");
     ASSERT_NE(script, nullptr);
-    scr_proxy_standin_calls().clear();
+    spt::calls().clear();
     RZ_HED_AppServices_Calls().clear();
     EXPECT_EQ(RZ_ClassOf<RZ_HED_DocumentNode_Class_t>(script)->cancel(&script->super.super, RZ_HED_CANCEL_BY_SHELL),
               RZ_STAT_SUCCESS);
-    EXPECT_EQ(scr_proxy_standin_calls(), (std::vector<std::string>{"abort"}));
+    EXPECT_EQ(spt::calls(), (std::vector<std::string>{"abort"}));
     EXPECT_EQ(RZ_HED_AppServices_Calls(), (std::vector<std::string>{"17 "}));
 }
 
@@ -283,7 +283,7 @@ TEST_F(WmlScriptHandler, APageWithoutTheBrowserLibraryRunsNothing) {
     answer.body = kBytecode;
     RZ_HED_UrlResponse_t* response = ht::NewResponse("http://example.test/s.wmlsc", answer);
     EXPECT_EQ(RZ_WmlScript_ContentHandler_Initialize(&script->super.super, response), RZ_STAT_FAILURE);
-    EXPECT_TRUE(scr_proxy_standin_runs().empty());
+    EXPECT_TRUE(spt::runs().empty());
     RZ_Object_Delete(response);
     RZ_Object_Delete(script);
     RZ_Object_Delete(request);
@@ -390,8 +390,7 @@ void DeckLoadsAScriptFromTheServer() {
     brt::shell_start(nullptr);
     RZ_Wae_Context_t* wae = new RZ_Wae_Context_t{};
     RZ_Ctx_Set(RZ_CTX_WAE_USER_AGENT, 0, wae);
-    scr_proxy_standin_runs().clear();
-    scr_proxy_standin_calls().clear();
+    spt::RecordingServer recording;
     RZ_HED_AppServices_Calls().clear();
     server.Answer("/dir/deck.wml", Reply("text/vnd.wap.wml", "<wml><card id=\"c\"><p>deck</p></card></wml>"));
     server.Answer("/dir/s.wmlsc", "HTTP/1.1 302 Found\r\nLocation: " + Base() +
@@ -407,7 +406,7 @@ void DeckLoadsAScriptFromTheServer() {
     ASSERT_EQ(Load(root, Base() + "/top.wmlsc"), RZ_STAT_SUCCESS);
     EXPECT_TRUE(brt::pump_until([] { return Seen("LoadingStateChanged(0)"); }));
     EXPECT_TRUE(Seen("LoadComplete(1, 39)")) << ::testing::PrintToString(g_events);
-    EXPECT_TRUE(scr_proxy_standin_runs().empty());
+    EXPECT_TRUE(spt::runs().empty());
 
     // The deck, then its script through the redirect.
     g_events.clear();
@@ -417,9 +416,9 @@ void DeckLoadsAScriptFromTheServer() {
     ASSERT_TRUE(RZ_Object_IsInstanceOf(root->childNode, &RZ_Wml1x_ContentHandler_Class));
     RZ_HED_DocumentNode_t* deck = root->childNode;
     ASSERT_EQ(LoadScript(deck, Base() + "/dir/s.wmlsc"), RZ_STAT_SUCCESS);
-    EXPECT_TRUE(brt::pump_until([] { return !scr_proxy_standin_runs().empty(); }));
-    ASSERT_EQ(scr_proxy_standin_runs().size(), 1u);
-    const ScrProxyRun& run = scr_proxy_standin_runs()[0];
+    EXPECT_TRUE(brt::pump_until([] { return !spt::runs().empty(); }));
+    ASSERT_EQ(spt::runs().size(), 1u);
+    const spt::Run& run = spt::runs()[0];
     EXPECT_EQ(S16(run.url), Base() + "/dir/s.wmlsc");
     EXPECT_TRUE(run.hasQuery);
     EXPECT_EQ(S16(run.query), "n=5");
@@ -430,9 +429,9 @@ void DeckLoadsAScriptFromTheServer() {
     ASSERT_NE(RZ_Wae_GetScriptProxy(wae), nullptr);
 
     // Suspending the deck aborts the script.
-    scr_proxy_standin_calls().clear();
+    spt::calls().clear();
     EXPECT_EQ(RZ_ClassOf<RZ_HED_DocumentNode_Class_t>(deck)->suspend(deck), RZ_STAT_SUCCESS);
-    EXPECT_EQ(scr_proxy_standin_calls(), (std::vector<std::string>{"abort"}));
+    EXPECT_EQ(spt::calls(), (std::vector<std::string>{"abort"}));
 
     RZ_Object_Delete(root);
     EXPECT_EQ(RZ_Wae_GetScriptProxy(wae), nullptr);

@@ -18,7 +18,7 @@
 #include "rz_hed_documentroot.h"
 #include "rz_hed_urlrequest.h"
 #include "rz_hed_urlresponse.h"
-#include "ScriptProxy.h"
+#include "scrproxy_test_support.h"
 #include "rz_wae.h"
 #include "rz_wmlscript_contenthandler.h"
 #include "rzx_ctx_ujx.h"
@@ -84,6 +84,7 @@ protected:
         xt::XhtmlTest::TearDown();
     }
     RZ_Wae_Context_t wae_{};
+    spt::RecordingServer server_;
     // Starts a request of the page for the URL as a link does (reason 5,
     // the owner that leaves the page); the root's status.
     static RZ_Status_t Follow(Page& page, const std::string& url, RZ_Uint8 reason = 5, RZ_Uint8 method = 0) {
@@ -386,7 +387,7 @@ TEST_F(Links, AScriptThatALinkReturnsRunsInThePageAndItsGoLoadsWhenItEnds) {
     RZ_Object_Delete(header);
     EXPECT_EQ(cls->refresh(lib), RZ_STAT_SUCCESS);
     EXPECT_TRUE(xt::Requests(page.root()).empty());
-    EXPECT_EQ(RZ_ScrProxy_FinishForTest(script->scriptProxy, 1, 0), RZ_STAT_SUCCESS);
+    EXPECT_EQ(spt::Finish(script->scriptProxy), RZ_STAT_SUCCESS);
     // The script is gone, the later go starts from the page.
     EXPECT_EQ(RZ_HED_CompositeNode_LookupChild(&page.handler()->super.composite, RZ_XHTML_ScriptKey()), nullptr);
     EXPECT_EQ(RZ_HED_AppServices_Calls(),
@@ -415,7 +416,7 @@ TEST_F(Links, APrevAfterTheGoCancelsIt) {
     const auto* cls = RZ_ClassOf<IWmlBrowserLib_Class_t>(lib);
     EXPECT_EQ(cls->go(lib, reinterpret_cast<const RZ_Ucs2*>(u"next.html"), nullptr, nullptr), RZ_STAT_SUCCESS);
     EXPECT_EQ(cls->prev(lib), RZ_STAT_SUCCESS);
-    EXPECT_EQ(RZ_ScrProxy_FinishForTest(script->scriptProxy, 1, 0), RZ_STAT_SUCCESS);
+    EXPECT_EQ(spt::Finish(script->scriptProxy), RZ_STAT_SUCCESS);
     EXPECT_TRUE(xt::Requests(page.root()).empty());
     // A go that is still pending when the page goes is freed with it.
     ASSERT_EQ(xt::SendEvent(xt::ActiveBoxes(page.Tree())[0], &activate.event), 1);

@@ -2,7 +2,6 @@
 
 #include <atomic>
 
-#include "BrowserMessageHandlers.h"
 #include "rz_msg_dispatcher.h"
 #include "rzx_ctx_ujx.h"
 #include "rzx_logger_ujx.h"
@@ -45,53 +44,47 @@ constexpr Layout BuildLayout() {
     const auto wae = [&](RZ_Uint16 type, RZ_MsgDsp_Handler_f fallback) { row(1, RZ_MSG_KEY_WAE, type, fallback, true); };
     // Rows served by this library's own layer.
     const auto uiOwn = [&](RZ_Uint16 type, RZ_MsgDsp_Handler_f handler) { row(0, RZ_MSG_KEY_UI, type, handler, false); };
-    ui(301, RZ_Wml_Runresp);
-    ui(303, RZ_Wml_Abortresp);
-    ui(200, RZ_Wml_Getvarreq);
-    ui(202, RZ_Wml_Setvarreq);
-    ui(206, RZ_Wml_Prevreq);
-    ui(208, RZ_Wml_Newcontextreq);
-    ui(210, RZ_Wml_Goreq);
-    ui(212, RZ_Wml_Refreshreq);
-    wae(300, RZ_Script_runReq);
-    wae(302, RZ_Script_abortReq);
+    ui(301, nullptr);
+    ui(303, nullptr);
+    ui(200, nullptr);
+    ui(202, nullptr);
+    ui(206, nullptr);
+    ui(208, nullptr);
+    ui(210, nullptr);
+    ui(212, nullptr);
+    wae(300, nullptr);
+    wae(302, nullptr);
     wae(201, nullptr);
     wae(203, nullptr);
     wae(207, nullptr);
     wae(209, nullptr);
     wae(211, nullptr);
     wae(213, nullptr);
-    wae(304, RZ_Script_resumeReq);
+    wae(304, nullptr);
     wae(124, nullptr);
-    wae(141, RZ_Script_notifyErrorResp);
+    wae(141, nullptr);
     wae(128, nullptr);
     wae(126, nullptr);
-    wae(121, RZ_Script_finishResp);
-    wae(306, RZ_Script_continueResp);
-    ui(305, RZ_Wml_Continuereq);
-    // The WTAI requests, one handler each.
-    for (RZ_Uint16 type = 700; type <= 743; ++type) {
-        ui(type, type == 700   ? RZ_Wml_wp_makeCallReq
-                 : type == 701 ? RZ_Wml_wp_sendDtmfReq
-                 : type == 702 ? RZ_Wml_wp_addPBEntryReq
-                 : type == 743 ? RZ_Wml_velto_locationInfoReq
-                               : RZ_Wml_wtai_reservedReq);
-    }
-    for (RZ_Uint16 type = 750; type <= 793; ++type) wae(type, RZ_Script_wtaiResp);
-    ui(125, RZ_Wml_Dialogalertreq);
-    ui(130, RZ_Wml_Notifyerrorreq);
-    ui(127, RZ_Wml_Dialogconfirmreq);
-    ui(129, RZ_Wml_Dialogpromptreq);
-    ui(120, RZ_Wml_Scriptfinishedreq);
-    ui(131, RZ_Wml_Dialoglistselectreq);
-    ui(133, RZ_Wml_Dialogwaepromptreq);
-    ui(135, RZ_Wml_Dialoginputpromptreq);
-    wae(132, RZ_Script_dialogResp);
-    wae(134, RZ_Script_dialogResp);
-    wae(136, RZ_Script_dialogResp);
+    wae(121, nullptr);
+    wae(306, nullptr);
+    ui(305, nullptr);
+    // The WTAI requests.
+    for (RZ_Uint16 type = 700; type <= 743; ++type) ui(type, nullptr);
+    for (RZ_Uint16 type = 750; type <= 793; ++type) wae(type, nullptr);
+    ui(125, nullptr);
+    ui(130, nullptr);
+    ui(127, nullptr);
+    ui(129, nullptr);
+    ui(120, nullptr);
+    ui(131, nullptr);
+    ui(133, nullptr);
+    ui(135, nullptr);
+    wae(132, nullptr);
+    wae(134, nullptr);
+    wae(136, nullptr);
     uiOwn(500, RZ_Msg_MessageDispatcher_DispatchMessage);
     uiOwn(501, RZ_Browser_CloseOnMessage);
-    wae(502, RZ_Script_loaderGoneInd);
+    wae(502, nullptr);
     if (n != RZ_MSG_DSP_TABLE_SIZE) throw "the dispatch table has 126 entries";
     return layout;
 }

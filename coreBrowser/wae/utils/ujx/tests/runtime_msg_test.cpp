@@ -76,12 +76,9 @@ std::size_t CallsOf(std::uint16_t type) {
         std::count_if(calls.begin(), calls.end(), [&](const BrowserHandlerCall& c) { return c.type == type; }));
 }
 
-// The engine's replies recorded like the other handlers (the engine
+// The engine's rows recorded like the other handlers (the engine
 // registered its own when the browser started).
-void RecordEngineReplies() {
-    for (unsigned r = 0; r < RZ_MSG_ENGINE_REPLY_COUNT; ++r)
-        RZ_MsgDsp_RegisterEngineReply(static_cast<RZ_MsgDsp_EngineReply_t>(r), browser_handler_record);
-}
+void RecordEngineReplies() { browser_handler_record_engine_rows(); }
 
 RZ_Uint16 Address(RZ_Uint32 key) {
     RZ_Uint16 a = 0;

@@ -1,12 +1,13 @@
 #include "scr_api.h"
 
-#include "ScriptHandler.h"
 #include "WimUi.h"
 #include "http_list.h"
 #include "rz_hed_header.h"
 #include "rz_hed_loaderclient.h"
 #include "rz_hed_urlrequest.h"
 #include "rz_reader.h"
+#include "rzx_script_handler.h"
+#include "scr_msgs.h"
 #include "scr_context.h"
 #include "scr_fcns.h"
 #include "scr_lib.h"
@@ -219,6 +220,8 @@ void RZ_Script_RegisterHandlers() {
     RZ_MsgDsp_RegisterEngineReply(RZ_MSG_ENGINE_ALERT, RZ_Script_alertResp);
     RZ_MsgDsp_RegisterEngineReply(RZ_MSG_ENGINE_PROMPT, RZ_Script_promptResp);
     RZ_MsgDsp_RegisterEngineReply(RZ_MSG_ENGINE_CONFIRM, RZ_Script_confirmResp);
+    RZ_ScriptHandler_RegisterHandlers();
+    WapSett_InstallProtectOps();
 }
 
 void RZ_Script_Run(RZ_Ucs2* url, RZ_Ucs2* postfields, RZ_Ucs2* referer, const RZ_Uint8* content,
@@ -647,9 +650,7 @@ bool RZ_Script_RequestSignText(const RZ_Ucs2* text, RZ_Int32 options, RZ_Int32 k
 bool RZ_Script_LoadString(const RZ_Ucs2* url, const char* contentType) {
     ScriptContext* ctx = RZ_Script_Ctx_Get();
     if (!ctx || !url || !contentType) return false;
-    // Host files only for a script that a file: page started: a page from
-    // the network cannot read them through its scripts.
-    if (IsFileUrl(url) && !IsFileUrl(RZ_Script_Frame_GetFirstReferer())) return false;
+    if (!RZ_Script_HostFileAllowed(url)) return false;
     if (!ctx->urlLoader) {
         ctx->urlLoader = RZ_HED_HttpLoaderClient_New(1);
         if (!ctx->urlLoader) {
@@ -697,6 +698,12 @@ bool RZ_Script_LoadString(const RZ_Ucs2* url, const char* contentType) {
     RZ_Mem_Free(ctx->acceptType);
     ctx->acceptType = accept;
     return true;
+}
+
+bool RZ_Script_HostFileAllowed(const RZ_Ucs2* url) {
+    // Host files only for a script that a file: page started: a page from
+    // the network cannot read them through its scripts.
+    return !IsFileUrl(url) || IsFileUrl(RZ_Script_Frame_GetFirstReferer());
 }
 
 RZ_Int32 RZ_Script_CharacterSet() { return RZ_READER_CHARSET_UCS2; }

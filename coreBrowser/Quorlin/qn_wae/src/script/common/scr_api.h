@@ -8,8 +8,10 @@
 // ---- Starting and continuing ----
 // Installs the library tables and registers the replies' handlers.
 void RZ_Script_InitLibraries();
-// Registers the nine reply handlers below with the browser's dispatch
-// table; called where the browser sets up its dispatchers.
+// Registers the engine's rows of the browser's dispatch table (the nine
+// reply handlers below and the script handler's) and installs the setting
+// sets' protection operations; called where the browser sets up its
+// dispatchers.
 void RZ_Script_RegisterHandlers();
 // The url, postfields and referer texts are handed over; the content stays
 // the caller's.
@@ -70,6 +72,8 @@ bool RZ_Script_RequestSignText(const RZ_Ucs2* text, RZ_Int32 options, RZ_Int32 k
                                RZ_Uint32 keyIdLength);
 bool RZ_Script_LoadString(const RZ_Ucs2* url, const char* contentType);
 RZ_Int32 RZ_Script_CharacterSet();
+// False for a file: URL unless the running script's page is a file: page.
+bool RZ_Script_HostFileAllowed(const RZ_Ucs2* url);
 
 // ---- Internal ----
 bool RZ_Script_LoadUnit(const RZ_Ucs2* url);

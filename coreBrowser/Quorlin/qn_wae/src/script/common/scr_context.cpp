@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "ScriptHandler.h"
+#include "rzx_script_handler.h"
 #include "rz_hed_loaderclient.h"
 #include "rz_hed_urlrequest.h"
 #include "scr_constpool.h"
@@ -125,6 +125,7 @@ bool RZ_Script_Ctx_FindFunction(const RZ_Ucs2* name, RZ_Uint8* index) {
 }
 
 void RZ_Script_Ctx_DestroyForTest() {
+    RZ_ScriptHandler_Delete();
     auto* ctx = static_cast<ScriptContext*>(RZ_Ctx_Get(RZ_CTX_WMLS_ENGINE, 0));
     if (!ctx) return;
     RZ_Script_Ctx_Reset(ctx);

@@ -1,6 +1,6 @@
 #include "scr_handle.h"
 
-#include "ScriptHandler.h"
+#include "rzx_script_handler.h"
 #include "scr_api.h"
 #include "scr_constpool.h"
 #include "scr_context.h"

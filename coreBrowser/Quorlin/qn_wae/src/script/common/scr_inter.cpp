@@ -1,4 +1,4 @@
-#include "ScriptHandler.h"
+#include "rzx_script_handler.h"
 #include "scr_api.h"
 #include "scr_context.h"
 #include "scr_handle.h"

@@ -1,7 +1,7 @@
 // The handlers of the script engine's messages on the user agent's side.
 #include "rz_wml_msgs.h"
 
-#include "ScriptHandler.h"
+#include "rzx_script_handler.h"
 #include "rz_wae.h"
 #include "rz_wml_scrproxy.h"
 #include "rzx_ctx_ujx.h"

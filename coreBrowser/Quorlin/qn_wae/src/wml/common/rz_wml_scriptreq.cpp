@@ -1,5 +1,5 @@
 // The user agent's two requests to the script engine.
-#include "ScriptHandler.h"
+#include "rzx_script_handler.h"
 #include "rz_wml_msgs.h"
 #include "rzx_logger_ujx.h"
 #include "rzx_mem_ujx.h"

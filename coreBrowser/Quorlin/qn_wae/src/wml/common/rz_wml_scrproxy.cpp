@@ -1,5 +1,7 @@
 #include "rz_wml_scrproxy.h"
 
+#include <atomic>
+
 #include "rz_hed_header.h"
 #include "rz_wae.h"
 #include "rz_wml_msgs.h"
@@ -10,6 +12,11 @@
 namespace {
 
 const RZ_ScrProxy_SvrApi_t kSvrApi = {RZ_Wml_RunScript, RZ_Wml_AbortScript};
+std::atomic<const RZ_ScrProxy_SvrApi_t*> g_testSvrApi{nullptr};
+
+void NotifyError(RZ_ScrProxy_t* proxy, RZ_Status_t status) {
+    if (proxy->scrErrorFn->notify) proxy->scrErrorFn->notify(proxy->owner, static_cast<RZ_Uint32>(status), 0, nullptr);
+}
 
 bool Running(const RZ_ScrProxy_t* proxy) {
     return proxy->state == SCR_STATE_RUN_REQ || proxy->state == SCR_STATE_RUNNING ||
@@ -34,13 +41,12 @@ RZ_Wae_Context_t* Wae() {
 }
 
 template <RZ_Status_t (*Dialog)(RZ_Wae_Context_t*, void*, void*, RZ_Wae_DialogCallback_f)>
-RZ_Status_t WaeDialog(RZ_ScrProxy_t* proxy, void* request, RZ_ScrProxy_WaeReply_f reply) {
+RZ_Status_t WaeDialog(RZ_ScrProxy_t* proxy, void* params, void* request, RZ_ScrProxy_WaeReply_f reply) {
     const RZ_Status_t serving = Serving(proxy);
     if (serving != RZ_STAT_SUCCESS) return serving;
     RZ_Wae_Context_t* wae = Wae();
     if (!wae) return RZ_STAT_SCR_NOT_RUNNING;
-    Dialog(wae, nullptr, request, reply);
-    return RZ_STAT_SUCCESS;
+    return Dialog(wae, params, request, reply);
 }
 
 }  // namespace
@@ -54,10 +60,11 @@ RZ_ScrProxy_t* RZ_ScrProxy_New() {
 RZ_Status_t RZ_ScrProxy_Init(RZ_ScrProxy_t* proxy, void* owner, const RZ_ScrProxy_BrowserApi_t* browserApi,
                              const RZ_ScrProxy_ListenerApi_t* listenerApi, const RZ_ScrProxy_DlgApi_t* dlgApi,
                              const RZ_ScrProxy_WtaiApi_t* wtaiApi, const RZ_ScrProxy_AppApi_t* appApi,
-                             RZ_ScrProxy_ErrorFn_f errorFn) {
+                             const RZ_ScrProxy_ErrorApi_t* errorFn) {
     if (!proxy || !browserApi || !listenerApi || !dlgApi || !errorFn) return RZ_STAT_BAD_INPUT_PARAM;
     proxy->owner = owner;
-    proxy->scrSvrApi = &kSvrApi;
+    const RZ_ScrProxy_SvrApi_t* test = g_testSvrApi.load();
+    proxy->scrSvrApi = test ? test : &kSvrApi;
     proxy->scrListenerApi = listenerApi;
     proxy->scrDlgApi = dlgApi;
     proxy->scrErrorFn = errorFn;
@@ -67,6 +74,8 @@ RZ_Status_t RZ_ScrProxy_Init(RZ_ScrProxy_t* proxy, void* owner, const RZ_ScrProx
     proxy->scrAppApi = appApi;
     return RZ_STAT_SUCCESS;
 }
+
+void RZ_ScrProxy_SetTestSvrApi(const RZ_ScrProxy_SvrApi_t* api) { g_testSvrApi.store(api); }
 
 void RZ_ScrProxy_Delete(RZ_ScrProxy_t* proxy) { RZ_Mem_Free(proxy); }
 
@@ -128,7 +137,7 @@ RZ_Status_t RZ_ScrProxy_Terminate(RZ_ScrProxy_t* proxy) {
     if (!Running(proxy)) return RZ_STAT_SUCCESS;
     proxy->state = SCR_STATE_STOPPED;
     Finished(proxy, 0, 0);
-    proxy->scrErrorFn(proxy->owner, RZ_STAT_SCR_TERMINATED, 0, nullptr);
+    NotifyError(proxy, RZ_STAT_SCR_TERMINATED);
     return RZ_STAT_SUCCESS;
 }
 
@@ -136,7 +145,7 @@ RZ_Status_t RZ_ScrProxy_DialogAlert(RZ_ScrProxy_t* proxy, const RZ_Ucs2* message
                                     RZ_ScrProxy_Reply_f reply) {
     const RZ_Status_t serving = Serving(proxy);
     if (serving != RZ_STAT_SUCCESS) return serving;
-    proxy->scrDlgApi->alert(proxy->owner, message, object, reply);
+    if (proxy->scrDlgApi->alert) proxy->scrDlgApi->alert(proxy->owner, message, object, reply);
     return RZ_STAT_SUCCESS;
 }
 
@@ -144,7 +153,7 @@ RZ_Status_t RZ_ScrProxy_DialogConfirm(RZ_ScrProxy_t* proxy, const RZ_Ucs2* messa
                                       const RZ_Ucs2* cancelText, RZ_Word object, RZ_ScrProxy_Reply_f reply) {
     const RZ_Status_t serving = Serving(proxy);
     if (serving != RZ_STAT_SUCCESS) return serving;
-    proxy->scrDlgApi->dlgConfirm(proxy->owner, message, okText, cancelText, object, reply);
+    if (proxy->scrDlgApi->dlgConfirm) proxy->scrDlgApi->dlgConfirm(proxy->owner, message, okText, cancelText, object, reply);
     return RZ_STAT_SUCCESS;
 }
 
@@ -152,25 +161,25 @@ RZ_Status_t RZ_ScrProxy_DialogPrompt(RZ_ScrProxy_t* proxy, const RZ_Ucs2* messag
                                      RZ_Word object, RZ_ScrProxy_Reply_f reply) {
     const RZ_Status_t serving = Serving(proxy);
     if (serving != RZ_STAT_SUCCESS) return serving;
-    proxy->scrDlgApi->prompt(proxy->owner, message, defaultInput, object, reply);
+    if (proxy->scrDlgApi->prompt) proxy->scrDlgApi->prompt(proxy->owner, message, defaultInput, object, reply);
     return RZ_STAT_SUCCESS;
 }
 
 RZ_Status_t RZ_ScrProxy_NotifyError(RZ_ScrProxy_t* proxy, RZ_Status_t status) {
     const RZ_Status_t serving = Serving(proxy);
     if (serving != RZ_STAT_SUCCESS) return serving;
-    proxy->scrErrorFn(proxy->owner, static_cast<RZ_Uint32>(status), 0, nullptr);
+    NotifyError(proxy, status);
     return RZ_STAT_SUCCESS;
 }
 
-RZ_Status_t RZ_ScrProxy_WaeListSelect(RZ_ScrProxy_t* proxy, void* request, RZ_ScrProxy_WaeReply_f reply) {
-    return WaeDialog<RZ_Wae_DialogListSelect>(proxy, request, reply);
+RZ_Status_t RZ_ScrProxy_WaeListSelect(RZ_ScrProxy_t* proxy, void* params, void* request, RZ_ScrProxy_WaeReply_f reply) {
+    return WaeDialog<RZ_Wae_DialogListSelect>(proxy, params, request, reply);
 }
-RZ_Status_t RZ_ScrProxy_WaePrompt(RZ_ScrProxy_t* proxy, void* request, RZ_ScrProxy_WaeReply_f reply) {
-    return WaeDialog<RZ_Wae_DialogPrompt>(proxy, request, reply);
+RZ_Status_t RZ_ScrProxy_WaePrompt(RZ_ScrProxy_t* proxy, void* params, void* request, RZ_ScrProxy_WaeReply_f reply) {
+    return WaeDialog<RZ_Wae_DialogPrompt>(proxy, params, request, reply);
 }
-RZ_Status_t RZ_ScrProxy_WaeInputPrompt(RZ_ScrProxy_t* proxy, void* request, RZ_ScrProxy_WaeReply_f reply) {
-    return WaeDialog<RZ_Wae_DialogInputPrompt>(proxy, request, reply);
+RZ_Status_t RZ_ScrProxy_WaeInputPrompt(RZ_ScrProxy_t* proxy, void* params, void* request, RZ_ScrProxy_WaeReply_f reply) {
+    return WaeDialog<RZ_Wae_DialogInputPrompt>(proxy, params, request, reply);
 }
 
 RZ_Status_t RZ_ScrProxy_GetVar(RZ_ScrProxy_t* proxy, const RZ_Ucs2* name, RZ_Ucs2** value) {

@@ -9,8 +9,8 @@
 #include "rz_status.h"
 #include "rz_types.h"
 
-struct RZ_Object_t;
 struct RZ_Object_Core_t;
+using RZ_Object_t = RZ_Object_Core_t;
 
 // The proxy's states; a call counts as running in 1, 2 and 4.
 enum : RZ_Uint8 {
@@ -53,9 +53,12 @@ struct RZ_ScrProxy_DlgApi_t {
                           RZ_ScrProxy_Reply_f reply);
 };
 // The error notifier: the fourth entry of the table, called (owner, status,
-// 0, 0).
+// 0, 0); the proxy keeps the entry's place.
 using RZ_ScrProxy_ErrorFn_f = RZ_Status_t (*)(void* owner, RZ_Uint32 status, RZ_Word object,
                                                RZ_ScrProxy_Reply_f reply);
+struct RZ_ScrProxy_ErrorApi_t {
+    RZ_ScrProxy_ErrorFn_f notify;
+};
 // The public WTAI requests: entries 5 to 8 of the table (the telephony
 // entries take their strings alone; the location entry gets the owner, the
 // URL, the two request texts and the header list to fill). Each may be
@@ -87,7 +90,7 @@ struct RZ_ScrProxy_t {
     const RZ_ScrProxy_SvrApi_t* scrSvrApi;
     const RZ_ScrProxy_ListenerApi_t* scrListenerApi;
     const RZ_ScrProxy_DlgApi_t* scrDlgApi;
-    RZ_ScrProxy_ErrorFn_f scrErrorFn;
+    const RZ_ScrProxy_ErrorApi_t* scrErrorFn;
     const RZ_ScrProxy_WtaiApi_t* scrWtaiApi;  // or none
     RZ_Uint8 state;
     const RZ_ScrProxy_BrowserApi_t* scrBrowserApi;
@@ -103,10 +106,14 @@ RZ_ScrProxy_t* RZ_ScrProxy_New();
 RZ_Status_t RZ_ScrProxy_Init(RZ_ScrProxy_t* proxy, void* owner, const RZ_ScrProxy_BrowserApi_t* browserApi,
                              const RZ_ScrProxy_ListenerApi_t* listenerApi, const RZ_ScrProxy_DlgApi_t* dlgApi,
                              const RZ_ScrProxy_WtaiApi_t* wtaiApi, const RZ_ScrProxy_AppApi_t* appApi,
-                             RZ_ScrProxy_ErrorFn_f errorFn);
+                             const RZ_ScrProxy_ErrorApi_t* errorFn);
 // None is accepted.
 void RZ_ScrProxy_Delete(RZ_ScrProxy_t* proxy);
 void* RZ_ScrProxy_GetOwner(RZ_ScrProxy_t* proxy);
+
+// For tests: the script server that proxies initialised from now on get in
+// place of the message senders (none: the senders again).
+void RZ_ScrProxy_SetTestSvrApi(const RZ_ScrProxy_SvrApi_t* api);
 
 // ---- The content handler's calls ----
 // URL, content and referer are required (15). 163 while a call runs (the
@@ -136,11 +143,13 @@ RZ_Status_t RZ_ScrProxy_DialogConfirm(RZ_ScrProxy_t* proxy, const RZ_Ucs2* messa
 RZ_Status_t RZ_ScrProxy_DialogPrompt(RZ_ScrProxy_t* proxy, const RZ_Ucs2* message, const RZ_Ucs2* defaultInput,
                                      RZ_Word object, RZ_ScrProxy_Reply_f reply);
 RZ_Status_t RZ_ScrProxy_NotifyError(RZ_ScrProxy_t* proxy, RZ_Status_t status);
-// The WAE context's generic dialogs (162 also without a WAE context).
+// The WAE context's generic dialogs with the dialog record and the request
+// (162 also without a WAE context; the context's status when it has no
+// dialog table).
 using RZ_ScrProxy_WaeReply_f = void (*)(void* request, RZ_Status_t status, void* answer);
-RZ_Status_t RZ_ScrProxy_WaeListSelect(RZ_ScrProxy_t* proxy, void* request, RZ_ScrProxy_WaeReply_f reply);
-RZ_Status_t RZ_ScrProxy_WaePrompt(RZ_ScrProxy_t* proxy, void* request, RZ_ScrProxy_WaeReply_f reply);
-RZ_Status_t RZ_ScrProxy_WaeInputPrompt(RZ_ScrProxy_t* proxy, void* request, RZ_ScrProxy_WaeReply_f reply);
+RZ_Status_t RZ_ScrProxy_WaeListSelect(RZ_ScrProxy_t* proxy, void* params, void* request, RZ_ScrProxy_WaeReply_f reply);
+RZ_Status_t RZ_ScrProxy_WaePrompt(RZ_ScrProxy_t* proxy, void* params, void* request, RZ_ScrProxy_WaeReply_f reply);
+RZ_Status_t RZ_ScrProxy_WaeInputPrompt(RZ_ScrProxy_t* proxy, void* params, void* request, RZ_ScrProxy_WaeReply_f reply);
 RZ_Status_t RZ_ScrProxy_GetVar(RZ_ScrProxy_t* proxy, const RZ_Ucs2* name, RZ_Ucs2** value);
 RZ_Status_t RZ_ScrProxy_SetVar(RZ_ScrProxy_t* proxy, const RZ_Ucs2* name, const RZ_Ucs2* value);
 RZ_Status_t RZ_ScrProxy_Go(RZ_ScrProxy_t* proxy, const RZ_Ucs2* url);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ScriptHandler.h"
+#include "script_handler_view.h"
 #include "WimUi.h"
 #include "rz_reader.h"
 #include "rzx_mem_ujx.h"

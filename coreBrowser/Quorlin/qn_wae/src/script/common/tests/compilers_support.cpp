@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <map>
 
-#include "ScriptHandler.h"
+#include "script_handler_view.h"
 #include "browser_test_support.h"
 #include "engine_test_support.h"
 #include "rz_reader.h"

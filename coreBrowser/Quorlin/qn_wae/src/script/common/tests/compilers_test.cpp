@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ScriptHandler.h"
+#include "script_handler_view.h"
 #include "browser_test_support.h"
 #include "compilers_rows.h"
 #include "compilers_support.h"

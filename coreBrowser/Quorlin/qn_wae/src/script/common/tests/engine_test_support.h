@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ScriptHandler.h"
+#include "script_handler_view.h"
 #include "browser_test_support.h"
 #include "scr_types.h"
 

@@ -2,7 +2,7 @@
 // Dialogs, Crypto, WTAPublic and the vendor library.
 #include <gtest/gtest.h>
 
-#include "ScriptHandler.h"
+#include "script_handler_view.h"
 #include "WimUi.h"
 #include "rz_wae.h"
 #include "rzx_ctx_ujx.h"

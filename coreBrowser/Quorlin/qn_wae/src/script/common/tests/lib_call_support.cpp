@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ScriptHandler.h"
+#include "script_handler_view.h"
 #include "rzx_math.h"
 #include "scr_context.h"
 #include "scr_lib.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "lib_call_support.h"
-#include "ScriptHandler.h"
+#include "script_handler_view.h"
 #include "scr_context.h"
 
 namespace {

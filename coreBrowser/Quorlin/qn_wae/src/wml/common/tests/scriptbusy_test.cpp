@@ -2,7 +2,7 @@
 // tasks run.
 #include <gtest/gtest.h>
 
-#include "ScriptProxy.h"
+#include "rz_wml_scrproxy.h"
 #include "agent_test_support.h"
 #include "rz_wml_history.h"
 #include "rz_wml_task.h"

@@ -6,7 +6,7 @@
 
 #include "AppServices.h"
 #include "BrowserMimeTable.h"
-#include "ScriptProxy.h"
+#include "rz_wml_scrproxy.h"
 #include "rz_hed_contenthandler.h"
 #include "rz_hed_documentroot.h"
 #include "rz_wae.h"
