@@ -21,6 +21,7 @@ RZ_Status_t MakeCall(RZ_Ucs2* number) {
     RZ_Mem_Free(number);
     return RZ_STAT_SUCCESS;
 }
+void AfterPick() { RZ_HED_AppServices_Calls().push_back("pick"); }
 RZ_Status_t AddPhoneBookEntry(RZ_Ucs2* number, const RZ_Ucs2* name, const RZ_Ucs2* email) {
     RZ_HED_AppServices_Calls().push_back("34 " + Utf8(number) + " " + Utf8(name) + " " + Utf8(email));
     RZ_Mem_Free(number);
@@ -45,8 +46,13 @@ std::vector<std::string>& RZ_EvLog_Records() {
 
 const void* const RZ_HED_RecordingServicesTable[RZ_HED_APP_SERVICES_ENTRIES] = {};
 
-const RZ_HED_AppServices_t RZ_HED_RecordingAppServices = {ScriptBegin, ScriptEnd, MakeCall, AddPhoneBookEntry,
-                                                          &RZ_EvLog_RecordingTable, RZ_HED_RecordingServicesTable};
+const RZ_HED_AppServices_t RZ_HED_RecordingAppServices = {ScriptBegin,
+                                                          ScriptEnd,
+                                                          MakeCall,
+                                                          AddPhoneBookEntry,
+                                                          &RZ_EvLog_RecordingTable,
+                                                          RZ_HED_RecordingServicesTable,
+                                                          AfterPick};
 
 std::vector<std::string>& RZ_HED_AppServices_Calls() {
     static std::vector<std::string> calls;

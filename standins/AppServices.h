@@ -22,13 +22,16 @@ struct RZ_HED_AppServices_t {
     // The application services table itself (37 pointer-sized entries, in
     // table order), whose entries a script proxy is given; null for none.
     const void* table;
+    // After an option's pick started its onpick task (the browser
+    // application is told by a UI event); null for none.
+    void (*afterPick)();
 };
 constexpr unsigned RZ_HED_APP_SERVICES_ENTRIES = 37;
 // The recording services' table: entries without operations.
 extern const void* const RZ_HED_RecordingServicesTable[RZ_HED_APP_SERVICES_ENTRIES];
 extern const RZ_HED_AppServices_t RZ_HED_RecordingAppServices;
 // The calls the recording services got, as "16", "17 URL", "33 NUMBER",
-// "34 NUMBER NAME EMAIL" (UTF-8); cleared by the test.
+// "34 NUMBER NAME EMAIL", "pick" (UTF-8); cleared by the test.
 std::vector<std::string>& RZ_HED_AppServices_Calls();
 // The recording services' event-log table: it keeps the history events as
 // "5 URL" (UTF-8), "7" and "8" in RZ_EvLog_Records (cleared by the test).

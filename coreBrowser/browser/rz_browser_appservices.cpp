@@ -346,7 +346,7 @@ RZ_Status_t RZ_Browser_Close(RZ_Word) {
 
 const RZ_HED_AppServices_t RZ_Browser_EngineServices = {EngineScriptBegin, EngineScriptEnd, RZ_Browser_MakeCall,
                                                         RZ_Browser_AddPhonebookEntry, nullptr,
-                                                        &RZ_Browser_AppServicesTable};
+                                                        &RZ_Browser_AppServicesTable, nullptr};
 
 const RZ_Browser_AppServices_t RZ_Browser_AppServicesTable = {
     RZ_Browser_ShowAlert,

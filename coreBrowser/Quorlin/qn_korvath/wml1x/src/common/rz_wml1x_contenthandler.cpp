@@ -6,8 +6,6 @@
 
 #include <cstddef>
 
-#include "WmlFormLiaison.h"
-
 #include "rz_css_property.h"
 #include "rz_hed_context.h"
 #include "rz_hed_documentroot.h"
@@ -26,6 +24,7 @@
 #include "rz_wae.h"
 #include "rz_wml1x_defaultstyle.h"
 #include "rz_wml1x_display.h"
+#include "rz_wml1x_formliaison.h"
 #include "rz_wml_decoder.h"
 #include "rz_wml_history.h"
 #include "rz_wml_interp.h"

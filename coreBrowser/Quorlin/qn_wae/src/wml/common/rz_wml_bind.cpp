@@ -2,8 +2,8 @@
 // cleaning of index and value lists against a select's options.
 #include "rz_wml_bind.h"
 
-#include "rz_wml_format.h"
 #include "rz_wml_agent.h"
+#include "rz_wml_format.h"
 #include "rz_wml_interp.h"
 #include "rzx_string.h"
 

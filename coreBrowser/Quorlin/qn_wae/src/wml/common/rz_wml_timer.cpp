@@ -3,11 +3,11 @@
 // template, and the activation of a shown element by the user.
 #include "rz_wml_timer.h"
 
-#include "rz_wml_select.h"
 #include "rz_wml_agent.h"
 #include "rz_wml_format.h"
 #include "rz_wml_interp.h"
 #include "rz_wml_nav.h"
+#include "rz_wml_select.h"
 #include "rz_wml_task.h"
 
 using namespace rz_wml_agent;
