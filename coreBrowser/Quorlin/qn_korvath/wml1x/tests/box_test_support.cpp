@@ -7,6 +7,7 @@
 #include "rz_adt_map.h"
 #include "rz_dom.h"
 #include "rz_fbox_input.h"
+#include "rz_fbox_select.h"
 #include "rz_hed_domhelper.h"
 #include "rz_hed_domtree.h"
 #include "rz_lmgr_bidi.h"
@@ -280,6 +281,7 @@ std::string Shape(RZ_LMgr_Box_t* box) {
     if (RZ_LMgr_Box_IsExactly(box, &RZ_LMgr_ImageBox_Class)) return "image";
     if (RZ_LMgr_Box_IsExactly(box, &RZ_FBox_PasswordBox_Class)) return "password";
     if (RZ_LMgr_Box_IsExactly(box, &RZ_FBox_InputBox_Class)) return "input";
+    if (RZ_LMgr_Box_IsExactly(box, &RZ_FBox_SelectBox_Class)) return "select";
     if (RZ_LMgr_Box_IsExactly(box, &RZ_LMgr_BidiFlowBox_Class)) kind = "flow";
     else if (RZ_LMgr_Box_IsExactly(box, &RZ_LMgr_StaticTableBox_Class)) kind = "table";
     else if (RZ_LMgr_Box_IsExactly(box, &RZ_LMgr_StaticTableRowBox_Class)) kind = "tr";

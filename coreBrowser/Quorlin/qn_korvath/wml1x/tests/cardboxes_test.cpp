@@ -425,7 +425,7 @@ TEST_F(WmlCardEnd, InlineElementsTakeTheirDefaultStyles) {
     EXPECT_EQ(Prop(Child(Child(root, 2), 0), RZ_CSS_PROP_DISPLAY, kToken), 28) << "the fieldset's title";
 }
 
-TEST_F(WmlCardEnd, AnOptionOutsideASelectStopsTheCompletionAndASelectLeavesNothingYet) {
+TEST_F(WmlCardEnd, AnOptionOutsideASelectStopsTheCompletionAndASelectBecomesASelectBox) {
     bxt::Card loose;
     ASSERT_TRUE(loose.Load("<card><p><option>o</option></p></card>"));
     EXPECT_EQ(loose.Show().end, 0u);
@@ -434,7 +434,7 @@ TEST_F(WmlCardEnd, AnOptionOutsideASelectStopsTheCompletionAndASelectLeavesNothi
     bxt::Card select;
     ASSERT_TRUE(select.Load("<card><p>a<select name=\"s\"><option value=\"1\">one</option></select>b</p></card>"));
     ASSERT_EQ(select.Show().end, 1u);
-    EXPECT_EQ(Shape(Root(select)), "flow[flow['a' 'b']]");
+    EXPECT_EQ(Shape(Root(select)), "flow[flow['a' select br 'b']]");
 }
 
 }  // namespace
