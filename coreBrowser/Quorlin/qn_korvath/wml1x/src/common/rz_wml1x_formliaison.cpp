@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "AppServices.h"
-#include "WmlOptionPick.h"
+#include "rz_wml_select.h"
 #include "rz_hed_documentroot.h"
 #include "rz_text.h"
 #include "rz_wml1x_contenthandler.h"
