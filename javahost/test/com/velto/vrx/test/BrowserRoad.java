@@ -17,8 +17,9 @@ import java.util.concurrent.TimeUnit;
 
 /** A page from a server on 127.0.0.1 opened on the booted phone the way the
  *  host opens one: the content and history listeners' calls in order and
- *  the server's log of the page and its image; then the form page, and a
- *  WML deck, as text and compiled, with the WML context listener's calls. */
+ *  the server's log of the page and its image; then the form page, a WML
+ *  deck, as text and compiled, with the WML context listener's calls, and
+ *  the WMLScript units that cards call, compiled by both compilers. */
 final class BrowserRoad {
     private static final long WAIT_MS = 60000;
 
@@ -572,7 +573,7 @@ final class BrowserRoad {
                        + BootTest.scriptBusyStatus() + ")");
         press(KEY_DOWN);
         press(KEY_SELECT);
-        BootTest.expectDisplay(golden("script_busy.png"));
+        BootTest.expectDisplay(golden("script_error_note.png"));
         press(KEY_BACK);
         releaseKey("slow");
         skipped.clear();
@@ -586,7 +587,7 @@ final class BrowserRoad {
         openScriptDeck("tessaly/error.wml", "script_error_start.png", skipped);
         skipped.clear();
         press(KEY_SELECT);
-        BootTest.expectDisplay(golden("script_error.png"));
+        BootTest.expectDisplay(golden("script_error_note.png"));
         press(KEY_BACK);
         BootTest.expectDisplay(golden("script_error_start.png"));
         BootTest.check(skipped.stream().noneMatch(c -> c.method.equals("historyPushed")),
