@@ -29,6 +29,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -586,36 +587,48 @@ std::uint16_t ScriptBusy(KavoNOS_RPCMsg*) { return static_cast<std::uint16_t>(RZ
 
 jint JNICALL ScriptBusyStatus(JNIEnv*, jclass) { return KavoNOS_RPC(ScriptBusy, 0, 0, 0); }
 
-// The continue queries the user agent answers (305), counted on their way
-// from its dispatcher to the table's handler.
-std::atomic<RZ_MsgDsp_Handler_f> g_continue_handler{nullptr};
-std::atomic<int> g_continues{0};
+// The continue queries of a paused script (305, to the user agent) and
+// their answers (306, to the engine), counted on their way from the
+// dispatchers to the table's handlers.
+struct Counted {
+    RZ_Uint32 key;
+    RZ_Uint16 type;
+    std::atomic<RZ_MsgDsp_Handler_f> handler{nullptr};
+    std::atomic<int> count{0};
+};
+Counted g_continue_query{RZ_MSG_KEY_UI, 305};
+Counted g_continue_answer{RZ_MSG_KEY_WAE, 306};
 
-RZ_Status_t CountedContinue(RZ_Msg_t* msg) {
-    ++g_continues;
-    return g_continue_handler.load()(msg);
+template <Counted& counted>
+RZ_Status_t CountOn(RZ_Msg_t* msg) {
+    ++counted.count;
+    return counted.handler.load()(msg);
 }
 
-// Puts the counter in the user agent's dispatcher in front of the handler
-// of 305 (once). 0 when the dispatcher or the row is not there.
-std::uint16_t CountContinues(KavoNOS_RPCMsg*) {
-    RZ_MsgDsp_t* dispatcher = RZ_MsgDsp_FindByKey(RZ_MSG_KEY_UI);
+// Puts the counter in the dispatcher in front of the type's handler (once).
+// False when the dispatcher or the row is not there.
+template <Counted& counted>
+bool Count() {
+    RZ_MsgDsp_t* dispatcher = RZ_MsgDsp_FindByKey(counted.key);
     for (RZ_MsgDsp_HandlerNode_t* node = dispatcher ? dispatcher->handlers : nullptr; node; node = node->next) {
-        if (node->type != 305) continue;
-        if (node->handler != CountedContinue) {
-            g_continue_handler.store(node->handler);
-            node->handler = CountedContinue;
+        if (node->key != counted.key || node->type != counted.type) continue;
+        if (node->handler != CountOn<counted>) {
+            counted.handler.store(node->handler);
+            node->handler = CountOn<counted>;
         }
-        return 1;
+        return true;
     }
-    return 0;
+    return false;
 }
 
-// The continue queries counted so far; -1 when the user agent's dispatcher
-// has no row for them.
+std::uint16_t CountContinues(KavoNOS_RPCMsg*) { return Count<g_continue_query>() && Count<g_continue_answer>() ? 1 : 0; }
+
+// The continue round trips counted so far: queries seen by the user agent
+// that the engine also got the answer of; -1 when a dispatcher has no row
+// for them.
 jint JNICALL ScriptContinues(JNIEnv*, jclass) {
     if (KavoNOS_RPC(CountContinues, 0, 0, 0) != 1) return -1;
-    return g_continues.load();
+    return std::min(g_continue_query.count.load(), g_continue_answer.count.load());
 }
 
 }  // namespace

@@ -109,8 +109,9 @@ public final class BootTest {
      *  runs), asked on the phone; the boot test's own. */
     static native int scriptBusyStatus();
 
-    /** How many continue queries of a paused script the WML user agent has
-     *  answered so far; the boot test's own. */
+    /** How many continue round trips of a paused script (the query to the
+     *  WML user agent, its answer to the engine) have passed so far, counted
+     *  from the first call on; the boot test's own. */
     static native int scriptContinues();
 
     /** Whether the phone's start-URL application took the host URL within

@@ -585,13 +585,16 @@ final class BrowserRoad {
         // A script that fails after asking for a go: the error note, and
         // the card stays (no history entry, #done not shown).
         openScriptDeck("tessaly/error.wml", "script_error_start.png", skipped);
-        skipped.clear();
+        calls.clear();
         press(KEY_SELECT);
+        BootTest.check(serverSaw("GET /tessaly/bad.wmlsc"), "the server logged GET /tessaly/bad.wmlsc");
         BootTest.expectDisplay(golden("script_error_note.png"));
         press(KEY_BACK);
         BootTest.expectDisplay(golden("script_error_start.png"));
-        BootTest.check(skipped.stream().noneMatch(c -> c.method.equals("historyPushed")),
-                       "the failed script navigates nowhere (" + skipped + ")");
+        final List<Call> after = new ArrayList<>();
+        calls.drainTo(after);
+        BootTest.check(after.stream().noneMatch(c -> c.method.equals("historyPushed")),
+                       "the failed script navigates nowhere (" + after + ")");
 
         // About a thousand instructions: the script gives control back
         // twice, each a continue query answered.
