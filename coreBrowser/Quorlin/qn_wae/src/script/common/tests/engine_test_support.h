@@ -2,7 +2,8 @@
 // made by hand or compiled from WMLScript source by Tessaly in-process, a
 // run started as the script handler starts it, and the answers the user
 // agent, the loader and the WIM user interface would give. What the engine
-// sends is recorded by the script handler stand-in (script_handler_events).
+// sends is recorded through the script handler's test hook
+// (script_handler_events).
 #pragma once
 
 #include <cstdint>
