@@ -28,7 +28,7 @@ phase "asan build" cmake --build --preset asan -j "$jobs"
 phase "asan tests" ctest --preset asan -j "$test_jobs"
 
 # The threaded runtime, kernel and compiler under ThreadSanitizer.
-TSAN_TARGETS=(host_tests simlib_os_tests simlib_config_tests simlib_device_tests simlib_command_tests simlib_java_tests simgui_tests
+TSAN_TARGETS=(host_tests browser_wml_msg_tests simlib_os_tests simlib_config_tests simlib_device_tests simlib_command_tests simlib_java_tests simgui_tests
   asicsim_tests asic_blocks_tests kavo_access_tests kavo_devices_tests lcd_tests os_kernel_tests os_mem_tests hwdrv_tests tessaly_tests
   pmm_tests pmm_task_tests fileserv_tests framework_tests kavo_start_tests kavo_rtc_tests os_startup_tests
   phone_tasks_tests selftest_tests location_server_tests sbc_tests grafor_gdi_tests grafor_colorscheme_tests httploader_tests

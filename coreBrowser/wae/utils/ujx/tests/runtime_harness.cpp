@@ -120,9 +120,10 @@ void UiTask() {
         CM_ComMgr_SetReady(CM_ComMgr_FindServer(WAP_CONN_RESOURCE));
         if (g_options.settings) wap_conn_standin_script(*g_options.settings);
     }
-    // The engine's rows are recorded like the user agent's stand-ins (a
-    // suite that wants the engine registers it again).
+    // Both sides' rows are recorded (a suite that wants the engine or the
+    // user agent registers its handlers again).
     browser_handler_record_engine_rows();
+    browser_handler_record_agent_rows();
     browser_handler_hook_set(WaeWork);
     for (SimWord w; (w = os_msg_receive()) != kGroupsDone;) CM_TaskLoop_Handle(kUiLoop, w);
     g_scenario();
