@@ -16,6 +16,8 @@
 #include "rz_wml_interp.h"
 #include "rzx_mem_ujx.h"
 #include "rzx_string.h"
+#include "AppServices.h"
+#include "wml1x_test_support.h"
 #include "wml_test_support.h"
 
 namespace {
@@ -223,9 +225,10 @@ TEST_F(WmlFormLiaison, ControlKinds) {
 
 TEST_F(WmlFormLiaison, OptionStatesSetToggledAndRead) {
     LiaisonCard card(
-        "<card><p><input name=\"in\"/><select name=\"s\" multiple=\"true\"><option value=\"a\">A</option>"
-        "<option value=\"b\">B</option></select><select name=\"t\" multiple=\"false\"><option value=\"c\">C</option>"
-        "</select><select name=\"u\"><option value=\"d\">D</option></select></p></card>");
+        "<card><p><input name=\"in\"/><select name=\"s\" iname=\"i\" multiple=\"true\"><option value=\"a\">A"
+        "</option><option value=\"b\">B</option></select><select name=\"t\" multiple=\"false\"><option value=\"c\">"
+        "C</option><option value=\"d\">D</option></select><select name=\"u\"><option value=\"e\">E</option>"
+        "</select></p></card>");
     ASSERT_TRUE(card.loaded());
     RZ_FBox_FormLiaison_t* liaison = card.liaison();
     const auto* slots = card.slots();
@@ -251,15 +254,29 @@ TEST_F(WmlFormLiaison, OptionStatesSetToggledAndRead) {
     EXPECT_EQ(slots->getBoolValue(liaison, Control(a), &value), RZ_STAT_SUCCESS);
     EXPECT_EQ(value, 0);
 
-    // Toggling twice: on, then off again; the other option stays as it was.
+    // Toggling twice: on, then off again, each time picked: the select's
+    // variables follow; the other option stays as it was.
     EXPECT_EQ(slots->toggleBoolValue(liaison, Control(b)), RZ_STAT_SUCCESS);
     EXPECT_EQ(slots->getBoolValue(liaison, Control(b), &value), RZ_STAT_SUCCESS);
     EXPECT_EQ(value, 1);
+    EXPECT_EQ(card.Var("s"), "b");
+    EXPECT_EQ(card.Var("i"), "2");
     EXPECT_EQ(slots->toggleBoolValue(liaison, Control(b)), RZ_STAT_SUCCESS);
     EXPECT_EQ(slots->getBoolValue(liaison, Control(b), &value), RZ_STAT_SUCCESS);
     EXPECT_EQ(value, 0);
+    EXPECT_EQ(card.Var("s"), "<unset>") << "the last selected option went";
+    EXPECT_EQ(card.Var("i"), "<unset>");
     EXPECT_EQ(slots->getBoolValue(liaison, Control(a), &value), RZ_STAT_SUCCESS);
     EXPECT_EQ(value, 0);
+
+    // On an option of a single select: only that option, and its variable.
+    const RZ_Int16 c = card.Find(RZ_WML_ELEM_OPTION, 2), d = card.Find(RZ_WML_ELEM_OPTION, 3);
+    EXPECT_EQ(slots->setBoolValue(liaison, Control(d), &on), RZ_STAT_SUCCESS);
+    EXPECT_EQ(card.Var("t"), "d");
+    EXPECT_EQ(slots->getBoolValue(liaison, Control(c), &value), RZ_STAT_SUCCESS);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(slots->getBoolValue(liaison, Control(d), &value), RZ_STAT_SUCCESS);
+    EXPECT_EQ(value, 1);
 
     EXPECT_EQ(slots->isMultiple(liaison, Control(card.Find(RZ_WML_ELEM_SELECT, 0))), 1);
     EXPECT_EQ(slots->isMultiple(liaison, Control(card.Find(RZ_WML_ELEM_SELECT, 1))), 0) << "multiple=\"false\"";
@@ -304,6 +321,36 @@ TEST_F(WmlFormLiaison, TogglingUsesTheObjectsOwnSlots) {
     EXPECT_EQ(RZ_Wml1x_FormLiaison_GetBoolValue(counting, Control(a), &value), RZ_STAT_SUCCESS);
     EXPECT_EQ(value, 0);
     RZ_Object_Delete(counting);
+}
+
+// Under a document root: an option whose pick starts its onpick task tells
+// the application services; a pick that starts none does not.
+class WmlFormLiaisonPage : public w1t::Wml1xTest {};
+
+TEST_F(WmlFormLiaisonPage, AnOnpickTaskStartedTellsTheApplicationServices) {
+    RZ_Wml1x_ContentHandler_t* ch = Open("http://example.test/pick.wml",
+                                         "<wml><card id=\"a\"><p><select name=\"s\"><option value=\"1\">one</option>"
+                                         "<option value=\"2\" onpick=\"#b\">two</option></select></p></card>"
+                                         "<card id=\"b\"><p>picked</p></card></wml>",
+                                         w1t::kWmlText);
+    ASSERT_NE(ch, nullptr);
+    ASSERT_NE(ch->formLiaison, nullptr);
+    RZ_Int16 options[2] = {-1, -1};
+    int found = 0;
+    for (RZ_Int16 id = 0; id < 64 && found < 2; ++id) {
+        RZ_Uint16 type = 0;
+        RZ_Wml_Element_t* element = nullptr;
+        if (RZ_Wml_GetElementById(&ch->interp, id, &type, &element) == RZ_STAT_SUCCESS && type == RZ_WML_ELEM_OPTION)
+            options[found++] = id;
+    }
+    ASSERT_EQ(found, 2);
+    const auto* slots = RZ_FBox_FormLiaison_ClassOf(ch->formLiaison);
+    const RZ_Uint8 on = 1;
+    RZ_HED_AppServices_Calls().clear();
+    EXPECT_EQ(slots->setBoolValue(ch->formLiaison, Control(options[0]), &on), RZ_STAT_SUCCESS);
+    EXPECT_TRUE(RZ_HED_AppServices_Calls().empty());
+    EXPECT_EQ(slots->setBoolValue(ch->formLiaison, Control(options[1]), &on), RZ_STAT_WML_ONPICK_STARTED);
+    EXPECT_EQ(RZ_HED_AppServices_Calls(), std::vector<std::string>{"pick"});
 }
 
 }  // namespace

@@ -17,12 +17,12 @@
 #include "rz_wml1x_defaultstyle.h"
 #include "rz_wml1x_display.h"
 #include "rz_wml1x_eventhandler.h"
+#include "rz_wml1x_select.h"
 #include "rz_wml_nav.h"
 #include "rzx_logger_ujx.h"
 #include "rzx_mem_ujx.h"
 #include "rzx_settings_ujx.h"
 #include "rzx_string.h"
-#include "rz_wml1x_select.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <cstdint>
 
 #include "AppServices.h"
-#include "rz_wml_select.h"
 #include "rz_hed_documentroot.h"
 #include "rz_text.h"
 #include "rz_wml1x_contenthandler.h"
 #include "rz_wml1x_display.h"
 #include "rz_wml_format.h"
 #include "rz_wml_interp.h"
+#include "rz_wml_select.h"
 #include "rz_wml_timer.h"
 #include "rzx_mem_ujx.h"
 #include "rzx_string.h"

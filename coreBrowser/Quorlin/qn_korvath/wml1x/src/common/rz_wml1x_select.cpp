@@ -241,7 +241,7 @@ RZ_Status_t RZ_Wml1x_CompleteSelect(RZ_Wml1x_ContentHandler_t* ch, RZ_Int16 id, 
         for (RZ_Uint16 i = 0; i < count && status == RZ_STAT_SUCCESS; ++i) {
             RZ_LMgr_Box_t* child = ChildAt(placeholder, i);
             if (!child) {
-                status = RZ_STAT_NULL_PARAM;
+                status = RZ_STAT_UNEXPECTED_ERROR;
                 break;
             }
             RZ_Int16 childId = 0;

@@ -3,10 +3,10 @@
 // elements the card does not override; the element table of the card.
 #include "rz_wml_render.h"
 
-#include "rz_wml_select.h"
 #include "rz_wml_agent.h"
 #include "rz_wml_interp.h"
 #include "rz_wml_nav.h"
+#include "rz_wml_select.h"
 #include "rzx_mem_ujx.h"
 #include "rzx_memseg_ujx.h"
 

@@ -4,9 +4,9 @@
 #include "rz_wml_task.h"
 
 #include "SimDevice.h"
-#include "rz_wml_bind.h"
 #include "rz_wae.h"
 #include "rz_wml_agent.h"
+#include "rz_wml_bind.h"
 #include "rz_wml_history.h"
 #include "rz_wml_interp.h"
 #include "rz_wml_nav.h"

@@ -6,14 +6,10 @@
 
 #include <string>
 
-#if __has_include("rz_wml_scrproxy.h")
-#include "rz_wml_scrproxy.h"
-#else
-#include "ScriptProxy.h"
-#endif
 #include "agent_test_support.h"
 #include "rz_wml_history.h"
 #include "rz_wml_render.h"
+#include "rz_wml_scrproxy.h"
 #include "rz_wml_select.h"
 #include "rz_wml_timer.h"
 
