@@ -23,7 +23,11 @@
 // network's name and the bars of level 5 (R740_REGISTERED_GOLDEN); then it
 // opens a page of a server on 127.0.0.1 that this program starts (its pages
 // written here, the picture by pbmtowbmp) and sees it requested, answered
-// and pushed to the history; no assertion reaches standard error.
+// and pushed to the history, then the site's WML decks and the WMLScript
+// units their cards call (compiled here by wmlsc-r740 and by Kannel's
+// wmlsc); the natives tell it what the WAE context answers a navigation and
+// count the continue round trips of a paused script; no assertion reaches
+// standard error.
 
 #include <sys/prctl.h>
 #include <sys/wait.h>
