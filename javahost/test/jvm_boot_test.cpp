@@ -48,6 +48,7 @@
 #include <thread>
 #include <vector>
 
+#include "ConfirmationQuery.h"
 #include "KavoNWMessage.h"
 #include "page_site.h"
 #include "NetworkPeer.h"
@@ -635,6 +636,16 @@ jint JNICALL ScriptContinues(JNIEnv*, jclass) {
     return std::min(g_continue_query.count.load(), g_continue_answer.count.load());
 }
 
+// The confirmation queries the dialog stand-in was started with: their count,
+// then the last one's message and button texts, as "N:message|first|second".
+jstring JNICALL ConfirmShown(JNIEnv* env, jclass) {
+    const ConfqShown last = confq_deleg_last();
+    std::u16string text;
+    for (char c : std::to_string(confq_deleg_started())) text += static_cast<char16_t>(c);
+    text += u":" + last.message + u"|" + last.first + u"|" + last.second;
+    return env->NewString(reinterpret_cast<const jchar*>(text.data()), static_cast<jsize>(text.size()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -653,5 +664,7 @@ int main(int argc, char** argv) {
                    {{const_cast<char*>("scriptBusyStatus"), const_cast<char*>("()I"),
                      reinterpret_cast<void*>(ScriptBusyStatus)},
                     {const_cast<char*>("scriptContinues"), const_cast<char*>("()I"),
-                     reinterpret_cast<void*>(ScriptContinues)}});
+                     reinterpret_cast<void*>(ScriptContinues)},
+                    {const_cast<char*>("confirmShown"), const_cast<char*>("()Ljava/lang/String;"),
+                     reinterpret_cast<void*>(ConfirmShown)}});
 }

@@ -114,6 +114,11 @@ public final class BootTest {
      *  from the first call on; the boot test's own. */
     static native int scriptContinues();
 
+    /** The confirmation queries the phone's confirmation dialog was started
+     *  with: "N:message|first|second", N of them so far, the texts of the
+     *  last; the boot test's own. */
+    static native String confirmShown();
+
     /** Whether the phone's start-URL application took the host URL within
      *  `ms` milliseconds. */
     static native boolean startUrlTaken(String url, int ms);

@@ -541,12 +541,20 @@ final class BrowserRoad {
         calls.clear();
         openScriptDeck(folder + "/script.wml", "script_start.png", skipped);
         skipped.clear();
+        final String before = BootTest.confirmShown();
+        final int asked = Integer.parseInt(before.substring(0, before.indexOf(':')));
         press(KEY_SELECT);
         final Call done = pushedOf(base + folder + "/script.wml#done", skipped);
         BootTest.check(done != null, folder + ": the script's go: historyPushed of script.wml#done (" + skipped + ")");
         BootTest.expectDisplay(golden("script_done.png"));
         for (String p : new String[] {"check.wmlsc", "helper.wmlsc", "greeting.txt"})
             BootTest.check(serverSaw("GET /" + folder + "/" + p), folder + ": the server logged GET /" + folder + "/" + p);
+        // Dialogs.confirm reached the user through the application
+        // services' confirmation dialog, which answered with its first
+        // button ("Yes": ok is true).
+        final String confirm = (asked + 1) + ":Show the values?|Yes|No";
+        BootTest.check(BootTest.confirmShown().equals(confirm),
+                       folder + ": the confirmation dialog asked once more: " + confirm + " (" + BootTest.confirmShown() + ")");
         final List<String> heard = contextCalls(skipped);
         BootTest.check(heard.equals(CHECK_CALLS), folder + ": the host heard " + CHECK_CALLS + " (" + heard + ")");
         return heard;
