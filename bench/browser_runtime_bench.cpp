@@ -73,6 +73,7 @@ void ui_task() {
     zn_init();
     CM_TaskLoop_Init(kUiLoop);
     RZ_Browser_Application_Create(RZ_BROWSER_APPLICATION_OBJECT);  // starts QN_WAE1_TASK
+    browser_handler_record_agent_rows();
     browser_handler_record_engine_rows();
     browser_handler_hook_set(Handle);
     RZ_Uint16 ui = 0, wae = 0;

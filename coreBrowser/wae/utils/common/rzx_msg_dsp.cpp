@@ -17,9 +17,6 @@ constexpr RZ_Uint16 kMaxType = 800;
 
 struct Layout {
     std::array<RZ_MsgDsp_Entry_t, RZ_MSG_DSP_TABLE_SIZE> table{};
-    // What a registered row calls while its owner has registered nothing
-    // (null: the message is logged and deleted).
-    std::array<RZ_MsgDsp_Handler_f, RZ_MSG_DSP_TABLE_SIZE> fallback{};
     std::array<bool, RZ_MSG_DSP_TABLE_SIZE> registered{};
     // The row of each type plus one, 0: none (the types are unique).
     std::array<RZ_Uint8, kMaxType> rowOfType{};
@@ -33,58 +30,57 @@ constexpr Layout BuildLayout() {
     const auto row = [&](RZ_Uint16 index, RZ_Uint16 key, RZ_Uint16 type, RZ_MsgDsp_Handler_f handler, bool above) {
         if (type >= kMaxType || layout.rowOfType[type] != 0) throw "a type has one row";
         layout.table[n] = {index, RZ_MSG_NATIVE_DSP, key, type, above ? ThroughRegistration : handler};
-        layout.fallback[n] = above ? handler : nullptr;
         layout.registered[n] = above;
         layout.rowOfType[type] = static_cast<RZ_Uint8>(n + 1);
         ++n;
     };
-    // Rows served by the WML user agent (key 6) and the engine (key 5): the
-    // handler named is the stand-in called until the owner registers its own.
-    const auto ui = [&](RZ_Uint16 type, RZ_MsgDsp_Handler_f fallback) { row(0, RZ_MSG_KEY_UI, type, fallback, true); };
-    const auto wae = [&](RZ_Uint16 type, RZ_MsgDsp_Handler_f fallback) { row(1, RZ_MSG_KEY_WAE, type, fallback, true); };
+    // Rows served by the WML user agent (key 6) and the engine (key 5),
+    // through the handlers their owners register.
+    const auto ui = [&](RZ_Uint16 type) { row(0, RZ_MSG_KEY_UI, type, nullptr, true); };
+    const auto wae = [&](RZ_Uint16 type) { row(1, RZ_MSG_KEY_WAE, type, nullptr, true); };
     // Rows served by this library's own layer.
     const auto uiOwn = [&](RZ_Uint16 type, RZ_MsgDsp_Handler_f handler) { row(0, RZ_MSG_KEY_UI, type, handler, false); };
-    ui(301, nullptr);
-    ui(303, nullptr);
-    ui(200, nullptr);
-    ui(202, nullptr);
-    ui(206, nullptr);
-    ui(208, nullptr);
-    ui(210, nullptr);
-    ui(212, nullptr);
-    wae(300, nullptr);
-    wae(302, nullptr);
-    wae(201, nullptr);
-    wae(203, nullptr);
-    wae(207, nullptr);
-    wae(209, nullptr);
-    wae(211, nullptr);
-    wae(213, nullptr);
-    wae(304, nullptr);
-    wae(124, nullptr);
-    wae(141, nullptr);
-    wae(128, nullptr);
-    wae(126, nullptr);
-    wae(121, nullptr);
-    wae(306, nullptr);
-    ui(305, nullptr);
+    ui(301);
+    ui(303);
+    ui(200);
+    ui(202);
+    ui(206);
+    ui(208);
+    ui(210);
+    ui(212);
+    wae(300);
+    wae(302);
+    wae(201);
+    wae(203);
+    wae(207);
+    wae(209);
+    wae(211);
+    wae(213);
+    wae(304);
+    wae(124);
+    wae(141);
+    wae(128);
+    wae(126);
+    wae(121);
+    wae(306);
+    ui(305);
     // The WTAI requests.
-    for (RZ_Uint16 type = 700; type <= 743; ++type) ui(type, nullptr);
-    for (RZ_Uint16 type = 750; type <= 793; ++type) wae(type, nullptr);
-    ui(125, nullptr);
-    ui(130, nullptr);
-    ui(127, nullptr);
-    ui(129, nullptr);
-    ui(120, nullptr);
-    ui(131, nullptr);
-    ui(133, nullptr);
-    ui(135, nullptr);
-    wae(132, nullptr);
-    wae(134, nullptr);
-    wae(136, nullptr);
+    for (RZ_Uint16 type = 700; type <= 743; ++type) ui(type);
+    for (RZ_Uint16 type = 750; type <= 793; ++type) wae(type);
+    ui(125);
+    ui(130);
+    ui(127);
+    ui(129);
+    ui(120);
+    ui(131);
+    ui(133);
+    ui(135);
+    wae(132);
+    wae(134);
+    wae(136);
     uiOwn(500, RZ_Msg_MessageDispatcher_DispatchMessage);
     uiOwn(501, RZ_Browser_CloseOnMessage);
-    wae(502, nullptr);
+    wae(502);
     if (n != RZ_MSG_DSP_TABLE_SIZE) throw "the dispatch table has 126 entries";
     return layout;
 }
@@ -102,7 +98,6 @@ RZ_Status_t ThroughRegistration(RZ_Msg_t* msg) {
     const int row = msg && msg->type < kMaxType ? kLayout.rowOfType[msg->type] - 1 : -1;
     if (row >= 0) {
         if (RZ_MsgDsp_Handler_f handler = g_registered[row].load()) return handler(msg);
-        if (RZ_MsgDsp_Handler_f fallback = kLayout.fallback[row]) return fallback(msg);
     }
     RZ_Logger_Log(5, "no handler registered for message %d\n", msg ? msg->type : 0);
     RZ_Msg_Delete(msg);

@@ -63,8 +63,7 @@ extern const std::array<RZ_MsgDsp_Entry_t, RZ_MSG_DSP_TABLE_SIZE> RZ_MsgDsp_Tabl
 // The rows served by libraries above this one (the WML user agent's on key
 // 6, the WMLScript engine's on key 5; all but 500 and 501) call through a
 // registration: each owner registers its handlers when the browser starts.
-// A row without a registered handler calls the stand-in it names, or, when
-// it has none, logs the message and deletes it. Register: 1, or 0 when the
+// A row without a registered handler logs the message and deletes it. Register: 1, or 0 when the
 // table has no such row served from above; null unregisters.
 RZ_Status_t RZ_MsgDsp_Register(RZ_Uint16 key, RZ_Uint16 type, RZ_MsgDsp_Handler_f handler);
 RZ_MsgDsp_Handler_f RZ_MsgDsp_GetRegistered(RZ_Uint16 key, RZ_Uint16 type);

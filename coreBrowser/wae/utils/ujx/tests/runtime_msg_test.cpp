@@ -368,8 +368,8 @@ RZ_MsgDsp_Handler_f RowHandler(RZ_Uint16 key, RZ_Uint16 type) {
 }
 }  // namespace
 
-// The rows served from above call the handler their owner registered, the
-// stand-in while there is none, and without either delete the message; the
+// The rows served from above call the handler their owner registered, and
+// without one delete the message; the
 // rows of this layer and rows that do not exist take no registration.
 TEST(RzxMessages, RowsServedFromAboveCallTheRegisteredHandler) {
     const int rc = brt::run([] {
@@ -403,7 +403,7 @@ TEST(RzxMessages, RowsServedFromAboveCallTheRegisteredHandler) {
         EXPECT_EQ(RZ_MsgDsp_GetRegistered(RZ_MSG_KEY_WAE, 126), CountAndDelete);
         RZ_MsgDsp_RegisterEngineReply(RZ_MSG_ENGINE_CONFIRM, nullptr);
         EXPECT_EQ(RZ_MsgDsp_GetEngineReply(RZ_MSG_ENGINE_CONFIRM), nullptr);
-        // Nothing registered and no stand-in: logged and deleted (ASan
+        // Nothing registered: logged and deleted (ASan
         // reports a leak otherwise).
         bt::DebugOutputCapture log;
         const RZ_Int32 level = RZ_Logger_GetLevel();

@@ -10,6 +10,15 @@
 #include <vector>
 
 #include "BrowserMessageHandlers.h"
+#include "BrowserMimeTable.h"
+#include "Tessaly.h"
+#include "SimBrowserManager.h"
+#include "WtaManager.h"
+#include "cm_commgr.h"
+#include "ooc.h"
+#include "rz_browser_application.h"
+#include "rz_browser_appservices.h"
+#include "rz_mvc_ujxshell.h"
 #include "browser_test_support.h"
 #include "runtime_harness.h"
 #include "rz_wae.h"
@@ -21,9 +30,15 @@
 #include "rzx_script_handler.h"
 #include "rzx_string.h"
 
+// The engine's registration and its context's state (1: idle), by name:
+// the engine's own headers name the engine's states like the proxy's.
+void RZ_Script_RegisterHandlers();
+RZ_Uint32 RZ_Script_Ctx_GetState();
+
 namespace {
 
 using brt::pump_until;
+constexpr std::uint16_t kWtaObject = 0x3D;  // the object behind resource 0x88
 using brt::run_on_wae;
 
 // ---- The engine's side (QN_WAE1_TASK) ----
@@ -134,6 +149,7 @@ struct Host {
     RZ_Word dialogObject = 0;
     RZ_ScrProxy_Reply_f dialogReply = nullptr;
     RZ_Status_t wtaiStatus = RZ_STAT_SUCCESS;
+    bool withValues = false;
 };
 Host g_host;
 int g_owner;
@@ -153,8 +169,8 @@ RZ_Status_t GetVar(void*, const RZ_Ucs2* name, RZ_Ucs2** value) {
     *value = Dup(u"v");
     return RZ_STAT_SUCCESS;
 }
-RZ_Status_t SetVar(void*, const RZ_Ucs2* name, const RZ_Ucs2*) {
-    g_host.calls.push_back("setVar " + bt::S(name));
+RZ_Status_t SetVar(void*, const RZ_Ucs2* name, const RZ_Ucs2* value) {
+    g_host.calls.push_back("setVar " + bt::S(name) + (g_host.withValues ? "=" + bt::S(value) : ""));
     return RZ_STAT_SUCCESS;
 }
 RZ_Status_t Go(void*, const RZ_Ucs2* url, const RZ_Ucs2*, RZ_Object_t* header) {
@@ -206,11 +222,12 @@ RZ_Status_t Location(void*, void*, const RZ_Ucs2*, const RZ_Ucs2*, RZ_Object_Cor
 }
 const RZ_ScrProxy_WtaiApi_t kWtai = {MakeCall, SendDtmf, AddPB, Location};
 
-// A proxy over the recording tables, registered in the WAE context.
-RZ_ScrProxy_t* NewProxy() {
+// A proxy over the recording tables (or the given WTAI table), registered
+// in the WAE context.
+RZ_ScrProxy_t* NewProxy(const RZ_ScrProxy_WtaiApi_t* wtai = &kWtai) {
     g_host = Host{};
     RZ_ScrProxy_t* proxy = RZ_ScrProxy_New();
-    EXPECT_EQ(RZ_ScrProxy_Init(proxy, &g_owner, &kBrowser, &kListener, &kDialogs, &kWtai, nullptr, &kError),
+    EXPECT_EQ(RZ_ScrProxy_Init(proxy, &g_owner, &kBrowser, &kListener, &kDialogs, wtai, nullptr, &kError),
               RZ_STAT_SUCCESS);
     RZ_Wae_SetScriptProxy(RZ_Wae_Get(), proxy);
     return proxy;
@@ -220,13 +237,13 @@ void DropProxy(RZ_ScrProxy_t* proxy) {
     RZ_ScrProxy_Delete(proxy);
 }
 
-RZ_Uint8 kUnit[] = {1, 0, 0};
-RZ_Status_t Run(RZ_ScrProxy_t* proxy) {
-    auto* content = static_cast<RZ_Uint8*>(RZ_Mem_Malloc(sizeof kUnit));
-    std::copy(std::begin(kUnit), std::end(kUnit), content);
+const std::string kUnit("\x01\x00\x00", 3);
+RZ_Status_t Run(RZ_ScrProxy_t* proxy, const std::string& unit = kUnit) {
+    auto* content = static_cast<RZ_Uint8*>(RZ_Mem_Malloc(unit.size()));
+    std::copy(unit.begin(), unit.end(), content);
     const RZ_Status_t status =
         RZ_ScrProxy_RunScript(proxy, bt::P(u"http://h.test/s.wmlsc#f()"), nullptr, bt::P(u"http://h.test/d.wml"),
-                              content, sizeof kUnit, 106);
+                              content, static_cast<RZ_Uint32>(unit.size()), 106);
     if (status != RZ_STAT_SUCCESS) RZ_Mem_Free(content);
     return status;
 }
@@ -410,6 +427,71 @@ void Replies() {
 
 TEST(WmlAgentMessages, TheUserAgentsReplies) {
     EXPECT_EQ(brt::run(Replies), 0);
+}
+
+// ---- With the engine itself ----
+
+std::string Compile(const std::string& source) {
+    WMLS_Startup();
+    // WTAPublic (library 512) beside the compiler's standard libraries.
+    static const WMLS_LibFunction kWtaPublic[] = {{"makeCall", 0, 1}, {"sendDTMF", 1, 1}, {"addPBEntry", 2, 2}};
+    WMLS_AddLibrary("WTAPublic", 512, 3, kWtaPublic);
+    int length = 0;
+    unsigned char* unit = nullptr;
+    const int rc = WMLS_Encode(static_cast<int>(source.size()), source.c_str(), &length, &unit, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(rc, 0);
+    std::string out = unit ? std::string(reinterpret_cast<const char*>(unit), static_cast<std::size_t>(length)) : "";
+    WMLS_FreeBuffers(&unit, nullptr, nullptr);
+    return out;
+}
+
+// WTAPublic.makeCall: the engine's request reaches the phone's services
+// through the proxy, the WTA manager answers the browser application with
+// 0x8807, and the value comes back to the waiting script.
+void MakeCall() {
+    RZ_Script_RegisterHandlers();
+    RZ_Wml_RegisterHandlers();
+    wta_manager_standin_create(kWtaObject);
+    CM_ComMgr_SetReady(CM_ComMgr_FindServer(WTA_MANAGER_RESOURCE));
+    // The shell's root reaches the host's browser.
+    SimBrowserManagerGet()->ResetForTest();
+    SimBrowserManagerGet()->AddBrowser(0);
+    RZ_Browser_Application* app = RZ_Browser_Application_Get();
+    app->shell = RZ_MVC_UJXShell_New(ooc_ptr(app), &RZ_Browser_MimeTable, &RZ_Browser_AppServicesTable, app);
+    ASSERT_NE(app->shell, nullptr);
+    const std::string unit = Compile(
+        "extern function f() { var r = WTAPublic.makeCall(\"123\");"
+        " if (isvalid r) WMLBrowser.setVar(\"r\", \"v\" + r); else WMLBrowser.setVar(\"r\", \"invalid\"); }");
+    ASSERT_FALSE(unit.empty());
+    const auto* services = reinterpret_cast<const RZ_ScrProxy_WtaiApi_t*>(&RZ_Browser_AppServicesTable.wtaRequest0);
+    struct Case {
+        std::int16_t value;
+        const char* set;
+    };
+    const Case cases[] = {{0, "setVar r=v"}, {-2, "setVar r=invalid"}, {7, "setVar r=v7"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        wta_manager_standin_requests().clear();
+        wta_manager_standin_script({{WTA_MSG_LIBRARY_ANSWER, c.value, u""}});
+        RZ_ScrProxy_t* proxy = NewProxy(services);
+        g_host.withValues = true;
+        ASSERT_EQ(Run(proxy, unit), RZ_STAT_SUCCESS);
+        EXPECT_TRUE(pump_until([proxy] { return proxy->state == SCR_STATE_FINISHED; }))
+            << static_cast<int>(proxy->state) << " engine " << RZ_Script_Ctx_GetState();
+        EXPECT_EQ(g_host.calls, (std::vector<std::string>{"started", c.set, "finished 1"}));
+        ASSERT_EQ(wta_manager_standin_requests().size(), 1u);
+        EXPECT_EQ(wta_manager_standin_requests()[0].id, WTA_MSG_LIBRARY_CALL);
+        // The finish acknowledged: the engine is idle again.
+        EXPECT_TRUE(pump_until([] { return RZ_Script_Ctx_GetState() == 1; }));
+        DropProxy(proxy);
+    }
+    RZ_Object_Delete(app->shell);
+    app->shell = nullptr;
+}
+
+TEST(WmlAgentMessages, WtaPublicMakeCallIsAnsweredThroughTheWtaManagerAndTheBrowserApplication) {
+    EXPECT_EQ(brt::run(MakeCall), 0);
 }
 
 }  // namespace
