@@ -39,7 +39,7 @@
 //                text of greeting.txt (URL.loadString), "ok" to the answer
 //                of Dialogs.confirm, and goes to #done
 //   helper.wmlsc twice(n): n * 2
-//   greeting.txt a line of text/plain
+//   greeting.txt a line of text/plain (also at the top of the site)
 //   wait.wml     card "start": a link calling slow.wmlsc#wait() and a link
 //                to #other; cards "other" and "done"
 //   slow.wmlsc   wait(): loads /hold/slow/greeting.txt (held until
