@@ -23,12 +23,18 @@
 // network's name and the bars of level 5 (R740_REGISTERED_GOLDEN); then it
 // opens a page of a server on 127.0.0.1 that this program starts (its pages
 // written here, the picture by pbmtowbmp) and sees it requested, answered
-// and pushed to the history; no assertion reaches standard error.
+// and pushed to the history, then the site's WML decks and the WMLScript
+// units their cards call (compiled here by wmlsc-r740 and by Kannel's
+// wmlsc); the natives tell it what the WAE context answers a navigation and
+// count the continue round trips of a paused script; no assertion reaches
+// standard error.
 
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -42,6 +48,7 @@
 #include <thread>
 #include <vector>
 
+#include "ConfirmationQuery.h"
 #include "KavoNWMessage.h"
 #include "page_site.h"
 #include "NetworkPeer.h"
@@ -72,6 +79,8 @@
 #include "sti_media.h"
 #include "tasks.h"
 #include "ybus_media.h"
+#include "rz_wae.h"
+#include "rzx_msg_dsp.h"
 #include "zn_mctrl.h"
 
 namespace {
@@ -568,8 +577,73 @@ void StartPageServer() {
     if (!script || !*script || !pbmtowbmp) return;
     const PageSite site = PageSiteStart(script, pbmtowbmp);
     if (site.base.empty()) return;
+    // With the two WMLScript compilers named, the script decks too; without
+    // them the driver finds no R740_SCRIPT_PAGES and says so.
+    if (PageSiteAddScripts(site, std::getenv("R740_WMLSC_R740"), std::getenv("R740_KANNEL_WMLSC")))
+        ::setenv("R740_SCRIPT_PAGES", "1", 1);
     ::setenv("R740_PAGE_BASE", site.base.c_str(), 1);
     ::setenv("R740_PAGE_LOG", site.log.c_str(), 1);
+}
+
+// ---- The script road's natives ----
+
+// What the WAE context answers a navigation now, asked on the phone.
+std::uint16_t ScriptBusy(KavoNOS_RPCMsg*) { return static_cast<std::uint16_t>(RZ_Wae_CheckScriptBusy()); }
+
+jint JNICALL ScriptBusyStatus(JNIEnv*, jclass) { return KavoNOS_RPC(ScriptBusy, 0, 0, 0); }
+
+// The continue queries of a paused script (305, to the user agent) and
+// their answers (306, to the engine), counted on their way from the
+// dispatchers to the table's handlers.
+struct Counted {
+    RZ_Uint32 key;
+    RZ_Uint16 type;
+    std::atomic<RZ_MsgDsp_Handler_f> handler{nullptr};
+    std::atomic<int> count{0};
+};
+Counted g_continue_query{RZ_MSG_KEY_UI, 305};
+Counted g_continue_answer{RZ_MSG_KEY_WAE, 306};
+
+template <Counted& counted>
+RZ_Status_t CountOn(RZ_Msg_t* msg) {
+    ++counted.count;
+    return counted.handler.load()(msg);
+}
+
+// Puts the counter in the dispatcher in front of the type's handler (once).
+// False when the dispatcher or the row is not there.
+template <Counted& counted>
+bool Count() {
+    RZ_MsgDsp_t* dispatcher = RZ_MsgDsp_FindByKey(counted.key);
+    for (RZ_MsgDsp_HandlerNode_t* node = dispatcher ? dispatcher->handlers : nullptr; node; node = node->next) {
+        if (node->key != counted.key || node->type != counted.type) continue;
+        if (node->handler != CountOn<counted>) {
+            counted.handler.store(node->handler);
+            node->handler = CountOn<counted>;
+        }
+        return true;
+    }
+    return false;
+}
+
+std::uint16_t CountContinues(KavoNOS_RPCMsg*) { return Count<g_continue_query>() && Count<g_continue_answer>() ? 1 : 0; }
+
+// The continue round trips counted so far: queries seen by the user agent
+// that the engine also got the answer of; -1 when a dispatcher has no row
+// for them.
+jint JNICALL ScriptContinues(JNIEnv*, jclass) {
+    if (KavoNOS_RPC(CountContinues, 0, 0, 0) != 1) return -1;
+    return std::min(g_continue_query.count.load(), g_continue_answer.count.load());
+}
+
+// The confirmation queries the dialog stand-in was started with: their count,
+// then the last one's message and button texts, as "N:message|first|second".
+jstring JNICALL ConfirmShown(JNIEnv* env, jclass) {
+    const ConfqShown last = confq_deleg_last();
+    std::u16string text;
+    for (char c : std::to_string(confq_deleg_started())) text += static_cast<char16_t>(c);
+    text += u":" + last.message + u"|" + last.first + u"|" + last.second;
+    return env->NewString(reinterpret_cast<const jchar*>(text.data()), static_cast<jsize>(text.size()));
 }
 
 }  // namespace
@@ -586,5 +660,11 @@ int main(int argc, char** argv) {
                    "FunctionFilterList=os_task_resume,os_enter_task\n",
                    {CheckStateControl, CheckBoard, CheckTaskStart, CheckLinkMedia, CheckPanelServer, CheckRpcAndClock,
                     CheckNetworkRegistration, CheckNetworkServer, CheckIdleNetworkDisplay, CheckRegisterAccesses,
-                    CheckStandardError});
+                    CheckStandardError},
+                   {{const_cast<char*>("scriptBusyStatus"), const_cast<char*>("()I"),
+                     reinterpret_cast<void*>(ScriptBusyStatus)},
+                    {const_cast<char*>("scriptContinues"), const_cast<char*>("()I"),
+                     reinterpret_cast<void*>(ScriptContinues)},
+                    {const_cast<char*>("confirmShown"), const_cast<char*>("()Ljava/lang/String;"),
+                     reinterpret_cast<void*>(ConfirmShown)}});
 }

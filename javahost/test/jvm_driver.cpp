@@ -92,18 +92,19 @@ jboolean JNICALL StartUrlTaken(JNIEnv* env, jclass, jstring url, jint ms) {
 }  // namespace
 
 void JvmBootTestRun(int argc, char** argv, const char* prefix, const char* ini,
-                    std::initializer_list<JvmPhoneCheck> checks) {
+                    std::initializer_list<JvmPhoneCheck> checks, std::initializer_list<JNINativeMethod> extra) {
     g_phone_checks.assign(checks);
-    const JNINativeMethod natives[] = {
+    std::vector<JNINativeMethod> natives = {
         {const_cast<char*>("phoneChecks"), const_cast<char*>("()Ljava/lang/String;"),
          reinterpret_cast<void*>(PhoneChecks)},
         {const_cast<char*>("startUrlTaken"), const_cast<char*>("(Ljava/lang/String;I)Z"),
          reinterpret_cast<void*>(StartUrlTaken)},
     };
+    natives.insert(natives.end(), extra.begin(), extra.end());
     const std::string scratch = JvmTestScratch(prefix, ini);
     if (scratch.empty()) std::_Exit(2);
-    const JvmDriverRun run = JvmRunDriver(argc, argv, "com/velto/vrx/test/BootTest", natives,
-                                          static_cast<int>(std::size(natives)), "com/velto/vrx/test/BootTest");
+    const JvmDriverRun run = JvmRunDriver(argc, argv, "com/velto/vrx/test/BootTest", natives.data(),
+                                          static_cast<int>(natives.size()), "com/velto/vrx/test/BootTest");
     std::error_code ec;
     std::filesystem::remove_all(scratch, ec);
     std::fflush(stdout);

@@ -35,8 +35,10 @@ using JvmPhoneCheck = void (*)(std::ostringstream& problems);
 // `checks` in order: the scratch folder (`prefix`, `ini`), the driver, the
 // folder removed; then the process ends (the phone's threads run for its
 // life): 0 when every check passed, 1 when one failed, 2 when no VM could run.
+// `extra` are natives of BootTest that only this program has.
 [[noreturn]] void JvmBootTestRun(int argc, char** argv, const char* prefix, const char* ini,
-                                 std::initializer_list<JvmPhoneCheck> checks);
+                                 std::initializer_list<JvmPhoneCheck> checks,
+                                 std::initializer_list<JNINativeMethod> extra = {});
 
 // Waits in steps of 5 ms until `done` holds; false once `limit_ms` passed.
 template <class Pred>

@@ -4,12 +4,15 @@
 Usage: page_server.py FOLDER LOG. Prints the port on the first line of its
 output. Every request line goes to LOG as it arrives ("GET /page.html").
 A request for a path under /held/ waits until /release has been asked for
-(at most 60 s). A form sent to /sent.cgi, by GET (its query) or by POST
+(at most 60 s); one under /hold/KEY/ waits until /release/KEY has been asked
+for (at most 60 s), each KEY on its own. A form sent to /sent.cgi, by GET (its query) or by POST
 (an application/x-www-form-urlencoded body), is answered with a short page
 and logged as one more line, its pairs parsed with urllib.parse in order
 as JSON: 'FORM GET [["name", "value"], ...]'. Paths that name no file are
-answered 404. The handler names the WML decks' types itself (.wml
-text/vnd.wap.wml, .wmlc application/vnd.wap.wmlc), not the system's list.
+answered 404. The handler names the WML decks' and scripts' types itself
+(.wml text/vnd.wap.wml, .wmlc application/vnd.wap.wmlc, .wmls
+text/vnd.wap.wmlscript, .wmlsc application/vnd.wap.wmlscriptc, .txt
+text/plain), not the system's list.
 The folder and the log are removed when the server is told to end
 (SIGTERM).
 """
@@ -24,6 +27,13 @@ import urllib.parse
 
 folder, log_path = sys.argv[1], sys.argv[2]
 released = threading.Event()
+keyed_lock = threading.Lock()
+keyed = {}
+
+
+def keyed_event(key):
+    with keyed_lock:
+        return keyed.setdefault(key, threading.Event())
 log_lock = threading.Lock()
 
 
@@ -36,6 +46,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         ".gif": "image/gif",
         ".wml": "text/vnd.wap.wml",
         ".wmlc": "application/vnd.wap.wmlc",
+        ".wmls": "text/vnd.wap.wmlscript",
+        ".wmlsc": "application/vnd.wap.wmlscriptc",
+        ".txt": "text/plain",
     }
 
     def __init__(self, *args, **kwargs):
@@ -79,9 +92,18 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_response(204)
             self.end_headers()
             return
+        if self.path.startswith("/release/"):
+            keyed_event(self.path[len("/release/"):]).set()
+            self.send_response(204)
+            self.end_headers()
+            return
         if self.path.startswith("/held/"):
             released.wait(60)
             self.path = self.path[len("/held"):]
+        elif self.path.startswith("/hold/"):
+            key, _, rest = self.path[len("/hold/"):].partition("/")
+            keyed_event(key).wait(60)
+            self.path = "/" + rest
         super().do_GET()
 
 

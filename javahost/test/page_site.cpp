@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -80,6 +81,102 @@ const char kPageSiteFreshDeck[] =
     "<p>A fresh start.</p>\n"
     "</card>\n"
     "</wml>\n";
+
+// ---- The script decks and units ----
+
+const char kScriptDeck[] =
+    "<?xml version=\"1.0\"?>\n"
+    "<!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.3//EN\" \"http://www.wapforum.org/DTD/wml13.dtd\">\n"
+    "<wml>\n"
+    "<card id=\"start\" title=\"Script\">\n"
+    "<p><anchor>Run check<go href=\"check.wmlsc#run(1,'a')\"><setvar name=\"from\" value=\"start\"/></go>"
+    "</anchor></p>\n"
+    "</card>\n"
+    "<card id=\"done\" title=\"Done\">\n"
+    "<p>from $(from)</p>\n<p>sum $(sum)</p>\n<p>$(text)</p>\n<p>ok $(ok)</p>\n"
+    "</card>\n"
+    "</wml>\n";
+
+const char kWaitDeck[] =
+    "<?xml version=\"1.0\"?>\n"
+    "<!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.3//EN\" \"http://www.wapforum.org/DTD/wml13.dtd\">\n"
+    "<wml>\n"
+    "<card id=\"start\" title=\"Waiting\">\n"
+    "<p><anchor>Slow script<go href=\"slow.wmlsc#wait()\"/></anchor></p>\n"
+    "<p><anchor>Other card<go href=\"#other\"/></anchor></p>\n"
+    "</card>\n"
+    "<card id=\"other\" title=\"Other\">\n<p>The other card.</p>\n</card>\n"
+    "<card id=\"done\" title=\"Done\">\n<p>$(text)</p>\n</card>\n"
+    "</wml>\n";
+
+const char kErrorDeck[] =
+    "<?xml version=\"1.0\"?>\n"
+    "<!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.3//EN\" \"http://www.wapforum.org/DTD/wml13.dtd\">\n"
+    "<wml>\n"
+    "<card id=\"start\" title=\"Bad script\">\n"
+    "<p><anchor>Run bad<go href=\"bad.wmlsc#bad()\"/></anchor></p>\n"
+    "</card>\n"
+    "<card id=\"done\" title=\"Done\">\n<p>Not to be seen.</p>\n</card>\n"
+    "</wml>\n";
+
+const char kLoopDeck[] =
+    "<?xml version=\"1.0\"?>\n"
+    "<!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.3//EN\" \"http://www.wapforum.org/DTD/wml13.dtd\">\n"
+    "<wml>\n"
+    "<card id=\"start\" title=\"Loop\">\n"
+    "<p><anchor>Spin<go href=\"loop.wmlsc#spin()\"/></anchor></p>\n"
+    "</card>\n"
+    "<card id=\"done\" title=\"Done\">\n<p>spun $(spun)</p>\n</card>\n"
+    "</wml>\n";
+
+const char kCheckUnit[] =
+    "use url Helper \"helper.wmlsc\";\n"
+    "\n"
+    "extern function run(n, s) {\n"
+    "    var from = WMLBrowser.getVar(\"from\");\n"
+    "    WMLBrowser.newContext();\n"
+    "    WMLBrowser.setVar(\"from\", from);\n"
+    "    WMLBrowser.setVar(\"sum\", Helper#twice(n) + s);\n"
+    "    var text = URL.loadString(URL.resolve(URL.getBase(), \"greeting.txt\"), \"text/plain\");\n"
+    "    WMLBrowser.setVar(\"text\", text);\n"
+    "    var ok = Dialogs.confirm(\"Show the values?\", \"Yes\", \"No\");\n"
+    "    WMLBrowser.setVar(\"ok\", ok);\n"
+    "    WMLBrowser.go(\"#done\");\n"
+    "}\n";
+
+const char kHelperUnit[] =
+    "extern function twice(n) {\n"
+    "    return n * 2;\n"
+    "}\n";
+
+const char kSlowUnit[] =
+    "extern function wait() {\n"
+    "    var text = URL.loadString(URL.resolve(URL.getBase(), \"/hold/slow/greeting.txt\"), \"text/plain\");\n"
+    "    WMLBrowser.setVar(\"text\", text);\n"
+    "    WMLBrowser.go(\"#done\");\n"
+    "}\n";
+
+const char kBadUnit[] =
+    "use url Helper \"helper.wmlsc\";\n"
+    "\n"
+    "extern function bad() {\n"
+    "    WMLBrowser.go(\"#done\");\n"
+    "    Helper#missing();\n"
+    "}\n";
+
+// A thousand and two instructions in our compiler's unit (six a round of
+// the loop, two before it, four for the last test), three more to the
+// setVar call; eight a round in Kannel's.
+const char kLoopUnit[] =
+    "extern function spin() {\n"
+    "    var i;\n"
+    "    for (i = 0; i < 166; i++) {\n"
+    "    }\n"
+    "    WMLBrowser.setVar(\"spun\", i);\n"
+    "    WMLBrowser.go(\"#done\");\n"
+    "}\n";
+
+const char kGreeting[] = "Hello from the PC";
 
 const char kPageSiteNext[] =
     "<html><head><title>Second page</title></head><body><p>The second page.</p></body></html>\n";
@@ -176,6 +273,32 @@ bool CompileDeck(const std::string& folder) {
     return std::system(command.c_str()) == 0;
 }
 
+// Runs a command line; whether it ended with 0.
+bool Run(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
+
+// The decks, the text and the units' sources in `folder`, the units
+// compiled by `compile` (the source's path, the unit's path).
+template <class Compile>
+bool WriteScripts(const std::string& folder, Compile compile) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return false;
+    std::ofstream(folder + "/script.wml") << kScriptDeck;
+    std::ofstream(folder + "/wait.wml") << kWaitDeck;
+    std::ofstream(folder + "/error.wml") << kErrorDeck;
+    std::ofstream(folder + "/loop.wml") << kLoopDeck;
+    std::ofstream(folder + "/greeting.txt") << kGreeting;
+    const std::pair<const char*, const char*> units[] = {
+        {"check", kCheckUnit}, {"helper", kHelperUnit}, {"slow", kSlowUnit}, {"bad", kBadUnit}, {"loop", kLoopUnit}};
+    for (const auto& [name, source] : units) {
+        const std::string path = folder + "/" + name;
+        std::ofstream(path + ".wmls") << source;
+        if (!compile(path + ".wmls", path + ".wmlsc") || !std::filesystem::is_regular_file(path + ".wmlsc"))
+            return false;
+    }
+    return true;
+}
+
 std::string SmallPage(const std::string& title, const std::string& line) {
     return "<html><head><title>" + title + "</title></head><body><p>" + line + "</p></body></html>\n";
 }
@@ -219,5 +342,20 @@ PageSite PageSiteStart(const char* script, const char* pbmtowbmp) {
     while (::read(out[0], &c, 1) == 1 && c != '\n') port += c;
     ::close(out[0]);
     if (port.empty()) return {};
-    return {"http://127.0.0.1:" + port + "/", log};
+    return {"http://127.0.0.1:" + port + "/", log, folder};
+}
+
+bool PageSiteAddScripts(const PageSite& site, const char* wmlscR740, const char* kannelWmlsc) {
+    if (site.folder.empty() || !wmlscR740 || !*wmlscR740 || !kannelWmlsc || !*kannelWmlsc) return false;
+    const std::string ours = wmlscR740, kannel = kannelWmlsc;
+    // The slow script's text, behind /hold/slow/.
+    std::ofstream(site.folder + "/greeting.txt") << kGreeting;
+    // Kannel's tool writes the unit beside the source, with a "c" added.
+    return WriteScripts(site.folder + "/tessaly",
+                        [&](const std::string& in, const std::string& out) {
+                            return Run(ours + " -o " + out + " " + in);
+                        }) &&
+           WriteScripts(site.folder + "/wmlsc", [&](const std::string& in, const std::string&) {
+               return Run(kannel + " " + in);
+           });
 }

@@ -25,7 +25,33 @@
 //   n1.html ...  n13.html: small pages of their own, one line each
 //   café.html    a page whose name the URL carries as "caf%C3%A9.html"
 //   /held/...    any page, answered once /release has been asked for
+//   /hold/KEY/...  any page, answered once /release/KEY has been asked for
 //   (others)     404
+//
+// With the scripts added (PageSiteAddScripts), two folders hold the same
+// decks and WMLScript units, compiled by our wmlsc-r740 in tessaly/ and by
+// Kannel's wmlsc in wmlsc/:
+//   script.wml   card "start": a link whose go sets "from" to "start" and
+//                calls check.wmlsc#run(1,'a'); card "done" shows from, sum,
+//                text and ok
+//   check.wmlsc  run(n, s): reads "from", starts a new context, sets "from"
+//                again, "sum" to helper.wmlsc#twice(n) + s, "text" to the
+//                text of greeting.txt (URL.loadString), "ok" to the answer
+//                of Dialogs.confirm, and goes to #done
+//   helper.wmlsc twice(n): n * 2
+//   greeting.txt a line of text/plain (also at the top of the site)
+//   wait.wml     card "start": a link calling slow.wmlsc#wait() and a link
+//                to #other; cards "other" and "done"
+//   slow.wmlsc   wait(): loads /hold/slow/greeting.txt (held until
+//                /release/slow), sets "text" to it and goes to #done
+//   error.wml    card "start": a link calling bad.wmlsc#bad(); card "done"
+//   bad.wmlsc    bad(): asks for a go to #done, then calls a function that
+//                helper.wmlsc does not have
+//   loop.wml     card "start": a link calling loop.wmlsc#spin(); card
+//                "done" shows "spun"
+//   loop.wmlsc   spin(): a loop of a thousand instructions (our compiler's
+//                unit), then sets
+//                "spun" to its count and goes to #done
 #pragma once
 
 #include <string>
@@ -33,12 +59,18 @@
 struct PageSite {
     std::string base;  // "http://127.0.0.1:PORT/"; empty when not started
     std::string log;   // the server's request lines ("GET /page.html")
+    std::string folder;  // where the pages are
 };
 
 // Starts the site with the server script and the pbmtowbmp program; an
 // empty base when either is missing or the start fails (xml2wbxml among
 // them).
 PageSite PageSiteStart(const char* script, const char* pbmtowbmp);
+
+// Writes the script decks and units into the site's folders tessaly/ and
+// wmlsc/, the units compiled by the two tools (paths of wmlsc-r740 and of
+// Kannel's wmlsc); false when either is missing or refuses a unit.
+bool PageSiteAddScripts(const PageSite& site, const char* wmlscR740, const char* kannelWmlsc);
 
 // The pages' texts, for tests that check what the phone shows of them.
 extern const char kPageSitePage[];

@@ -105,6 +105,20 @@ public final class BootTest {
         return true;
     }
 
+    /** What the WAE context answers a navigation now (166 while a script
+     *  runs), asked on the phone; the boot test's own. */
+    static native int scriptBusyStatus();
+
+    /** How many continue round trips of a paused script (the query to the
+     *  WML user agent, its answer to the engine) have passed so far, counted
+     *  from the first call on; the boot test's own. */
+    static native int scriptContinues();
+
+    /** The confirmation queries the phone's confirmation dialog was started
+     *  with: "N:message|first|second", N of them so far, the texts of the
+     *  last; the boot test's own. */
+    static native String confirmShown();
+
     /** Whether the phone's start-URL application took the host URL within
      *  `ms` milliseconds. */
     static native boolean startUrlTaken(String url, int ms);

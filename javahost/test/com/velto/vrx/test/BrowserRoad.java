@@ -17,8 +17,9 @@ import java.util.concurrent.TimeUnit;
 
 /** A page from a server on 127.0.0.1 opened on the booted phone the way the
  *  host opens one: the content and history listeners' calls in order and
- *  the server's log of the page and its image; then the form page, and a
- *  WML deck, as text and compiled, with the WML context listener's calls. */
+ *  the server's log of the page and its image; then the form page, a WML
+ *  deck, as text and compiled, with the WML context listener's calls, and
+ *  the WMLScript units that cards call, compiled by both compilers. */
 final class BrowserRoad {
     private static final long WAIT_MS = 60000;
 
@@ -215,6 +216,11 @@ final class BrowserRoad {
 
         formRoad(skipped);
         wmlRoad();
+        if (System.getenv("R740_SCRIPT_PAGES") != null) {
+            scriptRoad();
+        } else {
+            BootTest.check(false, "the script decks are on the site (the two WMLScript compilers ran)");
+        }
 
         browser.unregisterHistoryListener();
         browser.unregisterContentListener();
@@ -495,6 +501,130 @@ final class BrowserRoad {
                 .filter(l -> l.equals("FORM " + method + " " + pairs)).count();
         } catch (java.io.IOException e) {
             return 0;
+        }
+    }
+
+    // ---- WMLScript from a card ----
+
+    /** The context listener's calls among `seen`, as "name=value" and "cleared". */
+    private static List<String> contextCalls(List<Call> seen) {
+        final List<String> out = new ArrayList<>();
+        for (Call c : seen) {
+            if (c.method.equals("contextVariableChanged")) out.add((String) c.value);
+            if (c.method.equals("contextVariablesCleared")) out.add("cleared");
+        }
+        return out;
+    }
+
+    /** A deck of the script folders: its first card shown as `golden`. */
+    private void openScriptDeck(String path, String golden, List<Call> skipped) throws InterruptedException {
+        final String url = base + path;
+        browser.browserLoad(url, 0);
+        BootTest.check(pushedOf(url, skipped) != null, "historyPushed(" + url + ")");
+        BootTest.expectDisplay(golden(golden));
+    }
+
+    // What the check script leaves, in the order the host hears it: the
+    // link's setvar (committed before the script runs), the new context,
+    // then the script's four setVar calls.
+    private static final List<String> CHECK_CALLS = List.of(
+        "from=start", "cleared", "from=start", "sum=2a", "text=Hello from the PC", "ok=true");
+
+    /** The check script of one compiler's folder: the link's go with its
+     *  setvar calls check.wmlsc#run(1,'a'); the script reads the variable,
+     *  starts a new context, sets variables, calls helper.wmlsc, loads
+     *  greeting.txt, asks Dialogs.confirm (the confirmation dialog answers
+     *  with its first button) and goes to #done, which shows the values.
+     *  Returns the context listener's calls. */
+    private List<String> checkScript(String folder) throws InterruptedException {
+        final List<Call> skipped = new ArrayList<>();
+        calls.clear();
+        openScriptDeck(folder + "/script.wml", "script_start.png", skipped);
+        skipped.clear();
+        final String before = BootTest.confirmShown();
+        final int asked = Integer.parseInt(before.substring(0, before.indexOf(':')));
+        press(KEY_SELECT);
+        final Call done = pushedOf(base + folder + "/script.wml#done", skipped);
+        BootTest.check(done != null, folder + ": the script's go: historyPushed of script.wml#done (" + skipped + ")");
+        BootTest.expectDisplay(golden("script_done.png"));
+        for (String p : new String[] {"check.wmlsc", "helper.wmlsc", "greeting.txt"})
+            BootTest.check(serverSaw("GET /" + folder + "/" + p), folder + ": the server logged GET /" + folder + "/" + p);
+        // Dialogs.confirm reached the user through the application
+        // services' confirmation dialog, which answered with its first
+        // button ("Yes": ok is true).
+        final String confirm = (asked + 1) + ":Show the values?|Yes|No";
+        BootTest.check(BootTest.confirmShown().equals(confirm),
+                       folder + ": the confirmation dialog asked once more: " + confirm + " (" + BootTest.confirmShown() + ")");
+        final List<String> heard = contextCalls(skipped);
+        BootTest.check(heard.equals(CHECK_CALLS), folder + ": the host heard " + CHECK_CALLS + " (" + heard + ")");
+        return heard;
+    }
+
+    /** WMLScript units called from cards, each compiled by both compilers
+     *  and run to the same end; then, on our compiler's units, a link while
+     *  a script waits, a script that fails, a script that yields. */
+    private void scriptRoad() throws InterruptedException {
+        final WmlBrowser wml = new WmlBrowser();
+        wml.registerWMLContextListener();
+        final List<String> ours = checkScript("tessaly");
+        final List<String> kannel = checkScript("wmlsc");
+        BootTest.check(ours.equals(kannel), "both compilers' units leave the same variables (" + ours + ", " + kannel + ")");
+
+        // A link while the script waits for its text: refused (166, the
+        // note of a refused action), no navigation; the script's own go
+        // comes once the server answers.
+        final List<Call> skipped = new ArrayList<>();
+        openScriptDeck("tessaly/wait.wml", "script_wait.png", skipped);
+        press(KEY_SELECT);
+        BootTest.check(serverSaw("GET /hold/slow/greeting.txt"), "the slow script asked for its text");
+        BootTest.check(BootTest.scriptBusyStatus() == 166, "while the script waits, a navigation gets 166 ("
+                       + BootTest.scriptBusyStatus() + ")");
+        press(KEY_DOWN);
+        press(KEY_SELECT);
+        BootTest.expectDisplay(golden("script_error_note.png"));
+        press(KEY_BACK);
+        releaseKey("slow");
+        skipped.clear();
+        final Call waited = next("historyPushed", skipped);
+        BootTest.check(waited != null && (base + "tessaly/wait.wml#done").equals(waited.value),
+                       "after the answer the script's go, not the link's: historyPushed of wait.wml#done (" + waited + ")");
+        BootTest.expectDisplay(golden("script_waited.png"));
+
+        // A script that fails after asking for a go: the error note, and
+        // the card stays (no history entry, #done not shown).
+        openScriptDeck("tessaly/error.wml", "script_error_start.png", skipped);
+        calls.clear();
+        press(KEY_SELECT);
+        BootTest.check(serverSaw("GET /tessaly/bad.wmlsc"), "the server logged GET /tessaly/bad.wmlsc");
+        BootTest.expectDisplay(golden("script_error_note.png"));
+        press(KEY_BACK);
+        BootTest.expectDisplay(golden("script_error_start.png"));
+        final List<Call> after = new ArrayList<>();
+        calls.drainTo(after);
+        BootTest.check(after.stream().noneMatch(c -> c.method.equals("historyPushed")),
+                       "the failed script navigates nowhere (" + after + ")");
+
+        // About a thousand instructions: the script gives control back
+        // twice, each a continue query answered.
+        openScriptDeck("tessaly/loop.wml", "script_loop_start.png", skipped);
+        final int continues = BootTest.scriptContinues();
+        press(KEY_SELECT);
+        BootTest.check(pushedOf(base + "tessaly/loop.wml#done", skipped) != null, "the loop's go: historyPushed of loop.wml#done");
+        BootTest.expectDisplay(golden("script_loop_done.png"));
+        BootTest.check(BootTest.scriptContinues() - continues == 2,
+                       "the loop made two continue round trips (" + (BootTest.scriptContinues() - continues) + ")");
+        wml.unregisterWMLContextListener();
+    }
+
+    /** Lets the server answer the requests held under /hold/KEY/. */
+    private void releaseKey(String key) {
+        try {
+            final java.net.HttpURLConnection c =
+                (java.net.HttpURLConnection) new java.net.URL(base + "release/" + key).openConnection();
+            BootTest.check(c.getResponseCode() == 204, "the server released its answers held under " + key);
+            c.disconnect();
+        } catch (java.io.IOException e) {
+            BootTest.check(false, "the server released its answers held under " + key + ": " + e);
         }
     }
 }
