@@ -16,11 +16,11 @@ RZ_Ucs2* Dup(const std::string& ascii) {
 
 bool WmlScriptBenchEngineRun(const std::vector<std::uint8_t>& unit, const std::string& call, std::int64_t* slices) {
     script_handler_clear();
-    RZ_Script_Ctx_SetState(SCR_STATE_RUNNING);
+    RZ_Script_Ctx_SetState(SCRIPT_STATE_RUNNING);
     RZ_Script_Run(Dup("http://127.0.0.1/bench.wmlsc#" + call), nullptr, Dup("http://127.0.0.1/bench.wml"),
                   unit.data(), static_cast<RZ_Uint32>(unit.size()), 106);
     *slices = 1;
-    while (RZ_Script_Ctx_GetState() == SCR_STATE_YIELDED) {
+    while (RZ_Script_Ctx_GetState() == SCRIPT_STATE_YIELDED) {
         script_handler_events().clear();
         RZ_Script_Resume();
         ++*slices;
