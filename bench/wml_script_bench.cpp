@@ -25,6 +25,7 @@
 
 #include "Tessaly.h"
 #include "bench_kernel_tables.h"
+#include "browser_ui_loop.h"
 #include "cm_commgr.h"
 #include "cm_taskloop.h"
 #include "host/sync.h"
@@ -156,17 +157,7 @@ void StartScript() {
     if (status != RZ_STAT_SUCCESS) Finished(nullptr, 0, 0);
 }
 
-CM_ComMgrDyn ui_dyn;
-CM_ComMgrRecord ui_list[4];
-std::uint16_t ui_numbers[] = {246, 247, 0};
-const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
-const CM_ComMgrInstance kUiInstance = {&ui_dyn, ui_list, kNoStart, ui_numbers, "CM_UI", 4, 0, 17};
-
-int UiTimer(std::uint16_t os_timer) {
-    if (os_timer == RZ_OSU_UI_DISPATCHER_TIMER) RZ_MsgDsp_NativeTimerExpired();
-    return 1;
-}
-const CM_TaskLoopConfig kUiLoop = {&kUiInstance, nullptr, 0, UiTimer, nullptr, nullptr};
+using browser_bench::kUiLoop;
 
 void ui_task() {
     zn_init();

@@ -5,6 +5,7 @@
 #include "rz_wml_agent.h"
 #include "rz_wml_format.h"
 #include "rz_wml_interp.h"
+#include "rz_wml_select.h"
 #include "rzx_string.h"
 
 using namespace rz_wml_agent;
@@ -14,24 +15,7 @@ namespace {
 constexpr RZ_Status_t kThrough = 0xFFFFFFFFu;  // a walk that went through
 constexpr RZ_Status_t kEnded = 0xFFFFFFFEu;    // a walk ended by an element options may not stand beside
 
-bool PassedOver(RZ_Uint16 type) {
-    switch (type) {
-        case RZ_WML_ELEM_TEXT:
-        case RZ_WML_ELEM_A:
-        case RZ_WML_ELEM_ANCHOR:
-        case RZ_WML_ELEM_B:
-        case RZ_WML_ELEM_BIG:
-        case RZ_WML_ELEM_BR:
-        case RZ_WML_ELEM_EM:
-        case RZ_WML_ELEM_I:
-        case RZ_WML_ELEM_IMG:
-        case RZ_WML_ELEM_SMALL:
-        case RZ_WML_ELEM_STRONG:
-        case RZ_WML_ELEM_U:
-        case RZ_WML_ELEM_UNKNOWN: return true;
-        default: return false;
-    }
-}
+bool PassedOver(RZ_Uint16 type) { return RZ_Wml_IsTextLevelElement(type) || type == RZ_WML_ELEM_UNKNOWN; }
 
 // Calls visit(option) for the options below the container in document
 // order, descending into optgroups; a visit answering anything but

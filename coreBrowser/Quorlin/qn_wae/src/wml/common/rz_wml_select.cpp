@@ -12,13 +12,7 @@
 
 using namespace rz_wml_agent;
 
-namespace {
-
-// What a visit answers to go on, and what a walk that went through answers.
-constexpr RZ_Status_t kGoOn = 0xFFFFFFFFu;
-
-// Text-level elements that may stand between options (and inside one).
-bool IsTextLevel(RZ_Uint16 type) {
+bool RZ_Wml_IsTextLevelElement(RZ_Uint16 type) {
     switch (type) {
         case RZ_WML_ELEM_TEXT:
         case RZ_WML_ELEM_A:
@@ -36,8 +30,13 @@ bool IsTextLevel(RZ_Uint16 type) {
     }
 }
 
+namespace {
+
+// What a visit answers to go on, and what a walk that went through answers.
+constexpr RZ_Status_t kGoOn = 0xFFFFFFFFu;
+
 bool InOptionRun(RZ_Uint16 type) {
-    return IsTextLevel(type) || type == RZ_WML_ELEM_OPTION || type == RZ_WML_ELEM_OPTGROUP;
+    return RZ_Wml_IsTextLevelElement(type) || type == RZ_WML_ELEM_OPTION || type == RZ_WML_ELEM_OPTGROUP;
 }
 
 // The select's position in the element table; -1 when it is not there.
@@ -439,7 +438,7 @@ RZ_Status_t RZ_Wml_OptionOnPick(RZ_Wml_Interp_t* interp, const RZ_Wml_Element_t*
     RZ_Wml_Element_t child;
     while (RZ_Wml_Decoder_ChildIterNext(&iter, &child)) {
         const RZ_Uint16 type = TypeOf(interp, &child);
-        if (IsTextLevel(type)) continue;
+        if (RZ_Wml_IsTextLevelElement(type)) continue;
         if (type != RZ_WML_ELEM_ONEVENT) return RZ_STAT_FAILURE;
         if (!AttrIs(interp, &child, RZ_WML_ATTR_TYPE, "onpick")) continue;
         if (!execute) return RZ_STAT_SUCCESS;

@@ -12,6 +12,8 @@
 // order: 1 (0 when the card has no elements), or 10 from the first select
 // that ran out of memory.
 RZ_Status_t RZ_Wml_InitSelects(RZ_Wml_Interp_t* interp);
+// Text-level elements, which may stand between options (and inside one).
+bool RZ_Wml_IsTextLevelElement(RZ_Uint16 type);
 // The initial selection of one select from its iname or name variable, else
 // its ivalue or value attribute, else the first option (single) or none
 // (multiple). 1, or 10; other failures are reported as 1.
