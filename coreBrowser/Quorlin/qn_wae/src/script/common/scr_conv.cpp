@@ -51,12 +51,12 @@ int Print(RZ_Ucs2* buffer, int count, const RZ_Ucs2* format, ...) {
 }
 
 // The browser's print of one number with the conversion "%.Pd" or "%.Pf"
-// (the specification's precision text as written, a bare point given a 0;
+// (the conversion's precision text as written, a bare point given a 0;
 // the width is applied by the caller). False when the print fails, prints
 // no float or a number longer than 15 characters.
 bool PrintNumber(const RZ_Ucs2* conv, RZ_Int32 length, bool asInt, RZ_Int32 i, double f, RZ_Ucs2* number,
                  RZ_Int32* numberLength) {
-    // The precision part of the specification: from its point to the letter.
+    // The precision part of the conversion: from its point to the letter.
     RZ_Int32 point = -1;
     for (RZ_Int32 k = 0; k < length - 1; ++k)
         if (conv[k] == '.') point = k;
@@ -83,7 +83,7 @@ bool PrintNumber(const RZ_Ucs2* conv, RZ_Int32 length, bool asInt, RZ_Int32 i, d
     return true;
 }
 
-// Applies one specification (conv: the text after the percent sign) to the
+// Applies one conversion (conv: the text after the percent sign) to the
 // value.
 bool Apply(Output& out, const RZ_Ucs2* conv, RZ_Int32 length, RZ_Int32 width, RZ_Int32 precision, RZ_Ucs2 type,
            const ScriptVar& value) {

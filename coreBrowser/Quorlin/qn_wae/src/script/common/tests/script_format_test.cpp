@@ -1,6 +1,6 @@
 // The value formatter of String.format: conversions with width and
 // precision applied to each value type, %f from a string's own digits, the
-// specification parser and the 128-character limit.
+// conversion parser and the 128-character limit.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -44,7 +44,7 @@ void RunRows(std::initializer_list<Row> rows) {
     }
 }
 
-TEST_F(ScriptFormatTest, PercentSignsAndTheFirstSpecification) {
+TEST_F(ScriptFormatTest, PercentSignsAndTheFirstConversion) {
     RunRows({
         {"%d%%", Int7, "7%"},
         {"x%dy%dz", Int7, "x7yz"},
@@ -55,7 +55,7 @@ TEST_F(ScriptFormatTest, PercentSignsAndTheFirstSpecification) {
         {"100%", Int7, "<fails>"},
         {"%d %", Int7, "<fails>"},
         {"%x", Int7, "<fails>"},
-        {"%d%q", Int7, "<fails>"},  // a later bad specification fails too
+        {"%d%q", Int7, "<fails>"},  // a later bad conversion fails too
         {"%5.2q", Int7, "<fails>"},
         {"%-5d", Int7, "<fails>"},
     });
@@ -160,7 +160,7 @@ TEST_F(ScriptFormatTest, DecimalText) {
     EXPECT_FALSE(RZ_Script_FormatDecimalText(out, SCR_FORMAT_NUMBER_CHARS, 2, RZ_Script_Val_EmptyString()));
 }
 
-TEST_F(ScriptFormatTest, SpecificationParser) {
+TEST_F(ScriptFormatTest, ConversionParser) {
     struct SpecRow {
         const char* text;
         bool ok;

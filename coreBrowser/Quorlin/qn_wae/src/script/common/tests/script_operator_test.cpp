@@ -18,10 +18,10 @@ using st::Describe;
 using st::Val;
 using ScriptOperatorTest = st::ScriptLeakTest;
 
-ScriptVar Make(const std::string& spec) {
-    if (spec == "inv") return RZ_Script_Val_Invalid();
-    const std::string body = spec.substr(2);
-    switch (spec[0]) {
+ScriptVar Make(const std::string& text) {
+    if (text == "inv") return RZ_Script_Val_Invalid();
+    const std::string body = text.substr(2);
+    switch (text[0]) {
         case 'i':
             return RZ_Script_Val_Int(static_cast<RZ_Int32>(std::stoll(body)));
         case 'f':
@@ -31,7 +31,7 @@ ScriptVar Make(const std::string& spec) {
         case 'b':
             return RZ_Script_Val_Bool(body == "1");
         default:
-            ADD_FAILURE() << "operand " << spec;
+            ADD_FAILURE() << "operand " << text;
             return RZ_Script_Val_Invalid();
     }
 }
