@@ -1,8 +1,10 @@
 #include "scktwsnt.h"
 
 #include <arpa/inet.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -18,6 +20,7 @@
 #include "SimPhoneServices.h"
 #include "SimTrace.h"
 #include "kvm_port_switches.h"
+#include "os_mem.h"
 #include "host/fatal.h"
 #include "host/sync.h"
 #include "host/thread.h"
@@ -371,6 +374,36 @@ void scktwsnt_start_receive_thread(ScktWsSocket* record) {
         return;
     }
     record->thread = t;
+}
+
+bool scktwsnt_receive_ready(ScktWsSocket* record, void** data, std::int32_t* length, ScktAddress* source) {
+    WinSockSocket* s = record->host;
+    if (!s || !s->IsOpen() || IsDatagram(record) || record->thread) return false;
+    // Most answers are on the socket by the time they are asked for: a read
+    // that need not wait is not worth a thread and the report's way back.
+    void* buffer = os_block_alloc_no_wait(kBufferBytes);
+    if (!buffer) return false;
+    const ssize_t n = ::recv(s->Handle(), buffer, kBufferBytes, MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+        os_block_dealloc(buffer);
+        return false;
+    }
+    if (n == 0) record->state.store(SCKTWS_PEER_CLOSED);
+    if (n < 0) {
+        const int error = host::wsa_error_from_errno(errno);
+        host::wsa_last_error_set(error);
+        record->state.store(StateOfError(error));
+    }
+    const sockaddr_in peer = s->Address();
+    if (Tracing()) {
+        const std::uint32_t ip = ntohl(peer.sin_addr.s_addr);
+        SimPrintf("SOCKET_RECEIVE (TCP):: received %d bytes from %d.%d.%d.%d:%d\n", static_cast<int>(n), ip >> 24,
+                  (ip >> 16) & 0xFF, (ip >> 8) & 0xFF, ip & 0xFF, record->address_port);
+    }
+    *data = buffer;
+    *length = static_cast<std::int32_t>(n);
+    *source = SourceOf(peer);
+    return true;
 }
 
 void scktwsnt_end_receive_thread(ScktWsSocket* record) {

@@ -29,6 +29,12 @@ std::uint8_t SOCKET_WRITE(ScktWsSocket* record, const void* data, std::uint32_t 
 void SOCKET_CLOSE(ScktWsSocket* record);
 // Starts a read on a stream socket's own thread.
 void scktwsnt_start_receive_thread(ScktWsSocket* record);
+// What a receive thread's read would report, taken on the caller's thread
+// when the stream socket has it already (data, the peer's close or an
+// error) and no read is under way: true with the buffer (a phone memory
+// block, null for no data), the length (as a receive thread reports it) and
+// the peer's address filled; false when a read has to wait (start a thread).
+bool scktwsnt_receive_ready(ScktWsSocket* record, void** data, std::int32_t* length, ScktAddress* source);
 // The report of a stream read has arrived: its thread, which ends with the
 // report, is joined, so that no finished thread waits for the next read or
 // the close.
