@@ -462,7 +462,6 @@ OocWord DataReceived(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
         os_block_dealloc(info);
         return 0;
     }
-    if (s->protocol == kTcp) scktwsnt_end_receive_thread(s);
     void* data = info->data;
     const ScktAddress source = info->source;
     os_block_dealloc(info);

@@ -613,6 +613,62 @@ void ReadsAnsweredAtOnce() {
 
 TEST(SocketServer, AReadTheSocketHoldsIsAnsweredAsAWaitingOne) { EXPECT_EQ(sh::run(ReadsAnsweredAtOnce), 0); }
 
+// A TCP peer that sends chunk i (100 bytes of 'a' + i) each time it is told.
+struct ChunkPeer {
+    static constexpr int kChunks = 6;
+    int listener = -1;
+    std::uint16_t port = 0;
+    host::Thread thread;
+    host::Event act{false};
+    host::Event end{true};
+    ChunkPeer() {
+        listener = Listen(&port);
+        thread.start("chunk_peer", [this] {
+            const int c = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            for (int i = 0; i < kChunks && act.wait(kLong); ++i) {
+                const std::string chunk(100, static_cast<char>('a' + i));
+                ::send(c, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+            }
+            end.wait(kLong);
+            ::close(c);
+        });
+    }
+    ~ChunkPeer() {
+        ::shutdown(listener, SHUT_RDWR);
+        end.set();
+        thread.join();
+        ::close(listener);
+    }
+};
+
+// Reads that wait (on the socket's receive thread) and reads the socket
+// answers at once, in turn on one socket: every chunk comes once, in order.
+void WaitingAndReadyReadsInTurn() {
+    const std::uint32_t start = sh::live_blocks();
+    ChunkPeer peer;
+    const std::uint8_t id = Connected(peer.port);
+    for (int i = 0; i < ChunkPeer::kChunks; ++i) {
+        SCOPED_TRACE(testing::Message() << "chunk " << i);
+        if (i % 3 != 1) {
+            sh::recv_req(&c1, id, i % 2 ? SCKT_FLAG_REFERENCE : 0);
+            EXPECT_TRUE(sh::settle(&c1));
+            EXPECT_FALSE(sh::has(&c1, SCKT_RECV_RESP)) << "answered before the chunk was sent";
+            peer.act.set();
+        } else {
+            peer.act.set();
+            EXPECT_TRUE(sh::poll(Readable));
+            sh::recv_req(&c1, id, i % 2 ? SCKT_FLAG_REFERENCE : 0);
+        }
+        const Bytes data = sh::data_of(sh::next(&c1, SCKT_RECV_RESP));
+        EXPECT_EQ(std::string(data.begin(), data.end()), std::string(100, static_cast<char>('a' + i)));
+    }
+    EXPECT_EQ(sh::close(&c1, id), 0);
+    EXPECT_TRUE(sh::settle(&c1));
+    EXPECT_EQ(sh::live_blocks(), start);
+}
+
+TEST(SocketServer, WaitingAndReadyReadsTakeTurnsOnOneSocket) { EXPECT_EQ(sh::run(WaitingAndReadyReadsInTurn), 0); }
+
 // ---- UDP ----
 
 std::uint8_t SendTo(std::uint8_t id, std::uint16_t port, const std::string& text) {
