@@ -8,6 +8,7 @@
 
 #include <dirent.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -27,7 +28,9 @@
 #include "panel_app.h"
 #include "pmm.h"
 #include "settings_recorder.h"
+#include "menu_server.h"
 #include "text.h"
+#include "user_setting.h"
 
 namespace {
 
@@ -622,6 +625,48 @@ void CreationAndTheServicesText() {
     EXPECT_TRUE(MenuMessages().empty()) << "no services text while setting 26 is off";
 }
 
+// With provisioning supported (user setting 19) the access limiter lives as
+// long as the application; with user setting 26 the services menu item gets
+// the store's text at the start and at every finish.
+void TheUserSettings() {
+    Start(false);
+    InUi([] {
+        ASSERT_EQ(user_setting_set(1), 0);
+        ASSERT_EQ(user_setting_field_set(19, 0, 0, 1), 0);
+        ASSERT_EQ(user_setting_field_set(26, 0, 0, 1), 0);
+        ooc_send0(A(), OOC_FINALIZE);
+    });
+    const unsigned created = LimitSettingsAccess_Created(), deleted = LimitSettingsAccess_Deleted();
+    InUi([] {
+        BrowserSett_Create(BROWSER_SETT_OBJECT);
+        WapSettSetMenuTextForTest(u"Operator services");
+        st::Clear();
+        ooc_send1(A(), CL_LIFECYCLE, 0);
+    });
+    EXPECT_EQ(LimitSettingsAccess_Created(), created + 1);
+    EXPECT_EQ(A()->provisioning, LimitSettingsAccess_Get());
+    auto texts = [] {
+        std::vector<std::u16string> out;
+        for (const Bytes& m : MenuMessages()) {
+            if (m.size() < sizeof(MENU_ITEM_VALUE_REQ) || m[1] != MENU_REQ_ITEM_VALUE) continue;
+            MENU_ITEM_VALUE_REQ r;
+            std::memcpy(&r, m.data(), sizeof r);
+            EXPECT_EQ(r.item[0] << 8 | r.item[1], 20);
+            EXPECT_EQ(r.value_type, 1);
+            out.emplace_back(ooc_as<const char16_t>(r.value));
+        }
+        return out;
+    };
+    EXPECT_EQ(texts(), std::vector<std::u16string>{u"Operator services"});
+    InUi([] { st::Clear(); });
+    Event(BROWSER_SETT_OPEN, BROWSER_SETT_OPEN_FINISH);
+    EXPECT_EQ(texts(), std::vector<std::u16string>{u"Operator services"});
+    InUi([] { ooc_send0(A(), OOC_FINALIZE); });
+    EXPECT_EQ(LimitSettingsAccess_Deleted(), deleted + 1);
+    EXPECT_EQ(A()->menuText, TEXT_ID(BROWSER_SETT_TXT_SERVICES));
+}
+
+TEST(BrowserSett, TheUserSettings) { dialog_test::Run(TheUserSettings); }
 TEST(BrowserSett, OpeningCodesAndThePagesResults) { dialog_test::Run(OpeningCodes); }
 TEST(BrowserSett, TheListsAnswers) { dialog_test::Run(TheListsAnswers); }
 TEST(BrowserSett, TheInboxItemAndTheUnexpected) { dialog_test::Run(TheInboxItemAndTheUnexpected); }
