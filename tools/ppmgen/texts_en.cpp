@@ -81,6 +81,11 @@ constexpr Entry kEnglish[] = {
     {3002, "Address:"},
     {1431, "Connecting..."},
     {3167, "Loading..."},
+    // The browser settings (a provisioning document refused) and the
+    // two-choice setting (its item texts, also its notes).
+    {1398, "Settings not accepted"},
+    {1198, "Off"},
+    {1199, "On"},
 };
 
 // The keypad's letter groups by key 0 to 9, lower and upper case: key 1
