@@ -645,6 +645,7 @@ OocWord Notified(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) 
     if (code == INBOX_NOTIF_OPEN || code == INBOX_NOTIF_DISMISS || code == INBOX_NOTIF_DISMISS_2) {
         a->newCount = 0;
         RemoveNotification(a);
+        if (code != INBOX_NOTIF_OPEN) FreeShownAtOnce(a);
         if (code != INBOX_NOTIF_OPEN) Go(a, INBOX_UI_NOTE_DISMISSED);
         else Go(a, a->shownAtOnceFlag ? INBOX_UI_SHOW_AT_ONCE : INBOX_UI_OPEN);
         return 0;
