@@ -81,6 +81,11 @@ constexpr Entry kEnglish[] = {
     {3002, "Address:"},
     {1431, "Connecting..."},
     {3167, "Loading..."},
+    // The browser settings (a provisioning document refused) and the
+    // two-choice setting (its item texts, also its notes).
+    {1398, "Settings not accepted"},
+    {1198, "Off"},
+    {1199, "On"},
     // The service inbox and its settings: the notes, the viewer's formats
     // (one string each; the count format a number), the list and its
     // options, the question; the settings' items, values and notes.
