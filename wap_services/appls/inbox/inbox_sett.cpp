@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "InboxSettStore.h"
+#include "brsett.h"
 #include "RtcDeleg.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -34,9 +35,9 @@ void Unexpected(const char* file, int line) { host::assert_report("0", file, lin
 #define INBOX_SETT_UNEXPECTED() Unexpected(__FILE__, __LINE__)
 
 void ToBrowserSett(InboxSettings* a) {
-    void* object = CM_ComMgr_ObjectByAddress(zn_address_make(ZN_DEV_OWN, INBOX_SETT_BROWSER_SETT_OBJECT));
+    void* object = CM_ComMgr_ObjectByAddress(zn_address_make(ZN_DEV_OWN, BROWSER_SETT_OBJECT));
     if (!object) return;
-    if (!CL_IsProxy(object)) ooc_send1(object, INBOX_SETT_BROWSER_SETT_OPEN, INBOX_SETT_BACK_TO_LIST);
+    if (!CL_IsProxy(object)) ooc_send1(object, BROWSER_SETT_OPEN, BROWSER_SETT_OPEN_INBOX_ITEM);
     else ooc_send0(object, CL_RELEASE);
     (void)a;
 }

@@ -49,11 +49,7 @@ enum : std::uint16_t {
     INBOX_SETT_TXT_SAVED_ON_2 = 0x0526,
 };
 
-// To the browser settings: its open event with the code of the settings
-// list; to the browser's menu interface: leave the settings.
-constexpr std::uint16_t INBOX_SETT_BROWSER_SETT_OBJECT = 0x67;
-constexpr std::uint16_t INBOX_SETT_BROWSER_SETT_OPEN = 0x42C1;
-constexpr OocWord INBOX_SETT_BACK_TO_LIST = 6;
+// To the browser's menu interface: leave the settings.
 constexpr std::uint16_t INBOX_SETT_MENU_CLOSE = 0x9850;
 
 struct InboxSettings {

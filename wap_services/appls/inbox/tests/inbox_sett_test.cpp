@@ -13,6 +13,7 @@
 #include "RtcDeleg.h"
 #include "host/fatal.h"
 #include "inbox_fixture.h"
+#include "brsett.h"
 #include "inbox_sett.h"
 #include "opt_app.h"
 #include "sm_runtime.h"
@@ -199,8 +200,8 @@ void ListBackAndExit() {
     Open();
     Answer(SETTLIST_BACK);
     ASSERT_EQ(g_settings.size(), 1u);
-    EXPECT_EQ(g_settings[0].event, INBOX_SETT_BROWSER_SETT_OPEN);
-    EXPECT_EQ(g_settings[0].a1, INBOX_SETT_BACK_TO_LIST);
+    EXPECT_EQ(g_settings[0].event, BROWSER_SETT_OPEN);
+    EXPECT_EQ(g_settings[0].a1, BROWSER_SETT_OPEN_INBOX_ITEM);
     EXPECT_TRUE(g_menu.empty());
     Open();
     Answer(SETTLIST_EXIT);
