@@ -446,6 +446,8 @@ void Run(InboxUI* a) {
             case INBOX_UI_NOTE_NOT_OPENED: Note(a, &kNoteStandard, INBOX_TXT_NOT_OPENED); return;
             case INBOX_UI_NOTE_DELETED: Note(a, &kNoteSecond, INBOX_TXT_DELETED); return;
             case INBOX_UI_LIST:
+                // The inbox is open: what was announced is in the list.
+                a->newCount = 0;
                 RemoveNotification(a);
                 HandOverPending();
                 ShowList(a);

@@ -429,6 +429,28 @@ void UnexpectedEventsChangeNothing() {
     EXPECT_TRUE(g_browser.empty());
 }
 
+// A message that arrives while the list is up is announced; the list keeps
+// working.
+void ArrivalWhileTheListIsUp() {
+    TwoMessages();
+    OpenInbox();
+    ASSERT_NE(ListShown(), nullptr);
+    Arrive(Si(INBOX_SI_SIGNAL_HIGH, u"late"), 1);
+    EXPECT_EQ(Notification(), Text(INBOX_TXT_ONE_NEW));
+    EXPECT_EQ(tone_server_standin_requests().size(), 1u);
+    EXPECT_EQ(App()->state, INBOX_UI_LIST_SHOWN) << "the list's state kept";
+    Key(kSoftKeyA);
+    const OptListDelegStart* r = ListShown();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(Items(r), (std::vector<std::u16string>{Id(INBOX_TXT_DETAILS), Id(INBOX_TXT_DELETE)}));
+    Key(kBack);
+    ASSERT_NE(ListShown(), nullptr);
+    EXPECT_EQ(SoftNotifications().back().code, 0x7322) << "opening the list removes the announcement";
+    EXPECT_EQ(App()->newCount, 0);
+    Key(kBack);
+    ASSERT_TRUE(DialogsGone());
+}
+
 struct Case {
     const char* name;
     void (*run)();
@@ -445,6 +467,7 @@ const Case kCases[] = {
     {"DetailsOfListedMessages", DetailsOfListedMessages},
     {"DetailsOfAnSl", DetailsOfAnSl},
     {"EmptyList", EmptyList},
+    {"ArrivalWhileTheListIsUp", ArrivalWhileTheListIsUp},
     {"PendingSiHandedOver", PendingSiHandedOver},
     {"MenuOpensTheInbox", MenuOpensTheInbox},
     {"OnlyFromThisDevice", OnlyFromThisDevice},
