@@ -673,7 +673,6 @@ OocWord OptionChosen(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
             if (!e) {
                 Go(a, INBOX_UI_LIST);
             } else if (key == OPT_DELEG_SOFTKEY_A) {
-                a->option = 0;
                 Go(a, e->openable ? INBOX_UI_OPTIONS_LINK : INBOX_UI_OPTIONS_NO_LINK);
             } else {
                 Go(a, e->openable ? INBOX_UI_OPEN_LINK : INBOX_UI_LIST);
