@@ -561,6 +561,9 @@ OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
         case kMenuOpens:
         case INBOX_KEY_OPEN_INBOX:
             CM_KMFMes_Free(p);
+            // Already open: its list or message stays (a second one would
+            // stand beside it).
+            if (a->listDialog || a->viewerDialog || a->query) return 0;
             Go(a, INBOX_UI_OPEN);
             return 0;
         case INBOX_KEY_LIST_REPLY: {

@@ -439,6 +439,8 @@ void ArrivalWhileTheListIsUp() {
     EXPECT_EQ(Notification(), Text(INBOX_TXT_ONE_NEW));
     EXPECT_EQ(tone_server_standin_requests().size(), 1u);
     EXPECT_EQ(App()->state, INBOX_UI_LIST_SHOWN) << "the list's state kept";
+    OpenInbox();
+    EXPECT_EQ(RequestIds(), std::vector<std::uint8_t>{INBOX_MSG_LIST_REQ}) << "already open";
     Key(kSoftKeyA);
     const OptListDelegStart* r = ListShown();
     ASSERT_NE(r, nullptr);
