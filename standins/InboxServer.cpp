@@ -18,9 +18,9 @@ std::mutex g_lock;
 std::vector<std::uint8_t> g_messages;
 std::vector<InboxRequestSeen> g_requests;
 std::vector<std::u16string> g_processed;
-std::vector<InboxItemSpec> g_list;
-InboxSiSpec g_detailsSi{};
-InboxSlSpec g_detailsSl{};
+std::vector<InboxItemFields> g_list;
+InboxSiFields g_detailsSi{};
+InboxSlFields g_detailsSl{};
 
 std::u16string Text(const ucs2_char* s) {
     std::u16string out;
@@ -57,7 +57,7 @@ void Reply(void* sender, std::uint8_t* m) {
 }
 
 InboxListItem* ListNew() {
-    std::vector<InboxItemSpec> items;
+    std::vector<InboxItemFields> items;
     {
         std::lock_guard<std::mutex> lock(g_lock);
         items = g_list;
@@ -68,7 +68,7 @@ InboxListItem* ListNew() {
     if (!list) return nullptr;
     std::memset(list, 0, (items.size() + 1) * sizeof(InboxListItem));
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const InboxItemSpec& s = items[i];
+        const InboxItemFields& s = items[i];
         list[i].index = s.index;
         list[i].isNew = s.isNew;
         list[i].openable = s.openable;
@@ -107,8 +107,8 @@ OocWord MessageIn(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
         if (id == INBOX_MSG_DELETE_REQ) {
             Reply(sender, Message(INBOX_DELETE_REPLY{tid, INBOX_MSG_DELETE_REPLY, 0, 0}));
         } else {
-            InboxSiSpec si;
-            InboxSlSpec sl;
+            InboxSiFields si;
+            InboxSlFields sl;
             {
                 std::lock_guard<std::mutex> lock(g_lock);
                 si = g_detailsSi;
@@ -206,39 +206,39 @@ void inbox_server_reset() {
     g_detailsSl = {};
 }
 
-void inbox_server_list_set(const std::vector<InboxItemSpec>& items) {
+void inbox_server_list_set(const std::vector<InboxItemFields>& items) {
     std::lock_guard<std::mutex> lock(g_lock);
     g_list = items;
 }
 
-void inbox_server_details_set(const InboxSiSpec& si, const InboxSlSpec& sl) {
+void inbox_server_details_set(const InboxSiFields& si, const InboxSlFields& sl) {
     std::lock_guard<std::mutex> lock(g_lock);
     g_detailsSi = si;
     g_detailsSl = sl;
 }
 
-InboxSi* inbox_server_si_new(const InboxSiSpec& spec) {
+InboxSi* inbox_server_si_new(const InboxSiFields& fields) {
     auto* si = static_cast<InboxSi*>(os_block_alloc(sizeof(InboxSi)));
     if (!si) return nullptr;
     std::memset(si, 0, sizeof *si);
     si->next = 0xFFFF;
     si->isNew = 1;
-    si->action = spec.action;
-    si->created = spec.created;
-    si->expires = spec.expires;
-    si->href = Block(spec.href);
-    si->siId = Block(spec.siId);
-    si->text = Block(spec.text);
+    si->action = fields.action;
+    si->created = fields.created;
+    si->expires = fields.expires;
+    si->href = Block(fields.href);
+    si->siId = Block(fields.siId);
+    si->text = Block(fields.text);
     return si;
 }
 
-InboxSl* inbox_server_sl_new(const InboxSlSpec& spec) {
+InboxSl* inbox_server_sl_new(const InboxSlFields& fields) {
     auto* sl = static_cast<InboxSl*>(os_block_alloc(sizeof(InboxSl)));
     if (!sl) return nullptr;
     std::memset(sl, 0, sizeof *sl);
-    sl->action = spec.action;
-    sl->date = spec.date;
-    sl->url = Block(spec.url);
+    sl->action = fields.action;
+    sl->date = fields.date;
+    sl->url = Block(fields.url);
     sl->isNew = 1;
     return sl;
 }

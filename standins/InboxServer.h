@@ -190,7 +190,7 @@ std::vector<std::u16string> inbox_server_si_processed();
 void inbox_server_reset();
 
 // What a test makes the server hold or send.
-struct InboxItemSpec {
+struct InboxItemFields {
     std::uint16_t index;
     std::uint8_t isNew;
     std::uint8_t openable;
@@ -199,23 +199,23 @@ struct InboxItemSpec {
     std::u16string text;
 };
 // The list request's answer: no items answers a null list.
-void inbox_server_list_set(const std::vector<InboxItemSpec>& items);
-struct InboxSiSpec {
+void inbox_server_list_set(const std::vector<InboxItemFields>& items);
+struct InboxSiFields {
     std::uint8_t action;
     std::u16string text, href, siId;
     InboxDate created, expires;
 };
-struct InboxSlSpec {
+struct InboxSlFields {
     std::uint8_t action;
     std::u16string url;
     InboxDate date;
 };
 // The details request's answer: an SI record for type 0, an SL record for
 // type 1 (the type of the request).
-void inbox_server_details_set(const InboxSiSpec& si, const InboxSlSpec& sl);
+void inbox_server_details_set(const InboxSiFields& si, const InboxSlFields& sl);
 // New records as the server makes them (phone blocks).
-InboxSi* inbox_server_si_new(const InboxSiSpec& spec);
-InboxSl* inbox_server_sl_new(const InboxSlSpec& spec);
+InboxSi* inbox_server_si_new(const InboxSiFields& fields);
+InboxSl* inbox_server_sl_new(const InboxSlFields& fields);
 // Indications to the subscribers (in the UI task): a new message (the
 // record passes to the receiver), and opening the inbox.
 void inbox_server_indicate_new(void* record, std::uint16_t storeFull, std::uint8_t stored, std::uint8_t isSl);

@@ -31,12 +31,12 @@ InboxUI* App() { return InboxUI_Instance(); }
 const InboxDate kCreated = {3, 4, 2004, 12, 5, 9, 0};
 const InboxDate kExpires = {30, 12, 2004, 0, 0, 0, 0};
 
-InboxSiSpec Si(std::uint8_t action, const std::u16string& text, const std::u16string& href = u"") {
-    return InboxSiSpec{action, text, href, u"", {}, {}};
+InboxSiFields Si(std::uint8_t action, const std::u16string& text, const std::u16string& href = u"") {
+    return InboxSiFields{action, text, href, u"", {}, {}};
 }
 
-void Arrive(const InboxSiSpec& spec, std::uint8_t stored) {
-    InUi([&] { inbox_server_indicate_new(inbox_server_si_new(spec), 0, stored, 0); });
+void Arrive(const InboxSiFields& fields, std::uint8_t stored) {
+    InUi([&] { inbox_server_indicate_new(inbox_server_si_new(fields), 0, stored, 0); });
 }
 
 void Notify(OocWord code, OocWord value = 0) {
@@ -243,10 +243,10 @@ void DeleteAnsweredBack() {
 
 void ShownAtOnceTitleFromLink() {
     const unsigned blocks = LiveBlocks();
-    InboxSiSpec spec = Si(INBOX_SI_SIGNAL_HIGH, u"", u"http://wap.example.com/news");
-    spec.created = kCreated;
-    spec.expires = kExpires;
-    Arrive(spec, 0);
+    InboxSiFields fields = Si(INBOX_SI_SIGNAL_HIGH, u"", u"http://wap.example.com/news");
+    fields.created = kCreated;
+    fields.expires = kExpires;
+    Arrive(fields, 0);
     EXPECT_EQ(App()->shownAtOnceFlag, 1);
     Notify(INBOX_NOTIF_OPEN);
     ASSERT_TRUE(ViewerShown());
@@ -290,7 +290,7 @@ void ShownAtOnceOpened() {
 
 void DetailsOfListedMessages() {
     TwoMessages();
-    InboxSiSpec si = Si(INBOX_SI_SIGNAL_HIGH, u"Hello", u"http://x");
+    InboxSiFields si = Si(INBOX_SI_SIGNAL_HIGH, u"Hello", u"http://x");
     si.created = {1, 2, 2005, 13, 4, 5, 0};
     inbox_server_details_set(si, {});
     OpenInbox();
