@@ -34,12 +34,11 @@ InboxSettings* S(void* o) { return static_cast<InboxSettings*>(o); }
 void Unexpected(const char* file, int line) { host::assert_report("0", file, line); }
 #define INBOX_SETT_UNEXPECTED() Unexpected(__FILE__, __LINE__)
 
-void ToBrowserSett(InboxSettings* a) {
+void ToBrowserSett() {
     void* object = CM_ComMgr_ObjectByAddress(zn_address_make(ZN_DEV_OWN, BROWSER_SETT_OBJECT));
     if (!object) return;
     if (!CL_IsProxy(object)) ooc_send1(object, BROWSER_SETT_OPEN, BROWSER_SETT_OPEN_INBOX_ITEM);
     else ooc_send0(object, CL_RELEASE);
-    (void)a;
 }
 
 void ToMenu() {
@@ -110,7 +109,7 @@ void Go(InboxSettings* a, std::uint16_t state) {
     switch (state) {
         case INBOX_SETT_BACK:
             a->highlighted = 0;
-            ToBrowserSett(a);
+            ToBrowserSett();
             break;
         case INBOX_SETT_LIST: ShowList(a); break;
         case INBOX_SETT_OPTIONS_1: ShowOptions(a, INBOX_SETT_TXT_TITLE_1, a->setting1 == 1); break;
