@@ -8,6 +8,8 @@
 #include "GroupMember.h"
 #include "ImodeExtApp.h"
 #include "InboxServer.h"
+#include "inbox.h"
+#include "inbox_sett.h"
 #include "OtaPushApp.h"
 #include "VViewer.h"
 #include "WapConnServer.h"
@@ -69,7 +71,8 @@ const CM_StartEntry kUiStart[] = {
     {IMODE_EXT_APP_OBJECT, 0, ImodeExtApp_Create}, {60, 0, wap_conn_server_create}, M(61), M(65), M(66), M(68),
     M(70), M(71), M(72), M(73), M(76),
     {RZ_BROWSER_PANEL_OBJECT, 0, RZ_Browser_AppPanel_Create},
-    {RZ_BROWSER_APPLICATION_OBJECT, 0, RZ_Browser_Application_Create}, M(96), M(97), M(98), M(99), M(100), M(102),
+    {RZ_BROWSER_APPLICATION_OBJECT, 0, RZ_Browser_Application_Create}, M(96), M(97),
+    {INBOX_UI_OBJECT, 0, InboxUI_Create}, {INBOX_SETTINGS_OBJECT, 0, InboxSettings_Create}, M(100), M(102),
     {BROWSER_SETT_OBJECT, 0, BrowserSett_Create}, {VVIEWER_OBJECT, 0, VViewer_Create}, M(106), M(107), M(108),
     M(109), M(115), M(116), M(117), M(118), M(119),
     M(120), M(122), M(123), M(124), M(126), M(127), M(128), M(129), M(130), M(131), M(132),
