@@ -102,8 +102,10 @@ bool interrupt_request() {
 }
 
 // A handler has ended: the next waiting request is granted, or the idle
-// wait ends, or a task held at a scheduling point goes on.
-void interrupt_done() {
+// wait ends, or a task held at a scheduling point goes on. On the idle
+// task's own thread (`on_idle_thread`) the end of the idle wait is not sent
+// but returned: true.
+bool interrupt_done(bool on_idle_thread = false) {
     std::unique_lock<std::mutex> lock(state_lock);
     running = false;
     if (interrupts_waiting.load() > 0) {
@@ -114,6 +116,7 @@ void interrupt_done() {
     } else if (idle_sleeping.load()) {
         idle_sleeping.store(false);
         lock.unlock();
+        if (on_idle_thread) return true;
         timer_command_send(MCU_TIMER_CMD_END_WAIT);
     } else {
         const bool held = task_held;
@@ -121,6 +124,16 @@ void interrupt_done() {
         lock.unlock();
         if (held) mbox_send(KAVONOSSchedulerMailbox, KAVO_CONTINUE_SCHEDULE);
     }
+    return false;
+}
+
+// The grant of interrupt_request when it comes at once, and nothing else.
+bool interrupt_grant_if_free() {
+    std::lock_guard<std::mutex> lock(state_lock);
+    if (!idle_sleeping.load() || running) return false;
+    timing_stopped.store(true);
+    running = true;
+    return true;
 }
 
 // The running task at a scheduling point: true when a waiting request is
@@ -132,6 +145,16 @@ bool schedule_point_hold() {
     running = true;
     task_held = true;
     return true;
+}
+
+// A granted handler run in the interrupt's mode and context.
+void interrupt_body(std::uint32_t mode, void (*dispatcher)()) {
+    const std::uint32_t saved = cpu_mode_get();
+    cpu_mode_set((saved & ~HW_ARM_MODE_CLEAR_MASK) | mode);
+    kavo_interrupt_context.fetch_add(1);
+    dispatcher();
+    cpu_mode_set(saved);
+    kavo_interrupt_context.fetch_sub(1);
 }
 
 // What keeps an interrupt of the line out now.
@@ -152,12 +175,7 @@ void kavo_interrupt_run(std::atomic<std::uint16_t>& pending, std::uint32_t mode,
         const SimWord grant = kavo_schedule_message_receive(InterruptMailbox);
         HOST_ASSERT(grant==KAVO_INTERRUPT_GRANT);
     }
-    const std::uint32_t saved = cpu_mode_get();
-    cpu_mode_set((saved & ~HW_ARM_MODE_CLEAR_MASK) | mode);
-    kavo_interrupt_context.fetch_add(1);
-    dispatcher();
-    cpu_mode_set(saved);
-    kavo_interrupt_context.fetch_sub(1);
+    interrupt_body(mode, dispatcher);
     interrupt_done();
 }
 
@@ -189,24 +207,45 @@ struct McuTimer {
 };
 McuTimer mcu_timers[MCU_TIMER_COUNT];  // only the idle task's thread touches them
 
-// A periodic entry that has come due: its status bit, the IRQ, the next
-// expiry.
-void periodic_fire(McuTimer& t, std::uint16_t status, Clock::time_point now) {
-    if (!t.active || now < t.deadline) return;
+// A periodic entry that has come due: its status bit and the next expiry;
+// true when it came due.
+bool periodic_fire(McuTimer& t, std::uint16_t status, Clock::time_point now) {
+    if (!t.active || now < t.deadline) return false;
     asic_cell_set_bits(CTSIIIDR3, status);
-    kavo_interrupt_raise(IRQInterruptHandle, 1);
     t.deadline = now + t.interval;
+    return true;
 }
 
-void timers_fire() {
+// A raise of the IRQ by the idle thread in its own wait. While no handler
+// runs and nothing keeps the IRQ out, the run is made here, on the idle
+// thread, as the IRQ thread would make it after a turn of its own, and the
+// idle wait it ends is ended by returning true. Otherwise the raise goes to
+// the IRQ thread.
+bool idle_irq_raise() {
+    if (interrupt_blocked(HW_ARM_IRQ_MASK) || kavo_irq_pending.load() != 0 || !interrupt_grant_if_free()) {
+        kavo_interrupt_raise(IRQInterruptHandle, 1);
+        return false;
+    }
+    kavo_interrupt_raise_counted(IRQInterruptHandle);
+    interrupt_body(HW_ARM_MODE_IRQ, irq_run);
+    return interrupt_done(true);
+}
+
+// The timers that have come due set their status bits, then the IRQ is
+// raised once for each; true when the idle wait has ended.
+bool timers_fire() {
     const Clock::time_point now = Clock::now();
+    int due = 0;
     if (mcu_timers[MCU_TIMER_MCU].active && now >= mcu_timers[MCU_TIMER_MCU].deadline) {
         mcu_timers[MCU_TIMER_MCU].active = false;
         asic_cell_set_bits(CTSIIIDR3, CTSI_IIDR3_MCU_TIMER);
-        kavo_interrupt_raise(IRQInterruptHandle, 1);
+        ++due;
     }
-    periodic_fire(mcu_timers[MCU_TIMER_CALL], CTSI_IIDR3_CALL_TIMER, now);
-    periodic_fire(mcu_timers[MCU_TIMER_SLEEP], CTSI_IIDR3_SLEEP_TIMER, now);
+    due += periodic_fire(mcu_timers[MCU_TIMER_CALL], CTSI_IIDR3_CALL_TIMER, now);
+    due += periodic_fire(mcu_timers[MCU_TIMER_SLEEP], CTSI_IIDR3_SLEEP_TIMER, now);
+    bool ended = false;
+    for (int i = 0; i < due; ++i) ended = idle_irq_raise() || ended;
+    return ended;
 }
 
 // The mailbox wait in whole milliseconds, rounded up.
@@ -304,6 +343,9 @@ void kavo_idle_wait() {
     lock.unlock();
 
     bool timing = true;
+    // Set once a handler run on this thread has ended the wait: the commands
+    // already in the mailbox are still carried out, then the wait returns.
+    bool ended = false;
     for (;;) {
         SimWord location = 0;
         std::uint16_t length = 0;
@@ -311,10 +353,12 @@ void kavo_idle_wait() {
         std::uint16_t priority = 0;
         std::uint16_t code = 0;
         std::uint16_t sender = 0;
-        const SimResult status = OSMboxRead(MCUTimerMailbox, wait_time(timing && !timing_stopped.load()), &location,
-                                            &length, &stamp, &priority, &code, &sender);
+        const std::uint32_t wait = ended ? 0 : wait_time(timing && !timing_stopped.load());
+        const SimResult status =
+            OSMboxRead(MCUTimerMailbox, wait, &location, &length, &stamp, &priority, &code, &sender);
         if (status == SIM_TIMEOUT) {
-            if (!timing_stopped.load()) timers_fire();
+            if (ended) return;
+            if (!timing_stopped.load()) ended = timers_fire();
             continue;
         }
         HOST_ASSERT(status==SIM_OK);
