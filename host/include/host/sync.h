@@ -33,7 +33,8 @@ struct Deadline {
 // spins briefly before it sleeps, so that a hand-over between two running
 // threads needs no system call, and a notify makes one only when somebody
 // sleeps; on a point whose last waits each slept long the waiters sleep at
-// once, so that a wait for a rare event costs no spin.
+// once but for a probe now and then, so that a wait for a rare event costs
+// almost no spin.
 //
 // notify_all may run after the guarding lock is released only while the
 // object stays alive; an object that a woken waiter may destroy is notified
