@@ -1,7 +1,9 @@
 // The boot of the phone software, in a process of its own (one power-on per
 // process), on fresh folders and without the window: the time from the
-// power-on to the running device, then the processor time the emulator uses
-// while the phone idles for 10 seconds, with the low-power tick (every 625
+// power-on to the running device, then every thread's share of a core over
+// 30 s of idle after the boot, read per thread from /proc (the threads
+// listed on standard error, with how often each went to sleep), then the
+// processor time the emulator uses while the phone idles for 10 seconds, with the low-power tick (every 625
 // ms) and beside it with the tick stopped; then, with the tick back, the
 // same with the energy management's periodic work stopped (its sampling,
 // reference, budget and temperature timers), as the ratio of the idle figure
