@@ -12,6 +12,7 @@
 #include "VViewer.h"
 #include "WapConnServer.h"
 #include "cm_commgr.h"
+#include "cod_app.h"
 #include "colour_ond_app.h"
 #include "editor_app.h"
 #include "indicator_app.h"
@@ -65,7 +66,7 @@ const CM_StartEntry kUiStart[] = {
     {IMODE_EXT_APP_OBJECT, 0, ImodeExtApp_Create}, {60, 0, wap_conn_server_create}, M(61), M(65), M(66), M(68),
     M(70), M(71), M(72), M(73), M(76),
     {RZ_BROWSER_PANEL_OBJECT, 0, RZ_Browser_AppPanel_Create},
-    {RZ_BROWSER_APPLICATION_OBJECT, 0, RZ_Browser_Application_Create}, M(96), M(97), M(98), M(99), M(100), M(102),
+    {RZ_BROWSER_APPLICATION_OBJECT, 0, RZ_Browser_Application_Create}, {COD_APP_OBJECT, 0, CodApp_Create}, M(97), M(98), M(99), M(100), M(102),
     M(103), {VVIEWER_OBJECT, 0, VViewer_Create}, M(106), M(107), M(108), M(109), M(115), M(116), M(117), M(118), M(119),
     M(120), M(122), M(123), M(124), M(126), M(127), M(128), M(129), M(130), M(131), M(132),
     M(133), M(134), M(135), M(137), M(138), M(139), M(140), M(141), M(142), M(143), M(146), M(147),

@@ -121,6 +121,9 @@ CodApp* CodApp_Instance();
 // is the delegate's load response that goes with events 12 and 13, or none.
 void CodApp_SendEvent(CodApp* app, std::uint8_t event, HTTP_Delegate_Response* response = nullptr);
 
+// Told every state entered, in order (tests); none by default.
+extern void (*cod_state_observer)(std::uint8_t state);
+
 // The character set of descriptor bytes whose set is unknown.
 std::uint16_t CodApp_DetectCharset(const std::uint8_t* data, std::uint32_t length);
 // The information screen's text (a phone memory block) and title.

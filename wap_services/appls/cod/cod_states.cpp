@@ -308,6 +308,7 @@ void ReadDescriptor(CodApp* a) {
 
 void Enter(CodApp* a, std::uint8_t state) {
     a->state = state;
+    if (cod_state_observer) cod_state_observer(state);
     switch (state) {
         case 2: CleanUp(a); break;
         case 3: ReadDescriptor(a); break;
@@ -393,13 +394,19 @@ void S6(CodApp* a, std::uint8_t e, HTTP_Delegate_Response* r) {
 }
 void S7(CodApp* a, std::uint8_t e, HTTP_Delegate_Response* r) {
     const std::uint8_t next = e == COD_EV_ACCEPTED ? 8 : e == COD_EV_DECLINED ? 11 : e == COD_EV_ABORT ? 34 : 0;
-    if (next == 0) return COD_UNEXPECTED(r);
+    if (next == 0) {
+        COD_UNEXPECTED(r);
+        return;
+    }
     FreeViewer(a);
     Enter(a, next);
 }
 // The note panel while the object is fetched.
 void S8(CodApp* a, std::uint8_t e, HTTP_Delegate_Response* r) {
-    if (e != COD_EV_CONTINUE && e != COD_EV_ABORT) return COD_UNEXPECTED(r);
+    if (e != COD_EV_CONTINUE && e != COD_EV_ABORT) {
+        COD_UNEXPECTED(r);
+        return;
+    }
     NoteTexts(a, COD_TXT_FETCHING);
     if (e == COD_EV_CONTINUE) Enter(a, 12);
 }
@@ -409,13 +416,19 @@ void S9(CodApp* a, std::uint8_t e, HTTP_Delegate_Response* r) {
 }
 // The note panel while an error is reported.
 void S10(CodApp* a, std::uint8_t e, HTTP_Delegate_Response* r) {
-    if (e != COD_EV_CONTINUE) return COD_UNEXPECTED(r);
+    if (e != COD_EV_CONTINUE) {
+        COD_UNEXPECTED(r);
+        return;
+    }
     NoteTexts(a, COD_TXT_SENDING_REPORT);
     Enter(a, 15);
 }
 // The note panel while a decline is reported.
 void S11(CodApp* a, std::uint8_t e, HTTP_Delegate_Response* r) {
-    if (e != COD_EV_CONTINUE && e != COD_EV_ABORT) return COD_UNEXPECTED(r);
+    if (e != COD_EV_CONTINUE && e != COD_EV_ABORT) {
+        COD_UNEXPECTED(r);
+        return;
+    }
     NoteTexts(a, COD_TXT_CANCELLING);
     if (e == COD_EV_CONTINUE) Enter(a, 23);
 }
@@ -551,6 +564,8 @@ const PANEL_CHILD_ENTRY kNoteChildren[] = {
 }  // namespace
 
 const PANEL_DEFINITION cod_note_panel = {kNoteChildren, kNoteMap, kNoteLayout};
+
+void (*cod_state_observer)(std::uint8_t state) = nullptr;
 
 void CodApp_SendEvent(CodApp* a, std::uint8_t event, HTTP_Delegate_Response* response) {
     const Handler h = a->state <= COD_STATE_LAST ? kStates[a->state] : nullptr;
