@@ -158,6 +158,12 @@ OocWord BlankEnded(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     return 0;
 }
 
+// The blank screen's soft keys end it too: it is forgotten, nothing else.
+OocWord BlankGone(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+    A(o)->blankScreen = nullptr;
+    return 0;
+}
+
 OocWord Ignored(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
 
 OocWord LoaderShutDown(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
@@ -198,8 +204,8 @@ const OocEvent kEvents[] = {
     {PANELAPP_CLOSED, PanelOpenedOrClosed},
     {PANELAPP_NOTIFIED, PanelNotified},
     {BLANK_DELEG_KEY, BlankEnded},
-    {BLANK_DELEG_LEFT, Ignored},
-    {BLANK_DELEG_RIGHT, Ignored},
+    {BLANK_DELEG_LEFT, BlankGone},
+    {BLANK_DELEG_RIGHT, BlankGone},
     {START_URL_APP_DONE, Ignored},
     {PM_HTTPDELEGATE_SHUTDOWN_RESP, LoaderShutDown},
     {PM_HTTPDELEGATE_LOAD_RESP, LoadResponse},

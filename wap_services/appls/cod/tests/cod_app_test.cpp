@@ -700,6 +700,26 @@ void DroppedAndUnexpected() {
     EXPECT_EQ(App()->state, 7);
 }
 
+// A soft key of the blank screen ends it: the application forgets it (and
+// does not end it again at the download's end); nothing else changes.
+void BlankScreenEndedBySoftKey() {
+    for (std::uint16_t key : {BLANK_NTF_LEFT, BLANK_NTF_RIGHT}) {
+        Start();
+        Offer(Descriptor(Lines()));
+        ASSERT_TRUE(SettleUntil([] { return App()->state == 7; }));
+        void* blank = App()->blankScreen;
+        ASSERT_NE(blank, nullptr);
+        InUi([blank, key] { ooc_send(blank, PANELAPP_NOTIFIED, key, 0, 0); });
+        EXPECT_EQ(App()->blankScreen, nullptr) << key;
+        EXPECT_EQ(App()->state, 7) << key;
+        Flow f;
+        f.what = "blank screen ended";
+        f.choice = Choice::EndKey;
+        Drive(f);
+        EXPECT_TRUE(SettleUntil([] { return DialogFrame_LiveCount() == 0; })) << key;
+    }
+}
+
 // The information screen's text and title.
 void InformationText() {
     CodInfo info{};
@@ -735,6 +755,7 @@ TEST(CodApp, NoReportWithoutInstallNotify) { dialog_test::Run(NoReportWithoutIns
 TEST(CodApp, NextUrls) { dialog_test::Run(NextUrls); }
 TEST(CodApp, CharacterSets) { dialog_test::Run(CharacterSets); }
 TEST(CodApp, DroppedAndUnexpected) { dialog_test::Run(DroppedAndUnexpected); }
+TEST(CodApp, BlankScreenEndedBySoftKey) { dialog_test::Run(BlankScreenEndedBySoftKey); }
 TEST(CodApp, InformationText) { dialog_test::Run(InformationText); }
 
 }  // namespace
