@@ -531,3 +531,4 @@ void text_records_use_for_test(const std::uint8_t* const* records, std::size_t c
 }
 
 void text_cache_reset_for_test() { g_cache = nullptr; }
+void text_buffers_forget_for_test() { text_get_buffer = text_format_buffer = TextBuffer{}; }

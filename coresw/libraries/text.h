@@ -89,3 +89,6 @@ std::uint32_t text_format_buffer_capacity();
 // the pack again); forgets the cached record.
 void text_records_use_for_test(const std::uint8_t* const* records, std::size_t count);
 void text_cache_reset_for_test();
+// Forgets the two result buffers without freeing them: for a test that made
+// the phone's memory afresh, which took the old buffers with it.
+void text_buffers_forget_for_test();

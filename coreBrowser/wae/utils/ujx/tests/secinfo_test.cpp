@@ -86,6 +86,9 @@ protected:
         SimConfigSetProperty("language_pack", "mos_data.ppm");
         ppm_unload_for_test();
         text_cache_reset_for_test();
+        // The phone's memory is new for each case: the buffers a case before
+        // made went with the old one.
+        text_buffers_forget_for_test();
         cert_ = cert_test_new(TestCertificate());
         // The text library keeps its two buffers once made.
         text_format(text_get(TEXT_ID(TXT_SECINFO_LABELS), text_current_language), 1);
