@@ -118,6 +118,27 @@ constexpr Entry kEnglish[] = {
     {0x0C48, "Service messages on"},
     {0x0525, "Automatic loading off"},
     {0x0526, "Automatic loading on"},
+    // The download descriptor application: the information screen's labels,
+    // titles and accept key, the error notes and the note panel's texts (its
+    // soft key and the screen's right key are the browser's "Cancel").
+    {0x0322, "Description:"},
+    {0x0323, "Name:"},
+    {0x0324, "Price:"},
+    {0x0325, "Size:"},
+    {0x0326, "Vendor:"},
+    {0x0327, "Download image?"},
+    {0x0328, "Download sound?"},
+    {0x0329, "Download application?"},
+    {0x032A, "Download content?"},
+    {0x032B, "Invalid download"},
+    {0x032C, "Content type not supported"},
+    {0x032D, "Not enough memory"},
+    {0x032E, "Download failed"},
+    {0x032F, "Content could not be saved"},
+    {0x0332, "Sending report..."},
+    {0x0333, "Downloading..."},
+    {0x0334, "Cancelling..."},
+    {0x0AA7, "Accept"},
 };
 
 // The keypad's letter groups by key 0 to 9, lower and upper case: key 1

@@ -15,6 +15,7 @@
 #include "WapConnServer.h"
 #include "brsett.h"
 #include "cm_commgr.h"
+#include "cod_app.h"
 #include "colour_ond_app.h"
 #include "editor_app.h"
 #include "indicator_app.h"
@@ -71,7 +72,7 @@ const CM_StartEntry kUiStart[] = {
     {IMODE_EXT_APP_OBJECT, 0, ImodeExtApp_Create}, {60, 0, wap_conn_server_create}, M(61), M(65), M(66), M(68),
     M(70), M(71), M(72), M(73), M(76),
     {RZ_BROWSER_PANEL_OBJECT, 0, RZ_Browser_AppPanel_Create},
-    {RZ_BROWSER_APPLICATION_OBJECT, 0, RZ_Browser_Application_Create}, M(96), M(97),
+    {RZ_BROWSER_APPLICATION_OBJECT, 0, RZ_Browser_Application_Create}, {COD_APP_OBJECT, 0, CodApp_Create}, M(97),
     {INBOX_UI_OBJECT, 0, InboxUI_Create}, {INBOX_SETTINGS_OBJECT, 0, InboxSettings_Create}, M(100), M(102),
     {BROWSER_SETT_OBJECT, 0, BrowserSett_Create}, {VVIEWER_OBJECT, 0, VViewer_Create}, M(106), M(107), M(108),
     M(109), M(115), M(116), M(117), M(118), M(119),

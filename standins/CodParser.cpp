@@ -1,0 +1,164 @@
+#include "CodParser.h"
+
+#include <cstring>
+
+#include "os_mem.h"
+#include "rz_reader.h"
+
+const char* const cod_attribute_names[COD_FIELD_COUNT] = {
+    "COD-Name",          "COD-Vendor",          "COD-Description", "COD-URL",      "COD-Size",  "COD-Type",
+    "COD-Install-Notify", "COD-Next-URL",       "COD-Next-URLatError", "COD-Info-URL", "COD-Price", "COD-Icon",
+};
+
+namespace {
+
+constexpr ucs2_char kLf = 10, kCr = 13, kSpace = 32, kTab = 9;
+
+bool IsControl(ucs2_char c) { return c < 32 || c == 127; }
+bool IsSpace(ucs2_char c) { return c == kSpace || c == kTab; }
+bool IsSeparator(ucs2_char c) {
+    if (IsSpace(c)) return true;
+    if (c > 0x7F) return false;
+    return std::strchr("()<>@,;:'\"/[]?={}", static_cast<char>(c)) != nullptr && c != 0;
+}
+
+// A cursor that remembers a character read too far: every read decodes one
+// character; a character the reader cannot decode ends the descriptor.
+struct Cursor {
+    RZ_Reader reader;
+    bool broken = false;
+
+    bool AtEnd() const { return broken || reader.readerPos >= reader.readerSize; }
+    bool Read(ucs2_char* c) {
+        if (AtEnd()) return false;
+        if (!RZ_Reader_ReadChar(&reader, c)) {
+            broken = true;
+            return false;
+        }
+        return true;
+    }
+};
+
+// Skips line ends, spaces and byte-order marks (all layout) or, with
+// `spacesOnly`, spaces and tabs. The first other character is put back,
+// except when it was the descriptor's last.
+void SkipLayout(Cursor& in, bool spacesOnly) {
+    while (!in.AtEnd()) {
+        const RZ_Uint32 before = in.reader.readerPos;
+        ucs2_char c = 0;
+        if (!in.Read(&c)) return;
+        if (IsSpace(c)) continue;
+        if (!spacesOnly) {
+            if (c == kLf || c == 0xFEFF || c == 0xFFFE) continue;
+            if (c == kCr) {
+                ucs2_char next = 0;
+                in.Read(&next);  // consumed whatever it is
+                continue;
+            }
+        }
+        if (in.AtEnd()) return;
+        RZ_Reader_SetPosition(&in.reader, before);
+        return;
+    }
+}
+
+// Reads up to `max` characters while `take` accepts them; the first refused
+// character is put back.
+template <class Take>
+unsigned ReadWhile(Cursor& in, ucs2_char* out, unsigned max, Take take) {
+    unsigned n = 0;
+    while (n < max && !in.AtEnd()) {
+        const RZ_Uint32 before = in.reader.readerPos;
+        ucs2_char c = 0;
+        if (!in.Read(&c)) break;
+        if (!take(c)) {
+            RZ_Reader_SetPosition(&in.reader, before);
+            break;
+        }
+        out[n++] = c;
+    }
+    out[n] = 0;
+    return n;
+}
+
+int LookUp(const ucs2_char* name) {
+    for (int i = 0; i < COD_FIELD_COUNT; ++i) {
+        const char* a = cod_attribute_names[i];
+        unsigned k = 0;
+        while (a[k] && name[k] == static_cast<unsigned char>(a[k])) ++k;
+        if (a[k] == 0 && name[k] == 0) return i;
+    }
+    return -1;
+}
+
+bool EqualsIgnoringCase(const ucs2_char* s, const char* lower) {
+    unsigned k = 0;
+    for (; lower[k]; ++k) {
+        ucs2_char c = s[k];
+        if (c >= 'A' && c <= 'Z') c = static_cast<ucs2_char>(c + 32);
+        if (c != static_cast<unsigned char>(lower[k])) return false;
+    }
+    return s[k] == 0;
+}
+
+ucs2_char* Copy(const ucs2_char* s, unsigned n) {
+    auto* out = static_cast<ucs2_char*>(os_block_alloc((n + 1) * sizeof(ucs2_char)));
+    if (!out) return nullptr;
+    std::memcpy(out, s, n * sizeof(ucs2_char));
+    out[n] = 0;
+    return out;
+}
+
+void Store(CodInfo* info, int slot, ucs2_char* value) {
+    if (info->fields[slot]) os_block_dealloc(info->fields[slot]);
+    info->fields[slot] = value;
+}
+
+}  // namespace
+
+std::uint8_t Cod_ParseDescriptor(CodInfo* pCodInfo, const CodContentHandle* contentHandle) {
+    if (!pCodInfo || !contentHandle || !contentHandle->data || contentHandle->length == 0) return 0;
+    Cursor in;
+    RZ_Reader_Init(&in.reader, contentHandle->data, contentHandle->length, contentHandle->charset);
+    bool error = false;
+    ucs2_char name[COD_NAME_MAX + 1];
+    ucs2_char value[COD_VALUE_MAX + 1];
+    while (!error && !in.AtEnd()) {
+        SkipLayout(in, false);
+        ReadWhile(in, name, COD_NAME_MAX,
+                  [](ucs2_char c) { return !IsControl(c) && !IsSeparator(c) && c != kLf && c != kCr; });
+        const int slot = LookUp(name);
+        SkipLayout(in, false);
+        ucs2_char colon = 0;
+        in.Read(&colon);  // taken as the colon, whatever it is
+        SkipLayout(in, true);
+        unsigned n = ReadWhile(in, value, COD_VALUE_MAX, [](ucs2_char c) { return !IsControl(c); });
+        while (n > 0 && IsSpace(value[n - 1])) value[--n] = 0;
+        SkipLayout(in, false);
+        if (slot < 0) continue;
+        if (slot == COD_SIZE) {
+            if (n == 0 || ucs2_atoi(value) <= 0) {
+                error = true;
+                break;
+            }
+        }
+        if (n == 0) {
+            Store(pCodInfo, slot, nullptr);
+            continue;
+        }
+        if (slot == COD_NEXT_URL || slot == COD_NEXT_URL_AT_ERROR) {
+            static const ucs2_char kBack[] = {'B', 'A', 'C', 'K', 0};
+            static const ucs2_char kLocal[] = {'L', 'O', 'C', 'A', 'L', 0};
+            if (EqualsIgnoringCase(value, "back")) {
+                n = 4;
+                std::memcpy(value, kBack, sizeof kBack);
+            } else if (EqualsIgnoringCase(value, "local")) {
+                n = 5;
+                std::memcpy(value, kLocal, sizeof kLocal);
+            }
+        }
+        Store(pCodInfo, slot, Copy(value, n));
+    }
+    if (in.broken) error = true;
+    return !error && pCodInfo->fields[COD_URL] && pCodInfo->fields[COD_SIZE] && pCodInfo->fields[COD_TYPE] ? 1 : 0;
+}

@@ -1,0 +1,131 @@
+// The descriptor reader the application parses with: the line rules (layout,
+// the colon, values, limits, the special next URLs) on a table of
+// descriptors; and the fuzz target's seeds replayed whole, cut short and
+// with bytes changed, phone memory in use afterwards as before.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CodParser.h"
+#include "descriptor_fuzz.h"
+#include "dialog_harness.h"
+#include "os_mem.h"
+
+namespace {
+
+using namespace dialog_test;
+
+std::string Narrow(const ucs2_char* s) {
+    std::string out;
+    for (; s && *s; ++s) out += *s < 0x80 ? static_cast<char>(*s) : '?';
+    return out;
+}
+
+struct Read {
+    std::uint8_t usable;
+    std::vector<std::string> fields;  // "-" for none
+};
+
+Read Parse(const std::string& bytes, std::uint16_t charset = 4) {
+    CodInfo info{};
+    const CodContentHandle h{reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                             static_cast<std::uint32_t>(bytes.size()), charset};
+    Read r{Cod_ParseDescriptor(&info, &h), {}};
+    for (ucs2_char*& f : info.fields) {
+        r.fields.push_back(f ? Narrow(f) : "-");
+        if (f) os_block_dealloc(f);
+    }
+    return r;
+}
+
+const std::string kFour = "COD-Name: Sunset\r\nCOD-URL: http://h/a.gif\r\nCOD-Size: 1024\r\nCOD-Type: image/gif\r\n";
+
+void Lines() {
+    const std::string v255(255, 'v');
+    const struct Case {
+        const char* what;
+        std::string bytes;
+        std::uint8_t usable;
+        std::vector<std::pair<int, std::string>> fields;  // slots expected; the others none
+    } cases[] = {
+        {"four lines", kFour, 1,
+         {{COD_NAME, "Sunset"}, {COD_URL, "http://h/a.gif"}, {COD_SIZE, "1024"}, {COD_TYPE, "image/gif"}}},
+        {"without COD-Type", "COD-URL: u\r\nCOD-Size: 1\r\n", 0, {{COD_URL, "u"}, {COD_SIZE, "1"}}},
+        {"lower-case name unknown", "cod-name: x\r\n" + kFour.substr(18), 1,
+         {{COD_URL, "http://h/a.gif"}, {COD_SIZE, "1024"}, {COD_TYPE, "image/gif"}}},
+        {"size 0", "COD-URL: u\r\nCOD-Type: t\r\nCOD-Size: 0\r\n", 0, {{COD_URL, "u"}, {COD_TYPE, "t"}}},
+        {"size not a number", "COD-URL: u\r\nCOD-Type: t\r\nCOD-Size: many\r\n", 0, {{COD_URL, "u"}, {COD_TYPE, "t"}}},
+        {"size with blanks and sign", "COD-URL: u\r\nCOD-Type: t\r\nCOD-Size:   +12\r\n", 1,
+         {{COD_URL, "u"}, {COD_TYPE, "t"}, {COD_SIZE, "+12"}}},
+        {"the size error ends the reading", "COD-Size: -1\r\nCOD-URL: u\r\nCOD-Type: t\r\n", 0, {}},
+        {"missing colon", "COD-Name Sunset\r\n", 0, {{COD_NAME, "unset"}}},
+        {"next URLs", "COD-Next-URL: bAcK\r\nCOD-Next-URLatError: Local\r\nCOD-Info-URL: back\r\n", 0,
+         {{COD_NEXT_URL, "BACK"}, {COD_NEXT_URL_AT_ERROR, "LOCAL"}, {COD_INFO_URL, "back"}}},
+        {"a word beginning with back", "COD-Next-URL: backyard\r\n", 0, {{COD_NEXT_URL, "backyard"}}},
+        {"blanks around the value", "COD-Vendor: \t Example Co \t \r\nCOD-Price:    \r\n", 0,
+         {{COD_VENDOR, "Example Co"}}},
+        {"byte-order mark and empty lines first", "\xEF\xBB\xBF\r\n\r\n\n" + kFour, 1,
+         {{COD_NAME, "Sunset"}, {COD_URL, "http://h/a.gif"}, {COD_SIZE, "1024"}, {COD_TYPE, "image/gif"}}},
+        {"repeated attribute", "COD-Name: a\r\nCOD-Name: b\r\n", 0, {{COD_NAME, "b"}}},
+        {"value of 255 characters", "COD-Description: " + v255 + "\r\n", 0, {{COD_DESCRIPTION, v255}}},
+        {"value of 256: the rest read as a further line", "COD-Description: " + v255 + "wCOD-Name: x\r\n", 0,
+         {{COD_DESCRIPTION, v255}}},
+        {"an undecodable character ends the reading", "COD-Name: \xC3\x28\r\n" + kFour, 0, {}},
+        {"empty", "", 0, {}},
+    };
+    for (const Case& c : cases) {
+        const Read r = Parse(c.bytes, c.what == std::string("an undecodable character ends the reading") ||
+                                              c.what == std::string("byte-order mark and empty lines first")
+                                          ? 106
+                                          : 4);
+        EXPECT_EQ(r.usable, c.usable) << c.what;
+        std::vector<std::string> expected(COD_FIELD_COUNT, "-");
+        for (const auto& [slot, value] : c.fields) expected[slot] = value;
+        if (c.what != std::string("an undecodable character ends the reading"))
+            EXPECT_EQ(r.fields, expected) << c.what;
+    }
+    // UCS-2, big-endian with its mark.
+    std::string ucs2 = "\xFE\xFF";
+    for (char ch : kFour) ucs2 += std::string(1, '\0') + ch;
+    EXPECT_EQ(Parse(ucs2, 1000).usable, 1);
+}
+
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> Seeds() {
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> out;
+    for (const auto& e : std::filesystem::directory_iterator(R740_COD_SEED_DIR)) {
+        std::ifstream in(e.path(), std::ios::binary);
+        out.emplace_back(e.path().filename().string(),
+                         std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void ReplaySeeds() {
+    const auto seeds = Seeds();
+    ASSERT_GE(seeds.size(), 5u);
+    const unsigned blocks = LiveBlocks();
+    unsigned usable = 0;
+    for (const auto& [name, bytes] : seeds) {
+        usable += cod_descriptor_fuzz_one(bytes.data(), bytes.size());
+        for (std::size_t n = 0; n < bytes.size(); n += 7) cod_descriptor_fuzz_one(bytes.data(), n);
+        std::vector<std::uint8_t> changed = bytes;
+        for (std::size_t i = 1; i < changed.size(); i += 5) {
+            changed[i] ^= 0x5A;
+            cod_descriptor_fuzz_one(changed.data(), changed.size());
+        }
+        EXPECT_EQ(LiveBlocks(), blocks) << name;
+    }
+    EXPECT_GE(usable, 4u) << "the well-formed seeds read as usable";
+}
+
+TEST(CodDescriptor, Lines) { dialog_test::Run(Lines); }
+TEST(CodDescriptor, ReplaySeeds) { dialog_test::Run(ReplaySeeds); }
+
+}  // namespace
