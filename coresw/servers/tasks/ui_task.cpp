@@ -8,16 +8,17 @@
 #include "GroupMember.h"
 #include "ImodeExtApp.h"
 #include "InboxServer.h"
-#include "OtaPushApp.h"
 #include "VViewer.h"
 #include "WapConnServer.h"
 #include "cm_commgr.h"
 #include "colour_ond_app.h"
+#include "drm_app.h"
 #include "editor_app.h"
 #include "indicator_app.h"
 #include "help_app.h"
 #include "menu_server.h"
 #include "note_app.h"
+#include "ota_push_app.h"
 #include "os_cpu.h"
 #include "os_mem.h"
 #include "os_startup.h"
@@ -65,8 +66,8 @@ const CM_StartEntry kUiStart[] = {
     {IMODE_EXT_APP_OBJECT, 0, ImodeExtApp_Create}, {60, 0, wap_conn_server_create}, M(61), M(65), M(66), M(68),
     M(70), M(71), M(72), M(73), M(76),
     {RZ_BROWSER_PANEL_OBJECT, 0, RZ_Browser_AppPanel_Create},
-    {RZ_BROWSER_APPLICATION_OBJECT, 0, RZ_Browser_Application_Create}, M(96), M(97), M(98), M(99), M(100), M(102),
-    M(103), {VVIEWER_OBJECT, 0, VViewer_Create}, M(106), M(107), M(108), M(109), M(115), M(116), M(117), M(118), M(119),
+    {RZ_BROWSER_APPLICATION_OBJECT, 0, RZ_Browser_Application_Create}, M(96), {DRM_APP_OBJECT, 0, DrmApp_Create},
+    M(98), M(99), M(100), M(102), M(103), {VVIEWER_OBJECT, 0, VViewer_Create}, M(106), M(107), M(108), M(109), M(115), M(116), M(117), M(118), M(119),
     M(120), M(122), M(123), M(124), M(126), M(127), M(128), M(129), M(130), M(131), M(132),
     M(133), M(134), M(135), M(137), M(138), M(139), M(140), M(141), M(142), M(143), M(146), M(147),
     M(148), M(149), M(150), M(152), M(154), M(157), M(158), M(159), M(160), M(162), M(164), M(166),
@@ -167,10 +168,10 @@ void UI_TASK_entry() {
     static const CM_TaskLoopConfig config = {&g_ui_commgr, kUiTimers, std::size(kUiTimers), UiTimer, UiEvent,
                                              tasks::commgr_trace};
     CM_TaskLoop_Init(config);
-    // The start-URL application and the push application's stand-in take
-    // the host's requests from the start on, before their groups start them.
+    // The start-URL application and the push application take the host's
+    // requests from the start on, before their groups start them.
     StartUrlApp_Create(START_URL_APP_OBJECT);
-    ota_push_app_standin_create(OTA_PUSH_APP_OBJECT);
+    OtaPushApp_Create(OTA_PUSH_APP_OBJECT);
     PanelServer_startup_mode_use(startup_mode_get);
     for (;;) {
         const SimWord word = os_msg_receive();
