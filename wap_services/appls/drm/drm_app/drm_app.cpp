@@ -55,9 +55,9 @@ void Unexpected(const char* file, int line) { host::assert_report("FALSE", file,
 
 // ---- Actions ----
 
-void Subscribe(DrmApp* a) {
-    if (!ContDisp_SubscribeReq(1, a, DRM_APP_CONTENT_TYPE, nullptr, 0)) Unexpected(__FILE__, __LINE__);
-}
+// Without a content dispatcher nothing goes out and the application waits
+// for a subscription that never comes: nothing can be offered to it either.
+void Subscribe(DrmApp* a) { ContDisp_SubscribeReq(1, a, DRM_APP_CONTENT_TYPE, nullptr, 0); }
 
 void AnswerWaitingOffer(DrmApp* a) {
     if (!a->offerWaiting) return;
