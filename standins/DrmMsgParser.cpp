@@ -80,19 +80,15 @@ int DrmBase64_Decode(const std::uint8_t* source, std::uint32_t length, std::uint
     return 0;
 }
 
-bool DrmMsgParser_Unpack(const std::uint8_t* bytes, std::uint32_t length, CM_SourceId* plainContent) {
-    {
-        std::lock_guard<std::mutex> guard(g_lock);
-        DrmMsgParser_Calls().emplace_back(reinterpret_cast<const char*>(bytes), bytes ? length : 0);
-    }
-    if (!bytes || !plainContent || length == 0) return false;
+bool DrmMsgParser_FirstPart(const std::uint8_t* bytes, std::uint32_t length, DrmMsgPart* part) {
+    if (!bytes || !part || length == 0) return false;
     const std::string message(reinterpret_cast<const char*>(bytes), length);
     // The boundary: the first line that begins with "--".
     const std::size_t dashes = message.find("--");
     if (dashes == std::string::npos) return false;
     const std::size_t lineEnd = message.find("\r\n", dashes);
     if (lineEnd == std::string::npos) return false;
-    std::string boundary = Trim(message.substr(dashes + 2, lineEnd - dashes - 2));
+    const std::string boundary = Trim(message.substr(dashes + 2, lineEnd - dashes - 2));
     if (boundary.empty() || (boundary.size() >= 2 && boundary.compare(boundary.size() - 2, 2, "--") == 0))
         return false;  // a closing delimiter before any part
     // The part's header lines, up to the empty line.
@@ -125,11 +121,23 @@ bool DrmMsgParser_Unpack(const std::uint8_t* bytes, std::uint32_t length, CM_Sou
     // The body: up to the CR LF before the next delimiter.
     const std::size_t next = message.find("\r\n--" + boundary, at);
     if (next == std::string::npos) return false;
-    std::string body = message.substr(at, next - at);
-    std::uint32_t size = static_cast<std::uint32_t>(body.size());
+    part->type = type;
+    part->base64 = encoding == Encoding::Base64;
+    part->body = message.substr(at, next - at);
+    return true;
+}
+
+bool DrmMsgParser_Unpack(const std::uint8_t* bytes, std::uint32_t length, CM_SourceId* plainContent) {
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        DrmMsgParser_Calls().emplace_back(reinterpret_cast<const char*>(bytes), bytes ? length : 0);
+    }
+    DrmMsgPart part;
+    if (!plainContent || !DrmMsgParser_FirstPart(bytes, length, &part)) return false;
+    std::uint32_t size = static_cast<std::uint32_t>(part.body.size());
     auto* data = size ? static_cast<std::uint8_t*>(os_block_alloc(size)) : nullptr;
-    if (data) std::memcpy(data, body.data(), size);
-    if (encoding == Encoding::Base64) {
+    if (data) std::memcpy(data, part.body.data(), size);
+    if (part.base64) {
         std::uint32_t decoded = 0;
         if (!data || DrmBase64_Decode(data, size, data, &decoded) != 0) {
             FreeBlock(data);
@@ -143,8 +151,8 @@ bool DrmMsgParser_Unpack(const std::uint8_t* bytes, std::uint32_t length, CM_Sou
         FreeBlock(data);
         return false;
     }
-    auto* mime = static_cast<char*>(os_block_alloc(static_cast<std::uint32_t>(type.size() + 1)));
-    std::memcpy(mime, type.c_str(), type.size() + 1);
+    auto* mime = static_cast<char*>(os_block_alloc(static_cast<std::uint32_t>(part.type.size() + 1)));
+    std::memcpy(mime, part.type.c_str(), part.type.size() + 1);
     CM_Source_PostRequest(s, CONTDISP_KEY_MIME, reinterpret_cast<SimWord>(mime));
     auto* mask = static_cast<std::uint32_t*>(os_block_alloc(sizeof(std::uint32_t)));
     *mask = CONTDISP_DEFAULT_MASK;

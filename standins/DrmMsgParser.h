@@ -21,6 +21,16 @@
 int DrmBase64_Decode(const std::uint8_t* source, std::uint32_t length, std::uint8_t* destination,
                      std::uint32_t* destination_length);
 
+// The first part of a message: its content type, whether its body is
+// base64 text, and its body as sent; false when the message has none that
+// can be accepted.
+struct DrmMsgPart {
+    std::string type;
+    bool base64 = false;
+    std::string body;
+};
+bool DrmMsgParser_FirstPart(const std::uint8_t* bytes, std::uint32_t length, DrmMsgPart* part);
+
 // The message's plain content part as a parked content source (its bytes
 // in one fragment, record 5 the part's content type, record 15 the 4-byte
 // dispatch mask) in `plainContent`; false, nothing made, when the message
