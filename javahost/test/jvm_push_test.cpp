@@ -10,12 +10,14 @@
 
 #include <jni.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MessageStorage.h"
@@ -114,6 +116,25 @@ unsigned LiveBlocks() {
     unsigned n = 0;
     for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) n += os_block_set_stats_get(s).allocated;
     return n + os_heap_statistics_get().allocations;
+}
+
+// The count once it has held still for a second (the phone settles after
+// its start and after each push); the last count read after a minute.
+unsigned SettledLiveBlocks() {
+    unsigned last = LiveBlocks();
+    auto still = std::chrono::steady_clock::now();
+    const auto end = still + std::chrono::milliseconds(kWaitMs);
+    while (std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const unsigned now = LiveBlocks();
+        if (now != last) {
+            last = now;
+            still = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - still >= std::chrono::seconds(1)) {
+            break;
+        }
+    }
+    return last;
 }
 
 class RecordingStore : public MessageStorage {
@@ -221,7 +242,7 @@ void CheckWarned(std::ostringstream& problems) {
     } cases[] = {{"an empty header", nullptr}, {"a header of 65,536 bytes", &tooLong}};
     for (const auto& c : cases) {
         const std::size_t handed = OtaPushHandler_Seen().size();
-        const unsigned live = LiveBlocks();
+        const unsigned live = SettledLiveBlocks();
         {
             std::lock_guard<std::mutex> guard(g_blocksLock);
             g_blocks.clear();
@@ -246,8 +267,8 @@ void CheckWarned(std::ostringstream& problems) {
                 return true;
             }))
             problems << c.what << ": a block of the post is still in use\n";
-        if (!WaitFor([&] { return LiveBlocks() == live; }))
-            problems << c.what << ": " << LiveBlocks() << " live blocks, " << live << " before\n";
+        const unsigned after = SettledLiveBlocks();
+        if (after != live) problems << c.what << ": " << after << " live blocks, " << live << " before\n";
         if (OtaPushHandler_Seen().size() != handed) problems << c.what << ": handed to the push handler\n";
     }
     SimPhoneServicesRegister(&g_phone);
