@@ -47,7 +47,10 @@ OocWord Finalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) 
 // A push indication: its header block and body recorded and freed.
 OocWord PushInd(void*, std::uint16_t, OocWord sender, OocWord message, OocWord key) {
     auto* m = reinterpret_cast<std::uint8_t*>(message);
-    OtaPushHandlerSeen s{OTA_PUSH_HANDLER_PUSH_IND, static_cast<std::uint16_t>(key), ObjectOf(sender)};
+    OtaPushHandlerSeen s;
+    s.event = OTA_PUSH_HANDLER_PUSH_IND;
+    s.key = static_cast<std::uint16_t>(key);
+    s.sender = ObjectOf(sender);
     if (m && key == OTA_PUSH_KEY_WSP_PUSH_IND && kmf_payload_available(m) >= sizeof(WSPPushInd)) {
         WSPPushIndRecord r;
         WSPPushInd::UNPACK(m, &r);
@@ -64,13 +67,19 @@ OocWord PushInd(void*, std::uint16_t, OocWord sender, OocWord message, OocWord k
 }
 
 OocWord ProcessHeld(void*, std::uint16_t, OocWord, OocWord, OocWord) {
-    Record(OtaPushHandlerSeen{OTA_PUSH_HANDLER_PROCESS_HELD, 0, 0});
+    OtaPushHandlerSeen s;
+    s.event = OTA_PUSH_HANDLER_PROCESS_HELD;
+    Record(std::move(s));
     return 0;
 }
 
 // A settings reply the owner passed on.
 OocWord MessageIn(void*, std::uint16_t, OocWord sender, OocWord message, OocWord key) {
-    Record(OtaPushHandlerSeen{CL_MESSAGE_IN, static_cast<std::uint16_t>(key), ObjectOf(sender)});
+    OtaPushHandlerSeen s;
+    s.event = CL_MESSAGE_IN;
+    s.key = static_cast<std::uint16_t>(key);
+    s.sender = ObjectOf(sender);
+    Record(std::move(s));
     if (message) CM_KMFMes_Free(reinterpret_cast<std::uint8_t*>(message));
     return 0;
 }

@@ -29,9 +29,9 @@ void* OtaPushHandler_Create(void* owner);
 
 // ---- Test view ----
 struct OtaPushHandlerSeen {
-    std::uint16_t event;   // 0x7616, 0x7617, or 0xC009 for a message passed on
-    std::uint16_t key;     // the message key (0 for 0x7617)
-    std::uint16_t sender;  // the sender's object number (0 for 0x7617)
+    std::uint16_t event = 0;   // 0x7616, 0x7617, or 0xC009 for a message passed on
+    std::uint16_t key = 0;     // the message key (0 for 0x7617)
+    std::uint16_t sender = 0;  // the sender's object number (0 for 0x7617)
     // A push indication's fields.
     std::uint16_t headerLength = 0;
     std::uint32_t bodyLength = 0;
