@@ -54,6 +54,25 @@ OocWord Start(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     return 1;
 }
 
+OocWord Question(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    auto* d = static_cast<ConfqDeleg*>(o);
+    d->request = nullptr;
+    const auto* q = ooc_as<const ConfqDelegQuestion>(a1);
+    bool hold;
+    OocWord answer;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_last = q ? ConfqShown{Text(q->question), Text(q->first), Text(q->second), 0} : ConfqShown{};
+        ++g_started;
+        g_open = d;
+        hold = g_hold;
+        answer = g_answer;
+        if (!hold) g_open = nullptr;
+    }
+    if (!hold) Answer(d, answer);
+    return 1;
+}
+
 OocWord Terminate(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     {
         std::lock_guard<std::mutex> lock(g_lock);
@@ -64,8 +83,9 @@ OocWord Terminate(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     return 1;
 }
 
-const OocEvent kEvents[] = {{CONFQ_DELEG_START, Start}, {DLG_TERMINATE, Terminate}, {0, nullptr}};
-const OocClass kClass = {&kClass, &Object_Class, kEvents, 2, sizeof(ConfqDeleg), "confq_delegApplication"};
+const OocEvent kEvents[] = {
+    {CONFQ_DELEG_START, Start}, {CONFQ_DELEG_QUESTION, Question}, {DLG_TERMINATE, Terminate}, {0, nullptr}};
+const OocClass kClass = {&kClass, &Object_Class, kEvents, 3, sizeof(ConfqDeleg), "confq_delegApplication"};
 
 }  // namespace
 

@@ -21,7 +21,20 @@ struct ConfqDelegStart {
     std::uint8_t reserved;        // 0
 };
 
+// The question record of 0x9082: the question and the texts of the two soft
+// keys (text ids or strings). Its answers: 1 yes, 2 back, others ended.
+struct ConfqDelegQuestion {
+    const ucs2_char* question;
+    OocWord zero;
+    const ucs2_char* first;
+    const ucs2_char* second;
+    OocWord reserved[2];
+};
+
 constexpr std::uint16_t CONFQ_DELEG_START = 0x9080;
+constexpr std::uint16_t CONFQ_DELEG_QUESTION = 0x9082;
+constexpr OocWord CONFQ_QUESTION_YES = 1;
+constexpr OocWord CONFQ_QUESTION_BACK = 2;
 constexpr std::uint16_t CONFQ_DELEG_ANSWER = 0x9085;
 // The answers: the first button, the second button.
 constexpr OocWord CONFQ_ANSWER_YES = 2;

@@ -1,6 +1,21 @@
 #include "EnvironmentSettings.h"
 
+#include <array>
+
 #include "pmm.h"
+
+namespace {
+constexpr std::array<std::uint8_t, ENV_SETT_RECORD_SIZE> MakeDefault() {
+    std::array<std::uint8_t, ENV_SETT_RECORD_SIZE> a{};
+    for (std::size_t i = 3; i <= 8; ++i) a[i] = 1;
+    return a;
+}
+constexpr std::array<std::uint8_t, ENV_SETT_RECORD_SIZE> kDefault = MakeDefault();
+const pmm_defrec_default kDefaults[1] = {{kDefault.data(), ENV_SETT_RECORD_SIZE}};
+}  // namespace
+
+const pmm_defrec_set env_settings_record_set = {
+    0, nullptr, kDefaults, 1, PMM_DEFREC_NO_MARKER, ENV_SETT_GROUP, 0, 0, 0, 0, {0, 0}};
 
 
 std::uint16_t EnvSett_GetValue(std::uint16_t id) {

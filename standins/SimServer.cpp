@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -32,6 +33,21 @@ ConnLayer g_server;
 const std::uint16_t kEventIds[] = {kImsiEvent, 0};
 const std::uint16_t* const kSubscriptions[] = {kEventIds, nullptr};
 
+bool g_identitySet = false;
+bool g_identityHold = false;
+std::uint8_t g_identityStatus = 0;
+std::vector<std::uint8_t> g_identity;
+std::vector<std::vector<std::uint8_t>> g_identityRequests;
+
+void AnswerBytes(void* sender, const std::vector<std::uint8_t>& bytes) {
+    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(bytes.size()));
+    if (!m) return;
+    std::copy(bytes.begin(), bytes.end(), m);
+    void* to = reinterpret_cast<void*>(ooc_send0(sender, CL_DUPLICATE));
+    ConnLayer_SendResponse(to, &g_server, m);
+    ooc_send0(to, CL_RELEASE);
+}
+
 void Answer(void* sender, std::initializer_list<std::uint8_t> bytes) {
     std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(bytes.size()));
     if (!m) return;
@@ -50,7 +66,20 @@ OocWord MessageIn(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     const std::uint8_t service = n > 2 ? p[2] : 0;
     std::uint8_t home[3] = {0, 0, 0};
     if (id == 0x1D) {
-        Answer(sender, {tid, 0x1E, 0, 0});
+        std::vector<std::uint8_t> answer;
+        {
+            std::lock_guard<std::mutex> lock(g_lock);
+            g_identityRequests.emplace_back(p, p + n);
+            if (g_identityHold) {
+                answer.clear();
+            } else if (g_identitySet) {
+                answer = {tid, 0x1E, service, g_identityStatus, static_cast<std::uint8_t>(g_identity.size())};
+                answer.insert(answer.end(), g_identity.begin(), g_identity.end());
+            } else {
+                answer = {tid, 0x1E, 0, 0};
+            }
+        }
+        if (!answer.empty()) AnswerBytes(sender, answer);
     } else if (id == 0x19 || id == 0x2F) {
         sim_imsi_home_plmn_get(home);
         Answer(sender, {tid, 0x1A, 0, 0, home[0], home[1], home[2], 0});
@@ -110,6 +139,32 @@ void sim_server_standin_create(std::uint16_t object) {
         std::memcpy(early, g_posted, sizeof early);
     }
     if (again) sim_server_standin_imsi_post(early);
+}
+
+void sim_server_standin_identity_set(std::uint8_t status, const std::uint8_t* identity, std::uint8_t length) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_identitySet = true;
+    g_identityStatus = status;
+    g_identity.assign(identity, identity + (identity ? length : 0));
+}
+
+std::vector<std::vector<std::uint8_t>> sim_server_standin_identity_requests() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_identityRequests;
+}
+
+void sim_server_standin_identity_hold(bool hold) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_identityHold = hold;
+}
+
+void sim_server_standin_identity_reset() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_identityHold = false;
+    g_identitySet = false;
+    g_identityStatus = 0;
+    g_identity.clear();
+    g_identityRequests.clear();
 }
 
 std::uint8_t sim_srv_status_byte_get() { return g_imsi_known.load() ? SIM_STATE_OK : SIM_STATE_INIT_WAIT; }

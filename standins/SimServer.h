@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 constexpr std::uint16_t SIM_SERVER_OBJECT = 0x32;
 constexpr std::uint8_t SIM_SERVER_RESOURCE = 9;
@@ -28,6 +29,15 @@ std::uint8_t sim_srv_status_byte_get();
 int sim_imsi_home_plmn_get(std::uint8_t* plmn);
 // 1 once the IMSI is read.
 int sim_name_services_available();
+
+// Request 29 (read the subscriber identity, byte 45): answered by 0x1E
+// {status at offset 3, length at 4, identity from 5} with what the test set
+// ({transaction, 0x1E, 0, 0} until then). The requests' payloads are kept.
+void sim_server_standin_identity_set(std::uint8_t status, const std::uint8_t* identity, std::uint8_t length);
+std::vector<std::vector<std::uint8_t>> sim_server_standin_identity_requests();
+// While held, the requests are kept but not answered.
+void sim_server_standin_identity_hold(bool hold);
+void sim_server_standin_identity_reset();
 
 // The link layer's stand-in hands the 9 bytes of EF IMSI to the server's
 // task (from any phone task): the server takes them in its own task.

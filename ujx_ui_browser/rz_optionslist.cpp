@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "BrowserSett.h"
 #include "cm_commgr.h"
 #include "kmf_msg.h"
 #include "rz_widgetif.h"
@@ -20,11 +19,12 @@ constexpr std::uint16_t kBrowserApplication = 0x56;
 constexpr std::uint16_t kStartUrlApp = 0x58;
 constexpr std::uint16_t kBookmarksApp = 0x5B;
 constexpr std::uint16_t kBcallbackApp = 0x68;
+constexpr std::uint16_t kSettingsApp = 0x67;
 constexpr std::uint8_t kInboxResource = 0x86;
 constexpr std::uint16_t kGainFocus = 0x421B;
 constexpr std::uint16_t kHomePage = 0x4311, kEnterAddress = 0x4312, kLoadEnded = 0x4313;
 constexpr std::uint16_t kBookmarks = 0x4320;
-constexpr std::uint16_t kSettingsOpen = BROWSER_SETT_OPEN;
+constexpr std::uint16_t kSettingsOpen = 0x42C1;  // (page code)
 constexpr std::uint16_t kSendText = 0x9810;
 constexpr std::uint16_t kReload = 0x4212, kClearCookies = 0x4219, kCloseBrowser = 0x4215, kPageItem = 0x4223;
 constexpr std::uint16_t kSecurityText = 0x422B;
@@ -209,8 +209,8 @@ void Run(OptionsList* l) {
         case kBookmarksSecond: SendToObject(kBookmarksApp, kBookmarks, 1); break;
         case kAddress: SendToObject(kStartUrlApp, kEnterAddress, self, 0); break;
         case kInbox: SendInboxIndication(l); break;
-        case kSettings: ooc_send1(BrowserSett_Object(), kSettingsOpen, 3); break;
-        case kSettingsSecond: ooc_send1(BrowserSett_Object(), kSettingsOpen, 4); break;
+        case kSettings: SendToObject(kSettingsApp, kSettingsOpen, 3); break;
+        case kSettingsSecond: SendToObject(kSettingsApp, kSettingsOpen, 4); break;
         case kSendingText: SendToObject(kBcallbackApp, kSendText); break;
         case kReloading: SendToObject(kBrowserApplication, kReload); break;
         case kCookies: SendToObject(kBrowserApplication, kClearCookies, self); break;

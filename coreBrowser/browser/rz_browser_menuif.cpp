@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "BrowserSett.h"
 #include "LinkDelegApplication.h"
 #include "cm_commgr.h"
 #include "rz_browser_application.h"
@@ -12,8 +11,12 @@
 
 namespace {
 
-// The browser settings application.
-void ToSettings(std::uint16_t event, OocWord a1 = 0) { ooc_send1(BrowserSett_Object(), event, a1); }
+// The browser settings application (object 0x67) and its events: the
+// browser application registers, a settings page is opened.
+constexpr std::uint16_t kSettingsObject = 0x67;
+constexpr std::uint16_t kSettingsRegister = 0x42C0;  // (browser application)
+constexpr std::uint16_t kSettingsOpen = 0x42C1;      // (code)
+void ToSettings(std::uint16_t event, OocWord a1 = 0) { RZ_Browser_SendEvent(kSettingsObject, event, a1); }
 
 MenuIF* M(void* o) { return static_cast<MenuIF*>(o); }
 
@@ -23,8 +26,6 @@ constexpr std::uint16_t kBookmarksOpen = 0x4320;
 constexpr std::uint16_t kStartUrlObject = 0x58;
 constexpr std::uint16_t kStartUrlHome = 0x4311;
 constexpr std::uint16_t kStartUrlAddress = 0x4312;
-constexpr std::uint16_t kSettingsRegister = BROWSER_SETT_REGISTER;
-constexpr std::uint16_t kSettingsOpen = BROWSER_SETT_OPEN;
 
 // A request to the menu server with the application as sender.
 void ToMenuServer(const std::uint8_t* bytes, std::size_t n) {

@@ -380,6 +380,34 @@ OocWord SendData(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     return 0;
 }
 
+// A read's result for socket `s`: answers the waiting receive, or queues the
+// data until one comes.
+void Delivered(ScktWsSocket* s, std::int32_t length, void* data, const ScktAddress& source) {
+    std::uint8_t status;
+    switch (s->state.load()) {
+        case SCKTWS_CONNECTED:
+        case SCKTWS_PEER_CLOSED: status = 0; break;
+        case SCKTWS_PEER_RESET: status = 6; break;
+        case SCKTWS_TIMED_OUT: status = 0x12; break;
+        default: status = kNotConnected; break;
+    }
+    const std::uint16_t bytes =
+        status == 0 && length > 0 ? static_cast<std::uint16_t>(std::min<std::int32_t>(length, 0xFFFF)) : 0;
+    if (s->pending == 0) {
+        auto* q = static_cast<ScktWsRxData*>(os_block_alloc(sizeof(ScktWsRxData)));
+        if (!q) {
+            os_block_dealloc(data);
+            return;
+        }
+        *q = ScktWsRxData{{nullptr, nullptr}, data, s->id, bytes, source};
+        code_dlist_push_back(&g_rxq, &q->links);
+        return;
+    }
+    const std::uint8_t kind = s->pending;
+    s->pending = 0;
+    AnswerData(s->reply, kind, s->pending_tid, s, status, bytes, data, source);
+}
+
 // SCKT_RECV_REQ (kind 1) and SCKT_RECVFROM_REQ (kind 2).
 OocWord Receive(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     const std::uint8_t* p = Payload(a2);
@@ -409,7 +437,16 @@ OocWord Receive(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     }
     s->pending = kind;
     s->pending_tid = r.tid;
-    if (s->protocol == kTcp) scktwsnt_start_receive_thread(s);
+    if (s->protocol == kTcp) {
+        void* data = nullptr;
+        std::int32_t length = 0;
+        ScktAddress source{};
+        if (scktwsnt_receive_ready(s, &data, &length, &source)) {
+            Delivered(s, length, data, source);
+        } else {
+            scktwsnt_start_receive_thread(s);
+        }
+    }
     return 0;
 }
 
@@ -425,33 +462,10 @@ OocWord DataReceived(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
         os_block_dealloc(info);
         return 0;
     }
-    if (s->protocol == kTcp) scktwsnt_end_receive_thread(s);
-    std::uint8_t status;
-    switch (s->state.load()) {
-        case SCKTWS_CONNECTED:
-        case SCKTWS_PEER_CLOSED: status = 0; break;
-        case SCKTWS_PEER_RESET: status = 6; break;
-        case SCKTWS_TIMED_OUT: status = 0x12; break;
-        default: status = kNotConnected; break;
-    }
-    const std::uint16_t bytes =
-        status == 0 && length > 0 ? static_cast<std::uint16_t>(std::min<std::int32_t>(length, 0xFFFF)) : 0;
     void* data = info->data;
     const ScktAddress source = info->source;
     os_block_dealloc(info);
-    if (s->pending == 0) {
-        auto* q = static_cast<ScktWsRxData*>(os_block_alloc(sizeof(ScktWsRxData)));
-        if (!q) {
-            os_block_dealloc(data);
-            return 0;
-        }
-        *q = ScktWsRxData{{nullptr, nullptr}, data, s->id, bytes, source};
-        code_dlist_push_back(&g_rxq, &q->links);
-        return 0;
-    }
-    const std::uint8_t kind = s->pending;
-    s->pending = 0;
-    AnswerData(s->reply, kind, s->pending_tid, s, status, bytes, data, source);
+    Delivered(s, length, data, source);
     return 0;
 }
 

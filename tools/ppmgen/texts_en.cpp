@@ -81,6 +81,43 @@ constexpr Entry kEnglish[] = {
     {3002, "Address:"},
     {1431, "Connecting..."},
     {3167, "Loading..."},
+    // The browser settings (a provisioning document refused) and the
+    // two-choice setting (its item texts, also its notes).
+    {1398, "Settings not accepted"},
+    {1198, "Off"},
+    {1199, "On"},
+    // The service inbox and its settings: the notes, the viewer's formats
+    // (one string each; the count format a number), the list and its
+    // options, the question; the settings' items, values and notes.
+    {0x0527, "Saved in service inbox"},
+    {0x0528, "Received: %U"},
+    {0x0C49, "Message not saved"},
+    {0x0C4A, "Message deleted"},
+    {0x0C4B, "Link: %U"},
+    {0x0C4C, "Created: %U"},
+    {0x0C4D, "Expires: %U"},
+    {0x0C4E, "%U"},
+    {0x0C50, "Service inbox"},
+    {0x0C51, "Details"},
+    {0x0C52, "Delete"},
+    {0x0C54, "Go to"},
+    {0x0C55, "No messages"},
+    {0x0C57, "Service message received"},
+    {0x0C58, "%N service messages received"},
+    {0x0C59, "Delete message?"},
+    {0x0C5D, "Back"},
+    {0x0C5E, "Go to"},
+    {0x0C5A, "Service messages"},
+    {0x0C5B, "Off"},
+    {0x0C5C, "On"},
+    {0x0529, "Automatic loading"},
+    {0x052A, "Service messages"},
+    {0x052B, "Off"},
+    {0x052C, "On"},
+    {0x0C47, "Service messages off"},
+    {0x0C48, "Service messages on"},
+    {0x0525, "Automatic loading off"},
+    {0x0526, "Automatic loading on"},
 };
 
 // The keypad's letter groups by key 0 to 9, lower and upper case: key 1

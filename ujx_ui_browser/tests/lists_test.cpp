@@ -7,11 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "BcallbackApp.h"
 #include "BookmarksApp.h"
-#include "BrowserSett.h"
+#include "BrowserSettPages.h"
 #include "ConfirmationQuery.h"
 #include "InboxServer.h"
 #include "dialog_harness.h"
@@ -24,6 +25,7 @@
 #include "rz_system_timer_ujx.h"
 #include "rz_widgetif.h"
 #include "rzx_mem_ujx.h"
+#include "brsett.h"
 #include "start_url_app.h"
 #include "text.h"
 #include "ui_browser_recorder.h"
@@ -43,11 +45,12 @@ SelectList* L() { return SelectList_Instance(); }
 OptionsList* O() { return OptionsList_Instance(); }
 
 // The harness routes only its own objects to the UI task: the inbox
-// server's object joins them, as on the phone.
+// server's and the browser settings' objects join them, as on the phone.
 std::uint8_t g_routes[0x140];
 void RouteInboxServerHere() {
     for (std::uint16_t o = 0; o < sizeof g_routes; ++o) g_routes[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
     g_routes[INBOX_SERVER_OBJECT] = static_cast<std::uint8_t>(os_running_task_get());
+    g_routes[BROWSER_SETT_OBJECT] = static_cast<std::uint8_t>(os_running_task_get());
     zn_object_table_use(g_routes, sizeof g_routes);
 }
 
@@ -525,7 +528,10 @@ void LeaveAndConfirmClosing() {
 // Each fixed entry's action, chosen from the shown list.
 void TheFixedEntries() {
     Create();
-    InUi([] { BrowserSettResetForTest(); });
+    InUi([] {
+        BrowserSett_Create(BROWSER_SETT_OBJECT);
+        BrowserSettPages_ResetForTest();
+    });
     auto choose = [](RZ_Uint16 id) {
         InUi([id] {
             uib::Clear(g_app);
@@ -542,7 +548,12 @@ void TheFixedEntries() {
     EXPECT_EQ(inbox_server_messages(), std::vector<std::uint8_t>{0x14});
     choose(5);
     choose(6);
-    EXPECT_EQ(BrowserSettPagesForTest(), (std::vector<OocWord>{3, 4}));
+    // The settings application opens the appearance and download pages.
+    std::vector<std::string> pages;
+    InUi([&] {
+        for (const BrowserSettPageStart& p : BrowserSettPages_Started()) pages.push_back(p.page);
+    });
+    EXPECT_EQ(pages, (std::vector<std::string>{"appearance", "download"}));
     EXPECT_EQ(O()->state, 0u);
     choose(7);
     EXPECT_EQ(bcallback_app_started(), 1u);

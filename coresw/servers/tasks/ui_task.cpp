@@ -8,8 +8,11 @@
 #include "GroupMember.h"
 #include "ImodeExtApp.h"
 #include "InboxServer.h"
+#include "inbox.h"
+#include "inbox_sett.h"
 #include "VViewer.h"
 #include "WapConnServer.h"
+#include "brsett.h"
 #include "cm_commgr.h"
 #include "colour_ond_app.h"
 #include "drm_app.h"
@@ -31,6 +34,7 @@
 #include "task_support.h"
 #include "tasks.h"
 #include "wait_note_app.h"
+#include "wutappl_app.h"
 #include "PowerOnApp.h"
 #include "rssi_gprs_app.h"
 #include "rz_optionslist.h"
@@ -41,8 +45,10 @@
 // The UI task's start table: the socket server first; the panel server, the
 // idle editor, the menu server, the UI services, the power application and
 // the help application; the WAP connection settings (object 60, a stand-in
-// until its application lands) and the browser's objects; then the stand-in
-// for the members of the start-up groups whose objects are not built yet.
+// until its application lands) and the browser's objects, the WAP service
+// applications among them (the browser settings 0x67, the two-choice
+// setting 0x92); then the stand-in for the members of the start-up groups
+// whose objects are not built yet.
 namespace {
 constexpr auto M = group_member_standin_entry;
 const CM_StartEntry kUiStart[] = {
@@ -67,9 +73,12 @@ const CM_StartEntry kUiStart[] = {
     M(70), M(71), M(72), M(73), M(76),
     {RZ_BROWSER_PANEL_OBJECT, 0, RZ_Browser_AppPanel_Create},
     {RZ_BROWSER_APPLICATION_OBJECT, 0, RZ_Browser_Application_Create}, M(96), {DRM_APP_OBJECT, 0, DrmApp_Create},
-    M(98), M(99), M(100), M(102), M(103), {VVIEWER_OBJECT, 0, VViewer_Create}, M(106), M(107), M(108), M(109), M(115), M(116), M(117), M(118), M(119),
+    {INBOX_UI_OBJECT, 0, InboxUI_Create}, {INBOX_SETTINGS_OBJECT, 0, InboxSettings_Create}, M(100), M(102),
+    {BROWSER_SETT_OBJECT, 0, BrowserSett_Create}, {VVIEWER_OBJECT, 0, VViewer_Create}, M(106), M(107), M(108),
+    M(109), M(115), M(116), M(117), M(118), M(119),
     M(120), M(122), M(123), M(124), M(126), M(127), M(128), M(129), M(130), M(131), M(132),
-    M(133), M(134), M(135), M(137), M(138), M(139), M(140), M(141), M(142), M(143), M(146), M(147),
+    M(133), M(134), M(135), M(137), M(138), M(139), M(140), M(141), M(142), M(143),
+    {WUTAPPL_OBJECT, 0, wutapplApplication_create}, M(147),
     M(148), M(149), M(150), M(152), M(154), M(157), M(158), M(159), M(160), M(162), M(164), M(166),
     M(167), M(171), M(173), M(174), M(175), M(176), M(178), M(179), M(180), M(181), M(182), M(183),
     M(184), M(185), M(186), M(187), M(188), M(189), M(190), M(191), M(193), M(194), M(195),

@@ -275,6 +275,7 @@ TEST_F(Wml1xHandler, TheSameDeckWithAnotherFragmentIsHandledInsideItAPostIsNot) 
         {"a reload", kUrl + "#c1", 0, RZ_HED_REASON_RELOAD},
         {"the user agent's own load of the deck (a go's reload)", kUrl, 0, RZ_HED_REASON_NAVIGATION},
         {"another deck", "http://example.test/dir/other.wml#c1", 0, RZ_HED_REASON_USER},
+        {"an embedded load (an image of the card)", kUrl + "#c1", 0, RZ_HED_REASON_EMBEDDED},
     };
     for (const Case& c : refused) {
         text = w1t::NewText(c.url);
@@ -294,6 +295,33 @@ TEST_F(Wml1xHandler, TheSameDeckWithAnotherFragmentIsHandledInsideItAPostIsNot) 
     EXPECT_EQ(RZ_ClassOf<RZ_HED_ContentHandler_Class_t>(ch)->handleRequest(&ch->super.super, request),
               RZ_STAT_FAILURE);
     RZ_Object_Delete(request);
+}
+
+// An image whose source names another card of the deck is loaded like
+// any image: the card shown stays, and no memory is left when the page goes
+// (entering the other card while this one was completed used its freed
+// boxes).
+TEST_F(Wml1xHandler, AnImageNamingACardOfTheDeckIsLoadedNotEntered) {
+    auto open = [&](const std::string& src) {
+        const std::uint32_t before = bt::LiveBlocks();
+        const std::size_t started = ht::Started(root_->loader).size();
+        RZ_Wml1x_ContentHandler_t* ch = Open(
+            kUrl, "<wml><card id=\"c1\"><p>a<img src=\"" + src + "\" alt=\"x\"/></p></card><card id=\"c2\"><p>b</p></card></wml>",
+            w1t::kWmlText);
+        EXPECT_NE(ch, nullptr) << src;
+        if (ch) {
+            EXPECT_EQ(CardName(&ch->interp), "c1") << src;
+            EXPECT_EQ(ch->interp.pendingImageLoads, 1) << src;
+        }
+        const std::size_t loads = ht::Started(root_->loader).size() - started;
+        hr::SetPage(root_, nullptr);
+        return std::pair<std::size_t, int>(loads, static_cast<int>(bt::LiveBlocks() - before));
+    };
+    open("i.wbmp");  // what the first page leaves for good
+    const auto plain = open("i.wbmp");
+    const auto card = open("#c2");
+    EXPECT_EQ(card.first, plain.first) << "the deck and its image were loaded";
+    EXPECT_EQ(card.second, plain.second) << "nothing more left behind";
 }
 
 }  // namespace

@@ -67,6 +67,18 @@ TEST_F(WmlDeckSeeds, EverySeedWholeAndCutShort) {
     EXPECT_GE(wml_deck_fuzz_cards(), cards + seeds.size() - 2);
 }
 
+// Decks the fuzzer found: each leaves phone memory as it was.
+TEST_F(WmlDeckSeeds, Findings) {
+    const auto findings = bt::ReadSeeds(R740_WML_FINDINGS_DIR);
+    ASSERT_FALSE(findings.empty());
+    for (const auto& [name, bytes] : findings) {
+        SCOPED_TRACE(name);
+        const std::uint32_t before = bt::LiveBlocks();
+        wml_deck_fuzz_one(bytes.data(), bytes.size());
+        EXPECT_EQ(bt::LiveBlocks(), before);
+    }
+}
+
 TEST_F(WmlDeckSeeds, FlippedBytes) {
     const auto seeds = Seeds();
     ASSERT_FALSE(seeds.empty());

@@ -368,6 +368,10 @@ RZ_Status_t HandleRequest(RZ_HED_ContentHandler_t* handler, RZ_HED_UrlRequest_t*
     RZ_Wml1x_ContentHandler_t* ch = Of(handler);
     const RZ_Uint8 reason = RZ_HED_UrlRequest_GetReason(request);
     if (reason == RZ_HED_REASON_RELOAD || RZ_HED_UrlRequest_GetMethod(request) == 1) return RZ_STAT_FAILURE;
+    // An embedded load (an image of the card) is never a navigation, also
+    // when its URL names a card of this deck: taken here, it would enter
+    // that card while the current one is still being completed.
+    if (reason == RZ_HED_REASON_EMBEDDED) return RZ_STAT_FAILURE;
     // The user agent's own loads (reason 5) reach the document root for the
     // same deck only when a go asks for the deck again (method="post"): a
     // jump to a card of the deck never leaves it. Those are reloads.

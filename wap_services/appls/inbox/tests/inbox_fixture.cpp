@@ -1,0 +1,147 @@
+#include "inbox_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <tuple>
+
+#include "ConfirmationQuery.h"
+#include "RtcDeleg.h"
+#include "ToneServer.h"
+#include "cm_commgr.h"
+#include "cm_connlayer.h"
+#include "dialog_frame.h"
+#include "inbox.h"
+#include "os.h"
+#include "panel_server.h"
+#include "rz_browser_application.h"
+#include "service_recorder.h"
+#include "text.h"
+#include "ui_services.h"
+#include "zn.h"
+
+namespace inbox_test {
+
+std::vector<Seen> g_browser, g_settings, g_menu;
+
+namespace {
+
+using namespace dialog_test;
+
+constexpr std::uint16_t kBrowserObject = 0x56;
+constexpr std::uint16_t kSettingsObject = 0x67;
+constexpr std::uint16_t kInboxSettingsObject = 0x63;
+
+OocWord RecordBrowser(void*, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    g_browser.push_back({id, a1, a2, a3});
+    return 0;
+}
+OocWord RecordSettings(void*, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    g_settings.push_back({id, a1, a2, a3});
+    return 0;
+}
+OocWord RecordMenu(void*, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    g_menu.push_back({id, a1, a2, a3});
+    return 0;
+}
+const OocEvent kBrowserEvents[] = {{OOC_DEFAULT, RecordBrowser}, {0, nullptr}};
+const OocClass kBrowserClass = {&kBrowserClass, &ConnLayer_Class, kBrowserEvents, 1, sizeof(ConnLayer), "TestBrowser"};
+const OocEvent kSettingsEvents[] = {{OOC_DEFAULT, RecordSettings}, {0, nullptr}};
+const OocClass kSettingsClass = {&kSettingsClass, &ConnLayer_Class, kSettingsEvents, 1, sizeof(ConnLayer),
+                                 "TestBrowserSett"};
+const OocEvent kMenuEvents[] = {{OOC_DEFAULT, RecordMenu}, {0, nullptr}};
+const OocClass kMenuClass = {&kMenuClass, &Object_Class, kMenuEvents, 1, sizeof(MenuIF), "TestMenuIF"};
+ConnLayer g_browserObject, g_settingsObject;
+
+std::vector<Service> ServicesOf(std::uint16_t object) {
+    std::vector<Service> out;
+    for (const service_recorder::Seen& s : service_recorder::seen()) {
+        if (s.object != object || s.payload.size() < sizeof(PANEL_MSG_SERVICE)) continue;
+        PANEL_MSG_SERVICE m;
+        std::memcpy(&m, s.payload.data(), sizeof m);
+        out.push_back({static_cast<std::uint16_t>(m.code[0] << 8 | m.code[1]), m.a1, m.a2, m.a3});
+    }
+    return out;
+}
+
+}  // namespace
+
+void Start() {
+    g_browser.clear();
+    g_settings.clear();
+    g_menu.clear();
+    inbox_server_reset();
+    tone_server_standin_reset();
+    confq_deleg_reset();
+    RtcDelegResetForTest();
+    service_recorder::reset();
+    static std::uint8_t routes[0x140];
+    for (std::uint16_t o = 0; o < sizeof routes; ++o) routes[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
+    InUi([] {
+        const auto ui = static_cast<std::uint8_t>(os_running_task_get());
+        for (std::uint16_t o : {INBOX_SERVER_OBJECT, INBOX_UI_OBJECT, kInboxSettingsObject, kBrowserObject,
+                                kSettingsObject, TONE_SERVER_OBJECT})
+            routes[o] = ui;
+        zn_object_table_use(routes, sizeof routes);
+        for (auto [object, cls, number] : {std::tuple{&g_browserObject, &kBrowserClass, kBrowserObject},
+                                           std::tuple{&g_settingsObject, &kSettingsClass, kSettingsObject}}) {
+            *object = ConnLayer{cls, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+            ASSERT_NE(CM_ComMgr_Register(object, number, 0), 0);
+            CM_ComMgr_SetReady(object);
+        }
+        // The menu interface lives inside the browser application.
+        RZ_Browser_Application_Get()->menu.cls = &kMenuClass;
+        inbox_server_create(INBOX_SERVER_OBJECT);
+        ASSERT_NE(tone_server_standin_create(), nullptr);
+        pendingSi = nullptr;
+        inboxUiBusy = 0;
+        // The text service's result buffers are made at their first use and
+        // kept: made here, they stay out of the tests' block counts.
+        text_get(TEXT_ID(INBOX_TXT_TITLE), text_current_language);
+        text_format(TEXT_ID(INBOX_TXT_LINK), reinterpret_cast<const ucs2_char*>(u"x"));
+        if (InboxUI* made = InboxUI_Instance()) CM_ComMgr_Unregister(made);
+        InboxUI_Create(INBOX_UI_OBJECT);
+    });
+    ASSERT_NE(InboxUI_Instance(), nullptr);
+    ClearResults();
+}
+
+std::u16string Str(const ucs2_char* s) {
+    std::u16string out;
+    for (; s && *s; ++s) out += static_cast<char16_t>(*s);
+    return out;
+}
+
+std::u16string Text(std::uint16_t id) { return Str(text_get(TEXT_ID(id), text_current_language)); }
+
+bool IsText(const void* p, std::uint16_t id) { return p == TEXT_ID(id); }
+
+std::vector<Service> SoftNotifications() { return ServicesOf(UI_SERVICE_SOFT_NOTIFICATIONS); }
+std::vector<Service> Notes() { return ServicesOf(UI_SERVICE_NOTES); }
+
+std::uint16_t NoteText(const Service& s) {
+    const auto* params = reinterpret_cast<const AttrWord*>(s.a2);
+    if (!params) return 0;
+    const auto* text = reinterpret_cast<const ucs2_char*>(params[2]);
+    return text_is_id(text) ? *text : 0;
+}
+
+const OptListDelegStart* ListShown() {
+    const opt_delegApplication* d = nullptr;
+    const bool shown = SettleUntil([&] {
+        d = static_cast<const opt_delegApplication*>(InboxUI_Instance()->listDialog);
+        return d && d->frame.panel_state == SM_PANEL_OPEN_REPLACEABLE && d->work;
+    });
+    return shown ? d->work : nullptr;
+}
+
+bool ViewerShown() {
+    return SettleUntil([] {
+        const auto* d = static_cast<const DialogFrame*>(InboxUI_Instance()->viewerDialog);
+        return d && d->panel_state == SM_PANEL_OPEN_REPLACEABLE;
+    });
+}
+
+bool DialogsGone() { return SettleUntil([] { return DialogFrame_LiveCount() == 0; }); }
+
+}  // namespace inbox_test

@@ -1,0 +1,50 @@
+// Test objects of the settings applications' tests: recorders in the
+// places of the objects the applications reach (the menu server, the idle
+// editor, the browser's options list and application, the service inbox
+// settings) that keep every event and message they are sent, and the UI
+// task's routes for them, the applications, the SIM server's and the
+// content dispatcher's stand-ins. UI task only, but for the copies.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "ooc.h"
+
+namespace settings_test {
+
+struct Event {
+    std::uint16_t id;
+    OocWord a1, a2, a3;
+};
+struct Message {
+    std::uint16_t key;
+    std::vector<std::uint8_t> payload;
+};
+
+enum Who { kMenu, kEditor, kOptionsList, kBrowser, kInboxSettings, kNvd, kWho };
+
+// Routes the objects to the running task and registers the recorders
+// there (the menu server's with its resource, the non-volatile data
+// server's as the sender of its indications); clears what they kept.
+void Setup();
+void* Object(Who who);
+std::vector<Event> Events(Who who);
+std::vector<std::uint16_t> EventIds(Who who);
+std::vector<Message> Messages(Who who);
+void Clear();
+
+// A message from `who` to an object of this device: key (resource << 8 |
+// byte 1 of the payload).
+void SendFrom(Who who, std::uint8_t resource, std::uint16_t object, const std::vector<std::uint8_t>& payload);
+
+// The text ids of the notes that reached the notes service, in order.
+std::vector<int> NoteTexts();
+// The same with their panel definitions.
+struct Note {
+    int text;
+    const void* definition;
+};
+std::vector<Note> Notes();
+
+}  // namespace settings_test
