@@ -9,6 +9,7 @@
 #include "os_mem.h"
 #include "rzx_buffer.h"
 #include "wsp_server.h"
+#include "zn.h"
 
 namespace {
 
@@ -38,6 +39,15 @@ bool IsSettingsReply(std::uint16_t key) {
     default:
         return false;
     }
+}
+
+// A push indication carries pointers to its header block and body: only
+// one from this device (an object of this phone, or a proxy of one) is
+// taken.
+bool FromThisDevice(void* sender) {
+    if (!sender) return false;
+    if (!CL_IsProxy(sender)) return true;
+    return (static_cast<CLProxy*>(sender)->zolari_device & 0xFC) == ZN_DEV_OWN;
 }
 
 void FreeBlock(void* block) {
@@ -75,7 +85,8 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord sender, OocWord message, OocWo
     const auto key = static_cast<std::uint16_t>(keyWord);
     if (IsSettingsReply(key) && P(o)->delegate) {
         ooc_send(P(o)->delegate, CL_MESSAGE_IN, sender, message, key);
-    } else if (key == OTA_PUSH_KEY_WSP_PUSH_IND && P(o)->pushHandler) {
+    } else if (key == OTA_PUSH_KEY_WSP_PUSH_IND && P(o)->pushHandler &&
+               FromThisDevice(reinterpret_cast<void*>(sender))) {
         ooc_send(P(o)->pushHandler, OTA_PUSH_HANDLER_PUSH_IND, sender, message, key);
     } else if (m) {
         CM_KMFMes_Free(m);

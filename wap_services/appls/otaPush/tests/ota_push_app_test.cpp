@@ -15,6 +15,7 @@
 #include "MessageStorage.h"
 #include "OtaPushHandler.h"
 #include "SimDevice.h"
+#include "cm_commgr.h"
 #include "dialog_harness.h"
 #include "kavo_phone_main.h"
 #include "kmf_msg.h"
@@ -202,6 +203,19 @@ void MessagesAndNotifications() {
     EXPECT_EQ(seen[0].event, OTA_PUSH_HANDLER_PUSH_IND);
     EXPECT_EQ(seen[0].headers, std::vector<std::uint8_t>{0xAE});
     EXPECT_EQ(seen[0].body, (std::vector<std::uint8_t>{'o', 'k'}));
+    EXPECT_EQ(LiveBlocks(), blocks);
+
+    // One from another device is dropped: its pointers mean nothing here.
+    OtaPushHandler_ClearSeen();
+    InUi([] {
+        void* remote = CM_ComMgr_NewProxy(4, WSP_RESOURCE);
+        ASSERT_NE(remote, nullptr);
+        WSPPushIndRecord r{0, nullptr, 0, nullptr};
+        ooc_send(App(), CL_MESSAGE_IN, ooc_ptr(remote), ooc_ptr(WSPPushInd::PACK(WSP_PUSH_IND, &r)),
+                 OTA_PUSH_KEY_WSP_PUSH_IND);
+        ooc_send0(remote, CL_RELEASE);
+    });
+    EXPECT_TRUE(OtaPushHandler_Seen().empty());
     EXPECT_EQ(LiveBlocks(), blocks);
 
     // The held push: processed when the handler says so.
