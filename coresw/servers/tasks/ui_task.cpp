@@ -10,18 +10,19 @@
 #include "InboxServer.h"
 #include "inbox.h"
 #include "inbox_sett.h"
-#include "OtaPushApp.h"
 #include "VViewer.h"
 #include "WapConnServer.h"
 #include "brsett.h"
 #include "cm_commgr.h"
 #include "cod_app.h"
 #include "colour_ond_app.h"
+#include "drm_app.h"
 #include "editor_app.h"
 #include "indicator_app.h"
 #include "help_app.h"
 #include "menu_server.h"
 #include "note_app.h"
+#include "ota_push_app.h"
 #include "os_cpu.h"
 #include "os_mem.h"
 #include "os_startup.h"
@@ -72,7 +73,8 @@ const CM_StartEntry kUiStart[] = {
     {IMODE_EXT_APP_OBJECT, 0, ImodeExtApp_Create}, {60, 0, wap_conn_server_create}, M(61), M(65), M(66), M(68),
     M(70), M(71), M(72), M(73), M(76),
     {RZ_BROWSER_PANEL_OBJECT, 0, RZ_Browser_AppPanel_Create},
-    {RZ_BROWSER_APPLICATION_OBJECT, 0, RZ_Browser_Application_Create}, {COD_APP_OBJECT, 0, CodApp_Create}, M(97),
+    {RZ_BROWSER_APPLICATION_OBJECT, 0, RZ_Browser_Application_Create}, {COD_APP_OBJECT, 0, CodApp_Create},
+    {DRM_APP_OBJECT, 0, DrmApp_Create},
     {INBOX_UI_OBJECT, 0, InboxUI_Create}, {INBOX_SETTINGS_OBJECT, 0, InboxSettings_Create}, M(100), M(102),
     {BROWSER_SETT_OBJECT, 0, BrowserSett_Create}, {VVIEWER_OBJECT, 0, VViewer_Create}, M(106), M(107), M(108),
     M(109), M(115), M(116), M(117), M(118), M(119),
@@ -177,10 +179,10 @@ void UI_TASK_entry() {
     static const CM_TaskLoopConfig config = {&g_ui_commgr, kUiTimers, std::size(kUiTimers), UiTimer, UiEvent,
                                              tasks::commgr_trace};
     CM_TaskLoop_Init(config);
-    // The start-URL application and the push application's stand-in take
-    // the host's requests from the start on, before their groups start them.
+    // The start-URL application and the push application take the host's
+    // requests from the start on, before their groups start them.
     StartUrlApp_Create(START_URL_APP_OBJECT);
-    ota_push_app_standin_create(OTA_PUSH_APP_OBJECT);
+    OtaPushApp_Create(OTA_PUSH_APP_OBJECT);
     PanelServer_startup_mode_use(startup_mode_get);
     for (;;) {
         const SimWord word = os_msg_receive();

@@ -21,7 +21,7 @@
 #include "SimDevice.h"
 #include "SimStatusCounters.h"
 #include "SimulationStart.h"
-#include "OtaPushApp.h"
+#include "OtaPushHandler.h"
 #include "SimPhoneServices.h"
 #include "child_checks.h"
 #include "os_mem.h"
@@ -94,8 +94,9 @@ std::size_t Warnings(const std::string& text) {
     return static_cast<std::size_t>(std::count(g_warnings.begin(), g_warnings.end(), text));
 }
 
-// Pushes from the host reach the push application, which frees every block
-// made for them: the header record with its bytes and the body.
+// Pushes from the host reach the push application, which hands a push
+// with headers to the push handler and warns of one without; every block
+// made for them is freed: the header record with its bytes and the body.
 void CheckPushes() {
     g_phone = SimPhone();
     SimPhoneServices watched = g_phone;
@@ -103,29 +104,39 @@ void CheckPushes() {
     watched.bufferNew = WatchedBufferNew;
     SimPhoneServicesRegister(&watched);
     DeviceWarningSetHook(OnWarning);
+    const std::size_t start = OtaPushHandler_Seen().size();
     const struct {
         const char* what;
         std::vector<std::uint8_t> headers;
         std::vector<std::uint8_t> body;
         std::size_t blocks;  // made for the post
+        bool handed;         // reaches the push handler
     } cases[] = {
-        {"a service indication", {0xAD, 0x8D, 0x20}, std::vector<std::uint8_t>(3000, 0x5A), 3},
-        {"a push without headers", {}, {1, 2, 3, 4}, 2},
+        {"a service indication", {0xAD, 0x8D, 0x20}, std::vector<std::uint8_t>(3000, 0x5A), 3, true},
+        {"a push without headers", {}, {1, 2, 3, 4}, 2, false},
     };
     for (const auto& c : cases) {
-        const std::size_t before = ota_push_app_taken().size();
+        const std::size_t before = OtaPushHandler_Seen().size();
+        const std::size_t warned = Warnings("Invalid Headers or Data");
         CHECK_THAT(SimPushContentPost(c.headers.data(), c.headers.size(), c.body.data(), c.body.size()) == 0,
                    c.what << ": posted");
-        CHECK_THAT(WaitUntil([&] { return ota_push_app_taken().size() == before + 1; }), c.what << ": taken");
-        const auto taken = ota_push_app_taken();
-        if (taken.size() == before + 1) {
-            CHECK_THAT(taken.back().headers == c.headers, c.what << ": the header bytes");
-            CHECK_THAT(taken.back().body == c.body, c.what << ": the body");
+        if (c.handed) {
+            CHECK_THAT(WaitUntil([&] { return OtaPushHandler_Seen().size() == before + 1; }), c.what << ": handed on");
+            const auto seen = OtaPushHandler_Seen();
+            if (seen.size() == before + 1) {
+                CHECK_THAT(seen.back().key == OTA_PUSH_KEY_WSP_PUSH_IND, c.what << ": a push indication");
+                CHECK_THAT(seen.back().headers == c.headers, c.what << ": the header bytes");
+                CHECK_THAT(seen.back().body == c.body, c.what << ": the body");
+            }
+        } else {
+            CHECK_THAT(WaitUntil([&] { return Warnings("Invalid Headers or Data") == warned + 1; }),
+                       c.what << ": warned");
         }
         const std::vector<void*> blocks = TakeBlocks();
         CHECK_THAT(blocks.size() == c.blocks, c.what << ": " << blocks.size() << " blocks made");
         CHECK_THAT(WaitUntil([&] { return AllFreed(blocks); }), c.what << ": every block freed");
     }
+    CHECK_THAT(OtaPushHandler_Seen().size() == start + 1, "only the push with headers is handed on");
     CHECK_THAT(Warnings("Invalid Headers or Data") == 1, "the push without headers is warned once");
     DeviceWarningSetHook(nullptr);
     SimPhoneServicesRegister(&g_phone);

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "cm_connlayer.h"
+#include "kmf_msg.h"
 
 struct WAP_Event;
 
@@ -28,6 +30,16 @@ struct WSPServer {
     WspRef wdp;
 };
 
+// A push indication unpacked: the header block (the content type first,
+// then the header fields) and the body, memory blocks owned by whoever
+// holds the record.
+struct WSPPushIndRecord {
+    std::uint16_t headerLength;
+    std::uint8_t* pHTTPHeader;
+    std::uint32_t bodyLength;
+    std::uint8_t* pBody;
+};
+
 // WSPPushInd, as the push client receives it.
 struct WSPPushInd {
     std::uint8_t tid, id;
@@ -35,6 +47,26 @@ struct WSPPushInd {
     std::uint8_t* headers;
     std::uint32_t bodyLength;
     std::uint8_t* body;
+
+    // A new message (transaction id 0, message `id`) that takes the
+    // record's header block and body over: the record's two pointers are
+    // cleared.
+    static std::uint8_t* PACK(std::uint8_t id, WSPPushIndRecord* record) {
+        std::uint8_t* m = CM_KMFMes_Alloc(sizeof(WSPPushInd));
+        auto* ind = reinterpret_cast<WSPPushInd*>(m);
+        *ind = WSPPushInd{0, id, record->headerLength, record->pHTTPHeader, record->bodyLength, record->pBody};
+        record->pHTTPHeader = nullptr;
+        record->pBody = nullptr;
+        return m;
+    }
+    // Moves the message's header block and body into `record`; the message
+    // is then freed as a plain message. The position after the payload.
+    static const std::uint8_t* UNPACK(const std::uint8_t* message, WSPPushIndRecord* record) {
+        WSPPushInd ind;
+        std::memcpy(&ind, message, sizeof ind);
+        *record = WSPPushIndRecord{ind.headersLen, ind.headers, ind.bodyLength, ind.body};
+        return message + sizeof(WSPPushInd);
+    }
 };
 
 extern const OocClass WSPServer_Class;

@@ -43,6 +43,7 @@ public final class HostBridgeTest {
     }
 
     static final BlockingQueue<Event> events = new LinkedBlockingQueue<>();
+    static final CountDownLatch hostPushReported = new CountDownLatch(1);
 
     static void record(String method, Object value) { events.add(new Event(method, value)); }
 
@@ -93,7 +94,17 @@ public final class HostBridgeTest {
         @Override public void browserResponseReceived(BrowserResponse response) {
             record("browserResponseReceived", response);
         }
-        @Override public void pushReceived(PushData push) { record("pushReceived", push); }
+        /** The phone's report of the content pushed in below ("text/plain",
+         *  one byte) comes whenever the phone has taken it: counted, not
+         *  recorded. */
+        @Override public void pushReceived(PushData push) {
+            if ("Received".equals(push.getMessageType()) && "text/plain".equals(push.getType())
+                && push.getData() != null && push.getData().length == 1) {
+                hostPushReported.countDown();
+                return;
+            }
+            record("pushReceived", push);
+        }
         @Override public void historyPushed(String url) { record("historyPushed", url); }
         @Override public void historyRefreshed(String url) { record("historyRefreshed", url); }
         @Override public void historyPopped() { record("historyPopped", null); }
@@ -398,6 +409,9 @@ public final class HostBridgeTest {
         check(RuntimeProbe.liveRecords() == 0, "no record alive after the skipped items: " + RuntimeProbe.liveRecords());
         device.blockRelease = null;
         device.registerDeviceLogListener();
+
+        // The phone took the content pushed in above and told the host.
+        check(hostPushReported.await(WAIT_MS, TimeUnit.MILLISECONDS), "the pushed content is reported as received");
 
         // Shut down: state 3 is reported; afterwards the calls do nothing.
         // The page opened above loads in the phone's browser meanwhile: what

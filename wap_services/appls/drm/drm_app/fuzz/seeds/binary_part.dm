@@ -1,0 +1,6 @@
+--b1
+Content-Type: image/png
+Content-Transfer-Encoding: binary
+
+‰PNG
+--b1--

@@ -1,0 +1,3 @@
+Content-Type: image/png
+
+xx

@@ -1,0 +1,211 @@
+// The DRM message application on a running UI task with the content
+// dispatcher's stand-in beside it: it subscribes once; an offered message is
+// unpacked and its plain part dispatched under the message's name, and the
+// offer is answered only after the dispatcher's reply; a message that does
+// not unpack, or a refused dispatch, shows the note and the offer is
+// answered when it closes; a second offer while one is handed on is refused
+// at once with the assertion report; events a state does not expect change
+// nothing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ContentDispatcher.h"
+#include "DrmMsgParser.h"
+#include "dialog_harness.h"
+#include "drm_app.h"
+#include "cm_commgr.h"
+#include "host/fatal.h"
+#include "service_recorder.h"
+#include "ui_scenario.h"
+#include "zn.h"
+
+namespace {
+
+using namespace dialog_test;
+
+constexpr std::uint16_t kNoteService = 0x70;
+
+// The dispatcher's object and the application's in the UI task.
+std::uint8_t g_objects[0x140];
+void MapToUi() {
+    for (std::uint16_t o = 0; o < sizeof g_objects; ++o) g_objects[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
+    g_objects[zn_name_query(CONTDISP_RESOURCE) & 0x3FF] = ui_scenario::kUi;
+    g_objects[DRM_APP_OBJECT] = ui_scenario::kUi;
+    zn_object_table_use(g_objects, sizeof g_objects);
+}
+
+DrmApp* App() { return DrmApp_Instance(); }
+
+std::string Message(const std::string& type, const std::string& body, const std::string& encoding = "binary") {
+    return "--b1\r\nContent-Type: " + type + "; x=1\r\nContent-Transfer-Encoding: " + encoding + "\r\n\r\n" + body +
+           "\r\n--b1--\r\n";
+}
+
+ContDispOffer OfferOf(const std::string& message, std::uint8_t key, const std::string& name = "http://h/a.dm") {
+    ContDispOffer o;
+    o.key = key;
+    o.mimeType = DRM_APP_CONTENT_TYPE;
+    o.data = message;
+    o.name = name;
+    return o;
+}
+
+void Offer(const ContDispOffer& o) {
+    InUi([&] { EXPECT_TRUE(ContDisp_Offer(DRM_APP_OBJECT, o)); });
+}
+
+std::vector<ContDispRequest> Verdicts() { return ContDisp_RequestsOf(CONT_DISP_DISPATCH_IND_RESP); }
+std::vector<ContDispRequest> Dispatches() { return ContDisp_RequestsOf(CONT_DISP_DISPATCH_REQ); }
+
+std::size_t NotesShown() {
+    std::size_t n = 0;
+    for (const service_recorder::Seen& s : service_recorder::seen()) n += s.object == kNoteService;
+    return n;
+}
+
+// Created and started: one subscription, then ready.
+void Start() {
+    MapToUi();
+    ContDisp_Requests().clear();
+    DrmMsgParser_Calls().clear();
+    InUi([] {
+        ContDisp_StartServer(CONT_DISP_SUCCESS);
+        DrmApp_Create(DRM_APP_OBJECT);
+        CM_ComMgr_SetReady(App());  // as the start table's creation leaves it
+    });
+    ASSERT_NE(App(), nullptr);
+    EXPECT_EQ(App()->state, DRM_APP_IDLE);
+    InUi([] { ooc_send0(App(), CL_START); });
+    ASSERT_TRUE(SettleUntil([] { return App()->state == DRM_APP_READY; }));
+    const std::vector<ContDispRequest> subs = ContDisp_RequestsOf(CONT_DISP_SUBSCRIBE_REQ);
+    ASSERT_EQ(subs.size(), 1u);
+    EXPECT_EQ(subs[0].transactionId, 1u);
+    EXPECT_EQ(subs[0].mimeType, DRM_APP_CONTENT_TYPE);
+    EXPECT_TRUE(subs[0].binaryType.empty());
+    EXPECT_EQ(subs[0].mask, CONTDISP_DEFAULT_MASK);
+    EXPECT_EQ(subs[0].sender, DRM_APP_OBJECT);
+}
+
+// Messages that unpack: the plain part dispatched under the message's name,
+// the offer answered (0) only after the dispatcher's reply; no block is left.
+void HandedOn() {
+    Start();
+    const struct {
+        const char* what;
+        std::string message;
+        std::string type;
+        std::string plain;
+    } cases[] = {
+        {"binary", Message("image/png", std::string("\x89PNG\0data", 9)), "image/png", std::string("\x89PNG\0data", 9)},
+        {"base64", Message("audio/midi", "TVRoZA\r\n==", "base64"), "audio/midi", "MThd"},
+        {"7bit, upper-case names", "--xyz\r\nCONTENT-TYPE: text/plain\r\nCONTENT-TRANSFER-ENCODING: 7BIT\r\n\r\nhi\r\n--xyz--\r\n",
+         "text/plain", "hi"},
+    };
+    unsigned blocks = 0;
+    std::uint8_t key = 31;
+    for (const auto& c : cases) {
+        ContDisp_Requests().clear();
+        ContDisp_HoldAnswers(true);
+        Offer(OfferOf(c.message, key, std::string("http://h/") + c.what));
+        ASSERT_TRUE(SettleUntil([] { return !Dispatches().empty(); })) << c.what;
+        EXPECT_EQ(App()->state, DRM_APP_HANDING_ON) << c.what;
+        EXPECT_TRUE(Verdicts().empty()) << c.what << ": no answer before the dispatcher's reply";
+        const ContDispRequest d = Dispatches()[0];
+        EXPECT_TRUE(d.viaSource) << c.what;
+        EXPECT_EQ(d.transactionId, 1u) << c.what;
+        EXPECT_EQ(d.mimeType, c.type) << c.what;
+        EXPECT_EQ(d.data, c.plain) << c.what;
+        EXPECT_EQ(d.name, std::string("http://h/") + c.what) << c.what;
+        EXPECT_EQ(d.mask, CONTDISP_DEFAULT_MASK) << c.what;
+        InUi([] { ContDisp_HoldAnswers(false); });
+        ASSERT_TRUE(SettleUntil([] { return !Verdicts().empty(); })) << c.what;
+        EXPECT_EQ(Verdicts()[0].transactionId, key) << c.what;
+        EXPECT_EQ(Verdicts()[0].status, CONT_DISP_SUCCESS) << c.what;
+        EXPECT_EQ(App()->state, DRM_APP_READY) << c.what;
+        EXPECT_EQ(App()->offerWaiting, 0) << c.what;
+        EXPECT_EQ(NotesShown(), 0u) << c.what;
+        // The first offer grows the table of parked sources once.
+        if (blocks == 0) blocks = LiveBlocks();
+        EXPECT_EQ(LiveBlocks(), blocks) << c.what;
+        --key;
+    }
+    EXPECT_EQ(DrmMsgParser_Calls().size(), 3u);
+}
+
+// A message that does not unpack, and a dispatch the dispatcher refuses:
+// the note, and the offer answered (0) once it has closed.
+void NoteThenAnswer() {
+    Start();
+    const struct {
+        const char* what;
+        std::string message;
+        std::uint32_t reply;
+        bool dispatched;
+    } cases[] = {
+        {"no boundary", "Content-Type: image/png\r\n\r\nxx", CONT_DISP_SUCCESS, false},
+        {"a closing delimiter first", "--b1--\r\n", CONT_DISP_SUCCESS, false},
+        {"quoted-printable", Message("text/plain", "a=20b", "quoted-printable"), CONT_DISP_SUCCESS, false},
+        {"nested multipart", Message("multipart/mixed", "x"), CONT_DISP_SUCCESS, false},
+        {"no closing delimiter", "--b1\r\nContent-Type: text/plain\r\n\r\nhalf", CONT_DISP_SUCCESS, false},
+        {"bad base64", Message("text/plain", "a b c d", "base64"), CONT_DISP_SUCCESS, false},
+        {"refused by the dispatcher", Message("image/png", "png"), CONT_DISP_NO_SUBSCRIBER, true},
+    };
+    std::uint8_t key = 20;
+    for (const auto& c : cases) {
+        ContDisp_Requests().clear();
+        const std::size_t notes = NotesShown();
+        InUi([&] { ContDisp_SetAnswer(c.reply); });
+        Offer(OfferOf(c.message, key));
+        ASSERT_TRUE(SettleUntil([] { return App()->state == DRM_APP_NOTE; })) << c.what;
+        EXPECT_EQ(NotesShown(), notes + 1) << c.what;
+        EXPECT_EQ(Dispatches().size(), c.dispatched ? 1u : 0u) << c.what;
+        EXPECT_TRUE(Verdicts().empty()) << c.what << ": no answer while the note is up";
+        InUi([] { ooc_send(App(), PANELAPP_NOTIFIED, 65, 0, 0); });
+        ASSERT_TRUE(SettleUntil([] { return !Verdicts().empty(); })) << c.what;
+        EXPECT_EQ(Verdicts()[0].transactionId, key) << c.what;
+        EXPECT_EQ(Verdicts()[0].status, CONT_DISP_SUCCESS) << c.what;
+        EXPECT_EQ(App()->state, DRM_APP_READY) << c.what;
+        ++key;
+    }
+}
+
+// A second offer while the first is handed on is refused (1) at once with
+// the assertion report; the first goes on. Events a state does not expect
+// are reported and change nothing.
+void OutOfTurn() {
+    Start();
+    ContDisp_Requests().clear();
+    ContDisp_HoldAnswers(true);
+    const unsigned long asserts = host::assert_report_count();
+    Offer(OfferOf(Message("image/gif", "g1"), 9));
+    ASSERT_TRUE(SettleUntil([] { return !Dispatches().empty(); }));
+    Offer(OfferOf(Message("image/gif", "g2"), 8));
+    ASSERT_TRUE(SettleUntil([] { return !Verdicts().empty(); }));
+    EXPECT_EQ(host::assert_report_count(), asserts + 1);
+    EXPECT_EQ(Verdicts()[0].transactionId, 8u);
+    EXPECT_EQ(Verdicts()[0].status, CONT_DISP_UNSPECIFIED_FAILURE);
+    EXPECT_EQ(Dispatches().size(), 1u);
+    EXPECT_EQ(App()->state, DRM_APP_HANDING_ON);
+    EXPECT_EQ(App()->key, 9);
+    InUi([] { ContDisp_HoldAnswers(false); });
+    ASSERT_TRUE(SettleUntil([] { return Verdicts().size() == 2; }));
+    EXPECT_EQ(Verdicts()[1].transactionId, 9u);
+    EXPECT_EQ(Verdicts()[1].status, CONT_DISP_SUCCESS);
+
+    // A closed note in the ready state, a second start.
+    InUi([] { ooc_send(App(), PANELAPP_NOTIFIED, 65, 0, 0); });
+    InUi([] { ooc_send0(App(), CL_START); });
+    EXPECT_EQ(host::assert_report_count(), asserts + 3);
+    EXPECT_EQ(App()->state, DRM_APP_READY);
+    EXPECT_EQ(ContDisp_RequestsOf(CONT_DISP_SUBSCRIBE_REQ).size(), 0u);
+    EXPECT_EQ(Verdicts().size(), 2u);
+}
+
+TEST(DrmApp, MessagesThatUnpackAreHandedOnAndAnsweredAfterTheReply) { dialog_test::Run(HandedOn); }
+TEST(DrmApp, WhatCannotBeHandedOnShowsTheNoteAndIsAnsweredWhenItCloses) { dialog_test::Run(NoteThenAnswer); }
+TEST(DrmApp, EventsOutOfTurnAreReportedAndASecondOfferRefused) { dialog_test::Run(OutOfTurn); }
+
+}  // namespace
