@@ -47,8 +47,10 @@
 // idle editor, the menu server, the UI services, the power application and
 // the help application; the WAP connection settings (object 60, a stand-in
 // until its application lands) and the browser's objects, the WAP service
-// applications among them (the browser settings 0x67, the two-choice
-// setting 0x92); then the stand-in for the members of the start-up groups
+// applications among them (the download descriptor application 0x60, the
+// DRM messages 0x61, the service inbox 0x62 and its settings 0x63, the
+// browser settings 0x67, the two-choice setting 0x92; the push application
+// 0x65 is made at the task's start); then the stand-in for the members of the start-up groups
 // whose objects are not built yet.
 namespace {
 constexpr auto M = group_member_standin_entry;
