@@ -3,6 +3,8 @@
 // and the tree operations.
 #include "rz_lmgr_box.h"
 
+#include <cstddef>
+
 #include "rz_lmgr_table.h"
 #include "rz_lmgr.h"
 #include "rzx_mem_ujx.h"
@@ -13,6 +15,9 @@ constexpr RZ_Uint16 kListIncrement = 2;
 constexpr RZ_Uint16 kFirstListCapacity = 2;
 constexpr RZ_Uint16 kKeySize = 2;
 constexpr RZ_Int16 kDefaultContentSize = 8;
+// A stored value: the value's word and its type byte.
+constexpr RZ_Uint32 kStoredValueSize = offsetof(RZ_LMgr_PropertyValue_t, type) + sizeof(RZ_Uint8);
+static_assert(offsetof(RZ_LMgr_PropertyValue_t, value) == 0);
 
 RZ_Word NextWord(va_list* args) { return va_arg(*args, RZ_Word); }
 
@@ -34,7 +39,7 @@ RZ_Uint16 EntryCount(const RZ_ADT_Map_t* map) { return RZ_ADT_Vector_GetSize(map
 void EntryAt(const RZ_ADT_Map_t* map, RZ_Uint16 index, RZ_Uint16* token, RZ_LMgr_PropertyValue_t* value) {
     const auto* entry = static_cast<const RZ_Uint8*>(RZ_ADT_Vector_ElementAt(map->vector, index));
     RZ_Mem_Memcpy(token, entry, kKeySize);
-    RZ_Mem_Memcpy(value, entry + kKeySize, sizeof *value);
+    RZ_Mem_Memcpy(value, entry + kKeySize, map->elementSize);
 }
 
 // ---- The simple property list ----
@@ -46,21 +51,33 @@ RZ_Status_t ListConstruct(RZ_Object_t* object, va_list* args) {
     auto increment = static_cast<RZ_Uint16>(NextWord(args));
     if (capacity == 0) capacity = 1;
     if (increment == 0) increment = 1;
-    list->map = RZ_ADT_ResizableMap_New(keySize, sizeof(RZ_LMgr_PropertyValue_t), capacity, increment);
-    return list->map ? RZ_STAT_SUCCESS : RZ_STAT_OUT_OF_MEMORY;
+    if (!RZ_CHECK(keySize + kStoredValueSize <= 0xFFFF)) return RZ_STAT_FAILURE;
+    const RZ_Status_t status =
+        RZ_Object_Initialize(&RZ_ADT_ResizableVector_Class, &list->ownEntries,
+                             static_cast<RZ_ADT_Vector_Metric_t>(keySize + kStoredValueSize), capacity, increment);
+    if (status != RZ_STAT_SUCCESS) return status;
+    if (RZ_Object_Initialize(&RZ_ADT_Map_Class, &list->ownMap, keySize, kStoredValueSize,
+                             &list->ownEntries.super) != RZ_STAT_SUCCESS)
+        return RZ_STAT_FAILURE;
+    list->map = &list->ownMap;
+    return RZ_STAT_SUCCESS;
 }
 
 void ListDestruct(RZ_Object_t* object) {
     auto* list = reinterpret_cast<RZ_LMgr_SimplePropertyList_t*>(object);
-    if (!list->map) return;
-    for (RZ_Uint16 i = 0; i < EntryCount(list->map); ++i) {
-        RZ_Uint16 token = 0;
-        RZ_LMgr_PropertyValue_t value{};
-        EntryAt(list->map, i, &token, &value);
-        DeleteValueObject(value);
+    if (list->map) {
+        for (RZ_Uint16 i = 0; i < EntryCount(list->map); ++i) {
+            RZ_Uint16 token = 0;
+            RZ_LMgr_PropertyValue_t value{};
+            EntryAt(list->map, i, &token, &value);
+            DeleteValueObject(value);
+        }
+        // The entries are the list's own: the map does not free them.
+        list->ownMap.vector = nullptr;
+        RZ_Object_Terminate(&list->ownMap);
+        list->map = nullptr;
     }
-    RZ_Object_Delete(list->map);
-    list->map = nullptr;
+    if (list->ownEntries.super.super.core.objClass) RZ_Object_Terminate(&list->ownEntries);
 }
 
 // The map's lookup done in place on the entry array of the list's own kind

@@ -54,9 +54,15 @@ struct RZ_LMgr_PropertyList_Class_t {
     RZ_Status_t (*clear)(RZ_LMgr_PropertyList_t* list);
 };
 // A map from the 2-byte token to the value record, sorted by token.
+// The list's map and the map's vector of entries live in the list's own
+// block (a box's list is one block and its entry array). Each entry is the
+// token, then the value's word and its type byte: the padding after the
+// type is not stored.
 struct RZ_LMgr_SimplePropertyList_t {
     RZ_LMgr_PropertyList_t super;
-    RZ_ADT_Map_t* map;
+    RZ_ADT_Map_t* map;  // &ownMap once constructed
+    RZ_ADT_Map_t ownMap;
+    RZ_ADT_ResizableVector_t ownEntries;
 };
 extern const RZ_LMgr_PropertyList_Class_t RZ_LMgr_PropertyList_Class;
 extern const RZ_LMgr_PropertyList_Class_t RZ_LMgr_SimplePropertyList_Class;
