@@ -362,6 +362,9 @@ RZ_Status_t RZ_LMgr_Box_Render(RZ_LMgr_Box_t* box, RZ_GDI_DC* dc, const RZ_GDI_R
 // ---- The dump ----
 
 void RZ_LMgr_Box_DumpTree(RZ_LMgr_Box_t* rootBox) {
+    // Every line is of level 3: below it the log takes none of them, and the
+    // walk (labels, texts, a visitor) is not made.
+    if (RZ_Logger_GetLevel() < 3) return;
     RZ_Logger_Log(3, "Printing the box tree...");
     RZ_Logger_Log(3, "N.B.:  The displayed class names could be names of superclasses!");
     RZ_LMgr_BoxVisitor_t visitor{};

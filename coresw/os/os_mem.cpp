@@ -7,7 +7,6 @@
 #include <cstring>
 #include <iterator>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
 #include "host/fatal.h"
@@ -73,14 +72,11 @@ std::vector<os_block> g_pool;
 // blocks' headers, so the index and the list agree; a found block whose
 // header disagrees sends the request back to the walk.
 struct FreeIndex {
-    struct Node {
-        std::uint32_t max = 0;    // largest block below, 0 when none
-        std::uint32_t count = 0;  // blocks below
-    };
     std::uint32_t leaves = 0;  // a power of two, 0 before the first layout
     std::uint32_t lo = 0;      // no block in a slot below lo
     std::uint32_t hi = 0;      // nor from hi on
-    std::vector<Node> tree;    // 2 * leaves, root at 1
+    std::vector<std::uint32_t> max;    // 2 * leaves, root at 1: largest block below, 0 when none
+    std::vector<std::uint32_t> count;  // 2 * leaves: blocks below
     std::vector<std::uintptr_t*> block;  // per slot
     std::vector<std::uint32_t> slot_of;  // per offset / 7: slot + 1, 0 when none
 };
@@ -116,7 +112,82 @@ Heap g_heaps[2];
 // The registry of live blocks: every live caller pointer of both kinds, with
 // the bytes its caller asked for. The kernel and the message layer
 // (os_block_requested_size) share it: one lookup under the allocator lock.
-std::unordered_map<const void*, std::uint32_t> g_live;
+// An open-addressed table of pointers and lengths (linear probing, a removal
+// moves the entries behind it up), so that no block costs a host allocation
+// of its own in the registry.
+class LiveSet {
+public:
+    // Adds p with its length unless p is there already.
+    void insert(const void* p, std::uint32_t length) {
+        if ((used_ + 1) * 2 > slots_.size()) grow();
+        std::size_t i = home(p);
+        while (slots_[i].key) {
+            if (slots_[i].key == p) return;
+            i = (i + 1) & mask_;
+        }
+        slots_[i] = {p, length};
+        ++used_;
+    }
+    // The length recorded for p, null when p is not there.
+    const std::uint32_t* find(const void* p) const {
+        if (used_ == 0 || !p) return nullptr;
+        for (std::size_t i = home(p); slots_[i].key; i = (i + 1) & mask_)
+            if (slots_[i].key == p) return &slots_[i].length;
+        return nullptr;
+    }
+    bool contains(const void* p) const { return find(p) != nullptr; }
+    void erase(const void* p) {
+        if (used_ == 0 || !p) return;
+        std::size_t i = home(p);
+        while (slots_[i].key != p) {
+            if (!slots_[i].key) return;
+            i = (i + 1) & mask_;
+        }
+        // Entries behind the gap that would no longer be found move into it.
+        for (std::size_t j = (i + 1) & mask_; slots_[j].key; j = (j + 1) & mask_) {
+            const std::size_t h = home(slots_[j].key);
+            if (((j - h) & mask_) >= ((j - i) & mask_)) {
+                slots_[i] = slots_[j];
+                i = j;
+            }
+        }
+        slots_[i] = Slot{};
+        --used_;
+    }
+    // Erases every pointer for which `take` says yes, after handing it over.
+    template <typename Take>
+    void erase_if(Take take) {
+        std::vector<const void*> taken;
+        for (const Slot& slot : slots_)
+            if (slot.key && take(slot.key)) taken.push_back(slot.key);
+        for (const void* p : taken) erase(p);
+    }
+
+private:
+    struct Slot {
+        const void* key = nullptr;
+        std::uint32_t length = 0;
+    };
+    std::size_t home(const void* p) const {
+        return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >> shift_);
+    }
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        const std::size_t n = old.empty() ? 1024 : old.size() * 2;
+        slots_.assign(n, Slot{});
+        mask_ = n - 1;
+        shift_ = 64;
+        for (std::size_t k = n; k > 1; k >>= 1) --shift_;
+        used_ = 0;
+        for (const Slot& slot : old)
+            if (slot.key) insert(slot.key, slot.length);
+    }
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+    unsigned shift_ = 64;
+    std::size_t used_ = 0;
+};
+LiveSet g_live;
 
 // Work done after the allocator lock is released.
 struct After {
@@ -222,7 +293,7 @@ void* pool_take_locked(std::uint32_t length, bool no_wait, std::uint8_t owner, A
         b->shadow = complement(p);
         ++set.allocated;
         set.allocated_peak = std::max(set.allocated_peak, set.allocated);
-        g_live.emplace(p, length);
+        g_live.insert(p, length);
         if (i != first) after.notice(-95);
         return p;
     }
@@ -269,16 +340,26 @@ std::uint32_t& index_slot_ref(Heap& h, const std::uintptr_t* b) {
     return h.index.slot_of[static_cast<std::size_t>(b - h.words) / kMinHeapBlockWords];
 }
 
-// Sets slot `s` to block `b` (null: empty) and brings the maxima above it up
-// to date.
+// Sets slot `s` to block `b` (null: empty) and brings the counts and maxima
+// above it up to date (a maximum that stays stops its climb).
 void index_set(FreeIndex& x, std::uint32_t s, std::uintptr_t* b) {
+    const std::int32_t delta = (b ? 1 : 0) - (x.block[s] ? 1 : 0);
     x.block[s] = b;
     std::uint32_t i = x.leaves + s;
-    x.tree[i] = b ? FreeIndex::Node{static_cast<std::uint32_t>(hsize(b)), 1} : FreeIndex::Node{};
+    x.max[i] = b ? static_cast<std::uint32_t>(hsize(b)) : 0;
+    x.count[i] += delta;
+    bool max_done = false;
     for (i >>= 1; i >= 1; i >>= 1) {
-        const FreeIndex::Node& l = x.tree[2 * i];
-        const FreeIndex::Node& r = x.tree[2 * i + 1];
-        x.tree[i] = {std::max(l.max, r.max), l.count + r.count};
+        x.count[i] += delta;
+        if (!max_done) {
+            const std::uint32_t m = std::max(x.max[2 * i], x.max[2 * i + 1]);
+            if (m == x.max[i]) {
+                max_done = true;
+                if (delta == 0) break;
+            } else {
+                x.max[i] = m;
+            }
+        }
     }
 }
 
@@ -292,21 +373,22 @@ void index_layout(Heap& h) {
     std::uint32_t leaves = 4096;
     while (leaves < 4 * (n + 2)) leaves *= 2;
     x.leaves = leaves;
-    x.tree.assign(2 * static_cast<std::size_t>(leaves), FreeIndex::Node{});
+    x.max.assign(2 * static_cast<std::size_t>(leaves), 0);
+    x.count.assign(2 * static_cast<std::size_t>(leaves), 0);
     x.block.assign(leaves, nullptr);
     x.slot_of.resize(h.nwords / kMinHeapBlockWords + 1, 0);
     // Most blocks come to the head of the list: most of the room is there.
     x.lo = x.hi = (leaves - n) / 4 * 3;
     for (std::uintptr_t* b = h.head; b; b = as_block(b[OS_HEAP_W_NEXT_FREE])) {
         x.block[x.hi] = b;
-        x.tree[leaves + x.hi] = {static_cast<std::uint32_t>(hsize(b)), 1};
+        x.max[leaves + x.hi] = static_cast<std::uint32_t>(hsize(b));
+        x.count[leaves + x.hi] = 1;
         index_slot_ref(h, b) = x.hi + 1;
         ++x.hi;
     }
     for (std::uint32_t i = leaves - 1; i >= 1; --i) {
-        const FreeIndex::Node& l = x.tree[2 * i];
-        const FreeIndex::Node& r = x.tree[2 * i + 1];
-        x.tree[i] = {std::max(l.max, r.max), l.count + r.count};
+        x.max[i] = std::max(x.max[2 * i], x.max[2 * i + 1]);
+        x.count[i] = x.count[2 * i] + x.count[2 * i + 1];
     }
 }
 
@@ -349,17 +431,17 @@ std::uintptr_t* index_first_fit(const FreeIndex& x, std::uint32_t words, std::ui
         visited = 0;
         return nullptr;
     }
-    if (x.tree[1].max < words) {
-        visited = x.tree[1].count;
+    if (x.max[1] < words) {
+        visited = x.count[1];
         return nullptr;
     }
     std::uint32_t i = 1;
     std::uint32_t before = 0;
     while (i < x.leaves) {
-        if (x.tree[2 * i].max >= words) {
+        if (x.max[2 * i] >= words) {
             i = 2 * i;
         } else {
-            before += x.tree[2 * i].count;
+            before += x.count[2 * i];
             i = 2 * i + 1;
         }
     }
@@ -459,7 +541,7 @@ void* heap_take_locked(int which, std::uint64_t length, After& after, bool& host
     std::uint32_t visited = 0;
     std::uintptr_t* found = index_first_fit(h.index, words, visited);
     if (found && (found[OS_HEAP_W_MARK] != OS_HEAP_MARK ||
-                  hsize(found) != static_cast<std::intptr_t>(h.index.tree[h.index.leaves + index_slot_ref(h, found) - 1].max))) {
+                  hsize(found) != static_cast<std::intptr_t>(h.index.max[h.index.leaves + index_slot_ref(h, found) - 1]))) {
         bool damaged = false;
         found = walk_first_fit(h, words, visited, damaged);
         if (damaged) {
@@ -514,7 +596,7 @@ void* heap_take_locked(int which, std::uint64_t length, After& after, bool& host
     std::memcpy(host, &shadow_address, sizeof shadow_address);
     void* p = host + OS_BLOCK_HOST_HEADER;
     nb[OS_HEAP_W_PREV_FREE] = complement(p);
-    g_live.emplace(p, static_cast<std::uint32_t>(length));
+    g_live.insert(p, static_cast<std::uint32_t>(length));
     return p;
 }
 
@@ -635,7 +717,7 @@ void release(const void* p, bool heap_only, std::uint32_t caller) {
     After after;
     {
         std::lock_guard<std::mutex> lock(g_lock);
-        if (!p || g_live.find(p) == g_live.end()) return;
+        if (!p || !g_live.contains(p)) return;
         const std::uintptr_t shadow_address = shadow_address_of(p);
         if (heap_of(shadow_address) >= 0) {
             heap_release_locked(p, shadow_address, after);
@@ -729,14 +811,11 @@ void* block_alloc(std::uint32_t length, bool no_wait) {
 }
 
 void drop_live_locked(bool (*belongs)(std::uintptr_t)) {
-    for (auto it = g_live.begin(); it != g_live.end();) {
-        if (belongs(shadow_address_of(it->first))) {
-            g_host_free.load(std::memory_order_acquire)(host_block_of(it->first));
-            it = g_live.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    g_live.erase_if([belongs](const void* p) {
+        if (!belongs(shadow_address_of(p))) return false;
+        g_host_free.load(std::memory_order_acquire)(host_block_of(p));
+        return true;
+    });
 }
 
 void heap_build_locked(int which, std::uint32_t nwords) {
@@ -884,26 +963,26 @@ os_block_set_stats os_block_set_stats_get(int set) {
 
 int os_block_live(const void* p) {
     std::lock_guard<std::mutex> lock(g_lock);
-    if (!p || g_live.find(p) == g_live.end()) return 0;
+    if (!p || !g_live.contains(p)) return 0;
     return pool_shadow_live(shadow_address_of(p), p) ? 1 : 0;
 }
 
 bool os_block_known(const void* p) {
     std::lock_guard<std::mutex> lock(g_lock);
-    return p && g_live.find(p) != g_live.end();
+    return p && g_live.contains(p);
 }
 
 std::uint32_t os_block_requested_size(const void* p) {
     std::lock_guard<std::mutex> lock(g_lock);
     if (!p) return 0;
-    const auto it = g_live.find(p);
-    return it == g_live.end() ? 0 : it->second;
+    const std::uint32_t* length = g_live.find(p);
+    return length ? *length : 0;
 }
 
 int os_block_pointer_valid(const void* p) {
     if ((reinterpret_cast<std::uintptr_t>(p) & 3) != 0) return 0;
     std::lock_guard<std::mutex> lock(g_lock);
-    if (!p || g_live.find(p) == g_live.end()) return 0;
+    if (!p || !g_live.contains(p)) return 0;
     const std::uintptr_t a = shadow_address_of(p);
     return pool_shadow_live(a, p) || heap_shadow_live(a, p) ? 1 : 0;
 }
