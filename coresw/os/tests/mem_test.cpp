@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "reset_exit.h"
@@ -417,7 +418,8 @@ TEST_F(MemTest, HeapsChooseTheBlockTheFreeListWalkChooses) {
     // Random requests and releases; before each request the walk of the free
     // list from its head says which free block first fits, and the request
     // must be served from it (from its end when the rest stays a block), and
-    // the longest walk must be the statistics' longest search.
+    // the longest walk must be the statistics' longest search. The registry
+    // of live blocks follows every request and release.
     struct Case {
         const char* what;
         bool heap_b;             // heap B first, then heap A
@@ -437,7 +439,7 @@ TEST_F(MemTest, HeapsChooseTheBlockTheFreeListWalkChooses) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         reset_memory();
-        std::vector<void*> held;
+        std::vector<std::pair<void*, std::uint32_t>> held;
         unsigned seed = c.seed;
         auto next = [&seed] {
             seed = seed * 1103515245u + 12345u;
@@ -448,7 +450,8 @@ TEST_F(MemTest, HeapsChooseTheBlockTheFreeListWalkChooses) {
         for (int i = 0; i < c.rounds; ++i) {
             if (held.size() >= c.held || (!held.empty() && next() % 5 < 2)) {
                 const std::size_t k = next() % held.size();
-                os_heap_free(held[k]);
+                os_heap_free(held[k].first);
+                ASSERT_FALSE(os_block_known(held[k].first)) << "round " << i;
                 held[k] = held.back();
                 held.pop_back();
                 continue;
@@ -472,13 +475,15 @@ TEST_F(MemTest, HeapsChooseTheBlockTheFreeListWalkChooses) {
             const std::uintptr_t* expected = size - words < 7 ? from : from + (size - words);
             ASSERT_EQ(heap_block_of(p), expected) << "round " << i << ", " << length << " bytes";
             std::memset(p, 0x5A, length);
-            held.push_back(p);
+            held.emplace_back(p, length);
         }
+        // The registry of live blocks knows every held block and its length.
+        for (const auto& [p, length] : held) ASSERT_EQ(os_block_requested_size(p), length);
         const os_heap_statistics s = os_heap_statistics_get();
         EXPECT_EQ(s.longest_search, longest);
         EXPECT_EQ(s.bad_marks + s.bad_free_links + s.bad_prev_links + s.bad_guards + s.inconsistencies, 0);
         if (c.max_big > 100000) EXPECT_GT(failures, 0) << "heap A never ran out";
-        for (void* p : held) os_heap_free(p);
+        for (const auto& held_block : held) os_heap_free(held_block.first);
         EXPECT_EQ(os_heap_statistics_get().free_blocks, 1u);
     }
 }
