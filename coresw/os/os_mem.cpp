@@ -168,23 +168,24 @@ private:
         const void* key = nullptr;
         std::uint32_t length = 0;
     };
+    // Blocks near each other in memory get slots near each other (a release
+    // usually follows a request close by); each megabyte of addresses starts
+    // at a scattered slot.
     std::size_t home(const void* p) const {
-        return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >> shift_);
+        const auto a = reinterpret_cast<std::uintptr_t>(p);
+        return static_cast<std::size_t>(((a >> 4) + ((a >> 20) * 0x9E3779B97F4A7C15ull >> 40)) & mask_);
     }
     void grow() {
         std::vector<Slot> old = std::move(slots_);
         const std::size_t n = old.empty() ? 1024 : old.size() * 2;
         slots_.assign(n, Slot{});
         mask_ = n - 1;
-        shift_ = 64;
-        for (std::size_t k = n; k > 1; k >>= 1) --shift_;
         used_ = 0;
         for (const Slot& slot : old)
             if (slot.key) insert(slot.key, slot.length);
     }
     std::vector<Slot> slots_;
     std::size_t mask_ = 0;
-    unsigned shift_ = 64;
     std::size_t used_ = 0;
 };
 LiveSet g_live;
