@@ -22,7 +22,9 @@ static_assert(offsetof(RZ_LMgr_PropertyValue_t, value) == 0);
 RZ_Word NextWord(va_list* args) { return va_arg(*args, RZ_Word); }
 
 RZ_LMgr_SimplePropertyList_t* Simple(RZ_LMgr_PropertyList_t* list) {
-    RZ_ASSERT(RZ_Object_IsInstanceOf(list, &RZ_LMgr_SimplePropertyList_Class));
+    // A list of exactly the simple class passes the class test at its first step.
+    RZ_ASSERT((list && list->core.objClass == RZ_Class(&RZ_LMgr_SimplePropertyList_Class)) ||
+              RZ_Object_IsInstanceOf(list, &RZ_LMgr_SimplePropertyList_Class));
     return reinterpret_cast<RZ_LMgr_SimplePropertyList_t*>(list);
 }
 

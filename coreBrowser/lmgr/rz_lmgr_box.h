@@ -241,6 +241,9 @@ RZ_Int16 RZ_LMgr_Box_GetExHeight(RZ_LMgr_Box_t* box);
 
 // One edge value, tokens 6 to 9, 11 to 14 and 22 to 33.
 RZ_Int32 RZ_LMgr_Box_GetEdgeProperty(RZ_LMgr_Box_t* box, RZ_Uint16 token);
+// The same lookup done edge by edge, each with its own shorthand, default
+// and parent steps: the reference the edge lookups are compared with.
+RZ_Int32 RZ_LMgr_Box_GetEdgePropertyOneByOne(RZ_LMgr_Box_t* box, RZ_Uint16 token);
 void RZ_LMgr_Box_GetPadding(RZ_LMgr_Box_t* box, RZ_LMgr_Edges_t* edges);
 void RZ_LMgr_Box_GetBorderStyle(RZ_LMgr_Box_t* box, RZ_LMgr_Edges_t* edges);
 void RZ_LMgr_Box_GetBorderColor(RZ_LMgr_Box_t* box, RZ_LMgr_Edges_t* edges);

@@ -310,6 +310,34 @@ RZ_Ucs2* DisplayCharacters(RZ_LMgr_AbstractTextBox_t* box, RZ_Bool trim, RZ_Uint
     return working;
 }
 
+// The display text as a text object in the caller's frame (only its
+// characters take a block of the browser heap); null text when out of
+// memory. The object owns the characters and frees them with itself.
+class DisplayText {
+public:
+    DisplayText(RZ_LMgr_AbstractTextBox_t* box, RZ_Bool trim) {
+        RZ_Uint32 n = 0;
+        RZ_Ucs2* characters = DisplayCharacters(box, trim, &n);
+        if (!characters) return;
+        if (RZ_Text_UCS2_Initialize(&object_, characters, static_cast<RZ_Text_Length_t>(n), RZ_TEXT_TAKE_OWNERSHIP) !=
+            RZ_STAT_SUCCESS) {
+            RZ_Mem_Free(characters);
+            return;
+        }
+        text_ = &object_;
+    }
+    ~DisplayText() {
+        if (text_) RZ_Object_Terminate(text_);
+    }
+    DisplayText(const DisplayText&) = delete;
+    DisplayText& operator=(const DisplayText&) = delete;
+    RZ_Text_Abstract_t* get() const { return text_; }
+
+private:
+    RZ_Text_Abstract_t object_{};
+    RZ_Text_Abstract_t* text_ = nullptr;
+};
+
 }  // namespace
 
 RZ_Text_Abstract_t* RZ_LMgr_AbstractTextBox_GetDisplayText(RZ_LMgr_AbstractTextBox_t* box, RZ_Bool trim) {
@@ -391,13 +419,11 @@ RZ_Status_t RZ_LMgr_AbstractTextBox_SetDrawingState(RZ_GDI_DC* dc, RZ_GDI_Font_t
 
 RZ_Status_t RZ_LMgr_AbstractTextBox_MeasureText(RZ_LMgr_AbstractTextBox_t* box, RZ_LMgr_Size_t* size) {
     RZ_LMgr_Box_t* self = &box->super.super;
-    RZ_Text_Abstract_t* text = RZ_LMgr_AbstractTextBox_GetDisplayText(box, true);
+    const DisplayText display(box, true);
+    RZ_Text_Abstract_t* text = display.get();
     if (!text) return RZ_STAT_OUT_OF_MEMORY;
     RZ_GDI_DC* dc = RZ_LMgr_Box_GetDeviceContext(self);
-    if (!RZ_CHECK(dc != nullptr)) {
-        RZ_Object_Delete(text);
-        return RZ_STAT_UNEXPECTED_ERROR;
-    }
+    if (!RZ_CHECK(dc != nullptr)) return RZ_STAT_UNEXPECTED_ERROR;
     RZ_GDI_Font_t* font = nullptr;
     RZ_GDI_Color_t fg = 0, bg = 0;
     RZ_Uint32 mode = 0;
@@ -406,7 +432,6 @@ RZ_Status_t RZ_LMgr_AbstractTextBox_MeasureText(RZ_LMgr_AbstractTextBox_t* box, 
     RZ_GDI_Extent_t extent{};
     if (status == RZ_STAT_SUCCESS) status = RZ_GDI_DeviceContext_GetTextExtent(dc, text, 0, 0, &extent);
     RZ_LMgr_AbstractTextBox_SetDrawingState(dc, font, fg, bg, mode);
-    RZ_Object_Delete(text);
     if (status != RZ_STAT_SUCCESS) return RZ_Status_Fold(status);
     size->width = extent.width;
     size->height = extent.height;
@@ -456,7 +481,8 @@ RZ_Status_t RZ_LMgr_AbstractTextBox_Split(RZ_LMgr_Box_t* box, RZ_Int16 space, RZ
     if (!RZ_CHECK(dc != nullptr)) return RZ_STAT_UNEXPECTED_ERROR;
     const FontScope font(dc, RZ_LMgr_Box_GetFont(box));
     if (font.status() != RZ_STAT_SUCCESS) return RZ_Status_Fold(font.status());
-    RZ_Text_Abstract_t* text = RZ_LMgr_AbstractTextBox_GetDisplayText(self, false);
+    const DisplayText display(self, false);
+    RZ_Text_Abstract_t* text = display.get();
     if (!text) return RZ_STAT_OUT_OF_MEMORY;
     bool rtl = false;
     RZ_Status_t status = DirectionOf(box, &rtl);
@@ -467,10 +493,7 @@ RZ_Status_t RZ_LMgr_AbstractTextBox_Split(RZ_LMgr_Box_t* box, RZ_Int16 space, RZ
             status = RZ_STAT_OUT_OF_MEMORY;
         if (v.type == RZ_CSS_ValueType_Token) whiteSpace = static_cast<RZ_Uint16>(v.value.bits);
     }
-    if (status != RZ_STAT_SUCCESS) {
-        RZ_Object_Delete(text);
-        return status;
-    }
+    if (status != RZ_STAT_SUCCESS) return status;
     const bool textWrap = RZ_Settings_GetTextWrap();
     if (textWrap && whiteSpace == RZ_CSS_KW_NOWRAP && !InMarquee(box)) whiteSpace = RZ_CSS_KW_NORMAL;
     const RZ_Text_Length_t n = text->characterCount;
@@ -510,20 +533,10 @@ RZ_Status_t RZ_LMgr_AbstractTextBox_Split(RZ_LMgr_Box_t* box, RZ_Int16 space, RZ
         }
         found = status == RZ_STAT_SUCCESS;
     }
-    if (status == RZ_STAT_OUT_OF_MEMORY || status == RZ_STAT_UNEXPECTED_ERROR) {
-        RZ_Object_Delete(text);
-        return status;
-    }
-    if (!found) {
-        RZ_Object_Delete(text);
-        return RZ_STAT_LMGR_SPLIT;
-    }
-    if (k >= n || n == 0) {
-        RZ_Object_Delete(text);
-        return RZ_STAT_SUCCESS;
-    }
+    if (status == RZ_STAT_OUT_OF_MEMORY || status == RZ_STAT_UNEXPECTED_ERROR) return status;
+    if (!found) return RZ_STAT_LMGR_SPLIT;
+    if (k >= n || n == 0) return RZ_STAT_SUCCESS;
     RZ_LMgr_SplitTextBox_t* piece = RZ_LMgr_AbstractTextBox_MakeSplitBox(self, text, k);
-    RZ_Object_Delete(text);
     if (!piece) return RZ_STAT_OUT_OF_MEMORY;
     *splitBox = &piece->super.super.super;
     return RZ_STAT_SUCCESS;
@@ -548,7 +561,8 @@ RZ_Status_t RZ_LMgr_AbstractTextBox_Draw(RZ_LMgr_Box_t* box, RZ_GDI_DC* dc, RZ_B
     RZ_GDI_Color_t savedFg = 0, savedBg = 0;
     RZ_Uint32 savedMode = 0;
     RZ_LMgr_AbstractTextBox_SaveDrawingState(dc, &savedFont, &savedFg, &savedBg, &savedMode);
-    RZ_Text_Abstract_t* text = RZ_LMgr_AbstractTextBox_GetDisplayText(self, true);
+    const DisplayText display(self, true);
+    RZ_Text_Abstract_t* text = display.get();
     if (!text) return RZ_STAT_OUT_OF_MEMORY;
     bool rtl = false;
     RZ_Status_t status = DirectionOf(box, &rtl);
@@ -580,7 +594,6 @@ RZ_Status_t RZ_LMgr_AbstractTextBox_Draw(RZ_LMgr_Box_t* box, RZ_GDI_DC* dc, RZ_B
                                                    (decoration & RZ_CSS_DECORATION_UNDERLINE) ? 1 : 0, rtl ? 1 : 0);
     }
     RZ_LMgr_AbstractTextBox_SetDrawingState(dc, savedFont, savedFg, savedBg, savedMode);
-    RZ_Object_Delete(text);
     return RZ_Status_Fold(status);
 }
 
