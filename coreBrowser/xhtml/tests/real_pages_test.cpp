@@ -96,8 +96,6 @@ const std::map<std::string, Outcome>& Expected() {
         {"doc/libxml2/html/html/index.html", Outcome::BoxesBudget},
         {"doc/libxml2/html/html/libxml-lib.html", Outcome::BoxesBudget},
         {"doc/libxml2/html/searches.html", Outcome::BoxesBudget},
-        {"gtk-doc/html/libxml2/libxml2-schematron.html", Outcome::BoxesBudget},
-        {"gtk-doc/html/libxml2/libxml2-xinclude.html", Outcome::BoxesBudget},
         {"gtk-doc/html/libxml2/libxml2-xlink.html", Outcome::BoxesBudget},
         {"gtk-doc/html/libxml2/libxml2-xmlversion.html", Outcome::BoxesBudget},
         {"doc/libxml2/html/FAQ.html", Outcome::CannotConvert},
