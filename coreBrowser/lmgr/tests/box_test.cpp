@@ -431,6 +431,45 @@ TEST_F(Boxes, FontsFromTheFontProperties) {
     RZ_Object_Delete(lone);
 }
 
+// A list keeps each value's word and type (not its padding) in its entries,
+// across the entry array's growth; a list whose entry array cannot be made
+// is not made and leaves no memory in use.
+TEST_F(Boxes, AListKeepsEveryKindOfValueAndIsNotMadeWithoutItsEntries) {
+    int deleted = 0;
+    Counted* object = NewCounted(&deleted);
+    const struct {
+        RZ_Uint16 token;
+        RZ_LMgr_PropertyValue_t value;
+    } cases[] = {
+        {RZ_CSS_PROP_WIDTH, RZ_CSS_Value_Px(-7)},
+        {RZ_CSS_PROP_COLOR, RZ_CSS_Value_Color(0xFF007F)},
+        {RZ_CSS_PROP_DISPLAY, RZ_CSS_Value_Token(0x1234)},
+        {RZ_CSS_PROP_HEIGHT, RZ_CSS_Value_Float(RZ_CSS_ValueType_Percentage, 37.5f)},
+        {RZ_CSS_PROP_FONT_OBJECT, RZ_CSS_Value_Object(RZ_CSS_ValueType_Object, object)},
+        {RZ_CSS_PROP_FLOAT, RZ_CSS_Value_Integer(INT32_MIN)},
+    };
+    RZ_LMgr_Box_t* box = RZ_LMgr_Box_New(0);
+    for (const auto& c : cases) ASSERT_EQ(RZ_LMgr_Box_SetProperty(box, c.token, &c.value), RZ_STAT_SUCCESS);
+    for (const auto& c : cases) {
+        RZ_LMgr_PropertyValue_t got{};
+        ASSERT_EQ(RZ_LMgr_PropertyList_Get(box->propList, c.token, &got), RZ_STAT_SUCCESS) << c.token;
+        EXPECT_EQ(got.type, c.value.type) << c.token;
+        EXPECT_EQ(got.value.object, c.value.value.object) << c.token;
+    }
+    RZ_Object_Delete(box);
+    EXPECT_EQ(deleted, 1);
+
+    // The list's block is served, its entry array is not.
+    static int readings;
+    readings = 0;
+    RZ_Mem_SetFreeBytesReaderForTest([]() -> RZ_Uint32 { return ++readings == 1 ? 40000 + 100 : 0; });
+    RZ_Mem_ResetForTest();
+    EXPECT_EQ(RZ_LMgr_SimplePropertyList_New(3, 2), nullptr);
+    EXPECT_EQ(readings, 2);
+    RZ_Mem_SetFreeBytesReaderForTest(nullptr);
+    RZ_Mem_ResetForTest();
+}
+
 TEST_F(Boxes, AChildThatCannotMoveForWantOfMemoryStaysWithItsParent) {
     RZ_LMgr_Box_t* from = Container({Text(u"a"), Text(u"b"), Text(u"c")});
     RZ_LMgr_Box_t* to = Container();  // no room for a child yet
