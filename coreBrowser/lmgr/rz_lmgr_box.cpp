@@ -3,7 +3,18 @@
 // and the tree operations.
 #include "rz_lmgr_box.h"
 
-#include <cstddef>
+    if (list->map) {
+        HoldAll(list->map, -1);
+        for (RZ_Uint16 i = 0; i < EntryCount(list->map); ++i) {
+            RZ_Uint16 token = 0;
+            RZ_LMgr_PropertyValue_t value{};
+            EntryAt(list->map, i, &token, &value);
+            DeleteValueObject(value);
+        }
+        // The entries are the list's own: the map does not free them.
+        list->ownMap.vector = nullptr;
+        RZ_Object_Terminate(&list->ownMap);
+        list->map = nullptr;
 
 #include "rz_lmgr_table.h"
 #include "rz_lmgr.h"
@@ -44,6 +55,37 @@ void EntryAt(const RZ_ADT_Map_t* map, RZ_Uint16 index, RZ_Uint16* token, RZ_LMgr
     RZ_Mem_Memcpy(value, entry + kKeySize, map->elementSize);
 }
 
+// How many entries of each token the simple property lists hold between
+// them, and how many of the `anonymous` entries are not the integer 1 (the
+// ones the inheritance walk stops at). A token that no list holds is found
+// in no list, so its lookups end at once.
+std::atomic<RZ_Uint32> g_held[0x10000];
+std::atomic<RZ_Uint32> g_brokenAnonymous{0};
+
+bool BrokenAnonymous(const RZ_LMgr_PropertyValue_t& v) {
+    return !((v.type & RZ_CSS_VALUE_TYPE_MASK) == RZ_CSS_ValueType_Integer && v.value.integer == 1);
+}
+
+// One entry more (step 1) or less (step -1) in some list.
+void Hold(RZ_Uint16 token, const RZ_LMgr_PropertyValue_t& value, int step) {
+    const auto delta = static_cast<RZ_Uint32>(step);
+    g_held[token].fetch_add(delta, std::memory_order_relaxed);
+    if (token == RZ_CSS_PROP_ANONYMOUS && BrokenAnonymous(value))
+        g_brokenAnonymous.fetch_add(delta, std::memory_order_relaxed);
+}
+
+bool HeldNowhere(RZ_Uint16 token) { return g_held[token].load(std::memory_order_relaxed) == 0; }
+
+// Every entry of a list counted in (1) or out (-1).
+void HoldAll(const RZ_ADT_Map_t* map, int step) {
+    for (RZ_Uint16 i = 0; i < EntryCount(map); ++i) {
+        RZ_Uint16 token = 0;
+        RZ_LMgr_PropertyValue_t value{};
+        EntryAt(map, i, &token, &value);
+        Hold(token, value, step);
+    }
+}
+
 // ---- The simple property list ----
 
 RZ_Status_t ListConstruct(RZ_Object_t* object, va_list* args) {
@@ -68,6 +110,7 @@ RZ_Status_t ListConstruct(RZ_Object_t* object, va_list* args) {
 void ListDestruct(RZ_Object_t* object) {
     auto* list = reinterpret_cast<RZ_LMgr_SimplePropertyList_t*>(object);
     if (list->map) {
+        HoldAll(list->map, -1);
         for (RZ_Uint16 i = 0; i < EntryCount(list->map); ++i) {
             RZ_Uint16 token = 0;
             RZ_LMgr_PropertyValue_t value{};
@@ -110,7 +153,8 @@ const RZ_Uint8* FindEntry(const RZ_ADT_Map_t* map, RZ_Uint16 token) {
     return v->array + static_cast<std::size_t>(at) * step;
 }
 
-RZ_Status_t ListGet(RZ_LMgr_PropertyList_t* list, RZ_Uint16 token, RZ_LMgr_PropertyValue_t* value) {
+// The lookup in the list's map itself.
+RZ_Status_t MapGet(RZ_LMgr_PropertyList_t* list, RZ_Uint16 token, RZ_LMgr_PropertyValue_t* value) {
     const RZ_ADT_Map_t* map = Simple(list)->map;
     // Property lookups are most of formatting's work: the list's own map is
     // read in place, any other through its class.
@@ -124,18 +168,51 @@ RZ_Status_t ListGet(RZ_LMgr_PropertyList_t* list, RZ_Uint16 token, RZ_LMgr_Prope
     return RZ_ADT_Map_Get(map, &token, value);
 }
 
+RZ_Status_t ListGet(RZ_LMgr_PropertyList_t* list, RZ_Uint16 token, RZ_LMgr_PropertyValue_t* value) {
+    if (HeldNowhere(token)) {
+        RZ_ASSERT(list != nullptr);
+        return RZ_STAT_NOT_FOUND;
+    }
+    return MapGet(list, token, value);
+}
+
+// The counts follow the entry the map holds before and after a change.
+class HoldChange {
+public:
+    HoldChange(RZ_LMgr_PropertyList_t* list, RZ_Uint16 token) : list_(list), token_(token) {
+        had_ = MapGet(list, token, &old_) == RZ_STAT_SUCCESS;
+    }
+    ~HoldChange() {
+        RZ_LMgr_PropertyValue_t now{};
+        const bool has = MapGet(list_, token_, &now) == RZ_STAT_SUCCESS;
+        if (had_) Hold(token_, old_, -1);
+        if (has) Hold(token_, now, 1);
+    }
+    HoldChange(const HoldChange&) = delete;
+    HoldChange& operator=(const HoldChange&) = delete;
+    bool had() const { return had_; }
+    const RZ_LMgr_PropertyValue_t& old() const { return old_; }
+
+private:
+    RZ_LMgr_PropertyList_t* list_;
+    RZ_Uint16 token_;
+    bool had_ = false;
+    RZ_LMgr_PropertyValue_t old_{};
+};
+
 RZ_Status_t ListSet(RZ_LMgr_PropertyList_t* list, RZ_Uint16 token, const RZ_LMgr_PropertyValue_t* value) {
-    RZ_LMgr_PropertyValue_t old{};
-    if (ListGet(list, token, &old) == RZ_STAT_SUCCESS && IsOwnedObject(old) &&
+    const HoldChange change(list, token);
+    const RZ_LMgr_PropertyValue_t& old = change.old();
+    if (change.had() && IsOwnedObject(old) &&
         !(RZ_CSS_IsObjectType(value->type) && value->value.object == old.value.object))
         RZ_Object_Delete(old.value.object);
     return RZ_ADT_Map_Set(Simple(list)->map, &token, value);
 }
 
 RZ_Status_t ListRemove(RZ_LMgr_PropertyList_t* list, RZ_Uint16 token) {
-    RZ_LMgr_PropertyValue_t old{};
-    if (ListGet(list, token, &old) != RZ_STAT_SUCCESS) return RZ_STAT_NOT_FOUND;
-    DeleteValueObject(old);
+    const HoldChange change(list, token);
+    if (!change.had()) return RZ_STAT_NOT_FOUND;
+    DeleteValueObject(change.old());
     return RZ_ADT_Map_Remove(Simple(list)->map, &token);
 }
 
@@ -163,7 +240,13 @@ RZ_LMgr_PropertyList_t* ListClone(RZ_LMgr_PropertyList_t* list) {
     return &copy->super;
 }
 
-RZ_Status_t ListClear(RZ_LMgr_PropertyList_t* list) { return RZ_ADT_Map_Clear(Simple(list)->map); }
+RZ_Status_t ListClear(RZ_LMgr_PropertyList_t* list) {
+    RZ_ADT_Map_t* map = Simple(list)->map;
+    HoldAll(map, -1);
+    const RZ_Status_t status = RZ_ADT_Map_Clear(map);
+    HoldAll(map, 1);
+    return status;
+}
 
 // ---- Box construct and destruct ----
 
@@ -402,6 +485,15 @@ RZ_Status_t RZ_LMgr_Box_ResolveProperty(RZ_LMgr_Box_t* box, RZ_Uint16 token, RZ_
 }
 
 RZ_Status_t RZ_LMgr_Box_GetProperty(RZ_LMgr_Box_t* box, RZ_Uint16 token, RZ_LMgr_PropertyValue_t* value) {
+    // A token no list holds is not found; the walk up would only look for
+    // `anonymous` entries, and stops the same at a broken one.
+    if (HeldNowhere(token) &&
+        (!RZ_CSS_IsInheritedProperty(token) || g_brokenAnonymous.load(std::memory_order_relaxed) == 0))
+        return RZ_STAT_NOT_FOUND;
+    return RZ_LMgr_Box_GetPropertyByWalk(box, token, value);
+}
+
+RZ_Status_t RZ_LMgr_Box_GetPropertyByWalk(RZ_LMgr_Box_t* box, RZ_Uint16 token, RZ_LMgr_PropertyValue_t* value) {
     RZ_LMgr_Box_t* b = box;
     while (b) {
         RZ_LMgr_PropertyValue_t found{};
@@ -455,6 +547,10 @@ RZ_Int32 RZ_LMgr_Box_GetPx(RZ_LMgr_Box_t* box, RZ_Uint16 token, RZ_Int32 preset)
 
 RZ_Status_t RZ_LMgr_Box_GetTextDecoration(RZ_LMgr_Box_t* box, RZ_Int32* bits) {
     RZ_Int32 result = 0;
+    if (HeldNowhere(RZ_CSS_PROP_TEXT_DECORATION) && g_brokenAnonymous.load(std::memory_order_relaxed) == 0) {
+        *bits = result;
+        return RZ_STAT_SUCCESS;
+    }
     for (RZ_LMgr_Box_t* b = box; b; b = InheritFrom(b)) {
         RZ_LMgr_PropertyValue_t own{};
         if (RZ_LMgr_Box_GetRawProperty(b, RZ_CSS_PROP_TEXT_DECORATION, &own) != RZ_STAT_SUCCESS) continue;

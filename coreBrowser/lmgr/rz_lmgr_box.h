@@ -197,6 +197,10 @@ RZ_Status_t RZ_LMgr_Box_GetRawProperty(RZ_LMgr_Box_t* box, RZ_Uint16 token, RZ_L
 // The value with `inherit` and inherited properties resolved through the
 // ancestors (anonymous boxes passed over).
 RZ_Status_t RZ_LMgr_Box_GetProperty(RZ_LMgr_Box_t* box, RZ_Uint16 token, RZ_LMgr_PropertyValue_t* value);
+// The same lookup always walking up the tree, without the answer for tokens
+// no property list holds: the reference RZ_LMgr_Box_GetProperty is compared
+// with.
+RZ_Status_t RZ_LMgr_Box_GetPropertyByWalk(RZ_LMgr_Box_t* box, RZ_Uint16 token, RZ_LMgr_PropertyValue_t* value);
 // GetProperty, then 20 unless the value has exactly the type; on success
 // only the value is written (its low 32 bits; an object pointer for the
 // object types).
