@@ -445,6 +445,9 @@ RZ_Status_t RZ_HED_DomHelper_GetTokenName(RZ_DOM_Node_t* node, RZ_Uint32 token, 
 
 void RZ_HED_DomHelper_PrintDomTree(RZ_HED_DomHelper_t* helper, RZ_DOM_Node_t* node) {
     if (!node) return;
+    // Every line is of level 3: below it the log takes none of them, and the
+    // walk (names and texts of every node) is not made.
+    if (RZ_Logger_GetLevel() < 3) return;
     RZ_Logger_Log(3, "\n\n** Print DOM Tree **");
     struct Walk {
         RZ_HED_DomHelper_t* helper;

@@ -3,6 +3,9 @@
 // and the tree operations.
 #include "rz_lmgr_box.h"
 
+#include <atomic>
+#include <cstddef>
+
 #include "rz_lmgr_table.h"
 #include "rz_lmgr.h"
 #include "rzx_mem_ujx.h"
@@ -13,11 +16,16 @@ constexpr RZ_Uint16 kListIncrement = 2;
 constexpr RZ_Uint16 kFirstListCapacity = 2;
 constexpr RZ_Uint16 kKeySize = 2;
 constexpr RZ_Int16 kDefaultContentSize = 8;
+// A stored value: the value's word and its type byte.
+constexpr RZ_Uint32 kStoredValueSize = offsetof(RZ_LMgr_PropertyValue_t, type) + sizeof(RZ_Uint8);
+static_assert(offsetof(RZ_LMgr_PropertyValue_t, value) == 0);
 
 RZ_Word NextWord(va_list* args) { return va_arg(*args, RZ_Word); }
 
 RZ_LMgr_SimplePropertyList_t* Simple(RZ_LMgr_PropertyList_t* list) {
-    RZ_ASSERT(RZ_Object_IsInstanceOf(list, &RZ_LMgr_SimplePropertyList_Class));
+    // A list of exactly the simple class passes the class test at its first step.
+    RZ_ASSERT((list && list->core.objClass == RZ_Class(&RZ_LMgr_SimplePropertyList_Class)) ||
+              RZ_Object_IsInstanceOf(list, &RZ_LMgr_SimplePropertyList_Class));
     return reinterpret_cast<RZ_LMgr_SimplePropertyList_t*>(list);
 }
 
@@ -34,7 +42,38 @@ RZ_Uint16 EntryCount(const RZ_ADT_Map_t* map) { return RZ_ADT_Vector_GetSize(map
 void EntryAt(const RZ_ADT_Map_t* map, RZ_Uint16 index, RZ_Uint16* token, RZ_LMgr_PropertyValue_t* value) {
     const auto* entry = static_cast<const RZ_Uint8*>(RZ_ADT_Vector_ElementAt(map->vector, index));
     RZ_Mem_Memcpy(token, entry, kKeySize);
-    RZ_Mem_Memcpy(value, entry + kKeySize, sizeof *value);
+    RZ_Mem_Memcpy(value, entry + kKeySize, map->elementSize);
+}
+
+// How many entries of each token the simple property lists hold between
+// them, and how many of the `anonymous` entries are not the integer 1 (the
+// ones the inheritance walk stops at). A token that no list holds is found
+// in no list, so its lookups end at once.
+std::atomic<RZ_Uint32> g_held[0x10000];
+std::atomic<RZ_Uint32> g_brokenAnonymous{0};
+
+bool BrokenAnonymous(const RZ_LMgr_PropertyValue_t& v) {
+    return !((v.type & RZ_CSS_VALUE_TYPE_MASK) == RZ_CSS_ValueType_Integer && v.value.integer == 1);
+}
+
+// One entry more (step 1) or less (step -1) in some list.
+void Hold(RZ_Uint16 token, const RZ_LMgr_PropertyValue_t& value, int step) {
+    const auto delta = static_cast<RZ_Uint32>(step);
+    g_held[token].fetch_add(delta, std::memory_order_relaxed);
+    if (token == RZ_CSS_PROP_ANONYMOUS && BrokenAnonymous(value))
+        g_brokenAnonymous.fetch_add(delta, std::memory_order_relaxed);
+}
+
+bool HeldNowhere(RZ_Uint16 token) { return g_held[token].load(std::memory_order_relaxed) == 0; }
+
+// Every entry of a list counted in (1) or out (-1).
+void HoldAll(const RZ_ADT_Map_t* map, int step) {
+    for (RZ_Uint16 i = 0; i < EntryCount(map); ++i) {
+        RZ_Uint16 token = 0;
+        RZ_LMgr_PropertyValue_t value{};
+        EntryAt(map, i, &token, &value);
+        Hold(token, value, step);
+    }
 }
 
 // ---- The simple property list ----
@@ -46,21 +85,34 @@ RZ_Status_t ListConstruct(RZ_Object_t* object, va_list* args) {
     auto increment = static_cast<RZ_Uint16>(NextWord(args));
     if (capacity == 0) capacity = 1;
     if (increment == 0) increment = 1;
-    list->map = RZ_ADT_ResizableMap_New(keySize, sizeof(RZ_LMgr_PropertyValue_t), capacity, increment);
-    return list->map ? RZ_STAT_SUCCESS : RZ_STAT_OUT_OF_MEMORY;
+    if (!RZ_CHECK(keySize + kStoredValueSize <= 0xFFFF)) return RZ_STAT_FAILURE;
+    const RZ_Status_t status =
+        RZ_Object_Initialize(&RZ_ADT_ResizableVector_Class, &list->ownEntries,
+                             static_cast<RZ_ADT_Vector_Metric_t>(keySize + kStoredValueSize), capacity, increment);
+    if (status != RZ_STAT_SUCCESS) return status;
+    if (RZ_Object_Initialize(&RZ_ADT_Map_Class, &list->ownMap, keySize, kStoredValueSize,
+                             &list->ownEntries.super) != RZ_STAT_SUCCESS)
+        return RZ_STAT_FAILURE;
+    list->map = &list->ownMap;
+    return RZ_STAT_SUCCESS;
 }
 
 void ListDestruct(RZ_Object_t* object) {
     auto* list = reinterpret_cast<RZ_LMgr_SimplePropertyList_t*>(object);
-    if (!list->map) return;
-    for (RZ_Uint16 i = 0; i < EntryCount(list->map); ++i) {
-        RZ_Uint16 token = 0;
-        RZ_LMgr_PropertyValue_t value{};
-        EntryAt(list->map, i, &token, &value);
-        DeleteValueObject(value);
+    if (list->map) {
+        HoldAll(list->map, -1);
+        for (RZ_Uint16 i = 0; i < EntryCount(list->map); ++i) {
+            RZ_Uint16 token = 0;
+            RZ_LMgr_PropertyValue_t value{};
+            EntryAt(list->map, i, &token, &value);
+            DeleteValueObject(value);
+        }
+        // The entries are the list's own: the map does not free them.
+        list->ownMap.vector = nullptr;
+        RZ_Object_Terminate(&list->ownMap);
+        list->map = nullptr;
     }
-    RZ_Object_Delete(list->map);
-    list->map = nullptr;
+    if (list->ownEntries.super.super.core.objClass) RZ_Object_Terminate(&list->ownEntries);
 }
 
 // The map's lookup done in place on the entry array of the list's own kind
@@ -91,7 +143,8 @@ const RZ_Uint8* FindEntry(const RZ_ADT_Map_t* map, RZ_Uint16 token) {
     return v->array + static_cast<std::size_t>(at) * step;
 }
 
-RZ_Status_t ListGet(RZ_LMgr_PropertyList_t* list, RZ_Uint16 token, RZ_LMgr_PropertyValue_t* value) {
+// The lookup in the list's map itself.
+RZ_Status_t MapGet(RZ_LMgr_PropertyList_t* list, RZ_Uint16 token, RZ_LMgr_PropertyValue_t* value) {
     const RZ_ADT_Map_t* map = Simple(list)->map;
     // Property lookups are most of formatting's work: the list's own map is
     // read in place, any other through its class.
@@ -105,18 +158,51 @@ RZ_Status_t ListGet(RZ_LMgr_PropertyList_t* list, RZ_Uint16 token, RZ_LMgr_Prope
     return RZ_ADT_Map_Get(map, &token, value);
 }
 
+RZ_Status_t ListGet(RZ_LMgr_PropertyList_t* list, RZ_Uint16 token, RZ_LMgr_PropertyValue_t* value) {
+    if (HeldNowhere(token)) {
+        RZ_ASSERT(list != nullptr);
+        return RZ_STAT_NOT_FOUND;
+    }
+    return MapGet(list, token, value);
+}
+
+// The counts follow the entry the map holds before and after a change.
+class HoldChange {
+public:
+    HoldChange(RZ_LMgr_PropertyList_t* list, RZ_Uint16 token) : list_(list), token_(token) {
+        had_ = MapGet(list, token, &old_) == RZ_STAT_SUCCESS;
+    }
+    ~HoldChange() {
+        RZ_LMgr_PropertyValue_t now{};
+        const bool has = MapGet(list_, token_, &now) == RZ_STAT_SUCCESS;
+        if (had_) Hold(token_, old_, -1);
+        if (has) Hold(token_, now, 1);
+    }
+    HoldChange(const HoldChange&) = delete;
+    HoldChange& operator=(const HoldChange&) = delete;
+    bool had() const { return had_; }
+    const RZ_LMgr_PropertyValue_t& old() const { return old_; }
+
+private:
+    RZ_LMgr_PropertyList_t* list_;
+    RZ_Uint16 token_;
+    bool had_ = false;
+    RZ_LMgr_PropertyValue_t old_{};
+};
+
 RZ_Status_t ListSet(RZ_LMgr_PropertyList_t* list, RZ_Uint16 token, const RZ_LMgr_PropertyValue_t* value) {
-    RZ_LMgr_PropertyValue_t old{};
-    if (ListGet(list, token, &old) == RZ_STAT_SUCCESS && IsOwnedObject(old) &&
+    const HoldChange change(list, token);
+    const RZ_LMgr_PropertyValue_t& old = change.old();
+    if (change.had() && IsOwnedObject(old) &&
         !(RZ_CSS_IsObjectType(value->type) && value->value.object == old.value.object))
         RZ_Object_Delete(old.value.object);
     return RZ_ADT_Map_Set(Simple(list)->map, &token, value);
 }
 
 RZ_Status_t ListRemove(RZ_LMgr_PropertyList_t* list, RZ_Uint16 token) {
-    RZ_LMgr_PropertyValue_t old{};
-    if (ListGet(list, token, &old) != RZ_STAT_SUCCESS) return RZ_STAT_NOT_FOUND;
-    DeleteValueObject(old);
+    const HoldChange change(list, token);
+    if (!change.had()) return RZ_STAT_NOT_FOUND;
+    DeleteValueObject(change.old());
     return RZ_ADT_Map_Remove(Simple(list)->map, &token);
 }
 
@@ -144,7 +230,13 @@ RZ_LMgr_PropertyList_t* ListClone(RZ_LMgr_PropertyList_t* list) {
     return &copy->super;
 }
 
-RZ_Status_t ListClear(RZ_LMgr_PropertyList_t* list) { return RZ_ADT_Map_Clear(Simple(list)->map); }
+RZ_Status_t ListClear(RZ_LMgr_PropertyList_t* list) {
+    RZ_ADT_Map_t* map = Simple(list)->map;
+    HoldAll(map, -1);
+    const RZ_Status_t status = RZ_ADT_Map_Clear(map);
+    HoldAll(map, 1);
+    return status;
+}
 
 // ---- Box construct and destruct ----
 
@@ -383,6 +475,15 @@ RZ_Status_t RZ_LMgr_Box_ResolveProperty(RZ_LMgr_Box_t* box, RZ_Uint16 token, RZ_
 }
 
 RZ_Status_t RZ_LMgr_Box_GetProperty(RZ_LMgr_Box_t* box, RZ_Uint16 token, RZ_LMgr_PropertyValue_t* value) {
+    // A token no list holds is not found; the walk up would only look for
+    // `anonymous` entries, and stops the same at a broken one.
+    if (HeldNowhere(token) &&
+        (!RZ_CSS_IsInheritedProperty(token) || g_brokenAnonymous.load(std::memory_order_relaxed) == 0))
+        return RZ_STAT_NOT_FOUND;
+    return RZ_LMgr_Box_GetPropertyByWalk(box, token, value);
+}
+
+RZ_Status_t RZ_LMgr_Box_GetPropertyByWalk(RZ_LMgr_Box_t* box, RZ_Uint16 token, RZ_LMgr_PropertyValue_t* value) {
     RZ_LMgr_Box_t* b = box;
     while (b) {
         RZ_LMgr_PropertyValue_t found{};
@@ -436,6 +537,10 @@ RZ_Int32 RZ_LMgr_Box_GetPx(RZ_LMgr_Box_t* box, RZ_Uint16 token, RZ_Int32 preset)
 
 RZ_Status_t RZ_LMgr_Box_GetTextDecoration(RZ_LMgr_Box_t* box, RZ_Int32* bits) {
     RZ_Int32 result = 0;
+    if (HeldNowhere(RZ_CSS_PROP_TEXT_DECORATION) && g_brokenAnonymous.load(std::memory_order_relaxed) == 0) {
+        *bits = result;
+        return RZ_STAT_SUCCESS;
+    }
     for (RZ_LMgr_Box_t* b = box; b; b = InheritFrom(b)) {
         RZ_LMgr_PropertyValue_t own{};
         if (RZ_LMgr_Box_GetRawProperty(b, RZ_CSS_PROP_TEXT_DECORATION, &own) != RZ_STAT_SUCCESS) continue;

@@ -54,9 +54,15 @@ struct RZ_LMgr_PropertyList_Class_t {
     RZ_Status_t (*clear)(RZ_LMgr_PropertyList_t* list);
 };
 // A map from the 2-byte token to the value record, sorted by token.
+// The list's map and the map's vector of entries live in the list's own
+// block (a box's list is one block and its entry array). Each entry is the
+// token, then the value's word and its type byte: the padding after the
+// type is not stored.
 struct RZ_LMgr_SimplePropertyList_t {
     RZ_LMgr_PropertyList_t super;
-    RZ_ADT_Map_t* map;
+    RZ_ADT_Map_t* map;  // &ownMap once constructed
+    RZ_ADT_Map_t ownMap;
+    RZ_ADT_ResizableVector_t ownEntries;
 };
 extern const RZ_LMgr_PropertyList_Class_t RZ_LMgr_PropertyList_Class;
 extern const RZ_LMgr_PropertyList_Class_t RZ_LMgr_SimplePropertyList_Class;
@@ -191,6 +197,10 @@ RZ_Status_t RZ_LMgr_Box_GetRawProperty(RZ_LMgr_Box_t* box, RZ_Uint16 token, RZ_L
 // The value with `inherit` and inherited properties resolved through the
 // ancestors (anonymous boxes passed over).
 RZ_Status_t RZ_LMgr_Box_GetProperty(RZ_LMgr_Box_t* box, RZ_Uint16 token, RZ_LMgr_PropertyValue_t* value);
+// The same lookup always walking up the tree, without the answer for tokens
+// no property list holds: the reference RZ_LMgr_Box_GetProperty is compared
+// with.
+RZ_Status_t RZ_LMgr_Box_GetPropertyByWalk(RZ_LMgr_Box_t* box, RZ_Uint16 token, RZ_LMgr_PropertyValue_t* value);
 // GetProperty, then 20 unless the value has exactly the type; on success
 // only the value is written (its low 32 bits; an object pointer for the
 // object types).
@@ -235,6 +245,9 @@ RZ_Int16 RZ_LMgr_Box_GetExHeight(RZ_LMgr_Box_t* box);
 
 // One edge value, tokens 6 to 9, 11 to 14 and 22 to 33.
 RZ_Int32 RZ_LMgr_Box_GetEdgeProperty(RZ_LMgr_Box_t* box, RZ_Uint16 token);
+// The same lookup done edge by edge, each with its own shorthand, default
+// and parent steps: the reference the edge lookups are compared with.
+RZ_Int32 RZ_LMgr_Box_GetEdgePropertyOneByOne(RZ_LMgr_Box_t* box, RZ_Uint16 token);
 void RZ_LMgr_Box_GetPadding(RZ_LMgr_Box_t* box, RZ_LMgr_Edges_t* edges);
 void RZ_LMgr_Box_GetBorderStyle(RZ_LMgr_Box_t* box, RZ_LMgr_Edges_t* edges);
 void RZ_LMgr_Box_GetBorderColor(RZ_LMgr_Box_t* box, RZ_LMgr_Edges_t* edges);

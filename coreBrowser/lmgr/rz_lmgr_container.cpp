@@ -187,8 +187,11 @@ RZ_Status_t RZ_LMgr_ContainerBox_Construct(RZ_Object_t* object, va_list* args) {
     const RZ_Status_t status = RZ_LMgr_Box_Construct(object, args);
     if (status != RZ_STAT_SUCCESS) return status;
     auto* c = reinterpret_cast<RZ_LMgr_ContainerBox_t*>(object);
-    c->children = RZ_ADT_ResizableVector_New(sizeof(RZ_LMgr_Box_t*), 0, kChildIncrement);
-    return c->children ? RZ_STAT_SUCCESS : RZ_STAT_OUT_OF_MEMORY;
+    const RZ_Status_t made =
+        RZ_Object_Initialize(&RZ_ADT_ResizableVector_Class, &c->ownChildren, sizeof(RZ_LMgr_Box_t*), 0, kChildIncrement);
+    if (made != RZ_STAT_SUCCESS) return made;
+    c->children = &c->ownChildren;
+    return RZ_STAT_SUCCESS;
 }
 
 void RZ_LMgr_ContainerBox_Destruct(RZ_Object_t* object) {
@@ -202,7 +205,7 @@ void RZ_LMgr_ContainerBox_Destruct(RZ_Object_t* object) {
             RZ_ADT_DynamicVector_RemoveAt(c->children, static_cast<RZ_Uint16>(n - 1));
         }
     }
-    RZ_Object_Delete(c->children);
+    RZ_Object_Terminate(c->children);
     c->children = nullptr;
 }
 

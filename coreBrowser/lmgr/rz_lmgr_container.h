@@ -12,6 +12,7 @@
 struct RZ_LMgr_ContainerBox_t {
     RZ_LMgr_Box_t super;
     RZ_ADT_ResizableVector_t* children;  // box pointers in document order; owned with the boxes
+    RZ_ADT_ResizableVector_t ownChildren;  // what `children` points to: the vector lives in the box's block
 };
 extern const RZ_LMgr_Box_Class_t RZ_LMgr_ContainerBox_Class;
 

@@ -62,11 +62,60 @@ bool LookEdge(RZ_LMgr_Box_t* box, RZ_Uint16 token, const EdgeKind* kind, bool* i
     return false;
 }
 
+// The edge lookup of RZ_LMgr_Box_GetEdgeProperty for several edges of one
+// kind at once (bit i of `edges` for the token first + i): the box's
+// shorthand and default are looked up once for all of them, and the edges
+// that inherit go on to the parent together. The same answers as one
+// lookup per edge.
+void EdgesOf(RZ_LMgr_Box_t* box, const EdgeKind* kind, unsigned edges, RZ_Int32 answers[4]) {
+    bool shorthandLooked = false, shorthandDecides = false, shorthandInherits = false;
+    RZ_Int32 shorthand = 0;
+    bool defaultLooked = false;
+    RZ_Int32 preset = 0;
+    unsigned inheriting = 0;
+    for (unsigned i = 0; i < 4; ++i) {
+        if (!(edges & (1u << i))) continue;
+        bool inherit = false;
+        if (LookEdge(box, static_cast<RZ_Uint16>(kind->first + i), kind, &inherit, &answers[i])) continue;
+        if (!shorthandLooked) {
+            shorthandLooked = true;
+            shorthandDecides = LookEdge(box, kind->shorthand, kind, &shorthandInherits, &shorthand);
+        }
+        if (shorthandDecides) {
+            answers[i] = shorthand;
+            continue;
+        }
+        if ((inherit || shorthandInherits) && box->parent) {
+            inheriting |= 1u << i;
+            continue;
+        }
+        if (!defaultLooked) {
+            defaultLooked = true;
+            preset = DefaultOf(box, kind);
+        }
+        answers[i] = preset;
+    }
+    if (!inheriting) return;
+    RZ_LMgr_Box_t* from = &box->parent->super;
+    RZ_LMgr_PropertyValue_t anonymous{};
+    if (RZ_LMgr_Box_GetStoredProperty(from, RZ_CSS_PROP_ANONYMOUS, &anonymous) == RZ_STAT_SUCCESS) {
+        from = from->parent ? &from->parent->super : nullptr;
+        if (!from) {
+            for (unsigned i = 0; i < 4; ++i)
+                if (inheriting & (1u << i)) answers[i] = 0;
+            return;
+        }
+    }
+    EdgesOf(from, kind, inheriting, answers);
+}
+
 void FourEdges(RZ_LMgr_Box_t* box, const EdgeKind& kind, RZ_LMgr_Edges_t* edges) {
-    edges->left = RZ_LMgr_Box_GetEdgeProperty(box, kind.first);
-    edges->right = RZ_LMgr_Box_GetEdgeProperty(box, static_cast<RZ_Uint16>(kind.first + 1));
-    edges->top = RZ_LMgr_Box_GetEdgeProperty(box, static_cast<RZ_Uint16>(kind.first + 2));
-    edges->bottom = RZ_LMgr_Box_GetEdgeProperty(box, static_cast<RZ_Uint16>(kind.first + 3));
+    RZ_Int32 answers[4] = {0, 0, 0, 0};
+    EdgesOf(box, &kind, 0xF, answers);
+    edges->left = answers[0];
+    edges->right = answers[1];
+    edges->top = answers[2];
+    edges->bottom = answers[3];
 }
 
 bool Invisible(RZ_Int32 style) { return style == RZ_CSS_KW_NONE || style == RZ_CSS_KW_HIDDEN; }
@@ -176,6 +225,15 @@ const RZ_Ucs2* P(const std::u16string& s) { return reinterpret_cast<const RZ_Ucs
 RZ_Int32 RZ_LMgr_Box_GetEdgeProperty(RZ_LMgr_Box_t* box, RZ_Uint16 token) {
     const EdgeKind* kind = KindOf(token);
     if (!RZ_CHECK(kind != nullptr)) return 0;
+    RZ_Int32 answers[4] = {0, 0, 0, 0};
+    const unsigned edge = static_cast<unsigned>(token - kind->first);
+    EdgesOf(box, kind, 1u << edge, answers);
+    return answers[edge];
+}
+
+RZ_Int32 RZ_LMgr_Box_GetEdgePropertyOneByOne(RZ_LMgr_Box_t* box, RZ_Uint16 token) {
+    const EdgeKind* kind = KindOf(token);
+    if (!RZ_CHECK(kind != nullptr)) return 0;
     bool inherit = false;
     RZ_Int32 answer = 0;
     if (LookEdge(box, token, kind, &inherit, &answer)) return answer;
@@ -187,7 +245,7 @@ RZ_Int32 RZ_LMgr_Box_GetEdgeProperty(RZ_LMgr_Box_t* box, RZ_Uint16 token) {
             from = ParentOf(from);
             if (!from) return 0;
         }
-        return RZ_LMgr_Box_GetEdgeProperty(from, token);
+        return RZ_LMgr_Box_GetEdgePropertyOneByOne(from, token);
     }
     return DefaultOf(box, kind);
 }
@@ -362,6 +420,9 @@ RZ_Status_t RZ_LMgr_Box_Render(RZ_LMgr_Box_t* box, RZ_GDI_DC* dc, const RZ_GDI_R
 // ---- The dump ----
 
 void RZ_LMgr_Box_DumpTree(RZ_LMgr_Box_t* rootBox) {
+    // Every line is of level 3: below it the log takes none of them, and the
+    // walk (labels, texts, a visitor) is not made.
+    if (RZ_Logger_GetLevel() < 3) return;
     RZ_Logger_Log(3, "Printing the box tree...");
     RZ_Logger_Log(3, "N.B.:  The displayed class names could be names of superclasses!");
     RZ_LMgr_BoxVisitor_t visitor{};

@@ -259,10 +259,13 @@ RZ_Status_t RZ_LMgr_AbstractTextBox_TransformText(RZ_LMgr_AbstractTextBox_t* box
 
 namespace {
 
-// The characters the box shows (see the display text), terminated, in a
-// buffer of the browser heap that the caller frees; their count in `count`.
-// Null when out of memory or when the box has no text.
-RZ_Ucs2* DisplayCharacters(RZ_LMgr_AbstractTextBox_t* box, RZ_Bool trim, RZ_Uint32* count) {
+// The characters the box shows (see the display text), terminated, in
+// `room` (roomLength characters) when they fit there, otherwise in a buffer
+// of the browser heap that the caller frees (`*onHeap` says which); their
+// count in `count`. Null when out of memory or when the box has no text.
+RZ_Ucs2* DisplayCharacters(RZ_LMgr_AbstractTextBox_t* box, RZ_Bool trim, RZ_Uint32* count, RZ_Ucs2* room,
+                           RZ_Uint32 roomLength, bool* onHeap) {
+    *onHeap = false;
     RZ_Text_Abstract_t* text = RZ_LMgr_AbstractTextBox_GetText(box);
     if (!text) return nullptr;
     RZ_LMgr_Box_t* self = &box->super.super;
@@ -273,21 +276,25 @@ RZ_Ucs2* DisplayCharacters(RZ_LMgr_AbstractTextBox_t* box, RZ_Bool trim, RZ_Uint
     if (!pre) flags |= RZ_TEXT_BUFFER_COMPRESS;
     RZ_Text_Length_t total = 0;
     RZ_Bool mustFree = false;
-    RZ_Ucs2* working = RZ_Text_GetUCS2Buffer(text, flags, &total, &mustFree);
+    RZ_Ucs2* working = RZ_Text_GetUCS2BufferIn(text, flags, room, roomLength, &total, &mustFree);
     if (!working) return nullptr;
-    if (!mustFree) {
+    if (!mustFree && working != room) {
         RZ_Ucs2* copy = RZ_Str_New(total);
         if (!copy) return nullptr;
         RZ_Mem_Memcpy(copy, working, static_cast<std::size_t>(total) * sizeof(RZ_Ucs2));
         copy[total] = 0;
         working = copy;
     }
+    bool heap = working != room;
     RZ_Ucs2* transformed = nullptr;
     if (RZ_LMgr_AbstractTextBox_TransformText(box, working, &transformed) != RZ_STAT_SUCCESS) {
-        RZ_Mem_Free(working);
+        if (heap) RZ_Mem_Free(working);
         return nullptr;
     }
-    if (transformed != working) RZ_Mem_Free(working);
+    if (transformed != working) {
+        if (heap) RZ_Mem_Free(working);
+        heap = true;
+    }
     working = transformed;
     const RZ_Uint32 length = RZ_Str_StrlenWide(working);
     if (CountOf(box->length) == 0)
@@ -307,14 +314,51 @@ RZ_Ucs2* DisplayCharacters(RZ_LMgr_AbstractTextBox_t* box, RZ_Bool trim, RZ_Uint
     }
     working[n] = 0;
     *count = n;
+    *onHeap = heap;
     return working;
 }
+
+// Room for the display characters of most boxes on the stack.
+constexpr RZ_Uint32 kRoom = 160;
+
+// The display text as a text object in the caller's frame, its characters
+// too when they fit there (otherwise the object owns a block of the browser
+// heap with them); null text when out of memory.
+class DisplayText {
+public:
+    DisplayText(RZ_LMgr_AbstractTextBox_t* box, RZ_Bool trim) {
+        RZ_Uint32 n = 0;
+        bool onHeap = false;
+        RZ_Ucs2* characters = DisplayCharacters(box, trim, &n, room_, kRoom, &onHeap);
+        if (!characters) return;
+        if (RZ_Text_UCS2_Initialize(&object_, characters, static_cast<RZ_Text_Length_t>(n),
+                                    onHeap ? RZ_TEXT_TAKE_OWNERSHIP : 0) != RZ_STAT_SUCCESS) {
+            if (onHeap) RZ_Mem_Free(characters);
+            return;
+        }
+        text_ = &object_;
+    }
+    ~DisplayText() {
+        if (text_) RZ_Object_Terminate(text_);
+    }
+    DisplayText(const DisplayText&) = delete;
+    DisplayText& operator=(const DisplayText&) = delete;
+    RZ_Text_Abstract_t* get() const { return text_; }
+    const RZ_Ucs2* characters() const { return reinterpret_cast<const RZ_Ucs2*>(object_.storage); }
+    RZ_Uint32 count() const { return object_.characterCount; }
+
+private:
+    RZ_Ucs2 room_[kRoom];
+    RZ_Text_Abstract_t object_{};
+    RZ_Text_Abstract_t* text_ = nullptr;
+};
 
 }  // namespace
 
 RZ_Text_Abstract_t* RZ_LMgr_AbstractTextBox_GetDisplayText(RZ_LMgr_AbstractTextBox_t* box, RZ_Bool trim) {
     RZ_Uint32 n = 0;
-    RZ_Ucs2* characters = DisplayCharacters(box, trim, &n);
+    bool onHeap = false;
+    RZ_Ucs2* characters = DisplayCharacters(box, trim, &n, nullptr, 0, &onHeap);
     if (!characters) return nullptr;
     return RZ_Text_UCS2_New(characters, static_cast<RZ_Text_Length_t>(n), RZ_TEXT_TAKE_OWNERSHIP);
 }
@@ -322,26 +366,26 @@ RZ_Text_Abstract_t* RZ_LMgr_AbstractTextBox_GetDisplayText(RZ_LMgr_AbstractTextB
 RZ_Status_t RZ_LMgr_AbstractTextBox_GetSpaceFlags(RZ_LMgr_AbstractTextBox_t* box, RZ_Bool* startsWithSpace,
                                                   RZ_Bool* endsWithSpace, RZ_Bool* endsWithLineFeed) {
     *startsWithSpace = *endsWithSpace = *endsWithLineFeed = false;
-    RZ_Uint32 n = 0;
-    RZ_Ucs2* characters = DisplayCharacters(box, false, &n);
-    if (!characters) return RZ_STAT_OUT_OF_MEMORY;
+    const DisplayText display(box, false);
+    if (!display.get()) return RZ_STAT_OUT_OF_MEMORY;
+    const RZ_Ucs2* characters = display.characters();
+    const RZ_Uint32 n = display.count();
     if (n >= 1) {
         const RZ_Ucs2 last = characters[n - 1];
         *endsWithSpace = RZ_Str_Isspace(last);
         *endsWithLineFeed = last == kLineFeed;
         if (n > 1) *startsWithSpace = RZ_Str_Isspace(characters[0]);
     }
-    RZ_Mem_Free(characters);
     return RZ_STAT_SUCCESS;
 }
 
 RZ_Bool RZ_LMgr_AbstractTextBox_IsWhiteSpace(RZ_LMgr_AbstractTextBox_t* box) {
-    RZ_Uint32 n = 0;
-    RZ_Ucs2* characters = DisplayCharacters(box, false, &n);
-    if (!characters) return false;
+    const DisplayText display(box, false);
+    if (!display.get()) return false;
+    const RZ_Ucs2* characters = display.characters();
+    const RZ_Uint32 n = display.count();
     bool white = true;
     for (RZ_Uint32 i = 0; i < n && white; ++i) white = RZ_Str_Isspace(characters[i]);
-    RZ_Mem_Free(characters);
     return white;
 }
 
@@ -352,22 +396,18 @@ RZ_Status_t RZ_LMgr_AbstractTextBox_GetDirection(RZ_LMgr_AbstractTextBox_t* box,
     if (!RZ_CHECK(dc != nullptr)) return RZ_STAT_UNEXPECTED_ERROR;
     const FontScope font(dc, RZ_LMgr_Box_GetFont(self));
     if (font.status() != RZ_STAT_SUCCESS) return RZ_Status_Fold(font.status());
-    RZ_Uint32 n = 0;
-    RZ_Ucs2* characters = DisplayCharacters(box, false, &n);
-    if (!characters) return RZ_STAT_OUT_OF_MEMORY;
+    const DisplayText display(box, false);
+    RZ_Text_Abstract_t* text = display.get();
+    if (!text) return RZ_STAT_OUT_OF_MEMORY;
+    const RZ_Ucs2* characters = display.characters();
+    const RZ_Uint32 n = display.count();
     bool content = false;
     for (RZ_Uint32 i = 0; i < n && !content; ++i) content = !RZ_Str_Isspace(characters[i]);
-    if (!content) {
-        RZ_Mem_Free(characters);
-        return RZ_STAT_SUCCESS;
-    }
-    // Only a text with content needs a text object for the device context.
-    RZ_Text_Abstract_t* text = RZ_Text_UCS2_New(characters, static_cast<RZ_Text_Length_t>(n), RZ_TEXT_TAKE_OWNERSHIP);
-    if (!text) return RZ_STAT_OUT_OF_MEMORY;
+    // Only a text with content goes to the device context.
+    if (!content) return RZ_STAT_SUCCESS;
     RZ_Bool rtl = false;
     const RZ_Status_t status = RZ_Status_Fold(RZ_GDI_DeviceContext_IsRightToLeft(dc, text, &rtl));
     if (status == RZ_STAT_SUCCESS) *direction = rtl ? 1 : 0;
-    RZ_Object_Delete(text);
     return status;
 }
 
@@ -391,13 +431,11 @@ RZ_Status_t RZ_LMgr_AbstractTextBox_SetDrawingState(RZ_GDI_DC* dc, RZ_GDI_Font_t
 
 RZ_Status_t RZ_LMgr_AbstractTextBox_MeasureText(RZ_LMgr_AbstractTextBox_t* box, RZ_LMgr_Size_t* size) {
     RZ_LMgr_Box_t* self = &box->super.super;
-    RZ_Text_Abstract_t* text = RZ_LMgr_AbstractTextBox_GetDisplayText(box, true);
+    const DisplayText display(box, true);
+    RZ_Text_Abstract_t* text = display.get();
     if (!text) return RZ_STAT_OUT_OF_MEMORY;
     RZ_GDI_DC* dc = RZ_LMgr_Box_GetDeviceContext(self);
-    if (!RZ_CHECK(dc != nullptr)) {
-        RZ_Object_Delete(text);
-        return RZ_STAT_UNEXPECTED_ERROR;
-    }
+    if (!RZ_CHECK(dc != nullptr)) return RZ_STAT_UNEXPECTED_ERROR;
     RZ_GDI_Font_t* font = nullptr;
     RZ_GDI_Color_t fg = 0, bg = 0;
     RZ_Uint32 mode = 0;
@@ -406,7 +444,6 @@ RZ_Status_t RZ_LMgr_AbstractTextBox_MeasureText(RZ_LMgr_AbstractTextBox_t* box, 
     RZ_GDI_Extent_t extent{};
     if (status == RZ_STAT_SUCCESS) status = RZ_GDI_DeviceContext_GetTextExtent(dc, text, 0, 0, &extent);
     RZ_LMgr_AbstractTextBox_SetDrawingState(dc, font, fg, bg, mode);
-    RZ_Object_Delete(text);
     if (status != RZ_STAT_SUCCESS) return RZ_Status_Fold(status);
     size->width = extent.width;
     size->height = extent.height;
@@ -456,7 +493,8 @@ RZ_Status_t RZ_LMgr_AbstractTextBox_Split(RZ_LMgr_Box_t* box, RZ_Int16 space, RZ
     if (!RZ_CHECK(dc != nullptr)) return RZ_STAT_UNEXPECTED_ERROR;
     const FontScope font(dc, RZ_LMgr_Box_GetFont(box));
     if (font.status() != RZ_STAT_SUCCESS) return RZ_Status_Fold(font.status());
-    RZ_Text_Abstract_t* text = RZ_LMgr_AbstractTextBox_GetDisplayText(self, false);
+    const DisplayText display(self, false);
+    RZ_Text_Abstract_t* text = display.get();
     if (!text) return RZ_STAT_OUT_OF_MEMORY;
     bool rtl = false;
     RZ_Status_t status = DirectionOf(box, &rtl);
@@ -467,10 +505,7 @@ RZ_Status_t RZ_LMgr_AbstractTextBox_Split(RZ_LMgr_Box_t* box, RZ_Int16 space, RZ
             status = RZ_STAT_OUT_OF_MEMORY;
         if (v.type == RZ_CSS_ValueType_Token) whiteSpace = static_cast<RZ_Uint16>(v.value.bits);
     }
-    if (status != RZ_STAT_SUCCESS) {
-        RZ_Object_Delete(text);
-        return status;
-    }
+    if (status != RZ_STAT_SUCCESS) return status;
     const bool textWrap = RZ_Settings_GetTextWrap();
     if (textWrap && whiteSpace == RZ_CSS_KW_NOWRAP && !InMarquee(box)) whiteSpace = RZ_CSS_KW_NORMAL;
     const RZ_Text_Length_t n = text->characterCount;
@@ -510,20 +545,10 @@ RZ_Status_t RZ_LMgr_AbstractTextBox_Split(RZ_LMgr_Box_t* box, RZ_Int16 space, RZ
         }
         found = status == RZ_STAT_SUCCESS;
     }
-    if (status == RZ_STAT_OUT_OF_MEMORY || status == RZ_STAT_UNEXPECTED_ERROR) {
-        RZ_Object_Delete(text);
-        return status;
-    }
-    if (!found) {
-        RZ_Object_Delete(text);
-        return RZ_STAT_LMGR_SPLIT;
-    }
-    if (k >= n || n == 0) {
-        RZ_Object_Delete(text);
-        return RZ_STAT_SUCCESS;
-    }
+    if (status == RZ_STAT_OUT_OF_MEMORY || status == RZ_STAT_UNEXPECTED_ERROR) return status;
+    if (!found) return RZ_STAT_LMGR_SPLIT;
+    if (k >= n || n == 0) return RZ_STAT_SUCCESS;
     RZ_LMgr_SplitTextBox_t* piece = RZ_LMgr_AbstractTextBox_MakeSplitBox(self, text, k);
-    RZ_Object_Delete(text);
     if (!piece) return RZ_STAT_OUT_OF_MEMORY;
     *splitBox = &piece->super.super.super;
     return RZ_STAT_SUCCESS;
@@ -548,7 +573,8 @@ RZ_Status_t RZ_LMgr_AbstractTextBox_Draw(RZ_LMgr_Box_t* box, RZ_GDI_DC* dc, RZ_B
     RZ_GDI_Color_t savedFg = 0, savedBg = 0;
     RZ_Uint32 savedMode = 0;
     RZ_LMgr_AbstractTextBox_SaveDrawingState(dc, &savedFont, &savedFg, &savedBg, &savedMode);
-    RZ_Text_Abstract_t* text = RZ_LMgr_AbstractTextBox_GetDisplayText(self, true);
+    const DisplayText display(self, true);
+    RZ_Text_Abstract_t* text = display.get();
     if (!text) return RZ_STAT_OUT_OF_MEMORY;
     bool rtl = false;
     RZ_Status_t status = DirectionOf(box, &rtl);
@@ -580,7 +606,6 @@ RZ_Status_t RZ_LMgr_AbstractTextBox_Draw(RZ_LMgr_Box_t* box, RZ_GDI_DC* dc, RZ_B
                                                    (decoration & RZ_CSS_DECORATION_UNDERLINE) ? 1 : 0, rtl ? 1 : 0);
     }
     RZ_LMgr_AbstractTextBox_SetDrawingState(dc, savedFont, savedFg, savedBg, savedMode);
-    RZ_Object_Delete(text);
     return RZ_Status_Fold(status);
 }
 

@@ -456,21 +456,52 @@ RZ_Status_t RZ_Text_Abstract_CountCharacters(RZ_Text_Abstract_t* text) {
     return status;
 }
 
+namespace {
+
+// The generic conversion into a buffer of characterCount + 1 characters;
+// false when the characters cannot be read.
+bool ConvertInto(RZ_Text_Abstract_t* text, RZ_Uint8 flags, RZ_Ucs2* buffer, RZ_Text_Length_t* characterCount);
+
+}  // namespace
+
 RZ_Ucs2* RZ_Text_Abstract_GetUCS2Buffer(RZ_Text_Abstract_t* text, RZ_Uint8 flags, RZ_Text_Length_t* characterCount,
                                         RZ_Bool* mustFree) {
     CheckText(text);
     auto* buffer = static_cast<RZ_Ucs2*>(
         RZ_Mem_Malloc((static_cast<std::size_t>(text->characterCount) + 1) * sizeof(RZ_Ucs2)));
     if (!buffer) return nullptr;
+    if (!ConvertInto(text, flags, buffer, characterCount)) {
+        RZ_Mem_Free(buffer);
+        return nullptr;
+    }
+    if (mustFree) *mustFree = true;
+    return buffer;
+}
+
+RZ_Ucs2* RZ_Text_GetUCS2BufferIn(RZ_Text_Abstract_t* text, RZ_Uint8 flags, RZ_Ucs2* room, RZ_Uint32 roomLength,
+                                 RZ_Text_Length_t* characterCount, RZ_Bool* mustFree) {
+    CheckText(text);
+    flags |= RZ_TEXT_BUFFER_NEW;
+    const auto slot = TextClass(text)->getUCS2Buffer;
+    // The library's own slots answer a new buffer through the generic
+    // conversion: it is written into the room when that holds it.
+    const bool generic = slot == RZ_Text_Abstract_GetUCS2Buffer || slot == Ucs2Buffer;
+    if (!room || !generic || static_cast<RZ_Uint32>(text->characterCount) + 1 > roomLength)
+        return slot(text, flags, characterCount, mustFree);
+    if (!ConvertInto(text, flags, room, characterCount)) return nullptr;
+    if (mustFree) *mustFree = false;
+    return room;
+}
+
+namespace {
+
+bool ConvertInto(RZ_Text_Abstract_t* text, RZ_Uint8 flags, RZ_Ucs2* buffer, RZ_Text_Length_t* characterCount) {
     // A fixed-width text with its own character access is read in place; any
     // other text through its iterator.
     const RZ_Text_Abstract_Class_t* cls = TextClass(text);
     const bool direct = cls->createIterator == FixedCreateIterator && cls->getCharacterAt;
     RZ_Text_Iterator_t* iterator = nullptr;
-    if (!direct && RZ_Text_CreateIterator(text, 1, &iterator) != RZ_STAT_SUCCESS) {
-        RZ_Mem_Free(buffer);
-        return nullptr;
-    }
+    if (!direct && RZ_Text_CreateIterator(text, 1, &iterator) != RZ_STAT_SUCCESS) return false;
     RZ_Text_Length_t index = 0;
     const auto next = [&](RZ_Uint32* c) {
         if (!direct) return Next(iterator, c);
@@ -497,15 +528,13 @@ RZ_Ucs2* RZ_Text_Abstract_GetUCS2Buffer(RZ_Text_Abstract_t* text, RZ_Uint8 flags
         buffer[written++] = static_cast<RZ_Ucs2>(character);
     }
     RZ_Object_Delete(iterator);
-    if (failed) {
-        RZ_Mem_Free(buffer);
-        return nullptr;
-    }
+    if (failed) return false;
     buffer[written] = 0;
     if (characterCount) *characterCount = static_cast<RZ_Text_Length_t>(written);
-    if (mustFree) *mustFree = true;
-    return buffer;
+    return true;
 }
+
+}  // namespace
 
 RZ_Text_Abstract_t* RZ_Text_Abstract_Copy(RZ_Text_Abstract_t* text, RZ_Bool deep) {
     CheckText(text);

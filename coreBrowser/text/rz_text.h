@@ -138,6 +138,12 @@ RZ_Uint32 RZ_Text_GetStorageSize(const RZ_Text_Abstract_t* text);
 RZ_Uint32 RZ_Text_GetCharacterAt(const RZ_Text_Abstract_t* text, RZ_Text_Length_t index);
 RZ_Ucs2* RZ_Text_GetUCS2Buffer(RZ_Text_Abstract_t* text, RZ_Uint8 flags, RZ_Text_Length_t* characterCount,
                                RZ_Bool* mustFree);
+// The characters RZ_Text_GetUCS2Buffer answers with RZ_TEXT_BUFFER_NEW
+// added to the flags, written into `room` (roomLength characters) when they
+// fit with their terminator and the class's own conversion makes them;
+// otherwise that call's new buffer. `*mustFree` is false for the room.
+RZ_Ucs2* RZ_Text_GetUCS2BufferIn(RZ_Text_Abstract_t* text, RZ_Uint8 flags, RZ_Ucs2* room, RZ_Uint32 roomLength,
+                                 RZ_Text_Length_t* characterCount, RZ_Bool* mustFree);
 
 // ---- Iterators ----
 

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <iterator>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
 #include "host/fatal.h"
@@ -62,6 +61,26 @@ struct SetRecord {
 SetRecord g_sets[OS_BLOCK_SET_COUNT];
 std::vector<os_block> g_pool;
 
+// An index over a heap's free list that answers the first-fit question (the
+// first block in list order that holds a request, and how many blocks a walk
+// from the head would look at) without walking the list. List positions are
+// slots of a tree of maxima and counts: every block in the list has a slot,
+// slots increase along the list, unused slots hold nothing. A block's slot is
+// found through its first word's offset divided by the smallest block size
+// (no two blocks share a quotient). When the slots at either end run out the
+// index is laid out afresh from the list. Only the allocator writes the free
+// blocks' headers, so the index and the list agree; a found block whose
+// header disagrees sends the request back to the walk.
+struct FreeIndex {
+    std::uint32_t leaves = 0;  // a power of two, 0 before the first layout
+    std::uint32_t lo = 0;      // no block in a slot below lo
+    std::uint32_t hi = 0;      // nor from hi on
+    std::vector<std::uint32_t> max;    // 2 * leaves, root at 1: largest block below, 0 when none
+    std::vector<std::uint32_t> count;  // 2 * leaves: blocks below
+    std::vector<std::uintptr_t*> block;  // per slot
+    std::vector<std::uint32_t> slot_of;  // per offset / 7: slot + 1, 0 when none
+};
+
 struct Heap {
     std::uintptr_t* words = nullptr;
     std::uint32_t nwords = 0;
@@ -83,6 +102,7 @@ struct Heap {
     std::uint32_t damaged_headers = 0;
     std::uint32_t damaged_guards = 0;
     os_task_list waiting = os_task_list_end();  // tasks waiting for memory
+    FreeIndex index;
 };
 
 constexpr int kHeapA = 0;
@@ -92,7 +112,83 @@ Heap g_heaps[2];
 // The registry of live blocks: every live caller pointer of both kinds, with
 // the bytes its caller asked for. The kernel and the message layer
 // (os_block_requested_size) share it: one lookup under the allocator lock.
-std::unordered_map<const void*, std::uint32_t> g_live;
+// An open-addressed table of pointers and lengths (linear probing, a removal
+// moves the entries behind it up), so that no block costs a host allocation
+// of its own in the registry.
+class LiveSet {
+public:
+    // Adds p with its length unless p is there already.
+    void insert(const void* p, std::uint32_t length) {
+        if ((used_ + 1) * 2 > slots_.size()) grow();
+        std::size_t i = home(p);
+        while (slots_[i].key) {
+            if (slots_[i].key == p) return;
+            i = (i + 1) & mask_;
+        }
+        slots_[i] = {p, length};
+        ++used_;
+    }
+    // The length recorded for p, null when p is not there.
+    const std::uint32_t* find(const void* p) const {
+        if (used_ == 0 || !p) return nullptr;
+        for (std::size_t i = home(p); slots_[i].key; i = (i + 1) & mask_)
+            if (slots_[i].key == p) return &slots_[i].length;
+        return nullptr;
+    }
+    bool contains(const void* p) const { return find(p) != nullptr; }
+    void erase(const void* p) {
+        if (used_ == 0 || !p) return;
+        std::size_t i = home(p);
+        while (slots_[i].key != p) {
+            if (!slots_[i].key) return;
+            i = (i + 1) & mask_;
+        }
+        // Entries behind the gap that would no longer be found move into it.
+        for (std::size_t j = (i + 1) & mask_; slots_[j].key; j = (j + 1) & mask_) {
+            const std::size_t h = home(slots_[j].key);
+            if (((j - h) & mask_) >= ((j - i) & mask_)) {
+                slots_[i] = slots_[j];
+                i = j;
+            }
+        }
+        slots_[i] = Slot{};
+        --used_;
+    }
+    // Erases every pointer for which `take` says yes, after handing it over.
+    template <typename Take>
+    void erase_if(Take take) {
+        std::vector<const void*> taken;
+        for (const Slot& slot : slots_)
+            if (slot.key && take(slot.key)) taken.push_back(slot.key);
+        for (const void* p : taken) erase(p);
+    }
+
+private:
+    struct Slot {
+        const void* key = nullptr;
+        std::uint32_t length = 0;
+    };
+    // Blocks near each other in memory get slots near each other (a release
+    // usually follows a request close by); each megabyte of addresses starts
+    // at a scattered slot.
+    std::size_t home(const void* p) const {
+        const auto a = reinterpret_cast<std::uintptr_t>(p);
+        return static_cast<std::size_t>(((a >> 4) + ((a >> 20) * 0x9E3779B97F4A7C15ull >> 40)) & mask_);
+    }
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        const std::size_t n = old.empty() ? 1024 : old.size() * 2;
+        slots_.assign(n, Slot{});
+        mask_ = n - 1;
+        used_ = 0;
+        for (const Slot& slot : old)
+            if (slot.key) insert(slot.key, slot.length);
+    }
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+    std::size_t used_ = 0;
+};
+LiveSet g_live;
 
 // Work done after the allocator lock is released.
 struct After {
@@ -198,7 +294,7 @@ void* pool_take_locked(std::uint32_t length, bool no_wait, std::uint8_t owner, A
         b->shadow = complement(p);
         ++set.allocated;
         set.allocated_peak = std::max(set.allocated_peak, set.allocated);
-        g_live.emplace(p, length);
+        g_live.insert(p, length);
         if (i != first) after.notice(-95);
         return p;
     }
@@ -239,6 +335,123 @@ std::uintptr_t* heap_guard_of(std::uintptr_t* b) {
     return b + ((s < 0 ? -s : s) - 1);
 }
 
+// ---- Free-list index ----
+
+std::uint32_t& index_slot_ref(Heap& h, const std::uintptr_t* b) {
+    return h.index.slot_of[static_cast<std::size_t>(b - h.words) / kMinHeapBlockWords];
+}
+
+// Sets slot `s` to block `b` (null: empty) and brings the counts and maxima
+// above it up to date (a maximum that stays stops its climb).
+void index_set(FreeIndex& x, std::uint32_t s, std::uintptr_t* b) {
+    const std::int32_t delta = (b ? 1 : 0) - (x.block[s] ? 1 : 0);
+    x.block[s] = b;
+    std::uint32_t i = x.leaves + s;
+    x.max[i] = b ? static_cast<std::uint32_t>(hsize(b)) : 0;
+    x.count[i] += delta;
+    bool max_done = false;
+    for (i >>= 1; i >= 1; i >>= 1) {
+        x.count[i] += delta;
+        if (!max_done) {
+            const std::uint32_t m = std::max(x.max[2 * i], x.max[2 * i + 1]);
+            if (m == x.max[i]) {
+                max_done = true;
+                if (delta == 0) break;
+            } else {
+                x.max[i] = m;
+            }
+        }
+    }
+}
+
+// Lays the index out afresh from the list.
+void index_layout(Heap& h) {
+    FreeIndex& x = h.index;
+    for (std::uint32_t s = x.lo; s < x.hi; ++s)
+        if (x.block[s]) index_slot_ref(h, x.block[s]) = 0;
+    std::uint32_t n = 0;
+    for (std::uintptr_t* b = h.head; b; b = as_block(b[OS_HEAP_W_NEXT_FREE])) ++n;
+    std::uint32_t leaves = 4096;
+    while (leaves < 4 * (n + 2)) leaves *= 2;
+    x.leaves = leaves;
+    x.max.assign(2 * static_cast<std::size_t>(leaves), 0);
+    x.count.assign(2 * static_cast<std::size_t>(leaves), 0);
+    x.block.assign(leaves, nullptr);
+    x.slot_of.resize(h.nwords / kMinHeapBlockWords + 1, 0);
+    // Most blocks come to the head of the list: most of the room is there.
+    x.lo = x.hi = (leaves - n) / 4 * 3;
+    for (std::uintptr_t* b = h.head; b; b = as_block(b[OS_HEAP_W_NEXT_FREE])) {
+        x.block[x.hi] = b;
+        x.max[leaves + x.hi] = static_cast<std::uint32_t>(hsize(b));
+        x.count[leaves + x.hi] = 1;
+        index_slot_ref(h, b) = x.hi + 1;
+        ++x.hi;
+    }
+    for (std::uint32_t i = leaves - 1; i >= 1; --i) {
+        x.max[i] = std::max(x.max[2 * i], x.max[2 * i + 1]);
+        x.count[i] = x.count[2 * i] + x.count[2 * i + 1];
+    }
+}
+
+void index_place(Heap& h, std::uintptr_t* b, std::uint32_t s) {
+    index_slot_ref(h, b) = s + 1;
+    index_set(h.index, s, b);
+}
+
+// `b` has just been put at the head of the list (or at its end).
+void index_front(Heap& h, std::uintptr_t* b) {
+    FreeIndex& x = h.index;
+    if (x.leaves == 0 || x.lo == 0) return index_layout(h);
+    if (x.lo == x.hi) x.lo = x.hi = x.leaves / 2 + 1;
+    index_place(h, b, --x.lo);
+}
+
+void index_back(Heap& h, std::uintptr_t* b) {
+    FreeIndex& x = h.index;
+    if (x.leaves == 0 || x.hi == x.leaves) return index_layout(h);
+    if (x.lo == x.hi) x.lo = x.hi = x.leaves / 2;
+    index_place(h, b, x.hi++);
+}
+
+void index_remove(Heap& h, std::uintptr_t* b) {
+    std::uint32_t& ref = index_slot_ref(h, b);
+    const std::uint32_t s = ref - 1;
+    ref = 0;
+    index_set(h.index, s, nullptr);
+}
+
+// `b`, in the list, has a new size.
+void index_resize(Heap& h, std::uintptr_t* b) {
+    index_set(h.index, index_slot_ref(h, b) - 1, b);
+}
+
+// The first block in list order of at least `words` words, and how many
+// blocks the walk looks at (all of them when none fits).
+std::uintptr_t* index_first_fit(const FreeIndex& x, std::uint32_t words, std::uint32_t& visited) {
+    if (x.leaves == 0) {
+        visited = 0;
+        return nullptr;
+    }
+    if (x.max[1] < words) {
+        visited = x.count[1];
+        return nullptr;
+    }
+    std::uint32_t i = 1;
+    std::uint32_t before = 0;
+    while (i < x.leaves) {
+        if (x.max[2 * i] >= words) {
+            i = 2 * i;
+        } else {
+            before += x.count[2 * i];
+            i = 2 * i + 1;
+        }
+    }
+    visited = before + 1;
+    return x.block[i - x.leaves];
+}
+
+// ---- Free list ----
+
 void list_remove(Heap& h, std::uintptr_t* b) {
     auto* prev = as_block(b[OS_HEAP_W_PREV_FREE]);
     auto* next = as_block(b[OS_HEAP_W_NEXT_FREE]);
@@ -246,6 +459,7 @@ void list_remove(Heap& h, std::uintptr_t* b) {
     if (next) next[OS_HEAP_W_PREV_FREE] = as_word(prev); else h.tail = prev;
     b[OS_HEAP_W_PREV_FREE] = 0;
     b[OS_HEAP_W_NEXT_FREE] = 0;
+    index_remove(h, b);
 }
 
 void list_push_front(Heap& h, std::uintptr_t* b) {
@@ -253,6 +467,7 @@ void list_push_front(Heap& h, std::uintptr_t* b) {
     b[OS_HEAP_W_NEXT_FREE] = as_word(h.head);
     if (h.head) h.head[OS_HEAP_W_PREV_FREE] = as_word(b); else h.tail = b;
     h.head = b;
+    index_front(h, b);
 }
 
 void list_push_back(Heap& h, std::uintptr_t* b) {
@@ -260,14 +475,24 @@ void list_push_back(Heap& h, std::uintptr_t* b) {
     b[OS_HEAP_W_PREV_FREE] = as_word(h.tail);
     if (h.tail) h.tail[OS_HEAP_W_NEXT_FREE] = as_word(b); else h.head = b;
     h.tail = b;
+    index_back(h, b);
 }
 
-void list_insert_before(Heap& h, std::uintptr_t* pos, std::uintptr_t* b) {
-    auto* prev = as_block(pos[OS_HEAP_W_PREV_FREE]);
+// Puts `b` in front of the list's last block `tail`.
+void list_insert_before_tail(Heap& h, std::uintptr_t* tail, std::uintptr_t* b) {
+    auto* prev = as_block(tail[OS_HEAP_W_PREV_FREE]);
     b[OS_HEAP_W_PREV_FREE] = as_word(prev);
-    b[OS_HEAP_W_NEXT_FREE] = as_word(pos);
-    pos[OS_HEAP_W_PREV_FREE] = as_word(b);
+    b[OS_HEAP_W_NEXT_FREE] = as_word(tail);
+    tail[OS_HEAP_W_PREV_FREE] = as_word(b);
     if (prev) prev[OS_HEAP_W_NEXT_FREE] = as_word(b); else h.head = b;
+    // The tail moves one slot on (no block lies behind it) and `b` takes its
+    // old slot.
+    FreeIndex& x = h.index;
+    const std::uint32_t s = index_slot_ref(h, tail) - 1;
+    if (s + 1 >= x.leaves) return index_layout(h);
+    index_place(h, tail, s + 1);
+    x.hi = std::max(x.hi, s + 2);
+    index_place(h, b, s);
 }
 
 // `b` takes `old`'s place in the free list.
@@ -278,12 +503,33 @@ void list_replace(Heap& h, std::uintptr_t* old, std::uintptr_t* b) {
     b[OS_HEAP_W_NEXT_FREE] = as_word(next);
     if (prev) prev[OS_HEAP_W_NEXT_FREE] = as_word(b); else h.head = b;
     if (next) next[OS_HEAP_W_PREV_FREE] = as_word(b); else h.tail = b;
+    std::uint32_t& ref = index_slot_ref(h, old);
+    const std::uint32_t s = ref - 1;
+    ref = 0;
+    index_place(h, b, s);
 }
 
 std::uint32_t heap_words_for(std::uint64_t length) {
     const std::uint64_t n = std::max<std::uint64_t>(length, 8);
     const std::uint64_t words = (n + 3) / 4 + 5;
     return words > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(words);
+}
+
+// The first fit by walking the free list from its head: the block, how many
+// blocks were looked at, and whether the walk met a damaged header (then no
+// block). The index gives the same answer.
+std::uintptr_t* walk_first_fit(const Heap& h, std::uint32_t words, std::uint32_t& visited, bool& damaged) {
+    visited = 0;
+    damaged = false;
+    for (std::uintptr_t* b = h.head; b; b = as_block(b[OS_HEAP_W_NEXT_FREE])) {
+        ++visited;
+        if (heap_of(as_word(b)) < 0 || hsize(b) <= 0) {
+            damaged = true;
+            return nullptr;
+        }
+        if (static_cast<std::uintptr_t>(hsize(b)) >= words && b[OS_HEAP_W_MARK] == OS_HEAP_MARK) return b;
+    }
+    return nullptr;
 }
 
 // Takes a heap block for `length` bytes; null when none fits (after.error set
@@ -294,17 +540,14 @@ void* heap_take_locked(int which, std::uint64_t length, After& after, bool& host
     if (length == 0) ++h.zero_length_requests;
     const std::uint32_t words = heap_words_for(length);
     std::uint32_t visited = 0;
-    std::uintptr_t* found = nullptr;
-    for (std::uintptr_t* b = h.head; b; b = as_block(b[OS_HEAP_W_NEXT_FREE])) {
-        ++visited;
-        if (heap_of(as_word(b)) < 0 || hsize(b) <= 0) {
+    std::uintptr_t* found = index_first_fit(h.index, words, visited);
+    if (found && (found[OS_HEAP_W_MARK] != OS_HEAP_MARK ||
+                  hsize(found) != static_cast<std::intptr_t>(h.index.max[h.index.leaves + index_slot_ref(h, found) - 1]))) {
+        bool damaged = false;
+        found = walk_first_fit(h, words, visited, damaged);
+        if (damaged) {
             ++h.damaged_headers;
             after.fail(-104);
-            break;
-        }
-        if (static_cast<std::uintptr_t>(hsize(b)) >= words && b[OS_HEAP_W_MARK] == OS_HEAP_MARK) {
-            found = b;
-            break;
         }
     }
     h.longest_search = std::max(h.longest_search, visited);
@@ -329,6 +572,7 @@ void* heap_take_locked(int which, std::uint64_t length, After& after, bool& host
     } else {
         const std::uint32_t rest = size - words;
         set_hsize(found, rest);
+        index_resize(h, found);
         found[rest - 1] = OS_HEAP_GUARD;
         nb = found + rest;
         nb[OS_HEAP_W_MARK] = OS_HEAP_MARK;
@@ -353,7 +597,7 @@ void* heap_take_locked(int which, std::uint64_t length, After& after, bool& host
     std::memcpy(host, &shadow_address, sizeof shadow_address);
     void* p = host + OS_BLOCK_HOST_HEADER;
     nb[OS_HEAP_W_PREV_FREE] = complement(p);
-    g_live.emplace(p, static_cast<std::uint32_t>(length));
+    g_live.insert(p, static_cast<std::uint32_t>(length));
     return p;
 }
 
@@ -434,10 +678,12 @@ void heap_release_locked(const void* p, std::uintptr_t shadow_address, After& af
             set_hsize(prev, hsize(prev) + hsize(next));
             --h.free_blocks;
         }
+        index_resize(h, prev);
     } else if (next_free) {
         merged = b;
         list_replace(h, next, b);
         set_hsize(b, s + hsize(next));
+        index_resize(h, b);
     } else {
         merged = b;
         list_push_front(h, b);
@@ -456,7 +702,7 @@ void heap_release_locked(const void* p, std::uintptr_t shadow_address, After& af
     if (static_cast<std::uint32_t>(hsize(merged)) >= h.big_threshold + 5 && merged != h.tail &&
         h.tail) {
         list_remove(h, merged);
-        list_insert_before(h, h.tail, merged);
+        list_insert_before_tail(h, h.tail, merged);
     }
 
     if (!os_task_list_empty(&h.waiting)) {
@@ -472,7 +718,7 @@ void release(const void* p, bool heap_only, std::uint32_t caller) {
     After after;
     {
         std::lock_guard<std::mutex> lock(g_lock);
-        if (!p || g_live.find(p) == g_live.end()) return;
+        if (!p || !g_live.contains(p)) return;
         const std::uintptr_t shadow_address = shadow_address_of(p);
         if (heap_of(shadow_address) >= 0) {
             heap_release_locked(p, shadow_address, after);
@@ -566,14 +812,11 @@ void* block_alloc(std::uint32_t length, bool no_wait) {
 }
 
 void drop_live_locked(bool (*belongs)(std::uintptr_t)) {
-    for (auto it = g_live.begin(); it != g_live.end();) {
-        if (belongs(shadow_address_of(it->first))) {
-            g_host_free.load(std::memory_order_acquire)(host_block_of(it->first));
-            it = g_live.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    g_live.erase_if([belongs](const void* p) {
+        if (!belongs(shadow_address_of(p))) return false;
+        g_host_free.load(std::memory_order_acquire)(host_block_of(p));
+        return true;
+    });
 }
 
 void heap_build_locked(int which, std::uint32_t nwords) {
@@ -721,26 +964,26 @@ os_block_set_stats os_block_set_stats_get(int set) {
 
 int os_block_live(const void* p) {
     std::lock_guard<std::mutex> lock(g_lock);
-    if (!p || g_live.find(p) == g_live.end()) return 0;
+    if (!p || !g_live.contains(p)) return 0;
     return pool_shadow_live(shadow_address_of(p), p) ? 1 : 0;
 }
 
 bool os_block_known(const void* p) {
     std::lock_guard<std::mutex> lock(g_lock);
-    return p && g_live.find(p) != g_live.end();
+    return p && g_live.contains(p);
 }
 
 std::uint32_t os_block_requested_size(const void* p) {
     std::lock_guard<std::mutex> lock(g_lock);
     if (!p) return 0;
-    const auto it = g_live.find(p);
-    return it == g_live.end() ? 0 : it->second;
+    const std::uint32_t* length = g_live.find(p);
+    return length ? *length : 0;
 }
 
 int os_block_pointer_valid(const void* p) {
     if ((reinterpret_cast<std::uintptr_t>(p) & 3) != 0) return 0;
     std::lock_guard<std::mutex> lock(g_lock);
-    if (!p || g_live.find(p) == g_live.end()) return 0;
+    if (!p || !g_live.contains(p)) return 0;
     const std::uintptr_t a = shadow_address_of(p);
     return pool_shadow_live(a, p) || heap_shadow_live(a, p) ? 1 : 0;
 }
@@ -766,6 +1009,16 @@ void os_heap_free(void* p) {
     std::uint32_t caller[1];
     os_caller_trace(1, caller);
     release(p, true, caller[0]);
+}
+
+const std::uintptr_t* os_heap_first_fit_walk(int which, std::uint32_t length, std::uint32_t* visited) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    std::uint32_t n = 0;
+    bool damaged = false;
+    const std::uintptr_t* b =
+        which == kHeapA || which == kHeapB ? walk_first_fit(g_heaps[which], heap_words_for(length), n, damaged) : nullptr;
+    if (visited) *visited = n;
+    return b;
 }
 
 std::uint32_t os_heap_block_count(std::uint32_t length) {

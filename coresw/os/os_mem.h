@@ -126,6 +126,11 @@ std::uint32_t os_heap_block_count(std::uint32_t length);
 // blocks it owns (saturating at 255).
 void os_heap_task_block_count(std::uint8_t n, std::uint8_t* counts);
 os_heap_statistics os_heap_statistics_get();
+// The heap block (its first word) that a walk of heap `which` (0: A, 1: B)
+// from the head of its free list chooses for `length` bytes, null when none
+// fits or the walk meets a damaged header; `visited`: the free blocks it looks
+// at. Allocation answers the same question from an index; tests compare.
+const std::uintptr_t* os_heap_first_fit_walk(int which, std::uint32_t length, std::uint32_t* visited);
 // The count of unused-block notices since the last take (the monitor takes
 // it with the error counters).
 std::uint16_t os_unused_count_take();

@@ -87,23 +87,45 @@ void PrepareLine(const DC* d, Target* t) {
 // ---- Text preparation ----
 
 // A private, terminated copy of the text's characters (capitals for a
-// small-capitals font); null when out of memory.
-RZ_Ucs2* PrivateCharacters(RZ_Text_Abstract_t* text, RZ_GDI_Font_t* font, RZ_Text_Length_t* count) {
-    RZ_Bool mustFree = false;
-    RZ_Ucs2* chars =
-        RZ_Text_GetUCS2Buffer(text, RZ_TEXT_BUFFER_NEW | RZ_TEXT_BUFFER_TERMINATED, count, &mustFree);
-    if (!chars) return nullptr;
-    if (!mustFree) {
-        // The text handed out its own storage: copy it before changing it.
-        RZ_Ucs2* copy = RZ_Str_New(*count);
-        if (!copy) return nullptr;
-        RZ_Mem_Memcpy(copy, chars, static_cast<std::size_t>(*count) * sizeof(RZ_Ucs2));
-        copy[*count] = 0;
-        chars = copy;
+// small-capitals font), on the stack when it is short; null characters when
+// out of memory.
+class PrivateCharacters {
+public:
+    PrivateCharacters(RZ_Text_Abstract_t* text, RZ_GDI_Font_t* font) {
+        // The text's own storage when it is terminated UCS-2, otherwise a
+        // new buffer: the same characters as a new buffer would hold.
+        RZ_Bool mustFree = false;
+        RZ_Ucs2* chars = RZ_Text_GetUCS2Buffer(text, RZ_TEXT_BUFFER_TERMINATED, &count_, &mustFree);
+        if (!chars) return;
+        if (mustFree) {
+            heap_ = chars;
+        } else {
+            // The text handed out its own storage: copy it before changing it.
+            RZ_Ucs2* copy = count_ < kLocal ? local_ : RZ_Str_New(count_);
+            if (!copy) return;
+            if (copy != local_) heap_ = copy;
+            RZ_Mem_Memcpy(copy, chars, static_cast<std::size_t>(count_) * sizeof(RZ_Ucs2));
+            copy[count_] = 0;
+            chars = copy;
+        }
+        if (SmallCapitals(font)) RZ_Str_Strupr(chars);
+        chars_ = chars;
     }
-    if (SmallCapitals(font)) RZ_Str_Strupr(chars);
-    return chars;
-}
+    ~PrivateCharacters() {
+        if (heap_) RZ_Str_Delete(heap_);
+    }
+    PrivateCharacters(const PrivateCharacters&) = delete;
+    PrivateCharacters& operator=(const PrivateCharacters&) = delete;
+    RZ_Ucs2* get() const { return chars_; }
+    RZ_Text_Length_t count() const { return count_; }
+
+private:
+    static constexpr RZ_Text_Length_t kLocal = 160;
+    RZ_Ucs2 local_[kLocal];
+    RZ_Ucs2* heap_ = nullptr;
+    RZ_Ucs2* chars_ = nullptr;
+    RZ_Text_Length_t count_ = 0;
+};
 
 // Drops soft hyphens and line feeds, turns tabs and no-break spaces into
 // spaces; the new length.
@@ -189,8 +211,8 @@ RZ_Status_t DrawRectangle(RZ_GDI_DC* dc, const RZ_GDI_Rectangle_t* r) {
 RZ_Status_t DrawText(RZ_GDI_DC* dc, const RZ_GDI_Point_t* point, RZ_Text_Abstract_t* text, RZ_Word,
                      RZ_Uint8 underline, RZ_Uint8 rightToLeft) {
     DC* d = Ujx(dc);
-    RZ_Text_Length_t n = 0;
-    RZ_Ucs2* chars = PrivateCharacters(text, d->font, &n);
+    const PrivateCharacters copy(text, d->font);
+    RZ_Ucs2* chars = copy.get();
     if (!chars) return RZ_STAT_OUT_OF_MEMORY;
     const RZ_Uint16 count = Filter(chars);
     RZ_Status_t status = RZ_STAT_SUCCESS;
@@ -214,7 +236,6 @@ RZ_Status_t DrawText(RZ_GDI_DC* dc, const RZ_GDI_Point_t* point, RZ_Text_Abstrac
             RZ_Mem_Free(request);
         }
     }
-    RZ_Str_Delete(chars);
     return status;
 }
 
@@ -294,8 +315,8 @@ RZ_Status_t GetTextExtent(RZ_GDI_DC* dc, RZ_Text_Abstract_t* text, RZ_Word, RZ_U
     DC* d = Ujx(dc);
     RZ_ASSERT(extent != nullptr);
     *extent = RZ_GDI_Extent_t{};
-    RZ_Text_Length_t n = 0;
-    RZ_Ucs2* chars = PrivateCharacters(text, d->font, &n);
+    const PrivateCharacters copy(text, d->font);
+    RZ_Ucs2* chars = copy.get();
     if (!chars) return RZ_STAT_OUT_OF_MEMORY;
     RZ_Status_t status = RZ_STAT_SUCCESS;
     if (Filter(chars) > 0) {
@@ -309,7 +330,6 @@ RZ_Status_t GetTextExtent(RZ_GDI_DC* dc, RZ_Text_Abstract_t* text, RZ_Word, RZ_U
             extent->height = static_cast<RZ_Int16>(std::min<RZ_Uint16>(result.height, INT16_MAX));
         }
     }
-    RZ_Str_Delete(chars);
     return status;
 }
 
@@ -399,14 +419,15 @@ RZ_Status_t SplitText(RZ_GDI_DC* dc, RZ_Text_Abstract_t* text, RZ_Int16 maxWidth
     *count = 0;
     const RZ_Text_Length_t n = text->characterCount;
     if (n == 0) return RZ_STAT_SUCCESS;
-    RZ_Text_Length_t length = 0;
-    RZ_Ucs2* chars = PrivateCharacters(text, d->font, &length);
-    if (!chars) return RZ_STAT_OUT_OF_MEMORY;
     RZ_GDI_UJXText_MeasureResult_t result{};
-    const RZ_Uint16 options = mode == RZ_GDI_FIT_WORD ? RZ_GDI_UJXTEXT_WORDS : RZ_GDI_UJXTEXT_TRUNCATE;
-    const RZ_Uint8 flags =
-        MeasureWith(RecordOf(d->font), chars, maxWidth < 0 ? static_cast<RZ_Int16>(-1) : maxWidth, options, &result);
-    RZ_Str_Delete(chars);
+    RZ_Uint8 flags = 0;
+    {
+        const PrivateCharacters copy(text, d->font);
+        if (!copy.get()) return RZ_STAT_OUT_OF_MEMORY;
+        const RZ_Uint16 options = mode == RZ_GDI_FIT_WORD ? RZ_GDI_UJXTEXT_WORDS : RZ_GDI_UJXTEXT_TRUNCATE;
+        flags = MeasureWith(RecordOf(d->font), copy.get(), maxWidth < 0 ? static_cast<RZ_Int16>(-1) : maxWidth,
+                            options, &result);
+    }
     if (flags != 0 && flags != RZ_GDI_UJXTEXT_IS_RTL) {
         if (flags & RZ_GDI_UJXTEXT_ALL_FITS) {
             *count = n;

@@ -2,6 +2,7 @@
 // `inherit`, inherited properties and anonymous boxes, relative units
 // resolved to pixels, text decoration, the box's font, the default box
 // operations and the tree operations.
+#include "host/fatal.h"
 #include "layout_fixture.h"
 #include "rz_lmgr.h"
 #include "rzx_mem_ujx.h"
@@ -180,6 +181,111 @@ TEST_F(Boxes, InheritanceThroughAncestorsInheritAndAnonymousBoxes) {
     EXPECT_EQ(c, 0x00FF00u);
 }
 
+// A token that no property list holds is answered at once: after sets,
+// replacements, removals, clears, clones and deleted lists, every list
+// answers as its map and every box as the full walk up the tree, with
+// broken `anonymous` values among the boxes.
+TEST_F(Boxes, TokensNoListHoldsAnswerAsTheMapAndTheWalk) {
+    const RZ_Uint16 tokens[] = {RZ_CSS_PROP_TEXT_TRANSFORM, RZ_CSS_PROP_WHITE_SPACE, RZ_CSS_PROP_DIRECTION,
+                                RZ_CSS_PROP_TEXT_DECORATION, RZ_CSS_PROP_BACKGROUND_COLOR, RZ_CSS_PROP_ANONYMOUS,
+                                RZ_CSS_PROP_TEXT_INDENT};
+    const RZ_LMgr_PropertyValue_t values[] = {RZ_CSS_Value_Token(RZ_CSS_KW_PRE), RZ_CSS_Value_Token(RZ_CSS_KW_INHERIT),
+                                              RZ_CSS_Value_Integer(1), RZ_CSS_Value_Integer(2),
+                                              RZ_CSS_Value_Color(0x123456), RZ_CSS_Value_Px(4)};
+    RZ_LMgr_Box_t* boxes[4] = {Flow(), Flow(), Flow(), Text(u"x")};
+    Add(boxes[0], {boxes[1]});
+    Add(boxes[1], {boxes[2]});
+    Add(boxes[2], {boxes[3]});
+    Add(root(), {boxes[0]});
+    std::vector<RZ_LMgr_PropertyList_t*> loose;
+    std::uint32_t seed = 4711;
+    const auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    const auto check = [&](int step) {
+        for (RZ_LMgr_Box_t* box : boxes)
+            for (RZ_Uint16 token : tokens) {
+                RZ_LMgr_PropertyValue_t fast = RZ_CSS_Value_Px(-7), walk = RZ_CSS_Value_Px(-7);
+                const unsigned long reports = host::assert_report_count();
+                const RZ_Status_t a = RZ_LMgr_Box_GetProperty(box, token, &fast);
+                const unsigned long fastReports = host::assert_report_count() - reports;
+                const RZ_Status_t b = RZ_LMgr_Box_GetPropertyByWalk(box, token, &walk);
+                EXPECT_EQ(a, b) << "step " << step << " token " << token;
+                EXPECT_EQ(fastReports, host::assert_report_count() - reports - fastReports) << "step " << step;
+                EXPECT_EQ(fast.type, walk.type) << "step " << step << " token " << token;
+                EXPECT_EQ(fast.value.bits, walk.value.bits) << "step " << step << " token " << token;
+                RZ_Int32 bits = -1, walkBits = 0;
+                RZ_LMgr_Box_GetTextDecoration(box, &bits);
+                for (RZ_LMgr_Box_t* up = box; up;) {
+                    RZ_LMgr_PropertyValue_t own{};
+                    if (RZ_LMgr_Box_GetStoredProperty(up, RZ_CSS_PROP_TEXT_DECORATION, &own) == RZ_STAT_SUCCESS) {
+                        if (own.type == RZ_CSS_ValueType_Token && own.value.bits == RZ_CSS_KW_NONE) break;
+                        if (own.type == RZ_CSS_ValueType_Integer) walkBits |= own.value.integer;
+                    }
+                    RZ_LMgr_Box_t* parent = up->parent ? &up->parent->super : nullptr;
+                    RZ_LMgr_PropertyValue_t anonymous{};
+                    if (parent && RZ_LMgr_Box_GetStoredProperty(parent, RZ_CSS_PROP_ANONYMOUS, &anonymous) ==
+                                      RZ_STAT_SUCCESS) {
+                        if (!(anonymous.type == RZ_CSS_ValueType_Integer && anonymous.value.integer == 1)) break;
+                        parent = parent->parent ? &parent->parent->super : nullptr;
+                    }
+                    up = parent;
+                }
+                EXPECT_EQ(bits, walkBits) << "step " << step;
+            }
+        std::vector<RZ_LMgr_PropertyList_t*> lists = loose;
+        for (RZ_LMgr_Box_t* box : boxes)
+            if (box->propList) lists.push_back(box->propList);
+        for (RZ_LMgr_PropertyList_t* list : lists)
+            for (RZ_Uint16 token : tokens) {
+                RZ_LMgr_PropertyValue_t got{}, want{};
+                const RZ_Status_t a = RZ_LMgr_PropertyList_Get(list, token, &got);
+                RZ_Uint16 key = token;
+                const RZ_Status_t b =
+                    RZ_ADT_Map_Get(reinterpret_cast<RZ_LMgr_SimplePropertyList_t*>(list)->map, &key, &want);
+                EXPECT_EQ(a == RZ_STAT_SUCCESS, b == RZ_STAT_SUCCESS) << "step " << step << " token " << token;
+                if (a == RZ_STAT_SUCCESS && b == RZ_STAT_SUCCESS) EXPECT_EQ(got.value.bits, want.value.bits);
+            }
+    };
+    // Nothing holds these tokens yet: the lists and boxes answer at once.
+    RZ_LMgr_PropertyValue_t none{};
+    EXPECT_EQ(RZ_LMgr_Box_GetProperty(boxes[3], RZ_CSS_PROP_TEXT_TRANSFORM, &none), RZ_STAT_NOT_FOUND);
+    check(-1);
+    for (int step = 0; step < 400; ++step) {
+        RZ_LMgr_Box_t* box = boxes[next(4)];
+        const RZ_Uint16 token = tokens[next(std::size(tokens))];
+        switch (next(8)) {
+            case 0:
+            case 1:
+            case 2:
+                RZ_LMgr_Box_SetProperty(box, token, values[next(std::size(values))]);
+                break;
+            case 3:
+            case 4:
+                RZ_LMgr_Box_RemoveProperty(box, token);
+                break;
+            case 5:
+                if (box->propList && next(3) == 0) RZ_LMgr_PropertyList_Clear(box->propList);
+                break;
+            case 6:
+                if (box->propList && loose.size() < 4) {
+                    if (RZ_LMgr_PropertyList_t* copy = RZ_LMgr_PropertyList_Clone(box->propList)) loose.push_back(copy);
+                }
+                break;
+            default:
+                if (!loose.empty()) {
+                    RZ_Object_Delete(loose.back());
+                    loose.pop_back();
+                }
+                break;
+        }
+        check(step);
+    }
+    for (RZ_LMgr_PropertyList_t* list : loose) RZ_Object_Delete(list);
+    RZ_Object_Delete(boxes[0]);
+}
+
 TEST_F(Boxes, RelativeUnitsResolveOnEveryLookup) {
     RZ_LMgr_Box_t* flow = Flow();
     RZ_LMgr_Box_t* box = Text(u"x");
@@ -323,6 +429,45 @@ TEST_F(Boxes, FontsFromTheFontProperties) {
     EXPECT_EQ(RZ_LMgr_Box_GetFontHeight(lone), 0);
     EXPECT_EQ(RZ_LMgr_Box_GetFont(lone), nullptr);
     RZ_Object_Delete(lone);
+}
+
+// A list keeps each value's word and type (not its padding) in its entries,
+// across the entry array's growth; a list whose entry array cannot be made
+// is not made and leaves no memory in use.
+TEST_F(Boxes, AListKeepsEveryKindOfValueAndIsNotMadeWithoutItsEntries) {
+    int deleted = 0;
+    Counted* object = NewCounted(&deleted);
+    const struct {
+        RZ_Uint16 token;
+        RZ_LMgr_PropertyValue_t value;
+    } cases[] = {
+        {RZ_CSS_PROP_WIDTH, RZ_CSS_Value_Px(-7)},
+        {RZ_CSS_PROP_COLOR, RZ_CSS_Value_Color(0xFF007F)},
+        {RZ_CSS_PROP_DISPLAY, RZ_CSS_Value_Token(0x1234)},
+        {RZ_CSS_PROP_HEIGHT, RZ_CSS_Value_Float(RZ_CSS_ValueType_Percentage, 37.5f)},
+        {RZ_CSS_PROP_FONT_OBJECT, RZ_CSS_Value_Object(RZ_CSS_ValueType_Object, object)},
+        {RZ_CSS_PROP_FLOAT, RZ_CSS_Value_Integer(INT32_MIN)},
+    };
+    RZ_LMgr_Box_t* box = RZ_LMgr_Box_New(0);
+    for (const auto& c : cases) ASSERT_EQ(RZ_LMgr_Box_SetProperty(box, c.token, &c.value), RZ_STAT_SUCCESS);
+    for (const auto& c : cases) {
+        RZ_LMgr_PropertyValue_t got{};
+        ASSERT_EQ(RZ_LMgr_PropertyList_Get(box->propList, c.token, &got), RZ_STAT_SUCCESS) << c.token;
+        EXPECT_EQ(got.type, c.value.type) << c.token;
+        EXPECT_EQ(got.value.object, c.value.value.object) << c.token;
+    }
+    RZ_Object_Delete(box);
+    EXPECT_EQ(deleted, 1);
+
+    // The list's block is served, its entry array is not.
+    static int readings;
+    readings = 0;
+    RZ_Mem_SetFreeBytesReaderForTest([]() -> RZ_Uint32 { return ++readings == 1 ? 40000 + 100 : 0; });
+    RZ_Mem_ResetForTest();
+    EXPECT_EQ(RZ_LMgr_SimplePropertyList_New(3, 2), nullptr);
+    EXPECT_EQ(readings, 2);
+    RZ_Mem_SetFreeBytesReaderForTest(nullptr);
+    RZ_Mem_ResetForTest();
 }
 
 TEST_F(Boxes, AChildThatCannotMoveForWantOfMemoryStaysWithItsParent) {

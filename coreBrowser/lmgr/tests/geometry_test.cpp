@@ -95,6 +95,82 @@ TEST_F(Geometry, InheritedEdgesAndColoursFromFurtherUp) {
     RZ_Object_Delete(top);
 }
 
+// The edge getters look the four edges of a kind up together (one shorthand,
+// default and parent step for all of them): on chains of boxes with own
+// edges, shorthands, `inherit`, `auto`, percentages, ems, wrong types and an
+// anonymous box between, every edge equals the edge-by-edge lookup.
+TEST_F(Geometry, EdgesTogetherMatchTheEdgeByEdgeLookup) {
+    const RZ_LMgr_PropertyValue_t values[] = {
+        RZ_CSS_Value_Px(3),
+        RZ_CSS_Value_Px(-2),
+        RZ_CSS_Value_Token(RZ_CSS_KW_INHERIT),
+        RZ_CSS_Value_Token(RZ_CSS_KW_AUTO),
+        RZ_CSS_Value_Float(RZ_CSS_ValueType_Percentage, 10),
+        RZ_CSS_Value_Float(RZ_CSS_ValueType_Em, 1.5f),
+        RZ_CSS_Value_Integer(0),
+        RZ_CSS_Value_Color(0x123456),
+        RZ_CSS_Value_Token(RZ_CSS_KW_SOLID),
+        RZ_CSS_Value_Token(RZ_CSS_KW_NONE),
+    };
+    struct Kind {
+        RZ_Uint16 first, shorthand;
+    };
+    const Kind kinds[] = {{RZ_CSS_PROP_PADDING_LEFT, RZ_CSS_PROP_PADDING},
+                          {RZ_CSS_PROP_MARGIN_LEFT, RZ_CSS_PROP_MARGIN},
+                          {RZ_CSS_PROP_BORDER_LEFT_WIDTH, RZ_CSS_PROP_BORDER_WIDTH},
+                          {RZ_CSS_PROP_BORDER_LEFT_COLOR, RZ_CSS_PROP_BORDER_COLOR},
+                          {RZ_CSS_PROP_BORDER_LEFT_STYLE, RZ_CSS_PROP_BORDER_STYLE}};
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 60; ++round) {
+        RZ_LMgr_Box_t* outer = Flow();
+        RZ_LMgr_Box_t* anonymous = Flow();
+        RZ_LMgr_Box_t* box = Flow();
+        Add(outer, {anonymous});
+        Add(anonymous, {box});
+        Add(root(), {outer});
+        outer->frame = {0, 0, 200, 100};
+        anonymous->frame = {0, 0, 150, 80};
+        if (next(2)) Int(anonymous, RZ_CSS_PROP_ANONYMOUS, 1);
+        if (next(2)) Rgb(outer, RZ_CSS_PROP_COLOR, 0xAA0000);
+        for (RZ_LMgr_Box_t* b : {outer, anonymous, box})
+            for (const Kind& k : kinds)
+                for (RZ_Uint16 t = k.first; t <= k.first + 4; ++t) {
+                    const RZ_Uint16 token = t == k.first + 4 ? k.shorthand : t;
+                    if (next(3) == 0) RZ_LMgr_Box_SetProperty(b, token, values[next(std::size(values))]);
+                }
+        for (RZ_LMgr_Box_t* b : {box, anonymous, outer}) {
+            for (const Kind& k : kinds)
+                for (RZ_Uint16 t = k.first; t < k.first + 4; ++t)
+                    EXPECT_EQ(RZ_LMgr_Box_GetEdgeProperty(b, t), RZ_LMgr_Box_GetEdgePropertyOneByOne(b, t))
+                        << "round " << round << " token " << t;
+            const auto one = [b](RZ_Uint16 first) {
+                return RZ_LMgr_Edges_t{RZ_LMgr_Box_GetEdgePropertyOneByOne(b, first),
+                                       RZ_LMgr_Box_GetEdgePropertyOneByOne(b, static_cast<RZ_Uint16>(first + 1)),
+                                       RZ_LMgr_Box_GetEdgePropertyOneByOne(b, static_cast<RZ_Uint16>(first + 2)),
+                                       RZ_LMgr_Box_GetEdgePropertyOneByOne(b, static_cast<RZ_Uint16>(first + 3))};
+            };
+            const auto same = [&](const RZ_LMgr_Edges_t& got, const RZ_LMgr_Edges_t& want, const char* what) {
+                EXPECT_EQ(got.left, want.left) << what << " round " << round;
+                EXPECT_EQ(got.right, want.right) << what << " round " << round;
+                EXPECT_EQ(got.top, want.top) << what << " round " << round;
+                EXPECT_EQ(got.bottom, want.bottom) << what << " round " << round;
+            };
+            RZ_LMgr_Edges_t e{};
+            RZ_LMgr_Box_GetPadding(b, &e);
+            same(e, one(RZ_CSS_PROP_PADDING_LEFT), "padding");
+            RZ_LMgr_Box_GetBorderStyle(b, &e);
+            same(e, one(RZ_CSS_PROP_BORDER_LEFT_STYLE), "border style");
+            RZ_LMgr_Box_GetBorderColor(b, &e);
+            same(e, one(RZ_CSS_PROP_BORDER_LEFT_COLOR), "border colour");
+        }
+        RZ_Object_Delete(outer);
+    }
+}
+
 TEST_F(Geometry, BorderWidthsFollowTheStyles) {
     RZ_LMgr_Box_t* box = Flow();
     Add(root(), {box});

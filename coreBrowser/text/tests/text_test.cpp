@@ -234,6 +234,47 @@ TEST_F(BrowserText, WhiteSpaceCompression) {
     }
 }
 
+// A new buffer written into the caller's room holds what the library's new
+// buffer holds (every encoding, compressed or not); a room one character too
+// short, or none, gives the new buffer itself.
+TEST_F(BrowserText, ANewBufferInTheCallersRoomMatchesTheNewBuffer) {
+    const Bytes utf8 = "a \t\n b\xC3\xA9  c";
+    const struct {
+        RZ_Uint32 mib;
+        const char* iconvName;
+    } encodings[] = {{RZ_TEXT_MIB_UCS2, "UCS-2LE"}, {RZ_TEXT_MIB_ASCII, nullptr}, {RZ_TEXT_MIB_LATIN1, "LATIN1"},
+                     {RZ_TEXT_MIB_UTF8, "UTF-8"}, {RZ_TEXT_MIB_UTF16, "UTF-16LE"}};
+    for (const auto& e : encodings)
+        for (const RZ_Uint8 flags : {RZ_Uint8{0}, RZ_TEXT_BUFFER_COMPRESS, RZ_Uint8{RZ_TEXT_BUFFER_TERMINATED}}) {
+            const Bytes bytes = e.iconvName ? Convert("UTF-8", e.iconvName, utf8) : Bytes("a \t\n b  c");
+            RZ_Text_Abstract_t* text = RZ_Text_New(e.mib, Storage(bytes), 0, RZ_TEXT_TAKE_OWNERSHIP);
+            ASSERT_NE(text, nullptr);
+            RZ_Text_Length_t wantCount = 0;
+            RZ_Bool wantFree = false;
+            RZ_Ucs2* want = RZ_Text_GetUCS2Buffer(text, flags | RZ_TEXT_BUFFER_NEW, &wantCount, &wantFree);
+            ASSERT_NE(want, nullptr);
+            EXPECT_TRUE(wantFree);
+            const RZ_Uint32 fits = static_cast<RZ_Uint32>(text->characterCount) + 1;
+            for (const RZ_Uint32 roomLength : {fits, fits - 1, fits + 5, RZ_Uint32{0}}) {
+                std::vector<RZ_Ucs2> room(roomLength + 1, 0x7777);
+                RZ_Ucs2* at = roomLength ? room.data() : nullptr;
+                RZ_Text_Length_t count = 0;
+                RZ_Bool mustFree = true;
+                RZ_Ucs2* got = RZ_Text_GetUCS2BufferIn(text, flags, at, roomLength, &count, &mustFree);
+                ASSERT_NE(got, nullptr);
+                EXPECT_EQ(count, wantCount) << e.mib << " room " << roomLength;
+                EXPECT_EQ(std::memcmp(got, want, (wantCount + 1) * sizeof(RZ_Ucs2)), 0) << e.mib << " room " << roomLength;
+                const bool inRoom = at && roomLength >= fits;
+                EXPECT_EQ(got == at, inRoom) << e.mib << " room " << roomLength;
+                EXPECT_EQ(static_cast<bool>(mustFree), !inRoom);
+                if (inRoom) EXPECT_EQ(room[roomLength], 0x7777) << "written past the room";
+                if (mustFree) RZ_Mem_Free(got);
+            }
+            RZ_Mem_Free(want);
+            RZ_Object_Delete(text);
+        }
+}
+
 TEST_F(BrowserText, CopySplitCompare) {
     const Bytes hello = Convert("UTF-8", "UCS-2LE", "hello");
     auto* storage = static_cast<char*>(Storage(hello));

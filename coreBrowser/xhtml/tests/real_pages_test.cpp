@@ -92,17 +92,11 @@ const char* NameOf(Outcome outcome) {
 const std::map<std::string, Outcome>& Expected() {
     static const std::map<std::string, Outcome> table = {
         {"doc/libxml2/html/contribs.html", Outcome::BoxesBudget},
-        {"doc/libxml2/html/docs.html", Outcome::BoxesBudget},
         {"doc/libxml2/html/html/book1.html", Outcome::BoxesBudget},
         {"doc/libxml2/html/html/index.html", Outcome::BoxesBudget},
         {"doc/libxml2/html/html/libxml-lib.html", Outcome::BoxesBudget},
         {"doc/libxml2/html/searches.html", Outcome::BoxesBudget},
-        {"doc/libxml2/html/xmlreader.html", Outcome::BoxesBudget},
-        {"gtk-doc/html/libxml2/libxml2-c14n.html", Outcome::BoxesBudget},
-        {"gtk-doc/html/libxml2/libxml2-schematron.html", Outcome::BoxesBudget},
-        {"gtk-doc/html/libxml2/libxml2-xinclude.html", Outcome::BoxesBudget},
         {"gtk-doc/html/libxml2/libxml2-xlink.html", Outcome::BoxesBudget},
-        {"gtk-doc/html/libxml2/libxml2-xmlsave.html", Outcome::BoxesBudget},
         {"gtk-doc/html/libxml2/libxml2-xmlversion.html", Outcome::BoxesBudget},
         {"doc/libxml2/html/FAQ.html", Outcome::CannotConvert},
         {"doc/libxml2/html/bugs.html", Outcome::BoxesBudget},

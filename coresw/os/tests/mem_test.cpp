@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "reset_exit.h"
@@ -410,6 +411,80 @@ TEST_F(MemTest, ReleasedBlocksOfAtLeast4101WordsGoToTheEndOfTheFreeList) {
         const os_heap_statistics s = os_heap_statistics_get();
         EXPECT_EQ(s.free_blocks, 1u);
         EXPECT_EQ(s.bad_marks + s.bad_free_links + s.bad_prev_links + s.bad_guards + s.inconsistencies, 0);
+    }
+}
+
+TEST_F(MemTest, HeapsChooseTheBlockTheFreeListWalkChooses) {
+    // Random requests and releases; before each request the walk of the free
+    // list from its head says which free block first fits, and the request
+    // must be served from it (from its end when the rest stays a block), and
+    // the longest walk must be the statistics' longest search. The registry
+    // of live blocks follows every request and release.
+    struct Case {
+        const char* what;
+        bool heap_b;             // heap B first, then heap A
+        std::uint32_t max_small; // most requests up to this many bytes
+        std::uint32_t max_big;   // one in eight up to this many
+        std::size_t held;        // blocks held at most
+        int rounds;
+        unsigned seed;
+    };
+    const Case cases[] = {
+        {"small blocks", false, 300, 300, 400, 20000, 1u},
+        {"small and big blocks (big ones go behind the others)", false, 500, 60000, 300, 20000, 2u},
+        {"until heap A runs out", false, 2000, 400000, 60, 4000, 3u},
+        {"a long free list", false, 64, 64, 6000, 30000, 4u},
+        {"heap B, then heap A", true, 400, 30000, 200, 20000, 5u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_memory();
+        std::vector<std::pair<void*, std::uint32_t>> held;
+        unsigned seed = c.seed;
+        auto next = [&seed] {
+            seed = seed * 1103515245u + 12345u;
+            return seed >> 8;
+        };
+        std::uint32_t longest = 0;
+        int failures = 0;
+        for (int i = 0; i < c.rounds; ++i) {
+            if (held.size() >= c.held || (!held.empty() && next() % 5 < 2)) {
+                const std::size_t k = next() % held.size();
+                os_heap_free(held[k].first);
+                ASSERT_FALSE(os_block_known(held[k].first)) << "round " << i;
+                held[k] = held.back();
+                held.pop_back();
+                continue;
+            }
+            const std::uint32_t length = next() % 8 == 0 ? next() % c.max_big : next() % c.max_small;
+            const std::uint32_t words = (std::max<std::uint32_t>(length, 8) + 3) / 4 + 5;
+            std::uint32_t visited_b = 0, visited_a = 0;
+            const std::uintptr_t* in_b = c.heap_b ? os_heap_first_fit_walk(1, length, &visited_b) : nullptr;
+            const std::uintptr_t* in_a = os_heap_first_fit_walk(0, length, &visited_a);
+            const std::uintptr_t* from = in_b ? in_b : in_a;
+            const std::uint32_t size = from ? static_cast<std::uint32_t>(from[OS_HEAP_W_SIZE]) : 0;
+            if (!in_b) longest = std::max(longest, visited_a);
+            void* p = c.heap_b ? os_heap_alloc_wait(-static_cast<std::int32_t>(length))
+                               : os_heap_alloc(-static_cast<std::int32_t>(length));
+            if (!from) {
+                ASSERT_EQ(p, nullptr) << "round " << i;
+                ++failures;
+                continue;
+            }
+            ASSERT_NE(p, nullptr) << "round " << i;
+            const std::uintptr_t* expected = size - words < 7 ? from : from + (size - words);
+            ASSERT_EQ(heap_block_of(p), expected) << "round " << i << ", " << length << " bytes";
+            std::memset(p, 0x5A, length);
+            held.emplace_back(p, length);
+        }
+        // The registry of live blocks knows every held block and its length.
+        for (const auto& [p, length] : held) ASSERT_EQ(os_block_requested_size(p), length);
+        const os_heap_statistics s = os_heap_statistics_get();
+        EXPECT_EQ(s.longest_search, longest);
+        EXPECT_EQ(s.bad_marks + s.bad_free_links + s.bad_prev_links + s.bad_guards + s.inconsistencies, 0);
+        if (c.max_big > 100000) EXPECT_GT(failures, 0) << "heap A never ran out";
+        for (const auto& held_block : held) os_heap_free(held_block.first);
+        EXPECT_EQ(os_heap_statistics_get().free_blocks, 1u);
     }
 }
 
