@@ -3,18 +3,8 @@
 // and the tree operations.
 #include "rz_lmgr_box.h"
 
-    if (list->map) {
-        HoldAll(list->map, -1);
-        for (RZ_Uint16 i = 0; i < EntryCount(list->map); ++i) {
-            RZ_Uint16 token = 0;
-            RZ_LMgr_PropertyValue_t value{};
-            EntryAt(list->map, i, &token, &value);
-            DeleteValueObject(value);
-        }
-        // The entries are the list's own: the map does not free them.
-        list->ownMap.vector = nullptr;
-        RZ_Object_Terminate(&list->ownMap);
-        list->map = nullptr;
+#include <atomic>
+#include <cstddef>
 
 #include "rz_lmgr_table.h"
 #include "rz_lmgr.h"
