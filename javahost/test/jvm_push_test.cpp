@@ -27,6 +27,7 @@
 #include "SimUrlLoading.h"
 #include "jvm_driver.h"
 #include "os_mem.h"
+#include "watched_blocks.h"
 
 namespace {
 
@@ -207,33 +208,8 @@ void CheckMms(std::ostringstream& problems) {
     if (OtaPushHandler_Seen().size() != before) problems << "the MMS reached the push handler\n";
 }
 
-// The blocks made for a post, watched through the phone's services.
-std::mutex g_blocksLock;
-std::vector<void*> g_blocks;
-SimPhoneServices g_phone;
-void Remember(void* block) {
-    if (!block) return;
-    std::lock_guard<std::mutex> guard(g_blocksLock);
-    g_blocks.push_back(block);
-}
-void* WatchedBlockAlloc(std::size_t length) {
-    void* block = g_phone.uiEventBlockAlloc(length);
-    Remember(block);
-    return block;
-}
-RZ_Buffer* WatchedBufferNew(std::uint32_t capacity) {
-    RZ_Buffer* buffer = g_phone.bufferNew(capacity);
-    Remember(buffer);
-    if (buffer) Remember(buffer->data);
-    return buffer;
-}
-
 void CheckWarned(std::ostringstream& problems) {
-    g_phone = SimPhone();
-    SimPhoneServices watched = g_phone;
-    watched.uiEventBlockAlloc = WatchedBlockAlloc;
-    watched.bufferNew = WatchedBufferNew;
-    SimPhoneServicesRegister(&watched);
+    watched_blocks::Start();
     const std::vector<std::uint8_t> tooLong(65536, 0xAE);
     const std::vector<std::uint8_t> body(2000, 0x5A);
     const struct {
@@ -243,10 +219,7 @@ void CheckWarned(std::ostringstream& problems) {
     for (const auto& c : cases) {
         const std::size_t handed = OtaPushHandler_Seen().size();
         const unsigned live = SettledLiveBlocks();
-        {
-            std::lock_guard<std::mutex> guard(g_blocksLock);
-            g_blocks.clear();
-        }
+        watched_blocks::Take();
         const std::uint8_t none = 0;
         if (SimPushContentPost(c.header ? c.header->data() : &none, c.header ? c.header->size() : 0, body.data(),
                                body.size()) != 0) {
@@ -255,23 +228,15 @@ void CheckWarned(std::ostringstream& problems) {
         }
         const int warned = Warnings(problems, ++g_warned);
         if (warned != g_warned) problems << c.what << ": the host heard the warning " << warned << " times in all\n";
-        std::vector<void*> blocks;
-        {
-            std::lock_guard<std::mutex> guard(g_blocksLock);
-            blocks = g_blocks;
-        }
+        const std::vector<void*> blocks = watched_blocks::Take();
         if (blocks.size() < 2) problems << c.what << ": " << blocks.size() << " blocks made\n";
-        if (!WaitFor([&] {
-                for (void* b : blocks)
-                    if (os_block_known(b)) return false;
-                return true;
-            }))
+        if (!WaitFor([&] { return watched_blocks::AllFreed(blocks); }))
             problems << c.what << ": a block of the post is still in use\n";
         const unsigned after = SettledLiveBlocks();
         if (after != live) problems << c.what << ": " << after << " live blocks, " << live << " before\n";
         if (OtaPushHandler_Seen().size() != handed) problems << c.what << ": handed to the push handler\n";
     }
-    SimPhoneServicesRegister(&g_phone);
+    watched_blocks::Stop();
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "sim_test_env.h"
 #include "start_url_app.h"
 #include "time_server.h"
+#include "watched_blocks.h"
 
 namespace {
 
@@ -54,35 +55,6 @@ bool UrlTaken(const std::string& url) {
     return std::find(urls.begin(), urls.end(), url) != urls.end();
 }
 
-// The phone's own services, watched: every block made for a host post is
-// remembered so that the test sees it freed.
-std::mutex g_blocksLock;
-std::vector<void*> g_blocks;
-SimPhoneServices g_phone;
-void Remember(void* block) {
-    if (!block) return;
-    std::lock_guard<std::mutex> guard(g_blocksLock);
-    g_blocks.push_back(block);
-}
-void* WatchedBlockAlloc(std::size_t length) {
-    void* block = g_phone.uiEventBlockAlloc(length);
-    Remember(block);
-    return block;
-}
-RZ_Buffer* WatchedBufferNew(std::uint32_t capacity) {
-    RZ_Buffer* buffer = g_phone.bufferNew(capacity);
-    Remember(buffer);
-    if (buffer) Remember(buffer->data);
-    return buffer;
-}
-std::vector<void*> TakeBlocks() {
-    std::lock_guard<std::mutex> guard(g_blocksLock);
-    return std::exchange(g_blocks, {});
-}
-bool AllFreed(const std::vector<void*>& blocks) {
-    return std::none_of(blocks.begin(), blocks.end(), [](void* b) { return os_block_known(b); });
-}
-
 std::mutex g_warningsLock;
 std::vector<std::string> g_warnings;
 void OnWarning(const char* text) {
@@ -98,11 +70,7 @@ std::size_t Warnings(const std::string& text) {
 // with headers to the push handler and warns of one without; every block
 // made for them is freed: the header record with its bytes and the body.
 void CheckPushes() {
-    g_phone = SimPhone();
-    SimPhoneServices watched = g_phone;
-    watched.uiEventBlockAlloc = WatchedBlockAlloc;
-    watched.bufferNew = WatchedBufferNew;
-    SimPhoneServicesRegister(&watched);
+    watched_blocks::Start();
     DeviceWarningSetHook(OnWarning);
     const std::size_t start = OtaPushHandler_Seen().size();
     const struct {
@@ -132,14 +100,14 @@ void CheckPushes() {
             CHECK_THAT(WaitUntil([&] { return Warnings("Invalid Headers or Data") == warned + 1; }),
                        c.what << ": warned");
         }
-        const std::vector<void*> blocks = TakeBlocks();
+        const std::vector<void*> blocks = watched_blocks::Take();
         CHECK_THAT(blocks.size() == c.blocks, c.what << ": " << blocks.size() << " blocks made");
-        CHECK_THAT(WaitUntil([&] { return AllFreed(blocks); }), c.what << ": every block freed");
+        CHECK_THAT(WaitUntil([&] { return watched_blocks::AllFreed(blocks); }), c.what << ": every block freed");
     }
     CHECK_THAT(OtaPushHandler_Seen().size() == start + 1, "only the push with headers is handed on");
     CHECK_THAT(Warnings("Invalid Headers or Data") == 1, "the push without headers is warned once");
     DeviceWarningSetHook(nullptr);
-    SimPhoneServicesRegister(&g_phone);
+    watched_blocks::Stop();
 }
 
 void BootChild() {
