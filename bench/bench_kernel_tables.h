@@ -10,6 +10,7 @@
 
 #include "kavo_ports.h"
 #include "SimulationStart.h"
+#include "bench_baseline.h"
 #include "ctsi.h"
 #include "host/sync.h"
 #include "host/thread.h"
@@ -95,21 +96,30 @@ inline void Request(os_task_id task) {
 // A message ping-pong between two phone tasks: on each request the ping task
 // sends `Rounds` words to the pong task, waiting for each to come back, and
 // then posts `done`. PingEntry and PongEntry are the tasks' entries.
+// `watch` sees every switch from the send to the receive that it ends.
 template <os_task_id PingTask, os_task_id PongTask, int Rounds>
 struct PingPong {
     static inline host::Semaphore done{0, 1};
+    static inline HandOverWatch watch;
     static void PingEntry() {
         for (;;) {
             os_msg_receive();  // the request
             for (int i = 0; i < Rounds; ++i) {
+                watch.Signalled();
                 os_msg_send_no_wait(PongTask, static_cast<SimWord>(i + 2));
                 os_msg_receive();
+                watch.Taken();
             }
             done.post();
         }
     }
     static void PongEntry() {
-        for (;;) os_msg_send_no_wait(PingTask, os_msg_receive());
+        for (;;) {
+            const SimWord word = os_msg_receive();
+            watch.Taken();
+            watch.Signalled();
+            os_msg_send_no_wait(PingTask, word);
+        }
     }
 };
 

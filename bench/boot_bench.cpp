@@ -1,7 +1,9 @@
 // The boot of the phone software, in a process of its own (one power-on per
 // process), on fresh folders and without the window: the time from the
-// power-on to the running device, then the processor time the emulator uses
-// while the phone idles for 10 seconds, with the low-power tick (every 625
+// power-on to the running device, then every thread's share of a core over
+// 30 s of idle after the boot, read per thread from /proc (the threads
+// listed on standard error, with how often each went to sleep), then the
+// processor time the emulator uses while the phone idles for 10 seconds, with the low-power tick (every 625
 // ms) and beside it with the tick stopped; then, with the tick back, the
 // same with the energy management's periodic work stopped (its sampling,
 // reference, budget and temperature timers), as the ratio of the idle figure
@@ -23,6 +25,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <algorithm>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -103,6 +107,77 @@ double IdleCpu(benchmark::State& state) {
     state.counters["cpu_percent"] = used * 10.0;
     return used * 1000.0;
 }
+
+// ---- The idle phone per thread ----
+//
+// Every thread of the process but the benchmark's own, from /proc: the time
+// each has run (schedstat, in nanoseconds) and how often it went to sleep
+// (voluntary context switches), before and after the idle time. The
+// threads' names and figures go to standard error, most busy first.
+
+struct ThreadFigures {
+    std::string name;
+    std::uint64_t run_ns = 0;
+    std::uint64_t sleeps = 0;
+};
+
+std::map<long, ThreadFigures> ThreadsNow() {
+    std::map<long, ThreadFigures> threads;
+    const long self = static_cast<long>(::gettid());
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        const long tid = std::atol(entry.path().filename().c_str());
+        if (tid == self) continue;
+        ThreadFigures f;
+        std::ifstream(entry.path() / "comm") >> f.name;
+        std::ifstream(entry.path() / "schedstat") >> f.run_ns;
+        std::ifstream status(entry.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) f.sleeps = std::strtoull(line.c_str() + 24, nullptr, 10);
+        }
+        threads[tid] = f;
+    }
+    return threads;
+}
+
+int g_idle_thread_seconds = 30;  // CTest's smoke run: 1
+
+void BM_IdleThreadsAfterBoot(benchmark::State& state) {
+    if (!g_running) {
+        state.SkipWithError("the device is not running");
+        return;
+    }
+    double percent = 0, sleeps_per_s = 0;
+    for (auto _ : state) {
+        const std::map<long, ThreadFigures> before = ThreadsNow();
+        const Clock::time_point start = Clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(g_idle_thread_seconds));
+        const std::map<long, ThreadFigures> after = ThreadsNow();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        struct Row {
+            std::string name;
+            double percent, sleeps_per_s;
+        };
+        std::vector<Row> rows;
+        std::uint64_t run_ns = 0, sleeps = 0;
+        for (const auto& [tid, f] : after) {
+            auto was = before.find(tid);
+            const std::uint64_t ran = f.run_ns - (was == before.end() ? 0 : was->second.run_ns);
+            const std::uint64_t slept = f.sleeps - (was == before.end() ? 0 : was->second.sleeps);
+            run_ns += ran;
+            sleeps += slept;
+            if (ran > 0) rows.push_back({f.name, ran / seconds / 1e7, slept / seconds});
+        }
+        std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.percent > b.percent; });
+        for (const Row& r : rows)
+            std::fprintf(stderr, "  %-16s %7.4f %%  %8.1f sleeps/s\n", r.name.c_str(), r.percent, r.sleeps_per_s);
+        percent = run_ns / seconds / 1e7;
+        sleeps_per_s = sleeps / seconds;
+    }
+    state.counters["threads_cpu_percent"] = percent;
+    state.counters["sleeps_per_s"] = sleeps_per_s;
+    state.SetLabel("every thread but the benchmark's, from /proc");
+}
+BENCHMARK(BM_IdleThreadsAfterBoot)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Source 1031 masked or unmasked in phone context: the low-power tick stops
 // or starts again.
@@ -270,9 +345,12 @@ BENCHMARK(BM_BrowserLoadToPageFrame)->Iterations(1)->Unit(benchmark::kMillisecon
 // CTest's smoke run asks for a minimum time under a tenth of a second.
 void SmokeRunSet(int argc, char** argv) {
     const char flag[] = "--benchmark_min_time=";
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], flag, sizeof flag - 1) == 0 && std::atof(argv[i] + sizeof flag - 1) < 0.1)
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], flag, sizeof flag - 1) == 0 && std::atof(argv[i] + sizeof flag - 1) < 0.1) {
             g_loads = 5;
+            g_idle_thread_seconds = 1;
+        }
+    }
 }
 
 }  // namespace

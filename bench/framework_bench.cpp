@@ -1,13 +1,17 @@
 // The object framework: request/reply round trips between objects of two
 // phone tasks (through the router, the mailboxes and both communication
-// managers), the same with the monitor's message spy as both tasks' trace
-// callback (read as a ratio against the pair without it, in the same run),
-// and synchronous event sends within one task.
+// managers) beside the plain baseline of two host threads on C++20 binary
+// semaphores (a round trip against two of its hand-overs), the same with the
+// monitor's message spy as both tasks' trace callback (read as a ratio
+// against the pair without it, in the same run), and synchronous event sends
+// within one task. The round trips and the baseline report the longest a
+// hand-over waited past its signal.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdlib>
 
+#include "bench_baseline.h"
 #include "bench_kernel_tables.h"
 #include "cm_commgr.h"
 #include "cm_taskloop.h"
@@ -23,6 +27,9 @@ constexpr int kRounds = 1000;  // round trips per iteration
 constexpr std::uint8_t kResB = 0x90;
 
 host::Semaphore rounds_done(0, 1);
+// Every hand-over of a round trip, request and reply, from the send to the
+// handler that takes it.
+bench::HandOverWatch watch;
 
 struct Obj {
     ConnLayer cl;
@@ -31,6 +38,7 @@ struct Obj {
 };
 
 OocWord MessageInA(void* o, std::uint16_t, OocWord, OocWord a2, OocWord) {
+    watch.Taken();
     auto* a = static_cast<Obj*>(o);
     CM_KMFMes_Free(ooc_as<std::uint8_t>(a2));
     if (--a->left == 0) {
@@ -39,13 +47,16 @@ OocWord MessageInA(void* o, std::uint16_t, OocWord, OocWord a2, OocWord) {
     }
     std::uint8_t* m = CM_KMFMes_Alloc(4);
     m[1] = 1;
+    watch.Signalled();
     ConnLayer_SendRequest(a->server, a, m);
     return 0;
 }
 
 OocWord MessageInB(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
+    watch.Taken();
     auto* p = ooc_as<std::uint8_t>(a2);
     p[1] = 2;
+    watch.Signalled();
     ConnLayer_SendResponse(ooc_as<void>(a1), o, p);
     return 0;
 }
@@ -91,6 +102,7 @@ void task_x() {
             a.left = kRounds;
             std::uint8_t* m = CM_KMFMes_Alloc(4);
             m[1] = 1;
+            watch.Signalled();
             ConnLayer_SendRequest(a.server, &a, m);
         }
         CM_TaskLoop_Handle(kLoopX, w);
@@ -115,6 +127,7 @@ void task_z() {
             c.left = kRounds;
             std::uint8_t* m = CM_KMFMes_Alloc(4);
             m[1] = 1;
+            watch.Signalled();
             ConnLayer_SendRequest(c.server, &c, m);
         }
         CM_TaskLoop_Handle(kLoopZ, w);
@@ -173,12 +186,14 @@ void StartKernelOnce() {
 
 void BM_RequestReplyBetweenTwoTasks(benchmark::State& state) {
     StartKernelOnce();
+    watch.Clear();
     for (auto _ : state) {
         bench::Request(kX);
         rounds_done.wait();
     }
     state.SetItemsProcessed(state.iterations() * kRounds);
-    state.SetLabel("items = round trips");
+    state.SetLabel("items = round trips; ratio against two hand-overs of BM_PlainBinarySemaphoreHandOver");
+    watch.Report(state);
 }
 BENCHMARK(BM_RequestReplyBetweenTwoTasks)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -187,14 +202,21 @@ BENCHMARK(BM_RequestReplyBetweenTwoTasks)->Unit(benchmark::kMillisecond)->UseRea
 void BM_RequestReplyWithMessageSpy(benchmark::State& state) {
     StartKernelOnce();
     MonitorSpyConfigure();
+    watch.Clear();
     for (auto _ : state) {
         bench::Request(kZ);
         rounds_done.wait();
     }
     state.SetItemsProcessed(state.iterations() * kRounds);
     state.SetLabel("items = round trips; ratio against BM_RequestReplyBetweenTwoTasks");
+    watch.Report(state);
 }
 BENCHMARK(BM_RequestReplyWithMessageSpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The bare baseline: two host threads handing over through C++20 binary
+// semaphores; a round trip is two of its hand-overs.
+void BM_PlainBinarySemaphoreHandOver(benchmark::State& state) { bench::PlainBinarySemaphoreHandOver(state, kRounds); }
+BENCHMARK(BM_PlainBinarySemaphoreHandOver)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- Synchronous sends: a handler found two class levels up ----
 

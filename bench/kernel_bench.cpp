@@ -1,8 +1,9 @@
 // The phone kernel's task switch and timer precision: a message ping-pong
 // between two phone tasks (task switches per second) beside a bare
 // ping-pong of two host threads on the runtime's exclusive semaphores and the
-// plain baseline of two threads on C++20 binary semaphores, and how late
-// 2-tick kernel timers arrive (median and 99th percentile).
+// plain baseline of two threads on C++20 binary semaphores, each with the
+// longest a hand-over waited past its signal, and how late 2-tick kernel
+// timers arrive (median and 99th percentile).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -71,6 +72,7 @@ void StartKernelOnce() {
 
 void BM_PhoneTaskMessagePingPong(benchmark::State& state) {
     StartKernelOnce();
+    PingPong::watch.Clear();
     for (auto _ : state) {
         bench::Request(kPing);
         PingPong::done.wait();
@@ -78,6 +80,7 @@ void BM_PhoneTaskMessagePingPong(benchmark::State& state) {
     // Each round is two task switches (ping to pong and back).
     state.SetItemsProcessed(state.iterations() * kRounds * 2);
     state.SetLabel("items = task switches");
+    PingPong::watch.Report(state);
 }
 BENCHMARK(BM_PhoneTaskMessagePingPong)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -92,17 +95,22 @@ void BM_BareSemaphorePingPong(benchmark::State& state) {
     OSSemWaitExclSync(a, 0);  // both start taken
     OSSemWaitExclSync(b, 0);
     std::atomic<bool> stop{false};
+    bench::HandOverWatch watch;
     std::thread pong([&] {
         for (;;) {
             OSSemWaitExclSync(b, KAVO_FOREVER);
             if (stop.load()) return;
+            watch.Taken();
+            watch.Signalled();
             OSSemSignalExclSync(a, 1);
         }
     });
     for (auto _ : state) {
         for (int i = 0; i < kRounds; ++i) {
+            watch.Signalled();
             OSSemSignalExclSync(b, 1);
             OSSemWaitExclSync(a, KAVO_FOREVER);
+            watch.Taken();
         }
     }
     stop.store(true);
@@ -110,6 +118,7 @@ void BM_BareSemaphorePingPong(benchmark::State& state) {
     pong.join();
     state.SetItemsProcessed(state.iterations() * kRounds * 2);
     state.SetLabel("items = hand-overs");
+    watch.Report(state);
 }
 BENCHMARK(BM_BareSemaphorePingPong)->Unit(benchmark::kMillisecond)->UseRealTime();
 

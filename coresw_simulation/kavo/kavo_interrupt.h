@@ -5,7 +5,9 @@
 // phone task waits at a scheduling point (kavo_schedule_point, called by
 // os_schedule) or while the idle task sleeps in the idle wait
 // (kavo_idle_wait). The idle wait is also where simulated time passes: it
-// sleeps until the nearest expiry of the simulated MCU timers.
+// sleeps until the nearest expiry of the simulated MCU timers. The IRQ that
+// such an expiry raises runs on the idle task's thread itself when no other
+// handler runs and nothing keeps it out.
 #pragma once
 
 #include <atomic>
@@ -39,6 +41,9 @@ void kavo_threads_init();
 // a failed assertion). May be called on any thread. Before kavo_threads_init
 // there is no interrupt thread: the raise is only counted.
 void kavo_interrupt_raise(SimHandle port, int unused);
+// A raise whose run the caller makes itself: counted and seen by the hook
+// as kavo_interrupt_raise, without the message to the line's thread.
+void kavo_interrupt_raise_counted(SimHandle port);
 unsigned long kavo_interrupt_raise_count(SimHandle port);
 // Test hook, called on the raising thread for every raise (null to remove).
 using KavoInterruptRaiseHook = void (*)(SimHandle port);

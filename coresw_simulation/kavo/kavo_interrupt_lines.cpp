@@ -19,8 +19,10 @@ std::atomic<bool> lines_ready{false};
 
 void kavo_interrupt_lines_ready() { lines_ready.store(true, std::memory_order_release); }
 
-void kavo_interrupt_raise(SimHandle port, int) {
-    const bool ready = lines_ready.load(std::memory_order_acquire);
+namespace {
+
+void raise(SimHandle port, bool post) {
+    const bool ready = post && lines_ready.load(std::memory_order_acquire);
     if (port != 0 && port == IRQInterruptHandle) {
         irq_raised.fetch_add(1);
         if (ready) HOST_ASSERT(SIM_OK==OSMboxWrite(IRQMailbox, 0, 0, 0 ));
@@ -33,6 +35,12 @@ void kavo_interrupt_raise(SimHandle port, int) {
     }
     if (KavoInterruptRaiseHook hook = raise_hook.load()) hook(port);
 }
+
+}  // namespace
+
+void kavo_interrupt_raise(SimHandle port, int) { raise(port, true); }
+
+void kavo_interrupt_raise_counted(SimHandle port) { raise(port, false); }
 
 unsigned long kavo_interrupt_raise_count(SimHandle port) {
     if (port != 0 && port == IRQInterruptHandle) return irq_raised.load();

@@ -2,6 +2,7 @@
 // idle wait.
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <utility>
 
 #include "kavo_ports.h"
@@ -30,11 +31,27 @@ void kavo_interrupt_lines_ready();
 
 namespace {
 
-// Set by the idle wait while the idle task sleeps; cleared by the scheduler.
-// Changed under the idle mutex.
+// The scheduler's state. Each request, end of a handler and scheduling point
+// is decided under the state lock by the thread that makes it, as the
+// scheduler thread decided the messages in its mailbox one at a time; only
+// the grants, the end of the idle wait and the go-on of a held task travel
+// as messages, sent once the lock is released. So an interrupt raised while
+// the idle task sleeps runs without a turn of the scheduler thread.
+std::mutex state_lock;
+// Set by the idle wait while the idle task sleeps; cleared when an ended
+// handler ends the idle wait. Changed under the state lock.
 std::atomic<bool> idle_sleeping{false};
 // Interrupt requests not yet granted (at most one per interrupt thread).
+// Changed under the state lock.
 std::atomic<int> interrupts_waiting{0};
+// Set when an interrupt is requested while the idle task sleeps, cleared
+// when the idle task goes to sleep again (both under the state lock): for the
+// rest of that sleep the simulated MCU timers do not run out. A flag rather
+// than a command, so that the sleeping idle thread need not wake for it; it
+// looks at the flag whenever it wakes.
+std::atomic<bool> timing_stopped{false};
+bool running = false;    // an interrupt has been granted and is not done
+bool task_held = false;  // a scheduling point was answered with a grant
 
 void mbox_send(SimHandle mailbox, SimWord type) {
     HOST_ASSERT(SIM_OK==OSMboxWrite(mailbox, (SimWord)type, 0, 0 ));
@@ -52,12 +69,9 @@ SimWord kavo_schedule_message_receive(SimHandle mailbox) {
     return location;
 }
 
-void idle_mutex_take() { OSSemReserve(idle_sleeping_semaphore, KAVO_FOREVER); }
-void idle_mutex_give() { OSSemRelease(idle_sleeping_semaphore); }
-
-// Sent while the idle task sleeps, so its thread reads the mailbox. The
-// timer commands of the register traces share it: when that thread gets no
-// turn for a while (a loaded machine, a run of interrupts), they can fill
+// The end of the idle wait, sent while the idle task sleeps, so its thread
+// reads the mailbox. The timer commands of the register traces share it:
+// when that thread gets no turn for a while (a loaded machine, a run of interrupts), they can fill
 // it, and the command then waits for room rather than being lost (an end of
 // the wait lost would leave the idle task asleep for good).
 void timer_command_send(std::uint8_t command) {
@@ -69,6 +83,78 @@ void timer_command_send(std::uint8_t command) {
         }
         host::yield();
     }
+}
+
+// An interrupt thread asks to run its handler: true when it may at once
+// (the idle task sleeps and no other handler runs); otherwise its request
+// waits for a grant.
+bool interrupt_request() {
+    std::lock_guard<std::mutex> lock(state_lock);
+    if (idle_sleeping.load()) {
+        timing_stopped.store(true);
+        if (!running) {
+            running = true;
+            return true;
+        }
+    }
+    interrupts_waiting.fetch_add(1);
+    return false;
+}
+
+// A handler has ended: the next waiting request is granted, or the idle
+// wait ends, or a task held at a scheduling point goes on. On the idle
+// task's own thread (`on_idle_thread`) the end of the idle wait is not sent
+// but returned: true.
+bool interrupt_done(bool on_idle_thread = false) {
+    std::unique_lock<std::mutex> lock(state_lock);
+    running = false;
+    if (interrupts_waiting.load() > 0) {
+        interrupts_waiting.fetch_sub(1);
+        running = true;
+        lock.unlock();
+        mbox_send(InterruptMailbox, KAVO_INTERRUPT_GRANT);
+    } else if (idle_sleeping.load()) {
+        idle_sleeping.store(false);
+        lock.unlock();
+        if (on_idle_thread) return true;
+        timer_command_send(MCU_TIMER_CMD_END_WAIT);
+    } else {
+        const bool held = task_held;
+        task_held = false;
+        lock.unlock();
+        if (held) mbox_send(KAVONOSSchedulerMailbox, KAVO_CONTINUE_SCHEDULE);
+    }
+    return false;
+}
+
+// The grant of interrupt_request when it comes at once, and nothing else.
+bool interrupt_grant_if_free() {
+    std::lock_guard<std::mutex> lock(state_lock);
+    if (!idle_sleeping.load() || running) return false;
+    timing_stopped.store(true);
+    running = true;
+    return true;
+}
+
+// The running task at a scheduling point: true when a waiting request is
+// granted and the task is held until the handlers are done.
+bool schedule_point_hold() {
+    std::lock_guard<std::mutex> lock(state_lock);
+    if (interrupts_waiting.load() == 0 || running) return false;
+    interrupts_waiting.fetch_sub(1);
+    running = true;
+    task_held = true;
+    return true;
+}
+
+// A granted handler run in the interrupt's mode and context.
+void interrupt_body(std::uint32_t mode, void (*dispatcher)()) {
+    const std::uint32_t saved = cpu_mode_get();
+    cpu_mode_set((saved & ~HW_ARM_MODE_CLEAR_MASK) | mode);
+    kavo_interrupt_context.fetch_add(1);
+    dispatcher();
+    cpu_mode_set(saved);
+    kavo_interrupt_context.fetch_sub(1);
 }
 
 // What keeps an interrupt of the line out now.
@@ -85,16 +171,12 @@ void kavo_interrupt_run(std::atomic<std::uint16_t>& pending, std::uint32_t mode,
         // flag: then take it back and run now; otherwise it raises it again.
         if (interrupt_blocked(mask) || pending.exchange(0) == 0) return;
     }
-    mbox_send(KAVOSchedulerMailbox, KAVO_INTERRUPT_REQUEST);
-    const SimWord grant = kavo_schedule_message_receive(InterruptMailbox);
-    HOST_ASSERT(grant==KAVO_INTERRUPT_GRANT);
-    const std::uint32_t saved = cpu_mode_get();
-    cpu_mode_set((saved & ~HW_ARM_MODE_CLEAR_MASK) | mode);
-    kavo_interrupt_context.fetch_add(1);
-    dispatcher();
-    cpu_mode_set(saved);
-    kavo_interrupt_context.fetch_sub(1);
-    mbox_send(KAVOSchedulerMailbox, KAVO_INTERRUPT_DONE);
+    if (!interrupt_request()) {
+        const SimWord grant = kavo_schedule_message_receive(InterruptMailbox);
+        HOST_ASSERT(grant==KAVO_INTERRUPT_GRANT);
+    }
+    interrupt_body(mode, dispatcher);
+    interrupt_done();
 }
 
 // An IRQ run serves a waiting request of a host thread instead of the
@@ -125,24 +207,45 @@ struct McuTimer {
 };
 McuTimer mcu_timers[MCU_TIMER_COUNT];  // only the idle task's thread touches them
 
-// A periodic entry that has come due: its status bit, the IRQ, the next
-// expiry.
-void periodic_fire(McuTimer& t, std::uint16_t status, Clock::time_point now) {
-    if (!t.active || now < t.deadline) return;
+// A periodic entry that has come due: its status bit and the next expiry;
+// true when it came due.
+bool periodic_fire(McuTimer& t, std::uint16_t status, Clock::time_point now) {
+    if (!t.active || now < t.deadline) return false;
     asic_cell_set_bits(CTSIIIDR3, status);
-    kavo_interrupt_raise(IRQInterruptHandle, 1);
     t.deadline = now + t.interval;
+    return true;
 }
 
-void timers_fire() {
+// A raise of the IRQ by the idle thread in its own wait. While no handler
+// runs and nothing keeps the IRQ out, the run is made here, on the idle
+// thread, as the IRQ thread would make it after a turn of its own, and the
+// idle wait it ends is ended by returning true. Otherwise the raise goes to
+// the IRQ thread.
+bool idle_irq_raise() {
+    if (interrupt_blocked(HW_ARM_IRQ_MASK) || kavo_irq_pending.load() != 0 || !interrupt_grant_if_free()) {
+        kavo_interrupt_raise(IRQInterruptHandle, 1);
+        return false;
+    }
+    kavo_interrupt_raise_counted(IRQInterruptHandle);
+    interrupt_body(HW_ARM_MODE_IRQ, irq_run);
+    return interrupt_done(true);
+}
+
+// The timers that have come due set their status bits, then the IRQ is
+// raised once for each; true when the idle wait has ended.
+bool timers_fire() {
     const Clock::time_point now = Clock::now();
+    int due = 0;
     if (mcu_timers[MCU_TIMER_MCU].active && now >= mcu_timers[MCU_TIMER_MCU].deadline) {
         mcu_timers[MCU_TIMER_MCU].active = false;
         asic_cell_set_bits(CTSIIIDR3, CTSI_IIDR3_MCU_TIMER);
-        kavo_interrupt_raise(IRQInterruptHandle, 1);
+        ++due;
     }
-    periodic_fire(mcu_timers[MCU_TIMER_CALL], CTSI_IIDR3_CALL_TIMER, now);
-    periodic_fire(mcu_timers[MCU_TIMER_SLEEP], CTSI_IIDR3_SLEEP_TIMER, now);
+    due += periodic_fire(mcu_timers[MCU_TIMER_CALL], CTSI_IIDR3_CALL_TIMER, now);
+    due += periodic_fire(mcu_timers[MCU_TIMER_SLEEP], CTSI_IIDR3_SLEEP_TIMER, now);
+    bool ended = false;
+    for (int i = 0; i < due; ++i) ended = idle_irq_raise() || ended;
+    return ended;
 }
 
 // The mailbox wait in whole milliseconds, rounded up.
@@ -194,89 +297,55 @@ void kavo_fiq_handler(SimWord) {
     }
 }
 
+// Nothing in the runtime writes to the scheduler's mailbox any more; a
+// message that comes is decided as the thread that sends it would decide it.
 void kavo_task_scheduler(SimWord) {
-    bool running = false;      // an interrupt has been granted and is not done
-    bool task_held = false;    // a schedule point was answered with a grant
-    // The idle wait has been told to stop timing in this sleep: one command
-    // does it, more would only fill its mailbox.
-    bool timing_stopped = false;
     for (;;) {
         const SimWord message = kavo_schedule_message_receive(KAVOSchedulerMailbox);
         switch (message) {
             case KAVO_SCHEDULE_POINT:
-                if (interrupts_waiting.load() == 0 || running) {
-                    mbox_send(KAVONOSSchedulerMailbox, KAVO_CONTINUE_SCHEDULE);
-                } else {
-                    interrupts_waiting.fetch_sub(1);
-                    running = true;
-                    task_held = true;
+                if (schedule_point_hold()) {
                     mbox_send(InterruptMailbox, KAVO_INTERRUPT_GRANT);
+                } else {
+                    mbox_send(KAVONOSSchedulerMailbox, KAVO_CONTINUE_SCHEDULE);
                 }
                 break;
             case KAVO_INTERRUPT_REQUEST:
-                idle_mutex_take();
-                if (idle_sleeping.load()) {
-                    if (!std::exchange(timing_stopped, true)) timer_command_send(MCU_TIMER_CMD_NO_TIMING);
-                    if (!running) {
-                        running = true;
-                        idle_mutex_give();
-                        mbox_send(InterruptMailbox, KAVO_INTERRUPT_GRANT);
-                    } else {
-                        interrupts_waiting.fetch_add(1);
-                        idle_mutex_give();
-                    }
-                } else {
-                    interrupts_waiting.fetch_add(1);
-                    idle_mutex_give();
-                }
+                if (interrupt_request()) mbox_send(InterruptMailbox, KAVO_INTERRUPT_GRANT);
                 break;
-            case KAVO_INTERRUPT_DONE:
-                idle_mutex_take();
-                running = false;
-                if (interrupts_waiting.load() > 0) {
-                    interrupts_waiting.fetch_sub(1);
-                    running = true;
-                    idle_mutex_give();
-                    mbox_send(InterruptMailbox, KAVO_INTERRUPT_GRANT);
-                } else if (idle_sleeping.load()) {
-                    timer_command_send(MCU_TIMER_CMD_END_WAIT);
-                    timing_stopped = false;
-                    idle_sleeping.store(false);
-                    idle_mutex_give();
-                } else {
-                    idle_mutex_give();
-                    if (task_held) {
-                        task_held = false;
-                        mbox_send(KAVONOSSchedulerMailbox, KAVO_CONTINUE_SCHEDULE);
-                    }
-                }
-                break;
+            case KAVO_INTERRUPT_DONE: interrupt_done(); break;
             default: HOST_ASSERT(0); break;
         }
     }
 }
 
+// While no request waits the answer is to go on, without taking the lock; a
+// request counted a moment later is granted at the next scheduling point or
+// idle wait.
 void kavo_schedule_point() {
-    mbox_send(KAVOSchedulerMailbox, KAVO_SCHEDULE_POINT);
+    if (interrupts_waiting.load() == 0) return;
+    if (!schedule_point_hold()) return;
+    mbox_send(InterruptMailbox, KAVO_INTERRUPT_GRANT);
     HOST_ASSERT(kavo_schedule_message_receive(KAVONOSSchedulerMailbox)==KAVO_CONTINUE_SCHEDULE);
 }
 
 void kavo_idle_wait() {
     if (asic_cell_get(CTSIMCUIMMCVR) != 0 || os_running_task_get() != OS_IDLE_TASK) return;
-    idle_mutex_take();
+    std::unique_lock<std::mutex> lock(state_lock);
     if (os_reschedule_pending_take() || interrupts_waiting.load() > 0) {
-        idle_mutex_give();
+        lock.unlock();
         os_schedule();
         return;
     }
-    if (asic_cell_get(CTSIMCUIMMCVR) != 0 || os_running_task_get() != OS_IDLE_TASK) {
-        idle_mutex_give();
-        return;
-    }
+    if (asic_cell_get(CTSIMCUIMMCVR) != 0 || os_running_task_get() != OS_IDLE_TASK) return;
     idle_sleeping.store(true);
-    idle_mutex_give();
+    timing_stopped.store(false);
+    lock.unlock();
 
     bool timing = true;
+    // Set once a handler run on this thread has ended the wait: the commands
+    // already in the mailbox are still carried out, then the wait returns.
+    bool ended = false;
     for (;;) {
         SimWord location = 0;
         std::uint16_t length = 0;
@@ -284,10 +353,12 @@ void kavo_idle_wait() {
         std::uint16_t priority = 0;
         std::uint16_t code = 0;
         std::uint16_t sender = 0;
+        const std::uint32_t wait = ended ? 0 : wait_time(timing && !timing_stopped.load());
         const SimResult status =
-            OSMboxRead(MCUTimerMailbox, wait_time(timing), &location, &length, &stamp, &priority, &code, &sender);
+            OSMboxRead(MCUTimerMailbox, wait, &location, &length, &stamp, &priority, &code, &sender);
         if (status == SIM_TIMEOUT) {
-            timers_fire();
+            if (ended) return;
+            if (!timing_stopped.load()) ended = timers_fire();
             continue;
         }
         HOST_ASSERT(status==SIM_OK);

@@ -194,6 +194,11 @@ int OSBlockTraces_format(char* out, std::size_t size, std::uint32_t count, std::
 }
 
 void OSBlockTraces_report() {
+    // The pool status is read in phone context (an interrupt run): not done
+    // while no write to the report ports would reach anyone.
+    bool observed = false;
+    for (int n = 0; n < OS_BLOCK_SET_COUNT; ++n) observed = observed || HWOutputObserved(os_block_trace_table[n].port);
+    if (!observed) return;
     std::uint8_t allocated[OS_BLOCK_SET_COUNT] = {};
     std::uint8_t free[OS_BLOCK_SET_COUNT] = {};
     simulation_os_if_block_status(allocated, free);

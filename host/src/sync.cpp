@@ -21,6 +21,19 @@ namespace {
 // most the bound.
 constexpr std::chrono::microseconds kSpinPause{5};
 constexpr std::chrono::microseconds kSpinBound{20};
+// A spin pays only where the notifier is running when the wait begins. A
+// wait that ends in a sleep longer than kShortWait (or at its deadline)
+// counts as long; after kLongWaitsToStopSpinning long waits in a row the
+// waiters of the point sleep without spinning, but for one wait in
+// kProbeEvery, which spins to try again; a wait that ends in its spin, or
+// within kShortWait, makes the point spin again. So a hand-over between
+// running threads keeps its spin, also on a loaded machine where many of
+// its waits sleep long but the others still end in the spin, and a point
+// that is woken now and then (a timer, a message from a device) spins only
+// on its probes.
+constexpr std::chrono::microseconds kShortWait{2 * kSpinBound};
+constexpr std::uint32_t kLongWaitsToStopSpinning = 2;
+constexpr std::uint32_t kProbeEvery = 8;
 
 void cpu_relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -71,14 +84,17 @@ bool wait_until(WaitPoint& point, std::unique_lock<std::mutex>& lock, const Dead
 bool WaitPoint::wait(Ticket ticket, const Deadline& deadline) {
     if (deadline.passed()) return seq_.load(std::memory_order_acquire) != ticket;
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0;; ++i) {
-        if (seq_.load(std::memory_order_acquire) != ticket) return true;
-        cpu_relax();
-        if ((i & 15) == 15 && std::chrono::steady_clock::now() - start >= kSpinPause) break;
-    }
-    while (std::chrono::steady_clock::now() - start < kSpinBound) {
-        if (seq_.load(std::memory_order_acquire) != ticket) return true;
-        yield();
+    const std::uint32_t long_waits = long_waits_.load(std::memory_order_relaxed);
+    if (long_waits < kLongWaitsToStopSpinning || long_waits % kProbeEvery == 0) {
+        for (int i = 0;; ++i) {
+            if (seq_.load(std::memory_order_acquire) != ticket) return spin_ended();
+            cpu_relax();
+            if ((i & 15) == 15 && std::chrono::steady_clock::now() - start >= kSpinPause) break;
+        }
+        while (std::chrono::steady_clock::now() - start < kSpinBound) {
+            if (seq_.load(std::memory_order_acquire) != ticket) return spin_ended();
+            yield();
+        }
     }
     // Counted as a sleeper before the last look at the sequence, so that a
     // notify either is seen here or sees the sleeper (both sequentially
@@ -93,7 +109,18 @@ bool WaitPoint::wait(Ticket ticket, const Deadline& deadline) {
         }
     }
     sleepers_.fetch_sub(1, std::memory_order_relaxed);
-    return seq_.load(std::memory_order_acquire) != ticket || !deadline.passed();
+    const bool notified = seq_.load(std::memory_order_acquire) != ticket;
+    if (notified && std::chrono::steady_clock::now() - start < kShortWait) {
+        long_waits_.store(0, std::memory_order_relaxed);
+    } else {
+        long_waits_.fetch_add(1, std::memory_order_relaxed);
+    }
+    return notified || !deadline.passed();
+}
+
+bool WaitPoint::spin_ended() {
+    if (long_waits_.load(std::memory_order_relaxed) != 0) long_waits_.store(0, std::memory_order_relaxed);
+    return true;
 }
 
 bool WaitPoint::notify_all() {

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <bit>
+#include <chrono>
+#include <condition_variable>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -37,7 +39,6 @@
 namespace {
 
 constexpr std::size_t kReceiveBytes = 35000;
-constexpr std::uint32_t kQueueWaitMs = 50;
 constexpr std::uint32_t kReadyPollMs = 10;
 constexpr int kReceivePollMs = 100;
 constexpr std::uint16_t kJavaInstallEvent = 0xDB55;
@@ -68,7 +69,7 @@ struct Manager {
     std::deque<Packet> queue;
     std::size_t queuedCancels = 0;  // cancel packets in the queue
     SimCommandQueueStats stats;     // length and bytes: the queue's
-    host::Event queueEvent{true, false};
+    std::condition_variable queueReady;  // notified after every packet queued
 
     // Set by the shut-down message: no packet is carried out after it.
     std::atomic<bool> exitFlag{false};
@@ -180,7 +181,7 @@ bool Enqueue(Packet* packets, std::size_t count, const std::uint8_t* received = 
                     packets[count - 1].bytes[0], static_cast<unsigned long long>(dropped));
         return false;
     }
-    m.queueEvent.pulse();
+    m.queueReady.notify_all();
     return true;
 }
 
@@ -599,7 +600,15 @@ bool CCommManager_AcceptDatagram(const std::uint8_t* data, std::size_t length) {
 
 int CCommManager_ProcessPending(std::uint32_t waitMs) {
     Manager& m = M();
-    m.queueEvent.wait(waitMs);
+    {
+        std::unique_lock<std::mutex> guard(m.queueLock);
+        const auto queued = [&m] { return !m.queue.empty(); };
+        if (waitMs == host::kWaitForever) {
+            m.queueReady.wait(guard, queued);
+        } else {
+            m.queueReady.wait_for(guard, std::chrono::milliseconds(waitMs), queued);
+        }
+    }
     int done = 0;
     for (;;) {
         Packet packet;
@@ -625,7 +634,7 @@ int CCommManager_ProcessPending(std::uint32_t waitMs) {
 }
 
 void CCommManager_ProcessMessagesThread(SimWord) {
-    for (;;) CCommManager_ProcessPending(kQueueWaitMs);
+    for (;;) CCommManager_ProcessPending(host::kWaitForever);
 }
 
 std::size_t CCommManager_QueueLength() {

@@ -86,8 +86,9 @@ bool CCommManager_AcceptDatagram(const std::uint8_t* data, std::size_t length);
 
 // Body of the runtime task "sim_main_task": never returns.
 void CCommManager_ProcessMessagesThread(SimWord parameter);
-// One round of the processing task: waits up to `waitMs` for the queue event
-// and carries out every queued packet; the number carried out.
+// One round of the processing task: while the queue is empty, waits up to
+// `waitMs` (host::kWaitForever: without limit) for a packet; then carries out
+// every queued packet; the number carried out.
 int CCommManager_ProcessPending(std::uint32_t waitMs);
 std::size_t CCommManager_QueueLength();
 SimCommandQueueStats CCommManager_QueueStats();

@@ -374,6 +374,29 @@ SimResult HWOutput(SimHandle port, std::uint32_t length, const void* data) {
     return SIM_OK;
 }
 
+namespace {
+
+bool VectorLive(const PortRecord& rec) {
+    const int slot = FindVector(rec.vector.load());
+    if (slot < 0) return false;
+    const VectorRecord& v = Tables().vectors[slot];
+    return !v.disabled.load() && v.function.load() != nullptr;
+}
+
+}  // namespace
+
+bool HWOutputObserved(SimHandle port) {
+    PortRecord* rec = FindPort(port);
+    if (!rec) return false;
+    if (rec->direction == KAVO_HW_DIRECTION_INPUT || rec->KeepsMessages() || rec->output.load() ||
+        SimTraceEnabled() || VectorLive(*rec))
+        return true;
+    const std::uint16_t parent = rec->parent.load();
+    if (parent == kNoParent) return false;
+    PortRecord* listing = FindPort(static_cast<SimHandle>(SIM_HW_BASE + parent));
+    return listing && VectorLive(*listing);
+}
+
 SimResult HWOutputHandlerSet(const char* portName, SimPortOutput output) {
     if (!portName || !*portName) return SIM_UNKNOWN_HANDLE;
     HWTables& t = Tables();

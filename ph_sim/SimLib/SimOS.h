@@ -125,6 +125,11 @@ SimResult HWDelete(SimHandle port);
 // start-up by whoever serves the port; SIM_UNKNOWN_HANDLE for no name.
 using SimPortOutput = void (*)(SimHandle port, std::uint32_t length, const void* data);
 SimResult HWOutputHandlerSet(const char* portName, SimPortOutput output);
+// True when a write to the port now would reach anyone: the port keeps it,
+// has a handler, is traced, or raises a vector (its own or that of the port
+// that lists it) with a function that is enabled. False for an unknown
+// handle.
+bool HWOutputObserved(SimHandle port);
 
 // ---- Interrupt vectors ----
 SimResult IntVectorCreate(std::uint32_t vector);

@@ -32,7 +32,9 @@ struct Deadline {
 // ticket; a notify given after the ticket was taken ends the wait. A waiter
 // spins briefly before it sleeps, so that a hand-over between two running
 // threads needs no system call, and a notify makes one only when somebody
-// sleeps.
+// sleeps; on a point whose last waits each slept long the waiters sleep at
+// once but for a probe now and then, so that a wait for a rare event costs
+// almost no spin.
 //
 // notify_all may run after the guarding lock is released only while the
 // object stays alive; an object that a woken waiter may destroy is notified
@@ -52,8 +54,12 @@ public:
     std::uint32_t sleepers() const { return sleepers_.load(std::memory_order_acquire); }
 
 private:
+    bool spin_ended();
+
     std::atomic<std::uint32_t> seq_{0};
     std::atomic<std::uint32_t> sleepers_{0};
+    // Waits in a row that slept long (a hint shared by the point's waiters).
+    std::atomic<std::uint32_t> long_waits_{0};
 };
 
 // Counting semaphore with a maximum count; a binary semaphore has max 1.

@@ -359,6 +359,44 @@ TEST(Port, LightIndicatorAndTracedWrites) {
     SimTraceSetCallTracing(false);
 }
 
+// Whether a write would reach anyone, each way one can, against the port's
+// own writes (the handler called, the vector raised).
+TEST(Port, OutputIsObservedWhileAWriteWouldReachAnyone) {
+    const SimHandle plain = NewPort("unobserved_port");
+    EXPECT_FALSE(HWOutputObserved(plain));
+    EXPECT_FALSE(HWOutputObserved(SimHandle(plain + 1000)));
+    EXPECT_TRUE(HWOutputObserved(NewInput("observed_input", 1, 1)));
+
+    SimTraceSetCallTracing(true);
+    EXPECT_TRUE(HWOutputObserved(plain));
+    SimTraceSetCallTracing(false);
+
+    g_outputs.clear();
+    const SimHandle handled = NewPort("observed_handled");
+    EXPECT_EQ(HWOutputHandlerSet("observed_handled", RecordOutput), SIM_OK);
+    EXPECT_TRUE(HWOutputObserved(handled));
+    EXPECT_EQ(HWOutputHandlerSet("observed_handled", nullptr), SIM_OK);
+    EXPECT_FALSE(HWOutputObserved(handled));
+
+    // A vector counts from the moment a write would call its function.
+    const SimHandle sub = NewPort("observed_sub");
+    const SimHandle listing = NewPort("observed_listing", 1, &sub);
+    const std::uint32_t vector = NewVector();
+    Attach(listing, vector);
+    EXPECT_FALSE(HWOutputObserved(sub)) << "a new vector is disabled";
+    IntVectorAttach(vector, &CountingInterrupt);
+    EXPECT_FALSE(HWOutputObserved(sub));
+    IntVectorEnable(vector);
+    EXPECT_TRUE(HWOutputObserved(listing));
+    EXPECT_TRUE(HWOutputObserved(sub)) << "the listing port's vector";
+    g_calls = 0;
+    const std::uint8_t one = 1;
+    ASSERT_EQ(HWOutput(sub, 1, &one), SIM_OK);
+    EXPECT_EQ(g_calls.load(), 1);
+    IntVectorDisable(vector);
+    EXPECT_FALSE(HWOutputObserved(sub));
+}
+
 TEST(Port, UnknownHandles) {
     std::uint8_t value = 0;
     std::uint32_t length = 1;
