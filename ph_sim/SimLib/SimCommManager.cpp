@@ -7,8 +7,6 @@
 
 #include <atomic>
 #include <bit>
-#include <chrono>
-#include <condition_variable>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -26,6 +24,7 @@
 #include "SimDisplayPort.h"
 #include "SimFrameBitmap.h"
 #include "SimOS.h"
+#include "SimOSInternal.h"
 #include "SimPhoneServices.h"
 #include "SimStatusCounters.h"
 #include "SimTrace.h"
@@ -69,7 +68,11 @@ struct Manager {
     std::deque<Packet> queue;
     std::size_t queuedCancels = 0;  // cancel packets in the queue
     SimCommandQueueStats stats;     // length and bytes: the queue's
-    std::condition_variable queueReady;  // notified after every packet queued
+    // Notified after every packet queued. A wait point, not a condition
+    // variable: the processing task still waits on it when the process
+    // ends, and destroying a condition variable with a waiter blocks the
+    // exit for good.
+    host::WaitPoint queueReady;
 
     // Set by the shut-down message: no packet is carried out after it.
     std::atomic<bool> exitFlag{false};
@@ -602,12 +605,7 @@ int CCommManager_ProcessPending(std::uint32_t waitMs) {
     Manager& m = M();
     {
         std::unique_lock<std::mutex> guard(m.queueLock);
-        const auto queued = [&m] { return !m.queue.empty(); };
-        if (waitMs == host::kWaitForever) {
-            m.queueReady.wait(guard, queued);
-        } else {
-            m.queueReady.wait_for(guard, std::chrono::milliseconds(waitMs), queued);
-        }
+        SimWaitFor(guard, m.queueReady, waitMs, [&m] { return !m.queue.empty(); });
     }
     int done = 0;
     for (;;) {
@@ -634,7 +632,11 @@ int CCommManager_ProcessPending(std::uint32_t waitMs) {
 }
 
 void CCommManager_ProcessMessagesThread(SimWord) {
-    for (;;) CCommManager_ProcessPending(host::kWaitForever);
+    for (;;) {
+        // A terminated task ends here (its wait ends early).
+        SimTaskCheckpoint();
+        CCommManager_ProcessPending(host::kWaitForever);
+    }
 }
 
 std::size_t CCommManager_QueueLength() {

@@ -4,11 +4,15 @@
 
 #include <arpa/inet.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <string>
@@ -20,6 +24,7 @@
 #include "SimDevice.h"
 #include "SimulationStart.h"
 #include "SimStatusCounters.h"
+#include "host/sync.h"
 #include "ui_event_recorder.h"
 #include "command_port_env.h"
 #include "host_bridge_fake.h"
@@ -630,6 +635,47 @@ TEST(CommUdpTest, DatagramFormats) {
         wake[0] = 7;
         EXPECT_EQ(d, wake);
     }
+}
+
+// The processing task waits for a packet without limit and never returns, so
+// it still waits when the process ends: the exit (static destructors
+// included) must not wait for it.
+TEST(CommandManagerExit, TheProcessEndsWhileTheProcessingTaskWaits) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::atomic<pid_t> tid{0};
+        std::thread([&tid] {
+            tid.store(::gettid());
+            for (;;) CCommManager_ProcessPending(host::kWaitForever);
+        }).detach();
+        // Until the task sleeps in its wait (state S in /proc).
+        bool sleeping = false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!sleeping && std::chrono::steady_clock::now() < until) {
+            const pid_t t = tid.load();
+            if (t != 0) {
+                std::ifstream stat("/proc/self/task/" + std::to_string(t) + "/stat");
+                std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+                const std::size_t close = text.rfind(')');
+                sleeping = close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'S';
+            }
+            if (!sleeping) std::this_thread::yield();
+        }
+        std::exit(sleeping ? 0 : 3);
+    }
+    int status = 0;
+    pid_t ended = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "the process did not end while the processing task waited";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
