@@ -34,16 +34,14 @@ void Answer(ConfqDeleg* d, OocWord answer) {
     if (d->caller) ooc_send1(d->caller, CONFQ_DELEG_ANSWER, answer);
 }
 
-OocWord Start(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
-    auto* d = static_cast<ConfqDeleg*>(o);
-    d->request = ooc_as<const ConfqDelegStart>(a1);
+// Records what the query shows and answers it at once, unless a test
+// holds the answer.
+void Show(ConfqDeleg* d, const ConfqShown& shown) {
     bool hold;
     OocWord answer;
     {
         std::lock_guard<std::mutex> lock(g_lock);
-        g_last = d->request ? ConfqShown{Text(d->request->message), Text(d->request->first),
-                                         Text(d->request->second), d->request->flag}
-                            : ConfqShown{};
+        g_last = shown;
         ++g_started;
         g_open = d;
         hold = g_hold;
@@ -51,6 +49,14 @@ OocWord Start(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         if (!hold) g_open = nullptr;
     }
     if (!hold) Answer(d, answer);
+}
+
+OocWord Start(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    auto* d = static_cast<ConfqDeleg*>(o);
+    d->request = ooc_as<const ConfqDelegStart>(a1);
+    Show(d, d->request ? ConfqShown{Text(d->request->message), Text(d->request->first), Text(d->request->second),
+                                    d->request->flag}
+                       : ConfqShown{});
     return 1;
 }
 
@@ -58,18 +64,7 @@ OocWord Question(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     auto* d = static_cast<ConfqDeleg*>(o);
     d->request = nullptr;
     const auto* q = ooc_as<const ConfqDelegQuestion>(a1);
-    bool hold;
-    OocWord answer;
-    {
-        std::lock_guard<std::mutex> lock(g_lock);
-        g_last = q ? ConfqShown{Text(q->question), Text(q->first), Text(q->second), 0} : ConfqShown{};
-        ++g_started;
-        g_open = d;
-        hold = g_hold;
-        answer = g_answer;
-        if (!hold) g_open = nullptr;
-    }
-    if (!hold) Answer(d, answer);
+    Show(d, q ? ConfqShown{Text(q->question), Text(q->first), Text(q->second), 0} : ConfqShown{});
     return 1;
 }
 

@@ -189,8 +189,14 @@ RZ_Status_t RZ_Wml_FindOptionByValue(RZ_Wml_Interp_t* interp, const RZ_Wml_Eleme
     return status == kGoOn ? RZ_STAT_FAILURE : status;
 }
 
-RZ_Status_t RZ_Wml_SelectByIndexList(RZ_Wml_Interp_t* interp, const RZ_Wml_Element_t* select, RZ_Ucs2* list,
-                                     RZ_Bool multiple) {
+namespace {
+
+// Clears the select, then selects the option each item of the list names
+// (found by `find`); a single select whose last item names no option gets
+// its first option.
+template <typename Find>
+RZ_Status_t SelectByList(RZ_Wml_Interp_t* interp, const RZ_Wml_Element_t* select, RZ_Ucs2* list, RZ_Bool multiple,
+                         Find find) {
     if (!interp || !select) return RZ_STAT_BAD_INPUT_PARAM;
     RZ_Status_t status = RZ_Wml_ClearSelect(interp, select);
     if (status != RZ_STAT_SUCCESS || !list) return status;
@@ -199,7 +205,7 @@ RZ_Status_t RZ_Wml_SelectByIndexList(RZ_Wml_Interp_t* interp, const RZ_Wml_Eleme
         list, multiple,
         [&](const RZ_Ucs2* item, bool* matched) -> RZ_Status_t {
             const RZ_Wml_Element_t* option = nullptr;
-            const RZ_Status_t found = RZ_Wml_FindOptionByIndex(interp, select, RZ_Str_Atoi(item), &option);
+            const RZ_Status_t found = find(item, &option);
             if (found == RZ_STAT_OUT_OF_MEMORY) return found;
             if (!option) return kGoOn;
             *matched = true;
@@ -212,27 +218,20 @@ RZ_Status_t RZ_Wml_SelectByIndexList(RZ_Wml_Interp_t* interp, const RZ_Wml_Eleme
     return RZ_STAT_SUCCESS;
 }
 
+}  // namespace
+
+RZ_Status_t RZ_Wml_SelectByIndexList(RZ_Wml_Interp_t* interp, const RZ_Wml_Element_t* select, RZ_Ucs2* list,
+                                     RZ_Bool multiple) {
+    return SelectByList(interp, select, list, multiple, [&](const RZ_Ucs2* item, const RZ_Wml_Element_t** option) {
+        return RZ_Wml_FindOptionByIndex(interp, select, RZ_Str_Atoi(item), option);
+    });
+}
+
 RZ_Status_t RZ_Wml_SelectByValueList(RZ_Wml_Interp_t* interp, const RZ_Wml_Element_t* select, RZ_Ucs2* list,
                                      RZ_Bool multiple) {
-    if (!interp || !select) return RZ_STAT_BAD_INPUT_PARAM;
-    RZ_Status_t status = RZ_Wml_ClearSelect(interp, select);
-    if (status != RZ_STAT_SUCCESS || !list) return status;
-    bool lastMatched = false;
-    status = ForEachItem(
-        list, multiple,
-        [&](const RZ_Ucs2* item, bool* matched) -> RZ_Status_t {
-            const RZ_Wml_Element_t* option = nullptr;
-            const RZ_Status_t found = RZ_Wml_FindOptionByValue(interp, select, item, &option);
-            if (found == RZ_STAT_OUT_OF_MEMORY) return found;
-            if (!option) return kGoOn;
-            *matched = true;
-            const RZ_Status_t set = SetState(interp, option, true);
-            return set == RZ_STAT_SUCCESS ? kGoOn : set;
-        },
-        &lastMatched);
-    if (status != RZ_STAT_SUCCESS) return status;
-    if (!lastMatched && !multiple) return RZ_Wml_SelectFirstOption(interp, select);
-    return RZ_STAT_SUCCESS;
+    return SelectByList(interp, select, list, multiple, [&](const RZ_Ucs2* item, const RZ_Wml_Element_t** option) {
+        return RZ_Wml_FindOptionByValue(interp, select, item, option);
+    });
 }
 
 RZ_Status_t RZ_Wml_InitSelect(RZ_Wml_Interp_t* interp, const RZ_Wml_Element_t* select) {
