@@ -69,7 +69,10 @@ void call_server_standin_delete() {
 }
 
 bool call_server_standin_indicate(std::uint8_t indication) {
-    if (indication != 0x03 && indication != 0x04 && indication != 0x05 && indication != 0x09) return false;
+    switch (indication) {
+    case 0x03: case 0x04: case 0x05: case 0x09: case 0x53: case 0x54: case 0x59: case 0x5E: break;
+    default: return false;
+    }
     if (g_server.app_index == COMMMGR_NOT_REGISTERED_INDEX) return false;
     std::uint8_t* m = CM_KMFMes_Alloc(4);
     if (!m) return false;

@@ -2,9 +2,10 @@
 // reaches it and answers the call query (0x20) with the call list 0x21:
 // {transaction, 0x21, count, 0}, then the 212-byte call records a test set.
 // Without records the count byte is the `active` value a test set (0 by
-// default). On demand it sends the call change indications 0x0103, 0x0104,
-// 0x0105 and 0x0109 to their subscribers. Deleted by the issue that builds
-// the call server.
+// default). Every other request (the data call release 0x08 among them) is
+// only recorded. On demand it sends the call change indications 0x0103,
+// 0x0104, 0x0105, 0x0109, 0x0153, 0x0154, 0x0159 and 0x015E to their
+// subscribers. Deleted by the issue that builds the call server.
 #pragma once
 
 #include <array>
@@ -20,9 +21,9 @@ using CallRecord = std::array<std::uint8_t, CALL_SERVER_RECORD_SIZE>;
 void* call_server_standin_create(std::uint16_t object);
 void call_server_standin_delete();
 
-// Sends the call change indication 0x01nn (nn = 0x03, 0x04, 0x05 or 0x09)
-// from the server; to be called in the server's task. Any other number is
-// refused (false).
+// Sends the call change indication 0x01nn (nn = 0x03, 0x04, 0x05, 0x09, 0x53,
+// 0x54, 0x59 or 0x5E) from the server; to be called in the server's task.
+// Any other number is refused (false).
 bool call_server_standin_indicate(std::uint8_t indication);
 
 // ---- Test view ----
