@@ -53,3 +53,226 @@ void wutappl_companion_reset() {
     g_calls = {};
     pmm_defrec_delete(&kSetting, 0);
 }
+
+// The engine settings application's settings record, option menu and notes,
+// and the text setting application's stored text helpers.
+#include <mutex>
+#include <string>
+
+#include "engine_app.h"
+#include "os_mem.h"
+#include "panel.h"
+#include "panel_app.h"
+#include "ui_types.h"
+#include "ucs2.h"
+#include "uwnappl_app.h"
+
+namespace {
+
+std::mutex g_engineLock;
+EngineSettRecord g_engine = {};
+EngineCompanionCalls g_engineCalls = {};
+bool g_engineRegistered = false;
+bool g_engineFailWrites = false;
+std::u16string g_engineAddress;
+bool g_engineHasAddress = false;
+
+constexpr std::uint16_t kEngineAttrText = 0x3004;
+const PANEL_DEFINITION kEngineNote = {nullptr, nullptr, 0x180};
+AttrWord g_engineNote[4];
+std::uint16_t g_engineNoteText[40];
+std::uint16_t g_engineCodeText[ENGINE_CODE_MAX + 1];
+
+void EngineMenuText(engine_app_ujxApplication* app, std::uint16_t item, const std::uint16_t* text) {
+    auto* m = reinterpret_cast<MENU_ITEM_VALUE_REQ*>(CM_KMFMes_Alloc(sizeof(MENU_ITEM_VALUE_REQ)));
+    if (!m) return;
+    std::memset(m, 0, sizeof *m);
+    m->id = MENU_REQ_ITEM_VALUE;
+    m->item[0] = static_cast<std::uint8_t>(item >> 8);
+    m->item[1] = static_cast<std::uint8_t>(item);
+    m->slot = 9;
+    m->value = ooc_ptr(text);
+    m->value_type = 1;
+    CM_ComMgr_SendToResource(MENU_SERVER_RESOURCE, app, reinterpret_cast<std::uint8_t*>(m));
+}
+
+}  // namespace
+
+int engine_sett_read(EngineSettRecord* record) {
+    if (!record) return -1;
+    std::lock_guard<std::mutex> lock(g_engineLock);
+    *record = g_engine;
+    return 0;
+}
+
+int engine_sett_write(const EngineSettRecord* record) {
+    if (!record) return -1;
+    std::lock_guard<std::mutex> lock(g_engineLock);
+    ++g_engineCalls.writes;
+    if (g_engineFailWrites) return -1;
+    g_engine = *record;
+    g_engine.code[ENGINE_CODE_MAX] = 0;
+    return 0;
+}
+
+int engine_option_write(std::uint8_t option, std::uint8_t value) {
+    if (option >= ENGINE_OPTION_COUNT) return -1;
+    std::lock_guard<std::mutex> lock(g_engineLock);
+    ++g_engineCalls.writes;
+    if (g_engineFailWrites) return -1;
+    g_engine.options[option] = value;
+    return 0;
+}
+
+std::uint16_t engine_option_text(std::uint8_t option, std::uint8_t value) {
+    if (option >= ENGINE_OPTION_COUNT) return 0;
+    return ENGINE_TEXT_OPTION[option][value ? 1 : 0];
+}
+
+bool engine_menu_registered() {
+    std::lock_guard<std::mutex> lock(g_engineLock);
+    return g_engineRegistered;
+}
+
+void engine_menu_build(engine_app_ujxApplication* app) {
+    EngineSettRecord r;
+    engine_sett_read(&r);
+    {
+        std::lock_guard<std::mutex> lock(g_engineLock);
+        ++g_engineCalls.builds;
+    }
+    for (std::uint8_t option = 0; option < ENGINE_OPTION_COUNT; ++option)
+        EngineMenuText(app, ENGINE_ITEM_OPTION_TEXT + option, TEXT_ID(engine_option_text(option, r.options[option])));
+    std::memcpy(g_engineCodeText, r.code, sizeof g_engineCodeText);
+    EngineMenuText(app, ENGINE_ITEM_CODE, g_engineCodeText[0] ? g_engineCodeText : TEXT_ID(ENGINE_TEXT_CODE_ITEM));
+}
+
+void engine_menu_item_mark(engine_app_ujxApplication* app, std::uint8_t option) {
+    if (option >= ENGINE_OPTION_COUNT) return;
+    EngineSettRecord r;
+    engine_sett_read(&r);
+    {
+        std::lock_guard<std::mutex> lock(g_engineLock);
+        ++g_engineCalls.marks;
+        g_engineCalls.marked.push_back(option);
+    }
+    const std::uint16_t code = ENGINE_ITEM_OPTION_ON + 2 * option + (r.options[option] == 1 ? 0 : 1);
+    if (std::uint8_t* m = CM_KMFMes_Alloc(6)) {
+        const std::uint8_t bytes[6] = {0, MENU_REQ_CURRENT, static_cast<std::uint8_t>(code >> 8),
+                                       static_cast<std::uint8_t>(code), 0, 0};
+        std::memcpy(m, bytes, sizeof bytes);
+        CM_ComMgr_SendToResource(MENU_SERVER_RESOURCE, app, m);
+    }
+}
+
+int engine_note_text(engine_app_ujxApplication* app, const std::uint16_t* text) {
+    if (!text) return 0;
+    const std::uint16_t* shown = text;
+    if (!text_is_id(text)) {
+        const std::uint32_t n = ucs2_strlen(text);
+        if (n >= 40) return 0;
+        std::memcpy(g_engineNoteText, text, (n + 1) * sizeof(std::uint16_t));
+        shown = g_engineNoteText;
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_engineLock);
+        ++g_engineCalls.notes;
+    }
+    g_engineNote[0] = 3;
+    g_engineNote[1] = attr_long(kEngineAttrText);
+    g_engineNote[2] = ooc_ptr(shown);
+    g_engineNote[3] = 0;
+    ooc_send(app, PANELAPP_NOTE_1, ooc_ptr(&kEngineNote), ooc_ptr(g_engineNote), 0);
+    return 1;
+}
+
+std::uint16_t* engine_address_text_read() {
+    std::u16string text;
+    {
+        std::lock_guard<std::mutex> lock(g_engineLock);
+        if (!g_engineHasAddress || g_engineAddress.empty()) return nullptr;
+        text = g_engineAddress;
+    }
+    auto* out = static_cast<std::uint16_t*>(os_block_alloc(static_cast<std::uint32_t>((text.size() + 1) * 2)));
+    if (!out) return nullptr;
+    for (std::size_t i = 0; i < text.size(); ++i) out[i] = text[i];
+    out[text.size()] = 0;
+    return out;
+}
+
+EngineCompanionCalls engine_companion_calls() {
+    std::lock_guard<std::mutex> lock(g_engineLock);
+    return g_engineCalls;
+}
+
+void engine_companion_reset() {
+    std::lock_guard<std::mutex> lock(g_engineLock);
+    g_engine = {};
+    g_engineCalls = {};
+    g_engineRegistered = false;
+    g_engineFailWrites = false;
+    g_engineAddress.clear();
+    g_engineHasAddress = false;
+}
+
+void engine_companion_set_registered(bool registered) {
+    std::lock_guard<std::mutex> lock(g_engineLock);
+    g_engineRegistered = registered;
+}
+
+void engine_companion_set_address(const char16_t* text) {
+    std::lock_guard<std::mutex> lock(g_engineLock);
+    g_engineHasAddress = text != nullptr;
+    g_engineAddress = text ? text : u"";
+}
+
+void engine_companion_fail_writes(bool fail) {
+    std::lock_guard<std::mutex> lock(g_engineLock);
+    g_engineFailWrites = fail;
+}
+
+EngineSettRecord engine_sett_for_test() {
+    std::lock_guard<std::mutex> lock(g_engineLock);
+    return g_engine;
+}
+
+void uwnappl_set_limits(uwnapplApplication* app) {
+    static const std::uint8_t kShort[] = {17, 18, 22, 23, 33, 34, 43, 44};
+    bool isShort = false;
+    for (std::uint8_t l : kShort) isShort = isShort || text_current_language == l;
+    app->maxLength = isShort ? 13 : 45;
+    app->editLimit = static_cast<std::uint8_t>(app->maxLength - 1);
+}
+
+std::uint8_t* uwnappl_read_req() {
+    std::uint8_t* m = CM_KMFMes_Alloc(3);
+    if (!m) return nullptr;
+    m[0] = 0;
+    m[1] = 2;
+    m[2] = UWNAPPL_ITEM;
+    return m;
+}
+
+std::uint8_t* uwnappl_write_req(const uwnapplApplication* app) {
+    const std::uint32_t n = app->text ? ucs2_strlen(app->text) : 0;
+    std::uint8_t* m = CM_KMFMes_Alloc(3 + 2 * n + 2);
+    if (!m) return nullptr;
+    m[0] = 0;
+    m[1] = 4;
+    m[2] = UWNAPPL_ITEM;
+    // The text in the phone's byte order, with its terminator.
+    std::memset(m + 3, 0, 2 * n + 2);
+    if (n) std::memcpy(m + 3, app->text, 2 * n);
+    return m;
+}
+
+void uwnappl_copy_read_text(uwnapplApplication* app, const std::uint8_t* payload, std::uint32_t length) {
+    if (!app->text) return;
+    std::uint32_t at = 0;
+    for (std::uint32_t i = 4; i + 1 < length && at < app->editLimit; i += 2) {
+        const std::uint16_t c = static_cast<std::uint16_t>(payload[i] << 8 | payload[i + 1]);
+        if (c == 0) break;
+        app->text[at++] = c;
+    }
+    app->text[at] = 0;
+}

@@ -30,3 +30,80 @@ WutapplCompanionCalls wutappl_companion_calls();
 void wutappl_companion_reset();
 // The stored byte (its default while none was written).
 std::uint8_t wutappl_setting_read();
+
+// The engine settings application's settings record, option menu and notes,
+// and the text setting application's stored text helpers.
+#include <vector>
+
+struct engine_app_ujxApplication;
+struct uwnapplApplication;
+
+// The 26-byte settings record: bytes 0 to 2 the three on/off options, from
+// byte 4 the code as UCS-2 (at most 10 characters, zero-terminated).
+constexpr std::uint8_t ENGINE_OPTION_COUNT = 3;
+constexpr std::uint8_t ENGINE_CODE_MAX = 10;
+struct EngineSettRecord {
+    std::uint8_t options[ENGINE_OPTION_COUNT];
+    std::uint8_t reserved;
+    std::uint16_t code[ENGINE_CODE_MAX + 1];
+};
+static_assert(sizeof(EngineSettRecord) == 26);
+// Texts of the options (off, on) and of the notes.
+constexpr std::uint16_t ENGINE_TEXT_OPTION[ENGINE_OPTION_COUNT][2] = {{1977, 1978}, {1973, 1974}, {2347, 2348}};
+constexpr std::uint16_t ENGINE_TEXT_CODE_ITEM = 1980;   // the code item without a code
+constexpr std::uint16_t ENGINE_TEXT_CODE_STORED = 1981;
+constexpr std::uint16_t ENGINE_TEXT_CODE_QUERY = 1982;  // replace the address by the code?
+constexpr std::uint16_t ENGINE_TEXT_MEMORY = 1983;      // the memory note's title
+constexpr std::uint16_t ENGINE_TEXT_QUESTION = 1984;    // the yes/no question
+// Menu items: the option texts (6 to 8), the code item (10), the option
+// lists' items (11 to 16: odd on, even off).
+constexpr std::uint16_t ENGINE_ITEM_OPTION_TEXT = 6;
+constexpr std::uint16_t ENGINE_ITEM_CODE = 10;
+constexpr std::uint16_t ENGINE_ITEM_OPTION_ON = 11;
+
+// 0 when read / written.
+int engine_sett_read(EngineSettRecord* record);
+int engine_sett_write(const EngineSettRecord* record);
+// Writes the option's byte only (0 when written).
+int engine_option_write(std::uint8_t option, std::uint8_t value);
+// The option's text id for the value.
+std::uint16_t engine_option_text(std::uint8_t option, std::uint8_t value);
+// Whether the engine's menu is registered with the menu server.
+bool engine_menu_registered();
+// The menu entries' texts (request 3 for items 6 to 8 and 10) from the
+// application.
+void engine_menu_build(engine_app_ujxApplication* app);
+// Marks the option's current item of its list (request 12).
+void engine_menu_item_mark(engine_app_ujxApplication* app, std::uint8_t option);
+// The note after an option changed: a note (0x7232) from the application
+// with the option's text; 1 when shown.
+int engine_note_text(engine_app_ujxApplication* app, const std::uint16_t* text);
+// The stored address text (a new phone memory block, null when there is
+// none or it is empty).
+std::uint16_t* engine_address_text_read();
+
+// ---- Test hooks ----
+struct EngineCompanionCalls {
+    unsigned builds, marks, notes, writes;
+    std::vector<std::uint8_t> marked;  // the options marked, in order
+};
+EngineCompanionCalls engine_companion_calls();
+void engine_companion_reset();
+void engine_companion_set_registered(bool registered);
+void engine_companion_set_address(const char16_t* text);  // null: none
+void engine_companion_fail_writes(bool fail);
+EngineSettRecord engine_sett_for_test();
+
+// The text setting application's stored text (item 1 of the stored-text
+// server, resource 0x7A): limits by language, the requests and the answer.
+constexpr std::uint8_t UWNAPPL_STORE_RESOURCE = 0x7A;
+constexpr std::uint8_t UWNAPPL_ITEM = 1;
+// Capacity and edit limit of the current language.
+void uwnappl_set_limits(uwnapplApplication* app);
+// The fetch request {0, 2, 1} and the store request {0, 4, 1, text} (a KMF
+// payload the caller sends, null without memory).
+std::uint8_t* uwnappl_read_req();
+std::uint8_t* uwnappl_write_req(const uwnapplApplication* app);
+// The fetch answer's text into the application's buffer, at most its edit
+// limit, terminated.
+void uwnappl_copy_read_text(uwnapplApplication* app, const std::uint8_t* payload, std::uint32_t length);

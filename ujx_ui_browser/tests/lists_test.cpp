@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "BcallbackApp.h"
 #include "BookmarksApp.h"
 #include "BrowserSettPages.h"
 #include "ConfirmationQuery.h"
@@ -39,6 +38,7 @@ using uib::g_calls;
 
 constexpr RZ_Word kSkin = 0x5151;
 uib::Recorder* g_app = nullptr;
+uib::Recorder* g_textMessage = nullptr;  // in the place of the text-message application
 
 RZWidgetIF* W() { return RZWidgetIF_Instance(); }
 SelectList* L() { return SelectList_Instance(); }
@@ -61,7 +61,7 @@ void Create() {
         SelectList_Create(SELECTLIST_OBJECT);
         OptionsList_Create(OPTIONSLIST_OBJECT);
         bookmarks_app_create(BOOKMARKS_APP_OBJECT);
-        bcallback_app_create(BCALLBACK_APP_OBJECT);
+        g_textMessage = uib::MakeRecorder(0x68);
         inbox_server_create(INBOX_SERVER_OBJECT);
         g_app = uib::MakeRecorder(0x56);
         // The text service's result buffer is made at its first use and
@@ -556,7 +556,7 @@ void TheFixedEntries() {
     EXPECT_EQ(pages, (std::vector<std::string>{"appearance", "download"}));
     EXPECT_EQ(O()->state, 0u);
     choose(7);
-    EXPECT_EQ(bcallback_app_started(), 1u);
+    EXPECT_EQ(uib::Ids(g_textMessage), std::vector<std::uint16_t>{0x9810});
     choose(8);
     EXPECT_EQ(uib::Ids(g_app), std::vector<std::uint16_t>{0x4212});
     choose(9);

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "BcallbackApp.h"
 #include "BookmarksApp.h"
 #include "GroupMember.h"
 #include "ImodeExtApp.h"
@@ -12,12 +11,14 @@
 #include "inbox_sett.h"
 #include "VViewer.h"
 #include "WapConnServer.h"
+#include "bcallback_app.h"
 #include "brsett.h"
 #include "cm_commgr.h"
 #include "cod_app.h"
 #include "colour_ond_app.h"
 #include "drm_app.h"
 #include "editor_app.h"
+#include "engine_app.h"
 #include "indicator_app.h"
 #include "help_app.h"
 #include "menu_server.h"
@@ -35,6 +36,7 @@
 #include "task_support.h"
 #include "tasks.h"
 #include "wait_note_app.h"
+#include "uwnappl_app.h"
 #include "wutappl_app.h"
 #include "PowerOnApp.h"
 #include "rssi_gprs_app.h"
@@ -70,7 +72,7 @@ const CM_StartEntry kUiStart[] = {
     {WAIT_NOTE_APP_OBJECT, 0, WML_WaitNoteApp_Create},
     {OPTIONSLIST_OBJECT, 0, OptionsList_Create}, {RZWIDGETIF_OBJECT, 0, RZWidgetIF_Create},
     {SELECTLIST_OBJECT, 0, SelectList_Create},
-    {BOOKMARKS_APP_OBJECT, 0, bookmarks_app_create}, {BCALLBACK_APP_OBJECT, 0, bcallback_app_create},
+    {BOOKMARKS_APP_OBJECT, 0, bookmarks_app_create}, {BCALLBACK_APP_OBJECT, 0, bcallbackApplication_create},
     {INBOX_SERVER_OBJECT, 0, inbox_server_create},
     {IMODE_EXT_APP_OBJECT, 0, ImodeExtApp_Create}, {60, 0, wap_conn_server_create}, M(61), M(65), M(66), M(68),
     M(70), M(71), M(72), M(73), M(76),
@@ -79,10 +81,10 @@ const CM_StartEntry kUiStart[] = {
     {DRM_APP_OBJECT, 0, DrmApp_Create},
     {INBOX_UI_OBJECT, 0, InboxUI_Create}, {INBOX_SETTINGS_OBJECT, 0, InboxSettings_Create}, M(100), M(102),
     {BROWSER_SETT_OBJECT, 0, BrowserSett_Create}, {VVIEWER_OBJECT, 0, VViewer_Create}, M(106), M(107), M(108),
-    M(109), M(115), M(116), M(117), M(118), M(119),
+    {ENGINE_APP_OBJECT, 0, engine_app_ujxApplication_create}, M(115), M(116), M(117), M(118), M(119),
     M(120), M(122), M(123), M(124), M(126), M(127), M(128), M(129), M(130), M(131), M(132),
     M(133), M(134), M(135), M(137), M(138), M(139), M(140), M(141), M(142), M(143),
-    {WUTAPPL_OBJECT, 0, wutapplApplication_create}, M(147),
+    {WUTAPPL_OBJECT, 0, wutapplApplication_create}, {UWNAPPL_OBJECT, 1, uwnapplApplication_create}, M(147),
     M(148), M(149), M(150), M(152), M(154), M(157), M(158), M(159), M(160), M(162), M(164), M(166),
     M(167), M(171), M(173), M(174), M(175), M(176), M(178), M(179), M(180), M(181), M(182), M(183),
     M(184), M(185), M(186), M(187), M(188), M(189), M(190), M(191), M(193), M(194), M(195),

@@ -1,0 +1,285 @@
+// The engine settings application on a running UI task with the panel
+// server: its start registers and fills the menu, the option items write
+// their own byte and show their note, the code editor's text is cut and
+// stored (after the query when an address is stored), the yes/no question
+// can leave the menu and the memory note closes back to the menu; menu
+// items chosen while a dialog is open change nothing. The menu server is a
+// recorder, the dialogs and the companions stand-ins.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ConfirmationQuery.h"
+#include "WapCompanions.h"
+#include "YesNoNoteDeleg.h"
+#include "dialog_harness.h"
+#include "engine_app.h"
+#include "eng_recorder.h"
+#include "menu_server.h"
+#include "text.h"
+
+namespace {
+
+using namespace dialog_test;
+namespace et = eng_test;
+using Bytes = std::vector<std::uint8_t>;
+
+engine_app_ujxApplication* E() { return engine_app_ujxApplication_get(); }
+
+void Make(bool registered = false) {
+    InUi([=] {
+        et::Begin();
+        engine_companion_reset();
+        engine_companion_set_registered(registered);
+        yesno_note_standin_reset();
+        confq_deleg_reset();
+        engine_app_ujxApplication_create(ENGINE_APP_OBJECT);
+        ooc_send0(E(), CL_START);
+    });
+}
+
+void Choose(std::uint16_t item) {
+    InUi([=] {
+        et::SendFrom(et::kMenu, MENU_SERVER_RESOURCE, ENGINE_APP_OBJECT,
+                     {0, 0, static_cast<std::uint8_t>(item >> 8), static_cast<std::uint8_t>(item), 3});
+    });
+}
+
+// The menu server's requests by kind: item texts (item, text id or -1 for a
+// string), current-item marks (their item) and the others whole.
+struct MenuSeen {
+    std::vector<std::pair<int, int>> texts;
+    std::vector<int> marks;
+    std::vector<Bytes> others;
+};
+MenuSeen Menu() {
+    MenuSeen out;
+    for (const et::Message& m : et::Messages(et::kMenu)) {
+        if (m.payload.size() >= sizeof(MENU_ITEM_VALUE_REQ) && m.payload[1] == MENU_REQ_ITEM_VALUE) {
+            MENU_ITEM_VALUE_REQ r;
+            std::memcpy(&r, m.payload.data(), sizeof r);
+            const auto* t = ooc_as<const std::uint16_t>(r.value);
+            out.texts.push_back({r.item[0] << 8 | r.item[1], text_is_id(t) ? static_cast<int>(t - TEXT_ID(0)) : -1});
+        } else if (m.payload.size() == 6 && m.payload[1] == MENU_REQ_CURRENT) {
+            out.marks.push_back(m.payload[2] << 8 | m.payload[3]);
+        } else {
+            out.others.push_back(m.payload);
+        }
+    }
+    return out;
+}
+
+std::vector<int> NoteIds() {
+    std::vector<int> out;
+    for (const et::Note& n : et::Notes()) out.push_back(n.text);
+    return out;
+}
+
+void StartFillsTheMenu() {
+    for (bool registered : {false, true}) {
+        SCOPED_TRACE(registered ? "registered" : "not registered");
+        Make(registered);
+        EXPECT_EQ(E()->state, ENGINE_READY);
+        const MenuSeen m = Menu();
+        const std::vector<Bytes> others = registered ? std::vector<Bytes>{} : std::vector<Bytes>{{0, 5, 0, 10, 1}};
+        EXPECT_EQ(m.others, others);
+        const std::vector<std::pair<int, int>> texts = {{6, 1977}, {7, 1973}, {8, 2347}, {10, 1980}};
+        EXPECT_EQ(m.texts, texts);
+        EXPECT_EQ(m.marks, (std::vector<int>{12, 14, 16})) << "every option off";
+    }
+}
+
+struct OptionCase {
+    const char* name;
+    std::uint16_t item;
+    bool failWrite;
+    EngineSettRecord before;
+    std::array<std::uint8_t, 3> after;
+    int note;  // -1 none
+    int mark;  // -1 none
+};
+
+// Each option item writes its byte only; a failed write shows nothing.
+void OptionItems() {
+    const EngineSettRecord mixed = {{1, 0, 1}, 0x5A, {'4', '2', 0}};
+    const OptionCase cases[] = {
+        {"option 0 on", 11, false, {}, {1, 0, 0}, 1978, 11},
+        {"option 0 off", 12, false, mixed, {0, 0, 1}, 1977, 12},
+        {"option 1 on", 13, false, mixed, {1, 1, 1}, 1974, 13},
+        {"option 1 off", 14, false, mixed, {1, 0, 1}, 1973, 14},
+        {"option 2 on", 15, false, {}, {0, 0, 1}, 2348, 15},
+        {"option 2 off", 16, false, mixed, {1, 0, 0}, 2347, 16},
+        {"a failed write", 13, true, mixed, {1, 0, 1}, -1, -1},
+        {"an item of no option", 17, false, mixed, {1, 0, 1}, -1, -1},
+    };
+    Make(true);
+    for (const OptionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        InUi([&] {
+            engine_sett_write(&c.before);
+            engine_companion_fail_writes(c.failWrite);
+            et::Clear();
+        });
+        Choose(c.item);
+        const EngineSettRecord after = engine_sett_for_test();
+        const std::array<std::uint8_t, 3> options = {after.options[0], after.options[1], after.options[2]};
+        EXPECT_EQ(options, c.after);
+        EXPECT_EQ(after.reserved, c.before.reserved) << "the other bytes stay";
+        EXPECT_EQ(after.code[0], c.before.code[0]);
+        EXPECT_EQ(after.code[1], c.before.code[1]);
+        EXPECT_EQ(NoteIds(), c.note < 0 ? std::vector<int>{} : std::vector<int>{c.note});
+        EXPECT_EQ(Menu().marks, c.mark < 0 ? std::vector<int>{} : std::vector<int>{c.mark});
+        EXPECT_EQ(E()->state, ENGINE_READY);
+        InUi([] { engine_companion_fail_writes(false); });
+    }
+}
+
+std::u16string Code() {
+    const EngineSettRecord r = engine_sett_for_test();
+    std::u16string s;
+    for (std::size_t i = 0; i < std::size(r.code) && r.code[i]; ++i) s += static_cast<char16_t>(r.code[i]);
+    return s;
+}
+
+void Enter(const std::u16string& text) {
+    InUi([&] {
+        std::vector<ucs2_char> t(text.begin(), text.end());
+        t.push_back(0);
+        ooc_send(E(), PANELAPP_NOTIFIED, ENGINE_NTF_ACCEPT, ooc_ptr(t.data()), 0);
+    });
+}
+
+struct CodeCase {
+    const char* name;
+    const char16_t* address;   // null: none stored
+    OocWord answer;            // the query's answer
+    std::u16string entered;
+    std::u16string stored;
+    bool asked;
+};
+
+// The entered code: cut to 10, stored at once without an address, else
+// only when the query is answered yes.
+void TheCode() {
+    const CodeCase cases[] = {
+        {"12 characters, no address", nullptr, 0, u"123456789012", u"1234567890", false},
+        {"10 characters, no address", nullptr, 0, u"abcdefghij", u"abcdefghij", false},
+        {"11 characters, no address", nullptr, 0, u"abcdefghijk", u"abcdefghij", false},
+        {"an empty address counts as none", u"", 0, u"777", u"777", false},
+        {"an address, answered yes", u"http://a.example/", CONFQ_QUESTION_YES, u"123456789012", u"1234567890", true},
+        {"an address, answered back", u"http://a.example/", CONFQ_QUESTION_BACK, u"555", u"", true},
+        {"an address, ended", u"http://a.example/", 3, u"555", u"", true},
+    };
+    for (const CodeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make(true);
+        InUi([&] {
+            engine_companion_set_address(c.address);
+            confq_deleg_script(false, c.answer);
+            et::Clear();
+        });
+        Choose(ENGINE_ITEM_EDIT_CODE);
+        EXPECT_EQ(E()->state, ENGINE_EDITING);
+        Enter(c.entered);
+        EXPECT_EQ(E()->state, ENGINE_READY);
+        EXPECT_EQ(Code(), c.stored);
+        EXPECT_EQ(confq_deleg_started(), c.asked ? 1 : 0);
+        EXPECT_EQ(confq_deleg_alive(), 0) << "the query is freed";
+        EXPECT_EQ(E()->address, nullptr);
+        EXPECT_EQ(NoteIds(), c.stored.empty() ? std::vector<int>{} : std::vector<int>{ENGINE_TEXT_CODE_STORED});
+    }
+}
+
+// The end key and back leave the editor without storing.
+void TheEditorLeft() {
+    for (std::uint16_t code : {ENGINE_NTF_END, ENGINE_NTF_BACK}) {
+        SCOPED_TRACE(code);
+        Make(true);
+        InUi([] { engine_companion_set_address(u"http://a.example/"); });
+        Choose(ENGINE_ITEM_EDIT_CODE);
+        ASSERT_EQ(E()->state, ENGINE_EDITING);
+        InUi([=] { ooc_send(E(), PANELAPP_NOTIFIED, code, 0, 0); });
+        EXPECT_EQ(E()->state, ENGINE_READY);
+        EXPECT_EQ(Code(), u"");
+        EXPECT_EQ(E()->address, nullptr);
+        EXPECT_EQ(confq_deleg_started(), 0);
+    }
+}
+
+// While the yes/no dialog, the note or the editor is open, menu items
+// change nothing; the yes answer leaves the menu.
+void MenuItemsWhileADialogIsOpen() {
+    Make(true);
+    Choose(ENGINE_ITEM_QUESTION);
+    ASSERT_EQ(E()->state, ENGINE_YES_NO);
+    EXPECT_EQ(yesno_note_standin_seen().question, u"#" + std::u16string(1, char16_t{ENGINE_TEXT_QUESTION}));
+    InUi([] { et::Clear(); });
+    Choose(11);
+    Choose(ENGINE_ITEM_MEMORY);
+    EXPECT_EQ(E()->state, ENGINE_YES_NO);
+    EXPECT_EQ(engine_sett_for_test().options[0], 0);
+    EXPECT_TRUE(NoteIds().empty());
+    EXPECT_EQ(yesno_note_standin_seen().notes, 0u);
+    InUi([] { EXPECT_TRUE(yesno_standin_answer(YESNO_ANSWER_YES)); });
+    EXPECT_EQ(E()->state, ENGINE_READY);
+    const std::vector<Bytes> leave = {{0, 6}};
+    EXPECT_EQ(Menu().others, leave) << "yes leaves the menu";
+    EXPECT_EQ(E()->answer, nullptr);
+    EXPECT_EQ(yesno_note_standin_seen().alive, 0u);
+
+    // No: the menu stays.
+    Choose(ENGINE_ITEM_QUESTION);
+    InUi([] { et::Clear(); });
+    InUi([] { EXPECT_TRUE(yesno_standin_answer(YESNO_ANSWER_NO)); });
+    EXPECT_TRUE(Menu().others.empty());
+
+    // The editor open.
+    Choose(ENGINE_ITEM_EDIT_CODE);
+    Choose(15);
+    EXPECT_EQ(E()->state, ENGINE_EDITING);
+    EXPECT_EQ(engine_sett_for_test().options[2], 0);
+    InUi([] { ooc_send(E(), PANELAPP_NOTIFIED, ENGINE_NTF_BACK, 0, 0); });
+
+    // The memory note open.
+    Choose(ENGINE_ITEM_MEMORY);
+    ASSERT_EQ(E()->state, ENGINE_NOTE);
+    Choose(13);
+    EXPECT_EQ(engine_sett_for_test().options[1], 0);
+    InUi([] { EXPECT_TRUE(note_standin_close()); });
+    EXPECT_EQ(E()->state, ENGINE_READY);
+    Choose(13);
+    EXPECT_EQ(engine_sett_for_test().options[1], 1) << "back in the menu";
+}
+
+// The memory note: its title and the two sizes in kilobytes; closed, its
+// texts and its delegate are freed.
+void TheMemoryNote() {
+    Make(true);
+    Choose(ENGINE_ITEM_MEMORY);
+    ASSERT_EQ(E()->state, ENGINE_NOTE);
+    const YesNoNoteSeen seen = yesno_note_standin_seen();
+    EXPECT_EQ(seen.notes, 1u);
+    EXPECT_EQ(seen.noteTitle, u"#" + std::u16string(1, char16_t{ENGINE_TEXT_MEMORY}));
+    auto kilobytes = [](const std::u16string& s) {
+        return s.size() > 3 && s.substr(s.size() - 3) == u" kB" && s[0] >= u'0' && s[0] <= u'9';
+    };
+    EXPECT_TRUE(kilobytes(seen.noteText));
+    EXPECT_TRUE(kilobytes(seen.noteDetail));
+    InUi([] { EXPECT_TRUE(note_standin_close()); });
+    EXPECT_EQ(E()->state, ENGINE_READY);
+    EXPECT_EQ(E()->noteTexts[0], nullptr);
+    EXPECT_EQ(E()->noteTexts[1], nullptr);
+    EXPECT_EQ(yesno_note_standin_seen().alive, 0u);
+}
+
+TEST(EngineApp, StartFillsTheMenu) { dialog_test::Run(StartFillsTheMenu); }
+TEST(EngineApp, OptionItems) { dialog_test::Run(OptionItems); }
+TEST(EngineApp, TheCode) { dialog_test::Run(TheCode); }
+TEST(EngineApp, TheEditorLeft) { dialog_test::Run(TheEditorLeft); }
+TEST(EngineApp, MenuItemsWhileADialogIsOpen) { dialog_test::Run(MenuItemsWhileADialogIsOpen); }
+TEST(EngineApp, TheMemoryNote) { dialog_test::Run(TheMemoryNote); }
+
+}  // namespace
