@@ -260,9 +260,13 @@ std::uint8_t* uwnappl_write_req(const uwnapplApplication* app) {
     m[0] = 0;
     m[1] = 4;
     m[2] = UWNAPPL_ITEM;
-    // The text in the phone's byte order, with its terminator.
-    std::memset(m + 3, 0, 2 * n + 2);
-    if (n) std::memcpy(m + 3, app->text, 2 * n);
+    // The text big-endian, as the server's messages carry it, with its
+    // terminator.
+    for (std::uint32_t i = 0; i < n; ++i) {
+        m[3 + 2 * i] = static_cast<std::uint8_t>(app->text[i] >> 8);
+        m[4 + 2 * i] = static_cast<std::uint8_t>(app->text[i]);
+    }
+    m[3 + 2 * n] = m[4 + 2 * n] = 0;
     return m;
 }
 

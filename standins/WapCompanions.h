@@ -100,8 +100,9 @@ constexpr std::uint8_t UWNAPPL_STORE_RESOURCE = 0x7A;
 constexpr std::uint8_t UWNAPPL_ITEM = 1;
 // Capacity and edit limit of the current language.
 void uwnappl_set_limits(uwnapplApplication* app);
-// The fetch request {0, 2, 1} and the store request {0, 4, 1, text} (a KMF
-// payload the caller sends, null without memory).
+// The fetch request {0, 2, 1} and the store request {0, 4, 1, text
+// big-endian with its terminator} (a KMF payload the caller sends, null
+// without memory).
 std::uint8_t* uwnappl_read_req();
 std::uint8_t* uwnappl_write_req(const uwnapplApplication* app);
 // The fetch answer's text into the application's buffer, at most its edit

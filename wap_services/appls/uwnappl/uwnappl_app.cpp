@@ -48,7 +48,10 @@ void OpenEditor(uwnapplApplication* a) {
 }
 
 void CloseEditor(uwnapplApplication* a) {
-    if (a->panelOpen || a->base.handle) ooc_send0(a, PANELAPP_CLOSE);
+    if ((a->panelOpen || a->base.handle) && !a->closing) {
+        a->closing = 1;
+        ooc_send0(a, PANELAPP_CLOSE);
+    }
 }
 
 void Note(uwnapplApplication* a, std::uint16_t text) {
@@ -148,23 +151,26 @@ OocWord Start(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     return r;
 }
 
-// Idle: gone at once; with the editor open: the panel closes first; while
-// an answer is awaited: when it has come.
+// Gone once no panel is open (the panel server answers a close first).
+void Free(uwnapplApplication* a) {
+    FreeText(a);
+    a->state = UWNAPPL_IDLE;
+    if (a->panelOpen || a->base.handle) {
+        a->freeOnClose = 1;
+        CloseEditor(a);
+        return;
+    }
+    Unregister(a);
+}
+
+// Idle, started or editing: gone (after its panel closed); while an answer
+// is awaited: when it has come.
 OocWord Terminate(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     uwnapplApplication* a = U(o);
     switch (a->state) {
         case UWNAPPL_IDLE:
-            CloseEditor(a);
-            FreeText(a);
-            Unregister(a);
-            break;
         case UWNAPPL_STARTED:
-        case UWNAPPL_EDITING:
-            CloseEditor(a);
-            FreeText(a);
-            a->state = UWNAPPL_IDLE;
-            Unregister(a);
-            break;
+        case UWNAPPL_EDITING: Free(a); break;
         default: a->freeWhenDone = 1; break;
     }
     return 1;
@@ -235,8 +241,9 @@ OocWord Notified(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
 OocWord Opened(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     uwnapplApplication* a = U(o);
     a->panelOpen = 1;
-    if (a->state != UWNAPPL_EDITING) {
-        ooc_send0(a, PANELAPP_CLOSE);
+    a->closing = 0;
+    if (a->state != UWNAPPL_EDITING || a->freeOnClose) {
+        CloseEditor(a);
         return 0;
     }
     for (std::uint16_t c : UWNAPPL_EDITOR_COMMANDS)
@@ -247,7 +254,13 @@ OocWord Opened(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 }
 
 OocWord Closed(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    U(o)->panelOpen = 0;
+    uwnapplApplication* a = U(o);
+    a->panelOpen = 0;
+    a->closing = 0;
+    if (a->freeOnClose) {
+        a->freeOnClose = 0;
+        Unregister(a);
+    }
     return 0;
 }
 

@@ -65,6 +65,8 @@ struct uwnapplApplication {
     std::uint8_t panelOpen;
     std::uint8_t menuMode;
     std::uint8_t freeWhenDone; // terminated while waiting
+    std::uint8_t freeOnClose;  // gone when its panel has closed
+    std::uint8_t closing;      // its panel's close was asked for
     AttrWord note[4];
 };
 
