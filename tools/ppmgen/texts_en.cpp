@@ -139,6 +139,22 @@ constexpr Entry kEnglish[] = {
     {0x0333, "Downloading..."},
     {0x0334, "Cancelling..."},
     {0x0AA7, "Accept"},
+    // The engine settings application (its options off and on, the code
+    // item without a code, the code's note and query, the memory note's
+    // title, the question) and the text setting application's notes.
+    {1977, "Option 1 off"},
+    {1978, "Option 1 on"},
+    {1973, "Option 2 off"},
+    {1974, "Option 2 on"},
+    {2347, "Option 3 off"},
+    {2348, "Option 3 on"},
+    {1980, "Enter code"},
+    {1981, "Code stored"},
+    {1982, "Replace the stored address?"},
+    {1983, "Memory"},
+    {1984, "Leave the menu?"},
+    {1985, "Text stored"},
+    {1986, "Text cleared"},
 };
 
 // The keypad's letter groups by key 0 to 9, lower and upper case: key 1

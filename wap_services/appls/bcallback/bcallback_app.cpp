@@ -144,6 +144,10 @@ OocWord AskContent(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 
 OocWord EditorEnded(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     bcallbackApplication* a = B(o);
+    if (a->state != BCALLBACK_EDITOR_OPEN) {
+        host::assert_report("FALSE", __FILE__, __LINE__);
+        return 0;
+    }
     ToBrowser(RZ_BROWSER_EV_GAIN_FOCUS);
     a->editor = nullptr;
     a->state = BCALLBACK_IDLE;

@@ -23,7 +23,7 @@ constexpr std::uint16_t kStepMenu = 5, kStepStart = 7, kStepQueryAnswer = 15, kS
                         kStepEditorAccepted = 19, kStepYesNoAnswer = 33, kStepNoteClosed = 42;
 constexpr std::uint16_t kRpReady = 1;
 constexpr std::uint8_t kMenuRegister = 5, kMenuLeave = 6;
-constexpr std::uint16_t kTextYes = 1, kTextNo = 2;
+constexpr std::uint16_t kTextYes = 2795, kTextNo = 2763;
 
 // The editor panel: the editor widget answers its keys itself with the
 // notifications 255 (accepted, with the entered text), 254 and 244.
