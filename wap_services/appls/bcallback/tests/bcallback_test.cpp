@@ -15,6 +15,7 @@
 #include "bcallback_app.h"
 #include "dialog_harness.h"
 #include "eng_recorder.h"
+#include "host/fatal.h"
 #include "rz_browser_application.h"
 
 namespace {
@@ -151,10 +152,24 @@ void AnEmptyPage() {
     EXPECT_EQ(smsmo_standin_seen().events.size(), 5u);
 }
 
+// The editor's events without an editor are reported and change nothing.
+void EditorEventsWithoutAnEditor() {
+    Make(0, {});
+    for (std::uint16_t event : {SMSMO_ASK_CONTENT, SMSMO_ENDED_SENT, SMSMO_ENDED_CLOSED}) {
+        SCOPED_TRACE(event);
+        const unsigned long before = host::assert_report_count();
+        InUi([=] { ooc_send0(B(), event); });
+        EXPECT_EQ(host::assert_report_count(), before + 1);
+        EXPECT_EQ(B()->state, BCALLBACK_IDLE);
+        EXPECT_TRUE(et::EventIds(et::kBrowser).empty());
+    }
+}
+
 TEST(Bcallback, Starts) { dialog_test::Run(Starts); }
 TEST(Bcallback, TheReleaseIndications) { dialog_test::Run(TheReleaseIndications); }
 TEST(Bcallback, BusyAndTheEditorsEnd) { dialog_test::Run(BusyAndTheEditorsEnd); }
 TEST(Bcallback, AnEditorAlreadyOpen) { dialog_test::Run(AnEditorAlreadyOpen); }
 TEST(Bcallback, AnEmptyPage) { dialog_test::Run(AnEmptyPage); }
+TEST(Bcallback, EditorEventsWithoutAnEditor) { dialog_test::Run(EditorEventsWithoutAnEditor); }
 
 }  // namespace

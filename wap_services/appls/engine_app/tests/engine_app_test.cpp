@@ -18,6 +18,7 @@
 #include "dialog_harness.h"
 #include "engine_app.h"
 #include "eng_recorder.h"
+#include "host/fatal.h"
 #include "menu_server.h"
 #include "text.h"
 
@@ -275,11 +276,27 @@ void TheMemoryNote() {
     EXPECT_EQ(yesno_note_standin_seen().alive, 0u);
 }
 
+// Answers no dialog was opened for are reported and change nothing.
+void UnexpectedAnswers() {
+    Make(true);
+    for (std::uint16_t event : {CONFQ_DELEG_ANSWER, YESNO_DELEG_ANSWER, NOTE_DELEG_CLOSED}) {
+        SCOPED_TRACE(event);
+        InUi([] { et::Clear(); });
+        const unsigned long before = host::assert_report_count();
+        InUi([=] { ooc_send1(E(), event, CONFQ_QUESTION_YES); });
+        EXPECT_EQ(host::assert_report_count(), before + 1);
+        EXPECT_EQ(E()->state, ENGINE_READY);
+        EXPECT_EQ(engine_companion_calls().writes, 0u);
+        EXPECT_TRUE(et::Messages(et::kMenu).empty());
+    }
+}
+
 TEST(EngineApp, StartFillsTheMenu) { dialog_test::Run(StartFillsTheMenu); }
 TEST(EngineApp, OptionItems) { dialog_test::Run(OptionItems); }
 TEST(EngineApp, TheCode) { dialog_test::Run(TheCode); }
 TEST(EngineApp, TheEditorLeft) { dialog_test::Run(TheEditorLeft); }
 TEST(EngineApp, MenuItemsWhileADialogIsOpen) { dialog_test::Run(MenuItemsWhileADialogIsOpen); }
 TEST(EngineApp, TheMemoryNote) { dialog_test::Run(TheMemoryNote); }
+TEST(EngineApp, UnexpectedAnswers) { dialog_test::Run(UnexpectedAnswers); }
 
 }  // namespace
