@@ -83,7 +83,7 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     a->text = nullptr;
     a->menuActive = a->running = 0;
     std::memset(a->note, 0, sizeof a->note);
-    static const std::uint16_t kIndications[] = {kNvdIndication, 0};
+    static const std::uint16_t kIndications[] = {0xFFFF, kNvdIndication, 0};
     static const std::uint16_t* const kSubscriptions[] = {kIndications, nullptr};
     CM_ComMgr_Register(o, static_cast<std::uint16_t>(a2), 0);
     CM_ComMgr_SetSubscriptions(o, kSubscriptions);
