@@ -9,6 +9,7 @@
 #include "cm_commgr.h"
 #include "cm_timer.h"
 #include "kmf_msg.h"
+#include "os.h"
 #include "os_mem.h"
 #include "scktwsnt.h"
 
@@ -19,9 +20,9 @@ code_dlist g_sockets;
 code_dlist g_links;
 code_dlist g_rxq;
 std::uint16_t g_port = 0xC000;
-// The task calls ScktWs_AnswerReady when its queue runs empty; a socket's
-// `ready_check` waits for that call.
-bool g_idle_answers = false;
+// The task that calls ScktWs_AnswerReady when its queue runs empty
+// (OS_TASK_AMOUNT: none); a socket's `ready_check` waits for that call.
+os_task_id g_idle_task = OS_TASK_AMOUNT;
 bool g_ready_checks = false;
 
 constexpr std::uint16_t kIgnoredEvent = 0x012F;
@@ -442,7 +443,7 @@ OocWord Receive(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     s->pending = kind;
     s->pending_tid = r.tid;
     if (s->protocol != kTcp) return 0;
-    if (g_idle_answers) {
+    if (g_idle_task == os_running_task_get()) {
         // Looked at once the task's queue has run empty (ScktWs_AnswerReady).
         s->ready_check = 1;
         g_ready_checks = true;
@@ -819,7 +820,7 @@ void ScktWs_Create(std::uint16_t object) {
     g_rxq = {nullptr, nullptr};
 }
 
-void ScktWs_AnswerWhenIdle(bool on) { g_idle_answers = on; }
+void ScktWs_AnswerWhenIdle(bool on) { g_idle_task = on ? os_running_task_get() : OS_TASK_AMOUNT; }
 
 unsigned ScktWs_AnswerReady() {
     if (!g_ready_checks) return 0;

@@ -105,13 +105,14 @@ extern const OocClass ScktWSServer_Class;
 // The UI task's start-table entry: creates and registers the server.
 void ScktWs_Create(std::uint16_t object);
 
-// Whether the server's task calls ScktWs_AnswerReady each time its queue
-// has run empty (the UI task does; off by default). On, a stream receive
-// is looked at then: answered at once when the PC socket holds its answer,
-// else handed to the socket's receive thread. Off, every stream receive
-// goes to the receive thread. Either way the answer comes after the task
-// has come to the end of its queue (where the UI task draws the screen),
-// never inside the request.
+// Whether the calling task, the server's, calls ScktWs_AnswerReady each
+// time its queue has run empty (the UI task does; off by default). On, a
+// stream receive that task handles is looked at then: answered at once
+// when the PC socket holds its answer, else handed to the socket's receive
+// thread. Off (or on another task), every stream receive goes to the
+// receive thread. Either way the answer comes after the task has come to
+// the end of its queue (where the UI task draws the screen), never inside
+// the request.
 void ScktWs_AnswerWhenIdle(bool on);
 // Looks at the stream receives that came since the last call; the number
 // answered (their answers are sent: a client on this task finds them in
