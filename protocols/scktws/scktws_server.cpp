@@ -9,6 +9,7 @@
 #include "cm_commgr.h"
 #include "cm_timer.h"
 #include "kmf_msg.h"
+#include "os.h"
 #include "os_mem.h"
 #include "scktwsnt.h"
 
@@ -19,6 +20,10 @@ code_dlist g_sockets;
 code_dlist g_links;
 code_dlist g_rxq;
 std::uint16_t g_port = 0xC000;
+// The task that calls ScktWs_AnswerReady when its queue runs empty
+// (OS_TASK_AMOUNT: none); a socket's `ready_check` waits for that call.
+os_task_id g_idle_task = OS_TASK_AMOUNT;
+bool g_ready_checks = false;
 
 constexpr std::uint16_t kIgnoredEvent = 0x012F;
 constexpr std::uint8_t kMarker = 0xFE;
@@ -380,6 +385,34 @@ OocWord SendData(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     return 0;
 }
 
+// A read's result for socket `s`: answers the waiting receive, or queues the
+// data until one comes.
+void Delivered(ScktWsSocket* s, std::int32_t length, void* data, const ScktAddress& source) {
+    std::uint8_t status;
+    switch (s->state.load()) {
+        case SCKTWS_CONNECTED:
+        case SCKTWS_PEER_CLOSED: status = 0; break;
+        case SCKTWS_PEER_RESET: status = 6; break;
+        case SCKTWS_TIMED_OUT: status = 0x12; break;
+        default: status = kNotConnected; break;
+    }
+    const std::uint16_t bytes =
+        status == 0 && length > 0 ? static_cast<std::uint16_t>(std::min<std::int32_t>(length, 0xFFFF)) : 0;
+    if (s->pending == 0) {
+        auto* q = static_cast<ScktWsRxData*>(os_block_alloc(sizeof(ScktWsRxData)));
+        if (!q) {
+            os_block_dealloc(data);
+            return;
+        }
+        *q = ScktWsRxData{{nullptr, nullptr}, data, s->id, bytes, source};
+        code_dlist_push_back(&g_rxq, &q->links);
+        return;
+    }
+    const std::uint8_t kind = s->pending;
+    s->pending = 0;
+    AnswerData(s->reply, kind, s->pending_tid, s, status, bytes, data, source);
+}
+
 // SCKT_RECV_REQ (kind 1) and SCKT_RECVFROM_REQ (kind 2).
 OocWord Receive(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     const std::uint8_t* p = Payload(a2);
@@ -409,7 +442,14 @@ OocWord Receive(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     }
     s->pending = kind;
     s->pending_tid = r.tid;
-    if (s->protocol == kTcp) scktwsnt_start_receive_thread(s);
+    if (s->protocol != kTcp) return 0;
+    if (g_idle_task == os_running_task_get()) {
+        // Looked at once the task's queue has run empty (ScktWs_AnswerReady).
+        s->ready_check = 1;
+        g_ready_checks = true;
+    } else {
+        scktwsnt_start_receive_thread(s);
+    }
     return 0;
 }
 
@@ -425,33 +465,10 @@ OocWord DataReceived(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
         os_block_dealloc(info);
         return 0;
     }
-    if (s->protocol == kTcp) scktwsnt_end_receive_thread(s);
-    std::uint8_t status;
-    switch (s->state.load()) {
-        case SCKTWS_CONNECTED:
-        case SCKTWS_PEER_CLOSED: status = 0; break;
-        case SCKTWS_PEER_RESET: status = 6; break;
-        case SCKTWS_TIMED_OUT: status = 0x12; break;
-        default: status = kNotConnected; break;
-    }
-    const std::uint16_t bytes =
-        status == 0 && length > 0 ? static_cast<std::uint16_t>(std::min<std::int32_t>(length, 0xFFFF)) : 0;
     void* data = info->data;
     const ScktAddress source = info->source;
     os_block_dealloc(info);
-    if (s->pending == 0) {
-        auto* q = static_cast<ScktWsRxData*>(os_block_alloc(sizeof(ScktWsRxData)));
-        if (!q) {
-            os_block_dealloc(data);
-            return 0;
-        }
-        *q = ScktWsRxData{{nullptr, nullptr}, data, s->id, bytes, source};
-        code_dlist_push_back(&g_rxq, &q->links);
-        return 0;
-    }
-    const std::uint8_t kind = s->pending;
-    s->pending = 0;
-    AnswerData(s->reply, kind, s->pending_tid, s, status, bytes, data, source);
+    Delivered(s, length, data, source);
     return 0;
 }
 
@@ -801,6 +818,30 @@ void ScktWs_Create(std::uint16_t object) {
     g_sockets = {nullptr, nullptr};
     g_links = {nullptr, nullptr};
     g_rxq = {nullptr, nullptr};
+}
+
+void ScktWs_AnswerWhenIdle(bool on) { g_idle_task = on ? os_running_task_get() : OS_TASK_AMOUNT; }
+
+unsigned ScktWs_AnswerReady() {
+    if (!g_ready_checks) return 0;
+    g_ready_checks = false;
+    unsigned answered = 0;
+    for (code_dlist_node* n = g_sockets.first; n; n = n->next) {
+        ScktWsSocket* s = Node<ScktWsSocket>(n);
+        if (!s->ready_check) continue;
+        s->ready_check = 0;
+        if (s->pending == 0) continue;
+        void* data = nullptr;
+        std::int32_t length = 0;
+        ScktAddress source{};
+        if (scktwsnt_receive_ready(s, &data, &length, &source)) {
+            Delivered(s, length, data, source);
+            ++answered;
+        } else {
+            scktwsnt_start_receive_thread(s);
+        }
+    }
+    return answered;
 }
 
 const code_dlist* ScktWs_Sockets() { return &g_sockets; }

@@ -55,6 +55,7 @@ struct ScktWsSocket {
     std::uint8_t link;
     std::uint8_t recv_flags;
     std::uint32_t serial;       // tells a report of this socket from one of a freed record
+    std::uint8_t ready_check;   // 1: the pending stream receive waits for ScktWs_AnswerReady
 };
 
 // One share of a simulated network link, in the link list ordered by id.
@@ -103,6 +104,20 @@ extern const OocClass ScktWSServer_Class;
 
 // The UI task's start-table entry: creates and registers the server.
 void ScktWs_Create(std::uint16_t object);
+
+// Whether the calling task, the server's, calls ScktWs_AnswerReady each
+// time its queue has run empty (the UI task does; off by default). On, a
+// stream receive that task handles is looked at then: answered at once
+// when the PC socket holds its answer, else handed to the socket's receive
+// thread. Off (or on another task), every stream receive goes to the
+// receive thread. Either way the answer comes after the task has come to
+// the end of its queue (where the UI task draws the screen), never inside
+// the request.
+void ScktWs_AnswerWhenIdle(bool on);
+// Looks at the stream receives that came since the last call; the number
+// answered (their answers are sent: a client on this task finds them in
+// the task's local queue).
+unsigned ScktWs_AnswerReady();
 
 // The server's lists (for tests and the monitor).
 const code_dlist* ScktWs_Sockets();

@@ -1,8 +1,10 @@
 #include "scktwsnt.h"
 
 #include <arpa/inet.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -18,6 +20,7 @@
 #include "SimPhoneServices.h"
 #include "SimTrace.h"
 #include "kvm_port_switches.h"
+#include "os_mem.h"
 #include "host/fatal.h"
 #include "host/sync.h"
 #include "host/thread.h"
@@ -31,6 +34,9 @@ struct ScktWsRxThread {
     // mailbox, so that the next receive request starts a new read.
     std::atomic<bool> read_done{false};
     host::Event wake{true};
+    // Stream sockets: the next read (or the close) for the thread that
+    // waits between reads.
+    host::Event go{false};
     // Datagram sockets: the peers whose datagrams are passed on (the
     // connect address and every destination sent to).
     std::mutex peers_lock;
@@ -150,7 +156,10 @@ std::uint8_t StateOfError(int error) {
 void StreamRead(ScktWsSocket* record, ScktWsRxThread* t, WinSockSocket* s, std::uint32_t serial) {
     struct Done {
         ScktWsRxThread* t;
-        ~Done() { t->read_done.store(true); }
+        bool told = false;
+        ~Done() {
+            if (!told) t->read_done.store(true);
+        }
     } done{t};
     void* buffer = Alloc(t, kBufferBytes);
     if (!buffer) return;
@@ -173,8 +182,21 @@ void StreamRead(ScktWsSocket* record, ScktWsRxThread* t, WinSockSocket* s, std::
         Free(buffer);
         return;
     }
+    // From here on the next request may start the next read (which waits
+    // for this report to be handed over).
+    done.told = true;
     t->read_done.store(true);
     Report(t, record, info, n);
+}
+
+// The receive thread of a stream socket: one read for every request that
+// finds no read under way, waiting in between, until the socket closes.
+void StreamLoop(ScktWsSocket* record, ScktWsRxThread* t, WinSockSocket* s, std::uint32_t serial) {
+    for (;;) {
+        StreamRead(record, t, s, serial);
+        t->go.wait();
+        if (t->closing.load()) return;
+    }
 }
 
 bool PeerKnown(ScktWsRxThread* t, const sockaddr_in& from) {
@@ -339,6 +361,7 @@ void SOCKET_CLOSE(ScktWsSocket* record) {
     if (t) {
         t->closing.store(true);
         t->wake.set();
+        t->go.set();
     }
     if (s) s->Interrupt();
     if (t) {
@@ -354,18 +377,18 @@ void SOCKET_CLOSE(ScktWsSocket* record) {
 
 void scktwsnt_start_receive_thread(ScktWsSocket* record) {
     if (!record->host || IsDatagram(record)) return;
-    if (ScktWsRxThread* previous = record->thread) {
+    if (ScktWsRxThread* t = record->thread) {
         // One read at a time: a read still under way answers the request.
-        if (!previous->read_done.load()) return;
-        previous->thread.join();
-        delete previous;
-        record->thread = nullptr;
+        if (!t->read_done.load()) return;
+        t->read_done.store(false);
+        t->go.set();
+        return;
     }
     auto* t = new (std::nothrow) ScktWsRxThread;
     if (!t) return;
     WinSockSocket* s = record->host;
     const std::uint32_t serial = record->serial;
-    if (!t->thread.start("socket_receive", [record, t, s, serial] { StreamRead(record, t, s, serial); })) {
+    if (!t->thread.start("socket_receive", [record, t, s, serial] { StreamLoop(record, t, s, serial); })) {
         SimTrace("scktwsnt_start_receive_thread: no thread for socket %u", record->id);
         delete t;
         return;
@@ -373,12 +396,36 @@ void scktwsnt_start_receive_thread(ScktWsSocket* record) {
     record->thread = t;
 }
 
-void scktwsnt_end_receive_thread(ScktWsSocket* record) {
-    ScktWsRxThread* t = record->thread;
-    if (!t || IsDatagram(record) || !t->read_done.load()) return;
-    if (t->thread.started()) t->thread.join();
-    delete t;
-    record->thread = nullptr;
+bool scktwsnt_receive_ready(ScktWsSocket* record, void** data, std::int32_t* length, ScktAddress* source) {
+    WinSockSocket* s = record->host;
+    if (!s || !s->IsOpen() || IsDatagram(record)) return false;
+    // The receive thread, if there is one, waits for its next read.
+    if (record->thread && !record->thread->read_done.load()) return false;
+    // Most answers are on the socket by the time they are asked for: a read
+    // that need not wait is not worth a thread and the report's way back.
+    void* buffer = os_block_alloc_no_wait(kBufferBytes);
+    if (!buffer) return false;
+    const ssize_t n = ::recv(s->Handle(), buffer, kBufferBytes, MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+        os_block_dealloc(buffer);
+        return false;
+    }
+    if (n == 0) record->state.store(SCKTWS_PEER_CLOSED);
+    if (n < 0) {
+        const int error = host::wsa_error_from_errno(errno);
+        host::wsa_last_error_set(error);
+        record->state.store(StateOfError(error));
+    }
+    const sockaddr_in peer = s->Address();
+    if (Tracing()) {
+        const std::uint32_t ip = ntohl(peer.sin_addr.s_addr);
+        SimPrintf("SOCKET_RECEIVE (TCP):: received %d bytes from %d.%d.%d.%d:%d\n", static_cast<int>(n), ip >> 24,
+                  (ip >> 16) & 0xFF, (ip >> 8) & 0xFF, ip & 0xFF, record->address_port);
+    }
+    *data = buffer;
+    *length = static_cast<std::int32_t>(n);
+    *source = SourceOf(peer);
+    return true;
 }
 
 const host::HostEntry* getHostByName(const char* name) {

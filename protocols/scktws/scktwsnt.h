@@ -1,8 +1,8 @@
 // The host socket layer: the PC side of the socket server. Bind, connect,
-// send and lookups run on the caller's thread (the UI task); reads run on
-// receive threads of their own, which hand each result to the task
-// "kavo_socket_task" through the mailbox "KAVOSocketMailbox"; the task posts
-// it to the UI task as event 0x1B4F.
+// send and lookups run on the caller's thread (the UI task); reads that
+// have to wait run on receive threads of their own (one per socket), which
+// hand each result to the task "kavo_socket_task" through the mailbox
+// "KAVOSocketMailbox"; the task posts it to the UI task as event 0x1B4F.
 #pragma once
 
 #include <cstdint>
@@ -27,12 +27,15 @@ std::uint8_t SOCKET_WRITE(ScktWsSocket* record, const void* data, std::uint32_t 
                           const std::uint8_t address[4], std::uint16_t port);
 // Stops the receive thread, closes and deletes the PC socket.
 void SOCKET_CLOSE(ScktWsSocket* record);
-// Starts a read on a stream socket's own thread.
+// Starts a read on a stream socket's own thread: the first read starts
+// the thread, which then waits between reads until the socket closes.
 void scktwsnt_start_receive_thread(ScktWsSocket* record);
-// The report of a stream read has arrived: its thread, which ends with the
-// report, is joined, so that no finished thread waits for the next read or
-// the close.
-void scktwsnt_end_receive_thread(ScktWsSocket* record);
+// What a receive thread's read would report, taken on the caller's thread
+// when the stream socket has it already (data, the peer's close or an
+// error) and no read is under way: true with the buffer (a phone memory
+// block, null for no data), the length (as a receive thread reports it) and
+// the peer's address filled; false when a read has to wait (start a thread).
+bool scktwsnt_receive_ready(ScktWsSocket* record, void** data, std::int32_t* length, ScktAddress* source);
 // The PC's host entry for a name, valid until the next lookup of the
 // calling thread; null with the WinSock error left for scktwsnt_last_error.
 const host::HostEntry* getHostByName(const char* name);

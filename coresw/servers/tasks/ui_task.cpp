@@ -188,6 +188,7 @@ void UI_TASK_entry() {
     StartUrlApp_Create(START_URL_APP_OBJECT);
     OtaPushApp_Create(OTA_PUSH_APP_OBJECT);
     PanelServer_startup_mode_use(startup_mode_get);
+    ScktWs_AnswerWhenIdle(true);
     for (;;) {
         const SimWord word = os_msg_receive();
         // The UI timers deliver the kernel's constant event blocks (no
@@ -203,10 +204,13 @@ void UI_TASK_entry() {
         } else {
             CM_TaskLoop_Handle(config, word);
         }
-        if (os_msg_count_read() == 0) {
+        // At the end of the queue: the screen, then the socket reads that
+        // waited for it (an answer may bring the next request at once).
+        while (os_msg_count_read() == 0) {
             do {
                 PanelServer_idle_update();
             } while (CM_ComMgr_DrainLocalQueue() != 0);
+            if (ScktWs_AnswerReady() == 0) break;
         }
     }
 }

@@ -2,11 +2,13 @@
 // another task, with peers on 127.0.0.1 started here.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +22,7 @@
 #include "host/thread.h"
 #include "host/winsock.h"
 #include "kmf_msg.h"
+#include "os.h"
 #include "os_mem.h"
 #include "scktws_server.h"
 #include "socket_harness.h"
@@ -509,6 +512,203 @@ void Failures() {
 }
 
 TEST(SocketServer, RefusedTimedOutClosedResetAndLookups) { EXPECT_EQ(sh::run(Failures), 0); }
+
+// ---- A read the PC socket can answer at once ----
+
+// A TCP peer that, when told, sends its bytes, closes or resets, and then
+// waits for the phone's close.
+struct AnsweringPeer {
+    enum How { kData, kClose, kReset };
+    int listener = -1;
+    std::uint16_t port = 0;
+    host::Thread thread;
+    host::Event act{true};
+    host::Event end{true};
+    AnsweringPeer(How how, const std::string& bytes) {
+        listener = Listen(&port);
+        thread.start("answering_peer", [this, how, bytes] {
+            const int c = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            act.wait(kLong);
+            if (how == kData) {
+                ::send(c, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+                end.wait(kLong);
+            } else if (how == kReset) {
+                const linger abortive{1, 0};
+                ::setsockopt(c, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+            }
+            ::close(c);
+        });
+    }
+    ~AnsweringPeer() {
+        ::shutdown(listener, SHUT_RDWR);
+        act.set();
+        end.set();
+        thread.join();
+        ::close(listener);
+    }
+};
+
+// Whether the PC socket of the only phone socket has something to read.
+bool Readable() {
+    const auto* s = reinterpret_cast<const ScktWsSocket*>(ScktWs_Sockets()->first);
+    if (!s || !s->host) return false;
+    pollfd p{s->host->Handle(), POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1;
+}
+
+// The answer of a receive asked before the peer's data, close or reset
+// (a receive thread waits for it) and after it (the socket holds it when
+// the request comes) are the same bytes, inline and by reference; the next
+// receive after a close or reset is 0x13 both ways.
+void ReadsAnsweredAtOnce() {
+    const std::uint32_t start = sh::live_blocks();
+    const std::string hello(1000, 'h');
+    const struct {
+        AnsweringPeer::How how;
+        std::uint8_t flags;
+    } cases[] = {
+        {AnsweringPeer::kData, 0},  {AnsweringPeer::kData, SCKT_FLAG_REFERENCE},
+        {AnsweringPeer::kClose, 0}, {AnsweringPeer::kReset, 0},
+    };
+    for (const auto& k : cases) {
+        Bytes answers[2], data[2], after[2];
+        for (int ready = 0; ready < 2; ++ready) {
+            SCOPED_TRACE(testing::Message() << "ending " << k.how << " flags " << int(k.flags) << " ready " << ready);
+            AnsweringPeer peer(k.how, hello);
+            const std::uint8_t id = Connected(peer.port);
+            if (ready) {
+                peer.act.set();
+                EXPECT_TRUE(sh::poll(Readable));
+                sh::recv_req(&c1, id, k.flags);
+            } else {
+                sh::recv_req(&c1, id, k.flags);
+                EXPECT_TRUE(sh::settle(&c1));
+                EXPECT_FALSE(sh::has(&c1, SCKT_RECV_RESP)) << "answered before the peer acted";
+                peer.act.set();
+            }
+            // Every request has a transaction id of its own.
+            answers[ready] = sh::next(&c1, SCKT_RECV_RESP);
+            ScktDataMsg f{};
+            data[ready] = sh::data_of(answers[ready], &f);
+            if (f.data) std::fill(answers[ready].begin() + 8, answers[ready].end(), 0);  // the block's address
+            if (!answers[ready].empty()) answers[ready][0] = 0;
+            if (k.how != AnsweringPeer::kData) {
+                sh::recv_req(&c1, id, 0);
+                after[ready] = sh::next(&c1, SCKT_RECV_RESP);
+                if (!after[ready].empty()) after[ready][0] = 0;
+            }
+            EXPECT_EQ(sh::close(&c1, id), 0);
+        }
+        EXPECT_FALSE(answers[0].empty());
+        EXPECT_EQ(answers[1], answers[0]);
+        EXPECT_EQ(data[1], data[0]);
+        EXPECT_EQ(after[1], after[0]);
+        if (k.how == AnsweringPeer::kData) EXPECT_EQ(std::string(data[0].begin(), data[0].end()), hello);
+        if (k.how == AnsweringPeer::kClose) EXPECT_EQ(answers[0], (Bytes{0, SCKT_RECV_RESP, answers[0][2], 0, 0, 0, 0, 0}));
+        if (k.how == AnsweringPeer::kReset) EXPECT_EQ(answers[0][3], 6);
+        if (k.how != AnsweringPeer::kData) EXPECT_EQ(after[0].size() > 3 ? after[0][3] : 0, 0x13);
+    }
+    EXPECT_TRUE(sh::settle(&c1));
+    EXPECT_EQ(sh::live_blocks(), start);
+}
+
+TEST(SocketServer, AReadTheSocketHoldsIsAnsweredAsAWaitingOne) { EXPECT_EQ(sh::run(ReadsAnsweredAtOnce), 0); }
+
+// A TCP peer that sends chunk i (100 bytes of 'a' + i) each time it is told.
+struct ChunkPeer {
+    static constexpr int kChunks = 6;
+    int listener = -1;
+    std::uint16_t port = 0;
+    host::Thread thread;
+    host::Event act{false};
+    host::Event end{true};
+    ChunkPeer() {
+        listener = Listen(&port);
+        thread.start("chunk_peer", [this] {
+            const int c = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            for (int i = 0; i < kChunks && act.wait(kLong); ++i) {
+                const std::string chunk(100, static_cast<char>('a' + i));
+                ::send(c, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+            }
+            end.wait(kLong);
+            ::close(c);
+        });
+    }
+    ~ChunkPeer() {
+        ::shutdown(listener, SHUT_RDWR);
+        end.set();
+        thread.join();
+        ::close(listener);
+    }
+};
+
+// Reads that wait (on the socket's receive thread) and reads the socket
+// answers at once, in turn on one socket: every chunk comes once, in order.
+void WaitingAndReadyReadsInTurn() {
+    const std::uint32_t start = sh::live_blocks();
+    ChunkPeer peer;
+    const std::uint8_t id = Connected(peer.port);
+    for (int i = 0; i < ChunkPeer::kChunks; ++i) {
+        SCOPED_TRACE(testing::Message() << "chunk " << i);
+        if (i % 3 != 1) {
+            sh::recv_req(&c1, id, i % 2 ? SCKT_FLAG_REFERENCE : 0);
+            EXPECT_TRUE(sh::settle(&c1));
+            EXPECT_FALSE(sh::has(&c1, SCKT_RECV_RESP)) << "answered before the chunk was sent";
+            peer.act.set();
+        } else {
+            peer.act.set();
+            EXPECT_TRUE(sh::poll(Readable));
+            sh::recv_req(&c1, id, i % 2 ? SCKT_FLAG_REFERENCE : 0);
+        }
+        const Bytes data = sh::data_of(sh::next(&c1, SCKT_RECV_RESP));
+        EXPECT_EQ(std::string(data.begin(), data.end()), std::string(100, static_cast<char>('a' + i)));
+    }
+    EXPECT_EQ(sh::close(&c1, id), 0);
+    EXPECT_TRUE(sh::settle(&c1));
+    EXPECT_EQ(sh::live_blocks(), start);
+}
+
+TEST(SocketServer, WaitingAndReadyReadsTakeTurnsOnOneSocket) { EXPECT_EQ(sh::run(WaitingAndReadyReadsInTurn), 0); }
+
+// Where an answer is in a task's messages.
+std::size_t IndexOf(const sh::Client& c, std::uint8_t id) {
+    for (std::size_t i = 0; i < c.got.size(); ++i) {
+        if (c.got[i].size() > 1 && c.got[i][1] == id) return i;
+    }
+    return c.got.size();
+}
+
+// A receive the PC socket can answer at once waits for the UI task to come
+// to the end of its queue (where it draws the screen): a request queued
+// behind it is answered first. The client outranks the UI task while it
+// sends both, so that both wait in the queue; answered inside the request,
+// the receive's answer would come first.
+void ReadyReadWaitsForTheEndOfTheQueue() {
+    const std::uint32_t start = sh::live_blocks();
+    for (const std::uint8_t flags : {std::uint8_t{0}, std::uint8_t{SCKT_FLAG_REFERENCE}}) {
+        SCOPED_TRACE(testing::Message() << "flags " << int(flags));
+        AnsweringPeer peer(AnsweringPeer::kData, "ready");
+        const std::uint8_t id = Connected(peer.port);
+        peer.act.set();
+        EXPECT_TRUE(sh::poll(Readable));
+        c1.got.clear();
+        const std::uint8_t priority = os_task_change_prior(1);
+        sh::recv_req(&c1, id, flags);
+        ScktSockOpt r{0, 0xFF, 0, 1, 2, 0};
+        sh::send(&c1, sckt_getsockopt_req_pack(SCKT_GETSOCKOPT_REQ, &r));
+        os_task_change_prior(priority);
+        EXPECT_TRUE(sh::pump([] { return sh::has(&c1, SCKT_RECV_RESP) && sh::has(&c1, SCKT_GETSOCKOPT_RESP); }));
+        EXPECT_LT(IndexOf(c1, SCKT_GETSOCKOPT_RESP), IndexOf(c1, SCKT_RECV_RESP));
+        const Bytes data = sh::data_of(sh::next(&c1, SCKT_RECV_RESP));
+        EXPECT_EQ(std::string(data.begin(), data.end()), "ready");
+        c1.got.clear();
+        EXPECT_EQ(sh::close(&c1, id), 0);
+    }
+    EXPECT_TRUE(sh::settle(&c1));
+    EXPECT_EQ(sh::live_blocks(), start);
+}
+
+TEST(SocketServer, AReadyReadWaitsForTheEndOfTheUiQueue) { EXPECT_EQ(sh::run(ReadyReadWaitsForTheEndOfTheQueue), 0); }
 
 // ---- UDP ----
 
