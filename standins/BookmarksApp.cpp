@@ -125,6 +125,11 @@ void* BookmarksApp_OpenList(void* owner, std::uint16_t title, const ucs2_char* c
     return &g_listObject;
 }
 
+void BookmarksApp_CloseList(void* owner) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    if (g_list.open && g_listOwner == owner) g_list.open = false;
+}
+
 void BookmarksApp_Note(void* owner, std::uint16_t text) {
     {
         std::lock_guard<std::mutex> lock(g_lock);

@@ -50,6 +50,8 @@ void* BookmarksApp_OpenQuestion(void* owner, std::uint16_t question);
 // A list of `count` texts (text ids or strings, the owner's while it is
 // open) under a title text id; it answers 0x9054 (index, key) or 0x9052.
 void* BookmarksApp_OpenList(void* owner, std::uint16_t title, const ucs2_char* const* items, unsigned count);
+// Closes the owner's open list without an answer.
+void BookmarksApp_CloseList(void* owner);
 // A note with a text id on the owner's behalf (0x7232); its closing comes
 // to the owner as 0x7227 with code 65.
 void BookmarksApp_Note(void* owner, std::uint16_t text);
