@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "ConfirmationQuery.h"
@@ -15,6 +16,9 @@
 #include "cm_timer.h"
 #include "light_server.h"
 #include "os.h"
+#include "pmm.h"
+#include "pmm_test_folder.h"
+#include "user_setting.h"
 #include "os_mem.h"
 #include "service_recorder.h"
 #include "text.h"
@@ -29,6 +33,7 @@ namespace {
 using namespace dialog_test;
 
 constexpr std::uint16_t kSmsObject = 0x50;
+constexpr std::uint8_t BOOKMARK_USER_SETTING = 20;
 
 std::mutex g_lightLock;
 std::vector<std::vector<std::uint8_t>> g_light;
@@ -41,7 +46,7 @@ void OnLight(std::uint16_t key, const std::uint8_t* payload, std::uint32_t lengt
 
 }  // namespace
 
-void Start() {
+void Start(bool settingIsOne) {
     bookmark_store_standin_reset();
     bookmarks_app_reset();
     scnum_standin_reset();
@@ -56,20 +61,34 @@ void Start() {
         g_light.clear();
     }
     light_server_observer_set(OnLight);
+    // A permanent memory of its own for each start, for the user settings.
+    static std::unique_ptr<PmmTestFolder> folder;
+    folder.reset();
+    folder = std::make_unique<PmmTestFolder>();
     static std::uint8_t routes[0x140];
     for (std::uint16_t o = 0; o < sizeof routes; ++o) routes[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
-    InUi([] {
+    InUi([settingIsOne] {
         const auto ui = static_cast<std::uint8_t>(os_running_task_get());
         for (std::uint16_t o : {BOOKMARKS_APP_OBJECT, std::uint16_t{0x5C}, std::uint16_t{0x5D}, std::uint16_t{0x5E},
                                 std::uint16_t{0x5F}, WDP_SERVER_OBJECT, kSmsObject, TONE_SERVER_OBJECT,
                                 LIGHT_SERVER_OBJECT})
             routes[o] = ui;
         zn_object_table_use(routes, sizeof routes);
+        pmm_init();
+        if (settingIsOne) {
+            ASSERT_EQ(user_setting_set(1), 0);
+            ASSERT_EQ(user_setting_field_set(BOOKMARK_USER_SETTING, 0, 0, 1), 0);
+        } else {
+            user_settings_load();  // from the empty memory: no variant
+        }
+        sms_standin_seen().clear();
+        // The servers live as long as the phone: made at its first start.
+        void* app = bookmarks_app_object();
+        if (app && CM_ComMgr_Record(app)) return;
         bookmarks_app_create(BOOKMARKS_APP_OBJECT);
         ASSERT_NE(tone_server_standin_create(), nullptr);
         ASSERT_NE(LightServer_new(LIGHT_SERVER_OBJECT), nullptr);
         sms_server_standin_create(kSmsObject);
-        sms_standin_seen().clear();
         WDPServer_Create(WDP_SERVER_OBJECT);
         CM_ComMgr_SetReady(WDPServer_Get());
         WDP_Core_ModulesInit(CM_Timer_Create(CM_TIMER_ONESHOT, WDP_TIMER_USER, WDPServer_Get()));

@@ -15,8 +15,10 @@
 
 namespace bookmark_test {
 
-// The stand-ins reset, the servers made and registered.
-void Start();
+// The stand-ins reset, the servers made and registered (at the phone's
+// first start), a fresh permanent memory with user setting 20 at 1 (with
+// `settingIsOne`) or unset.
+void Start(bool settingIsOne = true);
 
 std::u16string Repeat(char16_t c, std::size_t n);
 // A new entry (phone memory) of the strings.

@@ -188,12 +188,7 @@ void FullDeclined() {
 // Discarding: 11 with report code 21 once the note is closed; with the
 // setting flag set (user setting 20 not 1) the same closing reports 13.
 void Discarded(bool settingIsOne) {
-    if (settingIsOne) {
-        InUi([] {
-            ASSERT_EQ(user_setting_set(1), 0);
-            ASSERT_EQ(user_setting_field_set(BOOKMARK_RECEIVE_SETTING, 0, 0, 1), 0);
-        });
-    }
+    Start(settingIsOne);
     const unsigned blocks = LiveBlocks();
     Receive(Document(u"http://a.b/", u"Home"));
     Notify(BOOKMARK_RECEIVE_NOTIF_DISCARD);
