@@ -2,10 +2,15 @@
 // built forms and what the reader takes from hand-made WBXML bodies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "BookmarkDoc.h"
+#include "bookmark_doc_fuzz.h"
 #include "bookmark_fixture.h"
 #include "os_mem.h"
 
@@ -133,5 +138,30 @@ void Building() {
     EXPECT_EQ(p.title, u"H\u00e9");
 }
 TEST(BookmarkDoc, Building) { dialog_test::Run(Building); }
+
+// The fuzz target's seeds, whole, cut short and with bytes changed.
+void ReplaySeeds() {
+    std::vector<std::pair<std::string, Bytes>> seeds;
+    for (const auto& e : std::filesystem::directory_iterator(R740_BOOKMARK_SEED_DIR)) {
+        std::ifstream in(e.path(), std::ios::binary);
+        seeds.emplace_back(e.path().filename().string(), Bytes(std::istreambuf_iterator<char>(in), {}));
+    }
+    std::sort(seeds.begin(), seeds.end());
+    ASSERT_GE(seeds.size(), 5u);
+    const unsigned blocks = dialog_test::LiveBlocks();
+    int read = 0;
+    for (const auto& [name, bytes] : seeds) {
+        read += bookmark_doc_fuzz_one(bytes.data(), bytes.size());
+        for (std::size_t n = 0; n < bytes.size(); ++n) bookmark_doc_fuzz_one(bytes.data(), n);
+        Bytes changed = bytes;
+        for (std::size_t i = 0; i < changed.size(); i += 3) {
+            changed[i] ^= 0x5A;
+            bookmark_doc_fuzz_one(changed.data(), changed.size());
+        }
+        EXPECT_EQ(dialog_test::LiveBlocks(), blocks) << name;
+    }
+    EXPECT_EQ(read, static_cast<int>(seeds.size()) - 1) << "all but the one without a name read";
+}
+TEST(BookmarkDoc, ReplaySeeds) { dialog_test::Run(ReplaySeeds); }
 
 }  // namespace
