@@ -102,8 +102,8 @@ bool ReadString(Reader& r, std::uint32_t charset, std::u16string* out) {
     return true;
 }
 
-// One global token other than END at the cursor (its first byte read):
-// steps over its data. False for an unknown token.
+// One global token other than END (its byte read): steps over its data;
+// other tokens carry none.
 void SkipGlobal(Reader& r, std::uint8_t t, std::uint32_t charset) {
     if (t == kStrI || (t >= kExtI0 && t <= kExtI2)) {
         ReadString(r, charset, nullptr);
@@ -114,7 +114,6 @@ void SkipGlobal(Reader& r, std::uint8_t t, std::uint32_t charset) {
     } else if (t == kSwitchPage) {
         r.u8();
     }
-    // EXT_0 to EXT_2 and attribute tokens carry nothing more.
 }
 
 // The attribute list of an element, up to and with its END.

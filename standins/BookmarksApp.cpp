@@ -114,11 +114,11 @@ void* BookmarksApp_OpenQuestion(void* owner, std::uint16_t question) {
     return q;
 }
 
-void* BookmarksApp_OpenList(void* owner, std::uint16_t title, const ucs2_char* const* items, unsigned count) {
+void* BookmarksApp_OpenList(void* owner, const ucs2_char* title, const ucs2_char* const* items, unsigned count) {
     std::lock_guard<std::mutex> lock(g_lock);
     g_list = BookmarksAppList{};
     g_list.open = true;
-    g_list.title = title;
+    g_list.title = Shown(title);
     for (unsigned i = 0; i < count; ++i) g_list.items.push_back(Shown(items[i]));
     g_listOwner = owner;
     g_listObject = ConnLayer{&ConnLayer_Class, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};

@@ -47,9 +47,10 @@ void* BookmarksApp_OpenEditor(void* owner, QueryParams* params);
 // A yes/no question (the confirmation query) with a text id; it answers
 // 0x9085 (1 yes, 2 no or back, others ended); the owner ends it with 0x8460.
 void* BookmarksApp_OpenQuestion(void* owner, std::uint16_t question);
-// A list of `count` texts (text ids or strings, the owner's while it is
-// open) under a title text id; it answers 0x9054 (index, key) or 0x9052.
-void* BookmarksApp_OpenList(void* owner, std::uint16_t title, const ucs2_char* const* items, unsigned count);
+// A list of `count` texts under a title (text ids or strings, the owner's
+// while it is open; no title: none); it answers 0x9054 (index, key) or
+// 0x9052.
+void* BookmarksApp_OpenList(void* owner, const ucs2_char* title, const ucs2_char* const* items, unsigned count);
 // Closes the owner's open list without an answer.
 void BookmarksApp_CloseList(void* owner);
 // A note with a text id on the owner's behalf (0x7232); its closing comes
@@ -59,8 +60,8 @@ void BookmarksApp_Note(void* owner, std::uint16_t text);
 // ---- Test view of the helpers (the UI task's) ----
 struct BookmarksAppList {
     bool open = false;
-    std::uint16_t title = 0;
-    std::vector<std::u16string> items;  // a text id as "#" and its number
+    std::u16string title;               // a text id as "#" and its number
+    std::vector<std::u16string> items;  // the same
 };
 BookmarksAppList bookmarks_app_list();
 // Chooses item `index` of the open list (the select key) or leaves it with

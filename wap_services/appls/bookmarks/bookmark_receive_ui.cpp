@@ -71,7 +71,10 @@ void ShowOptions(BookmarkReceiveUI* u) {
     u->items[kOptionSave] = TEXT_ID(BOOKMARK_RECEIVE_TXT_SAVE);
     u->items[kOptionDiscard] = TEXT_ID(BOOKMARK_RECEIVE_TXT_DISCARD);
     u->state = BOOKMARK_RECEIVE_UI_OPTIONS;
-    BookmarksApp_OpenList(u, 0, u->items, 3);
+    // Under the bookmark: its title, or its URL when it has none.
+    const Bookmark* e = u->entry;
+    const ucs2_char* shown = e && e->title && e->title[0] ? e->title : e ? e->url : nullptr;
+    BookmarksApp_OpenList(u, shown, u->items, 3);
 }
 
 void ShowList(BookmarkReceiveUI* u) {
@@ -80,7 +83,7 @@ void ShowList(BookmarkReceiveUI* u) {
     for (const BookmarkListItem* i = u->list; i && (i->text || i->index) && n < OPT_DELEG_ITEMS_MAX_COUNT; ++i)
         texts[n++] = i->text;
     u->state = BOOKMARK_RECEIVE_UI_REPLACE_LIST;
-    BookmarksApp_OpenList(u, BOOKMARK_RECEIVE_TXT_REPLACE_WHICH, texts, n);
+    BookmarksApp_OpenList(u, TEXT_ID(BOOKMARK_RECEIVE_TXT_REPLACE_WHICH), texts, n);
 }
 
 void Ask(BookmarkReceiveUI* u, std::uint8_t state, std::uint16_t question) {

@@ -10,6 +10,7 @@
 
 #include "BookmarkDoc.h"
 #include "ConfirmationQuery.h"
+#include "QueryDialog.h"
 #include "ToneServer.h"
 #include "bookmark_fixture.h"
 #include "bookmark_receive.h"
@@ -109,7 +110,10 @@ void SavedAndAnnounced() {
     Notify(BOOKMARK_RECEIVE_NOTIF_SHOW);
     const BookmarksAppList list = bookmarks_app_list();
     ASSERT_TRUE(list.open);
-    ASSERT_EQ(list.items.size(), 3u);
+    EXPECT_EQ(list.title, u"Home") << "under the bookmark's title";
+    EXPECT_EQ(list.items, (std::vector<std::u16string>{u"#" + std::u16string(1, char16_t{BOOKMARK_RECEIVE_TXT_EDIT}),
+                                                       u"#" + std::u16string(1, char16_t{BOOKMARK_RECEIVE_TXT_SAVE}),
+                                                       u"#" + std::u16string(1, char16_t{BOOKMARK_RECEIVE_TXT_DISCARD})}));
     Choose(kSave);
     EXPECT_EQ(Urls(), (std::vector<std::u16string>{u"http://site/1", u"http://site/2", u"http://a.b/"}));
     EXPECT_EQ(bookmark_store_standin_entries().back().title, u"Home");
@@ -149,7 +153,7 @@ void ReplaceWhenFull() {
     Confirm(CONFQ_QUESTION_YES);
     BookmarksAppList list = bookmarks_app_list();
     ASSERT_TRUE(list.open);
-    EXPECT_EQ(list.title, BOOKMARK_RECEIVE_TXT_REPLACE_WHICH);
+    EXPECT_EQ(list.title, u"#" + std::u16string(1, char16_t{BOOKMARK_RECEIVE_TXT_REPLACE_WHICH}));
     ASSERT_EQ(list.items.size(), 30u);
     EXPECT_EQ(list.items[4], u"Site 5");
     // Declining the replacement returns to the list.
@@ -216,6 +220,31 @@ void StoreLocked() {
     EXPECT_EQ(ReceiverResults()[0].code, 13u);
     EXPECT_TRUE(bookmark_store_standin_entries().empty());
     EXPECT_TRUE(bookmark_store_standin_locked()) << "the other user still holds it";
+}
+
+// Edited before it is saved: the name, then the address; the options come
+// back and the edited bookmark is saved. Back in the name editor keeps it.
+void EditedThenSaved() {
+    Receive(Document(u"http://a.b/", u"Home"));
+    Notify(BOOKMARK_RECEIVE_NOTIF_SHOW);
+    Choose(0);
+    ASSERT_NE(query_deleg_open(), nullptr);
+    EXPECT_EQ(query_deleg_open()->prompt, BOOKMARK_RECEIVE_TXT_NAME);
+    EXPECT_EQ(query_deleg_start_text(), u"Home");
+    InUi([] { EXPECT_TRUE(query_deleg_cancel(1)); });
+    ASSERT_TRUE(bookmarks_app_list().open) << "back: the options";
+    Choose(0);
+    InUi([] { EXPECT_TRUE(query_deleg_answer(u"Mine")); });
+    ASSERT_NE(query_deleg_open(), nullptr);
+    EXPECT_EQ(query_deleg_open()->prompt, BOOKMARK_RECEIVE_TXT_ADDRESS);
+    EXPECT_EQ(query_deleg_start_text(), u"http://a.b/");
+    InUi([] { EXPECT_TRUE(query_deleg_answer(u"http://m/")); });
+    ASSERT_TRUE(bookmarks_app_list().open);
+    EXPECT_EQ(bookmarks_app_list().title, u"Mine");
+    Choose(kSave);
+    ASSERT_EQ(bookmark_store_standin_entries().size(), 1u);
+    EXPECT_EQ(bookmark_store_standin_entries()[0].url, u"http://m/");
+    EXPECT_EQ(bookmark_store_standin_entries()[0].title, u"Mine");
 }
 
 // The soft notification's end key: closed at once (13).
@@ -288,6 +317,7 @@ const Case kCases[] = {
     {"DiscardedSettingFlag", [] { Discarded(false); }},
     {"StoreLocked", StoreLocked},
     {"NotificationEnded", NotificationEnded},
+    {"EditedThenSaved", EditedThenSaved},
 };
 
 const Case* g_case = nullptr;
