@@ -211,11 +211,13 @@ void Cancelling() {
     ToNumber(u"0123");
     ASSERT_TRUE(BookmarkSendUI_Instance() != nullptr);
     EXPECT_EQ(BookmarkSendUI_Instance()->state, BOOKMARK_SEND_UI_SENDING);
+    EXPECT_TRUE(SettleUntil([] { return BookmarkSendUI_Instance()->base.handle != 0; })) << "the progress panel";
     NotifyUi(kCancelKey);
     EXPECT_EQ(BookmarkSender_Instance()->cancelled, 1);
     ASSERT_TRUE(SettleUntil([] { return bookmarks_app_notes().size() == 1; }, 40));
     EXPECT_EQ(bookmarks_app_notes()[0], BOOKMARK_SEND_TXT_NOT_SENT);
     EXPECT_EQ(SmsSent().size(), 3u) << "tried three times";
+    EXPECT_EQ(BookmarkSendUI_Instance()->base.handle, 0u) << "closed for the note";
     NotifyUi(kNoteClosed);
     ASSERT_TRUE(SenderGone());
     EXPECT_EQ(SenderResults(), std::vector<OocWord>{BOOKMARK_SEND_RESULT_CANCELLED});
