@@ -155,6 +155,28 @@ constexpr Entry kEnglish[] = {
     {1984, "Leave the menu?"},
     {1985, "Text stored"},
     {1986, "Text cleared"},
+    // Bookmarks between phones: the sender's number editor, progress panel
+    // and notes; the receiver's notification, options, questions and notes.
+    {1348, "Recipient's number:"},
+    {3191, "Sending bookmark"},
+    {3192, "Cancel"},
+    {3194, "Bookmark sent"},
+    {3195, "Bookmark not sent"},
+    {3196, "Address too long for a text message"},
+    {3189, "Bookmark received"},
+    {3007, "Edit"},
+    {3188, "Save"},
+    {3187, "Discard"},
+    {3186, "Discard bookmark?"},
+    {3185, "Bookmark discarded"},
+    {3011, "Bookmark saved"},
+    {3010, "Bookmark replaced"},
+    {3197, "Bookmark memory full. Replace a bookmark?"},
+    {3009, "Replace which?"},
+    {3005, "Replace bookmark?"},
+    {1343, "Address too long"},
+    {2999, "Name:"},
+    {3000, "Address:"},
 };
 
 // The keypad's letter groups by key 0 to 9, lower and upper case: key 1

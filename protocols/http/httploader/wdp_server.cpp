@@ -56,7 +56,9 @@ void Send(void* self, void* sender, std::uint8_t* p, std::uint32_t n, bool inlin
         return;
     }
     const std::uint8_t handle = r->form;  // the handle byte of the request
-    if (WDP_Core_HandleExists(handle)) {
+    // Handle 0 names no handle: the request carries its own ports and
+    // addresses, which the core checks.
+    if (handle == 0 || WDP_Core_HandleExists(handle)) {
         Post(3, Hold(sender), r, 0);
         return;
     }

@@ -1,0 +1,279 @@
+// Sending a bookmark on a running UI task: as a text message through the
+// SMS editor, and as a bookmark object through the number editor, the
+// message-centre-number application and the WDP server to the SMS server;
+// cancelling, one sender at a time, and a document too long for a datagram.
+// One phone per case.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "BookmarkDoc.h"
+#include "QueryDialog.h"
+#include "ScnumApp.h"
+#include "SmsMoApp.h"
+#include "SmsServer.h"
+#include "bookmark_fixture.h"
+#include "bookmark_send.h"
+#include "os_mem.h"
+#include "wdp_sms.h"
+
+namespace {
+
+using namespace dialog_test;
+using namespace bookmark_test;
+
+constexpr OocWord kNoteClosed = 65, kCancelKey = 244;
+
+void Send(const std::u16string& url, const std::u16string& title, OocWord mode) {
+    InUi([&] {
+        BookmarkSender* s = BookmarkSender_Create(bookmarks_app_object());
+        ASSERT_NE(s, nullptr);
+        ooc_send(s, BOOKMARK_SEND_START, ooc_ptr(Entry(url, title)), mode, 0);
+    });
+}
+
+void NotifyUi(OocWord code, OocWord value = 2) {
+    InUi([&] {
+        if (BookmarkSendUI* u = BookmarkSendUI_Instance()) ooc_send(u, PANELAPP_NOTIFIED, code, value, 0);
+    });
+}
+
+std::vector<OocWord> SenderResults() {
+    std::vector<OocWord> out;
+    for (const BookmarksAppResult& r : bookmarks_app_results())
+        if (r.event == BOOKMARK_SEND_DONE) out.push_back(r.a1);
+    return out;
+}
+
+bool SenderGone() {
+    return SettleUntil([] { return BookmarkSender_Instance() == nullptr && BookmarkSendUI_Instance() == nullptr; });
+}
+
+// The send requests the SMS server received, read back.
+std::vector<SmsMessage> SmsSent() {
+    std::vector<SmsMessage> out;
+    for (const SmsStandinSeen& s : sms_standin_seen()) {
+        if (s.key != (SMS_RESOURCE << 8 | SMS_SEND_REQ)) continue;
+        SmsMessage m{};
+        if (sms_send_req_unpack(s.bytes.data(), s.bytes.size(), &m)) out.push_back(m);
+    }
+    return out;
+}
+
+// ---- Text mode ----
+
+struct TextCase {
+    const char* name;
+    std::size_t urlLength, titleLength;
+    bool tooLong;
+    bool withTitle;  // the text is title, blank and URL
+};
+
+void TextMode(const TextCase& c) {
+    Start();
+    const std::u16string url = u"http://" + Repeat(u'u', c.urlLength - 7), title = Repeat(u't', c.titleLength);
+    const unsigned blocks = LiveBlocks();
+    Send(url, title, BOOKMARK_SEND_MODE_TEXT);
+    const SmsMoSeen seen = smsmo_standin_seen();
+    if (c.tooLong) {
+        EXPECT_EQ(seen.created, 0u) << "nothing is written";
+        ASSERT_EQ(bookmarks_app_notes(), std::vector<std::uint16_t>{BOOKMARK_SEND_TXT_TOO_LONG});
+        NotifyUi(kNoteClosed);
+        ASSERT_TRUE(SenderGone());
+        EXPECT_EQ(SenderResults(), std::vector<OocWord>{BOOKMARK_SEND_RESULT_CANCELLED});
+    } else {
+        ASSERT_EQ(seen.created, 1u);
+        ASSERT_TRUE(seen.open);
+        EXPECT_EQ(seen.text, c.withTitle ? title + u" " + url : url);
+        InUi([] { EXPECT_TRUE(smsmo_standin_end(SMSMO_SENT)); });
+        ASSERT_TRUE(SenderGone());
+        EXPECT_EQ(SenderResults(), std::vector<OocWord>{BOOKMARK_SEND_RESULT_TEXT_SENT});
+    }
+    EXPECT_TRUE(SmsSent().empty()) << "no datagram in text mode";
+    EXPECT_EQ(LiveBlocks(), blocks) << "entry, sender and dialog freed";
+}
+
+const TextCase kTextCases[] = {
+    {"url150_title20_url_alone", 150, 20, false, false},
+    {"url100_title20_title_blank_url", 100, 20, false, true},
+    {"url139_title20_just_fits", 139, 20, false, true},
+    {"url140_title20_one_over", 140, 20, false, false},
+    {"url160_title20_longest_url", 160, 20, false, false},
+    {"url161_too_long", 161, 20, true, false},
+    {"url50_no_title", 50, 0, false, false},
+};
+
+const TextCase* g_textCase = nullptr;
+class BookmarkTextMode : public ::testing::TestWithParam<TextCase> {};
+TEST_P(BookmarkTextMode, WritesTheText) {
+    g_textCase = &GetParam();
+    dialog_test::Run([] { TextMode(*g_textCase); });
+}
+INSTANTIATE_TEST_SUITE_P(Cases, BookmarkTextMode, ::testing::ValuesIn(kTextCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The editor's other endings: cancelled reports 2, closed 0.
+void EditorEndings() {
+    for (auto [end, result] : {std::pair{SMSMO_CANCELLED, BOOKMARK_SEND_RESULT_CANCELLED},
+                               std::pair{SMSMO_CLOSED, BOOKMARK_SEND_RESULT_DONE}}) {
+        Start();
+        Send(u"http://a.b/", u"Home", BOOKMARK_SEND_MODE_TEXT);
+        InUi([end = end] { EXPECT_TRUE(smsmo_standin_end(end)); });
+        ASSERT_TRUE(SenderGone());
+        EXPECT_EQ(SenderResults(), std::vector<OocWord>{result}) << end;
+    }
+}
+TEST(BookmarkSend, EditorEndings) { dialog_test::Run(EditorEndings); }
+
+// ---- Object mode ----
+
+struct ObjectCase {
+    const char* name;
+    std::u16string number;
+    std::uint8_t type;  // of the destination address
+};
+
+const ObjectCase kObjectCases[] = {
+    {"international", u"+491701234567", 0x91},
+    {"national", u"01701234567", 0x81},
+};
+
+// The number entered, the message centre's number given: the datagram
+// leaves through the WDP server.
+void ToNumber(const std::u16string& number) {
+    ASSERT_TRUE(SettleUntil([] { return query_deleg_open() != nullptr; }));
+    EXPECT_EQ(query_deleg_open()->max_length, BOOKMARK_SEND_NUMBER_MAX);
+    InUi([&] { EXPECT_TRUE(query_deleg_answer(number)); });
+    const ScnumSeen scnum = scnum_standin_seen();
+    ASSERT_TRUE(scnum.started);
+    EXPECT_EQ(scnum.request.first, 0u);
+    EXPECT_EQ(scnum.request.second, 1u);
+    InUi([] { EXPECT_TRUE(scnum_standin_answer(SCNUM_NUMBER, u"+4917000")); });
+}
+
+void ObjectMode(const ObjectCase& c) {
+    Start();
+    const unsigned blocks = LiveBlocks();
+    Send(u"http://a.b/", u"Home", BOOKMARK_SEND_MODE_OBJECT);
+    ToNumber(c.number);
+    ASSERT_TRUE(SettleUntil([] { return bookmarks_app_notes().size() == 1; }));
+    EXPECT_EQ(bookmarks_app_notes()[0], BOOKMARK_SEND_TXT_SENT);
+    const auto sent = SmsSent();
+    ASSERT_EQ(sent.size(), 1u) << "84 bytes go in one short message";
+    const SmsMessage& m = sent[0];
+    EXPECT_EQ(m.party.bytes[1], c.type);
+    EXPECT_EQ(m.centre.bytes[1], 0x91) << "the message centre's number";
+    // The port header: destination port 49999.
+    ASSERT_GE(m.octets, 7 + 84);
+    EXPECT_EQ(m.userData[1], 0x05);
+    EXPECT_EQ(m.userData[3] << 8 | m.userData[4], BOOKMARK_SEND_PORT);
+    // The datagram is the bookmark document.
+    Bookmark* e = Entry(u"http://a.b/", u"Home");
+    BookmarkDocBuffer doc{};
+    ASSERT_EQ(bookmark_doc_build(&doc, e), 1);
+    EXPECT_EQ(doc.size, 84u);
+    EXPECT_EQ(std::vector<std::uint8_t>(m.userData + 7, m.userData + 7 + 84),
+              std::vector<std::uint8_t>(doc.data, doc.data + doc.size));
+    os_block_dealloc(doc.data);
+    Bookmark_Delete(e);
+    EXPECT_TRUE(SenderResults().empty()) << "reported once the note is closed";
+    NotifyUi(kNoteClosed);
+    ASSERT_TRUE(SenderGone());
+    EXPECT_EQ(SenderResults(), std::vector<OocWord>{BOOKMARK_SEND_RESULT_DONE});
+    EXPECT_EQ(LiveBlocks(), blocks) << "document, sender and dialog freed";
+}
+
+const ObjectCase* g_objectCase = nullptr;
+class BookmarkObjectMode : public ::testing::TestWithParam<ObjectCase> {};
+TEST_P(BookmarkObjectMode, SendsTheDatagram) {
+    g_objectCase = &GetParam();
+    dialog_test::Run([] { ObjectMode(*g_objectCase); });
+}
+INSTANTIATE_TEST_SUITE_P(Cases, BookmarkObjectMode, ::testing::ValuesIn(kObjectCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Cancelling: in the number editor, and with the cancel key while the short
+// message is being tried again; both report 2. Back from the message
+// centre's number asks for the number again; its cancel stops with 4.
+void Cancelling() {
+    Start();
+    Send(u"http://a.b/", u"Home", BOOKMARK_SEND_MODE_OBJECT);
+    ASSERT_TRUE(SettleUntil([] { return query_deleg_open() != nullptr; }));
+    InUi([] { EXPECT_TRUE(query_deleg_cancel(2)); });
+    ASSERT_TRUE(SenderGone());
+    EXPECT_EQ(SenderResults(), std::vector<OocWord>{BOOKMARK_SEND_RESULT_CANCELLED});
+
+    Start();
+    sms_standin_fail_next(3, 1, 8);
+    Send(u"http://a.b/", u"Home", BOOKMARK_SEND_MODE_OBJECT);
+    ToNumber(u"0123");
+    ASSERT_TRUE(BookmarkSendUI_Instance() != nullptr);
+    EXPECT_EQ(BookmarkSendUI_Instance()->state, BOOKMARK_SEND_UI_SENDING);
+    EXPECT_TRUE(SettleUntil([] { return BookmarkSendUI_Instance()->base.handle != 0; })) << "the progress panel";
+    NotifyUi(kCancelKey);
+    EXPECT_EQ(BookmarkSender_Instance()->cancelled, 1);
+    ASSERT_TRUE(SettleUntil([] { return bookmarks_app_notes().size() == 1; }, 40));
+    EXPECT_EQ(bookmarks_app_notes()[0], BOOKMARK_SEND_TXT_NOT_SENT);
+    EXPECT_EQ(SmsSent().size(), 3u) << "tried three times";
+    EXPECT_EQ(BookmarkSendUI_Instance()->base.handle, 0u) << "closed for the note";
+    NotifyUi(kNoteClosed);
+    ASSERT_TRUE(SenderGone());
+    EXPECT_EQ(SenderResults(), std::vector<OocWord>{BOOKMARK_SEND_RESULT_CANCELLED});
+
+    Start();
+    Send(u"http://a.b/", u"Home", BOOKMARK_SEND_MODE_OBJECT);
+    ASSERT_TRUE(SettleUntil([] { return query_deleg_open() != nullptr; }));
+    InUi([] { EXPECT_TRUE(query_deleg_answer(u"0123")); });
+    InUi([] { EXPECT_TRUE(scnum_standin_answer(SCNUM_BACK)); });
+    ASSERT_TRUE(SettleUntil([] { return query_deleg_open() != nullptr; }));
+    EXPECT_EQ(query_deleg_start_text(), u"0123") << "the number so far";
+    InUi([] { EXPECT_TRUE(query_deleg_answer(u"0123")); });
+    InUi([] { EXPECT_TRUE(scnum_standin_answer(SCNUM_CANCEL)); });
+    EXPECT_EQ(Results(1).size(), 1u);
+    EXPECT_EQ(SenderResults(), std::vector<OocWord>{BOOKMARK_SEND_RESULT_STOPPED});
+    EXPECT_NE(BookmarkSendUI_Instance(), nullptr) << "the dialog stays";
+    EXPECT_TRUE(SmsSent().empty());
+}
+TEST(BookmarkSend, Cancelling) { dialog_test::Run(Cancelling); }
+
+// One sender at a time; when it is gone the next one may start.
+void OneSender() {
+    Start();
+    Send(u"http://a.b/", u"Home", BOOKMARK_SEND_MODE_TEXT);
+    InUi([] { EXPECT_EQ(BookmarkSender_Create(bookmarks_app_object()), nullptr); });
+    InUi([] { EXPECT_TRUE(smsmo_standin_end(SMSMO_CLOSED)); });
+    ASSERT_TRUE(SenderGone());
+    InUi([] {
+        BookmarkSender* s = BookmarkSender_Create(bookmarks_app_object());
+        EXPECT_NE(s, nullptr);
+        if (s) ooc_send0(s, OOC_DELETE);
+    });
+}
+TEST(BookmarkSend, OneSenderAtATime) { dialog_test::Run(OneSender); }
+
+// A document the datagram cannot carry whole reports 1 and sends nothing;
+// one of exactly 2810 bytes goes on to the number.
+void LongDocument() {
+    for (auto [urlLength, fails] : {std::pair{std::size_t{2810 - 69 - 4}, false}, std::pair{std::size_t{2811 - 69 - 4}, true}}) {
+        Start();
+        const unsigned blocks = LiveBlocks();
+        Send(u"http://" + Repeat(u'u', urlLength - 7), u"Home", BOOKMARK_SEND_MODE_OBJECT);
+        if (fails) {
+            ASSERT_TRUE(SenderGone());
+            EXPECT_EQ(SenderResults(), std::vector<OocWord>{BOOKMARK_SEND_RESULT_FAILED});
+            EXPECT_EQ(query_deleg_started(), 0) << "no number asked for";
+            EXPECT_TRUE(SmsSent().empty());
+            EXPECT_EQ(LiveBlocks(), blocks);
+        } else {
+            ASSERT_TRUE(SettleUntil([] { return query_deleg_open() != nullptr; }));
+            EXPECT_EQ(BookmarkSender_Instance()->encodedLength, 2810u);
+            InUi([] { EXPECT_TRUE(query_deleg_cancel(2)); });
+            ASSERT_TRUE(SenderGone());
+        }
+    }
+}
+TEST(BookmarkSend, DocumentLongerThanADatagram) { dialog_test::Run(LongDocument); }
+
+}  // namespace
