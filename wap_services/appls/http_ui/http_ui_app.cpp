@@ -17,9 +17,6 @@
 
 namespace {
 
-// The interaction handler's name in the name service.
-constexpr std::uint32_t kHandlerName = 0xFF14E1;
-
 // Internal events.
 enum : std::uint16_t {
     kEvNext = 1,      // take the next queued request
@@ -435,7 +432,7 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
 OocWord Start(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     const OocWord r = ooc_send_super(&http_uiApplication_Class, o, id, a1, a2, a3);
     const auto address = static_cast<std::uint16_t>(ooc_send0(o, CL_ADDRESS));
-    zn_name_add(kHandlerName, ZN_DEV_OWN, address, 0);
+    zn_name_add(HTTP_UI_HANDLER_NAME, ZN_DEV_OWN, address, 0);
     A(o)->mode = HTTP_UI_IDLE;
     return r;
 }

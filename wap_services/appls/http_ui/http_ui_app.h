@@ -11,6 +11,8 @@
 #include <cstdint>
 
 #include "QueryDialog.h"
+#include "http_messages.h"
+#include "http_msg.h"
 #include "opt_app.h"
 #include "panel_app.h"
 #include "sm_runtime.h"
@@ -20,14 +22,17 @@
 constexpr std::uint16_t HTTP_UI_OBJECT = 0x96;
 
 // The HTTP server's resource and the messages of the prompts (requests in,
-// answers out, the server's confirmation of an answer).
-constexpr std::uint8_t HTTP_UI_SERVER_RESOURCE = 0x6B;
-constexpr std::uint8_t HTTP_UI_MSG_REQUEST = 0x1B;
-constexpr std::uint8_t HTTP_UI_MSG_ANSWER = 0x1C;
-constexpr std::uint8_t HTTP_UI_MSG_ANSWER_TAKEN = 0x1D;
+// answers out, the server's confirmation of an answer), as the server
+// defines them.
+constexpr std::uint8_t HTTP_UI_SERVER_RESOURCE = ZN_HTTP;
+constexpr std::uint8_t HTTP_UI_MSG_REQUEST = HTTP_USER_INTERACTION_NEEDED_NTF;
+constexpr std::uint8_t HTTP_UI_MSG_ANSWER = HTTP_USER_INTERACTION_RESULT_REQ;
+constexpr std::uint8_t HTTP_UI_MSG_ANSWER_TAKEN = HTTP_USER_INTERACTION_RESULT_RESP;
 constexpr std::uint16_t HTTP_UI_KEY_REQUEST = HTTP_UI_SERVER_RESOURCE << 8 | HTTP_UI_MSG_REQUEST;
 constexpr std::uint16_t HTTP_UI_KEY_ANSWER = HTTP_UI_SERVER_RESOURCE << 8 | HTTP_UI_MSG_ANSWER;
 constexpr std::uint16_t HTTP_UI_KEY_ANSWER_TAKEN = HTTP_UI_SERVER_RESOURCE << 8 | HTTP_UI_MSG_ANSWER_TAKEN;
+// The name it is known to the server under.
+constexpr std::uint32_t HTTP_UI_HANDLER_NAME = HTTP_INTERACTION_NAME;
 
 // The event a received request is queued with (argument: the message).
 constexpr std::uint16_t HTTP_UI_EV_REQUEST = 0x846B;

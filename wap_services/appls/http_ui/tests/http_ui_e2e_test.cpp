@@ -360,7 +360,7 @@ void PromptsOn() {
     g_loader.cls = &loader_test::kLoaderClientClass;
     g_loader.delegate = http_delegate_new(&g_loader, loader_test::BrowserSettings());
     ASSERT_NE(g_loader.delegate, nullptr);
-    EXPECT_EQ(zn_name_query(0xFF14E1) & 0x3FF, HTTP_UI_OBJECT);
+    EXPECT_EQ(zn_name_query(HTTP_UI_HANDLER_NAME) & 0x3FF, HTTP_UI_OBJECT);
 
     // One challenge: the texts shown, the user name typed, back from the
     // password keeps it, then the password; the retried request carries

@@ -92,7 +92,7 @@ void Start() {
         ooc_send0(App(), CL_START);
     });
     ASSERT_EQ(App()->mode, HTTP_UI_IDLE);
-    EXPECT_EQ(zn_name_query(0xFF14E1) & 0x3FF, HTTP_UI_OBJECT);
+    EXPECT_EQ(zn_name_query(HTTP_UI_HANDLER_NAME) & 0x3FF, HTTP_UI_OBJECT);
 }
 
 void Send(const std::vector<std::uint8_t>& request) {
@@ -425,6 +425,34 @@ void UnexpectedEvents() {
     EXPECT_EQ(g_answers, (std::vector<Answer>{Accepted(9, 7, 8)}));
 }
 TEST(HttpUi, UnexpectedEvents) { dialog_test::Run(UnexpectedEvents); }
+
+// Requests come only from the HTTP server of this phone: one that a proxy
+// of another device brings is dropped unread; through a proxy of this
+// device it is taken.
+void OtherDevice() {
+    Start();
+    const std::vector<std::uint8_t> r = RequestBytes(6, 7, 8, "http://h/", "");
+    const auto inject = [&r](std::uint8_t device) {
+        InUi([&r, device] {
+            CLProxy proxy;
+            CLProxy_Init(&proxy, &CLProxyAuto_Class, 0, HTTP_UI_SERVER_RESOURCE, 0, device);
+            std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(r.size()));
+            std::memcpy(m, r.data(), r.size());
+            ooc_send(App(), CL_MESSAGE_IN, ooc_ptr(&proxy), ooc_ptr(m), HTTP_UI_KEY_REQUEST);
+        });
+    };
+    inject(static_cast<std::uint8_t>(ZN_DEV_OWN + 4));
+    Settle();
+    EXPECT_EQ(+App()->mode, +HTTP_UI_IDLE);
+    EXPECT_EQ(App()->queue, nullptr);
+    EXPECT_EQ(App()->viewerDeleg, nullptr);
+    inject(ZN_DEV_OWN);
+    ASSERT_TRUE(ViewerShown());
+    Key(kSoftKeyA);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(g_answers, (std::vector<Answer>{Accepted(9, 7, 8)}));
+}
+TEST(HttpUi, OnlyFromThisPhone) { dialog_test::Run(OtherDevice); }
 
 // The fuzz target's seeds replayed, each also cut short and with bytes
 // changed: the reading keeps to the kept bytes, and each seed reads as its
