@@ -177,6 +177,23 @@ constexpr Entry kEnglish[] = {
     {1343, "Address too long"},
     {2999, "Name:"},
     {3000, "Address:"},
+    // The HTTP prompts: the formats of the credentials and confirmation
+    // texts (one string each), the question of a confirmation with
+    // options, the titles, the queries' prompts, the list's items and the
+    // soft keys (the others are the browser's).
+    {0x04DE, "Log in to %U"},
+    {0x0535, "Continue to %U?"},
+    {0x0538, "Continue?"},
+    {0x0BAF, "Authentication"},
+    {0x0507, "Confirm"},
+    {0x0C20, "Security"},
+    {0x0504, "Options"},
+    {0x0C70, "User name:"},
+    {0x0C44, "Password:"},
+    {0x0A20, "Accept"},
+    {0x0AD4, "Refuse"},
+    {0x0AC7, "OK"},
+    {0x0ACF, "Options"},
 };
 
 // The keypad's letter groups by key 0 to 9, lower and upper case: key 1

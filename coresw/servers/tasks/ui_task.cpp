@@ -21,6 +21,7 @@
 #include "engine_app.h"
 #include "indicator_app.h"
 #include "help_app.h"
+#include "http_ui_app.h"
 #include "menu_server.h"
 #include "note_app.h"
 #include "ota_push_app.h"
@@ -85,7 +86,8 @@ const CM_StartEntry kUiStart[] = {
     M(120), M(122), M(123), M(124), M(126), M(127), M(128), M(129), M(130), M(131), M(132),
     M(133), M(134), M(135), M(137), M(138), M(139), M(140), M(141), M(142), M(143),
     {WUTAPPL_OBJECT, 0, wutapplApplication_create}, {UWNAPPL_OBJECT, 1, uwnapplApplication_create}, M(147),
-    M(148), M(149), M(150), M(152), M(154), M(157), M(158), M(159), M(160), M(162), M(164), M(166),
+    M(148), M(149), {HTTP_UI_OBJECT, 0, http_uiApplication_create}, M(152), M(154), M(157), M(158), M(159), M(160),
+    M(162), M(164), M(166),
     M(167), M(171), M(173), M(174), M(175), M(176), M(178), M(179), M(180), M(181), M(182), M(183),
     M(184), M(185), M(186), M(187), M(188), M(189), M(190), M(191), M(193), M(194), M(195),
     M(197), M(198), M(199), M(200), M(201), M(202), M(203), M(204), M(205), M(207), M(209), M(210),

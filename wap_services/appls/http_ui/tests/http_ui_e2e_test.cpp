@@ -1,0 +1,438 @@
+// The HTTP prompts end to end on running tasks: the HTTP server and its
+// stack in APPL_PROT_TASK, the socket server, the panel server and the
+// prompts application in the UI task, and a client task whose loader
+// delegate loads pages from a server on 127.0.0.1 that asks for Basic
+// credentials. The user's part is played in the UI task: the viewer's soft
+// key, and the query stand-in answered with what the user types. The log
+// of the run (the HTTP loader's trace and the application's) is read for
+// the passwords afterwards.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../../../../protocols/http/httploader/tests/conn_client_task.h"
+#include "../../../../protocols/http/httploader/tests/loader_test_client.h"
+#include "../../../../protocols/http/httploader/tests/loopback_script_server.h"
+#include "QueryDialog.h"
+#include "SettingsChanged.h"
+#include "SimBrowserManager.h"
+#include "SimTrace.h"
+#include "WapConnServer.h"
+#include "cm_commgr.h"
+#include "cm_group.h"
+#include "cm_timer.h"
+#include "dialog_frame.h"
+#include "fw_test_support.h"
+#include "group_starter.h"
+#include "http_delegate.h"
+#include "http_list.h"
+#include "http_str.h"
+#include "http_trace.h"
+#include "http_ui_app.h"
+#include "kavo_lcd_color.h"
+#include "kbd_server.h"
+#include "kernel_harness.h"
+#include "kmf_msg.h"
+#include "pack_file.h"
+#include "panel_server.h"
+#include "pmm.h"
+#include "pmm_test_folder.h"
+#include "scktws_server.h"
+#include "service_recorder.h"
+#include "sm_runtime.h"
+#include "tasks.h"
+#include "text.h"
+#include "ui_services.h"
+#include "ybus_drv.h"
+#include "zn.h"
+
+namespace {
+
+using loader_test::Event;
+using loader_test::LoaderClient;
+
+// ---- The phone ----
+
+constexpr os_task_id kUi = 28, kApplProt = 37, kClient = 29;
+constexpr os_timer_id kGuardTimer = 3, kPollTimer = 4, kClientTimers = 136;
+constexpr std::uint16_t kCallerObject = 0x7C, kKeyboard = 0x1B, kSettings = 0x41, kWapConn = 0x3C;
+constexpr SimWord kGroupsDone = 1000, kRan = 1001;
+// The communication managers of the UI task and APPL_PROT_TASK.
+constexpr std::uint16_t kUiCm = 17, kApplProtCm = 15;
+
+loader_test::ConnClientTask g_client("HttpUiE2eClient", "CM_HTTPUI_CLIENT", kClientTimers);
+std::atomic<unsigned> g_ran{0};
+void (*g_scenario)() = nullptr;
+
+// The caller in the UI task: a message {0, 1, pointer to the action} runs
+// the action there and tells the client task.
+ConnLayer g_caller{nullptr, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+OocWord CallerIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
+    auto* m = ooc_as<std::uint8_t>(a2);
+    if (m && m[1] == 1) {
+        const std::function<void()>* action = nullptr;
+        std::memcpy(&action, m + 8, sizeof action);
+        (*action)();
+    }
+    CM_KMFMes_Free(m);
+    ++g_ran;
+    os_msg_send_no_wait(kClient, kRan);
+    return 0;
+}
+const OocEvent kCallerEvents[] = {{CL_MESSAGE_IN, CallerIn}, {0, nullptr}};
+const OocClass kCallerClass = {&kCallerClass, &ConnLayer_Class, kCallerEvents, 1, sizeof(ConnLayer), "E2eCaller"};
+void CreateCaller(std::uint16_t object) {
+    g_caller = ConnLayer{&kCallerClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+    CM_ComMgr_Register(&g_caller, object, 0);
+    CM_ComMgr_SetReady(&g_caller);
+}
+
+const CM_StartEntry kUiStart[] = {
+    {SCKTWS_SERVER_OBJECT, 0, ScktWs_Create},
+    {PANEL_SERVER_OBJECT, 0, PanelServer_create},
+    {UI_SERVICE_SOFT_NOTIFICATIONS, 0, service_recorder::create},
+    {UI_SERVICE_SOFT_INDICATIONS, 0, service_recorder::create},
+    {UI_SERVICE_NOTES, 0, service_recorder::create},
+    {UI_SERVICE_INDICATORS, 0, service_recorder::create},
+    {HTTP_UI_OBJECT, 0, http_uiApplication_create},
+    {kCallerObject, 1, CreateCaller},
+    {0, 0, nullptr},
+};
+
+// The groups: the HTTP server's two of APPL_PROT_TASK as the phone has
+// them, then the UI task's objects of the test.
+const std::uint16_t kWdp[] = {52};
+const std::uint16_t kStack[] = {53, 55, 54, 62, 81};
+const std::uint16_t kUiMembers[] = {SCKTWS_SERVER_OBJECT,       PANEL_SERVER_OBJECT, UI_SERVICE_SOFT_NOTIFICATIONS,
+                                    UI_SERVICE_SOFT_INDICATIONS, UI_SERVICE_NOTES,    UI_SERVICE_INDICATORS,
+                                    HTTP_UI_OBJECT};
+const CM_GroupCm kWdpCm[] = {{kApplProtCm, kWdp, 1}};
+const CM_GroupCm kStackCm[] = {{kApplProtCm, kStack, 5}};
+const CM_GroupCm kUiCms[] = {{kUiCm, kUiMembers, 7}};
+const CM_GroupInfo kWdpGroup = {0, kWdpCm, 1, "TEST_WDP"};
+const CM_GroupInfo kStackGroup = {1, kStackCm, 1, "TEST_STACK"};
+const CM_GroupInfo kUiGroup = {2, kUiCms, 1, "TEST_UI"};
+const CM_GroupInfo* const kGroups[] = {&kWdpGroup, &kStackGroup, &kUiGroup};
+const std::uint32_t kStartList[] = {0, 1, 2};
+
+void GroupsDone(const int* results, unsigned n) {
+    for (unsigned i = 0; i < n; ++i) EXPECT_EQ(results[i], 0) << "group " << i;
+    os_msg_send_no_wait(kClient, kGroupsDone);
+}
+
+// Handles the client task's messages until `done` holds, looking again
+// every 10 ticks; false after a minute of phone time.
+bool Poll(const std::function<bool()>& done) {
+    os_timer_start(kGuardTimer, 12000);
+    os_timer_start(kPollTimer, 10);
+    bool met = true;
+    for (CM_ComMgr_DrainLocalQueue(); !done(); CM_ComMgr_DrainLocalQueue()) {
+        const SimWord w = os_msg_receive();
+        if (w == CM_TIMER_WORD_FIRST + kGuardTimer) {
+            met = done();
+            break;
+        }
+        if (w == CM_TIMER_WORD_FIRST + kPollTimer) os_timer_start(kPollTimer, 10);
+        else if (w != kRan) g_client.Handle(w);
+    }
+    os_timer_stop(kPollTimer);
+    os_timer_stop(kGuardTimer);
+    return met;
+}
+
+// Runs `action` in the UI task and waits until it has run.
+void InUi(const std::function<void()>& action) {
+    std::uint8_t* m = CM_KMFMes_Alloc(8 + sizeof(void*));
+    std::memset(m, 0, 8 + sizeof(void*));
+    m[1] = 1;
+    const std::function<void()>* p = &action;
+    std::memcpy(m + 8, &p, sizeof p);
+    const unsigned target = g_ran + 1;
+    CM_ComMgr_SendToAddress(zn_address_make(ZN_DEV_OWN, kCallerObject), g_client.Self(), 0x31, m);
+    EXPECT_TRUE(Poll([target] { return g_ran >= target; }));
+}
+
+void ClientTask() {
+    pmm_init();
+    g_client.Start(kGroupsDone);
+    ASSERT_NE(KBDServer_new(kKeyboard), nullptr);
+    ASSERT_NE(settings_changed_standin_create(kSettings), nullptr);
+    kbd_server_power_state_indicate(0);
+    if (g_scenario) g_scenario();
+    pmm_stop();
+    kt::finish();
+    for (;;) os_msg_receive();
+}
+
+std::uint8_t g_objects[0x140];
+
+int RunPhone(void (*scenario)()) {
+    g_scenario = scenario;
+    g_ran = 0;
+    for (std::uint16_t o = 0; o < sizeof g_objects; ++o) g_objects[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
+    for (std::uint16_t o : kUiMembers) g_objects[o] = kUi;
+    g_objects[kCallerObject] = kUi;
+    for (std::uint16_t o = 246; o <= 295; ++o) g_objects[o] = kUi;  // the UI task's dynamic numbers: the dialogs
+    for (std::uint16_t o : {kKeyboard, kSettings, kWapConn}) g_objects[o] = kClient;
+    zn_object_table_use(g_objects, sizeof g_objects);
+    pack_test::PackFile::UseRunDirectoryPack();
+    text_cache_reset_for_test();
+    kavo_lcd_detect();
+    tasks::ui_task_start_table_use(kUiStart);
+    CM_Group_TableUse(kGroups, 3);
+    group_starter_configure({kStartList, 3, GroupsDone, nullptr});
+    kt::Tables t;
+    t.task(kUi, "UI_TASK", UI_TASK_entry, 10, 32, 4);
+    t.task(kApplProt, "APPL_PROT_TASK", APPL_PROT_TASK_entry, 12, 32, 5);
+    t.task(kClient, "CM_HTTPUI_CLIENT", ClientTask, 14, 32, 4);
+    t.task(CM_MTC_TASK, "MTC_CTRL_TASK", GROUP_STARTER_TASK_entry, 20, 16, 4);
+    for (os_timer_id id = 112; id <= 128; ++id) t.timer(id, "UI_TIMER", kUi);
+    t.timer(134, "APPL_PROT_CM_TIMER_1", kApplProt);
+    t.timer(kGuardTimer, "GUARD", kClient);
+    t.timer(kPollTimer, "POLL", kClient);
+    t.timer(kClientTimers, "CLIENT_CM_TIMER", kClient);
+    fwt::ybus_queue_add(t);
+    kt::resume_order({OS_TASK_ID_YBUS, kClient, kUi, kApplProt, CM_MTC_TASK});
+    const int result = kt::run_phone(t, 120000);
+    tasks::ui_task_start_table_use(nullptr);
+    CM_Group_TableUse(nullptr, 0);
+    zn_object_table_use(nullptr, 0);
+    return result;
+}
+
+// ---- The pages ----
+
+std::string Base64(const std::string& in) {
+    static const char k[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < in.size(); i += 3) {
+        const std::uint32_t n = static_cast<std::uint8_t>(in[i]) << 16 |
+                                (i + 1 < in.size() ? static_cast<std::uint8_t>(in[i + 1]) << 8 : 0) |
+                                (i + 2 < in.size() ? static_cast<std::uint8_t>(in[i + 2]) : 0);
+        out += k[n >> 18 & 63];
+        out += k[n >> 12 & 63];
+        out += i + 1 < in.size() ? k[n >> 6 & 63] : '=';
+        out += i + 2 < in.size() ? k[n & 63] : '=';
+    }
+    return out;
+}
+
+std::string HeaderValue(const std::string& head, const std::string& name) {
+    const std::size_t at = head.find("\r\n" + name + ":");
+    if (at == std::string::npos) return "(none)";
+    std::size_t from = at + name.size() + 3;
+    while (from < head.size() && head[from] == ' ') ++from;
+    return head.substr(from, head.find("\r\n", from) - from);
+}
+
+// Each page has its realm and the one user and password it accepts.
+struct Page {
+    const char* path;
+    const char* realm;
+    const char* user;
+    const char* password;
+};
+const Page kPages[] = {{"/alpha", "Alpha", "alice", "s3cr3tA"},
+                       {"/beta", "Beta", "bob", "s3cr3tB"},
+                       {"/gamma", "Gamma", "carol", "s3cr3tC"}};
+
+std::string Answer(const std::string& status, const std::string& headers, const std::string& body) {
+    return "HTTP/1.1 " + status + "\r\n" + headers + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+           body;
+}
+
+std::string PageAnswer(const loader_test::Request& r) {
+    for (const Page& p : kPages) {
+        if (r.path != p.path) continue;
+        if (HeaderValue(r.head, "Authorization") == "Basic " + Base64(std::string(p.user) + ":" + p.password))
+            return Answer("200 OK", "Content-Type: text/plain\r\n", std::string("welcome, ") + p.user);
+        return Answer("401 Unauthorized", std::string("WWW-Authenticate: Basic realm=\"") + p.realm + "\"\r\n",
+                      "who are you?");
+    }
+    return Answer("404 Not Found", "", "");
+}
+
+loader_test::ScriptServer* g_pages = nullptr;
+LoaderClient g_loader;
+SimWord g_handle = 100;
+
+SimWord Load(const std::string& path) {
+    HTTP_Delegate_LoadRecord r{};
+    r.url = HTTP_Str_Dup((g_pages->Base() + path).c_str());
+    r.headers = HTTP_List_New();
+    HTTP_Headers_Add(r.headers, loader_test::Line("Accept: */*"));
+    std::uint32_t id = 0;
+    const SimWord h = ++g_handle;
+    ooc_send(g_loader.delegate, PM_HTTPDELEGATE_LOAD, ooc_ptr(&r), h, ooc_ptr(&id));
+    return h;
+}
+
+const Event* ResponseOf(SimWord h) {
+    for (const Event& e : g_loader.events)
+        if (e.id == PM_HTTPDELEGATE_LOAD_RESP && e.a2 == h) return &e;
+    return nullptr;
+}
+
+// ---- The user ----
+
+http_uiApplication* App() { return http_uiApplication_get(); }
+
+std::u16string Str(const ucs2_char* s) {
+    std::u16string out;
+    for (; s && *s; ++s) out += static_cast<char16_t>(*s);
+    return out;
+}
+std::u16string U(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+bool ViewerOpen() {
+    return Poll([] {
+        const auto* d = static_cast<const DialogFrame*>(App()->viewerDeleg);
+        return d && d->panel_state == SM_PANEL_OPEN_REPLACEABLE;
+    });
+}
+
+// What the user saw of one prompt: the request's ids and the text.
+struct Prompt {
+    std::uint32_t contextId, transactionId;
+    std::u16string text;
+};
+
+// The viewer's left soft key; the prompt it showed.
+Prompt AcceptTexts() {
+    Prompt p{};
+    EXPECT_TRUE(ViewerOpen()) << "mode " << +App()->mode;
+    InUi([&p] {
+        p = {App()->contextId, App()->transactionId, Str(App()->text)};
+        ooc_send(App()->viewerDeleg, PANELAPP_NOTIFIED, TV_NTF_LEFT_SOFT_KEY, 0, 0);
+    });
+    return p;
+}
+
+// Types into the open query; `back` leaves it with back instead. The text
+// the query started with.
+std::u16string Query(const std::u16string& typed, bool back = false) {
+    EXPECT_TRUE(Poll([] { return query_deleg_open() != nullptr; })) << "mode " << +App()->mode;
+    std::u16string start;
+    InUi([&] {
+        start = query_deleg_start_text();
+        if (back) EXPECT_TRUE(query_deleg_cancel(1));
+        else EXPECT_TRUE(query_deleg_answer(typed));
+    });
+    return start;
+}
+
+void PromptsOn();
+
+std::u16string Shown(const Page& p) {
+    const std::u16string format = Str(text_get(TEXT_ID(HTTP_UI_TXT_CREDENTIALS_FORMAT), text_current_language));
+    const std::size_t at = format.find(u"%U");
+    std::u16string text = format;
+    // The host and the realm as the challenge gives it (quoted).
+    if (at != std::u16string::npos) text.replace(at, 2, U("127.0.0.1\n\"") + U(p.realm) + u"\"");
+    return text;
+}
+
+void Prompts() {
+    // The server in the phone's own process.
+    loader_test::ScriptServer pages;
+    pages.handler = PageAnswer;
+    pages.Start();
+    g_pages = &pages;
+    PromptsOn();
+    pages.Stop();
+    g_pages = nullptr;
+}
+
+void PromptsOn() {
+    ASSERT_TRUE(pmm_started());
+    wap_conn_server_create(kWapConn);
+    CM_ComMgr_SetReady(CM_ComMgr_FindServer(WAP_CONN_RESOURCE));  // a member of no group here
+    WapConnScript settings;
+    settings.activeSet = 2;
+    settings.set.bearer = 3;
+    settings.set.text = "internet";
+    wap_conn_standin_script(settings);
+    g_loader = LoaderClient{};
+    g_loader.cls = &loader_test::kLoaderClientClass;
+    g_loader.delegate = http_delegate_new(&g_loader, loader_test::BrowserSettings());
+    ASSERT_NE(g_loader.delegate, nullptr);
+    EXPECT_EQ(zn_name_query(HTTP_UI_HANDLER_NAME) & 0x3FF, HTTP_UI_OBJECT);
+
+    // One challenge: the texts shown, the user name typed, back from the
+    // password keeps it, then the password; the retried request carries
+    // their Authorization and the page loads.
+    {
+        const SimWord h = Load("/alpha");
+        const Prompt p = AcceptTexts();
+        EXPECT_EQ(p.text, Shown(kPages[0]));
+        EXPECT_EQ(Query(u"alice"), u"");
+        EXPECT_EQ(Query(u"", true), u"");
+        EXPECT_EQ(Query(u"alice"), u"alice");
+        EXPECT_EQ(Query(U(kPages[0].password)), u"");
+        ASSERT_TRUE(Poll([h] { return ResponseOf(h) != nullptr; }));
+        const Event& e = *ResponseOf(h);
+        EXPECT_EQ(e.a3, 1u);
+        EXPECT_EQ(e.httpStatus, 200u);
+        EXPECT_EQ(e.body, "welcome, alice");
+        EXPECT_EQ(HeaderValue(g_pages->LastHead("/alpha"), "Authorization"), "Basic " + Base64("alice:s3cr3tA"))
+            << g_pages->LastHead("/alpha");
+    }
+
+    // Two challenges at once: asked one after the other, each answered with
+    // its own ids.
+    {
+        const SimWord hb = Load("/beta"), hg = Load("/gamma");
+        std::vector<Prompt> prompts;
+        for (int i = 0; i < 2; ++i) {
+            prompts.push_back(AcceptTexts());
+            const Page& p = prompts.back().text == Shown(kPages[1]) ? kPages[1] : kPages[2];
+            EXPECT_EQ(Query(U(p.user)), u"");
+            EXPECT_EQ(Query(U(p.password)), u"");
+        }
+        ASSERT_EQ(prompts.size(), 2u);
+        EXPECT_NE(prompts[0].text, prompts[1].text);
+        for (const Prompt& p : prompts) EXPECT_TRUE(p.text == Shown(kPages[1]) || p.text == Shown(kPages[2]));
+        EXPECT_EQ(prompts[0].contextId, prompts[1].contextId);
+        EXPECT_NE(prompts[0].transactionId, prompts[1].transactionId);
+        ASSERT_TRUE(Poll([hb, hg] { return ResponseOf(hb) && ResponseOf(hg); }));
+        EXPECT_EQ(ResponseOf(hb)->httpStatus, 200u);
+        EXPECT_EQ(ResponseOf(hb)->body, "welcome, bob");
+        EXPECT_EQ(ResponseOf(hg)->httpStatus, 200u);
+        EXPECT_EQ(ResponseOf(hg)->body, "welcome, carol");
+        EXPECT_EQ(HeaderValue(g_pages->LastHead("/beta"), "Authorization"), "Basic " + Base64("bob:s3cr3tB"));
+        EXPECT_EQ(HeaderValue(g_pages->LastHead("/gamma"), "Authorization"), "Basic " + Base64("carol:s3cr3tC"));
+    }
+    EXPECT_TRUE(Poll([] { return App()->mode == HTTP_UI_IDLE && App()->queue == nullptr; }));
+
+    ooc_send0(g_loader.delegate, PM_HTTPDELEGATE_SHUTDOWN);
+    EXPECT_TRUE(Poll([] { return g_loader.delegate == nullptr; }));
+}
+
+TEST(HttpUiEndToEnd, BasicChallengesAnsweredThroughThePrompts) {
+    PmmTestFolder folder;
+    if (!SimBrowserManagerGet()->HasBrowser()) SimBrowserManagerGet()->AddBrowser(0);
+    SimLogEnable(true);
+    SimDebugOutputSetEnabled(true);
+    const int level = HTTP_Trace_GetLevel();
+    HTTP_Trace_SetLevel(9);
+    EXPECT_EQ(RunPhone(Prompts), 0);
+    HTTP_Trace_SetLevel(level);
+    SimDebugOutputSetEnabled(false);
+    SimTraceLineWrite();
+    // The log holds the run's traces, the prompts' answers among them, and
+    // no password in any form.
+    const std::string log = folder.log_text();
+    EXPECT_NE(log.find("HTTP prompts: answer 0x6B1C"), std::string::npos) << log.size();
+    EXPECT_NE(log.find("HTTP_LOADER"), std::string::npos);
+    for (const Page& p : kPages) {
+        EXPECT_EQ(log.find(p.password), std::string::npos) << p.password;
+        EXPECT_EQ(log.find(Base64(std::string(p.user) + ":" + p.password)), std::string::npos) << p.user;
+    }
+    SimLogEnable(false);
+}
+
+}  // namespace
