@@ -27,6 +27,7 @@ namespace {
 using namespace dialog_test;
 
 constexpr std::uint16_t kBrowserObject = 0x56;
+constexpr std::uint16_t kDispatcherObject = 0x3A;  // the name service's for resource 0x49
 std::mutex g_lock;
 std::vector<std::uint16_t> g_browser;
 
@@ -61,7 +62,8 @@ void Start() {
     InUi([] {
         const auto ui = static_cast<std::uint8_t>(os_running_task_get());
         for (std::uint16_t o :
-             {PHONEBOOK_SERVER_OBJECT, VERSIT_SERVER_OBJECT, PICTURE_VIEWER_OBJECT, VVIEWER_OBJECT, kBrowserObject})
+             {PHONEBOOK_SERVER_OBJECT, VERSIT_SERVER_OBJECT, PICTURE_VIEWER_OBJECT, VVIEWER_OBJECT, kBrowserObject,
+              kDispatcherObject})
             routes[o] = ui;
         zn_object_table_use(routes, sizeof routes);
         g_browserObject = ConnLayer{&kBrowserClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};

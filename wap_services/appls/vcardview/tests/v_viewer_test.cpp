@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ConfirmationQuery.h"
+#include "ContentDispatcher.h"
 #include "PhonebookServer.h"
 #include "VersitServer.h"
 #include "cm_connlayer.h"
@@ -302,6 +303,60 @@ void BusyDropsObjects() {
     ASSERT_TRUE(Idle());
 }
 
+// From the content dispatcher: both types subscribed at the start; an offer
+// of a subscribed type with a name is taken and answered with success, one
+// without a name or of another type refused.
+void DispatchedObjects() {
+    InUi([] {
+        ContDisp_StartServer(CONT_DISP_SUCCESS);
+        ContDisp_Requests().clear();
+        ooc_send(App(), CL_LIFECYCLE, 0, 0, 0);
+    });
+    ASSERT_TRUE(SettleUntil([] { return ContDisp_RequestsOf(CONT_DISP_SUBSCRIBE_REQ).size() == 2; }));
+    const std::vector<ContDispRequest> subscribed = ContDisp_RequestsOf(CONT_DISP_SUBSCRIBE_REQ);
+    EXPECT_EQ(subscribed[0].mimeType, VVIEWER_VCARD_TYPE);
+    EXPECT_EQ(subscribed[0].binaryType, std::vector<std::uint8_t>{VVIEWER_BINARY_VCARD});
+    EXPECT_EQ(subscribed[0].transactionId, VVIEWER_TID_VCARD);
+    EXPECT_EQ(subscribed[1].mimeType, VVIEWER_VCALENDAR_TYPE);
+    EXPECT_EQ(subscribed[1].binaryType, std::vector<std::uint8_t>{VVIEWER_BINARY_VCALENDAR});
+    EXPECT_EQ(subscribed[1].transactionId, VVIEWER_TID_VCALENDAR);
+    struct Offered {
+        const char* type;
+        const char* name;
+        std::uint32_t verdict;
+        std::uint8_t request;  // 0 none
+    };
+    const Offered kOffers[] = {
+        {"text/x-vCard", "", CONT_DISP_UNSPECIFIED_FAILURE, 0},
+        {"text/plain", "a.txt", CONT_DISP_UNSPECIFIED_FAILURE, 0},
+        {"text/x-vCalendar", "a.vcs", CONT_DISP_SUCCESS, VCS_VCALENDAR_REQ},
+    };
+    std::uint8_t key = 40;
+    for (const Offered& o : kOffers) {
+        SCOPED_TRACE(o.type);
+        versit_server_standin_reset();
+        ContDisp_Requests().clear();
+        const std::uint8_t k = ++key;
+        InUi([&o, k] {
+            ContDispOffer offer;
+            offer.key = k;
+            offer.mimeType = o.type;
+            offer.data = "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n";
+            offer.name = o.name;
+            ASSERT_TRUE(ContDisp_Offer(VVIEWER_OBJECT, offer));
+        });
+        ASSERT_TRUE(SettleUntil([] { return ContDisp_RequestsOf(CONT_DISP_DISPATCH_IND_RESP).size() == 1; }));
+        const ContDispRequest verdict = ContDisp_RequestsOf(CONT_DISP_DISPATCH_IND_RESP)[0];
+        EXPECT_EQ(verdict.transactionId, k);
+        EXPECT_EQ(verdict.status, o.verdict);
+        ASSERT_TRUE(Idle());
+        const std::vector<VersitRequestSeen> sent = versit_server_standin_requests();
+        ASSERT_EQ(sent.size(), o.request ? 1u : 0u);
+        if (o.request) EXPECT_EQ(sent[0].data, "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
+    }
+    InUi([] { ContDisp_StopServer(); });
+}
+
 struct Case {
     const char* name;
     void (*run)();
@@ -314,6 +369,7 @@ const Case kCases[] = {
     {"Ends", Ends},
     {"CardsOnlyFromThisDevice", CardsOnlyFromThisDevice},
     {"BusyDropsObjects", BusyDropsObjects},
+    {"DispatchedObjects", DispatchedObjects},
 };
 
 class VViewerTest : public ::testing::TestWithParam<Case> {};
