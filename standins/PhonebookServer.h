@@ -1,13 +1,161 @@
-// Stand-in for the phonebook server object as the phonebook task reaches it:
-// a global object whose memory-release event (0xC019) takes the message.
+// Stand-in for the phonebook server. Two faces:
+//  - the server object as the phonebook task reaches it: a global object
+//    whose memory-release event (0xC019) takes the message;
+//  - the server on resource 0x03 as the applications reach it: it records
+//    every request and answers the read (find) request 0x07 with 0x0308 and
+//    the write request 0x0B with 0x030C as a test sets.
+// With them the phonebook entry packing the applications use (PbEntry_*).
+//
+// Phonebook messages are built and read with the KMF message parameters
+// (kmf_params.h): byte 0 transaction id, byte 1 message id, the header of
+// the id, then sub-blocks; all fields in host byte order. A lookup of the
+// name for a number is the name request of kmf_name.h (kmf_name_msg_build,
+// kmf_name_msg_parse).
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kmf_params.h"
+#include "ucs2.h"
 
 constexpr std::uint16_t PND_SERVER_MEMORY_RELEASE = 0xC019;
 
 // The phonebook server object (first word its class).
 void* pnd_server_object_get();
+
+// ---- Resource 0x03 ----
+
+constexpr std::uint8_t PHONEBOOK_RESOURCE = 0x03;
+// The object the name service gives for the resource.
+constexpr std::uint16_t PHONEBOOK_SERVER_OBJECT = 0x45;
+
+// Message ids; a message's key is 0x03 << 8 | id.
+constexpr std::uint8_t PB_READ_REQ = 0x07;
+constexpr std::uint8_t PB_READ_RESP = 0x08;
+constexpr std::uint8_t PB_WRITE_REQ = 0x0B;
+constexpr std::uint8_t PB_WRITE_RESP = 0x0C;
+constexpr std::uint16_t PB_KEY_READ_RESP = 0x0308;
+constexpr std::uint16_t PB_KEY_WRITE_RESP = 0x030C;
+
+// Sub-block ids. A record travels as a sequence (PB_SB_RECORD: byte 5 the
+// memory, bytes 6-7 the location) whose elements are field sub-blocks with
+// the field type as id.
+constexpr std::uint8_t PB_SB_RECORD = 0x01;
+constexpr std::uint8_t PB_SB_RECORD_REF = 0x04;  // bytes 6-7 the location
+constexpr std::uint8_t PB_SB_STATUS = 0x0F;      // byte 4 the status
+constexpr std::uint8_t PB_SB_WRITE_FAILED = 0x11;
+
+// Field types.
+constexpr std::uint8_t PB_FT_NAME = 7;
+constexpr std::uint8_t PB_FT_EMAIL = 8;
+constexpr std::uint8_t PB_FT_POSTAL_ADDRESS = 9;
+constexpr std::uint8_t PB_FT_NOTE = 10;
+constexpr std::uint8_t PB_FT_NUMBER = 11;
+constexpr std::uint8_t PB_FT_URL = 44;
+
+constexpr std::uint8_t PB_MEM_DEFAULT = 0xFE;
+constexpr std::uint8_t PB_MEM_CONTACTS = 0x05;
+constexpr std::uint16_t PB_LOCATION_NEW = 0xFFFF;  // write: the first free location
+constexpr std::uint8_t PB_STATUS_END = 0x31;
+constexpr std::uint8_t PB_STATUS_NOT_FOUND = 0x3B;
+
+// ---- Phonebook entry packing ----
+
+constexpr int PB_ENTRY_NUMBERS_MAX = 5;
+constexpr int PB_ENTRY_TEXTS_MAX = 5;
+
+// One field of an entry: a UCS-2 text of its own (phone memory, or null),
+// its length in characters and its type. The type of a number is its number
+// type; the type of a text is 2 e-mail, 3 postal address, 4 note, any other
+// a web address.
+struct PbEntryField {
+    ucs2_char* text;
+    std::uint16_t length;
+    std::uint8_t type;
+};
+
+// A phonebook entry: the name, the number fields and the text fields.
+struct PbEntry {
+    PbEntryField name;
+    std::uint8_t numberCount;
+    PbEntryField numbers[PB_ENTRY_NUMBERS_MAX];
+    std::uint8_t textCount;
+    PbEntryField texts[PB_ENTRY_TEXTS_MAX];
+};
+
+// A parsed card: one node of the chain the versit server hands over (phone
+// memory; the chain and its texts pass to the receiver).
+struct PbCardNode {
+    PbCardNode* next;
+    PbEntry card;
+};
+
+// Phonebook entry data of the parsed kind: a status (0 parsed), the number
+// of cards and their chain.
+struct PbEntryData {
+    std::uint8_t status;
+    std::uint8_t count;
+    PbCardNode* cards;
+};
+
+// Kinds of phonebook entry data.
+constexpr std::uint8_t PB_ENTRY_DATA_VCARD = 6;     // a vCard to parse
+constexpr std::uint8_t PB_ENTRY_DATA_PARSED = 7;    // PbEntryData
+
+// Phonebook entry data of raw bytes: {transaction 0, id (the kind or a
+// message id), 2 bytes 0, u32 length, the bytes}.
+struct PbEntryRawHeader {
+    std::uint8_t tid;
+    std::uint8_t id;
+    std::uint8_t zero[2];
+    std::uint32_t length;
+};
+
+// A new KMF payload {0, id, 0, 0, length, bytes}; null when memory is short.
+std::uint8_t* PbEntry_PackRaw(std::uint8_t id, const std::uint8_t* data, std::uint32_t length);
+// The bytes of such a payload that lie inside the message: false when the
+// header or the bytes it counts run past the payload.
+bool PbEntry_UnpackRaw(const std::uint8_t* payload, std::uint8_t* id, const std::uint8_t** data,
+                       std::uint32_t* length);
+
+PbEntry* PbEntry_New();  // zeroed, null when memory is short
+void PbEntry_Clear(PbEntry* entry);  // frees the texts, zeroes the entry
+void PbEntry_Free(PbEntry* entry);
+// Sets a field to a copy of `text` (null: no text); false when memory is
+// short (the field is then empty).
+bool PbEntry_FieldSet(PbEntryField* field, const ucs2_char* text, std::uint8_t type);
+// The entry refilled with copies of a card's name and fields; false when
+// memory is short (the entry is then cleared).
+bool PbEntry_FromCard(PbEntry* entry, const PbCardNode* card);
+// A new card node (zeroed) and the freeing of a chain with its texts.
+PbCardNode* PbEntry_CardNew();
+void PbEntry_CardsFree(PbCardNode* cards);
+// The phonebook field type of a text field's type.
+std::uint8_t PbEntry_TextFieldType(std::uint8_t type);
+
+// The write request: PB_WRITE_REQ with one record (memory PB_MEM_DEFAULT,
+// `location`, PB_LOCATION_NEW for a new entry) holding the name, the
+// numbers and the texts. Null when memory is short.
+std::uint8_t* PbEntry_WriteReqPack(std::uint8_t tid, const PbEntry* entry, std::uint16_t location);
+// The find request of an entry by name: PB_READ_REQ with the header bytes
+// {walk 5, order 1, options 1, records 2, memory PB_MEM_DEFAULT, location
+// 0xFFFF} and a name sub-block. Null when memory is short.
+std::uint8_t* PbEntry_FindReqPack(std::uint8_t tid, const ucs2_char* name);
+
+// Reading an answer: whether it holds a sub-block of `id` at its top level,
+// and the location of its first record (or record reference). False for an
+// answer that does not parse.
+bool PbAnswer_Has(const std::uint8_t* payload, std::uint8_t id);
+bool PbAnswer_Location(const std::uint8_t* payload, std::uint16_t* location);
+
+// ---- The server on resource 0x03 ----
+
+// Creates and registers the server in the running task; null when it could
+// not be registered.
+void* phonebook_server_standin_create(std::uint16_t object);
+void phonebook_server_standin_delete();
 
 // ---- Test view ----
 struct PndReleaseSeen {
@@ -18,3 +166,29 @@ struct PndReleaseSeen {
     std::intptr_t last_a3;
 };
 PndReleaseSeen pnd_release_seen();
+
+// The answer to read requests: found, an answer with one record at
+// `location` holding the name `name`; else an answer with one status
+// sub-block PB_SB_STATUS (PB_STATUS_NOT_FOUND). Default: not found.
+void phonebook_server_standin_read_answer(bool found, std::uint16_t location, const std::u16string& name);
+// The answer to write requests: failure 0, a record reference with the
+// location written (the request's, 1 for a new entry); else one sub-block
+// of the id `failure` (PB_SB_STATUS or PB_SB_WRITE_FAILED). Default: 0.
+void phonebook_server_standin_write_answer(std::uint8_t failure);
+
+// A request as it came, read with the message parameters.
+struct PbField {
+    std::uint8_t type;
+    std::u16string text;
+};
+struct PbRequestSeen {
+    std::uint8_t tid;
+    std::uint8_t id;
+    std::vector<std::uint8_t> header;  // the header bytes of the id
+    bool hasRecord;
+    std::uint8_t memory;    // of the record
+    std::uint16_t location; // of the record
+    std::vector<PbField> fields;  // top level and in the record, in order
+};
+std::vector<PbRequestSeen> phonebook_server_standin_requests();
+void phonebook_server_standin_reset();

@@ -280,3 +280,72 @@ void uwnappl_copy_read_text(uwnapplApplication* app, const std::uint8_t* payload
     }
     app->text[at] = 0;
 }
+
+// The picture viewer's image list.
+
+#include <cstddef>
+
+#include "os_mem.h"
+
+namespace {
+
+PicviewBlockHeader* PicviewCopy(PicviewImageList* list, const PicviewImage* source) {
+    if (!source || !source->data || source->length == 0) return nullptr;
+    if (list->converted >= PICVIEW_COPIES_MAX) return nullptr;
+    if (source->length > PICVIEW_BLOCK_MAX - sizeof(PicviewBlockHeader)) return nullptr;
+    auto* block = static_cast<PicviewBlockHeader*>(
+        os_block_alloc(static_cast<std::uint32_t>(sizeof(PicviewBlockHeader) + source->length)));
+    if (!block) return nullptr;
+    *block = PicviewBlockHeader{8, 2, 0x3019, block, source->length, {0, 0, 0}};
+    std::memcpy(block + 1, source->data, source->length);
+    ++list->converted;
+    return block;
+}
+
+}  // namespace
+
+std::uint16_t picview_add_image(PicviewImageList* list, const PicviewImage* source) {
+    if (!list) return 0;
+    if (list->count == list->capacity) {
+        if (list->capacity >= 0xFFF0) return list->count;
+        const std::uint16_t capacity = static_cast<std::uint16_t>(list->capacity ? list->capacity * 2 : 8);
+        auto* grown = static_cast<PicviewEntry*>(os_block_alloc(capacity * sizeof(PicviewEntry)));
+        if (!grown) return list->count;
+        if (list->entries) {
+            std::memcpy(grown, list->entries, list->count * sizeof(PicviewEntry));
+            os_block_dealloc(list->entries);
+        }
+        list->entries = grown;
+        list->capacity = capacity;
+    }
+    PicviewEntry& e = list->entries[list->count];
+    e.zero = 0;
+    e.block = PicviewCopy(list, source);
+    e.converted = e.block ? 1 : 0;
+    e.number = static_cast<std::uint8_t>(list->count + 1);
+    return ++list->count;
+}
+
+PicviewImageTable* picview_image_list_new(const PicviewImageList* list) {
+    std::uint16_t n = 0;
+    for (std::uint16_t i = 0; list && i < list->count; ++i)
+        if (list->entries[i].converted) ++n;
+    if (n == 0) return nullptr;
+    const std::uint32_t size = static_cast<std::uint32_t>(offsetof(PicviewImageTable, slots) + n * sizeof(PicviewSlot));
+    auto* table = static_cast<PicviewImageTable*>(os_block_alloc(size));
+    if (!table) return nullptr;
+    std::memset(table, 0, size);
+    table->count = n;
+    std::uint16_t at = 0;
+    for (std::uint16_t i = 0; i < list->count; ++i)
+        if (list->entries[i].converted) table->slots[at++].image = list->entries[i].block;
+    return table;
+}
+
+void picview_images_free(PicviewImageList* list) {
+    if (!list) return;
+    for (std::uint16_t i = 0; i < list->count; ++i)
+        if (list->entries[i].block) os_block_dealloc(list->entries[i].block);
+    if (list->entries) os_block_dealloc(list->entries);
+    *list = PicviewImageList{nullptr, 0, 0, 0};
+}

@@ -4,7 +4,6 @@
 
 #include "AppServices.h"
 #include "ImodeExtApp.h"
-#include "PictureViewer.h"
 #include "Ucs2List.h"
 #include "cm_commgr.h"
 #include "rz_hed_header.h"
@@ -272,14 +271,22 @@ RZ_Status_t RZ_Browser_CloseSelectList() {
 
 // ---- Images ----
 
+namespace {
+// The picture viewer of the UI task: a new page (request, request) and an
+// image of the page (value).
+constexpr std::uint16_t kPictureViewerObject = 0x66;
+constexpr std::uint16_t kPictureViewerNewPage = 0x7220;
+constexpr std::uint16_t kPictureViewerImage = 0x7237;
+}  // namespace
+
 RZ_Status_t RZ_Browser_OpenPictureViewer(void* imageRequest) {
     const auto word = reinterpret_cast<std::uintptr_t>(imageRequest);
-    RZ_Browser_SendEvent(PICTURE_VIEWER_OBJECT, PICTURE_VIEWER_OPEN, word, word);
+    RZ_Browser_SendEvent(kPictureViewerObject, kPictureViewerNewPage, word, word);
     return RZ_STAT_SUCCESS;
 }
 
 RZ_Status_t RZ_Browser_PictureViewerEvent(RZ_Word value) {
-    RZ_Browser_SendEvent(PICTURE_VIEWER_OBJECT, PICTURE_VIEWER_VALUE, value);
+    RZ_Browser_SendEvent(kPictureViewerObject, kPictureViewerImage, value);
     return RZ_STAT_SUCCESS;
 }
 

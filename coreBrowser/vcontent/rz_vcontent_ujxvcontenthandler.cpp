@@ -2,12 +2,16 @@
 
 #include <cstdint>
 
-#include "VViewer.h"
 #include "rz_hed_loader.h"
 #include "rz_hed_urlresponse.h"
 #include "rz_mvc_ujxshell.h"
 
 namespace {
+
+// The vCard and vCalendar viewer of the UI task; it takes over the data
+// (data, length, binary type).
+constexpr std::uint16_t kVViewerObject = 0x69;
+constexpr std::uint16_t kVViewerShow = 0x43D1;
 
 constexpr RZ_Status_t kHandedOn = RZ_STAT_LOAD_CANCELLED;
 
@@ -35,10 +39,10 @@ RZ_Status_t RZ_VContent_UJXVContentHandler_Initialize(RZ_HED_DocumentNode_t*, RZ
     const RZ_Uint16 type = RZ_HED_UrlResponse_GetContentType(response);
     if (type != RZ_VCONTENT_TYPE_VCALENDAR && type != RZ_VCONTENT_TYPE_VCARD) return kHandedOn;
     RZ_Buffer* body = RZ_HED_UrlResponse_GetBody(response);
-    if (!body || !RZ_Browser_PhoneObject(VVIEWER_OBJECT)) return kHandedOn;
+    if (!body || !RZ_Browser_PhoneObject(kVViewerObject)) return kHandedOn;
     RZ_Uint8* data = body->data;
     const RZ_Uint32 length = body->length;
     *body = RZ_Buffer{};
-    RZ_Browser_SendEvent(VVIEWER_OBJECT, VVIEWER_SHOW, reinterpret_cast<std::uintptr_t>(data), length, type);
+    RZ_Browser_SendEvent(kVViewerObject, kVViewerShow, reinterpret_cast<std::uintptr_t>(data), length, type);
     return kHandedOn;
 }

@@ -193,6 +193,27 @@ constexpr Entry kEnglish[] = {
     {0x0A20, "Accept"},
     {0x0AD4, "Refuse"},
     {0x0AC7, "OK"},
+    // The picture viewer: the options list's title and items and the
+    // panel's label; the vCard and vCalendar viewer: the card list, its
+    // options, the replace question and the notes (the soft keys are the
+    // common ones).
+    {0x0505, "Images"},
+    {0x0506, "Image"},
+    {0x051C, "Next image"},
+    {0x0520, "Previous image"},
+    {0x03A1, "(No name)"},
+    {0x0512, "Calendar entry could not be saved"},
+    {0x0513, "Business card could not be read"},
+    {0x05E6, "Next card"},
+    {0x05E7, "Previous card"},
+    {0x05E8, "Save"},
+    {0x05EA, "Saved"},
+    {0x07A7, "(Empty)"},
+    {0x08B8, "Not saved"},
+    {0x08E6, "Name already in use"},
+    {0x0935, "Not saved: memory full"},
+    {0x09B7, "Replace %U?"},
+    {0x09B8, "Replaced"},
     {0x0ACF, "Options"},
 };
 

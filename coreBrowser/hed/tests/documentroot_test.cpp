@@ -16,7 +16,7 @@
 #include "AppServices.h"
 #include "rz_image_simple.h"
 #include "rz_image_virtual.h"
-#include "VViewer.h"
+#include "vviewer_recorder.h"
 #include "rz_imagech_contenthandler.h"
 #include "rz_lmgr_image.h"
 #include "rz_mvc_ujxshell.h"
@@ -343,8 +343,8 @@ TEST_F(HedRoot, AFailedEmbeddedLoadGetsThePlaceholderClassOfTheMimeTable) {
 // the load ends handed on and the page keeps a placeholder under the key.
 TEST_F(HedRoot, AnEmbeddedVCardGoesToTheViewerAndThePageKeepsAPlaceholder) {
     RZ_Browser_SetPhoneObjectFinderForTest(
-        [](std::uint16_t number) { return number == VVIEWER_OBJECT ? VViewer_Instance() : nullptr; });
-    VViewer_ClearObjects();
+        [](std::uint16_t number) { return number == vviewer_recorder::kObject ? vviewer_recorder::Instance() : nullptr; });
+    vviewer_recorder::Clear();
     g_images = {{"http://h.test/card.vcf", 0xC}};
     ASSERT_EQ(Load("http://h.test/p.html"), RZ_STAT_SUCCESS);
     ASSERT_EQ(Answer("http://h.test/p.html", Page()), RZ_STAT_SUCCESS);
@@ -356,9 +356,9 @@ TEST_F(HedRoot, AnEmbeddedVCardGoesToTheViewerAndThePageKeepsAPlaceholder) {
     card.contentType = 0x07;
     card.contentTypeText = "text/x-vcard";
     ASSERT_EQ(Answer("http://h.test/card.vcf", card), RZ_STAT_SUCCESS);
-    const std::vector<VViewerObject> objects = VViewer_Objects();
+    const std::vector<vviewer_recorder::Object> objects = vviewer_recorder::Objects();
     RZ_Browser_SetPhoneObjectFinderForTest(nullptr);
-    VViewer_ClearObjects();
+    vviewer_recorder::Clear();
     ASSERT_EQ(objects.size(), 1u);
     EXPECT_EQ(objects[0].length, 300u);
     EXPECT_EQ(objects[0].contentType, 7);

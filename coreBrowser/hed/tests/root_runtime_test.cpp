@@ -33,7 +33,7 @@
 #include "rz_hed_documentroot.h"
 #include "runtime_harness.h"
 #include "rz_wbxml_dictionary.h"
-#include "VViewer.h"
+#include "vviewer_recorder.h"
 #include "rz_imagech_contenthandler.h"
 #include "rz_mvc_ujxshell.h"
 #include "zn.h"
@@ -406,9 +406,9 @@ void DispatchedContentAndEscapedUrls() {
 void AVCardAndARefusedPicture() {
     PageServer server;
     RZ_HED_DocumentRoot_t* root = Begin(server);
-    VViewer_ClearObjects();
+    vviewer_recorder::Clear();
     RZ_Browser_SetPhoneObjectFinderForTest(
-        [](std::uint16_t number) { return number == VVIEWER_OBJECT ? VViewer_Instance() : nullptr; });
+        [](std::uint16_t number) { return number == vviewer_recorder::kObject ? vviewer_recorder::Instance() : nullptr; });
     std::string card = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Doe;Pat\r\nNOTE:";
     card.append(300 - card.size() - 13, '-');
     card += "\r\nEND:VCARD\r\n";
@@ -421,8 +421,8 @@ void AVCardAndARefusedPicture() {
     EXPECT_TRUE(Show(root, Base() + "/p.html"));
     EXPECT_TRUE(Seen("LoadComplete(1, 1)"));
     RZ_Browser_SetPhoneObjectFinderForTest(nullptr);
-    const std::vector<VViewerObject> objects = VViewer_Objects();
-    VViewer_ClearObjects();
+    const std::vector<vviewer_recorder::Object> objects = vviewer_recorder::Objects();
+    vviewer_recorder::Clear();
     ASSERT_EQ(objects.size(), 1u);
     EXPECT_EQ(objects[0].length, 300u);
     EXPECT_EQ(objects[0].contentType, 7);

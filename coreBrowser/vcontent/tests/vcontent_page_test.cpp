@@ -7,7 +7,7 @@
 
 #include "rz_image_simple.h"
 #include "rz_image_virtual.h"
-#include "VViewer.h"
+#include "vviewer_recorder.h"
 #include "rz_imagech_contenthandler.h"
 #include "rz_lmgr_image.h"
 #include "rz_mvc_ujxshell.h"
@@ -22,13 +22,13 @@ class VContentPage : public xt::XhtmlTest {
 protected:
     void SetUp() override {
         xt::XhtmlTest::SetUp();
-        VViewer_ClearObjects();
+        vviewer_recorder::Clear();
         RZ_Browser_SetPhoneObjectFinderForTest(
-            [](std::uint16_t number) { return number == VVIEWER_OBJECT ? VViewer_Instance() : nullptr; });
+            [](std::uint16_t number) { return number == vviewer_recorder::kObject ? vviewer_recorder::Instance() : nullptr; });
     }
     void TearDown() override {
         RZ_Browser_SetPhoneObjectFinderForTest(nullptr);
-        VViewer_ClearObjects();
+        vviewer_recorder::Clear();
         xt::XhtmlTest::TearDown();
     }
 };
@@ -45,7 +45,7 @@ TEST_F(VContentPage, AnImageWhoseSourceAnswersAVCardHandsItToTheViewerAndShowsTh
     ASSERT_EQ(page.AnswerImage("http://example.test/dir/card.vcf", card, 0x07), RZ_STAT_SUCCESS);
     ASSERT_EQ(page.AnswerImage("http://example.test/dir/a.wbmp", xt::Wbmp(16, 8)), RZ_STAT_SUCCESS);
 
-    const std::vector<VViewerObject> objects = VViewer_Objects();
+    const std::vector<vviewer_recorder::Object> objects = vviewer_recorder::Objects();
     ASSERT_EQ(objects.size(), 1u);
     EXPECT_EQ(objects[0].length, 300u);
     EXPECT_EQ(objects[0].contentType, 7);

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "VViewer.h"
+#include "vviewer_recorder.h"
 #include "hed_test_support.h"
 #include "rz_hed_urlresponse.h"
 #include "rz_mvc_ujxshell.h"
@@ -15,19 +15,19 @@
 
 namespace {
 
-void* FindViewer(std::uint16_t number) { return number == VVIEWER_OBJECT ? VViewer_Instance() : nullptr; }
+void* FindViewer(std::uint16_t number) { return number == vviewer_recorder::kObject ? vviewer_recorder::Instance() : nullptr; }
 void* FindNothing(std::uint16_t) { return nullptr; }
 
 class HedVContent : public bt::BrowserLeakTest {
 protected:
     void SetUp() override {
         bt::BrowserLeakTest::SetUp();
-        VViewer_ClearObjects();
+        vviewer_recorder::Clear();
         RZ_Browser_SetPhoneObjectFinderForTest(FindViewer);
     }
     void TearDown() override {
         RZ_Browser_SetPhoneObjectFinderForTest(nullptr);
-        VViewer_ClearObjects();
+        vviewer_recorder::Clear();
         bt::BrowserLeakTest::TearDown();
     }
     static RZ_HED_UrlResponse_t* Response(RZ_Uint16 contentType, const std::string& body) {
@@ -71,10 +71,10 @@ TEST_F(HedVContent, AVCardOrVCalendarBodyGoesToTheViewerAndTheResponseKeepsAnEmp
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        VViewer_ClearObjects();
+        vviewer_recorder::Clear();
         RZ_HED_UrlResponse_t* response = Response(c.type, c.body);
         EXPECT_EQ(Hand(response), 39);
-        const std::vector<VViewerObject> objects = VViewer_Objects();
+        const std::vector<vviewer_recorder::Object> objects = vviewer_recorder::Objects();
         ASSERT_EQ(objects.size(), 1u);
         EXPECT_EQ(objects[0].length, c.body.size());
         EXPECT_EQ(objects[0].contentType, c.type);
@@ -100,7 +100,7 @@ TEST_F(HedVContent, AnotherTypeOrNoViewerLeavesTheBodyAndStillAnswers39) {
     EXPECT_EQ(Hand(card), 39);
     EXPECT_EQ(RZ_HED_UrlResponse_GetBody(card)->length, 300u);
     RZ_Object_Delete(card);
-    EXPECT_TRUE(VViewer_Objects().empty());
+    EXPECT_TRUE(vviewer_recorder::Objects().empty());
 }
 
 }  // namespace

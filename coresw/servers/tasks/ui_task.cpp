@@ -9,7 +9,8 @@
 #include "InboxServer.h"
 #include "inbox.h"
 #include "inbox_sett.h"
-#include "VViewer.h"
+#include "v_viewer.h"
+#include "vw_picview.h"
 #include "WapConnServer.h"
 #include "bcallback_app.h"
 #include "brsett.h"
@@ -80,7 +81,7 @@ const CM_StartEntry kUiStart[] = {
     {RZ_BROWSER_PANEL_OBJECT, 0, RZ_Browser_AppPanel_Create},
     {RZ_BROWSER_APPLICATION_OBJECT, 0, RZ_Browser_Application_Create}, {COD_APP_OBJECT, 0, CodApp_Create},
     {DRM_APP_OBJECT, 0, DrmApp_Create},
-    {INBOX_UI_OBJECT, 0, InboxUI_Create}, {INBOX_SETTINGS_OBJECT, 0, InboxSettings_Create}, M(100), M(102),
+    {INBOX_UI_OBJECT, 0, InboxUI_Create}, {INBOX_SETTINGS_OBJECT, 0, InboxSettings_Create}, M(100), {PICTURE_VIEWER_OBJECT, 0, PictureViewer_Create},
     {BROWSER_SETT_OBJECT, 0, BrowserSett_Create}, {VVIEWER_OBJECT, 0, VViewer_Create}, M(106), M(107), M(108),
     {ENGINE_APP_OBJECT, 0, engine_app_ujxApplication_create}, M(115), M(116), M(117), M(118), M(119),
     M(120), M(122), M(123), M(124), M(126), M(127), M(128), M(129), M(130), M(131), M(132),

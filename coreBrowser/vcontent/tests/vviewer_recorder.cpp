@@ -1,19 +1,22 @@
-#include "VViewer.h"
+#include "vviewer_recorder.h"
 
 #include <mutex>
 
 #include "cm_commgr.h"
+#include "cm_connlayer.h"
 #include "rzx_mem_ujx.h"
+
+namespace vviewer_recorder {
 
 namespace {
 
-struct VViewer {
+struct Recorder {
     ConnLayer base;
 };
-VViewer g_app;
-bool g_made = false;  // UI task only
+Recorder g_app;
+bool g_made = false;
 std::mutex g_lock;
-std::vector<VViewerObject> g_objects;
+std::vector<Object> g_objects;
 
 OocWord Show(void*, std::uint16_t, OocWord data, OocWord length, OocWord type) {
     const auto* bytes = reinterpret_cast<const char*>(data);
@@ -26,33 +29,27 @@ OocWord Show(void*, std::uint16_t, OocWord data, OocWord length, OocWord type) {
     return 1;
 }
 
-const OocEvent kEvents[] = {{VVIEWER_SHOW, Show}, {0, nullptr}};
-const OocClass kClass = {&kClass, &ConnLayer_Class, kEvents, 1, sizeof(VViewer), "VViewer"};
-
-void Make() {
-    ooc_new(&kClass, &g_app, 0, 0);
-    g_made = true;
-}
+const OocEvent kEvents[] = {{kShow, Show}, {0, nullptr}};
+const OocClass kClass = {&kClass, &ConnLayer_Class, kEvents, 1, sizeof(Recorder), "VViewerRecorder"};
 
 }  // namespace
 
-void VViewer_Create(std::uint16_t object) {
-    Make();
-    CM_ComMgr_Register(&g_app, object, 0);
-    CM_ComMgr_SetReady(&g_app);
-}
-
-void* VViewer_Instance() {
-    if (!g_made) Make();
+void* Instance() {
+    if (!g_made) {
+        ooc_new(&kClass, &g_app, 0, 0);
+        g_made = true;
+    }
     return &g_app;
 }
 
-std::vector<VViewerObject> VViewer_Objects() {
+std::vector<Object> Objects() {
     std::lock_guard<std::mutex> guard(g_lock);
     return g_objects;
 }
 
-void VViewer_ClearObjects() {
+void Clear() {
     std::lock_guard<std::mutex> guard(g_lock);
     g_objects.clear();
 }
+
+}  // namespace vviewer_recorder

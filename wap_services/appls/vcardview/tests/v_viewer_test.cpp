@@ -1,0 +1,390 @@
+// The vCard and vCalendar viewer on a running UI task with the versit,
+// phonebook and confirmation query stand-ins: the cards of a vCard shown
+// one at a time with their options, saving (new, replacing after the
+// question, failing), vCalendar objects, parse failures and parsed cards
+// from another device. One phone per case.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ConfirmationQuery.h"
+#include "ContentDispatcher.h"
+#include "PhonebookServer.h"
+#include "VersitServer.h"
+#include "cm_connlayer.h"
+#include "host/fatal.h"
+#include "kmf_msg.h"
+#include "rzx_mem_ujx.h"
+#include "v_viewer.h"
+#include "viewer_fixture.h"
+#include "zn.h"
+
+namespace {
+
+using namespace dialog_test;
+using namespace viewer_test;
+
+constexpr std::uint16_t kSoftKeyA = 0xE003, kBack = 0xE004, kDown = 0xE008;
+constexpr std::uint16_t kGainFocus = 0x421B;
+
+VViewer* App() { return VViewer_Instance(); }
+
+const std::string kVcard = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Anna\r\nEND:VCARD\r\n";
+
+// The object as the browser's content handler hands it over.
+void Show(const std::string& bytes, std::uint8_t type) {
+    InUi([&bytes, type] {
+        auto* data = static_cast<std::uint8_t*>(RZ_Mem_Malloc(static_cast<RZ_Uint32>(bytes.size())));
+        std::memcpy(data, bytes.data(), bytes.size());
+        ooc_send(App(), VVIEWER_SHOW, ooc_ptr(data), bytes.size(), type);
+    });
+}
+
+const OptListDelegStart* Shown() { return ListShown(&App()->listDialog); }
+
+void NoteClosed() { InUi([] { ooc_send(App(), PANELAPP_NOTIFIED, VVIEWER_NTF_NOTE_CLOSED, 1, 0); }); }
+
+bool Idle() { return SettleUntil([] { return App()->state == VVIEWER_IDLE; }); }
+
+std::vector<std::u16string> Ids(std::initializer_list<std::uint16_t> ids) {
+    std::vector<std::u16string> out;
+    for (std::uint16_t id : ids) out.push_back(Text(id));
+    return out;
+}
+
+VersitCard Card(const std::u16string& name, std::vector<std::pair<std::u16string, std::uint8_t>> numbers,
+                std::vector<std::pair<std::u16string, std::uint8_t>> texts = {}) {
+    return VersitCard{name, std::move(numbers), std::move(texts)};
+}
+
+void ThreeCards() {
+    versit_server_standin_vcard_answer(0, {Card(u"Anna", {{u"0123", 2}, {u"0456", 7}}, {{u"anna@x.test", 2}}),
+                                           Card(u"Bert", {{u"0789", 3}}), Card(u"", {})});
+    const unsigned blocks = LiveBlocks();
+    Show(kVcard, VVIEWER_BINARY_VCARD);
+    const OptListDelegStart* r = Shown();
+    ASSERT_NE(r, nullptr);
+    const std::vector<VersitRequestSeen> sent = versit_server_standin_requests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].id, VCS_VCARD_PARSE_REQ);
+    EXPECT_EQ(sent[0].data, kVcard);
+    // The first card: numbers, then texts, with the icons of their types.
+    EXPECT_EQ(Items(r), (std::vector<std::u16string>{u"0123", u"0456", u"anna@x.test"}));
+    EXPECT_EQ(r->icons[0], 0x80000099u);
+    EXPECT_EQ(r->icons[1], 0x800000A0u);
+    EXPECT_EQ(r->icons[2], 0x80000096u);
+    EXPECT_EQ(Ref(r->title), u"Anna");
+    EXPECT_EQ(Ref(r->texts[0]), Text(VVIEWER_TXT_OPTIONS)) << "several cards: options";
+    EXPECT_NE(App()->blankScreen, nullptr);
+    // Its options: save and next.
+    Key(kSoftKeyA);
+    r = Shown();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(Items(r), Ids({VVIEWER_TXT_SAVE, VVIEWER_TXT_NEXT}));
+    Key(kDown);
+    Key(kSoftKeyA);
+    r = Shown();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(App()->current, 1);
+    EXPECT_EQ(Ref(r->title), u"Bert");
+    EXPECT_EQ(r->icons[0], 0x8000009Bu);
+    // The second: save, next and previous; next goes on.
+    Key(kSoftKeyA);
+    r = Shown();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(Items(r), Ids({VVIEWER_TXT_SAVE, VVIEWER_TXT_NEXT, VVIEWER_TXT_PREVIOUS}));
+    Key(kDown);
+    Key(kSoftKeyA);
+    r = Shown();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(App()->current, 2);
+    // The third has no name and no fields.
+    EXPECT_EQ(Ref(r->title), Text(VVIEWER_TXT_NO_NAME));
+    EXPECT_EQ(Items(r), Ids({VVIEWER_TXT_EMPTY_CARD}));
+    Key(kSoftKeyA);
+    r = Shown();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(Items(r), Ids({VVIEWER_TXT_SAVE, VVIEWER_TXT_PREVIOUS}));
+    // Previous from the last, then previous from the second (index 2).
+    Key(kDown);
+    Key(kSoftKeyA);
+    ASSERT_NE(Shown(), nullptr);
+    EXPECT_EQ(App()->current, 1);
+    Key(kSoftKeyA);
+    ASSERT_NE(Shown(), nullptr);
+    Key(kDown);
+    Key(kDown);
+    Key(kSoftKeyA);
+    ASSERT_NE(Shown(), nullptr);
+    EXPECT_EQ(App()->current, 0);
+    // Back from the options to the card, back from the card closes.
+    Key(kSoftKeyA);
+    ASSERT_NE(Shown(), nullptr);
+    Key(kBack);
+    r = Shown();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(Ref(r->title), u"Anna");
+    Key(kBack);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(BrowserEvents(), std::vector<std::uint16_t>{kGainFocus});
+    EXPECT_TRUE(NoteTexts().empty());
+    ASSERT_TRUE(DialogsGone()) << "the lists and the blank screen ended";
+    EXPECT_EQ(LiveBlocks(), blocks) << "object, cards, entry and lists freed";
+}
+
+// Saving one card: found by name (note, question, written over the found
+// location) or not (written as a new entry), or the write failing.
+struct SaveCase {
+    const char* name;
+    bool exists;
+    std::uint8_t writeFailure;
+    std::vector<std::uint16_t> notes;
+};
+
+void Save(const SaveCase& c) {
+    versit_server_standin_vcard_answer(0, {Card(u"Anna", {{u"0123", 2}})});
+    phonebook_server_standin_read_answer(c.exists, 7, u"Anna");
+    phonebook_server_standin_write_answer(c.writeFailure);
+    confq_deleg_script(false, VVIEWER_REPLACE_YES);
+    Show(kVcard, VVIEWER_BINARY_VCARD);
+    const OptListDelegStart* r = Shown();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(Ref(r->texts[0]), Text(VVIEWER_TXT_SAVE_KEY)) << "one card: save at once";
+    Key(kSoftKeyA);
+    if (c.exists) {
+        ASSERT_TRUE(SettleUntil([] { return App()->state == VVIEWER_NAME_NOTE; }));
+        EXPECT_EQ(NoteTexts(), std::vector<std::uint16_t>{VVIEWER_TXT_NAME_EXISTS});
+        EXPECT_EQ(confq_deleg_started(), 0) << "asked only after the note";
+        NoteClosed();
+        ASSERT_TRUE(SettleUntil([] { return confq_deleg_started() == 1; }));
+        EXPECT_EQ(confq_deleg_last().message, std::u16string(u"Replace Anna?"));
+        // The query shows a text id as "#" and the id.
+        EXPECT_EQ(confq_deleg_last().first, std::u16string(u"#") + char16_t{VVIEWER_TXT_YES});
+        EXPECT_EQ(confq_deleg_last().second, std::u16string(u"#") + char16_t{VVIEWER_TXT_NO});
+        EXPECT_EQ(confq_deleg_last().flag, 1);
+    }
+    ASSERT_TRUE(SettleUntil([] { return App()->state == VVIEWER_SAVED_NOTE; }));
+    const std::vector<PbRequestSeen> sent = phonebook_server_standin_requests();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].id, PB_READ_REQ);
+    ASSERT_GE(sent[0].header.size(), 16u);
+    EXPECT_EQ(sent[0].header[2], 5);
+    EXPECT_EQ(sent[0].header[7], PB_MEM_DEFAULT);
+    ASSERT_EQ(sent[0].fields.size(), 1u);
+    EXPECT_EQ(sent[0].fields[0].type, PB_FT_NAME);
+    EXPECT_EQ(sent[0].fields[0].text, u"Anna");
+    EXPECT_EQ(sent[1].id, PB_WRITE_REQ);
+    ASSERT_TRUE(sent[1].hasRecord);
+    EXPECT_EQ(sent[1].location, c.exists ? 7 : PB_LOCATION_NEW);
+    ASSERT_EQ(sent[1].fields.size(), 2u);
+    EXPECT_EQ(sent[1].fields[0].text, u"Anna");
+    EXPECT_EQ(sent[1].fields[1].type, PB_FT_NUMBER);
+    EXPECT_EQ(sent[1].fields[1].text, u"0123");
+    // Each note's parameters are read as they are now: the last one counts.
+    const std::vector<std::uint16_t> notes = NoteTexts();
+    ASSERT_EQ(notes.size(), c.notes.size());
+    EXPECT_EQ(notes.back(), c.notes.back());
+    // The note closed: back to the card, and back from there closes.
+    NoteClosed();
+    ASSERT_NE(Shown(), nullptr);
+    Key(kBack);
+    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(DialogsGone());
+}
+
+const SaveCase kSaves[] = {
+    {"ExistingNameReplaced", true, 0, {VVIEWER_TXT_NAME_EXISTS, VVIEWER_TXT_REPLACED}},
+    {"NewEntry", false, 0, {VVIEWER_TXT_SAVED}},
+    {"WriteFailed", false, PB_SB_WRITE_FAILED, {VVIEWER_TXT_MEMORY_FULL}},
+    {"WriteStatus", false, PB_SB_STATUS, {VVIEWER_TXT_MEMORY_FULL}},
+};
+
+void Saves() {
+    for (const SaveCase& c : kSaves) {
+        SCOPED_TRACE(c.name);
+        versit_server_standin_reset();
+        phonebook_server_standin_reset();
+        confq_deleg_reset();
+        ClearNotes();
+        Save(c);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+// The answer back to the question returns to the card without a write.
+void ReplaceAnsweredBack() {
+    versit_server_standin_vcard_answer(0, {Card(u"Anna", {{u"0123", 2}})});
+    phonebook_server_standin_read_answer(true, 7, u"Anna");
+    confq_deleg_script(false, VVIEWER_REPLACE_BACK);
+    Show(kVcard, VVIEWER_BINARY_VCARD);
+    ASSERT_NE(Shown(), nullptr);
+    Key(kSoftKeyA);
+    ASSERT_TRUE(SettleUntil([] { return App()->state == VVIEWER_NAME_NOTE; }));
+    NoteClosed();
+    ASSERT_NE(Shown(), nullptr);
+    EXPECT_EQ(App()->state, VVIEWER_CARD);
+    EXPECT_EQ(phonebook_server_standin_requests().size(), 1u) << "nothing written";
+    EXPECT_EQ(App()->confirm, nullptr);
+    Key(kBack);
+    ASSERT_TRUE(Idle());
+}
+
+// vCalendar objects and vCards the versit server refuses: a note or none,
+// then closed.
+struct EndCase {
+    const char* name;
+    std::uint8_t type;
+    std::uint8_t status;
+    bool asStatus;
+    std::uint8_t request;
+    std::vector<std::uint16_t> notes;
+};
+
+const EndCase kEnds[] = {
+    {"VCalendarAccepted", VVIEWER_BINARY_VCALENDAR, 0, false, VCS_VCALENDAR_REQ, {}},
+    {"VCalendarAcceptedAsStatus", VVIEWER_BINARY_VCALENDAR, 0, true, VCS_VCALENDAR_REQ, {}},
+    {"VCalendarRefused", VVIEWER_BINARY_VCALENDAR, 1, false, VCS_VCALENDAR_REQ, {VVIEWER_TXT_VCALENDAR_FAILED}},
+    {"VCardNotParsed", VVIEWER_BINARY_VCARD, 3, false, VCS_VCARD_PARSE_REQ, {VVIEWER_TXT_VCARD_FAILED}},
+};
+
+void Ends() {
+    for (const EndCase& c : kEnds) {
+        SCOPED_TRACE(c.name);
+        versit_server_standin_reset();
+        ClearNotes();
+        versit_server_standin_vcalendar_answer(c.status, c.asStatus);
+        versit_server_standin_vcard_answer(c.status, {});
+        const std::size_t events = BrowserEvents().size();
+        Show("BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n", c.type);
+        ASSERT_TRUE(SettleUntil([events] { return BrowserEvents().size() == events + 1; }));
+        EXPECT_EQ(App()->state, VVIEWER_IDLE);
+        EXPECT_EQ(BrowserEvents().back(), kGainFocus);
+        const std::vector<VersitRequestSeen> sent = versit_server_standin_requests();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].id, c.request);
+        EXPECT_EQ(sent[0].data, "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
+        EXPECT_EQ(NoteTexts(), c.notes);
+    }
+    ASSERT_TRUE(DialogsGone());
+}
+
+// Parsed cards carry a pointer: taken from this device only. From another
+// device the pointer is not followed and the vCard counts as not parsed.
+void CardsOnlyFromThisDevice() {
+    InUi([] {
+        App()->state = VVIEWER_PARSE;
+        CLProxy sender;
+        CLProxy_Init(&sender, &CLProxyAuto_Class, VERSIT_SERVER_OBJECT, VERSIT_SERVER_RESOURCE, 0, 1 << 2);
+        VCS_VCARD_PARSED_MSG m{};
+        m.id = VCS_VCARD_PARSED;
+        m.data.count = 1;
+        m.data.cards = reinterpret_cast<PbCardNode*>(std::uintptr_t{0x10});  // not of this device
+        std::uint8_t* p = CM_KMFMes_Alloc(sizeof m);
+        std::memcpy(p, &m, sizeof m);
+        ooc_send(App(), CL_MESSAGE_IN, ooc_ptr(&sender), ooc_ptr(p), VCS_KEY_VCARD_PARSED);
+    });
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(App()->cards.cards, nullptr);
+    EXPECT_EQ(NoteTexts(), std::vector<std::uint16_t>{VVIEWER_TXT_VCARD_FAILED});
+}
+
+// One object at a time: another one while busy is dropped (and freed).
+void BusyDropsObjects() {
+    versit_server_standin_vcard_answer(0, {Card(u"Anna", {{u"0123", 2}})});
+    Show(kVcard, VVIEWER_BINARY_VCARD);
+    ASSERT_NE(Shown(), nullptr);
+    Show("BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n", VVIEWER_BINARY_VCALENDAR);
+    Settle();
+    EXPECT_EQ(versit_server_standin_requests().size(), 1u);
+    EXPECT_EQ(App()->state, VVIEWER_CARD);
+    Key(kBack);
+    ASSERT_TRUE(Idle());
+}
+
+// From the content dispatcher: both types subscribed at the start; an offer
+// of a subscribed type with a name is taken and answered with success, one
+// without a name or of another type refused.
+void DispatchedObjects() {
+    InUi([] {
+        ContDisp_StartServer(CONT_DISP_SUCCESS);
+        ContDisp_Requests().clear();
+        ooc_send(App(), CL_LIFECYCLE, 0, 0, 0);
+    });
+    ASSERT_TRUE(SettleUntil([] { return ContDisp_RequestsOf(CONT_DISP_SUBSCRIBE_REQ).size() == 2; }));
+    const std::vector<ContDispRequest> subscribed = ContDisp_RequestsOf(CONT_DISP_SUBSCRIBE_REQ);
+    EXPECT_EQ(subscribed[0].mimeType, VVIEWER_VCARD_TYPE);
+    EXPECT_EQ(subscribed[0].binaryType, std::vector<std::uint8_t>{VVIEWER_BINARY_VCARD});
+    EXPECT_EQ(subscribed[0].transactionId, VVIEWER_TID_VCARD);
+    EXPECT_EQ(subscribed[1].mimeType, VVIEWER_VCALENDAR_TYPE);
+    EXPECT_EQ(subscribed[1].binaryType, std::vector<std::uint8_t>{VVIEWER_BINARY_VCALENDAR});
+    EXPECT_EQ(subscribed[1].transactionId, VVIEWER_TID_VCALENDAR);
+    struct Offered {
+        const char* type;
+        const char* name;
+        std::uint32_t verdict;
+        std::uint8_t request;  // 0 none
+    };
+    const Offered kOffers[] = {
+        {"text/x-vCard", "", CONT_DISP_UNSPECIFIED_FAILURE, 0},
+        {"text/plain", "a.txt", CONT_DISP_UNSPECIFIED_FAILURE, 0},
+        {"text/x-vCalendar", "a.vcs", CONT_DISP_SUCCESS, VCS_VCALENDAR_REQ},
+    };
+    std::uint8_t key = 40;
+    for (const Offered& o : kOffers) {
+        SCOPED_TRACE(o.type);
+        versit_server_standin_reset();
+        ContDisp_Requests().clear();
+        const std::uint8_t k = ++key;
+        InUi([&o, k] {
+            ContDispOffer offer;
+            offer.key = k;
+            offer.mimeType = o.type;
+            offer.data = "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n";
+            offer.name = o.name;
+            ASSERT_TRUE(ContDisp_Offer(VVIEWER_OBJECT, offer));
+        });
+        ASSERT_TRUE(SettleUntil([] { return ContDisp_RequestsOf(CONT_DISP_DISPATCH_IND_RESP).size() == 1; }));
+        const ContDispRequest verdict = ContDisp_RequestsOf(CONT_DISP_DISPATCH_IND_RESP)[0];
+        EXPECT_EQ(verdict.transactionId, k);
+        EXPECT_EQ(verdict.status, o.verdict);
+        ASSERT_TRUE(Idle());
+        const std::vector<VersitRequestSeen> sent = versit_server_standin_requests();
+        ASSERT_EQ(sent.size(), o.request ? 1u : 0u);
+        if (o.request) EXPECT_EQ(sent[0].data, "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
+    }
+    InUi([] { ContDisp_StopServer(); });
+}
+
+struct Case {
+    const char* name;
+    void (*run)();
+};
+
+const Case kCases[] = {
+    {"ThreeCards", ThreeCards},
+    {"Saves", Saves},
+    {"ReplaceAnsweredBack", ReplaceAnsweredBack},
+    {"Ends", Ends},
+    {"CardsOnlyFromThisDevice", CardsOnlyFromThisDevice},
+    {"BusyDropsObjects", BusyDropsObjects},
+    {"DispatchedObjects", DispatchedObjects},
+};
+
+class VViewerTest : public ::testing::TestWithParam<Case> {};
+
+void (*g_run)() = nullptr;
+
+TEST_P(VViewerTest, OnTheUiTask) {
+    g_run = GetParam().run;
+    dialog_test::Run([] {
+        Start();
+        if (!::testing::Test::HasFatalFailure()) g_run();
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(VViewer, VViewerTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
