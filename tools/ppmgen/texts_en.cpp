@@ -193,6 +193,7 @@ constexpr Entry kEnglish[] = {
     {0x0A20, "Accept"},
     {0x0AD4, "Refuse"},
     {0x0AC7, "OK"},
+    {0x0ACF, "Options"},
     // The picture viewer: the options list's title and items and the
     // panel's label; the vCard and vCalendar viewer: the card list, its
     // options, the replace question and the notes (the soft keys are the
@@ -214,7 +215,6 @@ constexpr Entry kEnglish[] = {
     {0x0935, "Not saved: memory full"},
     {0x09B7, "Replace %U?"},
     {0x09B8, "Replaced"},
-    {0x0ACF, "Options"},
 };
 
 // The keypad's letter groups by key 0 to 9, lower and upper case: key 1
