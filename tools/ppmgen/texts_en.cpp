@@ -139,6 +139,13 @@ constexpr Entry kEnglish[] = {
     {0x0333, "Downloading..."},
     {0x0334, "Cancelling..."},
     {0x0AA7, "Accept"},
+    // The call, mail and phonebook links: the questions before a call (%U
+    // the name or the number) and before sending tones (%U the tones), and
+    // the note after they were sent.
+    {0x05A5, "Call %U?"},
+    {0x05A6, "Call %U?"},
+    {0x05AB, "Send tones %U?"},
+    {0x05A1, "Tones sent"},
 };
 
 // The keypad's letter groups by key 0 to 9, lower and upper case: key 1
