@@ -446,6 +446,50 @@ void PhonebookLinkOpensTheSaveDialog() {
     EXPECT_EQ(LiveBlocks(), blocks);
 }
 
+// While an editor or the save dialog is open a second mail or phonebook link
+// is dropped and freed; a call link runs beside them.
+void OneEditorAndOneSaveDialogAtATime() {
+    const unsigned blocks = LiveBlocks();
+    InUi([] {
+        ooc_send1(App(), IMODE_EXT_MAILTO, ooc_ptr(Mail(u"a@x.test", u"one", nullptr)));
+        ooc_send1(App(), IMODE_EXT_MAILTO, ooc_ptr(Mail(u"b@x.test", u"two", nullptr)));
+        ooc_send(App(), IMODE_EXT_ADD_PHONEBOOK, ooc_ptr(Heap(u"Ann")), ooc_ptr(Heap(u"1")), 0);
+        ooc_send(App(), IMODE_EXT_ADD_PHONEBOOK, ooc_ptr(Heap(u"Bob")), ooc_ptr(Heap(u"2")), ooc_ptr(Heap(u"b@x")));
+    });
+    ASSERT_EQ(smsemail_standin_opened().size(), 1u);
+    EXPECT_EQ(smsemail_standin_opened()[0].address, u"a@x.test");
+    ASSERT_EQ(msave_dlg_standin_started().size(), 1u);
+    EXPECT_EQ(msave_dlg_standin_started()[0].texts.at(0), u"Ann");
+    Link(u"0123");
+    EXPECT_EQ(QueryShown(1), Formatted(IMODE_TXT_CALL_NUMBER, u"0123"));
+    Answer(CONFQ_ANSWER_NO);
+    EXPECT_TRUE(InState(IMODE_IDLE));
+    InUi([] {
+        EXPECT_TRUE(smsemail_standin_end());
+        EXPECT_TRUE(msave_dlg_standin_end(0));
+    });
+    EXPECT_EQ(App()->mailEditor, nullptr);
+    EXPECT_EQ(App()->saveDialog, nullptr);
+    EXPECT_TRUE(DialogsGoneCheck());
+    EXPECT_EQ(LiveBlocks(), blocks);
+}
+
+// Finalised while it waits for the call to come up: the DTMF part freed,
+// the application unregistered.
+void FinaliseFreesAndUnregisters() {
+    const unsigned blocks = LiveBlocks();
+    Link(u"0123w45");
+    QueryShown(1);
+    Answer(CONFQ_QUESTION_YES);
+    EXPECT_EQ(App()->state, IMODE_DIAL);
+    EXPECT_NE(App()->dtmf, nullptr);
+    InUi([] { ooc_send0(App(), OOC_FINALIZE); });
+    EXPECT_EQ(App()->state, IMODE_IDLE);
+    EXPECT_EQ(App()->dtmf, nullptr);
+    EXPECT_EQ(CM_ComMgr_Record(App()), nullptr);
+    EXPECT_EQ(LiveBlocks(), blocks);
+}
+
 void ValuePassedToTheBrowser() {
     InUi([] { ooc_send1(App(), IMODE_EXT_VALUE, 77); });
     ASSERT_EQ(g_browser.size(), 1u);
@@ -460,8 +504,9 @@ void UnexpectedEventsChangeNothing() {
         ooc_send1(App(), CONFQ_DELEG_ANSWER, CONFQ_QUESTION_YES);
         ooc_send(App(), PANELAPP_NOTIFIED, 65, 0, 0);
         ooc_send0(App(), PANELAPP_CLOSED);
+        ooc_send1(App(), IMODE_EXT_MAILTO, 0);
     });
-    EXPECT_EQ(host::assert_report_count(), asserted + 2) << "a sent report and a yes without a flow";
+    EXPECT_EQ(host::assert_report_count(), asserted + 3) << "a sent report, a yes without a flow, no mail record";
     Indicate(0x03);
     Indicate(0x04);
     EXPECT_EQ(App()->state, IMODE_IDLE);
@@ -486,6 +531,8 @@ const Case kCases[] = {
     {"OneCallLinkAtATime", OneCallLinkAtATime},
     {"MailOpensTheEditor", MailOpensTheEditor},
     {"PhonebookLinkOpensTheSaveDialog", PhonebookLinkOpensTheSaveDialog},
+    {"OneEditorAndOneSaveDialogAtATime", OneEditorAndOneSaveDialogAtATime},
+    {"FinaliseFreesAndUnregisters", FinaliseFreesAndUnregisters},
     {"ValuePassedToTheBrowser", ValuePassedToTheBrowser},
     {"UnexpectedEventsChangeNothing", UnexpectedEventsChangeNothing},
 };
