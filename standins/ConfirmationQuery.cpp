@@ -19,6 +19,7 @@ OocWord g_answer = CONFQ_ANSWER_YES;
 ConfqShown g_last;
 int g_started = 0;
 int g_alive = 0;
+int g_cancelled = 0;
 
 std::u16string Text(const ucs2_char* t) {
     std::u16string s;
@@ -68,6 +69,19 @@ OocWord Question(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     return 1;
 }
 
+// The cancel key ends an open query like the end key: answer 5.
+OocWord Notified(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    if ((a1 & 0xFFFF) != CONFQ_NOTIFY_CANCEL) return 0;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        if (g_open != o) return 0;
+        g_open = nullptr;
+        ++g_cancelled;
+    }
+    Answer(static_cast<ConfqDeleg*>(o), CONFQ_ANSWER_NO);
+    return 1;
+}
+
 OocWord Terminate(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     {
         std::lock_guard<std::mutex> lock(g_lock);
@@ -79,8 +93,9 @@ OocWord Terminate(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 }
 
 const OocEvent kEvents[] = {
-    {CONFQ_DELEG_START, Start}, {CONFQ_DELEG_QUESTION, Question}, {DLG_TERMINATE, Terminate}, {0, nullptr}};
-const OocClass kClass = {&kClass, &Object_Class, kEvents, 3, sizeof(ConfqDeleg), "confq_delegApplication"};
+    {CONFQ_DELEG_START, Start}, {CONFQ_DELEG_QUESTION, Question}, {DLG_TERMINATE, Terminate},
+    {CONFQ_DELEG_NOTIFIED, Notified}, {0, nullptr}};
+const OocClass kClass = {&kClass, &Object_Class, kEvents, 4, sizeof(ConfqDeleg), "confq_delegApplication"};
 
 }  // namespace
 
@@ -123,6 +138,11 @@ int confq_deleg_started() {
     return g_started;
 }
 
+int confq_deleg_cancelled() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_cancelled;
+}
+
 int confq_deleg_alive() {
     std::lock_guard<std::mutex> lock(g_lock);
     return g_alive;
@@ -135,4 +155,5 @@ void confq_deleg_reset() {
     g_answer = CONFQ_ANSWER_YES;
     g_last = {};
     g_started = 0;
+    g_cancelled = 0;
 }

@@ -3,7 +3,8 @@
 // for itself and starts it with 0x9080 and a request record (the caller's,
 // kept while the dialog lives); it answers 0x9085 (answer) to the caller,
 // 2 (confirmed) at once unless a test holds the answer, and is freed by
-// 0x8460.
+// 0x8460. The cancel notification (0x7227 with 244) to an open query ends
+// it with the answer 5.
 #pragma once
 
 #include <cstdint>
@@ -12,13 +13,18 @@
 #include "ooc.h"
 #include "ucs2.h"
 
+// The full request of 0x9080: the question, two item texts and an unused
+// word, the two soft keys' texts (words 4 and 5), an unused word, the style
+// and layout bytes and the flags.
 struct ConfqDelegStart {
     const ucs2_char* message;     // text id or string
     OocWord zero[3];
     const ucs2_char* first;       // the first button's text
     const ucs2_char* second;      // the second button's text
-    std::uint8_t flag;            // 1
-    std::uint8_t reserved;        // 0
+    OocWord unused;
+    std::uint8_t flag;            // style: 1
+    std::uint8_t reserved;        // layout: 0, the plain query
+    std::uint32_t flags;
 };
 
 // The question record of 0x9082: the question and the texts of the two soft
@@ -39,6 +45,9 @@ constexpr std::uint16_t CONFQ_DELEG_ANSWER = 0x9085;
 // The answers: the first button, the second button.
 constexpr OocWord CONFQ_ANSWER_YES = 2;
 constexpr OocWord CONFQ_ANSWER_NO = 5;
+// The cancel key's notification that ends an open query (answer 5).
+constexpr std::uint16_t CONFQ_DELEG_NOTIFIED = 0x7227;
+constexpr OocWord CONFQ_NOTIFY_CANCEL = 244;
 
 void* confq_delegApplication_create(OocWord unused, void* caller);
 
@@ -54,6 +63,8 @@ struct ConfqShown {
 };
 ConfqShown confq_deleg_last();
 int confq_deleg_started();
+// Queries ended by the cancel notification.
+int confq_deleg_cancelled();
 // Dialogs alive (created and not yet freed).
 int confq_deleg_alive();
 void confq_deleg_reset();

@@ -349,3 +349,72 @@ void picview_images_free(PicviewImageList* list) {
     if (list->entries) os_block_dealloc(list->entries);
     *list = PicviewImageList{nullptr, 0, 0, 0};
 }
+
+// The call following of the call, mail and phonebook link extensions.
+
+#include <initializer_list>
+
+#include "imode_extns.h"
+
+namespace {
+
+constexpr std::uint8_t kImodeCallResource = 0x01;
+constexpr std::uint32_t kImodeListHeader = 4, kImodeRecordBytes = 212;
+
+bool ImodeRequest(ImodeExtApp* app, std::initializer_list<std::uint8_t> bytes) {
+    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(bytes.size()));
+    if (!m) return false;
+    std::memcpy(m, bytes.begin(), bytes.size());
+    return CM_ComMgr_SendToResource(kImodeCallResource, app, m) == 0;
+}
+
+}  // namespace
+
+bool imode_voice_call_active(const std::uint8_t* payload) {
+    if (!payload) return false;
+    const std::uint32_t available = kmf_payload_available(payload);
+    if (available < kImodeListHeader) return false;
+    const std::uint32_t inside = (available - kImodeListHeader) / kImodeRecordBytes;
+    const std::uint32_t count = payload[2] < inside ? payload[2] : inside;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint8_t* r = payload + kImodeListHeader + i * kImodeRecordBytes;
+        if (r[4] == 5 && r[7] == 1) return true;
+    }
+    return false;
+}
+
+bool imode_call_status_req(ImodeExtApp* app) { return ImodeRequest(app, {0, 0x20}); }
+bool imode_call_release_req(ImodeExtApp* app) { return ImodeRequest(app, {0, 0x08, 0x7C, 0x85}); }
+
+void imode_call_message(ImodeExtApp* app, std::uint16_t key, const std::uint8_t* payload) {
+    switch (key) {
+        case 0x0121:
+            if (app->state != IMODE_CALL_LIST) return;
+            app->state = imode_voice_call_active(payload) ? IMODE_RELEASE_DATA : IMODE_FIND_NAME;
+            ooc_send0(app, IMODE_EXT_RUN);
+            return;
+        case 0x0103:
+            if (app->state != IMODE_DIAL) return;
+            app->state = IMODE_CONNECTED;
+            app->connected = 1;
+            if (app->calls < 0xFF) ++app->calls;
+            ooc_send0(app, IMODE_EXT_RUN);
+            return;
+        case 0x0104:
+        case 0x0109:
+        case 0x0154:
+            if (app->state == IMODE_RELEASE_DATA || app->state == IMODE_DIAL) {
+                app->state = app->state == IMODE_RELEASE_DATA ? IMODE_FIND_NAME : IMODE_IDLE;
+                ooc_send0(app, IMODE_EXT_RUN);
+            } else if (app->state == IMODE_NEXT_SEGMENT && app->query) {
+                ooc_send1(app->query, PANELAPP_NOTIFIED, 244);
+            }
+            if (app->connected) {
+                if (app->calls) --app->calls;
+                if (app->calls == 0) app->connected = 0;
+            }
+            ooc_send0(app, IMODE_EXT_UPDATE);
+            return;
+        default: return;
+    }
+}

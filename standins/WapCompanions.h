@@ -159,3 +159,23 @@ std::uint16_t picview_add_image(PicviewImageList* list, const PicviewImage* sour
 PicviewImageTable* picview_image_list_new(const PicviewImageList* list);
 // Frees every copy and the entries; both counters 0.
 void picview_images_free(PicviewImageList* list);
+
+// The call following of the call, mail and phonebook link extensions.
+// Messages of the call server (resource 0x01) to ImodeExtApp by their key:
+// the call list answer 0x0121 in state 2 gives state 3 when a data call is
+// up, else 10; the connection 0x0103 in state 4 gives state 5 and counts
+// the call up; a release (0x0104, 0x0109, 0x0154) turns state 3 into 10 and
+// state 4 into 0, cancels the open query in state 6, counts a call of the
+// application down and updates its display. Changed states are run through
+// the application's own events. Other keys change nothing. The payload
+// stays the caller's.
+struct ImodeExtApp;
+void imode_call_message(ImodeExtApp* app, std::uint16_t key, const std::uint8_t* payload);
+// Whether a call list answer holds an active data call (a record with byte
+// 4 = 5 and byte 7 = 1); only the records inside the payload count.
+bool imode_voice_call_active(const std::uint8_t* payload);
+// The call list request 0x20 {0, 0x20} and the data call release 0x08 {0,
+// 0x08, 0x7C, 0x85} to resource 0x01 from the application; false when it
+// could not be sent.
+bool imode_call_status_req(ImodeExtApp* app);
+bool imode_call_release_req(ImodeExtApp* app);

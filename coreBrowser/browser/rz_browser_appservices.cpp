@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "AppServices.h"
-#include "ImodeExtApp.h"
+#include "imode_ext_events.h"
 #include "Ucs2List.h"
 #include "cm_commgr.h"
 #include "rz_hed_header.h"
@@ -331,11 +331,16 @@ RZ_Status_t RZ_Browser_MakeCall(RZ_Ucs2* number) {
 RZ_Status_t RZ_Browser_AddPhonebookEntry(RZ_Ucs2* number, const RZ_Ucs2* name, const RZ_Ucs2* extra) {
     RZ_Ucs2* cleaned = RZ_Browser_CleanNumber(number);
     if (!cleaned) return RZ_STAT_FAILURE;
-    if (RZ_Browser_PhoneObject(IMODE_EXT_APP_OBJECT))
-        RZ_Browser_SendEvent(IMODE_EXT_APP_OBJECT, IMODE_EXT_ADD_PHONEBOOK, reinterpret_cast<std::uintptr_t>(name),
-                             reinterpret_cast<std::uintptr_t>(cleaned), reinterpret_cast<std::uintptr_t>(extra));
-    else
+    // The extensions take the three strings over: the name and the extra
+    // text go as copies.
+    if (RZ_Browser_PhoneObject(IMODE_EXT_APP_OBJECT)) {
+        RZ_Ucs2* nameCopy = name ? RZ_Str_Strdup(name) : nullptr;
+        RZ_Ucs2* extraCopy = extra ? RZ_Str_Strdup(extra) : nullptr;
+        RZ_Browser_SendEvent(IMODE_EXT_APP_OBJECT, IMODE_EXT_ADD_PHONEBOOK, reinterpret_cast<std::uintptr_t>(nameCopy),
+                             reinterpret_cast<std::uintptr_t>(cleaned), reinterpret_cast<std::uintptr_t>(extraCopy));
+    } else {
         RZ_Mem_Free(cleaned);
+    }
     return RZ_STAT_SUCCESS;
 }
 

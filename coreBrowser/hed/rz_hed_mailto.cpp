@@ -1,6 +1,6 @@
 #include "rz_hed_mailto.h"
 
-#include "ImodeExtApp.h"
+#include "imode_ext_events.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "ooc.h"

@@ -215,6 +215,13 @@ constexpr Entry kEnglish[] = {
     {0x0935, "Not saved: memory full"},
     {0x09B7, "Replace %U?"},
     {0x09B8, "Replaced"},
+    // The call, mail and phonebook links: the questions before a call (%U
+    // the name or the number) and before sending tones (%U the tones), and
+    // the note after they were sent.
+    {0x05A5, "Call %U?"},
+    {0x05A6, "Call %U?"},
+    {0x05AB, "Send tones %U?"},
+    {0x05A1, "Tones sent"},
 };
 
 // The keypad's letter groups by key 0 to 9, lower and upper case: key 1

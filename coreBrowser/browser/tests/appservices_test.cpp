@@ -380,17 +380,22 @@ TEST_F(AppServices, CallsAndPhonebookEntriesGoCleanedToTheCallExtensions) {
     const std::u16string name = U("Ann"), extra = U("a@b");
     EXPECT_EQ(RZ_Browser_AddPhonebookEntry(Heap("5 6,7"), P(name), P(extra)), RZ_STAT_SUCCESS);
     EXPECT_EQ(RZ_Browser_MakeCall(nullptr), RZ_STAT_FAILURE);
-    const std::vector<bat::Sent> sent = bat::SentTo(0xE0);
+    const std::vector<bat::Sent> sent = bat::SentTo(0x64);  // the call, mail and phonebook extensions
     ASSERT_EQ(sent.size(), 2u) << bat::Describe(sent);
     EXPECT_EQ(sent[0].id, 0x43E2);
     EXPECT_EQ(S(reinterpret_cast<const RZ_Ucs2*>(sent[0].a1)), "01234");
     EXPECT_EQ(sent[1].id, 0x43E0);
-    EXPECT_EQ(sent[1].a1, reinterpret_cast<std::uintptr_t>(name.c_str()));
+    // Name and extra text go as copies: the extensions take all three over.
+    EXPECT_NE(sent[1].a1, reinterpret_cast<std::uintptr_t>(name.c_str()));
+    EXPECT_EQ(S(reinterpret_cast<const RZ_Ucs2*>(sent[1].a1)), "Ann");
     EXPECT_EQ(S(reinterpret_cast<const RZ_Ucs2*>(sent[1].a2)), "56p7");
-    EXPECT_EQ(sent[1].a3, reinterpret_cast<std::uintptr_t>(extra.c_str()));
-    // The recorder stands for the extensions, which take the numbers over.
+    EXPECT_NE(sent[1].a3, reinterpret_cast<std::uintptr_t>(extra.c_str()));
+    EXPECT_EQ(S(reinterpret_cast<const RZ_Ucs2*>(sent[1].a3)), "a@b");
+    // The recorder stands for the extensions.
     RZ_Mem_Free(reinterpret_cast<void*>(sent[0].a1));
+    RZ_Mem_Free(reinterpret_cast<void*>(sent[1].a1));
     RZ_Mem_Free(reinterpret_cast<void*>(sent[1].a2));
+    RZ_Mem_Free(reinterpret_cast<void*>(sent[1].a3));
 }
 
 // ---- Images, load progress, soft keys, state ----

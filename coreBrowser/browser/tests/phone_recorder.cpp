@@ -9,7 +9,7 @@ namespace bat {
 
 namespace {
 
-constexpr std::uint16_t kNumbers[] = {0x55, 0x56, 0x57, 0x59, 0x5A, 0x66, 0xE0, 0};
+constexpr std::uint16_t kNumbers[] = {0x55, 0x56, 0x57, 0x59, 0x5A, 0x64, 0x66, 0};
 constexpr std::size_t kCount = sizeof(kNumbers) / sizeof(kNumbers[0]);
 
 OocWord Record(void* obj, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {

@@ -5,7 +5,6 @@
 
 #include "BookmarksApp.h"
 #include "GroupMember.h"
-#include "ImodeExtApp.h"
 #include "InboxServer.h"
 #include "inbox.h"
 #include "inbox_sett.h"
@@ -20,6 +19,7 @@
 #include "drm_app.h"
 #include "editor_app.h"
 #include "engine_app.h"
+#include "imode_extns.h"
 #include "indicator_app.h"
 #include "help_app.h"
 #include "http_ui_app.h"
@@ -76,12 +76,13 @@ const CM_StartEntry kUiStart[] = {
     {SELECTLIST_OBJECT, 0, SelectList_Create},
     {BOOKMARKS_APP_OBJECT, 0, bookmarks_app_create}, {BCALLBACK_APP_OBJECT, 0, bcallbackApplication_create},
     {INBOX_SERVER_OBJECT, 0, inbox_server_create},
-    {IMODE_EXT_APP_OBJECT, 0, ImodeExtApp_Create}, {60, 0, wap_conn_server_create}, M(61), M(65), M(66), M(68),
+    {60, 0, wap_conn_server_create}, M(61), M(65), M(66), M(68),
     M(70), M(71), M(72), M(73), M(76),
     {RZ_BROWSER_PANEL_OBJECT, 0, RZ_Browser_AppPanel_Create},
     {RZ_BROWSER_APPLICATION_OBJECT, 0, RZ_Browser_Application_Create}, {COD_APP_OBJECT, 0, CodApp_Create},
     {DRM_APP_OBJECT, 0, DrmApp_Create},
-    {INBOX_UI_OBJECT, 0, InboxUI_Create}, {INBOX_SETTINGS_OBJECT, 0, InboxSettings_Create}, M(100), {PICTURE_VIEWER_OBJECT, 0, PictureViewer_Create},
+    {INBOX_UI_OBJECT, 0, InboxUI_Create}, {INBOX_SETTINGS_OBJECT, 0, InboxSettings_Create},
+    {IMODE_EXT_APP_OBJECT, 0, ImodeExtApp_Create}, {PICTURE_VIEWER_OBJECT, 0, PictureViewer_Create},
     {BROWSER_SETT_OBJECT, 0, BrowserSett_Create}, {VVIEWER_OBJECT, 0, VViewer_Create}, M(106), M(107), M(108),
     {ENGINE_APP_OBJECT, 0, engine_app_ujxApplication_create}, M(115), M(116), M(117), M(118), M(119),
     M(120), M(122), M(123), M(124), M(126), M(127), M(128), M(129), M(130), M(131), M(132),

@@ -9,24 +9,56 @@
 #include <string>
 #include <vector>
 
-#include "ImodeExtApp.h"
 #include "SimBrowserManager.h"
 #include "box_walk.h"
 #include "WtaManager.h"
 #include "cm_commgr.h"
+#include "cm_connlayer.h"
 #include "root_test_support.h"
 #include "runtime_harness.h"
 #include "rz_evt.h"
+#include "rz_hed_mailto.h"
 #include "rz_hed_urlrequest.h"
 #include "rz_hed_urlresponse.h"
 #include "rz_lmgr.h"
 #include "rz_wbxml_dictionary.h"
 #include "rz_xhtml_contenthandler.h"
 #include "rzx_buffer.h"
+#include "ucs2.h"
 
 namespace {
 
 constexpr std::uint16_t kWtaObject = 0x3D;  // the name 0x88 stands for it
+
+// In the place of the call, mail and phonebook extensions (object 0x64): the
+// mailto records they are given, kept as text, the records freed.
+constexpr std::uint16_t kExtensionsObject = 0x64;
+constexpr std::uint16_t kMailto = 0x43E1;
+struct MailSeen {
+    std::uint16_t id;
+    std::string to, cc, body, other;
+};
+std::vector<MailSeen> g_mail;
+
+std::string Utf8(const RZ_Ucs2* units) {
+    if (!units) return {};
+    std::uint8_t bytes[1024];
+    const std::uint16_t n = ucs2_to_utf8(units, 0, bytes, sizeof bytes);
+    return n >= UTF_ERR_TRUNCATED ? std::string() : std::string(reinterpret_cast<const char*>(bytes), n);
+}
+
+OocWord Mailto(void*, std::uint16_t id, OocWord word, OocWord, OocWord) {
+    auto* record = reinterpret_cast<RZ_HED_MailtoRecord_t*>(word);
+    MailSeen seen{id, {}, {}, {}, {}};
+    if (record) seen = {id, Utf8(record->to), Utf8(record->cc), Utf8(record->body), Utf8(record->otherParameter)};
+    g_mail.push_back(seen);
+    RZ_HED_Mailto_DeleteRecord(record);
+    return 1;
+}
+const OocEvent kExtensionsEvents[] = {{kMailto, Mailto}, {0, nullptr}};
+const OocClass kExtensionsClass = {&kExtensionsClass, &ConnLayer_Class, kExtensionsEvents, 1, sizeof(ConnLayer),
+                                   "TestLinkExtensions"};
+ConnLayer g_extensions;
 
 RZ_Uint8 Activate(RZ_LMgr_Box_t* box) {
     RZ_Evt_ActivateEvent_t event{};
@@ -40,8 +72,10 @@ TEST(HandedOnLinksOnTheUiTask, MailtoReachesTheMessageEditorAndWtaiTheWtaManager
         SimBrowserManagerGet()->ResetForTest();
         SimBrowserManagerGet()->AddBrowser(0);
         brt::shell_start(nullptr);
-        ImodeExtApp_Create(IMODE_EXT_APP_OBJECT);
-        ImodeExtApp_ClearRequests();
+        g_extensions = ConnLayer{&kExtensionsClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+        CM_ComMgr_Register(&g_extensions, kExtensionsObject, 0);
+        CM_ComMgr_SetReady(&g_extensions);
+        g_mail.clear();
         wta_manager_standin_requests().clear();
         wta_manager_standin_create(kWtaObject);
         CM_ComMgr_SetReady(CM_ComMgr_FindServer(WTA_MANAGER_RESOURCE));
@@ -73,9 +107,9 @@ TEST(HandedOnLinksOnTheUiTask, MailtoReachesTheMessageEditorAndWtaiTheWtaManager
         ASSERT_EQ(links.size(), 2u);
 
         Activate(links[0]);
-        const std::vector<ImodeExtRequest> got = ImodeExtApp_Requests();
+        const std::vector<MailSeen> got = g_mail;
         ASSERT_EQ(got.size(), 1u);
-        EXPECT_EQ(got[0].id, IMODE_EXT_MAILTO);
+        EXPECT_EQ(got[0].id, kMailto);
         EXPECT_EQ(got[0].to, "pat");
         EXPECT_EQ(got[0].cc, "");
         EXPECT_EQ(got[0].body, "Hello there");

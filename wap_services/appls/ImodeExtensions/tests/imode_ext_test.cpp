@@ -1,0 +1,555 @@
+// The call, mail and phonebook link extensions on a running UI task with
+// the panel server: the call server, phonebook server and settings
+// stand-ins answer as a case sets; the dialler, the DTMF delegate, the
+// e-mail editor, the save dialog and the confirmation query record what
+// they are given; a recorder stands in the place of the browser
+// application. One phone per case.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "CallServer.h"
+#include "ConfirmationQuery.h"
+#include "DialGsmCommon.h"
+#include "DtmfDeleg.h"
+#include "MsaveDlg.h"
+#include "PhonebookServer.h"
+#include "SmsEmailApp.h"
+#include "WapSettings.h"
+#include "cm_commgr.h"
+#include "cm_connlayer.h"
+#include "dialog_harness.h"
+#include "editor_app.h"
+#include "host/fatal.h"
+#include "imode_extns.h"
+#include "os.h"
+#include "os_mem.h"
+#include "panel_server.h"
+#include "rz_browser_application.h"
+#include "rz_hed_mailto.h"
+#include "service_recorder.h"
+#include "text.h"
+#include "ui_services.h"
+#include "zn.h"
+
+namespace {
+
+using namespace dialog_test;
+
+constexpr std::uint16_t kCallServerObject = 0x46;
+
+struct Seen {
+    std::uint16_t event;
+    OocWord a1;
+};
+std::vector<Seen> g_browser;
+
+OocWord RecordBrowser(void*, std::uint16_t id, OocWord a1, OocWord, OocWord) {
+    g_browser.push_back({id, a1});
+    return 0;
+}
+const OocEvent kBrowserEvents[] = {{OOC_DEFAULT, RecordBrowser}, {0, nullptr}};
+const OocClass kBrowserClass = {&kBrowserClass, &ConnLayer_Class, kBrowserEvents, 1, sizeof(ConnLayer), "TestBrowser"};
+ConnLayer g_browserObject;
+
+ImodeExtApp* App() { return ImodeExtApp_Get(); }
+
+std::u16string Str(const ucs2_char* s) {
+    std::u16string out;
+    for (; s && *s; ++s) out += static_cast<char16_t>(*s);
+    return out;
+}
+std::u16string Id(std::uint16_t id) { return u"#" + std::u16string(1, static_cast<char16_t>(id)); }
+// The English text of an id with its %U replaced.
+std::u16string Formatted(std::uint16_t id, const std::u16string& argument) {
+    std::u16string t = Str(text_get(TEXT_ID(id), text_current_language));
+    const std::size_t at = t.find(u"%U");
+    return at == std::u16string::npos ? t : t.replace(at, 2, argument);
+}
+
+// A string of phone memory, as the browser hands them over.
+ucs2_char* Heap(const std::u16string& s) {
+    auto* out = static_cast<ucs2_char*>(os_block_alloc((s.size() + 1) * sizeof(ucs2_char)));
+    for (std::size_t i = 0; i < s.size(); ++i) out[i] = s[i];
+    out[s.size()] = 0;
+    return out;
+}
+
+std::vector<std::uint16_t> BrowserEvents() {
+    std::vector<std::uint16_t> out;
+    for (const Seen& s : g_browser) out.push_back(s.event);
+    return out;
+}
+
+std::vector<std::uint16_t> NoteTexts() {
+    std::vector<std::uint16_t> out;
+    for (const service_recorder::Seen& s : service_recorder::seen()) {
+        if (s.object != UI_SERVICE_NOTES || s.payload.size() < sizeof(PANEL_MSG_SERVICE)) continue;
+        PANEL_MSG_SERVICE m;
+        std::memcpy(&m, s.payload.data(), sizeof m);
+        const auto* params = reinterpret_cast<const AttrWord*>(m.a2);
+        const auto* text = params ? reinterpret_cast<const ucs2_char*>(params[2]) : nullptr;
+        out.push_back(text && text_is_id(text) ? *text : 0);
+    }
+    return out;
+}
+
+// The requests the call server got, by message id.
+std::vector<std::vector<std::uint8_t>> CallRequests() { return call_server_standin_requests(); }
+
+void Start() {
+    g_browser.clear();
+    call_server_standin_reset();
+    phonebook_server_standin_reset();
+    confq_deleg_reset();
+    confq_deleg_script(true);
+    dial_gsm_standin_reset();
+    dtmf_deleg_standin_reset();
+    msave_dlg_standin_reset();
+    smsemail_standin_reset();
+    service_recorder::reset();
+    WapSettResetForTest();
+    WapSettSetStateForTest(0, 0);
+    WapSettSetActiveForTest(0);
+    static std::uint8_t routes[0x140];
+    for (std::uint16_t o = 0; o < sizeof routes; ++o) routes[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
+    InUi([] {
+        const auto ui = static_cast<std::uint8_t>(os_running_task_get());
+        for (std::uint16_t o : {IMODE_EXT_APP_OBJECT, RZ_BROWSER_APPLICATION_OBJECT, kCallServerObject,
+                                PHONEBOOK_SERVER_OBJECT, EDITOR_APP_OBJECT})
+            routes[o] = ui;
+        zn_object_table_use(routes, sizeof routes);
+        g_browserObject = ConnLayer{&kBrowserClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+        ASSERT_NE(CM_ComMgr_Register(&g_browserObject, RZ_BROWSER_APPLICATION_OBJECT, 0), 0);
+        CM_ComMgr_SetReady(&g_browserObject);
+        ASSERT_NE(call_server_standin_create(kCallServerObject), nullptr);
+        ASSERT_NE(phonebook_server_standin_create(PHONEBOOK_SERVER_OBJECT), nullptr);
+        EditorApp_create(EDITOR_APP_OBJECT);
+        // The text service's result buffers are made at their first use and
+        // kept: made here, they stay out of the block counts.
+        text_get(TEXT_ID(IMODE_TXT_CALL_NAME), text_current_language);
+        text_format(TEXT_ID(IMODE_TXT_CALL_NAME), reinterpret_cast<const ucs2_char*>(u"x"));
+        if (ImodeExtApp* made = ImodeExtApp_Get()) CM_ComMgr_Unregister(made);
+        ImodeExtApp_Create(IMODE_EXT_APP_OBJECT);
+    });
+    ASSERT_NE(App(), nullptr);
+    ClearResults();
+}
+
+void Link(const std::u16string& text) {
+    InUi([&] { ooc_send1(App(), IMODE_EXT_CALL, ooc_ptr(Heap(text))); });
+}
+void Answer(OocWord answer) {
+    InUi([&] { EXPECT_TRUE(confq_deleg_answer(answer)); });
+}
+void Indicate(std::uint8_t nn) {
+    InUi([&] { EXPECT_TRUE(call_server_standin_indicate(nn)); });
+    Settle();
+}
+void NoteClosed() {
+    InUi([] { ooc_send(App(), PANELAPP_NOTIFIED, 65, 0, 0); });
+}
+bool DialogsGoneCheck() { return SettleUntil([] { return DialogFrame_LiveCount() == 0; }); }
+bool InState(std::uint16_t state) { return SettleUntil([&] { return App()->state == state; }); }
+
+// Waits for the open query; its text.
+std::u16string QueryShown(int started) {
+    if (!SettleUntil([&] { return confq_deleg_started() == started; })) return u"(no query)";
+    return confq_deleg_last().message;
+}
+
+// ---- The cases ----
+
+void ServiceCodeDialsNothing() {
+    const unsigned blocks = LiveBlocks();
+    WapSettSetStateForTest(0, 1);
+    Link(u"*#06#");
+    Link(u"#31#0123");
+    Settle();
+    EXPECT_EQ(App()->state, IMODE_IDLE);
+    EXPECT_TRUE(CallRequests().empty()) << "no call list asked for";
+    EXPECT_TRUE(phonebook_server_standin_requests().empty());
+    EXPECT_EQ(confq_deleg_started(), 0) << "nothing asked";
+    EXPECT_TRUE(dial_gsm_standin_calls().empty());
+    EXPECT_EQ(LiveBlocks(), blocks) << "the texts freed";
+    // A link without a number does nothing either.
+    Link(u"w123");
+    Settle();
+    EXPECT_TRUE(phonebook_server_standin_requests().empty());
+    EXPECT_EQ(LiveBlocks(), blocks);
+}
+
+void WaitsDialThenOfferEachSegment() {
+    const unsigned blocks = LiveBlocks();
+    Link(u"0123w456w789");
+    // Bearer 0: no data connection can be up; the phonebook is asked for
+    // the number's name (none).
+    EXPECT_EQ(QueryShown(1), Formatted(IMODE_TXT_CALL_NUMBER, u"0123"));
+    EXPECT_EQ(confq_deleg_last().first, Id(IMODE_TXT_YES));
+    EXPECT_EQ(confq_deleg_last().second, Id(IMODE_TXT_BACK));
+    const auto lookups = phonebook_server_standin_requests();
+    ASSERT_EQ(lookups.size(), 1u);
+    EXPECT_EQ(lookups[0].id, PB_READ_REQ);
+    ASSERT_FALSE(lookups[0].fields.empty());
+    EXPECT_EQ(lookups[0].fields[0].text, u"0123");
+    EXPECT_TRUE(CallRequests().empty());
+    Answer(CONFQ_QUESTION_YES);
+    const auto calls = dial_gsm_standin_calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].number, u"0123");
+    EXPECT_FALSE(calls[0].named);
+    EXPECT_EQ(calls[0].type, DIAL_GSM_TYPE_PAGE);
+    EXPECT_EQ(calls[0].noName, 1u);
+    EXPECT_EQ(App()->state, IMODE_DIAL);
+    EXPECT_EQ(App()->number, nullptr) << "number and name freed after dialling";
+
+    Indicate(0x03);
+    EXPECT_EQ(BrowserEvents(), std::vector<std::uint16_t>{RZ_BROWSER_EV_SUSPEND});
+    EXPECT_EQ(g_browser[0].a1, ooc_ptr(App()));
+    EXPECT_EQ(App()->calls, 1);
+    EXPECT_NE(App()->blankScreen, nullptr) << "the blank screen under the tones";
+    EXPECT_EQ(QueryShown(2), Formatted(IMODE_TXT_SEND_TONES, u"456"));
+    Answer(CONFQ_QUESTION_YES);
+    auto sent = dtmf_deleg_standin_requests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].tones, "456");
+    EXPECT_EQ(sent[0].options, (std::vector<std::uint8_t>{1, 1, 1, 1, 0, 0, 0, 3}));
+    ASSERT_TRUE(SettleUntil([] { return NoteTexts().size() == 1; }));
+    EXPECT_EQ(NoteTexts()[0], IMODE_TXT_TONES_SENT);
+    EXPECT_EQ(confq_deleg_started(), 2) << "the next segment waits for the note";
+    NoteClosed();
+    EXPECT_EQ(QueryShown(3), Formatted(IMODE_TXT_SEND_TONES, u"789"));
+    Answer(CONFQ_QUESTION_YES);
+    sent = dtmf_deleg_standin_requests();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].tones, "789");
+    ASSERT_TRUE(SettleUntil([] { return NoteTexts().size() == 2; }));
+    NoteClosed();
+    EXPECT_TRUE(InState(IMODE_IDLE));
+    EXPECT_EQ(confq_deleg_started(), 3);
+    EXPECT_EQ(App()->blankScreen, nullptr);
+    EXPECT_TRUE(DialogsGoneCheck());
+    // The call is still up; its end counts it down.
+    Indicate(0x04);
+    EXPECT_EQ(App()->calls, 0);
+    EXPECT_EQ(App()->connected, 0);
+    EXPECT_EQ(LiveBlocks(), blocks);
+}
+
+void PauseStaysInTheDtmfPart() {
+    Link(u"0123p456");
+    EXPECT_EQ(QueryShown(1), Formatted(IMODE_TXT_CALL_NUMBER, u"0123"));
+    Answer(CONFQ_QUESTION_YES);
+    EXPECT_EQ(dial_gsm_standin_calls().at(0).number, u"0123");
+    Indicate(0x03);
+    EXPECT_EQ(QueryShown(2), Formatted(IMODE_TXT_SEND_TONES, u"p456"));
+    Answer(CONFQ_QUESTION_BACK);
+    EXPECT_TRUE(InState(IMODE_IDLE));
+    EXPECT_TRUE(dtmf_deleg_standin_requests().empty()) << "back sends nothing";
+}
+
+void DataCallReleasedBeforeTheQuestion() {
+    const unsigned blocks = LiveBlocks();
+    WapSettSetStateForTest(0, 1);
+    CallRecord data = call_server_standin_record(5);
+    data[7] = 1;
+    call_server_standin_calls_set({call_server_standin_record(2), data});
+    phonebook_server_standin_read_answer(true, 3, u"Ann");
+    Link(u"0123");
+    ASSERT_TRUE(SettleUntil([] { return CallRequests().size() == 2; }));
+    auto requests = CallRequests();
+    EXPECT_EQ(requests[0], (std::vector<std::uint8_t>{0, 0x20}));
+    EXPECT_EQ(requests[1], (std::vector<std::uint8_t>{0, 0x08, 124, 133})) << "the data call released";
+    EXPECT_EQ(App()->state, IMODE_RELEASE_DATA);
+    EXPECT_EQ(confq_deleg_started(), 0) << "no question before the release";
+    EXPECT_TRUE(phonebook_server_standin_requests().empty());
+    Indicate(0x04);
+    EXPECT_EQ(QueryShown(1), Formatted(IMODE_TXT_CALL_NAME, u"Ann"));
+    Answer(CONFQ_QUESTION_YES);
+    const auto calls = dial_gsm_standin_calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].name, u"Ann");
+    EXPECT_EQ(calls[0].noName, 0u);
+    // The call fails: back to idle.
+    Indicate(0x09);
+    EXPECT_TRUE(InState(IMODE_IDLE));
+    EXPECT_EQ(App()->calls, 0);
+    EXPECT_EQ(LiveBlocks(), blocks);
+}
+
+// Bearer 240 with only a voice call, and the unknown selector 7 (counted as
+// 1): the call list is read, nothing released.
+void NoDataCallNoRelease() {
+    const unsigned long asserted = host::assert_report_count();
+    for (std::uint8_t bearer : {240, 7}) {
+        call_server_standin_reset();
+        WapSettSetStateForTest(0, bearer);
+        call_server_standin_calls_set({call_server_standin_record(5)});
+        const int before = confq_deleg_started();
+        Link(u"555");
+        EXPECT_EQ(QueryShown(before + 1), Formatted(IMODE_TXT_CALL_NUMBER, u"555")) << int(bearer);
+        const auto requests = CallRequests();
+        ASSERT_EQ(requests.size(), 1u) << int(bearer);
+        EXPECT_EQ(requests[0][1], 0x20);
+        Answer(CONFQ_ANSWER_NO);
+        EXPECT_TRUE(InState(IMODE_IDLE));
+    }
+    EXPECT_EQ(host::assert_report_count(), asserted + 1) << "the unknown selector reported";
+    EXPECT_TRUE(dial_gsm_standin_calls().empty());
+}
+
+void FailedDtmfGoesToTheIdleEditor() {
+    dtmf_deleg_standin_script(false, {DTMF_DELEG_PROGRESS_1, DTMF_DELEG_FAILED_1});
+    Link(u"0123w456w789");
+    QueryShown(1);
+    Answer(CONFQ_QUESTION_YES);
+    Indicate(0x03);
+    EXPECT_EQ(QueryShown(2), Formatted(IMODE_TXT_SEND_TONES, u"456"));
+    Answer(CONFQ_QUESTION_YES);
+    EXPECT_TRUE(InState(IMODE_IDLE));
+    EXPECT_TRUE(NoteTexts().empty()) << "no note for a failed sending";
+    EXPECT_EQ(EditorApp_text(), u"456w789") << "the whole DTMF part";
+    EXPECT_EQ(confq_deleg_started(), 2);
+    EXPECT_EQ(dtmf_deleg_standin_alive(), 0);
+}
+
+// The delegate asks to go on and is answered; a call released while a
+// segment is offered cancels the question.
+void DelegateAsksAndReleaseCancels() {
+    dtmf_deleg_standin_script(true);
+    Link(u"1w2w3");
+    QueryShown(1);
+    Answer(CONFQ_QUESTION_YES);
+    Indicate(0x03);
+    QueryShown(2);
+    Answer(CONFQ_QUESTION_YES);
+    InUi([] {
+        EXPECT_TRUE(dtmf_deleg_standin_report(DTMF_DELEG_ASKS));
+        EXPECT_TRUE(dtmf_deleg_standin_report(DTMF_DELEG_SENT));
+        EXPECT_TRUE(dtmf_deleg_standin_report(DTMF_DELEG_GONE));
+    });
+    EXPECT_EQ(dtmf_deleg_standin_continues(), std::vector<OocWord>{0});
+    ASSERT_TRUE(SettleUntil([] { return NoteTexts().size() == 1; }));
+    NoteClosed();
+    QueryShown(3);
+    EXPECT_EQ(App()->state, IMODE_NEXT_SEGMENT);
+    Indicate(0x54);
+    EXPECT_EQ(confq_deleg_cancelled(), 1);
+    EXPECT_TRUE(InState(IMODE_IDLE));
+    EXPECT_EQ(App()->blankScreen, nullptr);
+    EXPECT_EQ(dtmf_deleg_standin_requests().size(), 1u);
+}
+
+void OneCallLinkAtATime() {
+    Link(u"111");
+    QueryShown(1);
+    Link(u"222");
+    Settle();
+    EXPECT_EQ(confq_deleg_started(), 1);
+    EXPECT_EQ(phonebook_server_standin_requests().size(), 1u);
+    Answer(CONFQ_QUESTION_YES);
+    EXPECT_EQ(dial_gsm_standin_calls().at(0).number, u"111");
+    // The dialler fails: idle, and a new link is taken.
+    InUi([] { ooc_send1(App(), DIAL_GSM_RESULT, 3); });
+    EXPECT_TRUE(InState(IMODE_IDLE));
+    Link(u"333");
+    EXPECT_EQ(QueryShown(2), Formatted(IMODE_TXT_CALL_NUMBER, u"333"));
+    Answer(CONFQ_ANSWER_NO);
+}
+
+RZ_HED_MailtoRecord_t* Mail(const char16_t* to, const char16_t* body, const char16_t* other) {
+    RZ_HED_MailtoRecord_t* r = RZ_HED_Mailto_CreateRecord();
+    r->to = to ? Heap(to) : nullptr;
+    r->body = body ? Heap(body) : nullptr;
+    r->otherParameter = other ? Heap(other) : nullptr;
+    return r;
+}
+
+void MailOpensTheEditor() {
+    const unsigned blocks = LiveBlocks();
+    struct MailCase {
+        const char16_t *to, *body, *other;
+        std::u16string address, text;
+        bool hasMessage;
+    };
+    const MailCase cases[] = {
+        {u"pat@x.test,sam@y.test", u"Hello", u"SUBJECT=Hi", u"pat@x.test", u"pat@x.test##Hi#Hello", true},
+        {u"pat@x.test", u"Hello", u"subject=", u"pat@x.test", u"pat@x.test Hello", true},
+        {u"pat@x.test", u"Hello", u"topic=Hi", u"pat@x.test", u"pat@x.test Hello", true},
+        {u"pat@x.test", nullptr, u"subject=Hi", u"pat@x.test", u"", false},
+    };
+    int n = 0;
+    for (const MailCase& c : cases) {
+        g_browser.clear();
+        InUi([&] { ooc_send1(App(), IMODE_EXT_MAILTO, ooc_ptr(Mail(c.to, c.body, c.other))); });
+        const auto opened = smsemail_standin_opened();
+        ASSERT_EQ(opened.size(), static_cast<std::size_t>(++n));
+        EXPECT_EQ(opened.back().address, c.address);
+        EXPECT_EQ(opened.back().hasMessage, c.hasMessage);
+        if (c.hasMessage) {
+            EXPECT_EQ(opened.back().protocol, SMS_MSG_PROTOCOL_EMAIL);
+            EXPECT_EQ(opened.back().text, c.text);
+        }
+        EXPECT_EQ(BrowserEvents(), std::vector<std::uint16_t>{RZ_BROWSER_EV_LOSE_FOCUS});
+        EXPECT_NE(App()->blankScreen, nullptr);
+        InUi([] { EXPECT_TRUE(smsemail_standin_end()); });
+        EXPECT_EQ(BrowserEvents(), (std::vector<std::uint16_t>{RZ_BROWSER_EV_LOSE_FOCUS, RZ_BROWSER_EV_GAIN_FOCUS}));
+        EXPECT_EQ(App()->blankScreen, nullptr);
+        EXPECT_EQ(App()->mailEditor, nullptr);
+    }
+    EXPECT_TRUE(DialogsGoneCheck());
+    EXPECT_EQ(LiveBlocks(), blocks);
+}
+
+void PhonebookLinkOpensTheSaveDialog() {
+    const unsigned blocks = LiveBlocks();
+    struct SaveCase {
+        const char16_t* email;
+        std::uint8_t kind;
+        std::vector<std::uint8_t> ids;
+    };
+    const SaveCase cases[] = {
+        {u"ann@x.test", MSAVE_KIND_EMAIL, {MSAVE_SUB_NAME, MSAVE_SUB_NUMBER, MSAVE_SUB_EMAIL}},
+        {nullptr, MSAVE_KIND_NUMBER, {MSAVE_SUB_NAME, MSAVE_SUB_NUMBER}},
+        {u"", MSAVE_KIND_NUMBER, {MSAVE_SUB_NAME, MSAVE_SUB_NUMBER}},
+    };
+    int n = 0;
+    for (const SaveCase& c : cases) {
+        g_browser.clear();
+        InUi([&] {
+            ooc_send(App(), IMODE_EXT_ADD_PHONEBOOK, ooc_ptr(Heap(u"Ann")), ooc_ptr(Heap(u"0123")),
+                     ooc_ptr(c.email ? Heap(c.email) : nullptr));
+        });
+        const auto started = msave_dlg_standin_started();
+        ASSERT_EQ(started.size(), static_cast<std::size_t>(++n));
+        const MsaveSeen& s = started.back();
+        EXPECT_EQ(s.kind, c.kind);
+        EXPECT_EQ(s.mark, MSAVE_MARK);
+        EXPECT_EQ(s.ids, c.ids);
+        EXPECT_EQ(s.marks, std::vector<std::uint8_t>(c.ids.size(), MSAVE_MARK));
+        EXPECT_EQ(s.texts.at(0), u"Ann");
+        EXPECT_EQ(s.texts.at(1), u"0123");
+        if (c.ids.size() == 3) EXPECT_EQ(s.texts.at(2), u"ann@x.test");
+        EXPECT_EQ(std::tie(s.first, s.last, s.one, s.zero),
+                  std::make_tuple(MSAVE_SEQUENCE_FIRST, MSAVE_SEQUENCE_LAST, std::uint8_t{1}, std::uint8_t{0}));
+        EXPECT_EQ(BrowserEvents(), std::vector<std::uint16_t>{RZ_BROWSER_EV_LOSE_FOCUS});
+        EXPECT_NE(App()->blankScreen, nullptr);
+        InUi([] { EXPECT_TRUE(msave_dlg_standin_end(1)); });
+        EXPECT_EQ(BrowserEvents(), (std::vector<std::uint16_t>{RZ_BROWSER_EV_LOSE_FOCUS, RZ_BROWSER_EV_GAIN_FOCUS}));
+        EXPECT_EQ(App()->phonebookBlock, nullptr);
+    }
+    EXPECT_EQ(msave_dlg_standin_alive(), 0);
+    EXPECT_TRUE(DialogsGoneCheck());
+    EXPECT_EQ(LiveBlocks(), blocks);
+}
+
+// While an editor or the save dialog is open a second mail or phonebook link
+// is dropped and freed; a call link runs beside them.
+void OneEditorAndOneSaveDialogAtATime() {
+    const unsigned blocks = LiveBlocks();
+    InUi([] {
+        ooc_send1(App(), IMODE_EXT_MAILTO, ooc_ptr(Mail(u"a@x.test", u"one", nullptr)));
+        ooc_send1(App(), IMODE_EXT_MAILTO, ooc_ptr(Mail(u"b@x.test", u"two", nullptr)));
+        ooc_send(App(), IMODE_EXT_ADD_PHONEBOOK, ooc_ptr(Heap(u"Ann")), ooc_ptr(Heap(u"1")), 0);
+        ooc_send(App(), IMODE_EXT_ADD_PHONEBOOK, ooc_ptr(Heap(u"Bob")), ooc_ptr(Heap(u"2")), ooc_ptr(Heap(u"b@x")));
+    });
+    ASSERT_EQ(smsemail_standin_opened().size(), 1u);
+    EXPECT_EQ(smsemail_standin_opened()[0].address, u"a@x.test");
+    ASSERT_EQ(msave_dlg_standin_started().size(), 1u);
+    EXPECT_EQ(msave_dlg_standin_started()[0].texts.at(0), u"Ann");
+    Link(u"0123");
+    EXPECT_EQ(QueryShown(1), Formatted(IMODE_TXT_CALL_NUMBER, u"0123"));
+    Answer(CONFQ_ANSWER_NO);
+    EXPECT_TRUE(InState(IMODE_IDLE));
+    InUi([] {
+        EXPECT_TRUE(smsemail_standin_end());
+        EXPECT_TRUE(msave_dlg_standin_end(0));
+    });
+    EXPECT_EQ(App()->mailEditor, nullptr);
+    EXPECT_EQ(App()->saveDialog, nullptr);
+    EXPECT_TRUE(DialogsGoneCheck());
+    EXPECT_EQ(LiveBlocks(), blocks);
+}
+
+// Finalised while it waits for the call to come up: the DTMF part freed,
+// the application unregistered.
+void FinaliseFreesAndUnregisters() {
+    const unsigned blocks = LiveBlocks();
+    Link(u"0123w45");
+    QueryShown(1);
+    Answer(CONFQ_QUESTION_YES);
+    EXPECT_EQ(App()->state, IMODE_DIAL);
+    EXPECT_NE(App()->dtmf, nullptr);
+    InUi([] { ooc_send0(App(), OOC_FINALIZE); });
+    EXPECT_EQ(App()->state, IMODE_IDLE);
+    EXPECT_EQ(App()->dtmf, nullptr);
+    EXPECT_EQ(CM_ComMgr_Record(App()), nullptr);
+    EXPECT_EQ(LiveBlocks(), blocks);
+}
+
+void ValuePassedToTheBrowser() {
+    InUi([] { ooc_send1(App(), IMODE_EXT_VALUE, 77); });
+    ASSERT_EQ(g_browser.size(), 1u);
+    EXPECT_EQ(g_browser[0].event, RZ_BROWSER_EV_RESUME);
+    EXPECT_EQ(g_browser[0].a1, 77u);
+}
+
+void UnexpectedEventsChangeNothing() {
+    const unsigned long asserted = host::assert_report_count();
+    InUi([] {
+        ooc_send0(App(), DTMF_DELEG_SENT);
+        ooc_send1(App(), CONFQ_DELEG_ANSWER, CONFQ_QUESTION_YES);
+        ooc_send(App(), PANELAPP_NOTIFIED, 65, 0, 0);
+        ooc_send0(App(), PANELAPP_CLOSED);
+        ooc_send1(App(), IMODE_EXT_MAILTO, 0);
+    });
+    EXPECT_EQ(host::assert_report_count(), asserted + 3) << "a sent report, a yes without a flow, no mail record";
+    Indicate(0x03);
+    Indicate(0x04);
+    EXPECT_EQ(App()->state, IMODE_IDLE);
+    EXPECT_EQ(App()->calls, 0);
+    EXPECT_TRUE(g_browser.empty());
+    EXPECT_TRUE(dial_gsm_standin_calls().empty());
+}
+
+struct Case {
+    const char* name;
+    void (*run)();
+};
+
+const Case kCases[] = {
+    {"ServiceCodeDialsNothing", ServiceCodeDialsNothing},
+    {"WaitsDialThenOfferEachSegment", WaitsDialThenOfferEachSegment},
+    {"PauseStaysInTheDtmfPart", PauseStaysInTheDtmfPart},
+    {"DataCallReleasedBeforeTheQuestion", DataCallReleasedBeforeTheQuestion},
+    {"NoDataCallNoRelease", NoDataCallNoRelease},
+    {"FailedDtmfGoesToTheIdleEditor", FailedDtmfGoesToTheIdleEditor},
+    {"DelegateAsksAndReleaseCancels", DelegateAsksAndReleaseCancels},
+    {"OneCallLinkAtATime", OneCallLinkAtATime},
+    {"MailOpensTheEditor", MailOpensTheEditor},
+    {"PhonebookLinkOpensTheSaveDialog", PhonebookLinkOpensTheSaveDialog},
+    {"OneEditorAndOneSaveDialogAtATime", OneEditorAndOneSaveDialogAtATime},
+    {"FinaliseFreesAndUnregisters", FinaliseFreesAndUnregisters},
+    {"ValuePassedToTheBrowser", ValuePassedToTheBrowser},
+    {"UnexpectedEventsChangeNothing", UnexpectedEventsChangeNothing},
+};
+
+class ImodeExtTest : public ::testing::TestWithParam<Case> {};
+
+void (*g_run)() = nullptr;
+
+TEST_P(ImodeExtTest, OnTheUiTask) {
+    g_run = GetParam().run;
+    dialog_test::Run([] {
+        Start();
+        if (!::testing::Test::HasFatalFailure()) g_run();
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ImodeExtTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
