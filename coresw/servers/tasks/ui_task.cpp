@@ -36,6 +36,9 @@
 #include "tasks.h"
 #include "wait_note_app.h"
 #include "wutappl_app.h"
+#include "wapshortcut_app.h"
+#include "wrm_app.h"
+#include "wta_manager_app.h"
 #include "PowerOnApp.h"
 #include "rssi_gprs_app.h"
 #include "rz_optionslist.h"
@@ -49,7 +52,9 @@
 // until its application lands) and the browser's objects, the WAP service
 // applications among them (the download descriptor application 0x60, the
 // DRM messages 0x61, the service inbox 0x62 and its settings 0x63, the
-// browser settings 0x67, the two-choice setting 0x92; the push application
+// browser settings 0x67, the WTA manager application 0x6C, the warranty
+// display 0x91 (made when first addressed), the two-choice setting 0x92,
+// the WAP shortcut 0x93; the push application
 // 0x65 is made at the task's start); then the stand-in for the members of the start-up groups
 // whose objects are not built yet.
 namespace {
@@ -78,11 +83,12 @@ const CM_StartEntry kUiStart[] = {
     {RZ_BROWSER_APPLICATION_OBJECT, 0, RZ_Browser_Application_Create}, {COD_APP_OBJECT, 0, CodApp_Create},
     {DRM_APP_OBJECT, 0, DrmApp_Create},
     {INBOX_UI_OBJECT, 0, InboxUI_Create}, {INBOX_SETTINGS_OBJECT, 0, InboxSettings_Create}, M(100), M(102),
-    {BROWSER_SETT_OBJECT, 0, BrowserSett_Create}, {VVIEWER_OBJECT, 0, VViewer_Create}, M(106), M(107), M(108),
-    M(109), M(115), M(116), M(117), M(118), M(119),
+    {BROWSER_SETT_OBJECT, 0, BrowserSett_Create}, {VVIEWER_OBJECT, 0, VViewer_Create}, M(106), M(107),
+    {WTA_MANAGER_APP_OBJECT, 0, WTA_Manager_Application_create}, M(109), M(115), M(116), M(117), M(118), M(119),
     M(120), M(122), M(123), M(124), M(126), M(127), M(128), M(129), M(130), M(131), M(132),
     M(133), M(134), M(135), M(137), M(138), M(139), M(140), M(141), M(142), M(143),
-    {WUTAPPL_OBJECT, 0, wutapplApplication_create}, M(147),
+    {WRM_OBJECT, 1, wrmApplication_create},
+    {WUTAPPL_OBJECT, 0, wutapplApplication_create}, {WAPSHORTCUT_OBJECT, 0, wapshortcut_appApplication_create},
     M(148), M(149), M(150), M(152), M(154), M(157), M(158), M(159), M(160), M(162), M(164), M(166),
     M(167), M(171), M(173), M(174), M(175), M(176), M(178), M(179), M(180), M(181), M(182), M(183),
     M(184), M(185), M(186), M(187), M(188), M(189), M(190), M(191), M(193), M(194), M(195),
