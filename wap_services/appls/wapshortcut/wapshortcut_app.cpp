@@ -236,8 +236,9 @@ const OocEvent kEvents[] = {
     {0, nullptr},
 };
 
-// The shortcut panel: nothing to see; its one binding, the browser key
-// pressed, triggers the shortcut.
+// The shortcut panel: nothing to see (its layout loads no zones, so that
+// it takes nothing from the idle screen behind it); its one binding, the
+// browser key pressed, triggers the shortcut.
 constexpr std::uint16_t kBrowserKey = 0xE00C;
 const PanelActionWord kNotifyTrigger[] = {pa_head(PA_NOTIFY, WAPSHORTCUT_TRIGGER, PA_LAST | PA_NONE)};
 const PANEL_MAP_ENTRY kMap[] = {
@@ -247,7 +248,7 @@ const PANEL_MAP_ENTRY kMap[] = {
 
 }  // namespace
 
-const PANEL_DEFINITION wapshortcut_panel = {nullptr, kMap, 5};
+const PANEL_DEFINITION wapshortcut_panel = {nullptr, kMap, 0};
 
 const OocClass wapshortcut_appApplication_Class = {&wapshortcut_appApplication_Class, &PanelApp_Class, kEvents, 15,
                                                    sizeof(wapshortcut_appApplication), "wapshortcut_appApplication"};
