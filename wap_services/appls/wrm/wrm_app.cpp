@@ -140,10 +140,7 @@ void MenuTexts(wrmApplication* a) {
         case WRM_CALLS:
         case WRM_SERVICE_MODE_WAIT:
         case WRM_ENDING: break;
-        default:
-            MenuText(a, 253, 1, a->purchaseText);
-            MenuText(a, 253, 2, a->purchaseMark);
-            break;
+        default: MenuText(a, 253, 2, a->purchaseMark); break;
     }
 }
 

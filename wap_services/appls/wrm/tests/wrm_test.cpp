@@ -218,7 +218,7 @@ void PurchaseDate() {
     ASSERT_EQ(Notes().size(), 1u);
     EXPECT_EQ(Notes()[0].text, WRM_TXT_DATE_STORED);
     EXPECT_EQ(Notes()[0].definition, &wrm_note_second);
-    EXPECT_EQ(Menu(253, 1), u"07/2005");
+    EXPECT_EQ(Menu(253, 2), u"07/2005");
     ASSERT_TRUE(SettleUntil([] { return A()->menuUp == 1; }));
     // A second attempt does nothing.
     Clear();
