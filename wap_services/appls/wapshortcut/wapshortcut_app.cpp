@@ -239,10 +239,9 @@ const OocEvent kEvents[] = {
 // The shortcut panel: nothing to see (its layout loads no zones, so that
 // it takes nothing from the idle screen behind it); its one binding, the
 // browser key pressed, triggers the shortcut.
-constexpr std::uint16_t kBrowserKey = 0xE00C;
 const PanelActionWord kNotifyTrigger[] = {pa_head(PA_NOTIFY, WAPSHORTCUT_TRIGGER, PA_LAST | PA_NONE)};
 const PANEL_MAP_ENTRY kMap[] = {
-    {kBrowserKey | UI_KEY_PRESS, UI_KIND_EVENT | PANEL_MAP_LAST, kNotifyTrigger},
+    {WAPSHORTCUT_KEY | UI_KEY_PRESS, UI_KIND_KEY | PANEL_MAP_LAST, kNotifyTrigger},
     {0, 0, nullptr},
 };
 

@@ -24,8 +24,10 @@ constexpr std::uint16_t WAPSHORTCUT_CALL_CHANGE = 0x8466;   // 0x0153
 constexpr std::uint16_t WAPSHORTCUT_CALL_GONE = 0x8467;     // 0x0109
 constexpr std::uint16_t WAPSHORTCUT_CALL_ENDED = 0x8468;    // 0x0104
 constexpr std::uint16_t WAPSHORTCUT_SCREEN_STATE = 0x8469;  // panel server 0x0E54 (message)
-// The shortcut panel's notification that triggers it.
+// The shortcut panel's notification that triggers it, sent when its key
+// (the browser key, which no other panel binds) is pressed.
 constexpr std::uint16_t WAPSHORTCUT_TRIGGER = 144;
+constexpr std::uint16_t WAPSHORTCUT_KEY = 0xE00F;
 
 // States.
 constexpr std::uint8_t WAPSHORTCUT_ASKING_CALLS = 2;

@@ -163,6 +163,15 @@ void Fresh(void (*scenario)()) {
     dialog_test::Run(scenario);
 }
 
+// The browser key pressed on the shortcut's panel triggers it.
+void TheKeyTriggers() {
+    Make();
+    Key(WAPSHORTCUT_KEY);
+    EXPECT_TRUE(Started());
+    EXPECT_EQ(A()->state, WAPSHORTCUT_STARTING);
+}
+
+TEST(WapShortcut, TheKeyTriggers) { Fresh(TheKeyTriggers); }
 TEST(WapShortcut, Triggers) { Fresh(Triggers); }
 TEST(WapShortcut, CallListAsked) { Fresh(CallListAsked); }
 TEST(WapShortcut, StartResults) { Fresh(StartResults); }
