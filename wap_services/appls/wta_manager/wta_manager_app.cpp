@@ -65,6 +65,17 @@ OocWord Deactivate(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     return 0;
 }
 
+// A detach that could not be delivered (no WTA server behind the name
+// yet) completes the stop it holds.
+OocWord Undeliverable(void* o, std::uint16_t, OocWord, OocWord, OocWord a3) {
+    WTA_Manager_Application* a = W(o);
+    if (static_cast<std::uint16_t>(a3) == (WTA_MANAGER_RESOURCE << 8 | WTA_MSG_UI_DETACH) && a->detaching) {
+        a->detaching = 0;
+        CM_ComMgr_StateAck(o, 0);
+    }
+    return 0;
+}
+
 OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     WTA_Manager_Application* a = W(o);
     auto* sender = ooc_as<void>(a1);
@@ -113,12 +124,12 @@ const OocEvent kEvents[] = {
     {OOC_CONSTRUCT, Construct}, {CL_LIFECYCLE, Lifecycle},   {CL_DEACTIVATE, Deactivate},
     {CL_MESSAGE_IN, MessageIn}, {0x9085, ToWizard},          {PANELAPP_OPENED, ToWizard},
     {PANELAPP_NOTIFIED, ToWizard}, {PANELAPP_CLOSED, ToWizard}, {OOC_FINALIZE, Finalise},
-    {OOC_DEFAULT, wta_null_handler}, {0, nullptr},
+    {CL_UNDELIVERABLE, Undeliverable}, {OOC_DEFAULT, wta_null_handler}, {0, nullptr},
 };
 
 }  // namespace
 
-const OocClass WTA_Manager_Application_Class = {&WTA_Manager_Application_Class, &PanelApp_Class, kEvents, 10,
+const OocClass WTA_Manager_Application_Class = {&WTA_Manager_Application_Class, &PanelApp_Class, kEvents, 11,
                                                 sizeof(WTA_Manager_Application), "WTA_Manager_Application"};
 
 void WTA_Manager_Application_create(std::uint16_t object) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "GroupMember.h"
 #include "WtaManager.h"
 #include "WtaUiWizard.h"
 #include "cm_commgr.h"
@@ -90,6 +91,21 @@ void DeactivationAnswered() {
     Deactivate();
     ASSERT_TRUE(SettleUntil([] { return RecordState() == CM_ConnLayer_Stopped; }));
     EXPECT_EQ(Ids(), std::vector<std::uint8_t>{WTA_MSG_UI_DETACH});
+    InUi([] { CM_ComMgr_Instance()->dyn->ComMgr_MTCState = CM_MTC_IDLE; });
+}
+
+// Without a WTA server behind the name, the detach comes back undelivered
+// and the stop completes.
+void DeactivationWithoutServer() {
+    Make();
+    void* server = CM_ComMgr_FindServer(WTA_MANAGER_RESOURCE);
+    ASSERT_NE(server, nullptr);
+    CM_ComMgr_Unregister(server);
+    group_member_standin_create(kWtaServerObject);
+    Deactivate();
+    ASSERT_TRUE(SettleUntil([] { return RecordState() == CM_ConnLayer_Stopped; }));
+    EXPECT_TRUE(wta_manager_standin_requests().empty()) << "nothing answered it";
+    EXPECT_EQ(A()->detaching, 0);
     InUi([] { CM_ComMgr_Instance()->dyn->ComMgr_MTCState = CM_MTC_IDLE; });
 }
 
@@ -205,6 +221,7 @@ void FinaliseDeletesTheWizard() {
 
 TEST(WtaManager, Deactivation) { dialog_test::Run(Deactivation); }
 TEST(WtaManager, DeactivationAnswered) { dialog_test::Run(DeactivationAnswered); }
+TEST(WtaManager, DeactivationWithoutServer) { dialog_test::Run(DeactivationWithoutServer); }
 TEST(WtaManager, UiRequestKeepsTheSender) { dialog_test::Run(UiRequestKeepsTheSender); }
 TEST(WtaManager, OtherMessagesAndEvents) { dialog_test::Run(OtherMessagesAndEvents); }
 TEST(WtaManager, FinaliseDeletesTheWizard) { dialog_test::Run(FinaliseDeletesTheWizard); }
