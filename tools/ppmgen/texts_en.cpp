@@ -222,6 +222,23 @@ constexpr Entry kEnglish[] = {
     {0x05A6, "Call %U?"},
     {0x05AB, "Send tones %U?"},
     {0x05A1, "Tones sent"},
+    // The warranty display: its service texts (the common table, but the
+    // purchase date's menu entry), notes and the purchase date editor.
+    {0x003A, "Service request failed: no connection"},
+    {0x003B, "Service request failed: no access"},
+    {0x003C, "Service request failed: timed out"},
+    {0x003D, "Service request failed: busy"},
+    {0x00A1, "Service request refused"},
+    {0x00A3, "Invalid date"},
+    {0x00A7, "Purchase date (MMYYYY)"},
+    {0x00A8, "Not set"},
+    {0x00A9, "Purchase date stored"},
+    {0x00AA, "Send the service request?"},
+    {0x00AC, "Warranty information"},
+    {0x00AD, "Service request done"},
+    {0x00AE, "Service request failed"},
+    {0x00AF, "Please wait"},
+    {0x0AB7, "Enter purchase date"},
 };
 
 // The keypad's letter groups by key 0 to 9, lower and upper case: key 1

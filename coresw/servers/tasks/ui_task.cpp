@@ -40,6 +40,9 @@
 #include "wait_note_app.h"
 #include "uwnappl_app.h"
 #include "wutappl_app.h"
+#include "wapshortcut_app.h"
+#include "wrm_app.h"
+#include "wta_manager_app.h"
 #include "PowerOnApp.h"
 #include "rssi_gprs_app.h"
 #include "rz_optionslist.h"
@@ -53,7 +56,9 @@
 // until its application lands) and the browser's objects, the WAP service
 // applications among them (the download descriptor application 0x60, the
 // DRM messages 0x61, the service inbox 0x62 and its settings 0x63, the
-// browser settings 0x67, the two-choice setting 0x92; the push application
+// browser settings 0x67, the WTA manager application 0x6C, the warranty
+// display 0x91 (made when first addressed), the two-choice setting 0x92,
+// the WAP shortcut 0x93; the push application
 // 0x65 is made at the task's start); then the stand-in for the members of the start-up groups
 // whose objects are not built yet.
 namespace {
@@ -83,11 +88,13 @@ const CM_StartEntry kUiStart[] = {
     {DRM_APP_OBJECT, 0, DrmApp_Create},
     {INBOX_UI_OBJECT, 0, InboxUI_Create}, {INBOX_SETTINGS_OBJECT, 0, InboxSettings_Create},
     {IMODE_EXT_APP_OBJECT, 0, ImodeExtApp_Create}, {PICTURE_VIEWER_OBJECT, 0, PictureViewer_Create},
-    {BROWSER_SETT_OBJECT, 0, BrowserSett_Create}, {VVIEWER_OBJECT, 0, VViewer_Create}, M(106), M(107), M(108),
+    {BROWSER_SETT_OBJECT, 0, BrowserSett_Create}, {VVIEWER_OBJECT, 0, VViewer_Create}, M(106), M(107),
+    {WTA_MANAGER_APP_OBJECT, 0, WTA_Manager_Application_create},
     {ENGINE_APP_OBJECT, 0, engine_app_ujxApplication_create}, M(115), M(116), M(117), M(118), M(119),
     M(120), M(122), M(123), M(124), M(126), M(127), M(128), M(129), M(130), M(131), M(132),
     M(133), M(134), M(135), M(137), M(138), M(139), M(140), M(141), M(142), M(143),
-    {WUTAPPL_OBJECT, 0, wutapplApplication_create}, {UWNAPPL_OBJECT, 1, uwnapplApplication_create}, M(147),
+    {UWNAPPL_OBJECT, 1, uwnapplApplication_create}, {WRM_OBJECT, 1, wrmApplication_create},
+    {WUTAPPL_OBJECT, 0, wutapplApplication_create}, {WAPSHORTCUT_OBJECT, 0, wapshortcut_appApplication_create},
     M(148), M(149), {HTTP_UI_OBJECT, 0, http_uiApplication_create}, M(152), M(154), M(157), M(158), M(159), M(160),
     M(162), M(164), M(166),
     M(167), M(171), M(173), M(174), M(175), M(176), M(178), M(179), M(180), M(181), M(182), M(183),
