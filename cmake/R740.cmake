@@ -43,6 +43,40 @@ function(r740_test_pch)
   target_compile_options(r740_test_pch PRIVATE ${R740_PCH_OPTIONS})
 endfunction()
 
+# r740_bench_pch(DIR dir) - the benchmark programs of the folder `dir` (and
+# the object libraries they share) take a precompiled header of their own:
+# the standard headers and Google Benchmark's, which are most of what a
+# benchmark source parses. Called once the folder is read.
+function(r740_bench_pch)
+  cmake_parse_arguments(B "" "DIR" "" ${ARGN})
+  if(NOT TARGET benchmark::benchmark)
+    return()
+  endif()
+  set(source ${CMAKE_BINARY_DIR}/r740_bench_pch.cpp)
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "// Owner of the benchmarks' precompiled header.\nint main() { return 0; }\n")
+  endif()
+  add_executable(r740_bench_pch ${source})
+  target_link_libraries(r740_bench_pch PRIVATE benchmark::benchmark)
+  target_precompile_headers(r740_bench_pch PRIVATE ${R740_STD_HEADERS} <benchmark/benchmark.h>)
+  target_compile_options(r740_bench_pch PRIVATE ${R740_PCH_OPTIONS})
+  get_property(targets DIRECTORY ${B_DIR} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(own ${target} PRECOMPILE_HEADERS)
+    get_target_property(reuse ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+    get_target_property(sources ${target} SOURCES)
+    if(own OR reuse OR NOT "${sources}" MATCHES "\\.cpp")
+      continue()
+    endif()
+    target_precompile_headers(${target} REUSE_FROM r740_bench_pch)
+    target_compile_options(${target} PRIVATE ${R740_PCH_OPTIONS})
+  endforeach()
+endfunction()
+
 # The JDK: the Java host's classes and JNI, the Java VM's class library, and
 # the test programs and MIDlets are compiled by it. Its tools come from
 # JAVA_HOME, never from the PATH (another JDK there may refuse -source 7).
