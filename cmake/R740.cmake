@@ -144,14 +144,16 @@ function(r740_library_pch)
   endforeach()
 endfunction()
 
-# r740_shared_test_source(SOURCE path LIBS lib... [INCLUDES dir...])
+# r740_shared_test_source(SOURCE path [LIKE program] [LIBS lib...] [INCLUDES dir...])
 # A test source that many programs list (a harness, a fixture) is compiled
 # once: `path`, from the project's root, becomes an object library that takes
 # the headers of `libs` and of the folders `dirs` (from the project's root),
-# and every r740_test program that lists the source links the library's
-# object in its place.
+# or the include path of the test program `program`, one of the programs that
+# list it, and every r740_test program that lists the source links the
+# library's object in its place. Only for a source that every program
+# compiles alike: one that reads no macro the programs define differently.
 function(r740_shared_test_source)
-  cmake_parse_arguments(S "" "SOURCE" "LIBS;INCLUDES" ${ARGN})
+  cmake_parse_arguments(S "" "SOURCE;LIKE" "LIBS;INCLUDES" ${ARGN})
   if(NOT BUILD_TESTING)
     return()
   endif()
@@ -167,6 +169,9 @@ function(r740_shared_test_source)
   foreach(dir IN LISTS S_INCLUDES)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/${dir})
   endforeach()
+  if(S_LIKE)
+    target_include_directories(${target} PRIVATE $<$<TARGET_EXISTS:${S_LIKE}>:$<TARGET_PROPERTY:${S_LIKE},INCLUDE_DIRECTORIES>>)
+  endif()
   set_property(GLOBAL APPEND PROPERTY R740_SHARED_TEST_SOURCES ${path})
 endfunction()
 
