@@ -144,6 +144,37 @@ function(r740_library_pch)
   endforeach()
 endfunction()
 
+# r740_test_program_pch() - called once all folders are read: a GoogleTest
+# program made without r740_test (a Qt window test, a Java host test) takes
+# the tests' precompiled header too, unless it has a header of its own,
+# hides its symbols by default or is built with the fuzzer's instrumentation.
+function(r740_test_program_pch)
+  if(NOT BUILD_TESTING OR NOT TARGET r740_test_pch)
+    return()
+  endif()
+  r740_all_targets(targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type STREQUAL "EXECUTABLE" OR target STREQUAL "r740_test_pch")
+      continue()
+    endif()
+    get_target_property(libs ${target} LINK_LIBRARIES)
+    if(NOT "${libs}" MATCHES "GTest::gtest")
+      continue()
+    endif()
+    get_target_property(own ${target} PRECOMPILE_HEADERS)
+    get_target_property(reuse ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+    get_target_property(options ${target} COMPILE_OPTIONS)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(visibility ${target} CXX_VISIBILITY_PRESET)
+    if(own OR reuse OR visibility OR "${options}" MATCHES "fuzzer" OR NOT "${sources}" MATCHES "\\.cpp")
+      continue()
+    endif()
+    target_precompile_headers(${target} REUSE_FROM r740_test_pch)
+    target_compile_options(${target} PRIVATE ${R740_PCH_OPTIONS})
+  endforeach()
+endfunction()
+
 # r740_shared_test_source(SOURCE path [LIKE program] [LIBS lib...] [INCLUDES dir...])
 # A test source that many programs list (a harness, a fixture) is compiled
 # once: `path`, from the project's root, becomes an object library that takes
