@@ -43,6 +43,49 @@ function(r740_test_pch)
   target_compile_options(r740_test_pch PRIVATE ${R740_PCH_OPTIONS})
 endfunction()
 
+# r740_bench_pch(DIR dir) - the benchmark programs of the folder `dir` (and
+# the object libraries they share) take a precompiled header of their own:
+# the standard headers and Google Benchmark's, which are most of what a
+# benchmark source parses. Called once the folder is read.
+function(r740_bench_pch)
+  cmake_parse_arguments(B "" "DIR" "" ${ARGN})
+  if(NOT TARGET benchmark::benchmark)
+    return()
+  endif()
+  set(source ${CMAKE_BINARY_DIR}/r740_bench_pch.cpp)
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "// Owner of the benchmarks' precompiled header.\nint main() { return 0; }\n")
+  endif()
+  add_executable(r740_bench_pch ${source})
+  target_link_libraries(r740_bench_pch PRIVATE benchmark::benchmark)
+  target_precompile_headers(r740_bench_pch PRIVATE ${R740_STD_HEADERS} <benchmark/benchmark.h>)
+  target_compile_options(r740_bench_pch PRIVATE ${R740_PCH_OPTIONS})
+  get_property(targets DIRECTORY ${B_DIR} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(own ${target} PRECOMPILE_HEADERS)
+    get_target_property(reuse ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+    get_target_property(sources ${target} SOURCES)
+    if(own OR reuse OR NOT "${sources}" MATCHES "\\.cpp")
+      continue()
+    endif()
+    target_precompile_headers(${target} REUSE_FROM r740_bench_pch)
+    target_compile_options(${target} PRIVATE ${R740_PCH_OPTIONS})
+    # A test source shared by the test programs (r740_shared_test_source)
+    # comes as their object too.
+    if(type STREQUAL "EXECUTABLE")
+      r740_shared_test_sources(sources shared)
+      if(shared)
+        set_property(TARGET ${target} PROPERTY SOURCES ${sources})
+        target_link_libraries(${target} PRIVATE ${shared})
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
 # The JDK: the Java host's classes and JNI, the Java VM's class library, and
 # the test programs and MIDlets are compiled by it. Its tools come from
 # JAVA_HOME, never from the PATH (another JDK there may refuse -source 7).
@@ -110,14 +153,47 @@ function(r740_library_pch)
   endforeach()
 endfunction()
 
-# r740_shared_test_source(SOURCE path LIBS lib... [INCLUDES dir...])
+# r740_test_program_pch() - called once all folders are read: a GoogleTest
+# program made without r740_test (a Qt window test, a Java host test) takes
+# the tests' precompiled header too, unless it has a header of its own,
+# hides its symbols by default or is built with the fuzzer's instrumentation.
+function(r740_test_program_pch)
+  if(NOT BUILD_TESTING OR NOT TARGET r740_test_pch)
+    return()
+  endif()
+  r740_all_targets(targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type STREQUAL "EXECUTABLE" OR target STREQUAL "r740_test_pch")
+      continue()
+    endif()
+    get_target_property(libs ${target} LINK_LIBRARIES)
+    if(NOT "${libs}" MATCHES "GTest::gtest")
+      continue()
+    endif()
+    get_target_property(own ${target} PRECOMPILE_HEADERS)
+    get_target_property(reuse ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+    get_target_property(options ${target} COMPILE_OPTIONS)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(visibility ${target} CXX_VISIBILITY_PRESET)
+    if(own OR reuse OR visibility OR "${options}" MATCHES "fuzzer" OR NOT "${sources}" MATCHES "\\.cpp")
+      continue()
+    endif()
+    target_precompile_headers(${target} REUSE_FROM r740_test_pch)
+    target_compile_options(${target} PRIVATE ${R740_PCH_OPTIONS})
+  endforeach()
+endfunction()
+
+# r740_shared_test_source(SOURCE path [LIKE program] [LIBS lib...] [INCLUDES dir...])
 # A test source that many programs list (a harness, a fixture) is compiled
 # once: `path`, from the project's root, becomes an object library that takes
 # the headers of `libs` and of the folders `dirs` (from the project's root),
-# and every r740_test program that lists the source links the library's
-# object in its place.
+# or the include path of the test program `program`, one of the programs that
+# list it, and every r740_test program that lists the source links the
+# library's object in its place. Only for a source that every program
+# compiles alike: one that reads no macro the programs define differently.
 function(r740_shared_test_source)
-  cmake_parse_arguments(S "" "SOURCE" "LIBS;INCLUDES" ${ARGN})
+  cmake_parse_arguments(S "" "SOURCE;LIKE" "LIBS;INCLUDES" ${ARGN})
   if(NOT BUILD_TESTING)
     return()
   endif()
@@ -133,6 +209,9 @@ function(r740_shared_test_source)
   foreach(dir IN LISTS S_INCLUDES)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/${dir})
   endforeach()
+  if(S_LIKE)
+    target_include_directories(${target} PRIVATE $<$<TARGET_EXISTS:${S_LIKE}>:$<TARGET_PROPERTY:${S_LIKE},INCLUDE_DIRECTORIES>>)
+  endif()
   set_property(GLOBAL APPEND PROPERTY R740_SHARED_TEST_SOURCES ${path})
 endfunction()
 
