@@ -136,6 +136,10 @@ public:
         return nullptr;
     }
     bool contains(const void* p) const { return find(p) != nullptr; }
+    // Starts loading the slot a lookup of p begins at (a hint: nothing read).
+    void prefetch(const void* p) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[home(p)]);
+    }
     void erase(const void* p) {
         if (used_ == 0 || !p) return;
         std::size_t i = home(p);
@@ -553,6 +557,12 @@ void* heap_take_locked(int which, std::uint64_t length, After& after, bool& host
     h.longest_search = std::max(h.longest_search, visited);
     if (!found) return nullptr;
 
+    const auto size = static_cast<std::uint32_t>(hsize(found));
+    // The new block's header and its successor's load while the host
+    // allocates (hints only: nothing is read past the heap).
+    if (size - words >= kMinHeapBlockWords) __builtin_prefetch(found + (size - words), 1);
+    if (found + size < h.words + h.nwords) __builtin_prefetch(found + size, 1);
+
     const std::uint32_t user_bytes = (words - 5) * 4;
     auto* host = static_cast<unsigned char*>(
         g_host_alloc.load(std::memory_order_acquire)(OS_BLOCK_HOST_HEADER + user_bytes));
@@ -560,8 +570,8 @@ void* heap_take_locked(int which, std::uint64_t length, After& after, bool& host
         host_refused = true;
         return nullptr;
     }
+    g_live.prefetch(host + OS_BLOCK_HOST_HEADER);
 
-    const auto size = static_cast<std::uint32_t>(hsize(found));
     std::uintptr_t* nb;
     std::uint32_t taken;
     if (size - words < kMinHeapBlockWords) {
@@ -623,6 +633,12 @@ void heap_release_locked(const void* p, std::uintptr_t shadow_address, After& af
         after.fail(-105);
         return;
     }
+    // The guard and both neighbours' headers load together (hints only:
+    // the checks below read them).
+    const std::uintptr_t end = as_word(b) - static_cast<std::uintptr_t>(hsize(b)) * sizeof(std::uintptr_t);
+    __builtin_prefetch(reinterpret_cast<const void*>(end - sizeof(std::uintptr_t)));
+    __builtin_prefetch(reinterpret_cast<const void*>(end));
+    __builtin_prefetch(reinterpret_cast<const void*>(b[OS_HEAP_W_PREV_PHYS]));
     if (hsize(b) > 0) {
         ++h.double_releases;
         after.fail(-118);
@@ -718,6 +734,10 @@ void release(const void* p, bool heap_only, std::uint32_t caller) {
     After after;
     {
         std::lock_guard<std::mutex> lock(g_lock);
+        // The word in front of the block loads while the registry is asked
+        // (a prefetch reads nothing: p need not be a block).
+        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) - OS_BLOCK_HOST_HEADER));
+        g_live.prefetch(p);
         if (!p || !g_live.contains(p)) return;
         const std::uintptr_t shadow_address = shadow_address_of(p);
         if (heap_of(shadow_address) >= 0) {
