@@ -124,9 +124,12 @@ const RZ_Uint8* FindEntry(const RZ_ADT_Map_t* map, RZ_Uint16 token) {
     RZ_Mem_Memcpy(key, &token, kKeySize);
     const RZ_Int32 size = v->super.size;
     const RZ_Uint32 step = v->super.elementSize;
+    // The keys' bytes in order, first byte high: one subtraction has the
+    // sign of the comparison byte by byte.
+    const int wanted = key[0] << 8 | key[1];
     const auto order = [&](RZ_Int32 index) {
         const RZ_Uint8* entry = v->array + static_cast<std::size_t>(index) * step;
-        return entry[0] != key[0] ? static_cast<int>(entry[0]) - key[0] : static_cast<int>(entry[1]) - key[1];
+        return (entry[0] << 8 | entry[1]) - wanted;
     };
     RZ_Int32 lo = 0, hi = size - 1, mid = 0;
     while (hi >= lo) {

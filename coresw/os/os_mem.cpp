@@ -112,62 +112,72 @@ Heap g_heaps[2];
 // The registry of live blocks: every live caller pointer of both kinds, with
 // the bytes its caller asked for. The kernel and the message layer
 // (os_block_requested_size) share it: one lookup under the allocator lock.
-// An open-addressed table of pointers and lengths (linear probing, a removal
-// moves the entries behind it up), so that no block costs a host allocation
-// of its own in the registry.
+// An open-addressed table of pointers with a parallel table of lengths
+// (linear probing, a removal moves the entries behind it up), so that no
+// block costs a host allocation of its own in the registry.
 class LiveSet {
 public:
     // Adds p with its length unless p is there already.
     void insert(const void* p, std::uint32_t length) {
-        if ((used_ + 1) * 2 > slots_.size()) grow();
+        if ((used_ + 1) * 2 > keys_.size()) grow();
         std::size_t i = home(p);
-        while (slots_[i].key) {
-            if (slots_[i].key == p) return;
+        while (keys_[i]) {
+            if (keys_[i] == p) return;
             i = (i + 1) & mask_;
         }
-        slots_[i] = {p, length};
+        keys_[i] = p;
+        lengths_[i] = length;
         ++used_;
     }
     // The length recorded for p, null when p is not there.
     const std::uint32_t* find(const void* p) const {
-        if (used_ == 0 || !p) return nullptr;
-        for (std::size_t i = home(p); slots_[i].key; i = (i + 1) & mask_)
-            if (slots_[i].key == p) return &slots_[i].length;
-        return nullptr;
+        const std::size_t i = slot_of(p);
+        return i == kNone ? nullptr : &lengths_[i];
     }
-    bool contains(const void* p) const { return find(p) != nullptr; }
+    bool contains(const void* p) const { return slot_of(p) != kNone; }
+    // Starts loading the slot a lookup of p begins at (a hint: nothing read).
+    void prefetch(const void* p) const {
+        if (!keys_.empty()) __builtin_prefetch(&keys_[home(p)]);
+    }
     void erase(const void* p) {
         if (used_ == 0 || !p) return;
         std::size_t i = home(p);
-        while (slots_[i].key != p) {
-            if (!slots_[i].key) return;
+        while (keys_[i] != p) {
+            if (!keys_[i]) return;
             i = (i + 1) & mask_;
         }
         // Entries behind the gap that would no longer be found move into it.
-        for (std::size_t j = (i + 1) & mask_; slots_[j].key; j = (j + 1) & mask_) {
-            const std::size_t h = home(slots_[j].key);
+        for (std::size_t j = (i + 1) & mask_; keys_[j]; j = (j + 1) & mask_) {
+            const std::size_t h = home(keys_[j]);
             if (((j - h) & mask_) >= ((j - i) & mask_)) {
-                slots_[i] = slots_[j];
+                keys_[i] = keys_[j];
+                lengths_[i] = lengths_[j];
                 i = j;
             }
         }
-        slots_[i] = Slot{};
+        keys_[i] = nullptr;
+        lengths_[i] = 0;
         --used_;
     }
     // Erases every pointer for which `take` says yes, after handing it over.
     template <typename Take>
     void erase_if(Take take) {
         std::vector<const void*> taken;
-        for (const Slot& slot : slots_)
-            if (slot.key && take(slot.key)) taken.push_back(slot.key);
+        for (const void* key : keys_)
+            if (key && take(key)) taken.push_back(key);
         for (const void* p : taken) erase(p);
     }
 
 private:
-    struct Slot {
-        const void* key = nullptr;
-        std::uint32_t length = 0;
-    };
+    static constexpr std::size_t kNone = ~static_cast<std::size_t>(0);
+    // The slot holding p, kNone when p is not there. Lookups read the keys
+    // alone: a slot's length lies in a table of its own.
+    std::size_t slot_of(const void* p) const {
+        if (used_ == 0 || !p) return kNone;
+        for (std::size_t i = home(p); keys_[i]; i = (i + 1) & mask_)
+            if (keys_[i] == p) return i;
+        return kNone;
+    }
     // Blocks near each other in memory get slots near each other (a release
     // usually follows a request close by); each megabyte of addresses starts
     // at a scattered slot.
@@ -176,15 +186,18 @@ private:
         return static_cast<std::size_t>(((a >> 4) + ((a >> 20) * 0x9E3779B97F4A7C15ull >> 40)) & mask_);
     }
     void grow() {
-        std::vector<Slot> old = std::move(slots_);
-        const std::size_t n = old.empty() ? 1024 : old.size() * 2;
-        slots_.assign(n, Slot{});
+        std::vector<const void*> old_keys = std::move(keys_);
+        std::vector<std::uint32_t> old_lengths = std::move(lengths_);
+        const std::size_t n = old_keys.empty() ? 1024 : old_keys.size() * 2;
+        keys_.assign(n, nullptr);
+        lengths_.assign(n, 0);
         mask_ = n - 1;
         used_ = 0;
-        for (const Slot& slot : old)
-            if (slot.key) insert(slot.key, slot.length);
+        for (std::size_t i = 0; i < old_keys.size(); ++i)
+            if (old_keys[i]) insert(old_keys[i], old_lengths[i]);
     }
-    std::vector<Slot> slots_;
+    std::vector<const void*> keys_;
+    std::vector<std::uint32_t> lengths_;
     std::size_t mask_ = 0;
     std::size_t used_ = 0;
 };
@@ -553,6 +566,12 @@ void* heap_take_locked(int which, std::uint64_t length, After& after, bool& host
     h.longest_search = std::max(h.longest_search, visited);
     if (!found) return nullptr;
 
+    const auto size = static_cast<std::uint32_t>(hsize(found));
+    // The new block's header and its successor's load while the host
+    // allocates (hints only: nothing is read past the heap).
+    if (size - words >= kMinHeapBlockWords) __builtin_prefetch(found + (size - words), 1);
+    if (found + size < h.words + h.nwords) __builtin_prefetch(found + size, 1);
+
     const std::uint32_t user_bytes = (words - 5) * 4;
     auto* host = static_cast<unsigned char*>(
         g_host_alloc.load(std::memory_order_acquire)(OS_BLOCK_HOST_HEADER + user_bytes));
@@ -560,8 +579,8 @@ void* heap_take_locked(int which, std::uint64_t length, After& after, bool& host
         host_refused = true;
         return nullptr;
     }
+    g_live.prefetch(host + OS_BLOCK_HOST_HEADER);
 
-    const auto size = static_cast<std::uint32_t>(hsize(found));
     std::uintptr_t* nb;
     std::uint32_t taken;
     if (size - words < kMinHeapBlockWords) {
@@ -623,6 +642,12 @@ void heap_release_locked(const void* p, std::uintptr_t shadow_address, After& af
         after.fail(-105);
         return;
     }
+    // The guard and both neighbours' headers load together (hints only:
+    // the checks below read them).
+    const std::uintptr_t end = as_word(b) - static_cast<std::uintptr_t>(hsize(b)) * sizeof(std::uintptr_t);
+    __builtin_prefetch(reinterpret_cast<const void*>(end - sizeof(std::uintptr_t)));
+    __builtin_prefetch(reinterpret_cast<const void*>(end));
+    __builtin_prefetch(reinterpret_cast<const void*>(b[OS_HEAP_W_PREV_PHYS]));
     if (hsize(b) > 0) {
         ++h.double_releases;
         after.fail(-118);
@@ -718,6 +743,10 @@ void release(const void* p, bool heap_only, std::uint32_t caller) {
     After after;
     {
         std::lock_guard<std::mutex> lock(g_lock);
+        // The word in front of the block loads while the registry is asked
+        // (a prefetch reads nothing: p need not be a block).
+        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) - OS_BLOCK_HOST_HEADER));
+        g_live.prefetch(p);
         if (!p || !g_live.contains(p)) return;
         const std::uintptr_t shadow_address = shadow_address_of(p);
         if (heap_of(shadow_address) >= 0) {

@@ -18,11 +18,27 @@ constexpr BidiRange kBidi[] = {
 #include "txl_bidi_table.inc"
 };
 
-std::uint8_t BidiType(txl_char ch) {
+// The type of the range a character falls in, found by a binary search over
+// the ranges.
+constexpr std::uint8_t BidiTypeBySearch(txl_char ch) {
     const auto* it = std::upper_bound(std::begin(kBidi), std::end(kBidi), ch,
                                       [](txl_char c, const BidiRange& r) { return c < r.first; });
     return it == std::begin(kBidi) ? static_cast<std::uint8_t>(TXL_BIDI_L) : (it - 1)->type;
 }
+
+// Latin-1's types read from the ranges once, when the program is built: most
+// text measured is Latin-1, and every character of it asks for its type.
+struct Latin1Bidi {
+    std::uint8_t type[256];
+};
+constexpr Latin1Bidi MakeLatin1Bidi() {
+    Latin1Bidi t{};
+    for (unsigned c = 0; c < 256; ++c) t.type[c] = BidiTypeBySearch(static_cast<txl_char>(c));
+    return t;
+}
+constexpr Latin1Bidi kLatin1Bidi = MakeLatin1Bidi();
+
+std::uint8_t BidiType(txl_char ch) { return ch < 256 ? kLatin1Bidi.type[ch] : BidiTypeBySearch(ch); }
 
 // ---- Case ----
 
@@ -207,6 +223,8 @@ std::int32_t DefaultCaretOffset(txl_run_node* node, std::uint16_t index, std::ui
 namespace txl_detail {
 
 std::uint8_t BidiOf(txl_char ch) { return BidiType(ch); }
+
+std::uint8_t BidiOfBySearch(txl_char ch) { return BidiTypeBySearch(ch); }
 
 std::uint8_t DefaultMulti(txl_source*, std::uint8_t, std::uint16_t* count) {
     if (count) *count = 0;

@@ -9,6 +9,8 @@
 namespace txl_detail {
 
 std::uint8_t BidiOf(txl_char ch);
+// The same type by a search over every range (what BidiOf answers).
+std::uint8_t BidiOfBySearch(txl_char ch);
 
 // The default handler's operations that the Thai and Arabic handlers share.
 txl_char DefaultReadChar(txl_source* s);

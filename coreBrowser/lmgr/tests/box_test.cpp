@@ -144,6 +144,31 @@ TEST_F(Boxes, AClonedListAnswersTheSameAndSharesItsObjects) {
     RZ_Object_Delete(object);
 }
 
+// A box's list is read in place; the map's own lookup is the reference.
+TEST_F(Boxes, TheListsLookupInPlaceAnswersAsTheMapsLookup) {
+    RZ_LMgr_SimplePropertyList_t* list = RZ_LMgr_SimplePropertyList_New(2, 3);
+    ASSERT_NE(list, nullptr);
+    // Tokens whose low and high bytes order them differently than their values.
+    const RZ_Uint16 tokens[] = {0x0001, 0x0100, 0x00FF, 0xFF00, 0x0102, 0x0201, 0x7F80, 0x807F, 0x0003, 0x0300,
+                                0x1234, 0x3412, 0xFFFF, 0x0000, 0x00FE, 0xFE00};
+    for (std::size_t i = 0; i < std::size(tokens); i += 2) {
+        const RZ_LMgr_PropertyValue_t value = RZ_CSS_Value_Integer(static_cast<RZ_Int32>(i + 1));
+        ASSERT_EQ(RZ_LMgr_PropertyList_Set(&list->super, tokens[i], &value), RZ_STAT_SUCCESS);
+    }
+    int mismatches = 0;
+    for (std::uint32_t token = 0; token <= 0xFFFF; ++token) {
+        const auto t = static_cast<RZ_Uint16>(token);
+        RZ_LMgr_PropertyValue_t inPlace{}, viaMap{};
+        const RZ_Status_t a = RZ_LMgr_PropertyList_Get(&list->super, t, &inPlace);
+        const RZ_Status_t b = RZ_ADT_Map_Get(list->map, &t, &viaMap);
+        if ((a == RZ_STAT_SUCCESS) != (b == RZ_STAT_SUCCESS) ||
+            (a == RZ_STAT_SUCCESS && (inPlace.value.integer != viaMap.value.integer || inPlace.type != viaMap.type)))
+            if (++mismatches <= 10) ADD_FAILURE() << std::hex << "token " << token;
+    }
+    EXPECT_EQ(mismatches, 0);
+    RZ_Object_Delete(list);
+}
+
 TEST_F(Boxes, InheritanceThroughAncestorsInheritAndAnonymousBoxes) {
     RZ_LMgr_Box_t* grandparent = Flow();
     RZ_LMgr_Box_t* parent = Flow();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "txl.h"
+#include "txl_script_internal.h"
 #include "txl_test_support.h"
 
 namespace {
@@ -156,6 +157,19 @@ TEST_F(Scripts, BidiTypesAgreeWithIcuForEveryBmpCodePoint) {
         const std::uint8_t expected = map[u_charDirection(static_cast<UChar32>(c))];
         const std::uint32_t got = txl_char_property(static_cast<txl_char>(c), TXL_PROP_BIDI);
         if (got != expected && ++mismatches <= 10) ADD_FAILURE() << std::hex << "U+" << c << ": " << got << " vs " << int(expected);
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST_F(Scripts, TheLatin1TableGivesTheTypesTheRangeSearchGives) {
+    int mismatches = 0;
+    for (std::uint32_t c = 0; c <= 0xFFFF; ++c) {
+        const auto ch = static_cast<txl_char>(c);
+        const std::uint8_t searched = txl_detail::BidiOfBySearch(ch);
+        if (txl_detail::BidiOf(ch) != searched && ++mismatches <= 10)
+            ADD_FAILURE() << std::hex << "U+" << c << ": " << int(txl_detail::BidiOf(ch)) << " vs " << int(searched);
+        if (txl_char_property(ch, TXL_PROP_BIDI) != searched && ++mismatches <= 10)
+            ADD_FAILURE() << std::hex << "U+" << c << " as a property";
     }
     EXPECT_EQ(mismatches, 0);
 }
