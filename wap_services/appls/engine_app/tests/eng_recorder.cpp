@@ -1,6 +1,5 @@
 #include "eng_recorder.h"
 
-#include <memory>
 #include <mutex>
 
 #include "CallServer.h"
@@ -57,9 +56,7 @@ std::uint8_t ResourceOf(Who who) {
 }  // namespace
 
 void Setup() {
-    static std::unique_ptr<PmmTestFolder> folder;
-    folder.reset();
-    folder = std::make_unique<PmmTestFolder>();
+    pmm_test_folder_anew();
     pmm_init();
     const auto here = static_cast<std::uint8_t>(os_running_task_get());
     std::uint8_t* routes = object_recorder::Routes();

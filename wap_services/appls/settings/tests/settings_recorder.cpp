@@ -1,7 +1,5 @@
 #include "settings_recorder.h"
 
-#include <memory>
-
 #include "ContentDispatcher.h"
 #include "SimServer.h"
 #include "os.h"
@@ -28,9 +26,7 @@ std::uint16_t NumberOf(Who who) {
 
 void Setup() {
     // A permanent memory of its own for each test.
-    static std::unique_ptr<PmmTestFolder> folder;
-    folder.reset();
-    folder = std::make_unique<PmmTestFolder>();
+    pmm_test_folder_anew();
     pmm_init();
     const auto here = static_cast<std::uint8_t>(os_running_task_get());
     std::uint8_t* routes = object_recorder::Routes();
