@@ -133,4 +133,10 @@ std::vector<Note> Notes() {
     return out;
 }
 
+std::vector<std::uint16_t> NoteTextIds() {
+    std::vector<std::uint16_t> out;
+    for (const Note& n : Notes()) out.push_back(n.text < 0 ? 0 : static_cast<std::uint16_t>(n.text));
+    return out;
+}
+
 }  // namespace object_recorder

@@ -61,5 +61,7 @@ struct Note {
     const std::uint16_t* string;
 };
 std::vector<Note> Notes();
+// Their text ids alone, 0 for a string.
+std::vector<std::uint16_t> NoteTextIds();
 
 }  // namespace object_recorder

@@ -85,12 +85,7 @@ std::vector<std::uint16_t> BrowserEvents() {
     return out;
 }
 
-std::vector<std::uint16_t> NoteTexts() {
-    std::vector<std::uint16_t> out;
-    for (const object_recorder::Note& n : object_recorder::Notes())
-        out.push_back(n.text < 0 ? 0 : static_cast<std::uint16_t>(n.text));
-    return out;
-}
+std::vector<std::uint16_t> NoteTexts() { return object_recorder::NoteTextIds(); }
 
 // The requests the call server got, by message id.
 std::vector<std::vector<std::uint8_t>> CallRequests() { return call_server_standin_requests(); }

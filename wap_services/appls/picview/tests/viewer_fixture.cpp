@@ -104,12 +104,7 @@ std::vector<std::u16string> Items(const OptListDelegStart* r) {
     return out;
 }
 
-std::vector<std::uint16_t> NoteTexts() {
-    std::vector<std::uint16_t> out;
-    for (const object_recorder::Note& n : object_recorder::Notes())
-        out.push_back(n.text < 0 ? 0 : static_cast<std::uint16_t>(n.text));
-    return out;
-}
+std::vector<std::uint16_t> NoteTexts() { return object_recorder::NoteTextIds(); }
 
 void ClearNotes() { service_recorder::reset(); }
 
