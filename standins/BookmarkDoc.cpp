@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "os_mem.h"
+#include "ucs2_block.h"
 
 namespace {
 
@@ -231,14 +232,6 @@ bool Walk(Reader& r, std::uint32_t charset, Found& f) {
     return r.ok && level == 0;
 }
 
-ucs2_char* Block(const std::u16string& s) {
-    auto* b = static_cast<ucs2_char*>(os_block_alloc(static_cast<std::uint32_t>((s.size() + 1) * sizeof(ucs2_char))));
-    if (!b) return nullptr;
-    if (!s.empty()) std::memcpy(b, s.data(), s.size() * sizeof(ucs2_char));
-    b[s.size()] = 0;
-    return b;
-}
-
 }  // namespace
 
 int bookmark_doc_build(BookmarkDocBuffer* out, const Bookmark* entry) {
@@ -283,8 +276,8 @@ int bookmark_doc_parse(const BookmarkDocBuffer* in, Bookmark* entry) {
     if (!r.ok) return 0;
     Found f;
     if (!Walk(r, charset, f) || !f.haveTitle || !f.haveUrl) return 0;
-    entry->title = Block(f.title);
-    entry->url = Block(f.url);
+    entry->title = ucs2_block_copy(f.title);
+    entry->url = ucs2_block_copy(f.url);
     if (entry->title && entry->url) return 1;
     if (entry->title) os_block_dealloc(entry->title);
     if (entry->url) os_block_dealloc(entry->url);

@@ -5,6 +5,7 @@
 
 #include "os_mem.h"
 #include "text.h"
+#include "ucs2_block.h"
 
 namespace {
 
@@ -26,14 +27,6 @@ std::u16string Str(const ucs2_char* s, std::uint32_t limit) {
     return out;
 }
 
-ucs2_char* Block(const std::u16string& s) {
-    auto* b = static_cast<ucs2_char*>(os_block_alloc(static_cast<std::uint32_t>((s.size() + 1) * sizeof(ucs2_char))));
-    if (!b) return nullptr;
-    if (!s.empty()) std::memcpy(b, s.data(), s.size() * sizeof(ucs2_char));
-    b[s.size()] = 0;
-    return b;
-}
-
 // The stored form: URL and title cut to their limits.
 Stored FromEntry(const Bookmark* e, std::uint16_t index) {
     return Stored{index, e->kind, Str(e->url, BOOKMARK_URL_MAX), Str(e->title, BOOKMARK_TITLE_MAX)};
@@ -47,8 +40,8 @@ std::uint8_t Bookmark_NewWithKind(Bookmark** out, const ucs2_char* url, const uc
     if (!e) return BOOKMARK_STORE_ERROR;
     e->next = BOOKMARK_INDEX_END;
     e->kind = kind;
-    e->url = Block(Str(url, 0xFFFFFFFF));
-    e->title = Block(Str(title, 0xFFFFFFFF));
+    e->url = ucs2_block_copy(Str(url, 0xFFFFFFFF));
+    e->title = ucs2_block_copy(Str(title, 0xFFFFFFFF));
     if (!e->url || !e->title) {
         Bookmark_Delete(e);
         return BOOKMARK_STORE_ERROR;
@@ -147,7 +140,7 @@ std::uint8_t BookmarkStore_BuildBookmarkList(BookmarkListItem** out, std::uint8_
     }
     for (std::size_t i = 0; i < selected.size(); ++i) {
         const Stored& s = selected[i];
-        list[i].text = Block((s.title.empty() ? s.url : s.title).substr(0, BOOKMARK_TITLE_MAX));
+        list[i].text = ucs2_block_copy((s.title.empty() ? s.url : s.title).substr(0, BOOKMARK_TITLE_MAX));
         list[i].index = s.index;
         list[i].kind = s.kind;
         if (!list[i].text) {

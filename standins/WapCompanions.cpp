@@ -84,16 +84,8 @@ std::uint16_t g_engineNoteText[40];
 std::uint16_t g_engineCodeText[ENGINE_CODE_MAX + 1];
 
 void EngineMenuText(engine_app_ujxApplication* app, std::uint16_t item, const std::uint16_t* text) {
-    auto* m = reinterpret_cast<MENU_ITEM_VALUE_REQ*>(CM_KMFMes_Alloc(sizeof(MENU_ITEM_VALUE_REQ)));
-    if (!m) return;
-    std::memset(m, 0, sizeof *m);
-    m->id = MENU_REQ_ITEM_VALUE;
-    m->item[0] = static_cast<std::uint8_t>(item >> 8);
-    m->item[1] = static_cast<std::uint8_t>(item);
-    m->slot = 9;
-    m->value = ooc_ptr(text);
-    m->value_type = 1;
-    CM_ComMgr_SendToResource(MENU_SERVER_RESOURCE, app, reinterpret_cast<std::uint8_t*>(m));
+    if (std::uint8_t* m = MenuServer_item_value_request(item, 9, text))
+        CM_ComMgr_SendToResource(MENU_SERVER_RESOURCE, app, m);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,15 @@ struct PmmTestFolder {
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 };
+
+// For fixtures that start anew in each test: the folder of the last call
+// removed and a new one made, kept until the next call.
+inline PmmTestFolder& pmm_test_folder_anew() {
+    static std::unique_ptr<PmmTestFolder> folder;
+    folder.reset();
+    folder = std::make_unique<PmmTestFolder>();
+    return *folder;
+}
 
 // The phone's memory and the permanent memory manager started on the
 // folder, outside the kernel (tests of code that stores records).

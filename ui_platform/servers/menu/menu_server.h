@@ -42,6 +42,10 @@ struct MENU_ITEM_VALUE_REQ {
     std::uint8_t pad[sizeof(OocWord) - 1];
 };
 static_assert(offsetof(MENU_ITEM_VALUE_REQ, value) == 8);
+// Request 3 for `item`'s `slot` with the text reference `text` (kept by the
+// sender while the menu may show it), or null when no message block is
+// left; the sender sends it to resource 0x18.
+std::uint8_t* MenuServer_item_value_request(std::uint16_t item, std::uint8_t slot, const std::uint16_t* text);
 // Request 12: makes a child the current one of a menu.
 constexpr std::uint8_t MENU_REQ_CURRENT = 0x0C;
 struct MENU_CURRENT_REQ {

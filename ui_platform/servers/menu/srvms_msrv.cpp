@@ -1548,6 +1548,19 @@ void MenuServer_create(std::uint16_t object) {
     ooc_new(&MenuServer_Class, &g_server, object, 0);
 }
 
+std::uint8_t* MenuServer_item_value_request(std::uint16_t item, std::uint8_t slot, const std::uint16_t* text) {
+    auto* m = reinterpret_cast<MENU_ITEM_VALUE_REQ*>(CM_KMFMes_Alloc(sizeof(MENU_ITEM_VALUE_REQ)));
+    if (!m) return nullptr;
+    std::memset(m, 0, sizeof *m);
+    m->id = MENU_REQ_ITEM_VALUE;
+    m->item[0] = static_cast<std::uint8_t>(item >> 8);
+    m->item[1] = static_cast<std::uint8_t>(item);
+    m->slot = slot;
+    m->value = ooc_ptr(text);
+    m->value_type = 1;
+    return reinterpret_cast<std::uint8_t*>(m);
+}
+
 void MenuServer_tree_use(MENU_ELEMENT* const* roots, const MENU_SET* sets) {
     g_roots_override = roots;
     g_sets_override = sets;

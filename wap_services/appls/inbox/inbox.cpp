@@ -17,6 +17,7 @@
 #include "panel.h"
 #include "soft_notif_appl.h"
 #include "text.h"
+#include "ucs2_block.h"
 #include "ui_types.h"
 #include "zn.h"
 
@@ -53,15 +54,7 @@ std::u16string Str(const ucs2_char* s) {
     return out;
 }
 
-ucs2_char* Block(const std::u16string& s) {
-    auto* b = static_cast<ucs2_char*>(os_block_alloc(static_cast<std::uint32_t>((s.size() + 1) * sizeof(ucs2_char))));
-    if (!b) return nullptr;
-    if (!s.empty()) std::memcpy(b, s.data(), s.size() * sizeof(ucs2_char));
-    b[s.size()] = 0;
-    return b;
-}
-
-ucs2_char* Copy(const ucs2_char* s) { return s ? Block(Str(s)) : nullptr; }
+ucs2_char* Copy(const ucs2_char* s) { return s ? ucs2_block_copy(Str(s)) : nullptr; }
 
 void Free(void* p) {
     if (p) os_block_dealloc(p);
@@ -327,8 +320,8 @@ void ShowMessage(InboxUI* a) {
         FreeDetails(a);
     }
     FreeViewer(a);
-    a->viewerText = Block(text);
-    a->viewerTitle = Block(title);
+    a->viewerText = ucs2_block_copy(text);
+    a->viewerTitle = ucs2_block_copy(title);
     a->viewer = static_cast<text_viewer_help_req*>(os_block_alloc(sizeof(text_viewer_help_req)));
     void* dialog = a->viewer && a->viewerText && a->viewerTitle ? text_viewer_delegApplication_create(0, a) : nullptr;
     if (!dialog) {

@@ -78,16 +78,8 @@ void ToObject(std::uint16_t object, std::uint16_t event, OocWord a1) {
 }
 
 void MenuText(wrmApplication* a, std::uint16_t item, std::uint8_t sub, const ucs2_char* text) {
-    auto* m = reinterpret_cast<MENU_ITEM_VALUE_REQ*>(CM_KMFMes_Alloc(sizeof(MENU_ITEM_VALUE_REQ)));
-    if (!m) return;
-    std::memset(m, 0, sizeof *m);
-    m->id = MENU_REQ_ITEM_VALUE;
-    m->item[0] = static_cast<std::uint8_t>(item >> 8);
-    m->item[1] = static_cast<std::uint8_t>(item);
-    m->slot = sub;
-    m->value = ooc_ptr(text);
-    m->value_type = 1;
-    CM_ComMgr_SendToResource(MENU_SERVER_RESOURCE, a, reinterpret_cast<std::uint8_t*>(m));
+    if (std::uint8_t* m = MenuServer_item_value_request(item, sub, text))
+        CM_ComMgr_SendToResource(MENU_SERVER_RESOURCE, a, m);
 }
 
 void Note(wrmApplication* a, const PANEL_DEFINITION* type, std::uint16_t text) {

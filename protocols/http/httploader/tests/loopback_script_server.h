@@ -29,6 +29,16 @@ inline std::uint16_t PortOf(int listener) {
     return ntohs(a.sin_port);
 }
 
+// The value of header `name` in a request head (leading spaces skipped), or
+// "(none)" when the head has no such header.
+inline std::string HeaderValue(const std::string& head, const std::string& name) {
+    const std::size_t at = head.find("\r\n" + name + ":");
+    if (at == std::string::npos) return "(none)";
+    std::size_t from = at + name.size() + 3;
+    while (from < head.size() && head[from] == ' ') ++from;
+    return head.substr(from, head.find("\r\n", from) - from);
+}
+
 // A TCP listener on 127.0.0.1 at a port the system picks (`port`).
 inline int ListenOnLoopback(std::uint16_t* port) {
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -25,6 +25,7 @@
 #include "editor_app.h"
 #include "host/fatal.h"
 #include "imode_extns.h"
+#include "object_recorder.h"
 #include "os.h"
 #include "os_mem.h"
 #include "panel_server.h"
@@ -84,18 +85,7 @@ std::vector<std::uint16_t> BrowserEvents() {
     return out;
 }
 
-std::vector<std::uint16_t> NoteTexts() {
-    std::vector<std::uint16_t> out;
-    for (const service_recorder::Seen& s : service_recorder::seen()) {
-        if (s.object != UI_SERVICE_NOTES || s.payload.size() < sizeof(PANEL_MSG_SERVICE)) continue;
-        PANEL_MSG_SERVICE m;
-        std::memcpy(&m, s.payload.data(), sizeof m);
-        const auto* params = reinterpret_cast<const AttrWord*>(m.a2);
-        const auto* text = params ? reinterpret_cast<const ucs2_char*>(params[2]) : nullptr;
-        out.push_back(text && text_is_id(text) ? *text : 0);
-    }
-    return out;
-}
+std::vector<std::uint16_t> NoteTexts() { return object_recorder::NoteTextIds(); }
 
 // The requests the call server got, by message id.
 std::vector<std::vector<std::uint8_t>> CallRequests() { return call_server_standin_requests(); }
@@ -114,14 +104,13 @@ void Start() {
     WapSettResetForTest();
     WapSettSetStateForTest(0, 0);
     WapSettSetActiveForTest(0);
-    static std::uint8_t routes[0x140];
-    for (std::uint16_t o = 0; o < sizeof routes; ++o) routes[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
-    InUi([] {
+    std::uint8_t* routes = object_recorder::Routes();
+    InUi([routes] {
         const auto ui = static_cast<std::uint8_t>(os_running_task_get());
         for (std::uint16_t o : {IMODE_EXT_APP_OBJECT, RZ_BROWSER_APPLICATION_OBJECT, kCallServerObject,
                                 PHONEBOOK_SERVER_OBJECT, EDITOR_APP_OBJECT})
             routes[o] = ui;
-        zn_object_table_use(routes, sizeof routes);
+        object_recorder::UseRoutes();
         g_browserObject = ConnLayer{&kBrowserClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
         ASSERT_NE(CM_ComMgr_Register(&g_browserObject, RZ_BROWSER_APPLICATION_OBJECT, 0), 0);
         CM_ComMgr_SetReady(&g_browserObject);

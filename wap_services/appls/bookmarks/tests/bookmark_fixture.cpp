@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 #include <mutex>
 
 #include "ConfirmationQuery.h"
@@ -62,9 +61,7 @@ void Start(bool settingIsOne) {
     }
     light_server_observer_set(OnLight);
     // A permanent memory of its own for each start, for the user settings.
-    static std::unique_ptr<PmmTestFolder> folder;
-    folder.reset();
-    folder = std::make_unique<PmmTestFolder>();
+    pmm_test_folder_anew();
     static std::uint8_t routes[0x140];
     for (std::uint16_t o = 0; o < sizeof routes; ++o) routes[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
     InUi([settingIsOne] {

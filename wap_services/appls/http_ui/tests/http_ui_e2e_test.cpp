@@ -53,6 +53,7 @@
 namespace {
 
 using loader_test::Event;
+using loader_test::HeaderValue;
 using loader_test::LoaderClient;
 
 // ---- The phone ----
@@ -219,14 +220,6 @@ std::string Base64(const std::string& in) {
         out += i + 2 < in.size() ? k[n & 63] : '=';
     }
     return out;
-}
-
-std::string HeaderValue(const std::string& head, const std::string& name) {
-    const std::size_t at = head.find("\r\n" + name + ":");
-    if (at == std::string::npos) return "(none)";
-    std::size_t from = at + name.size() + 3;
-    while (from < head.size() && head[from] == ' ') ++from;
-    return head.substr(from, head.find("\r\n", from) - from);
 }
 
 // Each page has its realm and the one user and password it accepts.

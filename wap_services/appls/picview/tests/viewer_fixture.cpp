@@ -11,6 +11,7 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "dialog_frame.h"
+#include "object_recorder.h"
 #include "os.h"
 #include "panel_server.h"
 #include "service_recorder.h"
@@ -57,15 +58,14 @@ void Start() {
     phonebook_server_standin_reset();
     confq_deleg_reset();
     service_recorder::reset();
-    static std::uint8_t routes[0x140];
-    for (std::uint16_t o = 0; o < sizeof routes; ++o) routes[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
-    InUi([] {
+    std::uint8_t* routes = object_recorder::Routes();
+    InUi([routes] {
         const auto ui = static_cast<std::uint8_t>(os_running_task_get());
         for (std::uint16_t o :
              {PHONEBOOK_SERVER_OBJECT, VERSIT_SERVER_OBJECT, PICTURE_VIEWER_OBJECT, VVIEWER_OBJECT, kBrowserObject,
               kDispatcherObject})
             routes[o] = ui;
-        zn_object_table_use(routes, sizeof routes);
+        object_recorder::UseRoutes();
         g_browserObject = ConnLayer{&kBrowserClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
         ASSERT_NE(CM_ComMgr_Register(&g_browserObject, kBrowserObject, 0), 0);
         CM_ComMgr_SetReady(&g_browserObject);
@@ -104,18 +104,7 @@ std::vector<std::u16string> Items(const OptListDelegStart* r) {
     return out;
 }
 
-std::vector<std::uint16_t> NoteTexts() {
-    std::vector<std::uint16_t> out;
-    for (const service_recorder::Seen& s : service_recorder::seen()) {
-        if (s.object != UI_SERVICE_NOTES || s.payload.size() < sizeof(PANEL_MSG_SERVICE)) continue;
-        PANEL_MSG_SERVICE m;
-        std::memcpy(&m, s.payload.data(), sizeof m);
-        const auto* params = reinterpret_cast<const AttrWord*>(m.a2);
-        const auto* text = params ? reinterpret_cast<const ucs2_char*>(params[2]) : nullptr;
-        out.push_back(text && text_is_id(text) ? *text : 0);
-    }
-    return out;
-}
+std::vector<std::uint16_t> NoteTexts() { return object_recorder::NoteTextIds(); }
 
 void ClearNotes() { service_recorder::reset(); }
 

@@ -9,18 +9,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "object_recorder.h"
 #include "ooc.h"
 
 namespace settings_test {
 
-struct Event {
-    std::uint16_t id;
-    OocWord a1, a2, a3;
-};
-struct Message {
-    std::uint16_t key;
-    std::vector<std::uint8_t> payload;
-};
+using Event = object_recorder::Event;
+using Message = object_recorder::Message;
 
 enum Who { kMenu, kEditor, kOptionsList, kBrowser, kInboxSettings, kNvd, kWho };
 

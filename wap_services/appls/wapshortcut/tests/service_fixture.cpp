@@ -17,11 +17,8 @@
 #include "kmf_msg.h"
 #include "menu_server.h"
 #include "os.h"
-#include "panel_server.h"
 #include "service_recorder.h"
 #include "start_url_app.h"
-#include "text.h"
-#include "ui_services.h"
 #include "warranty_server.h"
 #include "zn.h"
 
@@ -36,48 +33,26 @@ constexpr std::uint16_t kCallServerObject = 0x46;
 constexpr std::uint16_t kMtcObject = 0x28;
 constexpr std::uint8_t kMtcResource = 0x15;
 
-struct Recorder {
-    ConnLayer base;
-    Who who;
-};
-
 std::mutex g_lock;
-Recorder g_recorders[kWho];
 ConnLayer g_peer;
-std::vector<Seen> g_events[kWho];
-std::vector<Message> g_messages[kWho];
 bool g_mtc_answers = true;
 std::vector<std::uint8_t> g_record(WARRANTY_RECORD_SIZE);
-std::uint8_t g_routes[0x140];
 
-OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
-    auto* r = static_cast<Recorder*>(o);
-    auto* p = ooc_as<std::uint8_t>(a2);
-    const std::uint32_t n = kmf_payload_available(p);
+// The terminal-control recorder answers the service-mode request (byte 1
+// is 1) when told to.
+void MtcReply(int who, void* self, OocWord sender, const std::uint8_t* p, std::uint32_t n) {
     bool answer;
     {
         std::lock_guard<std::mutex> lock(g_lock);
-        g_messages[r->who].push_back({static_cast<std::uint16_t>(a3), std::vector<std::uint8_t>(p, p + n)});
         answer = g_mtc_answers;
     }
-    if (r->who == kMtc && answer && n >= 2 && p[1] == 1 && a1) {
+    if (who == kMtc && answer && n >= 2 && p[1] == 1 && sender) {
         if (std::uint8_t* m = CM_KMFMes_Alloc(4)) {
             m[0] = p[0], m[1] = 100, m[2] = 0, m[3] = 0;
-            ConnLayer_SendResponse(ooc_as<void>(a1), o, m);
+            ConnLayer_SendResponse(ooc_as<void>(sender), self, m);
         }
     }
-    CM_KMFMes_Free(p);
-    return 0;
 }
-
-OocWord Any(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
-    std::lock_guard<std::mutex> lock(g_lock);
-    g_events[static_cast<Recorder*>(o)->who].push_back({id, a1, a2, a3});
-    return 0;
-}
-
-const OocEvent kEvents[] = {{CL_MESSAGE_IN, MessageIn}, {OOC_DEFAULT, Any}, {0, nullptr}};
-const OocClass kClass = {&kClass, &ConnLayer_Class, kEvents, 2, sizeof(Recorder), "ServiceRecorder"};
 
 OocWord PeerIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
     CM_KMFMes_Free(ooc_as<std::uint8_t>(a2));
@@ -126,25 +101,23 @@ void Start() {
     }
     war_ports_set(&kPorts);
     const auto driver = static_cast<std::uint8_t>(os_running_task_get());
-    for (std::uint16_t o = 0; o < sizeof g_routes; ++o) g_routes[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
-    g_routes[kWtaServerObject] = driver;
-    InUi([] {
+    std::uint8_t* routes = object_recorder::Routes();
+    routes[kWtaServerObject] = driver;
+    object_recorder::SetHooks(MtcReply, nullptr);
+    InUi([routes] {
         const auto ui = static_cast<std::uint8_t>(os_running_task_get());
         for (std::uint16_t o : {kPeerObject, kCallServerObject, TONE_SERVER_OBJECT, WARRANTY_SERVER_OBJECT,
                                 std::uint16_t{0x6C}, std::uint16_t{0x91}, std::uint16_t{0x93}})
-            g_routes[o] = ui;
-        for (int w = 0; w < kWho; ++w) g_routes[NumberOf(static_cast<Who>(w))] = ui;
-        zn_object_table_use(g_routes, sizeof g_routes);
+            routes[o] = ui;
+        for (int w = 0; w < kWho; ++w) routes[NumberOf(static_cast<Who>(w))] = ui;
+        object_recorder::UseRoutes();
         // The UI task made the start-URL application at its start: the
         // recorder takes its place.
         if (StartUrlApp_Instance() && CM_ComMgr_Record(StartUrlApp_Instance()))
             CM_ComMgr_Unregister(StartUrlApp_Instance());
         for (int w = 0; w < kWho; ++w) {
-            Recorder& r = g_recorders[w];
-            r.base = ConnLayer{&kClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
-            r.who = static_cast<Who>(w);
-            ASSERT_NE(CM_ComMgr_Register(&r, NumberOf(r.who), ResourceOf(r.who)), 0) << NumberOf(r.who);
-            CM_ComMgr_SetReady(&r);
+            const Who who = static_cast<Who>(w);
+            ASSERT_NE(object_recorder::Register(w, NumberOf(who), ResourceOf(who)), 0) << NumberOf(who);
         }
         g_peer = ConnLayer{&kPeerClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
         ASSERT_NE(CM_ComMgr_Register(&g_peer, kPeerObject, 0), 0);
@@ -158,25 +131,12 @@ void Start() {
     Clear();
 }
 
-std::vector<Seen> Events(Who who) {
-    std::lock_guard<std::mutex> lock(g_lock);
-    return g_events[who];
-}
+std::vector<Seen> Events(Who who) { return object_recorder::Events(who); }
 
-std::vector<Message> Messages(Who who) {
-    std::lock_guard<std::mutex> lock(g_lock);
-    return g_messages[who];
-}
+std::vector<Message> Messages(Who who) { return object_recorder::Messages(who); }
 
 void Clear() {
-    {
-        std::lock_guard<std::mutex> lock(g_lock);
-        for (int w = 0; w < kWho; ++w) {
-            g_events[w].clear();
-            g_messages[w].clear();
-        }
-    }
-    service_recorder::reset();
+    object_recorder::Clear();
     ClearResults();
 }
 
@@ -186,10 +146,7 @@ void MtcAnswers(bool answer) {
 }
 
 void SendFrom(std::uint8_t resource, std::uint16_t object, const std::vector<std::uint8_t>& bytes) {
-    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(bytes.size()));
-    if (!m) return;
-    std::memcpy(m, bytes.data(), bytes.size());
-    CM_ComMgr_SendToAddress(zn_address_make(ZN_DEV_OWN, object), &g_peer, resource, m);
+    object_recorder::SendFrom(&g_peer, resource, object, bytes);
 }
 
 std::vector<std::uint8_t>& WarrantyRecord() { return g_record; }
@@ -222,14 +179,7 @@ std::vector<std::uint16_t> MenuItemsTold() {
 
 std::vector<Note> Notes() {
     std::vector<Note> out;
-    for (const service_recorder::Seen& s : service_recorder::seen()) {
-        if (s.object != UI_SERVICE_NOTES || s.payload.size() < sizeof(PANEL_MSG_SERVICE)) continue;
-        PANEL_MSG_SERVICE m;
-        std::memcpy(&m, s.payload.data(), sizeof m);
-        const auto* record = ooc_as<const AttrWord>(m.a2);
-        const auto* text = record ? reinterpret_cast<const ucs2_char*>(record[2]) : nullptr;
-        out.push_back({ooc_as<void>(m.a1), text && text_is_id(text) ? static_cast<int>(text - TEXT_ID(0)) : -1});
-    }
+    for (const object_recorder::Note& n : object_recorder::Notes()) out.push_back({n.definition, n.text});
     return out;
 }
 

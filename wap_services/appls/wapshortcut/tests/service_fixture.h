@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dialog_harness.h"
+#include "object_recorder.h"
 #include "ooc.h"
 #include "ucs2.h"
 
@@ -22,14 +23,8 @@ namespace svc_test {
 
 constexpr std::uint16_t kWtaServerObject = 0x3D;  // behind resource 0x88, in the driving task
 
-struct Seen {
-    std::uint16_t event;
-    OocWord a1, a2, a3;
-};
-struct Message {
-    std::uint16_t key;
-    std::vector<std::uint8_t> payload;
-};
+using Seen = object_recorder::Event;
+using Message = object_recorder::Message;
 
 enum Who { kMenu, kEditor, kStartUrl, kMtc, kWho };
 

@@ -54,8 +54,8 @@ void Make(bool allowed = true) {
 
 bool Started() {
     const std::vector<Seen> editor = Events(kEditor), url = Events(kStartUrl);
-    return editor.size() == 1 && editor[0].event == EDITOR_CLEAR_TEXT && url.size() == 1 &&
-           url[0].event == START_URL_APP_HOME_PAGE && url[0].a1 == ooc_ptr(A()) && url[0].a2 == 1;
+    return editor.size() == 1 && editor[0].id == EDITOR_CLEAR_TEXT && url.size() == 1 &&
+           url[0].id == START_URL_APP_HOME_PAGE && url[0].a1 == ooc_ptr(A()) && url[0].a2 == 1;
 }
 
 void Trigger() {

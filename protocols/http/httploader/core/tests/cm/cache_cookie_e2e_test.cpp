@@ -48,6 +48,7 @@
 namespace {
 
 using loader_test::Event;
+using loader_test::HeaderValue;
 using loader_test::Line;
 using loader_test::LoaderClient;
 
@@ -55,14 +56,6 @@ using loader_test::Request;
 using loader_test::ScriptServer;
 using netphone::kWapConnObject;
 using netphone::SettingsServerInClientTask;
-
-std::string HeaderValue(const std::string& head, const std::string& name) {
-    const std::size_t at = head.find("\r\n" + name + ":");
-    if (at == std::string::npos) return "(none)";
-    std::size_t from = at + name.size() + 3;
-    while (from < head.size() && head[from] == ' ') ++from;
-    return head.substr(from, head.find("\r\n", from) - from);
-}
 
 std::string Answer(const std::string& status, const std::string& headers, const std::string& body) {
     return "HTTP/1.1 " + status + "\r\n" + headers + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
