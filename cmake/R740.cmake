@@ -301,3 +301,28 @@ function(r740_static_libraries out)
   endwhile()
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
+
+# r740_fuzz_target(NAME name SOURCES ... [LIBS lib...] [INCLUDES dir...]
+#                  [COVERAGE lib...])
+# A libFuzzer program, made only with R740_FUZZ (which needs clang): its
+# sources built with the fuzzer and the sanitizers, linked with `libs`, with
+# the include folders `dirs` (absolute or generator expressions); the
+# libraries named by COVERAGE are instrumented too, so that their coverage
+# guides the fuzzer.
+function(r740_fuzz_target)
+  cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS;INCLUDES;COVERAGE" ${ARGN})
+  if(NOT R740_FUZZ)
+    return()
+  endif()
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "R740_FUZZ needs clang (-DCMAKE_CXX_COMPILER=clang++)")
+  endif()
+  add_executable(${F_NAME} ${F_SOURCES})
+  target_include_directories(${F_NAME} PRIVATE ${F_INCLUDES})
+  target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  foreach(lib IN LISTS F_COVERAGE)
+    target_compile_options(${lib} PRIVATE -fsanitize=fuzzer-no-link)
+  endforeach()
+endfunction()
