@@ -4,8 +4,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "cm_commgr.h"
-#include "cm_connlayer.h"
+#include "StandinServer.h"
 #include "kmf_msg.h"
 #include "ooc.h"
 #include "os_mem.h"
@@ -101,7 +100,7 @@ struct Answers {
 };
 Answers g_answers;
 std::vector<PbRequestSeen> g_requests;
-ConnLayer g_pb{nullptr, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+StandinServer g_pb;
 
 void Collect(kmf_sb_node* chain, std::vector<PbField>& out) {
     for (kmf_sb_node* n = chain; n; n = n->next)
@@ -163,9 +162,7 @@ std::uint8_t* WriteAnswer(std::uint8_t tid, std::uint16_t location, const Answer
     return Build(msg);
 }
 
-OocWord PbMessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
-    auto* p = reinterpret_cast<std::uint8_t*>(a2);
-    if (!p) return 0;
+std::uint16_t PbMessageIn(StandinServer* self, void* sender, std::uint8_t* p, std::uint16_t) {
     kmf_msg_node* tree = nullptr;
     const bool parsed = kmf_payload_available(p) >= 2 && kmf_msg_parse(p, &tree) != 0;
     PbRequestSeen seen = Seen(p, parsed ? tree : nullptr);
@@ -179,19 +176,10 @@ OocWord PbMessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     std::uint8_t* answer = nullptr;
     if (parsed && seen.id == PB_READ_REQ) answer = ReadAnswer(seen.tid, a);
     if (parsed && seen.id == PB_WRITE_REQ) answer = WriteAnswer(seen.tid, seen.location, a);
-    if (answer) {
-        if (a1)
-            ConnLayer_SendResponse(reinterpret_cast<void*>(a1), o, answer);
-        else
-            CM_KMFMes_Free(answer);
-    }
-    CM_KMFMes_Free(p);
+    standin_server_answer(self, sender, answer);
     return 0;
 }
 
-const OocEvent kPbEvents[] = {{CL_MESSAGE_IN, PbMessageIn}, {0, nullptr}};
-const OocClass PhonebookStandin_Class = {&PhonebookStandin_Class, &ConnLayer_Class, kPbEvents, 1, sizeof(ConnLayer),
-                                         "Phonebook"};
 
 void FieldFree(PbEntryField& f) {
     if (f.text) os_block_dealloc(f.text);
@@ -382,14 +370,14 @@ bool PbAnswer_Location(const std::uint8_t* payload, std::uint16_t* location) {
 // ---- The server on resource 0x03 ----
 
 void* phonebook_server_standin_create(std::uint16_t object) {
-    g_pb = ConnLayer{&PhonebookStandin_Class, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
-    if (CM_ComMgr_Register(&g_pb, object, PHONEBOOK_RESOURCE) == 0) return nullptr;
+    standin_server_create(&g_pb, object, PHONEBOOK_RESOURCE, PbMessageIn);
+    if (g_pb.cl.app_index == COMMMGR_NOT_REGISTERED_INDEX) return nullptr;
     CM_ComMgr_SetReady(&g_pb);
     return &g_pb;
 }
 
 void phonebook_server_standin_delete() {
-    if (g_pb.app_index != COMMMGR_NOT_REGISTERED_INDEX) CM_ComMgr_Unregister(&g_pb);
+    if (g_pb.cl.app_index != COMMMGR_NOT_REGISTERED_INDEX) CM_ComMgr_Unregister(&g_pb);
 }
 
 void phonebook_server_standin_read_answer(bool found, std::uint16_t location, const std::u16string& name) {

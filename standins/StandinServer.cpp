@@ -29,3 +29,11 @@ void standin_server_create(StandinServer* memory, std::uint16_t number, std::uin
     ooc_new(&StandinServer_Class, memory, number, resource);
     memory->handler = handler;
 }
+
+void standin_server_answer(StandinServer* self, void* sender, std::uint8_t* answer) {
+    if (!answer) return;
+    if (sender)
+        ConnLayer_SendResponse(sender, self, answer);
+    else
+        CM_KMFMes_Free(answer);
+}

@@ -17,3 +17,6 @@ extern const OocClass StandinServer_Class;
 // and frees it unless it returns non-zero.
 void standin_server_create(StandinServer* memory, std::uint16_t number, std::uint8_t resource,
                            std::uint16_t (*handler)(StandinServer*, void*, std::uint8_t*, std::uint16_t));
+// Sends `answer` (null: nothing) to `sender`, or frees it when there is no
+// sender to answer.
+void standin_server_answer(StandinServer* self, void* sender, std::uint8_t* answer);

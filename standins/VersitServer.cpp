@@ -3,8 +3,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "cm_commgr.h"
-#include "cm_connlayer.h"
+#include "StandinServer.h"
 #include "kmf_msg.h"
 
 namespace {
@@ -15,7 +14,7 @@ std::uint8_t g_cardStatus = 0;
 std::vector<VersitCard> g_cards;
 std::uint8_t g_calendarStatus = 0;
 bool g_calendarAsStatus = false;
-ConnLayer g_server{nullptr, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+StandinServer g_server;
 
 bool Set(PbEntryField* f, const std::u16string& s, std::uint8_t type) {
     return PbEntry_FieldSet(f, reinterpret_cast<const ucs2_char*>(s.c_str()), type);
@@ -38,9 +37,7 @@ PbCardNode* Cards(const std::vector<VersitCard>& cards) {
     return first;
 }
 
-OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
-    auto* p = reinterpret_cast<std::uint8_t*>(a2);
-    if (!p) return 0;
+std::uint16_t MessageIn(StandinServer* self, void* sender, std::uint8_t* p, std::uint16_t) {
     std::uint8_t id = 0;
     const std::uint8_t* data = nullptr;
     std::uint32_t length = 0;
@@ -68,19 +65,10 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
             answer[2] = g_calendarStatus;
         }
     }
-    if (answer) {
-        if (a1)
-            ConnLayer_SendResponse(reinterpret_cast<void*>(a1), o, answer);
-        else
-            CM_KMFMes_Free(answer);
-    }
-    CM_KMFMes_Free(p);
+    standin_server_answer(self, sender, answer);
     return 0;
 }
 
-const OocEvent kEvents[] = {{CL_MESSAGE_IN, MessageIn}, {0, nullptr}};
-const OocClass VersitStandin_Class = {&VersitStandin_Class, &ConnLayer_Class, kEvents, 1, sizeof(ConnLayer),
-                                      "srvvcs"};
 
 }  // namespace
 
@@ -93,14 +81,14 @@ bool vcs_vcard_parsed_unpack(const std::uint8_t* payload, PbEntryData* out) {
 }
 
 void* versit_server_standin_create(std::uint16_t object) {
-    g_server = ConnLayer{&VersitStandin_Class, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
-    if (CM_ComMgr_Register(&g_server, object, VERSIT_SERVER_RESOURCE) == 0) return nullptr;
+    standin_server_create(&g_server, object, VERSIT_SERVER_RESOURCE, MessageIn);
+    if (g_server.cl.app_index == COMMMGR_NOT_REGISTERED_INDEX) return nullptr;
     CM_ComMgr_SetReady(&g_server);
     return &g_server;
 }
 
 void versit_server_standin_delete() {
-    if (g_server.app_index != COMMMGR_NOT_REGISTERED_INDEX) CM_ComMgr_Unregister(&g_server);
+    if (g_server.cl.app_index != COMMMGR_NOT_REGISTERED_INDEX) CM_ComMgr_Unregister(&g_server);
 }
 
 void versit_server_standin_vcard_answer(std::uint8_t status, const std::vector<VersitCard>& cards) {
