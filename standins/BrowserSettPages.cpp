@@ -7,24 +7,22 @@
 
 namespace {
 
-// The running page, panel or flow: one at a time.
+// The running page or flow: one at a time.
 struct Running {
-    enum Kind { kNone, kPage, kConnection, kOta, kDelete } kind = kNone;
+    enum Kind { kNone, kPage, kConnection, kDelete } kind = kNone;
     void* owner = nullptr;
     BrowserSettPageDone page = nullptr;
     BrowserSettConnectionDone connection = nullptr;
-    BrowserSettOtaDone ota = nullptr;
     BrsettDeleteDone reset = nullptr;
 };
 Running g_running;
 std::vector<BrowserSettPageStart> g_started;
 std::vector<SettListShown> g_shown;
-std::vector<OocWord> g_panelCodes;
 unsigned g_limiterCreated = 0, g_limiterDeleted = 0;
 bool g_limiter = false;
 
-void Started(const char* page, void* owner, std::uint32_t argument = 0, ProvSettingsEntry* list = nullptr) {
-    g_started.push_back({page, owner, argument, list});
+void Started(const char* page, void* owner, std::uint32_t argument = 0) {
+    g_started.push_back({page, owner, argument});
 }
 
 OocWord Show(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
@@ -43,33 +41,23 @@ void* SettListDeleg_Create(void*) { return &g_list; }
 
 void BrowserSett_AppearanceSettings_Start(void* owner, BrowserSettPageDone done) {
     Started("appearance", owner);
-    g_running = {Running::kPage, owner, done, nullptr, nullptr, nullptr};
+    g_running = {Running::kPage, owner, done, nullptr, nullptr};
 }
 void BrowserSett_DownloadSettings_Start(void* owner, BrowserSettPageDone done) {
     Started("download", owner);
-    g_running = {Running::kPage, owner, done, nullptr, nullptr, nullptr};
+    g_running = {Running::kPage, owner, done, nullptr, nullptr};
 }
 void BrowserSett_Security_Start(void* owner, BrowserSettPageDone done) {
     Started("security", owner);
-    g_running = {Running::kPage, owner, done, nullptr, nullptr, nullptr};
+    g_running = {Running::kPage, owner, done, nullptr, nullptr};
 }
 void BrowserSett_Connection_Start(void* owner, BrowserSettConnectionDone done, std::uint8_t type) {
     Started("connection", owner, type);
-    g_running = {Running::kConnection, owner, nullptr, done, nullptr, nullptr};
-}
-void BrowserSett_OTA_Start(void* owner, BrowserSettOtaDone done, std::uint32_t, std::uint32_t type,
-                           ProvSettingsEntry* list) {
-    Started("ota", owner, type, list);
-    g_running = {Running::kOta, owner, nullptr, nullptr, done, nullptr};
-}
-bool BrowserSett_OTASettingsPanelResponse(void*, OocWord code, OocWord, OocWord) {
-    if (g_running.kind != Running::kOta) return false;
-    g_panelCodes.push_back(code);
-    return true;
+    g_running = {Running::kConnection, owner, nullptr, done, nullptr};
 }
 void BrsettDelete_Start(void* owner, OocWord value, BrsettDeleteDone done) {
     Started("delete", owner, static_cast<std::uint32_t>(value));
-    g_running = {Running::kDelete, owner, nullptr, nullptr, nullptr, done};
+    g_running = {Running::kDelete, owner, nullptr, nullptr, done};
 }
 
 void* LimitSettingsAccess_Get() {
@@ -108,14 +96,12 @@ bool BrowserSettPages_FinishForTest(std::uint8_t result, std::uint8_t extra) {
     switch (r.kind) {
         case Running::kPage: r.page(r.owner, result); return true;
         case Running::kConnection: r.connection(r.owner, result, extra); return true;
-        case Running::kOta: r.ota(r.owner, result); return true;
         case Running::kDelete: r.reset(r.owner); return true;
         case Running::kNone: break;
     }
     return false;
 }
 
-std::vector<OocWord>& BrowserSettPages_PanelCodes() { return g_panelCodes; }
 unsigned LimitSettingsAccess_Created() { return g_limiterCreated; }
 unsigned LimitSettingsAccess_Deleted() { return g_limiterDeleted; }
 
@@ -123,5 +109,4 @@ void BrowserSettPages_ResetForTest() {
     g_running = {};
     g_started.clear();
     g_shown.clear();
-    g_panelCodes.clear();
 }

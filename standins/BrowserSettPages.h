@@ -1,7 +1,6 @@
 // Stand-in for the browser settings' pages and delegates until the WAP
 // settings issue builds them: the settings list delegate, the appearance,
-// download, connection and security pages, the provisioning settings panel,
-// the settings reset flow and the settings-access limiter. Each records how
+// download, connection and security pages, the settings reset flow and the settings-access limiter. Each records how
 // it was started and keeps the owner's callback; the test ends it with the
 // result it chooses. UI task only.
 #pragma once
@@ -11,8 +10,6 @@
 #include <vector>
 
 #include "ooc.h"
-
-struct ProvSettingsEntry;
 
 // ---- Settings list delegate ----
 
@@ -45,14 +42,12 @@ struct SettListBlock {
 // The delegate for `owner` (one at a time).
 void* SettListDeleg_Create(void* owner);
 
-// ---- Pages, panel and flows ----
+// ---- Pages and flows ----
 
 // (owner, 1 back to the list / 0 leave the settings)
 using BrowserSettPageDone = void (*)(void* owner, std::uint8_t result);
 // The connection page's: the second value 1 when the browser must reload.
 using BrowserSettConnectionDone = void (*)(void* owner, std::uint8_t result, std::uint8_t reload);
-// The provisioning panel's: its reload value.
-using BrowserSettOtaDone = void (*)(void* owner, std::uint8_t reload);
 // The reset flow's end.
 using BrsettDeleteDone = void (*)(void* owner);
 
@@ -60,12 +55,6 @@ void BrowserSett_AppearanceSettings_Start(void* owner, BrowserSettPageDone done)
 void BrowserSett_DownloadSettings_Start(void* owner, BrowserSettPageDone done);
 void BrowserSett_Security_Start(void* owner, BrowserSettPageDone done);
 void BrowserSett_Connection_Start(void* owner, BrowserSettConnectionDone done, std::uint8_t type);
-// The panel shows the pending record `list`, which stays the owner's.
-void BrowserSett_OTA_Start(void* owner, BrowserSettOtaDone done, std::uint32_t reserved, std::uint32_t type,
-                           ProvSettingsEntry* list);
-// The panel's share of the owner's 0x7227 notifications: true when it was
-// the running panel's.
-bool BrowserSett_OTASettingsPanelResponse(void* owner, OocWord code, OocWord value, OocWord extra);
 void BrsettDelete_Start(void* owner, OocWord value, BrsettDeleteDone done);
 
 // The settings-access limiter (made on first use) and its deletion.
@@ -84,17 +73,14 @@ std::vector<SettListShown>& SettListDeleg_Shown();
 void SettListDeleg_AnswerForTest(OocWord kind, std::uint16_t item = 0);
 
 struct BrowserSettPageStart {
-    std::string page;  // "appearance", "download", "security", "connection", "ota", "delete"
+    std::string page;  // "appearance", "download", "security", "connection", "delete"
     void* owner;
-    std::uint32_t argument;  // the connection page's type, the panel's type, the reset flow's value
-    ProvSettingsEntry* list;  // the panel's record
+    std::uint32_t argument;  // the connection page's type, the reset flow's value
 };
 std::vector<BrowserSettPageStart>& BrowserSettPages_Started();
-// Ends the running page, panel or flow with `result` (and `extra`: the
+// Ends the running page or flow with `result` (and `extra`: the
 // connection page's reload value); false when none runs.
 bool BrowserSettPages_FinishForTest(std::uint8_t result, std::uint8_t extra = 0);
-// The notifications the running panel took.
-std::vector<OocWord>& BrowserSettPages_PanelCodes();
 // Creations and deletions of the access limiter.
 unsigned LimitSettingsAccess_Created();
 unsigned LimitSettingsAccess_Deleted();

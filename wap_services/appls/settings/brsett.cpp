@@ -12,6 +12,8 @@
 #include "kmf_msg.h"
 #include "menu_server.h"
 #include "os_mem.h"
+#include "ota_content_param.h"
+#include "ota_settings.h"
 #include "panel.h"
 #include "pmm.h"
 #include "text.h"
@@ -250,14 +252,17 @@ void ListAnswer(BrowserSett* a, OocWord kind, OocWord record) {
 
 void Rejected(void*, std::uint8_t) {}
 
+// A document not yet handed to the panel is freed here; the panel frees the
+// one it was given.
 void DiscardPending(BrowserSett* a) {
-    ProvSettings_FreeList(a->pending);
+    const BrowserSettOta* panel = BrowserSett_OTA_Instance();
+    if (!panel || panel->list != a->pending) ProvSettings_FreeList(a->pending);
     a->pending = nullptr;
 }
 
 void OtaDone(void* owner, std::uint8_t reload) {
     BrowserSett* a = B(owner);
-    DiscardPending(a);
+    a->pending = nullptr;
     a->reload = reload;
     Go(a, BROWSER_SETT_FINISH);
 }

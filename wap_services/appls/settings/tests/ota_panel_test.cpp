@@ -1,0 +1,429 @@
+// The provisioning settings panel through the browser settings application
+// on a running UI task: provisioning documents compiled by xml2wbxml at
+// test time, their MACs made by Python's hmac, offered by the content
+// dispatcher's stand-in; the real settings store on a fresh data folder,
+// the real options list and text viewer driven by keys, the confirmation
+// and query stand-ins answered by the test.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "BrowserSettStore.h"
+#include "ConfirmationQuery.h"
+#include "ContentDispatcher.h"
+#include "QueryDialog.h"
+#include "SimServer.h"
+#include "ToneServer.h"
+#include "WapParser.h"
+#include "brsett.h"
+#include "cm_commgr.h"
+#include "dialog_frame.h"
+#include "dialog_harness.h"
+#include "host/fatal.h"
+#include "opt_app.h"
+#include "ota_settings.h"
+#include "panel_app.h"
+#include "prov_docs.h"
+#include "settings_recorder.h"
+#include "sm_runtime.h"
+#include "text.h"
+#include "wapsett_store.h"
+
+namespace {
+
+using namespace dialog_test;
+namespace st = settings_test;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint16_t kSoftKeyA = 0xE003, kBack = 0xE004, kDown = 0xE008;
+constexpr int kNoteClosed = 65;
+
+BrowserSett* App() { return BrowserSett_Get(); }
+BrowserSettOta* Panel() {
+    BrowserSettOta* p = nullptr;
+    InUi([&] { p = BrowserSett_OTA_Instance(); });
+    return p;
+}
+
+// ---- Documents ----
+
+// A logical proxy on 127.0.0.1:8080 through a GPRS access point: one
+// browsing entry named "Operator".
+const char kBrowsingDoc[] = R"(<?xml version="1.0"?>
+<!DOCTYPE wap-provisioningdoc PUBLIC "-//WAPFORUM//DTD PROV 1.0//EN" "http://www.wapforum.org/DTD/prov.dtd">
+<wap-provisioningdoc version="1.0">
+  <characteristic type="PXLOGICAL">
+    <parm name="PROXY-ID" value="proxy1"/>
+    <parm name="NAME" value="Operator"/>
+    <characteristic type="PXPHYSICAL">
+      <parm name="PHYSICAL-PROXY-ID" value="pp1"/>
+      <parm name="PXADDR" value="127.0.0.1"/>
+      <parm name="PXADDRTYPE" value="IPV4"/>
+      <parm name="TO-NAPID" value="NAP1"/>
+      <characteristic type="PORT">
+        <parm name="PORTNBR" value="8080"/>
+      </characteristic>
+    </characteristic>
+  </characteristic>
+  <characteristic type="NAPDEF">
+    <parm name="NAPID" value="NAP1"/>
+    <parm name="NAME" value="Operator GPRS"/>
+    <parm name="BEARER" value="GSM-GPRS"/>
+    <parm name="NAP-ADDRESS" value="internet"/>
+    <parm name="NAP-ADDRTYPE" value="APN"/>
+  </characteristic>
+</wap-provisioningdoc>
+)";
+
+std::string Hex(const Bytes& b) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    for (std::uint8_t v : b) {
+        out += kDigits[v >> 4];
+        out += kDigits[v & 15];
+    }
+    return out;
+}
+
+// Headers whose content type is the provisioning type (well-known 0x36)
+// with SEC and, when given, the MAC text.
+std::string Headers(int sec, const std::string& mac) {
+    Bytes value = {0xB6};
+    if (sec >= 0) value.insert(value.end(), {0x91, static_cast<std::uint8_t>(0x80 | sec)});
+    if (!mac.empty()) {
+        value.push_back(0x92);
+        value.insert(value.end(), mac.begin(), mac.end());
+        value.push_back(0);
+    }
+    std::string out = value.size() <= 30 ? std::string(1, static_cast<char>(value.size()))
+                                         : std::string{'\x1F', static_cast<char>(value.size())};
+    out.append(value.begin(), value.end());
+    return out;
+}
+
+void Push(const Bytes& document, const std::string& headers) {
+    ContDispOffer o;
+    o.mimeType = BROWSER_SETT_PROV_TYPE;
+    o.binaryType = {0x36};
+    o.headers = headers;
+    o.data.assign(document.begin(), document.end());
+    InUi([&] { ASSERT_TRUE(ContDisp_Offer(BROWSER_SETT_OBJECT, o)); });
+}
+
+// The SIM's subscriber identity and the network-PIN key it gives.
+const std::uint8_t kIdentity[] = {0x29, 0x43, 0x65, 0x87, 0x09, 0x21, 0x43, 0x65};
+Bytes NetworkKey() {
+    std::uint8_t key[16];
+    const unsigned n = BrowserSett_NetworkPinKey(kIdentity, sizeof kIdentity, 0, key, sizeof key);
+    return Bytes(key, key + n);
+}
+
+// ---- The phone ----
+
+void Start() {
+    InUi([] {
+        st::Setup();
+        WapSett_Init();
+        sim_server_standin_create(SIM_SERVER_OBJECT);
+        CM_ComMgr_SetReady(CM_ComMgr_FindServer(SIM_SERVER_RESOURCE));
+        sim_server_standin_identity_reset();
+        sim_server_standin_identity_set(1, kIdentity, sizeof kIdentity);
+        sim_server_standin_identity_hold(false);
+        ContDisp_StartServer(0);
+        tone_server_standin_reset();
+        tone_server_standin_create();
+        confq_deleg_reset();
+        confq_deleg_script(true);
+        query_deleg_reset();
+        BrowserSett_Create(BROWSER_SETT_OBJECT);
+        ooc_send1(App(), CL_LIFECYCLE, 0);
+        // The text service's result buffers are made at their first use.
+        text_format(TEXT_ID(OTA_TXT_REPLACE_SET), reinterpret_cast<const ucs2_char*>(u"x"));
+    });
+    InUi([] {
+        ContDisp_Requests().clear();
+        st::Clear();
+    });
+}
+
+void Notified(OocWord code, OocWord a2 = 0, OocWord a3 = 0) {
+    InUi([=] { ooc_send(App(), PANELAPP_NOTIFIED, code, a2, a3); });
+}
+// Closes the shown note with its soft key (result 1).
+void CloseNote() { Notified(kNoteClosed, 2, 0); }
+
+std::vector<int> Notes() {
+    std::vector<int> out;
+    InUi([&] { out = st::NoteTexts(); });
+    return out;
+}
+
+// The open options list of the panel: its items' text ids.
+std::vector<int> ListShown() {
+    std::vector<int> out;
+    const bool shown = SettleUntil([&] {
+        BrowserSettOta* p = BrowserSett_OTA_Instance();
+        const auto* d = p ? static_cast<const opt_delegApplication*>(p->optionsDialog) : nullptr;
+        return d && d->frame.panel_state == SM_PANEL_OPEN_REPLACEABLE && d->work;
+    });
+    if (!shown) return out;
+    InUi([&] {
+        const auto* d = static_cast<const opt_delegApplication*>(BrowserSett_OTA_Instance()->optionsDialog);
+        for (unsigned i = 0; i < d->work->count; ++i)
+            out.push_back(text_is_id(d->work->items[i]) ? *d->work->items[i] : -1);
+    });
+    return out;
+}
+void Choose(unsigned index) {
+    for (unsigned i = 0; i < index; ++i) Key(kDown);
+    Key(kSoftKeyA);
+}
+
+std::u16string Confirmation() {
+    std::u16string m;
+    SettleUntil([] { return confq_deleg_alive() > 0; });
+    InUi([&] { m = confq_deleg_last().message; });
+    return m;
+}
+std::u16string TextId(std::uint16_t id) { return u"#" + std::u16string(1, static_cast<char16_t>(id)); }
+void Answer(bool yes) { InUi([=] { EXPECT_TRUE(confq_deleg_answer(yes ? CONFQ_ANSWER_YES : CONFQ_ANSWER_NO)); }); }
+
+// A set as stored.
+struct Stored {
+    std::uint8_t flags = 0, noProxy = 0;
+    std::u16string name, proxy;
+    std::uint16_t port = 0;
+};
+Stored Read(std::uint8_t type, std::uint8_t set) {
+    Stored s;
+    InUi([&] {
+        std::uint8_t* r = nullptr;
+        ASSERT_EQ(WapSett_ReadSet(type, set, &r), 0);
+        WapSettingSet record;
+        std::memcpy(&record, r, sizeof record);
+        WapSett_Free(r);
+        s.flags = record.flags;
+        s.noProxy = record.noProxy;
+        s.port = record.proxies[0].port;
+        std::uint16_t* text = nullptr;
+        WapSett_GetNameUcs2(type, set, &text);
+        for (const std::uint16_t* c = text; c && *c; ++c) s.name += static_cast<char16_t>(*c);
+        WapSett_Free(text);
+        text = nullptr;
+        WapSett_ReadStringUcs2(record.proxies[0].address, &text);
+        for (const std::uint16_t* c = text; c && *c; ++c) s.proxy += static_cast<char16_t>(*c);
+        WapSett_Free(text);
+    });
+    return s;
+}
+
+bool Reloaded() {
+    for (const st::Event& e : st::Events(st::kBrowser))
+        if (e.id == 0x4219) return true;
+    return false;
+}
+
+// ---- Network PIN ----
+
+void NetworkPinStoredSilently() {
+    Start();
+    const Bytes doc = prov_docs::Compile(kBrowsingDoc);
+    ASSERT_FALSE(doc.empty());
+    const Stored before = Read(0, 0);
+    Push(doc, Headers(0, prov_docs::HmacSha1Hex(NetworkKey(), doc)));
+    EXPECT_TRUE(SettleUntil([] { return BrowserSett_OTA_Instance() == nullptr && App()->pending == nullptr; }));
+    EXPECT_TRUE(Notes().empty()) << "no note";
+    EXPECT_EQ(confq_deleg_started(), 0) << "no question";
+    EXPECT_TRUE(tone_server_standin_requests().empty()) << "no tone";
+    EXPECT_FALSE(Reloaded()) << "the owner's result is 0";
+    const Stored s = Read(0, 0);
+    EXPECT_EQ(s.flags & 0x0B, 0x0B) << "in use, read-only, provisioned";
+    EXPECT_EQ(s.name, u"Operator");
+    EXPECT_EQ(s.proxy, u"127.0.0.1");
+    EXPECT_EQ(s.port, 8080);
+    EXPECT_EQ(s.noProxy, 0);
+    EXPECT_NE(before.name, s.name);
+    // The set that the next load reads: the active one.
+    const Stored active = Read(0, 0xFF);
+    EXPECT_EQ(active.proxy, u"127.0.0.1");
+    EXPECT_EQ(active.port, 8080);
+    EXPECT_EQ(active.noProxy, 0);
+    // No messaging entry: set 0 of type 1 becomes an empty set named like
+    // the document.
+    EXPECT_EQ(Read(1, 0).name, u"Operator");
+}
+
+void NetworkPinWrongMac() {
+    Start();
+    const Bytes doc = prov_docs::Compile(kBrowsingDoc);
+    Bytes wrongKey = NetworkKey();
+    wrongKey.back() ^= 1;
+    const Stored before0 = Read(0, 0), before1 = Read(1, 0);
+    Push(doc, Headers(0, prov_docs::HmacSha1Hex(wrongKey, doc)));
+    EXPECT_EQ(Notes(), std::vector<int>{OTA_TXT_REJECTED});
+    ASSERT_NE(Panel(), nullptr) << "until the note is closed";
+    CloseNote();
+    EXPECT_EQ(Panel(), nullptr);
+    EXPECT_EQ(App()->pending, nullptr);
+    const Stored after0 = Read(0, 0), after1 = Read(1, 0);
+    EXPECT_EQ(after0.name, before0.name);
+    EXPECT_EQ(after0.flags, before0.flags);
+    EXPECT_EQ(after0.proxy, before0.proxy);
+    EXPECT_EQ(after1.name, before1.name);
+}
+
+// ---- User PIN ----
+
+// Options, then save: the PIN query.
+void ToThePinQuery() {
+    Notified(OTA_SETTINGS_KEY_OPTIONS);
+    ASSERT_EQ(ListShown(), (std::vector<int>{OTA_TXT_VIEW, OTA_TXT_SAVE, OTA_TXT_DISCARD}));
+    Choose(1);
+    ASSERT_TRUE(SettleUntil([] { return query_deleg_open() != nullptr; }));
+}
+
+void ThreeWrongUserPins() {
+    Start();
+    const Bytes doc = prov_docs::Compile(kBrowsingDoc);
+    const Stored before = Read(0, 0);
+    Push(doc, Headers(1, prov_docs::HmacSha1Hex(Bytes{'4', '3', '2', '1'}, doc)));
+    ASSERT_NE(Panel(), nullptr);
+    EXPECT_EQ(tone_server_standin_requests().size(), 1u) << "the tone of a document that asks";
+    ToThePinQuery();
+    InUi([] {
+        const QueryParams* q = query_deleg_open();
+        EXPECT_EQ(q->prompt, OTA_TXT_PIN_PROMPT);
+        EXPECT_EQ(q->max_length, OTA_SETTINGS_PIN_MAX);
+        EXPECT_EQ(q->editor_kind, 11);
+    });
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        InUi([] { EXPECT_TRUE(query_deleg_answer(u"1234")); });
+        EXPECT_EQ(Panel()->pinLength, 0) << "the PIN is wiped";
+        EXPECT_EQ(std::u16string(Panel()->pin), u"");
+        std::vector<int> expected(static_cast<std::size_t>(attempt), OTA_TXT_WRONG_PIN);
+        if (attempt == 3) expected.back() = OTA_TXT_PIN_BLOCKED;
+        EXPECT_EQ(Notes(), expected);
+        CloseNote();
+        if (attempt < 3) EXPECT_NE(query_deleg_open(), nullptr) << "asked again";
+    }
+    EXPECT_EQ(query_deleg_started(), 3);
+    EXPECT_EQ(Panel(), nullptr);
+    EXPECT_EQ(Read(0, 0).name, before.name) << "nothing stored";
+    EXPECT_EQ(Read(0, 0).flags, before.flags);
+}
+
+// The third PIN is still checked: the right one then stores the document
+// into set 0.
+void RightPinAtTheThirdAttempt() {
+    Start();
+    const Bytes doc = prov_docs::Compile(kBrowsingDoc);
+    Push(doc, Headers(1, prov_docs::HmacSha1Hex(Bytes{'4', '3', '2', '1'}, doc)));
+    ToThePinQuery();
+    for (const char16_t* pin : {u"1111", u"2222"}) {
+        InUi([=] { EXPECT_TRUE(query_deleg_answer(pin)); });
+        CloseNote();
+    }
+    InUi([] { EXPECT_TRUE(query_deleg_answer(u"4321")); });
+    EXPECT_EQ(Notes(), (std::vector<int>{OTA_TXT_WRONG_PIN, OTA_TXT_WRONG_PIN, OTA_TXT_SAVED}));
+    EXPECT_EQ(Read(0, 0).name, u"Operator");
+    CloseNote();
+    EXPECT_EQ(Confirmation(), TextId(OTA_TXT_ACTIVATE_QUESTION));
+    Answer(false);
+    EXPECT_EQ(Panel(), nullptr);
+}
+
+// ---- Unauthenticated documents ----
+
+void BrowsingAloneWritesADefaultMmsSet() {
+    Start();
+    Push(prov_docs::Compile(kBrowsingDoc), Headers(-1, ""));
+    ASSERT_NE(Panel(), nullptr);
+    Notified(OTA_SETTINGS_KEY_OPTIONS);
+    ASSERT_FALSE(ListShown().empty());
+    Choose(1);
+    // Sets 0 to 4 of type 0 are the defaults' and in use: 5 is the first free.
+    EXPECT_EQ(Notes(), std::vector<int>{OTA_TXT_SAVED});
+    const Stored browsing = Read(0, 5), messaging = Read(1, 5);
+    EXPECT_EQ(browsing.name, u"Operator");
+    EXPECT_EQ(browsing.proxy, u"127.0.0.1");
+    EXPECT_EQ(browsing.flags & 0x01, 0x01);
+    EXPECT_EQ(messaging.name, u"Operator") << "the default messaging set named like the document";
+    CloseNote();
+    EXPECT_EQ(Confirmation(), TextId(OTA_TXT_ACTIVATE_QUESTION));
+    Answer(true);
+    EXPECT_EQ(Notes(), (std::vector<int>{OTA_TXT_SAVED, OTA_TXT_ACTIVATED}));
+    std::uint8_t active = 0;
+    InUi([&] { WapSett_GetActiveSet(0, &active); });
+    EXPECT_EQ(active, 5);
+    CloseNote();
+    EXPECT_EQ(Panel(), nullptr);
+    InUi([] { EXPECT_TRUE(Reloaded()) << "the active settings changed"; });
+}
+
+void EverySetInUse() {
+    Start();
+    InUi([] {
+        for (std::uint8_t set = 1; set < 10; ++set) WapSett_MarkDefined(0, set);
+    });
+    Push(prov_docs::Compile(kBrowsingDoc), Headers(-1, ""));
+    Notified(OTA_SETTINGS_KEY_OPTIONS);
+    ASSERT_FALSE(ListShown().empty());
+    Choose(1);
+    EXPECT_EQ(Notes(), std::vector<int>{OTA_TXT_ALL_USED});
+    CloseNote();
+    EXPECT_EQ(Confirmation(), TextId(OTA_TXT_ALL_USED_QUESTION));
+    Answer(false);
+    EXPECT_EQ(ListShown(), (std::vector<int>{OTA_TXT_VIEW, OTA_TXT_DISCARD})) << "the reduced menu";
+    // Discard: the question, then the note.
+    Choose(1);
+    EXPECT_EQ(Confirmation(), TextId(OTA_TXT_DISCARD_QUESTION));
+    Answer(true);
+    EXPECT_EQ(Notes(), (std::vector<int>{OTA_TXT_ALL_USED, OTA_TXT_DISCARDED}));
+    CloseNote();
+    EXPECT_EQ(Panel(), nullptr);
+    EXPECT_TRUE(DialogsGone());
+}
+
+void ASecondDocumentIsDiscarded() {
+    Start();
+    const Bytes doc = prov_docs::Compile(kBrowsingDoc);
+    Push(doc, Headers(-1, ""));
+    BrowserSettOta* first = Panel();
+    ASSERT_NE(first, nullptr);
+    ProvSettingsEntry* list = first->list;
+    Push(doc, Headers(-1, ""));
+    EXPECT_EQ(Panel(), first);
+    EXPECT_EQ(Panel()->list, list);
+    EXPECT_EQ(Panel()->state, OTA_SETTINGS_NOTIFY);
+    // Handed to the panel directly while it runs: freed.
+    const unsigned blocks = LiveBlocks();
+    InUi([&] {
+        ProvConnDoc* parsed = WapParser_Parse(doc.data(), static_cast<std::uint32_t>(doc.size()));
+        ProvSettingsEntry* second = nullptr;
+        ASSERT_EQ(ProvSettings_FromDocument(parsed, &second), 1);
+        WapParser_FreeDoc(parsed);
+        BrowserSett_OTA_Start(App(), nullptr, 0, 0, second);
+    });
+    EXPECT_EQ(LiveBlocks(), blocks);
+    EXPECT_EQ(Panel(), first);
+    // The first goes on: back, discard.
+    Notified(OTA_SETTINGS_KEY_BACK);
+    EXPECT_EQ(Confirmation(), TextId(OTA_TXT_DISCARD_QUESTION));
+    Answer(true);
+    CloseNote();
+    EXPECT_EQ(Panel(), nullptr);
+    EXPECT_EQ(App()->pending, nullptr);
+}
+
+TEST(OtaPanel, NetworkPinStoredSilently) { dialog_test::Run(NetworkPinStoredSilently); }
+TEST(OtaPanel, NetworkPinWrongMac) { dialog_test::Run(NetworkPinWrongMac); }
+TEST(OtaPanel, ThreeWrongUserPins) { dialog_test::Run(ThreeWrongUserPins); }
+TEST(OtaPanel, RightPinAtTheThirdAttempt) { dialog_test::Run(RightPinAtTheThirdAttempt); }
+TEST(OtaPanel, BrowsingAloneWritesADefaultMmsSet) { dialog_test::Run(BrowsingAloneWritesADefaultMmsSet); }
+TEST(OtaPanel, EverySetInUse) { dialog_test::Run(EverySetInUse); }
+TEST(OtaPanel, ASecondDocumentIsDiscarded) { dialog_test::Run(ASecondDocumentIsDiscarded); }
+
+}  // namespace
