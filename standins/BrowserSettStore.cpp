@@ -188,33 +188,6 @@ const char* WspContentType_ParamText(const std::uint8_t* value, std::uint32_t le
     return reinterpret_cast<const char*>(value + start);
 }
 
-int BrowserSett_GetContentParam(const std::uint8_t* headers, std::uint32_t length, const char* name, char* out,
-                                std::uint32_t size) {
-    if (!out || size == 0) return 0;
-    out[0] = 0;
-    if (!name) return 0;
-    std::uint8_t code = 0;
-    if (strcasecmp(name, "SEC") == 0) code = 0x11;
-    else if (strcasecmp(name, "MAC") == 0) code = 0x12;
-    else return 0;
-    std::uint32_t position = 0;
-    const int kind = WspContentType_FindParam(headers, length, static_cast<std::uint8_t>(code | 0x80), &position);
-    std::string text;
-    if (kind == 1) {
-        text = std::to_string(static_cast<long>(WspContentType_ParamInteger(headers, length, position)));
-    } else if (kind == 2) {
-        const char* t = WspContentType_ParamText(headers, length, position);
-        if (!t) return Malformed("parameter text not terminated"), 0;
-        text = t;
-    } else {
-        return 0;
-    }
-    const std::size_t n = std::min<std::size_t>(text.size(), size - 1);
-    std::memcpy(out, text.data(), n);
-    out[n] = 0;
-    return 1;
-}
-
 WapSettCalls WapSettCallsForTest() { return g_calls; }
 void WapSettSetMenuTextForTest(const char16_t* text) {
     g_hasMenuText = text != nullptr;

@@ -1,6 +1,6 @@
 // Stand-in for the browser settings application's store operations (recorded,
 // answered as the test sets), the URL normalisation of its editor and the
-// reader of the content-type parameters of a received provisioning document.
+// search of the content-type parameters of a received provisioning document.
 #pragma once
 
 #include <cstddef>
@@ -34,14 +34,7 @@ constexpr std::uint8_t ENV_SETT_DEFAULT_GROUP = 0x4C;
 constexpr std::uint32_t ENV_SETT_DEFAULT_BYTES = 522;
 void BrowserSett_WriteEnvDefaults();
 
-// Reads the content-type parameter `name` ("SEC" or "MAC", any case) of a
-// received document's headers, which begin with the WSP-encoded content
-// type, into `out` as text (an integer value in decimal), cut to size - 1
-// characters and terminated: 1 when found. Malformed headers are logged and
-// read as holding no parameter.
-int BrowserSett_GetContentParam(const std::uint8_t* headers, std::uint32_t length, const char* name, char* out,
-                                std::uint32_t size);
-// The search beneath it, over a WSP content-type value in the general form:
+// The search of a WSP content-type value in the general form for a parameter:
 // 1 the parameter `token` has an integer value, 2 a text value, 0 not found
 // or malformed. The position found is kept in `position`.
 int WspContentType_FindParam(const std::uint8_t* value, std::uint32_t length, std::uint8_t token,

@@ -4,21 +4,21 @@
 
 #include "BrowserSettStore.h"
 #include "WapParser.h"
-#include "os_mem.h"
 #include "wapsett_records.h"
 #include "wapsett_store.h"
 
 namespace {
 
-constexpr std::uint8_t kInUse = 0x01, kReadOnly = 0x02, kProvisioned = 0x08;
-constexpr std::uint8_t kGprs = 4;
+constexpr std::uint8_t kStoredInSetZero = WAPSETT_FLAG_DEFINED | WAPSETT_FLAG_PROTECTED | WAPSETT_FLAG_PROVISIONED;
+// The protection state of a read-only set.
+constexpr std::uint8_t kProtected = 2;
 
 const WapFullSet* SetOf(const ProvSettingsEntry* e) { return e ? static_cast<const WapFullSet*>(e->set) : nullptr; }
 WapFullSet* SetOf(ProvSettingsEntry* e) { return e ? static_cast<WapFullSet*>(e->set) : nullptr; }
 
 bool InUse(std::uint8_t type, std::uint8_t set) {
     bool defined = false;
-    return WapSett_IsDefined(type, set, &defined) == 0 && defined;
+    return WapSett_IsDefined(type, set, &defined) == WAPSETT_OK && defined;
 }
 
 }  // namespace
@@ -43,7 +43,9 @@ bool OtaEntry_IsValid(const ProvSettingsEntry* entry) {
     if (entry->type == 0) return true;
     if (entry->type != 1) return false;
     const WapFullSet* set = SetOf(entry);
-    return set && set->bearerSelector == kGprs && set->connectionSecurity == 0 && set->gprs.login == 1;
+    // The connection security off and the GPRS login byte set, as the
+    // server demands of a messaging set.
+    return set && set->selector == WAPSETT_BEARER_GPRS && set->security == 0 && set->gprs[1] == 1;
 }
 
 bool OtaEntry_VerifyMac(ProvSettingsEntry* list, const std::uint8_t* key, std::uint16_t length) {
@@ -82,8 +84,9 @@ void OtaEntry_FreeList(ProvSettingsEntry* list) { ProvSettings_FreeList(list); }
 // ---- The store ----
 
 bool OtaStore_IsReadOnly(std::uint8_t type, std::uint8_t set) {
+    const WapSett_ProtectOps_t* ops = WapSett_GetProtectOps();
     std::uint8_t value = 0;
-    return WapSett_IsProtected(type, set, &value) == 0 && value != 0;
+    return ops && ops->isProtected && ops->isProtected(type, set, &value) == 0 && value == kProtected;
 }
 
 std::u16string OtaStore_Name(std::uint8_t type, std::uint8_t set) {
@@ -91,7 +94,7 @@ std::u16string OtaStore_Name(std::uint8_t type, std::uint8_t set) {
     std::uint16_t* name = nullptr;
     WapSett_GetNameUcs2(type, set, &name);
     for (const std::uint16_t* c = name; c && *c; ++c) out += static_cast<char16_t>(*c);
-    if (name) os_block_dealloc(name);
+    WapSett_Free(name);
     return out;
 }
 
@@ -114,10 +117,10 @@ bool OtaStore_IsFree(std::uint8_t set) {
 
 bool OtaStore_IsActive(std::uint8_t type, std::uint8_t set) {
     std::uint8_t active = 0;
-    return WapSett_GetActiveSet(type, &active) == 0 && active == set;
+    return WapSett_GetActiveSet(type, &active) == WAPSETT_OK && active == set;
 }
 
-bool OtaStore_Activate(std::uint8_t type, std::uint8_t set) { return WapSett_SetActiveSet(type, set) == 0; }
+bool OtaStore_Activate(std::uint8_t type, std::uint8_t set) { return WapSett_SetActiveSet(type, set) == WAPSETT_OK; }
 
 bool OtaStore_IsFirstProvisioning(std::uint8_t capacity) {
     bool unprovisioned = false;
@@ -132,7 +135,7 @@ void OtaStore_WriteEntry(ProvSettingsEntry* entry, std::uint8_t target) {
     WapFullSet* set = SetOf(entry);
     if (!set || entry->type > 1) return;
     const auto type = static_cast<std::uint8_t>(entry->type);
-    if (target == 0) set->flags |= kInUse | kReadOnly | kProvisioned;
+    if (target == 0) set->flags |= kStoredInSetZero;
     WapSett_WriteFullSet(type, target, set);
     if (entry->applicationSettings)
         AppSett_Write(static_cast<const ProvAppSettings*>(entry->applicationSettings), type, target);

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "SimTrace.h"
-#include "WapParser.h"
+#include "BrowserSettStore.h"
 
 namespace {
 

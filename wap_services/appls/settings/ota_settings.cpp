@@ -609,19 +609,15 @@ OocWord Finalise(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) 
     return ooc_send_super(&BrowserSett_OTA_Class, o, id, a1, a2, a3);
 }
 
-// What else the dialogs tell their caller is of no use here.
-OocWord Ignored(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
-
 const OocEvent kEvents[] = {
     {OPT_DELEG_CHOSEN, Chosen}, {OPT_DELEG_BACK, ListLeft}, {OPT_DELEG_KEY, ListKey},
     {CONFQ_DELEG_ANSWER, Answered}, {TEXT_VIEWER_RESP, Viewed}, {QUERY_DELEG_NO_WORD, NoWord},
-    {QUERY_DELEG_WORD, Word},       {OOC_FINALIZE, Finalise},   {OOC_DEFAULT, Ignored},
-    {0, nullptr},
+    {QUERY_DELEG_WORD, Word},       {OOC_FINALIZE, Finalise},   {0, nullptr},
 };
 
 }  // namespace
 
-const OocClass BrowserSett_OTA_Class = {&BrowserSett_OTA_Class, &Object_Class, kEvents, 9, sizeof(BrowserSettOta),
+const OocClass BrowserSett_OTA_Class = {&BrowserSett_OTA_Class, &Object_Class, kEvents, 8, sizeof(BrowserSettOta),
                                         "BrowserSett_OTA"};
 
 const OtaMenuItem OTA_SETTINGS_MAIN_MENU[] = {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "BrowserSettStore.h"
+#include "ota_content_param.h"
 
 unsigned content_param_fuzz_one(const std::uint8_t* data, std::size_t size) {
     // The headers in a buffer of their own size, so that a read past them is

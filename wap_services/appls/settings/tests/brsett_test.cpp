@@ -25,6 +25,8 @@
 #include "content_param_fuzz.h"
 #include "dialog_harness.h"
 #include "host/fatal.h"
+#include "ota_content_param.h"
+#include "ota_settings.h"
 #include "panel_app.h"
 #include "pmm.h"
 #include "settings_recorder.h"
@@ -375,6 +377,20 @@ int Live() {
     InUi([&] { n = ProvSettings_LiveLists(); });
     return n;
 }
+// The provisioning panel running now, or null.
+BrowserSettOta* Panel() {
+    BrowserSettOta* p = nullptr;
+    InUi([&] { p = BrowserSett_OTA_Instance(); });
+    return p;
+}
+// Ends the panel: the end key of its notification, or its note closed.
+void EndPanel() {
+    BrowserSettOta* p = Panel();
+    ASSERT_NE(p, nullptr);
+    if (p->state == OTA_SETTINGS_NOTIFY) Event(PANELAPP_NOTIFIED, OTA_SETTINGS_KEY_END);
+    else Event(PANELAPP_NOTIFIED, 65, 2, 0);
+    EXPECT_EQ(Panel(), nullptr);
+}
 
 struct ProvCase {
     const char* name;
@@ -435,7 +451,7 @@ void ProvisioningDocuments() {
         EXPECT_EQ(Parsed(), c.parsed ? 1u : 0u);
         EXPECT_EQ(sim_server_standin_identity_requests().size(), c.simAsked ? 1u : 0u);
         if (c.simAsked) EXPECT_EQ(sim_server_standin_identity_requests()[0], (Bytes{0, 29, 45}));
-        EXPECT_EQ(Pages(), c.panel ? std::vector<std::string>{"ota"} : std::vector<std::string>{});
+        EXPECT_EQ(Panel() != nullptr, c.panel);
         EXPECT_EQ(st::NoteTexts(), c.note ? std::vector<int>{0x0576} : std::vector<int>{});
         const bool pending = c.panel || c.simAsked;
         EXPECT_EQ(Live(), pending ? 1 : 0);
@@ -450,11 +466,11 @@ void ProvisioningDocuments() {
                 EXPECT_EQ(s->mac, nullptr);
             }
             EXPECT_EQ(std::string(reinterpret_cast<const char*>(s->document), s->documentLength), c.offer.data);
-            if (c.panel) EXPECT_EQ(LastPage().list, A()->pending);
+            if (c.panel) EXPECT_EQ(Panel()->list, A()->pending);
         }
         // The panel's end or a failed SIM answer leaves nothing pending.
         if (c.panel) {
-            EndPage(0);
+            EndPanel();
         } else if (c.simAsked) {
             InUi([] { st::SendFrom(st::kNvd, 0x09, BROWSER_SETT_OBJECT, {0, 0x1E, 45, 0, 0}); });
         }
@@ -464,25 +480,28 @@ void ProvisioningDocuments() {
 }
 
 // One document at a time: a second one while the first is pending is taken
-// and ignored; the panel's end with a reload tells the browser.
+// and ignored; the panel's end without a change asks no reload.
 void OneDocumentAtATime() {
     Start();
     Push(Offer(Headers(Join(Sec(1), Mac())), 40));
-    ASSERT_EQ(Pages(), std::vector<std::string>{"ota"});
+    BrowserSettOta* panel = Panel();
+    ASSERT_NE(panel, nullptr);
     Push(Offer(Headers(Join(Sec(1), Mac())), 41));
     const auto verdicts = ContDisp_RequestsOf(CONT_DISP_DISPATCH_IND_RESP);
     ASSERT_EQ(verdicts.size(), 2u);
     EXPECT_EQ(verdicts[1].transactionId, 41u);
     EXPECT_EQ(verdicts[1].status, 0u);
     EXPECT_EQ(Parsed(), 1u) << "the second is not parsed";
-    EXPECT_EQ(Pages(), std::vector<std::string>{"ota"});
-    // The panel's notifications are its own while it runs.
-    Event(PANELAPP_NOTIFIED, 0x3D, 0, 0);
-    InUi([] { EXPECT_EQ(BrowserSettPages_PanelCodes(), std::vector<OocWord>{0x3D}); });
-    EndPage(1);
+    EXPECT_EQ(Panel(), panel);
+    // The panel's notification keys are its own while it runs; others are
+    // the application's.
+    Event(PANELAPP_NOTIFIED, 0x3F, 0, 0);
+    EXPECT_EQ(Panel()->state, OTA_SETTINGS_NOTIFY);
+    EndPanel();
     EXPECT_EQ(Live(), 0);
+    EXPECT_EQ(A()->pending, nullptr);
     EXPECT_EQ(A()->state, BROWSER_SETT_IDLE);
-    EXPECT_EQ(EventsOf(st::kBrowser), (std::vector<std::pair<std::uint16_t, OocWord>>{{0x4219, ooc_ptr(A())}}));
+    EXPECT_TRUE(EventsOf(st::kBrowser).empty());
 }
 
 // The network-PIN key from the SIM's answer, for odd and even identity
@@ -524,12 +543,13 @@ void TheNetworkPinKey() {
             EXPECT_EQ(st::NoteTexts(), std::vector<int>{0x0576});
             continue;
         }
-        ASSERT_EQ(Pages(), std::vector<std::string>{"ota"});
+        // The panel checks the MAC at once: it does not match this key.
+        ASSERT_NE(Panel(), nullptr);
         ASSERT_NE(A()->pending, nullptr);
         const ProvSecurityInfo* s = A()->pending->security;
         EXPECT_EQ(Bytes(s->key, s->key + s->keyLength), c.key);
-        EXPECT_TRUE(st::NoteTexts().empty());
-        EndPage(0);
+        EXPECT_EQ(st::NoteTexts(), std::vector<int>{0x0576});
+        EndPanel();
     }
     // The SIM server's stand-in answering the request itself.
     InUi([] {
@@ -539,14 +559,14 @@ void TheNetworkPinKey() {
         BrowserSettPages_ResetForTest();
     });
     Push(Offer(Headers(Join(Sec(0), Mac()))));
-    ASSERT_EQ(Pages(), std::vector<std::string>{"ota"});
+    ASSERT_NE(Panel(), nullptr);
     const ProvSecurityInfo* s = A()->pending->security;
     EXPECT_EQ(Bytes(s->key, s->key + s->keyLength), (Bytes{0x11, 0x32, 0xF4}));
-    EndPage(0);
+    EndPanel();
     // An answer without a pending document changes nothing.
     InUi([] { st::SendFrom(st::kNvd, 0x09, BROWSER_SETT_OBJECT, {0, 0x1E, 45, 1, 1, 0x21}); });
     EXPECT_EQ(A()->pending, nullptr);
-    EXPECT_EQ(Pages(), std::vector<std::string>{"ota"});
+    EXPECT_EQ(Panel(), nullptr);
 }
 
 TEST(BrowserSettKey, TheNibbleRuleAtItsLimits) {
