@@ -38,19 +38,10 @@ void BrowserSett_WriteEnvDefaults();
 // received document's headers, which begin with the WSP-encoded content
 // type, into `out` as text (an integer value in decimal), cut to size - 1
 // characters and terminated: 1 when found. Malformed headers are logged and
-// read as holding no parameter.
+// read as holding no parameter. The search beneath it is WspContentType_*
+// (prov_content_type.h).
 int BrowserSett_GetContentParam(const std::uint8_t* headers, std::uint32_t length, const char* name, char* out,
                                 std::uint32_t size);
-// The search beneath it, over a WSP content-type value in the general form:
-// 1 the parameter `token` has an integer value, 2 a text value, 0 not found
-// or malformed. The position found is kept in `position`.
-int WspContentType_FindParam(const std::uint8_t* value, std::uint32_t length, std::uint8_t token,
-                             std::uint32_t* position);
-// The found parameter's integer value (0 when it cannot be read) and its
-// text (null when it is not terminated inside the value).
-std::uint32_t WspContentType_ParamInteger(const std::uint8_t* value, std::uint32_t length, std::uint32_t position);
-const char* WspContentType_ParamText(const std::uint8_t* value, std::uint32_t length, std::uint32_t position);
-
 // Test hooks of these operations.
 struct WapSettCalls {
     unsigned initType[2];
