@@ -107,7 +107,7 @@ bool EnvSett_SetValue(std::uint16_t id, std::uint8_t value);
 // The record's default content: bytes 0 to 2 are 0; 3, 4, 5, 7 and 8 are 1;
 // byte 6 (automatic service loadings) is 0, the user turns it on; from byte
 // 9 the default user-agent profile URL; the rest 0.
-extern const std::uint8_t ENV_SETT_DEFAULT[ENV_SETT_RECORD_SIZE];
+extern const std::uint8_t* const ENV_SETT_DEFAULT;  // ENV_SETT_RECORD_SIZE bytes
 // The record as a default-backed set of one record: a record never written
 // reads ENV_SETT_DEFAULT.
 extern const pmm_defrec_set env_settings_record_set;
@@ -213,8 +213,9 @@ int AppSett_Write(const ProvAppSettings* settings, std::uint8_t type, std::uint8
 std::uint8_t AppSett_Delete(std::uint8_t type, std::uint8_t set);
 
 // The record's bytes for the settings (a phone memory block the caller
-// frees) and their count in `length`; null when memory ran out or a text is
-// too long for its element.
+// frees) and their count in `length`; null when memory ran out, a text is
+// too long for its element (`length` 0) or the record for any record
+// (`length` its size).
 std::uint8_t* AppSett_Build(const ProvAppSettings* settings, std::uint32_t* length);
 // Settings read back from a record's bytes: null when an element runs past
 // the record, a text is not a whole zero-terminated UCS-2 string, a fixed
