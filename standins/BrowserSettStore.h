@@ -34,16 +34,6 @@ constexpr std::uint8_t ENV_SETT_DEFAULT_GROUP = 0x4C;
 constexpr std::uint32_t ENV_SETT_DEFAULT_BYTES = 522;
 void BrowserSett_WriteEnvDefaults();
 
-// The search of a WSP content-type value in the general form for a parameter:
-// 1 the parameter `token` has an integer value, 2 a text value, 0 not found
-// or malformed. The position found is kept in `position`.
-int WspContentType_FindParam(const std::uint8_t* value, std::uint32_t length, std::uint8_t token,
-                             std::uint32_t* position);
-// The found parameter's integer value (0 when it cannot be read) and its
-// text (null when it is not terminated inside the value).
-std::uint32_t WspContentType_ParamInteger(const std::uint8_t* value, std::uint32_t length, std::uint32_t position);
-const char* WspContentType_ParamText(const std::uint8_t* value, std::uint32_t length, std::uint32_t position);
-
 // Test hooks of these operations.
 struct WapSettCalls {
     unsigned initType[2];

@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "ContentDispatcher.h"
-#include "WapParser.h"
+#include "prov_entries.h"
+#include "prov_parser.h"
 #include "WapSettings.h"
 #include "cm_commgr.h"
 #include "host/fatal.h"

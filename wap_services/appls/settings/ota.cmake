@@ -4,5 +4,3 @@ if(TARGET wapset)
   list(APPEND WAP_SETTINGS_EXTRA_LIBS wapset)
 endif()
 include_directories(${PROJECT_SOURCE_DIR}/wap_services/servers/wapset)
-# Documents and MACs made at test time.
-list(APPEND WAP_SETTINGS_TEST_EXTRA_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/prov_docs.cpp)

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "BrowserSettStore.h"
-#include "WapParser.h"
+#include "prov_entries.h"
 #include "wapsett_records.h"
 #include "wapsett_store.h"
 
@@ -13,8 +13,8 @@ constexpr std::uint8_t kStoredInSetZero = WAPSETT_FLAG_DEFINED | WAPSETT_FLAG_PR
 // The protection state of a read-only set.
 constexpr std::uint8_t kProtected = 2;
 
-const WapFullSet* SetOf(const ProvSettingsEntry* e) { return e ? static_cast<const WapFullSet*>(e->set) : nullptr; }
-WapFullSet* SetOf(ProvSettingsEntry* e) { return e ? static_cast<WapFullSet*>(e->set) : nullptr; }
+const WapFullSet* SetOf(const ProvSettingsEntry* e) { return e ? e->set : nullptr; }
+WapFullSet* SetOf(ProvSettingsEntry* e) { return e ? e->set : nullptr; }
 
 bool InUse(std::uint8_t type, std::uint8_t set) {
     bool defined = false;
@@ -51,7 +51,7 @@ bool OtaEntry_IsValid(const ProvSettingsEntry* entry) {
 bool OtaEntry_VerifyMac(ProvSettingsEntry* list, const std::uint8_t* key, std::uint16_t length) {
     if (!list || !list->security) return false;
     ProvSecurityInfo* s = list->security;
-    if (!key) return ProvSecurity_VerifyMac(s) == 1;
+    if (!key) return ProvSecurity_VerifyMac(s) == PROV_MAC_MATCH;
     // The typed PIN is the key for this check only.
     std::uint8_t* ownKey = s->key;
     const std::uint16_t ownLength = s->keyLength;
@@ -60,16 +60,16 @@ bool OtaEntry_VerifyMac(ProvSettingsEntry* list, const std::uint8_t* key, std::u
     const int verdict = ProvSecurity_VerifyMac(s);
     s->key = ownKey;
     s->keyLength = ownLength;
-    return verdict == 1;
+    return verdict == PROV_MAC_MATCH;
 }
 
 void OtaEntry_CountTypes(const ProvSettingsEntry* list, std::uint8_t counts[2], std::uint8_t present[2]) {
-    counts[0] = counts[1] = present[0] = present[1] = 0;
-    for (const ProvSettingsEntry* e = list; e; e = e->next) {
-        if (e->type > 1) continue;
-        if (counts[e->type] < 0xFF) ++counts[e->type];
-        present[e->type] = 1;
-    }
+    bool occurs[2] = {false, false};
+    ProvSettings_CountTypes(list, occurs);
+    counts[0] = counts[1] = 0;
+    for (const ProvSettingsEntry* e = list; e; e = e->next)
+        if (e->type <= 1 && counts[e->type] < 0xFF) ++counts[e->type];
+    for (unsigned t = 0; t < 2; ++t) present[t] = occurs[t] ? 1 : 0;
 }
 
 bool OtaEntry_CheckTypes(ProvSettingsEntry* list, std::uint8_t* capacity) {
@@ -105,8 +105,9 @@ bool OtaStore_AllInUse(std::uint8_t type, std::uint8_t capacity) {
 }
 
 void OtaStore_DefinedSets(std::uint8_t set, std::uint8_t inUse[2]) {
-    for (std::uint8_t type = 0; type < 2; ++type)
-        inUse[type] = !OtaStore_IsReadOnly(type, set) && InUse(type, set) ? 1 : 0;
+    bool defined[2] = {false, false};
+    ProvSettings_DefinedSets(set, defined);
+    for (unsigned t = 0; t < 2; ++t) inUse[t] = defined[t] ? 1 : 0;
 }
 
 bool OtaStore_IsFree(std::uint8_t set) {
@@ -138,7 +139,7 @@ void OtaStore_WriteEntry(ProvSettingsEntry* entry, std::uint8_t target) {
     if (target == 0) set->flags |= kStoredInSetZero;
     WapSett_WriteFullSet(type, target, set);
     if (entry->applicationSettings)
-        AppSett_Write(static_cast<const ProvAppSettings*>(entry->applicationSettings), type, target);
+        AppSett_Write(entry->applicationSettings, type, target);
 }
 
 void OtaStore_WriteDefault(std::uint8_t type, std::uint8_t target, const char* name) {

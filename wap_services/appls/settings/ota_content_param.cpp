@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "SimTrace.h"
-#include "BrowserSettStore.h"
+#include "prov_content_type.h"
 
 namespace {
 

@@ -17,7 +17,8 @@
 #include "BrowserSettPages.h"
 #include "ContentDispatcher.h"
 #include "SimServer.h"
-#include "WapParser.h"
+#include "prov_entries.h"
+#include "prov_test_support.h"
 #include "WapSettings.h"
 #include "brsett.h"
 #include "cm_commgr.h"
@@ -54,7 +55,6 @@ void Start(bool begin = true) {
         sim_server_standin_identity_hold(true);
         ContDisp_StartServer(0);
         WapSettResetForTest();
-        WapParser_ResetForTest();
         BrowserSettPages_ResetForTest();
         BrowserSett_Create(BROWSER_SETT_OBJECT);
         if (begin) ooc_send1(A(), CL_LIFECYCLE, 0);
@@ -345,10 +345,36 @@ Bytes Mac() {
     b.insert(b.end(), kMac, kMac + sizeof kMac);  // with the zero byte
     return b;
 }
+// The MAC's 20 bytes.
+Bytes MacBytes() {
+    Bytes out;
+    for (std::size_t i = 0; i + 1 < sizeof kMac; i += 2) out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(kMac + i, 2), nullptr, 16)));
+    return out;
+}
 Bytes Join(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
+
+// A document of one logical proxy through a GPRS access point, compiled
+// once.
+const std::string& Document() {
+    static const std::string doc = [] {
+        const prov_test::Bytes b = prov_test::Compile(
+            prov_test::Char("PXLOGICAL", prov_test::Parm("PROXY-ID", "p1") + prov_test::Parm("NAME", "Operator") +
+                                             prov_test::Char("PXPHYSICAL", prov_test::Parm("PHYSICAL-PROXY-ID", "pp1") +
+                                                                               prov_test::Parm("PXADDR", "127.0.0.1") +
+                                                                               prov_test::Parm("TO-NAPID", "NAP1"))) +
+            prov_test::Char("NAPDEF", prov_test::Parm("NAPID", "NAP1") + prov_test::Parm("NAME", "GPRS") +
+                                          prov_test::Parm("BEARER", "GSM-GPRS") +
+                                          prov_test::Parm("NAP-ADDRESS", "internet") +
+                                          prov_test::Parm("NAP-ADDRTYPE", "APN")));
+        return std::string(b.begin(), b.end());
+    }();
+    return doc;
+}
+// Bytes the parser rejects.
+const std::string kUnparsable("\x03\x0B\x6A\x00\x45", 5);
 
 ContDispOffer Offer(const std::string& headers, std::uint8_t key = 31) {
     ContDispOffer o;
@@ -356,7 +382,7 @@ ContDispOffer Offer(const std::string& headers, std::uint8_t key = 31) {
     o.mimeType = BROWSER_SETT_PROV_TYPE;
     o.binaryType = {0x36};
     o.headers = headers;
-    o.data = std::string("\x03\x0B\x6A\x00\x45", 5);
+    o.data = Document();
     return o;
 }
 void Push(const ContDispOffer& offer) {
@@ -366,16 +392,6 @@ std::vector<std::uint32_t> Verdicts() {
     std::vector<std::uint32_t> out;
     for (const ContDispRequest& r : ContDisp_RequestsOf(CONT_DISP_DISPATCH_IND_RESP)) out.push_back(r.status);
     return out;
-}
-std::size_t Parsed() {
-    std::size_t n = 0;
-    InUi([&] { n = WapParser_Parsed().size(); });
-    return n;
-}
-int Live() {
-    int n = 0;
-    InUi([&] { n = ProvSettings_LiveLists(); });
-    return n;
 }
 // The provisioning panel running now, or null.
 BrowserSettOta* Panel() {
@@ -438,34 +454,33 @@ void ProvisioningDocuments() {
         SCOPED_TRACE(c.name);
         InUi([&] {
             ContDisp_Requests().clear();
-            WapParser_ResetForTest();
-            WapParser_SetResultsForTest(c.parses, true);
             WapSettSetAccessForTest(c.accessResult, c.accessFlag);
             BrowserSettPages_ResetForTest();
             sim_server_standin_identity_reset();
             sim_server_standin_identity_hold(true);
             st::Clear();
         });
-        Push(c.offer);
+        const unsigned blocks = LiveBlocks();
+        ContDispOffer offer = c.offer;
+        if (!c.parses) offer.data = kUnparsable;
+        Push(offer);
         EXPECT_EQ(Verdicts(), std::vector<std::uint32_t>{c.verdict});
-        EXPECT_EQ(Parsed(), c.parsed ? 1u : 0u);
         EXPECT_EQ(sim_server_standin_identity_requests().size(), c.simAsked ? 1u : 0u);
         if (c.simAsked) EXPECT_EQ(sim_server_standin_identity_requests()[0], (Bytes{0, 29, 45}));
         EXPECT_EQ(Panel() != nullptr, c.panel);
         EXPECT_EQ(st::NoteTexts(), c.note ? std::vector<int>{0x0576} : std::vector<int>{});
         const bool pending = c.panel || c.simAsked;
-        EXPECT_EQ(Live(), pending ? 1 : 0);
         ASSERT_EQ(A()->pending != nullptr, pending);
         if (pending) {
             const ProvSecurityInfo* s = A()->pending->security;
             EXPECT_EQ(s->type, c.security);
             if (c.offer.headers.find(kMac) != std::string::npos) {
                 ASSERT_NE(s->mac, nullptr);
-                EXPECT_STREQ(s->mac, kMac);
+                EXPECT_EQ(Bytes(s->mac, s->mac + PROV_MAC_BYTES), MacBytes());
             } else {
                 EXPECT_EQ(s->mac, nullptr);
             }
-            EXPECT_EQ(std::string(reinterpret_cast<const char*>(s->document), s->documentLength), c.offer.data);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(s->document), s->documentLength), offer.data);
             if (c.panel) EXPECT_EQ(Panel()->list, A()->pending);
         }
         // The panel's end or a failed SIM answer leaves nothing pending.
@@ -474,8 +489,8 @@ void ProvisioningDocuments() {
         } else if (c.simAsked) {
             InUi([] { st::SendFrom(st::kNvd, 0x09, BROWSER_SETT_OBJECT, {0, 0x1E, 45, 0, 0}); });
         }
-        EXPECT_EQ(Live(), 0);
         EXPECT_EQ(A()->pending, nullptr);
+        EXPECT_EQ(LiveBlocks(), blocks) << "the document's entries freed";
     }
 }
 
@@ -491,14 +506,12 @@ void OneDocumentAtATime() {
     ASSERT_EQ(verdicts.size(), 2u);
     EXPECT_EQ(verdicts[1].transactionId, 41u);
     EXPECT_EQ(verdicts[1].status, 0u);
-    EXPECT_EQ(Parsed(), 1u) << "the second is not parsed";
     EXPECT_EQ(Panel(), panel);
     // The panel's notification keys are its own while it runs; others are
     // the application's.
     Event(PANELAPP_NOTIFIED, 0x3F, 0, 0);
     EXPECT_EQ(Panel()->state, OTA_SETTINGS_NOTIFY);
     EndPanel();
-    EXPECT_EQ(Live(), 0);
     EXPECT_EQ(A()->pending, nullptr);
     EXPECT_EQ(A()->state, BROWSER_SETT_IDLE);
     EXPECT_TRUE(EventsOf(st::kBrowser).empty());
@@ -539,7 +552,7 @@ void TheNetworkPinKey() {
         if (c.key.empty()) {
             EXPECT_TRUE(Pages().empty());
             EXPECT_EQ(A()->pending, nullptr);
-            EXPECT_EQ(Live(), 0);
+            EXPECT_EQ(Panel(), nullptr);
             EXPECT_EQ(st::NoteTexts(), std::vector<int>{0x0576});
             continue;
         }

@@ -16,7 +16,9 @@
 #include "QueryDialog.h"
 #include "SimServer.h"
 #include "ToneServer.h"
-#include "WapParser.h"
+#include "prov_entries.h"
+#include "prov_parser.h"
+#include "prov_test_support.h"
 #include "brsett.h"
 #include "cm_commgr.h"
 #include "dialog_frame.h"
@@ -25,7 +27,6 @@
 #include "opt_app.h"
 #include "ota_settings.h"
 #include "panel_app.h"
-#include "prov_docs.h"
 #include "settings_recorder.h"
 #include "sm_runtime.h"
 #include "text.h"
@@ -76,16 +77,6 @@ const char kBrowsingDoc[] = R"(<?xml version="1.0"?>
   </characteristic>
 </wap-provisioningdoc>
 )";
-
-std::string Hex(const Bytes& b) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string out;
-    for (std::uint8_t v : b) {
-        out += kDigits[v >> 4];
-        out += kDigits[v & 15];
-    }
-    return out;
-}
 
 // Headers whose content type is the provisioning type (well-known 0x36)
 // with SEC and, when given, the MAC text.
@@ -229,10 +220,10 @@ bool Reloaded() {
 
 void NetworkPinStoredSilently() {
     Start();
-    const Bytes doc = prov_docs::Compile(kBrowsingDoc);
+    const Bytes doc = prov_test::CompileXml(kBrowsingDoc);
     ASSERT_FALSE(doc.empty());
     const Stored before = Read(0, 0);
-    Push(doc, Headers(0, prov_docs::HmacSha1Hex(NetworkKey(), doc)));
+    Push(doc, Headers(0, prov_test::Hex(prov_test::Hmac(NetworkKey(), doc))));
     EXPECT_TRUE(SettleUntil([] { return BrowserSett_OTA_Instance() == nullptr && App()->pending == nullptr; }));
     EXPECT_TRUE(Notes().empty()) << "no note";
     EXPECT_EQ(confq_deleg_started(), 0) << "no question";
@@ -257,11 +248,11 @@ void NetworkPinStoredSilently() {
 
 void NetworkPinWrongMac() {
     Start();
-    const Bytes doc = prov_docs::Compile(kBrowsingDoc);
+    const Bytes doc = prov_test::CompileXml(kBrowsingDoc);
     Bytes wrongKey = NetworkKey();
     wrongKey.back() ^= 1;
     const Stored before0 = Read(0, 0), before1 = Read(1, 0);
-    Push(doc, Headers(0, prov_docs::HmacSha1Hex(wrongKey, doc)));
+    Push(doc, Headers(0, prov_test::Hex(prov_test::Hmac(wrongKey, doc))));
     EXPECT_EQ(Notes(), std::vector<int>{OTA_TXT_REJECTED});
     ASSERT_NE(Panel(), nullptr) << "until the note is closed";
     CloseNote();
@@ -286,9 +277,9 @@ void ToThePinQuery() {
 
 void ThreeWrongUserPins() {
     Start();
-    const Bytes doc = prov_docs::Compile(kBrowsingDoc);
+    const Bytes doc = prov_test::CompileXml(kBrowsingDoc);
     const Stored before = Read(0, 0);
-    Push(doc, Headers(1, prov_docs::HmacSha1Hex(Bytes{'4', '3', '2', '1'}, doc)));
+    Push(doc, Headers(1, prov_test::Hex(prov_test::Hmac(Bytes{'4', '3', '2', '1'}, doc))));
     ASSERT_NE(Panel(), nullptr);
     EXPECT_EQ(tone_server_standin_requests().size(), 1u) << "the tone of a document that asks";
     ToThePinQuery();
@@ -319,8 +310,8 @@ void ThreeWrongUserPins() {
 // into set 0.
 void RightPinAtTheThirdAttempt() {
     Start();
-    const Bytes doc = prov_docs::Compile(kBrowsingDoc);
-    Push(doc, Headers(1, prov_docs::HmacSha1Hex(Bytes{'4', '3', '2', '1'}, doc)));
+    const Bytes doc = prov_test::CompileXml(kBrowsingDoc);
+    Push(doc, Headers(1, prov_test::Hex(prov_test::Hmac(Bytes{'4', '3', '2', '1'}, doc))));
     ToThePinQuery();
     for (const char16_t* pin : {u"1111", u"2222"}) {
         InUi([=] { EXPECT_TRUE(query_deleg_answer(pin)); });
@@ -339,7 +330,7 @@ void RightPinAtTheThirdAttempt() {
 
 void BrowsingAloneWritesADefaultMmsSet() {
     Start();
-    Push(prov_docs::Compile(kBrowsingDoc), Headers(-1, ""));
+    Push(prov_test::CompileXml(kBrowsingDoc), Headers(-1, ""));
     ASSERT_NE(Panel(), nullptr);
     Notified(OTA_SETTINGS_KEY_OPTIONS);
     ASSERT_FALSE(ListShown().empty());
@@ -368,7 +359,7 @@ void EverySetInUse() {
     InUi([] {
         for (std::uint8_t set = 1; set < 10; ++set) WapSett_MarkDefined(0, set);
     });
-    Push(prov_docs::Compile(kBrowsingDoc), Headers(-1, ""));
+    Push(prov_test::CompileXml(kBrowsingDoc), Headers(-1, ""));
     Notified(OTA_SETTINGS_KEY_OPTIONS);
     ASSERT_FALSE(ListShown().empty());
     Choose(1);
@@ -389,7 +380,7 @@ void EverySetInUse() {
 
 void ASecondDocumentIsDiscarded() {
     Start();
-    const Bytes doc = prov_docs::Compile(kBrowsingDoc);
+    const Bytes doc = prov_test::CompileXml(kBrowsingDoc);
     Push(doc, Headers(-1, ""));
     BrowserSettOta* first = Panel();
     ASSERT_NE(first, nullptr);
