@@ -190,10 +190,9 @@ struct Stored {
 Stored Read(std::uint8_t type, std::uint8_t set) {
     Stored s;
     InUi([&] {
-        std::uint8_t* r = nullptr;
-        ASSERT_EQ(WapSett_ReadSet(type, set, &r), 0);
-        WapSettingSet record;
-        std::memcpy(&record, r, sizeof record);
+        WapSettingSet* r = nullptr;
+        ASSERT_EQ(WapSett_ReadSet(type, set, &r), WAPSETT_OK);
+        const WapSettingSet record = *r;
         WapSett_Free(r);
         s.flags = record.flags;
         s.noProxy = record.noProxy;
@@ -375,7 +374,7 @@ void EverySetInUse() {
     EXPECT_EQ(Notes(), (std::vector<int>{OTA_TXT_ALL_USED, OTA_TXT_DISCARDED}));
     CloseNote();
     EXPECT_EQ(Panel(), nullptr);
-    EXPECT_TRUE(DialogsGone());
+    EXPECT_TRUE(SettleUntil([] { return DialogFrame_LiveCount() == 0; }));
 }
 
 void ASecondDocumentIsDiscarded() {
