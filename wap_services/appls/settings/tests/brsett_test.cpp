@@ -17,7 +17,8 @@
 #include "BrowserSettPages.h"
 #include "ContentDispatcher.h"
 #include "SimServer.h"
-#include "WapParser.h"
+#include "prov_entries.h"
+#include "prov_test_support.h"
 #include "WapSettings.h"
 #include "brsett.h"
 #include "cm_commgr.h"
@@ -52,7 +53,6 @@ void Start(bool begin = true) {
         sim_server_standin_identity_hold(true);
         ContDisp_StartServer(0);
         WapSettResetForTest();
-        WapParser_ResetForTest();
         BrowserSettPages_ResetForTest();
         BrowserSett_Create(BROWSER_SETT_OBJECT);
         if (begin) ooc_send1(A(), CL_LIFECYCLE, 0);
@@ -348,13 +348,31 @@ Bytes Join(Bytes a, const Bytes& b) {
     return a;
 }
 
-ContDispOffer Offer(const std::string& headers, std::uint8_t key = 31) {
+// Two provisioning documents that convert into one browsing set each (a
+// logical proxy through a data call), compiled before the phone starts, and
+// one that does not parse.
+std::string g_documents[2];
+const std::string kUnparsable("\x03\x0B\x6A\x00\x45", 5);
+void CompileDocuments() {
+    using namespace prov_test;
+    for (int i = 0; i < 2; ++i) {
+        const Bytes doc = Compile(
+            Char("PXLOGICAL", Parm("PROXY-ID", "px") + Parm("NAME", i == 0 ? "First" : "Second") +
+                                  Char("PXPHYSICAL", Parm("PHYSICAL-PROXY-ID", "pp") + Parm("PXADDR", "10.0.0.1") +
+                                                         Parm("TO-NAPID", "nap"))) +
+            Char("NAPDEF", Parm("NAPID", "nap") + Parm("NAME", "Dial") + Parm("NAP-ADDRESS", "+4912") +
+                               Parm("BEARER", "GSM-CSD")));
+        g_documents[i].assign(doc.begin(), doc.end());
+    }
+}
+
+ContDispOffer Offer(const std::string& headers, std::uint8_t key = 31, int document = 0) {
     ContDispOffer o;
     o.key = key;
     o.mimeType = BROWSER_SETT_PROV_TYPE;
     o.binaryType = {0x36};
     o.headers = headers;
-    o.data = std::string("\x03\x0B\x6A\x00\x45", 5);
+    o.data = g_documents[document];
     return o;
 }
 void Push(const ContDispOffer& offer) {
@@ -365,15 +383,17 @@ std::vector<std::uint32_t> Verdicts() {
     for (const ContDispRequest& r : ContDisp_RequestsOf(CONT_DISP_DISPATCH_IND_RESP)) out.push_back(r.status);
     return out;
 }
-std::size_t Parsed() {
-    std::size_t n = 0;
-    InUi([&] { n = WapParser_Parsed().size(); });
-    return n;
-}
+// Documents pending with the application (at most one).
 int Live() {
     int n = 0;
-    InUi([&] { n = ProvSettings_LiveLists(); });
+    InUi([&] { n = A()->pending != nullptr ? 1 : 0; });
     return n;
+}
+// The MAC text's 20 bytes.
+Bytes MacBytes() {
+    Bytes out;
+    for (unsigned i = 0; i < 40; i += 2) out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(kMac + i, 2), nullptr, 16)));
+    return out;
 }
 
 struct ProvCase {
@@ -422,17 +442,16 @@ void ProvisioningDocuments() {
         SCOPED_TRACE(c.name);
         InUi([&] {
             ContDisp_Requests().clear();
-            WapParser_ResetForTest();
-            WapParser_SetResultsForTest(c.parses, true);
             WapSettSetAccessForTest(c.accessResult, c.accessFlag);
             BrowserSettPages_ResetForTest();
             sim_server_standin_identity_reset();
             sim_server_standin_identity_hold(true);
             st::Clear();
         });
-        Push(c.offer);
+        ContDispOffer offer = c.offer;
+        if (!c.parses) offer.data = kUnparsable;
+        Push(offer);
         EXPECT_EQ(Verdicts(), std::vector<std::uint32_t>{c.verdict});
-        EXPECT_EQ(Parsed(), c.parsed ? 1u : 0u);
         EXPECT_EQ(sim_server_standin_identity_requests().size(), c.simAsked ? 1u : 0u);
         if (c.simAsked) EXPECT_EQ(sim_server_standin_identity_requests()[0], (Bytes{0, 29, 45}));
         EXPECT_EQ(Pages(), c.panel ? std::vector<std::string>{"ota"} : std::vector<std::string>{});
@@ -445,7 +464,7 @@ void ProvisioningDocuments() {
             EXPECT_EQ(s->type, c.security);
             if (c.offer.headers.find(kMac) != std::string::npos) {
                 ASSERT_NE(s->mac, nullptr);
-                EXPECT_STREQ(s->mac, kMac);
+                EXPECT_EQ(Bytes(s->mac, s->mac + 20), MacBytes());
             } else {
                 EXPECT_EQ(s->mac, nullptr);
             }
@@ -469,12 +488,16 @@ void OneDocumentAtATime() {
     Start();
     Push(Offer(Headers(Join(Sec(1), Mac())), 40));
     ASSERT_EQ(Pages(), std::vector<std::string>{"ota"});
-    Push(Offer(Headers(Join(Sec(1), Mac())), 41));
+    Push(Offer(Headers(Join(Sec(1), Mac())), 41, 1));
     const auto verdicts = ContDisp_RequestsOf(CONT_DISP_DISPATCH_IND_RESP);
     ASSERT_EQ(verdicts.size(), 2u);
     EXPECT_EQ(verdicts[1].transactionId, 41u);
     EXPECT_EQ(verdicts[1].status, 0u);
-    EXPECT_EQ(Parsed(), 1u) << "the second is not parsed";
+    InUi([] {
+        const ProvSecurityInfo* s = A()->pending->security;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(s->document), s->documentLength), g_documents[0])
+            << "the second is not taken";
+    });
     EXPECT_EQ(Pages(), std::vector<std::string>{"ota"});
     // The panel's notifications are its own while it runs.
     Event(PANELAPP_NOTIFIED, 0x3D, 0, 0);
@@ -672,9 +695,18 @@ TEST(BrowserSett, TheListsAnswers) { dialog_test::Run(TheListsAnswers); }
 TEST(BrowserSett, TheInboxItemAndTheUnexpected) { dialog_test::Run(TheInboxItemAndTheUnexpected); }
 TEST(BrowserSett, MenuItemsAndTheCaller) { dialog_test::Run(MenuItemsAndTheCaller); }
 TEST(BrowserSett, TheDialCode) { dialog_test::Run(TheDialCode); }
-TEST(BrowserSett, ProvisioningDocuments) { dialog_test::Run(ProvisioningDocuments); }
-TEST(BrowserSett, OneDocumentAtATime) { dialog_test::Run(OneDocumentAtATime); }
-TEST(BrowserSett, TheNetworkPinKey) { dialog_test::Run(TheNetworkPinKey); }
+TEST(BrowserSett, ProvisioningDocuments) {
+    CompileDocuments();
+    dialog_test::Run(ProvisioningDocuments);
+}
+TEST(BrowserSett, OneDocumentAtATime) {
+    CompileDocuments();
+    dialog_test::Run(OneDocumentAtATime);
+}
+TEST(BrowserSett, TheNetworkPinKey) {
+    CompileDocuments();
+    dialog_test::Run(TheNetworkPinKey);
+}
 TEST(BrowserSett, TheNoteService) { dialog_test::Run(TheNoteService); }
 TEST(BrowserSett, Creation) { dialog_test::Run(CreationAndTheServicesText); }
 
