@@ -4,6 +4,7 @@
 // Python's hmac, and the content-type parameters a pushed document carries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +66,17 @@ std::string CsdNap(const std::string& id, const std::string& extra = "") {
 std::string GprsNap(const std::string& id, const std::string& apn, const std::string& extra = "") {
     return Char("NAPDEF", Parm("NAPID", id) + Parm("NAME", "GPRS " + id) + Parm("NAP-ADDRESS", apn) +
                               Parm("NAP-ADDRTYPE", "APN") + Parm("BEARER", "GSM-GPRS") + extra);
+}
+
+// xml2wbxml codes "HTTP-BASIC" with the proxy authentication's value token;
+// the application authentication's own tokens ("HTTP-" "BASIC" ",") are
+// put in place of the ones "DIGEST,BASIC" compiles to.
+Bytes WithHttpBasic(Bytes doc) {
+    const Bytes from = {0x93, 0x90, 0x92}, to = {0x91, 0x92, 0x90};
+    auto at = std::search(doc.begin(), doc.end(), from.begin(), from.end());
+    EXPECT_NE(at, doc.end());
+    if (at != doc.end()) std::copy(to.begin(), to.end(), at);
+    return doc;
 }
 
 class ProvEntries : public bt::BrowserLeakTest {};
@@ -133,17 +145,19 @@ TEST_F(ProvEntries, BrowsingAndMessagingApplicationsMakeOneEntryEach) {
                                 Char("NAPDEF", Parm("NAPID", "n") + Parm("NAME", "N") + Parm("NAP-ADDRESS", "apn.example") +
                                                    Parm("NAP-ADDRTYPE", "APN") + Flag("INTERNET") +
                                                    Parm("BEARER", "GSM-GPRS"));
-    Entries e(Compile(
+    Entries e(WithHttpBasic(Compile(
         proxies +
         Char("APPLICATION", Parm("APPID", "w2") + Parm("TO-PROXY", "px") + Parm("ADDR", "http://first/") +
                                 Char("APPADDR", Parm("ADDR", "+49") + Parm("ADDRTYPE", "ALPHA")) +
                                 Char("APPADDR", Parm("ADDR", "+4977") + Parm("ADDRTYPE", "E164")) +
-                                Char("APPAUTH", Parm("AAUTHLEVEL", "OBEX") + Parm("AAUTHTYPE", "BASIC")) +
-                                Char("APPAUTH", Parm("AAUTHLEVEL", "APPSRV") + Parm("AAUTHTYPE", "DIGEST")) +
+                                Char("APPAUTH", Parm("AAUTHLEVEL", "OBEX") + Parm("AAUTHTYPE", "BASIC") +
+                                                    Parm("AAUTHNAME", "plain")) +
+                                Char("APPAUTH", Parm("AAUTHLEVEL", "APPSRV") + Parm("AAUTHTYPE", "DIGEST,BASIC") +
+                                                    Parm("AAUTHNAME", "http")) +
                                 Char("RESOURCE", Parm("URI", "http://res/"))) +
         Char("APPLICATION", Parm("APPID", "w0") + Parm("TO-PROXY", "px") + Parm("NAME", "second browser")) +
         Char("APPLICATION", Parm("APPID", "w4") + Parm("TO-PROXY", "px") + Parm("ADDR", "http://mms.example/")) +
-        Char("BOOTSTRAP", Parm("PROVURL", "http://prov.example/"))));
+        Char("BOOTSTRAP", Parm("PROVURL", "http://prov.example/")))));
     ASSERT_EQ(e.Count(), 2u) << "the second browsing application is skipped";
     EXPECT_EQ(e.At(0)->type, 0u);
     EXPECT_EQ(e.At(1)->type, 1u);
@@ -159,7 +173,8 @@ TEST_F(ProvEntries, BrowsingAndMessagingApplicationsMakeOneEntryEach) {
     EXPECT_EQ(a->appAddressType, 2);
     ASSERT_NE(a->auth, nullptr);
     EXPECT_EQ(a->auth->level, 1u) << "BASIC alone is not HTTP basic";
-    EXPECT_EQ(a->auth->type, 4u);
+    EXPECT_EQ(a->auth->type, 1u);
+    EXPECT_EQ(S(a->auth->name), "http");
     ASSERT_NE(a->resource, nullptr);
     EXPECT_EQ(S(a->resource->uri), "http://res/");
 }
