@@ -5,9 +5,10 @@
 #include <cstring>
 
 #include "ContentDispatcher.h"
+#include "BrowserSettStore.h"
 #include "prov_entries.h"
 #include "prov_parser.h"
-#include "WapSettings.h"
+#include "wapsett_store.h"
 #include "cm_commgr.h"
 #include "host/fatal.h"
 #include "kmf_msg.h"

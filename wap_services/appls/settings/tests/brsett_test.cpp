@@ -17,9 +17,9 @@
 #include "BrowserSettPages.h"
 #include "ContentDispatcher.h"
 #include "SimServer.h"
+#include "BrowserSettStore.h"
 #include "prov_entries.h"
 #include "prov_test_support.h"
-#include "WapSettings.h"
 #include "brsett.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -52,7 +52,7 @@ void Start(bool begin = true) {
         // The tests answer the identity requests themselves.
         sim_server_standin_identity_hold(true);
         ContDisp_StartServer(0);
-        WapSettResetForTest();
+        BrowserSettStoreResetForTest();
         BrowserSettPages_ResetForTest();
         BrowserSett_Create(BROWSER_SETT_OBJECT);
         if (begin) ooc_send1(A(), CL_LIFECYCLE, 0);
