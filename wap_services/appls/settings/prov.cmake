@@ -24,4 +24,5 @@ list(APPEND WAP_SETTINGS_TEST_EXTRA_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/pr
   ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/prov_parse_fuzz.cpp
   ${PROJECT_SOURCE_DIR}/coreBrowser/wae/utils/ujx/tests/browser_test_support.cpp)
 list(APPEND WAP_SETTINGS_TEST_EXTRA_INCLUDES ${PROJECT_SOURCE_DIR}/coreBrowser/wae/utils/ujx/tests
+  ${PROJECT_SOURCE_DIR}/wap_services/servers/wapset/tests
   ${PROJECT_SOURCE_DIR}/coreBrowser/wae/utils/common/fuzz)

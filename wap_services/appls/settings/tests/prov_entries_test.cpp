@@ -19,7 +19,9 @@
 #include "prov_parse_fuzz.h"
 #include "prov_parser.h"
 #include "prov_test_support.h"
+#include "BrowserSettStore.h"
 #include "wapsett_store.h"
+#include "wapsett_test_store.h"
 
 namespace {
 
@@ -375,3 +377,61 @@ TEST(ProvParserFuzz, TheSeedsReplay) {
 }
 
 }  // namespace
+
+// The functions over the stored sets, on a freshly formatted store.
+class ProvStoredSets : public bt::BrowserLeakTest {
+protected:
+    void SetUp() override {
+        bt::BrowserLeakTest::SetUp();
+        ASSERT_TRUE(wapsett_test_store_anew());
+        TakeBaseline();
+    }
+    void TearDown() override {
+        WapSettSetAccessForTest(0, 1);
+        bt::BrowserLeakTest::TearDown();
+    }
+    static void SetFlags(std::uint8_t type, std::uint8_t set, std::uint8_t flags) {
+        WapSettingSet* record = nullptr;
+        ASSERT_EQ(WapSett_ReadSet(type, set, &record), WAPSETT_OK);
+        record->flags = flags;
+        ASSERT_EQ(WapSett_WriteSet(type, set, record), WAPSETT_OK);
+    }
+};
+
+TEST_F(ProvStoredSets, ProvisionedAndDefinedSets) {
+    bool unprovisioned = false;
+    ASSERT_TRUE(ProvSettings_IsUnprovisioned(0, &unprovisioned));
+    EXPECT_TRUE(unprovisioned);
+    SetFlags(1, 0, WAPSETT_FLAG_DEFINED | WAPSETT_FLAG_PROVISIONED);
+    ASSERT_TRUE(ProvSettings_IsUnprovisioned(0, &unprovisioned));
+    EXPECT_FALSE(unprovisioned) << "either type's mark counts";
+
+    bool defined[2] = {false, true};
+    ASSERT_TRUE(ProvSettings_DefinedSets(2, defined));
+    EXPECT_TRUE(defined[0]) << "a default set";
+    EXPECT_FALSE(defined[1]) << "the MMS fallback";
+    SetFlags(1, 2, WAPSETT_FLAG_DEFINED | WAPSETT_FLAG_PROTECTED);
+    defined[1] = false;
+    EXPECT_FALSE(ProvSettings_DefinedSets(2, defined)) << "a protected set is not checked";
+    EXPECT_FALSE(defined[1]);
+}
+
+TEST_F(ProvStoredSets, TheTypesOfTheEntries) {
+    ProvSettingsEntry* both = ProvSettings_NewEntry(0, "b");
+    both->next = ProvSettings_NewEntry(1, "m");
+    ProvSettingsEntry* mms = ProvSettings_NewEntry(1, "m");
+    std::uint8_t count = 0;
+    EXPECT_TRUE(ProvSettings_CheckTypes(both, &count));
+    EXPECT_EQ(count, WAPSETT_SETS_PER_TYPE);
+    WapSettSetAccessForTest(1, 0);
+    EXPECT_FALSE(ProvSettings_CheckTypes(both, &count)) << "browsing settings locked";
+    EXPECT_TRUE(ProvSettings_CheckTypes(mms, &count)) << "messaging settings are not";
+    WapSettSetAccessForTest(1, 1);
+    EXPECT_TRUE(ProvSettings_CheckTypes(both, &count)) << "unlocked";
+    mms->type = 2;
+    EXPECT_FALSE(ProvSettings_CheckTypes(mms, &count)) << "a type the store does not know";
+    mms->type = 1;
+    ProvSettings_FreeList(both);
+    ProvSettings_FreeList(mms);
+    EXPECT_EQ(ProvSettings_DefaultName(2), nullptr);
+}
