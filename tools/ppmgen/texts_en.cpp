@@ -425,6 +425,13 @@ void AddWmlTexts(std::vector<std::u16string>& texts) {
     put(3080, "Bad request");
     put(3081, "Page not found");
 }
+// Provisioned settings: the default names of a received browsing set and
+// MMS set.
+void AddProvisioningTexts(std::vector<std::u16string>& texts) {
+    auto put = [&](unsigned id, const std::string& t) { texts[id] = std::u16string(t.begin(), t.end()); };
+    put(0x561, "Operator settings");
+    put(0x562, "Operator MMS");
+}
 }  // namespace
 
 std::u16string placeholder_text(unsigned id) {
@@ -445,6 +452,7 @@ std::vector<std::u16string> english_texts() {
     AddBrowserAppTexts(texts);
     AddWmlTexts(texts);
     add_help_texts(texts);
+    AddProvisioningTexts(texts);
     return texts;
 }
 

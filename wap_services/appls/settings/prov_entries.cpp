@@ -106,7 +106,7 @@ void ForEachText(WapFullSet* set, F&& f) {
 void FreeFullSet(WapFullSet* set) {
     if (!set) return;
     ForEachText(set, [](const char*& s, bool secret) { FreeText(s, secret); });
-    os_block_dealloc(set);
+    WapSett_Free(set);
 }
 
 // ---- UCS-2 copies for the application settings ----
@@ -367,7 +367,6 @@ void CompleteApplication(const ProvApplication* app, ProvSettingsEntry* entry) {
         for (const ProvListNode* n = app->appAuth.head; n; n = n->next) {
             const auto* a = static_cast<const ProvAppAuth*>(n->payload);
             if (a->level > 2 || (a->type != 1 && a->type != 2)) continue;
-            if (!s->auth) s->auth = WapParser_AppAuthNew();
             if (s->auth) CopyAppAuth(s->auth, a);
             break;
         }
@@ -378,26 +377,15 @@ void CompleteApplication(const ProvApplication* app, ProvSettingsEntry* entry) {
         if (r->uri) resource = r;
     }
     if (s && resource) {
-        if (!s->resource) s->resource = WapParser_ResourceNew();
         if (s->resource) CopyResource(s->resource, resource);
     }
     if (entry->type == WAPSETT_TYPE_BROWSER && resource && resource->startPage) SetText(set->homePage, resource->uri);
     if (entry->type == WAPSETT_TYPE_MMS) SetText(set->homePage, static_cast<const RZ_Ucs2*>(ProvList_At(&app->addr, 0)));
 }
 
-// An empty authentication and resource part of new settings, which the
-// conversion fills only when the application has them.
-void DropEmptyParts(ProvAppSettings* s) {
-    if (!s) return;
-    WapParser_AppAuthFree(s->auth);
-    s->auth = nullptr;
-    WapParser_ResourceFree(&s->resource);
-}
-
 ProvAppSettings* NewAppSettings(const ProvApplication* app) {
     ProvAppSettings* s = AppSett_New();
     if (!s) return nullptr;
-    DropEmptyParts(s);
     s->providerId = Ucs2Copy(app->providerId);
     s->accept = Ucs2Copy(app->aAccept);
     s->name = Ucs2Copy(app->name);

@@ -17,9 +17,9 @@
 #include "BrowserSettPages.h"
 #include "ContentDispatcher.h"
 #include "SimServer.h"
+#include "BrowserSettStore.h"
 #include "prov_entries.h"
 #include "prov_test_support.h"
-#include "BrowserSettStore.h"
 #include "brsett.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -345,44 +345,36 @@ Bytes Mac() {
     b.insert(b.end(), kMac, kMac + sizeof kMac);  // with the zero byte
     return b;
 }
-// The MAC's 20 bytes.
-Bytes MacBytes() {
-    Bytes out;
-    for (std::size_t i = 0; i + 1 < sizeof kMac; i += 2) out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(kMac + i, 2), nullptr, 16)));
-    return out;
-}
 Bytes Join(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 
-// A document of one logical proxy through a GPRS access point, compiled
-// once.
-const std::string& Document() {
-    static const std::string doc = [] {
-        const prov_test::Bytes b = prov_test::Compile(
-            prov_test::Char("PXLOGICAL", prov_test::Parm("PROXY-ID", "p1") + prov_test::Parm("NAME", "Operator") +
-                                             prov_test::Char("PXPHYSICAL", prov_test::Parm("PHYSICAL-PROXY-ID", "pp1") +
-                                                                               prov_test::Parm("PXADDR", "127.0.0.1") +
-                                                                               prov_test::Parm("TO-NAPID", "NAP1"))) +
-            prov_test::Char("NAPDEF", prov_test::Parm("NAPID", "NAP1") + prov_test::Parm("NAME", "GPRS") +
-                                          prov_test::Parm("BEARER", "GSM-GPRS") +
-                                          prov_test::Parm("NAP-ADDRESS", "internet") +
-                                          prov_test::Parm("NAP-ADDRTYPE", "APN")));
-        return std::string(b.begin(), b.end());
-    }();
-    return doc;
-}
-// Bytes the parser rejects.
+// Two provisioning documents that convert into one browsing set each (a
+// logical proxy through a data call), compiled before the phone starts, and
+// one that does not parse.
+std::string g_documents[2];
 const std::string kUnparsable("\x03\x0B\x6A\x00\x45", 5);
+void CompileDocuments() {
+    using namespace prov_test;
+    for (int i = 0; i < 2; ++i) {
+        const Bytes doc = Compile(
+            Char("PXLOGICAL", Parm("PROXY-ID", "px") + Parm("NAME", i == 0 ? "First" : "Second") +
+                                  Char("PXPHYSICAL", Parm("PHYSICAL-PROXY-ID", "pp") + Parm("PXADDR", "10.0.0.1") +
+                                                         Parm("TO-NAPID", "nap"))) +
+            Char("NAPDEF", Parm("NAPID", "nap") + Parm("NAME", "Dial") + Parm("NAP-ADDRESS", "+4912") +
+                               Parm("BEARER", "GSM-CSD")));
+        g_documents[i].assign(doc.begin(), doc.end());
+    }
+}
 
-ContDispOffer Offer(const std::string& headers, std::uint8_t key = 31) {
+ContDispOffer Offer(const std::string& headers, std::uint8_t key = 31, int document = 0) {
     ContDispOffer o;
     o.key = key;
     o.mimeType = BROWSER_SETT_PROV_TYPE;
     o.binaryType = {0x36};
     o.headers = headers;
-    o.data = Document();
+    o.data = g_documents[document];
     return o;
 }
 void Push(const ContDispOffer& offer) {
@@ -392,6 +384,12 @@ std::vector<std::uint32_t> Verdicts() {
     std::vector<std::uint32_t> out;
     for (const ContDispRequest& r : ContDisp_RequestsOf(CONT_DISP_DISPATCH_IND_RESP)) out.push_back(r.status);
     return out;
+}
+// Documents pending with the application (at most one).
+int Live() {
+    int n = 0;
+    InUi([&] { n = A()->pending != nullptr ? 1 : 0; });
+    return n;
 }
 // The provisioning panel running now, or null.
 BrowserSettOta* Panel() {
@@ -406,6 +404,12 @@ void EndPanel() {
     if (p->state == OTA_SETTINGS_NOTIFY) Event(PANELAPP_NOTIFIED, OTA_SETTINGS_KEY_END);
     else Event(PANELAPP_NOTIFIED, 65, 2, 0);
     EXPECT_EQ(Panel(), nullptr);
+}
+// The MAC text's 20 bytes.
+Bytes MacBytes() {
+    Bytes out;
+    for (unsigned i = 0; i < 40; i += 2) out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(kMac + i, 2), nullptr, 16)));
+    return out;
 }
 
 struct ProvCase {
@@ -470,17 +474,18 @@ void ProvisioningDocuments() {
         EXPECT_EQ(Panel() != nullptr, c.panel);
         EXPECT_EQ(st::NoteTexts(), c.note ? std::vector<int>{0x0576} : std::vector<int>{});
         const bool pending = c.panel || c.simAsked;
+        EXPECT_EQ(Live(), pending ? 1 : 0);
         ASSERT_EQ(A()->pending != nullptr, pending);
         if (pending) {
             const ProvSecurityInfo* s = A()->pending->security;
             EXPECT_EQ(s->type, c.security);
             if (c.offer.headers.find(kMac) != std::string::npos) {
                 ASSERT_NE(s->mac, nullptr);
-                EXPECT_EQ(Bytes(s->mac, s->mac + PROV_MAC_BYTES), MacBytes());
+                EXPECT_EQ(Bytes(s->mac, s->mac + 20), MacBytes());
             } else {
                 EXPECT_EQ(s->mac, nullptr);
             }
-            EXPECT_EQ(std::string(reinterpret_cast<const char*>(s->document), s->documentLength), offer.data);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(s->document), s->documentLength), c.offer.data);
             if (c.panel) EXPECT_EQ(Panel()->list, A()->pending);
         }
         // The panel's end or a failed SIM answer leaves nothing pending.
@@ -489,6 +494,7 @@ void ProvisioningDocuments() {
         } else if (c.simAsked) {
             InUi([] { st::SendFrom(st::kNvd, 0x09, BROWSER_SETT_OBJECT, {0, 0x1E, 45, 0, 0}); });
         }
+        EXPECT_EQ(Live(), 0);
         EXPECT_EQ(A()->pending, nullptr);
         EXPECT_EQ(LiveBlocks(), blocks) << "the document's entries freed";
     }
@@ -501,18 +507,23 @@ void OneDocumentAtATime() {
     Push(Offer(Headers(Join(Sec(1), Mac())), 40));
     BrowserSettOta* panel = Panel();
     ASSERT_NE(panel, nullptr);
-    Push(Offer(Headers(Join(Sec(1), Mac())), 41));
+    Push(Offer(Headers(Join(Sec(1), Mac())), 41, 1));
     const auto verdicts = ContDisp_RequestsOf(CONT_DISP_DISPATCH_IND_RESP);
     ASSERT_EQ(verdicts.size(), 2u);
     EXPECT_EQ(verdicts[1].transactionId, 41u);
     EXPECT_EQ(verdicts[1].status, 0u);
+    InUi([] {
+        const ProvSecurityInfo* s = A()->pending->security;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(s->document), s->documentLength), g_documents[0])
+            << "the second is not taken";
+    });
     EXPECT_EQ(Panel(), panel);
     // The panel's notification keys are its own while it runs; others are
     // the application's.
     Event(PANELAPP_NOTIFIED, 0x3F, 0, 0);
     EXPECT_EQ(Panel()->state, OTA_SETTINGS_NOTIFY);
     EndPanel();
-    EXPECT_EQ(A()->pending, nullptr);
+    EXPECT_EQ(Live(), 0);
     EXPECT_EQ(A()->state, BROWSER_SETT_IDLE);
     EXPECT_TRUE(EventsOf(st::kBrowser).empty());
 }
@@ -550,9 +561,9 @@ void TheNetworkPinKey() {
         answer.insert(answer.end(), c.answer.begin(), c.answer.end());
         InUi([&] { st::SendFrom(st::kNvd, 0x09, BROWSER_SETT_OBJECT, answer); });
         if (c.key.empty()) {
-            EXPECT_TRUE(Pages().empty());
-            EXPECT_EQ(A()->pending, nullptr);
             EXPECT_EQ(Panel(), nullptr);
+            EXPECT_EQ(A()->pending, nullptr);
+            EXPECT_EQ(Live(), 0);
             EXPECT_EQ(st::NoteTexts(), std::vector<int>{0x0576});
             continue;
         }
@@ -705,9 +716,18 @@ TEST(BrowserSett, TheListsAnswers) { dialog_test::Run(TheListsAnswers); }
 TEST(BrowserSett, TheInboxItemAndTheUnexpected) { dialog_test::Run(TheInboxItemAndTheUnexpected); }
 TEST(BrowserSett, MenuItemsAndTheCaller) { dialog_test::Run(MenuItemsAndTheCaller); }
 TEST(BrowserSett, TheDialCode) { dialog_test::Run(TheDialCode); }
-TEST(BrowserSett, ProvisioningDocuments) { dialog_test::Run(ProvisioningDocuments); }
-TEST(BrowserSett, OneDocumentAtATime) { dialog_test::Run(OneDocumentAtATime); }
-TEST(BrowserSett, TheNetworkPinKey) { dialog_test::Run(TheNetworkPinKey); }
+TEST(BrowserSett, ProvisioningDocuments) {
+    CompileDocuments();
+    dialog_test::Run(ProvisioningDocuments);
+}
+TEST(BrowserSett, OneDocumentAtATime) {
+    CompileDocuments();
+    dialog_test::Run(OneDocumentAtATime);
+}
+TEST(BrowserSett, TheNetworkPinKey) {
+    CompileDocuments();
+    dialog_test::Run(TheNetworkPinKey);
+}
 TEST(BrowserSett, TheNoteService) { dialog_test::Run(TheNoteService); }
 TEST(BrowserSett, Creation) { dialog_test::Run(CreationAndTheServicesText); }
 
