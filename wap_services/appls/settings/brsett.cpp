@@ -5,15 +5,9 @@
 #include <cstring>
 
 #include "ContentDispatcher.h"
-<<<<<<< HEAD
-#include "prov_entries.h"
-#include "prov_parser.h"
-#include "BrowserSettStore.h"
-=======
 #include "BrowserSettStore.h"
 #include "prov_entries.h"
 #include "prov_parser.h"
->>>>>>> h78prov
 #include "wapsett_store.h"
 #include "cm_commgr.h"
 #include "host/fatal.h"
