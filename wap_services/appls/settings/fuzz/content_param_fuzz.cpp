@@ -5,11 +5,8 @@
 #include <vector>
 
 #include "BrowserSettStore.h"
-<<<<<<< HEAD
 #include "ota_content_param.h"
-=======
 #include "prov_content_type.h"
->>>>>>> h78prov
 
 unsigned content_param_fuzz_one(const std::uint8_t* data, std::size_t size) {
     // The headers in a buffer of their own size, so that a read past them is
