@@ -48,6 +48,10 @@ BrowserSettOta* Panel() {
     return p;
 }
 
+// The notes seen so far (see Notes).
+std::vector<int> g_notes;
+std::size_t g_notesSeen = 0;
+
 // ---- Documents ----
 
 // A logical proxy on 127.0.0.1:8080 through a GPRS access point: one
@@ -137,18 +141,28 @@ void Start() {
         ContDisp_Requests().clear();
         st::Clear();
     });
+    g_notes.clear();
+    g_notesSeen = 0;
 }
 
 void Notified(OocWord code, OocWord a2 = 0, OocWord a3 = 0) {
     InUi([=] { ooc_send(App(), PANELAPP_NOTIFIED, code, a2, a3); });
 }
-// Closes the shown note with its soft key (result 1).
-void CloseNote() { Notified(kNoteClosed, 2, 0); }
 
+// The notes shown, in order. The owner's note service keeps one parameter
+// block, so the recorder sees each note's text only while it is shown: the
+// texts are taken as the notes come.
 std::vector<int> Notes() {
-    std::vector<int> out;
-    InUi([&] { out = st::NoteTexts(); });
-    return out;
+    InUi([] {
+        const std::vector<int> now = st::NoteTexts();
+        for (; g_notesSeen < now.size(); ++g_notesSeen) g_notes.push_back(now.back());
+    });
+    return g_notes;
+}
+// Closes the shown note with its soft key (result 1).
+void CloseNote() {
+    Notes();
+    Notified(kNoteClosed, 2, 0);
 }
 
 // The open options list of the panel: its items' text ids.
