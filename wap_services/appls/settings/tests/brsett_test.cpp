@@ -454,6 +454,10 @@ void ProvisioningDocuments() {
          BROWSER_SETT_SEC_USER_PIN, false},
     };
     Start();
+    // A first document makes what the panel's services keep from their first
+    // use.
+    Push(Offer(Headers(Sec(1))));
+    EndPanel();
     for (const ProvCase& c : cases) {
         SCOPED_TRACE(c.name);
         InUi([&] {
