@@ -32,7 +32,8 @@ std::uint8_t wim_pemba_pmm_record_write(std::uint8_t group, std::uint16_t record
     // so it is zeroed before it goes.
     std::vector<std::uint8_t> copy(length ? length : 1);
     if (length) std::memcpy(copy.data(), source, length);
-    const std::uint8_t status = WimStatus(pmm_record_write(group, record, copy.data(), static_cast<std::int32_t>(length)));
+    const std::uint8_t status =
+        WimStatus(pmm_record_write(group, record, copy.data(), static_cast<std::int32_t>(length)));
     explicit_bzero(copy.data(), copy.size());
     return status;
 }
