@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "SimBrowserManager.h"
-#include "WapConnServer.h"
+#include "wap_conn_script.h"
 #include "cm_commgr.h"
 #include "hed_test_support.h"
 #include "net_phone.h"
@@ -126,9 +126,9 @@ void WithClient() {
     g_server = &server;
     pmm_init();
     ASSERT_TRUE(pmm_started());
-    wap_conn_server_create(netphone::kWapConnObject);
+    wap_conn_script_create(netphone::kWapConnObject);
     CM_ComMgr_SetReady(CM_ComMgr_FindServer(WAP_CONN_RESOURCE));
-    wap_conn_standin_script(g_settings);
+    wap_conn_script_answers(g_settings);
     g_got.clear();
     g_client = RZ_HED_HttpLoaderClient_New(1);
     ASSERT_NE(g_client, nullptr);

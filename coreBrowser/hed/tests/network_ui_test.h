@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "SimBrowserManager.h"
-#include "WapConnServer.h"
+#include "wap_conn_script.h"
 #include "host_bridge_fake.h"
 #include "page_client.h"
 #include "pmm_test_folder.h"

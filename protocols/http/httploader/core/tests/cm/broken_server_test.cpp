@@ -14,7 +14,7 @@
 
 #include "SimBrowserManager.h"
 #include "SimHostBridge.h"
-#include "WapConnServer.h"
+#include "wap_conn_script.h"
 #include "cm_commgr.h"
 #include "host_bridge_fake.h"
 #include "http_delegate.h"
@@ -162,9 +162,9 @@ void ExpectNextPage(const char* after) {
 void WithClient() {
     pmm_init();
     ASSERT_TRUE(pmm_started());
-    wap_conn_server_create(kWapConnObject);
+    wap_conn_script_create(kWapConnObject);
     CM_ComMgr_SetReady(CM_ComMgr_FindServer(WAP_CONN_RESOURCE));  // a member of no group here
-    wap_conn_standin_script(PacketSetWithoutProxy());
+    wap_conn_script_answers(PacketSetWithoutProxy());
     SimBrowserManagerGet()->SetProperty("WapIsCacheEnabled", "true");
     ASSERT_TRUE(netphone::StartLoaderClient(g_client));
 

@@ -19,7 +19,7 @@
 
 #include "SimBrowserManager.h"
 #include "SimHostBridge.h"
-#include "WapConnServer.h"
+#include "wap_conn_script.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "http_cache_store.h"
@@ -160,7 +160,7 @@ bool Ask(std::uint16_t event, std::uint16_t answer) {
 bool StartLoader(const WapConnSet& set = {}) {
     static bool created = false;  // once in the phone's run
     if (!std::exchange(created, true)) {
-        wap_conn_server_create(kWapConnObject);
+        wap_conn_script_create(kWapConnObject);
         CM_ComMgr_SetReady(CM_ComMgr_FindServer(WAP_CONN_RESOURCE));  // a member of no group here
     }
     WapConnScript script;
@@ -168,7 +168,7 @@ bool StartLoader(const WapConnSet& set = {}) {
     script.set = set;
     script.set.bearer = 3;
     script.set.text = "internet";
-    wap_conn_standin_script(script);
+    wap_conn_script_answers(script);
     std::vector<std::uint8_t> env(522, 0);
     env[4] = 1;  // cookies on
     EXPECT_EQ(pmm_record_write(76, 0, env.data(), static_cast<std::int32_t>(env.size())), PMM_OK);

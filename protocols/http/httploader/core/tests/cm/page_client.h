@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "WapConnServer.h"
+#include "wap_conn_script.h"
 #include "../../../tests/loader_test_client.h"
 #include "http_delegate.h"
 #include "http_list.h"

@@ -23,7 +23,7 @@
 
 #include "SimBrowserManager.h"
 #include "SimHostBridge.h"
-#include "WapConnServer.h"
+#include "wap_conn_script.h"
 #include "cm_commgr.h"
 #include "http_core.h"
 #include "http_delegate.h"
@@ -96,7 +96,7 @@ void WithClient() {
     g_server = &server;
     pmm_init();
     ASSERT_TRUE(pmm_started());
-    wap_conn_server_create(kWapConnObject);
+    wap_conn_script_create(kWapConnObject);
     CM_ComMgr_SetReady(CM_ComMgr_FindServer(WAP_CONN_RESOURCE));  // a member of no group here
     WapConnScript settings = PacketSetWithoutProxy();
     if (g_viaProxy) {
@@ -104,7 +104,7 @@ void WithClient() {
         settings.set.proxyHost[0] = "127.0.0.1";
         settings.set.proxyPort[0] = server.port;
     }
-    wap_conn_standin_script(settings);
+    wap_conn_script_answers(settings);
     ASSERT_TRUE(netphone::StartLoaderClient(g_client));
 
     g_body();

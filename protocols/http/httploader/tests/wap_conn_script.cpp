@@ -1,4 +1,4 @@
-#include "WapConnServer.h"
+#include "wap_conn_script.h"
 
 #include <cstring>
 
@@ -78,9 +78,9 @@ std::uint16_t Handle(StandinServer* self, void* sender, std::uint8_t* p, std::ui
 
 }  // namespace
 
-void wap_conn_server_create(std::uint16_t object) { standin_server_create(&g_server, object, kResource, Handle); }
-void wap_conn_standin_script(const WapConnScript& script) { g_script = script; }
-std::vector<std::uint8_t>& wap_conn_standin_requests() { return g_requests; }
+void wap_conn_script_create(std::uint16_t object) { standin_server_create(&g_server, object, kResource, Handle); }
+void wap_conn_script_answers(const WapConnScript& script) { g_script = script; }
+std::vector<std::uint8_t>& wap_conn_script_requests() { return g_requests; }
 
 std::vector<std::uint8_t> wap_conn_set_payload(const WapConnSet& set) {
     // Two names of the set (one and two characters), the bearer and the
