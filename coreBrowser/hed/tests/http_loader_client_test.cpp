@@ -156,7 +156,7 @@ protected:
         g_dir = dir;
     }
     void TearDown() override { std::system(("rm -rf " + g_dir).c_str()); }
-    void Run(void (*body)(), const WapConnScript& settings = netphone::PacketSetWithoutProxy()) {
+    void Run(void (*body)(), const WapConnScript& settings = wap_conn_script_packet_set()) {
         PmmTestFolder folder;
         netphone::SettingsServerInClientTask objects;
         if (!SimBrowserManagerGet()->HasBrowser()) SimBrowserManagerGet()->AddBrowser(0);
@@ -282,7 +282,7 @@ TEST_F(HedHttpLoaderClient, ACancelAnswersEveryOpenLoadWithThirtyNine) {
 TEST_F(HedHttpLoaderClient, AnAnswerDuringTheLoadCallIsKept) {
     Write("a.xhtml", "<p>first</p>");
     Write("b.xhtml", "<p>second</p>");
-    WapConnScript failing = netphone::PacketSetWithoutProxy();
+    WapConnScript failing = wap_conn_script_packet_set();
     failing.settingSetFails = {5};
     Run(
         [] {

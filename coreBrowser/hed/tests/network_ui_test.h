@@ -37,7 +37,7 @@ protected:
             objects_[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
         objects_[netphone::kWapConnObject] = brt::kUiTask;
         zn_object_table_use(objects_, sizeof objects_);
-        settings_ = netphone::PacketSetWithoutProxy();
+        settings_ = wap_conn_script_packet_set();
     }
     void TearDown() override {
         zn_object_table_use(nullptr, 0);

@@ -19,6 +19,7 @@ namespace {
 
 WAP_CONNServer g_server;
 WAP_CONNServer* g_instance = nullptr;
+WapConnOutput g_output = nullptr;  // set only outside a task
 
 // The common message of every server: its version request and the answer
 // to a request it does not know.
@@ -116,6 +117,10 @@ struct Out {
 };
 
 void Send(WAP_CONNServer* s, void* sender, const std::uint8_t* bytes, std::size_t size) {
+    if (g_output) {
+        g_output(bytes, static_cast<std::uint32_t>(size), false);
+        return;
+    }
     std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(size));
     if (!m) return;
     std::memcpy(m, bytes, size);
@@ -225,7 +230,7 @@ int ActiveSetWrite(WAP_CONNServer* s, void* sender, Reader& r) {
 }
 
 // A stored string, kept for freeing; null when it cannot be read.
-std::uint16_t* String(WAP_CONNServer* s, std::uint16_t id) {
+std::uint16_t* String(std::uint16_t id) {
     std::uint16_t* t = nullptr;
     if (WapSett_ReadStringUcs2(id, &t) != 0) {
         WapSett_Free(t);
@@ -255,7 +260,7 @@ void SubBlockEnd(Out& o, std::size_t at) {
 bool BearerTexts(WAP_CONNServer* s, Out& o, std::initializer_list<std::uint16_t> ids) {
     std::size_t i = 0;
     for (std::uint16_t id : ids) {
-        std::uint16_t* t = String(s, id);
+        std::uint16_t* t = String(id);
         if (!t) return false;
         if (i) o.u8(0);
         o.text(t);
@@ -303,7 +308,7 @@ bool GprsBlock(WAP_CONNServer* s, Out& o, std::uint8_t set) {
 }
 
 bool ProxyBlock(WAP_CONNServer* s, Out& o, const WapSettingSet& set) {
-    std::uint16_t* a[2] = {String(s, set.proxies[0].address), String(s, set.proxies[1].address)};
+    std::uint16_t* a[2] = {String(set.proxies[0].address), String(set.proxies[1].address)};
     Keep(s, a[0]);
     Keep(s, a[1]);
     if (!a[0] || !a[1]) return false;
@@ -324,7 +329,7 @@ bool ProxyBlock(WAP_CONNServer* s, Out& o, const WapSettingSet& set) {
 }
 
 bool SecondUrlBlock(WAP_CONNServer* s, Out& o, const WapSettingSet& set) {
-    std::uint16_t* url = String(s, set.secondUrl);
+    std::uint16_t* url = String(set.secondUrl);
     if (!url) return false;
     Keep(s, url);
     const std::size_t at = SubBlockStart(o, WAP_CONN_SB_SECOND_URL);
@@ -345,9 +350,9 @@ int SetRead(WAP_CONNServer* s, void* sender, Reader& r) {
     }
     Keep(s, block);
     const WapSettingSet set = *block;
-    std::uint16_t* name = String(s, set.name);
+    std::uint16_t* name = String(set.name);
     Keep(s, name);
-    std::uint16_t* home = String(s, set.homePage);
+    std::uint16_t* home = String(set.homePage);
     Keep(s, home);
     if (!name || !home || set.sessionMode > 1 || set.security > 1) return WAP_CONN_CAUSE_STORE;
     std::uint8_t selector = 0;
@@ -728,6 +733,11 @@ void Serve(WAP_CONNServer* s, void* sender, Reader& r) {
         return;
     }
     if (id == WAP_CONN_ACTIVE_SET_WRITE_REQ || id == WAP_CONN_SETTING_SET_WRITE_REQ) {
+        const std::uint8_t bytes[2] = {0, WAP_CONN_SETTINGS_CHANGED_IND};
+        if (g_output) {
+            g_output(bytes, sizeof bytes, true);
+            return;
+        }
         std::uint8_t* ind = CM_KMFMes_Alloc(2);
         if (ind) {
             ind[0] = 0;
@@ -749,11 +759,12 @@ void Common(WAP_CONNServer* s, void* sender, const std::uint8_t* p, std::uint32_
     Answer(s, sender, p[0], kCommonMessage, {kCommonNotIdentified, p[1], 0, 0, 0, 0});
 }
 
-void Trace(const char* what, std::uint16_t key, std::uint32_t n, std::uint8_t device) {
+// Messages are traced by key and length, never by their bytes.
+void Dropped(std::uint16_t key, std::uint32_t n, std::uint8_t device) {
     char line[96];
-    std::snprintf(line, sizeof line, "WAP_CONN: %s 0x%04X, %u bytes, device 0x%02X", what, key, static_cast<unsigned>(n),
-                  device);
-    SimTraceWrite(line);
+    std::snprintf(line, sizeof line, "WAP_CONN: message 0x%04X (%u bytes) from device 0x%02X dropped", key,
+                  static_cast<unsigned>(n), device);
+    SimTraceWriteFolded("WAP_CONN dropped", line);
 }
 
 void MessageIn(WAP_CONNServer* s, void* sender, std::uint8_t* payload, std::uint16_t key) {
@@ -761,10 +772,10 @@ void MessageIn(WAP_CONNServer* s, void* sender, std::uint8_t* payload, std::uint
     const std::uint32_t n = kmf_payload_available(payload);
     const std::uint8_t device = zn_sdev(header);
     if (zn_media(header) != 0 || (device & 0xFC) != ZN_DEV_OWN) {
-        Trace("dropped", key, n, device);
+        Dropped(key, n, device);
         return;
     }
-    Trace("received", key, n, device);
+    SimTrace("WAP_CONN: received 0x%04X, %u bytes", key, static_cast<unsigned>(n));
     if (n < 2) return;
     if (key == WAP_CONN_FACTORY_RESET_KEY) {
         if (n > 2 && payload[2] == WAP_CONN_FACTORY_RESET_ALL) {
@@ -824,29 +835,34 @@ void MessageIn(WAP_CONNServer* s, void* sender, std::uint8_t* payload, std::uint
 
 // ---- The class ----
 
-OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
-    ooc_send_super(&WAP_CONNServer_Class, o, id, a1, a2, a3);
-    auto* s = static_cast<WAP_CONNServer*>(o);
+void Reset(WAP_CONNServer* s) {
     std::memset(s->cleanup, 0, sizeof s->cleanup);
     s->cleanupTop = s->cleanup;
     s->settingsType = 0;
     s->registrations = 0;
     s->state = 0;
+}
+
+OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    ooc_send_super(&WAP_CONNServer_Class, o, id, a1, a2, a3);
+    Reset(static_cast<WAP_CONNServer*>(o));
     CM_ComMgr_Register(o, static_cast<std::uint16_t>(a2), WAP_CONN_RESOURCE);
     CM_ComMgr_SetSubscriptions(o, kSubscriptions);
     return ooc_ptr(o);
 }
 
-OocWord OnMessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
-    auto* s = static_cast<WAP_CONNServer*>(o);
-    auto* payload = ooc_as<std::uint8_t>(a2);
-    MessageIn(s, ooc_as<void>(a1), payload, static_cast<std::uint16_t>(a3));
+void Deliver(WAP_CONNServer* s, void* sender, std::uint8_t* payload, std::uint16_t key) {
+    MessageIn(s, sender, payload, key);
     FreeKept(s);
     // A set write carries passwords: its bytes are wiped before it goes.
-    if (kmf_payload_available(payload) > 1 && payload[1] == WAP_CONN_SETTING_SET_WRITE_REQ &&
-        (static_cast<std::uint16_t>(a3) >> 8) == WAP_CONN_RESOURCE)
-        std::memset(payload, 0, kmf_payload_available(payload));
+    const std::uint32_t n = kmf_payload_available(payload);
+    if (n > 1 && payload[1] == WAP_CONN_SETTING_SET_WRITE_REQ && (key >> 8) == WAP_CONN_RESOURCE)
+        std::memset(payload, 0, n);
     CM_KMFMes_Free(payload);
+}
+
+OocWord OnMessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
+    Deliver(static_cast<WAP_CONNServer*>(o), ooc_as<void>(a1), ooc_as<std::uint8_t>(a2), static_cast<std::uint16_t>(a3));
     return 0;
 }
 
@@ -864,3 +880,16 @@ void WAP_CONNServer_Create(std::uint16_t object) {
 }
 
 WAP_CONNServer* WAP_CONNServer_Instance() { return g_instance; }
+
+void WAP_CONNServer_InitDetached(WAP_CONNServer* memory, WapConnOutput out) {
+    std::memset(memory, 0, sizeof *memory);
+    memory->cl.cls = &WAP_CONNServer_Class;
+    memory->cl.resource = WAP_CONN_RESOURCE;
+    memory->cl.app_index = COMMMGR_NOT_REGISTERED_INDEX;
+    Reset(memory);
+    g_output = out;
+}
+
+void WAP_CONNServer_Deliver(WAP_CONNServer* server, void* sender, std::uint8_t* payload, std::uint16_t key) {
+    Deliver(server, sender, payload, key);
+}

@@ -143,3 +143,14 @@ extern const OocClass WAP_CONNServer_Class;
 void WAP_CONNServer_Create(std::uint16_t object);
 // The running instance, null before its creation.
 WAP_CONNServer* WAP_CONNServer_Instance();
+
+// ---- Outside a task (the message-in fuzz target and its seed replay) ----
+
+// Receives each answer and indication (payload bytes) instead of the
+// framework.
+using WapConnOutput = void (*)(const std::uint8_t* payload, std::uint32_t size, bool indication);
+// The instance made without registering it; its answers go to `out`.
+void WAP_CONNServer_InitDetached(WAP_CONNServer* memory, WapConnOutput out);
+// One message as the framework's message-in hands it over (the message is
+// taken and freed).
+void WAP_CONNServer_Deliver(WAP_CONNServer* server, void* sender, std::uint8_t* payload, std::uint16_t key);

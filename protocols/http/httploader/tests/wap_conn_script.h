@@ -31,6 +31,15 @@ struct WapConnScript {
     WapConnSet set;
 };
 
+// Set 2 active, a GPRS set with the access point "internet", no proxy.
+inline WapConnScript wap_conn_script_packet_set() {
+    WapConnScript s;
+    s.activeSet = 2;
+    s.set.bearer = 3;
+    s.set.text = "internet";
+    return s;
+}
+
 void wap_conn_script_create(std::uint16_t object);
 void wap_conn_script_answers(const WapConnScript& script);
 // The message ids of the requests received, in order.

@@ -32,7 +32,6 @@ using netphone::Answered;
 using netphone::EventsOf;
 using netphone::kWapConnObject;
 using netphone::Load;
-using netphone::PacketSetWithoutProxy;
 using netphone::SettingsServerInClientTask;
 
 // ---- The server ----
@@ -164,7 +163,7 @@ void WithClient() {
     ASSERT_TRUE(pmm_started());
     wap_conn_script_create(kWapConnObject);
     CM_ComMgr_SetReady(CM_ComMgr_FindServer(WAP_CONN_RESOURCE));  // a member of no group here
-    wap_conn_script_answers(PacketSetWithoutProxy());
+    wap_conn_script_answers(wap_conn_script_packet_set());
     SimBrowserManagerGet()->SetProperty("WapIsCacheEnabled", "true");
     ASSERT_TRUE(netphone::StartLoaderClient(g_client));
 
