@@ -112,27 +112,31 @@ std::u16string Str(const ucs2_char* s) {
 }
 
 void StoreFill(unsigned count, std::uint16_t kind) {
-    for (unsigned i = 0; i < count; ++i) {
-        std::uint16_t last = 0, index = 1;
-        if (BookmarkStore_FindLast(&last) == BOOKMARK_STORE_DONE) index = static_cast<std::uint16_t>(last + 1);
-        const std::string n = std::to_string(index), url = "http://site/" + n, title = "Site " + n;
-        Bookmark* e = Entry(std::u16string(url.begin(), url.end()), std::u16string(title.begin(), title.end()));
-        e->kind = kind;
-        ASSERT_EQ(BookmarkStore_Append(e), BOOKMARK_STORE_DONE);
-    }
+    InUi([count, kind] {
+        for (unsigned i = 0; i < count; ++i) {
+            std::uint16_t last = 0, index = 1;
+            if (BookmarkStore_FindLast(&last) == BOOKMARK_STORE_DONE) index = static_cast<std::uint16_t>(last + 1);
+            const std::string n = std::to_string(index), url = "http://site/" + n, title = "Site " + n;
+            Bookmark* e = Entry(std::u16string(url.begin(), url.end()), std::u16string(title.begin(), title.end()));
+            e->kind = kind;
+            ASSERT_EQ(BookmarkStore_Append(e), BOOKMARK_STORE_DONE);
+        }
+    });
 }
 
 std::vector<StoredEntry> StoreEntries() {
     std::vector<StoredEntry> out;
-    std::uint16_t at = 0;
-    if (BookmarkStore_GetFirst(&at) != BOOKMARK_STORE_DONE) return out;
-    while (at != BOOKMARK_INDEX_END && out.size() < 100) {
-        Bookmark* e = nullptr;
-        if (BookmarkStore_ReadEntry(&e, at) != BOOKMARK_STORE_DONE) break;
-        out.push_back({at, e->kind, Str(e->url), Str(e->title)});
-        at = e->next;
-        Bookmark_Delete(e);
-    }
+    InUi([&out] {
+        std::uint16_t at = 0;
+        if (BookmarkStore_GetFirst(&at) != BOOKMARK_STORE_DONE) return;
+        while (at != BOOKMARK_INDEX_END && out.size() < 100) {
+            Bookmark* e = nullptr;
+            if (BookmarkStore_ReadEntry(&e, at) != BOOKMARK_STORE_DONE) break;
+            out.push_back({at, e->kind, Str(e->url), Str(e->title)});
+            at = e->next;
+            Bookmark_Delete(e);
+        }
+    });
     return out;
 }
 

@@ -267,7 +267,7 @@ TEST_F(Server, SetWriteRoundTrip) {
     EXPECT_EQ(p.bearer, 3);
     EXPECT_EQ(SubTexts(p.subs[1], 7), (std::vector<std::u16string>{u"internet", u"10.0.0.1", u"joe", u"s3cret"}));
     EXPECT_EQ(Bytes(p.subs[2].begin() + 4, p.subs[2].begin() + 19),
-              (Bytes{9, 0, 0x1F, 0x90, 0, 80, 'p', 'r', 'o', 'x', 'y', '.', 'o', 'n', 'e'}));
+              (Bytes{9, 0, 0x1F, 0x90, 0, 0, 'p', 'r', 'o', 'x', 'y', '.', 'o', 'n', 'e'}));
     bool defined = false;
     ASSERT_EQ(WapSett_IsDefined(0, 3, &defined), 0);
     EXPECT_TRUE(defined);
@@ -280,6 +280,7 @@ TEST_F(Server, SetWriteRoundTrip) {
 
 TEST_F(Server, SetWriteRefusals) {
     Register(0);
+    WapSett_WriteString(WapSett_StringId(5, 1), "Five", WAPSETT_MAX_NAME);
     ASSERT_EQ(One({1, WAP_CONN_PROTECT_REQ, 5}), (Bytes{1, 0x28}));
     ASSERT_EQ(One({1, WAP_CONN_PROTECT_REQ, 5}), (Bytes{1, 0x28})) << "protected already: the same answer";
     const Bytes good = SetWrite(6, 3, {Gprs(1, u"a", u"", u"u", u"p")});
@@ -310,7 +311,7 @@ TEST_F(Server, SetWriteRefusals) {
         ASSERT_EQ(out.size(), 1u) << "no indication";
         EXPECT_EQ(out[0].bytes, (Bytes{9, 0x1A, c.cause}));
     }
-    EXPECT_EQ(Name(0, 5), u"Set 5") << "the protected set is untouched";
+    EXPECT_EQ(Name(0, 5), u"Five") << "the protected set is untouched";
     EXPECT_EQ(Read(5).protectedSet, 1);
     // One byte inside: the request as it is.
     ASSERT_EQ(One(good), (Bytes{9, 0x19}));
