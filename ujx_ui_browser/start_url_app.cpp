@@ -15,6 +15,7 @@
 #include "SimStatusCounters.h"
 #include "SimTrace.h"
 #include "WapSettings.h"
+#include "sett_dialogs.h"
 #include "cm_commgr.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
