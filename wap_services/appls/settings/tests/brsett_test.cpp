@@ -93,7 +93,7 @@ BrowserSettPageStart LastPage() {
     InUi([&] {
         if (!BrowserSettPages_Started().empty()) p = BrowserSettPages_Started().back();
         for (const SettListShown& s : SettListDeleg_Shown())
-            if (IsConnectionList(s)) p = BrowserSettPageStart{"connection", A(), ConnectionType(s), nullptr};
+            if (IsConnectionList(s)) p = BrowserSettPageStart{"connection", A(), ConnectionType(s)};
     });
     return p;
 }
