@@ -10,7 +10,8 @@
 
 #include "BrowserSettPages.h"
 #include "QueryDialog.h"
-#include "WapSettings.h"
+#include "wapsett_store.h"
+#include "wapsett_test_store.h"
 #include "brsett.h"
 #include "dialog_harness.h"
 #include "host/fatal.h"
@@ -30,7 +31,7 @@ constexpr std::uint16_t kUp = 0xE007, kDown = 0xE008, kLeftKey = 0xE003, kRightK
 void Start() {
     InUi([] {
         st::Setup();
-        WapSettResetForTest();
+        ASSERT_TRUE(wapsett_test_store_anew());
         BrowserSettPages_ResetForTest();
         SettListDeleg_Shown().clear();
         query_deleg_reset();
@@ -168,7 +169,7 @@ TEST(BrowserSettNormalizeUrl, KnownSchemesStayAndOthersGetTheHttpPrefix) {
 void ProxyRowsFollowRowTwo() {
     Start();
     StartEditor(0);
-    ASSERT_EQ(LastRows(), (std::vector<std::uint32_t>{0, 1, 2, 5, 6})) << "the stand-in's set 0 connects directly";
+    ASSERT_EQ(LastRows(), (std::vector<std::uint32_t>{0, 1, 2, 5, 6})) << "set 0 connects directly";
     Choose(2);
     Settle();
     // The options list: "use proxy" (0) above "no proxy" (1), the current one focused.
@@ -242,7 +243,7 @@ void TheProxyAddressAndPort() {
 // 3138 and ask again; two equal ones store it.
 void TwoDifferentHiddenEntries() {
     Start();
-    InUi([] { WapSettSetStateForTest(0, SETT_BEARER_DATA_CALL); });
+    InUi([] { EXPECT_EQ(SettStore_WriteState(0, 0, SETT_BEARER_DATA_CALL), 0); });
     StartEditor(0);
     Choose(6);
     const std::vector<std::uint32_t> bearer = LastRows();
@@ -309,12 +310,7 @@ void ConnectionDone(void*, std::uint8_t result, std::uint8_t changed) {
 // A read-only active set opens note 684 in place of the editor.
 void AReadOnlyActiveSet() {
     Start();
-    InUi([] {
-        std::uint8_t set[SETT_SET_BYTES];
-        SettStore_ReadSet(0, 0, set);
-        set[SETT_SET_FLAGS] |= SETT_FLAG_READ_ONLY;
-        SettStore_WriteSet(0, 0, set);
-    });
+    InUi([] { EXPECT_EQ(WapSett_GetProtectOps()->protect(0, 0), 0); });
     g_connection = ConnectionEnd{};
     InUi([] { BrowserSett_Connection_Start(Caller(), ConnectionDone, 0); });
     const std::size_t lists = ListsShown();
@@ -338,7 +334,7 @@ void AReadOnlyActiveSet() {
 // The path to the proxy rows: the page, edit, the general list.
 void ThePageOpensTheEditorOfTheActiveSet() {
     Start();
-    InUi([] { WapSettSetActiveForTest(2); });
+    InUi([] { EXPECT_EQ(SettStore_SetActiveSet(0, 2), 0); });
     g_connection = ConnectionEnd{};
     InUi([] { BrowserSett_Connection_Start(Caller(), ConnectionDone, 0); });
     Choose(1);
@@ -370,7 +366,7 @@ void ActivationWithAndWithoutActivating() {
     for (std::uint8_t flags : {0, 1}) {
         SCOPED_TRACE(flags);
         InUi([] {
-            WapSettResetForTest();
+            ASSERT_TRUE(wapsett_test_store_anew());
             st::Clear();
         });
         ClearResults();
