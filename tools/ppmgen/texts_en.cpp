@@ -267,8 +267,6 @@ constexpr Entry kEnglish[] = {
     {1385, "Wrong PIN"},
     {1384, "PIN blocked"},
     {1380, "Type: %U"},
-    {1377, "Browsing"},
-    {1378, "Messaging"},
     {3226, "Name: %U"},
 };
 

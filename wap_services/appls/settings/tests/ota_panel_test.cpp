@@ -25,12 +25,17 @@
 #include "dialog_harness.h"
 #include "host/fatal.h"
 #include "opt_app.h"
+#include "pack_file.h"
 #include "ota_settings.h"
 #include "panel_app.h"
 #include "settings_recorder.h"
 #include "sm_runtime.h"
 #include "text.h"
+#include "text_viewer_deleg.h"
+#include "wap_conn_server.h"
 #include "wapsett_store.h"
+#include "kmf_msg.h"
+#include "zn.h"
 
 namespace {
 
@@ -47,6 +52,13 @@ BrowserSettOta* Panel() {
     InUi([&] { p = BrowserSett_OTA_Instance(); });
     return p;
 }
+
+std::u16string Str(const ucs2_char* t) {
+    std::u16string out;
+    for (; t && *t; ++t) out += static_cast<char16_t>(*t);
+    return out;
+}
+std::u16string TextOf(std::uint16_t id) { return Str(text_get(TEXT_ID(id), text_current_language)); }
 
 // The notes seen so far (see Notes).
 std::vector<int> g_notes;
@@ -118,6 +130,8 @@ Bytes NetworkKey() {
 // ---- The phone ----
 
 void Start() {
+    // The texts of the language pack the build wrote.
+    pack_test::PackFile::UseRunDirectoryPack();
     InUi([] {
         st::Setup();
         WapSett_Init();
@@ -178,6 +192,17 @@ std::vector<int> ListShown() {
         const auto* d = static_cast<const opt_delegApplication*>(BrowserSett_OTA_Instance()->optionsDialog);
         for (unsigned i = 0; i < d->work->count; ++i)
             out.push_back(text_is_id(d->work->items[i]) ? *d->work->items[i] : -1);
+    });
+    return out;
+}
+// The open options list's item texts.
+std::vector<std::u16string> ListTexts() {
+    std::vector<std::u16string> out;
+    if (ListShown().empty()) return out;
+    InUi([&] {
+        const auto* d = static_cast<const opt_delegApplication*>(BrowserSett_OTA_Instance()->optionsDialog);
+        for (unsigned i = 0; i < d->work->count; ++i)
+            out.push_back(text_is_id(d->work->items[i]) ? TextOf(*d->work->items[i]) : Str(d->work->items[i]));
     });
     return out;
 }
@@ -422,6 +447,189 @@ void ASecondDocumentIsDiscarded() {
     EXPECT_EQ(App()->pending, nullptr);
 }
 
+
+// ---- Replacing a set ----
+
+// No index is free of both types: the user replaces browsing set 2, and
+// the messaging set 2 in use that a default would replace is asked for.
+void ReplacingASet() {
+    Start();
+    InUi([] {
+        for (std::uint8_t set = 1; set < 10; ++set) WapSett_MarkDefined(1, set);
+    });
+    Push(prov_test::CompileXml(kBrowsingDoc), Headers(-1, ""));
+    Notified(OTA_SETTINGS_KEY_OPTIONS);
+    ASSERT_FALSE(ListShown().empty());
+    Choose(1);
+    EXPECT_EQ(Confirmation(), TextId(OTA_TXT_REPLACE_QUESTION));
+    Answer(true);
+    const std::vector<std::u16string> sets = ListTexts();
+    ASSERT_EQ(sets.size(), 9u) << "sets 1 to 9";
+    EXPECT_EQ(sets[0], u"Default");
+    EXPECT_EQ(sets[1], u"Set 2");
+    EXPECT_EQ(sets[8], TextOf(OTA_TXT_NO_NAME)) << "an empty name";
+    Choose(1);
+    EXPECT_EQ(Confirmation(), Str(text_format(TEXT_ID(OTA_TXT_REPLACE_SET), reinterpret_cast<const ucs2_char*>(u"Set 2"))));
+    Answer(true);
+    EXPECT_EQ(Confirmation(), Str(text_format(TEXT_ID(OTA_TXT_OVERWRITE_MESSAGING), reinterpret_cast<const ucs2_char*>(u""))));
+    EXPECT_EQ(Read(0, 2).name, u"Set 2") << "nothing stored before the last yes";
+    Answer(true);
+    EXPECT_EQ(Notes(), std::vector<int>{OTA_TXT_REPLACED});
+    EXPECT_EQ(Read(0, 2).name, u"Operator");
+    EXPECT_EQ(Read(0, 2).proxy, u"127.0.0.1");
+    EXPECT_EQ(Read(1, 2).name, u"Operator");
+    CloseNote();
+    EXPECT_EQ(Confirmation(), TextId(OTA_TXT_ACTIVATE_QUESTION));
+    Answer(false);
+    EXPECT_EQ(Panel(), nullptr);
+    std::uint8_t active = 9;
+    InUi([&] { WapSett_GetActiveSet(0, &active); });
+    EXPECT_EQ(active, 0) << "not activated";
+    EXPECT_FALSE(Reloaded());
+}
+
+// Declining the messaging question goes back to the list of sets.
+void DecliningTheOverwrite() {
+    Start();
+    InUi([] {
+        for (std::uint8_t set = 1; set < 10; ++set) WapSett_MarkDefined(1, set);
+    });
+    Push(prov_test::CompileXml(kBrowsingDoc), Headers(-1, ""));
+    Notified(OTA_SETTINGS_KEY_OPTIONS);
+    ASSERT_FALSE(ListShown().empty());
+    Choose(1);
+    Confirmation();
+    Answer(true);
+    ASSERT_FALSE(ListTexts().empty());
+    Choose(0);
+    Confirmation();
+    Answer(true);
+    Confirmation();
+    Answer(false);
+    EXPECT_EQ(ListTexts().size(), 9u) << "the sets again";
+    EXPECT_EQ(Read(0, 1).name, u"Default");
+    Key(kBack);
+    EXPECT_EQ(ListShown(), (std::vector<int>{OTA_TXT_VIEW, OTA_TXT_SAVE, OTA_TXT_DISCARD}));
+    Key(kBack);
+    EXPECT_EQ(Confirmation(), TextId(OTA_TXT_DISCARD_QUESTION));
+    Answer(true);
+    CloseNote();
+    EXPECT_EQ(Panel(), nullptr);
+}
+
+// ---- The details ----
+
+void TheDetails() {
+    Start();
+    Push(prov_test::CompileXml(kBrowsingDoc), Headers(-1, ""));
+    Notified(OTA_SETTINGS_KEY_OPTIONS);
+    ASSERT_FALSE(ListShown().empty());
+    Choose(0);
+    ASSERT_TRUE(SettleUntil([] {
+        BrowserSettOta* p = BrowserSett_OTA_Instance();
+        const auto* d = p ? static_cast<const DialogFrame*>(p->viewerDialog) : nullptr;
+        return d && d->panel_state == SM_PANEL_OPEN_REPLACEABLE;
+    }));
+    InUi([] {
+        const BrowserSettOta* p = BrowserSett_OTA_Instance();
+        EXPECT_EQ(Str(p->viewer->prompt), u"Operator");
+        const std::u16string type = TextOf(OTA_TXT_TYPE_BROWSING);
+        const std::u16string typeLine = Str(text_format(TEXT_ID(OTA_TXT_TYPE_LINE), reinterpret_cast<const ucs2_char*>(type.c_str())));
+        const std::u16string nameLine = Str(text_format(TEXT_ID(OTA_TXT_NAME_LINE), reinterpret_cast<const ucs2_char*>(u"Operator")));
+        EXPECT_FALSE(type.empty());
+        EXPECT_EQ(Str(p->viewer->text), typeLine + u"\n" + nameLine + u"\n");
+        EXPECT_EQ(p->viewer->soft_key_a, TEXT_ID(OTA_TXT_SAVE_KEY));
+    });
+    // Its save key: stored into the first free set.
+    Key(kSoftKeyA);
+    EXPECT_EQ(Notes(), std::vector<int>{OTA_TXT_SAVED});
+    EXPECT_EQ(Read(0, 5).name, u"Operator");
+    Notified(kNoteClosed, 1, 0);
+    EXPECT_EQ(Panel(), nullptr) << "a note closed without its keys ends the panel";
+}
+
+// ---- Through the settings server ----
+
+// The stored set as the connection settings server gives it to the loader
+// delegate: the active set's proxies sub-block.
+struct ServerView {
+    std::uint8_t active = 0xFF;
+    std::u16string name;
+    std::uint8_t useProxy = 0;
+    std::string proxy;
+    std::uint16_t port = 0;
+};
+std::vector<Bytes> g_answers;
+void Answered(const std::uint8_t* p, std::uint32_t n, bool) { g_answers.emplace_back(p, p + n); }
+
+ServerView ThroughTheServer() {
+    ServerView v;
+    InUi([&] {
+        static WAP_CONNServer server;
+        static CLProxy sender;
+        WAP_CONNServer_InitDetached(&server, Answered);
+        CLProxy_Init(&sender, &CLProxyBitBucket_Class, 0x40, 0, 0, 0);
+        auto send = [&](const Bytes& payload) {
+            g_answers.clear();
+            std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(payload.size()));
+            std::copy(payload.begin(), payload.end(), m);
+            std::uint8_t* h = m - KMF_HEADER_SIZE;
+            zn_resource_set(h, WAP_CONN_RESOURCE);
+            zn_sender_set(h, zn_address_make(ZN_DEV_OWN, 0x40));
+            WAP_CONNServer_Deliver(&server, &sender, m, static_cast<std::uint16_t>(WAP_CONN_RESOURCE << 8 | payload[1]));
+            return g_answers.empty() ? Bytes{} : g_answers[0];
+        };
+        ASSERT_EQ(send({1, WAP_CONN_REGISTER_REQ, 0}), (Bytes{1, WAP_CONN_REGISTER_OK_RESP, WAP_CONN_REGISTER_BYTE}));
+        const Bytes active = send({2, WAP_CONN_ACTIVE_SET_READ_REQ});
+        ASSERT_EQ(active.size(), 3u);
+        ASSERT_EQ(active[1], WAP_CONN_ACTIVE_SET_READ_OK_RESP);
+        v.active = active[2];
+        const Bytes set = send({3, WAP_CONN_SETTING_SET_READ_REQ, v.active});
+        ASSERT_GE(set.size(), 4u);
+        ASSERT_EQ(set[1], WAP_CONN_SETTING_SET_READ_OK_RESP);
+        std::size_t at = 3;
+        auto text = [&] {
+            std::u16string t;
+            const std::size_t n = set.at(at++);
+            for (std::size_t i = 0; i < n; ++i, at += 2) t += static_cast<char16_t>(set.at(at) << 8 | set.at(at + 1));
+            return t;
+        };
+        v.name = text();
+        ++at;
+        text();
+        const std::uint8_t count = set.at(at + 4);
+        at = (at + 5 + 3) & ~std::size_t{3};
+        for (unsigned i = 0; i < count && at + 4 <= set.size(); ++i) {
+            const std::size_t length = set.at(at + 2) << 8 | set.at(at + 3);
+            if (length < 4) break;
+            if (set[at] == WAP_CONN_SB_PROXIES) {
+                v.useProxy = set.at(at + 1);
+                const std::size_t n0 = set.at(at + 4);
+                v.port = static_cast<std::uint16_t>(set.at(at + 6) << 8 | set.at(at + 7));
+                v.proxy.assign(set.begin() + static_cast<long>(at + 10), set.begin() + static_cast<long>(at + 10 + n0));
+            }
+            at += length;
+        }
+        send({4, WAP_CONN_UNREGISTER_REQ});
+    });
+    return v;
+}
+
+void TheServerGivesTheProvisionedProxy() {
+    Start();
+    const Bytes doc = prov_test::CompileXml(kBrowsingDoc);
+    const ServerView before = ThroughTheServer();
+    EXPECT_NE(before.proxy, "127.0.0.1");
+    Push(doc, Headers(0, prov_test::Hex(prov_test::Hmac(NetworkKey(), doc))));
+    ASSERT_TRUE(SettleUntil([] { return BrowserSett_OTA_Instance() == nullptr; }));
+    const ServerView after = ThroughTheServer();
+    EXPECT_EQ(after.active, 0);
+    EXPECT_EQ(after.name, u"Operator");
+    EXPECT_EQ(after.useProxy, 1);
+    EXPECT_EQ(after.proxy, "127.0.0.1");
+    EXPECT_EQ(after.port, 8080);
+}
+
 TEST(OtaPanel, NetworkPinStoredSilently) { dialog_test::Run(NetworkPinStoredSilently); }
 TEST(OtaPanel, NetworkPinWrongMac) { dialog_test::Run(NetworkPinWrongMac); }
 TEST(OtaPanel, ThreeWrongUserPins) { dialog_test::Run(ThreeWrongUserPins); }
@@ -429,5 +637,9 @@ TEST(OtaPanel, RightPinAtTheThirdAttempt) { dialog_test::Run(RightPinAtTheThirdA
 TEST(OtaPanel, BrowsingAloneWritesADefaultMmsSet) { dialog_test::Run(BrowsingAloneWritesADefaultMmsSet); }
 TEST(OtaPanel, EverySetInUse) { dialog_test::Run(EverySetInUse); }
 TEST(OtaPanel, ASecondDocumentIsDiscarded) { dialog_test::Run(ASecondDocumentIsDiscarded); }
+TEST(OtaPanel, ReplacingASet) { dialog_test::Run(ReplacingASet); }
+TEST(OtaPanel, DecliningTheOverwrite) { dialog_test::Run(DecliningTheOverwrite); }
+TEST(OtaPanel, TheDetails) { dialog_test::Run(TheDetails); }
+TEST(OtaPanel, TheServerGivesTheProvisionedProxy) { dialog_test::Run(TheServerGivesTheProvisionedProxy); }
 
 }  // namespace
