@@ -341,6 +341,9 @@ void SimIdentity(BrowserSett* a, const std::uint8_t* p, std::uint32_t n) {
         return;
     }
     ProvSettings_SetKey(a->pending, key, static_cast<std::uint16_t>(keyLength));
+    // The key is the document's secret: the entries keep their copy only.
+    volatile std::uint8_t* wipe = key;
+    for (unsigned i = 0; i < keyLength; ++i) wipe[i] = 0;
     StartPanel(a);
 }
 

@@ -32,6 +32,8 @@
 #include "sm_runtime.h"
 #include "text.h"
 #include "text_viewer_deleg.h"
+#include "http_delegate_settings.h"
+#include "http_mem.h"
 #include "wap_conn_server.h"
 #include "wapsett_store.h"
 #include "kmf_msg.h"
@@ -551,13 +553,18 @@ void TheDetails() {
 // ---- Through the settings server ----
 
 // The stored set as the connection settings server gives it to the loader
-// delegate: the active set's proxies sub-block.
+// delegate: the active set's number and the set answer, read by the
+// delegate's own reader of that answer.
 struct ServerView {
     std::uint8_t active = 0xFF;
     std::u16string name;
     std::uint8_t useProxy = 0;
     std::string proxy;
     std::uint16_t port = 0;
+    // What the delegate takes from the answer.
+    std::uint8_t delegateProxyInUse = 0;
+    std::string delegateProxy;
+    std::uint16_t delegatePort = 0;
 };
 std::vector<Bytes> g_answers;
 void Answered(const std::uint8_t* p, std::uint32_t n, bool) { g_answers.emplace_back(p, p + n); }
@@ -610,6 +617,14 @@ ServerView ThroughTheServer() {
             }
             at += length;
         }
+        auto* d = static_cast<HttpDelegateSettings*>(HTTP_Mem_Alloc(sizeof(HttpDelegateSettings)));
+        ASSERT_NE(d, nullptr);
+        std::memset(d, 0, sizeof *d);
+        EXPECT_TRUE(http_delegate_settings_read(d, set.data(), static_cast<std::uint32_t>(set.size())));
+        v.delegateProxyInUse = d->proxyInUse;
+        v.delegateProxy = d->proxyAddress[0] ? d->proxyAddress[0] : "";
+        v.delegatePort = d->proxyPort[0];
+        http_delegate_settings_free(&d);
         send({4, WAP_CONN_UNREGISTER_REQ});
     });
     return v;
@@ -628,6 +643,12 @@ void TheServerGivesTheProvisionedProxy() {
     EXPECT_EQ(after.useProxy, 1);
     EXPECT_EQ(after.proxy, "127.0.0.1");
     EXPECT_EQ(after.port, 8080);
+    // The loader delegate's reading of that answer: its next load goes
+    // through the provisioned proxy.
+    EXPECT_EQ(after.delegateProxyInUse, 1);
+    EXPECT_EQ(after.delegateProxy, "127.0.0.1");
+    EXPECT_EQ(after.delegatePort, 8080);
+    EXPECT_NE(before.delegateProxy, "127.0.0.1");
 }
 
 TEST(OtaPanel, NetworkPinStoredSilently) { dialog_test::Run(NetworkPinStoredSilently); }
@@ -640,6 +661,6 @@ TEST(OtaPanel, ASecondDocumentIsDiscarded) { dialog_test::Run(ASecondDocumentIsD
 TEST(OtaPanel, ReplacingASet) { dialog_test::Run(ReplacingASet); }
 TEST(OtaPanel, DecliningTheOverwrite) { dialog_test::Run(DecliningTheOverwrite); }
 TEST(OtaPanel, TheDetails) { dialog_test::Run(TheDetails); }
-TEST(OtaPanel, TheServerGivesTheProvisionedProxy) { dialog_test::Run(TheServerGivesTheProvisionedProxy); }
+TEST(OtaPanel, TheDelegateReadsTheProvisionedProxy) { dialog_test::Run(TheServerGivesTheProvisionedProxy); }
 
 }  // namespace
