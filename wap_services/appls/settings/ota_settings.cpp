@@ -32,7 +32,7 @@ constexpr std::uint8_t kQueryEditorKind = 11, kQueryFlags = 2;
 constexpr std::uint8_t kConfirmStyle = 2, kConfirmLayout = 0;
 // Note kinds of the owner's note service.
 constexpr std::uint8_t kNoteSecond = 0, kNoteStandard = 1, kNoteThird = 3;
-// Query results: accepted kinds, and the back kind of a cancelled one.
+// The reason of a query left with its back key.
 constexpr OocWord kQueryBack = 1;
 
 BrowserSettOta* g_ota = nullptr;

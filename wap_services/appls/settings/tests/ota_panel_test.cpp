@@ -96,6 +96,51 @@ const char kBrowsingDoc[] = R"(<?xml version="1.0"?>
 </wap-provisioningdoc>
 )";
 
+// Browsing (w2) and messaging (w4) applications through one proxy, over
+// GPRS or a data call.
+std::string TwoApplicationsDoc(bool gprs) {
+    const std::string bearer = gprs ? R"(
+    <parm name="BEARER" value="GSM-GPRS"/>
+    <parm name="NAP-ADDRESS" value="internet"/>
+    <parm name="NAP-ADDRTYPE" value="APN"/>)"
+                                    : R"(
+    <parm name="BEARER" value="GSM-CSD"/>
+    <parm name="NAP-ADDRESS" value="+4912345"/>)";
+    const std::string head = R"(<?xml version="1.0"?>
+<!DOCTYPE wap-provisioningdoc PUBLIC "-//WAPFORUM//DTD PROV 1.0//EN" "http://www.wapforum.org/DTD/prov.dtd">
+<wap-provisioningdoc version="1.0">
+  <characteristic type="PXLOGICAL">
+    <parm name="PROXY-ID" value="proxy1"/>
+    <parm name="NAME" value="Operator"/>
+    <characteristic type="PXPHYSICAL">
+      <parm name="PHYSICAL-PROXY-ID" value="pp1"/>
+      <parm name="PXADDR" value="127.0.0.1"/>
+      <parm name="PXADDRTYPE" value="IPV4"/>
+      <parm name="TO-NAPID" value="NAP1"/>
+      <characteristic type="PORT">
+        <parm name="PORTNBR" value="8080"/>
+      </characteristic>
+    </characteristic>
+  </characteristic>
+  <characteristic type="NAPDEF">
+    <parm name="NAPID" value="NAP1"/>
+    <parm name="NAME" value="Access"/>)";
+    const std::string tail = R"(
+  </characteristic>
+  <characteristic type="APPLICATION">
+    <parm name="APPID" value="w2"/>
+    <parm name="TO-PROXY" value="proxy1"/>
+  </characteristic>
+  <characteristic type="APPLICATION">
+    <parm name="APPID" value="w4"/>
+    <parm name="TO-PROXY" value="proxy1"/>
+    <parm name="ADDR" value="http://mms.example/"/>
+  </characteristic>
+</wap-provisioningdoc>
+)";
+    return head + bearer + tail;
+}
+
 // Headers whose content type is the provisioning type (well-known 0x36)
 // with SEC and, when given, the MAC text.
 std::string Headers(int sec, const std::string& mac) {
@@ -651,6 +696,48 @@ void TheServerGivesTheProvisionedProxy() {
     EXPECT_NE(before.delegateProxy, "127.0.0.1");
 }
 
+// ---- Messaging entries ----
+
+// A messaging entry is stored only over GPRS: with both types in the
+// document no default set is written; over a data call the document is
+// not valid and only the reduced menu is left.
+void MessagingEntriesNeedGprs() {
+    for (const bool gprs : {true, false}) {
+        SCOPED_TRACE(gprs ? "GPRS" : "data call");
+        Start();
+        const Bytes doc = prov_test::CompileXml(TwoApplicationsDoc(gprs));
+        ASSERT_FALSE(doc.empty());
+        Push(doc, Headers(-1, ""));
+        ASSERT_NE(Panel(), nullptr);
+        EXPECT_EQ(Panel()->counts[0], 1);
+        EXPECT_EQ(Panel()->counts[1], 1);
+        Notified(OTA_SETTINGS_KEY_OPTIONS);
+        ASSERT_FALSE(ListShown().empty());
+        Choose(1);
+        if (gprs) {
+            EXPECT_EQ(Notes(), std::vector<int>{OTA_TXT_SAVED});
+            EXPECT_EQ(Read(0, 5).name, u"Operator");
+            EXPECT_EQ(Read(1, 5).name, u"Operator");
+            EXPECT_EQ(Read(1, 5).proxy, u"127.0.0.1") << "the messaging entry's own set, not a default";
+            CloseNote();
+            Confirmation();
+            Answer(false);
+        } else {
+            EXPECT_EQ(Notes(), std::vector<int>{OTA_TXT_INVALID});
+            CloseNote();
+            EXPECT_EQ(Confirmation(), TextId(OTA_TXT_INVALID_QUESTION));
+            Answer(false);
+            EXPECT_EQ(ListShown(), (std::vector<int>{OTA_TXT_VIEW, OTA_TXT_DISCARD}));
+            EXPECT_EQ(Read(1, 5).name, u"") << "nothing stored";
+            Key(kBack);
+            Confirmation();
+            Answer(true);
+            CloseNote();
+        }
+        EXPECT_EQ(Panel(), nullptr);
+    }
+}
+
 TEST(OtaPanel, NetworkPinStoredSilently) { dialog_test::Run(NetworkPinStoredSilently); }
 TEST(OtaPanel, NetworkPinWrongMac) { dialog_test::Run(NetworkPinWrongMac); }
 TEST(OtaPanel, ThreeWrongUserPins) { dialog_test::Run(ThreeWrongUserPins); }
@@ -661,6 +748,7 @@ TEST(OtaPanel, ASecondDocumentIsDiscarded) { dialog_test::Run(ASecondDocumentIsD
 TEST(OtaPanel, ReplacingASet) { dialog_test::Run(ReplacingASet); }
 TEST(OtaPanel, DecliningTheOverwrite) { dialog_test::Run(DecliningTheOverwrite); }
 TEST(OtaPanel, TheDetails) { dialog_test::Run(TheDetails); }
+TEST(OtaPanel, MessagingEntriesNeedGprs) { dialog_test::Run(MessagingEntriesNeedGprs); }
 TEST(OtaPanel, TheDelegateReadsTheProvisionedProxy) { dialog_test::Run(TheServerGivesTheProvisionedProxy); }
 
 }  // namespace
