@@ -35,7 +35,7 @@ const char* OtaEntry_Name(const ProvSettingsEntry* entry) {
 }
 
 std::uint32_t OtaEntry_SecurityType(const ProvSettingsEntry* list) {
-    return list && list->security ? list->security->type : 2;
+    return list && list->security ? list->security->type : PROV_SEC_NONE;
 }
 
 bool OtaEntry_IsValid(const ProvSettingsEntry* entry) {
