@@ -9,6 +9,7 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cm_timer.h"
+#include "kmf_msg.h"
 #include "host/fatal.h"
 #include "os_mem.h"
 #include "pmm.h"
@@ -366,4 +367,81 @@ void BrowserSett_WriteEnvDefaults() {
     std::uint8_t record[ENV_SETT_DEFAULT_BYTES];
     std::memcpy(record, ENV_SETT_DEFAULT, sizeof record);
     pmm_record_write(ENV_SETT_DEFAULT_GROUP, 0, record, sizeof record);
+}
+
+// ---- The idle editor's messages ----
+
+namespace {
+
+constexpr std::uint8_t kPanelResource = 0x0E;
+
+// A message {transaction, id, value (big-endian)} with `extra` bytes more.
+std::uint8_t* EditorMessage(std::uint8_t transaction, std::uint8_t id, std::uint16_t value, std::uint32_t extra) {
+    std::uint8_t* m = CM_KMFMes_Alloc(4 + extra);
+    if (!m) return nullptr;
+    m[0] = transaction;
+    m[1] = id;
+    m[2] = static_cast<std::uint8_t>(value >> 8);
+    m[3] = static_cast<std::uint8_t>(value);
+    return m;
+}
+
+int ToObject(void* object, std::uint8_t* m) {
+    if (!m) return -1;
+    if (!object) {
+        CM_KMFMes_Free(m);
+        return -1;
+    }
+    ooc_send(object, CL_SEND_WITH_RESOURCE, ooc_ptr(object), kPanelResource, ooc_ptr(m));
+    return 0;
+}
+
+}  // namespace
+
+int EditorKmf_Pack60(void* sender, std::uint8_t transaction, std::uint16_t value, const ucs2_char* text) {
+    std::uint32_t n = 0;
+    while (text && text[n]) ++n;
+    std::uint8_t* m = EditorMessage(transaction, 0x60, value, 2 * (n + 1));
+    if (!m) return -1;
+    // The sequence's code units as the panel server keeps them, terminator included.
+    for (std::uint32_t i = 0; i <= n; ++i) {
+        const ucs2_char c = i < n ? text[i] : 0;
+        std::memcpy(m + 4 + 2 * i, &c, 2);
+    }
+    return CM_ComMgr_SendToResource(kPanelResource, sender, m);
+}
+
+int EditorKmf_Pack61(void* sender, std::uint8_t transaction, std::uint16_t value) {
+    std::uint8_t* m = EditorMessage(transaction, 0x61, value, 0);
+    return m ? CM_ComMgr_SendToResource(kPanelResource, sender, m) : -1;
+}
+
+int EditorKmf_Pack62(void* object, std::uint8_t transaction, std::uint16_t value) {
+    return ToObject(object, EditorMessage(transaction, 0x62, value, 0));
+}
+
+int EditorKmf_Pack63(void* object, std::uint8_t transaction, std::uint16_t value, std::uint8_t byte) {
+    std::uint8_t* m = EditorMessage(transaction, 0x63, value, 1);
+    if (m) m[4] = byte;
+    return ToObject(object, m);
+}
+
+int EditorKmf_Pack64(void* object, std::uint8_t transaction, std::uint16_t value) {
+    return ToObject(object, EditorMessage(transaction, 0x64, value, 0));
+}
+
+int EditorKmf_Pack65(void* object, std::uint8_t transaction, std::uint16_t value, std::uint8_t byte) {
+    std::uint8_t* m = EditorMessage(transaction, 0x65, value, 1);
+    if (m) m[4] = byte;
+    return ToObject(object, m);
+}
+
+int EditorKmf_Pack66(void* sender, zn_address address, std::uint8_t transaction, std::uint16_t value) {
+    std::uint8_t* m = EditorMessage(transaction, 0x66, value, 0);
+    return m ? CM_ComMgr_SendToAddress(address, sender, kPanelResource, m) : -1;
+}
+
+int EditorKmf_Pack67(void* sender, zn_address address, std::uint8_t transaction, std::uint16_t value) {
+    std::uint8_t* m = EditorMessage(transaction, 0x67, value, 0);
+    return m ? CM_ComMgr_SendToAddress(address, sender, kPanelResource, m) : -1;
 }

@@ -13,6 +13,7 @@
 #include "ooc.h"
 #include "sett_list.h"
 #include "ucs2.h"
+#include "zn.h"
 
 // ---- Setting-set editor ----
 
@@ -107,6 +108,21 @@ bool BrowserSett_IsAccessLimited();
 void* LimitSettingsAccess_Get();
 bool LimitSettingsAccess_IsUnlocked();
 void LimitSettingsAccess_Delete();
+
+// The idle editor's messages through the panel server (resource 0x0E),
+// {transaction, id, 16-bit value big-endian, ...}: 0x60 with a UCS-2 key
+// sequence (registers it; a match comes back as 0x0E66) and 0x61 sent to
+// the resource; 0x62 and 0x64, 0x63 and 0x65 with a byte, handed to
+// `object` to send (0xC011); 0x66 and 0x67 sent to a link address. 0 when
+// sent, negative otherwise.
+int EditorKmf_Pack60(void* sender, std::uint8_t transaction, std::uint16_t value, const ucs2_char* text);
+int EditorKmf_Pack61(void* sender, std::uint8_t transaction, std::uint16_t value);
+int EditorKmf_Pack62(void* object, std::uint8_t transaction, std::uint16_t value);
+int EditorKmf_Pack63(void* object, std::uint8_t transaction, std::uint16_t value, std::uint8_t byte);
+int EditorKmf_Pack64(void* object, std::uint8_t transaction, std::uint16_t value);
+int EditorKmf_Pack65(void* object, std::uint8_t transaction, std::uint16_t value, std::uint8_t byte);
+int EditorKmf_Pack66(void* sender, zn_address address, std::uint8_t transaction, std::uint16_t value);
+int EditorKmf_Pack67(void* sender, zn_address address, std::uint8_t transaction, std::uint16_t value);
 
 // Writes the default environment-settings record (group 76, record 0):
 // automatic handling of pushed service loadings (byte 6) stays off.

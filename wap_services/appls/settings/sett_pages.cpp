@@ -337,6 +337,8 @@ const OocClass kSeClass = {&kSeClass, &Object_Class, kSeEvents, 2, sizeof(Securi
 
 std::vector<BrowserSettPageStarted>& BrowserSett_PagesStarted() {
     static std::vector<BrowserSettPageStarted> started;
+    // The tests' record keeps the latest starts only.
+    if (started.size() >= 64) started.erase(started.begin());
     return started;
 }
 
