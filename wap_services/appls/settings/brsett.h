@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "BrowserSettPages.h"
+#include "ota_settings.h"
 #include "sett_dialogs.h"
 #include "panel_app.h"
 #include "ui_types.h"

@@ -73,7 +73,7 @@ const Field kFields[kRows] = {
     {3185, 3184, nullptr, kAddress, 32, kGprs, kFieldString, SETT_GPRS_USER, 1364},
     {3141, 3140, nullptr, kTwice, 20, kGprs, kFieldString, SETT_GPRS_PASSWORD, 1376},
 };
-constexpr unsigned kRowName = 0, kRowHome = 1, kRowProxyFlag = 2, kRowProxy1 = 3, kRowProxy2 = 4, kRowBearer = 5,
+constexpr unsigned kRowName = 0, kRowHome = 1, kRowProxyFlag = 2, kRowProxy1 = 3, kRowProxy2 = 4,
                    kRowSeparator = 6, kRowSpeed = 10, kRowSecondSpeed = 11, kRowLogin = 12, kRowGprsUser = 18;
 
 // ---- Texts ----

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "BrowserSettPages.h"
 #include "wapsett_records.h"
 #include "InboxSettStore.h"
 #include "RtcDeleg.h"

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "BrowserSettPages.h"
 #include "sett_dialogs.h"
 #include "ContentDispatcher.h"
 #include "SimServer.h"
@@ -35,6 +34,7 @@
 #include "menu_server.h"
 #include "text.h"
 #include "user_setting.h"
+#include "wapsett_records.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ void Start(bool begin = true) {
         sim_server_standin_identity_hold(true);
         ContDisp_StartServer(0);
         BrowserSettStoreResetForTest();
-        BrowserSettPages_ResetForTest();
+        BrowserSett_PagesStarted().clear();
         SettListDeleg_Shown().clear();
         BrowserSett_Create(BROWSER_SETT_OBJECT);
         if (begin) ooc_send1(A(), CL_LIFECYCLE, 0);
@@ -71,47 +71,58 @@ void Event(std::uint16_t id, OocWord a1 = 0, OocWord a2 = 0, OocWord a3 = 0) {
     InUi([=] { ooc_send(A(), id, a1, a2, a3); });
 }
 
-// The connection page is the real one: its list shows with its own owner
-// and the title of its type's kind.
+// The pages are the real ones: each
+// start is logged with its settings type or value; the connection,
+// appearance and security pages show lists of their own.
 bool IsConnectionList(const SettListShown& s) { return s.owner != A(); }
-std::uint32_t ConnectionType(const SettListShown& s) {
-    return s.block.title == TEXT_ID(BrowserSett_KindText(1, 6)) ? 1 : 0;
-}
 
 std::vector<std::string> Pages() {
     std::vector<std::string> out;
     InUi([&] {
-        for (const BrowserSettPageStart& p : BrowserSettPages_Started()) out.push_back(p.page);
-        bool connection = false;
-        for (const SettListShown& s : SettListDeleg_Shown()) connection = connection || IsConnectionList(s);
-        if (connection) out.push_back("connection");
+        for (const BrowserSettPageStarted& p : BrowserSett_PagesStarted()) out.push_back(p.page);
     });
     return out;
 }
-BrowserSettPageStart LastPage() {
-    BrowserSettPageStart p{};
+// A page's start: its name, owner and settings type or value.
+struct PageStart {
+    std::string page;
+    void* owner;
+    std::uint32_t argument;
+};
+PageStart LastPage() {
+    PageStart p{};
     InUi([&] {
-        if (!BrowserSettPages_Started().empty()) p = BrowserSettPages_Started().back();
-        for (const SettListShown& s : SettListDeleg_Shown())
-            if (IsConnectionList(s)) p = BrowserSettPageStart{"connection", A(), ConnectionType(s)};
+        if (!BrowserSett_PagesStarted().empty()) {
+            const BrowserSettPageStarted& last = BrowserSett_PagesStarted().back();
+            p = PageStart{last.page, A(), last.argument};
+        }
     });
     return p;
 }
 void Answer(OocWord kind, std::uint16_t item = 0) {
     InUi([=] { EXPECT_TRUE(SettListDeleg_AnswerForTest(kind, item)); });
 }
-// Ends the running stand-in page, or the connection page: with a reload
-// after activating the focused set (its options list chosen with the left
-// soft key, the note acknowledged), then back to the list (1) or left (0).
+void CloseNote() { Event(PANELAPP_NOTIFIED, 65, 2, 0); }
+// Ends the last page as a user would: the
+// connection page with a reload after activating the focused set, then back
+// to the list (1) or left (0); appearance and security from their lists;
+// download with a choice and its note (1) or back (0); the reset flow by
+// its note.
 void EndPage(std::uint8_t result, std::uint8_t reload = 0) {
-    bool done = false;
-    InUi([&] { done = BrowserSettPages_FinishForTest(result); });
-    if (done) return;
+    const std::string page = LastPage().page;
+    if (page == "download") {
+        Settle();
+        Key(result ? 0xE003 : 0xE004);
+        Settle();
+        if (result) CloseNote();
+        return;
+    }
+    if (page == "delete") return CloseNote();
     if (reload) {
         Answer(SETTLIST_CHOSEN, 0);
         Key(0xE003);
         Settle();
-        Event(PANELAPP_NOTIFIED, 65, 2, 0);
+        CloseNote();
     }
     Answer(result ? SETTLIST_BACK : SETTLIST_EXIT);
 }
@@ -174,7 +185,7 @@ void OpeningCodes() {
     for (const OpenCase& c : cases) {
         SCOPED_TRACE(c.name);
         InUi([] {
-            BrowserSettPages_ResetForTest();
+            BrowserSett_PagesStarted().clear();
             SettListDeleg_Shown().clear();
             st::Clear();
         });
@@ -229,7 +240,7 @@ void TheListsAnswers() {
     for (const ListCase& c : cases) {
         SCOPED_TRACE(c.name);
         InUi([] {
-            BrowserSettPages_ResetForTest();
+            BrowserSett_PagesStarted().clear();
             SettListDeleg_Shown().clear();
             st::Clear();
         });
@@ -316,7 +327,6 @@ void MenuItemsAndTheCaller() {
 // ---- The dial code ----
 
 void TheDialCode() {
-    InUi([] { BrowserSettPages_ResetForTest(); });
     Start(false);
     Event(CL_LIFECYCLE, 0);
     // Registered through the panel server with the idle editor.
@@ -496,7 +506,6 @@ void ProvisioningDocuments() {
         InUi([&] {
             ContDisp_Requests().clear();
             WapSettSetAccessForTest(c.accessResult, c.accessFlag);
-            BrowserSettPages_ResetForTest();
             sim_server_standin_identity_reset();
             sim_server_standin_identity_hold(true);
             st::Clear();
@@ -589,7 +598,7 @@ void TheNetworkPinKey() {
     for (const SimCase& c : cases) {
         SCOPED_TRACE(c.name);
         InUi([] {
-            BrowserSettPages_ResetForTest();
+            BrowserSett_PagesStarted().clear();
             SettListDeleg_Shown().clear();
             st::Clear();
         });
@@ -618,7 +627,6 @@ void TheNetworkPinKey() {
         const std::uint8_t identity[2] = {0x12, 0x34};
         sim_server_standin_identity_set(1, identity, 2);
         sim_server_standin_identity_hold(false);
-        BrowserSettPages_ResetForTest();
     });
     Push(Offer(Headers(Join(Sec(0), Mac()))));
     ASSERT_NE(Panel(), nullptr);
@@ -696,13 +704,22 @@ void CreationAndTheServicesText() {
     EXPECT_EQ(calls.initType[0], 1u);
     EXPECT_EQ(calls.initType[1], 1u);
     // The fresh permanent memory had no environment record: the default
-    // written, 522 bytes; a second creation leaves it.
-    EXPECT_EQ(calls.envDefaults, 1u);
+    // written, 522 bytes, automatic service loadings (byte 6) off; a second
+    // creation leaves it.
     std::uint32_t size = 0;
     EXPECT_EQ(pmm_record_size_get(ENV_SETT_DEFAULT_GROUP, 0, &size), PMM_OK);
     EXPECT_EQ(size, ENV_SETT_DEFAULT_BYTES);
-    InUi([] { BrowserSett_Create(BROWSER_SETT_OBJECT); });
-    EXPECT_EQ(WapSettCallsForTest().envDefaults, 1u);
+    std::vector<std::uint8_t> record(ENV_SETT_DEFAULT_BYTES);
+    EXPECT_EQ(pmm_record_read(ENV_SETT_DEFAULT_GROUP, 0, 0, ENV_SETT_DEFAULT_BYTES, record.data()), PMM_OK);
+    EXPECT_EQ(record, std::vector<std::uint8_t>(ENV_SETT_DEFAULT, ENV_SETT_DEFAULT + ENV_SETT_DEFAULT_BYTES));
+    EXPECT_EQ(record[6], 0);
+    EXPECT_EQ((std::vector<std::uint8_t>(record.begin(), record.begin() + 9)),
+              (std::vector<std::uint8_t>{0, 0, 0, 1, 1, 1, 0, 1, 1}));
+    InUi([] {
+        EnvSett_SetValue(0, 1);
+        BrowserSett_Create(BROWSER_SETT_OBJECT);
+    });
+    EXPECT_EQ(EnvSett_GetValue(1), 1u) << "the record kept";
     EXPECT_EQ(A()->menuText, TEXT_ID(BROWSER_SETT_TXT_SERVICES));
     EXPECT_TRUE(MenuMessages().empty()) << "no services text while setting 26 is off";
 }
@@ -718,15 +735,15 @@ void TheUserSettings() {
         ASSERT_EQ(user_setting_field_set(26, 0, 0, 1), 0);
         ooc_send0(A(), OOC_FINALIZE);
     });
-    const unsigned created = LimitSettingsAccess_Created(), deleted = LimitSettingsAccess_Deleted();
     InUi([] {
         BrowserSett_Create(BROWSER_SETT_OBJECT);
         WapSettSetMenuTextForTest(u"Operator services");
         st::Clear();
         ooc_send1(A(), CL_LIFECYCLE, 0);
     });
-    EXPECT_EQ(LimitSettingsAccess_Created(), created + 1);
+    EXPECT_NE(A()->provisioning, nullptr);
     EXPECT_EQ(A()->provisioning, LimitSettingsAccess_Get());
+    void* limiter = A()->provisioning;
     auto texts = [] {
         std::vector<std::u16string> out;
         for (const Bytes& m : MenuMessages()) {
@@ -743,8 +760,10 @@ void TheUserSettings() {
     InUi([] { st::Clear(); });
     Event(BROWSER_SETT_OPEN, BROWSER_SETT_OPEN_FINISH);
     EXPECT_EQ(texts(), std::vector<std::u16string>{u"Operator services"});
+    InUi([] { st::Clear(); });
     InUi([] { ooc_send0(A(), OOC_FINALIZE); });
-    EXPECT_EQ(LimitSettingsAccess_Deleted(), deleted + 1);
+    EXPECT_EQ(EventsOf(st::kEditor), (std::vector<std::pair<std::uint16_t, OocWord>>{{0x6051, ooc_ptr(limiter)}}))
+        << "the limiter unregistered and gone";
     EXPECT_EQ(A()->menuText, TEXT_ID(BROWSER_SETT_TXT_SERVICES));
 }
 

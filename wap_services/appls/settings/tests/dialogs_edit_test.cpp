@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "BrowserSettPages.h"
 #include "QueryDialog.h"
 #include "wapsett_store.h"
 #include "wapsett_test_store.h"
@@ -32,7 +31,6 @@ void Start() {
     InUi([] {
         st::Setup();
         ASSERT_TRUE(wapsett_test_store_anew());
-        BrowserSettPages_ResetForTest();
         SettListDeleg_Shown().clear();
         query_deleg_reset();
         BrowserSett_Create(BROWSER_SETT_OBJECT);
