@@ -1,10 +1,12 @@
 #include "WimServer.h"
 
+#include <string.h>
+
 #include <cstring>
+#include <vector>
 
 #include "ProtocolServers.h"
 #include "StandinServer.h"
-#include "os_mem.h"
 #include "pmm.h"
 
 namespace {
@@ -26,10 +28,14 @@ std::uint8_t wim_pemba_pmm_record_write(std::uint8_t group, std::uint16_t record
                                         std::uint32_t length) {
     if (!source && length) return WIM_STATUS_FAILED;
     if (length > PMM_RECORD_MAX_LENGTH) return WIM_STATUS_NO_SPACE;
-    auto* copy = static_cast<std::uint8_t*>(os_block_alloc(length ? length : 1));
-    if (!copy) return WIM_STATUS_NO_SPACE;
-    if (length) std::memcpy(copy, source, length);
-    return WimStatus(pmm_record_write(group, record, copy, static_cast<std::int32_t>(length)));
+    // A host copy, which the manager leaves to us: records may hold secrets,
+    // so it is zeroed before it goes.
+    std::vector<std::uint8_t> copy(length ? length : 1);
+    if (length) std::memcpy(copy.data(), source, length);
+    const std::uint8_t status =
+        WimStatus(pmm_record_write(group, record, copy.data(), static_cast<std::int32_t>(length)));
+    explicit_bzero(copy.data(), copy.size());
+    return status;
 }
 
 std::uint8_t wim_pemba_pmm_record_delete(std::uint8_t group, std::uint16_t record) {

@@ -148,7 +148,8 @@ constexpr std::array<std::uint8_t, ENV_SETT_RECORD_SIZE> MakeEnvDefault() {
     std::array<std::uint8_t, ENV_SETT_RECORD_SIZE> a{};
     for (std::size_t i = 3; i <= 8; ++i) a[i] = 1;
     a[ENV_SETT_AUTO_SL] = 0;
-    for (std::size_t i = 0; kProfileUrl[i]; ++i) a[ENV_SETT_PROFILE_URL + i] = static_cast<std::uint8_t>(kProfileUrl[i]);
+    for (std::size_t i = 0; kProfileUrl[i]; ++i)
+        a[ENV_SETT_PROFILE_URL + i] = static_cast<std::uint8_t>(kProfileUrl[i]);
     return a;
 }
 constexpr std::array<std::uint8_t, ENV_SETT_RECORD_SIZE> kEnvDefault = MakeEnvDefault();
@@ -179,7 +180,8 @@ std::uint16_t EnvSett_GetValue(std::uint16_t id) {
     const int at = EnvByte(id, false);
     if (at < 0) return ENV_SETT_UNKNOWN;
     std::uint8_t value = 0;
-    if (pmm_record_read(ENV_SETT_GROUP, 0, static_cast<std::uint32_t>(at), 1, &value) != PMM_OK) return ENV_SETT_UNKNOWN;
+    if (pmm_record_read(ENV_SETT_GROUP, 0, static_cast<std::uint32_t>(at), 1, &value) != PMM_OK)
+        return ENV_SETT_UNKNOWN;
     return value;
 }
 
