@@ -483,6 +483,8 @@ void FreeSecurity(ProvSecurityInfo* s) {
     if (!s) return;
     if (s->mac) Wipe(s->mac, PROV_MAC_BYTES);
     if (s->key) Wipe(s->key, s->keyLength);
+    // The document holds the settings' passwords in the clear.
+    if (s->document) Wipe(s->document, s->documentLength);
     os_block_dealloc(s->mac);
     os_block_dealloc(s->key);
     os_block_dealloc(s->document);
@@ -571,6 +573,7 @@ void ProvSettings_SetSecurity(std::uint32_t type, char* macText, const std::uint
             s->mac = MacFromText(macText);
         }
         if (document) {
+            if (s->document) Wipe(s->document, s->documentLength);
             os_block_dealloc(s->document);
             s->document = CopyBytes(document, length);
             s->documentLength = s->document ? length : 0;

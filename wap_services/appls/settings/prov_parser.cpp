@@ -1012,6 +1012,9 @@ RZ_Status_t WapParser_ParseDoc(const std::uint8_t* buffer, std::uint32_t length,
     }
     RZ_TinyDOM_ParserDelete(context);
     RZ_Mem_Free(context);
+    // The copy holds the document's passwords in the clear.
+    volatile RZ_Uint8* wipe = bytes;
+    for (std::uint32_t i = 0; i < length; ++i) wipe[i] = 0;
     RZ_Mem_Free(bytes);
     return status;
 }

@@ -217,6 +217,7 @@ TEST_F(ProvEntries, NewEntriesAndSharedNames) {
     EXPECT_EQ(T(browse->set->name), "");
     EXPECT_EQ(T(browse->set->homePage), "");
     EXPECT_EQ(browse->security->mac, nullptr);
+    EXPECT_EQ(browse->security->type, PROV_SEC_NONE) << "unauthenticated until told otherwise";
     mms->next = browse;
     browse->next = named;
     ProvSettings_ShareName(mms);

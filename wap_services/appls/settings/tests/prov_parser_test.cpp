@@ -360,6 +360,23 @@ TEST_F(ProvParser, MalformedBytesAreRefused) {
         (void)d;
     }
     EXPECT_NE(capture.Text().find("ERROR: Element not WAP_PROVISIONINGDOC"), std::string::npos);
+    EXPECT_NE(capture.Text().find("Provisioning: document rejected"), std::string::npos);
+}
+
+// The caller's bytes stay as they came (their MAC is checked on them
+// afterwards), also for a UCS-2 document, whose text the tiny DOM turns into
+// the machine's byte order where it parses.
+TEST_F(ProvParser, TheCallersBytesStayUntouched) {
+    const Bytes ucs2 = {0x03, 0x0B, 0x87, 0x68, 0x00,  // WBXML 1.3, PROV, UCS-2 (1000), no string table
+                        0x45, 0xC6, 0x51, 0x01,        // wap-provisioningdoc, characteristic PXLOGICAL
+                        0x87, 0x15, 0x06, 0x03, 0x00, 'p', 0x00, 'x', 0x00, 0x00, 0x01,  // PROXY-ID "px"
+                        0x87, 0x07, 0x06, 0x03, 0x00, 'N', 0x00, 0x00, 0x01,             // NAME "N"
+                        0x01, 0x01};
+    const Bytes before = ucs2;
+    Doc d = Parse(ucs2);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(S(At<ProvPxLogical>(d->pxLogical, 0)->proxyId), "px");
+    EXPECT_EQ(ucs2, before);
 }
 
 TEST_F(ProvParser, UnknownParmsAreTracedAndSkipped) {
