@@ -738,6 +738,28 @@ void MessagingEntriesNeedGprs() {
     }
 }
 
+// ---- The settings lock ----
+
+// While another change holds the settings lock nothing is stored: the
+// settings are discarded with their note.
+void SettingsBusy() {
+    Start();
+    InUi([] { ASSERT_EQ(WapSett_Lock(), 1); });
+    Push(prov_test::CompileXml(kBrowsingDoc), Headers(-1, ""));
+    Notified(OTA_SETTINGS_KEY_OPTIONS);
+    ASSERT_FALSE(ListShown().empty());
+    Choose(1);
+    EXPECT_EQ(Notes(), std::vector<int>{OTA_TXT_DISCARDED});
+    EXPECT_EQ(Read(0, 5).name, u"");
+    EXPECT_EQ(Read(1, 5).name, u"");
+    CloseNote();
+    EXPECT_EQ(Panel(), nullptr);
+    InUi([] {
+        EXPECT_EQ(WapSett_Lock(), 0) << "the panel left the other's lock alone";
+        WapSett_Unlock();
+    });
+}
+
 TEST(OtaPanel, NetworkPinStoredSilently) { dialog_test::Run(NetworkPinStoredSilently); }
 TEST(OtaPanel, NetworkPinWrongMac) { dialog_test::Run(NetworkPinWrongMac); }
 TEST(OtaPanel, ThreeWrongUserPins) { dialog_test::Run(ThreeWrongUserPins); }
@@ -749,6 +771,7 @@ TEST(OtaPanel, ReplacingASet) { dialog_test::Run(ReplacingASet); }
 TEST(OtaPanel, DecliningTheOverwrite) { dialog_test::Run(DecliningTheOverwrite); }
 TEST(OtaPanel, TheDetails) { dialog_test::Run(TheDetails); }
 TEST(OtaPanel, MessagingEntriesNeedGprs) { dialog_test::Run(MessagingEntriesNeedGprs); }
+TEST(OtaPanel, SettingsBusy) { dialog_test::Run(SettingsBusy); }
 TEST(OtaPanel, TheDelegateReadsTheProvisionedProxy) { dialog_test::Run(TheServerGivesTheProvisionedProxy); }
 
 }  // namespace
