@@ -289,6 +289,29 @@ void NameAndHomePage() {
     EXPECT_EQ(g_edit.changed, 0);
 }
 
+// A set the store cannot read (index 10) shows empty rows, and an entry in
+// one writes nothing: its string id would be another set's.
+void ASetThatCannotBeRead() {
+    Start();
+    const std::uint16_t home0 = SettWord(Set(0).data() + SETT_SET_HOME_PAGE);
+    const std::u16string before = String(home0);
+    StartEditor(10);
+    Choose(0);
+    ASSERT_TRUE(AnswerQuery(u"Intruder"));
+    EXPECT_EQ(NotesShown(), 0u);
+    EXPECT_EQ(String(home0), before);
+    EXPECT_EQ(String(0), before) << "string 0 untouched";
+    Choose(2);
+    Settle();
+    Key(kLeftKey);
+    Settle();
+    EXPECT_EQ(NotesShown(), 1u) << "the unchanged option's note";
+    CloseNote();
+    Leave(SETTLIST_EXIT);
+    EXPECT_EQ(g_edit.changed, 0);
+}
+
+TEST(BrowserSettEdit, ASetThatCannotBeRead) { dialog_test::Run(ASetThatCannotBeRead); }
 TEST(BrowserSettEdit, ProxyRowsFollowRowTwo) { dialog_test::Run(ProxyRowsFollowRowTwo); }
 TEST(BrowserSettEdit, TheProxyAddressAndPort) { dialog_test::Run(TheProxyAddressAndPort); }
 TEST(BrowserSettEdit, TwoDifferentHiddenEntries) { dialog_test::Run(TwoDifferentHiddenEntries); }
