@@ -10,6 +10,7 @@
 
 #include "BrowserSettPages.h"
 #include "QueryDialog.h"
+#include "SimHostBridge.h"
 #include "wapsett_store.h"
 #include "wapsett_test_store.h"
 #include "brsett.h"
@@ -111,6 +112,18 @@ std::u16string String(std::uint16_t id) {
     return out;
 }
 
+// The host's side of the proxy report: what the emulator's proxy was set to.
+std::vector<std::string> g_proxies;
+std::vector<int> g_proxyEnabled;
+// The bridge in place: the empty one's entries but these two.
+void UseBridge() {
+    static SimHostBridge bridge;
+    bridge = SimHost();
+    bridge.proxySet = [](const char* hostPort) { g_proxies.emplace_back(hostPort); };
+    bridge.proxyEnabledSet = [](int flag) { g_proxyEnabled.push_back(flag); };
+    SimHostBridgeRegister(&bridge);
+}
+
 struct EditEnd {
     int calls = 0;
     std::uint8_t result = 0xFF, changed = 0xFF;
@@ -206,6 +219,9 @@ void TheProxyAddressAndPort() {
         SettStore_WriteSet(0, 0, set);
     });
     const std::uint16_t addressId = SettWord(Set(0).data() + SETT_SET_PROXY);
+    g_proxies.clear();
+    g_proxyEnabled.clear();
+    UseBridge();
     StartEditor(0);
     Choose(3);
     EXPECT_EQ(QueryPrompt(), 1411u);
@@ -222,6 +238,9 @@ void TheProxyAddressAndPort() {
     ASSERT_TRUE(AnswerQuery(u"3128"));
     EXPECT_EQ(SettWord(Set(0).data() + SETT_SET_PROXY + 2), 3128);
     EXPECT_EQ(LastNote(), 1367);
+    // Each stored address or port of the first proxy went to the host.
+    EXPECT_EQ(g_proxies, (std::vector<std::string>{"127.0.0.1:8080", "127.0.0.1:3128"}));
+    EXPECT_EQ(g_proxyEnabled, (std::vector<int>{1, 1}));
     EXPECT_EQ(NotesShown(), 2u);
     CloseNote();
     // A port beyond 16 bits is not stored.
@@ -235,6 +254,7 @@ void TheProxyAddressAndPort() {
     ASSERT_TRUE(AnswerQuery(u"65535"));
     EXPECT_EQ(SettWord(Set(0).data() + SETT_SET_PROXY + 2), 65535);
     CloseNote(false);
+    SimHostBridgeRegister(nullptr);
     EXPECT_EQ(g_edit.calls, 1) << "the end key on a note leaves the editor";
     EXPECT_EQ(g_edit.result, 0);
 }
