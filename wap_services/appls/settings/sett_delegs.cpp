@@ -103,11 +103,13 @@ struct Validation {
 
 Validation* V(void* o) { return static_cast<Validation*>(o); }
 
+// The store's statuses '0', '1' and '2' (unknown type, set out of range,
+// bad bearer) and any other.
 std::uint8_t StatusOf(int error) {
     switch (error) {
-        case 0: return 253;
-        case 1: return 254;
-        case 2: return 255;
+        case WAPSETT_UNKNOWN_TYPE: return 253;
+        case WAPSETT_BAD_SET: return 254;
+        case WAPSETT_BAD_BEARER: return 255;
         default: return 252;
     }
 }
@@ -135,14 +137,15 @@ void Check(Validation* v) {
             return;
         }
     }
-    if (state != SETT_BEARER_DATA_CALL && state != SETT_BEARER_GPRS) return;
+    // The state's record is read whatever the state; only the data call and
+    // GPRS records are checked.
     std::uint8_t field[SETT_FIELD_MAX_BYTES] = {};
-    const std::size_t size = state == SETT_BEARER_DATA_CALL ? SETT_DATA_CALL_BYTES : SETT_GPRS_BYTES;
-    const int status = SettStore_ReadField(r.type, r.index, state, field, size);
+    const int status = SettStore_ReadField(r.type, r.index, state, field, sizeof field);
     if (status != 0) {
         v->error = status;
         return;
     }
+    if (state != SETT_BEARER_DATA_CALL && state != SETT_BEARER_GPRS) return;
     const std::size_t gateway = state == SETT_BEARER_DATA_CALL ? SETT_DATA_CALL_GATEWAY : SETT_GPRS_GATEWAY;
     ucs2_char* address = SettStore_ReadString(SettWord(field + gateway));
     if (!BrowserSett_IsValidIp(address)) v->problems |= SETT_PROBLEM_ADDRESS;

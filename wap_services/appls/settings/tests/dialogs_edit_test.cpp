@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "QueryDialog.h"
+#include "SimHostBridge.h"
 #include "wapsett_store.h"
 #include "wapsett_test_store.h"
 #include "brsett.h"
@@ -109,6 +110,18 @@ std::u16string String(std::uint16_t id) {
     return out;
 }
 
+// The host's side of the proxy report: what the emulator's proxy was set to.
+std::vector<std::string> g_proxies;
+std::vector<int> g_proxyEnabled;
+// The bridge in place: the empty one's entries but these two.
+void UseBridge() {
+    static SimHostBridge bridge;
+    bridge = SimHost();
+    bridge.proxySet = [](const char* hostPort) { g_proxies.emplace_back(hostPort); };
+    bridge.proxyEnabledSet = [](int flag) { g_proxyEnabled.push_back(flag); };
+    SimHostBridgeRegister(&bridge);
+}
+
 struct EditEnd {
     int calls = 0;
     std::uint8_t result = 0xFF, changed = 0xFF;
@@ -204,6 +217,9 @@ void TheProxyAddressAndPort() {
         SettStore_WriteSet(0, 0, set);
     });
     const std::uint16_t addressId = SettWord(Set(0).data() + SETT_SET_PROXY);
+    g_proxies.clear();
+    g_proxyEnabled.clear();
+    UseBridge();
     StartEditor(0);
     Choose(3);
     EXPECT_EQ(QueryPrompt(), 1411u);
@@ -220,6 +236,9 @@ void TheProxyAddressAndPort() {
     ASSERT_TRUE(AnswerQuery(u"3128"));
     EXPECT_EQ(SettWord(Set(0).data() + SETT_SET_PROXY + 2), 3128);
     EXPECT_EQ(LastNote(), 1367);
+    // Each stored address or port of the first proxy went to the host.
+    EXPECT_EQ(g_proxies, (std::vector<std::string>{"127.0.0.1:8080", "127.0.0.1:3128"}));
+    EXPECT_EQ(g_proxyEnabled, (std::vector<int>{1, 1}));
     EXPECT_EQ(NotesShown(), 2u);
     CloseNote();
     // A port beyond 16 bits is not stored.
@@ -233,6 +252,7 @@ void TheProxyAddressAndPort() {
     ASSERT_TRUE(AnswerQuery(u"65535"));
     EXPECT_EQ(SettWord(Set(0).data() + SETT_SET_PROXY + 2), 65535);
     CloseNote(false);
+    SimHostBridgeRegister(nullptr);
     EXPECT_EQ(g_edit.calls, 1) << "the end key on a note leaves the editor";
     EXPECT_EQ(g_edit.result, 0);
 }
@@ -287,6 +307,29 @@ void NameAndHomePage() {
     EXPECT_EQ(g_edit.changed, 0);
 }
 
+// A set the store cannot read (index 10) shows empty rows, and an entry in
+// one writes nothing: its string id would be another set's.
+void ASetThatCannotBeRead() {
+    Start();
+    const std::uint16_t home0 = SettWord(Set(0).data() + SETT_SET_HOME_PAGE);
+    const std::u16string before = String(home0);
+    StartEditor(10);
+    Choose(0);
+    ASSERT_TRUE(AnswerQuery(u"Intruder"));
+    EXPECT_EQ(NotesShown(), 0u);
+    EXPECT_EQ(String(home0), before);
+    EXPECT_EQ(String(0), before) << "string 0 untouched";
+    Choose(2);
+    Settle();
+    Key(kLeftKey);
+    Settle();
+    EXPECT_EQ(NotesShown(), 1u) << "the unchanged option's note";
+    CloseNote();
+    Leave(SETTLIST_EXIT);
+    EXPECT_EQ(g_edit.changed, 0);
+}
+
+TEST(BrowserSettEdit, ASetThatCannotBeRead) { dialog_test::Run(ASetThatCannotBeRead); }
 TEST(BrowserSettEdit, ProxyRowsFollowRowTwo) { dialog_test::Run(ProxyRowsFollowRowTwo); }
 TEST(BrowserSettEdit, TheProxyAddressAndPort) { dialog_test::Run(TheProxyAddressAndPort); }
 TEST(BrowserSettEdit, TwoDifferentHiddenEntries) { dialog_test::Run(TwoDifferentHiddenEntries); }

@@ -254,7 +254,11 @@ void TheCheckOfASet() {
         {"set 5 without its name", {0, 5, 0xFF, 1, 0}, 2, 0, -1},
         {"set 0 as a GPRS set", {0, 0, SETT_BEARER_GPRS, 0, 0}, 0, 1, -1},
         {"set 5 with its notes", {0xFF, 5, 0xFF, 0, 0}, 3, 0, 1294},
-        {"an unknown type", {0, 0, 0xFF, 0, 7}, 0, 252, -1},
+        {"an unknown type: the store's 48", {0, 0, 0xFF, 0, 7}, 0, 253, -1},
+        {"a set out of range: 49", {0, 10, 0xFF, 0, 0}, 0, 254, -1},
+        {"bearer 3: read, not checked", {0, 5, 3, 1, 0}, 0, 1, -1},
+        {"an invalid bearer: 50", {0, 0, 5, 1, 0}, 0, 255, -1},
+        {"bearer 240, without a record: 5", {0, 0, 240, 1, 0}, 0, 252, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
