@@ -5,15 +5,20 @@
 #include <cstring>
 
 #include "ContentDispatcher.h"
-#include "WapParser.h"
-#include "WapSettings.h"
+#include "BrowserSettStore.h"
+#include "prov_entries.h"
+#include "prov_parser.h"
+#include "wapsett_store.h"
 #include "cm_commgr.h"
 #include "host/fatal.h"
 #include "kmf_msg.h"
 #include "menu_server.h"
 #include "os_mem.h"
+#include "ota_content_param.h"
+#include "ota_settings.h"
 #include "panel.h"
 #include "pmm.h"
+#include "sett_store.h"
 #include "text.h"
 #include "user_setting.h"
 #include "zn.h"
@@ -21,7 +26,6 @@
 namespace {
 
 constexpr std::uint8_t kMenuResource = MENU_SERVER_RESOURCE;
-constexpr std::uint8_t kPanelResource = 0x0E;
 constexpr std::uint8_t kSimResource = 0x09;
 constexpr std::uint8_t kWspResource = 0x29;
 constexpr std::uint16_t kEditorObject = 0x72;
@@ -48,6 +52,8 @@ constexpr std::uint16_t kSimIdentity = 0x091E;
 // Menu items that open the settings.
 constexpr std::uint16_t kItemSettings = 22;
 constexpr std::uint16_t kItemConnection = 1914;
+// The top list's title: key 6 of the kind's texts.
+constexpr std::uint8_t kListTitleKey = 6;
 // The services menu item whose text the settings set.
 constexpr std::uint8_t kServicesItem = 20;
 // The SIM server's request 29: read the subscriber identity (45).
@@ -109,10 +115,7 @@ void RefreshMenuText(BrowserSett* a) {
 
 // Request 0x60 of the idle editor's key sequences: {0, 0x60, u16 0, code}.
 void RegisterDialCode(BrowserSett* a) {
-    constexpr std::size_t kChars = sizeof BROWSER_SETT_DIAL_CODE_TEXT / sizeof(char16_t);  // with the terminator
-    std::uint8_t bytes[4 + 2 * kChars] = {0, 0x60, 0, 0};
-    std::memcpy(bytes + 4, BROWSER_SETT_DIAL_CODE_TEXT, sizeof BROWSER_SETT_DIAL_CODE_TEXT);
-    Send(kPanelResource, a, bytes, sizeof bytes);
+    EditorKmf_Pack60(a, 0, 0, reinterpret_cast<const ucs2_char*>(BROWSER_SETT_DIAL_CODE_TEXT));
 }
 
 // ---- The state machine ----
@@ -136,9 +139,8 @@ void ShowList(BrowserSett* a) {
     std::uint8_t active = 0;
     if (WapSett_GetActiveSet(a->type, &active) != 0) active = 0;
     a->active = active;
-    const std::uint16_t* title = nullptr;
-    const SettListItem* items = nullptr;
-    BrowserSett_SettingsList(a->type, active, &title, &items);
+    const ucs2_char* title = TEXT_ID(BrowserSett_KindText(SettStore_Kind(a->type), kListTitleKey));
+    const SettListItem* items = BrowserSett_SetMenuItems(a->type, active);
     a->list = SettListBlock{TEXT_ID(BROWSER_SETT_TXT_SELECT), TEXT_ID(BROWSER_SETT_TXT_BACK), title, items,
                             a->highlighted, 0};
     if (void* list = SettListDeleg_Create(a)) ooc_send2(list, SETTLIST_SHOW, ooc_ptr(a), ooc_ptr(&a->list));
@@ -224,12 +226,8 @@ void Open(BrowserSett* a, OocWord code) {
     }
 }
 
-void ListAnswer(BrowserSett* a, OocWord kind, OocWord record) {
-    std::uint16_t item = 0;
-    if (kind == SETTLIST_CHOSEN && record) {
-        std::memcpy(&item, ooc_as<void>(record), sizeof item);
-        os_block_dealloc(ooc_as<void>(record));
-    }
+void ListAnswer(BrowserSett* a, OocWord kind, const SettListBlock* block) {
+    const std::uint16_t item = block ? block->selected : 0;
     if (a->state != BROWSER_SETT_LIST) return False(__LINE__);
     switch (kind) {
         case SETTLIST_CHOSEN:
@@ -250,14 +248,17 @@ void ListAnswer(BrowserSett* a, OocWord kind, OocWord record) {
 
 void Rejected(void*, std::uint8_t) {}
 
+// A document not yet handed to the panel is freed here; the panel frees the
+// one it was given.
 void DiscardPending(BrowserSett* a) {
-    ProvSettings_FreeList(a->pending);
+    const BrowserSettOta* panel = BrowserSett_OTA_Instance();
+    if (!panel || panel->list != a->pending) ProvSettings_FreeList(a->pending);
     a->pending = nullptr;
 }
 
 void OtaDone(void* owner, std::uint8_t reload) {
     BrowserSett* a = B(owner);
-    DiscardPending(a);
+    a->pending = nullptr;
     a->reload = reload;
     Go(a, BROWSER_SETT_FINISH);
 }
@@ -336,6 +337,9 @@ void SimIdentity(BrowserSett* a, const std::uint8_t* p, std::uint32_t n) {
         return;
     }
     ProvSettings_SetKey(a->pending, key, static_cast<std::uint16_t>(keyLength));
+    // The key is the document's secret: the entries keep their copy only.
+    volatile std::uint8_t* wipe = key;
+    for (unsigned i = 0; i < keyLength; ++i) wipe[i] = 0;
     StartPanel(a);
 }
 
@@ -430,8 +434,8 @@ OocWord OpenEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     return 0;
 }
 
-OocWord ListEvent(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
-    ListAnswer(B(o), a1, a2);
+OocWord ListEvent(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
+    ListAnswer(B(o), a2, ooc_as<const SettListBlock>(a3));
     return 0;
 }
 

@@ -9,7 +9,8 @@
 
 #include <cstdint>
 
-#include "BrowserSettPages.h"
+#include "ota_settings.h"
+#include "sett_dialogs.h"
 #include "panel_app.h"
 #include "ui_types.h"
 

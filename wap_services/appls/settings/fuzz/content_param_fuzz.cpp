@@ -4,7 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "WapSettings.h"
+#include "BrowserSettStore.h"
+#include "ota_content_param.h"
+#include "prov_content_type.h"
 
 unsigned content_param_fuzz_one(const std::uint8_t* data, std::size_t size) {
     // The headers in a buffer of their own size, so that a read past them is
@@ -22,6 +24,19 @@ unsigned content_param_fuzz_one(const std::uint8_t* data, std::size_t size) {
             } else if (out[0] != 0) {
                 std::abort();
             }
+        }
+    }
+    // The search beneath, for the two tokens and the input's own last byte,
+    // and the readers at what it found.
+    for (std::uint8_t token : {WSP_PARAM_SEC, WSP_PARAM_MAC, static_cast<std::uint8_t>(n ? headers[n - 1] : 0)}) {
+        std::uint32_t position = 0xFFFFFFFF;
+        const int kind = WspContentType_FindParam(h, n, token, &position);
+        if (kind == 0) continue;
+        if (position >= n) std::abort();
+        WspContentType_ParamInteger(h, n, position);
+        if (const char* text = WspContentType_ParamText(h, n, position)) {
+            const auto* at = reinterpret_cast<const std::uint8_t*>(text);
+            if (at < h || at >= h + n || !std::memchr(at, 0, static_cast<std::size_t>(h + n - at))) std::abort();
         }
     }
     return found;

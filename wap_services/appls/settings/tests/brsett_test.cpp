@@ -14,23 +14,27 @@
 #include <string>
 #include <vector>
 
-#include "BrowserSettPages.h"
+#include "sett_dialogs.h"
 #include "ContentDispatcher.h"
 #include "SimServer.h"
-#include "WapParser.h"
-#include "WapSettings.h"
+#include "BrowserSettStore.h"
+#include "prov_entries.h"
+#include "prov_test_support.h"
 #include "brsett.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "content_param_fuzz.h"
 #include "dialog_harness.h"
 #include "host/fatal.h"
+#include "ota_content_param.h"
+#include "ota_settings.h"
 #include "panel_app.h"
 #include "pmm.h"
 #include "settings_recorder.h"
 #include "menu_server.h"
 #include "text.h"
 #include "user_setting.h"
+#include "wapsett_records.h"
 
 namespace {
 
@@ -51,9 +55,9 @@ void Start(bool begin = true) {
         // The tests answer the identity requests themselves.
         sim_server_standin_identity_hold(true);
         ContDisp_StartServer(0);
-        WapSettResetForTest();
-        WapParser_ResetForTest();
-        BrowserSettPages_ResetForTest();
+        BrowserSettStoreResetForTest();
+        BrowserSett_PagesStarted().clear();
+        SettListDeleg_Shown().clear();
         BrowserSett_Create(BROWSER_SETT_OBJECT);
         if (begin) ooc_send1(A(), CL_LIFECYCLE, 0);
     });
@@ -67,39 +71,74 @@ void Event(std::uint16_t id, OocWord a1 = 0, OocWord a2 = 0, OocWord a3 = 0) {
     InUi([=] { ooc_send(A(), id, a1, a2, a3); });
 }
 
+// The pages are the real ones: each
+// start is logged with its settings type or value; the connection,
+// appearance and security pages show lists of their own.
+bool IsConnectionList(const SettListShown& s) { return s.owner != A(); }
+
 std::vector<std::string> Pages() {
     std::vector<std::string> out;
     InUi([&] {
-        for (const BrowserSettPageStart& p : BrowserSettPages_Started()) out.push_back(p.page);
+        for (const BrowserSettPageStarted& p : BrowserSett_PagesStarted()) out.push_back(p.page);
     });
     return out;
 }
-BrowserSettPageStart LastPage() {
-    BrowserSettPageStart p{};
+// A page's start: its name, owner and settings type or value.
+struct PageStart {
+    std::string page;
+    void* owner;
+    std::uint32_t argument;
+};
+PageStart LastPage() {
+    PageStart p{};
     InUi([&] {
-        if (!BrowserSettPages_Started().empty()) p = BrowserSettPages_Started().back();
+        if (!BrowserSett_PagesStarted().empty()) {
+            const BrowserSettPageStarted& last = BrowserSett_PagesStarted().back();
+            p = PageStart{last.page, A(), last.argument};
+        }
     });
     return p;
 }
-void EndPage(std::uint8_t result, std::uint8_t extra = 0) {
-    InUi([=] { EXPECT_TRUE(BrowserSettPages_FinishForTest(result, extra)); });
+void Answer(OocWord kind, std::uint16_t item = 0) {
+    InUi([=] { EXPECT_TRUE(SettListDeleg_AnswerForTest(kind, item)); });
+}
+void CloseNote() { Event(PANELAPP_NOTIFIED, 65, 2, 0); }
+// Ends the last page as a user would: the
+// connection page with a reload after activating the focused set, then back
+// to the list (1) or left (0); appearance and security from their lists;
+// download with a choice and its note (1) or back (0); the reset flow by
+// its note.
+void EndPage(std::uint8_t result, std::uint8_t reload = 0) {
+    const std::string page = LastPage().page;
+    if (page == "download") {
+        Settle();
+        Key(result ? 0xE003 : 0xE004);
+        Settle();
+        if (result) CloseNote();
+        return;
+    }
+    if (page == "delete") return CloseNote();
+    if (reload) {
+        Answer(SETTLIST_CHOSEN, 0);
+        Key(0xE003);
+        Settle();
+        CloseNote();
+    }
+    Answer(result ? SETTLIST_BACK : SETTLIST_EXIT);
 }
 
-// The highlighted item of each list shown.
+// The highlighted item of each top list shown.
 std::vector<int> Lists() {
     std::vector<int> out;
     InUi([&] {
         for (const SettListShown& s : SettListDeleg_Shown()) {
-            EXPECT_EQ(s.owner, A());
+            if (IsConnectionList(s)) continue;
             EXPECT_EQ(s.block.leftKey, TEXT_ID(BROWSER_SETT_TXT_SELECT));
             EXPECT_EQ(s.block.rightKey, TEXT_ID(BROWSER_SETT_TXT_BACK));
-            out.push_back(s.block.highlighted);
+            out.push_back(s.block.selected);
         }
     });
     return out;
-}
-void Answer(OocWord kind, std::uint16_t item = 0) {
-    InUi([=] { SettListDeleg_AnswerForTest(kind, item); });
 }
 
 // Events of a recorder with their first argument.
@@ -146,7 +185,8 @@ void OpeningCodes() {
     for (const OpenCase& c : cases) {
         SCOPED_TRACE(c.name);
         InUi([] {
-            BrowserSettPages_ResetForTest();
+            BrowserSett_PagesStarted().clear();
+            SettListDeleg_Shown().clear();
             st::Clear();
         });
         const unsigned opened = WapSettCallsForTest().opened;
@@ -200,7 +240,8 @@ void TheListsAnswers() {
     for (const ListCase& c : cases) {
         SCOPED_TRACE(c.name);
         InUi([] {
-            BrowserSettPages_ResetForTest();
+            BrowserSett_PagesStarted().clear();
+            SettListDeleg_Shown().clear();
             st::Clear();
         });
         Event(BROWSER_SETT_OPEN, 0);
@@ -237,15 +278,20 @@ void TheInboxItemAndTheUnexpected() {
     Event(BROWSER_SETT_OPEN, BROWSER_SETT_OPEN_INBOX_ITEM);
     EXPECT_EQ(Lists(), std::vector<int>{BROWSER_SETT_ITEM_INBOX});
 
+    // Answers the list cannot give, sent to the application directly.
+    static SettListBlock unknown{};
+    unknown.selected = 4;
     unsigned long before = Asserts();
-    Answer(SETTLIST_CHOSEN, 4);
+    Event(SETTLIST_ANSWER, 0, SETTLIST_CHOSEN, ooc_ptr(&unknown));
     EXPECT_EQ(Asserts(), before + 1) << "an unknown item";
     EXPECT_EQ(A()->state, BROWSER_SETT_LIST);
     EXPECT_TRUE(Pages().empty());
 
     Answer(SETTLIST_CHOSEN, BROWSER_SETT_ITEM_APPEARANCE);
     before = Asserts();
-    Answer(SETTLIST_CHOSEN, BROWSER_SETT_ITEM_SECURITY);
+    static SettListBlock security{};
+    security.selected = BROWSER_SETT_ITEM_SECURITY;
+    Event(SETTLIST_ANSWER, 0, SETTLIST_CHOSEN, ooc_ptr(&security));
     EXPECT_EQ(Asserts(), before + 1) << "a list answer while a page is open";
     EXPECT_EQ(A()->state, BROWSER_SETT_APPEARANCE);
     EXPECT_EQ(Pages(), std::vector<std::string>{"appearance"});
@@ -281,7 +327,6 @@ void MenuItemsAndTheCaller() {
 // ---- The dial code ----
 
 void TheDialCode() {
-    InUi([] { BrowserSettPages_ResetForTest(); });
     Start(false);
     Event(CL_LIFECYCLE, 0);
     // Registered through the panel server with the idle editor.
@@ -348,13 +393,31 @@ Bytes Join(Bytes a, const Bytes& b) {
     return a;
 }
 
-ContDispOffer Offer(const std::string& headers, std::uint8_t key = 31) {
+// Two provisioning documents that convert into one browsing set each (a
+// logical proxy through a data call), compiled before the phone starts, and
+// one that does not parse.
+std::string g_documents[2];
+const std::string kUnparsable("\x03\x0B\x6A\x00\x45", 5);
+void CompileDocuments() {
+    using namespace prov_test;
+    for (int i = 0; i < 2; ++i) {
+        const Bytes doc = Compile(
+            Char("PXLOGICAL", Parm("PROXY-ID", "px") + Parm("NAME", i == 0 ? "First" : "Second") +
+                                  Char("PXPHYSICAL", Parm("PHYSICAL-PROXY-ID", "pp") + Parm("PXADDR", "10.0.0.1") +
+                                                         Parm("TO-NAPID", "nap"))) +
+            Char("NAPDEF", Parm("NAPID", "nap") + Parm("NAME", "Dial") + Parm("NAP-ADDRESS", "+4912") +
+                               Parm("BEARER", "GSM-CSD")));
+        g_documents[i].assign(doc.begin(), doc.end());
+    }
+}
+
+ContDispOffer Offer(const std::string& headers, std::uint8_t key = 31, int document = 0) {
     ContDispOffer o;
     o.key = key;
     o.mimeType = BROWSER_SETT_PROV_TYPE;
     o.binaryType = {0x36};
     o.headers = headers;
-    o.data = std::string("\x03\x0B\x6A\x00\x45", 5);
+    o.data = g_documents[document];
     return o;
 }
 void Push(const ContDispOffer& offer) {
@@ -365,15 +428,31 @@ std::vector<std::uint32_t> Verdicts() {
     for (const ContDispRequest& r : ContDisp_RequestsOf(CONT_DISP_DISPATCH_IND_RESP)) out.push_back(r.status);
     return out;
 }
-std::size_t Parsed() {
-    std::size_t n = 0;
-    InUi([&] { n = WapParser_Parsed().size(); });
-    return n;
-}
+// Documents pending with the application (at most one).
 int Live() {
     int n = 0;
-    InUi([&] { n = ProvSettings_LiveLists(); });
+    InUi([&] { n = A()->pending != nullptr ? 1 : 0; });
     return n;
+}
+// The provisioning panel running now, or null.
+BrowserSettOta* Panel() {
+    BrowserSettOta* p = nullptr;
+    InUi([&] { p = BrowserSett_OTA_Instance(); });
+    return p;
+}
+// Ends the panel: the end key of its notification, or its note closed.
+void EndPanel() {
+    BrowserSettOta* p = Panel();
+    ASSERT_NE(p, nullptr);
+    if (p->state == OTA_SETTINGS_NOTIFY) Event(PANELAPP_NOTIFIED, OTA_SETTINGS_KEY_END);
+    else Event(PANELAPP_NOTIFIED, 65, 2, 0);
+    EXPECT_EQ(Panel(), nullptr);
+}
+// The MAC text's 20 bytes.
+Bytes MacBytes() {
+    Bytes out;
+    for (unsigned i = 0; i < 40; i += 2) out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(kMac + i, 2), nullptr, 16)));
+    return out;
 }
 
 struct ProvCase {
@@ -418,24 +497,27 @@ void ProvisioningDocuments() {
          BROWSER_SETT_SEC_USER_PIN, false},
     };
     Start();
+    // A first document makes what the panel's services keep from their first
+    // use.
+    Push(Offer(Headers(Sec(1))));
+    EndPanel();
     for (const ProvCase& c : cases) {
         SCOPED_TRACE(c.name);
         InUi([&] {
             ContDisp_Requests().clear();
-            WapParser_ResetForTest();
-            WapParser_SetResultsForTest(c.parses, true);
             WapSettSetAccessForTest(c.accessResult, c.accessFlag);
-            BrowserSettPages_ResetForTest();
             sim_server_standin_identity_reset();
             sim_server_standin_identity_hold(true);
             st::Clear();
         });
-        Push(c.offer);
+        const unsigned blocks = LiveBlocks();
+        ContDispOffer offer = c.offer;
+        if (!c.parses) offer.data = kUnparsable;
+        Push(offer);
         EXPECT_EQ(Verdicts(), std::vector<std::uint32_t>{c.verdict});
-        EXPECT_EQ(Parsed(), c.parsed ? 1u : 0u);
         EXPECT_EQ(sim_server_standin_identity_requests().size(), c.simAsked ? 1u : 0u);
         if (c.simAsked) EXPECT_EQ(sim_server_standin_identity_requests()[0], (Bytes{0, 29, 45}));
-        EXPECT_EQ(Pages(), c.panel ? std::vector<std::string>{"ota"} : std::vector<std::string>{});
+        EXPECT_EQ(Panel() != nullptr, c.panel);
         EXPECT_EQ(st::NoteTexts(), c.note ? std::vector<int>{0x0576} : std::vector<int>{});
         const bool pending = c.panel || c.simAsked;
         EXPECT_EQ(Live(), pending ? 1 : 0);
@@ -445,44 +527,51 @@ void ProvisioningDocuments() {
             EXPECT_EQ(s->type, c.security);
             if (c.offer.headers.find(kMac) != std::string::npos) {
                 ASSERT_NE(s->mac, nullptr);
-                EXPECT_STREQ(s->mac, kMac);
+                EXPECT_EQ(Bytes(s->mac, s->mac + 20), MacBytes());
             } else {
                 EXPECT_EQ(s->mac, nullptr);
             }
             EXPECT_EQ(std::string(reinterpret_cast<const char*>(s->document), s->documentLength), c.offer.data);
-            if (c.panel) EXPECT_EQ(LastPage().list, A()->pending);
+            if (c.panel) EXPECT_EQ(Panel()->list, A()->pending);
         }
         // The panel's end or a failed SIM answer leaves nothing pending.
         if (c.panel) {
-            EndPage(0);
+            EndPanel();
         } else if (c.simAsked) {
             InUi([] { st::SendFrom(st::kNvd, 0x09, BROWSER_SETT_OBJECT, {0, 0x1E, 45, 0, 0}); });
         }
         EXPECT_EQ(Live(), 0);
         EXPECT_EQ(A()->pending, nullptr);
+        EXPECT_EQ(LiveBlocks(), blocks) << "the document's entries freed";
     }
 }
 
 // One document at a time: a second one while the first is pending is taken
-// and ignored; the panel's end with a reload tells the browser.
+// and ignored; the panel's end without a change asks no reload.
 void OneDocumentAtATime() {
     Start();
     Push(Offer(Headers(Join(Sec(1), Mac())), 40));
-    ASSERT_EQ(Pages(), std::vector<std::string>{"ota"});
-    Push(Offer(Headers(Join(Sec(1), Mac())), 41));
+    BrowserSettOta* panel = Panel();
+    ASSERT_NE(panel, nullptr);
+    Push(Offer(Headers(Join(Sec(1), Mac())), 41, 1));
     const auto verdicts = ContDisp_RequestsOf(CONT_DISP_DISPATCH_IND_RESP);
     ASSERT_EQ(verdicts.size(), 2u);
     EXPECT_EQ(verdicts[1].transactionId, 41u);
     EXPECT_EQ(verdicts[1].status, 0u);
-    EXPECT_EQ(Parsed(), 1u) << "the second is not parsed";
-    EXPECT_EQ(Pages(), std::vector<std::string>{"ota"});
-    // The panel's notifications are its own while it runs.
-    Event(PANELAPP_NOTIFIED, 0x3D, 0, 0);
-    InUi([] { EXPECT_EQ(BrowserSettPages_PanelCodes(), std::vector<OocWord>{0x3D}); });
-    EndPage(1);
+    InUi([] {
+        const ProvSecurityInfo* s = A()->pending->security;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(s->document), s->documentLength), g_documents[0])
+            << "the second is not taken";
+    });
+    EXPECT_EQ(Panel(), panel);
+    // The panel's notification keys are its own while it runs; others are
+    // the application's.
+    Event(PANELAPP_NOTIFIED, 0x3F, 0, 0);
+    EXPECT_EQ(Panel()->state, OTA_SETTINGS_NOTIFY);
+    EndPanel();
     EXPECT_EQ(Live(), 0);
     EXPECT_EQ(A()->state, BROWSER_SETT_IDLE);
-    EXPECT_EQ(EventsOf(st::kBrowser), (std::vector<std::pair<std::uint16_t, OocWord>>{{0x4219, ooc_ptr(A())}}));
+    EXPECT_TRUE(EventsOf(st::kBrowser).empty());
 }
 
 // The network-PIN key from the SIM's answer, for odd and even identity
@@ -509,7 +598,8 @@ void TheNetworkPinKey() {
     for (const SimCase& c : cases) {
         SCOPED_TRACE(c.name);
         InUi([] {
-            BrowserSettPages_ResetForTest();
+            BrowserSett_PagesStarted().clear();
+            SettListDeleg_Shown().clear();
             st::Clear();
         });
         Push(Offer(Headers(Join(Sec(0), Mac()))));
@@ -518,35 +608,35 @@ void TheNetworkPinKey() {
         answer.insert(answer.end(), c.answer.begin(), c.answer.end());
         InUi([&] { st::SendFrom(st::kNvd, 0x09, BROWSER_SETT_OBJECT, answer); });
         if (c.key.empty()) {
-            EXPECT_TRUE(Pages().empty());
+            EXPECT_EQ(Panel(), nullptr);
             EXPECT_EQ(A()->pending, nullptr);
             EXPECT_EQ(Live(), 0);
             EXPECT_EQ(st::NoteTexts(), std::vector<int>{0x0576});
             continue;
         }
-        ASSERT_EQ(Pages(), std::vector<std::string>{"ota"});
+        // The panel checks the MAC at once: it does not match this key.
+        ASSERT_NE(Panel(), nullptr);
         ASSERT_NE(A()->pending, nullptr);
         const ProvSecurityInfo* s = A()->pending->security;
         EXPECT_EQ(Bytes(s->key, s->key + s->keyLength), c.key);
-        EXPECT_TRUE(st::NoteTexts().empty());
-        EndPage(0);
+        EXPECT_EQ(st::NoteTexts(), std::vector<int>{0x0576});
+        EndPanel();
     }
     // The SIM server's stand-in answering the request itself.
     InUi([] {
         const std::uint8_t identity[2] = {0x12, 0x34};
         sim_server_standin_identity_set(1, identity, 2);
         sim_server_standin_identity_hold(false);
-        BrowserSettPages_ResetForTest();
     });
     Push(Offer(Headers(Join(Sec(0), Mac()))));
-    ASSERT_EQ(Pages(), std::vector<std::string>{"ota"});
+    ASSERT_NE(Panel(), nullptr);
     const ProvSecurityInfo* s = A()->pending->security;
     EXPECT_EQ(Bytes(s->key, s->key + s->keyLength), (Bytes{0x11, 0x32, 0xF4}));
-    EndPage(0);
+    EndPanel();
     // An answer without a pending document changes nothing.
     InUi([] { st::SendFrom(st::kNvd, 0x09, BROWSER_SETT_OBJECT, {0, 0x1E, 45, 1, 1, 0x21}); });
     EXPECT_EQ(A()->pending, nullptr);
-    EXPECT_EQ(Pages(), std::vector<std::string>{"ota"});
+    EXPECT_EQ(Panel(), nullptr);
 }
 
 TEST(BrowserSettKey, TheNibbleRuleAtItsLimits) {
@@ -614,13 +704,22 @@ void CreationAndTheServicesText() {
     EXPECT_EQ(calls.initType[0], 1u);
     EXPECT_EQ(calls.initType[1], 1u);
     // The fresh permanent memory had no environment record: the default
-    // written, 522 bytes; a second creation leaves it.
-    EXPECT_EQ(calls.envDefaults, 1u);
+    // written, 522 bytes, automatic service loadings (byte 6) off; a second
+    // creation leaves it.
     std::uint32_t size = 0;
     EXPECT_EQ(pmm_record_size_get(ENV_SETT_DEFAULT_GROUP, 0, &size), PMM_OK);
     EXPECT_EQ(size, ENV_SETT_DEFAULT_BYTES);
-    InUi([] { BrowserSett_Create(BROWSER_SETT_OBJECT); });
-    EXPECT_EQ(WapSettCallsForTest().envDefaults, 1u);
+    std::vector<std::uint8_t> record(ENV_SETT_DEFAULT_BYTES);
+    EXPECT_EQ(pmm_record_read(ENV_SETT_DEFAULT_GROUP, 0, 0, ENV_SETT_DEFAULT_BYTES, record.data()), PMM_OK);
+    EXPECT_EQ(record, std::vector<std::uint8_t>(ENV_SETT_DEFAULT, ENV_SETT_DEFAULT + ENV_SETT_DEFAULT_BYTES));
+    EXPECT_EQ(record[6], 0);
+    EXPECT_EQ((std::vector<std::uint8_t>(record.begin(), record.begin() + 9)),
+              (std::vector<std::uint8_t>{0, 0, 0, 1, 1, 1, 0, 1, 1}));
+    InUi([] {
+        EnvSett_SetValue(0, 1);
+        BrowserSett_Create(BROWSER_SETT_OBJECT);
+    });
+    EXPECT_EQ(EnvSett_GetValue(1), 1u) << "the record kept";
     EXPECT_EQ(A()->menuText, TEXT_ID(BROWSER_SETT_TXT_SERVICES));
     EXPECT_TRUE(MenuMessages().empty()) << "no services text while setting 26 is off";
 }
@@ -636,15 +735,15 @@ void TheUserSettings() {
         ASSERT_EQ(user_setting_field_set(26, 0, 0, 1), 0);
         ooc_send0(A(), OOC_FINALIZE);
     });
-    const unsigned created = LimitSettingsAccess_Created(), deleted = LimitSettingsAccess_Deleted();
     InUi([] {
         BrowserSett_Create(BROWSER_SETT_OBJECT);
         WapSettSetMenuTextForTest(u"Operator services");
         st::Clear();
         ooc_send1(A(), CL_LIFECYCLE, 0);
     });
-    EXPECT_EQ(LimitSettingsAccess_Created(), created + 1);
+    EXPECT_NE(A()->provisioning, nullptr);
     EXPECT_EQ(A()->provisioning, LimitSettingsAccess_Get());
+    void* limiter = A()->provisioning;
     auto texts = [] {
         std::vector<std::u16string> out;
         for (const Bytes& m : MenuMessages()) {
@@ -661,8 +760,10 @@ void TheUserSettings() {
     InUi([] { st::Clear(); });
     Event(BROWSER_SETT_OPEN, BROWSER_SETT_OPEN_FINISH);
     EXPECT_EQ(texts(), std::vector<std::u16string>{u"Operator services"});
+    InUi([] { st::Clear(); });
     InUi([] { ooc_send0(A(), OOC_FINALIZE); });
-    EXPECT_EQ(LimitSettingsAccess_Deleted(), deleted + 1);
+    EXPECT_EQ(EventsOf(st::kEditor), (std::vector<std::pair<std::uint16_t, OocWord>>{{0x6051, ooc_ptr(limiter)}}))
+        << "the limiter unregistered and gone";
     EXPECT_EQ(A()->menuText, TEXT_ID(BROWSER_SETT_TXT_SERVICES));
 }
 
@@ -672,9 +773,18 @@ TEST(BrowserSett, TheListsAnswers) { dialog_test::Run(TheListsAnswers); }
 TEST(BrowserSett, TheInboxItemAndTheUnexpected) { dialog_test::Run(TheInboxItemAndTheUnexpected); }
 TEST(BrowserSett, MenuItemsAndTheCaller) { dialog_test::Run(MenuItemsAndTheCaller); }
 TEST(BrowserSett, TheDialCode) { dialog_test::Run(TheDialCode); }
-TEST(BrowserSett, ProvisioningDocuments) { dialog_test::Run(ProvisioningDocuments); }
-TEST(BrowserSett, OneDocumentAtATime) { dialog_test::Run(OneDocumentAtATime); }
-TEST(BrowserSett, TheNetworkPinKey) { dialog_test::Run(TheNetworkPinKey); }
+TEST(BrowserSett, ProvisioningDocuments) {
+    CompileDocuments();
+    dialog_test::Run(ProvisioningDocuments);
+}
+TEST(BrowserSett, OneDocumentAtATime) {
+    CompileDocuments();
+    dialog_test::Run(OneDocumentAtATime);
+}
+TEST(BrowserSett, TheNetworkPinKey) {
+    CompileDocuments();
+    dialog_test::Run(TheNetworkPinKey);
+}
 TEST(BrowserSett, TheNoteService) { dialog_test::Run(TheNoteService); }
 TEST(BrowserSett, Creation) { dialog_test::Run(CreationAndTheServicesText); }
 
