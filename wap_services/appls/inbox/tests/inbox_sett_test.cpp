@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "BrowserSettPages.h"
-#include "EnvironmentSettings.h"
+#include "wapsett_records.h"
 #include "InboxSettStore.h"
 #include "RtcDeleg.h"
 #include "host/fatal.h"
@@ -226,17 +226,18 @@ void UnexpectedEventsChangeNothing() {
 }
 
 // The store: bytes 5 and 6 of the environment record, the default before
-// it was written, the other bytes kept.
+// it was written (automatic service loadings off until the user turns them
+// on), the other bytes kept.
 void StoreBytesFiveAndSix() {
     InUi([] { pmm_record_delete(ENV_SETT_GROUP, 0); });
-    EXPECT_EQ(Stored(), (std::vector<std::uint8_t>{1, 1})) << "the default record";
+    EXPECT_EQ(Stored(), (std::vector<std::uint8_t>{1, 0})) << "the default record";
     Store(0, 1);
     std::vector<std::uint8_t> record(ENV_SETT_RECORD_SIZE);
     std::uint8_t result = 0xEE;
     InUi([&] { result = pmm_record_read(ENV_SETT_GROUP, 0, 0, ENV_SETT_RECORD_SIZE, record.data()); });
     ASSERT_EQ(result, PMM_OK);
     EXPECT_EQ((std::vector<std::uint8_t>(record.begin(), record.begin() + 10)),
-              (std::vector<std::uint8_t>{0, 0, 0, 1, 1, 0, 1, 1, 1, 0}));
+              (std::vector<std::uint8_t>{0, 0, 0, 1, 1, 0, 1, 1, 1, 'h'}));
     EXPECT_EQ(Stored(), (std::vector<std::uint8_t>{0, 1}));
 }
 
