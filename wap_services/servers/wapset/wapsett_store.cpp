@@ -87,9 +87,11 @@ std::uint8_t ReadRecovering(std::uint8_t group, std::uint16_t record, std::size_
     return st == WAPSETT_OK ? st : WAPSETT_READ_ERROR;
 }
 
+// Results are phone memory blocks, taken without waiting: host threads
+// call the store too, and may not wait in a task's name.
 template <class T>
 T* Allocate(std::size_t bytes) {
-    return static_cast<T*>(os_block_alloc(static_cast<std::uint32_t>(bytes)));
+    return static_cast<T*>(os_block_alloc_no_wait(static_cast<std::uint32_t>(bytes)));
 }
 
 // ---- Strings ----
