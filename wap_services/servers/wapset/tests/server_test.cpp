@@ -284,6 +284,7 @@ TEST_F(Server, SetWriteRefusals) {
     WapSett_WriteString(WapSett_StringId(5, 1), "Five", WAPSETT_MAX_NAME);
     ASSERT_EQ(One({1, WAP_CONN_PROTECT_REQ, 5}), (Bytes{1, 0x28}));
     ASSERT_EQ(One({1, WAP_CONN_PROTECT_REQ, 5}), (Bytes{1, 0x28})) << "protected already: the same answer";
+    const Bytes protectedSet = One({2, WAP_CONN_SETTING_SET_READ_REQ, 5});
     const Bytes good = SetWrite(6, 3, {Gprs(1, u"a", u"", u"u", u"p")});
     struct Case {
         const char* what;
@@ -313,6 +314,7 @@ TEST_F(Server, SetWriteRefusals) {
         EXPECT_EQ(out[0].bytes, (Bytes{9, 0x1A, c.cause}));
     }
     EXPECT_EQ(Name(0, 5), u"Five") << "the protected set is untouched";
+    EXPECT_EQ(One({2, WAP_CONN_SETTING_SET_READ_REQ, 5}), protectedSet) << "nothing of it written";
     EXPECT_EQ(Read(5).protectedSet, 1);
     // One byte inside: the request as it is.
     ASSERT_EQ(One(good), (Bytes{9, 0x19}));
