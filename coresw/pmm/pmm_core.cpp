@@ -137,6 +137,21 @@ void batch_note_locked(State& s, const std::vector<std::uint32_t>& keys) {
 
 // Records another thread has stored leave the open batch: the store holds
 // them as they are now.
+// Puts the records of `before` (key, the record or none) back as they were,
+// with their accounting.
+template <class Before>
+void restore_locked(State& s, Before& before) {
+    for (auto& [key, record] : before) {
+        account(s, key, -1);
+        if (record) {
+            s.records[key] = std::move(*record);
+        } else {
+            s.records.erase(key);
+        }
+        account(s, key, 1);
+    }
+}
+
 void batch_forget_locked(State& s, const std::vector<std::uint32_t>& keys) {
     if (!s.batch) return;
     for (std::uint32_t key : keys) s.batch->before.erase(key);
@@ -164,15 +179,7 @@ std::uint8_t change_locked(State& s, const std::vector<std::uint32_t>& keys, Cha
         batch_forget_locked(s, keys);
         return PMM_OK;
     }
-    for (auto& [key, record] : before) {
-        account(s, key, -1);
-        if (record) {
-            s.records[key] = std::move(*record);
-        } else {
-            s.records.erase(key);
-        }
-        account(s, key, 1);
-    }
+    restore_locked(s, before);
     SimTrace("*** permanent memory: a change was not stored and is undone\n");
     return fail;
 }
@@ -691,15 +698,7 @@ std::uint8_t pmm_batch_end() {
     keys.reserve(batch.before.size());
     for (const auto& [key, record] : batch.before) keys.push_back(key);
     if (keys.empty() || persist_locked(s, keys)) return PMM_OK;
-    for (auto& [key, record] : batch.before) {
-        account(s, key, -1);
-        if (record) {
-            s.records[key] = std::move(*record);
-        } else {
-            s.records.erase(key);
-        }
-        account(s, key, 1);
-    }
+    restore_locked(s, batch.before);
     SimTrace("*** permanent memory: a batch of %zu changes was not stored and is undone\n", keys.size());
     return PMM_NO_SPACE;
 }

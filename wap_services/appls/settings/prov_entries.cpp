@@ -127,13 +127,6 @@ bool Equal(const RZ_Ucs2* a, const RZ_Ucs2* b) {
     return a[i] == b[i];
 }
 
-bool EqualsAscii(const RZ_Ucs2* s, const char* text) {
-    if (!s) return false;
-    std::uint32_t i = 0;
-    for (; text[i]; ++i)
-        if (s[i] != static_cast<unsigned char>(text[i])) return false;
-    return s[i] == 0;
-}
 
 // The 8-bit text equal to the UCS-2 one as the copy would make it.
 bool SameAscii(const char* a, const RZ_Ucs2* b) {
@@ -231,7 +224,7 @@ bool ResolveAccessPoints(Conversion& c, WapFullSet* set, const ProvList& toNapId
     const ProvList* naps = c.doc->napDef;
     for (const ProvListNode* idNode = toNapIds.head; idNode && !finished; idNode = idNode->next) {
         const auto* id = static_cast<const RZ_Ucs2*>(idNode->payload);
-        const bool internet = EqualsAscii(id, "INTERNET");
+        const bool internet = WapParser_TextIs(id, "INTERNET");
         for (const ProvListNode* napNode = naps ? naps->head : nullptr; napNode && !finished;
              napNode = napNode->next) {
             const auto* nap = static_cast<const ProvNapDef*>(napNode->payload);

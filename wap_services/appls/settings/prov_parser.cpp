@@ -329,13 +329,6 @@ std::uint32_t Length(const RZ_Ucs2* s) {
 bool Within(const RZ_Ucs2* s, int kind) { return !s || ProvSettings_CheckLength(kind, Length(s)); }
 bool UrlOk(const RZ_Ucs2* s) { return !s || ProvSettings_CheckUrl(s); }
 
-bool EqualsAscii(const RZ_Ucs2* s, const char* text) {
-    if (!s) return false;
-    std::uint32_t i = 0;
-    for (; text[i]; ++i)
-        if (s[i] != static_cast<unsigned char>(text[i])) return false;
-    return s[i] == 0;
-}
 
 // ---- Coded values ----
 
@@ -403,7 +396,7 @@ RZ_Status_t DecodeText(RZ_DOM_AttributeHandle* handle, RZ_Uint32 encoding, const
     const RZ_Status_t status = FirstPartText(encoding, &part, &text);
     if (status != RZ_STAT_SUCCESS) return status;
     for (unsigned i = 0; i < count; ++i)
-        if (EqualsAscii(text, table[i].text)) {
+        if (WapParser_TextIs(text, table[i].text)) {
             *value = table[i].code;
             break;
         }
@@ -429,7 +422,7 @@ RZ_Status_t DecodeEnabled(RZ_DOM_AttributeHandle* h, RZ_Uint32 encoding, std::ui
     RZ_Ucs2* text = nullptr;
     const RZ_Status_t status = ReadValue(h, encoding, &text);
     if (status != PROV_PARSE_SUCCESS) return status;
-    *flag = EqualsAscii(text, "1") ? 1 : 0;
+    *flag = WapParser_TextIs(text, "1") ? 1 : 0;
     FreeString(text);
     return status;
 }
@@ -1055,4 +1048,12 @@ void WapParser_ResourceFree(ProvResource** record) {
     FreeSecret(r->authSecret);
     os_block_dealloc(r);
     *record = nullptr;
+}
+
+bool WapParser_TextIs(const RZ_Ucs2* s, const char* text) {
+    if (!s) return false;
+    std::uint32_t i = 0;
+    for (; text[i]; ++i)
+        if (s[i] != static_cast<unsigned char>(text[i])) return false;
+    return s[i] == 0;
 }

@@ -182,6 +182,8 @@ RZ_Status_t WapParser_ParseDoc(const std::uint8_t* buffer, std::uint32_t length,
 // Frees the document with every list, record, entry and string (null
 // accepted).
 void WapParser_FreeDoc(ProvConnDoc* doc);
+// True when the UCS-2 text (null: false) is exactly the ASCII text.
+bool WapParser_TextIs(const RZ_Ucs2* s, const char* text);
 
 ProvAppAuth* WapParser_AppAuthNew();
 void WapParser_AppAuthFree(ProvAppAuth* record);
