@@ -14,6 +14,7 @@
 #include "wapsett_test_store.h"
 #include "brsett.h"
 #include "dialog_harness.h"
+#include "dialogs_fixture.h"
 #include "host/fatal.h"
 #include "os_mem.h"
 #include "sett_dialogs.h"
@@ -29,30 +30,11 @@ namespace st = settings_test;
 constexpr std::uint16_t kUp = 0xE007, kDown = 0xE008, kLeftKey = 0xE003, kRightKey = 0xE004, kClear = 0xE006;
 
 void Start() {
-    InUi([] {
-        st::Setup();
-        ASSERT_TRUE(wapsett_test_store_anew());
-        SettListDeleg_Shown().clear();
-        query_deleg_reset();
-        BrowserSett_Create(BROWSER_SETT_OBJECT);
-        ooc_send1(BrowserSett_Get(), CL_LIFECYCLE, 0);
-    });
-    InUi([] { st::Clear(); });
-    ClearResults();
+    dialogs_test::Start([] { query_deleg_reset(); });
 }
-
-// The last note shown, closed as acknowledged (1) or with the end key (0).
-void CloseNote(bool acknowledged = true) {
-    InUi([=] { ooc_send(BrowserSett_Get(), PANELAPP_NOTIFIED, 65, acknowledged ? 2 : 1, 0); });
-}
-
-// The notes shown: their count and the last one's text (the notes service
-// keeps the application's one note record).
-std::size_t NotesShown() { return st::NoteTexts().size(); }
-int LastNote() {
-    const std::vector<int> texts = st::NoteTexts();
-    return texts.empty() ? -1 : texts.back();
-}
+using dialogs_test::CloseNote;
+using dialogs_test::LastNote;
+using dialogs_test::NotesShown;
 
 // The rows (values) of the last list shown.
 std::vector<std::uint32_t> LastRows() {
@@ -70,12 +52,8 @@ std::size_t ListsShown() {
     return n;
 }
 
-void Choose(std::uint32_t value) {
-    InUi([=] { ASSERT_TRUE(SettListDeleg_AnswerForTest(SETTLIST_CHOSEN, value)); });
-}
-void Leave(OocWord code) {
-    InUi([=] { ASSERT_TRUE(SettListDeleg_AnswerForTest(code)); });
-}
+using dialogs_test::Choose;
+using dialogs_test::Leave;
 bool AnswerQuery(const std::u16string& text) {
     bool done = false;
     InUi([&] { done = query_deleg_answer(text); });

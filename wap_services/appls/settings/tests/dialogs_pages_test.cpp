@@ -12,6 +12,7 @@
 #include "WimManager.h"
 #include "brsett.h"
 #include "dialog_harness.h"
+#include "dialogs_fixture.h"
 #include "object_recorder.h"
 #include "os_mem.h"
 #include "sett_dialogs.h"
@@ -31,33 +32,16 @@ namespace st = settings_test;
 constexpr std::uint16_t kDown = 0xE008, kLeftKey = 0xE003, kBackKey = 0xE004;
 
 void Start() {
-    InUi([] {
-        st::Setup();
-        ASSERT_TRUE(wapsett_test_store_anew());
-        SettListDeleg_Shown().clear();
+    dialogs_test::Start([] {
         WimManager_ResetForTest();
         confq_deleg_reset();
-        BrowserSett_Create(BROWSER_SETT_OBJECT);
-        ooc_send1(BrowserSett_Get(), CL_LIFECYCLE, 0);
     });
-    InUi([] { st::Clear(); });
-    ClearResults();
 }
-
-void CloseNote(bool acknowledged = true) {
-    InUi([=] { ooc_send(BrowserSett_Get(), PANELAPP_NOTIFIED, 65, acknowledged ? 2 : 1, 0); });
-}
-std::size_t NotesShown() { return st::NoteTexts().size(); }
-int LastNote() {
-    const std::vector<int> texts = st::NoteTexts();
-    return texts.empty() ? -1 : texts.back();
-}
-void Leave(OocWord code) {
-    InUi([=] { ASSERT_TRUE(SettListDeleg_AnswerForTest(code)); });
-}
-void Choose(std::uint32_t value) {
-    InUi([=] { ASSERT_TRUE(SettListDeleg_AnswerForTest(SETTLIST_CHOSEN, value)); });
-}
+using dialogs_test::Choose;
+using dialogs_test::CloseNote;
+using dialogs_test::LastNote;
+using dialogs_test::Leave;
+using dialogs_test::NotesShown;
 std::uint16_t Env(std::uint16_t readId) {
     std::uint16_t v = 0;
     InUi([&] { v = EnvSett_GetValue(readId); });
