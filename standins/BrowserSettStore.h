@@ -12,9 +12,6 @@ void WapSett_InitType(std::uint8_t type);
 // The services menu text into `buffer` (at most `maximum` characters and a
 // terminator): 0 when read.
 int BrowserSett_ReadMenuText(std::uint16_t* buffer, std::uint16_t maximum);
-// The settings-access check: 0 no limitation, 1 limited with `flag` (access
-// denied when it is 0).
-int BrowserSett_CheckAccess(std::uint8_t* flag);
 void WapSett_MarkOpened();
 void WapSett_Commit();
 
@@ -26,8 +23,6 @@ struct WapSettCalls {
 };
 WapSettCalls WapSettCallsForTest();
 void WapSettSetMenuTextForTest(const char16_t* text);  // null: no text to read
-void WapSettSetAccessForTest(int result, std::uint8_t flag);
 
-// Test hook: the operations above back to their start (counts, menu text,
-// access answer).
+// Test hook: the operations above back to their start (counts, menu text).
 void BrowserSettStoreResetForTest();

@@ -301,10 +301,10 @@ void Provisioning(BrowserSett* a, const std::uint8_t* payload) {
     }
     a->pending = list;
     bool dropped = list == nullptr;
-    if (!dropped && authenticated) {
-        std::uint8_t flag = 1;
-        if (BrowserSett_CheckAccess(&flag) == 1 && flag == 0) dropped = true;
-    }
+    // While settings access is limited only the unlocked phone takes an
+    // authenticated document.
+    if (!dropped && authenticated && BrowserSett_IsAccessLimited() && !LimitSettingsAccess_IsUnlocked())
+        dropped = true;
     if (!dropped) {
         ProvSettings_SetSecurity(authenticated ? security : BROWSER_SETT_SEC_NONE, hasMac ? strdup(mac) : nullptr,
                                  d->data, d->dataLength, a->pending);

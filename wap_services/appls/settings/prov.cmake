@@ -5,10 +5,6 @@
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 set_target_properties(OpenSSL::Crypto PROPERTIES IMPORTED_GLOBAL TRUE)
 target_link_libraries(r740_standins PUBLIC OpenSSL::Crypto)
-# The browser settings store's stand-in reads the content-type parameters
-# through the reader here.
-target_include_directories(r740_standins PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(r740_standins PUBLIC wap_settings)
 add_library(wap_prov_deps INTERFACE)
 target_include_directories(wap_prov_deps INTERFACE ${PROJECT_SOURCE_DIR}/wap_services/servers/wapset)
 target_link_libraries(wap_prov_deps INTERFACE browser_cxml browser_base)

@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "BrowserSettStore.h"
 #include "CryptoHmac.h"
 #include "os_mem.h"
 #include "prov_parser.h"
 #include "rzx_logger_ujx.h"
+#include "sett_dialogs.h"
 #include "text.h"
 #include "wapsett_store.h"
 
@@ -484,10 +484,9 @@ void FreeSecurity(ProvSecurityInfo* s) {
     os_block_dealloc(s);
 }
 
-bool AccessLimited() {
-    std::uint8_t flag = 1;
-    return BrowserSett_CheckAccess(&flag) == 1 && flag == 0;
-}
+// Browsing settings stay as they are while access is limited and the
+// limiter has not been unlocked.
+bool AccessLimited() { return BrowserSett_IsAccessLimited() && !LimitSettingsAccess_IsUnlocked(); }
 
 }  // namespace
 

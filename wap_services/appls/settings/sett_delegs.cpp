@@ -303,6 +303,12 @@ void* LimitSettingsAccess_Get() {
 
 bool LimitSettingsAccess_IsUnlocked() { return g_limiter && g_limiter->unlocked; }
 
+void LimitSettingsAccessSetUnlockedForTest(bool unlocked) {
+    if (!g_limiter && !unlocked) return;
+    if (!LimitSettingsAccess_Get()) return;
+    g_limiter->unlocked = unlocked ? 1 : 0;
+}
+
 void LimitSettingsAccess_Delete() {
     if (!g_limiter) return;
     Limiter* l = g_limiter;

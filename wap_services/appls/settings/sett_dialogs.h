@@ -108,6 +108,9 @@ bool BrowserSett_IsAccessLimited();
 void* LimitSettingsAccess_Get();
 bool LimitSettingsAccess_IsUnlocked();
 void LimitSettingsAccess_Delete();
+// Test hook: the limiter made (when `unlocked`) and left unlocked or locked,
+// as its sequence would leave it.
+void LimitSettingsAccessSetUnlockedForTest(bool unlocked);
 
 // The idle editor's messages through the panel server (resource 0x0E),
 // {transaction, id, 16-bit value big-endian, ...}: 0x60 with a UCS-2 key

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "BrowserSettStore.h"
 #include "ota_content_param.h"
 #include "prov_content_type.h"
 

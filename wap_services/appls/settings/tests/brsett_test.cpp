@@ -459,8 +459,8 @@ struct ProvCase {
     const char* name;
     ContDispOffer offer;
     bool parses;
-    int accessResult;
-    std::uint8_t accessFlag;
+    bool limited;   // user setting 19: settings access limited
+    bool unlocked;  // the limiter's unlock sequence entered
     std::uint32_t verdict;
     bool parsed;
     bool simAsked;
@@ -478,22 +478,22 @@ void ProvisioningDocuments() {
     ContDispOffer binaryOnly = Offer(Headers({}));
     binaryOnly.mimeType = "";
     const ProvCase cases[] = {
-        {"no MAC: the panel at once", Offer(Headers(Sec(0))), true, 0, 1, 0, true, false, true, BROWSER_SETT_SEC_NONE,
+        {"no MAC: the panel at once", Offer(Headers(Sec(0))), true, false, false, 0, true, false, true, BROWSER_SETT_SEC_NONE,
          false},
-        {"SEC 1 with a MAC: the panel at once", Offer(Headers(Join(Sec(1), Mac()))), true, 0, 1, 0, true, false, true,
+        {"SEC 1 with a MAC: the panel at once", Offer(Headers(Join(Sec(1), Mac()))), true, false, false, 0, true, false, true,
          BROWSER_SETT_SEC_USER_PIN, false},
-        {"SEC 0 with a MAC: the SIM asked", Offer(Headers(Join(Sec(0), Mac()))), true, 0, 1, 0, true, true, false,
+        {"SEC 0 with a MAC: the SIM asked", Offer(Headers(Join(Sec(0), Mac()))), true, false, false, 0, true, true, false,
          BROWSER_SETT_SEC_NETWORK_PIN, false},
-        {"another SEC with a MAC counts as none", Offer(Headers(Join(Sec(2), Mac()))), true, 0, 1, 0, true, false, true,
+        {"another SEC with a MAC counts as none", Offer(Headers(Join(Sec(2), Mac()))), true, false, false, 0, true, false, true,
          BROWSER_SETT_SEC_NONE, false},
-        {"a name: refused", named, true, 0, 1, 1, false, false, false, 0, false},
-        {"another type: taken and ignored", other, true, 0, 1, 0, false, false, false, 0, false},
-        {"the binary type alone", binaryOnly, true, 0, 1, 0, true, false, true, BROWSER_SETT_SEC_NONE, false},
-        {"unparsable, authenticated: the note", Offer(Headers(Join(Sec(1), Mac()))), false, 0, 1, 0, true, false,
+        {"a name: refused", named, true, false, false, 1, false, false, false, 0, false},
+        {"another type: taken and ignored", other, true, false, false, 0, false, false, false, 0, false},
+        {"the binary type alone", binaryOnly, true, false, false, 0, true, false, true, BROWSER_SETT_SEC_NONE, false},
+        {"unparsable, authenticated: the note", Offer(Headers(Join(Sec(1), Mac()))), false, false, false, 0, true, false,
          false, 0, true},
-        {"unparsable, not authenticated: no note", Offer(Headers({})), false, 0, 1, 0, true, false, false, 0, false},
-        {"access denied", Offer(Headers(Join(Sec(1), Mac()))), true, 1, 0, 0, true, false, false, 0, true},
-        {"access limited but open", Offer(Headers(Join(Sec(1), Mac()))), true, 1, 1, 0, true, false, true,
+        {"unparsable, not authenticated: no note", Offer(Headers({})), false, false, false, 0, true, false, false, 0, false},
+        {"access denied", Offer(Headers(Join(Sec(1), Mac()))), true, true, false, 0, true, false, false, 0, true},
+        {"access limited but open", Offer(Headers(Join(Sec(1), Mac()))), true, true, true, 0, true, false, true,
          BROWSER_SETT_SEC_USER_PIN, false},
     };
     Start();
@@ -501,11 +501,16 @@ void ProvisioningDocuments() {
     // use.
     Push(Offer(Headers(Sec(1))));
     EndPanel();
+    InUi([] {
+        ASSERT_EQ(user_setting_set(1), 0);
+        ASSERT_EQ(user_setting_field_set(26, 0, 0, 0), 0);  // no services menu text
+    });
     for (const ProvCase& c : cases) {
         SCOPED_TRACE(c.name);
         InUi([&] {
             ContDisp_Requests().clear();
-            WapSettSetAccessForTest(c.accessResult, c.accessFlag);
+            ASSERT_EQ(user_setting_field_set(19, 0, 0, c.limited ? 1 : 0), 0);
+            LimitSettingsAccessSetUnlockedForTest(c.unlocked);
             sim_server_standin_identity_reset();
             sim_server_standin_identity_hold(true);
             st::Clear();
@@ -544,6 +549,7 @@ void ProvisioningDocuments() {
         EXPECT_EQ(A()->pending, nullptr);
         EXPECT_EQ(LiveBlocks(), blocks) << "the document's entries freed";
     }
+    InUi([] { LimitSettingsAccess_Delete(); });
 }
 
 // One document at a time: a second one while the first is pending is taken

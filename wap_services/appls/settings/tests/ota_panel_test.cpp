@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "BrowserSettStore.h"
 #include "ConfirmationQuery.h"
 #include "ContentDispatcher.h"
 #include "QueryDialog.h"

@@ -19,7 +19,8 @@
 #include "prov_parse_fuzz.h"
 #include "prov_parser.h"
 #include "prov_test_support.h"
-#include "BrowserSettStore.h"
+#include "sett_dialogs.h"
+#include "user_setting.h"
 #include "wapsett_store.h"
 #include "wapsett_test_store.h"
 
@@ -385,11 +386,20 @@ protected:
     void SetUp() override {
         bt::BrowserLeakTest::SetUp();
         ASSERT_TRUE(wapsett_test_store_anew());
+        ASSERT_EQ(user_settings_load(), 0);
+        ASSERT_EQ(user_setting_set(1), 0);
+        ASSERT_EQ(user_setting_field_set(19, 0, 0, 0), 0);
         TakeBaseline();
     }
     void TearDown() override {
-        WapSettSetAccessForTest(0, 1);
+        LimitSettingsAccess_Delete();
         bt::BrowserLeakTest::TearDown();
+    }
+    // Settings access limited or not (user setting 19), and the limiter's
+    // unlock sequence entered or not.
+    static void SetAccess(bool limited, bool unlocked) {
+        ASSERT_EQ(user_setting_field_set(19, 0, 0, limited ? 1 : 0), 0);
+        LimitSettingsAccessSetUnlockedForTest(unlocked);
     }
     static void SetFlags(std::uint8_t type, std::uint8_t set, std::uint8_t flags) {
         WapSettingSet* record = nullptr;
@@ -424,10 +434,10 @@ TEST_F(ProvStoredSets, TheTypesOfTheEntries) {
     std::uint8_t count = 0;
     EXPECT_TRUE(ProvSettings_CheckTypes(both, &count));
     EXPECT_EQ(count, WAPSETT_SETS_PER_TYPE);
-    WapSettSetAccessForTest(1, 0);
+    SetAccess(true, false);
     EXPECT_FALSE(ProvSettings_CheckTypes(both, &count)) << "browsing settings locked";
     EXPECT_TRUE(ProvSettings_CheckTypes(mms, &count)) << "messaging settings are not";
-    WapSettSetAccessForTest(1, 1);
+    SetAccess(true, true);
     EXPECT_TRUE(ProvSettings_CheckTypes(both, &count)) << "unlocked";
     mms->type = 2;
     EXPECT_FALSE(ProvSettings_CheckTypes(mms, &count)) << "a type the store does not know";
