@@ -163,14 +163,32 @@ endfunction()
 
 # r740_test_program_pch() - called once all folders are read: a GoogleTest
 # program made without r740_test (a Qt window test, a Java host test) takes
-# the tests' precompiled header too, and the shared test sources' objects
-# (r740_reuse_pch).
+# the tests' precompiled header too (r740_reuse_pch); and every GoogleTest
+# program links the shared test sources' objects in place of those sources,
+# also of the sources added to it after r740_test.
 function(r740_test_program_pch)
   if(NOT BUILD_TESTING OR NOT TARGET r740_test_pch)
     return()
   endif()
   r740_all_targets(targets)
-  r740_reuse_pch(OWNER r740_test_pch TYPES "^EXECUTABLE$" LINKING "GTest::gtest" TARGETS ${targets} SHARED_SOURCES)
+  r740_reuse_pch(OWNER r740_test_pch TYPES "^EXECUTABLE$" LINKING "GTest::gtest" TARGETS ${targets})
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type STREQUAL "EXECUTABLE")
+      continue()
+    endif()
+    get_target_property(libs ${target} LINK_LIBRARIES)
+    if(NOT "${libs}" MATCHES "GTest::gtest")
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(folder ${target} SOURCE_DIR)
+    r740_shared_test_sources(sources shared ${folder})
+    if(shared)
+      set_property(TARGET ${target} PROPERTY SOURCES ${sources})
+      target_link_libraries(${target} PRIVATE ${shared})
+    endif()
+  endforeach()
 endfunction()
 
 # r740_shared_test_source(SOURCE path [LIKE program] [LIBS lib...] [INCLUDES dir...]
