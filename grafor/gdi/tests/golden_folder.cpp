@@ -1,6 +1,6 @@
 // The golden folder of the program that compiles this file (its
 // R740_GOLDEN_DIR); golden.cpp, the same in every program, is compiled once.
-#include "golden.h"
+#include "golden_folder.h"
 
 namespace golden {
 
