@@ -13,77 +13,105 @@ set(R740_STD_HEADERS
 # every user's).
 set(R740_PCH_OPTIONS -pthread -fPIC)
 
-# r740_std_pch() - the owner of the libraries' precompiled header.
+# r740_pch_owner(NAME name [PROGRAM] [HEADERS header...] [LIBS lib...])
+# The target `name` owns a precompiled header of the standard headers and
+# `headers` (with the headers of `libs`) that other targets reuse
+# (r740_reuse_pch): a static library, or with PROGRAM a program, whose code
+# model the programs that reuse it must match. Made once.
+function(r740_pch_owner)
+  cmake_parse_arguments(O "PROGRAM" "NAME" "HEADERS;LIBS" ${ARGN})
+  if(TARGET ${O_NAME})
+    return()
+  endif()
+  set(source ${CMAKE_BINARY_DIR}/${O_NAME}.cpp)
+  set(text "// Owner of a precompiled header.\n")
+  if(O_PROGRAM)
+    string(APPEND text "int main() { return 0; }\n")
+  endif()
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "${text}")
+  endif()
+  if(O_PROGRAM)
+    add_executable(${O_NAME} ${source})
+  else()
+    add_library(${O_NAME} STATIC ${source})
+  endif()
+  target_link_libraries(${O_NAME} PRIVATE ${O_LIBS})
+  target_precompile_headers(${O_NAME} PRIVATE ${R740_STD_HEADERS} ${O_HEADERS})
+  target_compile_options(${O_NAME} PRIVATE ${R740_PCH_OPTIONS})
+  set_property(GLOBAL APPEND PROPERTY R740_PCH_OWNERS ${O_NAME})
+endfunction()
+
+# The owners of the tree's precompiled headers: the libraries', the tests'
+# (GoogleTest and GoogleMock too) and the benchmarks' (Google Benchmark).
 function(r740_std_pch)
-  if(TARGET r740_std_pch)
-    return()
-  endif()
-  set(source ${CMAKE_BINARY_DIR}/r740_std_pch.cpp)
-  if(NOT EXISTS ${source})
-    file(WRITE ${source} "// Owner of the libraries' precompiled header.\n")
-  endif()
-  add_library(r740_std_pch STATIC ${source})
-  target_precompile_headers(r740_std_pch PRIVATE ${R740_STD_HEADERS})
-  target_compile_options(r740_std_pch PRIVATE ${R740_PCH_OPTIONS})
+  r740_pch_owner(NAME r740_std_pch)
 endfunction()
-
-# One precompiled header serves every test program of a build: GoogleTest,
-# GoogleMock and the standard headers.
 function(r740_test_pch)
-  if(TARGET r740_test_pch)
-    return()
-  endif()
-  set(source ${CMAKE_BINARY_DIR}/r740_test_pch.cpp)
-  if(NOT EXISTS ${source})
-    file(WRITE ${source} "// Owner of the tests' precompiled header.\nint main() { return 0; }\n")
-  endif()
-  add_executable(r740_test_pch ${source})
-  target_link_libraries(r740_test_pch PRIVATE GTest::gtest GTest::gmock)
-  target_precompile_headers(r740_test_pch PRIVATE ${R740_STD_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
-  target_compile_options(r740_test_pch PRIVATE ${R740_PCH_OPTIONS})
+  r740_pch_owner(NAME r740_test_pch PROGRAM HEADERS <gtest/gtest.h> <gmock/gmock.h> LIBS GTest::gtest GTest::gmock)
 endfunction()
 
-# r740_bench_pch(DIR dir) - the benchmark programs of the folder `dir` (and
-# the object libraries they share) take a precompiled header of their own:
-# the standard headers and Google Benchmark's, which are most of what a
-# benchmark source parses. Called once the folder is read.
-function(r740_bench_pch)
-  cmake_parse_arguments(B "" "DIR" "" ${ARGN})
-  if(NOT TARGET benchmark::benchmark)
-    return()
-  endif()
-  set(source ${CMAKE_BINARY_DIR}/r740_bench_pch.cpp)
-  if(NOT EXISTS ${source})
-    file(WRITE ${source} "// Owner of the benchmarks' precompiled header.\nint main() { return 0; }\n")
-  endif()
-  add_executable(r740_bench_pch ${source})
-  target_link_libraries(r740_bench_pch PRIVATE benchmark::benchmark)
-  target_precompile_headers(r740_bench_pch PRIVATE ${R740_STD_HEADERS} <benchmark/benchmark.h>)
-  target_compile_options(r740_bench_pch PRIVATE ${R740_PCH_OPTIONS})
-  get_property(targets DIRECTORY ${B_DIR} PROPERTY BUILDSYSTEM_TARGETS)
-  foreach(target IN LISTS targets)
-    get_target_property(type ${target} TYPE)
-    if(NOT type MATCHES "^(EXECUTABLE|OBJECT_LIBRARY)$")
+# r740_reuse_pch(OWNER owner TYPES regex TARGETS target... [LINKING regex]
+#                [SHARED_SOURCES])
+# Each target of `targets` whose type matches `types` (and, with LINKING,
+# whose libraries match `regex`) takes the precompiled header of `owner`,
+# unless it has a header of its own, is imported, hides its symbols by
+# default or is built with the fuzzer's instrumentation (options a shared
+# header cannot match), or has no C++ source. With SHARED_SOURCES a program
+# also links the shared test sources' objects in place of those sources
+# (r740_shared_test_source).
+function(r740_reuse_pch)
+  cmake_parse_arguments(R "SHARED_SOURCES" "OWNER;TYPES;LINKING" "TARGETS" ${ARGN})
+  get_property(owners GLOBAL PROPERTY R740_PCH_OWNERS)
+  foreach(target IN LISTS R_TARGETS)
+    if(target IN_LIST owners)
       continue()
     endif()
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "${R_TYPES}")
+      continue()
+    endif()
+    if(R_LINKING)
+      get_target_property(libs ${target} LINK_LIBRARIES)
+      if(NOT "${libs}" MATCHES "${R_LINKING}")
+        continue()
+      endif()
+    endif()
+    get_target_property(imported ${target} IMPORTED)
     get_target_property(own ${target} PRECOMPILE_HEADERS)
     get_target_property(reuse ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+    get_target_property(options ${target} COMPILE_OPTIONS)
     get_target_property(sources ${target} SOURCES)
-    if(own OR reuse OR NOT "${sources}" MATCHES "\\.cpp")
+    get_target_property(visibility ${target} CXX_VISIBILITY_PRESET)
+    if(imported OR own OR reuse OR visibility OR "${options}" MATCHES "fuzzer" OR NOT "${sources}" MATCHES "\\.cpp")
       continue()
     endif()
-    target_precompile_headers(${target} REUSE_FROM r740_bench_pch)
+    target_precompile_headers(${target} REUSE_FROM ${R_OWNER})
     target_compile_options(${target} PRIVATE ${R740_PCH_OPTIONS})
-    # A test source shared by the test programs (r740_shared_test_source)
-    # comes as their object too.
-    if(type STREQUAL "EXECUTABLE")
-      r740_shared_test_sources(sources shared)
+    if(R_SHARED_SOURCES AND type STREQUAL "EXECUTABLE")
+      get_target_property(folder ${target} SOURCE_DIR)
+      r740_shared_test_sources(sources shared ${folder})
       if(shared)
         set_property(TARGET ${target} PROPERTY SOURCES ${sources})
         target_link_libraries(${target} PRIVATE ${shared})
       endif()
     endif()
   endforeach()
+endfunction()
+
+# r740_bench_pch(DIR dir) - the benchmark programs of the folder `dir` (and
+# the object libraries they share) take a precompiled header of their own:
+# the standard headers and Google Benchmark's, which are most of what a
+# benchmark source parses; a test source shared by the test programs comes
+# as their object too. Called once the folder is read.
+function(r740_bench_pch)
+  cmake_parse_arguments(B "" "DIR" "" ${ARGN})
+  if(NOT TARGET benchmark::benchmark)
+    return()
+  endif()
+  r740_pch_owner(NAME r740_bench_pch PROGRAM HEADERS <benchmark/benchmark.h> LIBS benchmark::benchmark)
+  get_property(targets DIRECTORY ${B_DIR} PROPERTY BUILDSYSTEM_TARGETS)
+  r740_reuse_pch(OWNER r740_bench_pch TYPES "^(EXECUTABLE|OBJECT_LIBRARY)$" TARGETS ${targets} SHARED_SOURCES)
 endfunction()
 
 # The JDK: the Java host's classes and JNI, the Java VM's class library, and
@@ -125,75 +153,58 @@ function(r740_all_targets out)
 endfunction()
 
 # r740_library_pch() - called once all folders are read: every C++ library of
-# the project takes the libraries' precompiled header, but those that carry a
-# header of their own, hide their symbols by default or are built with the
-# fuzzer's instrumentation (options a shared header cannot match).
+# the project takes the libraries' precompiled header (r740_reuse_pch).
 function(r740_library_pch)
   r740_std_pch()
   r740_all_targets(targets)
-  foreach(target IN LISTS targets)
-    if(target STREQUAL "r740_std_pch" OR target STREQUAL "r740_test_pch")
-      continue()
-    endif()
-    get_target_property(type ${target} TYPE)
-    if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
-      continue()
-    endif()
-    get_target_property(imported ${target} IMPORTED)
-    get_target_property(own ${target} PRECOMPILE_HEADERS)
-    get_target_property(reuse ${target} PRECOMPILE_HEADERS_REUSE_FROM)
-    get_target_property(options ${target} COMPILE_OPTIONS)
-    get_target_property(sources ${target} SOURCES)
-    get_target_property(visibility ${target} CXX_VISIBILITY_PRESET)
-    if(imported OR own OR reuse OR visibility OR "${options}" MATCHES "fuzzer" OR NOT "${sources}" MATCHES "\\.cpp")
-      continue()
-    endif()
-    target_precompile_headers(${target} REUSE_FROM r740_std_pch)
-    target_compile_options(${target} PRIVATE ${R740_PCH_OPTIONS})
-  endforeach()
+  r740_reuse_pch(OWNER r740_std_pch TYPES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$"
+    TARGETS ${targets})
 endfunction()
 
 # r740_test_program_pch() - called once all folders are read: a GoogleTest
 # program made without r740_test (a Qt window test, a Java host test) takes
-# the tests' precompiled header too, unless it has a header of its own,
-# hides its symbols by default or is built with the fuzzer's instrumentation.
+# the tests' precompiled header too (r740_reuse_pch); and every GoogleTest
+# program links the shared test sources' objects in place of those sources,
+# also of the sources added to it after r740_test.
 function(r740_test_program_pch)
   if(NOT BUILD_TESTING OR NOT TARGET r740_test_pch)
     return()
   endif()
   r740_all_targets(targets)
+  r740_reuse_pch(OWNER r740_test_pch TYPES "^EXECUTABLE$" LINKING "GTest::gtest" TARGETS ${targets})
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
-    if(NOT type STREQUAL "EXECUTABLE" OR target STREQUAL "r740_test_pch")
+    if(NOT type STREQUAL "EXECUTABLE")
       continue()
     endif()
     get_target_property(libs ${target} LINK_LIBRARIES)
     if(NOT "${libs}" MATCHES "GTest::gtest")
       continue()
     endif()
-    get_target_property(own ${target} PRECOMPILE_HEADERS)
-    get_target_property(reuse ${target} PRECOMPILE_HEADERS_REUSE_FROM)
-    get_target_property(options ${target} COMPILE_OPTIONS)
     get_target_property(sources ${target} SOURCES)
-    get_target_property(visibility ${target} CXX_VISIBILITY_PRESET)
-    if(own OR reuse OR visibility OR "${options}" MATCHES "fuzzer" OR NOT "${sources}" MATCHES "\\.cpp")
-      continue()
+    get_target_property(folder ${target} SOURCE_DIR)
+    r740_shared_test_sources(sources shared ${folder})
+    if(shared)
+      set_property(TARGET ${target} PROPERTY SOURCES ${sources})
+      target_link_libraries(${target} PRIVATE ${shared})
     endif()
-    target_precompile_headers(${target} REUSE_FROM r740_test_pch)
-    target_compile_options(${target} PRIVATE ${R740_PCH_OPTIONS})
   endforeach()
 endfunction()
 
-# r740_shared_test_source(SOURCE path [LIKE program] [LIBS lib...] [INCLUDES dir...])
+# r740_shared_test_source(SOURCE path [LIKE program] [LIBS lib...] [INCLUDES dir...]
+#                         [EACH path])
 # A test source that many programs list (a harness, a fixture) is compiled
 # once: `path`, from the project's root, becomes an object library that takes
 # the headers of `libs` and of the folders `dirs` (from the project's root),
 # or the include path of the test program `program`, one of the programs that
-# list it, and every r740_test program that lists the source links the
-# library's object in its place. Only for a source that every program
-# compiles alike: one that reads no macro the programs define differently.
+# list it, and every test program that lists the source (r740_test, a
+# GoogleTest or benchmark program: r740_reuse_pch) links the library's object
+# in its place. Only for a source that every program compiles alike: one that
+# reads no macro the programs define differently. What reads such a macro (a
+# program's golden folder) goes to the small source EACH names (from the
+# project's root), which each of those programs compiles in its place.
 function(r740_shared_test_source)
-  cmake_parse_arguments(S "" "SOURCE;LIKE" "LIBS;INCLUDES" ${ARGN})
+  cmake_parse_arguments(S "" "SOURCE;LIKE;EACH" "LIBS;INCLUDES" ${ARGN})
   if(NOT BUILD_TESTING)
     return()
   endif()
@@ -213,21 +224,34 @@ function(r740_shared_test_source)
     target_include_directories(${target} PRIVATE $<$<TARGET_EXISTS:${S_LIKE}>:$<TARGET_PROPERTY:${S_LIKE},INCLUDE_DIRECTORIES>>)
   endif()
   set_property(GLOBAL APPEND PROPERTY R740_SHARED_TEST_SOURCES ${path})
+  if(S_EACH)
+    set_property(GLOBAL PROPERTY R740_SHARED_TEST_EACH_${id} ${PROJECT_SOURCE_DIR}/${S_EACH})
+  endif()
 endfunction()
 
-# r740_shared_test_sources(sources_var objects_var) - takes the shared test
-# sources out of the list in `sources_var` and names their object libraries
-# in `objects_var`.
+# r740_shared_test_sources(sources_var objects_var [folder]) - takes the
+# shared test sources out of the list in `sources_var` (relative to `folder`,
+# by default the calling folder) and names their object libraries in
+# `objects_var`; a shared source's small source of each program (EACH) stays
+# in the list in its place.
 function(r740_shared_test_sources sources_var objects_var)
+  set(base ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARGC GREATER 2)
+    set(base ${ARGV2})
+  endif()
   get_property(known GLOBAL PROPERTY R740_SHARED_TEST_SOURCES)
   set(kept)
   set(objects)
   foreach(source IN LISTS ${sources_var})
-    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${base})
     if(path IN_LIST known)
       file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${path})
       string(MAKE_C_IDENTIFIER "${relative}" id)
       list(APPEND objects r740_shared_${id})
+      get_property(each GLOBAL PROPERTY R740_SHARED_TEST_EACH_${id})
+      if(each)
+        list(APPEND kept ${each})
+      endif()
     else()
       list(APPEND kept ${source})
     endif()
@@ -236,9 +260,14 @@ function(r740_shared_test_sources sources_var objects_var)
   set(${objects_var} ${objects} PARENT_SCOPE)
 endfunction()
 
+# The most cases of one suite that CTest runs in one process of a test
+# program (r740_test_batches); 1 runs each case in a process of its own.
+set(R740_TEST_BATCH 20 CACHE STRING "Cases of a GoogleTest suite run in one process")
+
 # r740_test(NAME name SOURCES ... LIBS ...)
-# A GoogleTest program; its cases are listed for CTest when the tests run and
-# carry the program's name as their label. Test data shared by several
+# A GoogleTest program; its cases are listed for CTest when the tests run, a
+# few cases of one suite to a test (r740_test_batches), and carry the
+# program's name as their label. Test data shared by several
 # programs lies in host/tests/shared.
 function(r740_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
@@ -247,40 +276,75 @@ function(r740_test)
   endif()
   r740_shared_test_sources(T_SOURCES shared)
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${shared} ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  r740_test_main()
+  target_link_libraries(${T_NAME} PRIVATE ${shared} ${T_LIBS} r740_test_main GTest::gtest GTest::gmock)
   r740_test_pch()
   target_precompile_headers(${T_NAME} REUSE_FROM r740_test_pch)
   target_compile_options(${T_NAME} PRIVATE ${R740_PCH_OPTIONS})
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/host/tests/shared)
-  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120 LABELS ${T_NAME} ENVIRONMENT "R740_HOME=${R740_RUN_DIR}")
+  r740_test_batches(TARGET ${T_NAME} TIMEOUT 120 ENVIRONMENT "R740_HOME=${R740_RUN_DIR}")
+endfunction()
+
+# r740_test_main - the main of the GoogleTest programs (GoogleTest's own, but
+# for the code that tells CTest a run of skipped cases only:
+# cmake/R740TestBatches.cmake).
+function(r740_test_main)
+  if(TARGET r740_test_main)
+    return()
+  endif()
+  add_library(r740_test_main STATIC ${PROJECT_SOURCE_DIR}/host/tests/shared/test_main.cpp)
+  target_link_libraries(r740_test_main PRIVATE GTest::gtest)
+endfunction()
+
+# r740_test_batches(TARGET program TIMEOUT seconds [ENVIRONMENT var=value...])
+# The cases of the GoogleTest program `program` as CTest's tests, listed when
+# the tests run: a few cases of one suite to a test, run in one process (see
+# cmake/R740TestBatches.cmake); each case may take `seconds`, unless
+# r740_test_timeout gives it a limit of its own. Every test carries the
+# program's name as its label and the environment `var=value...`. The
+# program links r740_test_main.
+function(r740_test_batches)
+  cmake_parse_arguments(B "" "TARGET;TIMEOUT" "ENVIRONMENT" ${ARGN})
+  set(base ${CMAKE_CURRENT_BINARY_DIR}/${B_TARGET})
+  set(include_file ${base}_batches_include.cmake)
+  set(ctest_file ${base}_batches.cmake)
+  set(exe $<TARGET_FILE:${B_TARGET}>)
+  string(CONCAT content
+    "if(EXISTS [==[${exe}]==])\n"
+    "  if(NOT EXISTS [==[${ctest_file}]==] OR\n"
+    "     NOT [==[${ctest_file}]==] IS_NEWER_THAN [==[${exe}]==] OR\n"
+    "     NOT [==[${ctest_file}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")\n"
+    "    include([==[${PROJECT_SOURCE_DIR}/cmake/R740TestBatches.cmake]==])\n"
+    "    r740_test_batches_impl(TARGET [==[${B_TARGET}]==] EXECUTABLE [==[${exe}]==]\n"
+    "      WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==] CTEST_FILE [==[${ctest_file}]==]\n"
+    "      LIST_TIMEOUT 60 TIMEOUT ${B_TIMEOUT} BATCH ${R740_TEST_BATCH} LABEL [==[${B_TARGET}]==]\n"
+    "      ENVIRONMENT [==[${B_ENVIRONMENT}]==]\n"
+    "      LIMITS [==[$<TARGET_PROPERTY:${B_TARGET},R740_CASE_LIMITS>]==])\n"
+    "  endif()\n"
+    "  include([==[${ctest_file}]==])\n"
+    "else()\n"
+    "  add_test(${B_TARGET}_NOT_BUILT ${B_TARGET}_NOT_BUILT)\n"
+    "endif()\n")
+  file(GENERATE OUTPUT ${include_file} CONTENT "${content}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # r740_test_timeout(NAME name TIMEOUT seconds CASES case...)
 # A time limit of its own for cases of the program `name` (declared before
-# in the same folder) in place of r740_test's 120 s. The cases are known only
-# once CTest lists them, so the limit is set by a file CTest reads after the
-# program's list; a case missing from that list is reported as an error
-# (nothing is set when the program is not built, as in a partial build).
-# The cases also get a cost as high as their limit: ctest starts them first,
-# so that they do not end a parallel run alone.
+# in the same folder) in place of r740_test's 120 s: each such case is a test
+# of its own, named as the case. The cases are known only once CTest lists
+# them; a case missing from the program is reported as an error then (nothing
+# is set when the program is not built, as in a partial build). The cases
+# also get a cost as high as their limit: ctest starts them first, so that
+# they do not end a parallel run alone.
 function(r740_test_timeout)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "CASES" ${ARGN})
   if(NOT BUILD_TESTING OR NOT TARGET ${T_NAME})
     return()
   endif()
-  set(file ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_timeouts.cmake)
-  set(text "")
   foreach(case IN LISTS T_CASES)
-    string(APPEND text "list(FIND ${T_NAME}_TESTS [=[${case}]=] at)\n"
-      "if(at GREATER -1)\n"
-      "  set_tests_properties([=[${case}]=] PROPERTIES TIMEOUT ${T_TIMEOUT} COST ${T_TIMEOUT})\n"
-      "elseif(${T_NAME}_TESTS)\n"
-      "  message(SEND_ERROR [=[${T_NAME} has no case ${case} for its time limit]=])\n"
-      "endif()\n")
+    set_property(TARGET ${T_NAME} APPEND PROPERTY R740_CASE_LIMITS "${case}=${T_TIMEOUT}")
   endforeach()
-  file(WRITE ${file} "${text}")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()
 
 # r740_static_libraries(OUT) - every static library the project builds.

@@ -40,7 +40,9 @@ cmake --preset tsan
 phase "tsan build" cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
 labels=$(IFS='|'; echo "${TSAN_TARGETS[*]}")
 # These tests spend most of their time waiting on the phone's timers under
-# the sanitizer's slower threads (well under half the cores busy at twice
-# the cores' count): twice as many again.
-tsan_jobs=${R740_TEST_JOBS:-$((jobs * 4))}
+# the sanitizer's slower threads (about half the cores busy even at four
+# times the cores' count, their cases run in batches): six times the cores,
+# at most 60 (each holds the sanitizer's shadow memory).
+tsan_jobs=$((jobs * 6 < 60 ? jobs * 6 : 60))
+tsan_jobs=${R740_TEST_JOBS:-$tsan_jobs}
 phase "tsan tests" ctest --preset tsan -j "$tsan_jobs" -L "^($labels)\$"

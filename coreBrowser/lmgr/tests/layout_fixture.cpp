@@ -115,7 +115,7 @@ bool WriteFile(const std::string& path, const std::string& text) {
 }  // namespace
 
 ::testing::AssertionResult MatchesDump(const std::string& name, const std::string& dump) {
-    const std::string folder = R740_GOLDEN_DIR;
+    const std::string folder = DumpFolder();
     const std::string path = folder + "/" + name + ".dump";
     const std::string actualPath = folder + "/" + name + ".actual.dump";
     const char* update = std::getenv("R740_UPDATE_GOLDENS");

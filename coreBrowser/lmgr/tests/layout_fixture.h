@@ -52,6 +52,9 @@ private:
 std::vector<std::string> DumpLines(RZ_LMgr_Box_t* rootBox);
 // The lines joined with line feeds.
 std::string Dump(RZ_LMgr_Box_t* rootBox);
+// The golden folder of the program (layout_dump_folder.cpp, compiled in
+// each program that takes this fixture).
+std::string DumpFolder();
 // Compares a dump with the golden NAME.dump in the golden folder. A
 // mismatch writes the actual dump beside it (NAME.actual.dump);
 // R740_UPDATE_GOLDENS=1 writes the golden instead.

@@ -29,8 +29,6 @@ std::string Installed(const std::string& package) {
 
 }  // namespace
 
-std::string GoldenFolder() { return R740_GOLDEN_DIR; }
-
 Picture FromDisplay(const GDI_DISPLAY& disp) {
     Picture p;
     p.width = disp.width;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gdi.h"
+#include "golden_folder.h"
 
 namespace golden {
 
@@ -40,9 +41,9 @@ bool ReadPng(const std::string& path, Picture* picture);
 // Compares the display with the golden NAME.png in the golden folder.
 ::testing::AssertionResult MatchesGolden(const std::string& name, const GDI_DISPLAY& disp);
 
-// The golden folder and the versions of the font sources recorded there,
-// against the installed ones: empty when they agree.
-std::string GoldenFolder();
+// The versions of the font sources recorded in the golden folder
+// (GoldenFolder(), golden_folder.h), against the installed ones: empty when
+// they agree.
 std::string VersionDifferences();
 
 }  // namespace golden

@@ -48,7 +48,7 @@ Bytes wbmp_by_netpbm(int width, int height, const std::vector<bool>& black) {
             pbm << "\n";
         }
     }
-    run(std::string(R740_PBMTOWBMP) + " " + (folder.path / "in.pbm").string() + " > " +
+    run(std::string(pbmtowbmp_path()) + " " + (folder.path / "in.pbm").string() + " > " +
         (folder.path / "out.wbmp").string() + " 2>/dev/null");
     return read_file(folder.path / "out.wbmp");
 }
@@ -69,7 +69,7 @@ Bytes bmp_by_pil(int width, int height, const std::vector<bool>& set) {
         std::ofstream py(folder.path / "write.py");
         py << script;
     }
-    run(std::string(R740_DEBIAN_PYTHON) + " " + (folder.path / "write.py").string() + " " + std::to_string(width) +
+    run(std::string(debian_python_path()) + " " + (folder.path / "write.py").string() + " " + std::to_string(width) +
         " " + std::to_string(height) + " " + (folder.path / "bits").string() + " " +
         (folder.path / "out.bmp").string());
     return read_file(folder.path / "out.bmp");

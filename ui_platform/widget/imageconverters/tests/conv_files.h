@@ -33,4 +33,9 @@ Bytes raw_gif(int sw, int sh, int colours, const RawImage& image);
 std::vector<std::uint32_t> literal_codes(const std::vector<std::uint32_t>& pixels, int min_code_size,
                                          bool clear_in_time = true);
 
+// The paths of pbmtowbmp and of Debian's python3, as the program found them
+// (conv_tools.cpp, compiled in each program that takes these files).
+const char* pbmtowbmp_path();
+const char* debian_python_path();
+
 }  // namespace conv_files
