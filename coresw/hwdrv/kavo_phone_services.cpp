@@ -38,12 +38,7 @@ static_assert(WAPSETT_CONNECTION_TYPE == offsetof(WapSettingSet, sessionMode) &&
 // phone tasks': a call from a host thread (the runtime's settings bridge) is
 // run on the RPC task and waited for. Without a running kernel (the
 // runtime's own tests) the call is made where it is.
-bool OnPhoneTask() {
-    const os_task_id id = os_current_task_get();
-    if (id >= OS_TASK_AMOUNT) return true;
-    const auto thread = static_cast<SimHandle>(os_task_records[id].host_thread);
-    return thread == 0 || SimTaskThreadId(thread) == host::current_thread_id();
-}
+bool OnPhoneTask() { return os_caller_is_running_task(); }
 
 std::uint16_t RunCall(KavoNOS_RPCMsg* message) {
     (*reinterpret_cast<std::function<void()>*>(message->argument1))();

@@ -138,6 +138,11 @@ os_task_id os_running_task_get();
 // 255 before os_init, 254 in an interrupt handler, else the running task.
 os_task_id os_current_task_get();
 bool os_interrupt_context();
+// Whether the calling thread may stand for the running task: the running
+// task's own thread, one whose thread is not known, or any caller before
+// the kernel starts. Any other thread is the host's, also while an
+// interrupt is being handled.
+bool os_caller_is_running_task();
 void os_reschedule_pending_set();
 // Returns the flag and clears it.
 bool os_reschedule_pending_take();

@@ -8,7 +8,9 @@
 #include "host/fatal.h"
 #include "kavo_interrupt.h"
 #include "os.h"
+#include "SimOS.h"
 #include "SimTrace.h"
+#include "host/thread.h"
 #include "os_cpu.h"
 #include "os_internal.h"
 
@@ -237,6 +239,14 @@ os_task_id os_current_task_get() {
 }
 
 bool os_interrupt_context() { return kavo_interrupt_context.load() != 0; }
+
+bool os_caller_is_running_task() {
+    if (!started.load()) return true;
+    const os_task_id id = running_task.load();
+    if (id >= OS_TASK_AMOUNT) return true;
+    const auto thread = static_cast<SimHandle>(os_task_records[id].host_thread);
+    return thread == 0 || SimTaskThreadId(thread) == host::current_thread_id();
+}
 void os_reschedule_pending_set() { reschedule_pending.store(true); }
 bool os_reschedule_pending_take() { return reschedule_pending.exchange(false); }
 bool os_reschedule_pending_get() { return reschedule_pending.load(); }

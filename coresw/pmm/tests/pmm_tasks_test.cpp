@@ -2,8 +2,10 @@
 // formats are served and answered; stray messages are dropped; a flush
 // writes the store back before it is reported done.
 #include <atomic>
+#include <chrono>
 #include <thread>
 
+#include "kavo_interrupt.h"
 #include "kernel_harness.h"
 #include "os_mem.h"
 #include "pmm.h"
@@ -131,10 +133,48 @@ void holder() {
     kt::finish();
 }
 
+// The same while an interrupt is being handled: the host thread is still
+// the host's (taking the semaphore in the interrupted task's name would wait
+// for the holder, and its interrupt lock would upset the running task's).
+void interrupted_holder() {
+    pmm_init();
+    os_sem_reserve(PMM_SEMAPHORE);
+    std::atomic<bool> done{false};
+    std::uint8_t written = 0xEE;
+    std::thread host([&] {
+        kavo_interrupt_context.store(1);
+        std::uint8_t data[2] = {9, 10};
+        written = pmm_record_write(13, 3, data, 2);
+        kavo_interrupt_context.store(0);
+        done.store(true);
+    });
+    // The task waits without the kernel: only the host thread has to move.
+    for (int i = 0; i < 20000 && !done.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(done.load()) << "the host thread waits for the semaphore";
+    if (done.load()) {
+        host.join();
+        EXPECT_EQ(written, PMM_OK);
+    } else {
+        host.detach();
+    }
+    os_sem_release(PMM_SEMAPHORE);
+    pmm_stop();
+    kt::finish();
+}
+
 TEST(PmmTasks, AHostThreadDoesNotTakeTheTasksSemaphore) {
     PmmTestFolder folder;
     kt::Tables t;
     t.task(kClient, "PMM_CLIENT", holder, 100);
+    t.timer(kPause, "PAUSE", kClient);
+    kt::resume_order({kClient});
+    EXPECT_EQ(kt::run_phone(t), 0);
+}
+
+TEST(PmmTasks, AHostThreadDuringAnInterruptDoesNotTakeTheTasksSemaphore) {
+    PmmTestFolder folder;
+    kt::Tables t;
+    t.task(kClient, "PMM_CLIENT", interrupted_holder, 100);
     t.timer(kPause, "PAUSE", kClient);
     kt::resume_order({kClient});
     EXPECT_EQ(kt::run_phone(t), 0);
