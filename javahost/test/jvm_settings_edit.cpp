@@ -51,8 +51,9 @@
 #include "srvms.h"
 #include "tasks.h"
 
-// The set editor and the settings pages.
-#if __has_include("sett_edit.h")
+// The set editor and the settings pages (their in-memory and recording
+// stand-ins go when the real parts come).
+#if __has_include("sett_dialogs.h")
 #define R740_EDIT_PAGES 1
 #else
 #define R740_EDIT_PAGES 0
@@ -252,10 +253,10 @@ bool SettingsListAsked(int ms) {
 // What of the edit the phone does not have yet: empty when all of it.
 std::string Missing() {
     std::string missing;
-#if !__has_include("wapsett_store.h")
+#if __has_include("WapSettings.h")
     missing += "the settings store in permanent memory; ";
 #endif
-#if !__has_include("wap_conn_server.h")
+#if __has_include("WapConnServer.h")
     missing += "the connection settings server; ";
 #endif
 #if !R740_EDIT_PAGES
