@@ -110,6 +110,46 @@ std::uint8_t pmm_record_write_part(std::uint8_t group, std::uint16_t record, voi
 std::uint8_t pmm_record_commit(std::uint8_t group, std::uint16_t record, std::uint8_t* status_out = nullptr);
 std::uint8_t pmm_group_discard_open(std::uint8_t group, std::uint8_t* status_out = nullptr);
 
+// ---- Batches ----
+
+// A batch of changes stored together: the changes the calling thread makes
+// between pmm_batch_begin and pmm_batch_end (writes, creates, deletes,
+// piecewise records, group clears) take effect at once for every reader,
+// but go to the store in one transaction at the end instead of one each.
+// When the store cannot take that transaction every change of the batch is
+// undone (the records are again as they were before the batch) and the end
+// answers PMM_NO_SPACE; a change of the batch that failed on its own was
+// answered at once and is simply not part of it. Batches nest: only the
+// outermost end stores. A record another thread changes meanwhile is stored
+// with that change and leaves the batch. pmm_batch_begin answers
+// PMM_STOPPED when the manager is not started, PMM_BUSY while another
+// thread's batch is open; pmm_batch_end PMM_NOT_OPEN without a batch of the
+// caller.
+std::uint8_t pmm_batch_begin();
+std::uint8_t pmm_batch_end();
+
+// A batch for a scope: begun when made, ended when left (or by end()).
+class PmmBatch {
+public:
+    PmmBatch() : status_(pmm_batch_begin()) {}
+    ~PmmBatch() { end(); }
+    PmmBatch(const PmmBatch&) = delete;
+    PmmBatch& operator=(const PmmBatch&) = delete;
+    // The begin's status until ended; then the end's.
+    std::uint8_t end() {
+        if (status_ == PMM_OK && !ended_) {
+            ended_ = true;
+            status_ = pmm_batch_end();
+        }
+        return status_;
+    }
+    std::uint8_t status() const { return status_; }
+
+private:
+    std::uint8_t status_;
+    bool ended_ = false;
+};
+
 // ---- Groups ----
 
 std::uint8_t pmm_group_clear(std::uint8_t group, std::uint8_t* status_out = nullptr);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "SimDataFolder.h"
 #include "SimTrace.h"
@@ -36,6 +37,14 @@ struct Record {
     std::uint32_t reserved = 0;  // the reservation of an open record
 };
 
+// An open batch: its thread, its depth and, for every record it changed,
+// the record as it was before (none: there was no record).
+struct Batch {
+    std::thread::id owner;
+    unsigned depth = 0;
+    std::map<std::uint32_t, std::optional<Record>> before;
+};
+
 struct State {
     bool started = false;
     bool kept = false;  // changes go to the store (false in a folder that cannot be written)
@@ -44,6 +53,7 @@ struct State {
     std::map<std::uint32_t, Record> records;  // key: group << 16 | record
     std::array<std::uint32_t, 256> used{};    // per group: what its records cost
     std::array<std::uint16_t, 256> count{};   // per group: its records
+    std::optional<Batch> batch;
 };
 
 std::mutex g_lock;
@@ -110,8 +120,35 @@ bool persist_locked(State& s, const std::vector<std::uint32_t>& keys, bool insid
 // cannot take it the change is undone (the store still holds the records as
 // before) and `fail` is the answer: a call never reports a change that is
 // not stored.
+// Whether the calling thread's batch is open: its changes wait for its end.
+bool in_own_batch(const State& s) { return s.batch && s.batch->owner == std::this_thread::get_id(); }
+
+// Notes the records of `keys` as they are now in the caller's batch (the
+// first change of each).
+void batch_note_locked(State& s, const std::vector<std::uint32_t>& keys) {
+    for (std::uint32_t key : keys) {
+        if (s.batch->before.count(key)) continue;
+        const auto it = s.records.find(key);
+        s.batch->before.emplace(key, it == s.records.end() ? std::nullopt : std::optional<Record>(it->second));
+    }
+}
+
+// Records another thread has stored leave the open batch: the store holds
+// them as they are now.
+void batch_forget_locked(State& s, const std::vector<std::uint32_t>& keys) {
+    if (!s.batch) return;
+    for (std::uint32_t key : keys) s.batch->before.erase(key);
+}
+
 template <class Change>
 std::uint8_t change_locked(State& s, const std::vector<std::uint32_t>& keys, Change change, std::uint8_t fail) {
+    if (in_own_batch(s)) {
+        batch_note_locked(s, keys);
+        for (std::uint32_t key : keys) account(s, key, -1);
+        change();
+        for (std::uint32_t key : keys) account(s, key, 1);
+        return PMM_OK;
+    }
     std::vector<std::pair<std::uint32_t, std::optional<Record>>> before;
     before.reserve(keys.size());
     for (std::uint32_t key : keys) {
@@ -121,7 +158,10 @@ std::uint8_t change_locked(State& s, const std::vector<std::uint32_t>& keys, Cha
     for (std::uint32_t key : keys) account(s, key, -1);
     change();
     for (std::uint32_t key : keys) account(s, key, 1);
-    if (persist_locked(s, keys)) return PMM_OK;
+    if (persist_locked(s, keys)) {
+        batch_forget_locked(s, keys);
+        return PMM_OK;
+    }
     for (auto& [key, record] : before) {
         account(s, key, -1);
         if (record) {
@@ -576,6 +616,15 @@ std::uint8_t pmm_group_clear(std::uint8_t group, std::uint8_t* status_out) {
     const auto first = s.records.lower_bound(key_of(group, 0));
     const auto end = s.records.lower_bound(key_of(group, 0) + 0x10000);
     if (first == end) return out(PMM_OK, status_out);
+    if (in_own_batch(s)) {
+        std::vector<std::uint32_t> keys;
+        for (auto it = first; it != end; ++it) keys.push_back(it->first);
+        batch_note_locked(s, keys);
+        s.records.erase(first, end);
+        s.used[group] = 0;
+        s.count[group] = 0;
+        return out(PMM_OK, status_out);
+    }
     // The group's rows go in one change; the records come back when it fails.
     std::map<std::uint32_t, Record> cleared;
     for (auto it = first; it != end;) cleared.insert(s.records.extract(it++));
@@ -590,7 +639,53 @@ std::uint8_t pmm_group_clear(std::uint8_t group, std::uint8_t* status_out) {
         SimTrace("*** permanent memory: a change was not stored and is undone\n");
         return out(PMM_DELETE_FAILED, status_out);
     }
+    if (s.batch) {
+        std::vector<std::uint32_t> keys;
+        for (const auto& [key, record] : cleared) keys.push_back(key);
+        batch_forget_locked(s, keys);
+    }
     return out(PMM_OK, status_out);
+}
+
+// ---- Batches ----
+
+std::uint8_t pmm_batch_begin() {
+    PmmGuard guard;
+    State& s = g_state;
+    if (!s.started) return PMM_STOPPED;
+    if (s.batch) {
+        if (!in_own_batch(s)) return PMM_BUSY;
+        ++s.batch->depth;
+        return PMM_OK;
+    }
+    s.batch.emplace();
+    s.batch->owner = std::this_thread::get_id();
+    s.batch->depth = 1;
+    return PMM_OK;
+}
+
+std::uint8_t pmm_batch_end() {
+    PmmGuard guard;
+    State& s = g_state;
+    if (!in_own_batch(s)) return s.started ? PMM_NOT_OPEN : PMM_STOPPED;
+    if (--s.batch->depth > 0) return PMM_OK;
+    Batch batch = std::move(*s.batch);
+    s.batch.reset();
+    std::vector<std::uint32_t> keys;
+    keys.reserve(batch.before.size());
+    for (const auto& [key, record] : batch.before) keys.push_back(key);
+    if (keys.empty() || persist_locked(s, keys)) return PMM_OK;
+    for (auto& [key, record] : batch.before) {
+        account(s, key, -1);
+        if (record) {
+            s.records[key] = std::move(*record);
+        } else {
+            s.records.erase(key);
+        }
+        account(s, key, 1);
+    }
+    SimTrace("*** permanent memory: a batch of %zu changes was not stored and is undone\n", keys.size());
+    return PMM_NO_SPACE;
 }
 
 std::uint8_t pmm_group_max_records_get(std::uint8_t group, std::uint16_t* count) {

@@ -30,12 +30,16 @@ constexpr pmm_group_def kGroups[] = {
     S(19, 2, 64, kSmall),         // message folders
     S(24, 1, 64, kSmall),         // countdown and interval timers
     S(33, 1, 4, 64),              // AVC settings
-    S(34, 2, 64, kSettings),      // browser data
+    // The WAP settings store: the active indexes, the 20 setting sets, their
+    // bearer selectors, bearer records and strings (the settings' 740 and the
+    // browser's four persistent log slots of 95 characters), each the data
+    // and framing bytes plus a header per record.
+    {34, 2, 2, 0, 2, 2, 6 + 2 * 12},
     S(35, 0, 1, 22),              // security code
-    S(36, 2, 64, kSettings),
-    S(37, 2, 64, kSettings),
-    S(38, 2, 64, kSettings),
-    S(39, 2, 64, kSettings),
+    {36, 2, 20, 0, 20, 20, 1080 + 20 * 12},
+    {37, 2, 40, 0, 40, 40, 120 + 40 * 12},
+    {38, 2, 200, 0, 200, 200, 1880 + 200 * 12},
+    {39, 2, 0, 744, 744, 0, 27400 + 4 * (2 + 2 * 95) + 744 * 12},
     S(41, 1, 2, 64),              // help setting
     S(43, 0, 4, 64),              // start-up mode, watchdog flags
     S(44, 1, 8, kSmall),          // GPRS settings
@@ -51,7 +55,9 @@ constexpr pmm_group_def kGroups[] = {
     S(76, 1, 1, 1024),            // environment settings
     S(77, 2, 64, kSettings),
     S(83, 2, 64, kSettings),      // certificate store
-    S(84, 2, 128, kSettings),     // bookmarks
+    // The bookmark store: the list head (record 0) and entries created from
+    // 1, room for 40 of the longest (a 255-unit URL, a 50-unit title).
+    {84, 2, 1, 127, 128, 1, (3 + 12) + 40 * (9 + 2 * (255 + 50) + 12)},
     S(87, 1, 1, 16),              // waiting flags
     S(88, 1, 1, 256),             // emergency list
     S(91, 2, 1, 2100),            // predictive input

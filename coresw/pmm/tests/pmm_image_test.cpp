@@ -11,11 +11,13 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "pmm.h"
 #include "host/instance.h"
 #include "pmm_image.h"
+#include "pmm_store.h"
 #include "pmm_test_folder.h"
 
 namespace {
@@ -389,6 +391,98 @@ TEST(PmmImage, AChangeTheStoreCannotTakeIsUndoneAndReported) {
     check();
     EXPECT_EQ(pmm_record_commit(51, open_index), PMM_OK);
     EXPECT_EQ(record_of(51, open_index), (std::vector<std::uint8_t>{1, 2, 3, 4, 1, 2, 3, 4}));
+    pmm_stop();
+}
+
+// A batch: its changes are seen at once, stored together at its end (no
+// row before), and survive a restart; nested batches store at the outer end.
+TEST(PmmImage, ABatchIsStoredAtItsEndInOneGo) {
+    PmmTestFolder folder;
+    ASSERT_TRUE(pmm_test_start());
+    ASSERT_EQ(put(0, {1}), PMM_OK);
+    ASSERT_EQ(put(1, {2}), PMM_OK);
+    ASSERT_EQ(pmm_record_write(51, 0, std::vector<std::uint8_t>{5}.data(), 1), PMM_OK);
+    const unsigned long before = pmm_store_writes();
+    ASSERT_EQ(pmm_batch_begin(), PMM_OK);
+    EXPECT_EQ(put(0, {7, 7}), PMM_OK);
+    EXPECT_EQ(put(5, {8}), PMM_OK);
+    EXPECT_EQ(pmm_record_delete(kGroup, 1), PMM_OK);
+    std::uint16_t created = 0;
+    std::uint8_t data[2] = {9, 9};
+    EXPECT_EQ(pmm_record_create(kGroup, data, 2, &created), PMM_OK);
+    EXPECT_EQ(created, 1);  // the deleted index is free again inside the batch
+    EXPECT_EQ(pmm_group_clear(51), PMM_OK);
+    {
+        PmmBatch inner;
+        EXPECT_EQ(inner.status(), PMM_OK);
+        EXPECT_EQ(put(6, {6}), PMM_OK);
+    }
+    EXPECT_EQ(record_of(kGroup, 0), (std::vector<std::uint8_t>{7, 7}));
+    EXPECT_EQ(stored_records(), (std::vector<std::uint16_t>{0, 1, 5, 6}));
+    EXPECT_EQ(stored_records(51), (std::vector<std::uint16_t>{}));
+    std::uint16_t count = 0;
+    EXPECT_EQ(pmm_group_record_count_get(kGroup, &count), PMM_OK);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(pmm_store_writes(), before) << "nothing stored while the batch is open";
+    EXPECT_EQ(pmm_batch_end(), PMM_OK);
+    // Records 0, 1, 5, 6 of the group and record 0 of group 51.
+    EXPECT_EQ(pmm_store_writes() - before, 5u);
+    EXPECT_EQ(pmm_batch_end(), PMM_NOT_OPEN);
+    pmm_stop();
+    EXPECT_EQ(pmm_batch_begin(), PMM_STOPPED);
+
+    ASSERT_TRUE(pmm_test_start());
+    EXPECT_EQ(stored_records(), (std::vector<std::uint16_t>{0, 1, 5, 6}));
+    EXPECT_EQ(record_of(kGroup, 1), (std::vector<std::uint8_t>{9, 9}));
+    EXPECT_EQ(stored_records(51), (std::vector<std::uint16_t>{}));
+    pmm_stop();
+}
+
+// A batch the store cannot take is undone whole, in memory and on disk; a
+// record another thread changed meanwhile was stored with that change and
+// stays; another thread's batch waits for none (busy).
+TEST(PmmImage, ABatchTheStoreCannotTakeIsUndoneWhole) {
+    PmmTestFolder folder;
+    ASSERT_TRUE(pmm_test_start());
+    for (std::uint16_t r : {0, 1, 2}) ASSERT_EQ(put(r, std::vector<std::uint8_t>(100, static_cast<std::uint8_t>(r))), PMM_OK);
+    ASSERT_EQ(pmm_batch_begin(), PMM_OK);
+    EXPECT_EQ(put(1, {9}), PMM_OK);
+    EXPECT_EQ(put(2, {9}), PMM_OK);
+    EXPECT_EQ(pmm_record_delete(kGroup, 0), PMM_OK);
+    for (std::uint16_t r = 10; r < 40; ++r) EXPECT_EQ(put(r, std::vector<std::uint8_t>(400, 4)), PMM_OK);
+    std::uint8_t other_begin = 0xEE, other_write = 0xEE;
+    std::thread other([&] {
+        other_begin = pmm_batch_begin();
+        other_write = put(2, {5, 5});
+    });
+    other.join();
+    EXPECT_EQ(other_begin, PMM_BUSY);
+    EXPECT_EQ(other_write, PMM_OK);
+    const std::string log = folder.path + "/" + PMM_STORE_NAME + "-wal";
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit cut = old;
+    cut.rlim_cur = pmmt::file_size(log);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &cut), 0);
+    const std::uint8_t ended = pmm_batch_end();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(ended, PMM_NO_SPACE);
+    auto check = [&] {
+        EXPECT_EQ(stored_records(), (std::vector<std::uint16_t>{0, 1, 2}));
+        EXPECT_EQ(record_of(kGroup, 0), std::vector<std::uint8_t>(100, 0));
+        EXPECT_EQ(record_of(kGroup, 1), std::vector<std::uint8_t>(100, 1));
+        EXPECT_EQ(record_of(kGroup, 2), (std::vector<std::uint8_t>{5, 5}));
+        std::uint32_t free_bytes = 0, reserved = 0;
+        EXPECT_EQ(pmm_group_free_get(kGroup, &free_bytes), PMM_OK);
+        EXPECT_EQ(pmm_group_reserved_get(kGroup, &reserved), PMM_OK);
+        EXPECT_EQ(reserved - free_bytes, 3 * PMM_HEADER_SIZE + 202);
+    };
+    check();
+    pmm_stop();
+    ASSERT_TRUE(pmm_test_start());
+    check();
     pmm_stop();
 }
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "WapSettings.h"
+#include "BrowserSettStore.h"
 
 unsigned content_param_fuzz_one(const std::uint8_t* data, std::size_t size) {
     // The headers in a buffer of their own size, so that a read past them is
