@@ -71,8 +71,9 @@ struct Server {
     std::string log;
 };
 
-// Starts `script` in `role` logging to `log`; it ends with the test program.
-Server StartServer(const char* script, const char* role, const std::string& log) {
+// Starts `script` in `role` logging to `log`, on `port` when given; it ends
+// with the test program.
+Server StartServer(const char* script, const char* role, const std::string& log, const char* port = nullptr) {
     Server s;
     s.log = log;
     int out[2];
@@ -86,7 +87,7 @@ Server StartServer(const char* script, const char* role, const std::string& log)
         ::dup2(out[1], STDOUT_FILENO);
         ::close(out[0]);
         ::close(out[1]);
-        ::execl("/usr/bin/python3", "python3", script, role, log.c_str(), static_cast<char*>(nullptr));
+        ::execl("/usr/bin/python3", "python3", script, role, log.c_str(), port, static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(out[1]);

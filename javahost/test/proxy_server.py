@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """An HTTP proxy, or the site behind it, on 127.0.0.1 for the settings tests.
 
-Usage: proxy_server.py ROLE LOG, ROLE "proxy" or "origin". Prints the port on
-the first line of its output. Every request line goes to LOG as it arrives,
+Usage: proxy_server.py ROLE LOG [PORT], ROLE "proxy" or "origin". Prints the
+port on the first line of its output: PORT when given (while another
+program holds it, it is asked for again for up to a minute; then the server
+ends without printing), else one the system chooses. Every request line goes to LOG as it arrives,
 as the client sent it ("GET http://127.0.0.1:8000/page HTTP/1.1" for a
 proxy, "GET /page HTTP/1.1" for a site). The proxy forwards nothing: it
 answers every GET with a page of its own, which says it came through the
@@ -14,8 +16,10 @@ import os
 import signal
 import sys
 import threading
+import time
 
 role, log_path = sys.argv[1], sys.argv[2]
+port = int(sys.argv[3]) if len(sys.argv) > 3 else 0
 log_lock = threading.Lock()
 
 PAGES = {
@@ -54,7 +58,15 @@ def end(signum, frame):
 
 
 signal.signal(signal.SIGTERM, end)
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+deadline = time.monotonic() + 60
+while True:
+    try:
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
+        break
+    except OSError:
+        if port == 0 or time.monotonic() > deadline:
+            sys.exit("cannot serve on 127.0.0.1:%d" % port)
+        time.sleep(0.5)
 server.daemon_threads = True
 print(server.server_address[1], flush=True)
 server.serve_forever()
