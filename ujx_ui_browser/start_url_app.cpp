@@ -14,7 +14,8 @@
 #include "SimJavaSuite.h"
 #include "SimStatusCounters.h"
 #include "SimTrace.h"
-#include "WapSettings.h"
+#include "BrowserSettStore.h"
+#include "wapsett_store.h"
 #include "cm_commgr.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
@@ -116,9 +117,9 @@ void RememberHostUrl(const RZ_Ucs2* url) {
 // The active set's home page as a UCS-2 phone block; null when there is
 // none or it is empty.
 RZ_Ucs2* HomePage() {
-    std::uint8_t* set = nullptr;
-    if (WapSett_ReadSet(0, 255, &set) != 0 || !set) return nullptr;
-    const std::uint16_t id = WapSettWord(set, WAPSETT_HOME_PAGE_ID);
+    WapSettingSet* set = nullptr;
+    if (WapSett_ReadSet(WAPSETT_TYPE_BROWSER, WAPSETT_ACTIVE_SET, &set) != 0 || !set) return nullptr;
+    const std::uint16_t id = set->homePage;
     WapSett_Free(set);
     char* text = nullptr;
     if (WapSett_ReadString(id, &text) != 0 || !text) return nullptr;
@@ -135,11 +136,12 @@ RZ_Ucs2* HomePage() {
 }
 
 bool CheckSettings(StartUrlApp* a) {
-    std::uint8_t* set = nullptr;
+    WapSettingSet* set = nullptr;
     std::uint8_t state = 0;
     std::uint8_t* field = nullptr;
-    if (WapSett_ReadSet(0, 255, &set) == 0 && set) WapSett_Free(set);
-    if (WapSett_ReadSetState(0, 255, &state) == 0 && WapSett_ReadSetField(0, 255, state, &field) == 0 && field)
+    if (WapSett_ReadSet(WAPSETT_TYPE_BROWSER, WAPSETT_ACTIVE_SET, &set) == 0 && set) WapSett_Free(set);
+    if (WapSett_ReadSetState(WAPSETT_TYPE_BROWSER, WAPSETT_ACTIVE_SET, &state) == 0 &&
+        WapSett_ReadSetField(WAPSETT_TYPE_BROWSER, WAPSETT_ACTIVE_SET, state, &field) == 0 && field)
         WapSett_Free(field);
     if (a->target != START_URL_HOME_PAGE) return true;
     RZ_Ucs2* home = HomePage();

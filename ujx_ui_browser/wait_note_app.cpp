@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "WapSettings.h"
+#include "wapsett_store.h"
 #include "cm_commgr.h"
 #include "host/fatal.h"
 #include "text.h"
@@ -120,7 +120,7 @@ OocWord Opened(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
         case WAIT_NOTE_OPENING: {
             n->state = WAIT_NOTE_SHOWN;
             std::uint8_t state = 0;
-            const bool read = WapSett_ReadSetState(0, 255, &state) == 0;
+            const bool read = WapSett_ReadSetState(WAPSETT_TYPE_BROWSER, WAPSETT_ACTIVE_SET, &state) == 0;
             const std::uint16_t text = read && state == 4 ? WAIT_NOTE_TEXT_STATE_4 : WAIT_NOTE_TEXT_LOADING;
             ooc_send(n, PANELAPP_COMMAND, WAIT_NOTE_CMD_TEXT, ATTR_TEXT, ooc_ptr(TEXT_ID(text)));
             ooc_send(n, PANELAPP_COMMAND, WAIT_NOTE_CMD_LEFT, 0, 0);

@@ -5,7 +5,6 @@
 
 #include "MessageStorage.h"
 #include "SimPhoneServices.h"
-#include "WapSettings.h"
 #include "hcodec.h"
 #include "fs.h"
 #include "kavo_phone_main.h"
@@ -14,8 +13,42 @@
 #include "rzx_buffer.h"
 #include "rzx_mem_ujx.h"
 #include "tasks.h"
+#include "wapsett_store.h"
 
 namespace {
+
+// The settings store as the runtime reads it: byte records at the offsets
+// it knows.
+static_assert(WAPSETT_SET_BYTES == sizeof(WapSettingSet) && WAPSETT_FIELD_BYTES == sizeof(WapDataCallRecord));
+static_assert(WAPSETT_CONNECTION_TYPE == offsetof(WapSettingSet, sessionMode) &&
+              2 * WAPSETT_HOME_PAGE_ID == offsetof(WapSettingSet, homePage) &&
+              2 * WAPSETT_NAME_ID == offsetof(WapSettingSet, name) &&
+              2 * WAPSETT_PROXY_HOST_ID == offsetof(WapSettingSet, proxies[0].address) &&
+              2 * WAPSETT_PROXY_PORT == offsetof(WapSettingSet, proxies[0].port) &&
+              WAPSETT_PROXY_SWITCH == offsetof(WapSettingSet, noProxy) &&
+              WAPSETT_SECURITY == offsetof(WapSettingSet, security) &&
+              2 * WAPSETT_FIELD_GATEWAY_ID == offsetof(WapDataCallRecord, gateway));
+
+int WapActiveSet(std::uint8_t type, std::uint8_t* index) { return WapSett_GetActiveSet(type, index); }
+int WapReadSet(std::uint8_t type, std::uint8_t index, std::uint8_t** record) {
+    WapSettingSet* set = nullptr;
+    const int status = WapSett_ReadSet(type, index, &set);
+    *record = reinterpret_cast<std::uint8_t*>(set);
+    return status;
+}
+int WapWriteSet(std::uint8_t type, std::uint8_t index, std::uint8_t* record) {
+    return WapSett_WriteSet(type, index, reinterpret_cast<WapSettingSet*>(record));
+}
+int WapReadSetField(std::uint8_t type, std::uint8_t index, std::uint8_t field, std::uint8_t** record) {
+    return WapSett_ReadSetField(type, index, field, record);
+}
+int WapWriteSetField(std::uint8_t type, std::uint8_t index, std::uint8_t field, std::uint8_t* record) {
+    return WapSett_WriteSetField(type, index, field, record);
+}
+int WapReadString(std::uint16_t id, char** text) { return WapSett_ReadString(id, text); }
+int WapWriteString(std::uint16_t id, const char* text, std::uint16_t maximum) {
+    return WapSett_WriteString(id, text, maximum);
+}
 
 bool MessageStoreOpen() { return MessageStorageInstance() != nullptr; }
 
@@ -44,13 +77,13 @@ const SimPhoneServices kServices = {
     HeapCopy,
     RZ_Buffer_New,
     RZ_Buffer_Free,
-    WapSett_GetActiveSet,
-    WapSett_ReadSet,
-    WapSett_WriteSet,
-    WapSett_ReadSetField,
-    WapSett_WriteSetField,
-    WapSett_ReadString,
-    WapSett_WriteString,
+    WapActiveSet,
+    WapReadSet,
+    WapWriteSet,
+    WapReadSetField,
+    WapWriteSetField,
+    WapReadString,
+    WapWriteString,
     WapSett_Free,
     MessageStoreOpen,
     MessageStoreReceive,

@@ -25,7 +25,7 @@
 #include "SimOS.h"
 #include "SimDevice.h"
 #include "SimulationStart.h"
-#include "WapSettings.h"
+#include "wapsett_store.h"
 #include "jvm_driver.h"
 #include "start_url_app.h"
 
@@ -200,11 +200,10 @@ std::string ReadString(std::uint16_t id) {
 // "host:port on|off" of the active set.
 jstring JNICALL WapProxy(JNIEnv* env, jclass) {
     std::uint8_t index = 0;
-    std::uint8_t* set = nullptr;
+    WapSettingSet* set = nullptr;
     if (WapSett_GetActiveSet(0, &index) != 0 || WapSett_ReadSet(0, index, &set) != 0) return nullptr;
-    const std::string text = ReadString(WapSettWord(set, WAPSETT_PROXY_HOST_ID)) + ":" +
-                             std::to_string(WapSettWord(set, WAPSETT_PROXY_PORT)) +
-                             (set[WAPSETT_PROXY_SWITCH] == 0 ? " on" : " off");
+    const std::string text = ReadString(set->proxies[0].address) + ":" + std::to_string(set->proxies[0].port) +
+                             (set->noProxy == 0 ? " on" : " off");
     WapSett_Free(set);
     return env->NewStringUTF(text.c_str());
 }
@@ -213,7 +212,9 @@ jstring JNICALL WapGateway(JNIEnv* env, jclass) {
     std::uint8_t index = 0;
     std::uint8_t* field = nullptr;
     if (WapSett_GetActiveSet(0, &index) != 0 || WapSett_ReadSetField(0, index, 1, &field) != 0) return nullptr;
-    const std::string text = ReadString(WapSettWord(field, WAPSETT_FIELD_GATEWAY_ID));
+    WapDataCallRecord record{};
+    std::memcpy(&record, field, sizeof record);
+    const std::string text = ReadString(record.gateway);
     WapSett_Free(field);
     return env->NewStringUTF(text.c_str());
 }

@@ -18,7 +18,7 @@ namespace {
 constexpr std::uint8_t kBrowserSettings = 0;  // settings type of the browser's sets
 constexpr std::uint8_t kGatewayField = 1;
 constexpr std::uint16_t kGatewayMax = 20;
-constexpr std::uint16_t kProxyHostMax = 255;
+constexpr std::uint16_t kProxyHostMax = 100;  // the store keeps 100 characters
 constexpr std::uint16_t kStartUrlEvent = 0x5B57;
 constexpr std::int16_t kSettingsReply = 21;
 constexpr int kMirrorMessage = 26;

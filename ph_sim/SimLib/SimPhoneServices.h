@@ -21,9 +21,9 @@ struct RZ_Buffer {
 };
 
 // A browser settings set of the WAP settings store (type 0): a byte record
-// with 16-bit words in host order, and its field-1 record.
-constexpr std::size_t WAPSETT_SET_BYTES = 64;
-constexpr std::size_t WAPSETT_FIELD_BYTES = 16;
+// with 16-bit words in host order, and its field-1 record (the data call).
+constexpr std::size_t WAPSETT_SET_BYTES = 52;
+constexpr std::size_t WAPSETT_FIELD_BYTES = 14;
 constexpr std::size_t WAPSETT_CONNECTION_TYPE = 0;  // byte
 constexpr std::size_t WAPSETT_HOME_PAGE_ID = 1;     // 16-bit word index
 constexpr std::size_t WAPSETT_NAME_ID = 2;          // 16-bit word index

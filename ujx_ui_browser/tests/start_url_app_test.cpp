@@ -15,7 +15,7 @@
 #include "JavaLauncherDeleg.h"
 #include "RtcDeleg.h"
 #include "SimDevice.h"
-#include "WapSettings.h"
+#include "wapsett_test_store.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "dialog_harness.h"
@@ -100,7 +100,9 @@ void Start(bool widgetInterface = false) {
     g_loads.clear();
     g_dialogs.clear();
     g_clock.clear();
-    WapSettResetForTest();
+    // A fresh settings store; the active set (0) without a home page.
+    ASSERT_TRUE(wapsett_test_store_anew());
+    ASSERT_EQ(WapSett_WriteString(WapSett_StringId(0, 0), "", WAPSETT_MAX_HOME_PAGE), WAPSETT_OK);
     RtcDelegResetForTest();
     JavaLauncherResetForTest();
     // The time server's object is routed to the UI task, where the test's
@@ -273,9 +275,9 @@ void HomePageWithChecks() {
     ASSERT_EQ(Events(), (std::vector<std::uint16_t>{START_URL_APP_DONE}));
     EXPECT_EQ(Results()[0].a1, 0u);
 
-    // Set 1 active with its home page (string id 110).
-    WapSettSetActiveForTest(1);
-    WapSett_WriteString(110, "wap.example/start", 100);
+    // Set 1 active with its home page.
+    ASSERT_EQ(WapSett_SetActiveSet(0, 1), WAPSETT_OK);
+    WapSett_WriteString(WapSett_StringId(1, 0), "wap.example/start", WAPSETT_MAX_HOME_PAGE);
     for (int round = 0; round < 2; ++round) {
         g_loads.clear();
         ClearResults();

@@ -3,7 +3,7 @@
 // answers, and the soft keys reported to the owner (the test caller).
 #include <gtest/gtest.h>
 
-#include "WapSettings.h"
+#include "wapsett_test_store.h"
 #include "dialog_harness.h"
 #include "gdi.h"
 #include "golden.h"
@@ -24,7 +24,7 @@ const ucs2_char* NoteText() {
 }
 
 void Create() {
-    WapSettResetForTest();
+    ASSERT_TRUE(wapsett_test_store_anew());
     InUi([] { WML_WaitNoteApp_Create(WAIT_NOTE_APP_OBJECT); });
     ASSERT_NE(Note(), nullptr);
     EXPECT_EQ(Note()->state, WAIT_NOTE_HIDDEN);
@@ -49,10 +49,10 @@ void TextByConnectionState() {
         std::uint8_t state;
         std::uint16_t text;
     } cases[] = {{0, WAIT_NOTE_TEXT_LOADING}, {4, WAIT_NOTE_TEXT_STATE_4}, {3, WAIT_NOTE_TEXT_LOADING},
-                 {5, WAIT_NOTE_TEXT_LOADING}};
+                 {240, WAIT_NOTE_TEXT_LOADING}};
     for (const auto& c : cases) {
-        WapSettSetActiveForTest(2);
-        WapSettSetStateForTest(2, c.state);
+        ASSERT_EQ(WapSett_SetActiveSet(0, 2), WAPSETT_OK);
+        ASSERT_EQ(WapSett_WriteSetState(0, 2, c.state), WAPSETT_OK);
         Show();
         ASSERT_TRUE(SettleUntil([] { return Note()->state == WAIT_NOTE_SHOWN; })) << int(c.state);
         EXPECT_EQ(NoteText(), TEXT_ID(c.text)) << "state byte " << int(c.state);

@@ -9,11 +9,11 @@
 #include "SimDevice.h"
 #include "SimPhoneServices.h"
 #include "ui_event_recorder.h"
-#include "WapSettings.h"
 #include "rzx_buffer.h"
 #include "rzx_mem_ujx.h"
 #include "command_port_env.h"
 #include "host_bridge_fake.h"
+#include "wapsett_test_store.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         CommandPortEnv::SetUp();
         SimBrowserManagerGet()->ResetForTest();
-        WapSettResetForTest();
+        ASSERT_TRUE(wapsett_test_store_anew());
         UiEventsResetForTest();
         bridge_ = std::make_unique<FakeHostBridge>();
         StartCommandPort();
@@ -37,6 +37,7 @@ protected:
         DeviceWarningSetHook(nullptr);
         ResetCommandPort();
         SimBrowserManagerGet()->ResetForTest();
+        pmm_stop();
         CommandPortEnv::TearDown();
     }
     FakeHostBridge& Bridge() { return *bridge_; }
@@ -50,10 +51,11 @@ protected:
     }
     static std::vector<std::uint8_t> ActiveSet() {
         std::uint8_t index = 0;
-        std::uint8_t* set = nullptr;
+        WapSettingSet* set = nullptr;
         WapSett_GetActiveSet(0, &index);
         WapSett_ReadSet(0, index, &set);
-        std::vector<std::uint8_t> copy(set, set + WAPSETT_SET_BYTES);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(set);
+        std::vector<std::uint8_t> copy(bytes, bytes + WAPSETT_SET_BYTES);
         WapSett_Free(set);
         return copy;
     }
@@ -173,9 +175,10 @@ TEST_F(BrowserTest, NavigationPostsTheUrlToThePhone) {
     EXPECT_NE(warning.find("Invalid local URL"), std::string::npos);
 
     // Home page: nothing while it is empty.
+    const auto set = ActiveSet();
+    WapSett_WriteString(WapSettWord(set.data(), WAPSETT_HOME_PAGE_ID), "", 100);
     browser.NavigateHome();
     EXPECT_EQ(LastPostedUrl(), "(none)");
-    const auto set = ActiveSet();
     WapSett_WriteString(WapSettWord(set.data(), WAPSETT_HOME_PAGE_ID), "http://home.invalid/", 100);
     browser.NavigateHome();
     EXPECT_EQ(LastPostedUrl(), "http://home.invalid/");
@@ -183,7 +186,7 @@ TEST_F(BrowserTest, NavigationPostsTheUrlToThePhone) {
 
 TEST_F(BrowserTest, PropertiesWriteTheActiveSettingsSet) {
     SimBrowserInterface browser;
-    WapSettSetActiveForTest(2);
+    ASSERT_EQ(WapSett_SetActiveSet(0, 2), WAPSETT_OK);
     const std::uint16_t proxyHost = WapSettWord(ActiveSet().data(), WAPSETT_PROXY_HOST_ID);
     struct ProxyCase {
         const char* value;
@@ -235,11 +238,11 @@ TEST_F(BrowserTest, PropertiesWriteTheActiveSettingsSet) {
 
 TEST_F(BrowserTest, SettingsRequestAnswersWithMessageTwentyOne) {
     SimBrowserInterface browser;
-    WapSettSetActiveForTest(1);
-    std::uint8_t* set = nullptr;
+    ASSERT_EQ(WapSett_SetActiveSet(0, 1), WAPSETT_OK);
+    WapSettingSet* set = nullptr;
     WapSett_ReadSet(0, 3, &set);
-    WapSett_WriteString(WapSettWord(set, WAPSETT_NAME_ID), "Office", 30);
-    WapSett_WriteString(WapSettWord(set, WAPSETT_HOME_PAGE_ID), "http://office.invalid/", 100);
+    WapSett_WriteString(set->name, "Office", 30);
+    WapSett_WriteString(set->homePage, "http://office.invalid/", 100);
     WapSett_Free(set);
     std::uint8_t* field = nullptr;
     WapSett_ReadSetField(0, 3, 1, &field);

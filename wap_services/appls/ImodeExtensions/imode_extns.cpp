@@ -10,7 +10,7 @@
 #include "SmsEmailApp.h"
 #include "SmsMsg.h"
 #include "WapCompanions.h"
-#include "WapSettings.h"
+#include "wapsett_store.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "editor_app.h"

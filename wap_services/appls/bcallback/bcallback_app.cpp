@@ -7,7 +7,7 @@
 #include "CallServer.h"
 #include "SmsMoApp.h"
 #include "SmsMsg.h"
-#include "WapSettings.h"
+#include "wapsett_store.h"
 #include "cm_commgr.h"
 #include "host/fatal.h"
 #include "kmf_msg.h"

@@ -6,7 +6,8 @@
 
 #include "ContentDispatcher.h"
 #include "WapParser.h"
-#include "WapSettings.h"
+#include "BrowserSettStore.h"
+#include "wapsett_store.h"
 #include "cm_commgr.h"
 #include "host/fatal.h"
 #include "kmf_msg.h"

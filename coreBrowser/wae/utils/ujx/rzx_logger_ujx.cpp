@@ -6,10 +6,10 @@
 #include <string>
 
 #include "SimTrace.h"
-#include "WapSettings.h"
 #include "rzx_mem_ujx.h"
 #include "rzx_sprintf.h"
 #include "rzx_string.h"
+#include "wapsett_store.h"
 
 namespace {
 
@@ -18,8 +18,12 @@ constexpr int kFormatChars = 256;
 constexpr int kLineChars = 2048;
 constexpr int kSuffixChars = 32;
 
-constexpr int kPersistentSlots = 4;
-constexpr std::size_t kPersistentText = 95;
+// The log's slots are strings of the WAP settings store of their own, after
+// the settings' strings: slot n (1 to 4) is string 739 + n.
+constexpr int kPersistentSlots = WAPSETT_LOG_SLOTS;
+constexpr std::size_t kPersistentText = WAPSETT_LOG_SLOT_CHARACTERS;
+
+std::uint16_t SlotString(int slot) { return static_cast<std::uint16_t>(WAPSETT_LOG_FIRST_STRING - 1 + slot); }
 
 std::atomic<RZ_Int32> g_level{0};
 std::atomic<bool> g_persistentOn{false};
@@ -72,7 +76,7 @@ void RZ_Logger_LogPersistent(const char* message) {
     const std::size_t length = std::strlen(message);
     RZ_ASSERT(length < kPersistentText + 1);
     char* old = nullptr;
-    WapSett_ReadString(static_cast<std::uint16_t>(2 * g_slot), &old);
+    WapSett_ReadString(SlotString(g_slot), &old);
     const std::size_t oldLength = old ? std::strlen(old) : 0;
     std::string text;
     if (oldLength + length + 1 > kPersistentText) {
@@ -83,7 +87,7 @@ void RZ_Logger_LogPersistent(const char* message) {
         text += ';';
         text += message;
     }
-    WapSett_WriteString(static_cast<std::uint16_t>(2 * g_slot), text.c_str(), kPersistentText);
+    WapSett_WriteString(SlotString(g_slot), text.c_str(), kPersistentText);
     if (old) WapSett_Free(old);
 }
 

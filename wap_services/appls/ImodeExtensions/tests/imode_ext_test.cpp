@@ -18,7 +18,7 @@
 #include "MsaveDlg.h"
 #include "PhonebookServer.h"
 #include "SmsEmailApp.h"
-#include "WapSettings.h"
+#include "wapsett_test_store.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "dialog_harness.h"
@@ -37,6 +37,13 @@
 #include "zn.h"
 
 namespace {
+
+// The bearer selector of set 0 (the active set), any value, framed as the
+// settings store keeps it.
+void SetBearer(std::uint8_t bearer) {
+    std::uint8_t record[3] = {WAPSETT_RECORD_MARKER, bearer, bearer};
+    ASSERT_EQ(pmm_record_write(WAPSETT_GROUP_SELECTORS, 0, record, 3), PMM_OK);
+}
 
 using namespace dialog_test;
 
@@ -101,9 +108,9 @@ void Start() {
     msave_dlg_standin_reset();
     smsemail_standin_reset();
     service_recorder::reset();
-    WapSettResetForTest();
-    WapSettSetStateForTest(0, 0);
-    WapSettSetActiveForTest(0);
+    ASSERT_TRUE(wapsett_test_store_anew());
+    SetBearer(0);
+    ASSERT_EQ(WapSett_SetActiveSet(0, 0), WAPSETT_OK);
     std::uint8_t* routes = object_recorder::Routes();
     InUi([routes] {
         const auto ui = static_cast<std::uint8_t>(os_running_task_get());
@@ -154,7 +161,7 @@ std::u16string QueryShown(int started) {
 
 void ServiceCodeDialsNothing() {
     const unsigned blocks = LiveBlocks();
-    WapSettSetStateForTest(0, 1);
+    SetBearer(1);
     Link(u"*#06#");
     Link(u"#31#0123");
     Settle();
@@ -242,7 +249,7 @@ void PauseStaysInTheDtmfPart() {
 
 void DataCallReleasedBeforeTheQuestion() {
     const unsigned blocks = LiveBlocks();
-    WapSettSetStateForTest(0, 1);
+    SetBearer(1);
     CallRecord data = call_server_standin_record(5);
     data[7] = 1;
     call_server_standin_calls_set({call_server_standin_record(2), data});
@@ -275,7 +282,7 @@ void NoDataCallNoRelease() {
     const unsigned long asserted = host::assert_report_count();
     for (std::uint8_t bearer : {240, 7}) {
         call_server_standin_reset();
-        WapSettSetStateForTest(0, bearer);
+        SetBearer(bearer);
         call_server_standin_calls_set({call_server_standin_record(5)});
         const int before = confq_deleg_started();
         Link(u"555");

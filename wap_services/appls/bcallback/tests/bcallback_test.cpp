@@ -11,7 +11,7 @@
 
 #include "CallServer.h"
 #include "SmsMoApp.h"
-#include "WapSettings.h"
+#include "wapsett_store.h"
 #include "bcallback_app.h"
 #include "dialog_harness.h"
 #include "eng_recorder.h"
@@ -38,9 +38,8 @@ CallRecord Call(std::uint8_t state, std::uint8_t kind) {
 void Make(std::uint8_t bearer, const std::vector<CallRecord>& calls) {
     InUi([&] {
         et::Begin();
-        WapSettResetForTest();
-        WapSettSetActiveForTest(2);
-        WapSettSetStateForTest(2, bearer);
+        ASSERT_EQ(WapSett_SetActiveSet(0, 2), WAPSETT_OK);
+        ASSERT_EQ(WapSett_WriteSetState(0, 2, bearer), WAPSETT_OK);
         call_server_standin_calls_set(calls);
         smsmo_standin_reset();
         bcallbackApplication_create(BCALLBACK_APP_OBJECT);
@@ -128,7 +127,7 @@ void BusyAndTheEditorsEnd() {
         EXPECT_EQ(B()->state, BCALLBACK_IDLE);
         EXPECT_EQ(B()->editor, nullptr);
         EXPECT_EQ(et::EventIds(et::kBrowser), std::vector<std::uint16_t>{RZ_BROWSER_EV_GAIN_FOCUS});
-        InUi([] { WapSettSetStateForTest(2, 0); });
+        InUi([] { WapSett_WriteSetState(0, 2, 0); });
         InUi([] { ooc_send0(B(), BCALLBACK_APP_START); });
         EXPECT_EQ(B()->state, BCALLBACK_EDITOR_OPEN);
     }

@@ -18,7 +18,7 @@
 #include "ContentDispatcher.h"
 #include "SimServer.h"
 #include "WapParser.h"
-#include "WapSettings.h"
+#include "BrowserSettStore.h"
 #include "brsett.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -51,7 +51,7 @@ void Start(bool begin = true) {
         // The tests answer the identity requests themselves.
         sim_server_standin_identity_hold(true);
         ContDisp_StartServer(0);
-        WapSettResetForTest();
+        BrowserSettStoreResetForTest();
         WapParser_ResetForTest();
         BrowserSettPages_ResetForTest();
         BrowserSett_Create(BROWSER_SETT_OBJECT);

@@ -4,12 +4,15 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
-#include "WapSettings.h"
 #include "SimTrace.h"
 #include "browser_test_support.h"
+#include "pmm.h"
+#include "pmm_test_folder.h"
 #include "rzx_logger_ujx.h"
 #include "rzx_mem_ujx.h"
+#include "wapsett_store.h"
 
 namespace {
 
@@ -58,29 +61,39 @@ std::string Setting(std::uint16_t id) {
     return s;
 }
 
-TEST_F(BrowserLogger, PersistentLogKeepsFourSlots) {
-    WapSettResetForTest();
+// The log's four slots are strings 740 to 743 of the settings store, after
+// the sets' strings: set 0's strings (ids 0 to 10: its second URL, terminal
+// password, proxy password and proxy address 1 among them) stay as they are.
+TEST_F(BrowserLogger, PersistentLogKeepsFourSlotsBesideTheSettings) {
+    pmm_test_folder_anew();
+    ASSERT_TRUE(pmm_test_start());
+    ASSERT_EQ(WapSett_Init(), WAPSETT_OK);
+    std::vector<std::string> set0;
+    for (std::uint16_t id = 0; id <= 10; ++id) set0.push_back(Setting(id));
+    EXPECT_EQ(set0[2], "http://");
     RZ_Logger_LogPersistent("off");
-    for (std::uint16_t id : {2, 4, 6, 8}) EXPECT_EQ(Setting(id), "") << id;
+    for (std::uint16_t id : {740, 741, 742, 743}) EXPECT_EQ(Setting(id), "") << id;
 
     RZ_Logger_SetPersistentForTest(true, 1);
     RZ_Logger_LogPersistent("one");
     RZ_Logger_LogPersistent("two");
-    EXPECT_EQ(Setting(2), ";one;two");
+    EXPECT_EQ(Setting(740), ";one;two");
     const std::string a(60, 'a'), b(60, 'b'), c(60, 'c');
     RZ_Logger_LogPersistent(a.c_str());  // 8 + 60 + 1 fits 95
-    EXPECT_EQ(Setting(2), ";one;two;" + a);
+    EXPECT_EQ(Setting(740), ";one;two;" + a);
     RZ_Logger_LogPersistent(b.c_str());  // 69 + 60 + 1 does not: the next slot
     EXPECT_EQ(RZ_Logger_PersistentSlotForTest(), 2);
-    EXPECT_EQ(Setting(4), b);
+    EXPECT_EQ(Setting(741), b);
     RZ_Logger_LogPersistent(c.c_str());
     RZ_Logger_LogPersistent(a.c_str());
-    EXPECT_EQ(Setting(6), c);
-    EXPECT_EQ(Setting(8), a);
+    EXPECT_EQ(Setting(742), c);
+    EXPECT_EQ(Setting(743), a);
     RZ_Logger_LogPersistent(b.c_str());  // after slot 4 comes slot 1
     EXPECT_EQ(RZ_Logger_PersistentSlotForTest(), 1);
-    EXPECT_EQ(Setting(2), b);
-    WapSettResetForTest();
+    EXPECT_EQ(Setting(740), b);
+    for (std::uint16_t id = 0; id <= 10; ++id) EXPECT_EQ(Setting(id), set0[id]) << id;
+    RZ_Logger_SetPersistentForTest(false, 1);
+    pmm_stop();
 }
 
 }  // namespace

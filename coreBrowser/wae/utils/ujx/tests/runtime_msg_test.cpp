@@ -14,7 +14,6 @@
 #include "msg_recorder.h"
 #include "rz_browser_application.h"
 #include "mtc.h"
-#include "WapSettings.h"
 #include "cm_commgr.h"
 #include "cm_taskloop.h"
 #include "kmf_msg.h"
@@ -28,6 +27,9 @@
 #include "rzx_osu_ujx.h"
 #include "runtime_harness.h"
 #include "zn.h"
+#include "pmm.h"
+#include "pmm_test_folder.h"
+#include "wapsett_store.h"
 
 namespace {
 
@@ -335,17 +337,20 @@ TEST(RzxMessages, AFailedQnWae1ServerRegistrationGoesToThePersistentLog) {
     static const CM_StartEntry start[] = {{0, 0, nullptr}};
     static const CM_ComMgrInstance instance = {&dyn, list, start, numbers, "CM_TEST", 4, 0, 0};
     static ConnLayer holder;
+    pmm_test_folder_anew();  // the phone's process starts the manager on it
     kt::Tables t;
     t.task(2, "TEST_TASK", [] {
+        pmm_init();
         CM_ComMgr_Init(&instance);
         ooc_new(&ConnLayer_Class, &holder, 0, 0);
         ASSERT_NE(CM_ComMgr_Register(&holder, QN_WAE1_SERVER_OBJECT, 0), 0);
         RZ_Logger_SetPersistentForTest(true, 1);
         QnWae1Server_create(QN_WAE1_SERVER_OBJECT);  // the number is taken: refused
         char* text = nullptr;
-        WapSett_ReadString(2, &text);
+        WapSett_ReadString(WAPSETT_LOG_FIRST_STRING, &text);
         EXPECT_STREQ(text, ";WAE1 RZ_CM_REGISTER not OK");
         WapSett_Free(text);
+        RZ_Logger_SetPersistentForTest(false, 1);
         kt::finish();
     }, 10);
     kt::resume_order({2});

@@ -7,7 +7,9 @@
 
 #include <cstring>
 
-#include "WapSettings.h"
+#include "pmm.h"
+#include "pmm_test_folder.h"
+#include "wapsett_store.h"
 #include "engine_test_support.h"
 #include "rz_hed_loaderclient.h"
 #include "rzx_mem_ujx.h"
@@ -320,22 +322,29 @@ class Protection : public bt::BrowserTest {
 protected:
     void SetUp() override {
         bt::BrowserTest::SetUp();
-        WapSettResetForTest();
+        FreshStore();
     }
     void TearDown() override {
-        WapSettResetForTest();
+        pmm_stop();
         bt::BrowserTest::TearDown();
     }
+    // The settings store formatted on a data folder of its own.
+    static void FreshStore() {
+        pmm_stop();
+        pmm_test_folder_anew();
+        ASSERT_TRUE(pmm_test_start());
+        ASSERT_EQ(WapSett_Init(), WAPSETT_OK);
+    }
     static void SetFlags(std::uint8_t index, std::uint8_t flags) {
-        std::uint8_t* record = nullptr;
+        WapSettingSet* record = nullptr;
         ASSERT_EQ(WapSett_ReadSet(0, index, &record), 0);
-        record[WAPSETT_FLAGS] = flags;
+        record->flags = flags;
         ASSERT_EQ(WapSett_WriteSet(0, index, record), 0);
     }
     static std::uint8_t Flags(std::uint8_t index) {
-        std::uint8_t* record = nullptr;
+        WapSettingSet* record = nullptr;
         EXPECT_EQ(WapSett_ReadSet(0, index, &record), 0);
-        const std::uint8_t flags = record ? record[WAPSETT_FLAGS] : 0xFF;
+        const std::uint8_t flags = record ? record->flags : 0xFF;
         WapSett_Free(record);
         return flags;
     }
@@ -375,16 +384,20 @@ TEST_F(Protection, BitOneOfTheFlagsByteIsReadSetClearedAndCounted) {
         EXPECT_EQ(WapSett_Unprotect(0, 2), 0);
         EXPECT_EQ(Flags(2), c.afterUnprotect);
     }
-    WapSettResetForTest();
+    FreshStore();
     std::uint8_t count = 0xFF;
     EXPECT_EQ(WapSett_CountProtected(0, &count), 0);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(WapSett_Protect(0, 0), 0);
     EXPECT_EQ(WapSett_Protect(0, 3), 0);
+    EXPECT_EQ(WapSett_Protect(0, 9), 0);  // the last set of the type
+    EXPECT_EQ(WapSett_Protect(1, 0), 0);  // another type's set
     SetFlags(4, 0x12);
     EXPECT_EQ(WapSett_CountProtected(0, &count), 0);
-    EXPECT_EQ(count, 2);
-    EXPECT_EQ(WapSett_CountProtected(1, &count), 48);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(WapSett_CountProtected(1, &count), 0);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(WapSett_CountProtected(2, &count), 48);
 }
 
 }  // namespace
