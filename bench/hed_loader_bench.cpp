@@ -310,9 +310,7 @@ void Benchmarks() {
     server.Start();
     g_server = &server;
     pmm_init();
-    wap_conn_server_create(netphone::kWapConnObject);
-    CM_ComMgr_SetReady(CM_ComMgr_FindServer(WAP_CONN_RESOURCE));
-    wap_conn_standin_script(netphone::PacketSetWithoutProxy());
+    if (!netphone::UsePacketSet()) return;  // the settings server and its store
     g_bare.cls = &loader_test::kLoaderClientClass;
     g_bare.delegate = http_delegate_new(&g_bare, loader_test::BrowserSettings());
     g_loader = RZ_HED_Loader_New();

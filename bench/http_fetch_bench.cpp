@@ -123,9 +123,7 @@ void Benchmarks() {
     server.Start();
     g_server = &server;
     pmm_init();
-    wap_conn_server_create(netphone::kWapConnObject);
-    CM_ComMgr_SetReady(CM_ComMgr_FindServer(WAP_CONN_RESOURCE));
-    wap_conn_standin_script(netphone::PacketSetWithoutProxy());
+    if (!netphone::UsePacketSet()) return;  // the settings server and its store
     g_client.cls = &loader_test::kLoaderClientClass;
     g_client.delegate = http_delegate_new(&g_client, loader_test::BrowserSettings());
     g_curl = curl_easy_init();

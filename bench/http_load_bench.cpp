@@ -17,7 +17,7 @@
 #include "SimBrowserManager.h"
 #include "SimConfig.h"
 #include "SimulationStart.h"
-#include "WapConnServer.h"
+#include "wap_conn_script.h"
 #include "bench_kernel_tables.h"
 #include "cm_commgr.h"
 #include "cm_group.h"
@@ -125,13 +125,13 @@ int NoOther(SimWord) { return 0; }
 void ClientTask() {
     pmm_init();  // before the loader's stores start, as the idle task does on the phone
     g_client.Start(kGroupsDone);
-    wap_conn_server_create(kWapConnObject);
+    wap_conn_script_create(kWapConnObject);
     CM_ComMgr_SetReady(CM_ComMgr_FindServer(WAP_CONN_RESOURCE));
     WapConnScript script;
     script.activeSet = 2;
     script.set.bearer = 3;
     script.set.text = "internet";
-    wap_conn_standin_script(script);
+    wap_conn_script_answers(script);
     auto* settings = static_cast<HTTP_Delegate_ClientSettings*>(HTTP_Mem_Alloc(sizeof(HTTP_Delegate_ClientSettings)));
     *settings = HTTP_Delegate_ClientSettings{0x1234, 0, 255, 0, 0, 1, 0, 1, 0, 1, 4};
     g_loader.delegate = http_delegate_new(&g_loader, settings);

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "BookmarkStore.h"
+#include "bookmark_store.h"
 
 // Bytes in a phone memory block (the builder's) or the caller's.
 struct BookmarkDocBuffer {

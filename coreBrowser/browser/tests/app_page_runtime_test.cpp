@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "SimBrowserManager.h"
-#include "WapConnServer.h"
+#include "wap_conn_script.h"
 #include "app_test_support.h"
 #include "host_bridge_fake.h"
 #include "network_ui_test.h"

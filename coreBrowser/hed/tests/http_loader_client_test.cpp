@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "SimBrowserManager.h"
-#include "WapConnServer.h"
+#include "wap_conn_script.h"
 #include "cm_commgr.h"
 #include "hed_test_support.h"
 #include "net_phone.h"
@@ -126,9 +126,9 @@ void WithClient() {
     g_server = &server;
     pmm_init();
     ASSERT_TRUE(pmm_started());
-    wap_conn_server_create(netphone::kWapConnObject);
+    wap_conn_script_create(netphone::kWapConnObject);
     CM_ComMgr_SetReady(CM_ComMgr_FindServer(WAP_CONN_RESOURCE));
-    wap_conn_standin_script(g_settings);
+    wap_conn_script_answers(g_settings);
     g_got.clear();
     g_client = RZ_HED_HttpLoaderClient_New(1);
     ASSERT_NE(g_client, nullptr);
@@ -156,7 +156,7 @@ protected:
         g_dir = dir;
     }
     void TearDown() override { std::system(("rm -rf " + g_dir).c_str()); }
-    void Run(void (*body)(), const WapConnScript& settings = netphone::PacketSetWithoutProxy()) {
+    void Run(void (*body)(), const WapConnScript& settings = wap_conn_script_packet_set()) {
         PmmTestFolder folder;
         netphone::SettingsServerInClientTask objects;
         if (!SimBrowserManagerGet()->HasBrowser()) SimBrowserManagerGet()->AddBrowser(0);
@@ -282,7 +282,7 @@ TEST_F(HedHttpLoaderClient, ACancelAnswersEveryOpenLoadWithThirtyNine) {
 TEST_F(HedHttpLoaderClient, AnAnswerDuringTheLoadCallIsKept) {
     Write("a.xhtml", "<p>first</p>");
     Write("b.xhtml", "<p>second</p>");
-    WapConnScript failing = netphone::PacketSetWithoutProxy();
+    WapConnScript failing = wap_conn_script_packet_set();
     failing.settingSetFails = {5};
     Run(
         [] {

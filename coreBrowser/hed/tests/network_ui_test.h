@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "SimBrowserManager.h"
-#include "WapConnServer.h"
+#include "wap_conn_script.h"
 #include "host_bridge_fake.h"
 #include "page_client.h"
 #include "pmm_test_folder.h"
@@ -37,7 +37,7 @@ protected:
             objects_[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
         objects_[netphone::kWapConnObject] = brt::kUiTask;
         zn_object_table_use(objects_, sizeof objects_);
-        settings_ = netphone::PacketSetWithoutProxy();
+        settings_ = wap_conn_script_packet_set();
     }
     void TearDown() override {
         zn_object_table_use(nullptr, 0);

@@ -20,7 +20,7 @@
 #include "BrowserMimeTable.h"
 #include "ContentDispatcher.h"
 #include "SimBrowserManager.h"
-#include "WapConnServer.h"
+#include "wap_conn_script.h"
 #include "hed_test_support.h"
 #include "host_bridge_fake.h"
 #include "network_ui_test.h"

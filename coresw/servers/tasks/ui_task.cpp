@@ -10,7 +10,6 @@
 #include "inbox_sett.h"
 #include "v_viewer.h"
 #include "vw_picview.h"
-#include "WapConnServer.h"
 #include "bcallback_app.h"
 #include "brsett.h"
 #include "cm_commgr.h"
@@ -38,6 +37,7 @@
 #include "task_support.h"
 #include "tasks.h"
 #include "wait_note_app.h"
+#include "wap_conn_server.h"
 #include "uwnappl_app.h"
 #include "wutappl_app.h"
 #include "wapshortcut_app.h"
@@ -52,8 +52,8 @@
 
 // The UI task's start table: the socket server first; the panel server, the
 // idle editor, the menu server, the UI services, the power application and
-// the help application; the WAP connection settings (object 60, a stand-in
-// until its application lands) and the browser's objects, the WAP service
+// the help application; the WAP connection settings server (object 60,
+// which starts the settings and bookmark stores) and the browser's objects, the WAP service
 // applications among them (the download descriptor application 0x60, the
 // DRM messages 0x61, the service inbox 0x62 and its settings 0x63, the
 // browser settings 0x67, the WTA manager application 0x6C, the warranty
@@ -81,7 +81,7 @@ const CM_StartEntry kUiStart[] = {
     {SELECTLIST_OBJECT, 0, SelectList_Create},
     {BOOKMARKS_APP_OBJECT, 0, bookmarks_app_create}, {BCALLBACK_APP_OBJECT, 0, bcallbackApplication_create},
     {INBOX_SERVER_OBJECT, 0, inbox_server_create},
-    {60, 0, wap_conn_server_create}, M(61), M(65), M(66), M(68),
+    {WAP_CONN_SERVER_OBJECT, 0, WAP_CONNServer_Create}, M(61), M(65), M(66), M(68),
     M(70), M(71), M(72), M(73), M(76),
     {RZ_BROWSER_PANEL_OBJECT, 0, RZ_Browser_AppPanel_Create},
     {RZ_BROWSER_APPLICATION_OBJECT, 0, RZ_Browser_Application_Create}, {COD_APP_OBJECT, 0, CodApp_Create},

@@ -11,6 +11,7 @@
 
 #include "cm_connlayer.h"
 #include "http_list.h"
+#include "wap_conn_server.h"
 
 struct HttpDelegateSettings;
 
@@ -38,24 +39,9 @@ constexpr std::uint8_t HTTP_DELEGATE_PREPARING = 0;  // settings and context cre
 constexpr std::uint8_t HTTP_DELEGATE_OPTIONS = 1;    // waiting for HTTP_SETADVANCEDOPT_RESP
 constexpr std::uint8_t HTTP_DELEGATE_READY = 2;
 
-// The settings server (WAP connection settings) and its messages.
-constexpr std::uint8_t WAP_CONN_RESOURCE = 0x3F;
-constexpr std::uint8_t WAP_CONN_REGISTER_REQ = 0x00;
-constexpr std::uint8_t WAP_CONN_REGISTER_OK_RESP = 0x01;
-constexpr std::uint8_t WAP_CONN_REGISTER_FAIL_RESP = 0x02;
-constexpr std::uint8_t WAP_CONN_UNREGISTER_REQ = 0x03;
-constexpr std::uint8_t WAP_CONN_UNREGISTER_OK_RESP = 0x04;
-constexpr std::uint8_t WAP_CONN_UNREGISTER_FAIL_RESP = 0x05;
-constexpr std::uint8_t WAP_CONN_ACTIVE_SET_READ_REQ = 0x0F;
-constexpr std::uint8_t WAP_CONN_ACTIVE_SET_READ_OK_RESP = 0x10;
-constexpr std::uint8_t WAP_CONN_ACTIVE_SET_READ_FAIL_RESP = 0x11;
-constexpr std::uint8_t WAP_CONN_ACTIVE_SET_WRITE_OK_RESP = 0x13;
-constexpr std::uint8_t WAP_CONN_ACTIVE_SET_WRITE_FAIL_RESP = 0x14;
-constexpr std::uint8_t WAP_CONN_SETTING_SET_READ_REQ = 0x15;
-constexpr std::uint8_t WAP_CONN_SETTING_SET_READ_OK_RESP = 0x16;
-constexpr std::uint8_t WAP_CONN_SETTING_SET_READ_FAIL_RESP = 0x17;
-constexpr std::uint8_t WAP_CONN_SETTINGS_CHANGED_IND = 0x36;
-constexpr std::uint8_t WAP_CONN_REASON_BUSY = 1;  // "try again"
+// The settings server (WAP connection settings): its messages are in
+// wap_conn_server.h.
+constexpr std::uint8_t WAP_CONN_REASON_BUSY = WAP_CONN_CAUSE_BUSY;  // "try again"
 
 // What the client gives the delegate at creation (the browser's values in
 // brackets); copied into HTTP_NEWCONTEXT_REQ.

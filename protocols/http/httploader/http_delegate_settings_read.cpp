@@ -64,11 +64,16 @@ bool http_delegate_settings_read(HttpDelegateSettings* s, const std::uint8_t* p,
         } else if (type == 3 && s->bearer == 3) {
             s->bearerOption[0] = r.at(at + 4);
             s->bearerOption[4] = r.at(at + 6);
+            // Access point name, gateway IP address, user name and
+            // password, each behind a zero byte; the gateway is skipped by
+            // its count.
             const std::uint8_t dial = r.at(at + 7);
             Replace(&s->dialString, r.text(at + 8, dial, 2));
-            const std::uint8_t user = r.at(at + 11 + 2 * dial);
-            Replace(&s->userName, r.text(at + 12 + 2 * dial, user, 2));
-            const std::uint32_t pass = at + 12 + 2 * dial + 2 * user + 1;
+            const std::uint32_t gateway = at + 9 + 2 * dial;
+            const std::uint32_t userAt = gateway + 1 + 2 * r.at(gateway) + 1;
+            const std::uint8_t user = r.at(userAt);
+            Replace(&s->userName, r.text(userAt + 1, user, 2));
+            const std::uint32_t pass = userAt + 1 + 2 * user + 1;
             Replace(&s->password, r.text(pass + 1, r.at(pass), 2));
         } else if (type == 6) {
             const std::uint8_t a = r.at(at + 4), b = r.at(at + 5);

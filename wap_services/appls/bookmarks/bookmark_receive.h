@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "BookmarkStore.h"
+#include "bookmark_store.h"
 #include "ContentDispatcher.h"
 #include "QueryDialog.h"
 #include "panel_app.h"

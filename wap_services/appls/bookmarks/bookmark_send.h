@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "BookmarkStore.h"
+#include "bookmark_store.h"
 #include "QueryDialog.h"
 #include "panel_app.h"
 #include "ucs2.h"

@@ -40,10 +40,15 @@ Bytes DataCall(const std::string& number, const std::string& user, const std::st
     return Sub(1, 0, b);
 }
 
-Bytes Packet(const std::string& apn, const std::string& user, const std::string& password) {
+// A GPRS sub-block: authentication 7, login byte 9; access point name,
+// gateway IP address, user name and password, each behind a zero byte.
+Bytes Packet(const std::string& apn, const std::string& user, const std::string& password,
+             const std::string& gateway = "") {
     Bytes b{7, 0, 9, static_cast<std::uint8_t>(apn.size())};
     Ucs2(b, apn);
-    b.insert(b.end(), {0, 0, 0, static_cast<std::uint8_t>(user.size())});
+    b.insert(b.end(), {0, static_cast<std::uint8_t>(gateway.size())});
+    Ucs2(b, gateway);
+    b.insert(b.end(), {0, static_cast<std::uint8_t>(user.size())});
     Ucs2(b, user);
     b.insert(b.end(), {0, static_cast<std::uint8_t>(password.size())});
     Ucs2(b, password);
@@ -96,6 +101,8 @@ TEST_F(DelegateSettings, SetsReadIntoTheRecord) {
     } cases[] = {
         {"packet with proxy", Set(3, {Packet("internet", "joe", "pw"), Proxy(1, "p.example", "")}), true, 3, 1,
          "internet", "<none>", "joe", "pw", "p.example", "<none>", {7, 0, 0, 0, 9}},
+        {"packet with a gateway", Set(3, {Packet("apn", "joe", "pw", "127.0.0.1"), Proxy(0, "", "")}), true, 3, 0,
+         "apn", "<none>", "joe", "pw", "<none>", "<none>", {7, 0, 0, 0, 9}},
         {"data call", Set(1, {DataCall("1234", "u", "")}), true, 1, 0, "<none>", "1234", "u", "<none>", "<none>",
          "<none>", {1, 2, 3, 4, 5}},
         {"bearer 2 reads only the proxies", Set(2, {Packet("x", "y", "z"), DataCall("1", "2", "3"), Proxy(1, "a", "b")}),

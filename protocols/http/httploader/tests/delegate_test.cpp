@@ -10,7 +10,7 @@
 
 #include "http_delegate_settings.h"
 #include "http_filters.h"
-#include "WapConnServer.h"
+#include "wap_conn_script.h"
 #include "appl_prot_harness.h"
 #include "cm_commgr.h"
 #include "http_delegate.h"
@@ -170,8 +170,8 @@ WapConnScript PacketSetWithoutProxy() {
 // and shutdown with a context.
 void ReadyDelegate() {
     SCOPED_TRACE("ready delegate");
-    wap_conn_standin_script(PacketSetWithoutProxy());
-    wap_conn_standin_requests().clear();
+    wap_conn_script_answers(PacketSetWithoutProxy());
+    wap_conn_script_requests().clear();
     apt::HttpSeen& seen = apt::http_seen();
     seen.bodyRequestsRecorded = true;
     seen.keys.clear();
@@ -186,7 +186,7 @@ void ReadyDelegate() {
     EXPECT_TRUE(a.events.empty());
     ASSERT_TRUE(apt::pump([d] { return d->state == HTTP_DELEGATE_READY; }));
     ASSERT_TRUE(apt::settle());
-    EXPECT_EQ(wap_conn_standin_requests(), (std::vector<std::uint8_t>{0x00, 0x0F, 0x15, 0x03}));
+    EXPECT_EQ(wap_conn_script_requests(), (std::vector<std::uint8_t>{0x00, 0x0F, 0x15, 0x03}));
     EXPECT_EQ(seen.keys, (std::vector<std::uint16_t>{0x6B00, 0x6B1B, 0x6B04}));
     EXPECT_EQ(seen.sendLoads, (std::vector<std::uint32_t>{l1}));
     EXPECT_EQ(HTTP_CookieFilter_Off(), 0);  // cookies allowed
@@ -300,7 +300,7 @@ void ReadyDelegate() {
 // context is kept, and the context that still arrives is closed at once.
 void EarlyCancelAndShutdown() {
     SCOPED_TRACE("early cancel and shutdown");
-    wap_conn_standin_script(PacketSetWithoutProxy());
+    wap_conn_script_answers(PacketSetWithoutProxy());
     apt::http_seen().keys.clear();
     static LoaderClient b;
     Start(b);
@@ -322,15 +322,15 @@ void EarlyCancelAndShutdown() {
 void NoContext(const char* name, const WapConnScript& script, std::uint8_t contextStatus,
                const std::vector<std::uint8_t>& requests, SimWord status) {
     SCOPED_TRACE(name);
-    wap_conn_standin_script(script);
-    wap_conn_standin_requests().clear();
+    wap_conn_script_answers(script);
+    wap_conn_script_requests().clear();
     apt::http_seen().newContextStatus = contextStatus;
     static LoaderClient c;
     Start(c);
     Load(c, "http://h/c", 301);
     ASSERT_TRUE(apt::pump([] { return Count(c, PM_HTTPDELEGATE_LOAD_RESP) == 1; }));
     ASSERT_TRUE(apt::settle());
-    EXPECT_EQ(wap_conn_standin_requests(), requests);
+    EXPECT_EQ(wap_conn_script_requests(), requests);
     Load(c, "http://h/c2", 302);
     EXPECT_EQ(Responses(c), Pairs({{301, status}, {302, status}}));
     ooc_send0(c.delegate, PM_HTTPDELEGATE_SHUTDOWN);
@@ -343,7 +343,7 @@ void Scenario() {
     pmm_init();
     ASSERT_TRUE(pmm_started());
     WriteEnvironment(1, 1, "http://p/ua.xml");
-    wap_conn_server_create(0x3C);
+    wap_conn_script_create(0x3C);
     CM_ComMgr_SetReady(CM_ComMgr_FindServer(WAP_CONN_RESOURCE));  // a member of no group here
     http_delegate_settings_set_retry_ticks(20);
     http_delegate_settings_set_free_hook([](const HttpDelegateSettings* s) {

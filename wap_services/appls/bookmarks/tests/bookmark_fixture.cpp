@@ -46,7 +46,6 @@ void OnLight(std::uint16_t key, const std::uint8_t* payload, std::uint32_t lengt
 }  // namespace
 
 void Start(bool settingIsOne) {
-    bookmark_store_standin_reset();
     bookmarks_app_reset();
     scnum_standin_reset();
     smsmo_standin_reset();
@@ -72,6 +71,7 @@ void Start(bool settingIsOne) {
             routes[o] = ui;
         zn_object_table_use(routes, sizeof routes);
         pmm_init();
+        BookmarkStore_Init();  // the fresh memory's empty list, the busy flag free
         if (settingIsOne) {
             ASSERT_EQ(user_setting_set(1), 0);
             ASSERT_EQ(user_setting_field_set(BOOKMARK_USER_SETTING, 0, 0, 1), 0);
@@ -109,6 +109,41 @@ std::u16string Str(const ucs2_char* s) {
     std::u16string out;
     for (; s && *s; ++s) out += static_cast<char16_t>(*s);
     return out;
+}
+
+void StoreFill(unsigned count, std::uint16_t kind) {
+    InUi([count, kind] {
+        for (unsigned i = 0; i < count; ++i) {
+            std::uint16_t last = 0, index = 1;
+            if (BookmarkStore_FindLast(&last) == BOOKMARK_STORE_DONE) index = static_cast<std::uint16_t>(last + 1);
+            const std::string n = std::to_string(index), url = "http://site/" + n, title = "Site " + n;
+            Bookmark* e = Entry(std::u16string(url.begin(), url.end()), std::u16string(title.begin(), title.end()));
+            e->kind = kind;
+            ASSERT_EQ(BookmarkStore_Append(e), BOOKMARK_STORE_DONE);
+        }
+    });
+}
+
+std::vector<StoredEntry> StoreEntries() {
+    std::vector<StoredEntry> out;
+    InUi([&out] {
+        std::uint16_t at = 0;
+        if (BookmarkStore_GetFirst(&at) != BOOKMARK_STORE_DONE) return;
+        while (at != BOOKMARK_INDEX_END && out.size() < 100) {
+            Bookmark* e = nullptr;
+            if (BookmarkStore_ReadEntry(&e, at) != BOOKMARK_STORE_DONE) break;
+            out.push_back({at, e->kind, Str(e->url), Str(e->title)});
+            at = e->next;
+            Bookmark_Delete(e);
+        }
+    });
+    return out;
+}
+
+bool StoreLocked() {
+    if (!BookmarkStore_Lock()) return true;
+    BookmarkStore_Unlock();
+    return false;
 }
 
 std::vector<BookmarksAppResult> Results(std::size_t count) {

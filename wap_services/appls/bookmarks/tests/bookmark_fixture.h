@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "BookmarkStore.h"
+#include "bookmark_store.h"
 #include "BookmarksApp.h"
 #include "dialog_harness.h"
 
@@ -24,6 +24,18 @@ std::u16string Repeat(char16_t c, std::size_t n);
 // A new entry (phone memory) of the strings.
 Bookmark* Entry(const std::u16string& url, const std::u16string& title);
 std::u16string Str(const ucs2_char* s);
+
+// The bookmark store seen by the tests: `count` entries of a kind appended
+// ("http://site/N", "Site N", N the entry's index), the entries in list
+// order, and whether its busy flag is taken.
+struct StoredEntry {
+    std::uint16_t index;
+    std::uint16_t kind;
+    std::u16string url, title;
+};
+void StoreFill(unsigned count, std::uint16_t kind = BOOKMARK_KIND_BROWSER);
+std::vector<StoredEntry> StoreEntries();
+bool StoreLocked();
 
 // The results the bookmarks application was sent, waited for: the first
 // `count` of them (fewer when they never came).

@@ -88,7 +88,7 @@ bool ReceiverGone() {
 
 std::vector<std::u16string> Urls() {
     std::vector<std::u16string> out;
-    for (const BookmarkStoreEntry& e : bookmark_store_standin_entries()) out.push_back(e.url);
+    for (const StoredEntry& e : StoreEntries()) out.push_back(e.url);
     return out;
 }
 
@@ -97,7 +97,7 @@ std::vector<std::u16string> Urls() {
 // Announced, shown, saved: the note, then 11 with the new entry's index.
 void SavedAndAnnounced() {
     const unsigned blocks = LiveBlocks();
-    bookmark_store_standin_fill(2);
+    StoreFill(2);
     Receive(Document(u"http://a.b/", u"Home"));
     const auto tones = tone_server_standin_requests();
     ASSERT_EQ(tones.size(), 1u);
@@ -116,13 +116,13 @@ void SavedAndAnnounced() {
                                                        u"#" + std::u16string(1, char16_t{BOOKMARK_RECEIVE_TXT_DISCARD})}));
     Choose(kSave);
     EXPECT_EQ(Urls(), (std::vector<std::u16string>{u"http://site/1", u"http://site/2", u"http://a.b/"}));
-    EXPECT_EQ(bookmark_store_standin_entries().back().title, u"Home");
+    EXPECT_EQ(StoreEntries().back().title, u"Home");
     ASSERT_EQ(bookmarks_app_notes(), std::vector<std::uint16_t>{BOOKMARK_RECEIVE_TXT_SAVED});
     EXPECT_TRUE(bookmarks_app_results().empty()) << "reported once the note is closed";
     Notify(kNoteClosed);
     ASSERT_TRUE(ReceiverGone());
     EXPECT_EQ(ReceiverResults(), (std::vector<Done>{{11, 3, 22}}));
-    EXPECT_FALSE(bookmark_store_standin_locked()) << "the store is given back";
+    EXPECT_FALSE(StoreLocked()) << "the store is given back";
     EXPECT_EQ(LiveBlocks(), blocks) << "content, entry, receiver and dialog freed";
 }
 
@@ -137,19 +137,19 @@ void Undecodable() {
     EXPECT_EQ(ReceiverResults()[0].code, 12u);
     EXPECT_TRUE(tone_server_standin_requests().empty());
     EXPECT_TRUE(service_recorder::seen().empty());
-    EXPECT_TRUE(bookmark_store_standin_entries().empty());
+    EXPECT_TRUE(StoreEntries().empty());
     EXPECT_EQ(LiveBlocks(), blocks);
 }
 
 // With 30 stored: asked to replace one, the list of 30, the chosen one
 // replaced, 11 with its index.
 void ReplaceWhenFull() {
-    bookmark_store_standin_fill(30);
+    StoreFill(30);
     Receive(Document(u"http://a.b/", u"Home"));
     Notify(BOOKMARK_RECEIVE_NOTIF_SHOW);
     Choose(kSave);
     EXPECT_EQ(bookmarks_app_questions(), std::vector<std::uint16_t>{BOOKMARK_RECEIVE_TXT_FULL});
-    EXPECT_EQ(bookmark_store_standin_entries().size(), 30u) << "nothing appended";
+    EXPECT_EQ(StoreEntries().size(), 30u) << "nothing appended";
     Confirm(CONFQ_QUESTION_YES);
     BookmarksAppList list = bookmarks_app_list();
     ASSERT_TRUE(list.open);
@@ -162,7 +162,7 @@ void ReplaceWhenFull() {
     ASSERT_TRUE(bookmarks_app_list().open);
     Choose(4);
     Confirm(CONFQ_QUESTION_YES);
-    const auto entries = bookmark_store_standin_entries();
+    const auto entries = StoreEntries();
     ASSERT_EQ(entries.size(), 30u);
     EXPECT_EQ(entries[4].url, u"http://a.b/");
     EXPECT_EQ(entries[4].title, u"Home");
@@ -175,13 +175,13 @@ void ReplaceWhenFull() {
 // "No" to replacing returns to the options and gives the store back: saving
 // again asks again.
 void FullDeclined() {
-    bookmark_store_standin_fill(30);
+    StoreFill(30);
     Receive(Document(u"http://a.b/", u"Home"));
     Notify(BOOKMARK_RECEIVE_NOTIF_SHOW);
     Choose(kSave);
-    EXPECT_TRUE(bookmark_store_standin_locked());
+    EXPECT_TRUE(StoreLocked());
     Confirm(CONFQ_QUESTION_BACK);
-    EXPECT_FALSE(bookmark_store_standin_locked());
+    EXPECT_FALSE(StoreLocked());
     ASSERT_TRUE(bookmarks_app_list().open);
     EXPECT_EQ(bookmarks_app_list().items.size(), 3u) << "the options";
     Choose(kSave);
@@ -205,12 +205,12 @@ void Discarded(bool settingIsOne) {
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].code, settingIsOne ? 11u : 13u);
     EXPECT_EQ(results[0].report, 21u);
-    EXPECT_TRUE(bookmark_store_standin_entries().empty());
+    EXPECT_TRUE(StoreEntries().empty());
     if (settingIsOne) EXPECT_EQ(LiveBlocks(), blocks);
 }
 
 // Another user holds the store: saving ends with 13.
-void StoreLocked() {
+void StoreHeldByAnother() {
     ASSERT_TRUE(BookmarkStore_Lock());
     Receive(Document(u"http://a.b/", u"Home"));
     Notify(BOOKMARK_RECEIVE_NOTIF_SHOW);
@@ -218,8 +218,8 @@ void StoreLocked() {
     ASSERT_TRUE(ReceiverGone());
     ASSERT_EQ(ReceiverResults().size(), 1u);
     EXPECT_EQ(ReceiverResults()[0].code, 13u);
-    EXPECT_TRUE(bookmark_store_standin_entries().empty());
-    EXPECT_TRUE(bookmark_store_standin_locked()) << "the other user still holds it";
+    EXPECT_TRUE(StoreEntries().empty());
+    EXPECT_TRUE(StoreLocked()) << "the other user still holds it";
 }
 
 // Edited before it is saved: the name, then the address; the options come
@@ -242,9 +242,9 @@ void EditedThenSaved() {
     ASSERT_TRUE(bookmarks_app_list().open);
     EXPECT_EQ(bookmarks_app_list().title, u"Mine");
     Choose(kSave);
-    ASSERT_EQ(bookmark_store_standin_entries().size(), 1u);
-    EXPECT_EQ(bookmark_store_standin_entries()[0].url, u"http://m/");
-    EXPECT_EQ(bookmark_store_standin_entries()[0].title, u"Mine");
+    ASSERT_EQ(StoreEntries().size(), 1u);
+    EXPECT_EQ(StoreEntries()[0].url, u"http://m/");
+    EXPECT_EQ(StoreEntries()[0].title, u"Mine");
 }
 
 // The soft notification's end key: closed at once (13).
@@ -287,7 +287,7 @@ void UrlLimit(const UrlCase& c) {
     } else {
         EXPECT_TRUE(Urls().empty());
         EXPECT_EQ(bookmarks_app_notes(), std::vector<std::uint16_t>{BOOKMARK_RECEIVE_TXT_TOO_LONG});
-        EXPECT_FALSE(bookmark_store_standin_locked()) << "refused before the store is asked";
+        EXPECT_FALSE(StoreLocked()) << "refused before the store is asked";
         // The options come back once the note is closed.
         Notify(kNoteClosed);
         EXPECT_TRUE(bookmarks_app_list().open);
@@ -315,7 +315,7 @@ const Case kCases[] = {
     {"FullDeclined", FullDeclined},
     {"DiscardedSettingOne", [] { Discarded(true); }},
     {"DiscardedSettingFlag", [] { Discarded(false); }},
-    {"StoreLocked", StoreLocked},
+    {"StoreLocked", StoreHeldByAnother},
     {"NotificationEnded", NotificationEnded},
     {"EditedThenSaved", EditedThenSaved},
 };

@@ -21,7 +21,7 @@
 #include "SettingsChanged.h"
 #include "SimBrowserManager.h"
 #include "SimTrace.h"
-#include "WapConnServer.h"
+#include "wap_conn_script.h"
 #include "cm_commgr.h"
 #include "cm_group.h"
 #include "cm_timer.h"
@@ -342,13 +342,13 @@ void Prompts() {
 
 void PromptsOn() {
     ASSERT_TRUE(pmm_started());
-    wap_conn_server_create(kWapConn);
+    wap_conn_script_create(kWapConn);
     CM_ComMgr_SetReady(CM_ComMgr_FindServer(WAP_CONN_RESOURCE));  // a member of no group here
     WapConnScript settings;
     settings.activeSet = 2;
     settings.set.bearer = 3;
     settings.set.text = "internet";
-    wap_conn_standin_script(settings);
+    wap_conn_script_answers(settings);
     g_loader = LoaderClient{};
     g_loader.cls = &loader_test::kLoaderClientClass;
     g_loader.delegate = http_delegate_new(&g_loader, loader_test::BrowserSettings());

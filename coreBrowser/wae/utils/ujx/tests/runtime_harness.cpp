@@ -6,7 +6,7 @@
 #include "msg_recorder.h"
 #include "group_starter.h"
 #include "rz_browser_application.h"
-#include "WapConnServer.h"
+#include "wap_conn_script.h"
 #include "cm_commgr.h"
 #include "cm_group.h"
 #include "cm_taskloop.h"
@@ -116,9 +116,9 @@ void UiTask() {
         simulation_ext_if_init();
         SimMarkPhoneStarted();
         ScktWs_Create(SCKTWS_SERVER_OBJECT);
-        wap_conn_server_create(kWapConnObject);
+        wap_conn_script_create(kWapConnObject);
         CM_ComMgr_SetReady(CM_ComMgr_FindServer(WAP_CONN_RESOURCE));
-        if (g_options.settings) wap_conn_standin_script(*g_options.settings);
+        if (g_options.settings) wap_conn_script_answers(*g_options.settings);
     }
     // Both sides' rows are recorded (a suite that wants the engine or the
     // user agent registers its handlers again).

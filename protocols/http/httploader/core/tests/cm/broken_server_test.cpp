@@ -14,7 +14,7 @@
 
 #include "SimBrowserManager.h"
 #include "SimHostBridge.h"
-#include "WapConnServer.h"
+#include "wap_conn_script.h"
 #include "cm_commgr.h"
 #include "host_bridge_fake.h"
 #include "http_delegate.h"
@@ -32,7 +32,6 @@ using netphone::Answered;
 using netphone::EventsOf;
 using netphone::kWapConnObject;
 using netphone::Load;
-using netphone::PacketSetWithoutProxy;
 using netphone::SettingsServerInClientTask;
 
 // ---- The server ----
@@ -162,9 +161,9 @@ void ExpectNextPage(const char* after) {
 void WithClient() {
     pmm_init();
     ASSERT_TRUE(pmm_started());
-    wap_conn_server_create(kWapConnObject);
+    wap_conn_script_create(kWapConnObject);
     CM_ComMgr_SetReady(CM_ComMgr_FindServer(WAP_CONN_RESOURCE));  // a member of no group here
-    wap_conn_standin_script(PacketSetWithoutProxy());
+    wap_conn_script_answers(wap_conn_script_packet_set());
     SimBrowserManagerGet()->SetProperty("WapIsCacheEnabled", "true");
     ASSERT_TRUE(netphone::StartLoaderClient(g_client));
 

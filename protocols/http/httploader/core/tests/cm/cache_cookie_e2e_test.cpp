@@ -19,7 +19,6 @@
 
 #include "SimBrowserManager.h"
 #include "SimHostBridge.h"
-#include "WapConnServer.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "http_cache_store.h"
@@ -157,18 +156,8 @@ bool Ask(std::uint16_t event, std::uint16_t answer) {
 
 // The settings server, cookies on (the browser's environment record), the
 // loader client's delegate; false when the delegate could not be made.
-bool StartLoader(const WapConnSet& set = {}) {
-    static bool created = false;  // once in the phone's run
-    if (!std::exchange(created, true)) {
-        wap_conn_server_create(kWapConnObject);
-        CM_ComMgr_SetReady(CM_ComMgr_FindServer(WAP_CONN_RESOURCE));  // a member of no group here
-    }
-    WapConnScript script;
-    script.activeSet = 2;
-    script.set = set;
-    script.set.bearer = 3;
-    script.set.text = "internet";
-    wap_conn_standin_script(script);
+bool StartLoader(const char* proxyHost = nullptr, std::uint16_t proxyPort = 0) {
+    EXPECT_TRUE(netphone::UsePacketSet(proxyHost, proxyPort));
     std::vector<std::uint8_t> env(522, 0);
     env[4] = 1;  // cookies on
     EXPECT_EQ(pmm_record_write(76, 0, env.data(), static_cast<std::int32_t>(env.size())), PMM_OK);
@@ -486,11 +475,7 @@ void AuthScenario() {
     StopLoader();
 
     // Through a proxy of the test's own that asks for its own credentials.
-    WapConnSet viaProxy;
-    viaProxy.proxyEnable = 1;
-    viaProxy.proxyHost[0] = "127.0.0.1";
-    viaProxy.proxyPort[0] = g_proxy.port;
-    ASSERT_TRUE(StartLoader(viaProxy));
+    ASSERT_TRUE(StartLoader("127.0.0.1", static_cast<std::uint16_t>(g_proxy.port)));
     g_replies.assign({{false, "proxy", "pass"}});
     const std::size_t asked = g_questions.size();
     const Event e = Load("http://origin.example/page");

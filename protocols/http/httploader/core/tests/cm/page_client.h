@@ -1,6 +1,8 @@
 // The loader client's side of page fetches on running tasks: loads through
-// the delegate, their events, and the WAP connection settings (the
-// stand-in in the client task) of a packet bearer.
+// the delegate, their events, and the WAP connection settings of a packet
+// bearer: the settings server in the client task, the real one with its
+// store in permanent memory, or the scripted one of the tests that need
+// answers the real one never gives.
 #pragma once
 
 #include <algorithm>
@@ -9,12 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "WapConnServer.h"
 #include "../../../tests/loader_test_client.h"
 #include "http_delegate.h"
 #include "http_list.h"
 #include "http_mem.h"
+#include "cm_commgr.h"
 #include "http_str.h"
+#include "pmm.h"
+#include "wap_conn_server.h"
+#include "wapsett_store.h"
 #include "net_phone.h"
 #include "zn.h"
 
@@ -79,16 +84,40 @@ inline bool Answered(const LoaderClient& c, SimWord handle) {
     return std::any_of(ev.begin(), ev.end(), [](const Event& e) { return e.id == PM_HTTPDELEGATE_LOAD_RESP; });
 }
 
-inline WapConnScript PacketSetWithoutProxy() {
-    WapConnScript s;
-    s.activeSet = 2;
-    s.set.bearer = 3;
-    s.set.text = "internet";
-    return s;
+// The real settings server in the running task (the client task), made
+// at the first call of a phone's run (it starts the stores on that run's
+// permanent memory),
+// and the active set of type 0 made a GPRS set with the access point
+// "internet", through the proxy at host:port when a host is given, else
+// without one. False when the store refused a step.
+inline bool UsePacketSet(const char* proxyHost = nullptr, std::uint16_t proxyPort = 0) {
+    if (!WAP_CONNServer_Instance() || !CM_ComMgr_Record(WAP_CONNServer_Instance())) {
+        WAP_CONNServer_Create(kWapConnObject);
+        CM_ComMgr_SetReady(WAP_CONNServer_Instance());  // a member of no group here
+    }
+    constexpr std::uint8_t kSet = 2;
+    if (WapSett_SetActiveSet(WAPSETT_TYPE_BROWSER, kSet) != 0 ||
+        WapSett_WriteSetState(WAPSETT_TYPE_BROWSER, kSet, WAPSETT_BEARER_GPRS) != 0)
+        return false;
+    std::uint8_t* field = nullptr;
+    if (WapSett_ReadSetField(WAPSETT_TYPE_BROWSER, kSet, WAPSETT_BEARER_GPRS, &field) != 0) return false;
+    WapGprsRecord gprs;
+    std::memcpy(&gprs, field, sizeof gprs);
+    WapSett_Free(field);
+    if (WapSett_WriteString(gprs.accessPoint, "internet", WAPSETT_MAX_GPRS_ACCESS_POINT) != 0) return false;
+    WapSettingSet* set = nullptr;
+    if (WapSett_ReadSet(WAPSETT_TYPE_BROWSER, kSet, &set) != 0) return false;
+    set->noProxy = proxyHost ? 0 : 1;
+    set->proxies[0].port = proxyPort;
+    if (WapSett_WriteString(set->proxies[0].address, proxyHost ? proxyHost : "", WAPSETT_MAX_PROXY_ADDRESS) != 0) {
+        WapSett_Free(set);
+        return false;
+    }
+    return WapSett_WriteSet(WAPSETT_TYPE_BROWSER, kSet, set) == 0;
 }
 
-// The phone's object table with the WAP connection settings server (the
-// stand-in) in the client task.
+// The phone's object table with the WAP connection settings server in the
+// client task.
 struct SettingsServerInClientTask {
     std::uint8_t objects[0x140];
     SettingsServerInClientTask() {

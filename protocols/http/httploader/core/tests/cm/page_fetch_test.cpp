@@ -23,7 +23,6 @@
 
 #include "SimBrowserManager.h"
 #include "SimHostBridge.h"
-#include "WapConnServer.h"
 #include "cm_commgr.h"
 #include "http_core.h"
 #include "http_delegate.h"
@@ -48,7 +47,6 @@ using netphone::kHead;
 using netphone::kPost;
 using netphone::kWapConnObject;
 using netphone::Load;
-using netphone::PacketSetWithoutProxy;
 using netphone::PageServer;
 using netphone::SettingsServerInClientTask;
 
@@ -96,15 +94,8 @@ void WithClient() {
     g_server = &server;
     pmm_init();
     ASSERT_TRUE(pmm_started());
-    wap_conn_server_create(kWapConnObject);
-    CM_ComMgr_SetReady(CM_ComMgr_FindServer(WAP_CONN_RESOURCE));  // a member of no group here
-    WapConnScript settings = PacketSetWithoutProxy();
-    if (g_viaProxy) {
-        settings.set.proxyEnable = 1;
-        settings.set.proxyHost[0] = "127.0.0.1";
-        settings.set.proxyPort[0] = server.port;
-    }
-    wap_conn_standin_script(settings);
+    ASSERT_TRUE(netphone::UsePacketSet(g_viaProxy ? "127.0.0.1" : nullptr,
+                                       g_viaProxy ? static_cast<std::uint16_t>(server.port) : 0));
     ASSERT_TRUE(netphone::StartLoaderClient(g_client));
 
     g_body();

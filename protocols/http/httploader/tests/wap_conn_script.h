@@ -1,7 +1,9 @@
-// Stand-in for the WAP connection settings server (object 0x3C, resource
-// 0x3F): it answers registration, active-set read, setting-set read and
-// unregistration as a test scripts them, and lays its setting set out as the
-// loader delegate reads it.
+// A scripted WAP connection settings server for the loader delegate's
+// tests (resource 0x3F, at the object number a test gives): it answers
+// registration, active-set read, setting-set read and unregistration as the
+// test scripts them, with failure causes the real server never gives, and
+// lays its setting set out as the server does (the gateway of a GPRS
+// sub-block empty).
 #pragma once
 
 #include <cstdint>
@@ -29,10 +31,19 @@ struct WapConnScript {
     WapConnSet set;
 };
 
-void wap_conn_server_create(std::uint16_t object);
-void wap_conn_standin_script(const WapConnScript& script);
+// Set 2 active, a GPRS set with the access point "internet", no proxy.
+inline WapConnScript wap_conn_script_packet_set() {
+    WapConnScript s;
+    s.activeSet = 2;
+    s.set.bearer = 3;
+    s.set.text = "internet";
+    return s;
+}
+
+void wap_conn_script_create(std::uint16_t object);
+void wap_conn_script_answers(const WapConnScript& script);
 // The message ids of the requests received, in order.
-std::vector<std::uint8_t>& wap_conn_standin_requests();
+std::vector<std::uint8_t>& wap_conn_script_requests();
 // The payload of WAP_CONN_SETTING_SET_READ_OK_RESP for `set`, message id
 // included (transaction byte 0).
 std::vector<std::uint8_t> wap_conn_set_payload(const WapConnSet& set);

@@ -1,14 +1,21 @@
-#include "WapConnServer.h"
+#include "wap_conn_script.h"
 
 #include <cstring>
 
-#include "StandinServer.h"
+#include "cm_commgr.h"
 #include "kmf_msg.h"
 
 namespace {
 
 constexpr std::uint8_t kResource = 0x3F;
-StandinServer g_server;
+
+// The server object: registered under its number and resource, its start
+// completed at once by the base class.
+struct ScriptServer {
+    ConnLayer cl;
+};
+extern const OocClass kScriptServerClass;
+ScriptServer g_server;
 WapConnScript g_script;
 std::vector<std::uint8_t> g_requests;
 
@@ -39,7 +46,7 @@ std::uint8_t* Answer(std::uint8_t tid, std::uint8_t id, std::size_t size) {
     return m;
 }
 
-std::uint16_t Handle(StandinServer* self, void* sender, std::uint8_t* p, std::uint16_t key) {
+std::uint16_t Handle(ScriptServer* self, void* sender, std::uint8_t* p, std::uint16_t key) {
     if ((key >> 8) != kResource || kmf_payload_available(p) < 2) return 0;
     const std::uint8_t id = p[1], tid = p[0];
     g_requests.push_back(id);
@@ -76,11 +83,28 @@ std::uint16_t Handle(StandinServer* self, void* sender, std::uint8_t* p, std::ui
     return 0;
 }
 
+OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    ooc_send_super(&kScriptServerClass, o, id, a1, a2, a3);
+    CM_ComMgr_Register(o, static_cast<std::uint16_t>(a2), kResource);
+    return ooc_ptr(o);
+}
+
+OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
+    auto* payload = ooc_as<std::uint8_t>(a2);
+    Handle(static_cast<ScriptServer*>(o), ooc_as<void>(a1), payload, static_cast<std::uint16_t>(a3));
+    CM_KMFMes_Free(payload);
+    return 0;
+}
+
+const OocEvent kEvents[] = {{OOC_CONSTRUCT, Construct}, {CL_MESSAGE_IN, MessageIn}, {0, nullptr}};
+const OocClass kScriptServerClass = {&kScriptServerClass, &ConnLayer_Class, kEvents, 2, sizeof(ScriptServer),
+                                     "ScriptedWapConnServer"};
+
 }  // namespace
 
-void wap_conn_server_create(std::uint16_t object) { standin_server_create(&g_server, object, kResource, Handle); }
-void wap_conn_standin_script(const WapConnScript& script) { g_script = script; }
-std::vector<std::uint8_t>& wap_conn_standin_requests() { return g_requests; }
+void wap_conn_script_create(std::uint16_t object) { ooc_new(&kScriptServerClass, &g_server, object, kResource); }
+void wap_conn_script_answers(const WapConnScript& script) { g_script = script; }
+std::vector<std::uint8_t>& wap_conn_script_requests() { return g_requests; }
 
 std::vector<std::uint8_t> wap_conn_set_payload(const WapConnSet& set) {
     // Two names of the set (one and two characters), the bearer and the
