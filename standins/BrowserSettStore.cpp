@@ -6,32 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "BrowserSettPages.h"
 #include "SimTrace.h"
 #include "pmm.h"
 #include "text.h"
 #include <strings.h>
-
-int BrowserSett_NormalizeUrl(std::uint16_t* url, std::uint16_t limit) {
-    if (!url) return -1;
-    static const char* const kSchemes[] = {"http:", "https:", "file:", "wtai:", "mailto:", "tel:", "about:",
-                                           "javascript:", "data:"};
-    for (const char* scheme : kSchemes) {
-        std::size_t i = 0;
-        while (scheme[i] && url[i] && (url[i] < 0x80 ? std::tolower(url[i]) : -1) == scheme[i]) ++i;
-        if (!scheme[i]) return 0;
-    }
-    static const char kPrefix[] = "http://";
-    constexpr std::size_t kPrefixLength = sizeof kPrefix - 1;
-    std::size_t length = 0;
-    while (length < limit && url[length]) ++length;
-    if (limit < kPrefixLength) return 0;
-    const std::size_t kept = std::min<std::size_t>(length, limit - kPrefixLength);
-    std::memmove(url + kPrefixLength, url, kept * sizeof *url);
-    for (std::size_t i = 0; i < kPrefixLength; ++i) url[i] = static_cast<unsigned char>(kPrefix[i]);
-    url[kPrefixLength + kept] = 0;
-    return 0;
-}
 
 // ---- The browser settings application's store operations ----
 
@@ -44,12 +22,6 @@ int g_accessResult = 0;
 std::uint8_t g_accessFlag = 1;
 
 // The top list: appearance, service inbox, connection, security.
-const SettListItem* TopItems() {
-    static const SettListItem items[] = {
-        {TEXT_ID(3207), nullptr, 2}, {TEXT_ID(3151), nullptr, 5}, {TEXT_ID(845), nullptr, 7},
-        {TEXT_ID(2507), nullptr, 9}, {nullptr, nullptr, 0}};
-    return items;
-}
 
 void Malformed(const char* what) {
     std::string line = "WAP settings: content type dropped: ";
@@ -93,11 +65,6 @@ void WapSett_InitType(std::uint8_t type) {
     if (type < 2) ++g_calls.initType[type];
 }
 
-int BrowserSett_SettingsList(std::uint8_t, std::uint8_t, const std::uint16_t** title, const SettListItem** items) {
-    if (title) *title = TEXT_ID(2006);
-    if (items) *items = TopItems();
-    return 0;
-}
 
 int BrowserSett_ReadMenuText(std::uint16_t* buffer, std::uint16_t maximum) {
     if (!buffer || !g_hasMenuText) return -1;

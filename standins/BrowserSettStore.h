@@ -1,25 +1,15 @@
 // Stand-in for the browser settings application's store operations (recorded,
-// answered as the test sets), the URL normalisation of its editor and the
-// reader of the content-type parameters of a received provisioning document.
+// answered as the test sets) and the reader of the content-type parameters
+// of a received provisioning document.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// Puts "http://" in front of a UCS-2 URL without a known scheme, in place;
-// the buffer holds `limit` characters and a terminator, and the result is
-// cut to them. 0 when done, -1 without a URL.
-int BrowserSett_NormalizeUrl(std::uint16_t* url, std::uint16_t limit);
-
 // ---- The browser settings application's store operations ----
-
-struct SettListItem;
 
 // The per-type state of settings type 0 or 1.
 void WapSett_InitType(std::uint8_t type);
-// The settings list's title and rows for (type, active set).
-int BrowserSett_SettingsList(std::uint8_t type, std::uint8_t active, const std::uint16_t** title,
-                             const SettListItem** items);
 // The services menu text into `buffer` (at most `maximum` characters and a
 // terminator): 0 when read.
 int BrowserSett_ReadMenuText(std::uint16_t* buffer, std::uint16_t maximum);

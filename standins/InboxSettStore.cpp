@@ -1,6 +1,6 @@
 #include "InboxSettStore.h"
 
-#include "EnvironmentSettings.h"
+#include "wapsett_records.h"
 #include "os_mem.h"
 #include "pmm.h"
 #include "pmm_defrec.h"

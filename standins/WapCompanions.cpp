@@ -66,6 +66,7 @@ void wutappl_companion_reset() {
 #include "ui_types.h"
 #include "ucs2.h"
 #include "uwnappl_app.h"
+#include "wapsett_records.h"
 
 namespace {
 
@@ -192,6 +193,53 @@ std::uint16_t* engine_address_text_read() {
     return out;
 }
 
+namespace {
+std::uint8_t g_engineCache[4] = {};
+
+constexpr std::uint32_t kEngineStringBytes = ENGINE_STRING_UNITS * 2;
+constexpr char16_t kEngineStartAddress[] = u"http://engine.velto.example/home";
+constexpr char16_t kEngineDomain[] = u">velto.test";
+constexpr pmm_defrec_default kEngineStrings[2] = {{kEngineStartAddress, sizeof kEngineStartAddress},
+                                                  {kEngineDomain, sizeof kEngineDomain}};
+const pmm_defrec_set kEngineStringSet = {0, nullptr, kEngineStrings, 2, PMM_DEFREC_NO_MARKER, ENGINE_STRINGS_GROUP,
+                                         0, 0, 0, 0, {0, 0}};
+}  // namespace
+
+void engine_options_load() {
+    std::uint8_t bytes[4] = {};
+    const bool read = engine_settings_record_read(0, bytes, sizeof bytes);
+    std::lock_guard<std::mutex> lock(g_engineLock);
+    for (int i = 0; i < 4; ++i) g_engineCache[i] = read ? bytes[i] : 0;
+}
+
+std::uint8_t engine_option_get(std::uint8_t option) {
+    std::lock_guard<std::mutex> lock(g_engineLock);
+    return option < 4 ? g_engineCache[option] : 0;
+}
+
+void engine_option_set(std::uint8_t option, std::uint8_t value) {
+    std::lock_guard<std::mutex> lock(g_engineLock);
+    if (option < 4) g_engineCache[option] = value;
+}
+
+void engine_menu_build() {
+    std::lock_guard<std::mutex> lock(g_engineLock);
+    ++g_engineCalls.builds;
+}
+
+bool engine_stored_string_read(std::uint8_t record, std::uint16_t* out) {
+    if (record > 1 || !out) return false;
+    std::uint32_t size = 0;
+    const std::uint8_t st = pmm_record_size_get(ENGINE_STRINGS_GROUP, record, &size);
+    if (st != PMM_OK) size = record == 0 ? sizeof kEngineStartAddress : sizeof kEngineDomain;
+    if (size > kEngineStringBytes) size = kEngineStringBytes;
+    std::uint8_t bytes[kEngineStringBytes] = {};
+    if (pmm_defrec_read(&kEngineStringSet, record, 0, static_cast<std::int32_t>(size), bytes) != PMM_OK) return false;
+    std::memcpy(out, bytes, kEngineStringBytes);
+    out[ENGINE_STRING_UNITS - 1] = 0;
+    return true;
+}
+
 EngineCompanionCalls engine_companion_calls() {
     std::lock_guard<std::mutex> lock(g_engineLock);
     return g_engineCalls;
@@ -205,6 +253,7 @@ void engine_companion_reset() {
     g_engineFailWrites = false;
     g_engineAddress.clear();
     g_engineHasAddress = false;
+    for (auto& b : g_engineCache) b = 0;
 }
 
 void engine_companion_set_registered(bool registered) {

@@ -82,6 +82,22 @@ int engine_note_text(engine_app_ujxApplication* app, const std::uint16_t* text);
 // none or it is empty).
 std::uint16_t* engine_address_text_read();
 
+// The engine application's option cache: the four option bytes of its option
+// record (a failed read gives 0), read and written one by one.
+void engine_options_load();
+std::uint8_t engine_option_get(std::uint8_t option);
+void engine_option_set(std::uint8_t option, std::uint8_t value);
+// The engine application's menu rebuilt after its option record changed
+// (here only counted as a build).
+void engine_menu_build();
+// The engine application's two stored strings (a default-backed set on
+// group 195, records of up to 128 bytes: record 0 the service's start
+// address, record 1 its domain suffix after a '>'): record 0 or 1 into `out`
+// (ENGINE_STRING_UNITS units); true when read.
+constexpr std::uint8_t ENGINE_STRINGS_GROUP = 195;
+constexpr std::uint32_t ENGINE_STRING_UNITS = 64;
+bool engine_stored_string_read(std::uint8_t record, std::uint16_t* out);
+
 // ---- Test hooks ----
 struct EngineCompanionCalls {
     unsigned builds, marks, notes, writes;

@@ -14,7 +14,7 @@
 #include "SimJavaSuite.h"
 #include "SimStatusCounters.h"
 #include "SimTrace.h"
-#include "BrowserSettStore.h"
+#include "sett_dialogs.h"
 #include "wapsett_store.h"
 #include "cm_commgr.h"
 #include "kmf_msg.h"

@@ -14,7 +14,7 @@ constexpr pmm_group_def S(std::uint8_t id, std::uint8_t cat, std::uint16_t max, 
     return {id, cat, max, 0, max, max, bytes};
 }
 
-// Ordered by id; the table index is the position.
+// The table index is the position.
 constexpr pmm_group_def kGroups[] = {
     S(0, 0, 16, kSmall),          // the manager's own records
     S(3, 1, 4, kSmall),           // accessory settings
@@ -48,11 +48,9 @@ constexpr pmm_group_def kGroups[] = {
     S(51, 2, 512, kStore),        // calendar notes
     S(53, 1, 2, 64),
     S(54, 0, 4, 256),             // energy management
-    S(55, 1, 4, kSmall),          // date and time settings
     S(56, 1, 4, kSmall),          // calendar settings
     S(58, 2, 512, kStore),        // phonebook
     S(66, 2, 512, kStore),        // phonebook
-    S(76, 1, 1, 1024),            // environment settings
     S(77, 2, 64, kSettings),
     S(83, 2, 64, kSettings),      // certificate store
     // The bookmark store: the list head (record 0) and entries created from
@@ -67,7 +65,6 @@ constexpr pmm_group_def kGroups[] = {
     S(96, 1, 16, kSmall),         // time settings
     S(97, 1, 4, 256),             // calorie counter
     S(101, 1, 4, 256),            // timed profiles
-    S(106, 2, 64, kSettings),     // application settings
     S(107, 1, 26, kSmall),        // FM radio presets
     S(108, 1, 1, 16),             // sound level meter
     S(109, 1, 2, 64),             // flashlight
@@ -90,7 +87,6 @@ constexpr pmm_group_def kGroups[] = {
     S(180, 1, 1, 1200),           // stopwatch results
     S(181, 1, 16, kSmall),        // profile server
     S(190, 1, 1, 300),            // SS application settings
-    S(191, 1, 2, 64),             // engine options
     S(193, 0, 8, kSmall),         // trace configuration
     S(195, 1, 2, 300),            // engine strings
     S(197, 1, 1, 16),             // two-choice setting
@@ -107,6 +103,16 @@ constexpr pmm_group_def kGroups[] = {
     S(228, 1, 8, kSmall),         // SMS settings set
     {230, 3, 256, 768, 1024, 256, 102400},  // HTTP persistent storage
     S(231, 1, 1, 64),             // screen saver and operator logo option
+
+    // The WAP services' settings records: date and time (one record of 20
+    // bytes), the browser's environment settings (one of 522), the
+    // application settings of the setting sets (records 0 to 9 for browsing,
+    // 10 to 19 for messaging, of varying size) and the engine application's
+    // option records (0 and 1, 26 bytes each).
+    S(55, 1, 1, 20 + 12),
+    S(76, 1, 1, 522 + 12),
+    S(106, 2, 20, kSettings),
+    S(191, 1, 2, 2 * (26 + 12)),
 };
 
 constexpr std::array<std::uint8_t, 256> build_index() {

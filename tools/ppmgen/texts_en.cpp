@@ -392,6 +392,137 @@ void AddWmlTexts(std::vector<std::u16string>& texts) {
     put(3080, "Bad request");
     put(3081, "Page not found");
 }
+// The browser settings' dialogs: the settings menus and the per-kind
+// texts, the set editor's rows, options and notes, the connection,
+// download, appearance and security pages, the activation, the check of a
+// set and the reset of all sets.
+void AddSettingsDialogTexts(std::vector<std::u16string>& texts) {
+    auto put = [&](unsigned id, const std::string& t) { texts[id] = std::u16string(t.begin(), t.end()); };
+    // Menus.
+    put(845, "Connection settings");
+    put(3207, "Appearance settings");
+    put(2507, "Security settings");
+    put(3151, "Service inbox settings");
+    put(1253, "Security module");
+    put(3120, "Signing PIN");
+    put(1248, "Certificates");
+    put(3223, "Downloads");
+    // The per-kind texts: browsing, then messaging.
+    put(3177, "Connection");
+    put(3204, "Browser");
+    put(3059, "Settings set");
+    put(1373, "Settings activated");
+    put(1414, "Browser settings");
+    put(1388, "Choose settings");
+    put(2006, "Settings");
+    put(3179, "Connection settings");
+    put(3106, "Edit");
+    put(1409, "Edit active settings");
+    put(1408, "Active settings");
+    put(842, "MMS connection");
+    put(839, "MMS");
+    put(882, "MMS settings set");
+    put(838, "MMS settings activated");
+    put(881, "MMS settings");
+    put(848, "Choose MMS settings");
+    put(849, "MMS settings");
+    put(871, "MMS connection settings");
+    put(883, "Edit");
+    put(847, "Edit active MMS settings");
+    put(846, "Active MMS settings");
+    put(1406, "(no name)");
+    put(1407, "Inactive");
+    // The set editor's rows and options.
+    put(1413, "Settings name");
+    put(3105, "Home page");
+    put(1392, "Use proxy");
+    put(1404, "Yes");
+    put(1403, "No");
+    put(1411, "Proxy address");
+    put(1412, "Proxy port");
+    put(2995, "Data bearer");
+    put(2996, "Data call");
+    put(2998, "GPRS");
+    put(1386, "Bearer settings");
+    put(3069, "Dial-up number");
+    put(2991, "Authentication");
+    put(2993, "Normal");
+    put(2992, "Secure");
+    put(3068, "Data call type");
+    put(3060, "Analogue");
+    put(3061, "ISDN");
+    put(3063, "Data call speed");
+    put(3066, "Automatic");
+    put(3065, "9600");
+    put(3064, "14400");
+    put(1391, "Login");
+    put(1382, "Manual");
+    put(1383, "Automatic");
+    put(3184, "User name");
+    put(3140, "Password");
+    put(663, "Access point name");
+    put(3139, "Password:");
+    put(3142, "Confirm password:");
+    // The rows' help notes.
+    put(1426, "Name of these settings");
+    put(1428, "Connect through a proxy");
+    put(1427, "Address and port of the proxy");
+    put(1429, "Address and port of the second proxy");
+    put(2997, "How the connection is made");
+    put(3070, "Number the data call dials");
+    put(2994, "Authentication of the login");
+    put(3062, "Analogue or ISDN call");
+    put(3067, "Speed of the data call");
+    put(1381, "Login by hand or automatically");
+    put(3185, "User name of the login");
+    put(3141, "Password of the login");
+    put(669, "Access point of the GPRS network");
+    // Notes after a change.
+    put(1375, "Name saved");
+    put(1362, "Home page saved");
+    put(1368, "Proxy not used");
+    put(1369, "Proxy used");
+    put(1350, "Proxy address saved");
+    put(1367, "Proxy port saved");
+    put(1352, "Data bearer saved");
+    put(1360, "Dial-up number saved");
+    put(1351, "Setting saved");
+    put(1359, "Data call speed saved");
+    put(1358, "Setting saved");
+    put(1364, "User name saved");
+    put(1376, "Password saved");
+    put(3137, "Access point saved");
+    put(1348, "Authentication saved");
+    put(3138, "Passwords do not match");
+    // The connection page and the activation.
+    put(1147, "Activate");
+    put(684, "Settings are read-only");
+    // Download, appearance and security.
+    put(1390, "Downloads");
+    put(3213, "On");
+    put(3212, "Off");
+    put(1356, "Downloads allowed");
+    put(1357, "Downloads not allowed");
+    put(1395, "Show images");
+    put(3219, "Images shown");
+    put(3218, "Images not shown");
+    put(3206, "Images will be shown");
+    put(3205, "Images will not be shown");
+    put(1393, "Text wrapping");
+    put(3217, "Text wrapping on");
+    put(3216, "Text wrapping off");
+    put(3203, "Text will be wrapped");
+    put(3202, "Text will not be wrapped");
+    put(2110, "Security settings");
+    // The check of a set and the reset.
+    put(1294, "Settings name missing");
+    put(1277, "Invalid gateway address");
+    put(1276, "Dial-up number missing");
+    put(3180, "Check the settings");
+    put(1397, "Settings cannot be reset");
+    put(1416, "Reset all settings?");
+    put(1374, "Settings reset");
+}
 }  // namespace
 
 std::u16string placeholder_text(unsigned id) {
@@ -412,6 +543,7 @@ std::vector<std::u16string> english_texts() {
     AddBrowserAppTexts(texts);
     AddWmlTexts(texts);
     add_help_texts(texts);
+    AddSettingsDialogTexts(texts);
     return texts;
 }
 

@@ -7,7 +7,7 @@
 #include <regex>
 #include <sstream>
 
-#include "EnvironmentSettings.h"
+#include "wapsett_records.h"
 #include "font.h"
 #include "gdi.h"
 #include "os_mem.h"

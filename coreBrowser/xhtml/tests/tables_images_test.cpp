@@ -8,7 +8,7 @@
 
 #include <sstream>
 
-#include "EnvironmentSettings.h"
+#include "wapsett_records.h"
 #include "os_mem.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "EnvironmentSettings.h"
+#include "wapsett_records.h"
 #include "RecordStores.h"
 #include "SimJavaSuite.h"
 #include "cm_commgr.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "EnvironmentSettings.h"
+#include "wapsett_records.h"
 #include "http_delegate_settings.h"
 #include "SimTrace.h"
 #include "cm_commgr.h"

@@ -9,6 +9,7 @@
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "pmm.h"
+#include "wapsett_records.h"
 
 namespace {
 
@@ -124,9 +125,9 @@ void http_delegate_settings_set_free_hook(void (*hook)(const HttpDelegateSetting
 
 namespace {
 
-constexpr std::uint8_t kEnvGroup = 76;
-constexpr std::uint32_t kEnvRecordSize = 522;
-constexpr std::uint32_t kEnvFlag = 8, kEnvText = 9;
+constexpr std::uint8_t kEnvGroup = ENV_SETT_GROUP;
+constexpr std::uint32_t kEnvRecordSize = ENV_SETT_RECORD_SIZE;
+constexpr std::uint32_t kEnvFlag = ENV_SETT_PROFILE_FLAG, kEnvText = ENV_SETT_PROFILE_URL;
 
 // The whole record in a phone block, or none.
 std::uint8_t* ReadEnvRecord() {

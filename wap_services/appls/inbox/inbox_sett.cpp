@@ -172,11 +172,10 @@ OocWord Open(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     return 0;
 }
 
-OocWord ListAnswer(void* o, std::uint16_t, OocWord kind, OocWord record, OocWord) {
+OocWord ListAnswer(void* o, std::uint16_t, OocWord, OocWord kind, OocWord record) {
     InboxSettings* a = S(o);
-    auto* r = ooc_as<std::uint16_t>(record);
-    const std::uint16_t value = r ? r[0] : 0;
-    if (r && os_block_known(r)) os_block_dealloc(r);
+    const auto* block = ooc_as<const SettListBlock>(record);
+    const std::uint16_t value = block ? block->selected : 0;
     if (a->state == INBOX_SETT_LIST) {
         if (kind == SETTLIST_CHOSEN && (value == INBOX_SETT_ITEM_1 || value == INBOX_SETT_ITEM_2)) {
             a->highlighted = value;

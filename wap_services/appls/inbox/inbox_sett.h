@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "BrowserSettPages.h"
+#include "sett_list.h"
 #include "panel_app.h"
 #include "ui_types.h"
 

@@ -15,6 +15,7 @@
 #include "os_mem.h"
 #include "panel.h"
 #include "pmm.h"
+#include "sett_store.h"
 #include "text.h"
 #include "user_setting.h"
 #include "zn.h"
@@ -49,6 +50,8 @@ constexpr std::uint16_t kSimIdentity = 0x091E;
 // Menu items that open the settings.
 constexpr std::uint16_t kItemSettings = 22;
 constexpr std::uint16_t kItemConnection = 1914;
+// The top list's title: key 6 of the kind's texts.
+constexpr std::uint8_t kListTitleKey = 6;
 // The services menu item whose text the settings set.
 constexpr std::uint8_t kServicesItem = 20;
 // The SIM server's request 29: read the subscriber identity (45).
@@ -137,9 +140,8 @@ void ShowList(BrowserSett* a) {
     std::uint8_t active = 0;
     if (WapSett_GetActiveSet(a->type, &active) != 0) active = 0;
     a->active = active;
-    const std::uint16_t* title = nullptr;
-    const SettListItem* items = nullptr;
-    BrowserSett_SettingsList(a->type, active, &title, &items);
+    const ucs2_char* title = TEXT_ID(BrowserSett_KindText(SettStore_Kind(a->type), kListTitleKey));
+    const SettListItem* items = BrowserSett_SetMenuItems(a->type, active);
     a->list = SettListBlock{TEXT_ID(BROWSER_SETT_TXT_SELECT), TEXT_ID(BROWSER_SETT_TXT_BACK), title, items,
                             a->highlighted, 0};
     if (void* list = SettListDeleg_Create(a)) ooc_send2(list, SETTLIST_SHOW, ooc_ptr(a), ooc_ptr(&a->list));
@@ -225,12 +227,8 @@ void Open(BrowserSett* a, OocWord code) {
     }
 }
 
-void ListAnswer(BrowserSett* a, OocWord kind, OocWord record) {
-    std::uint16_t item = 0;
-    if (kind == SETTLIST_CHOSEN && record) {
-        std::memcpy(&item, ooc_as<void>(record), sizeof item);
-        os_block_dealloc(ooc_as<void>(record));
-    }
+void ListAnswer(BrowserSett* a, OocWord kind, const SettListBlock* block) {
+    const std::uint16_t item = block ? block->selected : 0;
     if (a->state != BROWSER_SETT_LIST) return False(__LINE__);
     switch (kind) {
         case SETTLIST_CHOSEN:
@@ -431,8 +429,8 @@ OocWord OpenEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     return 0;
 }
 
-OocWord ListEvent(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
-    ListAnswer(B(o), a1, a2);
+OocWord ListEvent(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
+    ListAnswer(B(o), a2, ooc_as<const SettListBlock>(a3));
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "BrowserSettPages.h"
+#include "sett_dialogs.h"
 #include "panel_app.h"
 #include "ui_types.h"
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "EnvironmentSettings.h"
+#include "wapsett_records.h"
 #include "os.h"
 
 namespace {

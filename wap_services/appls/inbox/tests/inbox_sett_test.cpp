@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "BrowserSettPages.h"
-#include "EnvironmentSettings.h"
+#include "wapsett_records.h"
 #include "InboxSettStore.h"
 #include "RtcDeleg.h"
 #include "host/fatal.h"
@@ -68,6 +68,11 @@ void Answer(OocWord kind, std::uint16_t item = 0) {
     InUi([=] { SettListDeleg_AnswerForTest(kind, item); });
 }
 
+// Every dialog gone but the list shown again.
+bool OnlyTheListLeft() {
+    return SettleUntil([] { return SettListDeleg_Open() && DialogFrame_LiveCount() == 1; });
+}
+
 std::uint16_t LastNote() {
     const auto notes = Notes();
     return notes.empty() ? 0 : NoteText(notes.back());
@@ -97,11 +102,11 @@ void OffStoredAtOnce() {
     EXPECT_EQ(list->leftKey, TEXT_ID(INBOX_SETT_TXT_SELECT));
     EXPECT_EQ(list->rightKey, TEXT_ID(INBOX_SETT_TXT_BACK));
     ASSERT_NE(list->items, nullptr);
-    EXPECT_EQ(list->items[0].label, TEXT_ID(INBOX_SETT_TXT_LABEL_1));
-    EXPECT_EQ(list->items[0].value, TEXT_ID(INBOX_SETT_TXT_ON_1));
-    EXPECT_EQ(list->items[0].id, INBOX_SETT_ITEM_1);
-    EXPECT_EQ(list->items[1].value, TEXT_ID(INBOX_SETT_TXT_ON_2));
-    EXPECT_EQ(list->items[2].label, nullptr);
+    EXPECT_EQ(list->items[0].text, TEXT_ID(INBOX_SETT_TXT_LABEL_1));
+    EXPECT_EQ(list->items[0].second, TEXT_ID(INBOX_SETT_TXT_ON_1));
+    EXPECT_EQ(list->items[0].value, INBOX_SETT_ITEM_1);
+    EXPECT_EQ(list->items[1].second, TEXT_ID(INBOX_SETT_TXT_ON_2));
+    EXPECT_EQ(list->items[2].text, nullptr);
     Answer(SETTLIST_CHOSEN, INBOX_SETT_ITEM_1);
     const OptionsSeen o = OptionsShown();
     EXPECT_EQ(o.title, TEXT_ID(INBOX_SETT_TXT_TITLE_1));
@@ -115,9 +120,9 @@ void OffStoredAtOnce() {
     InUi([] { ooc_send(App(), PANELAPP_NOTIFIED, 65, 0, 0); });
     list = LastList();
     EXPECT_EQ(SettListDeleg_Shown().size(), 2u);
-    EXPECT_EQ(list->items[0].value, TEXT_ID(INBOX_SETT_TXT_OFF_1));
-    EXPECT_EQ(list->highlighted, INBOX_SETT_ITEM_1);
-    ASSERT_TRUE(DialogsGone());
+    EXPECT_EQ(list->items[0].second, TEXT_ID(INBOX_SETT_TXT_OFF_1));
+    EXPECT_EQ(list->selected, INBOX_SETT_ITEM_1);
+    ASSERT_TRUE(OnlyTheListLeft());
 }
 
 void OnOnlyAfterConfirmation() {
@@ -170,9 +175,9 @@ void BackKeepsTheItemHighlighted() {
     EXPECT_EQ(o.title, TEXT_ID(INBOX_SETT_TXT_LABEL_2));
     EXPECT_EQ(o.selected, 1u);
     Key(kBack);
-    ASSERT_TRUE(DialogsGone());
+    ASSERT_TRUE(OnlyTheListLeft());
     ASSERT_EQ(SettListDeleg_Shown().size(), 2u);
-    EXPECT_EQ(LastList()->highlighted, INBOX_SETT_ITEM_2);
+    EXPECT_EQ(LastList()->selected, INBOX_SETT_ITEM_2);
     EXPECT_EQ(Stored(), (std::vector<std::uint8_t>{1, 0})) << "nothing changed";
 }
 
@@ -186,7 +191,7 @@ void SecondSettingOnAndOff() {
     EXPECT_EQ(Stored(), (std::vector<std::uint8_t>{1, 1}));
     EXPECT_EQ(LastNote(), INBOX_SETT_TXT_SAVED_ON_2);
     InUi([] { ooc_send(App(), PANELAPP_NOTIFIED, 65, 0, 0); });
-    EXPECT_EQ(LastList()->items[1].value, TEXT_ID(INBOX_SETT_TXT_ON_2));
+    EXPECT_EQ(LastList()->items[1].second, TEXT_ID(INBOX_SETT_TXT_ON_2));
     Answer(SETTLIST_CHOSEN, INBOX_SETT_ITEM_2);
     OptionsShown();
     Key(kDown);
@@ -215,28 +220,29 @@ void UnexpectedEventsChangeNothing() {
     const unsigned blocks = LiveBlocks();
     InUi([] {
         ooc_send(App(), OPT_DELEG_CHOSEN, 0, OPT_DELEG_SOFTKEY_A, 0);
-        auto* record = static_cast<std::uint16_t*>(os_block_alloc(8));
-        record[0] = INBOX_SETT_ITEM_1;
-        ooc_send(App(), SETTLIST_ANSWER, SETTLIST_CHOSEN, ooc_ptr(record), 0);
+        static SettListBlock block{};
+        block.selected = INBOX_SETT_ITEM_1;
+        ooc_send(App(), SETTLIST_ANSWER, 0, SETTLIST_CHOSEN, ooc_ptr(&block));
     });
     EXPECT_EQ(host::assert_report_count(), before + 2);
     EXPECT_EQ(App()->state, INBOX_SETT_BACK);
-    EXPECT_EQ(LiveBlocks(), blocks) << "the answer's record freed all the same";
+    EXPECT_EQ(LiveBlocks(), blocks);
     EXPECT_TRUE(g_settings.empty());
 }
 
 // The store: bytes 5 and 6 of the environment record, the default before
-// it was written, the other bytes kept.
+// it was written (automatic service loadings off until the user turns them
+// on), the other bytes kept.
 void StoreBytesFiveAndSix() {
     InUi([] { pmm_record_delete(ENV_SETT_GROUP, 0); });
-    EXPECT_EQ(Stored(), (std::vector<std::uint8_t>{1, 1})) << "the default record";
+    EXPECT_EQ(Stored(), (std::vector<std::uint8_t>{1, 0})) << "the default record";
     Store(0, 1);
     std::vector<std::uint8_t> record(ENV_SETT_RECORD_SIZE);
     std::uint8_t result = 0xEE;
     InUi([&] { result = pmm_record_read(ENV_SETT_GROUP, 0, 0, ENV_SETT_RECORD_SIZE, record.data()); });
     ASSERT_EQ(result, PMM_OK);
     EXPECT_EQ((std::vector<std::uint8_t>(record.begin(), record.begin() + 10)),
-              (std::vector<std::uint8_t>{0, 0, 0, 1, 1, 0, 1, 1, 1, 0}));
+              (std::vector<std::uint8_t>{0, 0, 0, 1, 1, 0, 1, 1, 1, 'h'}));
     EXPECT_EQ(Stored(), (std::vector<std::uint8_t>{0, 1}));
 }
 

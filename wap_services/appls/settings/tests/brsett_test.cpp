@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "BrowserSettPages.h"
+#include "sett_dialogs.h"
 #include "ContentDispatcher.h"
 #include "SimServer.h"
 #include "WapParser.h"
@@ -54,6 +55,7 @@ void Start(bool begin = true) {
         BrowserSettStoreResetForTest();
         WapParser_ResetForTest();
         BrowserSettPages_ResetForTest();
+        SettListDeleg_Shown().clear();
         BrowserSett_Create(BROWSER_SETT_OBJECT);
         if (begin) ooc_send1(A(), CL_LIFECYCLE, 0);
     });
@@ -67,10 +69,20 @@ void Event(std::uint16_t id, OocWord a1 = 0, OocWord a2 = 0, OocWord a3 = 0) {
     InUi([=] { ooc_send(A(), id, a1, a2, a3); });
 }
 
+// The connection page is the real one: its list shows with its own owner
+// and the title of its type's kind.
+bool IsConnectionList(const SettListShown& s) { return s.owner != A(); }
+std::uint32_t ConnectionType(const SettListShown& s) {
+    return s.block.title == TEXT_ID(BrowserSett_KindText(1, 6)) ? 1 : 0;
+}
+
 std::vector<std::string> Pages() {
     std::vector<std::string> out;
     InUi([&] {
         for (const BrowserSettPageStart& p : BrowserSettPages_Started()) out.push_back(p.page);
+        bool connection = false;
+        for (const SettListShown& s : SettListDeleg_Shown()) connection = connection || IsConnectionList(s);
+        if (connection) out.push_back("connection");
     });
     return out;
 }
@@ -78,28 +90,42 @@ BrowserSettPageStart LastPage() {
     BrowserSettPageStart p{};
     InUi([&] {
         if (!BrowserSettPages_Started().empty()) p = BrowserSettPages_Started().back();
+        for (const SettListShown& s : SettListDeleg_Shown())
+            if (IsConnectionList(s)) p = BrowserSettPageStart{"connection", A(), ConnectionType(s), nullptr};
     });
     return p;
 }
-void EndPage(std::uint8_t result, std::uint8_t extra = 0) {
-    InUi([=] { EXPECT_TRUE(BrowserSettPages_FinishForTest(result, extra)); });
+void Answer(OocWord kind, std::uint16_t item = 0) {
+    InUi([=] { EXPECT_TRUE(SettListDeleg_AnswerForTest(kind, item)); });
+}
+// Ends the running stand-in page, or the connection page: with a reload
+// after activating the focused set (its options list chosen with the left
+// soft key, the note acknowledged), then back to the list (1) or left (0).
+void EndPage(std::uint8_t result, std::uint8_t reload = 0) {
+    bool done = false;
+    InUi([&] { done = BrowserSettPages_FinishForTest(result); });
+    if (done) return;
+    if (reload) {
+        Answer(SETTLIST_CHOSEN, 0);
+        Key(0xE003);
+        Settle();
+        Event(PANELAPP_NOTIFIED, 65, 2, 0);
+    }
+    Answer(result ? SETTLIST_BACK : SETTLIST_EXIT);
 }
 
-// The highlighted item of each list shown.
+// The highlighted item of each top list shown.
 std::vector<int> Lists() {
     std::vector<int> out;
     InUi([&] {
         for (const SettListShown& s : SettListDeleg_Shown()) {
-            EXPECT_EQ(s.owner, A());
+            if (IsConnectionList(s)) continue;
             EXPECT_EQ(s.block.leftKey, TEXT_ID(BROWSER_SETT_TXT_SELECT));
             EXPECT_EQ(s.block.rightKey, TEXT_ID(BROWSER_SETT_TXT_BACK));
-            out.push_back(s.block.highlighted);
+            out.push_back(s.block.selected);
         }
     });
     return out;
-}
-void Answer(OocWord kind, std::uint16_t item = 0) {
-    InUi([=] { SettListDeleg_AnswerForTest(kind, item); });
 }
 
 // Events of a recorder with their first argument.
@@ -147,6 +173,7 @@ void OpeningCodes() {
         SCOPED_TRACE(c.name);
         InUi([] {
             BrowserSettPages_ResetForTest();
+            SettListDeleg_Shown().clear();
             st::Clear();
         });
         const unsigned opened = WapSettCallsForTest().opened;
@@ -201,6 +228,7 @@ void TheListsAnswers() {
         SCOPED_TRACE(c.name);
         InUi([] {
             BrowserSettPages_ResetForTest();
+            SettListDeleg_Shown().clear();
             st::Clear();
         });
         Event(BROWSER_SETT_OPEN, 0);
@@ -237,15 +265,20 @@ void TheInboxItemAndTheUnexpected() {
     Event(BROWSER_SETT_OPEN, BROWSER_SETT_OPEN_INBOX_ITEM);
     EXPECT_EQ(Lists(), std::vector<int>{BROWSER_SETT_ITEM_INBOX});
 
+    // Answers the list cannot give, sent to the application directly.
+    static SettListBlock unknown{};
+    unknown.selected = 4;
     unsigned long before = Asserts();
-    Answer(SETTLIST_CHOSEN, 4);
+    Event(SETTLIST_ANSWER, 0, SETTLIST_CHOSEN, ooc_ptr(&unknown));
     EXPECT_EQ(Asserts(), before + 1) << "an unknown item";
     EXPECT_EQ(A()->state, BROWSER_SETT_LIST);
     EXPECT_TRUE(Pages().empty());
 
     Answer(SETTLIST_CHOSEN, BROWSER_SETT_ITEM_APPEARANCE);
     before = Asserts();
-    Answer(SETTLIST_CHOSEN, BROWSER_SETT_ITEM_SECURITY);
+    static SettListBlock security{};
+    security.selected = BROWSER_SETT_ITEM_SECURITY;
+    Event(SETTLIST_ANSWER, 0, SETTLIST_CHOSEN, ooc_ptr(&security));
     EXPECT_EQ(Asserts(), before + 1) << "a list answer while a page is open";
     EXPECT_EQ(A()->state, BROWSER_SETT_APPEARANCE);
     EXPECT_EQ(Pages(), std::vector<std::string>{"appearance"});
@@ -510,6 +543,7 @@ void TheNetworkPinKey() {
         SCOPED_TRACE(c.name);
         InUi([] {
             BrowserSettPages_ResetForTest();
+            SettListDeleg_Shown().clear();
             st::Clear();
         });
         Push(Offer(Headers(Join(Sec(0), Mac()))));

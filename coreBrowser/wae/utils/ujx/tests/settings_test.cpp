@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "EnvironmentSettings.h"
+#include "wapsett_records.h"
 #include "browser_test_support.h"
 #include "os_mem.h"
 #include "pmm.h"
