@@ -39,7 +39,6 @@
 #include <vector>
 
 #include "QueryDialog.h"
-#include "BrowserSettPages.h"
 #include "brsett.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -50,20 +49,15 @@
 #include "pmm.h"
 #include "srvms.h"
 #include "tasks.h"
-
-// The set editor and the settings pages (their in-memory and recording
-// stand-ins go when the real parts come).
-#if __has_include("sett_dialogs.h")
-#define R740_EDIT_PAGES 1
-#else
-#define R740_EDIT_PAGES 0
-#endif
+#include "wapsett_store.h"
 
 namespace {
 
 constexpr int kWaitMs = 60000;
 
 // ---- The servers (in the test program) ----
+
+constexpr char kProxyPort[] = "18740";
 
 struct Server {
     pid_t pid = -1;
@@ -201,7 +195,8 @@ void UiStartUse() {
 }
 
 // Runs `call` on the UI task; false when it did not run within `ms` (the
-// call is then left to run whenever it comes).
+// call is then left to run whenever it comes: what it writes must outlive
+// the caller).
 bool OnUiTask(std::function<void()> call, int ms) {
     auto* c = new UiCall;
     c->call = std::move(call);
@@ -219,52 +214,17 @@ bool OnUiTask(std::function<void()> call, int ms) {
 // (from 1) focused, asked on the UI task until it does or `ms` passed.
 bool MenuShows(std::uint16_t item, std::uint8_t position, int ms) {
     const auto shows = [item, position] {
-        bool yes = false;
+        auto yes = std::make_shared<bool>(false);
         OnUiTask(
-            [&yes, item, position] {
+            [yes, item, position] {
                 const MENU_ELEMENT* current = MenuServer_current();
-                yes = MenuServer_open() && current && menu_id(current) == item &&
-                      MenuServer_focused_index() == position;
+                *yes = MenuServer_open() && current && menu_id(current) == item &&
+                       MenuServer_focused_index() == position;
             },
             kWaitMs);
-        return yes;
+        return *yes;
     };
     return JvmWaitFor(shows, ms);
-}
-
-#if !R740_EDIT_PAGES
-// Whether the browser settings application has asked for its top list
-// with the connection page focused (the list's stand-in keeps what it was
-// asked to show).
-bool SettingsListAsked(int ms) {
-    const auto asked = [] {
-        bool yes = false;
-        OnUiTask(
-            [&yes] {
-                for (const SettListShown& shown : SettListDeleg_Shown())
-                    if (shown.block.highlighted == BROWSER_SETT_ITEM_CONNECTION) yes = true;
-            },
-            kWaitMs);
-        return yes;
-    };
-    return JvmWaitFor(asked, ms);
-}
-#endif
-
-// What of the edit the phone does not have yet: empty when all of it.
-std::string Missing() {
-    std::string missing;
-#if __has_include("WapSettings.h")
-    missing += "the settings store in permanent memory; ";
-#endif
-#if __has_include("WapConnServer.h")
-    missing += "the connection settings server; ";
-#endif
-#if !R740_EDIT_PAGES
-    missing += "the set editor and the settings pages; ";
-#endif
-    if (!missing.empty()) missing.resize(missing.size() - 2);
-    return missing;
 }
 
 // The settings' strings: group 39, 744 records after the first start.
@@ -275,6 +235,22 @@ std::uint16_t StringCount(KavoNOS_RPCMsg*) {
     return pmm_group_record_count_get(kStringGroup, &count) == PMM_OK ? count : 0xFFFE;
 }
 
+// The active browsing set's proxy as "no-proxy byte, address:port" (on
+// KAVORPC_TASK: the store takes its own lock).
+std::string g_proxy;
+std::uint16_t ReadProxy(KavoNOS_RPCMsg*) {
+    g_proxy = "unreadable";
+    WapSettingSet* set = nullptr;
+    if (WapSett_ReadSet(WAPSETT_TYPE_BROWSER, WAPSETT_ACTIVE_SET, &set) != 0 || !set) return 0;
+    char* address = nullptr;
+    const std::uint8_t status = WapSett_ReadString(set->proxies[0].address, &address);
+    g_proxy = std::to_string(set->noProxy) + ", " + (status == 0 && address ? address : "") + ":" +
+              std::to_string(set->proxies[0].port);
+    WapSett_Free(address);
+    WapSett_Free(set);
+    return 1;
+}
+
 // ---- Natives of the driver ----
 
 jstring JNICALL Phase(JNIEnv* env, jclass) {
@@ -282,19 +258,21 @@ jstring JNICALL Phase(JNIEnv* env, jclass) {
     return env->NewStringUTF(phase ? phase : "");
 }
 
-jstring JNICALL MissingNative(JNIEnv* env, jclass) { return env->NewStringUTF(Missing().c_str()); }
-
 jstring JNICALL PhoneChecks(JNIEnv* env, jclass, jstring phaseText) {
     const char* chars = env->GetStringUTFChars(phaseText, nullptr);
     const std::string phase = chars ? chars : "";
     if (chars) env->ReleaseStringUTFChars(phaseText, chars);
     std::ostringstream problems;
-    if (Missing().empty()) {
-        const std::uint16_t strings = KavoNOS_RPC(StringCount, 0, 0, 0);
-        if (strings != kStrings)
-            problems << "group " << int{kStringGroup} << " holds " << strings << " records, not " << kStrings << "\n";
-    }
-    (void)phase;
+    const std::uint16_t strings = KavoNOS_RPC(StringCount, 0, 0, 0);
+    if (strings != kStrings)
+        problems << "group " << int{kStringGroup} << " holds " << strings << " records, not " << kStrings << "\n";
+    KavoNOS_RPC(ReadProxy, 0, 0, 0);
+    std::printf("the active set's proxy (no-proxy byte, address:port): %s\n", g_proxy.c_str());
+    std::fflush(stdout);
+    const char* port = std::getenv("R740_EDIT_PROXY_PORT");
+    const std::string edited = std::string("0, 127.0.0.1:") + (port ? port : "");
+    if (phase == "edited" && g_proxy != edited)
+        problems << "after the restart the active set's proxy is " << g_proxy << ", not " << edited << "\n";
     return env->NewStringUTF(problems.str().c_str());
 }
 
@@ -312,23 +290,11 @@ jboolean JNICALL MenuShowsNative(JNIEnv*, jclass, jint item, jint position, jint
     return MenuShows(static_cast<std::uint16_t>(item), static_cast<std::uint8_t>(position), ms) ? JNI_TRUE : JNI_FALSE;
 }
 
-jboolean JNICALL SettingsListAskedNative(JNIEnv*, jclass, jint ms) {
-#if R740_EDIT_PAGES
-    (void)ms;
-    return JNI_TRUE;
-#else
-    return SettingsListAsked(ms) ? JNI_TRUE : JNI_FALSE;
-#endif
-}
-
 const JNINativeMethod kNatives[] = {
     {const_cast<char*>("menuShows"), const_cast<char*>("(III)Z"), reinterpret_cast<void*>(MenuShowsNative)},
-    {const_cast<char*>("settingsListAsked"), const_cast<char*>("(I)Z"),
-     reinterpret_cast<void*>(SettingsListAskedNative)},
     {const_cast<char*>("phase"), const_cast<char*>("()Ljava/lang/String;"), reinterpret_cast<void*>(Phase)},
     {const_cast<char*>("phoneChecks"), const_cast<char*>("(Ljava/lang/String;)Ljava/lang/String;"),
      reinterpret_cast<void*>(PhoneChecks)},
-    {const_cast<char*>("missing"), const_cast<char*>("()Ljava/lang/String;"), reinterpret_cast<void*>(MissingNative)},
     {const_cast<char*>("answerQuery"), const_cast<char*>("(Ljava/lang/String;I)Z"),
      reinterpret_cast<void*>(AnswerQuery)},
 };
@@ -356,7 +322,9 @@ void SettingsEditTestRun(const std::string& scratch, const SettingsEditStart& st
     const char* goldens = std::getenv("R740_EDIT_GOLDEN_DIR");
     check(script && goldens, "R740_PROXY_SERVER and R740_EDIT_GOLDEN_DIR name the proxy script and the goldens", "");
     if (!script || !goldens) return;
-    const Server proxy = StartServer(script, "proxy", scratch + "/proxy.log");
+    // The proxy on a port of its own (below the system's range for ports it
+    // hands out), which the set's list shows: its goldens hold it.
+    const Server proxy = StartServer(script, "proxy", scratch + "/proxy.log", kProxyPort);
     const Server origin = StartServer(script, "origin", scratch + "/origin.log");
     check(!proxy.port.empty() && !origin.port.empty(), "the proxy and the site on 127.0.0.1", "");
     if (!proxy.port.empty() && !origin.port.empty()) {
@@ -377,8 +345,6 @@ void SettingsEditTestRun(const std::string& scratch, const SettingsEditStart& st
         check(edited.exit == 0,
               "edited run: after the restart the settings are kept, and the site's page comes through the proxy",
               edited.output);
-        if (const std::string missing = Missing(); !missing.empty())
-            std::printf("skipped: the edit and the page through the proxy, without %s\n", missing.c_str());
     }
     StopServer(proxy);
     StopServer(origin);

@@ -22,10 +22,8 @@ import java.util.concurrent.TimeUnit;
  *  origin server from the host, which reaches the phone through the proxy.
  *  The servers and the goldens come from the test program's environment:
  *  R740_EDIT_PROXY_PORT, R740_EDIT_PROXY_LOG, R740_EDIT_ORIGIN_PORT,
- *  R740_EDIT_ORIGIN_LOG, R740_EDIT_GOLDEN_DIR, R740_REGISTERED_GOLDEN. The
- *  steps whose parts the phone does not have yet are skipped with their
- *  reason (phase natives say which). run() returns the number of failed
- *  checks. */
+ *  R740_EDIT_ORIGIN_LOG, R740_EDIT_GOLDEN_DIR, R740_REGISTERED_GOLDEN.
+ *  run() returns the number of failed checks. */
 public final class SettingsEditTest {
     private static final long STATE_WAIT_MS = 60000;
     private static final long BOOT_WAIT_MS = 120000;
@@ -34,18 +32,12 @@ public final class SettingsEditTest {
     static native String phase();
     /** The phone-side checks of the phase: empty when all passed. */
     static native String phoneChecks(String phase);
-    /** What of the edit the phone cannot do yet: empty when all of it. */
-    static native String missing();
     /** Waits (at most `ms`) until the phone shows a query and answers it
      *  with `text` as the user would type it; false when none came. */
     static native boolean answerQuery(String text, int ms);
     /** Whether the menu server shows menu `item` with its entry at
      *  `position` (from 1) focused, waiting at most `ms` for it. */
     static native boolean menuShows(int item, int position, int ms);
-    /** Whether the browser settings application asked for its top list
-     *  with the connection page focused, waiting at most `ms` for it (true
-     *  at once where the list is on the display: its golden says so). */
-    static native boolean settingsListAsked(int ms);
     private static final int SOFT_KEY_MENU = 0x0886, BROWSER_SETTINGS_ENTRY = 3;
 
     // The phone's keys by the host's key numbers.
@@ -105,13 +97,7 @@ public final class SettingsEditTest {
                        "two down keys: the browser's settings focused");
         BootTest.expectDisplay(golden("edit_menu_settings.png"));
         press(KEY_SOFT_LEFT);
-        BootTest.check(settingsListAsked((int) WAIT_MS), "its soft key: the browser's settings open their list");
-        final String missing = missing();
-        if (!missing.isEmpty()) {
-            System.out.println("skipped: the settings pages and the edit (" + missing + ")");
-            return;
-        }
-        // The browser's settings, the connection page focused.
+        // Its soft key: the browser's settings, the connection page focused.
         BootTest.expectDisplay(golden("edit_settings.png"));
         press(KEY_SELECT);
         // The connection page: the active set, and editing it.
@@ -123,35 +109,32 @@ public final class SettingsEditTest {
         presses(KEY_DOWN, 2);
         press(KEY_SELECT);
         BootTest.expectDisplay(golden("edit_proxy_options.png"));
-        // The first option uses the proxy.
+        // The first option uses the proxy; the left soft key takes it.
         press(KEY_UP);
-        press(KEY_SELECT);
+        press(KEY_SOFT_LEFT);
+        // The note of the change; its soft key ends it.
         BootTest.expectDisplay(golden("edit_proxy_note.png"));
-        press(KEY_SELECT);
+        press(KEY_SOFT_RIGHT);
         // The proxy's address and port: the row after, two entries.
         BootTest.expectDisplay(golden("edit_set_proxy.png"));
         press(KEY_DOWN);
         press(KEY_SELECT);
         BootTest.check(answerQuery("127.0.0.1", (int) WAIT_MS), "the address query shown and answered 127.0.0.1");
         BootTest.expectDisplay(golden("edit_address_note.png"));
-        press(KEY_SELECT);
+        press(KEY_SOFT_RIGHT);
+        BootTest.expectDisplay(golden("edit_set_address.png"));
         press(KEY_SELECT);
         BootTest.check(answerQuery("127.0.0.1", (int) WAIT_MS), "the address query again, left as it is");
         final String port = System.getenv("R740_EDIT_PROXY_PORT");
         BootTest.check(answerQuery(port, (int) WAIT_MS), "the port query shown and answered " + port);
         BootTest.expectDisplay(golden("edit_port_note.png"));
-        press(KEY_SELECT);
+        press(KEY_SOFT_RIGHT);
         // The list shows what the user entered.
         BootTest.expectDisplay(golden("edit_set_done.png"));
     }
 
     /** After the restart: a page of the origin opened from the host. */
     private static void load() throws InterruptedException {
-        final String missing = missing();
-        if (!missing.isEmpty()) {
-            System.out.println("skipped: the page through the proxy (" + missing + ")");
-            return;
-        }
         final Path proxyLog = Paths.get(System.getenv("R740_EDIT_PROXY_LOG"));
         final Path originLog = Paths.get(System.getenv("R740_EDIT_ORIGIN_LOG"));
         final String url = "http://127.0.0.1:" + System.getenv("R740_EDIT_ORIGIN_PORT") + "/page";
