@@ -13,8 +13,10 @@
 #include <thread>
 
 #include "SimDataFolder.h"
+#include "SimOS.h"
 #include "SimTrace.h"
 #include "host/instance.h"
+#include "host/thread.h"
 #include "os.h"
 #include "os_mem.h"
 #include "pmm.h"
@@ -326,8 +328,22 @@ std::uint8_t check_locked(const State& s, std::uint8_t group, std::uint16_t reco
 
 // ---- Lock ----
 
-PmmGuard::PmmGuard() {
-    os_sem_reserve(PMM_SEMAPHORE);
+namespace {
+
+// Whether the caller may stand for the running phone task: its own thread,
+// or a task whose thread is not known (the start-up). Any other thread is
+// the host's.
+bool caller_is_running_task() {
+    const os_task_id id = os_current_task_get();
+    if (id >= OS_TASK_AMOUNT) return true;  // no task runs yet: the semaphore ignores the call
+    const auto thread = static_cast<SimHandle>(os_task_records[id].host_thread);
+    return thread == 0 || SimTaskThreadId(thread) == host::current_thread_id();
+}
+
+}  // namespace
+
+PmmGuard::PmmGuard() : semaphore_(caller_is_running_task()) {
+    if (semaphore_) os_sem_reserve(PMM_SEMAPHORE);
     g_lock.lock();
     g_flash_access.store(1);
 }
@@ -335,7 +351,7 @@ PmmGuard::PmmGuard() {
 PmmGuard::~PmmGuard() {
     g_flash_access.store(0);
     g_lock.unlock();
-    os_sem_release(PMM_SEMAPHORE);
+    if (semaphore_) os_sem_release(PMM_SEMAPHORE);
 }
 
 void pmm_buffer_take(void* buffer) { take(buffer); }

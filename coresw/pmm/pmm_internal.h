@@ -4,13 +4,19 @@
 #include <cstdint>
 
 // Holds OS semaphore 26 and the manager's host lock; sets the flash access
-// flag meanwhile. Not re-entrant.
+// flag meanwhile. Not re-entrant. A host thread (the runtime's settings
+// bridge, the host's own calls) takes the host lock alone: the semaphore is
+// the phone tasks', and a host thread that took it would wait or wake in the
+// name of whichever task runs.
 class PmmGuard {
 public:
     PmmGuard();
     ~PmmGuard();
     PmmGuard(const PmmGuard&) = delete;
     PmmGuard& operator=(const PmmGuard&) = delete;
+
+private:
+    bool semaphore_;
 };
 
 // Frees a write call's buffer when it is a phone memory block.

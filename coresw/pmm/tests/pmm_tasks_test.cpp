@@ -2,6 +2,7 @@
 // formats are served and answered; stray messages are dropped; a flush
 // writes the store back before it is reported done.
 #include <atomic>
+#include <thread>
 
 #include "kernel_harness.h"
 #include "os_mem.h"
@@ -94,6 +95,48 @@ TEST(PmmTasks, CleanUpAndWriteBackRequestsAreServed) {
     t.timer(kPause, "PAUSE", kClient);
     t.timer(PMM_WAIT_FOR_ERASURE_TIMER, "PMM_WAIT_FOR_ERASURE_TIMER", PMM_CLEAN_UP_TASK);
     kt::resume_order({PMM_CLEAN_UP_TASK, PMM_WRITE_BACK_TASK, kClient});
+    EXPECT_EQ(kt::run_phone(t), 0);
+}
+
+// A host thread (the runtime's settings bridge) writes and reads while a
+// task holds the manager's semaphore: it waits for nobody's turn and leaves
+// the running task running.
+void holder() {
+    pmm_init();
+    os_sem_reserve(PMM_SEMAPHORE);
+    std::atomic<bool> done{false};
+    std::uint8_t written = 0xEE, read = 0xEE;
+    std::uint8_t back[2] = {};
+    std::thread host([&] {
+        std::uint8_t data[2] = {7, 8};
+        written = pmm_record_write(13, 2, data, 2);
+        read = pmm_record_read(13, 2, 0, 2, back);
+        done.store(true);
+    });
+    for (int i = 0; i < 2000 && !done.load(); ++i) {
+        os_timer_start(kPause, 1);
+        EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kPause);
+    }
+    EXPECT_TRUE(done.load()) << "the host thread is still waiting";
+    if (done.load()) {
+        host.join();
+        EXPECT_EQ(written, PMM_OK);
+        EXPECT_EQ(read, PMM_OK);
+        EXPECT_EQ(back[1], 8);
+    } else {
+        host.detach();
+    }
+    os_sem_release(PMM_SEMAPHORE);
+    pmm_stop();
+    kt::finish();
+}
+
+TEST(PmmTasks, AHostThreadDoesNotTakeTheTasksSemaphore) {
+    PmmTestFolder folder;
+    kt::Tables t;
+    t.task(kClient, "PMM_CLIENT", holder, 100);
+    t.timer(kPause, "PAUSE", kClient);
+    kt::resume_order({kClient});
     EXPECT_EQ(kt::run_phone(t), 0);
 }
 

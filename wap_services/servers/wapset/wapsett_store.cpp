@@ -24,6 +24,21 @@ constexpr std::uint8_t kBadArgument = PMM_RANGE;
 // Repeated queries of a busy manager before the format gives up.
 constexpr unsigned kBusyRounds = 100000;
 
+// Zeroes a buffer that held record bytes before it goes: strings include
+// the sets' passwords.
+void Wipe(void* data, std::size_t length) {
+    volatile auto* p = static_cast<volatile std::uint8_t*>(data);
+    for (std::size_t i = 0; i < length; ++i) p[i] = 0;
+}
+
+struct WipedBytes : std::vector<std::uint8_t> {
+    using std::vector<std::uint8_t>::vector;
+    ~WipedBytes() { Wipe(data(), size()); }
+};
+struct WipedUnits : std::vector<std::uint16_t> {
+    ~WipedUnits() { Wipe(data(), size() * sizeof(std::uint16_t)); }
+};
+
 std::uint8_t Sum(const std::uint8_t* data, std::size_t length) {
     std::uint8_t sum = 0;
     for (std::size_t i = 0; i < length; ++i) sum = static_cast<std::uint8_t>(sum + data[i]);
@@ -36,12 +51,13 @@ std::uint8_t Sum(const std::uint8_t* data, std::size_t length) {
 // mismatch are read errors. `size` (when not 0) is the data size the record
 // must have.
 std::uint8_t ReadFramed(std::uint8_t group, std::uint16_t record, std::size_t size, std::vector<std::uint8_t>& data) {
+    Wipe(data.data(), data.size());
     data.clear();
     std::uint32_t stored = 0;
     const std::uint8_t st = pmm_record_size_get(group, record, &stored);
     if (st == PMM_INDEX_RANGE || st == PMM_UNKNOWN_GROUP || st == PMM_STOPPED) return st;
     if (st != PMM_OK || stored < WAPSETT_FRAMING_BYTES) return WAPSETT_READ_ERROR;
-    std::vector<std::uint8_t> bytes(stored - 1);
+    WipedBytes bytes(stored - 1);
     if (pmm_record_read(group, record, 1, static_cast<std::int32_t>(bytes.size()), bytes.data()) != PMM_OK)
         return WAPSETT_READ_ERROR;
     if (Sum(bytes.data() + 1, bytes.size() - 1) != bytes[0]) return WAPSETT_READ_ERROR;
@@ -51,7 +67,7 @@ std::uint8_t ReadFramed(std::uint8_t group, std::uint16_t record, std::size_t si
 }
 
 std::uint8_t WriteFramed(std::uint8_t group, std::uint16_t record, const void* data, std::size_t length) {
-    std::vector<std::uint8_t> bytes(length + WAPSETT_FRAMING_BYTES);
+    WipedBytes bytes(length + WAPSETT_FRAMING_BYTES);
     bytes[0] = WAPSETT_RECORD_MARKER;
     if (length) std::memcpy(bytes.data() + 2, data, length);
     bytes[1] = Sum(bytes.data() + 2, length);
@@ -71,9 +87,11 @@ std::uint8_t ReadRecovering(std::uint8_t group, std::uint16_t record, std::size_
     return st == WAPSETT_OK ? st : WAPSETT_READ_ERROR;
 }
 
+// Results are phone memory blocks, taken without waiting: host threads
+// call the store too, and may not wait in a task's name.
 template <class T>
 T* Allocate(std::size_t bytes) {
-    return static_cast<T*>(os_block_alloc(static_cast<std::uint32_t>(bytes)));
+    return static_cast<T*>(os_block_alloc_no_wait(static_cast<std::uint32_t>(bytes)));
 }
 
 // ---- Strings ----
@@ -84,7 +102,7 @@ std::uint8_t WriteUnits(std::uint16_t id, const std::uint16_t* units, std::size_
 
 std::uint8_t ReadUnits(std::uint16_t id, std::vector<std::uint16_t>& units) {
     units.clear();
-    std::vector<std::uint8_t> data;
+    WipedBytes data;
     std::uint8_t st = ReadRecovering(WAPSETT_GROUP_STRINGS, id, 0, data, [&] { return WriteUnits(id, nullptr, 0); });
     if (st == WAPSETT_OK && data.size() % 2 != 0) {
         // Framed but of an odd length: no string; an empty one is written.
@@ -99,9 +117,19 @@ std::uint8_t ReadUnits(std::uint16_t id, std::vector<std::uint16_t>& units) {
 
 std::uint8_t WriteText(std::uint16_t id, const char* text, std::uint16_t maximum) {
     std::vector<std::uint16_t> units;
+    units.reserve(maximum);
     for (const char* p = text ? text : ""; *p && units.size() < maximum; ++p)
         units.push_back(static_cast<unsigned char>(*p));
-    return WriteUnits(id, units.data(), units.size());
+    const std::uint8_t st = WriteUnits(id, units.data(), units.size());
+    Wipe(units.data(), units.size() * sizeof(std::uint16_t));
+    return st;
+}
+
+// Frees a block handed in with a string, zeroed first.
+void FreeText(void* block, std::size_t bytes) {
+    if (!block || !os_block_known(block)) return;
+    Wipe(block, bytes);
+    os_block_dealloc(block);
 }
 
 std::uint16_t* NewUcs2(const std::uint16_t* units, std::size_t count) {
@@ -630,7 +658,7 @@ std::uint8_t WapSett_ReadStringUcs2(std::uint16_t id, std::uint16_t** block) {
     Guard guard(g_store);
     if (!block) return kBadArgument;
     *block = nullptr;
-    std::vector<std::uint16_t> units;
+    WipedUnits units;
     if (const std::uint8_t st = ReadUnits(id, units)) return st;
     *block = NewUcs2(units.data(), units.size());
     return *block ? WAPSETT_OK : kNoMemory;
@@ -639,7 +667,7 @@ std::uint8_t WapSett_ReadStringUcs2(std::uint16_t id, std::uint16_t** block) {
 std::uint8_t WapSett_ReadString(std::uint16_t id, char** block) {
     Guard guard(g_store);
     if (!block) return kBadArgument;
-    std::vector<std::uint16_t> units;
+    WipedUnits units;
     const std::uint8_t st = ReadUnits(id, units);
     std::size_t n = 0;
     while (n < units.size() && units[n] <= 127) ++n;
@@ -663,7 +691,7 @@ std::uint8_t WapSett_WriteStringUcs2(std::uint16_t id, std::uint16_t* block, std
         while (block && n < maximum && block[n]) ++n;
         st = WriteUnits(id, block, n);
     }
-    os_block_dealloc(block);
+    FreeText(block, os_block_requested_size(block));
     return st;
 }
 
@@ -673,7 +701,7 @@ std::uint8_t WapSett_WriteStringAscii(char* block, std::uint16_t id, std::uint16
         Guard guard(g_store);
         st = WriteText(id, block, maximum);
     }
-    os_block_dealloc(block);
+    FreeText(block, os_block_requested_size(block));
     return st;
 }
 
@@ -682,7 +710,7 @@ std::uint8_t WapSett_GetNameUcs2(std::uint8_t type, std::uint8_t set, std::uint1
     if (!block) return kBadArgument;
     Where w{};
     WapSettingSet r{};
-    std::vector<std::uint16_t> units;
+    WipedUnits units;
     std::uint8_t st = Locate(type, set, w);
     if (st == WAPSETT_OK) st = ReadSetRecord(w, r);
     if (st == WAPSETT_OK) st = ReadUnits(r.name, units);
@@ -743,4 +771,8 @@ std::uint8_t WapSett_SetModeFlag(std::uint8_t type, std::uint8_t value) {
     return WriteSetRecord(w, r);
 }
 
-void WapSett_Free(void* block) { os_block_dealloc(block); }
+void WapSett_Free(void* block) {
+    // Strings handed out include passwords: zeroed before they go.
+    if (block && os_block_known(block)) Wipe(block, os_block_requested_size(block));
+    os_block_dealloc(block);
+}

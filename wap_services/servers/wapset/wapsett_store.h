@@ -11,8 +11,9 @@
 //
 // All operations answer a status byte (WAPSETT_OK on success) unless stated.
 // Allocated results are phone memory blocks (os_block_alloc) that the caller
-// frees (os_block_dealloc or WapSett_Free). Operations that take a block to
-// write free it, also when they fail.
+// frees (os_block_dealloc, or WapSett_Free, which zeroes it first: strings
+// include passwords). Operations that take a block to write free it (zeroed
+// when it holds a string), also when they fail.
 //
 // Stored records are in host byte order (little-endian); the record structs
 // below are exactly their bytes.
