@@ -165,7 +165,7 @@ void StartPhoneOnce() {
         if (!SimBrowserManagerGet()->HasBrowser()) SimBrowserManagerGet()->AddBrowser(0);
         SimBrowserManagerGet()->SetProperty("WapIsCacheEnabled", "true");
         for (std::uint16_t o = 0; o < sizeof g_objects; ++o) g_objects[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
-        g_objects[kWapConnObject] = kClientTask;  // the settings server stand-in
+        g_objects[kWapConnObject] = kClientTask;  // the scripted settings server
         zn_object_table_use(g_objects, sizeof g_objects);
         group_starter_configure({kGroups, 3, GroupsDone, NoOther});
         StartServer();

@@ -16,5 +16,5 @@ if(BUILD_TESTING)
 endif()
 if(R740_FUZZ)
   # After the library is made (the fuzz target instruments it).
-  cmake_language(DEFER CALL add_subdirectory ${CMAKE_CURRENT_SOURCE_DIR}/fuzz ${CMAKE_CURRENT_BINARY_DIR}/fuzz)
+  cmake_language(DEFER CALL include ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/CMakeLists.txt)
 endif()

@@ -1,6 +1,7 @@
 // The HTTP loader delegate, created by a test client in the client task,
 // against the real HTTPServer (with the stand-ins behind it), the settings
-// server stand-in and the environment-settings record in permanent memory.
+// server scripted by the test and the environment-settings record in
+// permanent memory.
 #include <gtest/gtest.h>
 
 #include <algorithm>

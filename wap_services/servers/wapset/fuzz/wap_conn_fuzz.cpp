@@ -48,9 +48,13 @@ void wap_conn_fuzz_start() {
     static bool started = false;
     if (started) return;
     started = true;
-    std::string folder = (std::filesystem::temp_directory_path() / "r740-wapconn-fuzz-XXXXXX").string();
-    if (!::mkdtemp(folder.data())) std::abort();
-    SimConfigGet()->SetString(PMM_FOLDER_PROPERTY, folder.c_str(), 0);
+    // The data folder named already (a test's), else one of the fuzzer's
+    // own in the temporary folder.
+    if (SimConfigGet()->GetString(PMM_FOLDER_PROPERTY).empty()) {
+        std::string folder = (std::filesystem::temp_directory_path() / "r740-wapconn-fuzz-XXXXXX").string();
+        if (!::mkdtemp(folder.data())) std::abort();
+        SimConfigGet()->SetString(PMM_FOLDER_PROPERTY, folder.c_str(), 0);
+    }
     os_block_init(os_block_set_table);
     os_heap_init();
     os_heap_b_init();

@@ -9,8 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// The phone memory, a permanent memory on a folder of its own and both
-// stores, once per process.
+// The phone memory, a permanent memory (on the data folder named already,
+// else on a new one in the temporary folder) and both stores, once per
+// process.
 void wap_conn_fuzz_start();
 // The answers the input produced; aborts when one breaks a rule.
 unsigned wap_conn_fuzz_one(const std::uint8_t* data, std::size_t size);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "SimTrace.h"
 #include "bookmark_store.h"
 #include "cm_connlayer.h"
 #include "kmf_msg.h"
@@ -283,6 +284,7 @@ TEST_F(Server, SetWriteRefusals) {
     WapSett_WriteString(WapSett_StringId(5, 1), "Five", WAPSETT_MAX_NAME);
     ASSERT_EQ(One({1, WAP_CONN_PROTECT_REQ, 5}), (Bytes{1, 0x28}));
     ASSERT_EQ(One({1, WAP_CONN_PROTECT_REQ, 5}), (Bytes{1, 0x28})) << "protected already: the same answer";
+    const Bytes protectedSet = One({2, WAP_CONN_SETTING_SET_READ_REQ, 5});
     const Bytes good = SetWrite(6, 3, {Gprs(1, u"a", u"", u"u", u"p")});
     struct Case {
         const char* what;
@@ -312,6 +314,7 @@ TEST_F(Server, SetWriteRefusals) {
         EXPECT_EQ(out[0].bytes, (Bytes{9, 0x1A, c.cause}));
     }
     EXPECT_EQ(Name(0, 5), u"Five") << "the protected set is untouched";
+    EXPECT_EQ(One({2, WAP_CONN_SETTING_SET_READ_REQ, 5}), protectedSet) << "nothing of it written";
     EXPECT_EQ(Read(5).protectedSet, 1);
     // One byte inside: the request as it is.
     ASSERT_EQ(One(good), (Bytes{9, 0x19}));
@@ -439,6 +442,7 @@ TEST_F(Server, FactoryReset) {
 // Only this device is served: a request from device 1 is dropped with a
 // log line, whatever it asks.
 TEST_F(Server, OtherDevicesAreDropped) {
+    SimLogEnable(true);
     EXPECT_TRUE(Send({1, 0x00}, 1).empty());
     EXPECT_TRUE(Send({1, 0x15, 0}, 1).empty());
     EXPECT_TRUE(Send({0, 0x01, 0xFF, 0}, 1, WAP_CONN_FACTORY_RESET_KEY).empty());
@@ -446,6 +450,7 @@ TEST_F(Server, OtherDevicesAreDropped) {
     EXPECT_EQ(One({1, 0x00}), (Bytes{1, 0x01, 6})) << "device 0 registers: nobody was registered";
     EXPECT_TRUE(Send(SetWrite(3, 3, {Gprs(1, u"evil", u"", u"", u"")}), 1).empty());
     EXPECT_EQ(Name(0, 3), u"Set 3");
+    SimLogEnable(false);
     const std::string log = folder_->log_text();
     EXPECT_NE(log.find("WAP_CONN: message 0x3F15 (3 bytes) from device 0x04 dropped"), std::string::npos) << log;
 }

@@ -2,9 +2,6 @@
 // store in permanent memory, the phone on running tasks (the server in the
 // client task), pages from Python's http.server on 127.0.0.1: one server as
 // the origin, one as the proxy of another set.
-#include <signal.h>
-#include <sys/types.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +23,7 @@
 #include "page_client.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
+#include "python_server.h"
 #include "rzx_logger_ujx.h"
 #include "wap_conn_server.h"
 #include "wapsett_store.h"
@@ -37,16 +35,16 @@ using loader_test::LoaderClient;
 
 // ---- A Python http.server on 127.0.0.1 ----
 
-// Answers every GET with "page from <tag>" and writes each request line to
-// its log; prints its process id and port.
+// Answers every GET with "page from <tag>" and writes each request line
+// to its log (standard error); prints its port.
 constexpr char kScript[] = R"(
-import http.server, os, sys
-log = open(sys.argv[1], 'a', buffering=1)
-tag = sys.argv[2]
+import http.server, sys
+tag = sys.argv[1]
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = 'HTTP/1.1'
     def do_GET(self):
-        log.write(self.requestline + '\n')
+        sys.stderr.write(self.requestline + '\n')
+        sys.stderr.flush()
         body = ('page from ' + tag).encode()
         self.send_response(200)
         self.send_header('Content-Type', 'text/plain')
@@ -56,30 +54,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
-print(os.getpid(), server.server_address[1], flush=True)
+print(server.server_address[1], flush=True)
 server.serve_forever()
 )";
 
-struct PyServer {
+struct PyServer : netphone::PythonServer {
     std::string log;
-    FILE* pipe = nullptr;
-    int pid = 0;
-    int port = 0;
     bool Start(const std::string& folder, const std::string& tag) {
         log = folder + "/" + tag + ".log";
-        const std::string script = folder + "/server.py";
-        std::ofstream(script) << kScript;
-        pipe = popen(("python3 " + script + " " + log + " " + tag).c_str(), "r");
-        return pipe && std::fscanf(pipe, "%d %d", &pid, &port) == 2;
+        return PythonServer::Start(kScript, log, {tag});
     }
     std::string Requests() const {
         std::ifstream in(log);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
-    ~PyServer() {
-        if (pid) kill(pid, SIGTERM);
-        if (pipe) pclose(pipe);
-    }
+    ~PyServer() { Stop(); }
 };
 
 PyServer* g_origin = nullptr;
@@ -193,6 +182,7 @@ bool WriteSet3() {
 }
 
 void Scenario() {
+    pmm_init();
     ASSERT_TRUE(pmm_started());
     http_server_set_message_hook(ContextHook);
     ASSERT_TRUE(netphone::UsePacketSet());  // set 2 active: GPRS without a proxy
@@ -247,6 +237,7 @@ void Scenario() {
     ASSERT_EQ(Ask({6, WAP_CONN_UNREGISTER_REQ}), (std::vector<std::uint8_t>{6, 0x04}));
     CM_ComMgr_Unregister(&g_probe);
     http_server_set_message_hook(nullptr);
+    pmm_stop();
 }
 
 TEST(DelegateAndSettingsServer, LoadsFollowTheStoredSets) {
@@ -258,7 +249,7 @@ TEST(DelegateAndSettingsServer, LoadsFollowTheStoredSets) {
     g_proxy = &proxy;
     netphone::SettingsServerInClientTask objects;
     if (!SimBrowserManagerGet()->HasBrowser()) SimBrowserManagerGet()->AddBrowser(0);
-    EXPECT_EQ(netphone::run_with_storage(Scenario), 0);
+    EXPECT_EQ(netphone::run(Scenario), 0);
     g_origin = g_proxy = nullptr;
 }
 
