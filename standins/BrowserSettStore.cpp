@@ -82,14 +82,6 @@ int BrowserSett_CheckAccess(std::uint8_t* flag) {
 void WapSett_MarkOpened() { ++g_calls.opened; }
 void WapSett_Commit() { ++g_calls.commits; }
 
-void BrowserSett_WriteEnvDefaults() {
-    ++g_calls.envDefaults;
-    static const char kProfile[] = "http://wap.velto.example/uaprof/R740.xml";
-    std::uint8_t record[ENV_SETT_DEFAULT_BYTES] = {};
-    for (unsigned i = 3; i <= 8; ++i) record[i] = 1;
-    std::memcpy(record + 9, kProfile, sizeof kProfile);
-    pmm_record_write(ENV_SETT_DEFAULT_GROUP, 0, record, sizeof record);
-}
 
 int WspContentType_FindParam(const std::uint8_t* value, std::uint32_t length, std::uint8_t token,
                              std::uint32_t* position) {

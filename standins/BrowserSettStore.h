@@ -18,11 +18,6 @@ int BrowserSett_ReadMenuText(std::uint16_t* buffer, std::uint16_t maximum);
 int BrowserSett_CheckAccess(std::uint8_t* flag);
 void WapSett_MarkOpened();
 void WapSett_Commit();
-// Writes the 522-byte default environment-settings record (group 0x4C,
-// record 0).
-constexpr std::uint8_t ENV_SETT_DEFAULT_GROUP = 0x4C;
-constexpr std::uint32_t ENV_SETT_DEFAULT_BYTES = 522;
-void BrowserSett_WriteEnvDefaults();
 
 // Reads the content-type parameter `name` ("SEC" or "MAC", any case) of a
 // received document's headers, which begin with the WSP-encoded content
@@ -46,7 +41,6 @@ struct WapSettCalls {
     unsigned initType[2];
     unsigned opened;
     unsigned commits;
-    unsigned envDefaults;
 };
 WapSettCalls WapSettCallsForTest();
 void WapSettSetMenuTextForTest(const char16_t* text);  // null: no text to read

@@ -488,6 +488,8 @@ std::string g_networkPeerNetworks;  // under g_networkPeerLock
 constexpr const char* kPhoneNumber = "740740";
 std::string g_networkPhoneNumber = kPhoneNumber;  // under g_networkPeerLock
 constexpr std::uint8_t kSignalLevel = 80;
+constexpr const char* kUnlockSequence = "*#274#";
+std::string g_unlockSequence = kUnlockSequence;  // under g_networkPeerLock
 std::atomic<std::uint8_t> g_networkSignalLevel{kSignalLevel};
 
 // The settings file's path: unset means simulation.ini in the configuration
@@ -560,6 +562,7 @@ void SimUiSwitchesResetForTest() {
     SimNetworkPeerNetworksSet("");
     SimNetworkPhoneNumberSet(kPhoneNumber);
     SimNetworkSignalLevelSet(kSignalLevel);
+    SimSettingsUnlockSequenceSet(kUnlockSequence);
     std::lock_guard<std::mutex> lock(g_iniPathLock);
     g_iniPathSet = false;
     g_iniPath.clear();
@@ -617,6 +620,7 @@ void SimIniSettingsRead() {
     ReadSwitch(ini, "Network", "Peer", "ON", g_networkPeerOn);
     SimNetworkPeerNetworksSet(ini.get("Network", "Networks", ""));
     SimNetworkPhoneNumberSet(ini.get("Network", "PhoneNumber", kPhoneNumber));
+    SimSettingsUnlockSequenceSet(ini.get("Settings", "UnlockSequence", kUnlockSequence));
     const std::string level = ini.get("Network", "SignalLevel", std::to_string(kSignalLevel));
     char* end = nullptr;
     const long value = std::strtol(level.c_str(), &end, 10);
@@ -634,6 +638,18 @@ void SimNetworkPhoneNumberSet(const std::string& number) {
                       std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
     std::lock_guard<std::mutex> lock(g_networkPeerLock);
     g_networkPhoneNumber = good ? number : kPhoneNumber;
+}
+
+std::string SimSettingsUnlockSequence() {
+    std::lock_guard<std::mutex> lock(g_networkPeerLock);
+    return g_unlockSequence;
+}
+
+void SimSettingsUnlockSequenceSet(const std::string& sequence) {
+    const bool good = sequence.size() == 6 && sequence[0] == '*' && sequence[1] == '#' && sequence[5] == '#' &&
+                      std::all_of(sequence.begin() + 2, sequence.begin() + 5, [](char c) { return c >= '0' && c <= '9'; });
+    std::lock_guard<std::mutex> lock(g_networkPeerLock);
+    g_unlockSequence = good ? sequence : kUnlockSequence;
 }
 
 std::uint8_t SimNetworkSignalLevel() { return g_networkSignalLevel.load(); }

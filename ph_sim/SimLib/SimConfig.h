@@ -96,6 +96,11 @@ void SimNetworkPeerNetworksSet(const std::string& text);
 // default).
 std::string SimNetworkPhoneNumber();
 void SimNetworkPhoneNumberSet(const std::string& number);
+// The key sequence that unlocks the browser's settings while access to them
+// is limited ([Settings] UnlockSequence: a star, a hash, three digits and a
+// hash, "*#274#"; anything else gives the default).
+std::string SimSettingsUnlockSequence();
+void SimSettingsUnlockSequenceSet(const std::string& sequence);
 // The signal level the simulated radio side reports ([Network] SignalLevel,
 // 0 to 100, 80).
 std::uint8_t SimNetworkSignalLevel();

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "BookmarksApp.h"
-#include "BrowserSettPages.h"
+#include "sett_dialogs.h"
 #include "ConfirmationQuery.h"
 #include "InboxServer.h"
 #include "dialog_harness.h"
@@ -530,7 +530,7 @@ void TheFixedEntries() {
     Create();
     InUi([] {
         BrowserSett_Create(BROWSER_SETT_OBJECT);
-        BrowserSettPages_ResetForTest();
+        BrowserSett_PagesStarted().clear();
     });
     auto choose = [](RZ_Uint16 id) {
         InUi([id] {
@@ -551,7 +551,7 @@ void TheFixedEntries() {
     // The settings application opens the appearance and download pages.
     std::vector<std::string> pages;
     InUi([&] {
-        for (const BrowserSettPageStart& p : BrowserSettPages_Started()) pages.push_back(p.page);
+        for (const BrowserSettPageStarted& p : BrowserSett_PagesStarted()) pages.push_back(p.page);
     });
     EXPECT_EQ(pages, (std::vector<std::string>{"appearance", "download"}));
     EXPECT_EQ(O()->state, 0u);

@@ -504,3 +504,25 @@ TEST_F(ConfigTest, SimIniIsOn) {
 }
 
 }  // namespace
+
+// [Settings] UnlockSequence: a star, a hash, three digits and a hash; the
+// default without the setting or for any other form.
+TEST_F(ConfigTest, TheSettingsUnlockSequence) {
+    const struct {
+        const char* ini;
+        const char* sequence;
+    } cases[] = {
+        {"[Settings]\nUnlockSequence=*#555#\n", "*#555#"},
+        {"", "*#274#"},
+        {"[Settings]\nUnlockSequence=*#5555#\n", "*#274#"},
+        {"[Settings]\nUnlockSequence=*#55#\n", "*#274#"},
+        {"[Settings]\nUnlockSequence=#*555#\n", "*#274#"},
+        {"[Settings]\nUnlockSequence=*#5a5#\n", "*#274#"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ini);
+        WriteIni(c.ini);
+        SimIniSettingsRead();
+        EXPECT_EQ(SimSettingsUnlockSequence(), c.sequence);
+    }
+}

@@ -24,7 +24,6 @@
 namespace {
 
 constexpr std::uint8_t kMenuResource = MENU_SERVER_RESOURCE;
-constexpr std::uint8_t kPanelResource = 0x0E;
 constexpr std::uint8_t kSimResource = 0x09;
 constexpr std::uint8_t kWspResource = 0x29;
 constexpr std::uint16_t kEditorObject = 0x72;
@@ -114,10 +113,7 @@ void RefreshMenuText(BrowserSett* a) {
 
 // Request 0x60 of the idle editor's key sequences: {0, 0x60, u16 0, code}.
 void RegisterDialCode(BrowserSett* a) {
-    constexpr std::size_t kChars = sizeof BROWSER_SETT_DIAL_CODE_TEXT / sizeof(char16_t);  // with the terminator
-    std::uint8_t bytes[4 + 2 * kChars] = {0, 0x60, 0, 0};
-    std::memcpy(bytes + 4, BROWSER_SETT_DIAL_CODE_TEXT, sizeof BROWSER_SETT_DIAL_CODE_TEXT);
-    Send(kPanelResource, a, bytes, sizeof bytes);
+    EditorKmf_Pack60(a, 0, 0, reinterpret_cast<const ucs2_char*>(BROWSER_SETT_DIAL_CODE_TEXT));
 }
 
 // ---- The state machine ----

@@ -294,6 +294,7 @@ void* BrowserSett_Activation_Create(void* owner) {
 }
 
 void BrowserSett_Connection_Start(void* owner, BrowserSettConnectionDone done, std::uint8_t type) {
+    BrowserSett_PagesStarted().push_back({"connection", type});
     Connection* c = New<Connection>(&kClass);
     if (!c) {
         if (done) done(owner, 0, 0);

@@ -8,10 +8,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "ooc.h"
 #include "sett_list.h"
 #include "ucs2.h"
+#include "zn.h"
 
 // ---- Setting-set editor ----
 
@@ -29,11 +31,24 @@ void BrowserSett_ReportProxy(std::uint8_t index);
 
 // ---- Pages ----
 
+// (owner, 1 back to the list / 0 leave the settings)
+using BrowserSettPageDone = void (*)(void* owner, std::uint8_t result);
 // The connection page's: the second value 1 when a set was edited or
 // another set activated.
 using BrowserSettConnectionDone = void (*)(void* owner, std::uint8_t result, std::uint8_t changed);
 
 void BrowserSett_Connection_Start(void* owner, BrowserSettConnectionDone done, std::uint8_t type);
+void BrowserSett_DownloadSettings_Start(void* owner, BrowserSettPageDone done);
+void BrowserSett_AppearanceSettings_Start(void* owner, BrowserSettPageDone done);
+void BrowserSett_Security_Start(void* owner, BrowserSettPageDone done);
+
+// Tests: the pages and flows started ("connection" with its type,
+// "download", "appearance", "security", "delete" with its value).
+struct BrowserSettPageStarted {
+    const char* page;
+    std::uint32_t argument;
+};
+std::vector<BrowserSettPageStarted>& BrowserSett_PagesStarted();
 
 // The environment settings the pages change (read id = write id + 1).
 constexpr std::uint8_t SETT_ENV_APPEARANCE_1 = 0;
@@ -78,9 +93,39 @@ void* SettValidDeleg_Create(void* owner);
 // first not 0.
 bool BrowserSett_IsValidIp(const ucs2_char* text);
 
-// ---- Access limitation ----
+// ---- Reset, access limitation, defaults ----
+
+using BrsettDeleteDone = void (*)(void* owner);
+// After a confirmation, set 0 of both types back to its default; a note
+// and no question while neither type's set 0 is provisioned.
+void BrsettDelete_Start(void* owner, OocWord value, BrsettDeleteDone done);
 
 // User setting 19 reads 1.
 bool BrowserSett_IsAccessLimited();
-// The limiter's unlocked flag (false without one).
+// The limiter (made on first use; it listens to the idle editor's key
+// sequences until the unlock sequence is entered), its unlocked flag (false
+// without one) and its deletion.
+void* LimitSettingsAccess_Get();
 bool LimitSettingsAccess_IsUnlocked();
+void LimitSettingsAccess_Delete();
+
+// The idle editor's messages through the panel server (resource 0x0E),
+// {transaction, id, 16-bit value big-endian, ...}: 0x60 with a UCS-2 key
+// sequence (registers it; a match comes back as 0x0E66) and 0x61 sent to
+// the resource; 0x62 and 0x64, 0x63 and 0x65 with a byte, handed to
+// `object` to send (0xC011); 0x66 and 0x67 sent to a link address. 0 when
+// sent, negative otherwise.
+int EditorKmf_Pack60(void* sender, std::uint8_t transaction, std::uint16_t value, const ucs2_char* text);
+int EditorKmf_Pack61(void* sender, std::uint8_t transaction, std::uint16_t value);
+int EditorKmf_Pack62(void* object, std::uint8_t transaction, std::uint16_t value);
+int EditorKmf_Pack63(void* object, std::uint8_t transaction, std::uint16_t value, std::uint8_t byte);
+int EditorKmf_Pack64(void* object, std::uint8_t transaction, std::uint16_t value);
+int EditorKmf_Pack65(void* object, std::uint8_t transaction, std::uint16_t value, std::uint8_t byte);
+int EditorKmf_Pack66(void* sender, zn_address address, std::uint8_t transaction, std::uint16_t value);
+int EditorKmf_Pack67(void* sender, zn_address address, std::uint8_t transaction, std::uint16_t value);
+
+// Writes the default environment-settings record (group 76, record 0):
+// automatic handling of pushed service loadings (byte 6) stays off.
+constexpr std::uint8_t ENV_SETT_DEFAULT_GROUP = 76;
+constexpr std::uint32_t ENV_SETT_DEFAULT_BYTES = 522;
+void BrowserSett_WriteEnvDefaults();

@@ -73,7 +73,7 @@ const Field kFields[kRows] = {
     {3185, 3184, nullptr, kAddress, 32, kGprs, kFieldString, SETT_GPRS_USER, 1364},
     {3141, 3140, nullptr, kTwice, 20, kGprs, kFieldString, SETT_GPRS_PASSWORD, 1376},
 };
-constexpr unsigned kRowName = 0, kRowHome = 1, kRowProxyFlag = 2, kRowProxy1 = 3, kRowProxy2 = 4, kRowBearer = 5,
+constexpr unsigned kRowName = 0, kRowHome = 1, kRowProxyFlag = 2, kRowProxy1 = 3, kRowProxy2 = 4,
                    kRowSeparator = 6, kRowSpeed = 10, kRowSecondSpeed = 11, kRowLogin = 12, kRowGprsUser = 18;
 
 // ---- Texts ----
@@ -101,6 +101,7 @@ struct Value {
     ucs2_char* text;      // string rows and the proxy rows' addresses
     std::uint16_t number; // options rows; the proxy rows' ports
     std::uint16_t id;     // the string's store id
+    std::uint8_t loaded;  // read from the store: only then may it be written
 };
 
 struct Editor {
@@ -223,32 +224,40 @@ void Load(Editor* e) {
     for (unsigned r = 0; r < kRows; ++r) {
         const Field& f = kFields[r];
         Value& v = e->values[r];
-        v = Value{nullptr, 0, 0};
+        v = Value{nullptr, 0, 0, 0};
         switch (f.place) {
             case kSetString:
                 if (!haveSet) break;
                 v.id = SettWord(e->set + f.offset);
                 v.text = SettStore_ReadString(v.id);
+                v.loaded = 1;
                 break;
             case kSetByte:
                 if (haveSet) v.number = e->set[f.offset];
+                v.loaded = haveSet;
                 break;
-            case kBearer: v.number = bearer; break;
+            case kBearer:
+                v.number = bearer;
+                v.loaded = 1;
+                break;
             case kProxy: {
                 if (!haveSet) break;
                 const std::uint8_t* p = e->set + SETT_SET_PROXY + SETT_SET_PROXY_BYTES * f.offset;
                 v.id = SettWord(p);
                 v.number = SettWord(p + 2);
                 v.text = SettStore_ReadString(v.id);
+                v.loaded = 1;
                 break;
             }
             case kFieldString:
                 if (!haveField || f.group != bearer) break;
                 v.id = SettWord(e->field + f.offset);
                 v.text = SettStore_ReadString(v.id);
+                v.loaded = 1;
                 break;
             case kFieldByte:
                 if (haveField && f.group == bearer) v.number = e->field[f.offset];
+                v.loaded = haveField && f.group == bearer;
                 break;
             case kNowhere: break;
         }
@@ -455,13 +464,15 @@ void Changed(Editor* e) {
 bool StoreString(Editor* e, const ucs2_char* text) {
     const Field& f = kFields[e->row];
     const Value& v = e->values[e->row];
-    if (SettStore_WriteString(v.id, text, f.max) != 0) return false;
+    if (!v.loaded || SettStore_WriteString(v.id, text, f.max) != 0) return false;
     if (e->row == kRowName && e->type == 0) SimSetNameMirror(e->index, text, f.max);
     return true;
 }
 
 bool StoreNumber(Editor* e, std::uint16_t value) {
     const Field& f = kFields[e->row];
+    // A record that could not be read is not written over.
+    if (!e->values[e->row].loaded) return false;
     switch (f.place) {
         case kSetByte:
             e->set[f.offset] = static_cast<std::uint8_t>(value);
@@ -523,7 +534,7 @@ void Accepted(Editor* e) {
     switch (e->state) {
         case kAddressQuery:
             if (Same(e->buffer, v.text)) return Go(e, kPortQuery);
-            if (SettStore_WriteString(v.id, e->buffer, f.max) != 0) return Go(e, LastList(e));
+            if (!v.loaded || SettStore_WriteString(v.id, e->buffer, f.max) != 0) return Go(e, LastList(e));
             e->savedAddress = 1;
             ProxyStored(e);
             Changed(e);

@@ -192,6 +192,7 @@ struct SettListDeleg {
 SettListDeleg* D(DialogFrame* d) { return reinterpret_cast<SettListDeleg*>(d); }
 
 std::vector<SettListShown> g_shown;
+constexpr std::size_t kShownKept = 64;
 SettListDeleg* g_open = nullptr;
 
 void CopyText(ucs2_char* out, unsigned max, unsigned* n, const ucs2_char* text) {
@@ -291,6 +292,8 @@ void Show(SettListDeleg* s, void* owner, SettListBlock* request) {
         PANEL_CHILD_ENTRY{kChildList, 0, &ListPanel_Class.base, kListZone, 0, s->listAttrs, &kListDefaults, 0};
     BuildTitle(s);
     ooc_send(&s->frame, PANELAPP_INDICATOR_1, ooc_ptr(&kTitleIndicator), ooc_ptr(s->titleAttrs), 0);
+    // The tests' record keeps the latest lists only.
+    if (g_shown.size() >= kShownKept) g_shown.erase(g_shown.begin());
     g_shown.push_back({owner, *request});
     g_open = s;
     s->frame.state = kShown;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "wapsett_records.h"
 #include "wapsett_store.h"
 #include "os_mem.h"
 
@@ -98,7 +99,7 @@ int SettStore_SetActiveSet(std::uint8_t type, std::uint8_t index) { return WapSe
 
 int SettStore_SetCount(std::uint8_t type, std::uint8_t* count) { return WapSett_GetSetCount(type, count); }
 
-std::uint8_t SettStore_Kind(std::uint8_t type) { return type == 1 ? 1 : 0; }
+std::uint8_t SettStore_Kind(std::uint8_t type) { return WapSett_TypeKind(type) == 1 ? 1 : 0; }
 
 ucs2_char* SettStore_Name(std::uint8_t type, std::uint8_t index) {
     std::uint16_t* name = nullptr;

@@ -32,6 +32,7 @@
 #include "menu_server.h"
 #include "text.h"
 #include "user_setting.h"
+#include "wapsett_records.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ void Start(bool begin = true) {
         BrowserSettStoreResetForTest();
         WapParser_ResetForTest();
         BrowserSettPages_ResetForTest();
+        BrowserSett_PagesStarted().clear();
         SettListDeleg_Shown().clear();
         BrowserSett_Create(BROWSER_SETT_OBJECT);
         if (begin) ooc_send1(A(), CL_LIFECYCLE, 0);
@@ -69,20 +71,16 @@ void Event(std::uint16_t id, OocWord a1 = 0, OocWord a2 = 0, OocWord a3 = 0) {
     InUi([=] { ooc_send(A(), id, a1, a2, a3); });
 }
 
-// The connection page is the real one: its list shows with its own owner
-// and the title of its type's kind.
+// The pages are the real ones (the provisioning panel the stand-in's): each
+// start is logged with its settings type or value; the connection,
+// appearance and security pages show lists of their own.
 bool IsConnectionList(const SettListShown& s) { return s.owner != A(); }
-std::uint32_t ConnectionType(const SettListShown& s) {
-    return s.block.title == TEXT_ID(BrowserSett_KindText(1, 6)) ? 1 : 0;
-}
 
 std::vector<std::string> Pages() {
     std::vector<std::string> out;
     InUi([&] {
+        for (const BrowserSettPageStarted& p : BrowserSett_PagesStarted()) out.push_back(p.page);
         for (const BrowserSettPageStart& p : BrowserSettPages_Started()) out.push_back(p.page);
-        bool connection = false;
-        for (const SettListShown& s : SettListDeleg_Shown()) connection = connection || IsConnectionList(s);
-        if (connection) out.push_back("connection");
     });
     return out;
 }
@@ -90,26 +88,40 @@ BrowserSettPageStart LastPage() {
     BrowserSettPageStart p{};
     InUi([&] {
         if (!BrowserSettPages_Started().empty()) p = BrowserSettPages_Started().back();
-        for (const SettListShown& s : SettListDeleg_Shown())
-            if (IsConnectionList(s)) p = BrowserSettPageStart{"connection", A(), ConnectionType(s), nullptr};
+        if (!BrowserSett_PagesStarted().empty()) {
+            const BrowserSettPageStarted& last = BrowserSett_PagesStarted().back();
+            p = BrowserSettPageStart{last.page, A(), last.argument, nullptr};
+        }
     });
     return p;
 }
 void Answer(OocWord kind, std::uint16_t item = 0) {
     InUi([=] { EXPECT_TRUE(SettListDeleg_AnswerForTest(kind, item)); });
 }
-// Ends the running stand-in page, or the connection page: with a reload
-// after activating the focused set (its options list chosen with the left
-// soft key, the note acknowledged), then back to the list (1) or left (0).
+void CloseNote() { Event(PANELAPP_NOTIFIED, 65, 2, 0); }
+// Ends the provisioning panel, or the last page as a user would: the
+// connection page with a reload after activating the focused set, then back
+// to the list (1) or left (0); appearance and security from their lists;
+// download with a choice and its note (1) or back (0); the reset flow by
+// its note.
 void EndPage(std::uint8_t result, std::uint8_t reload = 0) {
     bool done = false;
     InUi([&] { done = BrowserSettPages_FinishForTest(result); });
     if (done) return;
+    const std::string page = LastPage().page;
+    if (page == "download") {
+        Settle();
+        Key(result ? 0xE003 : 0xE004);
+        Settle();
+        if (result) CloseNote();
+        return;
+    }
+    if (page == "delete") return CloseNote();
     if (reload) {
         Answer(SETTLIST_CHOSEN, 0);
         Key(0xE003);
         Settle();
-        Event(PANELAPP_NOTIFIED, 65, 2, 0);
+        CloseNote();
     }
     Answer(result ? SETTLIST_BACK : SETTLIST_EXIT);
 }
@@ -173,6 +185,7 @@ void OpeningCodes() {
         SCOPED_TRACE(c.name);
         InUi([] {
             BrowserSettPages_ResetForTest();
+            BrowserSett_PagesStarted().clear();
             SettListDeleg_Shown().clear();
             st::Clear();
         });
@@ -228,6 +241,7 @@ void TheListsAnswers() {
         SCOPED_TRACE(c.name);
         InUi([] {
             BrowserSettPages_ResetForTest();
+            BrowserSett_PagesStarted().clear();
             SettListDeleg_Shown().clear();
             st::Clear();
         });
@@ -543,6 +557,7 @@ void TheNetworkPinKey() {
         SCOPED_TRACE(c.name);
         InUi([] {
             BrowserSettPages_ResetForTest();
+            BrowserSett_PagesStarted().clear();
             SettListDeleg_Shown().clear();
             st::Clear();
         });
@@ -648,13 +663,22 @@ void CreationAndTheServicesText() {
     EXPECT_EQ(calls.initType[0], 1u);
     EXPECT_EQ(calls.initType[1], 1u);
     // The fresh permanent memory had no environment record: the default
-    // written, 522 bytes; a second creation leaves it.
-    EXPECT_EQ(calls.envDefaults, 1u);
+    // written, 522 bytes, automatic service loadings (byte 6) off; a second
+    // creation leaves it.
     std::uint32_t size = 0;
     EXPECT_EQ(pmm_record_size_get(ENV_SETT_DEFAULT_GROUP, 0, &size), PMM_OK);
     EXPECT_EQ(size, ENV_SETT_DEFAULT_BYTES);
-    InUi([] { BrowserSett_Create(BROWSER_SETT_OBJECT); });
-    EXPECT_EQ(WapSettCallsForTest().envDefaults, 1u);
+    std::vector<std::uint8_t> record(ENV_SETT_DEFAULT_BYTES);
+    EXPECT_EQ(pmm_record_read(ENV_SETT_DEFAULT_GROUP, 0, 0, ENV_SETT_DEFAULT_BYTES, record.data()), PMM_OK);
+    EXPECT_EQ(record, std::vector<std::uint8_t>(ENV_SETT_DEFAULT, ENV_SETT_DEFAULT + ENV_SETT_DEFAULT_BYTES));
+    EXPECT_EQ(record[6], 0);
+    EXPECT_EQ((std::vector<std::uint8_t>(record.begin(), record.begin() + 9)),
+              (std::vector<std::uint8_t>{0, 0, 0, 1, 1, 1, 0, 1, 1}));
+    InUi([] {
+        EnvSett_SetValue(0, 1);
+        BrowserSett_Create(BROWSER_SETT_OBJECT);
+    });
+    EXPECT_EQ(EnvSett_GetValue(1), 1u) << "the record kept";
     EXPECT_EQ(A()->menuText, TEXT_ID(BROWSER_SETT_TXT_SERVICES));
     EXPECT_TRUE(MenuMessages().empty()) << "no services text while setting 26 is off";
 }
@@ -670,15 +694,15 @@ void TheUserSettings() {
         ASSERT_EQ(user_setting_field_set(26, 0, 0, 1), 0);
         ooc_send0(A(), OOC_FINALIZE);
     });
-    const unsigned created = LimitSettingsAccess_Created(), deleted = LimitSettingsAccess_Deleted();
     InUi([] {
         BrowserSett_Create(BROWSER_SETT_OBJECT);
         WapSettSetMenuTextForTest(u"Operator services");
         st::Clear();
         ooc_send1(A(), CL_LIFECYCLE, 0);
     });
-    EXPECT_EQ(LimitSettingsAccess_Created(), created + 1);
+    EXPECT_NE(A()->provisioning, nullptr);
     EXPECT_EQ(A()->provisioning, LimitSettingsAccess_Get());
+    void* limiter = A()->provisioning;
     auto texts = [] {
         std::vector<std::u16string> out;
         for (const Bytes& m : MenuMessages()) {
@@ -695,8 +719,10 @@ void TheUserSettings() {
     InUi([] { st::Clear(); });
     Event(BROWSER_SETT_OPEN, BROWSER_SETT_OPEN_FINISH);
     EXPECT_EQ(texts(), std::vector<std::u16string>{u"Operator services"});
+    InUi([] { st::Clear(); });
     InUi([] { ooc_send0(A(), OOC_FINALIZE); });
-    EXPECT_EQ(LimitSettingsAccess_Deleted(), deleted + 1);
+    EXPECT_EQ(EventsOf(st::kEditor), (std::vector<std::pair<std::uint16_t, OocWord>>{{0x6051, ooc_ptr(limiter)}}))
+        << "the limiter unregistered and gone";
     EXPECT_EQ(A()->menuText, TEXT_ID(BROWSER_SETT_TXT_SERVICES));
 }
 

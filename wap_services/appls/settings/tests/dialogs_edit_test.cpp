@@ -10,7 +10,9 @@
 
 #include "BrowserSettPages.h"
 #include "QueryDialog.h"
-#include "WapSettings.h"
+#include "SimHostBridge.h"
+#include "wapsett_store.h"
+#include "wapsett_test_store.h"
 #include "brsett.h"
 #include "dialog_harness.h"
 #include "host/fatal.h"
@@ -30,7 +32,7 @@ constexpr std::uint16_t kUp = 0xE007, kDown = 0xE008, kLeftKey = 0xE003, kRightK
 void Start() {
     InUi([] {
         st::Setup();
-        WapSettResetForTest();
+        ASSERT_TRUE(wapsett_test_store_anew());
         BrowserSettPages_ResetForTest();
         SettListDeleg_Shown().clear();
         query_deleg_reset();
@@ -110,6 +112,18 @@ std::u16string String(std::uint16_t id) {
     return out;
 }
 
+// The host's side of the proxy report: what the emulator's proxy was set to.
+std::vector<std::string> g_proxies;
+std::vector<int> g_proxyEnabled;
+// The bridge in place: the empty one's entries but these two.
+void UseBridge() {
+    static SimHostBridge bridge;
+    bridge = SimHost();
+    bridge.proxySet = [](const char* hostPort) { g_proxies.emplace_back(hostPort); };
+    bridge.proxyEnabledSet = [](int flag) { g_proxyEnabled.push_back(flag); };
+    SimHostBridgeRegister(&bridge);
+}
+
 struct EditEnd {
     int calls = 0;
     std::uint8_t result = 0xFF, changed = 0xFF;
@@ -168,7 +182,7 @@ TEST(BrowserSettNormalizeUrl, KnownSchemesStayAndOthersGetTheHttpPrefix) {
 void ProxyRowsFollowRowTwo() {
     Start();
     StartEditor(0);
-    ASSERT_EQ(LastRows(), (std::vector<std::uint32_t>{0, 1, 2, 5, 6})) << "the stand-in's set 0 connects directly";
+    ASSERT_EQ(LastRows(), (std::vector<std::uint32_t>{0, 1, 2, 5, 6})) << "set 0 connects directly";
     Choose(2);
     Settle();
     // The options list: "use proxy" (0) above "no proxy" (1), the current one focused.
@@ -205,6 +219,9 @@ void TheProxyAddressAndPort() {
         SettStore_WriteSet(0, 0, set);
     });
     const std::uint16_t addressId = SettWord(Set(0).data() + SETT_SET_PROXY);
+    g_proxies.clear();
+    g_proxyEnabled.clear();
+    UseBridge();
     StartEditor(0);
     Choose(3);
     EXPECT_EQ(QueryPrompt(), 1411u);
@@ -221,6 +238,9 @@ void TheProxyAddressAndPort() {
     ASSERT_TRUE(AnswerQuery(u"3128"));
     EXPECT_EQ(SettWord(Set(0).data() + SETT_SET_PROXY + 2), 3128);
     EXPECT_EQ(LastNote(), 1367);
+    // Each stored address or port of the first proxy went to the host.
+    EXPECT_EQ(g_proxies, (std::vector<std::string>{"127.0.0.1:8080", "127.0.0.1:3128"}));
+    EXPECT_EQ(g_proxyEnabled, (std::vector<int>{1, 1}));
     EXPECT_EQ(NotesShown(), 2u);
     CloseNote();
     // A port beyond 16 bits is not stored.
@@ -234,6 +254,7 @@ void TheProxyAddressAndPort() {
     ASSERT_TRUE(AnswerQuery(u"65535"));
     EXPECT_EQ(SettWord(Set(0).data() + SETT_SET_PROXY + 2), 65535);
     CloseNote(false);
+    SimHostBridgeRegister(nullptr);
     EXPECT_EQ(g_edit.calls, 1) << "the end key on a note leaves the editor";
     EXPECT_EQ(g_edit.result, 0);
 }
@@ -242,7 +263,7 @@ void TheProxyAddressAndPort() {
 // 3138 and ask again; two equal ones store it.
 void TwoDifferentHiddenEntries() {
     Start();
-    InUi([] { WapSettSetStateForTest(0, SETT_BEARER_DATA_CALL); });
+    InUi([] { EXPECT_EQ(SettStore_WriteState(0, 0, SETT_BEARER_DATA_CALL), 0); });
     StartEditor(0);
     Choose(6);
     const std::vector<std::uint32_t> bearer = LastRows();
@@ -288,6 +309,29 @@ void NameAndHomePage() {
     EXPECT_EQ(g_edit.changed, 0);
 }
 
+// A set the store cannot read (index 10) shows empty rows, and an entry in
+// one writes nothing: its string id would be another set's.
+void ASetThatCannotBeRead() {
+    Start();
+    const std::uint16_t home0 = SettWord(Set(0).data() + SETT_SET_HOME_PAGE);
+    const std::u16string before = String(home0);
+    StartEditor(10);
+    Choose(0);
+    ASSERT_TRUE(AnswerQuery(u"Intruder"));
+    EXPECT_EQ(NotesShown(), 0u);
+    EXPECT_EQ(String(home0), before);
+    EXPECT_EQ(String(0), before) << "string 0 untouched";
+    Choose(2);
+    Settle();
+    Key(kLeftKey);
+    Settle();
+    EXPECT_EQ(NotesShown(), 1u) << "the unchanged option's note";
+    CloseNote();
+    Leave(SETTLIST_EXIT);
+    EXPECT_EQ(g_edit.changed, 0);
+}
+
+TEST(BrowserSettEdit, ASetThatCannotBeRead) { dialog_test::Run(ASetThatCannotBeRead); }
 TEST(BrowserSettEdit, ProxyRowsFollowRowTwo) { dialog_test::Run(ProxyRowsFollowRowTwo); }
 TEST(BrowserSettEdit, TheProxyAddressAndPort) { dialog_test::Run(TheProxyAddressAndPort); }
 TEST(BrowserSettEdit, TwoDifferentHiddenEntries) { dialog_test::Run(TwoDifferentHiddenEntries); }
@@ -309,12 +353,7 @@ void ConnectionDone(void*, std::uint8_t result, std::uint8_t changed) {
 // A read-only active set opens note 684 in place of the editor.
 void AReadOnlyActiveSet() {
     Start();
-    InUi([] {
-        std::uint8_t set[SETT_SET_BYTES];
-        SettStore_ReadSet(0, 0, set);
-        set[SETT_SET_FLAGS] |= SETT_FLAG_READ_ONLY;
-        SettStore_WriteSet(0, 0, set);
-    });
+    InUi([] { EXPECT_EQ(WapSett_GetProtectOps()->protect(0, 0), 0); });
     g_connection = ConnectionEnd{};
     InUi([] { BrowserSett_Connection_Start(Caller(), ConnectionDone, 0); });
     const std::size_t lists = ListsShown();
@@ -338,7 +377,7 @@ void AReadOnlyActiveSet() {
 // The path to the proxy rows: the page, edit, the general list.
 void ThePageOpensTheEditorOfTheActiveSet() {
     Start();
-    InUi([] { WapSettSetActiveForTest(2); });
+    InUi([] { EXPECT_EQ(SettStore_SetActiveSet(0, 2), 0); });
     g_connection = ConnectionEnd{};
     InUi([] { BrowserSett_Connection_Start(Caller(), ConnectionDone, 0); });
     Choose(1);
@@ -370,7 +409,7 @@ void ActivationWithAndWithoutActivating() {
     for (std::uint8_t flags : {0, 1}) {
         SCOPED_TRACE(flags);
         InUi([] {
-            WapSettResetForTest();
+            ASSERT_TRUE(wapsett_test_store_anew());
             st::Clear();
         });
         ClearResults();
