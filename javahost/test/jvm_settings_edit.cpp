@@ -326,7 +326,8 @@ void SettingsEditTestRun(const std::string& scratch, const SettingsEditStart& st
     // hands out), which the set's list shows: its goldens hold it.
     const Server proxy = StartServer(script, "proxy", scratch + "/proxy.log", kProxyPort);
     const Server origin = StartServer(script, "origin", scratch + "/origin.log");
-    check(!proxy.port.empty() && !origin.port.empty(), "the proxy and the site on 127.0.0.1", "");
+    check(!proxy.port.empty() && !origin.port.empty(),
+          std::string("the proxy on 127.0.0.1:") + kProxyPort + " (its port free within a minute) and the site", "");
     if (!proxy.port.empty() && !origin.port.empty()) {
         const std::string data = scratch + "/data-settings";
         std::filesystem::create_directories(data);
