@@ -2,12 +2,17 @@
 // the phone's entry before it binds itself to the runtime.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "MessageStorage.h"
+#include "SimOS.h"
 #include "SimPhoneServices.h"
 #include "hcodec.h"
+#include "host/thread.h"
+#include "kavo_rpc.h"
 #include "fs.h"
 #include "kavo_phone_main.h"
+#include "os.h"
 #include "os_mem.h"
 #include "pmm.h"
 #include "rzx_buffer.h"
@@ -29,25 +34,64 @@ static_assert(WAPSETT_CONNECTION_TYPE == offsetof(WapSettingSet, sessionMode) &&
               WAPSETT_SECURITY == offsetof(WapSettingSet, security) &&
               2 * WAPSETT_FIELD_GATEWAY_ID == offsetof(WapDataCallRecord, gateway));
 
-int WapActiveSet(std::uint8_t type, std::uint8_t* index) { return WapSett_GetActiveSet(type, index); }
+// The store works on the phone's memory and permanent memory, which are the
+// phone tasks': a call from a host thread (the runtime's settings bridge) is
+// run on the RPC task and waited for. Without a running kernel (the
+// runtime's own tests) the call is made where it is.
+bool OnPhoneTask() {
+    const os_task_id id = os_current_task_get();
+    if (id >= OS_TASK_AMOUNT) return true;
+    const auto thread = static_cast<SimHandle>(os_task_records[id].host_thread);
+    return thread == 0 || SimTaskThreadId(thread) == host::current_thread_id();
+}
+
+std::uint16_t RunCall(KavoNOS_RPCMsg* message) {
+    (*reinterpret_cast<std::function<void()>*>(message->argument1))();
+    return 0;
+}
+
+int OnPhone(const std::function<int()>& call) {
+    if (OnPhoneTask()) return call();
+    int result = -1;
+    std::function<void()> run = [&] { result = call(); };
+    if (KavoNOS_RPC(RunCall, reinterpret_cast<SimWord>(&run), 0, 0) == KAVO_RPC_FAILED) return -1;
+    return result;
+}
+
+int WapActiveSet(std::uint8_t type, std::uint8_t* index) {
+    return OnPhone([&] { return static_cast<int>(WapSett_GetActiveSet(type, index)); });
+}
 int WapReadSet(std::uint8_t type, std::uint8_t index, std::uint8_t** record) {
-    WapSettingSet* set = nullptr;
-    const int status = WapSett_ReadSet(type, index, &set);
-    *record = reinterpret_cast<std::uint8_t*>(set);
-    return status;
+    *record = nullptr;
+    return OnPhone([&] {
+        WapSettingSet* set = nullptr;
+        const int status = WapSett_ReadSet(type, index, &set);
+        *record = reinterpret_cast<std::uint8_t*>(set);
+        return status;
+    });
 }
 int WapWriteSet(std::uint8_t type, std::uint8_t index, std::uint8_t* record) {
-    return WapSett_WriteSet(type, index, reinterpret_cast<WapSettingSet*>(record));
+    return OnPhone([&] { return static_cast<int>(WapSett_WriteSet(type, index, reinterpret_cast<WapSettingSet*>(record))); });
 }
 int WapReadSetField(std::uint8_t type, std::uint8_t index, std::uint8_t field, std::uint8_t** record) {
-    return WapSett_ReadSetField(type, index, field, record);
+    *record = nullptr;
+    return OnPhone([&] { return static_cast<int>(WapSett_ReadSetField(type, index, field, record)); });
 }
 int WapWriteSetField(std::uint8_t type, std::uint8_t index, std::uint8_t field, std::uint8_t* record) {
-    return WapSett_WriteSetField(type, index, field, record);
+    return OnPhone([&] { return static_cast<int>(WapSett_WriteSetField(type, index, field, record)); });
 }
-int WapReadString(std::uint16_t id, char** text) { return WapSett_ReadString(id, text); }
+int WapReadString(std::uint16_t id, char** text) {
+    *text = nullptr;
+    return OnPhone([&] { return static_cast<int>(WapSett_ReadString(id, text)); });
+}
 int WapWriteString(std::uint16_t id, const char* text, std::uint16_t maximum) {
-    return WapSett_WriteString(id, text, maximum);
+    return OnPhone([&] { return static_cast<int>(WapSett_WriteString(id, text, maximum)); });
+}
+void WapFree(void* block) {
+    OnPhone([&] {
+        WapSett_Free(block);
+        return 0;
+    });
 }
 
 bool MessageStoreOpen() { return MessageStorageInstance() != nullptr; }
@@ -84,7 +128,7 @@ const SimPhoneServices kServices = {
     WapWriteSetField,
     WapReadString,
     WapWriteString,
-    WapSett_Free,
+    WapFree,
     MessageStoreOpen,
     MessageStoreReceive,
     HC_DecodeHeaders,
