@@ -16,6 +16,8 @@
 //            read;
 //   nopack   boots with a damaged language pack: the process ends with exit
 //            code 1, the reason on standard error and in the log.
+// Before them, on a data folder of their own, "edit" and "edited": a user's
+// edit of the connection settings kept over a restart (jvm_settings_edit).
 // There is no settings file: logging is off, and the reports reach the log
 // all the same.
 #include <fcntl.h>
@@ -41,6 +43,7 @@
 #include "fs.h"
 #include "host/leak_check.h"
 #include "jvm_driver.h"
+#include "jvm_settings_edit.h"
 #include "kavo_rpc.h"
 #include "pmm.h"
 #include "write_override.h"
@@ -252,6 +255,7 @@ constexpr char kChildPlainRights[] = "R740_STORAGE_PLAIN_RIGHTS";
 
 // One run of the Java driver, in a process of its own; its exit code.
 int RunChild(int argc, char** argv) {
+    if (SettingsEditIsChildPhase(std::getenv(kChildPhase))) SettingsEditChild(argc, argv);
     if (const char* pipes = std::getenv(kChildPipes)) std::sscanf(pipes, "%d %d", &g_readyFd, &g_goFd);
     // As a user who may not write where the permission bits forbid it (root
     // loses its override; every thread started from here inherits that).
@@ -326,14 +330,8 @@ void Check(bool ok, const std::string& what, const Run* run = nullptr) {
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (std::getenv(kChildPhase)) return RunChild(argc, argv);
-    const std::string scratch = JvmTestScratch("r740-storagetest", "");
-    if (scratch.empty()) return 2;
-    // No settings file: logging is off.
-    fsys::remove(scratch + "/config/r740/simulation.ini");
+// The runs of the stores and files, and the folders they are damaged in.
+void StorageRuns(char** argv, const std::string& scratch) {
     const std::string folder = scratch + "/data/r740/0";
     const std::string log = scratch + "/LogsAndTraces/emulator.log";
 
@@ -341,7 +339,10 @@ int main(int argc, char** argv) {
     Check(Finish(first) == 0, "first run: boots, the start stores the flash drive, a file is made", &first);
 
     int ready[2], go[2];
-    if (::pipe(ready) != 0 || ::pipe(go) != 0) return 2;
+    if (::pipe(ready) != 0 || ::pipe(go) != 0) {
+        Check(false, "the pipes to the second run");
+        return;
+    }
     Run second = Start(argv, scratch, "second", ready[1], go[0]);
     ::close(ready[1]);
     ::close(go[0]);
@@ -502,6 +503,34 @@ int main(int argc, char** argv) {
         Check(Contains(ReadFile(log), message), "the damaged pack in the log");
         Check(!Contains(ReadFile(nopack.out), "ok: state 2"), "the device never ran", &nopack);
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (std::getenv(kChildPhase)) return RunChild(argc, argv);
+    const std::string scratch = JvmTestScratch("r740-storagetest", "");
+    if (scratch.empty()) return 2;
+    // No settings file: logging is off.
+    fsys::remove(scratch + "/config/r740/simulation.ini");
+
+    // A user's edit of the connection settings over a restart, on a data
+    // folder of its own; R740_STORAGE_ONLY=settings runs only these.
+    SettingsEditTestRun(
+        scratch,
+        [&](const char* phase, const SettingsEditEnv& env) {
+            Run run = Start(argv, scratch, phase, -1, -1, nullptr, env);
+            SettingsEditRun result;
+            result.exit = Finish(run);
+            result.output = "--- output:\n" + ReadFile(run.out) + "--- errors:\n" + ReadFile(run.err) + "---\n";
+            return result;
+        },
+        [](bool ok, const std::string& what, const std::string& output) {
+            Check(ok, what);
+            if (!ok && !output.empty()) std::printf("%s", output.c_str());
+        });
+    const char* only = std::getenv("R740_STORAGE_ONLY");
+    if (!only || std::string(only) != "settings") StorageRuns(argv, scratch);
 
     if (g_failures == 0) {
         std::error_code ec;

@@ -38,10 +38,14 @@ public:
     virtual int Kind() const = 0;
 
     const std::string& Name() const { return m_name; }
+    // Whether a value was set, beyond the built-in default.
+    bool Given() const { return m_given; }
+    void MarkGiven() { m_given = true; }
 
 protected:
     std::string m_name;
     std::uint8_t m_readOnly;
+    bool m_given = false;
 };
 
 namespace {
@@ -310,6 +314,21 @@ std::string PhoneConfig::GetString(const char* name) const {
 }
 
 int PhoneConfig::SetProperty(const char* name, const char* text) {
+    const int result = SetPropertyText(name, text);
+    if (result == 0 && name) {
+        std::lock_guard<std::recursive_mutex> lock(ConfigLock());
+        if (PhoneConfigEntry* e = Find(name)) e->MarkGiven();
+    }
+    return result;
+}
+
+bool PhoneConfig::IsGiven(const char* name) const {
+    std::lock_guard<std::recursive_mutex> lock(ConfigLock());
+    const PhoneConfigEntry* e = name ? Find(name) : nullptr;
+    return e && e->Given();
+}
+
+int PhoneConfig::SetPropertyText(const char* name, const char* text) {
     if (!name || !text) return -1;
     if (::strcasecmp(name, "traceall") == 0) {
         SetAllKvmTraces();

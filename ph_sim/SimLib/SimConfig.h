@@ -26,6 +26,9 @@ public:
     int GetString(const char* name, char* buffer, std::size_t size) const;
     std::string GetString(const char* name) const;
     int SetProperty(const char* name, const char* text);
+    // Whether the property was set through SetProperty (the settings file,
+    // the command line, the host), not only its built-in default.
+    bool IsGiven(const char* name) const;
     int SetBool(const char* name, std::uint8_t value, std::uint8_t readOnly);
     int SetInt(const char* name, std::int32_t value, std::uint8_t readOnly);
     int SetString(const char* name, const char* text, std::uint8_t readOnly);
@@ -37,6 +40,7 @@ public:
     const char* NameAt(std::size_t index) const;
 
 private:
+    int SetPropertyText(const char* name, const char* text);
     PhoneConfigEntry* Find(const char* name) const;
     std::vector<PhoneConfigEntry*> entries_;
     std::size_t tableRows_;

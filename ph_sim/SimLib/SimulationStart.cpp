@@ -134,8 +134,12 @@ void HostOnlyStart() {
     DeviceStateSet(SIM_DEVICE_RUNNING);
 }
 
+// The proxy properties only when given: their defaults would overwrite the
+// proxy the user keeps in the phone's settings at every start.
 void ApplyBrowserSettings() {
     for (const char* name : {"UseHTTPProxy", "HttpProxy", "WapIsCacheEnabled"}) {
+        const bool proxy = std::strcmp(name, "WapIsCacheEnabled") != 0;
+        if (proxy && !SimConfigGet()->IsGiven(name)) continue;
         char text[kPropertyBytes] = {};
         if (SimConfigGet()->GetString(name, text, sizeof text) != 0) continue;
         if (text[0] != '\0') SimBrowserManagerGet()->SetProperty(name, text);

@@ -163,6 +163,22 @@ TEST_F(ConfigTest, SetPropertyRules) {
     }
 }
 
+// A property is given once set, to its default value too; a failed set
+// gives nothing. The start applies the proxy properties only when given.
+TEST_F(ConfigTest, APropertyIsGivenOnlyOnceSet) {
+    PhoneConfig* config = SimConfigGet();
+    EXPECT_FALSE(config->IsGiven("UseHTTPProxy"));
+    EXPECT_FALSE(config->IsGiven("HttpProxy"));
+    EXPECT_EQ(Get("UseHTTPProxy"), "false");  // the default, not given
+    EXPECT_EQ(SimConfigSetProperty("UseHTTPProxy", "false"), 0);
+    EXPECT_TRUE(config->IsGiven("UseHTTPProxy"));
+    EXPECT_FALSE(config->IsGiven("HttpProxy"));
+    EXPECT_EQ(SimConfigSetProperty("language", "klingon"), -1);
+    EXPECT_FALSE(config->IsGiven("language"));
+    EXPECT_FALSE(config->IsGiven("nosuch"));
+    EXPECT_FALSE(config->IsGiven(nullptr));
+}
+
 TEST_F(ConfigTest, WapGatewayPortSelectsTheConnectionMode) {
     struct Case {
         const char* text;

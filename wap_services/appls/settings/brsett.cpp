@@ -21,6 +21,7 @@
 #include "sett_store.h"
 #include "text.h"
 #include "user_setting.h"
+#include "wgt_label.h"
 #include "zn.h"
 
 namespace {
@@ -469,7 +470,33 @@ const OocEvent kEvents[] = {
     {BROWSER_SETT_DIAL_CODE, DialCode}, {BROWSER_SETT_IGNORED, Ignored}, {0, nullptr},
 };
 
-const PANEL_DEFINITION kNotes[3] = {{nullptr, nullptr, 0x180}, {nullptr, nullptr, 0x180}, {nullptr, nullptr, 0x180}};
+// A note of the settings: its text (the note service's first command, 66,
+// sets the label's attributes) and the soft key "OK". The soft key ends it
+// as {2, 0} (1 to the note's owner), the clear key as {2, 1} (2).
+constexpr std::uint16_t kNoteLayout = 0x180, kNoteFirstCommand = 66, kNoteKeyText = 2765;
+constexpr std::uint16_t kNoteKeyZone = 25, kNoteTextZone = 111;
+const PanelActionWord kNoteOk[] = {pa_head(PA_NOTIFY, kNoteClosed, PA_LAST | PA_TWO), 2, 0};
+const PanelActionWord kNoteBack[] = {pa_head(PA_NOTIFY, kNoteClosed, PA_LAST | PA_TWO), 2, 1};
+const PanelActionWord kNoteText[] = {pa_head(2, WGT_SET_ATTRIBUTES, PA_LAST | PA_ONE | PA_FROM_A), 0};
+const PANEL_MAP_ENTRY kNoteMap[] = {
+    {kNoteFirstCommand, UI_KIND_COMMAND, kNoteText},
+    {0xE004 | UI_KEY_PRESS, UI_KIND_EVENT, kNoteOk},
+    {0xE006 | UI_KEY_PRESS, UI_KIND_EVENT | PANEL_MAP_LAST, kNoteBack},
+    {0, 0, nullptr},
+};
+const ucs2_char kNoEmptyText[] = {0};
+const AttrWord kNoteTextAttrs[] = {3, attr_long(kAttrText), ooc_ptr(kNoEmptyText)};
+const AttrWord* NoteKeyAttrs() {
+    static const AttrWord a[] = {3, attr_long(kAttrText), ooc_ptr(TEXT_ID(kNoteKeyText))};
+    return a;
+}
+const PANEL_CHILD_ENTRY kNoteChildren[] = {
+    {1, 0, &ButtonWidget_Class.base, kNoteKeyZone, 0, NoteKeyAttrs(), nullptr, 0},
+    {2, 0, &LabelWidget_Class.base, kNoteTextZone | PANEL_ZONE_LAST, 0, kNoteTextAttrs, nullptr, 0},
+};
+const PANEL_DEFINITION kNotes[3] = {{kNoteChildren, kNoteMap, kNoteLayout},
+                                    {kNoteChildren, kNoteMap, kNoteLayout},
+                                    {kNoteChildren, kNoteMap, kNoteLayout}};
 
 }  // namespace
 

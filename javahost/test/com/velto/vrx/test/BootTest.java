@@ -177,6 +177,9 @@ public final class BootTest {
         check(match, "a frame equals " + goldenPath + where);
     }
 
+    /** The checks failed so far (of the drivers that share these checks). */
+    static int failures() { return failures; }
+
     static void check(boolean ok, String what) {
         if (ok) {
             System.out.println("ok: " + what);

@@ -1,0 +1,31 @@
+// The user's edit of the connection settings, kept over a restart: two runs
+// of the Java driver SettingsEditTest on one data folder, in the storage
+// test's program (one boot per process).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// How the storage test runs one phase of a driver in a process of its own:
+// the phase, more of its environment (a null value removes a variable);
+// its exit code (-1 when it did not end in time), its output and errors.
+struct SettingsEditRun {
+    int exit = -1;
+    std::string output;
+};
+using SettingsEditEnv = std::vector<std::pair<const char*, const char*>>;
+using SettingsEditStart = std::function<SettingsEditRun(const char* phase, const SettingsEditEnv& env)>;
+// A check of the test program: its verdict, what it checks, the output of
+// the run it concerns (empty when none).
+using SettingsEditCheck = std::function<void(bool ok, const std::string& what, const std::string& output)>;
+
+// The two runs on a fresh data folder under `scratch`, with a proxy and
+// the site behind it on 127.0.0.1.
+void SettingsEditTestRun(const std::string& scratch, const SettingsEditStart& start, const SettingsEditCheck& check);
+
+// Whether `phase` is one of the edit's runs; such a run is the process's
+// whole life: SettingsEditChild runs it and ends the process.
+bool SettingsEditIsChildPhase(const char* phase);
+[[noreturn]] void SettingsEditChild(int argc, char** argv);
