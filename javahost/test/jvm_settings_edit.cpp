@@ -253,15 +253,8 @@ std::uint16_t ReadProxy(KavoNOS_RPCMsg*) {
 
 // ---- Natives of the driver ----
 
-jstring JNICALL Phase(JNIEnv* env, jclass) {
-    const char* phase = std::getenv("R740_STORAGE_PHASE");
-    return env->NewStringUTF(phase ? phase : "");
-}
-
 jstring JNICALL PhoneChecks(JNIEnv* env, jclass, jstring phaseText) {
-    const char* chars = env->GetStringUTFChars(phaseText, nullptr);
-    const std::string phase = chars ? chars : "";
-    if (chars) env->ReleaseStringUTFChars(phaseText, chars);
+    const std::string phase = StorageJavaText(env, phaseText);
     std::ostringstream problems;
     const std::uint16_t strings = KavoNOS_RPC(StringCount, 0, 0, 0);
     if (strings != kStrings)
@@ -292,7 +285,7 @@ jboolean JNICALL MenuShowsNative(JNIEnv*, jclass, jint item, jint position, jint
 
 const JNINativeMethod kNatives[] = {
     {const_cast<char*>("menuShows"), const_cast<char*>("(III)Z"), reinterpret_cast<void*>(MenuShowsNative)},
-    {const_cast<char*>("phase"), const_cast<char*>("()Ljava/lang/String;"), reinterpret_cast<void*>(Phase)},
+    {const_cast<char*>("phase"), const_cast<char*>("()Ljava/lang/String;"), reinterpret_cast<void*>(StoragePhase)},
     {const_cast<char*>("phoneChecks"), const_cast<char*>("(Ljava/lang/String;)Ljava/lang/String;"),
      reinterpret_cast<void*>(PhoneChecks)},
     {const_cast<char*>("answerQuery"), const_cast<char*>("(Ljava/lang/String;I)Z"),
@@ -349,4 +342,17 @@ void SettingsEditTestRun(const std::string& scratch, const SettingsEditStart& st
     }
     StopServer(proxy);
     StopServer(origin);
+}
+
+jstring JNICALL StoragePhase(JNIEnv* env, jclass) {
+    const char* phase = std::getenv("R740_STORAGE_PHASE");
+    return env->NewStringUTF(phase ? phase : "");
+}
+
+std::string StorageJavaText(JNIEnv* env, jstring text) {
+    if (!text) return std::string();
+    const char* chars = env->GetStringUTFChars(text, nullptr);
+    const std::string out = chars ? chars : "";
+    if (chars) env->ReleaseStringUTFChars(text, chars);
+    return out;
 }

@@ -3,6 +3,8 @@
 // test's program (one boot per process).
 #pragma once
 
+#include <jni.h>
+
 #include <functional>
 #include <string>
 #include <utility>
@@ -29,3 +31,9 @@ void SettingsEditTestRun(const std::string& scratch, const SettingsEditStart& st
 // whole life: SettingsEditChild runs it and ends the process.
 bool SettingsEditIsChildPhase(const char* phase);
 [[noreturn]] void SettingsEditChild(int argc, char** argv);
+
+// What both drivers' natives share: the run's phase ("R740_STORAGE_PHASE",
+// the native phase() of the drivers) and a Java string's text (empty for
+// null).
+jstring JNICALL StoragePhase(JNIEnv* env, jclass);
+std::string StorageJavaText(JNIEnv* env, jstring text);

@@ -162,15 +162,8 @@ std::uint16_t FindFile(KavoNOS_RPCMsg*) {
     return found;
 }
 
-jstring JNICALL Phase(JNIEnv* env, jclass) {
-    const char* phase = std::getenv("R740_STORAGE_PHASE");
-    return env->NewStringUTF(phase ? phase : "");
-}
-
 jstring JNICALL PhoneChecks(JNIEnv* env, jclass, jstring phaseText) {
-    const char* chars = env->GetStringUTFChars(phaseText, nullptr);
-    const std::string phase = chars ? chars : "";
-    if (chars) env->ReleaseStringUTFChars(phaseText, chars);
+    const std::string phase = StorageJavaText(env, phaseText);
     std::ostringstream problems;
     const std::string folder = pmm_data_folder();
     if (folder.empty()) problems << "the permanent memory has no data folder\n";
@@ -203,7 +196,7 @@ jboolean JNICALL HoldFolder(JNIEnv*, jclass) {
 }
 
 const JNINativeMethod kNatives[] = {
-    {const_cast<char*>("phase"), const_cast<char*>("()Ljava/lang/String;"), reinterpret_cast<void*>(Phase)},
+    {const_cast<char*>("phase"), const_cast<char*>("()Ljava/lang/String;"), reinterpret_cast<void*>(StoragePhase)},
     {const_cast<char*>("phoneChecks"), const_cast<char*>("(Ljava/lang/String;)Ljava/lang/String;"),
      reinterpret_cast<void*>(PhoneChecks)},
     {const_cast<char*>("holdFolder"), const_cast<char*>("()Z"), reinterpret_cast<void*>(HoldFolder)},

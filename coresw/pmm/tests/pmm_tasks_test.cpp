@@ -162,22 +162,20 @@ void interrupted_holder() {
     kt::finish();
 }
 
-TEST(PmmTasks, AHostThreadDoesNotTakeTheTasksSemaphore) {
+// One client task running `entry` with its pause timer.
+int RunClient(void (*entry)()) {
     PmmTestFolder folder;
     kt::Tables t;
-    t.task(kClient, "PMM_CLIENT", holder, 100);
+    t.task(kClient, "PMM_CLIENT", entry, 100);
     t.timer(kPause, "PAUSE", kClient);
     kt::resume_order({kClient});
-    EXPECT_EQ(kt::run_phone(t), 0);
+    return kt::run_phone(t);
 }
 
+TEST(PmmTasks, AHostThreadDoesNotTakeTheTasksSemaphore) { EXPECT_EQ(RunClient(holder), 0); }
+
 TEST(PmmTasks, AHostThreadDuringAnInterruptDoesNotTakeTheTasksSemaphore) {
-    PmmTestFolder folder;
-    kt::Tables t;
-    t.task(kClient, "PMM_CLIENT", interrupted_holder, 100);
-    t.timer(kPause, "PAUSE", kClient);
-    kt::resume_order({kClient});
-    EXPECT_EQ(kt::run_phone(t), 0);
+    EXPECT_EQ(RunClient(interrupted_holder), 0);
 }
 
 }  // namespace
