@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -300,6 +301,8 @@ struct StartArgs {
     const char* argument;
 };
 
+std::atomic<void (*)(kvm::Options&)> g_natives_source{nullptr};
+
 void StartEntry(void* context) {
     auto* a = static_cast<StartArgs*>(context);
     Port& p = g_port;
@@ -331,6 +334,7 @@ void StartEntry(void* context) {
     std::size_t count = 0;
     const kvm::NativeTable* const* tables = jam_native_tables(&count);
     for (std::size_t i = 0; i < count; ++i) options.natives.push_back(tables[i]);
+    if (auto add = g_natives_source.load()) add(options);
     options.hooks.wait = WaitHook;
     options.hooks.time_ms = TimeHook;
     options.hooks.fatal = FatalHook;
@@ -404,6 +408,8 @@ int kvm_port_start_vm(int, std::uint16_t app, SimClassPathSource* source, const 
     g_port.app = app;
     return KVM_PORT_OK;
 }
+
+void kvm_port_natives_source_set(void (*add)(kvm::Options& options)) { g_natives_source.store(add); }
 
 void kvm_port_resume(std::uint16_t app) {
     if (g_port.started && app == g_port.app) g_port.runnable = true;

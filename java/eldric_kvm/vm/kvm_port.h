@@ -11,6 +11,9 @@
 #include <string>
 
 struct SimClassPathSource;
+namespace kvm {
+struct Options;
+}
 
 // Codes of a start or a slice.
 enum kvm_port_code : int {
@@ -43,6 +46,11 @@ constexpr std::size_t KVM_PORT_PLATFORM_MAX = 23;
 // ---- Run control (the application manager) ----
 int kvm_port_start_vm(int start_code, std::uint16_t app, SimClassPathSource* source, const char* main_class,
                       const char* argument);
+// Natives of libraries above the port (the phone's UI classes): the
+// function adds their tables to every VM the port starts from then on;
+// null removes it.
+void kvm_port_natives_source_set(void (*add)(kvm::Options& options));
+
 void kvm_port_resume(std::uint16_t app);
 void kvm_port_suspend(std::uint16_t app);
 int kvm_port_run();

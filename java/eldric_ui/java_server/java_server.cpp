@@ -14,6 +14,7 @@
 #include "kmf_msg.h"
 #include "kvm_port.h"
 #include "os_mem.h"
+#include "ui_natives.h"
 
 namespace {
 
@@ -385,6 +386,7 @@ void java_server_create(std::uint16_t object) {
     CM_ComMgr_Register(&g_server, object, 0);
     UseConstantList();
     jam_notify_sink_set(java_server_notify);
+    kvm_port_natives_source_set(eldric_ui_natives_add);
     g_exists = true;
     CM_ComMgr_SetReady(&g_server);
 }

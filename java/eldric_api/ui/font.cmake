@@ -1,0 +1,1 @@
+# What the font natives add to the library and its tests (list(APPEND ...) only).

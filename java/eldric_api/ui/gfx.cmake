@@ -1,0 +1,1 @@
+# What the gfx natives add to the library and its tests (list(APPEND ...) only).

@@ -1,0 +1,1 @@
+# What the keys natives add to the library and its tests (list(APPEND ...) only).

@@ -1,0 +1,1 @@
+# What the style natives add to the library and its tests (list(APPEND ...) only).
