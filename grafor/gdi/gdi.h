@@ -240,8 +240,9 @@ void gdi_arcfill(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, std::int16_t x, std:
 // corners. A count of 0 or less draws nothing, 1 a point.
 void gdi_poly(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, const GDI_DASH* dash, const std::int16_t* xs,
               const std::int16_t* ys, std::int32_t count, bool closed);
-// The polygon through the points, filled by the even-odd rule at pixel
-// centres, with its outline.
+// The polygon through the points with its outline, filled by the even-odd
+// rule: a pixel is inside when the inside touches it on its row's centre
+// line.
 void gdi_polyfill(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, const std::int16_t* xs, const std::int16_t* ys,
                   std::int32_t count);
 
