@@ -323,6 +323,22 @@ TEST(GdiBlend, EveryPrimitiveByTheFactor) {
         }
 }
 
+// Where a turned image of w x h with the rotation origin (ox, oy) is drawn
+// so that it fills the rectangle at (x, y) turned.
+std::pair<int, int> Placed(int code, int x, int y, int w, int h, int ox = 0, int oy = 0) {
+    const int a = ox, b = w - 1 - ox, c = oy, d = h - 1 - oy;
+    switch (code) {
+    case 1: case 28: return {x - (a - d), y - (c - a)};
+    case 2: case 24: return {x - (a - b), y - (c - d)};
+    case 4: case 25: return {x - (a - c), y - (c - b)};
+    case 8: case 18: return {x, y - (c - d)};
+    case 9: case 20: return {x - (a - d), y - (c - b)};
+    case 10: case 16: return {x - (a - b), y};
+    case 12: case 17: return {x - (a - c), y - (c - a)};
+    default: return {x, y};
+    }
+}
+
 // ---- Rotation codes ----
 
 // A 10 x 5 pixmap of numbered pixels (0x100 + 16 v + u), drawn with every
@@ -409,6 +425,47 @@ TEST(GdiRotation, HalfTurnAtTheFarCorner) {
     EXPECT_EQ(c.other_than(0).size(), 5u * 5u);
 }
 
+// A turn about the anchor keeps the anchor's pixel in place; placed by the
+// rotation origin's adjustment the turned image fills the rectangle at the
+// unadjusted place, whatever the origin.
+TEST(GdiRotation, AboutTheAnchor) {
+    const std::vector<std::uint8_t> words = NumberedPixels(10, 5);
+    const GDI_PIXMAP pm{GDI_TYPE_RGB444, 10, 5, words.data()};
+    const GDI_DISPLAY src{const_cast<std::uint8_t*>(words.data()), 0, 0, 10, 5, GDI_TYPE_RGB444};
+    for (const Turned& t : kTurns)
+        for (int code : t.codes)
+            for (const auto& [ox, oy] : {std::pair{0, 0}, std::pair{3, 1}, std::pair{9, 4}, std::pair{-2, 7}})
+                for (int use_copy = 0; use_copy < 2; ++use_copy) {
+                    const std::string what = "code " + std::to_string(code) + " anchor " + std::to_string(ox) + "," +
+                                             std::to_string(oy) + (use_copy ? " copy" : " pixmap");
+                    GDI_CONTEXT ctx = Context(0);
+                    ctx.attribute = static_cast<std::uint8_t>(code);
+                    ctx.anchor_x = static_cast<std::int16_t>(ox);
+                    ctx.anchor_y = static_cast<std::int16_t>(oy);
+                    const auto draw = [&](Surface& s, int x, int y) {
+                        if (use_copy)
+                            gdi_copy_area(&src, &s.disp, &ctx, 0, 0, 10, 5, static_cast<std::int16_t>(x),
+                                          static_cast<std::int16_t>(y));
+                        else
+                            gdi_pixmap(&s.disp, &ctx, &pm, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+                    };
+                    Surface kept(GDI_TYPE_RGB444, 64, 64);
+                    draw(kept, 24, 24);
+                    if (ox >= 0 && ox < 10 && oy >= 0 && oy < 5)
+                        EXPECT_EQ(kept.at(24 + ox, 24 + oy), 0x100 + 16 * oy + ox) << what;
+                    Surface boxed(GDI_TYPE_RGB444, 64, 64);
+                    const auto [px, py] = Placed(code, 20, 20, 10, 5, ox, oy);
+                    draw(boxed, px, py);
+                    const bool upright = t.du_y == 0;
+                    const int w = upright ? 10 : 5, h = upright ? 5 : 10;
+                    const auto drawn = boxed.other_than(0);
+                    EXPECT_EQ(drawn.size(), 50u) << what;
+                    EXPECT_TRUE(std::all_of(drawn.begin(), drawn.end(), [&](const auto& p) {
+                        return p.first >= 20 && p.first < 20 + w && p.second >= 20 && p.second < 20 + h;
+                    })) << what;
+                }
+}
+
 // ---- Alpha of ARGB 4444 pixmaps ----
 
 // Over a display without alpha an ARGB 4444 pixmap is laid by its alpha as
@@ -443,22 +500,6 @@ TEST(GdiAlpha, Argb4444PixmapsByTheirAlpha) {
 }
 
 // ---- The golden picture ----
-
-// The placement of a rotated draw for an image of w x h whose turn is about
-// its top-left pixel: where its first pixel goes.
-std::pair<int, int> Placed(int code, int x, int y, int w, int h) {
-    const int a = 0, b = w - 1, c = 0, d = h - 1;
-    switch (code) {
-    case 1: case 28: return {x - (a - d), y - (c - a)};
-    case 2: case 24: return {x - (a - b), y - (c - d)};
-    case 4: case 25: return {x - (a - c), y - (c - b)};
-    case 8: case 18: return {x, y - (c - d)};
-    case 9: case 20: return {x - (a - d), y - (c - b)};
-    case 10: case 16: return {x - (a - b), y};
-    case 12: case 17: return {x - (a - c), y - (c - a)};
-    default: return {x, y};
-    }
-}
 
 TEST(GdiShapes, PictureOfEveryShape) {
     Surface s(GDI_TYPE_RGB444, 128, 128);
@@ -519,7 +560,9 @@ TEST(GdiShapes, PictureOfEveryShape) {
         gdi_fillrect(d, ink(0x0CCC), static_cast<std::int16_t>(cx - 1), static_cast<std::int16_t>(cy - 1), 9, 9);
         GDI_CONTEXT r = Context(0);
         r.attribute = static_cast<std::uint8_t>(codes[i]);
-        const auto [px, py] = Placed(codes[i], cx, cy, 7, 4);
+        r.anchor_x = static_cast<std::int16_t>(i % 4);
+        r.anchor_y = static_cast<std::int16_t>(i / 4 + 1);
+        const auto [px, py] = Placed(codes[i], cx, cy, 7, 4, r.anchor_x, r.anchor_y);
         gdi_pixmap(d, &r, &arrow_pm, static_cast<std::int16_t>(px), static_cast<std::int16_t>(py));
     }
     // An ARGB 4444 ramp of alpha over stripes.
