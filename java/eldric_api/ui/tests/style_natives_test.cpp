@@ -199,6 +199,16 @@ TEST(StyleNatives, MetricsZonesColoursAndDeviceInformation) {
             SCOPED_TRACE(c.method);
             EXPECT_EQ(Call(c.method), static_cast<std::int32_t>(c.expected));
         }
+        // The natives that allocate or fill objects, with a collection at
+        // every allocation.
+        ui_test::RunOptions stress;
+        stress.collect_every_allocation = true;
+        for (const char* method : {"className", "zone33", "zone20Flags", "dateConstants"}) {
+            SCOPED_TRACE(std::string(method) + " under stress");
+            const ui_test::JavaRun s = ui_test::RunStatic(Classes(), "StyleProbe", method, "()I", stress);
+            EXPECT_TRUE(s.finished()) << s;
+            EXPECT_EQ(s.value, Call(method));
+        }
         // A null zone of a good id throws.
         const ui_test::JavaRun r = ui_test::RunStatic(Classes(), "StyleProbe", "zoneNull");
         EXPECT_EQ(r.uncaught, "java.lang.NullPointerException") << r;
