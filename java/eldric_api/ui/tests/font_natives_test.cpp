@@ -152,6 +152,54 @@ public class FontProbe {
         print(show(t.nextLine(200, m, false)) + " " + t.isBreaking());
         print(show(t.nextLine(200, m, false)));
     }
+    // Every character but the line breaks comes back once, in order, at
+    // every width, with and without word wrapping; no line is wider than
+    // the width unless it holds one character or ends in spaces (they hang
+    // past the width). Answers the cases that did not.
+    static int allCharactersBack() {
+        String[] texts = {"The quick brown fox jumps over the lazy dog", "a\r\nb\fc\n\n d  e   ",
+                "Supercalifragilisticexpialidocious word", " lead and trail ", "\n\n\n", "x"};
+        int bad = 0;
+        int[] m = new int[5];
+        for (int t = 0; t < texts.length; t++) {
+            StringBuffer want = new StringBuffer();
+            for (int i = 0; i < texts[t].length(); i++) {
+                char c = texts[t].charAt(i);
+                if (c != '\n' && c != '\r' && c != '\f') {
+                    want.append(c);
+                }
+            }
+            for (int w = 1; w < 120; w += 7) {
+                for (int wrap = 0; wrap < 2; wrap++) {
+                    TextBreaker b = new TextBreaker();
+                    b.startBreaking(texts[t].toCharArray(), medium(), 0, wrap == 1, false);
+                    StringBuffer got = new StringBuffer();
+                    int lines = 0;
+                    while (b.isBreaking() && lines++ < 200) {
+                        char[] line = b.nextLine(w, m, false);
+                        if (line == null) {
+                            break;
+                        }
+                        if (line.length > 1 && line[line.length - 1] != ' ' && m[0] > w) {
+                            print("wide " + t + " " + w + " " + wrap + " " + show(line) + " " + m[0]);
+                            bad++;
+                        }
+                        for (int i = 0; i < line.length; i++) {
+                            if (line[i] != '\n') {
+                                got.append(line[i]);
+                            }
+                        }
+                    }
+                    if (!got.toString().equals(want.toString()) || b.isBreaking()) {
+                        print(t + " " + w + " " + wrap + " [" + got + "]");
+                        bad++;
+                    }
+                }
+            }
+        }
+        return bad;
+    }
+
     // Breakers left to the collector, their native state with them.
     static int collected() {
         for (int i = 0; i < 200; i++) {
@@ -397,6 +445,9 @@ TEST(FontNatives, LinesByWidthAndAtLineBreaks) {
                                         "start true", L("a", u"a", 1), L("b", u"b", 2), L("c", u"c", 3)});
         // Starting again drops the old text; after the last line there is none.
         ExpectLines(RunProbe("restart"), {"[o]", "[three] false", "null"});
+        const ui_test::JavaRun all = RunProbe("allCharactersBack", "()I");
+        EXPECT_TRUE(all.finished()) << all;
+        EXPECT_EQ(all.value, 0) << all;
     }), 0);
 }
 
