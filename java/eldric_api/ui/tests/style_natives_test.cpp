@@ -13,6 +13,7 @@
 #include "style_natives.h"
 #include "time_text.h"
 #include "ui_natives_support.h"
+#include "uilayout.h"
 
 namespace {
 
@@ -254,6 +255,25 @@ TEST(StyleZones, TheStatusOffsetMovesZonesWithoutBit31) {
     EXPECT_FALSE(eldric_ui::style_zone_get(-1, &z));
     ASSERT_TRUE(eldric_ui::style_zone_get(39, &z));
     EXPECT_EQ(z.flags, 0x40224444u);
+}
+
+// A layout set without the style's layouts: rows with a layout give
+// nothing (the zone is left alone), the fixed rows still give their
+// rectangle.
+TEST(StyleZones, AMissingLayoutZoneGivesNothing) {
+    const UILAYOUT_ZONE zones[] = {{1, 0, 0, 0, 10, 10}};
+    const UILAYOUT_RECORD layouts[] = {{831, 0, 0, 1, zones}};
+    const UILAYOUT_SET set = {layouts, 1, nullptr, 0};
+    uilayout_set_install(&set);
+    eldric_ui::StyleZone z{1, 2, 3, 4, 5};
+    EXPECT_FALSE(eldric_ui::style_zone_get(2, &z)) << "layout 831 without zone 579";
+    EXPECT_FALSE(eldric_ui::style_zone_get(38, &z)) << "no layout 703";
+    EXPECT_EQ(z.x, 1);
+    EXPECT_EQ(z.flags, 5u);
+    EXPECT_TRUE(eldric_ui::style_zone_get(32, &z));
+    EXPECT_EQ(z.width, 122);
+    EXPECT_EQ(eldric_ui::style_status_offset(), 0) << "no layout 978";
+    uilayout_set_install(nullptr);
 }
 
 // Without a registration the drawing natives still get the RGB converter.
