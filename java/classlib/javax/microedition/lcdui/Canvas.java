@@ -1,0 +1,141 @@
+package javax.microedition.lcdui;
+
+import com.velto.mid.impl.ujx.ui.KeyMap;
+
+/**
+ * A displayable the application paints itself and that receives the
+ * phone's keys. Repaints are collected into one rectangle and painted by
+ * the event thread; serviceRepaints paints what is pending at once.
+ */
+public abstract class Canvas extends Displayable {
+    public static final int UP = 1;
+    public static final int DOWN = 6;
+    public static final int LEFT = 2;
+    public static final int RIGHT = 5;
+    public static final int FIRE = 8;
+    public static final int GAME_A = 9;
+    public static final int GAME_B = 10;
+    public static final int GAME_C = 11;
+    public static final int GAME_D = 12;
+
+    public static final int KEY_NUM0 = 48;
+    public static final int KEY_NUM1 = 49;
+    public static final int KEY_NUM2 = 50;
+    public static final int KEY_NUM3 = 51;
+    public static final int KEY_NUM4 = 52;
+    public static final int KEY_NUM5 = 53;
+    public static final int KEY_NUM6 = 54;
+    public static final int KEY_NUM7 = 55;
+    public static final int KEY_NUM8 = 56;
+    public static final int KEY_NUM9 = 57;
+    public static final int KEY_STAR = 42;
+    public static final int KEY_POUND = 35;
+
+    // The pending repaint rectangle (empty when pendingW is 0).
+    private int pendingX;
+    private int pendingY;
+    private int pendingW;
+    private int pendingH;
+    private final Object paintLock = new Object();
+
+    protected Canvas() {
+    }
+
+    protected abstract void paint(Graphics g);
+
+    public int getWidth() {
+        return Display.zoneWidth(layoutZone());
+    }
+
+    public int getHeight() {
+        return Display.zoneHeight(layoutZone());
+    }
+
+    public boolean isDoubleBuffered() {
+        return true;
+    }
+
+    public boolean hasPointerEvents() {
+        return false;
+    }
+
+    public boolean hasPointerMotionEvents() {
+        return false;
+    }
+
+    public boolean hasRepeatEvents() {
+        return true;
+    }
+
+    public int getGameAction(int keyCode) {
+        return KeyMap.getKeyMap().getGameAction(keyCode);
+    }
+
+    public int getKeyCode(int gameAction) {
+        return KeyMap.getKeyMap().getKeyCode(gameAction);
+    }
+
+    public String getKeyName(int keyCode) {
+        if (keyCode >= KEY_NUM0 && keyCode <= KEY_NUM9) {
+            return String.valueOf((char) keyCode);
+        }
+        switch (keyCode) {
+        case KEY_STAR:
+            return "*";
+        case KEY_POUND:
+            return "#";
+        case -1:
+            return "Up";
+        case -2:
+            return "Down";
+        case -3:
+            return "Left";
+        case -4:
+            return "Right";
+        case -5:
+            return "Select";
+        case -6:
+            return "Soft 1";
+        case -7:
+            return "Soft 2";
+        case -10:
+            return "Send";
+        default:
+            throw new IllegalArgumentException();
+        }
+    }
+
+    protected void keyPressed(int keyCode) {
+    }
+
+    protected void keyRepeated(int keyCode) {
+    }
+
+    protected void keyReleased(int keyCode) {
+    }
+
+    protected void pointerPressed(int x, int y) {
+    }
+
+    protected void pointerReleased(int x, int y) {
+    }
+
+    protected void pointerDragged(int x, int y) {
+    }
+
+    protected void showNotify() {
+    }
+
+    protected void hideNotify() {
+    }
+
+    public final void repaint() {
+        repaint(0, 0, getWidth(), getHeight());
+    }
+
+    public final void repaint(int x, int y, int width, int height) {
+    }
+
+    public final void serviceRepaints() {
+    }
+}
