@@ -9,6 +9,7 @@
 
 #include "jam.h"
 #include "jam_memory.h"
+#include "java_display.h"
 #include "os_mem.h"
 #include "ui_natives.h"
 #include "vm_interface.h"
@@ -84,11 +85,6 @@ void GetKeyMapClassName(kvm::NativeCall& call) {
 
 // ---- Records ----
 
-// Set by a layout change request, cleared by the display's zone selection.
-bool g_layout_change_pending = false;
-void key_layout_change_pending_set() { g_layout_change_pending = true; }
-bool key_layout_change_pending() { return g_layout_change_pending; }
-
 // String {value [C, offset I, count I}, found once for each VM.
 struct StringFields {
     std::uint32_t vm = 0;
@@ -156,11 +152,11 @@ void SoftLabelUpdateNative(kvm::NativeCall& call) {
 void ScrollBarDisplayNumber(kvm::NativeCall& call) { Post(JAM_NOTIFY_SCROLL_NUMBER, call.int_arg(0), 0, false); }
 
 void NotifyLayoutChange(kvm::NativeCall& call) {
-    key_layout_change_pending_set();
+    java_display_layout_change_pending_set();
     Post(JAM_NOTIFY_LAYOUT, call.int_arg(0), 0, false);
 }
 
-void CheckLayoutChangeComplete(kvm::NativeCall& call) { call.return_int(key_layout_change_pending() ? 0 : 1); }
+void CheckLayoutChangeComplete(kvm::NativeCall& call) { call.return_int(java_display_layout_change_pending() ? 0 : 1); }
 
 // An instance method: the display, then the text.
 void NotifyStatusZoneUpdate(kvm::NativeCall& call) { Post(JAM_NOTIFY_STATUS_ZONE, 0, call.ref_arg(1), true); }

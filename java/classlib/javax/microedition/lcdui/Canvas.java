@@ -31,12 +31,13 @@ public abstract class Canvas extends Displayable {
     public static final int KEY_STAR = 42;
     public static final int KEY_POUND = 35;
 
-    // The pending repaint rectangle (empty when pendingW is 0).
+    // The pending repaint rectangle (none while pendingW is 0) and whether
+    // the display's repaint event is on its way.
     private int pendingX;
     private int pendingY;
     private int pendingW;
     private int pendingH;
-    private final Object paintLock = new Object();
+    private boolean posted;
 
     protected Canvas() {
     }
@@ -133,9 +134,107 @@ public abstract class Canvas extends Displayable {
         repaint(0, 0, getWidth(), getHeight());
     }
 
+    /**
+     * Asks for the rectangle to be painted; it joins what is pending and is
+     * painted when the display's repaint event comes (one is on its way at
+     * a time).
+     */
     public final void repaint(int x, int y, int width, int height) {
+        int w = getWidth();
+        int h = getHeight();
+        int x0 = Math.max(x, 0);
+        int y0 = Math.max(y, 0);
+        int x1 = (int) Math.min((long) x + width, w);
+        int y1 = (int) Math.min((long) y + height, h);
+        if (width <= 0 || height <= 0 || x0 >= x1 || y0 >= y1) {
+            return;
+        }
+        boolean post;
+        synchronized (this) {
+            if (pendingW == 0) {
+                pendingX = x0;
+                pendingY = y0;
+                pendingW = x1 - x0;
+                pendingH = y1 - y0;
+            } else {
+                int px1 = Math.max(pendingX + pendingW, x1);
+                int py1 = Math.max(pendingY + pendingH, y1);
+                pendingX = Math.min(pendingX, x0);
+                pendingY = Math.min(pendingY, y0);
+                pendingW = px1 - pendingX;
+                pendingH = py1 - pendingY;
+            }
+            post = !posted;
+            posted = true;
+        }
+        if (post) {
+            Display.postRepaint();
+        }
     }
 
+    /** Paints what is pending now, before it returns. */
     public final void serviceRepaints() {
+        servicePaint();
+    }
+
+    // ---- For the display library ----
+
+    void servicePaint() {
+        Display d = display;
+        if (d == null) {
+            synchronized (this) {
+                posted = false;
+            }
+            return;
+        }
+        d.paintCanvas(this);
+    }
+
+    /** Takes the pending rectangle {x, y, width, height}; false when none. */
+    synchronized boolean takePending(int[] rect) {
+        posted = false;
+        if (pendingW == 0) {
+            return false;
+        }
+        rect[0] = pendingX;
+        rect[1] = pendingY;
+        rect[2] = pendingW;
+        rect[3] = pendingH;
+        pendingW = 0;
+        return true;
+    }
+
+    /** The display's paint: the application paints into g. */
+    void paintInto(Graphics g) {
+        paint(g);
+    }
+
+    void sizeChanged() {
+        repaint();
+    }
+
+    void showNotifyInternal() {
+        showNotify();
+        repaint();
+    }
+
+    void hideNotifyInternal() {
+        hideNotify();
+    }
+
+    void keyEvent(int kind, int keyCode) {
+        switch (kind) {
+        case Display.KEY_PRESS:
+            keyPressed(keyCode);
+            break;
+        case Display.KEY_REPEAT:
+            keyRepeated(keyCode);
+            break;
+        case Display.KEY_RELEASE:
+            keyReleased(keyCode);
+            break;
+        default:
+            break;
+        }
     }
 }
