@@ -2,6 +2,7 @@ package javax.microedition.lcdui;
 
 import com.velto.mid.impl.ujx.ui.JavaEventGenerator;
 import com.velto.mid.impl.ujx.ui.MIDletManager;
+import com.velto.mid.impl.ujx.ui.gdi.Pixmap;
 import javax.microedition.midlet.MIDlet;
 
 /**
@@ -177,6 +178,9 @@ public class Display {
     }
 
     private Graphics screenGraphics() {
+        if (screen == null) {
+            screen = new Graphics(Pixmap.createSystemPixmap());
+        }
         return screen;
     }
 
