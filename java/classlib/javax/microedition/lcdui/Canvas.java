@@ -1,5 +1,6 @@
 package javax.microedition.lcdui;
 
+import com.velto.mid.impl.ujx.ui.DeviceInfo;
 import com.velto.mid.impl.ujx.ui.KeyMap;
 
 /**
@@ -57,15 +58,15 @@ public abstract class Canvas extends Displayable {
     }
 
     public boolean hasPointerEvents() {
-        return false;
+        return DeviceInfo.hasPointerEvents;
     }
 
     public boolean hasPointerMotionEvents() {
-        return false;
+        return DeviceInfo.hasPointerMotionEvents;
     }
 
     public boolean hasRepeatEvents() {
-        return true;
+        return DeviceInfo.hasRepeatEvents;
     }
 
     public int getGameAction(int keyCode) {

@@ -1,5 +1,6 @@
 package javax.microedition.lcdui;
 
+import com.velto.mid.impl.ujx.ui.DeviceInfo;
 import com.velto.mid.impl.ujx.ui.JavaEventGenerator;
 import com.velto.mid.impl.ujx.ui.MIDletManager;
 import com.velto.mid.impl.ujx.ui.gdi.Pixmap;
@@ -111,11 +112,11 @@ public class Display {
     }
 
     public boolean isColor() {
-        return true;
+        return DeviceInfo.isColor;
     }
 
     public int numColors() {
-        return 4096;
+        return DeviceInfo.numColorS;
     }
 
     // ---- For the library ----
@@ -185,11 +186,11 @@ public class Display {
     }
 
     static int zoneWidth(int zone) {
-        return 0;
+        return DeviceInfo.getDisplayWidth(zone);
     }
 
     static int zoneHeight(int zone) {
-        return 0;
+        return DeviceInfo.getDisplayHeight(zone);
     }
 
     /** Asks for the library's repaint event (one waits at a time). */
