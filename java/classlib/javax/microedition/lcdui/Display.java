@@ -96,6 +96,7 @@ public class Display {
                     old.hideNotifyInternal();
                 }
                 old.display = null;
+                old.detached();
             }
             current = next;
             next.display = this;
