@@ -224,7 +224,8 @@ TEST(StyleNatives, MetricsZonesColoursAndDeviceInformation) {
         eldric_ui::style_date_format(&format, &separator);
         EXPECT_EQ(Call("dateInUse"), format * 100 + separator);
         const std::uint8_t setting[3] = {0, 2, 8};
-        if (time_format_setting_write(setting) == 0) EXPECT_EQ(Call("dateInUse"), 2 * 100 + 8);
+        ASSERT_EQ(time_format_setting_write(setting), 0);
+        EXPECT_EQ(Call("dateInUse"), 2 * 100 + 8);
     }), 0);
 }
 
