@@ -17,6 +17,7 @@
 
 #include "gdi.h"
 #include "golden.h"
+#include "jam.h"
 #include "java_display.h"
 #include "ui_natives_support.h"
 
@@ -217,7 +218,24 @@ TEST(GfxGolden, EveryPrimitiveOfTheFirstFrame) {
         {
             ui_test::RunningSuite running(suite);
             ASSERT_TRUE(running.ok()) << running.start_result();
-            ASSERT_TRUE(running.Run([&] { return java_display_repaint_count() > before; })) << running.TakeConsole();
+            // As the Java widget does: the MIDlet is brought to the foreground,
+            // and each layout change it asks for selects its zone.
+            std::size_t seen = 0;
+            const auto first_frame = [&] {
+                const auto& notes = running.notifications();
+                for (; seen < notes.size(); ++seen) {
+                    if (notes[seen].type == JAM_NOTIFY_LAYOUT) {
+                        java_display_zone_select(JAVA_DISPLAY_HANDLE, static_cast<std::uint32_t>(notes[seen].word[0]));
+                        running.Key(4, 0);
+                    }
+                }
+                return java_display_repaint_count() > before;
+            };
+            const bool drawn = running.Run(first_frame, 30000);
+            std::string notes;
+            for (const ui_test::Notification& n : running.notifications())
+                notes += " " + std::to_string(n.type) + (n.text1.empty() ? "" : " (" + n.text1 + ": " + n.text2 + ")");
+            ASSERT_TRUE(drawn) << "notifications:" << notes << "; console: " << running.TakeConsole();
             const std::string console = running.TakeConsole();
             EXPECT_NE(console.find("painted"), std::string::npos) << console;
             EXPECT_EQ(console.find("no p"), std::string::npos) << console;
