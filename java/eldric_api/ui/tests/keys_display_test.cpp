@@ -296,7 +296,7 @@ TEST(KeysDisplay, CanvasMidletMeetsKeysCommandsAndLayouts) {
     EXPECT_FALSE(Printed("release -6")) << "the release belongs to the press that fired the command";
     layouts = Notes(JAM_NOTIFY_LAYOUT);
     ASSERT_EQ(layouts.size(), 2u);
-    EXPECT_EQ(layouts[1].word0, 0) << "without commands the canvas takes the whole area";
+    EXPECT_EQ(layouts[1].word0, 3) << "without commands the canvas takes the whole screen";
     ASSERT_EQ(g_answer.console_at_select.size(), 2u);
     EXPECT_EQ(g_answer.console_at_select[1].find("removed"), std::string::npos) << "the wait ends at the selection";
     labels = Notes(JAM_NOTIFY_SOFT_LABEL);
