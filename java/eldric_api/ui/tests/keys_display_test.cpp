@@ -23,6 +23,7 @@
 #include "kvm_port.h"
 #include "os.h"
 #include "os_mem.h"
+#include "gdi.h"
 #include "ui_natives_support.h"
 
 namespace {
@@ -188,6 +189,12 @@ std::string Out() {
     return out;
 }
 
+// An LCD pixel (RGB 444 words).
+std::uint16_t Lcd(int x, int y) {
+    const std::uint8_t* p = gdi_lcd_disp.pixels + 2 * (static_cast<std::size_t>(y) * gdi_lcd_disp.width + x);
+    return static_cast<std::uint16_t>((p[0] | (p[1] << 8)) & 0x0FFF);
+}
+
 bool Printed(const std::string& line) { return g_out.find(line + "\n") != std::string::npos; }
 
 bool RunUntil(const std::string& line) {
@@ -270,6 +277,9 @@ TEST(KeysDisplay, CanvasMidletMeetsKeysCommandsAndLayouts) {
     ASSERT_TRUE(RunUntil("paint 1 128x128")) << Out();
     EXPECT_TRUE(RunJava([] { return java_display_repaint_count() > 0; }));
     EXPECT_LT(g_out.find("show true"), g_out.find("paint 1")) << Out();
+    // The square at (10, 40) on white, on the LCD.
+    EXPECT_EQ(Lcd(12, 42), 0xF00);
+    EXPECT_EQ(Lcd(12, 38), 0xFFF);
 
     // '5' is FIRE; '2' is UP and repaints; a repeat and a release reach
     // the canvas too.
@@ -284,6 +294,8 @@ TEST(KeysDisplay, CanvasMidletMeetsKeysCommandsAndLayouts) {
     EXPECT_TRUE(Printed("key 50 1")) << Out();
     ASSERT_TRUE(RunUntil("paint 2 128x128")) << Out();
     EXPECT_TRUE(RunJava([&] { return java_display_repaint_count() > repaints; }));
+    EXPECT_EQ(Lcd(12, 38), 0xF00) << "the square moved up";
+    EXPECT_EQ(Lcd(12, 46), 0xFFF);
 
     // The left soft key fires its command (not keyPressed); its release goes
     // nowhere. The command's removal changes the layout, answered with an
