@@ -18,53 +18,22 @@
 #include "fs.h"
 #include "jam.h"
 #include "jam_jad.h"
-#include "jam_test_support.h"
 #include "java_display.h"
 #include "kernel_harness.h"
 #include "kvm_port.h"
 #include "os.h"
 #include "os_mem.h"
-#include "pmm.h"
-#include "pmm_test_folder.h"
-#include "ui_natives.h"
+#include "gdi.h"
+#include "ui_natives_support.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-using jam_test::FileBytes;
-using jam_test::RunCommand;
-
-constexpr os_task_id kJavaTask = 5;
-constexpr std::uint16_t kTickTimer = 153;
+constexpr std::uint16_t kTickTimer = 153;  // the support's tick timer of the Java task
 constexpr std::uint16_t kDisplay = JAVA_DISPLAY_HANDLE;
-
-struct Suite {
-    Bytes jad, jar;
-};
-
-Suite MakeSuite(const std::string& dir, const std::string& cls, const std::string& source) {
-    std::filesystem::create_directories(dir + "/classes");
-    std::ofstream(dir + "/" + cls + ".java") << source;
-    EXPECT_EQ(RunCommand(std::string(R740_JDK_BIN "/javac -nowarn -Xlint:-options -source 7 -target 7 -bootclasspath ") +
-                         R740_CLASSLIB_DIR + " -d " + dir + "/classes " + dir + "/" + cls + ".java"),
-              "");
-    const std::string manifest = "MIDlet-Name: " + cls + "\nMIDlet-Version: 1.0\nMIDlet-Vendor: Velto\nMIDlet-1: " +
-                                 cls + ", , " + cls + "\nMicroEdition-Profile: MIDP-1.0\n";
-    std::ofstream(dir + "/manifest.mf") << manifest;
-    EXPECT_EQ(RunCommand(std::string(R740_JDK_BIN "/jar cfm ") + dir + "/s.jar " + dir + "/manifest.mf -C " + dir +
-                         "/classes ."),
-              "");
-    Suite s;
-    s.jar = FileBytes(dir + "/s.jar");
-    const std::string jad = "MIDlet-Name: " + cls + "\r\nMIDlet-Version: 1.0\r\nMIDlet-Vendor: Velto\r\nMIDlet-Jar-URL: s.jar\r\n"
-                            "MIDlet-Jar-Size: " + std::to_string(s.jar.size()) + "\r\n";
-    s.jad.assign(jad.begin(), jad.end());
-    return s;
-}
 
 // A canvas with one command: it reports its keys, game actions, paints and
 // visibility on the console; the command takes itself away again.
-const char kProbe[] = R"(
+const char kProbe[] = R"java(
 import javax.microedition.midlet.*;
 import javax.microedition.lcdui.*;
 import com.velto.mid.impl.ujx.ui.ITUKeyMap;
@@ -104,7 +73,8 @@ public class Probe extends MIDlet implements CommandListener {
         protected void hideNotify() { System.out.println("hide " + isShown()); }
     }
     Square canvas;
-    Command go = new Command("Go", Command.SCREEN, 1);
+    // A label that starts inside its string's characters.
+    Command go = new Command("(Go)".substring(1, 3), Command.SCREEN, 1);
     public Probe() {}
     protected void startApp() {
         if (canvas != null) { System.out.println("resumed"); return; }
@@ -127,7 +97,7 @@ public class Probe extends MIDlet implements CommandListener {
     protected void pauseApp() { System.out.println("paused"); }
     protected void destroyApp(boolean u) { System.out.println("destroyed"); }
 }
-)";
+)java";
 
 // ---- What the natives hand the manager ----
 
@@ -138,12 +108,15 @@ struct Note {
     bool null_text;
     std::u16string text;
     bool pending;  // the layout flag when the note came
+    std::string exit_text;  // of an exit record
 };
 std::vector<Note> g_notes;
 
 bool Sink(std::uint16_t, int type, void* record) {
     Note n{type, 0, 0, true, {}, java_display_layout_change_pending()};
     if (type == JAM_NOTIFY_EXIT_BEGIN || type == JAM_NOTIFY_ENDED) {
+        if (const auto* r = static_cast<const JamExitRecord*>(record))
+            n.exit_text = std::string(r->text1 ? r->text1 : "") + " / " + (r->text2 ? r->text2 : "");
         jam_exit_record_free(static_cast<JamExitRecord*>(record));
     } else {
         if (auto* r = static_cast<JamUiRecord*>(record)) {
@@ -194,7 +167,7 @@ void AnswerLayouts() {
 
 // The Java task's loop until `done`, bounded: one message, then a slice
 // when none is pending.
-bool Run(const std::function<bool()>& done, std::int64_t limit_ms = 30000) {
+bool RunJava(const std::function<bool()>& done, std::int64_t limit_ms = 30000) {
     const std::int64_t end = kt::now_us() + limit_ms * 1000;
     for (;;) {
         if (os_msg_count_read() == 0) jam_run_vm_slice();
@@ -208,45 +181,77 @@ bool Run(const std::function<bool()>& done, std::int64_t limit_ms = 30000) {
     }
 }
 
+// The console and how the suite ended, for failure messages.
+std::string Out() {
+    std::string out = g_out;
+    for (const Note& n : g_notes)
+        if (!n.exit_text.empty()) out += "[exit " + std::to_string(n.type) + ": " + n.exit_text + "]\n";
+    return out;
+}
+
+// An LCD pixel (RGB 444 words).
+std::uint16_t Lcd(int x, int y) {
+    const std::uint8_t* p = gdi_lcd_disp.pixels + 2 * (static_cast<std::size_t>(y) * gdi_lcd_disp.width + x);
+    return static_cast<std::uint16_t>((p[0] | (p[1] << 8)) & 0x0FFF);
+}
+
 bool Printed(const std::string& line) { return g_out.find(line + "\n") != std::string::npos; }
 
 bool RunUntil(const std::string& line) {
-    return Run([&] { return Printed(line); });
+    return RunJava([&] { return Printed(line); });
 }
 
 void Key(std::uint16_t app, int type, std::int32_t code) { EXPECT_TRUE(jam_key_event(app, type, &code)); }
 
-Suite g_probe;
-
-void JavaTask() {
-    pmm_init();
-    fs_content_preload();
-    jam_notify_sink_set(Sink);
-    kvm_port_natives_source_set(eldric_ui_natives_add);
-    ASSERT_EQ(java_display_test_open(JAVA_ZONE{0, 0, 128, 128}), kDisplay);
-
-    const std::uint32_t suite = jam_suite_install(FS_APPLICATIONS, g_probe.jad.data(),
-                                                  static_cast<std::uint32_t>(g_probe.jad.size()), g_probe.jar.data(),
-                                                  static_cast<std::uint32_t>(g_probe.jar.size()));
-    ASSERT_NE(suite, JAM_NO_SUITE);
+// Starts the packed suite as the Java server does (install, start, start
+// event on the display).
+std::uint16_t Start(const ui_test::Suite& suite) {
+    const std::uint32_t id = jam_suite_install(FS_APPLICATIONS, suite.jad.data(), static_cast<std::uint32_t>(suite.jad.size()),
+                                               suite.jar.data(), static_cast<std::uint32_t>(suite.jar.size()));
+    EXPECT_NE(id, JAM_NO_SUITE);
+    if (id == JAM_NO_SUITE) return 0;
     SimClassPathSource* source = SimClassPathSourceCreate(nullptr);
-    source->ops->SetFolder(source, suite);
-    int result = -1;
+    source->ops->SetFolder(source, id);
+    g_notes.clear();
+    g_out.clear();
+    g_answer = Answer{};
     kvm_port_console_take();
-    // The first layout is answered with the zone asked for, the second with
-    // an invalid zone: both end the wait.
-    g_answer.zones = {-1, 9};
+    jam_notify_sink_set(Sink);
+    int result = -1;
     std::uint16_t app = jam_midlet_start(source, 500, "", &result);
-    ASSERT_EQ(result, 0);
-    ASSERT_TRUE(jam_midlet_start_event(app, kDisplay));
+    EXPECT_EQ(result, 0);
+    if (app && !jam_midlet_start_event(app, kDisplay)) jam_midlet_exit(&app);
+    return app;
+}
+
+void Stop(std::uint16_t app) {
+    Key(app, 6, 500);
+    EXPECT_TRUE(RunJava(Ended)) << Out();
+    jam_midlet_exit(&app);
+    jam_notify_sink_set(nullptr);
+}
+
+TEST(KeysDisplay, CanvasMidletMeetsKeysCommandsAndLayouts) {
+    const std::string classes = ui_test::CompileJava({{"Probe", kProbe}});
+    ASSERT_FALSE(classes.empty());
+    const ui_test::Suite suite = ui_test::PackSuite(classes, "Probe");
+    ASSERT_FALSE(suite.jar.empty());
+    const int phone = ui_test::RunOnPhone([&] {
+        ui_test::BridgeOnLcd bridge;
+        ASSERT_TRUE(bridge.ok());
+        // The first layout is answered with the zone asked for, the second
+        // with an invalid zone: both end the wait.
+        std::uint16_t app = Start(suite);
+        ASSERT_NE(app, 0);
+        g_answer.zones = {-1, 9};
 
     // Start: the key maps, the game actions, then setCurrent's handshake.
-    ASSERT_TRUE(RunUntil("set true true")) << g_out;
-    EXPECT_TRUE(Printed("maps 69 8 -127 12 -2147483648 com.velto.mid.impl.ujx.ui.ITUKeyMap")) << g_out;
+    ASSERT_TRUE(RunUntil("set true true")) << Out();
+    EXPECT_TRUE(Printed("maps 69 8 -127 12 -2147483648 com.velto.mid.impl.ujx.ui.ITUKeyMap")) << Out();
     // Beyond the table both ways; -11 and -5 are keys without an action; the
     // game actions 3 and 0 and 13 have no key.
-    EXPECT_TRUE(Printed("actions iae iae 0 0 12 53 iae iae iae 35")) << g_out;
-    EXPECT_TRUE(Printed("shown false")) << g_out;
+    EXPECT_TRUE(Printed("actions iae iae 0 0 12 53 iae iae iae 35")) << Out();
+    EXPECT_TRUE(Printed("shown false")) << Out();
 
     std::vector<Note> layouts = Notes(JAM_NOTIFY_LAYOUT);
     ASSERT_EQ(layouts.size(), 1u);
@@ -257,47 +262,53 @@ void JavaTask() {
         << "setCurrent waits for the zone selection";
     EXPECT_FALSE(java_display_layout_change_pending());
 
-    // The labels: the command on the left soft key, the right one empty
-    // (length 0, no text).
+    // The labels: the command on the left soft key (its text taken from the
+    // string's offset), the right one empty (length 0, no text).
     std::vector<Note> labels = Notes(JAM_NOTIFY_SOFT_LABEL);
     ASSERT_EQ(labels.size(), 2u);
     EXPECT_EQ(labels[0].word0, 0);
+    EXPECT_EQ(labels[0].length, 2);
     EXPECT_EQ(labels[0].text, u"Go");
     EXPECT_EQ(labels[1].word0, 1);
     EXPECT_EQ(labels[1].length, 0);
     EXPECT_TRUE(labels[1].null_text);
 
     // The first paint covers the zone and reaches the screen.
-    ASSERT_TRUE(RunUntil("paint 1 128x128")) << g_out;
-    EXPECT_TRUE(Run([] { return java_display_repaint_count() > 0; }));
-    EXPECT_LT(g_out.find("show true"), g_out.find("paint 1")) << g_out;
+    ASSERT_TRUE(RunUntil("paint 1 128x128")) << Out();
+    EXPECT_TRUE(RunJava([] { return java_display_repaint_count() > 0; }));
+    EXPECT_LT(g_out.find("show true"), g_out.find("paint 1")) << Out();
+    // The square at (10, 40) on white, on the LCD.
+    EXPECT_EQ(Lcd(12, 42), 0xF00);
+    EXPECT_EQ(Lcd(12, 38), 0xFFF);
 
     // '5' is FIRE; '2' is UP and repaints; a repeat and a release reach
     // the canvas too.
     const std::uint32_t repaints = java_display_repaint_count();
     Key(app, 1, '5');
     Key(app, 3, '5');
-    ASSERT_TRUE(RunUntil("release 53")) << g_out;
-    EXPECT_TRUE(Printed("key 53 8")) << g_out;
+    ASSERT_TRUE(RunUntil("release 53")) << Out();
+    EXPECT_TRUE(Printed("key 53 8")) << Out();
     Key(app, 1, '2');
     Key(app, 2, '2');
-    ASSERT_TRUE(RunUntil("repeat 50")) << g_out;
-    EXPECT_TRUE(Printed("key 50 1")) << g_out;
-    ASSERT_TRUE(RunUntil("paint 2 128x128")) << g_out;
-    EXPECT_TRUE(Run([&] { return java_display_repaint_count() > repaints; }));
+    ASSERT_TRUE(RunUntil("repeat 50")) << Out();
+    EXPECT_TRUE(Printed("key 50 1")) << Out();
+    ASSERT_TRUE(RunUntil("paint 2 128x128")) << Out();
+    EXPECT_TRUE(RunJava([&] { return java_display_repaint_count() > repaints; }));
+    EXPECT_EQ(Lcd(12, 38), 0xF00) << "the square moved up";
+    EXPECT_EQ(Lcd(12, 46), 0xFFF);
 
     // The left soft key fires its command (not keyPressed); its release goes
     // nowhere. The command's removal changes the layout, answered with an
     // invalid zone, which still ends the wait.
     Key(app, 1, -6);
     Key(app, 3, -6);
-    ASSERT_TRUE(RunUntil("removed")) << g_out;
-    EXPECT_TRUE(Printed("command Go true")) << g_out;
-    EXPECT_FALSE(Printed("key -6 0")) << g_out;
+    ASSERT_TRUE(RunUntil("removed")) << Out();
+    EXPECT_TRUE(Printed("command Go true")) << Out();
+    EXPECT_FALSE(Printed("key -6 0")) << Out();
     EXPECT_FALSE(Printed("release -6")) << "the release belongs to the press that fired the command";
     layouts = Notes(JAM_NOTIFY_LAYOUT);
     ASSERT_EQ(layouts.size(), 2u);
-    EXPECT_EQ(layouts[1].word0, 0) << "without commands the canvas takes the whole area";
+    EXPECT_EQ(layouts[1].word0, 3) << "without commands the canvas takes the whole screen";
     ASSERT_EQ(g_answer.console_at_select.size(), 2u);
     EXPECT_EQ(g_answer.console_at_select[1].find("removed"), std::string::npos) << "the wait ends at the selection";
     labels = Notes(JAM_NOTIFY_SOFT_LABEL);
@@ -305,37 +316,26 @@ void JavaTask() {
     EXPECT_EQ(labels[2].word0, 0);
     EXPECT_TRUE(labels[2].null_text);
 
+    // The canvas changed size: it paints again.
+    ASSERT_TRUE(RunUntil("paint 3 128x128")) << Out();
+
     // Without a command the soft key reaches the canvas.
     Key(app, 1, -6);
-    ASSERT_TRUE(RunUntil("key -6 0")) << g_out;
+    ASSERT_TRUE(RunUntil("key -6 0")) << Out();
 
     // Background, then foreground: hideNotify before pauseApp, showNotify
     // after startApp, and a fresh paint.
     Key(app, 5, 0);
-    ASSERT_TRUE(RunUntil("paused")) << g_out;
-    EXPECT_LT(g_out.find("hide false"), g_out.find("paused")) << g_out;
+    ASSERT_TRUE(RunUntil("paused")) << Out();
+    EXPECT_LT(g_out.find("hide false"), g_out.find("paused")) << Out();
     Key(app, 4, 0);
-    ASSERT_TRUE(RunUntil("paint 4 128x128")) << g_out;
-    EXPECT_LT(g_out.find("resumed"), g_out.find("show true", g_out.find("resumed"))) << g_out;
+    ASSERT_TRUE(RunUntil("paint 4 128x128")) << Out();
+    EXPECT_LT(g_out.find("resumed"), g_out.find("show true", g_out.find("resumed"))) << Out();
 
-    Key(app, 6, 500);
-    ASSERT_TRUE(Run(Ended)) << g_out;
-    EXPECT_TRUE(Printed("destroyed")) << g_out;
-    jam_midlet_exit(&app);
-    java_display_test_close();
-    kt::finish();
-}
-
-TEST(KeysDisplay, CanvasMidletMeetsKeysCommandsAndLayouts) {
-    PmmTestFolder folder;
-    g_probe = MakeSuite(folder.path + "/suites/probe", "Probe", kProbe);
-    kt::Tables t;
-    t.task(kJavaTask, "JAVA_TASK", JavaTask, 20, 32, 5);
-    t.timer(kTickTimer, "TICK_TIMER", kJavaTask);
-    for (int slot = 0; slot < KVM_PORT_TIMER_SLOTS; ++slot)
-        t.timer(static_cast<os_timer_id>(KVM_PORT_FIRST_TIMER + slot), "JAVA_TIMER", kJavaTask);
-    kt::resume_order({kJavaTask});
-    EXPECT_EQ(kt::run_phone(t, 120000), 0);
+    Stop(app);
+    EXPECT_TRUE(Printed("destroyed")) << Out();
+    });
+    EXPECT_EQ(phone, 0);
 }
 
 }  // namespace

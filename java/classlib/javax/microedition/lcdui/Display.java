@@ -17,10 +17,14 @@ import javax.microedition.midlet.MIDlet;
  * to the current displayable.
  */
 public class Display {
-    /** Zones of the Java area (the index the phone selects). */
-    static final int ZONE_FULL = 0;
+    /**
+     * Zones of the Java area (the index the phone selects): 0 between the
+     * status strip and the soft key labels, 2 above the soft key labels, 3
+     * the whole screen.
+     */
+    static final int ZONE_WITH_TITLE = 0;
     static final int ZONE_WITH_COMMANDS = 2;
-    static final int ZONE_WITH_TITLE = 3;
+    static final int ZONE_FULL = 3;
 
     /** Kinds of key events (the event subtypes). */
     static final int KEY_PRESS = 1;
@@ -279,5 +283,5 @@ public class Display {
 
     static native boolean s_checkLayoutChangeComplete();
 
-    private native void notifyStatusZoneUpdate(String text);
+    native void notifyStatusZoneUpdate(String text);
 }
