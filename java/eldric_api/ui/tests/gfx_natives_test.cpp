@@ -233,9 +233,11 @@ protected:
     static std::string classes_;
 
     // The console lines of a probe method taking ints.
-    static std::vector<std::string> Lines(const std::string& method, const std::vector<std::uint32_t>& args) {
+    static std::vector<std::string> Lines(const std::string& method, const std::vector<std::uint32_t>& args,
+                                          bool collect_every_allocation = false) {
         ui_test::RunOptions options;
         options.args = args;
+        options.collect_every_allocation = collect_every_allocation;
         const std::string descriptor = "(" + std::string(args.size(), 'I') + ")V";
         const ui_test::JavaRun r = ui_test::RunStatic(classes_, "GfxProbe", method,
                                                       descriptor, options);
@@ -495,6 +497,18 @@ TEST_F(GfxNatives, PixmapsWithoutPixelsDrawNothingAndTheFormatIs444) {
         EXPECT_TRUE(AllWhite(Pixels(Lines("systemPixmap", {}))));
         const ui_test::JavaRun r = ui_test::RunStatic(classes_, "GfxProbe", "nativeFormat");
         EXPECT_EQ(r.value, 444) << r;
+    }), 0);
+}
+
+TEST_F(GfxNatives, NativesKeepTheirObjectsThroughCollections) {
+    // A collection before every allocation: the Graphics that nativeInit
+    // fills, and the line renderText reads, must survive being moved.
+    EXPECT_EQ(ui_test::RunOnPhone([&] {
+        const auto rows = Pixels(Lines("blend", {0, 100}, true));
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[1][1], 0xF00);
+        EXPECT_EQ(rows[0][3], 0x00F);
+        EXPECT_FALSE(AllWhite(Pixels(Lines("text", {0, 30}, true))));
     }), 0);
 }
 
