@@ -213,7 +213,7 @@ public class Display {
      * a command fires it on its press; other keys go to the current
      * displayable.
      */
-    public static void dispatchKey(int kind, int keyCode) {
+    static void dispatchKey(int kind, int keyCode) {
         Display display = s_display;
         Displayable d = display == null ? null : display.current;
         if (d == null) {
@@ -242,7 +242,7 @@ public class Display {
     }
 
     /** The suite came to the foreground (true) or went to the background. */
-    public static void dispatchForeground(boolean on) {
+    static void dispatchForeground(boolean on) {
         Display display = s_display;
         if (display == null) {
             return;
@@ -266,7 +266,7 @@ public class Display {
     }
 
     /** The library's repaint event: the current displayable paints what is pending. */
-    public static void dispatchRepaint() {
+    static void dispatchRepaint() {
         Display display = s_display;
         Displayable d = display == null ? null : display.current;
         if (d != null) {
@@ -275,7 +275,7 @@ public class Display {
     }
 
     /** Whether the event (type 5, subtype) is the display's repaint event. */
-    public static boolean isRepaintEvent(int subtype) {
+    static boolean isRepaintEvent(int subtype) {
         return subtype == EVENT_REPAINT;
     }
 
