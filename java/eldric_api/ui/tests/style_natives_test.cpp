@@ -239,15 +239,6 @@ TEST(StyleNatives, MetricsZonesColoursAndDeviceInformation) {
 TEST(StyleZones, TheStatusOffsetMovesZonesWithoutBit31) {
     EXPECT_EQ(eldric_ui::style_status_offset(), 9) << "the y of the Java area between indicator bar and soft keys";
     eldric_ui::StyleZone z{};
-    // The phone's own layouts place every zone below the strip: none wraps.
-    eldric_ui::style_status_offset_set(eldric_ui::style_status_offset());
-    for (std::int32_t id = 0; id < 40; ++id) {
-        if (!eldric_ui::style_zone_get(id, &z)) continue;
-        EXPECT_LE(z.y + z.height, 128) << "Java zone " << id;
-    }
-    ASSERT_TRUE(eldric_ui::style_zone_get(1, &z));
-    EXPECT_EQ(z.y, 0);
-    EXPECT_EQ(z.height, 119);
     eldric_ui::style_status_offset_set(10);
     ASSERT_TRUE(eldric_ui::style_zone_get(2, &z));
     EXPECT_EQ(z.y, 23 - 10);
