@@ -20,6 +20,7 @@
 #include "jam.h"
 #include "java_display.h"
 #include "ui_natives_support.h"
+#include "uilayout.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ import com.velto.mid.impl.ujx.ui.gdi.Pixmap;
 import com.velto.mid.impl.ujx.ui.gdi.TextLine;
 
 public class GoldenMidlet extends MIDlet {
+
     protected void startApp() {
         Display.getDisplay(this).setCurrent(new GoldenCanvas());
     }
@@ -213,6 +215,8 @@ TEST(GfxGolden, EveryPrimitiveOfTheFirstFrame) {
     ASSERT_FALSE(suite.jar.empty());
     EXPECT_EQ(ui_test::RunOnPhone([&] {
         std::memset(gdi_lcd_disp.pixels, 0xFF, GDI_LCD_BYTES);
+        // The language pack's animations, as the phone's start loads them.
+        ASSERT_EQ(uilayout_animations_load(1), 1);
         ASSERT_EQ(java_display_test_open(JAVA_ZONE{0, 0, 128, 128}), JAVA_DISPLAY_HANDLE);
         const std::uint32_t before = java_display_repaint_count();
         {
