@@ -175,7 +175,8 @@ bool RunJava(const std::function<bool()>& done, std::int64_t limit_ms = 30000) {
         AnswerLayouts();
         if (done()) return true;
         if (kt::now_us() > end) return false;
-        if (!kvm_port_started()) os_timer_start(kTickTimer, 1);
+        // A tick of the test's own keeps the loop turning while the VM
+        // waits, so that the layout answer comes when it is due.
         os_timer_start(kTickTimer, 1);
         jam_java_timer_expired(os_msg_receive());
     }
