@@ -15,7 +15,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -205,9 +207,18 @@ BENCHMARK(BM_BareSocketRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ToolLinkIntoAPhoneObject(benchmark::State& state) {
     StartKernelOnce();
-    const int fd = Connect(g_base);
+    // A stray client on the port takes the slot until it goes, after which
+    // the slot listens again: wait for that rather than give up at once.
+    int fd = Connect(g_base);
+    for (int tries = 0; fd < 0 && tries < 200; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        fd = Connect(g_base);
+    }
     if (fd < 0) {
-        state.SkipWithError("the link does not listen");
+        std::string why = "the link does not listen on " + std::to_string(g_base) + " (its slot 0 listens on " +
+                          std::to_string(kavo_tool_link_listen_port(0)) + ")";
+        for (const std::string& t : kavo_tool_link_texts()) why += "; " + t;
+        state.SkipWithError(why.c_str());
         return;
     }
     const Bytes batch = Batch();
