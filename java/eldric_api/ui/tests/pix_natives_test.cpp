@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "cldc_natives.h"
 #include "gdi.h"
 #include "kvm_image.h"
 #include "pix_image_fuzz.h"
@@ -609,43 +608,13 @@ const std::string& Classes() {
 // Runs PixProbe.method, the probe a class of the image (so that its
 // natives bind) and its folder with the image files on the class path.
 ui_test::JavaRun RunProbe(const std::string& method, const std::vector<std::uint32_t>& args) {
-    ui_test::JavaRun r;
     const Bytes probe = ReadBytes(fs::path(Classes()) / "PixProbe.class");
-    kvm::Options o;
-    o.image = &kvm::system_image();
+    ui_test::RunOptions o;
     o.collect_every_allocation = true;
+    o.args = args;
     o.system_classes.push_back({"PixProbe", probe.data(), static_cast<std::uint32_t>(probe.size())});
-    o.class_path.push_back(Classes());
-    eldric_api::cldc_natives_add(o);
-    eldric_ui_natives_add(o);
     o.natives.push_back(&kProbeNatives);
-    o.hooks.context = &r;
-    o.hooks.console = [](void* c, int ch) { static_cast<ui_test::JavaRun*>(c)->console += static_cast<char>(ch); };
-    o.hooks.fatal = [](void* c, const char* text, int) {
-        std::string& f = static_cast<ui_test::JavaRun*>(c)->fatal;
-        if (f.empty()) f = text ? text : "";
-    };
-    {
-        kvm::Vm vm(o);
-        if (!vm.ok()) {
-            r.error = vm.error();
-            return r;
-        }
-        if (!vm.start_static("PixProbe", method, args.empty() ? "()I" : "(I)I", args, &r.error)) return r;
-        r.started = true;
-        do {
-            r.result = vm.run();
-        } while (r.result == kvm::RunResult::kYield);
-        r.value = static_cast<std::int32_t>(vm.result_word());
-        if (r.result == kvm::RunResult::kUncaught) {
-            r.uncaught = vm.class_name_of(vm.uncaught_exception());
-            r.message = vm.throwable_message(vm.uncaught_exception());
-        }
-        if (r.result == kvm::RunResult::kFatal && r.fatal.empty()) r.fatal = vm.fatal_text();
-    }
-    std::istringstream lines(r.console);
-    for (std::string line; std::getline(lines, line);) r.lines.push_back(line);
-    return r;
+    return ui_test::RunStatic(Classes(), "PixProbe", method, args.empty() ? "()I" : "(I)I", o);
 }
 
 class PixNatives : public ::testing::Test {

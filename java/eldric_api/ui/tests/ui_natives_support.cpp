@@ -207,9 +207,11 @@ JavaRun RunStatic(const std::string& classes, const std::string& cls, const std:
     o.image = &kvm::system_image();
     o.heap_size = options.heap_size;
     o.collect_every_allocation = options.collect_every_allocation;
+    o.system_classes = options.system_classes;
     if (!classes.empty()) o.class_path.push_back(classes);
     eldric_api::cldc_natives_add(o);
     eldric_ui_natives_add(o);
+    o.natives.insert(o.natives.end(), options.natives.begin(), options.natives.end());
     o.hooks.context = &hooks;
     o.hooks.console = Console;
     o.hooks.fatal = Fatal;

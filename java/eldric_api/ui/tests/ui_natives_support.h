@@ -49,6 +49,10 @@ struct RunOptions {
     bool collect_every_allocation = false;
     // The method's int arguments, one word each.
     std::vector<std::uint32_t> args;
+    // Classes searched before the image, as classes of it (a test class
+    // whose natives a table of the test binds), and the test's tables.
+    std::vector<kvm::ClassImageEntry> system_classes;
+    std::vector<const kvm::NativeTable*> natives;
 };
 
 struct JavaRun {
