@@ -542,30 +542,37 @@ void PixelAnswer(NativeCall& call, PixelStatus status) {
     else if (status == PixelStatus::kOutOfMemory) call.raise(kOom);
 }
 
-void GetPixels(NativeCall& call) {
+// The pixel array of a pixel-array copy and the display it copies from or
+// into; false when the copy stops (an exception pending). A target without
+// pixels still has its arguments checked: an empty display then.
+bool PixelTarget(NativeCall& call, Ref* array, GDI_DISPLAY* target) {
     const Fields* f = FieldsGet();
-    if (!f) return;
-    const Ref array = call.ref_arg(1);
-    if (!array) return call.raise(kNpe);
+    if (!f) return false;
+    *array = call.ref_arg(1);
+    if (!*array) {
+        call.raise(kNpe);
+        return false;
+    }
+    *target = GDI_DISPLAY{};
+    const bool drawable = Prepare(call, *f, call.ref_arg(0), target, &g_ctx);
+    if (call.exception()) return false;
+    if (!drawable) *target = GDI_DISPLAY{};
+    return true;
+}
+
+void GetPixels(NativeCall& call) {
+    Ref array{};
     GDI_DISPLAY target{};
-    // A target without pixels still has its arguments checked.
-    const bool drawable = Prepare(call, *f, call.ref_arg(0), &target, &g_ctx);
-    if (call.exception()) return;
-    if (!drawable) target = GDI_DISPLAY{};
+    if (!PixelTarget(call, &array, &target)) return;
     PixelAnswer(call, graphics_get_pixels(target, g_ctx, kvm::vm_array_elements(array), kvm::vm_array_length(array),
                                           call.int_arg(2), call.int_arg(3), call.int_arg(4), call.int_arg(5),
                                           call.int_arg(6), call.int_arg(7), call.int_arg(8)));
 }
 
 void DrawPixels(NativeCall& call) {
-    const Fields* f = FieldsGet();
-    if (!f) return;
-    const Ref array = call.ref_arg(1);
-    if (!array) return call.raise(kNpe);
+    Ref array{};
     GDI_DISPLAY target{};
-    const bool drawable = Prepare(call, *f, call.ref_arg(0), &target, &g_ctx);
-    if (call.exception()) return;
-    if (!drawable) target = GDI_DISPLAY{};
+    if (!PixelTarget(call, &array, &target)) return;
     PixelAnswer(call, graphics_draw_pixels(&target, g_ctx, kvm::vm_array_elements(array), kvm::vm_array_length(array),
                                            call.int_arg(2) != 0, call.int_arg(3), call.int_arg(4), call.int_arg(5),
                                            call.int_arg(6), call.int_arg(7), call.int_arg(8), call.int_arg(9),
