@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "cldc_natives.h"
+#include "native_fields.h"
 #include "vm_interface.h"
 
 namespace eldric_api {
@@ -30,12 +31,7 @@ struct Layout {
 
 Layout g_layout;
 
-bool Offset(kvm::ClassInfo* c, const char* name, const char* signature, std::uintptr_t& out) {
-    const kvm::FieldRecord* r = c ? kvm::vm_field_lookup(c, kvm::vm_name_type_key_get(name, signature)) : nullptr;
-    if (!r) return false;
-    out = kvm::vm_field_location(r);
-    return true;
-}
+constexpr auto Offset = field_offset;
 
 // Looked up before the natives pop their arguments (loading a class may
 // collect; the arguments are roots while on the stack).

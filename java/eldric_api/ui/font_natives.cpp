@@ -20,6 +20,7 @@
 #include "text.h"
 #include "txl.h"
 #include "ui_natives.h"
+#include "native_fields.h"
 #include "vm_interface.h"
 
 namespace eldric_ui {
@@ -40,12 +41,7 @@ bool IsBreak(std::uint32_t c) { return c == kLineFeed || c == kFormFeed || c == 
 
 // ---- Field access ----
 
-bool Offset(kvm::ClassInfo* c, const char* name, const char* signature, std::uintptr_t& out) {
-    const kvm::FieldRecord* r = c ? kvm::vm_field_lookup(c, kvm::vm_name_type_key_get(name, signature)) : nullptr;
-    if (!r) return false;
-    out = kvm::vm_field_location(r);
-    return true;
-}
+constexpr auto Offset = eldric_api::field_offset;
 
 std::int32_t LoadInt(Ref object, std::uintptr_t offset) {
     std::int32_t v;

@@ -25,6 +25,7 @@
 #include "style_colors.h"
 #include "txl.h"
 #include "ui_natives.h"
+#include "native_fields.h"
 #include "vm_interface.h"
 
 namespace eldric_ui {
@@ -54,12 +55,7 @@ struct Fields {
 };
 Fields g_fields;
 
-bool Offset(kvm::ClassInfo* c, const char* name, const char* signature, std::uintptr_t& out) {
-    const kvm::FieldRecord* r = c ? kvm::vm_field_lookup(c, kvm::vm_name_type_key_get(name, signature)) : nullptr;
-    if (!r) return false;
-    out = kvm::vm_field_location(r);
-    return true;
-}
+constexpr auto Offset = eldric_api::field_offset;
 
 // Looked up once for each VM, before a native reads its references (loading
 // a class may collect).

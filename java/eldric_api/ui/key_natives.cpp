@@ -12,6 +12,7 @@
 #include "java_display.h"
 #include "os_mem.h"
 #include "ui_natives.h"
+#include "native_fields.h"
 #include "vm_interface.h"
 
 namespace eldric_ui {
@@ -92,12 +93,7 @@ struct StringFields {
 };
 StringFields g_string;
 
-bool Offset(kvm::ClassInfo* c, const char* name, const char* signature, std::uintptr_t& out) {
-    const kvm::FieldRecord* r = c ? kvm::vm_field_lookup(c, kvm::vm_name_type_key_get(name, signature)) : nullptr;
-    if (!r) return false;
-    out = kvm::vm_field_location(r);
-    return true;
-}
+constexpr auto Offset = eldric_api::field_offset;
 
 const StringFields* Strings() {
     if (g_string.vm != 0 && g_string.vm == kvm::vm_serial()) return &g_string;

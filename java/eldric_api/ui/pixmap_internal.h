@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ime.h"
+#include "native_fields.h"
 #include "pixmap_access.h"
 #include "vm_interface.h"
 
@@ -24,8 +25,7 @@ struct Layout {
 // fields is fatal (null then).
 const Layout* Fields();
 
-// Offset of a field of the class into `out`; false when there is none.
-bool Offset(kvm::ClassInfo* c, const char* name, const char* signature, std::uintptr_t& out);
+inline constexpr auto Offset = eldric_api::field_offset;
 
 inline std::uint32_t Load(kvm::Ref object, std::uintptr_t offset) {
     std::uint32_t v;

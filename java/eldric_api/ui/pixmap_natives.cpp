@@ -39,13 +39,6 @@ const std::uint32_t kPictureIds[kPictureCount] = {0x80000088, 0x800000B1, 0x8000
                                                   0x800000B8, 0x800000C0, 0x80000085, 0x80000075,
                                                   0x80000076, 0x8000007F, 0x80000080};
 
-bool Offset(kvm::ClassInfo* c, const char* name, const char* signature, std::uintptr_t& out) {
-    const kvm::FieldRecord* r = c ? kvm::vm_field_lookup(c, kvm::vm_name_type_key_get(name, signature)) : nullptr;
-    if (!r) return false;
-    out = kvm::vm_field_location(r);
-    return true;
-}
-
 const Layout* Fields() {
     if (g_layout.vm == kvm::vm_serial() && g_layout.vm != 0) return &g_layout;
     Layout l;

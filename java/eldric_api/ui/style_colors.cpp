@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gdi.h"
+#include "native_fields.h"
 #include "vm_interface.h"
 
 namespace eldric_ui {
@@ -26,12 +27,7 @@ struct CtrlFields {
 };
 CtrlFields g_ctrl;
 
-bool Offset(kvm::ClassInfo* c, const char* name, const char* signature, std::uintptr_t& out) {
-    const kvm::FieldRecord* r = c ? kvm::vm_field_lookup(c, kvm::vm_name_type_key_get(name, signature)) : nullptr;
-    if (!r) return false;
-    out = kvm::vm_field_location(r);
-    return true;
-}
+constexpr auto Offset = eldric_api::field_offset;
 
 std::int32_t Word(kvm::Ref object, std::uintptr_t offset) {
     std::int32_t v;

@@ -14,6 +14,7 @@
 #include "time_text.h"
 #include "ui_natives.h"
 #include "uilayout.h"
+#include "native_fields.h"
 #include "vm_interface.h"
 
 namespace eldric_ui {
@@ -64,12 +65,7 @@ StyleState g_style;
 
 // ---- Field records, once per VM ----
 
-bool Offset(kvm::ClassInfo* c, const char* name, const char* signature, std::uintptr_t& out) {
-    const kvm::FieldRecord* r = c ? kvm::vm_field_lookup(c, kvm::vm_name_type_key_get(name, signature)) : nullptr;
-    if (!r) return false;
-    out = kvm::vm_field_location(r);
-    return true;
-}
+constexpr auto Offset = eldric_api::field_offset;
 
 void StoreInstance(Ref object, std::uintptr_t offset, std::int32_t v) {
     std::memcpy(kvm::vm_object_address(object) + offset, &v, 4);
