@@ -1,0 +1,176 @@
+package com.velto.mid.impl.ujx.ui.gdi;
+
+/**
+ * A phone font. A font made from a face and a style is the phone's font of
+ * that family and style (the phone's medium font when it has none); the
+ * three sized fonts are the phone's small, medium and large fonts.
+ *
+ * Style bits: 1 bold, 2 italic, 8 underlined. The underline bit is kept in
+ * the font type and drawn by the text operations of Graphics.
+ */
+public class Font {
+    public static final int STYLE_PLAIN = 0;
+    public static final int STYLE_BOLD = 1;
+    public static final int STYLE_ITALIC = 2;
+    public static final int STYLE_UNDERLINED = 8;
+
+    public static final int SIZE_SMALL = 0;
+    public static final int SIZE_MEDIUM = 1;
+    public static final int SIZE_LARGE = 2;
+
+    /** The character that stands for one the font cannot show. */
+    public static final char REPLACEMENT_CHAR = '\uE000';
+
+    /** The phone font (a handle of the natives). */
+    int nativeData;
+    /** The phone font's type word, with the underline bit of the style. */
+    int fontType;
+
+    private int face;
+    private int style;
+
+    static int midpSmallType;
+    static int midpSmallData;
+    static int midpMediumType;
+    static int midpMediumData;
+    static int midpLargeType;
+    static int midpLargeData;
+
+    static {
+        nativeStaticInitialiser();
+    }
+
+    /** The phone's font of a family (face) and style. */
+    public Font(int face, int style) {
+        this.face = face;
+        this.style = style;
+        nativeInit(face, style, false);
+    }
+
+    private Font(int face, int style, int nativeData, int fontType) {
+        this.face = face;
+        this.style = style;
+        this.nativeData = nativeData;
+        this.fontType = fontType;
+    }
+
+    /**
+     * One of the three sized fonts (SIZE_SMALL, SIZE_MEDIUM, SIZE_LARGE;
+     * any other size is medium), with the underline bit of the style.
+     */
+    public static Font getSizedFont(int size, int style) {
+        int data;
+        int type;
+        if (size == SIZE_SMALL) {
+            data = midpSmallData;
+            type = midpSmallType;
+        } else if (size == SIZE_LARGE) {
+            data = midpLargeData;
+            type = midpLargeType;
+        } else {
+            data = midpMediumData;
+            type = midpMediumType;
+        }
+        return new Font(-1, style, data, type | (style & STYLE_UNDERLINED));
+    }
+
+    /** The face asked for (-1 for a sized font). */
+    public int getFace() {
+        return face;
+    }
+
+    /** The style asked for. */
+    public int getStyle() {
+        return style;
+    }
+
+    /** The font type: the phone font's type word and the underline bit. */
+    public int getFontType() {
+        return fontType;
+    }
+
+    public boolean isUnderlined() {
+        return (fontType & STYLE_UNDERLINED) != 0;
+    }
+
+    /** Rows above the baseline. */
+    public int getAscent() {
+        return getAbove();
+    }
+
+    /** Rows below the baseline. */
+    public int getDescent() {
+        return getBelow();
+    }
+
+    /** The height of a line of text: above and below the baseline. */
+    public int getHeight() {
+        return getAbove() + getBelow();
+    }
+
+    /** The advance of a character: its bearings and its width. */
+    public int charWidth(char ch) {
+        return getCharASpace(ch) + getCharWidth(ch) + getCharCSpace(ch);
+    }
+
+    /** The advance of len characters of ch from off. */
+    public int charsWidth(char[] ch, int off, int len) {
+        if (off < 0 || len < 0 || off > ch.length - len) {
+            throw new ArrayIndexOutOfBoundsException();
+        }
+        int w = 0;
+        for (int i = off; i < off + len; i++) {
+            w += charWidth(ch[i]);
+        }
+        return w;
+    }
+
+    public int stringWidth(String s) {
+        return substringWidth(s, 0, s.length());
+    }
+
+    public int substringWidth(String s, int off, int len) {
+        if (off < 0 || len < 0 || off > s.length() - len) {
+            throw new StringIndexOutOfBoundsException();
+        }
+        int w = 0;
+        for (int i = off; i < off + len; i++) {
+            w += charWidth(s.charAt(i));
+        }
+        return w;
+    }
+
+    /** The characters of s the font can show, the others as REPLACEMENT_CHAR. */
+    public char[] getCompatibleChars(String s) {
+        return getCharsWithCompatibleFont(s);
+    }
+
+    /** The tallest of the font's usual characters. */
+    public int getDefaultCharHeight() {
+        return getDefaultCharHeightInt();
+    }
+
+    public int getBaseline(char ch) {
+        return getCharBaseline(ch);
+    }
+
+    private static native void nativeStaticInitialiser();
+
+    private native void nativeInit(int face, int style, boolean unused);
+
+    native int getCharWidth(char ch);
+
+    native int getCharBaseline(char ch);
+
+    native int getCharASpace(char ch);
+
+    native int getCharCSpace(char ch);
+
+    native int getDefaultCharHeightInt();
+
+    native int getAbove();
+
+    native int getBelow();
+
+    native char[] getCharsWithCompatibleFont(String s);
+}
