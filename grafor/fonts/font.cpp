@@ -237,20 +237,25 @@ int font_find_by_name(const char* family, const char* style, const gdi_font_reco
         if (family && std::strcmp(g_fonts[i].family_name, family) == 0) family_no = g_fonts[i].family;
         if (style && std::strcmp(g_fonts[i].style_name, style) == 0) style_no = g_fonts[i].style;
     }
+    return font_find(family_no, style_no, font);
+}
+
+int font_find(std::uint8_t family, std::uint8_t style, const gdi_font_record** font) {
+    const std::size_t count = font_count();
     const gdi_font_record* first = nullptr;
     const gdi_font_record* norm = nullptr;
     for (std::size_t i = 0; i < count; ++i) {
         const gdi_font_record& f = g_fonts[i];
-        if (f.family != family_no) continue;
-        if (f.style == style_no) {
-            *font = &f;
+        if (f.family != family) continue;
+        if (f.style == style) {
+            if (font) *font = &f;
             return FONT_FOUND;
         }
         if (!first) first = &f;
         if (f.style == 2 && !norm) norm = &f;
     }
-    *font = norm ? norm : first;
-    return *font ? FONT_OTHER_STYLE : FONT_NOT_FOUND;
+    if (font) *font = norm ? norm : first;
+    return (norm || first) ? FONT_OTHER_STYLE : FONT_NOT_FOUND;
 }
 
 int font_get_glyph(const gdi_font_record* font, GDI_GLYPH* glyph, std::uint16_t ch) {

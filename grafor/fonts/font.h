@@ -67,6 +67,11 @@ constexpr int FONT_OTHER_STYLE = 2;
 // first), or FONT_NOT_FOUND (the result is then null).
 int font_find_by_name(const char* family, const char* style, const gdi_font_record** font);
 
+// The font of a family and style number, found as by font_find_by_name:
+// FONT_FOUND, FONT_OTHER_STYLE (the family's style 2 font, else its first)
+// or FONT_NOT_FOUND (the result is then null).
+int font_find(std::uint8_t family, std::uint8_t style, const gdi_font_record** font);
+
 // Fills the glyph of a character, asking the font and then its chain; 0
 // when found, 1 when no font of the chain has it (the glyph is then the
 // font's substitute glyph).

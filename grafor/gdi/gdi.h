@@ -120,10 +120,23 @@ struct GDI_CONTEXT {
     std::uint16_t bg;              // the second colour: pattern gaps, glyph cells, transparency
     std::uint16_t mode;            // GDI_ATTRIB_*; 0 acts as copy
     std::uint8_t thickness;        // line thickness
-    std::uint8_t attribute;        // rotation and mirroring code
+    std::uint8_t attribute;        // rotation and mirroring code (GDI_ROTATE_*) of gdi_pixmap and gdi_copy_area
     std::uint8_t pen_width;
     std::uint8_t blend;            // 0 to 100
 };
+
+// Rotation codes: bits 1 rotate 90 degrees clockwise, 2 rotate 180, 4 rotate
+// 270, 8 mirror top to bottom, 16 mirror left to right, the mirror applied
+// after the rotation. Codes that mean the same transform draw the same:
+// 1 and 28, 2 and 24, 4 and 25, 8 and 18, 9 and 20, 10 and 16, 12 and 17.
+// Any other code draws unrotated. The (x, y) of a rotated draw is where the
+// source's first pixel lands: with code 2 a 10 x 5 pixmap drawn at (x, y)
+// covers (x - 9, y - 4) to (x, y).
+constexpr std::uint8_t GDI_ROTATE_90 = 1;
+constexpr std::uint8_t GDI_ROTATE_180 = 2;
+constexpr std::uint8_t GDI_ROTATE_270 = 4;
+constexpr std::uint8_t GDI_MIRROR_TOP_BOTTOM = 8;
+constexpr std::uint8_t GDI_MIRROR_LEFT_RIGHT = 16;
 
 // The context template: clip (0, 0, 128, 128), fg 0, bg 0xFF, mode 1,
 // thickness 1, everything else 0. New contexts are copies of it.
@@ -169,8 +182,68 @@ void gdi_fillrect(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, std::int16_t x, std
 void gdi_color_replace(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, std::uint16_t c1, std::uint16_t c2, std::int16_t x,
                        std::int16_t y, std::int16_t width, std::int16_t height);
 // Draws a pixmap of type 0, 3, 5, 8 or 9 with the context's palette and
-// mask (the mask's origin is the pixmap's).
+// mask (the mask's origin is the pixmap's) and rotation code. An ARGB 4444
+// pixmap is blended by its alpha onto a display without alpha (alpha 0 is
+// left undrawn) and copied with its alpha onto one with alpha.
 void gdi_pixmap(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, const GDI_PIXMAP* pixmap, std::int16_t x, std::int16_t y);
+
+// ---- Shapes ----
+//
+// Outlines are drawn in fg inside the rectangle (x, y, width, height): an
+// oval of width w touches columns x and x + w - 1. Fills cover the same
+// pixels as the outline of the same rectangle and everything inside it, in
+// fg or the ink pattern. Every pixel of a shape is written once, so blended
+// and exclusive-or shapes do not darken where edges meet. Nothing is drawn
+// for a width or height of 0 or less.
+
+// A dash pattern: `on` pixels drawn, then `off` pixels left as they are,
+// counted along the outline from its start. A null pattern or `off` 0 draws
+// solid; `on` 0 draws nothing.
+struct GDI_DASH {
+    std::uint8_t on;
+    std::uint8_t off;
+};
+
+// A line as gdi_line, in the dash pattern.
+void gdi_dashed_line(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, const GDI_DASH* dash, std::int16_t x1, std::int16_t y1,
+                     std::int16_t x2, std::int16_t y2);
+// A one-pixel rectangle outline in the dash pattern, clockwise from the
+// top-left corner.
+void gdi_dashed_rect(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, const GDI_DASH* dash, std::int16_t x, std::int16_t y,
+                     std::int16_t width, std::int16_t height);
+// A rectangle whose corners are quarters of an ellipse arc_width wide and
+// arc_height high (cut to the rectangle's size; 0 gives square corners).
+// Solid outlines take the thickness, growing inwards; dashed ones are one
+// pixel wide.
+void gdi_rounded_rect(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, const GDI_DASH* dash, std::int16_t x, std::int16_t y,
+                      std::int16_t width, std::int16_t height, std::int16_t arc_width, std::int16_t arc_height);
+void gdi_fill_rounded_rect(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, std::int16_t x, std::int16_t y,
+                           std::int16_t width, std::int16_t height, std::int16_t arc_width, std::int16_t arc_height);
+// The ellipse that fits the rectangle; thickness as gdi_rounded_rect.
+void gdi_oval(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, const GDI_DASH* dash, std::int16_t x, std::int16_t y,
+              std::int16_t width, std::int16_t height);
+void gdi_ovalfill(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, std::int16_t x, std::int16_t y, std::int16_t width,
+                  std::int16_t height);
+// Part of the ellipse from `start` degrees through `arc` degrees. Angle 0
+// is at three o'clock and angles grow counter-clockwise; 45 degrees lies on
+// the line from the centre to the rectangle's top-right corner. A negative
+// arc runs clockwise (start 30, arc -90 is the arc from 300 to 30); an arc
+// of 360 or more either way is the whole ellipse; an arc of 0 draws nothing.
+// A dashed arc's pattern starts at its first angle.
+void gdi_arc(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, const GDI_DASH* dash, std::int16_t x, std::int16_t y,
+             std::int16_t width, std::int16_t height, std::int16_t start, std::int16_t arc);
+// The pie of the ellipse between the same angles.
+void gdi_arcfill(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, std::int16_t x, std::int16_t y, std::int16_t width,
+                 std::int16_t height, std::int16_t start, std::int16_t arc);
+// Lines through `count` points (xs[i], ys[i]) as gdi_line draws them, back
+// to the first point when `closed`; the dash pattern runs on across the
+// corners. A count of 0 or less draws nothing, 1 a point.
+void gdi_poly(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, const GDI_DASH* dash, const std::int16_t* xs,
+              const std::int16_t* ys, std::int32_t count, bool closed);
+// The polygon through the points, filled by the even-odd rule at pixel
+// centres, with its outline.
+void gdi_polyfill(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, const std::int16_t* xs, const std::int16_t* ys,
+                  std::int32_t count);
 
 // One character with its baseline at y; returns the x after it. Mode 1
 // paints the glyph's cell in bg first; modes 2 and 256 draw only its ink.
@@ -202,7 +275,9 @@ std::int16_t gdi_text(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, const GDI_TEXT_
 // edges, the destination display and the context's clip rectangle. Colours
 // are converted between the two types and written under the context's mode
 // word; a source with alpha (types 9 and 12) is blended over a destination
-// without alpha by its alpha, and copied with its alpha otherwise.
+// without alpha by its alpha, and copied with its alpha otherwise. The
+// context's rotation code turns the rectangle about (dst_x, dst_y), where
+// its first pixel lands.
 void gdi_copy_area(const GDI_DISPLAY* src, GDI_DISPLAY* dst, const GDI_CONTEXT* ctx, std::int16_t src_x,
                    std::int16_t src_y, std::int16_t width, std::int16_t height, std::int16_t dst_x, std::int16_t dst_y);
 
