@@ -1,6 +1,7 @@
 package com.velto.mid.impl.ujx.ui;
 
 import java.util.Vector;
+import javax.microedition.lcdui.Display;
 import javax.microedition.midlet.MIDlet;
 import javax.microedition.midlet.MIDletAccess;
 import javax.microedition.midlet.MIDletStateChangeException;
@@ -11,7 +12,9 @@ import javax.microedition.midlet.MIDletStateChangeException;
  * event thread, reads the phone's events and drives the MIDlet with them.
  * Events of type 1 are keys (subtype 1 press, 2 repeat, 3 release), type 3
  * the system's (1 destroy, 2 pause, 3 start, 4 close), type 5 the library's
- * own.
+ * own (0 callSerially's work, 1 the display's repaint). Keys go to the
+ * current displayable of the display; pause and start are also the suite
+ * leaving and regaining the screen, which the displayable hears.
  */
 public class MIDletManager {
     private static MIDlet current;
@@ -50,13 +53,17 @@ public class MIDletManager {
             int type = events.readInt();
             int subtype = events.readInt();
             int value = events.readInt();
-            if (type == 3) {
+            if (type == 1) {
+                Display.dispatchKey(subtype, value);
+            } else if (type == 3) {
                 system(subtype);
             } else if (type == 5) {
-                runSerially();
+                if (Display.isRepaintEvent(subtype)) {
+                    Display.dispatchRepaint();
+                } else {
+                    runSerially();
+                }
             }
-            // Keys (type 1) go to the current displayable of the display
-            // library; a MIDlet without one ignores them.
         }
     }
 
@@ -66,10 +73,12 @@ public class MIDletManager {
             destroy();
             break;
         case 2:
+            Display.dispatchForeground(false);
             MIDletAccess.pause(current);
             break;
         case 3:
             MIDletAccess.start(current);
+            Display.dispatchForeground(true);
             break;
         case 4:
             s_notifyExitBeginNormal();

@@ -1,0 +1,270 @@
+package javax.microedition.lcdui;
+
+import com.velto.mid.impl.ujx.ui.DeviceInfo;
+import com.velto.mid.impl.ujx.ui.JavaEventGenerator;
+import com.velto.mid.impl.ujx.ui.MIDletManager;
+import com.velto.mid.impl.ujx.ui.gdi.Pixmap;
+import javax.microedition.midlet.MIDlet;
+
+/**
+ * The MIDlet's display: the displayable it shows, the soft keys of that
+ * displayable's commands and the zone of the phone's Java area it lies in.
+ *
+ * A displayable change asks the phone for the zone it needs and waits until
+ * the phone has selected it; then the soft key labels follow its commands
+ * and a canvas paints into the system pixmap of that zone. The soft keys
+ * (key codes -6 and -7) fire the commands they show; every other key goes
+ * to the current displayable.
+ */
+public class Display {
+    /** Zones of the Java area (the index the phone selects). */
+    static final int ZONE_FULL = 0;
+    static final int ZONE_WITH_COMMANDS = 2;
+    static final int ZONE_WITH_TITLE = 3;
+
+    /** Kinds of key events (the event subtypes). */
+    static final int KEY_PRESS = 1;
+    static final int KEY_REPEAT = 2;
+    static final int KEY_RELEASE = 3;
+
+    static final int KEY_SOFT_LEFT = -6;
+    static final int KEY_SOFT_RIGHT = -7;
+
+    /** The library's events (type 5): subtype 0 runs callSerially's work, 1 paints. */
+    private static final int EVENT_LIBRARY = 5;
+    private static final int EVENT_REPAINT = 1;
+
+    // How long setCurrent waits for the phone to select a zone: 200 polls of
+    // 10 ms. Without an answer it goes on in the zone it asked for.
+    private static final int LAYOUT_POLL_MS = 10;
+    private static final int LAYOUT_POLLS = 200;
+
+    private static Display s_display;
+
+    private Displayable current;
+    private boolean foreground = true;
+    // The zone the phone selected for us; -1 before the first displayable.
+    private int zone = -1;
+    private String statusText;
+    // MIDP's Graphics on the system pixmap of the zone; made at the first
+    // paint after each zone change.
+    private Graphics screen;
+    private final int[] paintRect = new int[4];
+
+    private Display() {
+    }
+
+    public static Display getDisplay(MIDlet m) {
+        if (m == null) {
+            throw new NullPointerException();
+        }
+        return instance();
+    }
+
+    private static synchronized Display instance() {
+        if (s_display == null) {
+            s_display = new Display();
+        }
+        return s_display;
+    }
+
+    public Displayable getCurrent() {
+        return current;
+    }
+
+    /**
+     * Shows the displayable: the one shown before hears hideNotify, the
+     * phone moves the Java area to the zone it needs, the soft keys take its
+     * commands and it hears showNotify (in the foreground) and repaints.
+     * Null changes nothing.
+     */
+    public void setCurrent(Displayable next) {
+        if (next == null) {
+            return;
+        }
+        synchronized (this) {
+            Displayable old = current;
+            if (old == next) {
+                applyLayout(next);
+                return;
+            }
+            if (old != null) {
+                if (foreground) {
+                    old.hideNotifyInternal();
+                }
+                old.display = null;
+            }
+            current = next;
+            next.display = this;
+            applyLayout(next);
+            if (foreground) {
+                next.showNotifyInternal();
+            }
+        }
+    }
+
+    /** Runs r on the event thread after the events already waiting. */
+    public void callSerially(Runnable r) {
+        if (r == null) {
+            return;
+        }
+        MIDletManager.callSerially(r);
+    }
+
+    public boolean isColor() {
+        return DeviceInfo.isColor;
+    }
+
+    public int numColors() {
+        return DeviceInfo.numColorS;
+    }
+
+    // ---- For the library ----
+
+    boolean isShowing(Displayable d) {
+        return foreground && d != null && d == current;
+    }
+
+    /** The displayable's commands or status text changed. */
+    void layoutChanged(Displayable d) {
+        synchronized (this) {
+            if (d == current) {
+                applyLayout(d);
+            }
+        }
+    }
+
+    // The zone, the soft key labels and the status text of the displayable.
+    private void applyLayout(Displayable d) {
+        int want = d.layoutZone();
+        if (want != zone) {
+            s_notifyLayoutChange(want);
+            for (int i = 0; i < LAYOUT_POLLS && !s_checkLayoutChangeComplete(); i++) {
+                try {
+                    Thread.sleep(LAYOUT_POLL_MS);
+                } catch (InterruptedException e) {
+                    break;
+                }
+            }
+            zone = want;
+            screen = null;
+            d.sizeChanged();
+        }
+        for (int i = 0; i < SoftLabel.COUNT; i++) {
+            Command c = d.softKeyCommand(i);
+            SoftLabel.set(i, c == null ? "" : c.getLabel());
+        }
+        String text = d.title;
+        if (text != null && !text.equals(statusText)) {
+            notifyStatusZoneUpdate(text);
+        }
+        statusText = text;
+    }
+
+    /** Paints the canvas's pending rectangle into the screen and shows it. */
+    void paintCanvas(Canvas c) {
+        synchronized (this) {
+            if (c != current || !c.takePending(paintRect)) {
+                return;
+            }
+            Graphics g = screenGraphics();
+            if (g == null) {
+                return;
+            }
+            g.reset();
+            g.setClip(paintRect[0], paintRect[1], paintRect[2], paintRect[3]);
+            c.paintInto(g);
+            g.refresh(paintRect[0], paintRect[1], paintRect[2], paintRect[3]);
+        }
+    }
+
+    private Graphics screenGraphics() {
+        if (screen == null) {
+            screen = new Graphics(Pixmap.createSystemPixmap());
+        }
+        return screen;
+    }
+
+    static int zoneWidth(int zone) {
+        return DeviceInfo.getDisplayWidth(zone);
+    }
+
+    static int zoneHeight(int zone) {
+        return DeviceInfo.getDisplayHeight(zone);
+    }
+
+    /** Asks for the library's repaint event (one waits at a time). */
+    static void postRepaint() {
+        JavaEventGenerator.generateEvent(1, EVENT_LIBRARY, EVENT_REPAINT, 0, true);
+    }
+
+    // ---- Events, from the event thread ----
+
+    /**
+     * A key event (kind 1 press, 2 repeat, 3 release): a soft key that shows
+     * a command fires it on its press; other keys go to the current
+     * displayable.
+     */
+    public static void dispatchKey(int kind, int keyCode) {
+        Display display = s_display;
+        Displayable d = display == null ? null : display.current;
+        if (d == null) {
+            return;
+        }
+        if (keyCode == KEY_SOFT_LEFT || keyCode == KEY_SOFT_RIGHT) {
+            Command c = d.softKeyCommand(keyCode == KEY_SOFT_LEFT ? SoftLabel.LEFT : SoftLabel.RIGHT);
+            if (c != null) {
+                CommandListener l = d.getCommandListener();
+                if (kind == KEY_PRESS && l != null) {
+                    l.commandAction(c, d);
+                }
+                return;
+            }
+        }
+        d.keyEvent(kind, keyCode);
+    }
+
+    /** The suite came to the foreground (true) or went to the background. */
+    public static void dispatchForeground(boolean on) {
+        Display display = s_display;
+        if (display == null) {
+            return;
+        }
+        Displayable d;
+        synchronized (display) {
+            if (display.foreground == on) {
+                return;
+            }
+            display.foreground = on;
+            d = display.current;
+        }
+        if (d == null) {
+            return;
+        }
+        if (on) {
+            d.showNotifyInternal();
+        } else {
+            d.hideNotifyInternal();
+        }
+    }
+
+    /** The library's repaint event: the current displayable paints what is pending. */
+    public static void dispatchRepaint() {
+        Display display = s_display;
+        Displayable d = display == null ? null : display.current;
+        if (d != null) {
+            d.servicePaint();
+        }
+    }
+
+    /** Whether the event (type 5, subtype) is the display's repaint event. */
+    public static boolean isRepaintEvent(int subtype) {
+        return subtype == EVENT_REPAINT;
+    }
+
+    static native void s_notifyLayoutChange(int layout);
+
+    static native boolean s_checkLayoutChangeComplete();
+
+    private native void notifyStatusZoneUpdate(String text);
+}

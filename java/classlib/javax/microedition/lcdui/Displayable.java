@@ -1,0 +1,135 @@
+package javax.microedition.lcdui;
+
+import java.util.Vector;
+
+/**
+ * Something that can be placed on the display: it holds its commands and
+ * the listener that receives them. The display library decides where it
+ * lies on the screen (with or without the title and the soft key labels).
+ */
+public abstract class Displayable {
+    private final Vector commands = new Vector();
+    private CommandListener listener;
+    /** The status zone text of screens; null for none. */
+    String title;
+    /** The display that shows it now, or null. */
+    Display display;
+
+    Displayable() {
+    }
+
+    public void addCommand(Command cmd) {
+        if (cmd == null) {
+            throw new NullPointerException();
+        }
+        synchronized (commands) {
+            if (commands.contains(cmd)) {
+                return;
+            }
+            commands.addElement(cmd);
+        }
+        commandsChanged();
+    }
+
+    public void removeCommand(Command cmd) {
+        boolean removed;
+        synchronized (commands) {
+            removed = commands.removeElement(cmd);
+        }
+        if (removed) {
+            commandsChanged();
+        }
+    }
+
+    public void setCommandListener(CommandListener l) {
+        listener = l;
+    }
+
+    /** True while it is the current displayable of a display in the foreground. */
+    public boolean isShown() {
+        Display d = display;
+        return d != null && d.isShowing(this);
+    }
+
+    // ---- For the display library ----
+
+    CommandListener getCommandListener() {
+        return listener;
+    }
+
+    /**
+     * The command on a soft key (SoftLabel.LEFT or RIGHT), or null: the most
+     * important command (lowest priority number, then the one added first)
+     * takes the left soft key, the next one the right.
+     */
+    Command softKeyCommand(int index) {
+        synchronized (commands) {
+            Command first = null;
+            Command second = null;
+            for (int i = 0; i < commands.size(); i++) {
+                Command c = (Command) commands.elementAt(i);
+                if (first == null || c.getPriority() < first.getPriority()) {
+                    second = first;
+                    first = c;
+                } else if (second == null || c.getPriority() < second.getPriority()) {
+                    second = c;
+                }
+            }
+            return index == SoftLabel.LEFT ? first : index == SoftLabel.RIGHT ? second : null;
+        }
+    }
+
+    int commandCount() {
+        synchronized (commands) {
+            return commands.size();
+        }
+    }
+
+    /**
+     * The zone of the Java display it needs: 0 the whole area, 2 below the
+     * status zone with the soft key labels, 3 below the status zone
+     * without them.
+     */
+    int layoutZone() {
+        if (commandCount() > 0) {
+            return Display.ZONE_WITH_COMMANDS;
+        }
+        return title != null ? Display.ZONE_WITH_TITLE : Display.ZONE_FULL;
+    }
+
+    void commandsChanged() {
+        Display d = display;
+        if (d != null) {
+            d.layoutChanged(this);
+        }
+    }
+
+    /** Sets the status zone text (screens); null for none. */
+    void setTitleText(String text) {
+        title = text;
+        Display d = display;
+        if (d != null) {
+            d.layoutChanged(this);
+        }
+    }
+
+    /** It became the shown displayable. */
+    void showNotifyInternal() {
+    }
+
+    /** It stopped being the shown displayable. */
+    void hideNotifyInternal() {
+    }
+
+    /** Key events the display did not take for a command (1 press, 2 repeat, 3 release). */
+    void keyEvent(int kind, int keyCode) {
+    }
+
+    /** Paints what repaints asked for (the display's library event). */
+    void servicePaint() {
+    }
+
+    /** The zone changed size: the next paint covers it all. */
+    void sizeChanged() {
+    }
+}
