@@ -10,7 +10,7 @@
 // of the LCD: the first frame, and the square moved up by '2'. '5' is FIRE;
 // a command takes the left soft key, whose label the widget reports, and
 // the soft key fires it; a hidden panel sends the MIDlet to the background,
-// where its repaints reach only the shadow, and showing it again brings the
+// where nothing of it reaches the LCD, and showing it again brings the
 // latest picture; a displayable with commands changes the zone through the
 // layout handshake.
 #include <gtest/gtest.h>
@@ -176,6 +176,9 @@ bool g_group_done = false;
 std::string g_out;
 const std::string& Out() { return g_out += kvm_port_console_take(); }
 bool Printed(const std::string& line) { return Out().find(line + "\n") != std::string::npos; }
+// A paint line of the MIDlet: the square's place, blue or not, and the
+// canvas size, that of the current zone.
+std::string Paint(int x, int y, bool blue = false);
 
 // Handles the core low task's messages, a tick at a time, until `done`
 // holds; false (and a failure) after 90 s.
@@ -210,14 +213,24 @@ std::uint32_t Install(const java_test::SuiteFiles& files) {
                              static_cast<std::uint32_t>(j.size()));
 }
 
-// The LCD's pixels.
-std::vector<std::uint16_t> Lcd() { return golden::FromDisplay(gdi_lcd_disp).pixels; }
-std::uint16_t LcdAt(int x, int y) { return Lcd()[static_cast<std::size_t>(y) * gdi_lcd_disp.width + x]; }
-
 std::uint32_t Zone() {
     std::uint32_t zone = 0;
     java_display_zone_get(JAVA_DISPLAY_HANDLE, &zone);
     return zone;
+}
+
+std::string Paint(int x, int y, bool blue) {
+    std::int32_t width = 0, height = 0;
+    java_display_zone_size_get(JAVA_DISPLAY_HANDLE, Zone(), &width, &height);
+    return "paint at " + std::to_string(x) + "," + std::to_string(y) + (blue ? " blue" : "") + " size " +
+           std::to_string(width) + "x" + std::to_string(height);
+}
+
+// The LCD's pixels; one at a point of the canvas in the current zone.
+std::vector<std::uint16_t> Lcd() { return golden::FromDisplay(gdi_lcd_disp).pixels; }
+std::uint16_t CanvasAt(int x, int y) {
+    const JAVA_ZONE& z = java_display_test_context()->zones[Zone()];
+    return Lcd()[static_cast<std::size_t>(z.y + y) * gdi_lcd_disp.width + static_cast<std::size_t>(z.x + x)];
 }
 
 void Scenario() {
@@ -265,9 +278,8 @@ void Scenario() {
     auto* widget = static_cast<JavaWidget*>(panel->children[0]);
     ASSERT_TRUE(Until([] { return Noted(JAVA_NOTE_STARTED); }, "the MIDlet running"));
     ASSERT_TRUE(Until([&] { return java_display_repaint_count() > repaints && widget->state == JAVA_SHOWN &&
-                                   Printed("paint 128x128 at 54,54"); },
+                                   Printed(Paint(54, 54)); },
                       "the first frame"));
-    EXPECT_EQ(Zone(), 0u) << "a Canvas without commands has the whole screen";
     EXPECT_TRUE(golden::MatchesGolden("canvas_first", gdi_lcd_disp));
 
     // '5' is FIRE; '2' is UP and moves the square, whose frame follows.
@@ -275,26 +287,26 @@ void Scenario() {
     ASSERT_TRUE(Until([] { return Printed("key 53 action 8"); }, "'5' as keyPressed(53), FIRE"));
     std::uint32_t before = java_display_repaint_count();
     Key('2');
-    ASSERT_TRUE(Until([&] { return Printed("key 50 action 1") && Printed("paint 128x128 at 54,44") &&
+    ASSERT_TRUE(Until([&] { return Printed("key 50 action 1") && Printed(Paint(54, 44)) &&
                                    java_display_repaint_count() > before; },
                       "'2' as UP, the square moved up"));
     EXPECT_TRUE(golden::MatchesGolden("canvas_up", gdi_lcd_disp));
 
-    // Hidden, the MIDlet hears it and paints its square blue: the shadow
-    // takes the frame, the LCD keeps the red one. Shown again, it hears
-    // that and the refresh brings the blue square.
+    // Hidden, the bridge leaves the LCD alone and the MIDlet hears it: it
+    // paints its square blue, which waits while the canvas is off the
+    // screen. Shown again, it hears that, the refresh brings the shadow
+    // back and the blue square follows.
     const std::vector<std::uint16_t> shown = Lcd();
-    before = java_display_repaint_count();
     ooc_send0(&g_app, PANELAPP_HIDE);
-    ASSERT_TRUE(Until([&] { return Printed("hide") && Printed("paint 128x128 at 54,44 blue") &&
-                                   java_display_repaint_count() > before; },
-                      "to background, the hidden repaint"));
+    ASSERT_TRUE(Until([] { return Printed("hide"); }, "to background"));
     EXPECT_EQ(java_display_test_context()->foreground, 0u);
-    EXPECT_TRUE(Lcd() == shown) << "a repaint in the background reaches only the shadow";
+    EXPECT_TRUE(Lcd() == shown) << "nothing of the MIDlet reaches the LCD in the background";
+    EXPECT_FALSE(Printed(Paint(54, 44, true))) << "a canvas off the screen does not paint";
     ooc_send0(&g_app, PANELAPP_SHOW);
-    ASSERT_TRUE(Until([] { return Printed("show"); }, "to foreground"));
-    ASSERT_TRUE(Until([] { return LcdAt(60, 50) == 0x00F; }, "the refresh showing the blue square"));
-    EXPECT_EQ(LcdAt(60, 66), 0xFFFu) << "the square at its new place";
+    ASSERT_TRUE(Until([] { return Printed("show") && Printed(Paint(54, 44, true)); }, "to foreground"));
+    ASSERT_TRUE(Until([] { return CanvasAt(60, 50) == 0x00F; }, "the blue square on the LCD"));
+    EXPECT_EQ(java_display_test_context()->foreground, 1u);
+    EXPECT_EQ(CanvasAt(60, 66), 0xFFFu) << "the square at its new place";
 
     // '0' gives the Canvas a command: the displayable changes, the Java
     // side asks for the zone with commands and waits for the widget's

@@ -42,7 +42,7 @@ class Board extends Canvas {
         g.drawRect(0, 0, getWidth() - 1, getHeight() - 1);
         g.setColor(blue ? 0x0000FF : 0xFF0000);
         g.fillRect(x, y, 20, 20);
-        System.out.println("paint " + getWidth() + "x" + getHeight() + " at " + x + "," + y + (blue ? " blue" : ""));
+        System.out.println("paint at " + x + "," + y + (blue ? " blue" : "") + " size " + getWidth() + "x" + getHeight());
         if (commands) {
             commands = false;
             System.out.println("layout done");

@@ -119,6 +119,14 @@ public final class BootTest {
      *  last; the boot test's own. */
     static native String confirmShown();
 
+    /** The MIDlet road's (MidletRoad): whether the Java launcher shows a
+     *  suite within `ms` and was given the "MIDLET" folder; whether the
+     *  MIDlet printed `line` within `ms`; whether the launcher's panel is
+     *  gone within `ms`. The boot test's own. */
+    static native boolean midletLaunched(int ms);
+    static native boolean midletPrinted(String line, int ms);
+    static native boolean midletClosed(int ms);
+
     /** Whether the phone's start-URL application took the host URL within
      *  `ms` milliseconds. */
     static native boolean startUrlTaken(String url, int ms);
@@ -227,6 +235,11 @@ public final class BootTest {
         } else if (golden != null && !golden.isEmpty()) {
             openFromTheHost();
         }
+        // With R740_MIDLET_SOURCE naming a Canvas MIDlet's source, it is
+        // compiled, opened from the host and run (MidletRoad).
+        final String midlet = System.getenv("R740_MIDLET_SOURCE");
+        if (midlet != null && !midlet.isEmpty())
+            new MidletRoad(midlet, System.getenv("R740_MIDLET_GOLDEN_DIR")).run();
 
         device.deviceShutdown();
         expectState(3, STATE_WAIT_MS, "after deviceShutdown");
