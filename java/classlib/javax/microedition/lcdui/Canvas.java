@@ -39,6 +39,9 @@ public abstract class Canvas extends Displayable {
     private int pendingW;
     private int pendingH;
     private boolean posted;
+    // Guards the pending rectangle (not the canvas itself, which the
+    // application may lock around its repaints).
+    private final Object pendingLock = new Object();
 
     protected Canvas() {
     }
@@ -138,9 +141,12 @@ public abstract class Canvas extends Displayable {
     /**
      * Asks for the rectangle to be painted; it joins what is pending and is
      * painted when the display's repaint event comes (one is on its way at
-     * a time).
+     * a time). A canvas that is not on the display paints when it comes.
      */
     public final void repaint(int x, int y, int width, int height) {
+        if (display == null) {
+            return;
+        }
         int w = getWidth();
         int h = getHeight();
         int x0 = Math.max(x, 0);
@@ -151,7 +157,7 @@ public abstract class Canvas extends Displayable {
             return;
         }
         boolean post;
-        synchronized (this) {
+        synchronized (pendingLock) {
             if (pendingW == 0) {
                 pendingX = x0;
                 pendingY = y0;
@@ -183,7 +189,7 @@ public abstract class Canvas extends Displayable {
     void servicePaint() {
         Display d = display;
         if (d == null) {
-            synchronized (this) {
+            synchronized (pendingLock) {
                 posted = false;
             }
             return;
@@ -191,18 +197,28 @@ public abstract class Canvas extends Displayable {
         d.paintCanvas(this);
     }
 
-    /** Takes the pending rectangle {x, y, width, height}; false when none. */
-    synchronized boolean takePending(int[] rect) {
-        posted = false;
-        if (pendingW == 0) {
-            return false;
+    /** It left the display: what was pending is dropped. */
+    void detached() {
+        synchronized (pendingLock) {
+            posted = false;
+            pendingW = 0;
         }
-        rect[0] = pendingX;
-        rect[1] = pendingY;
-        rect[2] = pendingW;
-        rect[3] = pendingH;
-        pendingW = 0;
-        return true;
+    }
+
+    /** Takes the pending rectangle {x, y, width, height}; false when none. */
+    boolean takePending(int[] rect) {
+        synchronized (pendingLock) {
+            posted = false;
+            if (pendingW == 0) {
+                return false;
+            }
+            rect[0] = pendingX;
+            rect[1] = pendingY;
+            rect[2] = pendingW;
+            rect[3] = pendingH;
+            pendingW = 0;
+            return true;
+        }
     }
 
     /** The display's paint: the application paints into g. */

@@ -43,6 +43,9 @@ public class Display {
 
     private Displayable current;
     private boolean foreground = true;
+    // The soft key whose press fired a command: its repeats and release
+    // belong to that press.
+    private int heldSoftKey;
     // The zone the phone selected for us; -1 before the first displayable.
     private int zone = -1;
     private String statusText;
@@ -93,6 +96,7 @@ public class Display {
                     old.hideNotifyInternal();
                 }
                 old.display = null;
+                old.detached();
             }
             current = next;
             next.display = this;
@@ -212,11 +216,20 @@ public class Display {
             return;
         }
         if (keyCode == KEY_SOFT_LEFT || keyCode == KEY_SOFT_RIGHT) {
+            if (kind != KEY_PRESS && display.heldSoftKey == keyCode) {
+                if (kind == KEY_RELEASE) {
+                    display.heldSoftKey = 0;
+                }
+                return;
+            }
             Command c = d.softKeyCommand(keyCode == KEY_SOFT_LEFT ? SoftLabel.LEFT : SoftLabel.RIGHT);
             if (c != null) {
-                CommandListener l = d.getCommandListener();
-                if (kind == KEY_PRESS && l != null) {
-                    l.commandAction(c, d);
+                if (kind == KEY_PRESS) {
+                    display.heldSoftKey = keyCode;
+                    CommandListener l = d.getCommandListener();
+                    if (l != null) {
+                        l.commandAction(c, d);
+                    }
                 }
                 return;
             }

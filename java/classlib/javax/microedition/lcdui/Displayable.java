@@ -113,6 +113,10 @@ public abstract class Displayable {
         }
     }
 
+    /** It stopped being the display's current displayable. */
+    void detached() {
+    }
+
     /** It became the shown displayable. */
     void showNotifyInternal() {
     }
