@@ -305,8 +305,29 @@ public class Graphics {
         drawText(part, x, y, anchor);
     }
 
+    // Text is drawn as one prepared line with its top-left corner at the
+    // anchor's point; only the glyphs are drawn.
     private void drawText(char[] text, int x, int y, int anchor) {
         checkTextAnchor(anchor);
+        Font f = getFont();
+        int w = f.charsWidth(text, 0, text.length);
+        int h = f.getHeight();
+        int above = f.getBaselinePosition();
+        if (w <= 0 || h <= 0) return;
+        if ((anchor & HCENTER) != 0) {
+            x -= w / 2;
+        } else if ((anchor & RIGHT) != 0) {
+            x -= w;
+        }
+        if ((anchor & BASELINE) != 0) {
+            y -= above;
+        } else if ((anchor & BOTTOM) != 0) {
+            y -= h;
+        }
+        com.velto.mid.impl.ujx.ui.gdi.TextLine line =
+                new com.velto.mid.impl.ujx.ui.gdi.TextLine(text, w, h, above, f.getGdiFont(), null);
+        g.setTextTransparency(true);
+        g.renderText(line, s(x + tx), s(y + ty), s(w));
     }
 
     private static void checkTextAnchor(int anchor) {
@@ -333,5 +354,18 @@ public class Graphics {
                 throw new IllegalArgumentException();
             }
         }
+        int w = img.getWidth();
+        int h = img.getHeight();
+        if ((anchor & HCENTER) != 0) {
+            x -= w / 2;
+        } else if ((anchor & RIGHT) != 0) {
+            x -= w;
+        }
+        if ((anchor & VCENTER) != 0) {
+            y -= h / 2;
+        } else if ((anchor & BOTTOM) != 0) {
+            y -= h;
+        }
+        g.drawPixmap(img.getPixmap(), s(x + tx), s(y + ty));
     }
 }

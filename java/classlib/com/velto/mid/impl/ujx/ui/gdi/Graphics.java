@@ -33,12 +33,15 @@ public class Graphics {
     ColorCtrl colorCtrl;
     Font font;
     boolean txtTransparency;
-    private int ink;
 
-    /** Draws into the pixmap; the clip is the whole pixmap. */
+    /**
+     * Draws into the pixmap: the clip is the whole pixmap, the colours black
+     * on white, copied.
+     */
     public Graphics(Pixmap target) {
         this.target = target;
         nativeInit();
+        colorCtrl = new ColorCtrl(getTargetDisplayType());
         resetClip();
     }
 
@@ -110,11 +113,21 @@ public class Graphics {
 
     /** The ink as an RGB integer (0xRRGGBB). */
     public void setColor(int rgb) {
-        ink = rgb;
+        colorCtrl.setForeground(rgb);
     }
 
     public int getColor() {
-        return ink;
+        return colorCtrl.getForeground();
+    }
+
+    /** The second colour: glyph cells of opaque text, the transparent colour of drawPixels. */
+    public void setBackground(int rgb) {
+        colorCtrl.setBackground(rgb);
+    }
+
+    /** 0 (nothing drawn) to 100 (opaque) for shapes on targets without alpha. */
+    public void setBlendFactor(int factor) {
+        colorCtrl.setBlendFactor(factor);
     }
 
     public void setColorCtrl(ColorCtrl ctrl) {
