@@ -559,6 +559,30 @@ void AddSettingsDialogTexts(std::vector<std::u16string>& texts) {
     put(1416, "Reset all settings?");
     put(1374, "Settings reset");
 }
+// The Java UI's phone texts (the library's TextDatabase): soft key and
+// command labels, the notes and questions of a running suite.
+void AddJavaUiTexts(std::vector<std::u16string>& texts) {
+    auto put = [&](unsigned id, const std::string& t) { texts[id] = std::u16string(t.begin(), t.end()); };
+    put(772, "Application error");
+    put(2767, "Options");
+    put(2759, "View");
+    put(2770, "Details");
+    put(2881, "Menu");
+    put(1145, "Help");
+    put(766, "Resume");
+    put(769, "Exit application?");
+    put(767, "Close");
+    put(2106, "Date");
+    put(2010, "Time");
+    put(2743, "Add");
+    put(2735, "Delete");
+    put(2749, "Send");
+    put(2783, "Stop");
+    put(1959, "Empty");
+    put(768, "Application paused");
+    put(2748, "Edit");
+    put(752, "Please wait");
+}
 }  // namespace
 
 std::u16string placeholder_text(unsigned id) {
@@ -581,6 +605,7 @@ std::vector<std::u16string> english_texts() {
     add_help_texts(texts);
     AddProvisioningTexts(texts);
     AddSettingsDialogTexts(texts);
+    AddJavaUiTexts(texts);
     return texts;
 }
 
