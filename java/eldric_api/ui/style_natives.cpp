@@ -8,6 +8,7 @@
 #include "colorscheme.h"
 #include "gdi.h"
 #include "jam.h"
+#include "java_display.h"
 #include "style_colors.h"
 #include "style_natives.h"
 #include "time_text.h"
@@ -466,9 +467,12 @@ void style_date_format(std::uint8_t* format, std::uint8_t* separator) {
 bool style_display_zone_size(std::int32_t zone, std::int32_t* width, std::int32_t* height) {
     *width = 0;
     *height = 0;
-    if (zone < 0 || zone > 3) return false;
-    // The running suite's Java display (filled in with the display bridge).
-    return false;
+    JavaDisplayInfo info{};
+    if (zone < 0 || zone >= static_cast<std::int32_t>(JAVA_DISPLAY_ZONE_COUNT) || !jam_midlet_info_get(0, &info))
+        return false;
+    *width = info.width[zone];
+    *height = info.height[zone];
+    return true;
 }
 
 void style_natives_add(Tables& tables) {

@@ -1,0 +1,100 @@
+// What the tests of the Java UI natives share: Java sources of a test
+// compiled by the JDK's javac against the class library (once for every
+// test process of the same sources), a VM over the class image with the
+// CLDC natives and every UI natives table that runs a static method of a
+// test class, a phone task of the kernel harness to run it on (OS
+// semaphores, phone memory, the JAM's counted memory, the language pack's
+// fonts, colours and layouts), and the real display bridge drawing onto
+// gdi_lcd_disp for tests that look at pixels.
+//
+// A test compiles in the test process, then runs its checks on the phone:
+//
+//   const std::string classes = ui_test::CompileJava({{"Probe", "public class Probe { ... }"}});
+//   EXPECT_EQ(ui_test::RunOnPhone([&] {
+//       const ui_test::JavaRun r = ui_test::RunStatic(classes, "Probe", "metric");
+//       EXPECT_EQ(r.value, 20) << r;
+//   }), 0);
+//
+// Checks inside the body count in the child process; RunOnPhone's answer
+// is 0 when all of them passed.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "java_display.h"
+#include "kvm.h"
+
+namespace ui_test {
+
+// A Java source: the class's name ("Probe", or "pkg/Probe" for a class of
+// a package) and its text.
+struct JavaSource {
+    std::string name;
+    std::string text;
+};
+
+// The classes folder of the sources compiled against the class library
+// (-source 7 -target 7). Empty when javac refused them; its output is in
+// *error then (and written to standard error).
+std::string CompileJava(const std::vector<JavaSource>& sources, std::string* error = nullptr);
+
+struct RunOptions {
+    std::uint32_t heap_size = kvm::kDefaultHeapSize;
+    // A collection before every allocation: a native that keeps an object
+    // without a root sees it overwritten.
+    bool collect_every_allocation = false;
+    // The method's int arguments, one word each.
+    std::vector<std::uint32_t> args;
+};
+
+struct JavaRun {
+    bool started = false;
+    kvm::RunResult result = kvm::RunResult::kFatal;
+    std::int32_t value = 0;           // what the method returned (an int or boolean)
+    std::string console;              // everything System.out printed
+    std::vector<std::string> lines;   // the console's complete lines
+    std::string uncaught;             // the dotted class name of an exception nobody caught
+    std::string message;              // its message
+    std::string fatal;                // the text of a fatal VM error
+    std::string error;                // why the VM or the method did not start
+
+    bool finished() const { return result == kvm::RunResult::kFinished; }
+};
+std::ostream& operator<<(std::ostream& out, const JavaRun& run);
+
+// Runs the static method `cls.method` (descriptor of int arguments and an
+// int, boolean or void result) in a new VM over the class image and the
+// classes folder, with the CLDC natives and every UI natives table, until
+// every thread has ended or a fatal error. Only on a phone task (below).
+JavaRun RunStatic(const std::string& classes, const std::string& cls, const std::string& method,
+                  const std::string& descriptor = "()I", const RunOptions& options = {});
+
+// Runs `body` on a phone task of the kernel harness in a child process:
+// the language pack of the run directory, the JAM's memory limit, the
+// LCD. Returns the child's exit code: 0 when every check passed, 1 when one
+// failed, 2 at the time-out, 128 + signal after a crash.
+int RunOnPhone(const std::function<void()>& body, std::uint32_t timeout_ms = 120000);
+
+// The real display bridge drawing onto gdi_lcd_disp while it lives (on the
+// phone task): all four zones are `zone`, zone 0 is selected, the Java area
+// is in the foreground; the LCD frame starts white.
+class BridgeOnLcd {
+public:
+    explicit BridgeOnLcd(const JAVA_ZONE& zone = {0, 0, 128, 128}, std::uint32_t soft_keys = 2);
+    ~BridgeOnLcd();
+    BridgeOnLcd(const BridgeOnLcd&) = delete;
+    BridgeOnLcd& operator=(const BridgeOnLcd&) = delete;
+    bool ok() const { return handle_ == JAVA_DISPLAY_HANDLE; }
+    std::uint16_t handle() const { return handle_; }
+    // The canvas display the Java graphics draw into.
+    GDI_DISPLAY* canvas() const;
+
+private:
+    std::uint16_t handle_ = 0;
+};
+
+}  // namespace ui_test
