@@ -8,12 +8,8 @@
 
 namespace {
 
-bool HasAlpha(std::uint8_t type) { return type == GDI_TYPE_ARGB4444 || type == GDI_TYPE_ARGB8888; }
-
-// The alpha of a pixel of an alpha type, 0 to 255.
-std::uint32_t AlphaOf(std::uint8_t type, std::uint32_t raw) {
-    return type == GDI_TYPE_ARGB4444 ? ((raw >> 12) & 0xFu) * 17u : (raw >> 24) & 0xFFu;
-}
+using gdi_detail::AlphaOf;
+using gdi_detail::HasAlpha;
 
 std::uint32_t Stride(const GDI_DISPLAY& d) {
     std::uint32_t stride = 0;
@@ -30,14 +26,16 @@ void gdi_copy_area(const GDI_DISPLAY* src, GDI_DISPLAY* dst, const GDI_CONTEXT* 
         return;
     if (width <= 0 || height <= 0) return;
     // The source rectangle cut by the source's edges, moving the destination
-    // with it; then the destination cut by its display and the clip.
+    // with it (turned by the rotation code); then the destination cut by its
+    // display and the clip.
+    const gdi_detail::Turn turn = gdi_detail::TurnOf(ctx->attribute);
     std::int32_t sx = src_x, sy = src_y, dx = dst_x, dy = dst_y, w = width, h = height;
-    if (sx < 0) { dx -= sx; w += sx; sx = 0; }
-    if (sy < 0) { dy -= sy; h += sy; sy = 0; }
+    if (sx < 0) { dx -= turn.X(sx, 0); dy -= turn.Y(sx, 0); w += sx; sx = 0; }
+    if (sy < 0) { dx -= turn.X(0, sy); dy -= turn.Y(0, sy); h += sy; sy = 0; }
     w = std::min<std::int32_t>(w, src->width - sx);
     h = std::min<std::int32_t>(h, src->height - sy);
     if (w <= 0 || h <= 0) return;
-    const gdi_detail::Box box = gdi_detail::Intersect(gdi_detail::ClipBox(*dst, *ctx), dx, dy, w, h);
+    const gdi_detail::Box box = gdi_detail::TurnedBox(gdi_detail::ClipBox(*dst, *ctx), turn, dx, dy, w, h);
     if (box.empty()) return;
 
     const std::uint8_t stype = src->type, dtype = dst->type;
@@ -60,25 +58,17 @@ void gdi_copy_area(const GDI_DISPLAY* src, GDI_DISPLAY* dst, const GDI_CONTEXT* 
     const std::uint32_t key_mask = stype == GDI_TYPE_ARGB4444 ? 0x0FFFu : stype == GDI_TYPE_ARGB8888 ? 0xFFFFFFu : smask;
     const std::uint32_t bg_key = ctx->bg & key_mask;
     for (std::int32_t y = box.y0; y < box.y1; ++y) {
-        const std::int32_t ry = sy + (y - dy);
         for (std::int32_t x = box.x0; x < box.x1; ++x) {
-            const std::int32_t rx = sx + (x - dx);
+            const std::int32_t rx = sx + turn.U(x - dx, y - dy), ry = sy + turn.V(x - dx, y - dy);
             const std::uint32_t raw = gdi_detail::ReadPixel(spixels, stype, sstride, src->width, rx, ry);
             if (p.transparent() && (raw & key_mask) == bg_key) continue;
             std::uint32_t colour = gdi_convert_colour(stype, raw, dtype);
             if (blend_alpha) {
                 const std::uint32_t a = AlphaOf(stype, raw);
                 if (a == 0) continue;
-                if (a < 255) {
-                    std::uint8_t r0, g0, b0, r1, g1, b1;
-                    gdi_color_to_rgb(stype, raw, &r0, &g0, &b0);
-                    gdi_color_to_rgb(dtype, gdi_detail::ReadPixel(dst->pixels, dtype, dstride, dst->width, x, y), &r1,
-                                     &g1, &b1);
-                    const auto mix = [a](std::uint8_t s, std::uint8_t t) {
-                        return static_cast<std::uint8_t>((s * a + t * (255u - a) + 127u) / 255u);
-                    };
-                    colour = gdi_rgb_to_color(dtype, mix(r0, r1), mix(g0, g1), mix(b0, b1));
-                }
+                if (a < 255)
+                    colour = gdi_detail::OverByAlpha(
+                        stype, raw, dtype, gdi_detail::ReadPixel(dst->pixels, dtype, dstride, dst->width, x, y), a);
             }
             p.Plot(x, y, colour);
         }

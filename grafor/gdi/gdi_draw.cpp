@@ -20,6 +20,45 @@ Box Intersect(const Box& clip, std::int32_t x, std::int32_t y, std::int32_t widt
     return Box{std::max(clip.x0, x), std::max(clip.y0, y), std::min(clip.x1, x + width), std::min(clip.y1, y + height)};
 }
 
+Turn TurnOf(std::uint8_t code) {
+    switch (code) {
+    case 1:
+    case 28: return Turn{0, -1, 1, 0};
+    case 2:
+    case 24: return Turn{-1, 0, 0, -1};
+    case 4:
+    case 25: return Turn{0, 1, -1, 0};
+    case 8:
+    case 18: return Turn{1, 0, 0, -1};
+    case 9:
+    case 20: return Turn{0, -1, -1, 0};
+    case 10:
+    case 16: return Turn{-1, 0, 0, 1};
+    case 12:
+    case 17: return Turn{0, 1, 1, 0};
+    default: return Turn{1, 0, 0, 1};
+    }
+}
+
+Box TurnedBox(const Box& clip, const Turn& t, std::int32_t x, std::int32_t y, std::int32_t width,
+              std::int32_t height) {
+    if (width <= 0 || height <= 0) return Box{0, 0, 0, 0};
+    const std::int32_t ax = t.X(width - 1, height - 1), ay = t.Y(width - 1, height - 1);
+    const std::int32_t left = x + std::min(0, ax), top = y + std::min(0, ay);
+    return Intersect(clip, left, top, std::abs(ax) + 1, std::abs(ay) + 1);
+}
+
+std::uint32_t OverByAlpha(std::uint8_t stype, std::uint32_t raw, std::uint8_t dtype, std::uint32_t under,
+                          std::uint32_t a) {
+    std::uint8_t r0, g0, b0, r1, g1, b1;
+    gdi_color_to_rgb(stype, raw, &r0, &g0, &b0);
+    gdi_color_to_rgb(dtype, under, &r1, &g1, &b1);
+    const auto mix = [a](std::uint8_t s, std::uint8_t t) {
+        return static_cast<std::uint8_t>((s * a + t * (255u - a) + 127u) / 255u);
+    };
+    return gdi_rgb_to_color(dtype, mix(r0, r1), mix(g0, g1), mix(b0, b1));
+}
+
 namespace {
 std::uint32_t Get16(const std::uint8_t* p) { return static_cast<std::uint32_t>(p[0] | p[1] << 8); }
 void Put16(std::uint8_t* p, std::uint32_t v) {
@@ -270,9 +309,14 @@ void gdi_color_replace(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, std::uint16_t 
 
 void gdi_detail::PixmapPerPixel(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, const GDI_PIXMAP* pm, std::int16_t x,
                                  std::int16_t y) {
-    const Box box = gdi_detail::Intersect(gdi_detail::ClipBox(*disp, *ctx), x, y, pm->width, pm->height);
+    const gdi_detail::Turn turn = gdi_detail::TurnOf(ctx->attribute);
+    const Box box = gdi_detail::TurnedBox(gdi_detail::ClipBox(*disp, *ctx), turn, x, y, pm->width, pm->height);
     if (box.empty()) return;
     Painter p(disp, ctx);
+    // Alpha pixels over a display without alpha are laid over what is there.
+    const bool over = gdi_detail::HasAlpha(pm->type) && !gdi_detail::HasAlpha(disp->type);
+    std::uint32_t dstride = 0;
+    gdi_bitmap_geometry(disp->type, disp->width, disp->height, &dstride, nullptr);
     std::uint32_t stride = 0, mask_stride = 0;
     gdi_bitmap_geometry(pm->type, static_cast<std::uint16_t>(pm->width), static_cast<std::uint16_t>(pm->height),
                         &stride, nullptr);
@@ -287,9 +331,8 @@ void gdi_detail::PixmapPerPixel(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, const
     const std::uint32_t source_mask = gdi_type_value_mask(pm->type);
     const std::uint32_t bg_raw = pm->type == GDI_TYPE_ARGB4444 ? ctx->bg & 0x0FFFu : ctx->bg & source_mask;
     for (std::int32_t dy = box.y0; dy < box.y1; ++dy) {
-        const std::int32_t sy = dy - y;
         for (std::int32_t dx = box.x0; dx < box.x1; ++dx) {
-            const std::int32_t sx = dx - x;
+            const std::int32_t sx = turn.U(dx - x, dy - y), sy = turn.V(dx - x, dy - y);
             if (mask) {
                 if (sx >= mask->width || sy >= mask->height ||
                     !gdi_detail::ReadPixel(mask->pixels, GDI_TYPE_MONO_HOR, mask_stride, mask->width, sx, sy))
@@ -304,10 +347,19 @@ void gdi_detail::PixmapPerPixel(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, const
             } else {
                 const std::uint32_t key = pm->type == GDI_TYPE_ARGB4444 ? raw & 0x0FFFu : raw;
                 if (p.transparent() && key == bg_raw) continue;
-                if (palette && raw < palette->count)
+                if (palette && raw < palette->count) {
                     colour = gdi_palette_colour(palette, raw);
-                else
+                } else {
                     colour = gdi_convert_colour(pm->type, raw, disp->type);
+                    if (over) {
+                        const std::uint32_t a = gdi_detail::AlphaOf(pm->type, raw);
+                        if (a == 0) continue;
+                        if (a < 255)
+                            colour = gdi_detail::OverByAlpha(
+                                pm->type, raw, disp->type,
+                                gdi_detail::ReadPixel(disp->pixels, disp->type, dstride, disp->width, dx, dy), a);
+                    }
+                }
             }
             p.Plot(dx, dy, colour);
         }
@@ -437,7 +489,8 @@ bool Overlap(const std::uint8_t* a, std::size_t a_size, const std::uint8_t* b, s
 
 void gdi_pixmap(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, const GDI_PIXMAP* pm, std::int16_t x, std::int16_t y) {
     if (!Usable(disp, ctx) || !pm || !pm->pixels || pm->type >= GDI_TYPE_COUNT) return;
-    const Box box = gdi_detail::Intersect(gdi_detail::ClipBox(*disp, *ctx), x, y, pm->width, pm->height);
+    const Box box = gdi_detail::TurnedBox(gdi_detail::ClipBox(*disp, *ctx), gdi_detail::TurnOf(ctx->attribute), x, y,
+                                          pm->width, pm->height);
     if (box.empty()) return;
     const GDI_PIXMAP* mask = ctx->mask;
     if (mask && (!mask->pixels || mask->type != GDI_TYPE_MONO_HOR || mask->width <= 0 || mask->height <= 0))
@@ -446,7 +499,9 @@ void gdi_pixmap(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, const GDI_PIXMAP* pm,
     const std::size_t source_bytes = gdi_bitmap_size(pm->type, static_cast<std::uint16_t>(pm->width),
                                                      static_cast<std::uint16_t>(pm->height));
     const std::size_t display_bytes = gdi_bitmap_size(disp->type, disp->width, disp->height);
-    if (!Sixteen(disp->type) || Overlap(pm->pixels, source_bytes, disp->pixels, display_bytes)) {
+    if (!Sixteen(disp->type) || Overlap(pm->pixels, source_bytes, disp->pixels, display_bytes) ||
+        !gdi_detail::TurnOf(ctx->attribute).identity() ||
+        (gdi_detail::HasAlpha(pm->type) && !gdi_detail::HasAlpha(disp->type))) {
         gdi_detail::PixmapPerPixel(disp, ctx, pm, x, y);
         return;
     }

@@ -23,6 +23,34 @@ Box ClipBox(const GDI_DISPLAY& d, const GDI_CONTEXT& ctx);
 // A rectangle cut by a box.
 Box Intersect(const Box& clip, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
 
+// The placement of a rotation code: source offset (u, v) lands at
+// (xx u + xy v, yx u + yy v) from the first pixel's place.
+struct Turn {
+    std::int32_t xx, xy, yx, yy;
+    bool identity() const { return xx == 1 && yy == 1; }
+    std::int32_t X(std::int32_t u, std::int32_t v) const { return xx * u + xy * v; }
+    std::int32_t Y(std::int32_t u, std::int32_t v) const { return yx * u + yy * v; }
+    // The source offset of a destination offset (the inverse is the
+    // transpose).
+    std::int32_t U(std::int32_t dx, std::int32_t dy) const { return xx * dx + yx * dy; }
+    std::int32_t V(std::int32_t dx, std::int32_t dy) const { return xy * dx + yy * dy; }
+};
+Turn TurnOf(std::uint8_t code);
+// The destination box of a w x h source whose first pixel lands at (x, y),
+// cut by a box.
+Box TurnedBox(const Box& clip, const Turn& t, std::int32_t x, std::int32_t y, std::int32_t width,
+              std::int32_t height);
+// Whether pixels of the type carry alpha.
+inline bool HasAlpha(std::uint8_t type) { return type == GDI_TYPE_ARGB4444 || type == GDI_TYPE_ARGB8888; }
+// The alpha of a pixel of an alpha type, 0 to 255.
+inline std::uint32_t AlphaOf(std::uint8_t type, std::uint32_t raw) {
+    return type == GDI_TYPE_ARGB4444 ? ((raw >> 12) & 0xFu) * 17u : (raw >> 24) & 0xFFu;
+}
+// A colour of the destination's type laid over the pixel there by an alpha
+// of 1 to 254, from the source pixel's components.
+std::uint32_t OverByAlpha(std::uint8_t stype, std::uint32_t raw, std::uint8_t dtype, std::uint32_t under,
+                          std::uint32_t alpha);
+
 // Raw pixel values of a buffer of the type with rows `stride` bytes apart
 // (the caller keeps x and y inside the buffer).
 std::uint32_t ReadPixel(const std::uint8_t* pixels, std::uint8_t type, std::uint32_t stride, std::uint32_t width,
