@@ -364,7 +364,7 @@ void JavaWidget_HandleMessage(void* o, std::uint8_t* m) {
                 break;
             }
             case 0xA3:
-                java_display_draw(w->display, Get32(m + 4));
+                java_display_zone_select(w->display, Get32(m + 4));
                 out.add(JAVA_NOTE_ZONE, Get32(m + 4));
                 break;
             case 0xA4: {

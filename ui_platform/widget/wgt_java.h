@@ -9,14 +9,14 @@
 
 #include <cstdint>
 
-#include "JavaDisplay.h"
 #include "cm_connlayer.h"
+#include "java_display.h"
 #include "wgt_core.h"
 
 // The launch record named by attribute 0x3023.
 struct JAVA_LAUNCH {
     std::uint32_t suite;
-    std::uint32_t display;  // handed to the display bridge
+    std::uint32_t display;  // the display argument: the soft key count of the display bridge
     std::uint16_t midlet;
 };
 

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "JavaDisplay.h"
 #include "RecordStores.h"
 #include "SimJavaSuite.h"
 #include "fs.h"
@@ -14,6 +13,7 @@
 #include "jam_attr_text.h"
 #include "jam_jad.h"
 #include "jam_memory.h"
+#include "java_display.h"
 #include "kvm.h"
 #include "kvm_port.h"
 #include "os_mem.h"
@@ -431,7 +431,7 @@ const kvm::NativeTable kJamTable = {"com/velto/mid/impl/ujx/jam/Jam", kJamNative
 const kvm::NativeTable kResourceTable = {"com/sun/midp/io/ResourceInputStream", kResource, std::size(kResource)};
 const kvm::NativeTable* const kTables[] = {&kManagerTable, &kGeneratorTable, &kJamTable, &kResourceTable};
 
-void PaintHook(void*) {
+void PaintHook(std::uint32_t) {
     if (g_jam.app) Notify(JAM_NOTIFY_RUNNING, nullptr);
 }
 
@@ -514,7 +514,7 @@ bool jam_midlet_start_event(std::uint16_t app, std::uint16_t display) {
     if (!a || a->app != app) return false;
     Trace("Midlet start event\n");
     a->display = display;
-    java_display_paint_hook_set(display, PaintHook, nullptr);
+    java_display_paint_hook_set(display, PaintHook, 0);
     kvm_port_resume(app);
     return true;
 }
@@ -648,6 +648,7 @@ bool jam_midlet_info_get(int selector, void* out) {
     AppRecord* a = g_jam.app;
     if (!a || !out) return false;
     switch (selector) {
+    case 0: return java_display_info_get(a->display, static_cast<JavaDisplayInfo*>(out));
     case 1: {
         std::uint32_t keys = 0;
         const bool ok = java_display_soft_keys_get(a->display, &keys);

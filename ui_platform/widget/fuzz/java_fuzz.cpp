@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "JavaDisplay.h"
+#include "java_display.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "ui_types.h"
@@ -59,7 +59,7 @@ unsigned java_fuzz_one(const std::uint8_t* data, std::size_t size) {
     g_notes = 0;
     g_codes.clear();
     g_text.clear();
-    java_display_standin_reset();
+    java_display_test_close();
     static OocObject owner{&kOwnerClass};
     // A widget as the panel builds it, without the panel: the handling reads
     // only the fields below.
@@ -84,7 +84,7 @@ unsigned java_fuzz_one(const std::uint8_t* data, std::size_t size) {
         at += 1 + length;
     }
     java_display_destroy(&widget.display);
-    java_display_standin_reset();
+    java_display_test_close();
     return g_notes;
 }
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "JavaDisplay.h"
+#include "java_display.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cm_group.h"
@@ -159,7 +159,7 @@ void Scenario() {
     ASSERT_NE(suite, JAM_NO_SUITE);
     // The display the widget creates for a started suite.
     const JAVA_ZONE zone = {0, 0, 128, 128};
-    java_display_standin_reset();
+    java_display_test_close();
     ASSERT_EQ(java_display_create(0, &zone, &zone, &zone, &zone), 1);
 
     // The widget's start request: exit timeout 200 ms, the suite, no text.
@@ -168,6 +168,13 @@ void Scenario() {
     ASSERT_TRUE(Until([] { return Find(0x81) != nullptr; }, "the start answer"));
     EXPECT_EQ(*Find(0x81), (Bytes{1, 0x81, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}));
     Send({2, 0x02, 0, 1, 0, 1});
+    // The MIDlet's first display update (the zone selection of a layout
+    // change) runs the paint hook that reports it running.
+    ASSERT_TRUE(Until([] {
+        const JavaDisplayContext* c = java_display_test_context();
+        return c && c->hook;
+    }, "the paint hook"));
+    ASSERT_EQ(java_display_zone_select(1, 0), 1);
     ASSERT_TRUE(Until([] { return Find(0x82) && Find(0xA1, 0, 1); }, "the MIDlet start and running state"));
     EXPECT_EQ(*Find(0x82), (Bytes{2, 0x82, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}));
     // Keys: press, repeat and release of '5'.

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "JavaDisplay.h"
+#include "java_display.h"
 #include "fs.h"
 #include "fw_test_support.h"
 #include "jam.h"
@@ -100,7 +100,7 @@ void JavaTask() {
     // The display the widget makes when the start is accepted: the MIDlet
     // runs once it is bound.
     const JAVA_ZONE zone = {0, 0, 128, 128};
-    java_display_standin_reset();
+    java_display_test_close();
     ASSERT_EQ(java_display_create(0, &zone, &zone, &zone, &zone), 1);
     // The request machinery's tables.
     const int before = static_cast<int>(java_api_pending_count());
@@ -186,9 +186,9 @@ void Keep(TestObj*, void*, std::uint8_t* p, std::uint16_t key) {
 }
 
 // Runs the client's loop until `n` messages have come (bounded).
-bool WaitFor(std::size_t n, std::uint32_t limit_ms = 20000) {
+bool WaitUntil(const std::function<bool()>& done, std::uint32_t limit_ms = 20000) {
     const std::int64_t end = kt::now_us() + std::int64_t{limit_ms} * 1000;
-    while (g_got.size() < n) {
+    while (!done()) {
         if (kt::now_us() > end) return false;
         os_timer_start(kTickTimer - 1, 2);
         const SimWord w = os_msg_receive();
@@ -197,6 +197,19 @@ bool WaitFor(std::size_t n, std::uint32_t limit_ms = 20000) {
         }
     }
     return true;
+}
+
+bool WaitFor(std::size_t n, std::uint32_t limit_ms = 20000) {
+    return WaitUntil([n] { return g_got.size() >= n; }, limit_ms);
+}
+
+// The MIDlet's first display update (here the zone selection of a layout
+// change) runs the paint hook that reports it running.
+bool FirstDisplayUpdate() {
+    return WaitUntil([] {
+        const JavaDisplayContext* c = java_display_test_context();
+        return c && c->hook;
+    }) && java_display_zone_select(1, 0) == 1;
 }
 
 void Send(const Bytes& payload) {
@@ -302,6 +315,7 @@ void Client() {
     ASSERT_TRUE(WaitFor(from + 1));
     EXPECT_EQ(g_got[from], Reply(0x81, 1, 1, 0, 0));
     Send({2, 0x02, 0, 1, 0, 1});
+    ASSERT_TRUE(FirstDisplayUpdate());
     ASSERT_TRUE(WaitFor(from + 3));
     std::size_t at = from + 1;
     Bytes a = Next(at), b = Next(at);
@@ -391,6 +405,7 @@ void Client() {
     std::size_t again = g_got.size();
     Send(Start(300, g_suite));
     Send({2, 0x02, 0, 1, 0, 1});
+    ASSERT_TRUE(FirstDisplayUpdate());
     ASSERT_TRUE(WaitFor(again + 3));
     EXPECT_EQ(g_got[again], Reply(0x81, 1, 1, 0, 0));
     ExpectExchanges({{"a stop while running", {0, 0x0A, 0, 1}, {}}});

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "GroupMember.h"
-#include "JavaDisplay.h"
+#include "java_display.h"
 #include "SettingsChanged.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -261,6 +261,19 @@ std::uint32_t Install(const SuiteFiles& files, bool jar_only = false) {
                              static_cast<std::uint32_t>(j.size()));
 }
 
+// The MIDlet's first display update, here the zone selection that a
+// layout change brings: it runs the application manager's paint hook,
+// which reports the MIDlet running. A MIDlet that never draws is reported
+// running only when its exit begins.
+bool FirstDisplayUpdate() {
+    if (!Until([] {
+            const JavaDisplayContext* c = java_display_test_context();
+            return c && c->hook;
+        }, "the paint hook"))
+        return false;
+    return java_display_zone_select(1, 0) == 1;
+}
+
 // Opens the panel for `suite` and registers the widget; its handle, 0 on
 // failure.
 std::uint32_t OpenSuite(std::uint32_t suite) {
@@ -285,7 +298,7 @@ void CloseAndCheck(std::uint32_t blocks) {
     const int closed = g_app.closed;
     ooc_send0(&g_app, PANELAPP_CLOSE);
     ASSERT_TRUE(Until([closed] { return g_app.closed > closed; }, "the close"));
-    ASSERT_TRUE(Until([] { return !java_display_standin_exists(); }, "the display deleted"));
+    ASSERT_TRUE(Until([] { return java_display_test_context() == nullptr; }, "the display deleted"));
     EXPECT_TRUE(Until([blocks] { return kt::live_blocks() <= blocks; }, "the stop frees everything"))
         << kt::live_blocks() << " blocks live, " << blocks << " before";
 }
@@ -334,7 +347,7 @@ void Scenario() {
     ASSERT_NE(refused, JAM_NO_SUITE);
     const std::uint32_t installer = Install(g_installer);
     ASSERT_NE(installer, JAM_NO_SUITE);
-    java_display_standin_reset();
+    java_display_test_close();
     kvm_port_console_take();
     g_out.clear();
     const std::uint32_t blocks = kt::live_blocks();
@@ -345,10 +358,11 @@ void Scenario() {
     std::uint32_t handle = OpenSuite(console);
     auto* widget = static_cast<JavaWidget*>(PanelServer_look_up(handle));
     ASSERT_NE(widget, nullptr);
+    ASSERT_TRUE(FirstDisplayUpdate());
     ASSERT_TRUE(Until([] { return Noted(38); }, "the MIDlet running"));
     EXPECT_FALSE(Noted(37)) << "the start answer's status is 0";
-    EXPECT_TRUE(java_display_standin_exists());
-    EXPECT_EQ(java_display_standin_calls().front().a, 0x55u);
+    ASSERT_NE(java_display_test_context(), nullptr);
+    EXPECT_EQ(java_display_test_context()->soft_keys, 0x55u);
     EXPECT_GE(widget->state, JAVA_RUNNING);
     EXPECT_EQ(jam_current_midlet_state_get(), JAM_APP_ID);
     ASSERT_TRUE(Until([] { return Out().find("hello\n") != std::string::npos; }, "hello"));
@@ -381,7 +395,9 @@ void Scenario() {
     handle = OpenSuite(thrower);
     ASSERT_NE(handle, 0u);
     ASSERT_TRUE(Until([] { return Noted(46); }, "the thrower's end"));
-    EXPECT_EQ(Codes(), (std::vector<std::uint16_t>{36, 38, 42, 45, 46})) << "45: the texts of reason 2";
+    // It never draws: running is reported with the exit, without the
+    // indicators.
+    EXPECT_EQ(Codes(), (std::vector<std::uint16_t>{36, 38, 45, 46})) << "45: the texts of reason 2";
     for (const Note& n : g_app.notes) {
         if (n.code != 45) continue;
         EXPECT_EQ(n.text1, u"Illegal Argument");
@@ -397,6 +413,7 @@ void Scenario() {
     g_out.clear();
     handle = OpenSuite(spinner);
     ASSERT_NE(handle, 0u);
+    ASSERT_TRUE(FirstDisplayUpdate());
     ASSERT_TRUE(Until([] { return Out().find("spinning\n") != std::string::npos; }, "spinning"));
     for (int i = 0; i < 3; ++i) SendPanelEvent(JAVA_KEY, handle, static_cast<OocWord>(i % 3), ooc_ptr(&five), 0);
     const auto traced = [] {
@@ -443,7 +460,7 @@ void Scenario() {
     handle = OpenSuite(named);
     ASSERT_NE(handle, 0u);
     ASSERT_TRUE(Until([] { return Noted(46); }, "the JAR-only suite's end"));
-    EXPECT_EQ(Codes(), (std::vector<std::uint16_t>{36, 38, 42, 44, 46}));
+    EXPECT_EQ(Codes(), (std::vector<std::uint16_t>{36, 38, 44, 46}));
     EXPECT_NE(Out().find("named Named\n"), std::string::npos) << Out();
     CloseAndCheck(blocks);
     if (::testing::Test::HasFatalFailure()) return;
@@ -454,7 +471,7 @@ void Scenario() {
     handle = OpenSuite(installer);
     ASSERT_NE(handle, 0u);
     ASSERT_TRUE(Until([] { return Noted(46); }, "the installer's end"));
-    EXPECT_EQ(Codes(), (std::vector<std::uint16_t>{36, 38, 42, 44, 46}));
+    EXPECT_EQ(Codes(), (std::vector<std::uint16_t>{36, 38, 44, 46}));
     EXPECT_NE(Out().find("refused installed\n"), std::string::npos) << Out();
     CloseAndCheck(blocks);
 

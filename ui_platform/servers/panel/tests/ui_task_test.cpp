@@ -53,7 +53,7 @@
 #include "wgt_label.h"
 #include "wgt_phonenum.h"
 #include "wgt_text.h"
-#include "JavaDisplay.h"
+#include "java_display.h"
 #include "java_server_script.h"
 #include "wgt_java.h"
 #include "wgt_game.h"
@@ -1309,6 +1309,12 @@ void Redraw(std::uint32_t handle) {
     Settle();
 }
 
+// A pixel of the LCD's screen buffer.
+std::uint16_t LcdPixel(int x, int y) {
+    const std::uint8_t* p = gdi_lcd_disp.pixels + 2 * (y * GDI_LCD_WIDTH + x);
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
 struct KeyRecord {
     std::uint8_t replace, spare;
     std::uint16_t code;
@@ -1316,7 +1322,7 @@ struct KeyRecord {
 
 void JavaScenario() {
     uilayout_set_install(&kJavaSet);
-    java_display_standin_reset();
+    java_display_test_close();
     StartScenario(JavaServer);
 
     // The first draw: one start message and notification 36; the start
@@ -1335,15 +1341,17 @@ void JavaScenario() {
     EXPECT_EQ(Codes(g_state_a), (std::vector<std::uint16_t>{36}));
     EXPECT_EQ(widget->state, JAVA_DISPLAY_STARTED);
     EXPECT_EQ(widget->display, 1);
-    const std::vector<JAVA_ZONE> zones = java_display_standin_zones();
-    ASSERT_EQ(zones.size(), 4u);
+    const JavaDisplayContext* bridge = java_display_test_context();
+    ASSERT_NE(bridge, nullptr);
+    const JAVA_ZONE* zones = bridge->zones;
     const int expected[4][4] = {{0, 0, 128, 128}, {0, 0, 128, 128}, {0, 14, 128, 96}, {0, 14, 128, 114}};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ((std::vector<int>{zones[i].x, zones[i].y, zones[i].width, zones[i].height}),
                   (std::vector<int>(expected[i], expected[i] + 4)))
             << i;
     }
-    EXPECT_EQ(java_display_standin_calls().front().a, 0x55u);
+    EXPECT_EQ(bridge->soft_keys, 0x55u);
+    EXPECT_EQ(bridge->foreground, 0u);
     // A later draw before the started report sends nothing.
     Redraw(handle);
     EXPECT_EQ(java_server_script_requests().size(), 2u);
@@ -1372,12 +1380,20 @@ void JavaScenario() {
     EXPECT_EQ(Codes(g_state_a), (std::vector<std::uint16_t>{38, 42}));
     EXPECT_EQ(widget->state, JAVA_RUNNING);
 
-    // The first draw while running shows the canvas without a
-    // to-foreground; the display is active.
+    // What the MIDlet paints before the widget is shown reaches only the
+    // shadow; the first draw while running shows it without a
+    // to-foreground, and the display is active.
+    GDI_DISPLAY* canvas = nullptr;
+    ASSERT_TRUE(java_display_canvas_get(1, &canvas));
+    GDI_CONTEXT red = gdi_default_context;
+    red.fg = 0x0F00;
+    gdi_fillrect(canvas, &red, 0, 0, 128, 128);
+    ASSERT_EQ(java_display_repaint(1, 0, 0, 0, 0, 0), 1);
+    EXPECT_NE(LcdPixel(5, 5), 0x0F00);
     Redraw(handle);
     EXPECT_EQ(widget->state, JAVA_SHOWN);
-    EXPECT_EQ(java_display_standin_active(), 1u);
-    EXPECT_EQ(java_display_standin_calls().back().op, JavaDisplayOp::Refresh);
+    EXPECT_EQ(bridge->foreground, 1u);
+    EXPECT_EQ(LcdPixel(5, 5), 0x0F00);
 
     // Keys: 0xE00E pressed reaches the MIDlet as -4; an unmapped key sends
     // nothing; '5' repeated and released keep their code.
@@ -1413,8 +1429,7 @@ void JavaScenario() {
     Pump([] { return HasNote(g_state_a, 39); });
     EXPECT_EQ(Codes(g_state_a), (std::vector<std::uint16_t>{40, 39}));
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(widget->labels[2])), u"ABCDEFGHIJKLMNOP");
-    EXPECT_EQ(java_display_standin_calls().back().op, JavaDisplayOp::Draw);
-    EXPECT_EQ(java_display_standin_calls().back().a, 2u);
+    EXPECT_EQ(bridge->zone, 2u);
 
     // Exit information with code 3: the display goes inactive, state 5, 44;
     // labels that follow are ignored; the end report still gives 46 and is
@@ -1428,10 +1443,10 @@ void JavaScenario() {
     EXPECT_EQ(Codes(g_state_a), (std::vector<std::uint16_t>{44, 46}));
     EXPECT_EQ(widget->labels[0][0], 0);
     EXPECT_EQ(widget->state, JAVA_ENDED);
-    EXPECT_EQ(java_display_standin_active(), 0u);
+    EXPECT_EQ(bridge->foreground, 0u);
     EXPECT_EQ(java_server_script_requests().back(), (std::vector<std::uint8_t>{0, 0x0A, 0, 7}));
     Close(g_app_a);
-    EXPECT_FALSE(java_display_standin_exists());
+    EXPECT_EQ(java_display_test_context(), nullptr);
 
     // A refused start: 37 with the error value, then 46; nothing further
     // is sent.
@@ -2134,7 +2149,7 @@ const PANEL_DEFINITION kCoverPanel = {kCoverChildren, nullptr, kScreenLayout};
 
 void JavaCoveredScenario() {
     uilayout_set_install(&kJavaSet);
-    java_display_standin_reset();
+    java_display_test_close();
     StartScenario(JavaServer);
     const std::uint32_t handle = OpenJava();
     ASSERT_NE(handle, 0u);
@@ -2142,7 +2157,7 @@ void JavaCoveredScenario() {
     ASSERT_TRUE(java_server_script_send(Report(0xA1, {1, 0, 0, 0, 0})));
     Pump([] { return HasNote(g_state_a, 42); });
     Redraw(handle);
-    ASSERT_EQ(java_display_standin_active(), 1u);
+    ASSERT_EQ(java_display_test_context()->foreground, 1u);
     EXPECT_EQ(IdCount(0x08), 0u);
 
     // Application B opens a panel in front: the panel server tells the
@@ -2151,7 +2166,7 @@ void JavaCoveredScenario() {
     Open(g_app_b, kCoverPanel);
     Settle();
     EXPECT_TRUE(PollUntil([] { return IdCount(0x08) == 1; }));
-    EXPECT_EQ(java_display_standin_active(), 0u);
+    EXPECT_EQ(java_display_test_context()->foreground, 0u);
     EXPECT_EQ(java_server_script_requests().back(), (std::vector<std::uint8_t>{1, 0x08, 0, 7}));
 
     // B closes: the MIDlet's panel is drawn again and the MIDlet comes to
@@ -2162,7 +2177,7 @@ void JavaCoveredScenario() {
     Settle();
     EXPECT_EQ(IdCount(0x08), 1u);
     EXPECT_EQ(IdCount(0x09), 1u);
-    EXPECT_EQ(java_display_standin_active(), 1u);
+    EXPECT_EQ(java_display_test_context()->foreground, 1u);
     Close(g_app_a);
     java_server_script_delete();
     kt::finish();
