@@ -114,7 +114,7 @@ struct GDI_CONTEXT {
     std::int16_t clip_y;
     std::int16_t clip_width;
     std::int16_t clip_height;
-    std::int16_t anchor_x;
+    std::int16_t anchor_x;         // the point rotation codes turn about
     std::int16_t anchor_y;
     std::uint16_t fg;              // the colour primitives paint with
     std::uint16_t bg;              // the second colour: pattern gaps, glyph cells, transparency
@@ -129,9 +129,11 @@ struct GDI_CONTEXT {
 // 270, 8 mirror top to bottom, 16 mirror left to right, the mirror applied
 // after the rotation. Codes that mean the same transform draw the same:
 // 1 and 28, 2 and 24, 4 and 25, 8 and 18, 9 and 20, 10 and 16, 12 and 17.
-// Any other code draws unrotated. The (x, y) of a rotated draw is where the
-// source's first pixel lands: with code 2 a 10 x 5 pixmap drawn at (x, y)
-// covers (x - 9, y - 4) to (x, y).
+// Any other code draws unrotated. A draw at (x, y) turns about the
+// context's anchor, a point of the source counted from its first pixel: the
+// anchor's pixel stays where it lies unturned. With the anchor at (0, 0)
+// the first pixel stays at (x, y): with code 2 a 10 x 5 pixmap drawn at
+// (x, y) covers (x - 9, y - 4) to (x, y).
 constexpr std::uint8_t GDI_ROTATE_90 = 1;
 constexpr std::uint8_t GDI_ROTATE_180 = 2;
 constexpr std::uint8_t GDI_ROTATE_270 = 4;
@@ -240,8 +242,9 @@ void gdi_arcfill(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, std::int16_t x, std:
 // corners. A count of 0 or less draws nothing, 1 a point.
 void gdi_poly(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, const GDI_DASH* dash, const std::int16_t* xs,
               const std::int16_t* ys, std::int32_t count, bool closed);
-// The polygon through the points, filled by the even-odd rule at pixel
-// centres, with its outline.
+// The polygon through the points with its outline, filled by the even-odd
+// rule: a pixel is inside when the inside touches it on its row's centre
+// line.
 void gdi_polyfill(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, const std::int16_t* xs, const std::int16_t* ys,
                   std::int32_t count);
 
@@ -276,8 +279,8 @@ std::int16_t gdi_text(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, const GDI_TEXT_
 // are converted between the two types and written under the context's mode
 // word; a source with alpha (types 9 and 12) is blended over a destination
 // without alpha by its alpha, and copied with its alpha otherwise. The
-// context's rotation code turns the rectangle about (dst_x, dst_y), where
-// its first pixel lands.
+// context's rotation code turns the rectangle about its anchor, counted
+// from (src_x, src_y), as gdi_pixmap turns a pixmap.
 void gdi_copy_area(const GDI_DISPLAY* src, GDI_DISPLAY* dst, const GDI_CONTEXT* ctx, std::int16_t src_x,
                    std::int16_t src_y, std::int16_t width, std::int16_t height, std::int16_t dst_x, std::int16_t dst_y);
 

@@ -30,6 +30,7 @@ void gdi_copy_area(const GDI_DISPLAY* src, GDI_DISPLAY* dst, const GDI_CONTEXT* 
     // display and the clip.
     const gdi_detail::Turn turn = gdi_detail::TurnOf(ctx->attribute);
     std::int32_t sx = src_x, sy = src_y, dx = dst_x, dy = dst_y, w = width, h = height;
+    gdi_detail::TurnedOrigin(*ctx, turn, &dx, &dy);
     if (sx < 0) { dx -= turn.X(sx, 0); dy -= turn.Y(sx, 0); w += sx; sx = 0; }
     if (sy < 0) { dx -= turn.X(0, sy); dy -= turn.Y(0, sy); h += sy; sy = 0; }
     w = std::min<std::int32_t>(w, src->width - sx);

@@ -40,6 +40,12 @@ Turn TurnOf(std::uint8_t code) {
     }
 }
 
+void TurnedOrigin(const GDI_CONTEXT& ctx, const Turn& t, std::int32_t* x, std::int32_t* y) {
+    if (t.identity()) return;
+    *x += ctx.anchor_x - t.X(ctx.anchor_x, ctx.anchor_y);
+    *y += ctx.anchor_y - t.Y(ctx.anchor_x, ctx.anchor_y);
+}
+
 Box TurnedBox(const Box& clip, const Turn& t, std::int32_t x, std::int32_t y, std::int32_t width,
               std::int32_t height) {
     if (width <= 0 || height <= 0) return Box{0, 0, 0, 0};
@@ -307,9 +313,10 @@ void gdi_color_replace(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, std::uint16_t 
                                           ctx->bg, c1, c2, ctx->mode);
 }
 
-void gdi_detail::PixmapPerPixel(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, const GDI_PIXMAP* pm, std::int16_t x,
-                                 std::int16_t y) {
+void gdi_detail::PixmapPerPixel(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, const GDI_PIXMAP* pm, std::int32_t x,
+                                 std::int32_t y) {
     const gdi_detail::Turn turn = gdi_detail::TurnOf(ctx->attribute);
+    gdi_detail::TurnedOrigin(*ctx, turn, &x, &y);
     const Box box = gdi_detail::TurnedBox(gdi_detail::ClipBox(*disp, *ctx), turn, x, y, pm->width, pm->height);
     if (box.empty()) return;
     Painter p(disp, ctx);
@@ -489,8 +496,11 @@ bool Overlap(const std::uint8_t* a, std::size_t a_size, const std::uint8_t* b, s
 
 void gdi_pixmap(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, const GDI_PIXMAP* pm, std::int16_t x, std::int16_t y) {
     if (!Usable(disp, ctx) || !pm || !pm->pixels || pm->type >= GDI_TYPE_COUNT) return;
-    const Box box = gdi_detail::TurnedBox(gdi_detail::ClipBox(*disp, *ctx), gdi_detail::TurnOf(ctx->attribute), x, y,
-                                          pm->width, pm->height);
+    const gdi_detail::Turn turn = gdi_detail::TurnOf(ctx->attribute);
+    std::int32_t first_x = x, first_y = y;
+    gdi_detail::TurnedOrigin(*ctx, turn, &first_x, &first_y);
+    const Box box = gdi_detail::TurnedBox(gdi_detail::ClipBox(*disp, *ctx), turn, first_x, first_y, pm->width,
+                                          pm->height);
     if (box.empty()) return;
     const GDI_PIXMAP* mask = ctx->mask;
     if (mask && (!mask->pixels || mask->type != GDI_TYPE_MONO_HOR || mask->width <= 0 || mask->height <= 0))
@@ -500,7 +510,7 @@ void gdi_pixmap(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, const GDI_PIXMAP* pm,
                                                      static_cast<std::uint16_t>(pm->height));
     const std::size_t display_bytes = gdi_bitmap_size(disp->type, disp->width, disp->height);
     if (!Sixteen(disp->type) || Overlap(pm->pixels, source_bytes, disp->pixels, display_bytes) ||
-        !gdi_detail::TurnOf(ctx->attribute).identity() ||
+        !turn.identity() ||
         (gdi_detail::HasAlpha(pm->type) && !gdi_detail::HasAlpha(disp->type))) {
         gdi_detail::PixmapPerPixel(disp, ctx, pm, x, y);
         return;

@@ -36,6 +36,9 @@ struct Turn {
     std::int32_t V(std::int32_t dx, std::int32_t dy) const { return xy * dx + yy * dy; }
 };
 Turn TurnOf(std::uint8_t code);
+// Where the first pixel of a draw at (x, y) turned about the context's
+// anchor lands: the anchor's pixel stays where it lies unturned.
+void TurnedOrigin(const GDI_CONTEXT& ctx, const Turn& t, std::int32_t* x, std::int32_t* y);
 // The destination box of a w x h source whose first pixel lands at (x, y),
 // cut by a box.
 Box TurnedBox(const Box& clip, const Turn& t, std::int32_t x, std::int32_t y, std::int32_t width,
@@ -86,6 +89,6 @@ private:
 // A pixmap drawn pixel by pixel through ReadPixel, the colour conversion and
 // Painter::Plot: the general path, which gdi_pixmap's row paths match byte
 // for byte. The arguments are gdi_pixmap's, already checked by it.
-void PixmapPerPixel(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, const GDI_PIXMAP* pm, std::int16_t x, std::int16_t y);
+void PixmapPerPixel(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, const GDI_PIXMAP* pm, std::int32_t x, std::int32_t y);
 
 }  // namespace gdi_detail

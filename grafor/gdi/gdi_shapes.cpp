@@ -192,9 +192,14 @@ struct EllipsePoint {
 std::vector<EllipsePoint> EllipseLoop(std::int32_t w, std::int32_t h) {
     const std::int64_t A = w - 1, B = h - 1;
     const std::int64_t A2 = A * A, B2 = B * B;
+    // The distance of a point from the curve, near enough: the curve's
+    // equation over its gradient.
     const auto err = [&](std::int64_t X, std::int64_t Y) {
-        const std::int64_t f = X * X * B2 + Y * Y * A2 - A2 * B2;
-        return f < 0 ? -f : f;
+        const double f = static_cast<double>(X * X * B2 + Y * Y * A2 - A2 * B2);
+        const double gx = static_cast<double>(X) * static_cast<double>(B2);
+        const double gy = static_cast<double>(Y) * static_cast<double>(A2);
+        const double g = std::sqrt(gx * gx + gy * gy);
+        return g > 0 ? std::fabs(f) / g : std::fabs(f);
     };
     // The first quadrant: from (A, lowest Y) up to (lowest X, B), each step
     // to the neighbour nearest to the curve.
@@ -543,7 +548,8 @@ void gdi_polyfill(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, const std::int16_t*
     if (count == 1) Segment(cov, solid, xs[0], ys[0], xs[0], ys[0], false);
     for (std::int32_t i = 0; i + 1 < count; ++i) Segment(cov, solid, xs[i], ys[i], xs[i + 1], ys[i + 1], i > 0);
     if (count > 2) Segment(cov, solid, xs[count - 1], ys[count - 1], xs[0], ys[0], true);
-    // The inside: pixels whose centres lie inside by the even-odd rule.
+    // The inside by the even-odd rule along each row's centre line: the
+    // pixels the inside touches there.
     std::vector<double> crossings;
     for (std::int32_t yy = cov.box().y0; yy < cov.box().y1; ++yy) {
         const double yc = yy + 0.5;
@@ -556,8 +562,8 @@ void gdi_polyfill(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, const std::int16_t*
         }
         std::sort(crossings.begin(), crossings.end());
         for (std::size_t k = 0; k + 1 < crossings.size(); k += 2) {
-            const std::int64_t from = static_cast<std::int64_t>(std::ceil(crossings[k] - 0.5));
-            const std::int64_t to = static_cast<std::int64_t>(std::ceil(crossings[k + 1] - 0.5)) - 1;
+            const std::int64_t from = static_cast<std::int64_t>(std::floor(crossings[k]));
+            const std::int64_t to = static_cast<std::int64_t>(std::ceil(crossings[k + 1])) - 1;
             if (from <= to) cov.Span(yy, from, to);
         }
     }

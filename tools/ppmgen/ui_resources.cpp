@@ -1,6 +1,8 @@
 #include "ui_resources.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 #include <stdexcept>
 
 #include "anim_format.h"
@@ -199,7 +201,7 @@ Bytes animation_table(std::vector<Animation> animations, const std::vector<Pictu
 
 void add_animations(PackWriter& pack) {
     using namespace anim_format;
-    const std::vector<Picture> pictures = {info_sign(), arrow(true), arrow(false), busy_frame(0), busy_frame(1),
+    std::vector<Picture> pictures = {info_sign(), arrow(true), arrow(false), busy_frame(0), busy_frame(1),
                                            busy_frame(3), busy_frame(2), horizontal_track(), horizontal_knob()};
     std::vector<Animation> animations = {
         {kPictureInfo, {{kOpEnd, 0, 0, 0}}},
@@ -216,8 +218,137 @@ void add_animations(PackWriter& pack) {
           {kOpCommand, 2, 0, 0},
           {kOpEnd, 3, kNoPicture, 0}}},
     };
+    add_java_pictures(pictures, animations);
     pack.begin_section(kSectionId, "ANIMS");
     pack.add_chunk(kCommonTag, animation_table(std::move(animations), pictures));
+}
+
+// ---- The built-in pictures offered to Java MIDlets (ImageDatabase) ----
+
+namespace {
+
+// A picture of display colours (type 8) from a function answering a pixel's
+// 12-bit colour, or -1 where the picture is transparent; a picture with
+// transparent pixels gets a mask.
+template <class Colour>
+Picture java_picture(int width, int height, Colour colour) {
+    Bytes data;
+    bool masked = false;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int c = colour(x, y);
+            if (c < 0) masked = true;
+            put_u16(data, static_cast<std::uint16_t>(c < 0 ? 0x0FFF : c));
+        }
+    Picture p{resource(8, width, height, data, false), {}};
+    if (masked) p.mask = horizontal_bits(width, height, [&](int x, int y) { return colour(x, y) >= 0; });
+    return p;
+}
+
+// Twice the distance squared of a pixel's centre from the centre of a
+// size x size picture.
+int centre_distance2(int x, int y, int size) {
+    const int dx = 2 * x + 1 - size, dy = 2 * y + 1 - size;
+    return dx * dx + dy * dy;
+}
+
+// A tick, 12 x 12, green on transparent.
+Picture java_tick() {
+    return java_picture(12, 12, [](int x, int y) {
+        const bool down = x <= 4 && y - x >= 5 && y - x <= 7;
+        const bool up = x >= 3 && x + y >= 12 && x + y <= 14 && y <= 10;
+        return down || up ? 0x00A0 : -1;
+    });
+}
+
+// A cross, 12 x 12, red on transparent.
+Picture java_cross() {
+    return java_picture(12, 12, [](int x, int y) {
+        return std::abs(x - y) <= 1 || std::abs(x + y - 11) <= 1 ? 0x0D00 : -1;
+    });
+}
+
+// A five-pointed star, 15 x 15, yellow with a dark rim, on transparent.
+Picture java_star() {
+    static const int kRows[15][2] = {{7, 7}, {6, 8}, {6, 8}, {5, 9}, {5, 9}, {0, 14}, {1, 13}, {3, 11},
+                                     {4, 10}, {3, 11}, {3, 11}, {2, 12}, {2, 5},  {1, 3},  {1, 2}};
+    return java_picture(15, 15, [](int x, int y) {
+        int from = kRows[y][0], to = kRows[y][1];
+        if (y >= 12 && x >= 7) {  // the right foot mirrors the left one
+            x = 14 - x;
+        }
+        if (x < from || x > to) return -1;
+        return x == from || x == to || y == 5 ? 0x0860 : 0x0FD0;
+    });
+}
+
+// An arrow, 11 x 11, blue: pointing up, or down.
+Picture java_arrow(bool up) {
+    return java_picture(11, 11, [up](int x, int y) {
+        const int row = up ? y : 10 - y;
+        const bool head = row <= 5 && std::abs(x - 5) <= row;
+        const bool shaft = row > 5 && x >= 4 && x <= 6;
+        return head || shaft ? 0x036C : -1;
+    });
+}
+
+// A heart, 13 x 12, red on transparent.
+Picture java_heart() {
+    return java_picture(13, 12, [](int x, int y) {
+        const int l = (2 * x - 7) * (2 * x - 7) + (2 * y - 7) * (2 * y - 7);
+        const int r = (2 * x - 17) * (2 * x - 17) + (2 * y - 7) * (2 * y - 7);
+        const bool lobes = y <= 5 && (l <= 37 || r <= 37);
+        const bool point = y >= 4 && std::abs(2 * x - 12) <= 2 * (11 - y) + 1;
+        return lobes || point ? 0x0E24 : -1;
+    });
+}
+
+// A ring, 13 x 13, dark grey with a light centre, on transparent.
+Picture java_ring() {
+    return java_picture(13, 13, [](int x, int y) {
+        const int d = centre_distance2(x, y, 13);
+        if (d > 13 * 13) return -1;
+        return d >= 9 * 9 ? 0x0444 : 0x0DDE;
+    });
+}
+
+// A check box, 11 x 11: a black frame on white, ticked or not.
+Picture java_check_box(bool ticked) {
+    return java_picture(11, 11, [ticked](int x, int y) {
+        if (x == 0 || y == 0 || x == 10 || y == 10) return 0x0000;
+        const bool tick = (x >= 2 && x <= 4 && y - x == 3) || (x >= 4 && x <= 8 && x + y == 11) ||
+                          (x >= 2 && x <= 4 && y - x == 2) || (x >= 4 && x <= 8 && x + y == 10);
+        return ticked && tick ? 0x0000 : 0x0FFF;
+    });
+}
+
+// A radio button, 11 x 11: a black circle on white, with a dot when chosen,
+// on transparent.
+Picture java_radio(bool chosen) {
+    return java_picture(11, 11, [chosen](int x, int y) {
+        const int d = centre_distance2(x, y, 11);
+        if (d > 11 * 11) return -1;
+        if (d >= 9 * 9) return 0x0000;
+        return chosen && d <= 5 * 5 ? 0x0000 : 0x0FFF;
+    });
+}
+
+}  // namespace
+
+void add_java_pictures(std::vector<Picture>& pictures, std::vector<Animation>& animations) {
+    using namespace anim_format;
+    const std::vector<std::pair<std::uint32_t, Picture>> java = {
+        {0x80000088, java_tick()},         {0x800000B1, java_cross()},        {0x800000B9, java_star()},
+        {0x800000BE, java_arrow(true)},    {0x800000B8, java_arrow(false)},   {0x800000C0, java_heart()},
+        {0x80000085, java_ring()},         {0x80000075, java_check_box(false)}, {0x80000076, java_check_box(true)},
+        {0x8000007F, java_radio(false)},   {0x80000080, java_radio(true)},
+    };
+    for (const auto& [id, picture] : java) {
+        const auto index = static_cast<std::uint16_t>(pictures.size());
+        const std::uint16_t mask = picture.mask.empty() ? kNoPicture : index;
+        pictures.push_back(picture);
+        animations.push_back({id, {{kOpEnd, index, mask, 0}}});
+    }
 }
 
 }  // namespace ppmgen

@@ -35,6 +35,9 @@ struct Animation {
 
 // The data of an animation table chunk.
 Bytes animation_table(std::vector<Animation> animations, const std::vector<Picture>& pictures);
+// The built-in pictures offered to Java (ImageDatabase): eleven animations
+// of one end record each, their pictures appended to `pictures`.
+void add_java_pictures(std::vector<Picture>& pictures, std::vector<Animation>& animations);
 // Writes the ANIM section: the common table.
 void add_animations(PackWriter& pack);
 

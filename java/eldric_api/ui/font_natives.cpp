@@ -490,7 +490,15 @@ void BreakerGetLine(kvm::NativeCall&) {
         saved = static_cast<txl_edit_line*>(block);
     }
     const auto room = static_cast<std::uint16_t>(std::clamp(width, 0, 0xFFFF));
-    const std::uint32_t answer = txl_view_break_line(view, lines, room);
+    std::uint32_t answer = txl_view_break_line(view, lines, room);
+    const std::int32_t first = lines[0].start == 0 ? 1 : lines[0].start;
+    const std::int32_t count =
+        std::clamp<std::int32_t>(lines[0].count & ~TXL_COUNT_CARRY, 0, std::max(0, list->length - first + 1));
+    // A line the width cut off at the very end of the text is its last: no
+    // empty line follows it (one does follow a closing line break).
+    if (!(answer & TXL_BREAK_END) && count > 0 && lines[1].start > list->length &&
+        !IsBreak(list->chars[first + count - 1]))
+        answer |= TXL_BREAK_END;
     *saved = lines[1];
     saved->runs = nullptr;
     StoreInt(self, l->offset, static_cast<std::int32_t>(lines[1].start) - 1);
@@ -515,9 +523,6 @@ void BreakerGetLine(kvm::NativeCall&) {
     }
 
     // The line's characters, its line breaks left out.
-    const std::int32_t first = lines[0].start == 0 ? 1 : lines[0].start;
-    const std::int32_t count =
-        std::clamp<std::int32_t>(lines[0].count & ~TXL_COUNT_CARRY, 0, std::max(0, list->length - first + 1));
     std::u16string text;
     if (count == 1) {
         const txl_char c = list->chars[first];

@@ -44,4 +44,26 @@ struct PixelArrayRect {
 bool graphics_pixel_rect(std::uint32_t length, std::int32_t offset, std::int32_t scan, std::int32_t w,
                          std::int32_t h, PixelArrayRect* out);
 
+// What a pixel-array copy answers.
+enum class PixelStatus { kOk, kIllegalArgument, kOutOfMemory };
+
+// getPixels on plain memory: the rectangle (x, y, w, h) of the target into
+// the array of `length` 16-bit pixels of the format at (offset mod scan,
+// offset / scan), through a copy of the context (clipped by the array, not
+// rotated).
+PixelStatus graphics_get_pixels(const GDI_DISPLAY& target, GDI_CONTEXT ctx, std::uint8_t* array,
+                                std::uint32_t length, std::int32_t offset, std::int32_t scan, std::int32_t x,
+                                std::int32_t y, std::int32_t w, std::int32_t h, std::int32_t format);
+// drawPixels on plain memory: the array's rectangle onto the target at
+// (x, y) moved by the rotation code of `manipulation`, through a copy of the
+// context (clip and colours of the Graphics).
+PixelStatus graphics_draw_pixels(GDI_DISPLAY* target, GDI_CONTEXT ctx, const std::uint8_t* array,
+                                 std::uint32_t length, bool transparency, std::int32_t offset, std::int32_t scan,
+                                 std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+                                 std::int32_t manipulation, std::int32_t format);
+
+// A polygon's count against its two arrays: false when it reaches beyond
+// either (a count of 0 or less draws nothing and is fine).
+bool graphics_poly_count_ok(std::uint32_t xs_length, std::uint32_t ys_length, std::int32_t count);
+
 }  // namespace eldric_ui

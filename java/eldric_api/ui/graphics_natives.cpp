@@ -14,8 +14,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <new>
 
 #include "font_natives.h"
 #include "gdi.h"
@@ -265,8 +263,7 @@ bool PolyArrays(NativeCall& call, const std::int16_t** xs, const std::int16_t** 
         call.raise(kNpe);
         return false;
     }
-    if (*count > 0 && (static_cast<std::uint32_t>(*count) > kvm::vm_array_length(ax) ||
-                       static_cast<std::uint32_t>(*count) > kvm::vm_array_length(ay))) {
+    if (!graphics_poly_count_ok(kvm::vm_array_length(ax), kvm::vm_array_length(ay), *count)) {
         call.raise(kAioobe);
         return false;
     }
@@ -526,95 +523,40 @@ void Refresh(NativeCall& call) {
 
 // ---- Pixel arrays ----
 
-// The display record of a short array of a pixel format, or false with the
-// exception raised.
-bool PixelArray(NativeCall& call, Ref array, std::int32_t format, std::int32_t offset, std::int32_t scan,
-                std::int32_t w, std::int32_t h, GDI_DISPLAY* disp, PixelArrayRect* rect) {
-    if (!array) {
-        call.raise(kNpe);
-        return false;
-    }
-    if (format != kFormat444 && format != kFormat4444) {
-        call.raise(kIae);
-        return false;
-    }
-    if (!graphics_pixel_rect(kvm::vm_array_length(array), offset, scan, w, h, rect)) {
-        call.raise(kIae);
-        return false;
-    }
-    *disp = GDI_DISPLAY{kvm::vm_array_elements(array), 0, 0, rect->width, rect->height,
-                        graphics_format_display_type(format)};
-    return true;
+// Raises the exception of a pixel-array copy's answer.
+void PixelAnswer(NativeCall& call, PixelStatus status) {
+    if (status == PixelStatus::kIllegalArgument) call.raise(kIae);
+    else if (status == PixelStatus::kOutOfMemory) call.raise(kOom);
 }
 
 void GetPixels(NativeCall& call) {
     const Fields* f = FieldsGet();
     if (!f) return;
     const Ref array = call.ref_arg(1);
-    const std::int32_t offset = call.int_arg(2), scan = call.int_arg(3), x = call.int_arg(4), y = call.int_arg(5),
-                       w = call.int_arg(6), h = call.int_arg(7), format = call.int_arg(8);
-    GDI_DISPLAY dst{};
-    PixelArrayRect rect{};
-    if (!PixelArray(call, array, format, offset, scan, w, h, &dst, &rect)) return;
-    GDI_DISPLAY src{};
-    if (!Prepare(call, *f, call.ref_arg(0), &src, &g_ctx)) return;
-    if (w == 0 || h == 0) return;
-    // The copy lands in the array: it is clipped by the array, not by the
-    // Graphics' clip, and is not rotated.
-    g_ctx.clip_x = 0;
-    g_ctx.clip_y = 0;
-    g_ctx.clip_width = static_cast<std::int16_t>(dst.width);
-    g_ctx.clip_height = static_cast<std::int16_t>(dst.height);
-    g_ctx.mode = GDI_ATTRIB_COPY;
-    g_ctx.attribute = 0;
-    gdi_copy_area(&src, &dst, &g_ctx, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
-                  static_cast<std::int16_t>(w), static_cast<std::int16_t>(h), rect.x, rect.y);
+    if (!array) return call.raise(kNpe);
+    GDI_DISPLAY target{};
+    // A target without pixels still has its arguments checked.
+    const bool drawable = Prepare(call, *f, call.ref_arg(0), &target, &g_ctx);
+    if (call.exception()) return;
+    if (!drawable) target = GDI_DISPLAY{};
+    PixelAnswer(call, graphics_get_pixels(target, g_ctx, kvm::vm_array_elements(array), kvm::vm_array_length(array),
+                                          call.int_arg(2), call.int_arg(3), call.int_arg(4), call.int_arg(5),
+                                          call.int_arg(6), call.int_arg(7), call.int_arg(8)));
 }
 
 void DrawPixels(NativeCall& call) {
     const Fields* f = FieldsGet();
     if (!f) return;
     const Ref array = call.ref_arg(1);
-    const bool transparency = call.int_arg(2) != 0;
-    const std::int32_t offset = call.int_arg(3), scan = call.int_arg(4);
-    std::int32_t x = call.int_arg(5), y = call.int_arg(6);
-    const std::int32_t w = call.int_arg(7), h = call.int_arg(8), manipulation = call.int_arg(9),
-                       format = call.int_arg(10);
-    GDI_DISPLAY src{};
-    PixelArrayRect rect{};
-    if (!PixelArray(call, array, format, offset, scan, w, h, &src, &rect)) return;
-    GDI_DISPLAY dst{};
-    if (!Prepare(call, *f, call.ref_arg(0), &dst, &g_ctx)) return;
-    if (w == 0 || h == 0) return;
-    std::unique_ptr<std::uint8_t[]> opaque;
-    std::int16_t sx = rect.x, sy = rect.y;
-    if (format == kFormat4444) {
-        g_ctx.mode = GDI_ATTRIB_COPY;
-        if (!transparency) {
-            // A copy of the rectangle with every pixel opaque.
-            const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-            opaque.reset(new (std::nothrow) std::uint8_t[2 * n]);
-            if (!opaque) return call.raise(kOom);
-            for (std::int32_t row = 0; row < h; ++row) {
-                const std::uint8_t* from = src.pixels + 2 * (static_cast<std::size_t>(rect.y + row) * rect.width + rect.x);
-                std::uint8_t* to = opaque.get() + 2 * static_cast<std::size_t>(row) * w;
-                std::memcpy(to, from, 2 * static_cast<std::size_t>(w));
-                for (std::int32_t i = 0; i < w; ++i) to[2 * i + 1] |= 0xF0;
-            }
-            src = GDI_DISPLAY{opaque.get(), 0, 0, static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h),
-                              GDI_TYPE_ARGB4444};
-            sx = 0;
-            sy = 0;
-        }
-    } else {
-        g_ctx.mode = transparency ? GDI_ATTRIB_TRANSPARENT_BG : GDI_ATTRIB_COPY;
-    }
-    g_ctx.attribute = static_cast<std::uint8_t>(manipulation);
-    g_ctx.anchor_x = 0;
-    g_ctx.anchor_y = 0;
-    graphics_rotation_adjust(w, h, 0, 0, g_ctx.attribute, &x, &y);
-    gdi_copy_area(&src, &dst, &g_ctx, sx, sy, static_cast<std::int16_t>(w), static_cast<std::int16_t>(h),
-                  static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+    if (!array) return call.raise(kNpe);
+    GDI_DISPLAY target{};
+    const bool drawable = Prepare(call, *f, call.ref_arg(0), &target, &g_ctx);
+    if (call.exception()) return;
+    if (!drawable) target = GDI_DISPLAY{};
+    PixelAnswer(call, graphics_draw_pixels(&target, g_ctx, kvm::vm_array_elements(array), kvm::vm_array_length(array),
+                                           call.int_arg(2) != 0, call.int_arg(3), call.int_arg(4), call.int_arg(5),
+                                           call.int_arg(6), call.int_arg(7), call.int_arg(8), call.int_arg(9),
+                                           call.int_arg(10)));
 }
 
 // The byte and int forms: no such pixel formats.

@@ -60,14 +60,16 @@ std::uint8_t* pixmap_buffer_get(kvm::Ref pixmap, std::uint8_t* type, PixmapPalet
 // The width and height fields; false (both 0) for a null pixmap.
 bool pixmap_size_get(kvm::Ref pixmap, std::int16_t* width, std::int16_t* height);
 
-// One shared GDI_PIXMAP {type, width, height, buffer} from the two
-// accessors above, and the palette record (may be null); null when the
-// pixmap has no buffer. Overwritten by the next call.
+// One shared GDI_PIXMAP {type, width, height, buffer} of the pixmap's
+// pixels, and the palette record (may be null); null when the pixmap has no
+// buffer. Overwritten by the next call. For the system pixmap the size is
+// the canvas's (its buffer's rows), not the zone's of the width and height
+// fields.
 const GDI_PIXMAP* pixmap_gdi_get(kvm::Ref pixmap, PixmapPalette* palette);
 
 // The pixmap as a display record (buffer, size, type) for the graphics
-// library's drawing and copies; false (the record zeroed) when it has no
-// buffer.
+// library's drawing and copies, sized as pixmap_gdi_get's; false (the
+// record zeroed) when it has no buffer.
 bool pixmap_display_get(kvm::Ref pixmap, GDI_DISPLAY* display);
 
 // For dataType 2: the picture resource and its mask; false (both null)

@@ -8,4 +8,4 @@ list(APPEND ELDRIC_UI_API_LIBS grafor_gdi grafor_colorscheme grafor_uilayout jav
 list(APPEND ELDRIC_UI_API_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/ui_natives_support.cpp
   ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp)
 list(APPEND ELDRIC_UI_API_TEST_LIBS eldric_api phone_start r740_standins)
-list(APPEND ELDRIC_UI_API_TEST_INCLUDES ${PROJECT_SOURCE_DIR}/coresw/os/tests)
+list(APPEND ELDRIC_UI_API_TEST_INCLUDES ${PROJECT_SOURCE_DIR}/coresw/os/tests ${PROJECT_SOURCE_DIR}/coresw/pmm/tests)

@@ -18,49 +18,17 @@
 #include "fs.h"
 #include "jam.h"
 #include "jam_jad.h"
-#include "jam_test_support.h"
 #include "java_display.h"
 #include "kernel_harness.h"
 #include "kvm_port.h"
 #include "os.h"
 #include "os_mem.h"
-#include "pmm.h"
-#include "pmm_test_folder.h"
-#include "ui_natives.h"
+#include "ui_natives_support.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-using jam_test::FileBytes;
-using jam_test::RunCommand;
-
-constexpr os_task_id kJavaTask = 5;
-constexpr std::uint16_t kTickTimer = 153;
+constexpr std::uint16_t kTickTimer = 153;  // the support's tick timer of the Java task
 constexpr std::uint16_t kDisplay = JAVA_DISPLAY_HANDLE;
-
-struct Suite {
-    Bytes jad, jar;
-};
-
-Suite MakeSuite(const std::string& dir, const std::string& cls, const std::string& source) {
-    std::filesystem::create_directories(dir + "/classes");
-    std::ofstream(dir + "/" + cls + ".java") << source;
-    EXPECT_EQ(RunCommand(std::string(R740_JDK_BIN "/javac -nowarn -Xlint:-options -source 7 -target 7 -bootclasspath ") +
-                         R740_CLASSLIB_DIR + " -d " + dir + "/classes " + dir + "/" + cls + ".java"),
-              "");
-    const std::string manifest = "MIDlet-Name: " + cls + "\nMIDlet-Version: 1.0\nMIDlet-Vendor: Velto\nMIDlet-1: " +
-                                 cls + ", , " + cls + "\nMicroEdition-Profile: MIDP-1.0\n";
-    std::ofstream(dir + "/manifest.mf") << manifest;
-    EXPECT_EQ(RunCommand(std::string(R740_JDK_BIN "/jar cfm ") + dir + "/s.jar " + dir + "/manifest.mf -C " + dir +
-                         "/classes ."),
-              "");
-    Suite s;
-    s.jar = FileBytes(dir + "/s.jar");
-    const std::string jad = "MIDlet-Name: " + cls + "\r\nMIDlet-Version: 1.0\r\nMIDlet-Vendor: Velto\r\nMIDlet-Jar-URL: s.jar\r\n"
-                            "MIDlet-Jar-Size: " + std::to_string(s.jar.size()) + "\r\n";
-    s.jad.assign(jad.begin(), jad.end());
-    return s;
-}
 
 // A canvas with one command: it reports its keys, game actions, paints and
 // visibility on the console; the command takes itself away again.
@@ -194,7 +162,7 @@ void AnswerLayouts() {
 
 // The Java task's loop until `done`, bounded: one message, then a slice
 // when none is pending.
-bool Run(const std::function<bool()>& done, std::int64_t limit_ms = 30000) {
+bool RunJava(const std::function<bool()>& done, std::int64_t limit_ms = 30000) {
     const std::int64_t end = kt::now_us() + limit_ms * 1000;
     for (;;) {
         if (os_msg_count_read() == 0) jam_run_vm_slice();
@@ -211,34 +179,52 @@ bool Run(const std::function<bool()>& done, std::int64_t limit_ms = 30000) {
 bool Printed(const std::string& line) { return g_out.find(line + "\n") != std::string::npos; }
 
 bool RunUntil(const std::string& line) {
-    return Run([&] { return Printed(line); });
+    return RunJava([&] { return Printed(line); });
 }
 
 void Key(std::uint16_t app, int type, std::int32_t code) { EXPECT_TRUE(jam_key_event(app, type, &code)); }
 
-Suite g_probe;
-
-void JavaTask() {
-    pmm_init();
-    fs_content_preload();
-    jam_notify_sink_set(Sink);
-    kvm_port_natives_source_set(eldric_ui_natives_add);
-    ASSERT_EQ(java_display_test_open(JAVA_ZONE{0, 0, 128, 128}), kDisplay);
-
-    const std::uint32_t suite = jam_suite_install(FS_APPLICATIONS, g_probe.jad.data(),
-                                                  static_cast<std::uint32_t>(g_probe.jad.size()), g_probe.jar.data(),
-                                                  static_cast<std::uint32_t>(g_probe.jar.size()));
-    ASSERT_NE(suite, JAM_NO_SUITE);
+// Starts the packed suite as the Java server does (install, start, start
+// event on the display).
+std::uint16_t Start(const ui_test::Suite& suite) {
+    const std::uint32_t id = jam_suite_install(FS_APPLICATIONS, suite.jad.data(), static_cast<std::uint32_t>(suite.jad.size()),
+                                               suite.jar.data(), static_cast<std::uint32_t>(suite.jar.size()));
+    EXPECT_NE(id, JAM_NO_SUITE);
+    if (id == JAM_NO_SUITE) return 0;
     SimClassPathSource* source = SimClassPathSourceCreate(nullptr);
-    source->ops->SetFolder(source, suite);
-    int result = -1;
+    source->ops->SetFolder(source, id);
+    g_notes.clear();
+    g_out.clear();
+    g_answer = Answer{};
     kvm_port_console_take();
-    // The first layout is answered with the zone asked for, the second with
-    // an invalid zone: both end the wait.
-    g_answer.zones = {-1, 9};
+    jam_notify_sink_set(Sink);
+    int result = -1;
     std::uint16_t app = jam_midlet_start(source, 500, "", &result);
-    ASSERT_EQ(result, 0);
-    ASSERT_TRUE(jam_midlet_start_event(app, kDisplay));
+    EXPECT_EQ(result, 0);
+    if (app && !jam_midlet_start_event(app, kDisplay)) jam_midlet_exit(&app);
+    return app;
+}
+
+void Stop(std::uint16_t app) {
+    Key(app, 6, 500);
+    EXPECT_TRUE(RunJava(Ended)) << g_out;
+    jam_midlet_exit(&app);
+    jam_notify_sink_set(nullptr);
+}
+
+TEST(KeysDisplay, CanvasMidletMeetsKeysCommandsAndLayouts) {
+    const std::string classes = ui_test::CompileJava({{"Probe", kProbe}});
+    ASSERT_FALSE(classes.empty());
+    const ui_test::Suite suite = ui_test::PackSuite(classes, "Probe");
+    ASSERT_FALSE(suite.jar.empty());
+    EXPECT_EQ(ui_test::RunOnPhone([&] {
+        ui_test::BridgeOnLcd bridge;
+        ASSERT_TRUE(bridge.ok());
+        // The first layout is answered with the zone asked for, the second
+        // with an invalid zone: both end the wait.
+        std::uint16_t app = Start(suite);
+        ASSERT_NE(app, 0);
+        g_answer.zones = {-1, 9};
 
     // Start: the key maps, the game actions, then setCurrent's handshake.
     ASSERT_TRUE(RunUntil("set true true")) << g_out;
@@ -269,7 +255,7 @@ void JavaTask() {
 
     // The first paint covers the zone and reaches the screen.
     ASSERT_TRUE(RunUntil("paint 1 128x128")) << g_out;
-    EXPECT_TRUE(Run([] { return java_display_repaint_count() > 0; }));
+    EXPECT_TRUE(RunJava([] { return java_display_repaint_count() > 0; }));
     EXPECT_LT(g_out.find("show true"), g_out.find("paint 1")) << g_out;
 
     // '5' is FIRE; '2' is UP and repaints; a repeat and a release reach
@@ -284,7 +270,7 @@ void JavaTask() {
     ASSERT_TRUE(RunUntil("repeat 50")) << g_out;
     EXPECT_TRUE(Printed("key 50 1")) << g_out;
     ASSERT_TRUE(RunUntil("paint 2 128x128")) << g_out;
-    EXPECT_TRUE(Run([&] { return java_display_repaint_count() > repaints; }));
+    EXPECT_TRUE(RunJava([&] { return java_display_repaint_count() > repaints; }));
 
     // The left soft key fires its command (not keyPressed); its release goes
     // nowhere. The command's removal changes the layout, answered with an
@@ -318,24 +304,77 @@ void JavaTask() {
     ASSERT_TRUE(RunUntil("paint 4 128x128")) << g_out;
     EXPECT_LT(g_out.find("resumed"), g_out.find("show true", g_out.find("resumed"))) << g_out;
 
-    Key(app, 6, 500);
-    ASSERT_TRUE(Run(Ended)) << g_out;
+    Stop(app);
     EXPECT_TRUE(Printed("destroyed")) << g_out;
-    jam_midlet_exit(&app);
-    java_display_test_close();
-    kt::finish();
+    }), 0);
 }
 
-TEST(KeysDisplay, CanvasMidletMeetsKeysCommandsAndLayouts) {
-    PmmTestFolder folder;
-    g_probe = MakeSuite(folder.path + "/suites/probe", "Probe", kProbe);
-    kt::Tables t;
-    t.task(kJavaTask, "JAVA_TASK", JavaTask, 20, 32, 5);
-    t.timer(kTickTimer, "TICK_TIMER", kJavaTask);
-    for (int slot = 0; slot < KVM_PORT_TIMER_SLOTS; ++slot)
-        t.timer(static_cast<os_timer_id>(KVM_PORT_FIRST_TIMER + slot), "JAVA_TIMER", kJavaTask);
-    kt::resume_order({kJavaTask});
-    EXPECT_EQ(kt::run_phone(t, 120000), 0);
+// The display natives called directly by a class of the display's own
+// package: the records they hand over and the layout flag.
+const char kNatives[] = R"(
+package javax.microedition.lcdui;
+public class NativesProbe extends javax.microedition.midlet.MIDlet implements Runnable {
+    public NativesProbe() {}
+    protected void startApp() {
+        SoftLabel.updateNative("", 1);
+        SoftLabel.updateNative("xxMenu".substring(2), 0);
+        ScrollBar.s_displayNumber(7);
+        Display d = Display.getDisplay(this);
+        d.notifyStatusZoneUpdate("Title");
+        d.notifyStatusZoneUpdate(null);
+        System.out.println("before " + Display.s_checkLayoutChangeComplete());
+        Display.s_notifyLayoutChange(3);
+        System.out.println("after " + Display.s_checkLayoutChangeComplete());
+        new Thread(this).start();
+    }
+    public void run() {
+        while (!Display.s_checkLayoutChangeComplete()) {
+            try { Thread.sleep(5); } catch (InterruptedException e) {}
+        }
+        System.out.println("complete");
+    }
+    protected void pauseApp() {}
+    protected void destroyApp(boolean u) {}
+}
+)";
+
+TEST(KeysDisplay, DisplayNativesHandTheirRecordsOver) {
+    const std::string classes = ui_test::CompileJava({{"javax/microedition/lcdui/NativesProbe", kNatives}});
+    ASSERT_FALSE(classes.empty());
+    const ui_test::Suite suite = ui_test::PackSuite(classes, "javax.microedition.lcdui.NativesProbe");
+    ASSERT_FALSE(suite.jar.empty());
+    EXPECT_EQ(ui_test::RunOnPhone([&] {
+        ui_test::BridgeOnLcd bridge;
+        ASSERT_TRUE(bridge.ok());
+        std::uint16_t app = Start(suite);
+        ASSERT_NE(app, 0);
+        g_answer.zones = {7};  // an invalid zone
+        ASSERT_TRUE(RunUntil("complete")) << g_out;
+        EXPECT_TRUE(Printed("before true")) << g_out;
+        EXPECT_TRUE(Printed("after false")) << g_out;
+        ASSERT_EQ(g_answer.console_at_select.size(), 1u);
+        EXPECT_EQ(g_answer.console_at_select[0].find("complete"), std::string::npos) << g_out;
+
+        const std::vector<Note> labels = Notes(JAM_NOTIFY_SOFT_LABEL);
+        ASSERT_EQ(labels.size(), 2u);
+        EXPECT_EQ(labels[0].word0, 1);
+        EXPECT_EQ(labels[0].length, 0);
+        EXPECT_TRUE(labels[0].null_text) << "an empty label has no text pointer";
+        EXPECT_EQ(labels[1].word0, 0);
+        EXPECT_EQ(labels[1].text, u"Menu") << "the text starts at the string's offset";
+        const std::vector<Note> numbers = Notes(JAM_NOTIFY_SCROLL_NUMBER);
+        ASSERT_EQ(numbers.size(), 1u);
+        EXPECT_EQ(numbers[0].word0, 7);
+        const std::vector<Note> status = Notes(JAM_NOTIFY_STATUS_ZONE);
+        ASSERT_EQ(status.size(), 2u);
+        EXPECT_EQ(status[0].text, u"Title");
+        EXPECT_EQ(status[1].length, 0);
+        EXPECT_TRUE(status[1].null_text);
+        const std::vector<Note> layouts = Notes(JAM_NOTIFY_LAYOUT);
+        ASSERT_EQ(layouts.size(), 1u);
+        EXPECT_EQ(layouts[0].word0, 3);
+        Stop(app);
+    }), 0);
 }
 
 }  // namespace

@@ -199,6 +199,16 @@ TEST(StyleNatives, MetricsZonesColoursAndDeviceInformation) {
             SCOPED_TRACE(c.method);
             EXPECT_EQ(Call(c.method), static_cast<std::int32_t>(c.expected));
         }
+        // The natives that allocate or fill objects, with a collection at
+        // every allocation.
+        ui_test::RunOptions stress;
+        stress.collect_every_allocation = true;
+        for (const char* method : {"className", "zone33", "zone20Flags", "dateConstants"}) {
+            SCOPED_TRACE(std::string(method) + " under stress");
+            const ui_test::JavaRun s = ui_test::RunStatic(Classes(), "StyleProbe", method, "()I", stress);
+            EXPECT_TRUE(s.finished()) << s;
+            EXPECT_EQ(s.value, Call(method));
+        }
         // A null zone of a good id throws.
         const ui_test::JavaRun r = ui_test::RunStatic(Classes(), "StyleProbe", "zoneNull");
         EXPECT_EQ(r.uncaught, "java.lang.NullPointerException") << r;
@@ -214,7 +224,8 @@ TEST(StyleNatives, MetricsZonesColoursAndDeviceInformation) {
         eldric_ui::style_date_format(&format, &separator);
         EXPECT_EQ(Call("dateInUse"), format * 100 + separator);
         const std::uint8_t setting[3] = {0, 2, 8};
-        if (time_format_setting_write(setting) == 0) EXPECT_EQ(Call("dateInUse"), 2 * 100 + 8);
+        ASSERT_EQ(time_format_setting_write(setting), 0);
+        EXPECT_EQ(Call("dateInUse"), 2 * 100 + 8);
     }), 0);
 }
 

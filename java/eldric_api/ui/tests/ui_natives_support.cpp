@@ -14,12 +14,20 @@
 #include <sstream>
 
 #include "SimConfig.h"
+#include "SimJavaSuite.h"
 #include "cldc_natives.h"
+#include "fs.h"
 #include "gdi.h"
+#include "jam.h"
+#include "jam_jad.h"
 #include "jam_memory.h"
 #include "kernel_harness.h"
 #include "kvm_image.h"
+#include "kvm_port.h"
 #include "language_pack.h"
+#include "os.h"
+#include "pmm.h"
+#include "pmm_test_folder.h"
 #include "ui_natives.h"
 
 namespace ui_test {
@@ -77,16 +85,51 @@ std::string RunDirectory() {
 
 std::function<void()> g_body;
 constexpr os_task_id kJavaTask = 5;
+// A timer of the task's own below the port's, that keeps the loop turning
+// while no VM runs.
+constexpr std::uint16_t kTickTimer = 153;
 
 void PhoneTask() {
     const std::string run = RunDirectory();
     SimConfigSetProperty("rundir", (run + "/").c_str());
     SimConfigSetProperty("language_pack", "mos_data.ppm");
     ppm_unload_for_test();
+    pmm_init();
+    fs_content_preload();
     jam_mem_init(JAM_MEM_LIMIT);
+    // As the Java server does at its creation: every VM the port starts
+    // binds the UI natives.
+    kvm_port_natives_source_set(eldric_ui_natives_add);
     g_body();
-    jam_mem_free_all();
+    if (!jam_initialised()) jam_mem_free_all();
     kt::finish();
+}
+
+std::vector<Notification> g_notes;
+
+bool Sink(std::uint16_t, int type, void* record) {
+    Notification n;
+    n.type = type;
+    if (type == JAM_NOTIFY_EXIT_BEGIN || type == JAM_NOTIFY_ENDED) {
+        auto* r = static_cast<JamExitRecord*>(record);
+        if (r) {
+            n.reason = r->reason;
+            n.text1 = r->text1 ? r->text1 : "";
+            n.text2 = r->text2 ? r->text2 : "";
+        }
+        jam_exit_record_free(r);
+    } else if (record) {
+        if (type >= JAM_NOTIFY_LAYOUT && type <= JAM_NOTIFY_SCROLL_NUMBER) {
+            const auto* r = static_cast<const JamUiRecord*>(record);
+            n.word[0] = r->word[0];
+            n.word[1] = r->word[1];
+            n.length = r->length;
+            if (r->text && r->length > 0) n.text.assign(r->text, r->text + r->length);
+        }
+        os_block_dealloc(record);
+    }
+    g_notes.push_back(n);
+    return true;
 }
 
 struct Hooks {
@@ -196,10 +239,99 @@ JavaRun RunStatic(const std::string& classes, const std::string& cls, const std:
 
 int RunOnPhone(const std::function<void()>& body, std::uint32_t timeout_ms) {
     g_body = body;
+    PmmTestFolder folder;
     kt::Tables t;
     t.task(kJavaTask, "JAVA_TASK", PhoneTask, 20, 32, 5);
+    t.timer(kTickTimer, "TICK_TIMER", kJavaTask);
+    for (int slot = 0; slot < KVM_PORT_TIMER_SLOTS; ++slot)
+        t.timer(static_cast<os_timer_id>(KVM_PORT_FIRST_TIMER + slot), "JAVA_TIMER", kJavaTask);
     kt::resume_order({kJavaTask});
     return kt::run_phone(t, timeout_ms);
 }
+
+Suite PackSuite(const std::string& classes, const std::string& midlet_class) {
+    Suite s;
+    if (classes.empty()) return s;
+    const fs::path dir = fs::path(classes).parent_path() / ("suite-" + midlet_class);
+    const fs::path jar = dir / "s.jar";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    const std::string manifest = "MIDlet-Name: " + midlet_class + "\nMIDlet-Version: 1.0\nMIDlet-Vendor: Velto\n"
+                                 "MIDlet-1: " + midlet_class + ", , " + midlet_class +
+                                 "\nMicroEdition-Profile: MIDP-1.0\nMicroEdition-Configuration: CLDC-1.0\n";
+    std::ofstream(dir / "manifest.mf", std::ios::binary) << manifest;
+    std::string output;
+    const fs::path temp = dir / ("s.jar." + std::to_string(::getpid()));
+    if (Command(std::string(R740_JDK_BIN) + "/jar cfm " + Quote(temp.string()) + " " +
+                    Quote((dir / "manifest.mf").string()) + " -C " + Quote(classes) + " .",
+                output) != 0) {
+        std::fprintf(stderr, "jar failed:\n%s\n", output.c_str());
+        return s;
+    }
+    fs::rename(temp, jar, ec);
+    const std::string bytes = ReadFile(jar);
+    s.jar.assign(bytes.begin(), bytes.end());
+    const std::string jad = "MIDlet-Name: " + midlet_class + "\r\nMIDlet-Version: 1.0\r\nMIDlet-Vendor: Velto\r\n"
+                            "MIDlet-Jar-URL: s.jar\r\nMIDlet-Jar-Size: " + std::to_string(s.jar.size()) + "\r\n";
+    s.jad.assign(jad.begin(), jad.end());
+    return s;
+}
+
+RunningSuite::RunningSuite(const Suite& suite, std::uint16_t display) {
+    g_notes.clear();
+    jam_notify_sink_set(Sink);
+    const std::uint32_t id =
+        jam_suite_install(FS_APPLICATIONS, suite.jad.data(), static_cast<std::uint32_t>(suite.jad.size()),
+                          suite.jar.data(), static_cast<std::uint32_t>(suite.jar.size()));
+    if (id == JAM_NO_SUITE) return;
+    SimClassPathSource* source = SimClassPathSourceCreate(nullptr);
+    source->ops->SetFolder(source, id);
+    kvm_port_console_take();
+    app_ = jam_midlet_start(source, 5000, "", &start_result_);
+    if (app_ && !jam_midlet_start_event(app_, display)) {
+        jam_midlet_exit(&app_);
+        app_ = 0;
+    }
+}
+
+RunningSuite::~RunningSuite() {
+    if (app_) jam_midlet_exit(&app_);
+    jam_notify_sink_set(nullptr);
+}
+
+bool RunningSuite::ended() const {
+    for (const Notification& n : g_notes)
+        if (n.type == JAM_NOTIFY_ENDED) return true;
+    return false;
+}
+
+bool RunningSuite::Run(const std::function<bool()>& done, std::uint32_t limit_ms) {
+    if (!app_) return false;
+    const std::int64_t end = kt::now_us() + static_cast<std::int64_t>(limit_ms) * 1000;
+    for (;;) {
+        if (os_msg_count_read() == 0) jam_run_vm_slice();
+        console_ += kvm_port_console_take();
+        if (done()) return true;
+        if (ended() || kt::now_us() > end) return false;
+        if (!kvm_port_started()) os_timer_start(kTickTimer, 1);
+        const SimWord word = os_msg_receive();
+        jam_java_timer_expired(word);  // other words are not the manager's
+    }
+}
+
+bool RunningSuite::RunToEnd(std::uint32_t limit_ms) {
+    return Run([this] { return ended(); }, limit_ms);
+}
+
+bool RunningSuite::Key(int type, std::int32_t value) { return app_ && jam_key_event(app_, type, &value); }
+
+std::string RunningSuite::TakeConsole() {
+    console_ += kvm_port_console_take();
+    std::string out;
+    out.swap(console_);
+    return out;
+}
+
+const std::vector<Notification>& RunningSuite::notifications() const { return g_notes; }
 
 }  // namespace ui_test

@@ -74,10 +74,68 @@ JavaRun RunStatic(const std::string& classes, const std::string& cls, const std:
                   const std::string& descriptor = "()I", const RunOptions& options = {});
 
 // Runs `body` on a phone task of the kernel harness in a child process:
-// the language pack of the run directory, the JAM's memory limit, the
-// LCD. Returns the child's exit code: 0 when every check passed, 1 when one
+// the language pack of the run directory, permanent memory and the file
+// system in a fresh folder, the JAM's memory limit, the Java timers of the
+// port and the JAM owned by the task. Returns the child's exit code: 0 when every check passed, 1 when one
 // failed, 2 at the time-out, 128 + signal after a crash.
 int RunOnPhone(const std::function<void()>& body, std::uint32_t timeout_ms = 120000);
+
+// ---- Suites run by the application manager ----
+// For natives that need a running suite (its Java display, the
+// notifications to the Java server's client): the MIDlet runs as the Java
+// server runs it, started with MIDletManager, in the task loop of the Java
+// task (one message, then a slice when none is pending).
+
+// A suite's descriptor and archive.
+struct Suite {
+    std::vector<std::uint8_t> jad, jar;
+};
+// Packs a compiled classes folder (CompileJava) as a suite whose MIDlet-1
+// is `midlet_class` (in the test process; jar of the JDK). Empty on failure.
+Suite PackSuite(const std::string& classes, const std::string& midlet_class);
+
+// A notification of the running suite to the Java server's client: its
+// type (JAM_NOTIFY_...) and, for types 1 to 5, the record's words, length
+// and text (UCS-2 code units).
+struct Notification {
+    int type = 0;
+    std::int32_t word[2] = {0, 0};
+    std::int32_t length = 0;
+    std::vector<std::uint16_t> text;
+    int reason = 0;  // exit records (types 10, 11)
+    std::string text1, text2;
+};
+
+// Installs the suite in "applications", starts it with the display id
+// and runs it (on the phone task); the destructor ends it.
+class RunningSuite {
+public:
+    explicit RunningSuite(const Suite& suite, std::uint16_t display = JAVA_DISPLAY_HANDLE);
+    ~RunningSuite();
+    RunningSuite(const RunningSuite&) = delete;
+    RunningSuite& operator=(const RunningSuite&) = delete;
+
+    bool ok() const { return app_ != 0; }
+    int start_result() const { return start_result_; }
+    // Runs the Java task's loop until `done` answers true (checked after
+    // every message and slice) or the suite ended; false at the limit or
+    // when it ended before `done`.
+    bool Run(const std::function<bool()>& done, std::uint32_t limit_ms = 60000);
+    // Until the suite ends by itself.
+    bool RunToEnd(std::uint32_t limit_ms = 60000);
+    bool ended() const;
+    // Posts a UI event (jam_key_event: 1 press, 2 repeat, 3 release, 4
+    // foreground, 5 background, 6 destroy, 7 system event 4).
+    bool Key(int type, std::int32_t value);
+    // What the console printed since the last call (all of it, lines kept).
+    std::string TakeConsole();
+    const std::vector<Notification>& notifications() const;
+
+private:
+    std::uint16_t app_ = 0;
+    int start_result_ = -1;
+    std::string console_;
+};
 
 // The real display bridge drawing onto gdi_lcd_disp while it lives (on the
 // phone task): all four zones are `zone`, zone 0 is selected, the Java area

@@ -279,5 +279,5 @@ public class Display {
 
     static native boolean s_checkLayoutChangeComplete();
 
-    private native void notifyStatusZoneUpdate(String text);
+    native void notifyStatusZoneUpdate(String text);
 }

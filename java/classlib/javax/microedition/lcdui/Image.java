@@ -28,12 +28,48 @@ public class Image {
 
     /** An immutable image from an image file of the class path. */
     public static Image createImage(String name) throws java.io.IOException {
-        return null;
+        if (name == null) {
+            throw new NullPointerException();
+        }
+        java.io.InputStream in = Image.class.getResourceAsStream(name);
+        if (in == null) {
+            throw new java.io.IOException(name);
+        }
+        byte[] data;
+        try {
+            java.io.ByteArrayOutputStream out = new java.io.ByteArrayOutputStream();
+            byte[] buffer = new byte[512];
+            int n;
+            while ((n = in.read(buffer, 0, buffer.length)) > 0) {
+                out.write(buffer, 0, n);
+            }
+            data = out.toByteArray();
+        } finally {
+            in.close();
+        }
+        try {
+            return createImage(data, 0, data.length);
+        } catch (IllegalArgumentException e) {
+            throw new java.io.IOException(name);
+        }
     }
 
     /** An immutable image decoded from image file data. */
     public static Image createImage(byte[] imageData, int imageOffset, int imageLength) {
-        return null;
+        if (imageData == null) {
+            throw new NullPointerException();
+        }
+        if (imageOffset < 0 || imageLength < 0 || imageOffset > imageData.length - imageLength) {
+            throw new ArrayIndexOutOfBoundsException();
+        }
+        int[] size = new int[2];
+        s_detectSize(imageData, imageOffset, imageLength, size);
+        if (size[0] <= 0 || size[1] <= 0 || size[0] > 32767 || size[1] > 32767) {
+            throw new IllegalArgumentException();
+        }
+        Image image = new Image(new Pixmap(size[0], size[1], true), false);
+        image.decodeImage(imageData, imageOffset, imageLength);
+        return image;
     }
 
     /** An immutable image of the source's pixels (an immutable source itself). */

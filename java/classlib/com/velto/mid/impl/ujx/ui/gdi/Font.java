@@ -93,19 +93,22 @@ public class Font {
         return (fontType & STYLE_UNDERLINED) != 0;
     }
 
-    /** Rows above the baseline. */
+    /** Rows from the top of a line to the baseline: the spacing above and the space's baseline. */
     public int getAscent() {
-        return getAbove();
+        return getAbove() + getCharBaseline(' ');
     }
 
-    /** Rows below the baseline. */
+    /** Rows from the baseline to the bottom of a line. */
     public int getDescent() {
-        return getBelow();
+        return getHeight() - getAscent();
     }
 
-    /** The height of a line of text: above and below the baseline. */
+    /**
+     * The height of a line of text: the spacing above and below and the
+     * tallest of the characters the font is asked for most.
+     */
     public int getHeight() {
-        return getAbove() + getBelow();
+        return getAbove() + getDefaultCharHeightInt() + getBelow();
     }
 
     /** The advance of a character: its bearings and its width. */

@@ -4,15 +4,17 @@ package com.velto.mid.impl.ujx.ui.gdi;
  * Breaks a text into lines of a given width in a font, with or without word
  * wrapping. Line feeds, form feeds and carriage returns end lines.
  *
- * The metrics of a line (nextLine's int[5]): 0 its width, 1 the rows above
- * the baseline, 2 the rows below it (both with the leading, unless it is the
- * first line and the leading is not asked for on it), 3 the leading, 4 set
- * to 1 when nextLine stopped at a line break (and returned null).
+ * The metrics of a line (nextLine's int[5]): 0 its width, 1 the rows from
+ * its top to the baseline, 2 its height (both with the leading above the
+ * line, unless it is the first line and the leading is not asked for on
+ * it), 3 the leading (0 when left out), 4 set to 1 when nextLine stopped at
+ * a line break (and returned null). Spaces that end a line hang past the
+ * width and count in its width.
  */
 public class TextBreaker {
     public static final int METRIC_WIDTH = 0;
     public static final int METRIC_ABOVE = 1;
-    public static final int METRIC_BELOW = 2;
+    public static final int METRIC_HEIGHT = 2;
     public static final int METRIC_LEADING = 3;
     public static final int METRIC_STOPPED = 4;
     public static final int METRICS = 5;
