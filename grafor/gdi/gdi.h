@@ -184,9 +184,10 @@ void gdi_fillrect(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, std::int16_t x, std
 void gdi_color_replace(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, std::uint16_t c1, std::uint16_t c2, std::int16_t x,
                        std::int16_t y, std::int16_t width, std::int16_t height);
 // Draws a pixmap of type 0, 3, 5, 8 or 9 with the context's palette and
-// mask (the mask's origin is the pixmap's) and rotation code. An ARGB 4444
-// pixmap is blended by its alpha onto a display without alpha (alpha 0 is
-// left undrawn) and copied with its alpha onto one with alpha.
+// mask (the mask's origin is the pixmap's) and rotation code. A pixmap with
+// alpha (ARGB 4444, or ARGB 8888) is laid by its alpha over a display
+// without alpha (alpha 0 leaves the pixel) and copied with its alpha onto
+// one with alpha; pixels without alpha reach a display with alpha opaque.
 void gdi_pixmap(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, const GDI_PIXMAP* pixmap, std::int16_t x, std::int16_t y);
 
 // ---- Shapes ----

@@ -411,8 +411,9 @@ void PixmapRows16(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, const GDI_PIXMAP* p
     const bool transparent = (ctx->mode & (GDI_ATTRIB_TRANSPARENT | GDI_ATTRIB_TRANSPARENT_BG)) != 0;
     const bool one_bit = stype == GDI_TYPE_MONO_VER || stype == GDI_TYPE_MONO_HOR;
     const bool src16 = Sixteen(stype);
-    const bool same_colours = stype == dtype || (stype == GDI_TYPE_ARGB4444 && dtype == GDI_TYPE_RGB444) ||
-                              (stype == GDI_TYPE_RGB444 && dtype == GDI_TYPE_ARGB4444);
+    // Pixels without alpha onto a display with alpha gain an opaque alpha
+    // through the conversion.
+    const bool same_colours = stype == dtype || (stype == GDI_TYPE_ARGB4444 && dtype == GDI_TYPE_RGB444);
     const GDI_PALETTE* palette = ctx->ptr_palette;
     const std::uint32_t palette_count = palette ? palette->count : 0;
     const std::uint32_t key_mask = stype == GDI_TYPE_ARGB4444 ? 0x0FFFu : 0xFFFFFFFFu;

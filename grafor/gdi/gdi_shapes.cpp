@@ -404,6 +404,19 @@ void EllipseOutline(Coverage& cov, const GDI_DASH* dash_pattern, std::int32_t th
             if (ring.Get(xx, yy) && InArc(angle_at(xx, yy), start, arc)) cov.Set(xx, yy);
 }
 
+// The box the points of a polygon span, widened by the pen, cut by the clip.
+Box PointsBox(const GDI_DISPLAY& d, const GDI_CONTEXT& ctx, const std::int16_t* xs, const std::int16_t* ys,
+              std::int32_t count, std::int32_t pen) {
+    std::int64_t x0 = xs[0], x1 = xs[0], y0 = ys[0], y1 = ys[0];
+    for (std::int32_t i = 1; i < count; ++i) {
+        x0 = std::min<std::int64_t>(x0, xs[i]);
+        x1 = std::max<std::int64_t>(x1, xs[i]);
+        y0 = std::min<std::int64_t>(y0, ys[i]);
+        y1 = std::max<std::int64_t>(y1, ys[i]);
+    }
+    return ShapeBox(d, ctx, x0 - pen, y0 - pen, x1 - x0 + 1 + 2 * pen, y1 - y0 + 1 + 2 * pen);
+}
+
 std::int32_t Thickness(const GDI_CONTEXT& ctx) { return std::max<std::int32_t>(ctx.thickness, 1); }
 
 }  // namespace
@@ -421,7 +434,7 @@ void gdi_poly(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, const GDI_DASH* dash, c
     if (dasher.Nothing()) return;
     std::int32_t before, after;
     PenOffsets(*ctx, &before, &after);
-    Coverage cov(gdi_detail::ClipBox(*disp, *ctx));
+    Coverage cov(PointsBox(*disp, *ctx, xs, ys, count, std::max(before, after)));
     if (cov.empty()) return;
     if (count == 1) {
         Segment(cov, dasher, xs[0], ys[0], xs[0], ys[0], false, before, after);
@@ -541,7 +554,7 @@ void gdi_arcfill(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, std::int16_t x, std:
 void gdi_polyfill(GDI_DISPLAY* disp, const GDI_CONTEXT* ctx, const std::int16_t* xs, const std::int16_t* ys,
                   std::int32_t count) {
     if (!Usable(disp, ctx) || !xs || !ys || count <= 0) return;
-    Coverage cov(gdi_detail::ClipBox(*disp, *ctx));
+    Coverage cov(PointsBox(*disp, *ctx, xs, ys, count, 0));
     if (cov.empty()) return;
     // The outline, so that thin polygons show.
     Dasher solid(nullptr);

@@ -183,9 +183,9 @@ std::uint32_t gdi_color_max(std::uint8_t type, std::uint32_t a, std::uint32_t b)
 std::uint32_t gdi_color_min(std::uint8_t type, std::uint32_t a, std::uint32_t b) { return PerComponent(type, a, b, false); }
 
 std::uint32_t gdi_convert_colour(std::uint8_t from, std::uint32_t value, std::uint8_t to) {
-    if (from == to || (from == GDI_TYPE_ARGB4444 && to == GDI_TYPE_RGB444) ||
-        (from == GDI_TYPE_RGB444 && to == GDI_TYPE_ARGB4444))
-        return value & gdi_type_value_mask(to);
+    if (from == to || (from == GDI_TYPE_ARGB4444 && to == GDI_TYPE_RGB444)) return value & gdi_type_value_mask(to);
+    // A colour without alpha is opaque.
+    if (from == GDI_TYPE_RGB444 && to == GDI_TYPE_ARGB4444) return 0xF000u | (value & 0x0FFFu);
     std::uint8_t r, g, b;
     gdi_color_to_rgb(from, value, &r, &g, &b);
     return gdi_rgb_to_color(to, r, g, b);

@@ -185,6 +185,23 @@ TEST(GdiShapes, OutlinesFillsAndDots) {
               (std::set<std::pair<int, int>>{{5, 6}}));
 }
 
+// A solid dashed line and a two-point polyline are gdi_line's pixels, with
+// the pen's width too.
+TEST(GdiShapes, SolidFormsAreTheLine) {
+    const int ends[][4] = {{0, 0, 37, 11}, {37, 11, 0, 0}, {3, 30, 9, 1}, {5, 5, 5, 5}, {2, 20, 30, 20},
+                           {30, 2, 30, 35}, {1, 1, 36, 36}, {36, 2, 4, 13}, {7, 33, 11, 0}, {0, 19, 39, 21}};
+    for (std::uint8_t thickness : {1, 2, 3})
+        for (const auto& e : ends) {
+            const GDI_CONTEXT ctx = Context(0x0F00, GDI_ATTRIB_COPY, thickness);
+            const auto x1 = static_cast<std::int16_t>(e[0]), y1 = static_cast<std::int16_t>(e[1]);
+            const auto x2 = static_cast<std::int16_t>(e[2]), y2 = static_cast<std::int16_t>(e[3]);
+            const auto line = Drawn([&](GDI_DISPLAY* d, const GDI_CONTEXT* c) { gdi_line(d, c, x1, y1, x2, y2); }, ctx);
+            const auto dashed =
+                Drawn([&](GDI_DISPLAY* d, const GDI_CONTEXT* c) { gdi_dashed_line(d, c, nullptr, x1, y1, x2, y2); }, ctx);
+            EXPECT_EQ(dashed, line) << e[0] << "," << e[1] << " " << e[2] << "," << e[3] << " pen " << int(thickness);
+        }
+}
+
 // Arc angles: a negative arc runs clockwise from the start (30, -90 is the
 // arc from 300 to 30); 360 or more either way is the whole oval; 0 is
 // nothing; starts beyond a turn count modulo 360.
@@ -497,6 +514,17 @@ TEST(GdiAlpha, Argb4444PixmapsByTheirAlpha) {
     GDI_CONTEXT ctx = Context(0);
     gdi_pixmap(&keep.disp, &ctx, &pm, 0, 0);
     EXPECT_EQ(keep.buffer, words);
+    // Pixels without alpha reach a display with alpha opaque, copied or
+    // drawn, as a colour made from components does.
+    const std::uint8_t rgb[2] = {0x34, 0x02};
+    const GDI_PIXMAP opaque{GDI_TYPE_RGB444, 1, 1, rgb};
+    const GDI_DISPLAY opaque_src{const_cast<std::uint8_t*>(rgb), 0, 0, 1, 1, GDI_TYPE_RGB444};
+    Surface drawn(GDI_TYPE_ARGB4444, 2, 1);
+    gdi_pixmap(&drawn.disp, &ctx, &opaque, 0, 0);
+    gdi_copy_area(&opaque_src, &drawn.disp, &ctx, 0, 0, 1, 1, 1, 0);
+    EXPECT_EQ(drawn.at(0, 0), 0xF234);
+    EXPECT_EQ(drawn.at(1, 0), 0xF234);
+    EXPECT_EQ(gdi_rgb_to_color(GDI_TYPE_ARGB4444, 0x22, 0x33, 0x44), 0xF234u);
 }
 
 // ---- The golden picture ----

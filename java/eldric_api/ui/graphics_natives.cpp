@@ -452,6 +452,8 @@ void RenderText(NativeCall& call) {
         std::memcpy(&c, chars + 2 * i, 2);
         lines->ops->insert_advance(lines, c);
     }
+    std::uint16_t zero = 0;
+    lines->ops->position(lines, TXL_SRC_POS_SET, &zero);
     const txl_geometry geometry{0, static_cast<std::uint16_t>(view_width), static_cast<std::uint8_t>(bh)};
     txl_view* view = txl_view_new_static(ff.font, 0, lines, &geometry, 4);
     if (!view) {
@@ -470,7 +472,8 @@ void RenderText(NativeCall& call) {
             view->ops->control(view, 16, 1, mark.p);
         }
     }
-    view->ops->control(view, 12, options, nullptr);
+    view->ops->control(view, 12, 0, nullptr);
+    if (options) view->ops->control(view, 12, options, nullptr);
     txl_view_layout(view, 0);
     const std::int32_t top = std::clamp(above - static_cast<std::int32_t>(ff.font->ascent), 0, bh - 1);
     txl_view_draw(view, &off, &lc, 0, static_cast<std::uint8_t>(top), static_cast<std::uint8_t>(bh - top));

@@ -104,6 +104,23 @@ void SetInt(kvm::Ref array, std::uint32_t index, std::int32_t v) {
 
 }  // namespace
 
+bool pixmap_detail::DetectSize(const std::uint8_t* bytes, std::uint32_t length, int* width, int* height) {
+    *width = *height = 0;
+    static const std::uint8_t kNothing = 0;
+    const IME_CHUNK in{length, length ? bytes : &kNothing};
+    // Any format, trying PNG first.
+    std::uint32_t kind = IME_SRC_PNG;
+    void* state = nullptr;
+    const IME_RESULT r = ime_detect_format(&in, IME_DETECT_SIZE, &kind, &state);
+    if (state) ime_detect_format(nullptr, IME_DETECT_FREE, &kind, &state);
+    if (r.step != IME_STEP_INFO || !r.value) return false;
+    auto* info = reinterpret_cast<IME_IMAGE_INFO*>(r.value);
+    *width = info->width;
+    *height = info->height;
+    ime_free(info);
+    return true;
+}
+
 // s_detectSize([BII[I)V: size[0] and size[1] the width and height of the
 // image file, or IllegalArgumentException (both 0) when it is not one.
 void pixmap_detail::ImageDetectSize(kvm::NativeCall&) {
@@ -117,21 +134,11 @@ void pixmap_detail::ImageDetectSize(kvm::NativeCall&) {
     SetInt(size, 1, 0);
     const std::uint8_t* bytes = nullptr;
     if (!Range(data, offset, length, &bytes)) return;
-    static const std::uint8_t kNothing = 0;
-    const IME_CHUNK in{static_cast<std::uint32_t>(length), length ? bytes : &kNothing};
-    // Any format, trying PNG first.
-    std::uint32_t kind = IME_SRC_PNG;
-    void* state = nullptr;
-    const IME_RESULT r = ime_detect_format(&in, IME_DETECT_SIZE, &kind, &state);
-    if (state) ime_detect_format(nullptr, IME_DETECT_FREE, &kind, &state);
-    if (r.step == IME_STEP_INFO && r.value) {
-        auto* info = reinterpret_cast<IME_IMAGE_INFO*>(r.value);
-        SetInt(size, 0, info->width);
-        SetInt(size, 1, info->height);
-        ime_free(info);
-        return;
-    }
-    kvm::vm_raise_exception("java/lang/IllegalArgumentException");
+    int width = 0, height = 0;
+    if (!DetectSize(bytes, static_cast<std::uint32_t>(length), &width, &height))
+        return kvm::vm_raise_exception("java/lang/IllegalArgumentException");
+    SetInt(size, 0, width);
+    SetInt(size, 1, height);
 }
 
 namespace {
@@ -197,8 +204,9 @@ struct Feeder {
     }
 };
 
-// The end of a decoding: the image engine's last answer.
-IME_RESULT Decode(const std::uint8_t* bytes, std::uint32_t length, GDI_DISPLAY* out) {
+}  // namespace
+
+IME_RESULT pixmap_detail::Decode(const std::uint8_t* bytes, std::uint32_t length, GDI_DISPLAY* out) {
     IME_TAGLIST* list = DecodeList();
     if (!list) return IME_RESULT{IME_STEP_FAILED, IME_REASON_NO_MEMORY};
     static const std::uint8_t kNothing = 0;
@@ -235,7 +243,9 @@ IME_RESULT Decode(const std::uint8_t* bytes, std::uint32_t length, GDI_DISPLAY* 
     return r;
 }
 
-}  // namespace
+bool pixmap_detail::Decoded(IME_RESULT r) {
+    return r.step == IME_STEP_IMAGE || r.step == IME_STEP_FRAME || r.step == IME_STEP_LAST_FRAME;
+}
 
 // decodeImage([BII)V: the image file into the image's pixmap (of its size).
 void pixmap_detail::ImageDecode(kvm::NativeCall&) {
@@ -259,7 +269,7 @@ void pixmap_detail::ImageDecode(kvm::NativeCall&) {
     // The engine allocates from its own heap, so neither the data nor the
     // pixels move while it runs.
     const IME_RESULT r = Decode(bytes, static_cast<std::uint32_t>(length), &out);
-    if (r.step == IME_STEP_IMAGE || r.step == IME_STEP_FRAME || r.step == IME_STEP_LAST_FRAME) return;
+    if (Decoded(r)) return;
     if (r.step == IME_STEP_FAILED && r.value == IME_REASON_NO_MEMORY)
         return kvm::vm_raise_exception("java/lang/OutOfMemoryError");
     kvm::vm_raise_exception("java/lang/IllegalArgumentException");

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "ime.h"
 #include "pixmap_access.h"
 #include "vm_interface.h"
 
@@ -48,6 +49,15 @@ std::uint32_t PictureHandle(int index, bool mask);
 // animation's end record; false when the index is outside 0..10, the
 // animation is unknown, it has no end record or no resource.
 bool PictureFind(int index, PixmapResource* picture);
+
+// The width and height of an image file; false when it is none.
+bool DetectSize(const std::uint8_t* bytes, std::uint32_t length, int* width, int* height);
+// Decodes an image file into a bitmap of type 8 or 9 of its size (a smaller
+// or larger one takes the image scaled), fed in chunks of at most 1024
+// bytes: the image engine's last answer.
+IME_RESULT Decode(const std::uint8_t* bytes, std::uint32_t length, GDI_DISPLAY* out);
+// Whether that answer is a decoded image.
+bool Decoded(IME_RESULT r);
 
 // Image.s_detectSize and Image.decodeImage (a static native of the same
 // arguments, the image first, takes the latter as well).
