@@ -3,3 +3,6 @@
 # engine, draw fills with the graphics library and find the built-in
 # pictures in the UI layout data.
 list(APPEND ELDRIC_UI_API_LIBS java_display grafor_gdi image_engine grafor_uilayout)
+# The fuzz targets' steps replay their fixed inputs in the tests.
+list(APPEND ELDRIC_UI_API_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/pix_image_fuzz.cpp)
+list(APPEND ELDRIC_UI_API_TEST_INCLUDES ${CMAKE_CURRENT_LIST_DIR}/fuzz)

@@ -92,6 +92,17 @@ public class Image {
         return mutable;
     }
 
+    /**
+     * A new Graphics drawing into the image's pixels (clip the whole image,
+     * origin at its top left, black); only for a mutable image.
+     */
+    public Graphics getGraphics() {
+        if (!mutable) {
+            throw new IllegalStateException();
+        }
+        return new Graphics(pixmap);
+    }
+
     /** The pixmap the image's pixels are in. */
     Pixmap getPixmap() {
         return pixmap;
