@@ -43,12 +43,15 @@ const PanelActionWord kPress[] = KEY_TO_WIDGET(0);
 const PanelActionWord kRepeat[] = KEY_TO_WIDGET(1);
 const PanelActionWord kRelease[] = KEY_TO_WIDGET(2);
 #undef KEY_TO_WIDGET
+// An event delivered to the widget marks it for drawing; the search goes on.
+const PanelActionWord kDrawAgain[] = {pa_head(JAVA_LAUNCHER_WIDGET_ID, JAVA_IGNORE, PA_NONE),
+                                      pa_head(PA_NOT_HANDLED, 0, PA_LAST | PA_NONE)};
 
 // ---- The panel's reports ----
 
 const PanelActionWord kNotify[] = {pa_head(PA_NOTIFY, JAVA_NOTE_ENDED, PA_LAST | 0xE000 | 0x280), 0, 0, 0};
 const PANEL_MAP_ENTRY kMap[] = {
-    {PANEL_MAP_NESTED, 0, java_launcher_key_map},
+    {PANEL_MAP_NESTED, 0, java_launcher_map},
     {JAVA_NOTE_ENDED, JAVA_LAUNCHER_WIDGET_ID | PANEL_MAP_LAST, kNotify},
 };
 
@@ -117,12 +120,13 @@ const OocClass kClass = {&kClass, &PanelApp_Class, kEvents, 4, sizeof(JavaLaunch
 }  // namespace
 
 #define KEY_ENTRIES(mask, kind, actions) {mask, UI_KIND_CODE_SET, kKeys}, {0, kind, actions}
-const PANEL_MAP_ENTRY java_launcher_key_map[] = {
+const PANEL_MAP_ENTRY java_launcher_map[] = {
     KEY_ENTRIES(UI_KEY_PRESS, UI_KIND_KEY, kPress),
     KEY_ENTRIES(UI_KEY_RELEASE, UI_KIND_KEY, kRelease),
     KEY_ENTRIES(UI_KEY_PRESS, UI_KIND_KEY_LONG, kRepeat),
     {UI_KEY_RELEASE, UI_KIND_CODE_SET, kKeys},
-    {0, UI_KIND_KEY_LONG | PANEL_MAP_LAST, kRepeat},
+    {0, UI_KIND_KEY_LONG, kRepeat},
+    {JAVA_NOTE_STARTED, JAVA_LAUNCHER_WIDGET_ID | PANEL_MAP_LAST, kDrawAgain},
 };
 #undef KEY_ENTRIES
 

@@ -30,11 +30,13 @@ constexpr std::uint32_t JAVA_LAUNCHER_SOFT_KEYS = 2;
 
 void* java_launcher_delegApplication_create(void* owner);
 
-// The key map of a panel whose child `JAVA_LAUNCHER_WIDGET_ID` is a
-// JavaWidget: presses, repeats and releases of the phone's keys become the
-// widget's key event (0 press, 1 repeat, 2 release) with the key record.
-// A panel that gives its widget another id needs a map of its own.
-extern const PANEL_MAP_ENTRY java_launcher_key_map[];
+// The map of a panel whose child `JAVA_LAUNCHER_WIDGET_ID` is a JavaWidget:
+// presses, repeats and releases of the phone's keys become the widget's key
+// event (0 press, 1 repeat, 2 release) with the key record; the widget's
+// report that the MIDlet runs (38) has it drawn again, which puts the Java
+// area on the screen, and goes on to the entries after this map. A panel
+// that gives its widget another id needs a map of its own.
+extern const PANEL_MAP_ENTRY java_launcher_map[];
 
 // Test hooks: the suites launched so far, and forgetting them; the panel
 // handle of the launcher showing a suite (0 none).

@@ -6,6 +6,7 @@
 
 #include "JavaLauncherDeleg.h"
 #include "fs.h"
+#include "java_display.h"
 #include "jvm_driver.h"
 #include "kavo_rpc.h"
 #include "kvm_port.h"
@@ -58,4 +59,15 @@ jboolean JNICALL MidletPrinted(JNIEnv* env, jclass, jstring line, jint ms) {
 
 jboolean JNICALL MidletClosed(JNIEnv*, jclass, jint ms) {
     return JvmWaitFor([] { return JavaLauncherPanelForTest() == 0; }, ms) ? JNI_TRUE : JNI_FALSE;
+}
+
+jintArray JNICALL MidletZone(JNIEnv* env, jclass) {
+    jint rect[4] = {0, 0, 0, 0};
+    if (const JavaDisplayContext* c = java_display_test_context()) {
+        const JAVA_ZONE& z = c->zones[c->zone < JAVA_DISPLAY_ZONE_COUNT ? c->zone : 0];
+        rect[0] = z.x, rect[1] = z.y, rect[2] = z.width, rect[3] = z.height;
+    }
+    jintArray out = env->NewIntArray(4);
+    if (out) env->SetIntArrayRegion(out, 0, 4, rect);
+    return out;
 }

@@ -13,9 +13,13 @@ jboolean JNICALL MidletLaunched(JNIEnv* env, jclass, jint ms);
 jboolean JNICALL MidletPrinted(JNIEnv* env, jclass, jstring line, jint ms);
 // Whether the launcher's panel is gone within `ms`.
 jboolean JNICALL MidletClosed(JNIEnv* env, jclass, jint ms);
+// The LCD rectangle {x, y, width, height} of the Java display's current
+// zone; zeros without a display.
+jintArray JNICALL MidletZone(JNIEnv* env, jclass);
 
 #define R740_MIDLET_ROAD_NATIVES                                                                          \
     {const_cast<char*>("midletLaunched"), const_cast<char*>("(I)Z"), reinterpret_cast<void*>(MidletLaunched)}, \
         {const_cast<char*>("midletPrinted"), const_cast<char*>("(Ljava/lang/String;I)Z"),                  \
          reinterpret_cast<void*>(MidletPrinted)},                                                          \
-        {const_cast<char*>("midletClosed"), const_cast<char*>("(I)Z"), reinterpret_cast<void*>(MidletClosed)}
+        {const_cast<char*>("midletClosed"), const_cast<char*>("(I)Z"), reinterpret_cast<void*>(MidletClosed)},   \
+        {const_cast<char*>("midletZone"), const_cast<char*>("()[I"), reinterpret_cast<void*>(MidletZone)}

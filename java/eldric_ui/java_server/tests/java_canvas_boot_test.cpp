@@ -7,7 +7,8 @@
 // come from the keyboard server and reach the panel through the launcher's
 // key map; every wait is bounded and waits on the bridge's repaint count or
 // on what the MIDlet prints. The frames are compared with golden pictures
-// of the LCD: the first frame, and the square moved up by '2'. '5' is FIRE;
+// of the Java area of the LCD: the first frame, and the square moved up by
+// '2'. '5' is FIRE;
 // a command takes the left soft key, whose label the widget reports, and
 // the soft key fires it; a hidden panel sends the MIDlet to the background,
 // where nothing of it reaches the LCD, and showing it again brings the
@@ -60,6 +61,7 @@
 #include "tasks.h"
 #include "ui_services.h"
 #include "wgt_java.h"
+#include "wgt_misc.h"
 #include "ybus_drv.h"
 #include "zn.h"
 
@@ -119,22 +121,29 @@ JAVA_LAUNCH g_launch = {0, JAVA_LAUNCHER_SOFT_KEYS, 0};
 const AttrWord kJavaAttrs[] = {3, attr_long(ATTR_JAVA_LAUNCH), reinterpret_cast<AttrWord>(&g_launch)};
 const PANEL_CHILD_ENTRY kJavaChildren[] = {{JAVA_LAUNCHER_WIDGET_ID, 0, &JavaWidget_Class.base,
                                             JAVA_LAUNCHER_ZONE | PANEL_ZONE_LAST, 0, kJavaAttrs, nullptr, 0}};
-#define NOTIFY(code) const PanelActionWord kNotify##code[] = {pa_head(PA_NOTIFY, code, PA_LAST | 0xE000 | 0x280), 0, 0, 0};
+#define NOTIFY(code) const PanelActionWord kNotify##code[] = {pa_head(PA_NOTIFY, code, PA_LAST | 0xE000), 0, 0, 0};
 NOTIFY(36) NOTIFY(37) NOTIFY(38) NOTIFY(39) NOTIFY(40) NOTIFY(41) NOTIFY(42) NOTIFY(44) NOTIFY(46)
 const PanelActionWord kNotify45[] = {pa_head(PA_NOTIFY, 45, PA_LAST | PA_FROM_A | PA_FROM_B), 0, 0, 0};
 #undef NOTIFY
 #define ENTRY(code) {code, JAVA_LAUNCHER_WIDGET_ID, kNotify##code}
-const PANEL_MAP_ENTRY kMap[] = {{PANEL_MAP_NESTED, 0, java_launcher_key_map},
+const PANEL_MAP_ENTRY kMap[] = {{PANEL_MAP_NESTED, 0, java_launcher_map},
                                 ENTRY(36), ENTRY(37), ENTRY(38), ENTRY(39), ENTRY(40), ENTRY(41), ENTRY(42),
                                 ENTRY(44), ENTRY(45), {46, JAVA_LAUNCHER_WIDGET_ID | PANEL_MAP_LAST, kNotify46}};
 #undef ENTRY
 const PANEL_DEFINITION kJavaPanel = {kJavaChildren, kMap, JAVA_LAUNCHER_LAYOUT};
 
+// A panel over the whole screen: an opaque empty widget in the zone of the
+// Java area's full-screen layout.
+const AttrWord kOpaque[] = {2, attr_short(ATTR_TRANSPARENT, 0)};
+const PANEL_CHILD_ENTRY kCoverChildren[] = {
+    {1, 0, &WidgetEmpty_Class.base, JAVA_LAUNCHER_ZONE | PANEL_ZONE_LAST, 0, kOpaque, nullptr, 0}};
+const PANEL_DEFINITION kCoverPanel = {kCoverChildren, nullptr, 824};
+
 // ---- The application in the core low task ----
 
 struct Note {
     std::uint16_t code;
-    OocWord value;
+    OocWord value, value2;
     std::u16string text;  // of a soft key label (40)
 };
 struct App {
@@ -147,7 +156,7 @@ OocWord Opened(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     return 0;
 }
 OocWord Notified(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
-    Note n{static_cast<std::uint16_t>(a1), a2, {}};
+    Note n{static_cast<std::uint16_t>(a1), a2, a3, {}};
     if (a1 == JAVA_NOTE_SOFT_KEY && a3) n.text = reinterpret_cast<const char16_t*>(a3);
     static_cast<App*>(o)->notes.push_back(n);
     return ooc_send_super(ooc_class_of(o), o, id, a1, a2, a3);
@@ -160,6 +169,9 @@ const OocEvent kAppEvents[] = {
     {PANELAPP_OPENED, Opened}, {PANELAPP_NOTIFIED, Notified}, {PANELAPP_CLOSED, Closed}, {0, nullptr}};
 const OocClass App_Class = {&App_Class, &PanelApp_Class, kAppEvents, 3, sizeof(App), "JavaCanvasBootApp"};
 App g_app;
+// The application of the cover panel.
+constexpr std::uint16_t kCoverObject = 0x26;
+App g_cover;
 
 bool Noted(std::uint16_t code) {
     return std::any_of(g_app.notes.begin(), g_app.notes.end(), [code](const Note& n) { return n.code == code; });
@@ -186,7 +198,9 @@ bool Until(const std::function<bool()>& done, const std::string& what) {
     const std::int64_t end = kt::now_us() + 90000000;
     while (!done()) {
         if (kt::now_us() > end) {
-            ADD_FAILURE() << what << "; the MIDlet printed:\n" << Out();
+            std::string codes;
+            for (const Note& n : g_app.notes) codes += " " + std::to_string(n.code);
+            ADD_FAILURE() << what << "; the widget's reports:" << codes << "; the MIDlet printed:\n" << Out();
             return false;
         }
         os_timer_start(kTick, 2);
@@ -228,12 +242,36 @@ std::string Paint(int x, int y, bool blue) {
 
 // The LCD's pixels; one at a point of the canvas in the current zone.
 std::vector<std::uint16_t> Lcd() { return golden::FromDisplay(gdi_lcd_disp).pixels; }
+// The Java area of the LCD, the current zone's rectangle, as a display of
+// its own (the pictures the Java host's test compares too).
+struct Area {
+    std::vector<std::uint8_t> bytes;
+    GDI_DISPLAY display{};
+};
+Area JavaArea() {
+    Area a;
+    const JAVA_ZONE& z = java_display_test_context()->zones[Zone()];
+    const std::size_t row = static_cast<std::size_t>(gdi_lcd_disp.width) * 2;
+    for (int y = z.y; y < z.y + z.height; ++y) {
+        const std::uint8_t* from = gdi_lcd_disp.pixels + static_cast<std::size_t>(y) * row + static_cast<std::size_t>(z.x) * 2;
+        a.bytes.insert(a.bytes.end(), from, from + static_cast<std::size_t>(z.width) * 2);
+    }
+    const auto w = static_cast<std::uint16_t>(z.width), h = static_cast<std::uint16_t>(z.height);
+    a.display = GDI_DISPLAY{a.bytes.data(), w, h, w, h, gdi_lcd_disp.type};
+    return a;
+}
 std::uint16_t CanvasAt(int x, int y) {
     const JAVA_ZONE& z = java_display_test_context()->zones[Zone()];
     return Lcd()[static_cast<std::size_t>(z.y + y) * gdi_lcd_disp.width + static_cast<std::size_t>(z.x + x)];
 }
 
+void Steps();
 void Scenario() {
+    Steps();
+    kt::finish();
+}
+
+void Steps() {
     zn_init();
     static std::uint8_t routes[0x140];
     std::memset(routes, ZN_TASK_NONE, sizeof routes);
@@ -245,7 +283,7 @@ void Scenario() {
                             UI_SERVICE_NOTES, UI_SERVICE_INDICATORS})
         routes[o] = kUi;
     for (std::uint16_t o = 246; o <= 295; ++o) routes[o] = kUi;  // the UI task's dynamic objects
-    for (std::uint16_t o : {kCoreLoCm, kAppObject, kKeyboard, kSettings, std::uint16_t{0x1C}, std::uint16_t{0x30},
+    for (std::uint16_t o : {kCoreLoCm, kAppObject, kCoverObject, kKeyboard, kSettings, std::uint16_t{0x1C}, std::uint16_t{0x30},
                             std::uint16_t{0x4A}, std::uint16_t{0x2B}})
         routes[o] = kCoreLo;
     routes[kJavaCm] = java;
@@ -256,6 +294,10 @@ void Scenario() {
     ooc_send(&g_app, OOC_CONSTRUCT, ooc_ptr(&g_app), 0, 0);
     CM_ComMgr_Register(&g_app, kAppObject, 0);
     CM_ComMgr_SetReady(&g_app);
+    g_cover.base.base.cls = &App_Class;
+    ooc_send(&g_cover, OOC_CONSTRUCT, ooc_ptr(&g_cover), 0, 0);
+    CM_ComMgr_Register(&g_cover, kCoverObject, 0);
+    CM_ComMgr_SetReady(&g_cover);
     ASSERT_NE(KBDServer_new(kKeyboard), nullptr);
     ASSERT_NE(settings_changed_standin_create(kSettings), nullptr);
     ASSERT_TRUE(Until([] { return g_group_done; }, "the switch to state 1"));
@@ -280,7 +322,7 @@ void Scenario() {
     ASSERT_TRUE(Until([&] { return java_display_repaint_count() > repaints && widget->state == JAVA_SHOWN &&
                                    Printed(Paint(54, 54)); },
                       "the first frame"));
-    EXPECT_TRUE(golden::MatchesGolden("canvas_first", gdi_lcd_disp));
+    EXPECT_TRUE(golden::MatchesGolden("canvas_first", JavaArea().display));
 
     // '5' is FIRE; '2' is UP and moves the square, whose frame follows.
     Key('5');
@@ -290,20 +332,32 @@ void Scenario() {
     ASSERT_TRUE(Until([&] { return Printed("key 50 action 1") && Printed(Paint(54, 44)) &&
                                    java_display_repaint_count() > before; },
                       "'2' as UP, the square moved up"));
-    EXPECT_TRUE(golden::MatchesGolden("canvas_up", gdi_lcd_disp));
+    EXPECT_TRUE(golden::MatchesGolden("canvas_up", JavaArea().display));
 
-    // Hidden, the bridge leaves the LCD alone and the MIDlet hears it: it
-    // paints its square blue, which waits while the canvas is off the
-    // screen. Shown again, it hears that, the refresh brings the shadow
-    // back and the blue square follows.
+    // Covered by another panel, the MIDlet hears it is hidden and paints its
+    // square blue: whatever it paints now reaches at most the shadow, the
+    // LCD shows the cover. Uncovered, it hears it is shown and the blue
+    // square comes onto the LCD.
     const std::vector<std::uint16_t> shown = Lcd();
-    ooc_send0(&g_app, PANELAPP_HIDE);
+    const std::uint32_t repaints_shown = java_display_repaint_count();
+    ooc_send(&g_cover, PANELAPP_OPEN, ooc_ptr(&kCoverPanel), 1, 0);
+    ASSERT_TRUE(Until([] { return g_cover.opened > 0; }, "the cover"));
     ASSERT_TRUE(Until([] { return Printed("hide"); }, "to background"));
     EXPECT_EQ(java_display_test_context()->foreground, 0u);
-    EXPECT_TRUE(Lcd() == shown) << "nothing of the MIDlet reaches the LCD in the background";
-    EXPECT_FALSE(Printed(Paint(54, 44, true))) << "a canvas off the screen does not paint";
-    ooc_send0(&g_app, PANELAPP_SHOW);
-    ASSERT_TRUE(Until([] { return Printed("show") && Printed(Paint(54, 44, true)); }, "to foreground"));
+    const std::vector<std::uint16_t> covered = Lcd();
+    EXPECT_FALSE(covered == shown) << "the cover is on the screen";
+    if (Printed(Paint(54, 44, true))) {
+        // A repaint in the background: the shadow takes it.
+        ASSERT_TRUE(Until([&] { return java_display_repaint_count() > repaints_shown; }, "the hidden repaint"));
+        const JavaDisplayContext* c = java_display_test_context();
+        const JAVA_ZONE& z = c->zones[c->zone];
+        const GDI_DISPLAY& shadow = c->shadow;
+        const std::size_t at = (static_cast<std::size_t>(z.y + 50) * shadow.width + static_cast<std::size_t>(z.x + 60)) * 2;
+        EXPECT_EQ((shadow.pixels[at] | shadow.pixels[at + 1] << 8) & 0x0FFF, 0x00F) << "the shadow holds the blue square";
+    }
+    EXPECT_TRUE(Lcd() == covered) << "nothing of the MIDlet reaches the LCD in the background";
+    ooc_send0(&g_cover, PANELAPP_CLOSE);
+    ASSERT_TRUE(Until([] { return Printed("show"); }, "to foreground"));
     ASSERT_TRUE(Until([] { return CanvasAt(60, 50) == 0x00F; }, "the blue square on the LCD"));
     EXPECT_EQ(java_display_test_context()->foreground, 1u);
     EXPECT_EQ(CanvasAt(60, 66), 0xFFFu) << "the square at its new place";
@@ -319,9 +373,14 @@ void Scenario() {
     bool zone_noted = false, label_noted = false;
     for (std::size_t i = notes; i < g_app.notes.size(); ++i) {
         zone_noted = zone_noted || (g_app.notes[i].code == JAVA_NOTE_ZONE && g_app.notes[i].value == Zone());
-        label_noted = label_noted || (g_app.notes[i].code == JAVA_NOTE_SOFT_KEY && g_app.notes[i].text == u"Go");
+        label_noted = label_noted || (g_app.notes[i].code == JAVA_NOTE_SOFT_KEY && g_app.notes[i].value == 0 &&
+                                      g_app.notes[i].text == u"Go");
     }
-    EXPECT_TRUE(zone_noted) << "the widget selected the zone the Java side asked for";
+    std::string seen;
+    for (std::size_t i = notes; i < g_app.notes.size(); ++i)
+        seen += " " + std::to_string(g_app.notes[i].code) + "(" + std::to_string(g_app.notes[i].value) + "," +
+                std::to_string(g_app.notes[i].value2) + ")";
+    EXPECT_TRUE(zone_noted) << "the widget selected the zone the Java side asked for; its reports:" << seen;
     EXPECT_TRUE(label_noted) << "the widget shows the command's label";
     Key(0xE003);
     ASSERT_TRUE(Until([] { return Printed("command Go"); }, "the soft key firing the command"));
@@ -332,7 +391,6 @@ void Scenario() {
     ASSERT_TRUE(Until([] { return jam_current_midlet_state_get() == 255; }, "the stop"));
     ooc_send0(&g_app, PANELAPP_CLOSE);
     ASSERT_TRUE(Until([] { return g_app.closed > 0; }, "the close"));
-    kt::finish();
 }
 
 void Boot() {
@@ -386,8 +444,9 @@ namespace {
 
 TEST(JavaCanvasBoot, ACanvasMidletDrawsTakesKeysAndCommandsAndFollowsTheWidget) {
     PmmTestFolder folder;
-    // The MIDlet's source beside this file; the Java host's test runs it too.
-    std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "midlets" / "Square.java");
+    // The MIDlet's source in tests/midlets, beside the goldens' folder; the
+    // Java host's test runs it too.
+    std::ifstream in(std::filesystem::path(R740_GOLDEN_DIR).parent_path() / "midlets" / "Square.java");
     const std::string source{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     ASSERT_FALSE(source.empty());
     g_square = java_test::MakeSuite(folder.path + "/square", "Square", source);

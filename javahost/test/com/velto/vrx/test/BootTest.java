@@ -97,9 +97,17 @@ public final class BootTest {
 
     static boolean same(BufferedImage a, BufferedImage b) {
         if (a == null || b == null || a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight()) return false;
-        for (int y = 0; y < a.getHeight(); ++y) {
-            for (int x = 0; x < a.getWidth(); ++x) {
-                if ((a.getRGB(x, y) & 0xFFFFFF) != (b.getRGB(x, y) & 0xFFFFFF)) return false;
+        return sameAt(a, b, 0, 0);
+    }
+
+    /** Whether the area of `a` at (x, y) of the size of `b` shows `b`. */
+    static boolean sameAt(BufferedImage a, BufferedImage b, int left, int top) {
+        if (a == null || b == null || left < 0 || top < 0 || left + b.getWidth() > a.getWidth() ||
+            top + b.getHeight() > a.getHeight())
+            return false;
+        for (int y = 0; y < b.getHeight(); ++y) {
+            for (int x = 0; x < b.getWidth(); ++x) {
+                if ((a.getRGB(left + x, top + y) & 0xFFFFFF) != (b.getRGB(x, y) & 0xFFFFFF)) return false;
             }
         }
         return true;
@@ -126,6 +134,9 @@ public final class BootTest {
     static native boolean midletLaunched(int ms);
     static native boolean midletPrinted(String line, int ms);
     static native boolean midletClosed(int ms);
+    /** The LCD rectangle {x, y, width, height} of the Java display's current
+     *  zone; zeros without a display. */
+    static native int[] midletZone();
 
     /** Whether the phone's start-URL application took the host URL within
      *  `ms` milliseconds. */
@@ -143,6 +154,12 @@ public final class BootTest {
      *  previous check matched shows the golden picture; on a mismatch writes
      *  the last frame beside the golden. */
     static void expectDisplay(String goldenPath) throws InterruptedException {
+        expectDisplay(goldenPath, 0, 0);
+    }
+
+    /** As expectDisplay, for a golden picture of the area of the display at
+     *  (left, top); a mismatch writes that area of the last frame. */
+    static void expectDisplay(String goldenPath, int left, int top) throws InterruptedException {
         BufferedImage golden = null;
         try {
             golden = ImageIO.read(new File(goldenPath));
@@ -162,7 +179,8 @@ public final class BootTest {
             }
             while (true) {
                 for (; framesChecked < frameList.size() && !match; ++framesChecked)
-                    match = same(decode(depthList.get(framesChecked), frameList.get(framesChecked)), golden);
+                    match = sameAt(decode(depthList.get(framesChecked), frameList.get(framesChecked)), golden, left,
+                                   top);
                 shown = decode(lastDepth, lastFrame);
                 final long left = end - System.currentTimeMillis();
                 if (match || left <= 0 || golden == null) break;
@@ -176,7 +194,10 @@ public final class BootTest {
         if (!match && shown != null) {
             final File actual = new File(goldenPath.replaceAll("\\.png$", "") + ".actual.png");
             try {
-                ImageIO.write(shown, "png", actual);
+                final BufferedImage area = golden == null ? shown
+                    : shown.getSubimage(left, top, Math.min(golden.getWidth(), SIZE - left),
+                                        Math.min(golden.getHeight(), SIZE - top));
+                ImageIO.write(area, "png", actual);
                 where = "; the last frame is in " + actual;
             } catch (IOException e) {
                 where = "; the last frame could not be written: " + e.getMessage();

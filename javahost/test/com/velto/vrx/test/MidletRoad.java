@@ -16,8 +16,8 @@ import java.util.List;
  *  library, packed by jar, its descriptor beside it; browserLoad of the
  *  descriptor's file URL installs it through the start-URL application into
  *  the "MIDLET" folder and the Java launcher shows it. Its first frame and
- *  the frame after '2' (the square moved up) equal the booted-phone test's
- *  goldens; '5' is FIRE; '#' ends it and the launcher's panel closes. */
+ *  the frame after '2' (the square moved up) show the booted-phone test's
+ *  goldens in the Java area; '5' is FIRE; '#' ends it and the launcher's panel closes. */
 final class MidletRoad {
     private static final int WAIT_MS = 60000;
     // The phone's keys by the host's key numbers.
@@ -89,14 +89,15 @@ final class MidletRoad {
         BootTest.check(BootTest.midletLaunched(WAIT_MS),
                        "browserLoad(" + url + ") installs the suite into \"MIDLET\" and the launcher shows it");
         BootTest.check(BootTest.midletPrinted("paint 128x128 at 54,54", WAIT_MS), "the MIDlet paints its first frame");
-        BootTest.expectDisplay(goldens + "/canvas_first.png");
+        final int[] zone = BootTest.midletZone();
+        BootTest.expectDisplay(goldens + "/canvas_first.png", zone[0], zone[1]);
 
         press(KEY_5);
         BootTest.check(BootTest.midletPrinted("key 53 action 8", WAIT_MS), "'5' reaches keyPressed(53) as FIRE");
         press(KEY_2);
         BootTest.check(BootTest.midletPrinted("key 50 action 1", WAIT_MS) && BootTest.midletPrinted("paint 128x128 at 54,44", WAIT_MS),
                        "'2' is UP and moves the square up");
-        BootTest.expectDisplay(goldens + "/canvas_up.png");
+        BootTest.expectDisplay(goldens + "/canvas_up.png", zone[0], zone[1]);
 
         press(KEY_POUND);
         BootTest.check(BootTest.midletClosed(WAIT_MS), "'#' ends the MIDlet and the launcher's panel closes");
