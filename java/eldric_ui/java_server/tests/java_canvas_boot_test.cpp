@@ -11,7 +11,7 @@
 // '2'. '5' is FIRE;
 // a command takes the left soft key, whose label the widget reports, and
 // the soft key fires it; a hidden panel sends the MIDlet to the background,
-// where nothing of it reaches the LCD, and showing it again brings the
+// where its repaints reach only the shadow, and showing it again brings the
 // latest picture; a displayable with commands changes the zone through the
 // layout handshake.
 #include <gtest/gtest.h>
@@ -143,7 +143,7 @@ const PANEL_DEFINITION kCoverPanel = {kCoverChildren, nullptr, 824};
 
 struct Note {
     std::uint16_t code;
-    OocWord value, value2;
+    OocWord value;
     std::u16string text;  // of a soft key label (40)
 };
 struct App {
@@ -156,7 +156,7 @@ OocWord Opened(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     return 0;
 }
 OocWord Notified(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
-    Note n{static_cast<std::uint16_t>(a1), a2, a3, {}};
+    Note n{static_cast<std::uint16_t>(a1), a2, {}};
     if (a1 == JAVA_NOTE_SOFT_KEY && a3) n.text = reinterpret_cast<const char16_t*>(a3);
     static_cast<App*>(o)->notes.push_back(n);
     return ooc_send_super(ooc_class_of(o), o, id, a1, a2, a3);
@@ -335,9 +335,9 @@ void Steps() {
     EXPECT_TRUE(golden::MatchesGolden("canvas_up", JavaArea().display));
 
     // Covered by another panel, the MIDlet hears it is hidden and paints its
-    // square blue: whatever it paints now reaches at most the shadow, the
-    // LCD shows the cover. Uncovered, it hears it is shown and the blue
-    // square comes onto the LCD.
+    // square blue: the repaint reaches the shadow only, the LCD shows the
+    // cover. Uncovered, it hears it is shown and the refresh brings the blue
+    // square onto the LCD.
     const std::vector<std::uint16_t> shown = Lcd();
     const std::uint32_t repaints_shown = java_display_repaint_count();
     ooc_send(&g_cover, PANELAPP_OPEN, ooc_ptr(&kCoverPanel), 1, 0);
@@ -346,15 +346,15 @@ void Steps() {
     EXPECT_EQ(java_display_test_context()->foreground, 0u);
     const std::vector<std::uint16_t> covered = Lcd();
     EXPECT_FALSE(covered == shown) << "the cover is on the screen";
-    if (Printed(Paint(54, 44, true))) {
-        // A repaint in the background: the shadow takes it.
-        ASSERT_TRUE(Until([&] { return java_display_repaint_count() > repaints_shown; }, "the hidden repaint"));
-        const JavaDisplayContext* c = java_display_test_context();
-        const JAVA_ZONE& z = c->zones[c->zone];
-        const GDI_DISPLAY& shadow = c->shadow;
-        const std::size_t at = (static_cast<std::size_t>(z.y + 50) * shadow.width + static_cast<std::size_t>(z.x + 60)) * 2;
-        EXPECT_EQ((shadow.pixels[at] | shadow.pixels[at + 1] << 8) & 0x0FFF, 0x00F) << "the shadow holds the blue square";
-    }
+    // The shadow holds the picture at the canvas's own coordinates.
+    ASSERT_TRUE(Until([&] { return Printed(Paint(54, 44, true)) && java_display_repaint_count() > repaints_shown; },
+                      "the repaint in the background"));
+    const GDI_DISPLAY& shadow = java_display_test_context()->shadow;
+    const auto shadow_at = [&shadow](int x, int y) {
+        const std::size_t at = (static_cast<std::size_t>(y) * shadow.width + static_cast<std::size_t>(x)) * 2;
+        return (shadow.pixels[at] | shadow.pixels[at + 1] << 8) & 0x0FFF;
+    };
+    EXPECT_EQ(shadow_at(60, 50), 0x00F) << "the shadow holds the blue square";
     EXPECT_TRUE(Lcd() == covered) << "nothing of the MIDlet reaches the LCD in the background";
     ooc_send0(&g_cover, PANELAPP_CLOSE);
     ASSERT_TRUE(Until([] { return Printed("show"); }, "to foreground"));
@@ -376,11 +376,7 @@ void Steps() {
         label_noted = label_noted || (g_app.notes[i].code == JAVA_NOTE_SOFT_KEY && g_app.notes[i].value == 0 &&
                                       g_app.notes[i].text == u"Go");
     }
-    std::string seen;
-    for (std::size_t i = notes; i < g_app.notes.size(); ++i)
-        seen += " " + std::to_string(g_app.notes[i].code) + "(" + std::to_string(g_app.notes[i].value) + "," +
-                std::to_string(g_app.notes[i].value2) + ")";
-    EXPECT_TRUE(zone_noted) << "the widget selected the zone the Java side asked for; its reports:" << seen;
+    EXPECT_TRUE(zone_noted) << "the widget selected the zone the Java side asked for";
     EXPECT_TRUE(label_noted) << "the widget shows the command's label";
     Key(0xE003);
     ASSERT_TRUE(Until([] { return Printed("command Go"); }, "the soft key firing the command"));

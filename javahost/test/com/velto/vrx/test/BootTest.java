@@ -158,8 +158,8 @@ public final class BootTest {
     }
 
     /** As expectDisplay, for a golden picture of the area of the display at
-     *  (left, top); a mismatch writes that area of the last frame. */
-    static void expectDisplay(String goldenPath, int left, int top) throws InterruptedException {
+     *  (areaX, areaY); a mismatch writes that area of the last frame. */
+    static void expectDisplay(String goldenPath, int areaX, int areaY) throws InterruptedException {
         BufferedImage golden = null;
         try {
             golden = ImageIO.read(new File(goldenPath));
@@ -179,8 +179,8 @@ public final class BootTest {
             }
             while (true) {
                 for (; framesChecked < frameList.size() && !match; ++framesChecked)
-                    match = sameAt(decode(depthList.get(framesChecked), frameList.get(framesChecked)), golden, left,
-                                   top);
+                    match = sameAt(decode(depthList.get(framesChecked), frameList.get(framesChecked)), golden, areaX,
+                                   areaY);
                 shown = decode(lastDepth, lastFrame);
                 final long left = end - System.currentTimeMillis();
                 if (match || left <= 0 || golden == null) break;
@@ -195,8 +195,8 @@ public final class BootTest {
             final File actual = new File(goldenPath.replaceAll("\\.png$", "") + ".actual.png");
             try {
                 final BufferedImage area = golden == null ? shown
-                    : shown.getSubimage(left, top, Math.min(golden.getWidth(), SIZE - left),
-                                        Math.min(golden.getHeight(), SIZE - top));
+                    : shown.getSubimage(areaX, areaY, Math.min(golden.getWidth(), SIZE - areaX),
+                                        Math.min(golden.getHeight(), SIZE - areaY));
                 ImageIO.write(area, "png", actual);
                 where = "; the last frame is in " + actual;
             } catch (IOException e) {
