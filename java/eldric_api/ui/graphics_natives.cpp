@@ -384,11 +384,20 @@ struct JamBlock {
     }
 };
 
+// Whether the suite's counted memory can give a block of the size: a
+// refused allocation would end the suite, and a line that cannot be had is
+// not drawn instead.
+bool JamRoom(std::uint32_t bytes) {
+    if (bytes >= JAM_MEM_BLOCK_MAX) return false;
+    const JamMemCounters c = jam_mem_counters();
+    return c.limit == 0 || static_cast<std::uint64_t>(c.total) + bytes < c.limit;
+}
+
 // The characters of a String into a zero-ended UCS-2 copy in JAM memory.
 txl_char* StringCopy(const Fields& f, Ref s, std::int32_t* length) {
     const std::int32_t n = LoadInt(s, f.s_count);
     *length = n;
-    if (n <= 0) return nullptr;
+    if (n <= 0 || !JamRoom(static_cast<std::uint32_t>(n + 1) * 2)) return nullptr;
     auto* out = static_cast<txl_char*>(jam_mem_alloc(static_cast<std::uint32_t>(n + 1) * 2));
     if (!out) return nullptr;
     std::memcpy(out, kvm::vm_array_elements(Load(s, f.s_value)) + 2 * static_cast<std::size_t>(LoadInt(s, f.s_offset)),
@@ -426,6 +435,7 @@ void RenderText(NativeCall& call) {
     const std::int32_t bw = (std::min(text_width, kLineMax) & ~7) + 8;
     const std::int32_t bh = (line_height & ~7) + 8;
     const std::uint32_t bytes = static_cast<std::uint32_t>(bw) * static_cast<std::uint32_t>(bh) * 2;
+    if (!JamRoom(bytes)) return;
     JamBlock buffer{jam_mem_alloc(bytes)};
     if (!buffer.p) return;
     std::memset(buffer.p, 0, bytes);

@@ -1,6 +1,7 @@
 #include "java_display.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 
 #include "SimStatusCounters.h"
@@ -27,6 +28,14 @@ void RunHook(JavaDisplayContext* c) {
     c->hook = nullptr;
     c->hook_user = 0;
     if (hook) hook(user);
+}
+
+// A coordinate or size as the graphics library takes it: saturated to 16
+// bits, so that a huge rectangle stays huge instead of wrapping.
+std::int16_t Clamp16(std::int64_t v) {
+    if (v < INT16_MIN) return INT16_MIN;
+    if (v > INT16_MAX) return INT16_MAX;
+    return static_cast<std::int16_t>(v);
 }
 
 GDI_DISPLAY EmptyLcdLike() {
@@ -125,16 +134,15 @@ int java_display_repaint(std::uint16_t handle, int partial, int x, int y, int wi
             width = c->zones[c->zone].width;
             height = c->zones[c->zone].height;
         }
+        const std::int16_t x16 = Clamp16(x), y16 = Clamp16(y), w16 = Clamp16(width), h16 = Clamp16(height);
         if (c->canvas.pixels && c->shadow.pixels) {
             GDI_CONTEXT whole = c->ctx;
             whole.clip_x = 0;
             whole.clip_y = 0;
             whole.clip_width = static_cast<std::int16_t>(c->shadow.width);
             whole.clip_height = static_cast<std::int16_t>(c->shadow.height);
-            gdi_copy_area(&c->canvas, &c->shadow, &whole, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
-                          static_cast<std::int16_t>(width), static_cast<std::int16_t>(height),
-                          static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
-            java_display_flush_area(c, x, y, width, height, 1);
+            gdi_copy_area(&c->canvas, &c->shadow, &whole, x16, y16, w16, h16, x16, y16);
+            java_display_flush_area(c, x16, y16, w16, h16, 1);
         }
         Unlock();
         g_repaints.fetch_add(1);
@@ -156,17 +164,16 @@ int java_display_refresh(std::uint16_t handle) {
 int java_display_flush_area(JavaDisplayContext* c, int x, int y, int width, int height, int flush) {
     if (!c || c->foreground == 0 || !c->shadow.pixels) return 0;
     const JAVA_ZONE& z = c->zones[c->zone];
-    const int lcd_x = z.x + x;
-    const int lcd_y = z.y + y;
-    gdi_copy_area(&c->shadow, &gdi_lcd_disp, &c->ctx, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
-                  static_cast<std::int16_t>(width), static_cast<std::int16_t>(height),
-                  static_cast<std::int16_t>(lcd_x), static_cast<std::int16_t>(lcd_y));
+    const std::int64_t lcd_x = std::int64_t{z.x} + x;
+    const std::int64_t lcd_y = std::int64_t{z.y} + y;
+    gdi_copy_area(&c->shadow, &gdi_lcd_disp, &c->ctx, Clamp16(x), Clamp16(y), Clamp16(width), Clamp16(height),
+                  Clamp16(lcd_x), Clamp16(lcd_y));
     if (!flush) return 1;
     // The rectangle's part inside the LCD.
-    int left = lcd_x;
-    int top = lcd_y;
-    int right = lcd_x + width;
-    int bottom = lcd_y + height;
+    std::int64_t left = lcd_x;
+    std::int64_t top = lcd_y;
+    std::int64_t right = lcd_x + width;
+    std::int64_t bottom = lcd_y + height;
     if (left < 0) left = 0;
     if (top < 0) top = 0;
     if (right > gdi_lcd_disp.width) right = gdi_lcd_disp.width;

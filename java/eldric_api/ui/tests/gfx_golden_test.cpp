@@ -17,8 +17,10 @@
 
 #include "gdi.h"
 #include "golden.h"
+#include "jam.h"
 #include "java_display.h"
 #include "ui_natives_support.h"
+#include "uilayout.h"
 
 namespace {
 
@@ -32,6 +34,7 @@ import com.velto.mid.impl.ujx.ui.gdi.Pixmap;
 import com.velto.mid.impl.ujx.ui.gdi.TextLine;
 
 public class GoldenMidlet extends MIDlet {
+
     protected void startApp() {
         Display.getDisplay(this).setCurrent(new GoldenCanvas());
     }
@@ -212,12 +215,31 @@ TEST(GfxGolden, EveryPrimitiveOfTheFirstFrame) {
     ASSERT_FALSE(suite.jar.empty());
     EXPECT_EQ(ui_test::RunOnPhone([&] {
         std::memset(gdi_lcd_disp.pixels, 0xFF, GDI_LCD_BYTES);
+        // The language pack's animations, as the phone's start loads them.
+        ASSERT_EQ(uilayout_animations_load(1), 1);
         ASSERT_EQ(java_display_test_open(JAVA_ZONE{0, 0, 128, 128}), JAVA_DISPLAY_HANDLE);
         const std::uint32_t before = java_display_repaint_count();
         {
             ui_test::RunningSuite running(suite);
             ASSERT_TRUE(running.ok()) << running.start_result();
-            ASSERT_TRUE(running.Run([&] { return java_display_repaint_count() > before; })) << running.TakeConsole();
+            // As the Java widget does: the MIDlet is brought to the foreground,
+            // and each layout change it asks for selects its zone.
+            std::size_t seen = 0;
+            const auto first_frame = [&] {
+                const auto& notes = running.notifications();
+                for (; seen < notes.size(); ++seen) {
+                    if (notes[seen].type == JAM_NOTIFY_LAYOUT) {
+                        java_display_zone_select(JAVA_DISPLAY_HANDLE, static_cast<std::uint32_t>(notes[seen].word[0]));
+                        running.Key(4, 0);
+                    }
+                }
+                return java_display_repaint_count() > before;
+            };
+            const bool drawn = running.Run(first_frame, 30000);
+            std::string notes;
+            for (const ui_test::Notification& n : running.notifications())
+                notes += " " + std::to_string(n.type) + (n.text1.empty() ? "" : " (" + n.text1 + ": " + n.text2 + ")");
+            ASSERT_TRUE(drawn) << "notifications:" << notes << "; console: " << running.TakeConsole();
             const std::string console = running.TakeConsole();
             EXPECT_NE(console.find("painted"), std::string::npos) << console;
             EXPECT_EQ(console.find("no p"), std::string::npos) << console;

@@ -164,12 +164,56 @@ public class GfxProbe {
         dump(g, p);
     }
 
+    // A line whose buffer the suite's memory cannot give is not drawn, and
+    // the suite goes on.
+    static void hugeLine() {
+        Pixmap p = new Pixmap(32, 16, false);
+        Graphics g = filled(p, WHITE);
+        Font f = Font.getSizedFont(Font.SIZE_MEDIUM, 0);
+        char[] t = { 'H', 'H', 'H' };
+        g.renderText(new TextLine(t, 250, 250, 200, f, "..."), (short) 0, (short) 0, (short) 250);
+        System.out.println("survived");
+        dump(g, p);
+    }
+
     // Drawing a pixmap that has no pixels of its own draws nothing.
     static void systemPixmap() {
         Pixmap p = new Pixmap(4, 4, false);
         Graphics g = filled(p, WHITE);
         Pixmap none = new Pixmap();
         g.drawPixmap(none, (short) 0, (short) 0);
+        dump(g, p);
+    }
+
+    // drawUnicode with the Graphics' font: the x after the glyph; without a
+    // font, or for a Graphics without a target, NullPointerException.
+    static void unicode() {
+        Pixmap p = new Pixmap(16, 16, false);
+        Graphics g = filled(p, WHITE);
+        g.setFont(Font.getSizedFont(Font.SIZE_MEDIUM, 0));
+        int after = g.drawUnicode('H', (short) 2, (short) 12);
+        System.out.println(after > 2 && after < 16 ? "advance" : "advance " + after);
+        dump(g, p);
+        g.setFont(null);
+        try {
+            g.drawUnicode('H', (short) 2, (short) 12);
+            System.out.println("ok");
+        } catch (Throwable t) {
+            System.out.println(name(t));
+        }
+        try {
+            new Graphics(null);
+            System.out.println("ok");
+        } catch (Throwable t) {
+            System.out.println(name(t));
+        }
+    }
+
+    // Red replaced by green in the left half of a red pixmap.
+    static void replace() {
+        Pixmap p = new Pixmap(4, 1, false);
+        Graphics g = filled(p, RED);
+        g.replaceColor(RED, GREEN, (short) 0, (short) 0, (short) 2, (short) 1);
         dump(g, p);
     }
 
@@ -189,9 +233,11 @@ protected:
     static std::string classes_;
 
     // The console lines of a probe method taking ints.
-    static std::vector<std::string> Lines(const std::string& method, const std::vector<std::uint32_t>& args) {
+    static std::vector<std::string> Lines(const std::string& method, const std::vector<std::uint32_t>& args,
+                                          bool collect_every_allocation = false) {
         ui_test::RunOptions options;
         options.args = args;
+        options.collect_every_allocation = collect_every_allocation;
         const std::string descriptor = "(" + std::string(args.size(), 'I') + ")V";
         const ui_test::JavaRun r = ui_test::RunStatic(classes_, "GfxProbe", method,
                                                       descriptor, options);
@@ -438,6 +484,11 @@ TEST_F(GfxNatives, TextLinesLeftOfTheTargetDrawNothing) {
         // Beyond the right edge.
         rows = Pixels(Lines("text", {32, 30}));
         EXPECT_TRUE(AllWhite(rows));
+        // Too large for the suite's memory.
+        auto lines = Lines("hugeLine", {});
+        ASSERT_EQ(lines.size(), 17u);
+        EXPECT_EQ(lines[0], "survived");
+        EXPECT_TRUE(AllWhite(Pixels(std::vector<std::string>(lines.begin() + 1, lines.end()))));
     }), 0);
 }
 
@@ -446,6 +497,33 @@ TEST_F(GfxNatives, PixmapsWithoutPixelsDrawNothingAndTheFormatIs444) {
         EXPECT_TRUE(AllWhite(Pixels(Lines("systemPixmap", {}))));
         const ui_test::JavaRun r = ui_test::RunStatic(classes_, "GfxProbe", "nativeFormat");
         EXPECT_EQ(r.value, 444) << r;
+    }), 0);
+}
+
+TEST_F(GfxNatives, NativesKeepTheirObjectsThroughCollections) {
+    // A collection before every allocation: the Graphics that nativeInit
+    // fills, and the line renderText reads, must survive being moved.
+    EXPECT_EQ(ui_test::RunOnPhone([&] {
+        const auto rows = Pixels(Lines("blend", {0, 100}, true));
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[1][1], 0xF00);
+        EXPECT_EQ(rows[0][3], 0x00F);
+        EXPECT_FALSE(AllWhite(Pixels(Lines("text", {0, 30}, true))));
+    }), 0);
+}
+
+TEST_F(GfxNatives, CharactersAndColourReplacement) {
+    EXPECT_EQ(ui_test::RunOnPhone([&] {
+        auto lines = Lines("unicode", {});
+        ASSERT_EQ(lines.size(), 19u);
+        EXPECT_EQ(lines[0], "advance");
+        const std::vector<std::string> rows(lines.begin() + 1, lines.begin() + 17);
+        EXPECT_FALSE(AllWhite(Pixels(rows)));
+        EXPECT_EQ(lines[17], "NullPointerException") << "no font";
+        EXPECT_EQ(lines[18], "NullPointerException") << "no target";
+        lines = Lines("replace", {});
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], "f0 f0 f00 f00");
     }), 0);
 }
 

@@ -23,6 +23,7 @@
 #include "kvm_port.h"
 #include "os.h"
 #include "os_mem.h"
+#include "gdi.h"
 #include "ui_natives_support.h"
 
 namespace {
@@ -32,7 +33,7 @@ constexpr std::uint16_t kDisplay = JAVA_DISPLAY_HANDLE;
 
 // A canvas with one command: it reports its keys, game actions, paints and
 // visibility on the console; the command takes itself away again.
-const char kProbe[] = R"(
+const char kProbe[] = R"java(
 import javax.microedition.midlet.*;
 import javax.microedition.lcdui.*;
 import com.velto.mid.impl.ujx.ui.ITUKeyMap;
@@ -72,7 +73,8 @@ public class Probe extends MIDlet implements CommandListener {
         protected void hideNotify() { System.out.println("hide " + isShown()); }
     }
     Square canvas;
-    Command go = new Command("Go", Command.SCREEN, 1);
+    // A label that starts inside its string's characters.
+    Command go = new Command("(Go)".substring(1, 3), Command.SCREEN, 1);
     public Probe() {}
     protected void startApp() {
         if (canvas != null) { System.out.println("resumed"); return; }
@@ -95,7 +97,7 @@ public class Probe extends MIDlet implements CommandListener {
     protected void pauseApp() { System.out.println("paused"); }
     protected void destroyApp(boolean u) { System.out.println("destroyed"); }
 }
-)";
+)java";
 
 // ---- What the natives hand the manager ----
 
@@ -106,12 +108,15 @@ struct Note {
     bool null_text;
     std::u16string text;
     bool pending;  // the layout flag when the note came
+    std::string exit_text;  // of an exit record
 };
 std::vector<Note> g_notes;
 
 bool Sink(std::uint16_t, int type, void* record) {
     Note n{type, 0, 0, true, {}, java_display_layout_change_pending()};
     if (type == JAM_NOTIFY_EXIT_BEGIN || type == JAM_NOTIFY_ENDED) {
+        if (const auto* r = static_cast<const JamExitRecord*>(record))
+            n.exit_text = std::string(r->text1 ? r->text1 : "") + " / " + (r->text2 ? r->text2 : "");
         jam_exit_record_free(static_cast<JamExitRecord*>(record));
     } else {
         if (auto* r = static_cast<JamUiRecord*>(record)) {
@@ -176,6 +181,20 @@ bool RunJava(const std::function<bool()>& done, std::int64_t limit_ms = 30000) {
     }
 }
 
+// The console and how the suite ended, for failure messages.
+std::string Out() {
+    std::string out = g_out;
+    for (const Note& n : g_notes)
+        if (!n.exit_text.empty()) out += "[exit " + std::to_string(n.type) + ": " + n.exit_text + "]\n";
+    return out;
+}
+
+// An LCD pixel (RGB 444 words).
+std::uint16_t Lcd(int x, int y) {
+    const std::uint8_t* p = gdi_lcd_disp.pixels + 2 * (static_cast<std::size_t>(y) * gdi_lcd_disp.width + x);
+    return static_cast<std::uint16_t>((p[0] | (p[1] << 8)) & 0x0FFF);
+}
+
 bool Printed(const std::string& line) { return g_out.find(line + "\n") != std::string::npos; }
 
 bool RunUntil(const std::string& line) {
@@ -207,7 +226,7 @@ std::uint16_t Start(const ui_test::Suite& suite) {
 
 void Stop(std::uint16_t app) {
     Key(app, 6, 500);
-    EXPECT_TRUE(RunJava(Ended)) << g_out;
+    EXPECT_TRUE(RunJava(Ended)) << Out();
     jam_midlet_exit(&app);
     jam_notify_sink_set(nullptr);
 }
@@ -217,7 +236,7 @@ TEST(KeysDisplay, CanvasMidletMeetsKeysCommandsAndLayouts) {
     ASSERT_FALSE(classes.empty());
     const ui_test::Suite suite = ui_test::PackSuite(classes, "Probe");
     ASSERT_FALSE(suite.jar.empty());
-    EXPECT_EQ(ui_test::RunOnPhone([&] {
+    const int phone = ui_test::RunOnPhone([&] {
         ui_test::BridgeOnLcd bridge;
         ASSERT_TRUE(bridge.ok());
         // The first layout is answered with the zone asked for, the second
@@ -227,12 +246,12 @@ TEST(KeysDisplay, CanvasMidletMeetsKeysCommandsAndLayouts) {
         g_answer.zones = {-1, 9};
 
     // Start: the key maps, the game actions, then setCurrent's handshake.
-    ASSERT_TRUE(RunUntil("set true true")) << g_out;
-    EXPECT_TRUE(Printed("maps 69 8 -127 12 -2147483648 com.velto.mid.impl.ujx.ui.ITUKeyMap")) << g_out;
+    ASSERT_TRUE(RunUntil("set true true")) << Out();
+    EXPECT_TRUE(Printed("maps 69 8 -127 12 -2147483648 com.velto.mid.impl.ujx.ui.ITUKeyMap")) << Out();
     // Beyond the table both ways; -11 and -5 are keys without an action; the
     // game actions 3 and 0 and 13 have no key.
-    EXPECT_TRUE(Printed("actions iae iae 0 0 12 53 iae iae iae 35")) << g_out;
-    EXPECT_TRUE(Printed("shown false")) << g_out;
+    EXPECT_TRUE(Printed("actions iae iae 0 0 12 53 iae iae iae 35")) << Out();
+    EXPECT_TRUE(Printed("shown false")) << Out();
 
     std::vector<Note> layouts = Notes(JAM_NOTIFY_LAYOUT);
     ASSERT_EQ(layouts.size(), 1u);
@@ -243,47 +262,53 @@ TEST(KeysDisplay, CanvasMidletMeetsKeysCommandsAndLayouts) {
         << "setCurrent waits for the zone selection";
     EXPECT_FALSE(java_display_layout_change_pending());
 
-    // The labels: the command on the left soft key, the right one empty
-    // (length 0, no text).
+    // The labels: the command on the left soft key (its text taken from the
+    // string's offset), the right one empty (length 0, no text).
     std::vector<Note> labels = Notes(JAM_NOTIFY_SOFT_LABEL);
     ASSERT_EQ(labels.size(), 2u);
     EXPECT_EQ(labels[0].word0, 0);
+    EXPECT_EQ(labels[0].length, 2);
     EXPECT_EQ(labels[0].text, u"Go");
     EXPECT_EQ(labels[1].word0, 1);
     EXPECT_EQ(labels[1].length, 0);
     EXPECT_TRUE(labels[1].null_text);
 
     // The first paint covers the zone and reaches the screen.
-    ASSERT_TRUE(RunUntil("paint 1 128x128")) << g_out;
+    ASSERT_TRUE(RunUntil("paint 1 128x128")) << Out();
     EXPECT_TRUE(RunJava([] { return java_display_repaint_count() > 0; }));
-    EXPECT_LT(g_out.find("show true"), g_out.find("paint 1")) << g_out;
+    EXPECT_LT(g_out.find("show true"), g_out.find("paint 1")) << Out();
+    // The square at (10, 40) on white, on the LCD.
+    EXPECT_EQ(Lcd(12, 42), 0xF00);
+    EXPECT_EQ(Lcd(12, 38), 0xFFF);
 
     // '5' is FIRE; '2' is UP and repaints; a repeat and a release reach
     // the canvas too.
     const std::uint32_t repaints = java_display_repaint_count();
     Key(app, 1, '5');
     Key(app, 3, '5');
-    ASSERT_TRUE(RunUntil("release 53")) << g_out;
-    EXPECT_TRUE(Printed("key 53 8")) << g_out;
+    ASSERT_TRUE(RunUntil("release 53")) << Out();
+    EXPECT_TRUE(Printed("key 53 8")) << Out();
     Key(app, 1, '2');
     Key(app, 2, '2');
-    ASSERT_TRUE(RunUntil("repeat 50")) << g_out;
-    EXPECT_TRUE(Printed("key 50 1")) << g_out;
-    ASSERT_TRUE(RunUntil("paint 2 128x128")) << g_out;
+    ASSERT_TRUE(RunUntil("repeat 50")) << Out();
+    EXPECT_TRUE(Printed("key 50 1")) << Out();
+    ASSERT_TRUE(RunUntil("paint 2 128x128")) << Out();
     EXPECT_TRUE(RunJava([&] { return java_display_repaint_count() > repaints; }));
+    EXPECT_EQ(Lcd(12, 38), 0xF00) << "the square moved up";
+    EXPECT_EQ(Lcd(12, 46), 0xFFF);
 
     // The left soft key fires its command (not keyPressed); its release goes
     // nowhere. The command's removal changes the layout, answered with an
     // invalid zone, which still ends the wait.
     Key(app, 1, -6);
     Key(app, 3, -6);
-    ASSERT_TRUE(RunUntil("removed")) << g_out;
-    EXPECT_TRUE(Printed("command Go true")) << g_out;
-    EXPECT_FALSE(Printed("key -6 0")) << g_out;
+    ASSERT_TRUE(RunUntil("removed")) << Out();
+    EXPECT_TRUE(Printed("command Go true")) << Out();
+    EXPECT_FALSE(Printed("key -6 0")) << Out();
     EXPECT_FALSE(Printed("release -6")) << "the release belongs to the press that fired the command";
     layouts = Notes(JAM_NOTIFY_LAYOUT);
     ASSERT_EQ(layouts.size(), 2u);
-    EXPECT_EQ(layouts[1].word0, 0) << "without commands the canvas takes the whole area";
+    EXPECT_EQ(layouts[1].word0, 3) << "without commands the canvas takes the whole screen";
     ASSERT_EQ(g_answer.console_at_select.size(), 2u);
     EXPECT_EQ(g_answer.console_at_select[1].find("removed"), std::string::npos) << "the wait ends at the selection";
     labels = Notes(JAM_NOTIFY_SOFT_LABEL);
@@ -291,90 +316,26 @@ TEST(KeysDisplay, CanvasMidletMeetsKeysCommandsAndLayouts) {
     EXPECT_EQ(labels[2].word0, 0);
     EXPECT_TRUE(labels[2].null_text);
 
+    // The canvas changed size: it paints again.
+    ASSERT_TRUE(RunUntil("paint 3 128x128")) << Out();
+
     // Without a command the soft key reaches the canvas.
     Key(app, 1, -6);
-    ASSERT_TRUE(RunUntil("key -6 0")) << g_out;
+    ASSERT_TRUE(RunUntil("key -6 0")) << Out();
 
     // Background, then foreground: hideNotify before pauseApp, showNotify
     // after startApp, and a fresh paint.
     Key(app, 5, 0);
-    ASSERT_TRUE(RunUntil("paused")) << g_out;
-    EXPECT_LT(g_out.find("hide false"), g_out.find("paused")) << g_out;
+    ASSERT_TRUE(RunUntil("paused")) << Out();
+    EXPECT_LT(g_out.find("hide false"), g_out.find("paused")) << Out();
     Key(app, 4, 0);
-    ASSERT_TRUE(RunUntil("paint 4 128x128")) << g_out;
-    EXPECT_LT(g_out.find("resumed"), g_out.find("show true", g_out.find("resumed"))) << g_out;
+    ASSERT_TRUE(RunUntil("paint 4 128x128")) << Out();
+    EXPECT_LT(g_out.find("resumed"), g_out.find("show true", g_out.find("resumed"))) << Out();
 
     Stop(app);
-    EXPECT_TRUE(Printed("destroyed")) << g_out;
-    }), 0);
-}
-
-// The display natives called directly by a class of the display's own
-// package: the records they hand over and the layout flag.
-const char kNatives[] = R"(
-package javax.microedition.lcdui;
-public class NativesProbe extends javax.microedition.midlet.MIDlet implements Runnable {
-    public NativesProbe() {}
-    protected void startApp() {
-        SoftLabel.updateNative("", 1);
-        SoftLabel.updateNative("xxMenu".substring(2), 0);
-        ScrollBar.s_displayNumber(7);
-        Display d = Display.getDisplay(this);
-        d.notifyStatusZoneUpdate("Title");
-        d.notifyStatusZoneUpdate(null);
-        System.out.println("before " + Display.s_checkLayoutChangeComplete());
-        Display.s_notifyLayoutChange(3);
-        System.out.println("after " + Display.s_checkLayoutChangeComplete());
-        new Thread(this).start();
-    }
-    public void run() {
-        while (!Display.s_checkLayoutChangeComplete()) {
-            try { Thread.sleep(5); } catch (InterruptedException e) {}
-        }
-        System.out.println("complete");
-    }
-    protected void pauseApp() {}
-    protected void destroyApp(boolean u) {}
-}
-)";
-
-TEST(KeysDisplay, DisplayNativesHandTheirRecordsOver) {
-    const std::string classes = ui_test::CompileJava({{"javax/microedition/lcdui/NativesProbe", kNatives}});
-    ASSERT_FALSE(classes.empty());
-    const ui_test::Suite suite = ui_test::PackSuite(classes, "javax.microedition.lcdui.NativesProbe");
-    ASSERT_FALSE(suite.jar.empty());
-    EXPECT_EQ(ui_test::RunOnPhone([&] {
-        ui_test::BridgeOnLcd bridge;
-        ASSERT_TRUE(bridge.ok());
-        std::uint16_t app = Start(suite);
-        ASSERT_NE(app, 0);
-        g_answer.zones = {7};  // an invalid zone
-        ASSERT_TRUE(RunUntil("complete")) << g_out;
-        EXPECT_TRUE(Printed("before true")) << g_out;
-        EXPECT_TRUE(Printed("after false")) << g_out;
-        ASSERT_EQ(g_answer.console_at_select.size(), 1u);
-        EXPECT_EQ(g_answer.console_at_select[0].find("complete"), std::string::npos) << g_out;
-
-        const std::vector<Note> labels = Notes(JAM_NOTIFY_SOFT_LABEL);
-        ASSERT_EQ(labels.size(), 2u);
-        EXPECT_EQ(labels[0].word0, 1);
-        EXPECT_EQ(labels[0].length, 0);
-        EXPECT_TRUE(labels[0].null_text) << "an empty label has no text pointer";
-        EXPECT_EQ(labels[1].word0, 0);
-        EXPECT_EQ(labels[1].text, u"Menu") << "the text starts at the string's offset";
-        const std::vector<Note> numbers = Notes(JAM_NOTIFY_SCROLL_NUMBER);
-        ASSERT_EQ(numbers.size(), 1u);
-        EXPECT_EQ(numbers[0].word0, 7);
-        const std::vector<Note> status = Notes(JAM_NOTIFY_STATUS_ZONE);
-        ASSERT_EQ(status.size(), 2u);
-        EXPECT_EQ(status[0].text, u"Title");
-        EXPECT_EQ(status[1].length, 0);
-        EXPECT_TRUE(status[1].null_text);
-        const std::vector<Note> layouts = Notes(JAM_NOTIFY_LAYOUT);
-        ASSERT_EQ(layouts.size(), 1u);
-        EXPECT_EQ(layouts[0].word0, 3);
-        Stop(app);
-    }), 0);
+    EXPECT_TRUE(Printed("destroyed")) << Out();
+    });
+    EXPECT_EQ(phone, 0);
 }
 
 }  // namespace

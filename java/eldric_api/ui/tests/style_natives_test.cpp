@@ -8,10 +8,12 @@
 
 #include "colorscheme.h"
 #include "gdi.h"
+#include "java_display.h"
 #include "style_colors.h"
 #include "style_natives.h"
 #include "time_text.h"
 #include "ui_natives_support.h"
+#include "uilayout.h"
 
 namespace {
 
@@ -38,6 +40,7 @@ public class StyleProbe {
     }
     static int zone33() { return assign(33) * 1000 + zone.x * 100 + zone.y * 10 + (zone.width == 122 && zone.height == 18 ? 1 : 0); }
     static int rect(int id) { return assign(id) << 28 | zone.x << 21 | zone.y << 14 | zone.width << 7 | zone.height; }
+    static int zone0() { return rect(0); }
     static int zone2() { return rect(2); }
     static int zone20() { return rect(20); }
     static int zone31() { return rect(31); }
@@ -154,7 +157,9 @@ TEST(StyleNatives, MetricsZonesColoursAndDeviceInformation) {
             {"zone33", 1000 + 0 + 0 + 1},
             {"zone33Flags", 0x80200000},
             // Rows with a layout: the layout zone's rectangle.
-            {"zone2", Rect(1, 0, 14, 122, 96)},
+            {"zone2", Rect(1, 0, 23 - 9, 122, 94)},
+            // The Java area's zone on the whole screen (bit 31: not moved).
+            {"zone0", Rect(1, 0, 0, 128, 128)},
             {"zone20", Rect(1, 66, 0, 62, 11)},
             {"zone31", Rect(1, 0, 24, 40, 12)},
             {"zone36Flags", 0x00222222},
@@ -232,20 +237,43 @@ TEST(StyleNatives, MetricsZonesColoursAndDeviceInformation) {
 // Zones without bit 31 of their flags lie below the status strip: its y is
 // taken off theirs, as an 8-bit value.
 TEST(StyleZones, TheStatusOffsetMovesZonesWithoutBit31) {
+    EXPECT_EQ(eldric_ui::style_status_offset(), 9) << "the y of the Java area between indicator bar and soft keys";
     eldric_ui::StyleZone z{};
     eldric_ui::style_status_offset_set(10);
     ASSERT_TRUE(eldric_ui::style_zone_get(2, &z));
-    EXPECT_EQ(z.y, 14 - 10);
+    EXPECT_EQ(z.y, 23 - 10);
     ASSERT_TRUE(eldric_ui::style_zone_get(19, &z));
     EXPECT_EQ(z.y, 0) << "bit 31 set: placed as the layout says";
-    eldric_ui::style_status_offset_set(20);
+    eldric_ui::style_status_offset_set(23);
     ASSERT_TRUE(eldric_ui::style_zone_get(2, &z));
-    EXPECT_EQ(z.y, 250);
+    EXPECT_EQ(z.y, 0);
+    eldric_ui::style_status_offset_set(24);
+    ASSERT_TRUE(eldric_ui::style_zone_get(2, &z));
+    EXPECT_EQ(z.y, 255) << "an 8-bit value";
     eldric_ui::style_status_offset_set(0);
     EXPECT_FALSE(eldric_ui::style_zone_get(40, &z));
     EXPECT_FALSE(eldric_ui::style_zone_get(-1, &z));
     ASSERT_TRUE(eldric_ui::style_zone_get(39, &z));
     EXPECT_EQ(z.flags, 0x40224444u);
+}
+
+// A layout set without the style's layouts: rows with a layout give
+// nothing (the zone is left alone), the fixed rows still give their
+// rectangle.
+TEST(StyleZones, AMissingLayoutZoneGivesNothing) {
+    const UILAYOUT_ZONE zones[] = {{1, 0, 0, 0, 10, 10}};
+    const UILAYOUT_RECORD layouts[] = {{831, 0, 0, 1, zones}};
+    const UILAYOUT_SET set = {layouts, 1, nullptr, 0};
+    uilayout_set_install(&set);
+    eldric_ui::StyleZone z{1, 2, 3, 4, 5};
+    EXPECT_FALSE(eldric_ui::style_zone_get(2, &z)) << "layout 831 without zone 579";
+    EXPECT_FALSE(eldric_ui::style_zone_get(38, &z)) << "no layout 703";
+    EXPECT_EQ(z.x, 1);
+    EXPECT_EQ(z.flags, 5u);
+    EXPECT_TRUE(eldric_ui::style_zone_get(32, &z));
+    EXPECT_EQ(z.width, 122);
+    EXPECT_EQ(eldric_ui::style_status_offset(), 0) << "no layout 978";
+    uilayout_set_install(nullptr);
 }
 
 // Without a registration the drawing natives still get the RGB converter.
@@ -258,6 +286,51 @@ TEST(StyleColours, ConverterRegistrationAndTheWayBack) {
     EXPECT_EQ(eldric_ui::color_to_rgb(GDI_TYPE_ARGB4444, 0xF0F0), 0x00FF00);
     EXPECT_EQ(eldric_ui::color_to_rgb(GDI_TYPE_GREY2_VER, 3), 0) << "a type without components";
     eldric_ui::color_converter_reset_for_test();
+}
+
+}  // namespace
+
+namespace {
+
+const char kDeviceMidlet[] = R"(
+import com.velto.mid.impl.ujx.ui.DeviceInfo;
+public class DeviceMidlet extends javax.microedition.midlet.MIDlet {
+    protected void startApp() {
+        DeviceInfo.updateDeviceEvents();
+        StringBuffer b = new StringBuffer("device ").append(DeviceInfo.numSoftButtons);
+        for (int z = 0; z <= 4; z++) {
+            b.append(' ').append(DeviceInfo.getDisplayWidth(z)).append('x').append(DeviceInfo.getDisplayHeight(z));
+        }
+        System.out.println(b.toString());
+        notifyDestroyed();
+    }
+    protected void pauseApp() {}
+    protected void destroyApp(boolean u) {}
+}
+)";
+
+// In a running suite DeviceInfo reads the Java display: its soft key count
+// and the sizes of its four zones; a fifth zone has none.
+TEST(StyleNatives, DeviceInfoReadsTheRunningSuitesDisplay) {
+    const std::string classes = ui_test::CompileJava({{"DeviceMidlet", kDeviceMidlet}});
+    const ui_test::Suite suite = ui_test::PackSuite(classes, "DeviceMidlet");
+    ASSERT_FALSE(suite.jar.empty());
+    EXPECT_EQ(ui_test::RunOnPhone([&] {
+        const JAVA_ZONE zones[4] = {{0, 9, 128, 108}, {0, 9, 128, 108}, {0, 0, 128, 117}, {0, 0, 128, 128}};
+        std::uint16_t display = java_display_create(3, &zones[0], &zones[1], &zones[2], &zones[3]);
+        ASSERT_EQ(display, JAVA_DISPLAY_HANDLE);
+        {
+        ui_test::RunningSuite run(suite, display);
+        ASSERT_TRUE(run.ok()) << run.start_result();
+        EXPECT_TRUE(run.RunToEnd());
+        const std::string out = run.TakeConsole();
+        std::string notes;
+        for (const ui_test::Notification& n : run.notifications())
+            notes += std::to_string(n.type) + " " + std::to_string(n.reason) + " " + n.text1 + " " + n.text2 + "\n";
+        EXPECT_NE(out.find("device 3 128x108 128x108 128x117 128x128 0x0\n"), std::string::npos) << out << notes;
+        }
+        EXPECT_EQ(java_display_destroy(&display), 1);
+    }), 0);
 }
 
 }  // namespace

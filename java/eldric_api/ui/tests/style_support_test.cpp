@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "gdi.h"
+#include "java_display.h"
 #include "ui_natives_support.h"
 
 namespace {
@@ -65,6 +67,30 @@ TEST(StyleSupport, RunsReportValuesConsoleLinesAndExceptions) {
         r = ui_test::RunStatic(classes, "NoSuchClass", "main", "()V");
         EXPECT_FALSE(r.started);
         EXPECT_FALSE(r.error.empty());
+    }), 0);
+}
+
+// The bridge on the LCD: what is drawn into its canvas reaches the LCD frame
+// at the zone's place with a repaint.
+TEST(StyleSupport, TheBridgeDrawsOntoTheLcd) {
+    EXPECT_EQ(ui_test::RunOnPhone([] {
+        ui_test::BridgeOnLcd bridge({0, 9, 128, 108});
+        ASSERT_TRUE(bridge.ok());
+        GDI_DISPLAY* canvas = bridge.canvas();
+        ASSERT_NE(canvas, nullptr);
+        GDI_CONTEXT ctx = gdi_default_context;
+        ctx.fg = 0x00F;  // blue
+        gdi_fillrect(canvas, &ctx, 0, 0, 4, 4);
+        auto lcd = [](int x, int y) {
+            return static_cast<unsigned>(gdi_lcd_disp.pixels[2 * (y * gdi_lcd_disp.width + x)] |
+                                         gdi_lcd_disp.pixels[2 * (y * gdi_lcd_disp.width + x) + 1] << 8) & 0xFFF;
+        };
+        EXPECT_EQ(lcd(0, 9), 0xFFFu) << "white before the repaint";
+        EXPECT_EQ(java_display_repaint(bridge.handle(), 0, 0, 0, 0, 0), 1);
+        EXPECT_EQ(lcd(0, 9), 0x00Fu);
+        EXPECT_EQ(lcd(3, 12), 0x00Fu);
+        EXPECT_EQ(lcd(4, 12), 0xFFFu);
+        EXPECT_EQ(lcd(0, 8), 0xFFFu) << "above the zone";
     }), 0);
 }
 

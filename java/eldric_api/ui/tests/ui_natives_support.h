@@ -107,7 +107,9 @@ struct Notification {
 };
 
 // Installs the suite in "applications", starts it with the display id
-// and runs it (on the phone task); the destructor ends it.
+// and runs it (on the phone task); the destructor ends it. Natives that
+// read or draw the Java display need its context: a BridgeOnLcd (or
+// java_display_create) made before the suite.
 class RunningSuite {
 public:
     explicit RunningSuite(const Suite& suite, std::uint16_t display = JAVA_DISPLAY_HANDLE);

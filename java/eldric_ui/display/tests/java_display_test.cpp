@@ -29,7 +29,6 @@ std::uint16_t Pixel(const GDI_DISPLAY& d, int x, int y) {
     const std::uint8_t* p = d.pixels + 2 * (y * d.width + x);
     return static_cast<std::uint16_t>((p[0] | p[1] << 8) & 0x0FFF);
 }
-std::uint16_t Lcd(int x, int y) { return Pixel(gdi_lcd_disp, x, y); }
 std::uint16_t Shadow(int x, int y) { return Pixel(java_display_test_context()->shadow, x, y); }
 
 void Fill(GDI_DISPLAY* d, std::uint16_t colour, int x, int y, int w, int h) {
@@ -280,6 +279,9 @@ TEST(JavaDisplay, FlushIsCutAtTheLcdEdges) {
             {0, 119, 10, 5, false, 0, 0, 0, 0},         // the first row outside: copied, not flushed
             {128, 0, 5, 5, false, 0, 0, 0, 0},          // the first column outside
             {0, -9, 10, 0, false, 0, 0, 0, 0},          // nothing left
+            // Sizes beyond 16 bits saturate instead of wrapping.
+            {0, 0, 0x7FFFFFFF, 0x10005, true, 0, 9, 128, 119},
+            {-0x7FFFFFFF, 0, 0x7FFFFFFF, 5, false, 0, 0, 0, 0},
         };
         for (const Case& k : cases) {
             const JavaDisplayFlushes before = java_display_test_flushes();

@@ -32,13 +32,16 @@ public abstract class Canvas extends Displayable {
     public static final int KEY_STAR = 42;
     public static final int KEY_POUND = 35;
 
+    private static final long REPOST_MS = 100;
+
     // The pending repaint rectangle (none while pendingW is 0) and whether
-    // the display's repaint event is on its way.
+    // (since when) the display's repaint event is on its way.
     private int pendingX;
     private int pendingY;
     private int pendingW;
     private int pendingH;
     private boolean posted;
+    private long postedAt;
     // Guards the pending rectangle (not the canvas itself, which the
     // application may lock around its repaints).
     private final Object pendingLock = new Object();
@@ -171,8 +174,14 @@ public abstract class Canvas extends Displayable {
                 pendingW = px1 - pendingX;
                 pendingH = py1 - pendingY;
             }
-            post = !posted;
-            posted = true;
+            // An event the phone dropped (its queue or timers full) is asked
+            // for again after a while.
+            long now = System.currentTimeMillis();
+            post = !posted || now - postedAt > REPOST_MS;
+            if (post) {
+                posted = true;
+                postedAt = now;
+            }
         }
         if (post) {
             Display.postRepaint();

@@ -17,10 +17,14 @@ import javax.microedition.midlet.MIDlet;
  * to the current displayable.
  */
 public class Display {
-    /** Zones of the Java area (the index the phone selects). */
-    static final int ZONE_FULL = 0;
+    /**
+     * Zones of the Java area (the index the phone selects): 0 between the
+     * status strip and the soft key labels, 2 above the soft key labels, 3
+     * the whole screen.
+     */
+    static final int ZONE_WITH_TITLE = 0;
     static final int ZONE_WITH_COMMANDS = 2;
-    static final int ZONE_WITH_TITLE = 3;
+    static final int ZONE_FULL = 3;
 
     /** Kinds of key events (the event subtypes). */
     static final int KEY_PRESS = 1;
@@ -209,7 +213,7 @@ public class Display {
      * a command fires it on its press; other keys go to the current
      * displayable.
      */
-    public static void dispatchKey(int kind, int keyCode) {
+    static void dispatchKey(int kind, int keyCode) {
         Display display = s_display;
         Displayable d = display == null ? null : display.current;
         if (d == null) {
@@ -238,7 +242,7 @@ public class Display {
     }
 
     /** The suite came to the foreground (true) or went to the background. */
-    public static void dispatchForeground(boolean on) {
+    static void dispatchForeground(boolean on) {
         Display display = s_display;
         if (display == null) {
             return;
@@ -262,7 +266,7 @@ public class Display {
     }
 
     /** The library's repaint event: the current displayable paints what is pending. */
-    public static void dispatchRepaint() {
+    static void dispatchRepaint() {
         Display display = s_display;
         Displayable d = display == null ? null : display.current;
         if (d != null) {
@@ -271,7 +275,7 @@ public class Display {
     }
 
     /** Whether the event (type 5, subtype) is the display's repaint event. */
-    public static boolean isRepaintEvent(int subtype) {
+    static boolean isRepaintEvent(int subtype) {
         return subtype == EVENT_REPAINT;
     }
 

@@ -86,15 +86,15 @@ public abstract class Displayable {
     }
 
     /**
-     * The zone of the Java display it needs: 0 the whole area, 2 below the
-     * status zone with the soft key labels, 3 below the status zone
-     * without them.
+     * The zone of the Java area it needs: with a status text the one
+     * between the status strip and the soft key labels, with commands only
+     * the one above the labels, with neither the whole screen.
      */
     int layoutZone() {
-        if (commandCount() > 0) {
-            return Display.ZONE_WITH_COMMANDS;
+        if (title != null) {
+            return Display.ZONE_WITH_TITLE;
         }
-        return title != null ? Display.ZONE_WITH_TITLE : Display.ZONE_FULL;
+        return commandCount() > 0 ? Display.ZONE_WITH_COMMANDS : Display.ZONE_FULL;
     }
 
     void commandsChanged() {

@@ -247,8 +247,8 @@ public class Graphics {
 
     public void drawArc(int x, int y, int width, int height, int startAngle, int arcAngle) {
         if (width < 0 || height < 0 || arcAngle == 0) return;
-        short a = s(clampAngle(startAngle));
-        short b = s(clampAngle(arcAngle));
+        short a = s(startAngle % 360);
+        short b = s(clampArc(arcAngle));
         if (strokeStyle == DOTTED) {
             g.drawDottedArc(s(x + tx), s(y + ty), s(width + 1), s(height + 1), a, b);
         } else {
@@ -258,19 +258,17 @@ public class Graphics {
 
     public void fillArc(int x, int y, int width, int height, int startAngle, int arcAngle) {
         if (width <= 0 || height <= 0 || arcAngle == 0) return;
-        g.fillArc(s(x + tx), s(y + ty), s(width), s(height), s(clampAngle(startAngle)), s(clampAngle(arcAngle)));
+        g.fillArc(s(x + tx), s(y + ty), s(width), s(height), s(startAngle % 360), s(clampArc(arcAngle)));
     }
 
     private static int abs(int v) {
         return v < 0 ? -v : v;
     }
 
-    // An angle kept within 16 bits without changing what it draws.
-    private static int clampAngle(int a) {
-        if (a >= 360 || a <= -360) {
-            int m = a % 360;
-            return a >= 360 ? (m == 0 ? 360 : m) : (m == 0 ? -360 : m);
-        }
+    // An arc of a full turn or more either way is the whole ellipse.
+    private static int clampArc(int a) {
+        if (a >= 360) return 360;
+        if (a <= -360) return -360;
         return a;
     }
 

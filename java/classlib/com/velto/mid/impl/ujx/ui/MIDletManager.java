@@ -1,7 +1,7 @@
 package com.velto.mid.impl.ujx.ui;
 
 import java.util.Vector;
-import javax.microedition.lcdui.Display;
+import javax.microedition.lcdui.DisplayAccess;
 import javax.microedition.midlet.MIDlet;
 import javax.microedition.midlet.MIDletAccess;
 import javax.microedition.midlet.MIDletStateChangeException;
@@ -54,12 +54,12 @@ public class MIDletManager {
             int subtype = events.readInt();
             int value = events.readInt();
             if (type == 1) {
-                Display.dispatchKey(subtype, value);
+                DisplayAccess.key(subtype, value);
             } else if (type == 3) {
                 system(subtype);
             } else if (type == 5) {
-                if (Display.isRepaintEvent(subtype)) {
-                    Display.dispatchRepaint();
+                if (DisplayAccess.isRepaintEvent(subtype)) {
+                    DisplayAccess.repaint();
                 } else {
                     runSerially();
                 }
@@ -73,12 +73,12 @@ public class MIDletManager {
             destroy();
             break;
         case 2:
-            Display.dispatchForeground(false);
+            DisplayAccess.foreground(false);
             MIDletAccess.pause(current);
             break;
         case 3:
             MIDletAccess.start(current);
-            Display.dispatchForeground(true);
+            DisplayAccess.foreground(true);
             break;
         case 4:
             s_notifyExitBeginNormal();

@@ -1,0 +1,343 @@
+// The Java display: frames per second of a MIDlet whose canvas fills its
+// zone and asks for the next frame at once (every frame through the Graphics
+// natives, the repaint notification and the display bridge's copy and
+// flush, the speed delay 0) beside bare gdi_fillrect and gdi_lcd_flush_area
+// of the same rectangle; and MIDP drawString of 20 characters per second
+// beside gdi_text of the same text in the same font. The MIDlets run as
+// suites of the application manager in the Java task's loop, as the Java
+// server runs them; the bare calls run on the same task.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "SimConfig.h"
+#include "SimJavaSuite.h"
+#include "SimStatusCounters.h"
+#include "bench_kernel_tables.h"
+#include "font.h"
+#include "fs.h"
+#include "gdi.h"
+#include "host/sync.h"
+#include "jam.h"
+#include "jam_jad.h"
+#include "jam_memory.h"
+#include "java_display.h"
+#include "kvm_port.h"
+#include "language_pack.h"
+#include "os.h"
+#include "os_mem.h"
+#include "pmm.h"
+#include "ui_natives.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr os_task_id kJavaTask = 2;
+constexpr os_timer_id kTick = 3;
+constexpr int kFramesPerIteration = 20;
+constexpr int kStringsPerFrame = 50;
+constexpr int kBareRounds = 200;
+constexpr const char* kText = "Twenty characters ok";  // 20 characters
+
+// Mode "fill": each frame fills the canvas in another colour; "text": each
+// frame draws the text kStringsPerFrame times. Each paint asks for the next.
+const char kMidlet[] = R"(
+import javax.microedition.lcdui.*;
+import javax.microedition.midlet.MIDlet;
+
+public class DisplayBench extends MIDlet {
+    protected void startApp() {
+        Display.getDisplay(this).setCurrent(new BenchCanvas("text".equals(getAppProperty("Mode"))));
+    }
+    protected void pauseApp() {
+    }
+    protected void destroyApp(boolean unconditional) {
+    }
+}
+
+class BenchCanvas extends Canvas {
+    private final boolean text;
+    private int frame;
+
+    BenchCanvas(boolean text) {
+        this.text = text;
+    }
+
+    protected void paint(Graphics g) {
+        frame++;
+        if (text) {
+            g.setColor(0x000000);
+            for (int i = 0; i < 50; i++) {
+                g.drawString("Twenty characters ok", 0, (i * 7) % 100, Graphics.TOP | Graphics.LEFT);
+            }
+        } else {
+            g.setColor((frame & 1) != 0 ? 0xFF0000 : 0x0000FF);
+            g.fillRect(0, 0, getWidth(), getHeight());
+        }
+        repaint();
+    }
+}
+)";
+
+enum Command { kNone, kStartFill, kStartText, kStop, kBareFill, kBareText };
+
+host::Semaphore g_done(0, 1);
+std::atomic<int> g_command{kNone};
+std::atomic<std::uint32_t> g_target{0};  // repaint count that ends a wait; 0 none
+std::string g_error;
+std::string g_jar;
+double g_bare_seconds = 0;
+std::uint16_t g_app = 0;
+bool g_ended = false;
+
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+// The MIDlet compiled against the class library and packed by the JDK.
+bool BuildSuite() {
+    const fs::path dir = fs::path(JAVA_DISPLAY_BENCH_DATA) / "suite";
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::create_directories(dir / "classes", ec);
+    std::ofstream(dir / "DisplayBench.java") << kMidlet;
+    std::ofstream(dir / "manifest.mf") << "MIDlet-Name: DisplayBench\nMIDlet-Version: 1.0\nMIDlet-Vendor: Velto\n"
+                                          "MIDlet-1: DisplayBench, , DisplayBench\n";
+    const std::string jdk = JAVA_DISPLAY_BENCH_JDK;
+    const std::string javac = jdk + "/javac -nowarn -Xlint:-options -source 7 -target 7 -bootclasspath " +
+                              Quote(JAVA_DISPLAY_BENCH_CLASSLIB) + " -d " + Quote((dir / "classes").string()) + " " +
+                              Quote((dir / "DisplayBench.java").string()) + " > /dev/null 2>&1";
+    const std::string jar = jdk + "/jar cfm " + Quote((dir / "s.jar").string()) + " " +
+                            Quote((dir / "manifest.mf").string()) + " -C " + Quote((dir / "classes").string()) + " .";
+    if (std::system(javac.c_str()) != 0 || std::system(jar.c_str()) != 0) return false;
+    std::ifstream in(dir / "s.jar", std::ios::binary);
+    g_jar.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !g_jar.empty();
+}
+
+bool Sink(std::uint16_t, int type, void* record) {
+    if (type == JAM_NOTIFY_EXIT_BEGIN || type == JAM_NOTIFY_ENDED) {
+        jam_exit_record_free(static_cast<JamExitRecord*>(record));
+        if (type == JAM_NOTIFY_ENDED) g_ended = true;
+        return true;
+    }
+    // As the Java widget does: a layout change selects the zone and brings
+    // the MIDlet to the foreground.
+    if (type == JAM_NOTIFY_LAYOUT && record) {
+        java_display_zone_select(JAVA_DISPLAY_HANDLE,
+                                 static_cast<std::uint32_t>(static_cast<const JamUiRecord*>(record)->word[0]));
+        std::int32_t none = 0;
+        if (g_app) jam_key_event(g_app, 4, &none);
+    }
+    os_block_dealloc(record);
+    return true;
+}
+
+void Start(bool text) {
+    const std::string jad = std::string("MIDlet-Name: DisplayBench\nMIDlet-Version: 1.0\nMIDlet-Vendor: Velto\n"
+                                        "MIDlet-Jar-URL: s.jar\nMIDlet-Jar-Size: ") +
+                            std::to_string(g_jar.size()) + "\nMode: " + (text ? "text" : "fill") + "\n";
+    const std::uint32_t suite =
+        jam_suite_install(FS_APPLICATIONS, reinterpret_cast<const std::uint8_t*>(jad.data()),
+                          static_cast<std::uint32_t>(jad.size()), reinterpret_cast<const std::uint8_t*>(g_jar.data()),
+                          static_cast<std::uint32_t>(g_jar.size()));
+    if (suite == JAM_NO_SUITE) {
+        g_error = "the suite does not install";
+        return;
+    }
+    SimClassPathSource* source = SimClassPathSourceCreate(nullptr);
+    source->ops->SetFolder(source, suite);
+    int result = 0;
+    g_ended = false;
+    g_app = jam_midlet_start(source, 500, "", &result);
+    if (!g_app || !jam_midlet_start_event(g_app, JAVA_DISPLAY_HANDLE)) g_error = "the suite does not start";
+}
+
+// The bare calls on the canvas's rectangle, timed on this task.
+void Bare(bool text) {
+    GDI_DISPLAY* canvas = nullptr;
+    java_display_canvas_get(JAVA_DISPLAY_HANDLE, &canvas);
+    const gdi_font_record* font = nullptr;
+    font_find_by_name("velto_16", "norm", &font);
+    if (!canvas || !font) {
+        g_error = "no canvas or font";
+        return;
+    }
+    GDI_CONTEXT ctx = gdi_default_context;
+    std::vector<std::uint16_t> chars(kText, kText + std::strlen(kText));
+    const auto start = Clock::now();
+    for (int i = 0; i < kBareRounds; ++i) {
+        if (text) {
+            ctx.mode = GDI_ATTRIB_TRANSPARENT_BG;
+            const GDI_TEXT_STR run{font, chars.data(), 0, static_cast<std::int16_t>(13 + (i * 7) % 100), 0,
+                                   static_cast<std::uint16_t>(chars.size()), GDI_TEXT_FLOW_LEFT_TO_RIGHT, 0};
+            gdi_text(canvas, &ctx, &run);
+        } else {
+            ctx.fg = static_cast<std::uint16_t>((i & 1) ? 0xF00 : 0x00F);
+            gdi_fillrect(canvas, &ctx, 0, 0, 128, 128);
+            gdi_lcd_flush_area(&gdi_lcd_disp, 0, 0, 128, 128, nullptr);
+        }
+    }
+    g_bare_seconds = std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void JavaTask() {
+    std::error_code ec;
+    fs::remove_all(fs::path(JAVA_DISPLAY_BENCH_DATA) / "pmm", ec);
+    fs::create_directories(fs::path(JAVA_DISPLAY_BENCH_DATA) / "pmm", ec);
+    SimConfigSetProperty("rundir", R740_RUN_DIR "/");
+    SimConfigSetProperty("language_pack", "mos_data.ppm");
+    SimConfigGet()->SetString(PMM_FOLDER_PROPERTY, (fs::path(JAVA_DISPLAY_BENCH_DATA) / "pmm").c_str(), 0);
+    pmm_init();
+    fs_content_preload();
+    jam_mem_init(JAM_MEM_LIMIT);
+    kvm_port_natives_source_set(eldric_ui_natives_add);
+    jam_notify_sink_set(Sink);
+    SimPaintDelaySet(0);
+    if (java_display_test_open(JAVA_ZONE{0, 0, 128, 128}) != JAVA_DISPLAY_HANDLE) g_error = "no display bridge";
+    for (;;) {
+        if (os_msg_count_read() == 0) jam_run_vm_slice();
+        const std::uint32_t target = g_target.load();
+        if (target && java_display_repaint_count() >= target) {
+            g_target.store(0);
+            g_done.post();
+        }
+        if (g_ended && g_app) {
+            jam_midlet_exit(&g_app);
+            g_app = 0;
+            if (g_command.load() == kStop) g_done.post();
+        }
+        if (!kvm_port_started()) os_timer_start(kTick, 1);
+        const SimWord w = os_msg_receive();
+        if (w != bench::kRequestWord) {
+            jam_java_timer_expired(w);
+            continue;
+        }
+        switch (g_command.load()) {
+        case kStartFill:
+        case kStartText:
+            Start(g_command.load() == kStartText);
+            if (!g_error.empty()) {
+                g_target.store(0);
+                g_done.post();
+            }
+            break;
+        case kStop:
+            if (g_app) {
+                std::int32_t timeout = 500;
+                jam_key_event(g_app, 6, &timeout);
+            } else {
+                g_done.post();
+            }
+            break;
+        case kBareFill:
+        case kBareText:
+            Bare(g_command.load() == kBareText);
+            g_done.post();
+            break;
+        default: break;
+        }
+    }
+}
+
+void IdleEntry() {
+    bench::RequestInterruptInstall();
+    os_task_resume(kJavaTask);
+    os_idle_loop();
+}
+
+void StartKernelOnce() {
+    bench::StartKernelOnce(262144, 8, [](bench::KernelTables& t) {
+        t.task(kJavaTask, "JAVA_TASK", JavaTask, 60);
+        t.task(OS_IDLE_TASK, "OS_IDLE_TASK", IdleEntry, 255);
+        t.timer(kTick) = {OS_TIMER_FLAG_MESSAGE, kJavaTask, {0, 0}, OS_TIMER_MSG_BASE + kTick};
+        for (int slot = 0; slot < KVM_PORT_TIMER_SLOTS; ++slot) {
+            const auto id = static_cast<os_timer_id>(KVM_PORT_FIRST_TIMER + slot);
+            t.timer(id) = {OS_TIMER_FLAG_MESSAGE, kJavaTask, {0, 0}, OS_TIMER_MSG_BASE + id};
+        }
+    });
+}
+
+// A command to the Java task; with `frames`, the wait ends once that many
+// repaints more are done. False when the answer does not come in time.
+bool Send(int command, std::uint32_t frames = 0) {
+    if (frames) g_target.store(java_display_repaint_count() + frames);
+    g_command.store(command);
+    bench::Request(kJavaTask);
+    if (g_done.wait(60000)) return true;
+    g_target.store(0);
+    return false;
+}
+
+// False when the frames do not come within a generous bound.
+bool WaitFrames(std::uint32_t frames) {
+    g_target.store(java_display_repaint_count() + frames);
+    if (g_done.wait(60000)) return true;
+    g_target.store(0);
+    return false;
+}
+
+void Midlet(benchmark::State& state, bool text) {
+    StartKernelOnce();
+    if (g_jar.empty() && !BuildSuite()) {
+        state.SkipWithError("the MIDlet does not compile");
+        return;
+    }
+    g_error.clear();
+    // Until its first frame.
+    if (!Send(text ? kStartText : kStartFill, 1) || !g_error.empty()) {
+        state.SkipWithError(g_error.empty() ? "the MIDlet shows no frame" : g_error.c_str());
+        Send(kStop);
+        return;
+    }
+    for (auto _ : state) {
+        if (!WaitFrames(kFramesPerIteration)) {
+            state.SkipWithError("the MIDlet stopped showing frames");
+            break;
+        }
+    }
+    Send(kStop);
+    const double frames = static_cast<double>(state.iterations()) * kFramesPerIteration;
+    if (text) {
+        state.SetItemsProcessed(static_cast<std::int64_t>(frames * kStringsPerFrame));
+        state.SetLabel("items = drawString of 20 characters, 50 a frame, each frame refreshed");
+    } else {
+        state.SetItemsProcessed(static_cast<std::int64_t>(frames));
+        state.SetLabel("items = frames: fillRect of the 128 x 128 zone and refresh");
+    }
+    state.counters["frames_per_s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+}
+
+void Bare(benchmark::State& state, bool text) {
+    StartKernelOnce();
+    for (auto _ : state) {
+        Send(text ? kBareText : kBareFill);
+        if (!g_error.empty()) {
+            state.SkipWithError(g_error.c_str());
+            return;
+        }
+        state.SetIterationTime(g_bare_seconds);
+    }
+    state.SetItemsProcessed(state.iterations() * kBareRounds);
+    state.SetLabel(text ? "items = gdi_text of the same 20 characters" : "items = gdi_fillrect and gdi_lcd_flush_area of 128 x 128");
+}
+
+void BM_BareFillAndFlush(benchmark::State& state) { Bare(state, false); }
+void BM_MidletFillAndRefresh(benchmark::State& state) { Midlet(state, false); }
+void BM_BareText(benchmark::State& state) { Bare(state, true); }
+void BM_MidletDrawString(benchmark::State& state) { Midlet(state, true); }
+BENCHMARK(BM_BareFillAndFlush)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MidletFillAndRefresh)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareText)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MidletDrawString)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

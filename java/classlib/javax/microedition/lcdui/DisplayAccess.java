@@ -1,0 +1,31 @@
+package javax.microedition.lcdui;
+
+/**
+ * The application manager's way into the display (not an application
+ * interface): the phone's keys, the suite leaving and regaining the screen,
+ * and the display's own repaint event.
+ */
+public final class DisplayAccess {
+    private DisplayAccess() {
+    }
+
+    /** A key event: kind 1 press, 2 repeat, 3 release. */
+    public static void key(int kind, int keyCode) {
+        Display.dispatchKey(kind, keyCode);
+    }
+
+    /** The suite came to the foreground (true) or went to the background. */
+    public static void foreground(boolean on) {
+        Display.dispatchForeground(on);
+    }
+
+    /** Whether the library event's subtype is the display's repaint event. */
+    public static boolean isRepaintEvent(int subtype) {
+        return Display.isRepaintEvent(subtype);
+    }
+
+    /** The display's repaint event. */
+    public static void repaint() {
+        Display.dispatchRepaint();
+    }
+}
