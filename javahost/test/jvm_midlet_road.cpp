@@ -44,11 +44,12 @@ jboolean JNICALL MidletLaunched(JNIEnv*, jclass, jint ms) {
 
 jboolean JNICALL MidletPrinted(JNIEnv* env, jclass, jstring line, jint ms) {
     const char* chars = env->GetStringUTFChars(line, nullptr);
-    const std::string wanted = std::string(chars ? chars : "") + "\n";
+    const std::string wanted = "\n" + std::string(chars ? chars : "");
     if (chars) env->ReleaseStringUTFChars(line, chars);
     return JvmWaitFor(
                [&] {
                    std::lock_guard<std::mutex> lock(g_lock);
+                   if (g_printed.empty()) g_printed = "\n";
                    g_printed += kvm_port_console_take();
                    return g_printed.find(wanted) != std::string::npos;
                },

@@ -8,8 +8,8 @@
 // Whether the launcher shows a suite within `ms` and the suite it was given
 // last is a folder "MIDLET" in "Temp_memory".
 jboolean JNICALL MidletLaunched(JNIEnv* env, jclass, jint ms);
-// Whether the MIDlet has printed the line `line` within `ms` (everything it
-// printed since the phone started is searched).
+// Whether the MIDlet has printed a line that begins with `line` within `ms`
+// (everything it printed since the phone started is searched).
 jboolean JNICALL MidletPrinted(JNIEnv* env, jclass, jstring line, jint ms);
 // Whether the launcher's panel is gone within `ms`.
 jboolean JNICALL MidletClosed(JNIEnv* env, jclass, jint ms);

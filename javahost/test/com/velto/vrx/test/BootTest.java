@@ -129,8 +129,8 @@ public final class BootTest {
 
     /** The MIDlet road's (MidletRoad): whether the Java launcher shows a
      *  suite within `ms` and was given the "MIDLET" folder; whether the
-     *  MIDlet printed `line` within `ms`; whether the launcher's panel is
-     *  gone within `ms`. The boot test's own. */
+     *  MIDlet printed a line beginning with `line` within `ms`; whether the
+     *  launcher's panel is gone within `ms`. The boot test's own. */
     static native boolean midletLaunched(int ms);
     static native boolean midletPrinted(String line, int ms);
     static native boolean midletClosed(int ms);

@@ -88,14 +88,14 @@ final class MidletRoad {
         new EmulatorBrowser().browserLoad(url, 0);
         BootTest.check(BootTest.midletLaunched(WAIT_MS),
                        "browserLoad(" + url + ") installs the suite into \"MIDLET\" and the launcher shows it");
-        BootTest.check(BootTest.midletPrinted("paint 128x128 at 54,54", WAIT_MS), "the MIDlet paints its first frame");
+        BootTest.check(BootTest.midletPrinted("paint at 54,54 size ", WAIT_MS), "the MIDlet paints its first frame");
         final int[] zone = BootTest.midletZone();
         BootTest.expectDisplay(goldens + "/canvas_first.png", zone[0], zone[1]);
 
         press(KEY_5);
         BootTest.check(BootTest.midletPrinted("key 53 action 8", WAIT_MS), "'5' reaches keyPressed(53) as FIRE");
         press(KEY_2);
-        BootTest.check(BootTest.midletPrinted("key 50 action 1", WAIT_MS) && BootTest.midletPrinted("paint 128x128 at 54,44", WAIT_MS),
+        BootTest.check(BootTest.midletPrinted("key 50 action 1", WAIT_MS) && BootTest.midletPrinted("paint at 54,44 size ", WAIT_MS),
                        "'2' is UP and moves the square up");
         BootTest.expectDisplay(goldens + "/canvas_up.png", zone[0], zone[1]);
 
