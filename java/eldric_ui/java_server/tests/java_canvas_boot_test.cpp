@@ -366,9 +366,10 @@ void Steps() {
     // side asks for the zone with commands and waits for the widget's
     // selection; the left soft key shows the label and fires the command.
     const std::size_t notes = g_app.notes.size();
+    const std::uint32_t zone_without = Zone();
     Key('0');
     ASSERT_TRUE(Until([] { return Printed("layout done"); }, "the layout handshake"));
-    EXPECT_NE(Zone(), 0u) << "a Canvas with commands leaves room for the labels";
+    EXPECT_NE(Zone(), zone_without) << "a Canvas with commands leaves room for the labels";
     EXPECT_FALSE(java_display_layout_change_pending());
     bool zone_noted = false, label_noted = false;
     for (std::size_t i = notes; i < g_app.notes.size(); ++i) {
