@@ -434,14 +434,13 @@ const kvm::NativeTable kResourceTable = {"com/sun/midp/io/ResourceInputStream", 
 const kvm::NativeTable* const kTables[] = {&kManagerTable, &kGeneratorTable, &kJamTable, &kResourceTable};
 
 // The first zone selection or repaint of the MIDlet tells the UI it runs.
-// A zone selection in the UI task leaves the hook for the next repaint: the
-// notification goes out from the VM's task, whose server sends it.
+// A zone selection in the UI task tells it from there and leaves the hook
+// for the next repaint too, whose notification goes out from the VM's task:
+// the one from the UI task can miss the widget while the widget itself is
+// selecting the zone.
 void PaintHook(std::uint32_t) {
     if (!g_jam.app) return;
-    if (os_running_task_get() != g_jam.task) {
-        java_display_paint_hook_set(g_jam.app->display, PaintHook, 0);
-        return;
-    }
+    if (os_running_task_get() != g_jam.task) java_display_paint_hook_set(g_jam.app->display, PaintHook, 0);
     Notify(JAM_NOTIFY_RUNNING, nullptr);
 }
 
