@@ -70,6 +70,7 @@
 #include "kmf_msg.h"
 #include "net_server.h"
 #include "jvm_driver.h"
+#include "jvm_midlet_road.h"
 #include "os.h"
 #include "cm_group.h"
 #include "cm_taskloop.h"
@@ -666,5 +667,6 @@ int main(int argc, char** argv) {
                     {const_cast<char*>("scriptContinues"), const_cast<char*>("()I"),
                      reinterpret_cast<void*>(ScriptContinues)},
                     {const_cast<char*>("confirmShown"), const_cast<char*>("()Ljava/lang/String;"),
-                     reinterpret_cast<void*>(ConfirmShown)}});
+                     reinterpret_cast<void*>(ConfirmShown)},
+                    R740_MIDLET_ROAD_NATIVES});
 }

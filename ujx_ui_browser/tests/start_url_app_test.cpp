@@ -23,11 +23,14 @@
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "os.h"
+#include "panel.h"
+#include "panel_server.h"
 #include "rz_widgetif.h"
 #include "rzx_mem_ujx.h"
 #include "start_url_app.h"
 #include "text.h"
 #include "time_msg.h"
+#include "wgt_java.h"
 #include "zn.h"
 
 namespace {
@@ -363,13 +366,26 @@ void EnterAddress() {
     EXPECT_EQ(LiveBlocks(), blocks);
 }
 
-// The host's Java start: the installed suite goes to the Java launcher.
+// The host's Java start: the installed suite goes to the Java launcher,
+// which shows it in a panel with the Java widget; once the widget reports
+// the suite's end the panel closes and the launcher is gone.
 void JavaStartGoesToTheLauncher() {
     Start();
     const unsigned blocks = LiveBlocks();
     InUi([] { ooc_send0(App(), START_URL_APP_EVENT_INSTALL); });
     EXPECT_EQ(JavaLauncherLaunchesForTest().size(), 1u);
-    EXPECT_EQ(LiveBlocks(), blocks);
+    ASSERT_TRUE(SettleUntil([] { return JavaLauncherPanelForTest() != 0; }));
+    InUi([] {
+        auto* panel = static_cast<Panel*>(PanelServer_look_up(JavaLauncherPanelForTest()));
+        ASSERT_NE(panel, nullptr);
+        ASSERT_EQ(ooc_class_of(panel->children[0]), &JavaWidget_Class.base);
+        CoreWidget_Report(panel->children[0], JAVA_NOTE_ENDED, 0, 0);
+    });
+    EXPECT_TRUE(SettleUntil([] { return JavaLauncherPanelForTest() == 0; }));
+    Settle();
+    // The widget's endpoint stays for the Java server's answer to its start,
+    // and there is no Java server here.
+    EXPECT_EQ(LiveBlocks(), blocks + 1);
 }
 
 // Through the widget interface itself: the error note's end and the address

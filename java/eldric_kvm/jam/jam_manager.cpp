@@ -16,6 +16,7 @@
 #include "java_display.h"
 #include "kvm.h"
 #include "kvm_port.h"
+#include "os.h"
 #include "os_mem.h"
 #include "vm_interface.h"
 
@@ -53,6 +54,7 @@ struct Jam {
     std::uint32_t transitory = JAM_NO_SUITE;
     bool texts_taken = false;  // the exception texts of this run
     JamNotifySink sink = nullptr;
+    os_task_id task = 0;  // the VM's task, where the start event came
 };
 Jam g_jam;
 
@@ -431,8 +433,15 @@ const kvm::NativeTable kJamTable = {"com/velto/mid/impl/ujx/jam/Jam", kJamNative
 const kvm::NativeTable kResourceTable = {"com/sun/midp/io/ResourceInputStream", kResource, std::size(kResource)};
 const kvm::NativeTable* const kTables[] = {&kManagerTable, &kGeneratorTable, &kJamTable, &kResourceTable};
 
+// The first zone selection or repaint of the MIDlet tells the UI it runs.
+// A zone selection in the UI task tells it from there and leaves the hook
+// for the next repaint too, whose notification goes out from the VM's task:
+// the one from the UI task can miss the widget while the widget itself is
+// selecting the zone.
 void PaintHook(std::uint32_t) {
-    if (g_jam.app) Notify(JAM_NOTIFY_RUNNING, nullptr);
+    if (!g_jam.app) return;
+    if (os_running_task_get() != g_jam.task) java_display_paint_hook_set(g_jam.app->display, PaintHook, 0);
+    Notify(JAM_NOTIFY_RUNNING, nullptr);
 }
 
 const char* KeyName(std::int32_t key) {
@@ -514,6 +523,7 @@ bool jam_midlet_start_event(std::uint16_t app, std::uint16_t display) {
     if (!a || a->app != app) return false;
     Trace("Midlet start event\n");
     a->display = display;
+    g_jam.task = os_running_task_get();
     java_display_paint_hook_set(display, PaintHook, 0);
     kvm_port_resume(app);
     return true;

@@ -97,9 +97,17 @@ public final class BootTest {
 
     static boolean same(BufferedImage a, BufferedImage b) {
         if (a == null || b == null || a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight()) return false;
-        for (int y = 0; y < a.getHeight(); ++y) {
-            for (int x = 0; x < a.getWidth(); ++x) {
-                if ((a.getRGB(x, y) & 0xFFFFFF) != (b.getRGB(x, y) & 0xFFFFFF)) return false;
+        return sameAt(a, b, 0, 0);
+    }
+
+    /** Whether the area of `a` at (x, y) of the size of `b` shows `b`. */
+    static boolean sameAt(BufferedImage a, BufferedImage b, int left, int top) {
+        if (a == null || b == null || left < 0 || top < 0 || left + b.getWidth() > a.getWidth() ||
+            top + b.getHeight() > a.getHeight())
+            return false;
+        for (int y = 0; y < b.getHeight(); ++y) {
+            for (int x = 0; x < b.getWidth(); ++x) {
+                if ((a.getRGB(left + x, top + y) & 0xFFFFFF) != (b.getRGB(x, y) & 0xFFFFFF)) return false;
             }
         }
         return true;
@@ -119,6 +127,17 @@ public final class BootTest {
      *  last; the boot test's own. */
     static native String confirmShown();
 
+    /** The MIDlet road's (MidletRoad): whether the Java launcher shows a
+     *  suite within `ms` and was given the "MIDLET" folder; whether the
+     *  MIDlet printed a line beginning with `line` within `ms`; whether the
+     *  launcher's panel is gone within `ms`. The boot test's own. */
+    static native boolean midletLaunched(int ms);
+    static native boolean midletPrinted(String line, int ms);
+    static native boolean midletClosed(int ms);
+    /** The LCD rectangle {x, y, width, height} of the Java display's current
+     *  zone; zeros without a display. */
+    static native int[] midletZone();
+
     /** Whether the phone's start-URL application took the host URL within
      *  `ms` milliseconds. */
     static native boolean startUrlTaken(String url, int ms);
@@ -135,6 +154,12 @@ public final class BootTest {
      *  previous check matched shows the golden picture; on a mismatch writes
      *  the last frame beside the golden. */
     static void expectDisplay(String goldenPath) throws InterruptedException {
+        expectDisplay(goldenPath, 0, 0);
+    }
+
+    /** As expectDisplay, for a golden picture of the area of the display at
+     *  (areaX, areaY); a mismatch writes that area of the last frame. */
+    static void expectDisplay(String goldenPath, int areaX, int areaY) throws InterruptedException {
         BufferedImage golden = null;
         try {
             golden = ImageIO.read(new File(goldenPath));
@@ -154,7 +179,8 @@ public final class BootTest {
             }
             while (true) {
                 for (; framesChecked < frameList.size() && !match; ++framesChecked)
-                    match = same(decode(depthList.get(framesChecked), frameList.get(framesChecked)), golden);
+                    match = sameAt(decode(depthList.get(framesChecked), frameList.get(framesChecked)), golden, areaX,
+                                   areaY);
                 shown = decode(lastDepth, lastFrame);
                 final long left = end - System.currentTimeMillis();
                 if (match || left <= 0 || golden == null) break;
@@ -168,7 +194,10 @@ public final class BootTest {
         if (!match && shown != null) {
             final File actual = new File(goldenPath.replaceAll("\\.png$", "") + ".actual.png");
             try {
-                ImageIO.write(shown, "png", actual);
+                final BufferedImage area = golden == null ? shown
+                    : shown.getSubimage(areaX, areaY, Math.min(golden.getWidth(), SIZE - areaX),
+                                        Math.min(golden.getHeight(), SIZE - areaY));
+                ImageIO.write(area, "png", actual);
                 where = "; the last frame is in " + actual;
             } catch (IOException e) {
                 where = "; the last frame could not be written: " + e.getMessage();
@@ -227,6 +256,11 @@ public final class BootTest {
         } else if (golden != null && !golden.isEmpty()) {
             openFromTheHost();
         }
+        // With R740_MIDLET_SOURCE naming a Canvas MIDlet's source, it is
+        // compiled, opened from the host and run (MidletRoad).
+        final String midlet = System.getenv("R740_MIDLET_SOURCE");
+        if (midlet != null && !midlet.isEmpty())
+            new MidletRoad(midlet, System.getenv("R740_MIDLET_GOLDEN_DIR")).run();
 
         device.deviceShutdown();
         expectState(3, STATE_WAIT_MS, "after deviceShutdown");
