@@ -251,6 +251,8 @@ void AddTexts(Notes& out, const std::uint8_t* m) {
 void StateReport(JavaWidget* w, const std::uint8_t* m, Notes& out) {
     switch (Get32(m + 4)) {
         case 1:
+            // A repeated notice: nothing new (and a shown widget stays shown).
+            if (w->state == JAVA_RUNNING || w->state == JAVA_SHOWN) break;
             w->state = JAVA_RUNNING;
             out.add(JAVA_NOTE_STARTED);
             out.add(JAVA_NOTE_INDICATORS, 1, 1);

@@ -1,6 +1,7 @@
 // The application manager: the suite's record, its start, events, timers,
 // exit, chain and the natives of MIDletManager, JavaEventGenerator, Jam and
 // ResourceInputStream.
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -434,13 +435,16 @@ const kvm::NativeTable kResourceTable = {"com/sun/midp/io/ResourceInputStream", 
 const kvm::NativeTable* const kTables[] = {&kManagerTable, &kGeneratorTable, &kJamTable, &kResourceTable};
 
 // The first zone selection or repaint of the MIDlet tells the UI it runs.
-// A zone selection in the UI task tells it from there and leaves the hook
-// for the next repaint too, whose notification goes out from the VM's task:
-// the one from the UI task can miss the widget while the widget itself is
-// selecting the zone.
+// A zone selection in another task (the widget's) tells it from there and
+// marks it for the next slice, which tells it again from the VM's task:
+// sent from the widget's own task the notice reaches the widget inside its
+// zone selection and can be lost. The widget takes a repeated notice as
+// nothing new.
+std::atomic<bool> g_running_pending{false};
+
 void PaintHook(std::uint32_t) {
     if (!g_jam.app) return;
-    if (os_running_task_get() != g_jam.task) java_display_paint_hook_set(g_jam.app->display, PaintHook, 0);
+    if (os_running_task_get() != g_jam.task) g_running_pending.store(true);
     Notify(JAM_NOTIFY_RUNNING, nullptr);
 }
 
@@ -524,6 +528,7 @@ bool jam_midlet_start_event(std::uint16_t app, std::uint16_t display) {
     Trace("Midlet start event\n");
     a->display = display;
     g_jam.task = os_running_task_get();
+    g_running_pending.store(false);
     java_display_paint_hook_set(display, PaintHook, 0);
     kvm_port_resume(app);
     return true;
@@ -569,6 +574,7 @@ void jam_midlet_exit(std::uint16_t* app) {
 
 bool jam_run_vm_slice() {
     if (!g_jam.initialised || !g_jam.app) return false;
+    if (g_running_pending.exchange(false)) Notify(JAM_NOTIFY_RUNNING, nullptr);
     const int code = kvm_port_run();
     if (code == KVM_PORT_YIELD) return true;
     if (code == KVM_PORT_NOT_STARTED) return false;
