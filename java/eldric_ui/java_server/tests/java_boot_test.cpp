@@ -212,24 +212,7 @@ void Boot() {
 
     kt::Tables t;
     t.task(kCoreLo, "CORE_LO_TASK", Scenario, 100, 32, 4);
-    os_task_id java = 0;
-    for (unsigned i = 0; i < OS_STATIC_TASK_AMOUNT; ++i) {
-        const char* name = os_builtin_tables.task_names[i];
-        if (!name) continue;
-        const auto id = static_cast<os_task_id>(i + OS_FIRST_STATIC_TASK);
-        if (std::strcmp(name, "JAVA_TASK") == 0 || id == MTC_TASK_ID) {
-            t.tasks[i] = os_builtin_tables.tasks[i];
-            t.task_names[i] = name;
-            if (std::strcmp(name, "JAVA_TASK") == 0) java = id;
-        }
-    }
-    t.tasks[MTC_TASK_ID - OS_FIRST_STATIC_TASK].priority = 20;
-    for (unsigned i = 0; i < OS_STATIC_TIMER_AMOUNT; ++i) {
-        const os_task_id owner = os_builtin_tables.timers[i].owner;
-        if (owner != MTC_TASK_ID && owner != java) continue;
-        t.timers[i] = os_builtin_tables.timers[i];
-        t.timer_names[i] = os_builtin_tables.timer_names[i];
-    }
+    const os_task_id java = java_test::AddJavaAndStateTasks(t);
     t.timer(kTick, "CORE_LO_TICK", kCoreLo);
     ASSERT_NE(java, 0);
     kt::resume_order({kCoreLo, java, MTC_TASK_ID});

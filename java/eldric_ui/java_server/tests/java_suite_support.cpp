@@ -1,8 +1,11 @@
 #include "java_suite_support.h"
 
+#include "mtc.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -29,6 +32,28 @@ SuiteFiles MakeSuite(const std::string& dir, const std::string& cls, const std::
     std::ofstream(f.jad) << "MIDlet-Name: " << cls << eol << "MIDlet-Vendor: Velto" << eol << "MIDlet-Jar-URL: " << stem
                          << ".jar" << eol << "MIDlet-Jar-Size: " << std::filesystem::file_size(f.jar) << eol;
     return f;
+}
+
+os_task_id AddJavaAndStateTasks(kt::Tables& t) {
+    os_task_id java = 0;
+    for (unsigned i = 0; i < OS_STATIC_TASK_AMOUNT; ++i) {
+        const char* name = os_builtin_tables.task_names[i];
+        if (!name) continue;
+        const auto id = static_cast<os_task_id>(i + OS_FIRST_STATIC_TASK);
+        if (std::strcmp(name, "JAVA_TASK") == 0 || id == MTC_TASK_ID) {
+            t.tasks[i] = os_builtin_tables.tasks[i];
+            t.task_names[i] = name;
+            if (std::strcmp(name, "JAVA_TASK") == 0) java = id;
+        }
+    }
+    t.tasks[MTC_TASK_ID - OS_FIRST_STATIC_TASK].priority = 20;
+    for (unsigned i = 0; i < OS_STATIC_TIMER_AMOUNT; ++i) {
+        const os_task_id owner = os_builtin_tables.timers[i].owner;
+        if (owner != MTC_TASK_ID && owner != java) continue;
+        t.timers[i] = os_builtin_tables.timers[i];
+        t.timer_names[i] = os_builtin_tables.timer_names[i];
+    }
+    return java;
 }
 
 }  // namespace java_test

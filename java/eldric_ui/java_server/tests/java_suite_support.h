@@ -1,6 +1,9 @@
 // MIDlet suites compiled at test time for the Java server's tests.
 #pragma once
 
+#include "kernel_harness.h"
+#include "os.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,5 +22,10 @@ struct SuiteFiles {
 SuiteFiles MakeSuite(const std::string& dir, const std::string& cls, const std::string& source,
                      bool bad = false, const std::vector<std::pair<std::string, std::string>>& resources = {},
                      const std::string& stem = "s", const char* eol = "\r\n");
+
+// Puts the phone's own Java task and state-control task (at priority 20)
+// with their timers into `t`; answers the Java task's id (0 when the
+// phone's tables lack it).
+os_task_id AddJavaAndStateTasks(kt::Tables& t);
 
 }  // namespace java_test
