@@ -7,5 +7,7 @@ void eldric_ui_natives_add(kvm::Options& options) {
     eldric_ui::font_natives_add(tables);
     eldric_ui::style_natives_add(tables);
     eldric_ui::key_natives_add(tables);
+    eldric_ui::rms_natives_add(tables);
+    eldric_ui::textbox_natives_add(tables);
     options.natives.insert(options.natives.end(), tables.begin(), tables.end());
 }

@@ -1,6 +1,7 @@
-// The natives of the phone's Java UI classes (com.velto.mid.impl.ujx.ui and
-// javax.microedition.lcdui): graphics, pixmaps and images, fonts and texts,
-// style, colours and device information, key maps and display events. Each
+// The natives of the phone's Java classes beyond CLDC (com.velto.mid.impl.ujx.ui,
+// javax.microedition.lcdui and javax.microedition.rms): graphics, pixmaps
+// and images, fonts and texts, style, colours and device information, key
+// maps and display events, record stores, the TextBox's editor. Each
 // group adds its tables; eldric_ui_natives_add adds them all to a VM's
 // options (the Java server hands it to the port at its creation).
 #pragma once
@@ -18,6 +19,8 @@ void pixmap_natives_add(Tables& tables);    // pixmap_natives.cpp
 void font_natives_add(Tables& tables);      // font_natives.cpp
 void style_natives_add(Tables& tables);     // style_natives.cpp
 void key_natives_add(Tables& tables);       // key_natives.cpp
+void rms_natives_add(Tables& tables);       // rms_natives.cpp
+void textbox_natives_add(Tables& tables);   // textbox_natives.cpp
 
 }  // namespace eldric_ui
 
