@@ -22,8 +22,11 @@ void rms_close_all(int save);
 
 // rms_close_all(save) run on the Java task and waited for, at most
 // timeout_ms (the window's close and the emulator's shut-down). True when
-// it ran; false when no Java task took it in time (it is then cancelled or,
-// when it already started, runs to its end without a waiter).
+// it ran; false without a running phone, when called from a phone task, or
+// when the Java task did not take it in time (it is then withdrawn or, when
+// it already started, runs to its end without a waiter). The emulator's
+// shut-down (the window's close among them) runs it with save through a
+// shut-down step that rms_hooks_install adds.
 bool rms_close_all_on_java_task(int save, std::uint32_t timeout_ms);
 
 // Writes the container image to the host mirror file "RMS" of the running
@@ -57,3 +60,6 @@ std::uint32_t rms_container_recorded();
 std::string rms_mirror_name();
 // Forgets the cached host root, so the next call reads the run folder again.
 void rms_host_root_reset();
+// The folder the stores load from and write to in place of the running
+// suite's (FS_NO_FILE, the default: the running suite's).
+void rms_test_folder_set(std::uint32_t folder);
