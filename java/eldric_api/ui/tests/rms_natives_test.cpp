@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -514,6 +515,70 @@ TEST(RmsNatives, TheMirrorFolderIsTheLaunchedLocationsName) {
         std::error_code ec;
         stdfs::remove_all(MirrorFolder(mine), ec);
         rms_test_folder_set(FS_NO_FILE);
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// The shut-down's close with save (the window's close among them) runs on the
+// Java task, asked from a thread of the host and waited for: the running
+// MIDlet's record reaches the container and the mirror.
+const char* const kRunning = R"(
+import javax.microedition.midlet.MIDlet;
+import javax.microedition.rms.RecordStore;
+
+public class RmsKeepsRunning extends MIDlet {
+    protected void startApp() {
+        try {
+            RecordStore rs = RecordStore.openRecordStore("kept", true);
+            rs.addRecord(new byte[] {1, 2, 3}, 0, 3);
+            System.out.println("added");
+        } catch (Exception e) {
+            System.out.println("FAIL " + e);
+        }
+    }
+    protected void pauseApp() {}
+    protected void destroyApp(boolean unconditional) {}
+}
+)";
+
+TEST(RmsNatives, TheShutDownsCloseRunsOnTheJavaTaskAndSaves) {
+    std::string error;
+    const std::string classes = ui_test::CompileJava({{"RmsKeepsRunning", kRunning}}, &error);
+    ASSERT_FALSE(classes.empty()) << error;
+    const ui_test::Suite suite = ui_test::PackSuite(classes, "RmsKeepsRunning");
+    ASSERT_FALSE(suite.jar.empty());
+    const int code = ui_test::RunOnPhone([&] {
+        simulation_ext_if_init();
+        SimMarkPhoneStarted();
+        rms_hooks_install();
+        const std::string mirror = Unique("shutdown");
+        Launch(mirror);
+        {
+            ui_test::RunningSuite run(suite);
+            ASSERT_TRUE(run.ok()) << run.start_result();
+            std::string out;
+            ASSERT_TRUE(run.Run([&] {
+                out += run.TakeConsole();
+                return out.find("added\n") != std::string::npos || out.find("FAIL") != std::string::npos;
+            })) << out;
+            ASSERT_EQ(out.find("FAIL"), std::string::npos) << out;
+            std::uint32_t folder = FS_NO_FILE;
+            ASSERT_TRUE(jam_midlet_info_get(3, &folder));
+            EXPECT_EQ(ContainerOf(folder), FS_NO_FILE);
+            std::atomic<int> closed{-1};
+            std::thread host([&] { closed = rms_close_all_on_java_task(1, 120000) ? 1 : 0; });
+            EXPECT_TRUE(run.Run([&] { return closed.load() >= 0; }, 180000));
+            host.join();
+            EXPECT_EQ(closed.load(), 1);
+            const std::vector<std::uint8_t> image = FileData(ContainerOf(folder));
+            const rms::ContainerRead read = rms::container_read(image.data(), image.size());
+            ASSERT_EQ(read.stores.size(), 1u);
+            EXPECT_EQ(read.stores[0].name, u"kept");
+            EXPECT_FALSE(read.damaged);
+            EXPECT_EQ(ReadHost(MirrorFolder(mirror) / "RMS"), image);
+        }
+        std::error_code ec;
+        stdfs::remove_all(MirrorFolder(mirror), ec);
     });
     EXPECT_EQ(code, 0);
 }
