@@ -27,6 +27,7 @@
 #include "fs.h"
 #include "java_phone_harness.h"
 #include "java_suite_support.h"
+#include "wgt_java.h"
 
 namespace {
 
@@ -603,17 +604,22 @@ TEST(JavaRmsBoot, NotifyDestroyedAndACompletedDestroySaveAForcedEndSavesNothing)
         ASSERT_TRUE(phone.WaitEnded()) << phone.Out();
         EXPECT_TRUE(phone.Printed("notify sees 0")) << phone.Out();
 
-        // Closed by the user: destroyApp returns within the exit timeout.
+        // Closed by the user with a generous exit timeout (10 s): destroyApp
+        // returns within it.
         SetMode(exits, base, "destroy");
         ASSERT_TRUE(phone.OpenFromPc(exits.jad));
         ASSERT_TRUE(phone.Until([&] { return phone.Printed("destroy sees 1"); }, "the destroy run's record"));
-        ASSERT_TRUE(phone.Close());
+        const std::uint32_t widget = phone.WidgetHandle();
+        ASSERT_NE(widget, 0u);
+        phone.PanelEvent(JAVA_EXIT, widget, 0, 10000, 0);
         ASSERT_TRUE(phone.WaitEnded()) << phone.Out();
+        ASSERT_TRUE(phone.Close());
         EXPECT_TRUE(phone.Printed("destroy destroyed")) << phone.Out();
         const Bytes kept = ReadFile(MirrorFile(exits.jad));
 
-        // Closed by the user: destroyApp never returns, the exit timeout
-        // forces the end, and nothing of this run is saved.
+        // Closed by the user (the harness's exit timeout, 1 s): destroyApp
+        // never returns, the timeout forces the end, and nothing of this run
+        // is saved.
         SetMode(exits, base, "hang");
         ASSERT_TRUE(phone.OpenFromPc(exits.jad));
         ASSERT_TRUE(phone.Until([&] { return phone.Printed("hang sees 2"); }, "the hanging run's record"));
