@@ -543,7 +543,7 @@ void SysWrite(NativeCall& call) {
         if (grows) {
             s->capacity = static_cast<std::uint32_t>(std::max<std::uint64_t>(new_size, s->capacity + kGrowStep));
             std::vector<std::uint8_t> moved(s->capacity, 0);
-            std::memcpy(moved.data(), s->data.data(), s->size);
+            if (s->size) std::memcpy(moved.data(), s->data.data(), s->size);
             s->data = std::move(moved);
             Trim(s);
         }
@@ -746,7 +746,12 @@ void ContainerWritten(const std::uint8_t* data, std::size_t length) { rms_mirror
 
 }  // namespace
 
-void rms_natives_add(Tables& tables) { tables.push_back(&kTable); }
+// Every VM with the natives has the hooks too (the Java server installs
+// them at its creation already).
+void rms_natives_add(Tables& tables) {
+    tables.push_back(&kTable);
+    rms_hooks_install();
+}
 
 }  // namespace eldric_ui
 
