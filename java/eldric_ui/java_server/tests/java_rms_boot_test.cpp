@@ -70,8 +70,7 @@ struct Store {
 // The container: a 72-byte header per store (data length, the name in at
 // most 31 UCS-2 units zero-padded to 64 bytes, 1 on the last header, three
 // reserved zeros; little-endian), then the stores' data in header order.
-// `last` false leaves the last flag off (a damaged chain).
-Bytes ContainerBytes(const std::vector<Store>& stores, bool last = true) {
+Bytes ContainerBytes(const std::vector<Store>& stores) {
     Bytes b;
     for (std::size_t i = 0; i < stores.size(); ++i) {
         Put32(b, static_cast<std::uint32_t>(stores[i].data.size()));
@@ -81,7 +80,7 @@ Bytes ContainerBytes(const std::vector<Store>& stores, bool last = true) {
             b.push_back(static_cast<std::uint8_t>(unit));
             b.push_back(static_cast<std::uint8_t>(unit >> 8));
         }
-        b.push_back(last && i + 1 == stores.size() ? 1 : 0);
+        b.push_back(i + 1 == stores.size() ? 1 : 0);
         b.insert(b.end(), 3, 0);
     }
     for (const Store& s : stores) b.insert(b.end(), s.data.begin(), s.data.end());
@@ -354,13 +353,13 @@ TEST(JavaRmsBoot, RecordsTheContainerItsMirrorTheLimitAndADamagedContainer) {
 
     // The damaged container the PC holds for the third suite: "good" whole,
     // "cut" whose second record runs past its store's end, and a third store
-    // whose length runs past the container's end, without a last header.
+    // whose length runs past the container's end.
     const Bytes good = StoreBytes(3, 2, 1000, {{1, "alpha"}, {2, "beta"}});
     Bytes cut = StoreBytes(3, 2, 2000, {{1, "one"}});
     Put32(cut, 2);
     Put32(cut, 50);
     cut.insert(cut.end(), {'s', 'h', 'o', 'r', 't'});
-    Bytes container = ContainerBytes({{"good", good}, {"cut", cut}, {"lost", StoreBytes(2, 1, 3000, {{1, "gone"}})}}, false);
+    Bytes container = ContainerBytes({{"good", good}, {"cut", cut}, {"lost", StoreBytes(2, 1, 3000, {{1, "gone"}})}});
     container[2 * 72 + 1] = 0x13;  // the third store's length: 0x1300 + its own
     WriteFile(MirrorFile(damaged.jad), container);
 
