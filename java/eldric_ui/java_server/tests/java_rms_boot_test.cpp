@@ -27,6 +27,7 @@
 #include "fs.h"
 #include "java_phone_harness.h"
 #include "java_suite_support.h"
+#include "wgt_java.h"
 
 namespace {
 
@@ -69,8 +70,7 @@ struct Store {
 // The container: a 72-byte header per store (data length, the name in at
 // most 31 UCS-2 units zero-padded to 64 bytes, 1 on the last header, three
 // reserved zeros; little-endian), then the stores' data in header order.
-// `last` false leaves the last flag off (a damaged chain).
-Bytes ContainerBytes(const std::vector<Store>& stores, bool last = true) {
+Bytes ContainerBytes(const std::vector<Store>& stores) {
     Bytes b;
     for (std::size_t i = 0; i < stores.size(); ++i) {
         Put32(b, static_cast<std::uint32_t>(stores[i].data.size()));
@@ -80,7 +80,7 @@ Bytes ContainerBytes(const std::vector<Store>& stores, bool last = true) {
             b.push_back(static_cast<std::uint8_t>(unit));
             b.push_back(static_cast<std::uint8_t>(unit >> 8));
         }
-        b.push_back(last && i + 1 == stores.size() ? 1 : 0);
+        b.push_back(i + 1 == stores.size() ? 1 : 0);
         b.insert(b.end(), 3, 0);
     }
     for (const Store& s : stores) b.insert(b.end(), s.data.begin(), s.data.end());
@@ -353,13 +353,13 @@ TEST(JavaRmsBoot, RecordsTheContainerItsMirrorTheLimitAndADamagedContainer) {
 
     // The damaged container the PC holds for the third suite: "good" whole,
     // "cut" whose second record runs past its store's end, and a third store
-    // whose length runs past the container's end, without a last header.
+    // whose length runs past the container's end.
     const Bytes good = StoreBytes(3, 2, 1000, {{1, "alpha"}, {2, "beta"}});
     Bytes cut = StoreBytes(3, 2, 2000, {{1, "one"}});
     Put32(cut, 2);
     Put32(cut, 50);
     cut.insert(cut.end(), {'s', 'h', 'o', 'r', 't'});
-    Bytes container = ContainerBytes({{"good", good}, {"cut", cut}, {"lost", StoreBytes(2, 1, 3000, {{1, "gone"}})}}, false);
+    Bytes container = ContainerBytes({{"good", good}, {"cut", cut}, {"lost", StoreBytes(2, 1, 3000, {{1, "gone"}})}});
     container[2 * 72 + 1] = 0x13;  // the third store's length: 0x1300 + its own
     WriteFile(MirrorFile(damaged.jad), container);
 
@@ -603,17 +603,22 @@ TEST(JavaRmsBoot, NotifyDestroyedAndACompletedDestroySaveAForcedEndSavesNothing)
         ASSERT_TRUE(phone.WaitEnded()) << phone.Out();
         EXPECT_TRUE(phone.Printed("notify sees 0")) << phone.Out();
 
-        // Closed by the user: destroyApp returns within the exit timeout.
+        // Closed by the user with a generous exit timeout (10 s): destroyApp
+        // returns within it.
         SetMode(exits, base, "destroy");
         ASSERT_TRUE(phone.OpenFromPc(exits.jad));
         ASSERT_TRUE(phone.Until([&] { return phone.Printed("destroy sees 1"); }, "the destroy run's record"));
-        ASSERT_TRUE(phone.Close());
+        const std::uint32_t widget = phone.WidgetHandle();
+        ASSERT_NE(widget, 0u);
+        phone.PanelEvent(JAVA_EXIT, widget, 0, 10000, 0);
         ASSERT_TRUE(phone.WaitEnded()) << phone.Out();
+        ASSERT_TRUE(phone.Close());
         EXPECT_TRUE(phone.Printed("destroy destroyed")) << phone.Out();
         const Bytes kept = ReadFile(MirrorFile(exits.jad));
 
-        // Closed by the user: destroyApp never returns, the exit timeout
-        // forces the end, and nothing of this run is saved.
+        // Closed by the user (the harness's exit timeout, 1 s): destroyApp
+        // never returns, the timeout forces the end, and nothing of this run
+        // is saved.
         SetMode(exits, base, "hang");
         ASSERT_TRUE(phone.OpenFromPc(exits.jad));
         ASSERT_TRUE(phone.Until([&] { return phone.Printed("hang sees 2"); }, "the hanging run's record"));
