@@ -327,6 +327,15 @@ public class Damaged extends MIDlet {
             System.out.println(all(cut));
             int id = cut.addRecord("two".getBytes(), 0, 3);
             System.out.println("added " + id + ": " + all(cut));
+            RecordStore dup = RecordStore.openRecordStore("dup", false);
+            System.out.println(all(dup));
+            dup.closeRecordStore();
+            try {
+                RecordStore.openRecordStore("alien", false);
+                System.out.println("alien opened");
+            } catch (RecordStoreException e) {
+                System.out.println("alien refused");
+            }
             good.closeRecordStore();
             cut.closeRecordStore();
         } catch (Exception x) {
@@ -352,15 +361,19 @@ TEST(JavaRmsBoot, RecordsTheContainerItsMirrorTheLimitAndADamagedContainer) {
     Mirrors mirrors({records.jad, full.jad, damaged.jad});
 
     // The damaged container the PC holds for the third suite: "good" whole,
-    // "cut" whose second record runs past its store's end, and a third store
-    // whose length runs past the container's end.
+    // "cut" whose second record runs past its store's end, "dup" whose second
+    // record repeats an id already read, "alien" whose bytes are no record
+    // store's, and a last store whose length runs past the container's end.
     const Bytes good = StoreBytes(3, 2, 1000, {{1, "alpha"}, {2, "beta"}});
     Bytes cut = StoreBytes(3, 2, 2000, {{1, "one"}});
     Put32(cut, 2);
     Put32(cut, 50);
     cut.insert(cut.end(), {'s', 'h', 'o', 'r', 't'});
-    Bytes container = ContainerBytes({{"good", good}, {"cut", cut}, {"lost", StoreBytes(2, 1, 3000, {{1, "gone"}})}});
-    container[2 * 72 + 1] = 0x13;  // the third store's length: 0x1300 + its own
+    const Bytes dup = StoreBytes(3, 2, 2500, {{2, "b"}, {2, "again"}});
+    const Bytes alien = {'h', 'e', 'l', 'l', 'o', ' ', 'p', 'c', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    Bytes container = ContainerBytes({{"good", good}, {"cut", cut}, {"dup", dup}, {"alien", alien},
+                                      {"lost", StoreBytes(2, 1, 3000, {{1, "gone"}})}});
+    container[4 * 72 + 1] = 0x13;  // the last store's length: 0x1300 + its own
     WriteFile(MirrorFile(damaged.jad), container);
 
     java_test::JavaPhone::RunPhone([&](java_test::JavaPhone& phone) {
@@ -409,15 +422,18 @@ TEST(JavaRmsBoot, RecordsTheContainerItsMirrorTheLimitAndADamagedContainer) {
         // record; the damaged bytes are kept beside the mirror.
         ASSERT_TRUE(phone.OpenFromPc(damaged.jad));
         ASSERT_TRUE(phone.WaitEnded()) << phone.Out();
-        EXPECT_TRUE(phone.Printed("stores good cut")) << phone.Out();
+        EXPECT_TRUE(phone.Printed("stores good cut dup alien")) << phone.Out();
         EXPECT_TRUE(phone.Printed("good 1=alpha 2=beta")) << phone.Out();
         EXPECT_TRUE(phone.Printed("cut 1=one")) << phone.Out();
         EXPECT_TRUE(phone.Printed("added 3: cut 1=one 3=two")) << phone.Out();
+        EXPECT_TRUE(phone.Printed("dup 2=b")) << phone.Out();
+        EXPECT_TRUE(phone.Printed("alien refused")) << phone.Out();
+        // Written back: the four readable stores, "alien" untouched.
         const Bytes after = ReadFile(MirrorFile(damaged.jad));
-        ASSERT_GE(after.size(), 2 * 72u + good.size());
-        EXPECT_EQ(after[68], 0);
-        EXPECT_EQ(after[72 + 68], 1) << "two stores left";
-        EXPECT_EQ(Bytes(after.begin() + 2 * 72, after.begin() + 2 * 72 + static_cast<std::ptrdiff_t>(good.size())), good);
+        ASSERT_GE(after.size(), 4 * 72u + good.size());
+        EXPECT_EQ(after[3 * 72 + 68], 1) << "four stores left";
+        EXPECT_EQ(Bytes(after.begin() + 4 * 72, after.begin() + 4 * 72 + static_cast<std::ptrdiff_t>(good.size())), good);
+        EXPECT_EQ(Bytes(after.end() - static_cast<std::ptrdiff_t>(alien.size()), after.end()), alien);
         EXPECT_TRUE(fsys::exists(java_test::MirrorFolder(damaged.jad) + "/RMS.damaged"));
     });
 }
