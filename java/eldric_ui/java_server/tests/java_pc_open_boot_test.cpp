@@ -5,7 +5,8 @@
 // launched name as its container) and hands the folder to the Java
 // launcher, whose panel shows the MIDlet and takes the phone's keys. The
 // MIDlet ends itself and the launcher closes; a second open of the same
-// file starts it again from a fresh folder.
+// file starts it again from a fresh folder, and the widget's exit request
+// ends it through destroyApp.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -27,7 +28,7 @@ namespace {
 
 using java_test::JavaPhone;
 
-// Prints its start, each key's code; '#' ends it.
+// Prints its start, each key's code and its destroy; '#' ends it.
 const char kEcho[] =
     "import javax.microedition.lcdui.*;\n"
     "public class PcEcho extends javax.microedition.midlet.MIDlet {\n"
@@ -41,7 +42,8 @@ const char kEcho[] =
     "   }\n"
     "  });\n"
     " }\n"
-    " protected void pauseApp() {}\n protected void destroyApp(boolean u) {}\n}\n";
+    " protected void pauseApp() {}\n"
+    " protected void destroyApp(boolean u) { System.out.println(\"echo destroyed\"); }\n}\n";
 
 // The bytes of the container the install put beside the suite in its
 // folder; empty when there is none.
@@ -84,6 +86,7 @@ TEST(JavaPcOpenBoot, ADescriptorOpenedFromThePcIsInstalledWithItsMirrorLaunchedA
         ASSERT_TRUE(phone.Until([&] { return phone.Printed("echo key 53"); }, "'5'"));
         phone.Key('#');
         ASSERT_TRUE(phone.WaitEnded());
+        EXPECT_FALSE(phone.Printed("echo destroyed")) << "its own end runs no destroyApp";
         EXPECT_TRUE(phone.Close());
 
         // Opened again, the suite runs from a fresh folder; without a mirror
@@ -95,8 +98,9 @@ TEST(JavaPcOpenBoot, ADescriptorOpenedFromThePcIsInstalledWithItsMirrorLaunchedA
         ASSERT_TRUE(phone.Until([&] { return phone.Printed("echo started"); }, "the second start"));
         ASSERT_EQ(phone.LaunchedFromPc().size(), 2u);
         EXPECT_EQ(ContainerOf(phone.LaunchedFromPc()[1]), "");
-        phone.Key('#');
-        ASSERT_TRUE(phone.WaitEnded());
+        // Asked to exit, it runs destroyApp and ends; the launcher closes.
+        ASSERT_TRUE(phone.Exit(5000));
+        EXPECT_TRUE(phone.Printed("echo destroyed"));
         EXPECT_TRUE(phone.Close());
     });
     java_test::RemoveMirror(echo.jad);
