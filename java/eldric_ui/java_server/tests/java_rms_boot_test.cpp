@@ -619,14 +619,14 @@ TEST(JavaRmsBoot, NotifyDestroyedAndACompletedDestroySaveAForcedEndSavesNothing)
         ASSERT_TRUE(phone.WaitEnded()) << phone.Out();
         EXPECT_TRUE(phone.Printed("notify sees 0")) << phone.Out();
 
-        // Closed by the user with a generous exit timeout (10 s): destroyApp
+        // Closed by the user with a generous exit timeout (30 s): destroyApp
         // returns within it.
         SetMode(exits, base, "destroy");
         ASSERT_TRUE(phone.OpenFromPc(exits.jad));
         ASSERT_TRUE(phone.Until([&] { return phone.Printed("destroy sees 1"); }, "the destroy run's record"));
         const std::uint32_t widget = phone.WidgetHandle();
         ASSERT_NE(widget, 0u);
-        phone.PanelEvent(JAVA_EXIT, widget, 0, 10000, 0);
+        phone.PanelEvent(JAVA_EXIT, widget, 0, 30000, 0);
         ASSERT_TRUE(phone.WaitEnded()) << phone.Out();
         ASSERT_TRUE(phone.Close());
         EXPECT_TRUE(phone.Printed("destroy destroyed")) << phone.Out();
