@@ -733,6 +733,7 @@ void BeforeSlice() {
 }
 
 void ShutdownStep() {
+    if (!simulation_ext_if_ready() || !SimIsPhoneStarted()) return;  // no phone, no suite
     if (!rms_close_all_on_java_task(1, kShutdownWaitMs))
         std::fprintf(stderr, "R740: the Java task did not close the record stores at shut-down\n");
 }

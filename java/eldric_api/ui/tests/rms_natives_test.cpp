@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -227,6 +228,15 @@ public class RmsNativesProbe {
             if (names.length != 1 || !names[0].equals("one")) return 1;
             return 0;
         }
+        case 18: {  // names of 100 characters are read, longer ones not
+            RecordStoreFile.open(name(100));
+            RecordStoreFile.open(name(101));
+            int[] ids = RecordStoreFile.storeIds();
+            if (!name(100).equals(RecordStoreFile.storeName(ids[0]))) return 1;
+            if (RecordStoreFile.storeName(ids[1]) != null) return 2;
+            if (RecordStoreFile.names().length != 1) return 3;
+            return 0;
+        }
         case 17: {  // 5,000 bytes more
             int h = RecordStoreFile.open("grow");
             return RecordStoreFile.write(h, new byte[5000], 0, 5000);
@@ -392,6 +402,7 @@ TEST(RmsNatives, StoreFilesContainerAndMirrorFollowTheirEdgeCases) {
         {"a far position gives full, never a huge store", FS_APPLICATIONS, {}, {11}, false, false, {}},
         {"unknown handles and store ids", FS_APPLICATIONS, {}, {12}, false, false, {}},
         {"256 handles", FS_APPLICATIONS, {}, {13}, false, false, {}},
+        {"names over 100 characters read as none", FS_APPLICATIONS, {}, {18}, false, false, {}},
         {"a container is read and a change written back byte for byte, mirrored (flash)", FS_APPLICATIONS, two,
          {14, 15}, false, false,
          [](fs_id folder, const std::string& mirror) {
@@ -514,6 +525,108 @@ TEST(RmsNatives, TheMirrorFolderIsTheLaunchedLocationsName) {
         std::error_code ec;
         stdfs::remove_all(MirrorFolder(mine), ec);
         rms_test_folder_set(FS_NO_FILE);
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// The file services' hooks follow one file on either drive: its writes give
+// the whole new data, its own deletion is told, a folder deleted with it is
+// not, and a file no longer followed is not.
+TEST(RmsNatives, TheFileServicesFollowTheRecordedContainerOnBothDrives) {
+    static std::vector<std::vector<std::uint8_t>> written;
+    static int deleted = 0;
+    const int code = ui_test::RunOnPhone([&] {
+        fs_container_hooks_set({[](const std::uint8_t* d, std::size_t n) { written.emplace_back(d, d + n); },
+                                [] { ++deleted; }});
+        for (const fs_id parent : {FS_TEMP_MEMORY, FS_APPLICATIONS}) {
+            SCOPED_TRACE(parent);
+            written.clear();
+            deleted = 0;
+            const fs_id folder = NewSuiteFolder(parent, "followed");
+            PutContainer(folder, {1, 2, 3, 4});
+            const fs_id file = ContainerOf(folder);
+            std::uint8_t two[2] = {8, 9};
+            EXPECT_EQ(fs_file_write(file, 0, 0, 2, two), FS_OK);
+            EXPECT_TRUE(written.empty());  // not followed yet
+            fs_container_follow(file);
+            EXPECT_EQ(fs_file_write(file, 1, 1, 2, two), FS_OK);
+            ASSERT_EQ(written.size(), 1u);
+            EXPECT_EQ(written[0], (std::vector<std::uint8_t>{8, 8, 9}));
+            EXPECT_EQ(fs_entry_delete(folder), FS_OK);  // the folder goes, the file with it
+            EXPECT_EQ(deleted, 0);
+            const fs_id again = NewSuiteFolder(parent, "followed2");
+            PutContainer(again, {5});
+            fs_container_follow(ContainerOf(again));
+            EXPECT_EQ(fs_entry_delete(ContainerOf(again)), FS_OK);
+            EXPECT_EQ(deleted, 1);
+            fs_container_follow(FS_NO_FILE);
+        }
+        rms_hooks_install();
+        rms_test_folder_set(FS_NO_FILE);
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// The shut-down's close with save (the window's close among them) runs on the
+// Java task, asked from a thread of the host and waited for: the running
+// MIDlet's record reaches the container and the mirror.
+const char* const kRunning = R"(
+import javax.microedition.midlet.MIDlet;
+import javax.microedition.rms.RecordStore;
+
+public class RmsKeepsRunning extends MIDlet {
+    protected void startApp() {
+        try {
+            RecordStore rs = RecordStore.openRecordStore("kept", true);
+            rs.addRecord(new byte[] {1, 2, 3}, 0, 3);
+            System.out.println("added");
+        } catch (Exception e) {
+            System.out.println("FAIL " + e);
+        }
+    }
+    protected void pauseApp() {}
+    protected void destroyApp(boolean unconditional) {}
+}
+)";
+
+TEST(RmsNatives, TheShutDownsCloseRunsOnTheJavaTaskAndSaves) {
+    std::string error;
+    const std::string classes = ui_test::CompileJava({{"RmsKeepsRunning", kRunning}}, &error);
+    ASSERT_FALSE(classes.empty()) << error;
+    const ui_test::Suite suite = ui_test::PackSuite(classes, "RmsKeepsRunning");
+    ASSERT_FALSE(suite.jar.empty());
+    const int code = ui_test::RunOnPhone([&] {
+        simulation_ext_if_init();
+        SimMarkPhoneStarted();
+        rms_hooks_install();
+        const std::string mirror = Unique("shutdown");
+        Launch(mirror);
+        {
+            ui_test::RunningSuite run(suite);
+            ASSERT_TRUE(run.ok()) << run.start_result();
+            std::string out;
+            ASSERT_TRUE(run.Run([&] {
+                out += run.TakeConsole();
+                return out.find("added\n") != std::string::npos || out.find("FAIL") != std::string::npos;
+            })) << out;
+            ASSERT_EQ(out.find("FAIL"), std::string::npos) << out;
+            std::uint32_t folder = FS_NO_FILE;
+            ASSERT_TRUE(jam_midlet_info_get(3, &folder));
+            EXPECT_EQ(ContainerOf(folder), FS_NO_FILE);
+            std::atomic<int> closed{-1};
+            std::thread host([&] { closed = rms_close_all_on_java_task(1, 120000) ? 1 : 0; });
+            EXPECT_TRUE(run.Run([&] { return closed.load() >= 0; }, 180000));
+            host.join();
+            EXPECT_EQ(closed.load(), 1);
+            const std::vector<std::uint8_t> image = FileData(ContainerOf(folder));
+            const rms::ContainerRead read = rms::container_read(image.data(), image.size());
+            ASSERT_EQ(read.stores.size(), 1u);
+            EXPECT_EQ(read.stores[0].name, u"kept");
+            EXPECT_FALSE(read.damaged);
+            EXPECT_EQ(ReadHost(MirrorFolder(mirror) / "RMS"), image);
+        }
+        std::error_code ec;
+        stdfs::remove_all(MirrorFolder(mirror), ec);
     });
     EXPECT_EQ(code, 0);
 }

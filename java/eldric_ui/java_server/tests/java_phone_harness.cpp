@@ -389,6 +389,16 @@ bool JavaPhone::WaitEnded() {
     return !s_.from_pc || Until([] { return JavaLauncherPanelForTest() == 0; }, "the launcher's panel closed");
 }
 
+bool JavaPhone::Exit(std::uint32_t exit_timeout_ms) {
+    const std::uint32_t handle = WidgetHandle();
+    if (!handle) {
+        ADD_FAILURE() << "no Java widget to ask for the exit";
+        return false;
+    }
+    PanelEvent(JAVA_EXIT, handle, 0, exit_timeout_ms, 0);
+    return WaitEnded();
+}
+
 bool JavaPhone::Close() {
     if (s_.own_panel) {
         s_.own_panel = false;

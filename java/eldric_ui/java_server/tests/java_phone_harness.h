@@ -57,6 +57,11 @@ class JavaPhone {
 
   // ---- More for the tests of the widget and the display ----
 
+  // Asks the shown suite to exit, as the phone does when the user leaves it:
+  // the widget's destroy with `exit_timeout_ms` for destroyApp, after which
+  // the end is forced; waits for the end as WaitEnded does.
+  bool Exit(std::uint32_t exit_timeout_ms = 1000);
+
   // Stores a suite in "applications"; without its descriptor when `jar_only`.
   std::uint32_t Install(const SuiteFiles& files, bool jar_only);
   // Opens a panel of the test's own with the application (its reports
