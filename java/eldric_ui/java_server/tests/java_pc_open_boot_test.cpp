@@ -6,7 +6,8 @@
 // launcher, whose panel shows the MIDlet and takes the phone's keys. The
 // MIDlet ends itself and the launcher closes; a second open of the same
 // file starts it again from a fresh folder, and the widget's exit request
-// ends it through destroyApp.
+// ends it through destroyApp. A MIDlet that shows nothing is opened without
+// waiting for its first display update.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -33,7 +34,6 @@ const char kEcho[] =
     "import javax.microedition.lcdui.*;\n"
     "public class PcEcho extends javax.microedition.midlet.MIDlet {\n"
     " protected void startApp() {\n"
-    "  System.out.println(\"echo started\");\n"
     "  Display.getDisplay(this).setCurrent(new Canvas() {\n"
     "   protected void paint(Graphics g) { g.setColor(0xFFFFFF); g.fillRect(0, 0, getWidth(), getHeight()); }\n"
     "   protected void keyPressed(int key) {\n"
@@ -41,9 +41,17 @@ const char kEcho[] =
     "    if (key == KEY_POUND) notifyDestroyed();\n"
     "   }\n"
     "  });\n"
+    "  System.out.println(\"echo started\");\n"
     " }\n"
     " protected void pauseApp() {}\n"
     " protected void destroyApp(boolean u) { System.out.println(\"echo destroyed\"); }\n}\n";
+
+// Shows nothing: prints, waits for its destroy.
+const char kQuiet[] =
+    "public class PcQuiet extends javax.microedition.midlet.MIDlet {\n"
+    " protected void startApp() { System.out.println(\"quiet started\"); }\n"
+    " protected void pauseApp() {}\n"
+    " protected void destroyApp(boolean u) { System.out.println(\"quiet destroyed\"); }\n}\n";
 
 // The bytes of the container the install put beside the suite in its
 // folder; empty when there is none.
@@ -62,6 +70,8 @@ TEST(JavaPcOpenBoot, ADescriptorOpenedFromThePcIsInstalledWithItsMirrorLaunchedA
     // A file name of its own: the mirror root is shared by every test.
     const java_test::SuiteFiles echo =
         java_test::MakeSuite(folder.path + "/echo", "PcEcho", kEcho, false, {}, "pc_open_echo");
+    const java_test::SuiteFiles quiet =
+        java_test::MakeSuite(folder.path + "/quiet", "PcQuiet", kQuiet, false, {}, "pc_open_quiet");
     if (HasFailure()) return;
     JavaPhone::RunPhone([&](JavaPhone& phone) {
         // A mirror of the launched name becomes the container of the
@@ -102,8 +112,19 @@ TEST(JavaPcOpenBoot, ADescriptorOpenedFromThePcIsInstalledWithItsMirrorLaunchedA
         ASSERT_TRUE(phone.Exit(5000));
         EXPECT_TRUE(phone.Printed("echo destroyed"));
         EXPECT_TRUE(phone.Close());
+
+        // A MIDlet that shows nothing is not reported running before its
+        // exit: the open waits for the suite running in the manager.
+        phone.ClearOut();
+        ASSERT_TRUE(phone.OpenFromPc(quiet.jad, false));
+        ASSERT_TRUE(phone.Until([&] { return phone.Printed("quiet started"); }, "the quiet start"));
+        EXPECT_FALSE(phone.Noted(JAVA_NOTE_STARTED));
+        ASSERT_TRUE(phone.Exit(5000));
+        EXPECT_TRUE(phone.Printed("quiet destroyed"));
+        EXPECT_TRUE(phone.Close());
     });
     java_test::RemoveMirror(echo.jad);
+    java_test::RemoveMirror(quiet.jad);
 }
 
 }  // namespace

@@ -352,13 +352,32 @@ bool JavaPhone::OpenPanel(const PANEL_DEFINITION& panel) {
     return Until([this, opened] { return s_.app.opened > opened; }, "the panel");
 }
 
-bool JavaPhone::Open(std::uint32_t suite) {
+bool JavaPhone::Open(std::uint32_t suite) { return Open(suite, true); }
+
+bool JavaPhone::Open(std::uint32_t suite, bool shown) {
     g_launch.suite = suite;
     if (!OpenPanel(kJavaPanel)) return false;
-    return Until([this] { return Noted(JAVA_NOTE_STARTED); }, "the MIDlet running");
+    return WaitStarted(shown);
 }
 
-bool JavaPhone::OpenFromPc(const std::string& jad_path) {
+bool JavaPhone::WaitStarted(bool shown) {
+    // The widget reports the MIDlet running at its first display update (a
+    // MIDlet that shows nothing only when its exit begins); the suite runs
+    // in the application manager before. A refused start ends the wait.
+    if (!Until([this, shown] { return Noted(JAVA_NOTE_STARTED) || Noted(JAVA_NOTE_FAILED) ||
+                                      (!shown && jam_current_midlet_state_get() == JAM_APP_ID); },
+               shown ? "the MIDlet running" : "the suite running"))
+        return false;
+    if (Noted(JAVA_NOTE_FAILED)) {
+        ADD_FAILURE() << "the start was refused; the MIDlet printed:\n" << Out();
+        return false;
+    }
+    return true;
+}
+
+bool JavaPhone::OpenFromPc(const std::string& jad_path) { return OpenFromPc(jad_path, true); }
+
+bool JavaPhone::OpenFromPc(const std::string& jad_path, bool shown) {
     if (jad_path.size() >= SIM_LAST_URL_BYTES) {
         ADD_FAILURE() << "a path too long for the last loaded location: " << jad_path;
         return false;
@@ -380,7 +399,7 @@ bool JavaPhone::OpenFromPc(const std::string& jad_path) {
     if (!Until([launches] { return JavaLauncherLaunchesForTest().size() > launches; }, "the launch of " + jad_path))
         return false;
     if (!Until([] { return JavaLauncherPanelForTest() != 0; }, "the launcher's panel")) return false;
-    return Until([this] { return Noted(JAVA_NOTE_STARTED); }, "the MIDlet running");
+    return WaitStarted(shown);
 }
 
 bool JavaPhone::WaitEnded() {

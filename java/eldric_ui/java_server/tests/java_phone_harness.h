@@ -55,6 +55,17 @@ class JavaPhone {
   GDI_DISPLAY JavaArea();                             // the current Java zone of the LCD, as its own display
                                                       // (valid until the next call)
 
+  // "started", as Open and OpenFromPc wait for it: the widget reported the
+  // MIDlet running (38), which it does at the MIDlet's first display update;
+  // from then on the keys reach it. A MIDlet that shows nothing is reported
+  // running only when its exit begins: with `shown` false the wait ends as
+  // soon as the application manager runs the suite (its startApp may not
+  // have run yet, keys may be lost before its first display update). A
+  // refused start (37) is a failure at once.
+  bool WaitStarted(bool shown = true);
+  bool Open(std::uint32_t suite, bool shown);
+  bool OpenFromPc(const std::string& jad_path, bool shown);
+
   // ---- More for the tests of the widget and the display ----
 
   // Asks the shown suite to exit, as the phone does when the user leaves it:

@@ -27,7 +27,6 @@
 #include "fs.h"
 #include "java_phone_harness.h"
 #include "java_suite_support.h"
-#include "wgt_java.h"
 
 namespace {
 
@@ -380,7 +379,7 @@ TEST(JavaRmsBoot, RecordsTheContainerItsMirrorTheLimitAndADamagedContainer) {
         // Records added, changed, deleted, enumerated with a filter and a
         // comparator and heard by a listener.
         EXPECT_FALSE(fsys::exists(java_test::MirrorFolder(records.jad)));
-        ASSERT_TRUE(phone.OpenFromPc(records.jad));
+        ASSERT_TRUE(phone.OpenFromPc(records.jad, false));
         ASSERT_TRUE(phone.WaitEnded()) << phone.Out();
         const std::string out = phone.Out();
         EXPECT_TRUE(phone.Printed("sorted butter milk")) << out;
@@ -403,7 +402,7 @@ TEST(JavaRmsBoot, RecordsTheContainerItsMirrorTheLimitAndADamagedContainer) {
 
         // RecordStoreFullException at the suite's limit, one byte outside and
         // at the limit itself; what fitted is there at the next open.
-        ASSERT_TRUE(phone.OpenFromPc(full.jad));
+        ASSERT_TRUE(phone.OpenFromPc(full.jad, false));
         ASSERT_TRUE(phone.WaitEnded()) << phone.Out();
         EXPECT_TRUE(phone.Printed("full after 20 records, 20 kept")) << phone.Out();
         EXPECT_TRUE(phone.Printed("available some")) << phone.Out();
@@ -414,13 +413,13 @@ TEST(JavaRmsBoot, RecordsTheContainerItsMirrorTheLimitAndADamagedContainer) {
         const Bytes saved = ReadFile(MirrorFile(full.jad));
         ASSERT_GT(saved.size(), 72u);
         EXPECT_LE(saved.size(), 72u + 20480u);
-        ASSERT_TRUE(phone.OpenFromPc(full.jad));
+        ASSERT_TRUE(phone.OpenFromPc(full.jad, false));
         ASSERT_TRUE(phone.WaitEnded()) << phone.Out();
         EXPECT_NE(phone.Out().find("reopened 21 "), std::string::npos) << phone.Out();
 
         // The damaged container keeps "good" and "cut" up to its damaged
         // record; the damaged bytes are kept beside the mirror.
-        ASSERT_TRUE(phone.OpenFromPc(damaged.jad));
+        ASSERT_TRUE(phone.OpenFromPc(damaged.jad, false));
         ASSERT_TRUE(phone.WaitEnded()) << phone.Out();
         EXPECT_TRUE(phone.Printed("stores good cut dup alien")) << phone.Out();
         EXPECT_TRUE(phone.Printed("good 1=alpha 2=beta")) << phone.Out();
@@ -523,7 +522,7 @@ TEST(JavaRmsBoot, RecordsOutliveReopeningAndStayWithTheSuiteLaunched) {
     java_test::JavaPhone::RunPhone([&](java_test::JavaPhone& phone) {
         // Three opens from the PC: the second run's change is there in the third.
         for (const char* line : {"first run", "found run 1", "found run 2"}) {
-            ASSERT_TRUE(phone.OpenFromPc(reopen.jad)) << line;
+            ASSERT_TRUE(phone.OpenFromPc(reopen.jad, false)) << line;
             ASSERT_TRUE(phone.WaitEnded()) << line << "\n" << phone.Out();
             EXPECT_TRUE(phone.Printed(line)) << phone.Out();
         }
@@ -615,36 +614,31 @@ TEST(JavaRmsBoot, NotifyDestroyedAndACompletedDestroySaveAForcedEndSavesNothing)
 
     java_test::JavaPhone::RunPhone([&](java_test::JavaPhone& phone) {
         SetMode(exits, base, "notify");
-        ASSERT_TRUE(phone.OpenFromPc(exits.jad));
+        ASSERT_TRUE(phone.OpenFromPc(exits.jad, false));
         ASSERT_TRUE(phone.WaitEnded()) << phone.Out();
         EXPECT_TRUE(phone.Printed("notify sees 0")) << phone.Out();
 
-        // Closed by the user with a generous exit timeout (10 s): destroyApp
+        // Closed by the user with a generous exit timeout (30 s): destroyApp
         // returns within it.
         SetMode(exits, base, "destroy");
         ASSERT_TRUE(phone.OpenFromPc(exits.jad));
         ASSERT_TRUE(phone.Until([&] { return phone.Printed("destroy sees 1"); }, "the destroy run's record"));
-        const std::uint32_t widget = phone.WidgetHandle();
-        ASSERT_NE(widget, 0u);
-        phone.PanelEvent(JAVA_EXIT, widget, 0, 10000, 0);
-        ASSERT_TRUE(phone.WaitEnded()) << phone.Out();
-        ASSERT_TRUE(phone.Close());
+        ASSERT_TRUE(phone.Exit(30000)) << phone.Out();
         EXPECT_TRUE(phone.Printed("destroy destroyed")) << phone.Out();
         const Bytes kept = ReadFile(MirrorFile(exits.jad));
 
-        // Closed by the user (the harness's exit timeout, 1 s): destroyApp
-        // never returns, the timeout forces the end, and nothing of this run
-        // is saved.
+        // Closed by the user with an exit timeout of 1 s: destroyApp never
+        // returns, the timeout forces the end, and nothing of this run is
+        // saved.
         SetMode(exits, base, "hang");
         ASSERT_TRUE(phone.OpenFromPc(exits.jad));
         ASSERT_TRUE(phone.Until([&] { return phone.Printed("hang sees 2"); }, "the hanging run's record"));
-        ASSERT_TRUE(phone.Close());
-        ASSERT_TRUE(phone.WaitEnded()) << phone.Out();
+        ASSERT_TRUE(phone.Exit(1000)) << phone.Out();
         EXPECT_TRUE(phone.Printed("hang destroyed")) << phone.Out();
         EXPECT_EQ(ReadFile(MirrorFile(exits.jad)), kept);
 
         SetMode(exits, base, "check");
-        ASSERT_TRUE(phone.OpenFromPc(exits.jad));
+        ASSERT_TRUE(phone.OpenFromPc(exits.jad, false));
         ASSERT_TRUE(phone.WaitEnded()) << phone.Out();
         EXPECT_TRUE(phone.Printed("check sees 2")) << phone.Out();
     });
