@@ -218,6 +218,14 @@ public class RmsProbe extends MIDlet {
             String all = " ";
             for (int i = 0; names != null && i < names.length; i++) all += names[i] + " ";
             check(all.indexOf(" x ") >= 0 && all.indexOf(" X ") >= 0 && all.indexOf(" ids ") >= 0, "listed: " + all);
+            // The container keeps 31 characters of a name: a 32-character
+            // store is the store of its first 31 already before the reload,
+            // so it is found again after it.
+            check(all.indexOf(" " + n32.substring(0, 31) + " ") >= 0, "listed as kept: " + all);
+            a.addRecord(b("kept"), 0, 4);
+            RecordStore cut = RecordStore.openRecordStore(n32.substring(0, 31), false);
+            check(cut == a && a.getName().equals(n32), "one store for the name and its first 31 characters");
+            cut.closeRecordStore();
             a.closeRecordStore();
             b.closeRecordStore();
             c.closeRecordStore();

@@ -71,6 +71,21 @@ public class RecordStore {
     /** The enumerations that follow the store's changes. */
     private final Vector followers = new Vector();
 
+    /**
+     * The store file of a name: the suite's container keeps 31 characters
+     * of a name, so a 32-character name is cut to 31 already in the run that
+     * makes it, and the store is found again after the next load (names
+     * that differ only in their 32nd character share one store).
+     */
+    static final int FILE_NAME_LENGTH = 31;
+
+    static String fileName(String name) {
+        return name.length() > FILE_NAME_LENGTH ? name.substring(0, FILE_NAME_LENGTH) : name;
+    }
+
+    /** The name of its store file (the key of openStores). */
+    private String file;
+
     private RecordStore(String name) {
         this.name = name;
         ids = new int[8];
@@ -82,24 +97,26 @@ public class RecordStore {
     public static RecordStore openRecordStore(String recordStoreName, boolean createIfNecessary)
             throws RecordStoreException, RecordStoreFullException, RecordStoreNotFoundException {
         checkName(recordStoreName);
+        String file = fileName(recordStoreName);
         synchronized (tableLock) {
-            RecordStore store = (RecordStore) openStores.get(recordStoreName);
+            RecordStore store = (RecordStore) openStores.get(file);
             if (store != null) {
                 store.openCount++;
                 return store;
             }
-            boolean existed = RecordStoreFile.exists(recordStoreName);
+            boolean existed = RecordStoreFile.exists(file);
             if (!existed && !createIfNecessary) {
                 throw new RecordStoreNotFoundException(recordStoreName);
             }
-            int h = RecordStoreFile.open(recordStoreName);
+            int h = RecordStoreFile.open(file);
             if (h == -1) {
                 if (!existed) {
-                    RecordStoreFile.delete(recordStoreName);
+                    RecordStoreFile.delete(file);
                 }
                 throw new RecordStoreException("no free handle");
             }
             store = new RecordStore(recordStoreName);
+            store.file = file;
             store.handle = h;
             boolean loaded = false;
             try {
@@ -109,12 +126,12 @@ public class RecordStore {
                 if (!loaded) {
                     RecordStoreFile.close(h);
                     if (!existed) {
-                        RecordStoreFile.delete(recordStoreName);
+                        RecordStoreFile.delete(file);
                     }
                 }
             }
             store.openCount = 1;
-            openStores.put(recordStoreName, store);
+            openStores.put(file, store);
             return store;
         }
     }
@@ -127,7 +144,7 @@ public class RecordStore {
                 if (--openCount > 0) {
                     return;
                 }
-                openStores.remove(name);
+                openStores.remove(file);
                 listeners.removeAllElements();
                 followers.removeAllElements();
                 int h = handle;
@@ -142,14 +159,15 @@ public class RecordStore {
     /** Deletes the suite's store of that name; it may not be open. */
     public static void deleteRecordStore(String recordStoreName)
             throws RecordStoreException, RecordStoreNotFoundException {
+        String file = fileName(recordStoreName);
         synchronized (tableLock) {
-            if (openStores.get(recordStoreName) != null) {
+            if (openStores.get(file) != null) {
                 throw new RecordStoreException("record store is open");
             }
-            if (!RecordStoreFile.exists(recordStoreName)) {
+            if (!RecordStoreFile.exists(file)) {
                 throw new RecordStoreNotFoundException(recordStoreName);
             }
-            if (!RecordStoreFile.delete(recordStoreName)) {
+            if (!RecordStoreFile.delete(file)) {
                 throw new RecordStoreException("delete failed");
             }
         }
