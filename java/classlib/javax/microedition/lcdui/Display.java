@@ -111,6 +111,13 @@ public class Display {
         }
     }
 
+    // setCurrent(Alert alert, Displayable next) joins with lists' Alert: it
+    // throws NullPointerException for a null alert or next and
+    // IllegalArgumentException when next is an Alert, calls
+    // alert.setReturnScreen(next) (package-private in Alert: the displayable
+    // the alert shows when it ends) and shows the alert. setCurrent(alert)
+    // alone gives it the current displayable (when not an alert) to return to.
+
     /** Runs r on the event thread after the events already waiting. */
     public void callSerially(Runnable r) {
         if (r == null) {
@@ -184,6 +191,19 @@ public class Display {
             c.paintInto(g);
             g.refresh(paintRect[0], paintRect[1], paintRect[2], paintRect[3]);
         }
+    }
+
+    /**
+     * Paints the screen (when it is the current displayable) into the
+     * system pixmap of the zone and shows it: the whole zone, or only the
+     * band [y, y + height) of it when height is not 0.
+     */
+    void paintScreen(Screen s, int y, int height) {
+    }
+
+    /** The options screen of the displayable, when it has more commands than soft keys. */
+    void openOptions(Displayable d) {
+        OptionsScreen.open(this, d);
     }
 
     private Graphics screenGraphics() {

@@ -79,6 +79,24 @@ public abstract class Displayable {
         }
     }
 
+    /**
+     * Whether it has more commands than soft keys: then the left soft key
+     * shows the most important command and the right one "Options", which
+     * opens the options screen with the others (optionCommands).
+     */
+    boolean hasOptions() {
+        return commandCount() > SoftLabel.COUNT;
+    }
+
+    /**
+     * The commands the options screen lists: all but the left soft key's,
+     * most important first (lowest priority number, then the one added
+     * first).
+     */
+    Command[] optionCommands() {
+        return new Command[0];
+    }
+
     int commandCount() {
         synchronized (commands) {
             return commands.size();
