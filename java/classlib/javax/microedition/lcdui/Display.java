@@ -57,6 +57,8 @@ public class Display {
     // paint after each zone change.
     private Graphics screen;
     private final int[] paintRect = new int[4];
+    // The scroll number the phone shows (none is sent before the first screen).
+    private int shownScrollNumber = Screen.SCROLL_NONE;
 
     private Display() {
     }
@@ -166,8 +168,10 @@ public class Display {
             d.sizeChanged();
         }
         for (int i = 0; i < SoftLabel.COUNT; i++) {
-            Command c = d.softKeyCommand(i);
-            SoftLabel.set(i, c == null ? "" : c.getLabel());
+            SoftLabel.set(i, d.softKeyLabel(i));
+        }
+        if (!(d instanceof Screen)) {
+            scrollNumber(Screen.SCROLL_NONE);
         }
         String text = d.title;
         if (text != null && !text.equals(statusText)) {
@@ -199,6 +203,33 @@ public class Display {
      * band [y, y + height) of it when height is not 0.
      */
     void paintScreen(Screen s, int y, int height) {
+        synchronized (this) {
+            if (s != current) {
+                return;
+            }
+            Graphics g = screenGraphics();
+            if (g == null) {
+                return;
+            }
+            int w = zoneWidth(zone);
+            int h = zoneHeight(zone);
+            if (height <= 0) {
+                y = 0;
+                height = h;
+            }
+            g.reset();
+            g.setClip(0, y, w, height);
+            s.paintInto(g, w, h);
+            g.refresh(0, y, w, height);
+        }
+    }
+
+    /** Sends the scroll number when it differs from the one the phone shows. */
+    void scrollNumber(int number) {
+        if (number != shownScrollNumber) {
+            shownScrollNumber = number;
+            ScrollBar.displayNumber(number);
+        }
     }
 
     /** The options screen of the displayable, when it has more commands than soft keys. */
@@ -246,14 +277,11 @@ public class Display {
                 }
                 return;
             }
-            Command c = d.softKeyCommand(keyCode == KEY_SOFT_LEFT ? SoftLabel.LEFT : SoftLabel.RIGHT);
-            if (c != null) {
+            int index = keyCode == KEY_SOFT_LEFT ? SoftLabel.LEFT : SoftLabel.RIGHT;
+            if (d.softKeyTaken(index)) {
                 if (kind == KEY_PRESS) {
                     display.heldSoftKey = keyCode;
-                    CommandListener l = d.getCommandListener();
-                    if (l != null) {
-                        l.commandAction(c, d);
-                    }
+                    d.softKeyPressed(index);
                 }
                 return;
             }
