@@ -93,6 +93,18 @@ public class Display {
         }
         synchronized (this) {
             Displayable old = current;
+            // An alert shown alone goes back to what was shown before it.
+            if (next instanceof Alert && old != null && old != next && !(old instanceof Alert)) {
+                ((Alert) next).setReturnScreen(old);
+            }
+            show(next);
+        }
+    }
+
+    // Makes next the current displayable.
+    private void show(Displayable next) {
+        synchronized (this) {
+            Displayable old = current;
             if (old == next) {
                 applyLayout(next);
                 return;
@@ -113,12 +125,22 @@ public class Display {
         }
     }
 
-    // setCurrent(Alert alert, Displayable next) joins with lists' Alert: it
-    // throws NullPointerException for a null alert or next and
-    // IllegalArgumentException when next is an Alert, calls
-    // alert.setReturnScreen(next) (package-private in Alert: the displayable
-    // the alert shows when it ends) and shows the alert. setCurrent(alert)
-    // alone gives it the current displayable (when not an alert) to return to.
+    /**
+     * Shows the alert; when it ends the display shows next (which must not
+     * be an alert).
+     */
+    public void setCurrent(Alert alert, Displayable nextDisplayable) {
+        if (alert == null || nextDisplayable == null) {
+            throw new NullPointerException();
+        }
+        if (nextDisplayable instanceof Alert) {
+            throw new IllegalArgumentException();
+        }
+        synchronized (this) {
+            alert.setReturnScreen(nextDisplayable);
+            show(alert);
+        }
+    }
 
     /** Runs r on the event thread after the events already waiting. */
     public void callSerially(Runnable r) {

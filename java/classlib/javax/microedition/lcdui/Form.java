@@ -239,6 +239,14 @@ public class Form extends Screen {
     // ---- Focus and keys ----
 
     void contentShown() {
+        Item[] all;
+        synchronized (items) {
+            all = new Item[items.size()];
+            items.copyInto(all);
+        }
+        for (int i = 0; i < all.length; i++) {
+            all[i].formShown();
+        }
         synchronized (items) {
             if (focus < 0) {
                 int width = contentWidth();

@@ -52,6 +52,10 @@ public abstract class Item {
         return false;
     }
 
+    /** The item's form was shown (again). */
+    void formShown() {
+    }
+
     /** The item gained (true) or lost the focus. */
     void focusChanged(boolean on) {
     }

@@ -25,8 +25,7 @@ package javax.microedition.lcdui;
  * - scrollToShow(y, height) scrolls the least needed so that the band of
  *   the content is visible (the band's top when it is taller).
  * - contentShown()/contentHidden() follow showNotify/hideNotify.
- * - The ticker (setTicker, once the Ticker class is in) is lists' class;
- *   a screen calls on it: int height() for its row's height at the top of
+ * - The ticker (lists' class); a screen calls on it: int height() for its row's height at the top of
  *   the zone; void paint(Graphics g, int width) to paint the row at g's
  *   origin (clipped to the row); void shownOn(Screen s) when a screen
  *   holding it is shown and void hiddenFrom(Screen s) when it is hidden or
@@ -45,6 +44,9 @@ public abstract class Screen extends Displayable {
     private static final int PAINT_ALL = PAINT_TICKER | PAINT_CONTENT;
     private static final long REPOST_MS = 100;
 
+    private Ticker ticker;
+    // Whether the screen is shown (the ticker heard shownOn).
+    private boolean tickerShown;
     // The content's scroll position (pixels from the content's top).
     private int scrollY;
     // What is pending and whether (since when) the display's repaint event
@@ -63,6 +65,37 @@ public abstract class Screen extends Displayable {
 
     public String getTitle() {
         return title;
+    }
+
+    /**
+     * The ticker at the top of the screen (null for none); the same ticker
+     * may run on several screens.
+     */
+    public void setTicker(Ticker ticker) {
+        Ticker old;
+        boolean shown;
+        synchronized (pendingLock) {
+            old = this.ticker;
+            if (old == ticker) {
+                return;
+            }
+            this.ticker = ticker;
+            shown = tickerShown;
+        }
+        if (shown) {
+            if (old != null) {
+                old.hiddenFrom(this);
+            }
+            if (ticker != null) {
+                ticker.shownOn(this);
+            }
+        }
+        // The content's room changed.
+        sizeChanged();
+    }
+
+    public Ticker getTicker() {
+        return ticker;
     }
 
     // ---- Contract for the library's screens ----
@@ -178,10 +211,15 @@ public abstract class Screen extends Displayable {
 
     /** The ticker row's height; 0 without a ticker. */
     int tickerHeight() {
-        return 0;
+        Ticker t = ticker;
+        return t == null ? 0 : t.height();
     }
 
     void paintTicker(Graphics g, int width) {
+        Ticker t = ticker;
+        if (t != null) {
+            t.paint(g, width);
+        }
     }
 
     // ---- Painting ----
@@ -272,12 +310,28 @@ public abstract class Screen extends Displayable {
     }
 
     void showNotifyInternal() {
+        Ticker t;
+        synchronized (pendingLock) {
+            tickerShown = true;
+            t = ticker;
+        }
+        if (t != null) {
+            t.shownOn(this);
+        }
         contentShown();
         scrollTo(scrollY);
         repaintScreen();
     }
 
     void hideNotifyInternal() {
+        Ticker t;
+        synchronized (pendingLock) {
+            tickerShown = false;
+            t = ticker;
+        }
+        if (t != null) {
+            t.hiddenFrom(this);
+        }
         contentHidden();
     }
 
