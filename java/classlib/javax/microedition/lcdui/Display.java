@@ -57,6 +57,8 @@ public class Display {
     // paint after each zone change.
     private Graphics screen;
     private final int[] paintRect = new int[4];
+    // The scroll number the phone shows (none is sent before the first screen).
+    private int shownScrollNumber = Screen.SCROLL_NONE;
 
     private Display() {
     }
@@ -91,6 +93,18 @@ public class Display {
         }
         synchronized (this) {
             Displayable old = current;
+            // An alert shown alone goes back to what was shown before it.
+            if (next instanceof Alert && old != null && old != next && !(old instanceof Alert)) {
+                ((Alert) next).setReturnScreen(old);
+            }
+            show(next);
+        }
+    }
+
+    // Makes next the current displayable.
+    private void show(Displayable next) {
+        synchronized (this) {
+            Displayable old = current;
             if (old == next) {
                 applyLayout(next);
                 return;
@@ -111,12 +125,22 @@ public class Display {
         }
     }
 
-    // setCurrent(Alert alert, Displayable next) joins with lists' Alert: it
-    // throws NullPointerException for a null alert or next and
-    // IllegalArgumentException when next is an Alert, calls
-    // alert.setReturnScreen(next) (package-private in Alert: the displayable
-    // the alert shows when it ends) and shows the alert. setCurrent(alert)
-    // alone gives it the current displayable (when not an alert) to return to.
+    /**
+     * Shows the alert; when it ends the display shows next (which must not
+     * be an alert).
+     */
+    public void setCurrent(Alert alert, Displayable nextDisplayable) {
+        if (alert == null || nextDisplayable == null) {
+            throw new NullPointerException();
+        }
+        if (nextDisplayable instanceof Alert) {
+            throw new IllegalArgumentException();
+        }
+        synchronized (this) {
+            alert.setReturnScreen(nextDisplayable);
+            show(alert);
+        }
+    }
 
     /** Runs r on the event thread after the events already waiting. */
     public void callSerially(Runnable r) {
@@ -166,8 +190,10 @@ public class Display {
             d.sizeChanged();
         }
         for (int i = 0; i < SoftLabel.COUNT; i++) {
-            Command c = d.softKeyCommand(i);
-            SoftLabel.set(i, c == null ? "" : c.getLabel());
+            SoftLabel.set(i, d.softKeyLabel(i));
+        }
+        if (!(d instanceof Screen)) {
+            scrollNumber(Screen.SCROLL_NONE);
         }
         String text = d.title;
         if (text != null && !text.equals(statusText)) {
@@ -199,6 +225,33 @@ public class Display {
      * band [y, y + height) of it when height is not 0.
      */
     void paintScreen(Screen s, int y, int height) {
+        synchronized (this) {
+            if (s != current) {
+                return;
+            }
+            Graphics g = screenGraphics();
+            if (g == null) {
+                return;
+            }
+            int w = zoneWidth(zone);
+            int h = zoneHeight(zone);
+            if (height <= 0) {
+                y = 0;
+                height = h;
+            }
+            g.reset();
+            g.setClip(0, y, w, height);
+            s.paintInto(g, w, h);
+            g.refresh(0, y, w, height);
+        }
+    }
+
+    /** Sends the scroll number when it differs from the one the phone shows. */
+    void scrollNumber(int number) {
+        if (number != shownScrollNumber) {
+            shownScrollNumber = number;
+            ScrollBar.displayNumber(number);
+        }
     }
 
     /** The options screen of the displayable, when it has more commands than soft keys. */
@@ -246,14 +299,11 @@ public class Display {
                 }
                 return;
             }
-            Command c = d.softKeyCommand(keyCode == KEY_SOFT_LEFT ? SoftLabel.LEFT : SoftLabel.RIGHT);
-            if (c != null) {
+            int index = keyCode == KEY_SOFT_LEFT ? SoftLabel.LEFT : SoftLabel.RIGHT;
+            if (d.softKeyTaken(index)) {
                 if (kind == KEY_PRESS) {
                     display.heldSoftKey = keyCode;
-                    CommandListener l = d.getCommandListener();
-                    if (l != null) {
-                        l.commandAction(c, d);
-                    }
+                    d.softKeyPressed(index);
                 }
                 return;
             }

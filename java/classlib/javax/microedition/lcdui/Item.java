@@ -32,6 +32,7 @@ public abstract class Item {
 
     public void setLabel(String label) {
         this.label = label;
+        relayout();
     }
 
     public String getLabel() {
@@ -51,6 +52,10 @@ public abstract class Item {
         return false;
     }
 
+    /** The item's form was shown (again). */
+    void formShown() {
+    }
+
     /** The item gained (true) or lost the focus. */
     void focusChanged(boolean on) {
     }
@@ -68,23 +73,54 @@ public abstract class Item {
 
     /** The label's height at the width; 0 without a label. */
     int labelHeight(int width) {
-        return 0;
+        if (label == null || label.length() == 0) {
+            return 0;
+        }
+        return ScreenStyle.textHeight(label, ScreenStyle.labelFont(), innerWidth(width));
     }
 
     /** Paints the label at g's origin; answers the height used. */
     int paintLabel(Graphics g, int width) {
-        return 0;
+        if (label == null || label.length() == 0) {
+            return 0;
+        }
+        g.setColor(ScreenStyle.foreground());
+        return ScreenStyle.paintText(g, label, ScreenStyle.labelFont(), ScreenStyle.margin(), 0, innerWidth(width));
+    }
+
+    /** The width inside the item's margins. */
+    static int innerWidth(int width) {
+        int w = width - 2 * ScreenStyle.margin();
+        return w > 1 ? w : 1;
+    }
+
+    /** The form that holds the item, or null. */
+    Form form() {
+        Screen s = owner;
+        return s instanceof Form ? (Form) s : null;
     }
 
     /** The item's look changed: its form repaints it. */
     void repaint() {
+        Form f = form();
+        if (f != null) {
+            f.itemRepaint(this);
+        }
     }
 
     /** The item's size changed: its form lays out again. */
     void relayout() {
+        Form f = form();
+        if (f != null) {
+            f.itemRelayout(this);
+        }
     }
 
     /** The user changed the item's value: the form's listener hears it. */
     void notifyStateChanged() {
+        Form f = form();
+        if (f != null) {
+            f.itemStateChanged(this);
+        }
     }
 }

@@ -1,6 +1,9 @@
 package javax.microedition.lcdui;
 
-/** A label and a text, broken into lines of the form's width. */
+/**
+ * A label and a text: the label's lines in the label font, then the text's
+ * lines in the content font, broken at the form's width.
+ */
 public class StringItem extends Item {
     private String text;
 
@@ -19,9 +22,12 @@ public class StringItem extends Item {
     }
 
     int preferredHeight(int width) {
-        return 0;
+        return labelHeight(width) + ScreenStyle.textHeight(text, ScreenStyle.contentFont(), innerWidth(width));
     }
 
     void paint(Graphics g, int width, int height, boolean focused) {
+        int y = paintLabel(g, width);
+        g.setColor(ScreenStyle.foreground());
+        ScreenStyle.paintText(g, text, ScreenStyle.contentFont(), ScreenStyle.margin(), y, innerWidth(width));
     }
 }
