@@ -119,7 +119,7 @@ public class Timer {
             TimerTask task;
             synchronized (queue) {
                 while (!cancelled && queue.isEmpty()) {
-                    waitOn(0);
+                    waitOn(-1);
                 }
                 if (cancelled) {
                     return;
@@ -160,13 +160,15 @@ public class Timer {
         }
     }
 
-    // Waits on the queue (its lock held) at most ms milliseconds; 0 without end.
+    // Waits on the queue (its lock held) at most ms milliseconds (> 0), or
+    // until notified when ms is -1; 0 and other values return at once (a
+    // task fell due meanwhile).
     private void waitOn(long ms) {
-        if (ms < 0) {
+        if (ms == 0 || ms < -1) {
             return;
         }
         try {
-            queue.wait(ms);
+            queue.wait(ms == -1 ? 0 : ms);
         } catch (InterruptedException e) {
             // Looks at the queue again.
         }
