@@ -110,7 +110,7 @@ const Fields* F() {
         Offset(box, "posOfFirstDisplayedChar", "I", f.first_displayed) &&
         Offset(box, "title", "Ljava/lang/String;", f.title) &&
         Offset(box, "optionMenuCommands", "Ljavax/microedition/lcdui/CommandVector;", f.commands) &&
-        Offset(box, "contentsObserver", "Ljava/lang/Object;", f.observer) &&
+        Offset(box, "contentsObserver", "Ljavax/microedition/lcdui/TextField;", f.observer) &&
         Offset(handler, "text", "[C", f.text) && Offset(handler, "textLen", "I", f.text_len) &&
         Offset(handler, "cursorPosition", "I", f.cursor) && Offset(handler, "constraints", "I", f.constraints) &&
         Offset(vector, "commands", "[Ljavax/microedition/lcdui/Command;", f.vector_commands) &&
