@@ -8,7 +8,8 @@ package javax.microedition.lcdui;
  * image needs; in it from the left: the margin, the selection mark (a
  * circle for EXCLUSIVE, a box for MULTIPLE, none for IMPLICIT), the image,
  * the text cut to the room left. The highlighted row has the highlight
- * colour behind it while its screen or item has the focus.
+ * colour behind it, and its text in the background colour, while its
+ * screen or item has the focus.
  *
  * EXCLUSIVE and IMPLICIT always have exactly one selected element while
  * they have any; in IMPLICIT the selection follows the highlight.
@@ -337,6 +338,7 @@ final class ChoiceModel {
         }
         int room = width - x - margin;
         if (room > 0) {
+            g.setColor(highlighted ? ScreenStyle.background() : ScreenStyle.foreground());
             g.setFont(f);
             g.drawString(ScreenStyle.cut(strings[i], f, room), x, y + (h - f.getHeight()) / 2,
                     Graphics.TOP | Graphics.LEFT);
