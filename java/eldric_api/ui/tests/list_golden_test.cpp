@@ -2,7 +2,8 @@
 // time runs as a suite of the application manager on the real display
 // bridge and shows, one after the other, an implicit List with icons (the
 // highlight moved down, select fires SELECT_COMMAND), an exclusive and a
-// multiple List (the selection changed with the keys), an Alert with an
+// multiple List (the selection changed with the keys), a List longer than
+// the screen scrolled by its highlight (and the scroll number), an Alert with an
 // image that waits for its dismiss command and then shows the screen it
 // was given, and a List with a Ticker stepped through the ticker's test
 // hook, then stepping on its own timer. Each frame equals its golden
@@ -42,7 +43,7 @@ public class ListMidlet extends MIDlet implements CommandListener {
     private final Command next = new Command("Next", Command.SCREEN, 2);
     private final Command step = new Command("Step", Command.SCREEN, 1);
     private final Command run = new Command("Run", Command.SCREEN, 2);
-    private List implicit, exclusive, multiple, news;
+    private List implicit, exclusive, multiple, longer, news;
     private int steps;
     private boolean running;
 
@@ -88,6 +89,10 @@ public class ListMidlet extends MIDlet implements CommandListener {
                         new Image[] {icon, icon, null, icon});
         exclusive = list("Exclusive", Choice.EXCLUSIVE, new String[] {"Red", "Green", "Blue"}, null);
         multiple = list("Multiple", Choice.MULTIPLE, new String[] {"Sound", "Vibra", "Light", "Keylock"}, null);
+        longer = list("Long", Choice.IMPLICIT, new String[0], null);
+        for (int i = 1; i <= 15; i++) {
+            longer.append("Item " + i, null);
+        }
         news = new List("News", Choice.IMPLICIT, new String[] {"Sport", "Weather"}, null);
         news.addCommand(step);
         news.addCommand(run);
@@ -112,6 +117,9 @@ public class ListMidlet extends MIDlet implements CommandListener {
             display.setCurrent(multiple);
             say("shown multiple");
         } else if (c == next && d == multiple) {
+            display.setCurrent(longer);
+            say("shown long");
+        } else if (c == next && d == longer) {
             ListTestHook.manual(true);
             news.setTicker(new Ticker("Tickers run across the top of the screen"));
             display.setCurrent(alert, news);
@@ -262,6 +270,22 @@ private:
     std::string out_;
 };
 
+// The value of the latest notification of the type, or `none`.
+std::int32_t LastNote(ui_test::RunningSuite& running, int type, std::int32_t none) {
+    std::int32_t v = none;
+    for (const ui_test::Notification& n : running.notifications())
+        if (n.type == type) v = n.word[0];
+    return v;
+}
+
+// The latest text of the left soft key's label.
+std::u16string LeftLabel(ui_test::RunningSuite& running) {
+    std::u16string label;
+    for (const ui_test::Notification& n : running.notifications())
+        if (n.type == JAM_NOTIFY_SOFT_LABEL && n.word[0] == 0) label.assign(n.text.begin(), n.text.end());
+    return label;
+}
+
 constexpr std::int32_t kUp = -1, kDown = -2, kSelect = -5, kSoftLeft = -6, kSoftRight = -7;
 
 TEST(ListGolden, ListsAlertAndTickerAsTheUserMeetsThem) {
@@ -324,11 +348,23 @@ TEST(ListGolden, ListsAlertAndTickerAsTheUserMeetsThem) {
             ASSERT_TRUE(d.UntilPrinted("done Multiple 1001 -1"));
             EXPECT_TRUE(golden::MatchesGolden("list_multiple", gdi_lcd_disp));
 
-            // The alert waits (FOREVER) with its dismiss command on the left
-            // soft key; it ends into the screen it was given.
+            // A list longer than the screen scrolls with the highlight; the
+            // phone hears how far (in percent).
+            d.Press(kSoftRight);
+            ASSERT_TRUE(d.UntilPrinted("shown long"));
+            for (int i = 0; i < 9; ++i) d.Press(kDown);
+            d.Press(kSoftLeft);
+            ASSERT_TRUE(d.UntilPrinted("done Long 000000000100000 9"));
+            EXPECT_TRUE(golden::MatchesGolden("list_scrolled", gdi_lcd_disp));
+            EXPECT_EQ(LastNote(running, JAM_NOTIFY_SCROLL_NUMBER, -1), 41);
+
+            // The alert waits (FOREVER) with its dismiss command ("OK", the
+            // phone's text) on the left soft key; it ends into the screen it
+            // was given.
             d.Press(kSoftRight);
             ASSERT_TRUE(d.UntilPrinted("shown alert true"));
             EXPECT_TRUE(golden::MatchesGolden("list_alert", gdi_lcd_disp));
+            EXPECT_EQ(LeftLabel(running), u"OK");
             d.Press(kSoftLeft);
 
             // The ticker at two steps of the hook.

@@ -17,8 +17,9 @@ public class Alert extends Screen {
     /** The timeout of a new alert, in milliseconds. */
     static final int DEFAULT_TIMEOUT = 3000;
 
-    // All alerts' timeouts run on this timer.
+    // All alerts' timeouts run on this timer while any is pending.
     private static Timer s_timer;
+    private static int s_pending;
 
     private String text;
     private Image image;
@@ -166,16 +167,13 @@ public class Alert extends Screen {
         synchronized (this) {
             cancelPending();
             if (!dismissShown) {
-                if (s_timer == null) {
-                    s_timer = new Timer();
-                }
                 final TimerTask t = new TimerTask() {
                     public void run() {
                         timedOut(this);
                     }
                 };
                 pending = t;
-                s_timer.schedule(t, timeout);
+                schedule(t, timeout);
             }
         }
     }
@@ -191,6 +189,24 @@ public class Alert extends Screen {
         if (pending != null) {
             pending.cancel();
             pending = null;
+            released();
+        }
+    }
+
+    private static synchronized void schedule(TimerTask t, long ms) {
+        if (s_timer == null) {
+            s_timer = new Timer();
+        }
+        s_pending++;
+        s_timer.schedule(t, ms);
+    }
+
+    // A timeout ran out or was cancelled: without pending ones the timer's
+    // thread ends.
+    private static synchronized void released() {
+        if (--s_pending == 0 && s_timer != null) {
+            s_timer.cancel();
+            s_timer = null;
         }
     }
 
@@ -202,6 +218,7 @@ public class Alert extends Screen {
                 return;
             }
             pending = null;
+            released();
         }
         Display d = display;
         if (d != null) {
