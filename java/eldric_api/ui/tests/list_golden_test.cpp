@@ -174,6 +174,61 @@ public class ListTestHook {
 }
 )";
 
+// Two ChoiceGroups of a Form, changed with the keys; the form's listener
+// hears each change.
+const char kGroupMidlet[] = R"(
+import javax.microedition.lcdui.*;
+import javax.microedition.midlet.MIDlet;
+
+public class GroupMidlet extends MIDlet implements ItemStateListener, CommandListener {
+    private Display display;
+    private ChoiceGroup size, extras;
+
+    private void say(final String s) {
+        display.callSerially(new Runnable() {
+            public void run() {
+                System.out.println(s);
+            }
+        });
+    }
+
+    protected void startApp() {
+        display = Display.getDisplay(this);
+        Form f = new Form("Order");
+        size = new ChoiceGroup("Size", Choice.EXCLUSIVE, new String[] {"Small", "Medium", "Large"}, null);
+        extras = new ChoiceGroup("Extras", Choice.MULTIPLE, new String[] {"Milk", "Sugar"}, null);
+        f.append(size);
+        f.append(extras);
+        f.setItemStateListener(this);
+        f.addCommand(new Command("Done", Command.SCREEN, 1));
+        f.setCommandListener(this);
+        display.setCurrent(f);
+        say("shown form");
+    }
+
+    public void itemStateChanged(Item item) {
+        ChoiceGroup g = (ChoiceGroup) item;
+        boolean[] flags = new boolean[g.size()];
+        g.getSelectedFlags(flags);
+        String s = "";
+        for (int i = 0; i < flags.length; i++) {
+            s += flags[i] ? "1" : "0";
+        }
+        System.out.println("changed " + g.getLabel() + " " + s + " " + g.getSelectedIndex());
+    }
+
+    public void commandAction(Command c, Displayable d) {
+        say("done " + size.getSelectedIndex() + " " + extras.isSelected(0) + " " + extras.isSelected(1));
+    }
+
+    protected void pauseApp() {
+    }
+
+    protected void destroyApp(boolean unconditional) {
+    }
+}
+)";
+
 const char kPngMaker[] = R"(
 import java.awt.Color;
 import java.awt.Graphics2D;
@@ -386,6 +441,44 @@ TEST(ListGolden, ListsAlertAndTickerAsTheUserMeetsThem) {
                 << "the ticker moved on";
             d.Press(kSoftLeft);
             EXPECT_TRUE(d.UntilPrinted("timed alert ended true"));
+        }
+        java_display_test_close();
+    }), 0);
+}
+
+TEST(ListGolden, ChoiceGroupsOfAFormTakeTheKeys) {
+    std::string error;
+    const std::string classes = ui_test::CompileJava({{"GroupMidlet", kGroupMidlet}}, &error);
+    ASSERT_FALSE(classes.empty()) << error;
+    const ui_test::Suite suite = ui_test::PackSuite(classes, "GroupMidlet");
+    ASSERT_FALSE(suite.jar.empty());
+    EXPECT_EQ(ui_test::RunOnPhone([&] {
+        std::memset(gdi_lcd_disp.pixels, 0xFF, GDI_LCD_BYTES);
+        ASSERT_EQ(uilayout_animations_load(1), 1);
+        ASSERT_EQ(java_display_test_open(JAVA_ZONE{0, 0, 128, 128}), JAVA_DISPLAY_HANDLE);
+        {
+            ui_test::RunningSuite running(suite);
+            ASSERT_TRUE(running.ok()) << running.start_result();
+            Driver d(running);
+            ASSERT_TRUE(d.UntilPrinted("shown form"));
+            // Inside the exclusive group: down to "Large", select.
+            d.Press(kDown);
+            d.Press(kDown);
+            d.Press(kSelect);
+            ASSERT_TRUE(d.UntilPrinted("changed Size 001 2"));
+            // Past its last row the focus goes on to the multiple group.
+            d.Press(kDown);
+            d.Press(kDown);
+            d.Press(kSelect);
+            ASSERT_TRUE(d.UntilPrinted("changed Extras 01 -1"));
+            d.Press(kUp);
+            d.Press(kSelect);
+            ASSERT_TRUE(d.UntilPrinted("changed Extras 11 -1"));
+            d.Press(kSelect);
+            d.Press(kSoftLeft);
+            ASSERT_TRUE(d.UntilPrinted("done 2 false true"));
+            EXPECT_EQ(d.out().find("changed Size 010"), std::string::npos) << "moving the highlight changes nothing";
+            EXPECT_TRUE(golden::MatchesGolden("list_choicegroups", gdi_lcd_disp));
         }
         java_display_test_close();
     }), 0);
