@@ -153,7 +153,9 @@ public class Timer {
             try {
                 task.run();
             } catch (Throwable t) {
-                // A task's failure ends the timer as it ends the thread.
+                // A task's failure ends the timer as it ends the thread; the
+                // developer sees why on the console.
+                t.printStackTrace();
                 cancel();
                 return;
             }

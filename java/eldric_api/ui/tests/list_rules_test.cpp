@@ -270,7 +270,7 @@ public class ListProbe {
         final Timer failing = new Timer();
         failing.schedule(new TimerTask() { public void run() { throw new RuntimeException(); } }, 0);
         boolean refused = false;
-        for (int i = 0; i < 600 && !refused; i++) {
+        for (int i = 0; i < 3000 && !refused; i++) {
             try {
                 failing.schedule(new Mark("y", lock, 1), 60000);
                 Thread.sleep(10);
@@ -439,6 +439,8 @@ TEST(ListRules, TimerRunsTasksInTheirOrderAndEndsWithCancel) {
                       "negative rate IllegalArgumentException",
                       "null task NullPointerException",
                       "negative time IllegalArgumentException",
+                      // The failed task's exception, on the console.
+                      "java.lang.RuntimeException",
                       "failed task ends its timer true",
                       "after cancel IllegalStateException",
                       "cancelled twice ok",
