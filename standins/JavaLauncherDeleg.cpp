@@ -30,6 +30,7 @@ JavaLauncher* L(void* o) { return static_cast<JavaLauncher*>(o); }
 std::mutex g_lock;
 std::vector<std::uint32_t> g_launches;
 std::atomic<std::uint32_t> g_panel{0};
+std::atomic<JavaLauncherNoteHook> g_note_hook{nullptr};
 
 // ---- The keys ----
 
@@ -49,11 +50,21 @@ const PanelActionWord kDrawAgain[] = {pa_head(JAVA_LAUNCHER_WIDGET_ID, JAVA_IGNO
 
 // ---- The panel's reports ----
 
-const PanelActionWord kNotify[] = {pa_head(PA_NOTIFY, JAVA_NOTE_ENDED, PA_LAST | 0xE000 | 0x280), 0, 0, 0};
+// Every report of the widget reaches the launcher; the exit texts come as
+// the report's own values.
+#define NOTIFY(code) const PanelActionWord kNotify##code[] = {pa_head(PA_NOTIFY, code, PA_LAST | 0xE000), 0, 0, 0};
+NOTIFY(36) NOTIFY(37) NOTIFY(38) NOTIFY(39) NOTIFY(40) NOTIFY(41) NOTIFY(42) NOTIFY(43) NOTIFY(44) NOTIFY(51)
+#undef NOTIFY
+const PanelActionWord kNotify46[] = {pa_head(PA_NOTIFY, JAVA_NOTE_ENDED, PA_LAST | 0xE000 | 0x280), 0, 0, 0};
+const PanelActionWord kNotify45[] = {pa_head(PA_NOTIFY, 45, PA_LAST | PA_FROM_A | PA_FROM_B), 0, 0, 0};
+#define ENTRY(code) {code, JAVA_LAUNCHER_WIDGET_ID, kNotify##code}
 const PANEL_MAP_ENTRY kMap[] = {
     {PANEL_MAP_NESTED, 0, java_launcher_map},
-    {JAVA_NOTE_ENDED, JAVA_LAUNCHER_WIDGET_ID | PANEL_MAP_LAST, kNotify},
+    ENTRY(36), ENTRY(37), ENTRY(38), ENTRY(39), ENTRY(40), ENTRY(41), ENTRY(42), ENTRY(43), ENTRY(44), ENTRY(45),
+    ENTRY(51),
+    {JAVA_NOTE_ENDED, JAVA_LAUNCHER_WIDGET_ID | PANEL_MAP_LAST, kNotify46},
 };
+#undef ENTRY
 
 void Free(JavaLauncher* l) {
     if (l->registered) CM_ComMgr_Unregister(l);
@@ -99,6 +110,7 @@ OocWord Opened(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 }
 
 OocWord Notified(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    if (JavaLauncherNoteHook hook = g_note_hook.load()) hook(static_cast<std::uint16_t>(a1 & 0xFFFF), a2, a3);
     if ((a1 & 0xFFFF) == JAVA_NOTE_ENDED) ooc_send0(o, PANELAPP_CLOSE);
     return ooc_send_super(&kClass, o, id, a1, a2, a3);
 }
@@ -152,3 +164,5 @@ void JavaLauncherResetForTest() {
 }
 
 std::uint32_t JavaLauncherPanelForTest() { return g_panel.load(); }
+
+void JavaLauncherNoteHookForTest(JavaLauncherNoteHook hook) { g_note_hook = hook; }

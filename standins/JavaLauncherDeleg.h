@@ -43,3 +43,7 @@ extern const PANEL_MAP_ENTRY java_launcher_map[];
 std::vector<std::uint32_t> JavaLauncherLaunchesForTest();
 void JavaLauncherResetForTest();
 std::uint32_t JavaLauncherPanelForTest();
+// Test hook: called on the launcher's task with every report of its widget
+// (the code, the report's value and text); null: none.
+using JavaLauncherNoteHook = void (*)(std::uint16_t code, OocWord value, OocWord text);
+void JavaLauncherNoteHookForTest(JavaLauncherNoteHook hook);
