@@ -53,7 +53,13 @@ public:
     bool Printed(const std::string& line) const { return out_.find(line + "\n") != std::string::npos; }
     // The position of a printed line; npos when not printed.
     std::size_t At(const std::string& line) const { return out_.find(line + "\n"); }
-    const std::string& Out() const { return out_; }
+    // What the MIDlet printed and how it ended, for failure messages.
+    std::string Out() const {
+        std::string out = out_;
+        for (const ui_test::Notification& n : running_.notifications())
+            if (!n.text1.empty() || !n.text2.empty()) out += "[exit: " + n.text1 + " / " + n.text2 + "]\n";
+        return out;
+    }
 
     // A key pressed and released.
     void Key(std::int32_t code) {
@@ -311,6 +317,104 @@ TEST(ScreenForm, ItemsAndFormRefuseWhatMidpRefuses) {
             "text ok 123 IllegalArgumentException IllegalArgumentException 123",
         };
         EXPECT_EQ(r.lines, want) << r;
+    }), 0);
+}
+
+// ---- The golden frames of a form with every kind of item ----
+
+const char kGoldenForm[] = R"java(
+import javax.microedition.midlet.*;
+import javax.microedition.lcdui.*;
+import java.util.Date;
+import java.util.TimeZone;
+public class GoldenForm extends MIDlet {
+    Form form;
+    protected void startApp() {
+        if (form != null) return;
+        form = new Form("Details");
+        form.append(new StringItem(null, "Ada, at home"));
+        form.append(new TextField("Phone", "+4412345", 12, TextField.PHONENUMBER));
+        DateField born = new DateField("Born", DateField.DATE, TimeZone.getTimeZone("GMT"));
+        // 10 December 2015.
+        born.setDate(new Date(16779L * 86400000L));
+        form.append(born);
+        form.append(new Gauge("Volume", false, 10, 7));
+        ChoiceGroup size = new ChoiceGroup("Size", Choice.EXCLUSIVE, new String[] {"Small", "Large"}, null);
+        size.setSelectedIndex(1, true);
+        form.append(size);
+        try {
+            form.append(new ImageItem(null, Image.createImage("/logo.png"), ImageItem.LAYOUT_CENTER, "logo"));
+        } catch (java.io.IOException e) {
+            System.out.println("no logo " + e);
+        }
+        form.addCommand(new Command("Save", Command.OK, 1));
+        form.addCommand(new Command("Back", Command.BACK, 2));
+        Display.getDisplay(this).setCurrent(form);
+        System.out.println("shown " + form.size());
+    }
+    protected void pauseApp() {}
+    protected void destroyApp(boolean u) {}
+}
+)java";
+
+// Written by the JDK's image writer: 24 x 16, red, green and blue bands
+// with a black frame.
+const char kLogoMaker[] = R"(
+import java.awt.image.BufferedImage;
+import java.io.File;
+import javax.imageio.ImageIO;
+
+public class MakeLogo {
+    public static void main(String[] args) throws Exception {
+        BufferedImage img = new BufferedImage(24, 16, BufferedImage.TYPE_INT_RGB);
+        int[] bands = {0xFF0000, 0x00A000, 0x0000FF};
+        for (int y = 0; y < 16; y++) {
+            for (int x = 0; x < 24; x++) {
+                boolean frame = x == 0 || y == 0 || x == 23 || y == 15;
+                img.setRGB(x, y, frame ? 0 : bands[x / 8]);
+            }
+        }
+        ImageIO.write(img, "png", new File(args[0]));
+    }
+}
+)";
+
+bool MakeLogo(const std::string& out) {
+    const fs::path dir = fs::path(out).parent_path().parent_path() / "logo-maker";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    std::ofstream(dir / "MakeLogo.java") << kLogoMaker;
+    const std::string bin = R740_JDK_BIN;
+    const std::string compile = bin + "/javac -nowarn -d '" + dir.string() + "' '" + (dir / "MakeLogo.java").string() + "'";
+    const std::string run = bin + "/java -Djava.awt.headless=true -cp '" + dir.string() + "' MakeLogo '" + out + "'";
+    return std::system(compile.c_str()) == 0 && std::system(run.c_str()) == 0 && fs::exists(out);
+}
+
+TEST(ScreenForm, GoldenFramesOfAFormWithEveryItem) {
+    std::string error;
+    const std::string classes = ui_test::CompileJava({{"GoldenForm", kGoldenForm}}, &error);
+    ASSERT_FALSE(classes.empty()) << error;
+    ASSERT_TRUE(MakeLogo(classes + "/logo.png"));
+    const ui_test::Suite suite = ui_test::PackSuite(classes, "GoldenForm");
+    ASSERT_FALSE(suite.jar.empty());
+    EXPECT_EQ(ui_test::RunOnPhone([&] {
+        ui_test::BridgeOnLcd bridge;
+        ASSERT_TRUE(bridge.ok());
+        ScreenRun run(suite);
+        ASSERT_TRUE(run.ok());
+        ASSERT_TRUE(run.UntilPrinted("shown 6")) << run.Out();
+        // The top: the text, the focused phone number, the date, the gauge.
+        ASSERT_TRUE(run.Until([&] { return run.Scroll() == 0 && java_display_repaint_count() > 0; })) << run.Out();
+        EXPECT_TRUE(golden::MatchesGolden("screen_form_top", gdi_lcd_disp));
+        // Down to the end: the choice group and the centred image.
+        for (int i = 0; i < 30 && run.Scroll() != 100; ++i) {
+            const std::uint32_t frames = java_display_repaint_count();
+            run.Key(-2);
+            ASSERT_TRUE(run.UntilRepaint(frames)) << i << run.Out();
+        }
+        ASSERT_EQ(run.Scroll(), 100) << run.Out();
+        EXPECT_TRUE(golden::MatchesGolden("screen_form_end", gdi_lcd_disp));
+        EXPECT_EQ(run.Out().find("no logo"), std::string::npos) << run.Out();
     }), 0);
 }
 
