@@ -69,6 +69,7 @@ struct CTextBox {
     void* fetch;             // mfetchApplication
     Ref client;              // the TextBox, a global root while held
     Ref waiting;             // the waiting thread, a global root while it waits
+    bool pushing;            // it waits for a change of its own to reach the editor
     Ref adapter;             // the adapter that started it (not a root)
     std::uint32_t vm;        // the VM the references belong to
     EditorRecord* record;    // jam_mem_alloc
@@ -250,11 +251,12 @@ void ctb_sync(CTextBox* b, unsigned flags) {
 
 // ---- The waiting thread ----
 
-void Suspend(CTextBox* b) {
+void Suspend(CTextBox* b, bool pushing) {
     if (b->waiting || !SameVm(b)) return;  // one waits at a time; the second goes on
     const Ref thread = kvm::vm_current_thread();
     if (!thread) return;
     b->waiting = thread;
+    b->pushing = pushing;
     kvm::vm_global_root_lock(&b->waiting);
     kvm::vm_thread_suspend_current();
 }
@@ -266,6 +268,7 @@ void Resume(CTextBox* b) {
         kvm::vm_global_root_unlock(&b->waiting);
     }
     b->waiting = 0;
+    b->pushing = false;
 }
 
 // ---- Posting ----
@@ -361,7 +364,7 @@ void ctb_step(int step, int index) {
     case 1: Resume(b); break;
     case 2:
         ctb_sync(b, kSyncText | kSyncCursor);
-        Suspend(b);
+        Suspend(b, true);
         Send(b->editor, EDIT_DELEG_FORWARD_169, r.length);
         Post(5);
         break;
@@ -384,13 +387,13 @@ void ctb_step(int step, int index) {
         break;
     case 7:
         ctb_sync(b, kSyncSize);
-        Suspend(b);
+        Suspend(b, true);
         Send(b->editor, EDIT_DELEG_SET_MAXIMUM, r.start.maximum);
         Post(1);
         break;
     case 8:
         ctb_sync(b, kSyncText | kSyncConstraints | kSyncCursor);
-        Suspend(b);
+        Suspend(b, true);
         Send(b->editor, EDIT_DELEG_FORWARD_152, r.start.input_type);
         Post(4);
         break;
@@ -448,7 +451,7 @@ OocWord Start(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     s.unicode_capable = 1;
     s.title_is_text = 0;
     ctb_sync(b, kSyncAll);
-    Suspend(b);
+    Suspend(b, false);
     b->editor = edit_delegApplication_create(0, &g_relay);
     if (!b->editor || ooc_send(b->editor, EDIT_DELEG_START_REPORTING, ooc_ptr(&s), 0, 0) != 1) {
         SimTrace("CTextBox: the editor did not start\n");
@@ -504,7 +507,10 @@ OocWord Changed(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     CTextBox* b = B(o);
     const Fields* f = F();
     const auto* chars = ooc_as<const ucs2_char>(a2);
-    if (b->waiting || !f || !SameVm(b)) return 0;
+    // While a change of the MIDlet's goes to the editor, the editor's echo
+    // is no news. The thread that opened the editor waits until the user
+    // opens the options or ends: what the user types meanwhile is kept.
+    if ((b->waiting && b->pushing) || !f || !SameVm(b)) return 0;
     const Ref handler = Handler(*f, b);
     const Ref text = RefField(handler, f->text);
     if (!text) return 0;
@@ -522,7 +528,7 @@ OocWord Changed(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
 OocWord CursorMoved(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     CTextBox* b = B(o);
     const Fields* f = F();
-    if (b->waiting || !f || !SameVm(b)) return 0;
+    if ((b->waiting && b->pushing) || !f || !SameVm(b)) return 0;
     const Ref handler = Handler(*f, b);
     const std::int32_t len = Int(handler, f->text_len);
     SetInt(handler, f->cursor, std::clamp<std::int32_t>(static_cast<std::int32_t>(a1), 0, len));
