@@ -146,8 +146,16 @@ public class FormProbe extends MIDlet implements CommandListener, ItemStateListe
         if (item == gauge) System.out.println("gauge " + gauge.getValue());
         if (item == date) System.out.println("date " + date.getDate().getTime() / 86400000L);
     }
+    int backs;
     public void commandAction(Command c, Displayable d) {
         System.out.println("command " + c.getLabel() + " " + (d == form) + " " + (Display.getDisplay(this).getCurrent() == form));
+        // Back takes a command away each time: three, then two are left.
+        if (c == back) {
+            backs++;
+            if (backs == 1) form.removeCommand(stop);
+            if (backs == 2) form.removeCommand(help);
+            System.out.println("back " + backs);
+        }
     }
     protected void pauseApp() {}
     protected void destroyApp(boolean u) {}
@@ -235,8 +243,19 @@ TEST(ScreenForm, KeysMoveFocusChangeItemsScrollAndReachOptions) {
         run.Key(-7);
         ASSERT_TRUE(run.Until([&] { return Utf8(run.Label(1)) == "Back"; })) << run.Out();
         run.Key(-6);
-        ASSERT_TRUE(run.UntilPrinted("command Back true true")) << run.Out();
+        ASSERT_TRUE(run.UntilPrinted("back 1")) << run.Out();
         EXPECT_EQ(run.Out().find("command Stop"), std::string::npos) << run.Out();
+        // Three commands still have the options (Back and Help in them);
+        // with two both soft keys take a command.
+        EXPECT_EQ(Utf8(run.Label(1)), "Options");
+        run.Key(-7);
+        ASSERT_TRUE(run.Until([&] { return Utf8(run.Label(1)) == "Back"; })) << run.Out();
+        run.Key(-5);
+        ASSERT_TRUE(run.UntilPrinted("back 2")) << run.Out();
+        ASSERT_TRUE(run.Until([&] { return Utf8(run.Label(1)) == "Back" && Utf8(run.Label(0)) == "Ok"; })) << run.Out();
+        run.Key(-7);
+        ASSERT_TRUE(run.UntilPrinted("back 3")) << run.Out();
+        EXPECT_EQ(Utf8(run.Label(0)), "Ok");
     }), 0);
 }
 
@@ -317,6 +336,59 @@ TEST(ScreenForm, ItemsAndFormRefuseWhatMidpRefuses) {
             "text ok 123 IllegalArgumentException IllegalArgumentException 123",
         };
         EXPECT_EQ(r.lines, want) << r;
+    }), 0);
+}
+
+// ---- callSerially from serial work ----
+
+// Work that queues itself again at every run; the repaint it asked for and
+// the keys still come.
+const char kSerial[] = R"java(
+import javax.microedition.midlet.*;
+import javax.microedition.lcdui.*;
+public class SerialProbe extends MIDlet implements Runnable {
+    Display display;
+    Pad pad;
+    int runs;
+    class Pad extends Canvas {
+        protected void paint(Graphics g) {
+            System.out.println("paint " + (runs > 0));
+        }
+        protected void keyPressed(int k) {
+            System.out.println("key " + k);
+        }
+    }
+    protected void startApp() {
+        if (display != null) return;
+        display = Display.getDisplay(this);
+        pad = new Pad();
+        display.setCurrent(pad);
+        display.callSerially(this);
+    }
+    public void run() {
+        runs++;
+        if (runs == 1) pad.repaint();
+        display.callSerially(this);
+    }
+    protected void pauseApp() {}
+    protected void destroyApp(boolean u) {}
+}
+)java";
+
+TEST(ScreenForm, SerialWorkThatQueuesItselfLetsPaintsAndKeysThrough) {
+    std::string error;
+    const std::string classes = ui_test::CompileJava({{"SerialProbe", kSerial}}, &error);
+    ASSERT_FALSE(classes.empty()) << error;
+    const ui_test::Suite suite = ui_test::PackSuite(classes, "SerialProbe");
+    ASSERT_FALSE(suite.jar.empty());
+    EXPECT_EQ(ui_test::RunOnPhone([&] {
+        ui_test::BridgeOnLcd bridge;
+        ASSERT_TRUE(bridge.ok());
+        ScreenRun run(suite);
+        ASSERT_TRUE(run.ok());
+        ASSERT_TRUE(run.UntilPrinted("paint true")) << run.Out();
+        run.Key('5');
+        ASSERT_TRUE(run.UntilPrinted("key 53")) << run.Out();
     }), 0);
 }
 
