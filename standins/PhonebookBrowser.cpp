@@ -1,6 +1,7 @@
 #include "PhonebookBrowser.h"
 
 #include <atomic>
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -21,7 +22,7 @@ std::deque<MbrScripted> g_queue;
 std::vector<MbrStartReq> g_starts;
 unsigned g_cancels = 0;
 
-constexpr unsigned kSeqValueAt = 12, kSeqByteAt = 14, kIndexAt = 8;
+constexpr unsigned kSeqValueAt = 12, kSeqByteAt = 14, kIndexAt = 8, kTextAt = 10;
 
 void End(Browser* b) {
     if (g_running == b) g_running = nullptr;
@@ -96,10 +97,17 @@ kmf_sb_node* mbr_standin_data(const MbrScripted& s) {
     std::uint8_t* h = kmf_sb_bytes(seq);
     std::memcpy(h + kSeqValueAt, &s.seq_value, sizeof s.seq_value);
     h[kSeqByteAt] = s.seq_byte;
-    for (const auto& [id, index] : s.numbers) {
+    for (std::size_t i = 0; i < s.numbers.size(); ++i) {
+        const auto [id, index] = s.numbers[i];
         kmf_sb_node* n = kmf_sb_new(id);
         if (!n) continue;
         kmf_sb_bytes(n)[kIndexAt] = index;
+        if (i < s.texts.size()) {
+            const std::size_t room = (kmf_sb_table_size(id) - kTextAt) / 2 - 1;
+            const std::size_t units = std::min(s.texts[i].size(), room);
+            std::memcpy(kmf_sb_bytes(n) + kTextAt, s.texts[i].data(), units * 2);
+            kmf_sb_bytes(n)[kIndexAt + 1] = static_cast<std::uint8_t>(2 * units + 2);
+        }
         kmf_sb_seq_append(seq, n);
     }
     return seq;

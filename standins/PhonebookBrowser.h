@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "kmf_params.h"
@@ -57,6 +58,9 @@ struct MbrScripted {
     // data at all when `with_data` is false.
     bool with_data;
     std::vector<std::pair<std::uint8_t, std::uint8_t>> numbers;
+    // Their texts (UCS-2, zero-terminated after the index and its byte
+    // length); numbers beyond the list have none.
+    std::vector<std::u16string> texts;
     std::uint16_t seq_value;
     std::uint8_t seq_byte;
 };

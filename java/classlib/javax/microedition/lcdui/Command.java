@@ -29,6 +29,16 @@ public class Command {
         this.priority = priority;
     }
 
+    /** A command of the library's own, of a type beyond MIDP's (not checked). */
+    Command(String label, int commandType, int priority, boolean library) {
+        if (label == null) {
+            throw new NullPointerException();
+        }
+        this.label = label;
+        this.commandType = commandType;
+        this.priority = priority;
+    }
+
     public String getLabel() {
         return label;
     }

@@ -57,6 +57,8 @@ public class Display {
     // paint after each zone change.
     private Graphics screen;
     private final int[] paintRect = new int[4];
+    // The scroll number the phone shows (none is sent before the first screen).
+    private int shownScrollNumber = Screen.SCROLL_NONE;
 
     private Display() {
     }
@@ -91,6 +93,18 @@ public class Display {
         }
         synchronized (this) {
             Displayable old = current;
+            // An alert shown alone goes back to what was shown before it.
+            if (next instanceof Alert && old != null && old != next && !(old instanceof Alert)) {
+                ((Alert) next).setReturnScreen(old);
+            }
+            show(next);
+        }
+    }
+
+    // Makes next the current displayable.
+    private void show(Displayable next) {
+        synchronized (this) {
+            Displayable old = current;
             if (old == next) {
                 applyLayout(next);
                 return;
@@ -108,6 +122,23 @@ public class Display {
             if (foreground) {
                 next.showNotifyInternal();
             }
+        }
+    }
+
+    /**
+     * Shows the alert; when it ends the display shows next (which must not
+     * be an alert).
+     */
+    public void setCurrent(Alert alert, Displayable nextDisplayable) {
+        if (alert == null || nextDisplayable == null) {
+            throw new NullPointerException();
+        }
+        if (nextDisplayable instanceof Alert) {
+            throw new IllegalArgumentException();
+        }
+        synchronized (this) {
+            alert.setReturnScreen(nextDisplayable);
+            show(alert);
         }
     }
 
@@ -159,8 +190,10 @@ public class Display {
             d.sizeChanged();
         }
         for (int i = 0; i < SoftLabel.COUNT; i++) {
-            Command c = d.softKeyCommand(i);
-            SoftLabel.set(i, c == null ? "" : c.getLabel());
+            SoftLabel.set(i, d.softKeyLabel(i));
+        }
+        if (!(d instanceof Screen)) {
+            scrollNumber(Screen.SCROLL_NONE);
         }
         String text = d.title;
         if (text != null && !text.equals(statusText)) {
@@ -184,6 +217,46 @@ public class Display {
             c.paintInto(g);
             g.refresh(paintRect[0], paintRect[1], paintRect[2], paintRect[3]);
         }
+    }
+
+    /**
+     * Paints the screen (when it is the current displayable) into the
+     * system pixmap of the zone and shows it: the whole zone, or only the
+     * band [y, y + height) of it when height is not 0.
+     */
+    void paintScreen(Screen s, int y, int height) {
+        synchronized (this) {
+            if (s != current) {
+                return;
+            }
+            Graphics g = screenGraphics();
+            if (g == null) {
+                return;
+            }
+            int w = zoneWidth(zone);
+            int h = zoneHeight(zone);
+            if (height <= 0) {
+                y = 0;
+                height = h;
+            }
+            g.reset();
+            g.setClip(0, y, w, height);
+            s.paintInto(g, w, h);
+            g.refresh(0, y, w, height);
+        }
+    }
+
+    /** Sends the scroll number when it differs from the one the phone shows. */
+    void scrollNumber(int number) {
+        if (number != shownScrollNumber) {
+            shownScrollNumber = number;
+            ScrollBar.displayNumber(number);
+        }
+    }
+
+    /** The options screen of the displayable, when it has more commands than soft keys. */
+    void openOptions(Displayable d) {
+        OptionsScreen.open(this, d);
     }
 
     private Graphics screenGraphics() {
@@ -226,14 +299,11 @@ public class Display {
                 }
                 return;
             }
-            Command c = d.softKeyCommand(keyCode == KEY_SOFT_LEFT ? SoftLabel.LEFT : SoftLabel.RIGHT);
-            if (c != null) {
+            int index = keyCode == KEY_SOFT_LEFT ? SoftLabel.LEFT : SoftLabel.RIGHT;
+            if (d.softKeyTaken(index)) {
                 if (kind == KEY_PRESS) {
                     display.heldSoftKey = keyCode;
-                    CommandListener l = d.getCommandListener();
-                    if (l != null) {
-                        l.commandAction(c, d);
-                    }
+                    d.softKeyPressed(index);
                 }
                 return;
             }

@@ -24,6 +24,11 @@ public final class DisplayAccess {
         return Display.isRepaintEvent(subtype);
     }
 
+    /** The phone's text editor of a TextBox: subtype 1 a command chosen (its index), 2 the editor ended. */
+    public static void editor(int subtype, int value) {
+        TextBox.dispatchEditorEvent(subtype, value);
+    }
+
     /** The display's repaint event. */
     public static void repaint() {
         Display.dispatchRepaint();

@@ -58,25 +58,103 @@ public abstract class Displayable {
     }
 
     /**
+     * The commands, most important first: the lowest priority number, then
+     * the one added first.
+     */
+    Command[] commandsInOrder() {
+        Command[] out;
+        synchronized (commands) {
+            out = new Command[commands.size()];
+            commands.copyInto(out);
+        }
+        // A stable insertion sort: few commands.
+        for (int i = 1; i < out.length; i++) {
+            Command c = out[i];
+            int j = i - 1;
+            while (j >= 0 && out[j].getPriority() > c.getPriority()) {
+                out[j + 1] = out[j];
+                j--;
+            }
+            out[j + 1] = c;
+        }
+        return out;
+    }
+
+    /**
      * The command on a soft key (SoftLabel.LEFT or RIGHT), or null: the most
-     * important command (lowest priority number, then the one added first)
-     * takes the left soft key, the next one the right.
+     * important command takes the left soft key, the next one the right.
+     * With more commands than soft keys the right one shows "Options"
+     * instead (hasOptions) and has no command.
      */
     Command softKeyCommand(int index) {
-        synchronized (commands) {
-            Command first = null;
-            Command second = null;
-            for (int i = 0; i < commands.size(); i++) {
-                Command c = (Command) commands.elementAt(i);
-                if (first == null || c.getPriority() < first.getPriority()) {
-                    second = first;
-                    first = c;
-                } else if (second == null || c.getPriority() < second.getPriority()) {
-                    second = c;
-                }
-            }
-            return index == SoftLabel.LEFT ? first : index == SoftLabel.RIGHT ? second : null;
+        Command[] all = commandsInOrder();
+        if (index == SoftLabel.LEFT) {
+            return all.length > 0 ? all[0] : null;
         }
+        if (index == SoftLabel.RIGHT) {
+            return all.length == 2 ? all[1] : null;
+        }
+        return null;
+    }
+
+    /**
+     * Whether it has more commands than soft keys: then the left soft key
+     * shows the most important command and the right one "Options", which
+     * opens the options screen with the others (optionCommands).
+     */
+    boolean hasOptions() {
+        return commandCount() > SoftLabel.COUNT;
+    }
+
+    /**
+     * The commands the options screen lists: all but the left soft key's,
+     * most important first.
+     */
+    Command[] optionCommands() {
+        Command[] all = commandsInOrder();
+        if (all.length <= 1) {
+            return new Command[0];
+        }
+        Command[] out = new Command[all.length - 1];
+        System.arraycopy(all, 1, out, 0, out.length);
+        return out;
+    }
+
+    /** The label of a soft key (SoftLabel.LEFT or RIGHT); "" for none. */
+    String softKeyLabel(int index) {
+        if (index == SoftLabel.RIGHT && hasOptions()) {
+            return OptionsScreen.OPTIONS_LABEL;
+        }
+        Command c = softKeyCommand(index);
+        return c == null ? "" : c.getLabel();
+    }
+
+    /**
+     * A soft key was pressed: fires its command or opens the options;
+     * false when the key has neither (the key then goes to keyEvent).
+     */
+    boolean softKeyPressed(int index) {
+        Display d = display;
+        if (index == SoftLabel.RIGHT && hasOptions()) {
+            if (d != null) {
+                d.openOptions(this);
+            }
+            return true;
+        }
+        Command c = softKeyCommand(index);
+        if (c == null) {
+            return false;
+        }
+        CommandListener l = listener;
+        if (l != null) {
+            l.commandAction(c, this);
+        }
+        return true;
+    }
+
+    /** Whether the soft key has something to do (a command or the options). */
+    boolean softKeyTaken(int index) {
+        return (index == SoftLabel.RIGHT && hasOptions()) || softKeyCommand(index) != null;
     }
 
     int commandCount() {

@@ -11,7 +11,8 @@ import javax.microedition.midlet.MIDletStateChangeException;
  * class of a "MIDlet-n" entry; "MIDlet-1" otherwise) and then, as the one
  * event thread, reads the phone's events and drives the MIDlet with them.
  * Events of type 1 are keys (subtype 1 press, 2 repeat, 3 release), type 3
- * the system's (1 destroy, 2 pause, 3 start, 4 close), type 5 the library's
+ * the system's (1 destroy, 2 pause, 3 start, 4 close), type 4 the phone's
+ * text editor's (1 a command chosen, 2 the editor ended), type 5 the library's
  * own (0 callSerially's work, 1 the display's repaint). Keys go to the
  * current displayable of the display; pause and start are also the suite
  * leaving and regaining the screen, which the displayable hears.
@@ -57,6 +58,8 @@ public class MIDletManager {
                 DisplayAccess.key(subtype, value);
             } else if (type == 3) {
                 system(subtype);
+            } else if (type == 4) {
+                DisplayAccess.editor(subtype, value);
             } else if (type == 5) {
                 if (DisplayAccess.isRepaintEvent(subtype)) {
                     DisplayAccess.repaint();
@@ -118,8 +121,15 @@ public class MIDletManager {
         JavaEventGenerator.generateEvent(1, 5, 0, 0, true);
     }
 
+    // Runs the work queued so far; work queued meanwhile (a Runnable that
+    // calls callSerially again) waits for its own event, so the events
+    // already waiting (repaints, keys) come first.
     private static void runSerially() {
-        for (;;) {
+        int count;
+        synchronized (serial) {
+            count = serial.size();
+        }
+        for (; count > 0; count--) {
             Runnable r;
             synchronized (serial) {
                 if (serial.isEmpty()) {
