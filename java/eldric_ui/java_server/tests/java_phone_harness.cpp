@@ -358,7 +358,7 @@ bool JavaPhone::OpenFromPc(const std::string& jad_path, bool shown) {
     // start-URL application installs the suite into a fresh "MIDLET" folder
     // and hands it to the Java launcher.
     const std::size_t launches = JavaLauncherLaunchesForTest().size();
-    std::snprintf(SimLastLoadedUrl(), SIM_LAST_URL_BYTES, "%s", jad_path.c_str());
+    LoadOnPc(jad_path);
     if (ui_event_post(START_URL_APP_EVENT_INSTALL) != 1) {
         ADD_FAILURE() << "the install not posted to the UI task";
         return false;
@@ -367,6 +367,10 @@ bool JavaPhone::OpenFromPc(const std::string& jad_path, bool shown) {
         return false;
     if (!Until([] { return JavaLauncherPanelForTest() != 0; }, "the launcher's panel")) return false;
     return WaitStarted(shown);
+}
+
+void JavaPhone::LoadOnPc(const std::string& path) {
+    std::snprintf(SimLastLoadedUrl(), SIM_LAST_URL_BYTES, "%s", path.c_str());
 }
 
 bool JavaPhone::WaitEnded() {
