@@ -66,6 +66,11 @@ class JavaPhone {
   bool Open(std::uint32_t suite, bool shown);
   bool OpenFromPc(const std::string& jad_path, bool shown);
 
+  // The host's load of a file that is no suite (a page, a picture) while a
+  // suite runs: the last loaded location becomes `path`, nothing is
+  // installed.
+  void LoadOnPc(const std::string& path);
+
   // ---- More for the tests of the widget and the display ----
 
   // Asks the shown suite to exit, as the phone does when the user leaves it:
