@@ -689,6 +689,21 @@ bool ctb_view(CtbView* out) {
     for (unsigned i = 0; i < r.start.option_count && i < kLabels; ++i)
         out->labels.emplace_back(r.start.options[i] ? reinterpret_cast<const char16_t*>(r.start.options[i]) : u"");
     out->fetch_mode = b->fetch_request.number_mode;
+    out->java_text.clear();
+    if (const Fields* f = b->client && SameVm(b) && g_fields.vm == kvm::vm_serial() ? &g_fields : nullptr) {
+        const Ref handler = Handler(*f, b);
+        const Ref text = RefField(handler, f->text);
+        const std::int32_t n = Int(handler, f->text_len);
+        if (text && n > 0 && static_cast<std::uint32_t>(n) <= kvm::vm_array_length(text))
+            out->java_text.assign(reinterpret_cast<const char16_t*>(kvm::vm_array_elements(text)), n);
+    }
+    out->options_shown = false;
+    out->editing = false;
+    if (const auto* e = static_cast<const edit_delegApplication*>(b->editor)) {
+        const auto* list = static_cast<const DialogFrame*>(e->options);
+        out->options_shown = e->frame.state == EDIT_STATE_OPTIONS && list && list->panel_state == SM_PANEL_OPEN_REPLACEABLE;
+        out->editing = e->frame.state == EDIT_STATE_EDITING && e->frame.panel_state == SM_PANEL_OPEN_REPLACEABLE;
+    }
     return true;
 }
 

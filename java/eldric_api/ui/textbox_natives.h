@@ -56,12 +56,15 @@ struct CtbView {
     bool fetch = false;         // a phonebook fetch runs
     bool waiting = false;       // a Java thread waits
     std::u16string prompt;
-    std::u16string text;
+    std::u16string text;        // the editor's text buffer
+    std::u16string java_text;   // the TextBox's text on the Java side
     std::uint16_t maximum = 0;
     std::uint8_t input_mode = 0;
     std::uint8_t predictive = 0;
     std::vector<std::u16string> labels;
     std::uint32_t fetch_mode = 0;  // the last fetch request's number mode
+    bool options_shown = false;  // the editor's options list is open on the screen
+    bool editing = false;        // the editor's text panel is open and takes keys
 };
 bool ctb_view(CtbView* out);
 

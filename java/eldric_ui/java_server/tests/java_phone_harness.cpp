@@ -224,6 +224,7 @@ void Scenario() {
         g_routes[o] = kCoreLo;
     g_routes[kJavaCm] = java;
     g_routes[JAVA_SERVER_OBJECT] = java;
+    for (std::uint16_t o = 0x13A; o <= 0x13E; ++o) g_routes[o] = java;  // the Java task's dynamic objects
     zn_object_table_use(g_routes, sizeof g_routes);
     CM_TaskLoop_Init(kLoop);
     for (auto [app, object] : {std::pair{&s.app, kAppObject}, std::pair{&s.cover, kCoverObject}}) {

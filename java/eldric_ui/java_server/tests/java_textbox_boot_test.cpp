@@ -26,6 +26,7 @@ using java_test::JavaPhone;
 
 constexpr std::uint16_t kOptionsKey = 0xE003;  // left soft key: the options, and choose in them
 constexpr std::uint16_t kAcceptKey = 0xE004;   // right soft key: accept the text
+constexpr std::uint16_t kUpKey = 0xE007;
 constexpr std::uint16_t kDownKey = 0xE008;
 
 // Box A: no title, PASSWORD|NUMERIC, 20 commands, shown from a thread of
@@ -94,7 +95,7 @@ TEST(JavaTextBoxBoot, ATextBoxIsEditedWithThePhonesEditorAndItsOptionsReachTheMi
         // Box A: mode 27 without predictive input, an empty prompt, the
         // first 15 of its 20 commands; the thread that showed it waits.
         eldric_ui::CtbView v;
-        ASSERT_TRUE(phone.Until([&] { return EditorFor(u"", &v) && v.waiting; }, "box A's editor"));
+        ASSERT_TRUE(phone.Until([&] { return EditorFor(u"", &v) && v.waiting && v.editing; }, "box A's editor"));
         EXPECT_EQ(v.input_mode, 27);
         EXPECT_EQ(v.predictive, 0);
         EXPECT_EQ(v.maximum, 10);
@@ -110,12 +111,13 @@ TEST(JavaTextBoxBoot, ATextBoxIsEditedWithThePhonesEditorAndItsOptionsReachTheMi
         phone.Key('3');
         phone.Key(kOptionsKey);
         ASSERT_TRUE(phone.Until([&] { return phone.Printed("A resumed 123"); }, "A's thread going on"));
+        ASSERT_TRUE(phone.Until([&] { return eldric_ui::ctb_view(&v) && v.options_shown; }, "A's options"));
         phone.Key(kOptionsKey);
         ASSERT_TRUE(phone.Until([&] { return phone.Printed("command C0 123"); }, "C0 through commandAction"));
 
         // Box B: a phone number with its title as the prompt, predictive
         // input, the MIDlet's command and the library's phonebook command.
-        ASSERT_TRUE(phone.Until([&] { return EditorFor(u"Phone", &v); }, "box B's editor"));
+        ASSERT_TRUE(phone.Until([&] { return EditorFor(u"Phone", &v) && v.editing; }, "box B's editor"));
         EXPECT_EQ(v.input_mode, 11);
         EXPECT_EQ(v.predictive, 1);
         EXPECT_EQ(v.labels, (std::vector<std::u16string>{u"Done", u"Phonebook"}));
@@ -128,25 +130,32 @@ TEST(JavaTextBoxBoot, ATextBoxIsEditedWithThePhonesEditorAndItsOptionsReachTheMi
         contact.texts = {u"0123456789"};
         mbr_standin_queue(contact);
         phone.Key(kOptionsKey);
+        ASSERT_TRUE(phone.Until([&] { return eldric_ui::ctb_view(&v) && v.options_shown; }, "B's options"));
         phone.Key(kDownKey);
         phone.Key(kOptionsKey);
         ASSERT_TRUE(phone.Until([&] { return eldric_ui::ctb_view(&v) && v.text == u"01234" && !v.fetch; },
                                 "the fetched number"));
         EXPECT_EQ(v.fetch_mode, 1u) << "a number, not an address";
         EXPECT_EQ(mbr_standin_starts().size(), 1u);
+        ASSERT_TRUE(phone.Until([&] { return eldric_ui::ctb_view(&v) && v.editing; }, "B's editor again"));
         phone.Key(kOptionsKey);
+        ASSERT_TRUE(phone.Until([&] { return eldric_ui::ctb_view(&v) && v.options_shown; }, "B's options again"));
+        phone.Key(kUpKey);  // the list opens on the option chosen last
         phone.Key(kOptionsKey);
         ASSERT_TRUE(phone.Until([&] { return phone.Printed("command Done 01234"); }, "Done with the number"));
 
         // Accepting B ends its editor; then box C opens from another thread,
         // which waits until C's editor ends.
+        ASSERT_TRUE(phone.Until([&] { return eldric_ui::ctb_view(&v) && v.editing; }, "B's editor after Done"));
         phone.Key(kAcceptKey);
-        ASSERT_TRUE(phone.Until([&] { return EditorFor(u"End", &v) && v.waiting; }, "box C's editor"));
+        ASSERT_TRUE(phone.Until([&] { return EditorFor(u"End", &v) && v.waiting && v.editing; }, "box C's editor"));
         EXPECT_EQ(v.input_mode, 2);
         EXPECT_EQ(v.predictive, 1);
         EXPECT_TRUE(v.labels.empty());
         phone.Key('7');
         phone.Key('8');
+        ASSERT_TRUE(phone.Until([&] { return eldric_ui::ctb_view(&v) && v.java_text == u"78"; },
+                                "C's digits"));
         EXPECT_FALSE(phone.Printed("C resumed 78"));
         phone.Key(kAcceptKey);
         ASSERT_TRUE(phone.Until([&] { return phone.Printed("C resumed 78"); }, "the end resuming C's thread"));
