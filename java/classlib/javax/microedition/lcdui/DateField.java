@@ -30,7 +30,9 @@ public class DateField extends Item {
     private static final int PART_MINUTE = Calendar.MINUTE;
 
     private int mode;
-    private final Calendar calendar;
+    private final TimeZone zone;
+    // Made at the first use.
+    private Calendar calendar;
     // The date in milliseconds; valid only when set.
     private long millis;
     private boolean set;
@@ -48,7 +50,7 @@ public class DateField extends Item {
         super(label);
         checkMode(mode);
         this.mode = mode;
-        calendar = Calendar.getInstance(timeZone != null ? timeZone : TimeZone.getDefault());
+        zone = timeZone != null ? timeZone : TimeZone.getDefault();
     }
 
     private static void checkMode(int mode) {
@@ -133,6 +135,13 @@ public class DateField extends Item {
         return both;
     }
 
+    private Calendar calendar() {
+        if (calendar == null) {
+            calendar = Calendar.getInstance(zone);
+        }
+        return calendar;
+    }
+
     private static boolean namedMonth() {
         int f = DeviceInfo.dateFormatInUse;
         return f == DeviceInfo.java_ui_date_format_DD_MMM_YYYY || f == DeviceInfo.java_ui_date_format_MMM_DD_YYYY;
@@ -158,7 +167,7 @@ public class DateField extends Item {
     private String[] texts() {
         synchronized (this) {
             if (set) {
-                calendar.setTime(new Date(millis));
+                calendar().setTime(new Date(millis));
             }
             int[] p = parts();
             String[] out = new String[2 * p.length];
@@ -263,6 +272,7 @@ public class DateField extends Item {
 
     // The time of day of the moment, on the first day of 1970 in the field's zone.
     private long timeOfDay(long at) {
+        Calendar calendar = calendar();
         calendar.setTime(new Date(at));
         int h = calendar.get(Calendar.HOUR_OF_DAY);
         int m = calendar.get(Calendar.MINUTE);
@@ -279,6 +289,7 @@ public class DateField extends Item {
     // Changes a part by delta, wrapping within its range (the day within
     // the month's days; the year from 1900 to 2099).
     private void step(int part, int delta) {
+        Calendar calendar = calendar();
         calendar.setTime(new Date(millis));
         int v = calendar.get(part);
         int lo;

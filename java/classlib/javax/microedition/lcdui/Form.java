@@ -333,6 +333,10 @@ public class Form extends Screen {
                 if (!((Item) items.elementAt(i)).focusable()) {
                     continue;
                 }
+                // Without a focus, items wholly behind the view do not count.
+                if (focus < 0 && (down ? tops[i] + heights[i] <= top : tops[i] >= bottom)) {
+                    continue;
+                }
                 boolean near = down ? tops[i] < bottom + step : tops[i] + heights[i] > top - step;
                 if (near) {
                     next = i;

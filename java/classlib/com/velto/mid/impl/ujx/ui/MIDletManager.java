@@ -121,8 +121,15 @@ public class MIDletManager {
         JavaEventGenerator.generateEvent(1, 5, 0, 0, true);
     }
 
+    // Runs the work queued so far; work queued meanwhile (a Runnable that
+    // calls callSerially again) waits for its own event, so the events
+    // already waiting (repaints, keys) come first.
     private static void runSerially() {
-        for (;;) {
+        int count;
+        synchronized (serial) {
+            count = serial.size();
+        }
+        for (; count > 0; count--) {
             Runnable r;
             synchronized (serial) {
                 if (serial.isEmpty()) {

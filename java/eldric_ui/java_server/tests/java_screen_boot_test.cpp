@@ -1,0 +1,114 @@
+// A MIDlet's Form on a booted phone, met the way a user meets it: opened
+// from the PC as a descriptor file, keys through the keyboard server. Its
+// commands reach the Java widget as soft key labels (the most important on
+// the left, "Options" on the right when there are more than two), scrolling
+// the long form with the down key sends the scroll number, the options
+// screen lists the other commands and fires the chosen one; the Java zone
+// of the scrolled form equals the golden picture.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "golden.h"
+#include "java_phone_harness.h"
+#include "java_suite_support.h"
+#include "pmm_test_folder.h"
+#include "wgt_java.h"
+
+namespace {
+
+using java_test::JavaPhone;
+
+constexpr std::uint16_t kLeftSoftKey = 0xE003;
+constexpr std::uint16_t kRightSoftKey = 0xE004;
+constexpr std::uint16_t kDownKey = 0xE008;
+
+const char kMidlet[] =
+    "import javax.microedition.lcdui.*;\n"
+    "public class ScreenBoot extends javax.microedition.midlet.MIDlet implements CommandListener {\n"
+    " private Form form;\n"
+    " protected void startApp() {\n"
+    "  if (form != null) return;\n"
+    "  form = new Form(\"Rows\");\n"
+    "  for (int i = 0; i < 16; i++) form.append(\"Row \" + i + \" of the form\");\n"
+    "  form.addCommand(new Command(\"Quit\", Command.EXIT, 3));\n"
+    "  form.addCommand(new Command(\"Open\", Command.OK, 1));\n"
+    "  form.addCommand(new Command(\"Next\", Command.SCREEN, 2));\n"
+    "  form.setCommandListener(this);\n"
+    "  Display.getDisplay(this).setCurrent(form);\n"
+    "  System.out.println(\"form shown \" + form.isShown());\n"
+    " }\n"
+    " public void commandAction(Command c, Displayable d) {\n"
+    "  System.out.println(\"command \" + c.getLabel() + \" \" + (d == form) + \" \" + form.isShown());\n"
+    "  if (c.getCommandType() == Command.EXIT) notifyDestroyed();\n"
+    " }\n"
+    " protected void pauseApp() {}\n"
+    " protected void destroyApp(boolean u) {}\n"
+    "}\n";
+
+// The label the widget last reported for a soft key (0 left, 1 right).
+std::u16string Label(const JavaPhone& phone, OocWord index) {
+    std::u16string label;
+    for (const JavaPhone::Note& n : phone.Notes())
+        if (n.code == JAVA_NOTE_SOFT_KEY && n.value == index) label = n.text;
+    return label;
+}
+
+// The scroll numbers the widget reported, in order.
+std::vector<std::int32_t> ScrollNumbers(const JavaPhone& phone) {
+    std::vector<std::int32_t> out;
+    for (const JavaPhone::Note& n : phone.Notes())
+        if (n.code == JAVA_NOTE_VALUE) out.push_back(static_cast<std::int32_t>(n.value));
+    return out;
+}
+
+TEST(JavaScreenBoot, AFormsCommandsAndScrollingReachTheWidget) {
+    PmmTestFolder folder;
+    const java_test::SuiteFiles suite =
+        java_test::MakeSuite(folder.path + "/screen", "ScreenBoot", kMidlet, false, {}, "screen_boot");
+    if (HasFailure()) return;
+    JavaPhone::RunPhone([&](JavaPhone& phone) {
+        java_test::RemoveMirror(suite.jad);
+        ASSERT_TRUE(phone.OpenFromPc(suite.jad));
+        ASSERT_TRUE(phone.Until([&] { return phone.Printed("form shown true"); }, "the form shown"));
+
+        // Three commands: the most important on the left soft key, the
+        // options on the right.
+        ASSERT_TRUE(phone.Until([&] { return Label(phone, 0) == u"Open" && Label(phone, 1) == u"Options"; },
+                                "the form's soft key labels"));
+        // The long form at its top.
+        ASSERT_TRUE(phone.Until([&] { return !ScrollNumbers(phone).empty(); }, "the first scroll number"));
+        EXPECT_EQ(ScrollNumbers(phone).back(), 0);
+
+        // The down key scrolls a line at a time up to the end (100); each
+        // press waits for its number.
+        for (int i = 0; i < 60 && ScrollNumbers(phone).back() != 100; ++i) {
+            const std::size_t seen = ScrollNumbers(phone).size();
+            phone.Key(kDownKey);
+            ASSERT_TRUE(phone.Until([&] { return ScrollNumbers(phone).size() > seen; }, "the next scroll number"));
+        }
+        const std::vector<std::int32_t> numbers = ScrollNumbers(phone);
+        ASSERT_EQ(numbers.back(), 100);
+        EXPECT_GT(numbers.size(), 3u) << "the form scrolls in steps";
+        for (std::size_t i = 1; i < numbers.size(); ++i) EXPECT_GT(numbers[i], numbers[i - 1]);
+        EXPECT_TRUE(golden::MatchesGolden("screen_boot_form_end", phone.JavaArea()));
+
+        // Options: Select and Back on the soft keys; down to the second
+        // option (Quit, after Next) and select fires it on the form, shown
+        // again first; the MIDlet ends.
+        phone.Key(kRightSoftKey);
+        ASSERT_TRUE(phone.Until([&] { return Label(phone, 0) == u"Select" && Label(phone, 1) == u"Back"; },
+                                "the options' soft key labels"));
+        phone.Key(kDownKey);
+        phone.Key(kLeftSoftKey);
+        ASSERT_TRUE(phone.Until([&] { return phone.Printed("command Quit true true"); }, "Quit chosen"));
+        EXPECT_EQ(phone.Out().find("command Next"), std::string::npos) << phone.Out();
+        EXPECT_TRUE(phone.WaitEnded());
+        EXPECT_TRUE(phone.Close());
+    });
+    java_test::RemoveMirror(suite.jad);
+}
+
+}  // namespace
