@@ -10,10 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -31,7 +28,6 @@
 #include "kmf_msg.h"
 #include "kvm_port.h"
 #include "mtc.h"
-#include "mtc_boot_ports.h"
 #include "os.h"
 #include "os_mem.h"
 #include "pmm.h"
@@ -48,7 +44,7 @@ constexpr std::uint16_t kCoreLoCm = 10, kJavaCm = 25, kClient = 0x24;
 constexpr SimWord kGroupDone = 1001;
 constexpr os_timer_id kTick = 80;
 
-std::string g_jad_path, g_jar_path;
+java_test::SuiteFiles g_suite;
 
 // ---- The groups: an empty basic group, then group 38 ----
 
@@ -59,22 +55,6 @@ const std::uint16_t* const kStateLists[MTC_STATE_COUNT] = {kStateList, kStateLis
                                                            kStateList, kStateList, kStateList, kStateList,
                                                            kStateList, kStateList, kStateList, kStateList,
                                                            kStateList};
-
-std::mutex g_mtc_lock;
-std::vector<std::string> g_mtc_seen;
-int Activate(CM_Group* group) {
-    const int result = CM_Group_Activate(group);
-    std::lock_guard<std::mutex> lock(g_mtc_lock);
-    g_mtc_seen.push_back("start " + std::to_string(group->m_groupInfo->m_identifier) + " = " + std::to_string(result));
-    return result;
-}
-std::uint8_t LinkSend(std::uint8_t* header) {
-    const std::uint8_t* p = header + KMF_HEADER_SIZE;
-    if (p[1] == 0x11) os_msg_send_no_wait(kCoreLo, kGroupDone);
-    os_block_dealloc(header);
-    return ZN_OK;
-}
-MtcCtrlPorts g_mtc_ports;
 
 // ---- The client ----
 
@@ -143,19 +123,12 @@ void Scenario() {
     CM_ComMgr_SetReady(&g_client);
 
     ASSERT_TRUE(Until([] { return g_group_done; }, "the switch to state 1"));
-    {
-        std::lock_guard<std::mutex> lock(g_mtc_lock);
-        EXPECT_EQ(g_mtc_seen, (std::vector<std::string>{"start 1 = 0", "start 38 = 0"}));
-    }
+    EXPECT_EQ(java_test::BootGroupStarts(), (std::vector<std::string>{"start 1 = 0", "start 38 = 0"}));
     // The suite in "applications", stored while the manager is not running
     // (no memory limit yet).
     pmm_init();
     fs_content_preload();
-    std::ifstream jad(g_jad_path, std::ios::binary), jar(g_jar_path, std::ios::binary);
-    const Bytes d{std::istreambuf_iterator<char>(jad), std::istreambuf_iterator<char>()};
-    const Bytes j{std::istreambuf_iterator<char>(jar), std::istreambuf_iterator<char>()};
-    const std::uint32_t suite = jam_suite_install(FS_APPLICATIONS, d.data(), static_cast<std::uint32_t>(d.size()),
-                                                  j.data(), static_cast<std::uint32_t>(j.size()));
+    const std::uint32_t suite = java_test::InstallSuite(g_suite);
     ASSERT_NE(suite, JAM_NO_SUITE);
     // The display the widget creates for a started suite.
     const JAVA_ZONE zone = {0, 0, 128, 128};
@@ -207,7 +180,7 @@ void Boot() {
     for (unsigned i = 0; i < CM_GROUP_COUNT; ++i) g_groups[i] = cm_group_arr[i];
     g_groups[1] = &kBasic;
     CM_Group_TableUse(g_groups.data(), CM_GROUP_COUNT);
-    MtcBootPortsUse(g_mtc_ports, Activate, LinkSend, kStateLists);
+    java_test::BootPortsUse(kStateLists, kCoreLo, kGroupDone);
     ::setenv("KVM-traceevents", "1", 1);
 
     kt::Tables t;
@@ -217,9 +190,7 @@ void Boot() {
     ASSERT_NE(java, 0);
     kt::resume_order({kCoreLo, java, MTC_TASK_ID});
     EXPECT_EQ(kt::run_phone(t, 120000), 0);
-    mtc_state_lists_use(nullptr);
-    mtc_ctrl_ports_set(nullptr);
-    mtc_ctrl_reset();
+    java_test::BootPortsDone();
     CM_Group_TableUse(nullptr, 0);
     zn_object_table_use(nullptr, 0);
 }
@@ -234,8 +205,7 @@ TEST(JavaBoot, GroupThirtyEightStartsTheServerAndASuiteRunsThroughIt) {
         " protected void pauseApp() {}\n protected void destroyApp(boolean u) {}\n}\n",
         false, {}, "c");
     ASSERT_FALSE(::testing::Test::HasFailure());
-    g_jar_path = suite.jar;
-    g_jad_path = suite.jad;
+    g_suite = suite;
     Boot();
 }
 

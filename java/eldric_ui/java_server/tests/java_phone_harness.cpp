@@ -35,10 +35,8 @@
 #include "kavo_lcd_color.h"
 #include "kbd_server.h"
 #include "kernel_harness.h"
-#include "kmf_msg.h"
 #include "kvm_port.h"
 #include "mtc.h"
-#include "mtc_boot_ports.h"
 #include "os.h"
 #include "os_mem.h"
 #include "pack_file.h"
@@ -55,8 +53,6 @@
 namespace java_test {
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 constexpr os_task_id kUi = 28, kCoreLo = 18;
 constexpr std::uint16_t kCoreLoCm = 10, kUiCm = 17, kJavaCm = 25, kAppObject = 0x24, kCoverObject = 0x26;
@@ -77,22 +73,6 @@ const std::uint16_t* const kStateLists[MTC_STATE_COUNT] = {kStateList, kStateLis
                                                            kStateList, kStateList, kStateList, kStateList,
                                                            kStateList, kStateList, kStateList, kStateList,
                                                            kStateList};
-
-std::mutex g_mtc_lock;
-std::vector<std::string> g_mtc_seen;
-int Activate(CM_Group* group) {
-    const int result = CM_Group_Activate(group);
-    std::lock_guard<std::mutex> lock(g_mtc_lock);
-    g_mtc_seen.push_back("start " + std::to_string(group->m_groupInfo->m_identifier) + " = " + std::to_string(result));
-    return result;
-}
-std::uint8_t LinkSend(std::uint8_t* header) {
-    const std::uint8_t* p = header + KMF_HEADER_SIZE;
-    if (p[1] == 0x11) os_msg_send_no_wait(kCoreLo, kGroupDone);
-    os_block_dealloc(header);
-    return ZN_OK;
-}
-MtcCtrlPorts g_mtc_ports;
 
 // The UI task's start table with the group's members it does not hold.
 std::vector<CM_StartEntry> g_ui_start;
@@ -255,10 +235,6 @@ void JavaPhone::RunPhone(const std::function<void(JavaPhone&)>& steps) {
     state.steps = steps;
     g_state = &state;
     {
-        std::lock_guard<std::mutex> lock(g_mtc_lock);
-        g_mtc_seen.clear();
-    }
-    {
         std::lock_guard<std::mutex> lock(g_pc_lock);
         g_pc_notes.clear();
     }
@@ -269,7 +245,7 @@ void JavaPhone::RunPhone(const std::function<void(JavaPhone&)>& steps) {
     g_groups[2] = &kUiGroup;
     CM_Group_TableUse(g_groups.data(), CM_GROUP_COUNT);
     UiStartUse();
-    MtcBootPortsUse(g_mtc_ports, Activate, LinkSend, kStateLists);
+    BootPortsUse(kStateLists, kCoreLo, kGroupDone);
     pack_test::PackFile::UseRunDirectoryPack();
     kavo_lcd_detect();
 
@@ -285,9 +261,7 @@ void JavaPhone::RunPhone(const std::function<void(JavaPhone&)>& steps) {
         kt::resume_order({OS_TASK_ID_YBUS, kCoreLo, kUi, java, MTC_TASK_ID});
         EXPECT_EQ(kt::run_phone(t, 400000), 0);
     }
-    mtc_state_lists_use(nullptr);
-    mtc_ctrl_ports_set(nullptr);
-    mtc_ctrl_reset();
+    BootPortsDone();
     tasks::ui_task_start_table_use(nullptr);
     CM_Group_TableUse(nullptr, 0);
     zn_object_table_use(nullptr, 0);
@@ -334,14 +308,7 @@ void JavaPhone::Key(std::uint16_t key) {
 
 std::uint32_t JavaPhone::Install(const SuiteFiles& files) { return Install(files, false); }
 
-std::uint32_t JavaPhone::Install(const SuiteFiles& files, bool jar_only) {
-    std::ifstream jad(files.jad, std::ios::binary), jar(files.jar, std::ios::binary);
-    Bytes d{std::istreambuf_iterator<char>(jad), std::istreambuf_iterator<char>()};
-    if (jar_only) d.clear();
-    const Bytes j{std::istreambuf_iterator<char>(jar), std::istreambuf_iterator<char>()};
-    return jam_suite_install(FS_APPLICATIONS, d.data(), static_cast<std::uint32_t>(d.size()), j.data(),
-                             static_cast<std::uint32_t>(j.size()));
-}
+std::uint32_t JavaPhone::Install(const SuiteFiles& files, bool jar_only) { return InstallSuite(files, jar_only); }
 
 bool JavaPhone::OpenPanel(const PANEL_DEFINITION& panel) {
     ClearNotes();
@@ -353,13 +320,32 @@ bool JavaPhone::OpenPanel(const PANEL_DEFINITION& panel) {
     return Until([this, opened] { return s_.app.opened > opened; }, "the panel");
 }
 
-bool JavaPhone::Open(std::uint32_t suite) {
+bool JavaPhone::Open(std::uint32_t suite) { return Open(suite, true); }
+
+bool JavaPhone::Open(std::uint32_t suite, bool shown) {
     g_launch.suite = suite;
     if (!OpenPanel(kJavaPanel)) return false;
-    return Until([this] { return Noted(JAVA_NOTE_STARTED); }, "the MIDlet running");
+    return WaitStarted(shown);
 }
 
-bool JavaPhone::OpenFromPc(const std::string& jad_path) {
+bool JavaPhone::WaitStarted(bool shown) {
+    // The widget reports the MIDlet running at its first display update (a
+    // MIDlet that shows nothing only when its exit begins); the suite runs
+    // in the application manager before. A refused start ends the wait.
+    if (!Until([this, shown] { return Noted(JAVA_NOTE_STARTED) || Noted(JAVA_NOTE_FAILED) ||
+                                      (!shown && jam_current_midlet_state_get() == JAM_APP_ID); },
+               shown ? "the MIDlet running" : "the suite running"))
+        return false;
+    if (Noted(JAVA_NOTE_FAILED)) {
+        ADD_FAILURE() << "the start was refused; the MIDlet printed:\n" << Out();
+        return false;
+    }
+    return true;
+}
+
+bool JavaPhone::OpenFromPc(const std::string& jad_path) { return OpenFromPc(jad_path, true); }
+
+bool JavaPhone::OpenFromPc(const std::string& jad_path, bool shown) {
     if (jad_path.size() >= SIM_LAST_URL_BYTES) {
         ADD_FAILURE() << "a path too long for the last loaded location: " << jad_path;
         return false;
@@ -373,7 +359,7 @@ bool JavaPhone::OpenFromPc(const std::string& jad_path) {
     // start-URL application installs the suite into a fresh "MIDLET" folder
     // and hands it to the Java launcher.
     const std::size_t launches = JavaLauncherLaunchesForTest().size();
-    std::snprintf(SimLastLoadedUrl(), SIM_LAST_URL_BYTES, "%s", jad_path.c_str());
+    LoadOnPc(jad_path);
     if (ui_event_post(START_URL_APP_EVENT_INSTALL) != 1) {
         ADD_FAILURE() << "the install not posted to the UI task";
         return false;
@@ -381,13 +367,27 @@ bool JavaPhone::OpenFromPc(const std::string& jad_path) {
     if (!Until([launches] { return JavaLauncherLaunchesForTest().size() > launches; }, "the launch of " + jad_path))
         return false;
     if (!Until([] { return JavaLauncherPanelForTest() != 0; }, "the launcher's panel")) return false;
-    return Until([this] { return Noted(JAVA_NOTE_STARTED); }, "the MIDlet running");
+    return WaitStarted(shown);
+}
+
+void JavaPhone::LoadOnPc(const std::string& path) {
+    std::snprintf(SimLastLoadedUrl(), SIM_LAST_URL_BYTES, "%s", path.c_str());
 }
 
 bool JavaPhone::WaitEnded() {
     if (!Until([this] { return Noted(JAVA_NOTE_ENDED); }, "the MIDlet's end")) return false;
     if (!Until([] { return jam_current_midlet_state_get() == 255; }, "the suite stopped")) return false;
     return !s_.from_pc || Until([] { return JavaLauncherPanelForTest() == 0; }, "the launcher's panel closed");
+}
+
+bool JavaPhone::Exit(std::uint32_t exit_timeout_ms) {
+    const std::uint32_t handle = WidgetHandle();
+    if (!handle) {
+        ADD_FAILURE() << "no Java widget to ask for the exit";
+        return false;
+    }
+    PanelEvent(JAVA_EXIT, handle, 0, exit_timeout_ms, 0);
+    return WaitEnded();
 }
 
 bool JavaPhone::Close() {
@@ -466,10 +466,7 @@ std::vector<std::uint16_t> JavaPhone::Codes() const {
     return codes;
 }
 
-std::vector<std::string> JavaPhone::GroupStarts() const {
-    std::lock_guard<std::mutex> lock(g_mtc_lock);
-    return g_mtc_seen;
-}
+std::vector<std::string> JavaPhone::GroupStarts() const { return BootGroupStarts(); }
 
 std::string JavaPhone::Out() { return s_.out += kvm_port_console_take(); }
 

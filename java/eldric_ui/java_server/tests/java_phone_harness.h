@@ -55,7 +55,28 @@ class JavaPhone {
   GDI_DISPLAY JavaArea();                             // the current Java zone of the LCD, as its own display
                                                       // (valid until the next call)
 
+  // "started", as Open and OpenFromPc wait for it: the widget reported the
+  // MIDlet running (38), which it does at the MIDlet's first display update;
+  // from then on the keys reach it. A MIDlet that shows nothing is reported
+  // running only when its exit begins: with `shown` false the wait ends as
+  // soon as the application manager runs the suite (its startApp may not
+  // have run yet, keys may be lost before its first display update). A
+  // refused start (37) is a failure at once.
+  bool WaitStarted(bool shown = true);
+  bool Open(std::uint32_t suite, bool shown);
+  bool OpenFromPc(const std::string& jad_path, bool shown);
+
+  // The host's load of a file that is no suite (a page, a picture) while a
+  // suite runs: the last loaded location becomes `path`, nothing is
+  // installed.
+  void LoadOnPc(const std::string& path);
+
   // ---- More for the tests of the widget and the display ----
+
+  // Asks the shown suite to exit, as the phone does when the user leaves it:
+  // the widget's destroy with `exit_timeout_ms` for destroyApp, after which
+  // the end is forced; waits for the end as WaitEnded does.
+  bool Exit(std::uint32_t exit_timeout_ms = 1000);
 
   // Stores a suite in "applications"; without its descriptor when `jar_only`.
   std::uint32_t Install(const SuiteFiles& files, bool jar_only);

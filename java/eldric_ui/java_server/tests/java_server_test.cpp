@@ -45,7 +45,7 @@ const CM_ComMgrInstance kInstY = {&dyn_y, rec_y, kNoStart, nullptr, "CM_Y", 4, 0
 const CM_TaskLoopConfig kLoopX = {&kInstX, nullptr, 0, nullptr, nullptr, nullptr};
 const CM_TaskLoopConfig kLoopY = {&kInstY, nullptr, 0, nullptr, nullptr, nullptr};
 
-std::string g_jad_path, g_jar_path;
+java_test::SuiteFiles g_suite_files;
 std::uint32_t g_suite = 0;
 
 // ---- The Java task ----
@@ -89,11 +89,7 @@ void JavaTask() {
     pmm_init();
     fs_content_preload();
     // The client's suite, stored as the phone stores one.
-    std::ifstream jad(g_jad_path, std::ios::binary), jar(g_jar_path, std::ios::binary);
-    const Bytes d{std::istreambuf_iterator<char>(jad), std::istreambuf_iterator<char>()};
-    const Bytes j{std::istreambuf_iterator<char>(jar), std::istreambuf_iterator<char>()};
-    g_suite = jam_suite_install(FS_APPLICATIONS, d.data(), static_cast<std::uint32_t>(d.size()), j.data(),
-                                static_cast<std::uint32_t>(j.size()));
+    g_suite = java_test::InstallSuite(g_suite_files);
 
     java_server_create(kServer);
     ooc_send0(java_server_object_get(), CL_START);
@@ -441,8 +437,7 @@ TEST(JavaServerTest, RequestsIndicationsAndASuiteThroughTheServer) {
         " protected void pauseApp() {}\n protected void destroyApp(boolean u) {}\n}\n",
         false, {}, "c", "\n");
     ASSERT_FALSE(::testing::Test::HasFailure());
-    g_jar_path = suite.jar;
-    g_jad_path = suite.jad;
+    g_suite_files = suite;
     kt::Tables t;
     t.task(kTaskX, "JAVA_TASK", JavaTask, 12, 32, 5);
     t.task(kTaskY, "CLIENT", Client, 10, 16, 4);

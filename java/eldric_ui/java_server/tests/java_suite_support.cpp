@@ -1,6 +1,13 @@
 #include "java_suite_support.h"
 
+#include "cm_group.h"
+#include "fs.h"
+#include "jam_jad.h"
+#include "kmf_msg.h"
 #include "mtc.h"
+#include "mtc_boot_ports.h"
+#include "os_mem.h"
+#include "zn.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +15,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <mutex>
 
 namespace java_test {
 
@@ -32,6 +41,61 @@ SuiteFiles MakeSuite(const std::string& dir, const std::string& cls, const std::
     std::ofstream(f.jad) << "MIDlet-Name: " << cls << eol << "MIDlet-Vendor: Velto" << eol << "MIDlet-Jar-URL: " << stem
                          << ".jar" << eol << "MIDlet-Jar-Size: " << std::filesystem::file_size(f.jar) << eol;
     return f;
+}
+
+std::uint32_t InstallSuite(const SuiteFiles& files, bool jar_only) {
+    std::ifstream jad(files.jad, std::ios::binary), jar(files.jar, std::ios::binary);
+    std::vector<std::uint8_t> d{std::istreambuf_iterator<char>(jad), std::istreambuf_iterator<char>()};
+    if (jar_only) d.clear();
+    const std::vector<std::uint8_t> j{std::istreambuf_iterator<char>(jar), std::istreambuf_iterator<char>()};
+    return jam_suite_install(FS_APPLICATIONS, d.data(), static_cast<std::uint32_t>(d.size()), j.data(),
+                             static_cast<std::uint32_t>(j.size()));
+}
+
+namespace {
+
+std::mutex g_starts_lock;
+std::vector<std::string> g_starts;
+os_task_id g_done_task = 0;
+SimWord g_done_word = 0;
+MtcCtrlPorts g_ports;
+
+int Activate(CM_Group* group) {
+    const int result = CM_Group_Activate(group);
+    std::lock_guard<std::mutex> lock(g_starts_lock);
+    g_starts.push_back("start " + std::to_string(group->m_groupInfo->m_identifier) + " = " + std::to_string(result));
+    return result;
+}
+
+// The controller's report to the link: 0x11 ends the switch to a state.
+std::uint8_t LinkSend(std::uint8_t* header) {
+    const std::uint8_t* p = header + KMF_HEADER_SIZE;
+    if (p[1] == 0x11) os_msg_send_no_wait(g_done_task, g_done_word);
+    os_block_dealloc(header);
+    return ZN_OK;
+}
+
+}  // namespace
+
+void BootPortsUse(const std::uint16_t* const* state_lists, os_task_id task, SimWord done) {
+    {
+        std::lock_guard<std::mutex> lock(g_starts_lock);
+        g_starts.clear();
+    }
+    g_done_task = task;
+    g_done_word = done;
+    MtcBootPortsUse(g_ports, Activate, LinkSend, state_lists);
+}
+
+std::vector<std::string> BootGroupStarts() {
+    std::lock_guard<std::mutex> lock(g_starts_lock);
+    return g_starts;
+}
+
+void BootPortsDone() {
+    mtc_state_lists_use(nullptr);
+    mtc_ctrl_ports_set(nullptr);
+    mtc_ctrl_reset();
 }
 
 os_task_id AddJavaAndStateTasks(kt::Tables& t) {

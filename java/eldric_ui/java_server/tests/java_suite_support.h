@@ -4,6 +4,7 @@
 #include "kernel_harness.h"
 #include "os.h"
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,18 @@ struct SuiteFiles {
 SuiteFiles MakeSuite(const std::string& dir, const std::string& cls, const std::string& source,
                      bool bad = false, const std::vector<std::pair<std::string, std::string>>& resources = {},
                      const std::string& stem = "s", const char* eol = "\r\n");
+
+// Stores a suite in "applications" as the phone stores one; without its
+// descriptor when `jar_only`. Its id, or JAM_NO_SUITE.
+std::uint32_t InstallSuite(const SuiteFiles& files, bool jar_only = false);
+
+// The state-control task's ports of a booted test on `state_lists`
+// (MtcBootPortsUse): each group start is recorded as "start <id> =
+// <result>", the end of a state switch goes to `task` as the message
+// `done`. BootPortsDone puts the controller back.
+void BootPortsUse(const std::uint16_t* const* state_lists, os_task_id task, SimWord done);
+std::vector<std::string> BootGroupStarts();
+void BootPortsDone();
 
 // Puts the phone's own Java task and state-control task (at priority 20)
 // with their timers into `t`; answers the Java task's id (0 when the
