@@ -19,7 +19,6 @@
 #include "SimTrace.h"
 #include "edit_app.h"
 #include "jam.h"
-#include "jam_memory.h"
 #include "kvm_port.h"
 #include "kmf_params.h"
 #include "mfetch_deleg.h"
@@ -72,8 +71,11 @@ struct CTextBox {
     bool pushing;            // it waits for a change of its own to reach the editor
     Ref adapter;             // the adapter that started it (not a root)
     std::uint32_t vm;        // the VM the references belong to
-    EditorRecord* record;    // jam_mem_alloc
-    ucs2_char* prompt;       // jam_mem_alloc
+    // The editor reads these while it runs, which may outlast the suite (a
+    // stop ends the VM without the exit's state change): phone memory, not
+    // the suite's, which goes when the suite ends.
+    EditorRecord* record;
+    ucs2_char* prompt;
     ucs2_char* labels[kLabels];
     std::int32_t constraints;
     MfetchStart fetch_request;
@@ -151,10 +153,10 @@ std::pair<const ucs2_char*, std::uint32_t> Chars(const Fields& f, Ref string) {
             static_cast<std::uint32_t>(count)};
 }
 
-// A zero-terminated copy of a string (empty for null), in the suite's memory.
+// A zero-terminated copy of a string (empty for null), in phone memory.
 ucs2_char* Copy(const Fields& f, Ref string) {
     const auto [chars, n] = Chars(f, string);
-    auto* out = static_cast<ucs2_char*>(jam_mem_alloc((n + 1) * sizeof(ucs2_char)));
+    auto* out = static_cast<ucs2_char*>(os_block_alloc((n + 1) * sizeof(ucs2_char)));
     if (!out) return nullptr;
     if (n) std::memcpy(out, chars, n * sizeof(ucs2_char));
     out[n] = 0;
@@ -188,7 +190,7 @@ namespace {
 
 void FreeLabels(CTextBox* b) {
     for (ucs2_char*& l : b->labels) {
-        jam_mem_free(l);
+        os_block_dealloc(l);
         l = nullptr;
     }
 }
@@ -220,7 +222,7 @@ void ctb_sync(CTextBox* b, unsigned flags) {
     if (all || (flags & kSyncPrompt)) {
         ucs2_char* prompt = Copy(*f, RefField(b->client, f->title));
         if (prompt) {
-            jam_mem_free(b->prompt);
+            os_block_dealloc(b->prompt);
             b->prompt = prompt;
         }
         s.label = b->prompt;
@@ -437,7 +439,7 @@ OocWord Start(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     b->vm = kvm::vm_serial();
     kvm::vm_global_root_lock(&b->client);
     if (!b->record) {
-        b->record = static_cast<EditorRecord*>(jam_mem_alloc(sizeof(EditorRecord)));
+        b->record = static_cast<EditorRecord*>(os_block_alloc(sizeof(EditorRecord)));
         if (!b->record) return 0;
         std::memset(b->record, 0, sizeof(EditorRecord));
     }
@@ -479,10 +481,10 @@ void Destroy(CTextBox* b, OocWord released_elsewhere) {
         b->fetch = nullptr;
         Send(m, MFETCH_CANCEL_REQ);
     }
-    jam_mem_free(b->prompt);
+    os_block_dealloc(b->prompt);
     b->prompt = nullptr;
     FreeLabels(b);
-    jam_mem_free(b->record);
+    os_block_dealloc(b->record);
     b->record = nullptr;
     if (g_box == b) g_box = nullptr;
     ooc_send0(b, OOC_DELETE);
