@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "PhonebookBrowser.h"
+#include "edit_app.h"
 #include "java_phone_harness.h"
 #include "java_suite_support.h"
 #include "pmm_test_folder.h"
@@ -127,6 +128,12 @@ TEST(JavaTextBoxBoot, ATextBoxIsEditedWithThePhonesEditorAndItsOptionsReachTheMi
         EXPECT_EQ(v.input_mode, 11);
         EXPECT_EQ(v.predictive, 1);
         EXPECT_EQ(v.labels, (std::vector<std::u16string>{u"Done", u"Phonebook"}));
+
+        // A reported change longer than the box's 5 characters fills them and
+        // no more.
+        static const char16_t kLong[] = u"9876543210";
+        ASSERT_TRUE(eldric_ui::ctb_send(EDIT_DELEG_CHANGED, 10, ooc_ptr(kLong)));
+        ASSERT_TRUE(phone.Until([&] { return eldric_ui::ctb_view(&v) && v.java_text == u"98765"; }, "the cut change"));
 
         // The phonebook command: the browser stand-in's number, longer than
         // the box's 5 characters, arrives cut to 5.
