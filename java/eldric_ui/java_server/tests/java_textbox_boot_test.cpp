@@ -3,7 +3,8 @@
 // input mode, prompt and options follow the TextBox (PASSWORD|NUMERIC opens
 // mode 27 without predictive input, 20 commands give 15 options, no title
 // an empty prompt); digits typed come back through getString, also those
-// typed while the thread that showed the box waited; a command chosen in
+// typed while the thread that showed the box waited; the MIDlet's own text
+// reaches the editor; a command chosen in
 // the options reaches commandAction; the library's phonebook command of a
 // number box fetches a number through the number fetch and the browser
 // stand-in, cut to the box's maximum size, and of an address box an
@@ -51,6 +52,8 @@ const char kMidlet[] =
     "  new Thread() { public void run() {\n"
     "   d.setCurrent(a);\n"
     "   System.out.println(\"A resumed \" + a.getString());\n"
+    "   a.setString(\"4567\");\n"
+    "   System.out.println(\"A set \" + a.getString());\n"
     "  } }.start();\n"
     "  System.out.println(\"tbx started\");\n"
     " }\n"
@@ -119,8 +122,15 @@ TEST(JavaTextBoxBoot, ATextBoxIsEditedWithThePhonesEditorAndItsOptionsReachTheMi
         phone.Key(kOptionsKey);
         ASSERT_TRUE(phone.Until([&] { return phone.Printed("A resumed 123"); }, "A's thread going on"));
         ASSERT_TRUE(phone.Until([&] { return eldric_ui::ctb_view(&v) && v.options_shown; }, "A's options"));
+
+        // The MIDlet's own text goes to the editor; its thread waits until
+        // the editor has it.
+        ASSERT_TRUE(phone.Until([&] { return phone.Printed("A set 4567"); }, "setString"));
+        ASSERT_TRUE(eldric_ui::ctb_view(&v));
+        EXPECT_EQ(v.text, u"4567");
+        EXPECT_FALSE(v.waiting);
         phone.Key(kOptionsKey);
-        ASSERT_TRUE(phone.Until([&] { return phone.Printed("command C0 123"); }, "C0 through commandAction"));
+        ASSERT_TRUE(phone.Until([&] { return phone.Printed("command C0 4567"); }, "C0 through commandAction"));
 
         // Box B: a phone number with its title as the prompt, predictive
         // input, the MIDlet's command and the library's phonebook command.
