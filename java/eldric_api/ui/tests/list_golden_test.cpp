@@ -19,6 +19,8 @@
 #include <iterator>
 #include <string>
 
+#include <unistd.h>
+
 #include "gdi.h"
 #include "golden.h"
 #include "jam.h"
@@ -262,17 +264,25 @@ public class MakeImages {
 }
 )";
 
+// Writes icon.png and picture.png into the classes folder (each written
+// aside first and renamed, as other test processes may pack the folder).
 bool MakeImages(const std::string& classes) {
-    const fs::path dir = fs::path(classes).parent_path() / "list-images";
+    const fs::path dir = fs::path(classes).parent_path() / ("list-images-" + std::to_string(::getpid()));
     std::error_code ec;
     fs::create_directories(dir, ec);
     std::ofstream(dir / "MakeImages.java") << kPngMaker;
     const std::string bin = R740_JDK_BIN;
     const std::string compile =
         bin + "/javac -nowarn -d '" + dir.string() + "' '" + (dir / "MakeImages.java").string() + "'";
-    const std::string run = bin + "/java -Djava.awt.headless=true -cp '" + dir.string() + "' MakeImages '" + classes + "'";
-    return std::system(compile.c_str()) == 0 && std::system(run.c_str()) == 0 &&
-           fs::exists(fs::path(classes) / "icon.png") && fs::exists(fs::path(classes) / "picture.png");
+    const std::string run =
+        bin + "/java -Djava.awt.headless=true -cp '" + dir.string() + "' MakeImages '" + dir.string() + "'";
+    if (std::system(compile.c_str()) != 0 || std::system(run.c_str()) != 0) return false;
+    for (const char* name : {"icon.png", "picture.png"}) {
+        fs::rename(dir / name, fs::path(classes) / name, ec);
+        if (ec) return false;
+    }
+    fs::remove_all(dir, ec);
+    return true;
 }
 
 // The hook class, bound as a class of the library in every VM the port starts.

@@ -243,6 +243,8 @@ public class Display {
             g.setClip(0, y, w, height);
             s.paintInto(g, w, h);
             g.refresh(0, y, w, height);
+            // After the frame is on the screen.
+            scrollNumber(s.scrollNumber());
         }
     }
 

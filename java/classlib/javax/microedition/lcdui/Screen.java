@@ -270,7 +270,8 @@ public abstract class Screen extends Displayable {
     /**
      * Paints the screen into g (the zone's graphics, clipped to what
      * changed): the ticker row, then the content below it at its scroll
-     * position on the background; then the scroll number follows.
+     * position on the background (the display sends the scroll number once
+     * the frame is shown).
      */
     void paintInto(Graphics g, int width, int height) {
         int th = tickerHeight();
@@ -295,10 +296,6 @@ public abstract class Screen extends Displayable {
             paintContent(g, width, view);
             g.translate(0, -dy);
             g.setClip(cx, cy, cw, ch);
-        }
-        Display d = display;
-        if (d != null) {
-            d.scrollNumber(scrollNumber());
         }
     }
 
