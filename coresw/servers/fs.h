@@ -195,6 +195,22 @@ std::uint8_t fs_tree_size_get(fs_id folder, std::uint8_t recursive, std::uint32_
 std::uint8_t fs_drive_free_get(std::uint8_t drive, std::uint32_t* bytes_out);
 std::uint8_t fs_free_get(fs_id id, std::uint32_t* bytes_out);
 void fs_free(void* block);
+
+// ---- The record stores' mirror ----
+// The Java side follows one file, the running suite's record store container,
+// on either drive: after a successful fs_file_write of it `written` gets the
+// file's whole new data, after a successful fs_entry_delete of the file itself
+// `deleted` runs (not when a folder holding it goes). Both run in the calling
+// task once the services' lock is released. The hooks are set once at
+// start-up; null ones do nothing.
+struct fs_container_hooks {
+    void (*written)(const std::uint8_t* data, std::size_t length);
+    void (*deleted)();
+};
+void fs_container_hooks_set(const fs_container_hooks& hooks);
+// The file the hooks follow; FS_NO_FILE for none.
+void fs_container_follow(fs_id id);
+fs_id fs_container_followed();
 // 1 when a is later than b, -1 when earlier, 0 when equal.
 int fs_datetime_compare(const fs_entry* a, const fs_entry* b);
 

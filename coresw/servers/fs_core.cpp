@@ -2,6 +2,7 @@
 // written through to its store at each change (the rows the change touched,
 // in one transaction).
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -657,7 +658,21 @@ std::uint8_t list_locked(State& s, fs_id folder, std::uint8_t recursive, std::ui
     return FS_OK;
 }
 
+// The record stores' mirror hooks and the file they follow.
+std::atomic<void (*)(const std::uint8_t*, std::size_t)> g_container_written{nullptr};
+std::atomic<void (*)()> g_container_deleted{nullptr};
+std::atomic<fs_id> g_container{FS_NO_FILE};
+
 }  // namespace
+
+void fs_container_hooks_set(const fs_container_hooks& hooks) {
+    g_container_written.store(hooks.written);
+    g_container_deleted.store(hooks.deleted);
+}
+
+void fs_container_follow(fs_id id) { g_container.store(id); }
+
+fs_id fs_container_followed() { return g_container.load(); }
 
 // ---- Start and stop ----
 
@@ -742,6 +757,8 @@ std::uint8_t fs_file_data_get(fs_id id, std::uint32_t offset, std::uint32_t leng
 std::uint8_t fs_file_write(fs_id id, std::uint32_t position, std::uint32_t old_length, std::uint32_t new_length,
                            void* data) {
     std::uint8_t r = FS_FAILED;
+    const bool followed = id != FS_NO_FILE && id == g_container.load();
+    std::vector<std::uint8_t> mirrored;
     {
         FS_STATE();
         Entry* e = nullptr;
@@ -764,11 +781,16 @@ std::uint8_t fs_file_write(fs_id id, std::uint32_t position, std::uint32_t old_l
                 if (r != FS_OK) {
                     e->data = std::move(before);
                     e->rec.size = static_cast<std::uint32_t>(e->data.size());
+                } else if (followed) {
+                    mirrored = e->data;
                 }
             }
         }
     }
     take(data);
+    if (r == FS_OK && followed) {
+        if (auto written = g_container_written.load()) written(mirrored.data(), mirrored.size());
+    }
     return r;
 }
 
@@ -847,7 +869,20 @@ std::uint8_t fs_entry_info_set(fs_id id, std::uint8_t type, void* block, std::ui
     return r;
 }
 
+namespace {
+std::uint8_t delete_entry(fs_id id);
+}  // namespace
+
 std::uint8_t fs_entry_delete(fs_id id) {
+    const std::uint8_t r = delete_entry(id);
+    if (r == FS_OK && id != FS_NO_FILE && id == g_container.load()) {
+        if (auto deleted = g_container_deleted.load()) deleted();
+    }
+    return r;
+}
+
+namespace {
+std::uint8_t delete_entry(fs_id id) {
     FS_STATE();
     Entry* e = nullptr;
     if (const std::uint8_t r = entry_of(s, id, &e); r != FS_OK) return r;
@@ -870,6 +905,7 @@ std::uint8_t fs_entry_delete(fs_id id) {
     if (r != FS_OK) drive.entries.merge(removed);
     return r;
 }
+}  // namespace
 
 std::uint8_t fs_entry_rename(fs_id id, std::uint16_t* name) {
     std::uint8_t r = FS_FAILED;

@@ -98,3 +98,12 @@ void jam_readable_name(const char* class_name, char* out, std::size_t size);
 // Where notifications go (the Java server installs its own; tests theirs).
 using JamNotifySink = bool (*)(std::uint16_t app, int type, void* record);
 void jam_notify_sink_set(JamNotifySink sink);
+
+// The suite's record stores, kept by the natives' library above this one,
+// which registers them at start-up (none registered: nothing is done).
+struct JamRmsHooks {
+    void (*close_all)(int save);  // closes every store; save non-zero writes them back
+    void (*launched)();           // a suite is about to start
+    void (*before_slice)();       // first in every jam_run_vm_slice: work other threads left for the Java task
+};
+void jam_rms_hooks_set(const JamRmsHooks& hooks);

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "RecordStores.h"
 #include "SimJavaSuite.h"
 #include "fs.h"
 #include "jam.h"
@@ -22,6 +21,13 @@
 #include "vm_interface.h"
 
 namespace {
+
+// The record stores (registered by the natives' library).
+JamRmsHooks g_rms{};
+
+void RmsClose(int save) {
+    if (g_rms.close_all) g_rms.close_all(save);
+}
 
 constexpr std::size_t kChainClassMax = 128;
 constexpr std::size_t kResourceNameMax = 255;
@@ -162,7 +168,7 @@ void ExitRequest(int reason, int value, const char* text1, const char* text2) {
     AppRecord* a = g_jam.app;
     if (!a) return;
     if (a->exiting) {
-        rms_close_all(0);
+        RmsClose(0);
         jam_event_cancel(JAM_EVENT_PORT, 2, 0);
         VmStopped(KVM_PORT_FORCED, "", nullptr);
         return;
@@ -275,7 +281,7 @@ void GetAppProperty(kvm::NativeCall& call) {
 
 void ExitInternal(kvm::NativeCall& call) {
     if (call.int_arg(0) != 0) return vm_error_exit("Unexpected exit", KVM_PORT_FATAL);
-    rms_close_all(1);
+    RmsClose(1);
     kvm::vm_error_raise(KVM_PORT_EXIT);
 }
 
@@ -512,6 +518,7 @@ std::uint16_t jam_midlet_start(SimClassPathSource* source, std::uint32_t exit_ti
     a->source = source;
     g_jam.app = a;
     ++g_jam.records;
+    if (g_rms.launched) g_rms.launched();
     const int result = Launch(JAM_MAIN_CLASS, argument);
     *start_result = result;
     if (result != KVM_PORT_OK) {
@@ -573,6 +580,7 @@ void jam_midlet_exit(std::uint16_t* app) {
 }
 
 bool jam_run_vm_slice() {
+    if (g_rms.before_slice) g_rms.before_slice();
     if (!g_jam.initialised || !g_jam.app) return false;
     if (g_running_pending.exchange(false)) Notify(JAM_NOTIFY_RUNNING, nullptr);
     const int code = kvm_port_run();
@@ -690,6 +698,8 @@ const char* jam_flag_get(int bit) {
 }
 
 bool jam_initialised() { return g_jam.initialised; }
+
+void jam_rms_hooks_set(const JamRmsHooks& hooks) { g_rms = hooks; }
 
 std::uint8_t jam_current_midlet_state_get() { return g_jam.app ? static_cast<std::uint8_t>(g_jam.app->app) : 255; }
 

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "wapsett_records.h"
-#include "RecordStores.h"
 #include "SimJavaSuite.h"
 #include "cm_commgr.h"
 #include "host/fatal.h"
@@ -14,6 +13,7 @@
 #include "kmf_msg.h"
 #include "kvm_port.h"
 #include "os_mem.h"
+#include "rms_natives.h"
 #include "textbox_natives.h"
 #include "ui_natives.h"
 
@@ -388,6 +388,7 @@ void java_server_create(std::uint16_t object) {
     UseConstantList();
     jam_notify_sink_set(java_server_notify);
     kvm_port_natives_source_set(eldric_ui_natives_add);
+    rms_hooks_install();
     eldric_ui::textbox_state_wait_set(java_api_state_wait);
     g_exists = true;
     CM_ComMgr_SetReady(&g_server);

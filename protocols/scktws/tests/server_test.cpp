@@ -138,6 +138,7 @@ struct EndingPeer {
 struct UdpEcho {
     int fd = -1;
     std::uint16_t port = 0;
+    std::atomic<bool> stopping{false};
     host::Thread thread;
     UdpEcho() {
         fd = UdpSocket(&port);
@@ -147,12 +148,16 @@ struct UdpEcho {
                 sockaddr_in from{};
                 socklen_t n = sizeof from;
                 const ssize_t r = ::recvfrom(fd, b, sizeof b, 0, reinterpret_cast<sockaddr*>(&from), &n);
-                if (r < 0 || (r == 3 && std::memcmp(b, "bye", 3) == 0)) break;
+                if (r < 0 || stopping.load() || (r == 3 && std::memcmp(b, "bye", 3) == 0)) break;
                 ::sendto(fd, b, static_cast<std::size_t>(r), 0, reinterpret_cast<sockaddr*>(&from), n);
             }
         });
     }
     ~UdpEcho() {
+        // A shut receive side ends a waiting recvfrom even when the parting
+        // datagram finds the socket's buffer full.
+        stopping = true;
+        ::shutdown(fd, SHUT_RD);
         std::uint16_t ignored;
         const int s = UdpSocket(&ignored);
         sockaddr_in to{};
@@ -737,8 +742,10 @@ std::size_t QueuedCount() {
 }
 
 // The scenarios that use automatic ports start their counters apart, so that
-// scenarios running at once in other processes do not meet on the PC.
-constexpr std::uint16_t kDatagramPorts = 0xD000, kLifecyclePorts = 0xD800, kMemoryPorts = 0xE000;
+// scenarios running at once in other processes do not meet on the PC, and
+// below the PC's own range of automatic ports (from 32768), whose outgoing
+// connections would otherwise hold a port a scenario binds.
+constexpr std::uint16_t kDatagramPorts = 0x6000, kLifecyclePorts = 0x6800, kMemoryPorts = 0x7000;
 
 void Datagrams() {
     const std::uint32_t start = sh::live_blocks();
