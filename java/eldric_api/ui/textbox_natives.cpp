@@ -709,6 +709,12 @@ bool ctb_view(CtbView* out) {
     return true;
 }
 
+bool ctb_send(std::uint16_t event, OocWord a1, OocWord a2) {
+    if (!g_box) return false;
+    ooc_send(g_box, event, a1, a2, 0);
+    return true;
+}
+
 void textbox_natives_add(Tables& tables) {
     for (const auto& t : kTables) tables.push_back(&t);
 }

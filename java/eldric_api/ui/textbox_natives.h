@@ -67,5 +67,8 @@ struct CtbView {
     bool editing = false;        // the editor's text panel is open and takes keys
 };
 bool ctb_view(CtbView* out);
+// Sends the live CTextBox an event as its dialogs send it (from the task the
+// phone runs the test in); false when none lives.
+bool ctb_send(std::uint16_t event, OocWord a1, OocWord a2);
 
 }  // namespace eldric_ui

@@ -3,11 +3,12 @@
 // input mode, prompt and options follow the TextBox (PASSWORD|NUMERIC opens
 // mode 27 without predictive input, 20 commands give 15 options, no title
 // an empty prompt); digits typed come back through getString, also those
-// typed while the thread that showed the box waited; a command chosen in
+// typed while the thread that showed the box waited; the MIDlet's own text
+// reaches the editor; a command chosen in
 // the options reaches commandAction; the library's phonebook command of a
 // number box fetches a number through the number fetch and the browser
-// stand-in, cut to the box's maximum size; the editor's end resumes the
-// thread that showed the box.
+// stand-in, cut to the box's maximum size, and of an address box an
+// address; the editor's end resumes the thread that showed the box.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "PhonebookBrowser.h"
+#include "edit_app.h"
 #include "java_phone_harness.h"
 #include "java_suite_support.h"
 #include "pmm_test_folder.h"
@@ -30,15 +32,16 @@ constexpr std::uint16_t kUpKey = 0xE007;
 constexpr std::uint16_t kDownKey = 0xE008;
 
 // Box A: no title, PASSWORD|NUMERIC, 20 commands, shown from a thread of
-// its own. C0 shows box B (a phone number with a "Done" command), Done
-// shows box C from another thread once B is shown again; C's end ends the
-// MIDlet.
+// its own. C0 shows box B (a phone number with a "Done" command), Done box
+// D (a password address with "Next"), Next shows box C from another thread
+// once D is shown again; C's end ends the MIDlet.
 const char kMidlet[] =
     "import javax.microedition.lcdui.*;\n"
     "public class TbxBoot extends javax.microedition.midlet.MIDlet implements CommandListener {\n"
     " private boolean started;\n"
-    " private TextBox a, b;\n"
+    " private TextBox a, b, mail;\n"
     " private Command done = new Command(\"Done\", Command.OK, 1);\n"
+    " private Command next = new Command(\"Next\", Command.OK, 1);\n"
     " protected void startApp() {\n"
     "  if (started) return;\n"
     "  started = true;\n"
@@ -49,6 +52,8 @@ const char kMidlet[] =
     "  new Thread() { public void run() {\n"
     "   d.setCurrent(a);\n"
     "   System.out.println(\"A resumed \" + a.getString());\n"
+    "   a.setString(\"4567\");\n"
+    "   System.out.println(\"A set \" + a.getString());\n"
     "  } }.start();\n"
     "  System.out.println(\"tbx started\");\n"
     " }\n"
@@ -61,9 +66,14 @@ const char kMidlet[] =
     "   b.setCommandListener(this);\n"
     "   d.setCurrent(b);\n"
     "  } else if (c == done) {\n"
+    "   mail = new TextBox(\"Mail\", \"\", 30, TextField.EMAILADDR | TextField.PASSWORD);\n"
+    "   mail.addCommand(next);\n"
+    "   mail.setCommandListener(this);\n"
+    "   d.setCurrent(mail);\n"
+    "  } else if (c == next) {\n"
     "   new Thread() { public void run() {\n"
     "    try {\n"
-    "     for (int i = 0; i < 3000 && !b.isShown(); i++) Thread.sleep(10);\n"
+    "     for (int i = 0; i < 3000 && !mail.isShown(); i++) Thread.sleep(10);\n"
     "    } catch (InterruptedException e) {}\n"
     "    final TextBox box = new TextBox(\"End\", \"\", 10, TextField.ANY);\n"
     "    d.setCurrent(box);\n"
@@ -112,8 +122,15 @@ TEST(JavaTextBoxBoot, ATextBoxIsEditedWithThePhonesEditorAndItsOptionsReachTheMi
         phone.Key(kOptionsKey);
         ASSERT_TRUE(phone.Until([&] { return phone.Printed("A resumed 123"); }, "A's thread going on"));
         ASSERT_TRUE(phone.Until([&] { return eldric_ui::ctb_view(&v) && v.options_shown; }, "A's options"));
+
+        // The MIDlet's own text goes to the editor; its thread waits until
+        // the editor has it.
+        ASSERT_TRUE(phone.Until([&] { return phone.Printed("A set 4567"); }, "setString"));
+        ASSERT_TRUE(eldric_ui::ctb_view(&v));
+        EXPECT_EQ(v.text, u"4567");
+        EXPECT_FALSE(v.waiting);
         phone.Key(kOptionsKey);
-        ASSERT_TRUE(phone.Until([&] { return phone.Printed("command C0 123"); }, "C0 through commandAction"));
+        ASSERT_TRUE(phone.Until([&] { return phone.Printed("command C0 4567"); }, "C0 through commandAction"));
 
         // Box B: a phone number with its title as the prompt, predictive
         // input, the MIDlet's command and the library's phonebook command.
@@ -121,6 +138,12 @@ TEST(JavaTextBoxBoot, ATextBoxIsEditedWithThePhonesEditorAndItsOptionsReachTheMi
         EXPECT_EQ(v.input_mode, 11);
         EXPECT_EQ(v.predictive, 1);
         EXPECT_EQ(v.labels, (std::vector<std::u16string>{u"Done", u"Phonebook"}));
+
+        // A reported change longer than the box's 5 characters fills them and
+        // no more.
+        static const char16_t kLong[] = u"9876543210";
+        ASSERT_TRUE(eldric_ui::ctb_send(EDIT_DELEG_CHANGED, 10, ooc_ptr(kLong)));
+        ASSERT_TRUE(phone.Until([&] { return eldric_ui::ctb_view(&v) && v.java_text == u"98765"; }, "the cut change"));
 
         // The phonebook command: the browser stand-in's number, longer than
         // the box's 5 characters, arrives cut to 5.
@@ -144,9 +167,35 @@ TEST(JavaTextBoxBoot, ATextBoxIsEditedWithThePhonesEditorAndItsOptionsReachTheMi
         phone.Key(kOptionsKey);
         ASSERT_TRUE(phone.Until([&] { return phone.Printed("command Done 01234"); }, "Done with the number"));
 
-        // Accepting B ends its editor; then box C opens from another thread,
+        // Box D, a password address: mode 26 without predictive input; the
+        // phonebook command fetches an address (the contact's number of the
+        // same index is not taken).
+        ASSERT_TRUE(phone.Until([&] { return EditorFor(u"Mail", &v) && v.editing; }, "box D's editor"));
+        EXPECT_EQ(v.input_mode, 26);
+        EXPECT_EQ(v.predictive, 0);
+        EXPECT_EQ(v.labels, (std::vector<std::u16string>{u"Next", u"Phonebook"}));
+        MbrScripted address{};
+        address.with_data = true;
+        address.numbers = {{11, 2}, {8, 2}};
+        address.texts = {u"555", u"me@example.org"};
+        mbr_standin_queue(address);
+        phone.Key(kOptionsKey);
+        ASSERT_TRUE(phone.Until([&] { return eldric_ui::ctb_view(&v) && v.options_shown; }, "D's options"));
+        phone.Key(kDownKey);
+        phone.Key(kOptionsKey);
+        ASSERT_TRUE(phone.Until([&] { return eldric_ui::ctb_view(&v) && v.text == u"me@example.org" && !v.fetch; },
+                                "the fetched address"));
+        EXPECT_EQ(v.fetch_mode, 2u) << "an address";
+        ASSERT_TRUE(phone.Until([&] { return eldric_ui::ctb_view(&v) && v.editing; }, "D's editor again"));
+        phone.Key(kOptionsKey);
+        ASSERT_TRUE(phone.Until([&] { return eldric_ui::ctb_view(&v) && v.options_shown; }, "D's options again"));
+        phone.Key(kUpKey);
+        phone.Key(kOptionsKey);
+        ASSERT_TRUE(phone.Until([&] { return phone.Printed("command Next me@example.org"); }, "Next with the address"));
+
+        // Accepting D ends its editor; then box C opens from another thread,
         // which waits until C's editor ends.
-        ASSERT_TRUE(phone.Until([&] { return eldric_ui::ctb_view(&v) && v.editing; }, "B's editor after Done"));
+        ASSERT_TRUE(phone.Until([&] { return eldric_ui::ctb_view(&v) && v.editing; }, "D's editor after Next"));
         phone.Key(kAcceptKey);
         ASSERT_TRUE(phone.Until([&] { return EditorFor(u"End", &v) && v.waiting && v.editing; }, "box C's editor"));
         EXPECT_EQ(v.input_mode, 2);
