@@ -158,9 +158,11 @@ TEST(JavaScreenBoot, ATextFieldIsEditedInThePhonesEditorAndTheFormHearsIt) {
                                 "the field's editor"));
         EXPECT_EQ(v.input_mode, 19);
         EXPECT_EQ(v.maximum, 8);
+        // What is typed reaches the TextBox's text on the Java side at once
+        // (the editor's start buffer is not updated while typing).
         phone.Key('4');
         phone.Key('2');
-        ASSERT_TRUE(phone.Until([&] { return eldric_ui::ctb_view(&v) && v.text == u"42"; }, "the digits typed"));
+        ASSERT_TRUE(phone.Until([&] { return eldric_ui::ctb_view(&v) && v.java_text == u"42"; }, "the digits typed"));
 
         // Accepting ends the editor: the form again, its listener hearing
         // the new text.
