@@ -56,8 +56,9 @@ struct CtbView {
     bool fetch = false;         // a phonebook fetch runs
     bool waiting = false;       // a Java thread waits
     std::u16string prompt;
-    std::u16string text;        // the editor's text buffer
-    std::u16string java_text;   // the TextBox's text on the Java side
+    std::u16string text;        // the editor's start buffer: the MIDlet's text as last synced to the
+                                // editor (and the editor's at its end), not what is typed meanwhile
+    std::u16string java_text;   // the TextBox's text on the Java side: what is typed reaches it at once
     std::uint16_t maximum = 0;
     std::uint8_t input_mode = 0;
     std::uint8_t predictive = 0;

@@ -15,6 +15,7 @@
 #include "java_phone_harness.h"
 #include "java_suite_support.h"
 #include "pmm_test_folder.h"
+#include "textbox_natives.h"
 #include "wgt_java.h"
 
 namespace {
@@ -24,6 +25,8 @@ using java_test::JavaPhone;
 constexpr std::uint16_t kLeftSoftKey = 0xE003;
 constexpr std::uint16_t kRightSoftKey = 0xE004;
 constexpr std::uint16_t kDownKey = 0xE008;
+constexpr std::uint16_t kSelectKey = 0xE00C;
+constexpr std::uint16_t kAcceptKey = kRightSoftKey;  // in the editor: accept the text
 
 const char kMidlet[] =
     "import javax.microedition.lcdui.*;\n"
@@ -110,5 +113,67 @@ TEST(JavaScreenBoot, AFormsCommandsAndScrollingReachTheWidget) {
     });
     java_test::RemoveMirror(suite.jad);
 }
+
+// A TextField of a form is edited in the phone's own editor: select opens it
+// with the field's label as its prompt, the digits typed become the field's
+// text and the form's listener hears the change.
+const char kFieldMidlet[] =
+    "import javax.microedition.lcdui.*;\n"
+    "public class FieldBoot extends javax.microedition.midlet.MIDlet implements ItemStateListener {\n"
+    " private Form form;\n"
+    " private TextField field;\n"
+    " protected void startApp() {\n"
+    "  if (form != null) return;\n"
+    "  form = new Form(\"Call\");\n"
+    "  field = new TextField(\"Number\", \"\", 8, TextField.NUMERIC);\n"
+    "  form.append(field);\n"
+    "  form.append(new StringItem(\"Note\", \"Type a number\"));\n"
+    "  form.setItemStateListener(this);\n"
+    "  Display.getDisplay(this).setCurrent(form);\n"
+    "  System.out.println(\"field form shown\");\n"
+    " }\n"
+    " public void itemStateChanged(Item item) {\n"
+    "  System.out.println(\"field \" + field.getString() + \" \" + (item == field) + \" \" + form.isShown());\n"
+    "  if (field.getString().equals(\"42\")) notifyDestroyed();\n"
+    " }\n"
+    " protected void pauseApp() {}\n"
+    " protected void destroyApp(boolean u) {}\n"
+    "}\n";
+
+TEST(JavaScreenBoot, ATextFieldIsEditedInThePhonesEditorAndTheFormHearsIt) {
+    PmmTestFolder folder;
+    const java_test::SuiteFiles suite =
+        java_test::MakeSuite(folder.path + "/field", "FieldBoot", kFieldMidlet, false, {}, "screen_field_boot");
+    if (HasFailure()) return;
+    JavaPhone::RunPhone([&](JavaPhone& phone) {
+        java_test::RemoveMirror(suite.jad);
+        ASSERT_TRUE(phone.OpenFromPc(suite.jad));
+        ASSERT_TRUE(phone.Until([&] { return phone.Printed("field form shown"); }, "the form shown"));
+
+        // Select on the focused field: the editor with the label as its
+        // prompt, numeric input and the field's maximum size.
+        phone.Key(kSelectKey);
+        eldric_ui::CtbView v;
+        ASSERT_TRUE(phone.Until([&] { return eldric_ui::ctb_view(&v) && v.editor && v.prompt == u"Number" && v.editing; },
+                                "the field's editor"));
+        EXPECT_EQ(v.input_mode, 19);
+        EXPECT_EQ(v.maximum, 8);
+        // What is typed reaches the TextBox's text on the Java side at once
+        // (the editor's start buffer is not updated while typing).
+        phone.Key('4');
+        phone.Key('2');
+        ASSERT_TRUE(phone.Until([&] { return eldric_ui::ctb_view(&v) && v.java_text == u"42"; }, "the digits typed"));
+
+        // Accepting ends the editor: the form again, its listener hearing
+        // the new text.
+        phone.Key(kAcceptKey);
+        ASSERT_TRUE(phone.Until([&] { return phone.Printed("field 42 true true"); }, "the listener"));
+        EXPECT_TRUE(phone.WaitEnded());
+        EXPECT_FALSE(eldric_ui::ctb_view(&v)) << "no editor is left";
+        EXPECT_TRUE(phone.Close());
+    });
+    java_test::RemoveMirror(suite.jad);
+}
+
 
 }  // namespace
