@@ -19,6 +19,7 @@
 // is 0 when all of them passed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -160,5 +161,18 @@ public:
 private:
     std::uint16_t handle_ = 0;
 };
+
+// ---- Fuzz seeds ----
+
+// `size` bytes of a fixed pseudo-random sequence that goes on from `seed`
+// (a linear congruential generator, the high byte of each step).
+inline std::vector<std::uint8_t> NoiseBytes(std::uint32_t& seed, std::size_t size) {
+    std::vector<std::uint8_t> out(size);
+    for (std::uint8_t& b : out) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<std::uint8_t>(seed >> 24);
+    }
+    return out;
+}
 
 }  // namespace ui_test
