@@ -43,6 +43,10 @@ struct JavaSource {
 // *error then (and written to standard error).
 std::string CompileJava(const std::vector<JavaSource>& sources, std::string* error = nullptr);
 
+// A class the probes extend for their console lines: say(s) prints a line,
+// name(t) is the simple class name of a throwable.
+extern const JavaSource kProbeSupport;
+
 struct RunOptions {
     std::uint32_t heap_size = kvm::kDefaultHeapSize;
     // A collection before every allocation: a native that keeps an object
