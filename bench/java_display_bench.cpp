@@ -8,43 +8,21 @@
 // server runs them; the bare calls run on the same task.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "SimConfig.h"
-#include "SimJavaSuite.h"
-#include "SimStatusCounters.h"
-#include "bench_kernel_tables.h"
 #include "font.h"
-#include "fs.h"
 #include "gdi.h"
-#include "host/sync.h"
-#include "jam.h"
-#include "jam_jad.h"
-#include "jam_memory.h"
+#include "java_bench_support.h"
 #include "java_display.h"
-#include "kvm_port.h"
-#include "language_pack.h"
-#include "os.h"
-#include "os_mem.h"
-#include "pmm.h"
-#include "ui_natives.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr os_task_id kJavaTask = 2;
-constexpr os_timer_id kTick = 3;
 constexpr int kFramesPerIteration = 20;
 constexpr int kStringsPerFrame = 50;
 constexpr int kBareRounds = 200;
@@ -90,80 +68,11 @@ class BenchCanvas extends Canvas {
 }
 )";
 
-enum Command { kNone, kStartFill, kStartText, kStop, kBareFill, kBareText };
-
-host::Semaphore g_done(0, 1);
-std::atomic<int> g_command{kNone};
-std::atomic<std::uint32_t> g_target{0};  // repaint count that ends a wait; 0 none
 std::string g_error;
-std::string g_jar;
 double g_bare_seconds = 0;
-std::uint16_t g_app = 0;
-bool g_ended = false;
-
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
-
-// The MIDlet compiled against the class library and packed by the JDK.
-bool BuildSuite() {
-    const fs::path dir = fs::path(JAVA_DISPLAY_BENCH_DATA) / "suite";
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-    fs::create_directories(dir / "classes", ec);
-    std::ofstream(dir / "DisplayBench.java") << kMidlet;
-    std::ofstream(dir / "manifest.mf") << "MIDlet-Name: DisplayBench\nMIDlet-Version: 1.0\nMIDlet-Vendor: Velto\n"
-                                          "MIDlet-1: DisplayBench, , DisplayBench\n";
-    const std::string jdk = JAVA_DISPLAY_BENCH_JDK;
-    const std::string javac = jdk + "/javac -nowarn -Xlint:-options -source 7 -target 7 -bootclasspath " +
-                              Quote(JAVA_DISPLAY_BENCH_CLASSLIB) + " -d " + Quote((dir / "classes").string()) + " " +
-                              Quote((dir / "DisplayBench.java").string()) + " > /dev/null 2>&1";
-    const std::string jar = jdk + "/jar cfm " + Quote((dir / "s.jar").string()) + " " +
-                            Quote((dir / "manifest.mf").string()) + " -C " + Quote((dir / "classes").string()) + " .";
-    if (std::system(javac.c_str()) != 0 || std::system(jar.c_str()) != 0) return false;
-    std::ifstream in(dir / "s.jar", std::ios::binary);
-    g_jar.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !g_jar.empty();
-}
-
-bool Sink(std::uint16_t, int type, void* record) {
-    if (type == JAM_NOTIFY_EXIT_BEGIN || type == JAM_NOTIFY_ENDED) {
-        jam_exit_record_free(static_cast<JamExitRecord*>(record));
-        if (type == JAM_NOTIFY_ENDED) g_ended = true;
-        return true;
-    }
-    // As the Java widget does: a layout change selects the zone and brings
-    // the MIDlet to the foreground.
-    if (type == JAM_NOTIFY_LAYOUT && record) {
-        java_display_zone_select(JAVA_DISPLAY_HANDLE,
-                                 static_cast<std::uint32_t>(static_cast<const JamUiRecord*>(record)->word[0]));
-        std::int32_t none = 0;
-        if (g_app) jam_key_event(g_app, 4, &none);
-    }
-    os_block_dealloc(record);
-    return true;
-}
-
-void Start(bool text) {
-    const std::string jad = std::string("MIDlet-Name: DisplayBench\nMIDlet-Version: 1.0\nMIDlet-Vendor: Velto\n"
-                                        "MIDlet-Jar-URL: s.jar\nMIDlet-Jar-Size: ") +
-                            std::to_string(g_jar.size()) + "\nMode: " + (text ? "text" : "fill") + "\n";
-    const std::uint32_t suite =
-        jam_suite_install(FS_APPLICATIONS, reinterpret_cast<const std::uint8_t*>(jad.data()),
-                          static_cast<std::uint32_t>(jad.size()), reinterpret_cast<const std::uint8_t*>(g_jar.data()),
-                          static_cast<std::uint32_t>(g_jar.size()));
-    if (suite == JAM_NO_SUITE) {
-        g_error = "the suite does not install";
-        return;
-    }
-    SimClassPathSource* source = SimClassPathSourceCreate(nullptr);
-    source->ops->SetFolder(source, suite);
-    int result = 0;
-    g_ended = false;
-    g_app = jam_midlet_start(source, 500, "", &result);
-    if (!g_app || !jam_midlet_start_event(g_app, JAVA_DISPLAY_HANDLE)) g_error = "the suite does not start";
-}
 
 // The bare calls on the canvas's rectangle, timed on this task.
-void Bare(bool text) {
+void BareCalls(bool text) {
     GDI_DISPLAY* canvas = nullptr;
     java_display_canvas_get(JAVA_DISPLAY_HANDLE, &canvas);
     const gdi_font_record* font = nullptr;
@@ -190,122 +99,20 @@ void Bare(bool text) {
     g_bare_seconds = std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void JavaTask() {
-    std::error_code ec;
-    fs::remove_all(fs::path(JAVA_DISPLAY_BENCH_DATA) / "pmm", ec);
-    fs::create_directories(fs::path(JAVA_DISPLAY_BENCH_DATA) / "pmm", ec);
-    SimConfigSetProperty("rundir", R740_RUN_DIR "/");
-    SimConfigSetProperty("language_pack", "mos_data.ppm");
-    SimConfigGet()->SetString(PMM_FOLDER_PROPERTY, (fs::path(JAVA_DISPLAY_BENCH_DATA) / "pmm").c_str(), 0);
-    pmm_init();
-    fs_content_preload();
-    jam_mem_init(JAM_MEM_LIMIT);
-    kvm_port_natives_source_set(eldric_ui_natives_add);
-    jam_notify_sink_set(Sink);
-    SimPaintDelaySet(0);
-    if (java_display_test_open(JAVA_ZONE{0, 0, 128, 128}) != JAVA_DISPLAY_HANDLE) g_error = "no display bridge";
-    for (;;) {
-        if (os_msg_count_read() == 0) jam_run_vm_slice();
-        const std::uint32_t target = g_target.load();
-        if (target && java_display_repaint_count() >= target) {
-            g_target.store(0);
-            g_done.post();
-        }
-        if (g_ended && g_app) {
-            jam_midlet_exit(&g_app);
-            g_app = 0;
-            if (g_command.load() == kStop) g_done.post();
-        }
-        if (!kvm_port_started()) os_timer_start(kTick, 1);
-        const SimWord w = os_msg_receive();
-        if (w != bench::kRequestWord) {
-            jam_java_timer_expired(w);
-            continue;
-        }
-        switch (g_command.load()) {
-        case kStartFill:
-        case kStartText:
-            Start(g_command.load() == kStartText);
-            if (!g_error.empty()) {
-                g_target.store(0);
-                g_done.post();
-            }
-            break;
-        case kStop:
-            if (g_app) {
-                std::int32_t timeout = 500;
-                jam_key_event(g_app, 6, &timeout);
-            } else {
-                g_done.post();
-            }
-            break;
-        case kBareFill:
-        case kBareText:
-            Bare(g_command.load() == kBareText);
-            g_done.post();
-            break;
-        default: break;
-        }
-    }
-}
-
-void IdleEntry() {
-    bench::RequestInterruptInstall();
-    os_task_resume(kJavaTask);
-    os_idle_loop();
-}
-
-void StartKernelOnce() {
-    bench::StartKernelOnce(262144, 8, [](bench::KernelTables& t) {
-        t.task(kJavaTask, "JAVA_TASK", JavaTask, 60);
-        t.task(OS_IDLE_TASK, "OS_IDLE_TASK", IdleEntry, 255);
-        t.timer(kTick) = {OS_TIMER_FLAG_MESSAGE, kJavaTask, {0, 0}, OS_TIMER_MSG_BASE + kTick};
-        for (int slot = 0; slot < KVM_PORT_TIMER_SLOTS; ++slot) {
-            const auto id = static_cast<os_timer_id>(KVM_PORT_FIRST_TIMER + slot);
-            t.timer(id) = {OS_TIMER_FLAG_MESSAGE, kJavaTask, {0, 0}, OS_TIMER_MSG_BASE + id};
-        }
-    });
-}
-
-// A command to the Java task; with `frames`, the wait ends once that many
-// repaints more are done. False when the answer does not come in time.
-bool Send(int command, std::uint32_t frames = 0) {
-    if (frames) g_target.store(java_display_repaint_count() + frames);
-    g_command.store(command);
-    bench::Request(kJavaTask);
-    if (g_done.wait(60000)) return true;
-    g_target.store(0);
-    return false;
-}
-
-// False when the frames do not come within a generous bound.
-bool WaitFrames(std::uint32_t frames) {
-    g_target.store(java_display_repaint_count() + frames);
-    if (g_done.wait(60000)) return true;
-    g_target.store(0);
-    return false;
+void Configure() {
+    static const bool once = [] {
+        bench::java::Configure({JAVA_DISPLAY_BENCH_DATA, "DisplayBench", {}, java_display_repaint_count, {},
+                                [] { return bench::java::BuildSuite(kMidlet); }});
+        return true;
+    }();
+    (void)once;
 }
 
 void Midlet(benchmark::State& state, bool text) {
-    StartKernelOnce();
-    if (g_jar.empty() && !BuildSuite()) {
-        state.SkipWithError("the MIDlet does not compile");
+    Configure();
+    if (!bench::java::MeasureMidlet(state, text ? "text" : "fill", kFramesPerIteration, "the MIDlet shows no frame",
+                                    "the MIDlet stopped showing frames"))
         return;
-    }
-    g_error.clear();
-    // Until its first frame.
-    if (!Send(text ? kStartText : kStartFill, 1) || !g_error.empty()) {
-        state.SkipWithError(g_error.empty() ? "the MIDlet shows no frame" : g_error.c_str());
-        Send(kStop);
-        return;
-    }
-    for (auto _ : state) {
-        if (!WaitFrames(kFramesPerIteration)) {
-            state.SkipWithError("the MIDlet stopped showing frames");
-            break;
-        }
-    }
-    Send(kStop);
     const double frames = static_cast<double>(state.iterations()) * kFramesPerIteration;
     if (text) {
         state.SetItemsProcessed(static_cast<std::int64_t>(frames * kStringsPerFrame));
@@ -318,11 +125,12 @@ void Midlet(benchmark::State& state, bool text) {
 }
 
 void Bare(benchmark::State& state, bool text) {
-    StartKernelOnce();
+    Configure();
+    bench::java::StartKernelOnce();
     for (auto _ : state) {
-        Send(text ? kBareText : kBareFill);
-        if (!g_error.empty()) {
-            state.SkipWithError(g_error.c_str());
+        g_error.clear();
+        if (!bench::java::RunOnJavaTask([text] { BareCalls(text); }) || !g_error.empty()) {
+            state.SkipWithError(g_error.empty() ? "the Java task does not answer" : g_error.c_str());
             return;
         }
         state.SetIterationTime(g_bare_seconds);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "vm_interface.h"
 
@@ -15,6 +16,16 @@ inline bool field_offset(kvm::ClassInfo* c, const char* name, const char* signat
     if (!r) return false;
     out = kvm::vm_field_location(r);
     return true;
+}
+
+// The 32-bit field at `offset` of `object` (an int, or a reference's word).
+inline std::int32_t field_int(kvm::Ref object, std::uintptr_t offset) {
+    std::int32_t v;
+    std::memcpy(&v, kvm::vm_object_address(object) + offset, 4);
+    return v;
+}
+inline void field_int_set(kvm::Ref object, std::uintptr_t offset, std::int32_t v) {
+    std::memcpy(kvm::vm_object_address(object) + offset, &v, 4);
 }
 
 }  // namespace eldric_api

@@ -43,14 +43,8 @@ bool IsBreak(std::uint32_t c) { return c == kLineFeed || c == kFormFeed || c == 
 
 constexpr auto Offset = eldric_api::field_offset;
 
-std::int32_t LoadInt(Ref object, std::uintptr_t offset) {
-    std::int32_t v;
-    std::memcpy(&v, kvm::vm_object_address(object) + offset, 4);
-    return v;
-}
-void StoreInt(Ref object, std::uintptr_t offset, std::int32_t v) {
-    std::memcpy(kvm::vm_object_address(object) + offset, &v, 4);
-}
+constexpr auto LoadInt = eldric_api::field_int;
+constexpr auto StoreInt = eldric_api::field_int_set;
 Ref LoadRef(Ref object, std::uintptr_t offset) { return static_cast<Ref>(LoadInt(object, offset)); }
 void StoreRef(Ref object, std::uintptr_t offset, Ref v) { StoreInt(object, offset, static_cast<std::int32_t>(v)); }
 void StoreStatic(std::uintptr_t address, std::int32_t v) { std::memcpy(reinterpret_cast<void*>(address), &v, 4); }

@@ -7,18 +7,6 @@ namespace eldric_ui::rms {
 
 namespace {
 
-std::uint32_t Get32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-void Put32(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-    p[2] = static_cast<std::uint8_t>(v >> 16);
-    p[3] = static_cast<std::uint8_t>(v >> 24);
-}
-
 struct Header {
     std::uint32_t length;
     std::u16string name;
@@ -39,7 +27,7 @@ ContainerRead container_read(const std::uint8_t* bytes, std::size_t length) {
             break;
         }
         const std::uint8_t* h = bytes + at;
-        Header header{Get32(h), {}};
+        Header header{get_le32(h), {}};
         for (std::uint32_t i = 0; i < kNameUnits; ++i) {
             const auto unit = static_cast<char16_t>(h[4 + 2 * i] | h[5 + 2 * i] << 8);
             if (unit == 0) break;
@@ -72,7 +60,7 @@ std::vector<std::uint8_t> container_build(const std::vector<StoreView>& stores) 
     for (std::size_t i = 0; i < stores.size(); ++i) {
         std::uint8_t* h = image.data() + i * kHeaderBytes;
         const StoreView& s = stores[i];
-        Put32(h, s.size);
+        put_le32(h, s.size);
         const std::size_t units = std::min<std::size_t>(s.name.size(), kNameUnits);
         for (std::size_t u = 0; u < units; ++u) {
             h[4 + 2 * u] = static_cast<std::uint8_t>(s.name[u]);

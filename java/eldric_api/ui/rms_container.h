@@ -23,6 +23,20 @@ constexpr std::uint32_t kLastFlagOffset = 68;
 // No store may be longer.
 constexpr std::uint32_t kStoreLimit = 20480;
 
+// A little-endian 32-bit integer at `p`, read and written; the handle table
+// of the store files keeps its words the same way.
+inline std::uint32_t get_le32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+inline void put_le32(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+    p[2] = static_cast<std::uint8_t>(v >> 16);
+    p[3] = static_cast<std::uint8_t>(v >> 24);
+}
+
 struct ContainerStore {
     std::u16string name;
     std::vector<std::uint8_t> data;

@@ -199,13 +199,9 @@ bool Bind() {
     return true;
 }
 
-std::int32_t LoadInt(Ref object, std::uintptr_t offset) {
-    std::int32_t v;
-    std::memcpy(&v, kvm::vm_object_address(object) + offset, 4);
-    return v;
-}
+constexpr auto LoadInt = eldric_api::field_int;
 void StoreWord(Ref object, std::uintptr_t offset, std::uint32_t v) {
-    std::memcpy(kvm::vm_object_address(object) + offset, &v, 4);
+    eldric_api::field_int_set(object, offset, static_cast<std::int32_t>(v));
 }
 
 // The code units of a String; false for a damaged one.
@@ -253,17 +249,6 @@ bool NameArg(NativeCall& call, Ref name, std::u16string& out) {
 
 // ---- The handle table ----
 
-std::uint32_t Get32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-void Put32(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-    p[2] = static_cast<std::uint8_t>(v >> 16);
-    p[3] = static_cast<std::uint8_t>(v >> 24);
-}
-
 // The table's bytes (valid until the next allocation), or null when the
 // Java side has none of the right size.
 std::uint8_t* Table() {
@@ -278,7 +263,7 @@ std::uint8_t* EntryOf(std::uint32_t handle) {
     std::uint8_t* t = Table();
     if (!t || handle == 0) return nullptr;
     for (std::uint32_t i = 0; i < kHandleEntries; ++i)
-        if (Get32(t + i * kEntryBytes) == handle) return t + i * kEntryBytes;
+        if (rms::get_le32(t + i * kEntryBytes) == handle) return t + i * kEntryBytes;
     return nullptr;
 }
 
@@ -289,7 +274,7 @@ bool StoreOpen(std::uint32_t id) {
     if (!t) return false;
     for (std::uint32_t i = 0; i < kHandleEntries; ++i) {
         const std::uint8_t* e = t + i * kEntryBytes;
-        if (Get32(e) != 0 && Get32(e + 4) == id) return true;
+        if (rms::get_le32(e) != 0 && rms::get_le32(e + 4) == id) return true;
     }
     return false;
 }
@@ -300,7 +285,7 @@ std::uint32_t HandleNew(std::uint32_t file) {
     if (!t) return 0;
     std::uint8_t* free_entry = nullptr;
     for (std::uint32_t i = 0; i < kHandleEntries && !free_entry; ++i)
-        if (Get32(t + i * kEntryBytes) == 0) free_entry = t + i * kEntryBytes;
+        if (rms::get_le32(t + i * kEntryBytes) == 0) free_entry = t + i * kEntryBytes;
     if (!free_entry) return 0;
     std::uint32_t handle = 0;
     // At most 255 others are in use: this ends within 258 steps.
@@ -308,9 +293,9 @@ std::uint32_t HandleNew(std::uint32_t file) {
         handle = g_vm.counter++;
         if (handle != 0 && handle != 0xFFFFFFFFu && !InUse(handle)) break;
     }
-    Put32(free_entry, handle);
-    Put32(free_entry + 4, file);
-    Put32(free_entry + 8, 0);
+    rms::put_le32(free_entry, handle);
+    rms::put_le32(free_entry + 4, file);
+    rms::put_le32(free_entry + 8, 0);
     return handle;
 }
 
@@ -434,7 +419,7 @@ Store* StoreOfHandle(std::int32_t handle, std::uint8_t** entry) {
     *entry = EntryOf(static_cast<std::uint32_t>(handle));
     if (!*entry) return nullptr;
     Load();
-    return FindById(Get32(*entry + 4));
+    return FindById(rms::get_le32(*entry + 4));
 }
 
 void SysOpenFile(NativeCall& call) {
@@ -495,7 +480,7 @@ void SysSeek(NativeCall& call) {
     if (!Bind()) return;
     std::uint8_t* e = EntryOf(static_cast<std::uint32_t>(call.int_arg(0)));
     if (!e) return;
-    Put32(e + 8, static_cast<std::uint32_t>(call.int_arg(1)));
+    rms::put_le32(e + 8, static_cast<std::uint32_t>(call.int_arg(1)));
     call.return_int(0);
 }
 
@@ -530,7 +515,7 @@ void SysWrite(NativeCall& call) {
     std::uint8_t* e = nullptr;
     Store* s = StoreOfHandle(call.int_arg(0), &e);
     if (!s) return;
-    const std::uint64_t position = Get32(e + 8);
+    const std::uint64_t position = rms::get_le32(e + 8);
     const std::uint64_t end = position + static_cast<std::uint64_t>(count);
     const std::uint64_t new_size = std::max<std::uint64_t>(s->size, end);
     if (new_size > kSuiteLimit) return call.raise(kFullException);
@@ -553,7 +538,7 @@ void SysWrite(NativeCall& call) {
     s->size = static_cast<std::uint32_t>(new_size);
     g_list.used += growth;
     if (g_list.available != 0) g_list.available = growth < g_list.available ? g_list.available - growth : 0;
-    Put32(e + 8, static_cast<std::uint32_t>(end));
+    rms::put_le32(e + 8, static_cast<std::uint32_t>(end));
     Changed(s);
     call.return_int(0);
 }
@@ -576,7 +561,7 @@ void SysTruncate(NativeCall& call) {
         g_list.used -= std::min(g_list.used, freed);
         if (g_list.available != 0) g_list.available += freed;
         Changed(s);
-        if (Get32(e + 8) > to) Put32(e + 8, to);
+        if (rms::get_le32(e + 8) > to) rms::put_le32(e + 8, to);
     }
     call.return_int(0);
 }
@@ -590,10 +575,10 @@ void SysRead(NativeCall& call) {
     std::uint8_t* e = nullptr;
     Store* s = StoreOfHandle(call.int_arg(0), &e);
     if (!s) return;
-    const std::uint32_t position = std::min(Get32(e + 8), s->size);
+    const std::uint32_t position = std::min(rms::get_le32(e + 8), s->size);
     const std::uint32_t n = std::min(static_cast<std::uint32_t>(count), s->size - position);
     if (n) std::memcpy(kvm::vm_array_elements(buffer) + offset, s->data.data() + position, n);
-    Put32(e + 8, position + n);
+    rms::put_le32(e + 8, position + n);
     call.return_int(static_cast<std::int32_t>(n));
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gfx_pixels_fuzz.h"
+#include "ui_natives_support.h"
 
 namespace {
 
@@ -27,11 +28,7 @@ TEST(GfxFuzzSeeds, EveryInputStaysInsideItsBuffers) {
     };
     std::uint32_t seed = 0x2468ACE1u;
     for (int n = 0; n < 600; ++n) {
-        std::vector<std::uint8_t> input(static_cast<std::size_t>(n % 97 + 1));
-        for (std::uint8_t& b : input) {
-            seed = seed * 1664525u + 1013904223u;
-            b = static_cast<std::uint8_t>(seed >> 24);
-        }
+        std::vector<std::uint8_t> input = ui_test::NoiseBytes(seed, static_cast<std::size_t>(n % 97 + 1));
         input[0] = static_cast<std::uint8_t>(n % 5);
         inputs.push_back(input);
     }

@@ -16,16 +16,7 @@ namespace {
 const char kProbe[] = R"(
 import javax.microedition.lcdui.*;
 
-public class MidpProbe {
-    static void say(String s) {
-        System.out.println(s);
-    }
-
-    static String name(Throwable t) {
-        String n = t.getClass().getName();
-        return n.substring(n.lastIndexOf('.') + 1);
-    }
-
+public class MidpProbe extends ProbeSupport {
     interface Step {
         void run(Graphics g);
     }
@@ -132,7 +123,7 @@ std::vector<std::string> Lines(const std::string& classes, const std::string& me
 }
 
 TEST(GfxMidp, GraphicsKeepsTranslationClipColourAndFont) {
-    const std::string classes = ui_test::CompileJava({{"MidpProbe", kProbe}});
+    const std::string classes = ui_test::CompileJava({{"MidpProbe", kProbe}, ui_test::kProbeSupport});
     ASSERT_FALSE(classes.empty());
     EXPECT_EQ(ui_test::RunOnPhone([&] {
         EXPECT_EQ(Lines(classes, "state"),
@@ -157,7 +148,7 @@ TEST(GfxMidp, GraphicsKeepsTranslationClipColourAndFont) {
 }
 
 TEST(GfxMidp, GraphicsRefusesWhatMidpRefuses) {
-    const std::string classes = ui_test::CompileJava({{"MidpProbe", kProbe}});
+    const std::string classes = ui_test::CompileJava({{"MidpProbe", kProbe}, ui_test::kProbeSupport});
     ASSERT_FALSE(classes.empty());
     EXPECT_EQ(ui_test::RunOnPhone([&] {
         EXPECT_EQ(Lines(classes, "refusals"),

@@ -24,7 +24,7 @@ import com.velto.mid.impl.ujx.ui.gdi.Graphics;
 import com.velto.mid.impl.ujx.ui.gdi.Pixmap;
 import com.velto.mid.impl.ujx.ui.gdi.TextLine;
 
-public class GfxProbe {
+public class GfxProbe extends ProbeSupport {
     static final int RED = 0xFF0000, GREEN = 0x00FF00, BLUE = 0x0000FF, WHITE = 0xFFFFFF, BLACK = 0;
 
     static void dump(Graphics g, Pixmap p) {
@@ -89,11 +89,6 @@ public class GfxProbe {
         a[0] = (short) 0xF00;
         g.drawPixels(a, false, 0, 10, 5, 5, 10, 5, code, 444);
         dump(g, p);
-    }
-
-    static String name(Throwable t) {
-        String n = t.getClass().getName();
-        return n.substring(n.lastIndexOf('.') + 1);
     }
 
     // getPixels (op 0), drawPixels (1) over a short array of `length`
@@ -227,7 +222,7 @@ class GfxNatives : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         std::string error;
-        classes_ = ui_test::CompileJava({{"GfxProbe", kProbe}}, &error);
+        classes_ = ui_test::CompileJava({{"GfxProbe", kProbe}, ui_test::kProbeSupport}, &error);
         ASSERT_FALSE(classes_.empty()) << error;
     }
     static std::string classes_;

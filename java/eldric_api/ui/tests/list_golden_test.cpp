@@ -351,6 +351,26 @@ std::u16string LeftLabel(ui_test::RunningSuite& running) {
     return label;
 }
 
+// Runs the suite on the test view of the bridge over a white LCD, the
+// phone's animations loaded and the VM given `natives` (the library's when
+// null); `drive` plays the user.
+void RunOnLcd(const ui_test::Suite& suite, void (*natives)(kvm::Options&),
+              const std::function<void(ui_test::RunningSuite&, Driver&)>& drive) {
+    EXPECT_EQ(ui_test::RunOnPhone([&] {
+        if (natives) kvm_port_natives_source_set(natives);
+        std::memset(gdi_lcd_disp.pixels, 0xFF, GDI_LCD_BYTES);
+        ASSERT_EQ(uilayout_animations_load(1), 1);
+        ASSERT_EQ(java_display_test_open(JAVA_ZONE{0, 0, 128, 128}), JAVA_DISPLAY_HANDLE);
+        {
+            ui_test::RunningSuite running(suite);
+            ASSERT_TRUE(running.ok()) << running.start_result();
+            Driver d(running);
+            drive(running, d);
+        }
+        java_display_test_close();
+    }), 0);
+}
+
 constexpr std::int32_t kUp = -1, kDown = -2, kSelect = -5, kSoftLeft = -6, kSoftRight = -7;
 
 TEST(ListGolden, ListsAlertAndTickerAsTheUserMeetsThem) {
@@ -366,94 +386,83 @@ TEST(ListGolden, ListsAlertAndTickerAsTheUserMeetsThem) {
     ASSERT_TRUE(MakeImages(classes));
     const ui_test::Suite suite = ui_test::PackSuite(classes, "ListMidlet");
     ASSERT_FALSE(suite.jar.empty());
-    EXPECT_EQ(ui_test::RunOnPhone([&] {
-        kvm_port_natives_source_set(NativesWithHook);
-        std::memset(gdi_lcd_disp.pixels, 0xFF, GDI_LCD_BYTES);
-        ASSERT_EQ(uilayout_animations_load(1), 1);
-        ASSERT_EQ(java_display_test_open(JAVA_ZONE{0, 0, 128, 128}), JAVA_DISPLAY_HANDLE);
-        {
-            ui_test::RunningSuite running(suite);
-            ASSERT_TRUE(running.ok()) << running.start_result();
-            Driver d(running);
+    RunOnLcd(suite, NativesWithHook, [](ui_test::RunningSuite& running, Driver& d) {
+        // Implicit: the highlight follows the keys and takes the
+        // selection; select fires SELECT_COMMAND.
+        ASSERT_TRUE(d.UntilPrinted("shown implicit"));
+        d.Press(kDown);
+        d.Press(kDown);
+        d.Press(kUp);
+        d.Press(kSelect);
+        ASSERT_TRUE(d.UntilPrinted("select 1 Outbox"));
+        EXPECT_TRUE(golden::MatchesGolden("list_implicit", gdi_lcd_disp));
 
-            // Implicit: the highlight follows the keys and takes the
-            // selection; select fires SELECT_COMMAND.
-            ASSERT_TRUE(d.UntilPrinted("shown implicit"));
-            d.Press(kDown);
-            d.Press(kDown);
-            d.Press(kUp);
-            d.Press(kSelect);
-            ASSERT_TRUE(d.UntilPrinted("select 1 Outbox"));
-            EXPECT_TRUE(golden::MatchesGolden("list_implicit", gdi_lcd_disp));
+        // Exclusive: the first element starts selected; select moves the
+        // selection to the highlighted one.
+        d.Press(kSoftRight);
+        ASSERT_TRUE(d.UntilPrinted("shown exclusive"));
+        d.Press(kDown);
+        d.Press(kDown);
+        d.Press(kSelect);
+        d.Press(kSoftLeft);
+        ASSERT_TRUE(d.UntilPrinted("done Exclusive 001 2"));
+        EXPECT_TRUE(golden::MatchesGolden("list_exclusive", gdi_lcd_disp));
 
-            // Exclusive: the first element starts selected; select moves the
-            // selection to the highlighted one.
-            d.Press(kSoftRight);
-            ASSERT_TRUE(d.UntilPrinted("shown exclusive"));
-            d.Press(kDown);
-            d.Press(kDown);
-            d.Press(kSelect);
-            d.Press(kSoftLeft);
-            ASSERT_TRUE(d.UntilPrinted("done Exclusive 001 2"));
-            EXPECT_TRUE(golden::MatchesGolden("list_exclusive", gdi_lcd_disp));
+        // Multiple: select turns marks on and off, past the last row the
+        // highlight stays.
+        d.Press(kSoftRight);
+        ASSERT_TRUE(d.UntilPrinted("shown multiple"));
+        d.Press(kSelect);
+        d.Press(kDown);
+        d.Press(kSelect);
+        d.Press(kSelect);
+        d.Press(kDown);
+        d.Press(kDown);
+        d.Press(kDown);
+        d.Press(kSelect);
+        d.Press(kSoftLeft);
+        ASSERT_TRUE(d.UntilPrinted("done Multiple 1001 -1"));
+        EXPECT_TRUE(golden::MatchesGolden("list_multiple", gdi_lcd_disp));
 
-            // Multiple: select turns marks on and off, past the last row the
-            // highlight stays.
-            d.Press(kSoftRight);
-            ASSERT_TRUE(d.UntilPrinted("shown multiple"));
-            d.Press(kSelect);
-            d.Press(kDown);
-            d.Press(kSelect);
-            d.Press(kSelect);
-            d.Press(kDown);
-            d.Press(kDown);
-            d.Press(kDown);
-            d.Press(kSelect);
-            d.Press(kSoftLeft);
-            ASSERT_TRUE(d.UntilPrinted("done Multiple 1001 -1"));
-            EXPECT_TRUE(golden::MatchesGolden("list_multiple", gdi_lcd_disp));
+        // A list longer than the screen scrolls with the highlight; the
+        // phone hears how far (in percent).
+        d.Press(kSoftRight);
+        ASSERT_TRUE(d.UntilPrinted("shown long"));
+        for (int i = 0; i < 9; ++i) d.Press(kDown);
+        d.Press(kSoftLeft);
+        ASSERT_TRUE(d.UntilPrinted("done Long 000000000100000 9"));
+        EXPECT_TRUE(golden::MatchesGolden("list_scrolled", gdi_lcd_disp));
+        EXPECT_EQ(LastNote(running, JAM_NOTIFY_SCROLL_NUMBER, -1), 41);
 
-            // A list longer than the screen scrolls with the highlight; the
-            // phone hears how far (in percent).
-            d.Press(kSoftRight);
-            ASSERT_TRUE(d.UntilPrinted("shown long"));
-            for (int i = 0; i < 9; ++i) d.Press(kDown);
-            d.Press(kSoftLeft);
-            ASSERT_TRUE(d.UntilPrinted("done Long 000000000100000 9"));
-            EXPECT_TRUE(golden::MatchesGolden("list_scrolled", gdi_lcd_disp));
-            EXPECT_EQ(LastNote(running, JAM_NOTIFY_SCROLL_NUMBER, -1), 41);
+        // The alert waits (FOREVER) with its dismiss command ("OK", the
+        // phone's text) on the left soft key; it ends into the screen it
+        // was given.
+        d.Press(kSoftRight);
+        ASSERT_TRUE(d.UntilPrinted("shown alert true"));
+        EXPECT_TRUE(golden::MatchesGolden("list_alert", gdi_lcd_disp));
+        EXPECT_EQ(LeftLabel(running), u"OK");
+        d.Press(kSoftLeft);
 
-            // The alert waits (FOREVER) with its dismiss command ("OK", the
-            // phone's text) on the left soft key; it ends into the screen it
-            // was given.
-            d.Press(kSoftRight);
-            ASSERT_TRUE(d.UntilPrinted("shown alert true"));
-            EXPECT_TRUE(golden::MatchesGolden("list_alert", gdi_lcd_disp));
-            EXPECT_EQ(LeftLabel(running), u"OK");
-            d.Press(kSoftLeft);
+        // The ticker at two steps of the hook.
+        d.Press(kSoftLeft);
+        ASSERT_TRUE(d.UntilPrinted("stepped 1 true"));
+        EXPECT_TRUE(golden::MatchesGolden("list_ticker_step1", gdi_lcd_disp));
+        d.Press(kSoftLeft);
+        ASSERT_TRUE(d.UntilPrinted("stepped 2 true"));
+        EXPECT_TRUE(golden::MatchesGolden("list_ticker_step2", gdi_lcd_disp));
+        const std::string step2(reinterpret_cast<const char*>(gdi_lcd_disp.pixels), GDI_LCD_BYTES);
 
-            // The ticker at two steps of the hook.
-            d.Press(kSoftLeft);
-            ASSERT_TRUE(d.UntilPrinted("stepped 1 true"));
-            EXPECT_TRUE(golden::MatchesGolden("list_ticker_step1", gdi_lcd_disp));
-            d.Press(kSoftLeft);
-            ASSERT_TRUE(d.UntilPrinted("stepped 2 true"));
-            EXPECT_TRUE(golden::MatchesGolden("list_ticker_step2", gdi_lcd_disp));
-            const std::string step2(reinterpret_cast<const char*>(gdi_lcd_disp.pixels), GDI_LCD_BYTES);
-
-            // On its own timer it goes on stepping: the screen repaints with
-            // no key pressed.
-            d.Press(kSoftRight);
-            ASSERT_TRUE(d.UntilPrinted("running"));
-            const std::uint32_t before = java_display_repaint_count();
-            EXPECT_TRUE(d.Until([&] { return java_display_repaint_count() >= before + 3; }, "the ticker's own steps"));
-            EXPECT_NE(std::string(reinterpret_cast<const char*>(gdi_lcd_disp.pixels), GDI_LCD_BYTES), step2)
-                << "the ticker moved on";
-            d.Press(kSoftLeft);
-            EXPECT_TRUE(d.UntilPrinted("timed alert ended true"));
-        }
-        java_display_test_close();
-    }), 0);
+        // On its own timer it goes on stepping: the screen repaints with
+        // no key pressed.
+        d.Press(kSoftRight);
+        ASSERT_TRUE(d.UntilPrinted("running"));
+        const std::uint32_t before = java_display_repaint_count();
+        EXPECT_TRUE(d.Until([&] { return java_display_repaint_count() >= before + 3; }, "the ticker's own steps"));
+        EXPECT_NE(std::string(reinterpret_cast<const char*>(gdi_lcd_disp.pixels), GDI_LCD_BYTES), step2)
+            << "the ticker moved on";
+        d.Press(kSoftLeft);
+        EXPECT_TRUE(d.UntilPrinted("timed alert ended true"));
+    });
 }
 
 TEST(ListGolden, ChoiceGroupsOfAFormTakeTheKeys) {
@@ -462,36 +471,27 @@ TEST(ListGolden, ChoiceGroupsOfAFormTakeTheKeys) {
     ASSERT_FALSE(classes.empty()) << error;
     const ui_test::Suite suite = ui_test::PackSuite(classes, "GroupMidlet");
     ASSERT_FALSE(suite.jar.empty());
-    EXPECT_EQ(ui_test::RunOnPhone([&] {
-        std::memset(gdi_lcd_disp.pixels, 0xFF, GDI_LCD_BYTES);
-        ASSERT_EQ(uilayout_animations_load(1), 1);
-        ASSERT_EQ(java_display_test_open(JAVA_ZONE{0, 0, 128, 128}), JAVA_DISPLAY_HANDLE);
-        {
-            ui_test::RunningSuite running(suite);
-            ASSERT_TRUE(running.ok()) << running.start_result();
-            Driver d(running);
-            ASSERT_TRUE(d.UntilPrinted("shown form"));
-            // Inside the exclusive group: down to "Large", select.
-            d.Press(kDown);
-            d.Press(kDown);
-            d.Press(kSelect);
-            ASSERT_TRUE(d.UntilPrinted("changed Size 001 2"));
-            // Past its last row the focus goes on to the multiple group.
-            d.Press(kDown);
-            d.Press(kDown);
-            d.Press(kSelect);
-            ASSERT_TRUE(d.UntilPrinted("changed Extras 01 -1"));
-            d.Press(kUp);
-            d.Press(kSelect);
-            ASSERT_TRUE(d.UntilPrinted("changed Extras 11 -1"));
-            d.Press(kSelect);
-            d.Press(kSoftLeft);
-            ASSERT_TRUE(d.UntilPrinted("done 2 false true"));
-            EXPECT_EQ(d.out().find("changed Size 010"), std::string::npos) << "moving the highlight changes nothing";
-            EXPECT_TRUE(golden::MatchesGolden("list_choicegroups", gdi_lcd_disp));
-        }
-        java_display_test_close();
-    }), 0);
+    RunOnLcd(suite, nullptr, [](ui_test::RunningSuite&, Driver& d) {
+        ASSERT_TRUE(d.UntilPrinted("shown form"));
+        // Inside the exclusive group: down to "Large", select.
+        d.Press(kDown);
+        d.Press(kDown);
+        d.Press(kSelect);
+        ASSERT_TRUE(d.UntilPrinted("changed Size 001 2"));
+        // Past its last row the focus goes on to the multiple group.
+        d.Press(kDown);
+        d.Press(kDown);
+        d.Press(kSelect);
+        ASSERT_TRUE(d.UntilPrinted("changed Extras 01 -1"));
+        d.Press(kUp);
+        d.Press(kSelect);
+        ASSERT_TRUE(d.UntilPrinted("changed Extras 11 -1"));
+        d.Press(kSelect);
+        d.Press(kSoftLeft);
+        ASSERT_TRUE(d.UntilPrinted("done 2 false true"));
+        EXPECT_EQ(d.out().find("changed Size 010"), std::string::npos) << "moving the highlight changes nothing";
+        EXPECT_TRUE(golden::MatchesGolden("list_choicegroups", gdi_lcd_disp));
+    });
 }
 
 }  // namespace

@@ -23,16 +23,7 @@ import java.util.Timer;
 import java.util.TimerTask;
 import java.util.Date;
 
-public class ListProbe {
-    static void say(String s) {
-        System.out.println(s);
-    }
-
-    static String name(Throwable t) {
-        String n = t.getClass().getName();
-        return n.substring(n.lastIndexOf('.') + 1);
-    }
-
+public class ListProbe extends ProbeSupport {
     interface Step {
         void run() throws Exception;
     }
@@ -317,7 +308,7 @@ std::vector<std::string> Lines(const std::string& classes, const char* method) {
 
 std::string Classes() {
     std::string error;
-    const std::string classes = ui_test::CompileJava({{"ListProbe", kProbe}}, &error);
+    const std::string classes = ui_test::CompileJava({{"ListProbe", kProbe}, ui_test::kProbeSupport}, &error);
     EXPECT_FALSE(classes.empty()) << error;
     return classes;
 }

@@ -153,7 +153,7 @@ import com.velto.mid.impl.ujx.ui.gdi.Pixmap;
 import javax.microedition.lcdui.Graphics;
 import javax.microedition.lcdui.Image;
 
-public class PixProbe {
+public class PixProbe extends ProbeSupport {
     // The accessors' view of a pixmap.
     static native int access(Pixmap p, int what);
     // A pixmap's fields: 0 width, 1 height, 2 dataType, 3 the length of
@@ -190,15 +190,6 @@ public class PixProbe {
             if (out.toString().indexOf(h) < 0) out.append(out.length() == 0 ? "" : " ").append(h);
         }
         return out.toString();
-    }
-
-    static String name(Throwable t) {
-        String n = t.getClass().getName();
-        return n.substring(n.lastIndexOf('.') + 1);
-    }
-
-    static void say(String s) {
-        System.out.println(s);
     }
 
     static void say(int v) {
@@ -591,7 +582,7 @@ const kvm::NativeTable kProbeNatives = {"PixProbe", kProbeMethods, sizeof kProbe
 // The probes' classes with the image files beside them (made once).
 const std::string& Classes() {
     static const std::string classes = [] {
-        const std::string dir = ui_test::CompileJava({{"PixProbe", kProbe}});
+        const std::string dir = ui_test::CompileJava({{"PixProbe", kProbe}, ui_test::kProbeSupport});
         if (dir.empty()) return dir;
         if (!fs::exists(fs::path(dir) / "noise3000.png")) {
             const fs::path gen = fs::path(dir).parent_path() / "ImageGen.java";

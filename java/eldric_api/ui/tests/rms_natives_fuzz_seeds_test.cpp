@@ -10,6 +10,7 @@
 
 #include "rms_container.h"
 #include "rms_container_fuzz.h"
+#include "ui_natives_support.h"
 
 namespace {
 
@@ -45,11 +46,7 @@ TEST(RmsContainerFuzzSeeds, EveryInputStaysInsideItsBytes) {
     }
     std::uint32_t seed = 0x13579BDFu;
     for (int n = 0; n < 400; ++n) {
-        std::vector<std::uint8_t> input(static_cast<std::size_t>(n % 300 + 1));
-        for (std::uint8_t& b : input) {
-            seed = seed * 1664525u + 1013904223u;
-            b = static_cast<std::uint8_t>(seed >> 24);
-        }
+        std::vector<std::uint8_t> input = ui_test::NoiseBytes(seed, static_cast<std::size_t>(n % 300 + 1));
         // Lengths and last flags that a container may hold.
         if (input.size() >= 72) {
             input[1] = input[2] = input[3] = 0;

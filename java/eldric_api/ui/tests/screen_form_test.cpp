@@ -106,6 +106,26 @@ private:
     bool foreground_ = false;
 };
 
+// Compiles `source` as the MIDlet `name`, lets `prepare` add to its classes
+// (when given), packs it and runs it on the test view of the bridge on the
+// LCD; `drive` plays the widget's side while it runs.
+void RunProbe(const std::string& name, const char* source, const std::function<bool(const std::string&)>& prepare,
+              const std::function<void(ScreenRun&)>& drive) {
+    std::string error;
+    const std::string classes = ui_test::CompileJava({{name, source}}, &error);
+    ASSERT_FALSE(classes.empty()) << error;
+    if (prepare) ASSERT_TRUE(prepare(classes));
+    const ui_test::Suite suite = ui_test::PackSuite(classes, name);
+    ASSERT_FALSE(suite.jar.empty());
+    EXPECT_EQ(ui_test::RunOnPhone([&] {
+        ui_test::BridgeOnLcd bridge;
+        ASSERT_TRUE(bridge.ok());
+        ScreenRun run(suite);
+        ASSERT_TRUE(run.ok());
+        drive(run);
+    }), 0);
+}
+
 std::string Utf8(const std::u16string& s) { return std::string(s.begin(), s.end()); }
 
 // ---- Keys, focus, scrolling and the options of a long form ----
@@ -163,16 +183,7 @@ public class FormProbe extends MIDlet implements CommandListener, ItemStateListe
 )java";
 
 TEST(ScreenForm, KeysMoveFocusChangeItemsScrollAndReachOptions) {
-    std::string error;
-    const std::string classes = ui_test::CompileJava({{"FormProbe", kFormProbe}}, &error);
-    ASSERT_FALSE(classes.empty()) << error;
-    const ui_test::Suite suite = ui_test::PackSuite(classes, "FormProbe");
-    ASSERT_FALSE(suite.jar.empty());
-    EXPECT_EQ(ui_test::RunOnPhone([&] {
-        ui_test::BridgeOnLcd bridge;
-        ASSERT_TRUE(bridge.ok());
-        ScreenRun run(suite);
-        ASSERT_TRUE(run.ok());
+    RunProbe("FormProbe", kFormProbe, {}, [](ScreenRun& run) {
         ASSERT_TRUE(run.UntilPrinted("shown true")) << run.Out();
         ASSERT_TRUE(run.Until([&] { return run.Scroll() == 0; })) << "the long form's first paint reports its position";
 
@@ -256,7 +267,7 @@ TEST(ScreenForm, KeysMoveFocusChangeItemsScrollAndReachOptions) {
         run.Key(-7);
         ASSERT_TRUE(run.UntilPrinted("back 3")) << run.Out();
         EXPECT_EQ(Utf8(run.Label(0)), "Ok");
-    }), 0);
+    });
 }
 
 // ---- What the items and the form refuse ----
@@ -376,20 +387,11 @@ public class SerialProbe extends MIDlet implements Runnable {
 )java";
 
 TEST(ScreenForm, SerialWorkThatQueuesItselfLetsPaintsAndKeysThrough) {
-    std::string error;
-    const std::string classes = ui_test::CompileJava({{"SerialProbe", kSerial}}, &error);
-    ASSERT_FALSE(classes.empty()) << error;
-    const ui_test::Suite suite = ui_test::PackSuite(classes, "SerialProbe");
-    ASSERT_FALSE(suite.jar.empty());
-    EXPECT_EQ(ui_test::RunOnPhone([&] {
-        ui_test::BridgeOnLcd bridge;
-        ASSERT_TRUE(bridge.ok());
-        ScreenRun run(suite);
-        ASSERT_TRUE(run.ok());
+    RunProbe("SerialProbe", kSerial, {}, [](ScreenRun& run) {
         ASSERT_TRUE(run.UntilPrinted("paint true")) << run.Out();
         run.Key('5');
         ASSERT_TRUE(run.UntilPrinted("key 53")) << run.Out();
-    }), 0);
+    });
 }
 
 // ---- The golden frames of a form with every kind of item ----
@@ -463,17 +465,8 @@ bool MakeLogo(const std::string& out) {
 }
 
 TEST(ScreenForm, GoldenFramesOfAFormWithEveryItem) {
-    std::string error;
-    const std::string classes = ui_test::CompileJava({{"GoldenForm", kGoldenForm}}, &error);
-    ASSERT_FALSE(classes.empty()) << error;
-    ASSERT_TRUE(MakeLogo(classes + "/logo.png"));
-    const ui_test::Suite suite = ui_test::PackSuite(classes, "GoldenForm");
-    ASSERT_FALSE(suite.jar.empty());
-    EXPECT_EQ(ui_test::RunOnPhone([&] {
-        ui_test::BridgeOnLcd bridge;
-        ASSERT_TRUE(bridge.ok());
-        ScreenRun run(suite);
-        ASSERT_TRUE(run.ok());
+    const auto logo = [](const std::string& classes) { return MakeLogo(classes + "/logo.png"); };
+    RunProbe("GoldenForm", kGoldenForm, logo, [](ScreenRun& run) {
         ASSERT_TRUE(run.UntilPrinted("shown 6")) << run.Out();
         // The top: the text, the focused phone number, the date, the gauge.
         ASSERT_TRUE(run.Until([&] { return run.Scroll() == 0 && java_display_repaint_count() > 0; })) << run.Out();
@@ -487,7 +480,7 @@ TEST(ScreenForm, GoldenFramesOfAFormWithEveryItem) {
         ASSERT_EQ(run.Scroll(), 100) << run.Out();
         EXPECT_TRUE(golden::MatchesGolden("screen_form_end", gdi_lcd_disp));
         EXPECT_EQ(run.Out().find("no logo"), std::string::npos) << run.Out();
-    }), 0);
+    });
 }
 
 }  // namespace

@@ -32,6 +32,19 @@
 
 namespace ui_test {
 
+const JavaSource kProbeSupport = {"ProbeSupport", R"(
+public class ProbeSupport {
+    static void say(String s) {
+        System.out.println(s);
+    }
+
+    static String name(Throwable t) {
+        String n = t.getClass().getName();
+        return n.substring(n.lastIndexOf('.') + 1);
+    }
+}
+)"};
+
 namespace fs = std::filesystem;
 
 namespace {

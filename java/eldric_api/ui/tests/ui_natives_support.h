@@ -19,6 +19,7 @@
 // is 0 when all of them passed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -41,6 +42,10 @@ struct JavaSource {
 // (-source 7 -target 7). Empty when javac refused them; its output is in
 // *error then (and written to standard error).
 std::string CompileJava(const std::vector<JavaSource>& sources, std::string* error = nullptr);
+
+// A class the probes extend for their console lines: say(s) prints a line,
+// name(t) is the simple class name of a throwable.
+extern const JavaSource kProbeSupport;
 
 struct RunOptions {
     std::uint32_t heap_size = kvm::kDefaultHeapSize;
@@ -160,5 +165,18 @@ public:
 private:
     std::uint16_t handle_ = 0;
 };
+
+// ---- Fuzz seeds ----
+
+// `size` bytes of a fixed pseudo-random sequence that goes on from `seed`
+// (a linear congruential generator, the high byte of each step).
+inline std::vector<std::uint8_t> NoiseBytes(std::uint32_t& seed, std::size_t size) {
+    std::vector<std::uint8_t> out(size);
+    for (std::uint8_t& b : out) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<std::uint8_t>(seed >> 24);
+    }
+    return out;
+}
 
 }  // namespace ui_test

@@ -32,16 +32,13 @@ public abstract class Canvas extends Displayable {
     public static final int KEY_STAR = 42;
     public static final int KEY_POUND = 35;
 
-    private static final long REPOST_MS = 100;
-
     // The pending repaint rectangle (none while pendingW is 0) and whether
     // (since when) the display's repaint event is on its way.
     private int pendingX;
     private int pendingY;
     private int pendingW;
     private int pendingH;
-    private boolean posted;
-    private long postedAt;
+    private final RepaintPost repaintPost = new RepaintPost();
     // Guards the pending rectangle (not the canvas itself, which the
     // application may lock around its repaints).
     private final Object pendingLock = new Object();
@@ -174,14 +171,7 @@ public abstract class Canvas extends Displayable {
                 pendingW = px1 - pendingX;
                 pendingH = py1 - pendingY;
             }
-            // An event the phone dropped (its queue or timers full) is asked
-            // for again after a while.
-            long now = System.currentTimeMillis();
-            post = !posted || now - postedAt > REPOST_MS;
-            if (post) {
-                posted = true;
-                postedAt = now;
-            }
+            post = repaintPost.due();
         }
         if (post) {
             Display.postRepaint();
@@ -199,7 +189,7 @@ public abstract class Canvas extends Displayable {
         Display d = display;
         if (d == null) {
             synchronized (pendingLock) {
-                posted = false;
+                repaintPost.clear();
             }
             return;
         }
@@ -209,7 +199,7 @@ public abstract class Canvas extends Displayable {
     /** It left the display: what was pending is dropped. */
     void detached() {
         synchronized (pendingLock) {
-            posted = false;
+            repaintPost.clear();
             pendingW = 0;
         }
     }
@@ -217,7 +207,7 @@ public abstract class Canvas extends Displayable {
     /** Takes the pending rectangle {x, y, width, height}; false when none. */
     boolean takePending(int[] rect) {
         synchronized (pendingLock) {
-            posted = false;
+            repaintPost.clear();
             if (pendingW == 0) {
                 return false;
             }

@@ -42,7 +42,6 @@ public abstract class Screen extends Displayable {
     private static final int PAINT_TICKER = 1;
     private static final int PAINT_CONTENT = 2;
     private static final int PAINT_ALL = PAINT_TICKER | PAINT_CONTENT;
-    private static final long REPOST_MS = 100;
 
     private Ticker ticker;
     // Whether the screen is shown (the ticker heard shownOn).
@@ -52,8 +51,7 @@ public abstract class Screen extends Displayable {
     // What is pending and whether (since when) the display's repaint event
     // is on its way.
     private int pending;
-    private boolean posted;
-    private long postedAt;
+    private final RepaintPost repaintPost = new RepaintPost();
     private final Object pendingLock = new Object();
 
     Screen() {
@@ -231,14 +229,7 @@ public abstract class Screen extends Displayable {
         boolean post;
         synchronized (pendingLock) {
             pending |= what;
-            // An event the phone dropped (its queue or timers full) is asked
-            // for again after a while.
-            long now = System.currentTimeMillis();
-            post = !posted || now - postedAt > REPOST_MS;
-            if (post) {
-                posted = true;
-                postedAt = now;
-            }
+            post = repaintPost.due();
         }
         if (post) {
             Display.postRepaint();
@@ -249,7 +240,7 @@ public abstract class Screen extends Displayable {
     void servicePaint() {
         int what;
         synchronized (pendingLock) {
-            posted = false;
+            repaintPost.clear();
             what = pending;
             pending = 0;
         }
@@ -335,7 +326,7 @@ public abstract class Screen extends Displayable {
     /** It left the display: what was pending is dropped. */
     void detached() {
         synchronized (pendingLock) {
-            posted = false;
+            repaintPost.clear();
             pending = 0;
         }
     }
