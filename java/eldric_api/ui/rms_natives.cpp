@@ -20,7 +20,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "SimConfig.h"
@@ -773,8 +772,14 @@ bool rms_close_all_on_java_task(int save, std::uint32_t timeout_ms) {
     }
     // The interface waits for the phone's interrupt run without a bound: a
     // thread of its own carries the wake-up, so that this wait keeps its own.
-    std::thread([task] { simulation_os_if_call(static_cast<std::uint8_t>(task), reinterpret_cast<void*>(kJavaWakeWord)); })
-        .detach();
+    host::Thread waker;
+    if (!waker.start("rms_wake", [task] {
+            simulation_os_if_call(static_cast<std::uint8_t>(task), reinterpret_cast<void*>(kJavaWakeWord));
+        })) {
+        r.pending.store(false);
+        return false;
+    }
+    waker.detach();
     std::unique_lock<std::mutex> lock(r.m);
     if (r.cv.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return r.served >= generation; })) return true;
     // Not taken in time: withdrawn unless it has started.
