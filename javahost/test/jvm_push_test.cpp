@@ -1,48 +1,178 @@
 // Boots the phone through the Java host in a Java VM of its own, on fresh
-// folders and without the window, then pushes content from the host: a
-// service indication pushed through the HTTP loader (loaderPushContent)
-// reaches the push handler as a push indication with the pushed header and
-// body, and the host's content listener hears it as received; an MMS posted
-// with its type text as header reaches the message store and not the push
-// handler; a push with an empty header and one whose header is longer than
-// a push indication carries (65,536 bytes) give the host the warning, and
-// their blocks are freed: the kernel's count of live blocks comes back.
+// folders and without the window, then pushes content from the host the
+// ways a developer does, and follows it through the phone's own road: the
+// push application, the OTA push handler, the content dispatcher on the
+// core low task and the subscriber of the content's type.
+//   - A service indication written as XML and compiled by libwbxml2's
+//     xml2wbxml, pushed through the HTTP loader (loaderPushContent): the
+//     service inbox stores it, the inbox application announces it on the
+//     display (golden), and the host's content listener hears it as
+//     "Received". A second one, opened as a ".sic" file URL in the browser
+//     (browserLoad), is stored too.
+//   - An MMS posted with its type text as header reaches the message store
+//     and not the inbox; a push with an empty header and one whose header
+//     is longer than a push indication carries (65,536 bytes) give the host
+//     the warning, and their blocks are freed: the kernel's count of live
+//     blocks comes back.
+//   - With automatic handling of service loadings switched on (the inbox
+//     settings) and the phone idle by the screen context reporter's flags
+//     (rip_app_flags_set), a cache service loading is fetched from a site on
+//     127.0.0.1 (the site logs the GET) and removed from the inbox, and an
+//     execute-high one opens its page, which reaches the display (the
+//     browser tests' golden). The idle period and the execute delay are cut
+//     short by restarting the running timers with a few ticks.
+//   - A provisioning document (type 0x36) with the network PIN's SEC and
+//     MAC parameters reaches the browser settings application through the
+//     dispatcher and is stored without a dialog.
 
 #include <jni.h>
+#include <stdlib.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ConfirmationQuery.h"
+#include "InboxSettStore.h"
 #include "MessageStorage.h"
-#include "OtaPushHandler.h"
+#include "RipApp.h"
 #include "SimDevice.h"
 #include "SimPhoneServices.h"
+#include "SimServer.h"
 #include "SimUrlLoading.h"
+#include "brsett.h"
+#include "cm_commgr.h"
+#include "cm_connlayer.h"
+#include "cm_timer.h"
+#include "inbox_server.h"
 #include "jvm_driver.h"
+#include "kavo_rpc.h"
 #include "os_mem.h"
+#include "ota_settings.h"
+#include "page_site.h"
+#include "pmm.h"
+#include "tasks.h"
+#include "wapsett_store.h"
 #include "watched_blocks.h"
 
 namespace {
 
 constexpr int kWaitMs = 60000;
-constexpr std::uint16_t kPushAppObject = 0x65;
 constexpr char kWarning[] = "Invalid Headers or Data";
+using Bytes = std::vector<std::uint8_t>;
 
 template <class Pred>
 bool WaitFor(Pred done) {
     return JvmWaitFor(done, kWaitMs);
 }
 
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// ---- Documents, compiled at test time ----
+
+std::string g_documents;  // a folder of the scratch folder
+
+std::string Run(const std::string& command, bool* ok) {
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) {
+        *ok = false;
+        return out;
+    }
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    *ok = ::pclose(p) == 0;
+    return out;
+}
+
+Bytes ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The XML text compiled by xml2wbxml into `name` in the documents' folder;
+// empty (and a problem) when the tool refuses it.
+Bytes Compile(std::ostringstream& problems, const std::string& name, const std::string& xml) {
+    if (g_documents.empty()) {
+        g_documents = std::filesystem::current_path().string() + "/documents";
+        std::filesystem::create_directories(g_documents);
+    }
+    const std::string in = g_documents + "/" + name + ".xml", out = g_documents + "/" + name;
+    std::ofstream(in, std::ios::binary) << xml;
+    bool ok = false;
+    const std::string log = Run(std::string(R740_XML2WBXML) + " -o '" + out + "' '" + in + "' 2>&1", &ok);
+    const Bytes bytes = ok ? ReadFile(out) : Bytes();
+    if (bytes.empty()) problems << "xml2wbxml refused " << name << ":\n" << log << "\n";
+    return bytes;
+}
+
+std::string Si(const std::string& attributes, const std::string& text) {
+    return "<?xml version=\"1.0\"?>\n"
+           "<!DOCTYPE si PUBLIC \"-//WAPFORUM//DTD SI 1.0//EN\" \"http://www.wapforum.org/DTD/si.dtd\">\n"
+           "<si><indication " +
+           attributes + ">" + text + "</indication></si>\n";
+}
+
+std::string Sl(const std::string& href, const std::string& action) {
+    return "<?xml version=\"1.0\"?>\n"
+           "<!DOCTYPE sl PUBLIC \"-//WAPFORUM//DTD SL 1.0//EN\" \"http://www.wapforum.org/DTD/sl.dtd\">\n"
+           "<sl href=\"" +
+           href + "\" action=\"" + action + "\"/>\n";
+}
+
+// HMAC-SHA1 of `data` under `key` as lower-case hex, by Python's hmac.
+std::string HmacHex(const Bytes& key, const Bytes& data) {
+    const std::string path = g_documents + "/mac.in";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
+                                                static_cast<std::streamsize>(data.size()));
+    std::string hexKey;
+    for (std::uint8_t b : key) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", b);
+        hexKey += two;
+    }
+    bool ok = false;
+    std::string out = Run("python3 -c \"import hmac,hashlib,sys; print(hmac.new(bytes.fromhex('" + hexKey +
+                              "'), open(sys.argv[1],'rb').read(), hashlib.sha1).hexdigest())\" '" + path + "'",
+                          &ok);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return ok ? out : "";
+}
+
+// ---- The site on 127.0.0.1 ----
+
+PageSite g_site;
+
+// Whether the site's log holds `line`, waiting for it.
+bool SiteSaw(const std::string& line) {
+    return WaitFor([&] {
+        std::ifstream in(g_site.log);
+        for (std::string l; std::getline(in, l);)
+            if (l == line) return true;
+        return false;
+    });
+}
+
 // ---- The host side, through JNI ----
 
-JNIEnv* Env() {
+JNIEnv* JniEnv() {
     JavaVM* vm = nullptr;
     jsize count = 0;
     if (JNI_GetCreatedJavaVMs(&vm, 1, &count) != JNI_OK || count != 1) return nullptr;
@@ -61,7 +191,7 @@ bool Failed(JNIEnv* env, std::ostringstream& problems, const char* what) {
 }
 
 bool Listen(std::ostringstream& problems) {
-    JNIEnv* env = Env();
+    JNIEnv* env = JniEnv();
     jclass probe = env ? Probe(env) : nullptr;
     if (!probe) {
         problems << "no PushProbe class\n";
@@ -71,8 +201,8 @@ bool Listen(std::ostringstream& problems) {
     return !Failed(env, problems, "PushProbe.listen");
 }
 
-void HostPush(std::ostringstream& problems, const char* type, const char* headers, const std::vector<std::uint8_t>& data) {
-    JNIEnv* env = Env();
+void HostPush(std::ostringstream& problems, const char* type, const char* headers, const Bytes& data) {
+    JNIEnv* env = JniEnv();
     jclass probe = Probe(env);
     jbyteArray bytes = env->NewByteArray(static_cast<jsize>(data.size()));
     env->SetByteArrayRegion(bytes, 0, static_cast<jsize>(data.size()), reinterpret_cast<const jbyte*>(data.data()));
@@ -86,9 +216,33 @@ void HostPush(std::ostringstream& problems, const char* type, const char* header
     env->DeleteLocalRef(bytes);
 }
 
+// Opens `url` in the browser from the host (browserLoad).
+void HostLoad(std::ostringstream& problems, const std::string& url) {
+    JNIEnv* env = JniEnv();
+    jclass probe = Probe(env);
+    jstring u = env->NewStringUTF(url.c_str());
+    env->CallStaticVoidMethod(probe, env->GetStaticMethodID(probe, "load", "(Ljava/lang/String;)V"), u);
+    Failed(env, problems, "PushProbe.load");
+    env->DeleteLocalRef(u);
+}
+
+// Whether the display comes to show the golden picture at `path` (the
+// driver's display listener; a mismatch writes the last frame beside it).
+bool DisplayShows(std::ostringstream& problems, const std::string& path) {
+    JNIEnv* env = JniEnv();
+    jclass probe = Probe(env);
+    jstring p = env->NewStringUTF(path.c_str());
+    const jboolean same =
+        env->CallStaticBooleanMethod(probe, env->GetStaticMethodID(probe, "expectDisplay", "(Ljava/lang/String;)Z"), p);
+    env->DeleteLocalRef(p);
+    if (Failed(env, problems, "PushProbe.expectDisplay")) return false;
+    if (!same) problems << "the display never showed " << path << "\n";
+    return same;
+}
+
 // What the content listener heard as its `count`th push, "" when nothing.
 std::string Received(std::ostringstream& problems, int count) {
-    JNIEnv* env = Env();
+    JNIEnv* env = JniEnv();
     jclass probe = Probe(env);
     auto text = static_cast<jstring>(env->CallStaticObjectMethod(
         probe, env->GetStaticMethodID(probe, "waitReceived", "(II)Ljava/lang/String;"), count, kWaitMs));
@@ -102,13 +256,87 @@ std::string Received(std::ostringstream& problems, int count) {
 
 // The warnings the log listener heard, once `count` came or the wait ended.
 int Warnings(std::ostringstream& problems, int count) {
-    JNIEnv* env = Env();
+    JNIEnv* env = JniEnv();
     jclass probe = Probe(env);
     jstring text = env->NewStringUTF(kWarning);
     const jint n = env->CallStaticIntMethod(
         probe, env->GetStaticMethodID(probe, "waitWarnings", "(Ljava/lang/String;II)I"), text, count, kWaitMs);
     env->DeleteLocalRef(text);
     return Failed(env, problems, "PushProbe.waitWarnings") ? -1 : n;
+}
+
+// ---- Calls on the UI task ----
+
+// A framework object of the UI task that runs the test's calls there: a
+// simple event posted to the UI task reaches it (it subscribes to the
+// event), with the call as its argument.
+constexpr std::uint16_t kRunEvent = 0x1E75;
+struct UiCall {
+    std::function<void()> call;
+    std::atomic<bool> done{false};
+};
+
+OocWord RunCall(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    auto* c = reinterpret_cast<UiCall*>(a1);
+    c->call();
+    c->done.store(true);
+    return 0;
+}
+
+const OocEvent kRunnerEvents[] = {{kRunEvent, RunCall}, {0, nullptr}};
+const OocClass kRunnerClass = {&kRunnerClass, &ConnLayer_Class, kRunnerEvents, 1, sizeof(ConnLayer), "PushTestRunner"};
+ConnLayer g_runner;
+const std::uint16_t kRunEvents[] = {kRunEvent, 0};
+const std::uint16_t* const kRunSubscriptions[] = {kRunEvents, nullptr};
+
+// The browser settings application's entry of the UI task's start table:
+// the application, then the runner beside it.
+void SettingsAndRunner(std::uint16_t object) {
+    BrowserSett_Create(object);
+    g_runner = ConnLayer{&kRunnerClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+    if (CM_ComMgr_Register(&g_runner, 0, 0) != 0) CM_ComMgr_SetSubscriptions(&g_runner, kRunSubscriptions);
+}
+
+std::vector<CM_StartEntry> g_ui_start;
+void UiStartUse() {
+    for (const CM_StartEntry* e = tasks::ui_task_start_table(); e->create; ++e) {
+        g_ui_start.push_back(*e);
+        if (e->object == BROWSER_SETT_OBJECT) g_ui_start.back().create = SettingsAndRunner;
+    }
+    g_ui_start.push_back({0, 0, nullptr});
+    tasks::ui_task_start_table_use(g_ui_start.data());
+}
+
+// Runs `call` on the UI task; false when it did not run within the wait
+// (the call is then left to run whenever it comes: what it writes must
+// outlive the caller).
+bool OnUiTask(std::function<void()> call) {
+    auto* c = new UiCall;
+    c->call = std::move(call);
+    constexpr std::uint16_t kOneArgument = 1 << 14;
+    if (ui_event_post_from_host(kOneArgument | kRunEvent, reinterpret_cast<SimWord>(c), 0, 0) != 0) {
+        delete c;
+        return false;
+    }
+    if (!WaitFor([c] { return c->done.load(); })) return false;
+    delete c;
+    return true;
+}
+
+// Restarts the framework timer `handle()` gives with a few ticks once it
+// runs (asked on the UI task); false when it never ran within the wait.
+bool CutShort(std::uint32_t (*handle)()) {
+    return WaitFor([handle] {
+        auto cut = std::make_shared<bool>(false);
+        OnUiTask([cut, handle] {
+            const std::uint32_t h = handle();
+            if (h && CM_Timer_Remaining(h) > 0) {
+                CM_Timer_Start(h, 4);
+                *cut = true;
+            }
+        });
+        return *cut;
+    });
 }
 
 // ---- The phone side ----
@@ -138,6 +366,15 @@ unsigned SettledLiveBlocks() {
     return last;
 }
 
+// The inbox store's records: the SI list's group (its fixed record and one
+// record per SI) and the SLs' group, counted on KAVORPC_TASK.
+constexpr std::uint8_t kSiGroup = 77, kSlGroup = 224;
+std::uint16_t GroupRecords(KavoNOS_RPCMsg* m) {
+    std::uint16_t count = 0;
+    return pmm_group_record_count_get(static_cast<std::uint8_t>(m->argument1), &count) == PMM_OK ? count : 0xFFFF;
+}
+unsigned Records(std::uint8_t group) { return KavoNOS_RPC(GroupRecords, group, 0, 0); }
+
 class RecordingStore : public MessageStorage {
 public:
     int Receive(int kind, const std::uint8_t* pdu, std::size_t length) override {
@@ -160,38 +397,50 @@ public:
 int g_received = 0;  // pushes the content listener heard so far
 int g_warned = 0;
 
+std::string Golden(const char* dir, const char* name) { return Env(dir) + "/" + name; }
+
+// A service indication from the host: stored by the inbox, announced on the
+// display, and heard back as received.
 void CheckServiceIndication(std::ostringstream& problems) {
     if (!Listen(problems)) return;
-    const char headers[] = "Content-Type: application/vnd.wap.sic\n";
-    std::size_t encodedLength = 0;
-    std::uint8_t* encoded = SimHeadersToWsp(headers, sizeof headers - 1, &encodedLength);
-    const std::vector<std::uint8_t> expected(encoded, encoded + (encoded ? encodedLength : 0));
-    std::free(encoded);
-    const std::vector<std::uint8_t> si = {0x02, 0x05, 0x6A, 0x00, 0x45, 0xC6, 0x0C, 0x03, 'h', 'i', 0x00, 0x01, 0x01};
-    const std::size_t before = OtaPushHandler_Seen().size();
-    HostPush(problems, "application/vnd.wap.sic", headers, si);
-    if (!WaitFor([&] { return OtaPushHandler_Seen().size() > before; })) {
-        problems << "the service indication never reached the push handler\n";
-        return;
-    }
-    const OtaPushHandlerSeen seen = OtaPushHandler_Seen()[before];
-    if (seen.event != OTA_PUSH_HANDLER_PUSH_IND || seen.key != OTA_PUSH_KEY_WSP_PUSH_IND)
-        problems << "the push handler got event " << std::hex << seen.event << " key " << seen.key << std::dec << "\n";
-    if (seen.sender != kPushAppObject) problems << "sent by object " << seen.sender << "\n";
-    if (expected.empty() || seen.headers != expected || seen.headerLength != expected.size())
-        problems << "the push indication's header: " << seen.headers.size() << " bytes, not the " << expected.size()
-                 << " pushed\n";
-    if (seen.body != si || seen.bodyLength != si.size()) problems << "the push indication's body differs\n";
+    const Bytes si = Compile(problems, "offer.sic",
+                             Si("href=\"http://127.0.0.1/offer.html\" si-id=\"offer-1\" action=\"signal-medium\" "
+                                "created=\"2003-12-25T00:00:00Z\"",
+                                "Winter offer"));
+    if (si.empty()) return;
+    const unsigned before = Records(kSiGroup);
+    HostPush(problems, "application/vnd.wap.sic", "Content-Type: application/vnd.wap.sic\n", si);
+    if (!WaitFor([&] { return Records(kSiGroup) == before + 1; }))
+        problems << "the service indication was not stored: " << Records(kSiGroup) << " records in group 77, "
+                 << before << " before\n";
     const std::string heard = Received(problems, ++g_received);
     if (heard != "Received|application/vnd.wap.sic|" + std::to_string(si.size()))
         problems << "the host's push listener heard \"" << heard << "\"\n";
+    DisplayShows(problems, Golden("R740_PUSH_GOLDEN_DIR", "push_si_announced.png"));
+}
+
+// The same road from a ".sic" file opened in the browser.
+void CheckServiceIndicationFile(std::ostringstream& problems) {
+    const Bytes si = Compile(problems, "news.sic",
+                             Si("href=\"http://127.0.0.1/news.html\" si-id=\"news-1\" action=\"signal-high\" "
+                                "created=\"2004-01-02T10:00:00Z\"",
+                                "Today's news"));
+    if (si.empty()) return;
+    const unsigned before = Records(kSiGroup);
+    HostLoad(problems, "file://" + g_documents + "/news.sic");
+    if (!WaitFor([&] { return Records(kSiGroup) == before + 1; }))
+        problems << "the .sic file's service indication was not stored: " << Records(kSiGroup)
+                 << " records in group 77, " << before << " before\n";
+    const std::string heard = Received(problems, ++g_received);
+    if (heard.rfind("Received|application/vnd.wap.sic|", 0) != 0)
+        problems << "the .sic file: the host's push listener heard \"" << heard << "\"\n";
 }
 
 void CheckMms(std::ostringstream& problems) {
     RecordingStore store;
     const char type[] = "application/vnd.wap.mms-message";  // its terminator counts
     const std::uint8_t pdu[] = {0x8C, 0x80, 0x98, 'T', '1', 0x00, 0x8D, 0x90};
-    const std::size_t before = OtaPushHandler_Seen().size();
+    const unsigned sis = Records(kSiGroup), sls = Records(kSlGroup);
     if (SimPushContentPost(reinterpret_cast<const std::uint8_t*>(type), sizeof type, pdu, sizeof pdu) != 0) {
         problems << "the MMS push was refused\n";
         return;
@@ -205,7 +454,7 @@ void CheckMms(std::ostringstream& problems) {
                  << " bytes\n";
     const std::string heard = Received(problems, ++g_received);
     if (heard.rfind("Received|", 0) != 0) problems << "the MMS push: the listener heard \"" << heard << "\"\n";
-    if (OtaPushHandler_Seen().size() != before) problems << "the MMS reached the push handler\n";
+    if (Records(kSiGroup) != sis || Records(kSlGroup) != sls) problems << "the MMS reached the inbox\n";
 }
 
 void CheckWarned(std::ostringstream& problems) {
@@ -217,7 +466,7 @@ void CheckWarned(std::ostringstream& problems) {
         const std::vector<std::uint8_t>* header;
     } cases[] = {{"an empty header", nullptr}, {"a header of 65,536 bytes", &tooLong}};
     for (const auto& c : cases) {
-        const std::size_t handed = OtaPushHandler_Seen().size();
+        const unsigned sis = Records(kSiGroup);
         const unsigned live = SettledLiveBlocks();
         watched_blocks::Take();
         const std::uint8_t none = 0;
@@ -234,14 +483,148 @@ void CheckWarned(std::ostringstream& problems) {
             problems << c.what << ": a block of the post is still in use\n";
         const unsigned after = SettledLiveBlocks();
         if (after != live) problems << c.what << ": " << after << " live blocks, " << live << " before\n";
-        if (OtaPushHandler_Seen().size() != handed) problems << c.what << ": handed to the push handler\n";
+        if (Records(kSiGroup) != sis) problems << c.what << ": it reached the inbox\n";
     }
     watched_blocks::Stop();
+}
+
+// Automatic handling on, the phone idle: a cache loading is fetched and
+// removed, an execute-high loading opens its page.
+void CheckServiceLoadings(std::ostringstream& problems) {
+    if (g_site.base.empty()) {
+        problems << "the site on 127.0.0.1 did not start\n";
+        return;
+    }
+    auto written = std::make_shared<std::uint8_t>(0xFF);
+    if (!OnUiTask([written] { *written = InboxSett_Write(0x0101); }) || *written != 0)
+        problems << "automatic handling of service loadings could not be switched on\n";
+    // The phone's idle period: the screen context reporter has said idle
+    // since the start; its timer is cut short when it still runs.
+    OnUiTask([] {
+        const std::uint32_t h = INBOXServer_IdleTimer();
+        if (h && CM_Timer_Remaining(h) > 4) CM_Timer_Start(h, 4);
+    });
+
+    const unsigned sls = Records(kSlGroup);
+    const Bytes cache = Compile(problems, "cache.slc", Sl(g_site.base + "n1.html", "cache"));
+    if (cache.empty()) return;
+    HostPush(problems, "application/vnd.wap.slc", "Content-Type: application/vnd.wap.slc\n", cache);
+    const std::string heard = Received(problems, ++g_received);
+    if (heard.rfind("Received|application/vnd.wap.slc|", 0) != 0)
+        problems << "the cache loading: the host's push listener heard \"" << heard << "\"\n";
+    if (!SiteSaw("GET /n1.html")) problems << "the cache loading was not fetched: the site saw no GET /n1.html\n";
+    if (!WaitFor([&] { return Records(kSlGroup) == sls; }))
+        problems << "the fetched cache loading stayed: " << Records(kSlGroup) << " records in group 224, " << sls
+                 << " before\n";
+
+    const Bytes execute = Compile(problems, "page.slc", Sl(g_site.base + "page.html", "execute-high"));
+    if (execute.empty()) return;
+    HostPush(problems, "application/vnd.wap.slc", "Content-Type: application/vnd.wap.slc\n", execute);
+    const std::string heard2 = Received(problems, ++g_received);
+    if (heard2.rfind("Received|application/vnd.wap.slc|", 0) != 0)
+        problems << "the execute-high loading: the host's push listener heard \"" << heard2 << "\"\n";
+    if (!CutShort(INBOXServer_ExecuteTimer)) problems << "the execute-high loading's delay never started\n";
+    if (!SiteSaw("GET /page.html")) problems << "the execute-high loading's page was not asked for\n";
+    DisplayShows(problems, Golden("R740_BROWSER_GOLDEN_DIR", "page.png"));
+    if (!WaitFor([&] { return Records(kSlGroup) == sls; }))
+        problems << "the opened execute-high loading stayed: " << Records(kSlGroup) << " records in group 224, "
+                 << sls << " before\n";
+}
+
+// ---- Provisioning ----
+
+// A browsing entry "Operator" through a proxy on 127.0.0.1:8080 over GPRS.
+const char kBrowsingDoc[] = R"(<?xml version="1.0"?>
+<!DOCTYPE wap-provisioningdoc PUBLIC "-//WAPFORUM//DTD PROV 1.0//EN" "http://www.wapforum.org/DTD/prov.dtd">
+<wap-provisioningdoc version="1.0">
+  <characteristic type="PXLOGICAL">
+    <parm name="PROXY-ID" value="proxy1"/>
+    <parm name="NAME" value="Operator"/>
+    <characteristic type="PXPHYSICAL">
+      <parm name="PHYSICAL-PROXY-ID" value="pp1"/>
+      <parm name="PXADDR" value="127.0.0.1"/>
+      <parm name="PXADDRTYPE" value="IPV4"/>
+      <parm name="TO-NAPID" value="NAP1"/>
+      <characteristic type="PORT">
+        <parm name="PORTNBR" value="8080"/>
+      </characteristic>
+    </characteristic>
+  </characteristic>
+  <characteristic type="NAPDEF">
+    <parm name="NAPID" value="NAP1"/>
+    <parm name="NAME" value="Operator GPRS"/>
+    <parm name="BEARER" value="GSM-GPRS"/>
+    <parm name="NAP-ADDRESS" value="internet"/>
+    <parm name="NAP-ADDRTYPE" value="APN"/>
+  </characteristic>
+</wap-provisioningdoc>
+)";
+
+// Set 0 of the browsing sets as "flags, address:port" (on KAVORPC_TASK).
+std::string g_set;
+std::uint16_t ReadFirstSet(KavoNOS_RPCMsg*) {
+    g_set = "unreadable";
+    WapSettingSet* set = nullptr;
+    if (WapSett_ReadSet(WAPSETT_TYPE_BROWSER, 0, &set) != 0 || !set) return 0;
+    char* address = nullptr;
+    const std::uint8_t status = WapSett_ReadString(set->proxies[0].address, &address);
+    g_set = std::to_string(set->flags & 0x0B) + ", " + (status == 0 && address ? address : "") + ":" +
+            std::to_string(set->proxies[0].port);
+    WapSett_Free(address);
+    WapSett_Free(set);
+    return 1;
+}
+
+void CheckProvisioning(std::ostringstream& problems) {
+    const Bytes doc = Compile(problems, "settings.prov", kBrowsingDoc);
+    if (doc.empty()) return;
+    // The network PIN: the key made of the subscriber identity the SIM
+    // gives, as the browser settings make it.
+    const std::uint8_t identity[] = {0x29, 0x43, 0x65, 0x87, 0x09, 0x21, 0x43, 0x65};
+    std::uint8_t key[32];
+    const unsigned keyLength = BrowserSett_NetworkPinKey(identity, sizeof identity, 0, key, sizeof key);
+    sim_server_standin_identity_set(1, identity, sizeof identity);
+    const std::string mac = HmacHex(Bytes(key, key + keyLength), doc);
+    if (keyLength == 0 || mac.size() != 40) {
+        problems << "no MAC for the document\n";
+        return;
+    }
+    // Content-Type: application/vnd.wap.connectivity-wbxml; SEC=NETWPIN;
+    // MAC=..., in the general form: its length, 0xB6, SEC 0x91 0x80, MAC
+    // 0x92 and the terminated text.
+    Bytes headers = {0, 0xB6, 0x91, 0x80, 0x92};
+    headers.insert(headers.end(), mac.begin(), mac.end());
+    headers.push_back(0);
+    headers[0] = static_cast<std::uint8_t>(headers.size() - 1);
+    const int questions = confq_deleg_started();
+    if (SimPushContentPost(headers.data(), headers.size(), doc.data(), doc.size()) != 0) {
+        problems << "the provisioning push was refused\n";
+        return;
+    }
+    const std::string wanted = "11, 127.0.0.1:8080";
+    if (!WaitFor([&] { return KavoNOS_RPC(ReadFirstSet, 0, 0, 0) == 1 && g_set == wanted; }))
+        problems << "the provisioned set was not stored: set 0 is \"" << g_set << "\", not \"" << wanted << "\"\n";
+    auto panel = std::make_shared<bool>(true);
+    WaitFor([panel] {
+        OnUiTask([panel] { *panel = BrowserSett_OTA_Instance() != nullptr || BrowserSett_Get()->pending != nullptr; });
+        return !*panel;
+    });
+    if (*panel) problems << "the settings panel still holds the document\n";
+    if (confq_deleg_started() != questions) problems << "the document was stored after a question\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The site's pages for the service loadings (and the browser tests'
+    // golden of its first page).
+    const std::string script = Env("R740_PAGE_SERVER"), pbmtowbmp = Env("R740_PBMTOWBMP");
+    if (!script.empty() && !pbmtowbmp.empty()) g_site = PageSiteStart(script.c_str(), pbmtowbmp.c_str());
+    // The screen context reporter says idle from the start: the idle
+    // screen's own flags.
+    rip_app_flags_set({19, 20, 24});
+    UiStartUse();
     JvmBootTestRun(argc, argv, "r740-pushtest", "[UI]\nUIUseNative=OFF\n",
-                   {CheckServiceIndication, CheckMms, CheckWarned});
+                   {CheckServiceIndication, CheckServiceIndicationFile, CheckMms, CheckWarned, CheckServiceLoadings,
+                    CheckProvisioning});
 }

@@ -9,9 +9,10 @@ import java.util.ArrayList;
 import java.util.List;
 
 /** The host's side of the push checks: pushes content through the HTTP
- *  loader, and hears what the phone tells the host of pushes (the content
- *  listener's pushed content) and its warnings (the log listener). The push
- *  test's phone-side checks call these through JNI. */
+ *  loader, opens file URLs in the browser, and hears what the phone tells
+ *  the host of pushes (the content listener's pushed content) and its
+ *  warnings (the log listener). The push test's phone-side checks call
+ *  these through JNI; they check the display through BootTest's. */
 final class PushProbe {
     private PushProbe() {}
 
@@ -51,6 +52,20 @@ final class PushProbe {
     /** Pushes `data` with the header text through loaderPushContent. */
     static void push(String type, String headers, byte[] data) {
         new EmulatorHTTPLoader().loaderPushContent(new PushData(type, null, headers, null, data));
+    }
+
+    /** Opens `url` in the phone's browser as the host does. */
+    static void load(String url) {
+        new EmulatorBrowser().browserLoad(url, 0);
+    }
+
+    /** Waits until a frame after the last one matched shows the golden
+     *  picture `path` (BootTest.expectDisplay); whether the checks failed
+     *  so far stayed as they were. */
+    static boolean expectDisplay(String path) throws InterruptedException {
+        final int before = BootTest.failures();
+        BootTest.expectDisplay(path);
+        return BootTest.failures() == before;
     }
 
     /** Waits until the content listener heard `count` pushes: the last as
