@@ -47,7 +47,6 @@
 #include <vector>
 
 #include "ConfirmationQuery.h"
-#include "InboxSettStore.h"
 #include "MessageStorage.h"
 #include "RipApp.h"
 #include "SimDevice.h"
@@ -58,13 +57,13 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cm_timer.h"
+#include "inbox_lib.h"
 #include "inbox_server.h"
 #include "jvm_driver.h"
 #include "kavo_rpc.h"
 #include "os_mem.h"
 #include "ota_settings.h"
 #include "page_site.h"
-#include "pmm.h"
 #include "tasks.h"
 #include "wapsett_store.h"
 #include "watched_blocks.h"
@@ -366,14 +365,18 @@ unsigned SettledLiveBlocks() {
     return last;
 }
 
-// The inbox store's records: the SI list's group (its fixed record and one
-// record per SI) and the SLs' group, counted on KAVORPC_TASK.
-constexpr std::uint8_t kSiGroup = 77, kSlGroup = 224;
-std::uint16_t GroupRecords(KavoNOS_RPCMsg* m) {
-    std::uint16_t count = 0;
-    return pmm_group_record_count_get(static_cast<std::uint8_t>(m->argument1), &count) == PMM_OK ? count : 0xFFFF;
+// The service indications and loadings the inbox holds, counted on the UI
+// task (0xFFFF when the call did not run).
+unsigned Sis() {
+    auto n = std::make_shared<unsigned>(0xFFFF);
+    OnUiTask([n] { *n = InboxSi_Count(); });
+    return *n;
 }
-unsigned Records(std::uint8_t group) { return KavoNOS_RPC(GroupRecords, group, 0, 0); }
+unsigned Sls() {
+    auto n = std::make_shared<unsigned>(0xFFFF);
+    OnUiTask([n] { *n = InboxSl_Count(); });
+    return *n;
+}
 
 class RecordingStore : public MessageStorage {
 public:
@@ -408,10 +411,10 @@ void CheckServiceIndication(std::ostringstream& problems) {
                                 "created=\"2003-12-25T00:00:00Z\"",
                                 "Winter offer"));
     if (si.empty()) return;
-    const unsigned before = Records(kSiGroup);
+    const unsigned before = Sis();
     HostPush(problems, "application/vnd.wap.sic", "Content-Type: application/vnd.wap.sic\n", si);
-    if (!WaitFor([&] { return Records(kSiGroup) == before + 1; }))
-        problems << "the service indication was not stored: " << Records(kSiGroup) << " records in group 77, "
+    if (!WaitFor([&] { return Sis() == before + 1; }))
+        problems << "the service indication was not stored: " << Sis() << " stored, "
                  << before << " before\n";
     const std::string heard = Received(problems, ++g_received);
     if (heard != "Received|application/vnd.wap.sic|" + std::to_string(si.size()))
@@ -426,11 +429,11 @@ void CheckServiceIndicationFile(std::ostringstream& problems) {
                                 "created=\"2004-01-02T10:00:00Z\"",
                                 "Today's news"));
     if (si.empty()) return;
-    const unsigned before = Records(kSiGroup);
+    const unsigned before = Sis();
     HostLoad(problems, "file://" + g_documents + "/news.sic");
-    if (!WaitFor([&] { return Records(kSiGroup) == before + 1; }))
-        problems << "the .sic file's service indication was not stored: " << Records(kSiGroup)
-                 << " records in group 77, " << before << " before\n";
+    if (!WaitFor([&] { return Sis() == before + 1; }))
+        problems << "the .sic file's service indication was not stored: " << Sis()
+                 << " stored, " << before << " before\n";
     const std::string heard = Received(problems, ++g_received);
     if (heard.rfind("Received|application/vnd.wap.sic|", 0) != 0)
         problems << "the .sic file: the host's push listener heard \"" << heard << "\"\n";
@@ -440,7 +443,7 @@ void CheckMms(std::ostringstream& problems) {
     RecordingStore store;
     const char type[] = "application/vnd.wap.mms-message";  // its terminator counts
     const std::uint8_t pdu[] = {0x8C, 0x80, 0x98, 'T', '1', 0x00, 0x8D, 0x90};
-    const unsigned sis = Records(kSiGroup), sls = Records(kSlGroup);
+    const unsigned sis = Sis(), sls = Sls();
     if (SimPushContentPost(reinterpret_cast<const std::uint8_t*>(type), sizeof type, pdu, sizeof pdu) != 0) {
         problems << "the MMS push was refused\n";
         return;
@@ -454,7 +457,7 @@ void CheckMms(std::ostringstream& problems) {
                  << " bytes\n";
     const std::string heard = Received(problems, ++g_received);
     if (heard.rfind("Received|", 0) != 0) problems << "the MMS push: the listener heard \"" << heard << "\"\n";
-    if (Records(kSiGroup) != sis || Records(kSlGroup) != sls) problems << "the MMS reached the inbox\n";
+    if (Sis() != sis || Sls() != sls) problems << "the MMS reached the inbox\n";
 }
 
 void CheckWarned(std::ostringstream& problems) {
@@ -466,7 +469,7 @@ void CheckWarned(std::ostringstream& problems) {
         const std::vector<std::uint8_t>* header;
     } cases[] = {{"an empty header", nullptr}, {"a header of 65,536 bytes", &tooLong}};
     for (const auto& c : cases) {
-        const unsigned sis = Records(kSiGroup);
+        const unsigned sis = Sis();
         const unsigned live = SettledLiveBlocks();
         watched_blocks::Take();
         const std::uint8_t none = 0;
@@ -483,7 +486,7 @@ void CheckWarned(std::ostringstream& problems) {
             problems << c.what << ": a block of the post is still in use\n";
         const unsigned after = SettledLiveBlocks();
         if (after != live) problems << c.what << ": " << after << " live blocks, " << live << " before\n";
-        if (Records(kSiGroup) != sis) problems << c.what << ": it reached the inbox\n";
+        if (Sis() != sis) problems << c.what << ": it reached the inbox\n";
     }
     watched_blocks::Stop();
 }
@@ -505,7 +508,7 @@ void CheckServiceLoadings(std::ostringstream& problems) {
         if (h && CM_Timer_Remaining(h) > 4) CM_Timer_Start(h, 4);
     });
 
-    const unsigned sls = Records(kSlGroup);
+    const unsigned sls = Sls();
     const Bytes cache = Compile(problems, "cache.slc", Sl(g_site.base + "n1.html", "cache"));
     if (cache.empty()) return;
     HostPush(problems, "application/vnd.wap.slc", "Content-Type: application/vnd.wap.slc\n", cache);
@@ -513,8 +516,8 @@ void CheckServiceLoadings(std::ostringstream& problems) {
     if (heard.rfind("Received|application/vnd.wap.slc|", 0) != 0)
         problems << "the cache loading: the host's push listener heard \"" << heard << "\"\n";
     if (!SiteSaw("GET /n1.html")) problems << "the cache loading was not fetched: the site saw no GET /n1.html\n";
-    if (!WaitFor([&] { return Records(kSlGroup) == sls; }))
-        problems << "the fetched cache loading stayed: " << Records(kSlGroup) << " records in group 224, " << sls
+    if (!WaitFor([&] { return Sls() == sls; }))
+        problems << "the fetched cache loading stayed: " << Sls() << " stored, " << sls
                  << " before\n";
 
     const Bytes execute = Compile(problems, "page.slc", Sl(g_site.base + "page.html", "execute-high"));
@@ -526,8 +529,8 @@ void CheckServiceLoadings(std::ostringstream& problems) {
     if (!CutShort(INBOXServer_ExecuteTimer)) problems << "the execute-high loading's delay never started\n";
     if (!SiteSaw("GET /page.html")) problems << "the execute-high loading's page was not asked for\n";
     DisplayShows(problems, Golden("R740_BROWSER_GOLDEN_DIR", "page.png"));
-    if (!WaitFor([&] { return Records(kSlGroup) == sls; }))
-        problems << "the opened execute-high loading stayed: " << Records(kSlGroup) << " records in group 224, "
+    if (!WaitFor([&] { return Sls() == sls; }))
+        problems << "the opened execute-high loading stayed: " << Sls() << " stored, "
                  << sls << " before\n";
 }
 
@@ -590,12 +593,12 @@ void CheckProvisioning(std::ostringstream& problems) {
         return;
     }
     // Content-Type: application/vnd.wap.connectivity-wbxml; SEC=NETWPIN;
-    // MAC=..., in the general form: its length, 0xB6, SEC 0x91 0x80, MAC
-    // 0x92 and the terminated text.
-    Bytes headers = {0, 0xB6, 0x91, 0x80, 0x92};
+    // MAC=..., in the general form: its length (quoted: more than 30
+    // bytes), 0xB6, SEC 0x91 0x80, MAC 0x92 and the terminated text.
+    Bytes headers = {0x1F, 0, 0xB6, 0x91, 0x80, 0x92};
     headers.insert(headers.end(), mac.begin(), mac.end());
     headers.push_back(0);
-    headers[0] = static_cast<std::uint8_t>(headers.size() - 1);
+    headers[1] = static_cast<std::uint8_t>(headers.size() - 2);
     const int questions = confq_deleg_started();
     if (SimPushContentPost(headers.data(), headers.size(), doc.data(), doc.size()) != 0) {
         problems << "the provisioning push was refused\n";

@@ -30,12 +30,12 @@
 #include "cont_disp.h"
 #include "group_starter.h"
 #include "hcodec.h"
+#include "inbox_lib.h"
 #include "inbox_server.h"
 #include "kernel_harness.h"
 #include "kmf_msg.h"
 #include "ota_push_app.h"
 #include "os_mem.h"
-#include "pmm.h"
 #include "pmm_test_folder.h"
 #include "tasks.h"
 #include "wdp_sms.h"
@@ -51,7 +51,6 @@ constexpr os_timer_id kGuardTimer = 3, kUiTimers = 136, kCoreLoTimers = 80;
 constexpr SimWord kGroupsDone = 1000, kCoreLoUp = 1001;
 constexpr std::uint16_t kSmsObject = 0x50;
 constexpr std::uint16_t kReport = SMS_RESOURCE << 8 | SMS_DELIVERY_REPORT;
-constexpr std::uint8_t kSiGroup = 77, kSlGroup = 224;
 
 // ---- The document ----
 
@@ -190,10 +189,6 @@ std::size_t Reports() {
     return n;
 }
 
-std::uint16_t Records(std::uint8_t group) {
-    std::uint16_t count = 0;
-    return pmm_group_record_count_get(group, &count) == PMM_OK ? count : 0xFFFF;
-}
 
 // Injects the segments and waits for a delivery report of each: positive,
 // without a WCMP message (the port is open).
@@ -240,7 +235,7 @@ void Scenario() {
 
     // The service indication: stored and announced.
     ASSERT_FALSE(g_si.empty());
-    const std::uint16_t sis = Records(kSiGroup), sls = Records(kSlGroup);
+    const std::uint16_t sis = InboxSi_Count(), sls = InboxSl_Count();
     Inject(PushPdu("Content-Type: application/vnd.wap.sic\r\nX-Wap-Application-Id: 4\r\n", g_si));
     ASSERT_TRUE(Pump([] { return !g_watcher.got.empty(); })) << "no new-message indication";
     const INBOX_NEW_IND& ind = g_watcher.got.back();
@@ -248,8 +243,8 @@ void Scenario() {
     EXPECT_EQ(ind.stored, 1);
     EXPECT_EQ(ind.isSl, 0);
     EXPECT_EQ(ind.storeFull, 0);
-    EXPECT_EQ(Records(kSiGroup), sis + 1);
-    EXPECT_EQ(Records(kSlGroup), sls);
+    EXPECT_EQ(InboxSi_Count(), sis + 1);
+    EXPECT_EQ(InboxSl_Count(), sls);
 }
 
 void UiTask() {
