@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "ooc.h"
 
@@ -50,3 +52,22 @@ extern const OocClass OtaPushHandler_Class;
 
 // A new handler (a memory block of its own) for `owner`; deleted with 0xC005.
 void* OtaPushHandler_Create(void* owner);
+
+// ---- Test view: what became of each push the handler took, in order
+// (recorded only while a test has switched it on; any thread) ----
+enum class OtaPushOutcome : std::uint8_t {
+    Held = 1,           // kept until the owner's 0x7617
+    SessionInitiation,  // handed to the owner (0x7612)
+    Dispatched,         // the dispatcher took it
+    DispatchRefused,    // the dispatch request did not go out; freed
+    Dropped,            // no header block, or no content type in it; freed
+};
+struct OtaPushHandlerTaken {
+    OtaPushOutcome outcome;
+    std::vector<std::uint8_t> headers;
+    std::vector<std::uint8_t> body;
+    std::string mediaType;               // as dispatched ("" for none)
+    std::vector<std::uint8_t> binaryType;  // as dispatched (empty for none)
+};
+void OtaPushHandler_RecordForTest(bool on);
+std::vector<OtaPushHandlerTaken> OtaPushHandler_TakenForTest();
