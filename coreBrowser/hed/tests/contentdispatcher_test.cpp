@@ -195,15 +195,8 @@ TEST(HedContentDispatcher, ContentGoesToTheServerAndItsAnswerToTheListener) {
         EXPECT_EQ(g_heard.size(), 2u);
         EXPECT_EQ(application->Offers().size(), 3u);
 
-        // Without a server nothing goes.
         cdt::StopServer();
         delete application;
-        RZ_HED_ContentDispatcher_t* alone = RZ_HED_UJXContentDispatcher_New();
-        RZ_HED_UrlResponse_t* unsent = NewResponse(Content{});
-        EXPECT_EQ(RZ_HED_ContentDispatcher_Dispatch(alone, unsent), RZ_STAT_NOT_DISPATCHED);
-        EXPECT_NE(RZ_HED_UrlResponse_GetBody(unsent)->data, nullptr);
-        RZ_Object_Delete(unsent);
-        RZ_Object_Delete(alone);
     });
     EXPECT_EQ(rc, 0);
 }
@@ -211,13 +204,16 @@ TEST(HedContentDispatcher, ContentGoesToTheServerAndItsAnswerToTheListener) {
 class HedContentDispatcherAlone : public bt::BrowserLeakTest {};
 
 // Outside the phone's tasks (the document layer's own tests) the dispatcher
-// has no twin and hands nothing on.
+// has no twin and hands nothing on: the client call refuses, and the
+// response keeps its body.
 TEST_F(HedContentDispatcherAlone, WithoutTheObjectFrameworkNothingIsDispatched) {
     RZ_HED_ContentDispatcher_t* dispatcher = RZ_HED_UJXContentDispatcher_New();
     ASSERT_NE(dispatcher, nullptr);
     RZ_HED_UrlResponse_t* png = NewResponse(Content{});
     EXPECT_EQ(RZ_HED_ContentDispatcher_Dispatch(dispatcher, png), RZ_STAT_NOT_DISPATCHED);
     EXPECT_FALSE(RZ_HED_ContentDispatcher_IsDispatching(dispatcher));
+    ASSERT_NE(RZ_HED_UrlResponse_GetBody(png), nullptr);
+    EXPECT_NE(RZ_HED_UrlResponse_GetBody(png)->data, nullptr);
     RZ_Object_Delete(png);
     RZ_Object_Delete(dispatcher);
 }

@@ -210,7 +210,7 @@ void Offer(const std::string& bytes, const std::string& type = COD_MIME_TYPE, st
 
 // What the application asked of the dispatcher, and what it handed on.
 std::vector<cdt::Request> AppRequests(std::uint8_t id) { return cdt::RequestsOf(id, COD_APP_OBJECT); }
-std::vector<cdt::Content> HandedOn() { return g_objects->Offers(); }
+const std::vector<cdt::Content>& HandedOn() { return g_objects->Offers(); }
 
 enum class Choice { Accept, Decline, EndKey };
 enum class Fetch { Body, EmptyBody, NotFound, SoftKey, EndKey };
@@ -570,7 +570,7 @@ void HandsOnOnlyAfterTheReportAndThePanel() {
     ASSERT_EQ(dispatched.size(), 1u);
     EXPECT_EQ(dispatched[0].transactionId, COD_TID_DISPATCH);
     ASSERT_EQ(HandedOn().size(), 1u);
-    const cdt::Content& d = HandedOn()[0];
+    const cdt::Content d = HandedOn()[0];
     EXPECT_EQ(d.sender, COD_APP_OBJECT);
     EXPECT_EQ(d.data, "GIF89a-bytes");
     EXPECT_EQ(d.mimeType, "image/gif");
