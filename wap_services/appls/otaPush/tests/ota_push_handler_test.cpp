@@ -124,7 +124,7 @@ void Subscribe(const char* mime, const Bytes& binary) {
                                       static_cast<std::uint8_t>(binary.size())));
 }
 
-void StartObjects() {
+void StartObjects(bool subscribe) {
     InUi([] {
         RouteServersToUi();
         ContDisp_Create(kDispatcherObject);
@@ -137,6 +137,9 @@ void StartObjects() {
                         static_cast<void*>(&g_ownerObj)}) {
             CM_ComMgr_SetReady(o);
         }
+    });
+    if (!subscribe) return;
+    InUi([] {
         Subscribe("application/vnd.wap.sic", {0x2E});
         Subscribe(ota_settings_media_type_string, {});
         Subscribe("application/x-test-long", {0x14, 0x01});
@@ -194,7 +197,7 @@ Bytes Text(const char* s) {
 void Registration() {
     g_registrations.clear();
     g_registrationSenders.clear();
-    StartObjects();
+    StartObjects(false);
     InUi([] {
         g_handler = OtaPushHandler_Create(&g_ownerObj); });
     ASSERT_NE(g_handler, nullptr);
@@ -211,7 +214,7 @@ enum class Road { Dispatched, Sia, Nothing };
 
 void Pushes() {
     const unsigned initial = LiveBlocks();
-    StartObjects();
+    StartObjects(true);
     InUi([] { g_handler = OtaPushHandler_Create(&g_ownerObj); });
     const Bytes body = {'<', 's', 'i', '>'};
     Bytes siaText = Text("application/vnd.wap.sia");
