@@ -16,15 +16,19 @@
 #include "MessageStorage.h"
 #include "SimDevice.h"
 #include "cm_commgr.h"
+#include "cm_source.h"
+#include "cont_disp.h"
 #include "dialog_harness.h"
 #include "kavo_phone_main.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
+#include "panel_server.h"
 #include "ota_push_app.h"
 #include "ota_push_handler.h"
 #include "rzx_buffer.h"
 #include "tasks.h"
 #include "wsp_server.h"
+#include "zn.h"
 
 namespace {
 
@@ -60,8 +64,36 @@ public:
 
 OtaPushApplication* App() { return OtaPushApp_Instance(); }
 
+// The content dispatcher in the UI task under its own number (routed there
+// for the test), so that what the handler dispatches is answered and freed.
+std::uint8_t g_routes[0x140];
+void StartDispatcher() {
+    InUi([] {
+        for (std::uint16_t o = 0; o < sizeof g_routes; ++o) {
+            g_routes[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
+        }
+        g_routes[CONTDISP_SERVER_OBJECT] = g_routes[PANEL_SERVER_OBJECT];
+        zn_object_table_use(g_routes, sizeof g_routes);
+        ContDisp_Create(CONTDISP_SERVER_OBJECT);
+        CM_ComMgr_SetReady(ContDisp_Instance());
+    });
+}
+void StopDispatcher() {
+    InUi([] {
+        ContDisp_Delete();
+        CM_Source_ParkedTableFree();
+    });
+}
+// Phone memory in use, the framework's table of parked sources (which
+// grows on the first dispatch and stays) given back first when it is empty.
+unsigned Blocks() {
+    InUi([] { CM_Source_ParkedTableFree(); });
+    return LiveBlocks();
+}
+
 void Create() {
     OtaPushHandler_RecordForTest(true);
+    StartDispatcher();
     InUi([] { OtaPushApp_Create(OTA_PUSH_APP_OBJECT); });
     ASSERT_NE(App(), nullptr);
     ASSERT_NE(App()->pushHandler, nullptr);
@@ -127,10 +159,10 @@ void HostPushes() {
         ClearTaken();
         const std::size_t warned = Warnings();
         const std::size_t stored = store.received.size();
-        const unsigned blocks = LiveBlocks();
+        const unsigned blocks = Blocks();
         HostPush(c.header, c.body);
         const std::vector<OtaPushHandlerTaken> seen = Taken();
-        EXPECT_EQ(LiveBlocks(), blocks) << c.what << ": every block freed";
+        EXPECT_EQ(Blocks(), blocks) << c.what << ": every block freed";
         EXPECT_EQ(Warnings(), warned + (c.goes == Goes::Warned ? 1 : 0)) << c.what;
         if (c.goes == Goes::Warned) {
             std::lock_guard<std::mutex> guard(g_lock);
@@ -150,6 +182,7 @@ void HostPushes() {
     }
     DeviceWarningSetHook(nullptr);
     OtaPushHandler_RecordForTest(false);
+    StopDispatcher();
 }
 
 std::uint8_t* Message(std::uint8_t id) {
@@ -166,14 +199,14 @@ std::uint8_t* Message(std::uint8_t id) {
 // the application deletes the handler.
 void MessagesAndNotifications() {
     Create();
-    const unsigned blocks = LiveBlocks();
+    const unsigned blocks = Blocks();
     const std::uint16_t keys[] = {0x0E54, 0x3F01, 0x3F02, 0x3F03, 0x3F04, 0x3F05, 0x3F10,
                                   0x3F11, 0x3F13, 0x3F14, 0x3F16, 0x3F17, 0x3F18, 0x4907};
     for (const std::uint16_t key : keys) {
         ClearTaken();
         InUi([&] { ooc_send(App(), CL_MESSAGE_IN, ooc_ptr(Caller()), ooc_ptr(Message(key & 0xFF)), key); });
         EXPECT_TRUE(Taken().empty()) << std::hex << key;
-        EXPECT_EQ(LiveBlocks(), blocks) << std::hex << key << ": the message freed";
+        EXPECT_EQ(Blocks(), blocks) << std::hex << key << ": the message freed";
     }
 
     // A push indication of the WSP server reaches the handler as it came.
@@ -193,7 +226,7 @@ void MessagesAndNotifications() {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].headers, std::vector<std::uint8_t>{0xAE});
     EXPECT_EQ(seen[0].body, (std::vector<std::uint8_t>{'o', 'k'}));
-    EXPECT_EQ(LiveBlocks(), blocks);
+    EXPECT_EQ(Blocks(), blocks);
 
     // One from another device is dropped: its pointers mean nothing here.
     ClearTaken();
@@ -206,7 +239,7 @@ void MessagesAndNotifications() {
         ooc_send0(remote, CL_RELEASE);
     });
     EXPECT_TRUE(Taken().empty());
-    EXPECT_EQ(LiveBlocks(), blocks);
+    EXPECT_EQ(Blocks(), blocks);
 
     // The last push message: held by the handler, asked for by the
     // application at once and processed.
@@ -218,7 +251,7 @@ void MessagesAndNotifications() {
     EXPECT_EQ(seen[0].outcome, OtaPushOutcome::Held);
     EXPECT_NE(seen[1].outcome, OtaPushOutcome::Held);
     EXPECT_EQ(seen[1].binaryType, std::vector<std::uint8_t>{0x2E});
-    EXPECT_EQ(LiveBlocks(), blocks);
+    EXPECT_EQ(Blocks(), blocks);
     // Notifications without a held push ask for nothing.
     ClearTaken();
     InUi([] {
@@ -236,25 +269,26 @@ void MessagesAndNotifications() {
     seen = Taken();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].outcome, OtaPushOutcome::SessionInitiation);
-    EXPECT_EQ(LiveBlocks(), blocks);
+    EXPECT_EQ(Blocks(), blocks);
     InUi([] {
         auto* r = static_cast<WSPPushIndRecord*>(os_block_alloc(sizeof(WSPPushIndRecord)));
         *r = WSPPushIndRecord{1, static_cast<std::uint8_t*>(os_block_alloc(1)), 4,
                               static_cast<std::uint8_t*>(os_block_alloc(4))};
         ooc_send1(App(), OTA_PUSH_HANDLER_SIA, ooc_ptr(r));
     });
-    EXPECT_EQ(LiveBlocks(), blocks);
+    EXPECT_EQ(Blocks(), blocks);
 
     // A second creation keeps the application and its handler.
     void* handler = App()->pushHandler;
     InUi([] { OtaPushApp_Create(OTA_PUSH_APP_OBJECT); });
     EXPECT_EQ(App()->pushHandler, handler);
-    EXPECT_EQ(LiveBlocks(), blocks);
+    EXPECT_EQ(Blocks(), blocks);
 
     InUi([] { ooc_send0(App(), OOC_FINALIZE); });
     EXPECT_EQ(App()->pushHandler, nullptr);
-    EXPECT_LT(LiveBlocks(), blocks) << "the handler freed";
+    EXPECT_LT(Blocks(), blocks) << "the handler freed";
     OtaPushHandler_RecordForTest(false);
+    StopDispatcher();
 }
 
 TEST(OtaPushApp, HostPushesAreHandedOnStoredOrWarnedOfAndFreed) { dialog_test::Run(HostPushes); }

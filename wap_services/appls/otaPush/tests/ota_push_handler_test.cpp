@@ -12,6 +12,7 @@
 
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
+#include "cm_source.h"
 #include "cont_disp.h"
 #include "dialog_harness.h"
 #include "fw_test_support.h"
@@ -124,7 +125,7 @@ void Subscribe(const char* mime, const Bytes& binary) {
                                       static_cast<std::uint8_t>(binary.size())));
 }
 
-void StartObjects() {
+void StartObjects(bool subscribe) {
     InUi([] {
         RouteServersToUi();
         ContDisp_Create(kDispatcherObject);
@@ -133,10 +134,13 @@ void StartObjects() {
         ooc_new(&PushOwner_Class, &g_ownerObj, kOwnerObject, 0);
         g_ownerObj.seen = nullptr;
         g_ownerObj.hook = OwnerIn;
-        for (void* o : {static_cast<void*>(&g_wspObj), static_cast<void*>(&g_subscriberObj),
+        for (void* o : {ContDisp_Instance(), static_cast<void*>(&g_wspObj), static_cast<void*>(&g_subscriberObj),
                         static_cast<void*>(&g_ownerObj)}) {
             CM_ComMgr_SetReady(o);
         }
+    });
+    if (!subscribe) return;
+    InUi([] {
         Subscribe("application/vnd.wap.sic", {0x2E});
         Subscribe(ota_settings_media_type_string, {});
         Subscribe("application/x-test-long", {0x14, 0x01});
@@ -151,7 +155,15 @@ void StopObjects() {
         CM_ComMgr_Unregister(&g_subscriberObj);
         CM_ComMgr_Unregister(&g_wspObj);
         ContDisp_Delete();
+        CM_Source_ParkedTableFree();
     });
+}
+
+// Phone memory in use, the framework's table of parked sources (which
+// grows on the first dispatch and stays) given back first when it is empty.
+unsigned Blocks() {
+    InUi([] { CM_Source_ParkedTableFree(); });
+    return LiveBlocks();
 }
 
 // A push indication from the owner, as the host push application hands it on.
@@ -194,7 +206,7 @@ Bytes Text(const char* s) {
 void Registration() {
     g_registrations.clear();
     g_registrationSenders.clear();
-    StartObjects();
+    StartObjects(false);
     InUi([] {
         g_handler = OtaPushHandler_Create(&g_ownerObj); });
     ASSERT_NE(g_handler, nullptr);
@@ -211,7 +223,7 @@ enum class Road { Dispatched, Sia, Nothing };
 
 void Pushes() {
     const unsigned initial = LiveBlocks();
-    StartObjects();
+    StartObjects(true);
     InUi([] { g_handler = OtaPushHandler_Create(&g_ownerObj); });
     const Bytes body = {'<', 's', 'i', '>'};
     Bytes siaText = Text("application/vnd.wap.sia");
@@ -245,9 +257,9 @@ void Pushes() {
         SCOPED_TRACE(c.what);
         Clear();
         g_verdict = c.verdict;
-        const unsigned blocks = LiveBlocks();
+        const unsigned blocks = Blocks();
         Push(&c.header, body);
-        EXPECT_EQ(LiveBlocks(), blocks) << "every block freed";
+        EXPECT_EQ(Blocks(), blocks) << "every block freed";
         if (c.road == Road::Dispatched) {
             ASSERT_EQ(g_offers.size(), 1u);
             EXPECT_EQ(g_offers[0].mime, c.mime);
@@ -273,15 +285,15 @@ void Pushes() {
 
     // A null header block: freed, nothing dispatched, nothing heard.
     Clear();
-    unsigned blocks = LiveBlocks();
+    unsigned blocks = Blocks();
     Push(nullptr, body);
     EXPECT_TRUE(g_offers.empty());
     EXPECT_TRUE(g_owner.empty());
-    EXPECT_EQ(LiveBlocks(), blocks);
+    EXPECT_EQ(Blocks(), blocks);
 
     // Push-Flag 0x84 (the last push message) waits for the owner's 0x7617.
     Clear();
-    blocks = LiveBlocks();
+    blocks = Blocks();
     const Bytes last = {0xAE, 0xB4, 0x84};
     Push(&last, body);
     EXPECT_TRUE(g_offers.empty());
@@ -299,7 +311,7 @@ void Pushes() {
     // Asking again finds nothing held.
     ProcessHeld();
     EXPECT_EQ(g_offers.size(), 2u);
-    EXPECT_EQ(LiveBlocks(), blocks);
+    EXPECT_EQ(Blocks(), blocks);
 
     // A held push is freed with the handler.
     Clear();
