@@ -4,3 +4,6 @@
 # each; the SI and SL documents are made at test time by xml2wbxml.
 list(APPEND WAP_INBOX_SRV_LIBS pmm wapset browser_wml corelibs phone_os simlib)
 list(APPEND WAP_INBOX_SRV_TEST_INCLUDES ${PROJECT_SOURCE_DIR}/coresw/pmm/tests)
+# The settings records reach the engine's and the WIM's stores by name: the
+# tests link the phone with its stand-ins.
+list(APPEND WAP_INBOX_SRV_TEST_LIBS phone_start r740_standins)
