@@ -8,11 +8,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "inbox_fuzz.h"
 #include "inbox_parse.h"
 #include "os_mem.h"
 
@@ -451,6 +453,24 @@ TEST_F(InboxParseTest, CharacterSets) {
     EXPECT_FALSE(ParseSi(broken).valid);
     const SiResult compiled = ParseSi(Si("<indication>caf\xc3\xa9</indication>"));
     EXPECT_EQ(compiled.text, u"caf\u00e9");
+}
+
+// The fuzz target's seeds: each SI seed a valid SI, each SL seed a valid SL,
+// nothing left allocated.
+TEST_F(InboxParseTest, FuzzSeedsReplay) {
+    std::vector<std::filesystem::path> seeds;
+    for (const auto& e : std::filesystem::directory_iterator(R740_INBOX_SEED_DIR "/parse")) seeds.push_back(e.path());
+    std::sort(seeds.begin(), seeds.end());
+    ASSERT_GE(seeds.size(), 8u);
+    for (const auto& path : seeds) {
+        std::ifstream file(path, std::ios::binary);
+        const Bytes bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        const std::uint32_t before = inbox_fuzz_live_blocks();
+        const unsigned valid = inbox_fuzz_document(bytes.data(), bytes.size());
+        const bool si = path.filename().string().rfind("si_", 0) == 0;
+        EXPECT_EQ(valid, si ? 1u : 2u) << path;
+        EXPECT_EQ(inbox_fuzz_live_blocks(), before) << path;
+    }
 }
 
 // ---- Dates and times ----

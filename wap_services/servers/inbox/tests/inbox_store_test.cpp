@@ -7,9 +7,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "inbox_fuzz.h"
 #include "inbox_lib.h"
 #include "os_mem.h"
 #include "pmm.h"
@@ -653,6 +657,31 @@ TEST_F(InboxStoreTest, ALoopingListEndsItsWalks) {
     InboxSi_Free(si);
     const InboxDate now = Date(2005, 1, 1);
     EXPECT_EQ(InboxSi_PurgeExpired(&now), INBOX_OK);
+}
+
+// The record fuzz target's seeds through the store: whole records readable,
+// cut ones not, nothing left allocated, the store empty afterwards.
+TEST_F(InboxStoreTest, FuzzSeedsReplay) {
+    struct Seed {
+        const char* name;
+        unsigned readable;  // bit 0 as SI, bit 1 as SL; 4 either
+    };
+    const Seed seeds[] = {
+        {"si_full", 1}, {"si_empty", 1}, {"si_loop", 1}, {"si_cut", 0}, {"sl_high", 2}, {"sl_cache", 2}, {"sl_cut", 0},
+    };
+    for (const Seed& s : seeds) {
+        std::ifstream file(std::string(R740_INBOX_SEED_DIR "/record/") + s.name, std::ios::binary);
+        const Bytes bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        ASSERT_FALSE(bytes.empty()) << s.name;
+        const std::uint32_t before = inbox_fuzz_live_blocks();
+        const unsigned readable = inbox_fuzz_record(bytes.data(), bytes.size());
+        EXPECT_EQ(readable & s.readable, s.readable) << s.name;
+        if (std::string(s.name).find("cut") != std::string::npos)
+            EXPECT_EQ(readable & (std::string(s.name)[1] == 'i' ? 1u : 2u), 0u) << s.name;
+        EXPECT_EQ(inbox_fuzz_live_blocks(), before) << s.name;
+        EXPECT_EQ(InboxSi_Count(), 0) << s.name;
+        EXPECT_EQ(InboxSl_Count(), 0) << s.name;
+    }
 }
 
 // ---- Settings ----
