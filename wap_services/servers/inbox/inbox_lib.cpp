@@ -228,7 +228,7 @@ std::uint8_t RecordStore(std::uint8_t group, std::uint16_t index, const std::vec
 // begin (another task's batch was open) stored each change as it was made.
 bool BatchStored(PmmBatch& batch) {
     if (batch.status() != PMM_OK) return true;
-    return BatchStored(batch);
+    return batch.end() == PMM_OK;
 }
 
 // Every walk of the stored list ends within this many steps, also over a

@@ -203,10 +203,16 @@ bool ReadIndication(Doc& d, std::uint8_t tag, SiFields* f) {
     return true;
 }
 
-// The class value: a string (its first byte) or a value token.
+// The class value: a string (its first byte) or a value token; an empty
+// value (END follows at once) is 0.
 bool ReadClass(Doc& d, std::uint8_t* value) {
     std::uint8_t t = 0;
     if (!ReadByte(d, &t)) return false;
+    if (t == kEnd) {
+        PutBack(d);
+        *value = 0;
+        return true;
+    }
     if (t != kStrI && t != kStrT) {
         *value = t;
         return true;
