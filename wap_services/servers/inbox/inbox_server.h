@@ -13,12 +13,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "inbox_lib.h"
 #include "ucs2.h"
-
-struct InboxSi;
-struct InboxSl;
-struct InboxListItem;
 
 constexpr std::uint8_t INBOX_SERVER_RESOURCE = 0x86;
 // The object the name service gives for the resource (a member of the UI
@@ -151,3 +150,19 @@ void INBOXServer_SiProcess(InboxSi* si);
 // (0 while not made); a test restarts a running one with a few ticks.
 std::uint32_t INBOXServer_IdleTimer();
 std::uint32_t INBOXServer_ExecuteTimer();
+// Cache loads go through the loader `create` makes for the server (null:
+// the HTTP loader delegate). The reset forgets everything the server held
+// (a test's new phone, whose heap is new) and the loader made.
+void INBOXServer_LoaderFactorySet(void* (*create)(void* client));
+void INBOXServer_ResetForTest();
+// The messages of resource 0x86 the server was sent, oldest first: message
+// id, the index and type of a request, and the link of an open request
+// (hasUrl when it had one).
+struct InboxRequestSeen {
+    std::uint8_t id;
+    std::uint8_t index;
+    std::uint8_t type;
+    bool hasUrl;
+    std::u16string url;
+};
+std::vector<InboxRequestSeen> INBOXServer_RequestsForTest();
