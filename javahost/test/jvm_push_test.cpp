@@ -5,8 +5,9 @@
 // core low task and the subscriber of the content's type.
 //   - A service indication written as XML and compiled by libwbxml2's
 //     xml2wbxml, pushed through the HTTP loader (loaderPushContent): the
-//     service inbox stores it, the inbox application announces it on the
-//     display (golden), and the host's content listener hears it as
+//     service inbox stores it, the inbox application announces it (the
+//     soft notification service opens its notification), and the host's
+//     content listener hears it as
 //     "Received". A second one, opened as a ".sic" file URL in the browser
 //     (browserLoad), is stored too.
 //   - An MMS posted with its type text as header reaches the message store
@@ -57,7 +58,9 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cm_timer.h"
+#include "inbox.h"
 #include "inbox_lib.h"
+#include "soft_notif_appl.h"
 #include "inbox_server.h"
 #include "jvm_driver.h"
 #include "kavo_rpc.h"
@@ -400,6 +403,13 @@ public:
 int g_received = 0;  // pushes the content listener heard so far
 int g_warned = 0;
 
+// The notifications the soft notification service has opened so far.
+std::size_t Opened() {
+    std::size_t n = 0;
+    for (const std::string& line : SoftNotifAppl_log()) n += line.rfind("opened ", 0) == 0;
+    return n;
+}
+
 std::string Golden(const char* dir, const char* name) { return Env(dir) + "/" + name; }
 
 // A service indication from the host: stored by the inbox, announced on the
@@ -412,6 +422,7 @@ void CheckServiceIndication(std::ostringstream& problems) {
                                 "Winter offer"));
     if (si.empty()) return;
     const unsigned before = Sis();
+    const std::size_t opened = Opened();
     HostPush(problems, "application/vnd.wap.sic", "Content-Type: application/vnd.wap.sic\n", si);
     if (!WaitFor([&] { return Sis() == before + 1; }))
         problems << "the service indication was not stored: " << Sis() << " stored, "
@@ -419,7 +430,16 @@ void CheckServiceIndication(std::ostringstream& problems) {
     const std::string heard = Received(problems, ++g_received);
     if (heard != "Received|application/vnd.wap.sic|" + std::to_string(si.size()))
         problems << "the host's push listener heard \"" << heard << "\"\n";
-    DisplayShows(problems, Golden("R740_PUSH_GOLDEN_DIR", "push_si_announced.png"));
+    // The inbox application announces it: the soft notification service
+    // opens its notification.
+    if (!WaitFor([&] { return Opened() > opened; }))
+        problems << "the soft notifications opened no announcement\n";
+    auto announced = std::make_shared<bool>(false);
+    OnUiTask([announced] {
+        const InboxUI* a = InboxUI_Instance();
+        *announced = a && a->state == INBOX_UI_ANNOUNCE && a->newCount == 1 && a->notifShown == 1;
+    });
+    if (!*announced) problems << "the inbox application does not announce one new message\n";
 }
 
 // The same road from a ".sic" file opened in the browser.
@@ -526,7 +546,16 @@ void CheckServiceLoadings(std::ostringstream& problems) {
     const std::string heard2 = Received(problems, ++g_received);
     if (heard2.rfind("Received|application/vnd.wap.slc|", 0) != 0)
         problems << "the execute-high loading: the host's push listener heard \"" << heard2 << "\"\n";
-    if (!CutShort(INBOXServer_ExecuteTimer)) problems << "the execute-high loading's delay never started\n";
+    // The page's screens say what they are from here on (the idle screen's
+    // flags would let its lines draw over the page).
+    if (!WaitFor([] {
+            auto running = std::make_shared<bool>(false);
+            OnUiTask([running] { *running = CM_Timer_Remaining(INBOXServer_ExecuteTimer()) > 0; });
+            return *running;
+        }))
+        problems << "the execute-high loading's delay never started\n";
+    rip_app_reset();
+    if (!CutShort(INBOXServer_ExecuteTimer)) problems << "the execute-high loading's delay was not cut short\n";
     if (!SiteSaw("GET /page.html")) problems << "the execute-high loading's page was not asked for\n";
     DisplayShows(problems, Golden("R740_BROWSER_GOLDEN_DIR", "page.png"));
     if (!WaitFor([&] { return Sls() == sls; }))
@@ -623,11 +652,12 @@ int main(int argc, char** argv) {
     // golden of its first page).
     const std::string script = Env("R740_PAGE_SERVER"), pbmtowbmp = Env("R740_PBMTOWBMP");
     if (!script.empty() && !pbmtowbmp.empty()) g_site = PageSiteStart(script.c_str(), pbmtowbmp.c_str());
-    // The screen context reporter says idle from the start: the idle
-    // screen's own flags.
-    rip_app_flags_set({19, 20, 24});
+    // The screen context reporter says from the start that the idle screen
+    // is up and takes notifications (byte 27): the inbox counts the phone as
+    // idle, and the soft notifications show.
+    rip_app_flags_set({19, 20, 24, 27});
     UiStartUse();
-    JvmBootTestRun(argc, argv, "r740-pushtest", "[UI]\nUIUseNative=OFF\n",
+    JvmBootTestRun(argc, argv, "r740-pushtest", "",
                    {CheckServiceIndication, CheckServiceIndicationFile, CheckMms, CheckWarned, CheckServiceLoadings,
                     CheckProvisioning});
 }
