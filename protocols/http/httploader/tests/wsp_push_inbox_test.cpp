@@ -5,8 +5,9 @@
 // (which registers the push ports), the service inbox server and an object
 // that subscribes to the inbox's indication; the core low task with the
 // content dispatcher. A service indication written as XML and compiled by
-// libwbxml2's xml2wbxml, pushed in a Push PDU cut into two 8-bit segments,
-// is stored by the inbox and announced.
+// libwbxml2's xml2wbxml, pushed in a Push PDU cut into two 8-bit segments
+// (the last first), is handed by the push handler to the dispatcher, which
+// passes it to the inbox: stored and announced.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -35,7 +36,9 @@
 #include "kernel_harness.h"
 #include "kmf_msg.h"
 #include "ota_push_app.h"
+#include "ota_push_handler.h"
 #include "os_mem.h"
+#include "pmm.h"
 #include "pmm_test_folder.h"
 #include "tasks.h"
 #include "wdp_sms.h"
@@ -218,6 +221,7 @@ void Scenario() {
     // done once the WSP server answered a message sent after them (an
     // unknown one, answered as not identified) twice over: the WDP server
     // takes the port after the WSP server's request.
+    OtaPushHandler_RecordForTest(true);
     OtaPushApp_Create(OTA_PUSH_APP_OBJECT);
     ASSERT_NE(OtaPushApp_Instance(), nullptr);
     ASSERT_NE(OtaPushApp_Instance()->pushHandler, nullptr);
@@ -237,7 +241,14 @@ void Scenario() {
     ASSERT_FALSE(g_si.empty());
     const std::uint16_t sis = InboxSi_Count(), sls = InboxSl_Count();
     Inject(PushPdu("Content-Type: application/vnd.wap.sic\r\nX-Wap-Application-Id: 4\r\n", g_si));
-    ASSERT_TRUE(Pump([] { return !g_watcher.got.empty(); })) << "no new-message indication";
+    const bool announced = Pump([] { return !g_watcher.got.empty(); });
+    // The push handler handed it to the dispatcher by its binary type.
+    const std::vector<OtaPushHandlerTaken> taken = OtaPushHandler_TakenForTest();
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].outcome, OtaPushOutcome::Dispatched);
+    EXPECT_EQ(taken[0].binaryType, Bytes{0x2E});
+    EXPECT_EQ(taken[0].body, g_si);
+    ASSERT_TRUE(announced) << "no new-message indication";
     const INBOX_NEW_IND& ind = g_watcher.got.back();
     EXPECT_NE(ind.record, nullptr);
     EXPECT_EQ(ind.stored, 1);
@@ -245,10 +256,12 @@ void Scenario() {
     EXPECT_EQ(ind.storeFull, 0);
     EXPECT_EQ(InboxSi_Count(), sis + 1);
     EXPECT_EQ(InboxSl_Count(), sls);
+    InboxSi_Free(static_cast<InboxSi*>(ind.record));  // the indication's record is ours
 }
 
 void UiTask() {
     zn_init();
+    pmm_init();
     CM_TaskLoop_Init(kUiLoop);
     ooc_new(&kWatcherClass, &g_watcher, 0, 0);
     CM_ComMgr_Register(&g_watcher, 0, 0);
@@ -256,9 +269,11 @@ void UiTask() {
     CM_ComMgr_SetReady(&g_watcher);
     sms_server_standin_create(kSmsObject);  // the WDP server's bearer
     INBOXServer_Create(INBOX_SERVER_OBJECT);
-    if (void* inbox = INBOXServer_Instance()) ooc_send1(inbox, CL_LIFECYCLE, 0);
+    if (void* inbox = INBOXServer_Instance()) ooc_send0(inbox, CL_START);
     for (SimWord w; (w = os_msg_receive()) != kGroupsDone;) CM_TaskLoop_Handle(kUiLoop, w);
+    CM_ComMgr_UpdateSubscriptions();
     Scenario();
+    pmm_stop();
     kt::finish();
 }
 
@@ -266,7 +281,7 @@ void CoreLoTask() {
     zn_init();
     CM_TaskLoop_Init(kLoLoop);
     ContDisp_Create(CONTDISP_SERVER_OBJECT);
-    if (void* server = ContDisp_Instance()) ooc_send1(server, CL_LIFECYCLE, 0);
+    if (void* server = ContDisp_Instance()) CM_ComMgr_SetReady(server);
     for (;;) CM_TaskLoop_Handle(kLoLoop, os_msg_receive());
 }
 
