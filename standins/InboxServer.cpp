@@ -154,27 +154,6 @@ void INBOXServer_SiProcess(InboxSi* si) {
     InboxSi_Free(si);
 }
 
-void InboxSi_Free(InboxSi* si) {
-    if (!si) return;
-    FreeText(si->href);
-    FreeText(si->siId);
-    FreeText(si->text);
-    if (si->scratch) os_block_dealloc(si->scratch);
-    os_block_dealloc(si);
-}
-
-void InboxSl_Free(InboxSl* sl) {
-    if (!sl) return;
-    FreeText(sl->url);
-    os_block_dealloc(sl);
-}
-
-void InboxList_Free(InboxListItem* items) {
-    if (!items) return;
-    for (InboxListItem* i = items; i->text; ++i) FreeText(i->text);
-    os_block_dealloc(items);
-}
-
 void inbox_server_create(std::uint16_t object) {
     ooc_new(&kClass, &g_server, 0, 0);
     CM_ComMgr_Register(&g_server, object, INBOX_SERVER_RESOURCE);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "inbox_lib.h"
 #include "ucs2.h"
 
 constexpr std::uint8_t INBOX_SERVER_RESOURCE = 0x86;
@@ -44,64 +45,8 @@ constexpr std::uint16_t INBOX_KEY_DELETE_REPLY = 0x8608;
 constexpr std::uint16_t INBOX_KEY_DETAILS_REPLY = 0x860A;
 constexpr std::uint16_t INBOX_KEY_OPEN_INBOX = 0x8614;
 
-// ---- Records ----
-
-// A date; an absent date has year 0.
-struct InboxDate {
-    std::uint8_t day;
-    std::uint8_t month;
-    std::uint16_t year;
-    std::uint8_t hour;
-    std::uint8_t minute;
-    std::uint8_t second;
-    std::uint8_t reserved;
-};
-
-// SI actions and SL actions.
-enum : std::uint8_t {
-    INBOX_SI_SIGNAL_NONE = 5,
-    INBOX_SI_SIGNAL_LOW = 6,
-    INBOX_SI_SIGNAL_MEDIUM = 7,
-    INBOX_SI_SIGNAL_HIGH = 8,
-    INBOX_SI_DELETE = 9,
-    INBOX_SL_EXECUTE_LOW = 5,
-    INBOX_SL_EXECUTE_HIGH = 6,
-    INBOX_SL_CACHE = 7,
-};
-
-// A service indication.
-struct InboxSi {
-    std::uint16_t next;  // next record of the stored list, 0xFFFF at the end
-    std::uint8_t isNew;
-    std::uint8_t action;
-    InboxDate expires;
-    InboxDate created;
-    ucs2_char* href;  // each string null or a block of its own
-    ucs2_char* siId;
-    ucs2_char* text;
-    std::uint8_t itemClass;
-    void* scratch;
-};
-
-// A service loading.
-struct InboxSl {
-    std::uint8_t action;
-    InboxDate date;
-    ucs2_char* url;
-    std::uint8_t isNew;
-};
-
-// An entry of the list the list reply carries; the array ends with an entry
-// whose text is null.
-struct InboxListItem {
-    std::uint16_t index;     // record of the SI or SL
-    std::uint8_t isNew;
-    std::uint8_t openable;   // 1 when it has a link to open
-    std::uint8_t action;
-    std::uint8_t isSl;       // 1 SL, 0 SI: the item type of the requests
-    InboxDate date;
-    ucs2_char* text;         // its title
-};
+// The records (InboxDate, InboxSi, InboxSl, InboxListItem) are the
+// store's (inbox_lib.h).
 
 // ---- Payloads ----
 
@@ -162,11 +107,6 @@ extern InboxSi* pendingSi;
 extern std::uint8_t inboxUiBusy;
 // Processes an SI (the record passes to the server).
 void INBOXServer_SiProcess(InboxSi* si);
-
-// Frees a record with its strings, and a list with its titles (null: none).
-void InboxSi_Free(InboxSi* si);
-void InboxSl_Free(InboxSl* sl);
-void InboxList_Free(InboxListItem* items);
 
 // Registers the server as `object` on resource 0x86 in the running task.
 void inbox_server_create(std::uint16_t object);

@@ -51,7 +51,10 @@ constexpr pmm_group_def kGroups[] = {
     S(56, 1, 4, kSmall),          // calendar settings
     S(58, 2, 512, kStore),        // phonebook
     S(66, 2, 512, kStore),        // phonebook
-    S(77, 2, 64, kSettings),
+    // The service inbox's SI list: record 0 the list head (2 bytes), SIs
+    // created from 1, room for 10 of the longest (26 bytes and 670
+    // characters).
+    {77, 2, 1, 10, 11, 1, 2 + 12 + 10 * (1366 + 12)},
     S(83, 2, 64, kSettings),      // certificate store
     // The bookmark store: the list head (record 0) and entries created from
     // 1, room for 40 of the longest (a 255-unit URL, a 50-unit title).
@@ -98,7 +101,9 @@ constexpr pmm_group_def kGroups[] = {
     S(213, 1, 1, 64),             // screen saver
     S(217, 0, 1, 64),             // random seed
     S(218, 1, 2, 64),             // contrast, colour scheme
-    S(224, 2, 64, kSettings),
+    // The service inbox's SLs, created from 0, room for 10 of the longest
+    // (12 bytes and 255 characters).
+    {224, 2, 0, 10, 10, 0, 10 * (522 + 12)},
     S(225, 1, 3, 64),             // fixed-folder language, media list sort
     S(228, 1, 8, kSmall),         // SMS settings set
     {230, 3, 256, 768, 1024, 256, 102400},  // HTTP persistent storage

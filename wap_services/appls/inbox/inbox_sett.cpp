@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "InboxSettStore.h"
+#include "inbox_lib.h"
 #include "brsett.h"
 #include "RtcDeleg.h"
 #include "cm_commgr.h"

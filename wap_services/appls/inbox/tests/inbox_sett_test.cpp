@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "wapsett_records.h"
-#include "InboxSettStore.h"
+#include "inbox_lib.h"
 #include "RtcDeleg.h"
 #include "host/fatal.h"
 #include "inbox_fixture.h"
