@@ -21,7 +21,7 @@
 #include "SimDevice.h"
 #include "SimStatusCounters.h"
 #include "SimulationStart.h"
-#include "OtaPushHandler.h"
+#include "ota_push_handler.h"
 #include "SimPhoneServices.h"
 #include "child_checks.h"
 #include "os_mem.h"
@@ -72,7 +72,8 @@ std::size_t Warnings(const std::string& text) {
 void CheckPushes() {
     watched_blocks::Start();
     DeviceWarningSetHook(OnWarning);
-    const std::size_t start = OtaPushHandler_Seen().size();
+    OtaPushHandler_RecordForTest(true);
+    const std::size_t start = OtaPushHandler_TakenForTest().size();
     const struct {
         const char* what;
         std::vector<std::uint8_t> headers;
@@ -84,15 +85,15 @@ void CheckPushes() {
         {"a push without headers", {}, {1, 2, 3, 4}, 2, false},
     };
     for (const auto& c : cases) {
-        const std::size_t before = OtaPushHandler_Seen().size();
+        const std::size_t before = OtaPushHandler_TakenForTest().size();
         const std::size_t warned = Warnings("Invalid Headers or Data");
         CHECK_THAT(SimPushContentPost(c.headers.data(), c.headers.size(), c.body.data(), c.body.size()) == 0,
                    c.what << ": posted");
         if (c.handed) {
-            CHECK_THAT(WaitUntil([&] { return OtaPushHandler_Seen().size() == before + 1; }), c.what << ": handed on");
-            const auto seen = OtaPushHandler_Seen();
+            CHECK_THAT(WaitUntil([&] { return OtaPushHandler_TakenForTest().size() == before + 1; }),
+                       c.what << ": handed on");
+            const auto seen = OtaPushHandler_TakenForTest();
             if (seen.size() == before + 1) {
-                CHECK_THAT(seen.back().key == OTA_PUSH_KEY_WSP_PUSH_IND, c.what << ": a push indication");
                 CHECK_THAT(seen.back().headers == c.headers, c.what << ": the header bytes");
                 CHECK_THAT(seen.back().body == c.body, c.what << ": the body");
             }
@@ -104,7 +105,8 @@ void CheckPushes() {
         CHECK_THAT(blocks.size() == c.blocks, c.what << ": " << blocks.size() << " blocks made");
         CHECK_THAT(WaitUntil([&] { return watched_blocks::AllFreed(blocks); }), c.what << ": every block freed");
     }
-    CHECK_THAT(OtaPushHandler_Seen().size() == start + 1, "only the push with headers is handed on");
+    CHECK_THAT(OtaPushHandler_TakenForTest().size() == start + 1, "only the push with headers is handed on");
+    OtaPushHandler_RecordForTest(false);
     CHECK_THAT(Warnings("Invalid Headers or Data") == 1, "the push without headers is warned once");
     DeviceWarningSetHook(nullptr);
     watched_blocks::Stop();

@@ -33,7 +33,7 @@ void Release(WspRef& ref) {
 
 void InitPushReceive(WSPServer* self, const std::uint8_t* p, void* sender) {
     std::uint16_t port = 0;
-    if (kmf_payload_available(p) >= 4) std::memcpy(&port, p + 2, 2);
+    WSPInitPushReceiveReq::UNPACK(p, &port);
     Release(self->client);
     self->client.object = sender;
     if (CL_IsProxy(sender)) {
@@ -52,11 +52,10 @@ void InitPushReceive(WSPServer* self, const std::uint8_t* p, void* sender) {
             ooc_send2(self->wdp.object, CL_SEND_REQUEST, ooc_ptr(self), ooc_ptr(m));
         }
     }
-    std::uint8_t* answer = CM_KMFMes_Alloc(3);
-    answer[0] = p[0];
-    answer[1] = WSP_INIT_PUSH_RECEIVE_RESP;
-    answer[2] = 0;
-    ooc_send2(sender, CL_SEND_RESPONSE, ooc_ptr(self), ooc_ptr(answer));
+    if (std::uint8_t* answer = WSPInitPushReceiveResp::PACK(WSP_INIT_PUSH_RECEIVE_RESP, 0)) {
+        answer[0] = p[0];
+        ooc_send2(sender, CL_SEND_RESPONSE, ooc_ptr(self), ooc_ptr(answer));
+    }
 }
 
 OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
@@ -137,18 +136,103 @@ void WSPServer_HandleCommonMessage(void* server, const std::uint8_t* payload, co
     wap_stack_not_identified(server, sender, payload);
 }
 
+// ---- Push messages ----
+
+namespace {
+
+unsigned g_push_trace_level = 0;
+
+void PushTrace(const char* name, const std::uint8_t* payload, std::uint32_t n) {
+    if (g_push_trace_level < 4) return;
+    char line[160];
+    int at = std::snprintf(line, sizeof line, "%s", name);
+    for (std::uint32_t i = 0; payload && i < n && at > 0 && at + 4 < static_cast<int>(sizeof line); ++i) {
+        at += std::snprintf(line + at, sizeof line - at, " %02X", payload[i]);
+    }
+    SimDebugPrintf("%s", line);
+    SimDebugOutput(line);
+}
+
+}  // namespace
+
+void WSPPush_TraceLevelSet(unsigned level) { g_push_trace_level = level; }
+unsigned WSPPush_TraceLevel() { return g_push_trace_level; }
+
+std::uint8_t* WSPInitPushReceiveReq::PACK(std::uint8_t id, std::uint16_t port) {
+    std::uint8_t* m = CM_KMFMes_Alloc(sizeof(WSPInitPushReceiveReq));
+    if (!m) return nullptr;
+    const WSPInitPushReceiveReq r{0, id, port};
+    std::memcpy(m, &r, sizeof r);
+    PushTrace("WSPInitPushReceiveReq::PACK", m, sizeof r);
+    return m;
+}
+
+const std::uint8_t* WSPInitPushReceiveReq::UNPACK(const std::uint8_t* message, std::uint16_t* port) {
+    PushTrace("WSPInitPushReceiveReq::UNPACK", nullptr, 0);
+    WSPInitPushReceiveReq r{};
+    if (message && kmf_payload_available(message) >= sizeof r) std::memcpy(&r, message, sizeof r);
+    if (port) *port = r.port;
+    return message + sizeof(WSPInitPushReceiveReq);
+}
+
+std::uint8_t* WSPInitPushReceiveResp::PACK(std::uint8_t id, std::uint8_t status) {
+    std::uint8_t* m = CM_KMFMes_Alloc(sizeof(WSPInitPushReceiveResp));
+    if (!m) return nullptr;
+    const WSPInitPushReceiveResp r{0, id, status};
+    std::memcpy(m, &r, sizeof r);
+    PushTrace("WSPInitPushReceiveResp::PACK", m, sizeof r);
+    return m;
+}
+
+const std::uint8_t* WSPInitPushReceiveResp::UNPACK(const std::uint8_t* message, std::uint8_t* status) {
+    PushTrace("WSPInitPushReceiveResp::UNPACK", nullptr, 0);
+    WSPInitPushReceiveResp r{};
+    if (message && kmf_payload_available(message) >= sizeof r) std::memcpy(&r, message, sizeof r);
+    if (status) *status = r.status;
+    return message + sizeof(WSPInitPushReceiveResp);
+}
+
+std::uint8_t* WSPPushInd::PACK(std::uint8_t id, WSPPushIndRecord* record) {
+    std::uint8_t* m = CM_KMFMes_Alloc(sizeof(WSPPushInd));
+    if (!m) return nullptr;
+    WSPPushInd ind{0, id, 0, nullptr, 0, nullptr};
+    if (record) {
+        ind = WSPPushInd{0, id, record->headerLength, record->pHTTPHeader, record->bodyLength, record->pBody};
+        record->pHTTPHeader = nullptr;
+        record->pBody = nullptr;
+    }
+    std::memcpy(m, &ind, sizeof ind);
+    PushTrace("WSPPushInd::PACK", m, sizeof ind);
+    return m;
+}
+
+const std::uint8_t* WSPPushInd::UNPACK(const std::uint8_t* message, WSPPushIndRecord* record) {
+    PushTrace("WSPPushInd::UNPACK", nullptr, 0);
+    WSPPushInd ind{};
+    if (message && kmf_payload_available(message) >= sizeof ind) std::memcpy(&ind, message, sizeof ind);
+    if (record) *record = WSPPushIndRecord{ind.headersLen, ind.headers, ind.bodyLength, ind.body};
+    return message + sizeof(WSPPushInd);
+}
+
+void WSPPushInd_FreeContent(WSPPushIndRecord* record) {
+    if (!record) return;
+    if (record->pHTTPHeader) os_block_dealloc(record->pHTTPHeader);
+    if (record->pBody) os_block_dealloc(record->pBody);
+    record->pHTTPHeader = nullptr;
+    record->pBody = nullptr;
+}
+
 void WSPServer_SendMessage(void* server, WAP_Event* event) {
     auto* self = static_cast<WSPServer*>(server);
     if (event && event->id == WSP_PUSH_EVENT) {
         auto* push = static_cast<WSP_PushRecord*>(event->data);
         if (self->client.object) {
-            std::uint8_t* m = CM_KMFMes_Alloc(sizeof(WSPPushInd));
-            auto* ind = reinterpret_cast<WSPPushInd*>(m);
-            *ind = WSPPushInd{0, WSP_PUSH_IND, static_cast<std::uint16_t>(push->headersLen), push->headers,
-                              push->dataLen, push->data};
-            push->headers = nullptr;
-            push->data = nullptr;
-            ooc_send2(self->client.object, CL_SEND_RESPONSE, ooc_ptr(self), ooc_ptr(m));
+            WSPPushIndRecord r{static_cast<std::uint16_t>(push->headersLen), push->headers, push->dataLen,
+                               push->data};
+            std::uint8_t* m = WSPPushInd::PACK(WSP_PUSH_IND, &r);
+            push->headers = r.pHTTPHeader;
+            push->data = r.pBody;
+            if (m) ooc_send2(self->client.object, CL_SEND_RESPONSE, ooc_ptr(self), ooc_ptr(m));
         } else {
             if (push->headers) os_block_dealloc(push->headers);
             if (push->data) os_block_dealloc(push->data);

@@ -30,6 +30,42 @@ struct WSPServer {
     WspRef wdp;
 };
 
+// ---- The push messages of resource 0x29 ----
+// They never leave the phone: 16- and 32-bit fields are in host byte order
+// and the push indication carries its header block and body by pointer.
+// Each PACK allocates the message for its payload (transaction id 0, the
+// message id in byte 1); each UNPACK returns the position after the
+// payload. At push trace level 4 or more (WSPPush_TraceLevelSet) every
+// pack and unpack writes a line with its name, a pack also its payload.
+
+constexpr std::uint16_t WSP_INIT_PUSH_RECEIVE_REQ_KEY = 0x2940;
+constexpr std::uint16_t WSP_INIT_PUSH_RECEIVE_RESP_KEY = 0x2941;
+constexpr std::uint16_t WSP_PUSH_IND_KEY = 0x2914;
+
+// The trace level of the push messages (0 by default).
+void WSPPush_TraceLevelSet(unsigned level);
+unsigned WSPPush_TraceLevel();
+
+// A push client's registration of one WDP port: {tid, 0x40, port}.
+struct WSPInitPushReceiveReq {
+    std::uint8_t tid, id;
+    std::uint16_t port;
+
+    static std::uint8_t* PACK(std::uint8_t id, std::uint16_t port);
+    static const std::uint8_t* UNPACK(const std::uint8_t* message, std::uint16_t* port);
+};
+static_assert(sizeof(WSPInitPushReceiveReq) == 4);
+
+// The WSP server's answer to a registration: {tid, 0x41, status}.
+struct WSPInitPushReceiveResp {
+    std::uint8_t tid, id;
+    std::uint8_t status;
+
+    static std::uint8_t* PACK(std::uint8_t id, std::uint8_t status);
+    static const std::uint8_t* UNPACK(const std::uint8_t* message, std::uint8_t* status);
+};
+static_assert(sizeof(WSPInitPushReceiveResp) == 3);
+
 // A push indication unpacked: the header block (the content type first,
 // then the header fields) and the body, memory blocks owned by whoever
 // holds the record.
@@ -40,7 +76,7 @@ struct WSPPushIndRecord {
     std::uint8_t* pBody;
 };
 
-// WSPPushInd, as the push client receives it.
+// WSPPushInd, as the push client receives it (pointer fields pointer-sized).
 struct WSPPushInd {
     std::uint8_t tid, id;
     std::uint16_t headersLen;
@@ -51,23 +87,16 @@ struct WSPPushInd {
     // A new message (transaction id 0, message `id`) that takes the
     // record's header block and body over: the record's two pointers are
     // cleared.
-    static std::uint8_t* PACK(std::uint8_t id, WSPPushIndRecord* record) {
-        std::uint8_t* m = CM_KMFMes_Alloc(sizeof(WSPPushInd));
-        auto* ind = reinterpret_cast<WSPPushInd*>(m);
-        *ind = WSPPushInd{0, id, record->headerLength, record->pHTTPHeader, record->bodyLength, record->pBody};
-        record->pHTTPHeader = nullptr;
-        record->pBody = nullptr;
-        return m;
-    }
+    static std::uint8_t* PACK(std::uint8_t id, WSPPushIndRecord* record);
     // Moves the message's header block and body into `record`; the message
-    // is then freed as a plain message. The position after the payload.
-    static const std::uint8_t* UNPACK(const std::uint8_t* message, WSPPushIndRecord* record) {
-        WSPPushInd ind;
-        std::memcpy(&ind, message, sizeof ind);
-        *record = WSPPushIndRecord{ind.headersLen, ind.headers, ind.bodyLength, ind.body};
-        return message + sizeof(WSPPushInd);
-    }
+    // keeps stale copies and is then freed as a plain message. A message too
+    // short for the payload unpacks to an empty record.
+    static const std::uint8_t* UNPACK(const std::uint8_t* message, WSPPushIndRecord* record);
 };
+
+// Frees a push record's header block and body, each when present, and
+// clears them (not the record itself).
+void WSPPushInd_FreeContent(WSPPushIndRecord* record);
 
 extern const OocClass WSPServer_Class;
 

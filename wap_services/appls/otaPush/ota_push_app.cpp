@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "OtaPushHandler.h"
+#include "ota_push_handler.h"
 #include "SimDevice.h"
 #include "cm_commgr.h"
 #include "kmf_msg.h"

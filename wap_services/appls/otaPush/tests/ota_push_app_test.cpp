@@ -1,10 +1,11 @@
-// The host push application on a running UI task with the push handler's
-// stand-in: the host's pushes (event 0x1B54 as the runtime posts it: the
-// header record, the body, its length) become push indications for the
-// push handler, an MMS goes to the message store, a push without a header
-// or with one longer than the indication's 16-bit length is warned of and
-// freed; the WSP server's indications and the settings replies are passed
-// on, everything else is freed; the handler's notifications are answered.
+// The host push application on a running UI task with its push handler:
+// the host's pushes (event 0x1B54 as the runtime posts it: the header
+// record, the body, its length) become push indications for the push
+// handler, an MMS goes to the message store, a push without a header or
+// with one longer than the indication's 16-bit length is warned of and
+// freed; the WSP server's indications reach the handler, every other
+// message is freed; the handler's notifications are answered (a held push
+// is asked for at once, a session initiation request freed).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,17 +14,21 @@
 #include <vector>
 
 #include "MessageStorage.h"
-#include "OtaPushHandler.h"
 #include "SimDevice.h"
 #include "cm_commgr.h"
+#include "cm_source.h"
+#include "cont_disp.h"
 #include "dialog_harness.h"
 #include "kavo_phone_main.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
+#include "panel_server.h"
 #include "ota_push_app.h"
+#include "ota_push_handler.h"
 #include "rzx_buffer.h"
 #include "tasks.h"
 #include "wsp_server.h"
+#include "zn.h"
 
 namespace {
 
@@ -59,13 +64,43 @@ public:
 
 OtaPushApplication* App() { return OtaPushApp_Instance(); }
 
+// The content dispatcher in the UI task under its own number (routed there
+// for the test), so that what the handler dispatches is answered and freed.
+std::uint8_t g_routes[0x140];
+void StartDispatcher() {
+    InUi([] {
+        for (std::uint16_t o = 0; o < sizeof g_routes; ++o) {
+            g_routes[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
+        }
+        g_routes[CONTDISP_SERVER_OBJECT] = g_routes[PANEL_SERVER_OBJECT];
+        zn_object_table_use(g_routes, sizeof g_routes);
+        ContDisp_Create(CONTDISP_SERVER_OBJECT);
+        CM_ComMgr_SetReady(ContDisp_Instance());
+    });
+}
+void StopDispatcher() {
+    InUi([] {
+        ContDisp_Delete();
+        CM_Source_ParkedTableFree();
+    });
+}
+// Phone memory in use, the framework's table of parked sources (which
+// grows on the first dispatch and stays) given back first when it is empty.
+unsigned Blocks() {
+    InUi([] { CM_Source_ParkedTableFree(); });
+    return LiveBlocks();
+}
+
 void Create() {
-    OtaPushHandler_ClearSeen();
+    OtaPushHandler_RecordForTest(true);
+    StartDispatcher();
     InUi([] { OtaPushApp_Create(OTA_PUSH_APP_OBJECT); });
     ASSERT_NE(App(), nullptr);
     ASSERT_NE(App()->pushHandler, nullptr);
-    EXPECT_EQ(OtaPushHandler_Alive(), 1u);
 }
+
+std::vector<OtaPushHandlerTaken> Taken() { return OtaPushHandler_TakenForTest(); }
+void ClearTaken() { OtaPushHandler_RecordForTest(true); }
 
 // Posts a host push as the runtime does (a buffer record on the browser
 // heap, the body a memory block); `header` null: no record.
@@ -121,13 +156,13 @@ void HostPushes() {
         {"a header of 65536 bytes", &tooLong, {9}, Goes::Warned},
     };
     for (const auto& c : cases) {
-        OtaPushHandler_ClearSeen();
+        ClearTaken();
         const std::size_t warned = Warnings();
         const std::size_t stored = store.received.size();
-        const unsigned blocks = LiveBlocks();
+        const unsigned blocks = Blocks();
         HostPush(c.header, c.body);
-        const std::vector<OtaPushHandlerSeen> seen = OtaPushHandler_Seen();
-        EXPECT_EQ(LiveBlocks(), blocks) << c.what << ": every block freed";
+        const std::vector<OtaPushHandlerTaken> seen = Taken();
+        EXPECT_EQ(Blocks(), blocks) << c.what << ": every block freed";
         EXPECT_EQ(Warnings(), warned + (c.goes == Goes::Warned ? 1 : 0)) << c.what;
         if (c.goes == Goes::Warned) {
             std::lock_guard<std::mutex> guard(g_lock);
@@ -142,15 +177,12 @@ void HostPushes() {
         }
         ASSERT_EQ(seen.size(), c.goes == Goes::Handler ? 1u : 0u) << c.what;
         if (c.goes != Goes::Handler) continue;
-        EXPECT_EQ(seen[0].event, OTA_PUSH_HANDLER_PUSH_IND) << c.what;
-        EXPECT_EQ(seen[0].key, OTA_PUSH_KEY_WSP_PUSH_IND) << c.what;
-        EXPECT_EQ(seen[0].sender, OTA_PUSH_APP_OBJECT) << c.what;
-        EXPECT_EQ(seen[0].headerLength, c.header->size()) << c.what;
         EXPECT_EQ(seen[0].headers, *c.header) << c.what;
-        EXPECT_EQ(seen[0].bodyLength, c.body.size()) << c.what;
         EXPECT_EQ(seen[0].body, c.body) << c.what;
     }
     DeviceWarningSetHook(nullptr);
+    OtaPushHandler_RecordForTest(false);
+    StopDispatcher();
 }
 
 std::uint8_t* Message(std::uint8_t id) {
@@ -160,33 +192,25 @@ std::uint8_t* Message(std::uint8_t id) {
     return m;
 }
 
-// Messages: the WSP server's push indication and the settings replies go
-// to the push handler, anything else is freed; the handler's notifications
-// ask it for the held push, and a session initiation request it hands back
-// is freed; finalising the application deletes the handler.
+// Messages: the WSP server's push indication goes to the push handler;
+// every other message, the settings replies the application passes to the
+// handler among them, is freed. The handler's notifications: a held push
+// is asked for at once, a session initiation request is freed; finalising
+// the application deletes the handler.
 void MessagesAndNotifications() {
     Create();
-    const unsigned blocks = LiveBlocks();
-    const struct {
-        std::uint16_t key;
-        bool passed;
-    } cases[] = {{0x0E54, true},  {0x3F01, true},  {0x3F02, true}, {0x3F03, false}, {0x3F04, true},
-                 {0x3F05, true},  {0x3F10, true},  {0x3F11, true}, {0x3F13, true},  {0x3F14, true},
-                 {0x3F16, true},  {0x3F17, true},  {0x3F18, false}, {0x4907, false}};
-    for (const auto& c : cases) {
-        OtaPushHandler_ClearSeen();
-        InUi([&] { ooc_send(App(), CL_MESSAGE_IN, ooc_ptr(Caller()), ooc_ptr(Message(c.key & 0xFF)), c.key); });
-        const std::vector<OtaPushHandlerSeen> seen = OtaPushHandler_Seen();
-        ASSERT_EQ(seen.size(), c.passed ? 1u : 0u) << std::hex << c.key;
-        if (c.passed) {
-            EXPECT_EQ(seen[0].event, CL_MESSAGE_IN);
-            EXPECT_EQ(seen[0].key, c.key);
-        }
-        EXPECT_EQ(LiveBlocks(), blocks) << std::hex << c.key << ": the message freed";
+    const unsigned blocks = Blocks();
+    const std::uint16_t keys[] = {0x0E54, 0x3F01, 0x3F02, 0x3F03, 0x3F04, 0x3F05, 0x3F10,
+                                  0x3F11, 0x3F13, 0x3F14, 0x3F16, 0x3F17, 0x3F18, 0x4907};
+    for (const std::uint16_t key : keys) {
+        ClearTaken();
+        InUi([&] { ooc_send(App(), CL_MESSAGE_IN, ooc_ptr(Caller()), ooc_ptr(Message(key & 0xFF)), key); });
+        EXPECT_TRUE(Taken().empty()) << std::hex << key;
+        EXPECT_EQ(Blocks(), blocks) << std::hex << key << ": the message freed";
     }
 
     // A push indication of the WSP server reaches the handler as it came.
-    OtaPushHandler_ClearSeen();
+    ClearTaken();
     InUi([] {
         auto* header = static_cast<std::uint8_t*>(os_block_alloc(1));
         header[0] = 0xAE;
@@ -198,15 +222,14 @@ void MessagesAndNotifications() {
         EXPECT_EQ(r.pHTTPHeader, nullptr);
         EXPECT_EQ(r.pBody, nullptr);
     });
-    std::vector<OtaPushHandlerSeen> seen = OtaPushHandler_Seen();
+    std::vector<OtaPushHandlerTaken> seen = Taken();
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].event, OTA_PUSH_HANDLER_PUSH_IND);
     EXPECT_EQ(seen[0].headers, std::vector<std::uint8_t>{0xAE});
     EXPECT_EQ(seen[0].body, (std::vector<std::uint8_t>{'o', 'k'}));
-    EXPECT_EQ(LiveBlocks(), blocks);
+    EXPECT_EQ(Blocks(), blocks);
 
     // One from another device is dropped: its pointers mean nothing here.
-    OtaPushHandler_ClearSeen();
+    ClearTaken();
     InUi([] {
         void* remote = CM_ComMgr_NewProxy(4, WSP_RESOURCE);
         ASSERT_NE(remote, nullptr);
@@ -215,38 +238,57 @@ void MessagesAndNotifications() {
                  OTA_PUSH_KEY_WSP_PUSH_IND);
         ooc_send0(remote, CL_RELEASE);
     });
-    EXPECT_TRUE(OtaPushHandler_Seen().empty());
-    EXPECT_EQ(LiveBlocks(), blocks);
+    EXPECT_TRUE(Taken().empty());
+    EXPECT_EQ(Blocks(), blocks);
 
-    // The held push: processed when the handler says so.
-    OtaPushHandler_ClearSeen();
+    // The last push message: held by the handler, asked for by the
+    // application at once and processed.
+    ClearTaken();
+    const std::vector<std::uint8_t> last = {0xAE, 0xB4, 0x84};
+    HostPush(&last, Bytes("<si/>"));
+    seen = Taken();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].outcome, OtaPushOutcome::Held);
+    EXPECT_NE(seen[1].outcome, OtaPushOutcome::Held);
+    EXPECT_EQ(seen[1].binaryType, std::vector<std::uint8_t>{0x2E});
+    EXPECT_EQ(Blocks(), blocks);
+    // Notifications without a held push ask for nothing.
+    ClearTaken();
     InUi([] {
         ooc_send0(App(), OTA_PUSH_HANDLER_HELD);
         ooc_send0(App(), OTA_PUSH_HANDLER_HELD_AGAIN);
     });
-    seen = OtaPushHandler_Seen();
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0].event, OTA_PUSH_HANDLER_PROCESS_HELD);
-    EXPECT_EQ(seen[1].event, OTA_PUSH_HANDLER_PROCESS_HELD);
+    EXPECT_TRUE(Taken().empty());
 
-    // A session initiation request: the record with its header and body freed.
+    // A session initiation request: handed back by the handler, freed by
+    // the application with its header and body.
+    ClearTaken();
+    std::vector<std::uint8_t> sia = Bytes("application/vnd.wap.sia");
+    sia.push_back(0);
+    HostPush(&sia, Bytes("sia"));
+    seen = Taken();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].outcome, OtaPushOutcome::SessionInitiation);
+    EXPECT_EQ(Blocks(), blocks);
     InUi([] {
         auto* r = static_cast<WSPPushIndRecord*>(os_block_alloc(sizeof(WSPPushIndRecord)));
         *r = WSPPushIndRecord{1, static_cast<std::uint8_t*>(os_block_alloc(1)), 4,
                               static_cast<std::uint8_t*>(os_block_alloc(4))};
         ooc_send1(App(), OTA_PUSH_HANDLER_SIA, ooc_ptr(r));
     });
-    EXPECT_EQ(LiveBlocks(), blocks);
+    EXPECT_EQ(Blocks(), blocks);
 
     // A second creation keeps the application and its handler.
     void* handler = App()->pushHandler;
     InUi([] { OtaPushApp_Create(OTA_PUSH_APP_OBJECT); });
     EXPECT_EQ(App()->pushHandler, handler);
-    EXPECT_EQ(OtaPushHandler_Alive(), 1u);
+    EXPECT_EQ(Blocks(), blocks);
 
     InUi([] { ooc_send0(App(), OOC_FINALIZE); });
-    EXPECT_EQ(OtaPushHandler_Alive(), 0u);
     EXPECT_EQ(App()->pushHandler, nullptr);
+    EXPECT_LT(Blocks(), blocks) << "the handler freed";
+    OtaPushHandler_RecordForTest(false);
+    StopDispatcher();
 }
 
 TEST(OtaPushApp, HostPushesAreHandedOnStoredOrWarnedOfAndFreed) { dialog_test::Run(HostPushes); }
