@@ -7,11 +7,14 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
-# Twice as many tests at a time as there are cores: most of the phone tests
-# spend much of their time waiting on the phone's timers and on each other's
-# tasks, and a core per test leaves the cores idle meanwhile. R740_TEST_JOBS
-# sets another count.
-test_jobs=${R740_TEST_JOBS:-$((jobs * 2))}
+# Most of the phone tests spend much of their time waiting on the phone's
+# timers and on each other's tasks, and a core per test leaves the cores
+# idle meanwhile: four times as many tests at a time as there are cores, at
+# most 16 (each holds the sanitizer's shadow memory), and never fewer than
+# twice the cores. R740_TEST_JOBS sets another count.
+test_jobs=$((jobs * 4 < 16 ? jobs * 4 : 16))
+test_jobs=$((test_jobs < jobs * 2 ? jobs * 2 : test_jobs))
+test_jobs=${R740_TEST_JOBS:-$test_jobs}
 
 # Each phase reports its wall and CPU time on standard error.
 phase() {

@@ -143,101 +143,30 @@ struct Client::Obj {
 namespace {
 
 OocWord ObjConstruct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3);
-OocWord ObjMessageIn(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3);
+OocWord ObjMessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3);
 
 const OocEvent kObjEvents[] = {{OOC_CONSTRUCT, ObjConstruct}, {CL_MESSAGE_IN, ObjMessageIn}, {0, nullptr}};
-
-}  // namespace
-
-extern const OocClass ContDispTestClient_Class;
-const OocClass ContDispTestClient_Class = {&ContDispTestClient_Class, &ConnLayer_Class, kObjEvents, 2,
-                                           sizeof(Client::Obj), "ContDispTestClient"};
-
-namespace {
+const OocClass kClientClass = {&kClientClass, &ConnLayer_Class, kObjEvents, 2, sizeof(Client::Obj),
+                               "ContDispTestClient"};
 
 OocWord ObjConstruct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
-    ooc_send_super(&ContDispTestClient_Class, o, id, a1, a2, a3);
+    ooc_send_super(&kClientClass, o, id, a1, a2, a3);
     CM_ComMgr_Register(o, static_cast<std::uint16_t>(a2), 0);
     return ooc_ptr(o);
 }
 
+// Offers and answers go to the owner, which is told the sender's number.
 OocWord ObjMessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     auto* payload = ooc_as<std::uint8_t>(a2);
-    void* sender = ooc_as<void>(a1);
-    Client* owner = static_cast<Client::Obj*>(o)->owner;
     if (!payload) return 0;
+    void* sender = ooc_as<void>(a1);
     std::uint16_t from = 0;
     if (sender)
         from = CL_IsProxy(sender) ? static_cast<CLProxy*>(sender)->object : static_cast<ConnLayer*>(sender)->object;
-    owner->Received(payload, static_cast<std::uint16_t>(a3), from);
+    static_cast<Client::Obj*>(o)->owner->Received(payload, static_cast<std::uint16_t>(a3), from);
     CM_KMFMes_Free(payload);
     return 0;
 }
-
-}  // namespace
-
-std::uint16_t ServerObject() { return static_cast<std::uint16_t>(zn_name_query(CONTDISP_RESOURCE) & 0x3FF); }
-
-void StartServer() {
-    if (ContDisp_Instance()) ContDisp_Delete();
-    Requests().clear();
-    ContDisp_Create(ServerObject());
-    CM_ComMgr_SetReady(ContDisp_Instance());
-    TraceOn();
-    g_running = true;
-}
-
-void StopServer() {
-    g_running = false;
-    if (ContDisp_Instance()) ContDisp_Delete();
-    TraceOff();
-}
-
-bool ServerRunning() { return g_running && ContDisp_Instance(); }
-
-std::vector<Request>& Requests() {
-    static std::vector<Request> requests;
-    return requests;
-}
-
-std::vector<Request> RequestsOf(std::uint8_t messageId, std::uint16_t sender) {
-    std::vector<Request> out;
-    for (const Request& r : Requests())
-        if (r.messageId == messageId && (sender == 0 || r.sender == sender)) out.push_back(r);
-    return out;
-}
-
-Client::Client(std::uint16_t object) : number_(object) {
-    obj_ = static_cast<Obj*>(::operator new(sizeof(Obj)));
-    std::memset(obj_, 0, sizeof(Obj));
-    ooc_new(&ContDispTestClient_Class, obj_, object, 0);
-    obj_->owner = this;
-    CM_ComMgr_SetReady(obj_);
-}
-
-Client::~Client() {
-    CM_ComMgr_Unregister(obj_);
-    ::operator delete(obj_);
-}
-
-void* Client::Object() const { return obj_; }
-
-bool Client::Subscribe(const std::string& mimeType, const std::vector<std::uint8_t>& binaryType,
-                       std::uint8_t transactionId) {
-    return ContDisp_SubscribeReq(transactionId, obj_, mimeType.c_str(), binaryType.empty() ? nullptr : binaryType.data(),
-                                 static_cast<std::uint8_t>(binaryType.size()));
-}
-
-bool Client::Unsubscribe(const std::string& mimeType, std::uint8_t transactionId) {
-    return ContDisp_UnsubscribeReq(transactionId, obj_, mimeType.c_str());
-}
-
-bool Client::IsSupported(const std::string& mimeType, std::uint8_t transactionId) {
-    return ContDisp_IsSupportedReq(transactionId, obj_, mimeType.c_str(), nullptr, 0);
-}
-
-
-namespace {
 
 std::uint8_t* BlockCopy(const void* bytes, std::size_t n) {
     if (!n) return nullptr;
@@ -246,30 +175,29 @@ std::uint8_t* BlockCopy(const void* bytes, std::size_t n) {
     return b;
 }
 
+void FreeBuffer(void* buffer) {
+    if (buffer) os_block_dealloc(buffer);
+}
+
 void AddRecord(CM_Source* s, std::uint32_t key, void* value, void (*release)(SimWord)) {
     CM_Request r{key, reinterpret_cast<SimWord>(value), nullptr, 0, release};
     ooc_send1(s, CM_SOURCE_SET_REQUEST, ooc_ptr(&r));
 }
 
-}  // namespace
-
-namespace {
-
-// The content as a parked source with the records 5, 14, 9, 15 and 0;
-// false when it could not be made.
+// The content as a parked source over a copy of its bytes with the records
+// 5, 14, 9, 15 and 0; false when it could not be made.
 bool Park(const Content& c, CM_SourceId* out) {
-    std::uint8_t* data = BlockCopy(c.data.data(), c.data.size() ? c.data.size() : 1);
-    const CM_SourceId described = RAM_Source_describe_buffer(
-        data, static_cast<std::uint32_t>(c.data.size()), [](void* b) { if (b) os_block_dealloc(b); });
-    CM_Source* s = described.category != CM_SOURCE_NONE ? CM_Source_Create(&described) : nullptr;
-    if (!s) {
-        os_block_dealloc(data);
+    std::uint8_t* data = BlockCopy(c.data.data(), c.data.size() + 1);
+    const CM_SourceId described =
+        RAM_Source_describe_buffer(data, static_cast<std::uint32_t>(c.data.size()), FreeBuffer);
+    if (described.category == CM_SOURCE_NONE) {
+        FreeBuffer(data);
         return false;
     }
-    if (!c.mimeType.empty()) {
-        char* mime = reinterpret_cast<char*>(BlockCopy(c.mimeType.c_str(), c.mimeType.size() + 1));
-        AddRecord(s, CONTDISP_KEY_MIME, mime, ContDisp_ReleaseBlock);
-    }
+    CM_Source* s = CM_Source_Create(&described);
+    if (!s) return false;
+    if (!c.mimeType.empty())
+        AddRecord(s, CONTDISP_KEY_MIME, BlockCopy(c.mimeType.c_str(), c.mimeType.size() + 1), ContDisp_ReleaseBlock);
     auto* bin = static_cast<ContDispBinaryType*>(os_block_alloc(sizeof(ContDispBinaryType)));
     bin->bytes = BlockCopy(c.binaryType.data(), c.binaryType.size());
     bin->length = static_cast<std::uint8_t>(c.binaryType.size());
@@ -318,13 +246,70 @@ void DeleteParked(const CM_SourceId& id) {
 
 }  // namespace
 
+std::uint16_t ServerObject() { return static_cast<std::uint16_t>(zn_name_query(CONTDISP_RESOURCE) & 0x3FF); }
+
+void StartServer() {
+    if (ContDisp_Instance()) ContDisp_Delete();
+    Requests().clear();
+    ContDisp_Create(ServerObject());
+    CM_ComMgr_SetReady(ContDisp_Instance());
+    TraceOn();
+    g_running = true;
+}
+
+void StopServer() {
+    g_running = false;
+    if (ContDisp_Instance()) ContDisp_Delete();
+    TraceOff();
+}
+
+std::vector<Request>& Requests() {
+    static std::vector<Request> requests;
+    return requests;
+}
+
+std::vector<Request> RequestsOf(std::uint8_t messageId, std::uint16_t sender) {
+    std::vector<Request> out;
+    for (const Request& r : Requests())
+        if (r.messageId == messageId && (sender == 0 || r.sender == sender)) out.push_back(r);
+    return out;
+}
+
+Client::Client(std::uint16_t object) : number_(object) {
+    obj_ = static_cast<Obj*>(::operator new(sizeof(Obj)));
+    std::memset(obj_, 0, sizeof(Obj));
+    ooc_new(&kClientClass, obj_, object, 0);
+    obj_->owner = this;
+    CM_ComMgr_SetReady(obj_);
+}
+
+Client::~Client() {
+    CM_ComMgr_Unregister(obj_);
+    ::operator delete(obj_);
+}
+
+void* Client::Object() const { return obj_; }
+
+bool Client::Subscribe(const std::string& mimeType, const std::vector<std::uint8_t>& binaryType,
+                       std::uint8_t transactionId) {
+    return ContDisp_SubscribeReq(transactionId, obj_, mimeType.c_str(), binaryType.empty() ? nullptr : binaryType.data(),
+                                 static_cast<std::uint8_t>(binaryType.size()));
+}
+
+bool Client::Unsubscribe(const std::string& mimeType, std::uint8_t transactionId) {
+    return ContDisp_UnsubscribeReq(transactionId, obj_, mimeType.c_str());
+}
+
+bool Client::IsSupported(const std::string& mimeType, std::uint8_t transactionId) {
+    return ContDisp_IsSupportedReq(transactionId, obj_, mimeType.c_str(), nullptr, 0);
+}
+
 bool Client::Dispatch(const Content& c, std::uint8_t transactionId) {
     if (c.nameRecord) {
         CM_SourceId id;
         if (!Park(c, &id)) return false;
-        if (CM_ComMgr_SendToResource(CONTDISP_RESOURCE, obj_, SourceMessage(transactionId, CONT_DISP_DISPATCH_REQ, c, id)) ==
-            0)
-            return true;
+        std::uint8_t* m = SourceMessage(transactionId, CONT_DISP_DISPATCH_REQ, c, id);
+        if (CM_ComMgr_SendToResource(CONTDISP_RESOURCE, obj_, m) == 0) return true;
         DeleteParked(id);
         return false;
     }
@@ -334,7 +319,7 @@ bool Client::Dispatch(const Content& c, std::uint8_t transactionId) {
     std::vector<RZ_Ucs2> wide(c.name.begin(), c.name.end());
     wide.push_back(0);
     const bool sent = ContDisp_DispatchReq(
-        obj_, transactionId, c.hasMime || !c.mimeType.empty() ? c.mimeType.c_str() : nullptr,
+        obj_, transactionId, c.mimeType.empty() ? nullptr : c.mimeType.c_str(),
         c.binaryType.empty() ? nullptr : c.binaryType.data(), static_cast<std::uint8_t>(c.binaryType.size()),
         static_cast<std::uint32_t>(c.headers.size()),
         c.headers.empty() ? nullptr : reinterpret_cast<const std::uint8_t*>(c.headers.data()),

@@ -46,7 +46,6 @@ std::uint16_t ServerObject();
 void StartServer();
 // Removes the dispatcher (nothing then reaches it) and the recording.
 void StopServer();
-bool ServerRunning();
 std::vector<Request>& Requests();
 // The requests of one message id, of one sender when `sender` is not 0.
 std::vector<Request> RequestsOf(std::uint8_t messageId, std::uint16_t sender = 0);
