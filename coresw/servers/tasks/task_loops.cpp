@@ -13,6 +13,8 @@
 #include "mon_server.h"
 #include "mtc.h"
 #include "NvdServer.h"
+// The content dispatcher (object 0x3A), CORE_LO member 58.
+#include "cont_disp.h"
 #include "st_server.h"
 #include "time_server.h"
 #include "warranty_server.h"
@@ -39,11 +41,12 @@ namespace {
 const CM_StartEntry kMonitorStart[] = {{MON_SERVER_OBJECT, 0, MONServer_create}, {0, 0, nullptr}};
 }
 TASK_COMMGR_INSTANCE_START(g_monitor_commgr, "CM_MONITOR", 9, 1, kMonitorStart, 0)
-// The self-test server (object 0x24), the warranty server (object 0x27),
-// the light server (object 0x2B) and the info server (object 0x26); objects
-// 41, 58 and 83 of the start-up groups are stand-ins until they are built.
+// The content dispatcher (object 0x3A, created at start), the self-test
+// server (object 0x24), the warranty server (object 0x27), the light server
+// (object 0x2B) and the info server (object 0x26); objects 41 and 83 of the
+// start-up groups are stand-ins until they are built.
 namespace {
-const CM_StartEntry kCoreLoStart[] = {group_member_standin_entry(58),
+const CM_StartEntry kCoreLoStart[] = {{CONTDISP_SERVER_OBJECT, 0, ContDisp_Create},
                                       group_member_standin_entry(41),
                                       group_member_standin_entry(83),
                                       {ST_SERVER_OBJECT, 1, st_server_create},

@@ -108,8 +108,8 @@ constexpr std::uint32_t CONTDISP_CONNECTIVITY_MASK = 4;  // the browser settings
 std::uint32_t ContDisp_MaskOf(const char* mimeType);
 
 // ---- Tables and timing of the server ----
-constexpr std::uint16_t CONTDISP_MAX_SUB_SLOTS = 1000;   // so at most 999 entries
-constexpr std::uint8_t CONTDISP_MAX_TRANS_SLOTS = 32;    // so at most 30 transactions
+constexpr std::uint16_t CONTDISP_MAX_SUB_SLOTS = 1000;   // a bound on the slots: 999 entries at most
+constexpr std::uint8_t CONTDISP_MAX_TRANS_SLOTS = 32;    // 30 transactions at most
 constexpr std::uint8_t CONTDISP_TABLE_STEP = 3;
 constexpr std::uint8_t MAX_NBR_OF_TRANS_KEYS = 32;
 constexpr std::uint16_t CONTDISP_EXT_TIMEOUT_TICKS = 200;

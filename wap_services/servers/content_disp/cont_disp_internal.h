@@ -13,3 +13,21 @@ bool ContDisp_SendContent(void* client, std::uint8_t transactionId, const char* 
                           const std::uint8_t* binaryType, std::uint8_t binaryTypeLength, std::uint16_t headerLength,
                           const std::uint8_t* headers, std::uint32_t dataLength, std::uint8_t* data,
                           const RZ_Ucs2* name, std::uint16_t charset, std::uint8_t statusByte);
+
+// ---- Running the server outside a task (the fuzz target, unit tables) ----
+// Every message the server sends goes to `output` (which owns it): answers
+// and offers with their addressee, indications with none. `to` is what the
+// server holds for the addressee (an offer's: the subscriber). Requests the
+// client calls send go to `request` instead of the dispatcher's task. The
+// external dispatch's timer is a handle of its own that never runs: the
+// caller ends it with ContDisp_DetachedTimeout.
+using ContDispOutput = void (*)(void* to, std::uint8_t* message);
+using ContDispRequestHook = bool (*)(void* from, std::uint8_t* message);
+constexpr std::uint32_t CONTDISP_DETACHED_TIMER = 0x7FFFFFFF;
+void ContDisp_InitDetached(ContDispOutput output, ContDispRequestHook request);
+void ContDisp_EndDetached();
+// A message as it comes from the framework: `payload` is a KMF message that
+// the server frees.
+void ContDisp_Deliver(void* sender, std::uint8_t* payload, std::uint16_t key);
+void ContDisp_DetachedTimeout();
+extern ContDispRequestHook g_contdisp_request_hook;
