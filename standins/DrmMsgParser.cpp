@@ -5,8 +5,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "ContentDispatcher.h"
 #include "RamSource.h"
+#include "cont_disp.h"
 #include "os_mem.h"
 
 namespace {

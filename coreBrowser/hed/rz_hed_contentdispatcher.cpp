@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "ContentDispatcher.h"
 #include "cm_commgr.h"
+#include "cont_disp.h"
 #include "kmf_msg.h"
 #include "rz_hed_loader.h"
 #include "rzx_buffer.h"

@@ -1,9 +1,9 @@
 // The content dispatcher on running tasks: content no handler takes at top
-// level goes to the content dispatcher server (the stand-in, answering with
-// the test's status) with its type, data, name, charset and status byte;
-// the answer reaches the dispatch listener as (1, 1) or (1, 147); a
-// dispatcher left to delete itself goes when the answer comes, telling no
-// one.
+// level goes through the content dispatcher server to the application
+// subscribed for it, with its type, data, name, charset and status byte;
+// the application's verdict reaches the dispatch listener as (1, 1) or
+// (1, 147); a dispatcher left to delete itself goes when the answer comes,
+// telling no one.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "ContentDispatcher.h"
 #include "cm_commgr.h"
+#include "cont_disp_test_support.h"
 #include "hed_test_support.h"
 #include "http_list.h"
 #include "net_phone.h"
@@ -103,10 +103,12 @@ TEST(HedContentDispatcher, ContentGoesToTheServerAndItsAnswerToTheListener) {
     ObjectTable objects;
     g_objects = &objects;
     const int rc = netphone::run([] {
-        g_objects->objects[zn_name_query(CONTDISP_RESOURCE) & 0x3FF] = netphone::kClientTask;
+        g_objects->objects[cdt::ServerObject()] = g_objects->objects[cdt::kTestSubscriber] = netphone::kClientTask;
         g_heard.clear();
-        ContDisp_Requests().clear();
-        ContDisp_StartServer(0);
+        cdt::StartServer();
+        // The application that takes every type.
+        auto* application = new cdt::Client(cdt::kTestSubscriber);
+        ASSERT_TRUE(application->Subscribe("*/*"));
         auto* listener = static_cast<Listener*>(RZ_Object_New(&kListener));
         RZ_HED_ContentDispatcher_t* dispatcher = RZ_HED_UJXContentDispatcher_New();
         ASSERT_NE(dispatcher, nullptr);
@@ -128,28 +130,32 @@ TEST(HedContentDispatcher, ContentGoesToTheServerAndItsAnswerToTheListener) {
             EXPECT_EQ(RZ_HED_ContentDispatcher_Dispatch(dispatcher, r), RZ_STAT_NOT_DISPATCHED) << c.what;
             RZ_Object_Delete(r);
         }
-        EXPECT_TRUE(ContDisp_Requests().empty());
         EXPECT_FALSE(RZ_HED_ContentDispatcher_IsDispatching(dispatcher));
 
-        // A top-level picture: the server has the data, the response keeps no header.
+        // A top-level picture: the application has the data, the response
+        // keeps no header.
         RZ_HED_UrlResponse_t* png = NewResponse(Content{});
         EXPECT_EQ(RZ_HED_ContentDispatcher_Dispatch(dispatcher, png), RZ_STAT_DISPATCHED);
         EXPECT_TRUE(RZ_HED_ContentDispatcher_IsDispatching(dispatcher));
         EXPECT_EQ(RZ_HED_UrlResponse_GetHeader(png), nullptr);
         EXPECT_EQ(RZ_HED_UrlResponse_GetBody(png)->data, nullptr);
         RZ_Object_Delete(png);
-        ASSERT_EQ(ContDisp_Requests().size(), 1u);
-        const ContDispRequest sent = ContDisp_Requests()[0];
-        EXPECT_EQ(sent.transactionId, 1u);
+        ASSERT_TRUE(Answered(1));
+        EXPECT_EQ(g_heard, (std::vector<std::string>{"1,1"}));
+        EXPECT_FALSE(RZ_HED_ContentDispatcher_IsDispatching(dispatcher));
+        const std::vector<cdt::Request> requests = cdt::RequestsOf(CONT_DISP_DISPATCH_REQ);
+        ASSERT_EQ(requests.size(), 1u) << "the refused responses sent nothing";
+        EXPECT_EQ(requests[0].transactionId, 1u);
+        EXPECT_EQ(requests[0].name, "http://h/p.png");
+        ASSERT_EQ(application->Offers().size(), 1u);
+        const cdt::Content sent = application->Offers()[0];
         EXPECT_EQ(sent.mimeType, "image/png");
         EXPECT_EQ(sent.binaryType, (std::vector<std::uint8_t>{0x20}));
         EXPECT_EQ(sent.data, "\x89PNG....");
         EXPECT_EQ(sent.name, "http://h/p.png");
         EXPECT_EQ(sent.charset, 106);
         EXPECT_EQ(sent.statusByte, 0x20);
-        ASSERT_TRUE(Answered(1));
-        EXPECT_EQ(g_heard, (std::vector<std::string>{"1,1"}));
-        EXPECT_FALSE(RZ_HED_ContentDispatcher_IsDispatching(dispatcher));
+        EXPECT_EQ(sent.headers, "") << "headers are not passed on";
 
         // An unknown code with a type text of its own goes without binary
         // type, under the override URL's name; the application refuses it.
@@ -157,20 +163,20 @@ TEST(HedContentDispatcher, ContentGoesToTheServerAndItsAnswerToTheListener) {
         other.code = 253;
         other.type = "application/x-thing";
         other.overrideUrl = "http://h/named";
-        ContDisp_SetAnswer(3);
+        application->SetVerdict(CONT_DISP_UNSPECIFIED_FAILURE);
         RZ_HED_UrlResponse_t* thing = NewResponse(other);
         EXPECT_EQ(RZ_HED_ContentDispatcher_Dispatch(dispatcher, thing), RZ_STAT_DISPATCHED);
         RZ_Object_Delete(thing);
-        ASSERT_EQ(ContDisp_Requests().size(), 2u);
-        EXPECT_TRUE(ContDisp_Requests()[1].binaryType.empty());
-        EXPECT_EQ(ContDisp_Requests()[1].mimeType, "application/x-thing");
-        EXPECT_EQ(ContDisp_Requests()[1].name, "http://h/named");
         ASSERT_TRUE(Answered(2));
         EXPECT_EQ(g_heard.back(), "1,147");
+        ASSERT_EQ(application->Offers().size(), 2u);
+        EXPECT_TRUE(application->Offers()[1].binaryType.empty());
+        EXPECT_EQ(application->Offers()[1].mimeType, "application/x-thing");
+        EXPECT_EQ(application->Offers()[1].name, "http://h/named");
 
         // Left to delete itself: the answer reaches no listener and the
         // dispatcher (with its twin) goes.
-        ContDisp_SetAnswer(0);
+        application->SetVerdict(CONT_DISP_SUCCESS);
         auto* twin = static_cast<RZ_Object_UJXDelegate_OOC_t*>(
             reinterpret_cast<RZ_HED_UJXContentDispatcher_t*>(dispatcher)->delegate.super.oocObject);
         const std::uint16_t number = twin->base.object;
@@ -187,16 +193,10 @@ TEST(HedContentDispatcher, ContentGoesToTheServerAndItsAnswerToTheListener) {
             return gone;
         }));
         EXPECT_EQ(g_heard.size(), 2u);
+        EXPECT_EQ(application->Offers().size(), 3u);
 
-        // Without a server nothing goes.
-        ContDisp_StopServer();
-        RZ_HED_ContentDispatcher_t* alone = RZ_HED_UJXContentDispatcher_New();
-        RZ_HED_UrlResponse_t* unsent = NewResponse(Content{});
-        EXPECT_EQ(RZ_HED_ContentDispatcher_Dispatch(alone, unsent), RZ_STAT_NOT_DISPATCHED);
-        EXPECT_NE(RZ_HED_UrlResponse_GetBody(unsent)->data, nullptr);
-        RZ_Object_Delete(unsent);
-        RZ_Object_Delete(alone);
-        EXPECT_EQ(ContDisp_Requests().size(), 3u);
+        cdt::StopServer();
+        delete application;
     });
     EXPECT_EQ(rc, 0);
 }
@@ -204,13 +204,16 @@ TEST(HedContentDispatcher, ContentGoesToTheServerAndItsAnswerToTheListener) {
 class HedContentDispatcherAlone : public bt::BrowserLeakTest {};
 
 // Outside the phone's tasks (the document layer's own tests) the dispatcher
-// has no twin and hands nothing on.
+// has no twin and hands nothing on: the client call refuses, and the
+// response keeps its body.
 TEST_F(HedContentDispatcherAlone, WithoutTheObjectFrameworkNothingIsDispatched) {
     RZ_HED_ContentDispatcher_t* dispatcher = RZ_HED_UJXContentDispatcher_New();
     ASSERT_NE(dispatcher, nullptr);
     RZ_HED_UrlResponse_t* png = NewResponse(Content{});
     EXPECT_EQ(RZ_HED_ContentDispatcher_Dispatch(dispatcher, png), RZ_STAT_NOT_DISPATCHED);
     EXPECT_FALSE(RZ_HED_ContentDispatcher_IsDispatching(dispatcher));
+    ASSERT_NE(RZ_HED_UrlResponse_GetBody(png), nullptr);
+    EXPECT_NE(RZ_HED_UrlResponse_GetBody(png)->data, nullptr);
     RZ_Object_Delete(png);
     RZ_Object_Delete(dispatcher);
 }

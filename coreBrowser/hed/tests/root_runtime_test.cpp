@@ -18,9 +18,9 @@
 
 #include "AppServices.h"
 #include "BrowserMimeTable.h"
-#include "ContentDispatcher.h"
 #include "SimBrowserManager.h"
 #include "wap_conn_script.h"
+#include "cont_disp_test_support.h"
 #include "hed_test_support.h"
 #include "host_bridge_fake.h"
 #include "network_ui_test.h"
@@ -366,22 +366,24 @@ std::uint8_t* g_objects = nullptr;  // the fixture's object table
 void DispatchedContentAndEscapedUrls() {
     PageServer server;
     RZ_HED_DocumentRoot_t* root = Begin(server);
-    g_objects[zn_name_query(CONTDISP_RESOURCE) & 0x3FF] = brt::kUiTask;
-    ContDisp_StartServer(0);
-    ContDisp_Requests().clear();
+    g_objects[cdt::ServerObject()] = g_objects[cdt::kTestSubscriber] = brt::kUiTask;
+    cdt::StartServer();
+    auto* application = new cdt::Client(cdt::kTestSubscriber);
+    ASSERT_TRUE(application->Subscribe("image/png", {0x20}));
     server.Answer("/x.png", Reply("200 OK", "image/png", "\x89PNG\r\n"));
     server.Answer("/%C3%A9%E4%B8%AD", Reply("200 OK", "text/html", Html("<p>wide</p>")));
     ASSERT_TRUE(Show(root, Base() + "/x.png"));
     ASSERT_TRUE(brt::pump_until([] { return Seen("LoadComplete(1, 205)"); }));
     EXPECT_EQ(g_events, (std::vector<std::string>{"LoadingStateChanged(1)", "NewDocument", "LoadingStateChanged(0)",
                                                   "LoadComplete(1, 205)"}));
-    ASSERT_EQ(ContDisp_Requests().size(), 1u);
-    EXPECT_EQ(ContDisp_Requests()[0].data, "\x89PNG\r\n");
-    ContDisp_SetAnswer(1);
+    ASSERT_EQ(application->Offers().size(), 1u);
+    EXPECT_EQ(application->Offers()[0].data, "\x89PNG\r\n");
+    application->SetVerdict(CONT_DISP_UNSPECIFIED_FAILURE);
     ASSERT_TRUE(Show(root, Base() + "/x.png"));
     ASSERT_TRUE(brt::pump_until([] { return Seen("LoadComplete(1, 147)"); }));
     EXPECT_TRUE(Seen("ReportError(1, 147)"));
-    ContDisp_StopServer();
+    cdt::StopServer();
+    delete application;
 
     const std::string wide = Base() + "/\u00e9\u4e2d#top";
     ASSERT_TRUE(Show(root, wide));

@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "bookmark_store.h"
-#include "ContentDispatcher.h"
 #include "QueryDialog.h"
+#include "cont_disp.h"
 #include "panel_app.h"
 #include "ucs2.h"
 #include "ui_types.h"

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "ContentDispatcher.h"
 #include "blank_app.h"
 #include "cm_commgr.h"
+#include "cont_disp.h"
 #include "host/fatal.h"
 #include "kmf_msg.h"
 #include "os_mem.h"

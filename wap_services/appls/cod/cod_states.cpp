@@ -4,11 +4,11 @@
 // raise the next event at once.
 #include <cstring>
 
-#include "ContentDispatcher.h"
 #include "RamSource.h"
 #include "blank_app.h"
 #include "cm_commgr.h"
 #include "cm_source.h"
+#include "cont_disp.h"
 #include "dialog_frame.h"
 #include "host/fatal.h"
 #include "kmf_msg.h"

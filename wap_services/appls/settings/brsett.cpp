@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "ContentDispatcher.h"
 #include "BrowserSettStore.h"
+#include "cont_disp.h"
 #include "prov_entries.h"
 #include "prov_parser.h"
 #include "wapsett_store.h"

@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "ContentDispatcher.h"
 #include "VersitServer.h"
 #include "blank_app.h"
 #include "cm_commgr.h"
+#include "cont_disp.h"
 #include "dialog_frame.h"
 #include "host/fatal.h"
 #include "kmf_msg.h"

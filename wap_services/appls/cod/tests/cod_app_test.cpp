@@ -1,6 +1,8 @@
 // The download descriptor application on a running UI task with the panel
-// server: the content dispatcher stand-in in the same task offers the
-// descriptors and answers as each case sets, the loader stand-in records
+// server: the content dispatcher in the same task takes the descriptors
+// from a test producer and the fetched objects to a test application that
+// subscribed "*/*" and the fetched type (unless a case says it is not
+// supported) and answers as each case sets, the loader stand-in records
 // the fetch and the status reports while the test raises the delegate's
 // answers, the user's choices are keys on the real screens, and test
 // objects in the places of the browser application (0x56) and the
@@ -14,11 +16,11 @@
 
 #include "CodLoader.h"
 #include "CodParser.h"
-#include "ContentDispatcher.h"
+#include "blank_app.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cod_app.h"
-#include "blank_app.h"
+#include "cont_disp_test_support.h"
 #include "dialog_frame.h"
 #include "dialog_harness.h"
 #include "host/fatal.h"
@@ -77,6 +79,11 @@ ConnLayer g_browserObject, g_startUrlObject;
 std::vector<std::uint8_t> g_trace;
 void Observe(std::uint8_t state) { g_trace.push_back(state); }
 
+// The browser that dispatches the descriptors, and the application that
+// takes the fetched objects.
+cdt::Client* g_producer = nullptr;
+cdt::Client* g_objects = nullptr;
+
 // The phone with the application created and started anew: it subscribes
 // and idles in state 2.
 void Start() {
@@ -90,9 +97,10 @@ void Start() {
     InUi([] {
         if (!ready) {
             const auto ui = static_cast<std::uint8_t>(os_running_task_get());
-            const auto dispatcher = static_cast<std::uint16_t>(zn_name_query(CONTDISP_RESOURCE) & 0x3FF);
+            const std::uint16_t dispatcher = cdt::ServerObject();
             ASSERT_LT(dispatcher, sizeof routes);
-            for (std::uint16_t o : {COD_APP_OBJECT, RZ_BROWSER_APPLICATION_NUMBER, START_URL_APP_OBJECT, dispatcher})
+            for (std::uint16_t o : {COD_APP_OBJECT, RZ_BROWSER_APPLICATION_NUMBER, START_URL_APP_OBJECT, dispatcher,
+                                    cdt::kTestProducer, cdt::kTestSubscriber})
                 routes[o] = ui;
             zn_object_table_use(routes, sizeof routes);
             for (auto [object, cls, number] :
@@ -106,14 +114,19 @@ void Start() {
                 ASSERT_NE(CM_ComMgr_Register(object, number, 0), 0) << number;
                 CM_ComMgr_SetReady(object);
             }
-            ContDisp_StartServer(CONT_DISP_SUCCESS);
+            g_producer = new cdt::Client(cdt::kTestProducer);
+            g_objects = new cdt::Client(cdt::kTestSubscriber);
             ready = true;
         } else {
             CM_ComMgr_Unregister(App());
         }
-        ContDisp_SetAnswer(CONT_DISP_SUCCESS);
-        ContDisp_SetSupported("", CONT_DISP_SUCCESS);
-        ContDisp_Requests().clear();
+        // A dispatcher without the last application's subscription.
+        cdt::StartServer();
+        g_producer->Clear();
+        g_objects->Clear();
+        g_objects->SetVerdict(CONT_DISP_SUCCESS);
+        g_objects->Subscribe("*/*");
+        g_objects->Subscribe("image/gif");  // the descriptors' object type is supported
         CodLoader_Calls().clear();
         cod_state_observer = Observe;
         CodApp_Create(COD_APP_OBJECT);
@@ -122,12 +135,20 @@ void Start() {
         ooc_send0(App(), CL_START);
     });
     ASSERT_TRUE(SettleUntil([] { return App()->state == COD_STATE_IDLE; }))
-        << "state " << +App()->state << ", requests " << ContDisp_Requests().size() << ", dispatcher object "
-        << (zn_name_query(CONTDISP_RESOURCE) & 0x3FF);
-    ASSERT_EQ(ContDisp_RequestsOf(CONT_DISP_SUBSCRIBE_REQ).size(), 1u);
-    EXPECT_EQ(ContDisp_RequestsOf(CONT_DISP_SUBSCRIBE_REQ)[0].mimeType, COD_MIME_TYPE);
-    EXPECT_EQ(ContDisp_RequestsOf(CONT_DISP_SUBSCRIBE_REQ)[0].transactionId, COD_TID_SUBSCRIBE);
-    EXPECT_EQ(ContDisp_SubscriberOf(COD_MIME_TYPE), COD_APP_OBJECT);
+        << "state " << +App()->state << ", requests " << cdt::Requests().size() << ", dispatcher object "
+        << cdt::ServerObject();
+    const auto subscribed = cdt::RequestsOf(CONT_DISP_SUBSCRIBE_REQ, COD_APP_OBJECT);
+    ASSERT_EQ(subscribed.size(), 1u);
+    EXPECT_EQ(subscribed[0].mimeType, COD_MIME_TYPE);
+    EXPECT_EQ(subscribed[0].transactionId, COD_TID_SUBSCRIBE);
+    EXPECT_EQ(subscribed[0].mask, CONTDISP_DEFAULT_MASK);
+    ASSERT_EQ(g_objects->AnswersOf(CONTDISP_SUBSCRIBE_RESP).size(), 2u);
+    for (const cdt::Answer& a : g_objects->AnswersOf(CONTDISP_SUBSCRIBE_RESP)) EXPECT_EQ(a.status, CONT_DISP_SUCCESS);
+    // The descriptor type has its subscriber now.
+    InUi([] { g_producer->IsSupported(COD_MIME_TYPE); });
+    ASSERT_EQ(g_producer->AnswersOf(CONTDISP_IS_SUPPORTED_RESP).size(), 1u);
+    EXPECT_EQ(g_producer->AnswersOf(CONTDISP_IS_SUPPORTED_RESP)[0].status, CONT_DISP_SUCCESS);
+    g_producer->Clear();
     g_trace.clear();
 }
 
@@ -172,15 +193,24 @@ std::vector<Line> Lines(std::vector<Line> replaced = {}, std::vector<const char*
     return out;
 }
 
+// A descriptor dispatched by the test's producer; one of a type the
+// application did not subscribe is offered to it straight.
 void Offer(const std::string& bytes, const std::string& type = COD_MIME_TYPE, std::uint16_t charset = 106) {
     InUi([&] {
-        ContDispOffer o;
-        o.mimeType = type;
-        o.data = bytes;
-        o.charset = charset;
-        ASSERT_TRUE(ContDisp_Offer(COD_APP_OBJECT, o));
+        cdt::Content c;
+        c.mimeType = type;
+        c.data = bytes;
+        c.charset = charset;
+        if (type == COD_MIME_TYPE)
+            ASSERT_TRUE(g_producer->Dispatch(c));
+        else
+            ASSERT_TRUE(g_producer->OfferTo(COD_APP_OBJECT, c));
     });
 }
+
+// What the application asked of the dispatcher, and what it handed on.
+std::vector<cdt::Request> AppRequests(std::uint8_t id) { return cdt::RequestsOf(id, COD_APP_OBJECT); }
+const std::vector<cdt::Content>& HandedOn() { return g_objects->Offers(); }
 
 enum class Choice { Accept, Decline, EndKey };
 enum class Fetch { Body, EmptyBody, NotFound, SoftKey, EndKey };
@@ -275,7 +305,7 @@ struct Flow {
     Choice choice = Choice::Accept;
     Fetch fetch = Fetch::Body;
     std::uint32_t reportStatus = 200;
-    std::uint32_t dispatchAnswer = CONT_DISP_SUCCESS;
+    std::uint32_t dispatchVerdict = CONT_DISP_SUCCESS;  // of the application that takes the object
     // Expected:
     std::vector<std::uint8_t> states;
     std::vector<std::string> posts;
@@ -445,7 +475,7 @@ void Flows() {
          .notes = {COD_TXT_FETCH_FAILED},
          .nextUrl = "http://127.0.0.1/error"},
         {.what = "the object is not handed on",
-         .dispatchAnswer = CONT_DISP_NO_SUBSCRIBER,
+         .dispatchVerdict = CONT_DISP_UNSPECIFIED_FAILURE,
          .states = [] { S s = kFetchedAndReported; s.insert(s.end(), {27, 28, 31, 32, 34, 2}); return s; }(),
          .posts = {"900 Success"},
          .notes = {COD_TXT_NOT_HANDED_ON},
@@ -460,8 +490,9 @@ void Flows() {
     for (const Flow& f : flows) {
         Start();
         InUi([&] {
-            ContDisp_SetSupported("", f.supported);
-            ContDisp_SetAnswer(f.dispatchAnswer);
+            // Not supported: the fetched type has no subscriber of its own.
+            if (f.supported != CONT_DISP_SUCCESS) g_objects->Unsubscribe("image/gif");
+            g_objects->SetVerdict(f.dispatchVerdict);
         });
         service_recorder::reset();
         const unsigned asserts = host::assert_report_count();
@@ -478,10 +509,11 @@ void Flows() {
         }
         EXPECT_EQ(Notes(), f.notes) << f.what;
         EXPECT_EQ(g_noted, f.noted) << f.what;
-        EXPECT_EQ(ContDisp_RequestsOf(CONT_DISP_IS_SUPPORTED_REQ).size(), f.askedSupported ? 1u : 0u) << f.what;
-        EXPECT_EQ(ContDisp_RequestsOf(CONT_DISP_DISPATCH_REQ).size(), f.dispatched ? 1u : 0u) << f.what;
+        EXPECT_EQ(AppRequests(CONT_DISP_IS_SUPPORTED_REQ).size(), f.askedSupported ? 1u : 0u) << f.what;
+        EXPECT_EQ(AppRequests(CONT_DISP_DISPATCH_REQ).size(), f.dispatched ? 1u : 0u) << f.what;
+        EXPECT_EQ(HandedOn().size(), f.dispatched ? 1u : 0u) << f.what;
         // The dispatcher was answered for the descriptor at once.
-        const auto verdicts = ContDisp_RequestsOf(CONT_DISP_DISPATCH_IND_RESP);
+        const auto verdicts = AppRequests(CONT_DISP_DISPATCH_IND_RESP);
         ASSERT_EQ(verdicts.size(), 1u) << f.what;
         EXPECT_EQ(verdicts[0].status, CONT_DISP_SUCCESS) << f.what;
         if (f.nextUrl.empty()) {
@@ -526,19 +558,20 @@ void HandsOnOnlyAfterTheReportAndThePanel() {
     LoadResponse(200, "image/gif", "GIF89a-bytes");
     ASSERT_EQ(App()->state, 19);
     EXPECT_EQ(Posts(), (std::vector<std::string>{"900 Success"}));
-    EXPECT_TRUE(ContDisp_RequestsOf(CONT_DISP_DISPATCH_REQ).empty()) << "not before the report's answer";
+    EXPECT_TRUE(AppRequests(CONT_DISP_DISPATCH_REQ).empty()) << "not before the report's answer";
     InUi([] {
         ooc_send(App(), PM_HTTPDELEGATE_LOAD_RESP, ooc_ptr(CodLoader_MakeResponse(200, nullptr, "", false)), 0,
                  COD_LOAD_DONE);
         EXPECT_EQ(App()->state, 27) << "waits for the panel to close";
-        EXPECT_TRUE(ContDisp_RequestsOf(CONT_DISP_DISPATCH_REQ).empty()) << "not before the panel closed";
+        EXPECT_TRUE(AppRequests(CONT_DISP_DISPATCH_REQ).empty()) << "not before the panel closed";
     });
     ASSERT_TRUE(SettleUntil([] { return App()->state == 34; }));
-    const auto dispatched = ContDisp_RequestsOf(CONT_DISP_DISPATCH_REQ);
+    const auto dispatched = AppRequests(CONT_DISP_DISPATCH_REQ);
     ASSERT_EQ(dispatched.size(), 1u);
-    const ContDispRequest& d = dispatched[0];
-    EXPECT_TRUE(d.viaSource);
-    EXPECT_EQ(d.transactionId, COD_TID_DISPATCH);
+    EXPECT_EQ(dispatched[0].transactionId, COD_TID_DISPATCH);
+    ASSERT_EQ(HandedOn().size(), 1u);
+    const cdt::Content d = HandedOn()[0];
+    EXPECT_EQ(d.sender, COD_APP_OBJECT);
     EXPECT_EQ(d.data, "GIF89a-bytes");
     EXPECT_EQ(d.mimeType, "image/gif");
     EXPECT_TRUE(d.binaryType.empty()) << "a named MIME type: attribute 14 without a value";
@@ -560,7 +593,8 @@ void UnnamedObjectOfUnknownType() {
     LoadResponse(200, nullptr, "bytes");
     LoadResponse(200, nullptr, "", false);
     ASSERT_TRUE(SettleUntil([] { return App()->state == 34; }));
-    const auto dispatched = ContDisp_RequestsOf(CONT_DISP_DISPATCH_REQ);
+    ASSERT_EQ(AppRequests(CONT_DISP_DISPATCH_REQ).size(), 1u);
+    const auto dispatched = HandedOn();
     ASSERT_EQ(dispatched.size(), 1u);
     EXPECT_EQ(dispatched[0].binaryType, (std::vector<std::uint8_t>{253}));
     EXPECT_EQ(dispatched[0].mimeType, "");
@@ -659,13 +693,7 @@ void CharacterSets() {
     };
     for (const Dispatched& d : dispatched) {
         Start();
-        InUi([&] {
-            ContDispOffer o;
-            o.mimeType = COD_MIME_TYPE;
-            o.data = d.bytes;
-            o.charset = d.given;
-            ASSERT_TRUE(ContDisp_Offer(COD_APP_OBJECT, o));
-        });
+        Offer(d.bytes, COD_MIME_TYPE, d.given);
         // Read while the download runs, before it cleans up.
         EXPECT_NE(App()->state, COD_STATE_IDLE);
         EXPECT_EQ(App()->charset, d.kept) << d.bytes.size() << " bytes given " << d.given;
@@ -684,7 +712,7 @@ void DroppedAndUnexpected() {
     Offer(Descriptor(Lines()));
     ASSERT_TRUE(SettleUntil([] { return App()->state == 7; }));
     Offer(Descriptor(Lines({{"COD-Name", "Second"}})));
-    EXPECT_EQ(ContDisp_RequestsOf(CONT_DISP_DISPATCH_IND_RESP).size(), 1u) << "the second one is not answered";
+    EXPECT_EQ(AppRequests(CONT_DISP_DISPATCH_IND_RESP).size(), 1u) << "the second one is not answered";
     EXPECT_EQ(App()->state, 7);
     EXPECT_EQ(Narrow(App()->info.fields[COD_NAME]), "Sunset");
     const unsigned long before = host::assert_report_count();

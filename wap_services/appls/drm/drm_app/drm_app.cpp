@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "ContentDispatcher.h"
 #include "DrmMsgParser.h"
 #include "cm_commgr.h"
+#include "cont_disp.h"
 #include "host/fatal.h"
 #include "kmf_msg.h"
 #include "os_mem.h"

@@ -1,8 +1,8 @@
 // The browser settings application on a running UI task with the panel
 // server: the opening codes and the pages' results, the top list's answers,
-// the dial code, the provisioning documents offered by the content
-// dispatcher's stand-in with the SIM server's stand-in answering the
-// identity request, and the note service. The pages, the panel and the
+// the dial code, the provisioning documents a test producer dispatches
+// through the content dispatcher with the SIM server's stand-in answering
+// the identity request, and the note service. The pages, the panel and the
 // reset flow are stand-ins the test ends with the result it chooses.
 #include <gtest/gtest.h>
 
@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "sett_dialogs.h"
-#include "ContentDispatcher.h"
 #include "SimServer.h"
 #include "BrowserSettStore.h"
 #include "prov_entries.h"
@@ -54,7 +53,7 @@ void Start(bool begin = true) {
         sim_server_standin_identity_reset();
         // The tests answer the identity requests themselves.
         sim_server_standin_identity_hold(true);
-        ContDisp_StartServer(0);
+        st::StartDispatcher();
         BrowserSettStoreResetForTest();
         BrowserSett_PagesStarted().clear();
         SettListDeleg_Shown().clear();
@@ -62,7 +61,7 @@ void Start(bool begin = true) {
         if (begin) ooc_send1(A(), CL_LIFECYCLE, 0);
     });
     InUi([] {
-        ContDisp_Requests().clear();
+        cdt::Requests().clear();
         st::Clear();
     });
 }
@@ -342,11 +341,15 @@ void TheDialCode() {
     expected.push_back(0);
     EXPECT_EQ(messages[0].payload, expected);
     // The subscription of the provisioning documents.
-    const auto subscriptions = ContDisp_RequestsOf(CONT_DISP_SUBSCRIBE_REQ);
+    const auto subscriptions = cdt::RequestsOf(CONT_DISP_SUBSCRIBE_REQ);
     ASSERT_EQ(subscriptions.size(), 1u);
     EXPECT_EQ(subscriptions[0].mimeType, BROWSER_SETT_PROV_TYPE);
     EXPECT_EQ(subscriptions[0].binaryType, Bytes{0x36});
     EXPECT_EQ(subscriptions[0].sender, BROWSER_SETT_OBJECT);
+    // The type has its subscriber.
+    InUi([] { st::Producer().IsSupported(BROWSER_SETT_PROV_TYPE); });
+    ASSERT_EQ(st::Producer().AnswersOf(CONTDISP_IS_SUPPORTED_RESP).size(), 1u);
+    EXPECT_EQ(st::Producer().AnswersOf(CONTDISP_IS_SUPPORTED_RESP)[0].status, CONT_DISP_SUCCESS);
 
     // The match: the application follows the editor's text.
     InUi([] { st::SendFrom(st::kNvd, 0x0E, BROWSER_SETT_OBJECT, {0, 0x66, 0, 0}); });
@@ -363,9 +366,13 @@ void TheDialCode() {
 
     // Stopping unsubscribes.
     Event(CL_DEACTIVATE);
-    const auto unsubscriptions = ContDisp_RequestsOf(CONT_DISP_UNSUBSCRIBE_REQ);
+    const auto unsubscriptions = cdt::RequestsOf(CONT_DISP_UNSUBSCRIBE_REQ);
     ASSERT_EQ(unsubscriptions.size(), 1u);
     EXPECT_EQ(unsubscriptions[0].mimeType, BROWSER_SETT_PROV_TYPE);
+    // And the type has none.
+    InUi([] { st::Producer().IsSupported(BROWSER_SETT_PROV_TYPE); });
+    ASSERT_EQ(st::Producer().AnswersOf(CONTDISP_IS_SUPPORTED_RESP).size(), 2u);
+    EXPECT_EQ(st::Producer().AnswersOf(CONTDISP_IS_SUPPORTED_RESP)[1].status, CONT_DISP_NO_SUBSCRIBER);
 }
 
 // ---- Provisioning ----
@@ -411,21 +418,31 @@ void CompileDocuments() {
     }
 }
 
-ContDispOffer Offer(const std::string& headers, std::uint8_t key = 31, int document = 0) {
-    ContDispOffer o;
-    o.key = key;
+cdt::Content Offer(const std::string& headers, int document = 0) {
+    cdt::Content o;
     o.mimeType = BROWSER_SETT_PROV_TYPE;
     o.binaryType = {0x36};
     o.headers = headers;
     o.data = g_documents[document];
     return o;
 }
-void Push(const ContDispOffer& offer) {
-    InUi([&] { ASSERT_TRUE(ContDisp_Offer(BROWSER_SETT_OBJECT, offer)); });
+// The test producer dispatches the document under its transaction id
+// `tid`; one of a type the application did not subscribe is offered to it
+// straight.
+void Push(const cdt::Content& offer, std::uint8_t tid = 1) {
+    const bool routed = offer.mimeType == BROWSER_SETT_PROV_TYPE || offer.binaryType == Bytes{0x36};
+    InUi([&] {
+        if (routed)
+            ASSERT_TRUE(st::Producer().Dispatch(offer, tid));
+        else
+            ASSERT_TRUE(st::Producer().OfferTo(BROWSER_SETT_OBJECT, offer));
+    });
 }
+// The application's verdicts.
 std::vector<std::uint32_t> Verdicts() {
     std::vector<std::uint32_t> out;
-    for (const ContDispRequest& r : ContDisp_RequestsOf(CONT_DISP_DISPATCH_IND_RESP)) out.push_back(r.status);
+    for (const cdt::Request& r : cdt::RequestsOf(CONT_DISP_DISPATCH_IND_RESP, BROWSER_SETT_OBJECT))
+        out.push_back(r.status);
     return out;
 }
 // Documents pending with the application (at most one).
@@ -457,7 +474,7 @@ Bytes MacBytes() {
 
 struct ProvCase {
     const char* name;
-    ContDispOffer offer;
+    cdt::Content offer;
     bool parses;
     bool limited;   // user setting 19: settings access limited
     bool unlocked;  // the limiter's unlock sequence entered
@@ -470,12 +487,12 @@ struct ProvCase {
 };
 
 void ProvisioningDocuments() {
-    ContDispOffer named = Offer(Headers({}));
+    cdt::Content named = Offer(Headers({}));
     named.name = "page.prov";
-    ContDispOffer other = Offer(Headers(Join(Sec(1), Mac())));
+    cdt::Content other = Offer(Headers(Join(Sec(1), Mac())));
     other.mimeType = "text/plain";
     other.binaryType = {};
-    ContDispOffer binaryOnly = Offer(Headers({}));
+    cdt::Content binaryOnly = Offer(Headers({}));
     binaryOnly.mimeType = "";
     const ProvCase cases[] = {
         {"no MAC: the panel at once", Offer(Headers(Sec(0))), true, false, false, 0, true, false, true, BROWSER_SETT_SEC_NONE,
@@ -508,7 +525,7 @@ void ProvisioningDocuments() {
     for (const ProvCase& c : cases) {
         SCOPED_TRACE(c.name);
         InUi([&] {
-            ContDisp_Requests().clear();
+            cdt::Requests().clear();
             ASSERT_EQ(user_setting_field_set(19, 0, 0, c.limited ? 1 : 0), 0);
             LimitSettingsAccessSetUnlockedForTest(c.unlocked);
             sim_server_standin_identity_reset();
@@ -516,7 +533,7 @@ void ProvisioningDocuments() {
             st::Clear();
         });
         const unsigned blocks = LiveBlocks();
-        ContDispOffer offer = c.offer;
+        cdt::Content offer = c.offer;
         if (!c.parses) offer.data = kUnparsable;
         Push(offer);
         EXPECT_EQ(Verdicts(), std::vector<std::uint32_t>{c.verdict});
@@ -556,14 +573,15 @@ void ProvisioningDocuments() {
 // and ignored; the panel's end without a change asks no reload.
 void OneDocumentAtATime() {
     Start();
-    Push(Offer(Headers(Join(Sec(1), Mac())), 40));
+    Push(Offer(Headers(Join(Sec(1), Mac()))), 40);
     BrowserSettOta* panel = Panel();
     ASSERT_NE(panel, nullptr);
-    Push(Offer(Headers(Join(Sec(1), Mac())), 41, 1));
-    const auto verdicts = ContDisp_RequestsOf(CONT_DISP_DISPATCH_IND_RESP);
-    ASSERT_EQ(verdicts.size(), 2u);
-    EXPECT_EQ(verdicts[1].transactionId, 41u);
-    EXPECT_EQ(verdicts[1].status, 0u);
+    Push(Offer(Headers(Join(Sec(1), Mac())), 1), 41);
+    EXPECT_EQ(Verdicts(), (std::vector<std::uint32_t>{0, 0}));
+    const auto relayed = st::Producer().AnswersOf(CONTDISP_DISPATCH_RESP);
+    ASSERT_EQ(relayed.size(), 2u);
+    EXPECT_EQ(relayed[1].transactionId, 41u);
+    EXPECT_EQ(relayed[1].status, 0u);
     InUi([] {
         const ProvSecurityInfo* s = A()->pending->security;
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(s->document), s->documentLength), g_documents[0])

@@ -1,7 +1,8 @@
 // The provisioning settings panel through the browser settings application
 // on a running UI task: provisioning documents compiled by xml2wbxml at
-// test time, their MACs made by Python's hmac, offered by the content
-// dispatcher's stand-in; the real settings store on a fresh data folder,
+// test time, their MACs made by Python's hmac, dispatched by a test
+// producer through the content dispatcher; the real settings store on a
+// fresh data folder,
 // the real options list and text viewer driven by keys, the confirmation
 // and query stand-ins answered by the test.
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 #include <vector>
 
 #include "ConfirmationQuery.h"
-#include "ContentDispatcher.h"
 #include "QueryDialog.h"
 #include "SimServer.h"
 #include "ToneServer.h"
@@ -156,13 +156,14 @@ std::string Headers(int sec, const std::string& mac) {
     return out;
 }
 
+// The document dispatched by the test producer through the dispatcher.
 void Push(const Bytes& document, const std::string& headers) {
-    ContDispOffer o;
+    cdt::Content o;
     o.mimeType = BROWSER_SETT_PROV_TYPE;
     o.binaryType = {0x36};
     o.headers = headers;
     o.data.assign(document.begin(), document.end());
-    InUi([&] { ASSERT_TRUE(ContDisp_Offer(BROWSER_SETT_OBJECT, o)); });
+    InUi([&] { ASSERT_TRUE(st::Producer().Dispatch(o)); });
 }
 
 // The SIM's subscriber identity and the network-PIN key it gives.
@@ -186,7 +187,7 @@ void Start() {
         sim_server_standin_identity_reset();
         sim_server_standin_identity_set(1, kIdentity, sizeof kIdentity);
         sim_server_standin_identity_hold(false);
-        ContDisp_StartServer(0);
+        st::StartDispatcher();
         tone_server_standin_reset();
         tone_server_standin_create();
         confq_deleg_reset();
@@ -198,7 +199,7 @@ void Start() {
         text_format(TEXT_ID(OTA_TXT_REPLACE_SET), reinterpret_cast<const ucs2_char*>(u"x"));
     });
     InUi([] {
-        ContDisp_Requests().clear();
+        cdt::Requests().clear();
         st::Clear();
     });
     g_notes.clear();

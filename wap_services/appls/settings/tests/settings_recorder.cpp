@@ -1,6 +1,5 @@
 #include "settings_recorder.h"
 
-#include "ContentDispatcher.h"
 #include "SimServer.h"
 #include "os.h"
 #include "pmm_test_folder.h"
@@ -32,12 +31,24 @@ void Setup() {
     std::uint8_t* routes = object_recorder::Routes();
     for (int w = 0; w < kWho; ++w) routes[NumberOf(static_cast<Who>(w))] = here;
     routes[0x67] = routes[0x92] = routes[SIM_SERVER_OBJECT] = here;
-    routes[zn_name_query(CONTDISP_RESOURCE) & 0x3FF] = here;
+    routes[cdt::ServerObject()] = routes[cdt::kTestProducer] = here;
     object_recorder::UseRoutes();
     object_recorder::SetHooks(nullptr, nullptr);
     for (int w = 0; w < kWho; ++w) object_recorder::Register(w, NumberOf(static_cast<Who>(w)), w == kMenu ? 0x18 : 0);
     Clear();
 }
+
+namespace {
+cdt::Client* g_producer = nullptr;
+}  // namespace
+
+void StartDispatcher() {
+    cdt::StartServer();
+    delete g_producer;
+    g_producer = new cdt::Client(cdt::kTestProducer);
+}
+
+cdt::Client& Producer() { return *g_producer; }
 
 void* Object(Who who) { return object_recorder::Object(who); }
 

@@ -2,13 +2,15 @@
 // places of the objects the applications reach (the menu server, the idle
 // editor, the browser's options list and application, the service inbox
 // settings) that keep every event and message they are sent, and the UI
-// task's routes for them, the applications, the SIM server's and the
-// content dispatcher's stand-ins. UI task only, but for the copies.
+// task's routes for them, the applications, the SIM server's stand-in, the
+// content dispatcher and its test producer. UI task only, but for the
+// copies.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "cont_disp_test_support.h"
 #include "object_recorder.h"
 #include "ooc.h"
 
@@ -23,6 +25,10 @@ enum Who { kMenu, kEditor, kOptionsList, kBrowser, kInboxSettings, kNvd, kWho };
 // there (the menu server's with its resource, the non-volatile data
 // server's as the sender of its indications); clears what they kept.
 void Setup();
+// The content dispatcher started anew in the running task, with a new test
+// producer (cdt::kTestProducer) that hands the documents on.
+void StartDispatcher();
+cdt::Client& Producer();
 void* Object(Who who);
 std::vector<Event> Events(Who who);
 std::vector<std::uint16_t> EventIds(Who who);

@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "ConfirmationQuery.h"
-#include "ContentDispatcher.h"
 #include "PhonebookServer.h"
 #include "VersitServer.h"
 #include "cm_connlayer.h"
+#include "cont_disp_test_support.h"
 #include "host/fatal.h"
 #include "kmf_msg.h"
+#include "object_recorder.h"
+#include "os.h"
 #include "rzx_mem_ujx.h"
 #include "v_viewer.h"
 #include "viewer_fixture.h"
@@ -305,15 +307,20 @@ void BusyDropsObjects() {
 
 // From the content dispatcher: both types subscribed at the start; an offer
 // of a subscribed type with a name is taken and answered with success, one
-// without a name or of another type refused.
+// without a name or of another type refused. The test's producer
+// dispatches them; the one of another type, which the dispatcher would not
+// route here, it offers straight.
 void DispatchedObjects() {
+    static cdt::Client* producer = nullptr;
     InUi([] {
-        ContDisp_StartServer(CONT_DISP_SUCCESS);
-        ContDisp_Requests().clear();
+        object_recorder::Routes()[cdt::kTestProducer] = static_cast<std::uint8_t>(os_running_task_get());
+        object_recorder::UseRoutes();
+        cdt::StartServer();
+        producer = new cdt::Client(cdt::kTestProducer);
         ooc_send(App(), CL_LIFECYCLE, 0, 0, 0);
     });
-    ASSERT_TRUE(SettleUntil([] { return ContDisp_RequestsOf(CONT_DISP_SUBSCRIBE_REQ).size() == 2; }));
-    const std::vector<ContDispRequest> subscribed = ContDisp_RequestsOf(CONT_DISP_SUBSCRIBE_REQ);
+    ASSERT_TRUE(SettleUntil([] { return cdt::RequestsOf(CONT_DISP_SUBSCRIBE_REQ, VVIEWER_OBJECT).size() == 2; }));
+    const std::vector<cdt::Request> subscribed = cdt::RequestsOf(CONT_DISP_SUBSCRIBE_REQ, VVIEWER_OBJECT);
     EXPECT_EQ(subscribed[0].mimeType, VVIEWER_VCARD_TYPE);
     EXPECT_EQ(subscribed[0].binaryType, std::vector<std::uint8_t>{VVIEWER_BINARY_VCARD});
     EXPECT_EQ(subscribed[0].transactionId, VVIEWER_TID_VCARD);
@@ -325,36 +332,52 @@ void DispatchedObjects() {
         const char* name;
         std::uint32_t verdict;
         std::uint8_t request;  // 0 none
+        bool routed;           // the viewer subscribed the type
     };
     const Offered kOffers[] = {
-        {"text/x-vCard", "", CONT_DISP_UNSPECIFIED_FAILURE, 0},
-        {"text/plain", "a.txt", CONT_DISP_UNSPECIFIED_FAILURE, 0},
-        {"text/x-vCalendar", "a.vcs", CONT_DISP_SUCCESS, VCS_VCALENDAR_REQ},
+        {"text/x-vCard", "", CONT_DISP_UNSPECIFIED_FAILURE, 0, true},
+        {"text/plain", "a.txt", CONT_DISP_UNSPECIFIED_FAILURE, 0, false},
+        {"text/x-vCalendar", "a.vcs", CONT_DISP_SUCCESS, VCS_VCALENDAR_REQ, true},
     };
-    std::uint8_t key = 40;
+    std::uint8_t tid = 40;
     for (const Offered& o : kOffers) {
         SCOPED_TRACE(o.type);
         versit_server_standin_reset();
-        ContDisp_Requests().clear();
-        const std::uint8_t k = ++key;
-        InUi([&o, k] {
-            ContDispOffer offer;
-            offer.key = k;
+        const std::uint8_t t = ++tid;
+        InUi([&o, t] {
+            cdt::Requests().clear();
+            producer->Clear();
+            cdt::Content offer;
             offer.mimeType = o.type;
             offer.data = "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n";
             offer.name = o.name;
-            ASSERT_TRUE(ContDisp_Offer(VVIEWER_OBJECT, offer));
+            if (o.routed)
+                ASSERT_TRUE(producer->Dispatch(offer, t));
+            else
+                ASSERT_TRUE(producer->OfferTo(VVIEWER_OBJECT, offer));
         });
-        ASSERT_TRUE(SettleUntil([] { return ContDisp_RequestsOf(CONT_DISP_DISPATCH_IND_RESP).size() == 1; }));
-        const ContDispRequest verdict = ContDisp_RequestsOf(CONT_DISP_DISPATCH_IND_RESP)[0];
-        EXPECT_EQ(verdict.transactionId, k);
+        ASSERT_TRUE(
+            SettleUntil([] { return cdt::RequestsOf(CONT_DISP_DISPATCH_IND_RESP, VVIEWER_OBJECT).size() == 1; }));
+        const cdt::Request verdict = cdt::RequestsOf(CONT_DISP_DISPATCH_IND_RESP, VVIEWER_OBJECT)[0];
         EXPECT_EQ(verdict.status, o.verdict);
+        if (o.routed) {
+            // The producer hears the viewer's verdict under its own id.
+            ASSERT_TRUE(SettleUntil([] { return producer->AnswersOf(CONTDISP_DISPATCH_RESP).size() == 1; }));
+            EXPECT_EQ(producer->AnswersOf(CONTDISP_DISPATCH_RESP)[0].transactionId, t);
+            EXPECT_EQ(producer->AnswersOf(CONTDISP_DISPATCH_RESP)[0].status, o.verdict);
+        } else {
+            EXPECT_EQ(verdict.transactionId, 1u);
+        }
         ASSERT_TRUE(Idle());
         const std::vector<VersitRequestSeen> sent = versit_server_standin_requests();
         ASSERT_EQ(sent.size(), o.request ? 1u : 0u);
         if (o.request) EXPECT_EQ(sent[0].data, "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
     }
-    InUi([] { ContDisp_StopServer(); });
+    InUi([] {
+        cdt::StopServer();
+        delete producer;
+        producer = nullptr;
+    });
 }
 
 struct Case {

@@ -1,7 +1,9 @@
 // The DRM message application on a running UI task with the content
-// dispatcher's stand-in beside it: it subscribes once; an offered message is
-// unpacked and its plain part dispatched under the message's name, and the
-// offer is answered only after the dispatcher's reply; a message that does
+// dispatcher beside it, a test producer that dispatches the messages and a
+// test application subscribed "*/*" that takes the plain parts: the DRM
+// application subscribes once; a dispatched message is unpacked and its
+// plain part dispatched under the message's name, and the offer is answered
+// only after the dispatcher's reply; a message that does
 // not unpack, or a refused dispatch, shows the note and the offer is
 // answered when it closes; a second offer while one is handed on is refused
 // at once with the assertion report; events a state does not expect change
@@ -12,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "ContentDispatcher.h"
 #include "DrmMsgParser.h"
+#include "cm_commgr.h"
+#include "cont_disp_test_support.h"
 #include "dialog_harness.h"
 #include "drm_app.h"
-#include "cm_commgr.h"
 #include "host/fatal.h"
 #include "service_recorder.h"
 #include "ui_scenario.h"
@@ -28,14 +30,19 @@ using namespace dialog_test;
 
 constexpr std::uint16_t kNoteService = 0x70;
 
-// The dispatcher's object and the application's in the UI task.
+// The dispatcher's object, the application's and the test's in the UI task.
 std::uint8_t g_objects[0x140];
 void MapToUi() {
     for (std::uint16_t o = 0; o < sizeof g_objects; ++o) g_objects[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
-    g_objects[zn_name_query(CONTDISP_RESOURCE) & 0x3FF] = ui_scenario::kUi;
-    g_objects[DRM_APP_OBJECT] = ui_scenario::kUi;
+    for (std::uint16_t o : {cdt::ServerObject(), DRM_APP_OBJECT, cdt::kTestProducer, cdt::kTestSubscriber})
+        g_objects[o] = ui_scenario::kUi;
     zn_object_table_use(g_objects, sizeof g_objects);
 }
+
+// The browser that dispatches the messages, and the application that takes
+// every plain part.
+cdt::Client* g_producer = nullptr;
+cdt::Client* g_plain = nullptr;
 
 DrmApp* App() { return DrmApp_Instance(); }
 
@@ -44,21 +51,29 @@ std::string Message(const std::string& type, const std::string& body, const std:
            "\r\n--b1--\r\n";
 }
 
-ContDispOffer OfferOf(const std::string& message, std::uint8_t key, const std::string& name = "http://h/a.dm") {
-    ContDispOffer o;
-    o.key = key;
-    o.mimeType = DRM_APP_CONTENT_TYPE;
-    o.data = message;
-    o.name = name;
-    return o;
+// A message dispatched by the producer under its transaction id `tid`,
+// named by the source's record 0.
+void Offer(const std::string& message, std::uint8_t tid, const std::string& name = "http://h/a.dm") {
+    cdt::Content c;
+    c.mimeType = DRM_APP_CONTENT_TYPE;
+    c.data = message;
+    c.name = name;
+    c.nameRecord = true;
+    InUi([&] { EXPECT_TRUE(g_producer->Dispatch(c, tid)); });
 }
 
-void Offer(const ContDispOffer& o) {
-    InUi([&] { EXPECT_TRUE(ContDisp_Offer(DRM_APP_OBJECT, o)); });
+// The application's verdicts on the messages and its dispatches; the
+// producer's answers (its transaction id, the application's verdict).
+std::vector<cdt::Request> Verdicts() { return cdt::RequestsOf(CONT_DISP_DISPATCH_IND_RESP, DRM_APP_OBJECT); }
+std::vector<cdt::Request> Dispatches() { return cdt::RequestsOf(CONT_DISP_DISPATCH_REQ, DRM_APP_OBJECT); }
+std::vector<cdt::Answer> Relayed() { return g_producer->AnswersOf(CONTDISP_DISPATCH_RESP); }
+void ClearRecords() {
+    InUi([] {
+        cdt::Requests().clear();
+        g_producer->Clear();
+        g_plain->Clear();
+    });
 }
-
-std::vector<ContDispRequest> Verdicts() { return ContDisp_RequestsOf(CONT_DISP_DISPATCH_IND_RESP); }
-std::vector<ContDispRequest> Dispatches() { return ContDisp_RequestsOf(CONT_DISP_DISPATCH_REQ); }
 
 std::size_t NotesShown() {
     std::size_t n = 0;
@@ -69,10 +84,14 @@ std::size_t NotesShown() {
 // Created and started: one subscription, then ready.
 void Start() {
     MapToUi();
-    ContDisp_Requests().clear();
     DrmMsgParser_Calls().clear();
     InUi([] {
-        ContDisp_StartServer(CONT_DISP_SUCCESS);
+        cdt::StartServer();
+        delete g_producer;
+        delete g_plain;
+        g_producer = new cdt::Client(cdt::kTestProducer);
+        g_plain = new cdt::Client(cdt::kTestSubscriber);
+        g_plain->Subscribe("*/*");
         DrmApp_Create(DRM_APP_OBJECT);
         CM_ComMgr_SetReady(App());  // as the start table's creation leaves it
     });
@@ -80,7 +99,7 @@ void Start() {
     EXPECT_EQ(App()->state, DRM_APP_IDLE);
     InUi([] { ooc_send0(App(), CL_START); });
     ASSERT_TRUE(SettleUntil([] { return App()->state == DRM_APP_READY; }));
-    const std::vector<ContDispRequest> subs = ContDisp_RequestsOf(CONT_DISP_SUBSCRIBE_REQ);
+    const std::vector<cdt::Request> subs = cdt::RequestsOf(CONT_DISP_SUBSCRIBE_REQ, DRM_APP_OBJECT);
     ASSERT_EQ(subs.size(), 1u);
     EXPECT_EQ(subs[0].transactionId, 1u);
     EXPECT_EQ(subs[0].mimeType, DRM_APP_CONTENT_TYPE);
@@ -105,32 +124,35 @@ void HandedOn() {
          "text/plain", "hi"},
     };
     unsigned blocks = 0;
-    std::uint8_t key = 31;
+    std::uint8_t tid = 31;
     for (const auto& c : cases) {
-        ContDisp_Requests().clear();
-        ContDisp_HoldAnswers(true);
-        Offer(OfferOf(c.message, key, std::string("http://h/") + c.what));
-        ASSERT_TRUE(SettleUntil([] { return !Dispatches().empty(); })) << c.what;
+        ClearRecords();
+        InUi([] { g_plain->Hold(true); });
+        Offer(c.message, tid, std::string("http://h/") + c.what);
+        ASSERT_TRUE(SettleUntil([] { return !g_plain->Offers().empty(); })) << c.what;
         EXPECT_EQ(App()->state, DRM_APP_HANDING_ON) << c.what;
         EXPECT_TRUE(Verdicts().empty()) << c.what << ": no answer before the dispatcher's reply";
-        const ContDispRequest d = Dispatches()[0];
-        EXPECT_TRUE(d.viaSource) << c.what;
-        EXPECT_EQ(d.transactionId, 1u) << c.what;
+        ASSERT_EQ(Dispatches().size(), 1u) << c.what;
+        EXPECT_EQ(Dispatches()[0].transactionId, 1u) << c.what;
+        const cdt::Content d = g_plain->Offers()[0];
+        EXPECT_EQ(d.sender, DRM_APP_OBJECT) << c.what;
         EXPECT_EQ(d.mimeType, c.type) << c.what;
         EXPECT_EQ(d.data, c.plain) << c.what;
         EXPECT_EQ(d.name, std::string("http://h/") + c.what) << c.what;
         EXPECT_EQ(d.mask, CONTDISP_DEFAULT_MASK) << c.what;
-        InUi([] { ContDisp_HoldAnswers(false); });
-        ASSERT_TRUE(SettleUntil([] { return !Verdicts().empty(); })) << c.what;
-        EXPECT_EQ(Verdicts()[0].transactionId, key) << c.what;
+        InUi([] { g_plain->Hold(false); });
+        ASSERT_TRUE(SettleUntil([] { return !Relayed().empty(); })) << c.what;
+        ASSERT_EQ(Verdicts().size(), 1u) << c.what;
         EXPECT_EQ(Verdicts()[0].status, CONT_DISP_SUCCESS) << c.what;
+        EXPECT_EQ(Relayed()[0].transactionId, tid) << c.what;
+        EXPECT_EQ(Relayed()[0].status, CONT_DISP_SUCCESS) << c.what;
         EXPECT_EQ(App()->state, DRM_APP_READY) << c.what;
         EXPECT_EQ(App()->offerWaiting, 0) << c.what;
         EXPECT_EQ(NotesShown(), 0u) << c.what;
         // The first offer grows the table of parked sources once.
         if (blocks == 0) blocks = LiveBlocks();
         EXPECT_EQ(LiveBlocks(), blocks) << c.what;
-        --key;
+        --tid;
     }
     EXPECT_EQ(DrmMsgParser_Calls().size(), 3u);
 }
@@ -151,24 +173,28 @@ void NoteThenAnswer() {
         {"nested multipart", Message("multipart/mixed", "x"), CONT_DISP_SUCCESS, false},
         {"no closing delimiter", "--b1\r\nContent-Type: text/plain\r\n\r\nhalf", CONT_DISP_SUCCESS, false},
         {"bad base64", Message("text/plain", "a b c d", "base64"), CONT_DISP_SUCCESS, false},
+        // Nobody takes the plain part's type: the dispatcher answers 4.
         {"refused by the dispatcher", Message("image/png", "png"), CONT_DISP_NO_SUBSCRIBER, true},
     };
-    std::uint8_t key = 20;
+    std::uint8_t tid = 20;
     for (const auto& c : cases) {
-        ContDisp_Requests().clear();
+        ClearRecords();
         const std::size_t notes = NotesShown();
-        InUi([&] { ContDisp_SetAnswer(c.reply); });
-        Offer(OfferOf(c.message, key));
+        if (c.reply == CONT_DISP_NO_SUBSCRIBER) InUi([] { g_plain->Unsubscribe("*/*"); });
+        Offer(c.message, tid);
         ASSERT_TRUE(SettleUntil([] { return App()->state == DRM_APP_NOTE; })) << c.what;
         EXPECT_EQ(NotesShown(), notes + 1) << c.what;
         EXPECT_EQ(Dispatches().size(), c.dispatched ? 1u : 0u) << c.what;
+        EXPECT_TRUE(g_plain->Offers().empty()) << c.what;
         EXPECT_TRUE(Verdicts().empty()) << c.what << ": no answer while the note is up";
         InUi([] { ooc_send(App(), PANELAPP_NOTIFIED, 65, 0, 0); });
-        ASSERT_TRUE(SettleUntil([] { return !Verdicts().empty(); })) << c.what;
-        EXPECT_EQ(Verdicts()[0].transactionId, key) << c.what;
+        ASSERT_TRUE(SettleUntil([] { return !Relayed().empty(); })) << c.what;
+        ASSERT_EQ(Verdicts().size(), 1u) << c.what;
         EXPECT_EQ(Verdicts()[0].status, CONT_DISP_SUCCESS) << c.what;
+        EXPECT_EQ(Relayed()[0].transactionId, tid) << c.what;
+        EXPECT_EQ(Relayed()[0].status, CONT_DISP_SUCCESS) << c.what;
         EXPECT_EQ(App()->state, DRM_APP_READY) << c.what;
-        ++key;
+        ++tid;
     }
 }
 
@@ -177,30 +203,37 @@ void NoteThenAnswer() {
 // are reported and change nothing.
 void OutOfTurn() {
     Start();
-    ContDisp_Requests().clear();
-    ContDisp_HoldAnswers(true);
+    ClearRecords();
+    InUi([] { g_plain->Hold(true); });
     const unsigned long asserts = host::assert_report_count();
-    Offer(OfferOf(Message("image/gif", "g1"), 9));
-    ASSERT_TRUE(SettleUntil([] { return !Dispatches().empty(); }));
-    Offer(OfferOf(Message("image/gif", "g2"), 8));
+    Offer(Message("image/gif", "g1"), 9);
+    ASSERT_TRUE(SettleUntil([] { return !g_plain->Offers().empty(); }));
+    const std::uint8_t first = App()->key;  // the dispatcher's key of the first message
+    Offer(Message("image/gif", "g2"), 8);
     ASSERT_TRUE(SettleUntil([] { return !Verdicts().empty(); }));
     EXPECT_EQ(host::assert_report_count(), asserts + 1);
-    EXPECT_EQ(Verdicts()[0].transactionId, 8u);
+    EXPECT_NE(Verdicts()[0].transactionId, first);
     EXPECT_EQ(Verdicts()[0].status, CONT_DISP_UNSPECIFIED_FAILURE);
+    ASSERT_EQ(Relayed().size(), 1u);
+    EXPECT_EQ(Relayed()[0].transactionId, 8u);
+    EXPECT_EQ(Relayed()[0].status, CONT_DISP_UNSPECIFIED_FAILURE);
     EXPECT_EQ(Dispatches().size(), 1u);
     EXPECT_EQ(App()->state, DRM_APP_HANDING_ON);
-    EXPECT_EQ(App()->key, 9);
-    InUi([] { ContDisp_HoldAnswers(false); });
+    EXPECT_EQ(App()->key, first);
+    InUi([] { g_plain->Hold(false); });
     ASSERT_TRUE(SettleUntil([] { return Verdicts().size() == 2; }));
-    EXPECT_EQ(Verdicts()[1].transactionId, 9u);
+    EXPECT_EQ(Verdicts()[1].transactionId, first);
     EXPECT_EQ(Verdicts()[1].status, CONT_DISP_SUCCESS);
+    ASSERT_TRUE(SettleUntil([] { return Relayed().size() == 2; }));
+    EXPECT_EQ(Relayed()[1].transactionId, 9u);
+    EXPECT_EQ(Relayed()[1].status, CONT_DISP_SUCCESS);
 
     // A closed note in the ready state, a second start.
     InUi([] { ooc_send(App(), PANELAPP_NOTIFIED, 65, 0, 0); });
     InUi([] { ooc_send0(App(), CL_START); });
     EXPECT_EQ(host::assert_report_count(), asserts + 3);
     EXPECT_EQ(App()->state, DRM_APP_READY);
-    EXPECT_EQ(ContDisp_RequestsOf(CONT_DISP_SUBSCRIBE_REQ).size(), 0u);
+    EXPECT_EQ(cdt::RequestsOf(CONT_DISP_SUBSCRIBE_REQ, DRM_APP_OBJECT).size(), 0u);
     EXPECT_EQ(Verdicts().size(), 2u);
 }
 
