@@ -441,6 +441,20 @@ void ExecuteHigh() {
     InUi([] { ooc_send1(Server(), START_URL_APP_DONE, 1); });
     EXPECT_EQ(SlCount(INBOX_SL_EXECUTE_HIGH), 0);
     EXPECT_EQ(SlCount(INBOX_SL_EXECUTE_LOW), 0);
+    // Not opened: kept as an execute-low SL for the user.
+    PushSl(0x06, "http://again.example/");
+    ScreenState(true);
+    CutShort(INBOXServer_IdleTimer);
+    ASSERT_TRUE(SettleUntil([] {
+        std::uint32_t r = 0;
+        InUi([&] { r = CM_Timer_Remaining(INBOXServer_ExecuteTimer()); });
+        return r > 0;
+    }));
+    CutShort(INBOXServer_ExecuteTimer);
+    ASSERT_TRUE(SettleUntil([] { return g_startUrls.size() == 2; }));
+    InUi([] { ooc_send1(Server(), START_URL_APP_DONE, 0); });
+    EXPECT_EQ(SlCount(INBOX_SL_EXECUTE_HIGH), 0);
+    EXPECT_EQ(SlCount(INBOX_SL_EXECUTE_LOW), 1);
 }
 
 // Cache loads run while the phone is idle; leaving the idle state cancels
@@ -615,6 +629,31 @@ void OnlyFromThisDevice() {
     Settle();
     EXPECT_TRUE(g_listTexts.empty());
     EXPECT_TRUE(g_replies.empty());
+    // A request shorter than its record is dropped; one byte more is taken.
+    InUi([] {
+        for (std::uint32_t n : {std::uint32_t{sizeof(INBOX_ITEM_REQ) - 1}, std::uint32_t{sizeof(INBOX_ITEM_REQ)}}) {
+            std::uint8_t* m = CM_KMFMes_Alloc(n);
+            const std::uint8_t bytes[4] = {0, INBOX_MSG_DELETE_REQ, 1, 0};
+            std::memcpy(m, bytes, n);
+            CM_ComMgr_SendToResource(INBOX_SERVER_RESOURCE, &g_ui, m);
+        }
+    });
+    Settle();
+    EXPECT_EQ(g_replies, std::vector<std::uint16_t>{INBOX_KEY_DELETE_REPLY});
+}
+
+// The factory reset empties the store; other resets leave it.
+void FactoryReset() {
+    PushSi({0x07, "", "", "kept", "", ""});
+    for (std::uint8_t kind : {std::uint8_t{0x00}, std::uint8_t{0xFF}}) {
+        InUi([kind] {
+            std::uint8_t* m = CM_KMFMes_Alloc(4);
+            const std::uint8_t bytes[4] = {0, 0x01, kind, 0};
+            std::memcpy(m, bytes, sizeof bytes);
+            ooc_send(Server(), CL_MESSAGE_IN, ooc_ptr(&g_ui), ooc_ptr(m), 0x3001);
+        });
+        EXPECT_EQ(StoredSis().size(), kind == 0xFF ? 0u : 1u) << int(kind);
+    }
 }
 
 struct Case {
@@ -635,6 +674,7 @@ const Case kCases[] = {
     {"OpenUnreadableSi", OpenUnreadableSi},
     {"OpenDetailsDelete", OpenDetailsDelete},
     {"OnlyFromThisDevice", OnlyFromThisDevice},
+    {"FactoryReset", FactoryReset},
 };
 
 class InboxServerTest : public ::testing::TestWithParam<Case> {};
