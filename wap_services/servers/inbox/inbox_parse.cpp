@@ -41,14 +41,17 @@ bool ReadByte(Doc& d, std::uint8_t* b) { return RZ_Reader_ReadByte(&d.reader, b)
 
 void PutBack(Doc& d) { d.reader.readerPos -= 1; }
 
-// A zero-terminated string in the document's character set at the reader.
+// A zero-terminated string in the document's character set at the reader,
+// read character by character: a character that cannot be decoded, or a
+// string without terminator, fails.
 bool ReadText(RZ_Reader* r, std::u16string* out) {
-    const RZ_Uint32 n = RZ_Reader_StringLength(r);
-    std::u16string s(n + 1, u'\0');
-    if (!RZ_Reader_ReadString(r, reinterpret_cast<RZ_Ucs2*>(s.data()))) return false;
-    s.resize(n);
-    *out = std::move(s);
-    return true;
+    out->clear();
+    for (;;) {
+        RZ_Ucs2 c = 0;
+        if (!RZ_Reader_ReadChar(r, &c)) return false;
+        if (c == 0) return true;
+        out->push_back(static_cast<char16_t>(c));
+    }
 }
 
 // The string of an STR_I or STR_T token just read.

@@ -451,12 +451,17 @@ TEST_F(InboxParseTest, CharacterSets) {
     // A broken UTF-8 sequence cannot be read.
     const Bytes broken = {0x03, 0x05, 0x6A, 0x00, 0x45, 0x46, 0x03, 0xC3, 0x41, 0x00, 0x01, 0x01};
     EXPECT_FALSE(ParseSi(broken).valid);
+    // Also after characters that can be read.
+    Bytes brokenLater = {0x03, 0x05, 0x6A, 0x00, 0x45, 0x46, 0x03};
+    brokenLater.insert(brokenLater.end(), 40, 'a');
+    brokenLater.insert(brokenLater.end(), {0xC3, 0x41, 'd', 0x00, 0x01, 0x01});
+    EXPECT_FALSE(ParseSi(brokenLater).valid);
     const SiResult compiled = ParseSi(Si("<indication>caf\xc3\xa9</indication>"));
     EXPECT_EQ(compiled.text, u"caf\u00e9");
 }
 
 // The fuzz target's seeds: each SI seed a valid SI, each SL seed a valid SL,
-// nothing left allocated.
+// each "bad" one neither, nothing left allocated.
 TEST_F(InboxParseTest, FuzzSeedsReplay) {
     std::vector<std::filesystem::path> seeds;
     for (const auto& e : std::filesystem::directory_iterator(R740_INBOX_SEED_DIR "/parse")) seeds.push_back(e.path());
@@ -467,8 +472,9 @@ TEST_F(InboxParseTest, FuzzSeedsReplay) {
         const Bytes bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
         const std::uint32_t before = inbox_fuzz_live_blocks();
         const unsigned valid = inbox_fuzz_document(bytes.data(), bytes.size());
-        const bool si = path.filename().string().rfind("si_", 0) == 0;
-        EXPECT_EQ(valid, si ? 1u : 2u) << path;
+        const std::string name = path.filename().string();
+        const unsigned expected = name.rfind("si_", 0) == 0 ? 1u : name.rfind("sl_", 0) == 0 ? 2u : 0u;
+        EXPECT_EQ(valid, expected) << path;
         EXPECT_EQ(inbox_fuzz_live_blocks(), before) << path;
     }
 }
