@@ -174,6 +174,17 @@ TEST(HedContentDispatcher, ContentGoesToTheServerAndItsAnswerToTheListener) {
         EXPECT_EQ(application->Offers()[1].mimeType, "application/x-thing");
         EXPECT_EQ(application->Offers()[1].name, "http://h/named");
 
+        // Nobody takes it: the dispatcher's own answer (no subscriber)
+        // counts as a failure too.
+        ASSERT_TRUE(application->Unsubscribe("*/*"));
+        RZ_HED_UrlResponse_t* unwanted = NewResponse(Content{});
+        EXPECT_EQ(RZ_HED_ContentDispatcher_Dispatch(dispatcher, unwanted), RZ_STAT_DISPATCHED);
+        RZ_Object_Delete(unwanted);
+        ASSERT_TRUE(Answered(3));
+        EXPECT_EQ(g_heard.back(), "1,147");
+        EXPECT_EQ(application->Offers().size(), 2u);
+        ASSERT_TRUE(application->Subscribe("*/*"));
+
         // Left to delete itself: the answer reaches no listener and the
         // dispatcher (with its twin) goes.
         application->SetVerdict(CONT_DISP_SUCCESS);
@@ -192,7 +203,7 @@ TEST(HedContentDispatcher, ContentGoesToTheServerAndItsAnswerToTheListener) {
             if (o) ooc_send0(o, CL_RELEASE);
             return gone;
         }));
-        EXPECT_EQ(g_heard.size(), 2u);
+        EXPECT_EQ(g_heard.size(), 3u);
         EXPECT_EQ(application->Offers().size(), 3u);
 
         cdt::StopServer();

@@ -20,15 +20,3 @@ if(R740_FUZZ)
   # After the library is made (the fuzz target instruments it).
   cmake_language(DEFER CALL include ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/CMakeLists.txt)
 endif()
-# While the old stand-in of the client calls (standins/ContentDispatcher.cpp)
-# still joins every program that links the stand-ins, the test program links
-# the real calls ahead of it and lets them win.
-if(EXISTS ${PROJECT_SOURCE_DIR}/standins/ContentDispatcher.cpp)
-  add_library(wap_contdisp_calls_first OBJECT ${CMAKE_CURRENT_SOURCE_DIR}/cont_disp_client.cpp)
-  target_include_directories(wap_contdisp_calls_first PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(wap_contdisp_calls_first PUBLIC browser_base corelibs framework phone_os simlib)
-  if(BUILD_TESTING)
-    list(PREPEND WAP_CONTDISP_TEST_LIBS wap_contdisp_calls_first)
-    cmake_language(DEFER CALL target_link_options wap_content_disp_tests PRIVATE -Wl,--allow-multiple-definition)
-  endif()
-endif()

@@ -174,7 +174,7 @@ std::uint32_t LiveBlocks() {
     return n + os_heap_statistics_get().allocations;
 }
 
-class Dispatcher : public ::testing::Test {
+class ContDispMessages : public ::testing::Test {
 protected:
     void SetUp() override {
         cont_disp_fuzz_start();
@@ -220,7 +220,7 @@ struct SubStep {
     int indication;  // -1 none, else the gained byte
 };
 
-TEST_F(Dispatcher, SubscriptionRulesAndTypeStatus) {
+TEST_F(ContDispMessages, SubscriptionRulesAndTypeStatus) {
     const std::uint32_t d = CONTDISP_DEFAULT_MASK;
     const SubStep steps[] = {
         {"first of a type", &g_a, CONT_DISP_SUBSCRIBE_REQ, "text/x-vCard", {0x07}, d, 0, 1},
@@ -278,7 +278,7 @@ TEST_F(Dispatcher, SubscriptionRulesAndTypeStatus) {
     }
 }
 
-TEST_F(Dispatcher, TruncatedTypeRequestsAreInvalid) {
+TEST_F(ContDispMessages, TruncatedTypeRequestsAreInvalid) {
     const struct {
         const char* what;
         Bytes bytes;
@@ -303,7 +303,7 @@ TEST_F(Dispatcher, TruncatedTypeRequestsAreInvalid) {
     EXPECT_EQ(StatusOf(AnswerTo(&g_a)), CONT_DISP_SUCCESS);
 }
 
-TEST_F(Dispatcher, ClientCallsPickTheMask) {
+TEST_F(ContDispMessages, ClientCallsPickTheMask) {
     const struct {
         const char* mime;
         std::uint32_t mask;
@@ -341,7 +341,7 @@ TEST_F(Dispatcher, ClientCallsPickTheMask) {
 
 // ---- Dispatch ----
 
-TEST_F(Dispatcher, DispatchOrderAndRefusals) {
+TEST_F(ContDispMessages, DispatchOrderAndRefusals) {
     const std::uint32_t d = CONTDISP_DEFAULT_MASK;
     struct Row {
         const char* what;
@@ -419,7 +419,7 @@ TEST_F(Dispatcher, DispatchOrderAndRefusals) {
     }
 }
 
-TEST_F(Dispatcher, OfferCarriesTheContent) {
+TEST_F(ContDispMessages, OfferCarriesTheContent) {
     Raw(&g_a, TypeReq(CONT_DISP_SUBSCRIBE_REQ, 1, "text/x-vCard", {0x07}, CONTDISP_DEFAULT_MASK));
     Take();
     const std::string body("BEGIN:VCARD\0\x01\xFF", 15);
@@ -468,7 +468,7 @@ TEST_F(Dispatcher, OfferCarriesTheContent) {
     ContDisp_DispatchResp(&g_a, sent[0].offer->key, 0);
 }
 
-TEST_F(Dispatcher, DispatchRequestsThatGoNowhere) {
+TEST_F(ContDispMessages, DispatchRequestsThatGoNowhere) {
     // Binary bytes of length 0 are refused even with a MIME string; so is
     // no type at all. Nothing goes, the caller keeps its buffer.
     g_requests.clear();
@@ -512,7 +512,7 @@ TEST_F(Dispatcher, DispatchRequestsThatGoNowhere) {
     EXPECT_EQ(sent[0].bytes, Bytes({9, CONT_DISP_DISPATCH_IND_ACK, 0, 0}));
 }
 
-TEST_F(Dispatcher, ThirtyWaitingDispatchesAndTheFreedKey) {
+TEST_F(ContDispMessages, ThirtyWaitingDispatchesAndTheFreedKey) {
     Raw(&g_a, TypeReq(CONT_DISP_SUBSCRIBE_REQ, 1, "text/plain", {}, CONTDISP_DEFAULT_MASK));
     Take();
     std::vector<std::uint8_t> keys;
@@ -543,7 +543,7 @@ TEST_F(Dispatcher, ThirtyWaitingDispatchesAndTheFreedKey) {
     EXPECT_EQ(sent[0].offer->key, 17);
 }
 
-TEST_F(Dispatcher, TheSubscriptionTableHolds999) {
+TEST_F(ContDispMessages, TheSubscriptionTableHolds999) {
     std::string mime;
     for (int i = 0; i < 999; ++i) {
         Raw(&g_a, TypeReq(CONT_DISP_SUBSCRIBE_REQ, 1, "t/" + std::to_string(i), {}, CONTDISP_DEFAULT_MASK));
@@ -585,7 +585,7 @@ Bytes FragmentResp(std::uint8_t tid, std::uint8_t ref, std::uint8_t last, std::u
 }
 Bytes Final(std::uint8_t tid, std::uint8_t status) { return {tid, CONT_DISP_EXT_DISPATCH_RESP, 0, 0, status, 0, 0, 0}; }
 
-TEST_F(Dispatcher, ExternalDispatchInThreeFragments) {
+TEST_F(ContDispMessages, ExternalDispatchInThreeFragments) {
     Raw(&g_a, TypeReq(CONT_DISP_SUBSCRIBE_REQ, 1, "text/x-vCalendar", {0x06}, CONTDISP_DEFAULT_MASK));
     Take();
     // The peer is of another device.
@@ -621,7 +621,7 @@ TEST_F(Dispatcher, ExternalDispatchInThreeFragments) {
     EXPECT_EQ(ContDisp_View().extState, 0);
 }
 
-TEST_F(Dispatcher, ExternalDispatchRefusals) {
+TEST_F(ContDispMessages, ExternalDispatchRefusals) {
     Raw(&g_a, TypeReq(CONT_DISP_SUBSCRIBE_REQ, 1, "text/x-vCalendar", {}, CONTDISP_DEFAULT_MASK));
     Raw(&g_a, TypeReq(CONT_DISP_DYN_SUBSCRIBE_REQ, 2, "text/dyn", {}, CONTDISP_DEFAULT_MASK));
     Raw(&g_a, TypeReq(CONT_DISP_SUBSCRIBE_REQ, 3, "*/*", {}, CONTDISP_DEFAULT_MASK));
@@ -716,7 +716,7 @@ TEST_F(Dispatcher, ExternalDispatchRefusals) {
 
 // ---- Common messages and senders ----
 
-TEST_F(Dispatcher, CommonMessagesAndUnknownIds) {
+TEST_F(ContDispMessages, CommonMessagesAndUnknownIds) {
     Raw(&g_p, {5, COMMON_MESSAGE, COMM_SERVER_VERSION_GET_REQ});
     const Bytes v = AnswerTo(&g_p);
     ASSERT_EQ(v.size(), CONTDISP_VERSION_RESP_SIZE);
@@ -748,7 +748,7 @@ TEST_F(Dispatcher, CommonMessagesAndUnknownIds) {
     }
 }
 
-TEST_F(Dispatcher, RequestsOfAnotherDeviceAreDropped) {
+TEST_F(ContDispMessages, RequestsOfAnotherDeviceAreDropped) {
     const std::uint32_t d = CONTDISP_DEFAULT_MASK;
     // A subscription, an unsubscription and a dispatch from a peer: no
     // answer, nothing changes.

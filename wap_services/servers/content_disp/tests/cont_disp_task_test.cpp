@@ -145,6 +145,32 @@ void Scenario() {
     EXPECT_EQ(version.payload[9], 35);
     EXPECT_EQ(Until(kProducerObject, CONTDISP_COMMON_MESSAGE).payload, (Bytes{11, 0xF0, 1, 0x42, 0, 0, 0, 0}));
 
+    // An external dispatch in two fragments, the producer as the peer: the
+    // server's own dispatch goes through its task's queue, its verdict comes
+    // back to it and ends the dispatch.
+    const auto send = [](const Bytes& b) {
+        std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(b.size()));
+        std::memcpy(m, b.data(), b.size());
+        ASSERT_TRUE(ContDisp_SendReq(&g_producer_mem, m));
+    };
+    send({20, CONT_DISP_EXT_DISPATCH_REQ, 0x77, 0, 0, 5, 2, 0, 0, 't', 'e', 'x', 't', '/', 'x', '-', 'v', 'C', 'a',
+          'r', 'd', 0});
+    EXPECT_EQ(Until(kProducerObject, CONTDISP_EXT_DISPATCH_READY).payload, (Bytes{20, CONT_DISP_EXT_DISPATCH_READY, 0x77}));
+    send({20, CONT_DISP_EXT_FRAGMENT_REQ, 0x77, 1, 0, 3, 'a', 'b', 'c'});
+    EXPECT_EQ(Until(kProducerObject, CONTDISP_EXT_FRAGMENT_RESP).payload,
+              (Bytes{20, CONT_DISP_EXT_FRAGMENT_RESP, 0x77, 1, 0, 0, 0, 0}));
+    send({20, CONT_DISP_EXT_FRAGMENT_REQ, 0x77, 2, 0, 2, 'd', 'e'});
+    EXPECT_EQ(Until(kProducerObject, CONTDISP_EXT_FRAGMENT_RESP).payload,
+              (Bytes{20, CONT_DISP_EXT_FRAGMENT_RESP, 0x77, 2, 0, 0, 0, 0}));
+    offer = Until(kSubscriberObject, CONTDISP_DISPATCH_IND);
+    EXPECT_EQ(offer.sender, CONTDISP_SERVER_OBJECT);
+    ASSERT_NE(offer.offer, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(offer.offer->data), offer.offer->dataLength), "abcde");
+    ASSERT_TRUE(ContDisp_DispatchResp(subscriber, offer.offer->key, CONT_DISP_SUCCESS));
+    ContDisp_FreeDispatchInd(offer.offer);
+    EXPECT_EQ(Until(kProducerObject, CONTDISP_EXT_DISPATCH_RESP).payload,
+              (Bytes{20, CONT_DISP_EXT_DISPATCH_RESP, 0, 0, 0, 0, 0, 0}));
+
     // The last subscription goes, with its indication.
     ASSERT_TRUE(ContDisp_UnsubscribeReq(12, subscriber, "text/x-vCard"));
     EXPECT_EQ(StatusOf(Until(kSubscriberObject, CONTDISP_UNSUBSCRIBE_RESP).payload), CONT_DISP_SUCCESS);
