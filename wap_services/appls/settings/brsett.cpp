@@ -373,9 +373,17 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     return ooc_ptr(o);
 }
 
+// The provisioning type is subscribed under the connectivity mask of its
+// own, and ended under the same mask (the dispatcher needs the exact one).
+ContDispTypeReq ProvisioningType(std::uint8_t messageId) {
+    return ContDispTypeReq{1, messageId, CONTDISP_CONNECTIVITY_MASK, &BROWSER_SETT_PROV_BINARY_TYPE, 1,
+                           BROWSER_SETT_PROV_TYPE};
+}
+
 OocWord Lifecycle(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     if (a1 == 0) {
-        ContDisp_SubscribeReq(1, o, BROWSER_SETT_PROV_TYPE, &BROWSER_SETT_PROV_BINARY_TYPE, 1);
+        const ContDispTypeReq r = ProvisioningType(CONT_DISP_SUBSCRIBE_REQ);
+        ContDisp_SendReq(o, ContDisp_PackSubscribeReq(&r));
         RefreshMenuText(B(o));
         RegisterDialCode(B(o));
     }
@@ -383,7 +391,8 @@ OocWord Lifecycle(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
 }
 
 OocWord Deactivate(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
-    ContDisp_UnsubscribeReq(1, o, BROWSER_SETT_PROV_TYPE);
+    const ContDispTypeReq r = ProvisioningType(CONT_DISP_UNSUBSCRIBE_REQ);
+    ContDisp_SendReq(o, ContDisp_PackUnsubscribeReq(&r));
     return ooc_send_super(&BrowserSett_Class, o, id, a1, a2, a3);
 }
 

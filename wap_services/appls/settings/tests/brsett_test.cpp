@@ -345,6 +345,7 @@ void TheDialCode() {
     ASSERT_EQ(subscriptions.size(), 1u);
     EXPECT_EQ(subscriptions[0].mimeType, BROWSER_SETT_PROV_TYPE);
     EXPECT_EQ(subscriptions[0].binaryType, Bytes{0x36});
+    EXPECT_EQ(subscriptions[0].mask, CONTDISP_CONNECTIVITY_MASK);
     EXPECT_EQ(subscriptions[0].sender, BROWSER_SETT_OBJECT);
     // The type has its subscriber.
     InUi([] { st::Producer().IsSupported(BROWSER_SETT_PROV_TYPE); });
@@ -369,6 +370,7 @@ void TheDialCode() {
     const auto unsubscriptions = cdt::RequestsOf(CONT_DISP_UNSUBSCRIBE_REQ);
     ASSERT_EQ(unsubscriptions.size(), 1u);
     EXPECT_EQ(unsubscriptions[0].mimeType, BROWSER_SETT_PROV_TYPE);
+    EXPECT_EQ(unsubscriptions[0].mask, CONTDISP_CONNECTIVITY_MASK);
     // And the type has none.
     InUi([] { st::Producer().IsSupported(BROWSER_SETT_PROV_TYPE); });
     ASSERT_EQ(st::Producer().AnswersOf(CONTDISP_IS_SUPPORTED_RESP).size(), 2u);

@@ -52,13 +52,15 @@ std::string Message(const std::string& type, const std::string& body, const std:
 }
 
 // A message dispatched by the producer under its transaction id `tid`,
-// named by the source's record 0.
-void Offer(const std::string& message, std::uint8_t tid, const std::string& name = "http://h/a.dm") {
+// named by the source's record 0, or (`inOffer`) as the browser names it:
+// in the offer alone, through the client call.
+void Offer(const std::string& message, std::uint8_t tid, const std::string& name = "http://h/a.dm",
+           bool inOffer = false) {
     cdt::Content c;
     c.mimeType = DRM_APP_CONTENT_TYPE;
     c.data = message;
     c.name = name;
-    c.nameRecord = true;
+    c.nameRecord = !inOffer;
     InUi([&] { EXPECT_TRUE(g_producer->Dispatch(c, tid)); });
 }
 
@@ -117,18 +119,20 @@ void HandedOn() {
         std::string message;
         std::string type;
         std::string plain;
+        bool nameInOffer = false;
     } cases[] = {
         {"binary", Message("image/png", std::string("\x89PNG\0data", 9)), "image/png", std::string("\x89PNG\0data", 9)},
         {"base64", Message("audio/midi", "TVRoZA\r\n==", "base64"), "audio/midi", "MThd"},
         {"7bit, upper-case names", "--xyz\r\nCONTENT-TYPE: text/plain\r\nCONTENT-TRANSFER-ENCODING: 7BIT\r\n\r\nhi\r\n--xyz--\r\n",
          "text/plain", "hi"},
+        {"named in the offer", Message("image/png", "png"), "image/png", "png", true},
     };
     unsigned blocks = 0;
     std::uint8_t tid = 31;
     for (const auto& c : cases) {
         ClearRecords();
         InUi([] { g_plain->Hold(true); });
-        Offer(c.message, tid, std::string("http://h/") + c.what);
+        Offer(c.message, tid, std::string("http://h/") + c.what, c.nameInOffer);
         ASSERT_TRUE(SettleUntil([] { return !g_plain->Offers().empty(); })) << c.what;
         EXPECT_EQ(App()->state, DRM_APP_HANDING_ON) << c.what;
         EXPECT_TRUE(Verdicts().empty()) << c.what << ": no answer before the dispatcher's reply";
@@ -154,7 +158,7 @@ void HandedOn() {
         EXPECT_EQ(LiveBlocks(), blocks) << c.what;
         --tid;
     }
-    EXPECT_EQ(DrmMsgParser_Calls().size(), 3u);
+    EXPECT_EQ(DrmMsgParser_Calls().size(), 4u);
 }
 
 // A message that does not unpack, and a dispatch the dispatcher refuses:
