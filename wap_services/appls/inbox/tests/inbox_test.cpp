@@ -15,6 +15,8 @@
 #include "inbox.h"
 #include "inbox_fixture.h"
 #include "kmf_msg.h"
+#include "pmm.h"
+#include "pmm_test_folder.h"
 #include "soft_notif_appl.h"
 #include "text.h"
 #include "zn.h"
@@ -485,9 +487,18 @@ void (*g_run)() = nullptr;
 
 TEST_P(InboxUiTest, OnTheUiTask) {
     g_run = GetParam().run;
+    // The store on a fresh folder of its own.
+    PmmTestFolder folder;
     dialog_test::Run([] {
+        bool started = false;
+        InUi([&] {
+            pmm_init();
+            started = pmm_started();
+        });
+        ASSERT_TRUE(started);
         Start();
         if (!::testing::Test::HasFatalFailure()) g_run();
+        InUi([] { pmm_stop(); });
     });
 }
 
