@@ -547,15 +547,17 @@ void CheckServiceLoadings(std::ostringstream& problems) {
     if (heard2.rfind("Received|application/vnd.wap.slc|", 0) != 0)
         problems << "the execute-high loading: the host's push listener heard \"" << heard2 << "\"\n";
     // The page's screens say what they are from here on (the idle screen's
-    // flags would let its lines draw over the page).
-    if (!WaitFor([] {
-            auto running = std::make_shared<bool>(false);
-            OnUiTask([running] { *running = CM_Timer_Remaining(INBOXServer_ExecuteTimer()) > 0; });
-            return *running;
+    // flags would let its lines draw over the page); then the delay is cut
+    // short.
+    auto delayed = std::make_shared<bool>(false);
+    if (!WaitFor([delayed] {
+            OnUiTask([delayed] { *delayed = CM_Timer_Remaining(INBOXServer_ExecuteTimer()) > 0; });
+            return *delayed;
         }))
         problems << "the execute-high loading's delay never started\n";
     rip_app_reset();
-    if (!CutShort(INBOXServer_ExecuteTimer)) problems << "the execute-high loading's delay was not cut short\n";
+    if (*delayed && !CutShort(INBOXServer_ExecuteTimer))
+        problems << "the execute-high loading's delay was not cut short\n";
     if (!SiteSaw("GET /page.html")) problems << "the execute-high loading's page was not asked for\n";
     DisplayShows(problems, Golden("R740_BROWSER_GOLDEN_DIR", "page.png"));
     if (!WaitFor([&] { return Sls() == sls; }))
