@@ -13,7 +13,7 @@
 #include "BookmarksApp.h"
 #include "sett_dialogs.h"
 #include "ConfirmationQuery.h"
-#include "InboxServer.h"
+#include "inbox_server.h"
 #include "dialog_harness.h"
 #include "gdi.h"
 #include "golden.h"
@@ -62,7 +62,8 @@ void Create() {
         OptionsList_Create(OPTIONSLIST_OBJECT);
         bookmarks_app_create(BOOKMARKS_APP_OBJECT);
         g_textMessage = uib::MakeRecorder(0x68);
-        inbox_server_create(INBOX_SERVER_OBJECT);
+        INBOXServer_ResetForTest();
+        INBOXServer_Create(INBOX_SERVER_OBJECT);
         g_app = uib::MakeRecorder(0x56);
         // The text service's result buffer is made at its first use and
         // kept: made here, it stays out of the tests' block counts.
@@ -545,7 +546,11 @@ void TheFixedEntries() {
     EXPECT_EQ(bookmarks_app_opened(), (std::vector<OocWord>{0, 1}));
     choose(4);
     Settle();
-    EXPECT_EQ(inbox_server_messages(), std::vector<std::uint8_t>{0x14});
+    std::vector<std::uint8_t> ids;
+    InUi([&] {
+        for (const InboxRequestSeen& r : INBOXServer_RequestsForTest()) ids.push_back(r.id);
+    });
+    EXPECT_EQ(ids, std::vector<std::uint8_t>{0x14}) << "the browser asks the inbox to open";
     choose(5);
     choose(6);
     // The settings application opens the appearance and download pages.

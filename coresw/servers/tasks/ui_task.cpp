@@ -5,7 +5,7 @@
 
 #include "BookmarksApp.h"
 #include "GroupMember.h"
-#include "InboxServer.h"
+#include "inbox_server.h"
 #include "inbox.h"
 #include "inbox_sett.h"
 #include "v_viewer.h"
@@ -80,7 +80,7 @@ const CM_StartEntry kUiStart[] = {
     {OPTIONSLIST_OBJECT, 0, OptionsList_Create}, {RZWIDGETIF_OBJECT, 0, RZWidgetIF_Create},
     {SELECTLIST_OBJECT, 0, SelectList_Create},
     {BOOKMARKS_APP_OBJECT, 0, bookmarks_app_create}, {BCALLBACK_APP_OBJECT, 0, bcallbackApplication_create},
-    {INBOX_SERVER_OBJECT, 0, inbox_server_create},
+    {INBOX_SERVER_OBJECT, 0, INBOXServer_Create},
     {WAP_CONN_SERVER_OBJECT, 0, WAP_CONNServer_Create}, M(61), M(65), M(66), M(68),
     M(70), M(71), M(72), M(73), M(76),
     {RZ_BROWSER_PANEL_OBJECT, 0, RZ_Browser_AppPanel_Create},

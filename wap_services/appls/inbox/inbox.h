@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "InboxServer.h"
+#include "inbox_server.h"
 #include "opt_app.h"
 #include "panel_app.h"
 #include "text_viewer_deleg.h"

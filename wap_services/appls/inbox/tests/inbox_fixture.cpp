@@ -12,6 +12,11 @@
 #include "cm_connlayer.h"
 #include "dialog_frame.h"
 #include "inbox.h"
+#include "inbox_lib.h"
+#include "inbox_server.h"
+#include "kmf_msg.h"
+#include "os_mem.h"
+#include "start_url_app.h"
 #include "os.h"
 #include "panel_server.h"
 #include "rz_browser_application.h"
@@ -49,6 +54,20 @@ const OocClass kBrowserClass = {&kBrowserClass, &ConnLayer_Class, kBrowserEvents
 const OocEvent kSettingsEvents[] = {{OOC_DEFAULT, RecordSettings}, {0, nullptr}};
 const OocClass kSettingsClass = {&kSettingsClass, &ConnLayer_Class, kSettingsEvents, 1, sizeof(ConnLayer),
                                  "TestBrowserSett"};
+// The start-URL application: the links it is asked to open, their blocks
+// freed.
+std::vector<std::u16string> g_startUrls;
+OocWord RecordStartUrl(void*, std::uint16_t id, OocWord, OocWord a2, OocWord) {
+    if (id != START_URL_APP_LOAD_URL) return 0;
+    auto* url = ooc_as<ucs2_char>(a2);
+    g_startUrls.push_back(Str(url));
+    if (url) os_block_dealloc(url);
+    return 0;
+}
+const OocEvent kStartUrlEvents[] = {{OOC_DEFAULT, RecordStartUrl}, {0, nullptr}};
+const OocClass kStartUrlClass = {&kStartUrlClass, &ConnLayer_Class, kStartUrlEvents, 1, sizeof(ConnLayer),
+                                 "TestStartUrl"};
+ConnLayer g_startUrlObject;
 const OocEvent kMenuEvents[] = {{OOC_DEFAULT, RecordMenu}, {0, nullptr}};
 const OocClass kMenuClass = {&kMenuClass, &Object_Class, kMenuEvents, 1, sizeof(MenuIF), "TestMenuIF"};
 ConnLayer g_browserObject, g_settingsObject;
@@ -70,7 +89,7 @@ void Start() {
     g_browser.clear();
     g_settings.clear();
     g_menu.clear();
-    inbox_server_reset();
+    g_startUrls.clear();
     tone_server_standin_reset();
     confq_deleg_reset();
     RtcDelegResetForTest();
@@ -80,21 +99,25 @@ void Start() {
     InUi([] {
         const auto ui = static_cast<std::uint8_t>(os_running_task_get());
         for (std::uint16_t o : {INBOX_SERVER_OBJECT, INBOX_UI_OBJECT, kInboxSettingsObject, kBrowserObject,
-                                kSettingsObject, TONE_SERVER_OBJECT})
+                                kSettingsObject, TONE_SERVER_OBJECT, START_URL_APP_OBJECT})
             routes[o] = ui;
         zn_object_table_use(routes, sizeof routes);
+        // The recorder takes the start-URL application's place.
+        if (StartUrlApp* made = StartUrlApp_Instance(); made && CM_ComMgr_Record(made)) CM_ComMgr_Unregister(made);
         for (auto [object, cls, number] : {std::tuple{&g_browserObject, &kBrowserClass, kBrowserObject},
-                                           std::tuple{&g_settingsObject, &kSettingsClass, kSettingsObject}}) {
+                                           std::tuple{&g_settingsObject, &kSettingsClass, kSettingsObject},
+                                           std::tuple{&g_startUrlObject, &kStartUrlClass, START_URL_APP_OBJECT}}) {
             *object = ConnLayer{cls, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
             ASSERT_NE(CM_ComMgr_Register(object, number, 0), 0);
             CM_ComMgr_SetReady(object);
         }
         // The menu interface lives inside the browser application.
         RZ_Browser_Application_Get()->menu.cls = &kMenuClass;
-        inbox_server_create(INBOX_SERVER_OBJECT);
+        INBOXServer_ResetForTest();
+        Inbox_StoreReset();
+        INBOXServer_Create(INBOX_SERVER_OBJECT);
+        ASSERT_NE(INBOXServer_Instance(), nullptr);
         ASSERT_NE(tone_server_standin_create(), nullptr);
-        pendingSi = nullptr;
-        inboxUiBusy = 0;
         // The text service's result buffers are made at their first use and
         // kept: made here, they stay out of the tests' block counts.
         text_get(TEXT_ID(INBOX_TXT_TITLE), text_current_language);
@@ -109,6 +132,108 @@ void Start() {
 std::u16string Str(const ucs2_char* s) {
     std::u16string out;
     for (; s && *s; ++s) out += static_cast<char16_t>(*s);
+    return out;
+}
+
+namespace {
+ucs2_char* Block(const std::u16string& s) {
+    if (s.empty()) return nullptr;
+    auto* b = static_cast<ucs2_char*>(os_block_alloc(static_cast<std::uint32_t>((s.size() + 1) * sizeof(ucs2_char))));
+    if (!b) return nullptr;
+    std::memcpy(b, s.data(), s.size() * sizeof(ucs2_char));
+    b[s.size()] = 0;
+    return b;
+}
+}  // namespace
+
+InboxSi* SiNew(const InboxSiFields& f) {
+    InboxSi* si = InboxSi_New();
+    if (!si) return nullptr;
+    si->isNew = 1;
+    si->action = f.action;
+    si->created = f.created;
+    si->expires = f.expires;
+    si->href = Block(f.href);
+    si->siId = Block(f.siId);
+    si->text = Block(f.text);
+    return si;
+}
+
+InboxSl* SlNew(const InboxSlFields& f) {
+    InboxSl* sl = InboxSl_New();
+    if (!sl) return nullptr;
+    sl->action = f.action;
+    sl->date = f.date;
+    sl->url = Block(f.url);
+    sl->isNew = 1;
+    return sl;
+}
+
+std::uint16_t StoreSi(const InboxSiFields& fields, bool isNew) {
+    std::uint16_t index = 0;
+    InUi([&] {
+        InboxSi* si = SiNew(fields);
+        si->isNew = isNew ? 1 : 0;
+        EXPECT_EQ(InboxSi_Append(si, &index), INBOX_OK);
+        InboxSi_Free(si);
+    });
+    return index;
+}
+
+std::uint16_t StoreSl(const InboxSlFields& fields, bool isNew) {
+    std::uint16_t index = 0;
+    InUi([&] {
+        InboxSl* sl = SlNew(fields);
+        sl->isNew = isNew ? 1 : 0;
+        EXPECT_EQ(InboxSl_Add(sl, &index), INBOX_SL_ADD_STORED);
+        InboxSl_Free(sl);
+    });
+    return index;
+}
+
+std::vector<std::u16string> StoredSiTexts() {
+    std::vector<std::u16string> out;
+    InUi([&] {
+        std::uint16_t index = INBOX_SI_END;
+        if (InboxSi_HeadGet(&index) != INBOX_OK) return;
+        for (unsigned guard = 0; index != INBOX_SI_END && guard < 16; ++guard) {
+            InboxSi* si = nullptr;
+            if (InboxSi_Read(index, &si) != INBOX_OK || !si) break;
+            out.push_back(Str(si->text));
+            index = si->next;
+            InboxSi_Free(si);
+        }
+    });
+    return out;
+}
+
+void IndicateNew(void* record, std::uint16_t storeFull, std::uint8_t stored, std::uint8_t isSl) {
+    INBOX_NEW_IND ind{};
+    ind.id = INBOX_MSG_NEW_IND;
+    ind.record = record;
+    ind.storeFull = storeFull;
+    ind.stored = stored;
+    ind.isSl = isSl;
+    if (std::uint8_t* m = InboxMsg_NewIndPack(ind)) CM_ComMgr_SendInd(INBOXServer_Instance(), m);
+}
+
+void IndicateOpen() {
+    std::uint8_t* m = CM_KMFMes_Alloc(sizeof(INBOX_LIST_REQ));
+    if (!m) return;
+    const INBOX_LIST_REQ r{0, INBOX_MSG_OPEN_INBOX, {0, 0}};
+    std::memcpy(m, &r, sizeof r);
+    CM_ComMgr_SendInd(INBOXServer_Instance(), m);
+}
+
+std::vector<InboxRequestSeen> Requests() {
+    std::vector<InboxRequestSeen> out;
+    InUi([&] { out = INBOXServer_RequestsForTest(); });
+    return out;
+}
+
+std::vector<std::u16string> StartUrls() {
+    std::vector<std::u16string> out;
+    InUi([&] { out = g_startUrls; });
     return out;
 }
 

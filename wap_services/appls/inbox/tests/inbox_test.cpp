@@ -15,6 +15,8 @@
 #include "inbox.h"
 #include "inbox_fixture.h"
 #include "kmf_msg.h"
+#include "pmm.h"
+#include "pmm_test_folder.h"
 #include "soft_notif_appl.h"
 #include "text.h"
 #include "zn.h"
@@ -36,7 +38,7 @@ InboxSiFields Si(std::uint8_t action, const std::u16string& text, const std::u16
 }
 
 void Arrive(const InboxSiFields& fields, std::uint8_t stored) {
-    InUi([&] { inbox_server_indicate_new(inbox_server_si_new(fields), 0, stored, 0); });
+    InUi([&] { IndicateNew(SiNew(fields), 0, stored, 0); });
 }
 
 void Notify(OocWord code, OocWord value = 0) {
@@ -45,7 +47,7 @@ void Notify(OocWord code, OocWord value = 0) {
 
 std::vector<std::uint8_t> RequestIds() {
     std::vector<std::uint8_t> out;
-    for (const InboxRequestSeen& r : inbox_server_requests()) out.push_back(r.id);
+    for (const InboxRequestSeen& r : Requests()) out.push_back(r.id);
     return out;
 }
 
@@ -65,12 +67,16 @@ std::vector<std::u16string> Items(const OptListDelegStart* r) {
 }
 std::u16string Id(std::uint16_t id) { return u"#" + std::u16string(1, static_cast<char16_t>(id)); }
 
+// A new message without link and a read one with a link, in the store: the
+// new one is listed first.
+std::uint16_t g_noLink = 0, g_withLink = 0;
+const InboxDate kWithLinkCreated = {1, 2, 2005, 13, 4, 5, 0};
 void TwoMessages() {
-    inbox_server_list_set({{4, 1, 0, INBOX_SI_SIGNAL_MEDIUM, 0, u"No link"},
-                           {7, 0, 1, INBOX_SI_SIGNAL_HIGH, 0, u"With link"}});
+    g_noLink = StoreSi({INBOX_SI_SIGNAL_MEDIUM, u"No link", u"", u"", {}, {}}, true);
+    g_withLink = StoreSi({INBOX_SI_SIGNAL_HIGH, u"With link", u"http://x", u"", kWithLinkCreated, {}}, false);
 }
 
-void OpenInbox() { InUi([] { inbox_server_indicate_open(); }); }
+void OpenInbox() { InUi([] { IndicateOpen(); }); }
 
 // ---- The cases ----
 
@@ -80,7 +86,7 @@ void ThreeArrivalsWhileClosed() {
     EXPECT_EQ(Notification(), Text(INBOX_TXT_ONE_NEW));
     Arrive(Si(INBOX_SI_SIGNAL_HIGH, u"two"), 1);
     EXPECT_EQ(Notification(), Count(2));
-    InUi([] { inbox_server_indicate_new(inbox_server_sl_new({INBOX_SL_EXECUTE_LOW, u"http://a", {}}), 0, 1, 1); });
+    InUi([] { IndicateNew(SlNew({INBOX_SL_EXECUTE_LOW, u"http://a", {}}), 0, 1, 1); });
     EXPECT_EQ(Notification(), Count(3)) << "a stored SL counts as new";
     // A kept signal-low message is not announced.
     Arrive(Si(INBOX_SI_SIGNAL_LOW, u"low"), 1);
@@ -106,7 +112,7 @@ void ThreeArrivalsWhileClosed() {
     ASSERT_EQ(more.size(), 4u);
     EXPECT_EQ(more[3][2] << 8 | more[3][3], 12);
     EXPECT_EQ(more[3][4], 4);
-    EXPECT_EQ(inbox_server_messages(), std::vector<std::uint8_t>{}) << "nothing asked of the server";
+    EXPECT_TRUE(Requests().empty()) << "nothing asked of the server";
     // Dismissed: the note, the copy freed, and after the note the inbox closes.
     Notify(INBOX_NOTIF_DISMISS);
     EXPECT_EQ(App()->newCount, 0);
@@ -177,12 +183,13 @@ void SelectOpensALink() {
     Key(kDown);
     Key(kSend);
     ASSERT_TRUE(DialogsGone());
-    const auto requests = inbox_server_requests();
+    const auto requests = Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].id, INBOX_MSG_OPEN_REQ);
     EXPECT_FALSE(requests[1].hasUrl);
-    EXPECT_EQ(requests[1].index, 7);
+    EXPECT_EQ(requests[1].index, g_withLink);
     EXPECT_EQ(requests[1].type, 0);
+    EXPECT_EQ(StartUrls(), std::vector<std::u16string>{u"http://x"}) << "the server opens its link";
     EXPECT_EQ(App()->state, INBOX_UI_IDLE) << "closed after the open answer";
     EXPECT_EQ(g_browser.size(), 1u);
 }
@@ -204,11 +211,12 @@ void DeleteAsksThenFetchesAgain() {
     EXPECT_EQ(RequestIds(), std::vector<std::uint8_t>{INBOX_MSG_LIST_REQ}) << "nothing deleted before the answer";
     InUi([] { EXPECT_TRUE(confq_deleg_answer(CONFQ_QUESTION_YES)); });
     EXPECT_EQ(confq_deleg_alive(), 0) << "the query ended";
-    const auto requests = inbox_server_requests();
+    const auto requests = Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].id, INBOX_MSG_DELETE_REQ);
-    EXPECT_EQ(requests[1].index, 4);
+    EXPECT_EQ(requests[1].index, g_noLink);
     EXPECT_EQ(requests[1].type, 0);
+    EXPECT_EQ(StoredSiTexts(), std::vector<std::u16string>{u"With link"}) << "deleted from the store";
     ASSERT_EQ(Notes().size(), 1u);
     EXPECT_EQ(NoteText(Notes()[0]), INBOX_TXT_DELETED);
     // The note closed: the list is fetched again.
@@ -278,21 +286,19 @@ void ShownAtOnceOpened() {
     EXPECT_EQ(Str(App()->viewerText), u"News\nLink: http://n.example/\n") << "no dates";
     Key(kSoftKeyA);
     ASSERT_TRUE(DialogsGone());
-    const auto requests = inbox_server_requests();
+    const auto requests = Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].id, INBOX_MSG_OPEN_REQ);
     EXPECT_TRUE(requests[0].hasUrl) << "the link itself passes to the server";
     EXPECT_EQ(requests[0].url, u"http://n.example/");
     EXPECT_EQ(requests[0].index, 0);
+    EXPECT_EQ(StartUrls(), std::vector<std::u16string>{u"http://n.example/"});
     EXPECT_EQ(App()->state, INBOX_UI_IDLE);
     EXPECT_EQ(LiveBlocks(), blocks);
 }
 
 void DetailsOfListedMessages() {
     TwoMessages();
-    InboxSiFields si = Si(INBOX_SI_SIGNAL_HIGH, u"Hello", u"http://x");
-    si.created = {1, 2, 2005, 13, 4, 5, 0};
-    inbox_server_details_set(si, {});
     OpenInbox();
     ASSERT_NE(ListShown(), nullptr);
     Key(kDown);
@@ -301,12 +307,12 @@ void DetailsOfListedMessages() {
     Key(kDown);
     Key(kSoftKeyA);
     ASSERT_TRUE(ViewerShown());
-    const auto requests = inbox_server_requests();
+    const auto requests = Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].id, INBOX_MSG_DETAILS_REQ);
-    EXPECT_EQ(requests[1].index, 7);
+    EXPECT_EQ(requests[1].index, g_withLink);
     EXPECT_EQ(Str(App()->viewerTitle), u"With link");
-    EXPECT_EQ(Str(App()->viewerText), u"Hello\nLink: http://x\nCreated: 13:4:5\n1.2.2005")
+    EXPECT_EQ(Str(App()->viewerText), u"With link\nLink: http://x\nCreated: 13:4:5\n1.2.2005")
         << "no line feed without an expiry date";
     EXPECT_EQ(App()->details, nullptr) << "the details record freed once shown";
     // Back to its options.
@@ -322,8 +328,7 @@ void DetailsOfListedMessages() {
 }
 
 void DetailsOfAnSl() {
-    inbox_server_list_set({{2, 1, 1, INBOX_SL_EXECUTE_LOW, 1, u"http://sl.example/"}});
-    inbox_server_details_set({}, {INBOX_SL_EXECUTE_LOW, u"http://sl.example/", {9, 10, 2006, 8, 7, 6, 0}});
+    StoreSl({INBOX_SL_EXECUTE_LOW, u"http://sl.example/", {9, 10, 2006, 8, 7, 6, 0}}, true);
     const unsigned blocks = LiveBlocks();
     OpenInbox();
     ASSERT_NE(ListShown(), nullptr);
@@ -332,7 +337,7 @@ void DetailsOfAnSl() {
     Key(kDown);
     Key(kSoftKeyA);
     ASSERT_TRUE(ViewerShown());
-    const auto requests = inbox_server_requests();
+    const auto requests = Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].type, 1) << "the SL's type";
     EXPECT_EQ(Str(App()->viewerText), u"Link: http://sl.example/\n\nReceived: 8:7:6\n9.10.2006");
@@ -359,15 +364,15 @@ void EmptyList() {
 }
 
 void PendingSiHandedOver() {
-    InUi([] { pendingSi = inbox_server_si_new(Si(INBOX_SI_SIGNAL_MEDIUM, u"first")); });
+    InUi([] { pendingSi = SiNew(Si(INBOX_SI_SIGNAL_MEDIUM, u"first")); });
     OpenInbox();
     ASSERT_NE(ListShown(), nullptr);
-    EXPECT_EQ(inbox_server_si_processed(), std::vector<std::u16string>{u"first"}) << "opening the list";
+    EXPECT_EQ(StoredSiTexts(), std::vector<std::u16string>{u"first"}) << "opening the list";
     EXPECT_EQ(pendingSi, nullptr);
-    InUi([] { pendingSi = inbox_server_si_new(Si(INBOX_SI_SIGNAL_MEDIUM, u"second")); });
+    InUi([] { pendingSi = SiNew(Si(INBOX_SI_SIGNAL_MEDIUM, u"second")); });
     Key(kBack);
     ASSERT_TRUE(DialogsGone());
-    EXPECT_EQ(inbox_server_si_processed(), (std::vector<std::u16string>{u"first", u"second"})) << "back to idle";
+    EXPECT_EQ(StoredSiTexts(), (std::vector<std::u16string>{u"first", u"second"})) << "back to idle";
     EXPECT_EQ(pendingSi, nullptr);
     EXPECT_EQ(inboxUiBusy, 0);
 }
@@ -390,7 +395,7 @@ void MenuOpensTheInbox() {
 void OnlyFromThisDevice() {
     static InboxSi* record = nullptr;
     InUi([] {
-        record = inbox_server_si_new(Si(INBOX_SI_SIGNAL_HIGH, u"far"));
+        record = SiNew(Si(INBOX_SI_SIGNAL_HIGH, u"far"));
         for (std::uint8_t device : {std::uint8_t{1 << 2}, std::uint8_t{ZN_DEV_OWN}}) {
             CLProxy sender;
             CLProxy_Init(&sender, &CLProxyAuto_Class, INBOX_SERVER_OBJECT, INBOX_SERVER_RESOURCE, 0, device);
@@ -425,7 +430,7 @@ void UnexpectedEventsChangeNothing() {
     });
     EXPECT_EQ(host::assert_report_count(), before + 2);
     EXPECT_EQ(App()->state, INBOX_UI_IDLE);
-    EXPECT_TRUE(inbox_server_requests().empty());
+    EXPECT_TRUE(Requests().empty());
     EXPECT_TRUE(g_browser.empty());
 }
 
@@ -482,9 +487,18 @@ void (*g_run)() = nullptr;
 
 TEST_P(InboxUiTest, OnTheUiTask) {
     g_run = GetParam().run;
+    // The store on a fresh folder of its own.
+    PmmTestFolder folder;
     dialog_test::Run([] {
+        bool started = false;
+        InUi([&] {
+            pmm_init();
+            started = pmm_started();
+        });
+        ASSERT_TRUE(started);
         Start();
         if (!::testing::Test::HasFatalFailure()) g_run();
+        InUi([] { pmm_stop(); });
     });
 }
 
