@@ -642,6 +642,29 @@ void OnlyFromThisDevice() {
     EXPECT_EQ(g_replies, std::vector<std::uint16_t>{INBOX_KEY_DELETE_REPLY});
 }
 
+// Start subscribes both types with their binary codes; deactivation
+// unsubscribes them and ends the timers.
+void SubscriptionsAndDeactivation() {
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> subscribed;
+    InUi([&] {
+        for (const cdt::Request& r : cdt::RequestsOf(CONT_DISP_SUBSCRIBE_REQ, INBOX_SERVER_OBJECT))
+            subscribed.emplace_back(r.mimeType, r.binaryType);
+    });
+    EXPECT_EQ(subscribed, (std::vector<std::pair<std::string, std::vector<std::uint8_t>>>{
+                              {"application/vnd.wap.sic", {0x2E}}, {"application/vnd.wap.slc", {0x30}}}));
+    InUi([] { ooc_send0(Server(), CL_DEACTIVATE); });
+    Settle();
+    std::vector<std::string> unsubscribed;
+    InUi([&] {
+        for (const cdt::Request& r : cdt::RequestsOf(CONT_DISP_UNSUBSCRIBE_REQ, INBOX_SERVER_OBJECT))
+            unsubscribed.push_back(r.mimeType);
+    });
+    EXPECT_EQ(unsubscribed, (std::vector<std::string>{"application/vnd.wap.sic", "application/vnd.wap.slc"}));
+    std::uint32_t timers = 1;
+    InUi([&] { timers = INBOXServer_IdleTimer() | INBOXServer_ExecuteTimer(); });
+    EXPECT_EQ(timers, 0u);
+}
+
 // The factory reset empties the store; other resets leave it.
 void FactoryReset() {
     PushSi({0x07, "", "", "kept", "", ""});
@@ -675,6 +698,7 @@ const Case kCases[] = {
     {"OpenDetailsDelete", OpenDetailsDelete},
     {"OnlyFromThisDevice", OnlyFromThisDevice},
     {"FactoryReset", FactoryReset},
+    {"SubscriptionsAndDeactivation", SubscriptionsAndDeactivation},
 };
 
 class InboxServerTest : public ::testing::TestWithParam<Case> {};
