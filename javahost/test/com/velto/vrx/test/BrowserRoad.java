@@ -362,19 +362,18 @@ final class BrowserRoad {
                               + "[\"tags\", \"hot\"], [\"size\", \"M\"], [\"go\", \"Send\"]]";
         BootTest.check(sent("GET", chosen), "the chosen options sent by GET: " + chosen);
 
-        // The host opens another page while the select list is open; the
-        // list answered afterwards changes nothing of the new page.
+        // The host opens another page while the select list is open: the
+        // phone is first brought back to its idle screen (the list closed
+        // unanswered), then the new page comes.
         openForm("form.html", skipped);
         presses(KEY_DOWN, TO_CITY);
         press(KEY_SELECT);
         BootTest.expectDisplay(golden("form_city_list.png"));
         browser.browserLoad(base + "next.html", 0);
         BootTest.check(pushedOf(base + "next.html", skipped) != null, "the host's page while the select list is open");
-        press(KEY_SELECT);
         BootTest.expectDisplay(golden("next.png"));
 
-        // Last: the same with the editor, four digits typed, then accepted
-        // after the host's page came.
+        // Last: the same with the editor, four digits typed.
         openForm("form.html", skipped);
         press(KEY_SELECT);
         BootTest.expectDisplay(golden("form_editor.png"));
@@ -382,7 +381,6 @@ final class BrowserRoad {
         BootTest.expectDisplay(golden("form_editor_5678.png"));
         browser.browserLoad(base + "next.html", 0);
         BootTest.check(pushedOf(base + "next.html", skipped) != null, "the host's page while the editor is open");
-        press(KEY_SELECT);
         BootTest.expectDisplay(golden("next.png"));
     }
 
