@@ -58,6 +58,7 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cm_timer.h"
+#include "command_output.h"
 #include "inbox.h"
 #include "inbox_lib.h"
 #include "soft_notif_appl.h"
@@ -91,19 +92,6 @@ std::string Env(const char* name) {
 
 std::string g_documents;  // a folder of the scratch folder
 
-std::string Run(const std::string& command, bool* ok) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) {
-        *ok = false;
-        return out;
-    }
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    *ok = ::pclose(p) == 0;
-    return out;
-}
-
 Bytes ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -119,7 +107,7 @@ Bytes Compile(std::ostringstream& problems, const std::string& name, const std::
     const std::string in = g_documents + "/" + name + ".xml", out = g_documents + "/" + name;
     std::ofstream(in, std::ios::binary) << xml;
     bool ok = false;
-    const std::string log = Run(std::string(R740_XML2WBXML) + " -o '" + out + "' '" + in + "' 2>&1", &ok);
+    const std::string log = command_output(std::string(R740_XML2WBXML) + " -o '" + out + "' '" + in + "' 2>&1", &ok);
     const Bytes bytes = ok ? ReadFile(out) : Bytes();
     if (bytes.empty()) problems << "xml2wbxml refused " << name << ":\n" << log << "\n";
     return bytes;
@@ -151,7 +139,7 @@ std::string HmacHex(const Bytes& key, const Bytes& data) {
         hexKey += two;
     }
     bool ok = false;
-    std::string out = Run("python3 -c \"import hmac,hashlib,sys; print(hmac.new(bytes.fromhex('" + hexKey +
+    std::string out = command_output("python3 -c \"import hmac,hashlib,sys; print(hmac.new(bytes.fromhex('" + hexKey +
                               "'), open(sys.argv[1],'rb').read(), hashlib.sha1).hexdigest())\" '" + path + "'",
                           &ok);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();

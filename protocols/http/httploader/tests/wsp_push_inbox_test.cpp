@@ -28,6 +28,7 @@
 #include "cm_taskloop.h"
 #include "cm_timer.h"
 #include "coding.h"
+#include "command_output.h"
 #include "cont_disp.h"
 #include "group_starter.h"
 #include "hcodec.h"
@@ -57,19 +58,6 @@ constexpr std::uint16_t kReport = SMS_RESOURCE << 8 | SMS_DELIVERY_REPORT;
 
 // ---- The document ----
 
-std::string Run(const std::string& command, bool* ok) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) {
-        *ok = false;
-        return out;
-    }
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    *ok = ::pclose(p) == 0;
-    return out;
-}
-
 // A service indication compiled by xml2wbxml in a scratch folder.
 Bytes CompiledSi() {
     char pattern[] = "/tmp/r740-sipush-XXXXXX";
@@ -83,7 +71,7 @@ Bytes CompiledSi() {
                          "action=\"signal-medium\" created=\"2003-12-25T00:00:00Z\">"
                          "Pushed over the air to port 2948</indication></si>\n";
     bool ok = false;
-    const std::string log = Run("xml2wbxml -o '" + out + "' '" + in + "' 2>&1", &ok);
+    const std::string log = command_output("xml2wbxml -o '" + out + "' '" + in + "' 2>&1", &ok);
     std::ifstream file(out, std::ios::binary);
     Bytes bytes(std::istreambuf_iterator<char>(file), {});
     std::error_code ec;

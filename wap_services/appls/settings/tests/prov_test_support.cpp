@@ -8,23 +8,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "command_output.h"
+
 namespace prov_test {
 
 namespace {
-
-std::string Run(const std::string& command, bool* ok) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) {
-        *ok = false;
-        return out;
-    }
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    *ok = ::pclose(p) == 0;
-    return out;
-}
 
 struct TempFolder {
     std::string path;
@@ -35,7 +23,7 @@ struct TempFolder {
     }
     ~TempFolder() {
         bool ok = false;
-        Run("rm -rf '" + path + "'", &ok);
+        command_output("rm -rf '" + path + "'", &ok);
     }
 };
 
@@ -57,7 +45,7 @@ Bytes CompileXml(const std::string& xml, bool stringTable) {
         file << xml;
     }
     bool ok = false;
-    const std::string log = Run(std::string("xml2wbxml ") + (stringTable ? "" : "-n ") + "-o " + out + " " + in + " 2>&1", &ok);
+    const std::string log = command_output(std::string("xml2wbxml ") + (stringTable ? "" : "-n ") + "-o " + out + " " + in + " 2>&1", &ok);
     EXPECT_TRUE(ok) << "xml2wbxml refused:\n" << log << xml;
     if (!ok) return {};
     std::ifstream file(out, std::ios::binary);
@@ -86,7 +74,7 @@ std::string Hex(const Bytes& bytes) {
 
 Bytes Hmac(const Bytes& key, const Bytes& data) {
     bool ok = false;
-    const std::string out = Run("python3 -c 'import hmac,hashlib,sys; "
+    const std::string out = command_output("python3 -c 'import hmac,hashlib,sys; "
                                 "print(hmac.new(bytes.fromhex(sys.argv[1]), bytes.fromhex(sys.argv[2]), "
                                 "hashlib.sha1).hexdigest())' " +
                                     (key.empty() ? std::string("''") : Hex(key)) + " " +
