@@ -625,13 +625,20 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     return 0;
 }
 
+// The request in the message block of `a2` unpacked into *r; the block is
+// freed either way.
+template <class Request>
+bool TakeRequest(OocWord a2, bool (*unpack)(const std::uint8_t*, Request*), Request* r) {
+    auto* payload = ooc_as<std::uint8_t>(a2);
+    const bool ok = unpack(payload, r);
+    CM_KMFMes_Free(payload);
+    return ok;
+}
+
 OocWord ListReq(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     Server* s = S(o);
-    auto* payload = ooc_as<std::uint8_t>(a2);
     INBOX_LIST_REQ r{};
-    const bool ok = InboxMsg_ListReqUnpack(payload, &r);
-    CM_KMFMes_Free(payload);
-    if (!ok) return 0;
+    if (!TakeRequest(a2, InboxMsg_ListReqUnpack, &r)) return 0;
     if (s->listRequester) ooc_send0(s->listRequester, CL_RELEASE);
     s->listRequester = reinterpret_cast<void*>(ooc_send0(ooc_as<void>(a1), CL_DUPLICATE));
     s->listTid = r.tid;
@@ -646,24 +653,31 @@ OocWord ListReq(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
 
 OocWord DeleteReq(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     Server* s = S(o);
-    auto* payload = ooc_as<std::uint8_t>(a2);
     INBOX_ITEM_REQ r{};
-    const bool ok = InboxMsg_ItemReqUnpack(payload, &r);
-    CM_KMFMes_Free(payload);
-    if (!ok) return 0;
+    if (!TakeRequest(a2, InboxMsg_ItemReqUnpack, &r)) return 0;
     if (r.type == INBOX_ITEM_SL) InboxSl_Delete(r.index);
     else InboxSi_Delete(r.index);
     ReplyToSender(s, ooc_as<void>(a1), InboxMsg_DeleteReplyPack({r.tid, INBOX_MSG_DELETE_REPLY, 0, 0}));
     return 0;
 }
 
+// The indication stored at `index`, marked as seen; null when it cannot be
+// read.
+InboxSi* ReadSiSeen(std::uint16_t index) {
+    InboxSi* si = nullptr;
+    if (InboxSi_Read(index, &si) == INBOX_OK && si) {
+        si->isNew = 0;
+        InboxSi_Rewrite(index, si);
+        return si;
+    }
+    InboxSi_Free(si);
+    return nullptr;
+}
+
 OocWord OpenReq(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     Server* s = S(o);
-    auto* payload = ooc_as<std::uint8_t>(a2);
     INBOX_OPEN_REQ r{};
-    const bool ok = InboxMsg_OpenReqUnpack(payload, &r);
-    CM_KMFMes_Free(payload);
-    if (!ok) return 0;
+    if (!TakeRequest(a2, InboxMsg_OpenReqUnpack, &r)) return 0;
     ucs2_char* url = nullptr;
     if (r.url) {
         url = r.url;  // the request's block passes to the server
@@ -678,10 +692,8 @@ OocWord OpenReq(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
             InboxSl_Free(sl);
         }
     } else {
-        InboxSi* si = nullptr;
-        if (InboxSi_Read(r.index, &si) == INBOX_OK && si) {
-            si->isNew = 0;
-            InboxSi_Rewrite(r.index, si);
+        InboxSi* si = ReadSiSeen(r.index);
+        if (si) {
             url = Copy(si->href);
         } else {
             // Nothing to open: the answer still goes.
@@ -696,11 +708,8 @@ OocWord OpenReq(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
 
 OocWord DetailsReq(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     Server* s = S(o);
-    auto* payload = ooc_as<std::uint8_t>(a2);
     INBOX_ITEM_REQ r{};
-    const bool ok = InboxMsg_ItemReqUnpack(payload, &r);
-    CM_KMFMes_Free(payload);
-    if (!ok) return 0;
+    if (!TakeRequest(a2, InboxMsg_ItemReqUnpack, &r)) return 0;
     void* record = nullptr;
     if (r.type == INBOX_ITEM_SL) {
         InboxSl* sl = nullptr;
@@ -711,14 +720,7 @@ OocWord DetailsReq(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
             InboxSl_Free(sl);
         }
     } else {
-        InboxSi* si = nullptr;
-        if (InboxSi_Read(r.index, &si) == INBOX_OK && si) {
-            si->isNew = 0;
-            InboxSi_Rewrite(r.index, si);
-            record = si;
-        } else {
-            InboxSi_Free(si);
-        }
+        record = ReadSiSeen(r.index);
     }
     INBOX_DETAILS_REPLY d{};
     d.tid = r.tid;
