@@ -153,63 +153,64 @@ void PushTrace(const char* name, const std::uint8_t* payload, std::uint32_t n) {
     SimDebugOutput(line);
 }
 
+// A message that is `r` byte for byte; null when no block is free.
+template <class Record>
+std::uint8_t* PackFixed(const Record& r, const char* name) {
+    std::uint8_t* m = CM_KMFMes_Alloc(sizeof r);
+    if (!m) return nullptr;
+    std::memcpy(m, &r, sizeof r);
+    PushTrace(name, m, sizeof r);
+    return m;
+}
+
+// The record a message carries; zeroed when the message is shorter.
+template <class Record>
+Record UnpackFixed(const std::uint8_t* message, const char* name) {
+    PushTrace(name, nullptr, 0);
+    Record r{};
+    if (message && kmf_payload_available(message) >= sizeof r) std::memcpy(&r, message, sizeof r);
+    return r;
+}
+
 }  // namespace
 
 void WSPPush_TraceLevelSet(unsigned level) { g_push_trace_level = level; }
 unsigned WSPPush_TraceLevel() { return g_push_trace_level; }
 
 std::uint8_t* WSPInitPushReceiveReq::PACK(std::uint8_t id, std::uint16_t port) {
-    std::uint8_t* m = CM_KMFMes_Alloc(sizeof(WSPInitPushReceiveReq));
-    if (!m) return nullptr;
-    const WSPInitPushReceiveReq r{0, id, port};
-    std::memcpy(m, &r, sizeof r);
-    PushTrace("WSPInitPushReceiveReq::PACK", m, sizeof r);
-    return m;
+    return PackFixed(WSPInitPushReceiveReq{0, id, port}, "WSPInitPushReceiveReq::PACK");
 }
 
 const std::uint8_t* WSPInitPushReceiveReq::UNPACK(const std::uint8_t* message, std::uint16_t* port) {
-    PushTrace("WSPInitPushReceiveReq::UNPACK", nullptr, 0);
-    WSPInitPushReceiveReq r{};
-    if (message && kmf_payload_available(message) >= sizeof r) std::memcpy(&r, message, sizeof r);
+    const auto r = UnpackFixed<WSPInitPushReceiveReq>(message, "WSPInitPushReceiveReq::UNPACK");
     if (port) *port = r.port;
     return message + sizeof(WSPInitPushReceiveReq);
 }
 
 std::uint8_t* WSPInitPushReceiveResp::PACK(std::uint8_t id, std::uint8_t status) {
-    std::uint8_t* m = CM_KMFMes_Alloc(sizeof(WSPInitPushReceiveResp));
-    if (!m) return nullptr;
-    const WSPInitPushReceiveResp r{0, id, status};
-    std::memcpy(m, &r, sizeof r);
-    PushTrace("WSPInitPushReceiveResp::PACK", m, sizeof r);
-    return m;
+    return PackFixed(WSPInitPushReceiveResp{0, id, status}, "WSPInitPushReceiveResp::PACK");
 }
 
 const std::uint8_t* WSPInitPushReceiveResp::UNPACK(const std::uint8_t* message, std::uint8_t* status) {
-    PushTrace("WSPInitPushReceiveResp::UNPACK", nullptr, 0);
-    WSPInitPushReceiveResp r{};
-    if (message && kmf_payload_available(message) >= sizeof r) std::memcpy(&r, message, sizeof r);
+    const auto r = UnpackFixed<WSPInitPushReceiveResp>(message, "WSPInitPushReceiveResp::UNPACK");
     if (status) *status = r.status;
     return message + sizeof(WSPInitPushReceiveResp);
 }
 
 std::uint8_t* WSPPushInd::PACK(std::uint8_t id, WSPPushIndRecord* record) {
-    std::uint8_t* m = CM_KMFMes_Alloc(sizeof(WSPPushInd));
-    if (!m) return nullptr;
-    WSPPushInd ind{0, id, 0, nullptr, 0, nullptr};
-    if (record) {
-        ind = WSPPushInd{0, id, record->headerLength, record->pHTTPHeader, record->bodyLength, record->pBody};
+    const WSPPushInd ind = record ? WSPPushInd{0, id, record->headerLength, record->pHTTPHeader,
+                                               record->bodyLength, record->pBody}
+                                  : WSPPushInd{0, id, 0, nullptr, 0, nullptr};
+    std::uint8_t* m = PackFixed(ind, "WSPPushInd::PACK");
+    if (m && record) {  // the blocks now belong to the message
         record->pHTTPHeader = nullptr;
         record->pBody = nullptr;
     }
-    std::memcpy(m, &ind, sizeof ind);
-    PushTrace("WSPPushInd::PACK", m, sizeof ind);
     return m;
 }
 
 const std::uint8_t* WSPPushInd::UNPACK(const std::uint8_t* message, WSPPushIndRecord* record) {
-    PushTrace("WSPPushInd::UNPACK", nullptr, 0);
-    WSPPushInd ind{};
-    if (message && kmf_payload_available(message) >= sizeof ind) std::memcpy(&ind, message, sizeof ind);
+    const auto ind = UnpackFixed<WSPPushInd>(message, "WSPPushInd::UNPACK");
     if (record) *record = WSPPushIndRecord{ind.headersLen, ind.headers, ind.bodyLength, ind.body};
     return message + sizeof(WSPPushInd);
 }
