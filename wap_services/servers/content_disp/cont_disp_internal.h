@@ -2,8 +2,25 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "cont_disp.h"
+#include "kmf_msg.h"
+
+// A 32-bit field of a message, copied in the host's byte order.
+inline void ContDisp_Put32(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
+inline std::uint32_t ContDisp_Get32(const std::uint8_t* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// A KMF message of `size` bytes, zeroed; null when none is free.
+inline std::uint8_t* ContDisp_MessageAlloc(std::uint32_t size) {
+    std::uint8_t* m = CM_KMFMes_Alloc(size);
+    if (m) std::memset(m, 0, size);
+    return m;
+}
 
 // Makes the content source of a dispatch (records 5, 14, 9, 15 and, with a
 // name, 0), parks it and sends CONT_DISP_DISPATCH_REQ from `client`. True

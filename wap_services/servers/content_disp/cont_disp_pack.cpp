@@ -15,28 +15,15 @@ const char CONTDISP_BANNER[35] = "R740 Content Dispatcher, rev 1.0.0";
 
 namespace {
 
-void Put32(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
-std::uint32_t Get32(const std::uint8_t* p) {
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-std::uint8_t* Alloc(std::uint32_t size) {
-    std::uint8_t* m = CM_KMFMes_Alloc(size);
-    if (m) std::memset(m, 0, size);
-    return m;
-}
-
 std::uint8_t* PackType(std::uint8_t own, const ContDispTypeReq* r) {
     if (!r || r->messageId != own || !r->mimeType || r->mask == 0) return nullptr;
     const std::uint8_t n = r->binaryType ? r->binaryTypeLength : 0;
     const std::size_t length = std::strlen(r->mimeType);
-    std::uint8_t* m = Alloc(static_cast<std::uint32_t>(12 + n + length));
+    std::uint8_t* m = ContDisp_MessageAlloc(static_cast<std::uint32_t>(12 + n + length));
     if (!m) return nullptr;
     m[0] = r->transactionId;
     m[1] = own;
-    Put32(m + 4, r->mask);
+    ContDisp_Put32(m + 4, r->mask);
     m[8] = n;
     if (n) std::memcpy(m + 9, r->binaryType, n);
     std::memcpy(m + 9 + n, r->mimeType, length + 1);
@@ -46,11 +33,11 @@ std::uint8_t* PackType(std::uint8_t own, const ContDispTypeReq* r) {
 std::uint8_t* PackUntype(std::uint8_t own, const ContDispTypeReq* r) {
     if (!r || r->messageId != own || !r->mimeType || r->mask == 0) return nullptr;
     const std::size_t length = std::strlen(r->mimeType);
-    std::uint8_t* m = Alloc(static_cast<std::uint32_t>(12 + length));
+    std::uint8_t* m = ContDisp_MessageAlloc(static_cast<std::uint32_t>(12 + length));
     if (!m) return nullptr;
     m[0] = r->transactionId;
     m[1] = own;
-    Put32(m + 4, r->mask);
+    ContDisp_Put32(m + 4, r->mask);
     std::memcpy(m + 8, r->mimeType, length + 1);
     return m;
 }
@@ -114,7 +101,7 @@ std::uint8_t* ContDisp_PackDispatchReq(const ContDispDispatchReqRec* r) {
     if (!r || (r->messageId != CONT_DISP_DISPATCH_REQ && r->messageId != CONT_DISP_DISPATCH_IND) || !r->sourceId)
         return nullptr;
     const std::size_t length = r->name ? std::strlen(r->name) : 0;
-    std::uint8_t* m = Alloc(static_cast<std::uint32_t>(CONTDISP_DISPATCH_FIXED + length));
+    std::uint8_t* m = ContDisp_MessageAlloc(static_cast<std::uint32_t>(CONTDISP_DISPATCH_FIXED + length));
     if (!m) return nullptr;
     m[0] = r->transactionId;
     m[1] = r->messageId;
@@ -128,11 +115,11 @@ std::uint8_t* ContDisp_PackDispatchReq(const ContDispDispatchReqRec* r) {
 
 std::uint8_t* ContDisp_PackDispatchIndResp(const ContDispStatusMsg* r) {
     if (!r || r->messageId != CONT_DISP_DISPATCH_IND_RESP) return nullptr;
-    std::uint8_t* m = Alloc(8);
+    std::uint8_t* m = ContDisp_MessageAlloc(8);
     if (!m) return nullptr;
     m[0] = r->transactionId;
     m[1] = CONT_DISP_DISPATCH_IND_RESP;
-    Put32(m + 4, r->status);
+    ContDisp_Put32(m + 4, r->status);
     return m;
 }
 
@@ -140,7 +127,7 @@ bool ContDisp_UnpackStatusMsg(const std::uint8_t* payload, ContDispStatusMsg* ou
     if (!payload || !out || kmf_payload_available(payload) < 8) return false;
     out->transactionId = payload[0];
     out->messageId = payload[1];
-    out->status = Get32(payload + 4);
+    out->status = ContDisp_Get32(payload + 4);
     return true;
 }
 
@@ -149,7 +136,7 @@ bool ContDisp_UnpackTypeStatusInd(const std::uint8_t* payload, ContDispTypeStatu
     const std::uint32_t n = kmf_payload_available(payload);
     if (n < 13 || payload[1] != CONT_DISP_TYPE_STATUS_IND || !std::memchr(payload + 12, 0, n - 12)) return false;
     out->gained = payload[6];
-    out->mask = Get32(payload + 8);
+    out->mask = ContDisp_Get32(payload + 8);
     out->mimeType = reinterpret_cast<const char*>(payload + 12);
     return true;
 }
@@ -159,7 +146,7 @@ std::uint8_t* ContDisp_PackExtDispatchReq(const ContDispExtDispatchReqRec* r) {
     const std::uint8_t n = r->binaryType ? r->binaryTypeLength : 0;
     const char* mime = r->mimeType ? r->mimeType : "";
     const std::size_t length = std::strlen(mime);
-    std::uint8_t* m = Alloc(static_cast<std::uint32_t>(10 + n + length));
+    std::uint8_t* m = ContDisp_MessageAlloc(static_cast<std::uint32_t>(10 + n + length));
     if (!m) return nullptr;
     m[0] = r->transactionId;
     m[1] = CONT_DISP_EXT_DISPATCH_REQ;
@@ -175,7 +162,7 @@ std::uint8_t* ContDisp_PackExtDispatchReq(const ContDispExtDispatchReqRec* r) {
 
 std::uint8_t* ContDisp_PackExtFragmentReq(const ContDispExtFragmentRec* r) {
     if (!r || (r->length && !r->data)) return nullptr;
-    std::uint8_t* m = Alloc(6u + r->length);
+    std::uint8_t* m = ContDisp_MessageAlloc(6u + r->length);
     if (!m) return nullptr;
     m[0] = r->transactionId;
     m[1] = CONT_DISP_EXT_FRAGMENT_REQ;
@@ -195,7 +182,7 @@ bool ContDisp_UnpackExtAnswer(const std::uint8_t* payload, ContDispExtAnswer* ou
     if (payload[1] == CONT_DISP_EXT_DISPATCH_READY) return true;
     if (payload[1] != CONT_DISP_EXT_FRAGMENT_RESP || n < 8) return false;
     out->lastAccepted = payload[3];
-    out->status = Get32(payload + 4);
+    out->status = ContDisp_Get32(payload + 4);
     return true;
 }
 
@@ -268,7 +255,7 @@ bool ContDisp_SendContent(void* client, std::uint8_t transactionId, const char* 
             if (p) os_block_dealloc(p);
         return false;
     }
-    Put32(mask, ContDisp_MaskOf(mimeType));
+    ContDisp_Put32(mask, ContDisp_MaskOf(mimeType));
     if (mime) AddRecord(s, CONTDISP_KEY_MIME, ooc_ptr(mime), ContDisp_ReleaseBlock);
     AddRecord(s, CONTDISP_KEY_BINARY_TYPE, ooc_ptr(bin), ContDisp_ReleaseBinaryType);
     AddRecord(s, CONTDISP_KEY_HEADERS, ooc_ptr(head), ContDisp_ReleaseHeaders);

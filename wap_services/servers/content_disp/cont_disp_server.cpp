@@ -69,19 +69,6 @@ ContDispOutput g_output = nullptr;  // outside a task: where messages go
 
 // ---- Bytes ----
 
-void Put32(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
-std::uint32_t Get32(const std::uint8_t* p) {
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-std::uint8_t* Alloc(std::uint32_t size) {
-    std::uint8_t* m = CM_KMFMes_Alloc(size);
-    if (m) std::memset(m, 0, size);
-    return m;
-}
-
 void* Block(std::size_t n) {
     void* b = os_block_alloc(static_cast<std::uint32_t>(n));
     if (b) std::memset(b, 0, n);
@@ -158,11 +145,11 @@ void Reply(Server* s, void* to, std::uint8_t* m) {
 }
 
 void Answer(Server* s, void* to, std::uint8_t tid, std::uint8_t id, std::uint32_t status) {
-    std::uint8_t* m = Alloc(8);
+    std::uint8_t* m = ContDisp_MessageAlloc(8);
     if (!m) return;
     m[0] = tid;
     m[1] = id;
-    Put32(m + 4, status);
+    ContDisp_Put32(m + 4, status);
     Reply(s, to, m);
 }
 
@@ -170,14 +157,14 @@ void TypeStatusInd(Server* s, const ContentType& t, std::uint8_t gained, std::ui
     std::size_t length = t.mime ? std::strlen(t.mime) : 0;
     if (length > CONTDISP_TYPE_STATUS_MAX_TEXT) length = CONTDISP_TYPE_STATUS_MAX_TEXT;
     const std::size_t n = length + 1;
-    std::uint8_t* m = Alloc(static_cast<std::uint32_t>(n + 15));
+    std::uint8_t* m = ContDisp_MessageAlloc(static_cast<std::uint32_t>(n + 15));
     if (!m) return;
     m[1] = CONT_DISP_TYPE_STATUS_IND;
     m[3] = 1;
     m[4] = 1;
     m[5] = static_cast<std::uint8_t>(n + 9);
     m[6] = gained;
-    Put32(m + 8, mask);
+    ContDisp_Put32(m + 8, mask);
     if (length) std::memcpy(m + 12, t.mime, length);
     if (g_output) g_output(nullptr, m);
     else CM_ComMgr_SendInd(s, m);
@@ -335,7 +322,7 @@ TransEntry* TakeTransaction(Server* s, std::uint8_t key) {
 bool ReadType(const std::uint8_t* p, std::uint32_t n, ContentType* t, std::uint32_t* mask) {
     *t = ContentType{};
     if (n < 9) return false;
-    *mask = Get32(p + 4);
+    *mask = ContDisp_Get32(p + 4);
     const std::uint8_t length = p[8];
     if (9u + length > n) return false;
     bool bad = false;
@@ -375,7 +362,7 @@ void HandleUnsubscribe(Server* s, void* sender, const std::uint8_t* p, std::uint
     std::uint32_t mask = 0;
     bool bad = n < 9;
     if (!bad) {
-        mask = Get32(p + 4);
+        mask = ContDisp_Get32(p + 4);
         t.mime = TextCopy(p + 8, n - 8, &bad);
     }
     std::uint32_t status;
@@ -403,7 +390,7 @@ void HandleIsSupported(Server* s, void* sender, const std::uint8_t* p, std::uint
 bool ForwardDispatch(Server* s, void*& requester, void* subscriber, const std::uint8_t* p, std::uint32_t n) {
     TransEntry* t = NewTransaction(s, requester, p[0]);
     if (!t) return false;
-    std::uint8_t* m = Alloc(n);
+    std::uint8_t* m = ContDisp_MessageAlloc(n);
     if (!m) {
         Free(TakeTransaction(s, t->key));
         return false;
@@ -439,7 +426,7 @@ void HandleDispatch(Server* s, void* sender, std::uint8_t* p, std::uint32_t n) {
         t.mime = reinterpret_cast<char*>(CM_Source_GetRequest(source, CONTDISP_KEY_MIME));
         if (t.mime && !t.mime[0]) t.mime = nullptr;
         if (auto* m = reinterpret_cast<const std::uint8_t*>(CM_Source_GetRequest(source, CONTDISP_KEY_MASK)))
-            mask = Get32(m);
+            mask = ContDisp_Get32(m);
         if (auto* b = reinterpret_cast<const ContDispBinaryType*>(
                 CM_Source_GetRequest(source, CONTDISP_KEY_BINARY_TYPE))) {
             t.binary = BytesCopy(b->bytes, b->length);
@@ -484,13 +471,13 @@ void HandleDispatchResp(Server* s, void* sender, const std::uint8_t* p, std::uin
     const std::uint8_t key = p[0];
     TransEntry* t = key >= 1 && key <= MAX_NBR_OF_TRANS_KEYS ? TakeTransaction(s, key) : nullptr;
     if (t) {
-        const std::uint32_t status = n >= 8 ? Get32(p + 4) : CONT_DISP_UNSPECIFIED_FAILURE;
+        const std::uint32_t status = n >= 8 ? ContDisp_Get32(p + 4) : CONT_DISP_UNSPECIFIED_FAILURE;
         HOST_CHECK(status == CONT_DISP_SUCCESS || status == CONT_DISP_UNSPECIFIED_FAILURE);
         Answer(s, t->requester, t->requesterTid, CONT_DISP_DISPATCH_RESP, status);
         Release(t->requester);
         Free(t);
     }
-    std::uint8_t* ack = Alloc(4);
+    std::uint8_t* ack = ContDisp_MessageAlloc(4);
     if (!ack) return;
     ack[0] = key;
     ack[1] = CONT_DISP_DISPATCH_IND_ACK;
@@ -562,7 +549,7 @@ void HandleExtDispatch(Server* s, void* sender, const std::uint8_t* p, std::uint
     x.collected = 0;
     x.last = 0;
     x.state = kExtCollecting;
-    std::uint8_t* ready = Alloc(3);
+    std::uint8_t* ready = ContDisp_MessageAlloc(3);
     if (ready) {
         ready[0] = x.tid;
         ready[1] = CONT_DISP_EXT_DISPATCH_READY;
@@ -573,13 +560,13 @@ void HandleExtDispatch(Server* s, void* sender, const std::uint8_t* p, std::uint
 }
 
 void FragmentAnswer(Server* s, void* to, std::uint8_t tid, std::uint8_t ref, std::uint8_t last, std::uint32_t status) {
-    std::uint8_t* m = Alloc(8);
+    std::uint8_t* m = ContDisp_MessageAlloc(8);
     if (!m) return;
     m[0] = tid;
     m[1] = CONT_DISP_EXT_FRAGMENT_RESP;
     m[2] = ref;
     m[3] = last;
-    Put32(m + 4, status);
+    ContDisp_Put32(m + 4, status);
     Reply(s, to, m);
 }
 
@@ -624,7 +611,7 @@ void HandleExtFragment(Server* s, void* sender, const std::uint8_t* p, std::uint
 // The verdict on the server's own dispatch.
 void HandleOwnVerdict(Server* s, const std::uint8_t* p, std::uint32_t n) {
     if (s->ext.state != kExtDispatched) return;
-    const std::uint32_t status = n >= 8 ? Get32(p + 4) : CONT_DISP_UNSPECIFIED_FAILURE;
+    const std::uint32_t status = n >= 8 ? ContDisp_Get32(p + 4) : CONT_DISP_UNSPECIFIED_FAILURE;
     Answer(s, s->ext.requester, p[0], CONT_DISP_EXT_DISPATCH_RESP, status);
     ExtReset(s);
 }
@@ -638,11 +625,22 @@ void TimedOut(Server* s, std::uint32_t handle) {
 
 // ---- Common messages ----
 
+void NotIdentified(Server* s, void* sender, const std::uint8_t* p, std::uint32_t n) {
+    std::uint8_t* m = ContDisp_MessageAlloc(CONTDISP_NOT_IDENTIFIED_SIZE);
+    if (!m) return;
+    m[0] = p[0];
+    m[1] = COMMON_MESSAGE;
+    m[2] = COMM_SERVICE_NOT_IDENTIFIED_RESP;
+    m[3] = p[1];
+    m[5] = n > 2 ? p[2] : 0;
+    Reply(s, sender, m);
+}
+
 void HandleCommon(Server* s, void* sender, const std::uint8_t* p, std::uint32_t n) {
     const std::uint8_t sub = n > 2 ? p[2] : 0;
     if (sub == COMM_SERVICE_NOT_IDENTIFIED_RESP) return;
     if (sub == COMM_SERVER_VERSION_GET_REQ) {
-        std::uint8_t* m = Alloc(CONTDISP_VERSION_RESP_SIZE);
+        std::uint8_t* m = ContDisp_MessageAlloc(CONTDISP_VERSION_RESP_SIZE);
         if (!m) return;
         const std::uint8_t head[] = {p[0], COMMON_MESSAGE, COMM_SERVER_VERSION_GET_RESP, 0, 0, 2, 1, 12, 1,
                                      sizeof CONTDISP_BANNER};
@@ -651,25 +649,7 @@ void HandleCommon(Server* s, void* sender, const std::uint8_t* p, std::uint32_t 
         Reply(s, sender, m);
         return;
     }
-    std::uint8_t* m = Alloc(CONTDISP_NOT_IDENTIFIED_SIZE);
-    if (!m) return;
-    m[0] = p[0];
-    m[1] = COMMON_MESSAGE;
-    m[2] = COMM_SERVICE_NOT_IDENTIFIED_RESP;
-    m[3] = p[1];
-    m[5] = sub;
-    Reply(s, sender, m);
-}
-
-void NotIdentified(Server* s, void* sender, const std::uint8_t* p, std::uint32_t n) {
-    std::uint8_t* m = Alloc(CONTDISP_NOT_IDENTIFIED_SIZE);
-    if (!m) return;
-    m[0] = p[0];
-    m[1] = COMMON_MESSAGE;
-    m[2] = COMM_SERVICE_NOT_IDENTIFIED_RESP;
-    m[3] = p[1];
-    m[5] = n > 2 ? p[2] : 0;
-    Reply(s, sender, m);
+    NotIdentified(s, sender, p, n);
 }
 
 // ---- Message in ----
