@@ -14,6 +14,7 @@
 #include "inbox.h"
 #include "inbox_lib.h"
 #include "inbox_server.h"
+#include "inbox_store_walk.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "start_url_app.h"
@@ -129,11 +130,7 @@ void Start() {
     ClearResults();
 }
 
-std::u16string Str(const ucs2_char* s) {
-    std::u16string out;
-    for (; s && *s; ++s) out += static_cast<char16_t>(*s);
-    return out;
-}
+std::u16string Str(const ucs2_char* s) { return inbox_walk::Text16(s); }
 
 namespace {
 ucs2_char* Block(const std::u16string& s) {
@@ -193,17 +190,7 @@ std::uint16_t StoreSl(const InboxSlFields& fields, bool isNew) {
 
 std::vector<std::u16string> StoredSiTexts() {
     std::vector<std::u16string> out;
-    InUi([&] {
-        std::uint16_t index = INBOX_SI_END;
-        if (InboxSi_HeadGet(&index) != INBOX_OK) return;
-        for (unsigned guard = 0; index != INBOX_SI_END && guard < 16; ++guard) {
-            InboxSi* si = nullptr;
-            if (InboxSi_Read(index, &si) != INBOX_OK || !si) break;
-            out.push_back(Str(si->text));
-            index = si->next;
-            InboxSi_Free(si);
-        }
-    });
+    InUi([&] { out = inbox_walk::StoredSiTexts(); });
     return out;
 }
 

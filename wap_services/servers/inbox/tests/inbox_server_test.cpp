@@ -22,6 +22,7 @@
 #include "http_delegate.h"
 #include "inbox_lib.h"
 #include "inbox_server.h"
+#include "inbox_store_walk.h"
 #include "kmf_msg.h"
 #include "os.h"
 #include "os_mem.h"
@@ -38,11 +39,7 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint16_t kUiObject = 0xED;  // the inbox UI's recorder
 constexpr std::uint16_t kLoaderResp = PM_HTTPDELEGATE_LOAD_RESP;
 
-std::u16string Str(const ucs2_char* s) {
-    std::u16string out;
-    for (; s && *s; ++s) out += static_cast<char16_t>(*s);
-    return out;
-}
+std::u16string Str(const ucs2_char* s) { return inbox_walk::Text16(s); }
 
 // ---- Documents (WBXML as the push handler hands them on) ----
 
@@ -282,17 +279,7 @@ void PushSl(std::uint8_t action, const std::string& url) { Push("application/vnd
 
 std::vector<std::u16string> StoredSis() {
     std::vector<std::u16string> out;
-    InUi([&] {
-        std::uint16_t index = INBOX_SI_END;
-        if (InboxSi_HeadGet(&index) != INBOX_OK) return;
-        for (unsigned guard = 0; index != INBOX_SI_END && guard < 16; ++guard) {
-            InboxSi* si = nullptr;
-            if (InboxSi_Read(index, &si) != INBOX_OK || !si) break;
-            out.push_back(Str(si->text));
-            index = si->next;
-            InboxSi_Free(si);
-        }
-    });
+    InUi([&] { out = inbox_walk::StoredSiTexts(); });
     return out;
 }
 std::uint16_t SlCount(std::uint8_t action) {
