@@ -18,14 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "libwbxml2_tree_peer.h"
 #include "os_mem.h"
 #include "prov_parser.h"
-
-// libwbxml2's tree, exported by the library but not by its headers.
-struct WBXMLTree_s;
-extern "C" WBXMLError wbxml_tree_from_wbxml(WB_UTINY* wbxml, WB_ULONG wbxml_len, WBXMLLanguage lang,
-                                            WBXMLCharsetMIBEnum charset, WBXMLTree_s** tree);
-extern "C" void wbxml_tree_destroy(WBXMLTree_s* tree);
 
 namespace {
 
@@ -106,23 +101,8 @@ double g_peer_seconds[3] = {};
 
 void BM_Libwbxml2Tree(benchmark::State& state) {
     const auto index = static_cast<std::size_t>(state.range(0));
-    std::vector<std::uint8_t> bytes = Get().bytes[index];
     state.SetLabel(kNames[index]);
-    std::int64_t n = 0;
-    const auto start = Clock::now();
-    for (auto _ : state) {
-        WBXMLTree_s* tree = nullptr;
-        if (wbxml_tree_from_wbxml(bytes.data(), static_cast<WB_ULONG>(bytes.size()), WBXML_LANG_UNKNOWN,
-                                  WBXML_CHARSET_UNKNOWN, &tree) != WBXML_OK) {
-            state.SkipWithError("libwbxml2 refused the document");
-            break;
-        }
-        wbxml_tree_destroy(tree);
-        ++n;
-    }
-    if (n) g_peer_seconds[index] = std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(n);
-    state.SetItemsProcessed(n);
-    state.counters["bytes"] = static_cast<double>(bytes.size());
+    bench::Libwbxml2Tree(state, Get().bytes[index], &g_peer_seconds[index]);
 }
 
 void BM_ProvParse(benchmark::State& state) {
