@@ -16,6 +16,7 @@
 #include "SimServer.h"
 #include "ToneServer.h"
 #include "prov_entries.h"
+#include "prov_browsing_doc.h"
 #include "prov_parser.h"
 #include "prov_test_support.h"
 #include "brsett.h"
@@ -69,31 +70,7 @@ std::size_t g_notesSeen = 0;
 
 // A logical proxy on 127.0.0.1:8080 through a GPRS access point: one
 // browsing entry named "Operator".
-const char kBrowsingDoc[] = R"(<?xml version="1.0"?>
-<!DOCTYPE wap-provisioningdoc PUBLIC "-//WAPFORUM//DTD PROV 1.0//EN" "http://www.wapforum.org/DTD/prov.dtd">
-<wap-provisioningdoc version="1.0">
-  <characteristic type="PXLOGICAL">
-    <parm name="PROXY-ID" value="proxy1"/>
-    <parm name="NAME" value="Operator"/>
-    <characteristic type="PXPHYSICAL">
-      <parm name="PHYSICAL-PROXY-ID" value="pp1"/>
-      <parm name="PXADDR" value="127.0.0.1"/>
-      <parm name="PXADDRTYPE" value="IPV4"/>
-      <parm name="TO-NAPID" value="NAP1"/>
-      <characteristic type="PORT">
-        <parm name="PORTNBR" value="8080"/>
-      </characteristic>
-    </characteristic>
-  </characteristic>
-  <characteristic type="NAPDEF">
-    <parm name="NAPID" value="NAP1"/>
-    <parm name="NAME" value="Operator GPRS"/>
-    <parm name="BEARER" value="GSM-GPRS"/>
-    <parm name="NAP-ADDRESS" value="internet"/>
-    <parm name="NAP-ADDRTYPE" value="APN"/>
-  </characteristic>
-</wap-provisioningdoc>
-)";
+using prov_docs::kBrowsingDoc;
 
 // Browsing (w2) and messaging (w4) applications through one proxy, over
 // GPRS or a data call.
