@@ -12,3 +12,13 @@ inline void os_mem_ready_once() {
     }();
     (void)ready;
 }
+
+// The same, with the second heap made ready too (once).
+inline void os_mem_ready_once_with_heap_b() {
+    static const bool ready = [] {
+        os_mem_ready_once();
+        os_heap_b_init();
+        return true;
+    }();
+    (void)ready;
+}

@@ -8,6 +8,7 @@
 #include "cont_disp_internal.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
+#include "os_mem_ready.h"
 #include "zn.h"
 
 namespace {
@@ -98,14 +99,7 @@ void Drain() {
 
 }  // namespace
 
-void cont_disp_fuzz_start() {
-    static bool started = false;
-    if (started) return;
-    started = true;
-    os_block_init(os_block_set_table);
-    os_heap_init();
-    os_heap_b_init();
-}
+void cont_disp_fuzz_start() { os_mem_ready_once_with_heap_b(); }
 
 std::vector<std::vector<std::uint8_t>> cont_disp_fuzz_one(const std::uint8_t* data, std::size_t size) {
     cont_disp_fuzz_start();

@@ -11,6 +11,7 @@
 #include "inbox_lib.h"
 #include "inbox_parse.h"
 #include "os_mem.h"
+#include "os_mem_ready.h"
 #include "pmm.h"
 
 namespace {
@@ -50,14 +51,7 @@ ucs2_char* Block(const char16_t* s) {
 
 }  // namespace
 
-void inbox_fuzz_memory_start() {
-    static bool started = false;
-    if (started) return;
-    started = true;
-    os_block_init(os_block_set_table);
-    os_heap_init();
-    os_heap_b_init();
-}
+void inbox_fuzz_memory_start() { os_mem_ready_once_with_heap_b(); }
 
 void inbox_fuzz_store_start() {
     static bool started = false;
