@@ -4,6 +4,9 @@
 #include <map>
 #include <mutex>
 
+#include <gtest/gtest.h>
+
+#include "cm_group.h"
 #include "kmf_msg.h"
 #include "ybus_drv.h"
 #include "zn.h"
@@ -140,5 +143,16 @@ std::vector<std::vector<std::uint8_t>> media_queue_log(os_task_id task) {
 void ybus_queue_add(kt::Tables& t) { media_queue_add(t, OS_TASK_ID_YBUS, "YBUS_TASK"); }
 
 std::vector<std::vector<std::uint8_t>> ybus_queue_log() { return media_queue_log(OS_TASK_ID_YBUS); }
+
+void group_drive(os_task_id client, SimWord go, SimWord done) {
+    CM_Group* g = CM_Group_Create(nullptr, 1);
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(CM_Group_Activate(g), 0);
+    os_msg_send_no_wait(client, go);
+    for (SimWord w = os_msg_receive(); w != done; w = os_msg_receive()) {
+    }
+    kt::finish();
+    for (;;) os_msg_receive();
+}
 
 }  // namespace fwt

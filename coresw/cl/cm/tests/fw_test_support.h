@@ -67,4 +67,10 @@ std::vector<std::vector<std::uint8_t>> ybus_queue_log();
 // any other message.
 bool media_control_answer(std::uint8_t* m);
 
+// The end of a driver task: creates and activates group 1 (the basic group
+// the test put in place), sends `go` to `client`, waits for `done`, then
+// finishes the kernel run. Returns only when the group fails (a test
+// failure).
+void group_drive(os_task_id client, SimWord go, SimWord done);
+
 }  // namespace fwt

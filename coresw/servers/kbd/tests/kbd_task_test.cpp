@@ -142,14 +142,7 @@ void driver() {
     kavo_kbd_init();
     kavo_kxp_init();
     hw_kbd_init();
-    CM_Group* g = CM_Group_Create(nullptr, 1);
-    ASSERT_NE(g, nullptr);
-    ASSERT_EQ(CM_Group_Activate(g), 0);
-    os_msg_send_no_wait(kClient, kGo);
-    for (SimWord w = os_msg_receive(); w != kDone; w = os_msg_receive()) {
-    }
-    kt::finish();
-    for (;;) os_msg_receive();
+    fwt::group_drive(kClient, kGo, kDone);
 }
 
 TEST(KeyboardTask, MatrixAndPowerKeysReachTheSubscriberThroughTheInterrupts) {
