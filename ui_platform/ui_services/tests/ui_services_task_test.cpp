@@ -566,10 +566,16 @@ TEST(UiServicesOnTheUiTask, SoftIndicationsByModePriorityAndText) { RunScenario(
 const PANEL_DEFINITION* N(std::uint8_t priority) { return soft_notif_descriptor(priority); }
 // A notification's value as the applications give it: the note parameter
 // block whose text its panel shows.
+const ucs2_char kNoteText[] = {'N', 'e', 'w', 0};
 OocWord NoteBlock() {
-    static const ucs2_char text[] = {'N', 'e', 'w', 0};
-    static const AttrWord block[] = {3, attr_long(0x3004), ooc_ptr(text)};
+    static const AttrWord block[] = {3, attr_long(0x3004), ooc_ptr(kNoteText)};
     return ooc_ptr(block);
+}
+// The text that the label of the notification panel `handle` shows.
+const ucs2_char* PanelText(std::uint32_t handle) {
+    auto* panel = static_cast<Panel*>(handle ? PanelServer_look_up(handle) : nullptr);
+    void* label = panel ? panel_child_by_id(panel, 1) : nullptr;
+    return label ? reinterpret_cast<const ucs2_char*>(widget_attribute(label, 0x3004)) : nullptr;
 }
 void Notification(std::uint16_t from, std::uint16_t sub, const PANEL_DEFINITION* d, OocWord value = 0,
                   OocWord priority = 0) {
@@ -590,6 +596,7 @@ void SoftNotifScenario() {
     Notification(kA, 0x7320, N(10), NoteBlock());
     Notification(kB, 0x7320, N(8), NoteBlock());
     Until([] { return Opened(8); }, "priority 8");
+    Until([] { return PanelText(HandleOf(8)) == kNoteText; }, "the value's text on its panel");
     EXPECT_EQ(NoticesTo(kB), (std::vector<Notice>{{SOFTNOTIF_SHOWN_NOTICE, ooc_ptr(N(8)), 0}}));
     EXPECT_FALSE(Opened(10));
     const Lines early = SoftNotifAppl_log();
