@@ -6,10 +6,10 @@
 //   - A service indication written as XML and compiled by libwbxml2's
 //     xml2wbxml, pushed through the HTTP loader (loaderPushContent): the
 //     service inbox stores it, the inbox application announces it (the
-//     soft notification service opens its notification), and the host's
-//     content listener hears it as
-//     "Received". A second one, opened as a ".sic" file URL in the browser
-//     (browserLoad), is stored too.
+//     soft notification service opens its notification, whose panel shows
+//     the announcement on the display), and the host's content listener
+//     hears it as "Received". A second one, opened as a ".sic" file URL in
+//     the browser (browserLoad), is stored too.
 //   - An MMS posted with its type text as header reaches the message store
 //     and not the inbox; a push with an empty header and one whose header
 //     is longer than a push indication carries (65,536 bytes) give the host
@@ -429,6 +429,8 @@ void CheckServiceIndication(std::ostringstream& problems) {
         *announced = a && a->state == INBOX_UI_ANNOUNCE && a->newCount == 1 && a->notifShown == 1;
     });
     if (!*announced) problems << "the inbox application does not announce one new message\n";
+    // The notification's panel shows the announcement's text.
+    DisplayShows(problems, Golden("R740_PUSH_GOLDEN_DIR", "inbox_announcement.png"));
 }
 
 // The same road from a ".sic" file opened in the browser.

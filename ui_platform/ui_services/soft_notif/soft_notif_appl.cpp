@@ -12,15 +12,36 @@
 #include "panel_server.h"
 #include "service_msgs.h"
 #include "ui_types.h"
+#include "wgt_label.h"
+#include "wgt_phonenum.h"
 
 namespace {
 
 // ---- Constant data ----
 
-// The notification panels: select dismisses.
+// The notification panels: a note-like panel whose text is that of the
+// notification's value, the owner's attribute list ({3, text attribute,
+// text}), which command 153 hands to the label; 157 and 158 change nothing
+// that is drawn. Select dismisses.
+constexpr std::uint16_t kTextChild = 1;
+constexpr std::uint16_t kTextZone = 111;
+constexpr std::uint16_t kAttrText = 0x3004;
 const PanelActionWord kDismiss[] = {pa_head(PA_NOTIFY, SOFTNOTIF_DISMISSED, PA_LAST | PA_NONE)};
-const PANEL_MAP_ENTRY kNotificationMap[] = {{0xE003 | UI_KEY_PRESS, UI_KIND_EVENT | PANEL_MAP_LAST, kDismiss},
+const PanelActionWord kSetText[] = {pa_head(kTextChild, WGT_SET_ATTRIBUTES, PA_LAST | PA_ONE | PA_FROM_A), 0};
+const PanelActionWord kNothing[] = {pa_head(PA_NOTHING_1, 0, PA_LAST | PA_NONE)};
+const PANEL_MAP_ENTRY kNotificationMap[] = {{153, UI_KIND_COMMAND, kSetText},
+                                            {157, UI_KIND_COMMAND, kNothing},
+                                            {158, UI_KIND_COMMAND, kNothing},
+                                            {0xE003 | UI_KEY_PRESS, UI_KIND_EVENT | PANEL_MAP_LAST, kDismiss},
                                             {0, 0, nullptr}};
+const ucs2_char kNoText[] = {0};
+// Centred at the foot of the note's area, below the lines that the idle
+// screen draws at its top.
+const AttrWord kTextAttrs[] = {5, attr_long(kAttrText), ooc_ptr(kNoText), attr_short(ATTR_TEXT_ALIGN, 4),
+                               attr_short(ATTR_TEXT_BOTTOM_ALIGN, 1)};
+const PANEL_CHILD_ENTRY kNotificationChildren[] = {
+    {kTextChild, 0, &LabelWidget_Class.base, kTextZone | PANEL_ZONE_LAST, 0, kTextAttrs, nullptr, 0},
+};
 // The main panel answers "bring one up" (155) with 154.
 const PanelActionWord kBringUp[] = {pa_head(PA_NOTIFY, 154, PA_LAST | PA_NONE)};
 const PANEL_MAP_ENTRY kMainMap[] = {{155, UI_KIND_COMMAND | PANEL_MAP_LAST, kBringUp}, {0, 0, nullptr}};
@@ -36,7 +57,7 @@ constexpr std::uint8_t kPriorities[SOFTNOTIF_TABLE_ROWS] = {
 };
 constexpr std::array<PANEL_DEFINITION, SOFTNOTIF_TABLE_ROWS> MakePanels() {
     std::array<PANEL_DEFINITION, SOFTNOTIF_TABLE_ROWS> a{};
-    for (auto& d : a) d = PANEL_DEFINITION{nullptr, kNotificationMap, kPanelLayout};
+    for (auto& d : a) d = PANEL_DEFINITION{kNotificationChildren, kNotificationMap, kPanelLayout};
     return a;
 }
 constexpr std::array<PANEL_DEFINITION, SOFTNOTIF_TABLE_ROWS> kPanels = MakePanels();

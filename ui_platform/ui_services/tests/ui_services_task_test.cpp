@@ -564,6 +564,19 @@ TEST(UiServicesOnTheUiTask, SoftIndicationsByModePriorityAndText) { RunScenario(
 // ---- Soft notifications ----
 
 const PANEL_DEFINITION* N(std::uint8_t priority) { return soft_notif_descriptor(priority); }
+// A notification's value as the applications give it: the note parameter
+// block whose text its panel shows.
+const ucs2_char kNoteText[] = {'N', 'e', 'w', 0};
+OocWord NoteBlock() {
+    static const AttrWord block[] = {3, attr_long(0x3004), ooc_ptr(kNoteText)};
+    return ooc_ptr(block);
+}
+// The text that the label of the notification panel `handle` shows.
+const ucs2_char* PanelText(std::uint32_t handle) {
+    auto* panel = static_cast<Panel*>(handle ? PanelServer_look_up(handle) : nullptr);
+    void* label = panel ? panel_child_by_id(panel, 1) : nullptr;
+    return label ? reinterpret_cast<const ucs2_char*>(widget_attribute(label, 0x3004)) : nullptr;
+}
 void Notification(std::uint16_t from, std::uint16_t sub, const PANEL_DEFINITION* d, OocWord value = 0,
                   OocWord priority = 0) {
     Service(from, 0x53, sub, d, value, priority);
@@ -580,9 +593,10 @@ void SoftNotifScenario() {
     EXPECT_EQ(SoftNotifAppl_flags()[0], 2) << "before the first screen state";
 
     // Before the first screen state only the alarm's two (8 and 9) come up.
-    Notification(kA, 0x7320, N(10), 0x10);
-    Notification(kB, 0x7320, N(8), 0x08);
+    Notification(kA, 0x7320, N(10), NoteBlock());
+    Notification(kB, 0x7320, N(8), NoteBlock());
     Until([] { return Opened(8); }, "priority 8");
+    Until([] { return PanelText(HandleOf(8)) == kNoteText; }, "the value's text on its panel");
     EXPECT_EQ(NoticesTo(kB), (std::vector<Notice>{{SOFTNOTIF_SHOWN_NOTICE, ooc_ptr(N(8)), 0}}));
     EXPECT_FALSE(Opened(10));
     const Lines early = SoftNotifAppl_log();
@@ -590,7 +604,7 @@ void SoftNotifScenario() {
     EXPECT_EQ(Count(early, "light"), 2u) << "a light request on every add";
     // 8 goes and 9 comes up; 10 still waits for the screen state.
     Notification(kB, 0x7322, N(8));
-    Notification(kC, 0x7320, N(9), 0x09);
+    Notification(kC, 0x7320, N(9), NoteBlock());
     Until([] { return Opened(9); }, "priority 9");
     EXPECT_FALSE(Opened(10));
     Notification(kC, 0x7322, N(9));
@@ -603,9 +617,9 @@ void SoftNotifScenario() {
     Until([] { return SoftNotifAppl_flags()[0] == 1; }, "state 1");
     SoftNotifAppl_log_clear();
     GotClear();
-    Notification(kA, 0x7320, N(10), 0x10);
+    Notification(kA, 0x7320, N(10), NoteBlock());
     Until([] { return Opened(10); }, "priority 10");
-    Notification(kB, 0x7320, N(3), 0x03);
+    Notification(kB, 0x7320, N(3), NoteBlock());
     Until([] { return Opened(3); }, "priority 3");
     const Lines preempt = SoftNotifAppl_log();
     const auto down = std::find(preempt.begin(), preempt.end(), "notice 40 10");
@@ -629,7 +643,7 @@ void SoftNotifScenario() {
     Until([] { return SoftNotifAppl_flags()[2] == 1; }, "mode 4");
     SoftNotifAppl_log_clear();
     GotClear();
-    Notification(kC, 0x7320, N(24), 0x24);
+    Notification(kC, 0x7320, N(24), NoteBlock());
     Until([] { return Opened(24); }, "priority 24");
     Until([] { return SoftNotifAppl_queue().size() == 1; }, "only 24");
     EXPECT_EQ(Starting(SoftNotifAppl_log(), "command"), (Lines{"command 153 24", "command 157 24"}));
@@ -645,7 +659,7 @@ void SoftNotifScenario() {
     ScreenState(UI_SERVICE_SOFT_NOTIFICATIONS, {32});
     Until([] { return SoftNotifAppl_flags()[2] == 0; }, "off");
     SoftNotifAppl_log_clear();
-    Notification(kA, 0x7320, N(11), 0x11);
+    Notification(kA, 0x7320, N(11), NoteBlock());
     // A call whose count exceeds its payload: only the records it holds are
     // read; the call is active.
     CallList(UI_SERVICE_SOFT_NOTIFICATIONS, 5, {2});
@@ -657,10 +671,10 @@ void SoftNotifScenario() {
     // During the call only what was added or updated in it comes up.
     ScreenState(UI_SERVICE_SOFT_NOTIFICATIONS, {27});
     Until([] { return SoftNotifAppl_flags()[0] == 1; }, "state 1 in the call");
-    Notification(kB, 0x7320, N(17), 0x17);
+    Notification(kB, 0x7320, N(17), NoteBlock());
     Until([] { return Opened(17); }, "priority 17");
     EXPECT_FALSE(Opened(11)) << "added before the call";
-    Notification(kA, 0x7321, N(11), 0x111);
+    Notification(kA, 0x7321, N(11), NoteBlock());
     Until([] { return Opened(11); }, "priority 11 updated in the call");
     EXPECT_EQ(SoftNotifAppl_queue().front().call_time, 1);
     // A kind-1 call listed keeps the call screen from taking over.
@@ -721,7 +735,7 @@ void CallChangesScenario() {
     ASSERT_TRUE(call_server_standin_indicate(0x03));
     Until([] { return Count(SoftNotifAppl_log(), "call 1 0") >= 2; }, "a kind-2 call");
     ScreenState(UI_SERVICE_SOFT_NOTIFICATIONS, {28});
-    Notification(kA, 0x7320, N(17), 0x17);
+    Notification(kA, 0x7320, N(17), NoteBlock());
     Until([] { return Opened(17); }, "priority 17 on the call screen");
     EXPECT_EQ(SoftNotifAppl_queue().front().call_time, 1);
 
