@@ -372,10 +372,18 @@ namespace {
 OocWord Finalise(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     java_api_pending_clear_all();
     jam_notify_sink_set(nullptr);
+    eldric_ui::java_api_ops_set(nullptr);
     if (g_server.base.app_index != COMMMGR_NOT_REGISTERED_INDEX) CM_ComMgr_Unregister(&g_server);
     g_exists = false;
     return ooc_send_super(&JavaServer_Class, o, id, a1, a2, a3);
 }
+}  // namespace
+
+namespace {
+// What the natives of the Java APIs reach of the server.
+const eldric_ui::JavaApiOps kApiOps = {java_api_request_send,       java_api_state_wait,
+                                       java_api_ind_subscribe,      java_api_pending_remove_by_resource,
+                                       java_api_suite_flag_get,     java_api_engine_setting_get};
 }  // namespace
 
 void java_server_create(std::uint16_t object) {
@@ -390,6 +398,7 @@ void java_server_create(std::uint16_t object) {
     kvm_port_natives_source_set(eldric_ui_natives_add);
     rms_hooks_install();
     eldric_ui::textbox_state_wait_set(java_api_state_wait);
+    eldric_ui::java_api_ops_set(&kApiOps);
     g_exists = true;
     CM_ComMgr_SetReady(&g_server);
 }

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "java_api_ops.h"
+
 constexpr std::uint8_t JAVA_SERVER_RESOURCE = 0xE1;
 constexpr std::uint16_t JAVA_SERVER_OBJECT = 0x52;
 constexpr int JAVA_SERVER_MAX_IND_SUBSCRIPTIONS = 10;
@@ -39,10 +41,7 @@ enum java_server_msg : std::uint8_t {
     JAVA_SERVER_COMMON = 0xF0,
 };
 
-// A callback of the request machinery: (context, event id, sender proxy,
-// payload, message key); false when it ended the VM.
-using JavaApiCallback = bool (*)(void* context, std::uint32_t event, void* sender, std::uint8_t* payload,
-                                 std::uint16_t key);
+// JavaApiCallback: the request machinery's callback (java_api_ops.h).
 
 // A pending entry (one phone memory block each).
 struct JavaPending {
