@@ -1,0 +1,1 @@
+// Booted tests: chain.
