@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 // libwbxml2's tree, exported by the library but not by its headers.
@@ -16,6 +18,22 @@ extern "C" WBXMLError wbxml_tree_from_wbxml(WB_UTINY* wbxml, WB_ULONG wbxml_len,
 extern "C" void wbxml_tree_destroy(WBXMLTree_s* tree);
 
 namespace bench {
+
+// An XML document compiled to WBXML by libwbxml2 (the benchmarks' inputs);
+// a document it refuses ends the run.
+inline std::vector<std::uint8_t> Libwbxml2Compile(const std::string& xml) {
+    WBXMLConvXML2WBXML* conv = nullptr;
+    if (wbxml_conv_xml2wbxml_create(&conv) != WBXML_OK) std::abort();
+    WB_UTINY* wbxml = nullptr;
+    WB_ULONG length = 0;
+    if (wbxml_conv_xml2wbxml_run(conv, reinterpret_cast<WB_UTINY*>(const_cast<char*>(xml.data())),
+                                 static_cast<WB_ULONG>(xml.size()), &wbxml, &length) != WBXML_OK)
+        std::abort();
+    wbxml_conv_xml2wbxml_destroy(conv);
+    std::vector<std::uint8_t> out(wbxml, wbxml + length);
+    std::free(wbxml);
+    return out;
+}
 
 // Counts the decodes as items and the document's size as "bytes"; the
 // seconds one decode took go to *seconds when any ran.

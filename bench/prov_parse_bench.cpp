@@ -57,25 +57,11 @@ std::string Document(const std::string& body) {
            body + "</wap-provisioningdoc>\n";
 }
 
-std::vector<std::uint8_t> Compile(const std::string& xml) {
-    WBXMLConvXML2WBXML* conv = nullptr;
-    if (wbxml_conv_xml2wbxml_create(&conv) != WBXML_OK) std::abort();
-    WB_UTINY* wbxml = nullptr;
-    WB_ULONG length = 0;
-    if (wbxml_conv_xml2wbxml_run(conv, reinterpret_cast<WB_UTINY*>(const_cast<char*>(xml.data())),
-                                 static_cast<WB_ULONG>(xml.size()), &wbxml, &length) != WBXML_OK)
-        std::abort();
-    wbxml_conv_xml2wbxml_destroy(conv);
-    std::vector<std::uint8_t> out(wbxml, wbxml + length);
-    std::free(wbxml);
-    return out;
-}
-
 struct Docs {
     std::vector<std::uint8_t> bytes[3];
     Docs() {
-        bytes[0] = Compile(Document(Logical("px", 1) + Nap("pxnap0", false)));
-        bytes[1] = Compile(Document(
+        bytes[0] = bench::Libwbxml2Compile(Document(Logical("px", 1) + Nap("pxnap0", false)));
+        bytes[1] = bench::Libwbxml2Compile(Document(
             Logical("px", 1) + Nap("pxnap0", true) +
             C("APPLICATION", P("APPID", "w2") + P("NAME", "Browser") + P("TO-PROXY", "px") +
                                  C("APPAUTH", P("AAUTHLEVEL", "APPSRV") + P("AAUTHTYPE", "BASIC")) +
@@ -87,7 +73,7 @@ struct Docs {
             const std::string id = "px" + std::to_string(i);
             large += Logical(id, 2) + Nap(id + "nap0", false) + Nap(id + "nap1", true);
         }
-        bytes[2] = Compile(Document(large));
+        bytes[2] = bench::Libwbxml2Compile(Document(large));
     }
 };
 

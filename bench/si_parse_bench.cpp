@@ -31,35 +31,21 @@ std::string Document(const std::string& body) {
            body + "</si>\n";
 }
 
-std::vector<std::uint8_t> Compile(const std::string& xml) {
-    WBXMLConvXML2WBXML* conv = nullptr;
-    if (wbxml_conv_xml2wbxml_create(&conv) != WBXML_OK) std::abort();
-    WB_UTINY* wbxml = nullptr;
-    WB_ULONG length = 0;
-    if (wbxml_conv_xml2wbxml_run(conv, reinterpret_cast<WB_UTINY*>(const_cast<char*>(xml.data())),
-                                 static_cast<WB_ULONG>(xml.size()), &wbxml, &length) != WBXML_OK)
-        std::abort();
-    wbxml_conv_xml2wbxml_destroy(conv);
-    std::vector<std::uint8_t> out(wbxml, wbxml + length);
-    std::free(wbxml);
-    return out;
-}
-
 constexpr int kDocs = 4;
 const char* const kNames[kDocs] = {"short", "full", "long", "table"};
 
 struct Docs {
     std::vector<std::uint8_t> bytes[kDocs];
     Docs() {
-        bytes[0] = Compile(Document("<indication href=\"http://www.xyz.com/news.wml\">News</indication>"));
-        bytes[1] = Compile(Document(
+        bytes[0] = bench::Libwbxml2Compile(Document("<indication href=\"http://www.xyz.com/news.wml\">News</indication>"));
+        bytes[1] = bench::Libwbxml2Compile(Document(
             "<indication href=\"http://www.xyz.com/ppaid/123/abc.wml\" created=\"2003-12-25T10:11:12Z\" "
             "si-expires=\"2004-01-02T10:20:30Z\" si-id=\"mail-42\" action=\"signal-high\">You have 4 new emails"
             "</indication><info><item class=\"x\">From: Alice</item><item class=\"y\">From: Bob</item></info>"));
-        bytes[2] = Compile(Document("<indication href=\"http://" + std::string(248, 'h') + "\" si-id=\"" +
+        bytes[2] = bench::Libwbxml2Compile(Document("<indication href=\"http://" + std::string(248, 'h') + "\" si-id=\"" +
                                     std::string(255, 'i') + "\" created=\"2003-12-25T10:11:12Z\">" +
                                     std::string(160, 't') + "</indication>"));
-        bytes[3] = Compile(Document("<indication si-id=\"weather\" href=\"http://weather/\">weather</indication>"
+        bytes[3] = bench::Libwbxml2Compile(Document("<indication si-id=\"weather\" href=\"http://weather/\">weather</indication>"
                                     "<info><item class=\"weather\">weather</item></info>"));
     }
 };
