@@ -478,7 +478,11 @@ bool java_api_request_send(JavaApiCallback callback, void* context, int keep, st
         CM_KMFMes_Free(message);
         return false;
     }
-    return CM_ComMgr_SendToResource(resource, &g_server, message) == 0;
+    if (CM_ComMgr_SendToResource(resource, &g_server, message) == 0) return true;
+    // Not sent: no answer will come to end the entry, and it would refuse
+    // every later request to the resource.
+    if (keep <= 1) java_api_pending_remove_by_resource(resource);
+    return false;
 }
 
 bool java_api_state_wait(JavaApiCallback callback, void* context, int* state) {

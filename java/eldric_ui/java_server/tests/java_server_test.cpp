@@ -34,6 +34,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint16_t kServer = 0x21, kClient = 0x31;
 constexpr std::uint8_t kOther = 0x33;  // the client's resource: a server the natives ask
+constexpr std::uint8_t kNowhere = 0x3E;  // a resource no server holds
 constexpr SimWord kNotifyBase = 2000, kMachinery = 2100, kDone = 2200;
 constexpr std::uint16_t kTickTimer = 153;  // a timer of the test task, below the port's
 
@@ -80,6 +81,14 @@ void Machinery() {
     // Without a callback nothing is sent.
     std::uint8_t* third = CM_KMFMes_Alloc(3);
     g_machinery.push_back(java_api_request_send(nullptr, &g_machinery, 0, 0x34, third) ? "sent" : "refused");
+    // A request to a resource no server holds is not sent, and leaves no
+    // pending entry that would refuse the next one for good.
+    for (int i = 0; i < 2; ++i) {
+        const std::size_t pending = java_api_pending_count();
+        std::uint8_t* lost = CM_KMFMes_Alloc(3);
+        g_machinery.push_back(java_api_request_send(Answered, &g_machinery, 0, kNowhere, lost) ? "sent" : "refused");
+        if (java_api_pending_count() != pending) g_machinery.emplace_back("left pending");
+    }
 }
 
 void JavaTask() {
@@ -150,7 +159,7 @@ void JavaTask() {
         } else if (w == kDone) {
             char answer[64];
             std::snprintf(answer, sizeof answer, "answer %p %04x %u", static_cast<void*>(&g_machinery), kOther << 8 | 0x81, 42u);
-            EXPECT_EQ(g_machinery, (std::vector<std::string>{"sent", "refused", "refused", answer}));
+            EXPECT_EQ(g_machinery, (std::vector<std::string>{"sent", "refused", "refused", "refused", "refused", answer}));
             // Told 2 when the start was accepted (and when the MIDlet
             // started), 4 at the exit, and then removed.
             ASSERT_FALSE(g_told.empty());
