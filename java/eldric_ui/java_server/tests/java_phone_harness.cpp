@@ -154,10 +154,16 @@ void PcNote(std::uint16_t code, OocWord value, OocWord text) {
 }
 
 CM_ComMgrDyn g_dyn;
-CM_ComMgrRecord g_records[8];
+// Room for the servers a test makes in the core low task beside the
+// applications, the keyboard server and the settings stand-in.
+CM_ComMgrRecord g_records[12];
 const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
-const CM_ComMgrInstance kInstance = {&g_dyn, g_records, kNoStart, nullptr, "CM_CORE_LO", 8, 0, kCoreLoCm};
-const CM_TaskLoopConfig kLoop = {&kInstance, nullptr, 0, nullptr, nullptr, nullptr};
+const CM_ComMgrInstance kInstance = {&g_dyn, g_records, kNoStart, nullptr, "CM_CORE_LO", 12, 0, kCoreLoCm};
+// The framework timers of the servers a test makes here run on an OS
+// timer of their own (OS timer 80 is the test's tick).
+constexpr os_timer_id kCoreLoCmTimer = 81;
+const CM_TimerPair kCoreLoTimers[] = {{kCoreLoCmTimer, 1}};
+const CM_TaskLoopConfig kLoop = {&kInstance, kCoreLoTimers, 1, nullptr, nullptr, nullptr};
 
 std::uint8_t g_routes[0x140];
 
@@ -198,7 +204,9 @@ void Scenario() {
         g_routes[o] = kUi;
     for (std::uint16_t o = 246; o <= 295; ++o) g_routes[o] = kUi;  // the UI task's dynamic objects
     for (std::uint16_t o : {kCoreLoCm, kAppObject, kCoverObject, kKeyboard, kSettings, std::uint16_t{0x1C},
-                            std::uint16_t{0x30}, std::uint16_t{0x4A}, std::uint16_t{0x2B}})
+                            std::uint16_t{0x30}, std::uint16_t{0x4A}, std::uint16_t{0x2B},
+                            // the accessory and energy servers, the profile and call servers
+                            std::uint16_t{0x1F}, std::uint16_t{0x23}, std::uint16_t{0x42}, std::uint16_t{0x46}})
         g_routes[o] = kCoreLo;
     g_routes[kJavaCm] = java;
     g_routes[JAVA_SERVER_OBJECT] = java;
@@ -253,6 +261,7 @@ void JavaPhone::RunPhone(const std::function<void(JavaPhone&)>& steps) {
     const os_task_id java = AddJavaAndStateTasks(t);
     for (os_timer_id id = 112; id <= 128; ++id) t.timer(id, "UI_TIMER", kUi);
     t.timer(kTick, "CORE_LO_TICK", kCoreLo);
+    t.timer(kCoreLoCmTimer, "CORE_LO_CM_TIMER", kCoreLo);
     EXPECT_NE(java, 0);
     if (java != 0) {
         fwt::ybus_queue_add(t);
