@@ -58,6 +58,8 @@ struct Sound {
     // sent again at the next play0.
     bool call_read_due = false, ringing_read_due = false, warning_read_due = false;
     bool status_result_set = false;
+    bool status_pending = false;
+    std::int32_t status_pending_result = 0;
     Waiter status, play, stop;
 };
 
@@ -80,7 +82,14 @@ void Enter(int t) {
     const bool changed = t != g.state;
     if (t <= kReady && !(t == kReady && g.state == kUninit)) {
         if (!g.status_result_set) g.status.result = t == kReady ? g.idle : t;
-        Release(g.status, changed);
+        // A change while the status thread is between two waits is kept
+        // for its next wait, so that no end is lost.
+        if (java_waiter_waiting(g.status.w)) {
+            Release(g.status, changed);
+        } else if (changed) {
+            g.status_pending = true;
+            g.status_pending_result = g.status.result;
+        }
         g.status_result_set = false;
         Release(g.stop, changed);
     }
@@ -95,9 +104,8 @@ enum Sent { kSent, kRefused, kNoMemory };
 
 Sent Send(int keep, std::uint8_t resource, std::uint8_t* m) {
     if (!m) return kNoMemory;
-    return java_api_send(keep <= 1 ? AnswerHandler : nullptr, keep <= 1 ? &g : nullptr, keep, resource, m)
-               ? kSent
-               : kRefused;
+    const bool ok = java_api_send(keep <= 1 ? AnswerHandler : nullptr, keep <= 1 ? &g : nullptr, keep, resource, m);
+    return ok ? kSent : kRefused;
 }
 
 std::uint8_t* Message(std::uint32_t size, std::uint8_t id) {
@@ -232,6 +240,7 @@ void PlayOutcome(std::int32_t outcome) {
 
 bool AnswerHandler(void*, std::uint32_t, void*, std::uint8_t* p, std::uint16_t key) {
     const std::uint32_t n = p ? kmf_payload_available(p) : 0;
+
     switch (key) {
     case 0x1F03:
         PlayOutcome(n >= 3 && p[2] == 14 ? SOUND_REJECTED : SOUND_FAILED);
@@ -303,6 +312,7 @@ bool IndicationHandler(void*, std::uint32_t, void*, std::uint8_t* p, std::uint16
 }
 
 void ApplyAppState(int code) {
+
     switch (code) {
     case 1:
     case 3:
@@ -360,6 +370,10 @@ void Init(kvm::NativeCall&) {
 }
 
 void GetStatusChange(kvm::NativeCall& call) {
+    if (g.status_pending) {
+        g.status_pending = false;
+        return call.return_int(g.status_pending_result);
+    }
     g.status.result = 0;
     if (!java_waiter_suspend(g.status.w)) {
         call.return_int(SOUND_WRONG_STATE);

@@ -198,7 +198,8 @@ void Scenario() {
         g_routes[o] = kUi;
     for (std::uint16_t o = 246; o <= 295; ++o) g_routes[o] = kUi;  // the UI task's dynamic objects
     for (std::uint16_t o : {kCoreLoCm, kAppObject, kCoverObject, kKeyboard, kSettings, std::uint16_t{0x1C},
-                            std::uint16_t{0x30}, std::uint16_t{0x4A}, std::uint16_t{0x2B}})
+                            std::uint16_t{0x30}, std::uint16_t{0x4A}, std::uint16_t{0x2B}, std::uint16_t{0x42},
+                            std::uint16_t{0x46}})
         g_routes[o] = kCoreLo;
     g_routes[kJavaCm] = java;
     g_routes[JAVA_SERVER_OBJECT] = java;
