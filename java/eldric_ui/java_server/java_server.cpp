@@ -478,17 +478,7 @@ bool java_api_request_send(JavaApiCallback callback, void* context, int keep, st
         CM_KMFMes_Free(message);
         return false;
     }
-    const std::uint8_t tid = message[0];
-    if (CM_ComMgr_SendToResource(resource, &g_server, message) == 0) return true;
-    // Not sent (no server on the resource): no answer will come for it.
-    if (keep <= 1) {
-        for (JavaPending* e = g_server.pending; e; e = e->next)
-            if (e->kind == 0 && e->resource == resource && e->tid == tid) {
-                PendingFree(e);
-                break;
-            }
-    }
-    return false;
+    return CM_ComMgr_SendToResource(resource, &g_server, message) == 0;
 }
 
 bool java_api_state_wait(JavaApiCallback callback, void* context, int* state) {
