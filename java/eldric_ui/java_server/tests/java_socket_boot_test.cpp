@@ -40,10 +40,40 @@ using java_test::JavaPhone;
 // ---- The peer: a Python server with an echo port and a silent port ----
 
 // Echo: every byte back; once "bye\n" has come (and gone back) the server
-// closes the connection. Silent: takes the connection and never sends. Each
-// connection is logged on standard error.
+// closes the connection. Silent: takes the connection and never sends.
+// HTTP: Python's http.server answering GET /hello (a header and a body
+// naming the request's X-Ask), GET /chunked (a chunked body) and POST (the
+// body back, status 201). Each connection and request is logged on
+// standard error.
 const char* const kServer = R"(
-import socket, sys, threading
+import http.server, socket, sys, threading
+class Http(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    def log_message(self, fmt, *args):
+        sys.stderr.write("http peer " + (fmt % args) + "\n")
+    def do_GET(self):
+        if self.path == "/chunked":
+            self.send_response(200)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            for part in (b"chunked ", b"body"):
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(part), part))
+            self.wfile.write(b"0\r\n\r\n")
+            return
+        data = b"wire body " + self.headers.get("X-Ask", "none").encode()
+        self.send_response(200, "Fine")
+        self.send_header("X-Test", "yes")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+    def do_POST(self):
+        data = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+        self.send_response(201)
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+web = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Http)
+threading.Thread(target=web.serve_forever, daemon=True).start()
 def listener():
     s = socket.socket()
     s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -72,13 +102,13 @@ def serve(s, answer):
             held.append(c)
 e, q = listener(), listener()
 threading.Thread(target=serve, args=(q, False), daemon=True).start()
-print("%d %d" % (e.getsockname()[1], q.getsockname()[1]), flush=True)
+print("%d %d %d" % (e.getsockname()[1], q.getsockname()[1], web.server_address[1]), flush=True)
 serve(e, True)
 )";
 
 struct PeerServer {
     pid_t pid = -1;
-    int echo_port = 0, silent_port = 0;
+    int echo_port = 0, silent_port = 0, http_port = 0;
 
     PeerServer() {
         int out[2];
@@ -98,7 +128,8 @@ struct PeerServer {
         char c = 0;
         while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
         ::close(out[0]);
-        if (std::sscanf(line.c_str(), "%d %d", &echo_port, &silent_port) != 2) echo_port = silent_port = 0;
+        if (std::sscanf(line.c_str(), "%d %d %d", &echo_port, &silent_port, &http_port) != 3)
+            echo_port = silent_port = http_port = 0;
     }
     ~PeerServer() {
         if (pid > 0) {
@@ -110,9 +141,9 @@ struct PeerServer {
 
 // ---- The MIDlets ----
 
-// Fills in the ports: "ECHO" and "SILENT" in a source.
+// Fills in the ports: "@ECHO@", "@SILENT@" and "@HTTP@" in a source.
 std::string WithPorts(std::string source, const PeerServer& peer) {
-    for (auto [key, port] : {std::pair<std::string, int>{"ECHO", peer.echo_port}, {"SILENT", peer.silent_port}}) {
+    for (auto [key, port] : {std::pair<std::string, int>{"ECHO", peer.echo_port}, {"SILENT", peer.silent_port}, {"HTTP", peer.http_port}}) {
         for (std::size_t at = source.find("@" + key + "@"); at != std::string::npos;
              at = source.find("@" + key + "@"))
             source.replace(at, key.size() + 2, std::to_string(port));
@@ -273,6 +304,51 @@ public class Silent extends MIDlet implements Runnable {
 }
 )";
 
+// HTTP in wire mode: the MIDlet's own HTTP/1.1 client over socket:.
+const char* const kWire = R"(
+import java.io.*;
+import javax.microedition.io.*;
+import javax.microedition.midlet.MIDlet;
+
+public class Wire extends MIDlet {
+    static String body(HttpConnection c) throws IOException {
+        InputStream in = c.openInputStream();
+        StringBuffer b = new StringBuffer();
+        byte[] buf = new byte[5];
+        for (int n; (n = in.read(buf, 0, buf.length)) > 0;) b.append(new String(buf, 0, n));
+        b.append(" end ").append(in.read());
+        return b.toString();
+    }
+    protected void startApp() {
+        com.velto.mid.impl.ujx.jam.Jam.http_media_set_wire();
+        System.out.println("wire property " + System.getProperty("ENABLE_HTTP_WIRE"));
+        String base = "http://127.0.0.1:@HTTP@";
+        try {
+            HttpConnection c = (HttpConnection) Connector.open(base + "/hello?q=1");
+            c.setRequestProperty("X-Ask", "please");
+            System.out.println("get " + c.getResponseCode() + " " + c.getResponseMessage() + " "
+                + c.getHeaderField("x-test") + " " + c.getHeaderField("Content-Length"));
+            System.out.println("get body " + body(c));
+            c.close();
+            c = (HttpConnection) Connector.open(base + "/chunked");
+            System.out.println("chunked " + c.getResponseCode() + " " + body(c));
+            c.close();
+            c = (HttpConnection) Connector.open(base + "/post");
+            c.setRequestMethod(HttpConnection.POST);
+            OutputStream out = c.openOutputStream();
+            out.write("posted data".getBytes());
+            System.out.println("post " + c.getResponseCode() + " " + body(c));
+            c.close();
+        } catch (Throwable t) {
+            System.out.println("wire failed " + t);
+        }
+        notifyDestroyed();
+    }
+    protected void pauseApp() {}
+    protected void destroyApp(boolean u) {}
+}
+)";
+
 // With the switch off: socket: is not found, also once chain_and_return
 // has set the application manager's flag for the raw protocols.
 const char* const kOff = R"(
@@ -295,6 +371,14 @@ public class Off extends MIDlet {
         com.velto.mid.impl.ujx.jam.Jam.chain_and_return("Other", 0, 1);
         System.out.println("chained property " + System.getProperty("ENABLE_CLDC_PROTOCOLS"));
         tryOpen("chained");
+        com.velto.mid.impl.ujx.jam.Jam.http_media_set_wire();
+        try {
+            HttpConnection c = (HttpConnection) Connector.open("http://127.0.0.1:@HTTP@/hello");
+            System.out.println("wire " + c.getResponseCode());
+        } catch (Throwable t) {
+            String n = t.getClass().getName();
+            System.out.println("wire " + n.substring(n.lastIndexOf('.') + 1));
+        }
         notifyDestroyed();
     }
     protected void pauseApp() {}
@@ -341,7 +425,7 @@ struct SettingsFile {
     }
 };
 
-TEST(JavaSocketBoot, NamesEchoASilentPeerAndTheSwitch) {
+TEST(JavaSocketBoot, NamesEchoASilentPeerHttpOverTheWireAndTheSwitch) {
     PmmTestFolder folder;
     PeerServer peer;
     ASSERT_GT(peer.echo_port, 0) << "the Python server did not start";
@@ -349,6 +433,8 @@ TEST(JavaSocketBoot, NamesEchoASilentPeerAndTheSwitch) {
         java_test::MakeSuite(folder.path + "/names", "Names", WithPorts(kNames, peer), false, {}, "names");
     const java_test::SuiteFiles silent =
         java_test::MakeSuite(folder.path + "/silent", "Silent", WithPorts(kSilent, peer), false, {}, "silent");
+    const java_test::SuiteFiles wire =
+        java_test::MakeSuite(folder.path + "/wire", "Wire", WithPorts(kWire, peer), false, {}, "wire");
     const java_test::SuiteFiles off =
         java_test::MakeSuite(folder.path + "/off", "Off", WithPorts(kOff, peer), false, {}, "off");
     if (HasFailure()) return;
@@ -358,9 +444,10 @@ TEST(JavaSocketBoot, NamesEchoASilentPeerAndTheSwitch) {
 
     JavaPhone::RunPhone([&](JavaPhone& phone) {
         const std::uint32_t names_id = phone.Install(names), silent_id = phone.Install(silent),
-                            off_id = phone.Install(off);
+                            wire_id = phone.Install(wire), off_id = phone.Install(off);
         ASSERT_NE(names_id, JAM_NO_SUITE);
         ASSERT_NE(silent_id, JAM_NO_SUITE);
+        ASSERT_NE(wire_id, JAM_NO_SUITE);
         ASSERT_NE(off_id, JAM_NO_SUITE);
 
         // The names and the echo, with the switch on.
@@ -407,6 +494,17 @@ TEST(JavaSocketBoot, NamesEchoASilentPeerAndTheSwitch) {
         EXPECT_TRUE(phone.Printed("closed")) << phone.Out();
         ASSERT_TRUE(End(phone));
 
+        // HTTP in wire mode over the raw protocol: a GET with its header and
+        // body, a chunked body, a POST with its body echoed.
+        phone.ClearOut();
+        ASSERT_TRUE(Start(phone, wire_id, false));
+        ASSERT_TRUE(End(phone));
+        EXPECT_TRUE(phone.Printed("wire property yes")) << phone.Out();
+        EXPECT_TRUE(phone.Printed("get 200 Fine yes 16")) << phone.Out();
+        EXPECT_TRUE(phone.Printed("get body wire body please end -1")) << phone.Out();
+        EXPECT_TRUE(phone.Printed("chunked 200 chunked body end -1")) << phone.Out();
+        EXPECT_TRUE(phone.Printed("post 201 posted data end -1")) << phone.Out();
+
         // The switch off, read again at the next VM start.
         WriteSettings(ini, "OFF");
         phone.ClearOut();
@@ -416,6 +514,7 @@ TEST(JavaSocketBoot, NamesEchoASilentPeerAndTheSwitch) {
         EXPECT_TRUE(phone.Printed("off ConnectionNotFoundException")) << phone.Out();
         EXPECT_TRUE(phone.Printed("chained property yes")) << phone.Out();
         EXPECT_TRUE(phone.Printed("chained ConnectionNotFoundException")) << phone.Out();
+        EXPECT_TRUE(phone.Printed("wire ConnectionNotFoundException")) << phone.Out();
     });
 }
 
