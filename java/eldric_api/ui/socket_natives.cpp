@@ -75,6 +75,7 @@ SocketName socket_name_parse(std::string_view name) {
     // A host name with a NUL in it names nothing the resolver could find.
     if (out.host.empty() || out.host.find('\0') != std::string::npos) {
         out.status = out.host.empty() ? SocketNameStatus::kEmptyHost : SocketNameStatus::kNoHost;
+        out.host.clear();
         return out;
     }
     out.status = SocketNameStatus::kOk;
