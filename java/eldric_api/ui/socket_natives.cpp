@@ -20,7 +20,10 @@
 #include "java_api_ops.h"
 #include "kvm_port.h"
 #include "kvm_port_switches.h"
+#include "SimulationStart.h"
 #include "native_fields.h"
+#include "os.h"
+#include "simulation_ext_if.h"
 #include "vm_interface.h"
 
 namespace eldric_ui {
@@ -138,7 +141,26 @@ std::uint32_t g_next_id = 0;
 std::atomic<bool> g_answered{false};
 std::atomic<std::size_t> g_open{0};
 
-void Answered() { g_answered.store(true, std::memory_order_release); }
+// The Java task's idle wake-up word: its loop takes it as nothing and runs
+// a slice, whose scheduling points hand the answers over.
+constexpr SimWord kJavaWakeWord = OS_TIMER_MSG_BASE + 160;
+std::atomic<int> g_java_task{-1};
+// A wake-up is on its way (cleared when the answers are taken).
+std::atomic<bool> g_wake_sent{false};
+
+// An answer is in. The Java task takes it at its next scheduling point,
+// at the latest at its next tick (the port's 1 ms wake-up while no Java
+// thread can run); where the runtime's way into the phone OS is there (the
+// emulator's phone, not a bare kernel), a wake-up brings the task at once
+// (one at a time; the worker waits for its delivery).
+void Answered() {
+    g_answered.store(true, std::memory_order_release);
+    const int task = g_java_task.load();
+    if (task < 0 || !simulation_ext_if_ready() || !SimIsPhoneStarted()) return;
+    if (g_wake_sent.exchange(true)) return;
+    if (simulation_os_if_call(static_cast<std::uint8_t>(task), reinterpret_cast<void*>(kJavaWakeWord)) != 1)
+        g_wake_sent.store(false);
+}
 
 // The worker's receive or send once the socket is ready; false while it
 // would still have to wait.
@@ -239,6 +261,7 @@ void Worker(std::shared_ptr<Conn> c) {
 // At every scheduling point: the threads whose answers are in run again.
 void ResumeAnswered() {
     if (!g_answered.exchange(false, std::memory_order_acq_rel)) return;
+    g_wake_sent.store(false);
     for (auto& [id, c] : g_conns) {
         bool connect = false, read = false, write = false;
         {
@@ -395,6 +418,7 @@ void Open0(NativeCall& call) {
         std::fprintf(stderr, "socket::open0 name='%s' name2='%s' port=%d\n", text, parsed.host.c_str(), parsed.port);
     }
     DropStale();
+    if (g_java_task.load() < 0) g_java_task.store(os_task_id_get("JAVA_TASK"));
     auto c = std::make_shared<Conn>();
     c->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (c->wake < 0) return call.raise(kIoException);
