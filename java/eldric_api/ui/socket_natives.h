@@ -14,9 +14,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <string_view>
 
+#include "socket_name.h"
 #include "ui_natives.h"
 
 namespace eldric_ui {
@@ -25,26 +24,6 @@ namespace eldric_ui {
 // open0 leaves while it connects: the Java half calls again.
 constexpr std::int32_t kSocketWait = -2;
 constexpr std::int32_t kSocketConnecting = -2;
-// The longest name open0 takes, in UTF-8 bytes.
-constexpr std::size_t kSocketNameMax = 99;
-
-// The name of an open0, "//host:port[;parameters]".
-enum class SocketNameStatus {
-    kOk,
-    kTooLong,    // more than kSocketNameMax bytes: IllegalArgumentException
-    kBadPort,    // no port, or one outside 0..65535: IllegalArgumentException
-    kNoHost,     // no leading "//": IllegalArgumentException
-    kEmptyHost,  // "//" followed by ':' or ';' or the end: InterruptedException
-};
-struct SocketName {
-    SocketNameStatus status = SocketNameStatus::kBadPort;
-    std::string host;
-    int port = -1;
-};
-// Reads the name within its length (any bytes).
-SocketName socket_name_parse(std::string_view name);
-// The Java exception of a status (null for kOk).
-const char* socket_name_exception(SocketNameStatus status);
 
 // ---- For tests ----
 // Connections not closed yet, of any VM (their workers may still run).

@@ -731,8 +731,6 @@ std::string kvm_port_console_take() {
 
 bool kvm_port_cldc_protocols() { return g_port.vm && g_port.cldc_protocols; }
 
-void kvm_port_cldc_protocols_set(bool on) { g_port.cldc_protocols = on; }
-
 void kvm_port_wait_work_add(void (*fn)()) { WorkAdd(g_wait_work, fn); }
 
 void kvm_port_stop_work_add(void (*fn)()) { WorkAdd(g_stop_work, fn); }

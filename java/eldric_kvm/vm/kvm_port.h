@@ -112,8 +112,6 @@ int socket_trace_flag_get();
 // The raw CLDC protocols' switch as read at the running VM's start
 // (kvm_port_cldc_protocols_setting); off without a VM.
 bool kvm_port_cldc_protocols();
-// Test hook: the switch of the running VM.
-void kvm_port_cldc_protocols_set(bool on);
 
 // ---- Work at the VM's scheduling points ----
 // `fn` runs on the Java task at every scheduling point of the VM (before the

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/fatal.h"
-#include "socket_natives.h"
+#include "socket_name.h"
 
 namespace eldric_ui {
 

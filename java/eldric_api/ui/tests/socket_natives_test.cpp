@@ -5,9 +5,17 @@
 // the step).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "SimConfig.h"
+#include "kvm_port_switches.h"
 
 #include "socket_name_fuzz.h"
 #include "socket_natives.h"
@@ -55,6 +63,49 @@ TEST(SocketNames, HostPortAndTheirFaults) {
     EXPECT_STREQ(eldric_ui::socket_name_exception(SocketNameStatus::kEmptyHost), "java/lang/InterruptedException");
     EXPECT_STREQ(eldric_ui::socket_name_exception(SocketNameStatus::kTooLong), "java/lang/IllegalArgumentException");
     EXPECT_EQ(eldric_ui::socket_name_exception(SocketNameStatus::kOk), nullptr);
+}
+
+// The raw protocols' switch: [Java] EnableCldcProtocols "ON" or "YES" in
+// any case, or the variable TRELL_ENABLE_CLDC_PROTOCOLS "yes"; nothing
+// else.
+TEST(SocketSwitch, TheSettingOrTheVariable) {
+    const std::string before = SimIniFilePath();
+    const char* variable = std::getenv("TRELL_ENABLE_CLDC_PROTOCOLS");
+    const std::string kept = variable ? variable : "";
+    char dir_name[] = "/tmp/socket_switch_XXXXXX";
+    ASSERT_NE(::mkdtemp(dir_name), nullptr);
+    const std::string ini = std::string(dir_name) + "/simulation.ini";
+    SimIniSetFilePath(ini);
+    const struct {
+        const char* file;  // null: no file
+        const char* env;   // null: unset
+        bool on;
+    } cases[] = {
+        {"[Java]\nEnableCldcProtocols=ON\n", nullptr, true},
+        {"[Java]\nEnableCldcProtocols=yes\n", nullptr, true},
+        {"[java]\nenablecldcprotocols=YES\n", nullptr, true},
+        {"[Java]\nEnableCldcProtocols=OFF\n", nullptr, false},
+        {"[Java]\nEnableCldcProtocols=1\n", nullptr, false},
+        {"[Java]\nEnableCldcProtocols=\n", nullptr, false},
+        {"[UI]\nEnableCldcProtocols=ON\n", nullptr, false},
+        {nullptr, nullptr, false},
+        {nullptr, "yes", true},
+        {"[Java]\nEnableCldcProtocols=OFF\n", "yes", true},
+        {nullptr, "YES", false},
+        {nullptr, "1", false},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(ini);
+        if (c.file) std::ofstream(ini) << c.file;
+        if (c.env) ::setenv("TRELL_ENABLE_CLDC_PROTOCOLS", c.env, 1);
+        else ::unsetenv("TRELL_ENABLE_CLDC_PROTOCOLS");
+        EXPECT_EQ(kvm_port_cldc_protocols_setting(), c.on) << (c.file ? c.file : "(no file)") << " / "
+                                                             << (c.env ? c.env : "(unset)");
+    }
+    if (variable) ::setenv("TRELL_ENABLE_CLDC_PROTOCOLS", kept.c_str(), 1);
+    else ::unsetenv("TRELL_ENABLE_CLDC_PROTOCOLS");
+    SimIniSetFilePath(before);
+    std::filesystem::remove_all(dir_name);
 }
 
 std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
