@@ -82,6 +82,18 @@ bool call_server_standin_indicate(std::uint8_t indication) {
     return true;
 }
 
+bool call_server_standin_call_indicate(bool start) {
+    if (g_server.app_index == COMMMGR_NOT_REGISTERED_INDEX) return false;
+    std::uint8_t* m = CM_KMFMes_Alloc(4);
+    if (!m) return false;
+    std::memset(m, 0, 4);
+    m[1] = 0x0C;
+    m[2] = start ? 1 : 0;
+    g_active.store(start ? 1 : 0);
+    CM_ComMgr_SendInd(&g_server, m);
+    return true;
+}
+
 void call_server_standin_active_set(std::uint8_t active) { g_active.store(active); }
 
 void call_server_standin_calls_set(const std::vector<CallRecord>& calls) {

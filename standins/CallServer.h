@@ -5,7 +5,8 @@
 // default). Every other request (the data call release 0x08 among them) is
 // only recorded. On demand it sends the call change indications 0x0103,
 // 0x0104, 0x0105, 0x0109, 0x0153, 0x0154, 0x0159 and 0x015E to their
-// subscribers. Deleted by the issue that builds the call server.
+// subscribers, and the call start and end indication 0x010C. Deleted by the
+// issue that builds the call server.
 #pragma once
 
 #include <array>
@@ -25,6 +26,11 @@ void call_server_standin_delete();
 // 0x54, 0x59 or 0x5E) from the server; to be called in the server's task.
 // Any other number is refused (false).
 bool call_server_standin_indicate(std::uint8_t indication);
+// Sends the call start (byte 2 = 1) or end (byte 2 = 0) indication 0x010C
+// {0, 0x0C, 1 or 0, 0}; from then on the call list answers count one active
+// call while it lasts (`active` 1, then 0). To be called in the server's
+// task; false when the server is not registered.
+bool call_server_standin_call_indicate(bool start);
 
 // ---- Test view ----
 void call_server_standin_active_set(std::uint8_t active);

@@ -6,23 +6,78 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "kmf_msg.h"
+#include "os_mem.h"
 
 namespace {
 
 std::mutex g_lock;
 std::vector<std::vector<std::uint8_t>> g_requests;
+std::vector<std::vector<std::uint8_t>> g_indications;
+ToneStandinScript g_script;
+// The tone the server plays (after a 0x02 answer, until it ends or stops).
+bool g_started = false;
+std::uint16_t g_started_handle = 0;
+std::uint8_t g_started_type = 0;
 ConnLayer g_server;
 
 void Put16(std::uint8_t* p, std::uint16_t v) {
     p[0] = static_cast<std::uint8_t>(v >> 8);
     p[1] = static_cast<std::uint8_t>(v);
 }
+// Handles travel in the answers and indications in host order.
+void PutHost16(std::uint8_t* p, std::uint16_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
 
-OocWord MessageIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
+void Respond(void* o, OocWord sender, std::uint8_t tid, std::uint8_t id, std::uint32_t size,
+             const std::uint8_t* fields, std::uint32_t count) {
+    if (!sender) return;
+    std::uint8_t* m = CM_KMFMes_Alloc(size);
+    if (!m) return;
+    std::memset(m, 0, size);
+    m[0] = tid;
+    m[1] = id;
+    std::memcpy(m + 2, fields, count);
+    ConnLayer_SendResponse(reinterpret_cast<void*>(sender), o, m);
+}
+
+OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     auto* p = reinterpret_cast<std::uint8_t*>(a2);
+    const std::uint32_t length = kmf_payload_available(p);
+    ToneStandinScript script;
     {
         std::lock_guard<std::mutex> lock(g_lock);
-        g_requests.emplace_back(p, p + kmf_payload_available(p));
+        g_requests.emplace_back(p, p + length);
+        script = g_script;
+    }
+    if (length >= 5 && p[1] == 0x01 && script.answer_play) {
+        const std::uint16_t tone = static_cast<std::uint16_t>(p[2] << 8 | p[3]);
+        if (script.fail_status) {
+            const std::uint8_t f[] = {script.fail_status};
+            Respond(o, a1, p[0], 0x03, 3, f, 1);
+        } else {
+            std::uint8_t f[3] = {0, 0, p[4]};
+            PutHost16(f, tone);
+            Respond(o, a1, p[0], 0x02, 5, f, 3);
+            g_started = true;
+            g_started_handle = tone;
+            g_started_type = p[4];
+            if (script.end_after_play) {
+                g_started = false;
+                tone_server_standin_indicate(0x0D, p[4], tone, 3);
+            }
+        }
+    } else if (length >= 5 && p[1] == 0x04 && script.answer_stop) {
+        const std::uint16_t handle = static_cast<std::uint16_t>(p[2] << 8 | p[3]);
+        const bool match = g_started && (handle == 0 || handle == g_started_handle) &&
+                           (p[4] == 0 || p[4] == g_started_type);
+        const std::uint8_t f[] = {static_cast<std::uint8_t>(match ? 0 : 8)};
+        Respond(o, a1, p[0], 0x05, 3, f, 1);
+        if (match) {
+            g_started = false;
+            tone_server_standin_indicate(0x0D, g_started_type, g_started_handle, 1);
+        }
     }
     CM_KMFMes_Free(p);
     return 0;
@@ -68,6 +123,8 @@ std::uint8_t* srvtone_kmf_tone_stop_req_pack(const SRVTONE_STOP_REQ* r) {
     return m;
 }
 
+void tone_server_standin_start(std::uint16_t object) { tone_server_standin_create(object); }
+
 void* tone_server_standin_create(std::uint16_t object) {
     g_server = ConnLayer{&ToneStandin_Class, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
     if (CM_ComMgr_Register(&g_server, object, TONE_SERVER_RESOURCE) == 0) return nullptr;
@@ -79,6 +136,34 @@ void tone_server_standin_delete() {
     if (g_server.app_index != COMMMGR_NOT_REGISTERED_INDEX) CM_ComMgr_Unregister(&g_server);
 }
 
+bool tone_server_standin_indicate(std::uint8_t event, std::uint8_t type, std::uint16_t handle, std::uint8_t reason) {
+    if (g_server.app_index == COMMMGR_NOT_REGISTERED_INDEX) return false;
+    std::uint8_t* m = CM_KMFMes_Alloc(8);
+    if (!m) return false;
+    std::memset(m, 0, 8);
+    m[1] = 0x06;
+    m[2] = event;
+    m[3] = type;
+    PutHost16(m + 4, handle);
+    m[6] = reason;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_indications.emplace_back(m, m + 8);
+    }
+    CM_ComMgr_SendInd(&g_server, m);
+    return true;
+}
+
+void tone_server_standin_script(const ToneStandinScript& script) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_script = script;
+}
+
+std::vector<std::vector<std::uint8_t>> tone_server_standin_indications() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_indications;
+}
+
 std::vector<std::vector<std::uint8_t>> tone_server_standin_requests() {
     std::lock_guard<std::mutex> lock(g_lock);
     return g_requests;
@@ -86,4 +171,272 @@ std::vector<std::vector<std::uint8_t>> tone_server_standin_requests() {
 void tone_server_standin_reset() {
     std::lock_guard<std::mutex> lock(g_lock);
     g_requests.clear();
+    g_indications.clear();
+    g_script = ToneStandinScript{};
+    g_started = false;
+}
+
+// ---- Note sequences ----
+
+const std::uint8_t* srvtone_seq_next(const std::uint8_t* e) {
+    const std::uint8_t code = e[0];
+    if (code >= 64) return e + 2;
+    switch (code) {
+    case 11: return e;
+    case 0: case 6: case 7: case 9: case 12: case 13: case 14: case 15: case 16: return e + 1;
+    case 4: return e + 3;
+    case 18: {
+        const std::uint8_t* p = e + 1;
+        for (int k = 0; k < 15 && (p[0] | p[1]) != 0; ++k) p += 2;
+        return p + 2;
+    }
+    default: return e + 2;  // 1, 2, 3, 5, 8, 10, 17, 19 to 63
+    }
+}
+
+// ---- The ringing-tone decoder ----
+
+namespace {
+
+constexpr int kTempo[32] = {2400, 2140, 1900, 1700, 1500, 1350, 1200, 1070, 950, 850, 760, 670, 600, 540, 480, 430,
+                            380,  340,  300,  270,  240,  210,  190,  170,  150, 130, 120, 100, 90,  80,  70,  60};
+// Note length as a fraction of the beat, by duration (0 to 5) and specifier.
+constexpr int kLength[6][4][2] = {
+    {{4, 1}, {6, 1}, {7, 1}, {8, 3}},  {{2, 1}, {3, 1}, {7, 2}, {4, 3}},   {{1, 1}, {3, 2}, {7, 4}, {2, 3}},
+    {{1, 2}, {3, 4}, {7, 8}, {1, 3}}, {{1, 4}, {3, 8}, {7, 16}, {1, 6}}, {{1, 8}, {3, 16}, {7, 32}, {1, 12}}};
+
+struct Decoder {
+    const std::uint8_t* in = nullptr;
+    int last = -1;  // last input index
+    int pos = 0;
+    int bit = 0;
+    std::uint8_t* out = nullptr;  // the sequence
+    int len = 0;
+    int limit = 388;
+    bool error = false;
+    std::uint16_t title[16] = {};
+    int T = 950;
+    int scale = 1;
+    int style = 0;
+    bool loop_open = false, unicode = false, vibra = true, mark = false;
+    int bar = 0;
+    long total = 0;
+    int last_note = -1;  // -1 none
+    int last_ms = 0;
+    int last_index = 0;
+    int first_of[4] = {}, last_of[4] = {};
+
+    bool Passed() const { return pos > last; }
+    unsigned Read(int n) {
+        if (n == 0) {
+            if (bit) {
+                bit = 0;
+                ++pos;
+            }
+            return 0;
+        }
+        unsigned v = 0;
+        for (int i = 0; i < n; ++i) {
+            const unsigned byte = pos <= last ? in[pos] : 0;
+            v = v << 1 | ((byte >> (7 - bit)) & 1u);
+            if (++bit == 8) {
+                bit = 0;
+                ++pos;
+            }
+        }
+        return v;
+    }
+    void Put1(std::uint8_t a) {
+        if (len <= limit) out[len++] = a;
+    }
+    void Put2(std::uint8_t a, std::uint8_t b) {
+        if (len + 1 <= limit) {
+            out[len++] = a;
+            out[len++] = b;
+        }
+    }
+    bool PutBlock(const std::uint8_t* b, int n) {
+        if (n <= 0 || len + n - 1 > limit) return false;
+        std::memmove(out + len, b, static_cast<std::size_t>(n));
+        len += n;
+        return true;
+    }
+    static std::uint8_t DurationByte(int ms) { return static_cast<std::uint8_t>(ms / 10 < 1 ? 1 : (ms / 10 > 255 ? 255 : ms / 10)); }
+    void NoteElement(int n, int ms) {
+        last_note = n;
+        last_ms = ms;
+        last_index = len + 1;
+        Put2(static_cast<std::uint8_t>(64 + n), DurationByte(ms));
+    }
+    void Vibra() {
+        Put2(10, vibra ? 254 : 1);
+        vibra = !vibra;
+    }
+    void Part(int n, int d) {
+        while (d > 0) {
+            const int p = d > 1000 ? 1000 : d;
+            d -= p;
+            const int barlen = 4 * T;
+            if (bar + p >= barlen) {
+                int rem = p - (barlen - bar);
+                NoteElement(n, barlen - bar);
+                Vibra();
+                bar = 0;
+                while (rem >= barlen) {
+                    NoteElement(n, barlen);
+                    Vibra();
+                    rem -= barlen;
+                }
+                if (rem > 0) {
+                    bar += rem;
+                    NoteElement(n, rem);
+                }
+            } else {
+                bar += p;
+                NoteElement(n, p);
+            }
+            total += p;
+            if (!mark && total >= 5000) {
+                mark = true;
+                Put2(10, 10);
+            }
+        }
+    }
+    void Emit(int n, int d) {
+        int sound = d - 5, rest = 5;
+        if (style == 1) {
+            if (n != 0 && n == last_note && last_ms - 5 > 0 && last_index + 1 <= limit) {
+                last_ms -= 5;
+                out[last_index] = DurationByte(last_ms);
+                last_note = -1;
+                Put2(64, 1);
+            }
+            sound = d;
+            rest = 0;
+        } else if (style == 2) {
+            sound = 5;
+            rest = d - 5;
+        }
+        Part(n, sound);
+        Part(0, rest);
+    }
+    static int NoteIndex(int scale, unsigned value) {
+        if (value < 1 || value > 12) return 0;
+        if (scale == 0) {
+            static constexpr int kLow[12] = {33, 34, 35, 36, 37, 38, 39, 40, 41, 30, 31, 32};
+            return kLow[value - 1];
+        }
+        return 33 + 12 * (scale - 1) + static_cast<int>(value) - 1;
+    }
+    void Instruction() {
+        switch (Read(3)) {
+        case 1: {
+            const unsigned value = Read(4);
+            unsigned D = Read(3);
+            const unsigned S = Read(2);
+            if (D >= 6) D = 2;
+            Emit(NoteIndex(scale, value), T * kLength[D][S][0] / kLength[D][S][1]);
+            break;
+        }
+        case 2: scale = static_cast<int>(Read(2)); break;
+        case 3: style = static_cast<int>(Read(2)); break;
+        case 4: T = kTempo[Read(5)]; break;
+        case 5: Read(4); break;
+        default: break;
+        }
+    }
+    void Title() {
+        const unsigned count = Read(4);
+        for (unsigned i = 0; i < count; ++i) {
+            // 8-bit characters are taken as Latin-1.
+            const unsigned c = Read(unicode ? 16 : 8);
+            if (i < 15) title[i] = static_cast<std::uint16_t>(c);
+        }
+        title[count < 15 ? count : 15] = 0;
+    }
+    void Song() {
+        const unsigned patterns = Read(8);
+        for (unsigned i = 0; i < patterns && !Passed(); ++i) {
+            loop_open = false;
+            if (Read(3) != 0) return;
+            const unsigned id = Read(2);
+            const unsigned L = Read(4);
+            if (L != 0) {
+                Put2(5, static_cast<std::uint8_t>(L + 1));
+                loop_open = true;
+            }
+            const unsigned N = Read(8);
+            if (N == 0) {
+                if (first_of[id] < last_of[id]) {
+                    std::uint8_t copy[RINGTONE_SEQUENCE_MAX];
+                    const int n = last_of[id] - first_of[id] + 1;
+                    std::memcpy(copy, out + first_of[id], static_cast<std::size_t>(n));
+                    PutBlock(copy, n);
+                }
+                continue;
+            }
+            first_of[id] = len;
+            for (unsigned k = 0; k < N && !Passed(); ++k) Instruction();
+            if (loop_open) {
+                Put1(6);
+                loop_open = false;
+                last_note = -1;
+            }
+            last_of[id] = len - 1;
+        }
+    }
+    void Command() {
+        switch (Read(7)) {
+        case 5:
+            if (Read(7) == 34) unicode = false;
+            break;
+        case 29: {
+            const unsigned type = Read(3);
+            if (type == 1) {
+                Title();
+                Song();
+            } else if (type == 2) {
+                Song();
+            }
+            break;
+        }
+        case 34: unicode = true; break;
+        default: break;
+        }
+        Read(0);
+    }
+};
+
+}  // namespace
+
+std::uint8_t* ringtone_bitstream_to_sequence(const std::uint8_t* input, std::uint16_t length) {
+    auto* result = static_cast<std::uint8_t*>(os_block_alloc(RINGTONE_RESULT_SIZE));
+    if (!result) return nullptr;
+    std::memset(result, 0, RINGTONE_RESULT_SIZE);
+    Decoder d;
+    d.in = input;
+    d.last = static_cast<int>(length) - 1;
+    d.out = result + RINGTONE_SEQUENCE_AT;
+    static constexpr std::uint8_t kHead[] = {0, 2, 252, 10, 1};
+    static constexpr std::uint8_t kTail[] = {10, 254, 10, 10, 64, 40, 7, 11};
+    if (!d.PutBlock(kHead, sizeof kHead)) d.error = true;
+    if (length != 0 && input) {
+        for (;;) {
+            const unsigned count = d.Read(8);
+            for (unsigned i = 0; i < count; ++i) d.Command();
+            if (d.Passed() || count == 0) break;
+        }
+    }
+    d.limit = 389;
+    if (d.loop_open) d.Put1(6);
+    d.limit = 391;
+    if (8 * d.T > 400) d.Emit(0, 8 * d.T - 400);
+    d.limit = 399;
+    if (!d.PutBlock(kTail, sizeof kTail)) d.error = true;
+    result[RINGTONE_ERROR_AT] = d.error ? 1 : 0;
+    for (int i = 0; i < 16; ++i) {
+        result[RINGTONE_TITLE_AT + 2 * i] = static_cast<std::uint8_t>(d.title[i]);
+        result[RINGTONE_TITLE_AT + 2 * i + 1] = static_cast<std::uint8_t>(d.title[i] >> 8);
+    }
+    return result;
 }

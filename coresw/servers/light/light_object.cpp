@@ -44,8 +44,9 @@ void FwIndicate(const std::uint8_t* bytes, std::uint32_t length) {
 }
 void FwReport(std::uint8_t light, std::uint8_t level) {
     const std::uint8_t request[] = {0, 0x19, light, level};
-    if (std::uint8_t* m = Message(request, sizeof request))
-        if (!CM_ComMgr_SendToResource(kEnergyResource, &g_server, m)) CM_KMFMes_Free(m);
+    // The message is the link's once handed over (freed there when no
+    // server takes it).
+    if (std::uint8_t* m = Message(request, sizeof request)) CM_ComMgr_SendToResource(kEnergyResource, &g_server, m);
 }
 void Third(bool on) {
     if (on) hw_light_aux_on();

@@ -2,6 +2,7 @@
 // file, core, monitor, tune control, versit, MIDI and Java.
 #include "GroupMember.h"
 #include "SimMidi.h"
+#include "ToneServer.h"
 
 #include <cstddef>
 #include "info_server.h"
@@ -24,13 +25,15 @@
 #include "tasks.h"
 
 // The file, MIDI and versit tasks' members of the start-up groups (objects
-// 47, 48 and 45), the tune-control task's (74) and the Java task's (82) are
-// stand-ins until their objects are built.
+// 47, 48 and 45) and the Java task's (82) are stand-ins until their objects
+// are built.
 namespace {
 const CM_StartEntry kFileStart[] = {group_member_standin_entry(47), {0, 0, nullptr}};
 const CM_StartEntry kMidiStart[] = {group_member_standin_entry(48), {0, 0, nullptr}};
 const CM_StartEntry kVersitStart[] = {group_member_standin_entry(45), {0, 0, nullptr}};
-const CM_StartEntry kTunecontrolStart[] = {group_member_standin_entry(74), {0, 0, nullptr}};
+// The tone server (object 0x4A = 74 of the tune-control task): its stand-in
+// until the tone server is built.
+const CM_StartEntry kTunecontrolStart[] = {{TONE_SERVER_OBJECT, 0, tone_server_standin_start}, {0, 0, nullptr}};
 const CM_StartEntry kJavaStart[] = {{JAVA_SERVER_OBJECT, 0, java_server_create}, {0, 0, nullptr}};
 }  // namespace
 TASK_COMMGR_INSTANCE_START(g_file_commgr, "CM_FILE", 2, 1, kFileStart, 0)

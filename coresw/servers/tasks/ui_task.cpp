@@ -4,7 +4,9 @@
 #include <iterator>
 
 #include "BookmarksApp.h"
+#include "CallServer.h"
 #include "GroupMember.h"
+#include "UPfServer.h"
 #include "inbox_server.h"
 #include "inbox.h"
 #include "inbox_sett.h"
@@ -81,8 +83,11 @@ const CM_StartEntry kUiStart[] = {
     {SELECTLIST_OBJECT, 0, SelectList_Create},
     {BOOKMARKS_APP_OBJECT, 0, bookmarks_app_create}, {BCALLBACK_APP_OBJECT, 0, bcallbackApplication_create},
     {INBOX_SERVER_OBJECT, 0, INBOXServer_Create},
-    {WAP_CONN_SERVER_OBJECT, 0, WAP_CONNServer_Create}, M(61), M(65), M(66), M(68),
-    M(70), M(71), M(72), M(73), M(76),
+    {WAP_CONN_SERVER_OBJECT, 0, WAP_CONNServer_Create}, M(61), M(65),
+    // The user profile server (0x42) and the call server (0x46): stand-ins
+    // until they are built.
+    {UPF_SERVER_OBJECT, 0, [](std::uint16_t o) { upf_server_standin_create(o); }}, M(68),
+    {0x46, 0, [](std::uint16_t o) { call_server_standin_create(o); }}, M(71), M(72), M(73), M(76),
     {RZ_BROWSER_PANEL_OBJECT, 0, RZ_Browser_AppPanel_Create},
     {RZ_BROWSER_APPLICATION_OBJECT, 0, RZ_Browser_Application_Create}, {COD_APP_OBJECT, 0, CodApp_Create},
     {DRM_APP_OBJECT, 0, DrmApp_Create},
