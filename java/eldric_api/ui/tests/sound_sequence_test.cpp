@@ -208,6 +208,16 @@ TEST(SoundRingingTone, SkippedElementsRemoved) {
         ASSERT_TRUE(eldric_ui::sound_ringtone_sequence(noise.data(), noise.size(), out));
         EXPECT_EQ(out.back(), 11);
         for (const std::uint8_t* e = out.data(); *e != 11; e = srvtone_seq_next(e)) EXPECT_NE(*e, 2);
+        // Whatever the bytes (a MIDlet's), the sequence stays inside its
+        // block and ends with the fixed tail.
+        std::uint32_t seed = 86;
+        for (int i = 0; i < 300; ++i) {
+            const Bytes in = ui_test::NoiseBytes(seed, static_cast<std::size_t>(i * 7 % 600));
+            ASSERT_TRUE(eldric_ui::sound_ringtone_sequence(in.data(), in.size(), out)) << i;
+            ASSERT_GE(out.size(), kTail.size());
+            EXPECT_LE(out.size(), RINGTONE_SEQUENCE_MAX);
+            EXPECT_EQ(Bytes(out.end() - 8, out.end()), kTail) << i;
+        }
     }), 0);
 }
 

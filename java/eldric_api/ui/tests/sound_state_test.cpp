@@ -152,6 +152,18 @@ public class Sound {
             int play = join(t);
             return stop * 10 + play;
         }
+        case 6: {  // the suite's own setting (a: its byte): no profile reads
+            deliver(0x0121, new byte[] {0x21, 0, 0});
+            if (a == 0) return s.play0(8, 0, 1000, 0, null, 5, 1);
+            return playing();
+        }
+        case 7: {  // in the background no sound; back in the foreground again
+            ready();
+            appState(1);
+            int r = s.play0(8, 0, 1000, 0, null, 5, 1);
+            appState(2);
+            return r * 10 + playing();
+        }
         }
         return -1;
     }
@@ -201,8 +213,14 @@ void FakeRemove(std::uint32_t resource) {
     ++g_removed;
     g_pending.erase(static_cast<std::uint8_t>(resource));
 }
-bool FakeFlag() { return false; }
-bool FakeSetting(int, std::uint8_t*) { return false; }
+bool g_suite_flag = false;
+std::uint8_t g_engine_byte = 0;
+bool FakeFlag() { return g_suite_flag; }
+bool FakeSetting(int index, std::uint8_t* out) {
+    if (index != 0 || !g_suite_flag) return false;
+    *out = g_engine_byte;
+    return true;
+}
 const eldric_ui::JavaApiOps kFake = {FakeSend, FakeStateWait, FakeSubscribe, FakeRemove, FakeFlag, FakeSetting};
 
 void Deliver(kvm::NativeCall& call) {
@@ -267,7 +285,9 @@ const std::vector<ProbeFile>& ProbeFiles() {
     return files;
 }
 
-int RunCase(int n, int a = 0) {
+int RunCase(int n, int a = 0, bool suite_flag = false) {
+    g_suite_flag = suite_flag;
+    g_engine_byte = static_cast<std::uint8_t>(a);
     g_sent.clear();
     g_refuse.clear();
     g_pending.clear();
@@ -342,6 +362,19 @@ TEST(SoundStateMachine, PlayStopAndStatusFollowAnswersCallsAndTheApplication) {
 
         // stop0 while the play answer is outstanding: 7 (call again); the play goes on.
         EXPECT_EQ(RunCase(5), 7 * 10 + 4);
+
+        // The suite's own sound setting decides (byte 0 of its engine
+        // settings); the profile is not read.
+        EXPECT_EQ(RunCase(6, 0, true), eldric_ui::SOUND_WRONG_STATE);
+        EXPECT_EQ(g_sent.size(), 1u);
+        EXPECT_EQ(RunCase(6, 1, true), eldric_ui::SOUND_PLAYING);
+        ASSERT_EQ(g_sent.size(), 2u);
+        EXPECT_EQ(g_sent[0].bytes, kCallRead);
+        EXPECT_EQ(g_sent[1].resource, 0x1F);
+
+        // The application in the background: 1, nothing sent; in the foreground again: plays.
+        EXPECT_EQ(RunCase(7), 1 * 10 + 4);
+        EXPECT_EQ(g_sent.size(), 4u);
     }), 0);
 }
 
