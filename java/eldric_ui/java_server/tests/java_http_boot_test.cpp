@@ -265,6 +265,16 @@ public class Loads extends MIDlet implements Runnable {
         c.close();
     }
 
+    void two() throws IOException {
+        HttpConnection first = (HttpConnection) Connector.open(base + "/hello");
+        HttpConnection second = (HttpConnection) Connector.open(base + "/ten");
+        String a = text(first.openInputStream());
+        String b = text(second.openInputStream());
+        first.close();
+        second.close();
+        System.out.println("two [" + a + "] [" + b + "]");
+    }
+
     void refused() {
         String r;
         try {
@@ -297,6 +307,7 @@ public class Loads extends MIDlet implements Runnable {
             longUrl();
             missing();
             bounds();
+            two();
             refused();
         } catch (Throwable t) {
             System.out.println("failed " + t);
@@ -358,6 +369,8 @@ TEST(JavaHttpBoot, MidletLoadsGoThroughThePhonesHttpStackToTheServer) {
             EXPECT_EQ(Line(out, "missing"), "missing 404 Not Found") << out;
             // Bounds outside the buffer throw; the body is still there to read.
             EXPECT_EQ(Line(out, "bounds"), "bounds IndexOutOfBoundsException then 8 2") << out;
+            // Two open at once, the first loaded first: each gets its own body.
+            EXPECT_EQ(Line(out, "two"), "two [hello body] [0123456789]") << out;
             // A load that fails: the response query throws.
             EXPECT_EQ(Line(out, "refused"), "refused IOException") << out;
             EXPECT_TRUE(phone.WaitEnded());
@@ -365,7 +378,7 @@ TEST(JavaHttpBoot, MidletLoadsGoThroughThePhonesHttpStackToTheServer) {
             EXPECT_TRUE(phone.Until([] { return JavaLoaderDelegatesForTest() == 0; }, "the delegate closed"));
             // What the loader was given: method, the cut property, the body.
             const std::vector<JavaLoaderRequestView> sent = JavaLoaderRequestsForTest();
-            ASSERT_EQ(sent.size(), 9u);
+            ASSERT_EQ(sent.size(), 11u);
             const std::string base = "http://127.0.0.1:" + std::to_string(server.port);
             EXPECT_EQ(sent[0].url, base + "/hello");
             EXPECT_EQ(sent[0].method, "GET");
@@ -375,8 +388,8 @@ TEST(JavaHttpBoot, MidletLoadsGoThroughThePhonesHttpStackToTheServer) {
             EXPECT_EQ(sent[4].headers[0], cut + ": v");
             EXPECT_EQ(sent[4].headers[0].find(':'), 39u);
             // The status items count requests and responses.
-            EXPECT_EQ(SimCounterGet(SimCounterSet::Java, 0) - requests, 9);
-            EXPECT_EQ(SimCounterGet(SimCounterSet::Java, 1) - responses, 8);
+            EXPECT_EQ(SimCounterGet(SimCounterSet::Java, 0) - requests, 11);
+            EXPECT_EQ(SimCounterGet(SimCounterSet::Java, 1) - responses, 10);
         },
         true);
     // The server saw each request.
