@@ -59,7 +59,8 @@ class Handler(BaseHTTPRequestHandler):
     def do_GET(self):
         path = self.path
         if path == "/hello":
-            self.answer(200, b"hello body", [("Content-Type", "text/plain"), ("X-Test", "yes")])
+            self.answer(200, b"hello body", [("Content-Type", "text/plain"), ("X-Test", "yes"),
+                                             ("Last-Modified", "Sun, 06 Nov 1994 08:49:37 GMT")])
         elif path == "/empty":
             self.answer(204, b"")
         elif path == "/ten":
@@ -184,7 +185,8 @@ public class Loads extends MIDlet implements Runnable {
         HttpConnection c = (HttpConnection) Connector.open(base + "/hello");
         InputStream in = c.openInputStream();
         System.out.println("get " + c.getResponseCode() + " " + c.getResponseMessage() + " " + c.getHeaderField("x-test")
-            + " " + c.getType() + " " + c.getLength() + " [" + text(in) + "]");
+            + " " + c.getType() + " " + c.getLength() + " " + c.getLastModified() + " "
+            + c.getHeaderFieldDate("x-test", -5) + " [" + text(in) + "]");
         c.close();
     }
 
@@ -351,8 +353,9 @@ TEST(JavaHttpBoot, MidletLoadsGoThroughThePhonesHttpStackToTheServer) {
             ASSERT_TRUE(phone.Until([&] { return phone.Printed("done"); }, "the MIDlet's loads", 240));
             const std::string out = phone.Out();
             EXPECT_EQ(Line(out, "failed"), "") << out;
-            // Status, message, a header, type and length, and the body.
-            EXPECT_EQ(Line(out, "get"), "get 200 OK yes text/plain 10 [hello body]") << out;
+            // Status, message, a header, type, length, a date and a header
+            // that is no date, and the body.
+            EXPECT_EQ(Line(out, "get"), "get 200 OK yes text/plain 10 784111777000 -5 [hello body]") << out;
             // The body written goes out with the POST and comes back.
             EXPECT_EQ(Line(out, "post"), "post 200 [echo:ping-pong]") << out;
             // No body: the first read is the end.
