@@ -30,6 +30,7 @@
 #include "panel.h"
 #include "panel_server.h"
 #include "pmm_test_folder.h"
+#include "socket_natives.h"
 #include "wgt_java.h"
 #include "wgt_misc.h"
 
@@ -269,6 +270,13 @@ public class Names extends MIDlet {
         } catch (Throwable t) {
             System.out.println("close twice failed " + t);
         }
+        try {
+            // Left open: the end of the suite closes it.
+            Connector.open("socket://127.0.0.1:@ECHO@");
+            System.out.println("left open");
+        } catch (Throwable t) {
+            System.out.println("left open failed " + t);
+        }
         System.out.println("names done");
         notifyDestroyed();
     }
@@ -500,7 +508,10 @@ TEST(JavaSocketBoot, NamesEchoASilentPeerHttpOverTheWireAndTheSwitch) {
         EXPECT_TRUE(phone.Printed("then bye and -1 -1")) << out;
         EXPECT_TRUE(phone.Printed("closed read refused")) << out;
         EXPECT_TRUE(phone.Printed("closed twice")) << out;
+        EXPECT_TRUE(phone.Printed("left open")) << out;
         EXPECT_TRUE(phone.Printed("names done")) << out;
+        // Every socket closed, the one left open by the suite's end.
+        EXPECT_TRUE(phone.Until([] { return eldric_ui::socket_connections_open() == 0; }, "every socket closed"));
         // What went out and came back: 13 + 1 + 5 + 4 bytes each way (the
         // reads at the end of the stream add nothing).
         EXPECT_EQ(SimCounterGet(SimCounterSet::Java, 2) - written, 23);
@@ -524,6 +535,7 @@ TEST(JavaSocketBoot, NamesEchoASilentPeerHttpOverTheWireAndTheSwitch) {
             << phone.Out();
         EXPECT_TRUE(phone.Printed("closed")) << phone.Out();
         ASSERT_TRUE(End(phone));
+        EXPECT_TRUE(phone.Until([] { return eldric_ui::socket_connections_open() == 0; }, "the silent socket closed"));
 
         // HTTP in wire mode over the raw protocol: a GET with its header and
         // body, a chunked body, a POST with its body echoed.
