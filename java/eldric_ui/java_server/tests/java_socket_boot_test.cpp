@@ -30,6 +30,7 @@
 #include "panel.h"
 #include "panel_server.h"
 #include "pmm_test_folder.h"
+#include "socket_natives.h"
 #include "wgt_java.h"
 #include "wgt_misc.h"
 
@@ -101,14 +102,17 @@ def serve(s, answer):
         else:
             held.append(c)
 e, q = listener(), listener()
+# Bound but not listening: a connect to it is refused.
+r = socket.socket()
+r.bind(("127.0.0.1", 0))
 threading.Thread(target=serve, args=(q, False), daemon=True).start()
-print("%d %d %d" % (e.getsockname()[1], q.getsockname()[1], web.server_address[1]), flush=True)
+print("%d %d %d %d" % (e.getsockname()[1], q.getsockname()[1], web.server_address[1], r.getsockname()[1]), flush=True)
 serve(e, True)
 )";
 
 struct PeerServer {
     pid_t pid = -1;
-    int echo_port = 0, silent_port = 0, http_port = 0;
+    int echo_port = 0, silent_port = 0, http_port = 0, refused_port = 0;
 
     PeerServer() {
         int out[2];
@@ -128,8 +132,8 @@ struct PeerServer {
         char c = 0;
         while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
         ::close(out[0]);
-        if (std::sscanf(line.c_str(), "%d %d %d", &echo_port, &silent_port, &http_port) != 3)
-            echo_port = silent_port = http_port = 0;
+        if (std::sscanf(line.c_str(), "%d %d %d %d", &echo_port, &silent_port, &http_port, &refused_port) != 4)
+            echo_port = silent_port = http_port = refused_port = 0;
     }
     ~PeerServer() {
         if (pid > 0) {
@@ -141,9 +145,9 @@ struct PeerServer {
 
 // ---- The MIDlets ----
 
-// Fills in the ports: "@ECHO@", "@SILENT@" and "@HTTP@" in a source.
+// Fills in the ports: "@ECHO@", "@SILENT@", "@HTTP@" and "@REFUSED@" in a source.
 std::string WithPorts(std::string source, const PeerServer& peer) {
-    for (auto [key, port] : {std::pair<std::string, int>{"ECHO", peer.echo_port}, {"SILENT", peer.silent_port}, {"HTTP", peer.http_port}}) {
+    for (auto [key, port] : {std::pair<std::string, int>{"ECHO", peer.echo_port}, {"SILENT", peer.silent_port}, {"HTTP", peer.http_port}, {"REFUSED", peer.refused_port}}) {
         for (std::size_t at = source.find("@" + key + "@"); at != std::string::npos;
              at = source.find("@" + key + "@"))
             source.replace(at, key.size() + 2, std::to_string(port));
@@ -186,6 +190,7 @@ public class Names extends MIDlet {
         tryOpen("no host", "socket://:@ECHO@");
         tryOpen("port 65536", "socket://127.0.0.1:65536");
         tryOpen("port letters", "socket://127.0.0.1:80x");
+        tryOpen("refused", "socket://127.0.0.1:@REFUSED@");
         // 99 bytes in UTF-8 (one two-byte character among them), and 100.
         String base = "//127.0.0.1:@ECHO@;x=";
         tryOpen("99 bytes", "socket:" + pad(base, 99, true));
@@ -205,6 +210,30 @@ public class Names extends MIDlet {
             System.out.println("echo " + new String(got, 0, n).trim() + " " + n);
             out.write('Z');
             System.out.println("byte " + in.read());
+            // A read that waits on its own thread while this one writes.
+            final InputStream rin = in;
+            final StringBuffer heard = new StringBuffer();
+            Thread reader = new Thread() {
+                public void run() {
+                    try {
+                        byte[] b = new byte[5];
+                        int k = 0;
+                        while (k < 5) {
+                            int r = rin.read(b, k, 5 - k);
+                            if (r < 0) break;
+                            k += r;
+                        }
+                        heard.append(new String(b, 0, k));
+                    } catch (IOException e) {
+                        heard.append("failed " + e);
+                    }
+                }
+            };
+            reader.start();
+            Thread.sleep(100);
+            out.write("later".getBytes());
+            reader.join();
+            System.out.println("reader got " + heard);
             try {
                 in.read(got, 10, 4);
                 System.out.println("bounds read");
@@ -240,6 +269,13 @@ public class Names extends MIDlet {
             System.out.println("closed twice");
         } catch (Throwable t) {
             System.out.println("close twice failed " + t);
+        }
+        try {
+            // Left open: the end of the suite closes it.
+            Connector.open("socket://127.0.0.1:@ECHO@");
+            System.out.println("left open");
+        } catch (Throwable t) {
+            System.out.println("left open failed " + t);
         }
         System.out.println("names done");
         notifyDestroyed();
@@ -466,14 +502,20 @@ TEST(JavaSocketBoot, NamesEchoASilentPeerHttpOverTheWireAndTheSwitch) {
         EXPECT_TRUE(phone.Printed("100 bytes IllegalArgumentException")) << out;
         EXPECT_TRUE(phone.Printed("echo hello socket 13")) << out;
         EXPECT_TRUE(phone.Printed("byte 90")) << out;
+        EXPECT_TRUE(phone.Printed("reader got later")) << out;
+        EXPECT_TRUE(phone.Printed("refused IOException")) << out;
         EXPECT_TRUE(phone.Printed("bounds refused")) << out;
         EXPECT_TRUE(phone.Printed("then bye and -1 -1")) << out;
         EXPECT_TRUE(phone.Printed("closed read refused")) << out;
         EXPECT_TRUE(phone.Printed("closed twice")) << out;
+        EXPECT_TRUE(phone.Printed("left open")) << out;
         EXPECT_TRUE(phone.Printed("names done")) << out;
-        // What went out and came back: 13 + 1 + 4 bytes each way.
-        EXPECT_EQ(SimCounterGet(SimCounterSet::Java, 2) - written, 18);
-        EXPECT_EQ(SimCounterGet(SimCounterSet::Java, 3) - read, 18);
+        // Every socket closed, the one left open by the suite's end.
+        EXPECT_TRUE(phone.Until([] { return eldric_ui::socket_connections_open() == 0; }, "every socket closed"));
+        // What went out and came back: 13 + 1 + 5 + 4 bytes each way (the
+        // reads at the end of the stream add nothing).
+        EXPECT_EQ(SimCounterGet(SimCounterSet::Java, 2) - written, 23);
+        EXPECT_EQ(SimCounterGet(SimCounterSet::Java, 3) - read, 23);
 
         // A peer that never answers: while the read waits, the UI task's
         // blink timer keeps firing on a cover over the MIDlet, and once the
@@ -493,6 +535,7 @@ TEST(JavaSocketBoot, NamesEchoASilentPeerHttpOverTheWireAndTheSwitch) {
             << phone.Out();
         EXPECT_TRUE(phone.Printed("closed")) << phone.Out();
         ASSERT_TRUE(End(phone));
+        EXPECT_TRUE(phone.Until([] { return eldric_ui::socket_connections_open() == 0; }, "the silent socket closed"));
 
         // HTTP in wire mode over the raw protocol: a GET with its header and
         // body, a chunked body, a POST with its body echoed.
