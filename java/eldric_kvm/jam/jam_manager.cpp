@@ -259,6 +259,9 @@ void VmStopped(int code, const char* text, const char* extra) {
         if (Launch(JAM_MAIN_CLASS, nullptr, cls) == KVM_PORT_OK) {
             kvm_port_resume(a->app);
             // The first slice runs from the task loop, outside this guard.
+            // The loop runs slices after its messages only: the port's
+            // 1 ms wake-up brings it back.
+            kvm_port_timer_start(KVM_PORT_WAKEUP_SLOT, 1);
             return;
         }
         ChainClear();
