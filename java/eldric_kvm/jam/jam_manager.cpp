@@ -111,7 +111,11 @@ void SlotsStop() {
 void JamStart() {
     g_jam.initialised = true;
     jam_mem_init(JAM_MEM_LIMIT);
+    // The console ring is the manager's own, as the record is: a chain
+    // frees the ended suite's memory without it.
+    jam_mem_app_set(0);
     kvm_port_console_open();
+    jam_mem_app_set(JAM_APP_ID);
     g_jam.used = 0;
     g_jam.transitory = JAM_NO_SUITE;
 }
