@@ -36,6 +36,7 @@
 #include "jam_jad.h"
 #include "java_phone_harness.h"
 #include "java_suite_support.h"
+#include "pmm_test_folder.h"
 #include "wgt_java.h"
 
 namespace {
@@ -301,10 +302,13 @@ TEST(JavaChainBoot, ASuiteLoadsInstallsAndChainsToAnotherAndComesBack) {
     ASSERT_TRUE(LongerByOne(second.jar, site_dir + "/long.jar"));
     ASSERT_EQ(fsys::file_size(site_dir + "/long.jar"), second_jar.size() + 1);
 
+    // The settings store in permanent memory of the test's own.
+    PmmTestFolder storage;
     Site site(site_dir, dir.path + "/site.log");
     ASSERT_FALSE(site.base.empty()) << "http.server did not start";
     std::ofstream(first.jad, std::ios::binary | std::ios::app) << "Site: " << site.base << "\r\n";
 
+    // The phone with its HTTP stack.
     JavaPhone::RunPhone([&](JavaPhone& phone) {
         const std::uint32_t suite = phone.Install(first);
         ASSERT_NE(suite, JAM_NO_SUITE);
@@ -344,7 +348,7 @@ TEST(JavaChainBoot, ASuiteLoadsInstallsAndChainsToAnotherAndComesBack) {
         EXPECT_EQ(site.Requests(), (std::vector<std::string>{"GET /long.jad 200", "GET /long.jar 200",
                                                              "GET /second.jad 200", "GET /second.jar 200"}));
         EXPECT_TRUE(phone.Close());
-    });
+    }, true);
 }
 
 }  // namespace
