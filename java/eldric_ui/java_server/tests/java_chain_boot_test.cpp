@@ -329,12 +329,15 @@ TEST(JavaChainBoot, ASuiteLoadsInstallsAndChainsToAnotherAndComesBack) {
         ASSERT_EQ(added.size(), 3u) << "the transitory suite's folder and its two files";
         std::vector<std::string> seen;
         for (const Entry& e : added) {
-            seen.push_back(e.name);
+            seen.push_back(e.name + " " + std::to_string(e.type));
+            // The stored descriptor: what the manifest adds, then the served text.
             if (e.type == JAM_FILE_JAD) EXPECT_TRUE(e.data.ends_with(second_jad)) << e.data;
             if (e.type == JAM_FILE_JAR) EXPECT_EQ(e.data, second_jar);
         }
         std::sort(seen.begin(), seen.end());
-        EXPECT_EQ(seen, (std::vector<std::string>{"Jad", "Jar", "Midlet"}));
+        EXPECT_EQ(seen, (std::vector<std::string>{"Jad " + std::to_string(JAM_FILE_JAD),
+                                                  "Jar " + std::to_string(JAM_FILE_JAR),
+                                                  "Midlet " + std::to_string(FS_TYPE_FOLDER)}));
         // The widget heard no end of the first suite: the chain replaced it.
         EXPECT_FALSE(phone.Noted(JAVA_NOTE_EXIT_CODE) || phone.Noted(JAVA_NOTE_ENDED));
 
