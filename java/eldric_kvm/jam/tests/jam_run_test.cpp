@@ -252,8 +252,10 @@ public class Named extends MIDlet {
 )";
 
 // MIDlet-1 says it is back; MIDlet-2 (Back$Relay, named in the descriptor)
-// stores the named suite as the transitory suite and chains to
-// MIDletManager, a main class that names no MIDlet of that suite.
+// chains before any transitory suite exists (dropped, or the chain below
+// would be dropped in turn), stores the named suite as the transitory suite
+// and chains to MIDletManager, a main class that names no MIDlet of that
+// suite.
 const char kBack[] = R"(
 import javax.microedition.midlet.*;
 import com.velto.mid.impl.ujx.jam.Jam;
@@ -273,6 +275,7 @@ public class Back extends MIDlet {
         public Relay() {}
         protected void startApp() {
             try {
+                Jam.chain_and_return("Back$Relay", 0, 0);  // no transitory suite yet: dropped
                 byte[] d = bytes("named.jad"), j = bytes("named.jar");
                 Jam.install_transitory_appl(d, d.length, j, j.length);
                 Jam.chain_and_return("com/velto/mid/impl/ujx/ui/MIDletManager", 0, 0);
