@@ -111,7 +111,11 @@ void SlotsStop() {
 void JamStart() {
     g_jam.initialised = true;
     jam_mem_init(JAM_MEM_LIMIT);
+    // The console ring is the manager's own, as the record is: a chain
+    // frees the ended suite's memory without it.
+    jam_mem_app_set(0);
     kvm_port_console_open();
+    jam_mem_app_set(JAM_APP_ID);
     g_jam.used = 0;
     g_jam.transitory = JAM_NO_SUITE;
 }
@@ -142,7 +146,34 @@ void EndVm(std::uint32_t next_suite) {
     Trace("Midlet exit event\n");
 }
 
-int Launch(const char* main_class, const char* argument) {
+// "pkg/Name" or "pkg.Name" as "pkg.Name".
+std::string Dotted(const char* cls) {
+    std::string out = cls;
+    for (char& c : out)
+        if (c == '/') c = '.';
+    return out;
+}
+
+// Whether a "MIDlet-<n>" entry of the attribute text (n from 1 up to the
+// first gap, as MIDletManager reads them) names the class.
+bool NamesMidlet(const char* text, const std::string& dotted) {
+    for (int n = 1; n <= 99; ++n) {
+        const std::string key = "MIDlet-" + std::to_string(n);
+        char* entry = jam_jad_get_attribute_text(text, key.c_str(), 0);
+        if (!entry) return false;
+        os_block_dealloc(entry);
+        char* cls = jam_jad_get_attribute_text(text, key.c_str(), 3);
+        const bool same = cls && dotted == cls;
+        os_block_dealloc(cls);
+        if (same) return true;
+    }
+    return false;
+}
+
+// Starts the VM on the record's suite. A chained class that one of the
+// suite's MIDlet entries names has no main of its own: MIDletManager starts
+// it as that MIDlet. Any other chained class is the main class itself.
+int Launch(const char* main_class, const char* argument, const char* chained = nullptr) {
     AppRecord* a = g_jam.app;
     int status = 0;
     char* text = jam_suite_attr_text_get(a->source, &status);
@@ -150,6 +181,19 @@ int Launch(const char* main_class, const char* argument) {
     a->attr_text = static_cast<char*>(jam_mem_track(text, static_cast<std::uint32_t>(std::strlen(text) + 1)));
     if (!a->attr_text) return KVM_PORT_NO_MEMORY;
     g_jam.texts_taken = false;
+    std::string name;
+    if (chained && *chained) {
+        name = Dotted(chained);
+        if (NamesMidlet(a->attr_text, name)) {
+            main_class = JAM_MAIN_CLASS;
+            argument = name.c_str();
+        } else {
+            for (char& c : name)
+                if (c == '.') c = '/';
+            main_class = name.c_str();
+            argument = nullptr;
+        }
+    }
     return kvm_port_start_vm(0, a->app, a->source, main_class ? main_class : JAM_MAIN_CLASS, argument);
 }
 
@@ -216,9 +260,12 @@ void VmStopped(int code, const char* text, const char* extra) {
         EndVm(suite);
         jam_mem_free_app(a->app);
         a->source->ops->SetFolder(a->source, suite);
-        if (Launch(cls ? cls : JAM_MAIN_CLASS, nullptr) == KVM_PORT_OK) {
+        if (Launch(JAM_MAIN_CLASS, nullptr, cls) == KVM_PORT_OK) {
             kvm_port_resume(a->app);
             // The first slice runs from the task loop, outside this guard.
+            // The loop runs slices after its messages only: the port's
+            // 1 ms wake-up brings it back.
+            kvm_port_timer_start(KVM_PORT_WAKEUP_SLOT, 1);
             return;
         }
         ChainClear();
@@ -385,11 +432,8 @@ void ChainAndReturn(kvm::NativeCall& call) {
     if (cls.size() > kChainClassMax) return call.raise("java/lang/IndexOutOfBoundsException");
     AppRecord* a = g_jam.app;
     if (!a || g_jam.transitory == JAM_NO_SUITE || a->chain_count) return;
-    std::string slashed = cls;
-    for (char& c : slashed)
-        if (c == '.') c = '/';
     a->chain_suite[0] = g_jam.transitory;
-    a->chain_class[0] = CopyText(slashed.c_str());
+    a->chain_class[0] = CopyText(cls.c_str());
     a->chain_suite[1] = a->source->ops->GetFolder(a->source);
     a->chain_class[1] = nullptr;
     a->chain_count = 2;

@@ -6,6 +6,7 @@
 // manager reports goes to a recording sink.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -141,7 +142,7 @@ void Stop(std::uint16_t app) {
 }
 
 std::string g_dir;
-Suite g_hello, g_thrower, g_spinner, g_refused, g_inner, g_reader, g_named;
+Suite g_hello, g_thrower, g_spinner, g_refused, g_inner, g_reader, g_named, g_back;
 
 const char kHello[] = R"(
 import javax.microedition.midlet.*;
@@ -247,6 +248,46 @@ public class Named extends MIDlet {
     protected void startApp() { System.out.println("named " + getAppProperty("MIDlet-Name") + " " + getAppProperty("Greeting")); notifyDestroyed(); }
     protected void pauseApp() {}
     protected void destroyApp(boolean u) {}
+}
+)";
+
+// MIDlet-1 says it is back; MIDlet-2 (Back$Relay, named in the descriptor)
+// chains before any transitory suite exists (dropped, or the chain below
+// would be dropped in turn), stores the named suite as the transitory suite
+// and chains to MIDletManager, a main class that names no MIDlet of that
+// suite.
+const char kBack[] = R"(
+import javax.microedition.midlet.*;
+import com.velto.mid.impl.ujx.jam.Jam;
+import com.sun.midp.io.ResourceInputStream;
+public class Back extends MIDlet {
+    public Back() {}
+    protected void startApp() { System.out.println("back"); notifyDestroyed(); }
+    protected void pauseApp() {}
+    protected void destroyApp(boolean u) {}
+    static byte[] bytes(String name) throws java.io.IOException {
+        java.io.InputStream in = new ResourceInputStream(name);
+        java.io.ByteArrayOutputStream out = new java.io.ByteArrayOutputStream();
+        for (int c; (c = in.read()) >= 0;) out.write(c);
+        return out.toByteArray();
+    }
+    public static class Relay extends MIDlet {
+        public Relay() {}
+        protected void startApp() {
+            try {
+                Jam.chain_and_return("Back$Relay", 0, 0);  // no transitory suite yet: dropped
+                byte[] d = bytes("named.jad"), j = bytes("named.jar");
+                Jam.install_transitory_appl(d, d.length, j, j.length);
+                Jam.chain_and_return("com/velto/mid/impl/ujx/ui/MIDletManager", 0, 0);
+                System.out.println("relay chained");
+            } catch (java.io.IOException e) {
+                System.out.println("relay refused");
+            }
+            notifyDestroyed();
+        }
+        protected void pauseApp() {}
+        protected void destroyApp(boolean u) {}
+    }
 }
 )";
 
@@ -383,6 +424,31 @@ void JavaTask() {
     EXPECT_NE(kvm_port_console_take().find("named Named null\n"), std::string::npos);
     Stop(app);
 
+    // A chain to a main class of the transitory suite that no MIDlet entry
+    // names: the class runs as the VM's main class (MIDletManager here,
+    // which starts that suite's MIDlet-1); then the first suite comes back
+    // with its own MIDlet-1. The widget hears one exit, at the very end;
+    // the transitory suite is gone from the RAM drive.
+    std::uint32_t temp_before = 0, temp_after = 0;
+    ASSERT_EQ(fs_child_count(FS_TEMP_MEMORY, 1, &temp_before), FS_OK);
+    app = Start(g_back, 500, &result, "Back$Relay");
+    ASSERT_EQ(result, 0);
+    jam_midlet_start_event(app, 1);
+    EXPECT_TRUE(Run(Ended));
+    out = kvm_port_console_take();
+    const std::size_t chained = out.find("relay chained\n");
+    const std::size_t named = out.find("named Named from the descriptor\n");
+    const std::size_t back = out.find("back\n");
+    EXPECT_NE(chained, std::string::npos) << out;
+    EXPECT_NE(named, std::string::npos) << out;
+    EXPECT_NE(back, std::string::npos) << out;
+    EXPECT_LT(chained, named) << out;
+    EXPECT_LT(named, back) << out;
+    EXPECT_EQ(std::count_if(g_notes.begin(), g_notes.end(), [](const Note& n) { return n.type == JAM_NOTIFY_EXIT_BEGIN; }), 1);
+    ASSERT_EQ(fs_child_count(FS_TEMP_MEMORY, 1, &temp_after), FS_OK);
+    EXPECT_EQ(temp_after, temp_before);
+    Stop(app);
+
     // A refused class ends the start before any instruction runs.
     app = Start(g_refused, 500, &result);
     EXPECT_EQ(app, 0);
@@ -411,6 +477,9 @@ TEST(JamRun, SuitesRunInSlicesInTheJavaTask) {
     g_spinner = MakeSuite(g_dir + "/spinner", "Spinner", kSpinner);
     g_reader = MakeSuite(g_dir + "/reader", "Reader", kReader);
     g_named = MakeSuite(g_dir + "/named", "Named", kNamed);
+    g_back = MakeSuite(g_dir + "/back", "Back", kBack, {{"named.jad", g_named.jad}, {"named.jar", g_named.jar}});
+    const std::string relay = "MIDlet-2: Relay, , Back$Relay\r\n";
+    g_back.jad.insert(g_back.jad.end(), relay.begin(), relay.end());
     g_refused = MakeSuite(g_dir + "/refused", "Refused", kRefused, {{"Bad.class", B("\xCA\xFE\xBA\xBE garbage")}});
 
     kt::Tables t;
