@@ -168,7 +168,8 @@ TEST(Vmrun, SystemExitEndsTheProgramWithItsStatusAsOnHotSpot) {
     EXPECT_EQ(ours.out, "before\n");
 }
 
-// An unknown scheme, and a known one whose protocol class is not present,
+// An unknown scheme, and a known one whose protocol class is not present
+// or cannot link (vmrun has none of the phone's networking natives),
 // are ConnectionNotFoundException; a name without a scheme, a bad scheme or
 // mode an IllegalArgumentException. vmrun answers the configuration's
 // properties.

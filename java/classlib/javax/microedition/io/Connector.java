@@ -73,8 +73,16 @@ public class Connector {
             throw new ConnectionNotFoundException("The requested protocol cannot be made " + name);
         } catch (ClassCastException e) {
             throw new ConnectionNotFoundException("The requested protocol is not a connection " + name);
+        } catch (LinkageError e) {
+            throw new ConnectionNotFoundException("The requested protocol cannot be made " + name);
         }
-        connection.open(name.substring(colon + 1), mode, timeouts);
+        try {
+            connection.open(name.substring(colon + 1), mode, timeouts);
+        } catch (LinkageError e) {
+            // The protocol's classes are there, but not the natives they
+            // need of this VM.
+            throw new ConnectionNotFoundException("The requested protocol is not available " + name);
+        }
         return connection;
     }
 
