@@ -10,6 +10,7 @@
 #include "SimConfig.h"
 #include "SimJavaSuite.h"
 #include "SimStatusCounters.h"
+#include "SimulationStart.h"
 #include "bench_kernel_tables.h"
 #include "fs.h"
 #include "host/sync.h"
@@ -21,6 +22,7 @@
 #include "os.h"
 #include "os_mem.h"
 #include "pmm.h"
+#include "simulation_ext_if.h"
 #include "ui_natives.h"
 
 namespace bench::java {
@@ -110,6 +112,10 @@ void JavaTask() {
     kvm_port_natives_source_set(Natives);
     jam_notify_sink_set(Sink);
     SimPaintDelaySet(0);
+    // Host threads (the socket natives' workers) wake this task through the
+    // external interface, as in the emulator.
+    simulation_ext_if_init();
+    SimMarkPhoneStarted();
     if (java_display_test_open(JAVA_ZONE{0, 0, 128, 128}) != JAVA_DISPLAY_HANDLE) g_error = "no display bridge";
     for (;;) {
         if (os_msg_count_read() == 0) jam_run_vm_slice();
