@@ -1,0 +1,7 @@
+# What the HTTP connection natives add to the library and its tests (list(APPEND ...) only).
+# The natives drive the Java loader delegate (a stand-in, called by name; its
+# header lives with the stand-ins) and count requests and responses in the
+# simulation runtime's status counters.
+list(APPEND ELDRIC_UI_API_LIBS simlib)
+include_directories(${PROJECT_SOURCE_DIR}/standins)
+list(APPEND ELDRIC_UI_API_TEST_LIBS r740_standins)
