@@ -20,7 +20,8 @@ import java.util.concurrent.TimeUnit;
  *  HTTP stack it loads a page with its status, message, headers and body,
  *  posts a body that comes back, reads a response without body (-1 at
  *  once), reads past the end of a short body (the rest, then -1) and gets a
- *  404. It prints each result and draws them on its canvas (the golden
+ *  404; eight connections are open at once, a ninth throws IOException.
+ *  It prints each result and draws them on its canvas (the golden
  *  picture R740_HTTP_GOLDEN); the server's log shows each request, the
  *  60-character header name cut to 39 and the posted body; the Java HTTP
  *  counters (the MIDP status items 15 and 16) count the five requests and
@@ -172,8 +173,29 @@ public final class HttpMidletTest {
                 report.add("MISSING " + code + " " + message);
             }
 
+            // Eight connections open at once; a ninth fails, and once they
+            // are closed one opens again.
+            private void ninth() throws IOException {
+                HttpConnection[] held = new HttpConnection[8];
+                int opened = 0;
+                String ninth = "opened";
+                try {
+                    for (; opened < held.length; ++opened) held[opened] = open("ten");
+                    try {
+                        open("ten").close();
+                    } catch (IOException e) {
+                        ninth = "IOException";
+                    }
+                } finally {
+                    for (int i = 0; i < opened; ++i) held[i].close();
+                }
+                open("ten").close();
+                System.out.println("NINTH " + opened + "|" + ninth + "|reopened");
+                report.add("NINTH " + ninth);
+            }
+
             public void run() {
-                String[] names = {"GET", "POST", "EMPTY", "LONG", "MISSING"};
+                String[] names = {"GET", "POST", "EMPTY", "LONG", "MISSING", "NINTH"};
                 for (int step = 0; step < names.length; ++step) {
                     try {
                         switch (step) {
@@ -181,7 +203,8 @@ public final class HttpMidletTest {
                         case 1: post(); break;
                         case 2: empty(); break;
                         case 3: tail(); break;
-                        default: missing(); break;
+                        case 4: missing(); break;
+                        default: ninth(); break;
                         }
                     } catch (Exception e) {
                         System.out.println(names[step] + " failed: " + e);
@@ -302,6 +325,8 @@ public final class HttpMidletTest {
         expectLine("EMPTY ", "EMPTY 204|-1", "a response without body reads -1 at once");
         expectLine("LONG ", "LONG 200|10|0123456789|-1", "a read longer than the body gives the rest, then -1");
         expectLine("MISSING ", "MISSING 404 Not Found|no such page", "a 404 with its message and body");
+        expectLine("NINTH ", "NINTH 8|IOException|reopened",
+                   "eight connections open at once, a ninth throws IOException, closed they open again");
         BootTest.check(midletLine("http done", WAIT_MS) != null, "the MIDlet ran every step");
 
         expectSite("GET /hello", "the page was requested");
