@@ -10,3 +10,6 @@ void java_conn_error_set();
 // Whether a connection is open (connect0 until loaderstop0, a failed
 // connect0 or the MIDlet's end); the device control natives read it.
 bool java_conn_open();
+// The application state as the Java server tells it: the exit's begin (4)
+// closes the delegate and gives every slot back.
+void java_conn_app_state_handler(int state);

@@ -1,1 +1,337 @@
-// Booted tests: http.
+// HTTP connections of MIDlets over the phone's own HTTP stack: a MIDlet
+// compiled at test time, opened as a .jad file from the PC in a booted phone
+// with its network (the Java loader delegate, the HTTP loader delegate, the
+// HTTP server, the socket server), loads from a Python HTTP server on
+// 127.0.0.1 that the test starts and whose log sees every request. The
+// MIDlet prints what it got; every wait is bounded and waits on what it
+// prints or on its end.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "JavaLoaderDelegate.h"
+#include "SimStatusCounters.h"
+#include "java_phone_harness.h"
+#include "java_suite_support.h"
+#include "pmm_test_folder.h"
+
+namespace {
+
+namespace fsys = std::filesystem;
+
+// ---- The server ----
+
+const char* const kServer = R"(
+import sys
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def answer(self, code, body, extra=()):
+        self.send_response(code)
+        for k, v in extra:
+            self.send_header(k, v)
+        if code != 204:
+            self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        if code != 204:
+            self.wfile.write(body)
+
+    def do_GET(self):
+        path = self.path
+        if path == "/hello":
+            self.answer(200, b"hello body", [("Content-Type", "text/plain"), ("X-Test", "yes")])
+        elif path == "/empty":
+            self.answer(204, b"")
+        elif path == "/ten":
+            self.answer(200, b"0123456789")
+        elif path == "/props":
+            names = sorted(k for k in self.headers.keys() if k.lower().startswith("x-"))
+            self.answer(200, ",".join(names).encode())
+        elif path.startswith("/q?"):
+            self.answer(200, str(len(path)).encode())
+        else:
+            self.answer(404, b"none", [("Content-Type", "text/plain")])
+
+    def do_POST(self):
+        n = int(self.headers.get("Content-Length", "0"))
+        data = self.rfile.read(n)
+        self.answer(200, b"echo:" + data, [("Content-Type", "text/plain")])
+
+server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+print(server.server_address[1], flush=True)
+server.serve_forever()
+)";
+
+// The server above on a port the system picks, its log (one line per
+// request) in a file.
+struct Server {
+    pid_t pid = -1;
+    std::uint16_t port = 0;
+    std::string log;
+
+    bool Start(const std::string& log_path) {
+        log = log_path;
+        int out[2];
+        if (::pipe(out) != 0) return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const char* argv[] = {"python3", "-c", kServer, nullptr};
+        const int r = posix_spawnp(&pid, "python3", &actions, nullptr, const_cast<char* const*>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        if (r != 0) {
+            ::close(out[0]);
+            pid = -1;
+            return false;
+        }
+        std::string line;
+        for (char c; line.find('\n') == std::string::npos;) {
+            pollfd p{out[0], POLLIN, 0};
+            if (::poll(&p, 1, 60000) <= 0 || ::read(out[0], &c, 1) != 1) break;
+            line += c;
+        }
+        ::close(out[0]);
+        port = static_cast<std::uint16_t>(std::atoi(line.c_str()));
+        return port != 0;
+    }
+    std::string Log() const {
+        std::ifstream in(log, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ~Server() {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+struct Folder {
+    std::string path;
+    Folder() {
+        char name[] = "/tmp/http_boot_XXXXXX";
+        const char* made = ::mkdtemp(name);
+        path = made ? made : "";
+    }
+    ~Folder() {
+        std::error_code ec;
+        if (!path.empty()) fsys::remove_all(path, ec);
+    }
+};
+
+// ---- The MIDlet: one case after the other, each printing one line ----
+
+const char* const kLoads = R"(
+import java.io.*;
+import javax.microedition.io.*;
+import javax.microedition.midlet.MIDlet;
+
+public class Loads extends MIDlet implements Runnable {
+    private String base;
+
+    protected void startApp() {
+        base = getAppProperty("Base");
+        new Thread(this).start();
+    }
+    protected void pauseApp() {}
+    protected void destroyApp(boolean unconditional) {}
+
+    static String text(InputStream in) throws IOException {
+        StringBuffer b = new StringBuffer();
+        for (int c; (c = in.read()) >= 0;) b.append((char) c);
+        return b.toString();
+    }
+
+    void get() throws IOException {
+        HttpConnection c = (HttpConnection) Connector.open(base + "/hello");
+        InputStream in = c.openInputStream();
+        System.out.println("get " + c.getResponseCode() + " " + c.getResponseMessage() + " " + c.getHeaderField("x-test")
+            + " " + c.getType() + " " + c.getLength() + " [" + text(in) + "]");
+        c.close();
+    }
+
+    void post() throws IOException {
+        HttpConnection c = (HttpConnection) Connector.open(base + "/echo");
+        c.setRequestMethod(HttpConnection.POST);
+        c.setRequestProperty("Content-Type", "text/plain");
+        OutputStream out = c.openOutputStream();
+        out.write("ping-pong".getBytes());
+        InputStream in = c.openInputStream();
+        System.out.println("post " + c.getResponseCode() + " [" + text(in) + "]");
+        c.close();
+    }
+
+    void empty() throws IOException {
+        HttpConnection c = (HttpConnection) Connector.open(base + "/empty");
+        InputStream in = c.openInputStream();
+        byte[] b = new byte[8];
+        System.out.println("empty " + c.getResponseCode() + " " + in.read(b, 0, 8) + " " + in.read());
+        c.close();
+    }
+
+    void rest() throws IOException {
+        HttpConnection c = (HttpConnection) Connector.open(base + "/ten");
+        InputStream in = c.openInputStream();
+        byte[] b = new byte[100];
+        int first = in.read(b, 0, 4);
+        int second = in.read(b, 4, 96);
+        int third = in.read(b, 0, 100);
+        System.out.println("rest " + first + " " + second + " " + third + " [" + new String(b, 0, 10) + "]");
+        c.close();
+    }
+
+    void property() throws IOException {
+        StringBuffer name = new StringBuffer("X-Long");
+        while (name.length() < 60) name.append((char) ('a' + name.length() % 26));
+        HttpConnection c = (HttpConnection) Connector.open(base + "/props");
+        c.setRequestProperty(name.toString(), "v");
+        c.setRequestProperty("X-Short", "w");
+        System.out.println("property " + c.getResponseCode() + " [" + text(c.openInputStream()) + "]");
+        c.close();
+    }
+
+    void ninth() throws IOException {
+        Connection[] open = new Connection[8];
+        for (int i = 0; i < 8; i++) open[i] = Connector.open(base + "/hello");
+        String ninth = "opened";
+        try {
+            Connector.open(base + "/hello").close();
+        } catch (IOException e) {
+            ninth = "IOException";
+        }
+        for (int i = 0; i < 8; i++) open[i].close();
+        Connector.open(base + "/hello").close();
+        System.out.println("ninth " + ninth + " then a slot again");
+    }
+
+    void longUrl() throws IOException {
+        StringBuffer q = new StringBuffer("/q?");
+        while (q.length() < 150) q.append('z');
+        HttpConnection c = (HttpConnection) Connector.open(base + q);
+        System.out.println("long " + c.getResponseCode() + " [" + text(c.openInputStream()) + "]");
+        c.close();
+    }
+
+    void missing() throws IOException {
+        HttpConnection c = (HttpConnection) Connector.open(base + "/missing");
+        System.out.println("missing " + c.getResponseCode() + " " + c.getResponseMessage());
+        c.close();
+    }
+
+    public void run() {
+        try {
+            get();
+            post();
+            empty();
+            rest();
+            property();
+            ninth();
+            longUrl();
+            missing();
+        } catch (Throwable t) {
+            System.out.println("failed " + t);
+        }
+        System.out.println("done");
+        notifyDestroyed();
+    }
+}
+)";
+
+std::string Line(const std::string& out, const std::string& key) {
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(key + " ", 0) == 0) return line;
+    return "";
+}
+
+TEST(JavaHttpBoot, MidletLoadsGoThroughThePhonesHttpStackToTheServer) {
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    // The settings store in permanent memory of the test's own.
+    PmmTestFolder storage;
+    Server server;
+    ASSERT_TRUE(server.Start(folder.path + "/server.log"));
+    java_test::SuiteFiles suite = java_test::MakeSuite(folder.path + "/suite", "Loads", kLoads, false, {}, "http_boot");
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    {
+        std::ofstream jad(suite.jad, std::ios::binary | std::ios::app);
+        jad << "Base: http://127.0.0.1:" << server.port << "\r\n";
+    }
+    java_test::RemoveMirror(suite.jad);
+    JavaLoaderResetForTest();
+    const std::int32_t requests = SimCounterGet(SimCounterSet::Java, 0);
+    const std::int32_t responses = SimCounterGet(SimCounterSet::Java, 1);
+
+    java_test::JavaPhone::RunPhone(
+        [&](java_test::JavaPhone& phone) {
+            ASSERT_TRUE(phone.OpenFromPc(suite.jad, false));
+            ASSERT_TRUE(phone.Until([&] { return phone.Printed("done"); }, "the MIDlet's loads", 240));
+            const std::string out = phone.Out();
+            EXPECT_EQ(Line(out, "failed"), "") << out;
+            // Status, message, a header, type and length, and the body.
+            EXPECT_EQ(Line(out, "get"), "get 200 OK yes text/plain 10 [hello body]") << out;
+            // The body written goes out with the POST and comes back.
+            EXPECT_EQ(Line(out, "post"), "post 200 [echo:ping-pong]") << out;
+            // No body: the first read is the end.
+            EXPECT_EQ(Line(out, "empty"), "empty 204 -1 -1") << out;
+            // A read longer than the rest gives the rest, then the end.
+            EXPECT_EQ(Line(out, "rest"), "rest 4 6 -1 [0123456789]") << out;
+            // A 60-character property name reaches the loader cut to 39.
+            const std::string cut = "X-Longghijklmnopqrstuvwxyzabcdefghijklm";  // its first 39 characters
+            EXPECT_EQ(Line(out, "property"), "property 200 [" + cut + ",X-Short]") << out;
+            // All eight slots taken: the ninth open fails; closing gives them back.
+            EXPECT_EQ(Line(out, "ninth"), "ninth IOException then a slot again") << out;
+            // A URL far longer than a socket name's limit loads whole.
+            EXPECT_EQ(Line(out, "long"), "long 200 [150]") << out;
+            EXPECT_EQ(Line(out, "missing"), "missing 404 Not Found") << out;
+            EXPECT_TRUE(phone.WaitEnded());
+            // The delegate is closed with the MIDlet's end.
+            EXPECT_TRUE(phone.Until([] { return JavaLoaderDelegatesForTest() == 0; }, "the delegate closed"));
+            // What the loader was given: method, the cut property, the body.
+            const std::vector<JavaLoaderRequestView> sent = JavaLoaderRequestsForTest();
+            ASSERT_EQ(sent.size(), 7u);
+            const std::string base = "http://127.0.0.1:" + std::to_string(server.port);
+            EXPECT_EQ(sent[0].url, base + "/hello");
+            EXPECT_EQ(sent[0].method, "GET");
+            EXPECT_EQ(sent[1].method, "POST");
+            EXPECT_EQ(sent[1].body, "ping-pong");
+            ASSERT_EQ(sent[4].headers.size(), 2u);
+            EXPECT_EQ(sent[4].headers[0], cut + ": v");
+            EXPECT_EQ(sent[4].headers[0].find(':'), 39u);
+            // The status items count requests and responses.
+            EXPECT_EQ(SimCounterGet(SimCounterSet::Java, 0) - requests, 7);
+            EXPECT_EQ(SimCounterGet(SimCounterSet::Java, 1) - responses, 7);
+        },
+        true);
+    // The server saw each request.
+    const std::string log = server.Log();
+    for (const char* request : {"\"GET /hello HTTP/1.1\" 200", "\"POST /echo HTTP/1.1\" 200",
+                                "\"GET /empty HTTP/1.1\" 204", "\"GET /ten HTTP/1.1\" 200",
+                                "\"GET /props HTTP/1.1\" 200", "\"GET /missing HTTP/1.1\" 404"})
+        EXPECT_NE(log.find(request), std::string::npos) << request << " not in the server's log:\n" << log;
+    EXPECT_NE(log.find("\"GET /q?zzz"), std::string::npos) << log;
+
+    java_test::RemoveMirror(suite.jad);
+}
+
+}  // namespace

@@ -18,6 +18,7 @@
 #include "GroupMember.h"
 #include "JavaLauncherDeleg.h"
 #include "SettingsChanged.h"
+#include "SimBrowserManager.h"
 #include "SimConfig.h"
 #include "SimDevice.h"
 #include "cm_commgr.h"
@@ -27,6 +28,12 @@
 #include "fs.h"
 #include "fw_test_support.h"
 #include "jam.h"
+#include "kavo_phone_main.h"
+#include "cardread_server.h"
+#include "scktws_server.h"
+#include "simulation_ext_if.h"
+#include "wap_conn_server.h"
+#include "wapsett_store.h"
 #include "jam_jad.h"
 #include "java_display.h"
 #include "java_server.h"
@@ -71,6 +78,38 @@ const std::uint16_t* const kStateLists[MTC_STATE_COUNT] = {kStateList, kStateLis
                                                            kStateList, kStateList, kStateList, kStateList,
                                                            kStateList, kStateList, kStateList, kStateList,
                                                            kStateList};
+// With the network: the HTTP stack's groups of APPL_PROT_TASK and the socket server's.
+const std::uint16_t kNetStateList[] = {1, 2, 38, 17, 18, 31, 0xFFFF};
+const std::uint16_t* const kNetStateLists[MTC_STATE_COUNT] = {
+    kNetStateList, kNetStateList, kNetStateList, kNetStateList, kNetStateList, kNetStateList, kNetStateList,
+    kNetStateList, kNetStateList, kNetStateList, kNetStateList, kNetStateList, kNetStateList};
+constexpr os_task_id kApplProt = 37;
+constexpr std::uint16_t kApplProtCm = 15;
+bool g_network = false;
+
+// The active browsing set a packet data set with the access point
+// "internet" and no proxy; false when the store refused a step.
+bool UsePacketSetWithoutProxy() {
+    constexpr std::uint8_t kSet = 2;
+    const std::uint8_t a = WapSett_SetActiveSet(WAPSETT_TYPE_BROWSER, kSet);
+    const std::uint8_t b = WapSett_WriteSetState(WAPSETT_TYPE_BROWSER, kSet, WAPSETT_BEARER_GPRS);
+    std::uint8_t* field = nullptr;
+    const std::uint8_t c = WapSett_ReadSetField(WAPSETT_TYPE_BROWSER, kSet, WAPSETT_BEARER_GPRS, &field);
+    if (a || b || c) return false;
+    WapGprsRecord gprs;
+    std::memcpy(&gprs, field, sizeof gprs);
+    WapSett_Free(field);
+    if (WapSett_WriteString(gprs.accessPoint, "internet", WAPSETT_MAX_GPRS_ACCESS_POINT) != 0) return false;
+    WapSettingSet* set = nullptr;
+    if (WapSett_ReadSet(WAPSETT_TYPE_BROWSER, kSet, &set) != 0) return false;
+    set->noProxy = 1;
+    set->proxies[0].port = 0;
+    if (WapSett_WriteString(set->proxies[0].address, "", WAPSETT_MAX_PROXY_ADDRESS) != 0) {
+        WapSett_Free(set);
+        return false;
+    }
+    return WapSett_WriteSet(WAPSETT_TYPE_BROWSER, kSet, set) == 0;
+}
 
 // The UI task's start table with the group's members it does not hold.
 std::vector<CM_StartEntry> g_ui_start;
@@ -200,6 +239,15 @@ void Scenario() {
     for (std::uint16_t o : {kCoreLoCm, kAppObject, kCoverObject, kKeyboard, kSettings, std::uint16_t{0x1C},
                             std::uint16_t{0x30}, std::uint16_t{0x4A}, std::uint16_t{0x2B}})
         g_routes[o] = kCoreLo;
+    if (g_network) {
+        for (std::uint16_t o : {std::uint16_t{0x34}, std::uint16_t{0x35}, std::uint16_t{0x36}, std::uint16_t{0x37},
+                                std::uint16_t{0x3E}, CARDREAD_SERVER_OBJECT, kApplProtCm})
+            g_routes[o] = kApplProt;
+        for (std::uint16_t o = 229; o <= 237; ++o) g_routes[o] = kApplProt;  // its dynamic objects
+        g_routes[243] = kApplProt;
+        g_routes[SCKTWS_SERVER_OBJECT] = kUi;
+        g_routes[WAP_CONN_SERVER_OBJECT] = kCoreLo;
+    }
     g_routes[kJavaCm] = java;
     g_routes[JAVA_SERVER_OBJECT] = java;
     for (std::uint16_t o = 0x13A; o <= 0x13E; ++o) g_routes[o] = java;  // the Java task's dynamic objects
@@ -221,6 +269,19 @@ void Scenario() {
         pmm_init();
         fs_content_preload();
         kvm_port_console_take();
+        if (g_network) {
+            // The socket server's host side hands its data to the phone
+            // once the phone has started; the loads read the settings
+            // server's active set.
+            kavo_phone_services_register();
+            simulation_ext_if_init();
+            SimMarkPhoneStarted();
+            // The HTTP stack asks the host's browser whether its cache is on.
+            if (!SimBrowserManagerGet()->HasBrowser()) SimBrowserManagerGet()->AddBrowser(0);
+            WAP_CONNServer_Create(WAP_CONN_SERVER_OBJECT);
+            CM_ComMgr_SetReady(WAP_CONNServer_Instance());  // a member of no group here
+            ASSERT_TRUE(UsePacketSetWithoutProxy());
+        }
         s.steps(phone);
     }();
     kt::finish();
@@ -228,7 +289,10 @@ void Scenario() {
 
 }  // namespace
 
-void JavaPhone::RunPhone(const std::function<void(JavaPhone&)>& steps) {
+void JavaPhone::RunPhone(const std::function<void(JavaPhone&)>& steps) { RunPhone(steps, false); }
+
+void JavaPhone::RunPhone(const std::function<void(JavaPhone&)>& steps, bool network) {
+    g_network = network;
     State state;
     state.steps = steps;
     g_state = &state;
@@ -243,7 +307,7 @@ void JavaPhone::RunPhone(const std::function<void(JavaPhone&)>& steps) {
     g_groups[2] = &kUiGroup;
     CM_Group_TableUse(g_groups.data(), CM_GROUP_COUNT);
     UiStartUse();
-    BootPortsUse(kStateLists, kCoreLo, kGroupDone);
+    BootPortsUse(network ? kNetStateLists : kStateLists, kCoreLo, kGroupDone);
     pack_test::PackFile::UseRunDirectoryPack();
     kavo_lcd_detect();
 
@@ -253,10 +317,15 @@ void JavaPhone::RunPhone(const std::function<void(JavaPhone&)>& steps) {
     const os_task_id java = AddJavaAndStateTasks(t);
     for (os_timer_id id = 112; id <= 128; ++id) t.timer(id, "UI_TIMER", kUi);
     t.timer(kTick, "CORE_LO_TICK", kCoreLo);
+    if (network) {
+        t.task(kApplProt, "APPL_PROT_TASK", APPL_PROT_TASK_entry, 60, 32, 5);
+        t.timer(134, "APPL_PROT_CM_TIMER_1", kApplProt);
+    }
     EXPECT_NE(java, 0);
     if (java != 0) {
         fwt::ybus_queue_add(t);
-        kt::resume_order({OS_TASK_ID_YBUS, kCoreLo, kUi, java, MTC_TASK_ID});
+        if (network) kt::resume_order({OS_TASK_ID_YBUS, kCoreLo, kUi, kApplProt, java, MTC_TASK_ID});
+        else kt::resume_order({OS_TASK_ID_YBUS, kCoreLo, kUi, java, MTC_TASK_ID});
         EXPECT_EQ(kt::run_phone(t, 400000), 0);
     }
     BootPortsDone();
@@ -265,6 +334,7 @@ void JavaPhone::RunPhone(const std::function<void(JavaPhone&)>& steps) {
     zn_object_table_use(nullptr, 0);
     JavaLauncherNoteHookForTest(nullptr);
     g_state = nullptr;
+    g_network = false;
 }
 
 bool JavaPhone::Until(const std::function<bool()>& done, const std::string& what, int seconds) {

@@ -31,6 +31,11 @@ namespace java_test {
 class JavaPhone {
  public:
   static void RunPhone(const std::function<void(JavaPhone&)>& steps);
+  // With `network` the phone also has its HTTP stack as the phone has it: the WDP, WSP and
+  // HTTP servers of APPL_PROT_TASK (groups 17 and 18), the socket server in the UI task
+  // (group 31), and the WAP connection settings server in the core low task with an active
+  // packet data set without proxy, so that loads reach servers on this PC directly.
+  static void RunPhone(const std::function<void(JavaPhone&)>& steps, bool network);
   // Handles the core low task's messages until `done` holds; false and a test failure
   // naming `what` (with the widget's reports and what the MIDlet printed) after `seconds`.
   bool Until(const std::function<bool()>& done, const std::string& what, int seconds = 90);
