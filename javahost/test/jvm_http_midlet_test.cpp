@@ -17,7 +17,8 @@
 //
 // The natives of HttpMidletTest: the MIDlet road's (launched, closed, the
 // Java zone), the MIDlet's printed lines, the server's log and the Java
-// HTTP counters behind the MIDP status items 15 and 16.
+// HTTP counters behind the MIDP status items 15 and 16, and whether a Java
+// loader delegate is left.
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -33,10 +34,12 @@
 #include <string>
 #include <vector>
 
+#include "JavaLoaderDelegate.h"
 #include "SimStatusCounters.h"
 #include "host/leak_check.h"
 #include "jvm_driver.h"
 #include "jvm_midlet_road.h"
+#include "kavo_rpc.h"
 #include "kvm_port.h"
 
 namespace {
@@ -222,6 +225,13 @@ jintArray JNICALL JavaHttpCounts(JNIEnv* env, jclass) {
     return out;
 }
 
+std::uint16_t LoaderDelegates(KavoNOS_RPCMsg*) { return static_cast<std::uint16_t>(JavaLoaderDelegatesForTest()); }
+
+// Whether no Java loader delegate is left within `ms` (counted on the phone).
+jboolean JNICALL LoadersGone(JNIEnv*, jclass, jint ms) {
+    return JvmWaitFor([] { return KavoNOS_RPC(LoaderDelegates, 0, 0, 0) == 0; }, ms) ? JNI_TRUE : JNI_FALSE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -239,6 +249,7 @@ int main(int argc, char** argv) {
         {const_cast<char*>("siteSaw"), const_cast<char*>("(Ljava/lang/String;I)Z"), reinterpret_cast<void*>(SiteSaw)},
         {const_cast<char*>("siteLog"), const_cast<char*>("()Ljava/lang/String;"), reinterpret_cast<void*>(SiteLogText)},
         {const_cast<char*>("javaHttpCounts"), const_cast<char*>("()[I"), reinterpret_cast<void*>(JavaHttpCounts)},
+        {const_cast<char*>("loadersGone"), const_cast<char*>("(I)Z"), reinterpret_cast<void*>(LoadersGone)},
     };
     const JvmDriverRun run = JvmRunDriver(argc, argv, "com/velto/vrx/test/HttpMidletTest", natives,
                                           static_cast<int>(std::size(natives)), "com/velto/vrx/test/HttpMidletTest");

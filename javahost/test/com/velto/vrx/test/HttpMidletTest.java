@@ -25,7 +25,7 @@ import java.util.concurrent.TimeUnit;
  *  picture R740_HTTP_GOLDEN); the server's log shows each request, the
  *  60-character header name cut to 39 and the posted body; the Java HTTP
  *  counters (the MIDP status items 15 and 16) count the five requests and
- *  responses. '#' ends the MIDlet. run() returns the number of failed
+ *  responses. '#' ends the MIDlet, and with it the loader. run() returns the number of failed
  *  checks. */
 public final class HttpMidletTest {
     private static final long STATE_WAIT_MS = 60000;
@@ -48,6 +48,8 @@ public final class HttpMidletTest {
     static native String siteLog();
     /** The Java HTTP counters {requests, responses}. */
     static native int[] javaHttpCounts();
+    /** Whether no Java loader delegate is left within `ms`. */
+    static native boolean loadersGone(int ms);
 
     /** A request property name of 60 characters. */
     static final String LONG_NAME = "X-Sixty-Characters-Of-Name-abcdefghijklmnopqrstuvwxyz-012345";
@@ -125,7 +127,7 @@ public final class HttpMidletTest {
                 c.setRequestMethod(HttpConnection.POST);
                 c.setRequestProperty("Content-Type", "application/x-www-form-urlencoded");
                 OutputStream out = c.openOutputStream();
-                out.write("name=phone&n=86".getBytes());
+                out.write("phone=R740".getBytes());
                 out.close();
                 int code = c.getResponseCode();
                 InputStream in = c.openInputStream();
@@ -321,7 +323,7 @@ public final class HttpMidletTest {
                    "GET: status, message, a header, type, length and body");
         expectLine("KEYS ", "KEYS Server,Date,X-Greeting,Content-Type,Content-Length",
                    "GET: the response's header names in order");
-        expectLine("POST ", "POST 200|name=phone&n=86", "POST: the body comes back");
+        expectLine("POST ", "POST 200|phone=R740", "POST: the body comes back");
         expectLine("EMPTY ", "EMPTY 204|-1", "a response without body reads -1 at once");
         expectLine("LONG ", "LONG 200|10|0123456789|-1", "a read longer than the body gives the rest, then -1");
         expectLine("MISSING ", "MISSING 404 Not Found|no such page", "a 404 with its message and body");
@@ -332,12 +334,18 @@ public final class HttpMidletTest {
         expectSite("GET /hello", "the page was requested");
         expectSite("HEADER " + LONG_NAME.substring(0, 39) + ": long", "the 60-character header name arrived cut to 39");
         expectSite("POST /echo", "the post was sent");
-        expectSite("BODY name=phone&n=86", "the posted body arrived");
+        expectSite("BODY phone=R740", "the posted body arrived");
         expectSite("GET /empty", "the empty page was requested");
         expectSite("GET /ten", "the short page was requested");
         expectSite("GET /missing", "the missing page was requested");
         final String log = siteLog();
         BootTest.check(!log.contains(LONG_NAME.substring(0, 40)), "no header name of more than 39 characters arrived:\n" + log);
+        // One request each, in the MIDlet's order; opening alone sends none.
+        final StringBuilder requests = new StringBuilder();
+        for (String line : log.split("\n"))
+            if (line.startsWith("GET ") || line.startsWith("POST ")) requests.append(line).append(';');
+        BootTest.check(requests.toString().equals("GET /hello;POST /echo;GET /empty;GET /ten;GET /missing;"),
+                       "the server got the five requests once each, in order (" + requests + ")");
 
         final int[] counts = javaHttpCounts();
         BootTest.check(counts[0] == 5 && counts[1] == 5,
@@ -349,6 +357,7 @@ public final class HttpMidletTest {
         device.deviceSetKeyState(KEY_POUND, true);
         device.deviceSetKeyState(KEY_POUND, false);
         BootTest.check(midletClosed(WAIT_MS), "'#' ends the MIDlet and the launcher's panel closes");
+        BootTest.check(loadersGone(WAIT_MS), "the MIDlet's end closes the loader its last connections opened");
     }
 
     private static void deleteTree(File f) {
