@@ -17,8 +17,9 @@
 //
 // The natives of HttpMidletTest: the MIDlet road's (launched, closed, the
 // Java zone), the MIDlet's printed lines, the server's log and the Java
-// HTTP counters behind the MIDP status items 15 and 16, and whether a Java
-// loader delegate is left.
+// HTTP counters and the MIDP status items 15 and 16 they show (kept by a
+// stand-in for the window's view), and whether a Java loader delegate is
+// left.
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -30,12 +31,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "JavaLoaderDelegate.h"
 #include "SimStatusCounters.h"
+#include "UIApp.h"
 #include "host/leak_check.h"
 #include "jvm_driver.h"
 #include "jvm_midlet_road.h"
@@ -216,12 +219,42 @@ jstring JNICALL MidletLine(JNIEnv* env, jclass, jstring prefix, jint ms) {
     return ok ? env->NewStringUTF(found.c_str()) : nullptr;
 }
 
-// The Java HTTP counters {requests, responses}: what the MIDP status items
-// 15 and 16 show.
+// The window's part of the window services, without a window: it keeps the
+// status items the MIDP status window would show and does nothing else.
+class StatusItems : public UIView {
+public:
+    void VibrationSet(int) override {}
+    void StatusNumberSet(int, int) override {}
+    void StatusItemUpdate(int item, int value) override {
+        std::lock_guard<std::mutex> lock(lock_);
+        items_[item] = value;
+    }
+    void DisplayInit(int, int) override {}
+    void DisplayFrame(const void*, float) override {}
+    int ShowSettings() override { return 0; }
+    void SettingsPagesRefresh() override {}
+    void DiagnosticsMenuCheck(bool) override {}
+    int InstanceIdSet(std::int64_t) override { return 0; }
+    // The item's last value; -1 when it was never shown.
+    int Item(int item) {
+        std::lock_guard<std::mutex> lock(lock_);
+        const auto it = items_.find(item);
+        return it == items_.end() ? -1 : it->second;
+    }
+
+private:
+    std::mutex lock_;
+    std::map<int, int> items_;
+};
+StatusItems g_items;
+
+// {status item 15, status item 16, Java HTTP requests, Java HTTP responses}:
+// what the MIDP status window shows and the counters behind it.
 jintArray JNICALL JavaHttpCounts(JNIEnv* env, jclass) {
-    const jint counts[2] = {SimCounterGet(SimCounterSet::Java, 0), SimCounterGet(SimCounterSet::Java, 1)};
-    jintArray out = env->NewIntArray(2);
-    if (out) env->SetIntArrayRegion(out, 0, 2, counts);
+    const jint counts[4] = {g_items.Item(SIM_ITEM_JAVA_HTTP_REQUESTS), g_items.Item(SIM_ITEM_JAVA_HTTP_RESPONSES),
+                            SimCounterGet(SimCounterSet::Java, 0), SimCounterGet(SimCounterSet::Java, 1)};
+    jintArray out = env->NewIntArray(4);
+    if (out) env->SetIntArrayRegion(out, 0, 4, counts);
     return out;
 }
 
@@ -235,6 +268,7 @@ jboolean JNICALL LoadersGone(JNIEnv*, jclass, jint ms) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    CUIApp_SetView(&g_items);
     g_site = SiteStart();
     ::setenv("R740_HTTP_BASE", g_site.base.c_str(), 1);
     const std::string scratch = JvmTestScratch("r740-httpmidlet", "");
@@ -256,6 +290,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::remove_all(scratch, ec);
     SiteEnd(g_site);
+    CUIApp_SetView(nullptr);
     std::fflush(stdout);
     host::leak_check();
     std::_Exit(!run.jvm ? 2 : run.failures == 0 ? 0 : 1);

@@ -46,7 +46,8 @@ public final class HttpMidletTest {
     static native boolean siteSaw(String line, int ms);
     /** The server's log so far. */
     static native String siteLog();
-    /** The Java HTTP counters {requests, responses}. */
+    /** {status item 15, status item 16, the Java HTTP requests and
+     *  responses counted}; an item never shown is -1. */
     static native int[] javaHttpCounts();
     /** Whether no Java loader delegate is left within `ms`. */
     static native boolean loadersGone(int ms);
@@ -348,8 +349,9 @@ public final class HttpMidletTest {
                        "the server got the five requests once each, in order (" + requests + ")");
 
         final int[] counts = javaHttpCounts();
-        BootTest.check(counts[0] == 5 && counts[1] == 5,
-                       "status items 15 and 16 count 5 requests and 5 responses (" + counts[0] + ", " + counts[1] + ")");
+        BootTest.check(counts[0] == 5 && counts[1] == 5 && counts[2] == 5 && counts[3] == 5,
+                       "status items 15 and 16 show 5 requests and 5 responses (" + counts[0] + ", " + counts[1] +
+                       "; counted " + counts[2] + ", " + counts[3] + ")");
 
         final int[] zone = midletZone();
         BootTest.expectDisplay(System.getenv("R740_HTTP_GOLDEN"), zone[0], zone[1]);
