@@ -69,8 +69,25 @@ struct Port {
     bool trace_events = false;
     bool trace_property = false;
     bool trace_resources = false;
+    // The raw CLDC protocols' switch of this VM.
+    bool cldc_protocols = false;
 };
 Port g_port;
+
+// Work of natives at every scheduling point.
+constexpr std::size_t kWaitWorkMax = 8;
+std::atomic<void (*)()> g_wait_work[kWaitWorkMax] = {};
+std::atomic<void (*)()> g_stop_work[kWaitWorkMax] = {};
+
+void WorkAdd(std::atomic<void (*)()> (&list)[kWaitWorkMax], void (*fn)()) {
+    if (!fn) return;
+    for (auto& work : list)
+        if (work.load() == fn) return;
+    for (auto& work : list) {
+        void (*expected)() = nullptr;
+        if (work.compare_exchange_strong(expected, fn)) return;
+    }
+}
 
 // ---- The console ----
 
@@ -139,6 +156,8 @@ void FillWords(Port& p) {
 
 int WaitHook(void*, std::int64_t wake_time) {
     Port& p = g_port;
+    for (auto& work : g_wait_work)
+        if (void (*fn)() = work.load(std::memory_order_acquire)) fn();
     if (p.wakeup_armed) {
         p.wakeup_armed = false;
         kvm_port_timer_stop(KVM_PORT_WAKEUP_SLOT);
@@ -322,6 +341,7 @@ void StartEntry(void* context) {
     p.trace_events = kvm_port_trace("traceevents");
     p.trace_property = kvm_port_trace("tracegetproperty");
     p.trace_resources = kvm_port_trace("traceclassloadingverbose");
+    p.cldc_protocols = kvm_port_cldc_protocols_setting();
     ClassPathOpen(a->source);
     options.class_path = p.folders;
     for (const Jar& j : p.jars)
@@ -356,6 +376,9 @@ void StartEntry(void* context) {
 
 void StopEntry() {
     Port& p = g_port;
+    if (p.vm)
+        for (auto& work : g_stop_work)
+            if (void (*fn)() = work.load(std::memory_order_acquire)) fn();
     kvm_port_timer_stop(KVM_PORT_WAKEUP_SLOT);
     p.wakeup_armed = false;
     p.reader = 0;
@@ -560,7 +583,15 @@ std::string kvm_port_property(const char* key, bool* found) {
     }
     if (k == "ENABLE_CLDC_PROTOCOLS") {
         value = yes(0);
-        return *found ? value : env("TRELL_ENABLE_CLDC_PROTOCOLS");
+        if (*found) return value;
+        value = env("TRELL_ENABLE_CLDC_PROTOCOLS");
+        // While the raw protocols are switched on, the variable's row reads
+        // as on, whichever way the switch was given.
+        if (g_port.vm && g_port.cldc_protocols) {
+            *found = true;
+            return "yes";
+        }
+        return value;
     }
     if (k == "ENABLE_HTTP_WIRE") {
         value = yes(1);
@@ -697,6 +728,12 @@ std::string kvm_port_console_take() {
 }
 
 // ---- Switches and events ----
+
+bool kvm_port_cldc_protocols() { return g_port.vm && g_port.cldc_protocols; }
+
+void kvm_port_wait_work_add(void (*fn)()) { WorkAdd(g_wait_work, fn); }
+
+void kvm_port_stop_work_add(void (*fn)()) { WorkAdd(g_stop_work, fn); }
 
 bool kvm_port_trace(const char* name) {
     // "traceevents" -> "KVM-traceevents"

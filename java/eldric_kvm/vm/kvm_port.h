@@ -109,6 +109,20 @@ bool kvm_port_trace(const char* name);  // "traceevents", ...
 // property.
 int socket_trace_flag_get();
 
+// The raw CLDC protocols' switch as read at the running VM's start
+// (kvm_port_cldc_protocols_setting); off without a VM.
+bool kvm_port_cldc_protocols();
+
+// ---- Work at the VM's scheduling points ----
+// `fn` runs on the Java task at every scheduling point of the VM (before the
+// port decides whether to yield): natives whose answers come from other
+// threads resume their waiting Java threads there. Adding it again changes
+// nothing; at most 8.
+void kvm_port_wait_work_add(void (*fn)());
+// `fn` runs on the Java task as the VM stops, before it goes (what natives
+// keep for the running VM is dropped there). As above, at most 8.
+void kvm_port_stop_work_add(void (*fn)());
+
 // ---- Events ----
 // The event reader's state reset (at VM start).
 void kvm_port_events_reset();

@@ -7,7 +7,10 @@
 // prints or on its end.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -139,6 +142,21 @@ struct Folder {
     }
 };
 
+// A port of 127.0.0.1 where nothing listens (bound once, then closed).
+std::uint16_t ClosedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    std::uint16_t port = 1;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0)
+        port = ntohs(a.sin_port);
+    if (fd >= 0) ::close(fd);
+    return port;
+}
+
 // ---- The MIDlet: one case after the other, each printing one line ----
 
 const char* const kLoads = R"(
@@ -232,6 +250,36 @@ public class Loads extends MIDlet implements Runnable {
         c.close();
     }
 
+    void bounds() throws IOException {
+        HttpConnection c = (HttpConnection) Connector.open(base + "/ten");
+        InputStream in = c.openInputStream();
+        byte[] b = new byte[8];
+        String r;
+        try {
+            in.read(b, 4, 5);
+            r = "read";
+        } catch (IndexOutOfBoundsException e) {
+            r = "IndexOutOfBoundsException";
+        }
+        System.out.println("bounds " + r + " then " + in.read(b, 0, 8) + " " + in.read(b, 0, 8));
+        c.close();
+    }
+
+    void refused() {
+        String r;
+        try {
+            HttpConnection c = (HttpConnection) Connector.open(getAppProperty("Refused") + "/x");
+            try {
+                r = "code " + c.getResponseCode();
+            } finally {
+                c.close();
+            }
+        } catch (IOException e) {
+            r = "IOException";
+        }
+        System.out.println("refused " + r);
+    }
+
     void missing() throws IOException {
         HttpConnection c = (HttpConnection) Connector.open(base + "/missing");
         System.out.println("missing " + c.getResponseCode() + " " + c.getResponseMessage());
@@ -248,6 +296,8 @@ public class Loads extends MIDlet implements Runnable {
             ninth();
             longUrl();
             missing();
+            bounds();
+            refused();
         } catch (Throwable t) {
             System.out.println("failed " + t);
         }
@@ -276,6 +326,8 @@ TEST(JavaHttpBoot, MidletLoadsGoThroughThePhonesHttpStackToTheServer) {
     {
         std::ofstream jad(suite.jad, std::ios::binary | std::ios::app);
         jad << "Base: http://127.0.0.1:" << server.port << "\r\n";
+        // A port where nothing listens: the load fails.
+        jad << "Refused: http://127.0.0.1:" << ClosedPort() << "\r\n";
     }
     java_test::RemoveMirror(suite.jad);
     JavaLoaderResetForTest();
@@ -304,12 +356,16 @@ TEST(JavaHttpBoot, MidletLoadsGoThroughThePhonesHttpStackToTheServer) {
             // A URL far longer than a socket name's limit loads whole.
             EXPECT_EQ(Line(out, "long"), "long 200 [150]") << out;
             EXPECT_EQ(Line(out, "missing"), "missing 404 Not Found") << out;
+            // Bounds outside the buffer throw; the body is still there to read.
+            EXPECT_EQ(Line(out, "bounds"), "bounds IndexOutOfBoundsException then 8 2") << out;
+            // A load that fails: the response query throws.
+            EXPECT_EQ(Line(out, "refused"), "refused IOException") << out;
             EXPECT_TRUE(phone.WaitEnded());
             // The delegate is closed with the MIDlet's end.
             EXPECT_TRUE(phone.Until([] { return JavaLoaderDelegatesForTest() == 0; }, "the delegate closed"));
             // What the loader was given: method, the cut property, the body.
             const std::vector<JavaLoaderRequestView> sent = JavaLoaderRequestsForTest();
-            ASSERT_EQ(sent.size(), 7u);
+            ASSERT_EQ(sent.size(), 9u);
             const std::string base = "http://127.0.0.1:" + std::to_string(server.port);
             EXPECT_EQ(sent[0].url, base + "/hello");
             EXPECT_EQ(sent[0].method, "GET");
@@ -319,8 +375,8 @@ TEST(JavaHttpBoot, MidletLoadsGoThroughThePhonesHttpStackToTheServer) {
             EXPECT_EQ(sent[4].headers[0], cut + ": v");
             EXPECT_EQ(sent[4].headers[0].find(':'), 39u);
             // The status items count requests and responses.
-            EXPECT_EQ(SimCounterGet(SimCounterSet::Java, 0) - requests, 7);
-            EXPECT_EQ(SimCounterGet(SimCounterSet::Java, 1) - responses, 7);
+            EXPECT_EQ(SimCounterGet(SimCounterSet::Java, 0) - requests, 9);
+            EXPECT_EQ(SimCounterGet(SimCounterSet::Java, 1) - responses, 8);
         },
         true);
     // The server saw each request.
