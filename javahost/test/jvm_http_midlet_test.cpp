@@ -13,11 +13,11 @@
 //   /echo    POST: 200 "OK", the request's body back as text/plain
 //   /empty   204 "No Content", no body
 //   /ten     200 "OK", "0123456789"
-//   /missing 404 (no file)
+//   (others) 404 "Not Found", "no such page"
 //
 // The natives of HttpMidletTest: the MIDlet road's (launched, closed, the
-// Java zone), the MIDlet's printed lines, the server's log and the Java
-// HTTP counters and the MIDP status items 15 and 16 they show (kept by a
+// Java zone), the MIDlet's printed lines, the server's log, the Java HTTP
+// counters and the MIDP status items 15 and 16 they show (kept by a
 // stand-in for the window's view), and whether a Java loader delegate is
 // left.
 

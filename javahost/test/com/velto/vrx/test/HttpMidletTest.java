@@ -22,11 +22,11 @@ import java.util.concurrent.TimeUnit;
  *  once), reads past the end of a short body (the rest, then -1) and gets a
  *  404; eight connections are open at once, a ninth throws IOException.
  *  It prints each result and draws them on its canvas (the golden
- *  picture R740_HTTP_GOLDEN); the server's log shows each request, the
- *  60-character header name cut to 39 and the posted body; the Java HTTP
- *  counters (the MIDP status items 15 and 16) count the five requests and
- *  responses. '#' ends the MIDlet, and with it the loader. run() returns the number of failed
- *  checks. */
+ *  picture R740_HTTP_GOLDEN); the server's log shows each request once,
+ *  in order, with the phone's x-wap-profile, the 60-character header name
+ *  cut to 39 and the posted body; the MIDP status items 15 and 16 show
+ *  the five requests and responses. '#' ends the MIDlet, and with it the
+ *  loader. run() returns the number of failed checks. */
 public final class HttpMidletTest {
     private static final long STATE_WAIT_MS = 60000;
     private static final long BOOT_WAIT_MS = 120000;
@@ -343,10 +343,15 @@ public final class HttpMidletTest {
         BootTest.check(!log.contains(LONG_NAME.substring(0, 40)), "no header name of more than 39 characters arrived:\n" + log);
         // One request each, in the MIDlet's order; opening alone sends none.
         final StringBuilder requests = new StringBuilder();
-        for (String line : log.split("\n"))
+        int profiles = 0;
+        for (String line : log.split("\n")) {
             if (line.startsWith("GET ") || line.startsWith("POST ")) requests.append(line).append(';');
+            if (line.toLowerCase().startsWith("header x-wap-profile: http")) ++profiles;
+        }
         BootTest.check(requests.toString().equals("GET /hello;POST /echo;GET /empty;GET /ten;GET /missing;"),
                        "the server got the five requests once each, in order (" + requests + ")");
+        // The phone's HTTP stack names the phone's profile in each request.
+        BootTest.check(profiles == 5, "each request came with the phone's x-wap-profile (" + profiles + " did)");
 
         final int[] counts = javaHttpCounts();
         BootTest.check(counts[0] == 5 && counts[1] == 5 && counts[2] == 5 && counts[3] == 5,
