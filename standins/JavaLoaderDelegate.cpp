@@ -17,7 +17,8 @@
 namespace {
 
 constexpr std::uint32_t kGet = 0, kPost = 1, kHead = 2;
-constexpr std::uint8_t kReload = 3;  // every load goes to the server, none is served from the cache
+constexpr std::uint8_t kReload = 3;
+constexpr std::size_t kViewLimit = 256;  // the latest requests kept for the test view  // every load goes to the server, none is served from the cache
 
 struct Header {
     std::string name, value;
@@ -169,6 +170,7 @@ OocWord Load(JavaLoader* o, std::uint16_t* url) {
     }
     {
         std::lock_guard<std::mutex> lock(g_view_lock);
+        if (g_requests.size() >= kViewLimit) g_requests.erase(g_requests.begin());
         g_requests.push_back(std::move(view));
     }
     s.method = kGet;

@@ -40,7 +40,8 @@ constexpr std::uint32_t JAVA_LOADER_HEADER_LIMIT = 255;
 void* java_loader_delegate_Create();
 
 // Test view: what the delegates of this process sent, load by load
-// (URL, method, the request's header lines, body), oldest first.
+// (URL, method, the request's header lines, body), oldest first; the
+// latest 256.
 struct JavaLoaderRequestView {
     std::string url;
     std::string method;
