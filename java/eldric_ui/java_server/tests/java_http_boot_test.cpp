@@ -59,7 +59,8 @@ class Handler(BaseHTTPRequestHandler):
     def do_GET(self):
         path = self.path
         if path == "/hello":
-            self.answer(200, b"hello body", [("Content-Type", "text/plain"), ("X-Test", "yes")])
+            self.answer(200, b"hello body", [("Content-Type", "text/plain"), ("X-Test", "yes"),
+                                             ("Last-Modified", "Sun, 06 Nov 1994 08:49:37 GMT")])
         elif path == "/empty":
             self.answer(204, b"")
         elif path == "/ten":
@@ -184,7 +185,8 @@ public class Loads extends MIDlet implements Runnable {
         HttpConnection c = (HttpConnection) Connector.open(base + "/hello");
         InputStream in = c.openInputStream();
         System.out.println("get " + c.getResponseCode() + " " + c.getResponseMessage() + " " + c.getHeaderField("x-test")
-            + " " + c.getType() + " " + c.getLength() + " [" + text(in) + "]");
+            + " " + c.getType() + " " + c.getLength() + " " + c.getLastModified() + " "
+            + c.getHeaderFieldDate("x-test", -5) + " [" + text(in) + "]");
         c.close();
     }
 
@@ -265,6 +267,16 @@ public class Loads extends MIDlet implements Runnable {
         c.close();
     }
 
+    void two() throws IOException {
+        HttpConnection first = (HttpConnection) Connector.open(base + "/hello");
+        HttpConnection second = (HttpConnection) Connector.open(base + "/ten");
+        String a = text(first.openInputStream());
+        String b = text(second.openInputStream());
+        first.close();
+        second.close();
+        System.out.println("two [" + a + "] [" + b + "]");
+    }
+
     void refused() {
         String r;
         try {
@@ -297,6 +309,7 @@ public class Loads extends MIDlet implements Runnable {
             longUrl();
             missing();
             bounds();
+            two();
             refused();
         } catch (Throwable t) {
             System.out.println("failed " + t);
@@ -340,8 +353,9 @@ TEST(JavaHttpBoot, MidletLoadsGoThroughThePhonesHttpStackToTheServer) {
             ASSERT_TRUE(phone.Until([&] { return phone.Printed("done"); }, "the MIDlet's loads", 240));
             const std::string out = phone.Out();
             EXPECT_EQ(Line(out, "failed"), "") << out;
-            // Status, message, a header, type and length, and the body.
-            EXPECT_EQ(Line(out, "get"), "get 200 OK yes text/plain 10 [hello body]") << out;
+            // Status, message, a header, type, length, a date and a header
+            // that is no date, and the body.
+            EXPECT_EQ(Line(out, "get"), "get 200 OK yes text/plain 10 784111777000 -5 [hello body]") << out;
             // The body written goes out with the POST and comes back.
             EXPECT_EQ(Line(out, "post"), "post 200 [echo:ping-pong]") << out;
             // No body: the first read is the end.
@@ -358,6 +372,8 @@ TEST(JavaHttpBoot, MidletLoadsGoThroughThePhonesHttpStackToTheServer) {
             EXPECT_EQ(Line(out, "missing"), "missing 404 Not Found") << out;
             // Bounds outside the buffer throw; the body is still there to read.
             EXPECT_EQ(Line(out, "bounds"), "bounds IndexOutOfBoundsException then 8 2") << out;
+            // Two open at once, the first loaded first: each gets its own body.
+            EXPECT_EQ(Line(out, "two"), "two [hello body] [0123456789]") << out;
             // A load that fails: the response query throws.
             EXPECT_EQ(Line(out, "refused"), "refused IOException") << out;
             EXPECT_TRUE(phone.WaitEnded());
@@ -365,7 +381,7 @@ TEST(JavaHttpBoot, MidletLoadsGoThroughThePhonesHttpStackToTheServer) {
             EXPECT_TRUE(phone.Until([] { return JavaLoaderDelegatesForTest() == 0; }, "the delegate closed"));
             // What the loader was given: method, the cut property, the body.
             const std::vector<JavaLoaderRequestView> sent = JavaLoaderRequestsForTest();
-            ASSERT_EQ(sent.size(), 9u);
+            ASSERT_EQ(sent.size(), 11u);
             const std::string base = "http://127.0.0.1:" + std::to_string(server.port);
             EXPECT_EQ(sent[0].url, base + "/hello");
             EXPECT_EQ(sent[0].method, "GET");
@@ -375,8 +391,8 @@ TEST(JavaHttpBoot, MidletLoadsGoThroughThePhonesHttpStackToTheServer) {
             EXPECT_EQ(sent[4].headers[0], cut + ": v");
             EXPECT_EQ(sent[4].headers[0].find(':'), 39u);
             // The status items count requests and responses.
-            EXPECT_EQ(SimCounterGet(SimCounterSet::Java, 0) - requests, 9);
-            EXPECT_EQ(SimCounterGet(SimCounterSet::Java, 1) - responses, 8);
+            EXPECT_EQ(SimCounterGet(SimCounterSet::Java, 0) - requests, 11);
+            EXPECT_EQ(SimCounterGet(SimCounterSet::Java, 1) - responses, 10);
         },
         true);
     // The server saw each request.

@@ -24,8 +24,10 @@ import javax.microedition.io.HttpConnection;
  * Wire mode (the system property "ENABLE_HTTP_WIRE" is "yes"): an HTTP/1.1
  * client of its own over a socket connection (WireClient) does the same.
  *
- * The natives wait while the answer is not there: a response code of 0, a
- * null message or an empty first header entry mean "call again".
+ * The natives let the calling thread wait while the response is not there
+ * and answer a response code of 0 then: the code is asked for again. Once
+ * the code is there, the message and the headers are there too; an empty
+ * first header entry means a response without headers.
  */
 public class Protocol extends ConnectionBase implements HttpConnection {
     private static final int SETUP = 0;
