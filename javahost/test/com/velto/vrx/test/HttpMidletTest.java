@@ -309,8 +309,11 @@ public final class HttpMidletTest {
             System.out.println("the suite: " + e);
         }
         BootTest.check(jad != null, "the HTTP MIDlet compiled and packed with its descriptor");
-        if (jad != null) road(device, jad);
-        if (dir != null) deleteTree(dir.toFile());
+        try {
+            if (jad != null) road(device, jad);
+        } finally {
+            if (dir != null) deleteTree(dir.toFile());
+        }
     }
 
     private static void road(BootTest.Device device, Path jad) throws InterruptedException {
