@@ -130,19 +130,6 @@ struct Server {
     }
 };
 
-struct Folder {
-    std::string path;
-    Folder() {
-        char name[] = "/tmp/http_boot_XXXXXX";
-        const char* made = ::mkdtemp(name);
-        path = made ? made : "";
-    }
-    ~Folder() {
-        std::error_code ec;
-        if (!path.empty()) fsys::remove_all(path, ec);
-    }
-};
-
 // A port of 127.0.0.1 where nothing listens (bound once, then closed).
 std::uint16_t ClosedPort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -328,7 +315,7 @@ std::string Line(const std::string& out, const std::string& key) {
 }
 
 TEST(JavaHttpBoot, MidletLoadsGoThroughThePhonesHttpStackToTheServer) {
-    Folder folder;
+    java_test::TempFolder folder("http_boot");
     ASSERT_FALSE(folder.path.empty());
     // The settings store in permanent memory of the test's own.
     PmmTestFolder storage;
