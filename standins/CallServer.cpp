@@ -7,6 +7,7 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "kmf_msg.h"
+#include "StandinServer.h"
 
 namespace {
 
@@ -58,15 +59,10 @@ const OocClass CallStandin_Class = {&CallStandin_Class, &ConnLayer_Class, kEvent
 }  // namespace
 
 void* call_server_standin_create(std::uint16_t object) {
-    g_server = ConnLayer{&CallStandin_Class, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
-    if (CM_ComMgr_Register(&g_server, object, CALL_SERVER_RESOURCE) == 0) return nullptr;
-    CM_ComMgr_SetReady(&g_server);
-    return &g_server;
+    return standin_conn_start(&g_server, &CallStandin_Class, object, CALL_SERVER_RESOURCE);
 }
 
-void call_server_standin_delete() {
-    if (g_server.app_index != COMMMGR_NOT_REGISTERED_INDEX) CM_ComMgr_Unregister(&g_server);
-}
+void call_server_standin_delete() { standin_conn_stop(&g_server); }
 
 bool call_server_standin_indicate(std::uint8_t indication) {
     switch (indication) {

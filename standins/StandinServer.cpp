@@ -37,3 +37,14 @@ void standin_server_answer(StandinServer* self, void* sender, std::uint8_t* answ
     else
         CM_KMFMes_Free(answer);
 }
+
+void* standin_conn_start(ConnLayer* server, const OocClass* cls, std::uint16_t object, std::uint8_t resource) {
+    *server = ConnLayer{cls, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+    if (CM_ComMgr_Register(server, object, resource) == 0) return nullptr;
+    CM_ComMgr_SetReady(server);
+    return server;
+}
+
+void standin_conn_stop(ConnLayer* server) {
+    if (server->app_index != COMMMGR_NOT_REGISTERED_INDEX) CM_ComMgr_Unregister(server);
+}

@@ -20,3 +20,10 @@ void standin_server_create(StandinServer* memory, std::uint16_t number, std::uin
 // Sends `answer` (null: nothing) to `sender`, or frees it when there is no
 // sender to answer.
 void standin_server_answer(StandinServer* self, void* sender, std::uint8_t* answer);
+
+// For a stand-in with a class of its own: puts `server` in its first state
+// as an object of `cls`, registers it under `object` and `resource` and
+// marks it ready. `server`, or null when it could not register.
+void* standin_conn_start(ConnLayer* server, const OocClass* cls, std::uint16_t object, std::uint8_t resource);
+// Unregisters a server started so, when it registered.
+void standin_conn_stop(ConnLayer* server);

@@ -6,6 +6,7 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "kmf_msg.h"
+#include "StandinServer.h"
 #include "os_mem.h"
 
 namespace {
@@ -126,15 +127,10 @@ std::uint8_t* srvtone_kmf_tone_stop_req_pack(const SRVTONE_STOP_REQ* r) {
 void tone_server_standin_start(std::uint16_t object) { tone_server_standin_create(object); }
 
 void* tone_server_standin_create(std::uint16_t object) {
-    g_server = ConnLayer{&ToneStandin_Class, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
-    if (CM_ComMgr_Register(&g_server, object, TONE_SERVER_RESOURCE) == 0) return nullptr;
-    CM_ComMgr_SetReady(&g_server);
-    return &g_server;
+    return standin_conn_start(&g_server, &ToneStandin_Class, object, TONE_SERVER_RESOURCE);
 }
 
-void tone_server_standin_delete() {
-    if (g_server.app_index != COMMMGR_NOT_REGISTERED_INDEX) CM_ComMgr_Unregister(&g_server);
-}
+void tone_server_standin_delete() { standin_conn_stop(&g_server); }
 
 bool tone_server_standin_indicate(std::uint8_t event, std::uint8_t type, std::uint16_t handle, std::uint8_t reason) {
     if (g_server.app_index == COMMMGR_NOT_REGISTERED_INDEX) return false;

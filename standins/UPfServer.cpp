@@ -8,6 +8,7 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "kmf_msg.h"
+#include "StandinServer.h"
 
 namespace {
 
@@ -67,15 +68,10 @@ const OocClass UpfStandin_Class = {&UpfStandin_Class, &ConnLayer_Class, kEvents,
 }  // namespace
 
 void* upf_server_standin_create(std::uint16_t object) {
-    g_server = ConnLayer{&UpfStandin_Class, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
-    if (CM_ComMgr_Register(&g_server, object, UPF_SERVER_RESOURCE) == 0) return nullptr;
-    CM_ComMgr_SetReady(&g_server);
-    return &g_server;
+    return standin_conn_start(&g_server, &UpfStandin_Class, object, UPF_SERVER_RESOURCE);
 }
 
-void upf_server_standin_delete() {
-    if (g_server.app_index != COMMMGR_NOT_REGISTERED_INDEX) CM_ComMgr_Unregister(&g_server);
-}
+void upf_server_standin_delete() { standin_conn_stop(&g_server); }
 
 void upf_server_standin_setting_set(std::uint8_t setting, std::uint8_t value) {
     std::lock_guard<std::mutex> lock(g_lock);

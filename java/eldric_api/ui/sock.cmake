@@ -22,3 +22,5 @@ set(ELDRIC_UI_SOCK_FUZZ_SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/socket_name_fuzz.
   ${CMAKE_CURRENT_LIST_DIR}/fuzz/wire_response_fuzz.cpp ${sock_harness_image})
 list(APPEND ELDRIC_UI_API_TEST_SOURCES ${ELDRIC_UI_SOCK_FUZZ_SOURCES})
 list(APPEND ELDRIC_UI_API_TEST_INCLUDES ${CMAKE_CURRENT_LIST_DIR}/fuzz)
+# The VM running a harness class over arbitrary bytes is the VM fuzz targets' own.
+list(APPEND ELDRIC_UI_API_TEST_LIBS kvm_fuzz_support)

@@ -386,20 +386,41 @@ void Open0(NativeCall& call) {
     java_waiter_suspend(c->connect_waiter);
 }
 
-void Read0(NativeCall& call) {
+// What read0 and write0 both do first: takes the arguments (buffer, offset, length), checks the
+// range and finds the connection. Without one it has answered the call (raised, or left it at 0).
+struct IoArgs {
+    Ref buffer = 0;
+    std::int32_t off = 0, len = 0;
+    std::shared_ptr<Conn> c;
+};
+
+bool IoBegin(NativeCall& call, const char* name, IoArgs& io) {
     const Ref self = call.ref_arg(0);
-    const Ref buffer = call.ref_arg(1);
-    const std::int32_t off = call.int_arg(2), len = call.int_arg(3);
+    io.buffer = call.ref_arg(1);
+    io.off = call.int_arg(2);
+    io.len = call.int_arg(3);
     call.return_int(0);
     const Fields* f = FieldsGet(false);
-    if (!f) return;
+    if (!f) return false;
     const std::int32_t handle = eldric_api::field_int(self, f->handle);
     if (Tracing())
-        std::fprintf(stderr, "socket::read0 b=%08lx o=%ld l=%ld fd=%ld\n", static_cast<unsigned long>(buffer),
-                     static_cast<long>(off), static_cast<long>(len), static_cast<long>(handle));
-    if (buffer && !RangeOk(call, buffer, off, len)) return;
-    const std::shared_ptr<Conn> c = handle >= 0 ? ConnOf(self, *f) : nullptr;
-    if (!c) return call.raise(kIoException);
+        std::fprintf(stderr, "socket::%s b=%08lx o=%ld l=%ld fd=%ld\n", name, static_cast<unsigned long>(io.buffer),
+                     static_cast<long>(io.off), static_cast<long>(io.len), static_cast<long>(handle));
+    if (io.buffer && !RangeOk(call, io.buffer, io.off, io.len)) return false;
+    io.c = handle >= 0 ? ConnOf(self, *f) : nullptr;
+    if (!io.c) {
+        call.raise(kIoException);
+        return false;
+    }
+    return true;
+}
+
+void Read0(NativeCall& call) {
+    IoArgs io;
+    if (!IoBegin(call, "read0", io)) return;
+    const Ref buffer = io.buffer;
+    const std::int32_t off = io.off, len = io.len;
+    const std::shared_ptr<Conn> c = io.c;
     const std::size_t want = buffer ? static_cast<std::size_t>(len) : 1;
     int n = 0, error = 0;
     std::vector<std::uint8_t> got;
@@ -457,19 +478,11 @@ void Read0(NativeCall& call) {
 }
 
 void Write0(NativeCall& call) {
-    const Ref self = call.ref_arg(0);
-    const Ref buffer = call.ref_arg(1);
-    const std::int32_t off = call.int_arg(2), len = call.int_arg(3);
-    call.return_int(0);
-    const Fields* f = FieldsGet(false);
-    if (!f) return;
-    const std::int32_t handle = eldric_api::field_int(self, f->handle);
-    if (Tracing())
-        std::fprintf(stderr, "socket::write0 b=%08lx o=%ld l=%ld fd=%ld\n", static_cast<unsigned long>(buffer),
-                     static_cast<long>(off), static_cast<long>(len), static_cast<long>(handle));
-    if (buffer && !RangeOk(call, buffer, off, len)) return;
-    const std::shared_ptr<Conn> c = handle >= 0 ? ConnOf(self, *f) : nullptr;
-    if (!c) return call.raise(kIoException);
+    IoArgs io;
+    if (!IoBegin(call, "write0", io)) return;
+    const Ref buffer = io.buffer;
+    const std::int32_t off = io.off, len = io.len;
+    const std::shared_ptr<Conn> c = io.c;
     std::int32_t result = 0;
     int error = 0;
     std::size_t sent = 0;

@@ -2,86 +2,24 @@
 // in done() between inputs and resumed for the next (see Utf8Harness.java).
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <memory>
-#include <vector>
 
-#include "cldc_natives.h"
+#include "byte_harness.h"
 #include "host/fatal.h"
-#include "kvm.h"
 #include "kvm_fuzz.h"
-#include "kvm_image.h"
-#include "vm_interface.h"
 
 namespace {
 
-struct Harness {
-    std::unique_ptr<kvm::Vm> vm;
-    kvm::Ref thread = 0;  // kept alive by its thread
-    const std::uint8_t* data = nullptr;
-    std::size_t size = 0;
-    bool pending = false;
-    int result = -1;
-};
-
-Harness g_harness;
-
-void Next(kvm::NativeCall&) {
-    if (!g_harness.pending) return kvm::vm_push_ref(0);
-    g_harness.pending = false;
-    const kvm::Ref a =
-        kvm::vm_array_new(kvm::vm_primitive_array_class_get('B'), static_cast<std::int32_t>(g_harness.size));
-    if (a && g_harness.size) std::memcpy(kvm::vm_array_elements(a), g_harness.data, g_harness.size);
-    kvm::vm_push_ref(a);
-}
-
-void Done(kvm::NativeCall&) {
-    g_harness.result = kvm::vm_pop_int();
-    g_harness.thread = kvm::vm_current_thread();
-    kvm::vm_thread_suspend_current();
-}
-
-const kvm::NativeMethod kHarnessMethods[] = {
-    {"next", "()[B", Next},
-    {"done", "(I)V", Done},
-};
-const kvm::NativeTable kHarness = {"Utf8Harness", kHarnessMethods, 2};
-
-// No thread can run: the input is done, the run ends.
-int Wait(void*, std::int64_t) { return kvm::vm_threads_runnable() ? kvm::kWaitGoOn : kvm::kWaitYield; }
+kvm::ByteHarness g_harness("Utf8Harness", kvm::utf8_harness_image);
 
 }  // namespace
 
 int kvm_utf8_fuzz_one(const std::uint8_t* data, std::size_t size) {
     if (size > 65536 + 2) size = 65536 + 2;
-    g_harness.data = data;
-    g_harness.size = size;
-    g_harness.pending = true;
-    g_harness.result = -1;
-    if (!g_harness.vm) {
-        kvm::Options options;
-        options.image = &kvm::system_image();
-        options.heap_size = kvm::kMaxHeapSize;
-        const kvm::ClassImage& harness = kvm::utf8_harness_image();
-        for (std::size_t i = 0; i < harness.count; ++i) options.system_classes.push_back(harness.entries[i]);
-        eldric_api::cldc_natives_add(options);
-        options.natives.push_back(&kHarness);
-        options.hooks.wait = Wait;
-        g_harness.vm = std::make_unique<kvm::Vm>(options);
-        HOST_ASSERT(g_harness.vm->ok());
-        HOST_ASSERT(g_harness.vm->start_static("Utf8Harness", "loop", "()V", {}));
-    } else {
-        kvm::vm_thread_resume(g_harness.thread);
-    }
-    const kvm::RunResult r = g_harness.vm->run();
-    // Anything but the harness waiting for its next input is a fault of the
-    // library: an exception other than an IOException, or a fatal error.
-    HOST_ASSERT(r == kvm::RunResult::kYield);
-    HOST_ASSERT(g_harness.result > 0);
-    return g_harness.result;
+    const int result = g_harness.run(data, size);
+    // An exception other than an IOException leaves the harness: a fault of
+    // the library, as a fatal error is.
+    HOST_ASSERT(result > 0);
+    return result;
 }
 
-void kvm_utf8_fuzz_end() {
-    g_harness.vm.reset();
-    g_harness.thread = 0;
-}
+void kvm_utf8_fuzz_end() { g_harness.end(); }

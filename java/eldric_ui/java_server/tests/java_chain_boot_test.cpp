@@ -49,20 +49,6 @@ std::string ReadText(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A folder of its own for the suites' files and the server's log.
-struct Folder {
-    std::string path;
-    Folder() {
-        char name[] = "/tmp/chain_boot_XXXXXX";
-        const char* made = ::mkdtemp(name);
-        path = made ? made : "";
-    }
-    ~Folder() {
-        std::error_code ec;
-        if (!path.empty()) fsys::remove_all(path, ec);
-    }
-};
-
 // Python's http.server serving `dir` on 127.0.0.1 on a port of the system's
 // choice; its request log goes to `log`. Ends with the test (and with the
 // test program).
@@ -287,7 +273,7 @@ bool LongerByOne(const std::string& from, const std::string& to) {
 }
 
 TEST(JavaChainBoot, ASuiteLoadsInstallsAndChainsToAnotherAndComesBack) {
-    Folder dir;
+    java_test::TempFolder dir("chain_boot");
     ASSERT_FALSE(dir.path.empty());
     const java_test::SuiteFiles first = java_test::MakeSuite(dir.path + "/first", "Chainer", kChainer, false, {}, "chainer");
     const java_test::SuiteFiles second = java_test::MakeSuite(dir.path + "/site", "Second", kSecond, false, {}, "second");

@@ -165,21 +165,8 @@ public class Device extends MIDlet implements Runnable {
 }
 )";
 
-struct SuiteFolder {
-    std::string path;
-    SuiteFolder() {
-        char name[] = "/tmp/device_boot_XXXXXX";
-        const char* made = ::mkdtemp(name);
-        path = made ? made : "";
-    }
-    ~SuiteFolder() {
-        std::error_code ec;
-        if (!path.empty()) std::filesystem::remove_all(path, ec);
-    }
-};
-
 TEST(JavaDeviceBoot, LightsFlashAndVibratorAgainstThePhonesServers) {
-    SuiteFolder dir;
+    java_test::TempFolder dir("device_boot");
     ASSERT_FALSE(dir.path.empty());
     const java_test::SuiteFiles suite = java_test::MakeSuite(dir.path + "/device", "Device", kDevice, false, {}, "device");
     eldric_ui::device_control_reset();

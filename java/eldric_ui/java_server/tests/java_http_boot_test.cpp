@@ -32,6 +32,7 @@
 #include "java_phone_harness.h"
 #include "java_suite_support.h"
 #include "pmm_test_folder.h"
+#include "python_server.h"
 
 namespace {
 
@@ -85,62 +86,18 @@ server.serve_forever()
 
 // The server above on a port the system picks, its log (one line per
 // request) in a file.
-struct Server {
-    pid_t pid = -1;
-    std::uint16_t port = 0;
+struct Server : netphone::PythonServer {
     std::string log;
 
     bool Start(const std::string& log_path) {
         log = log_path;
-        int out[2];
-        if (::pipe(out) != 0) return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const char* argv[] = {"python3", "-c", kServer, nullptr};
-        const int r = posix_spawnp(&pid, "python3", &actions, nullptr, const_cast<char* const*>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        if (r != 0) {
-            ::close(out[0]);
-            pid = -1;
-            return false;
-        }
-        std::string line;
-        for (char c; line.find('\n') == std::string::npos;) {
-            pollfd p{out[0], POLLIN, 0};
-            if (::poll(&p, 1, 60000) <= 0 || ::read(out[0], &c, 1) != 1) break;
-            line += c;
-        }
-        ::close(out[0]);
-        port = static_cast<std::uint16_t>(std::atoi(line.c_str()));
-        return port != 0;
+        return PythonServer::Start(kServer, log);
     }
     std::string Log() const {
         std::ifstream in(log, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    ~Server() {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
-struct Folder {
-    std::string path;
-    Folder() {
-        char name[] = "/tmp/http_boot_XXXXXX";
-        const char* made = ::mkdtemp(name);
-        path = made ? made : "";
-    }
-    ~Folder() {
-        std::error_code ec;
-        if (!path.empty()) fsys::remove_all(path, ec);
-    }
+    ~Server() { Stop(); }
 };
 
 // A port of 127.0.0.1 where nothing listens (bound once, then closed).
@@ -328,7 +285,7 @@ std::string Line(const std::string& out, const std::string& key) {
 }
 
 TEST(JavaHttpBoot, MidletLoadsGoThroughThePhonesHttpStackToTheServer) {
-    Folder folder;
+    java_test::TempFolder folder("http_boot");
     ASSERT_FALSE(folder.path.empty());
     // The settings store in permanent memory of the test's own.
     PmmTestFolder storage;

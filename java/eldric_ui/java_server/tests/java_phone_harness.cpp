@@ -45,6 +45,7 @@
 #include "os.h"
 #include "os_mem.h"
 #include "pack_file.h"
+#include "packet_set.h"
 #include "panel_app.h"
 #include "panel_server.h"
 #include "pmm.h"
@@ -87,29 +88,6 @@ constexpr os_task_id kApplProt = 37;
 constexpr std::uint16_t kApplProtCm = 15;
 bool g_network = false;
 
-// The active browsing set a packet data set with the access point
-// "internet" and no proxy; false when the store refused a step.
-bool UsePacketSetWithoutProxy() {
-    constexpr std::uint8_t kSet = 2;
-    const std::uint8_t a = WapSett_SetActiveSet(WAPSETT_TYPE_BROWSER, kSet);
-    const std::uint8_t b = WapSett_WriteSetState(WAPSETT_TYPE_BROWSER, kSet, WAPSETT_BEARER_GPRS);
-    std::uint8_t* field = nullptr;
-    const std::uint8_t c = WapSett_ReadSetField(WAPSETT_TYPE_BROWSER, kSet, WAPSETT_BEARER_GPRS, &field);
-    if (a || b || c) return false;
-    WapGprsRecord gprs;
-    std::memcpy(&gprs, field, sizeof gprs);
-    WapSett_Free(field);
-    if (WapSett_WriteString(gprs.accessPoint, "internet", WAPSETT_MAX_GPRS_ACCESS_POINT) != 0) return false;
-    WapSettingSet* set = nullptr;
-    if (WapSett_ReadSet(WAPSETT_TYPE_BROWSER, kSet, &set) != 0) return false;
-    set->noProxy = 1;
-    set->proxies[0].port = 0;
-    if (WapSett_WriteString(set->proxies[0].address, "", WAPSETT_MAX_PROXY_ADDRESS) != 0) {
-        WapSett_Free(set);
-        return false;
-    }
-    return WapSett_WriteSet(WAPSETT_TYPE_BROWSER, kSet, set) == 0;
-}
 
 // The UI task's start table with the group's members it does not hold.
 std::vector<CM_StartEntry> g_ui_start;
@@ -288,7 +266,7 @@ void Scenario() {
             if (!SimBrowserManagerGet()->HasBrowser()) SimBrowserManagerGet()->AddBrowser(0);
             WAP_CONNServer_Create(WAP_CONN_SERVER_OBJECT);
             CM_ComMgr_SetReady(WAP_CONNServer_Instance());  // a member of no group here
-            ASSERT_TRUE(UsePacketSetWithoutProxy());
+            ASSERT_TRUE(netphone::StorePacketSet());
         }
         s.steps(phone);
     }();

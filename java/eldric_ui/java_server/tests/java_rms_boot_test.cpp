@@ -147,20 +147,6 @@ bool Stamp(const std::string& out, const std::string& key, std::uint32_t* next_i
     return false;
 }
 
-// A folder of its own for the suites' files.
-struct SuiteFolder {
-    std::string path;
-    SuiteFolder() {
-        char name[] = "/tmp/rms_boot_XXXXXX";
-        const char* made = ::mkdtemp(name);
-        path = made ? made : "";
-    }
-    ~SuiteFolder() {
-        std::error_code ec;
-        if (!path.empty()) fsys::remove_all(path, ec);
-    }
-};
-
 // Removes the suites' mirror folders now and at the end of the test.
 struct Mirrors {
     std::vector<std::string> jads;
@@ -349,7 +335,7 @@ public class Damaged extends MIDlet {
 )";
 
 TEST(JavaRmsBoot, RecordsTheContainerItsMirrorTheLimitAndADamagedContainer) {
-    SuiteFolder dir;
+    java_test::TempFolder dir("rms_boot");
     ASSERT_FALSE(dir.path.empty());
     const java_test::SuiteFiles records =
         java_test::MakeSuite(dir.path + "/records", "Records", kRecords, false, {}, "rms_records");
@@ -506,7 +492,7 @@ public class Marker extends MIDlet {
 )";
 
 TEST(JavaRmsBoot, RecordsOutliveReopeningAndStayWithTheSuiteLaunched) {
-    SuiteFolder dir;
+    java_test::TempFolder dir("rms_boot");
     ASSERT_FALSE(dir.path.empty());
     const java_test::SuiteFiles reopen =
         java_test::MakeSuite(dir.path + "/reopen", "Reopen", kReopen, false, {}, "rms_reopen");
@@ -605,7 +591,7 @@ public class Exits extends MIDlet {
 )";
 
 TEST(JavaRmsBoot, NotifyDestroyedAndACompletedDestroySaveAForcedEndSavesNothing) {
-    SuiteFolder dir;
+    java_test::TempFolder dir("rms_boot");
     ASSERT_FALSE(dir.path.empty());
     const java_test::SuiteFiles exits = java_test::MakeSuite(dir.path + "/exits", "Exits", kExits, false, {}, "rms_exits");
     if (HasFailure()) return;

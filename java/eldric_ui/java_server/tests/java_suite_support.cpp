@@ -17,8 +17,20 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <system_error>
 
 namespace java_test {
+
+TempFolder::TempFolder(const std::string& stem) {
+    std::string name = "/tmp/" + stem + "_XXXXXX";
+    const char* made = ::mkdtemp(name.data());
+    path = made ? made : "";
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+}
 
 SuiteFiles MakeSuite(const std::string& dir, const std::string& cls, const std::string& source,
                      bool bad, const std::vector<std::pair<std::string, std::string>>& resources,

@@ -11,6 +11,17 @@
 
 namespace java_test {
 
+// A folder of its own under /tmp (`/tmp/<stem>_XXXXXX`) for a test's suites
+// and logs; removed with everything in it at the end. `path` is empty when
+// it could not be made.
+struct TempFolder {
+    std::string path;
+    explicit TempFolder(const std::string& stem);
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+};
+
 struct SuiteFiles {
     std::string jad, jar;
 };

@@ -21,6 +21,7 @@
 #include "wap_conn_server.h"
 #include "wapsett_store.h"
 #include "net_phone.h"
+#include "packet_set.h"
 #include "zn.h"
 
 namespace netphone {
@@ -95,25 +96,7 @@ inline bool UsePacketSet(const char* proxyHost = nullptr, std::uint16_t proxyPor
         WAP_CONNServer_Create(kWapConnObject);
         CM_ComMgr_SetReady(WAP_CONNServer_Instance());  // a member of no group here
     }
-    constexpr std::uint8_t kSet = 2;
-    if (WapSett_SetActiveSet(WAPSETT_TYPE_BROWSER, kSet) != 0 ||
-        WapSett_WriteSetState(WAPSETT_TYPE_BROWSER, kSet, WAPSETT_BEARER_GPRS) != 0)
-        return false;
-    std::uint8_t* field = nullptr;
-    if (WapSett_ReadSetField(WAPSETT_TYPE_BROWSER, kSet, WAPSETT_BEARER_GPRS, &field) != 0) return false;
-    WapGprsRecord gprs;
-    std::memcpy(&gprs, field, sizeof gprs);
-    WapSett_Free(field);
-    if (WapSett_WriteString(gprs.accessPoint, "internet", WAPSETT_MAX_GPRS_ACCESS_POINT) != 0) return false;
-    WapSettingSet* set = nullptr;
-    if (WapSett_ReadSet(WAPSETT_TYPE_BROWSER, kSet, &set) != 0) return false;
-    set->noProxy = proxyHost ? 0 : 1;
-    set->proxies[0].port = proxyPort;
-    if (WapSett_WriteString(set->proxies[0].address, proxyHost ? proxyHost : "", WAPSETT_MAX_PROXY_ADDRESS) != 0) {
-        WapSett_Free(set);
-        return false;
-    }
-    return WapSett_WriteSet(WAPSETT_TYPE_BROWSER, kSet, set) == 0;
+    return StorePacketSet(proxyHost, proxyPort);
 }
 
 // The phone's object table with the WAP connection settings server in the
