@@ -22,7 +22,6 @@
 // left.
 
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +43,7 @@
 #include "jvm_midlet_road.h"
 #include "kavo_rpc.h"
 #include "kvm_port.h"
+#include "page_site.h"
 
 namespace {
 
@@ -127,26 +127,7 @@ Site SiteStart() {
     const std::string script = folder + "/server.py";
     std::ofstream(script) << kServer;
     std::ofstream(site.log).flush();
-    int out[2];
-    if (::pipe(out) != 0) return site;
-    const pid_t parent = ::getpid();
-    const pid_t child = ::fork();
-    if (child < 0) return site;
-    if (child == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (::getppid() != parent) ::_exit(1);
-        ::dup2(out[1], STDOUT_FILENO);
-        ::close(out[0]);
-        ::close(out[1]);
-        ::execl("/usr/bin/python3", "python3", script.c_str(), site.log.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    site.pid = child;
-    ::close(out[1]);
-    std::string port;
-    char c = 0;
-    while (::read(out[0], &c, 1) == 1 && c != '\n') port += c;
-    ::close(out[0]);
+    const std::string port = PythonServerStart({script, site.log}, &site.pid);
     if (!port.empty()) site.base = "http://127.0.0.1:" + port + "/";
     return site;
 }

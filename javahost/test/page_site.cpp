@@ -322,27 +322,42 @@ PageSite PageSiteStart(const char* script, const char* pbmtowbmp) {
     std::ofstream(folder + "/fresh.wml") << kPageSiteFreshDeck;
     if (!WritePicture(folder, pbmtowbmp) || !WritePictures(folder, pbmtowbmp) || !CompileDeck(folder)) return {};
     const std::string log = folder + ".log";
+    pid_t pid = -1;
+    const std::string port = PythonServerStart({script, folder, log}, &pid);
+    if (port.empty()) return {};
+    return {"http://127.0.0.1:" + port + "/", log, folder};
+}
+
+std::string PythonServerStart(const std::vector<std::string>& args, pid_t* pid) {
+    *pid = -1;
+    std::vector<char*> argv{const_cast<char*>("python3")};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     int out[2];
     if (::pipe(out) != 0) return {};
     const pid_t parent = ::getpid();
     const pid_t child = ::fork();
-    if (child < 0) return {};
+    if (child < 0) {
+        ::close(out[0]);
+        ::close(out[1]);
+        return {};
+    }
     if (child == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (::getppid() != parent) ::_exit(1);
         ::dup2(out[1], STDOUT_FILENO);
         ::close(out[0]);
         ::close(out[1]);
-        ::execl("/usr/bin/python3", "python3", script, folder.c_str(), log.c_str(), static_cast<char*>(nullptr));
+        ::execv("/usr/bin/python3", argv.data());
         ::_exit(127);
     }
+    *pid = child;
     ::close(out[1]);
     std::string port;
     char c = 0;
     while (::read(out[0], &c, 1) == 1 && c != '\n') port += c;
     ::close(out[0]);
-    if (port.empty()) return {};
-    return {"http://127.0.0.1:" + port + "/", log, folder};
+    return port;
 }
 
 bool PageSiteAddScripts(const PageSite& site, const char* wmlscR740, const char* kannelWmlsc) {

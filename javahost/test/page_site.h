@@ -54,13 +54,21 @@
 //                "spun" to its count and goes to #done
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
+#include <vector>
 
 struct PageSite {
     std::string base;  // "http://127.0.0.1:PORT/"; empty when not started
     std::string log;   // the server's request lines ("GET /page.html")
     std::string folder;  // where the pages are
 };
+
+// Runs `python3 args...` (the script first) in a process that ends with
+// this program; the port the server prints on its first line, empty when
+// it printed none. The process's id goes to *pid (-1 when none started).
+std::string PythonServerStart(const std::vector<std::string>& args, pid_t* pid);
 
 // Starts the site with the server script and the pbmtowbmp program; an
 // empty base when either is missing or the start fails (xml2wbxml among

@@ -7,8 +7,6 @@ import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.util.Arrays;
-import java.util.List;
 import java.util.concurrent.TimeUnit;
 
 /** HTTP from a MIDlet on the phone booted through the host classes: the
@@ -248,40 +246,12 @@ public final class HttpMidletTest {
         }
         """;
 
-    private static boolean run(List<String> command) throws InterruptedException {
-        try {
-            final Process p = new ProcessBuilder(command).inheritIO().start();
-            return p.waitFor() == 0;
-        } catch (IOException e) {
-            System.out.println(command + ": " + e);
-            return false;
-        }
-    }
-
     /** The suite in `dir`: probe.jad and probe.jar; null when a step
      *  failed. */
     private static Path makeSuite(Path dir, String base) throws IOException, InterruptedException {
-        final String jdk = System.getenv("R740_JDK_BIN");
-        final Path classes = dir.resolve("classes");
-        Files.createDirectories(classes);
-        final Path source = dir.resolve("HttpProbe.java");
-        Files.write(source, MIDLET.replace("@LONG_NAME@", LONG_NAME).getBytes(StandardCharsets.US_ASCII));
-        if (!run(Arrays.asList(jdk + "/javac", "-nowarn", "-Xlint:-options", "-source", "7", "-target", "7",
-                               "-bootclasspath", System.getenv("R740_CLASSLIB_DIR"), "-d", classes.toString(),
-                               source.toString())))
-            return null;
-        final String attributes = "MIDlet-Name: HttpProbe\nMIDlet-Version: 1.0\nMIDlet-Vendor: Velto\n" +
-                                  "MIDlet-1: HttpProbe, , HttpProbe\nHttp-Base: " + base + "\n";
-        Files.write(dir.resolve("m.mf"), attributes.getBytes(StandardCharsets.US_ASCII));
-        final Path jar = dir.resolve("probe.jar");
-        if (!run(Arrays.asList(jdk + "/jar", "cfm", jar.toString(), dir.resolve("m.mf").toString(), "-C",
-                               classes.toString(), ".")))
-            return null;
-        final String jad = attributes.replace("\n", "\r\n") + "MIDlet-Jar-URL: probe.jar\r\nMIDlet-Jar-Size: " +
-                           Files.size(jar) + "\r\n";
-        final Path descriptor = dir.resolve("probe.jad");
-        Files.write(descriptor, jad.getBytes(StandardCharsets.US_ASCII));
-        return descriptor;
+        Files.write(dir.resolve("HttpProbe.java"),
+                    MIDLET.replace("@LONG_NAME@", LONG_NAME).getBytes(StandardCharsets.US_ASCII));
+        return MidletRoad.packSuite(dir, "HttpProbe", "probe", "Http-Base: " + base + "\n");
     }
 
     private static void expectState(int state, long waitMs, String when) throws InterruptedException {

@@ -45,24 +45,33 @@ final class MidletRoad {
     /** The suite in `dir`: square.jad and square.jar; null when a step
      *  failed. */
     private Path makeSuite(Path dir) throws IOException, InterruptedException {
+        Files.copy(source, dir.resolve("Square.java"));
+        return packSuite(dir, "Square", "square", "");
+    }
+
+    /** A one-MIDlet suite from `dir`/`name`.java, compiled by the JDK against
+     *  the class library: `file`.jar and its descriptor `file`.jad, which it
+     *  returns (null when a step failed). The MIDlet's class is `name`;
+     *  `attributes` (lines ending in "\n") join both. */
+    static Path packSuite(Path dir, String name, String file, String attributes)
+        throws IOException, InterruptedException {
         final String jdk = System.getenv("R740_JDK_BIN");
         final Path classes = dir.resolve("classes");
         Files.createDirectories(classes);
-        Files.copy(source, dir.resolve("Square.java"));
         if (!run(Arrays.asList(jdk + "/javac", "-nowarn", "-Xlint:-options", "-source", "7", "-target", "7",
                                "-bootclasspath", System.getenv("R740_CLASSLIB_DIR"), "-d", classes.toString(),
-                               dir.resolve("Square.java").toString())))
+                               dir.resolve(name + ".java").toString())))
             return null;
-        final String attributes = "MIDlet-Name: Square\nMIDlet-Version: 1.0\nMIDlet-Vendor: Velto\n" +
-                                  "MIDlet-1: Square, , Square\n";
-        Files.write(dir.resolve("m.mf"), attributes.getBytes(StandardCharsets.US_ASCII));
-        final Path jar = dir.resolve("square.jar");
+        final String all = "MIDlet-Name: " + name + "\nMIDlet-Version: 1.0\nMIDlet-Vendor: Velto\n" +
+                           "MIDlet-1: " + name + ", , " + name + "\n" + attributes;
+        Files.write(dir.resolve("m.mf"), all.getBytes(StandardCharsets.US_ASCII));
+        final Path jar = dir.resolve(file + ".jar");
         if (!run(Arrays.asList(jdk + "/jar", "cfm", jar.toString(), dir.resolve("m.mf").toString(), "-C",
                                classes.toString(), ".")))
             return null;
-        final String jad = attributes.replace("\n", "\r\n") + "MIDlet-Jar-URL: square.jar\r\nMIDlet-Jar-Size: " +
+        final String jad = all.replace("\n", "\r\n") + "MIDlet-Jar-URL: " + file + ".jar\r\nMIDlet-Jar-Size: " +
                            Files.size(jar) + "\r\n";
-        final Path descriptor = dir.resolve("square.jad");
+        final Path descriptor = dir.resolve(file + ".jad");
         Files.write(descriptor, jad.getBytes(StandardCharsets.US_ASCII));
         return descriptor;
     }
