@@ -19,6 +19,7 @@
 #include "SimTrace.h"
 #include "edit_app.h"
 #include "jam.h"
+#include "java_api_ops.h"
 #include "kvm_port.h"
 #include "kmf_params.h"
 #include "mfetch_deleg.h"
@@ -83,7 +84,6 @@ struct CTextBox {
 
 CTextBox* g_box = nullptr;
 int g_state = -1;
-TextBoxStateWait g_state_wait = nullptr;
 
 // ---- Java fields, once per VM ----
 
@@ -605,9 +605,9 @@ void AdapterCollected(Ref* object) {
 
 void EditorAdapterInit(kvm::NativeCall& call) {
     Ref self = call.ref_arg(0);
-    if (g_state_wait) {
+    if (java_api_ops()) {
         int state = g_state;
-        g_state_wait(ctb_app_state_handler, nullptr, &state);
+        java_api_wait_state(ctb_app_state_handler, nullptr, &state);
         g_state = state;
     }
     if (self) kvm::vm_cleanup_register(&self, AdapterCollected);
@@ -673,7 +673,6 @@ bool ctb_app_state_handler(void*, std::uint32_t, void* sender, std::uint8_t*, st
 
 int ctb_app_state() { return g_state; }
 
-void textbox_state_wait_set(TextBoxStateWait wait) { g_state_wait = wait; }
 
 bool ctb_view(CtbView* out) {
     const CTextBox* b = g_box;

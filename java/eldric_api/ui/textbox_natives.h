@@ -12,13 +12,6 @@
 
 namespace eldric_ui {
 
-// The Java server's state waiter (java_api_state_wait, same types): the
-// server hands it over at its creation, since this library does not call
-// the server. The callback gets the state code as its `sender`.
-using TextBoxStateCallback = bool (*)(void* context, std::uint32_t event, void* sender, std::uint8_t* payload,
-                                      std::uint16_t key);
-using TextBoxStateWait = bool (*)(TextBoxStateCallback callback, void* context, int* state);
-void textbox_state_wait_set(TextBoxStateWait wait);
 
 // CTextBox's events.
 constexpr std::uint16_t CTB_START = 0x7031;    // (adapter)

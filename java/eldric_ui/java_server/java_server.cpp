@@ -397,7 +397,6 @@ void java_server_create(std::uint16_t object) {
     jam_notify_sink_set(java_server_notify);
     kvm_port_natives_source_set(eldric_ui_natives_add);
     rms_hooks_install();
-    eldric_ui::textbox_state_wait_set(java_api_state_wait);
     eldric_ui::java_api_ops_set(&kApiOps);
     g_exists = true;
     CM_ComMgr_SetReady(&g_server);
