@@ -1,0 +1,1 @@
+# library part of the WTA objects

@@ -1,0 +1,1 @@
+# server part of the WTA objects

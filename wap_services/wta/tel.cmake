@@ -1,0 +1,1 @@
+# tel part of the WTA objects

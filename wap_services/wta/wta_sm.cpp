@@ -1,0 +1,1 @@
+#include "wta_sm.h"

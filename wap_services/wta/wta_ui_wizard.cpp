@@ -1,0 +1,1 @@
+#include "wta_ui_wizard.h"

@@ -1,0 +1,1 @@
+#include "wtai_library.h"
