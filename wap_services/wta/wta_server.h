@@ -78,7 +78,6 @@ enum : std::uint32_t {
     WTA_UI_BLANK_SHOW = 6,             // nothing
     WTA_UI_BLANK_HIDE = 7,             // nothing
     WTA_UI_BROWSER_CLOSE = 8,          // one byte value
-    WTA_UI_TYPE_LAST = 8,
 };
 
 // The head of every UI request: byte 0 (transaction) is 0, the context is
@@ -118,15 +117,6 @@ struct WTA_UI_RESP {
     OocWord context;
     std::uint32_t type;
     std::uint32_t result;
-};
-
-// The data of a UI request as the library hands it over: `count` strings
-// (UCS-2, terminated; a language text is given as its text) and the value
-// of types 1, 3 and 8.
-struct WtaUiData {
-    const ucs2_char* strings[3];
-    std::uint32_t count;
-    std::uint32_t value;
 };
 
 // ---- Events ----
@@ -178,21 +168,13 @@ WTA_Message_Dispatcher* wta_server_dispatcher();
 int wta_dispatch_message(WTA_Message_Dispatcher* dispatcher, void* sender, std::uint8_t* payload,
                          std::uint16_t key);
 
-// How the dispatcher reaches the controllers (their classes are
-// WTA_Telephony_Controller_Class and WTA_Ui_Controller_Class, made with
-// ooc_new(class, null, dispatcher, server)):
-//   - the client's registration: ooc_send(controller, CL_SEND_REQUEST,
-//     client, 0, WTA_KEY_UI_REGISTER_REQ); its removal: the same with a null
-//     client and WTA_KEY_UI_UNREGISTER_REQ (the messages themselves are the
-//     dispatcher's);
-//   - any other message: ooc_send(controller, CL_SEND_REQUEST, sender,
-//     payload, key), which returns 1 when the controller took the message
-//     (and frees it), 0 when not. Messages of the registered UI client go to
-//     the UI controller, all others to the telephony controller.
-// How the library reaches the controllers (through its dispatcher):
-void wta_dispatcher_ui_request(WTA_Message_Dispatcher* dispatcher, void* context, std::uint32_t type,
-                               const WtaUiData* data);
-void wta_dispatcher_tel_request(WTA_Message_Dispatcher* dispatcher, void* context, std::uint32_t type, void* data);
+// The dispatcher creates the controllers with WTA_*_Controller_new
+// (dispatcher, server), tells them the UI client with
+// wta_*_controller_client_set and offers them the messages it does not take
+// itself with wta_*_controller_message: the registered UI client's to the UI
+// controller, all others to the telephony controller. The library reaches
+// them through its dispatcher's fields (wta_ui_request, wta_tel_request of
+// wta_controllers.h).
 
 // The two responses, sent as replies (0xC008) from the server to the
 // requester; the caller then releases the requester (0xC00B). A null name
