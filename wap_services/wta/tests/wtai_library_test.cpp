@@ -155,6 +155,7 @@ void MakeCallQuestions() {
     EXPECT_EQ(UiTypes(), (std::vector<std::uint32_t>{WTA_UI_BROWSER_TO_BACKGROUND, WTA_UI_CONFIRM}));
     EXPECT_EQ(ui[1].strings, (std::vector<std::u16string>{Format(WTAI_TEXT_CALL_NUMBER, u"0123456"),
                                                           Text(WTAI_TEXT_KEY_FIRST_YES), Text(WTAI_TEXT_KEY_FIRST_NO)}));
+    EXPECT_NE(ui[1].strings[0].find(u"0123456"), std::u16string::npos);
     Release(kYes);
     ASSERT_TRUE(WaitUi(3));
     ui = UiRequests();
