@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "CallServer.h"
+#include "DialGsmCommon.h"
 #include "MemSaveApplication.h"
+#include "object_recorder.h"
+#include "os.h"
 #include "wta_fixture.h"
 #include "wta_server.h"
 #include "wtai_library.h"
@@ -285,11 +289,62 @@ void SaveResults() {
     EXPECT_EQ(seen[0].number, u"+4912");
 }
 
+// makeCall confirmed twice: dialled through the dial application, connected
+// on the call server: result 0. Kept at the second question, the browser
+// stays; with the first key it is closed first (its value: script mode).
+void MakeCallConnected() {
+    Start();
+    dial_gsm_standin_reset();
+    call_server_standin_reset();
+    std::uint8_t* routes = object_recorder::Routes();
+    dialog_test::InUi([routes] {
+        routes[0x46] = static_cast<std::uint8_t>(os_running_task_get());
+        object_recorder::UseRoutes();
+        ASSERT_NE(call_server_standin_create(0x46), nullptr);
+    });
+    struct Case {
+        bool script;
+        std::uint32_t second;
+        std::vector<std::uint32_t> ui;
+    };
+    const Case cases[] = {
+        {false, 3,
+         {WTA_UI_BROWSER_TO_BACKGROUND, WTA_UI_CONFIRM, WTA_UI_CONFIRM, WTA_UI_BLANK_SHOW, WTA_UI_BLANK_HIDE,
+          WTA_UI_BLANK_HIDE, WTA_UI_BROWSER_TO_FOREGROUND}},
+        {true, 2,
+         {WTA_UI_BROWSER_TO_BACKGROUND, WTA_UI_CONFIRM, WTA_UI_CONFIRM, WTA_UI_BLANK_SHOW, WTA_UI_BROWSER_CLOSE,
+          WTA_UI_BLANK_HIDE, WTA_UI_BLANK_HIDE, WTA_UI_BROWSER_TO_FOREGROUND}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        Clear();
+        dial_gsm_standin_reset();
+        Hold(WTA_UI_CONFIRM);
+        if (c.script) ScriptRequest(WTAI_LIB_PUBLIC, WTAI_FN_MAKE_CALL, {u"0123456"});
+        else UrlRequest(u"wtai://wp/mc;0123456!r");
+        ASSERT_TRUE(WaitUi(2));
+        Release(kYes);
+        ASSERT_TRUE(WaitUi(3));
+        Release(c.second);
+        ASSERT_TRUE(WaitAnswers(1));
+        EXPECT_EQ(Answers()[0].result, 0);
+        EXPECT_EQ(UiTypes(), c.ui);
+        const std::vector<UiRequest> ui = UiRequests();
+        if (c.script) EXPECT_EQ(ui[4].value, 1u);
+        const std::vector<DialGsmDialSeen> dials = dial_gsm_standin_dials();
+        ASSERT_EQ(dials.size(), 1u);
+        EXPECT_EQ(dials[0].number, u"0123456");
+        ASSERT_TRUE(WaitIdle());
+    }
+    dialog_test::InUi([] { call_server_standin_delete(); });
+}
+
 TEST(WtaiLibrary, ArgumentChecks) { dialog_test::Run(Checks); }
 TEST(WtaiLibrary, ArgumentsOverTheServer) { dialog_test::Run(ArgumentsOverTheServer); }
 TEST(WtaiLibrary, UrlModeNotesFollowTheAnswer) { dialog_test::Run(UrlModeNotes); }
 TEST(WtaiLibrary, MakeCallQuestionsAndDecline) { dialog_test::Run(MakeCallQuestions); }
 TEST(WtaiLibrary, AddEntryQuestions) { dialog_test::Run(AddEntryQuestions); }
+TEST(WtaiLibrary, MakeCallConnected) { dialog_test::Run(MakeCallConnected); }
 TEST(WtaiLibrary, SaveResults) { dialog_test::Run(SaveResults); }
 TEST(WtaiLibrary, SecondRequestWhileBusyIsRefused) { dialog_test::Run(BusyRefusals); }
 
