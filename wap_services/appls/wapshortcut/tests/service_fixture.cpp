@@ -10,7 +10,6 @@
 #include "SettingsChanged.h"
 #include "ToneServer.h"
 #include "WtaManager.h"
-#include "WtaUiWizard.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "editor_app.h"
