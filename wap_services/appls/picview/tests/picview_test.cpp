@@ -18,6 +18,10 @@
 
 #include "gifconv.h"
 #include "host/fatal.h"
+#include "object_recorder.h"
+#include "os.h"
+#include "rz_optionslist.h"
+#include "text.h"
 #include "os_mem.h"
 #include "viewer_fixture.h"
 #include "vw_picview.h"
@@ -262,6 +266,13 @@ void NewPageAndCopyLimit() {
     static const std::string kSmall = GifByGiflib(2, 3), kFits = GifByGiflib(4, 8041),
                              kTooBig = GifByGiflib(5, 6433), kWbmp = WbmpByNetpbm(16, 8);
     ASSERT_FALSE(kSmall.empty() || kFits.empty() || kTooBig.empty() || kWbmp.empty());
+    // A recorder in the place of the browser's options list.
+    std::uint8_t* routes = object_recorder::Routes();
+    InUi([routes] {
+        routes[OPTIONSLIST_OBJECT] = static_cast<std::uint8_t>(os_running_task_get());
+        object_recorder::UseRoutes();
+        ASSERT_NE(object_recorder::Register(0, OPTIONSLIST_OBJECT, 0), 0);
+    });
     InUi([] {
         static const PicviewImage kImage = Image(kSmall);
         ooc_send(App(), PICTURE_VIEWER_OPEN, 1, 1, 0);
@@ -273,6 +284,16 @@ void NewPageAndCopyLimit() {
             EXPECT_EQ(e.number, i + 1);
             EXPECT_EQ(Shown(e.block), i < 6 ? "2x3" : "") << i;
         }
+        // The first two conversions offer the images in the options list.
+        const std::vector<object_recorder::Event> offered = object_recorder::Events(0);
+        ASSERT_EQ(offered.size(), 2u);
+        EXPECT_EQ(offered[0].id, OPTIONSLIST_CHANGE);
+        EXPECT_EQ(offered[0].a1, 1u);
+        EXPECT_EQ(offered[0].a2, 1u) << "the flag";
+        EXPECT_EQ(offered[0].a3, 1u);
+        EXPECT_EQ(offered[1].a2, 2u) << "the text";
+        EXPECT_EQ(offered[1].a3, ooc_ptr(TEXT_ID(1314)));
+        EXPECT_EQ(App()->list.announced, 2);
         const PicviewBlockHeader* first = App()->list.entries[0].block;
         EXPECT_EQ(first->size(), 12) << "2 x 3 pixels and 4, in whole words";
         EXPECT_EQ(first->values[3].value, 1) << "one frame decoded";
