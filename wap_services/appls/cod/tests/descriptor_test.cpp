@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "CodParser.h"
+#include "cod_parser.h"
 #include "descriptor_fuzz.h"
 #include "dialog_harness.h"
 #include "os_mem.h"
