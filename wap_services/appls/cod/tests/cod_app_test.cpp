@@ -2,11 +2,12 @@
 // server: the content dispatcher in the same task takes the descriptors
 // from a test producer and the fetched objects to a test application that
 // subscribed "*/*" and the fetched type (unless a case says it is not
-// supported) and answers as each case sets, the loader stand-in records
-// the fetch and the status reports while the test raises the delegate's
-// answers, the user's choices are keys on the real screens, and test
-// objects in the places of the browser application (0x56) and the
-// start-URL application (0x58) record what the next URL asks of them.
+// supported) and answers as each case sets, a test loader delegate in the
+// place of the phone's records the fetch and the status reports while the
+// test raises the delegate's answers, the user's choices are keys on the
+// real screens, and test objects in the places of the browser application
+// (0x56) and the start-URL application (0x58) record what the next URL
+// asks of them.
 #include <gtest/gtest.h>
 
 #include <cstring>
