@@ -7,7 +7,8 @@
 // Python http.server on 127.0.0.1, which writes down every request it
 // gets: the object is fetched with a GET of COD-URL, the success report
 // reaches COD-Install-Notify as a POST of "text/plain; charset=UTF-8", and
-// the object goes to the test application.
+// the object goes to the test application; an object the server does not
+// have is reported as a loader error.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -304,16 +305,54 @@ bool StateIs(std::uint8_t state) {
     return Poll([state] { return App()->state == state; });
 }
 
-std::string Descriptor() {
+std::string Descriptor(const std::string& path) {
     return "COD-Name: Sunset\r\n"
            "COD-Vendor: Example Pictures\r\n"
-           "COD-URL: " + Base() + "/sunset.gif\r\n"
+           "COD-URL: " + Base() + path + "\r\n"
            "COD-Size: " + std::to_string(Object().size()) + "\r\n"
            "COD-Type: image/gif\r\n"
            "COD-Install-Notify: " + Base() + "/notify\r\n";
 }
 
-void Download() {
+// One download of the object at `path`, accepted by the user, until the
+// application is idle again with its delegate gone; its states in order.
+std::vector<std::uint8_t> Accepted(const std::string& path) {
+    // The browser hands the descriptor on; the application shows the offer.
+    const std::size_t before = Requests(g_log).size();
+    const std::string descriptor = Descriptor(path);
+    InUi([&descriptor] {
+        g_trace.clear();
+        cdt::Content c;
+        c.mimeType = COD_MIME_TYPE;
+        c.data = descriptor;
+        c.charset = 106;
+        EXPECT_TRUE(g_producer->Dispatch(c));
+    });
+    EXPECT_TRUE(StateIs(7)) << +App()->state;
+    EXPECT_EQ(Requests(g_log).size(), before) << "nothing is fetched before the user accepts";
+
+    // The user accepts the offer: the information screen ends and answers
+    // as the viewer does for its accepting soft key (whose text the
+    // language pack leaves empty, so that the viewer shows none).
+    void* viewer = nullptr;
+    InUi([&viewer] { viewer = Viewer(); });
+    EXPECT_NE(viewer, nullptr);
+    if (!viewer) return g_trace;
+    EXPECT_TRUE(Poll([viewer] { return static_cast<const DialogFrame*>(viewer)->panel_state == SM_PANEL_OPEN_REPLACEABLE; }));
+    InUi([viewer] {
+        ooc_send0(viewer, DLG_TERMINATE);
+        ooc_send1(App(), TEXT_VIEWER_RESP, TV_RESULT_ACCEPTED);
+    });
+
+    // An error note is closed by the user.
+    const auto idle = [] { return App()->state == COD_STATE_IDLE && App()->pLoaderDeleg == nullptr; };
+    EXPECT_TRUE(Poll([idle] { return idle() || App()->state == 30; })) << "state " << +App()->state;
+    if (App()->state == 30) InUi([] { ooc_send(App(), PANELAPP_NOTIFIED, COD_NTF_NOTE_CLOSED, 1, 0); });
+    EXPECT_TRUE(Poll(idle)) << "state " << +App()->state;
+    return g_trace;
+}
+
+void Downloads() {
     ASSERT_TRUE(pmm_started());
     wap_conn_script_create(kWapConn);
     CM_ComMgr_SetReady(CM_ComMgr_FindServer(WAP_CONN_RESOURCE));  // a member of no group here
@@ -336,38 +375,9 @@ void Download() {
     });
     ASSERT_TRUE(StateIs(COD_STATE_IDLE)) << +App()->state;
 
-    // The browser hands the descriptor on; the application shows the offer.
-    const std::string descriptor = Descriptor();
-    InUi([&descriptor] {
-        g_trace.clear();
-        cdt::Content c;
-        c.mimeType = COD_MIME_TYPE;
-        c.data = descriptor;
-        c.charset = 106;
-        EXPECT_TRUE(g_producer->Dispatch(c));
-    });
-    ASSERT_TRUE(StateIs(7)) << +App()->state;
-    EXPECT_TRUE(Requests(g_log).empty()) << "nothing is fetched before the user accepts";
-
-    // The user accepts the offer: the information screen ends and answers
-    // as the viewer does for its accepting soft key (whose text the
-    // language pack leaves empty, so that the viewer shows none).
-    void* viewer = nullptr;
-    InUi([&viewer] { viewer = Viewer(); });
-    ASSERT_NE(viewer, nullptr);
-    ASSERT_TRUE(Poll([viewer] { return static_cast<const DialogFrame*>(viewer)->panel_state == SM_PANEL_OPEN_REPLACEABLE; }));
-    InUi([viewer] {
-        ooc_send0(viewer, DLG_TERMINATE);
-        ooc_send1(App(), TEXT_VIEWER_RESP, TV_RESULT_ACCEPTED);
-    });
-
     // Fetched, reported, handed on, and the delegate shut down.
-    ASSERT_TRUE(Poll([] { return App()->state == COD_STATE_IDLE && App()->pLoaderDeleg == nullptr; }))
-        << "state " << +App()->state;
-    const std::vector<std::uint8_t> expected = {3, 4, 5, 6, 7, 8, 12, 18, 19, 27, 28, 32, 34, 2};
-    EXPECT_EQ(g_trace, expected);
-
-    const std::vector<Seen> seen = Requests(g_log);
+    EXPECT_EQ(Accepted("/sunset.gif"), (std::vector<std::uint8_t>{3, 4, 5, 6, 7, 8, 12, 18, 19, 27, 28, 32, 34, 2}));
+    std::vector<Seen> seen = Requests(g_log);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].method, "GET");
     EXPECT_EQ(seen[0].path, "/sunset.gif");
@@ -378,12 +388,25 @@ void Download() {
     EXPECT_EQ(seen[1].body, "900 Success");
 
     ASSERT_EQ(g_objects_app->Offers().size(), 1u);
-    const cdt::Content& offered = g_objects_app->Offers()[0];
+    const cdt::Content offered = g_objects_app->Offers()[0];
     EXPECT_EQ(offered.sender, COD_APP_OBJECT);
     EXPECT_EQ(offered.mimeType, "image/gif");
     EXPECT_EQ(offered.data, Object());
     EXPECT_EQ(offered.name, "Sunset");
     EXPECT_EQ(offered.mask, COD_DISPATCH_MASK);
+
+    // The server has no such object: its 404 is a failed load, reported as
+    // a loader error; nothing is handed on.
+    EXPECT_EQ(Accepted("/missing.gif"), (std::vector<std::uint8_t>{3, 4, 5, 6, 7, 8, 12, 16, 25, 30, 33, 34, 2}));
+    seen = Requests(g_log);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[2].method, "GET");
+    EXPECT_EQ(seen[2].path, "/missing.gif");
+    EXPECT_EQ(seen[3].method, "POST");
+    EXPECT_EQ(seen[3].path, "/notify");
+    EXPECT_EQ(seen[3].type, "text/plain; charset=UTF-8");
+    EXPECT_EQ(seen[3].body, "924 Loader Error");
+    EXPECT_EQ(g_objects_app->Offers().size(), 1u);
 
     InUi([] {
         cod_state_observer = nullptr;
@@ -402,7 +425,7 @@ TEST(CodEndToEnd, TheDescriptorsObjectIsFetchedReportedAndHandedOn) {
     g_log = folder.path + "/content-server.log";
     ASSERT_TRUE(server.Start(kScript, g_log));
     g_server = &server;
-    EXPECT_EQ(RunPhone(Download), 0);
+    EXPECT_EQ(RunPhone(Downloads), 0);
     server.Stop();
     g_server = nullptr;
 }
