@@ -1,4 +1,12 @@
 #include "drm_message_fuzz.h"
+#include "os_mem.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    os_block_init(os_block_set_table);
+    os_heap_init();
+    os_heap_b_init();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     DrmMessageFuzzOne(data, size);

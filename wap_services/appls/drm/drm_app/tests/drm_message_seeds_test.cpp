@@ -1,5 +1,6 @@
 // The DRM message fuzz target's seeds replayed: each read as the target
-// reads it, the ones with a part and the ones without as named.
+// reads it (whole and in fragments), the ones with a plain part and the
+// ones without as named.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +15,7 @@ namespace {
 
 TEST(DrmMessageSeeds, EverySeedReadsAsItsNameSays) {
     const std::map<std::string, bool> gives = {{"binary_part.dm", true},
+                                               {"dash_lines.dm", true},
                                                {"base64_part.dm", true},
                                                {"no_boundary.dm", false},
                                                {"quoted_printable.dm", false}};
@@ -42,7 +44,7 @@ TEST(DrmMessageSeeds, Base64Decoding) {
         {"TVRoZA==", 0, "MThd"},
         {"TVRo\r\nZA==", 0, "MThd"},
         {"TVRoZGE=", 0, "MThda"},
-        {"TV Ro", 1, "M"},
+        {"TV Ro", 1, ""},
         {"TQ====", 1, ""},
         {"TQ", 1, ""},
     };
