@@ -1,10 +1,8 @@
 #include "drm_message_fuzz.h"
-#include "os_mem.h"
+#include "os_mem_ready.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    os_block_init(os_block_set_table);
-    os_heap_init();
-    os_heap_b_init();
+    os_mem_ready_once_with_heap_b();
     return 0;
 }
 

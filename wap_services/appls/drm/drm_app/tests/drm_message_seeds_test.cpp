@@ -1,6 +1,6 @@
-// The DRM message fuzz target's seeds replayed: each read as the target
-// reads it (whole and in fragments), the ones with a plain part and the
-// ones without as named.
+// The DRM message fuzz target's seeds replayed (on the phone's memory of
+// the dialog harness): each read as the target reads it (whole and in
+// fragments), the ones with a plain part and the ones without as named.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,11 +9,12 @@
 #include <map>
 #include <string>
 
+#include "dialog_harness.h"
 #include "drm_message_fuzz.h"
 
 namespace {
 
-TEST(DrmMessageSeeds, EverySeedReadsAsItsNameSays) {
+void EverySeed() {
     const std::map<std::string, bool> gives = {{"binary_part.dm", true},
                                                {"dash_lines.dm", true},
                                                {"base64_part.dm", true},
@@ -35,7 +36,7 @@ TEST(DrmMessageSeeds, EverySeedReadsAsItsNameSays) {
 
 // Base64 at the edges: padding, line breaks, a character outside the
 // alphabet, too much padding.
-TEST(DrmMessageSeeds, Base64Decoding) {
+void Base64Edges() {
     const struct {
         std::string text;
         int result;
@@ -59,5 +60,8 @@ TEST(DrmMessageSeeds, Base64Decoding) {
         if (c.result == 0) EXPECT_EQ(buffer.substr(0, written), c.bytes) << c.text;
     }
 }
+
+TEST(DrmMessageSeeds, EverySeedReadsAsItsNameSays) { dialog_test::Run(EverySeed); }
+TEST(DrmMessageSeeds, Base64Decoding) { dialog_test::Run(Base64Edges); }
 
 }  // namespace
