@@ -274,7 +274,10 @@ void BoundaryStep(DrmMsgParser* ps) {
         const std::uint8_t* e = LineEnd(p, end, &atEnd);
         if (!ps->boundary) {
             // Before the first part without a boundary: the line defines it.
-            if (!e && atEnd && end - p >= 6 && end[-3] == '-' && end[-4] == '-') e = end;
+            // A line "--" boundary "--" closes at its first CR LF, whatever follows.
+            const std::uint8_t* crlf = p + 2;
+            while (end - crlf >= 2 && !(crlf[0] == '\r' && crlf[1] == '\n')) ++crlf;
+            if (end - crlf >= 2 && crlf - p >= 4 && crlf[-1] == '-' && crlf[-2] == '-') e = crlf + 2;
             if (!e) {
                 hold = p;
                 break;
@@ -429,6 +432,8 @@ int DrmMsgParser_Feed(DrmMsgParser* ps, const std::uint8_t* pInFragment, std::ui
             HeaderStep(ps);
         }
     }
+    // A part header that ended the parse: the part keeps the lines read so far.
+    if (ps->status != DRM_MSG_RUNNING && ps->state == DRM_MSG_IN_HEADERS) StoreHeaderBlock(ps);
     if (joined) os_block_dealloc(joined);
     ps->joined = 0;
     ps->data = {nullptr, 0};

@@ -19,7 +19,9 @@ void EverySeed() {
                                                {"dash_lines.dm", true},
                                                {"base64_part.dm", true},
                                                {"no_boundary.dm", false},
-                                               {"quoted_printable.dm", false}};
+                                               {"quoted_printable.dm", false},
+                                               {"refused_header_split.dm", false},
+                                               {"folded_first_line.dm", false}};
     std::size_t seen = 0;
     for (const auto& entry : std::filesystem::directory_iterator(R740_DRM_SEED_DIR)) {
         std::ifstream in(entry.path(), std::ios::binary);

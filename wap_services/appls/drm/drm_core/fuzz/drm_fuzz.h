@@ -74,7 +74,7 @@ inline int Base64One(const std::uint8_t* data, std::size_t size) {
     std::uint32_t n1 = 0, n2 = 0;
     const int r1 = DrmBase64_Decode(text.data(), static_cast<std::uint32_t>(size), out.data(), &n1);
     const int r2 = DrmBase64_Decode(text.data(), static_cast<std::uint32_t>(size), text.data(), &n2);
-    if (r1 != r2 || n1 != n2 || n1 > size / 4 * 3 + 2 || std::memcmp(out.data(), text.data(), n1) != 0) std::abort();
+    if (r1 != r2 || n1 != n2 || n1 > size / 4 * 3 + 2 || (n1 && std::memcmp(out.data(), text.data(), n1) != 0)) std::abort();
     return r1 == 0;
 }
 

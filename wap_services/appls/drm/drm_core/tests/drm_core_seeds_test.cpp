@@ -28,7 +28,7 @@ void Replay(const char* folder, const std::map<std::string, int>& gives, Run run
 }
 
 TEST(DrmCoreSeeds, Base64) {
-    Replay("base64", {{"padded.b64", 1}, {"lines.b64", 1}, {"bad_char.b64", 0}, {"too_much_padding.b64", 0}},
+    Replay("base64", {{"padded.b64", 1}, {"lines.b64", 1}, {"bad_char.b64", 0}, {"too_much_padding.b64", 0}, {"empty.b64", 0}},
            drm_fuzz::Base64One);
 }
 
