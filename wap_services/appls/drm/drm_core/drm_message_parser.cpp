@@ -8,6 +8,9 @@
 namespace {
 
 constexpr std::uint32_t kHeaderStep = 400;
+// A delimiter line: the boundary (when the first line defines it, at most
+// kMaxBoundary bytes) and at most kMaxPadding bytes after it before its CR LF.
+constexpr std::uint32_t kMaxBoundary = 1000, kMaxPadding = 1000;
 
 // Events of the steps.
 constexpr int kNoEvent = 0, kHeaderLine = 1, kDelimiter = 2, kClosing = 3, kEmptyLine = 4;
@@ -45,6 +48,21 @@ const std::uint8_t* LineEnd(const std::uint8_t* p, const std::uint8_t* end, bool
 const std::uint8_t* FindDashes(const std::uint8_t* p, const std::uint8_t* end) {
     for (; end - p >= 2; ++p)
         if (p[0] == '-' && p[1] == '-') return p;
+    return nullptr;
+}
+
+// The end of the line that starts at `p` when it ends within `limit` bytes
+// (its CR LF included), decided on the bytes up to one past the limit;
+// `undecided` tells that the data ends before that could be decided.
+const std::uint8_t* LineWithin(const std::uint8_t* p, const std::uint8_t* end, std::uint32_t limit, bool* undecided) {
+    const std::uint8_t* window = end - p > static_cast<std::ptrdiff_t>(limit) + 1 ? p + limit + 1 : end;
+    bool atEnd = false;
+    const std::uint8_t* e = LineEnd(p, window, &atEnd);
+    if (e && e - p <= static_cast<std::ptrdiff_t>(limit)) {
+        *undecided = false;
+        return e;
+    }
+    *undecided = !e && end - p <= static_cast<std::ptrdiff_t>(limit);
     return nullptr;
 }
 
@@ -267,52 +285,69 @@ void BoundaryStep(DrmMsgParser* ps) {
     const std::uint8_t* hold = nullptr;
     int event = kNoEvent;
     const std::uint8_t* lineEnd = nullptr;
+    auto badDelimiter = [ps] {
+        ps->status = DRM_MSG_BAD_DELIMITER;
+        SimTrace("DRM: a \"--\" line without the boundary before the first part");
+    };
     for (const std::uint8_t* q = start;;) {
         const std::uint8_t* p = FindDashes(q, end);
         if (!p) break;
-        bool atEnd = false;
-        const std::uint8_t* e = LineEnd(p, end, &atEnd);
+        bool undecided = false;
         if (!ps->boundary) {
             // Before the first part without a boundary: the line defines it.
             // A line "--" boundary "--" closes at its first CR LF, whatever follows.
+            const std::uint32_t limit = 2 + kMaxBoundary + kMaxPadding + 2;
+            const std::uint8_t* window = end - p > limit + 1 ? p + limit + 1 : end;
             const std::uint8_t* crlf = p + 2;
-            while (end - crlf >= 2 && !(crlf[0] == '\r' && crlf[1] == '\n')) ++crlf;
-            if (end - crlf >= 2 && crlf - p >= 4 && crlf[-1] == '-' && crlf[-2] == '-') e = crlf + 2;
+            while (window - crlf >= 2 && !(crlf[0] == '\r' && crlf[1] == '\n')) ++crlf;
+            const std::uint8_t* e = nullptr;
+            if (window - crlf >= 2 && crlf - p >= 4 && crlf[-1] == '-' && crlf[-2] == '-') {
+                e = crlf + 2;
+            } else {
+                e = LineWithin(p, end, limit, &undecided);
+            }
             if (!e) {
-                hold = p;
-                break;
+                if (undecided) {
+                    hold = p;
+                    break;
+                }
+                return badDelimiter();
             }
             event = DefineBoundary(ps, p, e);
             lineEnd = e;
-            if (inBody) contentTo(p);
             break;
         }
         const std::uint32_t b = ps->boundaryLength;
+        const std::uint32_t limit = 2 + b + kMaxPadding + 2;
         const auto left = static_cast<std::uint32_t>(end - p);
         if (!MayCarryBoundary(ps, p, end)) {
             if (!inBody) {
-                if (e) {
-                    ps->status = DRM_MSG_BAD_DELIMITER;
-                    SimTrace("DRM: a \"--\" line without the boundary before the first part");
-                    return;
+                if (!LineWithin(p, end, limit, &undecided) && undecided) {
+                    hold = p;
+                    break;
                 }
-                hold = p;
-                break;
+                return badDelimiter();
             }
             // A body line that begins with "--" but is not a delimiter is content.
             q = p + 2;
             continue;
         }
+        const std::uint8_t* e = nullptr;
         if (left >= 2 + b + 2 && p[2 + b] == '-' && p[3 + b] == '-') {
             // The closing delimiter: nothing after it counts.
             event = kClosing;
             lineEnd = end;
-        } else if (left >= 2 + b && e) {
+        } else if (left >= 2 + b && (e = LineWithin(p, end, limit, &undecided)) != nullptr) {
             event = kDelimiter;
             lineEnd = e;
-        } else {
+        } else if (left < 2 + b || undecided) {
             hold = (inBody && CrLfAt(p - 2, start, end)) ? p - 2 : p;
             break;
+        } else {
+            // The boundary followed by a line too long for a delimiter.
+            if (!inBody) return badDelimiter();
+            q = p + 2;
+            continue;
         }
         if (inBody) contentTo(p);
         break;

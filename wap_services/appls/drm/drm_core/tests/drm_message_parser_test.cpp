@@ -202,6 +202,31 @@ TEST(DrmMessage, EmailPackageMessagesWholeAndInFragments) {
     }
 }
 
+// After the boundary a delimiter line holds at most 1000 bytes before its
+// CR LF; a longer one is body content, whole or in fragments.
+TEST(DrmMessage, DelimiterLineLimit) {
+    for (const std::size_t padding : {std::size_t{1000}, std::size_t{1001}}) {
+        const std::string line = "--b" + std::string(padding, ' ') + "\r\n";
+        const std::string m = "--b\r\nContent-Type: a/b\r\n\r\none\r\n" + line + "Content-Type: c/d\r\n\r\ntwo\r\n--b--\r\n";
+        const Fed whole = Feed({m}, "b");
+        EXPECT_EQ(whole.result, 0) << padding;
+        if (padding == 1000) {
+            ASSERT_EQ(whole.parts.size(), 2u);
+            EXPECT_EQ(whole.parts[0].body, "one");
+            EXPECT_EQ(whole.parts[1].contentType, "c/d");
+        } else {
+            ASSERT_EQ(whole.parts.size(), 1u);
+            EXPECT_EQ(whole.parts[0].body, "one\r\n" + line + "Content-Type: c/d\r\n\r\ntwo");
+        }
+        std::vector<std::string> pieces;
+        for (std::size_t at = 0; at < m.size(); at += 7) pieces.push_back(m.substr(at, 7));
+        EXPECT_TRUE(drm_fuzz::SameParts(whole.parts, Feed(pieces, "b").parts)) << padding;
+    }
+    // Before the first part, a "--" line of the boundary that runs too long ends the parse.
+    const Fed f = Feed({"--b" + std::string(1001, ' ') + "\r\nContent-Type: a/b\r\n\r\nx\r\n--b--\r\n"}, "b");
+    EXPECT_EQ(f.status, DRM_MSG_BAD_DELIMITER);
+}
+
 TEST(DrmMessage, PlainPart) {
     DrmMsgWholePart p;
     const std::string rights = "--b\r\nContent-Type: application/vnd.oma.drm.rights+xml\r\n\r\n<o-ex:rights/>\r\n"
