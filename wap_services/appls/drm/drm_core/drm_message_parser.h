@@ -4,7 +4,9 @@
 // for each fragment that continues a part), with the part's content type,
 // content id, raw header lines, transfer encoding and body bytes. A body
 // line that begins with "--" but does not carry the boundary is body
-// content. A part sent as base64 is decoded by the caller with
+// content, and so is a delimiter line with more than 1000 bytes after the
+// boundary. Fed in any fragments, a message gives the parts it gives fed
+// whole. A part sent as base64 is decoded by the caller with
 // DrmBase64_Decode.
 #pragma once
 
@@ -23,7 +25,9 @@ constexpr std::uint8_t DRM_ENCODING_BASE64 = 2;  // "base64"
 constexpr std::uint8_t DRM_MSG_BEFORE_FIRST = 1, DRM_MSG_IN_HEADERS = 2, DRM_MSG_IN_BODY = 3;
 constexpr std::uint8_t DRM_MSG_MODE_HEADERS = 1, DRM_MSG_MODE_BOUNDARY = 2;
 constexpr std::uint8_t DRM_MSG_RUNNING = 1;
-constexpr std::uint8_t DRM_MSG_BAD_DELIMITER = 2;  // a "--" line without the boundary before the first part
+// Before the first part: a "--" line without the boundary, or one whose
+// boundary is followed by more than 1000 bytes before its CR LF.
+constexpr std::uint8_t DRM_MSG_BAD_DELIMITER = 2;
 constexpr std::uint8_t DRM_MSG_NO_PARTS = 3;       // a closing delimiter before any part
 constexpr std::uint8_t DRM_MSG_BAD_HEADER = 4;     // a part header that cannot be accepted
 constexpr std::uint8_t DRM_MSG_EMPTY_TYPE = 6;     // an empty Content-Type value
