@@ -114,3 +114,11 @@ void call_server_standin_reset() {
     g_calls.clear();
     g_active.store(0);
 }
+
+std::uint8_t* call_msg_pack1(std::uint8_t, const CALL_DTMF_RECORD*) { return nullptr; }
+bool call_msg_unpack1(const std::uint8_t*, std::uint8_t*, CALL_DTMF_RECORD*) { return false; }
+std::vector<std::string> call_server_standin_dtmf_sent() { return {}; }
+void call_server_standin_dtmf_script(bool, std::uint8_t, std::uint8_t) {}
+bool call_server_standin_dtmf_finish(std::uint8_t, std::uint8_t) { return false; }
+void call_server_standin_dtmf_stop_status_set(std::uint8_t) {}
+void call_server_standin_release_answer_set(bool) {}

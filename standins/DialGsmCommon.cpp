@@ -75,3 +75,6 @@ void dial_gsm_standin_reset() {
     g_result = DIAL_GSM_DIALLED;
     g_waiting = nullptr;
 }
+
+void dial_gsm_standin_dial_script(DialGsmOutcome, OocWord) {}
+std::vector<DialGsmDialSeen> dial_gsm_standin_dials() { return {}; }

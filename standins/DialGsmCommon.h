@@ -1,8 +1,13 @@
 // Stand-in for the GSM dialler of the call applications ("Dial GSM
 // Common"): one object that takes the call request 0x608F, records what it
 // would dial and answers the caller 0x6082 with the result a test set (1,
-// dialled, by default) at once, unless the test holds the answer. It dials
-// nothing. Deleted by the issue that builds the call applications.
+// dialled, by default) at once, unless the test holds the answer. It also
+// takes the dial request 0x6080 with its dial record: it records it and, as
+// a test set, lets the call server stand-in indicate the set-up (0x0153)
+// and the connection (0x0103), or refuses with 0x6082 to the record's reply
+// object. It dials nothing. A static object (no start-table entry), so it
+// is there in every phone. Deleted by the issue that builds the call
+// applications.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +32,17 @@ struct DIAL_GSM_CALL_REQ {
 };
 constexpr std::uint8_t DIAL_GSM_TYPE_PAGE = 5;
 
+// (dial record): starts a call for the record's number; a refusal goes to
+// the record's reply object as 0x6082 (reason).
+constexpr std::uint16_t DIAL_GSM_DIAL = 0x6080;
+struct DIAL_GSM_DIAL_RECORD {
+    const ucs2_char* name;  // null: none
+    const ucs2_char* number;
+    std::uint8_t callType;  // DIAL_GSM_TYPE_PAGE
+    std::uint8_t zero;
+    void* reply;
+};
+
 // The dialler object of the running task.
 void* dial_gsm_common_object();
 
@@ -43,4 +59,19 @@ std::vector<DialGsmSeen> dial_gsm_standin_calls();
 void dial_gsm_standin_script(bool hold, OocWord result = DIAL_GSM_DIALLED);
 // Answers the last held call; false when none waits. The UI task's.
 bool dial_gsm_standin_answer(OocWord result);
-void dial_gsm_standin_reset();
+// What a dial request 0x6080 gets.
+enum class DialGsmOutcome {
+    Connect,  // the call server stand-in indicates 0x0153, then 0x0103 (default)
+    SetUp,    // 0x0153 only
+    Silent,   // nothing
+    Refuse,   // 0x6082 (reason) to the reply object, during the request
+};
+void dial_gsm_standin_dial_script(DialGsmOutcome outcome, OocWord reason = 0);
+struct DialGsmDialSeen {
+    std::u16string number, name;
+    bool named;
+    std::uint8_t callType, zero;
+    void* reply;
+};
+std::vector<DialGsmDialSeen> dial_gsm_standin_dials();
+void dial_gsm_standin_reset();  // both kinds of request forgotten, defaults again

@@ -402,3 +402,5 @@ void phonebook_server_standin_reset() {
     g_requests.clear();
     g_answers = Answers{};
 }
+
+void phonebook_server_standin_read_entries(const std::vector<std::u16string>&) {}

@@ -171,6 +171,9 @@ PndReleaseSeen pnd_release_seen();
 // `location` holding the name `name`; else an answer with one status
 // sub-block PB_SB_STATUS (PB_STATUS_NOT_FOUND). Default: not found.
 void phonebook_server_standin_read_answer(bool found, std::uint16_t location, const std::u16string& name);
+// The read answer with one record per name (names empty: the not-found
+// answer); locations 1, 2, ... Replaces the answer above.
+void phonebook_server_standin_read_entries(const std::vector<std::u16string>& names);
 // The answer to write requests: failure 0, a record reference with the
 // location written (the request's, 1 for a new entry); else one sub-block
 // of the id `failure` (PB_SB_STATUS or PB_SB_WRITE_FAILED). Default: 0.
