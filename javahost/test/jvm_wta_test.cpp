@@ -6,8 +6,9 @@
 //   - The link wtai://wp/mc;0123456!r, confirmed at the first question and
 //     answered at the second with its second choice (the browser stays):
 //     the dial application gets 0123456 as a call a page asked for, the
-//     call server is asked for its call list and then reports the call set
-//     up (0x0153) and connected (0x0103); the deck's variable r becomes the
+//     call server is asked for its call list and (the dial stand-in asks
+//     it to) reports the call set up (0x0153) and connected (0x0103); the
+//     deck's variable r becomes the
 //     empty text (result 0), and the card showing $(r) says so.
 //   - The same link declined at the first question: r becomes -200 and
 //     nothing is dialled.
@@ -324,7 +325,7 @@ std::string Answer(std::ostringstream& problems, int n, OocWord key, const char*
 
 int g_questions = 0;  // questions asked so far
 
-std::size_t Dialled() { return dial_gsm_standin_calls().size(); }
+std::size_t Dialled() { return dial_gsm_standin_dials().size(); }
 std::size_t CallServerRequests() { return call_server_standin_requests().size(); }
 
 // The objects the road goes through: the WTA manager server under its
@@ -343,6 +344,7 @@ void CheckPhone(std::ostringstream& problems) {
     // The questions wait for the test's answers.
     g_questions = confq_deleg_started();
     confq_deleg_script(true);
+    dial_gsm_standin_dial_script(DialGsmOutcome::Connect);
     Listen(problems);
 }
 
@@ -361,11 +363,14 @@ void CheckCallConfirmed(std::ostringstream& problems) {
         problems << "nothing was dialled (" << HeardSince(mark) << ")\n";
         return;
     }
-    const DialGsmSeen seen = dial_gsm_standin_calls().back();
-    if (seen.number != u"0123456" || seen.type != DIAL_GSM_TYPE_PAGE)
-        problems << "dialled \"" << Narrow(seen.number) << "\" of type " << int(seen.type) << "\n";
+    const DialGsmDialSeen seen = dial_gsm_standin_dials().back();
+    if (seen.number != u"0123456" || seen.named || seen.callType != DIAL_GSM_TYPE_PAGE || seen.zero != 0 ||
+        !seen.reply)
+        problems << "dialled \"" << Narrow(seen.number) << "\" (named " << seen.named << ", type "
+                 << int(seen.callType) << ", " << int(seen.zero) << ", reply " << seen.reply << ")\n";
     // The call list was asked for before the call (none is up, nothing to
-    // release).
+    // release); the dial stand-in has the call server indicate the set-up
+    // (0x0153) and the connection (0x0103).
     const auto requests = call_server_standin_requests();
     bool listed = false;
     for (std::size_t i = asked; i < requests.size(); ++i) {
@@ -373,10 +378,6 @@ void CheckCallConfirmed(std::ostringstream& problems) {
         if (requests[i].size() >= 2 && requests[i][1] == 0x08) problems << "the call server was asked to release\n";
     }
     if (!listed) problems << "the call server was not asked for its call list\n";
-    // The call is set up, then connected.
-    auto sent = std::make_shared<bool>(false);
-    OnUiTask([sent] { *sent = call_server_standin_indicate(0x53) && call_server_standin_indicate(0x03); });
-    if (!*sent) problems << "the call server did not indicate the call\n";
     if (!Heard(problems, mark, "r=")) problems << "r did not become empty (" << HeardSince(mark) << ")\n";
     if (Dialled() != dialled + 1) problems << Dialled() - dialled << " calls dialled\n";
     Press(kKeyDown);
