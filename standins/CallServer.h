@@ -45,7 +45,7 @@ constexpr std::uint8_t CALL_DTMF_SENDING_IND = 0x59;  // key 0x0159
 constexpr std::uint8_t CALL_DTMF_STOP_REQ = 0x5A;     // {0, 0x5A}
 constexpr std::uint8_t CALL_DTMF_STATUS_OK = 1;
 constexpr std::uint8_t CALL_CAUSE_NO_CALL = 105;
-constexpr std::size_t CALL_DTMF_TONES_MAX = 80;
+constexpr std::size_t CALL_DTMF_TONES_MAX = 255;
 // The value call_msg_pack1 gets for the send request.
 constexpr std::uint8_t CALL_DTMF_SEND_VALUE = 12;
 

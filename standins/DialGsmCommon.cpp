@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "CallServer.h"
+
 namespace {
 
 struct Dialler {
@@ -13,6 +15,9 @@ std::vector<DialGsmSeen> g_calls;
 bool g_hold = false;
 OocWord g_result = DIAL_GSM_DIALLED;
 void* g_waiting = nullptr;
+std::vector<DialGsmDialSeen> g_dials;
+DialGsmOutcome g_outcome = DialGsmOutcome::Connect;
+OocWord g_reason = 0;
 
 std::u16string Copy(const ucs2_char* s) {
     std::u16string out;
@@ -37,7 +42,37 @@ OocWord Call(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     return 1;
 }
 
-const OocEvent kEvents[] = {{DIAL_GSM_CALL, Call}, {0, nullptr}};
+OocWord Dial(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    const auto* r = ooc_as<const DIAL_GSM_DIAL_RECORD>(a1);
+    DialGsmOutcome outcome;
+    OocWord reason;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_dials.push_back(r ? DialGsmDialSeen{Copy(r->number), Copy(r->name), r->name != nullptr, r->callType,
+                                              r->zero, r->reply}
+                            : DialGsmDialSeen{});
+        outcome = g_outcome;
+        reason = g_reason;
+    }
+    if (!r) return 0;
+    switch (outcome) {
+    case DialGsmOutcome::Connect:
+        call_server_standin_indicate(0x53);
+        call_server_standin_indicate(0x03);
+        break;
+    case DialGsmOutcome::SetUp:
+        call_server_standin_indicate(0x53);
+        break;
+    case DialGsmOutcome::Silent:
+        break;
+    case DialGsmOutcome::Refuse:
+        if (r->reply) ooc_send1(r->reply, DIAL_GSM_RESULT, reason);
+        break;
+    }
+    return 1;
+}
+
+const OocEvent kEvents[] = {{DIAL_GSM_CALL, Call}, {DIAL_GSM_DIAL, Dial}, {0, nullptr}};
 const OocClass kClass = {&kClass, &Object_Class, kEvents, 1, sizeof(Dialler), "Dial GSM Common"};
 Dialler g_dialler = {&kClass};
 
@@ -74,7 +109,18 @@ void dial_gsm_standin_reset() {
     g_hold = false;
     g_result = DIAL_GSM_DIALLED;
     g_waiting = nullptr;
+    g_dials.clear();
+    g_outcome = DialGsmOutcome::Connect;
+    g_reason = 0;
 }
 
-void dial_gsm_standin_dial_script(DialGsmOutcome, OocWord) {}
-std::vector<DialGsmDialSeen> dial_gsm_standin_dials() { return {}; }
+void dial_gsm_standin_dial_script(DialGsmOutcome outcome, OocWord reason) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_outcome = outcome;
+    g_reason = reason;
+}
+
+std::vector<DialGsmDialSeen> dial_gsm_standin_dials() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_dials;
+}

@@ -96,6 +96,8 @@ struct Answers {
     bool found = false;
     std::uint16_t location = 0;
     std::u16string name;
+    std::vector<std::u16string> names;  // several entries, when set
+    bool several = false;
     std::uint8_t writeFailure = 0;
 };
 Answers g_answers;
@@ -126,18 +128,26 @@ std::uint8_t* ReadAnswer(std::uint8_t tid, const Answers& a) {
     kmf_msg_node* msg = kmf_msg_node_new(PB_READ_RESP);
     if (!msg) return nullptr;
     msg->header[0] = tid;
-    if (a.found) {
+    std::vector<std::pair<std::uint16_t, std::u16string>> entries;
+    if (a.several)
+        for (std::size_t i = 0; i < a.names.size(); ++i)
+            entries.emplace_back(static_cast<std::uint16_t>(i + 1), a.names[i]);
+    else if (a.found)
+        entries.emplace_back(a.location, a.name);
+    for (const auto& [location, entryName] : entries) {
         kmf_sb_node* seq = kmf_sb_seq_new();
         if (!seq) {
             kmf_msg_node_free(msg);
             return nullptr;
         }
         kmf_sb_bytes(seq)[5] = PB_MEM_CONTACTS;
-        Put16(kmf_sb_bytes(seq) + 6, a.location);
-        const auto* text = reinterpret_cast<const ucs2_char*>(a.name.c_str());
-        if (kmf_sb_node* name = FieldSb(PB_FT_NAME, 1, text, static_cast<std::uint32_t>(a.name.size()), 0))
+        Put16(kmf_sb_bytes(seq) + 6, location);
+        const auto* text = reinterpret_cast<const ucs2_char*>(entryName.c_str());
+        if (kmf_sb_node* name = FieldSb(PB_FT_NAME, 1, text, static_cast<std::uint32_t>(entryName.size()), 0))
             kmf_sb_seq_append(seq, name);
         kmf_sb_append(msg, seq);
+    }
+    if (!entries.empty()) {
     } else if (kmf_sb_node* st = kmf_sb_new(PB_SB_STATUS)) {
         kmf_sb_bytes(st)[4] = PB_STATUS_NOT_FOUND;
         kmf_sb_append(msg, st);
@@ -385,6 +395,14 @@ void phonebook_server_standin_read_answer(bool found, std::uint16_t location, co
     g_answers.found = found;
     g_answers.location = location;
     g_answers.name = name;
+    g_answers.several = false;
+    g_answers.names.clear();
+}
+
+void phonebook_server_standin_read_entries(const std::vector<std::u16string>& names) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_answers.several = true;
+    g_answers.names = names;
 }
 
 void phonebook_server_standin_write_answer(std::uint8_t failure) {
@@ -402,5 +420,3 @@ void phonebook_server_standin_reset() {
     g_requests.clear();
     g_answers = Answers{};
 }
-
-void phonebook_server_standin_read_entries(const std::vector<std::u16string>&) {}

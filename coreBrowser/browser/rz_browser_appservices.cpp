@@ -4,7 +4,7 @@
 
 #include "AppServices.h"
 #include "imode_ext_events.h"
-#include "Ucs2List.h"
+#include "wta_sm.h"
 #include "cm_commgr.h"
 #include "rz_hed_header.h"
 #include "rz_mvc_ujxshell.h"

@@ -13,63 +13,38 @@
 //
 // How completions reach the requester: the context of a request is a
 // framework object (the library, or the dispatcher for its own note). The
-// controllers send it, synchronously,
-//     ooc_send2(context, WTA_CTRL_EV_TEL_PROGRESS, type, value)   0xC009
-//     ooc_send2(context, WTA_CTRL_EV_TEL_DONE, type, result)      0xC00A
-//     ooc_send2(context, WTA_CTRL_EV_UI_DONE, type, result)       0xC00B
-// (the same ids as WTA_EV_TEL_PROGRESS, WTA_EV_TEL_DONE, WTA_EV_UI_DONE of
-// the server's header). The library offers them to its running machine; the
-// dispatcher takes WTA_CTRL_EV_UI_DONE as the end of its invalid-request
-// note. A UI answer whose context is neither the dispatcher nor a context
-// this controller sent is logged and dropped.
+// controllers send it ooc_send2(context, event, request type, value) with
+// the events WTA_EV_TEL_PROGRESS, WTA_EV_TEL_DONE and WTA_EV_UI_DONE of the
+// server's header. A completion that arises while the requester is still
+// inside its request call (no UI client, a stop with no tones, a request
+// that cannot be sent, a synchronous refusal or save answer) is posted: it
+// arrives from the UI task's loop, so the requester's machine is never
+// re-entered. A UI answer whose context this controller never sent is
+// logged and dropped.
 //
-// How the dispatcher talks to them: it creates both with
-// WTA_*_Controller_new(dispatcher, server) and deletes them with 0xC005; it
-// tells both about the UI client with wta_*_controller_client_set (or sends
-// 0xC007 with the key 0x8801 and the client as sender, 0x8802 for none: the
-// payload of those two is the dispatcher's and is not touched); every other
-// message goes to wta_*_controller_message (or 0xC007: sender, payload,
-// key), which returns 1 when it took (and so owns) the message.
+// How the dispatcher talks to them (as the server's header says): it makes
+// them with ooc_new(class, null, dispatcher, server) (or the _new functions
+// below) and deletes them with 0xC005; the client's registration is
+// ooc_send(controller, CL_SEND_REQUEST, client, 0, WTA_KEY_UI_REGISTER_REQ),
+// its removal the same with a null client and WTA_KEY_UI_UNREGISTER_REQ;
+// every other message is ooc_send(controller, CL_SEND_REQUEST, sender,
+// payload, key), 1 when the controller took (and freed) it.
 #pragma once
 
 #include <cstdint>
 
 #include "ooc.h"
 #include "ucs2.h"
+#include "wta_server.h"
 
-// ---- Events ----
-constexpr std::uint16_t WTA_CTRL_MESSAGE = 0xC007;   // (sender, payload, key) -> 1 taken
-constexpr std::uint16_t WTA_CTRL_EV_TEL_PROGRESS = 0xC009;
-constexpr std::uint16_t WTA_CTRL_EV_TEL_DONE = 0xC00A;
-constexpr std::uint16_t WTA_CTRL_EV_UI_DONE = 0xC00B;
-constexpr std::uint16_t WTA_CTRL_KEY_CLIENT_SET = 0x8801;    // the client registered
-constexpr std::uint16_t WTA_CTRL_KEY_CLIENT_CLEAR = 0x8802;  // no client any more
-constexpr std::uint16_t WTA_DIAL_REFUSED = 0x6082;      // (reason) from the dial application
-constexpr std::uint16_t WTA_SAVE_ANSWER = 0x8561;       // (outcome, result record) from the save application
+// Events the telephony controller takes from the dial and the save
+// applications.
+constexpr std::uint16_t WTA_DIAL_REFUSED = 0x6082;  // (reason)
+constexpr std::uint16_t WTA_SAVE_ANSWER = 0x8561;   // (outcome, result record)
 
-// ---- UI requests ----
-// Types of WTA_UI_REQ (the layouts are the server header's).
-constexpr std::uint32_t WTA_UI_TYPE_CONFIRM = 0;
-constexpr std::uint32_t WTA_UI_TYPE_PANEL_OPEN = 1;
-constexpr std::uint32_t WTA_UI_TYPE_PANEL_CLOSE = 2;
-constexpr std::uint32_t WTA_UI_TYPE_NOTE = 3;
-constexpr std::uint32_t WTA_UI_TYPE_BROWSER_TO_BACKGROUND = 4;
-constexpr std::uint32_t WTA_UI_TYPE_BROWSER_TO_FOREGROUND = 5;
-constexpr std::uint32_t WTA_UI_TYPE_BLANK_SHOW = 6;
-constexpr std::uint32_t WTA_UI_TYPE_BLANK_HIDE = 7;
-constexpr std::uint32_t WTA_UI_TYPE_BROWSER_CLOSE = 8;
-constexpr std::uint32_t WTA_UI_TYPE_LAST = 8;
-
-// The data of a UI request. Each text is a UCS-2 string or a text id
-// (TEXT_ID(n)); it is read (and a text id resolved in the current language)
-// while wta_ui_request runs, so the caller may free it afterwards.
-// Type 0: texts 0-2 (question, first and second soft key); type 1: texts 0-1
-// and `value`; type 3: text 0 and the note flag in `value`; type 8: `value`.
-// The other types need no data (null is fine).
-struct WTA_UI_DATA {
-    const ucs2_char* texts[3];
-    std::uint32_t value;
-};
+// UI requests: the types (WTA_UI_CONFIRM ... WTA_UI_BROWSER_CLOSE) and the
+// data (WtaUiData) are the server header's. A string of the data may also
+// be a text id (TEXT_ID(n)), read in the current language.
 
 // ---- Telephony requests ----
 constexpr std::uint32_t WTA_TEL_MAKE_CALL = 0;     // data: WTA_CALL_BLOCK*
@@ -96,8 +71,8 @@ struct WTA_SAVE_RECORD {
     std::uint8_t urlMode;
 };
 
-// Completion values (done = WTA_CTRL_EV_TEL_DONE, progress =
-// WTA_CTRL_EV_TEL_PROGRESS).
+// Completion values (done = WTA_EV_TEL_DONE, progress =
+// WTA_EV_TEL_PROGRESS).
 // make call: done (0, 4) set-up started or (0, 6) refused, then (0, call result)
 constexpr std::uint32_t WTA_TEL_CALL_CONNECTED = 0;
 constexpr std::uint32_t WTA_TEL_CALL_FAILED = 1;
@@ -135,12 +110,25 @@ std::uint32_t wta_tel_cause_to_result(std::uint8_t cause);
 std::uint32_t wta_tel_save_status_to_result(std::uint8_t status);
 
 // ---- The objects ----
+// A completion waiting to be posted.
+struct WtaPosted {
+    void* context;
+    std::uint16_t event;
+    std::uint32_t type;
+    OocWord value;
+};
+constexpr unsigned WTA_POSTED_MAX = 8;
+constexpr unsigned WTA_UI_CONTEXTS_MAX = 4;
+
 struct WTA_Ui_Controller {
     const OocClass* cls;
     void* client;      // the registered UI client (the dispatcher's reference), null when none
     void* server;      // the WTA manager server (sender of every request)
     void* dispatcher;
-    void* lastContext; // the context of the last UI request sent (answers are checked against it)
+    void* contexts[WTA_UI_CONTEXTS_MAX];  // the contexts requests were sent for
+    std::uint32_t timer;                  // posts completions; 0 until needed
+    std::uint8_t postedCount;
+    WtaPosted posted[WTA_POSTED_MAX];
 };
 
 struct WTA_Telephony_Controller {
@@ -150,6 +138,11 @@ struct WTA_Telephony_Controller {
     void* client;
     void* context;        // the requester being served, null when idle
     std::uint8_t consumed;
+    std::uint8_t depth;   // inside wta_tel_request: completions are posted
+    std::uint32_t serial; // counts the requests
+    std::uint32_t timer;
+    std::uint8_t postedCount;
+    WtaPosted posted[WTA_POSTED_MAX];
 };
 
 extern const OocClass WTA_Ui_Controller_Class;
@@ -166,7 +159,7 @@ void wta_tel_controller_client_set(WTA_Telephony_Controller* tel, void* client);
 // server, resource 0x88). A type above 8 sends nothing. Without a client
 // the request completes with result 1, posted to the UI task so that the
 // requester's machine is not re-entered.
-void wta_ui_request(WTA_Ui_Controller* ui, void* context, std::uint32_t type, const WTA_UI_DATA* data);
+void wta_ui_request(WTA_Ui_Controller* ui, void* context, std::uint32_t type, const WtaUiData* data);
 // A message from the UI client: WTA_UI_RESP is taken (1) and freed; others 0.
 int wta_ui_controller_message(WTA_Ui_Controller* ui, void* sender, std::uint8_t* payload, std::uint16_t key);
 

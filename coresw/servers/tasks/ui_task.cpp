@@ -45,6 +45,8 @@
 #include "wapshortcut_app.h"
 #include "wrm_app.h"
 #include "wta_manager_app.h"
+// The WTA manager server (object 0x3D).
+#include "wta_server.h"
 #include "PowerOnApp.h"
 #include "rssi_gprs_app.h"
 #include "rz_optionslist.h"
@@ -83,7 +85,9 @@ const CM_StartEntry kUiStart[] = {
     {SELECTLIST_OBJECT, 0, SelectList_Create},
     {BOOKMARKS_APP_OBJECT, 0, bookmarks_app_create}, {BCALLBACK_APP_OBJECT, 0, bcallbackApplication_create},
     {INBOX_SERVER_OBJECT, 0, INBOXServer_Create},
-    {WAP_CONN_SERVER_OBJECT, 0, WAP_CONNServer_Create}, M(61), M(65),
+    {WAP_CONN_SERVER_OBJECT, 0, WAP_CONNServer_Create},
+    // The WTA manager server (resource 0x88), made at start.
+    {WTA_MANAGER_SERVER_OBJECT, 0, WTA_Manager_Server_create}, M(65),
     // The user profile server (0x42) and the call server (0x46): stand-ins
     // until they are built.
     {UPF_SERVER_OBJECT, 0, [](std::uint16_t o) { upf_server_standin_create(o); }}, M(68),
