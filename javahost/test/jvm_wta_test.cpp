@@ -45,6 +45,7 @@
 #include "page_site.h"
 #include "tasks.h"
 #include "wta_manager_app.h"
+#include "wta_server.h"
 
 namespace {
 
@@ -329,17 +330,25 @@ std::size_t Dialled() { return dial_gsm_standin_dials().size(); }
 std::size_t CallServerRequests() { return call_server_standin_requests().size(); }
 
 // The objects the road goes through: the WTA manager server under its
-// resource, the WTA UI client, the dial application and the call server.
+// object and resource, the WTA manager application registered with it as
+// its UI client, the dial application and the call server.
 void CheckPhone(std::ostringstream& problems) {
-    auto found = std::make_shared<std::vector<bool>>();
-    OnUiTask([found] {
-        *found = {CM_ComMgr_FindServer(0x88) != nullptr, CM_ComMgr_Record(WTA_Manager_Application_get()) != nullptr,
-                  dial_gsm_common_object() != nullptr, CM_ComMgr_FindServer(CALL_SERVER_RESOURCE) != nullptr};
+    auto found = std::make_shared<std::vector<std::string>>();
+    const bool ran = OnUiTask([found] {
+        void* server = CM_ComMgr_FindServer(0x88);
+        if (!server || server != WTA_Manager_Server_get() || WTA_Manager_Server_get()->object != 0x3D)
+            found->push_back("the WTA manager server (0x3D, 0x88)");
+        const WTA_Message_Dispatcher* d = wta_server_dispatcher();
+        auto* client = d ? static_cast<CLProxy*>(d->uiClient) : nullptr;
+        const bool registered = client && (client == static_cast<void*>(WTA_Manager_Application_get()) ||
+                                           (CL_IsProxy(client) && client->object == WTA_MANAGER_APP_OBJECT));
+        if (!CM_ComMgr_Record(WTA_Manager_Application_get()) || !registered)
+            found->push_back("the WTA manager application (0x6C) as the UI client");
+        if (!dial_gsm_common_object()) found->push_back("the dial application");
+        if (!CM_ComMgr_FindServer(CALL_SERVER_RESOURCE)) found->push_back("the call server (0x01)");
     });
-    const char* names[] = {"the WTA manager server (0x88)", "the WTA manager application", "the dial application",
-                           "the call server (0x01)"};
-    for (std::size_t i = 0; i < 4; ++i)
-        if (found->size() != 4 || !(*found)[i]) problems << names[i] << " is not in the booted phone\n";
+    if (!ran) problems << "the UI task did not look at its objects\n";
+    for (const std::string& missing : *found) problems << missing << " is not in the booted phone\n";
     g_base = SiteStart(problems);
     // The questions wait for the test's answers.
     g_questions = confq_deleg_started();
