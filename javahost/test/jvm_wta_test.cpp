@@ -205,7 +205,7 @@ void Load(std::ostringstream& problems, const std::string& url) {
 }
 
 // The phone's keys by the host's key numbers.
-constexpr int kKeySelect = 14, kKeyDown = 24, kKeyBack = 26;
+constexpr int kKeySelect = 14, kKeyDown = 24;
 
 void Press(int key) {
     JNIEnv* env = JniEnv();
@@ -397,8 +397,8 @@ void CheckCallConfirmed(std::ostringstream& problems) {
 // Declined at the first question: r is -200, nothing dialled.
 void CheckCallDeclined(std::ostringstream& problems) {
     if (g_base.empty()) return;
-    Press(kKeyBack);
-    if (!Open(problems, "call.wml")) return;
+    // The same deck once more (its own URL: a new history entry).
+    if (!Open(problems, "call.wml?again")) return;
     const std::size_t dialled = Dialled(), asked = CallServerRequests();
     const int mark = Mark();
     Press(kKeySelect);
@@ -414,9 +414,7 @@ void CheckCallDeclined(std::ostringstream& problems) {
 
 // WTAPublic.makeCall declined: the script's result is invalid.
 void CheckScriptDeclined(std::ostringstream& problems) {
-    if (g_base.empty()) return;
-    Press(kKeyBack);
-    if (!Open(problems, "script.wml")) return;
+    if (g_base.empty() || !Open(problems, "script.wml")) return;
     const std::size_t dialled = Dialled();
     const int mark = Mark();
     Press(kKeySelect);
