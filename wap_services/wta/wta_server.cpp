@@ -167,8 +167,9 @@ void UrlRequest(WTA_Message_Dispatcher* d, void* sender, std::uint8_t* p, std::u
     d->refusedRequester = requester;
     d->refusedName = name;
     d->refusedTransaction = transaction;
-    WTA_UI_DATA note{};
-    note.texts[0] = TEXT_ID(WTAI_TEXT_INVALID);
+    WtaUiData note{};
+    note.strings[0] = TEXT_ID(WTAI_TEXT_INVALID);
+    note.count = 1;
     note.value = 0;
     wta_ui_request(Ui(d), d, WTA_UI_NOTE, &note);
 }

@@ -78,6 +78,7 @@ enum : std::uint32_t {
     WTA_UI_BLANK_SHOW = 6,             // nothing
     WTA_UI_BLANK_HIDE = 7,             // nothing
     WTA_UI_BROWSER_CLOSE = 8,          // one byte value
+    WTA_UI_TYPE_LAST = 8,
 };
 
 // The head of every UI request: byte 0 (transaction) is 0, the context is
@@ -117,6 +118,14 @@ struct WTA_UI_RESP {
     OocWord context;
     std::uint32_t type;
     std::uint32_t result;
+};
+
+// The data of a UI request as the library hands it over: `count` strings
+// (UCS-2, terminated, or text ids) and the value of types 1, 3 and 8.
+struct WtaUiData {
+    const ucs2_char* strings[3];
+    std::uint32_t count;
+    std::uint32_t value;
 };
 
 // ---- Events ----

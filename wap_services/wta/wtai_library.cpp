@@ -26,10 +26,11 @@ WTAI_Public_Library* L(void* o) { return static_cast<WTAI_Public_Library*>(o); }
 
 void Ui(WTAI_Public_Library* lib, std::uint32_t type, const ucs2_char* t0 = nullptr, const ucs2_char* t1 = nullptr,
         const ucs2_char* t2 = nullptr, std::uint32_t value = 0) {
-    WTA_UI_DATA data{};
-    data.texts[0] = t0;
-    data.texts[1] = t1;
-    data.texts[2] = t2;
+    WtaUiData data{};
+    data.strings[0] = t0;
+    data.strings[1] = t1;
+    data.strings[2] = t2;
+    data.count = t2 ? 3 : t1 ? 2 : t0 ? 1 : 0;
     data.value = value;
     if (lib->dispatcher && lib->dispatcher->uiController)
         wta_ui_request(static_cast<WTA_Ui_Controller*>(lib->dispatcher->uiController), lib, type, &data);
