@@ -65,7 +65,7 @@ OocWord Question(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     auto* d = static_cast<ConfqDeleg*>(o);
     d->request = nullptr;
     const auto* q = ooc_as<const ConfqDelegQuestion>(a1);
-    Show(d, q ? ConfqShown{Text(q->question), Text(q->first), Text(q->second), 0} : ConfqShown{});
+    Show(d, q ? ConfqShown{Text(q->question), Text(q->first), Text(q->second), 0, q->zero} : ConfqShown{});
     return 1;
 }
 

@@ -60,6 +60,7 @@ bool confq_deleg_answer(OocWord answer);
 struct ConfqShown {
     std::u16string message, first, second;
     std::uint8_t flag;
+    OocWord field2 = 0;  // 0x9082: the block's second field
 };
 ConfqShown confq_deleg_last();
 int confq_deleg_started();
