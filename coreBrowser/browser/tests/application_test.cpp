@@ -32,7 +32,6 @@
 #include "runtime_harness.h"
 #include "test_loader_client.h"
 #include "rz_browser_wtaif.h"
-#include "WtaManager.h"
 #include "rzx_mem_ujx.h"
 #include "rzx_msg.h"
 #include "rzx_string.h"
@@ -41,6 +40,7 @@
 #include "scr_str.h"
 #include "text.h"
 #include "wait_note_app.h"
+#include "wta_recorder.h"
 
 namespace {
 
@@ -469,7 +469,7 @@ TEST(BrowserApplication, ThePagesNumbersComeEachEndedByACarriageReturn) {
 
 // A WTA answer {result, variable name} to the application.
 void WtaAnswer(std::int16_t result, const std::u16string& name) {
-    const Bytes payload = wta_answer_payload({WTA_MSG_ANSWER, result, name});
+    const Bytes payload = wta_recorder::payload({WTA_MSG_WTAI_URL_RESP, result, name});
     std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(payload.size()));
     std::memcpy(m, payload.data(), payload.size());
     ooc_send(App(), CL_MESSAGE_IN, 0, ooc_ptr(m), IFWTA_KEY_ANSWER);

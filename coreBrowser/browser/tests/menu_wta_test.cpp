@@ -9,13 +9,13 @@
 #include "LinkDelegApplication.h"
 #include "rz_wae.h"
 #include "rz_wml_interp.h"
-#include "WtaManager.h"
 #include "app_test_support.h"
 #include "rz_browser_application.h"
 #include "rz_browser_wtaif.h"
 #include "runtime_harness.h"
 #include "rz_widgetif.h"
 #include "text.h"
+#include "wta_recorder.h"
 
 namespace {
 
@@ -187,14 +187,12 @@ TEST(BrowserWta, ARequestGoesToTheWtaManagerWithItsTerminator) {
         const RZ_Ucs2 url[] = {'w', 't', 'a', 'i', 0};
         // No server: not taken.
         EXPECT_EQ(ooc_send1(App()->wta, IFWTA_REQUEST, ooc_ptr(url)), 1u);
-        wta_manager_standin_requests().clear();
-        wta_manager_standin_create(kWtaObject);
-        CM_ComMgr_SetReady(CM_ComMgr_FindServer(WTA_MANAGER_RESOURCE));
+        wta_recorder::create(kWtaObject);
         EXPECT_EQ(ooc_send1(App()->wta, IFWTA_REQUEST, 0), 1u);
         EXPECT_EQ(ooc_send1(App()->wta, IFWTA_REQUEST, ooc_ptr(url)), 0u);
-        ASSERT_TRUE(brt::pump_until([] { return wta_manager_standin_requests().size() == 1; }));
-        const WtaRequest& r = wta_manager_standin_requests()[0];
-        EXPECT_EQ(r.id, WTA_MSG_REQUEST);
+        ASSERT_TRUE(brt::pump_until([] { return wta_recorder::requests().size() == 1; }));
+        const wta_recorder::Request& r = wta_recorder::requests()[0];
+        EXPECT_EQ(r.id, WTA_MSG_WTAI_URL_REQ);
         ASSERT_EQ(r.body.size(), 10u);
         EXPECT_EQ(r.body[0] | r.body[1] << 8, 'w');
         EXPECT_EQ(r.body[8] | r.body[9] << 8, 0);
@@ -214,7 +212,7 @@ TEST(BrowserWta, AnAnswerBeforeAnyPageSetsNothing) {
         ASSERT_NE(RZ_Wae_Get(), nullptr);
         RZ_Wml_Interp_t* previous = RZ_Wae_Get()->wml;
         RZ_Wae_Get()->wml = &interp;
-        const Bytes answer = wta_answer_payload({WTA_MSG_ANSWER, 5, u"v"});
+        const Bytes answer = wta_recorder::payload({WTA_MSG_WTAI_URL_RESP, 5, u"v"});
         std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(answer.size()));
         std::memcpy(m, answer.data(), answer.size());
         App()->state.pageShown = 0;

@@ -11,7 +11,6 @@
 
 #include "SimBrowserManager.h"
 #include "box_walk.h"
-#include "WtaManager.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "root_test_support.h"
@@ -25,6 +24,7 @@
 #include "rz_xhtml_contenthandler.h"
 #include "rzx_buffer.h"
 #include "ucs2.h"
+#include "wta_recorder.h"
 
 namespace {
 
@@ -76,9 +76,7 @@ TEST(HandedOnLinksOnTheUiTask, MailtoReachesTheMessageEditorAndWtaiTheWtaManager
         CM_ComMgr_Register(&g_extensions, kExtensionsObject, 0);
         CM_ComMgr_SetReady(&g_extensions);
         g_mail.clear();
-        wta_manager_standin_requests().clear();
-        wta_manager_standin_create(kWtaObject);
-        CM_ComMgr_SetReady(CM_ComMgr_FindServer(WTA_MANAGER_RESOURCE));
+        wta_recorder::create(kWtaObject);
 
         RZ_HED_DocumentRoot_t* root = hr::NewRoot();
         ASSERT_NE(root, nullptr);
@@ -116,9 +114,9 @@ TEST(HandedOnLinksOnTheUiTask, MailtoReachesTheMessageEditorAndWtaiTheWtaManager
         EXPECT_EQ(got[0].other, "subject=Hi");
 
         Activate(links[1]);
-        ASSERT_TRUE(brt::pump_until([] { return !wta_manager_standin_requests().empty(); }));
-        const WtaRequest& wta = wta_manager_standin_requests()[0];
-        EXPECT_EQ(wta.id, WTA_MSG_REQUEST);
+        ASSERT_TRUE(brt::pump_until([] { return !wta_recorder::requests().empty(); }));
+        const wta_recorder::Request& wta = wta_recorder::requests()[0];
+        EXPECT_EQ(wta.id, WTA_MSG_WTAI_URL_REQ);
         std::u16string text;
         for (std::size_t i = 0; i + 1 < wta.body.size(); i += 2)
             text += static_cast<char16_t>(wta.body[i] | wta.body[i + 1] << 8);

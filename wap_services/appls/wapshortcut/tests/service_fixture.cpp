@@ -9,7 +9,6 @@
 #include "ConfirmationQuery.h"
 #include "SettingsChanged.h"
 #include "ToneServer.h"
-#include "WtaManager.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "editor_app.h"
@@ -90,7 +89,6 @@ void Start() {
     call_server_standin_reset();
     confq_deleg_reset();
     settings_store_standin_reset();
-    wta_manager_standin_reset();
     service_recorder::reset();
     {
         std::lock_guard<std::mutex> lock(g_lock);
@@ -125,8 +123,6 @@ void Start() {
         ASSERT_NE(tone_server_standin_create(), nullptr);
         war_create(WARRANTY_SERVER_OBJECT);
     });
-    wta_manager_standin_create(kWtaServerObject);
-    CM_ComMgr_SetReady(CM_ComMgr_FindServer(WTA_MANAGER_RESOURCE));
     Clear();
 }
 

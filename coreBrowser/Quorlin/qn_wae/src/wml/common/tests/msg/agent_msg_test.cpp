@@ -13,7 +13,6 @@
 #include "BrowserMimeTable.h"
 #include "Tessaly.h"
 #include "SimBrowserManager.h"
-#include "WtaManager.h"
 #include "cm_commgr.h"
 #include "ooc.h"
 #include "rz_browser_application.h"
@@ -31,6 +30,7 @@
 #include "scr_api.h"
 #include "scr_context.h"
 #include "rzx_string.h"
+#include "wta_recorder.h"
 
 
 namespace {
@@ -450,8 +450,7 @@ std::string Compile(const std::string& source) {
 void MakeCall() {
     RZ_Script_RegisterHandlers();
     RZ_Wml_RegisterHandlers();
-    wta_manager_standin_create(kWtaObject);
-    CM_ComMgr_SetReady(CM_ComMgr_FindServer(WTA_MANAGER_RESOURCE));
+    wta_recorder::create(kWtaObject);
     // The shell's root reaches the host's browser.
     SimBrowserManagerGet()->ResetForTest();
     SimBrowserManagerGet()->AddBrowser(0);
@@ -470,16 +469,16 @@ void MakeCall() {
     const Case cases[] = {{0, "setVar r=v"}, {-2, "setVar r=invalid"}, {7, "setVar r=v7"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        wta_manager_standin_requests().clear();
-        wta_manager_standin_script({{WTA_MSG_LIBRARY_ANSWER, c.value, u""}});
+        wta_recorder::requests().clear();
+        wta_recorder::script({{WTA_MSG_WTAI_SCRIPT_RESP, c.value, u""}});
         RZ_ScrProxy_t* proxy = NewProxy(services);
         g_host.withValues = true;
         ASSERT_EQ(Run(proxy, unit), RZ_STAT_SUCCESS);
         EXPECT_TRUE(pump_until([proxy] { return proxy->state == SCR_STATE_FINISHED; }))
             << static_cast<int>(proxy->state) << " engine " << RZ_Script_Ctx_GetState();
         EXPECT_EQ(g_host.calls, (std::vector<std::string>{"started", c.set, "finished 1"}));
-        ASSERT_EQ(wta_manager_standin_requests().size(), 1u);
-        EXPECT_EQ(wta_manager_standin_requests()[0].id, WTA_MSG_LIBRARY_CALL);
+        ASSERT_EQ(wta_recorder::requests().size(), 1u);
+        EXPECT_EQ(wta_recorder::requests()[0].id, WTA_MSG_WTAI_SCRIPT_REQ);
         // The finish acknowledged: the engine is idle again.
         EXPECT_TRUE(pump_until([] { return RZ_Script_Ctx_GetState() == SCRIPT_STATE_IDLE; }));
         DropProxy(proxy);

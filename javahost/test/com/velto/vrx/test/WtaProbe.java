@@ -1,0 +1,95 @@
+package com.velto.vrx.test;
+
+import com.velto.vrx.emulator.EmulatorBrowser;
+import com.velto.vrx.emulator.EmulatorDevice;
+import com.velto.vrx.emulator.EmulatorWMLBrowser;
+
+import java.util.ArrayList;
+import java.util.List;
+
+/** The host's side of the WTAI checks: opens decks in the browser, presses
+ *  the phone's keys as the user does, and hears the WML context listener's
+ *  variables and the history listener's entries. The WTA test's phone-side
+ *  checks call these through JNI; they check the display through
+ *  BootTest's. */
+final class WtaProbe {
+    private WtaProbe() {}
+
+    private static final Object lock = new Object();
+    // "name=value" of each variable change, "cleared" of each new context,
+    // "pushed URL" of each history entry, in the order heard.
+    private static final List<String> heard = new ArrayList<>();
+    private static Wml wml;
+    private static Browser browser;
+    private static final EmulatorDevice device = new EmulatorDevice();
+
+    static final class Wml extends EmulatorWMLBrowser {
+        @Override public void contextVariableChanged(String name, String value) { add(name + "=" + value); }
+        @Override public void contextVariablesCleared() { add("cleared"); }
+    }
+
+    static final class Browser extends EmulatorBrowser {
+        @Override public void historyPushed(String url) { add("pushed " + url); }
+    }
+
+    private static void add(String what) {
+        synchronized (lock) {
+            heard.add(what);
+            lock.notifyAll();
+        }
+    }
+
+    /** Becomes the WML context and the history listener. */
+    static void listen() {
+        wml = new Wml();
+        wml.registerWMLContextListener();
+        browser = new Browser();
+        browser.registerHistoryListener();
+    }
+
+    /** How many calls were heard so far: a mark for waitHeard. */
+    static int mark() {
+        synchronized (lock) {
+            return heard.size();
+        }
+    }
+
+    /** Waits until a call heard after `mark` equals `what`; whether it came
+     *  within `ms`. */
+    static boolean waitHeard(int mark, String what, int ms) throws InterruptedException {
+        final long end = System.currentTimeMillis() + ms;
+        synchronized (lock) {
+            for (;;) {
+                for (int i = Math.max(mark, 0); i < heard.size(); ++i)
+                    if (heard.get(i).equals(what)) return true;
+                final long left = end - System.currentTimeMillis();
+                if (left <= 0) return false;
+                lock.wait(left);
+            }
+        }
+    }
+
+    /** The calls heard after `mark`, joined by " | ". */
+    static String heardSince(int mark) {
+        synchronized (lock) {
+            return String.join(" | ", heard.subList(Math.min(Math.max(mark, 0), heard.size()), heard.size()));
+        }
+    }
+
+    /** Opens `url` in the phone's browser as the host does. */
+    static void load(String url) { new EmulatorBrowser().browserLoad(url, 0); }
+
+    /** A press and release of the key with the host's number `key`. */
+    static void press(int key) {
+        device.deviceSetKeyState(key, true);
+        device.deviceSetKeyState(key, false);
+    }
+
+    /** Waits until a frame after the last one matched shows the golden
+     *  picture `path` (BootTest.expectDisplay); whether it did. */
+    static boolean expectDisplay(String path) throws InterruptedException {
+        final int before = BootTest.failures();
+        BootTest.expectDisplay(path);
+        return BootTest.failures() == before;
+    }
+}

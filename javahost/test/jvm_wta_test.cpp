@@ -1,0 +1,436 @@
+// Boots the phone through the Java host in a Java VM of its own, on fresh
+// folders and without the window, and follows WTAI telephony from pages
+// the way a developer meets it: decks and a WMLScript unit from a Python
+// http.server on 127.0.0.1, opened by the host (browserLoad), their links
+// followed by the phone's keys (deviceSetKeyState).
+//   - The link wtai://wp/mc;0123456!r, confirmed at the first question and
+//     answered at the second with its second choice (the browser stays):
+//     the dial application gets 0123456 as a call a page asked for, the
+//     call server is asked for its call list and (the dial stand-in asks
+//     it to) reports the call set up (0x0153) and connected (0x0103); the
+//     deck's variable r becomes the
+//     empty text (result 0), and the card showing $(r) says so.
+//   - The same link declined at the first question: r becomes -200 and
+//     nothing is dialled.
+//   - WTAPublic.makeCall from a WMLScript unit (compiled by Kannel's wmlsc),
+//     declined: the script gets the invalid value of the library's -2 and
+//     nothing is dialled.
+// The confirmation questions are those of the confirmation dialog stand-in,
+// which shows nothing: the test gives its answers as the keys would (1 the
+// first, 2 the second).
+
+#include <jni.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CallServer.h"
+#include "ConfirmationQuery.h"
+#include "DialGsmCommon.h"
+#include "brsett.h"
+#include "cm_commgr.h"
+#include "cm_connlayer.h"
+#include "jvm_driver.h"
+#include "page_site.h"
+#include "tasks.h"
+#include "wta_manager_app.h"
+#include "wta_server.h"
+
+namespace {
+
+constexpr int kWaitMs = 60000;
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+template <class Pred>
+bool WaitFor(Pred done) {
+    return JvmWaitFor(done, kWaitMs);
+}
+
+// ---- The site on 127.0.0.1 ----
+
+// The call deck: entering it sets r to "none"; its first link asks for the
+// call and puts the result into r, its second shows r.
+const char kCallDeck[] =
+    "<?xml version=\"1.0\"?>\n"
+    "<!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.3//EN\" \"http://www.wapforum.org/DTD/wml13.dtd\">\n"
+    "<wml>\n"
+    "<card id=\"call\" title=\"Call\">\n"
+    "<onevent type=\"onenterforward\"><refresh><setvar name=\"r\" value=\"none\"/></refresh></onevent>\n"
+    "<p><a href=\"wtai://wp/mc;0123456!r\">Call us</a></p>\n"
+    "<p><a href=\"#shown\">Result</a></p>\n"
+    "</card>\n"
+    "<card id=\"shown\" title=\"Result\">\n"
+    "<p>r=[$(r)]</p>\n"
+    "</card>\n"
+    "</wml>\n";
+
+// The script deck: its link runs wta.wmlsc#call(), which goes to #done.
+const char kScriptDeck[] =
+    "<?xml version=\"1.0\"?>\n"
+    "<!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.3//EN\" \"http://www.wapforum.org/DTD/wml13.dtd\">\n"
+    "<wml>\n"
+    "<card id=\"start\" title=\"Script\">\n"
+    "<onevent type=\"onenterforward\"><refresh><setvar name=\"r\" value=\"none\"/></refresh></onevent>\n"
+    "<p><anchor>Call by script<go href=\"wta.wmlsc#call()\"/></anchor></p>\n"
+    "</card>\n"
+    "<card id=\"done\" title=\"Result\">\n"
+    "<p>r=[$(r)]</p>\n"
+    "</card>\n"
+    "</wml>\n";
+
+// makeCall's answer in r: the number it gave, or "invalid".
+const char kWtaUnit[] =
+    "extern function call() {\n"
+    "    var r = WTAPublic.makeCall(\"0123456\");\n"
+    "    if (isvalid r) {\n"
+    "        WMLBrowser.setVar(\"r\", r);\n"
+    "    } else {\n"
+    "        WMLBrowser.setVar(\"r\", \"invalid\");\n"
+    "    }\n"
+    "    WMLBrowser.go(\"#done\");\n"
+    "}\n";
+
+std::string g_base;  // "http://127.0.0.1:PORT/", empty when the site did not start
+
+// The decks and the unit in a fresh folder, the unit compiled by Kannel's
+// wmlsc (it writes the unit beside the source), served by the page server.
+std::string SiteStart(std::ostringstream& problems) {
+    const std::string script = Env("R740_PAGE_SERVER"), wmlsc = Env("R740_KANNEL_WMLSC");
+    std::string folder = "/tmp/r740-wta-pages-XXXXXX";
+    if (script.empty() || wmlsc.empty() || !::mkdtemp(folder.data())) {
+        problems << "no page server or no wmlsc\n";
+        return {};
+    }
+    std::ofstream(folder + "/call.wml") << kCallDeck;
+    std::ofstream(folder + "/script.wml") << kScriptDeck;
+    std::ofstream(folder + "/wta.wmls") << kWtaUnit;
+    const std::string compile = wmlsc + " " + folder + "/wta.wmls > /dev/null 2>&1";
+    if (std::system(compile.c_str()) != 0 || !std::filesystem::is_regular_file(folder + "/wta.wmlsc")) {
+        problems << "wmlsc refused wta.wmls\n";
+        return {};
+    }
+    pid_t pid = -1;
+    const std::string port = PythonServerStart({script, folder, folder + ".log"}, &pid);
+    if (port.empty()) {
+        problems << "the page server did not start\n";
+        return {};
+    }
+    return "http://127.0.0.1:" + port + "/";
+}
+
+// ---- The host side, through JNI ----
+
+JNIEnv* JniEnv() {
+    JavaVM* vm = nullptr;
+    jsize count = 0;
+    if (JNI_GetCreatedJavaVMs(&vm, 1, &count) != JNI_OK || count != 1) return nullptr;
+    JNIEnv* env = nullptr;
+    return vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_10) == JNI_OK ? env : nullptr;
+}
+
+jclass Probe(JNIEnv* env) { return env->FindClass("com/velto/vrx/test/WtaProbe"); }
+
+bool Failed(JNIEnv* env, std::ostringstream& problems, const char* what) {
+    if (!env->ExceptionCheck()) return false;
+    env->ExceptionDescribe();
+    env->ExceptionClear();
+    problems << what << " threw\n";
+    return true;
+}
+
+bool Listen(std::ostringstream& problems) {
+    JNIEnv* env = JniEnv();
+    jclass probe = env ? Probe(env) : nullptr;
+    if (!probe) {
+        problems << "no WtaProbe class\n";
+        return false;
+    }
+    env->CallStaticVoidMethod(probe, env->GetStaticMethodID(probe, "listen", "()V"));
+    return !Failed(env, problems, "WtaProbe.listen");
+}
+
+// How many listener calls the host heard so far.
+int Mark() {
+    JNIEnv* env = JniEnv();
+    jclass probe = Probe(env);
+    return env->CallStaticIntMethod(probe, env->GetStaticMethodID(probe, "mark", "()I"));
+}
+
+// Whether the host hears `what` ("name=value", "pushed URL") after `mark`.
+bool Heard(std::ostringstream& problems, int mark, const std::string& what) {
+    JNIEnv* env = JniEnv();
+    jclass probe = Probe(env);
+    jstring w = env->NewStringUTF(what.c_str());
+    const jboolean got = env->CallStaticBooleanMethod(
+        probe, env->GetStaticMethodID(probe, "waitHeard", "(ILjava/lang/String;I)Z"), mark, w, kWaitMs);
+    env->DeleteLocalRef(w);
+    return !Failed(env, problems, "WtaProbe.waitHeard") && got;
+}
+
+std::string HeardSince(int mark) {
+    JNIEnv* env = JniEnv();
+    jclass probe = Probe(env);
+    auto text = static_cast<jstring>(
+        env->CallStaticObjectMethod(probe, env->GetStaticMethodID(probe, "heardSince", "(I)Ljava/lang/String;"), mark));
+    if (!text) return "";
+    const char* chars = env->GetStringUTFChars(text, nullptr);
+    std::string out = chars ? chars : "";
+    if (chars) env->ReleaseStringUTFChars(text, chars);
+    env->DeleteLocalRef(text);
+    return out;
+}
+
+void Load(std::ostringstream& problems, const std::string& url) {
+    JNIEnv* env = JniEnv();
+    jclass probe = Probe(env);
+    jstring u = env->NewStringUTF(url.c_str());
+    env->CallStaticVoidMethod(probe, env->GetStaticMethodID(probe, "load", "(Ljava/lang/String;)V"), u);
+    Failed(env, problems, "WtaProbe.load");
+    env->DeleteLocalRef(u);
+}
+
+// The phone's keys by the host's key numbers.
+constexpr int kKeySelect = 14, kKeyDown = 24;
+
+void Press(int key) {
+    JNIEnv* env = JniEnv();
+    jclass probe = Probe(env);
+    env->CallStaticVoidMethod(probe, env->GetStaticMethodID(probe, "press", "(I)V"), key);
+}
+
+// Whether the display comes to show the golden picture `name` (a mismatch
+// writes the last frame beside it).
+bool DisplayShows(std::ostringstream& problems, const char* name) {
+    const std::string path = Env("R740_WTA_GOLDEN_DIR") + "/" + name;
+    JNIEnv* env = JniEnv();
+    jclass probe = Probe(env);
+    jstring p = env->NewStringUTF(path.c_str());
+    const jboolean same =
+        env->CallStaticBooleanMethod(probe, env->GetStaticMethodID(probe, "expectDisplay", "(Ljava/lang/String;)Z"), p);
+    env->DeleteLocalRef(p);
+    if (Failed(env, problems, "WtaProbe.expectDisplay")) return false;
+    if (!same) problems << "the display never showed " << path << "\n";
+    return same;
+}
+
+// A deck opened from the host: its history entry heard.
+bool Open(std::ostringstream& problems, const std::string& name) {
+    const int mark = Mark();
+    Load(problems, g_base + name);
+    if (Heard(problems, mark, "pushed " + g_base + name)) return true;
+    problems << name << ": no history entry (" << HeardSince(mark) << ")\n";
+    return false;
+}
+
+// ---- Calls on the UI task ----
+
+// A framework object of the UI task that runs the test's calls there: a
+// simple event posted to the UI task reaches it (it subscribes to the
+// event), with the call as its argument.
+constexpr std::uint16_t kRunEvent = 0x1E75;
+struct UiCall {
+    std::function<void()> call;
+    std::atomic<bool> done{false};
+};
+
+OocWord RunCall(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    auto* c = reinterpret_cast<UiCall*>(a1);
+    c->call();
+    c->done.store(true);
+    return 0;
+}
+
+const OocEvent kRunnerEvents[] = {{kRunEvent, RunCall}, {0, nullptr}};
+const OocClass kRunnerClass = {&kRunnerClass, &ConnLayer_Class, kRunnerEvents, 1, sizeof(ConnLayer), "WtaTestRunner"};
+ConnLayer g_runner;
+const std::uint16_t kRunEvents[] = {kRunEvent, 0};
+const std::uint16_t* const kRunSubscriptions[] = {kRunEvents, nullptr};
+
+// The browser settings application's entry of the UI task's start table:
+// the application, then the runner beside it.
+void SettingsAndRunner(std::uint16_t object) {
+    BrowserSett_Create(object);
+    g_runner = ConnLayer{&kRunnerClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+    if (CM_ComMgr_Register(&g_runner, 0, 0) != 0) CM_ComMgr_SetSubscriptions(&g_runner, kRunSubscriptions);
+}
+
+std::vector<CM_StartEntry> g_ui_start;
+void UiStartUse() {
+    for (const CM_StartEntry* e = tasks::ui_task_start_table(); e->create; ++e) {
+        g_ui_start.push_back(*e);
+        if (e->object == BROWSER_SETT_OBJECT) g_ui_start.back().create = SettingsAndRunner;
+    }
+    g_ui_start.push_back({0, 0, nullptr});
+    tasks::ui_task_start_table_use(g_ui_start.data());
+}
+
+// Runs `call` on the UI task; false when it did not run within the wait
+// (the call is then left to run whenever it comes: what it writes must
+// outlive the caller).
+bool OnUiTask(std::function<void()> call) {
+    auto* c = new UiCall;
+    c->call = std::move(call);
+    constexpr std::uint16_t kOneArgument = 1 << 14;
+    if (ui_event_post_from_host(kOneArgument | kRunEvent, reinterpret_cast<SimWord>(c), 0, 0) != 0) {
+        delete c;
+        return false;
+    }
+    if (!WaitFor([c] { return c->done.load(); })) return false;
+    delete c;
+    return true;
+}
+
+// ---- The questions ----
+
+std::string Narrow(const std::u16string& s) {
+    std::string out;
+    for (char16_t c : s) out += c < 0x80 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+// Waits for the `n`th question since the start and answers it as its key
+// `key` (1 the first, 2 the second) would; its text, "" when none came.
+std::string Answer(std::ostringstream& problems, int n, OocWord key, const char* what) {
+    if (!WaitFor([n] { return confq_deleg_started() >= n; })) {
+        problems << what << ": no question came (" << confq_deleg_started() << " asked in all)\n";
+        return "";
+    }
+    const std::string text = Narrow(confq_deleg_last().message);
+    auto answered = std::make_shared<bool>(false);
+    // The answer is the UI task's; the dialog may still be on its way to
+    // being open when the count moves.
+    if (!WaitFor([&] {
+            OnUiTask([answered, key] { *answered = confq_deleg_answer(key); });
+            return *answered;
+        }))
+        problems << what << ": the question could not be answered\n";
+    return text;
+}
+
+// ---- The phone side ----
+
+int g_questions = 0;  // questions asked so far
+
+std::size_t Dialled() { return dial_gsm_standin_dials().size(); }
+std::size_t CallServerRequests() { return call_server_standin_requests().size(); }
+
+// The objects the road goes through: the WTA manager server under its
+// object and resource, the WTA manager application registered with it as
+// its UI client, the dial application and the call server.
+void CheckPhone(std::ostringstream& problems) {
+    auto found = std::make_shared<std::vector<std::string>>();
+    const bool ran = OnUiTask([found] {
+        void* server = CM_ComMgr_FindServer(0x88);
+        if (!server || server != WTA_Manager_Server_get() || WTA_Manager_Server_get()->object != 0x3D)
+            found->push_back("the WTA manager server (0x3D, 0x88)");
+        const WTA_Message_Dispatcher* d = wta_server_dispatcher();
+        auto* client = d ? static_cast<CLProxy*>(d->uiClient) : nullptr;
+        const bool registered = client && (client == static_cast<void*>(WTA_Manager_Application_get()) ||
+                                           (CL_IsProxy(client) && client->object == WTA_MANAGER_APP_OBJECT));
+        if (!CM_ComMgr_Record(WTA_Manager_Application_get()) || !registered)
+            found->push_back("the WTA manager application (0x6C) as the UI client");
+        if (!dial_gsm_common_object()) found->push_back("the dial application");
+        if (!CM_ComMgr_FindServer(CALL_SERVER_RESOURCE)) found->push_back("the call server (0x01)");
+    });
+    if (!ran) problems << "the UI task did not look at its objects\n";
+    for (const std::string& missing : *found) problems << missing << " is not in the booted phone\n";
+    g_base = SiteStart(problems);
+    // The questions wait for the test's answers.
+    g_questions = confq_deleg_started();
+    confq_deleg_script(true);
+    dial_gsm_standin_dial_script(DialGsmOutcome::Connect);
+    Listen(problems);
+}
+
+// Confirmed, then kept in the browser: dialled, connected, r is empty.
+void CheckCallConfirmed(std::ostringstream& problems) {
+    if (g_base.empty() || !Open(problems, "call.wml")) return;
+    DisplayShows(problems, "wta_call.png");
+    const std::size_t dialled = Dialled(), asked = CallServerRequests();
+    const int mark = Mark();
+    Press(kKeySelect);
+    const std::string first = Answer(problems, ++g_questions, 1, "the call");
+    if (first.find("0123456") == std::string::npos)
+        problems << "the first question does not name the number: \"" << first << "\"\n";
+    Answer(problems, ++g_questions, 2, "the call's second question");
+    if (!WaitFor([&] { return Dialled() > dialled; })) {
+        problems << "nothing was dialled (" << HeardSince(mark) << ")\n";
+        return;
+    }
+    const DialGsmDialSeen seen = dial_gsm_standin_dials().back();
+    if (seen.number != u"0123456" || seen.named || seen.callType != DIAL_GSM_TYPE_PAGE || seen.zero != 0 ||
+        !seen.reply)
+        problems << "dialled \"" << Narrow(seen.number) << "\" (named " << seen.named << ", type "
+                 << int(seen.callType) << ", " << int(seen.zero) << ", reply " << seen.reply << ")\n";
+    // The call list was asked for before the call (none is up, nothing to
+    // release); the dial stand-in has the call server indicate the set-up
+    // (0x0153) and the connection (0x0103).
+    const auto requests = call_server_standin_requests();
+    bool listed = false;
+    for (std::size_t i = asked; i < requests.size(); ++i) {
+        if (requests[i].size() >= 2 && requests[i][1] == 0x20) listed = true;
+        if (requests[i].size() >= 2 && requests[i][1] == 0x08) problems << "the call server was asked to release\n";
+    }
+    if (!listed) problems << "the call server was not asked for its call list\n";
+    if (!Heard(problems, mark, "r=")) problems << "r did not become empty (" << HeardSince(mark) << ")\n";
+    if (Dialled() != dialled + 1) problems << Dialled() - dialled << " calls dialled\n";
+    Press(kKeyDown);
+    Press(kKeySelect);
+    DisplayShows(problems, "wta_connected.png");
+}
+
+// Declined at the first question: r is -200, nothing dialled.
+void CheckCallDeclined(std::ostringstream& problems) {
+    if (g_base.empty()) return;
+    // The same deck once more (its own URL: a new history entry).
+    if (!Open(problems, "call.wml?again")) return;
+    const std::size_t dialled = Dialled(), asked = CallServerRequests();
+    const int mark = Mark();
+    Press(kKeySelect);
+    Answer(problems, ++g_questions, 2, "the declined call");
+    if (!Heard(problems, mark, "r=-200")) problems << "declined: r did not become -200 (" << HeardSince(mark) << ")\n";
+    if (Dialled() != dialled) problems << "declined: a call was dialled\n";
+    if (CallServerRequests() != asked) problems << "declined: the call server was asked\n";
+    if (confq_deleg_started() != g_questions) problems << "declined: " << confq_deleg_started() << " questions\n";
+    Press(kKeyDown);
+    Press(kKeySelect);
+    DisplayShows(problems, "wta_declined.png");
+}
+
+// WTAPublic.makeCall declined: the script's result is invalid.
+void CheckScriptDeclined(std::ostringstream& problems) {
+    if (g_base.empty() || !Open(problems, "script.wml")) return;
+    const std::size_t dialled = Dialled();
+    const int mark = Mark();
+    Press(kKeySelect);
+    Answer(problems, ++g_questions, 2, "the script's call");
+    if (!Heard(problems, mark, "r=invalid"))
+        problems << "the script: r did not become invalid (" << HeardSince(mark) << ")\n";
+    if (!Heard(problems, mark, "pushed " + g_base + "script.wml#done"))
+        problems << "the script did not go to #done (" << HeardSince(mark) << ")\n";
+    if (Dialled() != dialled) problems << "the script: a call was dialled\n";
+    DisplayShows(problems, "wta_script_declined.png");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    UiStartUse();
+    JvmBootTestRun(argc, argv, "r740-wtatest", "",
+                   {CheckPhone, CheckCallConfirmed, CheckCallDeclined, CheckScriptDeclined});
+}
