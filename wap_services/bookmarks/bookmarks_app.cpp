@@ -785,7 +785,8 @@ OocWord SenderDone(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 
 OocWord ReceiverDone(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     BookmarksApp* a = B(o);
-    if (a->receiveUi) ooc_send0(a->receiveUi, OOC_FINALIZE);
+    // The dialog is finalised unless it has ended itself already.
+    if (a->receiveUi && BookmarkReceiveUI_Instance() == a->receiveUi) ooc_send0(a->receiveUi, OOC_FINALIZE);
     a->receiveUi = nullptr;
     a->doc = nullptr;  // the receiver's, freed by it
     if (a1 == BOOKMARK_RECEIVE_FINISHED && a3 != BOOKMARK_RECEIVE_REPORT_DISCARDED && a->state == BMA_IDLE &&

@@ -13,6 +13,7 @@
 #include "ToneServer.h"
 #include "cm_commgr.h"
 #include "cm_timer.h"
+#include "cont_disp_test_support.h"
 #include "light_server.h"
 #include "os.h"
 #include "pmm.h"
@@ -98,7 +99,7 @@ void Start(bool settingIsOne, bool realApp) {
         const auto ui = static_cast<std::uint8_t>(os_running_task_get());
         for (std::uint16_t o : {BOOKMARKS_APP_OBJECT, std::uint16_t{0x5C}, std::uint16_t{0x5D}, std::uint16_t{0x5E},
                                 std::uint16_t{0x5F}, WDP_SERVER_OBJECT, kSmsObject, TONE_SERVER_OBJECT,
-                                LIGHT_SERVER_OBJECT})
+                                LIGHT_SERVER_OBJECT, cdt::kTestProducer, cdt::ServerObject()})
             routes[o] = ui;
         zn_object_table_use(routes, sizeof routes);
         pmm_init();
@@ -116,6 +117,7 @@ void Start(bool settingIsOne, bool realApp) {
             CM_ComMgr_Unregister(unwanted);
         if (realApp) {
             bookmarks_app_create(BOOKMARKS_APP_OBJECT);
+            CM_ComMgr_SetReady(BookmarksApp_Instance());
         } else if (!g_recorderMade || !CM_ComMgr_Record(&g_recorder)) {
             ooc_new(&kRecorderClass, &g_recorder, 0, 0);
             CM_ComMgr_Register(&g_recorder, BOOKMARKS_APP_OBJECT, 0);

@@ -1,0 +1,373 @@
+// The bookmarks application on a running UI task: the real options lists,
+// the query and confirmation stand-ins, notes through the panel server, the
+// bookmark store, and documents offered as the content dispatcher offers
+// them. One phone per case.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ConfirmationQuery.h"
+#include "QueryDialog.h"
+#include "bookmark_doc.h"
+#include "bookmark_fixture.h"
+#include "bookmark_receive.h"
+#include "bookmarks_app.h"
+#include "cont_disp_test_support.h"
+#include "os_mem.h"
+#include "service_recorder.h"
+
+namespace {
+
+using namespace bookmark_test;
+using dialog_test::Caller;
+using dialog_test::InUi;
+using dialog_test::SettleUntil;
+
+constexpr OocWord kNoteClosed = 65, kAcknowledged = 2;
+
+void* App() { return BookmarksApp_Instance(); }
+
+void OpenReq(OocWord mode) {
+    InUi([mode] { ooc_send1(App(), BOOKMARKS_APP_OPEN, mode); });
+}
+
+std::u16string g_addUrl;
+BookmarksAppAddUrl g_add;
+void AddUrl(const std::u16string& url) {
+    g_addUrl = url;
+    InUi([] {
+        g_add = {reinterpret_cast<const ucs2_char*>(g_addUrl.c_str()), 0};
+        ooc_send(App(), BOOKMARKS_APP_ADD_URL, ooc_ptr(&g_add), ooc_ptr(Caller()), 0);
+    });
+}
+
+// The open query: its prompt and start text; then answered or left.
+struct Query {
+    bool open;
+    std::uint32_t prompt;
+    std::u16string text;
+};
+Query OpenQuery() {
+    Query q{false, 0, u""};
+    InUi([&] {
+        if (const QueryParams* p = query_deleg_open()) q = {true, p->prompt, query_deleg_start_text()};
+    });
+    return q;
+}
+void Answer(const std::u16string& text) {
+    InUi([&] { EXPECT_TRUE(query_deleg_answer(text)); });
+}
+void QueryBack() {
+    InUi([] { EXPECT_TRUE(query_deleg_cancel(1)); });
+}
+void Confirm(OocWord answer) {
+    InUi([answer] { EXPECT_TRUE(confq_deleg_answer(answer)); });
+}
+void NoteClosed(OocWord how = kAcknowledged) {
+    InUi([how] { ooc_send(App(), PANELAPP_NOTIFIED, kNoteClosed, how, 0); });
+}
+std::uint8_t State() {
+    std::uint8_t s = 0;
+    InUi([&] { s = BookmarksApp_Instance()->state; });
+    return s;
+}
+std::vector<std::uint16_t> Answers() {
+    std::vector<std::uint16_t> out;
+    for (std::uint16_t e : dialog_test::Events())
+        if (e >= BOOKMARKS_APP_ADD_CANCELLED && e <= BOOKMARKS_APP_ADD_ENDED) out.push_back(e);
+    return out;
+}
+
+std::u16string Site(unsigned n) {
+    const std::string s = "Site " + std::to_string(n);
+    return std::u16string(s.begin(), s.end());
+}
+
+// The 31st bookmark asks 3197; yes lists the 30 to replace, and the chosen
+// one is replaced after 3005; the requester hears "saved".
+void ThirtyFirstReplaces() {
+    Start(true, true);
+    StoreFill(30);
+    const std::vector<StoredEntry> before = StoreEntries();
+    AddUrl(u"http://new.example/");
+    Query q = OpenQuery();
+    ASSERT_TRUE(q.open);
+    EXPECT_EQ(q.prompt, BMA_TXT_NEW_ADDRESS);
+    EXPECT_EQ(q.text, u"http://new.example/");
+    Answer(u"http://new.example/");
+    q = OpenQuery();
+    ASSERT_TRUE(q.open);
+    EXPECT_EQ(q.prompt, BMA_TXT_NEW_NAME);
+    EXPECT_EQ(q.text, u"");
+    Answer(u"New");
+    EXPECT_EQ(LastQuestion(), BMA_TXT_FULL);
+    EXPECT_EQ(StoreEntries().size(), 30u) << "nothing appended";
+    Confirm(CONFQ_QUESTION_YES);
+    const ShownList list = ListOf(App());
+    ASSERT_TRUE(list.open);
+    EXPECT_EQ(list.title, Id(BMA_TXT_REPLACE_WHICH));
+    ASSERT_EQ(list.items.size(), 30u);
+    EXPECT_EQ(list.items[0], Site(before[0].index));
+    EXPECT_EQ(list.items[29], Site(before[29].index));
+    ASSERT_TRUE(ListChoose(App(), 2));
+    EXPECT_EQ(LastQuestion(), BMA_TXT_REPLACE_QUESTION);
+    Confirm(CONFQ_QUESTION_YES);
+    ASSERT_EQ(Notes(), std::vector<std::uint16_t>{BMA_TXT_REPLACED});
+    EXPECT_TRUE(Answers().empty()) << "answered once the note is closed";
+    NoteClosed();
+    EXPECT_EQ(Answers(), std::vector<std::uint16_t>{BOOKMARKS_APP_ADD_SAVED});
+    const std::vector<StoredEntry> after = StoreEntries();
+    ASSERT_EQ(after.size(), 30u);
+    EXPECT_EQ(after[2].index, before[2].index) << "replaced in its place";
+    EXPECT_EQ(after[2].url, u"http://new.example/");
+    EXPECT_EQ(after[2].title, u"New");
+    EXPECT_EQ(after[3].url, before[3].url);
+    EXPECT_EQ(State(), BMA_IDLE);
+    EXPECT_FALSE(StoreLocked()) << "the store is given back";
+}
+TEST(BookmarksApp, ThirtyFirstReplaces) { dialog_test::Run(ThirtyFirstReplaces); }
+
+// 29 stored: the 30th is appended without a question; the 31st declined
+// answers "cancelled" and changes nothing.
+void AtTheLimit() {
+    Start(true, true);
+    StoreFill(29);
+    AddUrl(u"http://thirty/");
+    Answer(u"http://thirty/");
+    Answer(u"Thirty");
+    EXPECT_EQ(confq_deleg_started(), 0);
+    ASSERT_EQ(Notes(), std::vector<std::uint16_t>{BMA_TXT_SAVED});
+    NoteClosed();
+    EXPECT_EQ(Answers(), std::vector<std::uint16_t>{BOOKMARKS_APP_ADD_SAVED});
+    EXPECT_EQ(StoreEntries().size(), 30u);
+    EXPECT_EQ(StoreEntries().back().title, u"Thirty");
+
+    dialog_test::ClearResults();
+    AddUrl(u"http://thirty-one/");
+    Answer(u"http://thirty-one/");
+    Answer(u"Thirty-one");
+    EXPECT_EQ(LastQuestion(), BMA_TXT_FULL);
+    Confirm(CONFQ_QUESTION_BACK);
+    EXPECT_EQ(Answers(), std::vector<std::uint16_t>{BOOKMARKS_APP_ADD_CANCELLED});
+    EXPECT_EQ(StoreEntries().size(), 30u);
+    EXPECT_EQ(State(), BMA_IDLE);
+}
+TEST(BookmarksApp, AtTheLimit) { dialog_test::Run(AtTheLimit); }
+
+// An edit that changes nothing returns to the list without a note; one
+// that changes the name is stored and noted.
+void Editing() {
+    Start(true, true);
+    StoreFill(2);
+    const std::vector<StoredEntry> stored = StoreEntries();
+    OpenReq(0);
+    ShownList list = ListOf(App());
+    ASSERT_TRUE(list.open);
+    EXPECT_EQ(list.title, Id(BMA_TXT_LIST_TITLE));
+    EXPECT_EQ(list.items, (std::vector<std::u16string>{Site(stored[0].index), Site(stored[1].index)}));
+    ASSERT_TRUE(ListChoose(App(), 1));
+    list = ListOf(App());
+    EXPECT_EQ(list.items, (std::vector<std::u16string>{Id(BMA_TXT_OPEN), Id(BMA_TXT_DETAILS), Id(BMA_TXT_EDIT),
+                                                       Id(BMA_TXT_DELETE), Id(BMA_TXT_SEND), Id(BMA_TXT_NEW)}));
+    ASSERT_TRUE(ListChoose(App(), 2));
+    Query q = OpenQuery();
+    EXPECT_EQ(q.prompt, BMA_TXT_ADDRESS);
+    EXPECT_EQ(q.text, stored[1].url);
+    Answer(stored[1].url);
+    q = OpenQuery();
+    EXPECT_EQ(q.prompt, BMA_TXT_NAME);
+    EXPECT_EQ(q.text, stored[1].title);
+    Answer(stored[1].title);
+    list = ListOf(App());
+    ASSERT_TRUE(list.open) << "back at the list";
+    EXPECT_EQ(list.title, Id(BMA_TXT_LIST_TITLE));
+    EXPECT_EQ(list.selected, 1u) << "the entry stays current";
+    EXPECT_TRUE(Notes().empty());
+
+    // Changed: replaced, the note, then the list.
+    ASSERT_TRUE(ListChoose(App(), 1));
+    ASSERT_TRUE(ListChoose(App(), 2));
+    Answer(stored[1].url);
+    Answer(u"Renamed");
+    ASSERT_EQ(Notes(), std::vector<std::uint16_t>{BMA_TXT_EDITED});
+    EXPECT_EQ(StoreEntries()[1].title, u"Renamed");
+    EXPECT_EQ(StoreEntries()[1].url, stored[1].url);
+    NoteClosed();
+    EXPECT_TRUE(ListOf(App()).open);
+    EXPECT_TRUE(ListBack(App()));
+    EXPECT_EQ(State(), BMA_IDLE);
+    EXPECT_FALSE(StoreLocked());
+}
+TEST(BookmarksApp, Editing) { dialog_test::Run(Editing); }
+
+// An empty address (or spaces) becomes "http://" before the length check;
+// from an empty store the options offer only "new".
+void EmptyAddress() {
+    Start(true, true);
+    OpenReq(0);
+    ShownList list = ListOf(App());
+    ASSERT_TRUE(list.open);
+    EXPECT_EQ(list.items, std::vector<std::u16string>{Id(BOOKMARK_EMPTY_LIST_TEXT)}) << "the placeholder";
+    ASSERT_TRUE(ListChoose(App(), 0));
+    EXPECT_EQ(ListOf(App()).items, std::vector<std::u16string>{Id(BMA_TXT_NEW)});
+    ASSERT_TRUE(ListChoose(App(), 0));
+    Query q = OpenQuery();
+    EXPECT_EQ(q.prompt, BMA_TXT_NEW_ADDRESS);
+    EXPECT_EQ(q.text, u"http://");
+    Answer(u"   ");
+    q = OpenQuery();
+    ASSERT_TRUE(q.open);
+    EXPECT_EQ(q.prompt, BMA_TXT_NEW_NAME);
+    Answer(u"Blank");
+    ASSERT_EQ(Notes(), std::vector<std::uint16_t>{BMA_TXT_SAVED});
+    const std::vector<StoredEntry> stored = StoreEntries();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].url, u"http://");
+    EXPECT_EQ(stored[0].title, u"Blank");
+    EXPECT_EQ(stored[0].kind, BOOKMARK_KIND_BROWSER);
+    NoteClosed();
+    list = ListOf(App());
+    ASSERT_TRUE(list.open) << "back at the list";
+    EXPECT_EQ(list.items, std::vector<std::u16string>{u"Blank"});
+}
+TEST(BookmarksApp, EmptyAddress) { dialog_test::Run(EmptyAddress); }
+
+// The URL limit counted with "http://": 248 characters without a scheme
+// pass, 249 are too long (note 1343). A request: back from the name query
+// returns to the address query, back there answers "cancelled".
+void AddressLimit() {
+    Start(true, true);
+    AddUrl(u"x");
+    Answer(Repeat(u'a', 248));
+    Query q = OpenQuery();
+    ASSERT_TRUE(q.open);
+    EXPECT_EQ(q.prompt, BMA_TXT_NEW_NAME) << "255 with the scheme";
+    QueryBack();
+    q = OpenQuery();
+    ASSERT_TRUE(q.open);
+    EXPECT_EQ(q.prompt, BMA_TXT_NEW_ADDRESS) << "back to the address";
+    Answer(Repeat(u'a', 249));
+    ASSERT_EQ(Notes(), std::vector<std::uint16_t>{BMA_TXT_TOO_LONG});
+    EXPECT_FALSE(OpenQuery().open);
+    NoteClosed();
+    q = OpenQuery();
+    ASSERT_TRUE(q.open);
+    EXPECT_EQ(q.prompt, BMA_TXT_NEW_ADDRESS) << "asked again";
+    QueryBack();
+    EXPECT_EQ(Answers(), std::vector<std::uint16_t>{BOOKMARKS_APP_ADD_CANCELLED});
+    EXPECT_TRUE(StoreEntries().empty());
+    EXPECT_EQ(State(), BMA_IDLE);
+}
+TEST(BookmarksApp, AddressLimit) { dialog_test::Run(AddressLimit); }
+
+// Deleting: the question, the note, then the list of what is left.
+void Deleting() {
+    Start(true, true);
+    StoreFill(3);
+    const std::vector<StoredEntry> stored = StoreEntries();
+    OpenReq(0);
+    ASSERT_TRUE(ListChoose(App(), 1));
+    ASSERT_TRUE(ListChoose(App(), 3));
+    EXPECT_EQ(confq_deleg_last().message.find(u"Site"), std::u16string::npos) << "the formatted question";
+    Confirm(CONFQ_QUESTION_YES);
+    ASSERT_EQ(Notes(), std::vector<std::uint16_t>{BMA_TXT_DELETED});
+    NoteClosed();
+    const ShownList list = ListOf(App());
+    ASSERT_TRUE(list.open);
+    EXPECT_EQ(list.items, (std::vector<std::u16string>{Site(stored[0].index), Site(stored[2].index)}));
+    EXPECT_EQ(list.selected, 0u) << "the first entry current";
+    ASSERT_EQ(StoreEntries().size(), 2u);
+}
+TEST(BookmarksApp, Deleting) { dialog_test::Run(Deleting); }
+
+// ---- Received documents ----
+
+std::string Document(const std::u16string& url, const std::u16string& title) {
+    Bookmark* e = Entry(url, title);
+    BookmarkDocBuffer doc{};
+    EXPECT_EQ(bookmark_doc_build(&doc, e), 1);
+    std::string body(reinterpret_cast<const char*>(doc.data) + BOOKMARK_DOC_BODY_OFFSET,
+                     doc.size - BOOKMARK_DOC_BODY_OFFSET);
+    os_block_dealloc(doc.data);
+    Bookmark_Delete(e);
+    return body;
+}
+
+void NotifyReceiveUi(OocWord code, OocWord value = kAcknowledged) {
+    InUi([&] {
+        if (BookmarkReceiveUI* u = BookmarkReceiveUI_Instance()) ooc_send(u, PANELAPP_NOTIFIED, code, value, 0);
+    });
+}
+
+// While one document is handled a second waits, a third is acknowledged and
+// dropped, and one that carries a name is refused. The waiting one follows
+// when the first is done; saving it opens the list at the new entry.
+void Documents() {
+    Start(true, true);
+    StoreFill(1);
+    static cdt::Client* producer = nullptr;
+    InUi([] {
+        cdt::StartServer();
+        producer = new cdt::Client(cdt::kTestProducer);
+        ooc_send(App(), CL_LIFECYCLE, 0, 0, 0);
+    });
+    ASSERT_TRUE(SettleUntil([] { return cdt::RequestsOf(CONT_DISP_SUBSCRIBE_REQ, BOOKMARKS_APP_OBJECT).size() == 1; }));
+    EXPECT_EQ(cdt::RequestsOf(CONT_DISP_SUBSCRIBE_REQ, BOOKMARKS_APP_OBJECT)[0].mimeType, BOOKMARKS_APP_CONTENT_TYPE);
+    struct Offer {
+        std::u16string title;
+        const char* name;
+    };
+    const Offer kOffers[] = {{u"First", ""}, {u"Second", ""}, {u"Third", ""}, {u"Named", "b.xml"}};
+    InUi([] { cdt::Requests().clear(); });
+    for (const Offer& o : kOffers) {
+        const std::string body = Document(u"http://" + o.title + u"/", o.title);
+        InUi([&] {
+            cdt::Content c;
+            c.mimeType = BOOKMARKS_APP_CONTENT_TYPE;
+            c.data = body;
+            c.name = o.name;
+            ASSERT_TRUE(producer->OfferTo(BOOKMARKS_APP_OBJECT, c));
+        });
+    }
+    ASSERT_TRUE(
+        SettleUntil([] { return cdt::RequestsOf(CONT_DISP_DISPATCH_IND_RESP, BOOKMARKS_APP_OBJECT).size() == 4; }));
+    std::vector<std::uint32_t> verdicts;
+    for (const cdt::Request& r : cdt::RequestsOf(CONT_DISP_DISPATCH_IND_RESP, BOOKMARKS_APP_OBJECT))
+        verdicts.push_back(r.status);
+    EXPECT_EQ(verdicts, (std::vector<std::uint32_t>{CONT_DISP_SUCCESS, CONT_DISP_SUCCESS, CONT_DISP_SUCCESS,
+                                                    CONT_DISP_UNSPECIFIED_FAILURE}));
+    bool handling = false;
+    InUi([&] { handling = BookmarkReceiver_Instance() != nullptr; });
+    ASSERT_TRUE(handling) << "the first with the receiver";
+
+    // The first ended at its announcement: the second follows.
+    NotifyReceiveUi(BOOKMARK_RECEIVE_NOTIF_END);
+    NotifyReceiveUi(BOOKMARK_RECEIVE_NOTIF_SHOW);
+    void* ui = nullptr;
+    InUi([&] { ui = BookmarkReceiveUI_Instance(); });
+    ASSERT_NE(ui, nullptr);
+    const ShownList options = ListOf(ui);
+    ASSERT_TRUE(options.open);
+    EXPECT_EQ(options.title, u"Second");
+    ASSERT_TRUE(ListChoose(ui, 1));  // save
+    NotifyReceiveUi(kNoteClosed);
+    ASSERT_TRUE(SettleUntil([] { return BookmarkReceiver_Instance() == nullptr; }));
+    const std::vector<StoredEntry> stored = StoreEntries();
+    ASSERT_EQ(stored.size(), 2u) << "the third never came";
+    EXPECT_EQ(stored[1].title, u"Second");
+    const ShownList list = ListOf(App());
+    ASSERT_TRUE(list.open) << "the list at the new entry";
+    EXPECT_EQ(list.selected, 1u);
+    InUi([&] { EXPECT_EQ(BookmarkReceiveUI_Instance(), nullptr); });
+    EXPECT_TRUE(ListBack(App()));
+    InUi([] {
+        cdt::StopServer();
+        delete producer;
+        producer = nullptr;
+    });
+}
+TEST(BookmarksApp, Documents) { dialog_test::Run(Documents); }
+
+}  // namespace
