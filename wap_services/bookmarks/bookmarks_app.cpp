@@ -900,6 +900,8 @@ const OocClass BookmarksApp_Class = {&BookmarksApp_Class, &PanelApp_Class, kEven
 
 void bookmarks_app_create(std::uint16_t object) {
     if (g_created && CM_ComMgr_Record(&g_app)) return;
+    // A new phone: no list of an earlier one is alive.
+    for (ListRelay& r : g_relays) r = ListRelay{};
     g_app.base.base.cls = &BookmarksApp_Class;
     ooc_new(&BookmarksApp_Class, &g_app, object, 0);
     g_created = true;
