@@ -483,12 +483,14 @@ void Run(BookmarksApp* a, std::uint8_t state) {
     }
 }
 
-// A new run: the store's flag taken when it is free.
+// A new run: the store's flag taken when it is free. The run gives back
+// only a flag it took, never another user's.
 bool Begin(BookmarksApp* a) {
     if (a->state != BMA_IDLE) return false;
     if (!a->locked && BookmarkStore_Lock()) a->locked = 1;
     a->outcome = BMA_OUTCOME_NONE;
     a->senderStopped = 0;
+    a->window = 0;
     a->returnState = BMA_LIST;
     return true;
 }

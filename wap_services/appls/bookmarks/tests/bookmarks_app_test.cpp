@@ -282,6 +282,28 @@ void Deleting() {
 }
 TEST(BookmarksApp, Deleting) { dialog_test::Run(Deleting); }
 
+// The store's flag: taken for a run and given back at its end; a flag
+// another user holds stays taken when the application ends.
+void StoreFlag() {
+    Start(true, true);
+    StoreFill(1);
+    OpenReq(0);
+    ASSERT_TRUE(ListOf(App()).open);
+    EXPECT_TRUE(StoreLocked()) << "the run holds it";
+    ASSERT_TRUE(ListBack(App()));
+    EXPECT_EQ(State(), BMA_IDLE);
+    EXPECT_FALSE(StoreLocked());
+
+    InUi([] { ASSERT_TRUE(BookmarkStore_Lock()); });
+    OpenReq(0);
+    ASSERT_TRUE(ListOf(App()).open);
+    ASSERT_TRUE(ListBack(App()));
+    EXPECT_EQ(State(), BMA_IDLE);
+    EXPECT_TRUE(StoreLocked()) << "the other user's flag is not released";
+    InUi([] { BookmarkStore_Unlock(); });
+}
+TEST(BookmarksApp, StoreFlag) { dialog_test::Run(StoreFlag); }
+
 // ---- Received documents ----
 
 std::string Document(const std::u16string& url, const std::u16string& title) {
