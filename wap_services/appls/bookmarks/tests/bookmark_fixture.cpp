@@ -99,7 +99,8 @@ void Start(bool settingIsOne, bool realApp) {
         const auto ui = static_cast<std::uint8_t>(os_running_task_get());
         for (std::uint16_t o : {BOOKMARKS_APP_OBJECT, std::uint16_t{0x5C}, std::uint16_t{0x5D}, std::uint16_t{0x5E},
                                 std::uint16_t{0x5F}, WDP_SERVER_OBJECT, kSmsObject, TONE_SERVER_OBJECT,
-                                LIGHT_SERVER_OBJECT, cdt::kTestProducer, cdt::ServerObject()})
+                                LIGHT_SERVER_OBJECT, cdt::kTestProducer, cdt::ServerObject(),
+                                std::uint16_t{0x56}, std::uint16_t{0x58}})
             routes[o] = ui;
         zn_object_table_use(routes, sizeof routes);
         pmm_init();

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ConfirmationQuery.h"
@@ -14,8 +15,11 @@
 #include "bookmark_fixture.h"
 #include "bookmark_receive.h"
 #include "bookmarks_app.h"
+#include "cm_commgr.h"
 #include "cont_disp_test_support.h"
 #include "os_mem.h"
+#include "zn.h"
+#include "rzx_mem_ujx.h"
 #include "service_recorder.h"
 
 namespace {
@@ -303,6 +307,147 @@ void StoreFlag() {
     InUi([] { BookmarkStore_Unlock(); });
 }
 TEST(BookmarksApp, StoreFlag) { dialog_test::Run(StoreFlag); }
+
+// ---- The browser ----
+
+// In the browser application's place (0x56): the current page's URL and
+// title as new copies on the browser heap, and the events it was sent; in
+// the URL starter's place (0x58): the URLs it was handed (taken) with their
+// window flag, answered with the result the test sets.
+struct BrowserSide {
+    ConnLayer base;
+    std::u16string url, title;
+    std::vector<std::uint16_t> events;
+    std::vector<std::pair<std::u16string, OocWord>> opened;
+    OocWord result = 1;
+};
+BrowserSide g_browser, g_starter;
+
+RZ_Ucs2* HeapCopy(const std::u16string& s) {
+    auto* c = static_cast<RZ_Ucs2*>(RZ_Mem_Malloc((s.size() + 1) * sizeof(RZ_Ucs2)));
+    for (std::size_t i = 0; i < s.size(); ++i) c[i] = s[i];
+    c[s.size()] = 0;
+    return c;
+}
+OocWord BrowserUrl(void* o, std::uint16_t id, OocWord, OocWord, OocWord) {
+    auto* b = static_cast<BrowserSide*>(o);
+    b->events.push_back(id);
+    return ooc_ptr(HeapCopy(id == 0x4214 ? b->url : b->title));
+}
+OocWord BrowserEvent(void* o, std::uint16_t id, OocWord, OocWord, OocWord) {
+    static_cast<BrowserSide*>(o)->events.push_back(id);
+    return 0;
+}
+OocWord StartUrl(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    auto* b = static_cast<BrowserSide*>(o);
+    b->events.push_back(id);
+    auto* url = reinterpret_cast<ucs2_char*>(a2);
+    b->opened.emplace_back(Str(url), a3);
+    os_block_dealloc(url);
+    ooc_send1(reinterpret_cast<void*>(a1), 0x4313, b->result);
+    return 0;
+}
+const OocEvent kBrowserEvents[] = {{0x4214, BrowserUrl}, {0x421D, BrowserUrl}, {0x421B, BrowserEvent}, {0, nullptr}};
+const OocClass kBrowserClass = {&kBrowserClass, &ConnLayer_Class, kBrowserEvents, 3, sizeof(BrowserSide), "Browser"};
+const OocEvent kStarterEvents[] = {{0x4310, StartUrl}, {0, nullptr}};
+const OocClass kStarterClass = {&kStarterClass, &ConnLayer_Class, kStarterEvents, 1, sizeof(BrowserSide), "Starter"};
+
+void BrowserSides(const std::u16string& url, const std::u16string& title) {
+    g_browser.url = url;
+    g_browser.title = title;
+    InUi([] {
+        g_browser.events.clear();
+        g_starter.events.clear();
+        g_starter.opened.clear();
+        g_starter.result = 1;
+        for (auto [side, cls, number] : {std::tuple{&g_browser, &kBrowserClass, std::uint16_t{0x56}},
+                                         std::tuple{&g_starter, &kStarterClass, std::uint16_t{0x58}}}) {
+            if (CM_ComMgr_Record(side)) continue;
+            // The phone's own URL starter makes way for the test's.
+            void* holder = CM_ComMgr_ObjectByAddress(zn_address_make(ZN_DEV_OWN, number));
+            if (holder && !CL_IsProxy(holder) && CM_ComMgr_Record(holder)) CM_ComMgr_Unregister(holder);
+            side->base = ConnLayer{cls, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+            CM_ComMgr_Register(side, number, 0);
+            CM_ComMgr_SetReady(side);
+        }
+    });
+}
+
+// The current page added (mode 1): its URL without the leading spaces and
+// its title cut to 50, kind 16, the note, then 0x421B to the browser at
+// the end. Mode 2 asks the kind first and adds its bits.
+void CurrentPage() {
+    Start(true, true);
+    BrowserSides(u"  http://page/", Repeat(u't', 60));
+    OpenReq(1);
+    ASSERT_EQ(Notes(), std::vector<std::uint16_t>{BMA_TXT_SAVED});
+    std::vector<StoredEntry> stored = StoreEntries();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].url, u"http://page/");
+    EXPECT_EQ(stored[0].title, Repeat(u't', 50));
+    EXPECT_EQ(stored[0].kind, BOOKMARK_KIND_BROWSER);
+    NoteClosed();
+    EXPECT_EQ(State(), BMA_IDLE);
+    InUi([] { EXPECT_EQ(g_browser.events, (std::vector<std::uint16_t>{0x4214, 0x421D, 0x421B})); });
+
+    BrowserSides(u"http://other/", u"Other");
+    OpenReq(2);
+    const ShownList kinds = ListOf(App());
+    ASSERT_TRUE(kinds.open);
+    EXPECT_EQ(kinds.title, u"Missing text");
+    EXPECT_EQ(kinds.items, (std::vector<std::u16string>{Id(BMA_TXT_KIND_1), Id(BMA_TXT_KIND_2), Id(BMA_TXT_KIND_4),
+                                                        Id(BMA_TXT_KIND_8)}));
+    ASSERT_TRUE(ListChoose(App(), 2));
+    // (The notes share one parameter block: the last one tells the text.)
+    ASSERT_EQ(Notes().size(), 2u);
+    EXPECT_EQ(Notes().back(), BMA_TXT_SAVED_OTHER);
+    stored = StoreEntries();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[1].kind, 4u);
+    NoteClosed(1);  // the end key
+    EXPECT_EQ(State(), BMA_IDLE);
+    InUi([] { EXPECT_EQ(g_browser.events, (std::vector<std::uint16_t>{0x4214, 0x421D})) << "ended, not back"; });
+}
+TEST(BookmarksApp, CurrentPage) { dialog_test::Run(CurrentPage); }
+
+// Opening a bookmark: the URL to the starter (the window flag inverted); a
+// success ends the application, a failure shows the list again. The send
+// key on the list opens at once.
+void Opening() {
+    Start(true, true);
+    StoreFill(2);
+    const std::vector<StoredEntry> stored = StoreEntries();
+    BrowserSides(u"", u"");
+    OpenReq(0);
+    ASSERT_TRUE(ListChoose(App(), 1));
+    InUi([] { g_starter.result = 0; });
+    ASSERT_TRUE(ListChoose(App(), 0));  // open
+    InUi([&] {
+        ASSERT_EQ(g_starter.opened.size(), 1u);
+        EXPECT_EQ(g_starter.opened[0].first, stored[1].url);
+        EXPECT_EQ(g_starter.opened[0].second, 1u);
+    });
+    ShownList list = ListOf(App());
+    ASSERT_TRUE(list.open) << "not opened: the list";
+    EXPECT_EQ(list.title, Id(BMA_TXT_LIST_TITLE));
+    InUi([] { g_starter.result = 1; });
+    ASSERT_TRUE(ListChoose(App(), 0));
+    ASSERT_TRUE(ListChoose(App(), 0));
+    EXPECT_EQ(State(), BMA_IDLE) << "opened: the application ends";
+    EXPECT_FALSE(StoreLocked());
+
+    // The details: the viewer, then back to the options.
+    OpenReq(0);
+    ASSERT_TRUE(ListChoose(App(), 0));
+    ASSERT_TRUE(ListChoose(App(), 1));
+    EXPECT_EQ(State(), BMA_DETAILS);
+    InUi([] { ooc_send1(App(), TEXT_VIEWER_RESP, 0); });
+    EXPECT_EQ(ListOf(App()).items.size(), 6u) << "the options again";
+    ASSERT_TRUE(ListBack(App()));
+    ASSERT_TRUE(ListBack(App()));
+    EXPECT_EQ(State(), BMA_IDLE);
+}
+TEST(BookmarksApp, Opening) { dialog_test::Run(Opening); }
 
 // ---- Received documents ----
 
