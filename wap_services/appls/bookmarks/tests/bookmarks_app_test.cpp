@@ -11,6 +11,8 @@
 
 #include "ConfirmationQuery.h"
 #include "QueryDialog.h"
+#include "SmsMoApp.h"
+#include "bookmark_send.h"
 #include "bookmark_doc.h"
 #include "bookmark_fixture.h"
 #include "bookmark_receive.h"
@@ -448,6 +450,36 @@ void Opening() {
     EXPECT_EQ(State(), BMA_IDLE);
 }
 TEST(BookmarksApp, Opening) { dialog_test::Run(Opening); }
+
+// Sending as a text message: the send menu, the sender with the entry;
+// "text sent" comes back to the send menu, back from there to the list.
+void SendingText() {
+    Start(true, true);
+    StoreFill(1);
+    const std::vector<StoredEntry> stored = StoreEntries();
+    OpenReq(0);
+    ASSERT_TRUE(ListChoose(App(), 0));
+    ASSERT_TRUE(ListChoose(App(), 4));  // send
+    ShownList menu = ListOf(App());
+    ASSERT_TRUE(menu.open);
+    EXPECT_EQ(menu.title, Id(BMA_TXT_SEND_TITLE));
+    EXPECT_EQ(menu.items, (std::vector<std::u16string>{Id(BMA_TXT_SEND_OBJECT), Id(BMA_TXT_SEND_TEXT)}));
+    ASSERT_TRUE(ListChoose(App(), 1));
+    const SmsMoSeen seen = smsmo_standin_seen();
+    ASSERT_EQ(seen.created, 1u);
+    EXPECT_EQ(seen.text, stored[0].title + u" " + stored[0].url);
+    InUi([] { EXPECT_TRUE(smsmo_standin_end(SMSMO_SENT)); });
+    ASSERT_TRUE(SettleUntil([] { return BookmarkSender_Instance() == nullptr; }));
+    menu = ListOf(App());
+    ASSERT_TRUE(menu.open) << "the send menu again";
+    EXPECT_EQ(menu.title, Id(BMA_TXT_SEND_TITLE));
+    ASSERT_TRUE(ListBack(App()));
+    EXPECT_EQ(ListOf(App()).title, Id(BMA_TXT_LIST_TITLE));
+    ASSERT_TRUE(ListBack(App()));
+    EXPECT_EQ(State(), BMA_IDLE);
+    EXPECT_EQ(StoreEntries().size(), 1u) << "the entry stays";
+}
+TEST(BookmarksApp, SendingText) { dialog_test::Run(SendingText); }
 
 // ---- Received documents ----
 
