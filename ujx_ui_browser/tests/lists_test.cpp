@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "BookmarksApp.h"
 #include "sett_dialogs.h"
 #include "ConfirmationQuery.h"
 #include "inbox_server.h"
@@ -39,6 +38,7 @@ using uib::g_calls;
 constexpr RZ_Word kSkin = 0x5151;
 uib::Recorder* g_app = nullptr;
 uib::Recorder* g_textMessage = nullptr;  // in the place of the text-message application
+uib::Recorder* g_bookmarks = nullptr;    // in the place of the bookmarks application (0x5B)
 
 RZWidgetIF* W() { return RZWidgetIF_Instance(); }
 SelectList* L() { return SelectList_Instance(); }
@@ -60,7 +60,7 @@ void Create() {
         RZWidgetIF_Create(RZWIDGETIF_OBJECT);
         SelectList_Create(SELECTLIST_OBJECT);
         OptionsList_Create(OPTIONSLIST_OBJECT);
-        bookmarks_app_create(BOOKMARKS_APP_OBJECT);
+        g_bookmarks = uib::MakeRecorder(0x5B);
         g_textMessage = uib::MakeRecorder(0x68);
         INBOXServer_ResetForTest();
         INBOXServer_Create(INBOX_SERVER_OBJECT);
@@ -543,7 +543,12 @@ void TheFixedEntries() {
     };
     choose(1);
     choose(2);
-    EXPECT_EQ(bookmarks_app_opened(), (std::vector<OocWord>{0, 1}));
+    std::vector<OocWord> opened;
+    InUi([&] {
+        for (const uib::Event& e : *g_bookmarks->events)
+            if (e.id == 0x4320) opened.push_back(e.a1);
+    });
+    EXPECT_EQ(opened, (std::vector<OocWord>{0, 1}));
     choose(4);
     Settle();
     std::vector<std::uint8_t> ids;

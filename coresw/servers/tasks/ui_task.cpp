@@ -3,7 +3,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "BookmarksApp.h"
+#include "bookmarks_app.h"
 #include "CallServer.h"
 #include "GroupMember.h"
 #include "UPfServer.h"

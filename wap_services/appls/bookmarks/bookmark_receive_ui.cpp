@@ -4,7 +4,7 @@
 // in a handler: the receiver may delete it afterwards.
 #include <cstring>
 
-#include "BookmarksApp.h"
+#include "bookmarks_app.h"
 #include "ConfirmationQuery.h"
 #include "ToneServer.h"
 #include "bookmark_receive.h"

@@ -3,8 +3,8 @@
 // receive UI; states 1, 4, 6 and 7 wait for the UI.
 #include <cstring>
 
-#include "BookmarkDoc.h"
-#include "BookmarksApp.h"
+#include "bookmark_doc.h"
+#include "bookmarks_app.h"
 #include "SimTrace.h"
 #include "bookmark_receive.h"
 #include "cm_commgr.h"

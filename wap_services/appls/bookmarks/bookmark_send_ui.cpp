@@ -4,7 +4,7 @@
 // does in a handler: the sender may delete it afterwards.
 #include <cstring>
 
-#include "BookmarksApp.h"
+#include "bookmarks_app.h"
 #include "bookmark_send.h"
 #include "cm_commgr.h"
 #include "host/fatal.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "BookmarkDoc.h"
+#include "bookmark_doc.h"
 #include "ScnumApp.h"
 #include "SimTrace.h"
 #include "SmsMoApp.h"

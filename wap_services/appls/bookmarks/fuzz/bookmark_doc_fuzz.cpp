@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "BookmarkDoc.h"
+#include "bookmark_doc.h"
 #include "os_mem.h"
 
 int bookmark_doc_fuzz_one(const std::uint8_t* data, std::size_t size) {

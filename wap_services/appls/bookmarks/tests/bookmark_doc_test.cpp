@@ -2,14 +2,17 @@
 // built forms and what the reader takes from hand-made WBXML bodies.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include "BookmarkDoc.h"
+#include "bookmark_doc.h"
 #include "bookmark_doc_fuzz.h"
 #include "bookmark_fixture.h"
 #include "os_mem.h"
@@ -138,6 +141,55 @@ void Building() {
     EXPECT_EQ(p.title, u"H\u00e9");
 }
 TEST(BookmarkDoc, Building) { dialog_test::Run(Building); }
+
+// libwbxml2's xml2wbxml compiling the same bookmark (WBXML 1.3, UTF-8, no
+// string table): what follows its header is our 8-bit body byte for byte,
+// and its documents read.
+Bytes Xml2Wbxml(const std::string& xml) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("bookmark-doc-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path in = dir / "bookmark.xml", out = dir / "bookmark.wbxml";
+    std::ofstream(in) << xml;
+    const std::string command =
+        std::string(R740_XML2WBXML) + " -n -v 1.3 -o " + out.string() + " " + in.string() + " > /dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream file(out, std::ios::binary);
+    Bytes bytes{std::istreambuf_iterator<char>(file), {}};
+    std::filesystem::remove_all(dir);
+    return bytes;
+}
+
+std::string BookmarkXml(const std::string& title, const std::string& url) {
+    return "<?xml version=\"1.0\"?>\n"
+           "<!DOCTYPE CHARACTERISTIC-LIST SYSTEM \"/DTD/characteristic_list.xml\">\n"
+           "<CHARACTERISTIC-LIST><CHARACTERISTIC TYPE=\"BOOKMARK\"><PARM NAME=\"NAME\" VALUE=\"" + title +
+           "\"/><PARM NAME=\"URL\" VALUE=\"" + url + "\"/></CHARACTERISTIC></CHARACTERISTIC-LIST>\n";
+}
+
+void AgainstLibwbxml2() {
+    const Bytes theirs = Xml2Wbxml(BookmarkXml("Home", "http://a.b/"));
+    ASSERT_GE(theirs.size(), 4u);
+    EXPECT_EQ(Bytes(theirs.begin(), theirs.begin() + 4), (Bytes{0x03, 0x01, 0x6A, 0x00})) << "1.3, UTF-8";
+    const Bytes ours = Build(u"http://a.b/", u"Home");
+    constexpr std::size_t kBody = BOOKMARK_DOC_BODY_OFFSET + 3;  // after the 8-bit WBXML header
+    ASSERT_EQ(ours[kBody], 0x45);
+    EXPECT_EQ(Bytes(ours.begin() + kBody, ours.end()), Bytes(theirs.begin() + 4, theirs.end()));
+    Parsed p = Parse(theirs);
+    EXPECT_EQ(p.result, 1);
+    EXPECT_EQ(p.url, u"http://a.b/");
+    EXPECT_EQ(p.title, u"Home");
+
+    // UTF-8 beyond ASCII, read as UCS-2.
+    const Bytes wide = Xml2Wbxml(BookmarkXml("Caf\xC3\xA9 \xE2\x82\xAC", "http://x.y/z?a=1&amp;b=2"));
+    p = Parse(wide);
+    EXPECT_EQ(p.result, 1);
+    EXPECT_EQ(p.title, u"Caf\u00e9 \u20ac");
+    EXPECT_EQ(p.url, u"http://x.y/z?a=1&b=2");
+    // Cut anywhere inside the body, it does not read.
+    for (std::size_t n = 4; n < wide.size(); ++n) EXPECT_EQ(Parse(Bytes(wide.begin(), wide.begin() + n)).result, 0) << n;
+}
+TEST(BookmarkDoc, AgainstLibwbxml2) { dialog_test::Run(AgainstLibwbxml2); }
 
 // The fuzz target's seeds, whole, cut short and with bytes changed.
 void ReplaySeeds() {

@@ -13,6 +13,7 @@
 #include "ToneServer.h"
 #include "cm_commgr.h"
 #include "cm_timer.h"
+#include "cont_disp_test_support.h"
 #include "light_server.h"
 #include "os.h"
 #include "pmm.h"
@@ -23,6 +24,8 @@
 #include "text.h"
 #include "wdp_core.h"
 #include "wdp_server.h"
+#include "opt_app.h"
+#include "panel_server.h"
 #include "zn.h"
 
 namespace bookmark_test {
@@ -33,6 +36,31 @@ using namespace dialog_test;
 
 constexpr std::uint16_t kSmsObject = 0x50;
 constexpr std::uint8_t BOOKMARK_USER_SETTING = 20;
+
+std::mutex g_lock;
+std::vector<BookmarksAppResult> g_recorded;
+
+// The recorder in the bookmarks application's place.
+OocWord Record(void*, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_recorded.push_back({id, a1, a2, a3});
+    return 0;
+}
+const OocEvent kRecorderEvents[] = {{BOOKMARKS_APP_OPEN, Record},
+                                    {BOOKMARKS_APP_SENDER_DONE, Record},
+                                    {BOOKMARKS_APP_RECEIVER_DONE, Record},
+                                    {0, nullptr}};
+const OocClass kRecorderClass = {&kRecorderClass, &ConnLayer_Class, kRecorderEvents, 3, sizeof(ConnLayer),
+                                 "BookmarksAppRecorder"};
+ConnLayer g_recorder;
+bool g_recorderMade = false;
+bool g_real = false;
+
+std::u16string Shown(const ucs2_char* s) {
+    if (!s) return u"";
+    if (text_is_id(s)) return Id(*s);
+    return Str(s);
+}
 
 std::mutex g_lightLock;
 std::vector<std::vector<std::uint8_t>> g_light;
@@ -45,8 +73,12 @@ void OnLight(std::uint16_t key, const std::uint8_t* payload, std::uint32_t lengt
 
 }  // namespace
 
-void Start(bool settingIsOne) {
-    bookmarks_app_reset();
+void Start(bool settingIsOne, bool realApp) {
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_recorded.clear();
+    }
+    g_real = realApp;
     scnum_standin_reset();
     smsmo_standin_reset();
     query_deleg_reset();
@@ -63,11 +95,12 @@ void Start(bool settingIsOne) {
     pmm_test_folder_anew();
     static std::uint8_t routes[0x140];
     for (std::uint16_t o = 0; o < sizeof routes; ++o) routes[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
-    InUi([settingIsOne] {
+    InUi([settingIsOne, realApp] {
         const auto ui = static_cast<std::uint8_t>(os_running_task_get());
         for (std::uint16_t o : {BOOKMARKS_APP_OBJECT, std::uint16_t{0x5C}, std::uint16_t{0x5D}, std::uint16_t{0x5E},
                                 std::uint16_t{0x5F}, WDP_SERVER_OBJECT, kSmsObject, TONE_SERVER_OBJECT,
-                                LIGHT_SERVER_OBJECT})
+                                LIGHT_SERVER_OBJECT, cdt::kTestProducer, cdt::ServerObject(),
+                                std::uint16_t{0x56}, std::uint16_t{0x58}})
             routes[o] = ui;
         zn_object_table_use(routes, sizeof routes);
         pmm_init();
@@ -79,10 +112,21 @@ void Start(bool settingIsOne) {
             user_settings_load();  // from the empty memory: no variant
         }
         sms_standin_seen().clear();
+        // 0x5B: the application or the recorder, the other one gone.
+        void* unwanted = realApp ? static_cast<void*>(&g_recorder) : BookmarksApp_Instance();
+        if (unwanted && (unwanted != &g_recorder || g_recorderMade) && CM_ComMgr_Record(unwanted))
+            CM_ComMgr_Unregister(unwanted);
+        if (realApp) {
+            bookmarks_app_create(BOOKMARKS_APP_OBJECT);
+            CM_ComMgr_SetReady(BookmarksApp_Instance());
+        } else if (!g_recorderMade || !CM_ComMgr_Record(&g_recorder)) {
+            ooc_new(&kRecorderClass, &g_recorder, 0, 0);
+            CM_ComMgr_Register(&g_recorder, BOOKMARKS_APP_OBJECT, 0);
+            CM_ComMgr_SetReady(&g_recorder);
+            g_recorderMade = true;
+        }
         // The servers live as long as the phone: made at its first start.
-        void* app = bookmarks_app_object();
-        if (app && CM_ComMgr_Record(app)) return;
-        bookmarks_app_create(BOOKMARKS_APP_OBJECT);
+        if (WDPServer_Get() && CM_ComMgr_Record(WDPServer_Get())) return;
         ASSERT_NE(tone_server_standin_create(), nullptr);
         ASSERT_NE(LightServer_new(LIGHT_SERVER_OBJECT), nullptr);
         sms_server_standin_create(kSmsObject);
@@ -146,9 +190,82 @@ bool StoreLocked() {
     return false;
 }
 
+std::vector<BookmarksAppResult> RecordedResults() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_recorded;
+}
+
 std::vector<BookmarksAppResult> Results(std::size_t count) {
-    SettleUntil([&] { return bookmarks_app_results().size() >= count; });
-    return bookmarks_app_results();
+    SettleUntil([&] { return RecordedResults().size() >= count; });
+    return RecordedResults();
+}
+
+void* AppObject() { return g_real ? static_cast<void*>(BookmarksApp_Instance()) : &g_recorder; }
+
+std::u16string Id(std::uint16_t text) { return u"#" + std::u16string(1, static_cast<char16_t>(text)); }
+
+namespace {
+
+opt_delegApplication* OpenList(const void* owner) {
+    opt_delegApplication* d = nullptr;
+    SettleUntil([&] {
+        d = static_cast<opt_delegApplication*>(BookmarksApp_ListOf(owner));
+        return d && d->frame.panel_state == SM_PANEL_OPEN_REPLACEABLE;
+    });
+    return d && d->frame.panel_state == SM_PANEL_OPEN_REPLACEABLE ? d : nullptr;
+}
+
+}  // namespace
+
+ShownList ListOf(const void* owner) {
+    ShownList out;
+    InUi([&] {
+        auto* d = static_cast<opt_delegApplication*>(BookmarksApp_ListOf(owner));
+        if (!d || !d->work) return;
+        out.open = true;
+        out.title = Shown(d->work->title);
+        for (unsigned i = 0; i < d->work->count; ++i) out.items.push_back(Shown(d->work->items[i]));
+        out.selected = d->selected;
+    });
+    if (!out.open && OpenList(owner)) return ListOf(owner);
+    return out;
+}
+
+bool ListChoose(const void* owner, unsigned index) {
+    opt_delegApplication* d = OpenList(owner);
+    if (!d) return false;
+    unsigned at = d->selected;
+    while (at < index) Key(0xE008), ++at;
+    while (at > index) Key(0xE007), --at;
+    Key(0xE003);
+    Settle();
+    return true;
+}
+
+bool ListBack(const void* owner) {
+    if (!OpenList(owner)) return false;
+    Key(0xE004);
+    Settle();
+    return true;
+}
+
+std::vector<std::uint16_t> Notes() {
+    std::vector<std::uint16_t> out;
+    for (const service_recorder::Seen& s : service_recorder::seen()) {
+        if (s.object != UI_SERVICE_NOTES || s.payload.size() < sizeof(PANEL_MSG_SERVICE)) continue;
+        PANEL_MSG_SERVICE m;
+        std::memcpy(&m, s.payload.data(), sizeof m);
+        if (m.id != 0x52) continue;
+        const auto* params = reinterpret_cast<const AttrWord*>(m.a2);
+        const auto* text = params ? reinterpret_cast<const ucs2_char*>(params[2]) : nullptr;
+        if (text && text_is_id(text)) out.push_back(*text);
+    }
+    return out;
+}
+
+std::uint16_t LastQuestion() {
+    const std::u16string m = confq_deleg_last().message;
+    return m.size() == 2 && m[0] == u'#' ? static_cast<std::uint16_t>(m[1]) : 0;
 }
 
 std::vector<std::vector<std::uint8_t>> LightRequests() {

@@ -1,5 +1,5 @@
-// Bookmarks between phones on a running UI task with the panel server (the
-// common dialogs' harness): the bookmarks application's stand-in (0x5B),
+// Bookmarks on a running UI task with the panel server (the common dialogs'
+// harness): the bookmarks application (0x5B) or a recorder in its place,
 // the WDP server with the SMS server stand-in behind it, the tone server
 // stand-in and the light server, all in the UI task, and the stand-ins'
 // records. The test body runs in the driving task; InUi runs in the UI task.
@@ -10,15 +10,46 @@
 #include <vector>
 
 #include "bookmark_store.h"
-#include "BookmarksApp.h"
+#include "bookmarks_app.h"
 #include "dialog_harness.h"
 
 namespace bookmark_test {
 
 // The stand-ins reset, the servers made and registered (at the phone's
 // first start), a fresh permanent memory with user setting 20 at 1 (with
-// `settingIsOne`) or unset.
-void Start(bool settingIsOne = true);
+// `settingIsOne`) or unset. Object 0x5B is the bookmarks application with
+// `realApp`, else a recorder of what the sender and the receiver report.
+void Start(bool settingIsOne = true, bool realApp = false);
+
+// What sits at 0x5B.
+void* AppObject();
+// The events the recorder at 0x5B was sent (0x4320, 0x4372, 0x4381).
+struct BookmarksAppResult {
+    std::uint16_t event;
+    OocWord a1, a2, a3;
+};
+std::vector<BookmarksAppResult> RecordedResults();
+
+// The options list an owner opened through the application's helpers (or
+// the application's own): its title and items, a text id shown as "#" and
+// its number. Waits until the list is open.
+struct ShownList {
+    bool open = false;
+    std::u16string title;
+    std::vector<std::u16string> items;
+    unsigned selected = 0;
+};
+ShownList ListOf(const void* owner);
+// Chooses item `index` of the owner's open list with the keys (moves, then
+// soft key A) or leaves it with back; false when no list is open. The
+// driving task's.
+bool ListChoose(const void* owner, unsigned index);
+bool ListBack(const void* owner);
+// The text ids of the notes shown through the panel server, in order.
+std::vector<std::uint16_t> Notes();
+// The text id of the confirmation query shown last (0 when none).
+std::uint16_t LastQuestion();
+std::u16string Id(std::uint16_t text);
 
 std::u16string Repeat(char16_t c, std::size_t n);
 // A new entry (phone memory) of the strings.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "BookmarkDoc.h"
+#include "bookmark_doc.h"
 #include "ConfirmationQuery.h"
 #include "QueryDialog.h"
 #include "ToneServer.h"
@@ -59,9 +59,15 @@ void Notify(OocWord code, OocWord value = kAcknowledged) {
     });
 }
 
-void Choose(unsigned index) {
-    InUi([&] { EXPECT_TRUE(bookmarks_app_list_choose(index)); });
+void* Ui() {
+    void* u = nullptr;
+    InUi([&] { u = BookmarkReceiveUI_Instance(); });
+    return u;
 }
+
+void Choose(unsigned index) { EXPECT_TRUE(ListChoose(Ui(), index)); }
+
+ShownList List() { return ListOf(Ui()); }
 
 void Confirm(OocWord answer) {
     InUi([&] { EXPECT_TRUE(confq_deleg_answer(answer)); });
@@ -108,7 +114,7 @@ void SavedAndAnnounced() {
     EXPECT_EQ(LightRequests()[0][3], 1);
     ASSERT_EQ(service_recorder::seen().empty(), false) << "the soft notification";
     Notify(BOOKMARK_RECEIVE_NOTIF_SHOW);
-    const BookmarksAppList list = bookmarks_app_list();
+    const ShownList list = List();
     ASSERT_TRUE(list.open);
     EXPECT_EQ(list.title, u"Home") << "under the bookmark's title";
     EXPECT_EQ(list.items, (std::vector<std::u16string>{u"#" + std::u16string(1, char16_t{BOOKMARK_RECEIVE_TXT_EDIT}),
@@ -117,8 +123,8 @@ void SavedAndAnnounced() {
     Choose(kSave);
     EXPECT_EQ(Urls(), (std::vector<std::u16string>{u"http://site/1", u"http://site/2", u"http://a.b/"}));
     EXPECT_EQ(StoreEntries().back().title, u"Home");
-    ASSERT_EQ(bookmarks_app_notes(), std::vector<std::uint16_t>{BOOKMARK_RECEIVE_TXT_SAVED});
-    EXPECT_TRUE(bookmarks_app_results().empty()) << "reported once the note is closed";
+    ASSERT_EQ(Notes(), std::vector<std::uint16_t>{BOOKMARK_RECEIVE_TXT_SAVED});
+    EXPECT_TRUE(RecordedResults().empty()) << "reported once the note is closed";
     Notify(kNoteClosed);
     ASSERT_TRUE(ReceiverGone());
     EXPECT_EQ(ReceiverResults(), (std::vector<Done>{{11, 3, 22}}));
@@ -148,10 +154,11 @@ void ReplaceWhenFull() {
     Receive(Document(u"http://a.b/", u"Home"));
     Notify(BOOKMARK_RECEIVE_NOTIF_SHOW);
     Choose(kSave);
-    EXPECT_EQ(bookmarks_app_questions(), std::vector<std::uint16_t>{BOOKMARK_RECEIVE_TXT_FULL});
+    EXPECT_EQ(LastQuestion(), BOOKMARK_RECEIVE_TXT_FULL);
+    EXPECT_EQ(confq_deleg_started(), 1);
     EXPECT_EQ(StoreEntries().size(), 30u) << "nothing appended";
     Confirm(CONFQ_QUESTION_YES);
-    BookmarksAppList list = bookmarks_app_list();
+    ShownList list = List();
     ASSERT_TRUE(list.open);
     EXPECT_EQ(list.title, u"#" + std::u16string(1, char16_t{BOOKMARK_RECEIVE_TXT_REPLACE_WHICH}));
     ASSERT_EQ(list.items.size(), 30u);
@@ -159,14 +166,14 @@ void ReplaceWhenFull() {
     // Declining the replacement returns to the list.
     Choose(4);
     Confirm(CONFQ_QUESTION_BACK);
-    ASSERT_TRUE(bookmarks_app_list().open);
+    ASSERT_TRUE(List().open);
     Choose(4);
     Confirm(CONFQ_QUESTION_YES);
     const auto entries = StoreEntries();
     ASSERT_EQ(entries.size(), 30u);
     EXPECT_EQ(entries[4].url, u"http://a.b/");
     EXPECT_EQ(entries[4].title, u"Home");
-    ASSERT_EQ(bookmarks_app_notes(), std::vector<std::uint16_t>{BOOKMARK_RECEIVE_TXT_REPLACED});
+    ASSERT_EQ(Notes(), std::vector<std::uint16_t>{BOOKMARK_RECEIVE_TXT_REPLACED});
     Notify(kNoteClosed);
     ASSERT_TRUE(ReceiverGone());
     EXPECT_EQ(ReceiverResults(), (std::vector<Done>{{11, 5, 22}}));
@@ -182,10 +189,10 @@ void FullDeclined() {
     EXPECT_TRUE(StoreLocked());
     Confirm(CONFQ_QUESTION_BACK);
     EXPECT_FALSE(StoreLocked());
-    ASSERT_TRUE(bookmarks_app_list().open);
-    EXPECT_EQ(bookmarks_app_list().items.size(), 3u) << "the options";
+    ASSERT_TRUE(List().open);
+    EXPECT_EQ(List().items.size(), 3u) << "the options";
     Choose(kSave);
-    EXPECT_EQ(bookmarks_app_questions().size(), 2u);
+    EXPECT_EQ(confq_deleg_started(), 2);
     EXPECT_TRUE(BookmarkReceiver_Instance() != nullptr);
 }
 
@@ -196,9 +203,10 @@ void Discarded(bool settingIsOne) {
     const unsigned blocks = LiveBlocks();
     Receive(Document(u"http://a.b/", u"Home"));
     Notify(BOOKMARK_RECEIVE_NOTIF_DISCARD);
-    EXPECT_EQ(bookmarks_app_questions(), std::vector<std::uint16_t>{BOOKMARK_RECEIVE_TXT_DISCARD_QUESTION});
+    EXPECT_EQ(LastQuestion(), BOOKMARK_RECEIVE_TXT_DISCARD_QUESTION);
+    EXPECT_EQ(confq_deleg_started(), 1);
     Confirm(CONFQ_QUESTION_YES);
-    ASSERT_EQ(bookmarks_app_notes(), std::vector<std::uint16_t>{BOOKMARK_RECEIVE_TXT_DISCARDED});
+    ASSERT_EQ(Notes(), std::vector<std::uint16_t>{BOOKMARK_RECEIVE_TXT_DISCARDED});
     Notify(kNoteClosed);
     ASSERT_TRUE(ReceiverGone());
     const auto results = ReceiverResults();
@@ -232,15 +240,15 @@ void EditedThenSaved() {
     EXPECT_EQ(query_deleg_open()->prompt, BOOKMARK_RECEIVE_TXT_NAME);
     EXPECT_EQ(query_deleg_start_text(), u"Home");
     InUi([] { EXPECT_TRUE(query_deleg_cancel(1)); });
-    ASSERT_TRUE(bookmarks_app_list().open) << "back: the options";
+    ASSERT_TRUE(List().open) << "back: the options";
     Choose(0);
     InUi([] { EXPECT_TRUE(query_deleg_answer(u"Mine")); });
     ASSERT_NE(query_deleg_open(), nullptr);
     EXPECT_EQ(query_deleg_open()->prompt, BOOKMARK_RECEIVE_TXT_ADDRESS);
     EXPECT_EQ(query_deleg_start_text(), u"http://a.b/");
     InUi([] { EXPECT_TRUE(query_deleg_answer(u"http://m/")); });
-    ASSERT_TRUE(bookmarks_app_list().open);
-    EXPECT_EQ(bookmarks_app_list().title, u"Mine");
+    ASSERT_TRUE(List().open);
+    EXPECT_EQ(List().title, u"Mine");
     Choose(kSave);
     ASSERT_EQ(StoreEntries().size(), 1u);
     EXPECT_EQ(StoreEntries()[0].url, u"http://m/");
@@ -283,14 +291,14 @@ void UrlLimit(const UrlCase& c) {
     if (c.saved) {
         ASSERT_EQ(Urls().size(), 1u);
         EXPECT_EQ(Urls()[0], c.scheme ? url : u"http://" + url);
-        EXPECT_EQ(bookmarks_app_notes(), std::vector<std::uint16_t>{BOOKMARK_RECEIVE_TXT_SAVED});
+        EXPECT_EQ(Notes(), std::vector<std::uint16_t>{BOOKMARK_RECEIVE_TXT_SAVED});
     } else {
         EXPECT_TRUE(Urls().empty());
-        EXPECT_EQ(bookmarks_app_notes(), std::vector<std::uint16_t>{BOOKMARK_RECEIVE_TXT_TOO_LONG});
+        EXPECT_EQ(Notes(), std::vector<std::uint16_t>{BOOKMARK_RECEIVE_TXT_TOO_LONG});
         EXPECT_FALSE(StoreLocked()) << "refused before the store is asked";
         // The options come back once the note is closed.
         Notify(kNoteClosed);
-        EXPECT_TRUE(bookmarks_app_list().open);
+        EXPECT_TRUE(List().open);
         EXPECT_NE(BookmarkReceiver_Instance(), nullptr);
     }
 }

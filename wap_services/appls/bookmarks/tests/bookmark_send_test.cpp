@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "BookmarkDoc.h"
+#include "bookmark_doc.h"
 #include "QueryDialog.h"
 #include "ScnumApp.h"
 #include "SmsMoApp.h"
@@ -28,7 +28,7 @@ constexpr OocWord kNoteClosed = 65, kCancelKey = 244;
 
 void Send(const std::u16string& url, const std::u16string& title, OocWord mode) {
     InUi([&] {
-        BookmarkSender* s = BookmarkSender_Create(bookmarks_app_object());
+        BookmarkSender* s = BookmarkSender_Create(AppObject());
         ASSERT_NE(s, nullptr);
         ooc_send(s, BOOKMARK_SEND_START, ooc_ptr(Entry(url, title)), mode, 0);
     });
@@ -42,7 +42,7 @@ void NotifyUi(OocWord code, OocWord value = 2) {
 
 std::vector<OocWord> SenderResults() {
     std::vector<OocWord> out;
-    for (const BookmarksAppResult& r : bookmarks_app_results())
+    for (const BookmarksAppResult& r : RecordedResults())
         if (r.event == BOOKMARK_SEND_DONE) out.push_back(r.a1);
     return out;
 }
@@ -79,7 +79,7 @@ void TextMode(const TextCase& c) {
     const SmsMoSeen seen = smsmo_standin_seen();
     if (c.tooLong) {
         EXPECT_EQ(seen.created, 0u) << "nothing is written";
-        ASSERT_EQ(bookmarks_app_notes(), std::vector<std::uint16_t>{BOOKMARK_SEND_TXT_TOO_LONG});
+        ASSERT_EQ(Notes(), std::vector<std::uint16_t>{BOOKMARK_SEND_TXT_TOO_LONG});
         NotifyUi(kNoteClosed);
         ASSERT_TRUE(SenderGone());
         EXPECT_EQ(SenderResults(), std::vector<OocWord>{BOOKMARK_SEND_RESULT_CANCELLED});
@@ -158,8 +158,8 @@ void ObjectMode(const ObjectCase& c) {
     const unsigned blocks = LiveBlocks();
     Send(u"http://a.b/", u"Home", BOOKMARK_SEND_MODE_OBJECT);
     ToNumber(c.number);
-    ASSERT_TRUE(SettleUntil([] { return bookmarks_app_notes().size() == 1; }));
-    EXPECT_EQ(bookmarks_app_notes()[0], BOOKMARK_SEND_TXT_SENT);
+    ASSERT_TRUE(SettleUntil([] { return Notes().size() == 1; }));
+    EXPECT_EQ(Notes()[0], BOOKMARK_SEND_TXT_SENT);
     const auto sent = SmsSent();
     ASSERT_EQ(sent.size(), 1u) << "84 bytes go in one short message";
     const SmsMessage& m = sent[0];
@@ -214,8 +214,8 @@ void Cancelling() {
     EXPECT_TRUE(SettleUntil([] { return BookmarkSendUI_Instance()->base.handle != 0; })) << "the progress panel";
     NotifyUi(kCancelKey);
     EXPECT_EQ(BookmarkSender_Instance()->cancelled, 1);
-    ASSERT_TRUE(SettleUntil([] { return bookmarks_app_notes().size() == 1; }, 40));
-    EXPECT_EQ(bookmarks_app_notes()[0], BOOKMARK_SEND_TXT_NOT_SENT);
+    ASSERT_TRUE(SettleUntil([] { return Notes().size() == 1; }, 40));
+    EXPECT_EQ(Notes()[0], BOOKMARK_SEND_TXT_NOT_SENT);
     EXPECT_EQ(SmsSent().size(), 3u) << "tried three times";
     EXPECT_EQ(BookmarkSendUI_Instance()->base.handle, 0u) << "closed for the note";
     NotifyUi(kNoteClosed);
@@ -242,11 +242,11 @@ TEST(BookmarkSend, Cancelling) { dialog_test::Run(Cancelling); }
 void OneSender() {
     Start();
     Send(u"http://a.b/", u"Home", BOOKMARK_SEND_MODE_TEXT);
-    InUi([] { EXPECT_EQ(BookmarkSender_Create(bookmarks_app_object()), nullptr); });
+    InUi([] { EXPECT_EQ(BookmarkSender_Create(AppObject()), nullptr); });
     InUi([] { EXPECT_TRUE(smsmo_standin_end(SMSMO_CLOSED)); });
     ASSERT_TRUE(SenderGone());
     InUi([] {
-        BookmarkSender* s = BookmarkSender_Create(bookmarks_app_object());
+        BookmarkSender* s = BookmarkSender_Create(AppObject());
         EXPECT_NE(s, nullptr);
         if (s) ooc_send0(s, OOC_DELETE);
     });
