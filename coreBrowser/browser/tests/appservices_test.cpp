@@ -227,6 +227,8 @@ int RecordWta(std::uint8_t resource, void* sender, std::uint8_t* msg) {
     return g_wtaAnswer;
 }
 
+// The string list is packed in host byte order, like every field of the
+// WTA messages.
 TEST_F(AppServices, WtaRequestsCarryTheOperationAndAPackedStringList) {
     RZ_Browser_SetResourceSenderForTest(RecordWta);
     g_wta.clear();
@@ -238,8 +240,8 @@ TEST_F(AppServices, WtaRequestsCarryTheOperationAndAPackedStringList) {
     ASSERT_EQ(g_wta.size(), 3u);
     EXPECT_EQ(g_wtaSender, bat::RecorderOf(RZ_BROWSER_OBJECT_APPLICATION));
     using B = std::vector<std::uint8_t>;
-    EXPECT_EQ(g_wta[0], (B{0, 5, 0, 2, 0, 0, 0, 0, 0, 1, 0, 'A', 0, 'B'}));
-    EXPECT_EQ(g_wta[1], (B{0, 5, 0, 2, 2, 0, 0, 0, 0, 2, 0, '1', 0, 0}));
+    EXPECT_EQ(g_wta[0], (B{0, 5, 0, 2, 0, 0, 0, 0, 1, 0, 'A', 0, 'B', 0}));
+    EXPECT_EQ(g_wta[1], (B{0, 5, 0, 2, 2, 0, 0, 0, 2, 0, '1', 0, 0, 0}));
     EXPECT_EQ(g_wta[2][4], 1);
 }
 
