@@ -222,6 +222,19 @@ constexpr Entry kEnglish[] = {
     {0x05A6, "Call %U?"},
     {0x05AB, "Send tones %U?"},
     {0x05A1, "Tones sent"},
+    // The telephony requests of pages and scripts: the questions before a
+    // phonebook entry is added (%U the name, then the number), before tones
+    // are sent, the panel while they are sent, and the notes when a request
+    // fails or is not valid.
+    {0x05A7, "Add %U to the phonebook?"},
+    {0x05A9, "Save number %U?"},
+    {0x05A8, "Save %U to the phonebook?"},
+    {0x05AA, "Send tones?"},
+    {0x074A, "Sending tones"},
+    {0x05A2, "No voice call"},
+    {0x08EA, "Tones not sent"},
+    {0x086D, "Call failed"},
+    {0x0C17, "Invalid request"},
     // The warranty display: its service texts (the common table, but the
     // purchase date's menu entry), notes and the purchase date editor.
     {0x003A, "Service request failed: no connection"},
