@@ -38,6 +38,7 @@
 #include "CallServer.h"
 #include "ConfirmationQuery.h"
 #include "DialGsmCommon.h"
+#include "PhonebookServer.h"
 #include "brsett.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -331,7 +332,7 @@ std::size_t CallServerRequests() { return call_server_standin_requests().size();
 
 // The objects the road goes through: the WTA manager server under its
 // object and resource, the WTA manager application registered with it as
-// its UI client, the dial application and the call server.
+// its UI client, the dial application, the call server and the phonebook.
 void CheckPhone(std::ostringstream& problems) {
     auto found = std::make_shared<std::vector<std::string>>();
     const bool ran = OnUiTask([found] {
@@ -346,6 +347,7 @@ void CheckPhone(std::ostringstream& problems) {
             found->push_back("the WTA manager application (0x6C) as the UI client");
         if (!dial_gsm_common_object()) found->push_back("the dial application");
         if (!CM_ComMgr_FindServer(CALL_SERVER_RESOURCE)) found->push_back("the call server (0x01)");
+        if (!CM_ComMgr_FindServer(PHONEBOOK_RESOURCE)) found->push_back("the phonebook server (0x03)");
     });
     if (!ran) problems << "the UI task did not look at its objects\n";
     for (const std::string& missing : *found) problems << missing << " is not in the booted phone\n";
@@ -354,6 +356,8 @@ void CheckPhone(std::ostringstream& problems) {
     g_questions = confq_deleg_started();
     confq_deleg_script(true);
     dial_gsm_standin_dial_script(DialGsmOutcome::Connect);
+    // The phonebook has no entry for the number: the question names it.
+    phonebook_server_standin_read_entries({});
     Listen(problems);
 }
 
@@ -427,10 +431,21 @@ void CheckScriptDeclined(std::ostringstream& problems) {
     DisplayShows(problems, "wta_script_declined.png");
 }
 
+// A check whose problems are also printed as soon as it ends (a run cut
+// short by its time limit still tells them).
+template <JvmPhoneCheck check>
+void Told(std::ostringstream& problems) {
+    std::ostringstream found;
+    check(found);
+    if (!found.str().empty()) std::printf("%s", found.str().c_str());
+    std::fflush(stdout);
+    problems << found.str();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     UiStartUse();
     JvmBootTestRun(argc, argv, "r740-wtatest", "",
-                   {CheckPhone, CheckCallConfirmed, CheckCallDeclined, CheckScriptDeclined});
+                   {Told<CheckPhone>, Told<CheckCallConfirmed>, Told<CheckCallDeclined>, Told<CheckScriptDeclined>});
 }
