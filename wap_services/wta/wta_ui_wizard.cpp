@@ -34,10 +34,10 @@ constexpr std::uint16_t kBrowserToForeground = 0x4220;
 constexpr std::uint16_t kBrowserCloseAndTell = 0x4221;
 
 // ---- Panel commands and notifications ----
-constexpr std::uint16_t kCmdPanelTitle = 0x11A;
-constexpr std::uint16_t kCmdPanelText = 0x101;
-constexpr OocWord kPanelSecondKey = 254;
-constexpr OocWord kPanelEndKey = 244;
+constexpr std::uint16_t kCmdPanelMessage = 0x11A;  // the text
+constexpr std::uint16_t kCmdPanelKey = 0x101;   // the soft key's label
+constexpr std::uint16_t kPanelSecondKey = 254;
+constexpr std::uint16_t kPanelEndKey = 244;
 constexpr OocWord kNoteEnded = 0x41;
 constexpr OocWord kNoteEndKey = 1;
 constexpr OocWord kNoteAcknowledged = 2;
@@ -45,38 +45,31 @@ constexpr std::uint16_t kTextAttribute = 0x3004;
 
 // ---- UI data: the WTA panel and the two notes ----
 
-// The WTA panel: a title and a text over the soft key "OK" (the left key
-// tells 254), the back and end keys tell 244. Commands 0x11A and 0x101
-// (the text) set the title and the text.
+// The WTA panel: a text over a soft key whose label is the second text;
+// the soft key tells 254, the end key 244. Commands 0x11A and 0x101 set
+// the text and the soft key's label.
 constexpr std::uint16_t kPanelLayout = 0x143;
-constexpr std::uint16_t kPanelTitleZone = 1, kPanelTextZone = 30, kPanelKeyZone = 21;
-constexpr std::uint16_t kPanelKeyText = 2765;
-constexpr std::uint16_t kChildTitle = 1, kChildText = 2, kChildKey = 3;
-const PanelActionWord kSetTitle[] = {pa_head(kChildTitle, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | 0x100), 0,
-                                     attr_long(kTextAttribute)};
+constexpr std::uint16_t kPanelTextZone = 30, kPanelKeyZone = 21;
+constexpr std::uint16_t kChildText = 1, kChildKey = 2;
 const PanelActionWord kSetText[] = {pa_head(kChildText, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | 0x100), 0,
                                     attr_long(kTextAttribute)};
-const PanelActionWord kTellSecondKey[] = {pa_head(PA_NOTIFY, 0, PA_LAST | PA_ONE), kPanelSecondKey};
-const PanelActionWord kTellEndKey[] = {pa_head(PA_NOTIFY, 0, PA_LAST | PA_ONE), kPanelEndKey};
+const PanelActionWord kSetKey[] = {pa_head(kChildKey, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | 0x100), 0,
+                                   attr_long(kTextAttribute)};
+const PanelActionWord kTellSecondKey[] = {pa_head(PA_NOTIFY, kPanelSecondKey, PA_LAST | PA_NONE)};
+const PanelActionWord kTellEndKey[] = {pa_head(PA_NOTIFY, kPanelEndKey, PA_LAST | PA_NONE)};
 const PANEL_MAP_ENTRY kPanelMap[] = {
-    {kCmdPanelTitle, UI_KIND_COMMAND, kSetTitle},
-    {kCmdPanelText, UI_KIND_COMMAND, kSetText},
+    {kCmdPanelMessage, UI_KIND_COMMAND, kSetText},
+    {kCmdPanelKey, UI_KIND_COMMAND, kSetKey},
     {0xE003 | UI_KEY_PRESS, UI_KIND_EVENT, kTellSecondKey},
-    {0xE004 | UI_KEY_PRESS, UI_KIND_EVENT, kTellEndKey},
-    {0xE006 | UI_KEY_PRESS, UI_KIND_EVENT | PANEL_MAP_LAST, kTellEndKey},
+    {0xE002 | UI_KEY_RELEASE, UI_KIND_EVENT | PANEL_MAP_LAST, kTellEndKey},
     {0, 0, nullptr},
 };
 const ucs2_char kNoText[] = {0};
 const AttrWord kEmptyTextAttrs[] = {3, attr_long(kTextAttribute), ooc_ptr(kNoText)};
-const AttrWord* PanelKeyAttrs() {
-    static const AttrWord a[] = {3, attr_long(kTextAttribute), ooc_ptr(TEXT_ID(kPanelKeyText))};
-    return a;
-}
 const PANEL_CHILD_ENTRY* PanelChildren() {
     static const PANEL_CHILD_ENTRY c[] = {
-        {kChildTitle, 0, &LabelWidget_Class.base, kPanelTitleZone, 0, kEmptyTextAttrs, nullptr, 0},
         {kChildText, 0, &LabelWidget_Class.base, kPanelTextZone, 0, kEmptyTextAttrs, nullptr, 0},
-        {kChildKey, 0, &ButtonWidget_Class.base, kPanelKeyZone | PANEL_ZONE_LAST, 0, PanelKeyAttrs(), nullptr, 0},
+        {kChildKey, 0, &ButtonWidget_Class.base, kPanelKeyZone | PANEL_ZONE_LAST, 0, kEmptyTextAttrs, nullptr, 0},
     };
     return c;
 }
@@ -89,10 +82,10 @@ const PANEL_DEFINITION& WtaPanel() {
 // key "OK", which acknowledges it (2); the back key ends it (1).
 constexpr std::uint16_t kNoteLayout = 0x180;
 constexpr std::uint16_t kNoteTextZone = 111, kNoteKeyZone = 25;
-constexpr std::uint16_t kNoteKeyText = 2765, kNoteFirstCommand = 66;
+constexpr std::uint16_t kNoteKeyText = 2765, kNoteFirstCommand = 66, kNoteTextChild = 2;
 const PanelActionWord kNoteOk[] = {pa_head(PA_NOTIFY, kNoteEnded, PA_LAST | PA_ONE), kNoteAcknowledged};
 const PanelActionWord kNoteBack[] = {pa_head(PA_NOTIFY, kNoteEnded, PA_LAST | PA_ONE), kNoteEndKey};
-const PanelActionWord kNoteText[] = {pa_head(kChildText, WGT_SET_ATTRIBUTES, PA_LAST | PA_ONE | PA_FROM_A), 0};
+const PanelActionWord kNoteText[] = {pa_head(kNoteTextChild, WGT_SET_ATTRIBUTES, PA_LAST | PA_ONE | PA_FROM_A), 0};
 const PANEL_MAP_ENTRY kNoteMap[] = {
     {kNoteFirstCommand, UI_KIND_COMMAND, kNoteText},
     {0xE004 | UI_KEY_PRESS, UI_KIND_EVENT, kNoteOk},
@@ -103,7 +96,7 @@ const PANEL_CHILD_ENTRY* NoteChildren() {
     static const AttrWord key[] = {3, attr_long(kTextAttribute), ooc_ptr(TEXT_ID(kNoteKeyText))};
     static const PANEL_CHILD_ENTRY c[] = {
         {1, 0, &ButtonWidget_Class.base, kNoteKeyZone, 0, key, nullptr, 0},
-        {kChildText, 0, &LabelWidget_Class.base, kNoteTextZone | PANEL_ZONE_LAST, 0, kEmptyTextAttrs, nullptr, 0},
+        {kNoteTextChild, 0, &LabelWidget_Class.base, kNoteTextZone | PANEL_ZONE_LAST, 0, kEmptyTextAttrs, nullptr, 0},
     };
     return c;
 }
@@ -362,13 +355,13 @@ std::uint32_t PanelOpen(void*, void* context, std::uint32_t kind, OocWord a, Ooc
         case WTA_SM_EVENT:
             if (a == WTA_WIZ_EV_PANEL_OPENED) {
                 w->eventConsumed = 1;
-                ooc_send(w->owner, PANELAPP_COMMAND, kCmdPanelTitle, ooc_ptr(c->strings[0]), 0);
-                ooc_send(w->owner, PANELAPP_COMMAND, kCmdPanelText, ooc_ptr(c->strings[1]), 0);
+                ooc_send(w->owner, PANELAPP_COMMAND, kCmdPanelMessage, ooc_ptr(c->strings[0]), 0);
+                ooc_send(w->owner, PANELAPP_COMMAND, kCmdPanelKey, ooc_ptr(c->strings[1]), 0);
                 Answer(w, c->head, WTA_UI_RESULT_DONE);
             } else if (a == WTA_WIZ_EV_NOTIFIED) {
                 w->eventConsumed = 1;
-                if (b == kPanelSecondKey) Answer(w, c->head, WTA_UI_RESULT_SECOND_KEY);
-                if (b == kPanelEndKey) Answer(w, c->head, WTA_UI_RESULT_END_KEY);
+                if ((b & 0xFFFF) == kPanelSecondKey) Answer(w, c->head, WTA_UI_RESULT_SECOND_KEY);
+                if ((b & 0xFFFF) == kPanelEndKey) Answer(w, c->head, WTA_UI_RESULT_END_KEY);
             }
             (void)c3;
             return WTA_SM_STAY;
@@ -583,8 +576,11 @@ OocWord MessageEvent(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3)
     return 0;
 }
 
+// 0 in every case: the application passes the result on to PanelApp,
+// which closes the panel on a non-zero one.
 OocWord UiEvent(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord) {
-    return wta_ui_wizard_event(o, id, a1, a2);
+    wta_ui_wizard_event(o, id, a1, a2);
+    return 0;
 }
 
 

@@ -12,7 +12,7 @@
 //           duplicate the application made and belongs to the wizard;
 //   0xC007 (sender, payload, key): any other WTA message;
 //   0x7226, 0x7227, 0x7228, 0x9085 and 0x4222: its panel, note, dialog and
-//           browser events (arguments as received).
+//           browser events (arguments as received); their result is 0.
 // The wizard frees every message it is handed. Deleted with 0xC005.
 #pragma once
 
@@ -64,5 +64,6 @@ void* WTA_Ui_Wizard_new(void* owner, WtaUiReplyFn reply);
 void wta_ui_wizard_request(void* wizard, void* sender, std::uint8_t* message);
 // Any other WTA message (payload, key); the wizard frees it.
 void wta_ui_wizard_message(void* wizard, void* sender, std::uint8_t* message, std::uint16_t key);
-// A UI event; the result is 1 when a machine consumed it.
+// A UI event; the result is 1 when a machine consumed it (the event
+// table's handler returns 0).
 OocWord wta_ui_wizard_event(void* wizard, std::uint16_t event, OocWord a1, OocWord a2);

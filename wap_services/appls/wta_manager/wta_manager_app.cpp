@@ -5,17 +5,17 @@
 #include <cstring>
 
 #include "SimTrace.h"
-#include "WtaManager.h"
-#include "WtaUiWizard.h"
 #include "cm_commgr.h"
 #include "kmf_msg.h"
+#include "wta_server.h"
+#include "wta_sm.h"
 #include "zn.h"
 
 namespace {
 
 constexpr std::uint8_t kPanelResource = 0x0E;
-constexpr std::uint16_t kDetachedKey = WTA_MANAGER_RESOURCE << 8 | WTA_MSG_UI_DETACHED;
-constexpr std::uint16_t kUiRequestKey = WTA_MANAGER_RESOURCE << 8 | WTA_MSG_UI_REQUEST;
+constexpr std::uint16_t kDetachedKey = WTA_SERVER_RESOURCE << 8 | WTA_MSG_UI_UNREGISTER_RESP;
+constexpr std::uint16_t kUiRequestKey = WTA_SERVER_RESOURCE << 8 | WTA_MSG_UI_REQ;
 
 WTA_Manager_Application g_app;
 bool g_created = false;
@@ -28,7 +28,7 @@ bool ToServer(void* app, std::uint8_t id) {
     if (!m) return false;
     std::memset(m, 0, 4);
     m[1] = id;
-    return CM_ComMgr_SendToResource(WTA_MANAGER_RESOURCE, app, m) == 0;
+    return CM_ComMgr_SendToResource(WTA_SERVER_RESOURCE, app, m) == 0;
 }
 
 // A sender of this device: the object itself or a proxy of device 0.
@@ -40,7 +40,7 @@ bool FromHere(void* sender) {
 OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     WTA_Manager_Application* a = W(o);
     ooc_send_super(&WTA_Manager_Application_Class, o, id, a1, a2, a3);
-    a->wizard = WTA_Ui_Wizard_new(o);
+    a->wizard = WTA_Ui_Wizard_new(o, WTA_Manager_Application_reply);
     a->start = a2;
     a->detaching = 0;
     static const std::uint16_t kNone[] = {0};
@@ -52,14 +52,14 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
 
 OocWord Lifecycle(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     const OocWord r = ooc_send_super(&WTA_Manager_Application_Class, o, id, a1, a2, a3);
-    if (a1 == 0) ToServer(o, WTA_MSG_UI_ATTACH);
+    if (a1 == 0) ToServer(o, WTA_MSG_UI_REGISTER_REQ);
     return r;
 }
 
 // The stop waits for the server's answer; without a server to detach from
 // it completes at once.
 OocWord Deactivate(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    if (!ToServer(o, WTA_MSG_UI_DETACH)) return 0;
+    if (!ToServer(o, WTA_MSG_UI_UNREGISTER_REQ)) return 0;
     CM_ComMgr_StateAck(o, 2);
     W(o)->detaching = 1;
     return 0;
@@ -69,7 +69,7 @@ OocWord Deactivate(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 // yet) completes the stop it holds.
 OocWord Undeliverable(void* o, std::uint16_t, OocWord, OocWord, OocWord a3) {
     WTA_Manager_Application* a = W(o);
-    if (static_cast<std::uint16_t>(a3) == (WTA_MANAGER_RESOURCE << 8 | WTA_MSG_UI_DETACH) && a->detaching) {
+    if (static_cast<std::uint16_t>(a3) == (WTA_SERVER_RESOURCE << 8 | WTA_MSG_UI_UNREGISTER_REQ) && a->detaching) {
         a->detaching = 0;
         CM_ComMgr_StateAck(o, 0);
     }
@@ -149,11 +149,11 @@ void WTA_Manager_Application_reply(void* target, const WtaUiAnswer* answer, std:
         if (auto* m = reinterpret_cast<WTA_UI_RESP*>(CM_KMFMes_Alloc(sizeof(WTA_UI_RESP)))) {
             std::memset(m, 0, sizeof *m);
             m->transaction = transaction;
-            m->id = WTA_MSG_UI_RESPONSE;
+            m->id = WTA_MSG_UI_RESP;
             m->context = answer->context;
             m->type = answer->type;
             m->result = answer->result;
-            ConnLayer_SendWithResource(target, &g_app, WTA_MANAGER_RESOURCE, reinterpret_cast<std::uint8_t*>(m));
+            ConnLayer_SendWithResource(target, &g_app, WTA_SERVER_RESOURCE, reinterpret_cast<std::uint8_t*>(m));
         }
     }
     ooc_send0(target, CL_RELEASE);

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "panel_app.h"
+#include "wta_ui_wizard.h"
 
 constexpr std::uint16_t WTA_MANAGER_APP_OBJECT = 0x6C;
 
@@ -25,14 +26,7 @@ extern const OocClass WTA_Manager_Application_Class;
 void WTA_Manager_Application_create(std::uint16_t object);
 WTA_Manager_Application* WTA_Manager_Application_get();
 
-// The answer to a UI request: its context and type as the request gave
-// them and the result.
-struct WtaUiAnswer {
-    OocWord context;
-    std::uint32_t type;
-    std::uint32_t result;
-};
-// Sends the answer {transaction, 11, answer} to the WTA manager server
-// through `target` (a reference the caller owns) with the explicit-resource
-// send, then releases `target`.
+// The wizard's reply helper: sends the answer {transaction, 11, answer} to
+// the WTA manager server through `target` (a reference the caller owns)
+// with the explicit-resource send, then releases `target`.
 void WTA_Manager_Application_reply(void* target, const WtaUiAnswer* answer, std::uint8_t transaction);

@@ -434,6 +434,27 @@ void CallStatus() {
     const auto sent = call_server_standin_requests();
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back(), (std::vector<std::uint8_t>{0, 0x20}));
+    // A list whose count runs past the message reads only its whole
+    // records: here the second, cut short, would say an active voice call.
+    ClearSeen();
+    call_server_standin_calls_set({});
+    InUi([] {
+        wta_tel_request(g_tel, &g_requester, WTA_TEL_CALL_STATUS, nullptr);
+        // The stand-in's answer is still queued: this one comes first.
+        std::vector<std::uint8_t> list(4 + 212 + 8, 0);
+        list[1] = 0x21;
+        list[2] = 2;
+        list[4 + 4] = 3;
+        list[4 + 212 + 4] = 5;
+        list[4 + 212 + 7] = 5;
+        std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(list.size()));
+        std::memcpy(m, list.data(), list.size());
+        EXPECT_EQ(wta_tel_controller_message(g_tel, &g_requester, m, 0x0121), 1);
+    });
+    ASSERT_TRUE(DoneCount(1));
+    EXPECT_EQ(DoneList(), (std::vector<Done>{TelDone(WTA_TEL_CALL_STATUS, WTA_TEL_STATUS_NO_CALL)}));
+    ASSERT_TRUE(SettleUntil([] { return !Left().empty(); }));
+    EXPECT_EQ(Left()[0].key, 0x0121) << "the late answer finds the machine idle";
     Unmake();
 }
 
@@ -538,6 +559,7 @@ void NameLookup() {
         {{}, u""},
         {{u"Anna", u"Bert"}, u""},  // several entries: no name
     };
+    const unsigned blocks = LiveBlocks();
     for (const Case& c : cases) {
         ClearSeen();
         phonebook_server_standin_read_entries(c.entries);
@@ -548,6 +570,7 @@ void NameLookup() {
         EXPECT_EQ(d.name, c.name);
         EXPECT_EQ(d.value, c.name.empty() ? 0u : 1u);
     }
+    EXPECT_EQ(LiveBlocks(), blocks) << "requests, answers and names freed";
     const auto sent = phonebook_server_standin_requests();
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[0].tid, 0);
@@ -698,6 +721,7 @@ void SaveEntry() {
         {2, 1, WTA_TEL_SAVE_NOT_STORED},
         {3, 1, WTA_TEL_SAVE_FAILED},
     };
+    const unsigned saveBlocks = LiveBlocks();
     for (const Case& c : cases) {
         ClearSeen();
         mem_save_standin_script(false, c.outcome, c.status);
@@ -707,6 +731,7 @@ void SaveEntry() {
             << c.outcome << "/" << int(c.status);
         EXPECT_FALSE(g_done_in_request);
     }
+    EXPECT_EQ(LiveBlocks(), saveBlocks) << "copies and result records freed";
     const auto seen = mem_save_standin_requests();
     ASSERT_EQ(seen.size(), cases.size());
     EXPECT_EQ(seen[0].requester, static_cast<void*>(g_tel));

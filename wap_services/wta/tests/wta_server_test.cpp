@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "os_mem.h"
+#include "wta_fuzz.h"
 #include "wta_fixture.h"
 #include "wta_server.h"
 #include "wta_sm.h"
@@ -314,6 +319,38 @@ void Registration() {
     EXPECT_EQ(Answers()[2].result, -2);
 }
 
+// The fuzz targets' seeds: what they promise holds and nothing stays
+// allocated.
+void FuzzSeeds() {
+    const std::map<std::string, unsigned> expected = {
+        {"uri/call", 1},          {"uri/upper", 1},         {"uri/bang_then_sep", 0}, {"uri/prefix", 0},
+        {"uri/lib_only", 1},      {"script/one", 1},        {"script/two", 1},        {"script/empty", 1},
+        {"script/count_past", 0}, {"script/unterminated", 0}, {"script/huge_count", 0},
+    };
+    unsigned seen = 0;
+    for (const char* kind : {"uri", "script"}) {
+        for (const auto& e : std::filesystem::directory_iterator(std::string(R740_WTA_SEED_DIR "/") + kind)) {
+            std::ifstream file(e.path(), std::ios::binary);
+            const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                                  std::istreambuf_iterator<char>());
+            const std::string name = std::string(kind) + "/" + e.path().filename().string();
+            SCOPED_TRACE(name);
+            dialog_test::InUi([&] {
+                const std::uint32_t before = wta_fuzz_live_blocks();
+                const unsigned valid = std::string(kind) == "uri" ? wta_fuzz_uri(bytes.data(), bytes.size())
+                                                                  : wta_fuzz_script(bytes.data(), bytes.size());
+                EXPECT_EQ(wta_fuzz_live_blocks(), before);
+                if (auto it = expected.find(name); it != expected.end()) {
+                    EXPECT_EQ(valid, it->second);
+                    ++seen;
+                }
+            });
+        }
+    }
+    EXPECT_EQ(seen, expected.size());
+}
+
+TEST(WtaServer, FuzzSeeds) { dialog_test::Run(FuzzSeeds); }
 TEST(WtaServer, UriParsing) { dialog_test::Run(UriParsing); }
 TEST(WtaServer, PackedStringLists) { dialog_test::Run(StringLists); }
 TEST(WtaServer, CommonMessage) { dialog_test::Run(CommonMessage); }

@@ -99,9 +99,11 @@ void Send(const std::vector<std::uint8_t>& bytes) {
 }
 void Request(const std::vector<std::uint8_t>& bytes) { InUi([&] { Send(bytes); }); }
 
+// An event as the application forwards it; the result is whether a machine
+// consumed it.
 OocWord Event(std::uint16_t id, OocWord a1 = 0, OocWord a2 = 0) {
     OocWord r = 0;
-    InUi([&] { r = ooc_send2(g_wizard, id, a1, a2); });
+    InUi([&] { r = wta_ui_wizard_event(g_wizard, id, a1, a2); });
     return r;
 }
 
@@ -231,7 +233,11 @@ void PanelOpenKeysClose() {
     // 200 is taken without an answer; 254 answers 3, 244 answers 4, and the
     // panel stays.
     EXPECT_EQ(Event(PANELAPP_NOTIFIED, 200), 1u);
-    EXPECT_EQ(Event(PANELAPP_NOTIFIED, 254), 1u);
+    // Through the event table, as the application's PanelApp base gets it
+    // back: 0, or the base would close the panel.
+    OocWord tableResult = 1;
+    InUi([&] { tableResult = ooc_send2(g_wizard, PANELAPP_NOTIFIED, 254, 0); });
+    EXPECT_EQ(tableResult, 0u);
     EXPECT_EQ(Event(PANELAPP_NOTIFIED, 244), 1u);
     EXPECT_EQ(Answers(), (std::vector<Answered>{A(kCtx, 1, 0), A(kCtx, 1, 3), A(kCtx, 1, 4)}));
     EXPECT_TRUE(OwnerEvents({PANELAPP_CLOSE}).empty());
@@ -327,18 +333,33 @@ void BrowserAndBlankScreen() {
     Unmake();
 }
 
-// The blank screen's end key: the wizard closes and forgets it; a later
-// hide has nothing to close.
-void BlankScreenEndKey() {
+// The blank screen's end key (0x9079: the wizard closes it) and its back
+// key (0x907B: it ends itself): forgotten either way, so that a later hide
+// has nothing to close.
+void BlankScreenKeys() {
     Make();
-    const unsigned dialogs = DialogFrame_LiveCount();
-    Request(RequestBytes(WTA_UI_BLANK_SHOW, 4, {}));
-    ASSERT_TRUE(SettleUntil([&] { return DialogFrame_LiveCount() == dialogs + 1; }));
-    Key(0xE006);
-    EXPECT_TRUE(SettleUntil([&] { return DialogFrame_LiveCount() == dialogs; })) << "the end key ended it";
-    Request(RequestBytes(WTA_UI_BLANK_HIDE, 6, {}));
-    EXPECT_EQ(DialogFrame_LiveCount(), dialogs);
-    EXPECT_EQ(Answers(), (std::vector<Answered>{A(4, 6, 0), A(6, 7, 0)}));
+    auto round = [](std::uint16_t key) {
+        g_answers.clear();
+        const unsigned dialogs = DialogFrame_LiveCount();
+        Request(RequestBytes(WTA_UI_BLANK_SHOW, 4, {}));
+        ASSERT_TRUE(SettleUntil([&] { return DialogFrame_LiveCount() == dialogs + 1; }));
+        Settle();
+        Key(key);
+        EXPECT_TRUE(SettleUntil([&] { return DialogFrame_LiveCount() == dialogs; })) << key;
+        Request(RequestBytes(WTA_UI_BLANK_HIDE, 6, {}));
+        EXPECT_EQ(DialogFrame_LiveCount(), dialogs);
+        EXPECT_EQ(Answers(), (std::vector<Answered>{A(4, 6, 0), A(6, 7, 0)}));
+        Settle();
+    };
+    // The first rounds fill the panel server's own records; then the
+    // phone's memory in use stays where it is.
+    round(0xE002);
+    round(0xE006);
+    const unsigned blocks = LiveBlocks();
+    round(0xE002);
+    round(0xE006);
+    EXPECT_EQ(LiveBlocks(), blocks);
+    g_blocks = blocks - 1;  // the wizard's own block
     Unmake();
 }
 
@@ -393,7 +414,7 @@ TEST(WtaUiWizard, PanelOpenKeysClose) { dialog_test::Run(PanelOpenKeysClose); }
 TEST(WtaUiWizard, PanelRefusals) { dialog_test::Run(PanelRefusals); }
 TEST(WtaUiWizard, NoteEndings) { dialog_test::Run(NoteEndings); }
 TEST(WtaUiWizard, BrowserAndBlankScreen) { dialog_test::Run(BrowserAndBlankScreen); }
-TEST(WtaUiWizard, BlankScreenEndKey) { dialog_test::Run(BlankScreenEndKey); }
+TEST(WtaUiWizard, BlankScreenKeys) { dialog_test::Run(BlankScreenKeys); }
 TEST(WtaUiWizard, BrowserClose) { dialog_test::Run(BrowserClose); }
 TEST(WtaUiWizard, UnknownShortAndOther) { dialog_test::Run(UnknownShortAndOther); }
 

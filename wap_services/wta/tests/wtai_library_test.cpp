@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "CallServer.h"
+#include "DialGsmCommon.h"
+#include "MemSaveApplication.h"
+#include "object_recorder.h"
+#include "os.h"
 #include "wta_fixture.h"
 #include "wta_server.h"
 #include "wtai_library.h"
@@ -155,6 +160,7 @@ void MakeCallQuestions() {
     EXPECT_EQ(UiTypes(), (std::vector<std::uint32_t>{WTA_UI_BROWSER_TO_BACKGROUND, WTA_UI_CONFIRM}));
     EXPECT_EQ(ui[1].strings, (std::vector<std::u16string>{Format(WTAI_TEXT_CALL_NUMBER, u"0123456"),
                                                           Text(WTAI_TEXT_KEY_FIRST_YES), Text(WTAI_TEXT_KEY_FIRST_NO)}));
+    EXPECT_NE(ui[1].strings[0].find(u"0123456"), std::u16string::npos);
     Release(kYes);
     ASSERT_TRUE(WaitUi(3));
     ui = UiRequests();
@@ -250,11 +256,96 @@ void BusyRefusals() {
     ASSERT_TRUE(WaitIdle());
 }
 
+// addPBEntry confirmed: the save application's outcome and status become
+// the library's result after the blank screen goes.
+void SaveResults() {
+    Start();
+    mem_save_standin_reset();
+    SetAnswer(WTA_UI_CONFIRM, kYes);
+    struct Case {
+        OocWord outcome;
+        std::uint8_t status;
+        int result;
+    };
+    const Case cases[] = {
+        {0, 0, 0}, {1, 1, 0}, {1, 0, -1}, {1, 53, -100}, {1, 57, -102}, {1, 40, -103}, {2, 1, -103}, {1, 47, -104},
+        {3, 1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.outcome << "/" << int(c.status));
+        Clear();
+        mem_save_standin_script(false, c.outcome, c.status);
+        ScriptRequest(WTAI_LIB_PUBLIC, WTAI_FN_ADD_PB_ENTRY, {u"+4912", u"Ann"});
+        ASSERT_TRUE(WaitAnswers(1));
+        EXPECT_EQ(Answers()[0].result, c.result);
+        EXPECT_EQ(UiTypes(), (std::vector<std::uint32_t>{WTA_UI_BROWSER_TO_BACKGROUND, WTA_UI_CONFIRM, WTA_UI_CONFIRM,
+                                                         WTA_UI_BLANK_SHOW, WTA_UI_BLANK_HIDE,
+                                                         WTA_UI_BROWSER_TO_FOREGROUND}));
+        ASSERT_TRUE(WaitIdle());
+    }
+    const std::vector<MemSaveSeen> seen = mem_save_standin_requests();
+    ASSERT_EQ(seen.size(), std::size(cases));
+    EXPECT_EQ(seen[0].name, u"Ann");
+    EXPECT_EQ(seen[0].number, u"+4912");
+}
+
+// makeCall confirmed twice: dialled through the dial application, connected
+// on the call server: result 0. Kept at the second question, the browser
+// stays; with the first key it is closed first (its value: script mode).
+void MakeCallConnected() {
+    Start();
+    dial_gsm_standin_reset();
+    call_server_standin_reset();
+    std::uint8_t* routes = object_recorder::Routes();
+    dialog_test::InUi([routes] {
+        routes[0x46] = static_cast<std::uint8_t>(os_running_task_get());
+        object_recorder::UseRoutes();
+        ASSERT_NE(call_server_standin_create(0x46), nullptr);
+    });
+    struct Case {
+        bool script;
+        std::uint32_t second;
+        std::vector<std::uint32_t> ui;
+    };
+    const Case cases[] = {
+        {false, 3,
+         {WTA_UI_BROWSER_TO_BACKGROUND, WTA_UI_CONFIRM, WTA_UI_CONFIRM, WTA_UI_BLANK_SHOW, WTA_UI_BLANK_HIDE,
+          WTA_UI_BLANK_HIDE, WTA_UI_BROWSER_TO_FOREGROUND}},
+        {true, 2,
+         {WTA_UI_BROWSER_TO_BACKGROUND, WTA_UI_CONFIRM, WTA_UI_CONFIRM, WTA_UI_BLANK_SHOW, WTA_UI_BROWSER_CLOSE,
+          WTA_UI_BLANK_HIDE, WTA_UI_BLANK_HIDE, WTA_UI_BROWSER_TO_FOREGROUND}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        Clear();
+        dial_gsm_standin_reset();
+        Hold(WTA_UI_CONFIRM);
+        if (c.script) ScriptRequest(WTAI_LIB_PUBLIC, WTAI_FN_MAKE_CALL, {u"0123456"});
+        else UrlRequest(u"wtai://wp/mc;0123456!r");
+        ASSERT_TRUE(WaitUi(2));
+        Release(kYes);
+        ASSERT_TRUE(WaitUi(3));
+        Release(c.second);
+        ASSERT_TRUE(WaitAnswers(1));
+        EXPECT_EQ(Answers()[0].result, 0);
+        EXPECT_EQ(UiTypes(), c.ui);
+        const std::vector<UiRequest> ui = UiRequests();
+        if (c.script) EXPECT_EQ(ui[4].value, 1u);
+        const std::vector<DialGsmDialSeen> dials = dial_gsm_standin_dials();
+        ASSERT_EQ(dials.size(), 1u);
+        EXPECT_EQ(dials[0].number, u"0123456");
+        ASSERT_TRUE(WaitIdle());
+    }
+    dialog_test::InUi([] { call_server_standin_delete(); });
+}
+
 TEST(WtaiLibrary, ArgumentChecks) { dialog_test::Run(Checks); }
 TEST(WtaiLibrary, ArgumentsOverTheServer) { dialog_test::Run(ArgumentsOverTheServer); }
 TEST(WtaiLibrary, UrlModeNotesFollowTheAnswer) { dialog_test::Run(UrlModeNotes); }
 TEST(WtaiLibrary, MakeCallQuestionsAndDecline) { dialog_test::Run(MakeCallQuestions); }
 TEST(WtaiLibrary, AddEntryQuestions) { dialog_test::Run(AddEntryQuestions); }
+TEST(WtaiLibrary, MakeCallConnected) { dialog_test::Run(MakeCallConnected); }
+TEST(WtaiLibrary, SaveResults) { dialog_test::Run(SaveResults); }
 TEST(WtaiLibrary, SecondRequestWhileBusyIsRefused) { dialog_test::Run(BusyRefusals); }
 
 }  // namespace
