@@ -169,7 +169,13 @@ bool Listen(std::ostringstream& problems) {
 int Mark() {
     JNIEnv* env = JniEnv();
     jclass probe = Probe(env);
-    return env->CallStaticIntMethod(probe, env->GetStaticMethodID(probe, "mark", "()I"));
+    const jint n = env->CallStaticIntMethod(probe, env->GetStaticMethodID(probe, "mark", "()I"));
+    if (env->ExceptionCheck()) {
+        env->ExceptionDescribe();
+        env->ExceptionClear();
+        return -1;
+    }
+    return n;
 }
 
 // Whether the host hears `what` ("name=value", "pushed URL") after `mark`.
@@ -188,6 +194,11 @@ std::string HeardSince(int mark) {
     jclass probe = Probe(env);
     auto text = static_cast<jstring>(
         env->CallStaticObjectMethod(probe, env->GetStaticMethodID(probe, "heardSince", "(I)Ljava/lang/String;"), mark));
+    if (env->ExceptionCheck()) {
+        env->ExceptionDescribe();
+        env->ExceptionClear();
+        return "";
+    }
     if (!text) return "";
     const char* chars = env->GetStringUTFChars(text, nullptr);
     std::string out = chars ? chars : "";
@@ -212,6 +223,10 @@ void Press(int key) {
     JNIEnv* env = JniEnv();
     jclass probe = Probe(env);
     env->CallStaticVoidMethod(probe, env->GetStaticMethodID(probe, "press", "(I)V"), key);
+    if (env->ExceptionCheck()) {
+        env->ExceptionDescribe();
+        env->ExceptionClear();
+    }
 }
 
 // Whether the display comes to show the golden picture `name` (a mismatch
