@@ -238,8 +238,17 @@ TEST_F(AppServices, WtaRequestsCarryTheOperationAndAPackedStringList) {
     ASSERT_EQ(g_wta.size(), 3u);
     EXPECT_EQ(g_wtaSender, bat::RecorderOf(RZ_BROWSER_OBJECT_APPLICATION));
     using B = std::vector<std::uint8_t>;
-    EXPECT_EQ(g_wta[0], (B{0, 5, 0, 2, 0, 0, 0, 0, 0, 1, 0, 'A', 0, 'B'}));
-    EXPECT_EQ(g_wta[1], (B{0, 5, 0, 2, 2, 0, 0, 0, 0, 2, 0, '1', 0, 0}));
+    // The head, then the packed list in host byte order: the count and the
+    // characters (the recording stops after 14 bytes).
+    const auto request = [](B head, std::initializer_list<std::uint16_t> words) {
+        for (std::uint16_t w : words) {
+            head.resize(head.size() + 2);
+            std::memcpy(head.data() + head.size() - 2, &w, 2);
+        }
+        return head;
+    };
+    EXPECT_EQ(g_wta[0], request({0, 5, 0, 2, 0, 0, 0, 0}, {1, 'A', 'B'}));
+    EXPECT_EQ(g_wta[1], request({0, 5, 0, 2, 2, 0, 0, 0}, {2, '1', 0}));
     EXPECT_EQ(g_wta[2][4], 1);
 }
 
