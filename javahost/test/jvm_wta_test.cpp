@@ -344,6 +344,11 @@ int g_questions = 0;  // questions asked so far
 
 std::size_t Dialled() { return dial_gsm_standin_dials().size(); }
 std::size_t CallServerRequests() { return call_server_standin_requests().size(); }
+std::size_t Lookups() {
+    std::size_t n = 0;
+    for (const PbRequestSeen& r : phonebook_server_standin_requests()) n += r.id == PB_READ_REQ;
+    return n;
+}
 
 // The objects the road goes through: the WTA manager server under its
 // object and resource, the WTA manager application registered with it as
@@ -380,7 +385,7 @@ void CheckPhone(std::ostringstream& problems) {
 void CheckCallConfirmed(std::ostringstream& problems) {
     if (g_base.empty() || !Open(problems, "call.wml")) return;
     DisplayShows(problems, "wta_call.png");
-    const std::size_t dialled = Dialled(), asked = CallServerRequests();
+    const std::size_t dialled = Dialled(), asked = CallServerRequests(), looked = Lookups();
     const int mark = Mark();
     Press(kKeySelect);
     const std::string first = Answer(problems, ++g_questions, 1, "the call");
@@ -406,6 +411,8 @@ void CheckCallConfirmed(std::ostringstream& problems) {
         if (requests[i].size() >= 2 && requests[i][1] == 0x08) problems << "the call server was asked to release\n";
     }
     if (!listed) problems << "the call server was not asked for its call list\n";
+    // The number's name was looked up in the phonebook first (it has none).
+    if (Lookups() != looked + 1) problems << Lookups() - looked << " phonebook lookups\n";
     if (!Heard(problems, mark, "r=")) problems << "r did not become empty (" << HeardSince(mark) << ")\n";
     if (Dialled() != dialled + 1) problems << Dialled() - dialled << " calls dialled\n";
     Press(kKeyDown);
