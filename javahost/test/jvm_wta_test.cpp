@@ -5,11 +5,12 @@
 // followed by the phone's keys (deviceSetKeyState).
 //   - The link wtai://wp/mc;0123456!r, confirmed at the first question and
 //     answered at the second with its second choice (the browser stays):
-//     the dial application gets 0123456 as a call a page asked for, the
-//     call server is asked for its call list and (the dial stand-in asks
-//     it to) reports the call set up (0x0153) and connected (0x0103); the
-//     deck's variable r becomes the
-//     empty text (result 0), and the card showing $(r) says so.
+//     the phonebook is asked for the number's name (it has none), the
+//     dial application gets 0123456 as a call a page asked for, the call
+//     server is asked for its call list and (the dial stand-in asks it to)
+//     reports the call set up (0x0153) and connected (0x0103); the deck's
+//     variable r becomes the empty text (result 0), and the card showing
+//     $(r) says so.
 //   - The same link declined at the first question: r becomes -200 and
 //     nothing is dialled.
 //   - WTAPublic.makeCall from a WMLScript unit (compiled by Kannel's wmlsc),
