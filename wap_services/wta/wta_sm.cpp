@@ -35,9 +35,7 @@ void wta_sm_broadcast(std::uint8_t* consumed, WtaStateMachine* const* machines, 
     }
 }
 
-// The WTA UI wizard's stand-in defines the same default handler while it
-// exists; its definition then takes the place of this one.
-__attribute__((weak)) OocWord wta_null_handler(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
+OocWord wta_null_handler(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
 
 // ---- UCS-2 helpers ----
 

@@ -9,7 +9,7 @@
 #include "PhonebookServer.h"
 #include "SmsEmailApp.h"
 #include "SmsMsg.h"
-#include "WapCompanions.h"
+#include "wap_companions.h"
 #include "wapsett_store.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "CodLoader.h"
-#include "CodParser.h"
+#include "cod_loader_http.h"
+#include "cod_parser.h"
 #include "panel.h"
 #include "panel_app.h"
 #include "text_viewer_deleg.h"

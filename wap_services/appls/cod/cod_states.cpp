@@ -73,8 +73,11 @@ void Free(void* block) {
 // The response of the content load becomes the one held.
 void KeepResponse(CodApp* a, HTTP_Delegate_Response* response) {
     if (!response) return;
-    CodLoader_FreeContentResp(a->pContentLoadResp);
-    a->pContentLoadResp = nullptr;
+    if (a->pContentLoadResp) {
+        host::assert_report("this->pContentLoadResp == NULL", __FILE__, __LINE__);
+        CodLoader_FreeContentResp(a->pContentLoadResp);
+        a->pContentLoadResp = nullptr;
+    }
     a->pContentLoadResp = CodLoader_TakeResponse(response);
 }
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "WapCompanions.h"
+#include "wap_companions.h"
 #include "cm_commgr.h"
 #include "fs.h"
 #include "host/fatal.h"
@@ -153,7 +153,11 @@ void Dispatch(engine_app_ujxApplication* a, std::uint16_t step, OocWord value = 
     SM_StatePush(a->stack.stack(), kRpReady);
     switch (step) {
         case kStepStart:
-            if (!engine_menu_registered()) ToMenu(a, {0, kMenuRegister, 0, 10, 1});
+            engine_options_init();
+            if (!engine_menu_registered()) {
+                ToMenu(a, {0, kMenuRegister, 0, 10, 1});
+                engine_menu_set_registered(true);
+            }
             engine_menu_build(a);
             for (std::uint8_t option = 0; option < ENGINE_OPTION_COUNT; ++option) engine_menu_item_mark(a, option);
             a->state = ENGINE_READY;

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "WapCompanions.h"
+#include "wap_companions.h"
 #include "opt_app.h"
 #include "panel.h"
 #include "panel_app.h"

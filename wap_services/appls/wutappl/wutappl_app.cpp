@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "WapCompanions.h"
+#include "wap_companions.h"
 #include "cm_commgr.h"
 #include "host/fatal.h"
 #include "kmf_msg.h"

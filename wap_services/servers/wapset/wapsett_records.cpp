@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "WapCompanions.h"
+#include "wap_companions.h"
 #include "WimServer.h"
 #include "os_mem.h"
 #include "pmm.h"

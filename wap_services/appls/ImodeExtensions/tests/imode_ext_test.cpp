@@ -25,6 +25,8 @@
 #include "editor_app.h"
 #include "host/fatal.h"
 #include "imode_extns.h"
+#include "kmf_msg.h"
+#include "wap_companions.h"
 #include "object_recorder.h"
 #include "os.h"
 #include "os_mem.h"
@@ -511,6 +513,47 @@ void UnexpectedEventsChangeNothing() {
     EXPECT_TRUE(dial_gsm_standin_calls().empty());
 }
 
+// The call list answer is read by whole records inside its payload: its
+// count may claim more than it holds.
+void CallListReadWithinItsPayload() {
+    struct ListCase {
+        const char* name;
+        std::uint8_t count;
+        std::uint32_t records;  // whole records in the payload
+        std::uint32_t tail;     // bytes of a further, partial record
+        int voiceAt;            // the record (0-based) that holds a voice call, -1 none
+        bool active;
+    };
+    const ListCase cases[] = {
+        {"a voice call in the only record", 1, 1, 0, 0, true},
+        {"a data call only", 1, 1, 0, -1, false},
+        {"the second of two", 2, 2, 0, 1, true},
+        {"the second beyond the count", 1, 2, 0, 1, false},
+        {"the count past a partial record", 2, 1, 8, 1, false},
+        {"no record", 0, 0, 0, -1, false},
+    };
+    for (const ListCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        InUi([&] {
+            const std::uint32_t n = 4 + 212 * c.records + c.tail;
+            std::uint8_t* m = CM_KMFMes_Alloc(n);
+            ASSERT_NE(m, nullptr);
+            std::memset(m, 0, n);
+            m[1] = 0x21;
+            m[2] = c.count;
+            m[3] = 0xFF;
+            for (std::uint32_t r = 0; 4 + 212 * r + 8 <= n; ++r) {
+                std::uint8_t* rec = m + 4 + 212 * r;
+                rec[4] = static_cast<int>(r) == c.voiceAt ? 5 : 2;
+                rec[7] = 1;
+            }
+            EXPECT_EQ(imode_voice_call_active(m), c.active);
+            CM_KMFMes_Free(m);
+        });
+    }
+    InUi([] { EXPECT_FALSE(imode_voice_call_active(nullptr)); });
+}
+
 struct Case {
     const char* name;
     void (*run)();
@@ -531,6 +574,7 @@ const Case kCases[] = {
     {"FinaliseFreesAndUnregisters", FinaliseFreesAndUnregisters},
     {"ValuePassedToTheBrowser", ValuePassedToTheBrowser},
     {"UnexpectedEventsChangeNothing", UnexpectedEventsChangeNothing},
+    {"CallListReadWithinItsPayload", CallListReadWithinItsPayload},
 };
 
 class ImodeExtTest : public ::testing::TestWithParam<Case> {};

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "CodParser.h"
+#include "cod_parser.h"
 #include "cod_app.h"
 #include "os_mem.h"
 

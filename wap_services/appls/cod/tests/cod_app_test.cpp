@@ -2,11 +2,12 @@
 // server: the content dispatcher in the same task takes the descriptors
 // from a test producer and the fetched objects to a test application that
 // subscribed "*/*" and the fetched type (unless a case says it is not
-// supported) and answers as each case sets, the loader stand-in records
-// the fetch and the status reports while the test raises the delegate's
-// answers, the user's choices are keys on the real screens, and test
-// objects in the places of the browser application (0x56) and the
-// start-URL application (0x58) record what the next URL asks of them.
+// supported) and answers as each case sets, a test loader delegate in the
+// place of the phone's records the fetch and the status reports while the
+// test raises the delegate's answers, the user's choices are keys on the
+// real screens, and test objects in the places of the browser application
+// (0x56) and the start-URL application (0x58) record what the next URL
+// asks of them.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,12 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "CodLoader.h"
-#include "CodParser.h"
 #include "blank_app.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cod_app.h"
+#include "loader_recorder.h"
 #include "cont_disp_test_support.h"
 #include "dialog_frame.h"
 #include "dialog_harness.h"
@@ -127,7 +127,7 @@ void Start() {
         g_objects->SetVerdict(CONT_DISP_SUCCESS);
         g_objects->Subscribe("*/*");
         g_objects->Subscribe("image/gif");  // the descriptors' object type is supported
-        CodLoader_Calls().clear();
+        cod_test::UseRecorder();
         cod_state_observer = Observe;
         CodApp_Create(COD_APP_OBJECT);
         // As its start-up group would.
@@ -220,7 +220,7 @@ enum class Fetch { Body, EmptyBody, NotFound, SoftKey, EndKey };
 void LoadResponse(std::uint32_t status, const char* type, const std::string& body, bool hasBody = true,
                   OocWord result = COD_LOAD_DONE) {
     InUi([&] {
-        ooc_send(App(), PM_HTTPDELEGATE_LOAD_RESP, ooc_ptr(CodLoader_MakeResponse(status, type, body, hasBody)), 0,
+        ooc_send(App(), PM_HTTPDELEGATE_LOAD_RESP, ooc_ptr(cod_test::MakeResponse(status, type, body, hasBody)), 0,
                  result);
     });
 }
@@ -290,7 +290,7 @@ std::uint16_t NotePanelText() {
 
 std::vector<std::string> Posts() {
     std::vector<std::string> out;
-    for (const CodLoaderCall& c : CodLoader_CallsOf("post")) out.push_back(c.body);
+    for (const cod_test::LoaderCall& c : cod_test::CallsOf("post")) out.push_back(c.body);
     return out;
 }
 
@@ -503,7 +503,7 @@ void Flows() {
         EXPECT_EQ(LiveBlocks(), blocks) << f.what << ": every copy, record and dialog freed";
         EXPECT_EQ(Trace(g_trace), Trace(f.states)) << f.what;
         EXPECT_EQ(Posts(), f.posts) << f.what;
-        for (const CodLoaderCall& c : CodLoader_CallsOf("post")) {
+        for (const cod_test::LoaderCall& c : cod_test::CallsOf("post")) {
             EXPECT_EQ(c.url, "http://127.0.0.1/notify") << f.what;
             EXPECT_EQ(c.headers, "Content-Type: text/plain; charset=UTF-8") << f.what;
         }
@@ -526,10 +526,10 @@ void Flows() {
         }
         EXPECT_TRUE(g_browser.empty()) << f.what;
         // One delegate per download, shut down and deleted at its end.
-        EXPECT_EQ(CodLoader_CallsOf("create").size(), 1u) << f.what;
-        EXPECT_EQ(CodLoader_CallsOf("shutdown").size(), 1u) << f.what;
-        EXPECT_EQ(CodLoader_CallsOf("delete").size(), 1u) << f.what;
-        EXPECT_EQ(CodLoader_LiveDelegates(), 0u) << f.what;
+        EXPECT_EQ(cod_test::CallsOf("create").size(), 1u) << f.what;
+        EXPECT_EQ(cod_test::CallsOf("shutdown").size(), 1u) << f.what;
+        EXPECT_EQ(cod_test::CallsOf("delete").size(), 1u) << f.what;
+        EXPECT_EQ(cod_test::LiveDelegates(), 0u) << f.what;
         EXPECT_EQ(App()->pLoaderDeleg, nullptr) << f.what;
         EXPECT_EQ(App()->pContentLoadResp, nullptr) << f.what;
         EXPECT_EQ(App()->content, nullptr) << f.what;
@@ -548,19 +548,32 @@ void HandsOnOnlyAfterTheReportAndThePanel() {
     ASSERT_TRUE(SettleUntil([] { return App()->state == 7; }));
     Choose(Choice::Accept);
     ASSERT_TRUE(SettleUntil([] { return App()->state == 12; }));
-    ASSERT_EQ(CodLoader_CallsOf("get").size(), 1u);
-    EXPECT_EQ(CodLoader_CallsOf("get")[0].url, "http://127.0.0.1/sunset.gif");
+    const auto get = cod_test::CallsOf("get");
+    ASSERT_EQ(get.size(), 1u);
+    EXPECT_EQ(get[0].url, "http://127.0.0.1/sunset.gif");
+    EXPECT_EQ(get[0].method, 0);
+    EXPECT_EQ(get[0].headers, "") << "a fetch sends no header of its own";
+    EXPECT_EQ(get[0].body, "");
+    EXPECT_EQ(get[0].reference, COD_LOAD_REFERENCE);
+    EXPECT_EQ(get[0].loadType, 3);
     EXPECT_EQ(NotePanelText(), COD_TXT_FETCHING);
-    const auto create = CodLoader_CallsOf("create");
+    const auto create = cod_test::CallsOf("create");
     ASSERT_EQ(create.size(), 1u);
     EXPECT_EQ(create[0].config, 5);
+    EXPECT_EQ(create[0].configKind, 0u);
     EXPECT_EQ(create[0].configWord, 255u);
+    EXPECT_TRUE(create[0].configRestZero);
     LoadResponse(200, "image/gif", "GIF89a-bytes");
     ASSERT_EQ(App()->state, 19);
     EXPECT_EQ(Posts(), (std::vector<std::string>{"900 Success"}));
+    const auto post = cod_test::CallsOf("post");
+    ASSERT_EQ(post.size(), 1u);
+    EXPECT_EQ(post[0].method, 1);
+    EXPECT_EQ(post[0].reference, COD_LOAD_REFERENCE);
+    EXPECT_EQ(post[0].loadType, 3);
     EXPECT_TRUE(AppRequests(CONT_DISP_DISPATCH_REQ).empty()) << "not before the report's answer";
     InUi([] {
-        ooc_send(App(), PM_HTTPDELEGATE_LOAD_RESP, ooc_ptr(CodLoader_MakeResponse(200, nullptr, "", false)), 0,
+        ooc_send(App(), PM_HTTPDELEGATE_LOAD_RESP, ooc_ptr(cod_test::MakeResponse(200, nullptr, "", false)), 0,
                  COD_LOAD_DONE);
         EXPECT_EQ(App()->state, 27) << "waits for the panel to close";
         EXPECT_TRUE(AppRequests(CONT_DISP_DISPATCH_REQ).empty()) << "not before the panel closed";
@@ -627,7 +640,7 @@ void NoReportWithoutInstallNotify() {
         f.choice = c.choice;
         Drive(f);
         EXPECT_EQ(Trace(g_trace), Trace(c.states)) << c.what;
-        EXPECT_TRUE(CodLoader_CallsOf("post").empty()) << c.what;
+        EXPECT_TRUE(cod_test::CallsOf("post").empty()) << c.what;
         EXPECT_EQ(Notes(), c.notes) << c.what;
     }
 }

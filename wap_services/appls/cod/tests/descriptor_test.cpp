@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "CodParser.h"
+#include "cod_parser.h"
 #include "descriptor_fuzz.h"
 #include "dialog_harness.h"
 #include "os_mem.h"
@@ -48,52 +48,83 @@ const std::string kFour = "COD-Name: Sunset\r\nCOD-URL: http://h/a.gif\r\nCOD-Si
 
 void Lines() {
     const std::string v255(255, 'v');
+    const std::string n30 = "COD-Description" + std::string(15, 'x');  // 30 characters
     const struct Case {
         const char* what;
         std::string bytes;
         std::uint8_t usable;
         std::vector<std::pair<int, std::string>> fields;  // slots expected; the others none
+        std::uint16_t charset = 4;
     } cases[] = {
         {"four lines", kFour, 1,
          {{COD_NAME, "Sunset"}, {COD_URL, "http://h/a.gif"}, {COD_SIZE, "1024"}, {COD_TYPE, "image/gif"}}},
-        {"without COD-Type", "COD-URL: u\r\nCOD-Size: 1\r\n", 0, {{COD_URL, "u"}, {COD_SIZE, "1"}}},
+        {"without COD-Type", kFour.substr(0, kFour.find("COD-Type")), 0,
+         {{COD_NAME, "Sunset"}, {COD_URL, "http://h/a.gif"}, {COD_SIZE, "1024"}}},
+        {"without COD-URL", "COD-Size: 1\r\nCOD-Type: t\r\n", 0, {{COD_SIZE, "1"}, {COD_TYPE, "t"}}},
+        {"LF line ends, no end at the last line", "COD-URL: u\nCOD-Size: 1\nCOD-Type: tt", 1,
+         {{COD_URL, "u"}, {COD_SIZE, "1"}, {COD_TYPE, "tt"}}},
+        // The blanks before a value are skipped up to its first character,
+        // which is kept unless it is the descriptor's last.
+        {"a value of one character at the very end", "COD-URL: u\nCOD-Size: 1\nCOD-Type: t", 0,
+         {{COD_URL, "u"}, {COD_SIZE, "1"}}},
         {"lower-case name unknown", "cod-name: x\r\n" + kFour.substr(18), 1,
          {{COD_URL, "http://h/a.gif"}, {COD_SIZE, "1024"}, {COD_TYPE, "image/gif"}}},
+        {"unknown attributes skipped", "X-Thing: 1\r\nCOD-URL: u\r\nCOD-Size: 1\r\nMIDlet-Name: m\r\nCOD-Type: t\r\n", 1,
+         {{COD_URL, "u"}, {COD_SIZE, "1"}, {COD_TYPE, "t"}}},
         {"size 0", "COD-URL: u\r\nCOD-Type: t\r\nCOD-Size: 0\r\n", 0, {{COD_URL, "u"}, {COD_TYPE, "t"}}},
+        {"size 1", "COD-URL: u\r\nCOD-Type: t\r\nCOD-Size: 1\r\n", 1, {{COD_URL, "u"}, {COD_TYPE, "t"}, {COD_SIZE, "1"}}},
         {"size not a number", "COD-URL: u\r\nCOD-Type: t\r\nCOD-Size: many\r\n", 0, {{COD_URL, "u"}, {COD_TYPE, "t"}}},
+        {"size empty", "COD-URL: u\r\nCOD-Type: t\r\nCOD-Size:\r\n", 0, {{COD_URL, "u"}, {COD_TYPE, "t"}}},
         {"size with blanks and sign", "COD-URL: u\r\nCOD-Type: t\r\nCOD-Size:   +12\r\n", 1,
          {{COD_URL, "u"}, {COD_TYPE, "t"}, {COD_SIZE, "+12"}}},
         {"the size error ends the reading", "COD-Size: -1\r\nCOD-URL: u\r\nCOD-Type: t\r\n", 0, {}},
         {"missing colon", "COD-Name Sunset\r\n", 0, {{COD_NAME, "unset"}}},
+        {"blanks before the colon", "COD-Name \t: Sunset\r\n", 0, {{COD_NAME, "Sunset"}}},
         {"next URLs", "COD-Next-URL: bAcK\r\nCOD-Next-URLatError: Local\r\nCOD-Info-URL: back\r\n", 0,
          {{COD_NEXT_URL, "BACK"}, {COD_NEXT_URL_AT_ERROR, "LOCAL"}, {COD_INFO_URL, "back"}}},
-        {"a word beginning with back", "COD-Next-URL: backyard\r\n", 0, {{COD_NEXT_URL, "backyard"}}},
+        {"a word beginning with back", "COD-Next-URL: backyard\r\nCOD-Next-URLatError: locals\r\n", 0,
+         {{COD_NEXT_URL, "backyard"}, {COD_NEXT_URL_AT_ERROR, "locals"}}},
         {"blanks around the value", "COD-Vendor: \t Example Co \t \r\nCOD-Price:    \r\n", 0,
          {{COD_VENDOR, "Example Co"}}},
+        {"an empty value replaces an earlier one by none", "COD-Vendor: a\r\nCOD-Vendor:\r\n", 0, {}},
         {"byte-order mark and empty lines first", "\xEF\xBB\xBF\r\n\r\n\n" + kFour, 1,
-         {{COD_NAME, "Sunset"}, {COD_URL, "http://h/a.gif"}, {COD_SIZE, "1024"}, {COD_TYPE, "image/gif"}}},
+         {{COD_NAME, "Sunset"}, {COD_URL, "http://h/a.gif"}, {COD_SIZE, "1024"}, {COD_TYPE, "image/gif"}}, 106},
         {"repeated attribute", "COD-Name: a\r\nCOD-Name: b\r\n", 0, {{COD_NAME, "b"}}},
+        // The separator after the name is taken as the colon.
+        {"a separator ends a name", "COD-Name;x: a\r\nCOD-Icon: i\r\n", 0, {{COD_NAME, "x: a"}, {COD_ICON, "i"}}},
+        // Names of 30 characters and longer (cut at 30): unknown, the
+        // reading goes on.
+        {"name of 30 characters", n30 + ": a\r\nCOD-Icon: i\r\n", 0, {{COD_ICON, "i"}}},
+        {"name of 31", n30 + "y: a\r\nCOD-Icon: i\r\n", 0, {{COD_ICON, "i"}}},
+        {"name of 300", std::string(300, 'n') + ": a\r\nCOD-Icon: i\r\n", 0, {{COD_ICON, "i"}}},
         {"value of 255 characters", "COD-Description: " + v255 + "\r\n", 0, {{COD_DESCRIPTION, v255}}},
         {"value of 256: the rest read as a further line", "COD-Description: " + v255 + "wCOD-Name: x\r\n", 0,
          {{COD_DESCRIPTION, v255}}},
-        {"an undecodable character ends the reading", "COD-Name: \xC3\x28\r\n" + kFour, 0, {}},
+        {"value of 1000", "COD-Description: " + std::string(1000, 'v') + "\r\nCOD-Icon: i\r\n", 0,
+         {{COD_DESCRIPTION, v255}, {COD_ICON, "i"}}},
+        {"value of 256: the rest is a line of its own", "COD-Description: " + v255 + "COD-Name: x\r\n", 0,
+         {{COD_DESCRIPTION, v255}, {COD_NAME, "x"}}},
+        // A CR without LF is no line end: the next line's name is read as
+        // a value and dropped. At the descriptor's end the character after
+        // it is read as well.
+        {"CR without LF", "COD-Name: a\rCOD-Icon: i\r\nCOD-Price: p\r\n", 0, {{COD_NAME, "a"}, {COD_PRICE, "p"}}},
+        {"CR and one character at the end", "COD-Name: a\rx", 0, {{COD_NAME, "a"}}},
+        {"an undecodable character ends the reading", "COD-Name: \xC3\x28\r\n" + kFour, 0, {}, 106},
         {"empty", "", 0, {}},
     };
     for (const Case& c : cases) {
-        const Read r = Parse(c.bytes, c.what == std::string("an undecodable character ends the reading") ||
-                                              c.what == std::string("byte-order mark and empty lines first")
-                                          ? 106
-                                          : 4);
+        const Read r = Parse(c.bytes, c.charset);
         EXPECT_EQ(r.usable, c.usable) << c.what;
         std::vector<std::string> expected(COD_FIELD_COUNT, "-");
         for (const auto& [slot, value] : c.fields) expected[slot] = value;
-        if (c.what != std::string("an undecodable character ends the reading"))
-            EXPECT_EQ(r.fields, expected) << c.what;
+        EXPECT_EQ(r.fields, expected) << c.what;
     }
     // UCS-2, big-endian with its mark.
     std::string ucs2 = "\xFE\xFF";
     for (char ch : kFour) ucs2 += std::string(1, '\0') + ch;
-    EXPECT_EQ(Parse(ucs2, 1000).usable, 1);
+    const Read wide = Parse(ucs2, 1000);
+    EXPECT_EQ(wide.usable, 1);
+    EXPECT_EQ(wide.fields[COD_TYPE], "image/gif");
 }
 
 std::vector<std::pair<std::string, std::vector<std::uint8_t>>> Seeds() {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "DrmMsgParser.h"
+#include "drm_unpack.h"
 #include "cm_commgr.h"
 #include "cont_disp.h"
 #include "host/fatal.h"

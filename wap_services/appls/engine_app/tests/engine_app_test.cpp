@@ -13,14 +13,17 @@
 #include <vector>
 
 #include "ConfirmationQuery.h"
-#include "WapCompanions.h"
+#include "wap_companions.h"
 #include "YesNoNoteDeleg.h"
 #include "dialog_harness.h"
 #include "engine_app.h"
 #include "eng_recorder.h"
 #include "host/fatal.h"
 #include "menu_server.h"
+#include "pmm.h"
+#include "pmm_defrec.h"
 #include "text.h"
+#include "wapsett_records.h"
 
 namespace {
 
@@ -30,11 +33,30 @@ using Bytes = std::vector<std::uint8_t>;
 
 engine_app_ujxApplication* E() { return engine_app_ujxApplication_get(); }
 
+// The engine option record as stored.
+EngineSettRecord Stored() {
+    EngineSettRecord r{};
+    InUi([&] { EXPECT_EQ(engine_sett_read(&r), 0); });
+    return r;
+}
+
+// The stored start address (record 0 of group 195); null stores an empty
+// one.
+void SetAddress(const char16_t* text) {
+    std::u16string t = text ? text : u"";
+    t.push_back(0);
+    pmm_defrec_request write{0, 0, static_cast<std::uint16_t>(t.size() * 2), 0, t.data()};
+    EXPECT_EQ(wta_group195_record_access(1, &write), 0);
+}
+
 void Make(bool registered = false) {
     InUi([=] {
         et::Begin();
-        engine_companion_reset();
-        engine_companion_set_registered(registered);
+        // No option record and the stored strings' defaults.
+        pmm_record_delete(ENGINE_SETT_GROUP, 0);
+        pmm_record_delete(ENGINE_STRINGS_GROUP, 0);
+        pmm_record_delete(ENGINE_STRINGS_GROUP, 1);
+        engine_menu_set_registered(registered);
         yesno_note_standin_reset();
         confq_deleg_reset();
         engine_app_ujxApplication_create(ENGINE_APP_OBJECT);
@@ -87,9 +109,12 @@ void StartFillsTheMenu() {
         const MenuSeen m = Menu();
         const std::vector<Bytes> others = registered ? std::vector<Bytes>{} : std::vector<Bytes>{{0, 5, 0, 10, 1}};
         EXPECT_EQ(m.others, others);
-        const std::vector<std::pair<int, int>> texts = {{6, 1977}, {7, 1973}, {8, 2347}, {10, 1980}};
+        // The start writes the option record's defaults: options 0 and 1 on.
+        const std::vector<std::pair<int, int>> texts = {{6, 1978}, {7, 1974}, {8, 2347}, {10, 1980}};
         EXPECT_EQ(m.texts, texts);
-        EXPECT_EQ(m.marks, (std::vector<int>{12, 14, 16})) << "every option off";
+        EXPECT_EQ(m.marks, (std::vector<int>{11, 13, 16}));
+        const EngineSettRecord r = Stored();
+        EXPECT_EQ(r.options[0] << 16 | r.options[1] << 8 | r.options[2], 0x010100);
     }
 }
 
@@ -121,11 +146,14 @@ void OptionItems() {
         SCOPED_TRACE(c.name);
         InUi([&] {
             engine_sett_write(&c.before);
-            engine_companion_fail_writes(c.failWrite);
+            // With the permanent memory manager stopped nothing is read or
+            // written.
+            if (c.failWrite) pmm_stop();
             et::Clear();
         });
         Choose(c.item);
-        const EngineSettRecord after = engine_sett_for_test();
+        if (c.failWrite) InUi([] { pmm_init(); });
+        const EngineSettRecord after = Stored();
         const std::array<std::uint8_t, 3> options = {after.options[0], after.options[1], after.options[2]};
         EXPECT_EQ(options, c.after);
         EXPECT_EQ(after.reserved, c.before.reserved) << "the other bytes stay";
@@ -134,12 +162,11 @@ void OptionItems() {
         EXPECT_EQ(NoteIds(), c.note < 0 ? std::vector<int>{} : std::vector<int>{c.note});
         EXPECT_EQ(Menu().marks, c.mark < 0 ? std::vector<int>{} : std::vector<int>{c.mark});
         EXPECT_EQ(E()->state, ENGINE_READY);
-        InUi([] { engine_companion_fail_writes(false); });
     }
 }
 
 std::u16string Code() {
-    const EngineSettRecord r = engine_sett_for_test();
+    const EngineSettRecord r = Stored();
     std::u16string s;
     for (std::size_t i = 0; i < std::size(r.code) && r.code[i]; ++i) s += static_cast<char16_t>(r.code[i]);
     return s;
@@ -178,7 +205,7 @@ void TheCode() {
         SCOPED_TRACE(c.name);
         Make(true);
         InUi([&] {
-            engine_companion_set_address(c.address);
+            SetAddress(c.address);
             confq_deleg_script(false, c.answer);
             et::Clear();
         });
@@ -199,7 +226,7 @@ void TheEditorLeft() {
     for (std::uint16_t code : {ENGINE_NTF_END, ENGINE_NTF_BACK}) {
         SCOPED_TRACE(code);
         Make(true);
-        InUi([] { engine_companion_set_address(u"http://a.example/"); });
+        InUi([] { SetAddress(u"http://a.example/"); });
         Choose(ENGINE_ITEM_EDIT_CODE);
         ASSERT_EQ(E()->state, ENGINE_EDITING);
         InUi([=] { ooc_send(E(), PANELAPP_NOTIFIED, code, 0, 0); });
@@ -218,10 +245,10 @@ void MenuItemsWhileADialogIsOpen() {
     ASSERT_EQ(E()->state, ENGINE_YES_NO);
     EXPECT_EQ(yesno_note_standin_seen().question, u"#" + std::u16string(1, char16_t{ENGINE_TEXT_QUESTION}));
     InUi([] { et::Clear(); });
-    Choose(11);
+    Choose(12);
     Choose(ENGINE_ITEM_MEMORY);
     EXPECT_EQ(E()->state, ENGINE_YES_NO);
-    EXPECT_EQ(engine_sett_for_test().options[0], 0);
+    EXPECT_EQ(Stored().options[0], 1) << "option 0 stays on";
     EXPECT_TRUE(NoteIds().empty());
     EXPECT_EQ(yesno_note_standin_seen().notes, 0u);
     InUi([] { EXPECT_TRUE(yesno_standin_answer(YESNO_ANSWER_YES)); });
@@ -241,18 +268,64 @@ void MenuItemsWhileADialogIsOpen() {
     Choose(ENGINE_ITEM_EDIT_CODE);
     Choose(15);
     EXPECT_EQ(E()->state, ENGINE_EDITING);
-    EXPECT_EQ(engine_sett_for_test().options[2], 0);
+    EXPECT_EQ(Stored().options[2], 0);
     InUi([] { ooc_send(E(), PANELAPP_NOTIFIED, ENGINE_NTF_BACK, 0, 0); });
 
     // The memory note open.
     Choose(ENGINE_ITEM_MEMORY);
     ASSERT_EQ(E()->state, ENGINE_NOTE);
-    Choose(13);
-    EXPECT_EQ(engine_sett_for_test().options[1], 0);
+    Choose(14);
+    EXPECT_EQ(Stored().options[1], 1);
     InUi([] { EXPECT_TRUE(note_standin_close()); });
     EXPECT_EQ(E()->state, ENGINE_READY);
-    Choose(13);
-    EXPECT_EQ(engine_sett_for_test().options[1], 1) << "back in the menu";
+    Choose(14);
+    EXPECT_EQ(Stored().options[1], 0) << "back in the menu";
+}
+
+// The marks of the cached options (option 3 has no menu item of the
+// application, it is marked by the companions only), the option texts and
+// the notes of strings.
+void MarksTextsAndNotes() {
+    Make(true);
+    struct Mark {
+        std::uint8_t option, value;
+        int mark;  // -1 none
+    };
+    const Mark marks[] = {{3, 1, 18}, {3, 0, 17}, {0, 1, 11}, {0, 0, 12}, {2, 1, 15}, {4, 1, -1}};
+    for (const Mark& c : marks) {
+        SCOPED_TRACE(c.option * 10 + c.value);
+        InUi([&] {
+            if (c.option < 4) EXPECT_EQ(engine_option_write(c.option, c.value), 0);
+            et::Clear();
+            engine_menu_item_mark(E(), c.option);
+        });
+        EXPECT_EQ(Menu().marks, c.mark < 0 ? std::vector<int>{} : std::vector<int>{c.mark});
+        if (c.option < 4) EXPECT_EQ(engine_option_get(c.option), c.value) << "the cache follows the record";
+    }
+    EXPECT_EQ(Stored().reserved, 0) << "option 3 is the record's fourth byte";
+    EXPECT_EQ(engine_option_text(3, 1), 0);
+    EXPECT_EQ(engine_option_text(1, 7), 1974);
+
+    // A string shorter than 40 characters is shown, 40 are not.
+    const std::u16string shown(39, u'x'), tooLong(40, u'y');
+    InUi([&] {
+        et::Clear();
+        EXPECT_EQ(engine_note_text(E(), reinterpret_cast<const std::uint16_t*>(shown.c_str())), 1);
+        EXPECT_EQ(engine_note_text(E(), reinterpret_cast<const std::uint16_t*>(tooLong.c_str())), 0);
+        EXPECT_EQ(engine_note_text(E(), nullptr), 0);
+    });
+    const std::vector<et::Note> notes = et::Notes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].string, shown);
+
+    // The menu rebuilt without the application, as the settings records
+    // ask for it: sent from the application last given.
+    InUi([] {
+        et::Clear();
+        engine_menu_build();
+    });
+    const std::vector<std::pair<int, int>> texts = {{6, 1977}, {7, 1974}, {8, 2348}, {10, 1980}};
+    EXPECT_EQ(Menu().texts, texts);
 }
 
 // The memory note: its title and the two sizes in kilobytes; closed, its
@@ -283,10 +356,12 @@ void UnexpectedAnswers() {
         SCOPED_TRACE(event);
         InUi([] { et::Clear(); });
         const unsigned long before = host::assert_report_count();
+        const EngineSettRecord stored = Stored();
         InUi([=] { ooc_send1(E(), event, CONFQ_QUESTION_YES); });
         EXPECT_EQ(host::assert_report_count(), before + 1);
         EXPECT_EQ(E()->state, ENGINE_READY);
-        EXPECT_EQ(engine_companion_calls().writes, 0u);
+        const EngineSettRecord after = Stored();
+        EXPECT_EQ(std::memcmp(&after, &stored, sizeof after), 0) << "nothing written";
         EXPECT_TRUE(et::Messages(et::kMenu).empty());
     }
 }
@@ -298,5 +373,6 @@ TEST(EngineApp, TheEditorLeft) { dialog_test::Run(TheEditorLeft); }
 TEST(EngineApp, MenuItemsWhileADialogIsOpen) { dialog_test::Run(MenuItemsWhileADialogIsOpen); }
 TEST(EngineApp, TheMemoryNote) { dialog_test::Run(TheMemoryNote); }
 TEST(EngineApp, UnexpectedAnswers) { dialog_test::Run(UnexpectedAnswers); }
+TEST(EngineApp, MarksTextsAndNotes) { dialog_test::Run(MarksTextsAndNotes); }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "WapCompanions.h"
+#include "wap_companions.h"
 #include "dialog_harness.h"
 #include "eng_recorder.h"
 #include "menu_server.h"

@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "WapCompanions.h"
 #include "WimServer.h"
+#include "wap_companions.h"
 #include "os_mem.h"
 #include "pmm.h"
+#include "pmm_defrec.h"
 #include "pmm_test_folder.h"
 #include "wapsett_records.h"
 
@@ -45,7 +46,7 @@ protected:
     void SetUp() override {
         pmm_test_folder_anew();
         ASSERT_TRUE(pmm_test_start());
-        engine_companion_reset();
+        engine_options_load();  // the option cache of the fresh folder: all 0
         blocks_ = LiveBlocks();
     }
     void TearDown() override {
@@ -126,10 +127,12 @@ TEST_F(Records, EngineInitWritesTheDefaultsOnlyIntoAMissingOrEmptyRecord) {
 }
 
 TEST_F(Records, EngineOptionBytes) {
-    // Without a record: nothing read, nothing written, no menu rebuilt.
+    // Without a record: nothing read, nothing written, the cache kept. (The
+    // menu rebuild goes to the engine application, which is not running
+    // here; its own tests see it.)
     EXPECT_FALSE(engine_settings_set_byte(2, 1));
     EXPECT_FALSE(Exists(ENGINE_SETT_GROUP, 0));
-    EXPECT_EQ(engine_companion_calls().builds, 0u);
+    EXPECT_EQ(engine_option_get(2), 0);
 
     engine_settings_init();
     struct Case {
@@ -138,12 +141,9 @@ TEST_F(Records, EngineOptionBytes) {
         bool ok;
     };
     const Case cases[] = {{0, 0, true}, {2, 1, true}, {3, 5, true}, {4, 1, false}};
-    unsigned builds = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);
         EXPECT_EQ(engine_settings_set_byte(c.position, c.value), c.ok);
-        if (c.ok) ++builds;
-        EXPECT_EQ(engine_companion_calls().builds, builds);
         std::uint8_t byte = 0xEE;
         EXPECT_EQ(engine_settings_get_byte(c.position, &byte), c.ok);
         if (c.ok) {
@@ -217,6 +217,61 @@ TEST_F(Records, EngineUrlInDomain) {
         EXPECT_EQ(engine_url_in_domain(reinterpret_cast<const std::uint16_t*>(c.url)), c.in);
     }
     EXPECT_FALSE(engine_url_in_domain(nullptr));
+}
+
+// The engine's two stored strings (group 195) with their defaults, and the
+// set's access callback.
+TEST_F(Records, EngineStoredStrings) {
+    auto read = [](std::uint8_t record) {
+        std::uint16_t out[ENGINE_STRING_UNITS];
+        return engine_stored_string_read(record, out) ? Str(out) : u"(none)";
+    };
+    const std::u16string start = read(0), domain = read(1);
+    EXPECT_EQ(start.size(), 32u);
+    EXPECT_EQ(start.substr(0, 7), u"http://");
+    EXPECT_EQ(domain.size(), 11u);
+    EXPECT_EQ(domain[0], u'>');
+    EXPECT_EQ(engine_stored_string_length(0), 32u);
+    EXPECT_EQ(engine_stored_string_length(1), 11u);
+    EXPECT_EQ(read(2), u"(none)");
+    EXPECT_EQ(engine_stored_string_length(2), 0u);
+    std::uint16_t* address = engine_address_text_read();
+    ASSERT_NE(address, nullptr);
+    EXPECT_EQ(Str(address), start);
+    os_block_dealloc(address);
+
+    // A write puts the bytes into the record as it is (its default here).
+    std::u16string ab = u"ab";
+    pmm_defrec_request write{1, 0, 4, 2, ab.data()};
+    EXPECT_EQ(wta_group195_record_access(1, &write), 0);
+    EXPECT_EQ(read(1), u">ab" + domain.substr(3));
+    Bytes got(6, 0xEE);
+    pmm_defrec_request part{1, 0, 6, 0, got.data()};
+    EXPECT_EQ(wta_group195_record_access(2, &part), 0);
+    EXPECT_EQ(got, (Bytes{'>', 0, 'a', 0, 'b', 0}));
+    // The last bytes of a record, and one past them.
+    pmm_defrec_request last{0, 0, 2, ENGINE_STRING_UNITS * 2 - 2, ab.data()};
+    EXPECT_EQ(wta_group195_record_access(1, &last), 0);
+    pmm_defrec_request past{0, 0, 4, ENGINE_STRING_UNITS * 2 - 2, ab.data()};
+    EXPECT_EQ(wta_group195_record_access(1, &past), 1);
+    pmm_defrec_request missing{5, 0, 2, 0, got.data()};
+    EXPECT_EQ(wta_group195_record_access(2, &missing), 1);
+    EXPECT_EQ(wta_group195_record_access(3, &part), 1);
+
+    // An emptied start address is no address.
+    std::u16string empty(1, u'\0');
+    pmm_defrec_request clear{0, 0, 2, 0, empty.data()};
+    EXPECT_EQ(wta_group195_record_access(1, &clear), 0);
+    EXPECT_EQ(engine_address_text_read(), nullptr);
+    EXPECT_EQ(engine_stored_string_length(0), 0u);
+
+    // The reset: the defaults again, and the option record's defaults.
+    EXPECT_EQ(wta_group195_record_access(0, nullptr), 0);
+    EXPECT_EQ(read(0), start);
+    EXPECT_EQ(read(1), domain);
+    Bytes options(ENGINE_SETT_RECORD_SIZE, 0);
+    options[0] = options[1] = 1;
+    EXPECT_EQ(Get(ENGINE_SETT_GROUP, 0), options);
 }
 
 // ---- Date and time settings record ----

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "DrmMsgParser.h"
 #include "cm_commgr.h"
 #include "cont_disp_test_support.h"
 #include "dialog_harness.h"
 #include "drm_app.h"
+#include "drm_test_messages.h"
 #include "host/fatal.h"
 #include "service_recorder.h"
 #include "ui_scenario.h"
@@ -86,7 +86,6 @@ std::size_t NotesShown() {
 // Created and started: one subscription, then ready.
 void Start() {
     MapToUi();
-    DrmMsgParser_Calls().clear();
     InUi([] {
         cdt::StartServer();
         delete g_producer;
@@ -113,6 +112,12 @@ void Start() {
 // Messages that unpack: the plain part dispatched under the message's name,
 // the offer answered (0) only after the dispatcher's reply; no block is left.
 void HandedOn() {
+    // A message as Python's email package writes it: a real JPEG whose bytes
+    // hold "--x" lines and CR LF in a binary part, then a base64 part.
+    const std::string jpeg = drm_test::MakeJpeg(3, 40, 24);
+    const drm_test::PyMessage email = drm_test::BuildWithEmail(jpeg, drm_test::Noise(4, 300));
+    ASSERT_TRUE(email.ok);
+    ASSERT_NE(jpeg.find("\r\n--x\r\n"), std::string::npos);
     Start();
     const struct {
         const char* what;
@@ -126,6 +131,9 @@ void HandedOn() {
         {"7bit, upper-case names", "--xyz\r\nCONTENT-TYPE: text/plain\r\nCONTENT-TRANSFER-ENCODING: 7BIT\r\n\r\nhi\r\n--xyz--\r\n",
          "text/plain", "hi"},
         {"named in the offer", Message("image/png", "png"), "image/png", "png", true},
+        {"the JPEG of an email package message", email.body, "image/jpeg", jpeg},
+        {"\"--\" lines in a binary body", Message("image/jpeg", "\xFF\xD8\r\n--x\r\n--\r\n--b\xFF\xD9"), "image/jpeg",
+         "\xFF\xD8\r\n--x\r\n--\r\n--b\xFF\xD9"},
     };
     unsigned blocks = 0;
     std::uint8_t tid = 31;
@@ -158,7 +166,6 @@ void HandedOn() {
         EXPECT_EQ(LiveBlocks(), blocks) << c.what;
         --tid;
     }
-    EXPECT_EQ(DrmMsgParser_Calls().size(), 4u);
 }
 
 // A message that does not unpack, and a dispatch the dispatcher refuses:

@@ -1,5 +1,6 @@
-// The DRM message fuzz target's seeds replayed: each read as the target
-// reads it, the ones with a part and the ones without as named.
+// The DRM message fuzz target's seeds replayed (on the phone's memory of
+// the dialog harness): each read as the target reads it (whole and in
+// fragments), the ones with a plain part and the ones without as named.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,15 +9,19 @@
 #include <map>
 #include <string>
 
+#include "dialog_harness.h"
 #include "drm_message_fuzz.h"
 
 namespace {
 
-TEST(DrmMessageSeeds, EverySeedReadsAsItsNameSays) {
+void EverySeed() {
     const std::map<std::string, bool> gives = {{"binary_part.dm", true},
+                                               {"dash_lines.dm", true},
                                                {"base64_part.dm", true},
                                                {"no_boundary.dm", false},
-                                               {"quoted_printable.dm", false}};
+                                               {"quoted_printable.dm", false},
+                                               {"refused_header_split.dm", false},
+                                               {"folded_first_line.dm", false}};
     std::size_t seen = 0;
     for (const auto& entry : std::filesystem::directory_iterator(R740_DRM_SEED_DIR)) {
         std::ifstream in(entry.path(), std::ios::binary);
@@ -33,7 +38,7 @@ TEST(DrmMessageSeeds, EverySeedReadsAsItsNameSays) {
 
 // Base64 at the edges: padding, line breaks, a character outside the
 // alphabet, too much padding.
-TEST(DrmMessageSeeds, Base64Decoding) {
+void Base64Edges() {
     const struct {
         std::string text;
         int result;
@@ -42,7 +47,7 @@ TEST(DrmMessageSeeds, Base64Decoding) {
         {"TVRoZA==", 0, "MThd"},
         {"TVRo\r\nZA==", 0, "MThd"},
         {"TVRoZGE=", 0, "MThda"},
-        {"TV Ro", 1, "M"},
+        {"TV Ro", 1, ""},
         {"TQ====", 1, ""},
         {"TQ", 1, ""},
     };
@@ -57,5 +62,8 @@ TEST(DrmMessageSeeds, Base64Decoding) {
         if (c.result == 0) EXPECT_EQ(buffer.substr(0, written), c.bytes) << c.text;
     }
 }
+
+TEST(DrmMessageSeeds, EverySeedReadsAsItsNameSays) { dialog_test::Run(EverySeed); }
+TEST(DrmMessageSeeds, Base64Decoding) { dialog_test::Run(Base64Edges); }
 
 }  // namespace

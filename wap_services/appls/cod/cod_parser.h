@@ -1,6 +1,6 @@
-// Stand-in for the download descriptor reader (the downloads issue builds
-// it): reads the "Name: value" lines of a "text/x-co-desc" descriptor into
-// the twelve attribute slots of a descriptor record.
+// The download descriptor reader: the "Name: value" lines of a
+// "text/x-co-desc" descriptor, decoded in the descriptor's character set,
+// into the twelve attribute slots of a descriptor record.
 #pragma once
 
 #include <cstdint>
@@ -38,14 +38,18 @@ struct CodContentHandle {
     std::uint16_t charset;
 };
 
-// Limits of one line.
+// Limits of one line, in characters.
 constexpr unsigned COD_NAME_MAX = 30;
 constexpr unsigned COD_VALUE_MAX = 255;
 
-// The attribute names, in slot order.
+// The attribute names, in slot order (compared exactly, case-sensitively).
 extern const char* const cod_attribute_names[COD_FIELD_COUNT];
 
-// Fills the record's slots (a repeated attribute replaces the earlier value;
-// unknown attributes are skipped). 1 when no line was malformed and COD-URL,
-// COD-Size (a number above 0) and COD-Type are present, else 0.
+// Fills the record's slots, whatever the result: a repeated attribute
+// replaces the earlier value, an empty value stores none, unknown attributes
+// are skipped, "back" and "local" (any case) as a next URL become "BACK" and
+// "LOCAL". A COD-Size that is not a number above 0, or bytes that do not
+// decode in the character set, end the reading. 1 when the reading was not
+// ended so and COD-URL, COD-Size and COD-Type are present, else 0 (also for
+// an empty descriptor).
 std::uint8_t Cod_ParseDescriptor(CodInfo* pCodInfo, const CodContentHandle* contentHandle);

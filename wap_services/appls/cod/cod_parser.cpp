@@ -1,4 +1,4 @@
-#include "CodParser.h"
+#include "cod_parser.h"
 
 #include <cstring>
 
@@ -6,8 +6,8 @@
 #include "rz_reader.h"
 
 const char* const cod_attribute_names[COD_FIELD_COUNT] = {
-    "COD-Name",          "COD-Vendor",          "COD-Description", "COD-URL",      "COD-Size",  "COD-Type",
-    "COD-Install-Notify", "COD-Next-URL",       "COD-Next-URLatError", "COD-Info-URL", "COD-Price", "COD-Icon",
+    "COD-Name",           "COD-Vendor",   "COD-Description",     "COD-URL",      "COD-Size",  "COD-Type",
+    "COD-Install-Notify", "COD-Next-URL", "COD-Next-URLatError", "COD-Info-URL", "COD-Price", "COD-Icon",
 };
 
 namespace {
@@ -18,12 +18,14 @@ bool IsControl(ucs2_char c) { return c < 32 || c == 127; }
 bool IsSpace(ucs2_char c) { return c == kSpace || c == kTab; }
 bool IsSeparator(ucs2_char c) {
     if (IsSpace(c)) return true;
-    if (c > 0x7F) return false;
-    return std::strchr("()<>@,;:'\"/[]?={}", static_cast<char>(c)) != nullptr && c != 0;
+    if (c == 0 || c > 0x7F) return false;
+    return std::strchr("()<>@,;:'\"/[]?={}", static_cast<char>(c)) != nullptr;
 }
+bool IsMark(ucs2_char c) { return c == 0xFEFF || c == 0xFFFE; }
 
-// A cursor that remembers a character read too far: every read decodes one
-// character; a character the reader cannot decode ends the descriptor.
+// The character reader over the descriptor. Bytes that do not form a
+// character leave the reader where it is: they end the descriptor, as an
+// error, so that the reading cannot stand still.
 struct Cursor {
     RZ_Reader reader;
     bool broken = false;
@@ -37,42 +39,45 @@ struct Cursor {
         }
         return true;
     }
+    RZ_Uint32 Position() const { return RZ_Reader_GetPosition(&reader); }
+    void Back(RZ_Uint32 position) { RZ_Reader_SetPosition(&reader, position); }
 };
 
-// Skips line ends, spaces and byte-order marks (all layout) or, with
-// `spacesOnly`, spaces and tabs. The first other character is put back,
-// except when it was the descriptor's last.
+// `c` (just read) and what follows it form a line end: LF, or CR LF. The
+// character after a CR is read whatever it is.
+bool LineEnd(Cursor& in, ucs2_char c) {
+    if (c == kLf) return true;
+    if (c != kCr) return false;
+    ucs2_char next = 0;
+    return in.Read(&next) && next == kLf;
+}
+
+// Skips layout: line ends, spaces and byte-order marks, or with `spacesOnly`
+// spaces and tabs alone. The reader goes back before the first other
+// character, unless that character ended the descriptor.
 void SkipLayout(Cursor& in, bool spacesOnly) {
     while (!in.AtEnd()) {
-        const RZ_Uint32 before = in.reader.readerPos;
+        const RZ_Uint32 before = in.Position();
         ucs2_char c = 0;
         if (!in.Read(&c)) return;
         if (IsSpace(c)) continue;
-        if (!spacesOnly) {
-            if (c == kLf || c == 0xFEFF || c == 0xFFFE) continue;
-            if (c == kCr) {
-                ucs2_char next = 0;
-                in.Read(&next);  // consumed whatever it is
-                continue;
-            }
-        }
-        if (in.AtEnd()) return;
-        RZ_Reader_SetPosition(&in.reader, before);
+        if (!spacesOnly && (IsMark(c) || LineEnd(in, c))) continue;
+        if (!in.AtEnd()) in.Back(before);
         return;
     }
 }
 
-// Reads up to `max` characters while `take` accepts them; the first refused
-// character is put back.
+// Reads up to `max` characters while `take` accepts them; the reader goes
+// back before the first one refused. `out` holds max + 1 units.
 template <class Take>
 unsigned ReadWhile(Cursor& in, ucs2_char* out, unsigned max, Take take) {
     unsigned n = 0;
     while (n < max && !in.AtEnd()) {
-        const RZ_Uint32 before = in.reader.readerPos;
+        const RZ_Uint32 before = in.Position();
         ucs2_char c = 0;
         if (!in.Read(&c)) break;
         if (!take(c)) {
-            RZ_Reader_SetPosition(&in.reader, before);
+            in.Back(before);
             break;
         }
         out[n++] = c;
@@ -101,6 +106,14 @@ bool EqualsIgnoringCase(const ucs2_char* s, const char* lower) {
     return s[k] == 0;
 }
 
+// Replaces `value` (n units) by `word` when it reads as `word` in any case.
+bool Special(ucs2_char* value, unsigned& n, const char* lower, const char* word) {
+    if (!EqualsIgnoringCase(value, lower)) return false;
+    for (n = 0; word[n]; ++n) value[n] = static_cast<unsigned char>(word[n]);
+    value[n] = 0;
+    return true;
+}
+
 ucs2_char* Copy(const ucs2_char* s, unsigned n) {
     auto* out = static_cast<ucs2_char*>(os_block_alloc((n + 1) * sizeof(ucs2_char)));
     if (!out) return nullptr;
@@ -125,8 +138,7 @@ std::uint8_t Cod_ParseDescriptor(CodInfo* pCodInfo, const CodContentHandle* cont
     ucs2_char value[COD_VALUE_MAX + 1];
     while (!error && !in.AtEnd()) {
         SkipLayout(in, false);
-        ReadWhile(in, name, COD_NAME_MAX,
-                  [](ucs2_char c) { return !IsControl(c) && !IsSeparator(c) && c != kLf && c != kCr; });
+        ReadWhile(in, name, COD_NAME_MAX, [](ucs2_char c) { return !IsControl(c) && !IsSeparator(c); });
         const int slot = LookUp(name);
         SkipLayout(in, false);
         ucs2_char colon = 0;
@@ -136,26 +148,16 @@ std::uint8_t Cod_ParseDescriptor(CodInfo* pCodInfo, const CodContentHandle* cont
         while (n > 0 && IsSpace(value[n - 1])) value[--n] = 0;
         SkipLayout(in, false);
         if (slot < 0) continue;
-        if (slot == COD_SIZE) {
-            if (n == 0 || ucs2_atoi(value) <= 0) {
-                error = true;
-                break;
-            }
+        if (slot == COD_SIZE && (n == 0 || ucs2_atoi(value) <= 0)) {
+            error = true;
+            break;
         }
         if (n == 0) {
             Store(pCodInfo, slot, nullptr);
             continue;
         }
         if (slot == COD_NEXT_URL || slot == COD_NEXT_URL_AT_ERROR) {
-            static const ucs2_char kBack[] = {'B', 'A', 'C', 'K', 0};
-            static const ucs2_char kLocal[] = {'L', 'O', 'C', 'A', 'L', 0};
-            if (EqualsIgnoringCase(value, "back")) {
-                n = 4;
-                std::memcpy(value, kBack, sizeof kBack);
-            } else if (EqualsIgnoringCase(value, "local")) {
-                n = 5;
-                std::memcpy(value, kLocal, sizeof kLocal);
-            }
+            if (!Special(value, n, "back", "BACK")) Special(value, n, "local", "LOCAL");
         }
         Store(pCodInfo, slot, Copy(value, n));
     }
