@@ -232,16 +232,7 @@ void NoteClosed() {
 }
 
 // The information screen (a text viewer dialog of this task), or none.
-void* Viewer() {
-    for (std::uint16_t o = 246; o <= 295; ++o) {
-        void* d = CM_ComMgr_ObjectByAddress(zn_address_make(ZN_DEV_OWN, o));
-        if (!d) continue;
-        const bool viewer = !CL_IsProxy(d) && ooc_class_of(d) == &text_viewer_delegApplication_Class;
-        ooc_send0(d, CL_RELEASE);
-        if (viewer) return d;
-    }
-    return nullptr;
-}
+void* Viewer() { return DialogOfClass(&text_viewer_delegApplication_Class); }
 
 // The user's choice on the information screen: declining (its right soft
 // key) and ending it reach the viewer as its panel's notifications; an

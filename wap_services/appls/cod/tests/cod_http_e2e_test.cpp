@@ -23,6 +23,7 @@
 #include "cod_app.h"
 #include "cont_disp_test_support.h"
 #include "dialog_frame.h"
+#include "dialog_harness.h"
 #include "loader_recorder.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
@@ -144,16 +145,7 @@ void Observe(std::uint8_t state) { g_trace.push_back(state); }
 
 // The information screen (a text viewer dialog of the UI task), or none;
 // in the UI task.
-void* Viewer() {
-    for (std::uint16_t o = 246; o <= 295; ++o) {
-        void* d = CM_ComMgr_ObjectByAddress(zn_address_make(ZN_DEV_OWN, o));
-        if (!d) continue;
-        const bool viewer = !CL_IsProxy(d) && ooc_class_of(d) == &text_viewer_delegApplication_Class;
-        ooc_send0(d, CL_RELEASE);
-        if (viewer) return d;
-    }
-    return nullptr;
-}
+void* Viewer() { return dialog_test::DialogOfClass(&text_viewer_delegApplication_Class); }
 
 bool StateIs(std::uint8_t state) {
     return Poll([state] { return App()->state == state; });
