@@ -260,10 +260,7 @@ void NotePanelKey(std::uint16_t notification) {
 // The text ids of the error notes shown so far.
 std::vector<std::uint16_t> Notes() {
     std::vector<std::uint16_t> out;
-    for (const service_recorder::Seen& s : service_recorder::seen()) {
-        if (s.object != UI_SERVICE_NOTES || s.payload.size() < sizeof(PANEL_MSG_SERVICE)) continue;
-        PANEL_MSG_SERVICE m;
-        std::memcpy(&m, s.payload.data(), sizeof m);
+    for (const PANEL_MSG_SERVICE& m : service_recorder::requests(UI_SERVICE_NOTES)) {
         const auto* record = ooc_as<const AttrWord>(m.a2);
         if (record) out.push_back(static_cast<std::uint16_t>(ooc_as<const ucs2_char>(record[2]) - TEXT_ID(0)));
     }
