@@ -249,6 +249,15 @@ void Consume(void* owner, std::uint8_t* payload) {
     CM_KMFMes_Free(payload);
 }
 
+// Whether what a state is given is the answer `want` it waits for; any
+// other message is consumed.
+bool IsAnswer(void* owner, std::uint32_t kind, OocWord payload, OocWord key, std::uint16_t want) {
+    if (kind != WTA_SM_MESSAGE) return false;
+    if (key == want) return true;
+    Consume(owner, ooc_as<std::uint8_t>(payload));
+    return false;
+}
+
 // Sends a request to a server resource from the WTA server; false when it
 // could not go.
 bool SendTo(WTA_Telephony_Controller* tel, std::uint8_t resource, std::uint8_t* m) {
@@ -385,12 +394,8 @@ std::uint32_t CallLookup(void* owner, void* c, std::uint32_t kind, OocWord, OocW
         }
         return WTA_SM_STAY;
     }
-    if (kind != WTA_SM_MESSAGE) return WTA_SM_STAY;
+    if (!IsAnswer(owner, kind, b, key, kKeyPhonebookRead)) return WTA_SM_STAY;
     auto* payload = ooc_as<std::uint8_t>(b);
-    if (key != kKeyPhonebookRead) {
-        Consume(owner, payload);
-        return WTA_SM_STAY;
-    }
     ctx->foundName = NameOf(payload);
     Consume(owner, payload);
     return 0;
@@ -406,12 +411,8 @@ std::uint32_t CallList(void* owner, void* c, std::uint32_t kind, OocWord, OocWor
         }
         return WTA_SM_STAY;
     }
-    if (kind != WTA_SM_MESSAGE) return WTA_SM_STAY;
+    if (!IsAnswer(owner, kind, b, key, kKeyCallList)) return WTA_SM_STAY;
     auto* p = ooc_as<std::uint8_t>(b);
-    if (key != kKeyCallList) {
-        Consume(owner, p);
-        return WTA_SM_STAY;
-    }
     const std::uint32_t length = Length(p);
     const std::uint32_t count = length > 2 ? p[2] : 0;
     ctx->status = WTA_TEL_STATUS_NO_CALL;
