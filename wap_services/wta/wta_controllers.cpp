@@ -286,6 +286,13 @@ void AttemptEnded(WTA_Telephony_Controller* tel) {
     ConnLayer_SendWithResource(tel->client, tel->server, WTA_SERVER_RESOURCE, m);
 }
 
+// A machine back at its idle state gives up the controller's context, unless
+// the requester has asked for something else meanwhile (a later request
+// than the one of `serial`).
+void GiveUp(WTA_Telephony_Controller* tel, std::uint32_t serial) {
+    if (tel->serial == serial) tel->context = nullptr;
+}
+
 // ---- Call machine ----
 
 std::uint32_t CallIdle(void* owner, void* c, std::uint32_t kind, OocWord a, OocWord b, OocWord) {
@@ -503,8 +510,7 @@ std::uint32_t ToneIdle(void* owner, void* c, std::uint32_t kind, OocWord a, OocW
     auto* ctx = static_cast<ToneContext*>(c);
     WTA_Telephony_Controller* tel = Tel(owner);
     if (kind == WTA_SM_ENTRY) {
-        // Unless the requester has asked for something else meanwhile.
-        if (tel->serial == ctx->serial) tel->context = nullptr;
+        GiveUp(tel, ctx->serial);
         return WTA_SM_STAY;
     }
     if (kind != WTA_SM_REQUEST) return WTA_SM_STAY;
@@ -636,7 +642,7 @@ std::uint32_t SaveIdle(void* owner, void* c, std::uint32_t kind, OocWord a, OocW
     auto* ctx = static_cast<SaveContext*>(c);
     WTA_Telephony_Controller* tel = Tel(owner);
     if (kind == WTA_SM_ENTRY) {
-        if (tel->serial == ctx->serial) tel->context = nullptr;
+        GiveUp(tel, ctx->serial);
         return WTA_SM_STAY;
     }
     if (kind != WTA_SM_REQUEST || a != WTA_TEL_SAVE_ENTRY) return WTA_SM_STAY;
