@@ -5,11 +5,12 @@
 // followed by the phone's keys (deviceSetKeyState).
 //   - The link wtai://wp/mc;0123456!r, confirmed at the first question and
 //     answered at the second with its second choice (the browser stays):
-//     the dial application gets 0123456 as a call a page asked for, the
-//     call server is asked for its call list and (the dial stand-in asks
-//     it to) reports the call set up (0x0153) and connected (0x0103); the
-//     deck's variable r becomes the
-//     empty text (result 0), and the card showing $(r) says so.
+//     the phonebook is asked for the number's name (it has none), the
+//     dial application gets 0123456 as a call a page asked for, the call
+//     server is asked for its call list and (the dial stand-in asks it to)
+//     reports the call set up (0x0153) and connected (0x0103); the deck's
+//     variable r becomes the empty text (result 0), and the card showing
+//     $(r) says so.
 //   - The same link declined at the first question: r becomes -200 and
 //     nothing is dialled.
 //   - WTAPublic.makeCall from a WMLScript unit (compiled by Kannel's wmlsc),
@@ -38,6 +39,7 @@
 #include "CallServer.h"
 #include "ConfirmationQuery.h"
 #include "DialGsmCommon.h"
+#include "PhonebookServer.h"
 #include "brsett.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -168,7 +170,13 @@ bool Listen(std::ostringstream& problems) {
 int Mark() {
     JNIEnv* env = JniEnv();
     jclass probe = Probe(env);
-    return env->CallStaticIntMethod(probe, env->GetStaticMethodID(probe, "mark", "()I"));
+    const jint n = env->CallStaticIntMethod(probe, env->GetStaticMethodID(probe, "mark", "()I"));
+    if (env->ExceptionCheck()) {
+        env->ExceptionDescribe();
+        env->ExceptionClear();
+        return -1;
+    }
+    return n;
 }
 
 // Whether the host hears `what` ("name=value", "pushed URL") after `mark`.
@@ -187,6 +195,11 @@ std::string HeardSince(int mark) {
     jclass probe = Probe(env);
     auto text = static_cast<jstring>(
         env->CallStaticObjectMethod(probe, env->GetStaticMethodID(probe, "heardSince", "(I)Ljava/lang/String;"), mark));
+    if (env->ExceptionCheck()) {
+        env->ExceptionDescribe();
+        env->ExceptionClear();
+        return "";
+    }
     if (!text) return "";
     const char* chars = env->GetStringUTFChars(text, nullptr);
     std::string out = chars ? chars : "";
@@ -211,6 +224,10 @@ void Press(int key) {
     JNIEnv* env = JniEnv();
     jclass probe = Probe(env);
     env->CallStaticVoidMethod(probe, env->GetStaticMethodID(probe, "press", "(I)V"), key);
+    if (env->ExceptionCheck()) {
+        env->ExceptionDescribe();
+        env->ExceptionClear();
+    }
 }
 
 // Whether the display comes to show the golden picture `name` (a mismatch
@@ -328,10 +345,15 @@ int g_questions = 0;  // questions asked so far
 
 std::size_t Dialled() { return dial_gsm_standin_dials().size(); }
 std::size_t CallServerRequests() { return call_server_standin_requests().size(); }
+std::size_t Lookups() {
+    std::size_t n = 0;
+    for (const PbRequestSeen& r : phonebook_server_standin_requests()) n += r.id == PB_READ_REQ;
+    return n;
+}
 
 // The objects the road goes through: the WTA manager server under its
 // object and resource, the WTA manager application registered with it as
-// its UI client, the dial application and the call server.
+// its UI client, the dial application, the call server and the phonebook.
 void CheckPhone(std::ostringstream& problems) {
     auto found = std::make_shared<std::vector<std::string>>();
     const bool ran = OnUiTask([found] {
@@ -346,6 +368,7 @@ void CheckPhone(std::ostringstream& problems) {
             found->push_back("the WTA manager application (0x6C) as the UI client");
         if (!dial_gsm_common_object()) found->push_back("the dial application");
         if (!CM_ComMgr_FindServer(CALL_SERVER_RESOURCE)) found->push_back("the call server (0x01)");
+        if (!CM_ComMgr_FindServer(PHONEBOOK_RESOURCE)) found->push_back("the phonebook server (0x03)");
     });
     if (!ran) problems << "the UI task did not look at its objects\n";
     for (const std::string& missing : *found) problems << missing << " is not in the booted phone\n";
@@ -354,6 +377,8 @@ void CheckPhone(std::ostringstream& problems) {
     g_questions = confq_deleg_started();
     confq_deleg_script(true);
     dial_gsm_standin_dial_script(DialGsmOutcome::Connect);
+    // The phonebook has no entry for the number: the question names it.
+    phonebook_server_standin_read_entries({});
     Listen(problems);
 }
 
@@ -361,7 +386,7 @@ void CheckPhone(std::ostringstream& problems) {
 void CheckCallConfirmed(std::ostringstream& problems) {
     if (g_base.empty() || !Open(problems, "call.wml")) return;
     DisplayShows(problems, "wta_call.png");
-    const std::size_t dialled = Dialled(), asked = CallServerRequests();
+    const std::size_t dialled = Dialled(), asked = CallServerRequests(), looked = Lookups();
     const int mark = Mark();
     Press(kKeySelect);
     const std::string first = Answer(problems, ++g_questions, 1, "the call");
@@ -387,6 +412,8 @@ void CheckCallConfirmed(std::ostringstream& problems) {
         if (requests[i].size() >= 2 && requests[i][1] == 0x08) problems << "the call server was asked to release\n";
     }
     if (!listed) problems << "the call server was not asked for its call list\n";
+    // The number's name was looked up in the phonebook first (it has none).
+    if (Lookups() != looked + 1) problems << Lookups() - looked << " phonebook lookups\n";
     if (!Heard(problems, mark, "r=")) problems << "r did not become empty (" << HeardSince(mark) << ")\n";
     if (Dialled() != dialled + 1) problems << Dialled() - dialled << " calls dialled\n";
     Press(kKeyDown);
@@ -427,10 +454,21 @@ void CheckScriptDeclined(std::ostringstream& problems) {
     DisplayShows(problems, "wta_script_declined.png");
 }
 
+// A check whose problems are also printed as soon as it ends (a run cut
+// short by its time limit still tells them).
+template <JvmPhoneCheck check>
+void Told(std::ostringstream& problems) {
+    std::ostringstream found;
+    check(found);
+    if (!found.str().empty()) std::printf("%s", found.str().c_str());
+    std::fflush(stdout);
+    problems << found.str();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     UiStartUse();
     JvmBootTestRun(argc, argv, "r740-wtatest", "",
-                   {CheckPhone, CheckCallConfirmed, CheckCallDeclined, CheckScriptDeclined});
+                   {Told<CheckPhone>, Told<CheckCallConfirmed>, Told<CheckCallDeclined>, Told<CheckScriptDeclined>});
 }

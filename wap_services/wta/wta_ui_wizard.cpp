@@ -133,6 +133,7 @@ struct PanelContext {
     Header closing;  // the closing request's
     ucs2_char* strings[3];
     std::uint32_t value;
+    std::uint8_t gone;  // the panel closed before it was asked to
 };
 struct NoteContext {
     Wizard* wizard;
@@ -346,6 +347,7 @@ std::uint32_t PanelIdle(void*, void* context, std::uint32_t kind, OocWord a, Ooc
         return WTA_SM_STAY;
     }
     if (!TakeValueRequest(c->wizard, Sender(a), message, c->strings, 2, &c->head, &c->value)) return WTA_SM_STAY;
+    c->gone = 0;
     return kPanelOpen;
 }
 
@@ -371,6 +373,11 @@ std::uint32_t PanelOpen(void*, void* context, std::uint32_t kind, OocWord a, Ooc
                 ooc_send(w->owner, PANELAPP_COMMAND, kCmdPanelMessage, ooc_ptr(c->strings[0]), 0);
                 ooc_send(w->owner, PANELAPP_COMMAND, kCmdPanelKey, ooc_ptr(c->strings[1]), 0);
                 Answer(w, c->head, WTA_UI_RESULT_DONE);
+            } else if (a == WTA_WIZ_EV_PANEL_CLOSED) {
+                // Closed by someone else: the closing request will find it
+                // gone and not wait for it.
+                w->eventConsumed = 1;
+                c->gone = 1;
             } else if (a == WTA_WIZ_EV_NOTIFIED) {
                 w->eventConsumed = 1;
                 if ((b & 0xFFFF) == kPanelSecondKey) Answer(w, c->head, WTA_UI_RESULT_SECOND_KEY);
@@ -382,21 +389,28 @@ std::uint32_t PanelOpen(void*, void* context, std::uint32_t kind, OocWord a, Ooc
     }
 }
 
+std::uint32_t PanelClosed(PanelContext* c) {
+    FreeStrings(c->strings, 2);
+    // The opening request's reference has answered for the last time.
+    Release(c->head);
+    Answer(c->wizard, c->closing, WTA_UI_RESULT_DONE);
+    Release(c->closing);
+    return kPanelIdle;
+}
+
 std::uint32_t PanelClosing(void*, void* context, std::uint32_t kind, OocWord a, OocWord b, OocWord) {
     auto* c = static_cast<PanelContext*>(context);
     Wizard* w = c->wizard;
     switch (kind) {
-        case WTA_SM_ENTRY: ooc_send0(w->owner, PANELAPP_CLOSE); return WTA_SM_STAY;
+        case WTA_SM_ENTRY:
+            if (c->gone) return PanelClosed(c);
+            ooc_send0(w->owner, PANELAPP_CLOSE);
+            return WTA_SM_STAY;
         case WTA_SM_REQUEST: Refuse(w, Sender(a), Message(b)); return WTA_SM_STAY;
         case WTA_SM_EVENT:
             if (a != WTA_WIZ_EV_PANEL_CLOSED) return WTA_SM_STAY;
             w->eventConsumed = 1;
-            FreeStrings(c->strings, 2);
-            // The opening request's reference has answered for the last time.
-            Release(c->head);
-            Answer(w, c->closing, WTA_UI_RESULT_DONE);
-            Release(c->closing);
-            return kPanelIdle;
+            return PanelClosed(c);
         default: return WTA_SM_STAY;
     }
 }

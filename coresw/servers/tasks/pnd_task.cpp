@@ -1,15 +1,17 @@
 // The phonebook task: PND_MEM_RELEASE_TIMER asks the phonebook server to
 // release memory.
-#include "GroupMember.h"
 #include "PhonebookServer.h"
 #include "kmf_params.h"
 #include "task_support.h"
 #include "tasks.h"
 
-// The task's member of group 4, "SIM" (object 69), is a stand-in until it
-// is built.
+// The task's member of group 4, "SIM" (object 69), is the phonebook server
+// on resource 0x03: a stand-in until it is built (it answers the name
+// lookups of the WTA telephony controller).
 namespace {
-const CM_StartEntry kPndStart[] = {group_member_standin_entry(69), {0, 0, nullptr}};
+const CM_StartEntry kPndStart[] = {
+    {PHONEBOOK_SERVER_OBJECT, 0, [](std::uint16_t o) { phonebook_server_standin_create(o); }},
+    {0, 0, nullptr}};
 }
 TASK_COMMGR_INSTANCE_START(g_pnd_commgr, "CM_PND", 18, 1, kPndStart, 0)
 

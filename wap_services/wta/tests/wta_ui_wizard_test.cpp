@@ -260,6 +260,22 @@ void PanelOpenKeysClose() {
     Unmake();
 }
 
+// A panel closed by someone else before the closing request: the request
+// is answered at once instead of waiting for a closing that never comes.
+void PanelClosedBeforeAsked() {
+    Make();
+    Request(RequestBytes(WTA_UI_PANEL_OPEN, kCtx, {u"A", u"B"}, true, 0));
+    Event(PANELAPP_OPENED);
+    EXPECT_EQ(Event(PANELAPP_CLOSED), 1u);
+    Request(RequestBytes(WTA_UI_PANEL_CLOSE, 43, {}));
+    EXPECT_TRUE(OwnerEvents({PANELAPP_CLOSE}).empty());
+    EXPECT_EQ(Answers(), (std::vector<Answered>{A(kCtx, 1, 0), A(43, 2, 0)}));
+    // Idle again: a new panel opens.
+    Request(RequestBytes(WTA_UI_PANEL_OPEN, kCtx, {u"A", u"B"}, true, 0));
+    EXPECT_EQ(OwnerEvents({PANELAPP_OPEN}).size(), 2u);
+    Unmake();
+}
+
 void PanelRefusals() {
     Make();
     // Three strings, one string, a close with no panel open.
@@ -333,9 +349,9 @@ void BrowserAndBlankScreen() {
     Unmake();
 }
 
-// The blank screen's end key (0x9079: the wizard closes it) and its back
-// key (0x907B: it ends itself): forgotten either way, so that a later hide
-// has nothing to close.
+// The blank screen's end key (0x9079: the wizard closes it), its back key
+// (0x907B) and its left soft key (0x9078), after which it ends itself:
+// forgotten every time, so that a later hide has nothing to close.
 void BlankScreenKeys() {
     Make();
     auto round = [](std::uint16_t key) {
@@ -358,6 +374,7 @@ void BlankScreenKeys() {
     const unsigned blocks = LiveBlocks();
     round(0xE002);
     round(0xE006);
+    round(0xE003);  // 0x9078: it ends itself as well
     EXPECT_EQ(LiveBlocks(), blocks);
     g_blocks = blocks - 1;  // the wizard's own block
     Unmake();
@@ -401,7 +418,6 @@ void UnknownShortAndOther() {
         }
     });
     // Events no machine waits for.
-    EXPECT_EQ(Event(PANELAPP_CLOSED), 0u);
     EXPECT_EQ(Event(WTA_WIZ_EV_CONFQ_ANSWER, 1), 0u);
     EXPECT_EQ(Event(WTA_WIZ_EV_BROWSER_CLOSED), 0u);
     // Deleted with the panel open: its strings and reference go with it.
@@ -411,6 +427,7 @@ void UnknownShortAndOther() {
 TEST(WtaUiWizard, ConfirmationAnswers) { dialog_test::Run(ConfirmationAnswers); }
 TEST(WtaUiWizard, ConfirmationRefusals) { dialog_test::Run(ConfirmationRefusals); }
 TEST(WtaUiWizard, PanelOpenKeysClose) { dialog_test::Run(PanelOpenKeysClose); }
+TEST(WtaUiWizard, PanelClosedBeforeAsked) { dialog_test::Run(PanelClosedBeforeAsked); }
 TEST(WtaUiWizard, PanelRefusals) { dialog_test::Run(PanelRefusals); }
 TEST(WtaUiWizard, NoteEndings) { dialog_test::Run(NoteEndings); }
 TEST(WtaUiWizard, BrowserAndBlankScreen) { dialog_test::Run(BrowserAndBlankScreen); }

@@ -5,7 +5,8 @@
 // server (which answers the service-mode request), a peer that sends
 // messages under any resource, the call, tone and confirmation query
 // stand-ins and the warranty server with its record in memory; in the
-// driving task: the WTA manager server's stand-in and the harness's
+// driving task: the WTA manager server's object (the WTA manager
+// application's cases register their recorder there) and the harness's
 // settings store. The test body runs in the driving task; InUi runs in
 // the UI task.
 #pragma once
