@@ -260,7 +260,7 @@ int Warnings(std::ostringstream& problems, int count) {
 // ---- Calls on the UI task ----
 
 // The UI task's start table with the runner of the test's calls.
-void UiStartUse() { jvm_ui_runner::Use("PushTestRunner"); }
+void UiStartUse() { jvm_ui_runner::Use("PushTestRunner", 0x1E75); }
 
 // Runs `call` on the UI task; false when it did not run within the wait
 // (the call is then left to run whenever it comes: what it writes must

@@ -258,7 +258,7 @@ bool Open(std::ostringstream& problems, const std::string& name) {
 // ---- Calls on the UI task ----
 
 // The UI task's start table with the runner of the test's calls.
-void UiStartUse() { jvm_ui_runner::Use("WtaTestRunner"); }
+void UiStartUse() { jvm_ui_runner::Use("WtaTestRunner", 0x1E75); }
 
 // Runs `call` on the UI task; false when it did not run within the wait
 // (the call is then left to run whenever it comes: what it writes must

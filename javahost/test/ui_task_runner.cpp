@@ -13,7 +13,7 @@
 namespace jvm_ui_runner {
 namespace {
 
-constexpr std::uint16_t kRunEvent = 0x1E75;
+std::uint16_t g_runEvent = 0;
 struct UiCall {
     std::function<void()> call;
     std::atomic<bool> done{false};
@@ -26,11 +26,11 @@ OocWord RunCall(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
     return 0;
 }
 
-const OocEvent kRunnerEvents[] = {{kRunEvent, RunCall}, {0, nullptr}};
-OocClass g_runnerClass = {&g_runnerClass, &ConnLayer_Class, kRunnerEvents, 1, sizeof(ConnLayer), nullptr};
+OocEvent g_runnerEvents[] = {{0, RunCall}, {0, nullptr}};
+OocClass g_runnerClass = {&g_runnerClass, &ConnLayer_Class, g_runnerEvents, 1, sizeof(ConnLayer), nullptr};
 ConnLayer g_runner;
-const std::uint16_t kRunEvents[] = {kRunEvent, 0};
-const std::uint16_t* const kRunSubscriptions[] = {kRunEvents, nullptr};
+std::uint16_t g_runEvents[] = {0, 0};
+const std::uint16_t* const kRunSubscriptions[] = {g_runEvents, nullptr};
 
 // The browser settings application's entry of the UI task's start table:
 // the application, then the runner beside it.
@@ -44,8 +44,9 @@ std::vector<CM_StartEntry> g_ui_start;
 
 }  // namespace
 
-void Use(const char* className) {
+void Use(const char* className, std::uint16_t event) {
     g_runnerClass.name = className;
+    g_runEvent = g_runnerEvents[0].id = g_runEvents[0] = event;
     for (const CM_StartEntry* e = tasks::ui_task_start_table(); e->create; ++e) {
         g_ui_start.push_back(*e);
         if (e->object == BROWSER_SETT_OBJECT) g_ui_start.back().create = SettingsAndRunner;
@@ -58,7 +59,7 @@ bool OnUiTask(std::function<void()> call, int waitMs) {
     auto* c = new UiCall;
     c->call = std::move(call);
     constexpr std::uint16_t kOneArgument = 1 << 14;
-    if (ui_event_post_from_host(kOneArgument | kRunEvent, reinterpret_cast<SimWord>(c), 0, 0) != 0) {
+    if (ui_event_post_from_host(kOneArgument | g_runEvent, reinterpret_cast<SimWord>(c), 0, 0) != 0) {
         delete c;
         return false;
     }
