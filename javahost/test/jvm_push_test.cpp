@@ -70,6 +70,7 @@
 #include "page_site.h"
 #include "prov_browsing_doc.h"
 #include "tasks.h"
+#include "ui_task_runner.h"
 #include "wapsett_store.h"
 #include "watched_blocks.h"
 
@@ -258,61 +259,13 @@ int Warnings(std::ostringstream& problems, int count) {
 
 // ---- Calls on the UI task ----
 
-// A framework object of the UI task that runs the test's calls there: a
-// simple event posted to the UI task reaches it (it subscribes to the
-// event), with the call as its argument.
-constexpr std::uint16_t kRunEvent = 0x1E75;
-struct UiCall {
-    std::function<void()> call;
-    std::atomic<bool> done{false};
-};
-
-OocWord RunCall(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
-    auto* c = reinterpret_cast<UiCall*>(a1);
-    c->call();
-    c->done.store(true);
-    return 0;
-}
-
-const OocEvent kRunnerEvents[] = {{kRunEvent, RunCall}, {0, nullptr}};
-const OocClass kRunnerClass = {&kRunnerClass, &ConnLayer_Class, kRunnerEvents, 1, sizeof(ConnLayer), "PushTestRunner"};
-ConnLayer g_runner;
-const std::uint16_t kRunEvents[] = {kRunEvent, 0};
-const std::uint16_t* const kRunSubscriptions[] = {kRunEvents, nullptr};
-
-// The browser settings application's entry of the UI task's start table:
-// the application, then the runner beside it.
-void SettingsAndRunner(std::uint16_t object) {
-    BrowserSett_Create(object);
-    g_runner = ConnLayer{&kRunnerClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
-    if (CM_ComMgr_Register(&g_runner, 0, 0) != 0) CM_ComMgr_SetSubscriptions(&g_runner, kRunSubscriptions);
-}
-
-std::vector<CM_StartEntry> g_ui_start;
-void UiStartUse() {
-    for (const CM_StartEntry* e = tasks::ui_task_start_table(); e->create; ++e) {
-        g_ui_start.push_back(*e);
-        if (e->object == BROWSER_SETT_OBJECT) g_ui_start.back().create = SettingsAndRunner;
-    }
-    g_ui_start.push_back({0, 0, nullptr});
-    tasks::ui_task_start_table_use(g_ui_start.data());
-}
+// The UI task's start table with the runner of the test's calls.
+void UiStartUse() { jvm_ui_runner::Use("PushTestRunner", 0x1E75); }
 
 // Runs `call` on the UI task; false when it did not run within the wait
 // (the call is then left to run whenever it comes: what it writes must
 // outlive the caller).
-bool OnUiTask(std::function<void()> call) {
-    auto* c = new UiCall;
-    c->call = std::move(call);
-    constexpr std::uint16_t kOneArgument = 1 << 14;
-    if (ui_event_post_from_host(kOneArgument | kRunEvent, reinterpret_cast<SimWord>(c), 0, 0) != 0) {
-        delete c;
-        return false;
-    }
-    if (!WaitFor([c] { return c->done.load(); })) return false;
-    delete c;
-    return true;
-}
+bool OnUiTask(std::function<void()> call) { return jvm_ui_runner::OnUiTask(std::move(call), kWaitMs); }
 
 // Restarts the framework timer `handle()` gives with a few ticks once it
 // runs (asked on the UI task); false when it never ran within the wait.

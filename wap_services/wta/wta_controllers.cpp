@@ -249,6 +249,15 @@ void Consume(void* owner, std::uint8_t* payload) {
     CM_KMFMes_Free(payload);
 }
 
+// Whether what a state is given is the answer `want` it waits for; any
+// other message is consumed.
+bool IsAnswer(void* owner, std::uint32_t kind, OocWord payload, OocWord key, std::uint16_t want) {
+    if (kind != WTA_SM_MESSAGE) return false;
+    if (key == want) return true;
+    Consume(owner, ooc_as<std::uint8_t>(payload));
+    return false;
+}
+
 // Sends a request to a server resource from the WTA server; false when it
 // could not go.
 bool SendTo(WTA_Telephony_Controller* tel, std::uint8_t resource, std::uint8_t* m) {
@@ -275,6 +284,13 @@ void AttemptEnded(WTA_Telephony_Controller* tel) {
     m[0] = 0;
     m[1] = WTA_MSG_CALL_ATTEMPT_END_IND;
     ConnLayer_SendWithResource(tel->client, tel->server, WTA_SERVER_RESOURCE, m);
+}
+
+// A machine back at its idle state gives up the controller's context, unless
+// the requester has asked for something else meanwhile (a later request
+// than the one of `serial`).
+void GiveUp(WTA_Telephony_Controller* tel, std::uint32_t serial) {
+    if (tel->serial == serial) tel->context = nullptr;
 }
 
 // ---- Call machine ----
@@ -385,12 +401,8 @@ std::uint32_t CallLookup(void* owner, void* c, std::uint32_t kind, OocWord, OocW
         }
         return WTA_SM_STAY;
     }
-    if (kind != WTA_SM_MESSAGE) return WTA_SM_STAY;
+    if (!IsAnswer(owner, kind, b, key, kKeyPhonebookRead)) return WTA_SM_STAY;
     auto* payload = ooc_as<std::uint8_t>(b);
-    if (key != kKeyPhonebookRead) {
-        Consume(owner, payload);
-        return WTA_SM_STAY;
-    }
     ctx->foundName = NameOf(payload);
     Consume(owner, payload);
     return 0;
@@ -406,12 +418,8 @@ std::uint32_t CallList(void* owner, void* c, std::uint32_t kind, OocWord, OocWor
         }
         return WTA_SM_STAY;
     }
-    if (kind != WTA_SM_MESSAGE) return WTA_SM_STAY;
+    if (!IsAnswer(owner, kind, b, key, kKeyCallList)) return WTA_SM_STAY;
     auto* p = ooc_as<std::uint8_t>(b);
-    if (key != kKeyCallList) {
-        Consume(owner, p);
-        return WTA_SM_STAY;
-    }
     const std::uint32_t length = Length(p);
     const std::uint32_t count = length > 2 ? p[2] : 0;
     ctx->status = WTA_TEL_STATUS_NO_CALL;
@@ -502,8 +510,7 @@ std::uint32_t ToneIdle(void* owner, void* c, std::uint32_t kind, OocWord a, OocW
     auto* ctx = static_cast<ToneContext*>(c);
     WTA_Telephony_Controller* tel = Tel(owner);
     if (kind == WTA_SM_ENTRY) {
-        // Unless the requester has asked for something else meanwhile.
-        if (tel->serial == ctx->serial) tel->context = nullptr;
+        GiveUp(tel, ctx->serial);
         return WTA_SM_STAY;
     }
     if (kind != WTA_SM_REQUEST) return WTA_SM_STAY;
@@ -635,7 +642,7 @@ std::uint32_t SaveIdle(void* owner, void* c, std::uint32_t kind, OocWord a, OocW
     auto* ctx = static_cast<SaveContext*>(c);
     WTA_Telephony_Controller* tel = Tel(owner);
     if (kind == WTA_SM_ENTRY) {
-        if (tel->serial == ctx->serial) tel->context = nullptr;
+        GiveUp(tel, ctx->serial);
         return WTA_SM_STAY;
     }
     if (kind != WTA_SM_REQUEST || a != WTA_TEL_SAVE_ENTRY) return WTA_SM_STAY;

@@ -223,6 +223,23 @@ bool Strings(const std::uint8_t* message, std::size_t offset, ucs2_char** out, u
     return ucs2_list_unpack(message + offset, length - offset, out, count) == static_cast<int>(count);
 }
 
+// A request with a value and `count` strings taken (the strings into
+// `strings`, its header and value out, the message freed); refused, false,
+// when it is too short for the value or its list holds another number of
+// strings.
+bool TakeValueRequest(Wizard* w, void* sender, std::uint8_t* message, ucs2_char** strings, unsigned count, Header* head,
+                      std::uint32_t* value) {
+    if (kmf_payload_available(message) < WTA_UI_REQ_VALUE_SIZE ||
+        !Strings(message, WTA_UI_REQ_VALUE_LIST_OFFSET, strings, count)) {
+        Refuse(w, sender, message);
+        return false;
+    }
+    *head = HeaderOf(sender, message);
+    *value = Read32(message, WTA_UI_REQ_VALUE_OFFSET);
+    CM_KMFMes_Free(message);
+    return true;
+}
+
 void FreeStrings(ucs2_char** strings, unsigned count) {
     for (unsigned i = 0; i < count; ++i) {
         if (strings[i]) os_block_dealloc(strings[i]);
@@ -325,16 +342,12 @@ std::uint32_t PanelIdle(void*, void* context, std::uint32_t kind, OocWord a, Ooc
     auto* c = static_cast<PanelContext*>(context);
     if (kind != WTA_SM_REQUEST) return WTA_SM_STAY;
     std::uint8_t* message = Message(b);
-    const Header h = HeaderOf(Sender(a), message);
-    if (h.type != WTA_UI_PANEL_OPEN || kmf_payload_available(message) < WTA_UI_REQ_VALUE_SIZE ||
-        !Strings(message, WTA_UI_REQ_VALUE_LIST_OFFSET, c->strings, 2)) {
+    if (HeaderOf(Sender(a), message).type != WTA_UI_PANEL_OPEN) {
         Refuse(c->wizard, Sender(a), message);
         return WTA_SM_STAY;
     }
-    c->head = h;
-    c->value = Read32(message, WTA_UI_REQ_VALUE_OFFSET);
+    if (!TakeValueRequest(c->wizard, Sender(a), message, c->strings, 2, &c->head, &c->value)) return WTA_SM_STAY;
     c->gone = 0;
-    CM_KMFMes_Free(message);
     return kPanelOpen;
 }
 
@@ -413,14 +426,7 @@ std::uint32_t NoteIdle(void*, void* context, std::uint32_t kind, OocWord a, OocW
     auto* c = static_cast<NoteContext*>(context);
     if (kind != WTA_SM_REQUEST) return WTA_SM_STAY;
     std::uint8_t* message = Message(b);
-    if (kmf_payload_available(message) < WTA_UI_REQ_VALUE_SIZE ||
-        !Strings(message, WTA_UI_REQ_VALUE_LIST_OFFSET, c->strings, 1)) {
-        Refuse(c->wizard, Sender(a), message);
-        return WTA_SM_STAY;
-    }
-    c->head = HeaderOf(Sender(a), message);
-    c->flag = Read32(message, WTA_UI_REQ_VALUE_OFFSET);
-    CM_KMFMes_Free(message);
+    if (!TakeValueRequest(c->wizard, Sender(a), message, c->strings, 1, &c->head, &c->flag)) return WTA_SM_STAY;
     return kNoteShowing;
 }
 

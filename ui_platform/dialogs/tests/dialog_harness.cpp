@@ -289,4 +289,15 @@ void* ChildOf(const void* dialog, std::uint16_t id) {
     return panel ? panel_child_by_id(panel, id) : nullptr;
 }
 
+void* DialogOfClass(const OocClass* cls) {
+    for (std::uint16_t o = 246; o <= 295; ++o) {
+        void* d = CM_ComMgr_ObjectByAddress(zn_address_make(ZN_DEV_OWN, o));
+        if (!d) continue;
+        const bool found = !CL_IsProxy(d) && ooc_class_of(d) == cls;
+        ooc_send0(d, CL_RELEASE);
+        if (found) return d;
+    }
+    return nullptr;
+}
+
 }  // namespace dialog_test

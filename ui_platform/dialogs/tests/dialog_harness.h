@@ -66,5 +66,8 @@ unsigned LiveBlocks();
 void* PanelOf(const void* dialog);
 // A child widget of the dialog's open panel by widget id, or null.
 void* ChildOf(const void* dialog, std::uint16_t id);
+// A dialog of class `cls` among the UI task's dynamic objects, or null; in
+// the UI task (of any phone that gives the dialogs those numbers).
+void* DialogOfClass(const OocClass* cls);
 
 }  // namespace dialog_test

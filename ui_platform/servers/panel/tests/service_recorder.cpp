@@ -1,5 +1,6 @@
 #include "service_recorder.h"
 
+#include <cstring>
 #include <mutex>
 
 #include "cm_commgr.h"
@@ -55,6 +56,17 @@ const CM_StartEntry* start_table() {
 std::vector<Seen> seen() {
     std::lock_guard<std::mutex> lock(g_lock);
     return g_seen;
+}
+
+std::vector<PANEL_MSG_SERVICE> requests(std::uint16_t object) {
+    std::vector<PANEL_MSG_SERVICE> out;
+    for (const Seen& s : seen()) {
+        if (s.object != object || s.payload.size() < sizeof(PANEL_MSG_SERVICE)) continue;
+        PANEL_MSG_SERVICE m;
+        std::memcpy(&m, s.payload.data(), sizeof m);
+        out.push_back(m);
+    }
+    return out;
 }
 
 void reset() {

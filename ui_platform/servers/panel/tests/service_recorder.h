@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "../panel_server.h"
 #include "ui_services.h"
 
 struct CM_StartEntry;
@@ -25,6 +26,9 @@ struct Seen {
     std::vector<std::uint8_t> payload;
 };
 std::vector<Seen> seen();
+// The panel server's requests that reached the probe at `object`, in order
+// (a payload too short for a request is left out).
+std::vector<PANEL_MSG_SERVICE> requests(std::uint16_t object);
 void reset();
 
 }  // namespace service_recorder

@@ -251,10 +251,7 @@ bool ListBack(const void* owner) {
 
 std::vector<std::uint16_t> Notes() {
     std::vector<std::uint16_t> out;
-    for (const service_recorder::Seen& s : service_recorder::seen()) {
-        if (s.object != UI_SERVICE_NOTES || s.payload.size() < sizeof(PANEL_MSG_SERVICE)) continue;
-        PANEL_MSG_SERVICE m;
-        std::memcpy(&m, s.payload.data(), sizeof m);
+    for (const PANEL_MSG_SERVICE& m : service_recorder::requests(UI_SERVICE_NOTES)) {
         if (m.id != 0x52) continue;
         const auto* params = reinterpret_cast<const AttrWord*>(m.a2);
         const auto* text = params ? reinterpret_cast<const ucs2_char*>(params[2]) : nullptr;

@@ -232,16 +232,7 @@ void NoteClosed() {
 }
 
 // The information screen (a text viewer dialog of this task), or none.
-void* Viewer() {
-    for (std::uint16_t o = 246; o <= 295; ++o) {
-        void* d = CM_ComMgr_ObjectByAddress(zn_address_make(ZN_DEV_OWN, o));
-        if (!d) continue;
-        const bool viewer = !CL_IsProxy(d) && ooc_class_of(d) == &text_viewer_delegApplication_Class;
-        ooc_send0(d, CL_RELEASE);
-        if (viewer) return d;
-    }
-    return nullptr;
-}
+void* Viewer() { return DialogOfClass(&text_viewer_delegApplication_Class); }
 
 // The user's choice on the information screen: declining (its right soft
 // key) and ending it reach the viewer as its panel's notifications; an
@@ -269,10 +260,7 @@ void NotePanelKey(std::uint16_t notification) {
 // The text ids of the error notes shown so far.
 std::vector<std::uint16_t> Notes() {
     std::vector<std::uint16_t> out;
-    for (const service_recorder::Seen& s : service_recorder::seen()) {
-        if (s.object != UI_SERVICE_NOTES || s.payload.size() < sizeof(PANEL_MSG_SERVICE)) continue;
-        PANEL_MSG_SERVICE m;
-        std::memcpy(&m, s.payload.data(), sizeof m);
+    for (const PANEL_MSG_SERVICE& m : service_recorder::requests(UI_SERVICE_NOTES)) {
         const auto* record = ooc_as<const AttrWord>(m.a2);
         if (record) out.push_back(static_cast<std::uint16_t>(ooc_as<const ucs2_char>(record[2]) - TEXT_ID(0)));
     }

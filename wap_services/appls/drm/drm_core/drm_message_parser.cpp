@@ -199,16 +199,22 @@ void InterpretLine(DrmMsgParser* ps) {
     if (ps->status != DRM_MSG_RUNNING) SimTrace("DRM: part header refused (status %u)", ps->status);
 }
 
+// A delimiter: a new part, whose headers come next; without memory for it
+// the message is bad.
+void BeginPart(DrmMsgParser* ps) {
+    if (!NewPart(ps, 0)) {
+        ps->status = DRM_MSG_BAD_HEADER;
+        return;
+    }
+    ps->mode = DRM_MSG_MODE_HEADERS;
+    ps->state = DRM_MSG_IN_HEADERS;
+}
+
 void HandleEvent(DrmMsgParser* ps, int event) {
     switch (ps->state) {
     case DRM_MSG_BEFORE_FIRST:
         if (event == kDelimiter) {
-            if (!NewPart(ps, 0)) {
-                ps->status = DRM_MSG_BAD_HEADER;
-                return;
-            }
-            ps->mode = DRM_MSG_MODE_HEADERS;
-            ps->state = DRM_MSG_IN_HEADERS;
+            BeginPart(ps);
         } else if (event == kClosing) {
             ps->status = DRM_MSG_NO_PARTS;
         }
@@ -225,12 +231,7 @@ void HandleEvent(DrmMsgParser* ps, int event) {
     case DRM_MSG_IN_BODY:
         if (event == kDelimiter) {
             AppendContent(ps);
-            if (!NewPart(ps, 0)) {
-                ps->status = DRM_MSG_BAD_HEADER;
-                return;
-            }
-            ps->mode = DRM_MSG_MODE_HEADERS;
-            ps->state = DRM_MSG_IN_HEADERS;
+            BeginPart(ps);
         } else if (event == kClosing) {
             AppendContent(ps);
             if (ps->part) ps->part->complete = 1;
