@@ -71,6 +71,22 @@ JvmDriverRun JvmRunDriver(int argc, char** argv, const char* nativeClass, const 
     return result;
 }
 
+JNIEnv* JvmCurrentEnv() {
+    JavaVM* vm = nullptr;
+    jsize count = 0;
+    if (JNI_GetCreatedJavaVMs(&vm, 1, &count) != JNI_OK || count != 1) return nullptr;
+    JNIEnv* env = nullptr;
+    return vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_10) == JNI_OK ? env : nullptr;
+}
+
+bool JvmCallThrew(JNIEnv* env, std::ostringstream& problems, const char* what) {
+    if (!env->ExceptionCheck()) return false;
+    env->ExceptionDescribe();
+    env->ExceptionClear();
+    problems << what << " threw\n";
+    return true;
+}
+
 namespace {
 
 std::vector<JvmPhoneCheck> g_phone_checks;

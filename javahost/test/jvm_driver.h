@@ -28,6 +28,13 @@ JvmDriverRun JvmRunDriver(int argc, char** argv, const char* nativeClass, const 
                           int count, const char* driverClass);
 
 // One check of the running phone: what it finds wrong goes to `problems`.
+// The JNI environment of the calling thread in the process's one Java VM;
+// null when there is no VM or the thread is not attached to it.
+JNIEnv* JvmCurrentEnv();
+// Whether the last JNI call threw: the exception is described, cleared and
+// noted in `problems` as "`what` threw".
+bool JvmCallThrew(JNIEnv* env, std::ostringstream& problems, const char* what);
+
 using JvmPhoneCheck = void (*)(std::ostringstream& problems);
 
 // The whole run of a program that boots the phone with the driver BootTest

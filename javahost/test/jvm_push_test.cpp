@@ -164,37 +164,21 @@ bool SiteSaw(const std::string& line) {
 
 // ---- The host side, through JNI ----
 
-JNIEnv* JniEnv() {
-    JavaVM* vm = nullptr;
-    jsize count = 0;
-    if (JNI_GetCreatedJavaVMs(&vm, 1, &count) != JNI_OK || count != 1) return nullptr;
-    JNIEnv* env = nullptr;
-    return vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_10) == JNI_OK ? env : nullptr;
-}
-
 jclass Probe(JNIEnv* env) { return env->FindClass("com/velto/vrx/test/PushProbe"); }
 
-bool Failed(JNIEnv* env, std::ostringstream& problems, const char* what) {
-    if (!env->ExceptionCheck()) return false;
-    env->ExceptionDescribe();
-    env->ExceptionClear();
-    problems << what << " threw\n";
-    return true;
-}
-
 bool Listen(std::ostringstream& problems) {
-    JNIEnv* env = JniEnv();
+    JNIEnv* env = JvmCurrentEnv();
     jclass probe = env ? Probe(env) : nullptr;
     if (!probe) {
         problems << "no PushProbe class\n";
         return false;
     }
     env->CallStaticVoidMethod(probe, env->GetStaticMethodID(probe, "listen", "()V"));
-    return !Failed(env, problems, "PushProbe.listen");
+    return !JvmCallThrew(env, problems, "PushProbe.listen");
 }
 
 void HostPush(std::ostringstream& problems, const char* type, const char* headers, const Bytes& data) {
-    JNIEnv* env = JniEnv();
+    JNIEnv* env = JvmCurrentEnv();
     jclass probe = Probe(env);
     jbyteArray bytes = env->NewByteArray(static_cast<jsize>(data.size()));
     env->SetByteArrayRegion(bytes, 0, static_cast<jsize>(data.size()), reinterpret_cast<const jbyte*>(data.data()));
@@ -202,7 +186,7 @@ void HostPush(std::ostringstream& problems, const char* type, const char* header
     jstring h = env->NewStringUTF(headers);
     env->CallStaticVoidMethod(probe, env->GetStaticMethodID(probe, "push", "(Ljava/lang/String;Ljava/lang/String;[B)V"),
                               t, h, bytes);
-    Failed(env, problems, "PushProbe.push");
+    JvmCallThrew(env, problems, "PushProbe.push");
     env->DeleteLocalRef(t);
     env->DeleteLocalRef(h);
     env->DeleteLocalRef(bytes);
@@ -210,35 +194,35 @@ void HostPush(std::ostringstream& problems, const char* type, const char* header
 
 // Opens `url` in the browser from the host (browserLoad).
 void HostLoad(std::ostringstream& problems, const std::string& url) {
-    JNIEnv* env = JniEnv();
+    JNIEnv* env = JvmCurrentEnv();
     jclass probe = Probe(env);
     jstring u = env->NewStringUTF(url.c_str());
     env->CallStaticVoidMethod(probe, env->GetStaticMethodID(probe, "load", "(Ljava/lang/String;)V"), u);
-    Failed(env, problems, "PushProbe.load");
+    JvmCallThrew(env, problems, "PushProbe.load");
     env->DeleteLocalRef(u);
 }
 
 // Whether the display comes to show the golden picture at `path` (the
 // driver's display listener; a mismatch writes the last frame beside it).
 bool DisplayShows(std::ostringstream& problems, const std::string& path) {
-    JNIEnv* env = JniEnv();
+    JNIEnv* env = JvmCurrentEnv();
     jclass probe = Probe(env);
     jstring p = env->NewStringUTF(path.c_str());
     const jboolean same =
         env->CallStaticBooleanMethod(probe, env->GetStaticMethodID(probe, "expectDisplay", "(Ljava/lang/String;)Z"), p);
     env->DeleteLocalRef(p);
-    if (Failed(env, problems, "PushProbe.expectDisplay")) return false;
+    if (JvmCallThrew(env, problems, "PushProbe.expectDisplay")) return false;
     if (!same) problems << "the display never showed " << path << "\n";
     return same;
 }
 
 // What the content listener heard as its `count`th push, "" when nothing.
 std::string Received(std::ostringstream& problems, int count) {
-    JNIEnv* env = JniEnv();
+    JNIEnv* env = JvmCurrentEnv();
     jclass probe = Probe(env);
     auto text = static_cast<jstring>(env->CallStaticObjectMethod(
         probe, env->GetStaticMethodID(probe, "waitReceived", "(II)Ljava/lang/String;"), count, kWaitMs));
-    if (Failed(env, problems, "PushProbe.waitReceived") || !text) return "";
+    if (JvmCallThrew(env, problems, "PushProbe.waitReceived") || !text) return "";
     const char* chars = env->GetStringUTFChars(text, nullptr);
     std::string out = chars ? chars : "";
     if (chars) env->ReleaseStringUTFChars(text, chars);
@@ -248,13 +232,13 @@ std::string Received(std::ostringstream& problems, int count) {
 
 // The warnings the log listener heard, once `count` came or the wait ended.
 int Warnings(std::ostringstream& problems, int count) {
-    JNIEnv* env = JniEnv();
+    JNIEnv* env = JvmCurrentEnv();
     jclass probe = Probe(env);
     jstring text = env->NewStringUTF(kWarning);
     const jint n = env->CallStaticIntMethod(
         probe, env->GetStaticMethodID(probe, "waitWarnings", "(Ljava/lang/String;II)I"), text, count, kWaitMs);
     env->DeleteLocalRef(text);
-    return Failed(env, problems, "PushProbe.waitWarnings") ? -1 : n;
+    return JvmCallThrew(env, problems, "PushProbe.waitWarnings") ? -1 : n;
 }
 
 // ---- Calls on the UI task ----

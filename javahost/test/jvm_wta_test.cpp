@@ -138,38 +138,22 @@ std::string SiteStart(std::ostringstream& problems) {
 
 // ---- The host side, through JNI ----
 
-JNIEnv* JniEnv() {
-    JavaVM* vm = nullptr;
-    jsize count = 0;
-    if (JNI_GetCreatedJavaVMs(&vm, 1, &count) != JNI_OK || count != 1) return nullptr;
-    JNIEnv* env = nullptr;
-    return vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_10) == JNI_OK ? env : nullptr;
-}
-
 jclass Probe(JNIEnv* env) { return env->FindClass("com/velto/vrx/test/WtaProbe"); }
 
-bool Failed(JNIEnv* env, std::ostringstream& problems, const char* what) {
-    if (!env->ExceptionCheck()) return false;
-    env->ExceptionDescribe();
-    env->ExceptionClear();
-    problems << what << " threw\n";
-    return true;
-}
-
 bool Listen(std::ostringstream& problems) {
-    JNIEnv* env = JniEnv();
+    JNIEnv* env = JvmCurrentEnv();
     jclass probe = env ? Probe(env) : nullptr;
     if (!probe) {
         problems << "no WtaProbe class\n";
         return false;
     }
     env->CallStaticVoidMethod(probe, env->GetStaticMethodID(probe, "listen", "()V"));
-    return !Failed(env, problems, "WtaProbe.listen");
+    return !JvmCallThrew(env, problems, "WtaProbe.listen");
 }
 
 // How many listener calls the host heard so far.
 int Mark() {
-    JNIEnv* env = JniEnv();
+    JNIEnv* env = JvmCurrentEnv();
     jclass probe = Probe(env);
     const jint n = env->CallStaticIntMethod(probe, env->GetStaticMethodID(probe, "mark", "()I"));
     if (env->ExceptionCheck()) {
@@ -182,17 +166,17 @@ int Mark() {
 
 // Whether the host hears `what` ("name=value", "pushed URL") after `mark`.
 bool Heard(std::ostringstream& problems, int mark, const std::string& what) {
-    JNIEnv* env = JniEnv();
+    JNIEnv* env = JvmCurrentEnv();
     jclass probe = Probe(env);
     jstring w = env->NewStringUTF(what.c_str());
     const jboolean got = env->CallStaticBooleanMethod(
         probe, env->GetStaticMethodID(probe, "waitHeard", "(ILjava/lang/String;I)Z"), mark, w, kWaitMs);
     env->DeleteLocalRef(w);
-    return !Failed(env, problems, "WtaProbe.waitHeard") && got;
+    return !JvmCallThrew(env, problems, "WtaProbe.waitHeard") && got;
 }
 
 std::string HeardSince(int mark) {
-    JNIEnv* env = JniEnv();
+    JNIEnv* env = JvmCurrentEnv();
     jclass probe = Probe(env);
     auto text = static_cast<jstring>(
         env->CallStaticObjectMethod(probe, env->GetStaticMethodID(probe, "heardSince", "(I)Ljava/lang/String;"), mark));
@@ -210,11 +194,11 @@ std::string HeardSince(int mark) {
 }
 
 void Load(std::ostringstream& problems, const std::string& url) {
-    JNIEnv* env = JniEnv();
+    JNIEnv* env = JvmCurrentEnv();
     jclass probe = Probe(env);
     jstring u = env->NewStringUTF(url.c_str());
     env->CallStaticVoidMethod(probe, env->GetStaticMethodID(probe, "load", "(Ljava/lang/String;)V"), u);
-    Failed(env, problems, "WtaProbe.load");
+    JvmCallThrew(env, problems, "WtaProbe.load");
     env->DeleteLocalRef(u);
 }
 
@@ -222,7 +206,7 @@ void Load(std::ostringstream& problems, const std::string& url) {
 constexpr int kKeySelect = 14, kKeyDown = 24;
 
 void Press(int key) {
-    JNIEnv* env = JniEnv();
+    JNIEnv* env = JvmCurrentEnv();
     jclass probe = Probe(env);
     env->CallStaticVoidMethod(probe, env->GetStaticMethodID(probe, "press", "(I)V"), key);
     if (env->ExceptionCheck()) {
@@ -235,13 +219,13 @@ void Press(int key) {
 // writes the last frame beside it).
 bool DisplayShows(std::ostringstream& problems, const char* name) {
     const std::string path = Env("R740_WTA_GOLDEN_DIR") + "/" + name;
-    JNIEnv* env = JniEnv();
+    JNIEnv* env = JvmCurrentEnv();
     jclass probe = Probe(env);
     jstring p = env->NewStringUTF(path.c_str());
     const jboolean same =
         env->CallStaticBooleanMethod(probe, env->GetStaticMethodID(probe, "expectDisplay", "(Ljava/lang/String;)Z"), p);
     env->DeleteLocalRef(p);
-    if (Failed(env, problems, "WtaProbe.expectDisplay")) return false;
+    if (JvmCallThrew(env, problems, "WtaProbe.expectDisplay")) return false;
     if (!same) problems << "the display never showed " << path << "\n";
     return same;
 }
