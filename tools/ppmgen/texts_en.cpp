@@ -619,6 +619,7 @@ std::vector<std::u16string> english_texts() {
     AddProvisioningTexts(texts);
     AddSettingsDialogTexts(texts);
     AddJavaUiTexts(texts);
+    add_java_apps_texts(texts);
     return texts;
 }
 

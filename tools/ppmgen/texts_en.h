@@ -11,6 +11,8 @@ namespace ppmgen {
 std::vector<std::u16string> english_texts();
 // The help application's texts (part of english_texts).
 void add_help_texts(std::vector<std::u16string>& texts);
+// The Java applications' texts (part of english_texts).
+void add_java_apps_texts(std::vector<std::u16string>& texts);
 // The placeholder of a text id without a text.
 std::u16string placeholder_text(unsigned id);
 

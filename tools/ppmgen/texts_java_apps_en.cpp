@@ -1,0 +1,66 @@
+// English texts of the Java applications: the Java menu, the suite lists,
+// the explorer, the per-suite options, the launcher, the query and wait
+// note, the info delegate and the helpers' error texts. Each group keeps
+// its texts in a function of its own.
+#include <string>
+
+#include "texts_en.h"
+
+namespace ppmgen {
+
+namespace {
+
+
+[[maybe_unused]] void put(std::vector<std::u16string>& texts, unsigned id, const char* t) {
+    const std::string s = t;
+    texts[id] = std::u16string(s.begin(), s.end());
+}
+
+// ---- JAD and JAR utilities ----
+void add_jad_jar_texts(std::vector<std::u16string>& texts) {
+    (void)texts;
+}
+
+// ---- Java UI helpers (loader and HTTP error texts, links, icons) ----
+void add_helper_texts(std::vector<std::u16string>& texts) {
+    (void)texts;
+}
+
+// ---- Confirmation query, wait note, MIDlet info ----
+void add_query_info_texts(std::vector<std::u16string>& texts) {
+    (void)texts;
+}
+
+// ---- Java launcher ----
+void add_launcher_texts(std::vector<std::u16string>& texts) {
+    (void)texts;
+}
+
+// ---- Suite list, explorer, e-mail MIDlet options ----
+void add_explorer_texts(std::vector<std::u16string>& texts) {
+    (void)texts;
+}
+
+// ---- MIDlet options list and the Java options list application ----
+void add_options_texts(std::vector<std::u16string>& texts) {
+    (void)texts;
+}
+
+// ---- Java applications menu ----
+void add_menu_texts(std::vector<std::u16string>& texts) {
+    (void)texts;
+}
+
+}  // namespace
+
+void add_java_apps_texts(std::vector<std::u16string>& texts) {
+    add_jad_jar_texts(texts);
+    add_helper_texts(texts);
+    add_query_info_texts(texts);
+    add_launcher_texts(texts);
+    add_explorer_texts(texts);
+    add_options_texts(texts);
+    add_menu_texts(texts);
+}
+
+}  // namespace ppmgen
