@@ -265,6 +265,7 @@ void OpenMainList(Deleg* d) {
 void BuildMainList(Deleg* d) {
     OptListDelegStart* l = SM_Alloc(&d->main_list);
     if (!l) return Failed(d, RP_START_FAILED);
+    std::memset(l, 0, sizeof *l);
     static constexpr std::uint16_t kItems[JAVA_OPTION_COUNT] = {
         JAVA_OPT_TXT_OPEN,     JAVA_OPT_TXT_DELETE,  JAVA_OPT_TXT_NET_ACCESS, JAVA_OPT_TXT_UPDATE,
         JAVA_OPT_TXT_WEB_PAGE, JAVA_OPT_TXT_SERVICE, JAVA_OPT_TXT_DETAILS};
@@ -1087,3 +1088,9 @@ void* java_options_list_delegApplication_Create(OocWord object, void* owner) {
 }
 
 std::uint8_t java_options_list_deleg_wait_state() { return g_live ? g_live->wait : JAVA_OPT_WAIT_NONE; }
+
+const JavaInfoStartParam* java_options_list_deleg_info_record() { return g_live ? g_live->info_start : nullptr; }
+
+const ucs2_char* java_options_list_deleg_viewer_text() {
+    return g_live && g_live->viewer_request ? g_live->viewer_request->text : nullptr;
+}

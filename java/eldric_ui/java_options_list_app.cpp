@@ -16,10 +16,11 @@ java_options_list_appApplication* A(void* o) { return static_cast<java_options_l
 
 void Activate(java_options_list_appApplication* a) {
     a->start = JavaOptionsStart{JAVA_OPTIONS_MODE_LAUNCH_MENU, JAVA_OPTIONS_KIND_MENU, 0};
-    a->delegate = java_options_list_delegApplication_Create(0, a);
-    if (!a->delegate) return;
+    void* delegate = java_options_list_delegApplication_Create(0, a);
+    if (!delegate) return;  // one runs already
+    a->delegate = delegate;
     a->run_state = JAVA_OPTIONS_APP_RUNNING;
-    ooc_send1(a->delegate, JAVA_OPTIONS_START, ooc_ptr(&a->start));
+    ooc_send1(delegate, JAVA_OPTIONS_START, ooc_ptr(&a->start));
 }
 
 OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
