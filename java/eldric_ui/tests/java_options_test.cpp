@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -232,14 +233,20 @@ opt_delegApplication* ShownList() {
     return list;
 }
 
-// Chooses item `index` of the shown list (moving from its first item).
-void Choose(unsigned index) {
+// Chooses item `index` of the shown list (moving from its first item) and
+// settles until `until` holds (by default: the delegate waits for something
+// other than a list).
+void Choose(unsigned index, const std::function<bool()>& until = nullptr) {
     opt_delegApplication* list = ShownList();
     ASSERT_NE(list, nullptr);
     const unsigned from = list->work->selected;
     for (unsigned i = from; i < index; ++i) Key(0xE008);
     for (unsigned i = index; i < from; ++i) Key(0xE007);
     Key(0xE003);
+    if (until) {
+        EXPECT_TRUE(SettleUntil(until));
+        return;
+    }
     SettleUntil([] { return Wait() != JAVA_OPT_WAIT_MAIN_LIST && Wait() != JAVA_OPT_WAIT_LIST_CLOSED; });
 }
 
@@ -453,8 +460,7 @@ void DeleteScenario() {
     StartDeleg(JAVA_OPTIONS_MODE_LIST, JAVA_OPTIONS_KIND_APPLICATIONS, t.folder);
     const int asked = confq_deleg_started();
     confq_deleg_script(false, CONFQ_ARG_QUESTION_NO);
-    Choose(JAVA_OPTION_DELETE);
-    EXPECT_EQ(confq_deleg_started(), asked + 1);
+    Choose(JAVA_OPTION_DELETE, [asked] { return confq_deleg_started() == asked + 1; });
     EXPECT_EQ(java_options_list_deleg_viewer_text(), nullptr);
     ASSERT_NE(ShownList(), nullptr);
     EXPECT_EQ(Wait(), JAVA_OPT_WAIT_MAIN_LIST);
@@ -486,7 +492,7 @@ void UpdateScenario() {
         InUi([] { JavaDownloadResetForTest(); });
         InUi([&] { JavaDownloadScriptForTest(c.exit); });
         StartDeleg(JAVA_OPTIONS_MODE_LIST, JAVA_OPTIONS_KIND_APPLICATIONS, s.folder);
-        Choose(JAVA_OPTION_UPDATE);
+        Choose(JAVA_OPTION_UPDATE, [] { return !JavaDownloadStartsForTest().empty(); });
         std::vector<JavaDownloadStarted> starts;
         InUi([&] { starts = JavaDownloadStartsForTest(); });
         ASSERT_EQ(starts.size(), 1u);
