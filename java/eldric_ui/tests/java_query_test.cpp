@@ -190,6 +190,17 @@ void Paging() {
     EXPECT_EQ(g_value, JAVA_QUERY_EXIT_END);
     Forget();
 
+    // Text ids and absent texts: a soft key without a text shows none.
+    static const JavaQueryRequest ids = {TEXT_ID(2731), nullptr, nullptr, TEXT_ID(2731), 1, 1};
+    StartQuery(&ids);
+    EXPECT_EQ(WidgetText(JQ_CHILD_QUESTION), Str(text_get(TEXT_ID(2731), 0)));
+    EXPECT_EQ(WidgetText(JQ_CHILD_TEXT), u"");
+    EXPECT_EQ(LabelText(ChildOf(g_dialog, JQ_CHILD_LEFT)), u"");
+    EXPECT_EQ(LabelText(ChildOf(g_dialog, JQ_CHILD_RIGHT)), u"Back");
+    Key(0xE004);
+    ASSERT_TRUE(Gone());
+    Forget();
+
     // The unpaged query ignores the paging notifications.
     static const JavaQueryRequest plain = {U(u"Question"), U(u"Text"), U(u"OK"), U(u"Back"), 1, 1};
     StartQuery(&plain);
