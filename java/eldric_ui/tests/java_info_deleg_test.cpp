@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "cm_timer.h"
 #include "dialog_frame.h"
 #include "dialog_harness.h"
 #include "gdi.h"
@@ -28,7 +29,11 @@ const ucs2_char* U(const char16_t* s) { return reinterpret_cast<const ucs2_char*
 
 void* g_info = nullptr;
 JavaInfoResult g_result{0xFF, 0xFF};
-bool g_panel_seen = false;
+// The phone's ticks from the start to the report: a framework timer of the
+// test's, started with the start, read during the report.
+constexpr std::uint16_t kClockTicks = 1000;
+std::uint32_t g_clock = 0;
+std::uint32_t g_elapsed = 0xFFFF;
 
 std::u16string LabelText(void* widget) {
     if (!widget) return u"<none>";
@@ -44,8 +49,12 @@ void Start(std::uint16_t event, const JavaInfoStartParam* r) {
     g_result = {0xFF, 0xFF};
     OnResult([](const Result& r) {
         if (r.event == JAVA_INFO_REPORT) g_result = *reinterpret_cast<const JavaInfoResult*>(r.a1);
+        if (g_clock) g_elapsed = kClockTicks - CM_Timer_Remaining(g_clock);
     });
     InUi([&] {
+        g_clock = CM_Timer_Create(CM_TIMER_ONESHOT, 9, Caller());
+        CM_Timer_Start(g_clock, kClockTicks);
+        g_elapsed = 0xFFFF;
         g_info = java_info_delegApplication_Create(0, Caller());
         ASSERT_NE(g_info, nullptr);
         EXPECT_EQ(java_info_delegApplication_Create(0, Caller()), nullptr) << "one at a time";
@@ -66,6 +75,10 @@ bool Gone() { return SettleUntil([] { return DialogFrame_LiveCount() == 0 && !ja
 void Forget() {
     Watch(nullptr);
     g_info = nullptr;
+    InUi([] {
+        CM_Timer_Delete(g_clock);
+        g_clock = 0;
+    });
 }
 
 void NothingToShow() {
@@ -78,10 +91,9 @@ void NothingToShow() {
     for (const JavaInfoStartParam* r : {&empty, &none, &blank}) {
         Start(JAVA_INFO_START, r);
         EXPECT_EQ(java_info_wait_state(g_info), JINFO_WAIT_TIMER);
-        g_panel_seen = false;
-        Tick();
-        Settle();
-        ASSERT_EQ(Events(), std::vector<std::uint16_t>{JAVA_INFO_REPORT}) << "after one tick";
+        ASSERT_TRUE(SettleUntil([] { return !Results().empty(); }));
+        ASSERT_EQ(Events(), std::vector<std::uint16_t>{JAVA_INFO_REPORT});
+        EXPECT_EQ(g_elapsed, 1u) << "one tick after the start";
         EXPECT_EQ(g_result.reason, 0);
         EXPECT_EQ(g_result.status, 1);
         EXPECT_EQ(Results()[0].panel_state, SM_PANEL_NONE) << "no panel was ever requested";

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "cm_timer.h"
 #include "dialog_frame.h"
 #include "dialog_harness.h"
 #include "gdi.h"
@@ -37,11 +38,29 @@ std::u16string LabelText(void* widget) {
 }
 std::u16string WidgetText(std::uint16_t id) { return Str(java_text_widget_text(ChildOf(g_dialog, id))); }
 
+// The phone's ticks from an early end to the report: a framework timer of
+// the test's, started with the early end, read during the report.
+constexpr std::uint16_t kClockTicks = 1000;
+std::uint32_t g_clock = 0;
+std::uint32_t g_elapsed = 0xFFFF;
+void StartClock() {
+    g_clock = CM_Timer_Create(CM_TIMER_ONESHOT, 9, Caller());
+    CM_Timer_Start(g_clock, kClockTicks);
+    g_elapsed = 0xFFFF;
+}
+void StopClock() {
+    InUi([] {
+        CM_Timer_Delete(g_clock);
+        g_clock = 0;
+    });
+}
+
 void Record() {
     g_value = 0xFFFF;
     OnResult([](const Result& r) {
         if (r.event == JAVA_QUERY_REPORT || r.event == JAVA_WAIT_NOTE_REPORT)
             g_value = *reinterpret_cast<const std::uint32_t*>(r.a1);
+        if (g_clock) g_elapsed = kClockTicks - CM_Timer_Remaining(g_clock);
     });
 }
 
@@ -221,6 +240,7 @@ void EarlyEnd() {
         const JavaQueryRequest q = {U(u"Question"), U(u"Text"), U(u"OK"), U(u"Back"), notPaged, 1};
         StartQuery(&q);
         InUi([&] {
+            StartClock();
             ooc_send0(g_dialog, JAVA_QUERY_END);
             EXPECT_TRUE(Results().empty()) << what << ": not from inside the call";
             EXPECT_EQ(java_confquery_state(g_dialog), notPaged ? JQ_STATE_SIGNAL_SEPARATOR : JQ_STATE_SECOND_SEPARATOR);
@@ -229,15 +249,13 @@ void EarlyEnd() {
             ooc_send(g_dialog, PANELAPP_NOTIFIED, PNL_MSG_OTHER_SKEY, 0, 0);
             EXPECT_TRUE(Results().empty());
         });
-        Tick();
-        Settle();
-        EXPECT_TRUE(Results().empty()) << what << ": not after one tick";
-        Tick();
-        Settle();
-        ASSERT_EQ(Events(), std::vector<std::uint16_t>{JAVA_QUERY_REPORT}) << what << ": after two ticks";
+        ASSERT_TRUE(SettleUntil([] { return !Results().empty(); })) << what;
+        ASSERT_EQ(Events(), std::vector<std::uint16_t>{JAVA_QUERY_REPORT}) << what;
+        EXPECT_EQ(g_elapsed, 2u) << what << ": two ticks after the early end";
         EXPECT_EQ(g_value, JAVA_QUERY_EXIT_END) << what;
         ASSERT_TRUE(Gone());
         Forget();
+        StopClock();
     }
     // Before the start: ignored; the query still starts and ends.
     ClearResults();
@@ -313,18 +331,20 @@ void WaitNote() {
     // The owner's end: reason 3 one tick later, not inside the call.
     StartNote(&noBack);
     InUi([] {
+        StartClock();
         ooc_send0(g_dialog, JAVA_WAIT_NOTE_END);
         EXPECT_TRUE(Results().empty());
         EXPECT_EQ(java_waitnote_state(g_dialog), JWN_STATE_SEPARATOR);
         ooc_send(g_dialog, PANELAPP_NOTIFIED, PNL_LIB_MSG_END, 0, 0);
         EXPECT_TRUE(Results().empty()) << "End no longer ends it";
     });
-    Tick();
-    Settle();
-    ASSERT_EQ(Events(), std::vector<std::uint16_t>{JAVA_WAIT_NOTE_REPORT}) << "after one tick";
+    ASSERT_TRUE(SettleUntil([] { return !Results().empty(); }));
+    ASSERT_EQ(Events(), std::vector<std::uint16_t>{JAVA_WAIT_NOTE_REPORT});
+    EXPECT_EQ(g_elapsed, 1u) << "one tick after the owner's end";
     EXPECT_EQ(g_value, JAVA_WAIT_NOTE_BY_OWNER);
     ASSERT_TRUE(Gone());
     Forget();
+    StopClock();
     EXPECT_EQ(LiveBlocks(), after_end);
 
     // Killed by its owner before the start: freed at once, and a new one
