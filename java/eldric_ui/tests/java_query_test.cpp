@@ -277,6 +277,14 @@ void EarlyEnd() {
     ASSERT_TRUE(Gone());
     EXPECT_EQ(g_value, JAVA_QUERY_EXIT_RIGHT);
     Forget();
+
+    // Killed by its owner with the panel open: freed once the panel has
+    // closed, without a report.
+    StartQuery(&q);
+    InUi([] { ooc_send0(g_dialog, JAVA_DELEG_KILL); });
+    ASSERT_TRUE(Gone());
+    EXPECT_TRUE(Results().empty());
+    Forget();
 }
 
 // ---- Wait note ----
