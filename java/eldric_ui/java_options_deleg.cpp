@@ -83,7 +83,7 @@ constexpr NoteEnd kNoteEnds[] = {
 constexpr std::uint16_t kNoteEnded = 0x41;
 constexpr std::uint16_t kNoteLayout = 0x180;
 constexpr std::uint16_t kNoteTextZone = 111, kNoteKeyZone = 25, kNoteKeyText = 2765, kNoteFirstCommand = 66;
-constexpr std::uint16_t kEndKey = 0xE802;
+constexpr std::uint16_t kEndKey = 0xE002;
 constexpr AttrWord kTextTag = attr_long(0x3004);
 constexpr AttrWord kImageTag = attr_long(0x3018);
 constexpr AttrWord kDeletedImage = 0x800000B7;

@@ -6,6 +6,7 @@
 // end 0x41 and its end argument.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "dialog_harness.h"
 #include "fs.h"
 #include "jam_jad.h"
+#include "java_info_deleg.h"
 #include "java_options_deleg.h"
 #include "java_options_list_app.h"
 #include "menu_server.h"
@@ -558,6 +560,57 @@ void ServiceWebLaunchScenario() {
     }
 }
 
+// Details: the info record built from the JAD (name and vendor, version
+// and size, the description when there is one, the MIDlets when more than
+// one), shown by the info delegate; back leads to the main list, its other
+// end ends the options with result 0.
+void DetailsScenario() {
+    g_jar = MakeJar(kManifest);
+    const std::u16string kb = U16(std::to_string(std::max<std::size_t>(1, (g_jar.size() + 500) / 1000)));  // at least 1
+    struct Case {
+        const char* extra;
+        std::vector<std::u16string> texts;
+    } cases[] = {
+        {"MIDlet-Description: Falling blocks\n",
+         {u"Tetra\nAcme", u"Version: 1.0.2\nSize: " + kb + u" kB", u"Falling blocks",
+          u"MIDlets:\n* Tetra\n* Tetra Duo"}},
+        {"MIDlet-Version: 1.0.2\n",
+         {u"Tetra\nAcme", u"Version: 1.0.2\nSize: " + kb + u" kB", u"MIDlets:\n* Tetra\n* Tetra Duo"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra);
+        Suite s = MakeSuite(Files::both, c.extra);
+        StartDeleg(JAVA_OPTIONS_MODE_LIST, JAVA_OPTIONS_KIND_APPLICATIONS, s.folder);
+        Choose(JAVA_OPTION_DETAILS);
+        ASSERT_EQ(Wait(), JAVA_OPT_WAIT_INFO);
+        const JavaInfoStartParam* info = java_options_list_deleg_info_record();
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(Str(info->title), u"Tetra");
+        ASSERT_EQ(info->count, c.texts.size());
+        for (std::size_t i = 0; i < c.texts.size(); ++i) EXPECT_EQ(Str(info->texts[i]), c.texts[i]) << i;
+        for (std::size_t i = c.texts.size(); i < JAVA_INFO_TEXTS; ++i) EXPECT_EQ(info->texts[i], nullptr);
+        ASSERT_TRUE(SettleUntil([] {
+            void* v = nullptr;
+            InUi([&] { v = DialogOfClass(&java_info_delegApplication_Class); });
+            return v && static_cast<DialogFrame*>(v)->panel_state == SM_PANEL_OPEN_REPLACEABLE;
+        }));
+        Key(0xE004);  // back
+        opt_delegApplication* list = nullptr;
+        ASSERT_TRUE(SettleUntil([&] { return Wait() == JAVA_OPT_WAIT_MAIN_LIST && (list = ShownList()); }));
+        EXPECT_EQ(list->work->selected, JAVA_OPTION_DETAILS) << "the list reopens on the chosen item";
+        EXPECT_EQ(java_options_list_deleg_info_record(), nullptr);
+        Choose(JAVA_OPTION_DETAILS);
+        ASSERT_TRUE(SettleUntil([] {
+            void* v = nullptr;
+            InUi([&] { v = DialogOfClass(&java_info_delegApplication_Class); });
+            return v && static_cast<DialogFrame*>(v)->panel_state == SM_PANEL_OPEN_REPLACEABLE;
+        }));
+        Key(0xE003);  // its other end
+        ASSERT_TRUE(Ended());
+        EXPECT_EQ(g_reports.back().result, 0);
+    }
+}
+
 // The Java options list application: item 0x0023 (type 2, once started)
 // starts the delegate for folder 0 in launch mode, which shows note 0x02E7.
 void MenuAppScenario() {
@@ -608,4 +661,5 @@ TEST(JavaOptions, NetAccess) { dialog_test::Run(NetAccessScenario); }
 TEST(JavaOptions, Delete) { dialog_test::Run(DeleteScenario); }
 TEST(JavaOptions, Update) { dialog_test::Run(UpdateScenario); }
 TEST(JavaOptions, ServiceSettingWebPageAndLaunchMode) { dialog_test::Run(ServiceWebLaunchScenario); }
+TEST(JavaOptions, Details) { dialog_test::Run(DetailsScenario); }
 TEST(JavaOptions, MenuApplication) { dialog_test::Run(MenuAppScenario); }
