@@ -9,3 +9,7 @@ target_include_directories(java_apps PRIVATE ${PROJECT_SOURCE_DIR}/standins
 target_link_libraries(java_apps PUBLIC wap_settings jam)
 # The download stand-in uses the Java delegates' events.
 target_link_libraries(r740_standins PUBLIC java_apps)
+if(TARGET java_apps_tests)
+  target_include_directories(java_apps_tests PRIVATE ${PROJECT_SOURCE_DIR}/ujx_ui_browser
+    ${PROJECT_SOURCE_DIR}/coreBrowser/object)
+endif()

@@ -31,6 +31,7 @@
 #include "panel_app.h"
 #include "panel_server.h"
 #include "service_recorder.h"
+#include "start_url_app.h"
 #include "text.h"
 #include "text_viewer_deleg.h"
 #include "ui_services.h"
@@ -405,7 +406,16 @@ void NetAccessScenario() {
         EXPECT_EQ(LastNote().text, Id(step.note));
         EndNote(2);
     }
+    // The web page: the main list again while the start-URL application
+    // has the information URL; its first answer leaves the list open.
     ASSERT_NE(ShownList(), nullptr);
+    Choose(JAVA_OPTION_WEB_PAGE, [] { return Wait() == JAVA_OPT_WAIT_WEB_PAGE; });
+    StartUrlApp* starter = StartUrlApp_Instance();
+    ASSERT_NE(starter, nullptr);
+    EXPECT_EQ(starter->requester, g_deleg);
+    EXPECT_NE(List(), nullptr) << "the options list is open again";
+    InUi([] { ooc_send1(g_deleg, START_URL_APP_DONE, 0); });
+    EXPECT_EQ(Wait(), JAVA_OPT_WAIT_MAIN_LIST);
     Choose(JAVA_OPTION_NET_ACCESS);
     Choose(2);
     ASSERT_TRUE(SettleUntil([] { return Wait() == JAVA_OPT_WAIT_NOTE; }));
@@ -414,6 +424,15 @@ void NetAccessScenario() {
     ASSERT_EQ(g_reports.size(), 1u);
     EXPECT_EQ(g_reports[0].result, 0);
     EXPECT_EQ(g_reports[0].change, JAVA_OPTIONS_CHANGE_NONE);
+
+    // The browser has taken the page: the list is closed and the options end.
+    StartDeleg(JAVA_OPTIONS_MODE_LIST, JAVA_OPTIONS_KIND_APPLICATIONS, s.folder);
+    ASSERT_NE(ShownList(), nullptr);
+    InUi([] { ooc_send1(g_deleg, START_URL_APP_DONE, 1); });
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(g_reports.back().result, 0);
+    EXPECT_TRUE(SettleUntil([] { return List() == nullptr; })) << "the list is withdrawn";
+    InUi([] { StartUrlApp_Instance()->requester = nullptr; });  // it would answer the ended delegate
 }
 
 // Delete: "MIDlet-Delete-Confirm" in the viewer, the question with the
