@@ -18,7 +18,8 @@ namespace {
 
 // ---- JAD and JAR utilities ----
 void add_jad_jar_texts(std::vector<std::u16string>& texts) {
-    (void)texts;
+    // A suite folder without an archive's name; a suite without a vendor.
+    put(texts, 760, "Unknown");
 }
 
 // ---- Java UI helpers (loader and HTTP error texts, links, icons) ----
