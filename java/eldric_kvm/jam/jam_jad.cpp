@@ -1,5 +1,6 @@
 #include "jam_jad.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "SimJavaSuite.h"
