@@ -103,6 +103,9 @@ std::uint8_t java_link_store_nvd_access(std::uint8_t kind, pmm_defrec_request* r
 const pmm_defrec_set* java_link_store_set();
 // Enters the record set in the non-volatile data server's list of sets.
 void java_link_store_nvd_register();
+// Test view: forgets the defaults, as a power-off does (the next access
+// builds them again).
+void java_link_store_defaults_forget();
 
 // The built-in links of a category, settings of the product: 8-bit lists
 // with the entries separated by commas, the n-th title that of the n-th URL.
