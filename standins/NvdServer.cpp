@@ -160,11 +160,15 @@ std::uint8_t nvd_owner_restore(std::uint8_t group, std::uint8_t reason) {
 
 namespace {
 std::mutex g_sets_lock;
-std::vector<const pmm_defrec_set*> g_sets;
+// Sets may be entered during static initialisation.
+std::vector<const pmm_defrec_set*>& Sets() {
+    static std::vector<const pmm_defrec_set*> sets;
+    return sets;
+}
 
 const pmm_defrec_set* set_of(std::uint8_t group) {
     std::lock_guard<std::mutex> lock(g_sets_lock);
-    for (const pmm_defrec_set* s : g_sets)
+    for (const pmm_defrec_set* s : Sets())
         if (s->group == group) return s;
     return nullptr;
 }
@@ -173,14 +177,14 @@ const pmm_defrec_set* set_of(std::uint8_t group) {
 void nvd_set_add(const pmm_defrec_set* set) {
     if (!set) return;
     std::lock_guard<std::mutex> lock(g_sets_lock);
-    for (const pmm_defrec_set* s : g_sets)
+    for (const pmm_defrec_set* s : Sets())
         if (s == set) return;
-    g_sets.push_back(set);
+    Sets().push_back(set);
 }
 
 std::vector<const pmm_defrec_set*> nvd_sets() {
     std::lock_guard<std::mutex> lock(g_sets_lock);
-    return g_sets;
+    return Sets();
 }
 
 std::uint8_t nvd_set_reset(std::uint8_t group) {

@@ -242,6 +242,12 @@ const pmm_defrec_set* java_link_store_set() { return &g_set; }
 
 void java_link_store_nvd_register() { nvd_set_add(&g_set); }
 
+namespace {
+// The set is in the data server's list from the start, as in a static list
+// of the server's (the list's storage is constant-initialised).
+const bool g_registered = (java_link_store_nvd_register(), true);
+}  // namespace
+
 void java_link_store_defaults_forget() {
     g_defaults_built = false;
     for (pmm_defrec_default& d : g_defaults) d = {nullptr, JAVA_LINK_RECORD_BYTES};

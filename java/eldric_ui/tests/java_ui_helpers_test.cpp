@@ -139,7 +139,6 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(pmm_test_start());
         java_link_store_defaults_forget();
-        java_link_store_nvd_register();
     }
     void TearDown() override {
         java_link_store_defaults_forget();
@@ -166,10 +165,15 @@ protected:
 };
 
 TEST_F(JavaLinkStore, TheSetJoinsTheDataServersListOnce) {
+    // In the list from the start; entered again it stays there once.
+    auto entered = [] {
+        unsigned found = 0;
+        for (const pmm_defrec_set* s : nvd_sets()) found += s == java_link_store_set();
+        return found;
+    };
+    EXPECT_EQ(entered(), 1u);
     java_link_store_nvd_register();
-    unsigned found = 0;
-    for (const pmm_defrec_set* s : nvd_sets()) found += s == java_link_store_set();
-    EXPECT_EQ(found, 1u);
+    EXPECT_EQ(entered(), 1u);
     const pmm_defrec_set* set = java_link_store_set();
     EXPECT_EQ(set->request_mask, 0u);
     EXPECT_EQ(set->access, &java_link_store_nvd_access);
