@@ -20,7 +20,7 @@ endif()
 # -DR740_FUZZ=ON:
 #   cmake --build --preset fuzz --target java_icon_fuzz
 #   mkdir -p corpus && R740_WRITE_FUZZ_SEEDS=corpus build/fuzz/java/eldric_ui/java_apps_tests \
-#     --gtest_filter='JavaIconFuzzSeeds*'
+#     --gtest_filter='JavaMidletIconTest.FuzzSeeds*'
 #   build/fuzz/java/eldric_ui/java_icon_fuzz corpus -max_total_time=600
 if(R740_FUZZ)
   add_executable(java_icon_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/java_icon_fuzz_main.cpp

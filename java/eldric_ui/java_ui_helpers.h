@@ -16,7 +16,8 @@
 
 // ---- MIDlet icons ----
 
-// Icons are at most this wide and high; larger images are cut to it.
+// Icons are at most this wide and high; the engine fits larger images into
+// that size.
 constexpr std::uint16_t JAVA_ICON_EDGE_MAX = 17;
 // The graphics library's 16-bit pixmap type of an icon's pixels.
 constexpr std::uint8_t JAVA_ICON_PIXMAP_TYPE = 9;
@@ -44,7 +45,7 @@ enum JavaIconStatus : int {
 
 // The icon of the suite whose descriptor is `jad` and archive `jar`: the
 // image of "MIDlet-Icon", else the icon of "MIDlet-1". Null on failure, with
-// nothing left allocated; `status` (never null) as above.
+// nothing left allocated; `status` as above.
 JavaMidletIcon* java_midlet_icon_load(std::uint32_t jad, std::uint32_t jar, int* status);
 // 10 for none; else frees the pixels and the record and returns 1.
 int java_midlet_icon_free(JavaMidletIcon* icon);

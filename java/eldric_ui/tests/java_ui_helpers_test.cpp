@@ -399,7 +399,7 @@ protected:
 };
 std::string JavaMidletIconTest::dir_, JavaMidletIconTest::made_;
 
-TEST_F(JavaMidletIconTest, ALargeIconIsCutTo17AndItsTransparentPartIsWhite) {
+TEST_F(JavaMidletIconTest, ALargeIconBecomes17By17AndItsTransparentPartIsWhite) {
     // The name with a leading slash is looked up without it.
     const Suite s = Install("MIDlet-Icon: /icons/a.png\nMIDlet-1: Game,,game.Main\n");
     int status = 0;
