@@ -33,7 +33,6 @@ void add_helper_texts(std::vector<std::u16string>& texts) {
     put(texts, 0x04C5, "Content too large");
     // HTTP statuses.
     put(texts, 0x0C19, "Unexpected server answer");
-    put(texts, 0x0C17, "Request not possible");
     put(texts, 0x0C15, "Request timed out");
     put(texts, 0x0C0A, "Page no longer available");
     put(texts, 0x0C0E, "Bad gateway");
