@@ -84,19 +84,40 @@ const std::string kManifest =
     "MicroEdition-Profile: MIDP-1.0\n"
     "MicroEdition-Configuration: CLDC-1.0\n";
 
-// The first occurrence of an attribute counts: `extra` comes first.
+// The first occurrence of an attribute counts: `extra` comes first. A line
+// "-Name" of `extra` leaves the attribute out instead.
 std::string Jad(std::size_t jar_size, const std::string& extra) {
-    return extra + "MIDlet-Name: Tetra\n"
-           "MIDlet-Version: 1.0.2\n"
-           "MIDlet-Vendor: Acme\n"
-           "MIDlet-Jar-URL: tetra.jar\n"
-           "MIDlet-Jar-Size: " +
-           std::to_string(jar_size) +
-           "\n"
-           "MIDlet-1: Tetra, /t.png, Tetra\n"
-           "MIDlet-2: Tetra Duo, /d.png, Duo\n"
-           "MicroEdition-Profile: MIDP-1.0\n"
-           "MicroEdition-Configuration: CLDC-1.0\n";
+    const std::string all = "MIDlet-Name: Tetra\n"
+                            "MIDlet-Version: 1.0.2\n"
+                            "MIDlet-Vendor: Acme\n"
+                            "MIDlet-Jar-URL: tetra.jar\n"
+                            "MIDlet-Jar-Size: " +
+                            std::to_string(jar_size) +
+                            "\n"
+                            "MIDlet-1: Tetra, /t.png, Tetra\n"
+                            "MIDlet-2: Tetra Duo, /d.png, Duo\n"
+                            "MicroEdition-Profile: MIDP-1.0\n"
+                            "MicroEdition-Configuration: CLDC-1.0\n";
+    std::string first, text;
+    std::size_t at = 0;
+    std::vector<std::string> dropped;
+    while (at < extra.size()) {
+        const std::size_t end = extra.find('\n', at);
+        const std::string line = extra.substr(at, end - at);
+        at = end == std::string::npos ? extra.size() : end + 1;
+        if (!line.empty() && line[0] == '-') dropped.push_back(line.substr(1) + ":");
+        else first += line + "\n";
+    }
+    at = 0;
+    while (at < all.size()) {
+        const std::size_t end = all.find('\n', at);
+        const std::string line = all.substr(at, end - at + 1);
+        at = end + 1;
+        bool keep = true;
+        for (const std::string& d : dropped) keep = keep && line.rfind(d, 0) != 0;
+        if (keep) text += line;
+    }
+    return first + text;
 }
 
 std::vector<std::uint8_t> g_jar;
@@ -306,7 +327,7 @@ void ValidationScenario() {
         {"a bad JAR only", Files::bad_jar_only, "", {}, 12, 0x02E8},
         {"JAR too large in the JAD", Files::both, "MIDlet-Jar-Size: 70000\n", {}, 22, 0x02E6},
         {"data size too large", Files::both, "MIDlet-Data-Size: 20481\n", {}, 25, 0x02E8},
-        {"JAD without a vendor", Files::both, "MIDlet-Vendor: \n", {}, 21, 0x02E7},
+        {"JAD without a vendor", Files::both, "-MIDlet-Vendor", {}, 21, 0x02E7},
         {"JAR of another version: kept as 0", Files::both, "MIDlet-Version: 2.0\n", {}, 0, 0x02E2},
         {"JAR not supported", Files::both, "", {31, 0, 1, 0, 0xFF, 0, 0, 0}, 31, 0x02E4},
         {"already valid", Files::both, "", {1, 5, 2, 1, 7, 0, 0, 0}, 1, 0},
