@@ -1094,3 +1094,5 @@ const JavaInfoStartParam* java_options_list_deleg_info_record() { return g_live 
 const ucs2_char* java_options_list_deleg_viewer_text() {
     return g_live && g_live->viewer_request ? g_live->viewer_request->text : nullptr;
 }
+
+const ucs2_char* java_options_list_deleg_info_url() { return g_live ? g_live->info_url : nullptr; }

@@ -131,3 +131,5 @@ std::uint8_t java_options_list_deleg_wait_state();
 // otherwise): the Details record and the delete-confirmation text.
 const JavaInfoStartParam* java_options_list_deleg_info_record();
 const ucs2_char* java_options_list_deleg_viewer_text();
+// The living delegate's information URL (null: none or no delegate).
+const ucs2_char* java_options_list_deleg_info_url();

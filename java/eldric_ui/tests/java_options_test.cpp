@@ -405,6 +405,7 @@ void NetAccessScenario() {
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(Str(list->work->title), u"Tetra");
     EXPECT_EQ(list->work->item_flags[JAVA_OPTION_WEB_PAGE], 0) << "an information URL";
+    EXPECT_EQ(Str(java_options_list_deleg_info_url()), u"http://host/dir/info.html") << "resolved";
     EXPECT_EQ(list->work->flags, OPT_FLAG_NO_GONE);
 
     struct Step {
@@ -447,8 +448,12 @@ void NetAccessScenario() {
     EXPECT_EQ(g_reports[0].change, JAVA_OPTIONS_CHANGE_NONE);
 
     // The browser has taken the page: the list is closed and the options end.
-    StartDeleg(JAVA_OPTIONS_MODE_LIST, JAVA_OPTIONS_KIND_APPLICATIONS, s.folder);
+    // An absolute information URL is taken as it is.
+    Suite a = MakeSuite(Files::both, "MIDlet-Info-URL: http://www.acme.example/tetra\n"
+                                     "i05g4jytf23ka: http://host/dir/tetra.jad\n");
+    StartDeleg(JAVA_OPTIONS_MODE_LIST, JAVA_OPTIONS_KIND_APPLICATIONS, a.folder);
     ASSERT_NE(ShownList(), nullptr);
+    EXPECT_EQ(Str(java_options_list_deleg_info_url()), u"http://www.acme.example/tetra");
     InUi([] { ooc_send1(g_deleg, START_URL_APP_DONE, 1); });
     ASSERT_TRUE(Ended());
     EXPECT_EQ(g_reports.back().result, 0);
