@@ -584,6 +584,18 @@ void ServiceWebLaunchScenario() {
     EXPECT_EQ(Header(s.jad), (std::vector<std::uint8_t>{1, 0, 1, 0, 0xFF, 0, 0, 0}));
     EndNote(2);
 
+    // A setting chosen in the WAP settings' selection: its number in byte 4.
+    Choose(JAVA_OPTION_SERVICE);
+    ASSERT_NE(ShownList(), nullptr);
+    Choose(1, [] { return Wait() == JAVA_OPT_WAIT_SERVICE_SELECTION; });
+    opt_delegApplication* sets = ShownList();
+    ASSERT_NE(sets, nullptr) << "the settings' own list";
+    ASSERT_GE(sets->work->count, 2);
+    Choose(1, [] { return Wait() == JAVA_OPT_WAIT_NOTE; });
+    EXPECT_EQ(LastNote().text, Id(0x01FF));
+    EXPECT_EQ(Header(s.jad), (std::vector<std::uint8_t>{1, 0, 1, 0, 1, 0, 0, 0}));
+    EndNote(2);
+
     // Web page without an information URL.
     Choose(JAVA_OPTION_WEB_PAGE);
     ASSERT_TRUE(SettleUntil([] { return Wait() == JAVA_OPT_WAIT_NOTE; }));
