@@ -504,6 +504,8 @@ void DeleteScenario() {
     // Without the attribute: the question at once; "no" back to the list,
     // the viewer's back too.
     Suite t = MakeSuite(Files::both);
+    Settle();
+    const unsigned blocks = LiveBlocks();
     StartDeleg(JAVA_OPTIONS_MODE_LIST, JAVA_OPTIONS_KIND_APPLICATIONS, t.folder);
     const int asked = confq_deleg_started();
     confq_deleg_script(false, CONFQ_ARG_QUESTION_NO);
@@ -517,6 +519,8 @@ void DeleteScenario() {
     EXPECT_EQ(g_reports.back().result, 0);
     EXPECT_EQ(g_reports.back().change, JAVA_OPTIONS_CHANGE_NONE);
     EXPECT_EQ(FilesOfType(t.folder, FS_TYPE_JAR).size(), 1u) << "kept";
+    Settle();
+    EXPECT_EQ(LiveBlocks(), blocks) << "every block given back";
     confq_deleg_reset();
 }
 
@@ -534,6 +538,9 @@ void UpdateScenario() {
         {{JAVA_DOWNLOAD_EXIT_ENDED, 1, 0, 1}, false, 0, JAVA_OPTIONS_CHANGE_NONE},
         {{JAVA_DOWNLOAD_EXIT_NORMAL, 1, 0, 0}, true, 1, JAVA_OPTIONS_CHANGE_NONE},
     };
+    // Every block the delegate takes is given back (counted from the end of
+    // the first run, which makes the shared buffers of the texts).
+    unsigned blocks = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.exit.reason * 100 + c.exit.already_latest * 10 + c.exit.installed));
         InUi([] { JavaDownloadResetForTest(); });
@@ -557,6 +564,9 @@ void UpdateScenario() {
         int alive = 1;
         InUi([&] { alive = JavaDownloadAliveForTest(); });
         EXPECT_EQ(alive, 0);
+        Settle();
+        if (blocks == 0) blocks = LiveBlocks();
+        EXPECT_EQ(LiveBlocks(), blocks);
     }
     InUi([] { JavaDownloadResetForTest(); });
 }
@@ -633,9 +643,18 @@ void DetailsScenario() {
           u"MIDlets:\n* Tetra\n* Tetra Duo"}},
         {"MIDlet-Version: 1.0.2\n",
          {u"Tetra\nAcme", u"Version: 1.0.2\nSize: " + kb + u" kB", u"MIDlets:\n* Tetra\n* Tetra Duo"}},
+        {"-MIDlet-Version\n", {u"Tetra\nAcme", u"Version: 0.0.0\nSize: 1 kB", u"MIDlets:\n* Tetra\n* Tetra Duo"}},
     };
+    unsigned blocks = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extra);
+        // A suite without a version has none in its manifest either.
+        if (c.extra[0] == '-') {
+            std::string manifest = kManifest;
+            manifest.erase(manifest.find("MIDlet-Version: 1.0.2\n"), 22);
+            g_jar = MakeJar(manifest);
+            ASSERT_LT(g_jar.size(), 1500u);
+        }
         Suite s = MakeSuite(Files::both, c.extra);
         StartDeleg(JAVA_OPTIONS_MODE_LIST, JAVA_OPTIONS_KIND_APPLICATIONS, s.folder);
         Choose(JAVA_OPTION_DETAILS);
@@ -665,6 +684,9 @@ void DetailsScenario() {
         Key(0xE003);  // its other end
         ASSERT_TRUE(Ended());
         EXPECT_EQ(g_reports.back().result, 0);
+        Settle();
+        if (blocks == 0) blocks = LiveBlocks();
+        EXPECT_EQ(LiveBlocks(), blocks) << "the texts of the details are freed";
     }
 }
 
