@@ -167,6 +167,7 @@ struct Deleg {
     std::uint8_t close_phase;
     std::uint8_t launch_mode;
     std::uint8_t registered;
+    void* url_starter;  // the start-URL application given the web page, until the end
     // What the notes and the sub-dialogs show, owned here.
     AttrWord note[3];
     ucs2_char* deleted_text;
@@ -220,8 +221,18 @@ void FreeInfoTexts(Deleg* d) {
     for (ucs2_char*& t : d->info_texts) FreeText(t);
 }
 
+// The start-URL application answers the last requester when the page's
+// load has ended; an ended delegate is no longer there to be answered.
+void ForgetUrlRequest(Deleg* d) {
+    if (!d->url_starter) return;
+    auto* starter = static_cast<StartUrlApp*>(d->url_starter);
+    if (starter->requester == d) starter->requester = nullptr;
+    d->url_starter = nullptr;
+}
+
 void End(Deleg* d, std::uint8_t result) {
     Trace("End");
+    ForgetUrlRequest(d);
     d->report.result = result;
     SM_Free(d->main_list);
     FreeText(d->name);
@@ -574,6 +585,7 @@ void WebPage(Deleg* d) {
         return;
     }
     Wait(d, JAVA_OPT_WAIT_WEB_PAGE);
+    d->url_starter = starter;
     ooc_send(starter, START_URL_APP_LOAD_URL, ooc_ptr(d), ooc_ptr(url), 1);
 }
 
@@ -834,6 +846,7 @@ OocWord Chosen(void* o, std::uint16_t, OocWord a1, OocWord, OocWord a3) {
     Deleg* d = D(o);
     switch (d->wait) {
         case JAVA_OPT_WAIT_MAIN_LIST:
+        case JAVA_OPT_WAIT_WEB_PAGE:  // the list is open again while the browser takes the page
             Trace("OPT_DELEG_CHOSEN");
             d->list = nullptr;
             d->main_index = static_cast<std::uint8_t>(a1);
@@ -863,6 +876,7 @@ OocWord Left(void* o, std::uint16_t id, OocWord, OocWord, OocWord) {
     const bool back = id == OPT_DELEG_BACK;
     switch (d->wait) {
         case JAVA_OPT_WAIT_MAIN_LIST:
+        case JAVA_OPT_WAIT_WEB_PAGE:
             d->list = nullptr;
             End(d, back ? 1 : 0);
             break;
@@ -1032,6 +1046,7 @@ OocWord Kill(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     FreeText(d->deleted_text);
     FreeText(d->delete_confirm);
     FreeInfoTexts(d);
+    ForgetUrlRequest(d);
     if (d->registered) CM_ComMgr_Unregister(o);
     d->base.base.app_index = COMMMGR_NOT_REGISTERED_INDEX;
     if (g_live == d) g_live = nullptr;

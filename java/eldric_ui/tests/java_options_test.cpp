@@ -438,6 +438,15 @@ void NetAccessScenario() {
     EXPECT_NE(List(), nullptr) << "the options list is open again";
     InUi([] { ooc_send1(g_deleg, START_URL_APP_DONE, 0); });
     EXPECT_EQ(Wait(), JAVA_OPT_WAIT_MAIN_LIST);
+    // Before that answer the reopened list is the user's as well: back
+    // ends the options, and the start-URL application forgets them.
+    Choose(JAVA_OPTION_WEB_PAGE, [] { return Wait() == JAVA_OPT_WAIT_WEB_PAGE; });
+    ASSERT_NE(ShownList(), nullptr);
+    Key(0xE004);
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(g_reports.back().result, 1);
+    EXPECT_EQ(starter->requester, nullptr) << "no answer to an ended delegate";
+    StartDeleg(JAVA_OPTIONS_MODE_LIST, JAVA_OPTIONS_KIND_APPLICATIONS, s.folder);
     Choose(JAVA_OPTION_NET_ACCESS);
     Choose(2);
     ASSERT_TRUE(SettleUntil([] { return Wait() == JAVA_OPT_WAIT_NOTE; }));
@@ -458,7 +467,6 @@ void NetAccessScenario() {
     ASSERT_TRUE(Ended());
     EXPECT_EQ(g_reports.back().result, 0);
     EXPECT_TRUE(SettleUntil([] { return List() == nullptr; })) << "the list is withdrawn";
-    InUi([] { StartUrlApp_Instance()->requester = nullptr; });  // it would answer the ended delegate
 }
 
 // Delete: "MIDlet-Delete-Confirm" in the viewer, the question with the
