@@ -89,6 +89,7 @@ void java_options_list_appApplication_Create(std::uint16_t object) {
     std::memset(static_cast<void*>(&g_app), 0, sizeof g_app);
     g_app.base.base.app_index = COMMMGR_NOT_REGISTERED_INDEX;
     ooc_new(&java_options_list_appApplication_Class, &g_app, object, 0);
+    if (CM_ComMgr_Record(&g_app)) CM_ComMgr_SetReady(&g_app);
     g_created = true;
 }
 

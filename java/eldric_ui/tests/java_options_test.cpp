@@ -622,6 +622,17 @@ void ServiceWebLaunchScenario() {
     ASSERT_TRUE(Ended());
     EXPECT_EQ(g_reports.back().result, 0);
 
+    // A folder the file services cannot list (a bad drive): the start fails
+    // with the general note, in either mode.
+    for (std::uint32_t mode : {JAVA_OPTIONS_MODE_LIST, JAVA_OPTIONS_MODE_LAUNCH}) {
+        StartDeleg(mode, JAVA_OPTIONS_KIND_APPLICATIONS, fs_make_id(9, 1));
+        ASSERT_TRUE(SettleUntil([] { return Wait() == JAVA_OPT_WAIT_NOTE; }));
+        EXPECT_EQ(LastNote().text, Id(0x02E2));
+        EndNote(2);
+        ASSERT_TRUE(Ended());
+        EXPECT_EQ(g_reports.back().result, 1);
+    }
+
     // Launch mode with a gated suite: its note, then the end.
     Suite none = MakeSuite(Files::none);
     for (std::uint8_t how : {1, 2}) {
