@@ -1,2 +1,3 @@
 # The Java launcher delegate: its code is in java_apps (the glob); its tests
 # in java_apps_tests.
+target_link_libraries(java_apps PUBLIC jam ui_services)
