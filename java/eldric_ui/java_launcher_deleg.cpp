@@ -2,7 +2,9 @@
 // one MIDlet suite on it.
 #include "java_launcher_deleg.h"
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -313,7 +315,37 @@ OocWord* NewContent(const void* text) {
     return c;
 }
 
-void Command(Launcher* l, std::uint16_t code, OocWord argument = 0) { PanelApp_SendPanelCommand(l, code, 0, argument, 0); }
+std::mutex g_log_lock;
+std::vector<JavaLauncherCommand> g_commands;
+std::vector<JavaLauncherNotice> g_notices;
+std::vector<std::uint32_t> g_started;
+std::atomic<std::uint32_t> g_panel{0};
+
+std::u16string Copy16(OocWord t) {
+    const auto* p = ooc_as<const char16_t>(t);
+    return p ? std::u16string(p) : std::u16string();
+}
+
+void LogNotice(std::uint16_t code, OocWord a, OocWord b) {
+    JavaLauncherNotice n{code, a, b, {}, {}};
+    if (code == PNL_SET_SOFTKEY_TEXT || code == PNL_SET_STATUSBAR_TITLE) n.text2 = Copy16(b);
+    if (code == PNL_KVM_RUNTIME_EXCEPTION) {
+        n.text1 = Copy16(a);
+        n.text2 = Copy16(b);
+    }
+    std::lock_guard<std::mutex> lock(g_log_lock);
+    if (g_notices.size() >= 4096) g_notices.erase(g_notices.begin(), g_notices.begin() + 1024);
+    g_notices.push_back(std::move(n));
+}
+
+void Command(Launcher* l, std::uint16_t code, OocWord argument = 0) {
+    {
+        std::lock_guard<std::mutex> lock(g_log_lock);
+        if (g_commands.size() >= 4096) g_commands.erase(g_commands.begin(), g_commands.begin() + 1024);
+        g_commands.push_back(JavaLauncherCommand{code, argument});
+    }
+    PanelApp_SendPanelCommand(l, code, 0, argument, 0);
+}
 
 // ---- Notes, indicators, the wait note ----
 
@@ -341,23 +373,29 @@ void StopIndicators(Launcher* l) {
     ooc_send(l, PANELAPP_INDICATOR_3, ooc_ptr(java_ind_running()), 0, 0);
 }
 
+bool WaitNoteRunning(const Launcher* l) { return l->wait_note && l->wait_status == 0; }
+
+// Ends our wait note when it runs; it stays ours until its report.
+void EndWaitNote(Launcher* l) {
+    if (!WaitNoteRunning(l)) return;
+    l->wait_status = JAVA_WAIT_NOTE_BY_OWNER;
+    ooc_send0(l->wait_note, JAVA_WAIT_NOTE_END);
+}
+
 void StartWaitNote(Launcher* l, std::uint16_t text) {
     Trace("ACT_StartWaitNote");
     l->wait_request = JavaWaitNoteRequest{TEXT_ID(text), nullptr};
-    l->wait_note = java_waitnote_delegApplication_Create(0, l);
-    if (!l->wait_note) {
-        // Another wait note still shows: there is none of ours to end.
-        l->wait_status = kWaitNoteNone;
+    // Only one wait note exists at a time: one of ours still ending, or
+    // another one showing, leaves none of ours to run.
+    void* note = l->wait_note ? nullptr : java_waitnote_delegApplication_Create(0, l);
+    if (!note) {
+        EndWaitNote(l);
+        if (!l->wait_note) l->wait_status = kWaitNoteNone;
         return;
     }
+    l->wait_note = note;
     l->wait_status = 0;
-    ooc_send1(l->wait_note, JAVA_WAIT_NOTE_START, ooc_ptr(&l->wait_request));
-}
-
-bool WaitNoteRunning(const Launcher* l) { return l->wait_note && l->wait_status == 0; }
-
-void EndWaitNote(Launcher* l) {
-    if (WaitNoteRunning(l)) ooc_send0(l->wait_note, JAVA_WAIT_NOTE_END);
+    ooc_send1(note, JAVA_WAIT_NOTE_START, ooc_ptr(&l->wait_request));
 }
 
 // ---- The suite's name ----
@@ -499,7 +537,7 @@ void TidyUp(Launcher* l) {
 void Leave(Launcher* l) {
     Trace("ACT_Leave");
     ReleasePanel(l);
-    if (WaitNoteRunning(l)) {
+    if (l->wait_note) {
         EndWaitNote(l);
         Enter(l, STATE_WaitNoteClosing);
         return;
@@ -720,8 +758,7 @@ void NoteLost(Launcher* l, OocWord reason) {
         StartExit(l);
     } else if (l->state == STATE_WaitingForErrorNote) {
         if (l->vm_destroyed) {
-            ReleasePanel(l);
-            TidyUp(l);
+            Leave(l);
         } else {
             StartExit(l);
         }
@@ -731,6 +768,7 @@ void NoteLost(Launcher* l, OocWord reason) {
 OocWord Notified(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     Launcher* l = L(o);
     const auto code = static_cast<std::uint16_t>(a1);
+    LogNotice(code, a2, a3);
     switch (code) {
         case PNL_KEY_PRESSED: KeyPressed(l, a2, a3); return 0;
         case PNL_KEY_RELEASED: KeyReleased(l, a2, a3); return 0;
@@ -853,6 +891,10 @@ OocWord Start(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     Trace("StartLauncher");
     if (l->state != STATE_Idle || !a1) return 0;
     std::memcpy(&l->start, ooc_as<const void>(a1), sizeof l->start);
+    {
+        std::lock_guard<std::mutex> lock(g_log_lock);
+        g_started.push_back(l->start.folder);
+    }
     Trace("ACT_InitWidgetProperties");
     JavaWidgetParams = JAVA_LAUNCH{l->start.folder, JAVA_WIDGET_INITIAL_ZONE, JAVA_WIDGET_START_VALUE};
     Trace("ACT_InitLauncherFlags");
@@ -949,13 +991,15 @@ OocWord Kill(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 OocWord Opened(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     Launcher* l = L(o);
     ooc_send_super(&kClass, o, id, a1, a2, a3);
-    SM_PanelOpened(l, &l->panel_state);
+    g_panel = l->base.handle;
+    if (SM_PanelOpened(l, &l->panel_state) == SM_Next::fill) l->panel_state = SM_PANEL_OPEN_REPLACEABLE;
     return 0;
 }
 
 OocWord Closed(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     Launcher* l = L(o);
     ooc_send_super(&kClass, o, id, a1, a2, a3);
+    g_panel = 0;
     const SM_Next next = SM_PanelClosed(l, &l->panel_state, &l->pending_descriptor, &l->pending_argument);
     if (next == SM_Next::end || (l->killed && l->panel_state == SM_PANEL_NONE)) Finish(l);
     return 0;
@@ -1014,3 +1058,36 @@ std::uint8_t java_launcher_deleg_state(const void* launcher) {
 std::uint8_t java_launcher_deleg_wait_note_status(const void* launcher) {
     return launcher ? static_cast<const Launcher*>(launcher)->wait_status : 0;
 }
+
+std::vector<JavaLauncherCommand> java_launcher_deleg_commands() {
+    std::lock_guard<std::mutex> lock(g_log_lock);
+    return g_commands;
+}
+
+void java_launcher_deleg_commands_clear() {
+    std::lock_guard<std::mutex> lock(g_log_lock);
+    g_commands.clear();
+}
+
+std::vector<JavaLauncherNotice> java_launcher_deleg_notices() {
+    std::lock_guard<std::mutex> lock(g_log_lock);
+    return g_notices;
+}
+
+void java_launcher_deleg_notices_clear() {
+    std::lock_guard<std::mutex> lock(g_log_lock);
+    g_notices.clear();
+}
+
+std::vector<std::uint32_t> java_launcher_deleg_started() {
+    std::lock_guard<std::mutex> lock(g_log_lock);
+    return g_started;
+}
+
+void java_launcher_deleg_started_clear() {
+    std::lock_guard<std::mutex> lock(g_log_lock);
+    g_started.clear();
+}
+
+std::uint32_t java_launcher_deleg_panel() { return g_panel.load(); }
+

@@ -15,6 +15,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "java_deleg.h"
 #include "panel.h"
@@ -141,3 +143,25 @@ enum JavaLauncherState : std::uint8_t {
 void* java_launcher_deleg_instance();
 std::uint8_t java_launcher_deleg_state(const void* launcher);
 std::uint8_t java_launcher_deleg_wait_note_status(const void* launcher);
+// The panel commands the launchers sent so far, in order (code, argument).
+struct JavaLauncherCommand {
+    std::uint16_t code;
+    OocWord argument;
+};
+std::vector<JavaLauncherCommand> java_launcher_deleg_commands();
+void java_launcher_deleg_commands_clear();
+// The panel notifications the launchers heard, in order, with copies of
+// the texts they carry (soft-key text and title: the second value; an
+// exception: both).
+struct JavaLauncherNotice {
+    std::uint16_t code;
+    OocWord first, second;
+    std::u16string text1, text2;
+};
+std::vector<JavaLauncherNotice> java_launcher_deleg_notices();
+void java_launcher_deleg_notices_clear();
+// The suite folders started so far (StartLauncher), and the handle of the
+// open Java panel (0 none); both may be read from any thread.
+std::vector<std::uint32_t> java_launcher_deleg_started();
+void java_launcher_deleg_started_clear();
+std::uint32_t java_launcher_deleg_panel();

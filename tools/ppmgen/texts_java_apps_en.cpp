@@ -40,7 +40,7 @@ void add_launcher_texts(std::vector<std::u16string>& texts) {
     put(texts, 747, "Java");
     put(texts, 787, "Closing application...");
     put(texts, 789, "Starting application...");
-    put(texts, 2739, "Exit");
+    put(texts, 2739, "More");
 }
 
 // ---- Suite list, explorer, e-mail MIDlet options ----
