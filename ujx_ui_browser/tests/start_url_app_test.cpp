@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "java_launcher_deleg.h"
+#include "java_wait_note.h"
 #include "RtcDeleg.h"
 #include "SimDevice.h"
 #include "wapsett_test_store.h"
@@ -374,6 +375,17 @@ std::uint32_t LauncherPanel() {
 }
 void JavaStartGoesToTheLauncher() {
     Start();
+    // The launcher's wait note keeps a block from its first use on.
+    static void* note = nullptr;
+    InUi([] {
+        static const JavaWaitNoteRequest r{TEXT_ID(789), nullptr};
+        note = java_waitnote_delegApplication_Create(0, App());
+        ooc_send1(note, JAVA_WAIT_NOTE_START, ooc_ptr(&r));
+    });
+    Settle();
+    InUi([] { ooc_send0(note, JAVA_WAIT_NOTE_END); });
+    ASSERT_TRUE(SettleUntil([] { return !java_waitnote_exists(); }));
+    Settle();
     const unsigned blocks = LiveBlocks();
     InUi([] { ooc_send0(App(), START_URL_APP_EVENT_INSTALL); });
     InUi([] { EXPECT_NE(java_launcher_deleg_instance(), nullptr); });

@@ -121,6 +121,21 @@ bool Gone() {
     });
 }
 
+// The wait note keeps a block from its first use on: shown and ended once
+// before a test counts the blocks.
+void WarmUpWaitNote() {
+    static void* note = nullptr;
+    InUi([] {
+        note = java_waitnote_delegApplication_Create(0, Caller());
+        static const JavaWaitNoteRequest r{TEXT_ID(789), nullptr};
+        if (note) ooc_send1(note, JAVA_WAIT_NOTE_START, ooc_ptr(&r));
+    });
+    Settle();
+    InUi([] { if (note) ooc_send0(note, JAVA_WAIT_NOTE_END); });
+    EXPECT_TRUE(SettleUntil([] { return !java_waitnote_exists(); }));
+    Settle();
+}
+
 // Ends a launcher whose VM has stopped: it leaves after its time-out.
 void EndRun() {
     Notify(PNL_KVM_DESTROYED);
@@ -201,6 +216,8 @@ TEST(JavaLauncher, StartShowsWaitNoteAndIndicator) { dialog_test::Run(StartShows
 // "not running": the exit ends no note and waits for none.
 void *g_other_note = nullptr;
 void WaitNoteThatCannotBeCreated() {
+    WarmUpWaitNote();
+    const unsigned blocks = LiveBlocks();
     InUi([] {
         g_other_note = java_waitnote_delegApplication_Create(0, Caller());
         static const JavaWaitNoteRequest r{TEXT_ID(789), nullptr};
@@ -213,6 +230,8 @@ void WaitNoteThatCannotBeCreated() {
     EXPECT_EQ(g_exits.size(), 1u);
     InUi([] { ooc_send0(g_other_note, JAVA_WAIT_NOTE_END); });
     EXPECT_TRUE(SettleUntil([] { return !java_waitnote_exists(); }));
+    Settle();
+    EXPECT_EQ(LiveBlocks(), blocks + 1);
 }
 TEST(JavaLauncher, WaitNoteThatCannotBeCreated) { dialog_test::Run(WaitNoteThatCannotBeCreated); }
 
@@ -259,6 +278,8 @@ TEST(JavaLauncher, KeysAreForwarded) { dialog_test::Run(KeysAreForwarded); }
 // ---- The End key ----
 
 void EndKeyHeldGivesExitValue3() {
+    WarmUpWaitNote();
+    const unsigned blocks = LiveBlocks();
     ASSERT_TRUE(Launch());
     Notify(PNL_END_KEY_PRESSED);
     Notify(PNL_END_KEY_REPEATED);
@@ -271,6 +292,10 @@ void EndKeyHeldGivesExitValue3() {
     Notify(PNL_KVM_EXITING);
     EndRun();
     EXPECT_EQ(g_exits, (std::vector<std::uint32_t>{JAVA_LAUNCHER_EXIT_END_KEY}));
+    // All freed but the widget's endpoint, kept for the Java server's
+    // answer to its start (there is no Java server here).
+    Settle();
+    EXPECT_EQ(LiveBlocks(), blocks + 1);
 }
 TEST(JavaLauncher, EndKeyHeldGivesExitValue3) { dialog_test::Run(EndKeyHeldGivesExitValue3); }
 

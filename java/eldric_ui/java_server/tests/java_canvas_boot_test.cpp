@@ -23,7 +23,6 @@
 #include <string>
 #include <vector>
 
-#include "JavaLauncherDeleg.h"
 #include "golden.h"
 #include "jam.h"
 #include "jam_jad.h"
@@ -44,7 +43,7 @@ using java_test::JavaPhone;
 // Java area's full-screen layout.
 const AttrWord kOpaque[] = {2, attr_short(ATTR_TRANSPARENT, 0)};
 const PANEL_CHILD_ENTRY kCoverChildren[] = {
-    {1, 0, &WidgetEmpty_Class.base, JAVA_LAUNCHER_ZONE | PANEL_ZONE_LAST, 0, kOpaque, nullptr, 0}};
+    {1, 0, &WidgetEmpty_Class.base, java_test::JAVA_PHONE_ZONE | PANEL_ZONE_LAST, 0, kOpaque, nullptr, 0}};
 const PANEL_DEFINITION kCoverPanel = {kCoverChildren, nullptr, 824};
 
 // A paint line of the MIDlet: the square's place, blue or not, and the
