@@ -266,7 +266,7 @@ constexpr std::uint16_t kExitTicks = 300;
 constexpr std::uint16_t kRipEvent = 0x8464;
 
 extern const OocClass kClass;
-Launcher* g_instance = nullptr;
+std::atomic<Launcher*> g_instance{nullptr};
 
 Launcher* L(void* o) { return static_cast<Launcher*>(o); }
 
@@ -952,7 +952,7 @@ void Finish(Launcher* l) {
     os_block_dealloc(l->query_exit);
     os_block_dealloc(l->info_start);
     os_block_dealloc(l->info_exit);
-    if (g_instance == l) g_instance = nullptr;
+    if (g_instance.load() == l) g_instance = nullptr;
     if (l->base.base.app_index != COMMMGR_NOT_REGISTERED_INDEX) CM_ComMgr_Unregister(l);
     ooc_send0(l, OOC_DELETE);
 }
@@ -1038,7 +1038,7 @@ const OocClass kClass = {&kClass, &PanelApp_Class, kEvents, 12, sizeof(Launcher)
 }  // namespace
 
 void* java_launcher_delegApplication_Create(std::uint16_t start, void* owner) {
-    if (g_instance) return nullptr;
+    if (g_instance.load()) return nullptr;
     auto* l = static_cast<Launcher*>(os_block_alloc(sizeof(Launcher)));
     if (!l) return nullptr;
     std::memset(static_cast<void*>(l), 0, sizeof *l);
@@ -1049,7 +1049,7 @@ void* java_launcher_delegApplication_Create(std::uint16_t start, void* owner) {
     return l;
 }
 
-void* java_launcher_deleg_instance() { return g_instance; }
+void* java_launcher_deleg_instance() { return g_instance.load(); }
 
 std::uint8_t java_launcher_deleg_state(const void* launcher) {
     return launcher ? static_cast<const Launcher*>(launcher)->state : 0;

@@ -138,7 +138,7 @@ enum JavaLauncherState : std::uint8_t {
 };
 
 // ---- Views (the UI task's) ----
-// The launcher that exists (null none), its state and its wait-note status
+// The launcher that exists (null none; may be read from any thread), its state and its wait-note status
 // (0 running, 0xFF none created, else the note's exit reason).
 void* java_launcher_deleg_instance();
 std::uint8_t java_launcher_deleg_state(const void* launcher);

@@ -59,7 +59,9 @@ jboolean JNICALL MidletPrinted(JNIEnv* env, jclass, jstring line, jint ms) {
 }
 
 jboolean JNICALL MidletClosed(JNIEnv*, jclass, jint ms) {
-    return JvmWaitFor([] { return java_launcher_deleg_panel() == 0; }, ms) ? JNI_TRUE : JNI_FALSE;
+    return JvmWaitFor([] { return java_launcher_deleg_panel() == 0 && java_launcher_deleg_instance() == nullptr; }, ms)
+               ? JNI_TRUE
+               : JNI_FALSE;
 }
 
 jintArray JNICALL MidletZone(JNIEnv* env, jclass) {

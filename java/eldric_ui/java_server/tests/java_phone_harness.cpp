@@ -225,6 +225,8 @@ std::vector<JavaPhone::Note> PcNotes() {
 }
 void PcNotesClear() { java_launcher_deleg_notices_clear(); }
 std::uint32_t LauncherPanel() { return java_launcher_deleg_panel(); }
+// The launcher has closed its panel and ended (a next open may start one).
+bool LauncherGone() { return java_launcher_deleg_panel() == 0 && java_launcher_deleg_instance() == nullptr; }
 
 CM_ComMgrDyn g_dyn;
 // Room for the servers a test makes in the core low task beside the
@@ -482,7 +484,7 @@ void JavaPhone::LoadOnPc(const std::string& path) {
 bool JavaPhone::WaitEnded() {
     if (!Until([this] { return Noted(JAVA_NOTE_ENDED); }, "the MIDlet's end")) return false;
     if (!Until([] { return jam_current_midlet_state_get() == 255; }, "the suite stopped")) return false;
-    return !s_.from_pc || Until([] { return LauncherPanel() == 0; }, "the launcher's panel closed");
+    return !s_.from_pc || Until([] { return LauncherGone(); }, "the launcher's panel closed");
 }
 
 bool JavaPhone::Exit(std::uint32_t exit_timeout_ms) {
@@ -508,7 +510,7 @@ bool JavaPhone::Close() {
         if (LauncherPanel() != 0 && !Noted(JAVA_NOTE_ENDED)) {
             if (const std::uint32_t handle = WidgetHandle()) PanelEvent(JAVA_EXIT, handle, 0, 1000, 0);
         }
-        const bool closed = Until([] { return LauncherPanel() == 0; }, "the launcher's panel closed");
+        const bool closed = Until([] { return LauncherGone(); }, "the launcher's panel closed");
         s_.from_pc = false;
         return closed;
     }
