@@ -251,6 +251,9 @@ void IndexText(JavaQuery* q, std::uint16_t value) {
 
 void Command(DialogFrame* d, std::uint16_t code, OocWord value) { PanelApp_SendPanelCommand(d, code, 0, value, 0); }
 
+// A soft key without a text shows none.
+OocWord KeyText(const ucs2_char* text) { return ooc_ptr(text ? text : kEmpty); }
+
 // Releases the panel, reports the exit value and ends.
 void Finish(DialogFrame* d) {
     JavaQuery* q = Q(d);
@@ -333,8 +336,8 @@ void Configure(DialogFrame* d, std::uint8_t wanted) {
     Trace("EV_PanelOpened");
     Command(d, JQ_CMD_QUESTION, reinterpret_cast<OocWord>(q->request.question));
     Command(d, JQ_CMD_CONTENT, ooc_ptr(q->question_content));
-    Command(d, JQ_CMD_LEFT_KEY, reinterpret_cast<OocWord>(q->request.left));
-    Command(d, JQ_CMD_RIGHT_KEY, reinterpret_cast<OocWord>(q->request.right));
+    Command(d, JQ_CMD_LEFT_KEY, KeyText(q->request.left));
+    Command(d, JQ_CMD_RIGHT_KEY, KeyText(q->request.right));
     Command(d, JQ_CMD_ABSORB, q->absorb);
     Command(d, JQ_CMD_SET_SCROLLBAR_INDEX, ooc_ptr(q->index_content));
     if (wanted == JQ_STATE_SCROLLABLE) Command(d, JQ_CMD_SET_SCROLLBAR_MAX_INDEX, 0);
