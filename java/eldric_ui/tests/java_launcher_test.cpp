@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "cm_connlayer.h"
 #include "dialog_harness.h"
+#include "kmf_msg.h"
 #include "java_info_deleg.h"
 #include "java_launcher_deleg.h"
 #include "java_query.h"
@@ -274,6 +276,34 @@ void KeysAreForwarded() {
     EndRun();
 }
 TEST(JavaLauncher, KeysAreForwarded) { dialog_test::Run(KeysAreForwarded); }
+
+// The panel server's screen indication 0x0E54: payload byte 14 zero means
+// the Java panel is covered, held keys are released; a payload too short for
+// byte 14 is dropped.
+void ScreenIndication(std::uint32_t length, std::uint8_t byte14) {
+    InUi([=] {
+        std::uint8_t* m = CM_KMFMes_Alloc(length);
+        std::memset(m, 0, length);
+        m[1] = 0x54;
+        if (length > 14) m[14] = byte14;
+        ooc_send(g_launcher, CL_MESSAGE_IN, 0, ooc_ptr(m), 0x0E54);
+    });
+}
+void CoveringReleasesHeldKeys() {
+    ASSERT_TRUE(Launch());
+    Settle();  // the screen's own indications of the opening are through
+    Press(0, '7');
+    java_launcher_deleg_commands_clear();
+    ScreenIndication(14, 0);
+    ScreenIndication(52, 1);
+    EXPECT_TRUE(Codes().empty());
+    ScreenIndication(52, 0);
+    EXPECT_EQ(Codes(), (std::vector<std::uint16_t>{HIDE_JAVA_WIDGET, FWD_KEYACT_RELEASE, PNL_STOP_TIMERS}));
+    EXPECT_EQ(Forwarded(FWD_KEYACT_RELEASE), (std::vector<std::uint16_t>{'7'}));
+    Notify(PNL_KVM_EXITING);
+    EndRun();
+}
+TEST(JavaLauncher, CoveringReleasesHeldKeys) { dialog_test::Run(CoveringReleasesHeldKeys); }
 
 // ---- The End key ----
 
