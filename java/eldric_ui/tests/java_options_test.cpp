@@ -21,6 +21,7 @@
 #include "fs.h"
 #include "jam_jad.h"
 #include "java_info_deleg.h"
+#include "java_launcher_deleg.h"
 #include "java_options_deleg.h"
 #include "java_options_list_app.h"
 #include "menu_server.h"
@@ -709,6 +710,43 @@ void DetailsScenario() {
     }
 }
 
+// Open, from the list and in launch mode: the launcher runs the suite's
+// folder; its end (here a start error reported by the widget) ends the
+// options with result 1 whatever its exit value.
+void OpenScenario() {
+    g_jar = MakeJar(kManifest);
+    Suite s = MakeSuite(Files::both);
+    for (std::uint32_t mode : {JAVA_OPTIONS_MODE_LIST, JAVA_OPTIONS_MODE_LAUNCH, JAVA_OPTIONS_MODE_LAUNCH_MENU}) {
+        SCOPED_TRACE(mode);
+        InUi([] { java_launcher_deleg_started_clear(); });
+        StartDeleg(mode, JAVA_OPTIONS_KIND_APPLICATIONS, s.folder);
+        if (mode == JAVA_OPTIONS_MODE_LIST) Choose(JAVA_OPTION_OPEN, [] { return Wait() == JAVA_OPT_WAIT_LAUNCHER; });
+        ASSERT_EQ(Wait(), JAVA_OPT_WAIT_LAUNCHER);
+        void* launcher = nullptr;
+        std::vector<std::uint32_t> started;
+        ASSERT_TRUE(SettleUntil([&] {
+            InUi([&] { started = java_launcher_deleg_started(); });
+            return !started.empty();
+        }));
+        EXPECT_EQ(started, (std::vector<std::uint32_t>{s.folder}));
+        InUi([&] { launcher = java_launcher_deleg_instance(); });
+        ASSERT_NE(launcher, nullptr);
+        InUi([&] {
+            ooc_send(launcher, PANELAPP_NOTIFIED, PNL_KVM_START_ERROR, 9, 0);
+            ooc_send(launcher, PANELAPP_NOTIFIED, PNL_KVM_DESTROYED, 0, 0);
+            ooc_send(launcher, PANELAPP_NOTIFIED, PNL_NOTE_NOTELOST, 2, 0);
+        });
+        ASSERT_TRUE(Ended());
+        EXPECT_EQ(g_reports.back().result, 1);
+        EXPECT_EQ(g_reports.back().change, JAVA_OPTIONS_CHANGE_NONE);
+        ASSERT_TRUE(SettleUntil([] {
+            void* l = nullptr;
+            InUi([&] { l = java_launcher_deleg_instance(); });
+            return l == nullptr;
+        }));
+    }
+}
+
 // The Java options list application: item 0x0023 (type 2, once started)
 // starts the delegate for folder 0 in launch mode, which shows note 0x02E7.
 void MenuAppScenario() {
@@ -760,4 +798,5 @@ TEST(JavaOptions, Delete) { dialog_test::Run(DeleteScenario); }
 TEST(JavaOptions, Update) { dialog_test::Run(UpdateScenario); }
 TEST(JavaOptions, ServiceSettingWebPageAndLaunchMode) { dialog_test::Run(ServiceWebLaunchScenario); }
 TEST(JavaOptions, Details) { dialog_test::Run(DetailsScenario); }
+TEST(JavaOptions, Open) { dialog_test::Run(OpenScenario); }
 TEST(JavaOptions, MenuApplication) { dialog_test::Run(MenuAppScenario); }
