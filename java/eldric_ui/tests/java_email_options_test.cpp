@@ -181,8 +181,7 @@ void StoringASetting() {
 // The details: name and vendor, the version line, the description, and
 // with two MIDlets their list; the info delegate's report brings the
 // options back.
-void Details() {
-    MakeEmailFolder("MIDlet-Description: Reads mail\r\nMIDlet-2: Compose, , Compose\r\n");
+void DetailsRound() {
     Start();
     ASSERT_TRUE(Until(JAVA_EXPLORER_STATE_EMAIL_OPTIONS));
     Key(kDown);
@@ -214,6 +213,15 @@ void Details() {
     EXPECT_EQ(g_e->pJavaEmailOptList->selected, 2);
     Key(kClearKey);
     EXPECT_EQ(UntilGone(), (std::vector<int>{JAVA_EXPLORER_EXIT_END}));
+}
+
+void Details() {
+    MakeEmailFolder("MIDlet-Description: Reads mail\r\nMIDlet-2: Compose, , Compose\r\n");
+    // A first round makes what the dialogs make on first use.
+    DetailsRound();
+    const unsigned blocks = dialog_test::LiveBlocks();
+    DetailsRound();
+    EXPECT_EQ(dialog_test::LiveBlocks(), blocks) << "the details' texts, the title and the blocks freed";
     Cleanup();
 }
 

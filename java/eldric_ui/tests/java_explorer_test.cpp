@@ -148,6 +148,12 @@ void EmptyList() {
 // updated (through the wait panel again) and to the idle screen.
 void ChosenSuiteAndItsOptions() {
     StoreEmptySuites({"a", "b"});
+    // A first round makes what the dialogs make on first use.
+    Start(JAVA_EXPLORER_APPLICATIONS);
+    ASSERT_TRUE(Until(JAVA_EXPLORER_STATE_LIST_APPLICATIONS));
+    Key(kClearKey);
+    UntilGone();
+    const unsigned blocks = dialog_test::LiveBlocks();
     Start(JAVA_EXPLORER_APPLICATIONS);
     ASSERT_TRUE(Until(JAVA_EXPLORER_STATE_LIST_APPLICATIONS));
     const std::uint32_t first = g_e->entries[0].folder, second = g_e->entries[1].folder;
@@ -189,6 +195,7 @@ void ChosenSuiteAndItsOptions() {
     ASSERT_TRUE(SettleUntil([] { return g_e->state == JAVA_EXPLORER_STATE_OPTIONS_RUNNING; }));
     SuiteOptionsReport(0, JAVA_OPTIONS_CHANGE_NONE);
     EXPECT_EQ(UntilGone(), (std::vector<int>{JAVA_EXPLORER_EXIT_END}));
+    EXPECT_EQ(dialog_test::LiveBlocks(), blocks) << "every list, entry and start record freed";
     StoreEmptySuites({});
 }
 

@@ -86,7 +86,6 @@ void ThirtyOneFoldersListThirty() {
         EXPECT_EQ(l->item_flags[i], 0);
         EXPECT_FALSE(TextOf(l->items[i]).empty()) << "the folder's default name";
     }
-    EXPECT_EQ(l->items[30 - 1] != nullptr, true);
     Clear();
 }
 
