@@ -115,7 +115,8 @@ void GamesAndBadStartParameter() {
 
 // A JAR without JAD gets a JAD made from its manifest, then both are
 // checked and the outcome kept in the new JAD's header; an empty JAR gives
-// code 4 and nothing is stored; a JAD without JAR is listed invalid.
+// code 4 and nothing is stored; a JAD without JAR is listed invalid; a JAD
+// without "MIDlet-Name" fails its check and shows the folder's default name.
 void ChecksOfStoredSuites() {
     Clear();
     const Bytes jar = MakeJar(Manifest("Alone"));
@@ -123,16 +124,20 @@ void ChecksOfStoredSuites() {
     const Bytes emptyJad = BytesOf(Descriptor("Unfinished", 0));
     const Bytes noFile;
     const Bytes lonelyJad = BytesOf(Descriptor("Lonely", 100));
-    std::uint32_t alone = 0, unfinished = 0, lonely = 0;
+    const Bytes namelessJar = MakeJar(Manifest("Nameless"));
+    const Bytes namelessJad = BytesOf("MIDlet-Version: 1.0.1\r\nMIDlet-Vendor: Tester\r\nMIDlet-Jar-URL: s.jar\r\n"
+                                      "MIDlet-Jar-Size: " + std::to_string(namelessJar.size()) + "\r\n");
+    std::uint32_t alone = 0, unfinished = 0, lonely = 0, nameless = 0;
     InUi([&] {
+        nameless = StoreSuite(FS_APPLICATIONS, "nameless", &namelessJad, &namelessJar);
         alone = StoreSuite(FS_APPLICATIONS, "alone", nullptr, &jar);
         unfinished = StoreSuite(FS_APPLICATIONS, "unfinished", &emptyJad, &noFile);
         lonely = StoreSuite(FS_APPLICATIONS, "lonely", &lonelyJad, nullptr);
     });
     Bare b;
     EXPECT_EQ(BuildList(b.e), kListed);
-    ASSERT_EQ(b.e->header.count, 3u);
-    for (std::uint32_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(b.e->header.count, 4u);
+    for (std::uint32_t i = 0; i < 4; ++i) {
         const JavaSuiteEntry& s = b.e->entries[i];
         const OptionsListParams* l = b.e->pApplicationsList;
         SCOPED_TRACE(i);
@@ -149,6 +154,11 @@ void ChecksOfStoredSuites() {
                 EXPECT_TRUE(HeaderOf(s.jad).empty()) << "checked again at the next listing";
                 EXPECT_TRUE(HeaderOf(s.jar).empty());
             });
+            EXPECT_EQ(l->icons[i], JAVA_SUITE_IMAGE_INVALID);
+        } else if (s.folder == nameless) {
+            EXPECT_EQ(s.code, JAM_JAD_INCOMPLETE);
+            InUi([&] { EXPECT_EQ(HeaderOf(s.jad), (Bytes{JAM_JAD_INCOMPLETE, 0, 1, 0, 0xFF, 0, 0, 0})); });
+            EXPECT_EQ(TextOf(l->items[i]), u"Jar") << "the archive's name";
             EXPECT_EQ(l->icons[i], JAVA_SUITE_IMAGE_INVALID);
         } else {
             EXPECT_EQ(s.folder, lonely);
