@@ -97,6 +97,10 @@ void ListThroughTheWaitPanel() {
     ASSERT_TRUE(SettleUntil([] { return java_explorer_exists() && g_e->state == JAVA_EXPLORER_STATE_SHOW_PANEL; }));
     EXPECT_EQ(g_e->timerState, JAVA_EXPLORER_STATE_SHOW_PANEL);
     EXPECT_EQ(g_e->pApplicationsList, nullptr) << "not built before the timer";
+    InUi([] {
+        for (std::uint16_t id = 1; id <= 14; ++id) EXPECT_NE(dialog_test::ChildOf(g_e, id), nullptr) << id;
+        EXPECT_EQ(dialog_test::ChildOf(g_e, 15), nullptr);
+    });
     // The wait panel's timer running out first restarts both timers.
     InUi([] { ooc_send(g_e, PANELAPP_NOTIFIED, JAVA_EXPLORER_PNL_TIMER_EXPIRED, 0, 0); });
     EXPECT_EQ(State(), JAVA_EXPLORER_STATE_SHOW_PANEL);
@@ -199,6 +203,28 @@ void ChosenSuiteAndItsOptions() {
     StoreEmptySuites({});
 }
 
+// A game chosen with the send key: kind 1 in the start record.
+void GameStartRecord() {
+    InUi([] {
+        ClearFolder(FS_GAMES);
+        StoreSuite(FS_GAMES, "game", nullptr, nullptr);
+    });
+    Start(JAVA_EXPLORER_GAMES);
+    ASSERT_TRUE(Until(JAVA_EXPLORER_STATE_LIST_APPLICATIONS));
+    EXPECT_EQ(TextOf(g_e->pApplicationsList->title), u"#2057");
+    const std::uint32_t game = g_e->entries[0].folder;
+    Key(kSendKey);
+    ASSERT_TRUE(SettleUntil([] { return g_e->state == JAVA_EXPLORER_STATE_OPTIONS_RUNNING; }));
+    const auto* jold = static_cast<const JavaOptionsStart*>(g_e->JoldStartParam);
+    ASSERT_NE(jold, nullptr);
+    EXPECT_EQ(jold->mode, JAVA_OPTIONS_MODE_LAUNCH);
+    EXPECT_EQ(jold->kind, JAVA_OPTIONS_KIND_GAMES);
+    EXPECT_EQ(jold->folder, game);
+    SuiteOptionsReport(0, JAVA_OPTIONS_CHANGE_NONE);
+    EXPECT_EQ(UntilGone(), (std::vector<int>{JAVA_EXPLORER_EXIT_END}));
+    InUi([] { ClearFolder(FS_GAMES); });
+}
+
 // The only suite deleted: the empty list.
 void OnlySuiteDeleted() {
     StoreEmptySuites({"only"});
@@ -236,6 +262,7 @@ TEST(JavaExplorer, ListThroughTheWaitPanel) { dialog_test::Run(ListThroughTheWai
 TEST(JavaExplorer, LeavingTheWaitPanel) { dialog_test::Run(LeavingTheWaitPanel); }
 TEST(JavaExplorer, EmptyList) { dialog_test::Run(EmptyList); }
 TEST(JavaExplorer, ChosenSuiteAndItsOptions) { dialog_test::Run(ChosenSuiteAndItsOptions); }
+TEST(JavaExplorer, GameStartRecord) { dialog_test::Run(GameStartRecord); }
 TEST(JavaExplorer, OnlySuiteDeleted) { dialog_test::Run(OnlySuiteDeleted); }
 TEST(JavaExplorer, KilledWhileThePanelOpens) { dialog_test::Run(KilledWhileThePanelOpens); }
 
