@@ -351,6 +351,10 @@ OocWord OptionsGone(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     java_explorer_delegApplication* e = X(o);
     Trace("OptionsListKilled");
     e->optionsList = nullptr;
+    if (e->endWhenListGone) {
+        if (SM_EndRequested(o, &e->panelControl) == SM_Next::end) FreeInstance(e);
+        return 0;
+    }
     if (e->state == JAVA_EXPLORER_STATE_OPTIONS_EXIT) ListOptionsGone(e);
     else Trace("DEFAULT!");
     return 0;
@@ -464,6 +468,13 @@ OocWord Kill(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
         CM_Timer_Delete(e->timer);
         e->timer = 0;
         e->timerState = 0;
+    }
+    // An options list still shown would answer a freed explorer: it is
+    // withdrawn, and the explorer ends once it has gone.
+    if (e->optionsList) {
+        if (!e->endWhenListGone) ooc_send0(e->optionsList, OPT_DELEG_WITHDRAW);
+        e->endWhenListGone = 1;
+        return 0;
     }
     if (SM_EndRequested(o, &e->panelControl) == SM_Next::end) FreeInstance(e);
     return 0;

@@ -101,6 +101,7 @@ struct java_explorer_delegApplication {
     std::uint8_t state;
     std::uint8_t panelControl;
     std::uint8_t panelOwner;
+    std::uint8_t endWhenListGone;           // killed while an options list was shown
     AttrWord noteRecord[4];                 // {3, 0x30040002, text id} of the last note
     // The loaded icons of the list's items and the pixmaps the list shows
     // them by (item flag OPT_ITEM_ICON_KIND).

@@ -258,6 +258,22 @@ void KilledWhileThePanelOpens() {
     EXPECT_TRUE(UntilGone().empty());
 }
 
+// Killed by its owner while the suite list is shown: the list is withdrawn
+// and the explorer freed once it has gone; no report.
+void KilledWhileTheListIsShown() {
+    StoreEmptySuites({"one"});
+    Start(JAVA_EXPLORER_APPLICATIONS);
+    ASSERT_TRUE(Until(JAVA_EXPLORER_STATE_LIST_APPLICATIONS));
+    InUi([] {
+        ooc_send0(g_e, JAVA_DELEG_KILL);
+        EXPECT_TRUE(java_explorer_exists()) << "waits for the list";
+    });
+    EXPECT_TRUE(UntilGone().empty());
+    EXPECT_TRUE(SettleUntil([] { return DialogFrame_LiveCount() == 0; })) << "the options list gone too";
+    StoreEmptySuites({});
+}
+
+TEST(JavaExplorer, KilledWhileTheListIsShown) { dialog_test::Run(KilledWhileTheListIsShown); }
 TEST(JavaExplorer, ListThroughTheWaitPanel) { dialog_test::Run(ListThroughTheWaitPanel); }
 TEST(JavaExplorer, LeavingTheWaitPanel) { dialog_test::Run(LeavingTheWaitPanel); }
 TEST(JavaExplorer, EmptyList) { dialog_test::Run(EmptyList); }
