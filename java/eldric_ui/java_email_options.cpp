@@ -16,6 +16,7 @@
 #include "text.h"
 #include "ui_types.h"
 #include "wgt_label.h"
+#include "wgt_timer.h"
 
 namespace {
 
@@ -54,13 +55,18 @@ enum : std::uint16_t {
 };
 
 // ---- Notes: the text over the soft key "OK"; the end key ends a note with
-// reason 1, the soft key and the clear key with 2.
+// reason 1, the soft key, the clear key and its timer (3 s) with 2.
 constexpr std::uint16_t kNoteLayout = 0x180, kNoteFirstCommand = 66, kNoteKeyText = 2765;
 constexpr std::uint16_t kNoteKeyZone = 25, kNoteTextZone = 111, kTextAttribute = 0x3004;
 const PanelActionWord kNoteOk[] = {pa_head(PA_NOTIFY, JAVA_EXPLORER_PNL_NOTE_LOST, PA_LAST | PA_ONE), 2};
 const PanelActionWord kNoteEnd[] = {pa_head(PA_NOTIFY, JAVA_EXPLORER_PNL_NOTE_LOST, PA_LAST | PA_ONE), 1};
 const PanelActionWord kNoteText[] = {pa_head(2, WGT_SET_ATTRIBUTES, PA_LAST | PA_ONE | PA_FROM_A), 0};
+constexpr std::uint16_t kNoteTimer = 3, kPanelCreated = 8;
+constexpr AttrWord kNoteMilliseconds = 3000;
+const PanelActionWord kNoteStartTimer[] = {pa_head(kNoteTimer, TIMER_START, PA_LAST | PA_NONE)};
 const PANEL_MAP_ENTRY kNoteMap[] = {
+    {kPanelCreated, UI_KIND_INTERNAL, kNoteStartTimer},
+    {TIMER_NOTIFY_FIRST, kNoteTimer, kNoteOk},
     {kNoteFirstCommand, UI_KIND_COMMAND, kNoteText},
     {0xE004 | UI_KEY_PRESS, UI_KIND_EVENT, kNoteOk},
     {0xE006 | UI_KEY_PRESS, UI_KIND_EVENT, kNoteOk},
@@ -69,11 +75,13 @@ const PANEL_MAP_ENTRY kNoteMap[] = {
 };
 const ucs2_char kNoText[] = {0};
 const AttrWord kNoteTextAttrs[] = {3, attr_long(kTextAttribute), ooc_ptr(kNoText)};
+const AttrWord kNoteTimerAttrs[] = {3, attr_long(ATTR_TIMER_FIRST), kNoteMilliseconds};
 const PANEL_CHILD_ENTRY* NoteChildren() {
     static const AttrWord key[] = {3, attr_long(kTextAttribute), ooc_ptr(TEXT_ID(kNoteKeyText))};
     static const PANEL_CHILD_ENTRY c[] = {
         {1, 0, &ButtonWidget_Class.base, kNoteKeyZone, 0, key, nullptr, 0},
-        {2, 0, &LabelWidget_Class.base, kNoteTextZone | PANEL_ZONE_LAST, 0, kNoteTextAttrs, nullptr, 0},
+        {2, 0, &LabelWidget_Class.base, kNoteTextZone, 0, kNoteTextAttrs, nullptr, 0},
+        {kNoteTimer, 0, &TimerWidget_Class.base, PANEL_ZONE_LAST, 0, kNoteTimerAttrs, nullptr, 0},
     };
     return c;
 }

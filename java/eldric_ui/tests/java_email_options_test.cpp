@@ -14,6 +14,9 @@
 #include "java_explorer_support.h"
 #include "java_info_deleg.h"
 #include "opt_app.h"
+#include "panel_server.h"
+#include "service_recorder.h"
+#include "ui_services.h"
 #include "panel_app.h"
 #include "text.h"
 
@@ -99,9 +102,15 @@ void NoFolderZero() {
     InUi([] { java_explorer_email_folder_set(JAVA_EMAIL_FOLDER); });
     for (const auto& [reason, exit] : {std::pair{1, JAVA_EXPLORER_EXIT_END}, std::pair{2, JAVA_EXPLORER_EXIT_BACK}}) {
         SCOPED_TRACE(reason);
+        service_recorder::reset();
         Start();
         ASSERT_TRUE(SettleUntil([] { return java_explorer_exists() && g_e->state == JAVA_EXPLORER_STATE_DISPLAY_NOTE; }));
         EXPECT_EQ(NoteText(), 738);
+        ASSERT_TRUE(SettleUntil([] { return !service_recorder::requests(UI_SERVICE_NOTES).empty(); }));
+        const PANEL_MSG_SERVICE note = service_recorder::requests(UI_SERVICE_NOTES).back();
+        EXPECT_EQ(note.a1, ooc_ptr(&java_explorer_error_note)) << "the error note";
+        EXPECT_EQ(note.a2, ooc_ptr(g_e->noteRecord));
+        EXPECT_EQ(g_e->noteRecord[1], JAVA_EMAIL_NOTE_FORMAT);
         EXPECT_EQ(g_e->optionsList, nullptr) << "no options";
         EXPECT_EQ(g_e->stack.depth, 2);
         EXPECT_EQ(g_e->stack.ids[0], 45);
@@ -146,9 +155,12 @@ void PhoneDefaultServiceSetting() {
     EXPECT_EQ(k->selected, 1);
     EXPECT_EQ(k->count, 2);
 
+    service_recorder::reset();
     Key(kSoftKeyA);  // the phone default, selected at first
     ASSERT_TRUE(SettleUntil([] { return g_e->state == JAVA_EXPLORER_STATE_DISPLAY_NOTE; }));
     EXPECT_EQ(NoteText(), 514);
+    ASSERT_TRUE(SettleUntil([] { return !service_recorder::requests(UI_SERVICE_NOTES).empty(); }));
+    EXPECT_EQ(service_recorder::requests(UI_SERVICE_NOTES).back().a1, ooc_ptr(&java_explorer_confirmation_note));
     InUi([] { EXPECT_EQ(HeaderOf(g_jad), (Bytes{1, 0, 1, 0, 0xFF, 0, 0, 0})); });
     NoteEnds(2);
     ASSERT_TRUE(Until(JAVA_EXPLORER_STATE_EMAIL_OPTIONS));
