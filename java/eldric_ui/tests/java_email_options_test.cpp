@@ -13,6 +13,7 @@
 #include "java_explorer.h"
 #include "java_explorer_support.h"
 #include "java_info_deleg.h"
+#include "java_launcher_deleg.h"
 #include "opt_app.h"
 #include "panel_server.h"
 #include "service_recorder.h"
@@ -259,6 +260,43 @@ void OpeningAnUnfinishedSuite() {
     Cleanup();
 }
 
+// Open starts the launcher on the suite's folder with {folder, 2, 0}; its
+// report, even of the held end key, brings the options back.
+void OpenThroughTheLauncher() {
+    MakeEmailFolder();
+    Start();
+    ASSERT_TRUE(Until(JAVA_EXPLORER_STATE_EMAIL_OPTIONS));
+    const std::uint32_t folder = g_e->entries[0].folder;
+    // The start record as the launcher gets it (a launcher that answers
+    // within the start has already brought the options back).
+    JavaLauncherStart seen{0, 0, 0};
+    bool launched = false;
+    Key(kSoftKeyA);
+    ASSERT_TRUE(SettleUntil([] {
+        return g_e->state == JAVA_EXPLORER_STATE_LAUNCH || (g_e->state == JAVA_EXPLORER_STATE_EMAIL_OPTIONS && g_e->optionsList);
+    }));
+    InUi([&] {
+        if (g_e->state != JAVA_EXPLORER_STATE_LAUNCH) return;
+        launched = true;
+        seen = *static_cast<const JavaLauncherStart*>(g_e->pJavaLauncherStart);
+        if (g_e->launcherDeleg) ooc_send0(g_e->launcherDeleg, JAVA_DELEG_KILL);
+        if (g_e->state != JAVA_EXPLORER_STATE_LAUNCH) return;
+        const JavaLauncherExit r{JAVA_LAUNCHER_EXIT_END_KEY};
+        ooc_send1(g_e, JAVA_LAUNCHER_REPORT, ooc_ptr(&r));
+    });
+    if (launched) {
+        EXPECT_EQ(seen.folder, folder);
+        EXPECT_EQ(seen.word1, 2u);
+        EXPECT_EQ(seen.word2, 0u);
+    }
+    ASSERT_TRUE(Until(JAVA_EXPLORER_STATE_EMAIL_OPTIONS));
+    EXPECT_EQ(g_e->pJavaLauncherStart, nullptr);
+    EXPECT_EQ(g_e->pJavaEmailOptList->selected, 0);
+    Key(kClearKey);
+    EXPECT_EQ(UntilGone(), (std::vector<int>{JAVA_EXPLORER_EXIT_END}));
+    Cleanup();
+}
+
 // The suite check's notes by validation code.
 void CheckNotes() {
     const std::pair<std::uint8_t, int> cases[] = {
@@ -285,6 +323,7 @@ TEST(JavaEmailOptions, PhoneDefaultServiceSetting) { dialog_test::Run(PhoneDefau
 TEST(JavaEmailOptions, StoringASetting) { dialog_test::Run(StoringASetting); }
 TEST(JavaEmailOptions, Details) { dialog_test::Run(Details); }
 TEST(JavaEmailOptions, OpeningAnUnfinishedSuite) { dialog_test::Run(OpeningAnUnfinishedSuite); }
+TEST(JavaEmailOptions, OpenThroughTheLauncher) { dialog_test::Run(OpenThroughTheLauncher); }
 TEST(JavaEmailOptions, CheckNotes) { CheckNotes(); }
 
 }  // namespace
