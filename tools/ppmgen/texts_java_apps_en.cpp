@@ -49,9 +49,7 @@ void add_query_info_texts(std::vector<std::u16string>& texts) {
 void add_launcher_texts(std::vector<std::u16string>& texts) {
     put(texts, 739, "Application error");
     put(texts, 741, "Not enough memory for the application");
-    put(texts, 744, "Invalid application file");
     put(texts, 745, "Application could not be started");
-    put(texts, 747, "Java");
     put(texts, 787, "Closing application...");
     put(texts, 789, "Starting application...");
     put(texts, 2739, "More");
@@ -59,26 +57,11 @@ void add_launcher_texts(std::vector<std::u16string>& texts) {
 
 // ---- Suite list, explorer, e-mail MIDlet options ----
 void add_explorer_texts(std::vector<std::u16string>& texts) {
-    // The suite lists' titles.
+    // The suite lists' titles (747 is also the Java-running indicator's).
     put(texts, 747, "Applications");
     put(texts, 2057, "Games");
-    // The e-mail MIDlet's options, its service setting kinds and its details
-    // (the version line: %0U the version, %1N the size in kB).
-    put(texts, 761, "Open");
-    put(texts, 800, "Service settings");
-    put(texts, 764, "Details");
-    put(texts, 795, "Application specific");
-    put(texts, 799, "Phone default");
-    put(texts, 732, "Version %0U, %1N kB");
-    put(texts, 731, "MIDlets:");
-    // Notes.
-    put(texts, 511, "Settings saved");
-    put(texts, 514, "Phone default in use");
-    put(texts, 738, "Operation failed");
-    put(texts, 740, "Application not supported");
-    put(texts, 742, "Application too large");
-    put(texts, 743, "Invalid application descriptor");
-    put(texts, 744, "Invalid application file");
+    // The e-mail MIDlet's options, service setting kinds, details and notes
+    // share their texts with the per-suite options (below).
 }
 
 // ---- MIDlet options list and the Java options list application ----
@@ -94,8 +77,8 @@ void add_options_texts(std::vector<std::u16string>& texts) {
     put(texts, 738, "Operation failed");
     put(texts, 740, "Application not supported");
     put(texts, 742, "Application too large");
-    put(texts, 743, "Application files missing");
-    put(texts, 744, "Application invalid");
+    put(texts, 743, "Application files missing or invalid");
+    put(texts, 744, "Invalid application file");
     put(texts, 751, "Net access");
     put(texts, 754, "Delete");
     put(texts, 756, "Allowed");
