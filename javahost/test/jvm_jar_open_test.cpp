@@ -11,10 +11,44 @@
 #include <iterator>
 #include <string>
 #include <system_error>
+#include <vector>
 
+#include "JavaLauncherDeleg.h"
+#include "fs.h"
 #include "host/leak_check.h"
 #include "jvm_driver.h"
 #include "jvm_midlet_road.h"
+#include "kavo_rpc.h"
+
+namespace {
+
+// Whether a file of the folder the launcher was given last holds a
+// descriptor made from the JAR's manifest: its name and the JAR's place.
+// Read on the phone.
+std::uint16_t DescriptorMade(KavoNOS_RPCMsg*) {
+    const std::vector<std::uint32_t> launches = JavaLauncherLaunchesForTest();
+    if (launches.empty()) return 0;
+    std::uint32_t count = 0;
+    fs_id* ids = nullptr;
+    if (fs_folder_list(launches.back(), 0, 0, nullptr, 0, nullptr, &count, &ids) != FS_OK) return 0;
+    bool made = false;
+    for (std::uint32_t i = 0; i < count && !made; ++i) {
+        std::uint32_t size = 0;
+        if (fs_file_size_get(ids[i], &size) != FS_OK || size == 0 || size > 65536) continue;
+        std::string data(size, '\0');
+        if (fs_file_data_get(ids[i], 0, size, data.data()) != FS_OK) continue;
+        made = data.find("MIDlet-Name: Square") != std::string::npos &&
+               data.find("MIDlet-Jar-URL:") != std::string::npos;
+    }
+    fs_free(ids);
+    return made ? 1 : 0;
+}
+
+jboolean JNICALL MidletDescriptorMade(JNIEnv*, jclass) {
+    return KavoNOS_RPC(DescriptorMade, 0, 0, 0) == 1 ? JNI_TRUE : JNI_FALSE;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const std::string scratch = JvmTestScratch("r740-jaropen", "");
@@ -22,7 +56,11 @@ int main(int argc, char** argv) {
     // The driver's own classes come after the host's test classes it uses.
     std::string classes = argc == 3 ? std::string(argv[1]) + ":" + R740_JAR_OPEN_TEST_JAR : std::string();
     char* args[] = {argv[0], classes.data(), argc == 3 ? argv[2] : nullptr, nullptr};
-    const JNINativeMethod natives[] = {R740_MIDLET_ROAD_NATIVES};
+    const JNINativeMethod natives[] = {
+        R740_MIDLET_ROAD_NATIVES,
+        {const_cast<char*>("midletDescriptorMade"), const_cast<char*>("()Z"),
+         reinterpret_cast<void*>(MidletDescriptorMade)},
+    };
     const JvmDriverRun run = JvmRunDriver(argc == 3 ? 3 : argc, argc == 3 ? args : argv, "com/velto/vrx/test/JarOpenTest",
                                           natives, static_cast<int>(std::size(natives)),
                                           "com/velto/vrx/test/JarOpenTest");
