@@ -17,6 +17,8 @@
 
 struct JavaInfoStartParam;
 struct LinkDelegRequest;
+// The link delegate's 8-byte start record (its title pointer-sized).
+using LinkDelegStartParameter = LinkDelegRequest;
 
 constexpr std::uint16_t JAVA_MANAGER_APPL_OBJECT = 0xE2;
 
@@ -41,13 +43,6 @@ constexpr std::uint16_t JAVA_MANAGER_MENU_CLOSED = 0x8463;   // (item, payload)
 // Menu server messages it sends: 5 hides an item, 6 closes the open menus.
 constexpr std::uint8_t JAVA_MANAGER_MENU_HIDE = 5;
 constexpr std::uint8_t JAVA_MANAGER_MENU_LEAVE = 6;
-
-// Start parameters of the explorer and its exit values.
-constexpr std::uint8_t JAVA_EXPLORER_PARAM_APPLICATIONS = 0;
-constexpr std::uint8_t JAVA_EXPLORER_PARAM_GAMES = 1;
-constexpr std::uint8_t JAVA_EXPLORER_PARAM_EMAIL = 2;
-constexpr std::uint8_t JAVA_EXPLORER_EXIT_BACK = 1;
-constexpr std::uint8_t JAVA_EXPLORER_EXIT_END = 2;
 
 // Texts: the link delegate's titles, the info delegate's title and the
 // free-memory line (one number, the free kB).
@@ -91,10 +86,10 @@ struct java_manager_applApplication {
     void* explorer;                         // the delegates last started
     void* infoDeleg;
     void* linkDeleg;
-    std::uint8_t* explorerExit;             // ExplorerExitParameter (1 byte)
-    std::uint8_t* explorerStart;            // ExplorerStartParameter (1 byte)
-    LinkDelegRequest* linkStart;            // LinkDelegStartParameter
-    JavaInfoStartParam* infoStart;          // JavaInfoStartParam
+    std::uint8_t* explorerExit;             // the explorer's exit value (1 byte)
+    std::uint8_t* explorerStart;            // its start parameter (1 byte)
+    LinkDelegStartParameter* linkStart;
+    JavaInfoStartParam* infoStart;
     std::uint32_t menuItem;                 // of the last accepted activation
     std::uint32_t activationType;
     ucs2_char* text1;                       // texts owned here; the free-memory
@@ -111,8 +106,8 @@ void java_manager_applApplication_Create(std::uint16_t object);
 java_manager_applApplication* java_manager_applApplication_get();
 
 // The free-memory line's number: kB(a + b + c + d) - (kB(c) + kB(d)) with
-// the Java kilobyte rounding (16 bits), the byte sum in 32 bits, 0 when the
-// difference is negative. a: free bytes of the flash drive, b: bytes left
+// the Java kilobyte rounding (jam_bytes_to_kb), the byte sum in 32 bits, 0
+// when the difference is negative. a: free bytes of the flash drive, b: bytes left
 // under the limit of "java", c and d: the sizes of "applications" and
 // "games".
 std::uint32_t java_manager_appl_free_kb(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d);
