@@ -28,7 +28,7 @@ constexpr std::uint16_t kKeyBack = 0xE004;
 constexpr std::uint16_t kKeySend = 0xE005;
 constexpr std::uint16_t kKeyUp = 0xE007;
 constexpr std::uint16_t kKeyDown = 0xE008;
-constexpr std::uint16_t kKeyEnd = 0xE802;
+constexpr std::uint16_t kKeyEnd = 0xE002;
 
 // A suite of the MIDlet `cls` (its source in tests/midlets) named `name`,
 // with the icon `icon` (a PNG in the suite's root, named in "MIDlet-Icon"
