@@ -30,6 +30,7 @@
 #include "java_phone_harness.h"
 #include "java_suite_support.h"
 #include "panel_server.h"
+#include "pmm_test_folder.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ std::size_t FramesFlushed() {
 
 // Waits until a frame flushed after the last matched one shows the golden
 // NAME (the whole LCD). Without the golden (a new picture is being made),
-// the LCD is taken once no frame has come for 200 of the harness's ticks.
+// the LCD is taken once no frame has come for 1500 turns of the harness.
 bool ShowsGolden(JavaPhone& phone, const std::string& name) {
     golden::Picture want;
     const std::string path = std::string(R740_GOLDEN_DIR) + "/" + name + ".png";
@@ -95,7 +96,7 @@ bool ShowsGolden(JavaPhone& phone, const std::string& name) {
                 const std::size_t now = FramesFlushed();
                 quiet = now == last ? quiet + 1 : 0;
                 last = now;
-                return quiet >= 100;
+                return quiet >= 1500;
             },
             "the LCD settled for " + name);
         DumpFrames(name);
@@ -193,6 +194,7 @@ class JavaAppsBoot : public ::testing::Test {
     }
     void TearDown() override { PanelServer_flush_hook_set(nullptr); }
 
+    PmmTestFolder data_;  // the phone's file system, fresh for each case
     java_test::TempFolder folder_{"java_apps_boot"};
     Suites suites_;
 };
