@@ -20,11 +20,6 @@ namespace {
 
 constexpr int kMenuSlot = 0;
 
-std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
 }  // namespace
