@@ -30,5 +30,6 @@ if(TARGET java_apps_boot_tests)
     R740_MIDLET_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/midlets")
   add_dependencies(java_apps_boot_tests kvm_classlib language_pack)
   r740_test_timeout(NAME java_apps_boot_tests TIMEOUT 600
-    CASES JavaAppsBoot.WithoutLinksTheManagerHidesItems3And32OnceAtStart)
+    CASES JavaAppsBoot.WithoutLinksTheManagerHidesItems3And32OnceAtStart
+      JavaAppsBoot.WithLinksOrWithoutTheSettingNothingIsHidden)
 endif()

@@ -68,11 +68,14 @@ void RunJavaAppsPhone(const std::function<void(java_test::JavaPhone&)>& steps, c
     options.before_boot = [setup] {
         object_recorder::Clear();
         ASSERT_NE(object_recorder::Register(kMenuSlot, kMenuServer, kMenuResource), COMMMGR_NOT_REGISTERED_INDEX);
-        if (setup.links_hidden) {
+        if (setup.links_setting >= 0) {
             // The manager reads the setting when the UI group starts it.
             pmm_init();
             ASSERT_EQ(user_setting_set(1), 0);
-            ASSERT_EQ(user_setting_field_set(22, 0, 0, 0), 0);
+            ASSERT_EQ(user_setting_field_set(22, 0, 0, static_cast<std::uint8_t>(setup.links_setting)), 0);
+            std::uint8_t v = 9;
+            ASSERT_EQ(user_setting_get(22, 0, &v), 0);
+            ASSERT_EQ(v, setup.links_setting);
         }
     };
     java_test::JavaPhone::RunPhone(steps, options);

@@ -41,8 +41,9 @@ java_test::SuiteFiles MakeNamedSuite(const std::string& dir, const std::string& 
 bool WriteIcon(const std::string& path, const std::string& rgb, int kind);
 
 struct PhoneSetup {
-    // User setting 22 (the download links shown) at 0 before the boot.
-    bool links_hidden = false;
+    // User setting 22 (the download links shown) before the boot: 0 or 1;
+    // -1 leaves the settings unloaded (the read fails).
+    int links_setting = -1;
 };
 // Boots the phone with the manager and the menu recorder and runs `steps`.
 void RunJavaAppsPhone(const std::function<void(java_test::JavaPhone&)>& steps, const PhoneSetup& setup = {});
