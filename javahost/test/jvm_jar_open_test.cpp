@@ -13,7 +13,7 @@
 #include <system_error>
 #include <vector>
 
-#include "JavaLauncherDeleg.h"
+#include "java_launcher_deleg.h"
 #include "fs.h"
 #include "host/leak_check.h"
 #include "jvm_driver.h"
@@ -26,7 +26,7 @@ namespace {
 // descriptor made from the JAR's manifest: its name and the JAR's place.
 // Read on the phone.
 std::uint16_t DescriptorMade(KavoNOS_RPCMsg*) {
-    const std::vector<std::uint32_t> launches = JavaLauncherLaunchesForTest();
+    const std::vector<std::uint32_t> launches = java_launcher_deleg_started();
     if (launches.empty()) return 0;
     std::uint32_t count = 0;
     fs_id* ids = nullptr;
