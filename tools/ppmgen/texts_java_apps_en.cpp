@@ -59,7 +59,26 @@ void add_launcher_texts(std::vector<std::u16string>& texts) {
 
 // ---- Suite list, explorer, e-mail MIDlet options ----
 void add_explorer_texts(std::vector<std::u16string>& texts) {
-    (void)texts;
+    // The suite lists' titles.
+    put(texts, 747, "Applications");
+    put(texts, 2057, "Games");
+    // The e-mail MIDlet's options, its service setting kinds and its details
+    // (the version line: %0U the version, %1N the size in kB).
+    put(texts, 761, "Open");
+    put(texts, 800, "Service settings");
+    put(texts, 764, "Details");
+    put(texts, 795, "Application specific");
+    put(texts, 799, "Phone default");
+    put(texts, 732, "Version %0U, %1N kB");
+    put(texts, 731, "MIDlets:");
+    // Notes.
+    put(texts, 511, "Settings saved");
+    put(texts, 514, "Phone default in use");
+    put(texts, 738, "Operation failed");
+    put(texts, 740, "Application not supported");
+    put(texts, 742, "Application too large");
+    put(texts, 743, "Invalid application descriptor");
+    put(texts, 744, "Invalid application file");
 }
 
 // ---- MIDlet options list and the Java options list application ----
