@@ -71,8 +71,11 @@ constexpr os_timer_id kTick = 80;
 const CM_GroupInfo kBasic = {1, nullptr, 0, "BASIC"};
 const std::uint16_t kUiMembers[] = {PANEL_SERVER_OBJECT, UI_SERVICE_SOFT_NOTIFICATIONS, UI_SERVICE_SOFT_INDICATIONS,
                                     UI_SERVICE_NOTES, UI_SERVICE_INDICATORS};
-const CM_GroupCm kUiCms[] = {{kUiCm, kUiMembers, 5}};
-const CM_GroupInfo kUiGroup = {2, kUiCms, 1, "TEST_UI"};
+// The group's members with a test's own (JavaPhone::Options::ui_members).
+std::vector<std::uint16_t> g_ui_members;
+CM_GroupCm g_ui_cms[1];
+CM_GroupInfo g_ui_group = {2, g_ui_cms, 1, "TEST_UI"};
+JavaPhone::Options g_options;
 std::array<const CM_GroupInfo*, CM_GROUP_COUNT> g_groups;
 const std::uint16_t kStateList[] = {1, 2, 38, 0xFFFF};
 const std::uint16_t* const kStateLists[MTC_STATE_COUNT] = {kStateList, kStateList, kStateList, kStateList,
@@ -94,7 +97,7 @@ std::vector<CM_StartEntry> g_ui_start;
 void UiStartUse() {
     g_ui_start.clear();
     for (const CM_StartEntry* e = tasks::ui_task_start_table(); e->create; ++e) g_ui_start.push_back(*e);
-    for (std::uint16_t m : kUiMembers) {
+    for (std::uint16_t m : g_ui_members) {
         const bool held = std::any_of(g_ui_start.begin(), g_ui_start.end(),
                                       [m](const CM_StartEntry& e) { return e.object == m; });
         if (!held) g_ui_start.push_back(group_member_standin_entry(m));
@@ -292,6 +295,8 @@ void Scenario() {
         g_routes[SCKTWS_SERVER_OBJECT] = kUi;
         g_routes[WAP_CONN_SERVER_OBJECT] = kCoreLo;
     }
+    for (std::uint16_t o : g_options.ui_members) g_routes[o] = kUi;
+    for (std::uint16_t o : g_options.core_lo_objects) g_routes[o] = kCoreLo;
     g_routes[kJavaCm] = java;
     g_routes[JAVA_SERVER_OBJECT] = java;
     for (std::uint16_t o = 0x13A; o <= 0x13E; ++o) g_routes[o] = java;  // the Java task's dynamic objects
@@ -307,6 +312,7 @@ void Scenario() {
     [&] {
         ASSERT_NE(KBDServer_new(kKeyboard), nullptr);
         ASSERT_NE(settings_changed_standin_create(kSettings), nullptr);
+        if (g_options.before_boot) g_options.before_boot();
         ASSERT_TRUE(phone.Until([&s] { return s.group_done; }, "the switch to state 1"));
         ASSERT_EQ(PanelServer_state(), 3);
         // The phone's file system, with the content the phone comes with.
@@ -336,6 +342,17 @@ void Scenario() {
 void JavaPhone::RunPhone(const std::function<void(JavaPhone&)>& steps) { RunPhone(steps, false); }
 
 void JavaPhone::RunPhone(const std::function<void(JavaPhone&)>& steps, bool network) {
+    Options options;
+    options.network = network;
+    RunPhone(steps, options);
+}
+
+void JavaPhone::RunPhone(const std::function<void(JavaPhone&)>& steps, const Options& options) {
+    const bool network = options.network;
+    g_options = options;
+    g_ui_members.assign(std::begin(kUiMembers), std::end(kUiMembers));
+    g_ui_members.insert(g_ui_members.end(), options.ui_members.begin(), options.ui_members.end());
+    g_ui_cms[0] = {kUiCm, g_ui_members.data(), static_cast<std::uint8_t>(g_ui_members.size())};
     g_network = network;
     State state;
     state.steps = steps;
@@ -344,7 +361,7 @@ void JavaPhone::RunPhone(const std::function<void(JavaPhone&)>& steps, bool netw
     java_launcher_deleg_started_clear();
     for (unsigned i = 0; i < CM_GROUP_COUNT; ++i) g_groups[i] = cm_group_arr[i];
     g_groups[1] = &kBasic;
-    g_groups[2] = &kUiGroup;
+    g_groups[2] = &g_ui_group;
     CM_Group_TableUse(g_groups.data(), CM_GROUP_COUNT);
     UiStartUse();
     BootPortsUse(network ? kNetStateLists : kStateLists, kCoreLo, kGroupDone);
@@ -375,6 +392,7 @@ void JavaPhone::RunPhone(const std::function<void(JavaPhone&)>& steps, bool netw
     zn_object_table_use(nullptr, 0);
     g_state = nullptr;
     g_network = false;
+    g_options = Options{};
 }
 
 bool JavaPhone::Until(const std::function<bool()>& done, const std::string& what, int seconds) {

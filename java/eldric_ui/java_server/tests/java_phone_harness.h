@@ -42,6 +42,18 @@ class JavaPhone {
   // (group 31), and the WAP connection settings server in the core low task with an active
   // packet data set without proxy, so that loads reach servers on this PC directly.
   static void RunPhone(const std::function<void(JavaPhone&)>& steps, bool network);
+  // More of the phone for a test: members of the UI task's group created from
+  // the UI task's own start table (routed to the UI task), objects of the
+  // test in the core low task (routed there), and a step run on the core low
+  // task before the switch to state 1 (the objects the UI task's members
+  // reach at their start are made there).
+  struct Options {
+    bool network = false;
+    std::vector<std::uint16_t> ui_members;
+    std::vector<std::uint16_t> core_lo_objects;
+    std::function<void()> before_boot;
+  };
+  static void RunPhone(const std::function<void(JavaPhone&)>& steps, const Options& options);
   // Handles the core low task's messages until `done` holds; false and a test failure
   // naming `what` (with the widget's reports and what the MIDlet printed) after `seconds`.
   bool Until(const std::function<bool()>& done, const std::string& what, int seconds = 90);
