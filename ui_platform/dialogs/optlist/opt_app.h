@@ -28,7 +28,7 @@ constexpr unsigned OPT_DELEG_ITEMS_MAX_COUNT = 30;
 // The request record. Text references are text ids (TEXT_ID) or UCS-2
 // strings; zero the record before filling it.
 struct OptListDelegStart {
-    std::uint32_t icons[OPT_DELEG_ITEMS_MAX_COUNT];             // picture ids with flag 0x4; 1: no icon
+    OocWord icons[OPT_DELEG_ITEMS_MAX_COUNT];                   // picture ids; with item flag 0x4 a pixmap; 1: no icon
     const ucs2_char* items[OPT_DELEG_ITEMS_MAX_COUNT];          // item texts
     const ucs2_char* title;                                     // 0: no title text
     const ucs2_char* texts[3];                                  // soft key texts 1 to 3
