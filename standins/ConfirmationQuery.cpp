@@ -69,6 +69,22 @@ OocWord Question(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     return 1;
 }
 
+OocWord ArgQuestion(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    auto* d = static_cast<ConfqDeleg*>(o);
+    d->request = nullptr;
+    const auto* q = ooc_as<const ConfqDelegArgQuestion>(a1);
+    ConfqShown shown;
+    if (q) {
+        shown.message = Text(q->question);
+        shown.first = Text(q->first);
+        shown.second = Text(q->second);
+        shown.argument = Text(q->argument);
+        shown.style = q->style;
+    }
+    Show(d, shown);
+    return 1;
+}
+
 // The cancel key ends an open query like the end key: answer 5.
 OocWord Notified(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     if ((a1 & 0xFFFF) != CONFQ_NOTIFY_CANCEL) return 0;
@@ -93,9 +109,9 @@ OocWord Terminate(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 }
 
 const OocEvent kEvents[] = {
-    {CONFQ_DELEG_START, Start}, {CONFQ_DELEG_QUESTION, Question}, {DLG_TERMINATE, Terminate},
-    {CONFQ_DELEG_NOTIFIED, Notified}, {0, nullptr}};
-const OocClass kClass = {&kClass, &Object_Class, kEvents, 4, sizeof(ConfqDeleg), "confq_delegApplication"};
+    {CONFQ_DELEG_START, Start}, {CONFQ_DELEG_QUESTION, Question}, {CONFQ_DELEG_ARG_QUESTION, ArgQuestion},
+    {DLG_TERMINATE, Terminate}, {CONFQ_DELEG_NOTIFIED, Notified}, {0, nullptr}};
+const OocClass kClass = {&kClass, &Object_Class, kEvents, 5, sizeof(ConfqDeleg), "confq_delegApplication"};
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 // Stand-in for the confirmation query dialog of the common dialogs
 // (confq_delegApplication; the real one comes later): a caller creates it
-// for itself and starts it with 0x9080 and a request record (the caller's,
-// kept while the dialog lives); it answers 0x9085 (answer) to the caller,
+// for itself and starts it with 0x9080, 0x9081 or 0x9082 and a request
+// record (the caller's, kept while the dialog lives); it answers 0x9085 (answer) to the caller,
 // 2 (confirmed) at once unless a test holds the answer, and is freed by
 // 0x8460. The cancel notification (0x7227 with 244) to an open query ends
 // it with the answer 5.
@@ -37,7 +37,25 @@ struct ConfqDelegQuestion {
     OocWord reserved[2];
 };
 
+// The question record of 0x9081: a question (text id or string) with one
+// string argument put in for its %U, the texts of the second and of the
+// first soft key (text ids or strings), and the style word (1). Its
+// answers: 1 yes, 2 no, others ended (5 the End key).
+struct ConfqDelegArgQuestion {
+    const ucs2_char* question;
+    const ucs2_char* argument;
+    OocWord unused;
+    const ucs2_char* second;
+    const ucs2_char* first;
+    OocWord unused2;
+    OocWord style;                // 1
+    OocWord reserved;
+};
+
 constexpr std::uint16_t CONFQ_DELEG_START = 0x9080;
+constexpr std::uint16_t CONFQ_DELEG_ARG_QUESTION = 0x9081;
+constexpr OocWord CONFQ_ARG_QUESTION_YES = 1;
+constexpr OocWord CONFQ_ARG_QUESTION_NO = 2;
 constexpr std::uint16_t CONFQ_DELEG_QUESTION = 0x9082;
 constexpr OocWord CONFQ_QUESTION_YES = 1;
 constexpr OocWord CONFQ_QUESTION_BACK = 2;
@@ -61,6 +79,8 @@ struct ConfqShown {
     std::u16string message, first, second;
     std::uint8_t flag;
     OocWord field2 = 0;  // 0x9082: the block's second field
+    std::u16string argument;  // 0x9081: the question's argument
+    OocWord style = 0;        // 0x9081: the style word
 };
 ConfqShown confq_deleg_last();
 int confq_deleg_started();

@@ -186,16 +186,16 @@ TEST_F(AppServices, ErrorNotesShowTheirTextOrNothing) {
     EXPECT_EQ(RZ_Browser_ShowHttpErrorNote(nullptr, 0x80000000u | 500, nullptr, 0, nullptr), RZ_STAT_SUCCESS);
     EXPECT_EQ(RZ_Browser_ShowErrorNote(nullptr, 0x80000000u, 0, nullptr), RZ_STAT_SUCCESS);
     // The WAE texts: the general error for 11 and 12, none for "no error";
-    // every HTTP status has the Java UI helpers' text (here the missing
-    // page's for 404, else their default).
+    // every HTTP status has the Java UI helpers' text (the missing page's
+    // for 404, the server error's for 500).
     const std::vector<bat::Sent> sent = bat::SentTo(RZ_BROWSER_OBJECT_WIDGET_IF);
     ASSERT_EQ(sent.size(), 4u) << bat::Describe(sent);
     EXPECT_EQ(sent[0].id, RZWIDGETIF_NOTE);
     EXPECT_EQ(sent[0].a1, reinterpret_cast<std::uintptr_t>(TEXT_ID(3096)));
     EXPECT_EQ(sent[0].a2, 1u);
     EXPECT_EQ(sent[1].a1, reinterpret_cast<std::uintptr_t>(TEXT_ID(3096)));
-    EXPECT_EQ(sent[2].a1, reinterpret_cast<std::uintptr_t>(TEXT_ID(3004)));
-    EXPECT_EQ(sent[3].a1, reinterpret_cast<std::uintptr_t>(TEXT_ID(3001)));
+    EXPECT_EQ(sent[2].a1, reinterpret_cast<std::uintptr_t>(TEXT_ID(0x0C09)));
+    EXPECT_EQ(sent[3].a1, reinterpret_cast<std::uintptr_t>(TEXT_ID(0x0C11)));
 }
 
 TEST_F(AppServices, TextAndSelectListGoToTheWidgetInterface) {

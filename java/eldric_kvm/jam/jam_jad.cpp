@@ -1,47 +1,15 @@
 #include "jam_jad.h"
 
 #include <cstring>
-#include <vector>
 
 #include "SimJavaSuite.h"
 #include "fs.h"
 #include "jam_memory.h"
-#include "jar.h"
 #include "os_mem.h"
 
 namespace {
 
 constexpr int JAM_SUITE_NAMES_MAX = 999;
-
-// The file's kind: 0, or the status that stops the caller.
-int TypeCheck(std::uint32_t file, std::uint32_t type) {
-    void* block = nullptr;
-    std::uint32_t size = 0;
-    const std::uint8_t r = fs_record_read(file, FS_RECORD_ENTRY, &block, &size);
-    if (r != FS_OK || !block || size < sizeof(fs_entry)) {
-        fs_free(block);
-        return r == FS_NOT_FOUND || r == FS_NO_ENTRY || r == FS_BAD_ID ? JAM_STATUS_NO_FILE : JAM_STATUS_UNREADABLE;
-    }
-    fs_entry e;
-    std::memcpy(&e, block, sizeof e);
-    fs_free(block);
-    return e.type == type ? JAM_STATUS_OK : JAM_STATUS_WRONG_TYPE;
-}
-
-// The file's data (a phone block) after the type check.
-int ReadFile(std::uint32_t file, std::uint32_t type, std::uint8_t** data, std::uint32_t* size) {
-    *data = nullptr;
-    *size = 0;
-    if (const int s = TypeCheck(file, type); s != JAM_STATUS_OK) return s;
-    void* block = nullptr;
-    const std::uint8_t r = fs_entry_info_get(file, size, &block);
-    if (r != FS_OK) {
-        fs_free(block);
-        return r == FS_NO_ENTRY || r == FS_NOT_FOUND ? JAM_STATUS_NO_FILE : JAM_STATUS_UNREADABLE;
-    }
-    *data = static_cast<std::uint8_t*>(block);
-    return JAM_STATUS_OK;
-}
 
 // The normalised text of a JAD file, or of a JAR's manifest.
 char* NormalisedText(std::uint32_t type, std::uint32_t file, int* status) {
@@ -55,7 +23,7 @@ char* NormalisedText(std::uint32_t type, std::uint32_t file, int* status) {
     }
     std::uint8_t* data = nullptr;
     std::uint32_t size = 0;
-    *status = ReadFile(file, type, &data, &size);
+    *status = jam_file_read(file, type, &data, &size);
     if (*status != JAM_STATUS_OK) return nullptr;
     char* text = jam_attr_text_normalise(reinterpret_cast<const char*>(data), size);
     fs_free(data);
@@ -176,56 +144,6 @@ JadAttributeTable* jam_jad_create_attribute_table(std::uint32_t jad, int no_tabl
     return table;
 }
 
-JadAttributeTable* jam_jar_create_attribute_table(std::uint32_t jar, int* status) {
-    int dummy = 0;
-    if (!status) status = &dummy;
-    char* text = NormalisedText(JAM_FILE_JAR, jar, status);
-    if (!text) return nullptr;
-    JadAttributeTable* table = jam_attr_table_fill(text);
-    os_block_dealloc(text);
-    *status = table ? JAM_STATUS_OK : JAM_STATUS_NO_FILE;
-    return table;
-}
-
-JamJarEntryData* jam_jar_read_entry(std::uint32_t jar, const char* entry_name, int* status) {
-    int dummy = 0;
-    if (!status) status = &dummy;
-    std::uint8_t* data = nullptr;
-    std::uint32_t size = 0;
-    *status = ReadFile(jar, JAM_FILE_JAR, &data, &size);
-    if (*status != JAM_STATUS_OK) return nullptr;
-    kvm::JarImage image;
-    kvm::JarEntry entry;
-    std::vector<std::uint8_t> bytes;
-    JamJarEntryData* out = nullptr;
-    *status = JAM_STATUS_BAD_JAR;
-    if (entry_name && kvm::vm_jar_locate(data, size, image) && kvm::vm_jar_find(image, entry_name, entry) &&
-        entry.size <= JAM_JAR_ENTRY_MAX - JAM_JAR_ENTRY_RESERVE && kvm::vm_jar_entry_read(image, entry, bytes)) {
-        out = static_cast<JamJarEntryData*>(os_block_alloc(sizeof(JamJarEntryData)));
-        auto* copy = static_cast<std::uint8_t*>(os_block_alloc(static_cast<std::uint32_t>(bytes.size() + 1)));
-        if (out && copy) {
-            if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
-            copy[bytes.size()] = 0;
-            *out = JamJarEntryData{static_cast<std::uint32_t>(bytes.size()), copy};
-            *status = JAM_STATUS_OK;
-        } else {
-            os_block_dealloc(out);
-            os_block_dealloc(copy);
-            out = nullptr;
-            *status = JAM_STATUS_NO_FILE;
-        }
-    }
-    kvm::vm_jar_close(image);
-    fs_free(data);
-    return out;
-}
-
-void jam_jar_entry_free(JamJarEntryData* entry) {
-    if (!entry) return;
-    os_block_dealloc(entry->data);
-    os_block_dealloc(entry);
-}
-
 std::uint16_t* jam_jad_fetch_attribute(std::uint32_t type, std::uint32_t file, const char* name, int part, int no_value,
                                        int* status) {
     int dummy = 0;
@@ -251,7 +169,7 @@ std::uint16_t* jam_jad_fetch_attribute(std::uint32_t type, std::uint32_t file, c
 int jam_jad_set_attribute(std::uint32_t type, std::uint32_t file, const char* name, const std::uint16_t* value) {
     std::uint8_t* data = nullptr;
     std::uint32_t size = 0;
-    if (const int s = ReadFile(file, type, &data, &size); s != JAM_STATUS_OK) return s;
+    if (const int s = jam_file_read(file, type, &data, &size); s != JAM_STATUS_OK) return s;
     auto* text = static_cast<char*>(os_block_alloc(size + 1));
     if (!text) {
         fs_free(data);
@@ -277,7 +195,7 @@ int jam_jad_parse_suite(std::uint32_t jad, std::uint32_t jar) {
     // The descriptor's own bytes, to which local lines are added.
     std::uint8_t* data = nullptr;
     std::uint32_t size = 0;
-    status = ReadFile(jad, JAM_FILE_JAD, &data, &size);
+    status = jam_file_read(jad, JAM_FILE_JAD, &data, &size);
     char* text = nullptr;
     if (status == JAM_STATUS_OK) {
         text = static_cast<char*>(os_block_alloc(size + 1));
@@ -447,7 +365,7 @@ int jam_jad_validate(std::uint32_t jad, JadAttributeTable* table) {
         if (jad == JAM_NO_SUITE) return JAM_JAD_UNREADABLE;
         int status = 0;
         own = jam_jad_create_attribute_table(jad, 0, &status);
-        if (!own) return status == JAM_STATUS_NO_FILE && TypeCheck(jad, JAM_FILE_JAD) == JAM_STATUS_OK
+        if (!own) return status == JAM_STATUS_NO_FILE && jam_file_type_check(jad, JAM_FILE_JAD) == JAM_STATUS_OK
                              ? JAM_JAD_NO_MEMORY
                              : JAM_JAD_UNREADABLE;
         table = own;
@@ -478,7 +396,7 @@ int jam_jar_validate(std::uint32_t jad, std::uint32_t jar, JadAttributeTable* ta
     if (!table) {
         int status = JAM_STATUS_UNREADABLE;
         if (jad != JAM_NO_SUITE) own = jam_jad_create_attribute_table(jad, 0, &status);
-        const bool memory = !own && status == JAM_STATUS_NO_FILE && TypeCheck(jad, JAM_FILE_JAD) == JAM_STATUS_OK;
+        const bool memory = !own && status == JAM_STATUS_NO_FILE && jam_file_type_check(jad, JAM_FILE_JAD) == JAM_STATUS_OK;
         if (!own || jar == JAM_NO_SUITE) {
             jam_attribute_table_free(own);
             return memory ? JAM_JAR_NO_MEMORY : JAM_JAR_NO_DESCRIPTOR;
@@ -491,7 +409,7 @@ int jam_jar_validate(std::uint32_t jad, std::uint32_t jar, JadAttributeTable* ta
     JadAttributeTable* manifest = jam_jar_create_attribute_table(jar, &status);
     if (!manifest) {
         jam_attribute_table_free(own);
-        return status == JAM_STATUS_NO_FILE && TypeCheck(jar, JAM_FILE_JAR) == JAM_STATUS_OK ? JAM_JAR_NO_MEMORY
+        return status == JAM_STATUS_NO_FILE && jam_file_type_check(jar, JAM_FILE_JAR) == JAM_STATUS_OK ? JAM_JAR_NO_MEMORY
                                                                                              : JAM_JAR_INVALID;
     }
     bool incomplete = false, mismatch = false, profile = false, size_mismatch = false;

@@ -10,35 +10,19 @@
 #include <cstdint>
 
 #include "jam_attr_text.h"
+// The archive functions (file ids, entries, the manifest's table) lie in
+// the Java applications' JAD and JAR library, below the runtime's suite code.
+#include "jam_jar.h"
 
 struct SimClassPathSource;
-
-constexpr std::uint32_t JAM_NO_SUITE = 0x0FFFFFFF;
-constexpr std::uint32_t JAM_FILE_JAD = 0x10005;
-constexpr std::uint32_t JAM_FILE_JAR = 0x100001;
-constexpr const char* JAM_MANIFEST = "META-INF/MANIFEST.MF";
-// A JAR entry read into phone memory holds at most this many bytes with its
-// reserve in front.
-constexpr std::uint32_t JAM_JAR_ENTRY_MAX = 32768;
-constexpr std::uint32_t JAM_JAR_ENTRY_RESERVE = 12;
 
 // The Java header of a suite file (extra record 4).
 constexpr std::size_t JAVA_HEADER_BYTES = 8;
 constexpr std::uint8_t JAVA_HEADER_SUITE_FLAG = 3;
 constexpr std::uint8_t JAVA_HEADER_SERVICE_SETTING = 4;
 
-// An entry of a JAR: its bytes (after the reserve), a phone memory block.
-struct JamJarEntryData {
-    std::uint32_t length;
-    std::uint8_t* data;
-};
-
 // `no_table` non-zero: null, status 1.
 JadAttributeTable* jam_jad_create_attribute_table(std::uint32_t jad, int no_table, int* status);
-JadAttributeTable* jam_jar_create_attribute_table(std::uint32_t jar, int* status);
-// The entry as a new block (free with jam_jar_entry_free), or null.
-JamJarEntryData* jam_jar_read_entry(std::uint32_t jar, const char* entry, int* status);
-void jam_jar_entry_free(JamJarEntryData* entry);
 // The attribute as new UCS-2 from a JAD file (type JAM_FILE_JAD) or a JAR's
 // manifest (JAM_FILE_JAR); `no_value` non-zero: null, status 1.
 std::uint16_t* jam_jad_fetch_attribute(std::uint32_t type, std::uint32_t file, const char* name, int part, int no_value,

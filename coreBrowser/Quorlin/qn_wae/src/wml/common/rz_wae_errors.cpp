@@ -3,7 +3,7 @@
 // reports with their fallback texts.
 #include <cstdio>
 
-#include "JavaUiTextIds.h"
+#include "java_ui_text_ids.h"
 #include "rz_wae.h"
 
 namespace {

@@ -100,12 +100,17 @@ TEST_F(WaeContext, ErrorTextIds) {
         {static_cast<RZ_Int32>(0x80000000u), 0},  // no error
         {10, 3083},  {17, 3084},  {143, 3084}, {26, 3075},  {29, 3090}, {142, 3088},
         {144, 3088}, {148, 3201}, {145, 3096}, {0, 3096},   {1, 3096},
-        // Loader errors: the Java UI helpers' table (its default here).
-        {RZ_Wae_MakeLoaderError(0x12, 0x34, 0x10000000), 3001},
+        // Loader errors: the Java UI helpers' table, without the top bit.
+        {RZ_Wae_MakeLoaderError(0x12, 0x34, 0x10000000), 0x0C07},
+        {static_cast<RZ_Int32>(0x80000001u), 0},
+        {static_cast<RZ_Int32>(0x80000002u), 0x0C0B},
+        {static_cast<RZ_Int32>(0x80000046u), 0x04D0},
     };
     for (const Case& c : cases) EXPECT_EQ(RZ_Wae_GetErrorTextId(c.code), c.text) << c.code;
-    EXPECT_EQ(RZ_Wae_GetHttpStatusTextId(0x80000000u | 404), 3004);
-    EXPECT_EQ(RZ_Wae_GetHttpStatusTextId(500), 3001);
+    // HTTP statuses: the low 16 bits.
+    EXPECT_EQ(RZ_Wae_GetHttpStatusTextId(0x80000000u | 404), 0x0C09);
+    EXPECT_EQ(RZ_Wae_GetHttpStatusTextId(500), 0x0C11);
+    EXPECT_EQ(RZ_Wae_GetHttpStatusTextId(200), 0x0C19);
 
     const RZ_Int32 code = RZ_Wae_MakeLoaderError(0xAB, 0xCD, 0x30000000);
     EXPECT_EQ(static_cast<RZ_Uint32>(code), 0xB000ABCDu);

@@ -1,0 +1,6 @@
+#include <gtest/gtest.h>
+
+#include "java_options_deleg.h"
+#include "java_options_list_app.h"
+
+TEST(JavaOptions, Placeholder) { SUCCEED(); }
