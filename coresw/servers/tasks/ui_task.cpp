@@ -11,6 +11,7 @@
 #include "inbox.h"
 #include "inbox_sett.h"
 #include "java_manager_appl.h"
+#include "java_options_list_app.h"
 #include "v_viewer.h"
 #include "vw_picview.h"
 #include "bcallback_app.h"
@@ -112,7 +113,8 @@ const CM_StartEntry kUiStart[] = {
     M(184), M(185), M(186), M(187), M(188), M(189), M(190), M(191), M(193), M(194), M(195),
     M(197), M(198), M(199), M(200), M(201), M(202), M(203), M(204), M(205), M(207), M(209), M(210),
     M(211), M(212), M(213), M(216), M(218), M(219), M(220), M(221), M(222), M(223), M(225),
-    {JAVA_MANAGER_APPL_OBJECT, 0, java_manager_applApplication_Create}, M(227), M(228),
+    {JAVA_MANAGER_APPL_OBJECT, 0, java_manager_applApplication_Create}, M(227),
+    {JAVA_OPTIONS_APP_OBJECT, 0, java_options_list_appApplication_Create},
     {0, 0, nullptr},
 };
 CM_ComMgrDyn g_ui_dyn;
