@@ -389,11 +389,61 @@ void MemoryItem() {
     EXPECT_EQ(LiveBlocks(), blocks);
 }
 
+// ---- The phone's own menu ----
+
+// The Java entry of the phone's menu on the menu server: with setting 22 at
+// 0 its two link rows are hidden at the manager's start; the left soft key
+// on a row reaches the manager as an activation of type 2.
+void ThePhonesJavaMenu() {
+    InUi([] {
+        g_folder = std::make_unique<PmmTestFolder>();
+        pmm_init();
+        const auto here = static_cast<std::uint8_t>(os_running_task_get());
+        std::uint8_t* routes = rec::Routes();
+        routes[MENU_SERVER_OBJECT] = here;
+        routes[JAVA_MANAGER_APPL_OBJECT] = here;
+        rec::UseRoutes();
+        ASSERT_EQ(user_setting_set(1), 0);
+        ASSERT_EQ(user_setting_field_set(JAVA_MANAGER_LINKS_SETTING, 0, 0, 0), 0);
+        MenuServer_tree_use(nullptr, nullptr);
+        MenuServer_create(MENU_SERVER_OBJECT);
+        ASSERT_NE(MenuServer_object(), nullptr);
+        ooc_send0(MenuServer_object(), CL_START);
+        java_manager_applApplication_Create(JAVA_MANAGER_APPL_OBJECT);
+        ooc_send0(J(), CL_START);
+    });
+    InUi([] { srvms_open_menu_request(0x0898, 0); });
+    const auto shown = [](std::uint16_t id) {
+        bool yes = false;
+        InUi([&] { yes = MenuServer_open() && MenuServer_current() && menu_id(MenuServer_current()) == id; });
+        return yes;
+    };
+    // The main menu opens at the Java entry; its left soft key enters it.
+    ASSERT_TRUE(SettleUntil([&] { return shown(MENU_ROOT_MAIN); }));
+    Key(0xE003);
+    ASSERT_TRUE(SettleUntil([&] { return shown(0x0898); }));
+    InUi([] {
+        EXPECT_EQ(menu_child_count(MenuServer_current()), 6u);
+        EXPECT_EQ(menu_shown_count(MenuServer_current()), 4u) << "rows 3 and 32 are hidden";
+        EXPECT_EQ(menu_child_id_at(MenuServer_current(), MenuServer_focused_index()), JAVA_MENU_ITEM_APPLICATIONS);
+    });
+    Key(0xE003);
+    EXPECT_TRUE(SettleUntil([] { return J()->menuItem == JAVA_MENU_ITEM_APPLICATIONS; }));
+    InUi([] {
+        EXPECT_EQ(J()->activationType, JAVA_MENU_ACTIVATION);
+        EXPECT_EQ(J()->state, JAVA_MANAGER_WAITING_EXPLORER);
+    });
+    ASSERT_NE(J()->explorer, nullptr);
+    ExplorerEnds(JAVA_EXPLORER_EXIT_END);
+    EXPECT_TRUE(SettleUntil([&] { return !shown(0x0898); })) << "the end key closes the menu";
+}
+
 TEST(JavaManagerAppl, SettingHidesTheLinkItemsOnce) { dialog_test::Run(SettingHidesTheLinkItemsOnce); }
 TEST(JavaManagerAppl, ExplorerItems) { dialog_test::Run(ExplorerItems); }
 TEST(JavaManagerAppl, OtherActivationsAndStrayReports) { dialog_test::Run(OtherActivationsAndStrayReports); }
 TEST(JavaManagerAppl, ExplorerThatCannotBeMade) { dialog_test::Run(ExplorerThatCannotBeMade); }
 TEST(JavaManagerAppl, LinkItems) { dialog_test::Run(LinkItems); }
 TEST(JavaManagerAppl, MemoryItem) { dialog_test::Run(MemoryItem); }
+TEST(JavaManagerAppl, ThePhonesJavaMenu) { dialog_test::Run(ThePhonesJavaMenu); }
 
 }  // namespace
